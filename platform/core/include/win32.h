@@ -1,0 +1,7 @@
+// Umbrella header of the kernel, registry, USER, GDI, controls and shell families.
+#pragma once
+#include <win/types.h>
+#include <win/kernel.h>
+#if __has_include(<win/registry.h>)
+#include <win/registry.h>
+#endif

@@ -1,0 +1,78 @@
+// Line-oriented text files with the converter's text-mode rules: input lines
+// lose their line end (LF, and a CR before it); every "\n" written becomes
+// CR LF.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sabrel {
+
+class TextReader {
+ public:
+  TextReader() = default;
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  // False when the file cannot be opened for reading or is a directory.
+  bool Open(const std::string& path);
+  // The next line without its line end; the view stays valid until the next
+  // call. False at the end of the file or after a read error.
+  bool ReadLine(std::string_view& line);
+  bool Failed() const { return error_; }
+  void Close();
+
+ private:
+  bool Fill();
+
+  int fd_ = -1;
+  std::vector<char> buf_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool eof_ = false;
+  bool error_ = false;
+};
+
+class TextWriter {
+ public:
+  TextWriter() = default;
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  // Creates (or empties) the file. False when it cannot be created.
+  bool Create(const std::string& path);
+  void Write(std::string_view text);
+  void WriteLine(std::string_view line) {
+    Write(line);
+    Write("\n");
+  }
+  // Flushes and closes; false when anything failed to reach the file.
+  bool Close();
+  bool IsOpen() const { return file_ != nullptr; }
+
+ private:
+  void Flush();
+
+  std::FILE* file_ = nullptr;
+  std::string pending_;
+  bool error_ = false;
+};
+
+// File checks of the main line.
+bool FileExists(const std::string& path);
+// Readable and writable; a file without any write permission bit counts as
+// read-only even for a user whom the system would let write it anyway.
+bool FileAllowsReadWrite(const std::string& path);
+// Same name, or two existing names of one file.
+bool SameFile(const std::string& a, const std::string& b);
+
+// Maps a drive path "X:\rest" to a Linux path: the drive is
+// $NORVALE_DRIVE_X when set, else the home directory; "\" becomes "/".
+// Other paths are returned with "\" turned into "/".
+std::string MapDrivePath(std::string_view path);
+
+}  // namespace sabrel

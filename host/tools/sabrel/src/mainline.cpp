@@ -1,0 +1,111 @@
+// Sabrel's main line: checks, conversion, CRC outputs and the flash image.
+#include <cstdio>
+#include <memory>
+
+#include "sabrel/cmdline.h"
+#include "sabrel/converter.h"
+#include "sabrel/flashimage.h"
+#include "sabrel/textfile.h"
+
+namespace sabrel {
+namespace {
+
+constexpr char kNotFound[] = ": Not Found";
+constexpr char kUnableToWrite[] = ": Unable to write to file";
+constexpr char kUnableToOpen[] = ": Unable to open";
+constexpr char kUnableToCreate[] = ": Unable to create";
+constexpr char kUnableToRead[] = ": Unable to read";
+constexpr char kCrcTextPath[] = "c:\\crc.txt";
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+int Fail(std::ostream& out, const std::string& name, const std::string& reason) {
+  out << name << " + " << reason << "\r\n";
+  return -1;
+}
+
+// Refuses a run in which an output would be created over one of the inputs
+// (it would be emptied before it is read) or over another output.
+int CheckOutputsAgainstInputs(const Options& o, const std::string& crcHex, std::ostream& out) {
+  std::vector<const std::string*> inputs;
+  for (const std::string* name : {&o.input, &o.hex, &o.appboot, &o.bit, &o.dfu})
+    if (!name->empty()) inputs.push_back(name);
+  std::vector<const std::string*> outputs = {&o.output};
+  if (!crcHex.empty()) outputs.push_back(&crcHex);
+  if (o.flashImage && !o.image.empty()) outputs.push_back(&o.image);
+
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    const std::string& name = *outputs[k];
+    for (const std::string* input : inputs)
+      if (SameFile(name, *input))
+        return Fail(out, name, std::string(kUnableToCreate) + " (would overwrite the input " + *input + ")");
+    for (std::size_t j = 0; j < k; ++j)
+      if (SameFile(name, *outputs[j]))
+        return Fail(out, name, std::string(kUnableToCreate) + " (same file as the output " + *outputs[j] + ")");
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunSabrel(const Options& o, std::ostream& out) {
+  // Checks before anything is opened.
+  if (!FileExists(o.input)) return Fail(out, o.input, kNotFound);
+  if (FileExists(o.output) && !FileAllowsReadWrite(o.output)) return Fail(out, o.output, kUnableToWrite);
+  for (const std::string* name : {&o.hex, &o.appboot, &o.bit, &o.dfu})
+    if (!name->empty() && !FileExists(*name)) return Fail(out, *name, kNotFound);
+  if (FileExists(o.image) && !FileAllowsReadWrite(o.image)) return Fail(out, o.image, kUnableToWrite);
+  const std::string crcHex = o.hex.empty() ? std::string() : CrcHexName(o.hex);
+  if (CheckOutputsAgainstInputs(o, crcHex, out) != 0) return -1;
+
+  TextReader input;
+  if (!input.Open(o.input)) return Fail(out, o.input, kUnableToOpen);
+  std::unique_ptr<std::FILE, FileCloser> sbin(std::fopen(o.output.c_str(), "wb"));
+  if (!sbin) return Fail(out, o.output, kUnableToCreate);
+
+  TextReader hexIn;
+  TextWriter crcOut;
+  if (!o.hex.empty()) {
+    if (!hexIn.Open(o.hex)) return Fail(out, o.hex, kUnableToOpen);
+    if (!crcOut.Create(crcHex)) return Fail(out, crcHex, kUnableToCreate);
+  }
+
+  SbinConverter converter(out);
+  std::string reason;
+  std::string_view line;
+  for (unsigned long number = 1; input.ReadLine(line); ++number)
+    if (!converter.AddLine(line, reason))
+      return Fail(out, o.input, ": Line " + std::to_string(number) + ": " + reason);
+  if (input.Failed()) return Fail(out, o.input, kUnableToRead);
+  if (!converter.Finish(reason)) return Fail(out, o.input, ": " + reason);
+
+  const std::vector<uint8_t>& body = converter.Body();
+  const uint8_t count[2] = {static_cast<uint8_t>(converter.SectionCount()),
+                            static_cast<uint8_t>(converter.SectionCount() >> 8)};
+  bool written = std::fwrite(count, 1, 2, sbin.get()) == 2 &&
+                 (body.empty() || std::fwrite(body.data(), 1, body.size(), sbin.get()) == body.size());
+  written = std::fclose(sbin.release()) == 0 && written;
+  if (!written) return Fail(out, o.output, kUnableToWrite);
+  input.Close();
+  out << "\r\nComplete S record file to SBIN file convertion..";
+
+  if (!o.hex.empty()) {
+    const std::string record = CrcHexRecord(converter.Crc(), converter.CrcLength());
+    // The text file is a convenience copy; failing to write it is not an error.
+    TextWriter crcText;
+    if (crcText.Create(MapDrivePath(kCrcTextPath))) {
+      crcText.Write(CrcText(converter.Crc(), converter.CrcLength()));
+      crcText.Close();
+    }
+    if (!WriteCrcHexCopy(hexIn, crcOut, record)) return Fail(out, o.hex, kUnableToRead);
+    hexIn.Close();
+    if (!crcOut.Close()) return Fail(out, crcHex, kUnableToWrite);
+  }
+
+  if (o.flashImage && BuildFlashImage(o.appboot, o.bit, o.dfu, crcHex, o.image, out) != 0) return -1;
+  return 0;
+}
+
+}  // namespace sabrel

@@ -1,0 +1,187 @@
+#include "sabrel/textfile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sabrel {
+namespace {
+
+constexpr std::size_t kChunk = 1 << 16;
+
+std::string_view StripLineEnd(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+}  // namespace
+
+// ---- TextReader ----
+
+TextReader::~TextReader() { Close(); }
+
+bool TextReader::Open(const std::string& path) {
+  Close();
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  buf_.resize(kChunk);
+  begin_ = end_ = 0;
+  eof_ = error_ = false;
+  return true;
+}
+
+void TextReader::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+// Reads more bytes behind the unconsumed ones; false when nothing was added.
+bool TextReader::Fill() {
+  if (fd_ < 0 || eof_ || error_) return false;
+  if (begin_ > 0) {
+    std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (buf_.size() - end_ < kChunk / 2) buf_.resize(buf_.size() * 2);
+  for (;;) {
+    ssize_t n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
+    if (n > 0) {
+      end_ += static_cast<std::size_t>(n);
+      return true;
+    }
+    if (n == 0) {
+      eof_ = true;
+      return false;
+    }
+    if (errno != EINTR) {
+      error_ = true;
+      return false;
+    }
+  }
+}
+
+bool TextReader::ReadLine(std::string_view& line) {
+  std::size_t searched = begin_;
+  for (;;) {
+    const char* base = buf_.data();
+    const void* nl = searched < end_ ? std::memchr(base + searched, '\n', end_ - searched) : nullptr;
+    if (nl != nullptr) {
+      std::size_t pos = static_cast<std::size_t>(static_cast<const char*>(nl) - base);
+      line = StripLineEnd(std::string_view(base + begin_, pos - begin_));
+      begin_ = pos + 1;
+      return true;
+    }
+    std::size_t pending = end_ - begin_;
+    if (!Fill()) break;
+    searched = begin_ + pending;  // Fill moved the unconsumed bytes to the front
+  }
+  if (error_ || begin_ == end_) return false;
+  // Last line without a line end.
+  line = StripLineEnd(std::string_view(buf_.data() + begin_, end_ - begin_));
+  begin_ = end_;
+  return true;
+}
+
+// ---- TextWriter ----
+
+TextWriter::~TextWriter() { Close(); }
+
+bool TextWriter::Create(const std::string& path) {
+  Close();
+  error_ = false;
+  pending_.clear();
+  file_ = std::fopen(path.c_str(), "wb");
+  return file_ != nullptr;
+}
+
+void TextWriter::Write(std::string_view text) {
+  if (file_ == nullptr) return;
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t nl = text.find('\n', from);
+    if (nl == std::string_view::npos) {
+      pending_.append(text.substr(from));
+      break;
+    }
+    pending_.append(text.substr(from, nl - from));
+    pending_.append("\r\n");
+    from = nl + 1;
+  }
+  if (pending_.size() >= kChunk) Flush();
+}
+
+void TextWriter::Flush() {
+  if (!pending_.empty() && std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size())
+    error_ = true;
+  pending_.clear();
+}
+
+bool TextWriter::Close() {
+  if (file_ == nullptr) return !error_;
+  Flush();
+  if (std::fclose(file_) != 0) error_ = true;
+  file_ = nullptr;
+  return !error_;
+}
+
+// ---- File checks and drive paths ----
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool FileAllowsReadWrite(const std::string& path) {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+  return (st.st_mode & 0222) != 0 && ::access(path.c_str(), R_OK | W_OK) == 0;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat sa, sb;
+  if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+namespace {
+
+std::string DriveRoot(char letter) {
+  char variable[] = "NORVALE_DRIVE_?";
+  variable[sizeof variable - 2] = letter;
+  if (const char* drive = std::getenv(variable); drive != nullptr && *drive != '\0') return drive;
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) return pw->pw_dir;
+  return "/";
+}
+
+}  // namespace
+
+std::string MapDrivePath(std::string_view path) {
+  std::string mapped;
+  const char letter = path.size() >= 2 && path[1] == ':' ? path[0] : '\0';
+  if ((letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z')) {
+    mapped = DriveRoot(letter >= 'a' ? static_cast<char>(letter - 'a' + 'A') : letter);
+    while (!mapped.empty() && mapped.back() == '/') mapped.pop_back();
+    path.remove_prefix(2);
+    if (path.empty() || (path.front() != '\\' && path.front() != '/')) mapped.push_back('/');
+  }
+  for (char c : path) mapped.push_back(c == '\\' ? '/' : c);
+  return mapped;
+}
+
+}  // namespace sabrel

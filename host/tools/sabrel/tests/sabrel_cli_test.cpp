@@ -1,0 +1,355 @@
+// Runs the built sabrel program on fixture files and compares its output
+// and files byte for byte.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "sabrel/converter.h"
+#include "test_util.h"
+#include "usage_text.h"
+
+extern char** environ;
+
+namespace sabrel {
+namespace {
+
+using test::Bytes;
+using test::ReadFile;
+using test::S2;
+using test::WriteFile;
+
+struct RunResult {
+  int status = -1;  // exit status, or 1000 + signal
+  std::string out;
+};
+
+// Runs `program` in `cwd` with NORVALE_DRIVE_C set to `driveC`.
+RunResult RunProgram(const std::string& cwd, const std::vector<std::string>& args, const std::string& driveC,
+              const std::string& program = SABREL_EXE) {
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::string_view(*e).rfind("NORVALE_DRIVE_C=", 0) != 0) envStrings.emplace_back(*e);
+  envStrings.push_back("NORVALE_DRIVE_C=" + driveC);
+  std::vector<char*> envp;
+  for (auto& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argStrings = {program};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : argStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return {};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pipeFds[1], 1);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    if (::chdir(cwd.c_str()) == 0) ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  RunResult result;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    result.out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  return result;
+}
+
+// The fixture firmware: two joined records, a hole, and a record at the
+// word address that the CRC leaves out.
+const auto kD1 = Bytes(0x00, 16), kD2 = Bytes(0x10, 16), kD3 = Bytes(0x80, 8), kD4 = Bytes(0xC0, 4);
+
+std::string Firmware() {
+  return "S00F000068656C6C6F202020202000003C\r\n" + S2(0x300000, kD1) + "\r\n" + S2(0x300008, kD2) + "\r\n" +
+         S2(0x300020, kD3) + "\r\n" + S2(0x33FFF6, kD4) + "\r\nS804000000FB\r\n";
+}
+
+std::string ExpectedSbin() {
+  std::string s;
+  test::AppendLE(s, 3, 2);
+  return s + test::SbinSection(0, 0x300000, test::Concat({kD1, kD2})) + test::SbinSection(1, 0x300020, kD3) +
+         test::SbinSection(2, 0x33FFF6, kD4);
+}
+
+std::string ExpectedRecord() {
+  std::vector<uint8_t> stream;
+  test::AppendWords(stream, kD1);
+  test::AppendWords(stream, kD2);
+  stream.insert(stream.end(), 32, 0xFF);
+  test::AppendWords(stream, kD3);
+  const uint32_t hole = 0x31FFD0 - 0x300024;  // words up to the fixed end
+  stream.insert(stream.end(), 2 * hole, 0xFF);
+  return CrcHexRecord(test::ReferenceCrc(stream), static_cast<int32_t>(stream.size()));
+}
+
+std::string WithCrLf(const std::string& record) { return record.substr(0, record.size() - 1) + "\r\n"; }
+
+const char kConverted[] =
+    "\r\nAdding new section: 0 - Length= 32\r\nAdding new section: 1 - Length= 8"
+    "\r\nAdding new section: 2 - Length= 4\r\nComplete S record file to SBIN file convertion..";
+
+class SabrelCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::mkdir(driveC.c_str(), 0755), 0);
+    WriteFile(dir / "fw.s19", Firmware());
+    WriteFile(dir / "fw.hex", ":020000040000FA\n:10000000000102030405060708090A0B0C0D0E0F78\n:020000040033C7\n:00000001FF\n");
+    WriteFile(dir / "dfu.hex", ":0400000001020304F2\r\n:020000040033c7\r\n:00000001FF\r\n");
+    WriteFile(dir / "bit.hex", ":040000000A0B0C0DC2\r\n:00000001FF\r\n");
+    WriteFile(dir / "app.hex", ":0400000005060708E2\r\n:00000001FF\r\n");
+  }
+  RunResult Sabrel(const std::vector<std::string>& args) { return RunProgram(dir.path().string(), args, driveC); }
+  std::string File(const std::string& name) { return ReadFile(dir / name); }
+  bool Exists(const std::string& name) { return test::FileExists(dir / name); }
+  void MakeDir(const std::string& name) { ASSERT_EQ(::mkdir((dir / name).c_str(), 0755), 0); }
+  void MakeReadOnly(const std::string& name, const std::string& content) {
+    WriteFile(dir / name, content);
+    ASSERT_EQ(::chmod((dir / name).c_str(), 0444), 0);
+  }
+
+  test::TempDir dir;
+  const std::string driveC = dir / "drive-c";
+};
+
+TEST_F(SabrelCli, FullRunWritesEveryOutput) {
+  const RunResult r = Sabrel({"-i", "fw.s19", "-o", "fw.sbin", "-h", "fw.hex", "-a", "app.hex", "-b", "bit.hex",
+                              "-d", "dfu.hex", "-f", "image.hex"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kConverted);
+  EXPECT_EQ(File("fw.sbin"), ExpectedSbin());
+
+  const std::string record = WithCrLf(ExpectedRecord());
+  EXPECT_EQ(File("fw_crc32.hex"), ":020000040000FA\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n" + record +
+                                      ":020000040033C7\r\n:00000001FF\r\n");
+  const std::string words = record.substr(9, 8), crc = record.substr(17, 8);
+  char text[80];
+  std::snprintf(text, sizeof text, "CRC Length 0x%X;  CRC= 0x%X   ",
+                static_cast<unsigned>(std::stoul(words.substr(4) + words.substr(0, 4), nullptr, 16)),
+                static_cast<unsigned>(std::stoul(crc.substr(4) + crc.substr(0, 4), nullptr, 16)));
+  EXPECT_EQ(ReadFile(driveC + "/crc.txt"), text + record);
+  EXPECT_EQ(File("image.hex"),
+            ":020000040000FA\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n" + record +
+                ":0400000001020304F2\r\n:040000000A0B0C0DC2\r\n:00000001FF\r\n:0400000005060708E2\r\n:00000001FF\r\n");
+}
+
+TEST_F(SabrelCli, ConversionAloneTouchesNothingElse) {
+  // Attached values, and no flash step (and no message about it) without -f.
+  const RunResult r = Sabrel({"-ifw.s19", "-Ofw.sbin"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kConverted);
+  EXPECT_EQ(File("fw.sbin"), ExpectedSbin());
+  EXPECT_FALSE(Exists("drive-c/crc.txt"));
+  EXPECT_FALSE(Exists("fw_crc32.hex"));
+
+  const RunResult withHex = Sabrel({"-i", "fw.s19", "-o", "fw.sbin", "-h", "fw.hex"});
+  EXPECT_EQ(withHex.status, 0);
+  EXPECT_EQ(withHex.out, kConverted);
+  EXPECT_TRUE(Exists("fw_crc32.hex"));
+  EXPECT_FALSE(Exists("image.hex"));
+}
+
+TEST_F(SabrelCli, InputWithoutS2RecordsAndPathsWithDashes) {
+  MakeDir("my-dir");
+  WriteFile(dir / "my-dir/no-s2.s19", "S00F000068656C6C6F202020202000003C\nS9030000FC\n");
+  // A program path with "-" in it, like this build folder's.
+  const std::string link = dir / "my-tools-sabrel";
+  ASSERT_EQ(::symlink(SABREL_EXE, link.c_str()), 0);
+  const RunResult r =
+      RunProgram(dir.path().string(), {"-i", "my-dir/no-s2.s19", "-o", "my-dir/out-1.sbin", "-h", "fw.hex"}, driveC, link);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "\r\nComplete S record file to SBIN file convertion..");
+  EXPECT_EQ(File("my-dir/out-1.sbin"), std::string(2, '\0'));
+  EXPECT_EQ(ReadFile(driveC + "/crc.txt"), "CRC Length 0x0;  CRC= 0x0   :08FFD000000000000000000029\r\n");
+}
+
+TEST_F(SabrelCli, UsageErrorsTouchNoFile) {
+  const std::string unknown = std::string(test::kUnknown) + test::kUsage;
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, test::kUsage},
+      {{"-i", "fw.s19"}, test::kUsage},
+      {{"-o", "fw.sbin", "-h", "fw.hex"}, test::kUsage},
+      {{"-i", "fw.s19", "-o", "fw.sbin", "-?"}, unknown},
+      {{"-i", "fw.s19", "-o", "fw.sbin", "-x", "1"}, unknown},
+      {{"fw.s19", "fw.sbin"}, unknown},
+  };
+  for (const auto& [args, printed] : cases) {
+    const RunResult r = Sabrel(args);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, printed);
+    EXPECT_FALSE(Exists("fw.sbin"));
+  }
+}
+
+TEST_F(SabrelCli, FileChecksFailBeforeAnythingIsCreated) {
+  MakeReadOnly("ro.sbin", "keep");
+  MakeReadOnly("ro.hex", "keep");
+  WriteFile(dir / "APP.HEX", ":00000001FF\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string printed;
+  } cases[] = {
+      {{"-i", "none.s19", "-o", "out.sbin"}, "none.s19 + : Not Found\r\n"},
+      {{"-i", "fw.s19", "-o", "ro.sbin"}, "ro.sbin + : Unable to write to file\r\n"},
+      {{"-i", "fw.s19", "-o", "out.sbin", "-h", "none.hex", "-a", "noapp.hex"}, "none.hex + : Not Found\r\n"},
+      {{"-i", "fw.s19", "-o", "out.sbin", "-d", "nodfu.hex", "-b", "nobit.hex", "-a", "noapp.hex"},
+       "noapp.hex + : Not Found\r\n"},
+      {{"-i", "fw.s19", "-o", "out.sbin", "-d", "nodfu.hex", "-b", "nobit.hex"}, "nobit.hex + : Not Found\r\n"},
+      {{"-i", "fw.s19", "-o", "out.sbin", "-d", "nodfu.hex"}, "nodfu.hex + : Not Found\r\n"},
+      {{"-i", "fw.s19", "-o", "out.sbin", "-f", "ro.hex"}, "ro.hex + : Unable to write to file\r\n"},
+      // The CRC hex name of a name without ".hex" is the name itself.
+      {{"-i", "fw.s19", "-o", "out.sbin", "-h", "APP.HEX"},
+       "APP.HEX + : Unable to create (would overwrite the input APP.HEX)\r\n"},
+      {{"-i", "fw.s19", "-o", "fw.s19"}, "fw.s19 + : Unable to create (would overwrite the input fw.s19)\r\n"},
+      {{"-i", "fw.s19", "-o", "out.sbin", "-a", "app.hex", "-d", "dfu.hex", "-f", "./app.hex"},
+       "./app.hex + : Unable to create (would overwrite the input app.hex)\r\n"},
+      {{"-i", "fw.s19", "-o", "out.sbin", "-h", "fw.hex", "-f", "fw_crc32.hex"},
+       "fw_crc32.hex + : Unable to create (same file as the output fw_crc32.hex)\r\n"},
+  };
+  const std::string firmware = File("fw.s19");
+  for (const Case& c : cases) {
+    const RunResult r = Sabrel(c.args);
+    EXPECT_EQ(r.status, 255) << c.printed;
+    EXPECT_EQ(r.out, c.printed);
+    EXPECT_FALSE(Exists("out.sbin")) << c.printed;
+    EXPECT_FALSE(Exists("fw_crc32.hex")) << c.printed;
+  }
+  EXPECT_EQ(File("ro.sbin"), "keep");
+  EXPECT_EQ(File("ro.hex"), "keep");
+  EXPECT_EQ(File("APP.HEX"), ":00000001FF\n");
+  EXPECT_EQ(File("fw.s19"), firmware);
+}
+
+TEST_F(SabrelCli, OpenAndCreateFailures) {
+  MakeDir("dir.s19");
+  MakeDir("hexdir.hex");
+  MakeDir("sub.hex");
+  WriteFile(dir / "sub.hex/fw.hex", ":00000001FF\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string printed;
+    bool sbinCreated;
+  } cases[] = {
+      {{"-i", "dir.s19", "-o", "out.sbin"}, "dir.s19 + : Unable to open\r\n", false},
+      {{"-i", "fw.s19", "-o", "no/out.sbin"}, "no/out.sbin + : Unable to create\r\n", false},
+      {{"-i", "fw.s19", "-o", "out.sbin", "-h", "hexdir.hex"}, "hexdir.hex + : Unable to open\r\n", true},
+      // Every ".hex" is replaced, the folder's too.
+      {{"-i", "fw.s19", "-o", "out.sbin", "-h", "sub.hex/fw.hex"},
+       "sub_crc32.hex/fw_crc32.hex + : Unable to create\r\n", true},
+  };
+  for (const Case& c : cases) {
+    std::remove((dir / "out.sbin").c_str());
+    const RunResult r = Sabrel(c.args);
+    EXPECT_EQ(r.status, 255) << c.printed;
+    EXPECT_EQ(r.out, c.printed);
+    EXPECT_EQ(Exists("out.sbin"), c.sbinCreated) << c.printed;
+    if (c.sbinCreated) {
+      EXPECT_EQ(File("out.sbin"), "") << c.printed;
+    }
+  }
+}
+
+TEST_F(SabrelCli, DamagedS2LineStopsTheRunBeforeTheSbinIsWritten) {
+  std::string badChecksum = S2(0x300010, Bytes(0, 8));
+  badChecksum.back() = badChecksum.back() == '0' ? '1' : '0';
+  std::string badCharacter = S2(0x300010, {0x12, 0x00});
+  badCharacter.replace(12, 2, "G1");
+  const std::pair<std::string, std::string> cases[] = {
+      {badChecksum, "Checksum Error"},
+      {"S203000000FC", "Byte Count Too Small"},
+      {"S205FA0000", "Line Shorter Than Its Byte Count"},
+      {badCharacter, "Invalid Character"},
+  };
+  for (const auto& [line, reason] : cases) {
+    WriteFile(dir / "bad.s19", "S00F000068656C6C6F202020202000003C\r\n" + S2(0x300000, kD1) + "\r\n" + line +
+                                   "\r\n" + S2(0x300020, kD3) + "\r\n");
+    const RunResult r = Sabrel({"-i", "bad.s19", "-o", "bad.sbin", "-h", "fw.hex", "-a", "app.hex", "-d", "dfu.hex",
+                                "-f", "image.hex"});
+    EXPECT_EQ(r.status, 255) << reason;
+    EXPECT_EQ(r.out, "bad.s19 + : Line 3: " + reason + "\r\n");
+    EXPECT_EQ(File("bad.sbin"), "") << reason;
+    EXPECT_EQ(File("fw_crc32.hex"), "") << reason;
+    EXPECT_FALSE(Exists("drive-c/crc.txt")) << reason;
+    EXPECT_FALSE(Exists("image.hex")) << reason;
+  }
+}
+
+TEST_F(SabrelCli, TooManySectionsForTheSbinFile) {
+  std::string text;
+  for (uint32_t k = 0; k < 0x10000; ++k) text += S2(2 * k, {1, 2}) + "\n";
+  WriteFile(dir / "many.s19", text);
+  const RunResult r = Sabrel({"-i", "many.s19", "-o", "many.sbin"});
+  EXPECT_EQ(r.status, 255);
+  const std::string tail = "\r\nAdding new section: 65534 - Length= 2many.s19 + : Too Many Sections\r\n";
+  ASSERT_GE(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  EXPECT_EQ(File("many.sbin"), "");
+}
+
+TEST_F(SabrelCli, FlashImageFailuresEndTheRunWithMinusOne) {
+  MakeDir("dfudir.hex");
+  const std::string full = std::string(kConverted);
+  struct Case {
+    std::vector<std::string> args;
+    std::string printed;
+  } cases[] = {
+      {{"-h", "fw.hex", "-d", "dfu.hex", "-f", "image.hex"}, full + "Flash A sector  + : Not Found\r\n"},
+      {{"-a", "app.hex", "-h", "fw.hex", "-f", "image.hex"}, full + "Flash D sector:  + : Not Found\r\n"},
+      {{"-a", "app.hex", "-d", "dfu.hex", "-f", "image.hex"}, full + "Flash E,F,G and H sector:  + : Not Found\r\n"},
+      {{"-a", "app.hex", "-d", "dfudir.hex", "-h", "fw.hex", "-f", "image.hex"},
+       full + "dfudir.hex + : Unable to open\r\n"},
+      {{"-a", "app.hex", "-d", "dfu.hex", "-h", "fw.hex", "-f", "no/image.hex"},
+       full + "no/image.hex + : Unable to create\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-i", "fw.s19", "-o", "fw.sbin"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = Sabrel(args);
+    EXPECT_EQ(r.status, 255) << c.printed;
+    EXPECT_EQ(r.out, c.printed);
+    EXPECT_EQ(File("fw.sbin"), ExpectedSbin()) << c.printed;
+  }
+}
+
+TEST_F(SabrelCli, CrcTextFileFailureIsSilent) {
+  const RunResult r =
+      RunProgram(dir.path().string(), {"-i", "fw.s19", "-o", "fw.sbin", "-h", "fw.hex"}, dir / "no-such-drive");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kConverted);
+  EXPECT_EQ(File("fw_crc32.hex"), ":020000040000FA\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n" +
+                                      WithCrLf(ExpectedRecord()) + ":020000040033C7\r\n:00000001FF\r\n");
+}
+
+TEST_F(SabrelCli, ReadAndWriteErrorsAreReported) {
+  if (!test::FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const RunResult sbin = Sabrel({"-i", "fw.s19", "-o", "/dev/full"});
+  EXPECT_EQ(sbin.status, 255);
+  EXPECT_EQ(sbin.out, std::string(kConverted).substr(0, std::string(kConverted).find("\r\nComplete")) +
+                          "/dev/full + : Unable to write to file\r\n");
+
+  const RunResult image = Sabrel({"-i", "fw.s19", "-o", "fw.sbin", "-h", "fw.hex", "-a", "app.hex", "-d", "dfu.hex",
+                                  "-f", "/dev/full"});
+  EXPECT_EQ(image.status, 255);
+  EXPECT_EQ(image.out, std::string(kConverted) + "/dev/full + : Unable to write to file\r\n");
+
+  // Reading a process's own memory at offset 0 fails with an I/O error.
+  const RunResult input = Sabrel({"-i", "/proc/self/mem", "-o", "mem.sbin"});
+  EXPECT_EQ(input.status, 255);
+  EXPECT_EQ(input.out, "/proc/self/mem + : Unable to read\r\n");
+}
+
+}  // namespace
+}  // namespace sabrel

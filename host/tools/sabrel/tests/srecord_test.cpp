@@ -1,0 +1,187 @@
+// Decoder of one S-record line, and the CRC-32.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "sabrel/crc32.h"
+#include "sabrel/srecord.h"
+#include "test_util.h"
+
+namespace sabrel {
+namespace {
+
+using test::S2;
+using test::SLine;
+
+// Holds a line in a heap block of exactly its length, with no terminator,
+// so AddressSanitizer reports any read past its end.
+class ExactLine {
+ public:
+  explicit ExactLine(const std::string& text) : size_(text.size()), buf_(new char[text.size() ? text.size() : 1]) {
+    std::memcpy(buf_.get(), text.data(), text.size());
+  }
+  std::string_view view() const { return {buf_.get(), size_}; }
+
+ private:
+  std::size_t size_;
+  std::unique_ptr<char[]> buf_;
+};
+
+TEST(ParseHexField, Table) {
+  struct Case {
+    const char* text;
+    std::size_t length;
+    uint32_t value;
+  } cases[] = {
+      {"1A", 2, 0x1A},         {"ff", 2, 0xFF},       {"aB", 2, 0xAB},         {"300000", 6, 0x300000},
+      {"DEADBEEF", 8, 0xDEADBEEF}, {"ABC", 2, 0xAB},  {"12", 0, 0},            {"", 0, 0},
+      {"G1", 2, 0},            {"1G", 2, 0},          {"30G000", 6, 0},        {" 1", 2, 0},
+      {"1", 2, 0},  // a missing character counts as a non-hex one
+  };
+  for (const Case& c : cases) {
+    ExactLine text(c.text);
+    EXPECT_EQ(ParseHexField(text.view(), c.length), c.value) << c.text << " / " << c.length;
+  }
+}
+
+TEST(DecodeSRecord, DecodesEveryTypeOfTheTable) {
+  struct Case {
+    std::string line;
+    uint32_t type, count, address;
+    int32_t dataLength;
+  } cases[] = {
+      {"S00F000068656C6C6F202020202000003C", 0, 15, 0, 12},
+      {SLine(1, 2, 0x1234, {1, 2, 3}), 1, 6, 0x1234, 3},
+      {S2(0x300000, test::Bytes(0, 16)), 2, 20, 0x300000, 16},
+      {SLine(3, 4, 0x12345678, {0xAA}), 3, 6, 0x12345678, 1},
+      {"S5030004F8", 5, 3, 4, 0},
+      {"S70500000000FA", 7, 5, 0, 0},
+      {"S804000000FB", 8, 4, 0, 0},
+      {"S9030000FC", 9, 3, 0, 0},
+      {"S9030010ec", 9, 3, 0x10, 0},          // lower-case checksum
+      {"S90300FC00", 9, 3, 0xFC, 0},          // byte sum 0xFF: checksum 00
+  };
+  for (const Case& c : cases) {
+    SRecord record;
+    uint32_t type = 99;
+    ExactLine line(c.line);
+    EXPECT_TRUE(DecodeSRecord(record, line.view(), type)) << c.line;
+    EXPECT_EQ(type, c.type) << c.line;
+    EXPECT_EQ(record.type, c.type) << c.line;
+    EXPECT_EQ(record.count, c.count) << c.line;
+    EXPECT_EQ(record.address, c.address) << c.line;
+    EXPECT_EQ(record.dataLength, c.dataLength) << c.line;
+  }
+
+  SRecord header;
+  uint32_t type = 0;
+  ASSERT_TRUE(DecodeSRecord(header, "S00F000068656C6C6F202020202000003C", type));
+  EXPECT_EQ(0, std::memcmp(header.data, "hello     \0\0", 12));
+  EXPECT_EQ(header.checksum, 0x3Cu);
+}
+
+TEST(DecodeSRecord, RejectsAndReportsWhy) {
+  const std::string good = S2(0x300000, test::Bytes(0x40, 4));
+  std::string badChecksum = good;
+  badChecksum.back() = badChecksum.back() == '0' ? '1' : '0';
+  struct Case {
+    std::string line;
+    SRecordResult result;
+    uint32_t storedType;  // 77 = type left untouched
+  } cases[] = {
+      {"s" + good.substr(1), SRecordResult::NotSRecord, 77},
+      {":10000000000102030405060708090A0B0C0D0E0F78", SRecordResult::NotSRecord, 77},
+      {"", SRecordResult::NotSRecord, 77},
+      {"S4050000000000", SRecordResult::UnsupportedType, 4},
+      {"S6050000000000", SRecordResult::UnsupportedType, 6},
+      {"SA050000000000", SRecordResult::UnsupportedType, 10},
+      {"S203000000FC", SRecordResult::CountTooSmall, 2},
+      {"S102000000", SRecordResult::CountTooSmall, 1},
+      {badChecksum, SRecordResult::BadChecksum, 2},
+  };
+  for (const Case& c : cases) {
+    // The record holds a previous line; rejected lines must not disturb
+    // what they never reached.
+    SRecord record;
+    uint32_t type = 0;
+    ASSERT_TRUE(DecodeSRecord(record, good, type));
+    type = 77;
+    ExactLine line(c.line);
+    EXPECT_EQ(DecodeSRecordDetailed(record, line.view(), type), c.result) << c.line;
+    EXPECT_EQ(type, c.storedType) << c.line;
+    if (c.result == SRecordResult::NotSRecord) {
+      EXPECT_EQ(record.type, 2u) << c.line;
+    }
+    if (c.result != SRecordResult::BadChecksum) {
+      EXPECT_EQ(record.address, 0x300000u) << c.line;
+      EXPECT_EQ(record.dataLength, 4) << c.line;
+      EXPECT_EQ(record.data[0], 0x40) << c.line;
+    }
+  }
+}
+
+TEST(DecodeSRecord, NonHexCharactersCountAsZero) {
+  // A G1 data pair becomes 0 and adds 0 to the sum, so with the checksum of
+  // a 0 byte the line still agrees.
+  std::string line = S2(0x001000, {0x12, 0x00, 0x34});
+  line.replace(12, 2, "G1");
+  SRecord record;
+  uint32_t type = 0;
+  EXPECT_TRUE(DecodeSRecord(record, line, type));
+  EXPECT_EQ(record.data[0], 0x12);
+  EXPECT_EQ(record.data[1], 0x00);
+  EXPECT_EQ(record.data[2], 0x34);
+
+  std::string address = S2(0x301000, {0x12});
+  address.replace(6, 2, "G0");
+  DecodeSRecord(record, address, type);
+  EXPECT_EQ(record.address, 0u);
+}
+
+TEST(DecodeSRecord, NeverReadsPastAShortLine) {
+  const std::string full = S2(0x300000, test::Bytes(0, 16));
+  const char* lines[] = {"S", "S2", "S21", "S214", "S2143000", "S214300000", "S3", "S9030"};
+  SRecord record;
+  uint32_t type = 0;
+  for (const char* text : lines) {
+    ExactLine line(text);
+    EXPECT_FALSE(DecodeSRecord(record, line.view(), type)) << text;
+  }
+  for (std::size_t n = 1; n < full.size(); ++n) {
+    ExactLine line(full.substr(0, n));
+    EXPECT_FALSE(DecodeSRecord(record, line.view(), type)) << n;
+  }
+  // Missing characters read as invalid ones: when the count and address
+  // alone sum to 0xFF, a line cut before its data still "agrees".
+  ExactLine cut("S205FA0000");
+  EXPECT_TRUE(DecodeSRecord(record, cut.view(), type));
+  EXPECT_EQ(record.data[0], 0);
+}
+
+TEST(Crc32, CheckValueAndTable) {
+  EXPECT_EQ(Crc32Of("123456789"), 0x89A1897Fu);
+  EXPECT_EQ(Crc32Of(""), 0u);
+  EXPECT_EQ(Crc32::Table()[0], 0u);
+  EXPECT_EQ(Crc32::Table()[1], 0x04C11DB7u);
+}
+
+TEST(Crc32, MatchesBitwiseReference) {
+  std::vector<uint8_t> bytes;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 1000; ++i) bytes.push_back(static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16));
+  Crc32 crc;
+  crc.Add(bytes.data(), 500);
+  for (std::size_t i = 500; i < bytes.size(); ++i) crc.Add(bytes[i]);
+  EXPECT_EQ(crc.Value(), test::ReferenceCrc(bytes));
+
+  Crc32 run;
+  run.Add(0x5A);
+  run.AddRun(0xFF, 77);
+  std::vector<uint8_t> expected(78, 0xFF);
+  expected[0] = 0x5A;
+  EXPECT_EQ(run.Value(), test::ReferenceCrc(expected));
+}
+
+}  // namespace
+}  // namespace sabrel

@@ -1,0 +1,134 @@
+// Text-mode reading and writing, file checks and drive paths.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "sabrel/textfile.h"
+#include "test_util.h"
+
+namespace sabrel {
+namespace {
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  TextReader reader;
+  EXPECT_TRUE(reader.Open(path));
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.ReadLine(line)) lines.emplace_back(line);
+  EXPECT_FALSE(reader.Failed());
+  return lines;
+}
+
+TEST(TextReader, LinesLoseTheirLineEnds) {
+  test::TempDir dir;
+  const std::string longLine(300000, 'x');  // several read chunks
+  struct Case {
+    std::string content;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"\n", {""}},
+      {"a\r\nb\n\r\nc\rd\n", {"a", "b", "", "c\rd"}},
+      {"one\r\ntwo", {"one", "two"}},
+      {"cr\r\r\n", {"cr\r"}},
+      {"a\n" + longLine + "\r\nlast\r", {"a", longLine, "last"}},
+  };
+  for (const Case& c : cases) {
+    test::WriteFile(dir / "f.txt", c.content);
+    EXPECT_EQ(ReadLines(dir / "f.txt"), c.lines) << c.content.substr(0, 20);
+  }
+}
+
+TEST(TextReader, RefusesMissingFilesAndDirectories) {
+  test::TempDir dir;
+  TextReader reader;
+  EXPECT_FALSE(reader.Open(dir / "missing"));
+  EXPECT_FALSE(reader.Open(dir.path().string()));
+  std::string_view line;
+  EXPECT_FALSE(reader.ReadLine(line));
+}
+
+TEST(TextWriter, EveryNewlineBecomesCrLf) {
+  test::TempDir dir;
+  TextWriter writer;
+  ASSERT_TRUE(writer.Create(dir / "out.txt"));
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {  // past the write buffer
+    writer.WriteLine("line " + std::to_string(i));
+    expected += "line " + std::to_string(i) + "\r\n";
+  }
+  writer.Write("a\nb\n\nc");
+  expected += "a\r\nb\r\n\r\nc";
+  ASSERT_TRUE(writer.Close());
+  EXPECT_EQ(test::ReadFile(dir / "out.txt"), expected);
+
+  EXPECT_FALSE(writer.Create(dir / "no/such/dir.txt"));
+  EXPECT_FALSE(writer.Create(dir.path().string()));
+}
+
+TEST(FileChecks, ExistenceAccessAndIdentity) {
+  test::TempDir dir;
+  const std::string rw = dir / "rw", ro = dir / "ro", link = dir / "link";
+  test::WriteFile(rw, "x");
+  test::WriteFile(ro, "x");
+  ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
+  ASSERT_EQ(::symlink(rw.c_str(), link.c_str()), 0);
+
+  EXPECT_TRUE(FileExists(rw));
+  EXPECT_TRUE(FileExists(dir.path().string()));
+  EXPECT_FALSE(FileExists(dir / "missing"));
+  EXPECT_FALSE(FileExists(""));
+
+  EXPECT_TRUE(FileAllowsReadWrite(rw));
+  EXPECT_FALSE(FileAllowsReadWrite(ro));  // even for root
+  EXPECT_FALSE(FileAllowsReadWrite(dir / "missing"));
+
+  EXPECT_TRUE(SameFile(rw, rw));
+  EXPECT_TRUE(SameFile(rw, link));
+  EXPECT_TRUE(SameFile(dir / "new", dir / "new"));
+  EXPECT_FALSE(SameFile(rw, ro));
+  EXPECT_FALSE(SameFile(dir / "a", dir / "b"));
+}
+
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(const char* name) : name_(name) {
+    if (const char* v = std::getenv(name)) old_ = v;
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+  void Set(const char* value) { ::setenv(name_, value, 1); }
+  void Unset() { ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(MapDrivePath, DriveCIsTheOverrideOrHome) {
+  ScopedEnv driveC("NORVALE_DRIVE_C"), driveD("NORVALE_DRIVE_D"), home("HOME");
+  home.Set("/home/tester");
+  driveD.Unset();
+
+  driveC.Set("/tmp/drive-c");
+  EXPECT_EQ(MapDrivePath("c:\\crc.txt"), "/tmp/drive-c/crc.txt");
+  EXPECT_EQ(MapDrivePath("C:\\sub\\crc.txt"), "/tmp/drive-c/sub/crc.txt");
+  EXPECT_EQ(MapDrivePath("d:\\crc.txt"), "/home/tester/crc.txt");
+  driveC.Set("/tmp/drive-c/");
+  EXPECT_EQ(MapDrivePath("c:\\crc.txt"), "/tmp/drive-c/crc.txt");
+
+  driveC.Unset();
+  EXPECT_EQ(MapDrivePath("c:\\crc.txt"), "/home/tester/crc.txt");
+  driveC.Set("");
+  EXPECT_EQ(MapDrivePath("c:crc.txt"), "/home/tester/crc.txt");
+
+  EXPECT_EQ(MapDrivePath("dir\\file.txt"), "dir/file.txt");
+}
+
+}  // namespace
+}  // namespace sabrel

@@ -10,7 +10,10 @@ function(nv_test name label)
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES LABELS ${label})
+  # Each test program gets its own registry database and session directory, so
+  # tests never touch the user's own and never see each other's.
+  set_tests_properties(${name} PROPERTIES LABELS ${label} ENVIRONMENT
+    "NORVALE_REGISTRY=${CMAKE_BINARY_DIR}/test-state/${name}/registry.db;NORVALE_SESSION=${CMAKE_BINARY_DIR}/test-state/${name}/session;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-state/${name}/config")
 endfunction()
 
 # nv_bench(NAME SOURCES... [LIBS libs...]): a Google Benchmark program under bench/.

@@ -1,0 +1,439 @@
+// The I/O machinery: requests, the process's I/O thread, overlapped
+// completion, and the handle-level entry points (ReadFile, WriteFile,
+// GetOverlappedResult, CancelIo).
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+#include <unordered_set>
+
+#include <win/kio.h>
+
+#include "kernel_internal.h"
+
+namespace nv {
+
+namespace {
+
+// OVERLAPPED.Internal: 0 on success, STATUS_PENDING while running, this flag
+// with the Win32 error otherwise.
+constexpr ULONG_PTR kErrorFlag = 0xE0000000u;
+
+// A write to a pipe whose reader is gone must fail, not kill the process.
+ssize_t WriteNoSigpipe(int fd, const void* buf, size_t n) {
+  ssize_t r = send(fd, buf, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (r >= 0 || errno != ENOTSOCK) return r;
+  sigset_t pipeSet, old;
+  sigemptyset(&pipeSet);
+  sigaddset(&pipeSet, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
+  r = write(fd, buf, n);
+  int err = errno;
+  if (r < 0 && err == EPIPE && !sigismember(&old, SIGPIPE)) {
+    timespec zero{0, 0};
+    sigtimedwait(&pipeSet, nullptr, &zero);  // take the signal this write raised
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = err;
+  return r;
+}
+
+class StreamRead : public IoRequest {
+ public:
+  StreamRead(int f, void* b, DWORD n) : buf_(b), count_(n) { fd = f; }
+  bool Attempt(bool) override {
+    if (count_ == 0) return true;
+    for (;;) {
+      ssize_t n = read(fd, buf_, count_);
+      if (n > 0) {
+        bytes = static_cast<DWORD>(n);
+        return true;
+      }
+      if (n == 0) {
+        status = ERROR_BROKEN_PIPE;
+        return true;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        events = POLLIN;
+        return false;
+      }
+      status = detail::ErrorFromErrno(errno);
+      return true;
+    }
+  }
+
+ private:
+  void* buf_;
+  DWORD count_;
+};
+
+class StreamWrite : public IoRequest {
+ public:
+  StreamWrite(int f, const void* b, DWORD n) : buf_(static_cast<const char*>(b)), count_(n) { fd = f; }
+  bool Attempt(bool) override {
+    while (bytes < count_) {
+      ssize_t n = WriteNoSigpipe(fd, buf_ + bytes, count_ - bytes);
+      if (n > 0) {
+        bytes += static_cast<DWORD>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) {
+        events = POLLOUT;
+        return false;
+      }
+      status = n < 0 && errno == EPIPE ? ERROR_NO_DATA : detail::ErrorFromErrno(n < 0 ? errno : EIO);
+      return true;
+    }
+    return true;
+  }
+
+ private:
+  const char* buf_;
+  DWORD count_;
+};
+
+}  // namespace
+
+void StartOverlapped(LPOVERLAPPED ov) {
+  if (!ov) return;
+  ov->InternalHigh = 0;
+  __atomic_store_n(&ov->Internal, static_cast<ULONG_PTR>(STATUS_PENDING), __ATOMIC_RELEASE);
+  HANDLE ev = reinterpret_cast<HANDLE>(reinterpret_cast<uintptr_t>(ov->hEvent) & ~uintptr_t(1));
+  if (ev) {
+    if (RefPtr<EventObject> e = LookupHandleAs<EventObject>(ev)) e->Reset();
+  }
+}
+
+void CompleteOverlapped(LPOVERLAPPED ov, DWORD status, DWORD bytes) {
+  if (!ov) return;
+  ov->InternalHigh = bytes;
+  __atomic_store_n(&ov->Internal, status ? (kErrorFlag | status) : 0, __ATOMIC_RELEASE);
+  HANDLE ev = reinterpret_cast<HANDLE>(reinterpret_cast<uintptr_t>(ov->hEvent) & ~uintptr_t(1));
+  if (ev) {
+    if (RefPtr<EventObject> e = LookupHandleAs<EventObject>(ev)) e->Set();
+  }
+}
+
+IoRequest::~IoRequest() = default;
+
+struct IoEngine {
+  std::mutex mu;
+  std::vector<IoRequest*> pending;  // (mu)
+  int wakefd = -1;
+  bool running = false;  // (mu)
+
+  static IoEngine& Get() {
+    static IoEngine* e = new IoEngine;  // never destroyed: the I/O thread runs until exit
+    return *e;
+  }
+
+  void Poke() {
+    uint64_t one = 1;
+    ssize_t n = write(wakefd, &one, sizeof one);
+    (void)n;
+  }
+
+  // (mu) Makes sure the I/O thread runs.
+  bool EnsureRunning() {
+    if (running) return true;
+    wakefd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakefd < 0) return false;
+    AddClockListener([](void* self) { static_cast<IoEngine*>(self)->Poke(); }, this);
+    std::thread([this] { Loop(); }).detach();
+    running = true;
+    return true;
+  }
+
+  // (mu) Delivers a finished request: OVERLAPPED, event, the handle's own state.
+  static void Deliver(IoRequest* r) {
+    if (r->ov_) {
+      r->ov_->InternalHigh = r->bytes;
+      __atomic_store_n(&r->ov_->Internal, r->status ? (kErrorFlag | r->status) : 0, __ATOMIC_RELEASE);
+    }
+    if (r->event_) r->event_->Set();
+    {
+      KernelLock lock(KernelMutex());
+      r->owner_->completed_ = true;
+      r->owner_->Signaled();
+    }
+    if (r->syncDone_) r->syncDone_->Set();
+  }
+
+  // (mu) Removes a pending request and delivers it.
+  void Finish(IoRequest* r) {
+    pending.erase(std::find(pending.begin(), pending.end(), r));
+    bool owned = r->engineOwned_;
+    Deliver(r);
+    if (owned) delete r;
+  }
+
+  void Loop() {
+    std::vector<pollfd> fds;
+    std::vector<IoRequest*> polled;
+    std::unordered_set<IoRequest*> ready;
+    for (;;) {
+      int timeout = -1;
+      {
+        std::lock_guard<std::mutex> lock(mu);
+        fds.assign(1, pollfd{wakefd, POLLIN, 0});
+        polled.assign(1, nullptr);
+        ULONGLONG now = Now();
+        bool manual = NvClockIsManual();
+        for (IoRequest* r : pending) {
+          if (r->fd >= 0 && r->events) {
+            fds.push_back({r->fd, r->events, 0});
+            polled.push_back(r);
+          }
+          if (r->deadline && !manual) {
+            ULONGLONG left = r->deadline > now ? r->deadline - now : 0;
+            int ms = left > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(left);
+            if (timeout < 0 || ms < timeout) timeout = ms;
+          }
+          if (r->deadline && manual && r->deadline <= now) timeout = 0;
+        }
+      }
+      int n = poll(fds.data(), fds.size(), timeout);
+      std::lock_guard<std::mutex> lock(mu);
+      if (n > 0 && (fds[0].revents & POLLIN)) {
+        uint64_t v;
+        ssize_t r = read(wakefd, &v, sizeof v);
+        (void)r;
+      }
+      ready.clear();
+      for (size_t i = 1; i < fds.size(); ++i)
+        if (fds[i].revents) ready.insert(polled[i]);
+      ULONGLONG now = Now();
+      std::vector<IoRequest*> snapshot = pending;
+      for (IoRequest* r : snapshot) {
+        // A request may have been cancelled (and a new one put at the same
+        // address) meanwhile; an extra attempt costs nothing.
+        if (std::find(pending.begin(), pending.end(), r) == pending.end()) continue;
+        bool timedOut = r->deadline && now >= r->deadline;
+        if (!timedOut && !ready.count(r)) continue;
+        if (r->Attempt(timedOut)) Finish(r);
+      }
+    }
+  }
+};
+
+IoObject::IoObject(int fd, DWORD access, DWORD flags, bool ownsFd)
+    : fd_(fd), access_(access), flags_(flags), ownsFd_(ownsFd) {}
+
+IoObject::~IoObject() {
+  CompletePending([](IoRequest&) { return true; }, ERROR_OPERATION_ABORTED);
+  if (ownsFd_ && fd_ >= 0) close(fd_);
+}
+
+bool IoObject::IsOverlapped() const { return (flags_ & FILE_FLAG_OVERLAPPED) != 0; }
+
+bool IoObject::TryAcquire(NvThread*, bool*) { return completed_; }
+
+void IoObject::OnLastHandleClosed() {
+  CompletePending([](IoRequest&) { return true; }, ERROR_OPERATION_ABORTED);
+}
+
+BOOL IoObject::Submit(std::unique_ptr<IoRequest> req, LPOVERLAPPED ov, LPDWORD done) {
+  const bool overlapped = IsOverlapped();
+  if (done) *done = 0;
+  if (overlapped && !ov) return detail::Fail(ERROR_INVALID_PARAMETER);
+  req->owner_ = this;
+  req->ov_ = ov;
+  if (ov) {
+    HANDLE ev = reinterpret_cast<HANDLE>(reinterpret_cast<uintptr_t>(ov->hEvent) & ~uintptr_t(1));
+    if (ev) {
+      req->event_ = LookupHandleAs<EventObject>(ev);
+      if (!req->event_) return FALSE;
+      req->event_->Reset();
+    }
+    ov->InternalHigh = 0;
+    __atomic_store_n(&ov->Internal, static_cast<ULONG_PTR>(STATUS_PENDING), __ATOMIC_RELEASE);
+  }
+  {
+    KernelLock lock(KernelMutex());
+    completed_ = false;
+  }
+  IoEngine& engine = IoEngine::Get();
+  RefPtr<EventObject> syncDone;
+  IoRequest* raw = req.get();
+  {
+    std::lock_guard<std::mutex> lock(engine.mu);
+    if (raw->Attempt(false)) {
+      IoEngine::Deliver(raw);
+    } else {
+      if (!engine.EnsureRunning()) {
+        raw->status = ERROR_NO_SYSTEM_RESOURCES;
+        IoEngine::Deliver(raw);
+      } else if (overlapped) {
+        raw->engineOwned_ = true;
+        engine.pending.push_back(req.release());
+        engine.Poke();
+        SetLastError(ERROR_IO_PENDING);
+        return FALSE;
+      } else {
+        syncDone = RefPtr<EventObject>::Adopt(new EventObject(true, false));
+        raw->syncDone_ = syncDone;
+        engine.pending.push_back(raw);
+        engine.Poke();
+      }
+    }
+  }
+  if (syncDone) {
+    Waitable* w = syncDone.Get();
+    WaitObjects(1, &w, 0, INFINITE, 0);
+  }
+  if (done) *done = raw->bytes;
+  if (raw->status) return detail::Fail(raw->status);
+  return TRUE;
+}
+
+void IoObject::CompletePending(const std::function<bool(IoRequest&)>& select, DWORD status) {
+  IoEngine& engine = IoEngine::Get();
+  std::lock_guard<std::mutex> lock(engine.mu);
+  std::vector<IoRequest*> snapshot = engine.pending;
+  for (IoRequest* r : snapshot) {
+    if (r->owner_ != this || !select(*r)) continue;
+    r->status = status;
+    engine.Finish(r);
+  }
+}
+
+void IoObject::Kick() {
+  IoEngine& engine = IoEngine::Get();
+  std::lock_guard<std::mutex> lock(engine.mu);
+  std::vector<IoRequest*> snapshot = engine.pending;
+  for (IoRequest* r : snapshot) {
+    if (r->owner_ != this) continue;
+    if (std::find(engine.pending.begin(), engine.pending.end(), r) == engine.pending.end()) continue;
+    if (r->Attempt(r->deadline && Now() >= r->deadline)) engine.Finish(r);
+  }
+  engine.Poke();  // deadlines or descriptors may have changed
+}
+
+bool IoObject::HasPending() {
+  IoEngine& engine = IoEngine::Get();
+  std::lock_guard<std::mutex> lock(engine.mu);
+  for (IoRequest* r : engine.pending)
+    if (r->owner_ == this) return true;
+  return false;
+}
+
+BOOL IoObject::Read(void* buffer, DWORD count, LPDWORD done, LPOVERLAPPED ov) {
+  if (!(access_ & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA))) return detail::Fail(ERROR_ACCESS_DENIED);
+  return Submit(std::make_unique<StreamRead>(fd_, buffer, count), ov, done);
+}
+
+BOOL IoObject::Write(const void* buffer, DWORD count, LPDWORD done, LPOVERLAPPED ov) {
+  if (!(access_ & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA)))
+    return detail::Fail(ERROR_ACCESS_DENIED);
+  return Submit(std::make_unique<StreamWrite>(fd_, buffer, count), ov, done);
+}
+
+DWORD IoObject::FileType() {
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return FILE_TYPE_UNKNOWN;
+  if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode)) return FILE_TYPE_DISK;
+  if (S_ISCHR(st.st_mode)) return FILE_TYPE_CHAR;
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return FILE_TYPE_PIPE;
+  return FILE_TYPE_UNKNOWN;
+}
+
+BOOL IoObject::Flush() {
+  if (!(access_ & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA)))
+    return detail::Fail(ERROR_ACCESS_DENIED);
+  if (fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) return detail::FailErrno();
+  return TRUE;
+}
+
+}  // namespace nv
+
+using namespace nv;
+
+extern "C" HANDLE WINAPI NvCreateFileHandleFromFd(int fd, DWORD dwDesiredAccess, DWORD dwFlags) {
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (!S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  auto o = RefPtr<IoObject>::Adopt(new IoObject(fd, dwDesiredAccess, dwFlags));
+  HANDLE h = InsertHandle(o.Get());
+  return h ? h : INVALID_HANDLE_VALUE;
+}
+
+extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+                                LPOVERLAPPED lpOverlapped) {
+  if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
+  RefPtr<IoObject> o = LookupHandleAs<IoObject>(hFile);
+  if (!o) return FALSE;
+  if (!lpBuffer && nNumberOfBytesToRead) return detail::Fail(ERROR_INVALID_PARAMETER);
+  return o->Read(lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead, lpOverlapped);
+}
+
+extern "C" BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+                                 LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
+  if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
+  RefPtr<IoObject> o = LookupHandleAs<IoObject>(hFile);
+  if (!o) return FALSE;
+  if (!lpBuffer && nNumberOfBytesToWrite) return detail::Fail(ERROR_INVALID_PARAMETER);
+  return o->Write(lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten, lpOverlapped);
+}
+
+extern "C" BOOL WINAPI GetOverlappedResult(HANDLE hFile, LPOVERLAPPED lpOverlapped,
+                                           LPDWORD lpNumberOfBytesTransferred, BOOL bWait) {
+  if (!lpOverlapped || !lpNumberOfBytesTransferred) return detail::Fail(ERROR_INVALID_PARAMETER);
+  while (__atomic_load_n(&lpOverlapped->Internal, __ATOMIC_ACQUIRE) == static_cast<ULONG_PTR>(STATUS_PENDING)) {
+    if (!bWait) return detail::Fail(ERROR_IO_INCOMPLETE);
+    HANDLE ev = reinterpret_cast<HANDLE>(reinterpret_cast<uintptr_t>(lpOverlapped->hEvent) & ~uintptr_t(1));
+    DWORD r = WaitForSingleObject(ev ? ev : hFile, INFINITE);
+    if (r == WAIT_FAILED) return FALSE;
+  }
+  *lpNumberOfBytesTransferred = static_cast<DWORD>(lpOverlapped->InternalHigh);
+  ULONG_PTR status = __atomic_load_n(&lpOverlapped->Internal, __ATOMIC_ACQUIRE);
+  if (status == 0) return TRUE;
+  return detail::Fail(static_cast<DWORD>(status & ~kErrorFlag));
+}
+
+extern "C" BOOL WINAPI CancelIo(HANDLE hFile) {
+  RefPtr<IoObject> o = LookupHandleAs<IoObject>(hFile);
+  if (!o) return FALSE;
+  o->CompletePending([](IoRequest&) { return true; }, ERROR_OPERATION_ABORTED);
+  return TRUE;
+}
+
+extern "C" BOOL WINAPI CancelIoEx(HANDLE hFile, LPOVERLAPPED lpOverlapped) {
+  RefPtr<IoObject> o = LookupHandleAs<IoObject>(hFile);
+  if (!o) return FALSE;
+  bool found = false;
+  o->CompletePending(
+      [&](IoRequest& r) {
+        bool pick = !lpOverlapped || r.Overlapped() == lpOverlapped;
+        found = found || pick;
+        return pick;
+      },
+      ERROR_OPERATION_ABORTED);
+  if (!found) return detail::Fail(ERROR_NOT_FOUND);
+  return TRUE;
+}
+
+extern "C" DWORD WINAPI GetFileType(HANDLE hFile) {
+  RefPtr<IoObject> o = LookupHandleAs<IoObject>(hFile);
+  if (!o) return FILE_TYPE_UNKNOWN;
+  SetLastError(NO_ERROR);
+  return o->FileType();
+}
+
+extern "C" BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
+  RefPtr<IoObject> o = LookupHandleAs<IoObject>(hFile);
+  if (!o) return FALSE;
+  return o->Flush();
+}

@@ -1,0 +1,82 @@
+// Internals shared by the core module's sources.
+#pragma once
+#include <win/kernel.h>
+#include <win/kobject.h>
+#include <win/ksync.h>
+#include <win/testing.h>
+
+#include <condition_variable>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nv {
+class ThreadObject;
+}
+
+// A thread known to the platform. Fields marked (K) are guarded by the kernel lock.
+struct NvThread {
+  DWORD tid = 0;
+  int wakefd = -1;                  // (K) eventfd, made on the first wait
+  nv::Waitable* const* objs = nullptr;  // (K) the current wait
+  DWORD count = 0;                  // (K)
+  bool all = false;                 // (K)
+  bool waiting = false;             // (K)
+  bool done = false;                // (K) another thread completed the wait
+  DWORD result = 0;                 // (K)
+  std::vector<nv::MutexObject*> owned;  // (K) each holds a reference
+  nv::ThreadObject* object = nullptr;   // (K) with a reference, once someone asked for it
+  DWORD exitCode = 0;               // own thread only
+  std::vector<std::pair<int, nv::WakeHook>> hooks;  // own thread only
+};
+
+namespace nv {
+
+class NVAPI ThreadObject : public Waitable {
+ public:
+  bool TryAcquire(NvThread*, bool*) override { return ended; }
+  const char* TypeName() const override { return "Thread"; }
+  // (K) The thread has ended: wake its waiters.
+  void MarkEnded(DWORD code) {
+    ended = true;
+    exitCode = code;
+    rec = nullptr;
+    Signaled();
+  }
+
+  // (K)
+  NvThread* rec = nullptr;
+  bool ended = false;
+  DWORD exitCode = STILL_ACTIVE;
+  DWORD tid = 0;
+  int priority = THREAD_PRIORITY_NORMAL;
+  // Start handshake and CREATE_SUSPENDED gate.
+  std::mutex gateMu;
+  std::condition_variable gateCv;
+  bool started = false;
+  DWORD suspendCount = 0;
+};
+
+namespace detail {
+NvThread* Self();
+// (K) The thread object of a thread, made when first needed.
+ThreadObject* ObjectOf(NvThread* t);
+// The object of a running thread known to the platform, by id.
+RefPtr<ThreadObject> FindThreadObject(DWORD tid);
+// Wakes every thread in a timed wait (the manual clock moved).
+void WakeTimedWaiters();
+// Win32 error for an errno value.
+DWORD ErrorFromErrno(int err);
+// Sets the last error from errno and returns FALSE.
+BOOL FailErrno();
+BOOL Fail(DWORD error);
+// Wall clock in 100 ns units since 1601 (manual in tests).
+ULONGLONG WallNow100ns();
+// Unix time (seconds, nanoseconds) <-> FILETIME.
+FILETIME FileTimeFromUnix(int64_t sec, long nsec);
+void UnixFromFileTime(const FILETIME& ft, int64_t* sec, long* nsec);
+// Copies text into a caller's buffer with the usual rule: the length written
+// without the terminator, or the size needed with it when it does not fit.
+DWORD CopyOut(const std::string& s, LPSTR buf, DWORD size);
+}  // namespace detail
+}  // namespace nv

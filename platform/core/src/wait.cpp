@@ -1,0 +1,436 @@
+// The single wait: thread records, waiter lists, hand-off of signalled
+// objects, timeouts on the platform clock, wake hooks.
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <unordered_map>
+
+#include "kernel_internal.h"
+
+namespace nv {
+
+namespace {
+
+struct Globals {
+  std::mutex kernel;
+  std::unordered_map<DWORD, NvThread*> threads;  // (K)
+  std::vector<NvThread*> timed;                  // (K) threads in a wait with a deadline
+  std::condition_variable timedChanged;          // with `kernel`
+  pthread_key_t key;
+  int nextHook = 1;  // (K)
+};
+
+void OnThreadExit(void* p);
+
+Globals& G() {
+  static Globals* g = [] {
+    auto* g = new Globals;  // never destroyed: threads end during exit
+    pthread_key_create(&g->key, OnThreadExit);
+    return g;
+  }();
+  return *g;
+}
+
+thread_local NvThread* t_self = nullptr;
+
+void WakeLocked(NvThread* t) {
+  if (t->wakefd >= 0) {
+    uint64_t one = 1;
+    ssize_t n = write(t->wakefd, &one, sizeof one);
+    (void)n;  // the counter cannot overflow in practice; a full counter still wakes
+  }
+}
+
+void EnsureWakeFdLocked(NvThread* t) {
+  if (t->wakefd < 0) t->wakefd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+void OnThreadExit(void* p) {
+  auto* t = static_cast<NvThread*>(p);
+  std::vector<MutexObject*> owned;
+  ThreadObject* object = nullptr;
+  {
+    KernelLock lock(G().kernel);
+    owned.swap(t->owned);
+    for (MutexObject* m : owned) m->Abandon();
+    object = t->object;
+    t->object = nullptr;
+    if (object) {
+      object->MarkEnded(t->exitCode);
+    }
+    auto it = G().threads.find(t->tid);
+    if (it != G().threads.end() && it->second == t) G().threads.erase(it);
+  }
+  for (MutexObject* m : owned) m->Release();
+  if (object) object->Release();
+  if (t->wakefd >= 0) close(t->wakefd);
+  if (t_self == t) t_self = nullptr;
+  delete t;
+}
+
+}  // namespace
+
+std::mutex& KernelMutex() { return G().kernel; }
+
+struct WaitAccess {
+  // (K) Takes the objects of t's wait for t when the wait can be satisfied.
+  static bool TrySatisfy(NvThread* t, Waitable* const* objs, DWORD count, bool all, DWORD* result) {
+    if (count == 0) return false;
+    if (!all) {
+      for (DWORD i = 0; i < count; ++i) {
+        bool abandoned = false;
+        if (objs[i]->TryAcquire(t, &abandoned)) {
+          *result = (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + i;
+          return true;
+        }
+      }
+      return false;
+    }
+    bool abandoned[MAXIMUM_WAIT_OBJECTS];
+    for (DWORD i = 0; i < count; ++i) {
+      abandoned[i] = false;
+      if (!objs[i]->TryAcquire(t, &abandoned[i])) {
+        while (i-- > 0) objs[i]->Undo(t, abandoned[i]);
+        return false;
+      }
+    }
+    *result = WAIT_OBJECT_0;
+    for (DWORD i = 0; i < count; ++i) {
+      if (abandoned[i]) {
+        *result = WAIT_ABANDONED_0 + i;
+        break;
+      }
+    }
+    return true;
+  }
+
+  static void Register(NvThread* t) {
+    for (DWORD i = 0; i < t->count; ++i) t->objs[i]->waiters_.push_back(t);
+  }
+
+  static void Unregister(NvThread* t) {
+    for (DWORD i = 0; i < t->count; ++i) {
+      auto& w = t->objs[i]->waiters_;
+      auto it = std::find(w.begin(), w.end(), t);
+      if (it != w.end()) w.erase(it);
+    }
+  }
+
+  static void HandOff(Waitable* o) {
+    if (o->waiters_.empty()) return;
+    std::vector<NvThread*> waiters = o->waiters_;  // in the order they came
+    for (NvThread* w : waiters) {
+      if (w->done || !w->waiting) continue;
+      DWORD r;
+      if (TrySatisfy(w, w->objs, w->count, w->all, &r)) {
+        w->done = true;
+        w->result = r;
+        Unregister(w);
+        WakeLocked(w);
+      }
+    }
+  }
+};
+
+Waitable::~Waitable() = default;
+
+void Waitable::Undo(NvThread*, bool) {}
+
+void Waitable::Signaled() { WaitAccess::HandOff(this); }
+
+namespace detail {
+
+NvThread* Self() {
+  if (t_self) return t_self;
+  auto* t = new NvThread;
+  t->tid = static_cast<DWORD>(gettid());
+  Globals& g = G();
+  {
+    KernelLock lock(g.kernel);
+    g.threads[t->tid] = t;
+  }
+  pthread_setspecific(g.key, t);
+  t_self = t;
+  return t;
+}
+
+ThreadObject* ObjectOf(NvThread* t) {
+  if (!t->object) {
+    auto* o = new ThreadObject;  // the record's reference
+    o->rec = t;
+    o->tid = t->tid;
+    {
+      std::lock_guard<std::mutex> gate(o->gateMu);
+      o->started = true;
+    }
+    t->object = o;
+  }
+  return t->object;
+}
+
+RefPtr<ThreadObject> FindThreadObject(DWORD tid) {
+  KernelLock lock(G().kernel);
+  auto it = G().threads.find(tid);
+  if (it == G().threads.end()) return nullptr;
+  return RefPtr<ThreadObject>::Retain(ObjectOf(it->second));
+}
+
+void WakeTimedWaiters() {
+  Globals& g = G();
+  KernelLock lock(g.kernel);
+  for (NvThread* t : g.timed) WakeLocked(t);
+}
+
+}  // namespace detail
+
+NvThread* CurrentThread() { return detail::Self(); }
+
+DWORD ThreadIdOf(const NvThread* t) { return t ? t->tid : 0; }
+
+DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeoutMs, DWORD wakeMask,
+                  int* readyHook) {
+  if (count > MAXIMUM_WAIT_OBJECTS || (count && !objs)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  const bool all = (flags & kWaitAll) != 0;
+  if (all) {
+    for (DWORD i = 0; i < count; ++i)
+      for (DWORD j = i + 1; j < count; ++j)
+        if (objs[i] == objs[j]) {
+          SetLastError(ERROR_INVALID_PARAMETER);
+          return WAIT_FAILED;
+        }
+  }
+  NvThread* self = detail::Self();
+  Globals& g = G();
+  const bool hooks = wakeMask != 0 && !self->hooks.empty();
+  auto runHooks = [&]() -> bool {
+    // A copy: a hook may add or remove hooks while it runs.
+    const auto hooksNow = self->hooks;
+    for (auto& [cookie, hook] : hooksNow) {
+      if (hook.ready && hook.ready(hook.ctx, wakeMask, flags)) {
+        if (readyHook) *readyHook = cookie;
+        return true;
+      }
+    }
+    return false;
+  };
+
+  DWORD result;
+  std::unique_lock<std::mutex> lock(g.kernel);
+  if (WaitAccess::TrySatisfy(self, objs, count, all, &result)) return result;
+  if (hooks) {
+    lock.unlock();
+    bool ready = runHooks();
+    lock.lock();
+    if (WaitAccess::TrySatisfy(self, objs, count, all, &result)) return result;
+    if (ready) return WAIT_OBJECT_0 + count;
+  }
+  if (timeoutMs == 0) return WAIT_TIMEOUT;
+
+  const ULONGLONG deadline = timeoutMs == INFINITE ? 0 : Now() + timeoutMs;
+  bool polled = false;
+  for (DWORD i = 0; i < count; ++i) polled = polled || objs[i]->Polled();
+
+  EnsureWakeFdLocked(self);
+  if (self->wakefd < 0) {
+    SetLastError(ERROR_NO_SYSTEM_RESOURCES);
+    return WAIT_FAILED;
+  }
+  self->objs = objs;
+  self->count = count;
+  self->all = all;
+  self->done = false;
+  self->waiting = true;
+  WaitAccess::Register(self);
+  if (deadline) {
+    g.timed.push_back(self);
+    g.timedChanged.notify_all();
+  }
+
+  int step = 1;  // polling step for objects other processes change, ms
+  std::vector<pollfd> fds;
+  for (;;) {
+    if (self->done) {
+      result = self->result;
+      break;
+    }
+    if (polled && WaitAccess::TrySatisfy(self, objs, count, all, &result)) {
+      WaitAccess::Unregister(self);
+      break;
+    }
+    ULONGLONG now = Now();
+    if (deadline && now >= deadline) {
+      WaitAccess::Unregister(self);
+      result = WAIT_TIMEOUT;
+      break;
+    }
+    int pollMs = -1;
+    if (deadline && !NvClockIsManual()) {
+      ULONGLONG left = deadline - now;
+      pollMs = left > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(left);
+    }
+    if (polled && (pollMs < 0 || pollMs > step)) pollMs = step;
+    lock.unlock();
+
+    if (hooks && runHooks()) {
+      lock.lock();
+      if (self->done) {
+        // An object was handed over meanwhile: report it; the input stays queued.
+        result = self->result;
+      } else {
+        WaitAccess::Unregister(self);
+        result = WAIT_OBJECT_0 + count;
+      }
+      break;
+    }
+    fds.clear();
+    fds.push_back({self->wakefd, POLLIN, 0});
+    if (hooks) {
+      for (auto& [cookie, hook] : self->hooks) {
+        int fd = hook.pollFd ? hook.pollFd(hook.ctx) : -1;
+        if (fd >= 0) fds.push_back({fd, POLLIN, 0});
+      }
+    }
+    int n = poll(fds.data(), fds.size(), pollMs);
+    if (n > 0 && (fds[0].revents & POLLIN)) {
+      uint64_t v;
+      ssize_t r = read(self->wakefd, &v, sizeof v);
+      (void)r;
+    }
+    if (step < 16) step *= 2;
+    lock.lock();
+  }
+  self->waiting = false;
+  self->objs = nullptr;
+  self->count = 0;
+  if (deadline) {
+    auto it = std::find(g.timed.begin(), g.timed.end(), self);
+    if (it != g.timed.end()) g.timed.erase(it);
+    g.timedChanged.notify_all();
+  }
+  return result;
+}
+
+DWORD Wait(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeoutMs, DWORD wakeMask, int* readyHook) {
+  if (count > MAXIMUM_WAIT_OBJECTS || (count && !handles)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  RefPtr<Waitable> held[MAXIMUM_WAIT_OBJECTS];
+  Waitable* objs[MAXIMUM_WAIT_OBJECTS];
+  for (DWORD i = 0; i < count; ++i) {
+    held[i] = LookupHandleAs<Waitable>(handles[i]);
+    if (!held[i]) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+    objs[i] = held[i].Get();
+  }
+  return WaitObjects(count, objs, flags, timeoutMs, wakeMask, readyHook);
+}
+
+int AddThreadWakeHook(const WakeHook& hook) {
+  NvThread* self = detail::Self();
+  int cookie;
+  {
+    KernelLock lock(G().kernel);
+    cookie = G().nextHook++;
+  }
+  self->hooks.emplace_back(cookie, hook);
+  return cookie;
+}
+
+void RemoveThreadWakeHook(int cookie) {
+  NvThread* self = detail::Self();
+  auto& h = self->hooks;
+  h.erase(std::remove_if(h.begin(), h.end(), [&](auto& e) { return e.first == cookie; }), h.end());
+}
+
+BOOL SignalThreadWake(DWORD threadId) {
+  Globals& g = G();
+  KernelLock lock(g.kernel);
+  auto it = g.threads.find(threadId);
+  if (it == g.threads.end()) return FALSE;
+  EnsureWakeFdLocked(it->second);
+  WakeLocked(it->second);
+  return TRUE;
+}
+
+}  // namespace nv
+
+using namespace nv;
+
+extern "C" DWORD WINAPI NvClockTimedWaiters(void) {
+  KernelLock lock(G().kernel);
+  return static_cast<DWORD>(G().timed.size());
+}
+
+extern "C" BOOL WINAPI NvClockWaitForTimedWaiters(DWORD count, DWORD realTimeoutMs) {
+  Globals& g = G();
+  std::unique_lock<std::mutex> lock(g.kernel);
+  return g.timedChanged.wait_for(lock, std::chrono::milliseconds(realTimeoutMs),
+                                 [&] { return g.timed.size() >= count; })
+             ? TRUE
+             : FALSE;
+}
+
+extern "C" DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+  return Wait(1, &hHandle, 0, dwMilliseconds, 0);
+}
+
+extern "C" DWORD WINAPI WaitForSingleObjectEx(HANDLE hHandle, DWORD dwMilliseconds, BOOL) {
+  return Wait(1, &hHandle, 0, dwMilliseconds, 0);
+}
+
+extern "C" DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll,
+                                               DWORD dwMilliseconds) {
+  if (nCount == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  return Wait(nCount, lpHandles, bWaitAll ? DWORD(kWaitAll) : DWORD(0), dwMilliseconds, 0);
+}
+
+extern "C" DWORD WINAPI WaitForMultipleObjectsEx(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll,
+                                                 DWORD dwMilliseconds, BOOL) {
+  return WaitForMultipleObjects(nCount, lpHandles, bWaitAll, dwMilliseconds);
+}
+
+extern "C" DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE* pHandles, DWORD dwMilliseconds,
+                                                    DWORD dwWakeMask, DWORD dwFlags) {
+  if (nCount >= MAXIMUM_WAIT_OBJECTS) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  DWORD flags = 0;
+  if (dwFlags & MWMO_WAITALL) flags |= kWaitAll;
+  if (dwFlags & MWMO_INPUTAVAILABLE) flags |= kWaitInputAvailable;
+  return Wait(nCount, pHandles, flags, dwMilliseconds, dwWakeMask);
+}
+
+extern "C" DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll,
+                                                  DWORD dwMilliseconds, DWORD dwWakeMask) {
+  return MsgWaitForMultipleObjectsEx(nCount, pHandles, dwMilliseconds, dwWakeMask, fWaitAll ? MWMO_WAITALL : 0);
+}
+
+extern "C" void WINAPI Sleep(DWORD dwMilliseconds) {
+  if (dwMilliseconds == 0) {
+    sched_yield();
+    return;
+  }
+  Wait(0, nullptr, 0, dwMilliseconds, 0);
+}
+
+extern "C" DWORD WINAPI SleepEx(DWORD dwMilliseconds, BOOL) {
+  Sleep(dwMilliseconds);
+  return 0;
+}
+
+extern "C" BOOL WINAPI SwitchToThread() { return sched_yield() == 0; }

@@ -1,0 +1,387 @@
+// Threads, waits, events, mutexes, semaphores, critical sections and the
+// wake hook of the single wait. Timeouts run on the manual clock.
+#include <win/kernel.h>
+#include <win/kobject.h>
+#include <win/testing.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "test_env.h"
+
+NV_TEST_ENVIRONMENT();
+
+namespace {
+
+// Runs fn on a platform thread; the handle is waitable.
+template <class F>
+HANDLE Spawn(F* fn) {
+  return CreateThread(
+      nullptr, 0, [](LPVOID p) -> DWORD { return (*static_cast<F*>(p))(); }, fn, 0, nullptr);
+}
+
+DWORD Join(HANDLE h) {
+  EXPECT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(h, &code));
+  CloseHandle(h);
+  return code;
+}
+
+class ManualClock : public ::testing::Test {
+ protected:
+  void SetUp() override { NvClockSetManual(TRUE); }
+  void TearDown() override { NvClockSetManual(FALSE); }
+};
+
+}  // namespace
+
+TEST(Wait, AnyReturnsLowestSignalledIndexAndAllIsAtomic) {
+  HANDLE a = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  HANDLE b = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  HANDLE c = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HANDLE hs[3] = {a, b, c};
+  EXPECT_EQ(WaitForMultipleObjects(3, hs, FALSE, 0), WAIT_TIMEOUT);
+  SetEvent(c);
+  SetEvent(b);
+  EXPECT_EQ(WaitForMultipleObjects(3, hs, FALSE, 0), WAIT_OBJECT_0 + 1);  // b, consumed
+  EXPECT_EQ(WaitForMultipleObjects(3, hs, FALSE, 0), WAIT_OBJECT_0 + 2);  // c stays set
+  // Wait-all with a unset: nothing may be consumed.
+  SetEvent(b);
+  EXPECT_EQ(WaitForMultipleObjects(3, hs, TRUE, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0) << "wait-all consumed an object it did not return";
+  SetEvent(a);
+  SetEvent(b);
+  EXPECT_EQ(WaitForMultipleObjects(3, hs, TRUE, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(a, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(c, 0), WAIT_OBJECT_0);
+  for (HANDLE h : hs) CloseHandle(h);
+}
+
+TEST(Wait, BadArgumentsFail) {
+  HANDLE e = CreateEvent(nullptr, TRUE, TRUE, nullptr);
+  HANDLE twice[2] = {e, e};
+  EXPECT_EQ(WaitForMultipleObjects(2, twice, TRUE, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(WaitForMultipleObjects(0, twice, FALSE, 0), WAIT_FAILED);
+  HANDLE bogus = reinterpret_cast<HANDLE>(0x7FFF0);
+  EXPECT_EQ(WaitForSingleObject(bogus, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  CloseHandle(e);
+  EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_FAILED);
+  EXPECT_FALSE(CloseHandle(e));
+}
+
+TEST(Wait, WaitAllTakesObjectsTogetherWhenTheLastArrives) {
+  HANDLE m = CreateMutex(nullptr, TRUE, nullptr);  // owned by this thread
+  HANDLE e = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  struct Ctx {
+    HANDLE hs[2];
+    DWORD result;
+  } ctx{{m, e}, 0};
+  auto body = [&]() -> DWORD {
+    ctx.result = WaitForMultipleObjects(2, ctx.hs, TRUE, INFINITE);
+    ReleaseMutex(ctx.hs[0]);
+    return 0;
+  };
+  HANDLE t = Spawn(&body);
+  SetEvent(e);  // the mutex is still ours: the waiter must not take the event alone
+  Sleep(0);
+  EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_TIMEOUT);
+  ReleaseMutex(m);
+  Join(t);
+  EXPECT_EQ(ctx.result, WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
+  CloseHandle(m);
+  CloseHandle(e);
+}
+
+TEST_F(ManualClock, TimeoutsAndSleepFollowTheManualClock) {
+  HANDLE e = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<DWORD> result{0xDEAD};
+  auto waiter = [&]() -> DWORD {
+    result = WaitForSingleObject(e, 100);
+    return 0;
+  };
+  HANDLE t = Spawn(&waiter);
+  ASSERT_TRUE(NvClockWaitForTimedWaiters(1, 10000));
+  NvClockAdvance(99);
+  ASSERT_TRUE(NvClockWaitForTimedWaiters(1, 10000));
+  EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_TIMEOUT) << "released before its deadline";
+  NvClockAdvance(1);
+  Join(t);
+  EXPECT_EQ(result.load(), WAIT_TIMEOUT);
+
+  std::atomic<ULONGLONG> woke{0};
+  ULONGLONG start = GetTickCount64();
+  auto sleeper = [&]() -> DWORD {
+    Sleep(5000);
+    woke = GetTickCount64();
+    return 0;
+  };
+  t = Spawn(&sleeper);
+  ASSERT_TRUE(NvClockWaitForTimedWaiters(1, 10000));
+  NvClockAdvance(5000);
+  Join(t);
+  EXPECT_EQ(woke.load(), start + 5000);
+  CloseHandle(e);
+}
+
+TEST_F(ManualClock, SignalBeforeTheDeadlineWins) {
+  HANDLE e = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  std::atomic<DWORD> result{0xDEAD};
+  auto waiter = [&]() -> DWORD {
+    result = WaitForSingleObject(e, 1000);
+    return 0;
+  };
+  HANDLE t = Spawn(&waiter);
+  ASSERT_TRUE(NvClockWaitForTimedWaiters(1, 10000));
+  SetEvent(e);
+  Join(t);
+  EXPECT_EQ(result.load(), WAIT_OBJECT_0);
+  CloseHandle(e);
+}
+
+TEST(Mutex, RecursiveOwnershipAndNotOwner) {
+  HANDLE m = CreateMutex(nullptr, FALSE, nullptr);
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+  std::atomic<DWORD> other{0};
+  std::atomic<DWORD> releaseError{0};
+  auto body = [&]() -> DWORD {
+    other = WaitForSingleObject(m, 0);
+    if (!ReleaseMutex(m)) releaseError = GetLastError();
+    return 0;
+  };
+  HANDLE t = Spawn(&body);
+  Join(t);
+  EXPECT_EQ(other.load(), WAIT_TIMEOUT);
+  EXPECT_EQ(releaseError.load(), static_cast<DWORD>(ERROR_NOT_OWNER));
+  EXPECT_TRUE(ReleaseMutex(m));
+  EXPECT_TRUE(ReleaseMutex(m));
+  EXPECT_FALSE(ReleaseMutex(m));
+  CloseHandle(m);
+}
+
+TEST(Mutex, OwnerThreadEndingAbandonsIt) {
+  HANDLE m = CreateMutex(nullptr, FALSE, nullptr);
+  auto body = [&]() -> DWORD { return WaitForSingleObject(m, 0); };
+  HANDLE t = Spawn(&body);
+  EXPECT_EQ(Join(t), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_ABANDONED);
+  // Abandonment is reported once; the mutex is then ours as usual.
+  EXPECT_TRUE(ReleaseMutex(m));
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(ReleaseMutex(m));
+
+  // A thread waiting when the owner ends gets it abandoned, by index.
+  HANDLE e = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HANDLE owned = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  auto owner = [&]() -> DWORD {
+    WaitForSingleObject(m, INFINITE);
+    SetEvent(owned);
+    WaitForSingleObject(e, INFINITE);
+    return 0;  // ends holding m
+  };
+  t = Spawn(&owner);
+  WaitForSingleObject(owned, INFINITE);
+  HANDLE never = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HANDLE hs[2] = {never, m};
+  std::atomic<DWORD> r{0};
+  auto waiter = [&]() -> DWORD {
+    r = WaitForMultipleObjects(2, hs, FALSE, INFINITE);
+    ReleaseMutex(m);
+    return 0;
+  };
+  HANDLE w = Spawn(&waiter);
+  SetEvent(e);
+  Join(t);
+  Join(w);
+  EXPECT_EQ(r.load(), WAIT_ABANDONED_0 + 1);
+  CloseHandle(never);
+  CloseHandle(e);
+  CloseHandle(owned);
+  CloseHandle(m);
+}
+
+TEST_F(ManualClock, AutoResetEventReleasesOneWaiterInArrivalOrder) {
+  HANDLE e = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  std::mutex mu;
+  std::vector<int> order;
+  struct W {
+    int id;
+    HANDLE e;
+    std::mutex* mu;
+    std::vector<int>* order;
+    DWORD operator()() {
+      // A long timeout makes the waiter visible to NvClockWaitForTimedWaiters.
+      DWORD r = WaitForSingleObject(e, 1000000);
+      std::lock_guard<std::mutex> lock(*mu);
+      order->push_back(id);
+      return r;
+    }
+  };
+  std::vector<W> ws;
+  for (int i = 0; i < 3; ++i) ws.push_back(W{i, e, &mu, &order});
+  HANDLE ts[3];
+  for (int i = 0; i < 3; ++i) {
+    ts[i] = Spawn(&ws[i]);
+    ASSERT_TRUE(NvClockWaitForTimedWaiters(i + 1, 10000));
+  }
+  for (int i = 0; i < 3; ++i) {
+    SetEvent(e);
+    EXPECT_EQ(Join(ts[i]), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT) << "one set released more than one waiter";
+  }
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  CloseHandle(e);
+}
+
+TEST_F(ManualClock, PulseReleasesCurrentWaitersAndLeavesTheEventUnset) {
+  HANDLE e = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  auto waiter = [&]() -> DWORD { return WaitForSingleObject(e, 1000000); };
+  HANDLE a = Spawn(&waiter), b = Spawn(&waiter);
+  ASSERT_TRUE(NvClockWaitForTimedWaiters(2, 10000));
+  EXPECT_TRUE(PulseEvent(e));
+  EXPECT_EQ(Join(a), WAIT_OBJECT_0);
+  EXPECT_EQ(Join(b), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
+  CloseHandle(e);
+}
+
+TEST(Semaphore, CountsAndRefusesTooManyPosts) {
+  HANDLE s = CreateSemaphore(nullptr, 1, 2, nullptr);
+  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_TIMEOUT);
+  LONG prev = -1;
+  EXPECT_TRUE(ReleaseSemaphore(s, 2, &prev));
+  EXPECT_EQ(prev, 0);
+  EXPECT_FALSE(ReleaseSemaphore(s, 1, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TOO_MANY_POSTS));
+  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(CreateSemaphore(nullptr, 3, 2, nullptr), nullptr);
+  CloseHandle(s);
+}
+
+TEST(Thread, ExitCodesIdsAndSuspendedStart) {
+  std::atomic<bool> ran{false};
+  auto body = [&]() -> DWORD {
+    ran = true;
+    ExitThread(42);
+  };
+  DWORD id = 0;
+  HANDLE t = CreateThread(
+      nullptr, 0, [](LPVOID p) -> DWORD { return (*static_cast<decltype(body)*>(p))(); }, &body, CREATE_SUSPENDED,
+      &id);
+  ASSERT_NE(t, nullptr);
+  EXPECT_NE(id, 0u);
+  EXPECT_EQ(GetThreadId(t), id);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(t, &code));
+  EXPECT_EQ(code, static_cast<DWORD>(STILL_ACTIVE));
+  EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_TIMEOUT);
+  EXPECT_FALSE(ran.load());
+  EXPECT_EQ(ResumeThread(t), 1u);
+  EXPECT_EQ(Join(t), 42u);
+  EXPECT_TRUE(ran.load());
+
+  unsigned crtId = 0;
+  uintptr_t h = _beginthreadex(
+      nullptr, 0, [](void*) -> unsigned { return GetCurrentThreadId() != 0 ? 7u : 0u; }, nullptr, 0, &crtId);
+  ASSERT_NE(h, 0u);
+  EXPECT_EQ(Join(reinterpret_cast<HANDLE>(h)), 7u);
+
+  // A real handle to the caller's own thread from its pseudo-handle.
+  HANDLE self = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, 0, FALSE,
+                              DUPLICATE_SAME_ACCESS));
+  EXPECT_EQ(GetThreadId(self), GetCurrentThreadId());
+  EXPECT_EQ(WaitForSingleObject(self, 0), WAIT_TIMEOUT);
+  EXPECT_TRUE(SetThreadPriority(self, THREAD_PRIORITY_ABOVE_NORMAL));
+  EXPECT_EQ(GetThreadPriority(self), THREAD_PRIORITY_ABOVE_NORMAL);
+  CloseHandle(self);
+}
+
+TEST(CriticalSection, NestsAndExcludesOtherThreads) {
+  CRITICAL_SECTION cs;
+  InitializeCriticalSection(&cs);
+  EnterCriticalSection(&cs);
+  EXPECT_TRUE(TryEnterCriticalSection(&cs));
+  std::atomic<BOOL> other{TRUE};
+  auto body = [&]() -> DWORD {
+    other = TryEnterCriticalSection(&cs);
+    return 0;
+  };
+  Join(Spawn(&body));
+  EXPECT_FALSE(other.load());
+  LeaveCriticalSection(&cs);
+  LeaveCriticalSection(&cs);
+  auto enterLeave = [&]() -> DWORD {
+    other = TryEnterCriticalSection(&cs);
+    if (other) LeaveCriticalSection(&cs);
+    return 0;
+  };
+  Join(Spawn(&enterLeave));
+  EXPECT_TRUE(other.load());
+  DeleteCriticalSection(&cs);
+}
+
+TEST(Interlocked, ReturnValues) {
+  LONG v = 5;
+  EXPECT_EQ(InterlockedIncrement(&v), 6);
+  EXPECT_EQ(InterlockedDecrement(&v), 5);
+  EXPECT_EQ(InterlockedExchange(&v, 9), 5);
+  EXPECT_EQ(InterlockedCompareExchange(&v, 1, 8), 9);
+  EXPECT_EQ(InterlockedCompareExchange(&v, 1, 9), 9);
+  EXPECT_EQ(InterlockedExchangeAdd(&v, 3), 1);
+  EXPECT_EQ(v, 4);
+}
+
+TEST(WakeHook, InputReportedByAHookEndsAMessageWait) {
+  HANDLE e = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> input{false};
+  std::atomic<DWORD> tid{0};
+  std::atomic<int> cookie{0}, ready{0};
+  std::atomic<DWORD> result{0xDEAD}, plain{0xDEAD};
+  HANDLE registered = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  auto body = [&]() -> DWORD {
+    nv::WakeHook hook;
+    hook.ready = [](void* ctx, DWORD mask, DWORD) {
+      return (mask & QS_POSTMESSAGE) && static_cast<std::atomic<bool>*>(ctx)->load();
+    };
+    hook.ctx = &input;
+    cookie = nv::AddThreadWakeHook(hook);
+    tid = GetCurrentThreadId();
+    SetEvent(registered);
+    int which = 0;
+    result = nv::Wait(1, &e, 0, INFINITE, QS_ALLINPUT, &which);
+    ready = which;
+    // Without a wake mask the hook is not asked.
+    plain = WaitForSingleObject(e, 0);
+    nv::RemoveThreadWakeHook(cookie);
+    return 0;
+  };
+  HANDLE t = Spawn(&body);
+  WaitForSingleObject(registered, INFINITE);
+  input = true;
+  EXPECT_TRUE(nv::SignalThreadWake(tid));
+  Join(t);
+  EXPECT_EQ(result.load(), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(ready.load(), cookie.load());
+  EXPECT_EQ(plain.load(), WAIT_TIMEOUT);
+  // A signalled handle wins over input.
+  SetEvent(e);
+  nv::WakeHook always;
+  always.ready = [](void*, DWORD, DWORD) { return true; };
+  int c = nv::AddThreadWakeHook(always);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, 0, QS_ALLINPUT), WAIT_OBJECT_0);
+  ResetEvent(e);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, 0, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+  nv::RemoveThreadWakeHook(c);
+  CloseHandle(e);
+  CloseHandle(registered);
+}

@@ -1,0 +1,331 @@
+#include "store.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace nv::registry {
+
+namespace {
+
+// How long one attempt waits for another process's write lock, and how many
+// attempts a write makes before it gives up. A registry write that waits a
+// minute has met a stuck process, not a busy one.
+constexpr int kBusyTimeoutMs = 5000;
+constexpr int kBusyAttempts = 12;
+
+constexpr int kSchemaVersion = 1;
+
+const char* const kSql[kStmtCount] = {
+    /* kFindChild */ "SELECT id FROM keys WHERE parent=?1 AND lname=?2",
+    /* kKeyAlive */ "SELECT 1 FROM keys WHERE id=?1",
+    /* kGetValue */ "SELECT type, data FROM vals WHERE key=?1 AND lname=?2",
+    /* kInsertKey */ "INSERT INTO keys(parent, name, lname, class, mtime) VALUES(?1, ?2, ?3, ?4, ?5)",
+    /* kTouchKey */ "UPDATE keys SET mtime=?2 WHERE id=?1",
+    /* kSetValue */
+    "INSERT INTO vals(key, lname, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+    "ON CONFLICT(key, lname) DO UPDATE SET type=excluded.type, data=excluded.data",
+    /* kDeleteValue */ "DELETE FROM vals WHERE key=?1 AND lname=?2",
+    /* kHasChild */ "SELECT 1 FROM keys WHERE parent=?1 LIMIT 1",
+    /* kDeleteKeyValues */ "DELETE FROM vals WHERE key=?1",
+    /* kDeleteKey */ "DELETE FROM keys WHERE id=?1",
+    /* kEnumKey */ "SELECT name, class, mtime FROM keys WHERE parent=?1 ORDER BY lname LIMIT 1 OFFSET ?2",
+    /* kEnumValue */ "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY lname LIMIT 1 OFFSET ?2",
+    /* kInfoKeys */
+    "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0), "
+    "coalesce(max(length(CAST(class AS BLOB))), 0) FROM keys WHERE parent=?1",
+    /* kInfoValues */
+    "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0), coalesce(max(length(data)), 0) "
+    "FROM vals WHERE key=?1",
+    /* kKeyMeta */ "SELECT class, mtime, parent FROM keys WHERE id=?1",
+    /* kDeleteTreeValues */
+    "WITH RECURSIVE t(id) AS (SELECT id FROM keys WHERE parent=?1 "
+    "UNION ALL SELECT k.id FROM keys k JOIN t ON k.parent=t.id) "
+    "DELETE FROM vals WHERE key IN t",
+    /* kDeleteTreeKeys */
+    "WITH RECURSIVE t(id) AS (SELECT id FROM keys WHERE parent=?1 "
+    "UNION ALL SELECT k.id FROM keys k JOIN t ON k.parent=t.id) "
+    "DELETE FROM keys WHERE id IN t",
+    /* kBegin */ "BEGIN IMMEDIATE",
+    /* kCommit */ "COMMIT",
+    /* kRollback */ "ROLLBACK",
+};
+
+const char kSchema[] =
+    "CREATE TABLE IF NOT EXISTS keys("
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "  parent INTEGER NOT NULL,"
+    "  name TEXT NOT NULL,"
+    "  lname TEXT NOT NULL,"
+    "  class TEXT,"
+    "  mtime INTEGER NOT NULL DEFAULT 0,"
+    "  UNIQUE(parent, lname));"
+    "CREATE TABLE IF NOT EXISTS vals("
+    "  key INTEGER NOT NULL,"
+    "  lname TEXT NOT NULL,"
+    "  name TEXT NOT NULL,"
+    "  type INTEGER NOT NULL,"
+    "  data BLOB NOT NULL,"
+    "  PRIMARY KEY(key, lname)) WITHOUT ROWID;"
+    "INSERT OR IGNORE INTO keys(id, parent, name, lname) VALUES"
+    "  (1, 0, 'HKEY_CLASSES_ROOT', 'hkey_classes_root'),"
+    "  (2, 0, 'HKEY_CURRENT_USER', 'hkey_current_user'),"
+    "  (3, 0, 'HKEY_LOCAL_MACHINE', 'hkey_local_machine'),"
+    "  (4, 0, 'HKEY_USERS', 'hkey_users'),"
+    "  (5, 0, 'HKEY_CURRENT_CONFIG', 'hkey_current_config');"
+    "PRAGMA user_version=1;";
+
+std::string DefaultPath() {
+  if (const char* p = std::getenv("NORVALE_REGISTRY"); p && *p) return p;
+  std::string base;
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x && x[0] == '/') {
+    base = x;
+  } else if (const char* h = std::getenv("HOME"); h && *h) {
+    base = std::string(h) + "/.config";
+  } else {
+    return {};
+  }
+  return base + "/norvale/registry.db";
+}
+
+// mkdir -p of the folder that holds `file`.
+void MakeParentDirs(const std::string& file) {
+  auto slash = file.rfind('/');
+  if (slash == std::string::npos || slash == 0) return;
+  std::string dir = file.substr(0, slash);
+  for (size_t i = 1; i <= dir.size(); ++i) {
+    if (i == dir.size() || dir[i] == '/') {
+      std::string part = dir.substr(0, i);
+      if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
+    }
+  }
+}
+
+bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
+// Runs a statement to its end, waiting out other processes' locks.
+int StepAll(sqlite3_stmt* s) {
+  int rc;
+  for (int attempt = 0;; ++attempt) {
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(s);
+    if (rc == SQLITE_DONE) return SQLITE_OK;
+    if (!IsBusy(rc) || attempt + 1 >= kBusyAttempts) return rc;
+  }
+}
+
+int ExecRetry(sqlite3* db, const char* sql) {
+  int rc;
+  for (int attempt = 0;; ++attempt) {
+    rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (!IsBusy(rc) || attempt + 1 >= kBusyAttempts) return rc;
+  }
+}
+
+}  // namespace
+
+std::string Fold(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return r;
+}
+
+int64_t NowFileTime() {
+  using namespace std::chrono;
+  auto t = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+  return t / 100 + 116444736000000000LL;
+}
+
+LONG SqlError(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_DONE:
+    case SQLITE_ROW:
+      return ERROR_SUCCESS;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return ERROR_BUSY;
+    case SQLITE_NOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_FULL:
+      return ERROR_DISK_FULL;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return ERROR_ACCESS_DENIED;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return ERROR_REGISTRY_CORRUPT;
+    case SQLITE_TOOBIG:
+      return ERROR_INVALID_PARAMETER;
+    case SQLITE_CANTOPEN:
+      return ERROR_CANTOPEN;
+    default:
+      return ERROR_REGISTRY_IO_FAILED;
+  }
+}
+
+void Store::SetPath(const char* path) { explicitPath_ = path ? path : ""; }
+
+std::string Store::Path() const { return explicitPath_.empty() ? DefaultPath() : explicitPath_; }
+
+LONG Store::Open() {
+  if (db_) return ERROR_SUCCESS;
+  std::string path = Path();
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  MakeParentDirs(path);
+  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    return SqlError(rc);
+  }
+  LONG r = Setup();
+  if (r != ERROR_SUCCESS) {
+    Close();
+    return r;
+  }
+  MapStamp(path);
+  return ERROR_SUCCESS;
+}
+
+void Store::MapStamp(const std::string& dbPath) {
+  static_assert(sizeof(std::atomic<uint64_t>) == 8 && std::atomic<uint64_t>::is_always_lock_free);
+  std::string path = dbPath + "-stamp";
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;  // no stamp: every read goes to the database
+  struct stat st {};
+  // Growing is safe when several processes race; the counter starts at 0.
+  if (fstat(fd, &st) == 0 && (st.st_size >= 8 || ftruncate(fd, 8) == 0)) {
+    void* p = mmap(nullptr, 8, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p != MAP_FAILED) stamp_ = static_cast<std::atomic<uint64_t>*>(p);
+  }
+  close(fd);
+}
+
+bool Store::Stamp(uint64_t* out) const {
+  if (!stamp_) return false;
+  *out = stamp_->load(std::memory_order_acquire);
+  return true;
+}
+
+// Writers are one at a time (the database's write lock) except that one
+// may start while the previous one finishes its end move; the stamp then
+// may end odd, which only stops caching until the next write.
+void Store::StampBeginWrite() {
+  if (!stamp_) return;
+  uint64_t v = stamp_->load(std::memory_order_acquire);
+  stamp_->fetch_add((v & 1) ? 2 : 1, std::memory_order_acq_rel);
+}
+
+void Store::StampEndWrite() {
+  if (stamp_) stamp_->fetch_add(1, std::memory_order_acq_rel);
+}
+
+LONG Store::Setup() {
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  // WAL lets readers of every process go on while one process writes;
+  // NORMAL sync keeps each commit atomic and costs no fsync per write.
+  int rc = ExecRetry(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+  if (rc != SQLITE_OK) return SqlError(rc);
+
+  // Create the schema once, under the write lock, so two processes that
+  // start together on a new file agree on it.
+  rc = ExecRetry(db_, "BEGIN IMMEDIATE");
+  if (rc != SQLITE_OK) return SqlError(rc);
+  int version = -1;
+  sqlite3_stmt* s = nullptr;
+  rc = sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &s, nullptr);
+  if (rc == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) version = sqlite3_column_int(s, 0);
+  rc = sqlite3_finalize(s);
+  if (version < 0) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return SqlError(rc == SQLITE_OK ? SQLITE_ERROR : rc);
+  }
+  if (version > kSchemaVersion) {
+    // Written by a newer build: leave it alone rather than misread it.
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return ERROR_BADDB;
+  }
+  if (version < kSchemaVersion) {
+    rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      return SqlError(rc);
+    }
+  }
+  rc = ExecRetry(db_, "COMMIT");
+  if (rc != SQLITE_OK) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return SqlError(rc);
+  }
+
+  for (int i = 0; i < kStmtCount; ++i) {
+    rc = sqlite3_prepare_v3(db_, kSql[i], -1, SQLITE_PREPARE_PERSISTENT, &stmts_[i], nullptr);
+    if (rc != SQLITE_OK) return SqlError(rc);
+  }
+  return ERROR_SUCCESS;
+}
+
+void Store::Close() {
+  for (auto& s : stmts_) {
+    sqlite3_finalize(s);
+    s = nullptr;
+  }
+  if (db_) sqlite3_close_v2(db_);
+  db_ = nullptr;
+  if (stamp_) munmap(stamp_, 8);
+  stamp_ = nullptr;
+}
+
+void Store::Abandon() {
+  // Keep the pointers reachable (the leak checker would flag them) but
+  // never use them again.
+  static auto* abandoned = new std::vector<sqlite3*>;
+  if (db_) abandoned->push_back(db_);
+  db_ = nullptr;
+  for (auto& s : stmts_) s = nullptr;
+  stamp_ = nullptr;  // the mapping stays valid; the next Open maps it again
+}
+
+LONG Store::Begin() {
+  int rc;
+  for (int attempt = 0;; ++attempt) {
+    rc = sqlite3_step(stmts_[kBegin]);
+    sqlite3_reset(stmts_[kBegin]);
+    if (rc == SQLITE_DONE) {
+      StampBeginWrite();
+      return ERROR_SUCCESS;
+    }
+    if (!IsBusy(rc) || attempt + 1 >= kBusyAttempts) return SqlError(rc);
+    std::this_thread::yield();
+  }
+}
+
+LONG Store::Commit() {
+  int rc = StepAll(stmts_[kCommit]);
+  if (rc != SQLITE_OK) {
+    Rollback();
+    return SqlError(rc);
+  }
+  StampEndWrite();
+  return ERROR_SUCCESS;
+}
+
+void Store::Rollback() {
+  if (!sqlite3_get_autocommit(db_)) StepAll(stmts_[kRollback]);
+  StampEndWrite();
+}
+
+}  // namespace nv::registry

@@ -1,0 +1,50 @@
+// A temporary folder and a registry database inside it, for one test.
+#pragma once
+#include <win/registry.h>
+#include <win/registry_testing.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace nvtest {
+
+inline std::filesystem::path MakeTempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/nvreg-XXXXXX";
+  if (!mkdtemp(tmpl.data())) ADD_FAILURE() << "mkdtemp failed";
+  return tmpl;
+}
+
+inline std::string ReadFileBytes(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteFileBytes(const std::filesystem::path& p, const std::string& bytes) {
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f << bytes;
+}
+
+class TempRegistry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = MakeTempDir();
+    db = dir / "registry.db";
+    ASSERT_EQ(NvRegistryUseDatabase(db.c_str()), ERROR_SUCCESS);
+  }
+  void TearDown() override {
+    NvRegistryClose();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+
+  std::filesystem::path dir;
+  std::filesystem::path db;
+};
+
+}  // namespace nvtest

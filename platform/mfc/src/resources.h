@@ -1,0 +1,13 @@
+// Access to the resources of the current module, used by the MFC-style
+// classes. Resources arrive with the resource compiler; until then no string
+// resource exists.
+#pragma once
+
+#include <mfc/cstring.h>
+
+namespace nv_mfc {
+
+// The string resource nID of the current module; false when there is none.
+bool LoadStringResource(UINT nID, CString& rString);
+
+}  // namespace nv_mfc

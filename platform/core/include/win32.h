@@ -5,3 +5,6 @@
 #if __has_include(<win/registry.h>)
 #include <win/registry.h>
 #endif
+#if __has_include(<win/gdi.h>)
+#include <win/gdi.h>
+#endif

@@ -1,0 +1,107 @@
+// Platform-side drawing services beyond the drawing API itself:
+//  - the seam the window manager and the display backend use to make window and screen DCs
+//    (a DC over a surface bitmap, with an origin and a visible region);
+//  - the screen's surface and its reported colour depth;
+//  - reading and writing image files;
+//  - the call recorder that tests attach to a DC to see what was drawn on it.
+#pragma once
+#include <win/gdi.h>
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
+
+extern "C" {
+
+// A DC that draws on hbmSurface (any colour bitmap; the window manager keeps one per top-level
+// window). Device point (0, 0) lies at the origin in surface pixels; drawing is limited to the
+// visible region (in surface pixels; NULL = the whole surface) intersected with the DC's own clip
+// region. The surface cannot be replaced with SelectObject. DeleteDC releases the DC.
+NVAPI HDC WINAPI NvGdiCreateSurfaceDC(HBITMAP hbmSurface);
+NVAPI BOOL WINAPI NvGdiSetSurfaceDCOrigin(HDC hdc, int x, int y);
+NVAPI BOOL WINAPI NvGdiGetSurfaceDCOrigin(HDC hdc, LPPOINT ppt);
+NVAPI BOOL WINAPI NvGdiSetSurfaceDCVisRgn(HDC hdc, HRGN hrgnVis);  // the region is copied
+// Puts a DC back to the state of a new one (objects, colours, modes, origins, clip, saved
+// states); GetDC hands out DCs from a cache and resets them first.
+NVAPI BOOL WINAPI NvGdiResetDC(HDC hdc);
+
+// The screen: CreateDC("DISPLAY") and GetDC(NULL) draw on the desktop surface. Until the backend
+// installs its own it is a memory surface of the work-area size (1024 x 768 by default).
+NVAPI HBITMAP WINAPI NvGdiGetDesktopSurface();
+NVAPI BOOL WINAPI NvGdiSetDesktopSurface(HBITMAP hbm);  // NULL puts the default surface back
+NVAPI BOOL WINAPI NvGdiSetDesktopSize(int cx, int cy);  // resizes the default surface
+NVAPI HDC WINAPI NvGdiCreateScreenDC();
+// BITSPIXEL that display DCs report (32 by default; tests set 8 to take the low-colour paths).
+NVAPI void WINAPI NvGdiSetScreenBitsPixel(int bpp);
+
+// Image files. Loading gives a DIB section: .bmp files keep their depth (1, 4, 8, 16, 24 or 32
+// bits), .png files become 32-bit with straight alpha. fuLoad takes LR_LOADMAP3DCOLORS,
+// LR_LOADTRANSPARENT, LR_MONOCHROME and LR_CREATEDIBSECTION (without it a compatible bitmap is
+// returned). Failures return NULL with the last error set (ERROR_FILE_NOT_FOUND,
+// ERROR_INVALID_DATA for a damaged or unsupported file).
+NVAPI HBITMAP WINAPI NvGdiLoadBitmapFile(LPCSTR path, UINT fuLoad);
+NVAPI HBITMAP WINAPI NvGdiLoadBitmapMemory(const void* data, size_t size, UINT fuLoad);
+// A packed DIB (BITMAPINFOHEADER, colour table, bits), as bitmap resources are stored.
+NVAPI HBITMAP WINAPI NvGdiLoadPackedDIB(const void* data, size_t size, UINT fuLoad);
+// An .ico or .cur file image; picks the entry closest to cx by cy (0 = the first entry's size).
+NVAPI HICON WINAPI NvGdiLoadIconMemory(const void* data, size_t size, int cx, int cy, BOOL fIcon);
+// Writes a bitmap as .png (by the extension, case-insensitive) or else .bmp. 32-bit bitmaps are
+// written with their alpha byte; others as 24-bit colour (or with their colour table for
+// palettised DIB sections).
+NVAPI BOOL WINAPI NvGdiSaveBitmapFile(HBITMAP hbm, LPCSTR path);
+// Writes a rectangle of what a DC shows (its bitmap or surface) as .png or .bmp.
+NVAPI BOOL WINAPI NvGdiSaveDCFile(HDC hdc, const RECT* prc, LPCSTR path);
+
+// Module resources: the resource module installs a loader that LoadImage calls for images that
+// are not files.
+typedef HANDLE(CALLBACK* NVIMAGELOADER)(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad);
+NVAPI void WINAPI NvGdiSetResourceImageLoader(NVIMAGELOADER loader);
+
+// Number of live GDI objects (pens, brushes, fonts, bitmaps, regions, DCs, icons, image lists);
+// tests use it to find leaked handles.
+NVAPI DWORD WINAPI NvGdiObjectCount();
+}
+
+// One drawing call seen on a DC: the function name, its numeric arguments in logical coordinates
+// (in the function's own order; a RECT argument counts as four numbers), the text it drew, and
+// the state it drew with as "key=value" words (pen, brush, colours, font, raster operation).
+struct NvGdiCall {
+  std::string op;
+  std::vector<long> args;
+  std::string text;
+  std::string state;
+  // "FillRect(0,0,10,10) brush=solid:C0C0C0"; text in double quotes after the numbers.
+  NVAPI std::string str() const;
+  // The value of one state word ("" when absent): call.get("brush") == "solid:C0C0C0".
+  NVAPI std::string get(const std::string& key) const;
+};
+
+// Collects the calls made on the DCs it is attached to. Only the outermost call is listed
+// (DrawEdge is one entry, not the fills it is made of). Thread-safe.
+class NVAPI NvGdiRecorder {
+ public:
+  NvGdiRecorder();
+  ~NvGdiRecorder();
+  NvGdiRecorder(const NvGdiRecorder&) = delete;
+  NvGdiRecorder& operator=(const NvGdiRecorder&) = delete;
+
+  std::vector<NvGdiCall> calls() const;
+  std::vector<NvGdiCall> find(const std::string& op) const;
+  std::vector<std::string> lines() const;  // str() of every call
+  size_t size() const;
+  void clear();
+  void add(NvGdiCall call);
+
+ private:
+  mutable std::mutex m_;
+  std::vector<NvGdiCall> calls_;
+};
+
+extern "C" {
+// Attaches a recorder to a DC (NULL detaches). The recorder must outlive the attachment.
+NVAPI BOOL WINAPI NvGdiAttachRecorder(HDC hdc, NvGdiRecorder* recorder);
+// A memory DC holding a 32-bit bitmap of cx by cy (filled white), with a recorder attached.
+// DeleteDC frees the bitmap too.
+NVAPI HDC WINAPI NvGdiCreateRecordingDC(int cx, int cy, NvGdiRecorder* recorder);
+}

@@ -1,0 +1,251 @@
+// The raster core: brushes resolved for a DC, clipped span painting, and pen rasterisation.
+#include "raster.h"
+
+#include <cmath>
+
+namespace nvgdi {
+
+const BrushObj* brushFromHandle(HBRUSH hbr, BrushPtr& keep) {
+  auto v = reinterpret_cast<uintptr_t>(hbr);
+  if (v >= 1 && v <= NV_SYSCOLOR_COUNT) {
+    // (HBRUSH)(COLOR_x + 1): the system colour's brush.
+    keep = sysColorBrushObj(static_cast<int>(v - 1));
+  } else {
+    keep = get<BrushObj>(hbr);
+  }
+  return keep.get();
+}
+
+BrushSrc resolveBrush(DCObj* dc, const BrushObj* b, bool monoDst, bool /*forShape*/) {
+  BrushSrc r;
+  if (!b || b->style == BS_NULL) return r;
+  auto conv = [monoDst](COLORREF c) { return monoDst ? monoPixel(c) : toPixel(c); };
+  r.org = dc->st.brushOrg;
+  if (b->style == BS_SOLID) {
+    r.kind = BrushSrc::Solid;
+    r.color = conv(b->dcBrush ? dc->st.dcBrush : b->solidColor());
+    return r;
+  }
+  if (b->pattern.empty() || b->pw <= 0 || b->ph <= 0) return r;
+  r.kind = BrushSrc::Pattern;
+  r.pw = b->pw;
+  r.ph = b->ph;
+  r.pix.resize(b->pattern.size());
+  if (b->style == BS_HATCHED) {
+    uint32_t fg = conv(b->color), bg = conv(dc->st.bk);
+    bool transparentBg = dc->st.bkMode == TRANSPARENT;
+    r.opaque.assign(b->pattern.size(), 1);
+    for (size_t i = 0; i < b->pattern.size(); ++i) {
+      bool on = b->pattern[i] != 0;
+      r.pix[i] = on ? fg : bg;
+      if (!on && transparentBg) {
+        r.opaque[i] = 0;
+        r.anyTransparent = true;
+      }
+    }
+  } else if (b->monoPattern) {
+    // Set bits (white) take the background colour, clear bits the text colour.
+    uint32_t fg = conv(dc->st.text), bg = conv(dc->st.bk);
+    for (size_t i = 0; i < b->pattern.size(); ++i) r.pix[i] = b->pattern[i] ? bg : fg;
+  } else {
+    for (size_t i = 0; i < b->pattern.size(); ++i) r.pix[i] = monoDst ? monoPixel(toColor(b->pattern[i])) : b->pattern[i];
+  }
+  return r;
+}
+
+Target targetOf(DrawScope& scope) {
+  Target t;
+  if (!scope.ok() || !scope.bmp()) return t;
+  t.s = scope.surface();
+  POINT o = scope.dc()->devOrigin();
+  t.ox = o.x;
+  t.oy = o.y;
+  t.clip = &scope.dc()->clipRegion();
+  t.mono = t.s->mono;
+  return t;
+}
+
+void paintSolidRun(uint32_t* dst, int n, uint8_t code, uint32_t p, bool mono) {
+  if (code == 0xF0) {
+    std::fill_n(dst, n, p);
+    return;
+  }
+  if (code == 0xAA) return;
+  for (int i = 0; i < n; ++i) dst[i] = rop3(code, dst[i], 0, p);
+  if (mono)
+    for (int i = 0; i < n; ++i) dst[i] &= kMonoWhite;
+}
+
+void paintRun(uint32_t* dst, int x, int y, int n, uint8_t code, const BrushSrc& b, bool mono) {
+  if (b.kind == BrushSrc::None) {
+    if (!ropUsesPattern(code)) paintSolidRun(dst, n, code, 0, mono);
+    return;
+  }
+  if (b.kind == BrushSrc::Solid) {
+    paintSolidRun(dst, n, code, b.color, mono);
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    if (!b.opaqueAt(x + i, y)) continue;
+    dst[i] = rop3(code, dst[i], 0, b.at(x + i, y));
+  }
+  if (mono)
+    for (int i = 0; i < n; ++i) dst[i] &= kMonoWhite;
+}
+
+void normalizeSpans(std::vector<RECT>& spans) {
+  if (spans.size() < 2) return;
+  std::sort(spans.begin(), spans.end(),
+            [](const RECT& a, const RECT& b) { return a.top != b.top ? a.top < b.top : a.left < b.left; });
+  size_t o = 0;
+  for (size_t i = 1; i < spans.size(); ++i) {
+    RECT& last = spans[o];
+    const RECT& s = spans[i];
+    if (s.top == last.top && s.left <= last.right) {
+      last.right = std::max(last.right, s.right);
+    } else {
+      spans[++o] = s;
+    }
+  }
+  spans.resize(o + 1);
+}
+
+Region spansToRegion(std::vector<RECT> spans) { return Region::fromSpans(spans); }
+
+void paintSpans(const Target& t, const std::vector<RECT>& spans, uint8_t code, const BrushSrc& b) {
+  for (const RECT& s : spans)
+    clipSpan(t, s.top, s.left, s.right,
+             [&](uint32_t* d, int x, int y, int n) { paintRun(d, x, y, n, code, b, t.mono); });
+}
+
+void paintSpansSolid(const Target& t, const std::vector<RECT>& spans, uint8_t code, uint32_t pixel) {
+  for (const RECT& s : spans)
+    clipSpan(t, s.top, s.left, s.right,
+             [&](uint32_t* d, int, int, int n) { paintSolidRun(d, n, code, pixel, t.mono); });
+}
+
+void paintRegion(const Target& t, const Region& r, uint8_t code, const BrushSrc& b) {
+  Region c = Region::combine(r, *t.clip, RGN_AND);
+  for (const RECT& q : c.rects())
+    for (LONG y = q.top; y < q.bottom; ++y) paintRun(t.px(q.left, y), q.left, y, q.right - q.left, code, b, t.mono);
+}
+
+// ------------------------------------------------------------------ pens
+namespace {
+// Lengths of the on and off runs of the cosmetic styles.
+const std::vector<int>& stylePattern(const PenObj* p) {
+  static const std::vector<int> none;
+  static const std::vector<int> dash{18, 6}, dot{3, 3}, dashdot{9, 6, 3, 6}, dashdotdot{9, 3, 3, 3, 3, 3}, alt{1, 1};
+  switch (p->style) {
+    case PS_DASH: return dash;
+    case PS_DOT: return dot;
+    case PS_DASHDOT: return dashdot;
+    case PS_DASHDOTDOT: return dashdotdot;
+    case PS_ALTERNATE: return alt;
+    default: return none;
+  }
+}
+
+bool styleOn(const PenObj* p, int index) {
+  if (p->style == PS_USERSTYLE && !p->user.empty()) {
+    int total = 0;
+    for (DWORD v : p->user) total += static_cast<int>(std::max<DWORD>(v, 1));
+    int pos = index % total;
+    for (size_t i = 0; i < p->user.size(); ++i) {
+      int len = static_cast<int>(std::max<DWORD>(p->user[i], 1));
+      if (pos < len) return (i % 2) == 0;
+      pos -= len;
+    }
+    return true;
+  }
+  const std::vector<int>& pat = stylePattern(p);
+  if (pat.empty()) return true;
+  int total = 0;
+  for (int v : pat) total += v;
+  int pos = index % total;
+  for (size_t i = 0; i < pat.size(); ++i) {
+    if (pos < pat[i]) return (i % 2) == 0;
+    pos -= pat[i];
+  }
+  return true;
+}
+}  // namespace
+
+void penDot(int width, int x, int y, std::vector<RECT>& out) {
+  if (width <= 1) {
+    out.push_back(RECT{x, y, x + 1, y + 1});
+    return;
+  }
+  int lo = -(width / 2), hi = (width - 1) / 2;  // offsets covered, inclusive
+  if (width < 4) {
+    for (int dy = lo; dy <= hi; ++dy) out.push_back(RECT{x + lo, y + dy, x + hi + 1, y + dy + 1});
+    return;
+  }
+  double rad = width / 2.0;
+  double cx = (lo + hi + 1) / 2.0;  // centre of the covered square, relative to x
+  for (int dy = lo; dy <= hi; ++dy) {
+    double py = dy + 0.5 - cx;
+    double q = rad * rad - py * py;
+    if (q < 0) continue;
+    double hw = std::sqrt(q);
+    int a = static_cast<int>(std::ceil(cx - hw - 0.5)), b = static_cast<int>(std::ceil(cx + hw - 0.5));
+    a = std::max(a, lo);
+    b = std::min(b, hi + 1);
+    if (a < b) out.push_back(RECT{x + a, y + dy, x + b, y + dy + 1});
+  }
+}
+
+void penLine(const PenObj* pen, int x0, int y0, int x1, int y1, PenRaster& out, bool includeEnd) {
+  int width = pen->width;
+  int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+  int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  int n = std::max(dx, dy) + (includeEnd ? 1 : 0);
+  bool styled = width <= 1 && (pen->style != PS_SOLID && pen->style != PS_INSIDEFRAME);
+  int x = x0, y = y0;
+  int err = (dx >= dy ? dx : dy) / 2;
+  for (int i = 0; i < n; ++i) {
+    if (width > 1) {
+      penDot(width, x, y, out.on);
+    } else if (styled) {
+      (styleOn(pen, out.styleIndex) ? out.on : out.off).push_back(RECT{x, y, x + 1, y + 1});
+      ++out.styleIndex;
+    } else {
+      out.on.push_back(RECT{x, y, x + 1, y + 1});
+    }
+    if (dx >= dy) {
+      x += sx;
+      err -= dy;
+      if (err < 0) {
+        y += sy;
+        err += dx;
+      }
+    } else {
+      y += sy;
+      err -= dx;
+      if (err < 0) {
+        x += sx;
+        err += dy;
+      }
+    }
+  }
+}
+
+void strokePen(DrawScope& scope, const Target& t, const PenRaster& pr) {
+  DCObj* dc = scope.dc();
+  const PenObj* pen = dc->st.pen.obj.get();
+  if (!pen || pen->style == PS_NULL || !t.ok()) return;
+  uint8_t code = rop2to3(dc->st.rop2);
+  COLORREF c = dc->penColor();
+  uint32_t pix = t.mono ? monoPixel(c) : toPixel(c);
+  std::vector<RECT> on = pr.on;
+  normalizeSpans(on);
+  paintSpansSolid(t, on, code, pix);
+  if (!pr.off.empty() && dc->st.bkMode == OPAQUE) {
+    std::vector<RECT> off = pr.off;
+    normalizeSpans(off);
+    uint32_t bk = t.mono ? monoPixel(dc->st.bk) : toPixel(dc->st.bk);
+    paintSpansSolid(t, off, code, bk);
+  }
+}
+
+}  // namespace nvgdi

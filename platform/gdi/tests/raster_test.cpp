@@ -1,0 +1,767 @@
+// Pixel rules of the raster engine on small bitmaps.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "canvas.h"
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kGreen = RGB(0, 255, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+
+// ------------------------------------------------------------------ objects and selection
+TEST(GdiObjects, SelectionReturnsPreviousAndHandlesGoStale) {
+  Canvas c(4, 4);
+  HPEN pen = CreatePen(PS_SOLID, 1, kRed);
+  HGDIOBJ prev = SelectObject(c.dc, pen);
+  EXPECT_EQ(prev, GetStockObject(BLACK_PEN));
+  EXPECT_EQ(SelectObject(c.dc, prev), pen);
+  EXPECT_EQ(GetObjectType(pen), static_cast<DWORD>(OBJ_PEN));
+  EXPECT_TRUE(DeleteObject(pen));
+  EXPECT_EQ(GetObjectType(pen), 0u);
+  EXPECT_FALSE(DeleteObject(pen));
+  EXPECT_EQ(SelectObject(c.dc, pen), nullptr);
+
+  // A bitmap selected into a DC cannot be deleted or selected into a second DC.
+  EXPECT_FALSE(DeleteObject(c.bmp));
+  HDC other = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(SelectObject(other, c.bmp), nullptr);
+  DeleteDC(other);
+
+  // Stock objects survive DeleteObject.
+  EXPECT_TRUE(DeleteObject(GetStockObject(WHITE_BRUSH)));
+  EXPECT_EQ(GetObjectType(GetStockObject(WHITE_BRUSH)), static_cast<DWORD>(OBJ_BRUSH));
+}
+
+TEST(GdiObjects, CompatibleBitmapOfNewMemoryDCIsMonochrome) {
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP mono = CreateCompatibleBitmap(mem, 8, 8);
+  BITMAP bm{};
+  ASSERT_EQ(GetObject(mono, sizeof bm, &bm), static_cast<int>(sizeof bm));
+  EXPECT_EQ(bm.bmBitsPixel, 1);
+  HDC screen = NvGdiCreateScreenDC();
+  HBITMAP color = CreateCompatibleBitmap(screen, 8, 8);
+  ASSERT_EQ(GetObject(color, sizeof bm, &bm), static_cast<int>(sizeof bm));
+  EXPECT_EQ(bm.bmBitsPixel, 32);
+  EXPECT_EQ(bm.bmWidth, 8);
+  EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSX), 96);
+  NvGdiSetScreenBitsPixel(8);
+  EXPECT_EQ(GetDeviceCaps(mem, BITSPIXEL), 8);
+  NvGdiSetScreenBitsPixel(32);
+  EXPECT_EQ(GetDeviceCaps(mem, BITSPIXEL), 32);
+  DeleteObject(mono);
+  DeleteObject(color);
+  DeleteDC(screen);
+  DeleteDC(mem);
+}
+
+TEST(GdiObjects, SaveAndRestoreStateAndOrigins) {
+  Canvas c(8, 8);
+  SetTextColor(c.dc, kRed);
+  int level = SaveDC(c.dc);
+  EXPECT_EQ(level, 1);
+  SetTextColor(c.dc, kBlue);
+  SetWindowOrgEx(c.dc, 10, 10, nullptr);
+  SaveDC(c.dc);
+  SetTextColor(c.dc, kGreen);
+  EXPECT_TRUE(RestoreDC(c.dc, -1));
+  EXPECT_EQ(GetTextColor(c.dc), kBlue);
+  // Window origin (10, 10): logical (10, 10) is device (0, 0).
+  RECT r{10, 10, 12, 12};
+  FillRect(c.dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  EXPECT_EQ(c.at(0, 0), kBlack);
+  EXPECT_EQ(c.at(1, 1), kBlack);
+  EXPECT_EQ(c.at(2, 2), kWhite);
+  EXPECT_TRUE(RestoreDC(c.dc, level));
+  EXPECT_EQ(GetTextColor(c.dc), kRed);
+  POINT org;
+  GetWindowOrgEx(c.dc, &org);
+  EXPECT_EQ(org.x, 0);
+  EXPECT_FALSE(RestoreDC(c.dc, 1));  // nothing saved any more
+}
+
+TEST(GdiObjects, PalettesAreRecordedOnly) {
+  Canvas c(2, 2);
+  struct {
+    WORD ver, n;
+    PALETTEENTRY e[2];
+  } lp{0x300, 2, {{255, 0, 0, 0}, {0, 0, 255, 0}}};
+  HPALETTE pal = CreatePalette(reinterpret_cast<LOGPALETTE*>(&lp));
+  ASSERT_NE(pal, nullptr);
+  HPALETTE old = SelectPalette(c.dc, pal, FALSE);
+  EXPECT_EQ(old, GetStockObject(DEFAULT_PALETTE));
+  EXPECT_EQ(RealizePalette(c.dc), 0u);
+  EXPECT_EQ(SelectPalette(c.dc, old, FALSE), pal);
+  PALETTEENTRY e[2];
+  EXPECT_EQ(GetPaletteEntries(pal, 0, 2, e), 2u);
+  EXPECT_EQ(e[1].peBlue, 255);
+  DeleteObject(pal);
+}
+
+TEST(GdiObjects, ObjectsAndDrawingFromSeveralThreads) {
+  // Each thread draws on its own bitmap while all of them create and delete objects and share
+  // one font; the handle table must stay consistent.
+  HFONT font = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Tahoma");
+  DWORD before = NvGdiObjectCount();
+  std::vector<std::thread> threads;
+  std::vector<int> ok(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      Canvas c(40, 20);
+      SelectObject(c.dc, font);
+      for (int i = 0; i < 200; ++i) {
+        HBRUSH br = CreateSolidBrush(RGB(t * 40, i & 0xFF, 0));
+        RECT r{0, 0, 40, 20};
+        FillRect(c.dc, &r, br);
+        TextOut(c.dc, 0, 0, "abc", 3);
+        DeleteObject(br);
+      }
+      ok[static_cast<size_t>(t)] = c.at(39, 19) == RGB(t * 40, 199, 0);
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int v : ok) EXPECT_TRUE(v);
+  EXPECT_EQ(NvGdiObjectCount(), before);
+  DeleteObject(font);
+}
+
+// ------------------------------------------------------------------ lines
+struct LineCase {
+  int x0, y0, x1, y1;
+  const char* expect;  // 6 x 6 map
+};
+
+TEST(GdiLines, EndPointIsExcluded) {
+  const LineCase cases[] = {
+      {1, 1, 5, 1, "......\n.####.\n......\n......\n......\n......\n"},
+      {2, 0, 2, 4, "..#...\n..#...\n..#...\n..#...\n......\n......\n"},
+      {0, 0, 4, 4, "#.....\n.#....\n..#...\n...#..\n......\n......\n"},
+      {5, 3, 1, 3, "......\n......\n......\n..####\n......\n......\n"},
+      {3, 3, 3, 3, "......\n......\n......\n......\n......\n......\n"},
+  };
+  for (const auto& lc : cases) {
+    Canvas c(6, 6);
+    MoveToEx(c.dc, lc.x0, lc.y0, nullptr);
+    LineTo(c.dc, lc.x1, lc.y1);
+    EXPECT_EQ(c.map(kBlack), lc.expect) << lc.x0 << "," << lc.y0 << " -> " << lc.x1 << "," << lc.y1;
+    POINT cur;
+    GetCurrentPositionEx(c.dc, &cur);
+    EXPECT_EQ(cur.x, lc.x1);
+  }
+}
+
+TEST(GdiLines, DashedPenPaintsGapsOnlyWhenOpaque) {
+  Canvas c(30, 2);
+  Use pen(c.dc, CreatePen(PS_DASH, 1, kBlack));
+  SetBkColor(c.dc, kRed);
+  MoveToEx(c.dc, 0, 0, nullptr);
+  LineTo(c.dc, 30, 0);
+  // 18 on, 6 off, then on again.
+  EXPECT_EQ(c.at(17, 0), kBlack);
+  EXPECT_EQ(c.at(18, 0), kRed);
+  EXPECT_EQ(c.at(23, 0), kRed);
+  EXPECT_EQ(c.at(24, 0), kBlack);
+  SetBkMode(c.dc, TRANSPARENT);
+  MoveToEx(c.dc, 0, 1, nullptr);
+  LineTo(c.dc, 30, 1);
+  EXPECT_EQ(c.at(20, 1), kWhite);
+}
+
+TEST(GdiLines, RopNotTwiceRestoresThePicture) {
+  Canvas c(40, 40);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) SetPixel(c.dc, x, y, RGB(x * 6, y * 6, (x + y) * 3));
+  std::vector<uint32_t> before(c.bits, c.bits + 40 * 40);
+  Use pen(c.dc, CreatePen(PS_SOLID, 3, kBlack));
+  Use brush(c.dc, GetStockObject(NULL_BRUSH), false);
+  SetROP2(c.dc, R2_NOT);
+  auto band = [&] {
+    MoveToEx(c.dc, 2, 3, nullptr);
+    LineTo(c.dc, 35, 30);
+    Rectangle(c.dc, 5, 5, 30, 20);
+    Ellipse(c.dc, 8, 10, 38, 36);
+  };
+  band();
+  EXPECT_NE(std::memcmp(before.data(), c.bits, before.size() * 4), 0);
+  band();
+  EXPECT_EQ(std::memcmp(before.data(), c.bits, before.size() * 4), 0);
+}
+
+// ------------------------------------------------------------------ shapes
+TEST(GdiShapes, RectangleWithoutPenLeavesRightAndBottomEdges) {
+  Canvas c(6, 6);
+  {
+    Use pen(c.dc, GetStockObject(NULL_PEN), false);
+    Use brush(c.dc, GetStockObject(BLACK_BRUSH), false);
+    Rectangle(c.dc, 1, 1, 5, 5);
+  }
+  EXPECT_EQ(c.map(kBlack), rows({"......", ".###..", ".###..", ".###..", "......", "......"}));
+  c.clear(kWhite);
+  Use brush(c.dc, CreateSolidBrush(kRed));
+  Rectangle(c.dc, 1, 1, 5, 5);
+  EXPECT_EQ(c.at(1, 1), kBlack);
+  EXPECT_EQ(c.at(4, 4), kBlack);
+  EXPECT_EQ(c.at(2, 2), kRed);
+  EXPECT_EQ(c.at(3, 3), kRed);
+  EXPECT_EQ(c.at(5, 5), kWhite);
+}
+
+TEST(GdiShapes, EllipseAndRoundRectStayInsideTheirBox) {
+  Canvas c(24, 24);
+  Use brush(c.dc, CreateSolidBrush(kRed));
+  Ellipse(c.dc, 2, 3, 20, 15);
+  RECT ink = c.inkBox();
+  EXPECT_EQ(ink.left, 2);
+  EXPECT_EQ(ink.top, 3);
+  EXPECT_EQ(ink.right, 20);
+  EXPECT_EQ(ink.bottom, 15);
+  EXPECT_EQ(c.at(2, 3), kWhite);    // corners stay outside
+  EXPECT_EQ(c.at(11, 9), kRed);     // centre is filled
+  EXPECT_EQ(c.at(11, 3), kBlack);   // the outline runs along the box
+  c.clear(kWhite);
+  RoundRect(c.dc, 1, 1, 21, 21, 8, 8);
+  EXPECT_EQ(c.at(1, 1), kWhite);
+  EXPECT_EQ(c.at(10, 1), kBlack);
+  EXPECT_EQ(c.at(1, 10), kBlack);
+  EXPECT_EQ(c.at(10, 10), kRed);
+  ink = c.inkBox();
+  EXPECT_EQ(ink.right, 21);
+  EXPECT_EQ(ink.bottom, 21);
+}
+
+TEST(GdiShapes, PolygonFillModes) {
+  const POINT star[] = {{10, 0}, {16, 20}, {0, 7}, {20, 7}, {4, 20}};
+  for (int mode : {ALTERNATE, WINDING}) {
+    Canvas c(21, 21);
+    Use pen(c.dc, GetStockObject(NULL_PEN), false);
+    Use brush(c.dc, GetStockObject(BLACK_BRUSH), false);
+    SetPolyFillMode(c.dc, mode);
+    Polygon(c.dc, star, 5);
+    EXPECT_EQ(c.at(10, 11), mode == WINDING ? kBlack : kWhite) << mode;  // the inner pentagon
+    EXPECT_EQ(c.at(10, 3), kBlack);                                        // a point of the star
+    EXPECT_EQ(c.at(1, 18), kWhite);
+  }
+  // A polygon over the corners of a rectangle covers exactly the rectangle's pixels.
+  Canvas c(6, 6);
+  Use pen(c.dc, GetStockObject(NULL_PEN), false);
+  Use brush(c.dc, GetStockObject(BLACK_BRUSH), false);
+  const POINT sq[] = {{1, 1}, {4, 1}, {4, 3}, {1, 3}};
+  Polygon(c.dc, sq, 4);
+  EXPECT_EQ(c.map(kBlack), rows({"......", ".###..", ".###..", "......", "......", "......"}));
+}
+
+TEST(GdiShapes, PieClippedByEllipseAndPolygonRegion) {
+  // The chart's pie: a quarter of a circle, clipped by an elliptic region intersected with a
+  // polygon region (the left half of the picture).
+  Canvas c(40, 40);
+  HRGN ell = CreateEllipticRgn(0, 0, 40, 40);
+  const POINT half[] = {{0, 0}, {20, 0}, {20, 40}, {0, 40}};
+  HRGN poly = CreatePolygonRgn(half, 4, WINDING);
+  ASSERT_EQ(CombineRgn(ell, ell, poly, RGN_AND), COMPLEXREGION);
+  SelectClipRgn(c.dc, ell);
+  Use pen(c.dc, GetStockObject(NULL_PEN), false);
+  Use brush(c.dc, GetStockObject(BLACK_BRUSH), false);
+  // Counter-clockwise from 12 o'clock round to 6 o'clock: the left half of the circle.
+  Pie(c.dc, 0, 0, 40, 40, 20, 0, 20, 40);
+  EXPECT_EQ(c.at(10, 20), kBlack);
+  EXPECT_EQ(c.at(30, 20), kWhite);  // right half: outside the pie and the clip
+  EXPECT_EQ(c.at(1, 1), kWhite);    // outside the ellipse
+  SelectClipRgn(c.dc, nullptr);
+  c.clear(kWhite);
+  // Without clip the pie is a quarter from 3 o'clock to 12 o'clock.
+  Pie(c.dc, 0, 0, 40, 40, 40, 20, 20, 0);
+  EXPECT_EQ(c.at(30, 10), kBlack);
+  EXPECT_EQ(c.at(10, 10), kWhite);
+  EXPECT_EQ(c.at(30, 30), kWhite);
+  DeleteObject(ell);
+  DeleteObject(poly);
+}
+
+// ------------------------------------------------------------------ brushes
+TEST(GdiBrushes, MonochromePatternUsesTextAndBackgroundAndIsAnchoredAtDeviceOrigin) {
+  const WORD pat[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+  HBITMAP bits = CreateBitmap(8, 8, 1, 1, pat);
+  HBRUSH br = CreatePatternBrush(bits);
+  DeleteObject(bits);  // the brush keeps its own copy
+  Canvas c(12, 4);
+  SetTextColor(c.dc, kRed);
+  SetBkColor(c.dc, kBlue);
+  RECT all{0, 0, 12, 4};
+  FillRect(c.dc, &all, br);
+  // Set bits take the background colour, clear bits the text colour.
+  EXPECT_EQ(c.at(0, 0), kBlue);
+  EXPECT_EQ(c.at(1, 0), kRed);
+  EXPECT_EQ(c.at(0, 1), kRed);
+  EXPECT_EQ(c.at(9, 0), kRed);  // the pattern repeats every 8 pixels
+  // A rectangle that starts elsewhere does not restart the pattern.
+  c.clear(kWhite);
+  RECT part{3, 2, 6, 4};
+  FillRect(c.dc, &part, br);
+  EXPECT_EQ(c.at(3, 2), kRed);
+  EXPECT_EQ(c.at(4, 2), kBlue);
+  // Logical origins move the rectangle, not the pattern.
+  c.clear(kWhite);
+  SetViewportOrgEx(c.dc, 1, 0, nullptr);
+  RECT first{0, 0, 1, 1};
+  FillRect(c.dc, &first, br);
+  EXPECT_EQ(c.at(1, 0), kRed);
+  SetViewportOrgEx(c.dc, 0, 0, nullptr);
+  // The brush origin does move it.
+  SetBrushOrgEx(c.dc, 1, 0, nullptr);
+  FillRect(c.dc, &first, br);
+  EXPECT_EQ(c.at(0, 0), kRed);
+  DeleteObject(br);
+}
+
+TEST(GdiBrushes, PatInvertTwiceRestoresAndColourPatternKeepsColours) {
+  Canvas c(8, 8, RGB(10, 20, 30));
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = 2;
+  bmi.bmiHeader.biHeight = -1;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 32;
+  void* p = nullptr;
+  HBITMAP pb = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &p, nullptr, 0);
+  static_cast<uint32_t*>(p)[0] = 0x00FF0000;  // red
+  static_cast<uint32_t*>(p)[1] = 0x0000FF00;  // green
+  HBRUSH br = CreatePatternBrush(pb);
+  DeleteObject(pb);
+  {
+    Use b(c.dc, br, false);
+    SetTextColor(c.dc, kBlue);  // colour patterns ignore the text and background colours
+    PatBlt(c.dc, 0, 0, 8, 8, PATCOPY);
+    EXPECT_EQ(c.at(0, 3), kRed);
+    EXPECT_EQ(c.at(1, 3), kGreen);
+    Use g(c.dc, CreateSolidBrush(RGB(0x55, 0x0F, 0xF0)));
+    std::vector<uint32_t> before(c.bits, c.bits + 64);
+    PatBlt(c.dc, 1, 1, 5, 5, PATINVERT);
+    EXPECT_EQ(c.at(2, 2), RGB(0xFF ^ 0x55, 0x0F, 0xF0));
+    PatBlt(c.dc, 1, 1, 5, 5, PATINVERT);
+    EXPECT_EQ(std::memcmp(before.data(), c.bits, 64 * 4), 0);
+  }
+  DeleteObject(br);
+}
+
+TEST(GdiBrushes, SystemColourBrushFollowsTheColour) {
+  Canvas c(2, 1);
+  RECT r{0, 0, 1, 1};
+  FillRect(c.dc, &r, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+  EXPECT_EQ(c.at(0, 0), GetSysColor(COLOR_BTNFACE));
+  COLORREF old = GetSysColor(COLOR_BTNFACE);
+  INT idx = COLOR_BTNFACE;
+  COLORREF val = RGB(1, 2, 3);
+  SetSysColors(1, &idx, &val);
+  RECT r2{1, 0, 2, 1};
+  FillRect(c.dc, &r2, GetSysColorBrush(COLOR_BTNFACE));
+  EXPECT_EQ(c.at(1, 0), RGB(1, 2, 3));
+  SetSysColors(1, &idx, &old);
+}
+
+// ------------------------------------------------------------------ raster operations
+// Each of the 8 pixels holds one combination of pattern, source and destination bits
+// (pixel i: P = bit 2, S = bit 1, D = bit 0); the result must follow the code's truth table.
+void checkTruthTable(DWORD rop, bool mono) {
+  SCOPED_TRACE(testing::Message() << std::hex << rop << (mono ? " mono" : " colour"));
+  auto make = [mono](HDC& dc, HBITMAP& bm) {
+    dc = CreateCompatibleDC(nullptr);
+    bm = CreateBitmap(8, 1, 1, mono ? 1 : 32, nullptr);
+    SelectObject(dc, bm);
+  };
+  HDC dst, src;
+  HBITMAP dbm, sbm;
+  make(dst, dbm);
+  make(src, sbm);
+  uint32_t patBits[8];
+  for (int i = 0; i < 8; ++i) {
+    SetPixel(dst, i, 0, (i & 1) ? kWhite : kBlack);
+    SetPixel(src, i, 0, (i & 2) ? kWhite : kBlack);
+    patBits[i] = (i & 4) ? 0x00FFFFFF : 0;
+  }
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = 8;
+  bmi.bmiHeader.biHeight = 1;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 32;
+  void* pv = nullptr;
+  HBITMAP pat = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &pv, nullptr, 0);
+  std::memcpy(pv, patBits, sizeof patBits);
+  HBRUSH br = CreatePatternBrush(pat);
+  HGDIOBJ oldBr = SelectObject(dst, br);
+  ASSERT_TRUE(BitBlt(dst, 0, 0, 8, 1, src, 0, 0, rop));
+  auto code = static_cast<unsigned>((rop >> 16) & 0xFF);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(GetPixel(dst, i, 0), (code >> i) & 1 ? kWhite : kBlack) << "combination " << i;
+  SelectObject(dst, oldBr);
+  DeleteObject(br);
+  DeleteObject(pat);
+  DeleteDC(dst);
+  DeleteDC(src);
+  DeleteObject(dbm);
+  DeleteObject(sbm);
+}
+
+TEST(GdiRaster, TernaryOperationsFollowTheirTruthTables) {
+  const DWORD rops[] = {SRCCOPY, SRCPAINT, SRCAND, SRCINVERT, SRCERASE, NOTSRCCOPY, NOTSRCERASE, MERGECOPY,
+                        MERGEPAINT, PATCOPY, PATPAINT, PATINVERT, DSTINVERT, BLACKNESS, WHITENESS,
+                        0x00B8074A /* PSDPxax */, 0x00E20746 /* DSPDxax */, 0x00990066 /* DSxn */};
+  for (DWORD rop : rops) {
+    checkTruthTable(rop, false);
+    checkTruthTable(rop, true);
+  }
+}
+
+TEST(GdiRaster, MonochromeAndColourConversions) {
+  // Monochrome source on a colour destination: 0 -> text colour, 1 -> background colour.
+  const WORD bits[1] = {0x00A0};  // 1 0 1 0 in the first four pixels
+  HBITMAP mono = CreateBitmap(4, 1, 1, 1, bits);
+  HDC mdc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mdc, mono);
+  Canvas c(4, 2);
+  SetTextColor(c.dc, kRed);
+  SetBkColor(c.dc, kGreen);
+  BitBlt(c.dc, 0, 0, 4, 1, mdc, 0, 0, SRCCOPY);
+  EXPECT_EQ(c.at(0, 0), kGreen);
+  EXPECT_EQ(c.at(1, 0), kRed);
+  EXPECT_EQ(c.at(2, 0), kGreen);
+  EXPECT_EQ(c.at(3, 0), kRed);
+
+  // Colour source on a monochrome destination: the source's background colour becomes white.
+  SetPixel(c.dc, 0, 1, RGB(10, 20, 30));
+  SetPixel(c.dc, 1, 1, kBlack);
+  SetPixel(c.dc, 2, 1, RGB(10, 20, 30));
+  SetPixel(c.dc, 3, 1, kWhite);
+  SetBkColor(c.dc, RGB(10, 20, 30));
+  BitBlt(mdc, 0, 0, 4, 1, c.dc, 0, 1, SRCCOPY);
+  EXPECT_EQ(GetPixel(mdc, 0, 0), kWhite);
+  EXPECT_EQ(GetPixel(mdc, 1, 0), kBlack);
+  EXPECT_EQ(GetPixel(mdc, 2, 0), kWhite);
+  EXPECT_EQ(GetPixel(mdc, 3, 0), kBlack);  // white is not the background colour
+  SelectObject(mdc, old);
+  DeleteDC(mdc);
+  DeleteObject(mono);
+}
+
+TEST(GdiRaster, StretchBltScalesAndMirrors) {
+  Canvas src(4, 1);
+  const COLORREF cols[4] = {kRed, kGreen, kBlue, kBlack};
+  for (int i = 0; i < 4; ++i) SetPixel(src.dc, i, 0, cols[i]);
+  Canvas c(8, 2);
+  StretchBlt(c.dc, 0, 0, 8, 1, src.dc, 0, 0, 4, 1, SRCCOPY);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(c.at(i, 0), cols[i / 2]) << i;
+  StretchBlt(c.dc, 3, 1, -4, 1, src.dc, 0, 0, 4, 1, SRCCOPY);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(c.at(i, 1), cols[3 - i]) << i;
+}
+
+TEST(GdiRaster, OverlappingBlitWithinOneBitmap) {
+  Canvas c(6, 1);
+  for (int i = 0; i < 6; ++i) SetPixel(c.dc, i, 0, RGB(i * 10, 0, 0));
+  BitBlt(c.dc, 1, 0, 5, 1, c.dc, 0, 0, SRCCOPY);
+  for (int i = 1; i < 6; ++i) EXPECT_EQ(c.at(i, 0), RGB((i - 1) * 10, 0, 0));
+}
+
+TEST(GdiRaster, AlphaBlendOfPremultipliedSource) {
+  Canvas src(2, 1);
+  src.bits[0] = 0x80800000;  // red at half coverage, pre-multiplied: 128 of 255
+  src.bits[1] = 0x00000000;  // fully transparent
+  Canvas c(2, 1, kWhite);
+  BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ASSERT_TRUE(AlphaBlend(c.dc, 0, 0, 2, 1, src.dc, 0, 0, 2, 1, bf));
+  COLORREF p = c.at(0, 0);
+  EXPECT_EQ(GetRValue(p), 255);
+  EXPECT_NEAR(GetGValue(p), 127, 1);
+  EXPECT_NEAR(GetBValue(p), 127, 1);
+  EXPECT_EQ(c.at(1, 0), kWhite);
+  // A constant alpha scales the source's coverage as well.
+  c.clear(kWhite);
+  bf.SourceConstantAlpha = 128;
+  AlphaBlend(c.dc, 0, 0, 2, 1, src.dc, 0, 0, 2, 1, bf);
+  p = c.at(0, 0);
+  EXPECT_EQ(GetRValue(p), 255);
+  EXPECT_NEAR(GetGValue(p), 191, 1);
+  // Without per-pixel alpha the constant alpha mixes the colours.
+  c.clear(kWhite);
+  bf.AlphaFormat = 0;
+  src.bits[0] = 0x00000000;
+  AlphaBlend(c.dc, 0, 0, 1, 1, src.dc, 0, 0, 1, 1, bf);
+  EXPECT_NEAR(GetRValue(c.at(0, 0)), 127, 1);
+  // A source rectangle outside the source fails and draws nothing.
+  EXPECT_FALSE(AlphaBlend(c.dc, 0, 0, 2, 1, src.dc, 1, 0, 2, 1, bf));
+}
+
+TEST(GdiRaster, TransparentBltSkipsTheKeyColour) {
+  Canvas src(3, 1);
+  SetPixel(src.dc, 0, 0, kRed);
+  SetPixel(src.dc, 1, 0, RGB(255, 0, 255));
+  SetPixel(src.dc, 2, 0, kBlue);
+  Canvas c(6, 1, kGreen);
+  ASSERT_TRUE(TransparentBlt(c.dc, 0, 0, 6, 1, src.dc, 0, 0, 3, 1, RGB(255, 0, 255)));
+  EXPECT_EQ(c.at(0, 0), kRed);
+  EXPECT_EQ(c.at(1, 0), kRed);
+  EXPECT_EQ(c.at(2, 0), kGreen);
+  EXPECT_EQ(c.at(3, 0), kGreen);
+  EXPECT_EQ(c.at(4, 0), kBlue);
+}
+
+// ------------------------------------------------------------------ clipping and regions
+TEST(GdiClip, ClipRectanglesAndRegionKinds) {
+  Canvas c(10, 10);
+  RECT box;
+  EXPECT_EQ(GetClipBox(c.dc, &box), SIMPLEREGION);
+  EXPECT_EQ(box.right, 10);
+  EXPECT_EQ(IntersectClipRect(c.dc, 2, 2, 8, 8), SIMPLEREGION);
+  EXPECT_EQ(ExcludeClipRect(c.dc, 4, 4, 6, 6), COMPLEXREGION);
+  RECT all{0, 0, 10, 10};
+  FillRect(c.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  EXPECT_EQ(c.at(1, 1), kWhite);
+  EXPECT_EQ(c.at(2, 2), kBlack);
+  EXPECT_EQ(c.at(4, 4), kWhite);
+  EXPECT_EQ(c.at(7, 7), kBlack);
+  EXPECT_EQ(c.at(8, 8), kWhite);
+  EXPECT_FALSE(PtVisible(c.dc, 5, 5));
+  EXPECT_TRUE(PtVisible(c.dc, 3, 5));
+  EXPECT_EQ(IntersectClipRect(c.dc, 20, 20, 30, 30), NULLREGION);
+  EXPECT_EQ(GetClipBox(c.dc, &box), NULLREGION);
+  EXPECT_EQ(SelectClipRgn(c.dc, nullptr), SIMPLEREGION);
+  // The clip region is in device units: a window origin does not move it.
+  HRGN r = CreateRectRgn(0, 0, 2, 2);
+  SelectClipRgn(c.dc, r);
+  SetWindowOrgEx(c.dc, 5, 5, nullptr);
+  EXPECT_EQ(GetClipBox(c.dc, &box), SIMPLEREGION);
+  EXPECT_EQ(box.left, 5);
+  EXPECT_EQ(box.right, 7);
+  DeleteObject(r);
+}
+
+TEST(GdiRegions, SetOperationsAndHitTests) {
+  struct Case {
+    int mode;
+    int kind;
+    POINT in[2];
+    POINT out[2];
+  };
+  const Case cases[] = {
+      {RGN_AND, SIMPLEREGION, {{5, 5}, {9, 9}}, {{2, 2}, {12, 12}}},
+      {RGN_OR, COMPLEXREGION, {{2, 2}, {12, 12}}, {{12, 2}, {2, 12}}},
+      {RGN_XOR, COMPLEXREGION, {{2, 2}, {12, 12}}, {{7, 7}, {12, 2}}},
+      {RGN_DIFF, COMPLEXREGION, {{2, 2}, {9, 4}}, {{7, 7}, {12, 12}}},
+  };
+  for (const auto& tc : cases) {
+    HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 15, 15), d = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(CombineRgn(d, a, b, tc.mode), tc.kind) << tc.mode;
+    for (const POINT& p : tc.in) EXPECT_TRUE(PtInRegion(d, p.x, p.y)) << tc.mode << " " << p.x << "," << p.y;
+    for (const POINT& p : tc.out) EXPECT_FALSE(PtInRegion(d, p.x, p.y)) << tc.mode << " " << p.x << "," << p.y;
+    DeleteObject(a);
+    DeleteObject(b);
+    DeleteObject(d);
+  }
+  // XOR of a region with itself is empty; an offset region moves.
+  HRGN a = CreateRectRgn(0, 0, 4, 4);
+  HRGN e = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(CombineRgn(e, a, a, RGN_XOR), NULLREGION);
+  EXPECT_EQ(OffsetRgn(a, 10, 20), SIMPLEREGION);
+  RECT box;
+  EXPECT_EQ(GetRgnBox(a, &box), SIMPLEREGION);
+  EXPECT_EQ(box.left, 10);
+  EXPECT_EQ(box.top, 20);
+  EXPECT_TRUE(PtInRegion(a, 13, 23));
+  EXPECT_FALSE(PtInRegion(a, 14, 23));
+  // Polygon regions follow their fill mode.
+  const POINT star[] = {{10, 0}, {16, 20}, {0, 7}, {20, 7}, {4, 20}};
+  HRGN alt = CreatePolygonRgn(star, 5, ALTERNATE), wind = CreatePolygonRgn(star, 5, WINDING);
+  EXPECT_FALSE(PtInRegion(alt, 10, 11));
+  EXPECT_TRUE(PtInRegion(wind, 10, 11));
+  EXPECT_TRUE(PtInRegion(alt, 10, 3));
+  HRGN sq = CreatePolygonRgn(std::vector<POINT>{{0, 0}, {10, 0}, {10, 10}, {0, 10}}.data(), 4, ALTERNATE);
+  HRGN rc = CreateRectRgn(0, 0, 10, 10);
+  EXPECT_TRUE(EqualRgn(sq, rc));
+  for (HRGN h : {a, e, alt, wind, sq, rc}) DeleteObject(h);
+}
+
+TEST(GdiClip, SurfaceDCDrawsThroughOriginAndVisibleRegion) {
+  Canvas surf(20, 20);
+  HDC dc = NvGdiCreateSurfaceDC(surf.bmp);
+  ASSERT_NE(dc, nullptr);
+  NvGdiSetSurfaceDCOrigin(dc, 5, 5);
+  HRGN vis = CreateRectRgn(5, 5, 10, 12);
+  NvGdiSetSurfaceDCVisRgn(dc, vis);
+  DeleteObject(vis);
+  RECT box;
+  EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+  EXPECT_EQ(box.left, 0);
+  EXPECT_EQ(box.right, 5);
+  EXPECT_EQ(box.bottom, 7);
+  RECT all{-100, -100, 100, 100};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  EXPECT_EQ(surf.at(4, 5), kWhite);
+  EXPECT_EQ(surf.at(5, 5), kBlack);
+  EXPECT_EQ(surf.at(9, 11), kBlack);
+  EXPECT_EQ(surf.at(10, 11), kWhite);
+  EXPECT_EQ(surf.at(9, 12), kWhite);
+  // The DC's own clip is in its device units, inside the visible region.
+  IntersectClipRect(dc, 0, 0, 1, 1);
+  surf.clear(kWhite);
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  EXPECT_EQ(surf.count(kBlack), 1);
+  EXPECT_EQ(surf.at(5, 5), kBlack);
+  EXPECT_EQ(SelectObject(dc, surf.bmp), nullptr);  // the surface stays
+  DeleteDC(dc);
+}
+
+TEST(GdiFill, FloodFillSurfaceAndBorder) {
+  Canvas c(10, 10);
+  RECT frame{2, 2, 8, 8};
+  FrameRect(c.dc, &frame, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  Use red(c.dc, CreateSolidBrush(kRed));
+  ASSERT_TRUE(ExtFloodFill(c.dc, 4, 4, kWhite, FLOODFILLSURFACE));
+  EXPECT_EQ(c.at(3, 3), kRed);
+  EXPECT_EQ(c.at(6, 6), kRed);
+  EXPECT_EQ(c.at(2, 2), kBlack);
+  EXPECT_EQ(c.at(1, 1), kWhite);
+  EXPECT_EQ(c.count(kRed), 16);
+  // A seed that does not have the colour fills nothing.
+  EXPECT_FALSE(ExtFloodFill(c.dc, 0, 0, kBlack, FLOODFILLSURFACE));
+  // Fill up to a border colour: everything outside the frame.
+  Use blue(c.dc, CreateSolidBrush(kBlue));
+  ASSERT_TRUE(ExtFloodFill(c.dc, 0, 0, kBlack, FLOODFILLBORDER));
+  EXPECT_EQ(c.count(kBlue), 100 - 36);
+  // A colour covering the whole image recolours all of it.
+  Canvas d(5, 5);
+  Use g(d.dc, CreateSolidBrush(kGreen));
+  ExtFloodFill(d.dc, 2, 2, kWhite, FLOODFILLSURFACE);
+  EXPECT_EQ(d.count(kGreen), 25);
+}
+
+TEST(GdiFill, FrameRgnAndInvertRect) {
+  Canvas c(8, 8);
+  HRGN r = CreateRectRgn(1, 1, 7, 7);
+  FrameRgn(c.dc, r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), 2, 1);
+  EXPECT_EQ(c.at(1, 3), kBlack);
+  EXPECT_EQ(c.at(2, 3), kBlack);
+  EXPECT_EQ(c.at(3, 3), kWhite);
+  EXPECT_EQ(c.at(3, 1), kBlack);
+  EXPECT_EQ(c.at(3, 2), kWhite);
+  RECT inv{0, 0, 2, 2};
+  InvertRect(c.dc, &inv);
+  EXPECT_EQ(c.at(0, 0), kBlack);
+  EXPECT_EQ(c.at(1, 1), kWhite);
+  DeleteObject(r);
+}
+
+// ------------------------------------------------------------------ bitmaps
+TEST(GdiBitmaps, BottomUpSectionStoresTheBottomRowFirst) {
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = 3;
+  bmi.bmiHeader.biHeight = 2;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 32;
+  void* p = nullptr;
+  HBITMAP bm = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &p, nullptr, 0);
+  ASSERT_NE(bm, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, bm);
+  SetPixel(dc, 0, 1, kRed);  // bottom-left
+  EXPECT_EQ(static_cast<uint32_t*>(p)[0], 0x00FF0000u);
+  static_cast<uint32_t*>(p)[5] = 0x000000FF;  // top-right, written directly
+  EXPECT_EQ(GetPixel(dc, 2, 0), kBlue);
+  DIBSECTION ds{};
+  ASSERT_EQ(GetObject(bm, sizeof ds, &ds), static_cast<int>(sizeof ds));
+  EXPECT_EQ(ds.dsBm.bmBits, p);
+  EXPECT_EQ(ds.dsBmih.biHeight, 2);
+  DeleteDC(dc);
+  DeleteObject(bm);
+}
+
+TEST(GdiBitmaps, PalettisedSectionKeepsItsFormat) {
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD pal[16];
+  } bi{};
+  bi.h.biSize = sizeof(BITMAPINFOHEADER);
+  bi.h.biWidth = 4;
+  bi.h.biHeight = -2;
+  bi.h.biPlanes = 1;
+  bi.h.biBitCount = 4;
+  bi.pal[0] = RGBQUAD{0, 0, 0, 0};
+  bi.pal[1] = RGBQUAD{0, 0, 255, 0};      // red
+  bi.pal[2] = RGBQUAD{128, 128, 128, 0};  // grey
+  void* p = nullptr;
+  HBITMAP bm = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS, &p, nullptr, 0);
+  ASSERT_NE(bm, nullptr);
+  BITMAP b{};
+  GetObject(bm, sizeof b, &b);
+  EXPECT_EQ(b.bmBitsPixel, 4);
+  EXPECT_EQ(b.bmWidthBytes, 4);
+  auto* bytes = static_cast<uint8_t*>(p);
+  bytes[0] = 0x12;  // red, grey
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, bm);
+  EXPECT_EQ(GetPixel(dc, 0, 0), kRed);
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(128, 128, 128));
+  RECT r{0, 1, 2, 2};
+  HBRUSH red = CreateSolidBrush(kRed);
+  FillRect(dc, &r, red);
+  EXPECT_EQ(bytes[4], 0x11);  // drawing writes palette indexes back
+  // A colour the table lacks is stored as the nearest entry, and reads back as that entry.
+  SetPixel(dc, 3, 1, RGB(120, 130, 125));
+  EXPECT_EQ(GetPixel(dc, 3, 1), RGB(128, 128, 128));
+  EXPECT_EQ(bytes[5] & 0x0F, 2);
+  // Bits written directly after drawing are what the next drawing call sees.
+  bytes[0] = 0x21;
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(128, 128, 128));
+  EXPECT_EQ(GetPixel(dc, 1, 0), kRed);
+  DeleteObject(red);
+  DeleteDC(dc);
+  DeleteObject(bm);
+}
+
+TEST(GdiBitmaps, DIBitsRoundTrip) {
+  Canvas c(3, 2);
+  SetPixel(c.dc, 0, 0, kRed);
+  SetPixel(c.dc, 2, 1, kBlue);
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  // Asking with a zero bit count reports the bitmap's format.
+  ASSERT_TRUE(GetDIBits(c.dc, c.bmp, 0, 0, nullptr, &bmi, DIB_RGB_COLORS));
+  EXPECT_EQ(bmi.bmiHeader.biWidth, 3);
+  EXPECT_EQ(bmi.bmiHeader.biBitCount, 32);
+  bmi.bmiHeader.biBitCount = 24;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  std::vector<uint8_t> buf(2 * 12, 0xEE);
+  ASSERT_EQ(GetDIBits(c.dc, c.bmp, 0, 2, buf.data(), &bmi, DIB_RGB_COLORS), 2);
+  // Bottom-up rows of 12 bytes (9 padded to 12): the first row is the bottom one.
+  EXPECT_EQ(buf[6], 255);  // blue byte of pixel (2, 1)
+  EXPECT_EQ(buf[12 + 2], 255);  // red byte of pixel (0, 0)
+  Canvas d(3, 2, kBlack);
+  ASSERT_EQ(SetDIBits(d.dc, d.bmp, 0, 2, buf.data(), &bmi, DIB_RGB_COLORS), 2);
+  EXPECT_EQ(d.at(0, 0), kRed);
+  EXPECT_EQ(d.at(2, 1), kBlue);
+  EXPECT_EQ(d.at(1, 1), kWhite);
+}
+
+TEST(GdiBitmaps, BadSizesAndFormatsAreRefused) {
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = 4;
+  bmi.bmiHeader.biHeight = 4;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 7;
+  void* p = reinterpret_cast<void*>(1);
+  EXPECT_EQ(CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &p, nullptr, 0), nullptr);
+  EXPECT_EQ(p, nullptr);
+  bmi.bmiHeader.biBitCount = 32;
+  bmi.bmiHeader.biWidth = -4;
+  EXPECT_EQ(CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &p, nullptr, 0), nullptr);
+  bmi.bmiHeader.biWidth = 1 << 20;
+  bmi.bmiHeader.biHeight = 1 << 20;
+  EXPECT_EQ(CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &p, nullptr, 0), nullptr);
+  EXPECT_EQ(CreateBitmap(-1, 4, 1, 32, nullptr), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// Internal seams of the COM runtime.
+#pragma once
+
+#include <com/runtime.h>
+
+#include <string>
+
+namespace nv::com::detail {
+
+// Classes the platform serves itself, without registration (the component
+// categories manager). CLASS_E_CLASSNOTAVAILABLE for any other class.
+HRESULT GetBuiltinClassObject(REFCLSID clsid, REFIID riid, void** ppv);
+
+// Local-server activation (CLSCTX_LOCAL_SERVER): the class object of a class
+// whose LocalServer32 names `command`, from a running server or one started
+// for the purpose. This is where the out-of-process half of COM plugs in.
+HRESULT GetLocalServerClassObject(REFCLSID clsid, const std::string& command, REFIID riid, void** ppv);
+
+// A class object registered with CLSCTX_LOCAL_SERVER is offered to other
+// processes; withdrawn again when it is revoked.
+HRESULT PublishClassObject(REFCLSID clsid, IUnknown* punk, DWORD flags, DWORD cookie);
+void WithdrawClassObject(DWORD cookie);
+
+}  // namespace nv::com::detail

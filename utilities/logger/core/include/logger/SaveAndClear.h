@@ -1,0 +1,57 @@
+// Save-and-clear: while active, each time the store holds more events than the
+// count, the oldest events up to that count go into the next file of a numbered
+// series and leave the store.
+//
+// The step removes exactly the events the save wrote, and only when the save
+// succeeded: a failed save keeps them (they are retried at the next trigger) and
+// is reported once until a save succeeds again.
+#pragma once
+
+#include <win/types.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+class CEventStore;
+
+class CSaveAndClear {
+ public:
+  CSaveAndClear() = default;
+
+  // Settings (the count, folder and prefix are kept in the profile by the program).
+  std::atomic<bool> m_active{false};
+  std::atomic<DWORD> m_count{100000};
+  std::string m_folder;
+  std::string m_prefix = "AutoSave";
+  std::atomic<int> m_fileCounter{1};
+  bool m_sessionUsed = false;
+
+  // The series folder with a trailing backslash (the current directory when empty).
+  std::string GetSeriesFolder() const;
+  std::string GetSeriesIniPath() const;
+  std::string GetSeriesFileName() const;
+  void NextSeriesFile();
+  // Ends the session: inactive, counter 1, and the folder's session number moves on
+  // when the session wrote a file.
+  void EndSession();
+  int ReadSessionNumber() const;
+
+  enum class StepResult {
+    Saved,         // the file was written and its events left the store
+    Failed,        // the save failed for the first time since the last success: tell the user
+    FailedAgain,   // the save failed again; the user was told already
+  };
+  // Saves the first count events (0: all) and removes what was written. The saver
+  // writes the first `count` events of the store to `path` and reports how many it
+  // wrote; it returns false when the file could not be written.
+  using Saver = std::function<bool(const std::string& path, DWORD count, DWORD& written)>;
+  // rebuildRows runs under the event lock once the events are gone (the list view
+  // rebuilds its rows there); savedPath receives the file written, for the recent
+  // file list.
+  StepResult Step(CEventStore& store, DWORD count, const Saver& saver,
+                  const std::function<void()>& rebuildRows = {}, std::string* savedPath = nullptr);
+
+ private:
+  bool m_failureReported = false;
+};

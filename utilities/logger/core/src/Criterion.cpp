@@ -1,0 +1,351 @@
+#include "logger/Criterion.h"
+
+#include <atomic>
+
+#include "logger/LogEvent.h"
+#include "logger/LoggerProfile.h"
+#include "logger/LoggerText.h"
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+namespace {
+
+std::atomic<ToolLauncher> g_toolLauncher{nullptr};
+
+const COLORREF kDefaultHighlightColors[CViewScheme::kHighlights][2] = {
+    {0x006400, 0xEDE1FF}, {0xC00000, 0xE6FFFF}, {0x000000, 0xFEFCD3}, {0x000000, 0xDCDCFF},
+    {0x000000, 0xFFE1F0}, {0x000000, 0xD5FFD5}, {0xFFFFFF, 0xDEDEBE}, {0x000000, 0xD9E1FF},
+    {0xFFFFFF, 0x606060}, {0xFFFFFF, 0x808080}, {0xFFFFFF, 0xC0C0C0}, {0xFFFFFF, 0x0000FF},
+    {0xFFFFFF, 0xFF0000}, {0x000000, 0x00FF00}, {0x000000, 0x00FFFF},
+};
+
+}  // namespace
+
+// ---- CCriterion ----
+
+CCriterion::CCriterion(const CCriterion& other) { *this = other; }
+
+CCriterion::~CCriterion() = default;
+
+CCriterion::State CCriterion::CaptureLocked() const {
+  State st;
+  st.name = m_name;
+  st.type = m_type;
+  st.seq = m_seq.GetText();
+  st.lvl = m_lvl.GetText();
+  st.txt = m_txt.GetText();
+  return st;
+}
+
+void CCriterion::ApplyLocked(const State& st) {
+  m_name = st.name;
+  m_type = st.type;
+  SetRules(st.seq.c_str(), st.lvl.c_str(), st.txt.c_str());  // re-parsed
+}
+
+CCriterion& CCriterion::operator=(const CCriterion& other) {
+  if (this == &other) return *this;
+  State st;
+  {
+    Guard source(other.m_lock);
+    st = other.CaptureLocked();
+  }
+  Guard guard(m_lock);
+  ApplyLocked(st);
+  return *this;
+}
+
+void CCriterion::SetRules(const char* seq, const char* lvl, const char* txt) {
+  Guard guard(m_lock);
+  if (seq) m_seq.SetText(seq);
+  if (lvl) m_lvl.SetText(lvl);
+  if (txt) m_txt.SetText(txt);
+  const bool seqAbsent = m_seq.GetText().empty() || m_seq.NumericTermCount() == 0;
+  const bool lvlAbsent = m_lvl.GetText().empty() || m_lvl.NumericTermCount() == 0;
+  m_empty = seqAbsent && lvlAbsent && m_txt.GetText().empty();
+}
+
+void CCriterion::GetRules(std::string& seq, std::string& lvl, std::string& txt) const {
+  Guard guard(m_lock);
+  seq = m_seq.GetText();
+  lvl = m_lvl.GetText();
+  txt = m_txt.GetText();
+}
+
+bool CCriterion::IsEmpty() const {
+  Guard guard(m_lock);
+  return m_empty;
+}
+
+void CCriterion::SetName(std::string name) {
+  Guard guard(m_lock);
+  m_name = std::move(name);
+}
+
+std::string CCriterion::GetName() const {
+  Guard guard(m_lock);
+  return m_name;
+}
+
+LONG CCriterion::GetType() const {
+  Guard guard(m_lock);
+  return m_type;
+}
+
+bool CCriterion::AdmitsLevel(DWORD level) const {
+  Guard guard(m_lock);
+  return m_lvl.ContainsNumber(level);
+}
+
+const std::string& CMatchLine::Get() {
+  if (!m_built) {
+    m_line = m_event.GetDisplayText();
+    m_line += '\t';
+    m_line += m_event.GetFileName(false);
+    m_line += '\t';
+    m_line += m_event.GetPortName();
+    for (char& c : m_line) c = logger::FoldChar(c);
+    m_built = true;
+  }
+  return m_line;
+}
+
+bool CCriterion::Matches(const CLogEvent& event) const {
+  CMatchLine line(event);
+  return Matches(event, line);
+}
+
+bool CCriterion::Matches(const CLogEvent& event, CMatchLine& line) const {
+  Guard guard(m_lock);
+  if (m_empty) return false;
+  if (!m_seq.ContainsNumber(event.m_sequence)) return false;
+  if (!m_lvl.ContainsNumber(event.m_level)) return false;
+  if (m_txt.TermCount() == 0) return true;  // a rule without terms holds for every line
+  return m_txt.MatchLoweredText(line.Get());
+}
+
+std::string CCriterion::ProfileSection(const char* schemeName) {
+  std::string section = "Criteria";
+  if (schemeName && *schemeName) {
+    section += '\\';
+    section += schemeName;
+  }
+  return section;
+}
+
+std::string CCriterion::Key(const char* word) const { return std::string(word) + " " + m_name; }
+
+void CCriterion::LoadProfile(CLoggerProfile& profile, const char* schemeName, const char* iniPath) {
+  Guard guard(m_lock);
+  const std::string section = ProfileSection(schemeName);
+  std::string seq = profile.GetProfileStringEx(section.c_str(), Key("Seq").c_str(), "", iniPath);
+  std::string lvl = profile.GetProfileStringEx(section.c_str(), Key("Lvl").c_str(), "", iniPath);
+  std::string txt = profile.GetProfileStringEx(section.c_str(), Key("Txt").c_str(), "", iniPath);
+  SetRules(seq.c_str(), lvl.c_str(), txt.c_str());
+}
+
+void CCriterion::SaveProfile(CLoggerProfile& profile, const char* schemeName, const char* iniPath) {
+  Guard guard(m_lock);
+  const std::string section = ProfileSection(schemeName);
+  profile.WriteProfileStringEx(section.c_str(), Key("Seq").c_str(), m_seq.GetText().c_str(), iniPath);
+  profile.WriteProfileStringEx(section.c_str(), Key("Lvl").c_str(), m_lvl.GetText().c_str(), iniPath);
+  profile.WriteProfileStringEx(section.c_str(), Key("Txt").c_str(), m_txt.GetText().c_str(), iniPath);
+}
+
+bool IsEqualCriterion(const CCriterion& a, const CCriterion& b) {
+  if (&a == &b) return true;
+  std::string as, al, at, bs, bl, bt;
+  a.GetRules(as, al, at);
+  b.GetRules(bs, bl, bt);
+  return a.GetName() == b.GetName() && a.GetType() == b.GetType() && as == bs && al == bl && at == bt;
+}
+
+// ---- CHighlight ----
+
+CHighlight::CHighlight(const CHighlight& other) : CCriterion() { *this = other; }
+
+CHighlight& CHighlight::operator=(const CHighlight& other) {
+  if (this == &other) return *this;
+  State st;
+  COLORREF fore, back;
+  LONG bold, italics;
+  {
+    Guard source(other.m_lock);
+    st = other.CaptureLocked();
+    fore = other.m_fore;
+    back = other.m_back;
+    bold = other.m_bold;
+    italics = other.m_italics;
+  }
+  Guard guard(m_lock);
+  ApplyLocked(st);
+  m_fore = fore;
+  m_back = back;
+  m_bold = bold;
+  m_italics = italics;
+  return *this;
+}
+
+void CHighlight::LoadProfile(CLoggerProfile& profile, const char* schemeName, const char* iniPath) {
+  Guard guard(m_lock);
+  CCriterion::LoadProfile(profile, schemeName, iniPath);
+  const std::string section = ProfileSection(schemeName);
+  m_fore = static_cast<COLORREF>(
+      profile.GetProfileIntEx(section.c_str(), Key("Fore").c_str(), static_cast<int>(m_fore), iniPath));
+  m_back = static_cast<COLORREF>(
+      profile.GetProfileIntEx(section.c_str(), Key("Back").c_str(), static_cast<int>(m_back), iniPath));
+  m_bold = profile.GetProfileIntEx(section.c_str(), Key("Bold").c_str(), m_bold, iniPath);
+  m_italics = profile.GetProfileIntEx(section.c_str(), Key("Italics").c_str(), m_italics, iniPath);
+}
+
+void CHighlight::SaveProfile(CLoggerProfile& profile, const char* schemeName, const char* iniPath) {
+  Guard guard(m_lock);
+  CCriterion::SaveProfile(profile, schemeName, iniPath);
+  const std::string section = ProfileSection(schemeName);
+  profile.WriteProfileIntEx(section.c_str(), Key("Fore").c_str(), static_cast<int>(m_fore), iniPath);
+  profile.WriteProfileIntEx(section.c_str(), Key("Back").c_str(), static_cast<int>(m_back), iniPath);
+  profile.WriteProfileIntEx(section.c_str(), Key("Bold").c_str(), m_bold, iniPath);
+  profile.WriteProfileIntEx(section.c_str(), Key("Italics").c_str(), m_italics, iniPath);
+}
+
+bool IsEqualHighlight(const CHighlight& a, const CHighlight& b) {
+  return IsEqualCriterion(a, b) && a.m_bold == b.m_bold && a.m_italics == b.m_italics && a.m_fore == b.m_fore &&
+         a.m_back == b.m_back;
+}
+
+// ---- CTool ----
+
+void SetToolLauncher(ToolLauncher launcher) { g_toolLauncher.store(launcher); }
+
+CTool::CTool(const CTool& other) : CCriterion() { *this = other; }
+
+CTool& CTool::operator=(const CTool& other) {
+  if (this == &other) return *this;
+  State st;
+  std::string cmd, args, folder;
+  {
+    Guard source(other.m_lock);
+    st = other.CaptureLocked();
+    cmd = other.m_cmd;
+    args = other.m_args;
+    folder = other.m_folder;
+  }
+  Guard guard(m_lock);
+  ApplyLocked(st);
+  m_cmd = std::move(cmd);
+  m_args = std::move(args);
+  m_folder = std::move(folder);
+  return *this;
+}
+
+void CTool::LoadProfile(CLoggerProfile& profile, const char* schemeName, const char* iniPath) {
+  Guard guard(m_lock);
+  CCriterion::LoadProfile(profile, schemeName, iniPath);
+  const std::string section = ProfileSection(schemeName);
+  m_cmd = profile.GetProfileStringEx(section.c_str(), Key("Cmd").c_str(), m_cmd.c_str(), iniPath);
+  m_args = profile.GetProfileStringEx(section.c_str(), Key("Args").c_str(), m_args.c_str(), iniPath);
+  m_folder = profile.GetProfileStringEx(section.c_str(), Key("Folder").c_str(), m_folder.c_str(), iniPath);
+}
+
+void CTool::SaveProfile(CLoggerProfile& profile, const char* schemeName, const char* iniPath) {
+  Guard guard(m_lock);
+  CCriterion::SaveProfile(profile, schemeName, iniPath);
+  const std::string section = ProfileSection(schemeName);
+  profile.WriteProfileStringEx(section.c_str(), Key("Cmd").c_str(), m_cmd.c_str(), iniPath);
+  profile.WriteProfileStringEx(section.c_str(), Key("Args").c_str(), m_args.c_str(), iniPath);
+  profile.WriteProfileStringEx(section.c_str(), Key("Folder").c_str(), m_folder.c_str(), iniPath);
+}
+
+void CTool::Run() const {
+  std::string cmd, args, folder;
+  {
+    Guard guard(m_lock);
+    cmd = m_cmd;
+    args = m_args;
+    folder = m_folder;
+  }
+  if (ToolLauncher launcher = g_toolLauncher.load()) launcher(cmd, args, folder);
+}
+
+bool IsEqualTool(const CTool& a, const CTool& b) {
+  return IsEqualCriterion(a, b) && a.m_cmd == b.m_cmd && a.m_args == b.m_args && a.m_folder == b.m_folder;
+}
+
+// ---- CViewScheme ----
+
+bool GetDefaultHighlightColors(int index, COLORREF& fore, COLORREF& back) {
+  if (index < 0 || index >= CViewScheme::kHighlights) return false;
+  fore = kDefaultHighlightColors[index][0];
+  back = kDefaultHighlightColors[index][1];
+  return true;
+}
+
+CViewScheme::CViewScheme() {
+  for (int i = 0; i < kHighlights; ++i) {
+    CHighlight& h = m_highlights[i];
+    h.SetName("Highlight Color " + logger::Decimal(static_cast<long long>(i + 1)));
+    GetDefaultHighlightColors(i, h.m_fore, h.m_back);
+    h.m_bold = 0;
+    h.m_italics = 0;
+  }
+}
+
+CViewScheme::CViewScheme(const CViewScheme& other) : CViewScheme() { *this = other; }
+
+CViewScheme::~CViewScheme() = default;
+
+CViewScheme& CViewScheme::operator=(const CViewScheme& other) {
+  if (this == &other) return *this;
+  m_name = other.m_name;
+  m_viewFilter = other.m_viewFilter;
+  m_filterNewLogs = other.m_filterNewLogs;
+  m_critical = other.m_critical;
+  m_tool1 = other.m_tool1;
+  m_tool2 = other.m_tool2;
+  for (int i = 0; i < kHighlights; ++i) m_highlights[i] = other.m_highlights[i];
+  return *this;
+}
+
+CCriterion& CViewScheme::Member(int i) {
+  switch (i) {
+    case 0: return m_viewFilter;
+    case 1: return m_filterNewLogs;
+    case 2: return m_critical;
+    case 3: return m_tool1;
+    case 4: return m_tool2;
+    default: return m_highlights[i - 5];
+  }
+}
+
+const CCriterion& CViewScheme::Member(int i) const { return const_cast<CViewScheme*>(this)->Member(i); }
+
+void CViewScheme::Load(CLoggerProfile& profile, const char* name, const char* iniPath) {
+  m_name = name ? name : "";
+  for (int i = 0; i < kMembers; ++i) Member(i).LoadProfile(profile, m_name.c_str(), iniPath);
+}
+
+void CViewScheme::Save(CLoggerProfile& profile, const char* name, const char* iniPath) {
+  for (int i = 0; i < kMembers; ++i) Member(i).SaveProfile(profile, name, iniPath);
+}
+
+const CHighlight* CViewScheme::FindHighlight(const CLogEvent& event) const {
+  CMatchLine line(event);
+  return FindHighlight(event, line);
+}
+
+const CHighlight* CViewScheme::FindHighlight(const CLogEvent& event, CMatchLine& line) const {
+  for (const CHighlight& h : m_highlights)
+    if (h.Matches(event, line)) return &h;
+  return nullptr;
+}
+
+bool CViewScheme::IsEqual(const CViewScheme& a, const CViewScheme& b) {
+  if (a.m_name != b.m_name) return false;
+  if (!IsEqualCriterion(a.m_viewFilter, b.m_viewFilter) || !IsEqualCriterion(a.m_filterNewLogs, b.m_filterNewLogs) ||
+      !IsEqualCriterion(a.m_critical, b.m_critical) || !IsEqualTool(a.m_tool1, b.m_tool1) ||
+      !IsEqualTool(a.m_tool2, b.m_tool2))
+    return false;
+  for (int i = 0; i < kHighlights; ++i)
+    if (!IsEqualHighlight(a.m_highlights[i], b.m_highlights[i])) return false;
+  return true;
+}

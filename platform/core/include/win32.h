@@ -8,3 +8,6 @@
 #if __has_include(<win/gdi.h>)
 #include <win/gdi.h>
 #endif
+#if __has_include(<win/comm.h>)
+#include <win/comm.h>
+#endif

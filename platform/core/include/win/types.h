@@ -183,6 +183,10 @@ typedef LONG_PTR LRESULT;
 
 #define MAX_PATH 260
 #define INFINITE 0xFFFFFFFFu
+#define MAXDWORD 0xFFFFFFFFu
+#define MAXWORD 0xFFFFu
+#define MAXBYTE 0xFFu
+#define MAXLONG 0x7FFFFFFF
 
 #define _countof(a) (sizeof(a) / sizeof((a)[0]))
 #define UNREFERENCED_PARAMETER(p) ((void)(p))

@@ -1,0 +1,129 @@
+// CZerovidView's receive side: the dispatcher for every message the modem
+// sends, and the handlers that turn replies and reports into the frame's
+// device state, its information panes and its charts.
+//
+// Until the window side of the view exists this class stands alone: the
+// main window is handed in with SetMainFrame (null = there is none yet) and
+// the status chart with SetStatusChart. Everything runs on the user-interface
+// thread; handlers keep nothing on the stack across a message-pumping wait.
+#pragma once
+
+#include <win/types.h>
+
+#include <span>
+#include <string>
+
+#include "model/ChartFeed.h"
+#include "model/InformationPane.h"
+#include "model/MainFrame.h"
+#include "model/TransferStatus.h"
+
+typedef struct tagVARIANT VARIANT;
+
+// Link-quality report sizes: base, and G3 with 12 or 24 sub-band SNR bytes.
+constexpr UINT kLinkQualityReportBase = 112;
+constexpr UINT kLinkQualityReportG3Short = 124;
+constexpr UINT kLinkQualityReportG3Long = 136;
+// A system information reply is at least this long.
+constexpr UINT kMinSystemInfoLength = 46;
+// The G3 reply that also carries the MAC segment length.
+constexpr UINT kSystemInfoWithSegmentLength = 62;
+// MAC PIB reply status that is not an error.
+constexpr WORD kMacPibStatusPartial = 0x2042;
+
+class CZerovidView {
+ public:
+  CZerovidView();
+  virtual ~CZerovidView();
+  CZerovidView(const CZerovidView&) = delete;
+  CZerovidView& operator=(const CZerovidView&) = delete;
+
+  void SetMainFrame(IMainFrame* pFrame) { m_pMainFrame = pFrame; }
+  IMainFrame* GetMainFrame() const { return m_pMainFrame; }
+  void SetStatusChart(IChartFeed* pChart) { m_pStatusChart = pChart; }
+
+  // Fetches the frame's pane pointers still unset; TRUE when the panes that
+  // packet handling writes to exist.
+  BOOL AttachPanes();
+  // Deletes every line that follows item 0 of the category at its level.
+  void DeleteCategoryItems(IInformationPane* pPane, int nCategory);
+  // Zeroes the report counters and the transfer totals (a new document).
+  void OnInitialUpdate();
+
+  // One packet as QuibX raises it: the type, the flags byte as tag, the
+  // header's length field, and the bytes that follow the header (padded to
+  // even). The data is read in place, during the call only.
+  void OnDevicePacket(SHORT nType, SHORT nTag, SHORT nLength, const VARIANT& varData);
+  void OnDevicePacket(SHORT nType, SHORT nTag, SHORT nLength, std::span<const BYTE> data);
+
+  // GET_SYSTEM_INFO reply: data after the header, length = header length.
+  void OnSystemInfo(std::span<const BYTE> data, UINT nLength);
+  void OnLinkQualityReport(std::span<const BYTE> data, UINT nLength);
+  void OnChannelSyncStatus(std::span<const BYTE> data);
+  void SetEstimationPeriods(std::span<const BYTE> data);
+  void ShowEstimationPeriods(std::span<const BYTE> data);
+  // 1 when parsed, 0 on an error status.
+  int OnPhyPibReply(UINT nLength, std::span<const BYTE> data);
+  int OnMacPibReply(UINT nLength, std::span<const BYTE> data);
+  // A received DATA_TRANSFER payload. The data layer takes it over.
+  virtual void OnDataTransfer(std::span<const BYTE> payload);
+  void OnLlReset() {}
+
+  // Transfer Information pane.
+  void UpdateTxTransferPane(const TransferStatus* pStatus);
+  void AddTxTotals(const TransferStatus* pStatus);
+  void UpdateRxTransferPane(const TransferStatus* pStatus);
+  void AddRxTotals(const TransferStatus* pStatus);
+
+  // Read access for the frame and for tests.
+  const TransferStatus& GetTransfer() const { return m_Transfer; }
+  DWORD GetReportsReceived() const { return m_anReportCounters[kReportsReceived]; }
+  DWORD GetReportsProcessed() const { return m_anReportCounters[kReportsProcessed]; }
+  DWORD GetChannelSyncMessages() const { return m_anReportCounters[kChannelSyncMessages]; }
+  double GetEstimationPeriod(int i) const { return m_adEstimationPeriods[i]; }
+  bool HasG3SystemInfo() const { return m_bG3SystemInfo; }
+
+  // Pane pointers, filled by AttachPanes.
+  IInformationPane* m_pDataPane = nullptr;
+  IInformationPane* m_pStatisticsPane = nullptr;
+  IInformationPane* m_pElementaryStreamPane = nullptr;
+  IInformationPane* m_pChannelInfoPane = nullptr;
+  IInformationPane* m_pNetworkInfoPane = nullptr;
+  IInformationPane* m_pTransferInfoPane = nullptr;
+  IInformationPane* m_pPhyPibPane = nullptr;
+  IInformationPane* m_pMacPibPane = nullptr;
+  IInformationPane* m_pSystemInfoPane = nullptr;
+  IInformationPane* m_pPidMappingPane = nullptr;
+  IChartFeed* m_pPerChartBar = nullptr;
+  IChartFeed* m_pBerChartBar = nullptr;
+  IChartFeed* m_pPowerChartBar = nullptr;
+
+ protected:
+  // Indexes of m_anReportCounters.
+  enum { kReportsReceived = 0, kReportsProcessed = 1, kChannelSyncMessages = 2 };
+
+  DeviceState* GetDevice() const { return m_pMainFrame ? &m_pMainFrame->GetDeviceState() : nullptr; }
+  int MessageBox(const std::string& text, UINT nType, LPCTSTR lpszCaption = nullptr);
+  void ShowPrimeList(WORD id, std::span<const BYTE> value);
+  void ShowTimeLabel(DWORD nPeriod, std::string& label);
+  void FeedErrorRate(IChartFeed* pChart, int nCategory, const BYTE* pErrors, const BYTE* pTotals, bool wide,
+                     ULONGLONG& total, const std::string& label);
+
+  IMainFrame* m_pMainFrame = nullptr;
+  IChartFeed* m_pStatusChart = nullptr;
+
+  // System Information pane: the G3 lines exist.
+  bool m_bG3SystemInfo = false;
+
+  // Link-quality reports.
+  DWORD m_nReportPeriod = 1000;   // ms, as last reported
+  DWORD m_nReportMark = 0;        // reports received at the last time label
+  DWORD m_anReportCounters[8] = {};
+  WORD m_awReportValues[8] = {};  // last packets per modulation
+  ULONGLONG m_nElapsedMs = 0;     // since the last period change
+  ULONGLONG m_nTotalErrorBits = 0;
+  ULONGLONG m_nTotalErrorPackets = 0;
+  double m_adEstimationPeriods[3] = {1.0, 1.0, 1.0};
+
+  TransferStatus m_Transfer;
+};

@@ -1,0 +1,83 @@
+// Test double of the main frame: owns the device state, real-shaped panes
+// and charts with the frame's skeletons, and records every window message,
+// message box and wait. Messages that carry bytes (WM_APP+1 writes, replies
+// forwarded with a length) are copied, since their buffers die with the call.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "doubles/RecordingChart.h"
+#include "doubles/RecordingPane.h"
+#include "model/MainFrame.h"
+
+class CRecordingFrame : public IMainFrame {
+ public:
+  struct Message {
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    std::vector<BYTE> bytes;  // copied when the message carries a length
+  };
+  struct Box {
+    std::string text;
+    std::string caption;
+    UINT type = 0;
+  };
+
+  CRecordingFrame();
+  ~CRecordingFrame() override;
+
+  DeviceState& GetDeviceState() override { return m_device; }
+  IInformationPane* GetPane(FramePane pane) override;
+  IChartFeed* GetChartBar(FrameChartBar bar) override;
+  void InitMacPibPane() override;
+  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) override;
+  void PumpMessagesUntil(DWORD dwMilliseconds) override;
+  int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK) override;
+
+  // The frame's skeletons and the per-device-type modulation items.
+  void InitSystemInfoPane();
+  void InitStatisticsPane();
+  void InitTransferPane();
+  void InitPhyPibPane();
+  void SetupStatisticsModulations();
+  // Makes a pane or chart bar missing (GetPane answers null).
+  void RemovePane(FramePane pane) { m_missing.push_back(static_cast<int>(pane)); }
+
+  CRecordingPane& Pane(FramePane pane) { return m_panes[static_cast<int>(pane)]; }
+  CRecordingPane& SystemInfo() { return Pane(FramePane::SystemInfo); }
+  CRecordingPane& Statistics() { return Pane(FramePane::Statistics); }
+  CRecordingPane& TransferInfo() { return Pane(FramePane::TransferInfo); }
+  CRecordingPane& PhyPib() { return Pane(FramePane::PhyPib); }
+  CRecordingPane& MacPib() { return Pane(FramePane::MacPib); }
+  CRecordingChart& Ber() { return m_charts[static_cast<int>(FrameChartBar::Ber)]; }
+  CRecordingChart& Per() { return m_charts[static_cast<int>(FrameChartBar::Per)]; }
+
+  // Messages of one number, in order.
+  std::vector<Message> MessagesOf(UINT message) const;
+  // The bytes of every WM_APP+1.
+  std::vector<std::vector<BYTE>> Writes() const;
+
+  DeviceState m_device;
+  std::vector<Message> m_messages;
+  std::vector<Box> m_boxes;
+  std::vector<DWORD> m_waits;
+  int m_nInitMacPibPane = 0;
+  // The answer of every message box.
+  int m_nBoxAnswer = IDOK;
+  // Called for each message after it is recorded (for example to carry
+  // WM_APP+1 bytes to a device).
+  std::function<void(const Message&)> m_onMessage;
+
+ private:
+  std::map<int, CRecordingPane> m_panes;
+  std::map<int, CRecordingChart> m_charts;
+  std::vector<int> m_missing;
+};
+
+// Modulation names of the charts and Statistics items, by device type.
+std::vector<std::string> GetModulationNames(WORD deviceType);

@@ -1,0 +1,90 @@
+// What the fake modem is: the values a PLC modem reports about itself and
+// keeps in its attribute tables. Tests change any field before or between
+// exchanges; SET requests from the host change them too.
+#pragma once
+
+#include <win/types.h>
+
+#include <map>
+#include <span>
+#include <vector>
+
+namespace fakemodem {
+
+using Bytes = std::vector<BYTE>;
+
+// One G3 attribute: its defined length, or for a table the size of one
+// entry (the value then holds whole entries).
+struct G3Attribute {
+  WORD length = 0;
+  DWORD entrySize = 0;  // 0: a single value
+  Bytes value;
+};
+
+struct LinkQuality {
+  WORD rssiCode = 12;  // 2 x code + 70 dBuV
+  WORD snrCode = 5;    // 3 x code dB
+  // Added to the counters of each modulation per report; the errors are
+  // the given fraction of them (in 1/1000).
+  WORD packetsPerReport[8] = {40, 30, 20, 10, 0, 0, 0, 0};
+  DWORD bitsPerPacket = 800;
+  WORD errorPermille[8] = {10, 0, 50, 0, 0, 0, 0, 0};
+  DWORD onTimeThroughput = 21000;
+  DWORD dataBitsPerSecond = 9600;
+  // G3: 0, 12 or 24 bytes of sub-band SNR codes after the base report.
+  BYTE subBandBytes = 0;
+  BYTE subBandSnrCode = 4;
+};
+
+struct DeviceModel {
+  // System information.
+  DWORD firmwareVersion = 0x01030100;
+  WORD serialLength = 8;
+  BYTE serial[16] = {0x4E, 0x56, 0x00, 0x01, 0x23, 0x45, 0x67, 0x89};
+  BYTE deviceType = 1;
+  BYTE deviceMode = 3;
+  WORD hardwareRevision = 0x0144;
+  BYTE eui48[6] = {0x00, 0x80, 0xE1, 0x12, 0x34, 0x56};
+  BYTE ports = 0x04;  // host SCI-A, diagnostics SCI-B
+  BYTE flags = 0x80;  // RPY flow control
+  WORD macRxMaxHoldPpdu = 16;
+  WORD macMaxConn = 8;
+  WORD macMaxQueueLenPerConn = 4;
+  BYTE macDefaults = 0x01;  // ARQ on, PAC off
+  BYTE macSecurityProfile = 0;
+  // Convergence-layer tails.
+  WORD llcSrcLsap = 0xFE;
+  WORD llcDestLsap = 0xFE;
+  WORD llcDestAddress = 0x0100;
+  bool ipv6 = false;
+  DWORD ipv4Address = 0x1401A8C0;  // 192.168.1.20, lowest byte first
+  DWORD ipv4Netmask = 0x00FFFFFF;
+  DWORD ipv4Gateway = 0x0101A8C0;
+  WORD ipv6Prefix[4] = {0x2001, 0x0db8, 0, 0};
+  WORD ipv6Source[4] = {0, 0, 0, 0x0014};
+  WORD controlPort = 5001;
+  WORD g3AddressType = 1;
+  BYTE g3LongAddress[8] = {0x00, 0x80, 0xE1, 0xFF, 0xFE, 0x12, 0x34, 0x56};
+  WORD g3PanId = 0x781D;
+  WORD g3ShortAddress = 0x0001;
+  bool g3SegmentLengthPresent = true;
+  WORD g3SegmentLength = 400;
+
+  // Attribute tables.
+  std::map<WORD, Bytes> phyPib;   // 16-bit ids
+  std::map<WORD, Bytes> macPib;   // PRIME, 16-bit ids
+  std::map<DWORD, G3Attribute> g3Attributes;
+
+  WORD estimationPeriods[3] = {10, 20, 30};  // reply bytes 1, 3, 5
+  LinkQuality linkQuality;
+  DWORD defaultReportPeriod = 1000;  // when CONTROL_SETUP gives 0
+
+  // A device of a type (1 to 5) with plausible values in every table.
+  static DeviceModel Make(BYTE deviceType);
+
+  // The GET_SYSTEM_INFO reply payload: 42 fixed bytes (the reply data less
+  // its CRC words) and the tail of the device type.
+  Bytes SystemInfoPayload() const;
+};
+
+}  // namespace fakemodem

@@ -1,0 +1,161 @@
+// The fake modem: the device side of the host message protocol.
+//
+// Bytes from the host go in through Receive, in pieces of any size; the
+// modem cuts them into messages, checks each one (type, the 0x80 host flag,
+// length, header and payload CRC words, the pad byte that makes a frame
+// even) and answers through the output. Time goes in through Tick: while
+// CONTROL_SETUP has them switched on, link-quality reports and channel sync
+// counters go out once per report period.
+//
+// Every message type has a handler; the built-in ones cover system
+// information, the PHY and MAC PIBs (PRIME TLVs and G3 attribute records),
+// system configuration, reset, control setup, estimation periods, the PHY
+// set requests and MAC commands. SetHandler replaces or adds one (data and
+// file transfer, firmware flashing). Replies can be scripted to go wrong:
+// see ReplyFault.
+//
+// Not thread-safe: one thread drives Receive, Tick and the output.
+#pragma once
+
+#include <win/types.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fakemodem/DeviceModel.h"
+
+namespace fakemodem {
+
+// One checked message from the host.
+struct HostRequest {
+  BYTE type = 0;
+  BYTE flags = 0;
+  WORD length = 0;  // the header's length field
+  Bytes payload;    // after the CRC words in the CRC family
+};
+
+// What goes wrong with the next reply of a type (or of any type).
+struct ReplyFault {
+  enum Kind {
+    Drop,            // no reply at all
+    CutPayload,      // a well-framed reply with only `value` payload bytes
+    CutWire,         // only the first `value` bytes of the frame go out
+    LengthField,     // the header's length field says `value`; bytes unchanged
+    BadHeaderCrc,    // CRC-family replies: the header CRC word is wrong
+    BadPayloadCrc,
+    Replace,         // `bytes` go out instead of the reply
+    Append,          // `bytes` go out right after the reply
+  };
+  Kind kind = Drop;
+  int type = -1;  // -1: the next reply of any type
+  size_t value = 0;
+  Bytes bytes;
+};
+
+class CFakeModem {
+ public:
+  using Output = std::function<void(std::span<const BYTE>)>;
+  using Handler = std::function<void(CFakeModem&, const HostRequest&)>;
+
+  explicit CFakeModem(DeviceModel model = DeviceModel::Make(1));
+
+  void SetOutput(Output output) { m_output = std::move(output); }
+  DeviceModel& Model() { return m_model; }
+
+  // Host bytes in.
+  void Receive(std::span<const BYTE> bytes);
+  // The time now, in milliseconds of any steady clock; sends what is due.
+  void Tick(ULONGLONG nowMs);
+
+  // Replaces (or with an empty function removes) the handler of a type.
+  void SetHandler(BYTE type, Handler handler);
+  // Status word of the replies of a type (0 = success); one-shot when once.
+  void SetStatus(BYTE type, WORD status, bool once = false);
+  void ScriptFault(ReplyFault fault) { m_faults.push_back(std::move(fault)); }
+
+  // Sends a device message: CRC family (both CRC words set) or plain, as
+  // the type says; the payload of a CRC-family reply starts after the CRC
+  // words. Goes through the scripted faults like every reply.
+  void Send(BYTE type, std::span<const BYTE> payload, BYTE flags = 0);
+  // A status reply: CRC family status word after the CRC words, plain
+  // family status word at byte 0, then the records.
+  void SendStatusReply(BYTE type, std::span<const BYTE> records = {});
+  // Raw bytes, framed or not.
+  void SendRaw(std::span<const BYTE> bytes);
+
+  // Periodic reports as CONTROL_SETUP set them.
+  bool ReportsOn() const { return (m_controlFlags & 0x3) != 0; }
+  DWORD ReportPeriod() const { return m_reportPeriod; }
+  // Sends one link-quality report now (also outside the period).
+  void SendLinkQualityReport();
+  void SendChannelSyncStatus();
+  // Unsolicited ESTIMATION_PERIODS every period ms (0 = only on request).
+  void SetEstimationPeriodInterval(DWORD ms) { m_estimationInterval = ms; }
+
+  // What happened.
+  const std::vector<HostRequest>& Requests() const { return m_requests; }
+  // Messages refused by the checks, and why.
+  const std::vector<std::string>& Errors() const { return m_errors; }
+  // Checked messages of a type nobody handles.
+  const std::vector<HostRequest>& Unhandled() const { return m_unhandled; }
+  size_t BufferedBytes() const { return m_buffer.size(); }
+  size_t ResetCount() const { return m_resets; }
+  size_t ReportsSent() const { return m_reportsSent; }
+  void ClearLog();
+
+ private:
+  void CutMessages();
+  bool Check(std::span<const BYTE> frame, HostRequest& request, std::string& why) const;
+  void Dispatch(const HostRequest& request);
+  void Emit(Bytes frame, BYTE type);
+  WORD TakeStatus(BYTE type);
+  void InstallHandlers();
+  void ResetDevice();
+
+  // Built-in handlers.
+  void OnGetSystemInfo(const HostRequest& r);
+  void OnGetPhyPib(const HostRequest& r);
+  void OnGetMacPib(const HostRequest& r);
+  void OnSetMacPib(const HostRequest& r);
+  void OnClearPib(const HostRequest& r);
+  void OnSetSystemConfig(const HostRequest& r);
+  void OnResetDevice(const HostRequest& r);
+  void OnControlSetup(const HostRequest& r);
+  void OnEstimationPeriods(const HostRequest& r);
+  void OnPlainStatusRequest(const HostRequest& r);
+  void OnMacCommand(const HostRequest& r);
+
+  DeviceModel m_model;
+  Output m_output;
+  Bytes m_buffer;
+  std::map<BYTE, Handler> m_handlers;
+  std::map<BYTE, WORD> m_statuses;
+  std::map<BYTE, WORD> m_onceStatuses;
+  std::deque<ReplyFault> m_faults;
+
+  DWORD m_controlFlags = 0;
+  DWORD m_reportPeriod = 1000;
+  ULONGLONG m_now = 0;
+  bool m_haveTime = false;
+  ULONGLONG m_nextReport = 0;
+  ULONGLONG m_nextEstimation = 0;
+  DWORD m_estimationInterval = 0;
+  ULONGLONG m_switchedOnAt = 0;
+  ULONGLONG m_lastPacketAt = 0;
+  // Running link counters.
+  DWORD m_packetsDetected = 0;
+  DWORD m_headerCrcFailures = 0;
+  DWORD m_txPackets = 0;
+
+  std::vector<HostRequest> m_requests;
+  std::vector<std::string> m_errors;
+  std::vector<HostRequest> m_unhandled;
+  size_t m_resets = 0;
+  size_t m_reportsSent = 0;
+};
+
+}  // namespace fakemodem

@@ -1,0 +1,170 @@
+// fakemodem: serves the fake modem on a pseudo-terminal or a COM port.
+//
+//   fakemodem [--pty | --port N] [--type 1..5] [--report-period MS]
+//             [--estimation-every MS] [--g3-subband 0|12|24] [--no-rpy]
+//
+// With --pty (the default) it makes a pseudo-terminal pair and prints
+// "PTY <terminal path>" on a line of its own; a host opens that path (for
+// example mapped to a COM number). With --port N it opens COMN through the
+// port map and prints "PORT COMN". It then serves until SIGTERM or SIGINT,
+// or until its parent dies.
+#include <win32.h>
+#include <win/comm.h>
+#include <win/comm_testing.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fakemodem/FakeModem.h"
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+
+void OnSignal(int) {
+  g_stop = 1;
+}
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: fakemodem [--pty | --port N] [--type 1..5] [--report-period MS]\n"
+               "                 [--estimation-every MS] [--g3-subband 0|12|24] [--no-rpy]\n");
+}
+
+// Writes all of it, waiting a little while the terminal's queue is full;
+// nobody reading for long means the bytes are lost, as on a line.
+void WriteAll(int fd, std::span<const BYTE> bytes) {
+  size_t done = 0;
+  int stalls = 0;
+  while (done < bytes.size() && !g_stop) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      stalls = 0;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return;
+    if (++stalls > 20) return;
+    pollfd p{fd, POLLOUT, 0};
+    poll(&p, 1, 50);
+  }
+}
+
+int ServePty(fakemodem::CFakeModem& modem) {
+  int master = -1;
+  char path[256] = "";
+  if (!NvPtyPairCreate(0, &master, path, sizeof path)) {
+    std::fprintf(stderr, "fakemodem: no pseudo-terminal (error %u)\n", GetLastError());
+    return 1;
+  }
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  modem.SetOutput([master](std::span<const BYTE> bytes) { WriteAll(master, bytes); });
+  std::printf("PTY %s\n", path);
+  std::fflush(stdout);
+  BYTE buffer[4096];
+  while (!g_stop) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 10) > 0 && (p.revents & POLLIN)) {
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n > 0) modem.Receive(std::span<const BYTE>(buffer, static_cast<size_t>(n)));
+    }
+    modem.Tick(GetTickCount64());
+  }
+  NvPtyPairClose(master);
+  return 0;
+}
+
+int ServePort(fakemodem::CFakeModem& modem, int port) {
+  const std::string name = "COM" + std::to_string(port);
+  HANDLE h = CreateFile(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    std::fprintf(stderr, "fakemodem: cannot open %s (error %u)\n", name.c_str(), GetLastError());
+    return 1;
+  }
+  // A read returns as soon as a byte is there, or after 10 ms.
+  COMMTIMEOUTS timeouts{};
+  timeouts.ReadIntervalTimeout = MAXDWORD;
+  timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+  timeouts.ReadTotalTimeoutConstant = 10;
+  timeouts.WriteTotalTimeoutConstant = 1000;
+  SetCommTimeouts(h, &timeouts);
+  modem.SetOutput([h](std::span<const BYTE> bytes) {
+    DWORD written = 0;
+    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  });
+  std::printf("PORT %s\n", name.c_str());
+  std::fflush(stdout);
+  BYTE buffer[4096];
+  while (!g_stop) {
+    DWORD n = 0;
+    if (!ReadFile(h, buffer, sizeof buffer, &n, nullptr)) break;  // the line went away
+    if (n > 0) modem.Receive(std::span<const BYTE>(buffer, n));
+    modem.Tick(GetTickCount64());
+  }
+  CloseHandle(h);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int type = 1;
+  int port = 0;
+  long reportPeriod = 1000;
+  long estimationEvery = 0;
+  int subBand = -1;
+  bool rpy = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto number = [&](long& out) {
+      if (i + 1 >= argc) return false;
+      char* end = nullptr;
+      out = std::strtol(argv[++i], &end, 10);
+      return end && *end == '\0';
+    };
+    long value = 0;
+    if (arg == "--pty") {
+      port = 0;
+    } else if (arg == "--port" && number(value) && value >= 1 && value <= 64) {
+      port = static_cast<int>(value);
+    } else if (arg == "--type" && number(value) && value >= 1 && value <= 5) {
+      type = static_cast<int>(value);
+    } else if (arg == "--report-period" && number(value) && value > 0 && value <= 0xFFFF) {
+      reportPeriod = value;
+    } else if (arg == "--estimation-every" && number(value) && value >= 0) {
+      estimationEvery = value;
+    } else if (arg == "--g3-subband" && number(value) && (value == 0 || value == 12 || value == 24)) {
+      subBand = static_cast<int>(value);
+    } else if (arg == "--no-rpy") {
+      rpy = false;
+    } else {
+      Usage();
+      return 2;
+    }
+  }
+
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+
+  fakemodem::DeviceModel model = fakemodem::DeviceModel::Make(static_cast<BYTE>(type));
+  model.defaultReportPeriod = static_cast<DWORD>(reportPeriod);
+  if (subBand >= 0) model.linkQuality.subBandBytes = static_cast<BYTE>(subBand);
+  if (!rpy) model.flags &= static_cast<BYTE>(~0x80);
+  fakemodem::CFakeModem modem(model);
+  modem.SetEstimationPeriodInterval(static_cast<DWORD>(estimationEvery));
+  return port == 0 ? ServePty(modem) : ServePort(modem, port);
+}

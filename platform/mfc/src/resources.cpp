@@ -1,7 +1,14 @@
 #include "resources.h"
 
+#include <win32.h>
+
 namespace nv_mfc {
 
-bool LoadStringResource(UINT, CString&) { return false; }
+bool LoadStringResource(UINT nID, CString& rString) {
+  std::string text;
+  if (!NvLoadString(nullptr, nID, text)) return false;
+  rString = text.c_str();
+  return true;
+}
 
 }  // namespace nv_mfc

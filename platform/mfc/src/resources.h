@@ -1,6 +1,6 @@
 // Access to the resources of the current module, used by the MFC-style
-// classes. Resources arrive with the resource compiler; until then no string
-// resource exists.
+// classes. The current resource module is the program until module states
+// let a shared object name its own.
 #pragma once
 
 #include <mfc/cstring.h>

@@ -16,3 +16,4 @@ NVAPI void WINAPI SetLastError(DWORD dwErrCode);
 #include <win/clock.h>
 #include <win/file.h>
 #include <win/system.h>
+#include <win/resource.h>

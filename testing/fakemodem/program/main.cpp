@@ -2,6 +2,12 @@
 //
 //   fakemodem [--pty | --port N] [--type 1..5] [--report-period MS]
 //             [--estimation-every MS] [--g3-subband 0|12|24] [--no-rpy]
+//             [--firmware VERSION] [--echo]
+//
+// --firmware sets the version the device reports (for example 0x02000000;
+// it picks the PHY parameter layouts). --echo puts the host's data transfer
+// packets straight back to it, as a peer that repeats everything would:
+// a file sent arrives in the sender's own "Files" folder.
 //
 // With --pty (the default) it makes a pseudo-terminal pair and prints
 // "PTY <terminal path>" on a line of its own; a host opens that path (for
@@ -37,7 +43,8 @@ void OnSignal(int) {
 void Usage() {
   std::fprintf(stderr,
                "usage: fakemodem [--pty | --port N] [--type 1..5] [--report-period MS]\n"
-               "                 [--estimation-every MS] [--g3-subband 0|12|24] [--no-rpy]\n");
+               "                 [--estimation-every MS] [--g3-subband 0|12|24] [--no-rpy]\n"
+               "                 [--firmware VERSION] [--echo]\n");
 }
 
 // Writes all of it, waiting a little while the terminal's queue is full;
@@ -124,6 +131,8 @@ int main(int argc, char** argv) {
   long estimationEvery = 0;
   int subBand = -1;
   bool rpy = true;
+  bool echo = false;
+  long long firmware = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto number = [&](long& out) {
@@ -147,6 +156,15 @@ int main(int argc, char** argv) {
       subBand = static_cast<int>(value);
     } else if (arg == "--no-rpy") {
       rpy = false;
+    } else if (arg == "--echo") {
+      echo = true;
+    } else if (arg == "--firmware" && i + 1 < argc) {
+      char* end = nullptr;
+      firmware = std::strtoll(argv[++i], &end, 0);
+      if (!end || *end != '\0' || firmware < 0 || firmware > 0xFFFFFFFFLL) {
+        Usage();
+        return 2;
+      }
     } else {
       Usage();
       return 2;
@@ -164,7 +182,9 @@ int main(int argc, char** argv) {
   model.defaultReportPeriod = static_cast<DWORD>(reportPeriod);
   if (subBand >= 0) model.linkQuality.subBandBytes = static_cast<BYTE>(subBand);
   if (!rpy) model.flags &= static_cast<BYTE>(~0x80);
+  if (firmware >= 0) model.firmwareVersion = static_cast<DWORD>(firmware);
   fakemodem::CFakeModem modem(model);
+  if (echo) modem.SetAirSink([&modem](const fakemodem::Bytes& packet) { modem.DeliverFromAir(packet); });
   modem.SetEstimationPeriodInterval(static_cast<DWORD>(estimationEvery));
   return port == 0 ? ServePty(modem) : ServePort(modem, port);
 }

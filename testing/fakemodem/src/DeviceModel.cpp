@@ -103,6 +103,48 @@ DeviceModel DeviceModel::Make(BYTE deviceType) {
   return m;
 }
 
+DeviceModel::PhyTx DeviceModel::GetPhyTxLayout() const {
+  if (deviceType != 3 || firmwareVersion < 0x01030100) return PhyTx::Short;
+  return firmwareVersion >= 0x02000000 ? PhyTx::LongWithSelection : PhyTx::LongWithFlags;
+}
+
+bool DeviceModel::HasLongRxMask() const {
+  return deviceType == 3 && firmwareVersion > 0x01030100;
+}
+
+Bytes DeviceModel::PhyParamsPayload() const {
+  // A G3 device from 2.0.0.0 answers with its sub-band selection, one above
+  // 1.3.1.0 with its six sub-band flags; the others with 10-byte masks.
+  size_t length = phyReplyLength;
+  if (length == 0) {
+    length = deviceType != 3 || firmwareVersion <= 0x01030100 ? 46 : firmwareVersion >= 0x02000000 ? 54 : 62;
+  }
+  const size_t n = length == 46 ? 10 : 12;
+  const PhySettings& p = phy;
+  Bytes b;
+  Put16(b, p.flags);
+  Put16(b, p.modulation);
+  Put16(b, p.txLevel);
+  Put16(b, p.ppduLength);
+  Put32(b, p.interPpduTime);
+  Put16(b, p.ppduCount);
+  Put16(b, p.txPattern);
+  b.insert(b.end(), p.txToneMask, p.txToneMask + n);
+  Put16(b, p.rxGain);
+  Put16(b, p.rxPattern);
+  Put16(b, p.agcGainMin);
+  Put16(b, p.agcGainMax);
+  Put16(b, p.agcGainStep);
+  b.insert(b.end(), p.rxToneMask, p.rxToneMask + n);
+  if (length == 62) {
+    for (WORD f : p.subBandFlags) Put16(b, f);
+  } else if (length == 54) {
+    Put32(b, p.subBandSelection);
+  }
+  b.resize(length, 0);
+  return b;
+}
+
 Bytes DeviceModel::SystemInfoPayload() const {
   Bytes b;
   Put32(b, firmwareVersion);

@@ -43,10 +43,6 @@ int FixedPayload(BYTE type) {
     case CONTROL_SETUP: return 6;
     case ESTIMATION_PERIODS: return 0;
     case GET_PHY_PARAMS: return 0;
-    case SET_PHY_TX_SYSTEM_PARAMS: return 30;
-    case SET_PHY_RX_SYSTEM_PARAMS: return 16;
-    case SET_PHY_TX_TEST_MODE: return 40;
-    case SET_PHY_RX_TEST_MODE: return 18;
     default: return -1;
   }
 }
@@ -82,10 +78,13 @@ void CFakeModem::InstallHandlers() {
   m_handlers[RESET_DEVICE] = bind(&CFakeModem::OnResetDevice);
   m_handlers[CONTROL_SETUP] = bind(&CFakeModem::OnControlSetup);
   m_handlers[ESTIMATION_PERIODS] = bind(&CFakeModem::OnEstimationPeriods);
+  m_handlers[GET_PHY_PARAMS] = bind(&CFakeModem::OnGetPhyParams);
   for (BYTE t : {SET_PHY_TX_SYSTEM_PARAMS, SET_PHY_RX_SYSTEM_PARAMS, SET_PHY_TX_TEST_MODE, SET_PHY_RX_TEST_MODE}) {
-    m_handlers[t] = bind(&CFakeModem::OnPlainStatusRequest);
+    m_handlers[t] = bind(&CFakeModem::OnSetPhyParams);
   }
   m_handlers[MAC_COMMAND] = bind(&CFakeModem::OnMacCommand);
+  m_handlers[DATA_TRANSFER] = bind(&CFakeModem::OnDataTransfer);
+  m_handlers[FIRMWARE_FLASH] = bind(&CFakeModem::OnFirmwareFlash);
 }
 
 void CFakeModem::SetHandler(BYTE type, Handler handler) {
@@ -170,12 +169,16 @@ bool CFakeModem::Check(std::span<const BYTE> frame, HostRequest& r, std::string&
     }
     const WORD headerCrc = Le16(frame.data() + 4);
     const WORD payloadCrc = Le16(frame.data() + 6);
+    r.headerCrc = headerCrc;
+    r.payloadCrc = payloadCrc;
     const std::span<const BYTE> payload = frame.subspan(8, r.length - kHostCrcsSize);
     if (headerCrc != Crc16(frame.data(), kHostHeaderSize) && !(headerCrc == 0 && ZeroHeaderCrcAllowed(r.type))) {
       why = Text("type 0x%02x: bad header CRC 0x%04x", r.type, headerCrc);
       return false;
     }
-    if (payloadCrc != Crc16(payload.data(), payload.size()) && !(payloadCrc == 0 && ZeroPayloadCrcAllowed(r.type))) {
+    // A 0 the type may leave is not checked (nor computed: file packets are
+    // long, and the transfer benchmark runs through here).
+    if (!(payloadCrc == 0 && ZeroPayloadCrcAllowed(r.type)) && payloadCrc != Crc16(payload.data(), payload.size())) {
       why = Text("type 0x%02x: bad payload CRC 0x%04x", r.type, payloadCrc);
       return false;
     }
@@ -328,6 +331,28 @@ void CFakeModem::Tick(ULONGLONG nowMs) {
     OnEstimationPeriods(HostRequest{});
     m_nextEstimation = m_now + m_estimationInterval;
   }
+  // Timed actions, in the order they fall due; an action may add others.
+  for (;;) {
+    auto next = std::min_element(m_timed.begin(), m_timed.end(), [](const Timed& a, const Timed& b) {
+      return a.due != b.due ? a.due < b.due : a.order < b.order;
+    });
+    if (next == m_timed.end() || next->due > m_now) break;
+    const std::function<void()> action = std::move(next->action);
+    m_timed.erase(next);
+    action();
+  }
+}
+
+void CFakeModem::After(DWORD ms, std::function<void()> action) {
+  m_timed.push_back({m_now + ms, m_timedOrder++, std::move(action)});
+}
+
+ULONGLONG CFakeModem::NextEventAt() const {
+  ULONGLONG next = ~0ULL;
+  for (const Timed& t : m_timed) next = std::min(next, t.due);
+  if (ReportsOn()) next = std::min(next, m_nextReport);
+  if (m_estimationInterval != 0) next = std::min(next, m_nextEstimation);
+  return next;
 }
 
 void CFakeModem::SendLinkQualityReport() {
@@ -488,6 +513,10 @@ void CFakeModem::ResetDevice() {
   m_reportsSent = 0;
   m_packetsDetected = m_headerCrcFailures = m_txPackets = 0;
   m_switchedOnAt = m_lastPacketAt = m_now;
+  // Packets waiting for the host are lost with the device's memory.
+  m_toHost.clear();
+  m_awaitingHostAck = false;
+  m_timed.clear();
 }
 
 void CFakeModem::OnControlSetup(const HostRequest& r) {

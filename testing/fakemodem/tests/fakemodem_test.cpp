@@ -49,6 +49,9 @@ TEST(FakeModem, ChecksEveryHostMessage) {
   Bytes badPayload = BuildGetPhyPib().GetBytes();
   badPayload[6] ^= 1;
   const BYTE three[3] = {1, 2, 3};
+  // A file receiver's ACK as a PRIME host sends it: prefix, "$PLC", sub-type
+  // 4, packet 0, status 0; both CRC words 0.
+  const Bytes reply = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, '$', 'P', 'L', 'C', 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   const Case cases[] = {
       {"good", good, nullptr},
       {"header CRC", badHeader, "type 0x01: bad header CRC"},
@@ -61,7 +64,7 @@ TEST(FakeModem, ChecksEveryHostMessage) {
       {"mac count", CHostMessage::MakePlain(MAC_COMMAND, 0x80, Bytes{2, 0, 1, 0}).GetBytes(), "MAC_COMMAND"},
       {"mac value", CHostMessage::MakePlain(MAC_COMMAND, 0x80, Bytes{1, 0, 1, 1}).GetBytes(), "above 255"},
       {"crc length", Bytes{0x02, 0x80, 0x02, 0x00, 0, 0}, "below the CRC words"},
-      {"data layer reply", CHostMessage::MakeCrc(DATA_TRANSFER, 0x80, three, CHostMessage::crcNone).GetBytes(),
+      {"data layer reply", CHostMessage::MakeCrc(DATA_TRANSFER, 0x80, reply, CHostMessage::crcNone).GetBytes(),
        nullptr},
   };
   for (const Case& c : cases) {
@@ -262,19 +265,21 @@ TEST(FakeModem, ScriptedFaults) {
 }
 
 TEST(FakeModem, HandlersCanBeAddedForLaterMessages) {
+  // Type 7 is of the CRC family and nobody's.
   Bench bench;
   const Bytes payload = {1, 2, 3, 4};
-  bench.Send(BuildDataTransfer(kHostFlagAckRequest, payload));
+  const CHostMessage request = CHostMessage::MakeCrc(7, 0xC0, payload);
+  bench.Send(request);
   ASSERT_EQ(bench.modem.Unhandled().size(), 1u);
   EXPECT_EQ(bench.modem.Unhandled()[0].payload, payload);
   EXPECT_EQ(bench.modem.Unhandled()[0].flags, 0xC0);
 
   int calls = 0;
-  bench.modem.SetHandler(DATA_TRANSFER, [&calls](CFakeModem& modem, const fakemodem::HostRequest& r) {
+  bench.modem.SetHandler(7, [&calls](CFakeModem& modem, const fakemodem::HostRequest& r) {
     ++calls;
-    if (r.flags & kHostFlagAckRequest) modem.Send(DATA_TRANSFER, {});
+    if (r.flags & kHostFlagAckRequest) modem.Send(7, {});
   });
-  bench.Send(BuildDataTransfer(kHostFlagAckRequest, payload));
+  bench.Send(request);
   EXPECT_EQ(calls, 1);
   ASSERT_EQ(bench.out.size(), 1u);
   EXPECT_EQ(Le16(bench.out[0], 2), 4u);

@@ -36,6 +36,28 @@ struct LinkQuality {
   BYTE subBandSnrCode = 4;
 };
 
+// The PHY settings GET_PHY_PARAMS reports and the four PHY set messages
+// change, in wire codes. Masks are kept at 12 bytes; the short layouts use
+// the first 10.
+struct PhySettings {
+  WORD flags = 0x0202;  // AGC, PRM
+  WORD modulation = 0;
+  WORD txLevel = 0;
+  WORD ppduLength = 0;
+  DWORD interPpduTime = 0;
+  WORD ppduCount = 1;
+  WORD txPattern = 0x0100;
+  BYTE txToneMask[12] = {};
+  WORD rxGain = 0;
+  WORD rxPattern = 0x0100;
+  WORD agcGainMin = 0;
+  WORD agcGainMax = 21;
+  WORD agcGainStep = 3;
+  BYTE rxToneMask[12] = {};
+  WORD subBandFlags[6] = {1, 1, 1, 1, 1, 1};
+  DWORD subBandSelection = 0x3F;
+};
+
 struct DeviceModel {
   // System information.
   DWORD firmwareVersion = 0x01030100;
@@ -76,11 +98,23 @@ struct DeviceModel {
   std::map<DWORD, G3Attribute> g3Attributes;
 
   WORD estimationPeriods[3] = {10, 20, 30};  // reply bytes 1, 3, 5
+  PhySettings phy;
+  // Length of the GET_PHY_PARAMS reply; 0 picks it from the device type
+  // and firmware (46, 54 or 62). Any other value sends that many bytes of
+  // the 12-byte-mask form (zero-filled or cut).
+  WORD phyReplyLength = 0;
   LinkQuality linkQuality;
   DWORD defaultReportPeriod = 1000;  // when CONTROL_SETUP gives 0
 
   // A device of a type (1 to 5) with plausible values in every table.
   static DeviceModel Make(BYTE deviceType);
+
+  // The layouts the PHY messages take for this device.
+  enum class PhyTx { Short, LongWithFlags, LongWithSelection };
+  PhyTx GetPhyTxLayout() const;
+  bool HasLongRxMask() const;
+  // The GET_PHY_PARAMS reply payload.
+  Bytes PhyParamsPayload() const;
 
   // The GET_SYSTEM_INFO reply payload: 42 fixed bytes (the reply data less
   // its CRC words) and the tail of the device type.

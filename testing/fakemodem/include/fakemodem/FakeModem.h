@@ -10,9 +10,18 @@
 // Every message type has a handler; the built-in ones cover system
 // information, the PHY and MAC PIBs (PRIME TLVs and G3 attribute records),
 // system configuration, reset, control setup, estimation periods, the PHY
-// set requests and MAC commands. SetHandler replaces or adds one (data and
-// file transfer, firmware flashing). Replies can be scripted to go wrong:
-// see ReplyFault.
+// parameters (read and applied per device type and firmware), MAC commands,
+// data transfer and firmware flashing. SetHandler replaces or adds one.
+// Replies can be scripted to go wrong: see ReplyFault.
+//
+// Data transfer: every DATA_TRANSFER from the host is confirmed (and, when
+// it asks for one and the device uses RPY flow control, acknowledged with
+// an empty DATA_TRANSFER); its packet (the payload less the host's prefix)
+// goes on the air, to a linked modem (CModemLink) which hands it to its own
+// host behind the device's prefix. With RPY flow control the device hands
+// one packet at a time and waits for the host's empty acknowledgement.
+//
+// Firmware flashing: see FlashTarget.
 //
 // Not thread-safe: one thread drives Receive, Tick and the output.
 #pragma once
@@ -36,6 +45,43 @@ struct HostRequest {
   BYTE flags = 0;
   WORD length = 0;  // the header's length field
   Bytes payload;    // after the CRC words in the CRC family
+  WORD headerCrc = 0;   // CRC family: the words as received
+  WORD payloadCrc = 0;
+};
+
+// The device as the target of a firmware flash: how it answers, and the
+// image it rebuilds from the packets.
+struct FlashTarget {
+  // The answer to a start packet.
+  enum Start {
+    Accept,          // ACK (after the erase, when eraseMs is set)
+    NotSupported,    // status 1
+    NoFlashUtility,  // status 6
+    EraseError,      // status 4, then 8 after eraseMs
+    DfuMode,         // status 7
+    Silent,          // no answer at all
+  };
+  Start start = Accept;
+  // Above 0: "erase in progress" at once, "erase complete" and the answer
+  // after this many milliseconds of the modem's clock.
+  DWORD eraseMs = 0;
+  // Statuses sent once instead of the ACK of a packet number (2 bad CRC,
+  // 3 missing, 1 abort, ...); the packet is not taken.
+  std::map<WORD, WORD> replyOnce;
+  // Packet numbers left unanswered once (not taken either).
+  std::vector<WORD> silentOnce;
+
+  // What arrived.
+  bool started = false;
+  bool ended = false;
+  bool aborted = false;
+  WORD announcedLength = 0;  // the start packet's low 16 bits of the length
+  WORD expected = 1;         // the next data packet number
+  size_t dataPackets = 0;    // taken
+  size_t duplicates = 0;     // repeated numbers, acknowledged again
+  std::map<DWORD, BYTE> image;         // address -> byte, as written
+  std::vector<std::string> textLines;  // text-mode records as received
+  std::vector<std::string> errors;     // packets refused, and why
 };
 
 // What goes wrong with the next reply of a type (or of any type).
@@ -76,6 +122,28 @@ class CFakeModem {
   // Status word of the replies of a type (0 = success); one-shot when once.
   void SetStatus(BYTE type, WORD status, bool once = false);
   void ScriptFault(ReplyFault fault) { m_faults.push_back(std::move(fault)); }
+
+  // Data transfer: where the host's packets go on the air, and the way in
+  // for packets from the air (a linked modem's host).
+  using AirSink = std::function<void(const Bytes&)>;
+  void SetAirSink(AirSink sink) { m_airSink = std::move(sink); }
+  void DeliverFromAir(std::span<const BYTE> packet);
+  // The status of the next send confirmations (0 = sent).
+  void SetConfirmationStatus(WORD status) { m_confirmStatus = status; }
+  // Packets the host sent on the air, and packets handed to the host.
+  size_t AirPacketsSent() const { return m_airSent; }
+  size_t PacketsDelivered() const { return m_delivered; }
+  // The host's empty acknowledgements: all, and those nothing asked for.
+  size_t HostAcks() const { return m_hostAcks; }
+  size_t UnexpectedHostAcks() const { return m_unexpectedHostAcks; }
+  size_t PendingDeliveries() const { return m_toHost.size(); }
+
+  FlashTarget& Flash() { return m_flash; }
+
+  // Runs an action after that many milliseconds of the modem's clock.
+  void After(DWORD ms, std::function<void()> action);
+  // The clock reading of the next timed thing (reports, actions), or ~0.
+  ULONGLONG NextEventAt() const;
 
   // Sends a device message: CRC family (both CRC words set) or plain, as
   // the type says; the payload of a CRC-family reply starts after the CRC
@@ -128,6 +196,14 @@ class CFakeModem {
   void OnEstimationPeriods(const HostRequest& r);
   void OnPlainStatusRequest(const HostRequest& r);
   void OnMacCommand(const HostRequest& r);
+  void OnGetPhyParams(const HostRequest& r);
+  void OnSetPhyParams(const HostRequest& r);
+  void OnDataTransfer(const HostRequest& r);
+  void OnFirmwareFlash(const HostRequest& r);
+  void FlashReply(WORD number, WORD status);
+  void FlashAnswerStart();
+  bool FlashTakeData(WORD format, std::span<const BYTE> body, std::string& why);
+  void DeliverNext();
 
   DeviceModel m_model;
   Output m_output;
@@ -156,6 +232,26 @@ class CFakeModem {
   std::vector<HostRequest> m_unhandled;
   size_t m_resets = 0;
   size_t m_reportsSent = 0;
+
+  // Data transfer.
+  AirSink m_airSink;
+  WORD m_confirmStatus = 0;
+  std::deque<Bytes> m_toHost;
+  bool m_awaitingHostAck = false;
+  size_t m_airSent = 0;
+  size_t m_delivered = 0;
+  size_t m_hostAcks = 0;
+  size_t m_unexpectedHostAcks = 0;
+
+  FlashTarget m_flash;
+
+  struct Timed {
+    ULONGLONG due;
+    size_t order;
+    std::function<void()> action;
+  };
+  std::vector<Timed> m_timed;
+  size_t m_timedOrder = 0;
 };
 
 }  // namespace fakemodem

@@ -1,0 +1,359 @@
+#include "transfer/DataTransferView.h"
+
+#include <win32.h>
+
+#include <algorithm>
+
+#include "model/Text.h"
+#include "transfer/DataTransfer.h"
+
+const char* const CDataTransferView::kFilesFolder = ".\\Files";
+
+CDataTransferView::CDataTransferView() : m_hFile(INVALID_HANDLE_VALUE), m_delay([](DWORD ms) { ::Sleep(ms); }) {}
+
+CDataTransferView::~CDataTransferView() {
+  // A file still open at the end was never completed.
+  CloseFile(true);
+}
+
+std::string CDataTransferView::MakeReceivePath(std::string_view receivedName) {
+  // Only the last component counts: "..", absolute paths and folders in the
+  // name would otherwise take the file out of "Files".
+  const size_t slash = receivedName.find_last_of("/\\");
+  const std::string_view base = slash == std::string_view::npos ? receivedName : receivedName.substr(slash + 1);
+  if (base.empty() || base == "." || base == "..") return std::string();
+  std::string path = kFilesFolder;
+  path += '\\';
+  path += base;
+  return path;
+}
+
+void CDataTransferView::OnDataTransfer(std::span<const BYTE> payload) {
+  DeviceState* device = GetDevice();
+  if (device == nullptr) return;
+  std::span<const BYTE> p = payload;
+  WORD status = 0;
+
+  // 1. The device's prefix: a send confirmation ends here.
+  if (device->IsG3()) {
+    if (p.size() == kG3ConfirmationSize) {
+      ReadLe16(p, 2, status);
+      m_pMainFrame->SendMessage(WM_APP + 13, status, 0);
+      return;
+    }
+    if (p.size() < kG3Prefix) return;
+    p = p.subspan(kG3Prefix);
+  } else {
+    WORD kind = 0;
+    if (!ReadLe16(p, 0, kind)) return;
+    if (kind == kDevicePrefixConfirmation) {
+      if (ReadLe16(p, kDevicePrefixStatus, status)) m_pMainFrame->SendMessage(WM_APP + 13, status, 0);
+      return;
+    }
+    if (kind != kDevicePrefixData || p.size() < kDevicePrefix) return;
+    p = p.subspan(kDevicePrefix);
+  }
+
+  // 2. From here on p starts at the magic; n counts from there.
+  DWORD magic = 0;
+  WORD subType = 0;
+  if (!ReadLe32(p, 0, magic) || magic != kPlcMagic || !ReadLe16(p, 4, subType)) return;
+  const DWORD n = static_cast<DWORD>(p.size());
+
+  switch (subType) {
+    case PlcSubTypeText: {
+      TransferStatus totals;
+      totals.m_nTotalRxPackets = 1;
+      totals.m_nTotalRxBytes = n;
+      totals.m_nTotalRxMessages = 1;
+      AddRxTotals(&totals);
+      const std::span<const BYTE> text = p.subspan(kPlcHeaderSize);
+      m_pMainFrame->SendMessage(WM_APP + 3, text.size(), reinterpret_cast<LPARAM>(text.data()));
+      break;
+    }
+    case PlcSubTypeReply:
+      // The file dialog reads the reply in place, wParam bytes from the magic.
+      m_pMainFrame->SendMessage(WM_APP + 7, n, reinterpret_cast<LPARAM>(p.data()));
+      break;
+    case PlcSubTypeFileAcked:
+    case PlcSubTypeFileErrorsOnly:
+    case PlcSubTypeFileStream:
+      OnFilePacket(subType, p);
+      break;
+    default:
+      break;
+  }
+}
+
+void CDataTransferView::OnFilePacket(WORD subType, std::span<const BYTE> p) {
+  const DWORD n = static_cast<DWORD>(p.size());
+  if (n < kFilePacketHeaderSize) {
+    // Not even the packet's number and length arrived: nothing to go on.
+    ReportBadPacket(subType,
+                    FormatText("Pkt #%u: Bad length %u, expected %u.", m_nExpectedPacket, n, kFilePacketHeaderSize), n);
+    return;
+  }
+  DWORD number = 0;
+  WORD d = 0, crc = 0;
+  ReadLe32(p, kFilePacketNumber, number);
+  ReadLe16(p, kFilePacketLength, d);
+  ReadLe16(p, kFilePacketCrc, crc);
+
+  // 1. Length.
+  const DWORD announced = d + kFilePacketHeaderSize;
+  if (n < announced) {
+    ReportBadPacket(subType, FormatText("Pkt #%u: Bad length %u, expected %u.", m_nExpectedPacket, n, announced), n);
+    if (subType == PlcSubTypeFileAcked) return;
+  }
+  // The packet proper: what arrived of the announced bytes, never more.
+  const std::span<const BYTE> packet = p.first(std::min(n, announced));
+
+  // 2. CRC.
+  if (crc != 0) {
+    const WORD computed = ComputePacketCrc(packet).value_or(0);
+    if (computed != crc) {
+      ReportBadPacket(
+          subType,
+          FormatText("Pkt #%u: Bad CRC 0x%04x, expected 0x%04x (len: %u).", m_nExpectedPacket, computed, crc, n), n);
+      if (subType == PlcSubTypeFileAcked) return;
+    }
+  }
+
+  const std::span<const BYTE> data = packet.subspan(kFilePacketHeaderSize);
+  switch (number) {
+    case kPacketStart:
+      OnStartPacket(subType, p, data);
+      break;
+    case kPacketEnd:
+      OnEndPacket(subType, n);
+      break;
+    case kPacketAbort:
+      OnAbortPacket(subType, n);
+      break;
+    default:
+      OnDataPacket(subType, number, data, n);
+      break;
+  }
+}
+
+void CDataTransferView::OnStartPacket(WORD subType, std::span<const BYTE> packet, std::span<const BYTE> data) {
+  const DWORD n = static_cast<DWORD>(packet.size());
+  if (m_bReceiving) {
+    // A new file replaces the one under way.
+    CloseFile(true);
+    TransferStatus totals;
+    totals.m_nTotalRxAborts = 1;
+    AddRxTotals(&totals);
+  } else {
+    m_bReceiving = true;
+  }
+
+  DWORD length = 0;
+  std::string name;
+  if (ReadLe32(data, 0, length)) {
+    const std::span<const BYTE> text = data.subspan(4);
+    const auto end = std::find(text.begin(), text.end(), BYTE(0));
+    name.assign(text.begin(), end);
+  }
+  m_nFileLength = length;
+
+  if (!::CreateDirectory(kFilesFolder, nullptr)) {
+    // An existing folder is fine; anything else shows as the file failing.
+  }
+  m_strRxPath = MakeReceivePath(name);
+  if (!m_strRxPath.empty()) {
+    m_hFile = ::CreateFile(m_strRxPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (m_hFile == INVALID_HANDLE_VALUE) {
+    const std::string shown = m_strRxPath.empty() ? std::string(kFilesFolder) + "\\" + name : m_strRxPath;
+    const std::string text = FormatText("Error creating file %s.", shown.c_str());
+    ShowRxError(text);
+    AbortReceive();
+    MessageBox(text, MB_ICONERROR);
+    return;
+  }
+
+  if (subType == PlcSubTypeFileAcked) SendRxAck(kPacketStart);
+  m_nExpectedPacket = 1;
+  m_nBytesWritten = 0;
+  m_tRxStart = GetTransferTime();
+  TransferStatus status;
+  status.m_strRxLastError = " ";
+  ReportRxPacket(&status, n);
+  SetFrameReceiving(true);
+}
+
+void CDataTransferView::OnEndPacket(WORD subType, DWORD n) {
+  if (m_bReceiving) {
+    m_bReceiving = false;
+    CloseFile(false);
+    TransferStatus totals;
+    totals.m_nTotalRxBytes = n;
+    if (m_nBytesWritten != m_nFileLength) {
+      if (subType == PlcSubTypeFileAcked) ::DeleteFile(m_strRxPath.c_str());
+      ShowRxError(FormatText("Bad file length %u, expected %u.", m_nBytesWritten, m_nFileLength));
+    }
+    // A deleted file counts as an abort, not as a file received.
+    if (m_nBytesWritten != m_nFileLength && subType == PlcSubTypeFileAcked) {
+      totals.m_nTotalRxAborts = 1;
+    } else {
+      totals.m_nTotalRxFiles = 1;
+    }
+    AddRxTotals(&totals);
+  }
+  if (subType == PlcSubTypeFileAcked) SendRxAck(kPacketEnd);
+  m_strRxPath.clear();
+  TransferStatus idle;
+  UpdateRxTransferPane(&idle);
+  SetFrameReceiving(false);
+}
+
+void CDataTransferView::OnAbortPacket(WORD subType, DWORD n) {
+  if (m_bReceiving) {
+    m_bReceiving = false;
+    CloseFile(true);
+    m_strRxPath.clear();
+    TransferStatus idle;
+    UpdateRxTransferPane(&idle);
+  }
+  if (subType == PlcSubTypeFileAcked) SendRxAck(kPacketAbort);
+  TransferStatus status;
+  status.m_nTotalRxAborts = 1;
+  status.m_nTotalRxBytes = n;
+  status.m_strRxLastError = "Abort from TX received.";
+  AddRxTotals(&status);
+  UpdateRxTransferPane(&status);
+  SetFrameReceiving(false);
+}
+
+void CDataTransferView::OnDataPacket(WORD subType, DWORD number, std::span<const BYTE> data, DWORD n) {
+  if (!m_bReceiving) {
+    ShowRxError("Pkt but not receiving.");
+    AbortReceive();
+    return;
+  }
+  TransferStatus status;
+  if (number != m_nExpectedPacket) {
+    DWORD missing;
+    if (number > m_nExpectedPacket) {
+      missing = number - m_nExpectedPacket;
+    } else if (subType == PlcSubTypeFileAcked) {
+      // A resend of a packet we already have: its ACK was lost.
+      SendRxAck(number);
+      status.m_strRxLastError = FormatText("Duplicate packet, expected %u, received %u.", m_nExpectedPacket, number);
+      status.m_nRxMissing = m_nExpectedPacket - number;
+      status.m_strRxFile = m_strRxPath;
+      status.m_tRxStart = m_tRxStart;
+      UpdateRxTransferPane(&status);
+      return;
+    } else {
+      missing = m_nExpectedPacket - number;
+    }
+    if (subType != PlcSubTypeFileStream) {
+      SendMissingPacketStatus(m_nExpectedPacket, static_cast<WORD>(std::min<DWORD>(missing, 0xFFFF)));
+    }
+    status.m_strRxLastError =
+        FormatText("Missing packets, expected %u, received %u (ttl: %u).", m_nExpectedPacket, number, missing);
+    status.m_nRxMissing = missing;
+    m_nExpectedPacket = number;
+  }
+
+  // Only the bytes that arrived are written, whatever the length field said.
+  DWORD written = 0;
+  if (!data.empty() && (!::WriteFile(m_hFile, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) ||
+                        written != data.size())) {
+    ShowRxError("Error writing file.");
+    AbortReceive();
+    return;
+  }
+  m_nBytesWritten += static_cast<DWORD>(data.size());
+  if (subType == PlcSubTypeFileAcked) SendRxAck(number);
+  ++m_nExpectedPacket;
+  ReportRxPacket(&status, n);
+}
+
+void CDataTransferView::ReportBadPacket(WORD subType, const std::string& text, DWORD n) {
+  if (subType != PlcSubTypeFileStream) SendBadCrcNack(m_nExpectedPacket);
+  TransferStatus status;
+  status.m_nRxCrcErrors = 1;
+  status.m_strRxLastError = text;
+  if (subType == PlcSubTypeFileAcked) {
+    // The packet ends here; its bytes count as received.
+    ReportRxPacket(&status, n);
+  } else {
+    status.m_strRxFile = m_strRxPath;
+    status.m_tRxStart = m_tRxStart;
+    UpdateRxTransferPane(&status);
+  }
+}
+
+void CDataTransferView::ShowRxError(const std::string& text) {
+  TransferStatus status;
+  status.m_strRxFile = m_strRxPath;
+  status.m_tRxStart = m_tRxStart;
+  status.m_strRxLastError = text;
+  UpdateRxTransferPane(&status);
+}
+
+void CDataTransferView::ReportRxPacket(TransferStatus* pStatus, DWORD nBytes) {
+  TransferStatus fresh;
+  TransferStatus& status = pStatus ? *pStatus : fresh;
+  status.m_strRxFile = m_strRxPath;
+  status.m_nRxPackets = 1;
+  status.m_nRxBytes = nBytes;
+  status.m_tRxStart = m_tRxStart;
+  UpdateRxTransferPane(&status);
+}
+
+void CDataTransferView::SendReply(DWORD nPacket, WORD status, std::optional<WORD> missing) {
+  DeviceState* device = GetDevice();
+  if (device == nullptr) return;
+  const CHostMessage reply = BuildTransferReply(*device, nPacket, status, missing);
+  if (reply.IsEmpty()) {
+    if (missing) MessageBox("Out of memory, unable to send missing packet status!", MB_ICONERROR);
+    return;
+  }
+  m_pMainFrame->SendMessage(WM_APP + 1, reply.GetSize(), reinterpret_cast<LPARAM>(reply.GetData()));
+}
+
+void CDataTransferView::SendRxAck(DWORD nPacket) {
+  DeviceState* device = GetDevice();
+  // A Tessel device needs a breath between a packet and its acknowledgement.
+  if (device != nullptr && device->m_nDeviceType == DeviceTypeTessel && m_delay) m_delay(20);
+  SendReply(nPacket, TransferReplyAck);
+}
+
+void CDataTransferView::SendBadCrcNack(DWORD nPacket) {
+  SendReply(nPacket, TransferReplyNack);
+}
+
+void CDataTransferView::SendMissingPacketStatus(DWORD nExpected, WORD nMissing) {
+  SendReply(nExpected, TransferReplyMissing, nMissing);
+}
+
+void CDataTransferView::AbortReceive() {
+  SendReply(kPacketAbort, TransferReplyAbort);
+  CloseFile(true);
+  m_strRxPath.clear();
+  m_bReceiving = false;
+  TransferStatus totals;
+  totals.m_nTotalRxAborts = 1;
+  AddRxTotals(&totals);
+  SetFrameReceiving(false);
+}
+
+void CDataTransferView::CloseFile(bool bDelete) {
+  if (m_hFile == INVALID_HANDLE_VALUE) return;
+  ::CloseHandle(m_hFile);
+  m_hFile = INVALID_HANDLE_VALUE;
+  // Only a file we created ourselves is ever deleted.
+  if (bDelete && !m_strRxPath.empty()) ::DeleteFile(m_strRxPath.c_str());
+}
+
+void CDataTransferView::SetFrameReceiving(bool bReceiving) {
+  DeviceState* device = GetDevice();
+  if (device == nullptr) return;
+  device->m_bFileReceiving = bReceiving;
+  device->m_bSendFileEnabled = !bReceiving;
+}

@@ -1,0 +1,76 @@
+// The receiving side of the data transfer layer: the view's handling of
+// every DATA_TRANSFER payload the dispatcher hands over. Send confirmations
+// go to the transfer dialogs (WM_APP+13), text messages to the message
+// dialog (WM_APP+3), file receivers' replies to the file dialog (WM_APP+7);
+// file packets are written below ".\Files" and answered as their sub-type
+// asks, and the RX half of the Transfer Information pane follows along.
+//
+// A received file name is reduced to its last path component: a peer can
+// never make us write outside the "Files" folder.
+#pragma once
+
+#include <win/types.h>
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "model/ZerovidView.h"
+
+class CDataTransferView : public CZerovidView {
+ public:
+  CDataTransferView();
+  ~CDataTransferView() override;
+
+  void OnDataTransfer(std::span<const BYTE> payload) override;
+
+  // Receiver replies to the sender.
+  void SendRxAck(DWORD nPacket);
+  void SendBadCrcNack(DWORD nPacket);
+  void SendMissingPacketStatus(DWORD nExpected, WORD nMissing);
+  // Tells the sender, drops the partial file and goes idle. The frame's
+  // Abort file receive command calls it.
+  void AbortReceive();
+  // The RX half of a status (a fresh one for null) gets the current file,
+  // one packet of nBytes and the file's start time, and goes to the pane.
+  void ReportRxPacket(TransferStatus* pStatus, DWORD nBytes);
+
+  // The pause before each ACK to a Tessel device; Sleep by default.
+  void SetDelay(std::function<void(DWORD)> delay) { m_delay = std::move(delay); }
+
+  // The folder received files go to, and the path a received name maps to
+  // (empty when the name is refused).
+  static const char* const kFilesFolder;
+  static std::string MakeReceivePath(std::string_view receivedName);
+
+  // Receive state, for the frame and tests.
+  bool IsReceiving() const { return m_bReceiving; }
+  const std::string& GetReceivePath() const { return m_strRxPath; }
+  DWORD GetExpectedPacket() const { return m_nExpectedPacket; }
+  DWORD GetBytesWritten() const { return m_nBytesWritten; }
+  DWORD GetAnnouncedLength() const { return m_nFileLength; }
+
+ private:
+  void OnFilePacket(WORD subType, std::span<const BYTE> packet);
+  void OnStartPacket(WORD subType, std::span<const BYTE> packet, std::span<const BYTE> data);
+  void OnEndPacket(WORD subType, DWORD n);
+  void OnAbortPacket(WORD subType, DWORD n);
+  void OnDataPacket(WORD subType, DWORD number, std::span<const BYTE> data, DWORD n);
+  // A bad packet: the reply for the expected number, and a CRC error with
+  // its text in the pane.
+  void ReportBadPacket(WORD subType, const std::string& text, DWORD n);
+  void ShowRxError(const std::string& text);
+  void SendReply(DWORD nPacket, WORD status, std::optional<WORD> missing = std::nullopt);
+  void CloseFile(bool bDelete);
+  void SetFrameReceiving(bool bReceiving);
+
+  HANDLE m_hFile;
+  bool m_bReceiving = false;
+  std::string m_strRxPath;
+  DWORD m_nFileLength = 0;
+  DWORD m_nBytesWritten = 0;
+  DWORD m_nExpectedPacket = 0;
+  LONGLONG m_tRxStart = 0;
+  std::function<void(DWORD)> m_delay;
+};

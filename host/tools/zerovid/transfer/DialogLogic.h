@@ -1,0 +1,124 @@
+// What the transfer and flash dialogs share: their controls as values, the
+// window they run in as a seam, and the timer that paces them.
+//
+// The logic of each dialog is a plain class. Its window (when it exists)
+// copies what the user types into the controls before it calls the logic,
+// shows the controls' texts, checks, progress and enable states after every
+// change, and forwards its timer and private messages:
+//   WM_TIMER 3001         -> OnTimer
+//   WM_APP+6 (posted)     -> OnTimerPeriod: restarts timer 3001
+//   WM_APP+n from frame   -> the logic's handlers
+// Tests drive the same class through a host double on the manual clock.
+#pragma once
+
+#include <win/types.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "model/MainFrame.h"
+#include "model/TransferStatus.h"
+#include "model/WindowDefs.h"
+#include "protocol/HostMessage.h"
+
+// The one timer of a transfer dialog and the message that sets its period.
+constexpr UINT_PTR kTransferTimerId = 3001;
+constexpr UINT WM_TRANSFER_TIMER_PERIOD = WM_APP + 6;
+
+// Standard control ids.
+constexpr int IDC_CLOSE = 2;  // the Close (Cancel) button
+
+// One control of a dialog as the logic sees it.
+struct DialogControl {
+  std::string text;
+  bool enabled = true;
+  bool shown = true;
+  int check = 0;
+  // Progress bars: range and position.
+  LONGLONG rangeLow = 0;
+  LONGLONG rangeHigh = 100;
+  LONGLONG pos = 0;
+};
+
+class CDialogControls {
+ public:
+  // A control that was never touched reads as a default one.
+  const DialogControl& Get(int id) const;
+  const std::string& GetText(int id) const { return Get(id).text; }
+  bool IsEnabled(int id) const { return Get(id).enabled; }
+  int GetCheck(int id) const { return Get(id).check; }
+
+  void SetText(int id, std::string text);
+  void Enable(int id, bool enable);
+  void Show(int id, bool show);
+  void SetCheck(int id, int check);
+  void SetRange(int id, LONGLONG low, LONGLONG high);
+  void SetPos(int id, LONGLONG pos);
+
+  // Called with the control's id after each change, for the window.
+  std::function<void(int)> m_onChange;
+
+ private:
+  DialogControl& At(int id);
+  void Changed(int id) {
+    if (m_onChange) m_onChange(id);
+  }
+  std::map<int, DialogControl> m_controls;
+};
+
+// The dialog's window as its logic uses it.
+class IDialogHost {
+ public:
+  virtual ~IDialogHost() = default;
+
+  // PostMessage to the dialog's own window.
+  virtual void PostMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+  virtual void SetTimer(UINT_PTR nIDEvent, UINT nElapse) = 0;
+  virtual void KillTimer(UINT_PTR nIDEvent) = 0;
+  // A short pause of the user-interface thread without serving messages
+  // (the 20 ms a Tessel device needs between packets).
+  virtual void Delay(DWORD dwMilliseconds) = 0;
+  // The application's profile (the "General" section values).
+  virtual std::string GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault) = 0;
+  virtual void WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue) = 0;
+  virtual void SetFocus(int nID) = 0;
+  // Modeless dialogs show and hide; the window reports back through the
+  // logic's OnShowWindow.
+  virtual void ShowWindow(bool show) = 0;
+  // Modal dialogs end.
+  virtual void EndDialog(int nResult) = 0;
+};
+
+class CTransferDialogLogic {
+ public:
+  CTransferDialogLogic(IMainFrame& frame, IDialogHost& host) : m_frame(frame), m_host(host) {}
+  virtual ~CTransferDialogLogic() = default;
+  CTransferDialogLogic(const CTransferDialogLogic&) = delete;
+  CTransferDialogLogic& operator=(const CTransferDialogLogic&) = delete;
+
+  CDialogControls& Controls() { return m_controls; }
+  const CDialogControls& Controls() const { return m_controls; }
+
+  // WM_APP+6: restarts timer 3001 with the period (0 fires at once).
+  void OnTimerPeriod(WPARAM nMilliseconds);
+  virtual void OnTimer(UINT_PTR nIDEvent) = 0;
+
+ protected:
+  // Posts WM_APP+6, so the step runs from the message loop, never from
+  // inside the handler that asked for it.
+  void ScheduleStep(DWORD nMilliseconds);
+  void StopTimer() { m_host.KillTimer(kTransferTimerId); }
+
+  DeviceState& Device() { return m_frame.GetDeviceState(); }
+  int MessageBox(const std::string& text, UINT nType);
+  // WM_APP+1: the frame writes the bytes before SendMessage returns.
+  void SendToDevice(const CHostMessage& message);
+  // WM_APP+4 (current TX transfer) and WM_APP+5 (TX totals).
+  void ReportTx(const TransferStatus& status);
+  void ReportTxTotals(const TransferStatus& status);
+
+  IMainFrame& m_frame;
+  IDialogHost& m_host;
+  CDialogControls m_controls;
+};

@@ -1,0 +1,428 @@
+#include "transfer/FirmwareFlash.h"
+
+#include <win32.h>
+
+#include <new>
+#include <vector>
+
+#include "model/Text.h"
+#include "transfer/DataTransfer.h"
+
+namespace {
+
+// No S-record line comes near this; a longer one is no record at all.
+constexpr size_t kMaxLine = 4096;
+constexpr DWORD kReadChunk = 4096;
+constexpr WORD kMaxDataPacket = 0xFFFD;
+
+CHostMessage MakeFlash(std::span<const BYTE> payload, int crcs) {
+  return CHostMessage::MakeCrc(FIRMWARE_FLASH, kHostFlagFromHost, payload, crcs);
+}
+
+}  // namespace
+
+CHostMessage BuildFlashStart(ULONGLONG fileLength) {
+  // Number 0, two bytes nobody sets, the low 16 bits of the length: the six
+  // payload bytes the length field announces.
+  std::vector<BYTE> payload;
+  AppendWord(payload, 0);
+  AppendWord(payload, 0);
+  AppendWord(payload, static_cast<WORD>(fileLength));
+  return MakeFlash(payload, CHostMessage::crcBoth);
+}
+
+CHostMessage BuildFlashTextData(WORD number, std::string_view line) {
+  std::vector<BYTE> payload;
+  payload.reserve(4 + line.size());
+  AppendWord(payload, number);
+  AppendWord(payload, kFlashFormatText);
+  payload.insert(payload.end(), line.begin(), line.end());
+  return MakeFlash(payload, CHostMessage::crcBoth);
+}
+
+CHostMessage BuildFlashBinaryData(WORD number, const SRecord& record) {
+  const size_t words = (record.dataCount + 1) / 2;
+  std::vector<BYTE> payload;
+  payload.reserve(10 + 2 * words);
+  AppendWord(payload, number);
+  AppendWord(payload, kFlashFormatBinary);
+  AppendDword(payload, record.address);
+  AppendWord(payload, static_cast<WORD>(words));
+  // Byte 1 of each pair first, then byte 0; an odd last byte pairs with 0.
+  // The length field counts every word, so the CRC covers every data byte.
+  for (size_t i = 0; i < record.dataCount; i += 2) {
+    payload.push_back(i + 1 < record.dataCount ? record.data[i + 1] : 0);
+    payload.push_back(record.data[i]);
+  }
+  return MakeFlash(payload, CHostMessage::crcBoth);
+}
+
+CHostMessage BuildFlashEnd() {
+  std::vector<BYTE> payload(8, 0);
+  payload[0] = static_cast<BYTE>(kFlashPacketEnd);
+  payload[1] = static_cast<BYTE>(kFlashPacketEnd >> 8);
+  return MakeFlash(payload, CHostMessage::crcHeader);
+}
+
+CHostMessage BuildFlashAbort() {
+  std::vector<BYTE> payload;
+  AppendWord(payload, kFlashPacketAbort);
+  return MakeFlash(payload, CHostMessage::crcHeader);
+}
+
+CFirmwareFlashLogic::CFirmwareFlashLogic(IMainFrame& frame, IDialogHost& host)
+    : CTransferDialogLogic(frame, host), m_hFile(INVALID_HANDLE_VALUE) {}
+
+CFirmwareFlashLogic::~CFirmwareFlashLogic() {
+  CloseFile();
+}
+
+bool CFirmwareFlashLogic::IsFileOpen() const {
+  return m_hFile != INVALID_HANDLE_VALUE;
+}
+
+void CFirmwareFlashLogic::OnInitDialog() {
+  m_strPath = m_host.GetProfileString("General", "FirmwareFlashFile", "");
+  m_controls.SetText(IDC_PATH, m_strPath);
+  m_controls.SetText(IDC_FLASH, "Flash");
+  m_controls.SetText(IDC_ERRORS, "0");
+  m_controls.SetRange(IDC_PROGRESS, 0, 1);
+  m_controls.SetPos(IDC_PROGRESS, 0);
+  OnPathChanged();
+}
+
+void CFirmwareFlashLogic::OnPathChanged() {
+  m_controls.Enable(IDC_FLASH, m_bFlashing || !m_controls.GetText(IDC_PATH).empty());
+}
+
+void CFirmwareFlashLogic::SetPath(const std::string& path) {
+  m_strPath = path;
+  m_controls.SetText(IDC_PATH, path);
+  m_host.WriteProfileString("General", "FirmwareFlashFile", path.c_str());
+  OnPathChanged();
+}
+
+void CFirmwareFlashLogic::SetState(int state, DWORD nPeriod) {
+  StopTimer();
+  m_nState = state;
+  ScheduleStep(nPeriod);
+}
+
+void CFirmwareFlashLogic::SetStatus(const std::string& text) {
+  m_controls.SetText(IDC_STATUS, text);
+}
+
+void CFirmwareFlashLogic::ShowErrors() {
+  m_controls.SetText(IDC_ERRORS, std::to_string(m_nErrors));
+}
+
+void CFirmwareFlashLogic::Send(const CHostMessage& packet) {
+  SendToDevice(packet);
+}
+
+void CFirmwareFlashLogic::OnFlash() {
+  if (m_bFlashing) {
+    if (m_nState == 11) {
+      // The device does not answer the abort: give up on it.
+      StopTimer();
+      SetStatus("Aborted");
+      Cleanup();
+      m_nState = 0;
+      return;
+    }
+    if (MessageBox("Abort firmware flash?", MB_YESNO) != IDYES) return;
+    m_bAborting = true;
+    SetStatus("Aborting...");
+    m_packet = BuildFlashAbort();
+    Send(m_packet);
+    SetState(11);
+    return;
+  }
+
+  m_nErrors = 0;
+  ShowErrors();
+  SetStatus("");
+  m_strPath = m_controls.GetText(IDC_PATH);
+  m_bText = m_controls.GetCheck(IDC_TEXT) != 0;
+  try {
+    m_readBuffer.clear();
+    m_readBuffer.reserve(kReadChunk);
+  } catch (const std::bad_alloc&) {
+    MessageBox("Out of memory, unable to flash!", MB_ICONERROR);
+    return;
+  }
+  CloseFile();
+  m_hFile = ::CreateFile(m_strPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  LARGE_INTEGER size{};
+  if (m_hFile == INVALID_HANDLE_VALUE || !::GetFileSizeEx(m_hFile, &size)) {
+    CloseFile();
+    MessageBox(FormatText("Error opening file %s.", m_strPath.c_str()), MB_ICONERROR);
+    return;
+  }
+  m_nFileLength = static_cast<ULONGLONG>(size.QuadPart);
+  m_nFilePos = 0;
+  m_readAt = 0;
+  m_bEof = false;
+  m_nPacket = 0;
+  m_nLine = 0;
+  m_bAborting = m_bResend = m_bErasing = false;
+  m_bFlashing = true;
+  m_controls.SetRange(IDC_PROGRESS, 0, static_cast<LONGLONG>(m_nFileLength));
+  m_controls.SetPos(IDC_PROGRESS, 0);
+  m_controls.SetText(IDC_FLASH, "Abort");
+  for (int id : {IDC_CLOSE, static_cast<int>(IDC_PATH), static_cast<int>(IDC_BROWSE), static_cast<int>(IDC_TEXT)}) {
+    m_controls.Enable(id, false);
+  }
+  SetState(1);
+}
+
+void CFirmwareFlashLogic::OnClose() {
+  if (m_bFlashing) {
+    // Closing must not leave the device half-flashed without a word, nor the
+    // file open and the flag set for the next opening.
+    if (!m_bAborting) {
+      if (MessageBox("Abort firmware flash?", MB_YESNO) != IDYES) return;
+      m_packet = BuildFlashAbort();
+      Send(m_packet);
+    }
+  }
+  StopTimer();
+  Cleanup();
+  m_controls.SetPos(IDC_PROGRESS, 0);
+  SetStatus("");
+  m_nErrors = 0;
+  ShowErrors();
+  m_nState = 0;
+  m_host.EndDialog(IDC_CLOSE);
+}
+
+void CFirmwareFlashLogic::Cleanup() {
+  CloseFile();
+  m_bFlashing = m_bAborting = m_bResend = false;
+  m_controls.SetRange(IDC_PROGRESS, 0, 1);
+  m_controls.SetPos(IDC_PROGRESS, 1);
+  m_controls.SetText(IDC_FLASH, "Flash");
+  for (int id : {IDC_CLOSE, static_cast<int>(IDC_PATH), static_cast<int>(IDC_BROWSE), static_cast<int>(IDC_TEXT)}) {
+    m_controls.Enable(id, true);
+  }
+  OnPathChanged();
+}
+
+void CFirmwareFlashLogic::CloseFile() {
+  if (m_hFile == INVALID_HANDLE_VALUE) return;
+  ::CloseHandle(m_hFile);
+  m_hFile = INVALID_HANDLE_VALUE;
+}
+
+void CFirmwareFlashLogic::OnTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent != kTransferTimerId) return;
+  StopTimer();
+  switch (m_nState) {
+    case 0:
+      Cleanup();
+      break;
+    case 1:
+      StepStart();
+      break;
+    case 2:
+      if (m_bErasing) break;
+      SetStatus("Timeout, firmware flash is not supported.");
+      SetState(0);
+      break;
+    case 4:
+      StepSend();
+      break;
+    case 6:
+      m_bResend = false;
+      ++m_nPacket;
+      SetState(4);
+      break;
+    case 7:
+      m_packet = BuildFlashEnd();
+      Send(m_packet);
+      SetStatus("Waiting for firmware flash end ACK...");
+      SetState(8);
+      break;
+    case 10:
+      m_bAborting = true;
+      m_packet = BuildFlashAbort();
+      Send(m_packet);
+      SetStatus("Waiting for abort ACK...");
+      SetState(11);
+      break;
+    case 12:
+      SetState(0);
+      break;
+    default:
+      // 5, 8 and 11 wait for the device.
+      break;
+  }
+}
+
+void CFirmwareFlashLogic::StepStart() {
+  if (m_nFileLength > static_cast<ULONGLONG>(kFlashMaxPacket) * kMaxDataPacket) {
+    MessageBox("Firmware file exceeds maximum length, aborting!", MB_ICONERROR);
+    SetState(10);
+    return;
+  }
+  m_packet = BuildFlashStart(m_nFileLength);
+  Send(m_packet);
+  SetStatus("Waiting for firmware flash start ACK...");
+  // The device has this long to acknowledge or report its erase.
+  SetState(2, kFlashStartTimeout);
+}
+
+void CFirmwareFlashLogic::StepSend() {
+  if (m_bResend) {
+    SetStatus(FormatText("Packet Number %u - Resending...", m_nPacket));
+    Send(m_packet);
+    SetStatus(FormatText("Packet Number %u - Waiting for resend ACK...", m_nPacket));
+    SetState(5);
+    return;
+  }
+  SetStatus(FormatText("Packet Number %u - sending", m_nPacket));
+  if (m_nPacket > kMaxDataPacket) {
+    MessageBox("Maximum packet count exceeded, aborting!", MB_ICONERROR);
+    SetState(10);
+    return;
+  }
+  std::string line;
+  const LineResult read = ReadLine(line);
+  m_controls.SetPos(IDC_PROGRESS, static_cast<LONGLONG>(m_nFilePos));
+  if (read == LineResult::Error) {
+    SetStatus("Error reading file.");
+    SetState(10);
+    return;
+  }
+  if (read == LineResult::End) {
+    SetState(7);
+    return;
+  }
+  ++m_nLine;
+
+  SRecord record;
+  if (line.size() > kMaxLine || !ParseSRecord(line, record)) {
+    MessageBox(FormatText("Invalid SREC encountered, line %u, aborting!", m_nLine), MB_ICONERROR);
+    SetState(10);
+    return;
+  }
+  if (!m_bText && record.type != 2) {
+    // Binary mode sends the data records only.
+    SetState(4);
+    return;
+  }
+  const size_t body = m_bText ? line.size() : 6 + 2 * ((record.dataCount + 1) / 2);
+  if (16 + body > kFlashMaxPacket) {
+    MessageBox("Maximum packet size exceeded, aborting!", MB_ICONERROR);
+    SetState(10);
+    return;
+  }
+  m_packet = m_bText ? BuildFlashTextData(m_nPacket, line) : BuildFlashBinaryData(m_nPacket, record);
+  Send(m_packet);
+  SetStatus(FormatText("Packet Number %u - Waiting for ACK...", m_nPacket));
+  SetState(5);
+}
+
+CFirmwareFlashLogic::LineResult CFirmwareFlashLogic::ReadLine(std::string& line) {
+  line.clear();
+  bool any = false;
+  for (;;) {
+    if (m_readAt == m_readBuffer.size()) {
+      if (m_bEof) break;
+      m_readBuffer.resize(kReadChunk);
+      DWORD got = 0;
+      if (!::ReadFile(m_hFile, m_readBuffer.data(), kReadChunk, &got, nullptr)) {
+        m_readBuffer.clear();
+        m_readAt = 0;
+        return LineResult::Error;
+      }
+      m_readBuffer.resize(got);
+      m_readAt = 0;
+      if (got == 0) {
+        m_bEof = true;
+        break;
+      }
+    }
+    const char c = m_readBuffer[m_readAt++];
+    ++m_nFilePos;
+    any = true;
+    if (c == '\n') break;
+    // Keep one character past the limit, so an overlong line stays invalid.
+    if (line.size() <= kMaxLine) line.push_back(c);
+  }
+  if (!any) return LineResult::End;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return LineResult::Line;
+}
+
+void CFirmwareFlashLogic::OnFlashReply(WPARAM nLength, LPARAM pData) {
+  if (!m_bFlashing) return;
+  const std::span<const BYTE> data(reinterpret_cast<const BYTE*>(pData), pData ? nLength : 0);
+  WORD number = 0, status = 0;
+  if (!ReadLe16(data, 4, number) || !ReadLe16(data, 6, status)) return;
+
+  switch (status) {
+    case FlashReplyAck:
+      if (number == 0) {
+        // Only the start's acknowledgement; a late copy must not skip a packet.
+        if (m_nPacket != 0 || m_bAborting) break;
+        SetStatus("Received firmware flash start ACK.");
+        SetState(6);
+      } else if (number == kFlashPacketEnd) {
+        if (m_nState != 8) break;
+        SetStatus("Finished.");
+        SetState(0);
+      } else if (number == kFlashPacketAbort) {
+        SetStatus("Received abort ACK.");
+        SetState(0);
+      } else {
+        // Only the packet in flight advances the file; a stale
+        // acknowledgement would skip a record.
+        if (number != m_nPacket || m_nState != 5) break;
+        SetStatus(FormatText("Packet Number %u - Received ACK.", number));
+        if (!m_bAborting) SetState(6);
+      }
+      break;
+    case FlashReplyAbort:
+      SetStatus(m_nState == 2 ? "Firmware flash is not supported." : "Abort received.");
+      SetState(0);
+      break;
+    case FlashReplyBadCrc:
+    case FlashReplyMissing:
+      SetStatus(FormatText(status == FlashReplyBadCrc ? "Packet Number %u - Bad CRC NACK received."
+                                                      : "Packet Number %u - Missing packets NACK received.",
+                           number));
+      ++m_nErrors;
+      ShowErrors();
+      if (!m_bAborting) {
+        m_bResend = true;
+        SetState(4);
+      }
+      break;
+    case FlashReplyEraseInProgress:
+      SetStatus("Erase in progress...");
+      m_bErasing = true;
+      StopTimer();
+      break;
+    case FlashReplyEraseComplete:
+      SetStatus("Erase complete.");
+      m_bErasing = true;
+      StopTimer();
+      break;
+    case FlashReplyNoFlashUtility:
+      SetStatus("Firmware Flash utility on the FLASH-D is missing.");
+      SetState(0);
+      break;
+    case FlashReplyDfuMode:
+      MessageBox("Unsupported Message, PLC may be in DFU mode.", MB_ICONWARNING);
+      break;
+    case FlashReplyEraseError:
+      SetStatus("Erase error.");
+      StopTimer();
+      SetState(0);
+      break;
+    default:
+      break;
+  }
+}

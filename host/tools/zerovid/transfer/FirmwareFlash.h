@@ -1,0 +1,133 @@
+// The Firmware Flash dialog (186): sends an S-record file to the device in
+// FIRMWARE_FLASH messages (type 0x94), one record per packet, each
+// acknowledged by the device, with resend on a NACK and an abort path.
+//
+// Packets (CRC family, flags 0x80; the header CRC always set):
+//   start   number 0, 0, low 16 bits of the file length  length 10, 14 bytes
+//   text    number, format 0, the line as read            length line + 8
+//   binary  number, format 1, address, word count, words  length 14 + 2 x words
+//           (the two bytes of each word exchanged; an odd last byte goes out
+//           as 0 and that byte)
+//   end     number 0xFFFE, six zero bytes                 length 12, 16 bytes
+//   abort   number 0xFFFF                                 length 6, 10 bytes
+// The payload CRC is set on the start and data packets, 0 on end and abort.
+//
+// Device replies (WM_APP+11, the data after the header): the CRC words, the
+// packet number at 4, a status at 6.
+//
+// States, each run from timer 3001 (a state change posts WM_APP+6 with 0):
+//   0 clean-up        1 send start       2 wait for the start ACK (3 s)
+//   4 send a packet   5 wait for its ACK 6 next packet
+//   7 send end        8 wait for its ACK
+//   10 send abort     11 wait for its ACK 12 to 0
+#pragma once
+
+#include <win/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "transfer/DialogLogic.h"
+#include "transfer/SRecord.h"
+
+enum FlashReplyStatus : WORD {
+  FlashReplyAck = 0,
+  FlashReplyAbort = 1,
+  FlashReplyBadCrc = 2,
+  FlashReplyMissing = 3,
+  FlashReplyEraseInProgress = 4,
+  FlashReplyEraseComplete = 5,
+  FlashReplyNoFlashUtility = 6,
+  FlashReplyDfuMode = 7,
+  FlashReplyEraseError = 8,
+};
+
+constexpr WORD kFlashPacketEnd = 0xFFFE;
+constexpr WORD kFlashPacketAbort = 0xFFFF;
+constexpr WORD kFlashFormatText = 0;
+constexpr WORD kFlashFormatBinary = 1;
+// The largest packet the dialog builds.
+constexpr UINT kFlashMaxPacket = 300;
+constexpr DWORD kFlashStartTimeout = 3000;
+
+CHostMessage BuildFlashStart(ULONGLONG fileLength);
+CHostMessage BuildFlashTextData(WORD number, std::string_view line);
+CHostMessage BuildFlashBinaryData(WORD number, const SRecord& record);
+CHostMessage BuildFlashEnd();
+CHostMessage BuildFlashAbort();
+
+class CFirmwareFlashLogic : public CTransferDialogLogic {
+ public:
+  enum { IDD = 186 };
+  enum {
+    IDC_STATUS = 1095,
+    IDC_TEXT = 1108,  // "Send SREC as text"
+    IDC_PROGRESS = 1116,
+    IDC_BROWSE = 1120,
+    IDC_FLASH = 1121,  // "Flash", "Abort" while flashing
+    IDC_ERRORS = 1124,
+    IDC_PATH = 1129,
+  };
+
+  CFirmwareFlashLogic(IMainFrame& frame, IDialogHost& host);
+  ~CFirmwareFlashLogic() override;
+
+  void OnInitDialog();
+  // The path edit changed: Flash is usable while it is not empty.
+  void OnPathChanged();
+  // The browse dialog's answer: shown and kept in the profile.
+  void SetPath(const std::string& path);
+
+  // Flash (1121): starts, or asks to abort.
+  void OnFlash();
+  // Close (2), also the window's close box: while flashing it asks, tells
+  // the device and cleans up before the dialog ends.
+  void OnClose();
+
+  void OnTimer(UINT_PTR nIDEvent) override;
+  // WM_APP+11: a device reply, nLength bytes after the header.
+  void OnFlashReply(WPARAM nLength, LPARAM pData);
+
+  int GetState() const { return m_nState; }
+  bool IsFlashing() const { return m_bFlashing; }
+  bool IsAborting() const { return m_bAborting; }
+  bool IsResending() const { return m_bResend; }
+  WORD GetPacketNumber() const { return m_nPacket; }
+  DWORD GetErrorCount() const { return m_nErrors; }
+  DWORD GetLineNumber() const { return m_nLine; }
+  bool IsFileOpen() const;
+
+ private:
+  enum class LineResult { Line, End, Error };
+
+  void SetState(int state, DWORD nPeriod = 0);
+  void SetStatus(const std::string& text);
+  void ShowErrors();
+  void Cleanup();
+  void CloseFile();
+  void StepStart();
+  void StepSend();
+  void Send(const CHostMessage& packet);
+  LineResult ReadLine(std::string& line);
+
+  std::string m_strPath;
+  HANDLE m_hFile;
+  ULONGLONG m_nFileLength = 0;
+  ULONGLONG m_nFilePos = 0;
+  std::string m_readBuffer;
+  size_t m_readAt = 0;
+  bool m_bEof = false;
+
+  bool m_bText = false;
+  bool m_bFlashing = false;
+  bool m_bAborting = false;
+  bool m_bResend = false;
+  // The device reported its erase: the start acknowledgement may take as
+  // long as the erase does.
+  bool m_bErasing = false;
+  CHostMessage m_packet;  // the last packet sent, for a resend
+  WORD m_nPacket = 0;
+  DWORD m_nErrors = 0;
+  DWORD m_nLine = 0;
+  int m_nState = 0;
+};

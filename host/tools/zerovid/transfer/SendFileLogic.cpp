@@ -1,0 +1,501 @@
+#include "transfer/SendFileLogic.h"
+
+#include <win32.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+
+#include "model/Text.h"
+#include "transfer/DataTransfer.h"
+
+namespace {
+
+constexpr DWORD kMaxTimeout = 0x7FFFFFFF / 1000;
+constexpr DWORD kLastDataPacket = 0xFFFFFFFD;
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+CSendFileLogic::CSendFileLogic(IMainFrame& frame, IDialogHost& host)
+    : CTransferDialogLogic(frame, host), m_hFile(INVALID_HANDLE_VALUE) {}
+
+CSendFileLogic::~CSendFileLogic() {
+  CloseFile();
+}
+
+bool CSendFileLogic::IsFileOpen() const {
+  return m_hFile != INVALID_HANDLE_VALUE;
+}
+
+void CSendFileLogic::OnInitDialog() {
+  m_strPath = m_host.GetProfileString("General", "SendFile", "");
+  m_controls.SetText(IDC_PATH, m_strPath);
+  m_controls.SetText(IDC_PACKET_SIZE, std::to_string(kDefaultPacketSize));
+  m_controls.SetText(IDC_TIMEOUT, std::to_string(kDefaultTimeout));
+  m_controls.SetCheck(IDC_STREAM, 0);
+  m_controls.SetCheck(IDC_NO_NACKS, 0);
+  m_controls.SetText(IDC_SEND, "Send");
+  m_controls.SetRange(IDC_PROGRESS, 0, 1);
+  m_controls.SetPos(IDC_PROGRESS, 0);
+  OnPathChanged();
+  EnableControls();
+}
+
+void CSendFileLogic::OnShowWindow(bool bShow) {
+  m_bVisible = bShow;
+  // The frame's Send File command only makes sense while we are hidden.
+  m_frame.SendMessage(WM_APP + 8, bShow ? 0 : 1, 0);
+  if (!bShow) return;
+  if (Device().m_nDeviceType == DeviceTypeTessel && !m_bSending) {
+    // A Tessel device takes small packets, one at a time, acknowledged.
+    m_controls.SetText(IDC_PACKET_SIZE, "80");
+    m_controls.SetCheck(IDC_STREAM, 0);
+    m_controls.SetCheck(IDC_NO_NACKS, 0);
+    m_controls.SetText(IDC_TIMEOUT, "1");
+  }
+  EnableControls();
+}
+
+void CSendFileLogic::OnPathChanged() {
+  m_controls.Enable(IDC_SEND, m_bSending || !m_controls.GetText(IDC_PATH).empty());
+}
+
+void CSendFileLogic::OnStreamClicked() {
+  EnableControls();
+}
+
+void CSendFileLogic::SetPath(const std::string& path) {
+  m_strPath = path;
+  m_controls.SetText(IDC_PATH, path);
+  m_host.WriteProfileString("General", "SendFile", path.c_str());
+  OnPathChanged();
+}
+
+void CSendFileLogic::ApplyStreamRules() {
+  const bool idle = !m_bSending;
+  const bool stream = m_controls.GetCheck(IDC_STREAM) != 0;
+  m_controls.Enable(IDC_TIMEOUT, idle && !stream);
+  if (Device().IsG3()) {
+    // G3 streams without NACKs or not at all.
+    m_controls.SetCheck(IDC_NO_NACKS, stream ? 1 : 0);
+    m_controls.Enable(IDC_NO_NACKS, false);
+  } else {
+    m_controls.Enable(IDC_NO_NACKS, idle && stream);
+  }
+}
+
+void CSendFileLogic::EnableControls() {
+  const bool idle = !m_bSending;
+  m_controls.Enable(IDC_BROWSE, idle);
+  if (Device().m_nDeviceType == DeviceTypeTessel) {
+    m_controls.Enable(IDC_PACKET_SIZE, false);
+    m_controls.Enable(IDC_STREAM, false);
+    m_controls.Enable(IDC_NO_NACKS, false);
+    m_controls.Enable(IDC_TIMEOUT, idle);
+  } else {
+    m_controls.Enable(IDC_PACKET_SIZE, idle);
+    m_controls.Enable(IDC_STREAM, idle);
+    ApplyStreamRules();
+  }
+}
+
+bool CSendFileLogic::ReadNumber(int id, int low, int high, int& value) {
+  const std::string& text = m_controls.GetText(id);
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(text.c_str(), &end, 10);
+  while (end != nullptr && (*end == ' ' || *end == '\t')) ++end;
+  if (text.empty() || end == text.c_str() || *end != '\0' || errno == ERANGE || n < low || n > high) {
+    MessageBox(FormatText("Please enter an integer between %d and %d.", low, high), MB_ICONERROR);
+    m_host.SetFocus(id);
+    return false;
+  }
+  value = static_cast<int>(n);
+  return true;
+}
+
+DWORD CSendFileLogic::TimeoutMs() const {
+  return m_nTimeout * 1000;
+}
+
+void CSendFileLogic::OnSend() {
+  if (m_bSending || m_bFinishing) {
+    if (!m_bFinishing && MessageBox("Abort current file transfer?", MB_YESNO) != IDYES) return;
+    StopTimer();
+    SetStatus("Aborted.");
+    TransferStatus status;
+    status.m_strTxLastError = "Aborted.";
+    Report(status);
+    m_bSending = false;
+    m_bAwaiting = false;
+    m_nAttempts = 0;
+    ScheduleStep(0);
+    m_controls.SetRange(IDC_PROGRESS, 0, 1);
+    m_controls.SetPos(IDC_PROGRESS, 1);
+    EnableControls();
+    return;
+  }
+
+  // 1. The form's values.
+  int packetSize = 0, timeout = 0;
+  if (!ReadNumber(IDC_PACKET_SIZE, 0, 0x7FFFFFFF, packetSize)) return;
+  if (!ReadNumber(IDC_TIMEOUT, 0, static_cast<int>(kMaxTimeout), timeout)) return;
+  m_strPath = m_controls.GetText(IDC_PATH);
+  m_bRpy = Device().m_bRpyFlowControl;
+  if (packetSize < kMinPacketSize || packetSize > kMaxPacketSize) {
+    MessageBox(FormatText("Please enter a packet size between %d and %d.", kMinPacketSize, kMaxPacketSize),
+               MB_ICONERROR);
+    m_host.SetFocus(IDC_PACKET_SIZE);
+    return;
+  }
+  m_nPacketSize = packetSize;
+  m_nTimeout = static_cast<DWORD>(timeout);
+  m_bStreaming = m_controls.GetCheck(IDC_STREAM) != 0;
+  const bool noNacks = m_controls.GetCheck(IDC_NO_NACKS) != 0;
+  m_nSubType = !m_bStreaming ? PlcSubTypeFileAcked : noNacks ? PlcSubTypeFileStream : PlcSubTypeFileErrorsOnly;
+
+  // 2. Buffer and file.
+  try {
+    m_data.clear();
+    m_data.reserve(static_cast<size_t>(m_nPacketSize));
+  } catch (const std::bad_alloc&) {
+    MessageBox("Out of memory, unable to send file!", MB_ICONERROR);
+    return;
+  }
+  CloseFile();
+  m_hFile = ::CreateFile(m_strPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  LARGE_INTEGER size{};
+  if (m_hFile == INVALID_HANDLE_VALUE || !::GetFileSizeEx(m_hFile, &size)) {
+    CloseFile();
+    MessageBox(FormatText("Error opening file %s.", m_strPath.c_str()), MB_ICONERROR);
+    return;
+  }
+  m_nFileLength = static_cast<ULONGLONG>(size.QuadPart);
+  m_nFilePos = 0;
+
+  // 3. Off we go.
+  m_controls.SetRange(IDC_PROGRESS, 0, static_cast<LONGLONG>(m_nFileLength));
+  m_controls.SetPos(IDC_PROGRESS, 0);
+  m_bSending = true;
+  m_bFinishing = m_bAwaiting = m_bWaitingConfirmation = false;
+  m_nAttempts = 0;
+  m_tStart = 0;
+  m_nState = StateStart;
+  m_controls.SetText(IDC_SEND, "Abort");
+  m_controls.Enable(IDC_CLOSE, false);
+  TransferStatus status;
+  Report(status);
+  ScheduleStep(0);
+  EnableControls();
+}
+
+void CSendFileLogic::OnClose() {
+  m_frame.SendMessage(WM_APP + 8, 1, 0);
+  m_host.ShowWindow(false);
+}
+
+void CSendFileLogic::OnTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent != kTransferTimerId) return;
+  StopTimer();
+
+  // 1. Stopped or finished: the last packet, then the clean-up.
+  if (!m_bSending || m_bFinishing) {
+    if (m_bSending) {
+      // The end was not acknowledged in time: once more, then done.
+      SendEndPacket();
+    } else if (m_nState != StateIdle) {
+      m_nState = StateAbort;
+      // The abort must go out whatever the resend count says.
+      m_bAwaiting = false;
+      m_nAttempts = 0;
+      SendAbortPacket();
+    }
+    Cleanup();
+    return;
+  }
+
+  // 2. The packet of the state.
+  switch (m_nState) {
+    case StateStart:
+      SendStartPacket();
+      break;
+    case StateData:
+      if (SendDataPacket() == DataResult::Finished) m_nState = StateDataFinished;
+      break;
+    case StateEnd:
+      SendEndPacket();
+      if (m_bStreaming) m_bSending = false;
+      m_bFinishing = true;
+      break;
+    default:
+      SendAbortPacket();
+      break;
+  }
+
+  // 3. What comes next.
+  if (m_bStreaming || m_nState == StateDataFinished) {
+    m_bAwaiting = false;
+    m_nAttempts = 0;
+    AdvanceState();
+    if (!m_bWaitingConfirmation) ScheduleStep(0);
+  } else {
+    m_bAwaiting = true;
+    // Stopped (resend limit, count or read error): the clean-up comes at once.
+    if (!m_bWaitingConfirmation) ScheduleStep(m_bSending ? TimeoutMs() : 0);
+  }
+}
+
+void CSendFileLogic::AdvanceState() {
+  switch (m_nState) {
+    case StateStart:
+      m_nState = StateData;
+      break;
+    case StateDataFinished:
+      m_nState = StateEnd;
+      break;
+    case StateEnd:
+    case StateAbort:
+      m_nState = StateIdle;
+      break;
+    default:
+      break;
+  }
+}
+
+void CSendFileLogic::Cleanup() {
+  CloseFile();
+  m_bSending = m_bFinishing = m_bAwaiting = false;
+  m_nAttempts = 0;
+  // Idle for good: a late confirmation must not send another abort.
+  m_nState = StateIdle;
+  m_controls.SetText(IDC_SEND, "Send");
+  m_controls.Enable(IDC_CLOSE, true);
+  m_controls.SetRange(IDC_PROGRESS, 0, 1);
+  m_controls.SetPos(IDC_PROGRESS, 1);
+  SetStatus("");
+  EnableControls();
+  OnPathChanged();
+  TransferStatus status;
+  ReportTx(status);
+}
+
+void CSendFileLogic::CloseFile() {
+  if (m_hFile == INVALID_HANDLE_VALUE) return;
+  ::CloseHandle(m_hFile);
+  m_hFile = INVALID_HANDLE_VALUE;
+}
+
+bool CSendFileLogic::CountAttempt() {
+  if (m_bAwaiting) {
+    ++m_nAttempts;
+    if (m_nAttempts <= kResendLimit) {
+      SetStatus(FormatText("Resend attempt %u of %u.", m_nAttempts, kResendLimit));
+      TransferStatus status;
+      status.m_nTxResends = 1;
+      Report(status);
+    } else {
+      const std::string text = FormatText("Resend count %u exceeded.", kResendLimit);
+      SetStatus(text);
+      TransferStatus status;
+      status.m_strTxLastError = text;
+      Report(status);
+      m_bSending = false;
+    }
+  }
+  return m_nAttempts <= kResendLimit;
+}
+
+void CSendFileLogic::SendStartPacket() {
+  if (!CountAttempt()) return;
+  if (!m_bAwaiting) {
+    SetStatus("Sending file start...");
+    m_tStart = GetTransferTime();
+  }
+  // The start packet carries the length in 32 bits, and the packet numbers
+  // must not run into the end and abort numbers.
+  const ULONGLONG perPacket = static_cast<ULONGLONG>(m_nPacketSize - kFilePacketHeaderSize);
+  if (m_nFileLength > perPacket * kLastDataPacket || m_nFileLength > 0xFFFFFFFFULL) {
+    MessageBox("File length exceeds maximum length based on packet size, aborting!", MB_ICONERROR);
+    // Nothing went out, so there is nothing to abort at the receiver.
+    m_bSending = false;
+    m_nState = StateIdle;
+    return;
+  }
+  m_nAwaitedPacket = kPacketStart;
+  m_nNextPacket = 1;
+  const std::vector<BYTE> data = MakeStartData(static_cast<DWORD>(m_nFileLength), BaseName(m_strPath));
+  SendPacket(kPacketStart, data);
+}
+
+CSendFileLogic::DataResult CSendFileLogic::SendDataPacket() {
+  if (!CountAttempt()) return DataResult::Failed;
+  if (!m_bAwaiting) {
+    if (m_nNextPacket >= kPacketEnd) {
+      MessageBox("Maximum packet count exceeded, aborting!", MB_ICONERROR);
+      m_bSending = false;
+      return DataResult::Failed;
+    }
+    const DWORD want = static_cast<DWORD>(m_nPacketSize) - kFilePacketHeaderSize;
+    m_data.resize(want);
+    DWORD got = 0;
+    if (!::ReadFile(m_hFile, m_data.data(), want, &got, nullptr)) {
+      m_data.clear();
+      ReportError("Error reading file.");
+      m_bSending = false;
+      return DataResult::Failed;
+    }
+    m_data.resize(got);
+    if (got == 0) return DataResult::Finished;
+    m_nAwaitedPacket = m_nNextPacket++;
+    m_nFilePos += got;
+    m_controls.SetPos(IDC_PROGRESS, static_cast<LONGLONG>(m_nFilePos));
+  }
+  // A Tessel device needs a breath between packets.
+  if (Device().m_nDeviceType == DeviceTypeTessel) m_host.Delay(20);
+  SendPacket(m_nAwaitedPacket, m_data);
+  TransferStatus status;
+  status.m_nTxPackets = 1;
+  status.m_nTxBytes = kFilePacketHeaderSize + static_cast<DWORD>(m_data.size());
+  Report(status);
+  return DataResult::Sent;
+}
+
+void CSendFileLogic::SendEndPacket() {
+  if (!CountAttempt()) return;
+  const bool first = !m_bAwaiting;
+  if (first) SetStatus("Sending file end...");
+  m_nAwaitedPacket = kPacketEnd;
+  SendPacket(kPacketEnd, {});
+  if (first) {
+    TransferStatus totals;
+    totals.m_nTotalTxFiles = 1;
+    ReportTxTotals(totals);
+  }
+}
+
+void CSendFileLogic::SendAbortPacket() {
+  if (!CountAttempt()) return;
+  if (!m_bAwaiting) SetStatus("Sending file abort...");
+  m_nAwaitedPacket = kPacketAbort;
+  SendPacket(kPacketAbort, {});
+  if (m_bStreaming) {
+    TransferStatus totals;
+    totals.m_nTotalTxAborts = 1;
+    ReportTxTotals(totals);
+  }
+}
+
+void CSendFileLogic::SendPacket(DWORD number, std::span<const BYTE> data) {
+  const BYTE flags = GetTransferFlags(m_nMessageCounter++, m_bRpy);
+  const CHostMessage packet = BuildFilePacket(Device(), m_nSubType, number, data, flags);
+  m_bWaitingConfirmation = true;
+  SendToDevice(packet);
+}
+
+void CSendFileLogic::OnReceiverReply(WPARAM nLength, LPARAM pHeader) {
+  const std::span<const BYTE> reply(reinterpret_cast<const BYTE*>(pHeader), pHeader ? nLength : 0);
+  DWORD number = 0;
+  WORD status = 0;
+  if (!ReadLe32(reply, kFilePacketNumber, number) || !ReadLe16(reply, kReplyStatus, status)) return;
+  const bool active = m_bSending || m_bFinishing;
+  TransferStatus report;
+
+  if (number == kPacketAbort) {
+    if (m_bSending) {
+      m_bSending = false;
+      AdvanceState();
+      m_bAwaiting = false;
+      m_nAttempts = 0;
+      ScheduleStep(0);
+      SetStatus("Abort from RX received.");
+      report.m_strTxLastError = "Abort from RX received.";
+      TransferStatus totals;
+      totals.m_nTotalTxAborts = 1;
+      ReportTxTotals(totals);
+    } else {
+      SetStatus("Aborted.");
+    }
+  } else if (status == TransferReplyNack) {
+    SetStatus("Bad CRC from RX received.");
+    report.m_strTxLastError = "Bad CRC from RX received.";
+    report.m_nTxErrors = 1;
+    // The step resends the packet still awaiting its acknowledgement.
+    if (active && !m_bStreaming && !m_bWaitingConfirmation) ScheduleStep(0);
+  } else if (status == TransferReplyMissing) {
+    WORD count = 0;
+    ReadLe16(reply, kReplyMissingCount, count);
+    SetStatus("Missing packets from RX received.");
+    report.m_strTxLastError = FormatText("Missing %u packets from RX received.", count);
+    report.m_nTxErrors = count;
+    if (active && !m_bStreaming && !m_bWaitingConfirmation) ScheduleStep(0);
+  } else if (status == TransferReplyAck && !m_bStreaming) {
+    if (!active) {
+      // Replies while idle only change the status text.
+    } else if (number == m_nAwaitedPacket && m_bAwaiting) {
+      AdvanceState();
+      m_bAwaiting = false;
+      m_nAttempts = 0;
+      if (number == kPacketEnd) m_bSending = false;
+      if (!m_bWaitingConfirmation) ScheduleStep(0);
+    } else if (number <= m_nAwaitedPacket) {
+      // A lower number, or the awaited one once more after it advanced us:
+      // taking a repeat as new would skip the next packet (or the end).
+      SetStatus("Duplicate ACK, ignoring...");
+      report.m_strTxLastError = FormatText("Ignoring duplicate ACK Pkt #%u, expected %u.", number, m_nAwaitedPacket);
+      report.m_nTxErrors = 1;
+    } else {
+      SetStatus("Invalid ACK, aborting...");
+      report.m_strTxLastError = FormatText("Invalid ACK Pkt #%u, expected %u.", number, m_nAwaitedPacket);
+      report.m_nTxErrors = 1;
+      m_bSending = false;
+      ScheduleStep(0);
+    }
+  }
+  // The reply's own RPY acknowledgement, if the device asked for one, was
+  // sent by the dispatcher; a second one here would confuse the device.
+  Report(report);
+}
+
+void CSendFileLogic::OnSendConfirmation(WPARAM nStatus) {
+  const WORD status = static_cast<WORD>(nStatus);
+  if (status != 0) ReportError(FormatText("Packet Send returned error %#x.", status));
+  m_bWaitingConfirmation = false;
+  if (!m_bSending && !m_bFinishing && m_nState == StateIdle) return;
+  // Waiting for the receiver: the timeout. Otherwise (streaming, the data
+  // finished, or the acknowledgement already in) the next step is due now.
+  const bool waitForAck = !m_bStreaming && m_nState != StateDataFinished && m_bAwaiting && m_bSending;
+  ScheduleStep(waitForAck ? TimeoutMs() : 0);
+}
+
+void CSendFileLogic::OnRpyAcknowledgement(WPARAM) {
+  if (!m_bVisible || m_bRpy) return;
+  ReportError("Received RPY acknowledgement, but not set to use RPY.");
+}
+
+void CSendFileLogic::SetStatus(const std::string& text) {
+  m_controls.SetText(IDC_STATUS, text);
+}
+
+void CSendFileLogic::ReportError(const std::string& text, DWORD nErrors) {
+  SetStatus(text);
+  TransferStatus status;
+  status.m_strTxLastError = text;
+  status.m_nTxErrors = nErrors;
+  Report(status);
+}
+
+void CSendFileLogic::Report(TransferStatus& status) {
+  // Every report of a running transfer names its file and start, so the
+  // pane keeps counting it; an idle report clears the current transfer.
+  if (m_bSending || m_bFinishing || m_nState != StateIdle) {
+    status.m_strTxFile = m_strPath;
+    status.m_tTxStart = m_tStart;
+  }
+  ReportTx(status);
+}

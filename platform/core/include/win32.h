@@ -11,3 +11,6 @@
 #if __has_include(<win/comm.h>)
 #include <win/comm.h>
 #endif
+#if __has_include(<win/user.h>)
+#include <win/user.h>
+#endif

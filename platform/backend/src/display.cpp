@@ -1,0 +1,97 @@
+// Choosing the display backend and the registry of backends.
+#include <cstdlib>
+#include <cstring>
+#include <atomic>
+#include <map>
+#include <vector>
+#include <mutex>
+#include <string>
+
+#include <win/display.h>
+
+#include "headless.h"
+
+namespace nv::display {
+
+EventSink::~EventSink() = default;
+Backend::~Backend() = default;
+
+namespace {
+
+std::atomic<long> g_surfaces{0};
+
+struct Registry {
+  std::mutex m;
+  std::map<std::string, BackendFactory> factories;
+  std::unique_ptr<Backend> current;
+  std::vector<std::unique_ptr<Backend>> retired;  // references to them may still be held
+  EventSink* sink = nullptr;
+};
+
+Registry& R() {
+  static Registry* r = [] {
+    auto* x = new Registry;  // never destroyed: windows may outlive static destruction
+    x->factories["headless"] = &CreateHeadless;
+    return x;
+  }();
+  return *r;
+}
+
+std::unique_ptr<Backend> Make(Registry& r, const std::string& name) {
+  auto it = r.factories.find(name);
+  if (it == r.factories.end()) return nullptr;
+  return it->second();
+}
+
+}  // namespace
+
+Surface::Surface() { g_surfaces.fetch_add(1); }
+Surface::~Surface() { g_surfaces.fetch_sub(1); }
+long SurfaceCount() { return g_surfaces.load(); }
+
+bool RegisterBackend(const char* name, BackendFactory factory) {
+  if (!name || !factory) return false;
+  Registry& r = R();
+  std::lock_guard<std::mutex> lock(r.m);
+  r.factories[name] = factory;
+  return true;
+}
+
+Backend& Current() {
+  Registry& r = R();
+  std::lock_guard<std::mutex> lock(r.m);
+  if (!r.current) {
+    std::string want;
+    if (const char* forced = getenv("NORVALE_DISPLAY"); forced && *forced) want = forced;
+    else if (const char* d = getenv("DISPLAY"); d && *d) want = "x11";
+    else want = "headless";
+    if (want != "headless") r.current = Make(r, want);
+    if (!r.current) r.current = Make(r, "headless");
+  }
+  return *r.current;
+}
+
+bool Select(const char* name) {
+  Registry& r = R();
+  std::lock_guard<std::mutex> lock(r.m);
+  if (SurfaceCount() > 0) return false;
+  std::unique_ptr<Backend> b = Make(r, name ? name : "headless");
+  if (!b) return false;
+  if (r.current) r.retired.push_back(std::move(r.current));
+  r.current = std::move(b);
+  return true;
+}
+
+void SetEventSink(EventSink* sink) {
+  Registry& r = R();
+  std::lock_guard<std::mutex> lock(r.m);
+  r.sink = sink;
+}
+
+EventSink* Sink() {
+  Registry& r = R();
+  std::lock_guard<std::mutex> lock(r.m);
+  return r.sink;
+}
+
+}  // namespace nv::display

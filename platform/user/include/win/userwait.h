@@ -1,0 +1,70 @@
+// The thread's message wait as other platform modules use it (C++ only).
+//
+// Every blocking point of a thread with a message queue serves two kinds of
+// synchronous incoming work while it blocks: messages other threads send to
+// its windows, and work other modules queue for the thread (incoming COM
+// calls). GetMessage, WaitMessage, a cross-thread SendMessage waiting for its
+// answer, modal loops and nv::WaitServing all do; MsgWaitForMultipleObjects
+// returns (WAIT_OBJECT_0 + n) when such work arrives and the caller's next
+// PeekMessage or GetMessage serves it.
+//
+// A module that queues work for a thread registers a source ON THAT THREAD:
+//
+//   int cookie = nv::AddIncomingWork({&HasCalls, &ServeCalls, nullptr, this});
+//   ... when a call is queued for the thread: nv::SignalThreadWake(tid);
+//
+// `pending` is asked on the thread, outside every platform lock, whenever the
+// thread's wait runs its wake hooks; `serve` runs the queued work and is only
+// ever called outside nv::Wait, so it may run window procedures, send
+// messages and wait again (nested loops are fine).
+#pragma once
+#include <win/kobject.h>
+#include <win/types.h>
+
+#include <functional>
+
+namespace nv {
+
+struct IncomingWork {
+  // True when work waits for the calling thread.
+  bool (*pending)(void* ctx) = nullptr;
+  // Serves the work waiting now.
+  void (*serve)(void* ctx) = nullptr;
+  // Optional: a descriptor whose readability means work may have arrived.
+  int (*pollFd)(void* ctx) = nullptr;
+  void* ctx = nullptr;
+};
+
+// Registers a source of incoming work for the calling thread; returns a cookie (> 0).
+NVAPI int AddIncomingWork(const IncomingWork& work);
+NVAPI void RemoveIncomingWork(int cookie);
+
+// Serves what waits for the calling thread now: messages sent by other threads
+// and every registered source. True when anything ran.
+NVAPI bool ServeIncoming();
+
+// The wait of a blocking point that keeps serving incoming work: waits for the
+// handles like nv::Wait (flags kWaitAll), serving sent messages and incoming
+// work meanwhile, until an object is signalled, the timeout passes on the
+// platform clock, `done` (when given) answers true, or - when wakeMask names
+// queue input (QS_POSTMESSAGE, QS_INPUT, QS_PAINT, QS_TIMER ...) - such input
+// is in the queue. Returns WAIT_OBJECT_0 + i, WAIT_ABANDONED_0 + i,
+// WAIT_OBJECT_0 + count (input of wakeMask, or `done`), WAIT_TIMEOUT or
+// WAIT_FAILED. QS_SENDMESSAGE in wakeMask is implied and not reported.
+// `serveSent` false skips sent messages (SMTO_BLOCK), never other work.
+NVAPI DWORD WaitServing(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeoutMs, DWORD wakeMask,
+                        const std::function<bool()>& done = {}, bool serveSent = true);
+
+// A window handle that no window of this process carries may name a window of
+// another process of the session. The module that reaches such windows
+// installs a handler; SendMessage, PostMessage and IsWindow consult it.
+struct ForeignWindows {
+  // TRUE when the handle names a live window elsewhere.
+  BOOL (*isWindow)(HWND) = nullptr;
+  // Delivers a message; returns FALSE when the window is unknown.
+  BOOL (*send)(HWND, UINT, WPARAM, LPARAM, UINT timeoutMs, LRESULT* result) = nullptr;
+  BOOL (*post)(HWND, UINT, WPARAM, LPARAM) = nullptr;
+};
+NVAPI void SetForeignWindows(const ForeignWindows& handlers);
+
+}  // namespace nv

@@ -1,0 +1,915 @@
+// Thread message queues: posting, sending across threads, retrieval in the
+// original order (sent, posted, quit, input, paint, timers), the wait that
+// serves incoming work, dispatch.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include <win/session.h>
+#include <win/testing.h>
+
+#include "user_internal.h"
+
+namespace nv::user {
+
+namespace {
+
+// Wake bit of a cross-thread SendMessage waiting for its answer (never in a
+// caller's mask: QS_ bits end at 0x0400).
+constexpr DWORD kWakeDone = 0x00800000;
+constexpr DWORD kIncomingBits = QS_SENDMESSAGE | QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+
+struct Source {
+  int cookie;  // the core hook's cookie
+  IncomingWork work;
+  IncomingWork* heap;  // the hook's context
+};
+
+// What the window manager keeps for the calling thread.
+struct ThreadState {
+  ThreadQueue* queue = nullptr;
+  DWORD tid = 0;
+  int hookCookie = 0;
+  int timerCookie = 0;
+  std::vector<Source> sources;
+  const std::function<bool()>* done = nullptr;  // innermost WaitServing's predicate
+  MessageContext* context = nullptr;
+  ~ThreadState();
+};
+
+thread_local ThreadState t_state;
+
+DWORD SelfTid() {
+  if (!t_state.tid) t_state.tid = GetCurrentThreadId();
+  return t_state.tid;
+}
+
+bool MatchRange(UINT msg, UINT first, UINT last) {
+  if (first == 0 && last == 0) return true;
+  if (first > last) return msg >= first || msg <= last;
+  return msg >= first && msg <= last;
+}
+
+void FinishSent(const SentPtr& sm, LRESULT result) {
+  if (sm->kind == SentMessage::kSend || sm->kind == SentMessage::kCallback) {
+    if (sm->kind == SentMessage::kCallback && sm->callback) {
+      // The answer goes back to the sender, who runs the callback in its own loop.
+      auto back = std::make_shared<SentMessage>();
+      back->kind = SentMessage::kReply;
+      back->hwnd = sm->hwnd;
+      back->msg = sm->msg;
+      back->result = result;
+      back->callback = sm->callback;
+      back->callbackData = sm->callbackData;
+      back->senderTid = 0;
+      Guard g(Lock());
+      ThreadQueue* q = QueueOfLocked(sm->senderTid, false);
+      if (q && !q->exiting) {
+        q->sent.push_back(back);
+        WakeQueueLocked(q, QS_SENDMESSAGE);
+      }
+      return;
+    }
+    sm->result = result;
+    sm->done.store(true, std::memory_order_release);
+    SignalThreadWake(sm->senderTid);
+  }
+}
+
+bool HookReady(void* ctx, DWORD mask, DWORD flags);
+int HookFd(void*) {
+  // The display connection (when the backend has one): reading it may queue input.
+  return display::Current().ConnectionFd();
+}
+
+}  // namespace
+
+std::mutex& Lock() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+
+Globals& G() {
+  static Globals* g = new Globals;  // never destroyed: threads may outlive static destruction
+  return *g;
+}
+
+MessageContext*& CurrentContext() { return t_state.context; }
+
+void ThreadQueue::Release() {
+  if (refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+ThreadQueue* QueueOfLocked(DWORD tid, bool create) {
+  auto it = G().queues.find(tid);
+  if (it != G().queues.end()) return it->second;
+  if (!create) return nullptr;
+  // A thread the platform knows may be posted to before it first looks at its queue.
+  if (!SignalThreadWake(tid)) return nullptr;
+  auto* q = new ThreadQueue;  // the table's reference
+  q->tid = tid;
+  G().queues[tid] = q;
+  return q;
+}
+
+ThreadQueue* CurrentQueue() {
+  if (t_state.queue) return t_state.queue;
+  DWORD tid = SelfTid();
+  {
+    Guard g(Lock());
+    ThreadQueue* q = QueueOfLocked(tid, false);
+    if (!q) {
+      q = new ThreadQueue;
+      q->tid = tid;
+      G().queues[tid] = q;
+    }
+    q->AddRef();  // the thread's own reference
+    t_state.queue = q;
+  }
+  WakeHook hook;
+  hook.ready = &HookReady;
+  hook.pollFd = &HookFd;
+  hook.ctx = nullptr;
+  t_state.hookCookie = AddThreadWakeHook(hook);
+  // A second descriptor: the timer of the next WM_TIMER, for waits that have
+  // no deadline of their own.
+  WakeHook timers;
+  timers.ready = [](void*, DWORD, DWORD) { return false; };
+  timers.pollFd = [](void*) { return t_state.queue ? TimerWakeFd(t_state.queue) : -1; };
+  t_state.timerCookie = AddThreadWakeHook(timers);
+  StartTimerWake();
+  InstallEventSink();
+  return t_state.queue;
+}
+
+ThreadState::~ThreadState() {
+  ThreadQueue* q = queue;
+  for (auto& s : sources) {
+    RemoveThreadWakeHook(s.cookie);
+    delete s.heap;
+  }
+  sources.clear();
+  if (!q) return;
+  // The main thread ends with the process: its windows stay as they are.
+  if (tid == static_cast<DWORD>(getpid())) return;
+  std::deque<SentPtr> pending;
+  {
+    Guard g(Lock());
+    q->exiting = true;
+    pending.swap(q->sent);
+  }
+  for (auto& sm : pending) FinishSent(sm, 0);
+  DestroyThreadWindows(q);
+  {
+    Guard g(Lock());
+    pending.swap(q->sent);
+    q->timers.clear();
+    RemoveThreadHooksLocked(q);
+    if (G().foreground == q) G().foreground = nullptr;
+    auto it = G().queues.find(q->tid);
+    if (it != G().queues.end() && it->second == q) {
+      G().queues.erase(it);
+      q->Release();  // the table's
+    }
+  }
+  for (auto& sm : pending) FinishSent(sm, 0);
+  if (hookCookie) RemoveThreadWakeHook(hookCookie);
+  if (timerCookie) RemoveThreadWakeHook(timerCookie);
+  queue = nullptr;
+  q->Release();  // the thread's
+}
+
+void WakeQueueLocked(ThreadQueue* q, DWORD bits) {
+  q->changed |= bits;
+  SignalThreadWake(q->tid);
+}
+
+DWORD CurrentBitsLocked(ThreadQueue* q, ULONGLONG now) {
+  DWORD bits = 0;
+  if (!q->posted.empty() || q->quit) bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+  if (!q->sent.empty()) bits |= QS_SENDMESSAGE;
+  for (const InputEvent& e : q->input) {
+    if (e.kind == InputEvent::kKey) bits |= QS_KEY;
+    else if (e.kind == InputEvent::kMouseMove) bits |= QS_MOUSEMOVE;
+    else bits |= QS_MOUSEBUTTON;
+  }
+  if (q->paintCount > 0) bits |= QS_PAINT;
+  for (const Timer& t : q->timers)
+    if (t.due <= now) bits |= QS_TIMER;
+  if (q->hoverDue && q->hoverDue <= now) bits |= QS_TIMER;
+  return bits;
+}
+
+namespace {
+
+bool HookReady(void*, DWORD mask, DWORD flags) {
+  ThreadQueue* q = t_state.queue;
+  if (!q) return false;
+  // Input the display connection delivered goes into the queues first.
+  display::Backend& be = display::Current();
+  if (be.ConnectionFd() >= 0)
+    if (display::EventSink* sink = display::Sink()) be.Dispatch(*sink);
+  {
+    Guard g(Lock());
+    if ((mask & QS_SENDMESSAGE) && (!q->sent.empty() || !q->tasks.empty())) return true;
+    ULONGLONG now = Now();
+    for (Timer& t : q->timers) {
+      if (!t.fired && t.due <= now) {
+        t.fired = true;
+        q->changed |= QS_TIMER;
+      }
+    }
+    if (q->hoverDue && q->hoverDue <= now) q->changed |= QS_TIMER;
+    DWORD bits = (flags & kWaitInputAvailable) ? CurrentBitsLocked(q, now) : q->changed;
+    if (bits & mask & ~QS_SENDMESSAGE & QS_ALLINPUT) return true;
+  }
+  if ((mask & kWakeDone) && t_state.done && (*t_state.done)()) return true;
+  return false;
+}
+
+bool SourceReady(void* ctx, DWORD mask, DWORD) {
+  if (!(mask & kIncomingBits)) return false;
+  auto* work = static_cast<IncomingWork*>(ctx);
+  return work->pending && work->pending(work->ctx);
+}
+
+int SourceFd(void* ctx) {
+  auto* work = static_cast<IncomingWork*>(ctx);
+  return work->pollFd ? work->pollFd(work->ctx) : -1;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ serving
+
+bool ServeSent() {
+  ThreadQueue* q = t_state.queue;
+  if (!q) return false;
+  bool any = false;
+  for (;;) {
+    SentPtr sm;
+    WNDPROC proc = nullptr;
+    {
+      Guard g(Lock());
+      if (q->sent.empty()) break;
+      sm = q->sent.front();
+      q->sent.pop_front();
+      if (sm->kind != SentMessage::kReply) {
+        Window* w = FindLocked(sm->hwnd);
+        if (w && w->tid == q->tid && !(w->flags & kDestroyed)) proc = w->proc;
+      }
+    }
+    any = true;
+    if (sm->kind == SentMessage::kReply) {
+      if (sm->callback) sm->callback(sm->hwnd, sm->msg, sm->callbackData, sm->result);
+      continue;
+    }
+    LRESULT r = 0;
+    if (proc) {
+      MessageContext ctx;
+      ctx.incoming = sm.get();
+      ctx.prev = t_state.context;
+      t_state.context = &ctx;
+      r = CallProc(proc, sm->hwnd, sm->msg, sm->wParam, sm->lParam);
+      t_state.context = ctx.prev;
+    }
+    if (!sm->replied) FinishSent(sm, r);
+  }
+  return any;
+}
+
+}  // namespace nv::user
+
+namespace nv {
+
+using namespace nv::user;
+
+int AddIncomingWork(const IncomingWork& work) {
+  CurrentQueue();
+  // The core hook keeps a pointer to its context: a copy that lives as long as the registration.
+  auto* copy = new IncomingWork(work);
+  WakeHook hook;
+  hook.ready = &SourceReady;
+  hook.pollFd = &SourceFd;
+  hook.ctx = copy;
+  int cookie = AddThreadWakeHook(hook);
+  t_state.sources.push_back({cookie, work, copy});
+  return cookie;
+}
+
+void RemoveIncomingWork(int cookie) {
+  RemoveThreadWakeHook(cookie);
+  auto& s = t_state.sources;
+  for (auto it = s.begin(); it != s.end(); ++it) {
+    if (it->cookie == cookie) {
+      delete it->heap;
+      s.erase(it);
+      break;
+    }
+  }
+}
+
+bool ServeIncoming() {
+  bool any = ServeSent();
+  if (t_state.queue && RunTasks(t_state.queue)) any = true;
+  // A copy: serving may add or remove sources.
+  std::vector<Source> sources = t_state.sources;
+  for (auto& s : sources) {
+    if (s.work.pending && s.work.serve && s.work.pending(s.work.ctx)) {
+      s.work.serve(s.work.ctx);
+      any = true;
+    }
+  }
+  return any;
+}
+
+DWORD WaitServing(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeoutMs, DWORD wakeMask,
+                  const std::function<bool()>& done, bool serveSent) {
+  ThreadQueue* q = CurrentQueue();
+  const ULONGLONG start = Now();
+  const std::function<bool()>* outer = t_state.done;
+  DWORD mask = (wakeMask & QS_ALLINPUT) | kWakeDone | QS_POSTMESSAGE;
+  if (serveSent) mask |= QS_SENDMESSAGE;
+  // QS_POSTMESSAGE is in the mask for the incoming-work hooks; posted messages
+  // only end the wait when the caller asked for them.
+  DWORD result;
+  for (;;) {
+    if (serveSent) {
+      ServeIncoming();
+    } else {
+      std::vector<Source> sources = t_state.sources;
+      for (auto& s : sources)
+        if (s.work.pending && s.work.serve && s.work.pending(s.work.ctx)) s.work.serve(s.work.ctx);
+    }
+    if (done && done()) return WAIT_OBJECT_0 + count;
+    DWORD left = INFINITE;
+    if (timeoutMs != INFINITE) {
+      ULONGLONG now = Now();
+      ULONGLONG end = start + timeoutMs;
+      left = now >= end ? 0 : static_cast<DWORD>(end - now);
+    }
+    t_state.done = done ? &done : nullptr;
+    int which = 0;
+    result = nv::Wait(count, handles, flags, left, mask, &which);
+    t_state.done = outer;
+    if (result != WAIT_OBJECT_0 + count) break;
+    if (done && done()) break;
+    if (wakeMask & QS_ALLINPUT & ~QS_SENDMESSAGE) {
+      Guard g(Lock());
+      if (q->changed & wakeMask & ~QS_SENDMESSAGE) break;
+    }
+    if (left == 0) {
+      result = WAIT_TIMEOUT;
+      break;
+    }
+  }
+  return result;
+}
+
+void SetForeignWindows(const ForeignWindows& handlers);
+
+}  // namespace nv
+
+namespace nv::user {
+
+namespace {
+
+ForeignWindows g_foreign;
+
+bool MatchHwndLocked(HWND filter, HWND msgHwnd) {
+  if (!filter) return true;
+  if (filter == reinterpret_cast<HWND>(-1) || filter == reinterpret_cast<HWND>(1)) return msgHwnd == nullptr;
+  if (filter == msgHwnd) return true;
+  Window* f = FindLocked(filter);
+  Window* m = FindLocked(msgHwnd);
+  return f && m && IsDescendantLocked(f, m);
+}
+
+void NoteRetrievedLocked(ThreadQueue* q, const MSG& m, LPARAM extra) {
+  q->lastTime = m.time;
+  q->lastPos = m.pt;
+  q->lastExtra = extra;
+}
+
+// The body of PeekMessage: one pass in the original order.
+bool PeekOnce(ThreadQueue* q, MSG* out, HWND hwnd, UINT first, UINT last, UINT flags) {
+  const bool remove = (flags & PM_REMOVE) != 0;
+  DWORD types = flags >> 16;
+  if (!types) types = QS_ALLINPUT | QS_ALLPOSTMESSAGE;
+  ServeIncoming();
+  {
+    Guard g(Lock());
+    q->changed = 0;
+    if (types & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) {
+      for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
+        if (!MatchRange(it->msg.message, first, last) || !MatchHwndLocked(hwnd, it->msg.hwnd)) continue;
+        *out = it->msg;
+        NoteRetrievedLocked(q, it->msg, it->extra);
+        if (remove) q->posted.erase(it);
+        return true;
+      }
+      if (q->quit) {
+        out->hwnd = nullptr;
+        out->message = WM_QUIT;
+        out->wParam = static_cast<WPARAM>(q->quitCode);
+        out->lParam = 0;
+        out->time = GetTickCount();
+        out->pt = G().cursor;
+        if (remove) q->quit = false;
+        return true;
+      }
+    }
+  }
+  if ((types & QS_INPUT) && TakeInput(q, hwnd, first, last, remove, out)) return true;
+  Guard g(Lock());
+  if ((types & QS_PAINT) && MatchRange(WM_PAINT, first, last)) {
+    if (Window* w = FindPaintWindowLocked(q, hwnd)) {
+      out->hwnd = w->handle;
+      out->message = WM_PAINT;
+      out->wParam = 0;
+      out->lParam = 0;
+      out->time = GetTickCount();
+      out->pt = G().cursor;
+      NoteRetrievedLocked(q, *out, 0);
+      return true;
+    }
+  }
+  if ((types & QS_TIMER) && MatchRange(WM_TIMER, first, last)) {
+    if (TakeTimerLocked(q, hwnd, remove, out, Now())) {
+      NoteRetrievedLocked(q, *out, 0);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Peek(MSG* out, HWND hwnd, UINT first, UINT last, UINT flags) {
+  ThreadQueue* q = CurrentQueue();
+  MSG m{};
+  if (!PeekOnce(q, &m, hwnd, first, last, flags)) {
+    FlushSurfaces();
+    return false;
+  }
+  bool called = AnyHooks(WH_GETMESSAGE);
+  if (called) CallHooks(WH_GETMESSAGE, HC_ACTION, flags & PM_REMOVE, reinterpret_cast<LPARAM>(&m), &called);
+  *out = m;
+  return true;
+}
+
+// Milliseconds until the queue's next timer falls due (INFINITE when none).
+// Timers already due were offered by the retrieval that came before: one that
+// the caller's filter left out must not make the wait spin.
+DWORD TimerWait(ThreadQueue* q) {
+  Guard g(Lock());
+  ULONGLONG now = Now();
+  ULONGLONG next = 0;
+  for (const Timer& t : q->timers)
+    if (t.due > now && (!next || t.due < next)) next = t.due;
+  if (q->hoverDue > now && (!next || q->hoverDue < next)) next = q->hoverDue;
+  if (!next) return INFINITE;
+  return static_cast<DWORD>(std::min<ULONGLONG>(next - now, 0x7FFFFFFF));
+}
+
+}  // namespace
+
+void PostLocked(ThreadQueue* q, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  PostedMessage p;
+  p.msg.hwnd = hwnd;
+  p.msg.message = msg;
+  p.msg.wParam = wp;
+  p.msg.lParam = lp;
+  p.msg.time = GetTickCount();
+  p.msg.pt = G().cursor;
+  p.extra = 0;
+  q->posted.push_back(p);
+  WakeQueueLocked(q, QS_POSTMESSAGE | QS_ALLPOSTMESSAGE);
+}
+
+LRESULT CallProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!proc) return 0;
+  if (!AnyHooks(WH_CALLWNDPROC) && !AnyHooks(WH_CALLWNDPROCRET)) return proc(hwnd, msg, wp, lp);
+  CWPSTRUCT cwp{lp, wp, msg, hwnd};
+  bool called = false;
+  CallHooks(WH_CALLWNDPROC, HC_ACTION, t_state.context && t_state.context->incoming, reinterpret_cast<LPARAM>(&cwp),
+            &called);
+  LRESULT r = proc(cwp.hwnd, cwp.message, cwp.wParam, cwp.lParam);
+  CWPRETSTRUCT ret{r, cwp.lParam, cwp.wParam, cwp.message, cwp.hwnd};
+  CallHooks(WH_CALLWNDPROCRET, HC_ACTION, t_state.context && t_state.context->incoming,
+            reinterpret_cast<LPARAM>(&ret), &called);
+  return r;
+}
+
+namespace {
+
+enum class SendMode { kWait, kNotify, kCallback };
+
+// Sends to one window. Returns false (last error set) when the message could
+// not be delivered or timed out.
+bool SendTo(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, SendMode mode, UINT smto, UINT timeout, LRESULT* result,
+            SENDASYNCPROC cb = nullptr, ULONG_PTR cbData = 0) {
+  *result = 0;
+  WNDPROC proc = nullptr;
+  SentPtr sm;
+  DWORD self = SelfTid();
+  {
+    Guard g(Lock());
+    Window* w = FindLocked(hwnd);
+    if (!w || (w->flags & kDestroyed)) {
+      g.unlock();
+      if (hwnd && g_foreign.send && mode != SendMode::kCallback) {
+        if (mode == SendMode::kNotify && g_foreign.post) return g_foreign.post(hwnd, msg, wp, lp);
+        if (g_foreign.send(hwnd, msg, wp, lp, timeout, result)) return true;
+      }
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return false;
+    }
+    if (w->tid == self) {
+      proc = w->proc;
+    } else {
+      ThreadQueue* q = w->queue;
+      if (q->exiting) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+      }
+      sm = std::make_shared<SentMessage>();
+      sm->kind = mode == SendMode::kWait     ? SentMessage::kSend
+                 : mode == SendMode::kNotify ? SentMessage::kNotify
+                                             : SentMessage::kCallback;
+      sm->hwnd = hwnd;
+      sm->msg = msg;
+      sm->wParam = wp;
+      sm->lParam = lp;
+      sm->senderTid = self;
+      sm->callback = cb;
+      sm->callbackData = cbData;
+      q->sent.push_back(sm);
+      WakeQueueLocked(q, QS_SENDMESSAGE);
+    }
+  }
+  if (!sm) {
+    CurrentQueue();
+    *result = CallProc(proc, hwnd, msg, wp, lp);
+    if (mode == SendMode::kCallback && cb) {
+      // Same thread: the callback still runs from the sender's next message retrieval.
+      auto back = std::make_shared<SentMessage>();
+      back->kind = SentMessage::kReply;
+      back->hwnd = hwnd;
+      back->msg = msg;
+      back->result = *result;
+      back->callback = cb;
+      back->callbackData = cbData;
+      Guard g(Lock());
+      ThreadQueue* q = t_state.queue;
+      q->sent.push_back(back);
+      WakeQueueLocked(q, QS_SENDMESSAGE);
+    }
+    return true;
+  }
+  if (mode != SendMode::kWait) return true;
+  CurrentQueue();
+  std::function<bool()> done = [&] { return sm->done.load(std::memory_order_acquire); };
+  DWORD r = WaitServing(0, nullptr, 0, timeout, 0, done, !(smto & SMTO_BLOCK));
+  if (sm->done.load(std::memory_order_acquire)) {
+    *result = sm->result;
+    return true;
+  }
+  (void)r;
+  SetLastError(ERROR_TIMEOUT);
+  return false;
+}
+
+// Top-level windows for HWND_BROADCAST, in z-order.
+std::vector<HWND> BroadcastTargets() {
+  std::vector<HWND> out;
+  Guard g(Lock());
+  for (Window* w : DesktopLocked()->children) out.push_back(w->handle);
+  return out;
+}
+
+// Registered message names, shared by the session through a file.
+struct Registered {
+  std::mutex m;
+  std::unordered_map<std::string, UINT> byName;  // folded name
+};
+
+Registered& Reg() {
+  static Registered* r = new Registered;
+  return *r;
+}
+
+std::string Fold(const char* s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+UINT RegisterName(const std::string& folded, const char* original) {
+  std::string dir = SessionSubdirectory("user");
+  UINT id = 0;
+  if (!dir.empty()) {
+    int fd = open((dir + "/messages").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      if (flock(fd, LOCK_EX) == 0) {
+        std::string all;
+        char buf[4096];
+        ssize_t n;
+        off_t off = 0;
+        while ((n = pread(fd, buf, sizeof buf, off)) > 0) {
+          all.append(buf, static_cast<size_t>(n));
+          off += n;
+        }
+        UINT index = 0;
+        size_t pos = 0;
+        bool found = false;
+        while (pos < all.size()) {
+          size_t nl = all.find('\n', pos);
+          if (nl == std::string::npos) break;  // a torn last line is ignored and rewritten
+          if (Fold(all.substr(pos, nl - pos).c_str()) == folded) {
+            found = true;
+            break;
+          }
+          ++index;
+          pos = nl + 1;
+        }
+        if (!found && index < 0x3FFF) {
+          std::string line = std::string(original) + "\n";
+          if (pwrite(fd, line.data(), line.size(), static_cast<off_t>(pos)) == static_cast<ssize_t>(line.size())) {
+            if (ftruncate(fd, static_cast<off_t>(pos + line.size())) == 0) found = true;
+          }
+        }
+        if (found) id = 0xC000 + index;
+        flock(fd, LOCK_UN);
+      }
+      close(fd);
+    }
+  }
+  if (!id) {
+    // No session directory: numbers of this process only.
+    static UINT next = 0xC000;
+    id = next < 0xFFFF ? next++ : 0;
+  }
+  return id;
+}
+
+}  // namespace
+
+LRESULT SendInternal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT r = 0;
+  SendTo(hwnd, msg, wp, lp, SendMode::kWait, 0, INFINITE, &r);
+  return r;
+}
+
+}  // namespace nv::user
+
+void nv::SetForeignWindows(const ForeignWindows& handlers) { nv::user::g_foreign = handlers; }
+
+namespace nv::user {
+bool IsForeignWindow(HWND h) { return h && g_foreign.isWindow && g_foreign.isWindow(h); }
+}  // namespace nv::user
+
+using namespace nv;
+using namespace nv::user;
+
+extern "C" {
+
+BOOL WINAPI PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  if (!hWnd) return PostThreadMessage(GetCurrentThreadId(), Msg, wParam, lParam);
+  if (hWnd == HWND_BROADCAST) {
+    for (HWND h : BroadcastTargets()) {
+      Guard g(Lock());
+      if (Window* w = FindLocked(h)) PostLocked(w->queue, h, Msg, wParam, lParam);
+    }
+    return TRUE;
+  }
+  {
+    Guard g(Lock());
+    Window* w = FindLocked(hWnd);
+    if (w && !(w->flags & kDestroyed) && !w->queue->exiting) {
+      PostLocked(w->queue, hWnd, Msg, wParam, lParam);
+      return TRUE;
+    }
+  }
+  if (g_foreign.post && g_foreign.post(hWnd, Msg, wParam, lParam)) return TRUE;
+  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return FALSE;
+}
+
+BOOL WINAPI PostThreadMessage(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  Guard g(Lock());
+  ThreadQueue* q = QueueOfLocked(idThread, true);
+  if (!q || q->exiting) {
+    SetLastError(1444);  // ERROR_INVALID_THREAD_ID
+    return FALSE;
+  }
+  PostLocked(q, nullptr, Msg, wParam, lParam);
+  return TRUE;
+}
+
+void WINAPI PostQuitMessage(int nExitCode) {
+  ThreadQueue* q = CurrentQueue();
+  Guard g(Lock());
+  q->quit = true;
+  q->quitCode = nExitCode;
+  WakeQueueLocked(q, QS_POSTMESSAGE | QS_ALLPOSTMESSAGE);
+}
+
+BOOL WINAPI PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
+  MSG m{};
+  if (!Peek(&m, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg)) return FALSE;
+  if (lpMsg) *lpMsg = m;
+  return TRUE;
+}
+
+BOOL WINAPI GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
+  ThreadQueue* q = CurrentQueue();
+  if (hWnd && hWnd != reinterpret_cast<HWND>(-1)) {
+    Guard g(Lock());
+    if (!FindLocked(hWnd)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return -1;
+    }
+  }
+  MSG m{};
+  for (;;) {
+    if (Peek(&m, hWnd, wMsgFilterMin, wMsgFilterMax, PM_REMOVE)) break;
+    WaitServing(0, nullptr, 0, TimerWait(q), QS_ALLINPUT);
+  }
+  if (lpMsg) *lpMsg = m;
+  return m.message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL WINAPI WaitMessage() {
+  ThreadQueue* q = CurrentQueue();
+  {
+    Guard g(Lock());
+    if (q->changed & QS_ALLINPUT & ~QS_SENDMESSAGE) return TRUE;
+  }
+  FlushSurfaces();
+  WaitServing(0, nullptr, 0, TimerWait(q), QS_ALLINPUT);
+  return TRUE;
+}
+
+LRESULT WINAPI SendMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  if (hWnd == HWND_BROADCAST) {
+    for (HWND h : BroadcastTargets()) SendInternal(h, Msg, wParam, lParam);
+    return 0;
+  }
+  // Same thread, the common case: straight to the procedure.
+  WNDPROC proc = nullptr;
+  {
+    Guard g(Lock());
+    Window* w = FindLocked(hWnd);
+    if (w && w->tid == SelfTid() && !(w->flags & kDestroyed)) proc = w->proc;
+  }
+  if (proc) return CallProc(proc, hWnd, Msg, wParam, lParam);
+  return SendInternal(hWnd, Msg, wParam, lParam);
+}
+
+LRESULT WINAPI SendMessageTimeout(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout,
+                                  PDWORD_PTR lpdwResult) {
+  if (hWnd == HWND_BROADCAST) {
+    for (HWND h : BroadcastTargets()) {
+      LRESULT r;
+      SendTo(h, Msg, wParam, lParam, SendMode::kWait, fuFlags, uTimeout, &r);
+    }
+    if (lpdwResult) *lpdwResult = 0;
+    return TRUE;
+  }
+  LRESULT r = 0;
+  if (!SendTo(hWnd, Msg, wParam, lParam, SendMode::kWait, fuFlags, uTimeout, &r)) return 0;
+  if (lpdwResult) *lpdwResult = static_cast<DWORD_PTR>(r);
+  return TRUE;
+}
+
+BOOL WINAPI SendNotifyMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT r;
+  if (hWnd == HWND_BROADCAST) {
+    for (HWND h : BroadcastTargets()) SendTo(h, Msg, wParam, lParam, SendMode::kNotify, 0, INFINITE, &r);
+    return TRUE;
+  }
+  return SendTo(hWnd, Msg, wParam, lParam, SendMode::kNotify, 0, INFINITE, &r) ? TRUE : FALSE;
+}
+
+BOOL WINAPI SendMessageCallback(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, SENDASYNCPROC lpResultCallBack,
+                                ULONG_PTR dwData) {
+  LRESULT r;
+  return SendTo(hWnd, Msg, wParam, lParam, SendMode::kCallback, 0, INFINITE, &r, lpResultCallBack, dwData) ? TRUE
+                                                                                                            : FALSE;
+}
+
+BOOL WINAPI ReplyMessage(LRESULT lResult) {
+  MessageContext* ctx = t_state.context;
+  if (!ctx || !ctx->incoming || ctx->incoming->replied || ctx->incoming->kind != SentMessage::kSend) return FALSE;
+  SentMessage* sm = ctx->incoming;
+  sm->replied = true;
+  sm->result = lResult;
+  sm->done.store(true, std::memory_order_release);
+  SignalThreadWake(sm->senderTid);
+  return TRUE;
+}
+
+BOOL WINAPI InSendMessage() {
+  MessageContext* ctx = t_state.context;
+  return ctx && ctx->incoming && ctx->incoming->kind == SentMessage::kSend && !ctx->incoming->replied;
+}
+
+DWORD WINAPI InSendMessageEx(LPVOID) {
+  MessageContext* ctx = t_state.context;
+  if (!ctx || !ctx->incoming) return ISMEX_NOSEND;
+  DWORD r = ctx->incoming->kind == SentMessage::kNotify ? ISMEX_NOTIFY
+            : ctx->incoming->kind == SentMessage::kCallback ? ISMEX_CALLBACK
+                                                            : ISMEX_SEND;
+  if (ctx->incoming->replied) r |= ISMEX_REPLIED;
+  return r;
+}
+
+LRESULT WINAPI DispatchMessage(const MSG* lpMsg) {
+  if (!lpMsg) return 0;
+  if ((lpMsg->message == WM_TIMER || lpMsg->message == 0x0118 /* WM_SYSTIMER */) && lpMsg->lParam) {
+    // The procedure must still be the one of a live timer of this thread.
+    TIMERPROC proc = reinterpret_cast<TIMERPROC>(lpMsg->lParam);
+    bool valid = false;
+    if (ThreadQueue* q = t_state.queue) {
+      Guard g(Lock());
+      for (const Timer& t : q->timers)
+        if (t.hwnd == lpMsg->hwnd && t.id == lpMsg->wParam && t.proc == proc) valid = true;
+    }
+    if (!valid) return 0;
+    proc(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, GetTickCount());
+    return 0;
+  }
+  if (!lpMsg->hwnd) return 0;
+  WNDPROC proc = nullptr;
+  {
+    Guard g(Lock());
+    Window* w = GetLocked(lpMsg->hwnd);
+    if (!w || (w->flags & kDestroyed)) return 0;
+    if (w->tid != SelfTid()) {
+      SetLastError(1471);  // ERROR_MESSAGE_SYNC_ONLY
+      return 0;
+    }
+    proc = w->proc;
+  }
+  return CallProc(proc, lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+}
+
+DWORD WINAPI GetMessagePos() {
+  ThreadQueue* q = CurrentQueue();
+  Guard g(Lock());
+  return static_cast<DWORD>(MAKELONG(q->lastPos.x, q->lastPos.y));
+}
+
+LONG WINAPI GetMessageTime() {
+  ThreadQueue* q = CurrentQueue();
+  Guard g(Lock());
+  return static_cast<LONG>(q->lastTime);
+}
+
+LPARAM WINAPI GetMessageExtraInfo() {
+  ThreadQueue* q = CurrentQueue();
+  Guard g(Lock());
+  return q->lastExtra;
+}
+
+DWORD WINAPI GetQueueStatus(UINT flags) {
+  ThreadQueue* q = CurrentQueue();
+  Guard g(Lock());
+  DWORD now = CurrentBitsLocked(q, Now()) & flags;
+  DWORD changed = q->changed & flags;
+  q->changed &= ~flags;
+  return MAKELONG(changed, now);
+}
+
+BOOL WINAPI GetInputState() {
+  ThreadQueue* q = CurrentQueue();
+  Guard g(Lock());
+  return (CurrentBitsLocked(q, Now()) & (QS_KEY | QS_MOUSEBUTTON)) ? TRUE : FALSE;
+}
+
+BOOL WINAPI CallMsgFilter(LPMSG lpMsg, int nCode) {
+  bool called = false;
+  LRESULT r = CallHooks(WH_MSGFILTER, nCode, 0, reinterpret_cast<LPARAM>(lpMsg), &called);
+  return called && r ? TRUE : FALSE;
+}
+
+UINT WINAPI RegisterWindowMessage(LPCSTR lpString) {
+  if (!lpString || !*lpString) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  Registered& r = Reg();
+  std::string folded = Fold(lpString);
+  std::lock_guard<std::mutex> lock(r.m);
+  auto it = r.byName.find(folded);
+  if (it != r.byName.end()) return it->second;
+  UINT id = RegisterName(folded, lpString);
+  if (id) r.byName[folded] = id;
+  return id;
+}
+
+}  // extern "C"

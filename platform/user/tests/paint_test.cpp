@@ -1,0 +1,351 @@
+// Painting: update regions, WM_PAINT/WM_ERASEBKGND/WM_NCPAINT generation,
+// clipping by children and siblings, RedrawWindow flags, DCs, scrolling,
+// window regions, layered windows, LockWindowUpdate, WM_SETREDRAW and the
+// screen image.
+#include "user_test.h"
+
+NV_USER_TEST_ENVIRONMENT();
+
+namespace {
+
+const COLORREF kRed = RGB(255, 0, 0);
+const COLORREF kGreen = RGB(0, 255, 0);
+const COLORREF kBlue = RGB(0, 0, 255);
+
+class Painting : public UserTest {
+ protected:
+  // Makes the window fill its client area with `colour` on WM_PAINT and
+  // remember the paint rectangles.
+  void Painter(HWND h, COLORREF colour) {
+    Recorder::Get().handlers[h] = [this, colour](HWND w, UINT m, WPARAM, LPARAM, LRESULT* r) {
+      if (m != WM_PAINT) return false;
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(w, &ps);
+      rcPaint[w] = ps.rcPaint;
+      fErase[w] = ps.fErase;
+      RECT c;
+      GetClientRect(w, &c);
+      HBRUSH b = CreateSolidBrush(colour);
+      FillRect(dc, &c, b);
+      DeleteObject(b);
+      EndPaint(w, &ps);
+      *r = 0;
+      return true;
+    };
+  }
+  COLORREF At(HWND h, int x, int y) { return nv::test::WindowPixel(h, x, y); }
+  std::map<HWND, RECT> rcPaint;
+  std::map<HWND, BOOL> fErase;
+};
+
+bool Same(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != 0; }
+
+}  // namespace
+
+TEST_F(Painting, UpdateRegionCollectsAndBeginPaintTakesIt) {
+  HWND w = Top(10, 10, 300, 200, WS_POPUP | WS_VISIBLE);
+  Painter(w, kRed);
+  nv::test::RunUntilIdle();
+  RECT r;
+  EXPECT_FALSE(GetUpdateRect(w, &r, FALSE));
+  RECT a{10, 10, 50, 50}, b{100, 20, 120, 60};
+  InvalidateRect(w, &a, FALSE);
+  InvalidateRect(w, &b, TRUE);
+  ASSERT_TRUE(GetUpdateRect(w, &r, FALSE));
+  EXPECT_TRUE(Same(r, RECT{10, 10, 120, 60}));
+  RECT v{10, 10, 50, 50};
+  ValidateRect(w, &v);
+  GetUpdateRect(w, &r, FALSE);
+  EXPECT_TRUE(Same(r, b));
+  // Outside the client area nothing sticks.
+  RECT outside{500, 500, 600, 600};
+  ValidateRect(w, nullptr);
+  InvalidateRect(w, &outside, FALSE);
+  EXPECT_FALSE(GetUpdateRect(w, &r, FALSE));
+
+  Recorder::Get().Clear();
+  InvalidateRect(w, &b, TRUE);
+  nv::test::RunUntilIdle();
+  std::vector<UINT> want{WM_PAINT, WM_ERASEBKGND};  // the erase comes from inside BeginPaint
+  EXPECT_EQ(Recorder::Get().Messages(w, {WM_PAINT, WM_ERASEBKGND}), want);
+  EXPECT_TRUE(Same(rcPaint[w], b));
+  EXPECT_FALSE(fErase[w]);  // DefWindowProc erased with the class brush
+  EXPECT_FALSE(GetUpdateRect(w, &r, FALSE));
+  // Only the update region was painted: the rest keeps the erase colour.
+  EXPECT_EQ(At(w, 110, 30), kRed);
+  EXPECT_EQ(At(w, 5, 5), kRed);  // painted fully at creation
+}
+
+TEST_F(Painting, ChildrenShareInvalidationUnlessTheParentClipsThem) {
+  struct Case {
+    DWORD parentStyle;
+    UINT flags;
+    bool childInvalid;
+  } cases[] = {
+      {0, RDW_INVALIDATE, true},
+      {WS_CLIPCHILDREN, RDW_INVALIDATE, false},
+      {WS_CLIPCHILDREN, RDW_INVALIDATE | RDW_ALLCHILDREN, true},
+      {0, RDW_INVALIDATE | RDW_NOCHILDREN, false},
+  };
+  for (auto& c : cases) {
+    HWND p = Top(10, 10, 300, 200, WS_POPUP | WS_VISIBLE | c.parentStyle);
+    HWND ch = Child(p, 50, 50, 100, 100);
+    nv::test::RunUntilIdle();
+    RECT part{60, 60, 80, 80};  // parent coordinates: inside the child
+    RedrawWindow(p, &part, nullptr, c.flags);
+    RECT r;
+    EXPECT_EQ(GetUpdateRect(ch, &r, FALSE) != FALSE, c.childInvalid) << c.parentStyle << " " << c.flags;
+    if (c.childInvalid) {
+      EXPECT_TRUE(Same(r, RECT{10, 10, 30, 30}));
+    }
+    DestroyWindow(p);
+  }
+}
+
+TEST_F(Painting, PaintIsClippedByChildrenAndSiblings) {
+  // A parent that clips its children, and two overlapping siblings where only
+  // the upper one clips: the lower one's paint cannot cover the upper one.
+  HWND p = Top(10, 10, 300, 200, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+  HWND upper = Child(p, 20, 20, 100, 100, 1, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+  HWND lower = Child(p, 70, 70, 100, 100, 2, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+  Painter(p, kRed);
+  Painter(upper, kGreen);
+  Painter(lower, kBlue);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(At(p, 5, 5), kRed);
+  EXPECT_EQ(At(p, 30, 30), kGreen);
+  EXPECT_EQ(At(p, 100, 100), kGreen);  // the overlap belongs to the upper sibling
+  EXPECT_EQ(At(p, 150, 150), kBlue);
+  // Repainting the parent alone leaves the children's pixels alone.
+  InvalidateRect(p, nullptr, TRUE);
+  Recorder::Get().Clear();
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(Recorder::Get().Count(upper, WM_PAINT), 0u);
+  EXPECT_EQ(At(p, 30, 30), kGreen);
+  // Without WS_CLIPCHILDREN the parent paints over them, and they paint again after it.
+  SetWindowLong(p, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_VISIBLE));
+  Recorder::Get().Clear();
+  InvalidateRect(p, nullptr, TRUE);
+  nv::test::RunUntilIdle();
+  std::vector<HWND> order;
+  for (auto& s : Recorder::Get().Entries(WM_PAINT)) order.push_back(s.hwnd);
+  std::vector<HWND> want{p, upper, lower};
+  EXPECT_EQ(order, want);
+  EXPECT_EQ(At(p, 30, 30), kGreen);
+}
+
+TEST_F(Painting, RedrawWindowFlags) {
+  HWND w = Top(10, 10, 200, 150);
+  Painter(w, kRed);
+  nv::test::RunUntilIdle();
+  struct Case {
+    const char* what;
+    UINT flags;
+    std::vector<UINT> now;    // sent before RedrawWindow returns
+    std::vector<UINT> later;  // from the message loop
+  } cases[] = {
+      {"update now", RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW, {WM_PAINT, WM_ERASEBKGND}, {}},
+      {"erase now", RDW_INVALIDATE | RDW_ERASE | RDW_ERASENOW, {WM_ERASEBKGND}, {WM_PAINT}},
+      {"frame", RDW_INVALIDATE | RDW_FRAME, {}, {WM_PAINT, WM_NCPAINT}},
+      {"internal paint", RDW_INTERNALPAINT, {}, {WM_PAINT}},
+      {"validate", RDW_INVALIDATE | RDW_INTERNALPAINT, {}, {}},  // validated right away below
+  };
+  for (auto& c : cases) {
+    Recorder::Get().Clear();
+    RedrawWindow(w, nullptr, nullptr, c.flags);
+    if (std::string(c.what) == "validate")
+      RedrawWindow(w, nullptr, nullptr, RDW_VALIDATE | RDW_NOINTERNALPAINT);
+    EXPECT_EQ(Recorder::Get().Messages(w, {WM_PAINT, WM_ERASEBKGND, WM_NCPAINT}), c.now) << c.what;
+    Recorder::Get().Clear();
+    nv::test::RunUntilIdle();
+    EXPECT_EQ(Recorder::Get().Messages(w, {WM_PAINT, WM_NCPAINT}), c.later) << c.what;
+  }
+  // An internal paint has nothing to paint.
+  RedrawWindow(w, nullptr, nullptr, RDW_INTERNALPAINT);
+  nv::test::RunUntilIdle();
+  EXPECT_TRUE(IsRectEmpty(&rcPaint[w]));
+}
+
+TEST_F(Painting, DCsClipAndTheirDrawingIsPresented) {
+  HWND p = Top(100, 100, 300, 200, WS_POPUP | WS_VISIBLE);
+  HWND cover = Child(p, 0, 0, 50, 50, 1);
+  HWND under = Child(p, 0, 0, 100, 100, 2);  // below `cover`
+  Painter(p, kRed);
+  Painter(cover, kGreen);
+  Painter(under, kBlue);
+  nv::test::RunUntilIdle();
+  nv::test::TakePresentCount();
+  // The lower sibling's DC cannot reach the part of it the upper one covers.
+  HDC dc = GetDC(under);
+  RECT all{0, 0, 100, 100};
+  HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  FillRect(dc, &all, white);
+  ReleaseDC(under, dc);
+  EXPECT_EQ(At(p, 10, 10), kGreen);
+  EXPECT_EQ(At(p, 70, 70), RGB(255, 255, 255));
+  EXPECT_GE(nv::test::TakePresentCount(), 1);
+  EXPECT_EQ(nv::test::ScreenPixel(100 + 70, 100 + 70), RGB(255, 255, 255));
+  // A clip region given to GetDCEx, in client coordinates.
+  dc = GetDCEx(p, CreateRectRgn(200, 0, 250, 50), DCX_INTERSECTRGN);
+  RECT big{0, 0, 300, 200};
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  FillRect(dc, &big, black);
+  ReleaseDC(p, dc);
+  EXPECT_EQ(At(p, 210, 10), RGB(0, 0, 0));
+  EXPECT_EQ(At(p, 260, 10), kRed);
+  EXPECT_EQ(WindowFromDC(dc), nullptr);  // released
+  // The screen DC draws on the screen image.
+  HDC screen = GetDC(nullptr);
+  RECT s{0, 0, 10, 10};
+  FillRect(screen, &s, black);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(nv::test::ScreenPixel(5, 5), RGB(0, 0, 0));
+}
+
+TEST_F(Painting, WindowDCReachesTheFrameAndClientDCDoesNot) {
+  HWND w = Top(100, 100, 200, 150, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  nv::test::RunUntilIdle();
+  HDC dc = GetDC(w);
+  RECT huge{-50, -50, 500, 500};
+  HBRUSH b = CreateSolidBrush(kBlue);
+  FillRect(dc, &huge, b);
+  ReleaseDC(w, dc);
+  EXPECT_NE(nv::test::WindowPixel(w, 1, 1, false), kBlue);  // the frame is outside the client DC
+  EXPECT_EQ(At(w, 1, 1), kBlue);
+  dc = GetWindowDC(w);
+  FillRect(dc, &huge, b);
+  ReleaseDC(w, dc);
+  EXPECT_EQ(nv::test::WindowPixel(w, 1, 1, false), kBlue);
+  DeleteObject(b);
+}
+
+TEST_F(Painting, ScrollWindowExMovesPixelsAndInvalidatesTheRest) {
+  HWND w = Top(10, 10, 200, 200, WS_POPUP | WS_VISIBLE);
+  HWND kid = Child(w, 10, 100, 20, 20);
+  nv::test::RunUntilIdle();
+  // A red band at rows 50..59.
+  HDC dc = GetDC(w);
+  RECT band{0, 50, 200, 60};
+  HBRUSH b = CreateSolidBrush(kRed);
+  FillRect(dc, &band, b);
+  DeleteObject(b);
+  ReleaseDC(w, dc);
+  ValidateRect(w, nullptr);
+  HRGN upd = CreateRectRgn(0, 0, 0, 0);
+  RECT ur;
+  int kind = ScrollWindowEx(w, 0, -20, nullptr, nullptr, upd, &ur, SW_INVALIDATE | SW_SCROLLCHILDREN);
+  EXPECT_NE(kind, ERROR);
+  EXPECT_EQ(At(w, 100, 35), kRed);  // moved up by 20
+  EXPECT_TRUE(Same(ur, RECT{0, 180, 200, 200}));  // the strip that scrolled in
+  RECT r;
+  ASSERT_TRUE(GetUpdateRect(w, &r, FALSE));
+  RECT both;
+  UnionRect(&both, &r, &ur);
+  EXPECT_TRUE(Same(both, r));  // the strip is invalid (with where the child was)
+  RECT kr;
+  GetWindowRect(kid, &kr);
+  EXPECT_EQ(kr.top, 10 + 80);  // the child moved along
+  DeleteObject(upd);
+}
+
+TEST_F(Painting, ShapedAndLayeredWindowsOnTheScreen) {
+  HWND back = Top(0, 0, 200, 200, WS_POPUP | WS_VISIBLE);
+  Painter(back, kBlue);
+  HWND shaped = Top(0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+  Painter(shaped, kRed);
+  SetWindowRgn(shaped, CreateRectRgn(0, 0, 50, 50), TRUE);
+  HWND layered = Top(100, 100, 100, 100, WS_POPUP | WS_VISIBLE, WS_EX_LAYERED);
+  Painter(layered, RGB(255, 255, 255));
+  ASSERT_TRUE(SetLayeredWindowAttributes(layered, 0, 128, LWA_ALPHA));
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(nv::test::ScreenPixel(10, 10), kRed);
+  EXPECT_EQ(nv::test::ScreenPixel(75, 75), kBlue);  // outside the shape: the window below shows
+  COLORREF mixed = nv::test::ScreenPixel(150, 150);  // half white over blue
+  EXPECT_NEAR(GetRValue(mixed), 128, 2);
+  EXPECT_NEAR(GetBValue(mixed), 255, 2);
+  COLORREF key;
+  BYTE alpha;
+  DWORD flags;
+  ASSERT_TRUE(GetLayeredWindowAttributes(layered, &key, &alpha, &flags));
+  EXPECT_EQ(alpha, 128);
+  EXPECT_EQ(flags, static_cast<DWORD>(LWA_ALPHA));
+  // Reading back what lies under a popup before it shows.
+  HWND popup = Top(0, 0, 60, 60, WS_POPUP);
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(GetPixel(screen, 20, 20), kRed);
+  ReleaseDC(nullptr, screen);
+  (void)popup;
+}
+
+TEST_F(Painting, LockWindowUpdateAndSetRedrawHoldPaintingBack) {
+  HWND w = Top(10, 10, 200, 150, WS_POPUP | WS_VISIBLE);
+  Painter(w, kRed);
+  nv::test::RunUntilIdle();
+  ASSERT_TRUE(LockWindowUpdate(w));
+  EXPECT_FALSE(LockWindowUpdate(w));  // one window at a time
+  HDC dc = GetDC(w);
+  RECT all{0, 0, 200, 150};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  ReleaseDC(w, dc);
+  EXPECT_EQ(At(w, 5, 5), kRed);  // drawing went nowhere
+  Recorder::Get().Clear();
+  LockWindowUpdate(nullptr);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(Recorder::Get().Count(w, WM_PAINT), 1u);  // and the window paints again
+
+  SendMessage(w, WM_SETREDRAW, FALSE, 0);
+  Recorder::Get().Clear();
+  InvalidateRect(w, nullptr, TRUE);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(Recorder::Get().Count(w, WM_PAINT), 0u);
+  SendMessage(w, WM_SETREDRAW, TRUE, 0);
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  EXPECT_EQ(Recorder::Get().Count(w, WM_PAINT), 1u);
+  EXPECT_EQ(nv::test::ScreenPixel(15, 15), kRed);  // the surface never left the screen
+}
+
+TEST_F(Painting, DefaultFrameAndCaptionAreDrawn) {
+  HWND w = Top(100, 100, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  SetWindowText(w, "Caption");
+  nv::test::RunUntilIdle();
+  // The active caption's colour fills the caption bar.
+  int y = GetSystemMetrics(SM_CYFRAME) + 3;
+  // The gradient starts with the caption colour at the left.
+  int x = GetSystemMetrics(SM_CXFRAME);
+  EXPECT_EQ(nv::test::WindowPixel(w, x, y, false), GetSysColor(COLOR_ACTIVECAPTION));
+  SendMessage(w, WM_NCACTIVATE, FALSE, 0);
+  EXPECT_EQ(nv::test::WindowPixel(w, x, y, false), GetSysColor(COLOR_INACTIVECAPTION));
+  std::string png = std::string(getenv("NORVALE_SESSION")) + "/../frame.png";
+  EXPECT_TRUE(nv::test::SaveWindowPng(w, png.c_str()));
+}
+
+TEST_F(Painting, CaretBlinksOnTheClockAndSurvivesPaints) {
+  NvClockSetManual(TRUE);
+  HWND w = Top(10, 10, 100, 100, WS_POPUP | WS_VISIBLE);
+  const COLORREF white = RGB(255, 255, 255);
+  Painter(w, white);
+  nv::test::RunUntilIdle();
+  ASSERT_TRUE(CreateCaret(w, nullptr, 2, 10));
+  SetCaretPos(5, 5);
+  EXPECT_EQ(At(w, 5, 5), white);  // created hidden
+  ShowCaret(w);
+  EXPECT_EQ(At(w, 5, 5), RGB(0, 0, 0));
+  nv::test::RunFor(GetCaretBlinkTime());
+  EXPECT_EQ(At(w, 5, 5), white);  // blinked off
+  nv::test::RunFor(GetCaretBlinkTime());
+  EXPECT_EQ(At(w, 5, 5), RGB(0, 0, 0));
+  // A paint over it hides it for the paint and shows it again after.
+  InvalidateRect(w, nullptr, TRUE);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(At(w, 5, 5), RGB(0, 0, 0));
+  EXPECT_EQ(At(w, 50, 50), white);
+  HideCaret(w);
+  EXPECT_EQ(At(w, 5, 5), white);
+  ShowCaret(w);
+  POINT p;
+  GetCaretPos(&p);
+  EXPECT_EQ(p.x, 5);
+  EXPECT_TRUE(DestroyCaret());
+  EXPECT_EQ(At(w, 5, 5), white);
+  EXPECT_FALSE(ShowCaret(w));
+}

@@ -2,6 +2,7 @@
 #include "gdi_internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 namespace nvgdi {
@@ -390,17 +391,26 @@ HBRUSH WINAPI GetSysColorBrush(int nIndex) {
   return s.brushes[nIndex];
 }
 
+namespace {
+std::atomic<NVSYSCOLORSCHANGED> g_sysColorsChanged{nullptr};
+}
+
+void WINAPI NvGdiSetSysColorsChangedHook(NVSYSCOLORSCHANGED hook) { g_sysColorsChanged = hook; }
+
 BOOL WINAPI SetSysColors(int cElements, const INT* lpaElements, const COLORREF* lpaRgbValues) {
   if (cElements < 0 || (cElements > 0 && (!lpaElements || !lpaRgbValues))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  SysColors& s = sysColors();
-  std::lock_guard<std::mutex> g(s.m);
-  for (int i = 0; i < cElements; ++i) {
-    int idx = lpaElements[i];
-    if (idx >= 0 && idx < NV_SYSCOLOR_COUNT) s.c[idx] = lpaRgbValues[i] & 0xFFFFFF;
+  {
+    SysColors& s = sysColors();
+    std::lock_guard<std::mutex> g(s.m);
+    for (int i = 0; i < cElements; ++i) {
+      int idx = lpaElements[i];
+      if (idx >= 0 && idx < NV_SYSCOLOR_COUNT) s.c[idx] = lpaRgbValues[i] & 0xFFFFFF;
+    }
   }
+  if (NVSYSCOLORSCHANGED hook = g_sysColorsChanged.load()) hook();
   return TRUE;
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include <win/gdisurface.h>
 #include <win/headless.h>
 
 #include "user_internal.h"
@@ -626,6 +627,12 @@ void WINAPI NvUserSysColorsChanged() {
   SendNotifyMessage(HWND_BROADCAST, WM_SYSCOLORCHANGE, 0, 0);
   if (display::HeadlessDisplay* h = display::AsHeadless(display::Current())) h->Recompose();
 }
+
+// The colour table lives in gdi; every change to it reaches the windows.
+static const bool g_sysColorHookInstalled = [] {
+  NvGdiSetSysColorsChangedHook(NvUserSysColorsChanged);
+  return true;
+}();
 
 UINT WINAPI GetDoubleClickTime() { return DoubleClickTimeValue(); }
 

@@ -314,12 +314,16 @@ TEST_F(Geometry, MetricsAndMonitorsAreSettable) {
   HWND w = Top(10, 10, 100, 100);
   Recorder::Get().Clear();
   SystemParametersInfo(SPI_SETDRAGFULLWINDOWS, FALSE, nullptr, SPIF_SENDCHANGE);
-  NvUserSysColorsChanged();
+  const INT face = COLOR_BTNFACE;
+  const COLORREF oldFace = GetSysColor(COLOR_BTNFACE), newFace = RGB(1, 2, 3);
+  ASSERT_TRUE(SetSysColors(1, &face, &newFace));
   nv::test::RunUntilIdle();
   auto settings = Recorder::Get().Entries(WM_SETTINGCHANGE);
   ASSERT_EQ(settings.size(), 1u);
   EXPECT_EQ(settings[0].wp, static_cast<WPARAM>(SPI_SETDRAGFULLWINDOWS));
   EXPECT_EQ(Recorder::Get().Count(w, WM_SYSCOLORCHANGE), 1u);
+  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), newFace);
+  SetSysColors(1, &face, &oldFace);
   BOOL full = TRUE;
   SystemParametersInfo(SPI_GETDRAGFULLWINDOWS, 0, &full, 0);
   EXPECT_FALSE(full);

@@ -58,6 +58,11 @@ NVAPI BOOL WINAPI NvGdiSaveDCFile(HDC hdc, const RECT* prc, LPCSTR path);
 typedef HANDLE(CALLBACK* NVIMAGELOADER)(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad);
 NVAPI void WINAPI NvGdiSetResourceImageLoader(NVIMAGELOADER loader);
 
+// Called after SetSysColors changed the table, outside gdi's locks; the window
+// manager installs it to tell every window (WM_SYSCOLORCHANGE) and repaint.
+typedef void (*NVSYSCOLORSCHANGED)();
+NVAPI void WINAPI NvGdiSetSysColorsChangedHook(NVSYSCOLORSCHANGED hook);
+
 // Number of live GDI objects (pens, brushes, fonts, bitmaps, regions, DCs, icons, image lists);
 // tests use it to find leaked handles.
 NVAPI DWORD WINAPI NvGdiObjectCount();

@@ -16,3 +16,4 @@
 #include <com/enumimpl.h>
 #include <com/cpimpl.h>
 #include <com/dispimpl.h>
+#include <com/marshal.h>

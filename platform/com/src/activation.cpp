@@ -6,6 +6,8 @@
 
 #include "regutil.h"
 
+#include <com/marshal.h>
+
 #include <win/system.h>
 
 #include <limits.h>
@@ -215,6 +217,10 @@ std::string ClassKey(REFCLSID clsid) { return "CLSID\\" + GuidToString(clsid); }
 
 NvApartmentKind CurrentApartment() { return t_apartment.count ? t_apartment.kind : NvApartmentKind::None; }
 
+namespace detail {
+IUnknown* TakeLocalServerClass(REFCLSID clsid) { return FindRegisteredClass(clsid, CLSCTX_LOCAL_SERVER); }
+}  // namespace detail
+
 }  // namespace nv::com
 
 using namespace nv::com;
@@ -245,6 +251,7 @@ void CoUninitialize() {
   if (t.count == 0) return;
   if (--t.count > 0) return;
   if (t.kind == NvApartmentKind::MultiThreaded) g_mtaThreads.fetch_sub(1);
+  if (t.kind == NvApartmentKind::SingleThreaded) detail::EndSingleThreadedApartment();
   t.kind = NvApartmentKind::None;
   // The last apartment of the process closing: modules nobody uses go.
   if (g_initThreads.fetch_sub(1) == 1) FreeUnusedModules();
@@ -393,6 +400,22 @@ HRESULT CoResumeClassObjects() {
 }
 
 HRESULT OleRun(LPUNKNOWN pUnknown) { return pUnknown ? S_OK : E_INVALIDARG; }
+
+namespace {
+std::atomic<ULONG> g_serverProcessRefs{0};
+}
+
+ULONG CoAddRefServerProcess() { return g_serverProcessRefs.fetch_add(1) + 1; }
+
+ULONG CoReleaseServerProcess() {
+  ULONG n = g_serverProcessRefs.load();
+  do {
+    if (n == 0) return 0;
+  } while (!g_serverProcessRefs.compare_exchange_weak(n, n - 1));
+  // The last object or lock went: no new client may reach this server now.
+  if (n == 1) CoSuspendClassObjects();
+  return n - 1;
+}
 
 HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid) {
   if (!lpszProgID || !lpclsid) return E_INVALIDARG;

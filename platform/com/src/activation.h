@@ -20,5 +20,12 @@ HRESULT GetLocalServerClassObject(REFCLSID clsid, const std::string& command, RE
 // processes; withdrawn again when it is revoked.
 HRESULT PublishClassObject(REFCLSID clsid, IUnknown* punk, DWORD flags, DWORD cookie);
 void WithdrawClassObject(DWORD cookie);
+// The class object registered for local-server use, with a reference, unless
+// it is suspended or a single-use one already served (null then).
+IUnknown* TakeLocalServerClass(REFCLSID clsid);
+
+// A thread leaves its single-threaded apartment: objects exported from it are
+// disconnected and calls queued for it fail.
+void EndSingleThreadedApartment();
 
 }  // namespace nv::com::detail

@@ -157,6 +157,10 @@ extern "C" BOOL WINAPI IsDebuggerPresent() { return FALSE; }
 
 extern "C" void WINAPI DebugBreak() { raise(SIGTRAP); }
 
+extern "C" LCID WINAPI GetUserDefaultLCID() { return 0x0409; }
+
+extern "C" LCID WINAPI GetSystemDefaultLCID() { return 0x0409; }
+
 extern "C" BOOL WINAPI GetVersionEx(LPOSVERSIONINFO info) {
   if (!info || (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFO) &&
                 info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEX)))

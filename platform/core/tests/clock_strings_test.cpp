@@ -237,3 +237,9 @@ TEST(Memory, GlobalBlocksAndBadHandles) {
   EXPECT_EQ(LocalLock(l), l);  // fixed: the handle is the pointer
   EXPECT_EQ(LocalFree(l), nullptr);
 }
+
+TEST(Locale, DefaultsAreUnitedStatesEnglish) {
+  // The registration of component categories records its texts under it.
+  EXPECT_EQ(GetUserDefaultLCID(), 0x0409u);
+  EXPECT_EQ(GetSystemDefaultLCID(), 0x0409u);
+}

@@ -33,6 +33,7 @@
 
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 namespace nv::com {
@@ -47,6 +48,16 @@ struct Signature {
   UINT cParams;       // parameters without the [retval]
   const VARTYPE* vts; // declared parameter types
   InvokeThunk invoke; // null for dispinterface members
+  // The declared interface of each interface parameter (null for others),
+  // [retval] included; null for dispinterface members.
+  const IID* const* iids;
+  // The address of a function with the member's own signature (the object
+  // pointer first) that hands the call to the automation marshaller; the
+  // marshaller builds the vtables of remote objects' proxies from these.
+  // Null for dispinterface members.
+  void* (*proxyThunk)();
+  // The C++ interface the member belongs to (the run-time type of such proxies).
+  const std::type_info* (*interfaceType)();
 };
 
 struct MemberDesc {
@@ -59,6 +70,8 @@ struct MemberDesc {
   USHORT cOptional;        // trailing parameters that may be omitted (VARIANTs)
 };
 
+// Members of a vtable interface are listed in vtable order: the first one is
+// slot 3 (slot 7 for dual interfaces, after IDispatch's).
 struct InterfaceDesc {
   const IID* iid;
   const char* name;
@@ -120,12 +133,23 @@ NVAPI const InterfaceDesc* FindInterfaceDesc(REFIID iid);
 
 namespace detail {
 
+// The automation marshaller's side of a vtable call made on a proxy: `self`
+// is the proxy's interface pointer, `args` the arguments as in InvokeThunk.
+NVAPI HRESULT VtblProxyCall(void* self, const Signature* sig, VARIANT** args);
+
 template <class T>
 struct ArgTraits {};
 
 template <class T, VARTYPE VT, T VARIANT::*Field>
 struct ScalarArg {
   static constexpr VARTYPE vt = VT;
+  static constexpr const IID* iid = nullptr;
+  // The argument as the marshaller takes it (slot: storage for a VARIANT).
+  static VARIANT* Wrap(VARIANT* slot, const T& a) {
+    slot->vt = VT;
+    slot->*Field = a;
+    return slot;
+  }
   struct Holder {
     T value;
     explicit Holder(VARIANT* v) : value(v->*Field) {}
@@ -166,14 +190,25 @@ struct ArgTraits<CY> : ScalarArg<CY, VT_CY, &VARIANT::cyVal> {};
 template <>
 struct ArgTraits<BSTR> : ScalarArg<BSTR, VT_BSTR, &VARIANT::bstrVal> {};
 template <>
-struct ArgTraits<IUnknown*> : ScalarArg<IUnknown*, VT_UNKNOWN, &VARIANT::punkVal> {};
+struct ArgTraits<IUnknown*> : ScalarArg<IUnknown*, VT_UNKNOWN, &VARIANT::punkVal> {
+  static constexpr const IID* iid = &IID_IUnknown;
+};
 template <>
-struct ArgTraits<IDispatch*> : ScalarArg<IDispatch*, VT_DISPATCH, &VARIANT::pdispVal> {};
+struct ArgTraits<IDispatch*> : ScalarArg<IDispatch*, VT_DISPATCH, &VARIANT::pdispVal> {
+  static constexpr const IID* iid = &IID_IDispatch;
+};
 template <>
 struct ArgTraits<SAFEARRAY*> : ScalarArg<SAFEARRAY*, VT_ARRAY | VT_UI1, &VARIANT::parray> {};
 template <>
 struct ArgTraits<const OLECHAR*> {
   static constexpr VARTYPE vt = VT_BSTR;
+  static constexpr const IID* iid = nullptr;
+  // A plain wide text, not a BSTR: the marshaller measures it (VT_LPWSTR).
+  static VARIANT* Wrap(VARIANT* slot, const OLECHAR* a) {
+    slot->vt = VT_LPWSTR;
+    slot->byref = const_cast<OLECHAR*>(a);
+    return slot;
+  }
   struct Holder {
     const OLECHAR* value;
     explicit Holder(VARIANT* v) : value(v->bstrVal) {}
@@ -186,6 +221,8 @@ struct ArgTraits<const OLECHAR*> {
 template <>
 struct ArgTraits<VARIANT> {
   static constexpr VARTYPE vt = VT_VARIANT;
+  static constexpr const IID* iid = nullptr;
+  static VARIANT* Wrap(VARIANT*, const VARIANT& a) { return const_cast<VARIANT*>(&a); }
   struct Holder {
     VARIANT* value;
     explicit Holder(VARIANT* v) : value(v) {}
@@ -199,6 +236,12 @@ template <class I>
   requires(std::is_base_of_v<IUnknown, I> && !std::is_same_v<I, IUnknown> && !std::is_same_v<I, IDispatch>)
 struct ArgTraits<I*> {
   static constexpr VARTYPE vt = std::is_base_of_v<IDispatch, I> ? VT_DISPATCH : VT_UNKNOWN;
+  static constexpr const IID* iid = &__uuidof(I);
+  static VARIANT* Wrap(VARIANT* slot, I* a) {
+    slot->vt = vt;
+    slot->punkVal = a;
+    return slot;
+  }
   struct Holder {
     I* value = nullptr;
     bool good = true;
@@ -226,6 +269,12 @@ template <class T>
   requires requires { ArgTraits<T>::vt; }
 struct ArgTraits<T*> {
   static constexpr VARTYPE vt = ArgTraits<T>::vt == VT_VARIANT ? (VT_VARIANT | VT_BYREF) : (ArgTraits<T>::vt | VT_BYREF);
+  static constexpr const IID* iid = ArgTraits<T>::iid;
+  static VARIANT* Wrap(VARIANT* slot, T* a) {
+    slot->vt = vt;
+    slot->byref = a;
+    return slot;
+  }
   struct Holder {
     T* value;
     explicit Holder(VARIANT* v) : value(static_cast<T*>(v->byref)) {}
@@ -244,6 +293,7 @@ struct MethodSig<M, Retval, HRESULT (I::*)(A...)> {
   static_assert(!Retval || kAll > 0, "a [retval] member needs a parameter for the result");
   static constexpr UINT kParams = Retval ? kAll - 1 : kAll;
   static constexpr VARTYPE kAllVts[kAll == 0 ? 1 : kAll] = {ArgTraits<A>::vt...};
+  static constexpr const IID* kAllIids[kAll == 0 ? 1 : kAll] = {ArgTraits<A>::iid...};
 
   static constexpr VARTYPE ResultType() {
     if constexpr (Retval) return static_cast<VARTYPE>(kAllVts[kAll - 1] & ~VT_BYREF);
@@ -258,13 +308,26 @@ struct MethodSig<M, Retval, HRESULT (I::*)(A...)> {
   }
   static HRESULT Call(void* p, VARIANT** args) { return CallWith(p, args, std::index_sequence_for<A...>{}); }
 
-  static constexpr Signature value = {ResultType(), kParams, kAllVts, &Call};
+  // Stands in the vtable of a remote object's proxy.
+  template <size_t... Is>
+  static HRESULT ProxyWith(void* self, std::index_sequence<Is...>, const A&... a) {
+    VARIANT slots[kAll == 0 ? 1 : kAll];
+    VARIANT* args[kAll == 0 ? 1 : kAll] = {ArgTraits<A>::Wrap(&slots[Is], a)...};
+    return VtblProxyCall(self, &value, args);
+  }
+  static HRESULT STDMETHODCALLTYPE Proxy(void* self, A... a) {
+    return ProxyWith(self, std::index_sequence_for<A...>{}, a...);
+  }
+  static void* ProxyAddress() { return reinterpret_cast<void*>(&Proxy); }
+  static const std::type_info* InterfaceType() { return &typeid(I); }
+
+  static constexpr Signature value = {ResultType(), kParams, kAllVts, &Call, kAllIids, &ProxyAddress, &InterfaceType};
 };
 
 template <VARTYPE Result, VARTYPE... Params>
 struct DispSig {
   static constexpr VARTYPE kVts[sizeof...(Params) == 0 ? 1 : sizeof...(Params)] = {Params...};
-  static constexpr Signature value = {Result, sizeof...(Params), kVts, nullptr};
+  static constexpr Signature value = {Result, sizeof...(Params), kVts, nullptr, nullptr, nullptr, nullptr};
 };
 
 constexpr const char* HelpOrNull() { return nullptr; }

@@ -132,6 +132,10 @@ NVAPI void WINAPI OutputDebugString(LPCSTR lpOutputString);
 NVAPI BOOL WINAPI IsDebuggerPresent();
 NVAPI void WINAPI DebugBreak();
 
+// Locales: the suite runs in English (United States) whatever the host's locale.
+NVAPI LCID WINAPI GetUserDefaultLCID();
+NVAPI LCID WINAPI GetSystemDefaultLCID();
+
 NVAPI BOOL WINAPI GetVersionEx(LPOSVERSIONINFO lpVersionInformation);
 NVAPI DWORD WINAPI GetVersion();
 

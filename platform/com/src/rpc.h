@@ -1,0 +1,306 @@
+// Internals of calls between processes: the wire format, apartments and the
+// waits of outgoing calls, connections, exported objects, proxy managers and
+// the lookup of interface marshallers.
+//
+// Every process that hands out an interface pointer has an object exporter:
+// a random 64-bit id and a Unix socket <session>/com/x<id>. Connections are
+// bidirectional (either side calls the other's objects over one socket) and
+// each has a reader thread. A reader thread never blocks on COM: it completes
+// replies, keeps the reference counts and hands calls to the apartment of the
+// target object (the queue of a single-threaded apartment's thread, or the
+// worker threads of the multithreaded apartment).
+//
+// References. The exporter counts, per connection, the references the peer
+// holds on each object; a connection that closes gives all of them back
+// (rundown). A process that passes on a reference to a third party's object
+// lends it one of its own (a "loan") until the receiver has taken its own.
+#pragma once
+
+#include <com/marshal.h>
+#include <com/typelib.h>
+#include <win/kernel.h>
+#include <win/kobject.h>
+#include <win/ksync.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace nv::com::detail {
+
+// ---- wire ------------------------------------------------------------------
+
+constexpr uint32_t kWireMagic = 0x5052564E;  // "NVRP"
+enum : uint16_t { kMsgHello = 1, kMsgRequest = 2, kMsgReply = 3 };
+enum : uint16_t { kFlagOneWay = 1, kFlagStubRan = 2 };
+constexpr size_t kMaxBody = size_t(256) << 20;
+
+struct WireHeader {
+  uint32_t magic;
+  uint32_t size;    // body bytes after the header
+  uint16_t type;
+  uint16_t flags;
+  uint32_t method;  // request: method (vtable slot); reply: the HRESULT
+  uint64_t callId;
+  uint64_t oid;     // request: the target object (0: the exporter itself)
+  IID iid;          // request: the interface
+};
+static_assert(sizeof(WireHeader) == 48);
+
+// Methods of the exporter itself (object id 0).
+enum : uint32_t {
+  kSysGetClassObject = 1,  // clsid, iid -> object reference
+  kSysAddRef = 2,          // oid, count
+  kSysRelease = 3,         // oid, count (one way)
+  kSysQueryInterface = 4,  // oid, iid
+  kSysReleaseLoan = 5,     // loan id (one way)
+};
+
+// ---- sockets -----------------------------------------------------------------
+
+// Unix socket helpers that cope with paths longer than sun_path allows.
+int ListenUnix(const std::string& path, std::string* error);
+int ConnectUnix(const std::string& path);  // -1 with errno
+bool SendAll(int fd, const void* p, size_t n);
+bool RecvAll(int fd, void* p, size_t n);
+
+// <session>/com, created if needed; empty when the session is unusable.
+std::string ComDirectory();
+
+// ---- apartments ----------------------------------------------------------------
+
+class Connection;
+
+struct Apartment {
+  bool sta = false;
+  DWORD tid = 0;
+  std::mutex mu;
+  std::deque<std::function<void(bool)>> jobs;  // run: false when the apartment ended
+  bool alive = true;
+  // A single-threaded apartment's thread reads the connections it holds
+  // itself, in every wait that serves it (see Connection::Adopt).
+  int ep = -1;  // epoll of the held connections (own thread only)
+  std::unordered_map<int, std::shared_ptr<Connection>> held;  // (mu) by socket
+};
+using AptPtr = std::shared_ptr<Apartment>;
+
+// The apartment objects exported by the calling thread belong to: its
+// single-threaded apartment (made ready to serve calls), else the
+// multithreaded one.
+AptPtr ExportApartment();
+AptPtr MultiThreadedApartment();
+// Queues work for an apartment; false when it has ended.
+bool Post(const AptPtr& apt, std::function<void(bool)> job);
+// The calling thread's single-threaded apartment stops serving (its queued
+// calls fail, its connections go back to their reader threads).
+void LeaveSingleThreadedApartment();
+
+// An outgoing call's wait for its reply.
+struct PendingCall {
+  std::atomic<bool> done{false};
+  DWORD tid = 0;              // the waiting thread
+  RefPtr<EventObject> event;  // the calling thread's wake event
+  HRESULT failure = S_OK;     // set when the call could not complete
+  WireHeader reply{};
+  std::vector<char> body;
+};
+// The calling thread's wake event for replies.
+RefPtr<EventObject> ThreadReplyEvent();
+// Waits for the reply: an STA thread serves incoming calls meanwhile.
+void WaitForReply(PendingCall* pc);
+// Serves the calling thread's single-threaded apartment now.
+bool ServeOnThisThread();
+
+// ---- connections -----------------------------------------------------------------
+
+// Who reads a connection. Normally its reader thread; a single-threaded
+// apartment's thread that calls over it (or serves calls from it) adopts it
+// and reads it itself in its serving waits, which saves a thread switch each
+// way. The reader thread looks in now and then: when data waits and nobody
+// has read anything for a while (the holder is busy or blocked elsewhere), it
+// takes the connection back.
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(int fd, bool accepted);
+  ~Connection();
+
+  uint64_t Peer() const { return m_peer; }
+  uint64_t Id() const { return m_id; }
+  bool Alive() const { return m_alive.load(std::memory_order_acquire); }
+
+  // The calling thread's single-threaded apartment takes over reading, when
+  // nobody but the reader thread has it.
+  void Adopt(const std::shared_ptr<Apartment>& apt);
+  // The holder reads one waiting message and dispatches it. kRead: one was
+  // read; kNothing: no data now; kNotHolder: the connection was taken back.
+  enum ReadResult { kRead, kNothing, kNotHolder, kClosed };
+  ReadResult ReadAsHolder(const Apartment* apt);
+  // The apartment gives the connection back (it ends).
+  void Unadopt(const Apartment* apt);
+
+  // Hello exchange (initiator side) and the reader thread.
+  bool Greet();
+  void StartReader();
+
+  // A request; waits for the reply unless one-way. `w` holds the body.
+  HRESULT Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWriter& w, bool oneWay, PendingCall* pc);
+  void Reply(uint64_t callId, HRESULT hr, bool stubRan, MarshalWriter* body);
+
+  // References the peer holds on our objects (false when the connection is closed).
+  bool AddExportRefs(uint64_t oid, uint64_t n);
+  // Gives back up to n; returns how many it held.
+  uint64_t TakeExportRefs(uint64_t oid, uint64_t n);
+  // A loan made to the peer: our reference on `owner`'s object `oid`.
+  bool AddLoan(uint64_t loan, const std::shared_ptr<Connection>& owner, uint64_t oid);
+  void EndLoan(uint64_t loan);
+
+  void Rundown();
+
+ private:
+  void ReaderLoop();
+  // Reads one whole message if data waits and `holder` (0: the reader
+  // thread) still holds the connection.
+  ReadResult ReadOne(const Apartment* holder, WireHeader* h, std::vector<char>* body);
+  // (m_rmu held) The holder loses the connection to the reader thread.
+  void ReclaimLocked();
+  void Dispatch(WireHeader& h, std::vector<char>& body);
+  void HandleSystem(WireHeader& h, std::vector<char>& body);
+  // After serving a call from this connection on a single-threaded apartment.
+  void AdoptForCurrentApartment();
+
+  struct Loan {
+    std::shared_ptr<Connection> owner;
+    uint64_t oid;
+  };
+
+  int m_fd;
+  bool m_accepted;
+  uint64_t m_id;
+  uint64_t m_peer = 0;
+  std::atomic<bool> m_alive{true};
+  // Reading: one reader of a message at a time; the role is the reader
+  // thread's (m_holder null) or an apartment's.
+  std::mutex m_readMu;
+  std::mutex m_rmu;
+  std::condition_variable m_rcv;
+  std::weak_ptr<Apartment> m_holder;  // (m_rmu)
+  bool m_adopted = false;             // (m_rmu)
+  int m_ctl = -1;                     // eventfd: stops the reader thread's poll
+  std::atomic<uint64_t> m_reads{0};   // messages read, by anyone
+  std::mutex m_write;
+  std::mutex m_mu;
+  std::unordered_map<uint64_t, PendingCall*> m_pending;
+  std::unordered_map<uint64_t, uint64_t> m_refs;
+  std::unordered_map<uint64_t, Loan> m_loans;
+  friend class ::nv::com::MarshalWriter;
+  friend class ::nv::com::MarshalReader;
+};
+using ConnPtr = std::shared_ptr<Connection>;
+
+// This process's exporter id (made on first use).
+uint64_t ExporterId();
+// Makes this process reachable by other processes (the exporter socket).
+bool EnsureExporterListening();
+// A connection to the exporter with the given id (existing or new).
+ConnPtr GetConnection(uint64_t exporter);
+ConnPtr SharedOf(Connection* c);
+
+// ---- exported objects ---------------------------------------------------------------
+
+// Marshals a local object: its object id, with one reference counted for
+// the connection's peer. Runs on the object's apartment thread.
+HRESULT ExportObject(IUnknown* p, REFIID iid, Connection* conn, uint64_t* oid);
+// Gives back references a peer held.
+void ReleaseExportRefs(uint64_t oid, uint64_t n);
+// The object of an id with a reference, QI'd for iid.
+HRESULT LocalObject(uint64_t oid, REFIID iid, void** ppv);
+
+// Cuts the remote connections of an object (CoDisconnectObject), or of every
+// object exported from an apartment that ends.
+HRESULT DisconnectObject(IUnknown* p);
+void DisconnectApartment(const Apartment* apt);
+
+// Further listening sockets served by the exporter's accepting thread (local
+// servers' class sockets); `onAccept` gets each accepted socket.
+bool AddListener(int fd, std::function<void(int)> onAccept);
+// Stops listening; the socket is closed by the accepting thread.
+void RemoveListener(int fd);
+// Writes the hello message (this exporter's id) into buf.
+void WriteHello(std::vector<char>& buf);
+// Reads a hello message: the peer's exporter id.
+bool ReadHello(int fd, uint64_t* id);
+
+// Object references on the wire: what MarshalWriter::Interface writes.
+struct ObjRef {
+  uint64_t exporter = 0;
+  uint64_t oid = 0;
+  IID iid{};
+  uint64_t loaner = 0;  // the process that lent a reference, or 0
+  uint64_t loan = 0;
+};
+// Marshals p for the peer of conn.
+HRESULT MarshalReference(IUnknown* p, REFIID iid, Connection* conn, ObjRef* ref, bool* lent);
+// Undoes MarshalReference when the message is not sent.
+void UndoReference(Connection* conn, const ObjRef& ref, bool lent);
+// The interface a reference received from conn names, with a reference.
+HRESULT UnmarshalReference(Connection* conn, const ObjRef& ref, REFIID riid, void** ppv);
+
+// ---- proxies --------------------------------------------------------------------------
+
+
+// ---- marshallers ----------------------------------------------------------------------
+
+struct Marshaller {
+  IID iid{};
+  enum Kind { kTable, kDispatch, kVtable } kind = kTable;
+  const InterfaceMarshaller* table = nullptr;
+  const InterfaceDesc* desc = nullptr;  // kVtable (and kDispatch when described)
+};
+// The marshaller of an interface (built-in, process-local, registered, or
+// from its type description); null when none is known.
+const Marshaller* FindMarshaller(REFIID iid);
+// Makes a proxy for the marshaller (its interface pointer in *ppItf).
+ProxyBase* CreateProxy(const Marshaller* m, IUnknown** ppItf);
+// Runs a stub.
+HRESULT InvokeStub(const Marshaller* m, IUnknown* itf, ULONG method, MarshalReader& in, MarshalWriter& out);
+
+// The generic marshallers (rpc_generic.cpp).
+ProxyBase* CreateDispatchProxy(const Marshaller* m, IUnknown** ppItf);
+ProxyBase* CreateVtableProxy(const Marshaller* m, IUnknown** ppItf);
+HRESULT DispatchStub(IUnknown* itf, ULONG method, MarshalReader& in, MarshalWriter& out);
+HRESULT VtableStub(const Marshaller* m, IUnknown* itf, ULONG method, MarshalReader& in, MarshalWriter& out);
+
+// Built-in marshallers of the runtime's own interfaces (rpc_builtin.cpp).
+const InterfaceMarshaller* BuiltinMarshallers(UINT* count);
+
+// Access to the private parts of the public classes.
+struct ProxyAccess {
+  static void Attach(ProxyBase* p, ProxyManager* m, REFIID iid) {
+    p->m_manager = m;
+    p->m_iid = iid;
+  }
+  static ProxyManager* Manager(const ProxyBase* p) { return p->m_manager; }
+  static MarshalWriter MakeWriter(Connection* c) { return MarshalWriter(c); }
+  static MarshalReader MakeReader(const void* p, size_t n, Connection* c) { return MarshalReader(p, n, c); }
+  static void Abort(MarshalWriter& w) { w.Abort(); }
+  static std::vector<char>& Buffer(MarshalWriter& w) { return w.m_buf; }
+  static Connection* Conn(MarshalReader& r) { return r.m_conn; }
+};
+
+// Calls a method of a remote object through its proxy manager.
+HRESULT ManagerCall(ProxyManager* pm, REFIID iid, ULONG method, const std::function<void(MarshalWriter&)>& in,
+                    const std::function<bool(MarshalReader&)>& out);
+
+// Local-server activation (local_server.cpp) asks the exporter of a server for a class object.
+HRESULT RemoteGetClassObject(const ConnPtr& conn, REFCLSID clsid, REFIID riid, void** ppv);
+// The published class object of a class, for the exporter (activation.cpp).
+HRESULT FindPublishedClass(REFCLSID clsid, IUnknown** ppunk, AptPtr* apt);
+
+}  // namespace nv::com::detail

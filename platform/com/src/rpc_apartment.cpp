@@ -1,0 +1,322 @@
+// Apartments for calls from other processes: the queue of incoming calls of
+// a single-threaded apartment's thread, the worker threads of the
+// multithreaded apartment, and the wait of an outgoing call.
+//
+// A single-threaded apartment's calls are served on its own thread by every
+// wait of that thread that serves input: its message loop, a modal loop, and
+// the wait of its own outgoing calls (so a server can call back into a
+// client while the client waits for that server). The thread's message
+// queue consults the apartment as a source of incoming work; without a
+// message queue in the platform, a wake hook of the core wait does.
+#include "rpc.h"
+#include "activation.h"
+
+#include <com/runtime.h>
+
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <thread>
+
+#if __has_include(<win/userwait.h>)
+#include <win/userwait.h>
+#define NV_COM_MESSAGE_QUEUE 1
+#else
+#define NV_COM_MESSAGE_QUEUE 0
+#endif
+
+namespace nv::com::detail {
+
+namespace {
+
+bool HasJobs(Apartment* a) {
+  std::lock_guard<std::mutex> g(a->mu);
+  return !a->jobs.empty();
+}
+
+// Messages waiting on a connection the apartment holds.
+bool HeldReady(Apartment* a) {
+  epoll_event ev;
+  return a->ep >= 0 && epoll_wait(a->ep, &ev, 1, 0) > 0;
+}
+
+bool HasWork(Apartment* a) { return HasJobs(a) || HeldReady(a); }
+
+// Reads what waits on the held connections: replies complete their calls,
+// calls for this apartment join its queue.
+bool ReadHeld(Apartment* a) {
+  if (a->ep < 0) return false;
+  bool any = false;
+  epoll_event evs[16];
+  int n = epoll_wait(a->ep, evs, 16, 0);
+  for (int i = 0; i < n; ++i) {
+    std::shared_ptr<Connection> c;
+    {
+      std::lock_guard<std::mutex> g(a->mu);
+      auto it = a->held.find(evs[i].data.fd);
+      if (it != a->held.end()) c = it->second;
+    }
+    if (!c) {
+      epoll_ctl(a->ep, EPOLL_CTL_DEL, evs[i].data.fd, nullptr);
+      continue;
+    }
+    for (;;) {
+      Connection::ReadResult r = c->ReadAsHolder(a);
+      if (r == Connection::kRead) {
+        any = true;
+        continue;
+      }
+      if (r == Connection::kNotHolder) {
+        // Taken back meanwhile: stop watching it.
+        std::lock_guard<std::mutex> g(a->mu);
+        auto it = a->held.find(evs[i].data.fd);
+        if (it != a->held.end() && it->second == c) {
+          epoll_ctl(a->ep, EPOLL_CTL_DEL, evs[i].data.fd, nullptr);
+          a->held.erase(it);
+        }
+      }
+      break;
+    }
+  }
+  return any;
+}
+
+// Runs the calls queued for the apartment (on its thread). Calls that arrive
+// while one runs wait for it, unless it waits itself and serves them.
+bool ServeJobs(Apartment* a) {
+  bool any = false;
+  for (;;) {
+    std::function<void(bool)> job;
+    {
+      std::lock_guard<std::mutex> g(a->mu);
+      if (a->jobs.empty()) break;
+      job = std::move(a->jobs.front());
+      a->jobs.pop_front();
+    }
+    job(true);
+    any = true;
+  }
+  return any;
+}
+
+// Everything incoming for the apartment, until nothing is left.
+bool ServeAll(Apartment* a) {
+  bool any = ReadHeld(a);
+  // Running calls takes time (and may wait): look at the sockets again after.
+  while (ServeJobs(a)) {
+    any = true;
+    ReadHeld(a);
+  }
+  return any;
+}
+
+// The apartment ends: its connections go back to their reader threads, and
+// calls that can no longer run still answer (with a failure).
+void EndApartment(const AptPtr& a) {
+  std::deque<std::function<void(bool)>> left;
+  std::unordered_map<int, std::shared_ptr<Connection>> held;
+  int ep;
+  {
+    std::lock_guard<std::mutex> g(a->mu);
+    a->alive = false;
+    left.swap(a->jobs);
+    held.swap(a->held);
+    ep = a->ep;
+    a->ep = -1;
+  }
+  for (auto& [fd, c] : held) c->Unadopt(a.get());
+  if (ep >= 0) close(ep);
+  for (auto& job : left) job(false);
+}
+
+struct ThreadState {
+  AptPtr sta;       // the thread's single-threaded apartment, once it serves
+  int cookie = 0;   // its registration with the thread's wait
+  RefPtr<EventObject> event;
+  ~ThreadState() {
+    if (sta) EndApartment(sta);
+  }
+};
+
+thread_local ThreadState t_state;
+
+#if !NV_COM_MESSAGE_QUEUE
+constexpr DWORD kIncomingMask = QS_POSTMESSAGE | QS_SENDMESSAGE | QS_ALLPOSTMESSAGE;
+bool HookReady(void* ctx, DWORD mask, DWORD) {
+  return (mask & kIncomingMask) && HasWork(static_cast<Apartment*>(ctx));
+}
+#endif
+int PollFd(void* ctx) { return static_cast<Apartment*>(ctx)->ep; }
+
+void EnsureServing() {
+  ThreadState& t = t_state;
+  if (t.sta) return;
+  auto a = std::make_shared<Apartment>();
+  a->sta = true;
+  a->tid = nv::ThreadIdOf(nv::CurrentThread());
+  a->ep = epoll_create1(EPOLL_CLOEXEC);
+  t.sta = a;
+#if NV_COM_MESSAGE_QUEUE
+  nv::IncomingWork work;
+  work.pending = [](void* ctx) { return HasWork(static_cast<Apartment*>(ctx)); };
+  work.serve = [](void* ctx) { ServeAll(static_cast<Apartment*>(ctx)); };
+  work.pollFd = &PollFd;
+  work.ctx = a.get();
+  t.cookie = nv::AddIncomingWork(work);
+#else
+  nv::WakeHook hook;
+  hook.ready = &HookReady;
+  hook.pollFd = &PollFd;
+  hook.ctx = a.get();
+  t.cookie = nv::AddThreadWakeHook(hook);
+#endif
+}
+
+// ---- the multithreaded apartment's workers ---------------------------------------
+
+struct Pool {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::deque<std::function<void(bool)>> jobs;
+  size_t idle = 0;
+  size_t threads = 0;
+};
+
+Pool& P() {
+  static Pool* p = new Pool;  // workers may outlive static destruction
+  return *p;
+}
+
+constexpr size_t kMaxWorkers = 64;
+
+void Worker() {
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  Pool& p = P();
+  std::unique_lock<std::mutex> g(p.mu);
+  for (;;) {
+    if (p.jobs.empty()) {
+      ++p.idle;
+      bool got = p.cv.wait_for(g, std::chrono::seconds(30), [&] { return !p.jobs.empty(); });
+      --p.idle;
+      if (!got) break;
+    }
+    auto job = std::move(p.jobs.front());
+    p.jobs.pop_front();
+    g.unlock();
+    job(true);
+    g.lock();
+  }
+  --p.threads;
+  g.unlock();
+  CoUninitialize();
+}
+
+}  // namespace
+
+AptPtr MultiThreadedApartment() {
+  static AptPtr* mta = new AptPtr(std::make_shared<Apartment>());
+  return *mta;
+}
+
+AptPtr ExportApartment() {
+  if (CurrentApartment() == NvApartmentKind::SingleThreaded) {
+    EnsureServing();
+    return t_state.sta;
+  }
+  return MultiThreadedApartment();
+}
+
+bool Post(const AptPtr& apt, std::function<void(bool)> job) {
+  if (apt->sta) {
+    {
+      std::lock_guard<std::mutex> g(apt->mu);
+      if (!apt->alive) return false;
+      apt->jobs.push_back(std::move(job));
+    }
+    // The apartment's own thread (reading a held connection) serves it next anyway.
+    if (apt->tid != nv::ThreadIdOf(nv::CurrentThread())) nv::SignalThreadWake(apt->tid);
+    return true;
+  }
+  Pool& p = P();
+  bool spawn = false;
+  {
+    std::lock_guard<std::mutex> g(p.mu);
+    p.jobs.push_back(std::move(job));
+    // Every queued call needs a thread of its own: a worker blocked in an
+    // outgoing call may be waiting for exactly the call queued behind it.
+    if (p.jobs.size() > p.idle && p.threads < kMaxWorkers) {
+      ++p.threads;
+      spawn = true;
+    }
+  }
+  if (spawn) {
+    try {
+      std::thread(Worker).detach();
+    } catch (...) {
+      std::lock_guard<std::mutex> g(p.mu);
+      --p.threads;
+    }
+  }
+  p.cv.notify_one();
+  return true;
+}
+
+void LeaveSingleThreadedApartment() {
+  ThreadState& t = t_state;
+  if (!t.sta) return;
+#if NV_COM_MESSAGE_QUEUE
+  nv::RemoveIncomingWork(t.cookie);
+#else
+  nv::RemoveThreadWakeHook(t.cookie);
+#endif
+  t.cookie = 0;
+  AptPtr a = std::move(t.sta);
+  EndApartment(a);
+}
+
+void EndSingleThreadedApartment() {
+  AptPtr a = t_state.sta;
+  if (!a) return;
+  LeaveSingleThreadedApartment();
+  DisconnectApartment(a.get());
+}
+
+RefPtr<EventObject> ThreadReplyEvent() {
+  ThreadState& t = t_state;
+  if (!t.event) t.event = RefPtr<EventObject>::Adopt(new EventObject(false, false));
+  return t.event;
+}
+
+void WaitForReply(PendingCall* pc) {
+  auto done = [pc] { return pc->done.load(std::memory_order_acquire); };
+  if (CurrentApartment() == NvApartmentKind::SingleThreaded) {
+    EnsureServing();
+#if NV_COM_MESSAGE_QUEUE
+    // The thread's message wait serves calls and messages meanwhile; the
+    // reply's wake of this thread (or reading it here) ends it.
+    while (!done()) nv::WaitServing(0, nullptr, 0, INFINITE, 0, done);
+#else
+    Apartment* a = t_state.sta.get();
+    Waitable* objs[1] = {pc->event.Get()};
+    for (;;) {
+      ServeAll(a);
+      if (done()) break;
+      nv::WaitObjects(1, objs, 0, INFINITE, QS_POSTMESSAGE | QS_SENDMESSAGE);
+    }
+#endif
+    return;
+  }
+  Waitable* objs[1] = {pc->event.Get()};
+  while (!done()) nv::WaitObjects(1, objs, 0, INFINITE, 0);
+}
+
+bool ServeOnThisThread() {
+  ThreadState& t = t_state;
+  return t.sta ? ServeAll(t.sta.get()) : false;
+}
+
+}  // namespace nv::com::detail
+
+namespace nv::com {
+bool ServeIncomingCalls() { return detail::ServeOnThisThread(); }
+}  // namespace nv::com

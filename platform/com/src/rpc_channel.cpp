@@ -1,0 +1,1253 @@
+// The object exporter of the process, its connections to other processes,
+// the table of exported objects with their remote reference counts, and the
+// proxy managers of remote objects.
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <thread>
+
+#include "rpc.h"
+
+namespace nv::com::detail {
+
+// Answered by proxy managers only: how the runtime tells a proxy from a local object.
+NV_DEFINE_GUID(IID_NvProxyManager, "8E2D41C7-0B6A-4F3E-9C55-71A0D3B4E9F2");
+
+namespace {
+
+struct ExportedObject {
+  uint64_t oid = 0;
+  IUnknown* identity = nullptr;  // one reference, held by the table
+  AptPtr apt;
+  struct Itf {
+    IID iid;
+    IUnknown* p;  // one reference
+    const Marshaller* m;
+  };
+  std::vector<Itf> itfs;  // (R)
+  uint64_t refs = 0;      // (R) references peers hold, over every connection
+  int pins = 0;           // (R) calls and marshalling under way
+  bool listed = true;     // (R) still findable by id and identity
+};
+
+struct Listener {
+  int fd;
+  std::function<void(int)> onAccept;
+};
+
+// Process-wide state; never destroyed (reader threads run until the end).
+struct Runtime {
+  std::mutex mu;  // (R)
+  uint64_t id = 0;
+  int listenFd = -1;
+  bool acceptorStarted = false;
+  int wakeFd = -1;
+  std::vector<Listener> listeners;
+  std::vector<int> closing;  // listeners to close once the acceptor let go of them
+  std::unordered_map<uint64_t, ConnPtr> conns;
+  std::unordered_map<uint64_t, ExportedObject*> objects;
+  std::unordered_map<IUnknown*, ExportedObject*> byIdentity;
+  uint64_t nextOid = 1;
+  std::map<std::pair<uint64_t, uint64_t>, ProxyManager*> proxies;
+  std::atomic<uint64_t> nextCall{1};
+  std::atomic<uint64_t> nextLoan{1};
+  char exitPath[4096] = {};  // the exporter socket, removed at exit
+};
+
+Runtime& R() {
+  static Runtime* r = new Runtime;
+  return *r;
+}
+
+std::string Hex16(uint64_t v) {
+  char buf[17];
+  snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+void RemoveSocketAtExit() {
+  if (R().exitPath[0]) unlink(R().exitPath);
+}
+
+// Exporter sockets of processes that were killed: nobody listens behind
+// them (a live exporter's socket only appears once it listens).
+void RemoveDeadExporters(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] != 'x' || strlen(e->d_name) != 17) continue;
+    std::string path = dir + "/" + e->d_name;
+    int fd = ConnectUnix(path);
+    if (fd >= 0) close(fd);
+    else if (errno == ECONNREFUSED) unlink(path.c_str());
+  }
+  closedir(d);
+}
+
+// ---- the exported-object table ---------------------------------------------------
+
+void ReleaseObjectPointers(ExportedObject* obj) {
+  for (auto& i : obj->itfs) i.p->Release();
+  obj->identity->Release();
+  delete obj;
+}
+
+// (R held) Takes the object out of the tables: no new call or reference finds it.
+void UnlistLocked(ExportedObject* obj) {
+  if (!obj->listed) return;
+  obj->listed = false;
+  R().objects.erase(obj->oid);
+  auto it = R().byIdentity.find(obj->identity);
+  if (it != R().byIdentity.end() && it->second == obj) R().byIdentity.erase(it);
+}
+
+// (R held) True when the object must be freed now.
+bool DoneLocked(ExportedObject* obj) {
+  if (obj->refs == 0) UnlistLocked(obj);
+  return obj->refs == 0 && obj->pins == 0;
+}
+
+// Frees an object no peer references and no call uses any more: its
+// pointers are released on its own apartment's thread.
+void FreeObject(ExportedObject* obj, bool onAptThread) {
+  if (onAptThread) {
+    ReleaseObjectPointers(obj);
+    return;
+  }
+  AptPtr apt = obj->apt;
+  if (!Post(apt, [obj](bool) { ReleaseObjectPointers(obj); })) ReleaseObjectPointers(obj);
+}
+
+ExportedObject* Pin(uint64_t oid) {
+  std::lock_guard<std::mutex> g(R().mu);
+  auto it = R().objects.find(oid);
+  if (it == R().objects.end()) return nullptr;
+  ++it->second->pins;
+  return it->second;
+}
+
+void Unpin(ExportedObject* obj, bool onAptThread) {
+  bool done;
+  {
+    std::lock_guard<std::mutex> g(R().mu);
+    --obj->pins;
+    done = DoneLocked(obj);
+  }
+  if (done) FreeObject(obj, onAptThread);
+}
+
+// Makes sure the object has a stub for iid (on its apartment's thread).
+HRESULT EnsureInterface(ExportedObject* obj, REFIID iid) {
+  if (iid == IID_IUnknown) return S_OK;  // the identity: its methods never travel
+  {
+    std::lock_guard<std::mutex> g(R().mu);
+    for (auto& i : obj->itfs)
+      if (i.iid == iid) return S_OK;
+  }
+  const Marshaller* m = FindMarshaller(iid);
+  if (!m) return E_NOINTERFACE;
+  IUnknown* p = nullptr;
+  HRESULT hr = obj->identity->QueryInterface(iid, reinterpret_cast<void**>(&p));
+  if (FAILED(hr) || !p) return FAILED(hr) ? hr : E_NOINTERFACE;
+  bool added = false;
+  {
+    std::lock_guard<std::mutex> g(R().mu);
+    bool have = false;
+    for (auto& i : obj->itfs) have = have || i.iid == iid;
+    if (!have) {
+      obj->itfs.push_back({iid, p, m});
+      added = true;
+    }
+  }
+  if (!added) p->Release();
+  return S_OK;
+}
+
+// ---- the acceptor ---------------------------------------------------------------
+
+void AcceptorLoop() {
+  Runtime& r = R();
+  std::vector<pollfd> fds;
+  std::vector<Listener> now;
+  for (;;) {
+    std::vector<int> toClose;
+    {
+      std::lock_guard<std::mutex> g(r.mu);
+      now = r.listeners;
+      toClose.swap(r.closing);
+    }
+    for (int fd : toClose) close(fd);
+    fds.clear();
+    fds.push_back({r.wakeFd, POLLIN, 0});
+    for (auto& l : now) fds.push_back({l.fd, POLLIN, 0});
+    int n = poll(fds.data(), fds.size(), -1);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[0].revents & POLLIN) {
+      uint64_t v;
+      ssize_t k = read(r.wakeFd, &v, sizeof v);
+      (void)k;
+      continue;  // the set may have changed: a removed socket must not be accepted on
+    }
+    for (size_t i = 1; i < fds.size(); ++i) {
+      if (!(fds[i].revents & POLLIN)) continue;
+      int c = accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) continue;
+      now[i - 1].onAccept(c);
+    }
+  }
+}
+
+// (R held)
+bool WakeAcceptorLocked() {
+  Runtime& r = R();
+  if (!r.acceptorStarted) {
+    r.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (r.wakeFd < 0) return false;
+    try {
+      std::thread(AcceptorLoop).detach();
+    } catch (...) {
+      close(r.wakeFd);
+      r.wakeFd = -1;
+      return false;
+    }
+    r.acceptorStarted = true;
+    return true;
+  }
+  uint64_t one = 1;
+  ssize_t k = write(r.wakeFd, &one, sizeof one);
+  (void)k;
+  return true;
+}
+
+void Complete(PendingCall* pc, HRESULT failure) {
+  // The waiter may return (and its PendingCall go) as soon as done is seen.
+  RefPtr<EventObject> ev = pc->event;
+  DWORD tid = pc->tid;
+  pc->failure = failure;
+  pc->done.store(true, std::memory_order_release);
+  if (ev) ev->Set();
+  // A thread that read its own reply needs no wake.
+  if (tid && tid != nv::ThreadIdOf(nv::CurrentThread())) nv::SignalThreadWake(tid);
+}
+
+void SendRelease(const ConnPtr& c, uint64_t oid, uint64_t n) {
+  if (!c || !c->Alive() || n == 0) return;
+  MarshalWriter w = ProxyAccess::MakeWriter(c.get());
+  w.U8(oid);
+  w.U8(n);
+  c->Request(0, IID_NULL, kSysRelease, w, true, nullptr);
+}
+
+void SendReleaseLoan(const ConnPtr& c, uint64_t loan) {
+  if (!c || !c->Alive()) return;
+  MarshalWriter w = ProxyAccess::MakeWriter(c.get());
+  w.U8(loan);
+  c->Request(0, IID_NULL, kSysReleaseLoan, w, true, nullptr);
+}
+
+// A call of the exporter at the other end of c (object 0).
+HRESULT SysCall(const ConnPtr& c, uint32_t method, const std::function<void(MarshalWriter&)>& in,
+                const std::function<bool(MarshalReader&)>& out) {
+  if (!c || !c->Alive()) return RPC_E_DISCONNECTED;
+  MarshalWriter w = ProxyAccess::MakeWriter(c.get());
+  in(w);
+  if (FAILED(w.Status())) {
+    ProxyAccess::Abort(w);
+    return w.Status();
+  }
+  PendingCall pc;
+  HRESULT hr = c->Request(0, IID_NULL, method, w, false, &pc);
+  if (FAILED(hr)) return hr;
+  if (FAILED(pc.failure)) return pc.failure;
+  hr = static_cast<HRESULT>(pc.reply.method);
+  if (out && SUCCEEDED(hr)) {
+    MarshalReader r = ProxyAccess::MakeReader(pc.body.data(), pc.body.size(), c.get());
+    if (!out(r)) hr = r.Status();
+  }
+  return hr;
+}
+
+}  // namespace
+
+// ---- proxy managers -----------------------------------------------------------------
+
+class ProxyManager final : public IUnknown {
+ public:
+  ProxyManager(ConnPtr c, uint64_t exporter, uint64_t oid) : conn(std::move(c)), exporter(exporter), oid(oid) {}
+
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid == IID_IUnknown || riid == IID_NvProxyManager) {
+      AddRef();
+      *ppv = static_cast<IUnknown*>(this);
+      return S_OK;
+    }
+    if (IUnknown* p = Find(riid)) {
+      AddRef();
+      *ppv = p;
+      return S_OK;
+    }
+    const Marshaller* m = FindMarshaller(riid);
+    if (!m) return E_NOINTERFACE;
+    // Ask the object itself: its exporter makes the stub when it says yes.
+    HRESULT hr = SysCall(
+        conn, kSysQueryInterface,
+        [&](MarshalWriter& w) {
+          w.U8(oid);
+          w.Guid(riid);
+        },
+        {});
+    if (FAILED(hr)) return hr;
+    IUnknown* p = Add(m);
+    if (!p) return E_OUTOFMEMORY;
+    AddRef();
+    *ppv = p;
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return refs.fetch_add(1, std::memory_order_relaxed) + 1; }
+  STDMETHODIMP_(ULONG) Release() override {
+    ULONG n = refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (n == 0) Destroy();
+    return n;
+  }
+  bool TryAddRef() {
+    ULONG n = refs.load(std::memory_order_relaxed);
+    while (n > 0)
+      if (refs.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel)) return true;
+    return false;
+  }
+
+  IUnknown* Find(REFIID iid) {
+    std::lock_guard<std::mutex> g(mu);
+    for (auto& e : itfs)
+      if (e.iid == iid) return e.itf;
+    return nullptr;
+  }
+  // The proxy of an interface the object is known to have.
+  IUnknown* Add(const Marshaller* m) {
+    IUnknown* itf = nullptr;
+    ProxyBase* p = CreateProxy(m, &itf);
+    if (!p) return nullptr;
+    ProxyAccess::Attach(p, this, m->iid);
+    std::lock_guard<std::mutex> g(mu);
+    for (auto& e : itfs) {
+      if (e.iid == m->iid) {
+        delete p;
+        return e.itf;
+      }
+    }
+    itfs.push_back({m->iid, p, itf});
+    return itf;
+  }
+
+  void Destroy() {
+    {
+      std::lock_guard<std::mutex> g(R().mu);
+      auto it = R().proxies.find({exporter, oid});
+      if (it != R().proxies.end() && it->second == this) R().proxies.erase(it);
+    }
+    SendRelease(conn, oid, remoteRefs);
+    for (auto& e : itfs) delete e.proxy;
+    delete this;
+  }
+
+  struct Entry {
+    IID iid;
+    ProxyBase* proxy;
+    IUnknown* itf;
+  };
+  const ConnPtr conn;
+  const uint64_t exporter;
+  const uint64_t oid;
+  std::atomic<ULONG> refs{1};
+  std::mutex mu;
+  uint64_t remoteRefs = 0;  // (mu) references the exporter counts for us on conn
+  std::vector<Entry> itfs;  // (mu)
+};
+
+namespace {
+
+ProxyManager* AsProxy(IUnknown* p) {
+  void* pm = nullptr;
+  if (FAILED(p->QueryInterface(IID_NvProxyManager, &pm)) || !pm) return nullptr;
+  return static_cast<ProxyManager*>(static_cast<IUnknown*>(pm));
+}
+
+// An existing proxy manager of the object, with a reference, or null.
+ProxyManager* FindProxyLocked(uint64_t exporter, uint64_t oid) {
+  auto it = R().proxies.find({exporter, oid});
+  if (it != R().proxies.end() && it->second->TryAddRef()) return it->second;
+  return nullptr;
+}
+
+// The proxy manager for a reference that the exporter counted for `conn`.
+ProxyManager* TakeGrantedReference(const ConnPtr& conn, uint64_t exporter, uint64_t oid) {
+  ProxyManager* pm;
+  bool extra = false;
+  {
+    std::lock_guard<std::mutex> g(R().mu);
+    pm = FindProxyLocked(exporter, oid);
+    if (pm) {
+      std::lock_guard<std::mutex> pg(pm->mu);
+      if (pm->conn == conn) ++pm->remoteRefs;
+      else extra = true;
+    } else {
+      pm = new ProxyManager(conn, exporter, oid);
+      pm->remoteRefs = 1;
+      R().proxies[{exporter, oid}] = pm;
+    }
+  }
+  // Our manager counts its references on another connection: give this one back.
+  if (extra) SendRelease(conn, oid, 1);
+  return pm;
+}
+
+}  // namespace
+
+HRESULT ManagerCall(ProxyManager* pm, REFIID iid, ULONG method, const std::function<void(MarshalWriter&)>& in,
+                    const std::function<bool(MarshalReader&)>& out) {
+  const ConnPtr& c = pm->conn;
+  if (!c->Alive()) return RPC_E_DISCONNECTED;
+  MarshalWriter w = ProxyAccess::MakeWriter(c.get());
+  if (in) in(w);
+  if (FAILED(w.Status())) {
+    ProxyAccess::Abort(w);
+    return w.Status();
+  }
+  PendingCall pc;
+  HRESULT hr = c->Request(pm->oid, iid, method, w, false, &pc);
+  if (FAILED(hr)) return hr;
+  if (FAILED(pc.failure)) return pc.failure;
+  hr = static_cast<HRESULT>(pc.reply.method);
+  if ((pc.reply.flags & kFlagStubRan) && out) {
+    MarshalReader r = ProxyAccess::MakeReader(pc.body.data(), pc.body.size(), c.get());
+    if (!out(r) && SUCCEEDED(hr)) hr = FAILED(r.Status()) ? r.Status() : RPC_E_INVALID_DATA;
+  }
+  return hr;
+}
+
+HRESULT RemoteGetClassObject(const ConnPtr& conn, REFCLSID clsid, REFIID riid, void** ppv) {
+  *ppv = nullptr;
+  return SysCall(
+      conn, kSysGetClassObject,
+      [&](MarshalWriter& w) {
+        w.Guid(clsid);
+        w.Guid(riid);
+      },
+      [&](MarshalReader& r) { return r.Interface(riid, ppv); });
+}
+
+// ---- references ----------------------------------------------------------------------------
+
+uint64_t ExporterId() {
+  Runtime& r = R();
+  std::lock_guard<std::mutex> g(r.mu);
+  while (r.id == 0) {
+    uint64_t v = 0;
+    if (getrandom(&v, sizeof v, 0) != static_cast<ssize_t>(sizeof v)) {
+      struct timeval tv;
+      gettimeofday(&tv, nullptr);
+      v = (static_cast<uint64_t>(getpid()) << 40) ^ (static_cast<uint64_t>(tv.tv_sec) << 20) ^ tv.tv_usec;
+    }
+    r.id = v;
+  }
+  return r.id;
+}
+
+bool EnsureExporterListening() {
+  uint64_t id = ExporterId();
+  Runtime& r = R();
+  {
+    std::lock_guard<std::mutex> g(r.mu);
+    if (r.listenFd >= 0) return true;
+  }
+  std::string dir = ComDirectory();
+  if (dir.empty()) return false;
+  RemoveDeadExporters(dir);
+  std::string path = dir + "/x" + Hex16(id);
+  int fd = ListenUnix(path, nullptr);
+  if (fd < 0) return false;
+  std::lock_guard<std::mutex> g(r.mu);
+  if (r.listenFd >= 0) {
+    close(fd);
+    return true;
+  }
+  r.listenFd = fd;
+  if (path.size() < sizeof r.exitPath) {
+    std::memcpy(r.exitPath, path.c_str(), path.size() + 1);
+    static bool registered = (atexit(&RemoveSocketAtExit), true);
+    (void)registered;
+  }
+  r.listeners.push_back({fd, [](int c) {
+                           auto conn = std::make_shared<Connection>(c, true);
+                           conn->StartReader();
+                         }});
+  return WakeAcceptorLocked();
+}
+
+bool AddListener(int fd, std::function<void(int)> onAccept) {
+  std::lock_guard<std::mutex> g(R().mu);
+  R().listeners.push_back({fd, std::move(onAccept)});
+  return WakeAcceptorLocked();
+}
+
+void RemoveListener(int fd) {
+  std::lock_guard<std::mutex> g(R().mu);
+  auto& l = R().listeners;
+  for (auto it = l.begin(); it != l.end(); ++it) {
+    if (it->fd == fd) {
+      l.erase(it);
+      R().closing.push_back(fd);
+      WakeAcceptorLocked();
+      return;
+    }
+  }
+}
+
+void WriteHello(std::vector<char>& buf) {
+  WireHeader h{};
+  h.magic = kWireMagic;
+  h.type = kMsgHello;
+  h.size = 12;
+  buf.resize(sizeof h + 12);
+  std::memcpy(buf.data(), &h, sizeof h);
+  uint64_t id = ExporterId();
+  uint32_t pid = static_cast<uint32_t>(getpid());
+  std::memcpy(buf.data() + sizeof h, &id, 8);
+  std::memcpy(buf.data() + sizeof h + 8, &pid, 4);
+}
+
+bool ReadHello(int fd, uint64_t* id) {
+  WireHeader h;
+  char body[12];
+  if (!RecvAll(fd, &h, sizeof h) || h.magic != kWireMagic || h.type != kMsgHello || h.size != 12 ||
+      !RecvAll(fd, body, 12))
+    return false;
+  std::memcpy(id, body, 8);
+  return *id != 0;
+}
+
+ConnPtr SharedOf(Connection* c) { return c ? c->shared_from_this() : nullptr; }
+
+ConnPtr GetConnection(uint64_t exporter) {
+  if (exporter == 0) return nullptr;
+  {
+    std::lock_guard<std::mutex> g(R().mu);
+    auto it = R().conns.find(exporter);
+    if (it != R().conns.end() && it->second->Alive()) return it->second;
+  }
+  std::string dir = ComDirectory();
+  if (dir.empty()) return nullptr;
+  int fd = ConnectUnix(dir + "/x" + Hex16(exporter));
+  if (fd < 0) return nullptr;
+  auto conn = std::make_shared<Connection>(fd, false);
+  if (!conn->Greet() || conn->Peer() != exporter) return nullptr;
+  {
+    std::lock_guard<std::mutex> g(R().mu);
+    auto it = R().conns.find(exporter);
+    if (it != R().conns.end() && it->second->Alive()) return it->second;  // ours closes unused
+    R().conns[exporter] = conn;
+  }
+  conn->StartReader();
+  return conn;
+}
+
+HRESULT ExportObject(IUnknown* p, REFIID iid, Connection* conn, uint64_t* oid) {
+  IUnknown* identity = nullptr;
+  HRESULT hr = p->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity));
+  if (FAILED(hr) || !identity) return FAILED(hr) ? hr : E_NOINTERFACE;
+  if (!EnsureExporterListening()) {
+    identity->Release();
+    return RPC_E_UNEXPECTED;
+  }
+  AptPtr apt = ExportApartment();
+  ExportedObject* obj;
+  bool extra = false;
+  {
+    std::lock_guard<std::mutex> g(R().mu);
+    auto it = R().byIdentity.find(identity);
+    if (it != R().byIdentity.end()) {
+      obj = it->second;
+      extra = true;
+    } else {
+      obj = new ExportedObject;
+      obj->oid = R().nextOid++;
+      obj->identity = identity;
+      obj->apt = apt;
+      R().objects[obj->oid] = obj;
+      R().byIdentity[identity] = obj;
+    }
+    ++obj->pins;
+  }
+  if (extra) identity->Release();
+  hr = EnsureInterface(obj, iid);
+  if (SUCCEEDED(hr)) {
+    {
+      std::lock_guard<std::mutex> g(R().mu);
+      ++obj->refs;
+    }
+    if (!conn->AddExportRefs(obj->oid, 1)) {
+      std::lock_guard<std::mutex> g(R().mu);
+      --obj->refs;
+      hr = RPC_E_DISCONNECTED;
+    }
+  }
+  *oid = obj->oid;
+  Unpin(obj, true);
+  return hr;
+}
+
+void ReleaseExportRefs(uint64_t oid, uint64_t n) {
+  if (n == 0) return;
+  ExportedObject* done = nullptr;
+  {
+    std::lock_guard<std::mutex> g(R().mu);
+    auto it = R().objects.find(oid);
+    if (it == R().objects.end()) return;
+    ExportedObject* obj = it->second;
+    obj->refs -= n < obj->refs ? n : obj->refs;
+    if (DoneLocked(obj)) done = obj;
+  }
+  if (done) FreeObject(done, false);
+}
+
+HRESULT LocalObject(uint64_t oid, REFIID iid, void** ppv) {
+  ExportedObject* obj = Pin(oid);
+  if (!obj) return CO_E_OBJNOTCONNECTED;
+  HRESULT hr = obj->identity->QueryInterface(iid, ppv);
+  Unpin(obj, false);
+  return hr;
+}
+
+HRESULT DisconnectObject(IUnknown* p) {
+  if (!p) return E_INVALIDARG;
+  IUnknown* identity = nullptr;
+  if (FAILED(p->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity))) || !identity) return S_OK;
+  uint64_t oid = 0;
+  std::vector<ConnPtr> conns;
+  {
+    std::lock_guard<std::mutex> g(R().mu);
+    auto it = R().byIdentity.find(identity);
+    if (it != R().byIdentity.end()) oid = it->second->oid;
+    for (auto& c : R().conns) conns.push_back(c.second);
+  }
+  identity->Release();
+  if (!oid) return S_OK;
+  for (auto& c : conns) c->TakeExportRefs(oid, UINT64_MAX);
+  ExportedObject* done = nullptr;
+  {
+    std::lock_guard<std::mutex> g(R().mu);
+    auto it = R().objects.find(oid);
+    if (it != R().objects.end()) {
+      ExportedObject* obj = it->second;  // DoneLocked erases the entry
+      obj->refs = 0;
+      if (DoneLocked(obj)) done = obj;
+    }
+  }
+  if (done) FreeObject(done, true);
+  return S_OK;
+}
+
+void DisconnectApartment(const Apartment* apt) {
+  std::vector<IUnknown*> ids;
+  {
+    std::lock_guard<std::mutex> g(R().mu);
+    for (auto& [oid, obj] : R().objects)
+      if (obj->apt.get() == apt) {
+        obj->identity->AddRef();
+        ids.push_back(obj->identity);
+      }
+  }
+  for (IUnknown* id : ids) {
+    DisconnectObject(id);
+    id->Release();
+  }
+}
+
+HRESULT MarshalReference(IUnknown* p, REFIID iid, Connection* conn, ObjRef* ref, bool* lent) {
+  *lent = false;
+  ref->iid = iid;
+  if (ProxyManager* pm = AsProxy(p)) {
+    // Someone else's object: lend the receiver one of our references until
+    // it has taken its own (ours might otherwise go before it gets there).
+    HRESULT hr = SysCall(
+        pm->conn, kSysAddRef,
+        [&](MarshalWriter& w) {
+          w.U8(pm->oid);
+          w.U8(1);
+        },
+        {});
+    if (SUCCEEDED(hr)) {
+      uint64_t loan = R().nextLoan.fetch_add(1);
+      if (conn->AddLoan(loan, pm->conn, pm->oid)) {
+        ref->exporter = pm->exporter;
+        ref->oid = pm->oid;
+        ref->loaner = ExporterId();
+        ref->loan = loan;
+        *lent = true;
+      } else {
+        SendRelease(pm->conn, pm->oid, 1);
+        hr = RPC_E_DISCONNECTED;
+      }
+    }
+    pm->Release();
+    return hr;
+  }
+  ref->exporter = ExporterId();
+  ref->loaner = 0;
+  ref->loan = 0;
+  return ExportObject(p, iid, conn, &ref->oid);
+}
+
+void UndoReference(Connection* conn, const ObjRef& ref, bool lent) {
+  if (lent) {
+    conn->EndLoan(ref.loan);
+    return;
+  }
+  ReleaseExportRefs(ref.oid, conn->TakeExportRefs(ref.oid, 1));
+}
+
+HRESULT UnmarshalReference(Connection* conn, const ObjRef& ref, REFIID riid, void** ppv) {
+  *ppv = nullptr;
+  // A loan comes from the process that sent the reference.
+  if (ref.loan && ref.loaner != conn->Peer()) return RPC_E_INVALID_DATA;
+  ConnPtr from = SharedOf(conn);
+  HRESULT hr;
+  if (ref.exporter == ExporterId()) {
+    // One of our own objects came back.
+    hr = LocalObject(ref.oid, riid, ppv);
+    if (ref.loan) SendReleaseLoan(from, ref.loan);
+    return hr;
+  }
+  ProxyManager* pm = nullptr;
+  if (!ref.loan) {
+    // Only the exporter itself hands out references without a loan.
+    if (ref.exporter != conn->Peer()) return RPC_E_INVALID_DATA;
+    pm = TakeGrantedReference(from, ref.exporter, ref.oid);
+  } else {
+    ConnPtr owner = ref.exporter == conn->Peer() ? from : GetConnection(ref.exporter);
+    {
+      std::lock_guard<std::mutex> g(R().mu);
+      pm = FindProxyLocked(ref.exporter, ref.oid);
+    }
+    if (!pm) {
+      hr = owner ? SysCall(
+                       owner, kSysAddRef,
+                       [&](MarshalWriter& w) {
+                         w.U8(ref.oid);
+                         w.U8(1);
+                       },
+                       {})
+                 : RPC_E_DISCONNECTED;
+      if (SUCCEEDED(hr)) pm = TakeGrantedReference(owner, ref.exporter, ref.oid);
+    }
+    SendReleaseLoan(from, ref.loan);
+    if (!pm) return FAILED(hr) ? hr : E_OUTOFMEMORY;
+  }
+  // The exporter made a stub for the marshalled interface; a lent reference
+  // makes no such promise and is asked again.
+  if (!ref.loan && ref.iid != IID_IUnknown && !pm->Find(ref.iid))
+    if (const Marshaller* m = FindMarshaller(ref.iid)) pm->Add(m);
+  hr = pm->QueryInterface(riid, ppv);
+  pm->Release();
+  return hr;
+}
+
+// ---- connections -------------------------------------------------------------------------
+
+namespace {
+std::atomic<uint64_t> g_nextConnection{1};
+}
+
+Connection::Connection(int fd, bool accepted)
+    : m_fd(fd), m_accepted(accepted), m_id(g_nextConnection.fetch_add(1)) {
+  m_ctl = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+Connection::~Connection() {
+  close(m_fd);
+  if (m_ctl >= 0) close(m_ctl);
+}
+
+void Connection::Adopt(const AptPtr& apt) {
+  if (!apt || !apt->sta || apt->ep < 0 || m_ctl < 0) return;
+  {
+    std::lock_guard<std::mutex> g(m_rmu);
+    if (!Alive() || m_adopted) return;
+    m_adopted = true;
+    m_holder = apt;
+  }
+  {
+    std::lock_guard<std::mutex> g(apt->mu);
+    apt->held[m_fd] = shared_from_this();
+  }
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = m_fd;
+  epoll_ctl(apt->ep, EPOLL_CTL_ADD, m_fd, &ev);
+  uint64_t one = 1;
+  ssize_t k = write(m_ctl, &one, sizeof one);  // the reader thread stops polling
+  (void)k;
+}
+
+void Connection::AdoptForCurrentApartment() {
+  if (CurrentApartment() == NvApartmentKind::SingleThreaded) Adopt(ExportApartment());
+}
+
+void Connection::ReclaimLocked() {
+  AptPtr a = m_holder.lock();
+  m_holder.reset();
+  m_adopted = false;
+  if (!a) return;
+  std::lock_guard<std::mutex> g(a->mu);
+  auto it = a->held.find(m_fd);
+  if (it != a->held.end() && it->second.get() == this) {
+    if (a->ep >= 0) epoll_ctl(a->ep, EPOLL_CTL_DEL, m_fd, nullptr);
+    a->held.erase(it);
+  }
+}
+
+void Connection::Unadopt(const Apartment* apt) {
+  {
+    std::lock_guard<std::mutex> g(m_rmu);
+    if (!m_adopted || m_holder.lock().get() != apt) return;
+    m_holder.reset();
+    m_adopted = false;
+  }
+  m_rcv.notify_all();
+}
+
+Connection::ReadResult Connection::ReadOne(const Apartment* holder, WireHeader* h, std::vector<char>* body) {
+  std::lock_guard<std::mutex> rg(m_readMu);
+  {
+    std::lock_guard<std::mutex> g(m_rmu);
+    bool mine = holder ? (m_adopted && m_holder.lock().get() == holder) : !m_adopted;
+    if (!mine) return kNotHolder;
+  }
+  // Only what is there now; once a message has begun it is read whole (its
+  // sender is writing it).
+  ssize_t got;
+  do {
+    got = recv(m_fd, h, sizeof *h, MSG_DONTWAIT);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kNothing;
+  if (got <= 0) return kClosed;
+  if (!RecvAll(m_fd, reinterpret_cast<char*>(h) + got, sizeof *h - static_cast<size_t>(got)) ||
+      h->magic != kWireMagic || h->size > kMaxBody)
+    return kClosed;
+  body->resize(h->size);
+  if (h->size && !RecvAll(m_fd, body->data(), h->size)) return kClosed;
+  return kRead;
+}
+
+Connection::ReadResult Connection::ReadAsHolder(const Apartment* apt) {
+  WireHeader h;
+  std::vector<char> body;
+  ReadResult r = ReadOne(apt, &h, &body);
+  if (r == kClosed) {
+    Rundown();
+    return kNotHolder;
+  }
+  if (r == kRead) {
+    m_reads.fetch_add(1, std::memory_order_relaxed);
+    Dispatch(h, body);
+  }
+  return r;
+}
+
+bool Connection::Greet() {
+  // A peer that accepted but never answers (stopped, dying) must not hang us.
+  timeval tv{10, 0};
+  setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  std::vector<char> hello;
+  WriteHello(hello);
+  bool ok = SendAll(m_fd, hello.data(), hello.size()) && ReadHello(m_fd, &m_peer);
+  tv = {0, 0};
+  setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  return ok;
+}
+
+void Connection::StartReader() {
+  auto self = shared_from_this();
+  try {
+    std::thread([self] { self->ReaderLoop(); }).detach();
+  } catch (...) {
+    Rundown();
+  }
+}
+
+void Connection::ReaderLoop() {
+  if (m_accepted) {
+    std::vector<char> hello;
+    WriteHello(hello);
+    if (!ReadHello(m_fd, &m_peer) || !SendAll(m_fd, hello.data(), hello.size())) {
+      Rundown();
+      return;
+    }
+    std::lock_guard<std::mutex> g(R().mu);
+    auto it = R().conns.find(m_peer);
+    if (it == R().conns.end() || !it->second->Alive()) R().conns[m_peer] = shared_from_this();
+  }
+  using std::chrono::milliseconds;
+  uint64_t seen = m_reads.load();
+  for (;;) {
+    {
+      // While an apartment holds the connection, look in on it now and then:
+      // data waiting with nothing read since the last look means the holder
+      // is busy or blocked elsewhere, and the connection comes back here.
+      std::unique_lock<std::mutex> lk(m_rmu);
+      milliseconds step(5);
+      while (Alive() && m_adopted) {
+        if (m_rcv.wait_for(lk, step) != std::cv_status::timeout || !m_adopted) continue;
+        pollfd p{m_fd, POLLIN, 0};
+        uint64_t reads = m_reads.load();
+        if (poll(&p, 1, 0) > 0 && reads == seen) {
+          ReclaimLocked();
+          break;
+        }
+        seen = reads;
+        if (step < milliseconds(50)) step *= 2;
+      }
+      if (!Alive()) break;
+    }
+    pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_ctl, POLLIN, 0}};
+    if (poll(fds, m_ctl >= 0 ? 2 : 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (m_ctl >= 0 && (fds[1].revents & POLLIN)) {
+      uint64_t v;
+      ssize_t k = read(m_ctl, &v, sizeof v);
+      (void)k;
+      continue;  // adopted: the holder reads now
+    }
+    if (!fds[0].revents) continue;
+    WireHeader h;
+    std::vector<char> body;
+    ReadResult r = ReadOne(nullptr, &h, &body);
+    if (r == kClosed) break;
+    if (r != kRead) continue;
+    m_reads.fetch_add(1, std::memory_order_relaxed);
+    seen = m_reads.load();
+    Dispatch(h, body);
+  }
+  Rundown();
+}
+
+HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWriter& w, bool oneWay,
+                            PendingCall* pc) {
+  if (!Alive()) return RPC_E_DISCONNECTED;
+  std::vector<char>& buf = ProxyAccess::Buffer(w);
+  WireHeader h{};
+  h.magic = kWireMagic;
+  h.size = static_cast<uint32_t>(buf.size() - sizeof h);
+  h.type = kMsgRequest;
+  h.flags = oneWay ? kFlagOneWay : 0;
+  h.method = method;
+  h.callId = R().nextCall.fetch_add(1);
+  h.oid = oid;
+  h.iid = iid;
+  std::memcpy(buf.data(), &h, sizeof h);
+  if (!oneWay) {
+    pc->tid = nv::ThreadIdOf(nv::CurrentThread());
+    pc->event = ThreadReplyEvent();
+    std::lock_guard<std::mutex> g(m_mu);
+    if (!Alive()) return RPC_E_DISCONNECTED;
+    m_pending[h.callId] = pc;
+  }
+  bool sent;
+  {
+    std::lock_guard<std::mutex> g(m_write);
+    sent = SendAll(m_fd, buf.data(), buf.size());
+  }
+  if (!sent) {
+    if (!oneWay) {
+      std::lock_guard<std::mutex> g(m_mu);
+      m_pending.erase(h.callId);
+    }
+    shutdown(m_fd, SHUT_RDWR);  // the reader runs the connection down
+    return RPC_E_DISCONNECTED;
+  }
+  if (oneWay) return S_OK;
+  // A single-threaded apartment reads its replies itself from now on.
+  AdoptForCurrentApartment();
+  WaitForReply(pc);
+  return S_OK;
+}
+
+void Connection::Reply(uint64_t callId, HRESULT hr, bool stubRan, MarshalWriter* body) {
+  std::vector<char> local;
+  std::vector<char>& buf = body ? ProxyAccess::Buffer(*body) : local;
+  if (!body) local.resize(sizeof(WireHeader));
+  WireHeader h{};
+  h.magic = kWireMagic;
+  h.size = static_cast<uint32_t>(buf.size() - sizeof h);
+  h.type = kMsgReply;
+  h.flags = stubRan ? kFlagStubRan : 0;
+  h.method = static_cast<uint32_t>(hr);
+  h.callId = callId;
+  std::memcpy(buf.data(), &h, sizeof h);
+  std::lock_guard<std::mutex> g(m_write);
+  if (!SendAll(m_fd, buf.data(), buf.size())) shutdown(m_fd, SHUT_RDWR);
+}
+
+bool Connection::AddExportRefs(uint64_t oid, uint64_t n) {
+  std::lock_guard<std::mutex> g(m_mu);
+  if (!Alive()) return false;
+  m_refs[oid] += n;
+  return true;
+}
+
+uint64_t Connection::TakeExportRefs(uint64_t oid, uint64_t n) {
+  std::lock_guard<std::mutex> g(m_mu);
+  auto it = m_refs.find(oid);
+  if (it == m_refs.end()) return 0;
+  uint64_t taken = n < it->second ? n : it->second;
+  it->second -= taken;
+  if (it->second == 0) m_refs.erase(it);
+  return taken;
+}
+
+bool Connection::AddLoan(uint64_t loan, const std::shared_ptr<Connection>& owner, uint64_t oid) {
+  std::lock_guard<std::mutex> g(m_mu);
+  if (!Alive()) return false;
+  m_loans[loan] = {owner, oid};
+  return true;
+}
+
+void Connection::EndLoan(uint64_t loan) {
+  Loan l;
+  {
+    std::lock_guard<std::mutex> g(m_mu);
+    auto it = m_loans.find(loan);
+    if (it == m_loans.end()) return;
+    l = std::move(it->second);
+    m_loans.erase(it);
+  }
+  SendRelease(l.owner, l.oid, 1);
+}
+
+void Connection::Rundown() {
+  std::unordered_map<uint64_t, PendingCall*> pending;
+  std::unordered_map<uint64_t, uint64_t> refs;
+  std::unordered_map<uint64_t, Loan> loans;
+  {
+    std::lock_guard<std::mutex> g(m_mu);
+    if (!m_alive.exchange(false)) return;
+    pending.swap(m_pending);
+    refs.swap(m_refs);
+    loans.swap(m_loans);
+  }
+  shutdown(m_fd, SHUT_RDWR);
+  {
+    std::lock_guard<std::mutex> g(m_rmu);
+    if (m_adopted) ReclaimLocked();
+  }
+  m_rcv.notify_all();
+  // Calls in flight: the other side may or may not have run them.
+  for (auto& [id, pc] : pending) Complete(pc, RPC_E_SERVER_DIED);
+  // What the peer held goes back, as if it had released it.
+  for (auto& [oid, n] : refs) ReleaseExportRefs(oid, n);
+  for (auto& [id, l] : loans) SendRelease(l.owner, l.oid, 1);
+  std::lock_guard<std::mutex> g(R().mu);
+  auto it = R().conns.find(m_peer);
+  if (it != R().conns.end() && it->second.get() == this) R().conns.erase(it);
+}
+
+void Connection::Dispatch(WireHeader& h, std::vector<char>& body) {
+  if (h.type == kMsgReply) {
+    PendingCall* pc = nullptr;
+    {
+      std::lock_guard<std::mutex> g(m_mu);
+      auto it = m_pending.find(h.callId);
+      if (it == m_pending.end()) return;
+      pc = it->second;
+      m_pending.erase(it);
+    }
+    pc->reply = h;
+    pc->body = std::move(body);
+    Complete(pc, S_OK);
+    return;
+  }
+  if (h.type != kMsgRequest) return;
+  if (h.oid == 0) {
+    HandleSystem(h, body);
+    return;
+  }
+  ExportedObject* obj = Pin(h.oid);
+  if (!obj) {
+    Reply(h.callId, CO_E_OBJNOTCONNECTED, false, nullptr);
+    return;
+  }
+  struct Call {
+    WireHeader h;
+    std::vector<char> body;
+  };
+  auto call = std::make_shared<Call>(Call{h, std::move(body)});
+  auto self = shared_from_this();
+  bool posted = Post(obj->apt, [self, call, obj](bool run) {
+    const WireHeader& h = call->h;
+    if (!run) {
+      self->Reply(h.callId, RPC_E_DISCONNECTED, false, nullptr);
+      Unpin(obj, true);
+      return;
+    }
+    IUnknown* itf = nullptr;
+    const Marshaller* m = nullptr;
+    {
+      std::lock_guard<std::mutex> g(R().mu);
+      for (auto& i : obj->itfs)
+        if (i.iid == h.iid) {
+          itf = i.p;
+          m = i.m;
+        }
+    }
+    if (!itf) {
+      self->Reply(h.callId, E_NOINTERFACE, false, nullptr);
+      Unpin(obj, true);
+      return;
+    }
+    MarshalReader in = ProxyAccess::MakeReader(call->body.data(), call->body.size(), self.get());
+    MarshalWriter out = ProxyAccess::MakeWriter(self.get());
+    HRESULT hr;
+    try {
+      hr = InvokeStub(m, itf, h.method, in, out);
+    } catch (...) {
+      hr = RPC_E_SERVERFAULT;
+    }
+    if (FAILED(out.Status())) {
+      ProxyAccess::Abort(out);
+      self->Reply(h.callId, out.Status(), true, nullptr);
+    } else {
+      self->Reply(h.callId, hr, true, &out);
+    }
+    Unpin(obj, true);
+    self->AdoptForCurrentApartment();
+  });
+  if (!posted) {
+    Reply(h.callId, RPC_E_DISCONNECTED, false, nullptr);
+    Unpin(obj, false);
+  }
+}
+
+void Connection::HandleSystem(WireHeader& h, std::vector<char>& body) {
+  MarshalReader in = ProxyAccess::MakeReader(body.data(), body.size(), this);
+  const bool oneWay = (h.flags & kFlagOneWay) != 0;
+  auto answer = [&](HRESULT hr) {
+    if (!oneWay) Reply(h.callId, hr, false, nullptr);
+  };
+  switch (h.method) {
+    case kSysRelease: {
+      uint64_t oid, n;
+      if (in.U8(&oid) && in.U8(&n)) ReleaseExportRefs(oid, TakeExportRefs(oid, n));
+      return;
+    }
+    case kSysReleaseLoan: {
+      uint64_t loan;
+      if (in.U8(&loan)) EndLoan(loan);
+      return;
+    }
+    case kSysAddRef: {
+      uint64_t oid, n;
+      if (!in.U8(&oid) || !in.U8(&n) || n == 0 || n > 0xFFFF) return answer(RPC_E_INVALID_DATA);
+      HRESULT hr = CO_E_OBJNOTCONNECTED;
+      {
+        std::lock_guard<std::mutex> g(R().mu);
+        auto it = R().objects.find(oid);
+        if (it != R().objects.end()) {
+          it->second->refs += n;
+          hr = S_OK;
+        }
+      }
+      if (SUCCEEDED(hr) && !AddExportRefs(oid, n)) {
+        ReleaseExportRefs(oid, n);
+        hr = RPC_E_DISCONNECTED;
+      }
+      return answer(hr);
+    }
+    case kSysQueryInterface: {
+      uint64_t oid;
+      IID iid;
+      if (!in.U8(&oid) || !in.Guid(&iid)) return answer(RPC_E_INVALID_DATA);
+      ExportedObject* obj = Pin(oid);
+      if (!obj) return answer(CO_E_OBJNOTCONNECTED);
+      auto self = shared_from_this();
+      uint64_t callId = h.callId;
+      if (!Post(obj->apt, [self, obj, iid, callId](bool run) {
+            self->Reply(callId, run ? EnsureInterface(obj, iid) : RPC_E_DISCONNECTED, false, nullptr);
+            Unpin(obj, true);
+            if (run) self->AdoptForCurrentApartment();
+          })) {
+        Unpin(obj, false);
+        answer(RPC_E_DISCONNECTED);
+      }
+      return;
+    }
+    case kSysGetClassObject: {
+      CLSID clsid;
+      IID iid;
+      if (!in.Guid(&clsid) || !in.Guid(&iid)) return answer(RPC_E_INVALID_DATA);
+      IUnknown* punk = nullptr;
+      AptPtr apt;
+      HRESULT hr = FindPublishedClass(clsid, &punk, &apt);
+      if (FAILED(hr)) return answer(hr);
+      auto self = shared_from_this();
+      uint64_t callId = h.callId;
+      if (!Post(apt, [self, punk, iid, callId](bool run) {
+            if (!run) {
+              self->Reply(callId, CO_E_SERVER_STOPPING, false, nullptr);
+            } else {
+              MarshalWriter out = ProxyAccess::MakeWriter(self.get());
+              if (out.Interface(punk, iid)) {
+                self->Reply(callId, S_OK, false, &out);
+              } else {
+                ProxyAccess::Abort(out);
+                self->Reply(callId, out.Status(), false, nullptr);
+              }
+            }
+            punk->Release();
+            if (run) self->AdoptForCurrentApartment();
+          })) {
+        punk->Release();
+        answer(CO_E_SERVER_STOPPING);
+      }
+      return;
+    }
+    default:
+      return answer(RPC_E_INVALIDMETHOD);
+  }
+}
+
+}  // namespace nv::com::detail
+
+namespace nv::com {
+
+ProxyBase::~ProxyBase() = default;
+
+IUnknown* ProxyBase::Outer() const { return m_manager; }
+
+HRESULT ProxyBase::Call(ULONG method, const std::function<void(MarshalWriter&)>& in,
+                        const std::function<bool(MarshalReader&)>& out) {
+  if (!m_manager) return E_UNEXPECTED;
+  return detail::ManagerCall(m_manager, m_iid, method, in, out);
+}
+
+}  // namespace nv::com
+
+STDAPI CoDisconnectObject(LPUNKNOWN pUnk, DWORD) { return nv::com::detail::DisconnectObject(pUnk); }

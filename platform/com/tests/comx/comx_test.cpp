@@ -1,0 +1,564 @@
+// COM between processes: local servers started on demand, calls with every
+// kind of argument in both directions, events into several clients, a
+// server that calls a second server which calls it back, clients and
+// servers that die, and the automation marshaller.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <win/registry.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "comx.h"
+#include "comx_loop.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+NV_DEFINE_GUID(CLSID_ComxMissing, "4B1E5F0A-93C7-4D2E-8A61-C07B2D9E5F13");
+NV_DEFINE_GUID(CLSID_ComxNowhere, "A9C2E4F6-1B3D-4F5A-8C7E-9D0B1A2C3E4F");
+
+void SetText(const std::string& key, const char* name, const std::string& value) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueEx(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>(value.size() + 1)),
+            ERROR_SUCCESS);
+  RegCloseKey(k);
+}
+
+void RegisterServer(REFCLSID clsid, const std::string& command) {
+  SetText("CLSID\\" + nv::com::GuidToString(clsid) + "\\LocalServer32", nullptr, command);
+}
+
+bool ProcessRunning(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(f, line)) return false;
+  size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// A client program the test runs, with its output read line by line.
+class Child {
+ public:
+  explicit Child(const std::vector<std::string>& args) {
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, p[1], 1);
+    std::vector<char*> argv;
+    std::string exe = NVCOMX_CLIENT;
+    argv.push_back(exe.data());
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&m_pid, exe.c_str(), &fa, nullptr, argv.data(), environ) != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(p[1]);
+    m_fd = p[0];
+  }
+  ~Child() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+    if (m_fd >= 0) close(m_fd);
+  }
+  pid_t Pid() const { return m_pid; }
+  // The next line of output ("" when none came in time).
+  std::string ReadLine(int timeoutMs = 20000) {
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      size_t nl = m_buf.find('\n');
+      if (nl != std::string::npos) {
+        std::string line = m_buf.substr(0, nl);
+        m_buf.erase(0, nl + 1);
+        return line;
+      }
+      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+      if (left <= 0) return "";
+      pollfd pfd{m_fd, POLLIN, 0};
+      if (poll(&pfd, 1, left) <= 0) continue;
+      char buf[256];
+      ssize_t n = read(m_fd, buf, sizeof buf);
+      if (n <= 0) return "";
+      m_buf.append(buf, static_cast<size_t>(n));
+    }
+  }
+  void Kill() {
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+  }
+  int Wait() {
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t m_pid = -1;
+  int m_fd = -1;
+  std::string m_buf;
+};
+
+// Registration shared by every test: the proxy/stub module (with its type
+// library) and the classes of the server program.
+class Registration : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    // Run by hand, the tests still keep to a registry and session of their own.
+    if (!getenv("NORVALE_REGISTRY") || !getenv("NORVALE_SESSION")) {
+      std::string tmpl = std::filesystem::temp_directory_path().string() + "/nvcomx-XXXXXX";
+      ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+      setenv("NORVALE_REGISTRY", (tmpl + "/registry.db").c_str(), 1);
+      setenv("NORVALE_SESSION", (tmpl + "/session").c_str(), 1);
+    }
+    HMODULE ps = LoadLibrary(NVCOMX_PS);
+    ASSERT_NE(ps, nullptr);
+    auto reg = reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void*>(GetProcAddress(ps, "DllRegisterServer")));
+    ASSERT_NE(reg, nullptr);
+    ASSERT_EQ(reg(), S_OK);
+    const std::string server = NVCOMX_SERVER;
+    RegisterServer(CLSID_ComxServer, "\"" + server + "\" --role=main");
+    RegisterServer(CLSID_ComxAuto, server + " --role=main");
+    RegisterServer(CLSID_ComxPeer, server + " --role=peer");
+    RegisterServer(CLSID_ComxLonely, server + " --role=lonely");
+    RegisterServer(CLSID_ComxRace, server + " --role=race");
+    RegisterServer(CLSID_ComxMute, server + " --role=mute");
+    RegisterServer(CLSID_ComxMissing, "/nonexistent/nvcomx-no-such-program");
+  }
+};
+[[maybe_unused]] auto* g_env = ::testing::AddGlobalTestEnvironment(new Registration);
+
+class ComxTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(CoInitialize(nullptr), S_OK); }
+  void TearDown() override { CoUninitialize(); }
+
+  template <class I>
+  CComPtr<I> Create(REFCLSID clsid) {
+    CComPtr<I> p;
+    HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, __uuidof(I), reinterpret_cast<void**>(&p));
+    EXPECT_EQ(hr, S_OK);
+    return p;
+  }
+};
+
+// A sink of this process: counts events and where they ran.
+class CSink : public CComObjectRootEx<CComMultiThreadModel>, public IComxSink {
+ public:
+  BEGIN_COM_MAP(CSink)
+  COM_INTERFACE_ENTRY(IComxSink)
+  END_COM_MAP()
+  STDMETHODIMP OnEvent(LONG value, BSTR text, VARIANT data) override {
+    std::lock_guard<std::mutex> g(mu);
+    values.push_back(value);
+    threads.push_back(GetCurrentThreadId());
+    texts.push_back(text ? nv::com::ToUtf8(text) : "<null>");
+    bytesOk = bytesOk && data.vt == (VT_ARRAY | VT_UI1) && data.parray && data.parray->rgsabound[0].cElements == 3 &&
+              static_cast<BYTE*>(data.parray->pvData)[2] == value + 2;
+    return S_OK;
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> g(mu);
+    return values.size();
+  }
+  std::mutex mu;
+  std::vector<LONG> values;
+  std::vector<DWORD> threads;
+  std::vector<std::string> texts;
+  bool bytesOk = true;
+};
+
+CComPtr<IComxSink> NewSink(CComObject<CSink>** out) {
+  CComObject<CSink>* s = nullptr;
+  EXPECT_EQ(CComObject<CSink>::CreateInstance(&s), S_OK);
+  *out = s;
+  return CComPtr<IComxSink>(s);
+}
+
+IUnknown* Identity(IUnknown* p) {
+  IUnknown* id = nullptr;
+  p->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&id));
+  if (id) id->Release();
+  return id;
+}
+
+// ---- activation --------------------------------------------------------------------------
+
+TEST_F(ComxTest, RacingClientsStartOneServerWithEmbedding) {
+  std::vector<std::unique_ptr<Child>> clients;
+  for (int i = 0; i < 3; ++i) clients.push_back(std::make_unique<Child>(std::vector<std::string>{"race"}));
+  CComPtr<IComxTest> mine = Create<IComxTest>(CLSID_ComxRace);
+  ASSERT_TRUE(mine);
+  LONG pid = 0, tid = 0, embedding = 0;
+  ASSERT_EQ(mine->GetInfo(&pid, &tid, &embedding), S_OK);
+  EXPECT_EQ(embedding, 1);
+  EXPECT_NE(pid, static_cast<LONG>(getpid()));
+  for (auto& c : clients) {
+    EXPECT_EQ(c->ReadLine(), "pid " + std::to_string(pid) + " 1");
+    EXPECT_EQ(c->Wait(), 0);
+  }
+}
+
+TEST_F(ComxTest, ActivationFailuresAreReported) {
+  void* p = nullptr;
+  auto start = Clock::now();
+  EXPECT_EQ(CoCreateInstance(CLSID_ComxMissing, nullptr, CLSCTX_LOCAL_SERVER, IID_IComxTest, &p),
+            CO_E_SERVER_EXEC_FAILURE);
+  EXPECT_LT(MsSince(start), 2000);
+  EXPECT_EQ(CoCreateInstance(CLSID_ComxNowhere, nullptr, CLSCTX_ALL, IID_IComxTest, &p), REGDB_E_CLASSNOTREG);
+  // A server that never registers its class: the wait for it is bounded.
+  setenv("NORVALE_COM_START_TIMEOUT", "700", 1);
+  start = Clock::now();
+  EXPECT_EQ(CoCreateInstance(CLSID_ComxMute, nullptr, CLSCTX_LOCAL_SERVER, IID_IComxTest, &p),
+            CO_E_SERVER_EXEC_FAILURE);
+  unsetenv("NORVALE_COM_START_TIMEOUT");
+  EXPECT_LT(MsSince(start), 3000);
+  EXPECT_EQ(p, nullptr);
+}
+
+// ---- calls ---------------------------------------------------------------------------------
+
+TEST_F(ComxTest, ArgumentsTravelBothWays) {
+  CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxServer);
+  ASSERT_TRUE(t);
+  LONG sum = 0;
+  EXPECT_EQ(t->Add(40, 2, &sum), S_OK);
+  EXPECT_EQ(sum, 42);
+  EXPECT_EQ(t->Add(1, 2, nullptr), E_POINTER);
+
+  CComBSTR text(u"h\u00e9llo, w\u00f6rld"), copy;
+  EXPECT_EQ(t->Echo(text, &copy), S_OK);
+  EXPECT_EQ(std::u16string(copy.m_str, copy.Length()), std::u16string(text.m_str, text.Length()));
+  CComBSTR empty(u""), emptyCopy;
+  EXPECT_EQ(t->Echo(empty, &emptyCopy), S_OK);
+  ASSERT_NE(emptyCopy.m_str, nullptr);  // empty stays apart from NULL
+  EXPECT_EQ(emptyCopy.Length(), 0u);
+  BSTR none = reinterpret_cast<BSTR>(1);
+  EXPECT_EQ(t->Echo(nullptr, &none), S_FALSE);
+  EXPECT_EQ(none, nullptr);
+
+  std::vector<BYTE> data(65536);
+  LONG expect = 0;
+  for (size_t i = 0; i < data.size(); ++i) expect += data[i] = static_cast<BYTE>(i * 7);
+  EXPECT_EQ(t->Sum(static_cast<LONG>(data.size()), data.data(), &sum), S_OK);
+  EXPECT_EQ(sum, expect);
+  EXPECT_EQ(t->Sum(0, nullptr, &sum), S_OK);
+  EXPECT_EQ(sum, 0);
+}
+
+TEST_F(ComxTest, InterfacePointersCrossInBothDirections) {
+  CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxServer);
+  ASSERT_TRUE(t);
+  LONG before = 0, after = 0, sum = 0;
+  ASSERT_EQ(t->Live(&before), S_OK);
+  {
+    // An object returned by a method.
+    CComPtr<IComxTest> child;
+    ASSERT_EQ(t->Spawn(&child), S_OK);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->Add(2, 3, &sum), S_OK);
+    EXPECT_EQ(sum, 5);
+    ASSERT_EQ(t->Live(&after), S_OK);
+    EXPECT_EQ(after, before + 1);
+    // The same remote object is the same proxy: identity holds.
+    CComPtr<IUnknown> a, b;
+    child->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&a));
+    ASSERT_EQ(t->Keep(child), S_OK);
+    ASSERT_EQ(t->Give(&b), S_OK);
+    EXPECT_EQ(a.p, b.p);
+  }
+  // Released here, gone there.
+  ASSERT_EQ(t->Keep(nullptr), S_OK);
+  ASSERT_EQ(t->Live(&after), S_OK);
+  EXPECT_EQ(after, before);
+
+  // One of ours passed there and back is our own object again.
+  CComObject<CSink>* sinkObject = nullptr;
+  CComPtr<IComxSink> sink = NewSink(&sinkObject);
+  ASSERT_EQ(t->Keep(sink), S_OK);
+  CComPtr<IUnknown> back;
+  ASSERT_EQ(t->Give(&back), S_OK);
+  EXPECT_EQ(back.p, Identity(sink));
+  ASSERT_EQ(t->Keep(nullptr), S_OK);
+
+  // A third party's object: this server calls an object of the peer server.
+  CComPtr<IComxTest> peer = Create<IComxTest>(CLSID_ComxPeer);
+  ASSERT_TRUE(peer);
+  EXPECT_EQ(t->Relay(peer, 20, 22, &sum), S_OK);
+  EXPECT_EQ(sum, 42);
+  EXPECT_EQ(t->Relay(nullptr, 1, 1, &sum), E_POINTER);
+}
+
+// ---- events and calls back -------------------------------------------------------------------
+
+TEST_F(ComxTest, EventsReachEveryClientOnItsOwnThread) {
+  Child other({"listen", "3"});
+  ASSERT_EQ(other.ReadLine(), "ready");
+  CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxServer);
+  ASSERT_TRUE(t);
+  CComObject<CSink>* s = nullptr;
+  CComPtr<IComxSink> sink = NewSink(&s);
+  LONG cookie = 0;
+  ASSERT_EQ(t->Advise(sink, &cookie), S_OK);
+  // Fire returns only after every sink ran: ours ran while we waited for it.
+  ASSERT_EQ(t->Fire(3), S_OK);
+  EXPECT_EQ(s->values, (std::vector<LONG>{0, 1, 2}));
+  EXPECT_EQ(s->texts, (std::vector<std::string>{"tick", "tick", "tick"}));
+  for (DWORD tid : s->threads) EXPECT_EQ(tid, GetCurrentThreadId());
+  EXPECT_TRUE(s->bytesOk);
+  EXPECT_EQ(other.ReadLine(), "events 3 1 1");
+  EXPECT_EQ(other.Wait(), 0);
+  EXPECT_EQ(t->Unadvise(cookie), S_OK);
+}
+
+TEST_F(ComxTest, ServerCallsSecondServerThatCallsBackDuringTheCall) {
+  CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxServer);
+  ASSERT_TRUE(t);
+  LONG callbackTid = 0, mainTid = 0, during = 0;
+  ASSERT_EQ(t->CallPeer(&callbackTid, &mainTid, &during), S_OK);
+  EXPECT_NE(callbackTid, 0);
+  EXPECT_EQ(callbackTid, mainTid);
+  EXPECT_EQ(during, 1);
+}
+
+TEST_F(ComxTest, CallsIntoTheMultithreadedApartmentRunOnWorkers) {
+  std::vector<DWORD> threads;
+  HRESULT fired = E_FAIL;
+  DWORD mtaTid = 0;
+  std::thread([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    mtaTid = GetCurrentThreadId();
+    {
+      CComPtr<IComxTest> t;
+      if (SUCCEEDED(CoCreateInstance(CLSID_ComxServer, nullptr, CLSCTX_LOCAL_SERVER, IID_IComxTest,
+                                     reinterpret_cast<void**>(&t)))) {
+        CComObject<CSink>* s = nullptr;
+        CComPtr<IComxSink> sink = NewSink(&s);
+        LONG cookie = 0;
+        t->Advise(sink, &cookie);
+        fired = t->Fire(2);
+        t->Unadvise(cookie);
+        threads = s->threads;
+      }
+    }
+    CoUninitialize();
+  }).join();
+  EXPECT_EQ(fired, S_OK);
+  ASSERT_EQ(threads.size(), 2u);
+  for (DWORD tid : threads) {
+    EXPECT_NE(tid, mtaTid);  // that thread was blocked in Fire
+    EXPECT_NE(tid, GetCurrentThreadId());
+  }
+}
+
+// ---- the automation marshaller ------------------------------------------------------------------
+
+class CNotifySink : public CComObjectRootEx<CComSingleThreadModel>, public IComxNotify, public IDispatch {
+ public:
+  BEGIN_COM_MAP(CNotifySink)
+  COM_INTERFACE_ENTRY(IComxNotify)
+  COM_INTERFACE_ENTRY_IID(DIID__DComxEvents, IDispatch)
+  END_COM_MAP()
+  STDMETHODIMP OnNotify(LONG n, VARIANT data) override {
+    notified.push_back(n);
+    bytesOk = bytesOk && data.vt == (VT_ARRAY | VT_UI1);
+    return S_OK;
+  }
+  STDMETHODIMP GetTypeInfoCount(UINT* p) override {
+    *p = 0;
+    return S_OK;
+  }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* dp, VARIANT*, EXCEPINFO*, UINT*) override {
+    // OnTick(n, text): arguments arrive last to first.
+    if (id == 1 && dp->cArgs == 2 && dp->rgvarg[1].vt == VT_I4 && dp->rgvarg[0].vt == VT_BSTR)
+      ticks.push_back(dp->rgvarg[1].lVal);
+    return S_OK;
+  }
+  std::vector<LONG> notified, ticks;
+  bool bytesOk = true;
+};
+
+TEST_F(ComxTest, AutomationInterfacesNeedNoCode) {
+  CComPtr<IComxAuto> a = Create<IComxAuto>(CLSID_ComxAuto);
+  ASSERT_TRUE(a);
+  DOUBLE d = 0;
+  EXPECT_EQ(a->Scale(1.5, 4, &d), S_OK);
+  EXPECT_EQ(d, 6.0);
+  CComBSTR joined;
+  EXPECT_EQ(a->Join(CComBSTR(u"ab"), nullptr, &joined), S_OK);
+  EXPECT_EQ(std::u16string(joined.m_str, joined.Length()), u"ab");
+
+  // Byte SAFEARRAYs in VARIANTs, both ways.
+  CComVariant bytes;
+  bytes.vt = VT_ARRAY | VT_UI1;
+  bytes.parray = SafeArrayCreateVector(VT_UI1, 0, 1000);
+  for (int i = 0; i < 1000; ++i) static_cast<BYTE*>(bytes.parray->pvData)[i] = static_cast<BYTE>(i);
+  LONG length = 0;
+  EXPECT_EQ(a->Measure(bytes, &length), S_OK);
+  EXPECT_EQ(length, 1000);
+  EXPECT_EQ(a->Measure(CComVariant(u"four"), &length), S_OK);
+  EXPECT_EQ(length, 4);
+  CComVariant made;
+  ASSERT_EQ(a->MakeBytes(70000, &made), S_OK);
+  ASSERT_EQ(made.vt, VT_ARRAY | VT_UI1);
+  ASSERT_EQ(made.parray->rgsabound[0].cElements, 70000u);
+  EXPECT_EQ(static_cast<BYTE*>(made.parray->pvData)[69999], static_cast<BYTE>(69999));
+
+  // Properties and an interface returned by a method.
+  EXPECT_EQ(a->put_Name(CComBSTR(u"dial")), S_OK);
+  CComPtr<IComxAuto> twin;
+  ASSERT_EQ(a->Twin(&twin), S_OK);
+  ASSERT_TRUE(twin);
+  EXPECT_EQ(twin->Scale(2, 3, &d), S_OK);
+  EXPECT_EQ(d, 6.0);
+  CComBSTR name;
+  EXPECT_EQ(a->get_Name(&name), S_OK);
+  EXPECT_EQ(std::u16string(name.m_str, name.Length()), u"dial");
+
+  // The same object through IDispatch: names, arguments, a by-reference one.
+  CComPtr<IDispatch> disp;
+  ASSERT_EQ(a->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&disp)), S_OK);
+  LPOLESTR names[] = {const_cast<LPOLESTR>(u"Join")};
+  DISPID id = 0;
+  ASSERT_EQ(disp->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
+  EXPECT_EQ(id, 2);
+  VARIANT args[2];
+  args[1].vt = VT_BSTR;
+  args[1].bstrVal = SysAllocString(u"x");
+  args[0].vt = VT_BSTR;
+  args[0].bstrVal = SysAllocString(u"y");
+  DISPPARAMS dp{args, nullptr, 2, 0};
+  CComVariant result;
+  ASSERT_EQ(disp->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &dp, &result, nullptr, nullptr), S_OK);
+  EXPECT_EQ(result.vt, VT_BSTR);
+  EXPECT_EQ(std::u16string(result.bstrVal), u"xy");
+  VariantClear(&args[0]);
+  VariantClear(&args[1]);
+  CComVariant counter(41);
+  VARIANT ref;
+  ref.vt = VT_BYREF | VT_VARIANT;
+  ref.pvarVal = &counter;
+  DISPPARAMS one{&ref, nullptr, 1, 0};
+  ASSERT_EQ(disp->Invoke(8, IID_NULL, 0, DISPATCH_METHOD, &one, nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(counter.vt, VT_I4);
+  EXPECT_EQ(counter.lVal, 42);
+
+  // Events through connection points: a vtable sink and a dispatch sink.
+  CComObject<CNotifySink>* sink = nullptr;
+  ASSERT_EQ(CComObject<CNotifySink>::CreateInstance(&sink), S_OK);
+  CComPtr<IUnknown> hold(static_cast<IComxNotify*>(sink));
+  DWORD c1 = 0, c2 = 0;
+  ASSERT_EQ(AtlAdvise(a, hold, IID_IComxNotify, &c1), S_OK);
+  ASSERT_EQ(AtlAdvise(a, hold, DIID__DComxEvents, &c2), S_OK);
+  CComPtr<IConnectionPointContainer> cpc;
+  ASSERT_EQ(a->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&cpc)), S_OK);
+  CComPtr<IEnumConnectionPoints> points;
+  ASSERT_EQ(cpc->EnumConnectionPoints(&points), S_OK);
+  IConnectionPoint* got[4] = {};
+  ULONG fetched = 0;
+  EXPECT_EQ(points->Next(4, got, &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 2u);
+  for (ULONG i = 0; i < fetched; ++i) got[i]->Release();
+  ASSERT_EQ(a->Notify(2), S_OK);
+  EXPECT_EQ(sink->notified, (std::vector<LONG>{0, 1}));
+  EXPECT_EQ(sink->ticks, (std::vector<LONG>{0, 1}));
+  EXPECT_TRUE(sink->bytesOk);
+  EXPECT_EQ(AtlUnadvise(a, IID_IComxNotify, c1), S_OK);
+  EXPECT_EQ(AtlUnadvise(a, DIID__DComxEvents, c2), S_OK);
+}
+
+// ---- processes that die --------------------------------------------------------------------------
+
+TEST_F(ComxTest, KilledClientsReferencesAreReleased) {
+  CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxServer);
+  ASSERT_TRUE(t);
+  LONG before = 0, now = 0;
+  ASSERT_EQ(t->Live(&before), S_OK);
+  Child other({"hold", "server"});
+  ASSERT_EQ(other.ReadLine().rfind("ready ", 0), 0u);
+  ASSERT_EQ(t->Live(&now), S_OK);
+  EXPECT_EQ(now, before + 4);
+  other.Kill();
+  EXPECT_TRUE(comx::PumpUntil([&] { return SUCCEEDED(t->Live(&now)) && now == before; }, 5000));
+  EXPECT_EQ(now, before);
+  // The sink the dead client had advised fails; the others still get their events.
+  EXPECT_EQ(t->Fire(1), S_OK);
+}
+
+TEST_F(ComxTest, KilledServerFailsCallsPromptly) {
+  CComPtr<IComxTest> peer = Create<IComxTest>(CLSID_ComxPeer);
+  ASSERT_TRUE(peer);
+  LONG pid = 0, tid = 0, embedding = 0;
+  ASSERT_EQ(peer->GetInfo(&pid, &tid, &embedding), S_OK);
+  HRESULT napped = S_OK;
+  long long elapsed = 0;
+  std::thread caller([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    auto start = Clock::now();
+    napped = peer->Nap(30000);
+    elapsed = MsSince(start);
+    CoUninitialize();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  auto killed = Clock::now();
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  caller.join();
+  EXPECT_EQ(napped, RPC_E_SERVER_DIED);
+  EXPECT_LT(elapsed, 5000);
+  EXPECT_LT(MsSince(killed), 2000);
+  LONG sum = 0;
+  auto start = Clock::now();
+  EXPECT_EQ(peer->Add(1, 2, &sum), RPC_E_DISCONNECTED);
+  EXPECT_LT(MsSince(start), 500);
+  // A new activation starts a new server.
+  CComPtr<IComxTest> again = Create<IComxTest>(CLSID_ComxPeer);
+  ASSERT_TRUE(again);
+  LONG pid2 = 0;
+  ASSERT_EQ(again->GetInfo(&pid2, &tid, &embedding), S_OK);
+  EXPECT_NE(pid2, pid);
+}
+
+// Real time: a server process ends about 5000 ms after its last client went.
+TEST_F(ComxTest, ServerEndsFiveSecondsAfterItsLastClientIsKilled) {
+  Child client({"hold", "lonely"});
+  std::string ready = client.ReadLine();
+  ASSERT_EQ(ready.rfind("ready ", 0), 0u) << ready;
+  pid_t server = static_cast<pid_t>(std::stol(ready.substr(6)));
+  ASSERT_TRUE(ProcessRunning(server));
+  auto killed = Clock::now();
+  client.Kill();
+  while (ProcessRunning(server) && MsSince(killed) < 15000) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  long long gone = MsSince(killed);
+  EXPECT_FALSE(ProcessRunning(server));
+  EXPECT_GE(gone, 4500);
+  EXPECT_LE(gone, 9000);
+}
+
+}  // namespace

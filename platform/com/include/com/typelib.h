@@ -311,7 +311,7 @@ struct MethodSig<M, Retval, HRESULT (I::*)(A...)> {
   // Stands in the vtable of a remote object's proxy.
   template <size_t... Is>
   static HRESULT ProxyWith(void* self, std::index_sequence<Is...>, const A&... a) {
-    VARIANT slots[kAll == 0 ? 1 : kAll];
+    [[maybe_unused]] VARIANT slots[kAll == 0 ? 1 : kAll];
     VARIANT* args[kAll == 0 ? 1 : kAll] = {ArgTraits<A>::Wrap(&slots[Is], a)...};
     return VtblProxyCall(self, &value, args);
   }

@@ -19,7 +19,7 @@
 #define IDC_POINTER 132
 #define IDC_LOGOCUR 133
 
-#define IDC_ICON 1111
+#define IDC_APPICON 1111
 #define IDC_VERSION 1156
 #define IDC_NAME 1001
 #define IDC_CHECK 1002

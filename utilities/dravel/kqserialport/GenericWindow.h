@@ -1,0 +1,32 @@
+// CGenericWindow: a hidden window whose messages go to an object, for
+// objects that need window timers without a window of their own.
+#pragma once
+
+#include <win32.h>
+#include <win/user.h>
+
+#include <string>
+
+class CGenericWindow {
+ public:
+  CGenericWindow() = default;
+  virtual ~CGenericWindow();
+  CGenericWindow(const CGenericWindow&) = delete;
+  CGenericWindow& operator=(const CGenericWindow&) = delete;
+
+  // The object's window procedure; the default one unless overridden.
+  virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+
+  // Registers the class "GenericWindowHandler(%X)" if needed and creates the
+  // window (hidden, no size, no parent). True when a window exists.
+  bool Create();
+  // Destroys the window and unregisters the class.
+  void Destroy();
+
+  HWND m_hWnd = nullptr;
+  bool m_bClassRegistered = false;
+  std::string m_strClassName;
+
+ private:
+  static LRESULT CALLBACK SharedWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+};

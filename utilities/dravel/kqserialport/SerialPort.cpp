@@ -1,0 +1,351 @@
+#include "SerialPort.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <chrono>
+#include <thread>
+
+bool ComPortExists(int port) {
+  char name[16];
+  std::snprintf(name, sizeof name, "COM%d", port);
+  COMMCONFIG cc{};
+  DWORD size = sizeof cc;
+  return GetDefaultCommConfig(name, &cc, &size) != FALSE;
+}
+
+CSerialPort::CSerialPort() = default;
+
+CSerialPort::~CSerialPort() { Close(); }
+
+BOOL CSerialPort::GetMask(DWORD* mask) {
+  BOOL ok = GetCommMask(m_hFile, mask);
+  Record(ok);
+  return ok;
+}
+BOOL CSerialPort::SetMask(DWORD mask) {
+  BOOL ok = SetCommMask(m_hFile, mask);
+  Record(ok);
+  return ok;
+}
+BOOL CSerialPort::GetState(DCB* dcb) {
+  dcb->DCBlength = sizeof *dcb;
+  BOOL ok = GetCommState(m_hFile, dcb);
+  Record(ok);
+  return ok;
+}
+BOOL CSerialPort::SetState(const DCB* dcb) {
+  BOOL ok = SetCommState(m_hFile, dcb);
+  Record(ok);
+  return ok;
+}
+BOOL CSerialPort::GetModemStatus(DWORD* status) {
+  BOOL ok = GetCommModemStatus(m_hFile, status);
+  Record(ok);
+  return ok;
+}
+
+void CSerialPort::ClearLineErrors(COMSTAT* stat) {
+  DWORD errors = 0;
+  COMSTAT local{};
+  if (ClearCommError(m_hFile, &errors, stat ? stat : &local)) {
+    m_dwLineErrors = errors;
+    m_dwPendingErrors |= errors;
+  }
+}
+
+bool CSerialPort::Open(int port) {
+  char name[16];
+  std::snprintf(name, sizeof name, "COM%d", port);
+  return Open(name);
+}
+
+bool CSerialPort::Open(const char* deviceName) {
+  m_dwLastError = 0;
+  if (IsOpen()) Close();
+  HANDLE h = CreateFile(deviceName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
+                        nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    m_dwLastError = GetLastError();
+    return false;
+  }
+  m_ovRead = OVERLAPPED{};
+  m_ovWrite = OVERLAPPED{};
+  m_ovWait = OVERLAPPED{};
+  m_ovRead.hEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  m_ovWrite.hEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  m_ovWait.hEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  if (!m_ovRead.hEvent || !m_ovWrite.hEvent || !m_ovWait.hEvent) {
+    m_dwLastError = GetLastError();
+    for (HANDLE e : {m_ovRead.hEvent, m_ovWrite.hEvent, m_ovWait.hEvent})
+      if (e) CloseHandle(e);
+    m_ovRead = m_ovWrite = m_ovWait = OVERLAPPED{};
+    CloseHandle(h);
+    return false;
+  }
+  m_hFile = h;
+
+  // Fixed defaults; a failure here is recorded but does not fail the open.
+  DCB dcb{};
+  if (GetState(&dcb)) {
+    dcb.BaudRate = 19200;
+    dcb.fParity = 1;
+    dcb.fAbortOnError = 0;
+    dcb.Parity = NOPARITY;
+    dcb.ByteSize = 8;
+    dcb.StopBits = ONESTOPBIT;
+    SetState(&dcb);
+  }
+  Record(SetupComm(m_hFile, kQueueSize, kQueueSize));
+  COMMTIMEOUTS to{};
+  to.ReadIntervalTimeout = MAXDWORD;  // a read returns at once with what is queued
+  to.ReadTotalTimeoutMultiplier = 0;
+  to.ReadTotalTimeoutConstant = 0;
+  to.WriteTotalTimeoutMultiplier = 0;
+  to.WriteTotalTimeoutConstant = kWriteTimeoutMs;
+  Record(SetCommTimeouts(m_hFile, &to));
+  SetMask(EV_RXCHAR | EV_ERR);
+  Record(PurgeComm(m_hFile, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR));
+  Attach(m_hFile);
+  SetSleepTimeout(m_nSleepTimeout);
+  if (IsReaderRunning()) StopReader();
+
+  // The number after "COM" in the name (also in the "\\.\COMn" form).
+  m_nPort = 0;
+  if (const char* p = std::strstr(deviceName, "COM")) m_nPort = std::atoi(p + 3);
+  return true;
+}
+
+void CSerialPort::Close() {
+  if (!IsOpen()) return;
+  Detach();
+  StopReader();
+  PurgeComm(m_hFile, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+  for (HANDLE e : {m_ovRead.hEvent, m_ovWrite.hEvent, m_ovWait.hEvent})
+    if (e) CloseHandle(e);
+  CloseHandle(m_hFile);
+  m_hFile = INVALID_HANDLE_VALUE;
+  m_hThread = nullptr;
+  m_dwThreadId = 0;
+  m_dwLastError = 0;
+  m_dwLineErrors = 0;
+  m_dwPendingErrors = 0;
+  m_ovRead = m_ovWrite = m_ovWait = OVERLAPPED{};
+  m_dwEventMask = 0;
+  m_nPort = 0;
+}
+
+bool CSerialPort::SetBaudRate(int baud) {
+  m_dwLastError = 0;
+  DCB dcb{};
+  BOOL ok = GetState(&dcb);
+  if (ok && dcb.BaudRate != static_cast<DWORD>(baud)) {
+    dcb.BaudRate = static_cast<DWORD>(baud);
+    ok = SetState(&dcb);
+  }
+  return ok != FALSE;
+}
+
+bool CSerialPort::SetLineFormat(int parity, int dataBits, int stopBits) {
+  m_dwLastError = 0;
+  DCB dcb{};
+  if (!GetState(&dcb)) return false;
+  dcb.fParity = 1;
+  dcb.Parity = static_cast<BYTE>(parity);
+  dcb.ByteSize = static_cast<BYTE>(dataBits);
+  dcb.StopBits = static_cast<BYTE>(stopBits);
+  return SetState(&dcb) != FALSE;
+}
+
+bool CSerialPort::SetFlowControl(int flow) {
+  m_dwLastError = 0;
+  DCB dcb{};
+  BOOL ok = GetState(&dcb);
+  if (ok) {
+    dcb.fOutxDsrFlow = 0;
+    if (dcb.fDtrControl == DTR_CONTROL_HANDSHAKE) dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fOutxCtsFlow = (flow & 0x02) ? 1 : 0;
+    dcb.fDsrSensitivity = 0;
+    if (flow & 0x02) dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
+    else if (dcb.fRtsControl == RTS_CONTROL_HANDSHAKE) dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.XonChar = 17;
+    dcb.XoffChar = 19;
+    dcb.fOutX = dcb.fInX = (flow & 0x10) ? 1 : 0;
+    dcb.fNull = 0;
+    dcb.fBinary = 1;
+    dcb.XonLim = 100;
+    dcb.XoffLim = 100;
+    ok = SetState(&dcb);
+  }
+  Attach(m_hFile);
+  return ok != FALSE;
+}
+
+bool CSerialPort::PulseRts() {
+  m_dwLastError = 0;
+  DCB saved{};
+  if (!GetState(&saved)) return false;
+  DCB dcb = saved;
+  dcb.fOutxCtsFlow = 0;
+  dcb.fRtsControl = RTS_CONTROL_DISABLE;
+  BOOL ok = SetState(&dcb);
+  if (saved.fRtsControl != dcb.fRtsControl || saved.fOutxCtsFlow != dcb.fOutxCtsFlow) ok = SetState(&saved);
+  return ok != FALSE;
+}
+
+DWORD CSerialPort::Read(BYTE* buffer, DWORD count, bool blocking) {
+  if (!IsOpen()) return 0;
+  m_dwLastError = 0;
+  ClearLineErrors(&m_comStat);
+  if (!blocking && count > m_comStat.cbInQue) count = m_comStat.cbInQue;
+  if (static_cast<int>(count) <= 0) return 0;
+  DWORD got = 0;
+  ResetEvent(m_ovRead.hEvent);
+  if (ReadFile(m_hFile, buffer, count, &got, &m_ovRead)) return got;
+  DWORD err = GetLastError();
+  if (err == ERROR_IO_PENDING) {
+    while (!GetOverlappedResult(m_hFile, &m_ovRead, &got, TRUE)) {
+      err = GetLastError();
+      if (err != ERROR_IO_INCOMPLETE) {
+        m_dwLastError = err;
+        ClearLineErrors();
+        break;
+      }
+    }
+    return got;
+  }
+  m_dwLastError = err;
+  ClearLineErrors();
+  return got;
+}
+
+DWORD CSerialPort::Write(const BYTE* buffer, DWORD count) {
+  // A sleeping device is woken first; one that does not wake gets nothing.
+  if (IsHandshakeOn() && !WakeDevice(kWakeWaitMs)) return 0;
+  if (!IsOpen()) return 0;
+  m_dwLastError = 0;
+  DWORD written = 0;
+  ResetEvent(m_ovWrite.hEvent);
+  if (WriteFile(m_hFile, buffer, count, &written, &m_ovWrite)) return written;
+  DWORD err = GetLastError();
+  if (err == ERROR_IO_PENDING) {
+    while (!GetOverlappedResult(m_hFile, &m_ovWrite, &written, TRUE)) {
+      err = GetLastError();
+      if (err != ERROR_IO_INCOMPLETE) {
+        m_dwLastError = err;
+        ClearLineErrors();
+        break;
+      }
+    }
+    return written;
+  }
+  m_dwLastError = err;
+  ClearLineErrors();
+  return written;
+}
+
+void CSerialPort::DsrCheck(DWORD mask) {
+  if (!IsHandshakeOn()) return;
+  DWORD status = 0;
+  if (GetModemStatus(&status)) OnDsrChange(status, mask);
+}
+
+bool CSerialPort::WaitEvent() {
+  m_dwEventMask = 0;
+  ResetEvent(m_ovWait.hEvent);
+  if (WaitCommEvent(m_hFile, &m_dwEventMask, &m_ovWait)) {
+    DsrCheck(m_dwEventMask);
+    return true;
+  }
+  DWORD err = GetLastError();
+  if (err == ERROR_IO_PENDING) return true;
+  m_dwLastError = err;
+  return false;
+}
+
+DWORD CSerialPort::GetEventResult(bool wait) {
+  DWORD n = 0;
+  if (GetOverlappedResult(m_hFile, &m_ovWait, &n, wait ? TRUE : FALSE)) {
+    DsrCheck(m_dwEventMask);
+    return m_dwEventMask;
+  }
+  DWORD err = GetLastError();
+  if (err != ERROR_IO_INCOMPLETE) {
+    m_dwLastError = err;
+    ClearLineErrors();
+    if (!m_bStopReader) WaitEvent();
+  }
+  return 0;
+}
+
+unsigned WINAPI CSerialPort::ReaderThreadProc(void* arg) {
+  return static_cast<unsigned>(static_cast<CSerialPort*>(arg)->RunReader());
+}
+
+DWORD CSerialPort::RunReader() {
+  OnThreadStart();
+  DWORD mask = 0;
+  if (!m_bStopReader && GetMask(&mask) && (mask & (EV_RXCHAR | EV_ERR)) != (EV_RXCHAR | EV_ERR))
+    SetMask(mask | EV_RXCHAR | EV_ERR);
+  if (m_bStopReader || !WaitEvent()) {
+    OnThreadEnd();
+    return static_cast<DWORD>(-1);
+  }
+  BYTE buffer[kReadChunk];
+  for (;;) {
+    mask = GetEventResult(true);
+    if (mask & EV_RXCHAR) {
+      DWORD n;
+      do {
+        n = Read(buffer, kReadChunk, false);
+        if (n >= 1) OnReceive(buffer, n);
+      } while (n == kReadChunk);
+    }
+    if (mask & EV_ERR) {
+      // The flags of this event, also when no read came first to collect them.
+      ClearLineErrors();
+      OnCommError(m_dwPendingErrors.exchange(0));
+    }
+    if (mask == 0 || m_bStopReader) break;
+    WaitEvent();
+  }
+  OnThreadEnd();
+  return 0;
+}
+
+bool CSerialPort::StartReader() {
+  if (m_hThread) {
+    m_dwLastError = ERROR_ALREADY_EXISTS;
+    return false;
+  }
+  unsigned id = 0;
+  uintptr_t h = _beginthreadex(nullptr, 0, &CSerialPort::ReaderThreadProc, this, 0, &id);
+  if (!h) {
+    m_dwLastError = GetLastError();
+    return false;
+  }
+  m_hThread = reinterpret_cast<HANDLE>(h);
+  m_dwThreadId = id;
+  return true;
+}
+
+DWORD CSerialPort::StopReader() {
+  if (!m_hThread) return 0;
+  // An empty mask completes the pending wait, which ends the reader's loop.
+  // The reader may be between two waits when the mask changes, and would then
+  // start a wait that nothing completes: it is told to start none, and the
+  // mask is emptied again until it has gone.
+  m_bStopReader = true;
+  for (;;) {
+    SetCommMask(m_hFile, 0);
+    if (WaitForSingleObject(m_hThread, 0) != WAIT_TIMEOUT) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  m_bStopReader = false;
+  DWORD code = 0;
+  GetExitCodeThread(m_hThread, &code);
+  CloseHandle(m_hThread);
+  m_hThread = nullptr;
+  m_dwThreadId = 0;
+  return code;
+}

@@ -1,0 +1,84 @@
+// CSerialPort: one COM port of the serial server, opened for overlapped I/O,
+// with a reader thread that waits for comm events and hands received bytes
+// and line errors to virtual hooks.
+#pragma once
+
+#include "PowerManagement.h"
+
+#include <win/comm.h>
+
+#include <atomic>
+#include <string>
+
+// True when the system has a default configuration for "COM%d".
+bool ComPortExists(int port);
+
+class CSerialPort : public CNokiaPowerManagementEx {
+ public:
+  static constexpr DWORD kQueueSize = 16384;
+  static constexpr DWORD kReadChunk = 16384;
+  static constexpr DWORD kWakeWaitMs = 30000;
+  static constexpr DWORD kWriteTimeoutMs = 5000;
+
+  CSerialPort();
+  ~CSerialPort() override;
+
+  virtual void OnThreadStart() {}
+  virtual void OnThreadEnd() {}
+  virtual DWORD Read(BYTE* buffer, DWORD count, bool blocking);
+  virtual DWORD Write(const BYTE* buffer, DWORD count);
+  virtual int OnReceive(const BYTE* /*bytes*/, DWORD /*count*/) { return 0; }
+  virtual void OnCommError(DWORD /*errors*/) {}
+  virtual bool WaitEvent();
+  virtual DWORD GetEventResult(bool wait);
+
+  bool Open(int port);
+  bool Open(const char* deviceName);
+  void Close();
+  bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
+  int GetPortNumber() const { return m_nPort; }
+
+  bool SetBaudRate(int baud);
+  bool SetLineFormat(int parity, int dataBits, int stopBits);
+  bool SetFlowControl(int flow);
+  bool PulseRts();
+
+  bool StartReader();
+  DWORD StopReader();
+  bool IsReaderRunning() const { return m_hThread != nullptr; }
+
+  BOOL GetMask(DWORD* mask);
+  BOOL SetMask(DWORD mask);
+  BOOL GetState(DCB* dcb);
+  BOOL SetState(const DCB* dcb);
+  BOOL GetModemStatus(DWORD* status);
+
+  DWORD GetLastErrorCode() const { return m_dwLastError; }
+  DWORD GetLineErrors() const { return m_dwLineErrors.load(); }
+
+ protected:
+  // ClearCommError; also gathers the flags for the next EV_ERR report.
+  void ClearLineErrors(COMSTAT* stat = nullptr);
+
+  HANDLE m_hFile = INVALID_HANDLE_VALUE;
+  HANDLE m_hThread = nullptr;
+  DWORD m_dwThreadId = 0;
+  std::atomic<DWORD> m_dwLastError{0};
+  std::atomic<DWORD> m_dwLineErrors{0};
+  OVERLAPPED m_ovRead{};
+  OVERLAPPED m_ovWrite{};
+  DWORD m_dwEventMask = 0;
+  int m_nPort = 0;
+  OVERLAPPED m_ovWait{};
+  COMSTAT m_comStat{};
+  // Set while StopReader runs: the reader starts no further wait.
+  std::atomic<bool> m_bStopReader{false};
+  // Line errors seen since the last EV_ERR report.
+  std::atomic<DWORD> m_dwPendingErrors{0};
+
+ private:
+  static unsigned WINAPI ReaderThreadProc(void* arg);
+  DWORD RunReader();
+  void Record(BOOL ok) { m_dwLastError = ok ? 0 : GetLastError(); }
+  void DsrCheck(DWORD mask);
+};

@@ -1,0 +1,263 @@
+// The serial port, the shared port's fan-out and idle reset, on fake lines.
+#include "PortTestSupport.h"
+
+#include <win/comm.h>
+
+using dravel_test::PortTest;
+using dravel_test::PumpPending;
+using dravel_test::PumpUntil;
+using dravel_test::RecordingClient;
+using dravel_test::WaitFor;
+
+namespace {
+
+// A port that records the chunks its reader hands over.
+class ChunkPort : public CSerialPort {
+ public:
+  int OnReceive(const BYTE*, DWORD count) override {
+    std::lock_guard<std::mutex> g(m);
+    chunks.push_back(count);
+    return 0;
+  }
+  std::vector<DWORD> Chunks() {
+    std::lock_guard<std::mutex> g(m);
+    return chunks;
+  }
+  std::mutex m;
+  std::vector<DWORD> chunks;
+};
+
+TEST_F(PortTest, OpenSetsDefaultsAndFailsForMissingOrHeldPorts) {
+  CSerialPort missing;
+  EXPECT_FALSE(missing.Open(9));
+  EXPECT_FALSE(missing.IsOpen());
+  EXPECT_NE(missing.GetLastErrorCode(), 0u);
+  EXPECT_EQ(missing.Read(nullptr, 10, false), 0u);
+  EXPECT_EQ(missing.Write(reinterpret_cast<const BYTE*>("x"), 1), 0u);
+
+  CSerialPort port;
+  ASSERT_TRUE(port.Open(3));
+  EXPECT_EQ(port.GetPortNumber(), 3);
+  DCB dcb = line3->State();
+  EXPECT_EQ(dcb.BaudRate, 19200u);
+  EXPECT_EQ(dcb.ByteSize, 8);
+  EXPECT_EQ(dcb.Parity, NOPARITY);
+  EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+  EXPECT_EQ(dcb.fDtrControl, static_cast<DWORD>(DTR_CONTROL_DISABLE));  // DTR setting off
+  EXPECT_FALSE(line3->Dtr());
+  DWORD mask = 0;
+  ASSERT_TRUE(port.GetMask(&mask));
+  EXPECT_EQ(mask, static_cast<DWORD>(EV_RXCHAR | EV_ERR | EV_DSR));
+
+  CSerialPort second;  // no sharing
+  EXPECT_FALSE(second.Open(3));
+  EXPECT_FALSE(second.IsOpen());
+  EXPECT_EQ(second.GetLastErrorCode(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+  port.Close();
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(port.GetPortNumber(), 0);
+  EXPECT_TRUE(second.Open(3));  // the same object opens again after a close
+}
+
+TEST_F(PortTest, LineSettings) {
+  CSerialPort port;
+  ASSERT_TRUE(port.Open(3));
+  EXPECT_TRUE(port.SetBaudRate(57600));
+  EXPECT_TRUE(port.SetLineFormat(EVENPARITY, 7, TWOSTOPBITS));
+  EXPECT_TRUE(port.SetFlowControl(0x12));
+  DCB dcb = line3->State();
+  EXPECT_EQ(dcb.BaudRate, 57600u);
+  EXPECT_EQ(dcb.Parity, EVENPARITY);
+  EXPECT_EQ(dcb.ByteSize, 7);
+  EXPECT_EQ(dcb.StopBits, TWOSTOPBITS);
+  EXPECT_EQ(dcb.fOutxCtsFlow, 1u);
+  EXPECT_EQ(dcb.fRtsControl, static_cast<DWORD>(RTS_CONTROL_HANDSHAKE));
+  EXPECT_EQ(dcb.fOutX, 1u);
+  EXPECT_EQ(dcb.fInX, 1u);
+  EXPECT_EQ(dcb.XonChar, 17);
+  EXPECT_EQ(dcb.XoffChar, 19);
+
+  // Without RTS/CTS a handshake RTS control becomes plain enable.
+  EXPECT_TRUE(port.SetFlowControl(0));
+  dcb = line3->State();
+  EXPECT_EQ(dcb.fOutxCtsFlow, 0u);
+  EXPECT_EQ(dcb.fRtsControl, static_cast<DWORD>(RTS_CONTROL_ENABLE));
+  EXPECT_EQ(dcb.fOutX, 0u);
+
+  // PulseRts drops RTS for a moment and restores the state.
+  line3->ClearChanges();
+  EXPECT_TRUE(port.PulseRts());
+  auto changes = line3->Changes();
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].function, static_cast<DWORD>(CLRRTS));
+  EXPECT_EQ(changes[1].function, static_cast<DWORD>(SETRTS));
+  EXPECT_EQ(line3->State().fRtsControl, static_cast<DWORD>(RTS_CONTROL_ENABLE));
+
+  // A format the line cannot do is refused and recorded; the port stays as it was.
+  EXPECT_FALSE(port.SetLineFormat(NOPARITY, 8, ONE5STOPBITS));
+  EXPECT_NE(port.GetLastErrorCode(), 0u);
+  EXPECT_EQ(line3->State().StopBits, TWOSTOPBITS);
+}
+
+TEST_F(PortTest, ReaderHandsOverFullChunksAndStopsCleanly) {
+  ChunkPort port;
+  ASSERT_TRUE(port.Open(3));
+  ASSERT_TRUE(port.StartReader());
+  EXPECT_FALSE(port.StartReader());
+  EXPECT_EQ(port.GetLastErrorCode(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+
+  // Exactly one full chunk: the read after it returns nothing and calls no hook.
+  std::string burst(16384, 'z');
+  ASSERT_TRUE(line3->Feed(burst));
+  ASSERT_TRUE(PumpUntil([&] { return !port.Chunks().empty(); }));
+  ASSERT_TRUE(line3->Feed("tail"));
+  ASSERT_TRUE(PumpUntil([&] { return port.Chunks().size() >= 2; }));
+  EXPECT_EQ(port.Chunks(), (std::vector<DWORD>{16384, 4}));
+
+  EXPECT_EQ(port.StopReader(), 0u);
+  EXPECT_FALSE(port.IsReaderRunning());
+  EXPECT_EQ(port.StopReader(), 0u);
+  port.Close();
+  EXPECT_EQ(port.Chunks().size(), 2u);  // no final hook on close
+}
+
+TEST_F(PortTest, TwoClientsReceiveTheSameStream) {
+  CMySerialPort* port = Port(3);
+  RecordingClient a, b;
+  EXPECT_EQ(port->AddClient(&a), 1);
+  EXPECT_EQ(port->AddClient(&b), 2);
+  ASSERT_TRUE(port->Open(3));
+  ASSERT_TRUE(port->StartReader());
+
+  // Bytes that arrive while the main thread is busy go out together; the
+  // messages queued for them meanwhile deliver empty arrays.
+  ASSERT_TRUE(line3->Feed("ab"));
+  ASSERT_TRUE(WaitFor([&] { return port->ReceivedSize() == 2; }));
+  ASSERT_TRUE(line3->Feed("cd"));
+  ASSERT_TRUE(WaitFor([&] { return port->ReceivedSize() == 4; }));
+  ASSERT_TRUE(PumpUntil([&] { return a.data_.size() >= 2; }));
+  EXPECT_EQ(a.data_, (std::vector<std::string>{"abcd", ""}));
+  EXPECT_EQ(b.data_, a.data_);
+
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(line3->Feed(std::string(1 + i * 37, static_cast<char>('A' + i))));
+  std::string want;
+  for (int i = 0; i < 20; ++i) want += std::string(1 + i * 37, static_cast<char>('A' + i));
+  ASSERT_TRUE(PumpUntil([&] { return a.AllData().size() >= want.size() + 4; }));
+  EXPECT_EQ(a.AllData(), "abcd" + want);
+  EXPECT_EQ(b.data_, a.data_);
+  EXPECT_EQ(a.holds, 0);
+
+  EXPECT_EQ(port->RemoveClient(&a), 1);
+  EXPECT_EQ(port->RemoveClient(&b), 0);
+  port->Close();
+}
+
+TEST_F(PortTest, LineErrorsAndSleepStateReachEveryClient) {
+  CMySerialPort* port = Port(3);
+  RecordingClient a, b;
+  port->AddClient(&a);
+  port->AddClient(&b);
+  b.info = "COM3, b's own text";
+  ASSERT_TRUE(port->Open(3));
+  ASSERT_TRUE(port->StartReader());
+
+  ASSERT_TRUE(line3->InjectErrors(CE_OVERRUN | CE_FRAME));
+  ASSERT_TRUE(PumpUntil([&] { return !a.texts.empty(); }));
+  EXPECT_EQ(a.texts, (std::vector<std::string>{"ErrOverrun ErrFrame "}));
+  EXPECT_EQ(b.texts, a.texts);
+
+  // A sleep-state change: each client gets its own connection text; a client
+  // without one is skipped.
+  a.infoOk = false;
+  port->SetSleepTimeout(1000);
+  ASSERT_TRUE(line3->SetModemStatus(MS_DSR_ON));
+  ASSERT_TRUE(PumpUntil([&] { return b.texts.size() >= 2; }));
+  EXPECT_EQ(b.texts.back(), "COM3, b's own text");
+  EXPECT_EQ(a.texts.size(), 1u);
+  EXPECT_FALSE(port->IsAwake());
+  port->Close();
+  port->RemoveClient(&a);
+  port->RemoveClient(&b);
+}
+
+class IdleTest : public PortTest {
+ protected:
+  void SetUp() override {
+    PortTest::SetUp();
+    NvClockSetManual(TRUE);
+  }
+  // Feeds bytes and waits until they were delivered, so that the idle timer
+  // was started on the clock's present reading.
+  void Receive(nv::FakeSerialLine& line, RecordingClient& client, const std::string& bytes) {
+    size_t before = client.AllData().size();
+    ASSERT_TRUE(line.Feed(bytes));
+    ASSERT_TRUE(PumpUntil([&] { return client.AllData().size() >= before + bytes.size(); }));
+  }
+  // Moves the clock and serves what that released.
+  void Advance(DWORD ms) {
+    NvClockAdvance(ms);
+    // The timer thread sees the new reading and either fires or waits again.
+    NvClockWaitForTimedWaiters(1, 200);
+    PumpUntil([] { return false; }, 50);
+  }
+};
+
+TEST_F(IdleTest, ResetOncePerClientOfThePortThatReceivedLast) {
+  CMySerialPort::SetIdleDelay(500);
+  CMySerialPort* p3 = Port(3);
+  CMySerialPort* p4 = Port(4);
+  RecordingClient a, b, c;
+  p3->AddClient(&a);
+  p3->AddClient(&b);
+  p4->AddClient(&c);
+  ASSERT_TRUE(p3->Open(3) && p3->StartReader());
+  ASSERT_TRUE(p4->Open(4) && p4->StartReader());
+
+  // Both ports receive more often than the delay: no reset.
+  for (int i = 0; i < 4; ++i) {
+    Receive(*line3, a, "x");
+    Advance(300);
+    Receive(*line4, c, "y");
+    Advance(300);
+  }
+  EXPECT_EQ(a.resets + b.resets + c.resets, 0);
+
+  // Both stop; port 3 received last: one ResetAll per client of port 3.
+  Receive(*line3, a, "z");
+  Advance(499);
+  EXPECT_EQ(a.resets, 0);
+  NvClockAdvance(1);
+  ASSERT_TRUE(PumpUntil([&] { return a.resets == 1 && b.resets == 1; }));
+  Advance(5000);
+  EXPECT_EQ(a.resets, 1);
+  EXPECT_EQ(b.resets, 1);
+  EXPECT_EQ(c.resets, 0);
+
+  // A client without a manager connection is skipped without stopping the others.
+  a.hasManager = false;
+  Receive(*line3, a, "w");
+  NvClockAdvance(500);
+  ASSERT_TRUE(PumpUntil([&] { return b.resets == 2; }));
+  EXPECT_EQ(a.resets, 2);
+
+  p3->Close();
+  p4->Close();
+  for (RecordingClient* x : {&a, &b}) p3->RemoveClient(x);
+  p4->RemoveClient(&c);
+}
+
+TEST_F(IdleTest, NoIdleResetWithDelayZero) {
+  CMySerialPort::SetIdleDelay(0);
+  CMySerialPort* p3 = Port(3);
+  RecordingClient a;
+  p3->AddClient(&a);
+  ASSERT_TRUE(p3->Open(3) && p3->StartReader());
+  Receive(*line3, a, "x");
+  Advance(60000);
+  EXPECT_EQ(a.resets, 0);
+  p3->Close();
+  p3->RemoveClient(&a);
+}
+
+}  // namespace

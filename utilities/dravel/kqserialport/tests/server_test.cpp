@@ -1,0 +1,484 @@
+// The three deliverables together, as separate processes: the test starts
+// client programs, which start the serial server and the manager on demand,
+// in this test program's own registry and session directory, with serial
+// ports that are pseudo-terminals.
+#include "DravelTestSupport.h"
+
+#include <DravelIds.h>
+
+#include <win32.h>
+#include <win/comm.h>
+#include <win/comm_testing.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+const std::string kSerial = DRAVEL_CLSID_Dravel_SerialPort;
+
+// Runs a program to its end; its exit code.
+int RunProgram(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A client program with its stdin and stdout.
+class Client {
+ public:
+  Client() {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    std::string exe = DRAVEL_TEST_CLIENT;
+    char* argv[] = {exe.data(), nullptr};
+    if (posix_spawn(&m_pid, exe.c_str(), &fa, nullptr, argv, environ) != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(in[0]);
+    close(out[1]);
+    m_in = in[1];
+    m_out = out[0];
+    EXPECT_EQ(Line(), "READY");
+  }
+  ~Client() {
+    if (m_pid > 0) {
+      Send("quit");
+      int status = 0;
+      auto end = Clock::now() + std::chrono::seconds(10);
+      while (waitpid(m_pid, &status, WNOHANG) == 0 && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (waitpid(m_pid, &status, WNOHANG) == 0) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, &status, 0);
+      }
+    }
+    if (m_in >= 0) close(m_in);
+    if (m_out >= 0) close(m_out);
+  }
+  void Send(const std::string& cmd) {
+    std::string line = cmd + "\n";
+    if (m_in >= 0) (void)!write(m_in, line.data(), line.size());
+  }
+  // The next output line ("" when none came in time).
+  std::string Line(int timeoutMs = 20000) {
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      size_t nl = m_buf.find('\n');
+      if (nl != std::string::npos) {
+        std::string line = m_buf.substr(0, nl);
+        m_buf.erase(0, nl + 1);
+        return line;
+      }
+      long long left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0) return "";
+      pollfd pfd{m_out, POLLIN, 0};
+      if (poll(&pfd, 1, static_cast<int>(left)) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(m_out, buf, sizeof buf);
+      if (n <= 0) return "";
+      m_buf.append(buf, static_cast<size_t>(n));
+    }
+  }
+  // Runs a command and returns its "OK ..." answer; events that come first are kept.
+  std::string Do(const std::string& cmd) {
+    Send(cmd);
+    std::string word = cmd.substr(0, cmd.find(' '));
+    for (;;) {
+      std::string line = Line();
+      if (line.empty()) return "<no answer>";
+      if (line.rfind("OK " + word, 0) == 0) return line;
+      events.push_back(line);
+    }
+  }
+  // Reads events until `done` holds or the time is up.
+  bool CollectUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+      long long left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0) return false;
+      std::string line = Line(static_cast<int>(left));
+      if (line.empty()) return done();
+      events.push_back(line);
+    }
+    return true;
+  }
+  // Every event line starting with `prefix`.
+  std::vector<std::string> Events(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const auto& e : events)
+      if (e.rfind(prefix, 0) == 0) out.push_back(e);
+    return out;
+  }
+  // The bytes of every DATA event, in order, as hex.
+  std::string Data() const {
+    std::string all;
+    for (const auto& e : Events("DATA ")) all += e.substr(5);
+    return all;
+  }
+  int Resets() const { return static_cast<int>(Events("RESET").size()); }
+  void Kill() {
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+  }
+
+  std::vector<std::string> events;
+
+ private:
+  pid_t m_pid = -1;
+  int m_in = -1, m_out = -1;
+  std::string m_buf;
+};
+
+std::string ToHex(const std::string& s) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string h;
+  for (unsigned char c : s) {
+    h += kDigits[c >> 4];
+    h += kDigits[c & 15];
+  }
+  return h;
+}
+
+// Processes of a program running in this test's session.
+std::vector<pid_t> ServerPids(const std::string& exe) {
+  std::vector<pid_t> out;
+  const char* session = getenv("NORVALE_SESSION");
+  std::string mark = std::string("NORVALE_SESSION=") + (session ? session : "");
+  DIR* d = opendir("/proc");
+  if (!d) return out;
+  while (dirent* e = readdir(d)) {
+    pid_t pid = atoi(e->d_name);
+    if (pid <= 0) continue;
+    char link[4096];
+    ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), link, sizeof link - 1);
+    if (n <= 0) continue;
+    link[n] = 0;
+    if (exe != link) continue;
+    std::ifstream env("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(env)), std::istreambuf_iterator<char>());
+    std::string stat;
+    std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
+    std::getline(st, stat);
+    size_t close = stat.rfind(')');
+    bool zombie = close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+    if (!zombie && all.find(mark + '\0') != std::string::npos) out.push_back(pid);
+  }
+  closedir(d);
+  return out;
+}
+
+std::string RealPath(const char* p) {
+  char buf[4096];
+  return realpath(p, buf) ? buf : p;
+}
+
+// Pseudo-terminals as COM3 and COM4 for every process of the session (the
+// port map in the registry), and the three servers registered.
+class Environment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    // Run by hand, the test still keeps to a registry and session of its own;
+    // the servers it starts inherit them.
+    if (!getenv("NORVALE_REGISTRY")) {
+      auto dir = dravel_test::MakeTempDir("dravel-server");
+      setenv("NORVALE_REGISTRY", (dir / "registry.db").c_str(), 1);
+      setenv("NORVALE_SESSION", (dir / "session").c_str(), 1);
+    }
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    // Settings stored by an earlier run of this program start over.
+    RegDeleteTree(HKEY_CURRENT_USER, "Software\\Norvale\\Dravel");
+    for (int port : {3, 4}) {
+      auto pty = std::make_unique<nv::TestPty>(0);
+      ASSERT_TRUE(pty->Ok());
+      HKEY k = nullptr;
+      ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", 0, nullptr, 0, KEY_ALL_ACCESS,
+                               nullptr, &k, nullptr),
+                ERROR_SUCCESS);
+      std::string path = pty->SlavePath();
+      std::string name = "COM" + std::to_string(port);
+      RegSetValueEx(k, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                    static_cast<DWORD>(path.size() + 1));
+      RegCloseKey(k);
+      int fl = fcntl(pty->Master(), F_GETFL);
+      fcntl(pty->Master(), F_SETFL, fl | O_NONBLOCK);
+      ptys[port] = std::move(pty);
+    }
+    // The chain last: its proxies and stubs are then in force for the event
+    // interface, which the serial server's type library also names.
+    ASSERT_EQ(RunProgram({DRAVEL_SERIAL_SERVER, "/RegServer"}), 0);
+    ASSERT_EQ(RunProgram({DRAVEL_MANAGER_SERVER, "-regserver"}), 0);
+    ASSERT_EQ(RunProgram({DRAVEL_REGSVR, "/s", DRAVEL_CHAIN_MODULE}), 0);
+  }
+  void TearDown() override {
+    for (auto& p : ptys) p.reset();
+    CoUninitialize();
+  }
+  static std::unique_ptr<nv::TestPty> ptys[5];
+};
+std::unique_ptr<nv::TestPty> Environment::ptys[5];
+
+int Master(int port) { return Environment::ptys[port]->Master(); }
+
+void FeedPort(int port, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(Master(port), bytes.data() + done, bytes.size() - done);
+    if (n > 0) done += static_cast<size_t>(n);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+std::string ReadPort(int port, size_t want, int timeoutMs = 10000) {
+  std::string got;
+  auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (got.size() < want && Clock::now() < end) {
+    char buf[4096];
+    ssize_t n = read(Master(port), buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<size_t>(n));
+    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return got;
+}
+
+void SetResetTimeout(DWORD ms) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Norvale\\Dravel\\General", 0, nullptr, 0, KEY_ALL_ACCESS,
+                           nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueEx(k, "ResetTimeout", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&ms), sizeof ms);
+  RegCloseKey(k);
+}
+
+std::string Chain(int port) { return "connect " + kSerial + "COM" + std::to_string(port); }
+
+bool PortIsFree(int port) {
+  std::string name = "COM" + std::to_string(port);
+  HANDLE h = CreateFile(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+TEST(ServerTest, TwoClientsReceiveIdenticalStreamsAndWrite) {
+  SetResetTimeout(0);
+  Client a, b;
+  ASSERT_EQ(a.Do(Chain(3)), "OK connect 00000000");
+  ASSERT_EQ(b.Do(Chain(3)), "OK connect 00000000");
+  // A client advises its sink after the chain connected it, so the settings
+  // text of b's connect reaches a only.
+  const std::string settings = "TEXT 19200, None, 8, 1, NoRTSCTS, NoXONXOFF, NoSleepTimeout, , NoDTR";
+  ASSERT_TRUE(a.CollectUntil([&] { return !a.Events("TEXT").empty(); }));
+  EXPECT_EQ(a.Events("TEXT"), (std::vector<std::string>{settings}));
+  // A reconnect of b reaches both.
+  ASSERT_EQ(b.Do("reconnect 38400"), "OK reconnect 00000000");
+  const std::string changed = "TEXT 38400, None, 8, 1, NoRTSCTS, NoXONXOFF, NoSleepTimeout, , NoDTR";
+  ASSERT_TRUE(a.CollectUntil([&] { return a.Events("TEXT").size() >= 2; }));
+  ASSERT_TRUE(b.CollectUntil([&] { return !b.Events("TEXT").empty(); }));
+  EXPECT_EQ(a.Events("TEXT").back(), changed);
+  EXPECT_EQ(b.Events("TEXT"), (std::vector<std::string>{changed}));
+
+  std::string sent;
+  for (int i = 0; i < 50; ++i) {
+    std::string chunk(static_cast<size_t>(1 + (i * 97) % 700), static_cast<char>(i));
+    FeedPort(3, chunk);
+    sent += chunk;
+  }
+  const std::string want = ToHex(sent);
+  ASSERT_TRUE(a.CollectUntil([&] { return a.Data().size() >= want.size(); }));
+  ASSERT_TRUE(b.CollectUntil([&] { return b.Data().size() >= want.size(); }));
+  EXPECT_EQ(a.Data(), want);
+  // One fan-out: the same events, cut the same way, in the same order.
+  EXPECT_EQ(a.Events("DATA "), b.Events("DATA "));
+
+  EXPECT_EQ(a.Do("write hello"), "OK write 00000000 5");
+  EXPECT_EQ(ReadPort(3, 5), "hello");
+  // Each client keeps its own copy of the settings: a's is the one it connected with.
+  EXPECT_EQ(a.Do("info"),
+            "OK info 00000000 COM3, 19200, None, 8, 1, NoRTSCTS, NoXONXOFF, NoSleepTimeout, , NoDTR");
+  EXPECT_EQ(b.Do("info"),
+            "OK info 00000000 COM3, 38400, None, 8, 1, NoRTSCTS, NoXONXOFF, NoSleepTimeout, , NoDTR");
+}
+
+TEST(ServerTest, MovingAClientClosesTheOldPortOnlyWhenItIsEmpty) {
+  SetResetTimeout(0);
+  Client a, b;
+  ASSERT_EQ(a.Do(Chain(3)), "OK connect 00000000");
+  ASSERT_EQ(b.Do(Chain(3)), "OK connect 00000000");
+  ASSERT_EQ(a.Do("reconnect COM4"), "OK reconnect 00000000");
+  EXPECT_FALSE(PortIsFree(3));
+  EXPECT_FALSE(PortIsFree(4));
+  FeedPort(3, "three");
+  FeedPort(4, "four");
+  ASSERT_TRUE(b.CollectUntil([&] { return b.Data() == ToHex("three"); }));
+  ASSERT_TRUE(a.CollectUntil([&] { return a.Data() == ToHex("four"); }));
+  ASSERT_EQ(b.Do("reconnect COM4 57600"), "OK reconnect 00000000");
+  EXPECT_TRUE(PortIsFree(3));
+  ASSERT_EQ(a.Do("disconnect"), "OK disconnect 00000000");
+  EXPECT_FALSE(PortIsFree(4));
+  ASSERT_EQ(b.Do("disconnect"), "OK disconnect 00000000");
+  EXPECT_TRUE(PortIsFree(4));
+}
+
+TEST(ServerTest, ResetAllFromTheManagerReachesEverySinkOnce) {
+  SetResetTimeout(0);
+  Client a, b;
+  ASSERT_EQ(a.Do(Chain(3)), "OK connect 00000000");
+  ASSERT_EQ(b.Do(Chain(4)), "OK connect 00000000");
+  ASSERT_EQ(a.Do("resetall"), "OK resetall 00000000");
+  ASSERT_TRUE(b.CollectUntil([&] { return b.Resets() >= 1; }));
+  EXPECT_EQ(a.Resets(), 1);
+  // A reset drops undelivered bytes in the serial server too; what arrives
+  // after it is delivered as usual.
+  FeedPort(3, "after");
+  ASSERT_TRUE(a.CollectUntil([&] { return a.Data() == ToHex("after"); }));
+  b.CollectUntil([] { return false; }, 300);
+  EXPECT_EQ(b.Resets(), 1);
+}
+
+TEST(ServerTest, IdleResetOncePerClientOfThePortThatReceivedLast) {
+  SetResetTimeout(700);
+  Client a, b, c;
+  ASSERT_EQ(a.Do(Chain(3)), "OK connect 00000000");
+  ASSERT_EQ(b.Do(Chain(4)), "OK connect 00000000");
+  ASSERT_EQ(c.Do(Chain(4)), "OK connect 00000000");
+  // Both ports keep receiving more often than the delay: no reset.
+  for (int i = 0; i < 12; ++i) {
+    FeedPort(3, "x");
+    FeedPort(4, "y");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  a.CollectUntil([] { return false; }, 100);
+  EXPECT_EQ(a.Resets(), 0);
+  // COM3 goes quiet, COM4 keeps receiving: still no reset.
+  for (int i = 0; i < 10; ++i) {
+    FeedPort(4, "y");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  a.CollectUntil([] { return false; }, 100);
+  EXPECT_EQ(a.Resets(), 0);
+  // COM4 received last and has two clients: ResetAll twice, each time to every sink.
+  ASSERT_TRUE(a.CollectUntil([&] { return a.Resets() >= 2; }, 10000));
+  ASSERT_TRUE(b.CollectUntil([&] { return b.Resets() >= 2; }, 10000));
+  ASSERT_TRUE(c.CollectUntil([&] { return c.Resets() >= 2; }, 10000));
+  a.CollectUntil([] { return false; }, 1500);
+  EXPECT_EQ(a.Resets(), 2);
+  EXPECT_EQ(b.Resets(), 2);
+  EXPECT_EQ(c.Resets(), 2);
+}
+
+TEST(ServerTest, NoIdleResetWithResetTimeoutZero) {
+  SetResetTimeout(0);
+  Client a;
+  ASSERT_EQ(a.Do(Chain(3)), "OK connect 00000000");
+  FeedPort(3, "quiet after this");
+  ASSERT_TRUE(a.CollectUntil([&] { return !a.Data().empty(); }));
+  a.CollectUntil([] { return false; }, 1500);
+  EXPECT_EQ(a.Resets(), 0);
+}
+
+TEST(ServerTest, AKilledClientLeavesTheServerWorkingForTheOthers) {
+  SetResetTimeout(0);
+  auto a = std::make_unique<Client>();
+  Client b;
+  ASSERT_EQ(a->Do(Chain(3)), "OK connect 00000000");
+  ASSERT_EQ(b.Do(Chain(3)), "OK connect 00000000");
+  a->Kill();
+  a.reset();
+  FeedPort(3, "still here");
+  ASSERT_TRUE(b.CollectUntil([&] { return b.Data() == ToHex("still here"); }));
+  EXPECT_EQ(b.Do("write ok"), "OK write 00000000 2");
+  EXPECT_EQ(ReadPort(3, 2), "ok");
+  Client c;
+  ASSERT_EQ(c.Do(Chain(3)), "OK connect 00000000");
+  ASSERT_EQ(b.Do("disconnect"), "OK disconnect 00000000");
+  ASSERT_EQ(c.Do("disconnect"), "OK disconnect 00000000");
+  // The dead client's transport went with its connection: the port is free.
+  auto end = Clock::now() + std::chrono::seconds(10);
+  while (!PortIsFree(3) && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(PortIsFree(3));
+}
+
+// Last: the servers end about 5000 ms after their last client.
+TEST(ServerTest, ServersExitAfterTheirLastClient) {
+  const std::string serial = RealPath(DRAVEL_SERIAL_SERVER);
+  const std::string manager = RealPath(DRAVEL_MANAGER_SERVER);
+  Clock::time_point left;
+  {
+    Client a;
+    ASSERT_EQ(a.Do(Chain(3)), "OK connect 00000000");
+    ASSERT_EQ(ServerPids(serial).size(), 1u);
+    ASSERT_EQ(ServerPids(manager).size(), 1u);
+    ASSERT_EQ(a.Do("disconnect"), "OK disconnect 00000000");
+    left = Clock::now();
+  }
+  // Still there a moment later, and a new client is served by the same process.
+  std::vector<pid_t> before = ServerPids(serial);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  EXPECT_EQ(ServerPids(serial), before);
+  {
+    Client b;
+    ASSERT_EQ(b.Do(Chain(3)), "OK connect 00000000");
+    EXPECT_EQ(ServerPids(serial), before);
+    ASSERT_EQ(b.Do("disconnect"), "OK disconnect 00000000");
+    left = Clock::now();
+  }
+  auto gone = [&](const std::string& exe) {
+    while (!ServerPids(exe).empty() && MsSince(left) < 20000) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return MsSince(left);
+  };
+  long long serialGone = gone(serial);
+  long long managerGone = gone(manager);
+  // 5000 ms of quiet, then 1000 ms for the other threads to finish.
+  EXPECT_GE(serialGone, 4500);
+  EXPECT_LE(serialGone, 12000);
+  EXPECT_GE(managerGone, 4500);
+  EXPECT_LE(managerGone, 12000);
+
+  // With no server running: a dash and "UnregServer" in any letter case
+  // removes the serial server's registration, the AppID part included.
+  const std::string cls = "CLSID\\" + kSerial;
+  ASSERT_TRUE(dravel_test::KeyExists(HKEY_CLASSES_ROOT, cls + "\\Implemented Categories"));
+  EXPECT_EQ(RunProgram({DRAVEL_SERIAL_SERVER, "-unregSERVER"}), 0);
+  EXPECT_FALSE(dravel_test::KeyExists(HKEY_CLASSES_ROOT, cls));
+  EXPECT_FALSE(dravel_test::KeyExists(HKEY_CLASSES_ROOT, std::string("AppID\\") + DRAVEL_APPID_KqSerialPort));
+  EXPECT_FALSE(dravel_test::KeyExists(HKEY_CLASSES_ROOT, "DravelSerialPort.DravelSerial.1"));
+  EXPECT_FALSE(dravel_test::KeyExists(HKEY_CLASSES_ROOT, std::string("TypeLib\\") + DRAVEL_LIBID_KQSERIALPORTLib));
+  EXPECT_TRUE(ServerPids(serial).empty());  // it did not stay to serve
+  EXPECT_EQ(RunProgram({DRAVEL_SERIAL_SERVER, "/RegServer"}), 0);
+  EXPECT_TRUE(dravel_test::KeyExists(HKEY_CLASSES_ROOT, cls + "\\LocalServer32"));
+}
+
+[[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+}  // namespace

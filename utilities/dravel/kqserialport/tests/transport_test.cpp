@@ -1,0 +1,311 @@
+// The serial transport object in process: its contract edge cases, connect
+// and reconfigure, shared ports, WriteData results and the settings it stores.
+#include "DravelSerial.h"
+#include "PortTestSupport.h"
+#include "ProfileEx.h"
+#include "SerialSettingsForm.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+using dravel_test::PumpUntil;
+using dravel_test::WaitFor;
+
+namespace {
+
+// A sink that records the events of one transport.
+class EventSink : public _IDravelCommEvents {
+ public:
+  STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID__IDravelCommEvents) {
+      *ppv = static_cast<_IDravelCommEvents*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHOD_(ULONG, AddRef)() override { return ++refs; }
+  STDMETHOD_(ULONG, Release)() override { return --refs; }
+  STDMETHOD(OnRecieveData)(VARIANT v) override {
+    data += dravel_test::BytesOf(v);
+    ++dataEvents;
+    return S_OK;
+  }
+  STDMETHOD(OnConnectInfoChange)(BSTR text) override {
+    texts.push_back(nv::com::ToUtf8(text));
+    return S_OK;
+  }
+  ULONG refs = 1;
+  std::string data;
+  int dataEvents = 0;
+  std::vector<std::string> texts;
+};
+
+class TransportTest : public dravel_test::PortTest {
+ protected:
+  // A new transport object with one reference, its sink advised.
+  IDravelComm* NewTransport(EventSink* sink = nullptr) {
+    CComObject<CDravelSerial>* obj = nullptr;
+    EXPECT_EQ(CComObject<CDravelSerial>::CreateInstance(&obj), S_OK);
+    obj->AddRef();
+    if (sink) {
+      DWORD cookie = 0;
+      EXPECT_EQ(AtlAdvise(obj->GetUnknown(), sink, IID__IDravelCommEvents, &cookie), S_OK);
+    }
+    return obj;
+  }
+  static CDravelSerial* Impl(IDravelComm* p) { return static_cast<CDravelSerial*>(p); }
+  static HRESULT Connect(IDravelComm* t, const char* text) {
+    CComBSTR b(text);
+    return t->Connect(b, nullptr);
+  }
+  static std::string Info(IDravelComm* t) {
+    CComBSTR b;
+    HRESULT hr = t->GetConnectionInfo(&b);
+    return hr == S_OK ? nv::com::ToUtf8(b) : "<" + std::to_string(hr) + ">";
+  }
+  CProfileEx profile;
+};
+
+TEST_F(TransportTest, ContractEdgeCases) {
+  IDravelComm* t = NewTransport();
+  IDravelComm* other = NewTransport();
+  // A target transport is refused and changes nothing; so is a text with no port.
+  EXPECT_EQ(t->Connect(CComBSTR("COM3"), other), E_INVALIDARG);
+  EXPECT_EQ(t->Connect(nullptr, nullptr), E_INVALIDARG);
+  EXPECT_EQ(Connect(t, "57600"), E_INVALIDARG);
+  EXPECT_EQ(Connect(t, "COM65"), E_INVALIDARG);
+  EXPECT_FALSE(line3->IsOpen());
+
+  EXPECT_EQ(t->GetDescription(nullptr), E_POINTER);
+  EXPECT_EQ(t->GetIcon(nullptr), E_POINTER);
+  EXPECT_EQ(t->GetConnectionInfo(nullptr), E_POINTER);
+  EXPECT_EQ(t->GetNextDravel(nullptr), E_POINTER);
+  EXPECT_EQ(t->EnumPorts(nullptr), E_POINTER);
+  EXPECT_EQ(t->GetShortName(nullptr), E_POINTER);
+
+  IDravelComm* next = other;
+  EXPECT_EQ(t->GetNextDravel(&next), S_OK);
+  EXPECT_EQ(next, nullptr);
+  CComBSTR s;
+  EXPECT_EQ(t->GetDescription(&s), S_OK);
+  EXPECT_EQ(nv::com::ToUtf8(s), "Hello Dravels...");
+  s.Empty();
+  EXPECT_EQ(t->GetShortName(&s), S_OK);
+  EXPECT_EQ(nv::com::ToUtf8(s), "Serial Port");
+  s.Empty();
+  EXPECT_EQ(t->GetConnectionInfo(&s), S_FALSE);
+  EXPECT_EQ(s.m_str, nullptr);
+  LONG written = 7;
+  BYTE b = 1;
+  EXPECT_EQ(t->WriteData(1, &b, &written), E_FAIL);
+  EXPECT_EQ(t->Disconnect(), S_OK);
+  EXPECT_EQ(t->Reset(), S_OK);
+  other->Release();
+  t->Release();
+}
+
+TEST_F(TransportTest, FirstConnectUsesDefaultsStoresAndTellsEveryClient) {
+  EventSink sinkA, sinkB;
+  IDravelComm* a = NewTransport(&sinkA);
+  IDravelComm* b = NewTransport(&sinkB);
+  const std::string defaults = "19200, None, 8, 1, NoRTSCTS, NoXONXOFF, NoSleepTimeout, , NoDTR";
+  ASSERT_EQ(Connect(a, "COM3"), S_OK);
+  EXPECT_TRUE(line3->IsOpen());
+  DCB dcb = line3->State();
+  EXPECT_EQ(dcb.BaudRate, 19200u);
+  EXPECT_EQ(dcb.ByteSize, 8);
+  EXPECT_EQ(dcb.Parity, NOPARITY);
+  EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+  EXPECT_EQ(dcb.fOutxCtsFlow, 0u);
+  EXPECT_EQ(dcb.fOutX, 0u);
+  EXPECT_FALSE(line3->Dtr());
+  EXPECT_EQ(profile.GetPortText(3), defaults);
+  EXPECT_EQ(sinkA.texts, (std::vector<std::string>{defaults}));
+  EXPECT_EQ(Info(a), "COM3, " + defaults);
+
+  // A second client joins; the settings text goes to every client of the port.
+  ASSERT_EQ(Connect(b, "COM3"), S_OK);
+  EXPECT_EQ(sinkA.texts.size(), 2u);
+  EXPECT_EQ(sinkB.texts, (std::vector<std::string>{defaults}));
+
+  // A later connect with a baud rate alone changes only that, on the same port.
+  ASSERT_EQ(Connect(a, "57600"), S_OK);
+  EXPECT_EQ(line3->State().BaudRate, 57600u);
+  EXPECT_EQ(Info(a), "COM3, 57600, None, 8, 1, NoRTSCTS, NoXONXOFF, NoSleepTimeout, , NoDTR");
+  EXPECT_EQ(sinkB.texts.back(), "57600, None, 8, 1, NoRTSCTS, NoXONXOFF, NoSleepTimeout, , NoDTR");
+
+  // Both receive what the port receives.
+  ASSERT_TRUE(line3->Feed("ping"));
+  ASSERT_TRUE(PumpUntil([&] { return sinkA.data == "ping" && sinkB.data == "ping"; }));
+
+  // The first to leave keeps the port open for the other; the last closes it.
+  EXPECT_EQ(a->Disconnect(), S_OK);
+  EXPECT_TRUE(line3->IsOpen());
+  EXPECT_EQ(Info(a), "<1>");
+  b->Release();  // the last reference runs Disconnect
+  EXPECT_FALSE(line3->IsOpen());
+  a->Release();
+  EXPECT_EQ(sinkA.refs, 1u);
+  EXPECT_EQ(sinkB.refs, 1u);
+}
+
+TEST_F(TransportTest, StoredSettingsAndTheSleepTimeout) {
+  profile.SetPortText(3, "38400, Even, 7, 2, RTSCTS, NoXONXOFF, SleepTimeout=2000, , DTR");
+  IDravelComm* t = NewTransport();
+  ASSERT_EQ(Connect(t, "COM3 Odd"), S_OK);
+  DCB dcb = line3->State();
+  EXPECT_EQ(dcb.BaudRate, 38400u);
+  EXPECT_EQ(dcb.Parity, ODDPARITY);  // named in the text: wins over the stored value
+  EXPECT_EQ(dcb.ByteSize, 7);
+  EXPECT_EQ(dcb.fOutxCtsFlow, 1u);
+  EXPECT_TRUE(line3->Dtr());
+  // A stored sleep timeout is not applied.
+  EXPECT_EQ(Impl(t)->JoinedPort()->GetSleepTimeout(), -1);
+  EXPECT_EQ(profile.GetPortText(3), "38400, Odd, 7, 2, RTSCTS, NoXONXOFF, NoSleepTimeout, , DTR");
+
+  // One in the text is; the device state shows while the handshake is on.
+  ASSERT_EQ(Connect(t, "SleepTimeout=2000"), S_OK);
+  EXPECT_EQ(Impl(t)->JoinedPort()->GetSleepTimeout(), 2000);
+  EXPECT_EQ(Info(t), "COM3, 38400, Odd, 7, 2, RTSCTS, NoXONXOFF, SleepTimeout=2000, DeviceSleep=0, DTR");
+  t->Release();
+}
+
+TEST_F(TransportTest, MovingToAnotherPortClosesTheOldOneOnlyWhenItIsEmpty) {
+  IDravelComm* a = NewTransport();
+  IDravelComm* b = NewTransport();
+  ASSERT_EQ(Connect(a, "COM3"), S_OK);
+  ASSERT_EQ(Connect(b, "COM3"), S_OK);
+  ASSERT_EQ(Connect(a, "COM4"), S_OK);
+  EXPECT_TRUE(line3->IsOpen());
+  EXPECT_TRUE(line4->IsOpen());
+  EXPECT_EQ(Impl(a)->PortNumber(), 4);
+  EXPECT_EQ(Port(3)->GetClientCount(), 1);
+  ASSERT_EQ(Connect(b, "COM4"), S_OK);
+  EXPECT_FALSE(line3->IsOpen());
+  EXPECT_EQ(Port(4)->GetClientCount(), 2);
+
+  // A port that cannot be opened: unjoined, port number kept for a retry.
+  IDravelComm* c = NewTransport();
+  EXPECT_EQ(Connect(c, "COM9"), E_FAIL);
+  EXPECT_EQ(Impl(c)->JoinedPort(), nullptr);
+  EXPECT_EQ(Impl(c)->PortNumber(), 9);
+  EXPECT_EQ(Port(9)->GetClientCount(), 0);
+  auto line9 = std::make_unique<nv::FakeSerialLine>("dravel-com9");
+  NvComPortMapSet(9, line9->Device().c_str());
+  EXPECT_EQ(Connect(c, "9600"), S_OK);
+  EXPECT_TRUE(line9->IsOpen());
+  c->Release();
+  a->Release();
+  b->Release();
+  EXPECT_FALSE(line4->IsOpen());
+}
+
+TEST_F(TransportTest, EnumPortsListsThePresentPorts) {
+  NvComPortMapClear();
+  auto l1 = std::make_unique<nv::FakeSerialLine>("dravel-com1");
+  NvComPortMapSet(1, l1->Device().c_str());
+  NvComPortMapSet(3, line3->Device().c_str());
+  IDravelComm* t = NewTransport();
+  CComPtr<IEnumDravelPorts> e;
+  ASSERT_EQ(t->EnumPorts(&e), S_OK);
+  BSTR names[4] = {};
+  ULONG got = 0;
+  EXPECT_EQ(e->Next(4, names, &got), S_FALSE);
+  ASSERT_EQ(got, 2u);
+  EXPECT_EQ(nv::com::ToUtf8(names[0]), "COM1");
+  EXPECT_EQ(nv::com::ToUtf8(names[1]), "COM3");
+  for (ULONG i = 0; i < got; ++i) SysFreeString(names[i]);
+  t->Release();
+}
+
+TEST_F(TransportTest, SettingsDialogAppliesToEveryClientOfThePort) {
+  EventSink sinkA, sinkB;
+  IDravelComm* a = NewTransport(&sinkA);
+  IDravelComm* b = NewTransport(&sinkB);
+  ASSERT_EQ(Connect(a, "COM3"), S_OK);
+  ASSERT_EQ(Connect(b, "COM3"), S_OK);
+  sinkA.texts.clear();
+  sinkB.texts.clear();
+
+  // What OK of the dialog does with the record of COM3 the user edited.
+  CSerialSettingsForm form;
+  form.Init("COM3", {3, 4}, profile);
+  SerialFormControls c = form.Load();
+  c.baudText = "115200";
+  c.parityIndex = 2;
+  c.dtrCheck = 1;
+  ASSERT_TRUE(form.Ok(c, profile, [&](int n) -> IPortSettingsTarget* { return Port(n); }));
+  const std::string text = "115200, Even, 8, 1, NoRTSCTS, NoXONXOFF, NoSleepTimeout, , DTR";
+  EXPECT_EQ(profile.GetPortText(3), text);
+  EXPECT_EQ(sinkA.texts, (std::vector<std::string>{text}));
+  EXPECT_EQ(sinkB.texts, (std::vector<std::string>{text}));
+  DCB dcb = line3->State();
+  EXPECT_EQ(dcb.BaudRate, 115200u);
+  EXPECT_EQ(dcb.Parity, EVENPARITY);
+  EXPECT_TRUE(line3->Dtr());
+  a->Release();
+  b->Release();
+}
+
+TEST_F(TransportTest, WriteDataSaysWhatWasWritten) {
+  IDravelComm* t = NewTransport();
+  ASSERT_EQ(Connect(t, "COM3"), S_OK);
+  BYTE bytes[] = {1, 2, 3};
+  LONG written = -1;
+  EXPECT_EQ(t->WriteData(3, bytes, &written), S_OK);
+  EXPECT_EQ(written, 3);
+  EXPECT_EQ(t->WriteData(3, bytes, nullptr), S_OK);
+  EXPECT_EQ(line3->TakeOutput(), std::string("\1\2\3\1\2\3"));
+  EXPECT_EQ(t->WriteData(0, nullptr, &written), S_OK);
+  EXPECT_EQ(written, 0);
+  EXPECT_EQ(t->WriteData(-1, bytes, &written), E_INVALIDARG);
+  EXPECT_EQ(t->WriteData(2, nullptr, &written), E_POINTER);
+
+  // A device that does not wake: nothing written is a failure, with the count stored.
+  NvClockSetManual(TRUE);
+  ASSERT_EQ(Connect(t, "SleepTimeout=100"), S_OK);
+  ASSERT_TRUE(line3->SetModemStatus(MS_DSR_ON));
+  ASSERT_TRUE(WaitFor([&] { return dravel_test::AwakeStateIs(Impl(t)->JoinedPort(), false); }));
+  std::thread later([] {
+    NvClockWaitForTimedWaiters(1, 10000);
+    NvClockAdvance(30000);
+  });
+  written = -1;
+  EXPECT_EQ(t->WriteData(3, bytes, &written), E_FAIL);
+  later.join();
+  EXPECT_EQ(written, 0);
+  EXPECT_EQ(line3->TakeOutput(), "");
+  t->Release();
+}
+
+TEST_F(TransportTest, WriteDataReportsAPartialWrite) {
+  // A pseudo-terminal whose other end reads nothing fills up; the write ends
+  // after its 5000 ms timeout with the part that went out.
+  nv::TestPty pty(5);
+  ASSERT_TRUE(pty.Ok());
+  NvClockSetManual(TRUE);
+  IDravelComm* t = NewTransport();
+  ASSERT_EQ(Connect(t, "COM5"), S_OK);
+  std::vector<BYTE> big(8 << 20, 0x55);
+  // The clock moves on in steps until the write has given up.
+  std::atomic<bool> done{false};
+  std::thread clock([&] {
+    while (!done) {
+      NvClockAdvance(100);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  LONG written = -1;
+  EXPECT_EQ(t->WriteData(static_cast<LONG>(big.size()), big.data(), &written), S_FALSE);
+  done = true;
+  clock.join();
+  EXPECT_GT(written, 0);
+  EXPECT_LT(written, static_cast<LONG>(big.size()));
+  t->Release();
+}
+
+}  // namespace

@@ -1,11 +1,19 @@
 // A small windowing demo that runs on any display backend: a frame with three
 // child windows that paint, a timer that counts, and mouse tracking.
 //
-//   nv_display_demo [--ms N] [--hover] [--screenshot file.png]
+//   nv_display_demo [--ms N] [--hover] [--screenshot file.png] [--events]
 //
 // --ms N          leave after N milliseconds (real time); otherwise run until closed
 // --hover         put the pointer on the left panel at the start (it turns blue)
 // --screenshot F  save the screen image (headless display) when leaving
+// --events        tell on standard output what happens: "ready" once the frame
+//                 shows, "tick" at the first tick of the timer, "char N" for
+//                 typed characters, "click 1" / "click 0" as a click turns the
+//                 right panel yellow or back, "close" when asked to close
+//
+// Typing turns the middle panel purple and shows the character; a click on
+// the right panel turns it yellow (and back).
+#include <win/display.h>
 #include <win/displaytest.h>
 #include <win/kernel.h>
 #include <win/user.h>
@@ -26,6 +34,15 @@ struct Panel {
 
 Panel g_panels[3] = {{nullptr, RGB(200, 0, 0)}, {nullptr, RGB(0, 160, 0)}, {nullptr, RGB(240, 240, 240)}};
 int g_ticks = 0;
+bool g_events = false;
+char g_typed = 0;
+
+void Tell(const char* fmt, int value) {
+  if (!g_events) return;
+  printf(fmt, value);
+  printf("\n");
+  fflush(stdout);
+}
 
 Panel* PanelOf(HWND h) {
   for (Panel& p : g_panels)
@@ -47,6 +64,13 @@ LRESULT CALLBACK PanelProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         InvalidateRect(h, nullptr, FALSE);
       }
       return 0;
+    case WM_LBUTTONDOWN:
+      if (p == &g_panels[2]) {
+        p->colour = p->colour == RGB(240, 240, 240) ? RGB(250, 220, 0) : RGB(240, 240, 240);
+        InvalidateRect(h, nullptr, FALSE);
+        Tell("click %d", p->colour == RGB(250, 220, 0));
+      }
+      return 0;
     case WM_MOUSELEAVE:
       if (p) {
         p->hovered = false;
@@ -60,13 +84,15 @@ LRESULT CALLBACK PanelProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       GetClientRect(h, &r);
       COLORREF c = p ? p->colour : RGB(128, 128, 128);
       if (p == &g_panels[0] && p->hovered) c = RGB(0, 0, 220);
+      if (p == &g_panels[1] && g_typed) c = RGB(128, 0, 128);
       HBRUSH b = CreateSolidBrush(c);
       FillRect(dc, &r, b);
       DeleteObject(b);
       SetBkMode(dc, TRANSPARENT);
       if (p == &g_panels[1]) {
         char text[32];
-        snprintf(text, sizeof text, "%d", g_ticks);
+        if (g_typed) snprintf(text, sizeof text, "%d %c", g_ticks, g_typed);
+        else snprintf(text, sizeof text, "%d", g_ticks);
         SetTextColor(dc, RGB(255, 255, 255));
         DrawText(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
       }
@@ -103,9 +129,19 @@ LRESULT CALLBACK FrameProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_TIMER:
-      ++g_ticks;
+      if (++g_ticks == 1) Tell("tick", 0);
       InvalidateRect(g_panels[1].hwnd, nullptr, FALSE);
       return 0;
+    case WM_CHAR:
+      if (wp >= 32 && wp < 127) {
+        g_typed = static_cast<char>(wp);
+        InvalidateRect(g_panels[1].hwnd, nullptr, FALSE);
+      }
+      Tell("char %d", static_cast<int>(wp));
+      return 0;
+    case WM_CLOSE:
+      Tell("close", 0);
+      break;
     case WM_DESTROY:
       KillTimer(h, 1);
       PostQuitMessage(0);
@@ -124,6 +160,7 @@ int main(int argc, char** argv) {
     if (!strcmp(argv[i], "--ms") && i + 1 < argc) ms = atol(argv[++i]);
     else if (!strcmp(argv[i], "--hover")) hover = true;
     else if (!strcmp(argv[i], "--screenshot") && i + 1 < argc) shot = argv[++i];
+    else if (!strcmp(argv[i], "--events")) g_events = true;
   }
   WNDCLASS wc{};
   wc.lpfnWndProc = FrameProc;
@@ -145,6 +182,12 @@ int main(int argc, char** argv) {
     RECT r;
     GetWindowRect(g_panels[0].hwnd, &r);
     SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  if (g_events) {
+    // Everything painted so far is on the display before anyone looks.
+    NvUserFlushSurfaces();
+    nv::display::Current().Sync();
+    Tell("ready", 0);
   }
   DWORD start = GetTickCount();
   MSG msg;

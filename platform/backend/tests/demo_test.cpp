@@ -40,7 +40,9 @@ TEST(DisplayDemo, PaintsCountsAndFollowsThePointerHeadless) {
   std::string a0 = "nv_display_demo", a1 = "--ms", a2 = "400", a3 = "--hover", a4 = "--screenshot";
   char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), shot.data(), nullptr};
   pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, NV_DISPLAY_DEMO, &fa, nullptr, argv, environ), 0);
+  int spawned = posix_spawn(&pid, NV_DISPLAY_DEMO, &fa, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&fa);
+  ASSERT_EQ(spawned, 0);
   close(fds[1]);
   std::string out;
   char buf[128];
@@ -49,7 +51,6 @@ TEST(DisplayDemo, PaintsCountsAndFollowsThePointerHeadless) {
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  posix_spawn_file_actions_destroy(&fa);
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0) << out;
   int ticks = 0;

@@ -1,0 +1,1281 @@
+// The X11 display: one X window per top-level or popup window, the pixels of
+// its surface uploaded after paints, X input turned into the window manager's
+// events, and drag outlines drawn on the root window.
+//
+// Locking: one mutex (xm_) guards the connection and every surface; all Xlib
+// calls happen under it (the connection is not opened for threads, so Xlib
+// does no locking of its own). Dispatch holds a second mutex (dm_) across
+// reading and reporting so that input reaches the window manager in order,
+// and reports with xm_ released: the sink takes the window manager's lock,
+// and the window manager calls surfaces with that lock held.
+//
+// Waking: every thread with a queue polls ConnectionFd. It is an epoll set of
+// the X socket and an eventfd: a round trip made outside Dispatch (Sync, a
+// property read) can leave events in Xlib's buffer where the socket no longer
+// shows them, and then the eventfd is poked.
+#include <win/display.h>
+#include <win/gdi.h>
+#include <win/gdisurface.h>
+#include <win/user.h>
+
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace nv::display {
+namespace {
+// Xlib names its event types with plain macros; the sink's method of the same
+// name is called from here, before they exist.
+void ReportExpose(EventSink& sink, HWND hwnd, const RECT& r) { sink.Expose(hwnd, r); }
+}  // namespace
+}  // namespace nv::display
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/keysym.h>
+#ifdef NV_HAVE_XSHAPE
+#include <X11/extensions/shape.h>
+#endif
+
+#include "x11.h"
+
+namespace nv::display {
+
+namespace {
+
+using XWindow = ::Window;
+
+struct Dib {
+  HBITMAP bitmap = nullptr;
+  uint32_t* bits = nullptr;
+  int w = 0;
+  int h = 0;
+};
+
+Dib MakeDib(int w, int h, uint32_t fill) {
+  Dib d;
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;  // top-down
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  d.bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!d.bitmap || !bits) {
+    if (d.bitmap) DeleteObject(d.bitmap);
+    return Dib{};
+  }
+  d.bits = static_cast<uint32_t*>(bits);
+  d.w = w;
+  d.h = h;
+  std::fill_n(d.bits, static_cast<size_t>(w) * static_cast<size_t>(h), fill);
+  return d;
+}
+
+// A new bitmap of the new size that keeps the old pixels at its top-left.
+Dib Resized(const Dib& old, int w, int h) {
+  Dib d = MakeDib(w, h, 0xFFFFFF);
+  if (!d.bitmap) return old;
+  int cw = std::min(d.w, old.w), ch = std::min(d.h, old.h);
+  for (int y = 0; y < ch; ++y)
+    memcpy(d.bits + static_cast<size_t>(y) * d.w, old.bits + static_cast<size_t>(y) * old.w,
+           static_cast<size_t>(cw) * 4);
+  return d;
+}
+
+int Width(const RECT& r) { return r.right - r.left; }
+int Height(const RECT& r) { return r.bottom - r.top; }
+
+// Number of the lowest set bit and the width of a colour mask.
+void MaskShape(unsigned long mask, int* shift, int* bits) {
+  *shift = 0;
+  *bits = 0;
+  if (!mask) return;
+  while (!(mask & 1)) {
+    mask >>= 1;
+    ++*shift;
+  }
+  while (mask & 1) {
+    mask >>= 1;
+    ++*bits;
+  }
+}
+
+// Requests on windows that are going away (or focus on one not yet shown)
+// fail harmlessly; Xlib's default handler would end the process.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// Standard cursors and their shapes in the cursor font.
+struct StandardCursor {
+  LPCSTR id;
+  unsigned shape;
+};
+const StandardCursor kStandardCursors[] = {
+    {IDC_ARROW, XC_left_ptr},
+    {IDC_IBEAM, XC_xterm},
+    {IDC_WAIT, XC_watch},
+    {IDC_CROSS, XC_crosshair},
+    {IDC_UPARROW, XC_sb_up_arrow},
+    {IDC_SIZE, XC_fleur},
+    {IDC_SIZEALL, XC_fleur},
+    {IDC_ICON, XC_icon},
+    {IDC_SIZENWSE, XC_bottom_right_corner},
+    {IDC_SIZENESW, XC_bottom_left_corner},
+    {IDC_SIZEWE, XC_sb_h_double_arrow},
+    {IDC_SIZENS, XC_sb_v_double_arrow},
+    {IDC_NO, XC_X_cursor},
+    {IDC_HAND, XC_hand2},
+    {IDC_APPSTARTING, XC_watch},
+    {IDC_HELP, XC_question_arrow},
+};
+
+// One thing read from the connection, reported once xm_ is released.
+struct Action {
+  enum Kind { kMove, kButton, kWheel, kKey, kExpose, kConfigured, kClose, kFocus, kWorkArea } kind;
+  HWND hwnd = nullptr;
+  POINT pt{};
+  RECT rect{};
+  int value = 0;  // button, wheel delta
+  bool flag = false;  // button/key down, horizontal wheel, focused
+  unsigned long keysym = 0;
+  unsigned keycode = 0;
+};
+
+class X11Backend;
+
+class X11Surface : public Surface {
+ public:
+  X11Surface(X11Backend* owner, const SurfaceInfo& info);
+  ~X11Surface() override;
+  HBITMAP Bitmap() override;
+  void Configure(const RECT& screenRect) override;
+  void Show(bool visible) override;
+  void PlaceBelow(Surface* above) override;
+  void Present(const RECT& dirty) override;
+  void SetTitle(const char* title) override;
+  void SetShape(HRGN region) override;
+  void SetLayered(COLORREF key, BYTE alpha, DWORD flags) override;
+  void Activate() override;
+
+  // All below guarded by the backend's xm_.
+  X11Backend* owner;
+  HWND hwnd;
+  XWindow win = 0;
+  XWindow parent = 0;  // a reparenting desktop window manager's frame, or the root
+  bool overrideRedirect = false;
+  Dib dib;
+  RECT rect;
+  bool wantVisible = false;
+  bool mapped = false;
+  bool focused = false;
+  bool pendingFocus = false;
+  std::deque<RECT> requested;  // geometry asked of the server, not yet confirmed
+  X11Surface* lastAbove = nullptr;
+  bool stackKnown = false;
+  std::vector<RECT> shape;  // window region (surface coordinates)
+  bool shaped = false;
+  COLORREF key = 0;
+  DWORD layered = 0;
+};
+
+class X11Backend : public Backend {
+ public:
+  static std::unique_ptr<Backend> Create();
+  ~X11Backend() override;
+
+  const char* Name() const override { return "x11"; }
+  std::unique_ptr<Surface> CreateSurface(const SurfaceInfo& info) override;
+  SIZE ScreenSize() override { return SIZE{screenW_, screenH_}; }
+  HBITMAP DesktopSurface() override { return desk_.bitmap; }
+  void DesktopDrawn(const RECT& rect) override;
+  void SetCursor(HCURSOR cursor) override;
+  void WarpPointer(POINT screen) override;
+  int ConnectionFd() override { return epfd_; }
+  void Dispatch(EventSink& sink) override;
+  void Sync() override;
+
+  // Used by surfaces, with xm_ held.
+  class XLock {
+   public:
+    explicit XLock(X11Backend* b) : b_(b) { b_->xm_.lock(); }
+    ~XLock() {
+      if (XQLength(b_->dpy_) > 0) b_->Nudge();
+      b_->xm_.unlock();
+    }
+    XLock(const XLock&) = delete;
+    XLock& operator=(const XLock&) = delete;
+
+   private:
+    X11Backend* b_;
+  };
+  void CreateWindowLocked(X11Surface* s, const SurfaceInfo& info);
+  void DestroyWindowLocked(X11Surface* s);
+  void PutLocked(XWindow target, GC gc, const uint32_t* bits, int stride, const RECT& r, int dx, int dy);
+  void FocusLocked(X11Surface* s);
+  void UpdateShapeLocked(X11Surface* s);
+  void SetOpacityLocked(X11Surface* s, BYTE alpha, bool on);
+  void SetTitleLocked(X11Surface* s, const char* title);
+  Display* dpy() { return dpy_; }
+
+ private:
+  X11Backend() = default;
+  bool Open();
+  void Nudge() {
+    uint64_t one = 1;
+    ssize_t n = write(evfd_, &one, sizeof one);
+    (void)n;
+  }
+  Cursor CursorFor(HCURSOR h);
+  Cursor MakeIconCursorLocked(const ICONINFO& ii, const std::vector<uint32_t>& color, const std::vector<uint32_t>& mask,
+                              int w, int h);
+  void Translate(XEvent& ev, std::vector<Action>& out);
+  void Deliver(const Action& a, EventSink& sink);
+  X11Surface* FindLocked(XWindow w) {
+    auto it = byWindow_.find(w);
+    return it == byWindow_.end() ? nullptr : it->second;
+  }
+  RECT RootRectLocked(X11Surface* s, const XConfigureEvent& ce);
+  bool ReadWorkAreaLocked(RECT* out);
+  void ApplyWorkArea();
+
+  friend class X11Surface;
+
+  std::mutex xm_;
+  std::mutex dm_;
+  Display* dpy_ = nullptr;
+  int screen_ = 0;
+  XWindow root_ = 0;
+  Visual* visual_ = nullptr;
+  int depth_ = 0;
+  bool direct_ = false;  // the visual's pixels are 0x00RRGGBB like the surfaces'
+  int rShift_ = 0, rBits_ = 0, gShift_ = 0, gBits_ = 0, bShift_ = 0, bBits_ = 0;
+  int screenW_ = 0, screenH_ = 0;
+  int epfd_ = -1;
+  int evfd_ = -1;
+  GC gc_ = nullptr;     // uploads
+  GC xorGc_ = nullptr;  // drag outlines on the root window
+  bool wmPresent_ = false;
+  unsigned numLockMask_ = Mod2Mask;
+  std::map<XWindow, X11Surface*> byWindow_;
+  std::map<HWND, X11Surface*> byHwnd_;
+  Dib desk_;
+  std::vector<uint32_t> deskShown_;  // what the root shows of the desktop surface
+  // Cursors.
+  std::once_flag standardOnce_;
+  std::vector<std::pair<HCURSOR, unsigned>> standard_;
+  std::map<HCURSOR, Cursor> cursors_;
+  std::map<unsigned, Cursor> fontCursors_;
+  Cursor current_ = 0;
+  Cursor blank_ = 0;
+  // Work area of the desktop, applied to the window manager's metrics.
+  RECT workArea_{};
+  bool workAreaKnown_ = false;
+  bool workAreaApplied_ = false;
+  POINT lastPointer_{-1, -1};
+  struct Atoms {
+    Atom protocols, deleteWindow, ping, netWmName, utf8, motifHints, windowType, typeNormal, typeDialog, typeUtility,
+        typePopup, pid, activeWindow, workArea, supportingWm, opacity;
+  } a_{};
+};
+
+// ------------------------------------------------------------------ backend
+
+std::unique_ptr<Backend> X11Backend::Create() {
+  std::unique_ptr<X11Backend> b(new X11Backend);
+  if (!b->Open()) return nullptr;
+  return b;
+}
+
+bool X11Backend::Open() {
+  dpy_ = XOpenDisplay(nullptr);
+  if (!dpy_) return false;
+  XSetErrorHandler(&IgnoreXError);
+  screen_ = DefaultScreen(dpy_);
+  root_ = RootWindow(dpy_, screen_);
+  visual_ = DefaultVisual(dpy_, screen_);
+  depth_ = DefaultDepth(dpy_, screen_);
+  screenW_ = DisplayWidth(dpy_, screen_);
+  screenH_ = DisplayHeight(dpy_, screen_);
+  if (visual_->c_class != TrueColor && visual_->c_class != DirectColor) {
+    // Palette displays are not supported.
+    XCloseDisplay(dpy_);
+    dpy_ = nullptr;
+    return false;
+  }
+  MaskShape(visual_->red_mask, &rShift_, &rBits_);
+  MaskShape(visual_->green_mask, &gShift_, &gBits_);
+  MaskShape(visual_->blue_mask, &bShift_, &bBits_);
+  direct_ = (depth_ == 24 || depth_ == 32) && visual_->red_mask == 0xFF0000 && visual_->green_mask == 0xFF00 &&
+            visual_->blue_mask == 0xFF;
+
+  const char* names[] = {"WM_PROTOCOLS",
+                         "WM_DELETE_WINDOW",
+                         "_NET_WM_PING",
+                         "_NET_WM_NAME",
+                         "UTF8_STRING",
+                         "_MOTIF_WM_HINTS",
+                         "_NET_WM_WINDOW_TYPE",
+                         "_NET_WM_WINDOW_TYPE_NORMAL",
+                         "_NET_WM_WINDOW_TYPE_DIALOG",
+                         "_NET_WM_WINDOW_TYPE_UTILITY",
+                         "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+                         "_NET_WM_PID",
+                         "_NET_ACTIVE_WINDOW",
+                         "_NET_WORKAREA",
+                         "_NET_SUPPORTING_WM_CHECK",
+                         "_NET_WM_WINDOW_OPACITY"};
+  Atom atoms[std::size(names)];
+  XInternAtoms(dpy_, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
+  a_ = Atoms{atoms[0], atoms[1], atoms[2],  atoms[3],  atoms[4],  atoms[5],  atoms[6],  atoms[7],
+             atoms[8], atoms[9], atoms[10], atoms[11], atoms[12], atoms[13], atoms[14], atoms[15]};
+
+  // A desktop window manager announces itself on the root window.
+  {
+    Atom type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy_, root_, a_.supportingWm, 0, 1, False, XA_WINDOW, &type, &format, &n, &after, &data) ==
+            Success &&
+        data) {
+      wmPresent_ = n == 1 && format == 32;
+      XFree(data);
+    }
+  }
+  workAreaKnown_ = ReadWorkAreaLocked(&workArea_);
+  XSelectInput(dpy_, root_, PropertyChangeMask);
+
+  // Key repeat as presses without releases in between, as the window manager counts them.
+  Bool supported = False;
+  XkbSetDetectableAutoRepeat(dpy_, True, &supported);
+  if (XModifierKeymap* map = XGetModifierMapping(dpy_)) {
+    KeyCode numLock = XKeysymToKeycode(dpy_, XK_Num_Lock);
+    for (int mod = 0; mod < 8 && numLock; ++mod)
+      for (int k = 0; k < map->max_keypermod; ++k)
+        if (map->modifiermap[mod * map->max_keypermod + k] == numLock) numLockMask_ = 1u << mod;
+    XFreeModifiermap(map);
+  }
+
+  gc_ = XCreateGC(dpy_, root_, 0, nullptr);
+  XGCValues v{};
+  v.function = GXxor;
+  v.subwindow_mode = IncludeInferiors;
+  v.plane_mask = AllPlanes;
+  xorGc_ = XCreateGC(dpy_, root_, GCFunction | GCSubwindowMode | GCPlaneMask, &v);
+
+  desk_ = MakeDib(screenW_, screenH_, 0);
+  if (!desk_.bitmap) return false;
+  deskShown_.assign(static_cast<size_t>(desk_.w) * desk_.h, 0);
+  NvGdiSetDesktopSurface(desk_.bitmap);
+
+  epfd_ = epoll_create1(EPOLL_CLOEXEC);
+  evfd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  int xfd = ConnectionNumber(dpy_);
+  fcntl(xfd, F_SETFD, FD_CLOEXEC);
+  if (epfd_ < 0 || evfd_ < 0) return false;
+  epoll_event e{};
+  e.events = EPOLLIN;
+  e.data.fd = xfd;
+  epoll_ctl(epfd_, EPOLL_CTL_ADD, xfd, &e);
+  e.data.fd = evfd_;
+  epoll_ctl(epfd_, EPOLL_CTL_ADD, evfd_, &e);
+  XFlush(dpy_);
+  return true;
+}
+
+X11Backend::~X11Backend() {
+  if (desk_.bitmap) {
+    if (NvGdiGetDesktopSurface() == desk_.bitmap) NvGdiSetDesktopSurface(nullptr);
+    DeleteObject(desk_.bitmap);
+  }
+  if (dpy_) {
+    for (auto& [h, c] : cursors_)
+      if (c) XFreeCursor(dpy_, c);
+    for (auto& [s, c] : fontCursors_) XFreeCursor(dpy_, c);
+    if (blank_) XFreeCursor(dpy_, blank_);
+    if (gc_) XFreeGC(dpy_, gc_);
+    if (xorGc_) XFreeGC(dpy_, xorGc_);
+    XCloseDisplay(dpy_);
+  }
+  if (epfd_ >= 0) close(epfd_);
+  if (evfd_ >= 0) close(evfd_);
+}
+
+bool X11Backend::ReadWorkAreaLocked(RECT* out) {
+  Atom type;
+  int format;
+  unsigned long n = 0, after;
+  unsigned char* data = nullptr;
+  bool ok = false;
+  if (XGetWindowProperty(dpy_, root_, a_.workArea, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after, &data) ==
+          Success &&
+      data) {
+    if (format == 32 && n >= 4) {
+      // Format-32 properties come as longs.
+      const long* v = reinterpret_cast<const long*>(data);
+      RECT r{static_cast<LONG>(v[0]), static_cast<LONG>(v[1]), static_cast<LONG>(v[0] + v[2]),
+             static_cast<LONG>(v[1] + v[3])};
+      RECT screen{0, 0, screenW_, screenH_};
+      if (IntersectRect(out, &r, &screen) && !IsRectEmpty(out)) ok = true;
+    }
+    XFree(data);
+  }
+  return ok;
+}
+
+void X11Backend::ApplyWorkArea() {
+  RECT work;
+  {
+    std::lock_guard<std::mutex> lock(xm_);
+    if (!workAreaKnown_ || workAreaApplied_) return;
+    workAreaApplied_ = true;
+    work = workArea_;
+  }
+  // Quietly: windows that care read it when they size themselves.
+  SystemParametersInfo(SPI_SETWORKAREA, 0, &work, 0);
+}
+
+std::unique_ptr<Surface> X11Backend::CreateSurface(const SurfaceInfo& info) {
+  ApplyWorkArea();
+  auto s = std::make_unique<X11Surface>(this, info);
+  if (!s->dib.bitmap || !s->win) return nullptr;
+  return s;
+}
+
+void X11Backend::CreateWindowLocked(X11Surface* s, const SurfaceInfo& info) {
+  // Menus, tooltips, drop-downs and drag outlines stay out of the desktop
+  // window manager's hands; a popup with a caption (a dialog, a floating
+  // frame) is a window of its own like any other.
+  s->overrideRedirect = info.popup && (info.style & WS_CAPTION) != WS_CAPTION;
+  XSetWindowAttributes at{};
+  at.override_redirect = s->overrideRedirect ? True : False;
+  at.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                  ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask;
+  at.background_pixmap = None;  // exposed parts are put back from the surface, without a flash
+  at.bit_gravity = NorthWestGravity;
+  at.cursor = current_;
+  unsigned long mask = CWOverrideRedirect | CWEventMask | CWBackPixmap | CWBitGravity | (current_ ? CWCursor : 0);
+  int w = std::max(Width(s->rect), 1), h = std::max(Height(s->rect), 1);
+  s->win = XCreateWindow(dpy_, root_, s->rect.left, s->rect.top, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
+                         CopyFromParent, InputOutput, CopyFromParent, mask, &at);
+  if (!s->win) return;
+  s->parent = root_;
+  byWindow_[s->win] = s;
+  byHwnd_[s->hwnd] = s;
+
+  XSizeHints* hints = XAllocSizeHints();
+  if (hints) {
+    hints->flags = USPosition | USSize | PPosition | PSize;
+    hints->x = s->rect.left;
+    hints->y = s->rect.top;
+    hints->width = w;
+    hints->height = h;
+    XSetWMNormalHints(dpy_, s->win, hints);
+    XFree(hints);
+  }
+  XWMHints* wmh = XAllocWMHints();
+  if (wmh) {
+    wmh->flags = InputHint | StateHint;
+    wmh->input = (info.exStyle & WS_EX_NOACTIVATE) ? False : True;
+    wmh->initial_state = NormalState;
+    XSetWMHints(dpy_, s->win, wmh);
+    XFree(wmh);
+  }
+  XClassHint* ch = XAllocClassHint();
+  if (ch) {
+    char resName[] = "norvale";
+    char resClass[] = "Norvale";
+    ch->res_name = resName;
+    ch->res_class = resClass;
+    XSetClassHint(dpy_, s->win, ch);
+    XFree(ch);
+  }
+  long pid = static_cast<long>(getpid());
+  XChangeProperty(dpy_, s->win, a_.pid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+  if (info.owner) {
+    auto it = byHwnd_.find(info.owner);
+    if (it != byHwnd_.end()) XSetTransientForHint(dpy_, s->win, it->second->win);
+  }
+  Atom type = s->overrideRedirect ? a_.typePopup
+              : (info.exStyle & WS_EX_TOOLWINDOW) ? a_.typeUtility
+              : info.owner                          ? a_.typeDialog
+                                                    : a_.typeNormal;
+  XChangeProperty(dpy_, s->win, a_.windowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type),
+                  1);
+  if (!s->overrideRedirect) {
+    Atom protocols[2] = {a_.deleteWindow, a_.ping};
+    XSetWMProtocols(dpy_, s->win, protocols, 2);
+    // The window manager of the platform draws captions and frames itself.
+    long motif[5] = {2 /* decorations */, 0, 0, 0, 0};
+    XChangeProperty(dpy_, s->win, a_.motifHints, a_.motifHints, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(motif), 5);
+  }
+  SetTitleLocked(s, info.title.c_str());
+  XFlush(dpy_);
+}
+
+void X11Backend::DestroyWindowLocked(X11Surface* s) {
+  if (!s->win) return;
+  byWindow_.erase(s->win);
+  auto it = byHwnd_.find(s->hwnd);
+  if (it != byHwnd_.end() && it->second == s) byHwnd_.erase(it);
+  for (auto& [w, o] : byWindow_)
+    if (o->lastAbove == s) {
+      o->lastAbove = nullptr;
+      o->stackKnown = false;
+    }
+  XDestroyWindow(dpy_, s->win);
+  XFlush(dpy_);
+  s->win = 0;
+}
+
+void X11Backend::SetTitleLocked(X11Surface* s, const char* title) {
+  std::string t = title ? title : "";
+  XChangeProperty(dpy_, s->win, a_.netWmName, a_.utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(t.data()), static_cast<int>(t.size()));
+  // The older property for older readers (the text is UTF-8; ASCII reads the same).
+  XStoreName(dpy_, s->win, t.c_str());
+}
+
+// Uploads rectangle r of a 32-bit 0x00RRGGBB buffer to (dx, dy) of target.
+void X11Backend::PutLocked(XWindow target, GC gc, const uint32_t* bits, int stride, const RECT& r, int dx, int dy) {
+  const int w = Width(r), h = Height(r);
+  if (w <= 0 || h <= 0) return;
+  if (direct_) {
+    XImage* img = XCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
+                               reinterpret_cast<char*>(const_cast<uint32_t*>(bits)), static_cast<unsigned>(stride),
+                               static_cast<unsigned>(r.bottom), 32, stride * 4);
+    if (!img) return;
+    // Our buffer is in the host's order; Xlib swaps for a server of the other one.
+    img->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    img->bitmap_bit_order = img->byte_order;
+    XPutImage(dpy_, target, gc, img, r.left, r.top, dx, dy, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    img->data = nullptr;
+    XDestroyImage(img);
+    return;
+  }
+  // Other true-colour layouts: convert through the visual's masks.
+  XImage* img = XCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
+                             static_cast<unsigned>(w), static_cast<unsigned>(h), 32, 0);
+  if (!img) return;
+  img->data = static_cast<char*>(malloc(static_cast<size_t>(img->bytes_per_line) * h));
+  if (!img->data) {
+    XDestroyImage(img);
+    return;
+  }
+  auto chan = [](uint32_t v, int shift, int bits) -> unsigned long {
+    return bits >= 8 ? static_cast<unsigned long>(v) << (shift + bits - 8)
+                     : static_cast<unsigned long>(v >> (8 - bits)) << shift;
+  };
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = bits + static_cast<size_t>(r.top + y) * stride + r.left;
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = row[x];
+      unsigned long px = chan((p >> 16) & 0xFF, rShift_, rBits_) | chan((p >> 8) & 0xFF, gShift_, gBits_) |
+                         chan(p & 0xFF, bShift_, bBits_);
+      XPutPixel(img, x, y, px);
+    }
+  }
+  XPutImage(dpy_, target, gc, img, 0, 0, dx, dy, static_cast<unsigned>(w), static_cast<unsigned>(h));
+  XDestroyImage(img);
+}
+
+void X11Backend::FocusLocked(X11Surface* s) {
+  if (!s->mapped) {
+    s->pendingFocus = true;
+    return;
+  }
+  s->pendingFocus = false;
+  if (s->focused) return;
+  if (wmPresent_ && !s->overrideRedirect) {
+    // Ask the desktop's window manager, which owns the focus policy.
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = s->win;
+    ev.xclient.message_type = a_.activeWindow;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = 1;  // from an application
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  } else {
+    XSetInputFocus(dpy_, s->win, RevertToParent, CurrentTime);
+  }
+  XFlush(dpy_);
+}
+
+void X11Backend::SetOpacityLocked(X11Surface* s, BYTE alpha, bool on) {
+  if (on && alpha != 255) {
+    unsigned long v = static_cast<unsigned long>(alpha) * 0x01010101UL;
+    XChangeProperty(dpy_, s->win, a_.opacity, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&v),
+                    1);
+  } else {
+    XDeleteProperty(dpy_, s->win, a_.opacity);
+  }
+}
+
+void X11Backend::UpdateShapeLocked(X11Surface* s) {
+#ifdef NV_HAVE_XSHAPE
+  const bool keyed = (s->layered & LWA_COLORKEY) != 0;
+  if (!s->shaped && !keyed) {
+    XShapeCombineMask(dpy_, s->win, ShapeBounding, 0, 0, None, ShapeSet);
+    return;
+  }
+  std::vector<XRectangle> rects;
+  auto add = [&](int x0, int x1, int y0, int y1) {
+    if (x1 <= x0 || y1 <= y0) return;
+    rects.push_back(XRectangle{static_cast<short>(x0), static_cast<short>(y0), static_cast<unsigned short>(x1 - x0),
+                               static_cast<unsigned short>(y1 - y0)});
+  };
+  std::vector<RECT> area = s->shaped ? s->shape : std::vector<RECT>{RECT{0, 0, s->dib.w, s->dib.h}};
+  if (!keyed) {
+    for (const RECT& r : area) add(r.left, r.right, r.top, r.bottom);
+  } else {
+    // The colour key cuts its pixels out of the window: runs of other pixels per row.
+    const uint32_t k = ((s->key & 0xFF) << 16) | (s->key & 0xFF00) | ((s->key >> 16) & 0xFF);
+    for (const RECT& a : area) {
+      RECT r{std::max<LONG>(a.left, 0), std::max<LONG>(a.top, 0), std::min<LONG>(a.right, s->dib.w),
+             std::min<LONG>(a.bottom, s->dib.h)};
+      for (LONG y = r.top; y < r.bottom; ++y) {
+        const uint32_t* row = s->dib.bits + static_cast<size_t>(y) * s->dib.w;
+        LONG x = r.left;
+        while (x < r.right) {
+          while (x < r.right && (row[x] & 0xFFFFFF) == k) ++x;
+          LONG start = x;
+          while (x < r.right && (row[x] & 0xFFFFFF) != k) ++x;
+          add(start, x, y, y + 1);
+        }
+      }
+    }
+  }
+  XShapeCombineRectangles(dpy_, s->win, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()), ShapeSet,
+                          Unsorted);
+#else
+  (void)s;
+#endif
+}
+
+void X11Backend::DesktopDrawn(const RECT& rect) {
+  XLock lock(this);
+  RECT r;
+  RECT screen{0, 0, desk_.w, desk_.h};
+  if (!IntersectRect(&r, &rect, &screen)) return;
+  // The root shows the desktop surface only as XOR: what changed since the
+  // last time is XORed onto it, so drawing an outline twice takes it away
+  // again and leaves what other programs show there untouched. Changed runs
+  // are gathered into rectangles, merged downwards while they keep their
+  // columns (the sides of an outline become two thin rectangles).
+  struct Open {
+    LONG x0, x1, y0, y1;
+  };
+  std::vector<Open> open, done;
+  std::vector<std::pair<LONG, LONG>> runs;
+  constexpr LONG kGap = 8;  // unchanged pixels worth a separate rectangle
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    uint32_t* now = desk_.bits + static_cast<size_t>(y) * desk_.w;
+    uint32_t* shown = deskShown_.data() + static_cast<size_t>(y) * desk_.w;
+    runs.clear();
+    if (memcmp(now + r.left, shown + r.left, static_cast<size_t>(Width(r)) * 4) != 0) {
+      LONG x = r.left;
+      while (x < r.right) {
+        while (x < r.right && now[x] == shown[x]) ++x;
+        if (x >= r.right) break;
+        LONG start = x, last = x;
+        while (x < r.right && x - last <= kGap) {
+          if (now[x] != shown[x]) last = x;
+          ++x;
+        }
+        runs.emplace_back(start, last + 1);
+        x = last + 1;
+      }
+    }
+    std::vector<Open> next;
+    for (auto& [x0, x1] : runs) {
+      auto it = std::find_if(open.begin(), open.end(), [&](const Open& o) { return o.x0 == x0 && o.x1 == x1; });
+      if (it != open.end()) {
+        it->y1 = y + 1;
+        next.push_back(*it);
+        open.erase(it);
+      } else {
+        next.push_back(Open{x0, x1, y, y + 1});
+      }
+    }
+    done.insert(done.end(), open.begin(), open.end());
+    open.swap(next);
+  }
+  done.insert(done.end(), open.begin(), open.end());
+  if (done.empty()) return;
+  std::vector<uint32_t> diff;
+  for (const Open& o : done) {
+    const int w = o.x1 - o.x0, h = o.y1 - o.y0;
+    diff.assign(static_cast<size_t>(w) * h, 0);
+    for (int y = 0; y < h; ++y) {
+      uint32_t* now = desk_.bits + static_cast<size_t>(o.y0 + y) * desk_.w + o.x0;
+      uint32_t* shown = deskShown_.data() + static_cast<size_t>(o.y0 + y) * desk_.w + o.x0;
+      for (int x = 0; x < w; ++x) diff[static_cast<size_t>(y) * w + x] = (now[x] ^ shown[x]) & 0xFFFFFF;
+      memcpy(shown, now, static_cast<size_t>(w) * 4);
+    }
+    PutLocked(root_, xorGc_, diff.data(), w, RECT{0, 0, w, h}, o.x0, o.y0);
+  }
+  XFlush(dpy_);
+}
+
+Cursor X11Backend::MakeIconCursorLocked(const ICONINFO& ii, const std::vector<uint32_t>& color,
+                                        const std::vector<uint32_t>& mask, int w, int h) {
+  // A two-colour cursor: opaque pixels dark or light by their brightness.
+  const int stride = (w + 7) / 8;
+  std::vector<char> src(static_cast<size_t>(stride) * h, 0), msk(static_cast<size_t>(stride) * h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      size_t i = static_cast<size_t>(y) * w + x;
+      bool transparent = (mask[i] & 0xFFFFFF) != 0;
+      uint32_t c = color.empty() ? 0 : color[i];
+      bool dark;
+      if (color.empty()) {
+        // Monochrome: the lower half of the mask is the XOR image.
+        uint32_t xr = mask[static_cast<size_t>(y + h) * w + x] & 0xFFFFFF;
+        dark = xr == 0;
+        if (transparent && xr) transparent = false;  // inverted pixels: show dark
+      } else {
+        int lum = static_cast<int>(((c >> 16) & 0xFF) * 3 + ((c >> 8) & 0xFF) * 6 + (c & 0xFF)) / 10;
+        dark = lum < 128;
+      }
+      if (transparent) continue;
+      size_t byte = static_cast<size_t>(y) * stride + x / 8;
+      msk[byte] = static_cast<char>(msk[byte] | (1 << (x % 8)));
+      if (dark) src[byte] = static_cast<char>(src[byte] | (1 << (x % 8)));
+    }
+  Pixmap ps = XCreateBitmapFromData(dpy_, root_, src.data(), static_cast<unsigned>(w), static_cast<unsigned>(h));
+  Pixmap pm = XCreateBitmapFromData(dpy_, root_, msk.data(), static_cast<unsigned>(w), static_cast<unsigned>(h));
+  XColor fg{}, bg{};
+  fg.red = fg.green = fg.blue = 0;
+  bg.red = bg.green = bg.blue = 0xFFFF;
+  fg.flags = bg.flags = DoRed | DoGreen | DoBlue;
+  Cursor c = 0;
+  if (ps && pm)
+    c = XCreatePixmapCursor(dpy_, ps, pm, &fg, &bg, std::min<unsigned>(ii.xHotspot, static_cast<unsigned>(w - 1)),
+                            std::min<unsigned>(ii.yHotspot, static_cast<unsigned>(h - 1)));
+  if (ps) XFreePixmap(dpy_, ps);
+  if (pm) XFreePixmap(dpy_, pm);
+  return c;
+}
+
+// Reads a bitmap as 32-bit top-down pixels.
+bool ReadBits(HBITMAP bm, std::vector<uint32_t>* out, int* w, int* h) {
+  BITMAP info{};
+  if (!bm || !GetObject(bm, sizeof info, &info) || info.bmWidth <= 0 || info.bmHeight <= 0) return false;
+  if (info.bmWidth > 256 || info.bmHeight > 512) return false;
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = info.bmWidth;
+  bi.bmiHeader.biHeight = -info.bmHeight;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  out->assign(static_cast<size_t>(info.bmWidth) * info.bmHeight, 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  int lines = GetDIBits(dc, bm, 0, static_cast<UINT>(info.bmHeight), out->data(), &bi, DIB_RGB_COLORS);
+  DeleteDC(dc);
+  *w = info.bmWidth;
+  *h = info.bmHeight;
+  return lines == info.bmHeight;
+}
+
+Cursor X11Backend::CursorFor(HCURSOR h) {
+  std::call_once(standardOnce_, [this] {
+    for (const StandardCursor& sc : kStandardCursors)
+      if (HCURSOR c = LoadCursor(nullptr, sc.id)) standard_.emplace_back(c, sc.shape);
+  });
+  if (!h) {
+    XLock lock(this);
+    if (!blank_) {
+      char zero = 0;
+      Pixmap p = XCreateBitmapFromData(dpy_, root_, &zero, 1, 1);
+      XColor black{};
+      if (p) {
+        blank_ = XCreatePixmapCursor(dpy_, p, p, &black, &black, 0, 0);
+        XFreePixmap(dpy_, p);
+      }
+    }
+    return blank_;
+  }
+  for (auto& [c, shape] : standard_) {
+    if (c != h) continue;
+    XLock lock(this);
+    auto it = fontCursors_.find(shape);
+    if (it != fontCursors_.end()) return it->second;
+    Cursor x = XCreateFontCursor(dpy_, shape);
+    fontCursors_[shape] = x;
+    return x;
+  }
+  {
+    XLock lock(this);
+    auto it = cursors_.find(h);
+    if (it != cursors_.end()) return it->second;
+  }
+  // A cursor of the program's own: its pictures, read outside the connection's lock.
+  ICONINFO ii{};
+  Cursor made = 0;
+  if (GetIconInfo(h, &ii)) {
+    std::vector<uint32_t> color, mask;
+    int cw = 0, chh = 0, mw = 0, mh = 0;
+    bool ok = ReadBits(ii.hbmMask, &mask, &mw, &mh);
+    if (ok && ii.hbmColor) ok = ReadBits(ii.hbmColor, &color, &cw, &chh) && cw == mw && chh == mh;
+    int height = ii.hbmColor ? mh : mh / 2;
+    if (ok && height > 0) {
+      XLock lock(this);
+      made = MakeIconCursorLocked(ii, color, mask, mw, height);
+    }
+    if (ii.hbmMask) DeleteObject(ii.hbmMask);
+    if (ii.hbmColor) DeleteObject(ii.hbmColor);
+  }
+  XLock lock(this);
+  if (!made) {
+    auto it = fontCursors_.find(XC_left_ptr);
+    if (it != fontCursors_.end()) return it->second;
+    made = XCreateFontCursor(dpy_, XC_left_ptr);
+    fontCursors_[XC_left_ptr] = made;
+    return made;
+  }
+  if (cursors_.size() > 64) {
+    // Handles of destroyed cursors come back with other pictures: forget the oldest.
+    for (auto& [k, c] : cursors_)
+      if (c != current_) XFreeCursor(dpy_, c);
+    Cursor keep = current_;
+    HCURSOR keepKey = nullptr;
+    for (auto& [k, c] : cursors_)
+      if (c == keep) keepKey = k;
+    cursors_.clear();
+    if (keepKey) cursors_[keepKey] = keep;
+  }
+  cursors_[h] = made;
+  return made;
+}
+
+void X11Backend::SetCursor(HCURSOR cursor) {
+  Cursor c = CursorFor(cursor);
+  XLock lock(this);
+  if (c == current_) return;
+  current_ = c;
+  // The cursor belongs to the pointer, not to one window: every window shows it.
+  for (auto& [w, s] : byWindow_) XDefineCursor(dpy_, w, c);
+  XFlush(dpy_);
+}
+
+void X11Backend::WarpPointer(POINT screen) {
+  XLock lock(this);
+  XWarpPointer(dpy_, None, root_, 0, 0, 0, 0, screen.x, screen.y);
+  XFlush(dpy_);
+}
+
+void X11Backend::Sync() {
+  XLock lock(this);
+  XSync(dpy_, False);
+}
+
+RECT X11Backend::RootRectLocked(X11Surface* s, const XConfigureEvent& ce) {
+  int x = ce.x, y = ce.y;
+  // Coordinates are the parent's: the root's only when nobody reparented us
+  // or the desktop's window manager sent the event itself.
+  if (!ce.send_event && s->parent != root_) {
+    XWindow child;
+    if (!XTranslateCoordinates(dpy_, s->win, root_, 0, 0, &x, &y, &child)) {
+      x = s->rect.left;
+      y = s->rect.top;
+    }
+  }
+  return RECT{x, y, x + ce.width, y + ce.height};
+}
+
+void X11Backend::Translate(XEvent& ev, std::vector<Action>& out) {
+  auto hwndOf = [&](XWindow w) -> X11Surface* { return FindLocked(w); };
+  auto move = [&](int x, int y) {
+    POINT p{x, y};
+    if (!out.empty() && out.back().kind == Action::kMove) {
+      out.back().pt = p;  // only the latest position of a run of moves matters
+    } else {
+      Action a{Action::kMove};
+      a.pt = p;
+      out.push_back(a);
+    }
+    lastPointer_ = p;
+  };
+  switch (ev.type) {
+    case MotionNotify:
+      if (hwndOf(ev.xmotion.window)) move(ev.xmotion.x_root, ev.xmotion.y_root);
+      break;
+    case EnterNotify:
+    case LeaveNotify:
+      if (hwndOf(ev.xcrossing.window) && ev.xcrossing.detail != NotifyInferior)
+        move(ev.xcrossing.x_root, ev.xcrossing.y_root);
+      break;
+    case ButtonPress:
+    case ButtonRelease: {
+      if (!hwndOf(ev.xbutton.window)) break;
+      const bool down = ev.type == ButtonPress;
+      POINT p{ev.xbutton.x_root, ev.xbutton.y_root};
+      if (p.x != lastPointer_.x || p.y != lastPointer_.y) move(p.x, p.y);
+      Action a{Action::kButton};
+      a.pt = p;
+      a.flag = down;
+      switch (ev.xbutton.button) {
+        case Button1: a.value = 0; break;
+        case Button2: a.value = 2; break;
+        case Button3: a.value = 1; break;
+        case Button4:
+        case Button5:
+        case 6:
+        case 7:
+          // Wheel notches come as presses of buttons 4 to 7.
+          if (!down) return;
+          a.kind = Action::kWheel;
+          a.value = (ev.xbutton.button == Button4 || ev.xbutton.button == 7) ? WHEEL_DELTA : -WHEEL_DELTA;
+          a.flag = ev.xbutton.button >= 6;
+          break;
+        default: return;
+      }
+      out.push_back(a);
+      break;
+    }
+    case KeyPress:
+    case KeyRelease: {
+      Action a{Action::kKey};
+      a.flag = ev.type == KeyPress;
+      a.keycode = ev.xkey.keycode;
+      a.keysym = XLookupKeysym(&ev.xkey, 0);
+      if (x11::IsKeypadSym(a.keysym) && (ev.xkey.state & numLockMask_)) {
+        KeySym alt = XLookupKeysym(&ev.xkey, 1);
+        if (alt != NoSymbol) a.keysym = alt;
+      }
+      out.push_back(a);
+      break;
+    }
+    case Expose: {
+      X11Surface* s = hwndOf(ev.xexpose.window);
+      if (!s) break;
+      RECT r{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width, ev.xexpose.y + ev.xexpose.height};
+      for (Action& a : out)
+        if (a.kind == Action::kExpose && a.hwnd == s->hwnd) {
+          UnionRect(&a.rect, &a.rect, &r);
+          return;
+        }
+      Action a{Action::kExpose};
+      a.hwnd = s->hwnd;
+      a.rect = r;
+      out.push_back(a);
+      break;
+    }
+    case ConfigureNotify: {
+      if (ev.xconfigure.window == root_) break;
+      X11Surface* s = hwndOf(ev.xconfigure.window);
+      if (!s || s->overrideRedirect) break;
+      RECT r = RootRectLocked(s, ev.xconfigure);
+      auto it = std::find_if(s->requested.begin(), s->requested.end(),
+                             [&](const RECT& q) { return EqualRect(&q, &r); });
+      if (it != s->requested.end()) {
+        // The answer to what we asked (and the older answers before it).
+        s->requested.erase(s->requested.begin(), it + 1);
+        break;
+      }
+      if (EqualRect(&r, &s->rect)) break;
+      // The desktop's window manager moved or sized the window: the surface
+      // follows at once, the window manager of the platform when it runs.
+      s->requested.clear();
+      if (Width(r) != Width(s->rect) || Height(r) != Height(s->rect)) {
+        Dib d = Resized(s->dib, Width(r), Height(r));
+        if (d.bitmap != s->dib.bitmap) {
+          DeleteObject(s->dib.bitmap);
+          s->dib = d;
+        }
+      }
+      s->rect = r;
+      for (Action& a : out)
+        if (a.kind == Action::kConfigured && a.hwnd == s->hwnd) {
+          a.rect = r;
+          return;
+        }
+      Action a{Action::kConfigured};
+      a.hwnd = s->hwnd;
+      a.rect = r;
+      out.push_back(a);
+      break;
+    }
+    case ReparentNotify:
+      if (X11Surface* s = hwndOf(ev.xreparent.window)) s->parent = ev.xreparent.parent;
+      break;
+    case MapNotify:
+      if (X11Surface* s = hwndOf(ev.xmap.window)) {
+        s->mapped = true;
+        if (s->pendingFocus) FocusLocked(s);
+      }
+      break;
+    case UnmapNotify:
+      if (X11Surface* s = hwndOf(ev.xunmap.window)) {
+        s->mapped = false;
+        s->focused = false;
+      }
+      break;
+    case FocusIn:
+    case FocusOut: {
+      X11Surface* s = hwndOf(ev.xfocus.window);
+      if (!s) break;
+      if (ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab) break;
+      if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) break;
+      const bool in = ev.type == FocusIn;
+      if (s->focused == in) break;
+      s->focused = in;
+      Action a{Action::kFocus};
+      a.hwnd = s->hwnd;
+      a.flag = in;
+      out.push_back(a);
+      break;
+    }
+    case ClientMessage: {
+      X11Surface* s = hwndOf(ev.xclient.window);
+      if (!s || ev.xclient.message_type != a_.protocols || ev.xclient.format != 32) break;
+      Atom what = static_cast<Atom>(ev.xclient.data.l[0]);
+      if (what == a_.deleteWindow) {
+        Action a{Action::kClose};
+        a.hwnd = s->hwnd;
+        out.push_back(a);
+      } else if (what == a_.ping) {
+        // The desktop's window manager checks that we are alive.
+        XEvent reply = ev;
+        reply.xclient.window = root_;
+        XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &reply);
+      }
+      break;
+    }
+    case PropertyNotify:
+      if (ev.xproperty.window == root_ && ev.xproperty.atom == a_.workArea) {
+        RECT w;
+        if (ReadWorkAreaLocked(&w) && !EqualRect(&w, &workArea_)) {
+          workArea_ = w;
+          workAreaKnown_ = true;
+          Action a{Action::kWorkArea};
+          a.rect = w;
+          out.push_back(a);
+        }
+      }
+      break;
+    case MappingNotify:
+      XRefreshKeyboardMapping(&ev.xmapping);
+      break;
+    default:
+      break;
+  }
+}
+
+void X11Backend::Deliver(const Action& a, EventSink& sink) {
+  switch (a.kind) {
+    case Action::kMove: sink.MouseMove(a.pt); break;
+    case Action::kButton: sink.MouseButton(a.value, a.flag, a.pt); break;
+    case Action::kWheel: sink.MouseWheel(a.value, a.pt, a.flag); break;
+    case Action::kKey: {
+      x11::KeyInfo k;
+      if (x11::TranslateKey(a.keysym, a.keycode, &k)) sink.Key(k.vk, k.scan, a.flag, k.extended);
+      break;
+    }
+    case Action::kExpose: ReportExpose(sink, a.hwnd, a.rect); break;
+    case Action::kConfigured: sink.Configured(a.hwnd, a.rect); break;
+    case Action::kClose: sink.CloseRequested(a.hwnd); break;
+    case Action::kFocus: sink.FocusChanged(a.hwnd, a.flag); break;
+    case Action::kWorkArea: {
+      RECT w = a.rect;
+      SystemParametersInfo(SPI_SETWORKAREA, 0, &w, 0);
+      break;
+    }
+  }
+}
+
+void X11Backend::Dispatch(EventSink& sink) {
+  std::lock_guard<std::mutex> order(dm_);
+  std::vector<Action> actions;
+  {
+    std::lock_guard<std::mutex> lock(xm_);
+    uint64_t v;
+    while (read(evfd_, &v, sizeof v) > 0) {
+    }
+    while (XPending(dpy_)) {
+      XEvent ev;
+      XNextEvent(dpy_, &ev);
+      Translate(ev, actions);
+    }
+  }
+  for (const Action& a : actions) Deliver(a, sink);
+}
+
+// ------------------------------------------------------------------ surfaces
+
+X11Surface::X11Surface(X11Backend* o, const SurfaceInfo& info) : owner(o), hwnd(info.hwnd), rect(info.rect) {
+  dib = MakeDib(Width(rect), Height(rect), 0xFFFFFF);
+  if (!dib.bitmap) return;
+  X11Backend::XLock lock(owner);
+  owner->CreateWindowLocked(this, info);
+}
+
+X11Surface::~X11Surface() {
+  {
+    X11Backend::XLock lock(owner);
+    owner->DestroyWindowLocked(this);
+  }
+  if (dib.bitmap) DeleteObject(dib.bitmap);
+}
+
+HBITMAP X11Surface::Bitmap() {
+  X11Backend::XLock lock(owner);
+  return dib.bitmap;
+}
+
+void X11Surface::Configure(const RECT& screenRect) {
+  HBITMAP old = nullptr;
+  {
+    X11Backend::XLock lock(owner);
+    if (!win) return;
+    const int w = std::max(Width(screenRect), 1), h = std::max(Height(screenRect), 1);
+    if (w != dib.w || h != dib.h) {
+      Dib d = Resized(dib, w, h);
+      if (d.bitmap != dib.bitmap) {
+        old = dib.bitmap;
+        dib = d;
+      }
+    }
+    const bool moved = screenRect.left != rect.left || screenRect.top != rect.top;
+    const bool sized = Width(screenRect) != Width(rect) || Height(screenRect) != Height(rect);
+    rect = screenRect;
+    if (!overrideRedirect) {
+      requested.push_back(screenRect);
+      if (requested.size() > 16) requested.pop_front();
+    }
+    Display* d = owner->dpy();
+    const unsigned uw = static_cast<unsigned>(w), uh = static_cast<unsigned>(h);
+    if (moved && sized) XMoveResizeWindow(d, win, rect.left, rect.top, uw, uh);
+    else if (moved) XMoveWindow(d, win, rect.left, rect.top);
+    else if (sized) XResizeWindow(d, win, uw, uh);
+    XFlush(d);
+  }
+  if (old) DeleteObject(old);
+}
+
+void X11Surface::Show(bool visible) {
+  X11Backend::XLock lock(owner);
+  if (!win || wantVisible == visible) return;
+  wantVisible = visible;
+  Display* d = owner->dpy();
+  if (visible) {
+    XMapWindow(d, win);
+  } else {
+    // A managed window is withdrawn, so the desktop's window manager forgets it.
+    if (overrideRedirect) XUnmapWindow(d, win);
+    else XWithdrawWindow(d, win, owner->screen_);
+    pendingFocus = false;
+  }
+  XFlush(d);
+}
+
+void X11Surface::PlaceBelow(Surface* aboveSurface) {
+  auto* above = static_cast<X11Surface*>(aboveSurface);
+  X11Backend::XLock lock(owner);
+  if (!win) return;
+  // The window manager restacks every surface in turn: repeat nothing.
+  if (stackKnown && lastAbove == above) return;
+  stackKnown = true;
+  lastAbove = above;
+  Display* d = owner->dpy();
+  XWindowChanges ch{};
+  unsigned mask = CWStackMode;
+  if (above && above->win) {
+    ch.sibling = above->win;
+    ch.stack_mode = Below;
+    mask |= CWSibling;
+  } else {
+    ch.stack_mode = Above;
+  }
+  if (overrideRedirect || !owner->wmPresent_ || (above && above->overrideRedirect)) {
+    if (!(mask & CWSibling)) XRaiseWindow(d, win);
+    else if (!above->overrideRedirect) XConfigureWindow(d, win, mask, &ch);
+    // Below an override-redirect window: that one stays on top anyway.
+  } else {
+    XReconfigureWMWindow(d, win, owner->screen_, mask, &ch);
+  }
+  XFlush(d);
+}
+
+void X11Surface::Present(const RECT& dirty) {
+  X11Backend::XLock lock(owner);
+  if (!win) return;
+  RECT r;
+  RECT all{0, 0, dib.w, dib.h};
+  if (!IntersectRect(&r, &dirty, &all)) return;
+  if (layered & LWA_COLORKEY) owner->UpdateShapeLocked(this);
+  owner->PutLocked(win, owner->gc_, dib.bits, dib.w, r, r.left, r.top);
+  XFlush(owner->dpy());
+}
+
+void X11Surface::SetTitle(const char* title) {
+  X11Backend::XLock lock(owner);
+  if (!win) return;
+  owner->SetTitleLocked(this, title);
+  XFlush(owner->dpy());
+}
+
+void X11Surface::SetShape(HRGN region) {
+  std::vector<RECT> rects;
+  if (region) {
+    DWORD size = GetRegionData(region, 0, nullptr);
+    if (size) {
+      std::vector<BYTE> buf(size);
+      auto* data = reinterpret_cast<RGNDATA*>(buf.data());
+      if (GetRegionData(region, size, data)) {
+        const RECT* r = reinterpret_cast<const RECT*>(data->Buffer);
+        rects.assign(r, r + data->rdh.nCount);
+      }
+    }
+  }
+  X11Backend::XLock lock(owner);
+  if (!win) return;
+  shaped = region != nullptr;
+  shape = std::move(rects);
+  owner->UpdateShapeLocked(this);
+  XFlush(owner->dpy());
+}
+
+void X11Surface::SetLayered(COLORREF k, BYTE alpha, DWORD flags) {
+  X11Backend::XLock lock(owner);
+  if (!win) return;
+  const bool wasKeyed = (layered & LWA_COLORKEY) != 0;
+  key = k;
+  layered = flags;
+  owner->SetOpacityLocked(this, alpha, (flags & LWA_ALPHA) != 0);
+  if (wasKeyed || (flags & LWA_COLORKEY)) owner->UpdateShapeLocked(this);
+  XFlush(owner->dpy());
+}
+
+void X11Surface::Activate() {
+  X11Backend::XLock lock(owner);
+  if (!win) return;
+  owner->FocusLocked(this);
+}
+
+const bool g_registered = RegisterBackend("x11", &X11Backend::Create);
+
+}  // namespace
+
+}  // namespace nv::display

@@ -1,0 +1,805 @@
+// The X11 display on a private X server (Xvfb): the demo opens a real window,
+// paints and reacts to input; windows of this process get X input as window
+// messages, repaint what the server lost, follow moves made by others, and
+// drag outlines appear on the root window.
+//
+// Every wait here is bounded: a display that never answers fails the test
+// instead of hanging it.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <win/display.h>
+#include <win/kernel.h>
+#include <win/user.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#ifdef NV_HAVE_XTEST
+#include <X11/extensions/XTest.h>
+#endif
+#ifdef NV_HAVE_XFIXES
+#include <X11/extensions/Xfixes.h>
+#endif
+
+extern char** environ;
+
+namespace {
+
+pid_t g_server = -1;
+Display* g_dpy = nullptr;  // the test's own connection: it looks and injects
+std::string g_skip;
+
+std::string FindProgram(const char* name) {
+  const char* path = getenv("PATH");
+  std::string p = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= p.size()) {
+    size_t end = p.find(':', start);
+    if (end == std::string::npos) end = p.size();
+    std::string candidate = p.substr(start, end - start) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+// Reads one line from fd within ms milliseconds ("" when none came).
+std::string ReadLine(int fd, std::string& buffer, int ms) {
+  DWORD end = GetTickCount() + static_cast<DWORD>(ms);
+  for (;;) {
+    size_t nl = buffer.find('\n');
+    if (nl != std::string::npos) {
+      std::string line = buffer.substr(0, nl);
+      buffer.erase(0, nl + 1);
+      return line;
+    }
+    DWORD now = GetTickCount();
+    if (now >= end) return "";
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(end - now)) <= 0) continue;
+    char buf[256];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return "";
+    buffer.append(buf, static_cast<size_t>(n));
+  }
+}
+
+class XServer : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string xvfb = FindProgram("Xvfb");
+    if (xvfb.empty()) {
+      g_skip = "Xvfb is not installed (Debian package xvfb)";
+      return;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) {
+      g_skip = "no pipe for Xvfb";
+      return;
+    }
+    g_server = fork();
+    if (g_server == 0) {
+      // The server goes with the test, however the test ends.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      int devnull = open("/dev/null", O_WRONLY);
+      if (devnull >= 0) dup2(devnull, 2);
+      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            "-br", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string buffer;
+    std::string number = ReadLine(fds[0], buffer, 10000);
+    close(fds[0]);
+    if (number.empty()) {
+      g_skip = "Xvfb did not start";
+      return;
+    }
+    std::string display = ":" + number;
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("NORVALE_DISPLAY", "x11", 1);
+    g_dpy = XOpenDisplay(display.c_str());
+    if (!g_dpy) {
+      g_skip = "cannot connect to Xvfb";
+      return;
+    }
+    // A desktop panel 24 pixels high along the bottom.
+    SetWorkArea(0, 0, 1280, 1000);
+  }
+  static void SetWorkArea(long x, long y, long w, long h) {
+    long v[4] = {x, y, w, h};
+    XChangeProperty(g_dpy, DefaultRootWindow(g_dpy), XInternAtom(g_dpy, "_NET_WORKAREA", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(v), 4);
+    XSync(g_dpy, False);
+  }
+  void TearDown() override {
+    if (g_dpy) XCloseDisplay(g_dpy);
+    if (g_server > 0) {
+      kill(g_server, SIGTERM);
+      waitpid(g_server, nullptr, 0);
+    }
+  }
+};
+
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new XServer);
+
+#define NEED_X()                          \
+  do {                                    \
+    if (!g_skip.empty()) GTEST_SKIP() << g_skip; \
+  } while (0)
+
+// ------------------------------------------------------------ the test's eyes and hands
+
+::Window FindWindowNamed(const char* title, int ms = 5000) {
+  DWORD end = GetTickCount() + static_cast<DWORD>(ms);
+  for (;;) {
+    ::Window root = DefaultRootWindow(g_dpy), parent, *kids = nullptr;
+    unsigned n = 0;
+    ::Window found = 0;
+    if (XQueryTree(g_dpy, root, &root, &parent, &kids, &n)) {
+      for (unsigned i = 0; i < n && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(g_dpy, kids[i], &name) && name) {
+          if (!strcmp(name, title)) found = kids[i];
+          XFree(name);
+        }
+      }
+      if (kids) XFree(kids);
+    }
+    if (found || GetTickCount() >= end) return found;
+    poll(nullptr, 0, 10);
+  }
+}
+
+// What the server shows at (x, y) of a window (the root: the screen).
+COLORREF ShownPixel(::Window w, int x, int y) {
+  XImage* img = XGetImage(g_dpy, w, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!img) return CLR_INVALID;
+  unsigned long p = XGetPixel(img, 0, 0);
+  XDestroyImage(img);
+  return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+// Pumps this thread's messages until `done` holds or ms milliseconds pass.
+bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+  DWORD end = GetTickCount() + static_cast<DWORD>(ms);
+  for (;;) {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+    if (done()) return true;
+    DWORD now = GetTickCount();
+    if (now >= end) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min<DWORD>(end - now, 20), QS_ALLINPUT);
+  }
+}
+
+// Waits (for another process) until the server shows colour c at (x, y) of w.
+bool WaitForPixel(::Window w, int x, int y, COLORREF c, int ms = 5000) {
+  DWORD end = GetTickCount() + static_cast<DWORD>(ms);
+  for (;;) {
+    if (ShownPixel(w, x, y) == c) return true;
+    if (GetTickCount() >= end) return false;
+    poll(nullptr, 0, 10);
+  }
+}
+
+// Input as a user gives it: through the XTEST extension when the build has
+// it, else as events sent to the window under the point.
+::Window g_target = 0;  // where sent events go without XTEST
+
+void MovePointer(int x, int y) {
+#ifdef NV_HAVE_XTEST
+  XTestFakeMotionEvent(g_dpy, -1, x, y, CurrentTime);
+#else
+  XWarpPointer(g_dpy, None, DefaultRootWindow(g_dpy), 0, 0, 0, 0, x, y);
+  XEvent ev{};
+  ev.xmotion.type = MotionNotify;
+  ev.xmotion.window = g_target;
+  ev.xmotion.root = DefaultRootWindow(g_dpy);
+  ev.xmotion.x_root = x;
+  ev.xmotion.y_root = y;
+  ev.xmotion.same_screen = True;
+  XSendEvent(g_dpy, g_target, True, PointerMotionMask, &ev);
+#endif
+  XSync(g_dpy, False);
+}
+
+void Button(unsigned button, bool down) {
+#ifdef NV_HAVE_XTEST
+  XTestFakeButtonEvent(g_dpy, button, down ? True : False, CurrentTime);
+#else
+  ::Window root, child;
+  int rx, ry, wx, wy;
+  unsigned mask;
+  XQueryPointer(g_dpy, DefaultRootWindow(g_dpy), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  XEvent ev{};
+  ev.xbutton.type = down ? ButtonPress : ButtonRelease;
+  ev.xbutton.window = g_target;
+  ev.xbutton.root = root;
+  ev.xbutton.x_root = rx;
+  ev.xbutton.y_root = ry;
+  ev.xbutton.button = button;
+  ev.xbutton.same_screen = True;
+  XSendEvent(g_dpy, g_target, True, down ? ButtonPressMask : ButtonReleaseMask, &ev);
+#endif
+  XSync(g_dpy, False);
+}
+
+void KeyEvent(KeySym sym, bool down) {
+  KeyCode code = XKeysymToKeycode(g_dpy, sym);
+#ifdef NV_HAVE_XTEST
+  XTestFakeKeyEvent(g_dpy, code, down ? True : False, CurrentTime);
+#else
+  XEvent ev{};
+  ev.xkey.type = down ? KeyPress : KeyRelease;
+  ev.xkey.window = g_target;
+  ev.xkey.root = DefaultRootWindow(g_dpy);
+  ev.xkey.keycode = code;
+  ev.xkey.same_screen = True;
+  XSendEvent(g_dpy, g_target, True, down ? KeyPressMask : KeyReleaseMask, &ev);
+#endif
+  XSync(g_dpy, False);
+}
+
+void Tap(KeySym sym) {
+  KeyEvent(sym, true);
+  KeyEvent(sym, false);
+}
+
+void AskToClose(::Window w) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(g_dpy, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(g_dpy, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(g_dpy, w, False, NoEventMask, &ev);
+  XSync(g_dpy, False);
+}
+
+// ------------------------------------------------------------ the demo, from outside
+
+struct Child {
+  pid_t pid = -1;
+  int out = -1;
+  std::string buffer;
+  bool ticked = false;
+  // The next line the program wrote, past the timer's "tick" that may come at any point.
+  std::string Next(int ms = 5000) {
+    for (;;) {
+      std::string line = ReadLine(out, buffer, ms);
+      if (line != "tick") return line;
+      ticked = true;
+    }
+  }
+  ~Child() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (out >= 0) close(out);
+  }
+};
+
+TEST(X11Display, DemoPaintsAndAnswersTheUser) {
+  NEED_X();
+  Child demo;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  demo.pid = fork();
+  if (demo.pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    execl(NV_DISPLAY_DEMO, "nv_display_demo", "--events", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  demo.out = fds[0];
+  ASSERT_EQ(demo.Next(10000), "ready");
+  ::Window w = FindWindowNamed("Norvale display demo");
+  ASSERT_TRUE(w);
+  g_target = w;
+
+  // The frame is at (40, 40); its client area starts 4 right and 23 down;
+  // three panels 144 wide, 154 apart, from client (10, 10).
+  auto at = [](int cx, int cy) { return POINT{4 + cx, 23 + cy}; };
+  const POINT left = at(10 + 72, 10 + 100), middle = at(164 + 5, 15), right = at(318 + 72, 10 + 100);
+  EXPECT_EQ(ShownPixel(w, left.x, left.y), RGB(200, 0, 0));
+  EXPECT_EQ(ShownPixel(w, middle.x, middle.y), RGB(0, 160, 0));
+  EXPECT_EQ(ShownPixel(w, right.x + 20, right.y + 20), RGB(240, 240, 240));
+  EXPECT_EQ(ShownPixel(w, 4, 10), GetSysColor(COLOR_ACTIVECAPTION));
+
+  // Hovering turns the left panel blue; leaving it turns it back, and the
+  // right panel draws a cross under the pointer.
+  MovePointer(40 + left.x, 40 + left.y);
+  EXPECT_TRUE(WaitForPixel(w, left.x, left.y, RGB(0, 0, 220)));
+  MovePointer(40 + right.x, 40 + right.y);
+  EXPECT_TRUE(WaitForPixel(w, left.x, left.y, RGB(200, 0, 0)));
+  EXPECT_TRUE(WaitForPixel(w, right.x, right.y, RGB(0, 0, 0)));
+
+  // A click on the right panel turns it yellow.
+  Button(1, true);
+  Button(1, false);
+  EXPECT_EQ(demo.Next(), "click 1");
+  EXPECT_TRUE(WaitForPixel(w, right.x + 20, right.y + 20, RGB(250, 220, 0)));
+
+  // Typing reaches the frame as characters, shifted as the layout says.
+  Tap(XK_k);
+  EXPECT_EQ(demo.Next(), "char 107");
+  KeyEvent(XK_Shift_L, true);
+  Tap(XK_k);
+  KeyEvent(XK_Shift_L, false);
+  EXPECT_EQ(demo.Next(), "char 75");
+  EXPECT_TRUE(WaitForPixel(w, middle.x, middle.y, RGB(128, 0, 128)));
+
+  // The timer runs: its first tick shows (at the latest within a bounded wait).
+  if (!demo.ticked) {
+    EXPECT_EQ(ReadLine(demo.out, demo.buffer, 5000), "tick");
+  }
+
+  // Closing from the desktop ends the program the ordinary way.
+  AskToClose(w);
+  EXPECT_EQ(demo.Next(), "close");
+  std::string last = demo.Next();
+  int ticks = 0;
+  EXPECT_EQ(sscanf(last.c_str(), "ticks %d", &ticks), 1) << last;
+  EXPECT_GE(ticks, 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(demo.pid, &status, 0), demo.pid);
+  demo.pid = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// ------------------------------------------------------------ windows of this process
+
+struct Seen {
+  UINT msg;
+  WPARAM wp;
+  LPARAM lp;
+};
+std::vector<Seen> g_seen;
+COLORREF g_fill = RGB(255, 0, 0);
+
+LRESULT CALLBACK RecordingProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  switch (m) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_MOUSEWHEEL:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SIZE:
+    case WM_MOVE:
+      g_seen.push_back(Seen{m, wp, lp});
+      return 0;
+    case WM_CLOSE:
+      g_seen.push_back(Seen{m, wp, lp});
+      return 0;  // the test destroys it
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      RECT r;
+      GetClientRect(h, &r);
+      HBRUSH b = CreateSolidBrush(g_fill);
+      FillRect(dc, &r, b);
+      DeleteObject(b);
+      EndPaint(h, &ps);
+      return 0;
+    }
+  }
+  return DefWindowProc(h, m, wp, lp);
+}
+
+void RegisterRecorder() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  WNDCLASS wc{};
+  wc.lpfnWndProc = RecordingProc;
+  wc.lpszClassName = "NvX11Recorder";
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  RegisterClass(&wc);
+}
+
+const Seen* Find(UINT msg, size_t from = 0) {
+  for (size_t i = from; i < g_seen.size(); ++i)
+    if (g_seen[i].msg == msg) return &g_seen[i];
+  return nullptr;
+}
+
+// A shown, active top-level window of this process and its X window.
+struct Shown {
+  HWND hwnd = nullptr;
+  ::Window x = 0;
+  ~Shown() {
+    if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
+  }
+};
+
+void Open(Shown* s, const char* title, DWORD style, int x, int y, int w, int h, HWND owner = nullptr,
+          DWORD exStyle = 0) {
+  RegisterRecorder();
+  s->hwnd = CreateWindowEx(exStyle, "NvX11Recorder", title, style, x, y, w, h, owner, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(s->hwnd);
+  ShowWindow(s->hwnd, SW_SHOW);
+  UpdateWindow(s->hwnd);
+  PumpUntil([] { return false; }, 50);  // let the map and the first paint reach the server
+  s->x = FindWindowNamed(title);
+  ASSERT_TRUE(s->x);
+  g_target = s->x;
+}
+
+POINT ClientPoint(HWND h, int x, int y) {
+  POINT p{x, y};
+  ClientToScreen(h, &p);
+  return p;
+}
+
+TEST(X11Display, InputBecomesWindowMessages) {
+  NEED_X();
+  Shown w;
+  Open(&w, "nv input", WS_OVERLAPPEDWINDOW, 300, 200, 240, 160);
+  SetForegroundWindow(w.hwnd);
+  // Keys go where the server's focus is: our window once it is mapped.
+  ASSERT_TRUE(PumpUntil([&] {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(g_dpy, &focus, &revert);
+    return GetFocus() == w.hwnd && focus == w.x;
+  }));
+  g_seen.clear();
+
+  POINT p = ClientPoint(w.hwnd, 20, 30);
+  MovePointer(p.x, p.y);
+  ASSERT_TRUE(PumpUntil([] { return Find(WM_MOUSEMOVE) != nullptr; }));
+  EXPECT_EQ(Find(WM_MOUSEMOVE)->lp, MAKELPARAM(20, 30));
+
+  struct ButtonCase {
+    unsigned button;
+    UINT message;
+  } buttons[] = {{1, WM_LBUTTONDOWN}, {3, WM_RBUTTONDOWN}, {2, WM_MBUTTONDOWN}};
+  for (const ButtonCase& b : buttons) {
+    g_seen.clear();
+    Button(b.button, true);
+    Button(b.button, false);
+    ASSERT_TRUE(PumpUntil([&] { return Find(b.message) != nullptr; })) << b.button;
+    EXPECT_EQ(Find(b.message)->lp, MAKELPARAM(20, 30)) << b.button;
+  }
+  g_seen.clear();
+  Button(4, true);
+  Button(4, false);
+  Button(5, true);
+  Button(5, false);
+  ASSERT_TRUE(PumpUntil([] {
+    const Seen* first = Find(WM_MOUSEWHEEL);
+    return first && Find(WM_MOUSEWHEEL, static_cast<size_t>(first - g_seen.data()) + 1);
+  }));
+  const Seen* up = Find(WM_MOUSEWHEEL);
+  EXPECT_EQ(static_cast<SHORT>(HIWORD(up->wp)), WHEEL_DELTA);
+  EXPECT_EQ(static_cast<SHORT>(HIWORD(Find(WM_MOUSEWHEEL, static_cast<size_t>(up - g_seen.data()) + 1)->wp)),
+            -WHEEL_DELTA);
+
+  // Keys: the virtual key of the English layout, its scan code, the extended
+  // bit for the keys that have it, and the character it types.
+  struct KeyCase {
+    KeySym sym;
+    UINT vk;
+    bool extended;
+    int ch;  // WM_CHAR expected (0: none)
+  } keys[] = {
+      {XK_a, 'A', false, 'a'},           {XK_7, '7', false, '7'},
+      {XK_minus, VK_OEM_MINUS, false, '-'}, {XK_bracketleft, VK_OEM_4, false, '['},
+      {XK_Return, VK_RETURN, false, 13}, {XK_KP_Enter, VK_RETURN, true, 13},
+      {XK_Left, VK_LEFT, true, 0},       {XK_Delete, VK_DELETE, true, 0},
+      {XK_KP_Home, VK_HOME, false, 0},   {XK_F5, VK_F5, false, 0},
+      {XK_Control_R, VK_CONTROL, true, 0}, {XK_Shift_L, VK_SHIFT, false, 0},
+  };
+  for (const KeyCase& k : keys) {
+    g_seen.clear();
+    Tap(k.sym);
+    ASSERT_TRUE(PumpUntil([] { return Find(WM_KEYUP) != nullptr; })) << XKeysymToString(k.sym);
+    const Seen* down = Find(WM_KEYDOWN);
+    ASSERT_TRUE(down) << XKeysymToString(k.sym);
+    EXPECT_EQ(down->wp, k.vk) << XKeysymToString(k.sym);
+    const UINT lp = static_cast<UINT>(down->lp);
+    EXPECT_EQ((lp >> 24) & 1, k.extended ? 1u : 0u) << XKeysymToString(k.sym);
+    EXPECT_EQ((lp >> 16) & 0xFF, MapVirtualKey(k.vk, MAPVK_VK_TO_VSC)) << XKeysymToString(k.sym);
+    const Seen* ch = Find(WM_CHAR);
+    if (k.ch) {
+      ASSERT_TRUE(ch) << XKeysymToString(k.sym);
+      EXPECT_EQ(ch->wp, static_cast<WPARAM>(k.ch)) << XKeysymToString(k.sym);
+    } else {
+      EXPECT_FALSE(ch) << XKeysymToString(k.sym);
+    }
+  }
+}
+
+TEST(X11Display, RepaintsLostPixelsAndFollowsTheDesktop) {
+  NEED_X();
+  Shown w;
+  Open(&w, "nv paint", WS_POPUP | WS_CAPTION | WS_THICKFRAME, 200, 150, 200, 140);
+  RECT client;
+  GetClientRect(w.hwnd, &client);
+  POINT origin = ClientPoint(w.hwnd, 0, 0);
+  RECT wr;
+  GetWindowRect(w.hwnd, &wr);
+  const int cx = origin.x - wr.left, cy = origin.y - wr.top;  // client within the X window
+  ASSERT_TRUE(PumpUntil([&] { return ShownPixel(w.x, cx + 10, cy + 10) == RGB(255, 0, 0); }));
+
+  // Another client covers part of the window, then goes: the server asks for
+  // the pixels again and gets them from the surface.
+  XSetWindowAttributes at{};
+  at.override_redirect = True;
+  at.background_pixel = WhitePixel(g_dpy, DefaultScreen(g_dpy));
+  ::Window cover = XCreateWindow(g_dpy, DefaultRootWindow(g_dpy), origin.x, origin.y, 60, 60, 0, CopyFromParent,
+                                 InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &at);
+  XMapRaised(g_dpy, cover);
+  XSync(g_dpy, False);
+  EXPECT_EQ(ShownPixel(DefaultRootWindow(g_dpy), origin.x + 10, origin.y + 10), RGB(255, 255, 255));
+  XDestroyWindow(g_dpy, cover);
+  XSync(g_dpy, False);
+  EXPECT_TRUE(PumpUntil([&] { return ShownPixel(w.x, cx + 10, cy + 10) == RGB(255, 0, 0); }));
+
+  // Someone else moves and sizes the window: the window manager of the
+  // platform hears of it, and the new area is painted.
+  g_seen.clear();
+  XMoveResizeWindow(g_dpy, w.x, 500, 400, 300, 220);
+  XSync(g_dpy, False);
+  EXPECT_TRUE(PumpUntil([&] {
+    RECT r;
+    GetWindowRect(w.hwnd, &r);
+    return r.left == 500 && r.top == 400 && r.right == 800 && r.bottom == 620;
+  }));
+  EXPECT_TRUE(Find(WM_SIZE));
+  EXPECT_TRUE(Find(WM_MOVE));
+  GetClientRect(w.hwnd, &client);
+  EXPECT_TRUE(
+      PumpUntil([&] { return ShownPixel(w.x, cx + client.right - 3, cy + client.bottom - 3) == RGB(255, 0, 0); }));
+
+  // The close box of the desktop asks; the window decides.
+  g_seen.clear();
+  AskToClose(w.x);
+  EXPECT_TRUE(PumpUntil([] { return Find(WM_CLOSE) != nullptr; }));
+  EXPECT_TRUE(IsWindow(w.hwnd));
+}
+
+TEST(X11Display, FocusGivenElsewhereDeactivates) {
+  NEED_X();
+  Shown w;
+  Open(&w, "nv focus", WS_OVERLAPPEDWINDOW, 300, 500, 200, 120);
+  SetForegroundWindow(w.hwnd);
+  ASSERT_TRUE(PumpUntil([&] {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(g_dpy, &focus, &revert);
+    return focus == w.x;
+  }));
+  // Another client takes the keyboard: the window is no longer the active one.
+  XSetWindowAttributes at{};
+  at.override_redirect = True;
+  ::Window other = XCreateWindow(g_dpy, DefaultRootWindow(g_dpy), 0, 0, 10, 10, 0, CopyFromParent, InputOutput,
+                                 CopyFromParent, CWOverrideRedirect, &at);
+  XMapWindow(g_dpy, other);
+  XSync(g_dpy, False);
+  XSetInputFocus(g_dpy, other, RevertToParent, CurrentTime);
+  XSync(g_dpy, False);
+  EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == nullptr && GetActiveWindow() == nullptr; }));
+  // And gets it back when the keyboard comes back.
+  XSetInputFocus(g_dpy, w.x, RevertToParent, CurrentTime);
+  XSync(g_dpy, False);
+  EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == w.hwnd; }));
+  XDestroyWindow(g_dpy, other);
+  XSync(g_dpy, False);
+}
+
+TEST(X11Display, DragOutlinesAreXoredOntoTheScreen) {
+  NEED_X();
+  Shown w;
+  Open(&w, "nv under", WS_POPUP | WS_BORDER, 600, 600, 100, 100);
+  ::Window root = DefaultRootWindow(g_dpy);
+  ASSERT_TRUE(PumpUntil([&] { return ShownPixel(root, 650, 650) == RGB(255, 0, 0); }));
+  ASSERT_EQ(ShownPixel(root, 400, 650), RGB(0, 0, 0));  // the bare root (-br)
+
+  // A 3-pixel outline from (380, 620) to (680, 700): over the bare root and over the window.
+  auto outline = [] {
+    HDC dc = GetDC(nullptr);
+    const RECT r{380, 620, 680, 700};
+    PatBlt(dc, r.left, r.top, r.right - r.left, 3, DSTINVERT);
+    PatBlt(dc, r.left, r.bottom - 3, r.right - r.left, 3, DSTINVERT);
+    PatBlt(dc, r.left, r.top + 3, 3, r.bottom - r.top - 6, DSTINVERT);
+    PatBlt(dc, r.right - 3, r.top + 3, 3, r.bottom - r.top - 6, DSTINVERT);
+    ReleaseDC(nullptr, dc);
+    // Our requests travel on another connection than the test's reads.
+    nv::display::Current().Sync();
+  };
+  outline();
+  EXPECT_EQ(ShownPixel(root, 400, 621), RGB(255, 255, 255));
+  EXPECT_EQ(ShownPixel(root, 381, 650), RGB(255, 255, 255));
+  EXPECT_EQ(ShownPixel(root, 650, 621), RGB(0, 255, 255));  // red inverted, on the window
+  EXPECT_EQ(ShownPixel(root, 400, 650), RGB(0, 0, 0));      // inside the outline: untouched
+  EXPECT_EQ(ShownPixel(root, 650, 650), RGB(255, 0, 0));
+  outline();
+  EXPECT_EQ(ShownPixel(root, 400, 621), RGB(0, 0, 0));
+  EXPECT_EQ(ShownPixel(root, 381, 650), RGB(0, 0, 0));
+  EXPECT_EQ(ShownPixel(root, 650, 621), RGB(255, 0, 0));
+}
+
+TEST(X11Display, PopupsStayOutOfTheDesktopManagersHands) {
+  NEED_X();
+  Shown frame, menu, dialog;
+  Open(&frame, "nv owner", WS_OVERLAPPEDWINDOW, 100, 100, 200, 150);
+  Open(&menu, "nv menu", WS_POPUP | WS_BORDER, 120, 130, 80, 60, frame.hwnd);
+  Open(&dialog, "nv dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, 150, 150, 160, 100, frame.hwnd);
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(g_dpy, menu.x, &a));
+  EXPECT_TRUE(a.override_redirect);
+  ASSERT_TRUE(XGetWindowAttributes(g_dpy, dialog.x, &a));
+  EXPECT_FALSE(a.override_redirect);
+  ASSERT_TRUE(XGetWindowAttributes(g_dpy, frame.x, &a));
+  EXPECT_FALSE(a.override_redirect);
+  ::Window owner = 0;
+  EXPECT_TRUE(XGetTransientForHint(g_dpy, dialog.x, &owner));
+  EXPECT_EQ(owner, frame.x);
+  // The frame asks for the close message; popups have no say.
+  Atom* protocols = nullptr;
+  int n = 0;
+  ASSERT_TRUE(XGetWMProtocols(g_dpy, frame.x, &protocols, &n));
+  bool deleteWindow = false;
+  const Atom wanted = XInternAtom(g_dpy, "WM_DELETE_WINDOW", False);
+  for (int i = 0; i < n; ++i) deleteWindow = deleteWindow || protocols[i] == wanted;
+  if (protocols) XFree(protocols);
+  EXPECT_TRUE(deleteWindow);
+  // A destroyed window leaves the server.
+  DestroyWindow(menu.hwnd);
+  nv::display::Current().Sync();
+  EXPECT_FALSE(FindWindowNamed("nv menu", 0));
+}
+
+#ifdef NV_HAVE_XSHAPE
+TEST(X11Display, RegionsAndColourKeysShapeTheWindow) {
+  NEED_X();
+  Shown w;
+  Open(&w, "nv shaped", WS_POPUP, 900, 100, 100, 100, nullptr, WS_EX_LAYERED);
+  ::Window root = DefaultRootWindow(g_dpy);
+  ASSERT_TRUE(PumpUntil([&] { return ShownPixel(root, 905, 105) == RGB(255, 0, 0); }));
+  SetWindowRgn(w.hwnd, CreateRectRgn(20, 20, 80, 80), TRUE);
+  PumpUntil([] { return false; }, 20);
+  nv::display::Current().Sync();
+  EXPECT_EQ(ShownPixel(root, 905, 105), RGB(0, 0, 0));  // cut away: the root shows
+  EXPECT_EQ(ShownPixel(root, 950, 150), RGB(255, 0, 0));
+  // Red is the colour key: nothing of the window is left.
+  SetLayeredWindowAttributes(w.hwnd, RGB(255, 0, 0), 0, LWA_COLORKEY);
+  PumpUntil([] { return false; }, 20);
+  nv::display::Current().Sync();
+  EXPECT_EQ(ShownPixel(root, 950, 150), RGB(0, 0, 0));
+  // Translucency is the desktop compositor's business: the window says how much.
+  SetLayeredWindowAttributes(w.hwnd, 0, 128, LWA_ALPHA);
+  EXPECT_TRUE(PumpUntil([&] { return ShownPixel(root, 950, 150) == RGB(255, 0, 0); }));
+  Atom type;
+  int format;
+  unsigned long n = 0, after;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(g_dpy, w.x, XInternAtom(g_dpy, "_NET_WM_WINDOW_OPACITY", False), 0, 1, False,
+                               XA_CARDINAL, &type, &format, &n, &after, &data),
+            Success);
+  ASSERT_TRUE(data && n == 1);
+  // Format-32 items arrive as longs of which the low 32 bits count.
+  EXPECT_EQ(*reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFUL, 128UL * 0x01010101UL);
+  XFree(data);
+}
+#endif
+
+TEST(X11Display, WorkAreaComesFromTheDesktop) {
+  NEED_X();
+  Shown w;
+  Open(&w, "nv work", WS_POPUP, 10, 10, 50, 50);
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0));
+  EXPECT_EQ(work.bottom, 1000);
+  EXPECT_EQ(work.right, 1280);
+  XServer::SetWorkArea(0, 30, 1280, 994);
+  EXPECT_TRUE(PumpUntil([&] {
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    return work.top == 30 && work.bottom == 1024;
+  }));
+}
+
+#ifdef NV_HAVE_XFIXES
+struct CursorImage {
+  int w = 0, h = 0, hx = 0, hy = 0;
+  std::vector<unsigned long> pixels;
+  bool operator==(const CursorImage&) const = default;
+};
+
+CursorImage ShownCursor() {
+  CursorImage c;
+  if (XFixesCursorImage* img = XFixesGetCursorImage(g_dpy)) {
+    c.w = img->width;
+    c.h = img->height;
+    c.hx = img->xhot;
+    c.hy = img->yhot;
+    c.pixels.assign(img->pixels, img->pixels + static_cast<size_t>(img->width) * img->height);
+    XFree(img);
+  }
+  return c;
+}
+
+TEST(X11Display, CursorsShowTheirShapes) {
+  NEED_X();
+  Shown w;
+  Open(&w, "nv cursor", WS_POPUP, 700, 300, 120, 120);
+  MovePointer(760, 360);
+  ASSERT_TRUE(PumpUntil([] {
+    POINT p;
+    GetCursorPos(&p);
+    return p.x == 760 && p.y == 360;
+  }));
+
+  // A standard cursor is the cursor font's shape: the same picture the
+  // server shows for that shape on a window of the test's own.
+  SetCursor(LoadCursor(nullptr, IDC_SIZEWE));
+  nv::display::Current().Sync();
+  CursorImage ours = ShownCursor();
+  XSetWindowAttributes at{};
+  at.override_redirect = True;
+  at.cursor = XCreateFontCursor(g_dpy, 108 /* XC_sb_h_double_arrow */);
+  ::Window probe = XCreateWindow(g_dpy, DefaultRootWindow(g_dpy), 740, 340, 40, 40, 0, CopyFromParent, InputOnly,
+                                 CopyFromParent, CWOverrideRedirect | CWCursor, &at);
+  XMapRaised(g_dpy, probe);
+  XSync(g_dpy, False);
+  CursorImage expected = ShownCursor();
+  XDestroyWindow(g_dpy, probe);
+  XFreeCursor(g_dpy, at.cursor);
+  XSync(g_dpy, False);
+  EXPECT_GT(ours.w, 0);
+  EXPECT_TRUE(ours == expected);
+
+  // A cursor of the program's own keeps its size, hot spot and opaque pixels.
+  std::vector<BYTE> maskBits(16 * 2, 0);
+  for (int row = 8; row < 16; ++row) maskBits[row * 2] = maskBits[row * 2 + 1] = 0xFF;  // lower half see-through
+  std::vector<uint32_t> black(16 * 16, 0);
+  ICONINFO ii{FALSE, 3, 5, CreateBitmap(16, 16, 1, 1, maskBits.data()), CreateBitmap(16, 16, 1, 32, black.data())};
+  HCURSOR own = CreateIconIndirect(&ii);
+  DeleteObject(ii.hbmMask);
+  DeleteObject(ii.hbmColor);
+  ASSERT_TRUE(own);
+  SetCursor(own);
+  nv::display::Current().Sync();
+  CursorImage mine = ShownCursor();
+  EXPECT_EQ(mine.w, 16);
+  EXPECT_EQ(mine.h, 16);
+  EXPECT_EQ(mine.hx, 3);
+  EXPECT_EQ(mine.hy, 5);
+  ASSERT_EQ(mine.pixels.size(), 256u);
+  EXPECT_EQ(mine.pixels[2 * 16 + 2] & 0xFFFFFFFF, 0xFF000000UL);  // opaque black
+  EXPECT_EQ(mine.pixels[12 * 16 + 2] >> 24 & 0xFF, 0UL);          // transparent
+  SetCursor(LoadCursor(nullptr, IDC_ARROW));
+  DestroyCursor(own);
+}
+#endif
+
+}  // namespace

@@ -14,3 +14,6 @@
 #if __has_include(<win/user.h>)
 #include <win/user.h>
 #endif
+#if __has_include(<win/controls.h>)
+#include <win/controls.h>
+#endif

@@ -245,6 +245,26 @@ HICON WINAPI LoadIcon(HINSTANCE hInstance, LPCSTR lpIconName) {
   return h;
 }
 
+HBITMAP WINAPI LoadBitmap(HINSTANCE hInstance, LPCSTR lpBitmapName) {
+  if (!hInstance) {
+    // The system's bitmaps: the menu check mark.
+    if (lpBitmapName != MAKEINTRESOURCE(OBM_CHECK)) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return nullptr;
+    }
+    int cx = GetSystemMetrics(SM_CXMENUCHECK), cy = GetSystemMetrics(SM_CYMENUCHECK);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bm = CreateBitmap(cx, cy, 1, 1, nullptr);
+    HGDIOBJ old = SelectObject(mem, bm);
+    RECT r{0, 0, cx, cy};
+    DrawFrameControl(mem, &r, DFC_MENU, DFCS_MENUCHECK);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    return bm;
+  }
+  return static_cast<HBITMAP>(LoadImage(hInstance, lpBitmapName, IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+}
+
 LRESULT WINAPI DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   switch (Msg) {
     case WM_NCCREATE: {
@@ -393,7 +413,14 @@ LRESULT WINAPI DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) 
       return 0;
     case WM_SYSCOMMAND:
       return DefSysCommand(hWnd, wParam, lParam);
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+      MenuDefKey(hWnd, Msg, wParam, lParam);
+      return 0;
     case WM_SYSKEYDOWN:
+      MenuDefKey(hWnd, Msg, wParam, lParam);
       if ((HIWORD(lParam) & 0x2000) && wParam == VK_F4) {
         HWND top = GetAncestor(hWnd, GA_ROOT);
         if (!(GetClassLong(top, GCL_STYLE) & CS_NOCLOSE)) SendMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -1,8 +1,42 @@
 // The non-client area: frame metrics, hit testing, default frame and caption
 // drawing, caption buttons, and the size and move loop.
 #include <algorithm>
+#include <atomic>
+
+#include <win/userhooks.h>
 
 #include "user_internal.h"
+
+namespace nv {
+
+namespace {
+std::atomic<void (*)()> g_classLoader{nullptr};
+std::atomic<void (*)(HWND, HDC)> g_scrollPaint{nullptr};
+std::atomic<void (*)(HWND, int, POINT)> g_scrollTrack{nullptr};
+std::atomic<void (*)(HWND)> g_scrollDestroyed{nullptr};
+}  // namespace
+
+void SetClassLoader(void (*loader)()) { g_classLoader = loader; }
+
+void SetScrollBarHooks(const ScrollBarHooks& hooks) {
+  g_scrollPaint = hooks.paint;
+  g_scrollTrack = hooks.track;
+  g_scrollDestroyed = hooks.destroyed;
+}
+
+namespace user {
+
+void RunClassLoader() {
+  if (auto f = g_classLoader.load()) f();
+}
+
+void ScrollStateDestroyed(HWND hwnd) {
+  if (auto f = g_scrollDestroyed.load()) f(hwnd);
+}
+
+}  // namespace user
+
+}  // namespace nv
 
 namespace nv::user {
 
@@ -223,8 +257,8 @@ LRESULT DefNcHitTest(HWND hwnd, POINT pt) {
     rect.top = cap.bottom;
   }
   if (nc.menu && pt.y < nc.client.top && pt.x >= nc.client.left && pt.x < nc.client.right) return HTMENU;
+  // The scroll bars lie inside the client edge, right against the client area.
   RECT inner = nc.client;
-  if (nc.exStyle & WS_EX_CLIENTEDGE) InflateRect(&inner, Metric(SM_CXEDGE), Metric(SM_CYEDGE));
   if (nc.style & WS_VSCROLL) {
     RECT v = inner;
     if (nc.exStyle & WS_EX_LEFTSCROLLBAR) {
@@ -279,7 +313,7 @@ void DefNcPaint(HWND hwnd, HRGN clip, bool active) {
   }
   if (nc.menu) {
     RECT m{r.left, r.top, r.right, r.top + Metric(SM_CYMENU)};
-    FillRect(hdc, &m, GetSysColorBrush(COLOR_MENU));
+    DrawMenuBarInternal(hwnd, hdc, m);
     r.top = m.bottom;
   }
   if (nc.exStyle & WS_EX_CLIENTEDGE) DrawEdge(hdc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
@@ -300,6 +334,7 @@ void DefNcPaint(HWND hwnd, HRGN clip, bool active) {
         FillRect(hdc, &corner, GetSysColorBrush(COLOR_3DFACE));
       }
     }
+    if (auto paint = g_scrollPaint.load()) paint(hwnd, hdc);
   }
   ReleaseDC(hwnd, hdc);
 }
@@ -581,6 +616,15 @@ LRESULT DefSysCommand(HWND hwnd, WPARAM wp, LPARAM lp) {
       break;
     case SC_CLOSE:
       return SendMessage(hwnd, WM_CLOSE, 0, 0);
+    case SC_KEYMENU:
+    case SC_MOUSEMENU:
+      MenuSysCommand(hwnd, wp, lp);
+      break;
+    case SC_HSCROLL:
+    case SC_VSCROLL:
+      if (auto track = g_scrollTrack.load())
+        track(hwnd, (wp & 0xFFF0) == SC_VSCROLL ? 1 : 0, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+      break;
     default:
       break;
   }

@@ -370,6 +370,23 @@ LRESULT DefNcLButtonDblClk(HWND hwnd, WPARAM hit, LPARAM lp);
 LRESULT DefSysCommand(HWND hwnd, WPARAM wp, LPARAM lp);
 void SizeMoveLoop(HWND hwnd, WPARAM wp, LPARAM lp);
 bool IsActiveFrame(HWND hwnd);
+// The seams of <win/userhooks.h>.
+void RunClassLoader();
+void ScrollStateDestroyed(HWND hwnd);
+
+// ------------------------------------------------------------------ menus, dialogs, clipboard
+// The dialog and menu window classes, registered on first need.
+void EnsureSystemClasses();
+// DefWindowProc's keyboard part of the menu bar (Alt or F10 alone, Alt with a
+// character); true when the message was used.
+bool MenuDefKey(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// WM_SYSCOMMAND SC_KEYMENU and SC_MOUSEMENU.
+void MenuSysCommand(HWND hwnd, WPARAM wp, LPARAM lp);
+// Draws the window's menu bar into `bar` (window coordinates of hdc).
+void DrawMenuBarInternal(HWND hwnd, HDC hdc, const RECT& bar);
+// A window is being destroyed (before WM_DESTROY): the clipboard renders the
+// formats it still owes and forgets it as owner.
+void ClipboardWindowDestroying(HWND hwnd);
 
 // Thread-local message context (InSendMessage, ReplyMessage, nesting).
 struct MessageContext {

@@ -402,6 +402,7 @@ void DestroyStorage(HWND hwnd) {
   }
   if (ownThread) CallProc(proc, hwnd, WM_NCDESTROY, 0, 0);
   else SendMessage(hwnd, WM_NCDESTROY, 0, 0);
+  ScrollStateDestroyed(hwnd);
   std::unique_ptr<display::Surface> surface;
   Window* dead = nullptr;
   {
@@ -425,8 +426,13 @@ void DestroyStorage(HWND hwnd) {
   }
   surface.reset();
   if (dead) {
+    // The window's menus go with it.
+    HMENU menu = IsChildStyle(dead) ? nullptr : dead->menu;
+    HMENU sysMenu = dead->sysMenu;
     if (dead->queue) dead->queue->Release();
     delete dead;
+    if (menu) DestroyMenu(menu);
+    if (sysMenu) DestroyMenu(sysMenu);
   }
 }
 
@@ -467,8 +473,12 @@ void DestroyThreadWindows(ThreadQueue* q) {
     }
     surfaces.clear();
     for (Window* x : doomed) {
+      HMENU menu = IsChildStyle(x) ? nullptr : x->menu;
+      HMENU sysMenu = x->sysMenu;
       if (x->queue) x->queue->Release();
       delete x;
+      if (menu) DestroyMenu(menu);
+      if (sysMenu) DestroyMenu(sysMenu);
     }
   }
 }
@@ -763,6 +773,8 @@ BOOL WINAPI UnregisterClass(LPCSTR lpClassName, HINSTANCE hInstance) {
 }
 
 BOOL WINAPI GetClassInfoEx(HINSTANCE hInstance, LPCSTR lpszClass, LPWNDCLASSEX lpwcx) {
+  RunClassLoader();
+  EnsureSystemClasses();
   Guard g(Lock());
   WndClass* c = FindClassLocked(lpszClass, hInstance);
   if (!c || !lpwcx) {
@@ -888,6 +900,8 @@ WORD WINAPI GetClassWord(HWND hWnd, int nIndex) { return static_cast<WORD>(GetCl
 HWND WINAPI CreateWindowEx(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
                            int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
                            LPVOID lpParam) {
+  RunClassLoader();
+  EnsureSystemClasses();
   return CreateInternal(dwExStyle, lpClassName, lpWindowName, dwStyle, X, Y, nWidth, nHeight, hWndParent, hMenu,
                         hInstance, lpParam);
 }
@@ -916,6 +930,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
     if (!w) return TRUE;
     w->flags |= kDestroying;
   }
+  ClipboardWindowDestroying(hWnd);
   if (isChild) SendParentNotify(hWnd, WM_DESTROY);
   // Capture held by the window or a child goes first.
   {
@@ -1533,6 +1548,10 @@ HMENU WINAPI GetMenu(HWND hWnd) {
 }
 
 BOOL WINAPI SetMenu(HWND hWnd, HMENU hMenu) {
+  if (hMenu && !IsMenu(hMenu)) {
+    SetLastError(ERROR_INVALID_MENU_HANDLE);
+    return FALSE;
+  }
   {
     Guard g(Lock());
     Window* w = GetLocked(hWnd);
@@ -1546,18 +1565,6 @@ BOOL WINAPI SetMenu(HWND hWnd, HMENU hMenu) {
   SetWindowPos(hWnd, nullptr, 0, 0, 0, 0,
                SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER | SWP_FRAMECHANGED);
   return TRUE;
-}
-
-HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert) {
-  Guard g(Lock());
-  Window* w = GetLocked(hWnd);
-  if (!w) return nullptr;
-  if (!(w->style & WS_SYSMENU)) return nullptr;
-  if (bRevert) return nullptr;
-  // Until the menu module supplies real menus, the handle is a stable token
-  // of the window (non-null, distinct per window).
-  if (!w->sysMenu) w->sysMenu = reinterpret_cast<HMENU>(static_cast<uintptr_t>(FromHwnd(w->handle)) | (1ull << 40));
-  return w->sysMenu;
 }
 
 }  // extern "C"

@@ -705,6 +705,7 @@ typedef struct tagINPUT {
 #define IDI_WARNING IDI_EXCLAMATION
 #define IDI_ERROR IDI_HAND
 #define IDI_INFORMATION IDI_ASTERISK
+#define OBM_CHECK 32760
 
 // SendInput.
 #define INPUT_MOUSE 0
@@ -933,6 +934,9 @@ NVAPI HCURSOR WINAPI SetCursor(HCURSOR hCursor);
 NVAPI HCURSOR WINAPI GetCursor();
 NVAPI HCURSOR WINAPI LoadCursor(HINSTANCE hInstance, LPCSTR lpCursorName);
 NVAPI HICON WINAPI LoadIcon(HINSTANCE hInstance, LPCSTR lpIconName);
+// A bitmap resource of a module through LoadImage; with no module, a system
+// bitmap (OBM_CHECK).
+NVAPI HBITMAP WINAPI LoadBitmap(HINSTANCE hInstance, LPCSTR lpBitmapName);
 NVAPI BOOL WINAPI GetCursorPos(LPPOINT lpPoint);
 NVAPI BOOL WINAPI SetCursorPos(int X, int Y);
 NVAPI int WINAPI ShowCursor(BOOL bShow);
@@ -1009,3 +1013,8 @@ inline HWND CreateWindow(LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
 }
 inline HWND GetNextWindow(HWND hWnd, UINT wCmd) { return GetWindow(hWnd, wCmd); }
 inline POINTS MAKEPOINTS(LPARAM l) { return POINTS{(SHORT)LOWORD(l), (SHORT)HIWORD(l)}; }
+
+// Menus and accelerators, dialogs and message boxes, the clipboard.
+#include <win/menu.h>
+#include <win/dialog.h>
+#include <win/clipboard.h>

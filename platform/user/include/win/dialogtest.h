@@ -1,0 +1,93 @@
+// Test support for message boxes and sounds: a scripted answerer that records
+// the boxes a test causes, and a recorder of the sound sink.
+#pragma once
+#include <win/dialog.h>
+
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace nv::test {
+
+// Answers message boxes from a script while it lives, and records what each
+// box would have shown. Answers are taken in order; when none is left the
+// box gets `fallback` (IDOK unless changed; 0 shows the real box).
+class ScriptedMessageBoxes {
+ public:
+  struct Shown {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT type;
+    int answer;
+  };
+  explicit ScriptedMessageBoxes(std::vector<int> answers = {}, int fallback = IDOK)
+      : answers_(answers.begin(), answers.end()), fallback_(fallback) {
+    NvSetMessageBoxAnswerer(&Answer, this);
+  }
+  ~ScriptedMessageBoxes() { NvSetMessageBoxAnswerer(nullptr, nullptr); }
+  ScriptedMessageBoxes(const ScriptedMessageBoxes&) = delete;
+  ScriptedMessageBoxes& operator=(const ScriptedMessageBoxes&) = delete;
+
+  void Plan(int answer) {
+    std::lock_guard<std::mutex> l(m_);
+    answers_.push_back(answer);
+  }
+  std::vector<Shown> Boxes() {
+    std::lock_guard<std::mutex> l(m_);
+    return shown_;
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> l(m_);
+    return shown_.size();
+  }
+
+ private:
+  static int CALLBACK Answer(void* ctx, HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    auto* self = static_cast<ScriptedMessageBoxes*>(ctx);
+    std::lock_guard<std::mutex> l(self->m_);
+    int answer = self->fallback_;
+    if (!self->answers_.empty()) {
+      answer = self->answers_.front();
+      self->answers_.pop_front();
+    }
+    self->shown_.push_back({owner, text ? text : "", caption ? caption : "", type, answer});
+    return answer;
+  }
+  std::mutex m_;
+  std::deque<int> answers_;
+  int fallback_;
+  std::vector<Shown> shown_;
+};
+
+// Records the sounds of the process while it lives.
+class SoundRecorder {
+ public:
+  SoundRecorder() { NvSetSoundSink(&Record, this); }
+  ~SoundRecorder() { NvSetSoundSink(nullptr, nullptr); }
+  SoundRecorder(const SoundRecorder&) = delete;
+  SoundRecorder& operator=(const SoundRecorder&) = delete;
+  struct Sound {
+    UINT kind;
+    UINT type;
+    DWORD frequency;
+    DWORD duration;
+    std::string name;
+  };
+  std::vector<Sound> Sounds() {
+    std::lock_guard<std::mutex> l(m_);
+    return sounds_;
+  }
+
+ private:
+  static void CALLBACK Record(void* ctx, const NvSoundEvent* s) {
+    auto* self = static_cast<SoundRecorder*>(ctx);
+    std::lock_guard<std::mutex> l(self->m_);
+    self->sounds_.push_back({s->kind, s->type, s->frequency, s->duration, s->name ? s->name : ""});
+  }
+  std::mutex m_;
+  std::vector<Sound> sounds_;
+};
+
+}  // namespace nv::test

@@ -1,0 +1,21 @@
+// Ids of the dialog and menu test resources.
+#define IDD_TEST 100
+#define IDD_BROKEN_CLASS 101
+#define IDR_MENU 200
+#define IDR_MENUEX 201
+#define IDR_ACCEL 300
+#define IDR_ACCEL_ODD 301
+#define IDC_NAME 1001
+#define IDC_LABEL 1002
+#define IDC_RADIO1 1010
+#define IDC_RADIO2 1011
+#define IDC_RADIO3 1012
+#define IDC_CHECK 1020
+#define ID_FILE_NEW 40001
+#define ID_FILE_OPEN 40002
+#define ID_FILE_EXIT 40003
+#define ID_EDIT_COPY 40010
+#define ID_VIEW_BAR 40020
+#define ID_VIEW_RADIO 40021
+#define ID_HELP_ABOUT 40030
+#define IDB_TINY 400

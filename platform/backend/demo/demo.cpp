@@ -1,27 +1,44 @@
 // A small windowing demo that runs on any display backend: a frame with three
-// child windows that paint, a timer that counts, and mouse tracking.
+// child windows that paint, a timer that counts, and mouse tracking; a
+// right-click menu that opens a dialog with one of each basic control, or a
+// message box.
 //
-//   nv_display_demo [--ms N] [--hover] [--screenshot file.png] [--events]
+//   nv_display_demo [--ms N] [--hover] [--screenshot file.png] [--events] [--dialog]
 //
 // --ms N          leave after N milliseconds (real time); otherwise run until closed
+// --dialog        open the dialog once the frame shows
 // --hover         put the pointer on the left panel at the start (it turns blue)
 // --screenshot F  save the screen image (headless display) when leaving
 // --events        tell on standard output what happens: "ready" once the frame
 //                 shows, "tick" at the first tick of the timer, "char N" for
 //                 typed characters, "click 1" / "click 0" as a click turns the
-//                 right panel yellow or back, "close" when asked to close
+//                 right panel yellow or back, "close" when asked to close;
+//                 from the dialog: "dialog open", "dialog rect L T R B" and
+//                 "at NAME X Y" (screen centres of the name edit, the verbose
+//                 check box and OK) once it shows, then "edit TEXT", "check N",
+//                 "trace N", "band low|high", "list N", "combo N", "rate TEXT",
+//                 "level N", "message N" as the user works it, and on leaving
+//                 "dialog ok" or "dialog cancel" followed by one "state ..."
+//                 line with every control's value
 //
 // Typing turns the middle panel purple and shows the character; a click on
 // the right panel turns it yellow (and back).
+#include <win/controls.h>
+#include <win/dialog.h>
 #include <win/display.h>
 #include <win/displaytest.h>
 #include <win/kernel.h>
+#include <win/menu.h>
 #include <win/user.h>
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "demo_ids.h"
 
 namespace {
 
@@ -36,13 +53,29 @@ Panel g_panels[3] = {{nullptr, RGB(200, 0, 0)}, {nullptr, RGB(0, 160, 0)}, {null
 int g_ticks = 0;
 bool g_events = false;
 char g_typed = 0;
+long g_ms = -1;         // --ms
+DWORD g_start = 0;      // where --ms counts from
+std::string g_shot;     // --screenshot
+bool g_shotTaken = false;
 
-void Tell(const char* fmt, int value) {
+__attribute__((format(printf, 1, 2))) void Tell(const char* fmt, ...) {
   if (!g_events) return;
-  printf(fmt, value);
+  va_list ap;
+  va_start(ap, fmt);
+  vprintf(fmt, ap);
+  va_end(ap);
   printf("\n");
   fflush(stdout);
 }
+
+// Leaves the screen image once, when the time given by --ms is up.
+bool TakeScreenshot() {
+  if (g_shot.empty() || g_shotTaken) return true;
+  g_shotTaken = true;
+  NvUserFlushSurfaces();
+  return nv::test::SaveScreenPng(g_shot.c_str());
+}
+int g_rc = 0;
 
 Panel* PanelOf(HWND h) {
   for (Panel& p : g_panels)
@@ -68,7 +101,7 @@ LRESULT CALLBACK PanelProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       if (p == &g_panels[2]) {
         p->colour = p->colour == RGB(240, 240, 240) ? RGB(250, 220, 0) : RGB(240, 240, 240);
         InvalidateRect(h, nullptr, FALSE);
-        Tell("click %d", p->colour == RGB(250, 220, 0));
+        Tell("click %d", p->colour == RGB(250, 220, 0) ? 1 : 0);
       }
       return 0;
     case WM_MOUSELEAVE:
@@ -113,8 +146,213 @@ LRESULT CALLBACK PanelProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProc(h, m, wp, lp);
 }
 
+
+// ------------------------------------------------------------ the dialog
+
+constexpr UINT kDlgShown = WM_APP + 1;
+constexpr UINT_PTR kDeadlineTimer = 7;
+bool g_dlgReady = false;  // notifications before this come from filling the controls
+
+std::string ItemText(HWND dlg, int id) {
+  char buf[256];
+  GetDlgItemText(dlg, id, buf, sizeof buf);
+  return buf;
+}
+
+std::string ComboSelText(HWND combo) {
+  LRESULT i = SendMessage(combo, CB_GETCURSEL, 0, 0);
+  if (i == CB_ERR) return "";
+  LRESULT n = SendMessage(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+  if (n == CB_ERR || n > 255) return "";
+  char buf[256];
+  SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+  return buf;
+}
+
+void TellCentre(HWND dlg, const char* name, int id) {
+  RECT r;
+  GetWindowRect(GetDlgItem(dlg, id), &r);
+  Tell("at %s %d %d", name, static_cast<int>((r.left + r.right) / 2), static_cast<int>((r.top + r.bottom) / 2));
+}
+
+void TellState(HWND dlg) {
+  std::string notes = ItemText(dlg, IDC_NOTES);
+  Tell("state name=%s notes=%d verbose=%u trace=%u band=%s modem=%d port=%d rate=%s level=%d",
+       ItemText(dlg, IDC_NAME).c_str(), static_cast<int>(notes.size()), IsDlgButtonChecked(dlg, IDC_VERBOSE),
+       IsDlgButtonChecked(dlg, IDC_TRACE), IsDlgButtonChecked(dlg, IDC_HIGH) ? "high" : "low",
+       static_cast<int>(SendDlgItemMessage(dlg, IDC_MODEMS, LB_GETCURSEL, 0, 0)),
+       static_cast<int>(SendDlgItemMessage(dlg, IDC_PORT, CB_GETCURSEL, 0, 0)), ItemText(dlg, IDC_RATE).c_str(),
+       GetScrollPos(GetDlgItem(dlg, IDC_LEVEL), SB_CTL));
+}
+
+void SetLevel(HWND dlg, int pos) {
+  pos = std::clamp(pos, 0, 100);
+  HWND bar = GetDlgItem(dlg, IDC_LEVEL);
+  if (pos == GetScrollPos(bar, SB_CTL)) return;
+  SetScrollPos(bar, SB_CTL, pos, TRUE);
+  SetDlgItemInt(dlg, IDC_LEVEL_TEXT, static_cast<UINT>(pos), FALSE);
+  if (g_dlgReady) Tell("level %d", pos);
+}
+
+void Leave(HWND dlg, int result) {
+  KillTimer(dlg, kDeadlineTimer);
+  Tell("dialog %s", result == IDOK ? "ok" : "cancel");
+  TellState(dlg);
+  g_dlgReady = false;
+  EndDialog(dlg, result);
+}
+
+INT_PTR CALLBACK DemoDialogProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
+  switch (m) {
+    case WM_INITDIALOG: {
+      g_dlgReady = false;
+      SetDlgItemText(dlg, IDC_NOTES, "Bring-up notes\r\nsecond line");
+      SendDlgItemMessage(dlg, IDC_NAME, EM_LIMITTEXT, 32, 0);
+      CheckDlgButton(dlg, IDC_TRACE, BST_INDETERMINATE);
+      CheckRadioButton(dlg, IDC_LOW, IDC_HIGH, IDC_LOW);
+      for (const char* s : {"Alpha bridge", "Beta meter", "Gamma plug"})
+        SendDlgItemMessage(dlg, IDC_MODEMS, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+      SendDlgItemMessage(dlg, IDC_MODEMS, LB_SETCURSEL, 1, 0);
+      for (const char* s : {"COM1", "COM2", "COM3", "COM4"})
+        SendDlgItemMessage(dlg, IDC_PORT, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+      SendDlgItemMessage(dlg, IDC_PORT, CB_SETCURSEL, 0, 0);
+      for (const char* s : {"9600", "19200", "115200"})
+        SendDlgItemMessage(dlg, IDC_RATE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+      SetDlgItemText(dlg, IDC_RATE, "115200");
+      HWND bar = GetDlgItem(dlg, IDC_LEVEL);
+      SCROLLINFO si{};
+      si.cbSize = sizeof si;
+      si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+      si.nMin = 0;
+      si.nMax = 109;  // 0..100 reachable with a page of 10
+      si.nPage = 10;
+      si.nPos = 50;
+      SetScrollInfo(bar, SB_CTL, &si, TRUE);
+      if (g_ms >= 0) {
+        DWORD used = GetTickCount() - g_start;
+        SetTimer(dlg, kDeadlineTimer, used >= static_cast<DWORD>(g_ms) ? 1 : static_cast<DWORD>(g_ms) - used, nullptr);
+      }
+      // Told once the modal loop has shown and painted the dialog.
+      PostMessage(dlg, kDlgShown, 0, 0);
+      return TRUE;
+    }
+    case kDlgShown: {
+      RedrawWindow(dlg, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+      NvUserFlushSurfaces();
+      nv::display::Current().Sync();
+      g_dlgReady = true;
+      RECT r;
+      GetWindowRect(dlg, &r);
+      Tell("dialog open");
+      Tell("dialog rect %d %d %d %d", static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
+           static_cast<int>(r.bottom));
+      TellCentre(dlg, "name", IDC_NAME);
+      TellCentre(dlg, "verbose", IDC_VERBOSE);
+      TellCentre(dlg, "ok", IDOK);
+      return TRUE;
+    }
+    case WM_TIMER:
+      if (wp == kDeadlineTimer) {
+        // Time is up while the dialog shows: its picture is the screenshot.
+        if (!TakeScreenshot()) g_rc = 2;
+        Leave(dlg, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    case WM_HSCROLL: {
+      HWND bar = GetDlgItem(dlg, IDC_LEVEL);
+      if (reinterpret_cast<HWND>(lp) != bar) return FALSE;
+      int pos = GetScrollPos(bar, SB_CTL);
+      switch (LOWORD(wp)) {
+        case SB_LINELEFT:
+          --pos;
+          break;
+        case SB_LINERIGHT:
+          ++pos;
+          break;
+        case SB_PAGELEFT:
+          pos -= 10;
+          break;
+        case SB_PAGERIGHT:
+          pos += 10;
+          break;
+        case SB_LEFT:
+          pos = 0;
+          break;
+        case SB_RIGHT:
+          pos = 100;
+          break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION:
+          pos = static_cast<short>(HIWORD(wp));
+          break;
+        default:
+          return TRUE;
+      }
+      SetLevel(dlg, pos);
+      return TRUE;
+    }
+    case WM_COMMAND: {
+      const int id = LOWORD(wp), code = HIWORD(wp);
+      switch (id) {
+        case IDOK:
+        case IDCANCEL:
+          Leave(dlg, id);
+          return TRUE;
+        case IDC_MESSAGE: {
+          int answer = MessageBox(dlg, "The demo dialog shows one of each basic control.", "Norvale display demo",
+                                  MB_OKCANCEL | MB_ICONINFORMATION);
+          Tell("message %d", answer);
+          return TRUE;
+        }
+      }
+      if (!g_dlgReady) return FALSE;
+      if (id == IDC_NAME && code == EN_CHANGE)
+        Tell("edit %s", ItemText(dlg, IDC_NAME).c_str());
+      else if (id == IDC_VERBOSE && code == BN_CLICKED)
+        Tell("check %u", IsDlgButtonChecked(dlg, IDC_VERBOSE));
+      else if (id == IDC_TRACE && code == BN_CLICKED)
+        Tell("trace %u", IsDlgButtonChecked(dlg, IDC_TRACE));
+      else if ((id == IDC_LOW || id == IDC_HIGH) && code == BN_CLICKED)
+        Tell("band %s", id == IDC_HIGH ? "high" : "low");
+      else if (id == IDC_MODEMS && code == LBN_SELCHANGE)
+        Tell("list %d", static_cast<int>(SendDlgItemMessage(dlg, IDC_MODEMS, LB_GETCURSEL, 0, 0)));
+      else if (id == IDC_PORT && code == CBN_SELCHANGE)
+        Tell("combo %d", static_cast<int>(SendDlgItemMessage(dlg, IDC_PORT, CB_GETCURSEL, 0, 0)));
+      else if (id == IDC_RATE && code == CBN_SELCHANGE)
+        Tell("rate %s", ComboSelText(GetDlgItem(dlg, IDC_RATE)).c_str());
+      else if (id == IDC_RATE && code == CBN_EDITCHANGE)
+        Tell("rate %s", ItemText(dlg, IDC_RATE).c_str());
+      return FALSE;
+    }
+  }
+  return FALSE;
+}
+
 LRESULT CALLBACK FrameProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
+    case WM_CONTEXTMENU: {
+      HMENU menu = LoadMenu(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDR_DEMO_MENU));
+      if (!menu) return 0;
+      TrackPopupMenu(GetSubMenu(menu, 0), TPM_LEFTALIGN | TPM_RIGHTBUTTON, GET_X_LPARAM(lp), GET_Y_LPARAM(lp), 0, h,
+                     nullptr);
+      DestroyMenu(menu);
+      return 0;
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wp)) {
+        case IDM_DIALOG:
+          DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_DEMO), h, DemoDialogProc, 0);
+          return 0;
+        case IDM_ABOUT:
+          Tell("message %d", MessageBox(h, "Norvale display demo: panels, a timer, the pointer and the basic controls.",
+                                        "About the demo", MB_OK | MB_ICONINFORMATION));
+          return 0;
+        case IDM_EXIT:
+          PostMessage(h, WM_CLOSE, 0, 0);
+          return 0;
+      }
+      break;
     case WM_CREATE:
       for (int i = 0; i < 3; ++i) {
         g_panels[i].hwnd = CreateWindowEx(0, "NvDemoPanel", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, h,
@@ -129,7 +367,7 @@ LRESULT CALLBACK FrameProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_TIMER:
-      if (++g_ticks == 1) Tell("tick", 0);
+      if (++g_ticks == 1) Tell("tick");
       InvalidateRect(g_panels[1].hwnd, nullptr, FALSE);
       return 0;
     case WM_CHAR:
@@ -140,7 +378,7 @@ LRESULT CALLBACK FrameProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       Tell("char %d", static_cast<int>(wp));
       return 0;
     case WM_CLOSE:
-      Tell("close", 0);
+      Tell("close");
       break;
     case WM_DESTROY:
       KillTimer(h, 1);
@@ -153,14 +391,14 @@ LRESULT CALLBACK FrameProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long ms = -1;
-  bool hover = false;
-  std::string shot;
+  long& ms = g_ms;
+  bool hover = false, dialog = false;
   for (int i = 1; i < argc; ++i) {
     if (!strcmp(argv[i], "--ms") && i + 1 < argc) ms = atol(argv[++i]);
     else if (!strcmp(argv[i], "--hover")) hover = true;
-    else if (!strcmp(argv[i], "--screenshot") && i + 1 < argc) shot = argv[++i];
+    else if (!strcmp(argv[i], "--screenshot") && i + 1 < argc) g_shot = argv[++i];
     else if (!strcmp(argv[i], "--events")) g_events = true;
+    else if (!strcmp(argv[i], "--dialog")) dialog = true;
   }
   WNDCLASS wc{};
   wc.lpfnWndProc = FrameProc;
@@ -187,9 +425,11 @@ int main(int argc, char** argv) {
     // Everything painted so far is on the display before anyone looks.
     NvUserFlushSurfaces();
     nv::display::Current().Sync();
-    Tell("ready", 0);
+    Tell("ready");
   }
-  DWORD start = GetTickCount();
+  // --ms counts from here, in the dialog too.
+  DWORD start = g_start = GetTickCount();
+  if (dialog) PostMessage(frame, WM_COMMAND, IDM_DIALOG, 0);
   MSG msg;
   for (;;) {
     if (ms >= 0) {
@@ -209,9 +449,8 @@ int main(int argc, char** argv) {
       DispatchMessage(&msg);
     }
   }
-  NvUserFlushSurfaces();
-  int rc = 0;
-  if (!shot.empty() && !nv::test::SaveScreenPng(shot.c_str())) rc = 2;
+  int rc = g_rc;
+  if (!TakeScreenshot()) rc = 2;
   printf("ticks %d\n", g_ticks);
   if (IsWindow(frame)) DestroyWindow(frame);
   return rc;

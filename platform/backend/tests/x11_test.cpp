@@ -1,5 +1,6 @@
 // The X11 display on a private X server (Xvfb): the demo opens a real window,
-// paints and reacts to input; windows of this process get X input as window
+// paints and reacts to input, and its dialog of basic controls takes typing
+// and clicks; windows of this process get X input as window
 // messages, repaint what the server lost, follow moves made by others, and
 // drag outlines appear on the root window.
 //
@@ -365,6 +366,78 @@ TEST(X11Display, DemoPaintsAndAnswersTheUser) {
   int ticks = 0;
   EXPECT_EQ(sscanf(last.c_str(), "ticks %d", &ticks), 1) << last;
   EXPECT_GE(ticks, 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(demo.pid, &status, 0), demo.pid);
+  demo.pid = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(X11Display, DemoDialogTakesTypingAndClicks) {
+  NEED_X();
+  Child demo;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  demo.pid = fork();
+  if (demo.pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    execl(NV_DISPLAY_DEMO, "nv_display_demo", "--events", "--dialog", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  demo.out = fds[0];
+  ASSERT_EQ(demo.Next(10000), "ready");
+  ASSERT_EQ(demo.Next(10000), "dialog open");
+  RECT r{};
+  std::string line = demo.Next();
+  ASSERT_EQ(sscanf(line.c_str(), "dialog rect %d %d %d %d", &r.left, &r.top, &r.right, &r.bottom), 4) << line;
+  POINT name{}, verbose{}, ok{};
+  line = demo.Next();
+  ASSERT_EQ(sscanf(line.c_str(), "at name %d %d", &name.x, &name.y), 2) << line;
+  line = demo.Next();
+  ASSERT_EQ(sscanf(line.c_str(), "at verbose %d %d", &verbose.x, &verbose.y), 2) << line;
+  line = demo.Next();
+  ASSERT_EQ(sscanf(line.c_str(), "at ok %d %d", &ok.x, &ok.y), 2) << line;
+
+  // The dialog is a window of its own on the server, active, with the empty
+  // name edit drawn in the window colour.
+  ::Window dlg = FindWindowNamed("Norvale demo dialog");
+  ASSERT_TRUE(dlg);
+  ::Window frame = FindWindowNamed("Norvale display demo");
+  ASSERT_TRUE(frame);
+  g_target = dlg;
+  EXPECT_EQ(ShownPixel(dlg, 4, 4), GetSysColor(COLOR_ACTIVECAPTION));
+  EXPECT_EQ(ShownPixel(dlg, name.x - r.left, name.y - r.top), GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(ShownPixel(dlg, 10, r.bottom - r.top - 6), GetSysColor(COLOR_BTNFACE));
+
+  // Typing goes into the name edit (shifted as the layout says).
+  MovePointer(name.x, name.y);
+  Button(1, true);
+  Button(1, false);
+  KeyEvent(XK_Shift_L, true);
+  Tap(XK_a);
+  KeyEvent(XK_Shift_L, false);
+  EXPECT_EQ(demo.Next(), "edit A");
+
+  // A click checks the check box; OK ends the dialog with what was entered.
+  MovePointer(verbose.x, verbose.y);
+  Button(1, true);
+  Button(1, false);
+  EXPECT_EQ(demo.Next(), "check 1");
+  MovePointer(ok.x, ok.y);
+  Button(1, true);
+  Button(1, false);
+  EXPECT_EQ(demo.Next(), "dialog ok");
+  EXPECT_EQ(demo.Next(), "state name=A notes=27 verbose=1 trace=2 band=low modem=1 port=0 rate=115200 level=50");
+
+  // The frame is left, and closes the ordinary way.
+  AskToClose(frame);
+  EXPECT_EQ(demo.Next(), "close");
+  line = demo.Next();
+  int ticks = 0;
+  EXPECT_EQ(sscanf(line.c_str(), "ticks %d", &ticks), 1) << line;
   int status = 0;
   ASSERT_EQ(waitpid(demo.pid, &status, 0), demo.pid);
   demo.pid = -1;

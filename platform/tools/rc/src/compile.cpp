@@ -651,7 +651,12 @@ class Parser {
       c.cy = Coord();
     }
     if (AcceptP(",")) {
-      c.style = Style(c.style);
+      // A combo box's type comes from the script when it names one:
+      // "COMBOBOX ..., CBS_DROPDOWN" is a drop-down, not CBS_SIMPLE | CBS_DROPDOWN
+      // (which would read as a drop-down list with no edit field).
+      const bool combo = k->cls == 0x85;
+      c.style = Style(combo ? c.style & ~0x3u : c.style);
+      if (combo && (c.style & 0x3) == 0) c.style |= 0x1;
       if (AcceptP(",")) {
         c.exStyle = Style(0);
         if (ex && AcceptP(",")) c.helpId = Number();

@@ -148,6 +148,8 @@ TEST(ResourceTables, DialogExCarriesEveryControl) {
       {"#128", "Group", 0xFFFFFFFF, 5, 45, 60, 50, 0x50000007, 0, 0},
       {"#129", "", IDC_NAME, 70, 10, 80, 12, 0x50810080, 0, 0},
       {"#133", "", IDC_COMBO, 70, 30, 80, 60, 0x50210003, 0x200, 9},
+      // The script's combo type replaces the keyword's CBS_SIMPLE.
+      {"#133", "", IDC_DROPDOWN, 70, 95, 80, 60, 0x50210002, 0, 0},
       {"#131", "", IDC_LIST, 70, 50, 80, 40, 0x50A00003, 0, 0},
       {"#132", "", IDC_SCROLL, 160, 10, 10, 80, 0x50000001, 0, 0},
       {"#130", "#130", IDC_APPICON, 180, 10, 20, 20, 0x50000003, 0, 0},

@@ -31,6 +31,7 @@
 #define IDC_SCROLL 1008
 #define IDC_REPORT 1009
 #define IDC_OWNER 1010
+#define IDC_DROPDOWN 1011
 
 #define ID_FILE_NEW 0xE100
 #define ID_FILE_OPEN 0xE101

@@ -412,7 +412,8 @@ TEST(X11Display, DemoDialogTakesTypingAndClicks) {
   EXPECT_EQ(ShownPixel(dlg, name.x - r.left, name.y - r.top), GetSysColor(COLOR_WINDOW));
   EXPECT_EQ(ShownPixel(dlg, 10, r.bottom - r.top - 6), GetSysColor(COLOR_BTNFACE));
 
-  // Typing goes into the name edit (shifted as the layout says).
+  // Typing goes into the name edit (shifted as the layout says), and keeps
+  // going there: the disabled frame does not get the keyboard back.
   MovePointer(name.x, name.y);
   Button(1, true);
   Button(1, false);
@@ -420,6 +421,13 @@ TEST(X11Display, DemoDialogTakesTypingAndClicks) {
   Tap(XK_a);
   KeyEvent(XK_Shift_L, false);
   EXPECT_EQ(demo.Next(), "edit A");
+  // The desktop hands the focus to the frame (as a window manager may when
+  // the dialog's first keys arrive): the platform passes it on to the dialog.
+  XSetInputFocus(g_dpy, frame, RevertToParent, CurrentTime);
+  XSync(g_dpy, False);
+  Tap(XK_b);
+  EXPECT_EQ(demo.Next(), "edit Ab");
+  EXPECT_TRUE(WaitForPixel(dlg, 4, 4, GetSysColor(COLOR_ACTIVECAPTION)));
 
   // A click checks the check box; OK ends the dialog with what was entered.
   MovePointer(verbose.x, verbose.y);
@@ -430,7 +438,7 @@ TEST(X11Display, DemoDialogTakesTypingAndClicks) {
   Button(1, true);
   Button(1, false);
   EXPECT_EQ(demo.Next(), "dialog ok");
-  EXPECT_EQ(demo.Next(), "state name=A notes=27 verbose=1 trace=2 band=low modem=1 port=0 rate=115200 level=50");
+  EXPECT_EQ(demo.Next(), "state name=Ab notes=27 verbose=1 trace=2 band=low modem=1 port=0 rate=115200 level=50");
 
   // The frame is left, and closes the ordinary way.
   AskToClose(frame);

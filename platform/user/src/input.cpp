@@ -272,6 +272,30 @@ void PopEventLocked(ThreadQueue* q, uint64_t seq) {
   }
 }
 
+// The popup a disabled top-level window hands activation to (a modal dialog
+// disables its owner): the enabled, visible window it owns that was active
+// last, else the topmost such. Null when it owns none. Locked.
+Window* EnabledPopupLocked(Window* owner) {
+  auto ownedBy = [owner](Window* p) {
+    for (Window* o = p->owner; o; o = o->owner)
+      if (o == owner) return true;
+    return false;
+  };
+  auto usable = [&](Window* p) {
+    return p && p != owner && (p->style & WS_VISIBLE) && !(p->style & WS_DISABLED) && ownedBy(p);
+  };
+  Window* root = owner;
+  while (root->owner) root = root->owner;
+  for (Window* x : {root, owner}) {
+    if (!x->lastActivePopup) continue;
+    Window* p = FindLocked(x->lastActivePopup);
+    if (usable(p)) return p;
+  }
+  for (Window* c : DesktopLocked()->children)
+    if (usable(c)) return c;
+  return nullptr;
+}
+
 bool FocusMouseActivate(HWND top) {
   bool noActivate;
   {
@@ -438,7 +462,6 @@ bool TakeInput(ThreadQueue* q, HWND filter, UINT first, UINT last, bool remove, 
     const UINT raw = e.message;
     HWND hwnd = nullptr;
     int hit = HTCLIENT;
-    bool disabledTop = false;
     if (e.kind == InputEvent::kWheel) {
       hwnd = focus ? focus : active;
       if (!hwnd) {
@@ -449,40 +472,48 @@ bool TakeInput(ThreadQueue* q, HWND filter, UINT first, UINT last, bool remove, 
     } else if (capture) {
       hwnd = capture;
     } else {
-      Guard g(Lock());
-      Window* w = WindowFromPointLocked(DesktopLocked(), e.pt, false);
-      if (!w) {
-        PopEventLocked(q, e.seq);
-        if (int vk = ButtonVk(raw)) SetKey(q->keyState, vk, IsButtonDown(raw));
-        continue;
-      }
-      if (w->queue != q) {
-        // Another thread's window is under the pointer now: the event is theirs.
-        PopEventLocked(q, e.seq);
-        if (w->queue && !w->queue->exiting) AppendInputLocked(w->queue, e);
-        continue;
-      }
-      hwnd = w->handle;
-      Window* root = RootLocked(w);
-      disabledTop = (root->style & WS_DISABLED) != 0;
-    }
-    if (e.kind != InputEvent::kWheel && !capture) {
-      if (disabledTop) {
-        hit = HTERROR;
-      } else {
-        for (;;) {
-          hit = static_cast<int>(SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(e.pt.x, e.pt.y)));
-          if (hit != HTTRANSPARENT) break;
-          // Look through it to its parent (of this thread).
+      // The window under the point takes it unless it answers HTTRANSPARENT;
+      // then the windows beneath it there are asked in turn (its lower
+      // siblings, then its parent). Only this thread's windows are asked.
+      std::vector<HWND> seeThrough;
+      bool gone = false;
+      for (;;) {
+        bool disabledTop = false;
+        {
           Guard g(Lock());
-          Window* w = FindLocked(hwnd);
-          if (!w || !w->parent || w->parent == G().desktop || w->parent->queue != q) {
+          Window* w = WindowFromPointSkippingLocked(DesktopLocked(), e.pt, seeThrough);
+          if (seeThrough.empty() && !w) {
+            PopEventLocked(q, e.seq);
+            if (int vk = ButtonVk(raw)) SetKey(q->keyState, vk, IsButtonDown(raw));
+            gone = true;
+            break;
+          }
+          if (seeThrough.empty() && w->queue != q) {
+            // Another thread's window is under the pointer now: the event is theirs.
+            PopEventLocked(q, e.seq);
+            if (w->queue && !w->queue->exiting) AppendInputLocked(w->queue, e);
+            gone = true;
+            break;
+          }
+          if (!w || w->queue != q) {
+            // Nothing of ours beneath: the last one looked through keeps it,
+            // as a click nowhere (never handed on, so never handed back).
+            hwnd = seeThrough.back();
             hit = HTNOWHERE;
             break;
           }
-          hwnd = w->parent->handle;
+          hwnd = w->handle;
+          disabledTop = (RootLocked(w)->style & WS_DISABLED) != 0;
         }
+        if (disabledTop) {
+          hit = HTERROR;
+          break;
+        }
+        hit = static_cast<int>(SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(e.pt.x, e.pt.y)));
+        if (hit != HTTRANSPARENT) break;
+        seeThrough.push_back(hwnd);
       }
+      if (gone) continue;
     }
     UINT msg = raw;
     WPARAM wp = e.wParam;
@@ -617,6 +648,11 @@ bool SetActiveInternal(HWND hwnd, bool mouse, bool foreground) {
       Window* w = FindLocked(hwnd);
       if (!w || !w->queue) return false;
       w = RootLocked(w);
+      // Activating a disabled window activates its enabled popup instead, so
+      // a modal dialog keeps the keyboard whoever asks for its owner (the
+      // desktop handing focus back to the owner's frame, a click on it).
+      if (w->style & WS_DISABLED)
+        if (Window* p = EnabledPopupLocked(w); p && p->queue) w = p;
       hwnd = w->handle;
       qn = w->queue;
     } else {

@@ -85,15 +85,18 @@ void DefaultNcCalc(DWORD style, DWORD exStyle, bool menu, RECT* r) {
   if (r->bottom < r->top) r->bottom = r->top;
 }
 
-Window* WindowFromPointLocked(Window* root, POINT screen, bool /*skipTransparent*/) {
+Window* WindowFromPointSkippingLocked(Window* root, POINT screen, const std::vector<HWND>& skip) {
   // The deepest visible window under the point; disabled children pass the
   // point on to their parent, minimized windows have no children to look into.
+  // Windows in `skip` (they answered HTTRANSPARENT) are passed over like
+  // hidden ones: the point goes on to their siblings beneath, then their parent.
   Window* found = nullptr;
   Window* parent = root;
   for (;;) {
     Window* hit = nullptr;
     for (Window* c : parent->children) {
       if (!(c->style & WS_VISIBLE)) continue;
+      if (!skip.empty() && std::find(skip.begin(), skip.end(), c->handle) != skip.end()) continue;
       if ((c->exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT)) continue;
       if (!PointInWindowLocked(c, screen)) continue;
       if ((c->style & WS_DISABLED) && IsChildStyle(c)) continue;
@@ -107,6 +110,11 @@ Window* WindowFromPointLocked(Window* root, POINT screen, bool /*skipTransparent
     if (!PtInRect(&cr, screen)) return found;
     parent = hit;
   }
+}
+
+Window* WindowFromPointLocked(Window* root, POINT screen, bool /*skipTransparent*/) {
+  static const std::vector<HWND> none;
+  return WindowFromPointSkippingLocked(root, screen, none);
 }
 
 void GetMinMaxInfo(HWND hwnd, MINMAXINFO* mmi) {
@@ -900,29 +908,26 @@ int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cP
 }
 
 HWND WINAPI WindowFromPoint(POINT Point) {
-  std::vector<HWND> candidates;
-  {
-    Guard g(Lock());
-    Window* w = WindowFromPointLocked(DesktopLocked(), Point, false);
-    if (!w) return nullptr;
-    // The window and its ancestors, in case one answers HTTRANSPARENT.
-    for (Window* x = w; x && x != G().desktop; x = x->parent) candidates.push_back(x->handle);
-  }
-  DWORD self = GetCurrentThreadId();
-  for (HWND h : candidates) {
-    DWORD tid;
+  // A window of the calling thread that answers HTTRANSPARENT is looked
+  // through: the windows beneath it at the point (its lower siblings first,
+  // then its parent) get the question. Windows of other threads are not asked
+  // (a send to another thread could block).
+  std::vector<HWND> seeThrough;
+  const DWORD self = GetCurrentThreadId();
+  for (;;) {
+    HWND h;
     {
       Guard g(Lock());
-      Window* w = FindLocked(h);
-      if (!w) continue;
-      tid = w->tid;
+      Window* w = WindowFromPointSkippingLocked(DesktopLocked(), Point, seeThrough);
+      if (!w) break;
+      h = w->handle;
+      if (w->tid != self) return h;
     }
-    // Only windows of the calling thread are asked (a send to another thread could block).
-    if (tid != self) return h;
-    LRESULT hit = SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(Point.x, Point.y));
-    if (hit != HTTRANSPARENT) return h;
+    if (SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(Point.x, Point.y)) != HTTRANSPARENT) return h;
+    seeThrough.push_back(h);
   }
-  return candidates.empty() ? nullptr : candidates.back();
+  // Everything there looked through: the last one asked (a top-level window).
+  return seeThrough.empty() ? nullptr : seeThrough.back();
 }
 
 HWND WINAPI ChildWindowFromPointEx(HWND hwnd, POINT pt, UINT flags) {

@@ -308,6 +308,9 @@ void GetMinMaxInfo(HWND hwnd, MINMAXINFO* mmi);
 // Computes the default client rectangle from a window rectangle (WM_NCCALCSIZE defaults).
 void DefaultNcCalc(DWORD style, DWORD exStyle, bool menu, RECT* r);
 Window* WindowFromPointLocked(Window* root, POINT screen, bool skipTransparent);
+// The same search, looking through the windows in `skip` (those that answered
+// HTTRANSPARENT): lower siblings first, then the parent.
+Window* WindowFromPointSkippingLocked(Window* root, POINT screen, const std::vector<HWND>& skip);
 void ShowOwnedPopupsInternal(HWND owner, BOOL show);
 void ActivateOtherWindow(HWND hwnd);
 

@@ -3,6 +3,10 @@
 // cursors, and the size and move loop.
 #include "user_test.h"
 
+#if __has_include(<win/controls.h>)
+#include <win/controls.h>
+#endif
+
 NV_USER_TEST_ENVIRONMENT();
 
 namespace {
@@ -380,6 +384,82 @@ TEST_F(Input, ActivationByCreationAndByClicks) {
   nv::test::RunUntilIdle();
   EXPECT_EQ(GetActiveWindow(), modal);
   EXPECT_EQ(Recorder::Get().Count(b, WM_LBUTTONDOWN), 0u);
+}
+
+#ifdef BM_GETCHECK
+TEST_F(Input, GroupBoxLetsClicksThroughToTheControlsItEncloses) {
+  WNDCLASS wc{};
+  if (!GetClassInfo(nullptr, "Button", &wc)) GTEST_SKIP() << "no controls";
+  // As dialog templates lay them out: the group box first, so it lies above
+  // the buttons inside it, and answers HTTRANSPARENT.
+  HWND top = Top(100, 100, 300, 220, WS_POPUP | WS_VISIBLE);
+  auto make = [&](DWORD style, int x, int y, int cx, int cy, int id) {
+    return CreateWindowEx(0, "Button", "", WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, top,
+                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+  };
+  HWND group = make(BS_GROUPBOX, 10, 10, 250, 180, 10);
+  HWND check = make(BS_AUTOCHECKBOX, 30, 40, 120, 20, 11);
+  HWND radio = make(BS_AUTORADIOBUTTON, 30, 80, 120, 20, 12);
+  ASSERT_TRUE(group && check && radio);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(WindowFromPoint(ScreenOf(top, 50, 50)), check);
+  EXPECT_EQ(WindowFromPoint(ScreenOf(top, 200, 150)), top);
+  ClickAt(ScreenOf(top, 50, 50));
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(SendMessage(check, BM_GETCHECK, 0, 0), BST_CHECKED);
+  ClickAt(ScreenOf(top, 50, 90));
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(SendMessage(radio, BM_GETCHECK, 0, 0), BST_CHECKED);
+  // The box's empty inside belongs to the parent, in the parent's coordinates.
+  Recorder::Get().Clear();
+  ClickAt(ScreenOf(top, 200, 150));
+  nv::test::RunUntilIdle();
+  auto downs = Recorder::Get().Entries(WM_LBUTTONDOWN);
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0].hwnd, top);
+  EXPECT_EQ(downs[0].lp, MAKELPARAM(200, 150));
+}
+#endif
+
+TEST_F(Input, ActivatingADisabledOwnerActivatesItsModalPopup) {
+  HWND owner = Top(100, 100, 300, 200);
+  HWND other = Top(500, 100, 200, 200);
+  HWND modal = MakeWindow(WS_POPUP | WS_VISIBLE | WS_CAPTION, 150, 150, 150, 100, owner);
+  Keep(modal);
+  EnableWindow(owner, FALSE);
+  nv::test::RunUntilIdle();
+  // Every way of asking for the owner (the display handing it the focus
+  // goes through SetForegroundWindow) ends on the dialog, with the keyboard.
+  struct Case {
+    const char* how;
+    std::function<void()> ask;
+  } cases[] = {
+      {"SetForegroundWindow", [&] { SetForegroundWindow(owner); }},
+      {"SetActiveWindow", [&] { SetActiveWindow(owner); }},
+      {"BringWindowToTop", [&] { BringWindowToTop(owner); }},
+  };
+  for (auto& c : cases) {
+    SetActiveWindow(other);
+    ASSERT_EQ(GetActiveWindow(), other);
+    c.ask();
+    nv::test::RunUntilIdle();
+    EXPECT_EQ(GetActiveWindow(), modal) << c.how;
+    EXPECT_EQ(GetForegroundWindow(), modal) << c.how;
+    EXPECT_EQ(GetFocus(), modal) << c.how;
+  }
+  // A nested modal: the innermost enabled popup takes it.
+  HWND inner = MakeWindow(WS_POPUP | WS_VISIBLE | WS_CAPTION, 170, 170, 100, 80, modal);
+  Keep(inner);
+  EnableWindow(modal, FALSE);
+  SetActiveWindow(inner);
+  SetActiveWindow(other);
+  SetForegroundWindow(owner);
+  EXPECT_EQ(GetActiveWindow(), inner);
+  // Once enabled again, the owner is activated itself.
+  EnableWindow(modal, TRUE);
+  EnableWindow(owner, TRUE);
+  SetForegroundWindow(owner);
+  EXPECT_EQ(GetActiveWindow(), owner);
 }
 
 TEST_F(Input, CursorsFollowWindowsAndSetCursorPosMovesThePointer) {

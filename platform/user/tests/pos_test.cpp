@@ -271,13 +271,21 @@ TEST_F(Geometry, WindowsFromPointsHonourVisibilityDisablingAndRegions) {
   EXPECT_EQ(ChildWindowFromPointEx(top, POINT{250, 50}, CWP_SKIPDISABLED), top);
   EXPECT_EQ(ChildWindowFromPoint(top, POINT{250, 50}), off);
   EXPECT_EQ(ChildWindowFromPoint(top, POINT{500, 50}), nullptr);
-  // A window answering HTTRANSPARENT lets the point through to its parent.
-  Recorder::Get().handlers[a] = [](HWND, UINT m, WPARAM, LPARAM, LRESULT* r) {
+  // A window answering HTTRANSPARENT lets the point through to the windows
+  // beneath it: a lower sibling where one lies there, else its parent.
+  HWND below = Child(top, 50, 50, 100, 100, 5);  // created later: under `a`
+  auto transparent = [](HWND, UINT m, WPARAM, LPARAM, LRESULT* r) {
     if (m != WM_NCHITTEST) return false;
     *r = HTTRANSPARENT;
     return true;
   };
-  EXPECT_EQ(WindowFromPoint(POINT{150, 150}), top);
+  Recorder::Get().handlers[a] = transparent;
+  EXPECT_EQ(WindowFromPoint(POINT{120, 120}), top);    // only `a` there
+  EXPECT_EQ(WindowFromPoint(POINT{170, 170}), below);  // `a` over `below`
+  EXPECT_EQ(WindowFromPoint(POINT{220, 220}), below);  // `below` alone
+  // Both looked through: the parent.
+  Recorder::Get().handlers[below] = transparent;
+  EXPECT_EQ(WindowFromPoint(POINT{170, 170}), top);
 }
 
 TEST_F(Geometry, MetricsAndMonitorsAreSettable) {

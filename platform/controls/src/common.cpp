@@ -7,6 +7,8 @@
 
 #include <win/userhooks.h>
 
+#include <win/commctrl_tree.h>
+
 #include "controls_internal.h"
 
 namespace nv::controls {
@@ -30,6 +32,7 @@ void RegisterAll() {
       {WC_COMBOBOX, ComboBoxProc, CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, IDC_ARROW, 0},
       {WC_COMBOLBOX, ComboLBoxProc, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW, 0},
       {WC_SCROLLBAR, ScrollBarProc, CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, IDC_ARROW, 0},
+      {WC_TREEVIEW, TreeViewProc, CS_DBLCLKS, IDC_ARROW, 0},
   };
   for (const ClassDef& d : defs) {
     WNDCLASSEX wc{};

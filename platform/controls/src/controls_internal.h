@@ -136,6 +136,7 @@ LRESULT CALLBACK ListBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ComboLBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK TreeViewProc(HWND, UINT, WPARAM, LPARAM);
 
 // The scroll bars of ordinary windows (installed as user's hooks).
 void InstallWindowScrollBars();

@@ -1,5 +1,6 @@
 // The controls: window classes "Button", "Static", "Edit", "ListBox",
-// "ComboBox", "ComboLBox" (a combo box's drop-down list) and "ScrollBar",
+// "ComboBox", "ComboLBox" (a combo box's drop-down list), "ScrollBar" and
+// "SysTreeView32" (<win/commctrl_tree.h>),
 // with their messages and notifications, the owner-draw structures, and the
 // scroll bars of ordinary windows (WS_HSCROLL / WS_VSCROLL).
 //
@@ -355,3 +356,6 @@ NVAPI BOOL WINAPI GetComboBoxInfo(HWND hwndCombo, PCOMBOBOXINFO pcbi);
 NVAPI void WINAPI NvRegisterControlClasses(void);
 
 }  // extern "C"
+
+// The tree view and the WM_NOTIFY header.
+#include <win/commctrl_tree.h>

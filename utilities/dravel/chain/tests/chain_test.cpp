@@ -1,8 +1,5 @@
 // The chain object, its registration, and the chain setup dialog's logic.
-#include "ChainSetupModel.h"
-#include "DravelChain.h"
-#include "DravelTestSupport.h"
-#include "TestTransport.h"
+#include "ChainTestSupport.h"
 
 #include <ChainInfo.h>
 #include <DravelSerial.h>
@@ -21,42 +18,9 @@ namespace {
 
 NV_DEFINE_GUID(kUnknown, "{00000000-1111-2222-3333-444444444444}");
 
-std::u16string Entry(REFCLSID clsid, const char16_t* info) { return dravel::FormatChainEntry(clsid, info); }
-
-class ChainTest : public dravel_test::RegistryTest {
- protected:
-  void SetUp() override {
-    RegistryTest::SetUp();
-    g_testLog.connects.clear();
-    g_testLog.setups.clear();
-    g_testLog.refuse.clear();
-    ASSERT_EQ(CoRegisterClassObject(CLSID_TestStackTransport, &stackFactory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                    &regStack),
-              S_OK);
-    ASSERT_EQ(CoRegisterClassObject(CLSID_TestBottomTransport, &bottomFactory, CLSCTX_INPROC_SERVER,
-                                    REGCLS_MULTIPLEUSE, &regBottom),
-              S_OK);
-    CComObject<CDravelChain>* c = nullptr;
-    ASSERT_EQ(CComObject<CDravelChain>::CreateInstance(&c), S_OK);
-    chain = c;
-  }
-  void TearDown() override {
-    chain.Release();
-    CoRevokeClassObject(regStack);
-    CoRevokeClassObject(regBottom);
-    EXPECT_EQ(g_testLog.live.load(), 0);
-    RegistryTest::TearDown();
-  }
-  HRESULT Create(const std::u16string& info, IDravelComm** top, const BSTR def = nullptr) {
-    CComBSTR b(static_cast<int>(info.size()), info.c_str());
-    return chain->CreateUsingChainInfo(b, top, def);
-  }
-
-  CTestTransportFactory stackFactory{"Stack", true};
-  CTestTransportFactory bottomFactory{"Bottom", false};
-  DWORD regStack = 0, regBottom = 0;
-  CComPtr<IDravelChain> chain;
-};
+using chain_test::ChainSetupTest;
+using chain_test::ChainTest;
+using chain_test::Entry;
 
 TEST_F(ChainTest, CreatesAndConnectsBottomUp) {
   CComPtr<IDravelComm> top;
@@ -132,7 +96,8 @@ TEST_F(ChainTest, DisplayStringAndPointers) {
   EXPECT_EQ(chain->GetDisplayString(nullptr, nullptr), E_POINTER);
   EXPECT_EQ(chain->GetChainInfo(nullptr, &out), E_POINTER);
   EXPECT_EQ(chain->SetupChain(nullptr, nullptr), E_POINTER);
-  // Without a dialog window the setup ends as a cancelled one: S_FALSE, no text.
+  // This program carries no dialog template: the setup ends as a cancelled
+  // one, S_FALSE and no text.
   BSTR chosen = SysAllocString(u"left over");
   BSTR keep = chosen;
   EXPECT_EQ(chain->SetupChain(nullptr, &chosen), S_FALSE);
@@ -140,66 +105,6 @@ TEST_F(ChainTest, DisplayStringAndPointers) {
   SysFreeString(keep);
 }
 
-// The setup dialog's logic with the serial transport (in this process, on
-// fake lines COM1 and COM3) and the stackable test transport installed.
-class ChainSetupTest : public ChainTest {
- protected:
-  void SetUp() override {
-    ChainTest::SetUp();
-    NvComPortMapClear();
-    l1 = std::make_unique<nv::FakeSerialLine>("chain-com1");
-    l3 = std::make_unique<nv::FakeSerialLine>("chain-com3");
-    NvComPortMapSet(1, l1->Device().c_str());
-    NvComPortMapSet(3, l3->Device().c_str());
-    ports = std::make_unique<CPortTable>();
-    ASSERT_EQ(CoRegisterClassObject(CLSID_Dravel_SerialPort, &serialFactory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
-                                    &regSerial),
-              S_OK);
-    ASSERT_EQ(dravel::RegisterTransportCategory(), S_OK);
-    CComPtr<ICatRegister> cr;
-    ASSERT_EQ(cr.CoCreateInstance(CLSID_StdComponentCategoriesMgr, nullptr, CLSCTX_ALL), S_OK);
-    CATID cat = CATID_TransportCategory;
-    ASSERT_EQ(cr->RegisterClassImplCategories(CLSID_Dravel_SerialPort, 1, &cat), S_OK);
-    ASSERT_EQ(cr->RegisterClassImplCategories(CLSID_TestStackTransport, 1, &cat), S_OK);
-  }
-  void TearDown() override {
-    model.reset();
-    CoRevokeClassObject(regSerial);
-    ports.reset();
-    l1.reset();
-    l3.reset();
-    NvComPortMapClear();
-    ChainTest::TearDown();
-  }
-  int IndexOf(REFCLSID clsid) {
-    for (size_t i = 0; i < model->Installed().size(); ++i)
-      if (model->Installed()[i].clsid == clsid) return static_cast<int>(i);
-    return -1;
-  }
-  std::vector<std::string> ChainTexts() {
-    std::vector<std::string> out;
-    for (const auto& it : model->ChainRoot().children) out.push_back(nv::com::Utf16ToUtf8(it.text));
-    return out;
-  }
-
-  class SerialFactory : public CTestTransportFactory {
-   public:
-    SerialFactory() : CTestTransportFactory("", false) {}
-    STDMETHOD(CreateInstance)(IUnknown*, REFIID riid, void** ppv) override {
-      CComObject<CDravelSerial>* s = nullptr;
-      HRESULT hr = CComObject<CDravelSerial>::CreateInstance(&s);
-      if (FAILED(hr)) return hr;
-      s->AddRef();
-      hr = s->QueryInterface(riid, ppv);
-      s->Release();
-      return hr;
-    }
-  } serialFactory;
-  DWORD regSerial = 0;
-  std::unique_ptr<nv::FakeSerialLine> l1, l3;
-  std::unique_ptr<CPortTable> ports;
-  std::unique_ptr<CChainSetupModel> model = std::make_unique<CChainSetupModel>();
-};
 
 TEST_F(ChainSetupTest, ListsTransportsWithTheirPortsAndBuildsAChain) {
   model->Init(CATID_TransportCategory, u"");

@@ -1,0 +1,364 @@
+// Tree views: building and navigating the tree, the selection and its
+// notifications, expanding by message, mouse and keys, hit testing and item
+// rectangles, image lists and item data.
+#include "controls_test.h"
+
+#include <map>
+
+NV_CONTROLS_TEST_ENVIRONMENT();
+
+namespace {
+
+struct NotifyLog {
+  std::vector<UINT> codes;
+  std::vector<UINT> actions;
+  std::vector<std::pair<HTREEITEM, HTREEITEM>> changes;  // old, new of TVN_SELCHANGED
+  std::vector<LPARAM> deleted;
+  bool vetoSelChange = false;
+  int contextMenus = 0;
+};
+NotifyLog g_log;
+WNDPROC g_prevParent = nullptr;
+
+LRESULT CALLBACK TreeParent(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NOTIFY) {
+    auto* hdr = reinterpret_cast<NMHDR*>(lp);
+    g_log.codes.push_back(hdr->code);
+    if (hdr->code == TVN_SELCHANGING || hdr->code == TVN_SELCHANGED || hdr->code == TVN_DELETEITEM ||
+        hdr->code == TVN_ITEMEXPANDED || hdr->code == TVN_ITEMEXPANDING) {
+      auto* nm = reinterpret_cast<NMTREEVIEW*>(lp);
+      if (hdr->code == TVN_SELCHANGED) {
+        g_log.actions.push_back(nm->action);
+        g_log.changes.push_back({nm->itemOld.hItem, nm->itemNew.hItem});
+      }
+      if (hdr->code == TVN_DELETEITEM) g_log.deleted.push_back(nm->itemOld.lParam);
+      if (hdr->code == TVN_SELCHANGING && g_log.vetoSelChange) return TRUE;
+    }
+    return 0;
+  }
+  if (msg == WM_CONTEXTMENU) {
+    ++g_log.contextMenus;
+    return 0;
+  }
+  return CallWindowProc(g_prevParent, hwnd, msg, wp, lp);
+}
+
+class TreeViewTest : public ControlsTest {
+ protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    g_log = NotifyLog{};
+    g_prevParent = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtr(parent_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TreeParent)));
+  }
+  HWND Tree(DWORD style = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, int cy = 200) {
+    return Make(WC_TREEVIEW, style | WS_BORDER, 10, 10, 200, cy, 41);
+  }
+  static HTREEITEM Add(HWND tv, HTREEITEM parent, const char* text, LPARAM data = 0, HTREEITEM after = TVI_LAST) {
+    TVINSERTSTRUCT is{};
+    is.hParent = parent;
+    is.hInsertAfter = after;
+    is.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    is.item.pszText = const_cast<char*>(text);
+    is.item.lParam = data;
+    return TreeView_InsertItem(tv, &is);
+  }
+  static std::string TextOf(HWND tv, HTREEITEM h) {
+    char buf[64] = {};
+    TVITEM it{};
+    it.mask = TVIF_TEXT | TVIF_HANDLE;
+    it.hItem = h;
+    it.pszText = buf;
+    it.cchTextMax = sizeof buf;
+    return TreeView_GetItem(tv, &it) ? buf : "<bad>";
+  }
+  static std::vector<std::string> Children(HWND tv, HTREEITEM parent) {
+    std::vector<std::string> out;
+    HTREEITEM h = parent == TVI_ROOT ? TreeView_GetRoot(tv) : TreeView_GetChild(tv, parent);
+    for (; h; h = TreeView_GetNextSibling(tv, h)) out.push_back(TextOf(tv, h));
+    return out;
+  }
+  static POINT LabelCentre(HWND tv, HTREEITEM h) {
+    RECT r{};
+    EXPECT_TRUE(TreeView_GetItemRect(tv, h, &r, TRUE));
+    return At(tv, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+};
+
+TEST_F(TreeViewTest, InsertOrderDeleteAndNavigation) {
+  HWND tv = Tree();
+  HTREEITEM b = Add(tv, TVI_ROOT, "b", 2);
+  HTREEITEM a = Add(tv, TVI_ROOT, "a", 1, TVI_FIRST);
+  HTREEITEM d = Add(tv, TVI_ROOT, "d", 4);
+  HTREEITEM c = Add(tv, TVI_ROOT, "c", 3, b);  // after an item
+  HTREEITEM bb = Add(tv, b, "bb", 22);
+  HTREEITEM ba = Add(tv, b, "Ba", 21, TVI_SORT);
+  Add(tv, b, "bc", 23, TVI_SORT);
+  EXPECT_EQ(Children(tv, TVI_ROOT), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(Children(tv, b), (std::vector<std::string>{"Ba", "bb", "bc"}));
+  EXPECT_EQ(TreeView_GetCount(tv), 7u);
+  struct Case {
+    HTREEITEM from;
+    UINT code;
+    HTREEITEM want;
+  } cases[] = {
+      {nullptr, TVGN_ROOT, a}, {a, TVGN_NEXT, b},      {b, TVGN_PREVIOUS, a}, {a, TVGN_PREVIOUS, nullptr},
+      {d, TVGN_NEXT, nullptr}, {b, TVGN_CHILD, ba},    {bb, TVGN_PARENT, b},  {a, TVGN_PARENT, nullptr},
+      {c, TVGN_CHILD, nullptr}, {b, TVGN_NEXTVISIBLE, c},  // collapsed: children skipped
+      {nullptr, TVGN_FIRSTVISIBLE, a}, {nullptr, TVGN_CARET, nullptr},
+      {reinterpret_cast<HTREEITEM>(0x1234), TVGN_NEXT, nullptr},  // a made-up handle is refused
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(TreeView_GetNextItem(tv, k.from, k.code), k.want) << "code " << k.code << " from " << TextOf(tv, k.from);
+  TreeView_Expand(tv, b, TVE_EXPAND);
+  EXPECT_EQ(TreeView_GetNextItem(tv, b, TVGN_NEXTVISIBLE), ba);
+  EXPECT_EQ(TreeView_GetNextItem(tv, c, TVGN_PREVIOUSVISIBLE), TreeView_GetNextItem(tv, bb, TVGN_NEXT));
+
+  // Deleting a parent deletes (and reports) its children first.
+  g_log = NotifyLog{};
+  EXPECT_TRUE(TreeView_DeleteItem(tv, b));
+  EXPECT_EQ(g_log.deleted, (std::vector<LPARAM>{21, 22, 23, 2}));
+  EXPECT_FALSE(TreeView_DeleteItem(tv, b));  // stale handle
+  EXPECT_EQ(Children(tv, TVI_ROOT), (std::vector<std::string>{"a", "c", "d"}));
+  EXPECT_EQ(TreeView_GetCount(tv), 3u);
+  EXPECT_TRUE(TreeView_DeleteItem(tv, TVI_ROOT));
+  EXPECT_EQ(TreeView_GetCount(tv), 0u);
+  EXPECT_EQ(TreeView_GetRoot(tv), nullptr);
+  (void)d;
+}
+
+TEST_F(TreeViewTest, ItemDataRoundTripAndSetItem) {
+  HWND tv = Tree();
+  TVINSERTSTRUCT is{};
+  is.hParent = TVI_ROOT;
+  is.hInsertAfter = TVI_LAST;
+  is.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
+  is.item.pszText = const_cast<char*>("Serial Port");
+  is.item.lParam = 0xffff;
+  is.item.iImage = 3;
+  is.item.iSelectedImage = 4;
+  is.item.cChildren = 1;
+  HTREEITEM h = TreeView_InsertItem(tv, &is);
+  ASSERT_NE(h, nullptr);
+  char small[5] = {};
+  TVITEM it{};
+  it.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
+  it.hItem = h;
+  it.pszText = small;
+  it.cchTextMax = sizeof small;
+  ASSERT_TRUE(TreeView_GetItem(tv, &it));
+  EXPECT_STREQ(small, "Seri");  // cut to the buffer
+  EXPECT_EQ(it.lParam, 0xffff);
+  EXPECT_EQ(it.iImage, 3);
+  EXPECT_EQ(it.iSelectedImage, 4);
+  EXPECT_EQ(it.cChildren, 1);
+  TVITEM set{};
+  set.mask = TVIF_TEXT | TVIF_PARAM;
+  set.hItem = h;
+  set.pszText = const_cast<char*>("COM3");
+  set.lParam = 7;
+  EXPECT_TRUE(TreeView_SetItem(tv, &set));
+  EXPECT_EQ(TextOf(tv, h), "COM3");
+  it.mask = TVIF_PARAM;
+  ASSERT_TRUE(TreeView_GetItem(tv, &it));
+  EXPECT_EQ(it.lParam, 7);
+  it.hItem = reinterpret_cast<HTREEITEM>(0x42);
+  EXPECT_FALSE(TreeView_GetItem(tv, &it));
+}
+
+TEST_F(TreeViewTest, SelectionNotifiesAndCanBeVetoed) {
+  HWND tv = Tree();
+  HTREEITEM a = Add(tv, TVI_ROOT, "a");
+  HTREEITEM b = Add(tv, TVI_ROOT, "b");
+  HTREEITEM b1 = Add(tv, b, "b1");
+  EXPECT_TRUE(TreeView_SelectItem(tv, a));
+  EXPECT_EQ(TreeView_GetSelection(tv), a);
+  EXPECT_EQ(g_log.codes, (std::vector<UINT>{TVN_SELCHANGING, TVN_SELCHANGED}));
+  EXPECT_EQ(g_log.actions, std::vector<UINT>{TVC_UNKNOWN});
+  EXPECT_EQ(g_log.changes.back(), std::make_pair(HTREEITEM{}, a));
+  // Selecting a hidden child opens its branch.
+  EXPECT_TRUE(TreeView_SelectItem(tv, b1));
+  TVITEM it{TVIF_STATE, b, 0, TVIS_EXPANDED | TVIS_SELECTED, nullptr, 0, 0, 0, 0, 0};
+  TreeView_GetItem(tv, &it);
+  EXPECT_EQ(it.state, static_cast<UINT>(TVIS_EXPANDED));
+  // Collapsing moves the caret out of the closed branch.
+  TreeView_Expand(tv, b, TVE_COLLAPSE);
+  EXPECT_EQ(TreeView_GetSelection(tv), b);
+  g_log.vetoSelChange = true;
+  EXPECT_FALSE(TreeView_SelectItem(tv, a));
+  EXPECT_EQ(TreeView_GetSelection(tv), b);
+  g_log.vetoSelChange = false;
+  // Deleting the selected item hands the caret to a sibling.
+  TreeView_SelectItem(tv, a);
+  TreeView_DeleteItem(tv, a);
+  EXPECT_EQ(TreeView_GetSelection(tv), b);
+}
+
+TEST_F(TreeViewTest, MouseSelectsTogglesAndNotifies) {
+  HWND tv = Tree();
+  HTREEITEM a = Add(tv, TVI_ROOT, "alpha");
+  HTREEITEM b = Add(tv, TVI_ROOT, "bravo");
+  HTREEITEM b1 = Add(tv, b, "child");
+  POINT p = LabelCentre(tv, a);
+  nv::test::Click(p.x, p.y);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(TreeView_GetSelection(tv), a);
+  EXPECT_EQ(GetFocus(), tv);
+  EXPECT_EQ(g_log.actions, std::vector<UINT>{TVC_BYMOUSE});
+  EXPECT_NE(std::find(g_log.codes.begin(), g_log.codes.end(), NM_SETFOCUS), g_log.codes.end());
+  EXPECT_EQ(g_log.codes.back(), NM_CLICK);
+  // The button toggles without selecting.
+  TVHITTESTINFO ht{};
+  RECT r{};
+  TreeView_GetItemRect(tv, b, &r, TRUE);
+  int bx = 0;
+  for (int x = 0; x < r.left; ++x) {
+    ht.pt = {x, (r.top + r.bottom) / 2};
+    if (TreeView_HitTest(tv, &ht) == b && (ht.flags & TVHT_ONITEMBUTTON)) {
+      bx = x;
+      break;
+    }
+  }
+  ASSERT_GT(bx, 0);
+  ClickAt(tv, bx + 2, (r.top + r.bottom) / 2);
+  EXPECT_EQ(TreeView_GetSelection(tv), a);
+  EXPECT_EQ(TreeView_GetNextVisible(tv, b), b1);
+  ClickAt(tv, bx + 2, (r.top + r.bottom) / 2 + 200);  // below the items: nothing
+  ClickAt(tv, bx + 2, (r.top + r.bottom) / 2);
+  EXPECT_EQ(TreeView_GetNextVisible(tv, b), nullptr);
+  // A double click notifies and toggles.
+  ClickAt(parent_, 590, 490);
+  g_log = NotifyLog{};
+  p = LabelCentre(tv, b);
+  nv::test::DoubleClick(p.x, p.y);
+  nv::test::RunUntilIdle();
+  EXPECT_NE(std::find(g_log.codes.begin(), g_log.codes.end(), NM_DBLCLK), g_log.codes.end());
+  EXPECT_EQ(TreeView_GetNextVisible(tv, b), b1);
+  EXPECT_EQ(TreeView_GetSelection(tv), b);
+  // The right button tells NM_RCLICK, then asks the parent for a menu.
+  g_log = NotifyLog{};
+  p = LabelCentre(tv, a);
+  nv::test::Click(p.x, p.y, 1);
+  nv::test::RunUntilIdle();
+  EXPECT_NE(std::find(g_log.codes.begin(), g_log.codes.end(), NM_RCLICK), g_log.codes.end());
+  EXPECT_EQ(g_log.contextMenus, 1);
+}
+
+TEST_F(TreeViewTest, KeyboardWalksAndExpands) {
+  HWND tv = Tree();
+  HTREEITEM a = Add(tv, TVI_ROOT, "a");
+  HTREEITEM a1 = Add(tv, a, "a1");
+  HTREEITEM b = Add(tv, TVI_ROOT, "b");
+  SetFocus(tv);
+  TreeView_SelectItem(tv, a);
+  g_log = NotifyLog{};
+  struct Step {
+    UINT vk;
+    HTREEITEM caret;
+    bool aOpen;
+  } steps[] = {
+      {VK_DOWN, b, false}, {VK_UP, a, false},   {VK_RIGHT, a, true},     {VK_RIGHT, a1, true},
+      {VK_LEFT, a, true},  {VK_LEFT, a, false}, {VK_ADD, a, true},       {VK_END, b, true},
+      {VK_UP, a1, true},   {VK_HOME, a, true},  {VK_SUBTRACT, a, false},
+  };
+  for (const Step& st : steps) {
+    Key(st.vk);
+    EXPECT_EQ(TreeView_GetSelection(tv), st.caret) << "key " << st.vk;
+    EXPECT_EQ(TreeView_GetNextVisible(tv, a) == a1, st.aOpen) << "key " << st.vk;
+  }
+  ASSERT_FALSE(g_log.actions.empty());
+  EXPECT_EQ(g_log.actions.front(), static_cast<UINT>(TVC_BYKEYBOARD));
+  EXPECT_EQ(SendMessage(tv, WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS | DLGC_WANTCHARS);
+}
+
+TEST_F(TreeViewTest, ExpandNotifiesAndCanBeRefused) {
+  HWND tv = Tree();
+  HTREEITEM a = Add(tv, TVI_ROOT, "a");
+  HTREEITEM leaf = Add(tv, TVI_ROOT, "leaf");
+  Add(tv, a, "a1");
+  EXPECT_TRUE(TreeView_Expand(tv, a, TVE_EXPAND));
+  EXPECT_EQ(g_log.codes, (std::vector<UINT>{TVN_ITEMEXPANDING, TVN_ITEMEXPANDED}));
+  EXPECT_FALSE(TreeView_Expand(tv, a, TVE_EXPAND));  // already open
+  EXPECT_FALSE(TreeView_Expand(tv, leaf, TVE_TOGGLE));  // nothing to open
+  EXPECT_TRUE(TreeView_Expand(tv, a, TVE_TOGGLE));
+  EXPECT_EQ(TreeView_GetNextVisible(tv, a), leaf);
+}
+
+TEST_F(TreeViewTest, HitTestItemRectAndScrolling) {
+  HWND tv = Tree(TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, 100);
+  std::vector<HTREEITEM> items;
+  for (int i = 0; i < 30; ++i) items.push_back(Add(tv, TVI_ROOT, ("item " + std::to_string(i)).c_str(), i));
+  RECT row{}, text{};
+  ASSERT_TRUE(TreeView_GetItemRect(tv, items[1], &row, FALSE));
+  ASSERT_TRUE(TreeView_GetItemRect(tv, items[1], &text, TRUE));
+  EXPECT_EQ(row.left, 0);
+  EXPECT_GT(text.left, row.left);  // indented past the root lines
+  EXPECT_LT(text.right, row.right);
+  EXPECT_EQ(text.top, row.top);
+  int h = row.bottom - row.top;
+  EXPECT_EQ(row.top, h);
+  struct Case {
+    POINT pt;
+    HTREEITEM item;
+    UINT flags;
+  } cases[] = {
+      {{(text.left + text.right) / 2, row.top + 1}, items[1], TVHT_ONITEMLABEL},
+      {{text.right + 5, row.top + 1}, items[1], TVHT_ONITEMRIGHT},
+      {{1, row.top + 1}, items[1], TVHT_ONITEMINDENT},
+      {{5, -3}, nullptr, TVHT_ABOVE},
+      {{-3, 5}, nullptr, TVHT_TOLEFT},
+  };
+  for (const Case& c : cases) {
+    TVHITTESTINFO ht{c.pt, 0, nullptr};
+    EXPECT_EQ(TreeView_HitTest(tv, &ht), c.item) << c.pt.x << "," << c.pt.y;
+    EXPECT_EQ(ht.flags, c.flags) << c.pt.x << "," << c.pt.y;
+  }
+  // Ensuring the last item visible scrolls the window's bar.
+  EXPECT_TRUE(TreeView_EnsureVisible(tv, items[29]));
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(GetScrollInfo(tv, SB_VERT, &si));
+  EXPECT_EQ(si.nMax, 29);
+  EXPECT_GT(si.nPos, 0);
+  EXPECT_EQ(TreeView_GetFirstVisible(tv), items[si.nPos]);
+  ASSERT_TRUE(TreeView_GetItemRect(tv, items[29], &row, FALSE));
+  RECT c{};
+  GetClientRect(tv, &c);
+  EXPECT_LE(row.bottom, c.bottom);
+  SendMessage(tv, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(TreeView_GetFirstVisible(tv), items[0]);
+  SendMessage(tv, WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(TreeView_GetFirstVisible(tv), items[1]);
+}
+
+TEST_F(TreeViewTest, ImageListDrawsAndInsertMarkColour) {
+  HWND tv = Tree(TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_TRACKSELECT);
+  HIMAGELIST iml = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 2);
+  HDC screen = GetDC(nullptr);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 32, 16);
+  ReleaseDC(nullptr, screen);
+  ImageList_AddMasked(iml, bmp, RGB(255, 255, 255));
+  DeleteObject(bmp);
+  EXPECT_EQ(TreeView_SetImageList(tv, iml, TVSIL_NORMAL), nullptr);
+  EXPECT_EQ(TreeView_GetImageList(tv, TVSIL_NORMAL), iml);
+  HTREEITEM a = Add(tv, TVI_ROOT, "a");
+  TVITEM it{TVIF_IMAGE | TVIF_SELECTEDIMAGE, a, 0, 0, nullptr, 0, 1, 99, 0, 0};  // 99: out of range
+  TreeView_SetItem(tv, &it);
+  Add(tv, a, "a1");
+  TreeView_Expand(tv, a, TVE_EXPAND);
+  TreeView_SelectItem(tv, a);
+  RECT text{};
+  TreeView_GetItemRect(tv, a, &text, TRUE);
+  TVHITTESTINFO ht{{text.left - 8, text.top + 2}, 0, nullptr};
+  EXPECT_EQ(TreeView_HitTest(tv, &ht), a);
+  EXPECT_EQ(ht.flags, static_cast<UINT>(TVHT_ONITEMICON));
+  UpdateWindow(tv);
+  SetFocus(tv);
+  UpdateWindow(tv);
+  TreeView_SetInsertMarkColor(tv, RGB(1, 2, 3));
+  EXPECT_EQ(TreeView_GetInsertMarkColor(tv), RGB(1, 2, 3));
+  DestroyWindow(tv);  // the image list stays the caller's
+  EXPECT_EQ(ImageList_GetImageCount(iml), 2);
+  ImageList_Destroy(iml);
+}
+
+}  // namespace

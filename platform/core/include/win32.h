@@ -17,3 +17,9 @@
 #if __has_include(<win/controls.h>)
 #include <win/controls.h>
 #endif
+#if __has_include(<win/shell.h>)
+#include <win/shell.h>
+#endif
+#if __has_include(<win/commdlg.h>)
+#include <win/commdlg.h>
+#endif

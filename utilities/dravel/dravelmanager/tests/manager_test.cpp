@@ -2,6 +2,8 @@
 #include "DravelManager.h"
 #include "DravelTestSupport.h"
 
+#include <win/displaytest.h>
+#include <win/shelltest.h>
 #include <win/user.h>
 
 #include <string>
@@ -125,6 +127,50 @@ TEST_F(ManagerTest, EveryWayToResetFiresOncePerSink) {
   EXPECT_EQ(b.resets, 3);
   cp->Unadvise(1);
   cp->Unadvise(2);
+}
+
+// What the desktop's notification area holds, read from the shell, and the
+// icon's mouse input and menu as the shell delivers them.
+TEST_F(ManagerTest, NotificationAreaShowsTheManager) {
+  ASSERT_TRUE(nv::test::UseHeadless());
+  HWND tray = mgr->Tray()->Window();
+  ASSERT_NE(tray, nullptr);
+  EXPECT_FALSE(nv::test::FindTrayIcon(tray, kTrayIconId));  // nobody connected
+  CountingSink a, b;
+  Advise(a);
+  Advise(b);
+  nv::test::TrayIcon icon;
+  ASSERT_TRUE(nv::test::FindTrayIcon(tray, kTrayIconId, &icon));
+  EXPECT_EQ(icon.tip, "2 Dravels Running");
+  EXPECT_TRUE(icon.visible());
+  EXPECT_EQ(icon.callbackMessage, WM_TRAY_CALLBACK);
+  EXPECT_NE(icon.icon, nullptr);
+
+  // A double-click on the icon resets every sink once.
+  ASSERT_TRUE(nv::test::ClickTrayIcon(tray, kTrayIconId, 0, true));
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(a.resets, 1);
+  EXPECT_EQ(b.resets, 1);
+
+  // A right click opens menu 101; "&Reset All" chosen by its mnemonic once
+  // the menu runs resets again (a stray menu is closed after that).
+  static int menuTicks = 0;
+  menuTicks = 0;
+  UINT_PTR timer = SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR, DWORD) {
+    ++menuTicks;
+    nv::test::Key(menuTicks == 1 ? 'R' : VK_ESCAPE);
+  });
+  ASSERT_TRUE(nv::test::ClickTrayIcon(tray, kTrayIconId, 1));
+  nv::test::RunUntilIdle();
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(a.resets, 2);
+  EXPECT_EQ(b.resets, 2);
+
+  cp->Unadvise(1);
+  EXPECT_TRUE(nv::test::FindTrayIcon(tray, kTrayIconId, &icon));
+  EXPECT_EQ(icon.tip, "1 Dravels Running");
+  cp->Unadvise(2);
+  EXPECT_FALSE(nv::test::FindTrayIcon(tray, kTrayIconId));
 }
 
 TEST(TrayIcon, TipIsCutTo63Bytes) {

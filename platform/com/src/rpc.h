@@ -88,6 +88,13 @@ struct Apartment {
   // itself, in every wait that serves it (see Connection::Adopt).
   int ep = -1;  // epoll of the held connections (own thread only)
   std::unordered_map<int, std::shared_ptr<Connection>> held;  // (mu) by socket
+  // Own thread only. Held connections found readable and not read yet.
+  std::vector<std::pair<std::shared_ptr<Connection>, bool /* socket drained */>> ready;
+  // The last read left every held socket empty. The next look for work may
+  // trust that once without asking the sockets again: a wait that goes on to
+  // sleep polls them anyway, and any other look asks them the time after.
+  bool quiet = false;
+  std::shared_ptr<Connection> polled;  // (mu) the socket the thread's wait polls
 };
 using AptPtr = std::shared_ptr<Apartment>;
 
@@ -106,13 +113,15 @@ void LeaveSingleThreadedApartment();
 struct PendingCall {
   std::atomic<bool> done{false};
   DWORD tid = 0;              // the waiting thread
+  bool threadWake = false;    // it waits in its message wait (else on `event`)
   RefPtr<EventObject> event;  // the calling thread's wake event
+  Connection* conn = nullptr; // the connection the reply comes on
   HRESULT failure = S_OK;     // set when the call could not complete
   WireHeader reply{};
   std::vector<char> body;
 };
-// The calling thread's wake event for replies.
-RefPtr<EventObject> ThreadReplyEvent();
+// Prepares the calling thread's wait for the reply of pc (before it is sent).
+void PrepareReplyWait(PendingCall* pc);
 // Waits for the reply: an STA thread serves incoming calls meanwhile.
 void WaitForReply(PendingCall* pc);
 // Serves the calling thread's single-threaded apartment now.
@@ -125,7 +134,10 @@ bool ServeOnThisThread();
 // and reads it itself in its serving waits, which saves a thread switch each
 // way. The reader thread looks in now and then: when data waits and nobody
 // has read anything for a while (the holder is busy or blocked elsewhere), it
-// takes the connection back.
+// takes the connection back. Besides the holder, a thread of the
+// multithreaded apartment waiting for a reply reads the connection as a guest
+// while it waits. Messages are read whole, one reader at a time; whoever reads
+// one dispatches it, whichever thread it is for.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(int fd, bool accepted);
@@ -138,10 +150,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // The calling thread's single-threaded apartment takes over reading, when
   // nobody but the reader thread has it.
   void Adopt(const std::shared_ptr<Apartment>& apt);
-  // The holder reads one waiting message and dispatches it. kRead: one was
-  // read; kNothing: no data now; kNotHolder: the connection was taken back.
   enum ReadResult { kRead, kNothing, kNotHolder, kClosed };
-  ReadResult ReadAsHolder(const Apartment* apt);
+  // The holder reads what waits into the connection's buffer without
+  // dispatching it. kRead: data waits; kNothing: none now (the socket is
+  // drained); kNotHolder: the connection was taken back; kClosed.
+  ReadResult Fill(const Apartment* apt, bool* drained);
+  // The holder reads and dispatches every message that waits. *drained in:
+  // the socket was found empty by the last read (only the buffer is left);
+  // *any: something was read. kNothing: all read; kNotHolder: the
+  // connection was taken back or has closed.
+  ReadResult DrainAsHolder(const Apartment* apt, bool* drained, bool* any);
+  // A thread waiting for a reply on this connection, outside a
+  // single-threaded apartment, reads what waits itself, whoever holds the
+  // connection, until `done`: its reply then costs one wake-up instead of
+  // two (the reader thread's, then its own).
+  void DrainAsGuest(const std::atomic<bool>& done);
+  int Fd() const { return m_fd; }
   // The apartment gives the connection back (it ends).
   void Unadopt(const Apartment* apt);
 
@@ -165,9 +189,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
  private:
   void ReaderLoop();
-  // Reads one whole message if data waits and `holder` (0: the reader
-  // thread) still holds the connection.
-  ReadResult ReadOne(const Apartment* holder, WireHeader* h, std::vector<char>* body);
+  // Reads one whole message: from the buffer, else (when `holder`, 0 for the
+  // reader thread, still holds the connection) from the socket if data waits
+  // there and *drained does not say it is empty.
+  ReadResult ReadOne(const Apartment* holder, WireHeader* h, std::vector<char>* body, bool* drained);
+  // (m_readMu held) The same; `guest` reads the socket whoever holds it.
+  ReadResult ReadOneLocked(const Apartment* holder, bool guest, WireHeader* h, std::vector<char>* body,
+                           bool* drained);
+  // (m_readMu held, buffer empty) Reads what the socket has now.
+  ReadResult RecvSome(bool* drained);
+  // (m_readMu held) True when `holder` may read the socket.
+  bool Holds(const Apartment* holder);
   // (m_rmu held) The holder loses the connection to the reader thread.
   void ReclaimLocked();
   void Dispatch(WireHeader& h, std::vector<char>& body);
@@ -186,8 +218,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   uint64_t m_peer = 0;
   std::atomic<bool> m_alive{true};
   // Reading: one reader of a message at a time; the role is the reader
-  // thread's (m_holder null) or an apartment's.
+  // thread's (m_holder null) or an apartment's. Whoever reads takes every
+  // message the buffer holds, holder or not; only reading the socket is the
+  // holder's (so a message never sits in the buffer with nobody to take it).
   std::mutex m_readMu;
+  std::vector<char> m_rbuf;           // (m_readMu) received, not yet taken
+  size_t m_rpos = 0, m_rend = 0;      // (m_readMu) the bytes of m_rbuf that wait
+  std::atomic<bool> m_buffered{false};  // bytes wait in m_rbuf
   std::mutex m_rmu;
   std::condition_variable m_rcv;
   std::weak_ptr<Apartment> m_holder;  // (m_rmu)

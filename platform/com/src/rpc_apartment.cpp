@@ -34,19 +34,24 @@ bool HasJobs(Apartment* a) {
   return !a->jobs.empty();
 }
 
-// Messages waiting on a connection the apartment holds.
-bool HeldReady(Apartment* a) {
-  epoll_event ev;
-  return a->ep >= 0 && epoll_wait(a->ep, &ev, 1, 0) > 0;
-}
-
-bool HasWork(Apartment* a) { return HasJobs(a) || HeldReady(a); }
-
-// Reads what waits on the held connections: replies complete their calls,
-// calls for this apartment join its queue.
-bool ReadHeld(Apartment* a) {
-  if (a->ep < 0) return false;
-  bool any = false;
+// Looks for messages on the held connections (into a->ready). With one
+// connection, the usual case, the look is the read itself.
+void Probe(Apartment* a) {
+  if (a->ep < 0) return;
+  std::shared_ptr<Connection> only;
+  size_t count;
+  {
+    std::lock_guard<std::mutex> g(a->mu);
+    count = a->held.size();
+    if (count == 1) only = a->held.begin()->second;
+  }
+  if (count == 0) return;
+  if (only) {
+    bool drained = false;
+    // Data, a closed socket or a connection taken back: reading sorts each out.
+    if (only->Fill(a, &drained) != Connection::kNothing) a->ready.emplace_back(std::move(only), drained);
+    return;
+  }
   epoll_event evs[16];
   int n = epoll_wait(a->ep, evs, 16, 0);
   for (int i = 0; i < n; ++i) {
@@ -56,28 +61,47 @@ bool ReadHeld(Apartment* a) {
       auto it = a->held.find(evs[i].data.fd);
       if (it != a->held.end()) c = it->second;
     }
-    if (!c) {
-      epoll_ctl(a->ep, EPOLL_CTL_DEL, evs[i].data.fd, nullptr);
-      continue;
-    }
-    for (;;) {
-      Connection::ReadResult r = c->ReadAsHolder(a);
-      if (r == Connection::kRead) {
-        any = true;
-        continue;
-      }
-      if (r == Connection::kNotHolder) {
-        // Taken back meanwhile: stop watching it.
-        std::lock_guard<std::mutex> g(a->mu);
-        auto it = a->held.find(evs[i].data.fd);
-        if (it != a->held.end() && it->second == c) {
-          epoll_ctl(a->ep, EPOLL_CTL_DEL, evs[i].data.fd, nullptr);
+    if (c) a->ready.emplace_back(std::move(c), false);
+    else epoll_ctl(a->ep, EPOLL_CTL_DEL, evs[i].data.fd, nullptr);
+  }
+}
+
+// Messages waiting on a connection the apartment holds.
+bool HeldReady(Apartment* a) {
+  if (!a->ready.empty()) return true;
+  if (a->quiet) {
+    a->quiet = false;
+    return false;
+  }
+  Probe(a);
+  return !a->ready.empty();
+}
+
+bool HasWork(Apartment* a) { return HasJobs(a) || HeldReady(a); }
+
+// Reads what waits on the held connections: replies complete their calls,
+// calls for this apartment join its queue.
+bool ReadHeld(Apartment* a) {
+  if (a->ready.empty()) Probe(a);
+  auto ready = std::move(a->ready);
+  a->ready.clear();
+  bool any = false;
+  for (auto& [c, drained] : ready) {
+    if (c->DrainAsHolder(a, &drained, &any) == Connection::kNotHolder) {
+      // Taken back meanwhile (or closed): stop watching it.
+      std::lock_guard<std::mutex> g(a->mu);
+      for (auto it = a->held.begin(); it != a->held.end(); ++it) {
+        if (it->second == c) {
+          epoll_ctl(a->ep, EPOLL_CTL_DEL, it->first, nullptr);
           a->held.erase(it);
+          break;
         }
       }
-      break;
     }
   }
+  // Every held socket was found empty just now (read to the end, or not
+  // readable when asked).
+  a->quiet = true;
   return any;
 }
 
@@ -99,13 +123,15 @@ bool ServeJobs(Apartment* a) {
   return any;
 }
 
-// Everything incoming for the apartment, until nothing is left.
-bool ServeAll(Apartment* a) {
+// Everything incoming for the apartment. `untilEmpty`: until nothing is
+// left; else what waits now and the calls it brings, for a caller that looks
+// again before it sleeps anyway (the thread's message wait).
+bool ServeAll(Apartment* a, bool untilEmpty) {
   bool any = ReadHeld(a);
-  // Running calls takes time (and may wait): look at the sockets again after.
   while (ServeJobs(a)) {
     any = true;
-    ReadHeld(a);
+    // Running calls takes time (and may wait): look at the sockets again after.
+    if (untilEmpty) ReadHeld(a);
   }
   return any;
 }
@@ -115,19 +141,27 @@ bool ServeAll(Apartment* a) {
 void EndApartment(const AptPtr& a) {
   std::deque<std::function<void(bool)>> left;
   std::unordered_map<int, std::shared_ptr<Connection>> held;
+  std::shared_ptr<Connection> polled;
   int ep;
   {
     std::lock_guard<std::mutex> g(a->mu);
     a->alive = false;
     left.swap(a->jobs);
     held.swap(a->held);
+    polled.swap(a->polled);
     ep = a->ep;
     a->ep = -1;
   }
+  a->ready.clear();
+  a->quiet = false;
   for (auto& [fd, c] : held) c->Unadopt(a.get());
   if (ep >= 0) close(ep);
   for (auto& job : left) job(false);
 }
+
+// Wake mask of an outgoing call's wait outside a single-threaded apartment:
+// none of the message queue's bits, so only the call's own hook answers.
+constexpr DWORD kReplyWake = 0x40000000;
 
 struct ThreadState {
   AptPtr sta;       // the thread's single-threaded apartment, once it serves
@@ -146,7 +180,20 @@ bool HookReady(void* ctx, DWORD mask, DWORD) {
   return (mask & kIncomingMask) && HasWork(static_cast<Apartment*>(ctx));
 }
 #endif
-int PollFd(void* ctx) { return static_cast<Apartment*>(ctx)->ep; }
+// What the thread's wait polls: the one held socket itself (the usual case;
+// one wake-up hop less than through the epoll), else the epoll of them all.
+int PollFd(void* ctx) {
+  auto* a = static_cast<Apartment*>(ctx);
+  std::shared_ptr<Connection> old;  // let go of outside the lock
+  std::lock_guard<std::mutex> g(a->mu);
+  if (a->held.size() == 1) {
+    // Kept open while polled, whoever lets go of the connection meanwhile.
+    if (a->polled != a->held.begin()->second) old = std::exchange(a->polled, a->held.begin()->second);
+    return a->polled->Fd();
+  }
+  old = std::move(a->polled);
+  return a->ep;
+}
 
 void EnsureServing() {
   ThreadState& t = t_state;
@@ -159,7 +206,7 @@ void EnsureServing() {
 #if NV_COM_MESSAGE_QUEUE
   nv::IncomingWork work;
   work.pending = [](void* ctx) { return HasWork(static_cast<Apartment*>(ctx)); };
-  work.serve = [](void* ctx) { ServeAll(static_cast<Apartment*>(ctx)); };
+  work.serve = [](void* ctx) { ServeAll(static_cast<Apartment*>(ctx), false); };
   work.pollFd = &PollFd;
   work.ctx = a.get();
   t.cookie = nv::AddIncomingWork(work);
@@ -281,10 +328,19 @@ void EndSingleThreadedApartment() {
   DisconnectApartment(a.get());
 }
 
-RefPtr<EventObject> ThreadReplyEvent() {
+void PrepareReplyWait(PendingCall* pc) {
+  pc->tid = nv::ThreadIdOf(nv::CurrentThread());
+#if NV_COM_MESSAGE_QUEUE
+  // A single-threaded apartment waits in its message wait: the reply wakes
+  // the thread (or is read by it).
+  if (CurrentApartment() == NvApartmentKind::SingleThreaded) {
+    pc->threadWake = true;
+    return;
+  }
+#endif
   ThreadState& t = t_state;
   if (!t.event) t.event = RefPtr<EventObject>::Adopt(new EventObject(false, false));
-  return t.event;
+  pc->event = t.event;
 }
 
 void WaitForReply(PendingCall* pc) {
@@ -299,7 +355,7 @@ void WaitForReply(PendingCall* pc) {
     Apartment* a = t_state.sta.get();
     Waitable* objs[1] = {pc->event.Get()};
     for (;;) {
-      ServeAll(a);
+      ServeAll(a, true);
       if (done()) break;
       nv::WaitObjects(1, objs, 0, INFINITE, QS_POSTMESSAGE | QS_SENDMESSAGE);
     }
@@ -307,12 +363,44 @@ void WaitForReply(PendingCall* pc) {
     return;
   }
   Waitable* objs[1] = {pc->event.Get()};
-  while (!done()) nv::WaitObjects(1, objs, 0, INFINITE, 0);
+  if (!pc->conn) {
+    while (!done()) nv::WaitObjects(1, objs, 0, INFINITE, 0);
+    return;
+  }
+  // The thread polls the connection itself for the time of the call and,
+  // when it becomes readable, reads it (outside the wait: reading dispatches,
+  // and dispatching may run anything). The reader thread may get there
+  // first; then the event wakes us. The hook's first look comes before any
+  // poll: there is nothing to read yet that the poll would not report.
+  struct Guest {
+    Connection* conn;
+    bool polled;
+  } guest{pc->conn, false};
+  nv::WakeHook hook;
+  hook.ready = [](void* ctx, DWORD, DWORD) {
+    auto* g = static_cast<Guest*>(ctx);
+    bool readable = g->polled;
+    g->polled = false;
+    return readable;
+  };
+  hook.pollFd = [](void* ctx) {
+    auto* g = static_cast<Guest*>(ctx);
+    g->polled = true;
+    return g->conn->Fd();
+  };
+  hook.ctx = &guest;
+  int cookie = nv::AddThreadWakeHook(hook);
+  int which = 0;
+  while (!done()) {
+    if (nv::WaitObjects(1, objs, 0, INFINITE, kReplyWake, &which) == WAIT_OBJECT_0 + 1 && which == cookie)
+      pc->conn->DrainAsGuest(pc->done);
+  }
+  nv::RemoveThreadWakeHook(cookie);
 }
 
 bool ServeOnThisThread() {
   ThreadState& t = t_state;
-  return t.sta ? ServeAll(t.sta.get()) : false;
+  return t.sta ? ServeAll(t.sta.get(), true) : false;
 }
 
 }  // namespace nv::com::detail

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -238,11 +239,14 @@ void Complete(PendingCall* pc, HRESULT failure) {
   // The waiter may return (and its PendingCall go) as soon as done is seen.
   RefPtr<EventObject> ev = pc->event;
   DWORD tid = pc->tid;
+  bool threadWake = pc->threadWake;
   pc->failure = failure;
   pc->done.store(true, std::memory_order_release);
-  if (ev) ev->Set();
-  // A thread that read its own reply needs no wake.
-  if (tid && tid != nv::ThreadIdOf(nv::CurrentThread())) nv::SignalThreadWake(tid);
+  // A thread that read its own reply needs no wake; another gets the one it
+  // sleeps on.
+  if (tid == nv::ThreadIdOf(nv::CurrentThread())) return;
+  if (threadWake) nv::SignalThreadWake(tid);
+  else if (ev) ev->Set();
 }
 
 void SendRelease(const ConnPtr& c, uint64_t oid, uint64_t n) {
@@ -801,6 +805,7 @@ void Connection::Adopt(const AptPtr& apt) {
   ev.events = EPOLLIN;
   ev.data.fd = m_fd;
   epoll_ctl(apt->ep, EPOLL_CTL_ADD, m_fd, &ev);
+  apt->quiet = false;  // (its own thread) this socket has not been asked yet
   uint64_t one = 1;
   ssize_t k = write(m_ctl, &one, sizeof one);  // the reader thread stops polling
   (void)k;
@@ -833,42 +838,120 @@ void Connection::Unadopt(const Apartment* apt) {
   m_rcv.notify_all();
 }
 
-Connection::ReadResult Connection::ReadOne(const Apartment* holder, WireHeader* h, std::vector<char>* body) {
-  std::lock_guard<std::mutex> rg(m_readMu);
-  {
-    std::lock_guard<std::mutex> g(m_rmu);
-    bool mine = holder ? (m_adopted && m_holder.lock().get() == holder) : !m_adopted;
-    if (!mine) return kNotHolder;
-  }
-  // Only what is there now; once a message has begun it is read whole (its
-  // sender is writing it).
+bool Connection::Holds(const Apartment* holder) {
+  std::lock_guard<std::mutex> g(m_rmu);
+  return holder ? (m_adopted && m_holder.lock().get() == holder) : !m_adopted;
+}
+
+Connection::ReadResult Connection::RecvSome(bool* drained) {
+  // Small messages (nearly all calls) come in one read, header and body.
+  constexpr size_t kReadBuffer = 16 * 1024;
+  if (m_rbuf.empty()) m_rbuf.resize(kReadBuffer);
+  m_rpos = m_rend = 0;
   ssize_t got;
   do {
-    got = recv(m_fd, h, sizeof *h, MSG_DONTWAIT);
+    got = recv(m_fd, m_rbuf.data(), m_rbuf.size(), MSG_DONTWAIT);
   } while (got < 0 && errno == EINTR);
-  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kNothing;
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    *drained = true;
+    return kNothing;
+  }
   if (got <= 0) return kClosed;
-  if (!RecvAll(m_fd, reinterpret_cast<char*>(h) + got, sizeof *h - static_cast<size_t>(got)) ||
-      h->magic != kWireMagic || h->size > kMaxBody)
-    return kClosed;
-  body->resize(h->size);
-  if (h->size && !RecvAll(m_fd, body->data(), h->size)) return kClosed;
+  m_rend = static_cast<size_t>(got);
+  // A short read took all there was.
+  *drained = m_rend < m_rbuf.size();
+  m_buffered.store(true, std::memory_order_release);
   return kRead;
 }
 
-Connection::ReadResult Connection::ReadAsHolder(const Apartment* apt) {
-  WireHeader h;
-  std::vector<char> body;
-  ReadResult r = ReadOne(apt, &h, &body);
-  if (r == kClosed) {
-    Rundown();
-    return kNotHolder;
+Connection::ReadResult Connection::Fill(const Apartment* apt, bool* drained) {
+  std::lock_guard<std::mutex> rg(m_readMu);
+  if (m_rend != m_rpos) return kRead;
+  if (!Holds(apt)) return kNotHolder;
+  return RecvSome(drained);
+}
+
+Connection::ReadResult Connection::ReadOne(const Apartment* holder, WireHeader* h, std::vector<char>* body,
+                                           bool* drained) {
+  std::lock_guard<std::mutex> rg(m_readMu);
+  return ReadOneLocked(holder, false, h, body, drained);
+}
+
+Connection::ReadResult Connection::ReadOneLocked(const Apartment* holder, bool guest, WireHeader* h,
+                                                 std::vector<char>* body, bool* drained) {
+  if (m_rend == m_rpos) {
+    if (!guest && !Holds(holder)) return kNotHolder;
+    if (*drained) return kNothing;
+    ReadResult r = RecvSome(drained);
+    if (r != kRead) return r;
   }
-  if (r == kRead) {
+  // A message has begun: it is read whole (its sender is writing it).
+  if (m_rend - m_rpos < sizeof *h) {
+    std::memmove(m_rbuf.data(), m_rbuf.data() + m_rpos, m_rend - m_rpos);
+    m_rend -= m_rpos;
+    m_rpos = 0;
+    while (m_rend < sizeof *h) {
+      ssize_t got = recv(m_fd, m_rbuf.data() + m_rend, m_rbuf.size() - m_rend, 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return kClosed;
+      m_rend += static_cast<size_t>(got);
+    }
+    *drained = false;
+  }
+  std::memcpy(h, m_rbuf.data() + m_rpos, sizeof *h);
+  m_rpos += sizeof *h;
+  if (h->magic != kWireMagic || h->size > kMaxBody) return kClosed;
+  body->resize(h->size);
+  size_t take = std::min<size_t>(h->size, m_rend - m_rpos);
+  if (take) std::memcpy(body->data(), m_rbuf.data() + m_rpos, take);
+  m_rpos += take;
+  if (m_rpos == m_rend) m_rpos = m_rend = 0;
+  m_buffered.store(m_rend != m_rpos, std::memory_order_release);
+  if (take < h->size) {
+    // The rest of a large body goes straight where it belongs.
+    if (!RecvAll(m_fd, body->data() + take, h->size - take)) return kClosed;
+    *drained = false;
+  }
+  return kRead;
+}
+
+Connection::ReadResult Connection::DrainAsHolder(const Apartment* apt, bool* drained, bool* any) {
+  for (;;) {
+    WireHeader h;
+    std::vector<char> body;
+    ReadResult r = ReadOne(apt, &h, &body, drained);
+    if (r == kClosed) {
+      Rundown();
+      return kNotHolder;
+    }
+    if (r != kRead) return r;
+    *any = true;
     m_reads.fetch_add(1, std::memory_order_relaxed);
     Dispatch(h, body);
   }
-  return r;
+}
+
+void Connection::DrainAsGuest(const std::atomic<bool>& done) {
+  bool drained = false;
+  for (;;) {
+    WireHeader h;
+    std::vector<char> body;
+    ReadResult r;
+    {
+      // Blocks while another reader takes a message (it may be ours).
+      std::lock_guard<std::mutex> rg(m_readMu);
+      // Once our reply is in, what the socket holds is left to its reader.
+      if (done.load(std::memory_order_acquire) && m_rend == m_rpos) return;
+      r = ReadOneLocked(nullptr, true, &h, &body, &drained);
+    }
+    if (r == kClosed) {
+      Rundown();
+      return;
+    }
+    if (r != kRead) return;
+    m_reads.fetch_add(1, std::memory_order_relaxed);
+    Dispatch(h, body);
+  }
 }
 
 bool Connection::Greet() {
@@ -917,7 +1000,7 @@ void Connection::ReaderLoop() {
         if (m_rcv.wait_for(lk, step) != std::cv_status::timeout || !m_adopted) continue;
         pollfd p{m_fd, POLLIN, 0};
         uint64_t reads = m_reads.load();
-        if (poll(&p, 1, 0) > 0 && reads == seen) {
+        if ((m_buffered.load(std::memory_order_acquire) || poll(&p, 1, 0) > 0) && reads == seen) {
           ReclaimLocked();
           break;
         }
@@ -926,26 +1009,35 @@ void Connection::ReaderLoop() {
       }
       if (!Alive()) break;
     }
-    pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_ctl, POLLIN, 0}};
-    if (poll(fds, m_ctl >= 0 ? 2 : 1, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
+    // What a holder left in the buffer is read first: the socket may have
+    // nothing more to say about it.
+    if (!m_buffered.load(std::memory_order_acquire)) {
+      pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_ctl, POLLIN, 0}};
+      if (poll(fds, m_ctl >= 0 ? 2 : 1, -1) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (m_ctl >= 0 && (fds[1].revents & POLLIN)) {
+        uint64_t v;
+        ssize_t k = read(m_ctl, &v, sizeof v);
+        (void)k;
+        continue;  // adopted: the holder reads now
+      }
+      if (!fds[0].revents) continue;
     }
-    if (m_ctl >= 0 && (fds[1].revents & POLLIN)) {
-      uint64_t v;
-      ssize_t k = read(m_ctl, &v, sizeof v);
-      (void)k;
-      continue;  // adopted: the holder reads now
+    bool drained = false;
+    bool closed = false;
+    for (;;) {
+      WireHeader h;
+      std::vector<char> body;
+      ReadResult r = ReadOne(nullptr, &h, &body, &drained);
+      if (r == kClosed) closed = true;
+      if (r != kRead) break;
+      m_reads.fetch_add(1, std::memory_order_relaxed);
+      seen = m_reads.load();
+      Dispatch(h, body);
     }
-    if (!fds[0].revents) continue;
-    WireHeader h;
-    std::vector<char> body;
-    ReadResult r = ReadOne(nullptr, &h, &body);
-    if (r == kClosed) break;
-    if (r != kRead) continue;
-    m_reads.fetch_add(1, std::memory_order_relaxed);
-    seen = m_reads.load();
-    Dispatch(h, body);
+    if (closed) break;
   }
   Rundown();
 }
@@ -965,8 +1057,8 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
   h.iid = iid;
   std::memcpy(buf.data(), &h, sizeof h);
   if (!oneWay) {
-    pc->tid = nv::ThreadIdOf(nv::CurrentThread());
-    pc->event = ThreadReplyEvent();
+    PrepareReplyWait(pc);
+    pc->conn = this;
     std::lock_guard<std::mutex> g(m_mu);
     if (!Alive()) return RPC_E_DISCONNECTED;
     m_pending[h.callId] = pc;

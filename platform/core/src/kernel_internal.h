@@ -18,6 +18,12 @@ class ThreadObject;
 struct NvThread {
   DWORD tid = 0;
   int wakefd = -1;                  // (K) eventfd, made on the first wait
+  // (K) The thread is in a wait that may sleep: only then does a wake write
+  // wakefd, and only once until the thread has looked again (wakePending).
+  // Outside a wait nothing needs writing: every wait looks at all its
+  // conditions before it first sleeps.
+  bool armed = false;
+  bool wakePending = false;         // (K) wakefd written since the thread last looked
   nv::Waitable* const* objs = nullptr;  // (K) the current wait
   DWORD count = 0;                  // (K)
   bool all = false;                 // (K)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <type_traits>
 #include <unordered_map>
 
 #include "kernel_internal.h"
@@ -38,13 +39,53 @@ Globals& G() {
 
 thread_local NvThread* t_self = nullptr;
 
+// A thread that is not in a wait, or already has a wake waiting for it,
+// needs no write: the write and the read that follows it are two system calls
+// on every hand-over of a call or message.
 void WakeLocked(NvThread* t) {
-  if (t->wakefd >= 0) {
+  if (t->wakefd >= 0 && t->armed && !t->wakePending) {
     uint64_t one = 1;
     ssize_t n = write(t->wakefd, &one, sizeof one);
     (void)n;  // the counter cannot overflow in practice; a full counter still wakes
+    t->wakePending = true;
   }
 }
+
+// The hooks of a wait are copied before they run (a hook may add or remove
+// hooks) and their descriptors gathered for poll(): a few fit on the stack,
+// so a wait allocates nothing in the common case. Contiguous either way.
+template <class T, size_t N>
+class SmallVec {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  SmallVec() {}
+  void clear() {
+    n_ = 0;
+    more_.clear();
+  }
+  void push_back(const T& v) {
+    if (more_.empty() && n_ < N) {
+      fixed_[n_++] = v;
+      return;
+    }
+    if (more_.empty()) {
+      more_.assign(fixed_, fixed_ + n_);
+      n_ = 0;
+    }
+    more_.push_back(v);
+  }
+  size_t size() const { return more_.empty() ? n_ : more_.size(); }
+  T* data() { return more_.empty() ? fixed_ : more_.data(); }
+  T& operator[](size_t i) { return data()[i]; }
+
+ private:
+  union {
+    T fixed_[N];  // left uninitialised: only the first n_ are ever read
+  };
+  size_t n_ = 0;
+  std::vector<T> more_;
+};
 
 void EnsureWakeFdLocked(NvThread* t) {
   if (t->wakefd < 0) t->wakefd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -210,12 +251,18 @@ DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeout
   NvThread* self = detail::Self();
   Globals& g = G();
   const bool hooks = wakeMask != 0 && !self->hooks.empty();
+  struct HookEntry {
+    int cookie;
+    WakeHook hook;
+  };
+  SmallVec<HookEntry, 8> hooksNow;
   auto runHooks = [&]() -> bool {
-    // A copy: a hook may add or remove hooks while it runs.
-    const auto hooksNow = self->hooks;
-    for (auto& [cookie, hook] : hooksNow) {
-      if (hook.ready && hook.ready(hook.ctx, wakeMask, flags)) {
-        if (readyHook) *readyHook = cookie;
+    hooksNow.clear();
+    for (auto& [cookie, hook] : self->hooks) hooksNow.push_back({cookie, hook});
+    for (size_t i = 0; i < hooksNow.size(); ++i) {
+      const HookEntry& e = hooksNow[i];
+      if (e.hook.ready && e.hook.ready(e.hook.ctx, wakeMask, flags)) {
+        if (readyHook) *readyHook = e.cookie;
         return true;
       }
     }
@@ -225,12 +272,28 @@ DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeout
   DWORD result;
   std::unique_lock<std::mutex> lock(g.kernel);
   if (WaitAccess::TrySatisfy(self, objs, count, all, &result)) return result;
+  // The hooks look once before each sleep: here before the first (a wait
+  // whose input is already there never sleeps), then after every wake.
+  bool looked = false;
   if (hooks) {
+    if (timeoutMs != 0) {
+      // Armed before the hooks look: work queued from here on writes wakefd
+      // and the first poll returns at once.
+      EnsureWakeFdLocked(self);
+      self->armed = true;
+    }
     lock.unlock();
     bool ready = runHooks();
     lock.lock();
-    if (WaitAccess::TrySatisfy(self, objs, count, all, &result)) return result;
-    if (ready) return WAIT_OBJECT_0 + count;
+    looked = true;
+    if (WaitAccess::TrySatisfy(self, objs, count, all, &result)) {
+      self->armed = false;
+      return result;
+    }
+    if (ready) {
+      self->armed = false;
+      return WAIT_OBJECT_0 + count;
+    }
   }
   if (timeoutMs == 0) return WAIT_TIMEOUT;
 
@@ -240,6 +303,7 @@ DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeout
 
   EnsureWakeFdLocked(self);
   if (self->wakefd < 0) {
+    self->armed = false;
     SetLastError(ERROR_NO_SYSTEM_RESOURCES);
     return WAIT_FAILED;
   }
@@ -248,6 +312,7 @@ DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeout
   self->all = all;
   self->done = false;
   self->waiting = true;
+  self->armed = true;
   WaitAccess::Register(self);
   if (deadline) {
     g.timed.push_back(self);
@@ -255,7 +320,7 @@ DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeout
   }
 
   int step = 1;  // polling step for objects other processes change, ms
-  std::vector<pollfd> fds;
+  SmallVec<pollfd, 8> fds;
   for (;;) {
     if (self->done) {
       result = self->result;
@@ -279,7 +344,9 @@ DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeout
     if (polled && (pollMs < 0 || pollMs > step)) pollMs = step;
     lock.unlock();
 
-    if (hooks && runHooks()) {
+    // Armed before the hooks look: work queued from here on writes wakefd
+    // and the poll below returns at once.
+    if (hooks && !looked && runHooks()) {
       lock.lock();
       if (self->done) {
         // An object was handed over meanwhile: report it; the input stays queued.
@@ -290,9 +357,11 @@ DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeout
       }
       break;
     }
+    looked = false;
     fds.clear();
     fds.push_back({self->wakefd, POLLIN, 0});
     if (hooks) {
+      // The hooks as they are now: one that ran may have removed another.
       for (auto& [cookie, hook] : self->hooks) {
         int fd = hook.pollFd ? hook.pollFd(hook.ctx) : -1;
         if (fd >= 0) fds.push_back({fd, POLLIN, 0});
@@ -306,8 +375,13 @@ DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeout
     }
     if (step < 16) step *= 2;
     lock.lock();
+    // Cleared after the read and before everything is looked at again: a
+    // wake that comes in between writes again (at worst one spare wake-up),
+    // none is lost.
+    self->wakePending = false;
   }
   self->waiting = false;
+  self->armed = false;
   self->objs = nullptr;
   self->count = 0;
   if (deadline) {
@@ -323,17 +397,24 @@ DWORD Wait(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeoutMs, DWO
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
-  RefPtr<Waitable> held[MAXIMUM_WAIT_OBJECTS];
+  // A reference on each object for the time of the wait (only as many as
+  // there are handles: this runs for every wait of a message loop).
   Waitable* objs[MAXIMUM_WAIT_OBJECTS];
+  auto releaseFirst = [&](DWORD n) {
+    for (DWORD i = 0; i < n; ++i) objs[i]->Release();
+  };
   for (DWORD i = 0; i < count; ++i) {
-    held[i] = LookupHandleAs<Waitable>(handles[i]);
-    if (!held[i]) {
+    RefPtr<Waitable> w = LookupHandleAs<Waitable>(handles[i]);
+    if (!w) {
+      releaseFirst(i);
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
     }
-    objs[i] = held[i].Get();
+    objs[i] = w.Detach();
   }
-  return WaitObjects(count, objs, flags, timeoutMs, wakeMask, readyHook);
+  DWORD result = WaitObjects(count, count ? objs : nullptr, flags, timeoutMs, wakeMask, readyHook);
+  releaseFirst(count);
+  return result;
 }
 
 int AddThreadWakeHook(const WakeHook& hook) {

@@ -21,7 +21,10 @@ namespace {
 // Wake bit of a cross-thread SendMessage waiting for its answer (never in a
 // caller's mask: QS_ bits end at 0x0400).
 constexpr DWORD kWakeDone = 0x00800000;
-constexpr DWORD kIncomingBits = QS_SENDMESSAGE | QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+// Wake bit of a serving wait for the incoming-work sources alone: such a wait
+// must not end for posted messages it was not asked about.
+constexpr DWORD kWakeIncoming = 0x01000000;
+constexpr DWORD kIncomingBits = QS_SENDMESSAGE | QS_POSTMESSAGE | QS_ALLPOSTMESSAGE | kWakeIncoming;
 
 struct Source {
   int cookie;  // the core hook's cookie
@@ -37,6 +40,7 @@ struct ThreadState {
   int timerCookie = 0;
   std::vector<Source> sources;
   const std::function<bool()>* done = nullptr;  // innermost WaitServing's predicate
+  bool sourcesAsked = false;  // the current wait looks for incoming work
   MessageContext* context = nullptr;
   ~ThreadState();
 };
@@ -232,12 +236,18 @@ bool HookReady(void*, DWORD mask, DWORD flags) {
 }
 
 bool SourceReady(void* ctx, DWORD mask, DWORD) {
-  if (!(mask & kIncomingBits)) return false;
+  // The wait asks the hooks before every poll, so this tells SourceFd about
+  // the poll that follows.
+  t_state.sourcesAsked = (mask & kIncomingBits) != 0;
+  if (!t_state.sourcesAsked) return false;
   auto* work = static_cast<IncomingWork*>(ctx);
   return work->pending && work->pending(work->ctx);
 }
 
 int SourceFd(void* ctx) {
+  // A wait that does not serve incoming work must not wake for it either: its
+  // descriptor would stay readable and the wait would spin.
+  if (!t_state.sourcesAsked) return -1;
   auto* work = static_cast<IncomingWork*>(ctx);
   return work->pollFd ? work->pollFd(work->ctx) : -1;
 }
@@ -313,12 +323,27 @@ void RemoveIncomingWork(int cookie) {
   }
 }
 
-bool ServeIncoming() {
-  bool any = ServeSent();
-  if (t_state.queue && RunTasks(t_state.queue)) any = true;
-  // A copy: serving may add or remove sources.
-  std::vector<Source> sources = t_state.sources;
-  for (auto& s : sources) {
+namespace {
+
+// Serves the registered sources that have work. They are copied first
+// (serving may add or remove sources); a few fit on the stack, as this runs
+// in every round of every serving wait.
+bool ServeSources() {
+  constexpr size_t kInline = 4;
+  const std::vector<Source>& live = t_state.sources;
+  Source inlineCopy[kInline];
+  std::vector<Source> heapCopy;
+  const Source* sources = inlineCopy;
+  size_t n = live.size();
+  if (n <= kInline) {
+    std::copy(live.begin(), live.end(), inlineCopy);
+  } else {
+    heapCopy = live;
+    sources = heapCopy.data();
+  }
+  bool any = false;
+  for (size_t i = 0; i < n; ++i) {
+    const Source& s = sources[i];
     if (s.work.pending && s.work.serve && s.work.pending(s.work.ctx)) {
       s.work.serve(s.work.ctx);
       any = true;
@@ -327,23 +352,35 @@ bool ServeIncoming() {
   return any;
 }
 
+}  // namespace
+
+bool ServeIncoming() {
+  bool any = ServeSent();
+  if (t_state.queue && RunTasks(t_state.queue)) any = true;
+  if (ServeSources()) any = true;
+  return any;
+}
+
 DWORD WaitServing(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeoutMs, DWORD wakeMask,
                   const std::function<bool()>& done, bool serveSent) {
   ThreadQueue* q = CurrentQueue();
   const ULONGLONG start = Now();
   const std::function<bool()>* outer = t_state.done;
-  DWORD mask = (wakeMask & QS_ALLINPUT) | kWakeDone | QS_POSTMESSAGE;
+  DWORD mask = (wakeMask & QS_ALLINPUT) | kWakeDone | kWakeIncoming;
   if (serveSent) mask |= QS_SENDMESSAGE;
-  // QS_POSTMESSAGE is in the mask for the incoming-work hooks; posted messages
-  // only end the wait when the caller asked for them.
   DWORD result;
+  // A wait that may sleep does not serve before its first wait: the wait's
+  // hooks look for the same work before it sleeps and return at once when
+  // there is some (the next round serves it). Looking twice would cost every
+  // cross-process call a system call more.
+  bool first = timeoutMs != 0 && !(done && done());
   for (;;) {
-    if (serveSent) {
+    if (first) {
+      first = false;
+    } else if (serveSent) {
       ServeIncoming();
     } else {
-      std::vector<Source> sources = t_state.sources;
-      for (auto& s : sources)
-        if (s.work.pending && s.work.serve && s.work.pending(s.work.ctx)) s.work.serve(s.work.ctx);
+      ServeSources();
     }
     if (done && done()) return WAIT_OBJECT_0 + count;
     DWORD left = INFINITE;

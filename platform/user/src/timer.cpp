@@ -52,10 +52,16 @@ void StartTimerWake() {
   (void)started;
 }
 
-// A timer descriptor per thread, armed for the next timer before each poll,
-// so a wait on the real clock wakes when a timer falls due.
+// A timer descriptor per thread, set to the next timer before each poll, so
+// a wait on the real clock wakes when a timer falls due. It holds an
+// absolute time and is only set again when the next deadline changes: most
+// waits (every cross-process call) have no timer at all, and setting it is a
+// system call. A timer that fell due is marked fired by the queue's wake hook
+// before the descriptor is looked at again, which moves the deadline on (and
+// so clears the expiry).
 int TimerWakeFd(ThreadQueue* q) {
   thread_local int fd = -1;
+  thread_local ULONGLONG armedFor = 0;  // the deadline the descriptor holds; 0: none
   if (fd < 0) fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
   if (fd < 0) return -1;
   ULONGLONG next = 0;
@@ -65,16 +71,19 @@ int TimerWakeFd(ThreadQueue* q) {
       if (!t.fired && (!next || t.due < next)) next = t.due;
     if (q->hoverDue && (!next || q->hoverDue < next)) next = q->hoverDue;
   }
-  itimerspec its{};
-  if (next && !NvClockIsManual()) {
-    ULONGLONG now = Now();
-    ULONGLONG left = next > now ? next - now : 0;
-    its.it_value.tv_sec = static_cast<time_t>(left / 1000);
-    its.it_value.tv_nsec = static_cast<long>((left % 1000) * 1000000);
-    if (left == 0) its.it_value.tv_nsec = 1;
+  // The manual clock wakes waiters itself when it is stepped.
+  if (NvClockIsManual()) next = 0;
+  if (next != armedFor) {
+    // The real platform clock is CLOCK_MONOTONIC in whole milliseconds, so
+    // the descriptor expires exactly when Now() reaches the deadline.
+    itimerspec its{};
+    its.it_value.tv_sec = static_cast<time_t>(next / 1000);
+    its.it_value.tv_nsec = static_cast<long>((next % 1000) * 1000000);
+    if (next && its.it_value.tv_sec == 0 && its.it_value.tv_nsec == 0) its.it_value.tv_nsec = 1;
+    if (timerfd_settime(fd, TFD_TIMER_ABSTIME, &its, nullptr) == 0) armedFor = next;
   }
-  timerfd_settime(fd, 0, &its, nullptr);
-  return fd;
+  // A descriptor with no timer set has nothing to say to the poll.
+  return armedFor ? fd : -1;
 }
 
 bool TakeTimerLocked(ThreadQueue* q, HWND filter, bool remove, MSG* msg, ULONGLONG now) {

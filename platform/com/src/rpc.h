@@ -35,6 +35,35 @@
 
 namespace nv::com::detail {
 
+// Bytes of a scalar automation type as it crosses the wire, 0 for the others.
+inline size_t ScalarBytes(VARTYPE vt) {
+  switch (vt) {
+    case VT_I1:
+    case VT_UI1:
+      return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+      return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_ERROR:
+      return 4;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+
 // ---- wire ------------------------------------------------------------------
 
 constexpr uint32_t kWireMagic = 0x5052564E;  // "NVRP"

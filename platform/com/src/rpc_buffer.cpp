@@ -21,39 +21,11 @@ namespace {
 
 constexpr uint32_t kNullText = 0xFFFFFFFFu;
 
-// Bytes of a scalar automation type, 0 for the others.
-size_t ScalarSize(VARTYPE vt) {
-  switch (vt) {
-    case VT_I1:
-    case VT_UI1:
-      return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL:
-      return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_R4:
-    case VT_ERROR:
-      return 4;
-    case VT_I8:
-    case VT_UI8:
-    case VT_R8:
-    case VT_CY:
-    case VT_DATE:
-      return 8;
-    default:
-      return 0;
-  }
-}
-
 bool IsInterfaceType(VARTYPE vt) { return vt == VT_UNKNOWN || vt == VT_DISPATCH; }
 
 // Element size of a SAFEARRAY of vt that can travel, 0 for the others.
 size_t ElementSize(VARTYPE vt) {
-  if (size_t n = ScalarSize(vt)) return n;
+  if (size_t n = ScalarBytes(vt)) return n;
   if (vt == VT_BSTR || IsInterfaceType(vt)) return sizeof(void*);
   if (vt == VT_VARIANT) return sizeof(VARIANT);
   return 0;
@@ -61,7 +33,7 @@ size_t ElementSize(VARTYPE vt) {
 
 // Fewest bytes one element takes on the wire (to refuse absurd counts early).
 size_t WireMinimum(VARTYPE vt) {
-  if (size_t n = ScalarSize(vt)) return n;
+  if (size_t n = ScalarBytes(vt)) return n;
   if (vt == VT_BSTR) return 4;
   if (vt == VT_VARIANT) return 2;
   return 1;
@@ -182,7 +154,7 @@ bool MarshalWriter::Variant(const VARIANT* v) {
     U2(vt);
     return true;
   }
-  if (size_t n = ScalarSize(vt)) {
+  if (size_t n = ScalarBytes(vt)) {
     U2(vt);
     Put(value, n);
     return true;
@@ -223,7 +195,7 @@ bool MarshalWriter::SafeArray(SAFEARRAY* psa) {
   }
   if (count && !psa->pvData) return Fail(E_UNEXPECTED);
   const char* data = static_cast<const char*>(psa->pvData);
-  if (ScalarSize(vt)) {
+  if (ScalarBytes(vt)) {
     Put(data, count * psa->cbElements);
     return true;
   }
@@ -330,7 +302,7 @@ bool MarshalReader::Variant(VARIANT* v) {
     v->vt = vt;
     return true;
   }
-  if (size_t n = ScalarSize(vt)) {
+  if (size_t n = ScalarBytes(vt)) {
     if (!Get(&v->llVal, n)) return false;
     v->vt = vt;
     return true;
@@ -375,7 +347,7 @@ bool MarshalReader::SafeArray(SAFEARRAY** ppsa) {
   if (!psa) return Fail(E_OUTOFMEMORY);
   char* data = static_cast<char*>(psa->pvData);
   bool ok = true;
-  if (ScalarSize(vt)) {
+  if (ScalarBytes(vt)) {
     ok = Get(data, count * cb);
   } else {
     for (size_t i = 0; ok && i < count; ++i) {

@@ -22,33 +22,6 @@ namespace {
 
 constexpr UINT kMaxArgs = 1024;
 
-size_t ScalarBytes(VARTYPE vt) {
-  switch (vt) {
-    case VT_I1:
-    case VT_UI1:
-      return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL:
-      return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_R4:
-    case VT_ERROR:
-      return 4;
-    case VT_I8:
-    case VT_UI8:
-    case VT_R8:
-    case VT_CY:
-    case VT_DATE:
-      return 8;
-    default:
-      return 0;
-  }
-}
-
 const IID& InterfaceIid(VARTYPE vt, const IID* declared) {
   if (declared) return *declared;
   return vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown;

@@ -7,6 +7,7 @@
 #include <win/gdi.h>
 #include <win/gdisurface.h>
 
+#include "dib.h"
 #include "headless.h"
 
 namespace nv::display {
@@ -16,36 +17,6 @@ namespace {
 constexpr int kDefaultWidth = 1280;
 constexpr int kDefaultHeight = 1024;
 
-struct Dib {
-  HBITMAP bitmap = nullptr;
-  uint32_t* bits = nullptr;
-  int w = 0;
-  int h = 0;
-};
-
-Dib MakeDib(int w, int h, uint32_t fill) {
-  Dib d;
-  w = std::max(w, 1);
-  h = std::max(h, 1);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;  // top-down
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  d.bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!d.bitmap || !bits) {
-    if (d.bitmap) DeleteObject(d.bitmap);
-    return Dib{};
-  }
-  d.bits = static_cast<uint32_t*>(bits);
-  d.w = w;
-  d.h = h;
-  std::fill_n(d.bits, static_cast<size_t>(w) * static_cast<size_t>(h), fill);
-  return d;
-}
 
 // COLORREF (0x00BBGGRR) as a surface pixel (0x00RRGGBB).
 uint32_t Pixel(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }

@@ -51,6 +51,7 @@ void ReportExpose(EventSink& sink, HWND hwnd, const RECT& r) { sink.Expose(hwnd,
 #include <X11/extensions/shape.h>
 #endif
 
+#include "dib.h"
 #include "x11.h"
 
 namespace nv::display {
@@ -59,36 +60,6 @@ namespace {
 
 using XWindow = ::Window;
 
-struct Dib {
-  HBITMAP bitmap = nullptr;
-  uint32_t* bits = nullptr;
-  int w = 0;
-  int h = 0;
-};
-
-Dib MakeDib(int w, int h, uint32_t fill) {
-  Dib d;
-  w = std::max(w, 1);
-  h = std::max(h, 1);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;  // top-down
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  d.bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!d.bitmap || !bits) {
-    if (d.bitmap) DeleteObject(d.bitmap);
-    return Dib{};
-  }
-  d.bits = static_cast<uint32_t*>(bits);
-  d.w = w;
-  d.h = h;
-  std::fill_n(d.bits, static_cast<size_t>(w) * static_cast<size_t>(h), fill);
-  return d;
-}
 
 // A new bitmap of the new size that keeps the old pixels at its top-left.
 Dib Resized(const Dib& old, int w, int h) {

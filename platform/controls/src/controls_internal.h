@@ -55,6 +55,16 @@ int FontHeight(HFONT font);
 // Average character width of a font.
 int FontAverageWidth(HFONT font);
 // The window's style bits.
+// WM_PAINT and WM_PRINTCLIENT (the DC in wParam) run the same painter.
+template <class PaintFn>
+LRESULT PaintOrPrint(HWND hwnd, UINT msg, WPARAM wp, PaintFn paint) {
+  PAINTSTRUCT ps{};
+  HDC hdc = msg == WM_PAINT ? BeginPaint(hwnd, &ps) : reinterpret_cast<HDC>(wp);
+  if (hdc) paint(hdc);
+  if (msg == WM_PAINT) EndPaint(hwnd, &ps);
+  return 0;
+}
+
 inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
 // Text of a window.
 std::string WindowText(HWND hwnd);

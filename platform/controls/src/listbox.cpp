@@ -737,13 +737,8 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       Invalidate(hwnd);
       return 0;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC hdc = msg == WM_PAINT ? BeginPaint(hwnd, &ps) : reinterpret_cast<HDC>(wp);
-      if (hdc) Paint(hwnd, s, hdc);
-      if (msg == WM_PAINT) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return PaintOrPrint(hwnd, msg, wp, [&](HDC hdc) { Paint(hwnd, s, hdc); });
     case WM_ERASEBKGND:
       return 1;
     case WM_SETFONT:

@@ -11,7 +11,6 @@ struct DialogScript::Entry {
   std::function<void(HWND)> script;
   DialogMatch match;
   int runs = 0;
-  int leftOpen = 0;
   bool running = false;
 };
 
@@ -57,12 +56,8 @@ struct DialogScriptHook {
       chosen->runs++;
     }
     chosen->script(d->hDlg);
-    // EndDialog hides the dialog; one still shown was left open.
-    bool open = IsWindow(d->hDlg) && IsWindowVisible(d->hDlg);
-    if (open) EndDialog(d->hDlg, IDCANCEL);
     std::lock_guard<std::mutex> l(g_lock);
     chosen->running = false;
-    if (open) chosen->leftOpen++;
   }
 };
 
@@ -86,11 +81,6 @@ DialogScript::~DialogScript() {
 int DialogScript::Runs() const {
   std::lock_guard<std::mutex> l(g_lock);
   return entry_->runs;
-}
-
-int DialogScript::LeftOpen() const {
-  std::lock_guard<std::mutex> l(g_lock);
-  return entry_->leftOpen;
 }
 
 }  // namespace nv::test

@@ -340,7 +340,6 @@ TEST(DialogImpl, ModalRunDrivenByAScript) {
       nv::test::DialogMatch::Template(300));
   EXPECT_EQ(dlg.DoModal(nullptr, 42), 7);
   EXPECT_EQ(script.Runs(), 1);
-  EXPECT_EQ(script.LeftOpen(), 0);
   EXPECT_TRUE(seen);
   EXPECT_EQ(dlg.initParam, 42);
   EXPECT_EQ(dlg.applied, (std::vector<std::string>{"first", "second"}));
@@ -348,7 +347,7 @@ TEST(DialogImpl, ModalRunDrivenByAScript) {
   EXPECT_FALSE(IsWindow(seen));
 }
 
-TEST(DialogImpl, ScriptsMatchTheirDialogAndOpenOnesAreCancelled) {
+TEST(DialogImpl, ScriptsAnswerTheDialogsTheyMatch) {
   struct Case {
     nv::test::DialogMatch match;
     bool runs;
@@ -360,17 +359,36 @@ TEST(DialogImpl, ScriptsMatchTheirDialogAndOpenOnesAreCancelled) {
       {nv::test::DialogMatch::Caption("Another"), false},
   };
   for (const Case& c : cases) {
-    // A catch-all registered first is asked last: it ends what the case leaves.
+    // A catch-all registered first is asked last: it ends what the case does not take.
     nv::test::DialogScript fallback([](HWND h) { EndDialog(h, 3); });
-    // The script under test leaves the dialog open.
-    nv::test::DialogScript script([](HWND) {}, c.match);
+    nv::test::DialogScript script([](HWND h) { EndDialog(h, 5); }, c.match);
     CNameDialog dlg;
     INT_PTR r = dlg.DoModal(nullptr);
     EXPECT_EQ(script.Runs(), c.runs ? 1 : 0) << c.match.templateId << c.match.caption;
-    EXPECT_EQ(script.LeftOpen(), c.runs ? 1 : 0);
     EXPECT_EQ(fallback.Runs(), c.runs ? 0 : 1);
-    EXPECT_EQ(r, c.runs ? IDCANCEL : 3);
+    EXPECT_EQ(r, c.runs ? 5 : 3);
   }
+}
+
+// A dialog opened by a script's own dialog goes to the next script, not back
+// into the one that runs.
+TEST(DialogImpl, ANestedDialogIsNotGivenToTheRunningScript) {
+  int inner = 0;
+  nv::test::DialogScript fallback([&](HWND h) {
+    inner++;
+    EndDialog(h, 4);
+  });
+  INT_PTR nested = 0;
+  nv::test::DialogScript outer([&](HWND h) {
+    CNameDialog second;
+    nested = second.DoModal(h);
+    EndDialog(h, 6);
+  });
+  CNameDialog first;
+  EXPECT_EQ(first.DoModal(nullptr), 6);
+  EXPECT_EQ(nested, 4);
+  EXPECT_EQ(outer.Runs(), 1);
+  EXPECT_EQ(inner, 1);
 }
 
 }  // namespace

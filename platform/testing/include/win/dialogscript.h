@@ -1,9 +1,8 @@
 // Scripted modal dialogs for tests: while a DialogScript lives, each modal
 // dialog of the process that it matches calls the script with the dialog
 // window once the dialog is initialised and its loop runs. The script drives
-// the controls (clicks, text, selections) and ends the dialog; a dialog the
-// script leaves open is cancelled (IDCANCEL), so that a test fails on its
-// checks rather than waiting for a user who never comes.
+// the controls (clicks, text, selections) and ends the dialog, at once or
+// later from the dialog's own loop (a timer it set, data it waits for).
 //
 //   nv::test::DialogScript script([](HWND dlg) { ... EndDialog(dlg, IDOK); },
 //                                 nv::test::DialogMatch::Template(102));
@@ -40,8 +39,6 @@ class NVAPI DialogScript {
 
   // How many dialogs the script was called for.
   int Runs() const;
-  // How many of them it left open (they were cancelled).
-  int LeftOpen() const;
 
   struct Entry;  // the script's record, kept by the hook
 

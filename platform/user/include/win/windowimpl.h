@@ -20,6 +20,7 @@
 #pragma once
 #include <win/binding.h>
 #include <win/dialog.h>
+#include <win/kernel.h>
 #include <win/user.h>
 
 #include <string>

@@ -2,11 +2,13 @@
 // to the parent, control colours, fonts, and the scroll-bar core that both the
 // "ScrollBar" class and the scroll bars of ordinary windows use.
 //
-// A control keeps its state in an object whose pointer sits in the first
-// extra slot of its window (cbWndExtra = sizeof(void*)); the object is made on
+// A control keeps its state in an object bound to its window in the class
+// slot of the window binding (win/binding.h), which leaves the object slot and
+// the subclass chain to whoever wraps the control; the object is made on
 // WM_NCCREATE and freed on WM_NCDESTROY. Controls run on their own thread
 // only, so the state needs no lock.
 #pragma once
+#include <win/binding.h>
 #include <win/controls.h>
 #include <win/kernel.h>
 #include <win/gdi.h>
@@ -16,13 +18,20 @@
 
 namespace nv::controls {
 
+// The extra bytes the control classes have always declared; the state no
+// longer lives there, but what GetClassInfo reports stays the same.
 constexpr int kStateBytes = sizeof(void*);
 
 template <class T>
 T* StateOf(HWND hwnd) {
-  return reinterpret_cast<T*>(GetWindowLongPtr(hwnd, 0));
+  return static_cast<T*>(nv::BoundObject(hwnd, nv::kClassSlot));
 }
-inline void SetState(HWND hwnd, void* p) { SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(p)); }
+inline void SetState(HWND hwnd, void* p) {
+  if (p)
+    nv::BindObject(hwnd, p, nv::kClassSlot);
+  else
+    nv::UnbindObject(hwnd, nv::kClassSlot);
+}
 
 // Creates the state on WM_NCCREATE and deletes it on WM_NCDESTROY. Returns
 // the state, or null when the message came before creation or after

@@ -543,7 +543,26 @@ HWND CreateDialogFromTemplate(HINSTANCE inst, const void* data, size_t size, HWN
   return hDlg;
 }
 
-INT_PTR RunModalDialog(HWND hDlg, HWND owner) {
+namespace {
+
+std::mutex g_modalHookLock;
+NVMODALDIALOGHOOK g_modalHook = nullptr;
+void* g_modalHookCtx = nullptr;
+
+void CallModalHook(const NvModalDialog& dialog) {
+  NVMODALDIALOGHOOK hook;
+  void* ctx;
+  {
+    std::lock_guard<std::mutex> l(g_modalHookLock);
+    hook = g_modalHook;
+    ctx = g_modalHookCtx;
+  }
+  if (hook) hook(ctx, &dialog);
+}
+
+}  // namespace
+
+INT_PTR RunModalDialog(HWND hDlg, HWND owner, HINSTANCE inst, LPCSTR templateName) {
   DialogInfo d;
   GetDialogInfo(hDlg, &d);
   if (!d.ended && !(GetWindowLong(hDlg, GWL_STYLE) & WS_VISIBLE)) {
@@ -552,12 +571,18 @@ INT_PTR RunModalDialog(HWND hDlg, HWND owner) {
   }
   const bool idleMsg = !(d.style & DS_NOIDLEMSG);
   bool idleSent = false;
+  bool hookCalled = false;
   for (;;) {
     if (!IsWindow(hDlg)) break;
     GetDialogInfo(hDlg, &d);
     if (d.ended) break;
     MSG msg;
     if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (!hookCalled) {
+        hookCalled = true;
+        CallModalHook(NvModalDialog{hDlg, inst, templateName});
+        continue;
+      }
       if (!idleSent) {
         idleSent = true;
         if (idleMsg && owner && IsWindow(owner))
@@ -610,7 +635,8 @@ bool TemplateOf(HINSTANCE inst, LPCSTR name, const void** data, size_t* size) {
 // A template in memory of unknown size: its end is found while reading it.
 constexpr size_t kIndirectLimit = 1u << 20;
 
-INT_PTR DialogBoxFrom(HINSTANCE inst, const void* data, size_t size, HWND parent, DLGPROC proc, LPARAM param) {
+INT_PTR DialogBoxFrom(HINSTANCE inst, LPCSTR name, const void* data, size_t size, HWND parent, DLGPROC proc,
+                      LPARAM param) {
   HWND owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
   if (parent && !owner) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -628,7 +654,7 @@ INT_PTR DialogBoxFrom(HINSTANCE inst, const void* data, size_t size, HWND parent
     return -1;
   }
   UpdateDialogInfo(hDlg, [&](DialogInfo& d) { d.ownerDisabled = disabled; });
-  INT_PTR result = RunModalDialog(hDlg, owner);
+  INT_PTR result = RunModalDialog(hDlg, owner, inst, name);
   // Also when the dialog went without EndDialog.
   if (disabled && owner && IsWindow(owner) && !IsWindowEnabled(owner)) EnableWindow(owner, TRUE);
   return result;
@@ -653,7 +679,7 @@ HWND WINAPI CreateDialogParam(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND h
 
 INT_PTR WINAPI DialogBoxIndirectParam(HINSTANCE hInstance, LPCDLGTEMPLATE hDialogTemplate, HWND hWndParent,
                                       DLGPROC lpDialogFunc, LPARAM dwInitParam) {
-  return DialogBoxFrom(hInstance, hDialogTemplate, kIndirectLimit, hWndParent, lpDialogFunc, dwInitParam);
+  return DialogBoxFrom(hInstance, nullptr, hDialogTemplate, kIndirectLimit, hWndParent, lpDialogFunc, dwInitParam);
 }
 
 INT_PTR WINAPI DialogBoxParam(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
@@ -661,7 +687,13 @@ INT_PTR WINAPI DialogBoxParam(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND h
   const void* data;
   size_t size;
   if (!TemplateOf(hInstance, lpTemplateName, &data, &size)) return -1;
-  return DialogBoxFrom(hInstance, data, size, hWndParent, lpDialogFunc, dwInitParam);
+  return DialogBoxFrom(hInstance, lpTemplateName, data, size, hWndParent, lpDialogFunc, dwInitParam);
+}
+
+void WINAPI NvSetModalDialogHook(NVMODALDIALOGHOOK hook, void* ctx) {
+  std::lock_guard<std::mutex> l(g_modalHookLock);
+  g_modalHook = hook;
+  g_modalHookCtx = ctx;
 }
 
 BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult) {

@@ -158,8 +158,9 @@ void RegisterDialogClass();
 bool IsDialogWindow(HWND hwnd);
 // The dialog font's base units of a dialog (the system's for other windows).
 SIZE DialogBaseUnits(HWND hDlg);
-// Runs the modal loop of a dialog until EndDialog; returns its result.
-INT_PTR RunModalDialog(HWND hDlg, HWND owner);
+// Runs the modal loop of a dialog until EndDialog; returns its result. The
+// module and template name are what the modal-dialog hook is told.
+INT_PTR RunModalDialog(HWND hDlg, HWND owner, HINSTANCE inst, LPCSTR templateName);
 // Builds a dialog from a template in memory of known size.
 HWND CreateDialogFromTemplate(HINSTANCE inst, const void* tmpl, size_t size, HWND parent, DLGPROC proc, LPARAM param,
                               bool modal);

@@ -12,6 +12,7 @@
 #include <win/kobject.h>
 #include <win/user.h>
 #include <win/userwait.h>
+#include <win/binding.h>
 
 #include <atomic>
 #include <deque>
@@ -118,6 +119,11 @@ struct Window {
   HICON iconSmall = nullptr;
   HWND lastActivePopup = nullptr;
   int dcCount = 0;  // DCs handed out and not released
+  // The binding (win/binding.h): slot pointers, the subclass chain (innermost
+  // first) and the procedure the chain ends in.
+  void* bound[2] = {nullptr, nullptr};
+  std::vector<std::pair<nv::SUBCLASSPROC, void*>> subclasses;
+  WNDPROC superProc = nullptr;
 };
 
 inline bool IsChildStyle(const Window* w) { return (w->style & (WS_CHILD | WS_POPUP)) == WS_CHILD; }
@@ -288,6 +294,11 @@ void DestroyThreadWindows(ThreadQueue* q);
 void UnlinkLocked(Window* w);
 void LinkLocked(Window* w, Window* parent, HWND insertAfter);
 LONG_PTR SetStyleLocked(Window* w, int index, DWORD value);
+// Applies the calling thread's armed creation hook (win/binding.h) to a window
+// being created: binds and subclasses under the lock, disarms the hook and
+// gives back the callback to run, with the lock released, before the window's
+// first message. False when no hook was armed.
+bool TakeCreationHookLocked(Window* w, void (**attached)(void*, HWND), void** object);
 
 // ------------------------------------------------------------------ timers
 // Fires timers due on the calling thread's queue into *msg (WM_TIMER). Locked.

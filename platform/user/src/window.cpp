@@ -509,6 +509,9 @@ HWND CreateInternal(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   HWND hwnd;
   CREATESTRUCT cs{};
   DWORD origStyle = style;
+  bool hooked = false;
+  void (*attached)(void*, HWND) = nullptr;
+  void* attachedObject = nullptr;
   {
     Guard g(Lock());
     Window* desktop = DesktopLocked();
@@ -605,7 +608,10 @@ HWND CreateInternal(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     cs.lpszName = windowName;
     cs.lpszClass = className;
     cs.dwExStyle = exStyle;
+    hooked = TakeCreationHookLocked(w, &attached, &attachedObject);
   }
+  // The object learns its window before any message reaches it.
+  if (hooked && attached) attached(attachedObject, hwnd);
 
   // The creation hook may refuse the window.
   CBT_CREATEWND cbt{&cs, HWND_TOP};

@@ -12,8 +12,7 @@
 #include <win/menu.h>
 #include <win/styles.h>
 #include <win/system.h>
-
-#include <functional>
+#include <win/windowimpl.h>
 
 namespace {
 
@@ -27,8 +26,6 @@ constexpr int IDC_REMOVE = 206;
 constexpr int IDC_DOWN = 207;
 constexpr int IDC_SETUP = 208;
 constexpr int IDC_CHAIN = 209;
-
-std::function<void(HWND)> g_probe;
 
 HINSTANCE ThisModule() {
   HMODULE h = nullptr;
@@ -56,61 +53,65 @@ int SiblingIndex(HWND tree, HTREEITEM item) {
   return i;
 }
 
-class CChainSetupDlg {
+class CChainSetupDlg : public CDialogImpl<CChainSetupDlg> {
  public:
+  enum { IDD = IDD_CHAIN_SETUP };
+  static HINSTANCE GetResourceInstance() { return ThisModule(); }
+
   explicit CChainSetupDlg(std::u16string def) : m_default(std::move(def)) {}
-  ~CChainSetupDlg() {
+  ~CChainSetupDlg() override {
     if (m_images) ImageList_Destroy(m_images);
   }
 
-  static INT_PTR CALLBACK DlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_INITDIALOG) {
-      auto* self = reinterpret_cast<CChainSetupDlg*>(lParam);
-      SetWindowLongPtr(hDlg, DWLP_USER, lParam);
-      self->m_hWnd = hDlg;
-      self->OnInitDialog();
-      if (g_probe) PostMessage(hDlg, WM_APP, 0, 0);
-      return TRUE;
-    }
-    auto* self = reinterpret_cast<CChainSetupDlg*>(GetWindowLongPtr(hDlg, DWLP_USER));
-    if (!self) return FALSE;
-    switch (msg) {
-      case WM_APP:
-        // Tests drive the dialog from inside its own modal loop.
-        if (g_probe) g_probe(hDlg);
-        return TRUE;
-      case WM_COMMAND:
-        if (HIWORD(wParam) != BN_CLICKED) return FALSE;
-        switch (LOWORD(wParam)) {
-          case IDOK: self->OnOK(); return TRUE;
-          case IDCANCEL: EndDialog(hDlg, IDCANCEL); return TRUE;
-          case IDC_ADD: self->OnAdd(); return TRUE;
-          case IDC_REMOVE: self->OnRemove(); return TRUE;
-          case IDC_UP: self->OnUp(); return TRUE;
-          case IDC_DOWN: self->OnDown(); return TRUE;
-          case IDC_SETUP: self->OnSetup(); return TRUE;
-          default: return FALSE;
-        }
-      case WM_NOTIFY: {
-        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-        if (hdr->idFrom == IDC_INSTALLED && hdr->code == NM_DBLCLK) self->OnAdd();
-        if (hdr->code == NM_SETFOCUS) {
-          if (hdr->idFrom == IDC_INSTALLED) self->m_model.SetFocus(CChainSetupModel::Focus::Installed);
-          if (hdr->idFrom == IDC_CHAIN) self->m_model.SetFocus(CChainSetupModel::Focus::Chain);
-        }
-        return FALSE;
-      }
-      case WM_CONTEXTMENU:
-        return self->OnContextMenu(reinterpret_cast<HWND>(wParam), lParam) ? TRUE : FALSE;
-      default:
-        return FALSE;
-    }
-  }
+  BEGIN_MSG_MAP(CChainSetupDlg)
+    MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
+    COMMAND_HANDLER(IDOK, BN_CLICKED, OnButton)
+    COMMAND_HANDLER(IDCANCEL, BN_CLICKED, OnButton)
+    COMMAND_HANDLER(IDC_ADD, BN_CLICKED, OnButton)
+    COMMAND_HANDLER(IDC_REMOVE, BN_CLICKED, OnButton)
+    COMMAND_HANDLER(IDC_UP, BN_CLICKED, OnButton)
+    COMMAND_HANDLER(IDC_DOWN, BN_CLICKED, OnButton)
+    COMMAND_HANDLER(IDC_SETUP, BN_CLICKED, OnButton)
+    MESSAGE_HANDLER(WM_NOTIFY, OnNotify)
+    MESSAGE_HANDLER(WM_CONTEXTMENU, OnContextMenuMessage)
+  END_MSG_MAP()
 
   const std::u16string& Result() const { return m_result; }
 
  private:
-  void OnInitDialog() {
+  LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
+    InitControls();
+    return TRUE;
+  }
+  LRESULT OnButton(WORD, WORD id, HWND, BOOL&) {
+    switch (id) {
+      case IDOK: OnOK(); break;
+      case IDCANCEL: EndDialog(IDCANCEL); break;
+      case IDC_ADD: OnAdd(); break;
+      case IDC_REMOVE: OnRemove(); break;
+      case IDC_UP: OnUp(); break;
+      case IDC_DOWN: OnDown(); break;
+      case IDC_SETUP: OnSetup(); break;
+    }
+    return 0;
+  }
+  // The trees' notifications are watched, then left to the dialog manager.
+  LRESULT OnNotify(UINT, WPARAM, LPARAM lParam, BOOL& bHandled) {
+    auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+    if (hdr->idFrom == IDC_INSTALLED && hdr->code == NM_DBLCLK) OnAdd();
+    if (hdr->code == NM_SETFOCUS) {
+      if (hdr->idFrom == IDC_INSTALLED) m_model.SetFocus(CChainSetupModel::Focus::Installed);
+      if (hdr->idFrom == IDC_CHAIN) m_model.SetFocus(CChainSetupModel::Focus::Chain);
+    }
+    bHandled = FALSE;
+    return 0;
+  }
+  LRESULT OnContextMenuMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+    bHandled = OnContextMenu(reinterpret_cast<HWND>(wParam), lParam) ? TRUE : FALSE;
+    return 0;
+  }
+
+  void InitControls() {
     m_installed = GetDlgItem(m_hWnd, IDC_INSTALLED);
     m_chain = GetDlgItem(m_hWnd, IDC_CHAIN);
     m_model.Init(CATID_TransportCategory, m_default);
@@ -247,10 +248,9 @@ class CChainSetupDlg {
 
   void OnOK() {
     m_result = m_model.OnOK();
-    EndDialog(m_hWnd, IDOK);
+    EndDialog(IDOK);
   }
 
-  HWND m_hWnd = nullptr;
   HWND m_installed = nullptr;
   HWND m_chain = nullptr;
   HTREEITEM m_root = nullptr;
@@ -262,12 +262,9 @@ class CChainSetupDlg {
 
 }  // namespace
 
-void SetChainSetupDialogProbe(std::function<void(HWND)> probe) { g_probe = std::move(probe); }
-
 INT_PTR ShowChainSetupDialog(HWND owner, const std::u16string& defaultChainInfo, std::u16string* result) {
   CChainSetupDlg dialog(defaultChainInfo);
-  INT_PTR r = DialogBoxParam(ThisModule(), MAKEINTRESOURCE(IDD_CHAIN_SETUP), owner, &CChainSetupDlg::DlgProc,
-                             reinterpret_cast<LPARAM>(&dialog));
+  INT_PTR r = dialog.DoModal(owner);
   if (r != IDOK) return IDCANCEL;
   if (result) *result = dialog.Result();
   return IDOK;

@@ -8,7 +8,6 @@
 
 #include <com.h>
 
-#include <functional>
 #include <string>
 
 class ATL_NO_VTABLE CDravelChain : public CComObjectRootEx<CComSingleThreadModel>,
@@ -31,6 +30,3 @@ class ATL_NO_VTABLE CDravelChain : public CComObjectRootEx<CComSingleThreadModel
 // The chain setup dialog (dialog 102), modal, owned by `owner`, preset from a
 // chain-info text. IDOK with the chain the user built in *result, or IDCANCEL.
 INT_PTR ShowChainSetupDialog(HWND owner, const std::u16string& defaultChainInfo, std::u16string* result);
-// Tests drive the dialog from inside its modal loop: the probe runs once,
-// after initialisation, and must end the dialog.
-void SetChainSetupDialogProbe(std::function<void(HWND)> probe);

@@ -66,4 +66,46 @@ void CLocalServerModule::Monitor() {
   }
 }
 
+int CLocalServerModule::Run(int argc, char** argv, const ServerDescription& server) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  Init(server.objectMap, GetModuleHandle(nullptr), server.libid);
+  int code = 0;
+  switch (ParseServerSwitch(argc, argv)) {
+    case ServerSwitch::UnregServer: {
+      HRESULT hr = UpdateRegistryFromResource(server.appIdResource, FALSE);
+      HRESULT hr2 = UnregisterServer(TRUE);
+      code = static_cast<int>(FAILED(hr) ? hr : hr2);
+      break;
+    }
+    case ServerSwitch::RegServer: {
+      if (server.registerExtra) server.registerExtra();
+      HRESULT hr = UpdateRegistryFromResource(server.appIdResource, TRUE);
+      if (SUCCEEDED(hr)) hr = RegisterServer(TRUE);
+      code = static_cast<int>(hr);
+      break;
+    }
+    case ServerSwitch::Run: {
+      StartMonitor();
+      // A class object that cannot be registered still leaves the loop to the monitor.
+      RegisterClassObjects(CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE);
+      MSG msg;
+      for (;;) {
+        BOOL r = GetMessage(&msg, nullptr, 0, 0);
+        if (r == 0) break;
+        if (r == -1) continue;
+        if (!server.serveThreadMessage || !server.serveThreadMessage(msg)) DispatchMessage(&msg);
+      }
+      RevokeClassObjects();
+      // Let the other threads finish what they are doing.
+      Sleep(1000);
+      break;
+    }
+  }
+  if (server.beforeExit) server.beforeExit();
+  // The objects the class objects keep (a singleton, its icon) go here.
+  Term();
+  CoUninitialize();
+  return code;
+}
+
 }  // namespace dravel

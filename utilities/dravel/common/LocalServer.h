@@ -1,9 +1,11 @@
 // What the two local servers (DravelSerialPort, DravelManager) share: the
-// registration switches of their command line and the module object whose
-// lock count ends the process 5000 ms after the last client left.
+// registration switches of their command line, the module object whose lock
+// count ends the process 5000 ms after the last client left, and the one
+// Run that both programs' main calls.
 #pragma once
 
 #include <com.h>
+#include <win/user.h>
 
 #include <atomic>
 
@@ -19,6 +21,19 @@ ServerSwitch ParseServerSwitch(int argc, char** argv);
 // class object counts. When the count falls to 0 the shutdown monitor is
 // signalled; after a quiet idle delay with the count still 0 it posts WM_QUIT
 // to the main thread.
+// What tells one server from the other.
+struct ServerDescription {
+  _ATL_OBJMAP_ENTRY* objectMap = nullptr;
+  const GUID* libid = nullptr;
+  UINT appIdResource = 0;  // the registry script of the server's AppID
+  // Extra registration (/RegServer), before the scripts run; may be null.
+  void (*registerExtra)() = nullptr;
+  // Thread messages the server serves itself instead of dispatching; may be null.
+  bool (*serveThreadMessage)(const MSG& msg) = nullptr;
+  // Called on the way out, before the module ends; may be null.
+  void (*beforeExit)() = nullptr;
+};
+
 class CLocalServerModule : public CComModule {
  public:
   static constexpr DWORD kIdleMs = 5000;
@@ -32,6 +47,11 @@ class CLocalServerModule : public CComModule {
   // Starts the monitor for the calling (main) thread. A server that nobody
   // uses ends too: the monitor starts as if the last client had just left.
   void StartMonitor(DWORD idleMs = kIdleMs);
+
+  // The whole process: registers (/RegServer), unregisters (/UnregServer),
+  // or serves until the monitor ends the loop. Gives back the exit code (the
+  // HRESULT of the registration, 0 after serving).
+  int Run(int argc, char** argv, const ServerDescription& server);
 
  private:
   void Monitor();

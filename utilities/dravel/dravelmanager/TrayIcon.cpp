@@ -2,22 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <mutex>
-
-namespace {
-
-// One map for all tray objects of the process: hidden window -> object.
-std::mutex& MapLock() {
-  static std::mutex m;
-  return m;
-}
-std::map<HWND, CTrayIcon*>& Map() {
-  static std::map<HWND, CTrayIcon*> m;
-  return m;
-}
-
-}  // namespace
 
 CTrayIcon::CTrayIcon(UINT id, bool show) {
   char name[64];
@@ -41,12 +25,11 @@ CTrayIcon::~CTrayIcon() { Remove(); }
 bool CTrayIcon::CreateHiddenWindow() {
   if (m_hWnd) return true;
   WNDCLASS wc{};
-  wc.lpfnWndProc = &CTrayIcon::TrayWindowProc;
+  wc.lpfnWndProc = ::DefWindowProc;
   wc.hInstance = GetModuleHandle(nullptr);
   wc.lpszClassName = m_strClassName.c_str();
   if (!RegisterClass(&wc)) return false;
-  HWND h = CreateWindowEx(0, m_strClassName.c_str(), "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                          GetModuleHandle(nullptr), this);
+  HWND h = m_window.CreateOfClass(m_strClassName.c_str(), nullptr, RECT{}, "", WS_POPUP);
   if (!h) {
     UnregisterClass(m_strClassName.c_str(), GetModuleHandle(nullptr));
     return false;
@@ -113,39 +96,10 @@ void CTrayIcon::Remove() {
   if (m_bShown) tray_shell::Notify(tray_shell::Op::Delete, m_hWnd, kTrayIconId, 0, nullptr, 0, nullptr);
   m_bShown = false;
   if (m_hWnd) {
-    HWND h = m_hWnd;
-    DestroyWindow(h);
+    m_window.DestroyWindow();
     m_hWnd = nullptr;
-    {
-      std::lock_guard<std::mutex> g(MapLock());
-      Map().erase(h);
-    }
     UnregisterClass(m_strClassName.c_str(), GetModuleHandle(nullptr));
     m_bWindowCreated = false;
   }
   m_menuId = 0;
-}
-
-LRESULT CALLBACK CTrayIcon::TrayWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  CTrayIcon* obj = nullptr;
-  {
-    std::lock_guard<std::mutex> g(MapLock());
-    if (msg == WM_CREATE) {
-      auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
-      if (cs && cs->lpCreateParams) Map()[hWnd] = static_cast<CTrayIcon*>(cs->lpCreateParams);
-    } else if (msg == WM_DESTROY) {
-      Map().erase(hWnd);
-    }
-    auto it = Map().find(hWnd);
-    if (it != Map().end()) obj = it->second;
-  }
-  if (obj && msg == WM_COMMAND) {
-    obj->OnCommand(LOWORD(wParam));
-    return 0;
-  }
-  if (obj && msg == WM_TRAY_CALLBACK) {
-    obj->OnNotify(wParam, lParam);
-    return 0;
-  }
-  return DefWindowProc(hWnd, msg, wParam, lParam);
 }

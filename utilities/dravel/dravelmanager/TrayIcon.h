@@ -9,6 +9,7 @@
 
 #include <win32.h>
 #include <win/user.h>
+#include <win/windowimpl.h>
 
 #include <string>
 
@@ -51,8 +52,29 @@ class CTrayIcon {
   std::string m_strClassName;
 
  private:
+  // The hidden window: its icon callbacks and menu commands go to the icon.
+  class CTrayWindow : public CWindowImplBase {
+   public:
+    explicit CTrayWindow(CTrayIcon* icon) : m_pIcon(icon) {}
+    BEGIN_MSG_MAP(CTrayWindow)
+      MESSAGE_HANDLER(WM_COMMAND, OnCommandMessage)
+      MESSAGE_HANDLER(WM_TRAY_CALLBACK, OnTrayCallback)
+    END_MSG_MAP()
+
+   private:
+    LRESULT OnCommandMessage(UINT, WPARAM wParam, LPARAM, BOOL&) {
+      m_pIcon->OnCommand(LOWORD(wParam));
+      return 0;
+    }
+    LRESULT OnTrayCallback(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
+      m_pIcon->OnNotify(wParam, lParam);
+      return 0;
+    }
+    CTrayIcon* m_pIcon;
+  };
+
   bool CreateHiddenWindow();
-  static LRESULT CALLBACK TrayWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  CTrayWindow m_window{this};
 };
 
 // The notification area as the tray icon uses it (TrayShell.cpp).

@@ -1,52 +1,11 @@
 #include "GenericWindow.h"
 
 #include <cstdio>
-#include <map>
-#include <mutex>
-
-namespace {
-
-// One map for all generic windows of the process: window -> object.
-std::mutex& MapLock() {
-  static std::mutex m;
-  return m;
-}
-std::map<HWND, CGenericWindow*>& Map() {
-  static std::map<HWND, CGenericWindow*> m;
-  return m;
-}
-
-}  // namespace
 
 CGenericWindow::~CGenericWindow() { Destroy(); }
 
 LRESULT CGenericWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProc(m_hWnd, msg, wParam, lParam);
-}
-
-LRESULT CALLBACK CGenericWindow::SharedWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  CGenericWindow* obj = nullptr;
-  {
-    std::lock_guard<std::mutex> g(MapLock());
-    if (msg == WM_CREATE) {
-      auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
-      if (cs && cs->lpCreateParams) Map()[hWnd] = static_cast<CGenericWindow*>(cs->lpCreateParams);
-    }
-    auto it = Map().find(hWnd);
-    if (it != Map().end()) obj = it->second;
-  }
-  LRESULT r;
-  if (obj) {
-    if (msg == WM_CREATE) obj->m_hWnd = hWnd;
-    r = obj->WindowProc(msg, wParam, lParam);
-  } else {
-    r = DefWindowProc(hWnd, msg, wParam, lParam);
-  }
-  if (msg == WM_NCDESTROY) {
-    std::lock_guard<std::mutex> g(MapLock());
-    Map().erase(hWnd);
-  }
-  return r;
+  return DefWindowProc(msg, wParam, lParam);
 }
 
 bool CGenericWindow::Create() {
@@ -55,26 +14,20 @@ bool CGenericWindow::Create() {
     std::snprintf(name, sizeof name, "GenericWindowHandler(%lX)",
                   static_cast<unsigned long>(reinterpret_cast<uintptr_t>(this)));
     WNDCLASS wc{};
-    wc.lpfnWndProc = &CGenericWindow::SharedWindowProc;
+    wc.lpfnWndProc = ::DefWindowProc;
     wc.hInstance = GetModuleHandle(nullptr);
     wc.lpszClassName = name;
     if (!RegisterClass(&wc)) return false;
     m_strClassName = name;
     m_bClassRegistered = true;
   }
-  if (!m_hWnd)
-    CreateWindowEx(0, m_strClassName.c_str(), "", 0, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandle(nullptr), this);
+  if (!m_hWnd) CreateOfClass(m_strClassName.c_str(), nullptr, RECT{}, "", 0);
   return m_hWnd != nullptr;
 }
 
 void CGenericWindow::Destroy() {
-  if (m_hWnd) {
-    HWND h = m_hWnd;
-    DestroyWindow(h);
-    m_hWnd = nullptr;
-    std::lock_guard<std::mutex> g(MapLock());
-    Map().erase(h);
-  }
+  // The window's last message lets the object go (m_hWnd becomes null).
+  if (m_hWnd) DestroyWindow();
   if (m_bClassRegistered) {
     UnregisterClass(m_strClassName.c_str(), GetModuleHandle(nullptr));
     m_bClassRegistered = false;

@@ -4,15 +4,14 @@
 
 #include <win32.h>
 #include <win/user.h>
+#include <win/windowimpl.h>
 
 #include <string>
 
-class CGenericWindow {
+class CGenericWindow : public CWindowImplBase {
  public:
   CGenericWindow() = default;
-  virtual ~CGenericWindow();
-  CGenericWindow(const CGenericWindow&) = delete;
-  CGenericWindow& operator=(const CGenericWindow&) = delete;
+  ~CGenericWindow() override;
 
   // The object's window procedure; the default one unless overridden.
   virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -23,10 +22,12 @@ class CGenericWindow {
   // Destroys the window and unregisters the class.
   void Destroy();
 
-  HWND m_hWnd = nullptr;
   bool m_bClassRegistered = false;
   std::string m_strClassName;
 
- private:
-  static LRESULT CALLBACK SharedWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  BOOL ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                            DWORD = 0) override {
+    lResult = WindowProc(msg, wParam, lParam);
+    return TRUE;
+  }
 };

@@ -21,56 +21,18 @@ END_OBJECT_MAP()
 
 dravel::CLocalServerModule _Module;
 
-int RunServer() {
-  _Module.StartMonitor();
-  // A class object that cannot be registered still leaves the loop to the monitor.
-  _Module.RegisterClassObjects(CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE);
-  MSG msg;
-  for (;;) {
-    BOOL r = GetMessage(&msg, nullptr, 0, 0);
-    if (r == 0) break;
-    if (r == -1) continue;
-    if (!CMySerialPort::DispatchThreadMessage(msg)) DispatchMessage(&msg);
-  }
-  _Module.RevokeClassObjects();
-  // Let the other threads finish what they are doing.
-  Sleep(1000);
-  return 0;
-}
-
 }  // namespace
-
-int SerialServerMain(int argc, char** argv) {
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  _Module.Init(ObjectMap, GetModuleHandle(nullptr), &LIBID_KQSERIALPORTLib);
-  int code = 0;
-  switch (dravel::ParseServerSwitch(argc, argv)) {
-    case dravel::ServerSwitch::UnregServer: {
-      HRESULT hr = _Module.UpdateRegistryFromResource(dravel::IDR_KQSERIALPORT, FALSE);
-      HRESULT hr2 = _Module.UnregisterServer(TRUE);
-      code = static_cast<int>(FAILED(hr) ? hr : hr2);
-      break;
-    }
-    case dravel::ServerSwitch::RegServer: {
-      dravel::RegisterTransportCategory();
-      HRESULT hr = _Module.UpdateRegistryFromResource(dravel::IDR_KQSERIALPORT, TRUE);
-      if (SUCCEEDED(hr)) hr = _Module.RegisterServer(TRUE);
-      code = static_cast<int>(hr);
-      break;
-    }
-    case dravel::ServerSwitch::Run:
-      code = RunServer();
-      break;
-  }
-  CMySerialPort::StopIdleTimer();
-  _Module.Term();
-  CoUninitialize();
-  return code;
-}
 
 int main(int argc, char** argv) {
   // The port objects record the thread that builds them as the target of
   // their messages: the main thread, before the server starts.
   CPortTable ports;
-  return SerialServerMain(argc, argv);
+  dravel::ServerDescription server;
+  server.objectMap = ObjectMap;
+  server.libid = &LIBID_KQSERIALPORTLib;
+  server.appIdResource = dravel::IDR_KQSERIALPORT;
+  server.registerExtra = [] { dravel::RegisterTransportCategory(); };
+  server.serveThreadMessage = [](const MSG& msg) { return CMySerialPort::DispatchThreadMessage(msg); };
+  server.beforeExit = [] { CMySerialPort::StopIdleTimer(); };
+  return _Module.Run(argc, argv, server);
 }

@@ -1,13 +1,12 @@
 // The serial settings dialog window (dialog 102): binds the controls to
 // CSerialSettingsForm, which holds the records and does the storing.
-#include "SerialSettingsDialog.h"
-
 #include "DravelSerial.h"
 #include "SerialSettingsForm.h"
 
 #include <win/controls.h>
 #include <win/dialog.h>
 #include <win/styles.h>
+#include <win/windowimpl.h>
 
 #include <string>
 #include <utility>
@@ -24,8 +23,6 @@ constexpr int IDC_PARITY_FIRST = 1010;
 constexpr int IDC_DATABITS_FIRST = 1017;
 constexpr int IDC_STOPBITS_FIRST = 1015;
 constexpr int IDC_DTR = 201;
-
-std::function<void(HWND)> g_probe;
 
 bool IsRadio(HWND w) {
   LONG type = GetWindowLong(w, GWL_STYLE) & BS_TYPEMASK;
@@ -66,45 +63,38 @@ std::string GetItemText(HWND dlg, int id) {
   return text;
 }
 
-class CSerialPortSettings {
+class CSerialPortSettings : public CDialogImpl<CSerialPortSettings> {
  public:
+  enum { IDD = IDD_SERIAL_SETTINGS };
   explicit CSerialPortSettings(std::string preset) : m_preset(std::move(preset)) {}
 
-  static INT_PTR CALLBACK DlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_INITDIALOG) {
-      auto* self = reinterpret_cast<CSerialPortSettings*>(lParam);
-      SetWindowLongPtr(hDlg, DWLP_USER, lParam);
-      self->m_hWnd = hDlg;
-      self->OnInitDialog();
-      if (g_probe) PostMessage(hDlg, WM_APP, 0, 0);
-      return TRUE;
-    }
-    auto* self = reinterpret_cast<CSerialPortSettings*>(GetWindowLongPtr(hDlg, DWLP_USER));
-    if (!self) return FALSE;
-    switch (msg) {
-      case WM_APP:
-        // Tests drive the dialog from inside its own modal loop.
-        if (g_probe) g_probe(hDlg);
-        return TRUE;
-      case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-          case IDOK:
-            if (HIWORD(wParam) == BN_CLICKED) self->OnOK();
-            return TRUE;
-          case IDCANCEL:
-            EndDialog(hDlg, IDCANCEL);
-            return TRUE;
-          case IDC_PORT:
-            if (HIWORD(wParam) == CBN_SELCHANGE) self->OnSelChange();
-            return TRUE;
-        }
-        break;
-    }
-    return FALSE;
-  }
+  BEGIN_MSG_MAP(CSerialPortSettings)
+    MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
+    COMMAND_ID_HANDLER(IDOK, OnOKCommand)
+    COMMAND_ID_HANDLER(IDCANCEL, OnCancel)
+    COMMAND_ID_HANDLER(IDC_PORT, OnPortCommand)
+  END_MSG_MAP()
 
  private:
-  void OnInitDialog() {
+  LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
+    InitControls();
+    return TRUE;
+  }
+  // Other notifications of the OK button and the port list are taken and ignored.
+  LRESULT OnOKCommand(WORD code, WORD, HWND, BOOL&) {
+    if (code == BN_CLICKED) OnOK();
+    return 0;
+  }
+  LRESULT OnCancel(WORD, WORD, HWND, BOOL&) {
+    EndDialog(IDCANCEL);
+    return 0;
+  }
+  LRESULT OnPortCommand(WORD code, WORD, HWND, BOOL&) {
+    if (code == CBN_SELCHANGE) OnSelChange();
+    return 0;
+  }
+
+  void InitControls() {
     std::vector<int> present;
     for (int n = 1; n <= CPortTable::kPorts; ++n)
       if (ComPortExists(n)) present.push_back(n);
@@ -176,12 +166,11 @@ class CSerialPortSettings {
       RefuseBaud();
       return;
     }
-    EndDialog(m_hWnd, IDOK);
+    EndDialog(IDOK);
   }
 
   std::string m_preset;
   CSerialSettingsForm m_form;
-  HWND m_hWnd = nullptr;
 };
 
 // While the dialog's modal loop runs, the ports' thread messages (data,
@@ -198,15 +187,12 @@ LRESULT CALLBACK PortMessageFilter(int code, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-void SetSerialSettingsDialogProbe(std::function<void(HWND)> probe) { g_probe = std::move(probe); }
-
 INT_PTR ShowSerialSettingsDialog(HWND hOwner, const std::string& preset) {
   CSerialPortSettings dialog(preset);
   HHOOK previous = g_filterHook;
   HHOOK hook = SetWindowsHookEx(WH_MSGFILTER, PortMessageFilter, nullptr, GetCurrentThreadId());
   if (hook) g_filterHook = hook;
-  INT_PTR result = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_SERIAL_SETTINGS), hOwner,
-                                  &CSerialPortSettings::DlgProc, reinterpret_cast<LPARAM>(&dialog));
+  INT_PTR result = dialog.DoModal(hOwner);
   if (hook) UnhookWindowsHookEx(hook);
   g_filterHook = previous;
   return result == IDOK ? IDOK : IDCANCEL;

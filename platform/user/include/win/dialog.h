@@ -117,6 +117,20 @@ NVAPI BOOL WINAPI MessageBeep(UINT uType);
 typedef int(CALLBACK* NVMSGBOXANSWERER)(void* ctx, HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 NVAPI void WINAPI NvSetMessageBoxAnswerer(NVMSGBOXANSWERER answerer, void* ctx);
 
+// Tests drive modal dialogs from inside their loop: while a hook is
+// installed, each modal dialog of the process calls it once, on the dialog's
+// thread, after WM_INITDIALOG and the messages that initialisation queued,
+// when its loop first has nothing else to do. The template name is what
+// DialogBoxParam was given (an ordinal or a string), NULL for an in-memory
+// template.
+typedef struct {
+  HWND hDlg;
+  HINSTANCE hInstance;
+  LPCSTR lpTemplateName;
+} NvModalDialog;
+typedef void(CALLBACK* NVMODALDIALOGHOOK)(void* ctx, const NvModalDialog* dialog);
+NVAPI void WINAPI NvSetModalDialogHook(NVMODALDIALOGHOOK hook, void* ctx);
+
 // The sound sink: MessageBeep, and Beep and PlaySound where the platform has
 // them, report here. Silent when no sink is installed.
 #define NV_SOUND_MESSAGEBEEP 1

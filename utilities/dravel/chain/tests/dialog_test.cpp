@@ -5,8 +5,10 @@
 
 #include <win/controls.h>
 #include <win/dialog.h>
+#include <win/dialogscript.h>
 #include <win/displaytest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -51,13 +53,11 @@ class ChainDialogTest : public ChainSetupTest {
     ChainSetupTest::SetUp();
     ASSERT_TRUE(nv::test::UseHeadless());
   }
-  void TearDown() override {
-    SetChainSetupDialogProbe(nullptr);
-    ChainSetupTest::TearDown();
-  }
-  INT_PTR Run(const std::u16string& preset, std::u16string* result, std::function<void(HWND)> probe) {
-    SetChainSetupDialogProbe(std::move(probe));
-    return ShowChainSetupDialog(nullptr, preset, result);
+  INT_PTR Run(const std::u16string& preset, std::u16string* result, std::function<void(HWND)> script) {
+    nv::test::DialogScript scripted(std::move(script), nv::test::DialogMatch::Template(102));
+    INT_PTR r = ShowChainSetupDialog(nullptr, preset, result);
+    EXPECT_EQ(scripted.Runs(), 1);
+    return r;
   }
 };
 
@@ -168,14 +168,15 @@ TEST_F(ChainDialogTest, PresetRemoveAndCancel) {
                         Entry(CLSID_TestStackTransport, u"B"));
 
   // Through the chain object: Cancel answers S_FALSE and no text, OK the chain.
-  SetChainSetupDialogProbe([](HWND dlg) { Click(dlg, IDCANCEL); });
+  auto cancel = std::make_unique<nv::test::DialogScript>([](HWND dlg) { Click(dlg, IDCANCEL); });
   BSTR chosen = SysAllocString(u"left over");
   BSTR keep = chosen;
   CComBSTR def(static_cast<int>(preset.size()), preset.c_str());
   EXPECT_EQ(chain->SetupChain(def, &chosen), S_FALSE);
   EXPECT_EQ(chosen, nullptr);
   SysFreeString(keep);
-  SetChainSetupDialogProbe([](HWND dlg) { Click(dlg, IDOK); });
+  cancel.reset();
+  nv::test::DialogScript ok([](HWND dlg) { Click(dlg, IDOK); });
   CComBSTR out;
   EXPECT_EQ(chain->SetupChain(def, &out), S_OK);
   EXPECT_EQ(std::u16string(out.m_str), result);

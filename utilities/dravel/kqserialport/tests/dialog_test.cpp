@@ -5,10 +5,10 @@
 
 #include "DravelSerial.h"
 #include "ProfileEx.h"
-#include "SerialSettingsDialog.h"
 
 #include <win/controls.h>
 #include <win/dialog.h>
+#include <win/dialogscript.h>
 #include <win/dialogtest.h>
 #include <win/displaytest.h>
 
@@ -44,14 +44,12 @@ class SerialDialogTest : public PortTest {
     PortTest::SetUp();
     ASSERT_TRUE(nv::test::UseHeadless());
   }
-  void TearDown() override {
-    SetSerialSettingsDialogProbe(nullptr);
-    PortTest::TearDown();
-  }
-  // Runs the dialog; the probe drives it and must end it.
-  INT_PTR Run(const std::string& preset, std::function<void(HWND)> probe) {
-    SetSerialSettingsDialogProbe(std::move(probe));
-    return ShowSerialSettingsDialog(nullptr, preset);
+  // Runs the dialog; the script drives it and must end it.
+  INT_PTR Run(const std::string& preset, std::function<void(HWND)> script) {
+    nv::test::DialogScript scripted(std::move(script), nv::test::DialogMatch::Template(102));
+    INT_PTR r = ShowSerialSettingsDialog(nullptr, preset);
+    EXPECT_EQ(scripted.Runs(), 1);
+    return r;
   }
   CProfileEx profile;
 };

@@ -1,0 +1,102 @@
+// Script libraries: files of named pieces of script that any script can call
+// by label, in the line-oriented text format ("txt", "cmr") or the archive
+// format (every other name).
+#pragma once
+
+#include <win/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CArchive;
+
+namespace dravelx {
+
+class CLibraryItem {
+ public:
+  virtual ~CLibraryItem();
+
+  LONG m_nVersion = 1;
+  std::string m_strLabel;
+  std::string m_strTitle;
+  std::string m_strScript;
+  LONG m_nValueA = 0;
+  LONG m_nValueB = 0;
+  std::string m_strChain;
+  BOOL m_bRegistered = FALSE;
+  // The label the item was entered under, so a later rename removes the old entry.
+  std::string m_strRegisteredLabel;
+};
+
+// The process-wide map from label (ignoring case) to item. Several items may
+// share a label; the one entered first answers.
+namespace LibraryItemMap {
+// Enters the item under its label (leaving the entry it had under a former
+// label). Only entries that point to this item are ever removed, so a
+// same-named item of another library stays callable.
+void Register(CLibraryItem* pItem);
+void Unregister(CLibraryItem* pItem);
+bool Exists(const std::string& strLabel);
+// Copies of the item's script and chain: the script thread keeps no pointer
+// into a library the host may unload meanwhile.
+bool Find(const std::string& strLabel, std::string* pScript, std::string* pChain);
+}  // namespace LibraryItemMap
+
+// One loaded library file: the logic of the library document. The document
+// shell (the class library's document with its modified flag and path name)
+// wraps this class.
+class CScriptLibrary {
+ public:
+  CScriptLibrary();
+  ~CScriptLibrary();
+  CScriptLibrary(const CScriptLibrary&) = delete;
+  CScriptLibrary& operator=(const CScriptLibrary&) = delete;
+
+  // 0 for a name whose extension (after the last "." behind the last "/" or
+  // backslash) is exactly "txt" or "cmr", else 1.
+  static BOOL IsArchiveFormat(const std::string& strFileName);
+
+  // Empties the library and reads the file. A file that cannot be read whole
+  // fails the open: the library is left empty and nothing of it is registered.
+  BOOL Open(const std::string& strFileName);
+  // The old text format cannot be written: fails with strError set.
+  BOOL Save(const std::string& strFileName, std::string* pError = nullptr);
+  // Reads or writes the archive layout. Reading throws the archive's
+  // exceptions on a short or bad file, after dropping what it had read.
+  void Serialize(CArchive& ar);
+  BOOL ReadOldLibraryFormat(const std::string& strFileName);
+  void DeleteContents();
+
+  // Takes ownership; registers the item.
+  CLibraryItem* AddItem(std::unique_ptr<CLibraryItem> pItem);
+  void RemoveItem(size_t nIndex);
+  size_t GetCount() const { return m_items.size(); }
+  CLibraryItem* GetItem(size_t nIndex) const { return m_items[nIndex].get(); }
+
+  BOOL m_bArchive = TRUE;
+  std::string m_strModuleId;
+  std::string m_strPathName;
+
+ private:
+  std::vector<std::unique_ptr<CLibraryItem>> m_items;
+};
+
+// The libraries a control has loaded, in load order.
+class CScriptLibrarySet {
+ public:
+  // 1 when the file is loaded now or was loaded before (path compared
+  // without case), 0 for a missing or unreadable file (the set is unchanged).
+  short LoadLibrary(const std::string& strFileName);
+  void ClearLibraries();
+  size_t GetCount() const { return m_docs.size(); }
+  CScriptLibrary& Get(size_t i) { return *m_docs[i]; }
+
+ private:
+  std::vector<std::unique_ptr<CScriptLibrary>> m_docs;
+};
+
+// The fixed identifier in the module id of old-format libraries.
+extern const char kOldLibraryModuleGuid[];
+
+}  // namespace dravelx

@@ -1,0 +1,159 @@
+// Library files built as bytes: both formats, the archive round trip, damaged
+// files, and labels shared by two libraries.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "script/ScriptLibrary.h"
+
+namespace {
+
+using namespace dravelx;
+namespace fs = std::filesystem;
+
+class LibraryFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("script_lib_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string Write(const std::string& name, const std::string& bytes) {
+    fs::path p = dir / name;
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+    return p.string();
+  }
+  static std::string Str(const std::string& s) {  // the archive's short text form
+    return std::string(1, static_cast<char>(s.size())) + s;
+  }
+  static std::string U32(uint32_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+    return s;
+  }
+  static std::string Script(const std::string& label) {
+    std::string s;
+    return LibraryItemMap::Find(label, &s, nullptr) ? s : "<none>";
+  }
+
+  fs::path dir;
+};
+
+TEST_F(LibraryFiles, OldFormatTagsEscapesAndModuleLine) {
+  std::string path = Write("lib.txt",
+                           "@@@7\r\n"
+                           "Reset[Label=rst][Chain=CHAIN]:$01~$02\r\n"
+                           "Tilde[Label=tl]: \"a~~b\" \r\n"
+                           "NoScript[Label=ns]\r\n"
+                           "Plain:$05\r\n");
+  CScriptLibrary lib;
+  ASSERT_TRUE(lib.Open(path));
+  EXPECT_FALSE(lib.m_bArchive);
+  EXPECT_EQ(lib.m_strModuleId, std::string(kOldLibraryModuleGuid) + "MOD7");
+  ASSERT_EQ(lib.GetCount(), 4u);
+  CLibraryItem* r = lib.GetItem(0);
+  EXPECT_EQ(r->m_strTitle, "Reset");
+  EXPECT_EQ(r->m_strLabel, "rst");
+  EXPECT_EQ(r->m_strChain, "CHAIN");
+  EXPECT_EQ(r->m_strScript, "$01\r\n$02");
+  EXPECT_EQ(lib.GetItem(1)->m_strScript, "\"a~b\"");
+  EXPECT_EQ(lib.GetItem(2)->m_strScript, "");
+  EXPECT_EQ(lib.GetItem(3)->m_strLabel, "");  // cannot be called
+  EXPECT_EQ(Script("RST"), "$01\r\n$02");
+  lib.DeleteContents();
+  EXPECT_EQ(Script("rst"), "<none>");
+}
+
+TEST_F(LibraryFiles, NegativeModuleLineIsSkipped) {
+  CScriptLibrary lib;
+  ASSERT_TRUE(lib.Open(Write("m.cmr", "@@@-1\nA[Label=a]:$01\n")));
+  EXPECT_EQ(lib.m_strModuleId, "");
+  EXPECT_EQ(lib.GetCount(), 1u);
+}
+
+TEST_F(LibraryFiles, ArchiveBytesReadAndRoundTrip) {
+  // The 300-character script needs the long length form.
+  std::string bytes = U32(2) + Str("First") + Str("$01 %1") + Str("Second") + std::string("\xFF", 1) +
+          std::string("\x2C\x01", 2) + std::string(300, 'x');
+  bytes += U32(1) + U32(2) + U32(1) + U32(0) + U32(0) + U32(1);
+  bytes += Str("one") + Str("") + Str("two") + Str("COM3");
+  bytes += Str("MODID");
+  CScriptLibrary lib;
+  ASSERT_TRUE(lib.Open(Write("lib.dlb", bytes)));
+  ASSERT_EQ(lib.GetCount(), 2u);
+  EXPECT_EQ(lib.GetItem(1)->m_strScript, std::string(300, 'x'));
+  EXPECT_EQ(lib.GetItem(0)->m_nValueB, 2);
+  EXPECT_EQ(lib.GetItem(1)->m_strChain, "COM3");
+  EXPECT_EQ(lib.m_strModuleId, "MODID");
+  EXPECT_EQ(Script("two"), std::string(300, 'x'));
+
+  std::string copy = (dir / "copy.DAT").string();
+  ASSERT_TRUE(lib.Save(copy));
+  std::ifstream in(copy, std::ios::binary);
+  std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(saved, bytes);
+}
+
+TEST_F(LibraryFiles, TruncatedArchiveFailsAndRegistersNothing) {
+  std::string whole = U32(1) + Str("T") + Str("$01") + U32(0) + U32(0) + U32(1) + Str("trunc") + Str("") + Str("");
+  for (size_t cut : {whole.size() - 1, whole.size() - 3, size_t(6), size_t(2)}) {
+    CScriptLibrary lib;
+    EXPECT_FALSE(lib.Open(Write("t.lib", whole.substr(0, cut)))) << cut;
+    EXPECT_EQ(lib.GetCount(), 0u);
+    EXPECT_EQ(Script("trunc"), "<none>") << cut;
+  }
+  // A count the file cannot back fails at the end of the data.
+  CScriptLibrary lib;
+  EXPECT_FALSE(lib.Open(Write("huge.lib", U32(0xFFFFFFFF) + Str("a") + Str("b"))));
+
+  CScriptLibrarySet set;
+  EXPECT_EQ(set.LoadLibrary(Write("t2.lib", whole.substr(0, whole.size() - 1))), 0);
+  EXPECT_EQ(set.GetCount(), 0u);
+  EXPECT_EQ(set.LoadLibrary(Write("ok.lib", whole)), 1);
+  // The same path in other letters is taken as loaded: nothing new comes in.
+  EXPECT_EQ(set.LoadLibrary(Write("OK.LIB", "not read at all")), 1);
+  EXPECT_EQ(set.GetCount(), 1u);
+  EXPECT_EQ(set.LoadLibrary((dir / "missing.lib").string()), 0);
+  set.ClearLibraries();
+  EXPECT_EQ(Script("trunc"), "<none>");
+}
+
+TEST_F(LibraryFiles, SharedLabelFirstLoadedWinsAndSurvivesTheOther) {
+  CScriptLibrarySet set;
+  ASSERT_EQ(set.LoadLibrary(Write("a.txt", "A[Label=init]:$0A\nOnlyA[Label=onlya]:$01\n")), 1);
+  ASSERT_EQ(set.LoadLibrary(Write("b.txt", "B[Label=INIT]:$0B\n")), 1);
+  EXPECT_EQ(Script("init"), "$0A");
+  // Deleting an item leaves the same-named item of the other library callable.
+  set.Get(0).RemoveItem(0);
+  EXPECT_EQ(Script("Init"), "$0B");
+  // Re-registering an item under a new label removes only its own entry.
+  CLibraryItem* b = set.Get(1).GetItem(0);
+  b->m_strLabel = "renamed";
+  LibraryItemMap::Register(b);
+  EXPECT_EQ(Script("init"), "<none>");
+  EXPECT_EQ(Script("renamed"), "$0B");
+  EXPECT_EQ(Script("onlya"), "$01");
+  set.ClearLibraries();
+  EXPECT_EQ(Script("renamed"), "<none>");
+}
+
+TEST_F(LibraryFiles, FormatByExtensionAndNoSavingOldFormat) {
+  struct Case {
+    const char* name;
+    BOOL archive;
+  } cases[] = {{"a.txt", FALSE}, {"a.cmr", FALSE}, {"a.TXT", TRUE}, {"a.lib", TRUE},
+               {"dir.txt/a", TRUE}, {"dir.txt\\a", TRUE}, {"noext", TRUE}};
+  for (const Case& c : cases) EXPECT_EQ(CScriptLibrary::IsArchiveFormat(c.name), c.archive) << c.name;
+
+  CScriptLibrary lib;
+  std::string error;
+  EXPECT_FALSE(lib.Save((dir / "out.txt").string(), &error));
+  EXPECT_EQ(error, "Save as old format is not allowed, yet");
+  EXPECT_FALSE(fs::exists(dir / "out.txt"));
+}
+
+}  // namespace

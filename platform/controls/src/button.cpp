@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "controls_internal.h"
+#include "message_map.h"
 
 namespace nv::controls {
 
@@ -293,169 +294,255 @@ void SetPushed(HWND hwnd, ButtonState* s, bool pushed) {
   Redraw(hwnd);
 }
 
+// ------------------------------------------------------------------ messages
+
+LRESULT OnPaint(HWND hwnd, ButtonState* s, UINT msg, WPARAM wp, LPARAM) {
+  return PaintOrPrint(hwnd, msg, wp, [&](HDC hdc) { Paint(hwnd, s, hdc); });
+}
+
+// Painting covers the whole client area (group boxes leave theirs to the parent).
+LRESULT OnEraseBkgnd(HWND, ButtonState*, UINT, WPARAM, LPARAM) { return 1; }
+
+// A group box lets the mouse through to the controls it frames.
+LRESULT OnNcHitTest(HWND hwnd, ButtonState*, UINT msg, WPARAM wp, LPARAM lp) {
+  if (TypeOf(StyleOf(hwnd)) == BS_GROUPBOX) return HTTRANSPARENT;
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+LRESULT OnGetDlgCode(HWND hwnd, ButtonState*, UINT, WPARAM, LPARAM) { return DlgCode(StyleOf(hwnd)); }
+
+LRESULT OnSetFont(HWND hwnd, ButtonState* s, UINT, WPARAM wp, LPARAM lp) {
+  s->font = reinterpret_cast<HFONT>(wp);
+  if (lp) Redraw(hwnd);
+  return 0;
+}
+
+LRESULT OnGetFont(HWND, ButtonState* s, UINT, WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(s->font); }
+
+LRESULT OnSetText(HWND hwnd, ButtonState*, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT r = DefWindowProc(hwnd, msg, wp, lp);
+  Redraw(hwnd);
+  return r;
+}
+
+LRESULT OnEnable(HWND hwnd, ButtonState*, UINT, WPARAM, LPARAM) {
+  Redraw(hwnd);
+  return 0;
+}
+
+LRESULT OnSetFocus(HWND hwnd, ButtonState* s, UINT, WPARAM, LPARAM) {
+  DWORD style = StyleOf(hwnd);
+  s->focus = true;
+  Redraw(hwnd);
+  if (style & BS_NOTIFY) Notify(hwnd, BN_SETFOCUS);
+  // Keyboard focus on an unchecked automatic radio button selects it
+  // (arrow keys in a radio group work this way).
+  if (TypeOf(style) == BS_AUTORADIOBUTTON && s->check == BST_UNCHECKED && !s->tracking && GetCapture() != hwnd &&
+      GetKeyState(VK_LBUTTON) >= 0)
+    Clicked(hwnd, s);
+  return 0;
+}
+
+LRESULT OnKillFocus(HWND hwnd, ButtonState* s, UINT, WPARAM, LPARAM) {
+  DWORD style = StyleOf(hwnd);
+  s->focus = false;
+  s->spaceDown = false;
+  if (s->pushed && !s->tracking) s->pushed = false;
+  Redraw(hwnd);
+  if (style & BS_NOTIFY) Notify(hwnd, BN_KILLFOCUS);
+  return 0;
+}
+
+LRESULT OnLButtonDown(HWND hwnd, ButtonState* s, UINT, WPARAM, LPARAM) {
+  if (TypeOf(StyleOf(hwnd)) == BS_GROUPBOX) return 0;
+  SetCapture(hwnd);
+  SetFocus(hwnd);
+  s->tracking = true;
+  SetPushed(hwnd, s, true);
+  return 0;
+}
+
+// Radio, owner-drawn and notifying buttons report a double click; the others
+// take it as a second press.
+LRESULT OnLButtonDblClk(HWND hwnd, ButtonState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  DWORD style = StyleOf(hwnd);
+  UINT t = TypeOf(style);
+  if (IsRadioType(t) || t == BS_OWNERDRAW || (style & BS_NOTIFY)) {
+    Notify(hwnd, BN_DOUBLECLICKED);
+    return 0;
+  }
+  return OnLButtonDown(hwnd, s, msg, wp, lp);
+}
+
+LRESULT OnMouseMove(HWND hwnd, ButtonState* s, UINT, WPARAM, LPARAM lp) {
+  if (s->tracking && GetCapture() == hwnd) {
+    RECT r;
+    GetClientRect(hwnd, &r);
+    POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+    SetPushed(hwnd, s, PtInRect(&r, pt) != 0);
+  }
+  return 0;
+}
+
+LRESULT OnLButtonUp(HWND hwnd, ButtonState* s, UINT, WPARAM, LPARAM) {
+  if (!s->tracking) return 0;
+  s->tracking = false;
+  bool click = s->pushed;
+  SetPushed(hwnd, s, false);
+  if (GetCapture() == hwnd) ReleaseCapture();
+  if (click) Clicked(hwnd, s);
+  return 0;
+}
+
+LRESULT OnCaptureChanged(HWND hwnd, ButtonState* s, UINT, WPARAM, LPARAM) {
+  if (s->tracking) {
+    s->tracking = false;
+    SetPushed(hwnd, s, false);
+  }
+  return 0;
+}
+
+// Space pushes the button (the first press, not its repeats) ...
+LRESULT OnKeyDown(HWND hwnd, ButtonState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  if (wp == VK_SPACE && TypeOf(StyleOf(hwnd)) != BS_GROUPBOX) {
+    if (!(lp & 0x40000000)) {
+      s->spaceDown = true;
+      SetPushed(hwnd, s, true);
+    }
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+// ... and its release clicks it.
+LRESULT OnKeyUp(HWND hwnd, ButtonState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  if (wp == VK_SPACE && s->spaceDown) {
+    s->spaceDown = false;
+    bool click = s->pushed;
+    SetPushed(hwnd, s, false);
+    if (click) Clicked(hwnd, s);
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+// An Alt key released while Space is held lets the button up without a click.
+LRESULT OnSysKeyUp(HWND hwnd, ButtonState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  if (s->spaceDown) {
+    s->spaceDown = false;
+    SetPushed(hwnd, s, false);
+  }
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+LRESULT OnGetCheck(HWND hwnd, ButtonState* s, UINT, WPARAM, LPARAM) {
+  UINT t = TypeOf(StyleOf(hwnd));
+  return (IsCheckType(t) || IsRadioType(t)) ? s->check : BST_UNCHECKED;
+}
+
+LRESULT OnSetCheck(HWND hwnd, ButtonState* s, UINT, WPARAM wp, LPARAM) {
+  DWORD style = StyleOf(hwnd);
+  UINT t = TypeOf(style);
+  if (!IsCheckType(t) && !IsRadioType(t)) return 0;
+  UINT v = static_cast<UINT>(wp);
+  if (v > MaxCheck(t)) v = MaxCheck(t);
+  if (IsRadioType(t)) {
+    // The checked button of a group is the one Tab stops at.
+    DWORD ns = v ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP);
+    if (ns != style) SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(ns));
+  }
+  if (v != s->check) {
+    s->check = v;
+    Redraw(hwnd);
+  }
+  return 0;
+}
+
+LRESULT OnGetState(HWND hwnd, ButtonState* s, UINT, WPARAM, LPARAM) {
+  UINT t = TypeOf(StyleOf(hwnd));
+  return ((IsCheckType(t) || IsRadioType(t)) ? s->check : 0) | (s->pushed ? BST_PUSHED : 0) |
+         (s->focus ? BST_FOCUS : 0) | (s->hot ? BST_HOT : 0);
+}
+
+LRESULT OnSetState(HWND hwnd, ButtonState* s, UINT, WPARAM wp, LPARAM) {
+  SetPushed(hwnd, s, wp != 0);
+  return 0;
+}
+
+LRESULT OnSetStyle(HWND hwnd, ButtonState*, UINT, WPARAM wp, LPARAM lp) {
+  DWORD style = StyleOf(hwnd);
+  DWORD ns = (style & ~BS_TYPEMASK) | (static_cast<DWORD>(wp) & BS_TYPEMASK);
+  if (ns != style) SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(ns));
+  if (lp) Redraw(hwnd);
+  return 0;
+}
+
+LRESULT OnClick(HWND hwnd, ButtonState*, UINT, WPARAM, LPARAM) {
+  if (!IsWindowEnabled(hwnd)) return 0;
+  // As a click of the mouse: the button goes down and comes up again.
+  SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  SendMessage(hwnd, WM_LBUTTONUP, 0, 0);
+  return 0;
+}
+
+LRESULT OnGetImage(HWND, ButtonState* s, UINT, WPARAM wp, LPARAM) {
+  return (static_cast<UINT>(wp) == s->imageType) ? reinterpret_cast<LRESULT>(s->image) : 0;
+}
+
+LRESULT OnSetImage(HWND hwnd, ButtonState* s, UINT, WPARAM wp, LPARAM lp) {
+  if (wp != IMAGE_BITMAP && wp != IMAGE_ICON) return 0;
+  HANDLE old = s->imageType == wp ? s->image : nullptr;
+  s->image = reinterpret_cast<HANDLE>(lp);
+  s->imageType = static_cast<UINT>(wp);
+  Redraw(hwnd);
+  return reinterpret_cast<LRESULT>(old);
+}
+
+LRESULT OnSetDontClick(HWND, ButtonState*, UINT, WPARAM, LPARAM) { return 0; }
+
+LRESULT OnSysColorChange(HWND hwnd, ButtonState*, UINT, WPARAM, LPARAM) {
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return 0;
+}
+
+constexpr auto kButtonMap = MakeMessageMap<ButtonState>({
+    {WM_PAINT, OnPaint},
+    {WM_PRINTCLIENT, OnPaint},
+    {WM_ERASEBKGND, OnEraseBkgnd},
+    {WM_NCHITTEST, OnNcHitTest},
+    {WM_GETDLGCODE, OnGetDlgCode},
+    {WM_SETFONT, OnSetFont},
+    {WM_GETFONT, OnGetFont},
+    {WM_SETTEXT, OnSetText},
+    {WM_ENABLE, OnEnable},
+    {WM_SETFOCUS, OnSetFocus},
+    {WM_KILLFOCUS, OnKillFocus},
+    {WM_LBUTTONDOWN, OnLButtonDown},
+    {WM_LBUTTONDBLCLK, OnLButtonDblClk},
+    {WM_MOUSEMOVE, OnMouseMove},
+    {WM_LBUTTONUP, OnLButtonUp},
+    {WM_CAPTURECHANGED, OnCaptureChanged},
+    {WM_KEYDOWN, OnKeyDown},
+    {WM_KEYUP, OnKeyUp},
+    {WM_SYSKEYUP, OnSysKeyUp},
+    {BM_GETCHECK, OnGetCheck},
+    {BM_SETCHECK, OnSetCheck},
+    {BM_GETSTATE, OnGetState},
+    {BM_SETSTATE, OnSetState},
+    {BM_SETSTYLE, OnSetStyle},
+    {BM_CLICK, OnClick},
+    {BM_GETIMAGE, OnGetImage},
+    {BM_SETIMAGE, OnSetImage},
+    {BM_SETDONTCLICK, OnSetDontClick},
+    {WM_SYSCOLORCHANGE, OnSysColorChange},
+});
+
 }  // namespace
 
 LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   ButtonState* s = Lifecycle<ButtonState>(hwnd, msg);
   if (!s) return DefWindowProc(hwnd, msg, wp, lp);
-  DWORD style = StyleOf(hwnd);
-  UINT t = TypeOf(style);
-  switch (msg) {
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return PaintOrPrint(hwnd, msg, wp, [&](HDC hdc) { Paint(hwnd, s, hdc); });
-    case WM_ERASEBKGND:
-      // Painting covers the whole client area (group boxes leave theirs to the parent).
-      return 1;
-    case WM_NCHITTEST:
-      if (t == BS_GROUPBOX) return HTTRANSPARENT;
-      break;
-    case WM_GETDLGCODE:
-      return DlgCode(style);
-    case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(wp);
-      if (lp) Redraw(hwnd);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(s->font);
-    case WM_SETTEXT: {
-      LRESULT r = DefWindowProc(hwnd, msg, wp, lp);
-      Redraw(hwnd);
-      return r;
-    }
-    case WM_ENABLE:
-      Redraw(hwnd);
-      return 0;
-    case WM_SETFOCUS: {
-      s->focus = true;
-      Redraw(hwnd);
-      if (style & BS_NOTIFY) Notify(hwnd, BN_SETFOCUS);
-      // Keyboard focus on an unchecked automatic radio button selects it
-      // (arrow keys in a radio group work this way).
-      if (t == BS_AUTORADIOBUTTON && s->check == BST_UNCHECKED && !s->tracking && GetCapture() != hwnd &&
-          GetKeyState(VK_LBUTTON) >= 0)
-        Clicked(hwnd, s);
-      return 0;
-    }
-    case WM_KILLFOCUS:
-      s->focus = false;
-      s->spaceDown = false;
-      if (s->pushed && !s->tracking) s->pushed = false;
-      Redraw(hwnd);
-      if (style & BS_NOTIFY) Notify(hwnd, BN_KILLFOCUS);
-      return 0;
-    case WM_LBUTTONDBLCLK:
-      if (IsRadioType(t) || t == BS_OWNERDRAW || (style & BS_NOTIFY)) {
-        Notify(hwnd, BN_DOUBLECLICKED);
-        return 0;
-      }
-      [[fallthrough]];
-    case WM_LBUTTONDOWN:
-      if (t == BS_GROUPBOX) return 0;
-      SetCapture(hwnd);
-      SetFocus(hwnd);
-      s->tracking = true;
-      SetPushed(hwnd, s, true);
-      return 0;
-    case WM_MOUSEMOVE:
-      if (s->tracking && GetCapture() == hwnd) {
-        RECT r;
-        GetClientRect(hwnd, &r);
-        POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-        SetPushed(hwnd, s, PtInRect(&r, pt) != 0);
-      }
-      return 0;
-    case WM_LBUTTONUP: {
-      if (!s->tracking) return 0;
-      s->tracking = false;
-      bool click = s->pushed;
-      SetPushed(hwnd, s, false);
-      if (GetCapture() == hwnd) ReleaseCapture();
-      if (click) Clicked(hwnd, s);
-      return 0;
-    }
-    case WM_CAPTURECHANGED:
-      if (s->tracking) {
-        s->tracking = false;
-        SetPushed(hwnd, s, false);
-      }
-      return 0;
-    case WM_KEYDOWN:
-      if (wp == VK_SPACE && t != BS_GROUPBOX) {
-        if (!(lp & 0x40000000)) {
-          s->spaceDown = true;
-          SetPushed(hwnd, s, true);
-        }
-        return 0;
-      }
-      break;
-    case WM_KEYUP:
-      if (wp == VK_SPACE && s->spaceDown) {
-        s->spaceDown = false;
-        bool click = s->pushed;
-        SetPushed(hwnd, s, false);
-        if (click) Clicked(hwnd, s);
-        return 0;
-      }
-      break;
-    case WM_SYSKEYUP:
-      if (s->spaceDown) {
-        s->spaceDown = false;
-        SetPushed(hwnd, s, false);
-      }
-      break;
-    case BM_GETCHECK:
-      return (IsCheckType(t) || IsRadioType(t)) ? s->check : BST_UNCHECKED;
-    case BM_SETCHECK: {
-      if (!IsCheckType(t) && !IsRadioType(t)) return 0;
-      UINT v = static_cast<UINT>(wp);
-      if (v > MaxCheck(t)) v = MaxCheck(t);
-      if (IsRadioType(t)) {
-        // The checked button of a group is the one Tab stops at.
-        DWORD ns = v ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP);
-        if (ns != style) SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(ns));
-      }
-      if (v != s->check) {
-        s->check = v;
-        Redraw(hwnd);
-      }
-      return 0;
-    }
-    case BM_GETSTATE:
-      return ((IsCheckType(t) || IsRadioType(t)) ? s->check : 0) | (s->pushed ? BST_PUSHED : 0) |
-             (s->focus ? BST_FOCUS : 0) | (s->hot ? BST_HOT : 0);
-    case BM_SETSTATE:
-      SetPushed(hwnd, s, wp != 0);
-      return 0;
-    case BM_SETSTYLE: {
-      DWORD ns = (style & ~BS_TYPEMASK) | (static_cast<DWORD>(wp) & BS_TYPEMASK);
-      if (ns != style) SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(ns));
-      if (lp) Redraw(hwnd);
-      return 0;
-    }
-    case BM_CLICK:
-      if (!IsWindowEnabled(hwnd)) return 0;
-      // As a click of the mouse: the button goes down and comes up again.
-      SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-      SendMessage(hwnd, WM_LBUTTONUP, 0, 0);
-      return 0;
-    case BM_GETIMAGE:
-      return (static_cast<UINT>(wp) == s->imageType) ? reinterpret_cast<LRESULT>(s->image) : 0;
-    case BM_SETIMAGE: {
-      if (wp != IMAGE_BITMAP && wp != IMAGE_ICON) return 0;
-      HANDLE old = s->imageType == wp ? s->image : nullptr;
-      s->image = reinterpret_cast<HANDLE>(lp);
-      s->imageType = static_cast<UINT>(wp);
-      Redraw(hwnd);
-      return reinterpret_cast<LRESULT>(old);
-    }
-    case BM_SETDONTCLICK:
-      return 0;
-    case WM_SYSCOLORCHANGE:
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
-  }
-  return DefWindowProc(hwnd, msg, wp, lp);
+  return kButtonMap.Dispatch(hwnd, s, msg, wp, lp);
 }
 
 }  // namespace nv::controls

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "controls_internal.h"
+#include "message_map.h"
 
 namespace nv::controls {
 
@@ -385,333 +386,461 @@ void Create(HWND hwnd, ComboState* s, CREATESTRUCT* cs) {
   if (Kind(st) != CBS_SIMPLE) s->droppedHeight = std::max(cs->cy - FieldHeight(s), s->fieldItemHeight + 2);
 }
 
+// Sets the window's height to the field's, keeping its width: the window of
+// a drop-down kind is only ever as tall as its field.
+void FitToField(HWND hwnd, ComboState* s) {
+  RECT w;
+  GetWindowRect(hwnd, &w);
+  s->inPos = true;
+  SetWindowPos(hwnd, nullptr, 0, 0, w.right - w.left, FieldHeight(s), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  s->inPos = false;
+}
+
+// ------------------------------------------------------------------ window messages
+
+// Scroll-bar styles belong to the list; the combo box itself has none.
+LRESULT OnNcCreate(HWND hwnd, ComboState*, UINT msg, WPARAM wp, LPARAM lp) {
+  DWORD st = StyleOf(hwnd);
+  if (st & (WS_VSCROLL | WS_HSCROLL)) SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(st & ~(WS_VSCROLL | WS_HSCROLL)));
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+LRESULT OnCreate(HWND hwnd, ComboState* s, UINT, WPARAM, LPARAM lp) {
+  DWORD st = StyleOf(hwnd);
+  auto* cs = reinterpret_cast<CREATESTRUCT*>(lp);
+  Create(hwnd, s, cs);
+  if (Kind(st) != CBS_SIMPLE) {
+    // The window keeps the height of the field; the height it was given
+    // becomes the height of the open list.
+    s->inPos = true;
+    SetWindowPos(hwnd, nullptr, 0, 0, cs->cx, FieldHeight(s), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    s->inPos = false;
+  }
+  Layout(hwnd, s);
+  return 0;
+}
+
+LRESULT OnDestroy(HWND hwnd, ComboState* s, UINT, WPARAM, LPARAM) {
+  if (s->list && Kind(StyleOf(hwnd)) != CBS_SIMPLE) {
+    HWND list = s->list;
+    s->list = nullptr;
+    if (GetCapture() == list) ReleaseCapture();
+    // Items with data are reported deleted while the combo box still exists.
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    DestroyWindow(list);
+  }
+  return 0;
+}
+
+LRESULT OnWindowPosChanging(HWND hwnd, ComboState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
+  if (pos && !(pos->flags & SWP_NOSIZE) && Kind(StyleOf(hwnd)) != CBS_SIMPLE && !s->inPos) {
+    if (pos->cy != FieldHeight(s)) {
+      if (pos->cy > FieldHeight(s)) s->droppedHeight = pos->cy - FieldHeight(s);
+      pos->cy = FieldHeight(s);
+    }
+  }
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+LRESULT OnSize(HWND hwnd, ComboState* s, UINT, WPARAM, LPARAM) {
+  Layout(hwnd, s);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return 0;
+}
+
+LRESULT OnPaint(HWND hwnd, ComboState* s, UINT msg, WPARAM wp, LPARAM) {
+  return PaintOrPrint(hwnd, msg, wp, [&](HDC hdc) { Paint(hwnd, s, hdc); });
+}
+
+LRESULT OnEraseBkgnd(HWND, ComboState*, UINT, WPARAM, LPARAM) { return 1; }
+
+LRESULT OnSetFont(HWND hwnd, ComboState* s, UINT, WPARAM wp, LPARAM lp) {
+  DWORD st = StyleOf(hwnd);
+  s->font = reinterpret_cast<HFONT>(wp);
+  if (s->edit) SendMessage(s->edit, WM_SETFONT, wp, FALSE);
+  if (s->list) SendMessage(s->list, WM_SETFONT, wp, FALSE);
+  if (!OwnerDrawn(st)) {
+    s->fieldItemHeight = FontHeight(s->font);
+    if (Kind(st) != CBS_SIMPLE) FitToField(hwnd, s);
+  }
+  Layout(hwnd, s);
+  if (lp) InvalidateRect(hwnd, nullptr, FALSE);
+  return 0;
+}
+
+LRESULT OnGetFont(HWND, ComboState* s, UINT, WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(s->font); }
+
+LRESULT OnEnable(HWND hwnd, ComboState* s, UINT, WPARAM wp, LPARAM) {
+  if (s->edit) EnableWindow(s->edit, wp != 0);
+  if (s->list) EnableWindow(s->list, wp != 0);
+  if (!wp && s->dropped) Close(hwnd, s, false, false);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return 0;
+}
+
+LRESULT OnGetDlgCode(HWND, ComboState* s, UINT, WPARAM, LPARAM lp) {
+  LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+  if (auto* m = reinterpret_cast<MSG*>(lp)) {
+    if (s->dropped && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE))
+      code |= DLGC_WANTMESSAGE;
+  }
+  return code;
+}
+
+LRESULT OnSetFocus(HWND hwnd, ComboState* s, UINT, WPARAM, LPARAM) {
+  if (s->edit) SetFocus(s->edit);
+  else EnterFocus(hwnd, s);
+  return 0;
+}
+
+LRESULT OnKillFocus(HWND hwnd, ComboState* s, UINT, WPARAM wp, LPARAM) {
+  if (!OwnsFocus(hwnd, s, reinterpret_cast<HWND>(wp))) LeaveFocus(hwnd, s);
+  return 0;
+}
+
+// A press on the button (or anywhere on a drop-down list's field) opens or
+// closes the list.
+LRESULT OnLButtonDown(HWND hwnd, ComboState* s, UINT, WPARAM, LPARAM lp) {
+  DWORD st = StyleOf(hwnd);
+  POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  if (!OwnsFocus(hwnd, s, GetFocus())) SetFocus(s->edit ? s->edit : hwnd);
+  RECT b = ButtonRect(hwnd, s);
+  bool onButton = PtInRect(&b, pt) != 0;
+  if (Kind(st) == CBS_DROPDOWNLIST || onButton) {
+    if (s->dropped) {
+      Close(hwnd, s, false, true);
+    } else if (Kind(st) != CBS_SIMPLE) {
+      s->buttonDown = true;
+      Drop(hwnd, s, true);
+    }
+  }
+  return 0;
+}
+
+LRESULT OnMouseWheel(HWND hwnd, ComboState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  if (s->dropped) return ToList(s, msg, wp, lp);
+  HandleKey(hwnd, s, WM_KEYDOWN, GET_WHEEL_DELTA_WPARAM(wp) > 0 ? VK_UP : VK_DOWN);
+  return 0;
+}
+
+LRESULT OnKeyDown(HWND hwnd, ComboState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  if (HandleKey(hwnd, s, msg, wp)) return 0;
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+LRESULT OnChar(HWND, ComboState* s, UINT, WPARAM wp, LPARAM lp) {
+  if (!s->edit && s->list) {
+    if (wp == '\r' || wp == 0x1B) return 0;
+    SendMessage(s->list, WM_CHAR, wp, lp);
+  }
+  return 0;
+}
+
+// The colours the edit and the list ask for are the parent's to give.
+LRESULT OnCtlColor(HWND hwnd, ComboState*, UINT msg, WPARAM wp, LPARAM lp) {
+  HWND parent = NotifyTarget(hwnd);
+  LRESULT r = parent ? SendMessage(parent, msg, wp, lp) : 0;
+  return r ? r : DefWindowProc(hwnd, msg, wp, lp);
+}
+
+void EditCommand(HWND hwnd, ComboState* s, WORD code) {
+  switch (code) {
+    case EN_SETFOCUS: EnterFocus(hwnd, s); break;
+    case EN_KILLFOCUS:
+      if (!OwnsFocus(hwnd, s, GetFocus())) LeaveFocus(hwnd, s);
+      break;
+    case EN_UPDATE:
+      if (!s->settingText) Notify(hwnd, CBN_EDITUPDATE);
+      break;
+    case EN_CHANGE:
+      if (!s->settingText) {
+        // Typing selects the first item that begins with the text.
+        std::string t = WindowText(s->edit);
+        int i = t.empty() ? -1
+                          : static_cast<int>(ToList(s, LB_FINDSTRING, static_cast<WPARAM>(-1),
+                                                    reinterpret_cast<LPARAM>(t.c_str())));
+        ToList(s, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+        if (i >= 0) ToList(s, LB_SETTOPINDEX, static_cast<WPARAM>(i), 0);
+        Notify(hwnd, CBN_EDITCHANGE);
+      }
+      break;
+  }
+}
+
+void ListCommand(HWND hwnd, ComboState* s, WORD code) {
+  switch (code) {
+    case LBN_SELCHANGE:
+      UpdateField(hwnd, s);
+      Notify(hwnd, CBN_SELCHANGE);
+      break;
+    case LBN_DBLCLK:
+      Notify(hwnd, CBN_DBLCLK);
+      break;
+  }
+}
+
+// Notifications of the combo box's own edit and list.
+LRESULT OnCommand(HWND hwnd, ComboState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  HWND from = reinterpret_cast<HWND>(lp);
+  if (from && from == s->edit) {
+    EditCommand(hwnd, s, HIWORD(wp));
+    return 0;
+  }
+  if (from && from == s->list) {
+    ListCommand(hwnd, s, HIWORD(wp));
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+LRESULT OnCloseList(HWND hwnd, ComboState* s, UINT, WPARAM wp, LPARAM) {
+  Close(hwnd, s, wp != 0, true);
+  return 0;
+}
+
+LRESULT OnSetText(HWND hwnd, ComboState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  if (s->edit) {
+    s->settingText = true;
+    SetWindowText(s->edit, TextParam(lp).c_str());
+    s->settingText = false;
+    DefWindowProc(hwnd, msg, wp, lp);
+    return TRUE;
+  }
+  std::string t = TextParam(lp);
+  int i = static_cast<int>(ToList(s, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(t.c_str())));
+  if (i < 0) return CB_ERR;
+  ToList(s, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+  UpdateField(hwnd, s);
+  return TRUE;
+}
+
+// WM_GETTEXT and WM_GETTEXTLENGTH: the edit's text, or the selected item's.
+LRESULT OnGetText(HWND hwnd, ComboState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  std::string t;
+  if (s->edit) {
+    t = WindowText(s->edit);
+  } else {
+    int sel = static_cast<int>(ToList(s, LB_GETCURSEL, 0, 0));
+    if (sel >= 0 && ListHasStrings(hwnd)) t = ItemText(s, sel);
+  }
+  if (msg == WM_GETTEXTLENGTH) return static_cast<LRESULT>(t.size());
+  return CopyOut(t, reinterpret_cast<char*>(lp), wp);
+}
+
+// ------------------------------------------------------------------ CB_*
+
+// The CB_ messages that are the list's own LB_ message under another name;
+// the parameters the list does not read are passed on as 0.
+enum class Pass { kNone, kWParam, kBoth };
+template <UINT kListMsg, Pass kPass = Pass::kBoth>
+LRESULT ForwardToList(HWND, ComboState* s, UINT, WPARAM wp, LPARAM lp) {
+  return ToList(s, kListMsg, kPass != Pass::kNone ? wp : 0, kPass == Pass::kBoth ? lp : 0);
+}
+
+LRESULT OnDeleteString(HWND hwnd, ComboState* s, UINT, WPARAM wp, LPARAM lp) {
+  int sel = static_cast<int>(ToList(s, LB_GETCURSEL, 0, 0));
+  LRESULT r = ToList(s, LB_DELETESTRING, wp, lp);
+  if (r >= 0 && static_cast<int>(wp) == sel) UpdateField(hwnd, s);
+  else if (r >= 0) InvalidateRect(hwnd, nullptr, FALSE);
+  return r;
+}
+
+LRESULT OnResetContent(HWND hwnd, ComboState* s, UINT, WPARAM, LPARAM) {
+  ToList(s, LB_RESETCONTENT, 0, 0);
+  if (s->edit) {
+    s->settingText = true;
+    SetWindowText(s->edit, "");
+    s->settingText = false;
+  }
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return CB_OKAY;
+}
+
+LRESULT OnSetTopIndex(HWND, ComboState* s, UINT, WPARAM wp, LPARAM) {
+  return ToList(s, LB_SETTOPINDEX, wp, 0) < 0 ? CB_ERR : 0;
+}
+
+LRESULT OnSetHorizontalExtent(HWND, ComboState* s, UINT, WPARAM wp, LPARAM) {
+  ToList(s, LB_SETHORIZONTALEXTENT, wp, 0);
+  return 0;
+}
+
+LRESULT OnDir(HWND, ComboState*, UINT, WPARAM, LPARAM) { return CB_ERR; }
+
+LRESULT OnSetCurSel(HWND hwnd, ComboState* s, UINT, WPARAM wp, LPARAM) {
+  LRESULT r = ToList(s, LB_SETCURSEL, wp, 0);
+  if (r >= 0) ToList(s, LB_SETTOPINDEX, wp, 0);
+  UpdateField(hwnd, s);
+  return r;
+}
+
+LRESULT OnSelectString(HWND hwnd, ComboState* s, UINT, WPARAM wp, LPARAM lp) {
+  int i = static_cast<int>(ToList(s, LB_FINDSTRING, wp, lp));
+  if (i < 0) return CB_ERR;
+  ToList(s, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+  UpdateField(hwnd, s);
+  return i;
+}
+
+LRESULT OnShowDropDown(HWND hwnd, ComboState* s, UINT, WPARAM wp, LPARAM) {
+  if (wp) Drop(hwnd, s, false);
+  else Close(hwnd, s, false, false);
+  return TRUE;
+}
+
+LRESULT OnGetDroppedState(HWND, ComboState* s, UINT, WPARAM, LPARAM) { return s->dropped ? TRUE : FALSE; }
+
+LRESULT OnGetDroppedControlRect(HWND hwnd, ComboState* s, UINT, WPARAM, LPARAM lp) {
+  if (lp) {
+    RECT* r = reinterpret_cast<RECT*>(lp);
+    if (Kind(StyleOf(hwnd)) == CBS_SIMPLE && s->list) GetWindowRect(s->list, r);
+    else {
+      RECT w;
+      GetWindowRect(hwnd, &w);
+      *r = RECT{w.left, w.top, w.left + std::max<int>(w.right - w.left, s->droppedWidth), w.bottom + s->droppedHeight};
+    }
+  }
+  return TRUE;
+}
+
+// Item -1 is the selection field, which the combo box sizes itself.
+LRESULT OnSetItemHeight(HWND hwnd, ComboState* s, UINT, WPARAM wp, LPARAM lp) {
+  int h = static_cast<int>(lp);
+  if (h <= 0 || h > 255) return CB_ERR;
+  if (static_cast<int>(static_cast<LONG_PTR>(wp)) == -1) {
+    s->fieldItemHeight = h;
+    if (Kind(StyleOf(hwnd)) != CBS_SIMPLE) FitToField(hwnd, s);
+    Layout(hwnd, s);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return 0;
+  }
+  return ToList(s, LB_SETITEMHEIGHT, wp, lp);
+}
+
+LRESULT OnGetItemHeight(HWND, ComboState* s, UINT, WPARAM wp, LPARAM) {
+  if (static_cast<int>(static_cast<LONG_PTR>(wp)) == -1) return s->fieldItemHeight;
+  return ToList(s, LB_GETITEMHEIGHT, wp, 0);
+}
+
+LRESULT OnSetExtendedUI(HWND, ComboState* s, UINT, WPARAM wp, LPARAM) {
+  s->extendedUI = wp != 0;
+  return CB_OKAY;
+}
+
+LRESULT OnGetExtendedUI(HWND, ComboState* s, UINT, WPARAM, LPARAM) { return s->extendedUI ? TRUE : FALSE; }
+
+// CB_SETDROPPEDWIDTH answers as CB_GETDROPPEDWIDTH does, with the new width.
+LRESULT OnDroppedWidth(HWND hwnd, ComboState* s, UINT msg, WPARAM wp, LPARAM) {
+  if (msg == CB_SETDROPPEDWIDTH) s->droppedWidth = static_cast<int>(wp);
+  RECT w;
+  GetWindowRect(hwnd, &w);
+  return std::max<int>(s->droppedWidth, w.right - w.left);
+}
+
+LRESULT OnLimitText(HWND, ComboState* s, UINT, WPARAM wp, LPARAM) {
+  if (!s->edit) return CB_ERR;
+  SendMessage(s->edit, EM_LIMITTEXT, wp, 0);
+  return TRUE;
+}
+
+LRESULT OnGetEditSel(HWND, ComboState* s, UINT, WPARAM wp, LPARAM lp) {
+  if (!s->edit) return CB_ERR;
+  return SendMessage(s->edit, EM_GETSEL, wp, lp);
+}
+
+LRESULT OnSetEditSel(HWND, ComboState* s, UINT, WPARAM, LPARAM lp) {
+  if (!s->edit) return CB_ERR;
+  SendMessage(s->edit, EM_SETSEL, static_cast<WPARAM>(static_cast<SHORT>(LOWORD(lp))),
+              static_cast<LPARAM>(static_cast<SHORT>(HIWORD(lp))));
+  return TRUE;
+}
+
+LRESULT OnGetComboBoxInfo(HWND hwnd, ComboState* s, UINT, WPARAM, LPARAM lp) {
+  auto* info = reinterpret_cast<COMBOBOXINFO*>(lp);
+  if (!info) return FALSE;
+  info->rcItem = FieldRect(hwnd, s);
+  info->rcButton = ButtonRect(hwnd, s);
+  info->stateButton = Kind(StyleOf(hwnd)) == CBS_SIMPLE ? STATE_SYSTEM_INVISIBLE
+                                                        : (s->dropped && s->buttonDown ? STATE_SYSTEM_PRESSED : 0);
+  info->hwndCombo = hwnd;
+  info->hwndItem = s->edit ? s->edit : hwnd;
+  info->hwndList = s->list;
+  return TRUE;
+}
+
+constexpr auto kComboBoxMap = MakeMessageMap<ComboState>({
+    {WM_NCCREATE, OnNcCreate},
+    {WM_CREATE, OnCreate},
+    {WM_DESTROY, OnDestroy},
+    {WM_WINDOWPOSCHANGING, OnWindowPosChanging},
+    {WM_SIZE, OnSize},
+    {WM_PAINT, OnPaint},
+    {WM_PRINTCLIENT, OnPaint},
+    {WM_ERASEBKGND, OnEraseBkgnd},
+    {WM_SETFONT, OnSetFont},
+    {WM_GETFONT, OnGetFont},
+    {WM_ENABLE, OnEnable},
+    {WM_GETDLGCODE, OnGetDlgCode},
+    {WM_SETFOCUS, OnSetFocus},
+    {WM_KILLFOCUS, OnKillFocus},
+    {WM_LBUTTONDOWN, OnLButtonDown},
+    {WM_LBUTTONDBLCLK, OnLButtonDown},
+    {WM_MOUSEWHEEL, OnMouseWheel},
+    {WM_KEYDOWN, OnKeyDown},
+    {WM_SYSKEYDOWN, OnKeyDown},
+    {WM_CHAR, OnChar},
+    {WM_CTLCOLOREDIT, OnCtlColor},
+    {WM_CTLCOLORLISTBOX, OnCtlColor},
+    {WM_CTLCOLORSTATIC, OnCtlColor},
+    {WM_COMMAND, OnCommand},
+    {NV_CB_CLOSELIST, OnCloseList},
+    {WM_SETTEXT, OnSetText},
+    {WM_GETTEXT, OnGetText},
+    {WM_GETTEXTLENGTH, OnGetText},
+    {CB_ADDSTRING, ForwardToList<LB_ADDSTRING>},
+    {CB_INSERTSTRING, ForwardToList<LB_INSERTSTRING>},
+    {CB_DELETESTRING, OnDeleteString},
+    {CB_RESETCONTENT, OnResetContent},
+    {CB_GETCOUNT, ForwardToList<LB_GETCOUNT, Pass::kNone>},
+    {CB_GETCURSEL, ForwardToList<LB_GETCURSEL, Pass::kNone>},
+    {CB_GETLBTEXT, ForwardToList<LB_GETTEXT>},
+    {CB_GETLBTEXTLEN, ForwardToList<LB_GETTEXTLEN>},
+    {CB_GETITEMDATA, ForwardToList<LB_GETITEMDATA>},
+    {CB_SETITEMDATA, ForwardToList<LB_SETITEMDATA>},
+    {CB_FINDSTRING, ForwardToList<LB_FINDSTRING>},
+    {CB_FINDSTRINGEXACT, ForwardToList<LB_FINDSTRINGEXACT>},
+    {CB_GETTOPINDEX, ForwardToList<LB_GETTOPINDEX, Pass::kNone>},
+    {CB_SETTOPINDEX, OnSetTopIndex},
+    {CB_SETHORIZONTALEXTENT, OnSetHorizontalExtent},
+    {CB_GETHORIZONTALEXTENT, ForwardToList<LB_GETHORIZONTALEXTENT, Pass::kNone>},
+    {CB_INITSTORAGE, ForwardToList<LB_INITSTORAGE>},
+    {CB_SETLOCALE, ForwardToList<LB_SETLOCALE, Pass::kWParam>},
+    {CB_GETLOCALE, ForwardToList<LB_GETLOCALE, Pass::kNone>},
+    {CB_DIR, OnDir},
+    {CB_SETCURSEL, OnSetCurSel},
+    {CB_SELECTSTRING, OnSelectString},
+    {CB_SHOWDROPDOWN, OnShowDropDown},
+    {CB_GETDROPPEDSTATE, OnGetDroppedState},
+    {CB_GETDROPPEDCONTROLRECT, OnGetDroppedControlRect},
+    {CB_SETITEMHEIGHT, OnSetItemHeight},
+    {CB_GETITEMHEIGHT, OnGetItemHeight},
+    {CB_SETEXTENDEDUI, OnSetExtendedUI},
+    {CB_GETEXTENDEDUI, OnGetExtendedUI},
+    {CB_SETDROPPEDWIDTH, OnDroppedWidth},
+    {CB_GETDROPPEDWIDTH, OnDroppedWidth},
+    {CB_LIMITTEXT, OnLimitText},
+    {CB_GETEDITSEL, OnGetEditSel},
+    {CB_SETEDITSEL, OnSetEditSel},
+    {CB_GETCOMBOBOXINFO, OnGetComboBoxInfo},
+});
+
 }  // namespace
 
 LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   ComboState* s = Lifecycle<ComboState>(hwnd, msg);
   if (!s) return DefWindowProc(hwnd, msg, wp, lp);
-  DWORD st = StyleOf(hwnd);
-  switch (msg) {
-    case WM_NCCREATE:
-      // Scroll-bar styles belong to the list; the combo box itself has none.
-      if (st & (WS_VSCROLL | WS_HSCROLL)) SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(st & ~(WS_VSCROLL | WS_HSCROLL)));
-      return DefWindowProc(hwnd, msg, wp, lp);
-    case WM_CREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCT*>(lp);
-      Create(hwnd, s, cs);
-      if (Kind(st) != CBS_SIMPLE) {
-        // The window keeps the height of the field; the height it was given
-        // becomes the height of the open list.
-        s->inPos = true;
-        SetWindowPos(hwnd, nullptr, 0, 0, cs->cx, FieldHeight(s), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        s->inPos = false;
-      }
-      Layout(hwnd, s);
-      return 0;
-    }
-    case WM_DESTROY:
-      if (s->list && Kind(st) != CBS_SIMPLE) {
-        HWND list = s->list;
-        s->list = nullptr;
-        if (GetCapture() == list) ReleaseCapture();
-        // Items with data are reported deleted while the combo box still exists.
-        SendMessage(list, LB_RESETCONTENT, 0, 0);
-        DestroyWindow(list);
-      }
-      return 0;
-    case WM_WINDOWPOSCHANGING: {
-      auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
-      if (pos && !(pos->flags & SWP_NOSIZE) && Kind(st) != CBS_SIMPLE && !s->inPos) {
-        if (pos->cy != FieldHeight(s)) {
-          if (pos->cy > FieldHeight(s)) s->droppedHeight = pos->cy - FieldHeight(s);
-          pos->cy = FieldHeight(s);
-        }
-      }
-      return DefWindowProc(hwnd, msg, wp, lp);
-    }
-    case WM_SIZE:
-      Layout(hwnd, s);
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return PaintOrPrint(hwnd, msg, wp, [&](HDC hdc) { Paint(hwnd, s, hdc); });
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_SETFONT: {
-      s->font = reinterpret_cast<HFONT>(wp);
-      if (s->edit) SendMessage(s->edit, WM_SETFONT, wp, FALSE);
-      if (s->list) SendMessage(s->list, WM_SETFONT, wp, FALSE);
-      if (!OwnerDrawn(st)) {
-        s->fieldItemHeight = FontHeight(s->font);
-        if (Kind(st) != CBS_SIMPLE) {
-          RECT w;
-          GetWindowRect(hwnd, &w);
-          s->inPos = true;
-          SetWindowPos(hwnd, nullptr, 0, 0, w.right - w.left, FieldHeight(s), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-          s->inPos = false;
-        }
-      }
-      Layout(hwnd, s);
-      if (lp) InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
-    }
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(s->font);
-    case WM_ENABLE:
-      if (s->edit) EnableWindow(s->edit, wp != 0);
-      if (s->list) EnableWindow(s->list, wp != 0);
-      if (!wp && s->dropped) Close(hwnd, s, false, false);
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
-    case WM_GETDLGCODE: {
-      LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
-      if (auto* m = reinterpret_cast<MSG*>(lp)) {
-        if (s->dropped && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE))
-          code |= DLGC_WANTMESSAGE;
-      }
-      return code;
-    }
-    case WM_SETFOCUS:
-      if (s->edit) SetFocus(s->edit);
-      else EnterFocus(hwnd, s);
-      return 0;
-    case WM_KILLFOCUS:
-      if (!OwnsFocus(hwnd, s, reinterpret_cast<HWND>(wp))) LeaveFocus(hwnd, s);
-      return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-      if (!OwnsFocus(hwnd, s, GetFocus())) SetFocus(s->edit ? s->edit : hwnd);
-      RECT b = ButtonRect(hwnd, s);
-      bool onButton = PtInRect(&b, pt) != 0;
-      if (Kind(st) == CBS_DROPDOWNLIST || onButton) {
-        if (s->dropped) {
-          Close(hwnd, s, false, true);
-        } else if (Kind(st) != CBS_SIMPLE) {
-          s->buttonDown = true;
-          Drop(hwnd, s, true);
-        }
-      }
-      return 0;
-    }
-    case WM_MOUSEWHEEL:
-      if (s->dropped) return ToList(s, msg, wp, lp);
-      HandleKey(hwnd, s, WM_KEYDOWN, GET_WHEEL_DELTA_WPARAM(wp) > 0 ? VK_UP : VK_DOWN);
-      return 0;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      if (HandleKey(hwnd, s, msg, wp)) return 0;
-      break;
-    case WM_CHAR:
-      if (!s->edit && s->list) {
-        if (wp == '\r' || wp == 0x1B) return 0;
-        SendMessage(s->list, WM_CHAR, wp, lp);
-      }
-      return 0;
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORSTATIC: {
-      HWND parent = NotifyTarget(hwnd);
-      LRESULT r = parent ? SendMessage(parent, msg, wp, lp) : 0;
-      return r ? r : DefWindowProc(hwnd, msg, wp, lp);
-    }
-    case WM_COMMAND: {
-      HWND from = reinterpret_cast<HWND>(lp);
-      WORD code = HIWORD(wp);
-      if (from && from == s->edit) {
-        switch (code) {
-          case EN_SETFOCUS: EnterFocus(hwnd, s); break;
-          case EN_KILLFOCUS:
-            if (!OwnsFocus(hwnd, s, GetFocus())) LeaveFocus(hwnd, s);
-            break;
-          case EN_UPDATE:
-            if (!s->settingText) Notify(hwnd, CBN_EDITUPDATE);
-            break;
-          case EN_CHANGE:
-            if (!s->settingText) {
-              // Typing selects the first item that begins with the text.
-              std::string t = WindowText(s->edit);
-              int i = t.empty() ? -1
-                                : static_cast<int>(ToList(s, LB_FINDSTRING, static_cast<WPARAM>(-1),
-                                                          reinterpret_cast<LPARAM>(t.c_str())));
-              ToList(s, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
-              if (i >= 0) ToList(s, LB_SETTOPINDEX, static_cast<WPARAM>(i), 0);
-              Notify(hwnd, CBN_EDITCHANGE);
-            }
-            break;
-        }
-        return 0;
-      }
-      if (from && from == s->list) {
-        switch (code) {
-          case LBN_SELCHANGE:
-            UpdateField(hwnd, s);
-            Notify(hwnd, CBN_SELCHANGE);
-            break;
-          case LBN_DBLCLK:
-            Notify(hwnd, CBN_DBLCLK);
-            break;
-        }
-        return 0;
-      }
-      break;
-    }
-    case NV_CB_CLOSELIST:
-      Close(hwnd, s, wp != 0, true);
-      return 0;
-    case WM_SETTEXT: {
-      if (s->edit) {
-        s->settingText = true;
-        SetWindowText(s->edit, TextParam(lp).c_str());
-        s->settingText = false;
-        DefWindowProc(hwnd, msg, wp, lp);
-        return TRUE;
-      }
-      std::string t = TextParam(lp);
-      int i = static_cast<int>(ToList(s, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(t.c_str())));
-      if (i < 0) return CB_ERR;
-      ToList(s, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
-      UpdateField(hwnd, s);
-      return TRUE;
-    }
-    case WM_GETTEXT:
-    case WM_GETTEXTLENGTH: {
-      std::string t;
-      if (s->edit) {
-        t = WindowText(s->edit);
-      } else {
-        int sel = static_cast<int>(ToList(s, LB_GETCURSEL, 0, 0));
-        if (sel >= 0 && ListHasStrings(hwnd)) t = ItemText(s, sel);
-      }
-      if (msg == WM_GETTEXTLENGTH) return static_cast<LRESULT>(t.size());
-      return CopyOut(t, reinterpret_cast<char*>(lp), wp);
-    }
-    // ---------------------------------------------------------------- CB_*
-    case CB_ADDSTRING: return ToList(s, LB_ADDSTRING, wp, lp);
-    case CB_INSERTSTRING: return ToList(s, LB_INSERTSTRING, wp, lp);
-    case CB_DELETESTRING: {
-      int sel = static_cast<int>(ToList(s, LB_GETCURSEL, 0, 0));
-      LRESULT r = ToList(s, LB_DELETESTRING, wp, lp);
-      if (r >= 0 && static_cast<int>(wp) == sel) UpdateField(hwnd, s);
-      else if (r >= 0) InvalidateRect(hwnd, nullptr, FALSE);
-      return r;
-    }
-    case CB_RESETCONTENT:
-      ToList(s, LB_RESETCONTENT, 0, 0);
-      if (s->edit) {
-        s->settingText = true;
-        SetWindowText(s->edit, "");
-        s->settingText = false;
-      }
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return CB_OKAY;
-    case CB_GETCOUNT: return ToList(s, LB_GETCOUNT, 0, 0);
-    case CB_GETCURSEL: return ToList(s, LB_GETCURSEL, 0, 0);
-    case CB_GETLBTEXT: return ToList(s, LB_GETTEXT, wp, lp);
-    case CB_GETLBTEXTLEN: return ToList(s, LB_GETTEXTLEN, wp, lp);
-    case CB_GETITEMDATA: return ToList(s, LB_GETITEMDATA, wp, lp);
-    case CB_SETITEMDATA: return ToList(s, LB_SETITEMDATA, wp, lp);
-    case CB_FINDSTRING: return ToList(s, LB_FINDSTRING, wp, lp);
-    case CB_FINDSTRINGEXACT: return ToList(s, LB_FINDSTRINGEXACT, wp, lp);
-    case CB_GETTOPINDEX: return ToList(s, LB_GETTOPINDEX, 0, 0);
-    case CB_SETTOPINDEX: return ToList(s, LB_SETTOPINDEX, wp, 0) < 0 ? CB_ERR : 0;
-    case CB_SETHORIZONTALEXTENT: ToList(s, LB_SETHORIZONTALEXTENT, wp, 0); return 0;
-    case CB_GETHORIZONTALEXTENT: return ToList(s, LB_GETHORIZONTALEXTENT, 0, 0);
-    case CB_INITSTORAGE: return ToList(s, LB_INITSTORAGE, wp, lp);
-    case CB_SETLOCALE: return ToList(s, LB_SETLOCALE, wp, 0);
-    case CB_GETLOCALE: return ToList(s, LB_GETLOCALE, 0, 0);
-    case CB_DIR: return CB_ERR;
-    case CB_SETCURSEL: {
-      LRESULT r = ToList(s, LB_SETCURSEL, wp, 0);
-      if (r >= 0) ToList(s, LB_SETTOPINDEX, wp, 0);
-      UpdateField(hwnd, s);
-      return r;
-    }
-    case CB_SELECTSTRING: {
-      int i = static_cast<int>(ToList(s, LB_FINDSTRING, wp, lp));
-      if (i < 0) return CB_ERR;
-      ToList(s, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
-      UpdateField(hwnd, s);
-      return i;
-    }
-    case CB_SHOWDROPDOWN:
-      if (wp) Drop(hwnd, s, false);
-      else Close(hwnd, s, false, false);
-      return TRUE;
-    case CB_GETDROPPEDSTATE:
-      return s->dropped ? TRUE : FALSE;
-    case CB_GETDROPPEDCONTROLRECT:
-      if (lp) {
-        RECT* r = reinterpret_cast<RECT*>(lp);
-        if (Kind(st) == CBS_SIMPLE && s->list) GetWindowRect(s->list, r);
-        else {
-          RECT w;
-          GetWindowRect(hwnd, &w);
-          *r = RECT{w.left, w.top, w.left + std::max<int>(w.right - w.left, s->droppedWidth),
-                    w.bottom + s->droppedHeight};
-        }
-      }
-      return TRUE;
-    case CB_SETITEMHEIGHT: {
-      int h = static_cast<int>(lp);
-      if (h <= 0 || h > 255) return CB_ERR;
-      if (static_cast<int>(static_cast<LONG_PTR>(wp)) == -1) {
-        s->fieldItemHeight = h;
-        if (Kind(st) != CBS_SIMPLE) {
-          RECT w;
-          GetWindowRect(hwnd, &w);
-          s->inPos = true;
-          SetWindowPos(hwnd, nullptr, 0, 0, w.right - w.left, FieldHeight(s), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-          s->inPos = false;
-        }
-        Layout(hwnd, s);
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return 0;
-      }
-      return ToList(s, LB_SETITEMHEIGHT, wp, lp);
-    }
-    case CB_GETITEMHEIGHT:
-      if (static_cast<int>(static_cast<LONG_PTR>(wp)) == -1) return s->fieldItemHeight;
-      return ToList(s, LB_GETITEMHEIGHT, wp, 0);
-    case CB_SETEXTENDEDUI:
-      s->extendedUI = wp != 0;
-      return CB_OKAY;
-    case CB_GETEXTENDEDUI:
-      return s->extendedUI ? TRUE : FALSE;
-    case CB_SETDROPPEDWIDTH:
-      s->droppedWidth = static_cast<int>(wp);
-      [[fallthrough]];
-    case CB_GETDROPPEDWIDTH: {
-      RECT w;
-      GetWindowRect(hwnd, &w);
-      return std::max<int>(s->droppedWidth, w.right - w.left);
-    }
-    case CB_LIMITTEXT:
-      if (!s->edit) return CB_ERR;
-      SendMessage(s->edit, EM_LIMITTEXT, wp, 0);
-      return TRUE;
-    case CB_GETEDITSEL:
-      if (!s->edit) return CB_ERR;
-      return SendMessage(s->edit, EM_GETSEL, wp, lp);
-    case CB_SETEDITSEL:
-      if (!s->edit) return CB_ERR;
-      SendMessage(s->edit, EM_SETSEL, static_cast<WPARAM>(static_cast<SHORT>(LOWORD(lp))),
-                  static_cast<LPARAM>(static_cast<SHORT>(HIWORD(lp))));
-      return TRUE;
-    case CB_GETCOMBOBOXINFO: {
-      auto* info = reinterpret_cast<COMBOBOXINFO*>(lp);
-      if (!info) return FALSE;
-      info->rcItem = FieldRect(hwnd, s);
-      info->rcButton = ButtonRect(hwnd, s);
-      info->stateButton = Kind(st) == CBS_SIMPLE ? STATE_SYSTEM_INVISIBLE : (s->dropped && s->buttonDown ? STATE_SYSTEM_PRESSED : 0);
-      info->hwndCombo = hwnd;
-      info->hwndItem = s->edit ? s->edit : hwnd;
-      info->hwndList = s->list;
-      return TRUE;
-    }
-  }
-  return DefWindowProc(hwnd, msg, wp, lp);
+  return kComboBoxMap.Dispatch(hwnd, s, msg, wp, lp);
 }
 
 }  // namespace nv::controls

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "controls_internal.h"
+#include "message_map.h"
 #include "services.h"
 
 namespace nv::controls {
@@ -808,340 +809,490 @@ int LineIndex(HWND hwnd, EditState* s, int line) {
   return s->lines[static_cast<size_t>(line)].start;
 }
 
+// ------------------------------------------------------------------ window messages
+
+LRESULT OnNcCreate(HWND hwnd, EditState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* cs = reinterpret_cast<CREATESTRUCT*>(lp);
+  if (cs->style & ES_PASSWORD) s->password = '*';
+  if (cs->style & ES_MULTILINE) {
+    // Multi-line edits have no password form; a centred or right-aligned
+    // multi-line edit wraps.
+    s->password = 0;
+  } else if (cs->style & ES_NUMBER) {
+    // Nothing more to do: ES_NUMBER filters typed characters.
+  }
+  s->hadVScroll = (cs->style & WS_VSCROLL) != 0;
+  s->hadHScroll = (cs->style & WS_HSCROLL) != 0;
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+LRESULT OnCreate(HWND hwnd, EditState* s, UINT, WPARAM, LPARAM lp) {
+  s->lineHeight = FontHeight(s->font);
+  auto* cs = reinterpret_cast<CREATESTRUCT*>(lp);
+  std::string t = cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName) ? cs->lpszName : "";
+  SetText(hwnd, s, t);
+  DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(s->text.c_str()));
+  return 0;
+}
+
+LRESULT OnSize(HWND hwnd, EditState* s, UINT, WPARAM, LPARAM) {
+  Relayout(hwnd, s);
+  s->firstLine = std::clamp(s->firstLine, 0, std::max(0, static_cast<int>(s->lines.size()) - 1));
+  UpdateScrollBars(hwnd, s);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  PlaceCaret(hwnd, s);
+  return 0;
+}
+
+LRESULT OnPaint(HWND hwnd, EditState* s, UINT msg, WPARAM wp, LPARAM) {
+  return PaintOrPrint(hwnd, msg, wp, [&](HDC hdc) { Paint(hwnd, s, hdc); });
+}
+
+LRESULT OnEraseBkgnd(HWND, EditState*, UINT, WPARAM, LPARAM) { return 1; }
+
+LRESULT OnSetFont(HWND hwnd, EditState* s, UINT, WPARAM wp, LPARAM lp) {
+  s->font = reinterpret_cast<HFONT>(wp);
+  s->lineHeight = FontHeight(s->font);
+  int avg = FontAverageWidth(s->font);
+  s->leftMargin = s->rightMargin = std::max(1, avg / 2);
+  Relayout(hwnd, s);
+  UpdateScrollBars(hwnd, s);
+  if (s->focus) {
+    DestroyCaret();
+    CreateCaret(hwnd, nullptr, 1, s->lineHeight);
+    PlaceCaret(hwnd, s);
+    ShowCaret(hwnd);
+  }
+  if (lp) InvalidateRect(hwnd, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT OnGetFont(HWND, EditState* s, UINT, WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(s->font); }
+
+LRESULT OnSetText(HWND hwnd, EditState* s, UINT, WPARAM, LPARAM lp) {
+  SetText(hwnd, s, TextParam(lp));
+  DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(s->text.c_str()));
+  Notify(hwnd, EN_UPDATE);
+  Notify(hwnd, EN_CHANGE);
+  return TRUE;
+}
+
+LRESULT OnGetText(HWND, EditState* s, UINT, WPARAM wp, LPARAM lp) {
+  return CopyOut(s->text, reinterpret_cast<char*>(lp), wp);
+}
+
+LRESULT OnGetTextLength(HWND, EditState* s, UINT, WPARAM, LPARAM) { return Len(s); }
+
+LRESULT OnEnable(HWND hwnd, EditState*, UINT, WPARAM, LPARAM) {
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT OnGetDlgCode(HWND hwnd, EditState*, UINT, WPARAM, LPARAM lp) { return DlgCode(hwnd, lp); }
+
+LRESULT OnSetFocus(HWND hwnd, EditState* s, UINT, WPARAM, LPARAM) {
+  s->focus = true;
+  CreateCaret(hwnd, nullptr, 1, s->lineHeight);
+  PlaceCaret(hwnd, s);
+  ShowCaret(hwnd);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  Notify(hwnd, EN_SETFOCUS);
+  return 0;
+}
+
+LRESULT OnKillFocus(HWND hwnd, EditState* s, UINT, WPARAM, LPARAM) {
+  s->focus = false;
+  s->tracking = false;
+  DestroyCaret();
+  InvalidateRect(hwnd, nullptr, TRUE);
+  Notify(hwnd, EN_KILLFOCUS);
+  return 0;
+}
+
+LRESULT OnLButtonDown(HWND hwnd, EditState* s, UINT, WPARAM wp, LPARAM lp) {
+  SetFocus(hwnd);
+  if (GetFocus() != hwnd) return 0;
+  POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  int pos = PointToPos(hwnd, s, pt);
+  SetSel(hwnd, s, (wp & MK_SHIFT) ? s->anchor : pos, pos);
+  s->tracking = true;
+  SetCapture(hwnd);
+  return 0;
+}
+
+// A double click selects the word under the pointer.
+LRESULT OnLButtonDblClk(HWND hwnd, EditState* s, UINT, WPARAM, LPARAM lp) {
+  POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  int pos = PointToPos(hwnd, s, pt);
+  int a = pos, b = pos;
+  while (a > 0 && IsWordChar(s->text[static_cast<size_t>(a) - 1])) --a;
+  while (b < Len(s) && IsWordChar(s->text[static_cast<size_t>(b)])) ++b;
+  SetSel(hwnd, s, Snap(s, a), Snap(s, b));
+  return 0;
+}
+
+LRESULT OnMouseMove(HWND hwnd, EditState* s, UINT, WPARAM, LPARAM lp) {
+  if (s->tracking && GetCapture() == hwnd) {
+    POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+    SetSel(hwnd, s, s->anchor, PointToPos(hwnd, s, pt));
+  }
+  return 0;
+}
+
+LRESULT OnLButtonUp(HWND hwnd, EditState* s, UINT, WPARAM, LPARAM) {
+  if (s->tracking) {
+    s->tracking = false;
+    if (GetCapture() == hwnd) ReleaseCapture();
+  }
+  return 0;
+}
+
+LRESULT OnCaptureChanged(HWND, EditState* s, UINT, WPARAM, LPARAM) {
+  s->tracking = false;
+  return 0;
+}
+
+LRESULT OnContextMenu(HWND hwnd, EditState* s, UINT, WPARAM, LPARAM lp) {
+  ContextMenu(hwnd, s, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+  return 0;
+}
+
+LRESULT OnKeyDown(HWND hwnd, EditState* s, UINT, WPARAM wp, LPARAM) {
+  KeyDown(hwnd, s, wp);
+  return 0;
+}
+
+LRESULT OnChar(HWND hwnd, EditState* s, UINT, WPARAM wp, LPARAM) {
+  CharTyped(hwnd, s, wp);
+  return 0;
+}
+
+LRESULT OnScroll(HWND hwnd, EditState* s, UINT msg, WPARAM wp, LPARAM) {
+  Scroll(hwnd, s, msg == WM_VSCROLL, LOWORD(wp));
+  return 0;
+}
+
+// A single-line edit leaves the wheel to its parent.
+LRESULT OnMouseWheel(HWND hwnd, EditState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!IsMulti(StyleOf(hwnd))) return DefWindowProc(hwnd, msg, wp, lp);
+  UINT lines = 3;
+  SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  Scroll(hwnd, s, true, -1, -GET_WHEEL_DELTA_WPARAM(wp) * static_cast<int>(lines) / WHEEL_DELTA);
+  return 0;
+}
+
+// ------------------------------------------------------------------ clipboard and undo
+
+LRESULT OnCut(HWND hwnd, EditState* s, UINT, WPARAM, LPARAM) {
+  if (StyleOf(hwnd) & ES_READONLY) return 0;
+  Copy(hwnd, s);
+  Clear(hwnd, s);
+  return 0;
+}
+
+LRESULT OnCopy(HWND hwnd, EditState* s, UINT, WPARAM, LPARAM) {
+  Copy(hwnd, s);
+  return 0;
+}
+
+LRESULT OnPaste(HWND hwnd, EditState* s, UINT, WPARAM, LPARAM) {
+  if (!(StyleOf(hwnd) & ES_READONLY)) Paste(hwnd, s);
+  return 0;
+}
+
+LRESULT OnClear(HWND hwnd, EditState* s, UINT, WPARAM, LPARAM) {
+  if (!(StyleOf(hwnd) & ES_READONLY)) Clear(hwnd, s);
+  return 0;
+}
+
+LRESULT OnUndo(HWND hwnd, EditState* s, UINT, WPARAM, LPARAM) {
+  if (!s->canUndo) return FALSE;
+  Undo(hwnd, s);
+  return TRUE;
+}
+
+LRESULT OnCanUndo(HWND, EditState* s, UINT, WPARAM, LPARAM) { return s->canUndo ? TRUE : FALSE; }
+
+LRESULT OnEmptyUndoBuffer(HWND, EditState* s, UINT, WPARAM, LPARAM) {
+  s->canUndo = false;
+  s->typingRun = false;
+  s->undoText.clear();
+  return 0;
+}
+
+// ------------------------------------------------------------------ text and selection
+
+LRESULT OnGetSel(HWND, EditState* s, UINT, WPARAM wp, LPARAM lp) {
+  int a = SelMin(s), b = SelMax(s);
+  if (wp) *reinterpret_cast<DWORD*>(wp) = static_cast<DWORD>(a);
+  if (lp) *reinterpret_cast<DWORD*>(lp) = static_cast<DWORD>(b);
+  return MAKELONG(std::min(a, 0xFFFF), std::min(b, 0xFFFF));
+}
+
+LRESULT OnSetSel(HWND hwnd, EditState* s, UINT, WPARAM wp, LPARAM lp) {
+  int a = static_cast<int>(static_cast<LONG_PTR>(wp)), b = static_cast<int>(static_cast<LONG_PTR>(lp));
+  if (a == -1) {
+    SetSel(hwnd, s, s->caret, s->caret);
+    return 0;
+  }
+  if (b == -1) b = Len(s);
+  if (a < -1) a = Len(s);
+  SetSel(hwnd, s, std::min(a, Len(s)), std::min(b < 0 ? Len(s) : b, Len(s)));
+  return 0;
+}
+
+LRESULT OnReplaceSel(HWND hwnd, EditState* s, UINT, WPARAM wp, LPARAM lp) {
+  s->typingRun = false;
+  ReplaceSel(hwnd, s, TextParam(lp), wp != 0, true, true);
+  return 0;
+}
+
+LRESULT OnLimitText(HWND, EditState* s, UINT, WPARAM wp, LPARAM) {
+  int n = static_cast<int>(wp);
+  s->limit = n <= 0 ? kMaxLimit : n;
+  return 0;
+}
+
+LRESULT OnGetLimitText(HWND, EditState* s, UINT, WPARAM, LPARAM) { return s->limit; }
+
+LRESULT OnGetModify(HWND, EditState* s, UINT, WPARAM, LPARAM) { return s->modified ? TRUE : FALSE; }
+
+LRESULT OnSetModify(HWND, EditState* s, UINT, WPARAM wp, LPARAM) {
+  s->modified = wp != 0;
+  return 0;
+}
+
+// ------------------------------------------------------------------ lines
+
+LRESULT OnGetLineCount(HWND hwnd, EditState* s, UINT, WPARAM, LPARAM) {
+  return IsMulti(StyleOf(hwnd)) ? static_cast<LRESULT>(s->lines.size()) : 1;
+}
+
+LRESULT OnLineIndex(HWND hwnd, EditState* s, UINT, WPARAM wp, LPARAM) {
+  if (!IsMulti(StyleOf(hwnd))) return static_cast<int>(static_cast<LONG_PTR>(wp)) > 0 ? -1 : 0;
+  return LineIndex(hwnd, s, static_cast<int>(static_cast<LONG_PTR>(wp)));
+}
+
+LRESULT OnLineLength(HWND hwnd, EditState* s, UINT, WPARAM wp, LPARAM) {
+  int pos = static_cast<int>(static_cast<LONG_PTR>(wp));
+  if (!IsMulti(StyleOf(hwnd))) return Len(s);
+  if (pos < 0) {
+    // The characters of the caret's line(s) that are not selected.
+    if (SelMin(s) == SelMax(s)) return 0;
+    const Line& a = s->lines[static_cast<size_t>(LineOf(s, SelMin(s)))];
+    const Line& b = s->lines[static_cast<size_t>(LineOf(s, SelMax(s)))];
+    return (SelMin(s) - a.start) + (b.end - std::min(SelMax(s), b.end));
+  }
+  if (pos > Len(s)) return 0;
+  const Line& l = s->lines[static_cast<size_t>(LineOf(s, pos))];
+  return l.end - l.start;
+}
+
+LRESULT OnLineFromChar(HWND hwnd, EditState* s, UINT, WPARAM wp, LPARAM) {
+  if (!IsMulti(StyleOf(hwnd))) return 0;
+  int pos = static_cast<int>(static_cast<LONG_PTR>(wp));
+  if (pos < 0) pos = SelMin(s);
+  return LineOf(s, std::min(pos, Len(s)));
+}
+
+LRESULT OnGetLine(HWND hwnd, EditState* s, UINT, WPARAM wp, LPARAM lp) {
+  int line = IsMulti(StyleOf(hwnd)) ? static_cast<int>(wp) : 0;
+  auto* buf = reinterpret_cast<char*>(lp);
+  if (!buf || line < 0 || line >= static_cast<int>(s->lines.size())) return 0;
+  WORD room;
+  memcpy(&room, buf, sizeof room);
+  const Line& l = s->lines[static_cast<size_t>(line)];
+  int n = std::min(l.end - l.start, static_cast<int>(room));
+  memcpy(buf, s->text.data() + l.start, static_cast<size_t>(n));
+  if (n < room) buf[n] = 0;
+  return n;
+}
+
+LRESULT OnGetFirstVisibleLine(HWND hwnd, EditState* s, UINT, WPARAM, LPARAM) {
+  if (IsMulti(StyleOf(hwnd))) return s->firstLine;
+  return PointToPos(hwnd, s, POINT{FormatRect(hwnd, s).left, FormatRect(hwnd, s).top});
+}
+
+LRESULT OnLineScroll(HWND hwnd, EditState* s, UINT, WPARAM wp, LPARAM lp) {
+  if (!IsMulti(StyleOf(hwnd))) return FALSE;
+  if (static_cast<int>(lp)) Scroll(hwnd, s, true, -1, static_cast<int>(lp));
+  if (static_cast<int>(wp)) Scroll(hwnd, s, false, -1, static_cast<int>(wp));
+  return TRUE;
+}
+
+LRESULT OnEmScroll(HWND hwnd, EditState* s, UINT, WPARAM wp, LPARAM) {
+  if (!IsMulti(StyleOf(hwnd))) return FALSE;
+  int before = s->firstLine;
+  Scroll(hwnd, s, true, static_cast<int>(wp));
+  return MAKELONG(static_cast<WORD>(s->firstLine - before), TRUE);
+}
+
+LRESULT OnScrollCaret(HWND hwnd, EditState* s, UINT, WPARAM, LPARAM) {
+  ScrollToCaret(hwnd, s);
+  return TRUE;
+}
+
+// ------------------------------------------------------------------ styles and layout
+
+LRESULT OnSetReadOnly(HWND hwnd, EditState*, UINT, WPARAM wp, LPARAM) {
+  DWORD st = StyleOf(hwnd);
+  DWORD ns = wp ? (st | ES_READONLY) : (st & ~ES_READONLY);
+  if (ns != st) SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(ns));
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT OnSetPasswordChar(HWND hwnd, EditState* s, UINT, WPARAM wp, LPARAM) {
+  DWORD st = StyleOf(hwnd);
+  if (IsMulti(st)) return 0;
+  s->password = static_cast<char>(wp);
+  DWORD ns = wp ? (st | ES_PASSWORD) : (st & ~ES_PASSWORD);
+  if (ns != st) SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(ns));
+  Relayout(hwnd, s);
+  Redraw(hwnd, s);
+  return 0;
+}
+
+LRESULT OnGetPasswordChar(HWND, EditState* s, UINT, WPARAM, LPARAM) {
+  return static_cast<unsigned char>(s->password);
+}
+
+LRESULT OnSetMargins(HWND hwnd, EditState* s, UINT, WPARAM wp, LPARAM lp) {
+  int avg = FontAverageWidth(s->font);
+  if (wp & EC_LEFTMARGIN) s->leftMargin = LOWORD(lp) == EC_USEFONTINFO ? std::max(1, avg / 2) : LOWORD(lp);
+  if (wp & EC_RIGHTMARGIN) s->rightMargin = HIWORD(lp) == EC_USEFONTINFO ? std::max(1, avg / 2) : HIWORD(lp);
+  Relayout(hwnd, s);
+  Redraw(hwnd, s);
+  return 0;
+}
+
+LRESULT OnGetMargins(HWND, EditState* s, UINT, WPARAM, LPARAM) { return MAKELONG(s->leftMargin, s->rightMargin); }
+
+LRESULT OnGetRect(HWND hwnd, EditState* s, UINT, WPARAM, LPARAM lp) {
+  if (lp) *reinterpret_cast<RECT*>(lp) = FormatRect(hwnd, s);
+  return 0;
+}
+
+// EM_SETRECT and EM_SETRECTNP: the same rectangle, with or without a redraw.
+LRESULT OnSetRect(HWND hwnd, EditState* s, UINT msg, WPARAM, LPARAM lp) {
+  if (lp) {
+    s->format = *reinterpret_cast<RECT*>(lp);
+    s->haveFormat = true;
+  } else {
+    s->haveFormat = false;
+  }
+  Relayout(hwnd, s);
+  if (msg == EM_SETRECT) Redraw(hwnd, s);
+  return 0;
+}
+
+LRESULT OnPosFromChar(HWND hwnd, EditState* s, UINT, WPARAM wp, LPARAM) {
+  int pos = static_cast<int>(wp);
+  if (pos < 0 || pos > Len(s)) return -1;
+  POINT p = PosToPoint(hwnd, s, pos);
+  return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
+}
+
+LRESULT OnCharFromPos(HWND hwnd, EditState* s, UINT, WPARAM, LPARAM lp) {
+  POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  int pos = PointToPos(hwnd, s, pt);
+  return MAKELONG(static_cast<WORD>(pos), static_cast<WORD>(LineOf(s, pos)));
+}
+
+LRESULT OnSetTabStops(HWND hwnd, EditState* s, UINT, WPARAM wp, LPARAM lp) {
+  s->tabs.clear();
+  int n = static_cast<int>(wp);
+  auto* in = reinterpret_cast<const int*>(lp);
+  int unit = FontAverageWidth(s->font);
+  if (n == 1 && in) {
+    for (int k = 1; k <= 32; ++k) s->tabs.push_back(in[0] * unit * k / 4);
+  } else {
+    for (int k = 0; k < n && in; ++k) s->tabs.push_back(in[k] * unit / 4);
+  }
+  Relayout(hwnd, s);
+  Redraw(hwnd, s);
+  return TRUE;
+}
+
+// Local memory handles, the thumb and word-break procedures are not offered.
+LRESULT OnNotOffered(HWND, EditState*, UINT, WPARAM, LPARAM) { return 0; }
+
+constexpr auto kEditMap = MakeMessageMap<EditState>({
+    {WM_NCCREATE, OnNcCreate},
+    {WM_CREATE, OnCreate},
+    {WM_SIZE, OnSize},
+    {WM_PAINT, OnPaint},
+    {WM_PRINTCLIENT, OnPaint},
+    {WM_ERASEBKGND, OnEraseBkgnd},
+    {WM_SETFONT, OnSetFont},
+    {WM_GETFONT, OnGetFont},
+    {WM_SETTEXT, OnSetText},
+    {WM_GETTEXT, OnGetText},
+    {WM_GETTEXTLENGTH, OnGetTextLength},
+    {WM_ENABLE, OnEnable},
+    {WM_GETDLGCODE, OnGetDlgCode},
+    {WM_SETFOCUS, OnSetFocus},
+    {WM_KILLFOCUS, OnKillFocus},
+    {WM_LBUTTONDOWN, OnLButtonDown},
+    {WM_LBUTTONDBLCLK, OnLButtonDblClk},
+    {WM_MOUSEMOVE, OnMouseMove},
+    {WM_LBUTTONUP, OnLButtonUp},
+    {WM_CAPTURECHANGED, OnCaptureChanged},
+    {WM_CONTEXTMENU, OnContextMenu},
+    {WM_KEYDOWN, OnKeyDown},
+    {WM_CHAR, OnChar},
+    {WM_VSCROLL, OnScroll},
+    {WM_HSCROLL, OnScroll},
+    {WM_MOUSEWHEEL, OnMouseWheel},
+    {WM_CUT, OnCut},
+    {WM_COPY, OnCopy},
+    {WM_PASTE, OnPaste},
+    {WM_CLEAR, OnClear},
+    {WM_UNDO, OnUndo},
+    {EM_UNDO, OnUndo},
+    {EM_CANUNDO, OnCanUndo},
+    {EM_EMPTYUNDOBUFFER, OnEmptyUndoBuffer},
+    {EM_GETSEL, OnGetSel},
+    {EM_SETSEL, OnSetSel},
+    {EM_REPLACESEL, OnReplaceSel},
+    {EM_LIMITTEXT, OnLimitText},
+    {EM_GETLIMITTEXT, OnGetLimitText},
+    {EM_GETMODIFY, OnGetModify},
+    {EM_SETMODIFY, OnSetModify},
+    {EM_GETLINECOUNT, OnGetLineCount},
+    {EM_LINEINDEX, OnLineIndex},
+    {EM_LINELENGTH, OnLineLength},
+    {EM_LINEFROMCHAR, OnLineFromChar},
+    {EM_GETLINE, OnGetLine},
+    {EM_GETFIRSTVISIBLELINE, OnGetFirstVisibleLine},
+    {EM_LINESCROLL, OnLineScroll},
+    {EM_SCROLL, OnEmScroll},
+    {EM_SCROLLCARET, OnScrollCaret},
+    {EM_SETREADONLY, OnSetReadOnly},
+    {EM_SETPASSWORDCHAR, OnSetPasswordChar},
+    {EM_GETPASSWORDCHAR, OnGetPasswordChar},
+    {EM_SETMARGINS, OnSetMargins},
+    {EM_GETMARGINS, OnGetMargins},
+    {EM_GETRECT, OnGetRect},
+    {EM_SETRECT, OnSetRect},
+    {EM_SETRECTNP, OnSetRect},
+    {EM_POSFROMCHAR, OnPosFromChar},
+    {EM_CHARFROMPOS, OnCharFromPos},
+    {EM_SETTABSTOPS, OnSetTabStops},
+    {EM_FMTLINES, OnNotOffered},
+    {EM_SETHANDLE, OnNotOffered},
+    {EM_GETHANDLE, OnNotOffered},
+    {EM_GETTHUMB, OnNotOffered},
+    {EM_SETWORDBREAKPROC, OnNotOffered},
+    {EM_GETWORDBREAKPROC, OnNotOffered},
+});
+
 }  // namespace
 
 LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   EditState* s = Lifecycle<EditState>(hwnd, msg);
   if (!s) return DefWindowProc(hwnd, msg, wp, lp);
-  DWORD st = StyleOf(hwnd);
-  switch (msg) {
-    case WM_NCCREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCT*>(lp);
-      if (cs->style & ES_PASSWORD) s->password = '*';
-      if (cs->style & ES_MULTILINE) {
-        // Multi-line edits have no password form; a centred or right-aligned
-        // multi-line edit wraps.
-        s->password = 0;
-      } else if (cs->style & ES_NUMBER) {
-        // Nothing more to do: ES_NUMBER filters typed characters.
-      }
-      s->hadVScroll = (cs->style & WS_VSCROLL) != 0;
-      s->hadHScroll = (cs->style & WS_HSCROLL) != 0;
-      return DefWindowProc(hwnd, msg, wp, lp);
-    }
-    case WM_CREATE: {
-      s->lineHeight = FontHeight(s->font);
-      auto* cs = reinterpret_cast<CREATESTRUCT*>(lp);
-      std::string t = cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName) ? cs->lpszName : "";
-      SetText(hwnd, s, t);
-      DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(s->text.c_str()));
-      return 0;
-    }
-    case WM_SIZE:
-      Relayout(hwnd, s);
-      s->firstLine = std::clamp(s->firstLine, 0, std::max(0, static_cast<int>(s->lines.size()) - 1));
-      UpdateScrollBars(hwnd, s);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      PlaceCaret(hwnd, s);
-      return 0;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return PaintOrPrint(hwnd, msg, wp, [&](HDC hdc) { Paint(hwnd, s, hdc); });
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_SETFONT: {
-      s->font = reinterpret_cast<HFONT>(wp);
-      s->lineHeight = FontHeight(s->font);
-      int avg = FontAverageWidth(s->font);
-      s->leftMargin = s->rightMargin = std::max(1, avg / 2);
-      Relayout(hwnd, s);
-      UpdateScrollBars(hwnd, s);
-      if (s->focus) {
-        DestroyCaret();
-        CreateCaret(hwnd, nullptr, 1, s->lineHeight);
-        PlaceCaret(hwnd, s);
-        ShowCaret(hwnd);
-      }
-      if (lp) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    }
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(s->font);
-    case WM_SETTEXT: {
-      SetText(hwnd, s, TextParam(lp));
-      DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(s->text.c_str()));
-      Notify(hwnd, EN_UPDATE);
-      Notify(hwnd, EN_CHANGE);
-      return TRUE;
-    }
-    case WM_GETTEXT:
-      return CopyOut(s->text, reinterpret_cast<char*>(lp), wp);
-    case WM_GETTEXTLENGTH:
-      return Len(s);
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETDLGCODE:
-      return DlgCode(hwnd, lp);
-    case WM_SETFOCUS:
-      s->focus = true;
-      CreateCaret(hwnd, nullptr, 1, s->lineHeight);
-      PlaceCaret(hwnd, s);
-      ShowCaret(hwnd);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      Notify(hwnd, EN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      s->focus = false;
-      s->tracking = false;
-      DestroyCaret();
-      InvalidateRect(hwnd, nullptr, TRUE);
-      Notify(hwnd, EN_KILLFOCUS);
-      return 0;
-    case WM_LBUTTONDOWN: {
-      SetFocus(hwnd);
-      if (GetFocus() != hwnd) return 0;
-      POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-      int pos = PointToPos(hwnd, s, pt);
-      SetSel(hwnd, s, (wp & MK_SHIFT) ? s->anchor : pos, pos);
-      s->tracking = true;
-      SetCapture(hwnd);
-      return 0;
-    }
-    case WM_LBUTTONDBLCLK: {
-      // A double click selects the word under the pointer.
-      POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-      int pos = PointToPos(hwnd, s, pt);
-      int a = pos, b = pos;
-      while (a > 0 && IsWordChar(s->text[static_cast<size_t>(a) - 1])) --a;
-      while (b < Len(s) && IsWordChar(s->text[static_cast<size_t>(b)])) ++b;
-      SetSel(hwnd, s, Snap(s, a), Snap(s, b));
-      return 0;
-    }
-    case WM_MOUSEMOVE:
-      if (s->tracking && GetCapture() == hwnd) {
-        POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-        SetSel(hwnd, s, s->anchor, PointToPos(hwnd, s, pt));
-      }
-      return 0;
-    case WM_LBUTTONUP:
-      if (s->tracking) {
-        s->tracking = false;
-        if (GetCapture() == hwnd) ReleaseCapture();
-      }
-      return 0;
-    case WM_CAPTURECHANGED:
-      s->tracking = false;
-      return 0;
-    case WM_CONTEXTMENU:
-      ContextMenu(hwnd, s, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
-      return 0;
-    case WM_KEYDOWN:
-      KeyDown(hwnd, s, wp);
-      return 0;
-    case WM_CHAR:
-      CharTyped(hwnd, s, wp);
-      return 0;
-    case WM_VSCROLL:
-    case WM_HSCROLL:
-      Scroll(hwnd, s, msg == WM_VSCROLL, LOWORD(wp));
-      return 0;
-    case WM_MOUSEWHEEL: {
-      if (!IsMulti(st)) break;
-      UINT lines = 3;
-      SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-      Scroll(hwnd, s, true, -1, -GET_WHEEL_DELTA_WPARAM(wp) * static_cast<int>(lines) / WHEEL_DELTA);
-      return 0;
-    }
-    case WM_CUT:
-      if (st & ES_READONLY) return 0;
-      Copy(hwnd, s);
-      Clear(hwnd, s);
-      return 0;
-    case WM_COPY:
-      Copy(hwnd, s);
-      return 0;
-    case WM_PASTE:
-      if (!(st & ES_READONLY)) Paste(hwnd, s);
-      return 0;
-    case WM_CLEAR:
-      if (!(st & ES_READONLY)) Clear(hwnd, s);
-      return 0;
-    case WM_UNDO:
-    case EM_UNDO:
-      if (!s->canUndo) return FALSE;
-      Undo(hwnd, s);
-      return TRUE;
-    // ---------------------------------------------------------------- EM_*
-    case EM_GETSEL: {
-      int a = SelMin(s), b = SelMax(s);
-      if (wp) *reinterpret_cast<DWORD*>(wp) = static_cast<DWORD>(a);
-      if (lp) *reinterpret_cast<DWORD*>(lp) = static_cast<DWORD>(b);
-      return MAKELONG(std::min(a, 0xFFFF), std::min(b, 0xFFFF));
-    }
-    case EM_SETSEL: {
-      int a = static_cast<int>(static_cast<LONG_PTR>(wp)), b = static_cast<int>(static_cast<LONG_PTR>(lp));
-      if (a == -1) {
-        SetSel(hwnd, s, s->caret, s->caret);
-        return 0;
-      }
-      if (b == -1) b = Len(s);
-      if (a < -1) a = Len(s);
-      SetSel(hwnd, s, std::min(a, Len(s)), std::min(b < 0 ? Len(s) : b, Len(s)));
-      return 0;
-    }
-    case EM_REPLACESEL:
-      s->typingRun = false;
-      ReplaceSel(hwnd, s, TextParam(lp), wp != 0, true, true);
-      return 0;
-    case EM_LIMITTEXT: {
-      int n = static_cast<int>(wp);
-      s->limit = n <= 0 ? kMaxLimit : n;
-      return 0;
-    }
-    case EM_GETLIMITTEXT:
-      return s->limit;
-    case EM_GETMODIFY:
-      return s->modified ? TRUE : FALSE;
-    case EM_SETMODIFY:
-      s->modified = wp != 0;
-      return 0;
-    case EM_CANUNDO:
-      return s->canUndo ? TRUE : FALSE;
-    case EM_EMPTYUNDOBUFFER:
-      s->canUndo = false;
-      s->typingRun = false;
-      s->undoText.clear();
-      return 0;
-    case EM_GETLINECOUNT:
-      return IsMulti(st) ? static_cast<LRESULT>(s->lines.size()) : 1;
-    case EM_LINEINDEX:
-      if (!IsMulti(st)) return static_cast<int>(static_cast<LONG_PTR>(wp)) > 0 ? -1 : 0;
-      return LineIndex(hwnd, s, static_cast<int>(static_cast<LONG_PTR>(wp)));
-    case EM_LINELENGTH: {
-      int pos = static_cast<int>(static_cast<LONG_PTR>(wp));
-      if (!IsMulti(st)) return Len(s);
-      if (pos < 0) {
-        // The characters of the caret's line(s) that are not selected.
-        if (SelMin(s) == SelMax(s)) return 0;
-        const Line& a = s->lines[static_cast<size_t>(LineOf(s, SelMin(s)))];
-        const Line& b = s->lines[static_cast<size_t>(LineOf(s, SelMax(s)))];
-        return (SelMin(s) - a.start) + (b.end - std::min(SelMax(s), b.end));
-      }
-      if (pos > Len(s)) return 0;
-      const Line& l = s->lines[static_cast<size_t>(LineOf(s, pos))];
-      return l.end - l.start;
-    }
-    case EM_LINEFROMCHAR: {
-      if (!IsMulti(st)) return 0;
-      int pos = static_cast<int>(static_cast<LONG_PTR>(wp));
-      if (pos < 0) pos = SelMin(s);
-      return LineOf(s, std::min(pos, Len(s)));
-    }
-    case EM_GETLINE: {
-      int line = IsMulti(st) ? static_cast<int>(wp) : 0;
-      auto* buf = reinterpret_cast<char*>(lp);
-      if (!buf || line < 0 || line >= static_cast<int>(s->lines.size())) return 0;
-      WORD room;
-      memcpy(&room, buf, sizeof room);
-      const Line& l = s->lines[static_cast<size_t>(line)];
-      int n = std::min(l.end - l.start, static_cast<int>(room));
-      memcpy(buf, s->text.data() + l.start, static_cast<size_t>(n));
-      if (n < room) buf[n] = 0;
-      return n;
-    }
-    case EM_GETFIRSTVISIBLELINE:
-      if (IsMulti(st)) return s->firstLine;
-      return PointToPos(hwnd, s, POINT{FormatRect(hwnd, s).left, FormatRect(hwnd, s).top});
-    case EM_LINESCROLL:
-      if (!IsMulti(st)) return FALSE;
-      if (static_cast<int>(lp)) Scroll(hwnd, s, true, -1, static_cast<int>(lp));
-      if (static_cast<int>(wp)) Scroll(hwnd, s, false, -1, static_cast<int>(wp));
-      return TRUE;
-    case EM_SCROLL: {
-      if (!IsMulti(st)) return FALSE;
-      int before = s->firstLine;
-      Scroll(hwnd, s, true, static_cast<int>(wp));
-      return MAKELONG(static_cast<WORD>(s->firstLine - before), TRUE);
-    }
-    case EM_SCROLLCARET:
-      ScrollToCaret(hwnd, s);
-      return TRUE;
-    case EM_SETREADONLY: {
-      DWORD ns = wp ? (st | ES_READONLY) : (st & ~ES_READONLY);
-      if (ns != st) SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(ns));
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    }
-    case EM_SETPASSWORDCHAR: {
-      if (IsMulti(st)) return 0;
-      s->password = static_cast<char>(wp);
-      DWORD ns = wp ? (st | ES_PASSWORD) : (st & ~ES_PASSWORD);
-      if (ns != st) SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(ns));
-      Relayout(hwnd, s);
-      Redraw(hwnd, s);
-      return 0;
-    }
-    case EM_GETPASSWORDCHAR:
-      return static_cast<unsigned char>(s->password);
-    case EM_SETMARGINS: {
-      int avg = FontAverageWidth(s->font);
-      if (wp & EC_LEFTMARGIN) s->leftMargin = LOWORD(lp) == EC_USEFONTINFO ? std::max(1, avg / 2) : LOWORD(lp);
-      if (wp & EC_RIGHTMARGIN) s->rightMargin = HIWORD(lp) == EC_USEFONTINFO ? std::max(1, avg / 2) : HIWORD(lp);
-      Relayout(hwnd, s);
-      Redraw(hwnd, s);
-      return 0;
-    }
-    case EM_GETMARGINS:
-      return MAKELONG(s->leftMargin, s->rightMargin);
-    case EM_GETRECT:
-      if (lp) *reinterpret_cast<RECT*>(lp) = FormatRect(hwnd, s);
-      return 0;
-    case EM_SETRECT:
-    case EM_SETRECTNP:
-      if (lp) {
-        s->format = *reinterpret_cast<RECT*>(lp);
-        s->haveFormat = true;
-      } else {
-        s->haveFormat = false;
-      }
-      Relayout(hwnd, s);
-      if (msg == EM_SETRECT) Redraw(hwnd, s);
-      return 0;
-    case EM_POSFROMCHAR: {
-      int pos = static_cast<int>(wp);
-      if (pos < 0 || pos > Len(s)) return -1;
-      POINT p = PosToPoint(hwnd, s, pos);
-      return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
-    }
-    case EM_CHARFROMPOS: {
-      POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-      int pos = PointToPos(hwnd, s, pt);
-      return MAKELONG(static_cast<WORD>(pos), static_cast<WORD>(LineOf(s, pos)));
-    }
-    case EM_SETTABSTOPS: {
-      s->tabs.clear();
-      int n = static_cast<int>(wp);
-      auto* in = reinterpret_cast<const int*>(lp);
-      int unit = FontAverageWidth(s->font);
-      if (n == 1 && in) {
-        for (int k = 1; k <= 32; ++k) s->tabs.push_back(in[0] * unit * k / 4);
-      } else {
-        for (int k = 0; k < n && in; ++k) s->tabs.push_back(in[k] * unit / 4);
-      }
-      Relayout(hwnd, s);
-      Redraw(hwnd, s);
-      return TRUE;
-    }
-    case EM_FMTLINES:
-    case EM_SETHANDLE:
-    case EM_GETHANDLE:
-    case EM_GETTHUMB:
-    case EM_SETWORDBREAKPROC:
-    case EM_GETWORDBREAKPROC:
-      return 0;
-  }
-  return DefWindowProc(hwnd, msg, wp, lp);
+  return kEditMap.Dispatch(hwnd, s, msg, wp, lp);
 }
 
 }  // namespace nv::controls

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controls_internal.h"
+#include "message_map.h"
 
 namespace nv::controls {
 
@@ -711,433 +712,588 @@ bool DroppedMouse(HWND hwnd, ListState* s, UINT msg, LPARAM lp) {
   return false;
 }
 
+// ------------------------------------------------------------------ window messages
+
+LRESULT OnCreate(HWND hwnd, ListState* s, UINT, WPARAM, LPARAM) {
+  DWORD st = Style(hwnd);
+  s->hadVScroll = (st & WS_VSCROLL) != 0;
+  s->hadHScroll = (st & WS_HSCROLL) != 0;
+  s->itemHeight = FontHeight(s->font);
+  if (OwnerDraw(st) && !Variable(st)) MeasureItem(hwnd, s, -1);
+  UpdateScroll(hwnd, s);
+  return 0;
+}
+
+LRESULT OnDestroy(HWND hwnd, ListState* s, UINT, WPARAM, LPARAM) {
+  for (int i = 0; i < Count(s); ++i) DeleteItemNotify(hwnd, s, i);
+  s->items.clear();
+  return 0;
+}
+
+LRESULT OnSize(HWND hwnd, ListState* s, UINT, WPARAM, LPARAM) {
+  FitIntegralHeight(hwnd, s);
+  s->top = std::clamp(s->top, 0, MaxTop(hwnd, s));
+  UpdateScroll(hwnd, s);
+  Invalidate(hwnd);
+  return 0;
+}
+
+LRESULT OnPaint(HWND hwnd, ListState* s, UINT msg, WPARAM wp, LPARAM) {
+  return PaintOrPrint(hwnd, msg, wp, [&](HDC hdc) { Paint(hwnd, s, hdc); });
+}
+
+LRESULT OnEraseBkgnd(HWND, ListState*, UINT, WPARAM, LPARAM) { return 1; }
+
+LRESULT OnSetFont(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM lp) {
+  s->font = reinterpret_cast<HFONT>(wp);
+  if (!OwnerDraw(Style(hwnd))) s->itemHeight = std::max(FontHeight(s->font), s->checkStyle ? 14 : 1);
+  FitIntegralHeight(hwnd, s);
+  UpdateScroll(hwnd, s);
+  if (lp) Invalidate(hwnd);
+  return 0;
+}
+
+LRESULT OnGetFont(HWND, ListState* s, UINT, WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(s->font); }
+
+LRESULT OnEnable(HWND hwnd, ListState*, UINT, WPARAM, LPARAM) {
+  Invalidate(hwnd);
+  return 0;
+}
+
+LRESULT OnGetDlgCode(HWND, ListState*, UINT, WPARAM, LPARAM) { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+
+// Focus in and out: the caret's item (or the empty list's focus rectangle)
+// repaints, and a list of its own tells its parent.
+LRESULT OnFocus(HWND hwnd, ListState* s, UINT msg, WPARAM, LPARAM) {
+  s->focus = msg == WM_SETFOCUS;
+  InvalidateItem(hwnd, s, s->caret < 0 ? 0 : s->caret);
+  if (Count(s) == 0) Invalidate(hwnd);
+  if (!s->combo) NotifyList(hwnd, s, s->focus ? LBN_SETFOCUS : LBN_KILLFOCUS);
+  return 0;
+}
+
+LRESULT OnLButtonDown(HWND hwnd, ListState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  if (s->dropped && DroppedMouse(hwnd, s, msg, lp)) return 0;
+  DWORD st = Style(hwnd);
+  POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  if (!s->combo) SetFocus(hwnd);
+  int box = -1;
+  if (OnCheckBox(hwnd, s, pt, &box)) {
+    int before = s->cursel;
+    SelectByUser(hwnd, s, box, false, false, false);
+    ToggleCheck(hwnd, s, box);
+    if (Multi(st) || before != s->cursel) NotifySelChange(hwnd, s);
+    return 0;
+  }
+  bool outside;
+  int i = ItemFromPoint(hwnd, s, pt, &outside);
+  if (outside && msg == WM_LBUTTONDOWN) {
+    if (Count(s) == 0 || pt.y >= 0) {
+      // Below the last item: nothing to select.
+      if (pt.y >= ItemRect(hwnd, s, Count(s) - 1).bottom) return 0;
+    }
+  }
+  if (Valid(s, i))
+    SelectByUser(hwnd, s, i, (wp & MK_SHIFT) || GetKeyState(VK_SHIFT) < 0,
+                 (wp & MK_CONTROL) || GetKeyState(VK_CONTROL) < 0, false);
+  if (msg == WM_LBUTTONDBLCLK) {
+    if (st & LBS_NOTIFY || s->combo) NotifyList(hwnd, s, LBN_DBLCLK);
+    return 0;
+  }
+  s->tracking = true;
+  SetCapture(hwnd);
+  return 0;
+}
+
+LRESULT OnMouseMove(HWND hwnd, ListState* s, UINT msg, WPARAM, LPARAM lp) {
+  if (s->dropped && DroppedMouse(hwnd, s, msg, lp)) return 0;
+  if (!s->tracking || GetCapture() != hwnd) return 0;
+  DWORD st = Style(hwnd);
+  POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  RECT c = Client(hwnd);
+  if (pt.y < 0) SetTop(hwnd, s, s->top - 1);
+  else if (pt.y >= c.bottom) SetTop(hwnd, s, s->top + 1);
+  bool outside;
+  int i = ItemFromPoint(hwnd, s, pt, &outside);
+  if (!Valid(s, i) || i == s->caret) return 0;
+  if (!Multi(st)) SelectSingle(hwnd, s, i);
+  else if (st & LBS_EXTENDEDSEL) {
+    if (s->anchor < 0) s->anchor = i;
+    SelectRange(hwnd, s, 0, Count(s) - 1, false);
+    SelectRange(hwnd, s, s->anchor, i, true);
+    SetCaret(hwnd, s, i);
+  }
+  return 0;
+}
+
+LRESULT OnLButtonUp(HWND hwnd, ListState* s, UINT msg, WPARAM, LPARAM lp) {
+  if (s->dropped && DroppedMouse(hwnd, s, msg, lp)) return 0;
+  if (!s->tracking) return 0;
+  s->tracking = false;
+  if (GetCapture() == hwnd) ReleaseCapture();
+  if (Count(s) > 0) NotifySelChange(hwnd, s);
+  return 0;
+}
+
+LRESULT OnRButtonDown(HWND hwnd, ListState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  if (s->dropped && DroppedMouse(hwnd, s, msg, lp)) return 0;
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+LRESULT OnCaptureChanged(HWND hwnd, ListState* s, UINT, WPARAM, LPARAM lp) {
+  s->tracking = false;
+  if (s->dropped && reinterpret_cast<HWND>(lp) != hwnd) {
+    // Something else took the mouse: the drop-down closes as cancelled.
+    SendMessage(s->combo, NV_CB_CLOSELIST, FALSE, 0);
+  }
+  return 0;
+}
+
+LRESULT OnKeyDown(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM) {
+  KeyDown(hwnd, s, wp);
+  return 0;
+}
+
+LRESULT OnChar(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM) {
+  CharTyped(hwnd, s, wp);
+  return 0;
+}
+
+LRESULT OnScroll(HWND hwnd, ListState* s, UINT msg, WPARAM wp, LPARAM) {
+  Scroll(hwnd, s, msg == WM_VSCROLL, LOWORD(wp));
+  return 0;
+}
+
+LRESULT OnMouseWheel(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM) {
+  int delta = GET_WHEEL_DELTA_WPARAM(wp);
+  UINT lines = 3;
+  SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  SetTop(hwnd, s, s->top - delta * static_cast<int>(lines) / WHEEL_DELTA);
+  return 0;
+}
+
+LRESULT OnSetRedraw(HWND hwnd, ListState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT r = DefWindowProc(hwnd, msg, wp, lp);
+  if (wp) UpdateScroll(hwnd, s);
+  return r;
+}
+
+// ------------------------------------------------------------------ items
+
+LRESULT OnAddString(HWND hwnd, ListState* s, UINT, WPARAM, LPARAM lp) {
+  return Insert(hwnd, s, -1, lp, (Style(hwnd) & LBS_SORT) != 0);
+}
+
+LRESULT OnInsertString(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM lp) {
+  int i = static_cast<int>(static_cast<LONG_PTR>(wp));
+  if (i < -1 || i > Count(s)) return LB_ERR;
+  return Insert(hwnd, s, i, lp, false);
+}
+
+LRESULT OnDeleteString(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM) {
+  return Delete(hwnd, s, static_cast<int>(wp));
+}
+
+LRESULT OnResetContent(HWND hwnd, ListState* s, UINT, WPARAM, LPARAM) {
+  Reset(hwnd, s);
+  return 0;
+}
+
+LRESULT OnGetCount(HWND, ListState* s, UINT, WPARAM, LPARAM) { return Count(s); }
+
+LRESULT OnGetText(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM lp) {
+  int i = static_cast<int>(wp);
+  if (!Valid(s, i) || !lp) return LB_ERR;
+  const Item& it = s->items[static_cast<size_t>(i)];
+  if (!HasStrings(Style(hwnd))) {
+    memcpy(reinterpret_cast<void*>(lp), &it.data, sizeof it.data);
+    return sizeof it.data;
+  }
+  memcpy(reinterpret_cast<char*>(lp), it.text.c_str(), it.text.size() + 1);
+  return static_cast<LRESULT>(it.text.size());
+}
+
+LRESULT OnGetTextLen(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM) {
+  int i = static_cast<int>(wp);
+  if (!Valid(s, i)) return LB_ERR;
+  return HasStrings(Style(hwnd)) ? static_cast<LRESULT>(s->items[static_cast<size_t>(i)].text.size())
+                                 : sizeof(ULONG_PTR);
+}
+
+LRESULT OnGetItemData(HWND, ListState* s, UINT, WPARAM wp, LPARAM) {
+  int i = static_cast<int>(wp);
+  if (!Valid(s, i)) return LB_ERR;
+  return static_cast<LRESULT>(s->items[static_cast<size_t>(i)].data);
+}
+
+LRESULT OnSetItemData(HWND, ListState* s, UINT, WPARAM wp, LPARAM lp) {
+  int i = static_cast<int>(wp);
+  if (!Valid(s, i)) return LB_ERR;
+  s->items[static_cast<size_t>(i)].data = static_cast<ULONG_PTR>(lp);
+  return LB_OKAY;
+}
+
+LRESULT OnFindString(HWND hwnd, ListState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  return Find(hwnd, s, static_cast<int>(static_cast<LONG_PTR>(wp)), lp, msg == LB_FINDSTRINGEXACT);
+}
+
+LRESULT OnSelectString(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM lp) {
+  int i = Find(hwnd, s, static_cast<int>(static_cast<LONG_PTR>(wp)), lp, false);
+  if (i < 0) return LB_ERR;
+  if (Multi(Style(hwnd))) {
+    SelectRange(hwnd, s, i, i, true);
+    SetCaret(hwnd, s, i);
+  } else {
+    SelectSingle(hwnd, s, i);
+  }
+  EnsureVisible(hwnd, s, i);
+  return i;
+}
+
+// ------------------------------------------------------------------ selection
+
+LRESULT OnSetCurSel(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM) {
+  if (Multi(Style(hwnd))) return LB_ERR;
+  int i = static_cast<int>(static_cast<LONG_PTR>(wp));
+  if (i == -1) {
+    SelectSingle(hwnd, s, -1);
+    return LB_ERR;
+  }
+  if (!Valid(s, i)) return LB_ERR;
+  SelectSingle(hwnd, s, i);
+  s->anchor = i;
+  EnsureVisible(hwnd, s, i);
+  return i;
+}
+
+LRESULT OnGetCurSel(HWND hwnd, ListState* s, UINT, WPARAM, LPARAM) {
+  if (Multi(Style(hwnd))) return Valid(s, s->caret) ? s->caret : LB_ERR;
+  return Valid(s, s->cursel) ? s->cursel : LB_ERR;
+}
+
+LRESULT OnSetSel(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM lp) {
+  if (!Multi(Style(hwnd))) return LB_ERR;
+  int i = static_cast<int>(lp);
+  if (i == -1) {
+    SelectRange(hwnd, s, 0, Count(s) - 1, wp != 0);
+    return 0;
+  }
+  if (!Valid(s, i)) return LB_ERR;
+  SelectRange(hwnd, s, i, i, wp != 0);
+  if (wp) {
+    SetCaret(hwnd, s, i);
+    s->anchor = i;
+  }
+  return 0;
+}
+
+LRESULT OnGetSel(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM) {
+  int i = static_cast<int>(wp);
+  if (!Valid(s, i)) return LB_ERR;
+  return IsSelected(hwnd, s, i) ? 1 : 0;
+}
+
+LRESULT OnGetSelCount(HWND hwnd, ListState* s, UINT, WPARAM, LPARAM) {
+  if (!Multi(Style(hwnd))) return LB_ERR;
+  return std::count_if(s->items.begin(), s->items.end(), [](const Item& it) { return it.selected; });
+}
+
+LRESULT OnGetSelItems(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM lp) {
+  if (!Multi(Style(hwnd))) return LB_ERR;
+  auto* out = reinterpret_cast<int*>(lp);
+  int max = static_cast<int>(wp), n = 0;
+  for (int i = 0; i < Count(s) && n < max && out; ++i)
+    if (s->items[static_cast<size_t>(i)].selected) out[n++] = i;
+  return n;
+}
+
+LRESULT OnSelItemRange(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM lp) {
+  if (!Multi(Style(hwnd))) return LB_ERR;
+  SelectRange(hwnd, s, LOWORD(lp), HIWORD(lp), wp != 0);
+  return 0;
+}
+
+LRESULT OnSelItemRangeEx(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM lp) {
+  if (!Multi(Style(hwnd))) return LB_ERR;
+  int first = static_cast<int>(wp), last = static_cast<int>(lp);
+  if (first <= last) SelectRange(hwnd, s, first, last, true);
+  else SelectRange(hwnd, s, last, first, false);
+  return 0;
+}
+
+LRESULT OnSetAnchorIndex(HWND, ListState* s, UINT, WPARAM wp, LPARAM) {
+  int i = static_cast<int>(wp);
+  if (!Valid(s, i) && i != -1) return LB_ERR;
+  s->anchor = i;
+  return 0;
+}
+
+LRESULT OnGetAnchorIndex(HWND, ListState* s, UINT, WPARAM, LPARAM) { return s->anchor; }
+
+LRESULT OnSetCaretIndex(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM lp) {
+  int i = static_cast<int>(wp);
+  if (!Valid(s, i)) return LB_ERR;
+  SetCaret(hwnd, s, i);
+  if (!lp) EnsureVisible(hwnd, s, i);
+  return 0;
+}
+
+LRESULT OnGetCaretIndex(HWND hwnd, ListState* s, UINT, WPARAM, LPARAM) {
+  return Multi(Style(hwnd)) ? s->caret : (s->caret >= 0 ? s->caret : s->cursel);
+}
+
+// ------------------------------------------------------------------ geometry
+
+LRESULT OnGetTopIndex(HWND, ListState* s, UINT, WPARAM, LPARAM) { return s->top; }
+
+LRESULT OnSetTopIndex(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM) {
+  int i = static_cast<int>(wp);
+  if (!Valid(s, i) && !(i == 0 && Count(s) == 0)) return LB_ERR;
+  SetTop(hwnd, s, i);
+  return 0;
+}
+
+LRESULT OnGetItemRect(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM lp) {
+  int i = static_cast<int>(wp);
+  auto* r = reinterpret_cast<RECT*>(lp);
+  if (!r || (!Valid(s, i) && !(i == 0 && Count(s) == 0))) return LB_ERR;
+  *r = ItemRect(hwnd, s, i);
+  RECT c = Client(hwnd);
+  r->left = 0;
+  r->right = std::max<LONG>(c.right, s->hExtent);
+  return 0;
+}
+
+LRESULT OnItemFromPoint(HWND hwnd, ListState* s, UINT, WPARAM, LPARAM lp) {
+  bool outside;
+  int i = ItemFromPoint(hwnd, s, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, &outside);
+  return MAKELONG(static_cast<WORD>(i), outside ? 1 : 0);
+}
+
+LRESULT OnSetItemHeight(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM lp) {
+  int h = LOWORD(lp);
+  if (h <= 0 || h > 255) return LB_ERR;
+  if (Variable(Style(hwnd))) {
+    int i = static_cast<int>(wp);
+    if (!Valid(s, i)) return LB_ERR;
+    s->items[static_cast<size_t>(i)].height = h;
+  } else {
+    s->itemHeight = h;
+    FitIntegralHeight(hwnd, s);
+  }
+  UpdateScroll(hwnd, s);
+  Invalidate(hwnd);
+  return 0;
+}
+
+LRESULT OnGetItemHeight(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM) {
+  if (Variable(Style(hwnd))) {
+    int i = static_cast<int>(wp);
+    if (!Valid(s, i)) return Count(s) == 0 ? s->itemHeight : LB_ERR;
+    return HeightOf(hwnd, s, i);
+  }
+  return s->itemHeight;
+}
+
+LRESULT OnSetHorizontalExtent(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM) {
+  s->hExtent = static_cast<int>(wp);
+  s->xOffset = std::clamp(s->xOffset, 0, std::max(0, s->hExtent - static_cast<int>(Client(hwnd).right)));
+  UpdateScroll(hwnd, s);
+  Invalidate(hwnd);
+  return 0;
+}
+
+LRESULT OnGetHorizontalExtent(HWND, ListState* s, UINT, WPARAM, LPARAM) { return s->hExtent; }
+
+LRESULT OnSetColumnWidth(HWND, ListState* s, UINT, WPARAM wp, LPARAM) {
+  s->columnWidth = static_cast<int>(wp);
+  return 0;
+}
+
+LRESULT OnSetTabStops(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM lp) {
+  s->tabs.clear();
+  int n = static_cast<int>(wp);
+  auto* in = reinterpret_cast<const int*>(lp);
+  int unit = FontAverageWidth(s->font);
+  // Tab stops come in dialog template units (a quarter of the average width).
+  if (n == 1 && in) {
+    for (int k = 1; k <= 32; ++k) s->tabs.push_back(in[0] * unit * k / 4);
+  } else {
+    for (int k = 0; k < n && in; ++k) s->tabs.push_back(in[k] * unit / 4);
+  }
+  Invalidate(hwnd);
+  return TRUE;
+}
+
+LRESULT OnSetLocale(HWND, ListState* s, UINT, WPARAM wp, LPARAM) {
+  LCID old = s->locale;
+  s->locale = static_cast<LCID>(wp);
+  return old;
+}
+
+LRESULT OnGetLocale(HWND, ListState* s, UINT, WPARAM, LPARAM) { return s->locale; }
+
+LRESULT OnInitStorage(HWND, ListState* s, UINT, WPARAM wp, LPARAM) {
+  s->items.reserve(s->items.size() + wp);
+  return static_cast<LRESULT>(s->items.capacity());
+}
+
+LRESULT OnGetListBoxInfo(HWND hwnd, ListState* s, UINT, WPARAM, LPARAM) { return PageItems(hwnd, s); }
+
+// Owner-data lists and the directory listings are not offered.
+LRESULT OnUnsupported(HWND, ListState*, UINT, WPARAM, LPARAM) { return LB_ERR; }
+
+// ------------------------------------------------------------------ check list
+
+LRESULT OnSetCheckStyle(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM) {
+  UINT style = static_cast<UINT>(wp);
+  if (style != 0 && style != BS_CHECKBOX && style != BS_AUTOCHECKBOX && style != BS_3STATE && style != BS_AUTO3STATE)
+    return FALSE;
+  s->checkStyle = style;
+  if (!OwnerDraw(Style(hwnd))) s->itemHeight = std::max(s->itemHeight, style ? 14 : 1);
+  Invalidate(hwnd);
+  return TRUE;
+}
+
+LRESULT OnGetCheckStyle(HWND, ListState* s, UINT, WPARAM, LPARAM) { return s->checkStyle; }
+
+LRESULT OnSetCheck(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM lp) {
+  int i = static_cast<int>(wp);
+  if (!Valid(s, i)) return LB_ERR;
+  UINT v = static_cast<UINT>(lp);
+  if (v > BST_INDETERMINATE) v = BST_CHECKED;
+  s->items[static_cast<size_t>(i)].check = v;
+  InvalidateItem(hwnd, s, i);
+  return 0;
+}
+
+LRESULT OnGetCheck(HWND, ListState* s, UINT, WPARAM wp, LPARAM) {
+  int i = static_cast<int>(wp);
+  if (!Valid(s, i)) return LB_ERR;
+  return s->items[static_cast<size_t>(i)].check;
+}
+
+LRESULT OnEnableCheck(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM lp) {
+  int i = static_cast<int>(wp);
+  if (!Valid(s, i)) return LB_ERR;
+  s->items[static_cast<size_t>(i)].checkEnabled = lp != 0;
+  InvalidateItem(hwnd, s, i);
+  return 0;
+}
+
+LRESULT OnIsCheckEnabled(HWND, ListState* s, UINT, WPARAM wp, LPARAM) {
+  int i = static_cast<int>(wp);
+  if (!Valid(s, i)) return LB_ERR;
+  return s->items[static_cast<size_t>(i)].checkEnabled ? 1 : 0;
+}
+
+LRESULT OnCheckFromPoint(HWND hwnd, ListState* s, UINT, WPARAM, LPARAM lp) {
+  POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  bool outside;
+  int i = ItemFromPoint(hwnd, s, pt, &outside);
+  if (outside || !Valid(s, i)) return MAKELONG(0xFFFF, 0);
+  int box = -1;
+  bool on = OnCheckBox(hwnd, s, pt, &box);
+  return MAKELONG(static_cast<WORD>(i), on ? 1 : 0);
+}
+
+// ------------------------------------------------------------------ the combo box's list
+
+LRESULT OnSetCombo(HWND, ListState* s, UINT, WPARAM wp, LPARAM) {
+  s->combo = reinterpret_cast<HWND>(wp);
+  return 0;
+}
+
+LRESULT OnSetDropped(HWND, ListState* s, UINT, WPARAM wp, LPARAM lp) {
+  s->dropped = wp != 0;
+  s->downInField = lp != 0;
+  s->tracking = false;
+  return 0;
+}
+
+constexpr auto kListBoxMap = MakeMessageMap<ListState>({
+    {WM_CREATE, OnCreate},
+    {WM_DESTROY, OnDestroy},
+    {WM_SIZE, OnSize},
+    {WM_PAINT, OnPaint},
+    {WM_PRINTCLIENT, OnPaint},
+    {WM_ERASEBKGND, OnEraseBkgnd},
+    {WM_SETFONT, OnSetFont},
+    {WM_GETFONT, OnGetFont},
+    {WM_ENABLE, OnEnable},
+    {WM_GETDLGCODE, OnGetDlgCode},
+    {WM_SETFOCUS, OnFocus},
+    {WM_KILLFOCUS, OnFocus},
+    {WM_LBUTTONDOWN, OnLButtonDown},
+    {WM_LBUTTONDBLCLK, OnLButtonDown},
+    {WM_MOUSEMOVE, OnMouseMove},
+    {WM_LBUTTONUP, OnLButtonUp},
+    {WM_RBUTTONDOWN, OnRButtonDown},
+    {WM_CAPTURECHANGED, OnCaptureChanged},
+    {WM_KEYDOWN, OnKeyDown},
+    {WM_CHAR, OnChar},
+    {WM_VSCROLL, OnScroll},
+    {WM_HSCROLL, OnScroll},
+    {WM_MOUSEWHEEL, OnMouseWheel},
+    {WM_SETREDRAW, OnSetRedraw},
+    {LB_ADDSTRING, OnAddString},
+    {LB_INSERTSTRING, OnInsertString},
+    {LB_DELETESTRING, OnDeleteString},
+    {LB_RESETCONTENT, OnResetContent},
+    {LB_GETCOUNT, OnGetCount},
+    {LB_GETTEXT, OnGetText},
+    {LB_GETTEXTLEN, OnGetTextLen},
+    {LB_GETITEMDATA, OnGetItemData},
+    {LB_SETITEMDATA, OnSetItemData},
+    {LB_FINDSTRING, OnFindString},
+    {LB_FINDSTRINGEXACT, OnFindString},
+    {LB_SELECTSTRING, OnSelectString},
+    {LB_SETCURSEL, OnSetCurSel},
+    {LB_GETCURSEL, OnGetCurSel},
+    {LB_SETSEL, OnSetSel},
+    {LB_GETSEL, OnGetSel},
+    {LB_GETSELCOUNT, OnGetSelCount},
+    {LB_GETSELITEMS, OnGetSelItems},
+    {LB_SELITEMRANGE, OnSelItemRange},
+    {LB_SELITEMRANGEEX, OnSelItemRangeEx},
+    {LB_SETANCHORINDEX, OnSetAnchorIndex},
+    {LB_GETANCHORINDEX, OnGetAnchorIndex},
+    {LB_SETCARETINDEX, OnSetCaretIndex},
+    {LB_GETCARETINDEX, OnGetCaretIndex},
+    {LB_GETTOPINDEX, OnGetTopIndex},
+    {LB_SETTOPINDEX, OnSetTopIndex},
+    {LB_GETITEMRECT, OnGetItemRect},
+    {LB_ITEMFROMPOINT, OnItemFromPoint},
+    {LB_SETITEMHEIGHT, OnSetItemHeight},
+    {LB_GETITEMHEIGHT, OnGetItemHeight},
+    {LB_SETHORIZONTALEXTENT, OnSetHorizontalExtent},
+    {LB_GETHORIZONTALEXTENT, OnGetHorizontalExtent},
+    {LB_SETCOLUMNWIDTH, OnSetColumnWidth},
+    {LB_SETTABSTOPS, OnSetTabStops},
+    {LB_SETLOCALE, OnSetLocale},
+    {LB_GETLOCALE, OnGetLocale},
+    {LB_INITSTORAGE, OnInitStorage},
+    {LB_GETLISTBOXINFO, OnGetListBoxInfo},
+    {LB_SETCOUNT, OnUnsupported},
+    {LB_DIR, OnUnsupported},
+    {LB_ADDFILE, OnUnsupported},
+    {LB_NV_SETCHECKSTYLE, OnSetCheckStyle},
+    {LB_NV_GETCHECKSTYLE, OnGetCheckStyle},
+    {LB_NV_SETCHECK, OnSetCheck},
+    {LB_NV_GETCHECK, OnGetCheck},
+    {LB_NV_ENABLECHECK, OnEnableCheck},
+    {LB_NV_ISCHECKENABLED, OnIsCheckEnabled},
+    {LB_NV_CHECKFROMPOINT, OnCheckFromPoint},
+    {NV_LB_SETCOMBO, OnSetCombo},
+    {NV_LB_SETDROPPED, OnSetDropped},
+});
+
 }  // namespace
 
 LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   ListState* s = Lifecycle<ListState>(hwnd, msg);
   if (!s) return DefWindowProc(hwnd, msg, wp, lp);
-  DWORD st = Style(hwnd);
-  switch (msg) {
-    case WM_CREATE: {
-      s->hadVScroll = (st & WS_VSCROLL) != 0;
-      s->hadHScroll = (st & WS_HSCROLL) != 0;
-      s->itemHeight = FontHeight(s->font);
-      if (OwnerDraw(st) && !Variable(st)) MeasureItem(hwnd, s, -1);
-      UpdateScroll(hwnd, s);
-      return 0;
-    }
-    case WM_DESTROY:
-      for (int i = 0; i < Count(s); ++i) DeleteItemNotify(hwnd, s, i);
-      s->items.clear();
-      return 0;
-    case WM_SIZE:
-      FitIntegralHeight(hwnd, s);
-      s->top = std::clamp(s->top, 0, MaxTop(hwnd, s));
-      UpdateScroll(hwnd, s);
-      Invalidate(hwnd);
-      return 0;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return PaintOrPrint(hwnd, msg, wp, [&](HDC hdc) { Paint(hwnd, s, hdc); });
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(wp);
-      if (!OwnerDraw(st)) s->itemHeight = std::max(FontHeight(s->font), s->checkStyle ? 14 : 1);
-      FitIntegralHeight(hwnd, s);
-      UpdateScroll(hwnd, s);
-      if (lp) Invalidate(hwnd);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(s->font);
-    case WM_ENABLE:
-      Invalidate(hwnd);
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFOCUS:
-      s->focus = true;
-      InvalidateItem(hwnd, s, s->caret < 0 ? 0 : s->caret);
-      if (Count(s) == 0) Invalidate(hwnd);
-      if (!s->combo) NotifyList(hwnd, s, LBN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      s->focus = false;
-      InvalidateItem(hwnd, s, s->caret < 0 ? 0 : s->caret);
-      if (Count(s) == 0) Invalidate(hwnd);
-      if (!s->combo) NotifyList(hwnd, s, LBN_KILLFOCUS);
-      return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      if (s->dropped && DroppedMouse(hwnd, s, msg, lp)) return 0;
-      POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-      if (!s->combo) SetFocus(hwnd);
-      int box = -1;
-      if (OnCheckBox(hwnd, s, pt, &box)) {
-        int before = s->cursel;
-        SelectByUser(hwnd, s, box, false, false, false);
-        ToggleCheck(hwnd, s, box);
-        if (Multi(st) || before != s->cursel) NotifySelChange(hwnd, s);
-        return 0;
-      }
-      bool outside;
-      int i = ItemFromPoint(hwnd, s, pt, &outside);
-      if (outside && msg == WM_LBUTTONDOWN) {
-        if (Count(s) == 0 || pt.y >= 0) {
-          // Below the last item: nothing to select.
-          if (pt.y >= ItemRect(hwnd, s, Count(s) - 1).bottom) return 0;
-        }
-      }
-      if (Valid(s, i))
-        SelectByUser(hwnd, s, i, (wp & MK_SHIFT) || GetKeyState(VK_SHIFT) < 0,
-                     (wp & MK_CONTROL) || GetKeyState(VK_CONTROL) < 0, false);
-      if (msg == WM_LBUTTONDBLCLK) {
-        if (st & LBS_NOTIFY || s->combo) NotifyList(hwnd, s, LBN_DBLCLK);
-        return 0;
-      }
-      s->tracking = true;
-      SetCapture(hwnd);
-      return 0;
-    }
-    case WM_MOUSEMOVE: {
-      if (s->dropped && DroppedMouse(hwnd, s, msg, lp)) return 0;
-      if (!s->tracking || GetCapture() != hwnd) return 0;
-      POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-      RECT c = Client(hwnd);
-      if (pt.y < 0) SetTop(hwnd, s, s->top - 1);
-      else if (pt.y >= c.bottom) SetTop(hwnd, s, s->top + 1);
-      bool outside;
-      int i = ItemFromPoint(hwnd, s, pt, &outside);
-      if (!Valid(s, i) || i == s->caret) return 0;
-      if (!Multi(st)) SelectSingle(hwnd, s, i);
-      else if (st & LBS_EXTENDEDSEL) {
-        if (s->anchor < 0) s->anchor = i;
-        SelectRange(hwnd, s, 0, Count(s) - 1, false);
-        SelectRange(hwnd, s, s->anchor, i, true);
-        SetCaret(hwnd, s, i);
-      }
-      return 0;
-    }
-    case WM_LBUTTONUP:
-      if (s->dropped && DroppedMouse(hwnd, s, msg, lp)) return 0;
-      if (!s->tracking) return 0;
-      s->tracking = false;
-      if (GetCapture() == hwnd) ReleaseCapture();
-      if (Count(s) > 0) NotifySelChange(hwnd, s);
-      return 0;
-    case WM_RBUTTONDOWN:
-      if (s->dropped && DroppedMouse(hwnd, s, msg, lp)) return 0;
-      break;
-    case WM_CAPTURECHANGED:
-      s->tracking = false;
-      if (s->dropped && reinterpret_cast<HWND>(lp) != hwnd) {
-        // Something else took the mouse: the drop-down closes as cancelled.
-        SendMessage(s->combo, NV_CB_CLOSELIST, FALSE, 0);
-      }
-      return 0;
-    case WM_KEYDOWN:
-      KeyDown(hwnd, s, wp);
-      return 0;
-    case WM_CHAR:
-      CharTyped(hwnd, s, wp);
-      return 0;
-    case WM_VSCROLL:
-    case WM_HSCROLL:
-      Scroll(hwnd, s, msg == WM_VSCROLL, LOWORD(wp));
-      return 0;
-    case WM_MOUSEWHEEL: {
-      int delta = GET_WHEEL_DELTA_WPARAM(wp);
-      UINT lines = 3;
-      SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-      SetTop(hwnd, s, s->top - delta * static_cast<int>(lines) / WHEEL_DELTA);
-      return 0;
-    }
-    case WM_SETREDRAW: {
-      LRESULT r = DefWindowProc(hwnd, msg, wp, lp);
-      if (wp) UpdateScroll(hwnd, s);
-      return r;
-    }
-    // ---------------------------------------------------------------- items
-    case LB_ADDSTRING:
-      return Insert(hwnd, s, -1, lp, (st & LBS_SORT) != 0);
-    case LB_INSERTSTRING: {
-      int i = static_cast<int>(static_cast<LONG_PTR>(wp));
-      if (i < -1 || i > Count(s)) return LB_ERR;
-      return Insert(hwnd, s, i, lp, false);
-    }
-    case LB_DELETESTRING:
-      return Delete(hwnd, s, static_cast<int>(wp));
-    case LB_RESETCONTENT:
-      Reset(hwnd, s);
-      return 0;
-    case LB_GETCOUNT:
-      return Count(s);
-    case LB_GETTEXT: {
-      int i = static_cast<int>(wp);
-      if (!Valid(s, i) || !lp) return LB_ERR;
-      const Item& it = s->items[static_cast<size_t>(i)];
-      if (!HasStrings(st)) {
-        memcpy(reinterpret_cast<void*>(lp), &it.data, sizeof it.data);
-        return sizeof it.data;
-      }
-      memcpy(reinterpret_cast<char*>(lp), it.text.c_str(), it.text.size() + 1);
-      return static_cast<LRESULT>(it.text.size());
-    }
-    case LB_GETTEXTLEN: {
-      int i = static_cast<int>(wp);
-      if (!Valid(s, i)) return LB_ERR;
-      return HasStrings(st) ? static_cast<LRESULT>(s->items[static_cast<size_t>(i)].text.size()) : sizeof(ULONG_PTR);
-    }
-    case LB_GETITEMDATA: {
-      int i = static_cast<int>(wp);
-      if (!Valid(s, i)) return LB_ERR;
-      return static_cast<LRESULT>(s->items[static_cast<size_t>(i)].data);
-    }
-    case LB_SETITEMDATA: {
-      int i = static_cast<int>(wp);
-      if (!Valid(s, i)) return LB_ERR;
-      s->items[static_cast<size_t>(i)].data = static_cast<ULONG_PTR>(lp);
-      return LB_OKAY;
-    }
-    case LB_FINDSTRING:
-    case LB_FINDSTRINGEXACT:
-      return Find(hwnd, s, static_cast<int>(static_cast<LONG_PTR>(wp)), lp, msg == LB_FINDSTRINGEXACT);
-    case LB_SELECTSTRING: {
-      int i = Find(hwnd, s, static_cast<int>(static_cast<LONG_PTR>(wp)), lp, false);
-      if (i < 0) return LB_ERR;
-      if (Multi(st)) {
-        SelectRange(hwnd, s, i, i, true);
-        SetCaret(hwnd, s, i);
-      } else {
-        SelectSingle(hwnd, s, i);
-      }
-      EnsureVisible(hwnd, s, i);
-      return i;
-    }
-    // ---------------------------------------------------------------- selection
-    case LB_SETCURSEL: {
-      if (Multi(st)) return LB_ERR;
-      int i = static_cast<int>(static_cast<LONG_PTR>(wp));
-      if (i == -1) {
-        SelectSingle(hwnd, s, -1);
-        return LB_ERR;
-      }
-      if (!Valid(s, i)) return LB_ERR;
-      SelectSingle(hwnd, s, i);
-      s->anchor = i;
-      EnsureVisible(hwnd, s, i);
-      return i;
-    }
-    case LB_GETCURSEL:
-      if (Multi(st)) return Valid(s, s->caret) ? s->caret : LB_ERR;
-      return Valid(s, s->cursel) ? s->cursel : LB_ERR;
-    case LB_SETSEL: {
-      if (!Multi(st)) return LB_ERR;
-      int i = static_cast<int>(lp);
-      if (i == -1) {
-        SelectRange(hwnd, s, 0, Count(s) - 1, wp != 0);
-        return 0;
-      }
-      if (!Valid(s, i)) return LB_ERR;
-      SelectRange(hwnd, s, i, i, wp != 0);
-      if (wp) {
-        SetCaret(hwnd, s, i);
-        s->anchor = i;
-      }
-      return 0;
-    }
-    case LB_GETSEL: {
-      int i = static_cast<int>(wp);
-      if (!Valid(s, i)) return LB_ERR;
-      return IsSelected(hwnd, s, i) ? 1 : 0;
-    }
-    case LB_GETSELCOUNT: {
-      if (!Multi(st)) return LB_ERR;
-      return std::count_if(s->items.begin(), s->items.end(), [](const Item& it) { return it.selected; });
-    }
-    case LB_GETSELITEMS: {
-      if (!Multi(st)) return LB_ERR;
-      auto* out = reinterpret_cast<int*>(lp);
-      int max = static_cast<int>(wp), n = 0;
-      for (int i = 0; i < Count(s) && n < max && out; ++i)
-        if (s->items[static_cast<size_t>(i)].selected) out[n++] = i;
-      return n;
-    }
-    case LB_SELITEMRANGE: {
-      if (!Multi(st)) return LB_ERR;
-      SelectRange(hwnd, s, LOWORD(lp), HIWORD(lp), wp != 0);
-      return 0;
-    }
-    case LB_SELITEMRANGEEX: {
-      if (!Multi(st)) return LB_ERR;
-      int first = static_cast<int>(wp), last = static_cast<int>(lp);
-      if (first <= last) SelectRange(hwnd, s, first, last, true);
-      else SelectRange(hwnd, s, last, first, false);
-      return 0;
-    }
-    case LB_SETANCHORINDEX: {
-      int i = static_cast<int>(wp);
-      if (!Valid(s, i) && i != -1) return LB_ERR;
-      s->anchor = i;
-      return 0;
-    }
-    case LB_GETANCHORINDEX:
-      return s->anchor;
-    case LB_SETCARETINDEX: {
-      int i = static_cast<int>(wp);
-      if (!Valid(s, i)) return LB_ERR;
-      SetCaret(hwnd, s, i);
-      if (!lp) EnsureVisible(hwnd, s, i);
-      return 0;
-    }
-    case LB_GETCARETINDEX:
-      return Multi(st) ? s->caret : (s->caret >= 0 ? s->caret : s->cursel);
-    // ---------------------------------------------------------------- geometry
-    case LB_GETTOPINDEX:
-      return s->top;
-    case LB_SETTOPINDEX: {
-      int i = static_cast<int>(wp);
-      if (!Valid(s, i) && !(i == 0 && Count(s) == 0)) return LB_ERR;
-      SetTop(hwnd, s, i);
-      return 0;
-    }
-    case LB_GETITEMRECT: {
-      int i = static_cast<int>(wp);
-      auto* r = reinterpret_cast<RECT*>(lp);
-      if (!r || (!Valid(s, i) && !(i == 0 && Count(s) == 0))) return LB_ERR;
-      *r = ItemRect(hwnd, s, i);
-      RECT c = Client(hwnd);
-      r->left = 0;
-      r->right = std::max<LONG>(c.right, s->hExtent);
-      return 0;
-    }
-    case LB_ITEMFROMPOINT: {
-      bool outside;
-      int i = ItemFromPoint(hwnd, s, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, &outside);
-      return MAKELONG(static_cast<WORD>(i), outside ? 1 : 0);
-    }
-    case LB_SETITEMHEIGHT: {
-      int h = LOWORD(lp);
-      if (h <= 0 || h > 255) return LB_ERR;
-      if (Variable(st)) {
-        int i = static_cast<int>(wp);
-        if (!Valid(s, i)) return LB_ERR;
-        s->items[static_cast<size_t>(i)].height = h;
-      } else {
-        s->itemHeight = h;
-        FitIntegralHeight(hwnd, s);
-      }
-      UpdateScroll(hwnd, s);
-      Invalidate(hwnd);
-      return 0;
-    }
-    case LB_GETITEMHEIGHT: {
-      if (Variable(st)) {
-        int i = static_cast<int>(wp);
-        if (!Valid(s, i)) return Count(s) == 0 ? s->itemHeight : LB_ERR;
-        return HeightOf(hwnd, s, i);
-      }
-      return s->itemHeight;
-    }
-    case LB_SETHORIZONTALEXTENT:
-      s->hExtent = static_cast<int>(wp);
-      s->xOffset = std::clamp(s->xOffset, 0, std::max(0, s->hExtent - static_cast<int>(Client(hwnd).right)));
-      UpdateScroll(hwnd, s);
-      Invalidate(hwnd);
-      return 0;
-    case LB_GETHORIZONTALEXTENT:
-      return s->hExtent;
-    case LB_SETCOLUMNWIDTH:
-      s->columnWidth = static_cast<int>(wp);
-      return 0;
-    case LB_SETTABSTOPS: {
-      s->tabs.clear();
-      int n = static_cast<int>(wp);
-      auto* in = reinterpret_cast<const int*>(lp);
-      int unit = FontAverageWidth(s->font);
-      // Tab stops come in dialog template units (a quarter of the average width).
-      if (n == 1 && in) {
-        for (int k = 1; k <= 32; ++k) s->tabs.push_back(in[0] * unit * k / 4);
-      } else {
-        for (int k = 0; k < n && in; ++k) s->tabs.push_back(in[k] * unit / 4);
-      }
-      Invalidate(hwnd);
-      return TRUE;
-    }
-    case LB_SETLOCALE: {
-      LCID old = s->locale;
-      s->locale = static_cast<LCID>(wp);
-      return old;
-    }
-    case LB_GETLOCALE:
-      return s->locale;
-    case LB_INITSTORAGE:
-      s->items.reserve(s->items.size() + wp);
-      return static_cast<LRESULT>(s->items.capacity());
-    case LB_GETLISTBOXINFO:
-      return PageItems(hwnd, s);
-    case LB_SETCOUNT:
-    case LB_DIR:
-    case LB_ADDFILE:
-      return LB_ERR;
-    // ---------------------------------------------------------------- check list
-    case LB_NV_SETCHECKSTYLE: {
-      UINT style = static_cast<UINT>(wp);
-      if (style != 0 && style != BS_CHECKBOX && style != BS_AUTOCHECKBOX && style != BS_3STATE && style != BS_AUTO3STATE)
-        return FALSE;
-      s->checkStyle = style;
-      if (!OwnerDraw(st)) s->itemHeight = std::max(s->itemHeight, style ? 14 : 1);
-      Invalidate(hwnd);
-      return TRUE;
-    }
-    case LB_NV_GETCHECKSTYLE:
-      return s->checkStyle;
-    case LB_NV_SETCHECK: {
-      int i = static_cast<int>(wp);
-      if (!Valid(s, i)) return LB_ERR;
-      UINT v = static_cast<UINT>(lp);
-      if (v > BST_INDETERMINATE) v = BST_CHECKED;
-      s->items[static_cast<size_t>(i)].check = v;
-      InvalidateItem(hwnd, s, i);
-      return 0;
-    }
-    case LB_NV_GETCHECK: {
-      int i = static_cast<int>(wp);
-      if (!Valid(s, i)) return LB_ERR;
-      return s->items[static_cast<size_t>(i)].check;
-    }
-    case LB_NV_ENABLECHECK: {
-      int i = static_cast<int>(wp);
-      if (!Valid(s, i)) return LB_ERR;
-      s->items[static_cast<size_t>(i)].checkEnabled = lp != 0;
-      InvalidateItem(hwnd, s, i);
-      return 0;
-    }
-    case LB_NV_ISCHECKENABLED: {
-      int i = static_cast<int>(wp);
-      if (!Valid(s, i)) return LB_ERR;
-      return s->items[static_cast<size_t>(i)].checkEnabled ? 1 : 0;
-    }
-    case LB_NV_CHECKFROMPOINT: {
-      POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-      bool outside;
-      int i = ItemFromPoint(hwnd, s, pt, &outside);
-      if (outside || !Valid(s, i)) return MAKELONG(0xFFFF, 0);
-      int box = -1;
-      bool on = OnCheckBox(hwnd, s, pt, &box);
-      return MAKELONG(static_cast<WORD>(i), on ? 1 : 0);
-    }
-    // ---------------------------------------------------------------- the combo box's list
-    case NV_LB_SETCOMBO:
-      s->combo = reinterpret_cast<HWND>(wp);
-      return 0;
-    case NV_LB_SETDROPPED:
-      s->dropped = wp != 0;
-      s->downInField = lp != 0;
-      s->tracking = false;
-      return 0;
-  }
-  return DefWindowProc(hwnd, msg, wp, lp);
+  return kListBoxMap.Dispatch(hwnd, s, msg, wp, lp);
 }
 
 LRESULT CALLBACK ComboLBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

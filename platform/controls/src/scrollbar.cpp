@@ -9,6 +9,7 @@
 #include <win/userhooks.h>
 
 #include "controls_internal.h"
+#include "message_map.h"
 
 #ifndef ERROR_NO_SCROLLBARS
 #define ERROR_NO_SCROLLBARS 1447L
@@ -432,131 +433,166 @@ void SendCode(HWND hwnd, int code, int pos = 0) {
                 reinterpret_cast<LPARAM>(hwnd));
 }
 
+// A size box or size grip: the bar's place taken by a handle that sizes the
+// window.
+bool IsSizeBox(HWND hwnd) { return (StyleOf(hwnd) & (SBS_SIZEBOX | SBS_SIZEGRIP)) != 0; }
+
+// ------------------------------------------------------------------ messages
+
+LRESULT OnPaint(HWND hwnd, ScrollBarState* s, UINT, WPARAM, LPARAM) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  RECT r;
+  GetClientRect(hwnd, &r);
+  if (IsSizeBox(hwnd)) {
+    FillRect(hdc, &r, GetSysColorBrush(COLOR_3DFACE));
+    if (StyleOf(hwnd) & SBS_SIZEGRIP) DrawFrameControl(hdc, &r, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
+  } else {
+    HBRUSH shaft = ControlBrush(hwnd, hdc, WM_CTLCOLORSCROLLBAR);
+    DrawScrollBar(hdc, s->d, r, IsVert(hwnd), shaft, IsWindowEnabled(hwnd) != 0);
+  }
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+LRESULT OnEraseBkgnd(HWND, ScrollBarState*, UINT, WPARAM, LPARAM) { return 1; }
+
+// The grip sizes the top-level window it sits in.
+LRESULT OnNcHitTest(HWND hwnd, ScrollBarState*, UINT msg, WPARAM wp, LPARAM lp) {
+  if (IsSizeBox(hwnd)) return (StyleOf(hwnd) & SBS_SIZEBOXTOPLEFTALIGN) ? HTTOPLEFT : HTBOTTOMRIGHT;
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+LRESULT OnNcLButtonDown(HWND hwnd, ScrollBarState*, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!IsSizeBox(hwnd)) return DefWindowProc(hwnd, msg, wp, lp);
+  HWND top = GetAncestor(hwnd, GA_ROOT);
+  if (top) SendMessage(top, WM_SYSCOMMAND, SC_SIZE + (wp == HTTOPLEFT ? WMSZ_TOPLEFT : WMSZ_BOTTOMRIGHT), lp);
+  return 0;
+}
+
+LRESULT OnLButtonDown(HWND hwnd, ScrollBarState*, UINT, WPARAM, LPARAM lp) {
+  if (IsSizeBox(hwnd)) return 0;
+  POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  ClientToScreen(hwnd, &pt);
+  if (StyleOf(hwnd) & WS_TABSTOP) SetFocus(hwnd);
+  TrackControl(hwnd, pt);
+  return 0;
+}
+
+LRESULT OnKeyDown(HWND hwnd, ScrollBarState* s, UINT, WPARAM wp, LPARAM) {
+  if (IsSizeBox(hwnd) || !ScrollUsable(s->d)) return 0;
+  int code = -1;
+  switch (wp) {
+    case VK_UP:
+    case VK_LEFT: code = SB_LINEUP; break;
+    case VK_DOWN:
+    case VK_RIGHT: code = SB_LINEDOWN; break;
+    case VK_PRIOR: code = SB_PAGEUP; break;
+    case VK_NEXT: code = SB_PAGEDOWN; break;
+    case VK_HOME: code = SB_TOP; break;
+    case VK_END: code = SB_BOTTOM; break;
+  }
+  if (code >= 0) {
+    SendCode(hwnd, code);
+    SendCode(hwnd, SB_ENDSCROLL);
+  }
+  return 0;
+}
+
+LRESULT OnGetDlgCode(HWND, ScrollBarState*, UINT, WPARAM, LPARAM) { return DLGC_WANTARROWS; }
+
+LRESULT OnEnable(HWND hwnd, ScrollBarState*, UINT, WPARAM, LPARAM) {
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return 0;
+}
+
+LRESULT OnSetScrollInfo(HWND hwnd, ScrollBarState* s, UINT, WPARAM wp, LPARAM lp) {
+  auto* si = reinterpret_cast<const SCROLLINFO*>(lp);
+  if (!si) return 0;
+  if (ApplyScrollInfo(s->d, *si) && wp) InvalidateRect(hwnd, nullptr, FALSE);
+  return s->d.pos;
+}
+
+LRESULT OnGetScrollInfo(HWND, ScrollBarState* s, UINT, WPARAM, LPARAM lp) {
+  auto* si = reinterpret_cast<SCROLLINFO*>(lp);
+  if (!si) return FALSE;
+  FillScrollInfo(s->d, si);
+  return TRUE;
+}
+
+LRESULT OnSetPos(HWND hwnd, ScrollBarState* s, UINT, WPARAM wp, LPARAM lp) {
+  int old = s->d.pos;
+  SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, static_cast<int>(wp), 0};
+  if (ApplyScrollInfo(s->d, si) && lp) InvalidateRect(hwnd, nullptr, FALSE);
+  return old;
+}
+
+LRESULT OnGetPos(HWND, ScrollBarState* s, UINT, WPARAM, LPARAM) { return s->d.pos; }
+
+// SBM_SETRANGE and SBM_SETRANGEREDRAW: the same range, with or without a redraw.
+LRESULT OnSetRange(HWND hwnd, ScrollBarState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  int old = s->d.pos;
+  SCROLLINFO si{sizeof si, SIF_RANGE, static_cast<int>(wp), static_cast<int>(lp), 0, 0, 0};
+  if (ApplyScrollInfo(s->d, si) && msg == SBM_SETRANGEREDRAW) InvalidateRect(hwnd, nullptr, FALSE);
+  return old;
+}
+
+LRESULT OnGetRange(HWND, ScrollBarState* s, UINT, WPARAM wp, LPARAM lp) {
+  if (wp) *reinterpret_cast<LPINT>(wp) = s->d.min;
+  if (lp) *reinterpret_cast<LPINT>(lp) = s->d.max;
+  return 0;
+}
+
+LRESULT OnEnableArrows(HWND hwnd, ScrollBarState* s, UINT, WPARAM wp, LPARAM) {
+  UINT flags = static_cast<UINT>(wp) & ESB_DISABLE_BOTH;
+  if (flags == s->d.disabled) return FALSE;
+  s->d.disabled = flags;
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return TRUE;
+}
+
+LRESULT OnGetScrollBarInfo(HWND hwnd, ScrollBarState* s, UINT, WPARAM, LPARAM lp) {
+  auto* info = reinterpret_cast<SCROLLBARINFO*>(lp);
+  if (!info) return FALSE;
+  RECT r;
+  GetClientRect(hwnd, &r);
+  ScrollGeometry g = ScrollLayout(s->d, r, IsVert(hwnd));
+  GetWindowRect(hwnd, &info->rcScrollBar);
+  info->dxyLineButton = g.arrow;
+  info->xyThumbTop = g.thumbStart < 0 ? 0 : g.thumbStart;
+  info->xyThumbBottom = g.thumbStart < 0 ? 0 : g.thumbStart + g.thumbLen;
+  for (DWORD& st : info->rgstate) st = 0;
+  if (!IsWindowEnabled(hwnd) || !ScrollUsable(s->d)) info->rgstate[0] |= STATE_SYSTEM_UNAVAILABLE;
+  return TRUE;
+}
+
+constexpr auto kScrollBarMap = MakeMessageMap<ScrollBarState>({
+    {WM_PAINT, OnPaint},
+    {WM_ERASEBKGND, OnEraseBkgnd},
+    {WM_NCHITTEST, OnNcHitTest},
+    {WM_NCLBUTTONDOWN, OnNcLButtonDown},
+    {WM_LBUTTONDOWN, OnLButtonDown},
+    {WM_LBUTTONDBLCLK, OnLButtonDown},
+    {WM_KEYDOWN, OnKeyDown},
+    {WM_GETDLGCODE, OnGetDlgCode},
+    {WM_ENABLE, OnEnable},
+    {SBM_SETSCROLLINFO, OnSetScrollInfo},
+    {SBM_GETSCROLLINFO, OnGetScrollInfo},
+    {SBM_SETPOS, OnSetPos},
+    {SBM_GETPOS, OnGetPos},
+    {SBM_SETRANGE, OnSetRange},
+    {SBM_SETRANGEREDRAW, OnSetRange},
+    {SBM_GETRANGE, OnGetRange},
+    {SBM_ENABLE_ARROWS, OnEnableArrows},
+    {SBM_GETSCROLLBARINFO, OnGetScrollBarInfo},
+});
+
 }  // namespace
 
 LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   ScrollBarState* s = Lifecycle<ScrollBarState>(hwnd, msg);
   if (!s) return DefWindowProc(hwnd, msg, wp, lp);
-  DWORD style = StyleOf(hwnd);
-  bool box = (style & (SBS_SIZEBOX | SBS_SIZEGRIP)) != 0;
-  switch (msg) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      RECT r;
-      GetClientRect(hwnd, &r);
-      if (box) {
-        FillRect(hdc, &r, GetSysColorBrush(COLOR_3DFACE));
-        if (style & SBS_SIZEGRIP) DrawFrameControl(hdc, &r, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
-      } else {
-        HBRUSH shaft = ControlBrush(hwnd, hdc, WM_CTLCOLORSCROLLBAR);
-        DrawScrollBar(hdc, s->d, r, IsVert(hwnd), shaft, IsWindowEnabled(hwnd) != 0);
-      }
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_NCHITTEST:
-      if (box) {
-        // The grip sizes the top-level window it sits in.
-        return (style & SBS_SIZEBOXTOPLEFTALIGN) ? HTTOPLEFT : HTBOTTOMRIGHT;
-      }
-      break;
-    case WM_NCLBUTTONDOWN:
-      if (box) {
-        HWND top = GetAncestor(hwnd, GA_ROOT);
-        if (top) SendMessage(top, WM_SYSCOMMAND, SC_SIZE + (wp == HTTOPLEFT ? WMSZ_TOPLEFT : WMSZ_BOTTOMRIGHT), lp);
-        return 0;
-      }
-      break;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      if (box) return 0;
-      POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-      ClientToScreen(hwnd, &pt);
-      if (style & WS_TABSTOP) SetFocus(hwnd);
-      TrackControl(hwnd, pt);
-      return 0;
-    }
-    case WM_KEYDOWN: {
-      if (box || !ScrollUsable(s->d)) return 0;
-      int code = -1;
-      switch (wp) {
-        case VK_UP:
-        case VK_LEFT: code = SB_LINEUP; break;
-        case VK_DOWN:
-        case VK_RIGHT: code = SB_LINEDOWN; break;
-        case VK_PRIOR: code = SB_PAGEUP; break;
-        case VK_NEXT: code = SB_PAGEDOWN; break;
-        case VK_HOME: code = SB_TOP; break;
-        case VK_END: code = SB_BOTTOM; break;
-      }
-      if (code >= 0) {
-        SendCode(hwnd, code);
-        SendCode(hwnd, SB_ENDSCROLL);
-      }
-      return 0;
-    }
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS;
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
-    case SBM_SETSCROLLINFO: {
-      auto* si = reinterpret_cast<const SCROLLINFO*>(lp);
-      if (!si) return 0;
-      if (ApplyScrollInfo(s->d, *si) && wp) InvalidateRect(hwnd, nullptr, FALSE);
-      return s->d.pos;
-    }
-    case SBM_GETSCROLLINFO: {
-      auto* si = reinterpret_cast<SCROLLINFO*>(lp);
-      if (!si) return FALSE;
-      FillScrollInfo(s->d, si);
-      return TRUE;
-    }
-    case SBM_SETPOS: {
-      int old = s->d.pos;
-      SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, static_cast<int>(wp), 0};
-      if (ApplyScrollInfo(s->d, si) && lp) InvalidateRect(hwnd, nullptr, FALSE);
-      return old;
-    }
-    case SBM_GETPOS:
-      return s->d.pos;
-    case SBM_SETRANGE:
-    case SBM_SETRANGEREDRAW: {
-      int old = s->d.pos;
-      SCROLLINFO si{sizeof si, SIF_RANGE, static_cast<int>(wp), static_cast<int>(lp), 0, 0, 0};
-      if (ApplyScrollInfo(s->d, si) && msg == SBM_SETRANGEREDRAW) InvalidateRect(hwnd, nullptr, FALSE);
-      return old;
-    }
-    case SBM_GETRANGE:
-      if (wp) *reinterpret_cast<LPINT>(wp) = s->d.min;
-      if (lp) *reinterpret_cast<LPINT>(lp) = s->d.max;
-      return 0;
-    case SBM_ENABLE_ARROWS: {
-      UINT flags = static_cast<UINT>(wp) & ESB_DISABLE_BOTH;
-      if (flags == s->d.disabled) return FALSE;
-      s->d.disabled = flags;
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return TRUE;
-    }
-    case SBM_GETSCROLLBARINFO: {
-      auto* info = reinterpret_cast<SCROLLBARINFO*>(lp);
-      if (!info) return FALSE;
-      RECT r;
-      GetClientRect(hwnd, &r);
-      ScrollGeometry g = ScrollLayout(s->d, r, IsVert(hwnd));
-      GetWindowRect(hwnd, &info->rcScrollBar);
-      info->dxyLineButton = g.arrow;
-      info->xyThumbTop = g.thumbStart < 0 ? 0 : g.thumbStart;
-      info->xyThumbBottom = g.thumbStart < 0 ? 0 : g.thumbStart + g.thumbLen;
-      for (DWORD& st : info->rgstate) st = 0;
-      if (!IsWindowEnabled(hwnd) || !ScrollUsable(s->d)) info->rgstate[0] |= STATE_SYSTEM_UNAVAILABLE;
-      return TRUE;
-    }
-  }
-  return DefWindowProc(hwnd, msg, wp, lp);
+  return kScrollBarMap.Dispatch(hwnd, s, msg, wp, lp);
 }
 
 }  // namespace nv::controls

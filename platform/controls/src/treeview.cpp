@@ -13,6 +13,7 @@
 #include <win/commctrl_tree.h>
 
 #include "controls_internal.h"
+#include "message_map.h"
 
 namespace nv::controls {
 
@@ -649,177 +650,251 @@ Node* HitAt(HWND hwnd, TreeState* s, LPARAM lp, UINT* flags) {
   return n;
 }
 
+// ------------------------------------------------------------------ window messages
+
+LRESULT OnCreate(HWND hwnd, TreeState* s, UINT, WPARAM, LPARAM) {
+  s->insertMark = GetSysColor(COLOR_WINDOWTEXT);
+  SetItemHeight(s);
+  UpdateScroll(hwnd, s);
+  return 0;
+}
+
+LRESULT OnSize(HWND hwnd, TreeState* s, UINT, WPARAM, LPARAM) {
+  UpdateScroll(hwnd, s);
+  Invalidate(hwnd);
+  return 0;
+}
+
+LRESULT OnPaint(HWND hwnd, TreeState* s, UINT msg, WPARAM wp, LPARAM) {
+  return PaintOrPrint(hwnd, msg, wp, [&](HDC hdc) { Paint(hwnd, s, hdc); });
+}
+
+LRESULT OnEraseBkgnd(HWND, TreeState*, UINT, WPARAM, LPARAM) { return 1; }
+
+LRESULT OnSetFont(HWND hwnd, TreeState* s, UINT, WPARAM wp, LPARAM lp) {
+  s->font = reinterpret_cast<HFONT>(wp);
+  SetItemHeight(s);
+  UpdateScroll(hwnd, s);
+  if (lp) Invalidate(hwnd);
+  return 0;
+}
+
+LRESULT OnGetFont(HWND, TreeState* s, UINT, WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(s->font); }
+
+LRESULT OnEnable(HWND hwnd, TreeState*, UINT, WPARAM, LPARAM) {
+  Invalidate(hwnd);
+  return 0;
+}
+
+LRESULT OnGetDlgCode(HWND, TreeState*, UINT, WPARAM, LPARAM) { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+
+LRESULT OnFocus(HWND hwnd, TreeState* s, UINT msg, WPARAM, LPARAM) {
+  s->focused = msg == WM_SETFOCUS;
+  Invalidate(hwnd);
+  NotifySimple(hwnd, s->focused ? NM_SETFOCUS : NM_KILLFOCUS);
+  return 0;
+}
+
+// The parent hears of every click and may destroy the tree while it does, so
+// the window is checked again after each notification.
+LRESULT OnLButtonDown(HWND hwnd, TreeState* s, UINT msg, WPARAM, LPARAM lp) {
+  if (GetFocus() != hwnd) SetFocus(hwnd);
+  if (!IsWindow(hwnd)) return 0;
+  UINT flags = 0;
+  Node* n = HitAt(hwnd, s, lp, &flags);
+  if (msg == WM_LBUTTONDBLCLK) {
+    if (NotifySimple(hwnd, NM_DBLCLK) != 0 || !IsWindow(hwnd)) return 0;
+    n = HitAt(hwnd, s, lp, &flags);  // the parent may have changed the tree
+    if (n && (flags & (TVHT_ONITEM | TVHT_ONITEMBUTTON))) Expand(hwnd, s, n, TVE_TOGGLE);
+    return 0;
+  }
+  if (n && (flags & TVHT_ONITEMBUTTON)) {
+    Expand(hwnd, s, n, TVE_TOGGLE);
+  } else if (n && (flags & TVHT_ONITEM)) {
+    Select(hwnd, s, n, TVC_BYMOUSE);
+  }
+  if (IsWindow(hwnd)) NotifySimple(hwnd, NM_CLICK);
+  return 0;
+}
+
+LRESULT OnRButtonDown(HWND hwnd, TreeState*, UINT, WPARAM, LPARAM lp) {
+  if (GetFocus() != hwnd) SetFocus(hwnd);
+  if (!IsWindow(hwnd)) return 0;
+  if (NotifySimple(hwnd, NM_RCLICK) == 0 && IsWindow(hwnd)) {
+    POINT pt{static_cast<SHORT>(LOWORD(lp)), static_cast<SHORT>(HIWORD(lp))};
+    ClientToScreen(hwnd, &pt);
+    SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(pt.x, pt.y));
+  }
+  return 0;
+}
+
+// The menu request went out on the press.
+LRESULT OnRButtonUp(HWND, TreeState*, UINT, WPARAM, LPARAM) { return 0; }
+
+LRESULT OnMouseMove(HWND hwnd, TreeState* s, UINT, WPARAM, LPARAM lp) {
+  if (!(StyleOf(hwnd) & TVS_TRACKSELECT)) return 0;
+  UINT flags = 0;
+  Node* n = HitAt(hwnd, s, lp, &flags);
+  if (!(flags & TVHT_ONITEM)) n = nullptr;
+  if (n != s->hot) {
+    s->hot = n;
+    Invalidate(hwnd);
+  }
+  return 0;
+}
+
+LRESULT OnKeyDown(HWND hwnd, TreeState* s, UINT, WPARAM wp, LPARAM) {
+  KeyDown(hwnd, s, wp);
+  return 0;
+}
+
+LRESULT OnVScroll(HWND hwnd, TreeState* s, UINT, WPARAM wp, LPARAM) {
+  VScroll(hwnd, s, LOWORD(wp));
+  return 0;
+}
+
+LRESULT OnMouseWheel(HWND hwnd, TreeState* s, UINT, WPARAM wp, LPARAM) {
+  int delta = GET_WHEEL_DELTA_WPARAM(wp);
+  SetTop(hwnd, s, s->top - delta * 3 / WHEEL_DELTA);
+  return 0;
+}
+
+// ------------------------------------------------------------------ TVM_*
+
+LRESULT OnInsertItem(HWND hwnd, TreeState* s, UINT, WPARAM, LPARAM lp) {
+  return reinterpret_cast<LRESULT>(Insert(hwnd, s, reinterpret_cast<const TVINSERTSTRUCT*>(lp)));
+}
+
+LRESULT OnDeleteItem(HWND hwnd, TreeState* s, UINT, WPARAM, LPARAM lp) {
+  return Delete(hwnd, s, reinterpret_cast<HTREEITEM>(lp));
+}
+
+LRESULT OnExpand(HWND hwnd, TreeState* s, UINT, WPARAM wp, LPARAM lp) {
+  Node* n = Find(s, reinterpret_cast<HTREEITEM>(lp));
+  return n ? Expand(hwnd, s, n, static_cast<UINT>(wp)) : FALSE;
+}
+
+LRESULT OnGetItemRect(HWND hwnd, TreeState* s, UINT, WPARAM wp, LPARAM lp) {
+  return ItemRect(hwnd, s, wp != 0, reinterpret_cast<RECT*>(lp));
+}
+
+LRESULT OnGetCount(HWND, TreeState* s, UINT, WPARAM, LPARAM) { return static_cast<LRESULT>(s->live.size()); }
+
+LRESULT OnGetIndent(HWND, TreeState* s, UINT, WPARAM, LPARAM) { return s->indent; }
+
+LRESULT OnSetIndent(HWND hwnd, TreeState* s, UINT, WPARAM wp, LPARAM) {
+  s->indent = std::max(8, static_cast<int>(wp));
+  Invalidate(hwnd);
+  return TRUE;
+}
+
+LRESULT OnGetImageList(HWND, TreeState* s, UINT, WPARAM wp, LPARAM) {
+  return wp == TVSIL_NORMAL ? reinterpret_cast<LRESULT>(s->images) : 0;
+}
+
+LRESULT OnSetImageList(HWND hwnd, TreeState* s, UINT, WPARAM wp, LPARAM lp) {
+  if (wp != TVSIL_NORMAL) return 0;
+  HIMAGELIST old = s->images;
+  s->images = reinterpret_cast<HIMAGELIST>(lp);
+  SetItemHeight(s);
+  Changed(hwnd, s);
+  return reinterpret_cast<LRESULT>(old);
+}
+
+LRESULT OnGetNextItem(HWND, TreeState* s, UINT, WPARAM wp, LPARAM lp) {
+  return reinterpret_cast<LRESULT>(Handle(GetNext(s, static_cast<UINT>(wp), reinterpret_cast<HTREEITEM>(lp))));
+}
+
+LRESULT OnSelectItem(HWND hwnd, TreeState* s, UINT, WPARAM wp, LPARAM lp) {
+  if ((wp & 0xFF) != TVGN_CARET) return FALSE;
+  HTREEITEM h = reinterpret_cast<HTREEITEM>(lp);
+  Node* n = h ? Find(s, h) : nullptr;
+  if (h && !n) return FALSE;
+  // Selecting an item in a collapsed branch opens the branch.
+  if (n)
+    for (Node* p = n->parent; p && p != &s->root; p = p->parent)
+      if (!Expanded(p)) Expand(hwnd, s, p, TVE_EXPAND);
+  return Select(hwnd, s, n, TVC_UNKNOWN);
+}
+
+LRESULT OnGetItem(HWND, TreeState* s, UINT, WPARAM, LPARAM lp) { return GetItem(s, reinterpret_cast<TVITEM*>(lp)); }
+
+LRESULT OnSetItem(HWND hwnd, TreeState* s, UINT, WPARAM, LPARAM lp) {
+  auto* it = reinterpret_cast<const TVITEM*>(lp);
+  Node* n = it ? Find(s, it->hItem) : nullptr;
+  if (!n) return FALSE;
+  ApplyItem(n, *it);
+  Changed(hwnd, s);
+  return TRUE;
+}
+
+LRESULT OnHitTest(HWND hwnd, TreeState* s, UINT, WPARAM, LPARAM lp) {
+  auto* info = reinterpret_cast<TVHITTESTINFO*>(lp);
+  return info ? reinterpret_cast<LRESULT>(Handle(HitTest(hwnd, s, info))) : 0;
+}
+
+LRESULT OnEnsureVisible(HWND hwnd, TreeState* s, UINT, WPARAM, LPARAM lp) {
+  Node* n = Find(s, reinterpret_cast<HTREEITEM>(lp));
+  if (!n) return FALSE;
+  for (Node* p = n->parent; p && p != &s->root; p = p->parent)
+    if (!Expanded(p)) Expand(hwnd, s, p, TVE_EXPAND);
+  ScrollIntoView(hwnd, s, n);
+  return TRUE;
+}
+
+LRESULT OnSetInsertMarkColor(HWND, TreeState* s, UINT, WPARAM, LPARAM lp) {
+  COLORREF old = s->insertMark;
+  s->insertMark = static_cast<COLORREF>(lp);
+  return static_cast<LRESULT>(old);
+}
+
+LRESULT OnGetInsertMarkColor(HWND, TreeState* s, UINT, WPARAM, LPARAM) { return static_cast<LRESULT>(s->insertMark); }
+
+constexpr auto kTreeViewMap = MakeMessageMap<TreeState>({
+    {WM_CREATE, OnCreate},
+    {WM_SIZE, OnSize},
+    {WM_PAINT, OnPaint},
+    {WM_PRINTCLIENT, OnPaint},
+    {WM_ERASEBKGND, OnEraseBkgnd},
+    {WM_SETFONT, OnSetFont},
+    {WM_GETFONT, OnGetFont},
+    {WM_ENABLE, OnEnable},
+    {WM_GETDLGCODE, OnGetDlgCode},
+    {WM_SETFOCUS, OnFocus},
+    {WM_KILLFOCUS, OnFocus},
+    {WM_LBUTTONDOWN, OnLButtonDown},
+    {WM_LBUTTONDBLCLK, OnLButtonDown},
+    {WM_RBUTTONDOWN, OnRButtonDown},
+    {WM_RBUTTONUP, OnRButtonUp},
+    {WM_MOUSEMOVE, OnMouseMove},
+    {WM_KEYDOWN, OnKeyDown},
+    {WM_VSCROLL, OnVScroll},
+    {WM_MOUSEWHEEL, OnMouseWheel},
+    {TVM_INSERTITEM, OnInsertItem},
+    {TVM_DELETEITEM, OnDeleteItem},
+    {TVM_EXPAND, OnExpand},
+    {TVM_GETITEMRECT, OnGetItemRect},
+    {TVM_GETCOUNT, OnGetCount},
+    {TVM_GETINDENT, OnGetIndent},
+    {TVM_SETINDENT, OnSetIndent},
+    {TVM_GETIMAGELIST, OnGetImageList},
+    {TVM_SETIMAGELIST, OnSetImageList},
+    {TVM_GETNEXTITEM, OnGetNextItem},
+    {TVM_SELECTITEM, OnSelectItem},
+    {TVM_GETITEM, OnGetItem},
+    {TVM_SETITEM, OnSetItem},
+    {TVM_HITTEST, OnHitTest},
+    {TVM_ENSUREVISIBLE, OnEnsureVisible},
+    {TVM_SETINSERTMARKCOLOR, OnSetInsertMarkColor},
+    {TVM_GETINSERTMARKCOLOR, OnGetInsertMarkColor},
+});
+
 }  // namespace
 
 LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   TreeState* s = Lifecycle<TreeState>(hwnd, msg);
   if (!s) return DefWindowProc(hwnd, msg, wp, lp);
-  switch (msg) {
-    case WM_CREATE:
-      s->insertMark = GetSysColor(COLOR_WINDOWTEXT);
-      SetItemHeight(s);
-      UpdateScroll(hwnd, s);
-      return 0;
-    case WM_SIZE:
-      UpdateScroll(hwnd, s);
-      Invalidate(hwnd);
-      return 0;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return PaintOrPrint(hwnd, msg, wp, [&](HDC hdc) { Paint(hwnd, s, hdc); });
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(wp);
-      SetItemHeight(s);
-      UpdateScroll(hwnd, s);
-      if (lp) Invalidate(hwnd);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(s->font);
-    case WM_ENABLE:
-      Invalidate(hwnd);
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFOCUS:
-      s->focused = true;
-      Invalidate(hwnd);
-      NotifySimple(hwnd, NM_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      s->focused = false;
-      Invalidate(hwnd);
-      NotifySimple(hwnd, NM_KILLFOCUS);
-      return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      if (!IsWindow(hwnd)) return 0;
-      UINT flags = 0;
-      Node* n = HitAt(hwnd, s, lp, &flags);
-      if (msg == WM_LBUTTONDBLCLK) {
-        if (NotifySimple(hwnd, NM_DBLCLK) != 0 || !IsWindow(hwnd)) return 0;
-        n = HitAt(hwnd, s, lp, &flags);  // the parent may have changed the tree
-        if (n && (flags & (TVHT_ONITEM | TVHT_ONITEMBUTTON))) Expand(hwnd, s, n, TVE_TOGGLE);
-        return 0;
-      }
-      if (n && (flags & TVHT_ONITEMBUTTON)) {
-        Expand(hwnd, s, n, TVE_TOGGLE);
-      } else if (n && (flags & TVHT_ONITEM)) {
-        Select(hwnd, s, n, TVC_BYMOUSE);
-      }
-      if (IsWindow(hwnd)) NotifySimple(hwnd, NM_CLICK);
-      return 0;
-    }
-    case WM_RBUTTONDOWN: {
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      if (!IsWindow(hwnd)) return 0;
-      if (NotifySimple(hwnd, NM_RCLICK) == 0 && IsWindow(hwnd)) {
-        POINT pt{static_cast<SHORT>(LOWORD(lp)), static_cast<SHORT>(HIWORD(lp))};
-        ClientToScreen(hwnd, &pt);
-        SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(pt.x, pt.y));
-      }
-      return 0;
-    }
-    case WM_RBUTTONUP:
-      return 0;  // the menu request went out on the press
-    case WM_MOUSEMOVE: {
-      if (!(StyleOf(hwnd) & TVS_TRACKSELECT)) return 0;
-      UINT flags = 0;
-      Node* n = HitAt(hwnd, s, lp, &flags);
-      if (!(flags & TVHT_ONITEM)) n = nullptr;
-      if (n != s->hot) {
-        s->hot = n;
-        Invalidate(hwnd);
-      }
-      return 0;
-    }
-    case WM_KEYDOWN:
-      KeyDown(hwnd, s, wp);
-      return 0;
-    case WM_VSCROLL:
-      VScroll(hwnd, s, LOWORD(wp));
-      return 0;
-    case WM_MOUSEWHEEL: {
-      int delta = GET_WHEEL_DELTA_WPARAM(wp);
-      SetTop(hwnd, s, s->top - delta * 3 / WHEEL_DELTA);
-      return 0;
-    }
-    case TVM_INSERTITEM:
-      return reinterpret_cast<LRESULT>(Insert(hwnd, s, reinterpret_cast<const TVINSERTSTRUCT*>(lp)));
-    case TVM_DELETEITEM:
-      return Delete(hwnd, s, reinterpret_cast<HTREEITEM>(lp));
-    case TVM_EXPAND: {
-      Node* n = Find(s, reinterpret_cast<HTREEITEM>(lp));
-      return n ? Expand(hwnd, s, n, static_cast<UINT>(wp)) : FALSE;
-    }
-    case TVM_GETITEMRECT:
-      return ItemRect(hwnd, s, wp != 0, reinterpret_cast<RECT*>(lp));
-    case TVM_GETCOUNT:
-      return static_cast<LRESULT>(s->live.size());
-    case TVM_GETINDENT:
-      return s->indent;
-    case TVM_SETINDENT:
-      s->indent = std::max(8, static_cast<int>(wp));
-      Invalidate(hwnd);
-      return TRUE;
-    case TVM_GETIMAGELIST:
-      return wp == TVSIL_NORMAL ? reinterpret_cast<LRESULT>(s->images) : 0;
-    case TVM_SETIMAGELIST: {
-      if (wp != TVSIL_NORMAL) return 0;
-      HIMAGELIST old = s->images;
-      s->images = reinterpret_cast<HIMAGELIST>(lp);
-      SetItemHeight(s);
-      Changed(hwnd, s);
-      return reinterpret_cast<LRESULT>(old);
-    }
-    case TVM_GETNEXTITEM:
-      return reinterpret_cast<LRESULT>(Handle(GetNext(s, static_cast<UINT>(wp), reinterpret_cast<HTREEITEM>(lp))));
-    case TVM_SELECTITEM: {
-      if ((wp & 0xFF) != TVGN_CARET) return FALSE;
-      HTREEITEM h = reinterpret_cast<HTREEITEM>(lp);
-      Node* n = h ? Find(s, h) : nullptr;
-      if (h && !n) return FALSE;
-      // Selecting an item in a collapsed branch opens the branch.
-      if (n)
-        for (Node* p = n->parent; p && p != &s->root; p = p->parent)
-          if (!Expanded(p)) Expand(hwnd, s, p, TVE_EXPAND);
-      return Select(hwnd, s, n, TVC_UNKNOWN);
-    }
-    case TVM_GETITEM:
-      return GetItem(s, reinterpret_cast<TVITEM*>(lp));
-    case TVM_SETITEM: {
-      auto* it = reinterpret_cast<const TVITEM*>(lp);
-      Node* n = it ? Find(s, it->hItem) : nullptr;
-      if (!n) return FALSE;
-      ApplyItem(n, *it);
-      Changed(hwnd, s);
-      return TRUE;
-    }
-    case TVM_HITTEST: {
-      auto* info = reinterpret_cast<TVHITTESTINFO*>(lp);
-      return info ? reinterpret_cast<LRESULT>(Handle(HitTest(hwnd, s, info))) : 0;
-    }
-    case TVM_ENSUREVISIBLE: {
-      Node* n = Find(s, reinterpret_cast<HTREEITEM>(lp));
-      if (!n) return FALSE;
-      for (Node* p = n->parent; p && p != &s->root; p = p->parent)
-        if (!Expanded(p)) Expand(hwnd, s, p, TVE_EXPAND);
-      ScrollIntoView(hwnd, s, n);
-      return TRUE;
-    }
-    case TVM_SETINSERTMARKCOLOR: {
-      COLORREF old = s->insertMark;
-      s->insertMark = static_cast<COLORREF>(lp);
-      return static_cast<LRESULT>(old);
-    }
-    case TVM_GETINSERTMARKCOLOR:
-      return static_cast<LRESULT>(s->insertMark);
-    default:
-      break;
-  }
-  return DefWindowProc(hwnd, msg, wp, lp);
+  return kTreeViewMap.Dispatch(hwnd, s, msg, wp, lp);
 }
 
 }  // namespace nv::controls

@@ -231,3 +231,21 @@ TEST_F(StaticTest, ImagesOwnerDrawAndText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Alt pressed and released while Space holds the button down lets it up
+// without a click; the Space release that follows clicks nothing.
+TEST_F(ButtonTest, AltReleaseWhileSpaceIsHeldCancelsTheClick) {
+  HWND b = Make(WC_BUTTON, BS_PUSHBUTTON, 10, 10, 80, 24, 5, "Push");
+  SetFocus(b);
+  nv::test::RunUntilIdle();
+  SendMessage(b, WM_KEYDOWN, VK_SPACE, 0);
+  EXPECT_TRUE(SendMessage(b, BM_GETSTATE, 0, 0) & BST_PUSHED);
+  SendMessage(b, WM_SYSKEYUP, VK_MENU, 0);
+  EXPECT_FALSE(SendMessage(b, BM_GETSTATE, 0, 0) & BST_PUSHED);
+  SendMessage(b, WM_KEYUP, VK_SPACE, 0);
+  EXPECT_TRUE(Log().Codes(b).empty());
+}
+
+}  // namespace

@@ -370,3 +370,51 @@ TEST_F(ScrollTest, ClicksOnAWindowBarReachTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A size box answers the hit test as the corner it sizes; an ordinary bar
+// leaves the hit test to the default (its client area), and a range set with
+// a redraw answers the old position like one without.
+TEST_F(ScrollTest, SizeBoxesHitTestAsTheirCornerAndRangesAnswerTheOldPosition) {
+  struct Case {
+    DWORD style;
+    LRESULT hit;
+  } cases[] = {{SBS_SIZEGRIP, HTBOTTOMRIGHT},
+               {SBS_SIZEBOX | SBS_SIZEBOXTOPLEFTALIGN, HTTOPLEFT},
+               {SBS_VERT, HTCLIENT}};
+  for (const Case& c : cases) {
+    HWND sb = Make(WC_SCROLLBAR, c.style, 10, 10, 16, 100);
+    POINT p = At(sb, 5, 50);
+    EXPECT_EQ(SendMessage(sb, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)), c.hit) << std::hex << c.style;
+    DestroyWindow(sb);
+  }
+  HWND sb = Make(WC_SCROLLBAR, SBS_VERT, 10, 10, 16, 100);
+  SendMessage(sb, SBM_SETRANGE, 0, 100);
+  SendMessage(sb, SBM_SETPOS, 70, FALSE);
+  EXPECT_EQ(SendMessage(sb, SBM_SETRANGEREDRAW, 0, 50), 70);
+  EXPECT_EQ(SendMessage(sb, SBM_GETPOS, 0, 0), 50);  // clamped into the new range
+  int lo = -1, hi = -1;
+  SendMessage(sb, SBM_GETRANGE, reinterpret_cast<WPARAM>(&lo), reinterpret_cast<LPARAM>(&hi));
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 50);
+}
+
+// The drop-down's width is never narrower than the combo box; the locale is
+// the list's, passed through.
+TEST_F(ComboTest, DroppedWidthAndLocale) {
+  HWND cb = Combo();
+  RECT w;
+  GetWindowRect(cb, &w);
+  int width = w.right - w.left;
+  EXPECT_EQ(SendMessage(cb, CB_GETDROPPEDWIDTH, 0, 0), width);
+  EXPECT_EQ(SendMessage(cb, CB_SETDROPPEDWIDTH, 40, 0), width);
+  EXPECT_EQ(SendMessage(cb, CB_SETDROPPEDWIDTH, width + 60, 0), width + 60);
+  EXPECT_EQ(SendMessage(cb, CB_GETDROPPEDWIDTH, 0, 0), width + 60);
+  LRESULT before = SendMessage(cb, CB_GETLOCALE, 0, 0);
+  EXPECT_EQ(SendMessage(cb, CB_SETLOCALE, 0x0409, 0), before);
+  EXPECT_EQ(SendMessage(cb, CB_GETLOCALE, 0, 0), 0x0409);
+  EXPECT_EQ(SendMessage(ListOf(cb), LB_GETLOCALE, 0, 0), 0x0409);
+}
+
+}  // namespace

@@ -280,3 +280,33 @@ TEST_F(EditTest, PositionsAndCharactersMapBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+LRESULT CALLBACK CountWheels(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  static int* wheels = nullptr;
+  if (msg == WM_NULL && wp == 0x5EED) wheels = reinterpret_cast<int*>(lp);
+  if (msg == WM_MOUSEWHEEL && wheels) ++*wheels;
+  return ParentProc(hwnd, msg, wp, lp);
+}
+
+// The wheel scrolls a multi-line edit; a single-line edit leaves it to its parent.
+TEST_F(EditTest, WheelScrollsMultiLineAndPassesOnSingleLine) {
+  int wheels = 0;
+  SetWindowLongPtr(parent_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountWheels));
+  SendMessage(parent_, WM_NULL, 0x5EED, reinterpret_cast<LPARAM>(&wheels));
+
+  HWND single = Edit(ES_AUTOHSCROLL, "one line");
+  SendMessage(single, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
+  EXPECT_EQ(wheels, 1);
+
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "line " + std::to_string(i) + "\r\n";
+  HWND multi = Make(WC_EDIT, ES_MULTILINE | WS_VSCROLL, 10, 60, 200, 80, 22, text.c_str());
+  SendMessage(multi, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
+  EXPECT_GT(SendMessage(multi, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  EXPECT_EQ(wheels, 1);
+  SendMessage(parent_, WM_NULL, 0x5EED, 0);
+}
+
+}  // namespace

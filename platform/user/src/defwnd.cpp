@@ -1,4 +1,6 @@
 // DefWindowProc, and the standard cursors and icons.
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -222,6 +224,412 @@ void SetText(HWND hwnd, LPCSTR text) {
 
 bool IsChildHwnd(HWND hwnd) { return (GetWindowLong(hwnd, GWL_STYLE) & (WS_CHILD | WS_POPUP)) == WS_CHILD; }
 
+// ------------------------------------------------------------------ DefWindowProc's handlers
+//
+// One handler per message (or per family of messages that share one
+// answer), looked up in a table sorted when it is compiled; a message the
+// table does not name is answered with 0.
+
+LRESULT OnNcCreate(HWND hWnd, UINT, WPARAM, LPARAM lParam) {
+  auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
+  if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) SetText(hWnd, cs->lpszName);
+  return TRUE;
+}
+
+LRESULT OnNcCalcSize(HWND hWnd, UINT, WPARAM wParam, LPARAM lParam) { return DefNcCalcSize(hWnd, wParam, lParam); }
+
+LRESULT OnNcHitTest(HWND hWnd, UINT, WPARAM, LPARAM lParam) {
+  return DefNcHitTest(hWnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+}
+
+LRESULT OnNcPaint(HWND hWnd, UINT, WPARAM wParam, LPARAM) {
+  DefNcPaint(hWnd, wParam > 1 ? reinterpret_cast<HRGN>(wParam) : nullptr, IsActiveFrame(hWnd));
+  return 0;
+}
+
+LRESULT OnNcActivate(HWND hWnd, UINT, WPARAM wParam, LPARAM lParam) {
+  bool visible;
+  {
+    Guard g(Lock());
+    Window* w = FindLocked(hWnd);
+    if (!w) return TRUE;
+    if (wParam) w->flags |= kNcActive;
+    else w->flags &= ~kNcActive;
+    visible = ReallyVisibleLocked(w) && !EqualRect(&w->wnd, &w->client);
+  }
+  if (visible && lParam != -1) DefNcPaint(hWnd, nullptr, wParam != 0);
+  return TRUE;
+}
+
+LRESULT OnNcLButtonDown(HWND hWnd, UINT, WPARAM wParam, LPARAM lParam) {
+  return DefNcLButtonDown(hWnd, wParam, lParam);
+}
+
+LRESULT OnNcLButtonDblClk(HWND hWnd, UINT, WPARAM wParam, LPARAM lParam) {
+  return DefNcLButtonDblClk(hWnd, wParam, lParam);
+}
+
+// A right click asks for the context menu.
+LRESULT OnRButtonUp(HWND hWnd, UINT Msg, WPARAM, LPARAM lParam) {
+  POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (Msg == WM_RBUTTONUP) ClientToScreen(hWnd, &pt);
+  SendMessage(hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), MAKELPARAM(pt.x, pt.y));
+  return 0;
+}
+
+// Messages a child leaves to its parent.
+LRESULT PassToParent(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  if (IsChildHwnd(hWnd)) return SendMessage(GetParent(hWnd), Msg, wParam, lParam);
+  return 0;
+}
+
+LRESULT OnSetCursor(HWND hWnd, UINT, WPARAM wParam, LPARAM lParam) {
+  if (IsChildHwnd(hWnd)) {
+    int hit = static_cast<SHORT>(LOWORD(lParam));
+    if (hit < HTSIZEFIRST || hit > HTSIZELAST) {
+      HWND parent = GetParent(hWnd);
+      if (parent && parent != GetDesktopWindow() && SendMessage(parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+    }
+  }
+  int hit = static_cast<SHORT>(LOWORD(lParam));
+  UINT mouse = HIWORD(lParam);
+  switch (hit) {
+    case HTERROR:
+      if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN) {
+        // A click on a window a modal popup disabled brings the popup forward.
+        HWND owner = GetAncestor(reinterpret_cast<HWND>(wParam), GA_ROOTOWNER);
+        HWND popup = owner ? GetLastActivePopup(owner) : nullptr;
+        if (popup && popup != owner && IsWindowEnabled(popup)) SetForegroundWindow(popup);
+      }
+      return 0;
+    case HTCLIENT: {
+      HCURSOR c = reinterpret_cast<HCURSOR>(GetClassLongPtr(reinterpret_cast<HWND>(wParam), GCLP_HCURSOR));
+      if (c) {
+        SetCursor(c);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    case HTLEFT:
+    case HTRIGHT: SetCursor(LoadCursor(nullptr, IDC_SIZEWE)); return TRUE;
+    case HTTOP:
+    case HTBOTTOM: SetCursor(LoadCursor(nullptr, IDC_SIZENS)); return TRUE;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT: SetCursor(LoadCursor(nullptr, IDC_SIZENWSE)); return TRUE;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT: SetCursor(LoadCursor(nullptr, IDC_SIZENESW)); return TRUE;
+  }
+  SetCursor(LoadCursor(nullptr, IDC_ARROW));
+  return TRUE;
+}
+
+LRESULT OnMouseActivate(HWND hWnd, UINT, WPARAM wParam, LPARAM lParam) {
+  if (IsChildHwnd(hWnd)) {
+    LRESULT r = SendMessage(GetParent(hWnd), WM_MOUSEACTIVATE, wParam, lParam);
+    if (r) return r;
+  }
+  return (HIWORD(lParam) == WM_LBUTTONDOWN && LOWORD(lParam) == HTCAPTION) ? MA_NOACTIVATE : MA_ACTIVATE;
+}
+
+LRESULT OnActivate(HWND hWnd, UINT, WPARAM wParam, LPARAM) {
+  if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(hWnd)) SetFocus(hWnd);
+  return 0;
+}
+
+LRESULT OnSetText(HWND hWnd, UINT, WPARAM, LPARAM lParam) {
+  SetText(hWnd, reinterpret_cast<LPCSTR>(lParam));
+  if ((GetWindowLong(hWnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION && IsWindowVisible(hWnd))
+    DefNcPaint(hWnd, nullptr, IsActiveFrame(hWnd));
+  return TRUE;
+}
+
+LRESULT OnGetText(HWND hWnd, UINT, WPARAM wParam, LPARAM lParam) {
+  Guard g(Lock());
+  Window* w = FindLocked(hWnd);
+  if (!w) return 0;
+  return CopyText(w->text, reinterpret_cast<LPSTR>(lParam), wParam);
+}
+
+LRESULT OnGetTextLength(HWND hWnd, UINT, WPARAM, LPARAM) {
+  Guard g(Lock());
+  Window* w = FindLocked(hWnd);
+  return w ? static_cast<LRESULT>(w->text.size()) : 0;
+}
+
+LRESULT OnPaint(HWND hWnd, UINT, WPARAM, LPARAM) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hWnd, &ps);
+  if (hdc && IsIconic(hWnd)) {
+    HICON icon = reinterpret_cast<HICON>(GetClassLongPtr(hWnd, GCLP_HICON));
+    if (icon) DrawIcon(hdc, 0, 0, icon);
+  }
+  EndPaint(hWnd, &ps);
+  return 0;
+}
+
+LRESULT OnSyncPaint(HWND hWnd, UINT, WPARAM, LPARAM) {
+  RedrawWindow(hWnd, nullptr, nullptr, RDW_ERASENOW | RDW_ERASE | RDW_ALLCHILDREN);
+  return 0;
+}
+
+// WM_ERASEBKGND and WM_ICONERASEBKGND: the class brush, when there is one.
+LRESULT OnEraseBkgnd(HWND hWnd, UINT, WPARAM wParam, LPARAM) {
+  HBRUSH brush = ClassBrush(reinterpret_cast<HBRUSH>(GetClassLongPtr(hWnd, GCLP_HBRBACKGROUND)));
+  if (!brush) return 0;
+  RECT r;
+  GetClientRect(hWnd, &r);
+  FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
+  return 1;
+}
+
+// WM_CTLCOLORMSGBOX ... WM_CTLCOLORSTATIC follow one another in the order of
+// the CTLCOLOR_ types, so the message names the type.
+LRESULT OnCtlColorType(HWND, UINT Msg, WPARAM wParam, LPARAM) {
+  return ControlColor(reinterpret_cast<HDC>(wParam), static_cast<int>(Msg - WM_CTLCOLORMSGBOX));
+}
+
+LRESULT OnCtlColor(HWND, UINT, WPARAM wParam, LPARAM lParam) {
+  return ControlColor(reinterpret_cast<HDC>(wParam), HIWORD(lParam));
+}
+
+LRESULT OnClose(HWND hWnd, UINT, WPARAM, LPARAM) {
+  DestroyWindow(hWnd);
+  return 0;
+}
+
+LRESULT OnSysCommand(HWND hWnd, UINT, WPARAM wParam, LPARAM lParam) { return DefSysCommand(hWnd, wParam, lParam); }
+
+// Keys the menu bar may want (Alt, F10, mnemonics).
+LRESULT OnMenuKey(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  MenuDefKey(hWnd, Msg, wParam, lParam);
+  return 0;
+}
+
+// Alt+F4 closes the top-level window, unless its class has no close.
+LRESULT OnSysKeyDown(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  MenuDefKey(hWnd, Msg, wParam, lParam);
+  if ((HIWORD(lParam) & 0x2000) && wParam == VK_F4) {
+    HWND top = GetAncestor(hWnd, GA_ROOT);
+    if (!(GetClassLong(top, GCL_STYLE) & CS_NOCLOSE)) SendMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+  }
+  return 0;
+}
+
+// A sizable or top-level window stays within its tracking limits.
+LRESULT OnWindowPosChanging(HWND hWnd, UINT, WPARAM, LPARAM lParam) {
+  auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
+  DWORD style = static_cast<DWORD>(GetWindowLong(hWnd, GWL_STYLE));
+  if (wp && !(wp->flags & SWP_NOSIZE) && ((style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD))) &&
+      !(style & WS_MINIMIZE)) {
+    MINMAXINFO mmi;
+    GetMinMaxInfo(hWnd, &mmi);
+    if (!(style & WS_MAXIMIZE)) {
+      wp->cx = std::min<int>(wp->cx, mmi.ptMaxTrackSize.x);
+      wp->cy = std::min<int>(wp->cy, mmi.ptMaxTrackSize.y);
+    }
+    wp->cx = std::max<int>(wp->cx, mmi.ptMinTrackSize.x);
+    wp->cy = std::max<int>(wp->cy, mmi.ptMinTrackSize.y);
+  }
+  return 0;
+}
+
+// The move and size a window learns of after SetWindowPos.
+LRESULT OnWindowPosChanged(HWND hWnd, UINT, WPARAM, LPARAM lParam) {
+  auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
+  if (!wp) return 0;
+  RECT client;
+  DWORD style;
+  {
+    Guard g(Lock());
+    Window* w = FindLocked(hWnd);
+    if (!w) return 0;
+    client = w->client;
+    style = w->style;
+    if (!(wp->flags & SWP_NOCLIENTSIZE) || (wp->flags & SWP_STATECHANGED)) w->flags |= kSizeSent;
+  }
+  if (!(wp->flags & SWP_NOCLIENTMOVE)) SendMessage(hWnd, WM_MOVE, 0, MAKELPARAM(client.left, client.top));
+  if (!(wp->flags & SWP_NOCLIENTSIZE) || (wp->flags & SWP_STATECHANGED)) {
+    if (style & WS_MINIMIZE) SendMessage(hWnd, WM_SIZE, SIZE_MINIMIZED, 0);
+    else
+      SendMessage(hWnd, WM_SIZE, (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                  MAKELPARAM(client.right - client.left, client.bottom - client.top));
+  }
+  return 0;
+}
+
+// An owned popup follows its owner being shown or hidden (lParam non-zero).
+LRESULT OnShowWindow(HWND hWnd, UINT, WPARAM wParam, LPARAM lParam) {
+  if (!lParam) return 0;
+  DWORD style = static_cast<DWORD>(GetWindowLong(hWnd, GWL_STYLE));
+  if ((style & WS_VISIBLE) && wParam) return 0;
+  if (!(style & WS_VISIBLE) && !wParam) return 0;
+  if (!GetWindow(hWnd, GW_OWNER)) return 0;
+  ShowWindow(hWnd, wParam ? SW_SHOWNOACTIVATE : SW_HIDE);
+  return 0;
+}
+
+LRESULT OnSetRedraw(HWND hWnd, UINT, WPARAM wParam, LPARAM) {
+  Guard g(Lock());
+  Window* w = FindLocked(hWnd);
+  if (!w) return 0;
+  if (wParam) {
+    if (w->flags & kRedrawOff) {
+      w->style |= WS_VISIBLE;
+      w->flags &= ~kRedrawOff;
+    }
+  } else if (w->style & WS_VISIBLE) {
+    // Drawing stops: the window counts as hidden, its pixels stay on the screen.
+    InvalidateLocked(w, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
+    w->style &= ~WS_VISIBLE;
+    w->flags |= kRedrawOff;
+  }
+  return 0;
+}
+
+LRESULT OnCancelMode(HWND hWnd, UINT, WPARAM, LPARAM) {
+  if (GetCapture() == hWnd) ReleaseCapture();
+  return 0;
+}
+
+LRESULT OnGetIcon(HWND hWnd, UINT, WPARAM wParam, LPARAM) {
+  Guard g(Lock());
+  Window* w = FindLocked(hWnd);
+  if (!w) return 0;
+  switch (wParam) {
+    case ICON_BIG: return reinterpret_cast<LRESULT>(w->iconBig);
+    case ICON_SMALL: return reinterpret_cast<LRESULT>(w->iconSmall);
+    case ICON_SMALL2: return reinterpret_cast<LRESULT>(w->iconSmall ? w->iconSmall : w->iconBig);
+  }
+  return 0;
+}
+
+LRESULT OnSetIcon(HWND hWnd, UINT, WPARAM wParam, LPARAM lParam) {
+  Guard g(Lock());
+  Window* w = FindLocked(hWnd);
+  if (!w) return 0;
+  HICON n = reinterpret_cast<HICON>(lParam);
+  HICON old;
+  if (wParam == ICON_BIG) {
+    old = w->iconBig;
+    w->iconBig = n;
+  } else {
+    old = w->iconSmall;
+    w->iconSmall = n;
+  }
+  return reinterpret_cast<LRESULT>(old);
+}
+
+LRESULT OnPrint(HWND hWnd, UINT, WPARAM wParam, LPARAM lParam) {
+  if ((lParam & PRF_CHECKVISIBLE) && !IsWindowVisible(hWnd)) return 0;
+  HDC hdc = reinterpret_cast<HDC>(wParam);
+  if (lParam & PRF_ERASEBKGND) SendMessage(hWnd, WM_ERASEBKGND, wParam, 0);
+  if (lParam & PRF_CLIENT) SendMessage(hWnd, WM_PRINTCLIENT, wParam, lParam);
+  if (lParam & PRF_CHILDREN) {
+    for (HWND c = GetWindow(hWnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      if (!IsWindowVisible(c)) continue;
+      RECT r;
+      GetWindowRect(c, &r);
+      MapWindowPoints(nullptr, hWnd, reinterpret_cast<POINT*>(&r), 2);
+      POINT old;
+      OffsetViewportOrgEx(hdc, r.left, r.top, &old);
+      SendMessage(c, WM_PRINT, wParam, lParam);
+      SetViewportOrgEx(hdc, old.x, old.y, nullptr);
+    }
+  }
+  return 0;
+}
+
+// Queries whose default answer is "yes, go ahead".
+LRESULT AnswerTrue(HWND, UINT, WPARAM, LPARAM) { return 1; }
+
+LRESULT OnNotifyFormat(HWND, UINT, WPARAM, LPARAM) { return NFR_ANSI; }
+
+// A list box's owner that does not handle its keys lets the list box do so.
+LRESULT OnKeyToItem(HWND, UINT, WPARAM, LPARAM) { return -1; }
+
+using DefHandler = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+
+struct DefEntry {
+  UINT msg;
+  DefHandler handler;
+};
+
+constexpr DefEntry kDefEntries[] = {
+    {WM_NCCREATE, OnNcCreate},
+    {WM_NCCALCSIZE, OnNcCalcSize},
+    {WM_NCHITTEST, OnNcHitTest},
+    {WM_NCPAINT, OnNcPaint},
+    {WM_NCACTIVATE, OnNcActivate},
+    {WM_NCLBUTTONDOWN, OnNcLButtonDown},
+    {WM_NCLBUTTONDBLCLK, OnNcLButtonDblClk},
+    {WM_NCRBUTTONUP, OnRButtonUp},
+    {WM_RBUTTONUP, OnRButtonUp},
+    {WM_CONTEXTMENU, PassToParent},
+    {WM_MOUSEWHEEL, PassToParent},
+    {WM_MOUSEHWHEEL, PassToParent},
+    {WM_APPCOMMAND, PassToParent},
+    {WM_HELP, PassToParent},
+    {WM_SETCURSOR, OnSetCursor},
+    {WM_MOUSEACTIVATE, OnMouseActivate},
+    {WM_ACTIVATE, OnActivate},
+    {WM_SETTEXT, OnSetText},
+    {WM_GETTEXT, OnGetText},
+    {WM_GETTEXTLENGTH, OnGetTextLength},
+    {WM_PAINT, OnPaint},
+    {WM_SYNCPAINT, OnSyncPaint},
+    {WM_ERASEBKGND, OnEraseBkgnd},
+    {WM_ICONERASEBKGND, OnEraseBkgnd},
+    {WM_CTLCOLORMSGBOX, OnCtlColorType},
+    {WM_CTLCOLOREDIT, OnCtlColorType},
+    {WM_CTLCOLORLISTBOX, OnCtlColorType},
+    {WM_CTLCOLORBTN, OnCtlColorType},
+    {WM_CTLCOLORDLG, OnCtlColorType},
+    {WM_CTLCOLORSCROLLBAR, OnCtlColorType},
+    {WM_CTLCOLORSTATIC, OnCtlColorType},
+    {WM_CTLCOLOR, OnCtlColor},
+    {WM_CLOSE, OnClose},
+    {WM_SYSCOMMAND, OnSysCommand},
+    {WM_KEYDOWN, OnMenuKey},
+    {WM_KEYUP, OnMenuKey},
+    {WM_SYSKEYUP, OnMenuKey},
+    {WM_SYSCHAR, OnMenuKey},
+    {WM_SYSKEYDOWN, OnSysKeyDown},
+    {WM_WINDOWPOSCHANGING, OnWindowPosChanging},
+    {WM_WINDOWPOSCHANGED, OnWindowPosChanged},
+    {WM_SHOWWINDOW, OnShowWindow},
+    {WM_SETREDRAW, OnSetRedraw},
+    {WM_CANCELMODE, OnCancelMode},
+    {WM_GETICON, OnGetIcon},
+    {WM_SETICON, OnSetIcon},
+    {WM_PRINT, OnPrint},
+    {WM_QUERYOPEN, AnswerTrue},
+    {WM_QUERYENDSESSION, AnswerTrue},
+    {WM_NOTIFYFORMAT, OnNotifyFormat},
+    {WM_VKEYTOITEM, OnKeyToItem},
+    {WM_CHARTOITEM, OnKeyToItem},
+};
+
+constexpr size_t kDefCount = sizeof kDefEntries / sizeof kDefEntries[0];
+
+// The table sorted by message, checked for a message named twice (the
+// second handler would never run).
+consteval std::array<DefEntry, kDefCount> SortedDefEntries() {
+  std::array<DefEntry, kDefCount> a{};
+  for (size_t i = 0; i < kDefCount; ++i) a[i] = kDefEntries[i];
+  std::sort(a.begin(), a.end(), [](const DefEntry& x, const DefEntry& y) { return x.msg < y.msg; });
+  for (size_t i = 1; i < kDefCount; ++i)
+    if (a[i - 1].msg == a[i].msg) throw "two handlers for one message";
+  return a;
+}
+
+constexpr std::array<DefEntry, kDefCount> kDefMap = SortedDefEntries();
+
+DefHandler FindDefHandler(UINT msg) {
+  auto it = std::lower_bound(kDefMap.begin(), kDefMap.end(), msg,
+                             [](const DefEntry& e, UINT m) { return e.msg < m; });
+  return it != kDefMap.end() && it->msg == msg ? it->handler : nullptr;
+}
+
 }  // namespace
 
 HCURSOR StandardCursor(LPCSTR id) { return StandardImage(id, false); }
@@ -265,292 +673,10 @@ HBITMAP WINAPI LoadBitmap(HINSTANCE hInstance, LPCSTR lpBitmapName) {
   return static_cast<HBITMAP>(LoadImage(hInstance, lpBitmapName, IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
 }
 
+// WM_DROPFILES, WM_GETDLGCODE and every message without a handler answer 0.
 LRESULT WINAPI DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  switch (Msg) {
-    case WM_NCCREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
-      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) SetText(hWnd, cs->lpszName);
-      return TRUE;
-    }
-    case WM_NCCALCSIZE:
-      return DefNcCalcSize(hWnd, wParam, lParam);
-    case WM_NCHITTEST:
-      return DefNcHitTest(hWnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-    case WM_NCPAINT:
-      DefNcPaint(hWnd, wParam > 1 ? reinterpret_cast<HRGN>(wParam) : nullptr, IsActiveFrame(hWnd));
-      return 0;
-    case WM_NCACTIVATE: {
-      bool visible;
-      {
-        Guard g(Lock());
-        Window* w = FindLocked(hWnd);
-        if (!w) return TRUE;
-        if (wParam) w->flags |= kNcActive;
-        else w->flags &= ~kNcActive;
-        visible = ReallyVisibleLocked(w) && !EqualRect(&w->wnd, &w->client);
-      }
-      if (visible && lParam != -1) DefNcPaint(hWnd, nullptr, wParam != 0);
-      return TRUE;
-    }
-    case WM_NCLBUTTONDOWN:
-      return DefNcLButtonDown(hWnd, wParam, lParam);
-    case WM_NCLBUTTONDBLCLK:
-      return DefNcLButtonDblClk(hWnd, wParam, lParam);
-    case WM_NCRBUTTONUP:
-    case WM_RBUTTONUP: {
-      // A right click asks for the context menu.
-      POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      if (Msg == WM_RBUTTONUP) ClientToScreen(hWnd, &pt);
-      SendMessage(hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), MAKELPARAM(pt.x, pt.y));
-      return 0;
-    }
-    case WM_CONTEXTMENU:
-    case WM_MOUSEWHEEL:
-    case WM_MOUSEHWHEEL:
-    case WM_APPCOMMAND:
-    case WM_HELP:
-      if (IsChildHwnd(hWnd)) return SendMessage(GetParent(hWnd), Msg, wParam, lParam);
-      return 0;
-    case WM_SETCURSOR: {
-      if (IsChildHwnd(hWnd)) {
-        int hit = static_cast<SHORT>(LOWORD(lParam));
-        if (hit < HTSIZEFIRST || hit > HTSIZELAST) {
-          HWND parent = GetParent(hWnd);
-          if (parent && parent != GetDesktopWindow() && SendMessage(parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
-        }
-      }
-      int hit = static_cast<SHORT>(LOWORD(lParam));
-      UINT mouse = HIWORD(lParam);
-      switch (hit) {
-        case HTERROR:
-          if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN) {
-            // A click on a window a modal popup disabled brings the popup forward.
-            HWND owner = GetAncestor(reinterpret_cast<HWND>(wParam), GA_ROOTOWNER);
-            HWND popup = owner ? GetLastActivePopup(owner) : nullptr;
-            if (popup && popup != owner && IsWindowEnabled(popup)) SetForegroundWindow(popup);
-          }
-          return 0;
-        case HTCLIENT: {
-          HCURSOR c = reinterpret_cast<HCURSOR>(GetClassLongPtr(reinterpret_cast<HWND>(wParam), GCLP_HCURSOR));
-          if (c) {
-            SetCursor(c);
-            return TRUE;
-          }
-          return FALSE;
-        }
-        case HTLEFT:
-        case HTRIGHT: SetCursor(LoadCursor(nullptr, IDC_SIZEWE)); return TRUE;
-        case HTTOP:
-        case HTBOTTOM: SetCursor(LoadCursor(nullptr, IDC_SIZENS)); return TRUE;
-        case HTTOPLEFT:
-        case HTBOTTOMRIGHT: SetCursor(LoadCursor(nullptr, IDC_SIZENWSE)); return TRUE;
-        case HTTOPRIGHT:
-        case HTBOTTOMLEFT: SetCursor(LoadCursor(nullptr, IDC_SIZENESW)); return TRUE;
-      }
-      SetCursor(LoadCursor(nullptr, IDC_ARROW));
-      return TRUE;
-    }
-    case WM_MOUSEACTIVATE:
-      if (IsChildHwnd(hWnd)) {
-        LRESULT r = SendMessage(GetParent(hWnd), WM_MOUSEACTIVATE, wParam, lParam);
-        if (r) return r;
-      }
-      return (HIWORD(lParam) == WM_LBUTTONDOWN && LOWORD(lParam) == HTCAPTION) ? MA_NOACTIVATE : MA_ACTIVATE;
-    case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(hWnd)) SetFocus(hWnd);
-      return 0;
-    case WM_SETTEXT: {
-      SetText(hWnd, reinterpret_cast<LPCSTR>(lParam));
-      if ((GetWindowLong(hWnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION && IsWindowVisible(hWnd))
-        DefNcPaint(hWnd, nullptr, IsActiveFrame(hWnd));
-      return TRUE;
-    }
-    case WM_GETTEXT: {
-      Guard g(Lock());
-      Window* w = FindLocked(hWnd);
-      if (!w) return 0;
-      return CopyText(w->text, reinterpret_cast<LPSTR>(lParam), wParam);
-    }
-    case WM_GETTEXTLENGTH: {
-      Guard g(Lock());
-      Window* w = FindLocked(hWnd);
-      return w ? static_cast<LRESULT>(w->text.size()) : 0;
-    }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hWnd, &ps);
-      if (hdc && IsIconic(hWnd)) {
-        HICON icon = reinterpret_cast<HICON>(GetClassLongPtr(hWnd, GCLP_HICON));
-        if (icon) DrawIcon(hdc, 0, 0, icon);
-      }
-      EndPaint(hWnd, &ps);
-      return 0;
-    }
-    case WM_SYNCPAINT:
-      RedrawWindow(hWnd, nullptr, nullptr, RDW_ERASENOW | RDW_ERASE | RDW_ALLCHILDREN);
-      return 0;
-    case WM_ERASEBKGND:
-    case WM_ICONERASEBKGND: {
-      HBRUSH brush = ClassBrush(reinterpret_cast<HBRUSH>(GetClassLongPtr(hWnd, GCLP_HBRBACKGROUND)));
-      if (!brush) return 0;
-      RECT r;
-      GetClientRect(hWnd, &r);
-      FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
-      return 1;
-    }
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-      return ControlColor(reinterpret_cast<HDC>(wParam), static_cast<int>(Msg - WM_CTLCOLORMSGBOX));
-    case WM_CTLCOLOR:
-      return ControlColor(reinterpret_cast<HDC>(wParam), HIWORD(lParam));
-    case WM_CLOSE:
-      DestroyWindow(hWnd);
-      return 0;
-    case WM_SYSCOMMAND:
-      return DefSysCommand(hWnd, wParam, lParam);
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-    case WM_SYSCHAR:
-      MenuDefKey(hWnd, Msg, wParam, lParam);
-      return 0;
-    case WM_SYSKEYDOWN:
-      MenuDefKey(hWnd, Msg, wParam, lParam);
-      if ((HIWORD(lParam) & 0x2000) && wParam == VK_F4) {
-        HWND top = GetAncestor(hWnd, GA_ROOT);
-        if (!(GetClassLong(top, GCL_STYLE) & CS_NOCLOSE)) SendMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
-      }
-      return 0;
-    case WM_WINDOWPOSCHANGING: {
-      auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
-      DWORD style = static_cast<DWORD>(GetWindowLong(hWnd, GWL_STYLE));
-      if (wp && !(wp->flags & SWP_NOSIZE) && ((style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD))) &&
-          !(style & WS_MINIMIZE)) {
-        MINMAXINFO mmi;
-        GetMinMaxInfo(hWnd, &mmi);
-        if (!(style & WS_MAXIMIZE)) {
-          wp->cx = std::min<int>(wp->cx, mmi.ptMaxTrackSize.x);
-          wp->cy = std::min<int>(wp->cy, mmi.ptMaxTrackSize.y);
-        }
-        wp->cx = std::max<int>(wp->cx, mmi.ptMinTrackSize.x);
-        wp->cy = std::max<int>(wp->cy, mmi.ptMinTrackSize.y);
-      }
-      return 0;
-    }
-    case WM_WINDOWPOSCHANGED: {
-      auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
-      if (!wp) return 0;
-      RECT client;
-      DWORD style;
-      {
-        Guard g(Lock());
-        Window* w = FindLocked(hWnd);
-        if (!w) return 0;
-        client = w->client;
-        style = w->style;
-        if (!(wp->flags & SWP_NOCLIENTSIZE) || (wp->flags & SWP_STATECHANGED)) w->flags |= kSizeSent;
-      }
-      if (!(wp->flags & SWP_NOCLIENTMOVE)) SendMessage(hWnd, WM_MOVE, 0, MAKELPARAM(client.left, client.top));
-      if (!(wp->flags & SWP_NOCLIENTSIZE) || (wp->flags & SWP_STATECHANGED)) {
-        if (style & WS_MINIMIZE) SendMessage(hWnd, WM_SIZE, SIZE_MINIMIZED, 0);
-        else
-          SendMessage(hWnd, WM_SIZE, (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED,
-                      MAKELPARAM(client.right - client.left, client.bottom - client.top));
-      }
-      return 0;
-    }
-    case WM_SHOWWINDOW: {
-      if (!lParam) return 0;
-      DWORD style = static_cast<DWORD>(GetWindowLong(hWnd, GWL_STYLE));
-      if ((style & WS_VISIBLE) && wParam) return 0;
-      if (!(style & WS_VISIBLE) && !wParam) return 0;
-      if (!GetWindow(hWnd, GW_OWNER)) return 0;
-      ShowWindow(hWnd, wParam ? SW_SHOWNOACTIVATE : SW_HIDE);
-      return 0;
-    }
-    case WM_SETREDRAW: {
-      Guard g(Lock());
-      Window* w = FindLocked(hWnd);
-      if (!w) return 0;
-      if (wParam) {
-        if (w->flags & kRedrawOff) {
-          w->style |= WS_VISIBLE;
-          w->flags &= ~kRedrawOff;
-        }
-      } else if (w->style & WS_VISIBLE) {
-        // Drawing stops: the window counts as hidden, its pixels stay on the screen.
-        InvalidateLocked(w, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
-        w->style &= ~WS_VISIBLE;
-        w->flags |= kRedrawOff;
-      }
-      return 0;
-    }
-    case WM_CANCELMODE:
-      if (GetCapture() == hWnd) ReleaseCapture();
-      return 0;
-    case WM_GETICON: {
-      Guard g(Lock());
-      Window* w = FindLocked(hWnd);
-      if (!w) return 0;
-      switch (wParam) {
-        case ICON_BIG: return reinterpret_cast<LRESULT>(w->iconBig);
-        case ICON_SMALL: return reinterpret_cast<LRESULT>(w->iconSmall);
-        case ICON_SMALL2: return reinterpret_cast<LRESULT>(w->iconSmall ? w->iconSmall : w->iconBig);
-      }
-      return 0;
-    }
-    case WM_SETICON: {
-      Guard g(Lock());
-      Window* w = FindLocked(hWnd);
-      if (!w) return 0;
-      HICON n = reinterpret_cast<HICON>(lParam);
-      HICON old;
-      if (wParam == ICON_BIG) {
-        old = w->iconBig;
-        w->iconBig = n;
-      } else {
-        old = w->iconSmall;
-        w->iconSmall = n;
-      }
-      return reinterpret_cast<LRESULT>(old);
-    }
-    case WM_PRINT: {
-      if ((lParam & PRF_CHECKVISIBLE) && !IsWindowVisible(hWnd)) return 0;
-      HDC hdc = reinterpret_cast<HDC>(wParam);
-      if (lParam & PRF_ERASEBKGND) SendMessage(hWnd, WM_ERASEBKGND, wParam, 0);
-      if (lParam & PRF_CLIENT) SendMessage(hWnd, WM_PRINTCLIENT, wParam, lParam);
-      if (lParam & PRF_CHILDREN) {
-        for (HWND c = GetWindow(hWnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-          if (!IsWindowVisible(c)) continue;
-          RECT r;
-          GetWindowRect(c, &r);
-          MapWindowPoints(nullptr, hWnd, reinterpret_cast<POINT*>(&r), 2);
-          POINT old;
-          OffsetViewportOrgEx(hdc, r.left, r.top, &old);
-          SendMessage(c, WM_PRINT, wParam, lParam);
-          SetViewportOrgEx(hdc, old.x, old.y, nullptr);
-        }
-      }
-      return 0;
-    }
-    case WM_QUERYOPEN:
-    case WM_QUERYENDSESSION:
-      return 1;
-    case WM_NOTIFYFORMAT:
-      return NFR_ANSI;
-    case WM_VKEYTOITEM:
-    case WM_CHARTOITEM:
-      return -1;
-    case WM_DROPFILES:
-    case WM_GETDLGCODE:
-    default:
-      return 0;
-  }
+  DefHandler h = FindDefHandler(Msg);
+  return h ? h(hWnd, Msg, wParam, lParam) : 0;
 }
 
 }  // extern "C"

@@ -398,3 +398,85 @@ TEST_F(Windows, HandlesAreUniqueAcrossProcessesOfTheSession) {
     for (HWND h : mine) EXPECT_NE(t, reinterpret_cast<uintptr_t>(h));
   posix_spawn_file_actions_destroy(&fa);
 }
+
+// DefWindowProc's own answers: the fixed ones, the control colours by type,
+// the icons a window carries, the messages a child leaves to its parent, and
+// what WM_PRINT asks of the window.
+TEST_F(Windows, DefWindowProcAnswersEachMessageItsOwnWay) {
+  HWND top = Top();
+  HWND child = Child(top, 10, 10, 50, 50);
+
+  struct Fixed {
+    UINT msg;
+    LRESULT want;
+  } fixed[] = {{WM_QUERYOPEN, 1},   {WM_QUERYENDSESSION, 1}, {WM_NOTIFYFORMAT, 1 /* ANSI */},
+               {WM_VKEYTOITEM, -1}, {WM_CHARTOITEM, -1},     {WM_GETDLGCODE, 0},
+               {WM_DROPFILES, 0},   {WM_USER + 77, 0}};
+  for (const Fixed& f : fixed) EXPECT_EQ(DefWindowProc(top, f.msg, 0, 0), f.want) << std::hex << f.msg;
+
+  // WM_CTLCOLOR* and the old WM_CTLCOLOR with its type (1 edit, 5 scroll bar) in HIWORD(lParam).
+  HDC hdc = CreateCompatibleDC(nullptr);
+  struct Colour {
+    UINT msg;
+    LPARAM lp;
+    int brush;
+    int back;
+  } colours[] = {
+      {WM_CTLCOLORMSGBOX, 0, COLOR_3DFACE, COLOR_3DFACE},     {WM_CTLCOLOREDIT, 0, COLOR_WINDOW, COLOR_WINDOW},
+      {WM_CTLCOLORLISTBOX, 0, COLOR_WINDOW, COLOR_WINDOW},    {WM_CTLCOLORBTN, 0, COLOR_3DFACE, COLOR_3DFACE},
+      {WM_CTLCOLORDLG, 0, COLOR_3DFACE, COLOR_3DFACE},        {WM_CTLCOLORSCROLLBAR, 0, COLOR_SCROLLBAR, COLOR_3DHILIGHT},
+      {WM_CTLCOLORSTATIC, 0, COLOR_3DFACE, COLOR_3DFACE},     {WM_CTLCOLOR, MAKELPARAM(0, 1), COLOR_WINDOW, COLOR_WINDOW},
+      {WM_CTLCOLOR, MAKELPARAM(0, 5), COLOR_SCROLLBAR, COLOR_3DHILIGHT},
+  };
+  for (const Colour& c : colours) {
+    SetBkColor(hdc, RGB(1, 2, 3));
+    LRESULT r = DefWindowProc(top, c.msg, reinterpret_cast<WPARAM>(hdc), c.lp);
+    EXPECT_EQ(reinterpret_cast<HBRUSH>(r), GetSysColorBrush(c.brush)) << std::hex << c.msg << " " << c.lp;
+    EXPECT_EQ(GetBkColor(hdc), GetSysColor(c.back)) << std::hex << c.msg << " " << c.lp;
+  }
+  DeleteDC(hdc);
+
+  // Icons: each slot gives back what it held; the second small one falls back to the big one.
+  HICON big = LoadIcon(nullptr, IDI_APPLICATION), small = LoadIcon(nullptr, IDI_HAND);
+  ASSERT_TRUE(big && small && big != small);
+  EXPECT_EQ(SendMessage(top, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big)), 0);
+  EXPECT_EQ(SendMessage(top, WM_GETICON, ICON_SMALL, 0), 0);
+  EXPECT_EQ(SendMessage(top, WM_GETICON, ICON_SMALL2, 0), reinterpret_cast<LRESULT>(big));
+  EXPECT_EQ(SendMessage(top, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small)), 0);
+  EXPECT_EQ(SendMessage(top, WM_GETICON, ICON_SMALL2, 0), reinterpret_cast<LRESULT>(small));
+  EXPECT_EQ(SendMessage(top, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(small)), reinterpret_cast<LRESULT>(big));
+  EXPECT_EQ(SendMessage(top, WM_GETICON, ICON_BIG, 0), reinterpret_cast<LRESULT>(small));
+
+  // A child passes these up with their parameters and gives back the parent's answer;
+  // a top-level window answers 0.
+  Recorder& rec = Recorder::Get();
+  rec.handlers[top] = [](HWND, UINT m, WPARAM, LPARAM, LRESULT* r) {
+    *r = 40 + static_cast<LRESULT>(m & 0xF);
+    return m == WM_MOUSEWHEEL || m == WM_MOUSEHWHEEL || m == WM_APPCOMMAND || m == WM_HELP || m == WM_CONTEXTMENU;
+  };
+  for (UINT m : {WM_MOUSEWHEEL, WM_MOUSEHWHEEL, WM_APPCOMMAND, WM_HELP, WM_CONTEXTMENU}) {
+    rec.Clear();
+    EXPECT_EQ(DefWindowProc(child, m, 0x1234, 0x5678), 40 + static_cast<LRESULT>(m & 0xF)) << std::hex << m;
+    auto seen = rec.Entries(m);
+    ASSERT_EQ(seen.size(), 1u) << std::hex << m;
+    EXPECT_EQ(seen[0].hwnd, top);
+    EXPECT_EQ(seen[0].wp, 0x1234u);
+    EXPECT_EQ(seen[0].lp, 0x5678);
+  }
+  rec.handlers.erase(top);
+  rec.Clear();
+  EXPECT_EQ(DefWindowProc(top, WM_MOUSEWHEEL, 0, 0), 0);
+  EXPECT_TRUE(rec.Messages().empty());
+
+  // WM_PRINT asks for the background and the client area as its flags say; a
+  // hidden window asked to check its visibility prints nothing.
+  HDC print = CreateCompatibleDC(nullptr);
+  rec.Clear();
+  DefWindowProc(child, WM_PRINT, reinterpret_cast<WPARAM>(print), PRF_ERASEBKGND | PRF_CLIENT);
+  EXPECT_EQ(rec.Messages(child), (std::vector<UINT>{WM_ERASEBKGND, WM_PRINTCLIENT}));
+  ShowWindow(child, SW_HIDE);
+  rec.Clear();
+  DefWindowProc(child, WM_PRINT, reinterpret_cast<WPARAM>(print), PRF_CHECKVISIBLE | PRF_ERASEBKGND | PRF_CLIENT);
+  EXPECT_TRUE(rec.Messages(child).empty());
+  DeleteDC(print);
+}

@@ -14,11 +14,7 @@ namespace nvgdi {
 std::vector<uint32_t> decodeUtf8(const char* s, size_t n) {
   std::vector<uint32_t> out;
   out.reserve(n);
-  for (size_t i = 0; i < n;) {
-    char32_t cp;
-    i += nv::utf::DecodeUtf8(s + i, n - i, &cp, nv::utf::Invalid::kLatin1);
-    out.push_back(cp);
-  }
+  nv::utf::ForEachUtf8(std::string_view(s, n), nv::utf::Invalid::kLatin1, [&out](char32_t cp) { out.push_back(cp); });
   return out;
 }
 

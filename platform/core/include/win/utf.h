@@ -142,25 +142,27 @@ inline size_t DecodeUtf16(const char16_t* s, size_t n, char32_t* out, bool* vali
   return 1;
 }
 
-inline std::u16string Utf8ToUtf16(std::string_view text, Invalid invalid = Invalid::kReplace) {
-  std::u16string out;
-  out.reserve(text.size());
+// Calls f(value) for each value of the text, decoded as DecodeUtf8 does.
+template <class F>
+void ForEachUtf8(std::string_view text, Invalid invalid, F&& f) {
   for (size_t i = 0; i < text.size();) {
     char32_t cp;
     i += DecodeUtf8(text.data() + i, text.size() - i, &cp, invalid);
-    AppendUtf16(out, cp);
+    f(cp);
   }
+}
+
+inline std::u16string Utf8ToUtf16(std::string_view text, Invalid invalid = Invalid::kReplace) {
+  std::u16string out;
+  out.reserve(text.size());
+  ForEachUtf8(text, invalid, [&out](char32_t cp) { AppendUtf16(out, cp); });
   return out;
 }
 
 inline std::u32string Utf8ToUtf32(std::string_view text, Invalid invalid = Invalid::kReplace) {
   std::u32string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    char32_t cp;
-    i += DecodeUtf8(text.data() + i, text.size() - i, &cp, invalid);
-    out += cp;
-  }
+  ForEachUtf8(text, invalid, [&out](char32_t cp) { out += cp; });
   return out;
 }
 

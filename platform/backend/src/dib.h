@@ -2,6 +2,7 @@
 #pragma once
 
 #include <win/gdi.h>
+#include <win/gdisurface.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -20,20 +21,8 @@ inline Dib MakeDib(int w, int h, uint32_t fill) {
   Dib d;
   w = std::max(w, 1);
   h = std::max(h, 1);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;  // top-down
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  d.bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!d.bitmap || !bits) {
-    if (d.bitmap) DeleteObject(d.bitmap);
-    return Dib{};
-  }
-  d.bits = static_cast<uint32_t*>(bits);
+  d.bitmap = NvGdiCreateDib32(w, h, &d.bits);
+  if (!d.bitmap) return Dib{};
   d.w = w;
   d.h = h;
   std::fill_n(d.bits, static_cast<size_t>(w) * static_cast<size_t>(h), fill);

@@ -753,13 +753,7 @@ bool ReadBits(HBITMAP bm, std::vector<uint32_t>* out, int* w, int* h) {
   BITMAP info{};
   if (!bm || !GetObject(bm, sizeof info, &info) || info.bmWidth <= 0 || info.bmHeight <= 0) return false;
   if (info.bmWidth > 256 || info.bmHeight > 512) return false;
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = info.bmWidth;
-  bi.bmiHeader.biHeight = -info.bmHeight;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO bi = NvGdiDib32Info(info.bmWidth, info.bmHeight);
   out->assign(static_cast<size_t>(info.bmWidth) * info.bmHeight, 0);
   HDC dc = CreateCompatibleDC(nullptr);
   int lines = GetDIBits(dc, bm, 0, static_cast<UINT>(info.bmHeight), out->data(), &bi, DIB_RGB_COLORS);

@@ -22,6 +22,8 @@
 #include <win/kobject.h>
 #include <win/ksync.h>
 
+#include "vartypes.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -34,35 +36,6 @@
 #include <vector>
 
 namespace nv::com::detail {
-
-// Bytes of a scalar automation type as it crosses the wire, 0 for the others.
-inline size_t ScalarBytes(VARTYPE vt) {
-  switch (vt) {
-    case VT_I1:
-    case VT_UI1:
-      return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL:
-      return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_R4:
-    case VT_ERROR:
-      return 4;
-    case VT_I8:
-    case VT_UI8:
-    case VT_R8:
-    case VT_CY:
-    case VT_DATE:
-      return 8;
-    default:
-      return 0;
-  }
-}
-
 
 // ---- wire ------------------------------------------------------------------
 

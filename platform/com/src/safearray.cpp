@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 
+#include "vartypes.h"
+
 namespace {
 
 constexpr size_t kPrefix = 16;
@@ -23,27 +25,8 @@ VARTYPE& PrefixVt(SAFEARRAY* psa) { return *reinterpret_cast<VARTYPE*>(reinterpr
 // for a type that is not allowed.
 ULONG ElementInfo(VARTYPE vt, USHORT* features) {
   *features = 0;
+  if (size_t n = nv::com::detail::ScalarBytes(vt)) return static_cast<ULONG>(n);
   switch (vt) {
-    case VT_I1:
-    case VT_UI1:
-      return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL:
-      return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_R4:
-    case VT_ERROR:
-      return 4;
-    case VT_I8:
-    case VT_UI8:
-    case VT_R8:
-    case VT_CY:
-    case VT_DATE:
-      return 8;
     case VT_DECIMAL:
       return 16;
     case VT_BSTR:

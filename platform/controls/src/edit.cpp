@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include <win/utf.h>
+
 #include "controls_internal.h"
 #include "message_map.h"
 #include "services.h"
@@ -649,21 +651,7 @@ void CharTyped(HWND hwnd, EditState* s, WPARAM wp) {
   }
   // WM_CHAR carries one character; above 0x7F it is a code point to encode.
   std::string t;
-  if (ch < 0x80) {
-    t.push_back(static_cast<char>(ch));
-  } else if (ch < 0x800) {
-    t.push_back(static_cast<char>(0xC0 | (ch >> 6)));
-    t.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  } else if (ch < 0x10000) {
-    t.push_back(static_cast<char>(0xE0 | (ch >> 12)));
-    t.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-    t.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  } else {
-    t.push_back(static_cast<char>(0xF0 | (ch >> 18)));
-    t.push_back(static_cast<char>(0x80 | ((ch >> 12) & 0x3F)));
-    t.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-    t.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  }
+  nv::utf::AppendUtf8(t, static_cast<char32_t>(ch));
   if (!IsMulti(st) && !(st & ES_AUTOHSCROLL)) {
     // Without horizontal scrolling the text must fit the control.
     std::string after = s->text;

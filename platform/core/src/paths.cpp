@@ -93,35 +93,46 @@ std::string MapPath(std::string_view path) {
   return s;
 }
 
+std::string LexicalAbsolute(std::string_view path, std::string_view base) {
+  std::vector<std::string_view> parts;
+  auto add = [&parts](std::string_view text) {
+    size_t i = 0;
+    while (i <= text.size()) {
+      size_t j = text.find('/', i);
+      if (j == std::string_view::npos) j = text.size();
+      std::string_view part = text.substr(i, j - i);
+      if (part == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!part.empty() && part != ".") {
+        parts.push_back(part);
+      }
+      i = j + 1;
+    }
+  };
+  if (path.empty() || path[0] != '/') add(base);
+  add(path);
+  std::string out;
+  for (std::string_view p : parts) {
+    out += '/';
+    out += p;
+  }
+  return out.empty() ? "/" : out;
+}
+
 namespace detail {
 
 // Lexically normalised absolute form of a mapped path.
 std::string FullPath(const std::string& mapped) {
-  std::string abs = mapped;
-  if (abs.empty() || abs[0] != '/') {
+  std::string base;
+  if (mapped.empty() || mapped[0] != '/') {
     std::vector<char> cwd(4096);
     while (!getcwd(cwd.data(), cwd.size())) {
       if (errno != ERANGE) return {};
       cwd.resize(cwd.size() * 2);
     }
-    abs = std::string(cwd.data()) + "/" + abs;
+    base = cwd.data();
   }
-  std::vector<std::string> parts;
-  size_t i = 0;
-  while (i <= abs.size()) {
-    size_t j = abs.find('/', i);
-    if (j == std::string::npos) j = abs.size();
-    std::string part = abs.substr(i, j - i);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    i = j + 1;
-  }
-  std::string out;
-  for (auto& p : parts) out += "/" + p;
-  if (out.empty()) out = "/";
+  std::string out = LexicalAbsolute(mapped, base);
   // A trailing separator names a folder: keep it.
   if (out.size() > 1 && !mapped.empty() && mapped.back() == '/') out += '/';
   return out;

@@ -9,6 +9,7 @@
 
 #include <win/gdi.h>
 #include <win/gdisurface.h>
+#include <win/utf.h>
 
 #include <climits>
 #include <cstring>
@@ -24,24 +25,6 @@ namespace {
 
 // ---------------------------------------------------------------- text
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // UTF-16LE units read byte-wise (resource data need not be WORD-aligned
 // for us to read it safely).
 WORD ReadWord(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
@@ -51,24 +34,9 @@ DWORD ReadDword(const BYTE* p) {
 }
 
 std::string Utf16ToUtf8(const BYTE* p, size_t units) {
-  std::string out;
-  out.reserve(units);
-  for (size_t i = 0; i < units; ++i) {
-    char32_t c = ReadWord(p + 2 * i);
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units) {
-      char32_t lo = ReadWord(p + 2 * (i + 1));
-      if (lo >= 0xDC00 && lo < 0xE000) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
-        ++i;
-      } else {
-        c = 0xFFFD;
-      }
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
-    }
-    AppendUtf8(out, c);
-  }
-  return out;
+  std::u16string text(units, u'\0');
+  for (size_t i = 0; i < units; ++i) text[i] = ReadWord(p + 2 * i);
+  return nv::utf::Utf16ToUtf8(text);
 }
 
 char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }

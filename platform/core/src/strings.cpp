@@ -2,58 +2,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include <win/utf.h>
+
 #include "kernel_internal.h"
 
 namespace {
 
 bool IsUtf8Page(UINT cp) {
   return cp == CP_ACP || cp == CP_OEMCP || cp == CP_MACCP || cp == CP_THREAD_ACP || cp == CP_UTF8;
-}
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes one scalar from s[0..n); returns the bytes used (the maximal
-// invalid subpart when invalid, *ok false).
-size_t DecodeUtf8(const unsigned char* s, size_t n, char32_t* out, bool* ok) {
-  unsigned char c = s[0];
-  *ok = true;
-  if (c < 0x80) {
-    *out = c;
-    return 1;
-  }
-  size_t len;
-  char32_t cp;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    cp = c & 0x0F;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;  // no surrogates
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    cp = c & 0x07;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    *ok = false;
-    *out = kReplacement;
-    return 1;
-  }
-  for (size_t i = 1; i < len; ++i) {
-    if (i >= n || s[i] < lo || s[i] > hi) {
-      *ok = false;
-      *out = kReplacement;
-      return i;
-    }
-    cp = (cp << 6) | (s[i] & 0x3F);
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  *out = cp;
-  return len;
 }
 
 }  // namespace
@@ -75,31 +31,25 @@ extern "C" int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR l
     return 0;
   }
   size_t n = cbMultiByte < 0 ? strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
-  const auto* s = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
   size_t outLen = 0;
   for (size_t i = 0; i < n;) {
     char32_t cp;
     bool ok;
-    i += DecodeUtf8(s + i, n - i, &cp, &ok);
+    i += utf::DecodeUtf8(lpMultiByteStr + i, n - i, &cp, utf::Invalid::kReplace, &ok);
     if (!ok && (dwFlags & MB_ERR_INVALID_CHARS)) {
       SetLastError(ERROR_NO_UNICODE_TRANSLATION);
       return 0;
     }
-    size_t units = cp >= 0x10000 ? 2 : 1;
+    char16_t units[2];
+    size_t count = utf::EncodeUtf16(cp, units);
     if (cchWideChar > 0) {
-      if (outLen + units > static_cast<size_t>(cchWideChar)) {
+      if (outLen + count > static_cast<size_t>(cchWideChar)) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
       }
-      if (units == 2) {
-        cp -= 0x10000;
-        lpWideCharStr[outLen] = static_cast<WCHAR>(0xD800 + (cp >> 10));
-        lpWideCharStr[outLen + 1] = static_cast<WCHAR>(0xDC00 + (cp & 0x3FF));
-      } else {
-        lpWideCharStr[outLen] = static_cast<WCHAR>(cp);
-      }
+      for (size_t k = 0; k < count; ++k) lpWideCharStr[outLen + k] = static_cast<WCHAR>(units[k]);
     }
-    outLen += units;
+    outLen += count;
     if (outLen > 0x7FFFFFFF) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
@@ -134,44 +84,24 @@ extern "C" int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR 
     n = static_cast<size_t>(cchWideChar);
   }
   size_t outLen = 0;
+  std::string buf;
   for (size_t i = 0; i < n;) {
-    char32_t cp = lpWideCharStr[i++];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i < n && lpWideCharStr[i] >= 0xDC00 && lpWideCharStr[i] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (lpWideCharStr[i++] - 0xDC00);
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      if (dwFlags & WC_ERR_INVALID_CHARS) {
-        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-        return 0;
-      }
-      cp = kReplacement;
+    char32_t cp;
+    bool ok;
+    i += utf::DecodeUtf16(lpWideCharStr + i, n - i, &cp, &ok);
+    if (!ok && (dwFlags & WC_ERR_INVALID_CHARS)) {
+      SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+      return 0;
     }
-    unsigned char buf[4];
-    size_t len;
-    if (cp < 0x80) {
-      buf[0] = static_cast<unsigned char>(cp);
-      len = 1;
-    } else if (cp < 0x800) {
-      buf[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
-      buf[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-      len = 2;
-    } else if (cp < 0x10000) {
-      buf[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
-      buf[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-      buf[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-      len = 3;
-    } else {
-      buf[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
-      buf[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
-      buf[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-      buf[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-      len = 4;
-    }
+    buf.clear();
+    utf::AppendUtf8(buf, cp);
+    size_t len = buf.size();
     if (cbMultiByte > 0) {
       if (outLen + len > static_cast<size_t>(cbMultiByte)) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
       }
-      memcpy(lpMultiByteStr + outLen, buf, len);
+      memcpy(lpMultiByteStr + outLen, buf.data(), len);
     }
     outLen += len;
     if (outLen > 0x7FFFFFFF) {

@@ -403,6 +403,24 @@ HBITMAP WINAPI CreateDIBSection(HDC /*hdc*/, const BITMAPINFO* pbmi, UINT usage,
   return h;
 }
 
+HBITMAP WINAPI NvGdiCreateDib32(int cx, int cy, uint32_t** ppBits) {
+  if (ppBits) *ppBits = nullptr;
+  if (cx <= 0 || cy <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  BITMAPINFO bi = NvGdiDib32Info(cx, cy);
+  void* bits = nullptr;
+  HBITMAP h = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (h && !bits) {
+    DeleteObject(h);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  if (ppBits) *ppBits = static_cast<uint32_t*>(bits);
+  return h;
+}
+
 HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flInit, const void* pjBits,
                               const BITMAPINFO* pbmi, UINT iUsage) {
   if (!pbmih || pbmih->biWidth < 0) {

@@ -686,14 +686,8 @@ BOOL WINAPI NvGdiAttachRecorder(HDC hdc, NvGdiRecorder* recorder) {
 }
 
 HDC WINAPI NvGdiCreateRecordingDC(int cx, int cy, NvGdiRecorder* recorder) {
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = cx;
-  bmi.bmiHeader.biHeight = -cy;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP hbm = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  uint32_t* bits = nullptr;
+  HBITMAP hbm = NvGdiCreateDib32(cx, cy, &bits);
   if (!hbm) return nullptr;
   std::memset(bits, 0xFF, static_cast<size_t>(cx) * static_cast<size_t>(cy) * 4);
   HDC hdc = CreateCompatibleDC(nullptr);

@@ -53,14 +53,8 @@ using namespace nvgdi;
 
 namespace {
 HBITMAP newColorBitmap(int w, int h, const std::vector<uint32_t>& px) {
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = w;
-  bmi.bmiHeader.biHeight = -h;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP hb = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  uint32_t* bits = nullptr;
+  HBITMAP hb = NvGdiCreateDib32(w, h, &bits);
   if (hb && !px.empty()) std::memcpy(bits, px.data(), px.size() * 4);
   return hb;
 }

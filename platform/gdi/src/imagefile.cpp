@@ -167,14 +167,8 @@ HBITMAP loadPng(const uint8_t* data, size_t size, UINT fuLoad) {
     return fail(ERROR_INVALID_DATA);
   }
   img.format = PNG_FORMAT_BGRA;
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = static_cast<LONG>(img.width);
-  bmi.bmiHeader.biHeight = -static_cast<LONG>(img.height);
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  uint32_t* bits = nullptr;
+  HBITMAP dib = NvGdiCreateDib32(static_cast<int>(img.width), static_cast<int>(img.height), &bits);
   if (!dib) {
     png_image_free(&img);
     return fail(ERROR_NOT_ENOUGH_MEMORY);

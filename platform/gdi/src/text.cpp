@@ -2,61 +2,25 @@
 #include <algorithm>
 #include <cstring>
 
+#include <win/utf.h>
+
 #include "font.h"
 #include "raster.h"
 
 namespace nvgdi {
 
+// A byte that is not valid UTF-8 stands for itself (Latin-1), so text from an
+// 8-bit source still measures and draws every byte.
 std::vector<uint32_t> decodeUtf8(const char* s, size_t n) {
   std::vector<uint32_t> out;
   out.reserve(n);
-  size_t i = 0;
-  const auto* u = reinterpret_cast<const unsigned char*>(s);
-  while (i < n) {
-    unsigned c = u[i];
-    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    uint32_t cp = c;
-    bool ok = len > 0 && i + static_cast<size_t>(len) <= n;
-    if (ok && len > 1) {
-      cp = c & (0x7F >> len);
-      for (int k = 1; k < len && ok; ++k) {
-        unsigned cc = u[i + static_cast<size_t>(k)];
-        ok = (cc & 0xC0) == 0x80;
-        cp = (cp << 6) | (cc & 0x3F);
-      }
-    }
-    if (!ok) {
-      // A byte that is not valid UTF-8 stands for itself (Latin-1), so nothing is lost.
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    out.push_back(cp);
-    i += static_cast<size_t>(len);
-  }
+  nv::utf::ForEachUtf8(std::string_view(s, n), nv::utf::Invalid::kLatin1, [&out](char32_t cp) { out.push_back(cp); });
   return out;
 }
 
 std::string encodeUtf8(const uint32_t* cps, size_t n) {
   std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t c = cps[i];
-    if (c < 0x80) {
-      s += static_cast<char>(c);
-    } else if (c < 0x800) {
-      s += static_cast<char>(0xC0 | (c >> 6));
-      s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      s += static_cast<char>(0xE0 | (c >> 12));
-      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      s += static_cast<char>(0xF0 | (c >> 18));
-      s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (size_t i = 0; i < n; ++i) nv::utf::AppendUtf8(s, cps[i]);
   return s;
 }
 

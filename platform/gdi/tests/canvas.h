@@ -16,15 +16,7 @@ struct Canvas {
   int w = 0, h = 0;
 
   Canvas(int cx, int cy, COLORREF fill = RGB(255, 255, 255)) : w(cx), h(cy) {
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = cx;
-    bmi.bmiHeader.biHeight = -cy;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    void* p = nullptr;
-    bmp = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &p, nullptr, 0);
-    bits = static_cast<uint32_t*>(p);
+    bmp = NvGdiCreateDib32(cx, cy, &bits);
     dc = CreateCompatibleDC(nullptr);
     old = SelectObject(dc, bmp);
     clear(fill);

@@ -191,15 +191,9 @@ TEST(GdiImageLists, MaskColourTransparencyBlendAndGrey) {
 
 TEST(GdiImageLists, AlphaImagesBlend) {
   HIMAGELIST il = ImageList_Create(1, 1, ILC_COLOR32, 1, 1);
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = 1;
-  bmi.bmiHeader.biHeight = 1;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP b = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  *static_cast<uint32_t*>(bits) = 0x80FF0000;  // red, half covering (straight alpha)
+  uint32_t* bits = nullptr;
+  HBITMAP b = NvGdiCreateDib32(1, 1, &bits);
+  *bits = 0x80FF0000;  // red, half covering (straight alpha)
   ImageList_Add(il, b, nullptr);
   Canvas c(1, 1, kWhite);
   ImageList_Draw(il, 0, c.dc, 0, 0, ILD_NORMAL);

@@ -320,16 +320,10 @@ TEST(GdiBrushes, MonochromePatternUsesTextAndBackgroundAndIsAnchoredAtDeviceOrig
 
 TEST(GdiBrushes, PatInvertTwiceRestoresAndColourPatternKeepsColours) {
   Canvas c(8, 8, RGB(10, 20, 30));
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = 2;
-  bmi.bmiHeader.biHeight = -1;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  void* p = nullptr;
-  HBITMAP pb = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &p, nullptr, 0);
-  static_cast<uint32_t*>(p)[0] = 0x00FF0000;  // red
-  static_cast<uint32_t*>(p)[1] = 0x0000FF00;  // green
+  uint32_t* p = nullptr;
+  HBITMAP pb = NvGdiCreateDib32(2, 1, &p);
+  p[0] = 0x00FF0000;  // red
+  p[1] = 0x0000FF00;  // green
   HBRUSH br = CreatePatternBrush(pb);
   DeleteObject(pb);
   {
@@ -383,14 +377,8 @@ void checkTruthTable(DWORD rop, bool mono) {
     SetPixel(src, i, 0, (i & 2) ? kWhite : kBlack);
     patBits[i] = (i & 4) ? 0x00FFFFFF : 0;
   }
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = 8;
-  bmi.bmiHeader.biHeight = 1;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  void* pv = nullptr;
-  HBITMAP pat = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &pv, nullptr, 0);
+  uint32_t* pv = nullptr;
+  HBITMAP pat = NvGdiCreateDib32(8, 1, &pv);
   std::memcpy(pv, patBits, sizeof patBits);
   HBRUSH br = CreatePatternBrush(pat);
   HGDIOBJ oldBr = SelectObject(dst, br);
@@ -654,6 +642,33 @@ TEST(GdiFill, FrameRgnAndInvertRect) {
 }
 
 // ------------------------------------------------------------------ bitmaps
+TEST(GdiBitmaps, Dib32IsTopDownZeroedAndRefusesEmptySizes) {
+  uint32_t* p = nullptr;
+  HBITMAP bm = NvGdiCreateDib32(3, 2, &p);
+  ASSERT_NE(bm, nullptr);
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(p[i], 0u) << i;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bm);
+  SetPixel(dc, 2, 0, RGB(1, 2, 3));  // top right
+  SetPixel(dc, 0, 1, RGB(4, 5, 6));  // bottom left
+  EXPECT_EQ(p[2] & 0xFFFFFF, 0x010203u);
+  EXPECT_EQ(p[3] & 0xFFFFFF, 0x040506u);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  BITMAP info{};
+  ASSERT_TRUE(GetObject(bm, sizeof info, &info));
+  EXPECT_EQ(info.bmBitsPixel, 32);
+  EXPECT_EQ(info.bmWidthBytes, 12);
+  DeleteObject(bm);
+
+  for (SIZE bad : {SIZE{0, 1}, SIZE{1, 0}, SIZE{-2, 2}, SIZE{2, -2}}) {
+    p = reinterpret_cast<uint32_t*>(&bad);
+    EXPECT_EQ(NvGdiCreateDib32(bad.cx, bad.cy, &p), nullptr);
+    EXPECT_EQ(p, nullptr);
+  }
+}
+
 TEST(GdiBitmaps, BottomUpSectionStoresTheBottomRowFirst) {
   BITMAPINFO bmi{};
   bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);

@@ -1,6 +1,7 @@
 // CString.
 #include <mfc/cstring.h>
 #include <mfc/exceptions.h>
+#include <win/utf.h>
 
 #include "resources.h"
 
@@ -449,88 +450,10 @@ CString operator+(char a, const CString& b) {
 // UTF conversions
 
 CString NvUtf16ToUtf8(const WCHAR* pwch, size_t nLength) {
-  std::string out;
-  out.reserve(nLength);
-  for (size_t i = 0; i < nLength; ++i) {
-    uint32_t cp = pwch[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
-      if (i + 1 < nLength && pwch[i + 1] >= 0xDC00 && pwch[i + 1] <= 0xDFFF) {
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<uint32_t>(pwch[i + 1]) - 0xDC00);
-        ++i;
-      } else {
-        cp = 0xFFFD;
-      }
-    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
+  std::string out = nv::utf::Utf16ToUtf8(std::u16string_view(pwch, nLength));
   return CString(out.data(), static_cast<int>(out.size()));
 }
 
 std::u16string NvUtf8ToUtf16(const char* pch, size_t nLength) {
-  std::u16string out;
-  out.reserve(nLength);
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(pch);
-  size_t i = 0;
-  while (i < nLength) {
-    unsigned char c = s[i];
-    uint32_t cp;
-    size_t extra;
-    uint32_t min;
-    if (c < 0x80) {
-      cp = c;
-      extra = 0;
-      min = 0;
-    } else if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F;
-      extra = 1;
-      min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F;
-      extra = 2;
-      min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07;
-      extra = 3;
-      min = 0x10000;
-    } else {
-      out += u'\uFFFD';
-      ++i;
-      continue;
-    }
-    size_t j = 1;
-    for (; j <= extra; ++j) {
-      if (i + j >= nLength || (s[i + j] & 0xC0) != 0x80) break;
-      cp = (cp << 6) | (s[i + j] & 0x3F);
-    }
-    if (j <= extra || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out += u'\uFFFD';
-      i += j;
-      continue;
-    }
-    i += j;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-  }
-  return out;
+  return nv::utf::Utf8ToUtf16(std::string_view(pch, nLength));
 }

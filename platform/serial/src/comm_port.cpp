@@ -118,13 +118,13 @@ CommPort::CommPort(DWORD access, DWORD flags) : IoObject(-1, access, flags, fals
 CommPort::~CommPort() {
   // Pending requests point at this object: end them while it is whole.
   CompletePending([](IoRequest&) { return true; }, ERROR_OPERATION_ABORTED);
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   if (line_ && !closed_) line_->Close();
   closed_ = true;
 }
 
 void CommPort::Attach(std::unique_ptr<Line> line, const DCB& dcb) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   line_ = std::move(line);
   dcb_ = dcb;
   dcb_.DCBlength = sizeof(DCB);
@@ -132,7 +132,7 @@ void CommPort::Attach(std::unique_ptr<Line> line, const DCB& dcb) {
 
 void CommPort::OnLastHandleClosed() {
   IoObject::OnLastHandleClosed();
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   if (line_ && !closed_) line_->Close();
   closed_ = true;
 }
@@ -164,7 +164,7 @@ BOOL CommPort::Read(void* buffer, DWORD count, LPDWORD done, LPOVERLAPPED ov) {
   if (!HasReadRight(Access())) return Fail(ERROR_ACCESS_DENIED);
   auto r = std::make_unique<CommRead>(this, buffer, count);
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(mu_);
     if (closed_ || !line_) return Fail(ERROR_INVALID_HANDLE);
     if (dcb_.fAbortOnError) {
       SampleLocked();
@@ -188,7 +188,7 @@ BOOL CommPort::Read(void* buffer, DWORD count, LPDWORD done, LPOVERLAPPED ov) {
 }
 
 bool CommPort::AttemptRead(CommRead& r) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   if (closed_) {
     r.status = ERROR_OPERATION_ABORTED;
     return true;
@@ -222,7 +222,7 @@ BOOL CommPort::Write(const void* buffer, DWORD count, LPDWORD done, LPOVERLAPPED
   bool kickWait;
   auto w = std::make_unique<CommWrite>(this, buffer, count);
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(mu_);
     if (closed_ || !line_) {
       w->finished = true;
       return Fail(ERROR_INVALID_HANDLE);
@@ -248,8 +248,8 @@ BOOL CommPort::Write(const void* buffer, DWORD count, LPDWORD done, LPOVERLAPPED
 }
 
 bool CommPort::AttemptWrite(CommWrite& w) {
-  std::lock_guard<std::mutex> lock(mu_);
-  auto finish = [&] {
+  MutexLock lock(mu_);
+  auto finish = [&]() NV_REQUIRES(mu_) {
     w.finished = true;
     --writesPending_;
     queuedWriteBytes_ -= w.count - w.bytes;
@@ -283,7 +283,7 @@ bool CommPort::AttemptWrite(CommWrite& w) {
 }
 
 void CommPort::WriteGone(CommWrite& w) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   --writesPending_;
   queuedWriteBytes_ -= w.count - w.bytes;
 }
@@ -292,7 +292,7 @@ BOOL CommPort::WaitEvent(LPDWORD mask, LPOVERLAPPED ov) {
   if (!mask) return Fail(ERROR_INVALID_PARAMETER);
   DWORD gen;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(mu_);
     if (closed_ || !line_) return Fail(ERROR_INVALID_HANDLE);
     if (mask_ == 0) return Fail(ERROR_INVALID_PARAMETER);
     gen = maskGen_;
@@ -303,7 +303,7 @@ BOOL CommPort::WaitEvent(LPDWORD mask, LPOVERLAPPED ov) {
 }
 
 bool CommPort::AttemptWait(CommWait& w) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   if (closed_) {
     w.status = ERROR_OPERATION_ABORTED;
     return true;
@@ -344,7 +344,7 @@ bool CommPort::AttemptWait(CommWait& w) {
 // ---- settings and line control -----------------------------------------
 
 BOOL CommPort::GetState(LPDCB dcb) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   if (closed_ || !line_) return Fail(ERROR_INVALID_HANDLE);
   *dcb = dcb_;
   return TRUE;
@@ -353,7 +353,7 @@ BOOL CommPort::GetState(LPDCB dcb) {
 BOOL CommPort::SetState(const DCB& dcb) {
   if (DWORD err = CheckDcb(dcb)) return Fail(err);
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(mu_);
     if (closed_ || !line_) return Fail(ERROR_INVALID_HANDLE);
     if (DWORD err = line_->Apply(dcb, dcb_)) return Fail(err);
     dcb_ = dcb;
@@ -364,7 +364,7 @@ BOOL CommPort::SetState(const DCB& dcb) {
 }
 
 BOOL CommPort::Setup(DWORD in, DWORD out) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   if (closed_ || !line_) return Fail(ERROR_INVALID_HANDLE);
   if (in) inQueueSize_ = in;
   if (out) outQueueSize_ = out;
@@ -372,7 +372,7 @@ BOOL CommPort::Setup(DWORD in, DWORD out) {
 }
 
 BOOL CommPort::GetTimeouts(LPCOMMTIMEOUTS t) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   if (closed_ || !line_) return Fail(ERROR_INVALID_HANDLE);
   *t = timeouts_;
   return TRUE;
@@ -382,7 +382,7 @@ BOOL CommPort::SetTimeouts(const COMMTIMEOUTS& t) {
   if (t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == MAXDWORD &&
       t.ReadTotalTimeoutConstant == MAXDWORD)
     return Fail(ERROR_INVALID_PARAMETER);
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   if (closed_ || !line_) return Fail(ERROR_INVALID_HANDLE);
   timeouts_ = t;
   return TRUE;
@@ -392,7 +392,7 @@ BOOL CommPort::PurgeQueues(DWORD flags) {
   if (flags & ~static_cast<DWORD>(PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR))
     return Fail(ERROR_INVALID_PARAMETER);
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(mu_);
     if (closed_ || !line_) return Fail(ERROR_INVALID_HANDLE);
   }
   if (flags & (PURGE_TXABORT | PURGE_RXABORT)) {
@@ -404,7 +404,7 @@ BOOL CommPort::PurgeQueues(DWORD flags) {
         ERROR_OPERATION_ABORTED);
   }
   if (flags & (PURGE_TXCLEAR | PURGE_RXCLEAR)) {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(mu_);
     if (DWORD err = line_->Purge(flags & PURGE_RXCLEAR, flags & PURGE_TXCLEAR)) return Fail(err);
   }
   return TRUE;
@@ -413,7 +413,7 @@ BOOL CommPort::PurgeQueues(DWORD flags) {
 BOOL CommPort::Flush() {
   if (!HasWriteRight(Access())) return Fail(ERROR_ACCESS_DENIED);
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(mu_);
     if (closed_ || !line_) return Fail(ERROR_INVALID_HANDLE);
   }
   // The line itself is never replaced, so it may drain without the lock.
@@ -423,7 +423,7 @@ BOOL CommPort::Flush() {
 
 BOOL CommPort::EscapeFunction(DWORD function) {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(mu_);
     if (closed_ || !line_) return Fail(ERROR_INVALID_HANDLE);
     switch (function) {
       case SETRTS:
@@ -448,14 +448,14 @@ BOOL CommPort::EscapeFunction(DWORD function) {
 }
 
 BOOL CommPort::GetModemStatus(LPDWORD status) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   if (closed_ || !line_) return Fail(ERROR_INVALID_HANDLE);
   *status = line_->ModemStatus();
   return TRUE;
 }
 
 BOOL CommPort::GetMask(LPDWORD mask) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   if (closed_ || !line_) return Fail(ERROR_INVALID_HANDLE);
   *mask = mask_;
   return TRUE;
@@ -464,7 +464,7 @@ BOOL CommPort::GetMask(LPDWORD mask) {
 BOOL CommPort::SetMask(DWORD mask) {
   if (mask & ~kAllEvents) return Fail(ERROR_INVALID_PARAMETER);
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(mu_);
     if (closed_ || !line_) return Fail(ERROR_INVALID_HANDLE);
     SampleLocked();  // errors stay for ClearCommError; the events are dropped
     mask_ = mask;
@@ -477,7 +477,7 @@ BOOL CommPort::SetMask(DWORD mask) {
 }
 
 BOOL CommPort::ClearError(LPDWORD errors, LPCOMSTAT stat) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   if (closed_ || !line_) return Fail(ERROR_INVALID_HANDLE);
   SampleLocked();
   if (errors) *errors = errors_;
@@ -492,7 +492,7 @@ BOOL CommPort::ClearError(LPDWORD errors, LPCOMSTAT stat) {
 }
 
 BOOL CommPort::GetProperties(LPCOMMPROP p) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(mu_);
   if (closed_ || !line_) return Fail(ERROR_INVALID_HANDLE);
   memset(p, 0, sizeof *p);
   p->wPacketLength = sizeof(COMMPROP);

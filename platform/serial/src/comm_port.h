@@ -12,9 +12,9 @@
 #include <win/comm.h>
 #include <win/file.h>
 #include <win/kio.h>
+#include <win/mutex.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace nv::serial {
@@ -117,24 +117,25 @@ class CommPort : public IoObject {
   void WriteGone(CommWrite& w);
 
  private:
-  // (mu_) Folds what the line saw since the last look into the errors and
-  // the event history.
-  void SampleLocked();
+  // Folds what the line saw since the last look into the errors and the
+  // event history.
+  void SampleLocked() NV_REQUIRES(mu_);
   bool HasPendingWait();
 
-  std::mutex mu_;
+  Mutex mu_;
   std::unique_ptr<Line> line_;  // set once by Attach
-  bool closed_ = false;   // (mu_)
-  DCB dcb_{};             // (mu_)
-  COMMTIMEOUTS timeouts_{};  // (mu_)
-  DWORD inQueueSize_ = 4096, outQueueSize_ = 4096;  // (mu_)
-  DWORD mask_ = 0;        // (mu_)
-  DWORD history_ = 0;     // (mu_) events seen since the last wait completed
-  DWORD errors_ = 0;      // (mu_) CE_* since the last ClearCommError
-  DWORD maskGen_ = 0;     // (mu_) bumped by SetCommMask: ends the pending wait
-  bool txBusy_ = false;   // (mu_) bytes written since the last EV_TXEMPTY
-  DWORD writesPending_ = 0;     // (mu_)
-  DWORD queuedWriteBytes_ = 0;  // (mu_) bytes of pending writes not yet taken
+  bool closed_ NV_GUARDED_BY(mu_) = false;
+  DCB dcb_ NV_GUARDED_BY(mu_){};
+  COMMTIMEOUTS timeouts_ NV_GUARDED_BY(mu_){};
+  DWORD inQueueSize_ NV_GUARDED_BY(mu_) = 4096;
+  DWORD outQueueSize_ NV_GUARDED_BY(mu_) = 4096;
+  DWORD mask_ NV_GUARDED_BY(mu_) = 0;
+  DWORD history_ NV_GUARDED_BY(mu_) = 0;  // events seen since the last wait completed
+  DWORD errors_ NV_GUARDED_BY(mu_) = 0;  // CE_* since the last ClearCommError
+  DWORD maskGen_ NV_GUARDED_BY(mu_) = 0;  // bumped by SetCommMask: ends the pending wait
+  bool txBusy_ NV_GUARDED_BY(mu_) = false;  // bytes written since the last EV_TXEMPTY
+  DWORD writesPending_ NV_GUARDED_BY(mu_) = 0;
+  DWORD queuedWriteBytes_ NV_GUARDED_BY(mu_) = 0;  // bytes of pending writes not yet taken
 };
 
 }  // namespace nv::serial

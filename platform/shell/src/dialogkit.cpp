@@ -129,24 +129,7 @@ std::string ItemText(HWND dlg, int id) {
 }
 
 std::string Absolute(const std::string& path, const std::string& base) {
-  std::string p = nv::MapPath(path);
-  if (p.empty() || p[0] != '/') p = base + "/" + p;
-  std::vector<std::string> parts;
-  size_t i = 0;
-  while (i <= p.size()) {
-    size_t j = p.find('/', i);
-    if (j == std::string::npos) j = p.size();
-    std::string part = p.substr(i, j - i);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    i = j + 1;
-  }
-  std::string out;
-  for (const std::string& part : parts) out += "/" + part;
-  return out.empty() ? "/" : out;
+  return nv::LexicalAbsolute(nv::MapPath(path), base);
 }
 
 std::string ParentOf(const std::string& path) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <win/display.h>
+#include <win/gdisurface.h>
 #include <win/kernel.h>
 #include <win/shelltest.h>
 
@@ -116,21 +117,13 @@ void RenderIcon(HICON icon, TrayItem& item) {
   if (ii.hbmMask) DeleteObject(ii.hbmMask);
   if (w <= 0 || h <= 0 || w > 256 || h > 256) return;
 
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) return;
   uint32_t* px[2] = {nullptr, nullptr};
   HBITMAP bmp[2];
   for (int i = 0; i < 2; ++i) {
-    bmp[i] = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&px[i]), nullptr, 0);
-    if (!bmp[i] || !px[i]) {
-      if (bmp[i]) DeleteObject(bmp[i]);
+    bmp[i] = NvGdiCreateDib32(w, h, &px[i]);
+    if (!bmp[i]) {
       if (i == 1) DeleteObject(bmp[0]);
       DeleteDC(dc);
       return;

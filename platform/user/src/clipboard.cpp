@@ -11,7 +11,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <win/gdisurface.h>
 #include <win/session.h>
+#include <win/utf.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -177,61 +179,30 @@ bool Publish(Edit edit) {
 
 // ------------------------------------------------------------------ conversions
 
+// CF_TEXT and CF_UNICODETEXT end at their first NUL; the result carries one.
 std::vector<uint8_t> Utf8ToUtf16(const uint8_t* p, size_t n) {
+  size_t len = 0;
+  while (len < n && p[len]) ++len;
+  std::u16string text = nv::utf::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(p), len));
   std::vector<uint8_t> out;
-  auto put = [&](uint32_t u) {
+  out.reserve(2 * text.size() + 2);
+  for (char16_t u : text) {
     out.push_back(static_cast<uint8_t>(u & 0xFF));
     out.push_back(static_cast<uint8_t>(u >> 8));
-  };
-  size_t i = 0;
-  while (i < n && p[i]) {
-    uint8_t c = p[i];
-    uint32_t cp = 0xFFFD;
-    size_t len = 1;
-    if (c < 0x80)
-      cp = c;
-    else if ((c & 0xE0) == 0xC0 && i + 1 < n) {
-      cp = ((c & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
-      len = 2;
-    } else if ((c & 0xF0) == 0xE0 && i + 2 < n) {
-      cp = ((c & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
-      len = 3;
-    } else if ((c & 0xF8) == 0xF0 && i + 3 < n) {
-      cp = ((c & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) | (p[i + 3] & 0x3Fu);
-      len = 4;
-    }
-    i += len;
-    if (cp >= 0x10000 && cp <= 0x10FFFF) {
-      cp -= 0x10000;
-      put(0xD800 + (cp >> 10));
-      put(0xDC00 + (cp & 0x3FF));
-    } else {
-      put(cp > 0x10FFFF ? 0xFFFD : cp);
-    }
   }
-  put(0);
+  out.push_back(0);
+  out.push_back(0);
   return out;
 }
 
 std::vector<uint8_t> Utf16ToUtf8(const uint8_t* p, size_t n) {
-  std::string out;
-  size_t units = n / 2;
-  for (size_t i = 0; i < units; ++i) {
-    uint32_t u = p[2 * i] | (p[2 * i + 1] << 8);
+  std::u16string text;
+  for (size_t i = 0; i + 1 < n; i += 2) {
+    char16_t u = static_cast<char16_t>(p[i] | (p[i + 1] << 8));
     if (!u) break;
-    if (u >= 0xD800 && u < 0xDC00 && i + 1 < units) {
-      uint32_t lo = p[2 * i + 2] | (p[2 * i + 3] << 8);
-      if (lo >= 0xDC00 && lo < 0xE000) {
-        u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
-        ++i;
-      } else {
-        u = 0xFFFD;
-      }
-    } else if (u >= 0xD800 && u < 0xE000) {
-      u = 0xFFFD;
-    }
-    AppendUtf8(out, u);
+    text += u;
   }
+  std::string out = nv::utf::Utf16ToUtf8(text);
   std::vector<uint8_t> v(out.begin(), out.end());
   v.push_back(0);
   return v;
@@ -240,13 +211,8 @@ std::vector<uint8_t> Utf16ToUtf8(const uint8_t* p, size_t n) {
 std::vector<uint8_t> BitmapToDib(HBITMAP bm) {
   BITMAP b{};
   if (!bm || !GetObject(bm, sizeof b, &b) || b.bmWidth <= 0 || b.bmHeight <= 0) return {};
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = b.bmWidth;
-  bi.bmiHeader.biHeight = b.bmHeight;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO bi = NvGdiDib32Info(b.bmWidth, b.bmHeight);
+  bi.bmiHeader.biHeight = b.bmHeight;  // CF_DIB is bottom-up
   size_t bits = static_cast<size_t>(b.bmWidth) * static_cast<size_t>(b.bmHeight) * 4;
   bi.bmiHeader.biSizeImage = static_cast<DWORD>(bits);
   std::vector<uint8_t> out(sizeof(BITMAPINFOHEADER) + bits);

@@ -1,4 +1,6 @@
 // DefWindowProc, and the standard cursors and icons.
+#include <win/gdisurface.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -21,18 +23,11 @@ namespace {
 // function marks each pixel as 0 transparent, 1 black, 2 white, 3 colour.
 HICON MakeImage(bool icon, POINT hot, COLORREF colour, int (*shape)(int x, int y)) {
   const int n = 32;
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = n;
-  bi.bmiHeader.biHeight = -n;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP color = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!color || !bits) return nullptr;
+  uint32_t* px = nullptr;
+  HBITMAP color = NvGdiCreateDib32(n, n, &px);
+  if (!color) return nullptr;
   BYTE maskBits[32 * 4];
   memset(maskBits, 0xFF, sizeof maskBits);
-  auto* px = static_cast<uint32_t*>(bits);
   uint32_t c = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
   for (int y = 0; y < n; ++y) {
     for (int x = 0; x < n; ++x) {

@@ -3,50 +3,22 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include <win/utf.h>
+
 #include "menu_internal.h"
 
 namespace nv::user {
 
 // ------------------------------------------------------------------ text
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 std::string TemplateReader::String() {
-  std::string out;
+  std::u16string text;
   for (;;) {
     uint16_t u = Word();
     if (!ok_ || u == 0) break;
-    uint32_t cp = u;
-    if (u >= 0xD800 && u < 0xDC00 && pos_ + 2 <= size_) {
-      uint16_t lo = static_cast<uint16_t>(p_[pos_] | (p_[pos_ + 1] << 8));
-      if (lo >= 0xDC00 && lo < 0xE000) {
-        pos_ += 2;
-        cp = 0x10000 + ((static_cast<uint32_t>(u) - 0xD800) << 10) + (lo - 0xDC00);
-      } else {
-        cp = 0xFFFD;
-      }
-    } else if (u >= 0xD800 && u < 0xE000) {
-      cp = 0xFFFD;
-    }
-    AppendUtf8(out, cp);
+    text += static_cast<char16_t>(u);
   }
-  return out;
+  return nv::utf::Utf16ToUtf8(text);
 }
 
 std::string TemplateReader::StringOrOrdinal(uint16_t* ord) {

@@ -75,9 +75,6 @@ class TemplateReader {
   bool ok_ = true;
 };
 
-// Appends a UTF-16 code point sequence as UTF-8.
-void AppendUtf8(std::string& out, uint32_t cp);
-
 // Text helpers for mnemonics: the character after the first single "&"
 // (upper-cased ASCII), or 0.
 char MnemonicOf(const std::string& text);

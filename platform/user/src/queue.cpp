@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 
+#include <win/assert.h>
 #include <win/session.h>
 #include <win/testing.h>
 
@@ -266,6 +267,7 @@ bool ServeSent() {
     {
       Guard g(Lock());
       if (q->sent.empty()) break;
+      NV_ASSERT(q->tid == SelfTid(), "a thread serves only the messages sent to its own queue");
       sm = q->sent.front();
       q->sent.pop_front();
       if (sm->kind != SentMessage::kReply) {
@@ -464,6 +466,7 @@ bool PeekOnce(ThreadQueue* q, MSG* out, HWND hwnd, UINT first, UINT last, UINT f
   if ((types & QS_INPUT) && TakeInput(q, hwnd, first, last, remove, out)) return true;
   Guard g(Lock());
   if ((types & QS_PAINT) && MatchRange(WM_PAINT, first, last)) {
+    NV_ASSERT(q->tid == SelfTid(), "WM_PAINT is made only for the windows of the retrieving thread");
     if (Window* w = FindPaintWindowLocked(q, hwnd)) {
       out->hwnd = w->handle;
       out->message = WM_PAINT;

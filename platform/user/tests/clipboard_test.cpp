@@ -2,6 +2,7 @@
 // delayed rendering, owners, bitmaps, and sharing with another process.
 #include <sys/wait.h>
 #include <unistd.h>
+#include <win/gdisurface.h>
 
 #include <cstring>
 
@@ -185,16 +186,10 @@ TEST_F(Clipboard, OwnersHearAboutLosingTheClipboardAndAreAskedToRenderWhenGoing)
 
 TEST_F(Clipboard, BitmapsTravelAsDibs) {
   HWND w = Top();
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = 4;
-  bi.bmiHeader.biHeight = -3;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  uint32_t* bits = nullptr;
+  HBITMAP bm = NvGdiCreateDib32(4, 3, &bits);
   ASSERT_TRUE(bm);
-  for (int i = 0; i < 12; ++i) static_cast<uint32_t*>(bits)[i] = 0x00102030u * static_cast<uint32_t>(i + 1);
+  for (int i = 0; i < 12; ++i) bits[i] = 0x00102030u * static_cast<uint32_t>(i + 1);
   ASSERT_TRUE(Put(w, CF_BITMAP, bm));
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
   ASSERT_TRUE(OpenClipboard(w));

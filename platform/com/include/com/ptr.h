@@ -2,8 +2,8 @@
 #pragma once
 
 #include <com/automation.h>
+#include <win/assert.h>
 
-#include <cassert>
 #include <cstring>
 #include <string>
 #include <memory>
@@ -21,12 +21,12 @@ class CComPtrBase {
   operator T*() const { return p; }
   T& operator*() const { return *p; }
   T* operator->() const {
-    assert(p != nullptr);
+    NV_ASSERT(p != nullptr, "member call through an empty interface pointer");
     return p;
   }
   // For [out] parameters; the pointer must be empty, or its reference leaks.
   T** operator&() {
-    assert(p == nullptr);
+    NV_ASSERT(p == nullptr, "taking the address of a held pointer leaks its reference");
     return &p;
   }
   bool operator!() const { return p == nullptr; }
@@ -75,7 +75,7 @@ class CComPtrBase {
     return same;
   }
   HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter = nullptr, DWORD dwClsContext = CLSCTX_ALL) {
-    assert(p == nullptr);
+    NV_ASSERT(p == nullptr, "creating into a held pointer leaks its reference");
     return ::CoCreateInstance(rclsid, pUnkOuter, dwClsContext, __uuidof(T), reinterpret_cast<void**>(&p));
   }
   HRESULT CoCreateInstance(LPCOLESTR szProgID, LPUNKNOWN pUnkOuter = nullptr, DWORD dwClsContext = CLSCTX_ALL) {

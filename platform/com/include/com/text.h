@@ -1,5 +1,6 @@
 // UTF-8 <-> UTF-16 conversion at the COM boundary: the platform's 8-bit text is
-// UTF-8, COM text (BSTR, OLECHAR) is UTF-16. Invalid sequences become U+FFFD.
+// UTF-8, COM text (BSTR, OLECHAR) is UTF-16. Ill-formed input becomes U+FFFD
+// (see <win/utf.h>).
 #pragma once
 
 #include <win/types.h>

@@ -199,5 +199,11 @@ NVAPI BOOL WINAPI PathFileExists(LPCSTR pszPath);
 namespace nv {
 // The C++ form of NvMapPath.
 NVAPI std::string MapPath(std::string_view path);
+// The absolute form of a mapped ('/'-separated) path, worked out on the text
+// alone: a relative path is taken from base (itself absolute), empty and "."
+// segments drop out, ".." removes the segment before it and stops at the
+// root. The result starts with '/' and has no trailing separator. Links are
+// not followed: the path need not exist.
+NVAPI std::string LexicalAbsolute(std::string_view path, std::string_view base);
 }  // namespace nv
 #endif

@@ -8,6 +8,7 @@
 #include <win/gdi.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -66,6 +67,24 @@ NVAPI void WINAPI NvGdiSetSysColorsChangedHook(NVSYSCOLORSCHANGED hook);
 // Number of live GDI objects (pens, brushes, fonts, bitmaps, regions, DCs, icons, image lists);
 // tests use it to find leaked handles.
 NVAPI DWORD WINAPI NvGdiObjectCount();
+
+// A 32-bit top-down DIB section of cx by cy pixels, the layout of every surface
+// and image of the platform: BGRA, rows of cx * 4 bytes, the first row on top.
+// *ppBits (when given) receives the pixels, which start zeroed. NULL (and
+// *ppBits NULL) on failure or when either size is not positive.
+NVAPI HBITMAP WINAPI NvGdiCreateDib32(int cx, int cy, uint32_t** ppBits);
+}
+
+// The header of such a bitmap, for CreateDIBSection, GetDIBits and SetDIBits.
+inline BITMAPINFO NvGdiDib32Info(int cx, int cy) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = cx;
+  bi.bmiHeader.biHeight = -cy;  // top-down
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  return bi;
 }
 
 // One drawing call seen on a DC: the function name, its numeric arguments in logical coordinates

@@ -457,12 +457,7 @@ std::vector<DWORD> Pixels(HBITMAP hbm, int* w, int* h) {
   GetObject(hbm, sizeof bm, &bm);
   *w = bm.bmWidth;
   *h = bm.bmHeight;
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = bm.bmWidth;
-  bmi.bmiHeader.biHeight = -bm.bmHeight;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
+  BITMAPINFO bmi = NvGdiDib32Info(bm.bmWidth, bm.bmHeight);
   std::vector<DWORD> px(static_cast<size_t>(bm.bmWidth) * bm.bmHeight);
   HDC dc = CreateCompatibleDC(nullptr);
   GetDIBits(dc, hbm, 0, static_cast<UINT>(bm.bmHeight), px.data(), &bmi, DIB_RGB_COLORS);

@@ -83,6 +83,8 @@ class HeadlessBackend : public HeadlessDisplay {
   int ConnectionFd() override { return -1; }
   void Dispatch(EventSink&) override {}
   void Sync() override {}
+  // The screen image holds the desktop's colour too.
+  void SystemColorsChanged() override { Recompose(); }
 
   HBITMAP ScreenBitmap() override {
     std::lock_guard<std::mutex> lock(m_);
@@ -296,5 +298,10 @@ void HeadlessSurface::SetLayered(COLORREF k, BYTE a, DWORD flags) {
 HeadlessDisplay* AsHeadless(Backend& backend) { return dynamic_cast<HeadlessDisplay*>(&backend); }
 
 std::unique_ptr<Backend> CreateHeadless() { return std::make_unique<HeadlessBackend>(); }
+
+namespace {
+// The fallback of every process without a display (display.h).
+const bool g_registered = RegisterBackend("headless", &CreateHeadless);
+}  // namespace
 
 }  // namespace nv::display

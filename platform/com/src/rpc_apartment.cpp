@@ -6,8 +6,7 @@
 // wait of that thread that serves input: its message loop, a modal loop, and
 // the wait of its own outgoing calls (so a server can call back into a
 // client while the client waits for that server). The thread's message
-// queue consults the apartment as a source of incoming work; without a
-// message queue in the platform, a wake hook of the core wait does.
+// queue consults the apartment as a source of incoming work.
 #include "rpc.h"
 #include "activation.h"
 
@@ -18,12 +17,7 @@
 
 #include <thread>
 
-#if __has_include(<win/userwait.h>)
 #include <win/userwait.h>
-#define NV_COM_MESSAGE_QUEUE 1
-#else
-#define NV_COM_MESSAGE_QUEUE 0
-#endif
 
 namespace nv::com::detail {
 
@@ -174,12 +168,6 @@ struct ThreadState {
 
 thread_local ThreadState t_state;
 
-#if !NV_COM_MESSAGE_QUEUE
-constexpr DWORD kIncomingMask = QS_POSTMESSAGE | QS_SENDMESSAGE | QS_ALLPOSTMESSAGE;
-bool HookReady(void* ctx, DWORD mask, DWORD) {
-  return (mask & kIncomingMask) && HasWork(static_cast<Apartment*>(ctx));
-}
-#endif
 // What the thread's wait polls: the one held socket itself (the usual case;
 // one wake-up hop less than through the epoll), else the epoll of them all.
 int PollFd(void* ctx) {
@@ -203,20 +191,12 @@ void EnsureServing() {
   a->tid = nv::ThreadIdOf(nv::CurrentThread());
   a->ep = epoll_create1(EPOLL_CLOEXEC);
   t.sta = a;
-#if NV_COM_MESSAGE_QUEUE
   nv::IncomingWork work;
   work.pending = [](void* ctx) { return HasWork(static_cast<Apartment*>(ctx)); };
   work.serve = [](void* ctx) { ServeAll(static_cast<Apartment*>(ctx), false); };
   work.pollFd = &PollFd;
   work.ctx = a.get();
   t.cookie = nv::AddIncomingWork(work);
-#else
-  nv::WakeHook hook;
-  hook.ready = &HookReady;
-  hook.pollFd = &PollFd;
-  hook.ctx = a.get();
-  t.cookie = nv::AddThreadWakeHook(hook);
-#endif
 }
 
 // ---- the multithreaded apartment's workers ---------------------------------------
@@ -311,11 +291,7 @@ bool Post(const AptPtr& apt, std::function<void(bool)> job) {
 void LeaveSingleThreadedApartment() {
   ThreadState& t = t_state;
   if (!t.sta) return;
-#if NV_COM_MESSAGE_QUEUE
   nv::RemoveIncomingWork(t.cookie);
-#else
-  nv::RemoveThreadWakeHook(t.cookie);
-#endif
   t.cookie = 0;
   AptPtr a = std::move(t.sta);
   EndApartment(a);
@@ -330,14 +306,12 @@ void EndSingleThreadedApartment() {
 
 void PrepareReplyWait(PendingCall* pc) {
   pc->tid = nv::ThreadIdOf(nv::CurrentThread());
-#if NV_COM_MESSAGE_QUEUE
   // A single-threaded apartment waits in its message wait: the reply wakes
   // the thread (or is read by it).
   if (CurrentApartment() == NvApartmentKind::SingleThreaded) {
     pc->threadWake = true;
     return;
   }
-#endif
   ThreadState& t = t_state;
   if (!t.event) t.event = RefPtr<EventObject>::Adopt(new EventObject(false, false));
   pc->event = t.event;
@@ -347,19 +321,9 @@ void WaitForReply(PendingCall* pc) {
   auto done = [pc] { return pc->done.load(std::memory_order_acquire); };
   if (CurrentApartment() == NvApartmentKind::SingleThreaded) {
     EnsureServing();
-#if NV_COM_MESSAGE_QUEUE
     // The thread's message wait serves calls and messages meanwhile; the
     // reply's wake of this thread (or reading it here) ends it.
     while (!done()) nv::WaitServing(0, nullptr, 0, INFINITE, 0, done);
-#else
-    Apartment* a = t_state.sta.get();
-    Waitable* objs[1] = {pc->event.Get()};
-    for (;;) {
-      ServeAll(a, true);
-      if (done()) break;
-      nv::WaitObjects(1, objs, 0, INFINITE, QS_POSTMESSAGE | QS_SENDMESSAGE);
-    }
-#endif
     return;
   }
   Waitable* objs[1] = {pc->event.Get()};

@@ -9,7 +9,6 @@
 #include <mutex>
 
 #include <win/kio.h>
-#include <win/kshared.h>
 
 #include "kernel_internal.h"
 
@@ -69,7 +68,7 @@ class PositionedIo : public IoRequest {
 class FileObject : public IoObject {
  public:
   FileObject(int fd, DWORD access, DWORD flags, std::string path, bool seekable, struct stat st,
-             std::unique_ptr<ipc::ShareClaim> claim)
+             std::unique_ptr<ShareClaim> claim)
       : IoObject(fd, access, flags),
         path_(std::move(path)),
         seekable_(seekable),
@@ -139,7 +138,7 @@ class FileObject : public IoObject {
   bool seekable_;
   dev_t dev_;
   ino_t ino_;
-  std::unique_ptr<ipc::ShareClaim> claim_;
+  std::unique_ptr<ShareClaim> claim_;
 };
 
 std::mutex& DeviceMu() {
@@ -230,7 +229,7 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD dispos
   }
   DWORD claimAccess = access | ((flags & FILE_FLAG_DELETE_ON_CLOSE) ? DELETE : 0);
   DWORD err = 0;
-  std::unique_ptr<ipc::ShareClaim> claim = ipc::ClaimShare(st.st_dev, st.st_ino, claimAccess, share, &err);
+  std::unique_ptr<ShareClaim> claim = detail::ClaimShare(st.st_dev, st.st_ino, claimAccess, share, &err);
   if (!claim) {
     close(fd);
     SetLastError(err ? err : ERROR_SHARING_VIOLATION);

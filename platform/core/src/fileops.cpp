@@ -12,7 +12,6 @@
 #include <vector>
 
 #include <win/kio.h>
-#include <win/kshared.h>
 
 #include "kernel_internal.h"
 
@@ -58,7 +57,7 @@ BOOL FailPath(const std::string& path) {
   return detail::FailErrno();
 }
 
-bool Deletable(const struct stat& st) { return !ipc::DeleteDenied(st.st_dev, st.st_ino); }
+bool Deletable(const struct stat& st) { return !detail::DeleteDenied(st.st_dev, st.st_ino); }
 
 // Pattern match with '*' and '?', without ASCII case; "*.*" matches any name.
 bool Match(const char* pat, const char* name) {

@@ -4,6 +4,7 @@
 #include <win/kobject.h>
 #include <win/ksync.h>
 #include <win/testing.h>
+#include <win/kprovider.h>
 
 #include <condition_variable>
 #include <string>
@@ -84,5 +85,15 @@ void UnixFromFileTime(const FILETIME& ft, int64_t* sec, long* nsec);
 // Copies text into a caller's buffer with the usual rule: the length written
 // without the terminator, or the size needed with it when it does not fit.
 DWORD CopyOut(const std::string& s, LPSTR buf, DWORD size);
+// The session's services as installed by their module (kprovider.h), or the
+// kernel's own answer when none is.
+std::unique_ptr<ShareClaim> ClaimShare(uint64_t dev, uint64_t ino, DWORD access, DWORD share, DWORD* error);
+bool DeleteDenied(uint64_t dev, uint64_t ino);
+RefPtr<EventObject> NamedEvent(const char* name, bool create, bool manualReset, bool initialState, bool* existed,
+                               DWORD* error);
+RefPtr<MutexObject> NamedMutex(const char* name, bool create, bool* existed, DWORD* error);
+// The drive table's folder for a letter, or "".
+std::string TableDrive(char letter);
+
 }  // namespace detail
 }  // namespace nv

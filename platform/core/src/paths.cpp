@@ -9,8 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include <win/registry.h>
-
 #include "kernel_internal.h"
 
 namespace nv {
@@ -31,36 +29,6 @@ std::string Slashes(std::string s) {
   return s;
 }
 
-// The drive table's value for a letter in the registry, or "".
-std::string RegistryDrive(char letter) {
-  HKEY key;
-  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Norvale\\Platform\\Drives", 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return {};
-  std::string result;
-  const char names[2][3] = {{letter, 0, 0}, {letter, ':', 0}};
-  for (const char* name : {names[0], names[1]}) {
-    DWORD type = 0, size = 0;
-    if (RegQueryValueEx(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) continue;
-    if ((type != REG_SZ && type != REG_EXPAND_SZ) || size == 0 || size > 65536) continue;
-    std::string value(size, '\0');
-    if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) != ERROR_SUCCESS)
-      continue;
-    value.resize(strnlen(value.data(), std::min<size_t>(size, value.size())));
-    if (type == REG_EXPAND_SZ) {
-      DWORD need = ExpandEnvironmentStrings(value.c_str(), nullptr, 0);
-      std::string expanded(need, '\0');
-      DWORD got = ExpandEnvironmentStrings(value.c_str(), expanded.data(), need);
-      if (got && got <= need) value.assign(expanded.c_str());
-    }
-    if (!value.empty()) {
-      result = value;
-      break;
-    }
-  }
-  RegCloseKey(key);
-  return result;
-}
-
 std::string DriveRoot(char letter) {
   letter = static_cast<char>(toupper(static_cast<unsigned char>(letter)));
   char var[] = "NORVALE_DRIVE_X";
@@ -69,7 +37,7 @@ std::string DriveRoot(char letter) {
   if (const char* v = getenv(var); v && *v) {
     root = v;
   } else {
-    root = RegistryDrive(letter);
+    root = detail::TableDrive(letter);
     if (root.empty()) root = HomeDirectory();
   }
   root = Slashes(root);

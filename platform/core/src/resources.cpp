@@ -1,5 +1,7 @@
-// Resources of a module: the tables compiled by nvrc, lookup, string tables,
-// images through the drawing module's loader, and version information.
+// Resources of a module: the tables compiled by nvrc, lookup, string tables
+// and version information. Images are the drawing module's (LoadImage); it
+// finds their data here and keeps its shared images per module until the
+// module's tables leave.
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
@@ -7,8 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <win/gdi.h>
-#include <win/gdisurface.h>
 #include <win/utf.h>
 
 #include <climits>
@@ -92,18 +92,10 @@ struct Table {
   std::string path;  // the module's file, resolved
 };
 
-struct SharedImage {
-  link_map* module;
-  UINT type;
-  std::string name;  // "#id" or the upper-case name
-  int cx, cy;
-  HANDLE handle;
-};
-
 struct Registry {
   std::mutex mu;
   std::vector<Table> tables;
-  std::vector<SharedImage> shared;  // LR_SHARED images, owned by their module
+  NVRESOURCESRELEASED released = nullptr;  // told when a module's last table leaves
 };
 
 // Never destroyed: modules unregister from static destructors that may run
@@ -137,8 +129,6 @@ link_map* ModuleOf(HMODULE h) {
   if (dlinfo(h, RTLD_DI_LINKMAP, &m) != 0) return nullptr;
   return m;
 }
-
-HANDLE WINAPI ResourceImageLoader(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad);
 
 // (mu) The entry of a registered table that hRsrc points at, or NULL.
 const NvResourceEntry* CheckEntry(Registry& r, HRSRC h) {
@@ -230,87 +220,6 @@ bool FindString(HINSTANCE h, UINT id, const BYTE** text, size_t* units) {
   *text = p + off + 2;
   *units = n;
   return true;
-}
-
-// ---------------------------------------------------------------- images
-
-std::string NameKey(LPCSTR name) {
-  Key k;
-  if (!MakeKey(name, k)) return {};
-  if (k.isId) return "#" + std::to_string(k.id);
-  std::string s = k.name;
-  for (char& c : s) c = FoldAscii(c);
-  return s;
-}
-
-bool SharedAlive(const SharedImage& s) {
-  if (s.type == IMAGE_BITMAP) return GetObjectType(s.handle) == OBJ_BITMAP;
-  ICONINFO ii{};
-  if (!GetIconInfo(static_cast<HICON>(s.handle), &ii)) return false;
-  if (ii.hbmMask) DeleteObject(ii.hbmMask);
-  if (ii.hbmColor) DeleteObject(ii.hbmColor);
-  return true;
-}
-
-void DestroyImage(UINT type, HANDLE h) {
-  if (type == IMAGE_BITMAP)
-    DeleteObject(h);
-  else
-    DestroyIcon(static_cast<HICON>(h));
-}
-
-HANDLE LoadImageData(const NvResourceEntry* e, UINT type, int cx, int cy, UINT fuLoad) {
-  if (type == IMAGE_BITMAP) {
-    HBITMAP b = NvGdiLoadPackedDIB(e->data, e->size, fuLoad);
-    if (b && (cx || cy)) {
-      BITMAP bm{};
-      GetObject(b, sizeof bm, &bm);
-      if ((cx && cx != bm.bmWidth) || (cy && cy != bm.bmHeight))
-        return CopyImage(b, IMAGE_BITMAP, cx ? cx : bm.bmWidth, cy ? cy : bm.bmHeight,
-                         (fuLoad & LR_CREATEDIBSECTION) | LR_COPYDELETEORG);
-    }
-    return b;
-  }
-  if (fuLoad & LR_DEFAULTSIZE) {
-    if (!cx) cx = 32;
-    if (!cy) cy = 32;
-  }
-  return NvGdiLoadIconMemory(e->data, e->size, cx, cy, type == IMAGE_ICON);
-}
-
-// LoadImage of a module's picture (the drawing module calls this for every
-// image that is not a file). A NULL instance asks for the system's own
-// pictures, which are not resources of any module.
-HANDLE WINAPI ResourceImageLoader(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad) {
-  if (!name || type > IMAGE_CURSOR) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  if (!hInst) {
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
-  }
-  LPCSTR rt = type == IMAGE_BITMAP ? RT_BITMAP : type == IMAGE_ICON ? RT_GROUP_ICON : RT_GROUP_CURSOR;
-  const NvResourceEntry* e = FindIn(hInst, rt, name, 0);
-  if (!e) return nullptr;
-  if (!(fuLoad & LR_SHARED)) return LoadImageData(e, type, cx, cy, fuLoad);
-
-  // Shared images: one handle per module, picture and size, kept until the
-  // module unloads.
-  link_map* module = ModuleOf(hInst);
-  std::string key = NameKey(name);
-  Registry& r = Reg();
-  std::lock_guard<std::mutex> lock(r.mu);
-  for (auto it = r.shared.begin(); it != r.shared.end(); ++it) {
-    if (it->module == module && it->type == type && it->name == key && it->cx == cx && it->cy == cy) {
-      if (SharedAlive(*it)) return it->handle;
-      r.shared.erase(it);  // someone destroyed it after all
-      break;
-    }
-  }
-  HANDLE h = LoadImageData(e, type, cx, cy, fuLoad);
-  if (h) r.shared.push_back({module, type, key, cx, cy, h});
-  return h;
 }
 
 // ---------------------------------------------------------------- versions
@@ -509,18 +418,15 @@ extern "C" BOOL WINAPI NvRegisterResources(const NvResourceTable* table) {
     std::lock_guard<std::mutex> lock(r.mu);
     r.tables.push_back({table, module, path});
   }
-  // Pictures of modules reach LoadImage through us.
-  static std::once_flag installed;
-  std::call_once(installed, [] { NvGdiSetResourceImageLoader(ResourceImageLoader); });
   return TRUE;
 }
 
 extern "C" void WINAPI NvUnregisterResources(const NvResourceTable* table) {
   Registry& r = Reg();
-  std::vector<SharedImage> drop;
+  link_map* module = nullptr;
+  NVRESOURCESRELEASED released = nullptr;
   {
     std::lock_guard<std::mutex> lock(r.mu);
-    link_map* module = nullptr;
     for (auto it = r.tables.begin(); it != r.tables.end(); ++it) {
       if (it->table == table) {
         module = it->module;
@@ -531,16 +437,18 @@ extern "C" void WINAPI NvUnregisterResources(const NvResourceTable* table) {
     if (!module) return;
     for (const Table& t : r.tables)
       if (t.module == module) return;  // the module still has tables
-    for (auto it = r.shared.begin(); it != r.shared.end();) {
-      if (it->module == module) {
-        drop.push_back(*it);
-        it = r.shared.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    released = r.released;
   }
-  for (const SharedImage& s : drop) DestroyImage(s.type, s.handle);
+  // Outside the lock: the hook destroys images, which may look resources up.
+  if (released) released(module);
+}
+
+extern "C" const void* WINAPI NvResourceModule(HMODULE hModule) { return ModuleOf(hModule); }
+
+extern "C" void WINAPI NvSetResourcesReleasedHook(NVRESOURCESRELEASED hook) {
+  Registry& r = Reg();
+  std::lock_guard<std::mutex> lock(r.mu);
+  r.released = hook;
 }
 
 extern "C" HRSRC WINAPI FindResource(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) {

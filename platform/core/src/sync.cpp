@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include <win/kshared.h>
 
 #include "kernel_internal.h"
 
@@ -158,7 +157,7 @@ extern "C" HANDLE WINAPI CreateEvent(LPSECURITY_ATTRIBUTES, BOOL bManualReset, B
     bool existed = false;
     DWORD err = 0;
     RefPtr<EventObject> e =
-        ipc::NamedEvent(StripNamespace(lpName), true, bManualReset != FALSE, bInitialState != FALSE, &existed, &err);
+        detail::NamedEvent(StripNamespace(lpName), true, bManualReset != FALSE, bInitialState != FALSE, &existed, &err);
     if (!e) {
       SetLastError(err);
       return nullptr;
@@ -185,7 +184,7 @@ extern "C" HANDLE WINAPI OpenEvent(DWORD, BOOL, LPCSTR lpName) {
   }
   bool existed = false;
   DWORD err = 0;
-  RefPtr<EventObject> e = ipc::NamedEvent(StripNamespace(lpName), false, false, false, &existed, &err);
+  RefPtr<EventObject> e = detail::NamedEvent(StripNamespace(lpName), false, false, false, &existed, &err);
   if (!e) {
     SetLastError(err);
     return nullptr;
@@ -219,7 +218,7 @@ extern "C" HANDLE WINAPI CreateMutex(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, 
   bool existed = false;
   if (lpName && *lpName) {
     DWORD err = 0;
-    m = ipc::NamedMutex(StripNamespace(lpName), true, &existed, &err);
+    m = detail::NamedMutex(StripNamespace(lpName), true, &existed, &err);
     if (!m) {
       SetLastError(err);
       return nullptr;
@@ -245,7 +244,7 @@ extern "C" HANDLE WINAPI OpenMutex(DWORD, BOOL, LPCSTR lpName) {
   }
   bool existed = false;
   DWORD err = 0;
-  RefPtr<MutexObject> m = ipc::NamedMutex(StripNamespace(lpName), false, &existed, &err);
+  RefPtr<MutexObject> m = detail::NamedMutex(StripNamespace(lpName), false, &existed, &err);
   if (!m) {
     SetLastError(err);
     return nullptr;

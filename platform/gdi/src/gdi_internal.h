@@ -321,4 +321,7 @@ BrushPtr sysColorBrushObj(int index);
 COLORREF sysColor(int index);
 void normalizeRect(RECT& r);
 
+// LoadImage of a picture in a module's resources (resimage.cpp).
+HANDLE LoadResourceImage(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad);
+
 }  // namespace nvgdi

@@ -10,8 +10,6 @@
 namespace nvgdi {
 namespace {
 
-NVIMAGELOADER g_loader = nullptr;
-
 std::string nativePath(LPCSTR path) {
   std::string p(path ? path : "");
   for (char& c : p)
@@ -435,13 +433,9 @@ BOOL WINAPI NvGdiSaveDCFile(HDC hdc, const RECT* prc, LPCSTR path) {
   return ok;
 }
 
-void WINAPI NvGdiSetResourceImageLoader(NVIMAGELOADER loader) { g_loader = loader; }
-
 HANDLE WINAPI LoadImage(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad) {
   if (!(fuLoad & LR_LOADFROMFILE)) {
-    if (g_loader) return g_loader(hInst, name, type, cx, cy, fuLoad);
-    SetLastError(ERROR_NOT_FOUND);
-    return nullptr;
+    return LoadResourceImage(hInst, name, type, cx, cy, fuLoad);
   }
   if (!name) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -256,4 +256,20 @@ RefPtr<MutexObject> NamedMutex(const char* name, bool create, bool* existed, DWO
   return Named<MutexObject>(name, kMutex, create, false, false, existed, error);
 }
 
+namespace {
+
+// The kernel's named events and mutexes and its file share modes are the
+// session's: installed while the library loads, before anything can open a file.
+const bool g_installed = [] {
+  SessionObjects objects;
+  objects.namedEvent = &NamedEvent;
+  objects.namedMutex = &NamedMutex;
+  objects.claimShare = &ClaimShare;
+  objects.deleteDenied = &DeleteDenied;
+  SetSessionObjects(objects);
+  return true;
+}();
+
+}  // namespace
+
 }  // namespace nv::ipc

@@ -40,8 +40,6 @@ class LockClaim : public ShareClaim {
 
 }  // namespace
 
-ShareClaim::~ShareClaim() = default;
-
 std::unique_ptr<ShareClaim> ClaimShare(uint64_t dev, uint64_t ino, DWORD access, DWORD share, DWORD* error) {
   const bool r = access & kRead, w = access & kWrite, d = access & kDelete;
   // A handle without data access (attributes, times) takes no part in sharing.

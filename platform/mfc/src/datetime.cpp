@@ -2,7 +2,7 @@
 #include <mfc/archive.h>
 #include <mfc/datetime.h>
 
-#include <win32.h>
+#include <win/kernel.h>
 
 #include <cctype>
 #include <cmath>

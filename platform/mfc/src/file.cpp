@@ -1,7 +1,7 @@
 // CFile, CMemFile, CSharedFile and CStdioFile.
 #include <mfc/file.h>
 
-#include <win32.h>
+#include <win/kernel.h>
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,6 @@
 #include "resources.h"
 
-#include <win32.h>
+#include <win/kernel.h>
 
 namespace nv_mfc {
 

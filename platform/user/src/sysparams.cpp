@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <win/gdisurface.h>
-#include <win/headless.h>
 
 #include "user_internal.h"
 
@@ -625,7 +624,7 @@ BOOL WINAPI EnumDisplayMonitors(HDC hdc, LPCRECT lprcClip, MONITORENUMPROC lpfnE
 
 void WINAPI NvUserSysColorsChanged() {
   SendNotifyMessage(HWND_BROADCAST, WM_SYSCOLORCHANGE, 0, 0);
-  if (display::HeadlessDisplay* h = display::AsHeadless(display::Current())) h->Recompose();
+  display::Current().SystemColorsChanged();
 }
 
 // The colour table lives in gdi; every change to it reaches the windows.

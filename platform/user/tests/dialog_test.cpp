@@ -6,9 +6,7 @@
 #include "dialog_test_ids.h"
 #include "dialog_test_util.h"
 
-#if __has_include(<win/controls.h>)
 #include <win/controls.h>
-#endif
 
 NV_USER_TEST_ENVIRONMENT();
 

@@ -3,9 +3,7 @@
 // cursors, and the size and move loop.
 #include "user_test.h"
 
-#if __has_include(<win/controls.h>)
 #include <win/controls.h>
-#endif
 
 NV_USER_TEST_ENVIRONMENT();
 

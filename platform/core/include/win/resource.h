@@ -196,6 +196,13 @@ extern "C" {
 // static libraries it links); lookups search them in registration order.
 NVAPI BOOL WINAPI NvRegisterResources(const NvResourceTable* table);
 NVAPI void WINAPI NvUnregisterResources(const NvResourceTable* table);
+// For caches of what is made from a module's resources (the drawing module's
+// shared images): the identity of the module a handle names (NULL: the
+// program; the result is NULL for a handle that names no module), and a hook
+// told, outside every lock, when a module's last table has left.
+NVAPI const void* WINAPI NvResourceModule(HMODULE hModule);
+typedef void(CALLBACK* NVRESOURCESRELEASED)(const void* module);
+NVAPI void WINAPI NvSetResourcesReleasedHook(NVRESOURCESRELEASED hook);
 
 // Without a language, a language-neutral resource is preferred, then US
 // English, then any. FindResourceEx with language 0 searches the same way;

@@ -968,9 +968,9 @@ NVAPI BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
 NVAPI BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth, UINT istepIfAniCur,
                              HBRUSH hbrFlickerFreeDraw, UINT diFlags);
 NVAPI HANDLE WINAPI CopyImage(HANDLE h, UINT type, int cx, int cy, UINT flags);
-// Loads a .bmp or .png file (IMAGE_BITMAP) or an .ico/.cur file (IMAGE_ICON, IMAGE_CURSOR). Only
-// LR_LOADFROMFILE is served here; images from module resources come through the resolver that
-// the resource module installs with NvGdiSetResourceImageLoader.
+// Loads a .bmp or .png file (IMAGE_BITMAP) or an .ico/.cur file (IMAGE_ICON, IMAGE_CURSOR) with
+// LR_LOADFROMFILE, else a picture of a module's resources (LR_SHARED: one handle per module,
+// picture and size, destroyed when the module unloads).
 NVAPI HANDLE WINAPI LoadImage(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad);
 
 // Image lists.

@@ -54,11 +54,6 @@ NVAPI BOOL WINAPI NvGdiSaveBitmapFile(HBITMAP hbm, LPCSTR path);
 // Writes a rectangle of what a DC shows (its bitmap or surface) as .png or .bmp.
 NVAPI BOOL WINAPI NvGdiSaveDCFile(HDC hdc, const RECT* prc, LPCSTR path);
 
-// Module resources: the resource module installs a loader that LoadImage calls for images that
-// are not files.
-typedef HANDLE(CALLBACK* NVIMAGELOADER)(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad);
-NVAPI void WINAPI NvGdiSetResourceImageLoader(NVIMAGELOADER loader);
-
 // Called after SetSysColors changed the table, outside gdi's locks; the window
 // manager installs it to tell every window (WM_SYSCOLORCHANGE) and repaint.
 typedef void (*NVSYSCOLORSCHANGED)();

@@ -11,6 +11,7 @@
 // its bounded polling step (1 ms growing to 16 ms), changes made in this
 // process at once.
 #pragma once
+#include <win/kprovider.h>
 #include <win/ksync.h>
 
 #include <cstdint>
@@ -26,11 +27,10 @@ NVAPI RefPtr<EventObject> NamedEvent(const char* name, bool create, bool manualR
                                      bool* existed, DWORD* error);
 NVAPI RefPtr<MutexObject> NamedMutex(const char* name, bool create, bool* existed, DWORD* error);
 
-// The share-mode claim of one open file handle, held until destroyed.
-class NVAPI ShareClaim {
- public:
-  virtual ~ShareClaim();
-};
+// The share-mode claim of one open file handle, held until destroyed. The
+// kernel holds one per file handle: this module installs these functions as
+// the kernel's session objects (kprovider.h) when the library loads.
+using ShareClaim = nv::ShareClaim;
 
 // Claims `access` (GENERIC_/FILE_ rights, DELETE) with `share` (FILE_SHARE_*)
 // on the file (device, inode) against every other handle of the session.

@@ -9,8 +9,6 @@
 
 #include <win/display.h>
 
-#include "headless.h"
-
 namespace nv::display {
 
 EventSink::~EventSink() = default;
@@ -29,11 +27,10 @@ struct Registry {
 };
 
 Registry& R() {
-  static Registry* r = [] {
-    auto* x = new Registry;  // never destroyed: windows may outlive static destruction
-    x->factories["headless"] = &CreateHeadless;
-    return x;
-  }();
+  // Never destroyed: windows may outlive static destruction. The backends
+  // (headless and X11, a module above this one) register themselves from
+  // static initialisers while the library loads.
+  static Registry* r = new Registry;
   return *r;
 }
 

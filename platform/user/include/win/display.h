@@ -100,11 +100,16 @@ class NVAPI Backend {
   virtual void Dispatch(EventSink& sink) = 0;
   // Makes everything presented so far visible (a round trip for a connection).
   virtual void Sync() = 0;
+  // The system colours changed and every window was told. A backend that
+  // composes the screen itself shows it again; one whose server shows the
+  // windows has nothing to do.
+  virtual void SystemColorsChanged() {}
 };
 
 using BackendFactory = std::unique_ptr<Backend> (*)();
-// Registers a backend by name ("headless" is built in). Called from static
-// initialisers of the backend module's sources.
+// Registers a backend by name. The window manager has none of its own: the
+// backend module's sources register "headless" and "x11" from static
+// initialisers.
 NVAPI bool RegisterBackend(const char* name, BackendFactory factory);
 // The process's backend: NORVALE_DISPLAY names one (x11 | headless); else x11
 // when DISPLAY is set and an x11 backend is registered; else headless. Made

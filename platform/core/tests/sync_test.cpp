@@ -348,6 +348,9 @@ TEST(WakeHook, InputReportedByAHookEndsAMessageWait) {
   std::atomic<int> cookie{0}, ready{0};
   std::atomic<DWORD> result{0xDEAD}, plain{0xDEAD};
   HANDLE registered = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  // The hook may already see the input when the wait starts; the thread then
+  // stays alive until the wake was signalled, so the signal finds it.
+  HANDLE signalled = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   auto body = [&]() -> DWORD {
     nv::WakeHook hook;
     hook.ready = [](void* ctx, DWORD mask, DWORD) {
@@ -363,12 +366,14 @@ TEST(WakeHook, InputReportedByAHookEndsAMessageWait) {
     // Without a wake mask the hook is not asked.
     plain = WaitForSingleObject(e, 0);
     nv::RemoveThreadWakeHook(cookie);
+    WaitForSingleObject(signalled, INFINITE);
     return 0;
   };
   HANDLE t = Spawn(&body);
   WaitForSingleObject(registered, INFINITE);
   input = true;
   EXPECT_TRUE(nv::SignalThreadWake(tid));
+  SetEvent(signalled);
   Join(t);
   EXPECT_EQ(result.load(), WAIT_OBJECT_0 + 1);
   EXPECT_EQ(ready.load(), cookie.load());
@@ -384,4 +389,5 @@ TEST(WakeHook, InputReportedByAHookEndsAMessageWait) {
   nv::RemoveThreadWakeHook(c);
   CloseHandle(e);
   CloseHandle(registered);
+  CloseHandle(signalled);
 }

@@ -4,13 +4,13 @@
 #include <atomic>
 
 #include "dialog_test_ids.h"
-#include "dialog_test_util.h"
+#include "dialog_test_support.h"
 
 #if __has_include(<win/controls.h>)
 #include <win/controls.h>
 #endif
 
-NV_USER_TEST_ENVIRONMENT();
+NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Input: mouse messages (client, non-client, double clicks, wheel), capture,
 // mouse tracking, hooks, keyboard and the layout table, focus, activation,
 // cursors, and the size and move loop.
-#include "user_test.h"
+#include "user_test_support.h"
 
 #if __has_include(<win/controls.h>)
 #include <win/controls.h>
 #endif
 
-NV_USER_TEST_ENVIRONMENT();
+NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 namespace {
 

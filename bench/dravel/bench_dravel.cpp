@@ -9,6 +9,7 @@
 #include <com.h>
 #include <win32.h>
 #include <win/comm_testing.h>
+#include <win/testsandbox.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -26,6 +27,9 @@
 #include <vector>
 
 extern char** environ;
+
+// The servers the bench starts share the sandbox's registry and session.
+NV_TEST_SANDBOX();
 
 namespace {
 
@@ -93,10 +97,6 @@ struct Rig {
   bool ok = false;
 
   Rig() {
-    auto dir = std::filesystem::temp_directory_path() / ("dravel-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    setenv("NORVALE_REGISTRY", (dir / "registry.db").c_str(), 1);
-    setenv("NORVALE_SESSION", (dir / "session").c_str(), 1);
     CoInitialize(nullptr);
     pty = std::make_unique<nv::TestPty>(0);
     HKEY k = nullptr;

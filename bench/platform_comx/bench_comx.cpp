@@ -1,8 +1,9 @@
 // COM between two processes on this machine: round trips of a small call
 // and a 64 KiB byte-array argument, from a single-threaded and from a
 // multithreaded apartment. The server is started on demand like any local
-// server (its own registry and session directory, in a temporary folder).
+// server (its own registry and session directory: the test sandbox's).
 #include <win/registry.h>
+#include <win/testsandbox.h>
 
 #include <benchmark/benchmark.h>
 
@@ -14,14 +15,12 @@
 
 #include "comx_bench.h"
 
+NV_TEST_SANDBOX();
+
 namespace {
 
 void Prepare() {
   static bool done = [] {
-    std::string dir = std::filesystem::temp_directory_path().string() + "/nvbench-comx-XXXXXX";
-    if (!mkdtemp(dir.data())) std::abort();
-    setenv("NORVALE_REGISTRY", (dir + "/registry.db").c_str(), 1);
-    setenv("NORVALE_SESSION", (dir + "/session").c_str(), 1);
     nv::com::RegisterInterfaceMarshallers(benchcomx::kMarshallers, 1);
     HKEY k = nullptr;
     std::string key = "CLSID\\" + nv::com::GuidToString(CLSID_BenchEcho) + "\\LocalServer32";

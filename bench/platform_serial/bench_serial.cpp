@@ -4,6 +4,7 @@
 #include <win/comm_testing.h>
 #include <win/kernel.h>
 #include <win/registry_testing.h>
+#include <win/testsandbox.h>
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -16,17 +17,13 @@
 #include <thread>
 #include <vector>
 
+NV_TEST_SANDBOX();
+
 namespace {
 
-// A private registry and session directory for the run, and one port on a
-// pseudo-terminal, opened as the serial transport opens it.
+// One port on a pseudo-terminal, opened as the serial transport opens it.
 struct Rig {
   Rig() {
-    const char* base = getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/nvbench-serial-XXXXXX";
-    if (mkdtemp(tmpl.data())) dir = tmpl;
-    setenv("NORVALE_SESSION", (dir / "session").c_str(), 1);
-    NvRegistryUseDatabase((dir / "registry.db").c_str());
     pty = std::make_unique<nv::TestPty>(5);
     port = CreateFile("COM5", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     COMMTIMEOUTS t{MAXDWORD, 0, 0, 0, 5000};
@@ -41,9 +38,6 @@ struct Rig {
     CloseHandle(wov.hEvent);
     CloseHandle(rov.hEvent);
     pty.reset();
-    NvRegistryClose();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
   bool Ok() const { return port != INVALID_HANDLE_VALUE && pty->Ok(); }
 
@@ -62,7 +56,6 @@ struct Rig {
     }
   }
 
-  std::filesystem::path dir;
   std::unique_ptr<nv::TestPty> pty;
   HANDLE port = INVALID_HANDLE_VALUE;
   OVERLAPPED wov{}, rov{};

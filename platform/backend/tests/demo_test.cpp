@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <win/gdisurface.h>
+#include <win/testsandbox.h>
 #include <win/user.h>
 
 #include <sstream>
@@ -14,6 +15,9 @@
 #include <vector>
 
 extern char** environ;
+
+// The demo inherits the sandbox's session and its headless display.
+NV_TEST_SANDBOX(nv::test::Headless{});
 
 namespace {
 
@@ -26,26 +30,15 @@ COLORREF Pixel(HBITMAP bm, int x, int y) {
   return c;
 }
 
-// Runs the demo on the headless display in a private session folder with the
-// given arguments (plus --screenshot) and collects what it prints.
+// Runs the demo with the given arguments (plus --screenshot into a folder of
+// its own) and collects what it prints.
 class DemoRun {
  public:
-  DemoRun() {
-    char dir[] = "/tmp/nvdemo-XXXXXX";
-    if (mkdtemp(dir)) dir_ = dir;
-  }
-  ~DemoRun() {
-    if (dir_.empty()) return;
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", dir_.c_str());
-  }
-  std::string Shot() const { return dir_ + "/screen.png"; }
+  std::string Shot() const { return dir_ / "screen.png"; }
 
   // Returns the exit status (-1 when the program did not end normally).
   int Run(std::vector<std::string> args) {
-    if (dir_.empty()) return -1;
-    setenv("NORVALE_DISPLAY", "headless", 1);
-    setenv("NORVALE_SESSION", (dir_ + "/session").c_str(), 1);
+    if (!dir_.Ok()) return -1;
     args.insert(args.begin(), "nv_display_demo");
     args.push_back("--screenshot");
     args.push_back(Shot());
@@ -87,7 +80,7 @@ class DemoRun {
   std::string out;
 
  private:
-  std::string dir_;
+  nv::test::TempDir dir_{"nvdemo"};
 };
 
 }  // namespace

@@ -23,14 +23,13 @@ namespace {
 class RegsvrTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = comtest::MakeTempDir();
+    ASSERT_TRUE(tmp_.Ok());
+    dir = tmp_.path();
     db = (dir / "registry.db").string();
   }
-  void TearDown() override {
-    NvRegistryClose();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  void TearDown() override { NvRegistryClose(); }
+
+  nv::test::TempDir tmp_{"nvcom"};
 
   // Runs regsvr with NORVALE_REGISTRY naming the test's database; its exit status.
   int Run(std::vector<std::string> args) {

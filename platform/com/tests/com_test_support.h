@@ -5,6 +5,7 @@
 #include <com.h>
 #include <win/registry.h>
 #include <win/registry_testing.h>
+#include <win/testsandbox.h>
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,12 @@
 
 namespace comtest {
 
-inline std::filesystem::path MakeTempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/nvcom-XXXXXX";
-  if (!mkdtemp(tmpl.data())) ADD_FAILURE() << "mkdtemp failed";
-  return tmpl;
-}
-
 // Every test runs against a registry of its own, in a single-threaded apartment.
 class ComTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = MakeTempDir();
+    ASSERT_TRUE(tmp_.Ok());
+    dir = tmp_.path();
     db = dir / "registry.db";
     ASSERT_EQ(NvRegistryUseDatabase(db.c_str()), ERROR_SUCCESS);
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
@@ -34,10 +29,12 @@ class ComTest : public ::testing::Test {
   void TearDown() override {
     CoUninitialize();
     NvRegistryClose();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 
+ private:
+  nv::test::TempDir tmp_{"nvcom"};
+
+ protected:
   std::filesystem::path dir;
   std::filesystem::path db;
 };

@@ -1,8 +1,8 @@
 // Buttons and statics: check states, clicks by mouse and keyboard, radio
 // groups, owner drawing, dialog codes, statics' notifications and colours.
-#include "controls_test.h"
+#include "controls_test_support.h"
 
-NV_CONTROLS_TEST_ENVIRONMENT();
+NV_TEST_SANDBOX(nv::test::Headless{1024, 768});
 
 namespace {
 

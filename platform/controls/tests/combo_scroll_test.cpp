@@ -1,8 +1,8 @@
 // Combo boxes (drop-down list, editable, owner-drawn, hidden) and scroll bars
 // (the control and the bars of ordinary windows).
-#include "controls_test.h"
+#include "controls_test_support.h"
 
-NV_CONTROLS_TEST_ENVIRONMENT();
+NV_TEST_SANDBOX(nv::test::Headless{1024, 768});
 
 namespace {
 

@@ -2,9 +2,9 @@
 // keys, undo, multi-line lines, dialog codes, clipboard commands, scrolling.
 #include <win/clipboard.h>
 
-#include "controls_test.h"
+#include "controls_test_support.h"
 
-NV_CONTROLS_TEST_ENVIRONMENT();
+NV_TEST_SANDBOX(nv::test::Headless{1024, 768});
 
 namespace {
 

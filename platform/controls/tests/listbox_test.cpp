@@ -1,9 +1,9 @@
 // List boxes: items and their errors, sorting and finding, the selection
 // models, owner drawing with item data, mouse and keyboard, scrolling and
 // the check list.
-#include "controls_test.h"
+#include "controls_test_support.h"
 
-NV_CONTROLS_TEST_ENVIRONMENT();
+NV_TEST_SANDBOX(nv::test::Headless{1024, 768});
 
 namespace {
 

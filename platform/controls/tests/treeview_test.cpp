@@ -1,11 +1,11 @@
 // Tree views: building and navigating the tree, the selection and its
 // notifications, expanding by message, mouse and keys, hit testing and item
 // rectangles, image lists and item data.
-#include "controls_test.h"
+#include "controls_test_support.h"
 
 #include <map>
 
-NV_CONTROLS_TEST_ENVIRONMENT();
+NV_TEST_SANDBOX(nv::test::Headless{1024, 768});
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "test_env.h"
+#include <win/testsandbox.h>
 
 namespace {
 
@@ -39,7 +39,7 @@ std::string ReadText(const std::string& path) {
 }  // namespace
 
 TEST(Files, ShareModesBetweenTwoHandles) {
-  std::string dir = NvTestDir("share");
+  std::string dir = nv::test::Sandbox::FreshDir("share");
   std::string path = dir + "/f.txt";
   WriteText(path, "keep me");
   struct Case {
@@ -87,12 +87,12 @@ TEST(Files, ShareModesBetweenTwoHandles) {
 }
 
 TEST(Files, DispositionsAndPointers) {
-  std::string path = NvTestDir("disp") + "/d.bin";
+  std::string path = nv::test::Sandbox::FreshDir("disp") + "/d.bin";
   EXPECT_EQ(CreateFile(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(CreateFile((path + "/x").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
             INVALID_HANDLE_VALUE);
-  EXPECT_EQ(CreateFile((NvTestEnvironment::Root() + "/nope/x").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+  EXPECT_EQ(CreateFile((nv::test::Sandbox::Root() + "/nope/x").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
                        nullptr),
             INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
@@ -140,7 +140,7 @@ TEST(Files, DispositionsAndPointers) {
 }
 
 TEST(Files, OverlappedReadAndWriteOnAFile) {
-  std::string path = NvTestDir("ovl") + "/o.bin";
+  std::string path = nv::test::Sandbox::FreshDir("ovl") + "/o.bin";
   HANDLE h = CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_OVERLAPPED,
                         nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -222,7 +222,7 @@ TEST(Files, OverlappedIoOnAStreamStaysPendingUntilDataOrCancel) {
 }
 
 TEST(Files, DeleteOnCloseRemovesTheFileWithTheLastHandle) {
-  std::string path = NvTestDir("doc") + "/t.tmp";
+  std::string path = nv::test::Sandbox::FreshDir("doc") + "/t.tmp";
   HANDLE h = CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                         CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -238,7 +238,7 @@ TEST(Files, DeleteOnCloseRemovesTheFileWithTheLastHandle) {
 }
 
 TEST(Paths, SeparatorsAndDrives) {
-  std::string dir = NvTestDir("drive");
+  std::string dir = nv::test::Sandbox::FreshDir("drive");
   setenv("NORVALE_DRIVE_Q", (dir + "/").c_str(), 1);
   char buf[MAX_PATH];
   struct Case {
@@ -307,7 +307,7 @@ TEST(Paths, SeparatorsAndDrives) {
 }
 
 TEST(Paths, FindFirstFileWildcards) {
-  std::string dir = NvTestDir("find");
+  std::string dir = nv::test::Sandbox::FreshDir("find");
   for (const char* name : {"a.txt", "B.TXT", "c.log", "noext", "ab.txt.bak"}) WriteText(dir + "/" + name, "x");
   CreateDirectory((dir + "/sub").c_str(), nullptr);
   auto find = [&](const char* pattern) {
@@ -346,7 +346,7 @@ TEST(Paths, TempPathAndTempFileNames) {
   DWORD n = GetTempPath(sizeof tmp, tmp);
   ASSERT_GT(n, 0u);
   EXPECT_EQ(tmp[n - 1], '/');
-  EXPECT_EQ(std::string(tmp, n), NvTestEnvironment::Root() + "/");
+  EXPECT_EQ(std::string(tmp, n), nv::test::Sandbox::Root() + "/");
   std::set<std::string> names;
   for (int i = 0; i < 5; ++i) {
     char name[MAX_PATH];

@@ -3,14 +3,15 @@
 #include <win/kernel.h>
 #include <win/kobject.h>
 #include <win/testing.h>
+#include <win/testsandbox.h>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
 #include <vector>
 
-#include "test_env.h"
-
-NV_TEST_ENVIRONMENT();
+NV_TEST_SANDBOX();
 
 namespace {
 

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "canvas.h"
+#include "gdi_test_support.h"
+
+#include <win/testsandbox.h>
 
 namespace {
 
@@ -204,18 +206,7 @@ TEST(GdiImageLists, AlphaImagesBlend) {
 }
 
 // ------------------------------------------------------------------ files
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/gditestXXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::string cmd = "rm -rf " + path;
-    (void)!std::system(cmd.c_str());
-  }
-  std::string file(const char* name) const { return path + "/" + name; }
-};
+using nv::test::TempDir;
 
 TEST(GdiFiles, BmpAndPngRoundTrip) {
   TempDir tmp;
@@ -223,7 +214,7 @@ TEST(GdiFiles, BmpAndPngRoundTrip) {
   SetPixel(c.dc, 0, 0, kRed);
   SetPixel(c.dc, 4, 2, kBlue);
   for (const char* name : {"shot.bmp", "shot.png", "SHOT.PNG"}) {
-    std::string f = tmp.file(name);
+    std::string f = tmp / name;
     ASSERT_TRUE(NvGdiSaveBitmapFile(c.bmp, f.c_str())) << name;
     HBITMAP back = NvGdiLoadBitmapFile(f.c_str(), LR_CREATEDIBSECTION);
     ASSERT_NE(back, nullptr) << name;
@@ -241,7 +232,7 @@ TEST(GdiFiles, BmpAndPngRoundTrip) {
   }
   // Alpha survives a .png round trip.
   c.bits[0] = 0x80402010;
-  std::string f = tmp.file("alpha.png");
+  std::string f = tmp / "alpha.png";
   ASSERT_TRUE(NvGdiSaveBitmapFile(c.bmp, f.c_str()));
   HBITMAP back = NvGdiLoadBitmapFile(f.c_str(), LR_CREATEDIBSECTION);
   DIBSECTION ds{};

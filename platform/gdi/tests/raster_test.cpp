@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "canvas.h"
+#include "gdi_test_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "canvas.h"
+#include "gdi_test_support.h"
 
 namespace {
 

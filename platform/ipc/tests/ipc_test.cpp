@@ -14,9 +14,9 @@
 
 #include <string>
 
-#include "../../core/tests/test_env.h"
+#include <win/testsandbox.h>
 
-NV_TEST_ENVIRONMENT();
+NV_TEST_SANDBOX();
 
 extern char** environ;
 
@@ -155,7 +155,7 @@ TEST(NamedObjects, OneObjectPerNameInAProcess) {
 }
 
 TEST(ShareModes, HonouredAcrossProcesses) {
-  std::string path = NvTestDir("xshare") + "/locked.txt";
+  std::string path = nv::test::Sandbox::FreshDir("xshare") + "/locked.txt";
   HANDLE h = CreateFile(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   CloseHandle(h);
   Helper other("open-file", path);
@@ -171,7 +171,7 @@ TEST(ShareModes, HonouredAcrossProcesses) {
 }
 
 TEST(Session, DirectoryIsPrivate) {
-  std::string dir = NvTestEnvironment::Root() + "/session";
+  std::string dir = nv::test::Sandbox::Root() + "/session";
   char buf[MAX_PATH];
   ASSERT_EQ(NvGetSessionDirectory(buf, sizeof buf), dir.size());
   EXPECT_EQ(std::string(buf), dir);
@@ -181,14 +181,14 @@ TEST(Session, DirectoryIsPrivate) {
   EXPECT_EQ(NvGetSessionDirectory(buf, 3), dir.size() + 1);
 
   // An existing folder open to others is closed; one of another user is refused.
-  std::string loose = NvTestEnvironment::Root() + "/loose";
+  std::string loose = nv::test::Sandbox::Root() + "/loose";
   mkdir(loose.c_str(), 0755);
   setenv("NORVALE_SESSION", loose.c_str(), 1);
   EXPECT_EQ(nv::SessionDirectory(), loose);
   stat(loose.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   if (geteuid() == 0) {
-    std::string foreign = NvTestEnvironment::Root() + "/foreign";
+    std::string foreign = nv::test::Sandbox::Root() + "/foreign";
     mkdir(foreign.c_str(), 0700);
     ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
     setenv("NORVALE_SESSION", foreign.c_str(), 1);

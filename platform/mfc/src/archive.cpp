@@ -1,6 +1,7 @@
 // CArchive: buffering, strings, counts and the object map.
 #include <mfc/archive.h>
 #include <mfc/file.h>
+#include <mfc/memory.h>
 
 #include <algorithm>
 #include <climits>
@@ -50,11 +51,7 @@ CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize, void* lpBuf) : m_nMod
     m_bUserBuf = TRUE;
   } else {
     if (nBufSize < 128) nBufSize = 128;
-    try {
-      m_lpBufStart = new BYTE[static_cast<size_t>(nBufSize)];
-    } catch (const std::bad_alloc&) {
-      AfxThrowMemoryException();
-    }
+    m_lpBufStart = static_cast<BYTE*>(nv_mfc::Allocate(static_cast<size_t>(nBufSize)));
     m_bUserBuf = FALSE;
   }
   m_nBufSize = static_cast<UINT>(nBufSize);
@@ -78,7 +75,7 @@ CArchive::~CArchive() {
     }
   }
   Abort();
-  if (!m_bUserBuf) delete[] m_lpBufStart;
+  if (!m_bUserBuf) nv_mfc::Free(m_lpBufStart);
   delete m_pMaps;
 }
 
@@ -524,6 +521,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
 
   // A class that cannot be created is as unusable as an unknown one.
   if (pClassRef->m_pfnCreateObject == nullptr) AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
+  nv_mfc::CheckAllocation();
   CObject* pOb = pClassRef->CreateObject();
   if (pOb == nullptr) AfxThrowMemoryException();
 

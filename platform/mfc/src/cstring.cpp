@@ -26,8 +26,8 @@ LPCSTR NonNull(LPCSTR psz) { return psz != nullptr ? psz : ""; }
 
 bool InSet(LPCSTR pszSet, char ch) { return ch != '\0' && std::strchr(pszSet, ch) != nullptr; }
 
-// std::string reports exhaustion with its own exceptions; the system's code
-// catches CMemoryException.
+// The buffer's allocator throws CMemoryException itself; this catches the
+// length limit, which the system's code also expects as CMemoryException.
 template <class F>
 void Guard(F&& f) {
   try {
@@ -231,20 +231,20 @@ int CString::Replace(char chOld, char chNew) {
 
 int CString::Replace(LPCSTR pszOld, LPCSTR pszNew) {
   if (pszOld == nullptr || *pszOld == '\0') return 0;
-  std::string oldText(pszOld), newText(NonNull(pszNew));  // either may point into this string
-  std::string result;
+  Buffer oldText(pszOld), newText(NonNull(pszNew));  // either may point into this string
+  Buffer result;
   int n = 0;
   size_t pos = 0;
   for (;;) {
     size_t hit = m_str.find(oldText, pos);
-    if (hit == std::string::npos) break;
+    if (hit == Buffer::npos) break;
     result.append(m_str, pos, hit - pos);
     result += newText;
     pos = hit + oldText.size();
     ++n;
   }
   if (n == 0) return 0;
-  result.append(m_str, pos, std::string::npos);
+  result.append(m_str, pos, Buffer::npos);
   m_str.swap(result);
   return n;
 }
@@ -263,7 +263,7 @@ int CString::Insert(int nIndex, char ch) {
 
 int CString::Insert(int nIndex, LPCSTR psz) {
   nIndex = std::clamp(nIndex, 0, GetLength());
-  std::string text(NonNull(psz));
+  Buffer text(NonNull(psz));  // it may point into this string
   m_str.insert(static_cast<size_t>(nIndex), text);
   return GetLength();
 }
@@ -329,7 +329,7 @@ int CString::Find(char ch, int nStart) const {
   if (nStart < 0) nStart = 0;
   if (nStart >= GetLength()) return -1;
   size_t pos = m_str.find(ch, static_cast<size_t>(nStart));
-  return pos == std::string::npos ? -1 : static_cast<int>(pos);
+  return pos == Buffer::npos ? -1 : static_cast<int>(pos);
 }
 
 int CString::Find(LPCSTR pszSub, int nStart) const {
@@ -344,7 +344,7 @@ int CString::Find(LPCSTR pszSub, int nStart) const {
 
 int CString::ReverseFind(char ch) const {
   size_t pos = m_str.rfind(ch);
-  return pos == std::string::npos ? -1 : static_cast<int>(pos);
+  return pos == Buffer::npos ? -1 : static_cast<int>(pos);
 }
 
 int CString::FindOneOf(LPCSTR pszCharSet) const {

@@ -1,5 +1,5 @@
 // The archive's byte form, object references and its handling of bad input.
-#include "test_support.h"
+#include "mfc_test_support.h"
 
 #include <functional>
 #include <memory>

@@ -1,5 +1,5 @@
 // Collections: arrays, lists and maps, and their archive forms.
-#include "test_support.h"
+#include "mfc_test_support.h"
 
 #include <memory>
 #include <set>

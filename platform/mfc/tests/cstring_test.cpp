@@ -1,5 +1,5 @@
 // CString operations.
-#include "test_support.h"
+#include "mfc_test_support.h"
 
 #include <functional>
 

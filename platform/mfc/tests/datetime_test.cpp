@@ -1,6 +1,6 @@
 // COleDateTime and COleDateTimeSpan: conversions, the OLE rule for dates
 // before day 0, spans and formatting.
-#include "test_support.h"
+#include "mfc_test_support.h"
 
 #include <cstdlib>
 #include <ctime>

@@ -1,5 +1,7 @@
 // CMemFile, CSharedFile, CFile and CStdioFile.
-#include "test_support.h"
+#include "mfc_test_support.h"
+
+#include <win/testsandbox.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,20 +9,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "nvmfc-XXXXXX").string();
-    m_path = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { std::filesystem::remove_all(m_path); }
-  std::string File(const char* name) const { return m_path + "/" + name; }
-
- private:
-  std::string m_path;
-};
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -127,8 +115,8 @@ TEST(CSharedFile, DetachGivesATrimmedGlobalBlock) {
 }
 
 TEST(CFile, OpenReadWriteSeekAndErrors) {
-  TempFolder dir;
-  std::string path = dir.File("data.bin");
+  nv::test::TempDir dir("nvmfc");
+  std::string path = (dir / "data.bin");
   {
     CFile f;
     CFileException e;
@@ -159,12 +147,12 @@ TEST(CFile, OpenReadWriteSeekAndErrors) {
 
   CFile missing;
   CFileException e;
-  EXPECT_FALSE(missing.Open(dir.File("none.bin").c_str(), CFile::modeRead, &e));
+  EXPECT_FALSE(missing.Open((dir / "none.bin").c_str(), CFile::modeRead, &e));
   EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
   EXPECT_EQ(e.m_lOsError, ERROR_FILE_NOT_FOUND);
   bool threw = false;
   try {
-    CFile f(dir.File("none.bin").c_str(), CFile::modeRead);
+    CFile f((dir / "none.bin").c_str(), CFile::modeRead);
   } catch (CFileException* fe) {
     EXPECT_EQ(fe->m_cause, CFileException::fileNotFound);
     fe->Delete();
@@ -180,14 +168,14 @@ TEST(CFile, OpenReadWriteSeekAndErrors) {
     EXPECT_EQ(e.m_cause, CFileException::sharingViolation);
   }
 
-  CFile::Rename(path.c_str(), dir.File("renamed.bin").c_str());
+  CFile::Rename(path.c_str(), (dir / "renamed.bin").c_str());
   CFileStatus status;
-  EXPECT_TRUE(CFile::GetStatus(dir.File("renamed.bin").c_str(), status));
+  EXPECT_TRUE(CFile::GetStatus((dir / "renamed.bin").c_str(), status));
   EXPECT_EQ(status.m_size, 5u);
-  CFile::Remove(dir.File("renamed.bin").c_str());
+  CFile::Remove((dir / "renamed.bin").c_str());
   threw = false;
   try {
-    CFile::Remove(dir.File("renamed.bin").c_str());
+    CFile::Remove((dir / "renamed.bin").c_str());
   } catch (CFileException* fe) {
     fe->Delete();
     threw = true;
@@ -197,8 +185,8 @@ TEST(CFile, OpenReadWriteSeekAndErrors) {
 
 // An archive over a file, and over a handle wrapped without ownership.
 TEST(CFile, ArchiveOverFileAndWrappedHandle) {
-  TempFolder dir;
-  std::string path = dir.File("archive.dat");
+  nv::test::TempDir dir("nvmfc");
+  std::string path = (dir / "archive.dat");
   {
     CFile f(path.c_str(), CFile::modeCreate | CFile::modeWrite);
     CArchive ar(&f, CArchive::store, 4096);
@@ -231,8 +219,8 @@ TEST(CFile, ArchiveOverFileAndWrappedHandle) {
 }
 
 TEST(CStdioFile, TextLinesAsGiven) {
-  TempFolder dir;
-  std::string path = dir.File("lines.txt");
+  nv::test::TempDir dir("nvmfc");
+  std::string path = (dir / "lines.txt");
   {
     CStdioFile f(path.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText);
     f.WriteString("first\n");

@@ -1,5 +1,5 @@
 // Run-time classes, the class registry across modules, and exceptions.
-#include "test_support.h"
+#include "mfc_test_support.h"
 
 #include <dlfcn.h>
 

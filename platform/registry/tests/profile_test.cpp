@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_registry.h"
+#include "registry_test_support.h"
 
 namespace {
 
@@ -19,13 +19,12 @@ using nvtest::WriteFileBytes;
 class Profile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = nvtest::MakeTempDir();
+    ASSERT_TRUE(tmp_.Ok());
+    dir = tmp_.path();
     file = (dir / "settings.ini").string();
   }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+
+  nv::test::TempDir tmp_{"nvreg"};
 
   std::string Get(const char* section, const char* key, const char* def = "<default>") {
     char buf[256];

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_registry.h"
+#include "registry_test_support.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "temp_registry.h"
+#include "registry_test_support.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <win/comm_testing.h>
 #include <win/kernel.h>
 #include <win/registry.h>
+#include <win/testsandbox.h>
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -41,8 +42,8 @@ class PortMapTest : public ::testing::Test {
     NvComPortMapClear();
     RegDeleteTree(HKEY_LOCAL_MACHINE, kDeviceMap);
     RegDeleteTree(HKEY_LOCAL_MACHINE, kAssignments);
-    char tmpl[] = "/tmp/nvserial-map-XXXXXX";
-    root = mkdtemp(tmpl);
+    ASSERT_TRUE(tmp.Ok());
+    root = tmp.path();
     fs::create_directories(root / "dev/serial/by-id");
   }
   void TearDown() override {
@@ -51,7 +52,6 @@ class PortMapTest : public ::testing::Test {
     NvComPortSetDiscoveryRoot(nullptr);
     RegDeleteTree(HKEY_LOCAL_MACHINE, kDeviceMap);
     RegDeleteTree(HKEY_LOCAL_MACHINE, kAssignments);
-    fs::remove_all(root);
   }
 
   // A device node stand-in, optionally with a by-id link to it.
@@ -68,6 +68,7 @@ class PortMapTest : public ::testing::Test {
     std::ofstream(root / "sys/class/tty" / name / "type") << type << "\n";
   }
 
+  nv::test::TempDir tmp{"nvserial-map"};
   fs::path root;
 };
 

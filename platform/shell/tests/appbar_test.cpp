@@ -1,8 +1,8 @@
 // Application bars: reserved strips, the work area, auto-hide bars and the
 // notifications the desktop sends to the bars.
-#include "shell_test.h"
+#include "shell_test_support.h"
 
-NV_SHELL_TEST_ENVIRONMENT();
+NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 // RECT is a global type: its comparison and printing must be found from gtest.
 inline bool operator==(const RECT& a, const RECT& b) { return EqualRect(&a, &b); }

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "shell_test.h"
+#include "shell_test_support.h"
 
-NV_SHELL_TEST_ENVIRONMENT();
+NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 namespace {
 
@@ -42,7 +42,7 @@ CommonDialogAnswer Ok(const std::string& text = "", int filterIndex = 0) {
 class CommonDialogs : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = FreshDir("dialogs");
+    dir_ = nv::test::Sandbox::FreshDir("dialogs");
     for (const char* d : {"/sub", "/sub/deeper", "/other", "/.hidden"}) mkdir((dir_ + d).c_str(), 0755);
     for (const char* f : {"/a.lgr", "/b.txt", "/Z.LGR"}) std::ofstream(dir_ + f) << "x";
     owner_ = RecordingWindow(WS_POPUP | WS_VISIBLE);

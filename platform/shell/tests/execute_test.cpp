@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell_test.h"
+#include "shell_test_support.h"
 
-NV_SHELL_TEST_ENVIRONMENT();
+NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 namespace {
 
@@ -29,7 +29,7 @@ int Code(HINSTANCE h) { return static_cast<int>(reinterpret_cast<intptr_t>(h)); 
 class Execute : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = FreshDir("exec");
+    dir_ = nv::test::Sandbox::FreshDir("exec");
     tool_ = dir_ + "/tool";
     WriteFile(tool_, "#!/bin/sh\nexit 0\n", true);
     WriteFile(dir_ + "/notes.txt", "text", false);

@@ -3,16 +3,16 @@
 
 #include <fstream>
 
-#include "shell_test.h"
+#include "shell_test_support.h"
 
-NV_SHELL_TEST_ENVIRONMENT();
+NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 namespace {
 
 class Folders : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = FreshDir("home");
+    home_ = nv::test::Sandbox::FreshDir("home");
     setenv("HOME", home_.c_str(), 1);
     for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_DIRS"}) unsetenv(v);
   }

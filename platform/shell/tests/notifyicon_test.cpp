@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "shell_test.h"
+#include "shell_test_support.h"
 
-NV_SHELL_TEST_ENVIRONMENT();
+NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 namespace {
 

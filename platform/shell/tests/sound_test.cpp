@@ -3,9 +3,9 @@
 
 #include <fstream>
 
-#include "shell_test.h"
+#include "shell_test_support.h"
 
-NV_SHELL_TEST_ENVIRONMENT();
+NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST_F(Sound, BeepsReachTheSinkWithinTheAudibleRange) {
 }
 
 TEST_F(Sound, PlaySoundAnswersAsTheSoundCanBeFoundAndReportsEveryRequest) {
-  std::string dir = FreshDir("sounds");
+  std::string dir = nv::test::Sandbox::FreshDir("sounds");
   std::string wav = dir + "/click.wav";
   std::ofstream(wav) << "RIFF";
   SetAlias("MenuCommand", wav);

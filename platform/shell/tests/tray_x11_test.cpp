@@ -11,7 +11,7 @@
 #include <functional>
 #include <thread>
 
-#include "shell_test.h"
+#include "shell_test_support.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-NV_SHELL_TEST_ENVIRONMENT();
+NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <atomic>
 
 #include "dialog_test_ids.h"
-#include "dialog_test_util.h"
+#include "dialog_test_support.h"
 
 #include <win/controls.h>
 
-NV_USER_TEST_ENVIRONMENT();
+NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Input: mouse messages (client, non-client, double clicks, wheel), capture,
 // mouse tracking, hooks, keyboard and the layout table, focus, activation,
 // cursors, and the size and move loop.
-#include "user_test.h"
+#include "user_test_support.h"
 
 #include <win/controls.h>
 
-NV_USER_TEST_ENVIRONMENT();
+NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 namespace {
 

@@ -2,9 +2,9 @@
 // system menu, TrackPopupMenu driven by keys and clicks, the menu bar of a
 // top-level window, owner-drawn items; accelerator tables.
 #include "dialog_test_ids.h"
-#include "dialog_test_util.h"
+#include "dialog_test_support.h"
 
-NV_USER_TEST_ENVIRONMENT();
+NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 namespace {
 

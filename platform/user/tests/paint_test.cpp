@@ -2,9 +2,9 @@
 // clipping by children and siblings, RedrawWindow flags, DCs, scrolling,
 // window regions, layered windows, LockWindowUpdate, WM_SETREDRAW and the
 // screen image.
-#include "user_test.h"
+#include "user_test_support.h"
 
-NV_USER_TEST_ENVIRONMENT();
+NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Geometry: SetWindowPos flags and insert-after values, deferred positioning,
 // ShowWindow variants and window states, coordinate mapping, windows from
 // points, system metrics and monitors.
-#include "user_test.h"
+#include "user_test_support.h"
 
-NV_USER_TEST_ENVIRONMENT();
+NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Waits: posted messages a wait did not ask for, wakes at every point of the
 // waiter's round, narrow waits, and the timer following the nearest deadline.
-#include "user_test.h"
+#include "user_test_support.h"
 
 #include <win/kobject.h>
 
@@ -9,7 +9,7 @@
 #include <atomic>
 #include <thread>
 
-NV_USER_TEST_ENVIRONMENT();
+NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 // A posted message the caller did not ask about must neither end a serving
 // wait nor make it spin until the message is retrieved.

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <thread>
 
-#include "user_test.h"
+#include "user_test_support.h"
 
-NV_USER_TEST_ENVIRONMENT();
+NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 extern char** environ;
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "LgrTestSupport.h"
+#include "logger_test_support.h"
 #include "LoggerFuzzEntry.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // file (the export and import of criteria).
 #include <gtest/gtest.h>
 
-#include "LgrTestSupport.h"
+#include "logger_test_support.h"
 #include "logger/IniFile.h"
 #include "logger/LoggerProfile.h"
 
@@ -32,7 +32,7 @@ TEST(IniFileIo, MissingAndUnreadableFiles) {
   CIniFile ini(folder / "missing.ini");
   EXPECT_FALSE(ini.ReadFile());
   EXPECT_EQ(ini.GetError(), "");
-  ini.SetPath(folder.path());  // a folder exists but is no file
+  ini.SetPath(folder.path().string());  // a folder exists but is no file
   EXPECT_FALSE(ini.ReadFile());
   EXPECT_EQ(ini.GetError(), "Unable to open ini file.");
   // Writing where no file can be made fails silently.

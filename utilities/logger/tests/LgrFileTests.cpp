@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "LgrTestSupport.h"
+#include "logger_test_support.h"
 #include "logger/AddInPortBase.h"
 
 namespace {

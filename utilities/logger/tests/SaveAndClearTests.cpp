@@ -9,7 +9,7 @@
 #include <atomic>
 #include <thread>
 
-#include "LgrTestSupport.h"
+#include "logger_test_support.h"
 #include "logger/SaveAndClear.h"
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 class SaveAndClearTest : public ::testing::Test, public LgrFixture {
  protected:
   void SetUp() override {
-    settings.m_folder = folder.path();
+    settings.m_folder = folder.path().string();
     store.SetSaveAndClear(&settings);
   }
 
@@ -35,17 +35,17 @@ class SaveAndClearTest : public ::testing::Test, public LgrFixture {
 };
 
 TEST_F(SaveAndClearTest, SeriesNamesAndIniFile) {
-  EXPECT_EQ(settings.GetSeriesFolder(), folder.path() + "\\");
-  EXPECT_EQ(settings.GetSeriesFileName(), folder.path() + "\\AutoSave Session 01 - #0001.lgr");
-  EXPECT_EQ(settings.GetSeriesIniPath(), folder.path() + "\\AutoSave.ini");
+  EXPECT_EQ(settings.GetSeriesFolder(), folder.path().string() + "\\");
+  EXPECT_EQ(settings.GetSeriesFileName(), folder.path().string() + "\\AutoSave Session 01 - #0001.lgr");
+  EXPECT_EQ(settings.GetSeriesIniPath(), folder.path().string() + "\\AutoSave.ini");
   settings.m_prefix = "Run";
   settings.m_fileCounter = 3;
-  EXPECT_EQ(settings.GetSeriesFileName(), folder.path() + "\\Run Session 01 - #0003.lgr");
-  EXPECT_EQ(settings.GetSeriesIniPath(), folder.path() + "\\Run.ini");
+  EXPECT_EQ(settings.GetSeriesFileName(), folder.path().string() + "\\Run Session 01 - #0003.lgr");
+  EXPECT_EQ(settings.GetSeriesIniPath(), folder.path().string() + "\\Run.ini");
   settings.m_prefix = "";
-  EXPECT_EQ(settings.GetSeriesIniPath(), folder.path() + "\\AutoSave.ini");
-  settings.m_folder = folder.path() + "\\";
-  EXPECT_EQ(settings.GetSeriesFolder(), folder.path() + "\\");
+  EXPECT_EQ(settings.GetSeriesIniPath(), folder.path().string() + "\\AutoSave.ini");
+  settings.m_folder = folder.path().string() + "\\";
+  EXPECT_EQ(settings.GetSeriesFolder(), folder.path().string() + "\\");
   settings.m_folder.clear();
   EXPECT_EQ(settings.GetSeriesFolder().back(), '\\');  // the current directory
 }
@@ -59,7 +59,7 @@ TEST_F(SaveAndClearTest, TheStepSavesTheOldestEventsAndKeepsTheRest) {
 
   std::string saved;
   EXPECT_EQ(settings.Step(store, settings.m_count, Saver(), {}, &saved), CSaveAndClear::StepResult::Saved);
-  EXPECT_EQ(saved, folder.path() + "\\AutoSave Session 01 - #0001.lgr");
+  EXPECT_EQ(saved, folder.path().string() + "\\AutoSave Session 01 - #0001.lgr");
   EXPECT_FALSE(store.m_autoSavePending);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"event 101"}));
   EXPECT_EQ(settings.m_fileCounter, 2);
@@ -130,7 +130,7 @@ TEST_F(SaveAndClearTest, SessionsNumberTheSeries) {
   EXPECT_EQ(settings.m_fileCounter, 1);
   const std::string ini = settings.GetSeriesIniPath();
   EXPECT_EQ(GetPrivateProfileInt("General", "SaveAndClear_Session", 0, ini.c_str()), 2u);
-  EXPECT_EQ(settings.GetSeriesFileName(), folder.path() + "\\AutoSave Session 02 - #0001.lgr");
+  EXPECT_EQ(settings.GetSeriesFileName(), folder.path().string() + "\\AutoSave Session 02 - #0001.lgr");
 
   // A session that wrote no file leaves the number alone.
   settings.m_active = true;

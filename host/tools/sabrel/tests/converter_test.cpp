@@ -6,7 +6,7 @@
 
 #include "sabrel/converter.h"
 #include "sabrel/textfile.h"
-#include "test_util.h"
+#include "sabrel_test_support.h"
 
 namespace sabrel {
 namespace {

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "sabrel/flashimage.h"
-#include "test_util.h"
+#include "sabrel_test_support.h"
 
 namespace sabrel {
 namespace {

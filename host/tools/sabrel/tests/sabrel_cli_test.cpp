@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "sabrel/converter.h"
-#include "test_util.h"
+#include "sabrel_test_support.h"
 #include "usage_text.h"
 
 extern char** environ;

@@ -6,7 +6,7 @@
 
 #include "sabrel/crc32.h"
 #include "sabrel/srecord.h"
-#include "test_util.h"
+#include "sabrel_test_support.h"
 
 namespace sabrel {
 namespace {

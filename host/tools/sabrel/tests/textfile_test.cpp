@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "sabrel/textfile.h"
-#include "test_util.h"
+#include "sabrel_test_support.h"
 
 namespace sabrel {
 namespace {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <win/registry.h>
+#include <win/testsandbox.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -24,6 +25,8 @@
 #include "comx_loop.h"
 
 extern char** environ;
+
+NV_TEST_SANDBOX();
 
 namespace {
 
@@ -129,13 +132,7 @@ class Child {
 class Registration : public ::testing::Environment {
  public:
   void SetUp() override {
-    // Run by hand, the tests still keep to a registry and session of their own.
-    if (!getenv("NORVALE_REGISTRY") || !getenv("NORVALE_SESSION")) {
-      std::string tmpl = std::filesystem::temp_directory_path().string() + "/nvcomx-XXXXXX";
-      ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-      setenv("NORVALE_REGISTRY", (tmpl + "/registry.db").c_str(), 1);
-      setenv("NORVALE_SESSION", (tmpl + "/session").c_str(), 1);
-    }
+    // The servers the tests start inherit the sandbox's registry and session.
     HMODULE ps = LoadLibrary(NVCOMX_PS);
     ASSERT_NE(ps, nullptr);
     auto reg = reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void*>(GetProcAddress(ps, "DllRegisterServer")));

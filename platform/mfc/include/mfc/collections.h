@@ -11,6 +11,7 @@
 #include <mfc/archive.h>
 #include <mfc/cstring.h>
 #include <mfc/exceptions.h>
+#include <mfc/memory.h>
 #include <mfc/object.h>
 
 #include <algorithm>
@@ -190,10 +191,20 @@ class CArray : public CObject {
   void Free() {
     if (m_pData != nullptr) {
       std::destroy(m_pData, m_pData + m_nSize);
-      ::operator delete(static_cast<void*>(m_pData));
+      nv_mfc::Free(m_pData);
     }
     m_pData = nullptr;
     m_nSize = m_nMaxSize = 0;
+  }
+  // Moves the elements of `fill` in at nIndex (past the end: the gap gets
+  // new elements). Only the growth can fail, and it changes nothing then.
+  void MoveIn(INT_PTR nIndex, CArray& fill) {
+    INT_PTR nCount = fill.m_nSize;
+    if (nCount == 0) return;
+    INT_PTR nOldSize = m_nSize;
+    SetSize(std::max(nIndex, nOldSize) + nCount, -1);
+    if (nIndex < nOldSize) std::move_backward(m_pData + nIndex, m_pData + nOldSize, m_pData + nOldSize + nCount);
+    std::move(fill.m_pData, fill.m_pData + nCount, m_pData + nIndex);
   }
   void SwapContents(CArray& other) noexcept {
     std::swap(m_pData, other.m_pData);
@@ -210,16 +221,11 @@ class CArray : public CObject {
 template <class TYPE, class ARG_TYPE>
 void CArray<TYPE, ARG_TYPE>::Reallocate(INT_PTR nNewMax) {
   if (nNewMax < 0 || static_cast<size_t>(nNewMax) > SIZE_MAX / sizeof(TYPE) / 2) AfxThrowMemoryException();
-  TYPE* pNew;
-  try {
-    pNew = static_cast<TYPE*>(::operator new(static_cast<size_t>(nNewMax) * sizeof(TYPE)));
-  } catch (const std::bad_alloc&) {
-    AfxThrowMemoryException();
-  }
+  TYPE* pNew = static_cast<TYPE*>(nv_mfc::Allocate(static_cast<size_t>(nNewMax) * sizeof(TYPE)));
   if (m_pData != nullptr) {
     std::uninitialized_move(m_pData, m_pData + m_nSize, pNew);
     std::destroy(m_pData, m_pData + m_nSize);
-    ::operator delete(static_cast<void*>(m_pData));
+    nv_mfc::Free(m_pData);
   }
   m_pData = pNew;
   m_nMaxSize = nNewMax;
@@ -228,17 +234,21 @@ void CArray<TYPE, ARG_TYPE>::Reallocate(INT_PTR nNewMax) {
 template <class TYPE, class ARG_TYPE>
 void CArray<TYPE, ARG_TYPE>::SetSize(INT_PTR nNewSize, INT_PTR nGrowBy) {
   if (nNewSize < 0) AfxThrowInvalidArgException();
-  if (nGrowBy >= 0) m_nGrowBy = nGrowBy;
+  // The new step takes effect only once the storage is in place, so a call
+  // that cannot grow changes nothing.
+  INT_PTR nGrow = nGrowBy >= 0 ? nGrowBy : m_nGrowBy;
   if (nNewSize == 0) {
     Free();
+    m_nGrowBy = nGrow;
     return;
   }
   if (nNewSize > m_nMaxSize) {
-    INT_PTR nStep = m_nGrowBy;
+    INT_PTR nStep = nGrow;
     if (nStep == 0) nStep = std::min<INT_PTR>(1024, std::max<INT_PTR>(4, m_nSize / 8));
-    INT_PTR nNewMax = m_pData == nullptr ? std::max(nNewSize, m_nGrowBy) : std::max(nNewSize, m_nMaxSize + nStep);
+    INT_PTR nNewMax = m_pData == nullptr ? std::max(nNewSize, nGrow) : std::max(nNewSize, m_nMaxSize + nStep);
     Reallocate(nNewMax);
   }
+  m_nGrowBy = nGrow;
   if (nNewSize > m_nSize) {
     for (INT_PTR i = m_nSize; i < nNewSize; ++i) {
       ::new (static_cast<void*>(m_pData + i)) TYPE();
@@ -277,17 +287,27 @@ void CArray<TYPE, ARG_TYPE>::SetAtGrow(INT_PTR nIndex, ARG_TYPE newElement) {
 template <class TYPE, class ARG_TYPE>
 INT_PTR CArray<TYPE, ARG_TYPE>::Append(const CArray& src) {
   INT_PTR nOldSize = m_nSize;
-  INT_PTR nCount = src.m_nSize;
-  SetSize(m_nSize + nCount);
-  for (INT_PTR i = 0; i < nCount; ++i) m_pData[nOldSize + i] = src.m_pData[i];
+  CArray fill;
+  fill.Copy(src);  // src may be this array
+  MoveIn(nOldSize, fill);
   return nOldSize;
 }
 
 template <class TYPE, class ARG_TYPE>
 void CArray<TYPE, ARG_TYPE>::Copy(const CArray& src) {
   if (this == &src) return;
-  SetSize(src.m_nSize);
-  for (INT_PTR i = 0; i < m_nSize; ++i) m_pData[i] = src.m_pData[i];
+  if (src.m_nSize == 0) {
+    RemoveAll();
+    return;
+  }
+  // Copied aside first: a copy that fails half-way leaves this array as it was.
+  CArray copy;
+  copy.Reallocate(src.m_nSize);
+  std::uninitialized_copy(src.m_pData, src.m_pData + src.m_nSize, copy.m_pData);
+  copy.m_nSize = src.m_nSize;
+  INT_PTR nGrowBy = m_nGrowBy;
+  SwapContents(copy);
+  m_nGrowBy = nGrowBy;
 }
 
 template <class TYPE, class ARG_TYPE>
@@ -296,15 +316,13 @@ void CArray<TYPE, ARG_TYPE>::InsertAt(INT_PTR nIndex, ARG_TYPE newElement, INT_P
     if (nCount == 0 && nIndex >= 0) return;
     AfxThrowInvalidArgException();
   }
-  TYPE copy(newElement);
-  if (nIndex >= m_nSize) {
-    SetSize(nIndex + nCount, -1);
-  } else {
-    INT_PTR nOldSize = m_nSize;
-    SetSize(m_nSize + nCount, -1);
-    std::move_backward(m_pData + nIndex, m_pData + nOldSize, m_pData + nOldSize + nCount);
-  }
-  for (INT_PTR i = 0; i < nCount; ++i) m_pData[nIndex + i] = copy;
+  // The new elements are made aside (the argument may be an element of this
+  // array, and a copy that fails must leave the array as it was).
+  CArray fill;
+  fill.Reallocate(nCount);
+  std::uninitialized_fill_n(fill.m_pData, nCount, newElement);
+  fill.m_nSize = nCount;
+  MoveIn(nIndex, fill);
 }
 
 template <class TYPE, class ARG_TYPE>
@@ -322,8 +340,7 @@ void CArray<TYPE, ARG_TYPE>::InsertAt(INT_PTR nStartIndex, const CArray* pNewArr
   if (pNewArray->GetSize() == 0) return;
   CArray copy;
   copy.Copy(*pNewArray);  // the source may be this array
-  InsertAt(nStartIndex, copy.GetAt(0), copy.GetSize());
-  for (INT_PTR i = 0; i < copy.GetSize(); ++i) SetAt(nStartIndex + i, copy.GetAt(i));
+  MoveIn(nStartIndex, copy);
 }
 
 template <class TYPE, class ARG_TYPE>
@@ -356,6 +373,8 @@ class CList : public CObject {
     CNode* pNext;
     CNode* pPrev;
     TYPE data;
+    static void* operator new(size_t n) { return nv_mfc::Allocate(n); }
+    static void operator delete(void* p) noexcept { nv_mfc::Free(p); }
   };
 
  public:
@@ -609,6 +628,8 @@ class CMap : public CObject {
   struct CAssoc : CPair {
     CAssoc* pNext;
     UINT nHashValue;
+    static void* operator new(size_t n) { return nv_mfc::Allocate(n); }
+    static void operator delete(void* p) noexcept { nv_mfc::Free(p); }
   };
 
  public:
@@ -636,7 +657,12 @@ class CMap : public CObject {
   }
 
   VALUE& operator[](ARG_KEY key);
-  void SetAt(ARG_KEY key, ARG_VALUE newValue) { (*this)[key] = newValue; }
+  // The value is copied before the entry is made, so a copy that fails does
+  // not leave a new key behind.
+  void SetAt(ARG_KEY key, ARG_VALUE newValue) {
+    VALUE value(newValue);
+    (*this)[key] = std::move(value);
+  }
   BOOL RemoveKey(ARG_KEY key);
   void RemoveAll();
 
@@ -714,7 +740,7 @@ void CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::RemoveAll() {
         p = pNext;
       }
     }
-    delete[] m_pHashTable;
+    nv_mfc::Free(m_pHashTable);
     m_pHashTable = nullptr;
   }
   m_nCount = 0;
@@ -738,15 +764,13 @@ template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
 void CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::InitHashTable(UINT hashSize, BOOL bAllocNow) {
   if (m_nCount != 0) return;  // only on an empty map
   if (hashSize == 0) hashSize = 17;
-  delete[] m_pHashTable;
-  m_pHashTable = nullptr;
+  CAssoc** pTable = nullptr;
   if (bAllocNow) {
-    try {
-      m_pHashTable = new CAssoc*[hashSize]();
-    } catch (const std::bad_alloc&) {
-      AfxThrowMemoryException();
-    }
+    pTable = static_cast<CAssoc**>(nv_mfc::Allocate(sizeof(CAssoc*) * hashSize));
+    std::fill(pTable, pTable + hashSize, nullptr);
   }
+  nv_mfc::Free(m_pHashTable);
+  m_pHashTable = pTable;
   m_nHashTableSize = hashSize;
 }
 
@@ -772,9 +796,24 @@ void CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::Serialize(CArchive& ar) {
       SerializeElements<VALUE>(ar, newValue, 1);
       loaded.AddTail(std::pair<KEY, VALUE>(newKey[0], newValue[0]));
     }
+    // Every key gets its entry before any value moves in, so a failure
+    // while adding entries takes back the new ones and leaves the map as
+    // it was.
+    CList<KEY, ARG_KEY> added;
+    try {
+      for (POSITION pos = loaded.GetHeadPosition(); pos != nullptr;) {
+        const std::pair<KEY, VALUE>& item = loaded.GetNext(pos);
+        if (PLookup(item.first) != nullptr) continue;
+        added.AddTail(item.first);
+        (*this)[item.first];
+      }
+    } catch (...) {
+      for (POSITION pos = added.GetHeadPosition(); pos != nullptr;) RemoveKey(added.GetNext(pos));
+      throw;
+    }
     for (POSITION pos = loaded.GetHeadPosition(); pos != nullptr;) {
-      const std::pair<KEY, VALUE>& item = loaded.GetNext(pos);
-      SetAt(item.first, item.second);
+      std::pair<KEY, VALUE>& item = loaded.GetNext(pos);
+      (*this)[item.first] = std::move(item.second);
     }
   }
 }

@@ -2,14 +2,20 @@
 // changes and case-insensitive comparisons fold ASCII letters only.
 #pragma once
 
+#include <mfc/memory.h>
 #include <win/types.h>
 
 #include <cstdarg>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 class NVAPI CString {
  public:
+  // The text lives in storage of the MFC-style classes, so a failed growth
+  // throws CMemoryException and leaves the text as it was.
+  using Buffer = std::basic_string<char, std::char_traits<char>, nv_mfc::Allocator<char>>;
+
   CString() = default;
   CString(const CString& s) = default;
   CString(CString&& s) noexcept = default;
@@ -117,10 +123,10 @@ class NVAPI CString {
   LPSTR LockBuffer() { return GetBuffer(); }
   void UnlockBuffer() {}
 
-  const std::string& str() const { return m_str; }
+  std::string_view str() const { return m_str; }
 
  private:
-  std::string m_str;
+  Buffer m_str;
 };
 
 NVAPI CString operator+(const CString& a, const CString& b);

@@ -1,5 +1,5 @@
 // The chain object, its registration, and the chain setup dialog's logic.
-#include "ChainTestSupport.h"
+#include "chain_test_support.h"
 
 #include <ChainInfo.h>
 #include <DravelSerial.h>
@@ -213,7 +213,8 @@ TEST_F(ChainSetupTest, NothingInstalledLeavesBothTreesEmpty) {
 }
 
 TEST(ChainModule, RegistersProxiesFirstThenTypeLibraryAndClass) {
-  auto dir = dravel_test::MakeTempDir();
+  nv::test::TempDir tmp("dravel");
+  auto dir = tmp.path();
   ASSERT_EQ(NvRegistryUseDatabase((dir / "registry.db").c_str()), ERROR_SUCCESS);
   ASSERT_EQ(CoInitialize(nullptr), S_OK);
   void* so = dlopen(DRAVEL_CHAIN_MODULE, RTLD_NOW);

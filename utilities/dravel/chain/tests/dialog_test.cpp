@@ -1,7 +1,7 @@
 // The chain setup dialog window, headless, with the chain's own dialog
 // template: it lists the installed transports with their ports, builds and
 // reorders a chain by buttons, mouse and menu, and OK returns the chain text.
-#include "ChainTestSupport.h"
+#include "chain_test_support.h"
 
 #include <win/controls.h>
 #include <win/dialog.h>

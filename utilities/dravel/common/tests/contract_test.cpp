@@ -2,7 +2,7 @@
 // and their registration, the transport category, the port enumerator and
 // the manager connection.
 #include "DravelScripts.h"
-#include "DravelTestSupport.h"
+#include "dravel_test_support.h"
 #include "DravelTypeInfo.h"
 #include "LocalServer.h"
 #include "ManagerConnection.h"

@@ -1,6 +1,6 @@
 // The manager object and its tray icon, in process.
 #include "DravelManager.h"
-#include "DravelTestSupport.h"
+#include "dravel_test_support.h"
 
 #include <win/displaytest.h>
 #include <win/shelltest.h>

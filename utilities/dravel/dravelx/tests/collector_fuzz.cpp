@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "collector_test_util.h"
+#include "collector_test_support.h"
 
 using namespace collector_test;
 

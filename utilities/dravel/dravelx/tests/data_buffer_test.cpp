@@ -14,6 +14,8 @@
 
 #include "dravel_support/DataBuffer.h"
 
+#include <win/testsandbox.h>
+
 namespace {
 
 std::vector<BYTE> Bytes(const dravel_support::CDataBufferCore& b) {
@@ -458,15 +460,15 @@ TEST(DataBufferFull, EnsureCapacityAndReserve) {
 class DataBufferFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("dravel_support_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
+    ASSERT_TRUE(tmp_.Ok());
+    dir_ = tmp_.path();
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Write(const std::string& name, const std::string& content) {
     std::filesystem::path p = dir_ / name;
     std::ofstream(p, std::ios::binary) << content;
     return p.string();
   }
+  nv::test::TempDir tmp_{"dravel-support"};
   std::filesystem::path dir_;
 };
 

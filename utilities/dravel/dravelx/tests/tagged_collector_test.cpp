@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "collector_test_util.h"
+#include "collector_test_support.h"
 
 using namespace collector_test;
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "collector_test_util.h"
+#include "collector_test_support.h"
 #include "dravel_support/DataBuffer.h"
 
 using namespace collector_test;

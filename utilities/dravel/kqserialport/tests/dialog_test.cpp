@@ -1,7 +1,7 @@
 // The serial settings dialog window, driven headless from inside its own
 // modal loop: what it shows, what OK stores and applies, the refused baud
 // text, and the port data that keeps flowing while it is open.
-#include "PortTestSupport.h"
+#include "kqserialport_test_support.h"
 
 #include "DravelSerial.h"
 #include "ProfileEx.h"

@@ -1,5 +1,5 @@
 // The serial port, the shared port's fan-out and idle reset, on fake lines.
-#include "PortTestSupport.h"
+#include "kqserialport_test_support.h"
 
 #include <win/comm.h>
 

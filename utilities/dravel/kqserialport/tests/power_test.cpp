@@ -1,7 +1,7 @@
 // Device power management on the fake line, on the manual clock: wake, wait,
 // write; sleep after the timeout; RTS held back while asleep; awake changes
 // reported.
-#include "PortTestSupport.h"
+#include "kqserialport_test_support.h"
 
 #include <win/comm.h>
 

@@ -2,13 +2,14 @@
 // client programs, which start the serial server and the manager on demand,
 // in this test program's own registry and session directory, with serial
 // ports that are pseudo-terminals.
-#include "DravelTestSupport.h"
+#include "dravel_test_support.h"
 
 #include <DravelIds.h>
 
 #include <win32.h>
 #include <win/comm.h>
 #include <win/comm_testing.h>
+#include <win/testsandbox.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -27,6 +28,8 @@
 #include <vector>
 
 extern char** environ;
+
+NV_TEST_SANDBOX();
 
 namespace {
 
@@ -208,13 +211,7 @@ std::string RealPath(const char* p) {
 class Environment : public ::testing::Environment {
  public:
   void SetUp() override {
-    // Run by hand, the test still keeps to a registry and session of its own;
-    // the servers it starts inherit them.
-    if (!getenv("NORVALE_REGISTRY")) {
-      auto dir = dravel_test::MakeTempDir("dravel-server");
-      setenv("NORVALE_REGISTRY", (dir / "registry.db").c_str(), 1);
-      setenv("NORVALE_SESSION", (dir / "session").c_str(), 1);
-    }
+    // The servers the test starts inherit the sandbox's registry and session.
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     // Settings stored by an earlier run of this program start over.
     RegDeleteTree(HKEY_CURRENT_USER, "Software\\Norvale\\Dravel");

@@ -1,6 +1,6 @@
 // The serial server's settings store, line-error words, receive buffer,
 // port records and the settings dialog's logic.
-#include "DravelTestSupport.h"
+#include "dravel_test_support.h"
 #include "LineErrors.h"
 #include "PortData.h"
 #include "ProfileEx.h"

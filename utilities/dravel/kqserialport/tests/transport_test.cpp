@@ -1,7 +1,7 @@
 // The serial transport object in process: its contract edge cases, connect
 // and reconfigure, shared ports, WriteData results and the settings it stores.
 #include "DravelSerial.h"
-#include "PortTestSupport.h"
+#include "kqserialport_test_support.h"
 #include "ProfileEx.h"
 #include "SerialSettingsForm.h"
 

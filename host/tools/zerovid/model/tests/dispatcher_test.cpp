@@ -2,7 +2,7 @@
 // replies show their errors, and what is forwarded to the frame.
 #include <com.h>
 
-#include "model_test_util.h"
+#include "model_test_support.h"
 
 namespace {
 

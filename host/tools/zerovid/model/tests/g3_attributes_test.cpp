@@ -4,7 +4,7 @@
 
 #include "doubles/RecordingPane.h"
 #include "model/G3Attributes.h"
-#include "model_test_util.h"
+#include "model_test_support.h"
 
 namespace {
 

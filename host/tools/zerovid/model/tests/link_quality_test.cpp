@@ -1,7 +1,7 @@
 // Link-quality reports, channel sync status and estimation periods.
 #include <cmath>
 
-#include "model_test_util.h"
+#include "model_test_support.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The MAC Command dialog's parser and the message it sends.
 #include "model/MacCommand.h"
-#include "model_test_util.h"
+#include "model_test_support.h"
 
 namespace {
 

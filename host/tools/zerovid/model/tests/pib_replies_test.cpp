@@ -1,7 +1,7 @@
 // GET_PHY_PIB and GET_MAC_PIB replies of PRIME devices, and the G3 reply
 // path through the attribute model.
 #include "model/G3Attributes.h"
-#include "model_test_util.h"
+#include "model_test_support.h"
 #include "protocol/TlvAttribute.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // GET_SYSTEM_INFO replies: device state and System Information items.
-#include "model_test_util.h"
+#include "model_test_support.h"
 
 namespace {
 

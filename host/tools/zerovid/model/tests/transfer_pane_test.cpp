@@ -2,7 +2,7 @@
 #include <win/clock.h>
 #include <win/testing.h>
 
-#include "model_test_util.h"
+#include "model_test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "transfer/DataTransfer.h"
 #include "transfer/FirmwareFlash.h"
 #include "transfer/SRecord.h"
-#include "transfer_test_util.h"
+#include "transfer_test_support.h"
 
 TEST(SRecordReader, LinesAndTheirRecords) {
   struct Case {

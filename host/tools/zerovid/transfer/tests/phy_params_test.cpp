@@ -4,7 +4,7 @@
 
 #include "model/DeviceState.h"
 #include "transfer/PhyParams.h"
-#include "transfer_test_util.h"
+#include "transfer_test_support.h"
 
 namespace {
 

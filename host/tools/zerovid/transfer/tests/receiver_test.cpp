@@ -9,7 +9,7 @@
 #include "model/Text.h"
 #include "transfer/DataTransfer.h"
 #include "transfer/DataTransferView.h"
-#include "transfer_test_util.h"
+#include "transfer_test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "model/ZerovidView.h"
 #include "transfer/DataTransfer.h"
 #include "transfer/SendFileLogic.h"
-#include "transfer_test_util.h"
+#include "transfer_test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "doubles/RecordingFrame.h"
 #include "transfer/DataTransferView.h"
 #include "transfer/SendMessageLogic.h"
-#include "transfer_test_util.h"
+#include "transfer_test_support.h"
 
 namespace {
 

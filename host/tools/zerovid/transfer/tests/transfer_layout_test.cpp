@@ -9,7 +9,7 @@
 #include "transfer/DataTransfer.h"
 #include "transfer/FirmwareFlash.h"
 #include "transfer/PhyParams.h"
-#include "transfer_test_util.h"
+#include "transfer_test_support.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "TransferStation.h"
 #include "transfer/DataTransfer.h"
 #include "transfer/PhyParams.h"
-#include "transfer_test_util.h"
+#include "transfer_test_support.h"
 
 using fakemodem::CTransferNetwork;
 using fakemodem::CTransferStation;

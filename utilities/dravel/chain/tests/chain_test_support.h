@@ -6,7 +6,7 @@
 
 #include "ChainSetupModel.h"
 #include "DravelChain.h"
-#include "DravelTestSupport.h"
+#include "dravel_test_support.h"
 #include "TestTransport.h"
 
 #include <ChainInfo.h>

@@ -5,6 +5,7 @@
 #include <com.h>
 #include <win/registry.h>
 #include <win/registry_testing.h>
+#include <win/testsandbox.h>
 
 #include <gtest/gtest.h>
 
@@ -14,26 +15,23 @@
 
 namespace dravel_test {
 
-inline std::filesystem::path MakeTempDir(const char* stem = "dravel") {
-  const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/" + stem + "-XXXXXX";
-  if (!mkdtemp(tmpl.data())) ADD_FAILURE() << "mkdtemp failed";
-  return tmpl;
-}
-
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = MakeTempDir();
+    ASSERT_TRUE(tmp_.Ok());
+    dir = tmp_.path();
     ASSERT_EQ(NvRegistryUseDatabase((dir / "registry.db").c_str()), ERROR_SUCCESS);
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
   }
   void TearDown() override {
     CoUninitialize();
     NvRegistryClose();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
+
+ private:
+  nv::test::TempDir tmp_{"dravel"};
+
+ protected:
   std::filesystem::path dir;
 };
 

@@ -2,8 +2,7 @@
 // wired to its own store and schemes.
 #pragma once
 
-#include <stdlib.h>
-#include <unistd.h>
+#include <win/testsandbox.h>
 
 #include <filesystem>
 #include <fstream>
@@ -41,23 +40,7 @@ struct Bytes {
   }
 };
 
-class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/nv-logger-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    path_ = made ? made : "/tmp";
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using TempFolder = nv::test::TempDir;
 
 inline std::vector<BYTE> ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "user_test.h"
+#include "user_test_support.h"
 
 // Kinds of the test control, in the low style bits.
 enum TestCtlKind : DWORD { kPush = 0, kDefPush = 1, kEdit = 2, kCheck = 3, kLabel = 4, kRadio = 9 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <win/testing.h>
+#include <win/testsandbox.h>
 
 #include <filesystem>
 #include <fstream>
@@ -40,17 +41,14 @@ class TempFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_previous = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "zerovid-transfer-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_folder = pattern;
+    ASSERT_TRUE(m_temp.Ok());
+    m_folder = m_temp.path();
     std::filesystem::current_path(m_folder);
     NvClockSetManual(TRUE);
   }
   void TearDown() override {
     NvClockSetManual(FALSE);
     std::filesystem::current_path(m_previous);
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
   }
 
   const std::filesystem::path& Folder() const { return m_folder; }
@@ -58,5 +56,6 @@ class TempFolderTest : public ::testing::Test {
 
  private:
   std::filesystem::path m_previous;
+  nv::test::TempDir m_temp{"zerovid-transfer"};
   std::filesystem::path m_folder;
 };

@@ -3,7 +3,7 @@
 // a pump that serves the test thread's queue like the server's main loop.
 #pragma once
 
-#include "DravelTestSupport.h"
+#include "dravel_test_support.h"
 #include "MySerialPort.h"
 
 #include <win/comm_testing.h>

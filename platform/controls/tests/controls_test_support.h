@@ -1,5 +1,5 @@
-// Fixture of the control tests: a private session on the headless display, a
-// top-level parent window at a known screen position that records what its
+// Fixture of the control tests (each program runs in the test sandbox on the
+// headless display): a top-level parent window at a known screen position that records what its
 // controls tell it, and helpers to create controls and drive them.
 #pragma once
 #include <gtest/gtest.h>
@@ -11,32 +11,11 @@
 #include <win/kernel.h>
 #include <win/testing.h>
 #include <win/user.h>
+#include <win/testsandbox.h>
 
 #include <functional>
 #include <string>
 #include <vector>
-
-class ControlsEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    char tmpl[] = "/tmp/nvctl-test-XXXXXX";
-    root_ = mkdtemp(tmpl);
-    setenv("NORVALE_SESSION", (root_ + "/session").c_str(), 1);
-    setenv("NORVALE_REGISTRY", (root_ + "/registry.db").c_str(), 1);
-    setenv("NORVALE_DISPLAY", "headless", 1);
-    ASSERT_TRUE(nv::test::UseHeadless(1024, 768));
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + root_ + "'";
-    if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", root_.c_str());
-  }
-
- private:
-  std::string root_;
-};
-
-#define NV_CONTROLS_TEST_ENVIRONMENT() \
-  static ::testing::Environment* const nv_ctl_env_ = ::testing::AddGlobalTestEnvironment(new ControlsEnvironment)
 
 // What the parent heard.
 struct Heard {

@@ -2,6 +2,7 @@
 #pragma once
 #include <win/registry.h>
 #include <win/registry_testing.h>
+#include <win/testsandbox.h>
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,6 @@
 #include <string>
 
 namespace nvtest {
-
-inline std::filesystem::path MakeTempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/nvreg-XXXXXX";
-  if (!mkdtemp(tmpl.data())) ADD_FAILURE() << "mkdtemp failed";
-  return tmpl;
-}
 
 inline std::string ReadFileBytes(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -33,16 +27,17 @@ inline void WriteFileBytes(const std::filesystem::path& p, const std::string& by
 class TempRegistry : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = MakeTempDir();
+    ASSERT_TRUE(tmp_.Ok());
+    dir = tmp_.path();
     db = dir / "registry.db";
     ASSERT_EQ(NvRegistryUseDatabase(db.c_str()), ERROR_SUCCESS);
   }
-  void TearDown() override {
-    NvRegistryClose();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  void TearDown() override { NvRegistryClose(); }
 
+ private:
+  nv::test::TempDir tmp_{"nvreg"};
+
+ protected:
   std::filesystem::path dir;
   std::filesystem::path db;
 };

@@ -1,6 +1,6 @@
-// Shared fixtures of the window-manager tests: a private session and registry,
-// the headless display, the manual clock, and a window class that records the
-// messages it gets.
+// Shared fixtures of the window-manager tests (each program runs in the test
+// sandbox on the headless display): the manual clock, and a window class that
+// records the messages it gets.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,34 +11,13 @@
 #include <win/testing.h>
 #include <win/user.h>
 #include <win/userwait.h>
+#include <win/testsandbox.h>
 
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
-
-class UserTestEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    char tmpl[] = "/tmp/nvuser-test-XXXXXX";
-    root_ = mkdtemp(tmpl);
-    setenv("NORVALE_SESSION", (root_ + "/session").c_str(), 1);
-    setenv("NORVALE_REGISTRY", (root_ + "/registry.db").c_str(), 1);
-    setenv("NORVALE_DISPLAY", "headless", 1);
-    ASSERT_TRUE(nv::test::UseHeadless(1280, 1024));
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + root_ + "'";
-    if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", root_.c_str());
-  }
-
- private:
-  std::string root_;
-};
-
-#define NV_USER_TEST_ENVIRONMENT() \
-  static ::testing::Environment* const nv_user_env_ = ::testing::AddGlobalTestEnvironment(new UserTestEnvironment)
 
 // One message a recording window got.
 struct Seen {

@@ -1,7 +1,7 @@
 // The window binding: objects attached before the first message and gone with
 // the window, the subclass chain in and out of order, message maps of
 // windows and a modal dialog driven by a script.
-#include "user_test.h"
+#include "user_test_support.h"
 
 #include <win/binding.h>
 #include <win/controls.h>
@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+
+NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 NV_USER_TEST_ENVIRONMENT();
 

@@ -8,7 +8,8 @@
 // ForEachFailure runs an operation once per allocation it makes, failing a
 // different one each time, so every failure path of the operation is seen.
 #pragma once
-#include <mfc.h>
+#include <mfc/exceptions.h>
+#include <mfc/memory.h>
 
 #include <functional>
 

@@ -1,5 +1,7 @@
 #include "store.h"
 
+#include <sqlite3.h>
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -23,7 +25,9 @@ constexpr int kBusyAttempts = 12;
 
 constexpr int kSchemaVersion = 1;
 
-const char* const kSql[kStmtCount] = {
+}  // namespace
+
+const char* const Store::kSql[kStmtCount] = {
     /* kFindChild */ "SELECT id FROM keys WHERE parent=?1 AND lname=?2",
     /* kKeyAlive */ "SELECT 1 FROM keys WHERE id=?1",
     /* kGetValue */ "SELECT type, data FROM vals WHERE key=?1 AND lname=?2",
@@ -57,6 +61,8 @@ const char* const kSql[kStmtCount] = {
     /* kCommit */ "COMMIT",
     /* kRollback */ "ROLLBACK",
 };
+
+namespace {
 
 const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS keys("
@@ -120,6 +126,52 @@ int StepAll(sqlite3_stmt* s) {
     if (rc == SQLITE_DONE) return SQLITE_OK;
     if (!IsBusy(rc) || attempt + 1 >= kBusyAttempts) return rc;
   }
+}
+
+// Steps a freshly bound read statement, waiting out a busy database.
+int StepRead(sqlite3_stmt* st) {
+  int rc = SQLITE_BUSY;
+  for (int attempt = 0; attempt < kBusyAttempts; ++attempt) {
+    rc = sqlite3_step(st);
+    if ((rc & 0xff) != SQLITE_BUSY) return rc;
+    sqlite3_reset(st);
+  }
+  return rc;
+}
+
+// Resets a statement at the end of a scope, so that no read transaction
+// stays open and the next use starts clean.
+struct StmtUse {
+  explicit StmtUse(sqlite3_stmt* s) : s(s) {}
+  ~StmtUse() {
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+  }
+  StmtUse(const StmtUse&) = delete;
+  StmtUse& operator=(const StmtUse&) = delete;
+  sqlite3_stmt* s;
+};
+
+void BindText(sqlite3_stmt* st, int i, std::string_view t) {
+  sqlite3_bind_text(st, i, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
+}
+
+std::string ColumnText(sqlite3_stmt* st, int col) {
+  const unsigned char* t = sqlite3_column_text(st, col);
+  if (!t) return {};
+  return {reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(st, col))};
+}
+
+std::string ColumnBlob(sqlite3_stmt* st, int col) {
+  const void* b = sqlite3_column_blob(st, col);
+  if (!b) return {};
+  return {static_cast<const char*>(b), static_cast<size_t>(sqlite3_column_bytes(st, col))};
+}
+
+// Runs a statement that returns no rows.
+LONG Exec(sqlite3_stmt* st) {
+  int rc = sqlite3_step(st);
+  return rc == SQLITE_DONE ? ERROR_SUCCESS : SqlError(rc);
 }
 
 int ExecRetry(sqlite3* db, const char* sql) {
@@ -326,6 +378,190 @@ LONG Store::Commit() {
 void Store::Rollback() {
   if (!sqlite3_get_autocommit(db_)) StepAll(stmts_[kRollback]);
   StampEndWrite();
+}
+
+LONG Store::KeyAlive(int64_t id) {
+  sqlite3_stmt* st = stmts_[kKeyAlive];
+  StmtUse use(st);
+  sqlite3_bind_int64(st, 1, id);
+  int rc = StepRead(st);
+  if (rc == SQLITE_ROW) return ERROR_SUCCESS;
+  if (rc == SQLITE_DONE) return ERROR_KEY_DELETED;
+  return SqlError(rc);
+}
+
+LONG Store::FindChild(int64_t parent, std::string_view folded, int64_t* child) {
+  sqlite3_stmt* st = stmts_[kFindChild];
+  StmtUse use(st);
+  sqlite3_bind_int64(st, 1, parent);
+  BindText(st, 2, folded);
+  int rc = StepRead(st);
+  if (rc == SQLITE_ROW) {
+    *child = sqlite3_column_int64(st, 0);
+    return ERROR_SUCCESS;
+  }
+  if (rc == SQLITE_DONE) {
+    *child = 0;
+    return ERROR_SUCCESS;
+  }
+  return SqlError(rc);
+}
+
+LONG Store::GetValue(int64_t key, std::string_view folded, DWORD* type, std::string* data) {
+  sqlite3_stmt* st = stmts_[kGetValue];
+  StmtUse use(st);
+  sqlite3_bind_int64(st, 1, key);
+  BindText(st, 2, folded);
+  int rc = StepRead(st);
+  if (rc == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
+  if (rc != SQLITE_ROW) return SqlError(rc);
+  *type = static_cast<DWORD>(sqlite3_column_int64(st, 0));
+  *data = ColumnBlob(st, 1);
+  return ERROR_SUCCESS;
+}
+
+LONG Store::HasChild(int64_t id, bool* has) {
+  sqlite3_stmt* st = stmts_[kHasChild];
+  StmtUse use(st);
+  sqlite3_bind_int64(st, 1, id);
+  int rc = StepRead(st);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return SqlError(rc);
+  *has = rc == SQLITE_ROW;
+  return ERROR_SUCCESS;
+}
+
+LONG Store::ParentOf(int64_t id, int64_t* parent) {
+  sqlite3_stmt* st = stmts_[kKeyMeta];
+  StmtUse use(st);
+  sqlite3_bind_int64(st, 1, id);
+  int rc = StepRead(st);
+  if (rc == SQLITE_DONE) return ERROR_KEY_DELETED;
+  if (rc != SQLITE_ROW) return SqlError(rc);
+  *parent = sqlite3_column_int64(st, 2);
+  return ERROR_SUCCESS;
+}
+
+LONG Store::EnumKey(int64_t id, int64_t index, KeyRow* row) {
+  sqlite3_stmt* st = stmts_[kEnumKey];
+  StmtUse use(st);
+  sqlite3_bind_int64(st, 1, id);
+  sqlite3_bind_int64(st, 2, index);
+  int rc = StepRead(st);
+  if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
+  if (rc != SQLITE_ROW) return SqlError(rc);
+  row->name = ColumnText(st, 0);
+  row->cls = ColumnText(st, 1);
+  row->mtime = sqlite3_column_int64(st, 2);
+  return ERROR_SUCCESS;
+}
+
+LONG Store::EnumValue(int64_t id, int64_t index, ValueRow* row) {
+  sqlite3_stmt* st = stmts_[kEnumValue];
+  StmtUse use(st);
+  sqlite3_bind_int64(st, 1, id);
+  sqlite3_bind_int64(st, 2, index);
+  int rc = StepRead(st);
+  if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
+  if (rc != SQLITE_ROW) return SqlError(rc);
+  row->name = ColumnText(st, 0);
+  row->type = static_cast<DWORD>(sqlite3_column_int64(st, 1));
+  row->data = ColumnBlob(st, 2);
+  return ERROR_SUCCESS;
+}
+
+LONG Store::QueryInfo(int64_t id, KeyInfo* info) {
+  {
+    sqlite3_stmt* st = stmts_[kKeyMeta];
+    StmtUse use(st);
+    sqlite3_bind_int64(st, 1, id);
+    int rc = StepRead(st);
+    if (rc == SQLITE_DONE) return ERROR_KEY_DELETED;
+    if (rc != SQLITE_ROW) return SqlError(rc);
+    info->cls = ColumnText(st, 0);
+    info->mtime = sqlite3_column_int64(st, 1);
+  }
+  {
+    sqlite3_stmt* st = stmts_[kInfoKeys];
+    StmtUse use(st);
+    sqlite3_bind_int64(st, 1, id);
+    int rc = StepRead(st);
+    if (rc != SQLITE_ROW) return SqlError(rc);
+    info->subkeys = static_cast<DWORD>(sqlite3_column_int64(st, 0));
+    info->maxSubkeyLen = static_cast<DWORD>(sqlite3_column_int64(st, 1));
+    info->maxClassLen = static_cast<DWORD>(sqlite3_column_int64(st, 2));
+  }
+  {
+    sqlite3_stmt* st = stmts_[kInfoValues];
+    StmtUse use(st);
+    sqlite3_bind_int64(st, 1, id);
+    int rc = StepRead(st);
+    if (rc != SQLITE_ROW) return SqlError(rc);
+    info->values = static_cast<DWORD>(sqlite3_column_int64(st, 0));
+    info->maxValueNameLen = static_cast<DWORD>(sqlite3_column_int64(st, 1));
+    info->maxValueLen = static_cast<DWORD>(sqlite3_column_int64(st, 2));
+  }
+  return ERROR_SUCCESS;
+}
+
+LONG Store::InsertKey(int64_t parent, std::string_view name, std::string_view folded, const char* cls, int64_t now,
+                      int64_t* id) {
+  sqlite3_stmt* st = stmts_[kInsertKey];
+  StmtUse use(st);
+  sqlite3_bind_int64(st, 1, parent);
+  BindText(st, 2, name);
+  BindText(st, 3, folded);
+  if (cls && *cls) {
+    sqlite3_bind_text(st, 4, cls, -1, SQLITE_STATIC);
+  } else {
+    sqlite3_bind_null(st, 4);
+  }
+  sqlite3_bind_int64(st, 5, now);
+  int rc = sqlite3_step(st);
+  if (rc != SQLITE_DONE) return SqlError(rc);
+  *id = sqlite3_last_insert_rowid(db_);
+  return ERROR_SUCCESS;
+}
+
+LONG Store::TouchKey(int64_t id, int64_t now) {
+  sqlite3_stmt* st = stmts_[kTouchKey];
+  StmtUse use(st);
+  sqlite3_bind_int64(st, 1, id);
+  sqlite3_bind_int64(st, 2, now);
+  return Exec(st);
+}
+
+LONG Store::SetValue(int64_t key, std::string_view folded, std::string_view name, DWORD type,
+                     std::string_view data) {
+  sqlite3_stmt* st = stmts_[kSetValue];
+  StmtUse use(st);
+  sqlite3_bind_int64(st, 1, key);
+  BindText(st, 2, folded);
+  BindText(st, 3, name);
+  sqlite3_bind_int64(st, 4, type);
+  sqlite3_bind_blob(st, 5, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);
+  return Exec(st);
+}
+
+LONG Store::DeleteValue(int64_t key, std::string_view folded) {
+  sqlite3_stmt* st = stmts_[kDeleteValue];
+  StmtUse use(st);
+  sqlite3_bind_int64(st, 1, key);
+  BindText(st, 2, folded);
+  LONG r = Exec(st);
+  if (r != ERROR_SUCCESS) return r;
+  return sqlite3_changes(db_) == 0 ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
+}
+
+LONG Store::DeleteTree(int64_t id, bool self) {
+  for (StmtId sid : {kDeleteTreeValues, kDeleteTreeKeys, kDeleteKeyValues, kDeleteKey}) {
+    if (sid == kDeleteKey && !self) break;
+    sqlite3_stmt* st = stmts_[sid];
+    StmtUse use(st);
+    sqlite3_bind_int64(st, 1, id);
+    LONG r = Exec(st);
+    if (r != ERROR_SUCCESS) return r;
+  }
+  return ERROR_SUCCESS;
 }
 
 }  // namespace nv::registry

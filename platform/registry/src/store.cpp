@@ -49,14 +49,18 @@ const char* const Store::kSql[kStmtCount] = {
     "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0), coalesce(max(length(data)), 0) "
     "FROM vals WHERE key=?1",
     /* kKeyMeta */ "SELECT class, mtime, parent FROM keys WHERE id=?1",
+    // The walks below a key use UNION, not UNION ALL: a key met again (a
+    // damaged database whose parent links loop) is not walked again, so the
+    // walk ends. The key itself is kept out of the key deletion: in a loop
+    // it is its own descendant, and emptying a key must not delete it.
     /* kDeleteTreeValues */
     "WITH RECURSIVE t(id) AS (SELECT id FROM keys WHERE parent=?1 "
-    "UNION ALL SELECT k.id FROM keys k JOIN t ON k.parent=t.id) "
+    "UNION SELECT k.id FROM keys k JOIN t ON k.parent=t.id) "
     "DELETE FROM vals WHERE key IN t",
     /* kDeleteTreeKeys */
     "WITH RECURSIVE t(id) AS (SELECT id FROM keys WHERE parent=?1 "
-    "UNION ALL SELECT k.id FROM keys k JOIN t ON k.parent=t.id) "
-    "DELETE FROM keys WHERE id IN t",
+    "UNION SELECT k.id FROM keys k JOIN t ON k.parent=t.id) "
+    "DELETE FROM keys WHERE id IN t AND id<>?1",
     /* kBegin */ "BEGIN IMMEDIATE",
     /* kCommit */ "COMMIT",
     /* kRollback */ "ROLLBACK",
@@ -112,6 +116,33 @@ void MakeParentDirs(const std::string& file) {
       if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
     }
   }
+}
+
+// A file URI that opens `path` read-only as a file nobody changes.
+std::string ImmutableUri(const std::string& path) {
+  std::string uri = "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      static const char hex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += hex[static_cast<unsigned char>(c) >> 4];
+      uri += hex[c & 15];
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+// The single value of a one-row pragma, or `fallback`.
+std::string PragmaText(sqlite3* db, const char* sql, const char* fallback) {
+  sqlite3_stmt* s = nullptr;
+  std::string v = fallback;
+  if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
+    if (const unsigned char* t = sqlite3_column_text(s, 0)) v = reinterpret_cast<const char*>(t);
+  }
+  sqlite3_finalize(s);
+  return v;
 }
 
 bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
@@ -244,6 +275,25 @@ LONG Store::Open() {
     return SqlError(rc);
   }
   LONG r = Setup();
+  if (r != ERROR_SUCCESS && sqlite3_db_readonly(db_, "main") == 1) {
+    // A database file this process may not write, in a folder where it
+    // cannot make the shared index either, cannot be opened for sharing:
+    // read it as it stands. Writes fail with ERROR_ACCESS_DENIED.
+    Close();
+    rc = sqlite3_open_v2(ImmutableUri(path).c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                         nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_close_v2(db_);
+      db_ = nullptr;
+      return r;
+    }
+    LONG again = Setup();
+    if (again != ERROR_SUCCESS) {
+      Close();
+      return r;
+    }
+    r = ERROR_SUCCESS;
+  }
   if (r != ERROR_SUCCESS) {
     Close();
     return r;
@@ -287,28 +337,42 @@ void Store::StampEndWrite() {
 
 LONG Store::Setup() {
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  const bool readOnly = sqlite3_db_readonly(db_, "main") == 1;
   // WAL lets readers of every process go on while one process writes;
   // NORMAL sync keeps each commit atomic and costs no fsync per write.
-  int rc = ExecRetry(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+  // Switching the journal takes the database for a moment, so it is done
+  // only when the file is not in WAL yet (a new file, once), never by every
+  // open; a read-only file keeps what it has.
+  int rc = SQLITE_OK;
+  if (!readOnly && PragmaText(db_, "PRAGMA journal_mode", "") != "wal") {
+    rc = ExecRetry(db_, "PRAGMA journal_mode=WAL");
+    if (rc != SQLITE_OK) return SqlError(rc);
+  }
+  rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return SqlError(rc);
 
-  // Create the schema once, under the write lock, so two processes that
-  // start together on a new file agree on it.
+  // The schema version is read without the write lock, so that opening a
+  // database another process is writing does not wait for it.
+  int version = -1;
+  LONG r = ReadVersion(&version);
+  if (r != ERROR_SUCCESS) return r;
+  if (version > kSchemaVersion) return ERROR_BADDB;  // a newer build's: not to be misread
+  if (version == kSchemaVersion) return Prepare();
+  if (readOnly) return ERROR_BADDB;
+
+  // An empty (new) file: create the schema under the write lock, so two
+  // processes that start together on it agree; the one that comes second
+  // finds it made.
   rc = ExecRetry(db_, "BEGIN IMMEDIATE");
   if (rc != SQLITE_OK) return SqlError(rc);
-  int version = -1;
+  version = -1;
   sqlite3_stmt* s = nullptr;
   rc = sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &s, nullptr);
   if (rc == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) version = sqlite3_column_int(s, 0);
   rc = sqlite3_finalize(s);
-  if (version < 0) {
+  if (version < 0 || version > kSchemaVersion) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    return SqlError(rc == SQLITE_OK ? SQLITE_ERROR : rc);
-  }
-  if (version > kSchemaVersion) {
-    // Written by a newer build: leave it alone rather than misread it.
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    return ERROR_BADDB;
+    return version < 0 ? SqlError(rc == SQLITE_OK ? SQLITE_ERROR : rc) : ERROR_BADDB;
   }
   if (version < kSchemaVersion) {
     rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
@@ -322,7 +386,27 @@ LONG Store::Setup() {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return SqlError(rc);
   }
+  return Prepare();
+}
 
+LONG Store::ReadVersion(int* version) {
+  int rc = SQLITE_OK;
+  for (int attempt = 0; attempt < kBusyAttempts; ++attempt) {
+    sqlite3_stmt* s = nullptr;
+    rc = sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &s, nullptr);
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_step(s);
+      if (rc == SQLITE_ROW) *version = sqlite3_column_int(s, 0);
+    }
+    sqlite3_finalize(s);
+    if (*version >= 0 || !IsBusy(rc)) break;
+  }
+  if (*version < 0) return SqlError(rc == SQLITE_OK || rc == SQLITE_DONE ? SQLITE_ERROR : rc);
+  return ERROR_SUCCESS;
+}
+
+LONG Store::Prepare() {
+  int rc = SQLITE_OK;
   for (int i = 0; i < kStmtCount; ++i) {
     rc = sqlite3_prepare_v3(db_, kSql[i], -1, SQLITE_PREPARE_PERSISTENT, &stmts_[i], nullptr);
     if (rc != SQLITE_OK) return SqlError(rc);

@@ -146,6 +146,8 @@ class Store {
   LONG Commit();
   void Rollback();
   LONG Setup();
+  LONG ReadVersion(int* version);
+  LONG Prepare();
   void MapStamp(const std::string& dbPath);
   void StampBeginWrite();
   void StampEndWrite();

@@ -1,6 +1,7 @@
 // Image files: .bmp (1, 4, 8, 16, 24, 32 bits), .png (libpng), .ico/.cur; LoadImage.
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -155,12 +156,52 @@ HBITMAP loadPackedDIB(const uint8_t* data, size_t size, size_t bitsOffset, UINT 
   return finish(dib, fuLoad);
 }
 
+uint32_t bigEndian32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// Whether the compressed pixel data of a .png (its IDAT chunks) can hold the
+// rows its header declares. Deflate expands by at most 1032 to 1, so a small
+// file that claims a huge picture is refused before the picture's memory is
+// taken, not after a gigabyte has been allocated for data that is not there.
+bool pngDataCanHold(const uint8_t* data, size_t size) {
+  // The header chunk comes first (the reader has checked that): width,
+  // height, bit depth and colour type follow its length and type.
+  if (size < 8 + 8 + 13) return false;
+  const uint8_t* ihdr = data + 16;
+  uint64_t width = bigEndian32(ihdr), height = bigEndian32(ihdr + 4);
+  unsigned depth = ihdr[8];
+  unsigned channels;
+  switch (ihdr[9]) {
+    case 0: channels = 1; break;  // grey
+    case 2: channels = 3; break;  // RGB
+    case 3: channels = 1; break;  // palette
+    case 4: channels = 2; break;  // grey and alpha
+    case 6: channels = 4; break;  // RGBA
+    default: return false;
+  }
+  uint64_t compressed = 0;
+  for (size_t pos = 8; pos + 8 <= size;) {
+    uint64_t len = bigEndian32(data + pos);
+    if (std::memcmp(data + pos + 4, "IDAT", 4) == 0) compressed += std::min<uint64_t>(len, size - pos - 8);
+    pos += 12 + len;
+  }
+  // Each row is a filter byte and its packed samples; interlacing only adds.
+  uint64_t rowBytes = 1 + (width * channels * depth + 7) / 8;
+  uint64_t raw = rowBytes * height;
+  return raw <= compressed * 1032 + 1032;
+}
+
 HBITMAP loadPng(const uint8_t* data, size_t size, UINT fuLoad) {
   png_image img;
   std::memset(&img, 0, sizeof img);
   img.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&img, data, size)) return fail(ERROR_INVALID_DATA);
   if (img.width == 0 || img.height == 0 || img.width > 65536 || img.height > 65536) {
+    png_image_free(&img);
+    return fail(ERROR_INVALID_DATA);
+  }
+  if (!pngDataCanHold(data, size)) {
     png_image_free(&img);
     return fail(ERROR_INVALID_DATA);
   }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "gdi_test_support.h"
 
@@ -299,6 +301,59 @@ TEST(GdiFiles, DamagedFilesAreRefused) {
   EXPECT_EQ(NvGdiLoadBitmapFile("/nonexistent/picture.bmp", 0), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(NvGdiLoadIconMemory(f.data(), f.size(), 0, 0, TRUE), nullptr);
+}
+
+// A .png chunk: length, type, data, CRC of type and data.
+void AppendPngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+  auto be32 = [&](uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+  };
+  be32(static_cast<uint32_t>(data.size()));
+  size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = start; i < out.size(); ++i) {
+    crc ^= out[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  be32(~crc);
+}
+
+// Peak resident memory since the last reset, in KiB; -1 when the system
+// cannot reset or report it.
+long ResetPeakRss() {
+  FILE* f = std::fopen("/proc/self/clear_refs", "w");
+  if (!f) return -1;
+  bool ok = std::fputs("5", f) >= 0;
+  return std::fclose(f) == 0 && ok ? 0 : -1;
+}
+long PeakRssKib() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::sscanf(line, "VmHWM: %ld", &kib) == 1) break;
+  }
+  std::fclose(f);
+  return kib;
+}
+
+TEST(GdiFiles, PngClaimingAHugePictureIsRefusedBeforeItsMemoryIsTaken) {
+  // 69 bytes whose header claims 16384 x 16384 RGBA: a gigabyte of pixels
+  // from one compressed zero byte.
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  AppendPngChunk(png, "IHDR", {0, 0, 0x40, 0, 0, 0, 0x40, 0, 8, 6, 0, 0, 0});
+  AppendPngChunk(png, "IDAT", {0x78, 0x9c, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0, 0, 0});
+  AppendPngChunk(png, "IEND", {});
+  ASSERT_EQ(png.size(), 69u);
+  if (ResetPeakRss() != 0 || PeakRssKib() < 0) GTEST_SKIP() << "peak memory cannot be measured here";
+  long before = PeakRssKib();
+  SetLastError(0);
+  EXPECT_EQ(NvGdiLoadBitmapMemory(png.data(), png.size(), LR_CREATEDIBSECTION), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+  EXPECT_LT(PeakRssKib() - before, 64L * 1024) << "KiB taken for a picture the data cannot hold";
 }
 
 TEST(GdiFiles, IconFileWithMask) {

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -555,6 +556,45 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
   }
   m_nObjectSchema = nSchemaSave;
   return pOb;
+}
+
+BOOL CArchive::GetBytesLeft(ULONGLONG* pnBytes) const {
+  if (!IsLoading() || pnBytes == nullptr) return FALSE;
+  ULONGLONG nBuffered = static_cast<ULONGLONG>(m_lpBufMax - m_lpBufCur);
+  if (m_pFile == nullptr) {
+    *pnBytes = nBuffered;
+    return TRUE;
+  }
+  try {
+    ULONGLONG nLength = m_pFile->GetLength();
+    ULONGLONG nPos = m_pFile->GetPosition();
+    *pnBytes = nBuffered + (nLength > nPos ? nLength - nPos : 0);
+    return TRUE;
+  } catch (CException* e) {
+    e->Delete();
+    return FALSE;
+  }
+}
+
+size_t CArchive::GetLoadMark() const { return m_pMaps == nullptr ? 1 : m_pMaps->load.size(); }
+
+void CArchive::DeleteObjectsLoadedSince(size_t nMark, CObject* const* ppObjects, INT_PTR nCount) {
+  if (m_pMaps == nullptr || nCount <= 0) return;
+  std::unordered_set<const CObject*> wanted;
+  for (INT_PTR i = 0; i < nCount; ++i) {
+    if (ppObjects[i] != nullptr) wanted.insert(ppObjects[i]);
+  }
+  for (size_t i = nMark; i < m_pMaps->load.size(); ++i) {
+    ArchiveMaps::LoadEntry& entry = m_pMaps->load[i];
+    if (entry.kind != ArchiveMaps::kObject) continue;
+    // Everything read since the mark may hang off a deleted object: none of
+    // it can be referred to any more. Only the container's own elements are
+    // deleted; what they read inside themselves is theirs to free.
+    CObject* pOb = static_cast<CObject*>(entry.p);
+    entry.kind = ArchiveMaps::kGone;
+    entry.p = nullptr;
+    if (wanted.count(pOb)) delete pOb;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Collections: arrays, lists and maps, and their archive forms.
 #include "mfc_test_support.h"
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -19,6 +20,31 @@ class CColItem : public CObject {
   LONG m_v = 0;
 };
 IMPLEMENT_SERIAL(CColItem, CObject, 1)
+
+// Counts its live instances, to show what a failed load leaves behind.
+class CColCounted : public CObject {
+  DECLARE_SERIAL(CColCounted)
+
+ public:
+  CColCounted() { ++s_live; }
+  ~CColCounted() override { --s_live; }
+  void Serialize(CArchive& ar) override {
+    if (ar.IsStoring())
+      ar << m_v;
+    else
+      ar >> m_v;
+  }
+  LONG m_v = 0;
+  static int s_live;
+};
+int CColCounted::s_live = 0;
+IMPLEMENT_SERIAL(CColCounted, CObject, 1)
+
+// Shows how much an array has reserved.
+template <class T>
+struct CReservedArray : CArray<T, T> {
+  INT_PTR Reserved() const { return this->m_nMaxSize; }
+};
 
 TEST(CArray, SizeGrowthInsertRemove) {
   CArray<int, int> a;
@@ -325,4 +351,89 @@ TEST(CollectionsArchive, PointerElementsAreRefused) {
     refused = true;
   }
   EXPECT_TRUE(refused);
+}
+
+TEST(CollectionsArchive, LoadingReservesWhatTheDataHoldsNotABatch) {
+  // A small array reserves its own size, a long one no more than it holds.
+  for (INT_PTR n : {1, 3, 4096, 5000}) {
+    SCOPED_TRACE(n);
+    CArray<int, int> source;
+    for (INT_PTR i = 0; i < n; ++i) source.Add(static_cast<int>(i));
+    Bytes bytes = StoreBytes([&](CArchive& ar) { source.Serialize(ar); });
+    CReservedArray<int> loaded;
+    LoadBytes(bytes, [&](CArchive& ar) { loaded.Serialize(ar); });
+    ASSERT_EQ(loaded.GetSize(), n);
+    EXPECT_EQ(loaded[n - 1], n - 1);
+    EXPECT_EQ(loaded.Reserved(), n);
+  }
+  // Bytes and strings: one element needs at least one byte of data.
+  CByteArray bytesSource;
+  bytesSource.SetSize(2);
+  CStringArray stringsSource;
+  stringsSource.Add("");
+  Bytes bytes = StoreBytes([&](CArchive& ar) {
+    bytesSource.Serialize(ar);
+    stringsSource.Serialize(ar);
+  });
+  CReservedArray<BYTE> bytesLoaded;
+  CReservedArray<CString> stringsLoaded;
+  LoadBytes(bytes, [&](CArchive& ar) {
+    bytesLoaded.Serialize(ar);
+    stringsLoaded.Serialize(ar);
+  });
+  EXPECT_EQ(bytesLoaded.Reserved(), 2);
+  EXPECT_EQ(stringsLoaded.Reserved(), 1);
+}
+
+TEST(CollectionsArchive, ObjectsReadBeforeAFailedLoadAreFreed) {
+  CColCounted a, b;
+  a.m_v = 1;
+  b.m_v = 2;
+  CObArray array;
+  CObList list;
+  CMapStringToOb map;
+  for (CObject* p : {static_cast<CObject*>(&a), static_cast<CObject*>(&b), static_cast<CObject*>(&a)}) {
+    array.Add(p);
+    list.AddTail(p);
+  }
+  map.SetAt("a", &a);
+  map.SetAt("b", &b);
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    std::function<void(CArchive&)> load;
+  } cases[] = {
+      {"array", StoreBytes([&](CArchive& ar) { array.Serialize(ar); }),
+       [](CArchive& ar) {
+         CObArray x;
+         x.Serialize(ar);
+       }},
+      {"array read as an object", StoreBytes([&](CArchive& ar) { ar << &array; }),
+       [](CArchive& ar) {
+         CObArray* p = nullptr;
+         ar >> p;
+         delete p;
+       }},
+      {"list", StoreBytes([&](CArchive& ar) { list.Serialize(ar); }),
+       [](CArchive& ar) {
+         CObList x;
+         x.Serialize(ar);
+       }},
+      {"map", StoreBytes([&](CArchive& ar) { map.Serialize(ar); }),
+       [](CArchive& ar) {
+         CMapStringToOb x;
+         x.Serialize(ar);
+       }},
+  };
+  ASSERT_EQ(CColCounted::s_live, 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Cut at every byte: whatever was read before the cut is freed, each
+    // object once (the array holds one of them twice).
+    for (size_t cut = 1; cut < c.bytes.size(); ++cut) {
+      Bytes part(c.bytes.begin(), c.bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+      EXPECT_EQ(CArchiveException::endOfFile, ArchiveCause([&] { LoadBytes(part, c.load); })) << cut;
+      EXPECT_EQ(CColCounted::s_live, 2) << "objects left after a load cut at byte " << cut;
+    }
+  }
 }

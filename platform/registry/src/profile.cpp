@@ -85,6 +85,10 @@ struct Ini {
   std::vector<Line> lines;
   bool bom = false;
   bool exists = false;
+  // False when the lines are not the whole file (a NUL byte ends what the
+  // readers see; a file too large, or unreadable): writing them back would
+  // lose what was not read, so such a file is refused for writing.
+  bool whole = true;
 };
 
 // The path of a profile file on this system: separators and drive letters
@@ -131,10 +135,14 @@ void MakeParentDir(const std::string& file) {
 Ini Load(const std::string& path) {
   Ini ini;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ini;
+  if (fd < 0) {
+    ini.whole = errno == ENOENT;
+    return ini;
+  }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kMaxFileSize) {
     close(fd);
+    ini.whole = false;
     return ini;
   }
   std::string text;
@@ -142,9 +150,13 @@ Ini Load(const std::string& path) {
   while (true) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ini.whole = false;
     if (n <= 0) break;
     text.append(buf, static_cast<size_t>(n));
-    if (text.size() > kMaxFileSize) break;
+    if (text.size() > kMaxFileSize) {
+      ini.whole = false;
+      break;
+    }
   }
   close(fd);
   ini.exists = true;
@@ -155,7 +167,11 @@ Ini Load(const std::string& path) {
   }
   // LF, CR LF and a lone CR all end a line; a NUL byte ends the text as
   // the system's C-string readers would see it.
-  if (auto nul = t.find('\0'); nul != std::string_view::npos) t = t.substr(0, nul);
+  // (UTF-16 text has one in nearly every character).
+  if (auto nul = t.find('\0'); nul != std::string_view::npos) {
+    t = t.substr(0, nul);
+    ini.whole = false;
+  }
   size_t start = 0;
   while (start < t.size()) {
     size_t end = t.find_first_of("\r\n", start);
@@ -347,6 +363,12 @@ size_t InsertPoint(const Ini& ini, const Range& r) {
   return at;
 }
 
+// A write to a file whose lines were not all read would drop the rest.
+BOOL RefusePartial() {
+  SetLastError(ERROR_INVALID_DATA);
+  return FALSE;
+}
+
 void AppendSection(Ini& ini, std::string_view section) {
   if (!ini.lines.empty() && ini.lines.back().kind != Kind::Blank) ini.lines.push_back(Classify(""));
   std::string header;
@@ -468,6 +490,7 @@ BOOL WINAPI WritePrivateProfileString(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR
     return FALSE;
   }
   Ini ini = Load(path);
+  if (!ini.whole) return RefusePartial();
   bool changed = false;
   if (!lpKeyName) {
     size_t before = ini.lines.size();
@@ -542,6 +565,7 @@ BOOL WINAPI WritePrivateProfileSection(LPCSTR lpAppName, LPCSTR lpString, LPCSTR
     return FALSE;
   }
   Ini ini = Load(path);
+  if (!ini.whole) return RefusePartial();
   if (!lpString) {
     size_t before = ini.lines.size();
     EraseSections(ini, section);

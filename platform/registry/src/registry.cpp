@@ -178,35 +178,13 @@ HKEY NewHandle(int64_t id, REGSAM access) {
   return reinterpret_cast<HKEY>(v);
 }
 
-// Steps a freshly bound read statement, waiting out a busy database.
-int StepRead(sqlite3_stmt* st) {
-  int rc;
-  for (int attempt = 0; attempt < 12; ++attempt) {
-    rc = sqlite3_step(st);
-    if ((rc & 0xff) != SQLITE_BUSY) return rc;
-    sqlite3_reset(st);
-  }
-  return rc;
-}
-
-void BindText(sqlite3_stmt* st, int i, std::string_view t) {
-  sqlite3_bind_text(st, i, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
-}
-
 // Whether the key still exists; deleted keys make their handles fail.
 LONG CheckAlive(int64_t id) {
   bool cache = CacheUsable();
   if (cache && S().cache.alive.count(id)) return ERROR_SUCCESS;
-  sqlite3_stmt* st = S().store.Stmt(kKeyAlive);
-  StmtUse use(st);
-  sqlite3_bind_int64(st, 1, id);
-  int rc = StepRead(st);
-  if (rc == SQLITE_ROW) {
-    if (cache) S().cache.Put(S().cache.alive, id);
-    return ERROR_SUCCESS;
-  }
-  if (rc == SQLITE_DONE) return ERROR_KEY_DELETED;
-  return SqlError(rc);
+  LONG r = S().store.KeyAlive(id);
+  if (r == ERROR_SUCCESS && cache) S().cache.Put(S().cache.alive, id);
+  return r;
 }
 
 // Splits a subkey path into names. Trailing backslashes are dropped as the
@@ -243,21 +221,9 @@ LONG FindChild(int64_t parent, std::string_view name, int64_t* child) {
       return ERROR_SUCCESS;
     }
   }
-  sqlite3_stmt* st = S().store.Stmt(kFindChild);
-  StmtUse use(st);
-  sqlite3_bind_int64(st, 1, parent);
-  BindText(st, 2, key.name);
-  int rc = StepRead(st);
-  if (rc == SQLITE_ROW) {
-    *child = sqlite3_column_int64(st, 0);
-    if (cache) S().cache.Put(S().cache.children, std::move(key), *child);
-    return ERROR_SUCCESS;
-  }
-  if (rc == SQLITE_DONE) {
-    *child = 0;
-    return ERROR_SUCCESS;
-  }
-  return SqlError(rc);
+  LONG r = S().store.FindChild(parent, key.name, child);
+  if (r == ERROR_SUCCESS && *child != 0 && cache) S().cache.Put(S().cache.children, std::move(key), *child);
+  return r;
 }
 
 // Follows a path of existing keys.
@@ -285,14 +251,7 @@ LONG Walk(int64_t from, const std::vector<std::string_view>& parts, int64_t* out
   return ERROR_SUCCESS;
 }
 
-LONG TouchKey(int64_t id, int64_t now) {
-  sqlite3_stmt* st = S().store.Stmt(kTouchKey);
-  StmtUse use(st);
-  sqlite3_bind_int64(st, 1, id);
-  sqlite3_bind_int64(st, 2, now);
-  int rc = sqlite3_step(st);
-  return rc == SQLITE_DONE ? ERROR_SUCCESS : SqlError(rc);
-}
+LONG TouchKey(int64_t id, int64_t now) { return S().store.TouchKey(id, now); }
 
 // Creates the missing keys of a path (inside a write transaction). Creating
 // a key needs KEY_CREATE_SUB_KEY on the handle it is created through;
@@ -319,21 +278,8 @@ LONG CreatePath(int64_t from, REGSAM fromAccess, const std::vector<std::string_v
     LONG r = TouchKey(id, now);
     if (r != ERROR_SUCCESS) return r;
     for (; i < parts.size(); ++i) {
-      sqlite3_stmt* st = S().store.Stmt(kInsertKey);
-      StmtUse use(st);
-      std::string folded = Fold(parts[i]);
-      sqlite3_bind_int64(st, 1, id);
-      BindText(st, 2, parts[i]);
-      BindText(st, 3, folded);
-      if (cls && *cls && i + 1 == parts.size()) {
-        sqlite3_bind_text(st, 4, cls, -1, SQLITE_STATIC);
-      } else {
-        sqlite3_bind_null(st, 4);
-      }
-      sqlite3_bind_int64(st, 5, now);
-      int rc = sqlite3_step(st);
-      if (rc != SQLITE_DONE) return SqlError(rc);
-      id = sqlite3_last_insert_rowid(sqlite3_db_handle(st));
+      r = S().store.InsertKey(id, parts[i], Fold(parts[i]), i + 1 == parts.size() ? cls : nullptr, now, &id);
+      if (r != ERROR_SUCCESS) return r;
     }
     disp = REG_CREATED_NEW_KEY;
   }
@@ -402,51 +348,10 @@ LONG SetValueLocked(int64_t id, const char* name, DWORD type, const BYTE* data, 
       LONG r = CheckAlive(id);
       if (r != ERROR_SUCCESS) return r;
     }
-    sqlite3_stmt* st = S().store.Stmt(kSetValue);
-    StmtUse use(st);
-    sqlite3_bind_int64(st, 1, id);
-    BindText(st, 2, folded);
-    BindText(st, 3, n);
-    sqlite3_bind_int64(st, 4, type);
-    sqlite3_bind_blob(st, 5, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
-    int rc = sqlite3_step(st);
-    if (rc != SQLITE_DONE) return SqlError(rc);
+    LONG w = S().store.SetValue(id, folded, n, type, bytes);
+    if (w != ERROR_SUCCESS) return w;
     return TouchKey(id, NowFileTime());
   });
-}
-
-// Deletes a key's subkeys and their values, then (when `self`) the key.
-LONG DeleteTreeLocked(int64_t id, bool self) {
-  Store& store = S().store;
-  for (StmtId sid : {kDeleteTreeValues, kDeleteTreeKeys}) {
-    sqlite3_stmt* st = store.Stmt(sid);
-    StmtUse use(st);
-    sqlite3_bind_int64(st, 1, id);
-    int rc = sqlite3_step(st);
-    if (rc != SQLITE_DONE) return SqlError(rc);
-  }
-  StmtId ids[] = {kDeleteKeyValues, kDeleteKey};
-  for (StmtId sid : ids) {
-    if (sid == kDeleteKey && !self) break;
-    sqlite3_stmt* st = store.Stmt(sid);
-    StmtUse use(st);
-    sqlite3_bind_int64(st, 1, id);
-    int rc = sqlite3_step(st);
-    if (rc != SQLITE_DONE) return SqlError(rc);
-  }
-  return ERROR_SUCCESS;
-}
-
-// Parent of a key, for the last-write time of the key that loses a child.
-LONG ParentOf(int64_t id, int64_t* parent) {
-  sqlite3_stmt* st = S().store.Stmt(kKeyMeta);
-  StmtUse use(st);
-  sqlite3_bind_int64(st, 1, id);
-  int rc = sqlite3_step(st);
-  if (rc == SQLITE_DONE) return ERROR_KEY_DELETED;
-  if (rc != SQLITE_ROW) return SqlError(rc);
-  *parent = sqlite3_column_int64(st, 2);
-  return ERROR_SUCCESS;
 }
 
 // Removes `sub` below `hKey`: only a key without subkeys unless `recursive`.
@@ -463,17 +368,15 @@ LONG DeleteKeyLocked(HKEY hKey, const char* sub, bool recursive) {
     if (w != ERROR_SUCCESS) return w;
     if (IsRootId(id)) return ERROR_ACCESS_DENIED;  // a hive cannot be deleted
     if (!recursive) {
-      sqlite3_stmt* st = S().store.Stmt(kHasChild);
-      StmtUse use(st);
-      sqlite3_bind_int64(st, 1, id);
-      int rc = sqlite3_step(st);
-      if (rc == SQLITE_ROW) return ERROR_ACCESS_DENIED;
-      if (rc != SQLITE_DONE) return SqlError(rc);
+      bool has = false;
+      w = S().store.HasChild(id, &has);
+      if (w != ERROR_SUCCESS) return w;
+      if (has) return ERROR_ACCESS_DENIED;
     }
     int64_t parent = 0;
-    w = ParentOf(id, &parent);
+    w = S().store.ParentOf(id, &parent);
     if (w != ERROR_SUCCESS) return w;
-    w = DeleteTreeLocked(id, true);
+    w = S().store.DeleteTree(id, true);
     if (w != ERROR_SUCCESS) return w;
     return TouchKey(parent, NowFileTime());
   });
@@ -488,12 +391,6 @@ LONG CopyName(std::string_view name, LPSTR buf, LPDWORD cch) {
   buf[name.size()] = '\0';
   *cch = static_cast<DWORD>(name.size());
   return ERROR_SUCCESS;
-}
-
-std::string_view ColumnText(sqlite3_stmt* st, int col) {
-  const unsigned char* t = sqlite3_column_text(st, col);
-  if (!t) return {};
-  return {reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(st, col))};
 }
 
 // The size protocol of value queries: no buffer asks for the size; a
@@ -584,24 +481,19 @@ LSTATUS WINAPI RegQueryValueEx(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved
       return CopyValue(v.type, v.data.data(), static_cast<DWORD>(v.data.size()), lpType, lpData, lpcbData);
     }
   }
-  sqlite3_stmt* st = S().store.Stmt(kGetValue);
-  StmtUse use(st);
-  sqlite3_bind_int64(st, 1, id);
-  BindText(st, 2, key.name);
-  int rc = StepRead(st);
-  if (rc == SQLITE_DONE) {
+  DWORD type = REG_NONE;
+  std::string data;
+  r = S().store.GetValue(id, key.name, &type, &data);
+  if (r == ERROR_FILE_NOT_FOUND) {
     r = IsRootId(id) ? ERROR_SUCCESS : CheckAlive(id);
     return r == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : r;
   }
-  if (rc != SQLITE_ROW) return SqlError(rc);
-  DWORD type = static_cast<DWORD>(sqlite3_column_int64(st, 0));
-  const void* blob = sqlite3_column_blob(st, 1);
-  DWORD size = static_cast<DWORD>(sqlite3_column_bytes(st, 1));
-  if (cached && size <= Cache::kMaxValueSize) {
-    cache.Put(cache.values, std::move(key),
-              CachedValue{type, std::string(static_cast<const char*>(blob), size)});
+  if (r != ERROR_SUCCESS) return r;
+  r = CopyValue(type, data.data(), static_cast<DWORD>(data.size()), lpType, lpData, lpcbData);
+  if (cached && data.size() <= Cache::kMaxValueSize) {
+    cache.Put(cache.values, std::move(key), CachedValue{type, std::move(data)});
   }
-  return CopyValue(type, blob, size, lpType, lpData, lpcbData);
+  return r;
 }
 
 LSTATUS WINAPI RegQueryValue(HKEY hKey, LPCSTR lpSubKey, LPSTR lpData, PLONG lpcbData) {
@@ -685,13 +577,8 @@ LSTATUS WINAPI RegDeleteValue(HKEY hKey, LPCSTR lpValueName) {
       LONG w = CheckAlive(id);
       if (w != ERROR_SUCCESS) return w;
     }
-    sqlite3_stmt* st = S().store.Stmt(kDeleteValue);
-    StmtUse use(st);
-    sqlite3_bind_int64(st, 1, id);
-    BindText(st, 2, folded);
-    int rc = sqlite3_step(st);
-    if (rc != SQLITE_DONE) return SqlError(rc);
-    if (sqlite3_changes(sqlite3_db_handle(st)) == 0) return ERROR_FILE_NOT_FOUND;
+    LONG w = S().store.DeleteValue(id, folded);
+    if (w != ERROR_SUCCESS) return w;
     return TouchKey(id, NowFileTime());
   });
 }
@@ -719,7 +606,7 @@ LSTATUS WINAPI RegDeleteTree(HKEY hKey, LPCSTR lpSubKey) {
       LONG w = CheckAlive(id);
       if (w != ERROR_SUCCESS) return w;
     }
-    LONG w = DeleteTreeLocked(id, false);
+    LONG w = S().store.DeleteTree(id, false);
     if (w != ERROR_SUCCESS) return w;
     return TouchKey(id, NowFileTime());
   });
@@ -737,27 +624,24 @@ LSTATUS WINAPI RegEnumKeyEx(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcc
   int64_t id = 0;
   LONG r = Resolve(hKey, KEY_ENUMERATE_SUB_KEYS, &id);
   if (r != ERROR_SUCCESS) return r;
-  sqlite3_stmt* st = S().store.Stmt(kEnumKey);
-  StmtUse use(st);
-  sqlite3_bind_int64(st, 1, id);
-  sqlite3_bind_int64(st, 2, dwIndex);
-  int rc = StepRead(st);
-  if (rc == SQLITE_DONE) {
+  Store::KeyRow row;
+  r = S().store.EnumKey(id, dwIndex, &row);
+  if (r == ERROR_NO_MORE_ITEMS) {
     r = IsRootId(id) ? ERROR_SUCCESS : CheckAlive(id);
     return r == ERROR_SUCCESS ? ERROR_NO_MORE_ITEMS : r;
   }
-  if (rc != SQLITE_ROW) return SqlError(rc);
-  r = CopyName(ColumnText(st, 0), lpName, lpcchName);
+  if (r != ERROR_SUCCESS) return r;
+  r = CopyName(row.name, lpName, lpcchName);
   if (r != ERROR_SUCCESS) return r;
   if (lpcchClass) {
     if (lpClass) {
-      r = CopyName(ColumnText(st, 1), lpClass, lpcchClass);
+      r = CopyName(row.cls, lpClass, lpcchClass);
       if (r != ERROR_SUCCESS) return r;
     } else {
-      *lpcchClass = static_cast<DWORD>(ColumnText(st, 1).size());
+      *lpcchClass = static_cast<DWORD>(row.cls.size());
     }
   }
-  ToFileTime(sqlite3_column_int64(st, 2), lpftLastWriteTime);
+  ToFileTime(row.mtime, lpftLastWriteTime);
   return ERROR_SUCCESS;
 }
 
@@ -772,20 +656,16 @@ LSTATUS WINAPI RegEnumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD
   int64_t id = 0;
   LONG r = Resolve(hKey, KEY_QUERY_VALUE, &id);
   if (r != ERROR_SUCCESS) return r;
-  sqlite3_stmt* st = S().store.Stmt(kEnumValue);
-  StmtUse use(st);
-  sqlite3_bind_int64(st, 1, id);
-  sqlite3_bind_int64(st, 2, dwIndex);
-  int rc = StepRead(st);
-  if (rc == SQLITE_DONE) {
+  Store::ValueRow row;
+  r = S().store.EnumValue(id, dwIndex, &row);
+  if (r == ERROR_NO_MORE_ITEMS) {
     r = IsRootId(id) ? ERROR_SUCCESS : CheckAlive(id);
     return r == ERROR_SUCCESS ? ERROR_NO_MORE_ITEMS : r;
   }
-  if (rc != SQLITE_ROW) return SqlError(rc);
-  r = CopyName(ColumnText(st, 0), lpValueName, lpcchValueName);
   if (r != ERROR_SUCCESS) return r;
-  return CopyValue(static_cast<DWORD>(sqlite3_column_int64(st, 1)), sqlite3_column_blob(st, 2),
-                   static_cast<DWORD>(sqlite3_column_bytes(st, 2)), lpType, lpData, lpcbData);
+  r = CopyName(row.name, lpValueName, lpcchValueName);
+  if (r != ERROR_SUCCESS) return r;
+  return CopyValue(row.type, row.data.data(), static_cast<DWORD>(row.data.size()), lpType, lpData, lpcbData);
 }
 
 LSTATUS WINAPI RegQueryInfoKey(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved,
@@ -797,45 +677,24 @@ LSTATUS WINAPI RegQueryInfoKey(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPD
   int64_t id = 0;
   LONG r = Resolve(hKey, KEY_QUERY_VALUE, &id);
   if (r != ERROR_SUCCESS) return r;
-  Store& store = S().store;
-  {
-    sqlite3_stmt* st = store.Stmt(kKeyMeta);
-    StmtUse use(st);
-    sqlite3_bind_int64(st, 1, id);
-    int rc = StepRead(st);
-    if (rc == SQLITE_DONE) return ERROR_KEY_DELETED;
-    if (rc != SQLITE_ROW) return SqlError(rc);
-    if (lpcchClass) {
-      std::string_view cls = ColumnText(st, 0);
-      if (lpClass) {
-        r = CopyName(cls, lpClass, lpcchClass);
-        if (r != ERROR_SUCCESS) return r;
-      } else {
-        *lpcchClass = static_cast<DWORD>(cls.size());
-      }
+  Store::KeyInfo info;
+  r = S().store.QueryInfo(id, &info);
+  if (r != ERROR_SUCCESS) return r;
+  if (lpcchClass) {
+    if (lpClass) {
+      r = CopyName(info.cls, lpClass, lpcchClass);
+      if (r != ERROR_SUCCESS) return r;
+    } else {
+      *lpcchClass = static_cast<DWORD>(info.cls.size());
     }
-    ToFileTime(sqlite3_column_int64(st, 1), lpftLastWriteTime);
   }
-  {
-    sqlite3_stmt* st = store.Stmt(kInfoKeys);
-    StmtUse use(st);
-    sqlite3_bind_int64(st, 1, id);
-    int rc = StepRead(st);
-    if (rc != SQLITE_ROW) return SqlError(rc);
-    if (lpcSubKeys) *lpcSubKeys = static_cast<DWORD>(sqlite3_column_int64(st, 0));
-    if (lpcbMaxSubKeyLen) *lpcbMaxSubKeyLen = static_cast<DWORD>(sqlite3_column_int64(st, 1));
-    if (lpcbMaxClassLen) *lpcbMaxClassLen = static_cast<DWORD>(sqlite3_column_int64(st, 2));
-  }
-  {
-    sqlite3_stmt* st = store.Stmt(kInfoValues);
-    StmtUse use(st);
-    sqlite3_bind_int64(st, 1, id);
-    int rc = StepRead(st);
-    if (rc != SQLITE_ROW) return SqlError(rc);
-    if (lpcValues) *lpcValues = static_cast<DWORD>(sqlite3_column_int64(st, 0));
-    if (lpcbMaxValueNameLen) *lpcbMaxValueNameLen = static_cast<DWORD>(sqlite3_column_int64(st, 1));
-    if (lpcbMaxValueLen) *lpcbMaxValueLen = static_cast<DWORD>(sqlite3_column_int64(st, 2));
-  }
+  ToFileTime(info.mtime, lpftLastWriteTime);
+  if (lpcSubKeys) *lpcSubKeys = info.subkeys;
+  if (lpcbMaxSubKeyLen) *lpcbMaxSubKeyLen = info.maxSubkeyLen;
+  if (lpcbMaxClassLen) *lpcbMaxClassLen = info.maxClassLen;
+  if (lpcValues) *lpcValues = info.values;
+  if (lpcbMaxValueNameLen) *lpcbMaxValueNameLen = info.maxValueNameLen;
+  if (lpcbMaxValueLen) *lpcbMaxValueLen = info.maxValueLen;
   if (lpcbSecurityDescriptor) *lpcbSecurityDescriptor = 0;
   return ERROR_SUCCESS;
 }

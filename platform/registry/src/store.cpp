@@ -1,5 +1,7 @@
 #include "store.h"
 
+#include <sqlite3.h>
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -23,7 +25,9 @@ constexpr int kBusyAttempts = 12;
 
 constexpr int kSchemaVersion = 1;
 
-const char* const kSql[kStmtCount] = {
+}  // namespace
+
+const char* const Store::kSql[kStmtCount] = {
     /* kFindChild */ "SELECT id FROM keys WHERE parent=?1 AND lname=?2",
     /* kKeyAlive */ "SELECT 1 FROM keys WHERE id=?1",
     /* kGetValue */ "SELECT type, data FROM vals WHERE key=?1 AND lname=?2",
@@ -45,18 +49,24 @@ const char* const kSql[kStmtCount] = {
     "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0), coalesce(max(length(data)), 0) "
     "FROM vals WHERE key=?1",
     /* kKeyMeta */ "SELECT class, mtime, parent FROM keys WHERE id=?1",
+    // The walks below a key use UNION, not UNION ALL: a key met again (a
+    // damaged database whose parent links loop) is not walked again, so the
+    // walk ends. The key itself is kept out of the key deletion: in a loop
+    // it is its own descendant, and emptying a key must not delete it.
     /* kDeleteTreeValues */
     "WITH RECURSIVE t(id) AS (SELECT id FROM keys WHERE parent=?1 "
-    "UNION ALL SELECT k.id FROM keys k JOIN t ON k.parent=t.id) "
+    "UNION SELECT k.id FROM keys k JOIN t ON k.parent=t.id) "
     "DELETE FROM vals WHERE key IN t",
     /* kDeleteTreeKeys */
     "WITH RECURSIVE t(id) AS (SELECT id FROM keys WHERE parent=?1 "
-    "UNION ALL SELECT k.id FROM keys k JOIN t ON k.parent=t.id) "
-    "DELETE FROM keys WHERE id IN t",
+    "UNION SELECT k.id FROM keys k JOIN t ON k.parent=t.id) "
+    "DELETE FROM keys WHERE id IN t AND id<>?1",
     /* kBegin */ "BEGIN IMMEDIATE",
     /* kCommit */ "COMMIT",
     /* kRollback */ "ROLLBACK",
 };
+
+namespace {
 
 const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS keys("
@@ -108,6 +118,33 @@ void MakeParentDirs(const std::string& file) {
   }
 }
 
+// A file URI that opens `path` read-only as a file nobody changes.
+std::string ImmutableUri(const std::string& path) {
+  std::string uri = "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      static const char hex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += hex[static_cast<unsigned char>(c) >> 4];
+      uri += hex[c & 15];
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+// The single value of a one-row pragma, or `fallback`.
+std::string PragmaText(sqlite3* db, const char* sql, const char* fallback) {
+  sqlite3_stmt* s = nullptr;
+  std::string v = fallback;
+  if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
+    if (const unsigned char* t = sqlite3_column_text(s, 0)) v = reinterpret_cast<const char*>(t);
+  }
+  sqlite3_finalize(s);
+  return v;
+}
+
 bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
 
 // Runs a statement to its end, waiting out other processes' locks.
@@ -120,6 +157,52 @@ int StepAll(sqlite3_stmt* s) {
     if (rc == SQLITE_DONE) return SQLITE_OK;
     if (!IsBusy(rc) || attempt + 1 >= kBusyAttempts) return rc;
   }
+}
+
+// Steps a freshly bound read statement, waiting out a busy database.
+int StepRead(sqlite3_stmt* st) {
+  int rc = SQLITE_BUSY;
+  for (int attempt = 0; attempt < kBusyAttempts; ++attempt) {
+    rc = sqlite3_step(st);
+    if ((rc & 0xff) != SQLITE_BUSY) return rc;
+    sqlite3_reset(st);
+  }
+  return rc;
+}
+
+// Resets a statement at the end of a scope, so that no read transaction
+// stays open and the next use starts clean.
+struct StmtUse {
+  explicit StmtUse(sqlite3_stmt* s) : s(s) {}
+  ~StmtUse() {
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+  }
+  StmtUse(const StmtUse&) = delete;
+  StmtUse& operator=(const StmtUse&) = delete;
+  sqlite3_stmt* s;
+};
+
+void BindText(sqlite3_stmt* st, int i, std::string_view t) {
+  sqlite3_bind_text(st, i, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
+}
+
+std::string ColumnText(sqlite3_stmt* st, int col) {
+  const unsigned char* t = sqlite3_column_text(st, col);
+  if (!t) return {};
+  return {reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(st, col))};
+}
+
+std::string ColumnBlob(sqlite3_stmt* st, int col) {
+  const void* b = sqlite3_column_blob(st, col);
+  if (!b) return {};
+  return {static_cast<const char*>(b), static_cast<size_t>(sqlite3_column_bytes(st, col))};
+}
+
+// Runs a statement that returns no rows.
+LONG Exec(sqlite3_stmt* st) {
+  int rc = sqlite3_step(st);
+  return rc == SQLITE_DONE ? ERROR_SUCCESS : SqlError(rc);
 }
 
 int ExecRetry(sqlite3* db, const char* sql) {
@@ -192,6 +275,25 @@ LONG Store::Open() {
     return SqlError(rc);
   }
   LONG r = Setup();
+  if (r != ERROR_SUCCESS && sqlite3_db_readonly(db_, "main") == 1) {
+    // A database file this process may not write, in a folder where it
+    // cannot make the shared index either, cannot be opened for sharing:
+    // read it as it stands. Writes fail with ERROR_ACCESS_DENIED.
+    Close();
+    rc = sqlite3_open_v2(ImmutableUri(path).c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                         nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_close_v2(db_);
+      db_ = nullptr;
+      return r;
+    }
+    LONG again = Setup();
+    if (again != ERROR_SUCCESS) {
+      Close();
+      return r;
+    }
+    r = ERROR_SUCCESS;
+  }
   if (r != ERROR_SUCCESS) {
     Close();
     return r;
@@ -235,28 +337,42 @@ void Store::StampEndWrite() {
 
 LONG Store::Setup() {
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  const bool readOnly = sqlite3_db_readonly(db_, "main") == 1;
   // WAL lets readers of every process go on while one process writes;
   // NORMAL sync keeps each commit atomic and costs no fsync per write.
-  int rc = ExecRetry(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+  // Switching the journal takes the database for a moment, so it is done
+  // only when the file is not in WAL yet (a new file, once), never by every
+  // open; a read-only file keeps what it has.
+  int rc = SQLITE_OK;
+  if (!readOnly && PragmaText(db_, "PRAGMA journal_mode", "") != "wal") {
+    rc = ExecRetry(db_, "PRAGMA journal_mode=WAL");
+    if (rc != SQLITE_OK) return SqlError(rc);
+  }
+  rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return SqlError(rc);
 
-  // Create the schema once, under the write lock, so two processes that
-  // start together on a new file agree on it.
+  // The schema version is read without the write lock, so that opening a
+  // database another process is writing does not wait for it.
+  int version = -1;
+  LONG r = ReadVersion(&version);
+  if (r != ERROR_SUCCESS) return r;
+  if (version > kSchemaVersion) return ERROR_BADDB;  // a newer build's: not to be misread
+  if (version == kSchemaVersion) return Prepare();
+  if (readOnly) return ERROR_BADDB;
+
+  // An empty (new) file: create the schema under the write lock, so two
+  // processes that start together on it agree; the one that comes second
+  // finds it made.
   rc = ExecRetry(db_, "BEGIN IMMEDIATE");
   if (rc != SQLITE_OK) return SqlError(rc);
-  int version = -1;
+  version = -1;
   sqlite3_stmt* s = nullptr;
   rc = sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &s, nullptr);
   if (rc == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) version = sqlite3_column_int(s, 0);
   rc = sqlite3_finalize(s);
-  if (version < 0) {
+  if (version < 0 || version > kSchemaVersion) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    return SqlError(rc == SQLITE_OK ? SQLITE_ERROR : rc);
-  }
-  if (version > kSchemaVersion) {
-    // Written by a newer build: leave it alone rather than misread it.
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    return ERROR_BADDB;
+    return version < 0 ? SqlError(rc == SQLITE_OK ? SQLITE_ERROR : rc) : ERROR_BADDB;
   }
   if (version < kSchemaVersion) {
     rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
@@ -270,7 +386,27 @@ LONG Store::Setup() {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return SqlError(rc);
   }
+  return Prepare();
+}
 
+LONG Store::ReadVersion(int* version) {
+  int rc = SQLITE_OK;
+  for (int attempt = 0; attempt < kBusyAttempts; ++attempt) {
+    sqlite3_stmt* s = nullptr;
+    rc = sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &s, nullptr);
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_step(s);
+      if (rc == SQLITE_ROW) *version = sqlite3_column_int(s, 0);
+    }
+    sqlite3_finalize(s);
+    if (*version >= 0 || !IsBusy(rc)) break;
+  }
+  if (*version < 0) return SqlError(rc == SQLITE_OK || rc == SQLITE_DONE ? SQLITE_ERROR : rc);
+  return ERROR_SUCCESS;
+}
+
+LONG Store::Prepare() {
+  int rc = SQLITE_OK;
   for (int i = 0; i < kStmtCount; ++i) {
     rc = sqlite3_prepare_v3(db_, kSql[i], -1, SQLITE_PREPARE_PERSISTENT, &stmts_[i], nullptr);
     if (rc != SQLITE_OK) return SqlError(rc);
@@ -326,6 +462,190 @@ LONG Store::Commit() {
 void Store::Rollback() {
   if (!sqlite3_get_autocommit(db_)) StepAll(stmts_[kRollback]);
   StampEndWrite();
+}
+
+LONG Store::KeyAlive(int64_t id) {
+  sqlite3_stmt* st = stmts_[kKeyAlive];
+  StmtUse use(st);
+  sqlite3_bind_int64(st, 1, id);
+  int rc = StepRead(st);
+  if (rc == SQLITE_ROW) return ERROR_SUCCESS;
+  if (rc == SQLITE_DONE) return ERROR_KEY_DELETED;
+  return SqlError(rc);
+}
+
+LONG Store::FindChild(int64_t parent, std::string_view folded, int64_t* child) {
+  sqlite3_stmt* st = stmts_[kFindChild];
+  StmtUse use(st);
+  sqlite3_bind_int64(st, 1, parent);
+  BindText(st, 2, folded);
+  int rc = StepRead(st);
+  if (rc == SQLITE_ROW) {
+    *child = sqlite3_column_int64(st, 0);
+    return ERROR_SUCCESS;
+  }
+  if (rc == SQLITE_DONE) {
+    *child = 0;
+    return ERROR_SUCCESS;
+  }
+  return SqlError(rc);
+}
+
+LONG Store::GetValue(int64_t key, std::string_view folded, DWORD* type, std::string* data) {
+  sqlite3_stmt* st = stmts_[kGetValue];
+  StmtUse use(st);
+  sqlite3_bind_int64(st, 1, key);
+  BindText(st, 2, folded);
+  int rc = StepRead(st);
+  if (rc == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
+  if (rc != SQLITE_ROW) return SqlError(rc);
+  *type = static_cast<DWORD>(sqlite3_column_int64(st, 0));
+  *data = ColumnBlob(st, 1);
+  return ERROR_SUCCESS;
+}
+
+LONG Store::HasChild(int64_t id, bool* has) {
+  sqlite3_stmt* st = stmts_[kHasChild];
+  StmtUse use(st);
+  sqlite3_bind_int64(st, 1, id);
+  int rc = StepRead(st);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return SqlError(rc);
+  *has = rc == SQLITE_ROW;
+  return ERROR_SUCCESS;
+}
+
+LONG Store::ParentOf(int64_t id, int64_t* parent) {
+  sqlite3_stmt* st = stmts_[kKeyMeta];
+  StmtUse use(st);
+  sqlite3_bind_int64(st, 1, id);
+  int rc = StepRead(st);
+  if (rc == SQLITE_DONE) return ERROR_KEY_DELETED;
+  if (rc != SQLITE_ROW) return SqlError(rc);
+  *parent = sqlite3_column_int64(st, 2);
+  return ERROR_SUCCESS;
+}
+
+LONG Store::EnumKey(int64_t id, int64_t index, KeyRow* row) {
+  sqlite3_stmt* st = stmts_[kEnumKey];
+  StmtUse use(st);
+  sqlite3_bind_int64(st, 1, id);
+  sqlite3_bind_int64(st, 2, index);
+  int rc = StepRead(st);
+  if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
+  if (rc != SQLITE_ROW) return SqlError(rc);
+  row->name = ColumnText(st, 0);
+  row->cls = ColumnText(st, 1);
+  row->mtime = sqlite3_column_int64(st, 2);
+  return ERROR_SUCCESS;
+}
+
+LONG Store::EnumValue(int64_t id, int64_t index, ValueRow* row) {
+  sqlite3_stmt* st = stmts_[kEnumValue];
+  StmtUse use(st);
+  sqlite3_bind_int64(st, 1, id);
+  sqlite3_bind_int64(st, 2, index);
+  int rc = StepRead(st);
+  if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
+  if (rc != SQLITE_ROW) return SqlError(rc);
+  row->name = ColumnText(st, 0);
+  row->type = static_cast<DWORD>(sqlite3_column_int64(st, 1));
+  row->data = ColumnBlob(st, 2);
+  return ERROR_SUCCESS;
+}
+
+LONG Store::QueryInfo(int64_t id, KeyInfo* info) {
+  {
+    sqlite3_stmt* st = stmts_[kKeyMeta];
+    StmtUse use(st);
+    sqlite3_bind_int64(st, 1, id);
+    int rc = StepRead(st);
+    if (rc == SQLITE_DONE) return ERROR_KEY_DELETED;
+    if (rc != SQLITE_ROW) return SqlError(rc);
+    info->cls = ColumnText(st, 0);
+    info->mtime = sqlite3_column_int64(st, 1);
+  }
+  {
+    sqlite3_stmt* st = stmts_[kInfoKeys];
+    StmtUse use(st);
+    sqlite3_bind_int64(st, 1, id);
+    int rc = StepRead(st);
+    if (rc != SQLITE_ROW) return SqlError(rc);
+    info->subkeys = static_cast<DWORD>(sqlite3_column_int64(st, 0));
+    info->maxSubkeyLen = static_cast<DWORD>(sqlite3_column_int64(st, 1));
+    info->maxClassLen = static_cast<DWORD>(sqlite3_column_int64(st, 2));
+  }
+  {
+    sqlite3_stmt* st = stmts_[kInfoValues];
+    StmtUse use(st);
+    sqlite3_bind_int64(st, 1, id);
+    int rc = StepRead(st);
+    if (rc != SQLITE_ROW) return SqlError(rc);
+    info->values = static_cast<DWORD>(sqlite3_column_int64(st, 0));
+    info->maxValueNameLen = static_cast<DWORD>(sqlite3_column_int64(st, 1));
+    info->maxValueLen = static_cast<DWORD>(sqlite3_column_int64(st, 2));
+  }
+  return ERROR_SUCCESS;
+}
+
+LONG Store::InsertKey(int64_t parent, std::string_view name, std::string_view folded, const char* cls, int64_t now,
+                      int64_t* id) {
+  sqlite3_stmt* st = stmts_[kInsertKey];
+  StmtUse use(st);
+  sqlite3_bind_int64(st, 1, parent);
+  BindText(st, 2, name);
+  BindText(st, 3, folded);
+  if (cls && *cls) {
+    sqlite3_bind_text(st, 4, cls, -1, SQLITE_STATIC);
+  } else {
+    sqlite3_bind_null(st, 4);
+  }
+  sqlite3_bind_int64(st, 5, now);
+  int rc = sqlite3_step(st);
+  if (rc != SQLITE_DONE) return SqlError(rc);
+  *id = sqlite3_last_insert_rowid(db_);
+  return ERROR_SUCCESS;
+}
+
+LONG Store::TouchKey(int64_t id, int64_t now) {
+  sqlite3_stmt* st = stmts_[kTouchKey];
+  StmtUse use(st);
+  sqlite3_bind_int64(st, 1, id);
+  sqlite3_bind_int64(st, 2, now);
+  return Exec(st);
+}
+
+LONG Store::SetValue(int64_t key, std::string_view folded, std::string_view name, DWORD type,
+                     std::string_view data) {
+  sqlite3_stmt* st = stmts_[kSetValue];
+  StmtUse use(st);
+  sqlite3_bind_int64(st, 1, key);
+  BindText(st, 2, folded);
+  BindText(st, 3, name);
+  sqlite3_bind_int64(st, 4, type);
+  sqlite3_bind_blob(st, 5, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);
+  return Exec(st);
+}
+
+LONG Store::DeleteValue(int64_t key, std::string_view folded) {
+  sqlite3_stmt* st = stmts_[kDeleteValue];
+  StmtUse use(st);
+  sqlite3_bind_int64(st, 1, key);
+  BindText(st, 2, folded);
+  LONG r = Exec(st);
+  if (r != ERROR_SUCCESS) return r;
+  return sqlite3_changes(db_) == 0 ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
+}
+
+LONG Store::DeleteTree(int64_t id, bool self) {
+  for (StmtId sid : {kDeleteTreeValues, kDeleteTreeKeys, kDeleteKeyValues, kDeleteKey}) {
+    if (sid == kDeleteKey && !self) break;
+    sqlite3_stmt* st = stmts_[sid];
+    StmtUse use(st);
+    sqlite3_bind_int64(st, 1, id);
+    LONG r = Exec(st);
+    if (r != ERROR_SUCCESS) return r;
+  }
+  return ERROR_SUCCESS;
 }
 
 }  // namespace nv::registry

@@ -4,12 +4,13 @@
 #pragma once
 #include <win/registry.h>
 
-#include <sqlite3.h>
-
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace nv::registry {
 
@@ -21,30 +22,6 @@ enum : int64_t {
   kRootLocalMachine = 3,
   kRootUsers = 4,
   kRootCurrentConfig = 5,
-};
-
-enum StmtId {
-  kFindChild,
-  kKeyAlive,
-  kGetValue,
-  kInsertKey,
-  kTouchKey,
-  kSetValue,
-  kDeleteValue,
-  kHasChild,
-  kDeleteKeyValues,
-  kDeleteKey,
-  kEnumKey,
-  kEnumValue,
-  kInfoKeys,
-  kInfoValues,
-  kKeyMeta,
-  kDeleteTreeValues,
-  kDeleteTreeKeys,
-  kBegin,
-  kCommit,
-  kRollback,
-  kStmtCount
 };
 
 // ASCII case folding: the key of every name comparison.
@@ -69,9 +46,52 @@ class Store {
   void SetPath(const char* path);  // nullptr: the default
   std::string Path() const;
 
-  // A statement, reset and ready for binding. The caller resets it when done
-  // (StmtUse does) so that no read transaction stays open.
-  sqlite3_stmt* Stmt(StmtId id) { return stmts_[id]; }
+  // Named operations. Keys are ids; names arrive folded where a lookup
+  // compares them. Reads wait out other processes' locks; the writing ones
+  // belong inside Write().
+
+  // ERROR_SUCCESS when the key exists, ERROR_KEY_DELETED when not.
+  LONG KeyAlive(int64_t id);
+  // The child's id, or 0 when `parent` has no child of that name.
+  LONG FindChild(int64_t parent, std::string_view folded, int64_t* child);
+  // ERROR_FILE_NOT_FOUND when the key has no such value.
+  LONG GetValue(int64_t key, std::string_view folded, DWORD* type, std::string* data);
+  LONG HasChild(int64_t id, bool* has);
+  // ERROR_KEY_DELETED when the key is gone.
+  LONG ParentOf(int64_t id, int64_t* parent);
+
+  struct KeyRow {
+    std::string name;
+    std::string cls;
+    int64_t mtime = 0;
+  };
+  struct ValueRow {
+    std::string name;
+    DWORD type = REG_NONE;
+    std::string data;
+  };
+  struct KeyInfo {
+    std::string cls;
+    int64_t mtime = 0;
+    DWORD subkeys = 0, maxSubkeyLen = 0, maxClassLen = 0;
+    DWORD values = 0, maxValueNameLen = 0, maxValueLen = 0;
+  };
+  // The index-th subkey or value in name order; ERROR_NO_MORE_ITEMS past
+  // the end.
+  LONG EnumKey(int64_t id, int64_t index, KeyRow* row);
+  LONG EnumValue(int64_t id, int64_t index, ValueRow* row);
+  // ERROR_KEY_DELETED when the key is gone.
+  LONG QueryInfo(int64_t id, KeyInfo* info);
+
+  LONG InsertKey(int64_t parent, std::string_view name, std::string_view folded, const char* cls, int64_t now,
+                 int64_t* id);
+  LONG TouchKey(int64_t id, int64_t now);
+  LONG SetValue(int64_t key, std::string_view folded, std::string_view name, DWORD type, std::string_view data);
+  // ERROR_FILE_NOT_FOUND when there was no such value.
+  LONG DeleteValue(int64_t key, std::string_view folded);
+  // Deletes every key below `id` and their values, the key's own values,
+  // and (when `self`) the key.
+  LONG DeleteTree(int64_t id, bool self);
 
   // Runs `body` in an immediate (write-locked) transaction, retrying while
   // other processes hold the write lock. `body` returns ERROR_SUCCESS to
@@ -97,27 +117,45 @@ class Store {
   bool Stamp(uint64_t* out) const;
 
  private:
+  enum StmtId {
+    kFindChild,
+    kKeyAlive,
+    kGetValue,
+    kInsertKey,
+    kTouchKey,
+    kSetValue,
+    kDeleteValue,
+    kHasChild,
+    kDeleteKeyValues,
+    kDeleteKey,
+    kEnumKey,
+    kEnumValue,
+    kInfoKeys,
+    kInfoValues,
+    kKeyMeta,
+    kDeleteTreeValues,
+    kDeleteTreeKeys,
+    kBegin,
+    kCommit,
+    kRollback,
+    kStmtCount
+  };
+  static const char* const kSql[kStmtCount];
+
   LONG Begin();
   LONG Commit();
   void Rollback();
   LONG Setup();
+  LONG ReadVersion(int* version);
+  LONG Prepare();
   void MapStamp(const std::string& dbPath);
   void StampBeginWrite();
   void StampEndWrite();
 
   sqlite3* db_ = nullptr;
-  sqlite3_stmt* stmts_[kStmtCount] = {};
+  sqlite3_stmt* stmts_[kStmtCount] = {};  // see kSql in store.cpp
   std::string explicitPath_;
   std::atomic<uint64_t>* stamp_ = nullptr;  // in a shared mapping
-};
-
-// Resets a statement at the end of a scope.
-struct StmtUse {
-  explicit StmtUse(sqlite3_stmt* s) : s(s) {}
-  ~StmtUse() { sqlite3_reset(s); }
-  StmtUse(const StmtUse&) = delete;
-  StmtUse& operator=(const StmtUse&) = delete;
-  sqlite3_stmt* s;
 };
 
 }  // namespace nv::registry

@@ -284,6 +284,30 @@ TEST_F(Profile, RefusesWritesThatWouldReadBackDifferently) {
   EXPECT_FALSE(std::filesystem::exists(dir / "no"));
 }
 
+TEST_F(Profile, FilesNotReadWholeAreNotRewritten) {
+  // What the readers stop at (the first NUL byte) is not the whole file: a
+  // write would drop the rest, so it is refused and the file stays as it is.
+  std::string utf16;
+  for (char c : std::string("[S]\r\nk=v\r\n")) utf16 += std::string{c, '\0'};
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"UTF-16 text", "\xFF\xFE" + utf16},
+      {"NUL after the entries", std::string("[S]\r\nk=v\r\n\0[T]\r\nj=w\r\n", 21)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(file, c.bytes);
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "new", file.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+    EXPECT_FALSE(WritePrivateProfileString("S", nullptr, nullptr, file.c_str()));
+    EXPECT_FALSE(WritePrivateProfileSection("S", "a=1\0", file.c_str()));
+    EXPECT_EQ(ReadFileBytes(file), c.bytes);
+  }
+}
+
 TEST_F(Profile, PathsAreMappedToThisSystem) {
   // Backslashes separate folders.
   std::string windowsStyle = file;

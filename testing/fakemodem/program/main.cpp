@@ -13,7 +13,8 @@
 // "PTY <terminal path>" on a line of its own; a host opens that path (for
 // example mapped to a COM number). With --port N it opens COMN through the
 // port map and prints "PORT COMN". It then serves until SIGTERM or SIGINT,
-// or until its parent dies.
+// or until its parent dies. Messages it refuses are reported on standard
+// error as "fakemodem: <why>".
 #include <win32.h>
 #include <win/comm.h>
 #include <win/comm_testing.h>
@@ -67,6 +68,14 @@ void WriteAll(int fd, std::span<const BYTE> bytes) {
   }
 }
 
+// Reports what the modem refused since the last call and clears its log, so
+// that a modem serving for days keeps nothing of the traffic it has served.
+void ReportAndClear(fakemodem::CFakeModem& modem) {
+  if (modem.Errors().empty() && modem.Requests().empty() && modem.Unhandled().empty()) return;
+  for (const std::string& why : modem.Errors()) std::fprintf(stderr, "fakemodem: %s\n", why.c_str());
+  modem.ClearLog();
+}
+
 int ServePty(fakemodem::CFakeModem& modem) {
   int master = -1;
   char path[256] = "";
@@ -86,6 +95,7 @@ int ServePty(fakemodem::CFakeModem& modem) {
       if (n > 0) modem.Receive(std::span<const BYTE>(buffer, static_cast<size_t>(n)));
     }
     modem.Tick(GetTickCount64());
+    ReportAndClear(modem);
   }
   NvPtyPairClose(master);
   return 0;
@@ -117,6 +127,7 @@ int ServePort(fakemodem::CFakeModem& modem, int port) {
     if (!ReadFile(h, buffer, sizeof buffer, &n, nullptr)) break;  // the line went away
     if (n > 0) modem.Receive(std::span<const BYTE>(buffer, n));
     modem.Tick(GetTickCount64());
+    ReportAndClear(modem);
   }
   CloseHandle(h);
   return 0;

@@ -120,7 +120,27 @@ void CFakeModem::ClearLog() {
 // Receiving.
 
 void CFakeModem::Receive(std::span<const BYTE> bytes) {
+  if (bytes.empty()) return;
   m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
+  m_lastInputAt = m_now;
+  CutMessages();
+}
+
+void CFakeModem::Resync() {
+  // Skip to the first later place where a whole message starts and passes
+  // the checks; with none, everything buffered is garbage.
+  size_t at = 1;
+  for (; at < m_buffer.size(); ++at) {
+    if (GetHostFamily(m_buffer[at]) == HostFamily::None || m_buffer.size() - at < kHostHeaderSize) continue;
+    const size_t length = Le16(m_buffer.data() + at + 2);
+    const size_t wire = (kHostHeaderSize + length + 1) & ~size_t(1);
+    if (m_buffer.size() - at < wire) continue;
+    HostRequest request;
+    std::string why;
+    if (Check(std::span<const BYTE>(m_buffer.data() + at, wire), request, why)) break;
+  }
+  Log(m_errors, Text("%u bytes without a whole message skipped", static_cast<unsigned>(at)));
+  m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(at));
   CutMessages();
 }
 
@@ -130,7 +150,7 @@ void CFakeModem::CutMessages() {
   while (m_buffer.size() >= kHostHeaderSize) {
     const BYTE type = m_buffer[0];
     if (GetHostFamily(type) == HostFamily::None) {
-      m_errors.push_back(Text("unknown message type 0x%02x", type));
+      Log(m_errors, Text("unknown message type 0x%02x", type));
       m_buffer.erase(m_buffer.begin());
       continue;
     }
@@ -143,13 +163,13 @@ void CFakeModem::CutMessages() {
     HostRequest request;
     std::string why;
     if (!Check(frame, request, why)) {
-      m_errors.push_back(why);
+      Log(m_errors, std::move(why));
       if (why.find("header CRC") != std::string::npos) ++m_headerCrcFailures;
       continue;
     }
     ++m_packetsDetected;
     m_lastPacketAt = m_now;
-    m_requests.push_back(request);
+    Log(m_requests, request);
     Dispatch(request);
   }
 }
@@ -238,7 +258,7 @@ bool CFakeModem::Check(std::span<const BYTE> frame, HostRequest& r, std::string&
 void CFakeModem::Dispatch(const HostRequest& request) {
   auto it = m_handlers.find(request.type);
   if (it == m_handlers.end()) {
-    m_unhandled.push_back(request);
+    Log(m_unhandled, request);
     return;
   }
   // A copy: a handler may replace handlers.
@@ -312,11 +332,15 @@ void CFakeModem::SendRaw(std::span<const BYTE> bytes) {
 void CFakeModem::Tick(ULONGLONG nowMs) {
   if (!m_haveTime) {
     m_haveTime = true;
-    m_switchedOnAt = m_lastPacketAt = nowMs;
+    m_switchedOnAt = m_lastPacketAt = m_lastInputAt = nowMs;
     m_nextReport = nowMs + m_reportPeriod;
     m_nextEstimation = nowMs + m_estimationInterval;
   }
   m_now = nowMs;
+  if (!m_buffer.empty() && m_now - m_lastInputAt >= kResyncQuietMs) {
+    Resync();
+    m_lastInputAt = m_now;
+  }
   const ULONGLONG period = std::max<DWORD>(m_reportPeriod, 1);
   if (ReportsOn()) {
     // After a long pause the device does not make up for every lost period.

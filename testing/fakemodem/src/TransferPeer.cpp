@@ -125,7 +125,7 @@ void CFakeModem::OnDataTransfer(const HostRequest& r) {
       DeliverNext();
     } else {
       ++m_unexpectedHostAcks;
-      m_errors.push_back("DATA_TRANSFER: acknowledgement nobody asked for");
+      Log(m_errors, std::string("DATA_TRANSFER: acknowledgement nobody asked for"));
     }
     return;
   }
@@ -138,7 +138,7 @@ void CFakeModem::OnDataTransfer(const HostRequest& r) {
     good = Le16(p.data()) == 1 && std::all_of(p.begin() + 2, p.begin() + kHostPrefix, [](BYTE b) { return b == 0; });
   }
   if (!good) {
-    m_errors.push_back(Text("DATA_TRANSFER: bad host prefix in %u bytes", static_cast<unsigned>(p.size())));
+    Log(m_errors, Text("DATA_TRANSFER: bad host prefix in %u bytes", static_cast<unsigned>(p.size())));
     status = 0x10;
   }
 
@@ -278,7 +278,7 @@ void CFakeModem::OnFirmwareFlash(const HostRequest& r) {
   const Bytes& p = r.payload;
   auto refuse = [&](const std::string& why, WORD number, WORD status) {
     f.errors.push_back(why);
-    m_errors.push_back("FIRMWARE_FLASH: " + why);
+    Log(m_errors, std::string("FIRMWARE_FLASH: " + why));
     FlashReply(number, status);
   };
   if (p.size() < 2) {
@@ -402,8 +402,8 @@ void CFakeModem::OnSetPhyParams(const HostRequest& r) {
   }
   const Bytes& p = r.payload;
   if (p.size() != expected) {
-    m_errors.push_back(Text("type 0x%02x: payload of %u bytes", r.type, static_cast<unsigned>(p.size())) +
-                       Text(", this device takes %u", static_cast<unsigned>(expected)));
+    Log(m_errors, Text("type 0x%02x: payload of %u bytes", r.type, static_cast<unsigned>(p.size())) +
+                      Text(", this device takes %u", static_cast<unsigned>(expected)));
     Bytes status;
     Put16(status, 1);
     Send(r.type, status);

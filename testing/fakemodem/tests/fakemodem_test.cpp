@@ -103,6 +103,52 @@ TEST(FakeModem, FramingInPiecesPaddingAndResync) {
   ASSERT_EQ(bench.out.size(), 1u);  // the system information reply
 }
 
+TEST(FakeModem, GarbageThatLooksLikeALongHeaderDoesNotLeaveItDeaf) {
+  // A stray plain-family header claiming 65535 bytes, then a real request:
+  // after a quiet spell the modem skips to the request and answers it.
+  Bench bench;
+  bench.modem.Tick(1000);
+  Bytes stream = {0x80, 0x80, 0xFF, 0xFF};
+  const Bytes info = BuildGetSystemInfo().GetBytes();
+  stream.insert(stream.end(), info.begin(), info.end());
+  bench.modem.Receive(stream);
+  bench.modem.Tick(1000 + CFakeModem::kResyncQuietMs - 1);
+  EXPECT_TRUE(bench.out.empty());  // a long message may still be arriving
+  bench.modem.Tick(1000 + CFakeModem::kResyncQuietMs);
+  ASSERT_EQ(bench.out.size(), 1u);
+  ASSERT_EQ(bench.modem.Requests().size(), 1u);
+  EXPECT_EQ(bench.modem.Requests()[0].type, GET_SYSTEM_INFO);
+  EXPECT_EQ(bench.modem.BufferedBytes(), 0u);
+  ASSERT_EQ(bench.modem.Errors().size(), 1u);
+  EXPECT_EQ(bench.modem.Errors()[0], "4 bytes without a whole message skipped");
+
+  // Garbage with no message after it is dropped whole; the next request is
+  // answered at once.
+  bench.modem.Receive(Bytes{0x81, 0x80, 0x00, 0x10, 1, 2, 3});
+  bench.modem.Tick(2000);
+  EXPECT_EQ(bench.modem.BufferedBytes(), 0u);
+  bench.modem.Receive(info);
+  EXPECT_EQ(bench.out.size(), 2u);
+}
+
+TEST(FakeModem, ItsLogKeepsOnlyTheMostRecentEntries) {
+  Bench bench;
+  const Bytes info = BuildGetSystemInfo().GetBytes();
+  const Bytes junk(3 * CFakeModem::kLogLimit, 0x42);
+  for (int round = 0; round < 2; ++round) {
+    bench.modem.Receive(junk);
+    for (size_t i = 0; i < 2 * CFakeModem::kLogLimit; ++i) bench.modem.Receive(info);
+  }
+  EXPECT_LE(bench.modem.Errors().size(), CFakeModem::kLogLimit);
+  EXPECT_LE(bench.modem.Requests().size(), CFakeModem::kLogLimit);
+  EXPECT_EQ(bench.modem.Errors().back(), "unknown message type 0x42");
+  EXPECT_EQ(bench.modem.Requests().back().type, GET_SYSTEM_INFO);
+  EXPECT_EQ(bench.modem.DroppedLogEntries(),
+            6 * CFakeModem::kLogLimit - bench.modem.Errors().size() + 4 * CFakeModem::kLogLimit -
+                bench.modem.Requests().size());
+  EXPECT_EQ(bench.out.size(), 4 * CFakeModem::kLogLimit);  // every request was still answered
+}
+
 TEST(FakeModem, SystemInformationRepliesByDeviceType) {
   const struct {
     BYTE type;

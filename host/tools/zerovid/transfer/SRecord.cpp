@@ -47,9 +47,14 @@ bool ParseSRecord(std::string_view line, SRecord& record) {
   record.byteCount = static_cast<BYTE>(HexValue(line.substr(2, 2)));
   const int addressLength = GetSRecordAddressLength(record.type);
   if (addressLength == 0 || record.byteCount < addressLength + 1) return false;
-  // Every character the count asks for must be there.
+  // Every character the count asks for must be there, and be a hex digit:
+  // a stray character would otherwise read as 0 and could still fit the
+  // checksum, and text mode sends the line to the device as it is.
   const size_t needed = 4 + 2 * static_cast<size_t>(record.byteCount);
   if (line.size() < needed) return false;
+  for (size_t i = 1; i < needed; ++i) {
+    if (HexDigit(line[i]) < 0) return false;
+  }
 
   unsigned sum = record.byteCount;
   size_t at = 4;

@@ -5,8 +5,8 @@
 //       S8) or 4 (S3, S7) bytes, and any other type is refused
 //   cc  byte count: address, data and checksum bytes
 //   kk  checksum: count, address, data and checksum add up to 0xFF
-// Hex digits take either case; a value with any other character reads as 0
-// (and so usually fails the checksum).
+// Hex digits take either case; any other character among those the count
+// covers makes the line invalid. Characters after the checksum are ignored.
 #pragma once
 
 #include <win/types.h>
@@ -29,6 +29,6 @@ int GetSRecordAddressLength(int type);
 
 // Reads one line (without its line end). false when the line is no valid
 // record: too short, not starting with "S", an unknown type, a count too
-// small for the address, fewer characters than the count needs, or a bad
-// checksum.
+// small for the address, fewer characters than the count needs, a character
+// that is not a hex digit, or a bad checksum.
 bool ParseSRecord(std::string_view line, SRecord& record);

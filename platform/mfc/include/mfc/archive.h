@@ -115,6 +115,18 @@ class NVAPI CArchive {
   // that later references to it are back-references (it takes an index).
   void MapObject(const CObject* pOb);
   void SetStoreParams(UINT nHashSize = 2053, UINT nBlockSize = 128);
+
+  // Loading: how many bytes are left to read (buffered and in the file), so
+  // that a reader can refuse to reserve memory for data that cannot be
+  // there. FALSE when the file cannot tell (a stream without a length).
+  BOOL GetBytesLeft(ULONGLONG* pnBytes) const;
+  // Loading: a mark in the table of objects read so far. A container whose
+  // load fails passes the mark taken before it started and the objects it
+  // had read; those created since the mark are deleted (each once) and can
+  // no longer be referred to. Objects that existed before the mark belong
+  // to someone else and are left alone.
+  size_t GetLoadMark() const;
+  void DeleteObjectsLoadedSince(size_t nMark, CObject* const* ppObjects, INT_PTR nCount);
   void SetLoadParams(UINT nGrowBy = 1024);
 
   // Primitives.

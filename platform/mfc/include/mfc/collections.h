@@ -21,6 +21,7 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Element hooks
@@ -44,8 +45,47 @@ concept ArchiveStreamable = requires(CArchive& ar, T& t, const T& ct) {
 };
 
 // A corrupt count must not make a collection allocate for data that is not
-// there: arrays grow by at most this many elements before reading them.
+// there: where the archive cannot tell how much data is left, arrays grow by
+// at most this many elements before reading them.
 inline constexpr INT_PTR kLoadBatch = 4096;
+
+// The fewest bytes one element takes in an archive; 0 when the type's own
+// operators decide (they may write nothing at all).
+template <class T>
+constexpr ULONGLONG MinArchivedSize() {
+  if constexpr (IsObjectPointer<T>) {
+    return 2;  // a tag word at least
+  } else if constexpr (std::is_same_v<T, CString>) {
+    return 1;  // a length byte at least
+  } else if constexpr (std::is_arithmetic_v<T>) {
+    return sizeof(T);
+  } else if constexpr (!std::is_pointer_v<T> && !ArchiveStreamable<T> && std::is_trivially_copyable_v<T> &&
+                       std::has_unique_object_representations_v<T>) {
+    return sizeof(T);
+  } else {
+    return 0;
+  }
+}
+
+// How many of nWanted more elements of T the archive's remaining data can
+// hold; kLoadBatch at most when that cannot be told.
+template <class T>
+DWORD_PTR ElementsLeft(CArchive& ar, DWORD_PTR nWanted) {
+  constexpr ULONGLONG nMin = MinArchivedSize<T>();
+  ULONGLONG nBytes = 0;
+  if (nMin == 0 || !ar.GetBytesLeft(&nBytes)) return std::min<DWORD_PTR>(nWanted, kLoadBatch);
+  return static_cast<DWORD_PTR>(std::min<ULONGLONG>(nWanted, nBytes / nMin));
+}
+
+// Frees the objects a failed load had already read into a container.
+template <class T>
+void FreeLoadedElements(CArchive& ar, size_t nMark, const T* pElements, INT_PTR nCount) {
+  if constexpr (IsObjectPointer<T>) {
+    ar.DeleteObjectsLoadedSince(nMark, const_cast<CObject* const*>(pElements), nCount);
+  } else {
+    (void)ar, (void)nMark, (void)pElements, (void)nCount;
+  }
+}
 
 }  // namespace nv_mfc
 
@@ -352,12 +392,28 @@ void CArray<TYPE, ARG_TYPE>::Serialize(CArchive& ar) {
   } else {
     DWORD_PTR nCount = ar.ReadCount();
     CArray loaded;
-    INT_PTR nDone = 0;
-    while (static_cast<DWORD_PTR>(nDone) < nCount) {
-      INT_PTR nBatch = static_cast<INT_PTR>(std::min<DWORD_PTR>(nCount - nDone, nv_mfc::kLoadBatch));
-      loaded.SetSize(nDone + nBatch, std::max<INT_PTR>(nDone, nv_mfc::kLoadBatch));
-      SerializeElements<TYPE>(ar, loaded.m_pData + nDone, nBatch);
-      nDone += nBatch;
+    size_t nMark = ar.GetLoadMark();
+    try {
+      INT_PTR nDone = 0;
+      while (static_cast<DWORD_PTR>(nDone) < nCount) {
+        // Reserve only what the remaining data can hold: a count is a claim,
+        // the bytes are proof. Growth doubles, within that bound, so that a
+        // long array is not copied once per batch.
+        DWORD_PTR nLeft = nCount - static_cast<DWORD_PTR>(nDone);
+        DWORD_PTR nProven = nv_mfc::ElementsLeft<TYPE>(ar, nLeft);
+        INT_PTR nBatch = static_cast<INT_PTR>(std::max<DWORD_PTR>(1, std::min<DWORD_PTR>(nProven, nv_mfc::kLoadBatch)));
+        INT_PTR nWant = nDone + nBatch;
+        if (nWant > loaded.m_nMaxSize) {
+          INT_PTR nCap = static_cast<INT_PTR>(std::min<DWORD_PTR>(nDone + nProven, 2 * static_cast<DWORD_PTR>(loaded.m_nMaxSize)));
+          loaded.Reallocate(std::max(nWant, nCap));
+        }
+        loaded.SetSize(nWant, -1);
+        SerializeElements<TYPE>(ar, loaded.m_pData + nDone, nBatch);
+        nDone = nWant;
+      }
+    } catch (...) {
+      nv_mfc::FreeLoadedElements<TYPE>(ar, nMark, loaded.m_pData, loaded.m_nSize);
+      throw;
     }
     SwapContents(loaded);
   }
@@ -604,10 +660,22 @@ void CList<TYPE, ARG_TYPE>::Serialize(CArchive& ar) {
   } else {
     DWORD_PTR nCount = ar.ReadCount();
     CList loaded;
-    while (nCount--) {
-      TYPE newData[1] = {};
-      SerializeElements<TYPE>(ar, newData, 1);
-      loaded.AddTail(newData[0]);
+    size_t nMark = ar.GetLoadMark();
+    TYPE newData[1] = {};
+    try {
+      while (nCount--) {
+        newData[0] = TYPE();
+        SerializeElements<TYPE>(ar, newData, 1);
+        loaded.AddTail(newData[0]);
+      }
+    } catch (...) {
+      if constexpr (nv_mfc::IsObjectPointer<TYPE>) {
+        std::vector<TYPE> read;
+        for (CNode* p = loaded.m_pNodeHead; p != nullptr; p = p->pNext) read.push_back(p->data);
+        read.push_back(newData[0]);  // read but not yet added
+        nv_mfc::FreeLoadedElements<TYPE>(ar, nMark, read.data(), static_cast<INT_PTR>(read.size()));
+      }
+      throw;
     }
     SpliceTail(loaded);
   }
@@ -789,12 +857,24 @@ void CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::Serialize(CArchive& ar) {
   } else {
     DWORD_PTR nCount = ar.ReadCount();
     CList<std::pair<KEY, VALUE>, const std::pair<KEY, VALUE>&> loaded;
-    while (nCount--) {
-      KEY newKey[1] = {};
-      VALUE newValue[1] = {};
-      SerializeElements<KEY>(ar, newKey, 1);
-      SerializeElements<VALUE>(ar, newValue, 1);
-      loaded.AddTail(std::pair<KEY, VALUE>(newKey[0], newValue[0]));
+    size_t nMark = ar.GetLoadMark();
+    VALUE newValue[1] = {};
+    try {
+      while (nCount--) {
+        KEY newKey[1] = {};
+        newValue[0] = VALUE();
+        SerializeElements<KEY>(ar, newKey, 1);
+        SerializeElements<VALUE>(ar, newValue, 1);
+        loaded.AddTail(std::pair<KEY, VALUE>(newKey[0], newValue[0]));
+      }
+    } catch (...) {
+      if constexpr (nv_mfc::IsObjectPointer<VALUE>) {
+        std::vector<VALUE> read;
+        for (POSITION pos = loaded.GetHeadPosition(); pos != nullptr;) read.push_back(loaded.GetNext(pos).second);
+        read.push_back(newValue[0]);  // read but not yet added
+        nv_mfc::FreeLoadedElements<VALUE>(ar, nMark, read.data(), static_cast<INT_PTR>(read.size()));
+      }
+      throw;
     }
     // Every key gets its entry before any value moves in, so a failure
     // while adding entries takes back the new ones and leaves the map as

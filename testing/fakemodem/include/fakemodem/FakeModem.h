@@ -164,7 +164,10 @@ class CFakeModem {
   // Unsolicited ESTIMATION_PERIODS every period ms (0 = only on request).
   void SetEstimationPeriodInterval(DWORD ms) { m_estimationInterval = ms; }
 
-  // What happened.
+  // What happened: the most recent kLogLimit entries of each list (older
+  // ones are dropped, and counted), so that a modem serving a long session
+  // does not grow with its traffic. A program reports and clears them.
+  static constexpr size_t kLogLimit = 4096;
   const std::vector<HostRequest>& Requests() const { return m_requests; }
   // Messages refused by the checks, and why.
   const std::vector<std::string>& Errors() const { return m_errors; }
@@ -173,10 +176,30 @@ class CFakeModem {
   size_t BufferedBytes() const { return m_buffer.size(); }
   size_t ResetCount() const { return m_resets; }
   size_t ReportsSent() const { return m_reportsSent; }
+  size_t DroppedLogEntries() const { return m_droppedLog; }
   void ClearLog();
+
+  // Bytes that stay buffered this long without making a whole message (by
+  // the modem's clock) are taken as garbage: the modem skips to the next
+  // place a whole message starts. The protocol has no start marker, so a
+  // stray byte can look like the header of a long message; the host sends
+  // each message at once, so one still incomplete after a quiet spell is
+  // not coming.
+  static constexpr ULONGLONG kResyncQuietMs = 200;
 
  private:
   void CutMessages();
+  void Resync();
+  template <class T>
+  void Log(std::vector<T>& log, T entry) {
+    if (log.size() >= kLogLimit) {
+      // Dropping the older half at once keeps the cost per entry constant.
+      const size_t drop = log.size() - kLogLimit / 2;
+      log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(drop));
+      m_droppedLog += drop;
+    }
+    log.push_back(std::move(entry));
+  }
   bool Check(std::span<const BYTE> frame, HostRequest& request, std::string& why) const;
   void Dispatch(const HostRequest& request);
   void Emit(Bytes frame, BYTE type);
@@ -230,6 +253,8 @@ class CFakeModem {
   std::vector<HostRequest> m_requests;
   std::vector<std::string> m_errors;
   std::vector<HostRequest> m_unhandled;
+  size_t m_droppedLog = 0;
+  ULONGLONG m_lastInputAt = 0;
   size_t m_resets = 0;
   size_t m_reportsSent = 0;
 

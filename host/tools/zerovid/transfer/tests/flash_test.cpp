@@ -34,7 +34,8 @@ TEST(SRecordReader, LinesAndTheirRecords) {
       {"S6030000FC", false, 0, 0, {}},
       {"S20201FC", false, 0, 0, {}},            // count below the address
       {"S2070100001122", false, 0, 0, {}},      // shorter than its count
-      {"S20701000011G23391", false, 0, 0, {}},  // a non-hex digit reads as 0
+      {"S20701000011G23391", false, 0, 0, {}},  // a non-hex digit
+      {"S20701G00011223391", false, 0, 0, {}},  // ... even where the checksum would fit ("G0" as "00")
       {"S2", false, 0, 0, {}},
       {"", false, 0, 0, {}},
       {"X20701000011223391", false, 0, 0, {}},
@@ -279,6 +280,23 @@ TEST_F(FlashTest, BadRecordsAbortWithTheLineNumber) {
   EXPECT_TRUE(Take().empty());
   Answer(kFlashPacketAbort, FlashReplyAck);
   EXPECT_EQ(Status(), "Received abort ACK.");
+  EXPECT_FALSE(logic.IsFlashing());
+
+  // A stray character where the checksum still fits is refused before
+  // anything of the line is sent, in text mode too.
+  Open("S00600004844521B\nS20701G00011223391\n", true);
+  frame.m_boxes.clear();
+  Press();
+  Take();
+  Answer(0, FlashReplyAck);
+  Answer(1, FlashReplyAck);
+  ASSERT_FALSE(frame.m_boxes.empty());
+  EXPECT_EQ(frame.m_boxes.back().text, "Invalid SREC encountered, line 2, aborting!");
+  sent = Take();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back(), BuildFlashAbort().GetBytes());
+  for (const Bytes& packet : sent) EXPECT_NE(packet, BuildFlashTextData(2, "S20701G00011223391").GetBytes());
+  Answer(kFlashPacketAbort, FlashReplyAck);
   EXPECT_FALSE(logic.IsFlashing());
 
   // A line too long for the packet.

@@ -317,9 +317,10 @@ TEST(ServerTest, TwoClientsReceiveIdenticalStreamsAndWrite) {
   const std::string want = ToHex(sent);
   ASSERT_TRUE(a.CollectUntil([&] { return a.Data().size() >= want.size(); }));
   ASSERT_TRUE(b.CollectUntil([&] { return b.Data().size() >= want.size(); }));
+  // Each client has its own delivery: the same bytes in the same order, cut
+  // into events as fast as each one takes them.
   EXPECT_EQ(a.Data(), want);
-  // One fan-out: the same events, cut the same way, in the same order.
-  EXPECT_EQ(a.Events("DATA "), b.Events("DATA "));
+  EXPECT_EQ(b.Data(), want);
 
   EXPECT_EQ(a.Do("write hello"), "OK write 00000000 5");
   EXPECT_EQ(ReadPort(3, 5), "hello");

@@ -408,6 +408,14 @@ TEST(ServerTest, NoIdleResetWithResetTimeoutZero) {
   EXPECT_EQ(a.Resets(), 0);
 }
 
+TEST(ServerTest, AClientWithoutItsOwnDescriptionReachesTheManager) {
+  // The registered type library is a file any process can load.
+  std::string file = dravel_test::ReadString(
+      HKEY_CLASSES_ROOT, std::string("TypeLib\\") + DRAVEL_LIBID_DRAVELMANAGERLib + "\\1.0\\0\\win32");
+  EXPECT_NE(file.find(".so"), std::string::npos) << file;
+  EXPECT_EQ(RunProgram({DRAVEL_BARE_CLIENT}), 0);
+}
+
 TEST(ServerTest, AKilledClientLeavesTheServerWorkingForTheOthers) {
   SetResetTimeout(0);
   auto a = std::make_unique<Client>();

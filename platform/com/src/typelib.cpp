@@ -968,7 +968,11 @@ HRESULT RegisterModuleTypeLib(const GUID* plibid, const std::string& modulePath,
   if (!lib) return TYPE_E_CANTLOADLIBRARY;
   HRESULT hr;
   if (bRegister) {
-    std::u16string path = Utf8ToUtf16(modulePath), dir = Utf8ToUtf16(DirectoryOf(modulePath));
+    // The file registered is the one that holds the description: a program
+    // may keep its libraries in a shared object of their own, which other
+    // processes can load where they could not load the program.
+    std::string file = lib->ModulePath().empty() ? modulePath : lib->ModulePath();
+    std::u16string path = Utf8ToUtf16(file), dir = Utf8ToUtf16(DirectoryOf(file));
     hr = RegisterTypeLib(lib, path.c_str(), dir.c_str());
   } else {
     const TypeLibDesc* d = lib->Desc();

@@ -1,9 +1,15 @@
 #include "LocalServer.h"
 
 #include <win32.h>
+#include <win/session.h>
 #include <win/user.h>
 
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
 
 namespace dravel {
 
@@ -15,6 +21,43 @@ ServerSwitch ParseServerSwitch(int argc, char** argv) {
     if (strcasecmp(a + 1, "RegServer") == 0) return ServerSwitch::RegServer;
   }
   return ServerSwitch::Run;
+}
+
+bool StartedOnDemand(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (a && (a[0] == '-' || a[0] == '/') && strcasecmp(a + 1, "Embedding") == 0) return true;
+  }
+  return false;
+}
+
+std::string DetachFromStarter(const char* program) {
+  // The client that started the server may be read to its end by a shell
+  // (out=$(client)); a server holding the client's output would keep that
+  // reader waiting for the server's whole life.
+  int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (in >= 0) {
+    dup2(in, 0);
+    close(in);
+  }
+  std::string log;
+  std::string dir = nv::SessionSubdirectory("log");
+  if (!dir.empty()) {
+    const char* slash = program ? std::strrchr(program, '/') : nullptr;
+    std::string name = slash ? slash + 1 : (program && *program ? program : "server");
+    log = dir + "/" + name + ".log";
+  }
+  int out = log.empty() ? -1 : open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (out < 0) {
+    log.clear();
+    out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  }
+  if (out >= 0) {
+    dup2(out, 1);
+    dup2(out, 2);
+    close(out);
+  }
+  return log;
 }
 
 CLocalServerModule::CLocalServerModule() { m_hShutdown = CreateEvent(nullptr, FALSE, FALSE, nullptr); }
@@ -85,6 +128,7 @@ int CLocalServerModule::Run(int argc, char** argv, const ServerDescription& serv
       break;
     }
     case ServerSwitch::Run: {
+      if (StartedOnDemand(argc, argv)) DetachFromStarter(argc > 0 ? argv[0] : nullptr);
       StartMonitor();
       // A class object that cannot be registered still leaves the loop to the monitor.
       RegisterClassObjects(CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE);

@@ -8,6 +8,7 @@
 #include <win/user.h>
 
 #include <atomic>
+#include <string>
 
 namespace dravel {
 
@@ -16,6 +17,15 @@ enum class ServerSwitch { Run, RegServer, UnregServer };
 // Tokens start with "-" or "/" and compare without regard to case; the first
 // token that is a switch decides, "UnregServer" being tested before "RegServer".
 ServerSwitch ParseServerSwitch(int argc, char** argv);
+
+// True when the command line holds "-Embedding" (or "/Embedding", any case):
+// the COM runtime started the server for a client.
+bool StartedOnDemand(int argc, char** argv);
+
+// Leaves the standard streams of whoever started the process: input from
+// /dev/null, output and errors appended to "<session>/log/<program>.log".
+// Gives back the log's path ("" when only /dev/null could be had).
+std::string DetachFromStarter(const char* program);
 
 // The module of a local server: every object and every lock taken through a
 // class object counts. When the count falls to 0 the shutdown monitor is

@@ -1,16 +1,6 @@
 #include "ManagerConnection.h"
 
-#include "DravelTypeInfo.h"
-
 namespace dravel {
-
-namespace {
-// The manager's interfaces are marshalled by the automation marshaller from
-// their description. Every process that connects to the manager carries that
-// description itself, so that the marshaller never has to load the
-// manager's program to find it.
-nv::com::TypeLibRegistration g_managerLib(kDravelManagerLib);
-}  // namespace
 
 CManagerConnection::~CManagerConnection() {
   if (m_pManager) m_pManager->Release();

@@ -9,7 +9,6 @@ namespace {
 
 NV_REGISTRY_SCRIPT(dravel::IDR_DRAVELMANAGER, dravel::kManagerServerScript);
 NV_REGISTRY_SCRIPT(dravel::IDR_DRAVELMANAGER_CLASS, dravel::kManagerClassScript);
-nv::com::TypeLibRegistration g_typeLib(dravel::kDravelManagerLib);
 
 BEGIN_OBJECT_MAP(ObjectMap)
 OBJECT_ENTRY(CLSID_DravelManager, CDravelManager)
@@ -19,7 +18,11 @@ dravel::CLocalServerModule _Module;
 
 }  // namespace
 
+extern "C" int DravelTypeLibLinked();
+
 int main(int argc, char** argv) {
+  // The type library lives in its own file, which registers it when loaded.
+  (void)DravelTypeLibLinked();
   // The singleton's class object builds the one manager object (and its
   // icon) while serving; the manager is not a transport: no category.
   dravel::ServerDescription server;

@@ -170,14 +170,13 @@ STDMETHODIMP CDravelSerial::GetShortName(BSTR* pbstrName) {
 }
 
 STDMETHODIMP CDravelSerial::Reset() {
-  if (m_pPort) m_pPort->ClearReceived();
+  if (m_pPort) m_pPort->ResetClient(this);
   return S_OK;
 }
 
-void CDravelSerial::FireReceiveData(const VARIANT& data) {
-  ForEachSink<_IDravelCommEvents>([&](_IDravelCommEvents* s) { s->OnRecieveData(data); });
-}
-
-void CDravelSerial::FireConnectInfoChange(BSTR text) {
-  ForEachSink<_IDravelCommEvents>([&](_IDravelCommEvents* s) { s->OnConnectInfoChange(text); });
+void CDravelSerial::CollectSinks(std::vector<_IDravelCommEvents*>* sinks) {
+  ForEachSink<_IDravelCommEvents>([&](_IDravelCommEvents* s) {
+    s->AddRef();
+    sinks->push_back(s);
+  });
 }

@@ -27,7 +27,9 @@ class ATL_NO_VTABLE CDravelManagerEvents : public CComObjectRootEx<CComSingleThr
   CDravelSerial* m_pOwner = nullptr;  // no reference
 };
 
-class ATL_NO_VTABLE CDravelSerial : public CComObjectRootEx<CComSingleThreadModel>,
+// Its methods run on the server's main thread; the client's feed reads its
+// sinks from its own thread, so the object's lock guards the connection point.
+class ATL_NO_VTABLE CDravelSerial : public CComObjectRootEx<CComMultiThreadModel>,
                                     public CComCoClass<CDravelSerial, &CLSID_Dravel_SerialPort>,
                                     public IConnectionPointContainerImpl<CDravelSerial>,
                                     public IDravelComm,
@@ -71,8 +73,7 @@ class ATL_NO_VTABLE CDravelSerial : public CComObjectRootEx<CComSingleThreadMode
   // IPortClient
   void HoldClient() override { GetUnknown()->AddRef(); }
   void ReleaseClient() override { GetUnknown()->Release(); }
-  void FireReceiveData(const VARIANT& data) override;
-  void FireConnectInfoChange(BSTR text) override;
+  void CollectSinks(std::vector<_IDravelCommEvents*>* sinks) override;
   HRESULT GetClientConnectionInfo(BSTR* text) override { return GetConnectionInfo(text); }
   HRESULT ResetAllThroughManager() override { return m_manager.ResetAll(); }
 

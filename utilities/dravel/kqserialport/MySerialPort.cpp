@@ -6,6 +6,8 @@
 #include <atomic>
 #include <set>
 
+#include <win/comm.h>
+
 namespace {
 
 // Ports alive in the process, so that a message for a port that is gone is dropped.
@@ -22,6 +24,12 @@ std::set<CMySerialPort*>& Live() {
 std::atomic<DWORD> g_idleDelay{500};
 std::mutex g_timerLock;
 UINT g_idleTimer = 0;
+// Chunks received by the whole server, numbered from 1 (under g_timerLock).
+uint64_t g_rxSeq = 0;
+// While an idle reset runs: the number of the last chunk it may drop.
+std::atomic<uint64_t> g_resetHorizon{CClientFeed::kAllData};
+
+std::atomic<size_t> g_backlogLimit{CClientFeed::kDefaultBacklogLimit};
 
 CPortTable* g_currentTable = nullptr;
 
@@ -39,10 +47,20 @@ CMySerialPort::~CMySerialPort() {
     Live().erase(this);
   }
   Close();
+  std::vector<Client> left;
+  {
+    std::lock_guard<std::mutex> g(m_csClients);
+    left.swap(m_clients);
+  }
+  for (Client& c : left) CClientFeed::Retire(std::move(c.feed));
+  // The server ends: give feeds still inside a call a moment to return.
+  CClientFeed::ReapRetired(2000);
 }
 
 void CMySerialPort::SetIdleDelay(DWORD ms) { g_idleDelay = ms; }
 DWORD CMySerialPort::GetIdleDelay() { return g_idleDelay; }
+void CMySerialPort::SetBacklogLimit(size_t bytes) { g_backlogLimit = bytes; }
+size_t CMySerialPort::GetBacklogLimit() { return g_backlogLimit; }
 
 void CMySerialPort::StopIdleTimer() {
   UINT old;
@@ -55,20 +73,47 @@ void CMySerialPort::StopIdleTimer() {
 }
 
 int CMySerialPort::AddClient(IPortClient* client) {
+  // Feeds that ended since the last change are joined here, never waited for.
+  CClientFeed::ReapRetired(0);
+  std::shared_ptr<CClientFeed> feed = CClientFeed::Start(client, g_backlogLimit);
   std::lock_guard<std::mutex> g(m_csClients);
-  m_clients.push_back(client);
+  m_clients.push_back({client, std::move(feed)});
   return ++m_nClients;
 }
 
 int CMySerialPort::RemoveClient(IPortClient* client) {
-  std::lock_guard<std::mutex> g(m_csClients);
-  m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), client), m_clients.end());
-  return --m_nClients;
+  std::vector<std::shared_ptr<CClientFeed>> gone;
+  int n;
+  {
+    std::lock_guard<std::mutex> g(m_csClients);
+    for (auto it = m_clients.begin(); it != m_clients.end();) {
+      if (it->client == client) {
+        gone.push_back(std::move(it->feed));
+        it = m_clients.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    n = --m_nClients;
+  }
+  // Closed here, so the client may go at once; a call in progress on the
+  // feed's thread ends by itself.
+  for (auto& f : gone) CClientFeed::Retire(std::move(f));
+  return n;
 }
 
 std::vector<IPortClient*> CMySerialPort::Clients() {
   std::lock_guard<std::mutex> g(m_csClients);
-  return m_clients;
+  std::vector<IPortClient*> out;
+  for (const Client& c : m_clients) out.push_back(c.client);
+  return out;
+}
+
+std::shared_ptr<CClientFeed> CMySerialPort::FeedOf(IPortClient* client) {
+  std::lock_guard<std::mutex> g(m_csClients);
+  for (const Client& c : m_clients)
+    if (c.client == client) return c.feed;
+  return nullptr;
 }
 
 void CMySerialPort::Post(UINT msg, WPARAM wParam) {
@@ -88,13 +133,14 @@ void CMySerialPort::OnThreadStart() {
 void CMySerialPort::OnThreadEnd() { CoUninitialize(); }
 
 int CMySerialPort::OnReceive(const BYTE* bytes, DWORD count) {
-  std::lock_guard<std::mutex> data(m_csData);
   // A chunk on any port starts the one idle timer again, for this port. A
   // timer replaced here may already be firing; it finds it is no longer the
   // current one and posts nothing, so the old one is stopped outside the lock.
   UINT old;
+  uint64_t seq;
   {
     std::lock_guard<std::mutex> g(g_timerLock);
+    seq = ++g_rxSeq;
     old = g_idleTimer;
     DWORD delay = g_idleDelay;
     g_idleTimer = delay ? timeSetEvent(delay, 55, &ReceiveIdleTimerProc, reinterpret_cast<DWORD_PTR>(this),
@@ -102,24 +148,36 @@ int CMySerialPort::OnReceive(const BYTE* bytes, DWORD count) {
                         : 0;
   }
   if (old) timeKillEvent(old);
-  // A chunk that cannot be kept is dropped; the message goes all the same.
-  m_received.Append(count, bytes);
-  Post(WM_PORT_DATA, 0);
+  // One copy of the chunk, shared by every client's feed.
+  SharedChunk chunk;
+  try {
+    chunk = std::make_shared<const std::vector<BYTE>>(bytes, bytes + count);
+  } catch (...) {
+    // Out of memory: every client is told of the loss, as of a line overrun.
+    FireLineErrors(CE_OVERRUN);
+    return 0;
+  }
+  std::lock_guard<std::mutex> g(m_csClients);
+  for (const Client& c : m_clients)
+    if (c.feed) c.feed->PushData(chunk, seq);
   return 0;
 }
 
 void CALLBACK CMySerialPort::ReceiveIdleTimerProc(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
   bool current;
+  uint64_t seq = 0;
   {
     std::lock_guard<std::mutex> g(g_timerLock);
     current = g_idleTimer == id;
     if (current) g_idleTimer = 0;
+    seq = g_rxSeq;
   }
-  if (current && user) reinterpret_cast<CMySerialPort*>(user)->Post(WM_PORT_IDLE, 0);
+  if (current && user) reinterpret_cast<CMySerialPort*>(user)->Post(WM_PORT_IDLE, static_cast<WPARAM>(seq));
 }
 
 void CMySerialPort::OnCommError(DWORD errors) {
-  if (errors) Post(WM_PORT_ERROR, errors);
+  // Straight onto the feeds, behind the bytes read before the error.
+  if (errors) FireLineErrors(errors);
 }
 
 template <class F>
@@ -127,30 +185,20 @@ void CMySerialPort::ForEachClient(F&& f) {
   std::vector<IPortClient*> copy;
   {
     std::lock_guard<std::mutex> g(m_csClients);
-    copy = m_clients;
-    for (IPortClient* c : copy) c->HoldClient();
+    for (const Client& c : m_clients) {
+      c.client->HoldClient();
+      copy.push_back(c.client);
+    }
   }
   for (IPortClient* c : copy) f(c);
   for (IPortClient* c : copy) c->ReleaseClient();
 }
 
-void CMySerialPort::DeliverData() {
-  VARIANT v;
-  {
-    std::lock_guard<std::mutex> g(m_csData);
-    v = m_received.ToVariant();
-    m_received.Clear();
-  }
-  FireReceiveData(v);
-  VariantClear(&v);
-}
-
-void CMySerialPort::FireReceiveData(const VARIANT& data) {
-  ForEachClient([&](IPortClient* c) { c->FireReceiveData(data); });
-}
-
 void CMySerialPort::FireConnectInfoChange(BSTR text) {
-  ForEachClient([&](IPortClient* c) { c->FireConnectInfoChange(text); });
+  std::u16string t(text ? text : u"", text ? SysStringLen(text) : 0);
+  std::lock_guard<std::mutex> g(m_csClients);
+  for (const Client& c : m_clients)
+    if (c.feed) c.feed->PushText(t);
 }
 
 void CMySerialPort::FireLineErrors(DWORD errors) {
@@ -161,23 +209,41 @@ void CMySerialPort::FireLineErrors(DWORD errors) {
 void CMySerialPort::FireConnectionInfo() {
   ForEachClient([&](IPortClient* c) {
     BSTR text = nullptr;
-    if (c->GetClientConnectionInfo(&text) == S_OK) c->FireConnectInfoChange(text);
+    if (c->GetClientConnectionInfo(&text) == S_OK) {
+      if (auto feed = FeedOf(c)) feed->PushText(std::u16string(text ? text : u"", text ? SysStringLen(text) : 0));
+    }
     SysFreeString(text);
   });
+}
+
+void CMySerialPort::OnIdle(uint64_t lastSeq) {
+  // The timer fired while the main thread was busy and data came in since:
+  // that data is not idle, and a reset now would drop it.
+  {
+    std::lock_guard<std::mutex> g(g_timerLock);
+    if (g_rxSeq != lastSeq) return;
+  }
+  uint64_t outer = g_resetHorizon.exchange(lastSeq);
+  ResetAllClients();
+  g_resetHorizon = outer;
 }
 
 void CMySerialPort::ResetAllClients() {
   ForEachClient([&](IPortClient* c) { c->ResetAllThroughManager(); });
 }
 
-void CMySerialPort::ClearReceived() {
-  std::lock_guard<std::mutex> g(m_csData);
-  m_received.Clear();
+void CMySerialPort::ResetClient(IPortClient* client) {
+  if (auto feed = FeedOf(client)) feed->DropData(g_resetHorizon);
 }
 
-DWORD CMySerialPort::ReceivedSize() {
-  std::lock_guard<std::mutex> g(m_csData);
-  return m_received.Size();
+size_t CMySerialPort::Backlog(IPortClient* client) {
+  auto feed = FeedOf(client);
+  return feed ? feed->Backlog() : 0;
+}
+
+uint64_t CMySerialPort::DroppedBytes(IPortClient* client) {
+  auto feed = FeedOf(client);
+  return feed ? feed->DroppedBytes() : 0;
 }
 
 void CMySerialPort::ApplySettings(int dtr, int baud, int parity, int dataBits, int stopBits, int flow,
@@ -191,23 +257,19 @@ void CMySerialPort::ApplySettings(int dtr, int baud, int parity, int dataBits, i
 }
 
 bool CMySerialPort::DispatchThreadMessage(const MSG& msg) {
-  if (msg.hwnd || (msg.message != WM_PORT_DATA && msg.message != WM_PORT_ERROR && msg.message != WM_PORT_IDLE))
-    return false;
+  if (msg.hwnd || (msg.message != WM_PORT_ERROR && msg.message != WM_PORT_IDLE)) return false;
   auto* port = reinterpret_cast<CMySerialPort*>(msg.lParam);
   {
     std::lock_guard<std::mutex> g(LiveLock());
     if (!Live().count(port)) return true;
   }
   switch (msg.message) {
-    case WM_PORT_DATA:
-      port->DeliverData();
-      break;
     case WM_PORT_ERROR:
       if (msg.wParam) port->FireLineErrors(static_cast<DWORD>(msg.wParam));
       else port->FireConnectionInfo();
       break;
     case WM_PORT_IDLE:
-      port->ResetAllClients();
+      port->OnIdle(static_cast<uint64_t>(msg.wParam));
       break;
   }
   return true;

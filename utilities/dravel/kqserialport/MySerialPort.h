@@ -1,12 +1,15 @@
 // CMySerialPort: one shared open port of the serial server. Every transport
 // object connected to the port is a client of it and receives everything the
-// port receives. The reader thread and the idle timer never call a client:
-// they post thread messages to the server's main thread, which fires.
+// port receives. Each client has its own ordered delivery (CClientFeed): the
+// reader thread queues received bytes and line errors on every client's feed
+// and goes back to reading; the main thread only serves the idle reset and
+// the sleep-state texts, which it also queues. A stopped client therefore
+// delays nobody but itself.
 #pragma once
 
+#include "ClientFeed.h"
 #include "PortData.h"
 #include "SerialPort.h"
-#include "VarData.h"
 
 #include <com.h>
 #include <win/user.h>
@@ -16,20 +19,16 @@
 #include <vector>
 
 // Thread messages to the server's main thread; lParam is the port object.
-inline constexpr UINT WM_PORT_DATA = WM_USER + 1;   // bytes were added to the receive buffer
 inline constexpr UINT WM_PORT_ERROR = WM_USER + 2;  // wParam: line-error flags, or 0 for a sleep-state change
-inline constexpr UINT WM_PORT_IDLE = WM_USER + 3;   // nothing was received for the idle delay
+inline constexpr UINT WM_PORT_IDLE = WM_USER + 3;   // nothing was received for the idle delay; wParam: the
+                                                    // number of the last chunk received when the timer fired
 
 // A client of a shared port: the transport object as the port sees it.
-class IPortClient {
+class IPortClient : public IFeedTarget {
  public:
-  virtual ~IPortClient() = default;
-  // Keeps the client alive across a call into its sinks.
+  // Keeps the client alive across a call the main thread makes into it.
   virtual void HoldClient() = 0;
   virtual void ReleaseClient() = 0;
-  // Fires to every sink advised on the client's connection point.
-  virtual void FireReceiveData(const VARIANT& data) = 0;
-  virtual void FireConnectInfoChange(BSTR text) = 0;
   // The client's own connection text (S_OK with a text the caller frees).
   virtual HRESULT GetClientConnectionInfo(BSTR* text) = 0;
   // IDravelManager::ResetAll through the client's manager connection;
@@ -53,16 +52,20 @@ class CMySerialPort : public CSerialPort, public IPortSettingsTarget {
   int OnReceive(const BYTE* bytes, DWORD count) override;
   void OnCommError(DWORD errors) override;
 
-  // Main thread: the work of the three messages.
-  void DeliverData();
-  void FireReceiveData(const VARIANT& data);
+  // Queues the text on every client's feed (any thread).
   void FireConnectInfoChange(BSTR text) override;
   void FireLineErrors(DWORD errors);
+  // Main thread: each client's own connection text to that client.
   void FireConnectionInfo();
+  // Main thread: the idle reset, unless something arrived after its timer fired.
+  void OnIdle(uint64_t lastSeq);
   void ResetAllClients();
-  // Empties the receive buffer (IDravelComm::Reset).
-  void ClearReceived();
-  DWORD ReceivedSize();
+  // Drops the client's undelivered bytes (IDravelComm::Reset). During an idle
+  // reset only the bytes that had arrived when its timer fired go.
+  void ResetClient(IPortClient* client);
+  // What the client's feed holds and has dropped past its bound (bytes).
+  size_t Backlog(IPortClient* client);
+  uint64_t DroppedBytes(IPortClient* client);
 
   // IPortSettingsTarget: what the settings dialog applies.
   bool IsDeviceAsleep() override { return !IsAwake(); }
@@ -75,6 +78,10 @@ class CMySerialPort : public CSerialPort, public IPortSettingsTarget {
   // are dropped.
   static bool DispatchThreadMessage(const MSG& msg);
 
+  // The bound of each client's backlog, for feeds made from now on.
+  static void SetBacklogLimit(size_t bytes);
+  static size_t GetBacklogLimit();
+
   // The server-wide receive-idle delay in ms (0: no idle reset).
   static void SetIdleDelay(DWORD ms);
   static DWORD GetIdleDelay();
@@ -85,13 +92,16 @@ class CMySerialPort : public CSerialPort, public IPortSettingsTarget {
   void Post(UINT msg, WPARAM wParam);
   template <class F>
   void ForEachClient(F&& f);
+  std::shared_ptr<CClientFeed> FeedOf(IPortClient* client);
   static void CALLBACK ReceiveIdleTimerProc(UINT id, UINT msg, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
 
+  struct Client {
+    IPortClient* client;
+    std::shared_ptr<CClientFeed> feed;
+  };
   int m_nClients = 0;
   DWORD m_dwOwnerThreadId = 0;
-  std::vector<IPortClient*> m_clients;
-  CVarData m_received{8192};
-  std::mutex m_csData;
+  std::vector<Client> m_clients;
   std::mutex m_csClients;
 };
 

@@ -13,7 +13,6 @@ namespace {
 
 NV_REGISTRY_SCRIPT(dravel::IDR_KQSERIALPORT, dravel::kSerialAppIdScript);
 NV_REGISTRY_SCRIPT(dravel::IDR_DRAVELSERIAL, dravel::kSerialClassScript);
-nv::com::TypeLibRegistration g_typeLib(dravel::kKqSerialPortLib);
 
 BEGIN_OBJECT_MAP(ObjectMap)
 OBJECT_ENTRY(CLSID_Dravel_SerialPort, CDravelSerial)
@@ -23,7 +22,11 @@ dravel::CLocalServerModule _Module;
 
 }  // namespace
 
+extern "C" int DravelTypeLibLinked();
+
 int main(int argc, char** argv) {
+  // The type library lives in its own file, which registers it when loaded.
+  (void)DravelTypeLibLinked();
   // The port objects record the thread that builds them as the target of
   // their messages: the main thread, before the server starts.
   CPortTable ports;

@@ -173,8 +173,8 @@ class CSerialPortSettings : public CDialogImpl<CSerialPortSettings> {
   CSerialSettingsForm m_form;
 };
 
-// While the dialog's modal loop runs, the ports' thread messages (data,
-// errors, idle) reach this thread's message filter only: serve them there.
+// While the dialog's modal loop runs, the ports' thread messages (sleep state,
+// idle) reach this thread's message filter only: serve them there.
 HHOOK g_filterHook = nullptr;
 
 LRESULT CALLBACK PortMessageFilter(int code, WPARAM wParam, LPARAM lParam) {

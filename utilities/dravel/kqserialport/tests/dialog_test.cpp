@@ -102,9 +102,9 @@ TEST_F(SerialDialogTest, ShowsPresetAndStoresEveryRecordLookedAt) {
   std::string text4 = profile.GetPortText(4);
   EXPECT_EQ(text4.rfind("38400, Odd, 7, 2, RTSCTS, NoXONXOFF, SleepTimeout=2000, DeviceSleep=", 0), 0u) << text4;
   // Every client of each port hears its port's new text once.
-  EXPECT_EQ(a3.texts, (std::vector<std::string>{"4800, Even, 8, 1, NoRTSCTS, NoXONXOFF, , , DTR"}));
-  EXPECT_EQ(b3.texts, a3.texts);
-  EXPECT_EQ(a4.texts, (std::vector<std::string>{text4}));
+  EXPECT_EQ(a3.TextsOnce(1), (std::vector<std::string>{"4800, Even, 8, 1, NoRTSCTS, NoXONXOFF, , , DTR"}));
+  EXPECT_EQ(b3.TextsOnce(1), a3.Texts());
+  EXPECT_EQ(a4.TextsOnce(1), (std::vector<std::string>{text4}));
 
   Port(3)->RemoveClient(&a3);
   Port(3)->RemoveClient(&b3);
@@ -127,7 +127,7 @@ TEST_F(SerialDialogTest, PresetOfAnotherPortAndCancel) {
   EXPECT_EQ(r, IDCANCEL);
   EXPECT_EQ(profile.GetPortText(3), "19200, None, 8, 1, NoRTSCTS, NoXONXOFF, , , NoDTR");
   EXPECT_EQ(profile.GetPortText(4), "");
-  EXPECT_TRUE(c.texts.empty());
+  EXPECT_TRUE(c.Texts().empty());
 
   // The preset's values win over the stored ones for the port it names.
   r = Run("COM3,115200", [&](HWND dlg) {
@@ -172,8 +172,8 @@ TEST_F(SerialDialogTest, BaudTextThatIsNotANumberKeepsTheDialogOpen) {
   EXPECT_EQ(profile.GetPortText(4), "");
 }
 
-// The modal loop hands thread messages only to the message filter; the
-// dialog's filter must serve the ports' data messages meanwhile.
+// Received bytes reach the clients while the dialog's modal loop runs on the
+// main thread.
 TEST_F(SerialDialogTest, PortDataReachesClientsWhileTheDialogIsOpen) {
   RecordingClient a, b;
   CMySerialPort* port = Port(3);

@@ -9,7 +9,10 @@
 #include <win/comm_testing.h>
 #include <win/testing.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,13 +62,24 @@ inline std::string BytesOf(const VARIANT& v) {
   return std::string(static_cast<const char*>(v.parray->pvData), v.parray->rgsabound[0].cElements);
 }
 
-// A client that records every event it is fired, in order.
-class RecordingClient : public IPortClient {
+// A client that records every event it is fired, in order. It is its own
+// sink: its feed calls it on the feed's thread, so everything it records is
+// read through the accessors. A stalled client blocks inside OnRecieveData,
+// as a client process that was stopped does, until it is let go.
+class RecordingClient : public IPortClient, public _IDravelCommEvents {
  public:
+  // A feed may still be returning from its last call.
+  ~RecordingClient() override {
+    Go();
+    WaitFor([&] { return refs.load() == 0; });
+  }
+  // IPortClient
   void HoldClient() override { ++holds; }
   void ReleaseClient() override { --holds; }
-  void FireReceiveData(const VARIANT& data) override { data_.push_back(BytesOf(data)); }
-  void FireConnectInfoChange(BSTR text) override { texts.push_back(nv::com::ToUtf8(text)); }
+  void CollectSinks(std::vector<_IDravelCommEvents*>* sinks) override {
+    AddRef();
+    sinks->push_back(this);
+  }
   HRESULT GetClientConnectionInfo(BSTR* text) override {
     if (!infoOk) return S_FALSE;
     *text = SysAllocString(nv::com::Utf8ToUtf16(info).c_str());
@@ -73,21 +87,94 @@ class RecordingClient : public IPortClient {
   }
   HRESULT ResetAllThroughManager() override {
     ++resets;
+    if (onReset) onReset();
     return hasManager ? S_OK : E_FAIL;
   }
+  // _IDravelCommEvents
+  STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID__IDravelCommEvents) {
+      *ppv = static_cast<_IDravelCommEvents*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHOD_(ULONG, AddRef)() override { return ++refs; }
+  STDMETHOD_(ULONG, Release)() override { return --refs; }
+  STDMETHOD(OnRecieveData)(VARIANT v) override {
+    std::unique_lock<std::mutex> lk(m_mu);
+    ++m_entered;
+    m_cv.notify_all();
+    m_cv.wait(lk, [&] { return !m_stalled; });
+    m_data.push_back(BytesOf(v));
+    m_events.push_back("D:" + m_data.back());
+    return S_OK;
+  }
+  STDMETHOD(OnConnectInfoChange)(BSTR text) override {
+    std::lock_guard<std::mutex> g(m_mu);
+    m_texts.push_back(nv::com::ToUtf8(text));
+    m_events.push_back("T:" + m_texts.back());
+    return S_OK;
+  }
 
-  std::string AllData() const {
+  // Blocks every data event from now on; Go lets the blocked one and the rest through.
+  void Stall() {
+    std::lock_guard<std::mutex> g(m_mu);
+    m_stalled = true;
+  }
+  void Go() {
+    std::lock_guard<std::mutex> g(m_mu);
+    m_stalled = false;
+    m_cv.notify_all();
+  }
+  // Data events entered so far, also one that is blocked.
+  int Entered() {
+    std::lock_guard<std::mutex> g(m_mu);
+    return m_entered;
+  }
+  std::vector<std::string> Data() {
+    std::lock_guard<std::mutex> g(m_mu);
+    return m_data;
+  }
+  std::vector<std::string> Texts() {
+    std::lock_guard<std::mutex> g(m_mu);
+    return m_texts;
+  }
+  // The texts once `n` have come (what came, if fewer did in time).
+  std::vector<std::string> TextsOnce(size_t n) {
+    WaitFor([&] { return Texts().size() >= n; });
+    return Texts();
+  }
+  // Every event in order: "D:<bytes>" or "T:<text>".
+  std::vector<std::string> Events() {
+    std::lock_guard<std::mutex> g(m_mu);
+    return m_events;
+  }
+  std::string AllData() {
+    std::lock_guard<std::mutex> g(m_mu);
     std::string s;
-    for (const auto& d : data_) s += d;
+    for (const auto& d : m_data) s += d;
     return s;
   }
-  std::vector<std::string> data_;
-  std::vector<std::string> texts;
+
   std::string info = "COM3, info";
-  bool infoOk = true;
-  bool hasManager = true;
-  int resets = 0;
-  int holds = 0;
+  std::atomic<bool> infoOk{true};
+  std::atomic<bool> hasManager{true};
+  std::atomic<int> resets{0};
+  std::atomic<int> holds{0};
+  std::atomic<int> refs{0};
+  // What the manager's ResetAll makes happen (main thread).
+  std::function<void()> onReset;
+
+ private:
+  std::mutex m_mu;
+  std::condition_variable m_cv;
+  bool m_stalled = false;
+  int m_entered = 0;
+  std::vector<std::string> m_data;
+  std::vector<std::string> m_texts;
+  std::vector<std::string> m_events;
 };
 
 // A temporary registry and session, and fake lines mapped to COM3 and COM4.
@@ -105,6 +192,7 @@ class PortTest : public RegistryTest {
   }
   void TearDown() override {
     table.reset();
+    CMySerialPort::SetBacklogLimit(CClientFeed::kDefaultBacklogLimit);
     CMySerialPort::SetIdleDelay(500);
     PumpPending();
     line3.reset();

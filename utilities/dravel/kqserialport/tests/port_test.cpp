@@ -130,27 +130,113 @@ TEST_F(PortTest, TwoClientsReceiveTheSameStream) {
   ASSERT_TRUE(port->Open(3));
   ASSERT_TRUE(port->StartReader());
 
-  // Bytes that arrive while the main thread is busy go out together; the
-  // messages queued for them meanwhile deliver empty arrays.
-  ASSERT_TRUE(line3->Feed("ab"));
-  ASSERT_TRUE(WaitFor([&] { return port->ReceivedSize() == 2; }));
-  ASSERT_TRUE(line3->Feed("cd"));
-  ASSERT_TRUE(WaitFor([&] { return port->ReceivedSize() == 4; }));
-  ASSERT_TRUE(PumpUntil([&] { return a.data_.size() >= 2; }));
-  EXPECT_EQ(a.data_, (std::vector<std::string>{"abcd", ""}));
-  EXPECT_EQ(b.data_, a.data_);
-
-  for (int i = 0; i < 20; ++i) ASSERT_TRUE(line3->Feed(std::string(1 + i * 37, static_cast<char>('A' + i))));
+  // Delivery needs nothing of the main thread: nobody serves its queue here.
   std::string want;
-  for (int i = 0; i < 20; ++i) want += std::string(1 + i * 37, static_cast<char>('A' + i));
-  ASSERT_TRUE(PumpUntil([&] { return a.AllData().size() >= want.size() + 4; }));
-  EXPECT_EQ(a.AllData(), "abcd" + want);
-  EXPECT_EQ(b.data_, a.data_);
+  for (int i = 0; i < 20; ++i) {
+    std::string chunk(1 + i * 37, static_cast<char>('A' + i));
+    ASSERT_TRUE(line3->Feed(chunk));
+    want += chunk;
+  }
+  ASSERT_TRUE(WaitFor([&] { return a.AllData().size() >= want.size() && b.AllData().size() >= want.size(); }));
+  EXPECT_EQ(a.AllData(), want);
+  EXPECT_EQ(b.AllData(), want);
   EXPECT_EQ(a.holds, 0);
 
   EXPECT_EQ(port->RemoveClient(&a), 1);
   EXPECT_EQ(port->RemoveClient(&b), 0);
   port->Close();
+}
+
+TEST_F(PortTest, AStoppedClientDelaysOnlyItself) {
+  CMySerialPort* port = Port(3);
+  RecordingClient a, stopped, c;
+  for (RecordingClient* x : {&a, &stopped, &c}) port->AddClient(x);
+  ASSERT_TRUE(port->Open(3));
+  ASSERT_TRUE(port->StartReader());
+
+  // The bytes each client got before its line-error text.
+  auto beforeError = [](const std::vector<std::string>& events) {
+    std::string s;
+    for (const auto& e : events) {
+      if (e[0] == 'T') break;
+      s += e.substr(2);
+    }
+    return s;
+  };
+
+  stopped.Stall();
+  ASSERT_TRUE(line3->Feed("first"));
+  ASSERT_TRUE(WaitFor([&] { return stopped.Entered() == 1; }));
+  // The others go on receiving everything, in order, line errors in their place.
+  std::string want = "first";
+  for (int i = 0; i < 10; ++i) {
+    std::string chunk(1 + i * 53, static_cast<char>('a' + i));
+    ASSERT_TRUE(line3->Feed(chunk));
+    want += chunk;
+    ASSERT_TRUE(WaitFor([&] { return a.AllData() == want && c.AllData() == want; }));
+    if (i == 4) {
+      ASSERT_TRUE(line3->InjectErrors(CE_FRAME));
+      ASSERT_TRUE(WaitFor([&] { return a.Texts().size() == 1 && c.Texts().size() == 1; }));
+    }
+  }
+  EXPECT_EQ(a.Texts(), (std::vector<std::string>{"ErrFrame "}));
+  EXPECT_EQ(c.Texts(), a.Texts());
+  EXPECT_EQ(beforeError(c.Events()), beforeError(a.Events()));
+  EXPECT_EQ(stopped.Entered(), 1);
+  EXPECT_GT(port->Backlog(&stopped), 0u);
+  EXPECT_EQ(port->Backlog(&a), 0u);
+
+  // Let go, it gets the same stream: what waited comes in fewer, larger
+  // events, with the error text between the same bytes.
+  stopped.Go();
+  ASSERT_TRUE(WaitFor([&] { return stopped.AllData() == want && stopped.Texts().size() == 1; }));
+  EXPECT_EQ(beforeError(stopped.Events()), beforeError(a.Events()));
+  EXPECT_LT(stopped.Data().size(), a.Data().size());
+  EXPECT_EQ(port->DroppedBytes(&stopped), 0u);
+  port->Close();
+  for (RecordingClient* x : {&a, &stopped, &c}) port->RemoveClient(x);
+}
+
+TEST_F(PortTest, ABacklogPastItsBoundLosesTheOldestBytesAndSaysSo) {
+  // A small bound for the test; each queued chunk also costs its bookkeeping.
+  const size_t limit = 1000;
+  CMySerialPort::SetBacklogLimit(limit);
+  CMySerialPort* port = Port(3);
+  RecordingClient a, stopped;
+  port->AddClient(&a);
+  port->AddClient(&stopped);
+  ASSERT_TRUE(port->Open(3));
+  ASSERT_TRUE(port->StartReader());
+
+  stopped.Stall();
+  ASSERT_TRUE(line3->Feed("first"));
+  ASSERT_TRUE(WaitFor([&] { return stopped.Entered() == 1; }));
+  std::string rest;
+  for (int i = 0; i < 10; ++i) {
+    std::string chunk(300, static_cast<char>('a' + i));
+    ASSERT_TRUE(line3->Feed(chunk));
+    rest += chunk;
+    ASSERT_TRUE(WaitFor([&] { return a.AllData() == "first" + rest; }));
+  }
+  EXPECT_LE(port->Backlog(&stopped), limit);
+  uint64_t dropped = port->DroppedBytes(&stopped);
+  EXPECT_EQ(dropped, rest.size() - port->Backlog(&stopped));
+  EXPECT_GT(dropped, 0u);
+  EXPECT_EQ(port->DroppedBytes(&a), 0u);
+  EXPECT_TRUE(a.Texts().empty());
+
+  // The stopped client learns of the gap before the newest bytes, which it keeps.
+  stopped.Go();
+  const std::string kept = rest.substr(static_cast<size_t>(dropped));
+  ASSERT_TRUE(WaitFor([&] { return stopped.AllData() == "first" + kept; }));
+  std::vector<std::string> events = stopped.Events();
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events[0], "D:first");
+  EXPECT_EQ(events[1], "T:ErrOverrun ");
+  EXPECT_EQ(stopped.Texts().size(), 1u);
+  port->Close();
+  port->RemoveClient(&a);
+  port->RemoveClient(&stopped);
 }
 
 TEST_F(PortTest, LineErrorsAndSleepStateReachEveryClient) {
@@ -163,18 +249,18 @@ TEST_F(PortTest, LineErrorsAndSleepStateReachEveryClient) {
   ASSERT_TRUE(port->StartReader());
 
   ASSERT_TRUE(line3->InjectErrors(CE_OVERRUN | CE_FRAME));
-  ASSERT_TRUE(PumpUntil([&] { return !a.texts.empty(); }));
-  EXPECT_EQ(a.texts, (std::vector<std::string>{"ErrOverrun ErrFrame "}));
-  EXPECT_EQ(b.texts, a.texts);
+  ASSERT_TRUE(WaitFor([&] { return !a.Texts().empty() && !b.Texts().empty(); }));
+  EXPECT_EQ(a.Texts(), (std::vector<std::string>{"ErrOverrun ErrFrame "}));
+  EXPECT_EQ(b.Texts(), a.Texts());
 
   // A sleep-state change: each client gets its own connection text; a client
   // without one is skipped.
   a.infoOk = false;
   port->SetSleepTimeout(1000);
   ASSERT_TRUE(line3->SetModemStatus(MS_DSR_ON));
-  ASSERT_TRUE(PumpUntil([&] { return b.texts.size() >= 2; }));
-  EXPECT_EQ(b.texts.back(), "COM3, b's own text");
-  EXPECT_EQ(a.texts.size(), 1u);
+  ASSERT_TRUE(PumpUntil([&] { return b.Texts().size() >= 2; }));
+  EXPECT_EQ(b.Texts().back(), "COM3, b's own text");
+  EXPECT_EQ(a.Texts().size(), 1u);
   EXPECT_FALSE(port->IsAwake());
   port->Close();
   port->RemoveClient(&a);
@@ -245,6 +331,67 @@ TEST_F(IdleTest, ResetOncePerClientOfThePortThatReceivedLast) {
   p4->Close();
   for (RecordingClient* x : {&a, &b}) p3->RemoveClient(x);
   p4->RemoveClient(&c);
+}
+
+// Whether an idle message waits in the main thread's queue.
+bool IdleQueued() {
+  MSG msg;
+  return PeekMessage(&msg, nullptr, WM_PORT_IDLE, WM_PORT_IDLE, PM_NOREMOVE) != FALSE;
+}
+
+TEST_F(IdleTest, AnIdleResetAppliesOnlyIfNothingArrivedAfterItsTimerFired) {
+  CMySerialPort::SetIdleDelay(500);
+  CMySerialPort* p3 = Port(3);
+  RecordingClient a, stalled;
+  p3->AddClient(&a);
+  p3->AddClient(&stalled);
+  // What DravelManager's ResetAll comes to: every transport drops its undelivered bytes.
+  auto resetEveryone = [&] {
+    p3->ResetClient(&a);
+    p3->ResetClient(&stalled);
+  };
+  a.onReset = stalled.onReset = resetEveryone;
+  ASSERT_TRUE(p3->Open(3) && p3->StartReader());
+
+  stalled.Stall();
+  ASSERT_TRUE(line3->Feed("first"));
+  ASSERT_TRUE(WaitFor([&] { return a.AllData() == "first" && stalled.Entered() == 1; }));
+  // The timer fires while the main thread is busy; "second" arrives before
+  // the main thread comes to the idle message.
+  NvClockAdvance(500);
+  ASSERT_TRUE(WaitFor(IdleQueued));
+  ASSERT_TRUE(line3->Feed("second"));
+  ASSERT_TRUE(WaitFor([&] { return a.AllData() == "firstsecond"; }));
+  PumpPending();
+  EXPECT_EQ(a.resets + stalled.resets, 0);
+  stalled.Go();
+  ASSERT_TRUE(WaitFor([&] { return stalled.AllData() == "firstsecond"; }));
+
+  // A reset that applies drops what had arrived when its timer fired, and
+  // nothing that came while it ran.
+  stalled.Stall();
+  ASSERT_TRUE(line3->Feed("x"));
+  ASSERT_TRUE(WaitFor([&] { return stalled.Entered() == 3; }));
+  ASSERT_TRUE(line3->Feed("y"));
+  ASSERT_TRUE(WaitFor([&] { return a.AllData() == "firstsecondxy" && p3->Backlog(&stalled) == 1; }));
+  NvClockAdvance(500);
+  ASSERT_TRUE(WaitFor(IdleQueued));
+  a.onReset = [&] {
+    ASSERT_TRUE(line3->Feed("z"));
+    ASSERT_TRUE(WaitFor([&] { return p3->Backlog(&stalled) == 2; }));
+    resetEveryone();
+  };
+  PumpPending();
+  EXPECT_EQ(a.resets, 1);
+  EXPECT_EQ(stalled.resets, 1);
+  stalled.Go();
+  ASSERT_TRUE(WaitFor([&] { return stalled.AllData() == "firstsecondxz"; }));
+  ASSERT_TRUE(WaitFor([&] { return a.AllData() == "firstsecondxyz"; }));
+  EXPECT_EQ(p3->DroppedBytes(&stalled), 0u);  // a reset is no overrun
+
+  p3->Close();
+  p3->RemoveClient(&a);
+  p3->RemoveClient(&stalled);
 }
 
 TEST_F(IdleTest, NoIdleResetWithDelayZero) {

@@ -57,7 +57,7 @@ TEST_F(PowerTest, WithoutSleepTimeoutWritesNeverWaitAndDsrIsIgnored) {
   EXPECT_EQ(Write("now"), 3u);
   EXPECT_EQ(line3->TakeOutput(), "now");
   PumpUntil([] { return false; }, 50);
-  EXPECT_TRUE(client.texts.empty());
+  EXPECT_TRUE(client.Texts().empty());
 }
 
 TEST_F(PowerTest, FirstWriteWaitsForADeviceThatSleepsAtOpen) {
@@ -107,8 +107,8 @@ TEST_F(PowerTest, WakeWaitWriteThenSleepAfterTheTimeout) {
 
   // The device goes to sleep: every client gets its connection text.
   SetDsr(true);
-  ASSERT_TRUE(PumpUntil([&] { return !client.texts.empty(); }));
-  EXPECT_EQ(client.texts.back(), client.info);
+  ASSERT_TRUE(PumpUntil([&] { return !client.Texts().empty(); }));
+  EXPECT_EQ(client.Texts().back(), client.info);
 
   // The next write clears DTR and waits for the device.
   line3->ClearChanges();

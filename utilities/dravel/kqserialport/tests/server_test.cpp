@@ -314,9 +314,10 @@ TEST(ServerTest, TwoClientsReceiveIdenticalStreamsAndWrite) {
   const std::string want = ToHex(sent);
   ASSERT_TRUE(a.CollectUntil([&] { return a.Data().size() >= want.size(); }));
   ASSERT_TRUE(b.CollectUntil([&] { return b.Data().size() >= want.size(); }));
+  // Each client has its own delivery: the same bytes in the same order, cut
+  // into events as fast as each one takes them.
   EXPECT_EQ(a.Data(), want);
-  // One fan-out: the same events, cut the same way, in the same order.
-  EXPECT_EQ(a.Events("DATA "), b.Events("DATA "));
+  EXPECT_EQ(b.Data(), want);
 
   EXPECT_EQ(a.Do("write hello"), "OK write 00000000 5");
   EXPECT_EQ(ReadPort(3, 5), "hello");
@@ -404,6 +405,14 @@ TEST(ServerTest, NoIdleResetWithResetTimeoutZero) {
   EXPECT_EQ(a.Resets(), 0);
 }
 
+TEST(ServerTest, AClientWithoutItsOwnDescriptionReachesTheManager) {
+  // The registered type library is a file any process can load.
+  std::string file = dravel_test::ReadString(
+      HKEY_CLASSES_ROOT, std::string("TypeLib\\") + DRAVEL_LIBID_DRAVELMANAGERLib + "\\1.0\\0\\win32");
+  EXPECT_NE(file.find(".so"), std::string::npos) << file;
+  EXPECT_EQ(RunProgram({DRAVEL_BARE_CLIENT}), 0);
+}
+
 TEST(ServerTest, AKilledClientLeavesTheServerWorkingForTheOthers) {
   SetResetTimeout(0);
   auto a = std::make_unique<Client>();
@@ -474,6 +483,61 @@ TEST(ServerTest, ServersExitAfterTheirLastClient) {
   EXPECT_TRUE(ServerPids(serial).empty());  // it did not stay to serve
   EXPECT_EQ(RunProgram({DRAVEL_SERIAL_SERVER, "/RegServer"}), 0);
   EXPECT_TRUE(dravel_test::KeyExists(HKEY_CLASSES_ROOT, cls + "\\LocalServer32"));
+}
+
+// After the servers have gone (the test above): a client whose output is read
+// to its end, as out=$(client) does, is done when the client is, although the
+// servers it started keep running.
+TEST(ServerTest, ServersStartedOnDemandLeaveTheClientsOutput) {
+  const std::string serial = RealPath(DRAVEL_SERIAL_SERVER);
+  auto end = Clock::now() + std::chrono::seconds(20);
+  while (!ServerPids(serial).empty() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(ServerPids(serial).empty());
+
+  int in[2], out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 2);
+  std::string exe = DRAVEL_TEST_CLIENT;
+  char* argv[] = {exe.data(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  close(in[0]);
+  close(out[1]);
+  std::string commands = Chain(3) + "\nquit\n";
+  ASSERT_EQ(write(in[1], commands.data(), commands.size()), static_cast<ssize_t>(commands.size()));
+  close(in[1]);
+
+  // Everything the client wrote, up to the end of its output.
+  std::string text;
+  bool ended = false;
+  Clock::time_point start = Clock::now();
+  while (MsSince(start) < 4000) {
+    pollfd pfd{out[0], POLLIN, 0};
+    if (poll(&pfd, 1, 100) <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(out[0], buf, sizeof buf);
+    if (n <= 0) {
+      ended = true;
+      break;
+    }
+    text.append(buf, static_cast<size_t>(n));
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_NE(text.find("OK connect 00000000"), std::string::npos) << text;
+  EXPECT_TRUE(ended) << "the output stayed open";
+  EXPECT_EQ(ServerPids(serial).size(), 1u);  // still serving: it outlives the client
+  // What the servers say goes to their logs in the session directory.
+  std::string logs = std::string(getenv("NORVALE_SESSION")) + "/log/";
+  EXPECT_EQ(access((logs + "kqserialport.log").c_str(), F_OK), 0);
+  EXPECT_EQ(access((logs + "dravelmanager.log").c_str(), F_OK), 0);
 }
 
 [[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new Environment);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 using dravel_test::PumpUntil;
@@ -15,9 +16,12 @@ using dravel_test::WaitFor;
 
 namespace {
 
-// A sink that records the events of one transport.
+// A sink that records the events of one transport. The transport's feed
+// calls it on its own thread; the test reads it through the accessors.
 class EventSink : public _IDravelCommEvents {
  public:
+  // A feed may still be returning from its last call.
+  ~EventSink() { WaitFor([&] { return refs.load() <= 1; }); }
   STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
     if (riid == IID_IUnknown || riid == IID__IDravelCommEvents) {
       *ppv = static_cast<_IDravelCommEvents*>(this);
@@ -30,18 +34,38 @@ class EventSink : public _IDravelCommEvents {
   STDMETHOD_(ULONG, AddRef)() override { return ++refs; }
   STDMETHOD_(ULONG, Release)() override { return --refs; }
   STDMETHOD(OnRecieveData)(VARIANT v) override {
-    data += dravel_test::BytesOf(v);
-    ++dataEvents;
+    std::lock_guard<std::mutex> g(m_mu);
+    m_data += dravel_test::BytesOf(v);
     return S_OK;
   }
   STDMETHOD(OnConnectInfoChange)(BSTR text) override {
-    texts.push_back(nv::com::ToUtf8(text));
+    std::lock_guard<std::mutex> g(m_mu);
+    m_texts.push_back(nv::com::ToUtf8(text));
     return S_OK;
   }
-  ULONG refs = 1;
-  std::string data;
-  int dataEvents = 0;
-  std::vector<std::string> texts;
+  std::string Data() {
+    std::lock_guard<std::mutex> g(m_mu);
+    return m_data;
+  }
+  std::vector<std::string> Texts() {
+    std::lock_guard<std::mutex> g(m_mu);
+    return m_texts;
+  }
+  void ClearTexts() {
+    std::lock_guard<std::mutex> g(m_mu);
+    m_texts.clear();
+  }
+  // The texts once `n` have come (what came, if fewer did in time).
+  std::vector<std::string> TextsOnce(size_t n) {
+    WaitFor([&] { return Texts().size() >= n; });
+    return Texts();
+  }
+  std::atomic<ULONG> refs{1};
+
+ private:
+  std::mutex m_mu;
+  std::string m_data;
+  std::vector<std::string> m_texts;
 };
 
 class TransportTest : public dravel_test::PortTest {
@@ -124,23 +148,23 @@ TEST_F(TransportTest, FirstConnectUsesDefaultsStoresAndTellsEveryClient) {
   EXPECT_EQ(dcb.fOutX, 0u);
   EXPECT_FALSE(line3->Dtr());
   EXPECT_EQ(profile.GetPortText(3), defaults);
-  EXPECT_EQ(sinkA.texts, (std::vector<std::string>{defaults}));
+  EXPECT_EQ(sinkA.TextsOnce(1), (std::vector<std::string>{defaults}));
   EXPECT_EQ(Info(a), "COM3, " + defaults);
 
   // A second client joins; the settings text goes to every client of the port.
   ASSERT_EQ(Connect(b, "COM3"), S_OK);
-  EXPECT_EQ(sinkA.texts.size(), 2u);
-  EXPECT_EQ(sinkB.texts, (std::vector<std::string>{defaults}));
+  EXPECT_EQ(sinkA.TextsOnce(2).size(), 2u);
+  EXPECT_EQ(sinkB.TextsOnce(1), (std::vector<std::string>{defaults}));
 
   // A later connect with a baud rate alone changes only that, on the same port.
   ASSERT_EQ(Connect(a, "57600"), S_OK);
   EXPECT_EQ(line3->State().BaudRate, 57600u);
   EXPECT_EQ(Info(a), "COM3, 57600, None, 8, 1, NoRTSCTS, NoXONXOFF, NoSleepTimeout, , NoDTR");
-  EXPECT_EQ(sinkB.texts.back(), "57600, None, 8, 1, NoRTSCTS, NoXONXOFF, NoSleepTimeout, , NoDTR");
+  EXPECT_EQ(sinkB.TextsOnce(2).back(), "57600, None, 8, 1, NoRTSCTS, NoXONXOFF, NoSleepTimeout, , NoDTR");
 
   // Both receive what the port receives.
   ASSERT_TRUE(line3->Feed("ping"));
-  ASSERT_TRUE(PumpUntil([&] { return sinkA.data == "ping" && sinkB.data == "ping"; }));
+  ASSERT_TRUE(WaitFor([&] { return sinkA.Data() == "ping" && sinkB.Data() == "ping"; }));
 
   // The first to leave keeps the port open for the other; the last closes it.
   EXPECT_EQ(a->Disconnect(), S_OK);
@@ -149,8 +173,7 @@ TEST_F(TransportTest, FirstConnectUsesDefaultsStoresAndTellsEveryClient) {
   b->Release();  // the last reference runs Disconnect
   EXPECT_FALSE(line3->IsOpen());
   a->Release();
-  EXPECT_EQ(sinkA.refs, 1u);
-  EXPECT_EQ(sinkB.refs, 1u);
+  EXPECT_TRUE(WaitFor([&] { return sinkA.refs == 1u && sinkB.refs == 1u; }));
 }
 
 TEST_F(TransportTest, StoredSettingsAndTheSleepTimeout) {
@@ -228,8 +251,10 @@ TEST_F(TransportTest, SettingsDialogAppliesToEveryClientOfThePort) {
   IDravelComm* b = NewTransport(&sinkB);
   ASSERT_EQ(Connect(a, "COM3"), S_OK);
   ASSERT_EQ(Connect(b, "COM3"), S_OK);
-  sinkA.texts.clear();
-  sinkB.texts.clear();
+  ASSERT_EQ(sinkA.TextsOnce(2).size(), 2u);
+  ASSERT_EQ(sinkB.TextsOnce(1).size(), 1u);
+  sinkA.ClearTexts();
+  sinkB.ClearTexts();
 
   // What OK of the dialog does with the record of COM3 the user edited.
   CSerialSettingsForm form;
@@ -241,8 +266,8 @@ TEST_F(TransportTest, SettingsDialogAppliesToEveryClientOfThePort) {
   ASSERT_TRUE(form.Ok(c, profile, [&](int n) -> IPortSettingsTarget* { return Port(n); }));
   const std::string text = "115200, Even, 8, 1, NoRTSCTS, NoXONXOFF, NoSleepTimeout, , DTR";
   EXPECT_EQ(profile.GetPortText(3), text);
-  EXPECT_EQ(sinkA.texts, (std::vector<std::string>{text}));
-  EXPECT_EQ(sinkB.texts, (std::vector<std::string>{text}));
+  EXPECT_EQ(sinkA.TextsOnce(1), (std::vector<std::string>{text}));
+  EXPECT_EQ(sinkB.TextsOnce(1), (std::vector<std::string>{text}));
   DCB dcb = line3->State();
   EXPECT_EQ(dcb.BaudRate, 115200u);
   EXPECT_EQ(dcb.Parity, EVENPARITY);

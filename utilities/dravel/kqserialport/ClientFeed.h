@@ -1,0 +1,105 @@
+// CClientFeed: one client's own ordered delivery. The reader thread (and the
+// main thread, for texts) queue events here without waiting; the feed's own
+// thread fires them to the client's sinks one after another, each as the
+// ordinary synchronous call of _IDravelCommEvents. A client whose sink is
+// slow or stopped therefore holds up only its own feed.
+//
+// The backlog of a feed is bounded. Past the bound the oldest queued data is
+// dropped, counted, and the client is told with an overrun line error
+// ("ErrOverrun ") before the data that follows the gap.
+#pragma once
+
+#include <DravelInterfaces.h>
+
+#include <com.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// What a feed needs of its client.
+class IFeedTarget {
+ public:
+  virtual ~IFeedTarget() = default;
+  // Appends the client's advised sinks, each with a reference the caller
+  // releases. Called on the feed's thread, read afresh for every event.
+  virtual void CollectSinks(std::vector<_IDravelCommEvents*>* sinks) = 0;
+};
+
+// A chunk as the reader read it, shared by every feed of the port.
+using SharedChunk = std::shared_ptr<const std::vector<BYTE>>;
+
+class CClientFeed {
+ public:
+  static constexpr size_t kDefaultBacklogLimit = size_t{64} << 20;
+  // A client that is behind gets what queued meanwhile in one event, up to this.
+  static constexpr size_t kMaxEventBytes = size_t{4} << 20;
+  // Bookkeeping charged to the backlog per queued entry, so that a flood of
+  // one-byte chunks or texts is bounded too.
+  static constexpr size_t kEntryCost = 64;
+  // A data chunk numbered above every chunk: DropData of everything.
+  static constexpr uint64_t kAllData = UINT64_MAX;
+
+  // A feed with its thread running; null when the thread cannot start.
+  static std::shared_ptr<CClientFeed> Start(IFeedTarget* target, size_t backlogLimit = kDefaultBacklogLimit);
+  ~CClientFeed();
+  CClientFeed(const CClientFeed&) = delete;
+  CClientFeed& operator=(const CClientFeed&) = delete;
+
+  // `seq` numbers the chunk among everything the server received (ascending).
+  void PushData(const SharedChunk& chunk, uint64_t seq);
+  void PushText(std::u16string text);
+  // Drops the queued data numbered up to `seq`; a deliberate drop, so no
+  // overrun is reported. Gives back the bytes dropped.
+  size_t DropData(uint64_t seq);
+
+  // After Close returns the feed never reaches its target again. A call in
+  // progress finishes on the feed's thread, which then ends; nobody waits.
+  void Close();
+  // Hands a closed feed over to be joined later (RetireAll / ReapRetired).
+  static void Retire(std::shared_ptr<CClientFeed> feed);
+  // Joins retired feeds whose thread has ended; waits up to `waitMs` of real
+  // time for the others and lets the ones still running go on by themselves.
+  static void ReapRetired(unsigned waitMs);
+
+  size_t Backlog() const;
+  uint64_t DroppedBytes() const { return m_dropped.load(); }
+  bool Finished() const { return m_finished.load(); }
+
+ private:
+  struct Entry {
+    SharedChunk chunk;  // data when set, else a text
+    size_t offset = 0;  // bytes of the chunk already dropped
+    uint64_t seq = 0;
+    std::u16string text;
+    size_t Bytes() const { return chunk ? chunk->size() - offset : text.size() * sizeof(char16_t); }
+  };
+
+  CClientFeed(IFeedTarget* target, size_t limit) : m_target(target), m_limit(limit) {}
+  void Run();
+  // (m_mu held) Drops from the front until the backlog fits the bound.
+  void TrimLocked();
+
+  mutable std::mutex m_mu;
+  std::condition_variable m_cv;
+  std::deque<Entry> m_queue;
+  size_t m_backlog = 0;
+  bool m_closed = false;
+  bool m_overrunPending = false;
+  std::atomic<uint64_t> m_dropped{0};
+
+  // Guards the target apart from the queue, so that the reader never waits
+  // for a sink snapshot.
+  std::mutex m_targetMu;
+  IFeedTarget* m_target;
+  const size_t m_limit;
+
+  std::thread m_thread;
+  std::atomic<bool> m_finished{false};
+};

@@ -70,7 +70,6 @@ struct ListState {
   // Label edit.
   HWND edit = nullptr;
   int editItem = -1;
-  WNDPROC editProc = nullptr;
   bool ending = false;
   int pendingEdit = -1;  // item whose label a slow second click will edit
   // Type-ahead.
@@ -438,19 +437,15 @@ bool SetItemState(HWND hwnd, ListState* s, int i, UINT state, UINT mask) {
       if (other) InvalidateAllRows(hwnd, s);
     }
     if (OwnerData(hwnd)) {
-      // One notice for every row, as the parent keeps no rows either.
-      bool changed = Difference(s->sel, sel).count() + Difference(sel, s->sel).count() > 0 || focus != s->focus;
-      UINT before = 0;
-      if (s->sel.count() > 0) before |= LVIS_SELECTED;
-      if (s->focus >= 0) before |= LVIS_FOCUSED;
+      // One notice for every row, as the parent keeps no rows either: the
+      // states given, as if every row had had the opposite ones.
+      bool changed = !Difference(s->sel, sel).empty() || !Difference(sel, s->sel).empty() || focus != s->focus;
       s->sel = std::move(sel);
-      int oldFocus = s->focus;
       s->focus = focus;
       if (!changed) return true;
-      (void)oldFocus;
       InvalidateAllRows(hwnd, s);
-      UINT after = (s->sel.empty() ? 0 : LVIS_SELECTED) | (s->focus >= 0 ? LVIS_FOCUSED : 0);
-      NotifyItemChanged(hwnd, s, -1, before & mask, after & mask);
+      UINT bits = mask & (LVIS_SELECTED | LVIS_FOCUSED);
+      NotifyItemChanged(hwnd, s, -1, ~state & bits, state & bits);
       return true;
     }
     Commit(hwnd, s, std::move(sel), focus);
@@ -796,11 +791,15 @@ bool ItemRect(HWND hwnd, ListState* s, int i, int code, RECT* out) {
 }
 
 // ------------------------------------------------------------------ label edit
+// The editor's own procedure: every editor is of the one edit class, so it
+// outlives the edit it served and still sees the editor's last messages.
+WNDPROC g_editClassProc = nullptr;
+
 LRESULT CALLBACK EditRelayProc(HWND edit, UINT msg, WPARAM wp, LPARAM lp) {
   HWND list = GetParent(edit);
   ListState* s = list ? StateOf<ListState>(list) : nullptr;
-  WNDPROC base = s && s->edit == edit ? s->editProc : nullptr;
-  if (!base) return DefWindowProc(edit, msg, wp, lp);
+  WNDPROC base = g_editClassProc ? g_editClassProc : DefWindowProc;
+  if (!s || s->edit != edit) return CallWindowProc(base, edit, msg, wp, lp);
   switch (msg) {
     case WM_GETDLGCODE:
       return CallWindowProc(base, edit, msg, wp, lp) | DLGC_WANTALLKEYS;
@@ -855,7 +854,7 @@ HWND EditLabel(HWND hwnd, ListState* s, int i) {
   SendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(s->font), FALSE);
   s->edit = edit;
   s->editItem = i;
-  s->editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditRelayProc)));
+  g_editClassProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditRelayProc)));
   // The parent may refuse, and may subclass the editor it finds through
   // LVM_GETEDITCONTROL while it is asked.
   NMLVDISPINFOA nm{};

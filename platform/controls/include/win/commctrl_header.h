@@ -132,13 +132,13 @@ typedef struct tagNMHEADERA {
 #define ODT_HEADER 100
 #endif
 
-#define Header_GetItemCount(hwnd) ((int)SendMessage((hwnd), HDM_GETITEMCOUNT, 0, 0))
-#define Header_InsertItem(hwnd, i, phdi) ((int)SendMessage((hwnd), HDM_INSERTITEM, (WPARAM)(int)(i), (LPARAM)(const HDITEM*)(phdi)))
-#define Header_DeleteItem(hwnd, i) ((BOOL)SendMessage((hwnd), HDM_DELETEITEM, (WPARAM)(int)(i), 0))
-#define Header_GetItem(hwnd, i, phdi) ((BOOL)SendMessage((hwnd), HDM_GETITEM, (WPARAM)(int)(i), (LPARAM)(HDITEM*)(phdi)))
-#define Header_SetItem(hwnd, i, phdi) ((BOOL)SendMessage((hwnd), HDM_SETITEM, (WPARAM)(int)(i), (LPARAM)(const HDITEM*)(phdi)))
-#define Header_Layout(hwnd, playout) ((BOOL)SendMessage((hwnd), HDM_LAYOUT, 0, (LPARAM)(HDLAYOUT*)(playout)))
-#define Header_GetItemRect(hwnd, i, prc) ((BOOL)SendMessage((hwnd), HDM_GETITEMRECT, (WPARAM)(int)(i), (LPARAM)(RECT*)(prc)))
-#define Header_OrderToIndex(hwnd, i) ((int)SendMessage((hwnd), HDM_ORDERTOINDEX, (WPARAM)(int)(i), 0))
-#define Header_GetOrderArray(hwnd, n, arr) ((BOOL)SendMessage((hwnd), HDM_GETORDERARRAY, (WPARAM)(int)(n), (LPARAM)(int*)(arr)))
-#define Header_SetOrderArray(hwnd, n, arr) ((BOOL)SendMessage((hwnd), HDM_SETORDERARRAY, (WPARAM)(int)(n), (LPARAM)(const int*)(arr)))
+#define Header_GetItemCount(hwnd) NvTreeViewResult<int>(SendMessage((hwnd), HDM_GETITEMCOUNT, 0, 0))
+#define Header_InsertItem(hwnd, i, phdi) NvTreeViewResult<int>(SendMessage((hwnd), HDM_INSERTITEM, (WPARAM)(int)(i), (LPARAM)(const HDITEM*)(phdi)))
+#define Header_DeleteItem(hwnd, i) NvTreeViewResult<BOOL>(SendMessage((hwnd), HDM_DELETEITEM, (WPARAM)(int)(i), 0))
+#define Header_GetItem(hwnd, i, phdi) NvTreeViewResult<BOOL>(SendMessage((hwnd), HDM_GETITEM, (WPARAM)(int)(i), (LPARAM)(HDITEM*)(phdi)))
+#define Header_SetItem(hwnd, i, phdi) NvTreeViewResult<BOOL>(SendMessage((hwnd), HDM_SETITEM, (WPARAM)(int)(i), (LPARAM)(const HDITEM*)(phdi)))
+#define Header_Layout(hwnd, playout) NvTreeViewResult<BOOL>(SendMessage((hwnd), HDM_LAYOUT, 0, (LPARAM)(HDLAYOUT*)(playout)))
+#define Header_GetItemRect(hwnd, i, prc) NvTreeViewResult<BOOL>(SendMessage((hwnd), HDM_GETITEMRECT, (WPARAM)(int)(i), (LPARAM)(RECT*)(prc)))
+#define Header_OrderToIndex(hwnd, i) NvTreeViewResult<int>(SendMessage((hwnd), HDM_ORDERTOINDEX, (WPARAM)(int)(i), 0))
+#define Header_GetOrderArray(hwnd, n, arr) NvTreeViewResult<BOOL>(SendMessage((hwnd), HDM_GETORDERARRAY, (WPARAM)(int)(n), (LPARAM)(int*)(arr)))
+#define Header_SetOrderArray(hwnd, n, arr) NvTreeViewResult<BOOL>(SendMessage((hwnd), HDM_SETORDERARRAY, (WPARAM)(int)(n), (LPARAM)(const int*)(arr)))

@@ -319,39 +319,39 @@ typedef struct tagNMLVGETINFOTIPA {
 #define LVN_GETINFOTIP LVN_GETINFOTIPA
 
 // ---------------------------------------------------------------- wrappers
-#define ListView_GetItemCount(hwnd) ((int)SendMessage((hwnd), LVM_GETITEMCOUNT, 0, 0))
+#define ListView_GetItemCount(hwnd) NvTreeViewResult<int>(SendMessage((hwnd), LVM_GETITEMCOUNT, 0, 0))
 #define ListView_SetItemCount(hwnd, n) ((void)SendMessage((hwnd), LVM_SETITEMCOUNT, (WPARAM)(n), 0))
 #define ListView_SetItemCountEx(hwnd, n, flags) ((void)SendMessage((hwnd), LVM_SETITEMCOUNT, (WPARAM)(n), (LPARAM)(flags)))
-#define ListView_InsertItem(hwnd, pitem) ((int)SendMessage((hwnd), LVM_INSERTITEM, 0, (LPARAM)(const LVITEM*)(pitem)))
-#define ListView_DeleteItem(hwnd, i) ((BOOL)SendMessage((hwnd), LVM_DELETEITEM, (WPARAM)(int)(i), 0))
-#define ListView_DeleteAllItems(hwnd) ((BOOL)SendMessage((hwnd), LVM_DELETEALLITEMS, 0, 0))
-#define ListView_GetItem(hwnd, pitem) ((BOOL)SendMessage((hwnd), LVM_GETITEM, 0, (LPARAM)(LVITEM*)(pitem)))
-#define ListView_SetItem(hwnd, pitem) ((BOOL)SendMessage((hwnd), LVM_SETITEM, 0, (LPARAM)(const LVITEM*)(pitem)))
-#define ListView_GetNextItem(hwnd, i, flags) ((int)SendMessage((hwnd), LVM_GETNEXTITEM, (WPARAM)(int)(i), MAKELPARAM((flags), 0)))
-#define ListView_FindItem(hwnd, start, plvfi) ((int)SendMessage((hwnd), LVM_FINDITEM, (WPARAM)(int)(start), (LPARAM)(const LVFINDINFO*)(plvfi)))
+#define ListView_InsertItem(hwnd, pitem) NvTreeViewResult<int>(SendMessage((hwnd), LVM_INSERTITEM, 0, (LPARAM)(const LVITEM*)(pitem)))
+#define ListView_DeleteItem(hwnd, i) NvTreeViewResult<BOOL>(SendMessage((hwnd), LVM_DELETEITEM, (WPARAM)(int)(i), 0))
+#define ListView_DeleteAllItems(hwnd) NvTreeViewResult<BOOL>(SendMessage((hwnd), LVM_DELETEALLITEMS, 0, 0))
+#define ListView_GetItem(hwnd, pitem) NvTreeViewResult<BOOL>(SendMessage((hwnd), LVM_GETITEM, 0, (LPARAM)(LVITEM*)(pitem)))
+#define ListView_SetItem(hwnd, pitem) NvTreeViewResult<BOOL>(SendMessage((hwnd), LVM_SETITEM, 0, (LPARAM)(const LVITEM*)(pitem)))
+#define ListView_GetNextItem(hwnd, i, flags) NvTreeViewResult<int>(SendMessage((hwnd), LVM_GETNEXTITEM, (WPARAM)(int)(i), MAKELPARAM((flags), 0)))
+#define ListView_FindItem(hwnd, start, plvfi) NvTreeViewResult<int>(SendMessage((hwnd), LVM_FINDITEM, (WPARAM)(int)(start), (LPARAM)(const LVFINDINFO*)(plvfi)))
 #define ListView_GetItemRect(hwnd, i, prc, code) \
-  (((RECT*)(prc))->left = (code), (BOOL)SendMessage((hwnd), LVM_GETITEMRECT, (WPARAM)(int)(i), (LPARAM)(RECT*)(prc)))
+  (((RECT*)(prc))->left = (code), NvTreeViewResult<BOOL>(SendMessage((hwnd), LVM_GETITEMRECT, (WPARAM)(int)(i), (LPARAM)(RECT*)(prc))))
 #define ListView_GetSubItemRect(hwnd, i, sub, code, prc)                                        \
   (((RECT*)(prc))->top = (sub), ((RECT*)(prc))->left = (code),                                 \
-   (BOOL)SendMessage((hwnd), LVM_GETSUBITEMRECT, (WPARAM)(int)(i), (LPARAM)(RECT*)(prc)))
-#define ListView_GetStringWidth(hwnd, psz) ((int)SendMessage((hwnd), LVM_GETSTRINGWIDTH, 0, (LPARAM)(LPCSTR)(psz)))
-#define ListView_HitTest(hwnd, pinfo) ((int)SendMessage((hwnd), LVM_HITTEST, 0, (LPARAM)(LVHITTESTINFO*)(pinfo)))
-#define ListView_SubItemHitTest(hwnd, pinfo) ((int)SendMessage((hwnd), LVM_SUBITEMHITTEST, 0, (LPARAM)(LVHITTESTINFO*)(pinfo)))
+   NvTreeViewResult<BOOL>(SendMessage((hwnd), LVM_GETSUBITEMRECT, (WPARAM)(int)(i), (LPARAM)(RECT*)(prc))))
+#define ListView_GetStringWidth(hwnd, psz) NvTreeViewResult<int>(SendMessage((hwnd), LVM_GETSTRINGWIDTH, 0, (LPARAM)(LPCSTR)(psz)))
+#define ListView_HitTest(hwnd, pinfo) NvTreeViewResult<int>(SendMessage((hwnd), LVM_HITTEST, 0, (LPARAM)(LVHITTESTINFO*)(pinfo)))
+#define ListView_SubItemHitTest(hwnd, pinfo) NvTreeViewResult<int>(SendMessage((hwnd), LVM_SUBITEMHITTEST, 0, (LPARAM)(LVHITTESTINFO*)(pinfo)))
 #define ListView_EnsureVisible(hwnd, i, partialOK) \
-  ((BOOL)SendMessage((hwnd), LVM_ENSUREVISIBLE, (WPARAM)(int)(i), MAKELPARAM((partialOK), 0)))
-#define ListView_Scroll(hwnd, dx, dy) ((BOOL)SendMessage((hwnd), LVM_SCROLL, (WPARAM)(int)(dx), (LPARAM)(int)(dy)))
-#define ListView_RedrawItems(hwnd, first, last) ((BOOL)SendMessage((hwnd), LVM_REDRAWITEMS, (WPARAM)(int)(first), (LPARAM)(int)(last)))
-#define ListView_EditLabel(hwnd, i) ((HWND)SendMessage((hwnd), LVM_EDITLABEL, (WPARAM)(int)(i), 0))
-#define ListView_GetEditControl(hwnd) ((HWND)SendMessage((hwnd), LVM_GETEDITCONTROL, 0, 0))
-#define ListView_GetColumn(hwnd, i, pcol) ((BOOL)SendMessage((hwnd), LVM_GETCOLUMN, (WPARAM)(int)(i), (LPARAM)(LVCOLUMN*)(pcol)))
-#define ListView_SetColumn(hwnd, i, pcol) ((BOOL)SendMessage((hwnd), LVM_SETCOLUMN, (WPARAM)(int)(i), (LPARAM)(const LVCOLUMN*)(pcol)))
-#define ListView_InsertColumn(hwnd, i, pcol) ((int)SendMessage((hwnd), LVM_INSERTCOLUMN, (WPARAM)(int)(i), (LPARAM)(const LVCOLUMN*)(pcol)))
-#define ListView_DeleteColumn(hwnd, i) ((BOOL)SendMessage((hwnd), LVM_DELETECOLUMN, (WPARAM)(int)(i), 0))
-#define ListView_GetColumnWidth(hwnd, i) ((int)SendMessage((hwnd), LVM_GETCOLUMNWIDTH, (WPARAM)(int)(i), 0))
-#define ListView_SetColumnWidth(hwnd, i, cx) ((BOOL)SendMessage((hwnd), LVM_SETCOLUMNWIDTH, (WPARAM)(int)(i), MAKELPARAM((cx), 0)))
-#define ListView_GetHeader(hwnd) ((HWND)SendMessage((hwnd), LVM_GETHEADER, 0, 0))
-#define ListView_GetTopIndex(hwnd) ((int)SendMessage((hwnd), LVM_GETTOPINDEX, 0, 0))
-#define ListView_GetCountPerPage(hwnd) ((int)SendMessage((hwnd), LVM_GETCOUNTPERPAGE, 0, 0))
+  NvTreeViewResult<BOOL>(SendMessage((hwnd), LVM_ENSUREVISIBLE, (WPARAM)(int)(i), MAKELPARAM((partialOK), 0)))
+#define ListView_Scroll(hwnd, dx, dy) NvTreeViewResult<BOOL>(SendMessage((hwnd), LVM_SCROLL, (WPARAM)(int)(dx), (LPARAM)(int)(dy)))
+#define ListView_RedrawItems(hwnd, first, last) NvTreeViewResult<BOOL>(SendMessage((hwnd), LVM_REDRAWITEMS, (WPARAM)(int)(first), (LPARAM)(int)(last)))
+#define ListView_EditLabel(hwnd, i) NvTreeViewResult<HWND>(SendMessage((hwnd), LVM_EDITLABEL, (WPARAM)(int)(i), 0))
+#define ListView_GetEditControl(hwnd) NvTreeViewResult<HWND>(SendMessage((hwnd), LVM_GETEDITCONTROL, 0, 0))
+#define ListView_GetColumn(hwnd, i, pcol) NvTreeViewResult<BOOL>(SendMessage((hwnd), LVM_GETCOLUMN, (WPARAM)(int)(i), (LPARAM)(LVCOLUMN*)(pcol)))
+#define ListView_SetColumn(hwnd, i, pcol) NvTreeViewResult<BOOL>(SendMessage((hwnd), LVM_SETCOLUMN, (WPARAM)(int)(i), (LPARAM)(const LVCOLUMN*)(pcol)))
+#define ListView_InsertColumn(hwnd, i, pcol) NvTreeViewResult<int>(SendMessage((hwnd), LVM_INSERTCOLUMN, (WPARAM)(int)(i), (LPARAM)(const LVCOLUMN*)(pcol)))
+#define ListView_DeleteColumn(hwnd, i) NvTreeViewResult<BOOL>(SendMessage((hwnd), LVM_DELETECOLUMN, (WPARAM)(int)(i), 0))
+#define ListView_GetColumnWidth(hwnd, i) NvTreeViewResult<int>(SendMessage((hwnd), LVM_GETCOLUMNWIDTH, (WPARAM)(int)(i), 0))
+#define ListView_SetColumnWidth(hwnd, i, cx) NvTreeViewResult<BOOL>(SendMessage((hwnd), LVM_SETCOLUMNWIDTH, (WPARAM)(int)(i), MAKELPARAM((cx), 0)))
+#define ListView_GetHeader(hwnd) NvTreeViewResult<HWND>(SendMessage((hwnd), LVM_GETHEADER, 0, 0))
+#define ListView_GetTopIndex(hwnd) NvTreeViewResult<int>(SendMessage((hwnd), LVM_GETTOPINDEX, 0, 0))
+#define ListView_GetCountPerPage(hwnd) NvTreeViewResult<int>(SendMessage((hwnd), LVM_GETCOUNTPERPAGE, 0, 0))
 #define ListView_SetItemState(hwnd, i, data, mask)                             \
   do {                                                                          \
     LVITEM nv_lvi_{};                                                           \
@@ -359,7 +359,7 @@ typedef struct tagNMLVGETINFOTIPA {
     nv_lvi_.state = (data);                                                     \
     SendMessage((hwnd), LVM_SETITEMSTATE, (WPARAM)(int)(i), (LPARAM)&nv_lvi_); \
   } while (0)
-#define ListView_GetItemState(hwnd, i, mask) ((UINT)SendMessage((hwnd), LVM_GETITEMSTATE, (WPARAM)(int)(i), (LPARAM)(mask)))
+#define ListView_GetItemState(hwnd, i, mask) NvTreeViewResult<UINT>(SendMessage((hwnd), LVM_GETITEMSTATE, (WPARAM)(int)(i), (LPARAM)(mask)))
 #define ListView_GetItemText(hwnd, i, sub, text, size)                        \
   do {                                                                         \
     LVITEM nv_lvi_{};                                                          \
@@ -375,19 +375,19 @@ typedef struct tagNMLVGETINFOTIPA {
     nv_lvi_.pszText = (text);                                                  \
     SendMessage((hwnd), LVM_SETITEMTEXT, (WPARAM)(int)(i), (LPARAM)&nv_lvi_); \
   } while (0)
-#define ListView_GetSelectedCount(hwnd) ((UINT)SendMessage((hwnd), LVM_GETSELECTEDCOUNT, 0, 0))
+#define ListView_GetSelectedCount(hwnd) NvTreeViewResult<UINT>(SendMessage((hwnd), LVM_GETSELECTEDCOUNT, 0, 0))
 #define ListView_SetImageList(hwnd, himl, kind) \
-  ((HIMAGELIST)SendMessage((hwnd), LVM_SETIMAGELIST, (WPARAM)(kind), (LPARAM)(HIMAGELIST)(himl)))
-#define ListView_GetImageList(hwnd, kind) ((HIMAGELIST)SendMessage((hwnd), LVM_GETIMAGELIST, (WPARAM)(kind), 0))
+  NvTreeViewResult<HIMAGELIST>(SendMessage((hwnd), LVM_SETIMAGELIST, (WPARAM)(kind), (LPARAM)(HIMAGELIST)(himl)))
+#define ListView_GetImageList(hwnd, kind) NvTreeViewResult<HIMAGELIST>(SendMessage((hwnd), LVM_GETIMAGELIST, (WPARAM)(kind), 0))
 #define ListView_SetExtendedListViewStyle(hwnd, ex) \
-  ((DWORD)SendMessage((hwnd), LVM_SETEXTENDEDLISTVIEWSTYLE, 0, (LPARAM)(ex)))
+  NvTreeViewResult<DWORD>(SendMessage((hwnd), LVM_SETEXTENDEDLISTVIEWSTYLE, 0, (LPARAM)(ex)))
 #define ListView_SetExtendedListViewStyleEx(hwnd, mask, ex) \
-  ((DWORD)SendMessage((hwnd), LVM_SETEXTENDEDLISTVIEWSTYLE, (WPARAM)(mask), (LPARAM)(ex)))
-#define ListView_GetExtendedListViewStyle(hwnd) ((DWORD)SendMessage((hwnd), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0))
+  NvTreeViewResult<DWORD>(SendMessage((hwnd), LVM_SETEXTENDEDLISTVIEWSTYLE, (WPARAM)(mask), (LPARAM)(ex)))
+#define ListView_GetExtendedListViewStyle(hwnd) NvTreeViewResult<DWORD>(SendMessage((hwnd), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0))
 #define ListView_SetColumnOrderArray(hwnd, n, arr) \
-  ((BOOL)SendMessage((hwnd), LVM_SETCOLUMNORDERARRAY, (WPARAM)(n), (LPARAM)(const int*)(arr)))
+  NvTreeViewResult<BOOL>(SendMessage((hwnd), LVM_SETCOLUMNORDERARRAY, (WPARAM)(n), (LPARAM)(const int*)(arr)))
 #define ListView_GetColumnOrderArray(hwnd, n, arr) \
-  ((BOOL)SendMessage((hwnd), LVM_GETCOLUMNORDERARRAY, (WPARAM)(n), (LPARAM)(int*)(arr)))
+  NvTreeViewResult<BOOL>(SendMessage((hwnd), LVM_GETCOLUMNORDERARRAY, (WPARAM)(n), (LPARAM)(int*)(arr)))
 
 // ---------------------------------------------------------------- registration
 // The classes exist without it; programs written to call it keep working.

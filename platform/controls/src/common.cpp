@@ -10,6 +10,7 @@
 #include <win/commctrl_tree.h>
 
 #include "controls_internal.h"
+#include "notify.h"
 
 namespace nv::controls {
 
@@ -33,6 +34,8 @@ void RegisterAll() {
       {WC_COMBOLBOX, ComboLBoxProc, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW, 0},
       {WC_SCROLLBAR, ScrollBarProc, CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, IDC_ARROW, 0},
       {WC_TREEVIEW, TreeViewProc, CS_DBLCLKS, IDC_ARROW, 0},
+      // List view and header
+      {WC_LISTVIEW, ListViewProc, CS_DBLCLKS, IDC_ARROW, 0}, {WC_HEADER, HeaderProc, CS_DBLCLKS, IDC_ARROW, 0},
   };
   for (const ClassDef& d : defs) {
     WNDCLASSEX wc{};

@@ -359,3 +359,5 @@ NVAPI void WINAPI NvRegisterControlClasses(void);
 
 // The tree view and the WM_NOTIFY header.
 #include <win/commctrl_tree.h>
+// List view and header
+#include <win/commctrl_listview.h>

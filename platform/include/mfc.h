@@ -10,3 +10,9 @@
 #include <mfc/collections.h>
 #include <mfc/file.h>
 #include <mfc/datetime.h>
+#include <mfc/geometry.h>
+#include <mfc/gdiobj.h>
+#include <mfc/menu.h>
+#include <mfc/cmdtarget.h>
+#include <mfc/wnd.h>
+#include <mfc/app.h>

@@ -1,0 +1,90 @@
+// Threads and the application: the message pump with idle processing and
+// pre-translation, and the Afx* helpers.
+#pragma once
+
+#include <mfc/wnd.h>
+
+class NVAPI CWinThread : public CCmdTarget {
+  DECLARE_DYNAMIC(CWinThread)
+ public:
+  CWinThread();
+  ~CWinThread() override;
+
+  CWnd* m_pMainWnd = nullptr;
+  CWnd* m_pActiveWnd = nullptr;
+  BOOL m_bAutoDelete = TRUE;
+  HANDLE m_hThread = nullptr;
+  DWORD m_nThreadID = 0;
+  MSG m_msgCur{};
+
+  virtual BOOL InitInstance();
+  virtual int ExitInstance();
+  // The pump: idle passes while the queue is empty, then one message.
+  virtual int Run();
+  virtual BOOL PreTranslateMessage(MSG* pMsg);
+  // One message through pre-translation and dispatch. FALSE on WM_QUIT,
+  // which is posted again so the loop around this one ends too.
+  virtual BOOL PumpMessage();
+  virtual BOOL OnIdle(LONG lCount);
+  virtual BOOL IsIdleMessage(MSG* pMsg);
+  virtual CWnd* GetMainWnd();
+  // Thread messages to this object's map; TRUE when an entry took it.
+  BOOL DispatchThreadMessageEx(MSG* pMsg);
+
+ protected:
+  POINT m_ptCursorLast{-1, -1};
+  UINT m_nMsgLast = 0;
+  // The loop body shared by Run and nested pumps.
+  BOOL PumpOne(bool repostQuit);
+};
+
+class NVAPI CWinApp : public CWinThread {
+  DECLARE_DYNAMIC(CWinApp)
+ public:
+  explicit CWinApp(LPCSTR lpszAppName = nullptr);
+  ~CWinApp() override;
+
+  LPCSTR m_pszAppName = nullptr;
+  LPCSTR m_pszExeName = nullptr;
+  LPCSTR m_pszRegistryKey = nullptr;
+  LPCSTR m_pszProfileName = nullptr;
+  HINSTANCE m_hInstance = nullptr;
+  int m_nCmdShow = SW_SHOWNORMAL;
+
+  virtual int DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt);
+  void SetRegistryKey(LPCSTR lpszRegistryKey);
+  UINT GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault);
+  BOOL WriteProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue);
+  CString GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault = nullptr);
+  BOOL WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue);
+  // HKEY_CURRENT_USER\Software\<registry key>\<profile name>; null without a key.
+  HKEY GetAppRegistryKey();
+  HKEY GetSectionKey(LPCSTR lpszSection);
+
+ private:
+  CString m_strRegistryKey;
+  CString m_strProfileName;
+  CString m_strAppName;
+};
+
+NVAPI CWinApp* AFXAPI AfxGetApp();
+NVAPI CWinThread* AFXAPI AfxGetThread();
+NVAPI CWnd* AFXAPI AfxGetMainWnd();
+NVAPI HINSTANCE AFXAPI AfxGetInstanceHandle();
+NVAPI HINSTANCE AFXAPI AfxGetResourceHandle();
+NVAPI void AFXAPI AfxSetResourceHandle(HINSTANCE hInstResource);
+NVAPI LPCSTR AFXAPI AfxGetAppName();
+NVAPI LPCSTR AFXAPI AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr, HBRUSH hbrBackground = nullptr,
+                                        HICON hIcon = nullptr);
+NVAPI BOOL AFXAPI AfxRegisterClass(WNDCLASS* lpWndClass);
+NVAPI int AFXAPI AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
+NVAPI int AFXAPI AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = (UINT)-1);
+NVAPI void AFXAPI AfxFormatString1(CString& rString, UINT nIDS, LPCSTR lpsz1);
+NVAPI void AFXAPI AfxFormatString2(CString& rString, UINT nIDS, LPCSTR lpsz1, LPCSTR lpsz2);
+// %1 and %2 of a format replaced.
+NVAPI void AFXAPI AfxFormatStrings(CString& rString, LPCSTR lpszFormat, LPCSTR const* rglpsz, int nString);
+NVAPI void AFXAPI AfxPostQuitMessage(int nExitCode);
+NVAPI BOOL AFXAPI AfxPumpMessage();
+// Frees the calling thread's temporary handle objects (windows, menus, GDI
+// objects, DCs, image lists).
+NVAPI void AFXAPI AfxDeleteTempMaps();

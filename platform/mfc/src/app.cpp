@@ -1,0 +1,397 @@
+// CWinThread's pump and idle passes, CWinApp and the Afx helpers.
+#include <mfc/app.h>
+#include <win/kernel.h>
+#include <win/registry.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+thread_local CWinThread* t_pThread = nullptr;
+CWinApp* g_pApp = nullptr;
+HINSTANCE g_hResource = nullptr;
+}  // namespace
+
+void AFXAPI AfxDeleteTempMaps() {
+  CWnd::DeleteTempMap();
+  CMenu::DeleteTempMap();
+  CGdiObject::DeleteTempMap();
+  CDC::DeleteTempMap();
+  CImageList::DeleteTempMap();
+}
+
+// ================================================================ CWinThread
+IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
+
+CWinThread::CWinThread() {
+  m_nThreadID = ::GetCurrentThreadId();
+  if (!t_pThread) t_pThread = this;
+}
+CWinThread::~CWinThread() {
+  if (t_pThread == this) t_pThread = nullptr;
+}
+
+BOOL CWinThread::InitInstance() { return FALSE; }
+int CWinThread::ExitInstance() { return static_cast<int>(m_msgCur.wParam); }
+CWnd* CWinThread::GetMainWnd() { return m_pActiveWnd ? m_pActiveWnd : m_pMainWnd; }
+
+BOOL CWinThread::IsIdleMessage(MSG* pMsg) {
+  // Mouse moves that do not move and paints would restart idle for ever.
+  if (pMsg->message == WM_MOUSEMOVE || pMsg->message == WM_NCMOUSEMOVE) {
+    if (m_nMsgLast == pMsg->message && m_ptCursorLast.x == pMsg->pt.x && m_ptCursorLast.y == pMsg->pt.y) {
+      return FALSE;
+    }
+    m_ptCursorLast = pMsg->pt;
+    m_nMsgLast = pMsg->message;
+    return TRUE;
+  }
+  return pMsg->message != WM_PAINT && pMsg->message != 0x0118 /* system timer (caret) */;
+}
+
+BOOL CWinThread::OnIdle(LONG lCount) {
+  if (lCount <= 0) {
+    // Command UI of the main window and everything under it, then of the
+    // thread's other visible frames.
+    CWnd* main = GetMainWnd();
+    if (main && main->m_hWnd && main->IsWindowVisible()) {
+      main->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+      if (main->m_hWnd) main->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+    }
+    std::vector<HWND> tops;
+    ::EnumThreadWindows(::GetCurrentThreadId(),
+                        [](HWND h, LPARAM lp) -> BOOL {
+                          reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+                          return TRUE;
+                        },
+                        reinterpret_cast<LPARAM>(&tops));
+    for (HWND h : tops) {
+      CWnd* p = CWnd::FromHandlePermanent(h);
+      if (!p || p == main || !p->IsFrameWnd() || !::IsWindowVisible(h)) continue;
+      p->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+      if (::IsWindow(h)) p->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+    }
+    return TRUE;
+  }
+  // Temporary handle objects live until this pass.
+  AfxDeleteTempMaps();
+  return FALSE;
+}
+
+BOOL CWinThread::DispatchThreadMessageEx(MSG* pMsg) {
+  for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+    for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->nSig != AfxSig_end; ++e) {
+      bool match = (e->nMessage == 0xC000 && e->nSig > AfxSig_thread)
+                       ? *reinterpret_cast<const UINT*>(e->nSig) == pMsg->message
+                       : (e->nSig == AfxSig_thread && e->nMessage == pMsg->message);
+      if (!match) continue;
+      AFX_CALL call{pMsg->message, pMsg->wParam, pMsg->lParam, 0, 0, nullptr, 0};
+      e->pfn(this, call);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+BOOL CWinThread::PreTranslateMessage(MSG* pMsg) {
+  if (!pMsg->hwnd) return DispatchThreadMessageEx(pMsg);
+  CWnd* main = GetMainWnd();
+  HWND hMain = main ? main->m_hWnd : nullptr;
+  if (CWnd::WalkPreTranslateTree(hMain, pMsg)) return TRUE;
+  // A window outside the main window's family still lets the main window
+  // translate (its accelerators work from a floating palette).
+  if (hMain && pMsg->hwnd != hMain && !::IsChild(hMain, pMsg->hwnd)) {
+    bool inChain = false;
+    for (HWND h = pMsg->hwnd; h; h = ::GetWindow(h, GW_OWNER)) {
+      if (h == hMain) inChain = true;
+    }
+    if (!inChain && main->PreTranslateMessage(pMsg)) return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CWinThread::PumpOne(bool repostQuit) {
+  if (!::GetMessage(&m_msgCur, nullptr, 0, 0)) {
+    if (repostQuit) ::PostQuitMessage(static_cast<int>(m_msgCur.wParam));
+    return FALSE;
+  }
+  if (m_msgCur.message != WM_KICKIDLE && !PreTranslateMessage(&m_msgCur)) {
+    ::TranslateMessage(&m_msgCur);
+    ::DispatchMessage(&m_msgCur);
+  }
+  return TRUE;
+}
+
+BOOL CWinThread::PumpMessage() { return PumpOne(true); }
+
+int CWinThread::Run() {
+  BOOL bIdle = TRUE;
+  LONG lIdleCount = 0;
+  MSG peek;
+  for (;;) {
+    while (bIdle && !::PeekMessage(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
+      if (!OnIdle(lIdleCount++)) bIdle = FALSE;
+    }
+    do {
+      // The outermost loop ends the thread on WM_QUIT: nothing around it to
+      // pass the message on to.
+      if (!PumpOne(false)) return ExitInstance();
+      if (IsIdleMessage(&m_msgCur)) {
+        bIdle = TRUE;
+        lIdleCount = 0;
+      }
+    } while (::PeekMessage(&peek, nullptr, 0, 0, PM_NOREMOVE));
+  }
+}
+
+// ================================================================== CWinApp
+IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
+
+CWinApp::CWinApp(LPCSTR lpszAppName) {
+  if (lpszAppName) {
+    m_strAppName = lpszAppName;
+    m_pszAppName = m_strAppName;
+  }
+  m_hInstance = ::GetModuleHandle(nullptr);
+  if (!g_pApp) g_pApp = this;
+}
+CWinApp::~CWinApp() {
+  if (g_pApp == this) g_pApp = nullptr;
+}
+
+int CWinApp::DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT) {
+  CWnd* owner = GetMainWnd();
+  HWND h = owner ? owner->m_hWnd : ::GetActiveWindow();
+  if ((nType & MB_ICONMASK) == 0) {
+    switch (nType & MB_TYPEMASK) {
+      case MB_OK: case MB_OKCANCEL: nType |= MB_ICONEXCLAMATION; break;
+      case MB_YESNO: case MB_YESNOCANCEL: nType |= MB_ICONQUESTION; break;
+      default: break;
+    }
+  }
+  return ::MessageBox(h, lpszPrompt, AfxGetAppName(), nType);
+}
+
+void CWinApp::SetRegistryKey(LPCSTR key) {
+  m_strRegistryKey = key ? key : "";
+  m_pszRegistryKey = m_strRegistryKey;
+  m_strProfileName = m_pszAppName ? m_pszAppName : "";
+  m_pszProfileName = m_strProfileName;
+}
+
+HKEY CWinApp::GetAppRegistryKey() {
+  if (!m_pszRegistryKey || !*m_pszRegistryKey || !m_pszProfileName) return nullptr;
+  CString path;
+  path.Format("Software\\%s\\%s", m_pszRegistryKey, m_pszProfileName);
+  HKEY key = nullptr;
+  if (::RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS) {
+    return nullptr;
+  }
+  return key;
+}
+
+HKEY CWinApp::GetSectionKey(LPCSTR section) {
+  HKEY app = GetAppRegistryKey();
+  if (!app) return nullptr;
+  HKEY key = nullptr;
+  LONG rc = ::RegCreateKeyEx(app, section, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  ::RegCloseKey(app);
+  return rc == ERROR_SUCCESS ? key : nullptr;
+}
+
+UINT CWinApp::GetProfileInt(LPCSTR section, LPCSTR entry, int nDefault) {
+  HKEY key = GetSectionKey(section);
+  if (!key) return static_cast<UINT>(nDefault);
+  DWORD value = 0, type = 0, size = sizeof(value);
+  LONG rc = ::RegQueryValueEx(key, entry, nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size);
+  ::RegCloseKey(key);
+  return rc == ERROR_SUCCESS && type == REG_DWORD ? value : static_cast<UINT>(nDefault);
+}
+
+BOOL CWinApp::WriteProfileInt(LPCSTR section, LPCSTR entry, int nValue) {
+  HKEY key = GetSectionKey(section);
+  if (!key) return FALSE;
+  DWORD value = static_cast<DWORD>(nValue);
+  LONG rc = ::RegSetValueEx(key, entry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+  ::RegCloseKey(key);
+  return rc == ERROR_SUCCESS;
+}
+
+CString CWinApp::GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR lpszDefault) {
+  HKEY key = GetSectionKey(section);
+  if (!key) return lpszDefault;
+  DWORD type = 0, size = 0;
+  CString out = lpszDefault;
+  if (::RegQueryValueEx(key, entry, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ) {
+    std::vector<char> buf(size + 1, 0);
+    if (::RegQueryValueEx(key, entry, nullptr, &type, reinterpret_cast<LPBYTE>(buf.data()), &size) == ERROR_SUCCESS) {
+      out = buf.data();
+    }
+  }
+  ::RegCloseKey(key);
+  return out;
+}
+
+BOOL CWinApp::WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value) {
+  HKEY key = GetSectionKey(section);
+  if (!key) return FALSE;
+  LONG rc;
+  if (!entry) {
+    ::RegCloseKey(key);
+    HKEY app = GetAppRegistryKey();
+    rc = app ? ::RegDeleteKey(app, section) : ERROR_INVALID_HANDLE;
+    if (app) ::RegCloseKey(app);
+    return rc == ERROR_SUCCESS;
+  }
+  if (!value) {
+    rc = ::RegDeleteValue(key, entry);
+  } else {
+    rc = ::RegSetValueEx(key, entry, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                         static_cast<DWORD>(strlen(value) + 1));
+  }
+  ::RegCloseKey(key);
+  return rc == ERROR_SUCCESS;
+}
+
+// ==================================================================== Afx*
+CWinApp* AFXAPI AfxGetApp() { return g_pApp; }
+CWinThread* AFXAPI AfxGetThread() {
+  if (t_pThread) return t_pThread;
+  // The application object belongs to the thread that runs it.
+  if (g_pApp && g_pApp->m_nThreadID == ::GetCurrentThreadId()) return g_pApp;
+  return nullptr;
+}
+CWnd* AFXAPI AfxGetMainWnd() {
+  CWinThread* t = AfxGetThread();
+  return t ? t->GetMainWnd() : nullptr;
+}
+HINSTANCE AFXAPI AfxGetInstanceHandle() { return ::GetModuleHandle(nullptr); }
+HINSTANCE AFXAPI AfxGetResourceHandle() { return g_hResource ? g_hResource : ::GetModuleHandle(nullptr); }
+void AFXAPI AfxSetResourceHandle(HINSTANCE h) { g_hResource = h; }
+LPCSTR AFXAPI AfxGetAppName() {
+  return g_pApp && g_pApp->m_pszAppName ? g_pApp->m_pszAppName : "";
+}
+
+LPCSTR AFXAPI AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackground, HICON hIcon) {
+  // One class per combination, named after it, registered once per process.
+  static thread_local char name[96];
+  snprintf(name, sizeof(name), "Afx:%x:%p:%p:%p", nClassStyle, static_cast<void*>(hCursor),
+           static_cast<void*>(hbrBackground), static_cast<void*>(hIcon));
+  WNDCLASS wc{};
+  if (::GetClassInfo(AfxGetInstanceHandle(), name, &wc)) return name;
+  wc.style = nClassStyle;
+  wc.lpfnWndProc = ::DefWindowProc;
+  wc.hInstance = AfxGetInstanceHandle();
+  wc.hCursor = hCursor;
+  wc.hbrBackground = hbrBackground;
+  wc.hIcon = hIcon;
+  wc.lpszClassName = name;
+  AfxRegisterClass(&wc);
+  return name;
+}
+
+BOOL AFXAPI AfxRegisterClass(WNDCLASS* wc) {
+  WNDCLASS existing{};
+  if (::GetClassInfo(wc->hInstance, wc->lpszClassName, &existing)) return TRUE;
+  return ::RegisterClass(wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+int AFXAPI AfxMessageBox(LPCSTR text, UINT nType, UINT nIDHelp) {
+  if (CWinApp* app = AfxGetApp()) return app->DoMessageBox(text, nType, nIDHelp);
+  return ::MessageBox(::GetActiveWindow(), text, "", nType);
+}
+int AFXAPI AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp) {
+  CString text;
+  text.LoadString(nIDPrompt);
+  return AfxMessageBox(text, nType, nIDHelp == static_cast<UINT>(-1) ? nIDPrompt : nIDHelp);
+}
+
+void AFXAPI AfxFormatStrings(CString& out, LPCSTR format, LPCSTR const* args, int n) {
+  out.Empty();
+  for (const char* p = format; p && *p; ++p) {
+    if (p[0] == '%' && p[1] >= '1' && p[1] <= '9') {
+      int i = p[1] - '1';
+      if (i < n && args[i]) out += args[i];
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+}
+void AFXAPI AfxFormatString1(CString& out, UINT nIDS, LPCSTR a) {
+  CString format;
+  format.LoadString(nIDS);
+  AfxFormatStrings(out, format, &a, 1);
+}
+void AFXAPI AfxFormatString2(CString& out, UINT nIDS, LPCSTR a, LPCSTR b) {
+  CString format;
+  format.LoadString(nIDS);
+  LPCSTR args[2] = {a, b};
+  AfxFormatStrings(out, format, args, 2);
+}
+void AFXAPI AfxPostQuitMessage(int code) { ::PostQuitMessage(code); }
+BOOL AFXAPI AfxPumpMessage() {
+  if (CWinThread* t = AfxGetThread()) return t->PumpMessage();
+  MSG msg;
+  if (!::GetMessage(&msg, nullptr, 0, 0)) {
+    ::PostQuitMessage(static_cast<int>(msg.wParam));
+    return FALSE;
+  }
+  if (!CWnd::WalkPreTranslateTree(nullptr, &msg)) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessage(&msg);
+  }
+  return TRUE;
+}
+
+// The modal loop lives here: it is a pump of its own.
+int CWnd::RunModalLoop(DWORD dwFlags) {
+  BOOL bIdle = TRUE;
+  LONG lIdleCount = 0;
+  BOOL bShowIdle = (dwFlags & MLF_SHOWONIDLE) && !(GetStyle() & WS_VISIBLE);
+  HWND hWndParent = ::GetParent(m_hWnd);
+  HWND hWnd = m_hWnd;
+  m_nFlags |= (WF_MODALLOOP | WF_CONTINUEMODAL);
+  MSG msg;
+  CWinThread* thread = AfxGetThread();
+  for (;;) {
+    while (bIdle && !::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+      if (bShowIdle) {
+        ShowWindow(SW_SHOWNORMAL);
+        UpdateWindow();
+        bShowIdle = FALSE;
+      }
+      if (!(dwFlags & MLF_NOIDLEMSG) && hWndParent && lIdleCount == 0) {
+        ::SendMessage(hWndParent, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(hWnd));
+      }
+      if ((dwFlags & MLF_NOKICKIDLE) ||
+          !::SendMessage(hWnd, WM_KICKIDLE, MSGF_DIALOGBOX, lIdleCount++)) {
+        bIdle = FALSE;
+      }
+      if (!::IsWindow(hWnd) || !ContinueModal()) goto done;
+    }
+    do {
+      if (!::GetMessage(&msg, nullptr, 0, 0)) {
+        // Someone quit the program under the modal loop: pass it on.
+        ::PostQuitMessage(static_cast<int>(msg.wParam));
+        m_nModalResult = -1;
+        goto done;
+      }
+      if (msg.message != WM_KICKIDLE) {
+        BOOL translated = thread ? thread->PreTranslateMessage(&msg) : CWnd::WalkPreTranslateTree(hWnd, &msg);
+        if (!translated) {
+          ::TranslateMessage(&msg);
+          ::DispatchMessage(&msg);
+        }
+      }
+      if (!::IsWindow(hWnd) || !ContinueModal()) goto done;
+      if (thread ? thread->IsIdleMessage(&msg) : (msg.message != WM_PAINT && msg.message != WM_MOUSEMOVE)) {
+        bIdle = TRUE;
+        lIdleCount = 0;
+      }
+    } while (::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE));
+  }
+done:
+  m_nFlags &= ~(WF_MODALLOOP | WF_CONTINUEMODAL);
+  return m_nModalResult;
+}

@@ -359,3 +359,11 @@ NVAPI void WINAPI NvRegisterControlClasses(void);
 
 // The tree view and the WM_NOTIFY header.
 #include <win/commctrl_tree.h>
+// Tooltip, tab, up-down, progress, rebar, property sheets
+#include <win/commctrl_tooltip.h>
+#include <win/commctrl_tab.h>
+#include <win/commctrl_updown.h>
+#include <win/commctrl_progress.h>
+#include <win/commctrl_rebar.h>
+#include <win/commctrl_toolbar.h>
+#include <win/prsht.h>

@@ -1,0 +1,2 @@
+#include "controls_test.h"
+NV_CONTROLS_TEST_ENVIRONMENT();

@@ -258,9 +258,10 @@ void Show(HWND hwnd, TipState* s, int tool) {
   SetWindowPos(hwnd, HWND_TOPMOST, at.x, at.y, sz.cx, sz.cy, SWP_NOACTIVATE);
   // A nonzero answer means the tool's window has placed the tip itself.
   NMHDR nm = Header(hwnd, t, TTN_SHOW);
-  if (t.hwnd) SendMessage(t.hwnd, WM_NOTIFY, t.id, reinterpret_cast<LPARAM>(&nm));
+  bool placed = t.hwnd && SendMessage(t.hwnd, WM_NOTIFY, t.id, reinterpret_cast<LPARAM>(&nm));
   if (!IsWindow(hwnd)) return;
-  SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  UINT keep = placed ? SWP_NOMOVE | SWP_NOSIZE : 0;
+  SetWindowPos(hwnd, HWND_TOPMOST, at.x, at.y, sz.cx, sz.cy, SWP_NOACTIVATE | SWP_SHOWWINDOW | keep);
   InvalidateRect(hwnd, nullptr, TRUE);
 }
 
@@ -384,7 +385,8 @@ LRESULT OnCreate(HWND hwnd, TipState*, UINT, WPARAM, LPARAM) {
   LONG style = GetWindowLong(hwnd, GWL_STYLE);
   SetWindowLong(hwnd, GWL_STYLE, (style & ~(WS_CHILD | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE)) | WS_POPUP);
   LONG ex = GetWindowLong(hwnd, GWL_EXSTYLE);
-  SetWindowLong(hwnd, GWL_EXSTYLE, ex | WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE);
+  SetWindowLong(hwnd, GWL_EXSTYLE, ex | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE);
+  SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   return 0;
 }
 LRESULT OnDestroy(HWND hwnd, TipState* s, UINT, WPARAM, LPARAM) {

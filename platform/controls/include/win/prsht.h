@@ -4,6 +4,8 @@
 #include <win/commctrl_tab.h>
 #include <win/dialog.h>
 
+#include <type_traits>
+
 struct _PSP;
 typedef struct _PSP* HPROPSHEETPAGE;
 struct _PROPSHEETPAGEA;
@@ -164,6 +166,12 @@ NVAPI INT_PTR WINAPI PropertySheetA(LPCPROPSHEETHEADERA header);
 #define CreatePropertySheetPage CreatePropertySheetPageA
 #define PropertySheet PropertySheetA
 
+// The answer as the wrapper's type (a function, so callers may ignore it).
+template <class T>
+inline T NvPropSheetResult(LRESULT r) {
+  if constexpr (sizeof(T) == sizeof(LRESULT) && !std::is_integral_v<T>) return reinterpret_cast<T>(r);
+  else return static_cast<T>(r);
+}
 #define PropSheet_SetCurSel(d, hpage, index) SendMessage((d), PSM_SETCURSEL, (WPARAM)(index), (LPARAM)(hpage))
 #define PropSheet_RemovePage(d, index, hpage) SendMessage((d), PSM_REMOVEPAGE, (WPARAM)(index), (LPARAM)(hpage))
 #define PropSheet_AddPage(d, hpage) SendMessage((d), PSM_ADDPAGE, 0, (LPARAM)(hpage))
@@ -172,8 +180,8 @@ NVAPI INT_PTR WINAPI PropertySheetA(LPCPROPSHEETHEADERA header);
 #define PropSheet_Apply(d) SendMessage((d), PSM_APPLY, 0, 0)
 #define PropSheet_PressButton(d, i) PostMessage((d), PSM_PRESSBUTTON, (WPARAM)(i), 0)
 #define PropSheet_SetTitle(d, style, title) SendMessage((d), PSM_SETTITLE, (WPARAM)(style), (LPARAM)(LPCSTR)(title))
-#define PropSheet_GetTabControl(d) (HWND) SendMessage((d), PSM_GETTABCONTROL, 0, 0)
-#define PropSheet_GetCurrentPageHwnd(d) (HWND) SendMessage((d), PSM_GETCURRENTPAGEHWND, 0, 0)
-#define PropSheet_IsDialogMessage(d, pmsg) (BOOL) SendMessage((d), PSM_ISDIALOGMESSAGE, 0, (LPARAM)(pmsg))
-#define PropSheet_PageToIndex(d, hpage) (int)SendMessage((d), PSM_PAGETOINDEX, 0, (LPARAM)(hpage))
-#define PropSheet_IndexToPage(d, i) (HPROPSHEETPAGE) SendMessage((d), PSM_INDEXTOPAGE, (WPARAM)(i), 0)
+#define PropSheet_GetTabControl(d) NvPropSheetResult<HWND>(SendMessage((d), PSM_GETTABCONTROL, 0, 0))
+#define PropSheet_GetCurrentPageHwnd(d) NvPropSheetResult<HWND>(SendMessage((d), PSM_GETCURRENTPAGEHWND, 0, 0))
+#define PropSheet_IsDialogMessage(d, pmsg) NvPropSheetResult<BOOL>(SendMessage((d), PSM_ISDIALOGMESSAGE, 0, (LPARAM)(pmsg)))
+#define PropSheet_PageToIndex(d, hpage) NvPropSheetResult<int>(SendMessage((d), PSM_PAGETOINDEX, 0, (LPARAM)(hpage)))
+#define PropSheet_IndexToPage(d, i) NvPropSheetResult<HPROPSHEETPAGE>(SendMessage((d), PSM_INDEXTOPAGE, (WPARAM)(i), 0))

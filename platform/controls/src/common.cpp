@@ -36,6 +36,12 @@ void RegisterAll() {
       {WC_TREEVIEW, TreeViewProc, CS_DBLCLKS, IDC_ARROW, 0},
       // List view and header
       {WC_LISTVIEW, ListViewProc, CS_DBLCLKS, IDC_ARROW, 0}, {WC_HEADER, HeaderProc, CS_DBLCLKS, IDC_ARROW, 0},
+      // Tooltip, tab, up-down, progress, rebar, property sheets
+      {TOOLTIPS_CLASS, ToolTipProc, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW, 0},
+      {WC_TABCONTROL, TabProc, CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, IDC_ARROW, 0},
+      {UPDOWN_CLASS, UpDownProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW, 0},
+      {PROGRESS_CLASS, ProgressProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, 0},
+      {REBARCLASSNAME, RebarProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW, COLOR_3DFACE + 1},
   };
   for (const ClassDef& d : defs) {
     WNDCLASSEX wc{};

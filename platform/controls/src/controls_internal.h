@@ -156,6 +156,12 @@ LRESULT CALLBACK ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ComboLBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK TreeViewProc(HWND, UINT, WPARAM, LPARAM);
+// Tooltip, tab, up-down, progress, rebar, property sheets
+LRESULT CALLBACK ToolTipProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK TabProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK UpDownProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ProgressProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK RebarProc(HWND, UINT, WPARAM, LPARAM);
 
 // The scroll bars of ordinary windows (installed as user's hooks).
 void InstallWindowScrollBars();

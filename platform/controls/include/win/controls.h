@@ -361,3 +361,11 @@ NVAPI void WINAPI NvRegisterControlClasses(void);
 #include <win/commctrl_tree.h>
 // List view and header
 #include <win/commctrl_listview.h>
+// Tooltip, tab, up-down, progress, rebar, property sheets
+#include <win/commctrl_tooltip.h>
+#include <win/commctrl_tab.h>
+#include <win/commctrl_updown.h>
+#include <win/commctrl_progress.h>
+#include <win/commctrl_rebar.h>
+#include <win/commctrl_toolbar.h>
+#include <win/prsht.h>

@@ -1,0 +1,144 @@
+// The rebar ("ReBarWindow32"): rows of bands, each holding a child window,
+// that the user moves and wraps by their grippers.
+#pragma once
+#include <win/commctrl_tree.h>
+
+#define REBARCLASSNAME "ReBarWindow32"
+
+// Styles shared by the bars.
+#ifndef CCS_TOP
+#define CCS_TOP 0x00000001L
+#define CCS_NOMOVEY 0x00000002L
+#define CCS_BOTTOM 0x00000003L
+#define CCS_NORESIZE 0x00000004L
+#define CCS_NOPARENTALIGN 0x00000008L
+#define CCS_ADJUSTABLE 0x00000020L
+#define CCS_NODIVIDER 0x00000040L
+#define CCS_VERT 0x00000080L
+#endif
+
+#define RBS_TOOLTIPS 0x0100
+#define RBS_VARHEIGHT 0x0200
+#define RBS_BANDBORDERS 0x0400
+#define RBS_FIXEDORDER 0x0800
+#define RBS_AUTOSIZE 0x2000
+#define RBS_VERTICALGRIPPER 0x4000
+#define RBS_DBLCLKTOGGLE 0x8000
+
+#define RBBS_BREAK 0x00000001
+#define RBBS_FIXEDSIZE 0x00000002
+#define RBBS_CHILDEDGE 0x00000004
+#define RBBS_HIDDEN 0x00000008
+#define RBBS_NOVERT 0x00000010
+#define RBBS_FIXEDBMP 0x00000020
+#define RBBS_VARIABLEHEIGHT 0x00000040
+#define RBBS_GRIPPERALWAYS 0x00000080
+#define RBBS_NOGRIPPER 0x00000100
+#define RBBS_USECHEVRON 0x00000200
+#define RBBS_HIDETITLE 0x00000400
+
+#define RBBIM_STYLE 0x00000001
+#define RBBIM_COLORS 0x00000002
+#define RBBIM_TEXT 0x00000004
+#define RBBIM_IMAGE 0x00000008
+#define RBBIM_CHILD 0x00000010
+#define RBBIM_CHILDSIZE 0x00000020
+#define RBBIM_SIZE 0x00000040
+#define RBBIM_BACKGROUND 0x00000080
+#define RBBIM_ID 0x00000100
+#define RBBIM_IDEALSIZE 0x00000200
+#define RBBIM_LPARAM 0x00000400
+#define RBBIM_HEADERSIZE 0x00000800
+
+typedef struct tagREBARBANDINFOA {
+  UINT cbSize;
+  UINT fMask;
+  UINT fStyle;
+  COLORREF clrFore;
+  COLORREF clrBack;
+  LPSTR lpText;
+  UINT cch;
+  int iImage;
+  HWND hwndChild;
+  UINT cxMinChild;
+  UINT cyMinChild;
+  UINT cx;
+  HBITMAP hbmBack;
+  UINT wID;
+  UINT cyChild;
+  UINT cyMaxChild;
+  UINT cyIntegral;
+  UINT cxIdeal;
+  LPARAM lParam;
+  UINT cxHeader;
+} REBARBANDINFOA, *LPREBARBANDINFOA, REBARBANDINFO, *LPREBARBANDINFO;
+typedef const REBARBANDINFOA* LPCREBARBANDINFOA;
+typedef const REBARBANDINFOA* LPCREBARBANDINFO;
+
+typedef struct tagREBARINFO {
+  UINT cbSize;
+  UINT fMask;
+  HIMAGELIST himl;
+} REBARINFO, *LPREBARINFO;
+
+#define RB_INSERTBANDA (WM_USER + 1)  // wParam index (-1: at the end), lParam REBARBANDINFO*
+#define RB_DELETEBAND (WM_USER + 2)
+#define RB_GETBARINFO (WM_USER + 3)
+#define RB_SETBARINFO (WM_USER + 4)
+#define RB_SETBANDINFOA (WM_USER + 6)
+#define RB_SETPARENT (WM_USER + 7)    // answers the previous notify window
+#define RB_GETBANDCOUNT (WM_USER + 12)
+#define RB_GETROWCOUNT (WM_USER + 13)
+#define RB_GETROWHEIGHT (WM_USER + 14)
+#define RB_IDTOINDEX (WM_USER + 16)
+#define RB_GETTOOLTIPS (WM_USER + 17)
+#define RB_SETTOOLTIPS (WM_USER + 18)
+#define RB_SETBKCOLOR (WM_USER + 19)
+#define RB_GETBKCOLOR (WM_USER + 20)
+#define RB_SETTEXTCOLOR (WM_USER + 21)
+#define RB_GETTEXTCOLOR (WM_USER + 22)
+#define RB_SIZETORECT (WM_USER + 23)
+#define RB_BEGINDRAG (WM_USER + 24)
+#define RB_ENDDRAG (WM_USER + 25)
+#define RB_DRAGMOVE (WM_USER + 26)
+#define RB_GETBARHEIGHT (WM_USER + 27)
+#define RB_GETBANDINFOA (WM_USER + 29)
+#define RB_MINIMIZEBAND (WM_USER + 30)
+#define RB_MAXIMIZEBAND (WM_USER + 31)
+#define RB_GETBANDBORDERS (WM_USER + 34)
+#define RB_SHOWBAND (WM_USER + 35)
+#define RB_MOVEBAND (WM_USER + 39)
+#define RB_GETRECT (WM_USER + 9)
+#define RB_HITTEST (WM_USER + 8)
+#define RB_INSERTBAND RB_INSERTBANDA
+#define RB_SETBANDINFO RB_SETBANDINFOA
+#define RB_GETBANDINFO RB_GETBANDINFOA
+
+#define RBHT_NOWHERE 0x0001
+#define RBHT_CAPTION 0x0002
+#define RBHT_CLIENT 0x0003
+#define RBHT_GRABBER 0x0004
+
+typedef struct _RB_HITTESTINFO {
+  POINT pt;
+  UINT flags;
+  int iBand;
+} RBHITTESTINFO, *LPRBHITTESTINFO;
+
+#define RBN_FIRST (0U - 831U)
+#define RBN_HEIGHTCHANGE (RBN_FIRST - 0)
+#define RBN_GETOBJECT (RBN_FIRST - 1)
+#define RBN_LAYOUTCHANGED (RBN_FIRST - 2)
+#define RBN_AUTOSIZE (RBN_FIRST - 3)
+#define RBN_BEGINDRAG (RBN_FIRST - 4)
+#define RBN_ENDDRAG (RBN_FIRST - 5)
+
+// RBN_BEGINDRAG (nonzero refuses the drag) and RBN_ENDDRAG.
+typedef struct tagNMREBAR {
+  NMHDR hdr;
+  DWORD dwMask;
+  UINT uBand;
+  UINT fStyle;
+  UINT wID;
+  LPARAM lParam;
+} NMREBAR, *LPNMREBAR;

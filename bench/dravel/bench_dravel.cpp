@@ -87,6 +87,17 @@ class Client {
   int m_in = -1, m_out = -1;
 };
 
+// The run's registry and session directory, removed when the program ends (the
+// rig itself lives to the end, as the servers it started may still call in).
+struct RigFolder {
+  std::filesystem::path path;
+  ~RigFolder() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+RigFolder g_rigFolder;
+
 struct Rig {
   std::unique_ptr<nv::TestPty> pty;
   std::vector<std::unique_ptr<Client>> clients;
@@ -95,6 +106,7 @@ struct Rig {
   Rig() {
     auto dir = std::filesystem::temp_directory_path() / ("dravel-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
+    g_rigFolder.path = dir;
     setenv("NORVALE_REGISTRY", (dir / "registry.db").c_str(), 1);
     setenv("NORVALE_SESSION", (dir / "session").c_str(), 1);
     CoInitialize(nullptr);

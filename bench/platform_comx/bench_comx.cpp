@@ -16,10 +16,21 @@
 
 namespace {
 
+// The run's temporary folder (registry, session directory), removed at exit.
+struct TempFolder {
+  std::string path;
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+TempFolder g_folder;
+
 void Prepare() {
   static bool done = [] {
     std::string dir = std::filesystem::temp_directory_path().string() + "/nvbench-comx-XXXXXX";
     if (!mkdtemp(dir.data())) std::abort();
+    g_folder.path = dir;
     setenv("NORVALE_REGISTRY", (dir + "/registry.db").c_str(), 1);
     setenv("NORVALE_SESSION", (dir + "/session").c_str(), 1);
     nv::com::RegisterInterfaceMarshallers(benchcomx::kMarshallers, 1);

@@ -99,24 +99,27 @@ void ForEachHandle(CLogEvent& e, F&& f) {
 void MoveHeldIds(LgrImage& image, CStringPool& pool) {
   const std::vector<DWORD> held = pool.GetIds();
   if (held.empty()) return;
-  const IdSet heldSet(held);
 
-  // A held id whose text is the file's own for that id keeps its meaning when shared.
+  // A held id that the file gives the very text it holds keeps its meaning when
+  // shared; every other held id is in the way of the file.
   std::unordered_map<DWORD, const std::string*> fileText;
   for (const auto& [id, text] : image.pool) fileText[id] = &text;
-  auto mustMove = [&](DWORD id) {
-    if (id == 0 || !heldSet.Has(id)) return false;
+  std::vector<DWORD> inTheWay;
+  std::string current;
+  for (DWORD id : held) {
     auto t = fileText.find(id);
-    std::string current;
-    return t == fileText.end() || !pool.AppendText(id, current) || current != *t->second;
-  };
+    current.clear();
+    if (t == fileText.end() || !pool.AppendText(id, current) || current != *t->second) inTheWay.push_back(id);
+  }
+  if (inTheWay.empty()) return;
+  const IdSet blocked(inTheWay);
 
   DWORD highest = 0;
   for (DWORD id : held) highest = std::max(highest, id);
   std::unordered_map<DWORD, DWORD> moved;
   auto note = [&](DWORD id) {
     highest = std::max(highest, id);
-    if (mustMove(id)) moved.emplace(id, 0);
+    if (id != 0 && blocked.Has(id)) moved.emplace(id, 0);
   };
   for (const auto& entry : image.pool) note(entry.first);
   for (CLogEvent& e : image.events) ForEachHandle(e, [&](CPooledString& h) { note(h.GetId()); });
@@ -147,7 +150,7 @@ void MoveHeldIds(LgrImage& image, CStringPool& pool) {
   for (CLogEvent& e : image.events) {
     ForEachHandle(e, [&](CPooledString& h) {
       const DWORD id = h.GetId();
-      if (!heldSet.Has(id)) return;
+      if (!blocked.Has(id)) return;
       auto m = moved.find(id);
       if (m != moved.end()) h.AttachDetached(m->second);
     });

@@ -167,6 +167,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // connection, until `done`: its reply then costs one wake-up instead of
   // two (the reader thread's, then its own).
   void DrainAsGuest(const std::atomic<bool>& done);
+  // Of the threads waiting for replies here outside a single-threaded
+  // apartment, one at a time (the lead guest) watches the socket, and while
+  // there is one the reader thread does not: a reply wakes exactly one
+  // thread, which reads it and, when it is another's, hands it over with that
+  // thread's own wake. JoinGuests answers whether pc leads now; a waiter that
+  // does not lead is woken when it comes to lead (IsLeadGuest then says so).
+  bool JoinGuests(PendingCall* pc);
+  bool IsLeadGuest(const PendingCall* pc);
+  void LeaveGuests(PendingCall* pc);
   int Fd() const { return m_fd; }
   // The apartment gives the connection back (it ends).
   void Unadopt(const Apartment* apt);
@@ -232,6 +241,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::weak_ptr<Apartment> m_holder;  // (m_rmu)
   bool m_adopted = false;             // (m_rmu)
   int m_ctl = -1;                     // eventfd: stops the reader thread's poll
+  // The reader thread's wait: the socket (while no guest leads) and m_ctl.
+  // Taking the socket out of this set does not wake the reader thread.
+  int m_ep = -1;
+  std::mutex m_guestMu;
+  std::vector<PendingCall*> m_guests;  // (m_guestMu) in order of arrival; the first leads
+  bool m_socketWatched = false;        // (m_guestMu) the socket is in m_ep
+  // (m_guestMu held) Puts the socket into the reader thread's wait or takes it out.
+  void WatchSocketLocked(bool watch);
   std::atomic<uint64_t> m_reads{0};   // messages read, by anyone
   std::mutex m_write;
   std::mutex m_mu;

@@ -353,13 +353,24 @@ void WaitForReply(PendingCall* pc) {
     return g->conn->Fd();
   };
   hook.ctx = &guest;
-  int cookie = nv::AddThreadWakeHook(hook);
+  // Only the lead guest watches the socket; the others sleep on their event,
+  // which the reader of their reply sets (or the leader that goes, to pass
+  // the lead on).
+  Connection* conn = pc->conn;
+  bool leads = conn->JoinGuests(pc);
+  int cookie = -1;
   int which = 0;
   while (!done()) {
-    if (nv::WaitObjects(1, objs, 0, INFINITE, kReplyWake, &which) == WAIT_OBJECT_0 + 1 && which == cookie)
-      pc->conn->DrainAsGuest(pc->done);
+    // The hook's poll is level-triggered: a reply that came before it was
+    // in place is reported by the first wait.
+    if (leads && cookie < 0) cookie = nv::AddThreadWakeHook(hook);
+    if (nv::WaitObjects(1, objs, 0, INFINITE, leads ? kReplyWake : 0, &which) == WAIT_OBJECT_0 + 1 &&
+        which == cookie)
+      conn->DrainAsGuest(pc->done);
+    if (!leads) leads = conn->IsLeadGuest(pc);
   }
-  nv::RemoveThreadWakeHook(cookie);
+  if (cookie >= 0) nv::RemoveThreadWakeHook(cookie);
+  conn->LeaveGuests(pc);
 }
 
 bool ServeOnThisThread() {

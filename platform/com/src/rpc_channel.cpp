@@ -782,11 +782,65 @@ std::atomic<uint64_t> g_nextConnection{1};
 Connection::Connection(int fd, bool accepted)
     : m_fd(fd), m_accepted(accepted), m_id(g_nextConnection.fetch_add(1)) {
   m_ctl = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  m_ep = epoll_create1(EPOLL_CLOEXEC);
+  if (m_ep >= 0 && m_ctl >= 0) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = m_ctl;
+    epoll_ctl(m_ep, EPOLL_CTL_ADD, m_ctl, &ev);
+  }
+  std::lock_guard<std::mutex> g(m_guestMu);
+  WatchSocketLocked(true);
 }
 
 Connection::~Connection() {
   close(m_fd);
   if (m_ctl >= 0) close(m_ctl);
+  if (m_ep >= 0) close(m_ep);
+}
+
+void Connection::WatchSocketLocked(bool watch) {
+  if (m_ep < 0 || watch == m_socketWatched) return;
+  m_socketWatched = watch;
+  if (watch) {
+    // Level-triggered: what came while a guest led (and was left unread when
+    // it went) wakes the reader thread at once.
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = m_fd;
+    epoll_ctl(m_ep, EPOLL_CTL_ADD, m_fd, &ev);
+  } else {
+    // Removed rather than disarmed: a socket whose peer hung up would keep
+    // reporting that to an empty interest set.
+    epoll_ctl(m_ep, EPOLL_CTL_DEL, m_fd, nullptr);
+  }
+}
+
+bool Connection::JoinGuests(PendingCall* pc) {
+  std::lock_guard<std::mutex> g(m_guestMu);
+  m_guests.push_back(pc);
+  if (m_guests.size() == 1) WatchSocketLocked(false);
+  return m_guests.front() == pc;
+}
+
+bool Connection::IsLeadGuest(const PendingCall* pc) {
+  std::lock_guard<std::mutex> g(m_guestMu);
+  return !m_guests.empty() && m_guests.front() == pc;
+}
+
+void Connection::LeaveGuests(PendingCall* pc) {
+  std::lock_guard<std::mutex> g(m_guestMu);
+  auto it = std::find(m_guests.begin(), m_guests.end(), pc);
+  if (it == m_guests.end()) return;
+  const bool led = it == m_guests.begin();
+  m_guests.erase(it);
+  if (m_guests.empty()) {
+    WatchSocketLocked(true);
+  } else if (led) {
+    // The next waiter leads from now on; its own wake tells it.
+    PendingCall* next = m_guests.front();
+    if (next->event) next->event->Set();
+  }
 }
 
 void Connection::Adopt(const AptPtr& apt) {
@@ -1012,18 +1066,36 @@ void Connection::ReaderLoop() {
     // What a holder left in the buffer is read first: the socket may have
     // nothing more to say about it.
     if (!m_buffered.load(std::memory_order_acquire)) {
-      pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_ctl, POLLIN, 0}};
-      if (poll(fds, m_ctl >= 0 ? 2 : 1, -1) < 0) {
-        if (errno == EINTR) continue;
-        break;
+      if (m_ep >= 0) {
+        epoll_event evs[2];
+        int n = epoll_wait(m_ep, evs, 2, -1);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          break;
+        }
+        bool socket = false, ctl = false;
+        for (int i = 0; i < n; ++i) (evs[i].data.fd == m_fd ? socket : ctl) = true;
+        if (ctl) {
+          uint64_t v;
+          ssize_t k = read(m_ctl, &v, sizeof v);
+          (void)k;
+          continue;  // adopted: the holder reads now
+        }
+        if (!socket) continue;
+      } else {
+        pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_ctl, POLLIN, 0}};
+        if (poll(fds, m_ctl >= 0 ? 2 : 1, -1) < 0) {
+          if (errno == EINTR) continue;
+          break;
+        }
+        if (m_ctl >= 0 && (fds[1].revents & POLLIN)) {
+          uint64_t v;
+          ssize_t k = read(m_ctl, &v, sizeof v);
+          (void)k;
+          continue;  // adopted: the holder reads now
+        }
+        if (!fds[0].revents) continue;
       }
-      if (m_ctl >= 0 && (fds[1].revents & POLLIN)) {
-        uint64_t v;
-        ssize_t k = read(m_ctl, &v, sizeof v);
-        (void)k;
-        continue;  // adopted: the holder reads now
-      }
-      if (!fds[0].revents) continue;
     }
     bool drained = false;
     bool closed = false;

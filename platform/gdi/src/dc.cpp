@@ -29,7 +29,7 @@ BitmapPtr desktopSurface() {
   if (!d.deflt) {
     d.deflt = newBitmap(1024, 768, false, 32);
     uint32_t bg = toPixel(sysColor(COLOR_BACKGROUND));
-    for (int y = 0; y < d.deflt->s.h; ++y) std::fill_n(d.deflt->s.row(y), d.deflt->s.w, bg);
+    for (int y = 0; y < d.deflt->s.h; ++y) fillPixels(d.deflt->s.row(y), d.deflt->s.w, bg);
   }
   return d.deflt;
 }
@@ -656,7 +656,7 @@ BOOL WINAPI NvGdiSetDesktopSize(int cx, int cy) {
   BitmapPtr b = newBitmap(cx, cy, false, 32);
   if (!b) return FALSE;
   uint32_t bg = toPixel(sysColor(COLOR_BACKGROUND));
-  for (int y = 0; y < b->s.h; ++y) std::fill_n(b->s.row(y), b->s.w, bg);
+  for (int y = 0; y < b->s.h; ++y) fillPixels(b->s.row(y), b->s.w, bg);
   HGDIOBJ h = addObject(b);
   b->stock = true;
   Desktop& d = desktop();

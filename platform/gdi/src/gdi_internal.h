@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace nvgdi {
 
 // ------------------------------------------------------------------ pixels
@@ -323,5 +327,26 @@ void normalizeRect(RECT& r);
 
 // LoadImage of a picture in a module's resources (resimage.cpp).
 HANDLE LoadResourceImage(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad);
+
+// Sets n pixels to p. Solid fills are most of what windows draw, and a plain loop
+// (or std::fill_n) of 32-bit stores is left unvectorised at -O2, so the wide
+// stores are written out: four pixels per store, aligned after a short head.
+inline void fillPixels(uint32_t* dst, int n, uint32_t p) {
+#if defined(__SSE2__)
+  while (n > 0 && (reinterpret_cast<uintptr_t>(dst) & 15) != 0) {
+    *dst++ = p;
+    --n;
+  }
+  const __m128i v = _mm_set1_epi32(static_cast<int>(p));
+  for (; n >= 16; n -= 16, dst += 16) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(dst), v);
+    _mm_store_si128(reinterpret_cast<__m128i*>(dst + 4), v);
+    _mm_store_si128(reinterpret_cast<__m128i*>(dst + 8), v);
+    _mm_store_si128(reinterpret_cast<__m128i*>(dst + 12), v);
+  }
+  for (; n >= 4; n -= 4, dst += 4) _mm_store_si128(reinterpret_cast<__m128i*>(dst), v);
+#endif
+  for (; n > 0; --n) *dst++ = p;
+}
 
 }  // namespace nvgdi

@@ -67,7 +67,7 @@ Target targetOf(DrawScope& scope) {
 
 void paintSolidRun(uint32_t* dst, int n, uint8_t code, uint32_t p, bool mono) {
   if (code == 0xF0) {
-    std::fill_n(dst, n, p);
+    fillPixels(dst, n, p);
     return;
   }
   if (code == 0xAA) return;

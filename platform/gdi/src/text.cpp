@@ -96,7 +96,7 @@ void fillFrameRect(const Target& t, const Frame& fr, int ox, int oy, int u0, int
     r.bottom = std::min(r.bottom, clip->bottom);
     if (r.left >= r.right || r.top >= r.bottom) return;
   }
-  clipRect(t, r, [&](uint32_t* d, int, int, int n) { std::fill_n(d, n, pix); });
+  clipRect(t, r, [&](uint32_t* d, int, int, int n) { fillPixels(d, n, pix); });
 }
 
 // Draws a laid-out run with its baseline origin at device (ox, oy).
@@ -187,7 +187,7 @@ BOOL extTextOut(DrawScope& s, int x, int y, UINT options, const RECT* lprect, co
     normalizeRect(devRect);
     if (options & ETO_OPAQUE) {
       uint32_t bk = t.mono ? monoPixel(dc->st.bk) : toPixel(dc->st.bk);
-      clipRect(t, devRect, [&](uint32_t* d, int, int, int cnt) { std::fill_n(d, cnt, bk); });
+      clipRect(t, devRect, [&](uint32_t* d, int, int, int cnt) { fillPixels(d, cnt, bk); });
     }
   }
   if (n == 0 || !f) return TRUE;

@@ -198,3 +198,47 @@ TEST_F(EventStoreTest, PortTableAnswersFromBaseId) {
 }
 
 }  // namespace
+
+namespace {
+
+// The store's events live in chunks: an event never moves once stored, removing
+// from the front (save-and-clear) keeps the rest in order and in place, and a
+// cleared array keeps its memory only up to its cap.
+TEST(EventArray, EventsStayInPlaceThroughGrowthAndFrontRemoval) {
+  const size_t chunk = CEventArray::kChunkEvents;
+  const size_t n = 2 * chunk + 10;
+  const size_t removals[] = {0, 1, chunk - 1, chunk, chunk + 1, 2 * chunk + 9, n};
+  for (size_t k : removals) {
+    CEventArray events;
+    std::vector<const CLogEvent*> where;
+    for (size_t i = 0; i < n; ++i) {
+      CLogEvent& e = events.emplace_back();
+      e.m_sequence = static_cast<DWORD>(i + 1);
+      where.push_back(&e);
+    }
+    for (size_t i = 0; i < n; ++i) ASSERT_EQ(&events[i], where[i]) << "moved while growing";
+    events.EraseFront(k);
+    ASSERT_EQ(events.size(), n - k);
+    for (size_t i = 0; i < events.size(); ++i) {
+      ASSERT_EQ(events[i].m_sequence, k + i + 1) << "removed " << k;
+      ASSERT_EQ(&events[i], where[k + i]) << "removed " << k;
+    }
+    for (size_t i = 0; i < chunk; ++i) events.emplace_back().m_sequence = static_cast<DWORD>(n + i + 1);
+    DWORD expected = static_cast<DWORD>(k + 1);
+    for (const CLogEvent& e : events) ASSERT_EQ(e.m_sequence, expected++) << "removed " << k;
+    EXPECT_EQ(expected, n + chunk + 1);
+  }
+
+  CEventArray events;
+  for (size_t i = 0; i < n; ++i) events.emplace_back();
+  const size_t chunks = events.ChunkCount();
+  events.clear();
+  EXPECT_EQ(events.SpareChunks(), chunks);
+  for (size_t i = 0; i < n; ++i) events.emplace_back();
+  EXPECT_EQ(events.SpareChunks(), 0u);  // the refill took the kept memory
+  events.SetSpareCap(0);
+  events.clear();
+  EXPECT_EQ(events.SpareChunks(), 0u);
+}
+
+}  // namespace

@@ -208,6 +208,51 @@ TEST_F(LgrFileTest, ReadsHandBuiltVersion4And5Files) {
   EXPECT_EQ(e.GetFileName(false), "f");
 }
 
+// Handles outside the store (an event being built on the intake thread, say) hold
+// pool ids while a file loads. The file's use of the same ids must not change what
+// those handles say, and the loaded events keep the file's own texts.
+TEST_F(LgrFileTest, HeldPoolIdsKeepTheirTextsAcrossALoad) {
+  CPooledString live("live text");
+  CPooledString same("file.c");
+  CPooledString unnamed("not in the file");
+  ASSERT_EQ(live.GetId(), 1u);
+  ASSERT_EQ(same.GetId(), 2u);
+  ASSERT_EQ(unnamed.GetId(), 3u);
+
+  Bytes f;
+  f.u8(5).text("").text("").text("").count(2);
+  f.u8(2).u32(1).u32(2).u16(7).u32(0).u16(0).u16(0).u32(1);
+  f.u8(3).u32(4).u32(3).u16(8).u32(0).u16(0).u16(0).u32(2);  // file id 3 has no text in the file
+  f.count(3).text("from the file").u32(1).text("file.c").u32(2).text("fourth").u32(4);
+  ASSERT_TRUE(doc.LoadFromMemory(f.b.data(), f.b.size()));
+
+  EXPECT_EQ(live.GetText(), "live text");
+  EXPECT_EQ(same.GetText(), "file.c");
+  EXPECT_EQ(unnamed.GetText(), "not in the file");
+  auto loaded = [&] {
+    std::lock_guard<std::recursive_mutex> guard(store.EventLock());
+    std::vector<std::string> out;
+    for (const CLogEvent& e : store.Events()) {
+      out.push_back(e.GetDisplayText());
+      out.push_back(e.GetFileName(false));
+    }
+    return out;
+  };
+  const std::vector<std::string> expected = {"from the file", "file.c", "fourth", ""};
+  EXPECT_EQ(loaded(), expected);
+
+  // A new text takes none of the ids in use, and the loaded log saves and loads
+  // back with the same texts.
+  CPooledString fresh("new");
+  for (DWORD id : {1u, 2u, 3u, 4u}) EXPECT_NE(fresh.GetId(), id);
+  ASSERT_EQ(doc.Save(folder / "held.lgr"), 2);
+  const std::vector<BYTE> saved = ReadAll(folder / "held.lgr");
+  ASSERT_TRUE(doc.LoadFromMemory(saved.data(), saved.size()));
+  EXPECT_EQ(loaded(), expected);
+  EXPECT_EQ(live.GetText(), "live text");
+  EXPECT_EQ(fresh.GetText(), "new");
+}
+
 Bytes Version1Header() {
   Bytes f;
   f.count(2).raw({'a', 'b'}).count(0).count(1).text("x").u32(0).u32(0);

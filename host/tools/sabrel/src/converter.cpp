@@ -1,5 +1,6 @@
 #include "sabrel/converter.h"
 
+#include <array>
 #include <cstdio>
 
 #include "sabrel/textfile.h"
@@ -10,8 +11,26 @@ namespace {
 constexpr std::size_t kSectionHeader = 14;  // u16 index, u32 start, u32 length, u32 reserved
 constexpr char kMarkerLine[] = ":020000040033C7";
 
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+// Each character's value as a hex digit, or kNotHex. One lookup per character
+// both decodes and validates a line.
+constexpr uint16_t kNotHex = 0x100;
+constexpr std::array<uint16_t, 256> MakeHexValues() {
+  std::array<uint16_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    t[c] = c >= '0' && c <= '9'   ? static_cast<uint16_t>(c - '0')
+           : c >= 'A' && c <= 'F' ? static_cast<uint16_t>(c - 'A' + 10)
+           : c >= 'a' && c <= 'f' ? static_cast<uint16_t>(c - 'a' + 10)
+                                  : kNotHex;
+  }
+  return t;
+}
+constexpr std::array<uint16_t, 256> kHexValue = MakeHexValues();
+
+// The byte written by two characters, with kNotHex set when either is not a digit.
+inline unsigned HexPair(const char* p) {
+  const unsigned hi = kHexValue[static_cast<unsigned char>(p[0])];
+  const unsigned lo = kHexValue[static_cast<unsigned char>(p[1])];
+  return ((hi | lo) & kNotHex) | ((hi << 4) & 0xF0) | (lo & 0x0F);
 }
 
 char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -26,35 +45,68 @@ uint32_t SwapHalves(uint32_t v) { return (v << 16) | (v >> 16); }
 
 SbinConverter::SbinConverter(std::ostream& out) : out_(out), body_(kSectionHeader), dataBegin_(kSectionHeader) {}
 
+void SbinConverter::ReserveForInput(uint64_t inputBytes) {
+  // Every data byte takes two characters of the file, so half the file bounds the
+  // body; reserving it once spares the copies of a growing vector.
+  const uint64_t bound = inputBytes / 2 + kSectionHeader;
+  if (bound > body_.capacity() && bound < body_.max_size()) body_.reserve(static_cast<std::size_t>(bound));
+}
+
 bool SbinConverter::AddLine(std::string_view line, std::string& reason) {
-  if (line.size() < 4) return true;
-  uint32_t type = ~0u;
-  const SRecordResult result = DecodeSRecordDetailed(record_, line, type);
-  if (result == SRecordResult::NotSRecord || type != 2) return true;
+  // Only S2 records carry the image; every other line is skipped unread.
+  if (line.size() < 4 || line[0] != 'S' || line[1] != '2') return true;
 
   // A damaged S2 line would put wrong bytes into the firmware image, so it
-  // stops the conversion instead of being skipped or converted.
-  if (result == SRecordResult::CountTooSmall) {
+  // stops the conversion instead of being skipped or converted. A count that is
+  // not hex reads as 0.
+  unsigned count = HexPair(line.data() + 2);
+  if (count & kNotHex) count = 0;
+  if (count < 4) {
     reason = "Byte Count Too Small";
     return false;
   }
-  const std::size_t needed = 4 + 2 * static_cast<std::size_t>(record_.count);
+  const std::size_t needed = 4 + 2 * static_cast<std::size_t>(count);
   if (line.size() < needed) {
     reason = "Line Shorter Than Its Byte Count";
     return false;
   }
-  for (std::size_t i = 1; i < needed; ++i) {
-    if (!IsHexDigit(line[i])) {
-      reason = "Invalid Character";
-      return false;
-    }
+
+  // One pass decodes the address, the data and the checksum and collects, in
+  // `bad`, whether any character was not a hex digit.
+  const char* p = line.data() + 4;
+  unsigned bad = 0;
+  unsigned sum = count;
+  uint32_t address = 0;
+  for (int i = 0; i < 3; ++i, p += 2) {
+    const unsigned b = HexPair(p);
+    bad |= b;
+    address = (address << 8) | (b & 0xFF);
+    sum += b;
   }
-  if (result != SRecordResult::Ok) {
+  const int32_t dataLength = static_cast<int32_t>(count) - 4;
+  uint8_t* data = record_.data;
+  for (int32_t i = 0; i < dataLength; ++i, p += 2) {
+    const unsigned b = HexPair(p);
+    bad |= b;
+    data[i] = static_cast<uint8_t>(b);
+    sum += b;
+  }
+  const unsigned checksum = HexPair(p);
+  bad |= checksum;
+  if (bad & kNotHex) {
+    reason = "Invalid Character";
+    return false;
+  }
+  if ((checksum & 0xFF) != (~sum & 0xFF)) {
     reason = "Checksum Error";
     return false;
   }
+  record_.type = 2;
+  record_.count = count;
+  record_.address = address;
+  record_.dataLength = dataLength;
+  record_.checksum = checksum;
 
-  const uint32_t address = record_.address;
   const uint64_t n = SectionBytes();
   const int64_t end = static_cast<int64_t>(start_) + static_cast<int64_t>(n / 2);
   if (static_cast<int64_t>(address) == end) {
@@ -72,10 +124,9 @@ bool SbinConverter::AddLine(std::string_view line, std::string& reason) {
     start_ = address;
   }
 
-  const uint8_t* data = record_.data;
-  body_.insert(body_.end(), data, data + record_.dataLength);
+  body_.insert(body_.end(), data, data + dataLength);
   if (address != kCrcExcludedAddress) {
-    const int32_t words = record_.dataLength / 2;
+    const int32_t words = dataLength / 2;
     for (int32_t w = 0; w < words; ++w) {
       crc_.Add(data[2 * w + 1]);
       crc_.Add(data[2 * w]);

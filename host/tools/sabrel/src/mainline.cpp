@@ -73,11 +73,14 @@ int RunSabrel(const Options& o, std::ostream& out) {
   }
 
   SbinConverter converter(out);
+  converter.ReserveForInput(input.Size());
   std::string reason;
   std::string_view line;
-  for (unsigned long number = 1; input.ReadLine(line); ++number)
+  unsigned long number = 1;
+  for (; input.ReadLine(line); ++number)
     if (!converter.AddLine(line, reason))
       return Fail(out, o.input, ": Line " + std::to_string(number) + ": " + reason);
+  if (input.LineTooLong()) return Fail(out, o.input, ": Line " + std::to_string(number) + ": Line Too Long");
   if (input.Failed()) return Fail(out, o.input, kUnableToRead);
   if (!converter.Finish(reason)) return Fail(out, o.input, ": " + reason);
 

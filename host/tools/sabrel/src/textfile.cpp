@@ -37,9 +37,10 @@ bool TextReader::Open(const std::string& path) {
     return false;
   }
   fd_ = fd;
+  size_ = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
   buf_.resize(kChunk);
   begin_ = end_ = 0;
-  eof_ = error_ = false;
+  eof_ = error_ = tooLong_ = false;
   return true;
 }
 
@@ -81,17 +82,30 @@ bool TextReader::ReadLine(std::string_view& line) {
     const void* nl = searched < end_ ? std::memchr(base + searched, '\n', end_ - searched) : nullptr;
     if (nl != nullptr) {
       std::size_t pos = static_cast<std::size_t>(static_cast<const char*>(nl) - base);
-      line = StripLineEnd(std::string_view(base + begin_, pos - begin_));
+      const std::string_view found = StripLineEnd(std::string_view(base + begin_, pos - begin_));
+      if (found.size() > kMaxLineLength) {
+        tooLong_ = error_ = true;
+        return false;
+      }
+      line = found;
       begin_ = pos + 1;
       return true;
     }
     std::size_t pending = end_ - begin_;
+    if (pending > kMaxLineLength + 1) {  // + 1: room for the CR of a CR LF
+      tooLong_ = error_ = true;
+      return false;
+    }
     if (!Fill()) break;
     searched = begin_ + pending;  // Fill moved the unconsumed bytes to the front
   }
   if (error_ || begin_ == end_) return false;
   // Last line without a line end.
   line = StripLineEnd(std::string_view(buf_.data() + begin_, end_ - begin_));
+  if (line.size() > kMaxLineLength) {
+    tooLong_ = error_ = true;
+    return false;
+  }
   begin_ = end_;
   return true;
 }

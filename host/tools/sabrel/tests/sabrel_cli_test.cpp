@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "sabrel/converter.h"
+#include "sabrel/textfile.h"
 #include "sabrel_test_support.h"
 #include "usage_text.h"
 
@@ -272,6 +273,7 @@ TEST_F(SabrelCli, DamagedS2LineStopsTheRunBeforeTheSbinIsWritten) {
       {"S203000000FC", "Byte Count Too Small"},
       {"S205FA0000", "Line Shorter Than Its Byte Count"},
       {badCharacter, "Invalid Character"},
+      {"S2" + std::string(sabrel::TextReader::kMaxLineLength, 'F'), "Line Too Long"},
   };
   for (const auto& [line, reason] : cases) {
     WriteFile(dir / "bad.s19", "S00F000068656C6C6F202020202000003C\r\n" + S2(0x300000, kD1) + "\r\n" + line +

@@ -183,5 +183,25 @@ TEST(Crc32, MatchesBitwiseReference) {
   EXPECT_EQ(run.Value(), test::ReferenceCrc(expected));
 }
 
+// A run is added by combining registers, not byte by byte; the result must be
+// the byte-by-byte one for every length, including gaps of many megabytes
+// (a record at word 0 followed by one at word 0xFFFFFF leaves a 32 MiB hole).
+TEST(Crc32, RunsCombineToTheByteByByteValue) {
+  const uint64_t lengths[] = {0, 1, 63, 64, 65, 255, 4096, 100003, (1u << 20) + 7, 2ull * 0xFFFFFE};
+  const uint8_t fills[] = {0xFF, 0x00, 0x5A};
+  for (uint8_t fill : fills) {
+    for (uint64_t n : lengths) {
+      Crc32 combined, stepped;
+      combined.Add(0xC3);  // a register that is not zero before the run
+      stepped.Add(0xC3);
+      combined.AddRun(fill, n);
+      for (uint64_t i = 0; i < n; ++i) stepped.Add(fill);
+      combined.Add(0x11);  // and the run leaves a register that later bytes continue
+      stepped.Add(0x11);
+      EXPECT_EQ(combined.Value(), stepped.Value()) << "fill " << int(fill) << " length " << n;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sabrel

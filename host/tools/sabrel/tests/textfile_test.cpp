@@ -42,6 +42,35 @@ TEST(TextReader, LinesLoseTheirLineEnds) {
   }
 }
 
+// A file without line ends must not be taken into memory whole: a line past the
+// bound stops the read as a failure, wherever the line ends.
+TEST(TextReader, LinesPastTheBoundFail) {
+  test::TempDir dir;
+  const std::size_t max = TextReader::kMaxLineLength;
+  struct Case {
+    std::string content;
+    std::size_t linesRead;
+    bool tooLong;
+  } cases[] = {
+      {std::string(max, 'x') + "\r\nend\n", 2, false},
+      {std::string(max, 'x'), 1, false},
+      {"first\n" + std::string(max + 1, 'x') + "\n", 1, true},
+      {"first\n" + std::string(3 * max, 'x'), 1, true},
+  };
+  for (const Case& c : cases) {
+    test::WriteFile(dir / "f.txt", c.content);
+    TextReader reader;
+    ASSERT_TRUE(reader.Open(dir / "f.txt"));
+    EXPECT_EQ(reader.Size(), c.content.size());
+    std::size_t lines = 0;
+    std::string_view line;
+    while (reader.ReadLine(line)) ++lines;
+    EXPECT_EQ(lines, c.linesRead) << c.content.size();
+    EXPECT_EQ(reader.LineTooLong(), c.tooLong) << c.content.size();
+    EXPECT_EQ(reader.Failed(), c.tooLong) << c.content.size();
+  }
+}
+
 TEST(TextReader, RefusesMissingFilesAndDirectories) {
   test::TempDir dir;
   TextReader reader;

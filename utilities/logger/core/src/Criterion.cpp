@@ -99,11 +99,26 @@ bool CCriterion::AdmitsLevel(DWORD level) const {
 
 const std::string& CMatchLine::Get() {
   if (!m_built) {
-    m_line = m_event.GetDisplayText();
-    m_line += '\t';
-    m_line += m_event.GetFileName(false);
-    m_line += '\t';
-    m_line += m_event.GetPortName();
+    if (m_event.m_port == nullptr) {
+      // An event of another process (most of a busy log): its texts come from the
+      // pool straight into the line, without a string of their own each.
+      m_line.reserve(128);
+      m_event.m_text.AppendText(m_line);
+      m_line += '\t';
+      const size_t file = m_line.size();
+      if (m_event.m_fileName.AppendText(m_line)) {
+        const size_t slash = m_line.rfind('\\');
+        if (slash != std::string::npos && slash >= file) m_line.erase(file, slash + 1 - file);
+      }
+      m_line += '\t';
+      m_line += "<No Port>";
+    } else {
+      m_line = m_event.GetDisplayText();
+      m_line += '\t';
+      m_line += m_event.GetFileName(false);
+      m_line += '\t';
+      m_line += m_event.GetPortName();
+    }
     for (char& c : m_line) c = logger::FoldChar(c);
     m_built = true;
   }

@@ -59,9 +59,6 @@ bool CEventStore::AddNewEvent(const CLogEvent& incoming) {
     Guard events(m_eventLock);
     if (event.m_level >= 1 && event.m_level <= kLevels) m_levelPresent[event.m_level - 1] = true;
     index = m_events.size();
-    // A cleared store starts with room for a whole step of events; from there the
-    // array grows geometrically, so appending stays cheap at any size.
-    if (m_events.capacity() == 0) m_events.reserve(kEventGrowth);
     if (toFile)
       m_events.push_back(event);
     else
@@ -90,10 +87,15 @@ void CEventStore::ClearStore() {
   {
     Guard events(m_eventLock);
     m_nextSequence = 1;
-    std::vector<CLogEvent>().swap(m_events);
+    // The memory stays for the next log (up to a cap), so that filling it again does
+    // not fault every page in anew.
+    m_events.clear();
     for (bool& present : m_levelPresent) present = false;
     Guard shown(m_shownLock);
-    std::vector<DWORD>().swap(m_shown);
+    if (m_shown.capacity() > kShownKeep)
+      std::vector<DWORD>().swap(m_shown);
+    else
+      m_shown.clear();
   }
   CStringPool::Instance().ClearUnreferenced();
   if (m_scheme) m_scheme->m_viewFilter.SetRules("", nullptr, nullptr);
@@ -101,8 +103,7 @@ void CEventStore::ClearStore() {
 
 void CEventStore::RemoveFirstEvents(size_t count) {
   Guard events(m_eventLock);
-  count = std::min(count, m_events.size());
-  m_events.erase(m_events.begin(), m_events.begin() + static_cast<std::ptrdiff_t>(count));
+  m_events.EraseFront(count);
 }
 
 void CEventStore::SetBaseId(int baseId) {

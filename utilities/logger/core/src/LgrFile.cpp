@@ -6,8 +6,11 @@
 #include <mfc/exceptions.h>
 #include <mfc/file.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "logger/Criterion.h"
 #include "logger/EventStore.h"
@@ -54,6 +57,104 @@ void ReadAppendedBlock(const BYTE* data, size_t size, LgrImage& image) {
   CLogEvent::ReadRecordDetached(ar, LGR_VERSION, image.events.back(), size);
   BYTE extra;
   if (ar.Read(&extra, 1) != 0) ThrowDamaged();  // a block holds exactly its record
+}
+
+// A set of pool ids for the load's hot loops: a bitmap while the ids are small (as
+// the pool hands them out), a hash set otherwise.
+class IdSet {
+ public:
+  explicit IdSet(const std::vector<DWORD>& ids) {
+    DWORD highest = 0;
+    for (DWORD id : ids) highest = std::max(highest, id);
+    if (highest < (DWORD{1} << 24)) {
+      m_bits.assign(static_cast<size_t>(highest) + 1, false);
+      for (DWORD id : ids) m_bits[id] = true;
+    } else {
+      m_big = true;
+      m_set.insert(ids.begin(), ids.end());
+    }
+  }
+  bool Has(DWORD id) const { return m_big ? m_set.count(id) != 0 : id < m_bits.size() && m_bits[id]; }
+
+ private:
+  bool m_big = false;
+  std::vector<bool> m_bits;
+  std::unordered_set<DWORD> m_set;
+};
+
+template <typename F>
+void ForEachHandle(CLogEvent& e, F&& f) {
+  f(e.m_text);
+  f(e.m_fileName);
+  f(e.m_details);
+  f(e.m_comment);
+}
+
+// Ids still held outside the store (an event being built on the intake thread, a
+// handle of the view) keep their texts while a file is loaded: every file id that
+// names one of them, with another text or none, moves to an id that neither the
+// pool nor the file uses. The image's pool entries and detached event ids are
+// rewritten in place. Called under the pool lock, before the image's entries
+// enter the pool.
+void MoveHeldIds(LgrImage& image, CStringPool& pool) {
+  const std::vector<DWORD> held = pool.GetIds();
+  if (held.empty()) return;
+
+  // A held id that the file gives the very text it holds keeps its meaning when
+  // shared; every other held id is in the way of the file.
+  std::unordered_map<DWORD, const std::string*> fileText;
+  for (const auto& [id, text] : image.pool) fileText[id] = &text;
+  std::vector<DWORD> inTheWay;
+  std::string current;
+  for (DWORD id : held) {
+    auto t = fileText.find(id);
+    current.clear();
+    if (t == fileText.end() || !pool.AppendText(id, current) || current != *t->second) inTheWay.push_back(id);
+  }
+  if (inTheWay.empty()) return;
+  const IdSet blocked(inTheWay);
+
+  DWORD highest = 0;
+  for (DWORD id : held) highest = std::max(highest, id);
+  std::unordered_map<DWORD, DWORD> moved;
+  auto note = [&](DWORD id) {
+    highest = std::max(highest, id);
+    if (id != 0 && blocked.Has(id)) moved.emplace(id, 0);
+  };
+  for (const auto& entry : image.pool) note(entry.first);
+  for (CLogEvent& e : image.events) ForEachHandle(e, [&](CPooledString& h) { note(h.GetId()); });
+  if (moved.empty()) return;
+
+  // Fresh ids above everything in use; when the file already reaches the top of the
+  // id space, the gaps below are searched instead.
+  std::unordered_set<DWORD> used;
+  if (highest > 0xFFFFFFFFu - moved.size()) {
+    used.insert(held.begin(), held.end());
+    for (const auto& entry : image.pool) used.insert(entry.first);
+    for (CLogEvent& e : image.events) ForEachHandle(e, [&](CPooledString& h) { used.insert(h.GetId()); });
+  }
+  DWORD next = highest;
+  for (auto& kv : moved) {
+    if (used.empty()) {
+      kv.second = ++next;
+    } else {
+      do ++next; while (next == 0 || used.count(next));
+      kv.second = next;
+    }
+  }
+
+  for (auto& entry : image.pool) {
+    auto m = moved.find(entry.first);
+    if (m != moved.end()) entry.first = m->second;
+  }
+  for (CLogEvent& e : image.events) {
+    ForEachHandle(e, [&](CPooledString& h) {
+      const DWORD id = h.GetId();
+      if (!blocked.Has(id)) return;
+      auto m = moved.find(id);
+      if (m != moved.end()) h.AttachDetached(m->second);
+    });
+  }
 }
 
 }  // namespace
@@ -107,7 +208,6 @@ void CLgrFile::ReadCurrent(CArchive& ar, size_t totalSize, LgrImage& image) {
 
   const unsigned long long n = ar.ReadCount();
   if (n > totalSize / CLogEvent::MinRecordSize(version)) ThrowDamaged();
-  image.events.reserve(static_cast<size_t>(n));
   for (unsigned long long i = 0; i < n; ++i) {
     image.events.emplace_back();
     CLogEvent::ReadRecordDetached(ar, version, image.events.back(), totalSize);
@@ -411,7 +511,18 @@ bool CLogDocumentCore::Load(const std::string& path) {
 
 bool CLogDocumentCore::LoadFromMemory(const BYTE* data, size_t size) {
   LgrImage image;
-  if (!CLgrFile::Parse(data, size, image)) return false;
+  // The file's events are built in the memory the store keeps from earlier logs
+  // (never in its events: the open log stays as it is until the file proves sound).
+  {
+    Guard events(m_store.EventLock());
+    image.events.TakeSpare(m_store.Events());
+  }
+  if (!CLgrFile::Parse(data, size, image)) {
+    image.Reset();
+    Guard events(m_store.EventLock());
+    m_store.Events().TakeSpare(image.events);
+    return false;
+  }
   Commit(std::move(image));
   return true;
 }
@@ -429,7 +540,10 @@ void CLogDocumentCore::Commit(LgrImage&& image) {
       Guard shown(m_store.ShownLock());
       m_store.Shown().clear();
     }
-    if (image.version >= 3) pool.AddEntries(image.pool);
+    if (image.version >= 3) {
+      MoveHeldIds(image, pool);
+      pool.AddEntries(image.pool);
+    }
     DWORD sequence = 1;
     for (size_t i = 0; i < image.events.size(); ++i) {
       CLogEvent& e = image.events[i];
@@ -447,6 +561,7 @@ void CLogDocumentCore::Commit(LgrImage&& image) {
     auto& store = m_store.Events();
     store.clear();
     store.swap(image.events);  // the image is left with no events to drop
+    store.TakeSpare(image.events);
     m_store.m_nextSequence = store.empty() ? 1 : store.back().m_sequence + 1;
   }
   if (image.version >= 3) {

@@ -202,6 +202,14 @@ void CStringPool::AddEntries(const std::vector<std::pair<DWORD, std::string>>& e
   BumpNextId();
 }
 
+std::vector<DWORD> CStringPool::GetIds() const {
+  Guard guard(m_lock);
+  std::vector<DWORD> ids;
+  ids.reserve(m_entries.size());
+  for (const auto& kv : m_entries) ids.push_back(kv.first);
+  return ids;
+}
+
 LONG CStringPool::GetCount(DWORD id) const {
   Guard guard(m_lock);
   auto it = m_entries.find(id);

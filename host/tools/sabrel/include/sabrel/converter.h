@@ -31,6 +31,8 @@ class SbinConverter {
   // are skipped. An S2 line that fails its checks is rejected: the result is
   // false and `reason` says why.
   bool AddLine(std::string_view line, std::string& reason);
+  // Makes room for the body of a file of `inputBytes` characters at once.
+  void ReserveForInput(uint64_t inputBytes);
   // Closes the last section. False (with `reason`) when the section count
   // no longer fits the file's 16-bit field.
   bool Finish(std::string& reason);

@@ -3,6 +3,7 @@
 // CR LF.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -17,12 +18,21 @@ class TextReader {
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
+  // The longest line a reader takes. Records are a few hundred characters; a
+  // file without line ends would otherwise be held whole in memory.
+  static constexpr std::size_t kMaxLineLength = std::size_t{1} << 20;
+
   // False when the file cannot be opened for reading or is a directory.
   bool Open(const std::string& path);
   // The next line without its line end; the view stays valid until the next
-  // call. False at the end of the file or after a read error.
+  // call. False at the end of the file, after a read error, or at a line longer
+  // than kMaxLineLength.
   bool ReadLine(std::string_view& line);
   bool Failed() const { return error_; }
+  // The read stopped at a line longer than kMaxLineLength (Failed() is true too).
+  bool LineTooLong() const { return tooLong_; }
+  // The file's size when it was opened (0 when unknown).
+  std::uint64_t Size() const { return size_; }
   void Close();
 
  private:
@@ -34,6 +44,8 @@ class TextReader {
   std::size_t end_ = 0;
   bool eof_ = false;
   bool error_ = false;
+  bool tooLong_ = false;
+  std::uint64_t size_ = 0;
 };
 
 class TextWriter {

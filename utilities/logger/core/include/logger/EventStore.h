@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "logger/EventArray.h"
 #include "logger/LogEvent.h"
 
 class CViewScheme;
@@ -49,8 +50,9 @@ class IEventStoreHost {
 class CEventStore {
  public:
   static constexpr int kLevels = 10;
-  static constexpr size_t kEventGrowth = 50345;
   static constexpr size_t kShownGrowth = 10000;
+  // Rows kept allocated across ClearStore (the events keep theirs in CEventArray).
+  static constexpr size_t kShownKeep = size_t{4} << 20;
   static constexpr int kMaxBaseId = 5000;
 
   CEventStore();
@@ -82,7 +84,7 @@ class CEventStore {
   std::recursive_mutex& PortLock() { return m_portLock; }
 
   // Under the event lock.
-  std::vector<CLogEvent>& Events() { return m_events; }
+  CEventArray& Events() { return m_events; }
   DWORD m_nextSequence = 1;
   bool m_levelPresent[kLevels] = {};
   // Under the shown-list lock.
@@ -111,7 +113,7 @@ class CEventStore {
   std::recursive_mutex m_eventLock;
   std::recursive_mutex m_shownLock;
   std::recursive_mutex m_portLock;
-  std::vector<CLogEvent> m_events;
+  CEventArray m_events;
   std::vector<DWORD> m_shown;
   std::vector<std::string> m_ports;
   int m_baseId = 1;

@@ -51,7 +51,7 @@ class LgrImage {
 
   int version = LGR_VERSION;  // the file's version byte; 1 for the old layout
   std::string seqRule, lvlRule, txtRule;
-  std::vector<CLogEvent> events;
+  CEventArray events;
   std::vector<std::pair<std::string, std::string>> v1Texts;  // text and file name per version-1 event
   std::vector<std::pair<DWORD, std::string>> pool;
   size_t savedEvents = 0;  // events before the appended blocks

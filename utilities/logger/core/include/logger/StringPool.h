@@ -64,6 +64,9 @@ class CStringPool {
   // Appended-event loading: adds pairs without forgetting the texts already held.
   void AddEntries(const std::vector<std::pair<DWORD, std::string>>& entries);
 
+  // The ids of every entry the pool keeps (with or without a text), in no order.
+  std::vector<DWORD> GetIds() const;
+
   // Inspection (tests and diagnostics).
   LONG GetCount(DWORD id) const;  // -1 when the id has no count
   bool HasEntry(DWORD id) const;

@@ -26,7 +26,7 @@
 #include <sstream>
 
 #include "script/ScriptLibrary.h"
-#include "script_test_util.h"
+#include "script_test_support.h"
 
 namespace {
 
@@ -93,9 +93,10 @@ TEST_P(ScriptCorpus, Plays) {
   SCOPED_TRACE(c.name);
 
   dravelx::CScriptLibrary library;
+  nv::test::TempDir tmp("script-corpus");
   fs::path libFile;
   if (!c.Lines("library").empty()) {
-    libFile = fs::temp_directory_path() / ("script_corpus_" + std::to_string(getpid()) + "_" + c.name + ".txt");
+    libFile = tmp.path() / (c.name + ".txt");
     std::ofstream out(libFile, std::ios::binary);
     for (auto& l : c.Lines("library")) out << l << "\r\n";
     out.close();

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "script/ScriptLibrary.h"
-#include "script_test_util.h"
+#include "script_test_support.h"
 
 namespace {
 
@@ -210,7 +210,8 @@ TEST_F(ScriptEngineTest, ReceiveEventChecksItsArgument) {
 // catch an engine used after it is freed.
 TEST(ScriptEngineStress, StopReleaseAndDataRaceTheScriptsOwnEnd) {
   namespace fs = std::filesystem;
-  fs::path lib = fs::temp_directory_path() / ("script_stress_" + std::to_string(getpid()) + ".txt");
+  nv::test::TempDir tmp("script-stress");
+  fs::path lib = tmp.path() / "stress.txt";
   {
     std::ofstream out(lib, std::ios::binary);
     out << "R[Label=stressreply]:WaitForData($02 &len $03, 50) Return(len)\r\n";

@@ -2,6 +2,7 @@
 // files, and labels shared by two libraries.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <win/testsandbox.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,11 +16,7 @@ namespace fs = std::filesystem;
 
 class LibraryFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("script_lib_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override { dir = tmp.path(); }
 
   std::string Write(const std::string& name, const std::string& bytes) {
     fs::path p = dir / name;
@@ -40,6 +37,7 @@ class LibraryFiles : public ::testing::Test {
     return LibraryItemMap::Find(label, &s, nullptr) ? s : "<none>";
   }
 
+  nv::test::TempDir tmp{"script-lib"};
   fs::path dir;
 };
 

@@ -5,6 +5,7 @@
 
 #include <com.h>
 #include <win32.h>
+#include <win/testsandbox.h>
 
 #include <condition_variable>
 #include <deque>

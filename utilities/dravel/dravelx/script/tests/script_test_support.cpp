@@ -1,4 +1,4 @@
-#include "script_test_util.h"
+#include "script_test_support.h"
 
 #include <win/testing.h>
 

@@ -4,7 +4,7 @@
 #include "gdi_internal.h"
 #include "pixfmt.h"
 
-namespace nvgdi {
+namespace nv::gdi {
 
 namespace {
 constexpr int64_t kMaxPixels = int64_t(1) << 28;  // 1 GiB of 32-bit pixels
@@ -317,9 +317,9 @@ BitmapPtr newDIBSection(const BITMAPINFO* bmi, UINT usage, bool zero) {
   return b;
 }
 
-}  // namespace nvgdi
+}  // namespace nv::gdi
 
-using namespace nvgdi;
+using namespace nv::gdi;
 
 namespace {
 bool dcWantsMono(HDC hdc) {

@@ -5,7 +5,7 @@
 
 #include "raster.h"
 
-namespace nvgdi {
+namespace nv::gdi {
 namespace {
 
 // What a blit reads: the source DC's surface and the state that converts its pixels.
@@ -207,9 +207,9 @@ BOOL stretchBlit(const char* op, HDC hdcDest, int xd, int yd, int wd, int hd, HD
 }
 
 }  // namespace
-}  // namespace nvgdi
+}  // namespace nv::gdi
 
-using namespace nvgdi;
+using namespace nv::gdi;
 
 extern "C" {
 

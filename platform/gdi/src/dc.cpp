@@ -5,7 +5,7 @@
 
 #include "gdi_internal.h"
 
-namespace nvgdi {
+namespace nv::gdi {
 
 // ------------------------------------------------------------------ screen
 namespace {
@@ -129,9 +129,9 @@ void DrawScope::record(const char* op, std::initializer_list<long> args, const s
   rec_->add(std::move(c));
 }
 
-}  // namespace nvgdi
+}  // namespace nv::gdi
 
-using namespace nvgdi;
+using namespace nv::gdi;
 
 namespace {
 DCPtr newDC(DCObj::Type t) {

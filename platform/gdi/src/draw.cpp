@@ -3,7 +3,7 @@
 
 #include "raster.h"
 
-namespace nvgdi {
+namespace nv::gdi {
 
 std::string brushDesc(DCObj* dc, const BrushObj* b) {
   if (!b || b->style == BS_NULL) return "null";
@@ -206,9 +206,9 @@ void fillDeviceRect(const Target& t, RECT r, uint8_t code, const BrushSrc& b) {
 }
 }  // namespace
 
-}  // namespace nvgdi
+}  // namespace nv::gdi
 
-using namespace nvgdi;
+using namespace nv::gdi;
 
 extern "C" {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <map>
 
-namespace nvgdi {
+namespace nv::gdi {
 
 namespace {
 
@@ -323,9 +323,9 @@ std::string fontDesc(const FontObj* f) {
   return s;
 }
 
-}  // namespace nvgdi
+}  // namespace nv::gdi
 
-using namespace nvgdi;
+using namespace nv::gdi;
 
 extern "C" {
 

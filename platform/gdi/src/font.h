@@ -10,7 +10,7 @@
 
 #include "gdi_internal.h"
 
-namespace nvgdi {
+namespace nv::gdi {
 
 struct Glyph {
   int left = 0;     // bitmap column 0 lies `left` pixels after the pen position
@@ -53,4 +53,4 @@ void drawSymbolGlyph(uint32_t cp, int size, Glyph& g);  // marlett.cpp
 // 3 = downwards (2700).
 int escapementQuadrant(const LOGFONT& lf);
 
-}  // namespace nvgdi
+}  // namespace nv::gdi

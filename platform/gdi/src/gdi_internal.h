@@ -18,7 +18,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace nvgdi {
+namespace nv::gdi {
 
 // ------------------------------------------------------------------ pixels
 // Surfaces hold 32-bit pixels in memory order blue, green, red, reserved: as a 32-bit value
@@ -349,4 +349,4 @@ inline void fillPixels(uint32_t* dst, int n, uint32_t p) {
   for (; n > 0; --n) *dst++ = p;
 }
 
-}  // namespace nvgdi
+}  // namespace nv::gdi

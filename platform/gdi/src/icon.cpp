@@ -1,7 +1,7 @@
 // Icons and cursors: pictures with a mask, drawn with DrawIconEx; CopyImage.
 #include "raster.h"
 
-namespace nvgdi {
+namespace nv::gdi {
 
 IconPtr iconFromBitmaps(HBITMAP color, HBITMAP mask, BOOL fIcon, DWORD xh, DWORD yh) {
   BitmapPtr m = get<BitmapObj>(mask);
@@ -47,9 +47,9 @@ IconPtr iconFromBitmaps(HBITMAP color, HBITMAP mask, BOOL fIcon, DWORD xh, DWORD
   return ic;
 }
 
-}  // namespace nvgdi
+}  // namespace nv::gdi
 
-using namespace nvgdi;
+using namespace nv::gdi;
 
 namespace {
 HBITMAP newColorBitmap(int w, int h, const std::vector<uint32_t>& px) {

@@ -8,7 +8,7 @@
 #include "pixfmt.h"
 #include "raster.h"
 
-namespace nvgdi {
+namespace nv::gdi {
 namespace {
 
 std::string nativePath(LPCSTR path) {
@@ -290,9 +290,9 @@ bool endsWithPng(const std::string& p) {
 }
 
 }  // namespace
-}  // namespace nvgdi
+}  // namespace nv::gdi
 
-using namespace nvgdi;
+using namespace nv::gdi;
 
 extern "C" {
 

@@ -4,7 +4,7 @@
 
 #include "raster.h"
 
-namespace nvgdi {
+namespace nv::gdi {
 namespace {
 
 struct ImageListObj : GdiObject {
@@ -184,9 +184,9 @@ BOOL drawImage(ImageListObj& il, int i, HDC hdc, int x, int y, int dx, int dy, C
 }
 
 }  // namespace
-}  // namespace nvgdi
+}  // namespace nv::gdi
 
-using namespace nvgdi;
+using namespace nv::gdi;
 
 extern "C" {
 

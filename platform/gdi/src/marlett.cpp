@@ -5,7 +5,7 @@
 
 #include "font.h"
 
-namespace nvgdi {
+namespace nv::gdi {
 namespace {
 
 struct Cell {
@@ -181,4 +181,4 @@ void drawSymbolGlyph(uint32_t cp, int size, Glyph& g) {
   }
 }
 
-}  // namespace nvgdi
+}  // namespace nv::gdi

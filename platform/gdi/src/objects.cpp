@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdio>
 
-namespace nvgdi {
+namespace nv::gdi {
 
 // ------------------------------------------------------------------ handle table
 // A handle is (generation << 25) | (slot << 5) | kind: it fits 32 bits, names its kind, and a
@@ -254,9 +254,9 @@ std::string hexColor(COLORREF c) {
   return buf;
 }
 
-}  // namespace nvgdi
+}  // namespace nv::gdi
 
-using namespace nvgdi;
+using namespace nv::gdi;
 
 extern "C" {
 

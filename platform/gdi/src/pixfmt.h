@@ -2,7 +2,7 @@
 #pragma once
 #include "gdi_internal.h"
 
-namespace nvgdi {
+namespace nv::gdi {
 
 struct PixelFormat {
   int bpp = 32;
@@ -22,4 +22,4 @@ void encodeRow(const uint32_t* src, const PixelFormat& f, int w, uint8_t* dst);
 size_t dibStride(int w, int bpp);
 PixelFormat formatOf(const BitmapObj& b);
 
-}  // namespace nvgdi
+}  // namespace nv::gdi

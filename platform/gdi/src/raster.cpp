@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-namespace nvgdi {
+namespace nv::gdi {
 
 const BrushObj* brushFromHandle(HBRUSH hbr, BrushPtr& keep) {
   auto v = reinterpret_cast<uintptr_t>(hbr);
@@ -248,4 +248,4 @@ void strokePen(DrawScope& scope, const Target& t, const PenRaster& pr) {
   }
 }
 
-}  // namespace nvgdi
+}  // namespace nv::gdi

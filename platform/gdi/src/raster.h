@@ -5,7 +5,7 @@
 
 #include "gdi_internal.h"
 
-namespace nvgdi {
+namespace nv::gdi {
 
 // ------------------------------------------------------------------ raster operations
 // A ternary raster operation's code byte is a truth table indexed by (P << 2) | (S << 1) | D.
@@ -142,4 +142,4 @@ void penLine(const PenObj* pen, int x0, int y0, int x1, int y1, PenRaster& out, 
 void penDot(int width, int x, int y, std::vector<RECT>& out);
 void strokePen(DrawScope& scope, const Target& t, const PenRaster& pr);
 
-}  // namespace nvgdi
+}  // namespace nv::gdi

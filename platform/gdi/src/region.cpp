@@ -5,7 +5,7 @@
 
 #include "gdi_internal.h"
 
-namespace nvgdi {
+namespace nv::gdi {
 
 Region::Region(const RECT& r) {
   RECT n = r;
@@ -314,9 +314,9 @@ void roundRectSpans(int l, int t, int r, int b, int ew, int eh, std::vector<RECT
   }
 }
 
-}  // namespace nvgdi
+}  // namespace nv::gdi
 
-using namespace nvgdi;
+using namespace nv::gdi;
 
 namespace {
 HRGN newRegion(Region r) {

@@ -8,7 +8,7 @@
 
 #include "gdi_internal.h"
 
-namespace nvgdi {
+namespace nv::gdi {
 namespace {
 
 struct SharedImage {
@@ -141,4 +141,4 @@ HANDLE LoadResourceImage(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy
   return h;
 }
 
-}  // namespace nvgdi
+}  // namespace nv::gdi

@@ -7,7 +7,7 @@
 #include "font.h"
 #include "raster.h"
 
-namespace nvgdi {
+namespace nv::gdi {
 
 // A byte that is not valid UTF-8 stands for itself (Latin-1), so text from an
 // 8-bit source still measures and draws every byte.
@@ -488,9 +488,9 @@ int drawTextCore(HDC hdc, const char* text, int len, LPRECT rc, UINT fmt, LPDRAW
 }
 
 }  // namespace
-}  // namespace nvgdi
+}  // namespace nv::gdi
 
-using namespace nvgdi;
+using namespace nv::gdi;
 
 extern "C" {
 

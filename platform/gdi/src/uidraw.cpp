@@ -3,7 +3,7 @@
 
 #include "raster.h"
 
-namespace nvgdi {
+namespace nv::gdi {
 namespace {
 
 void fillColor(HDC hdc, int l, int t, int r, int b, COLORREF c) {
@@ -75,9 +75,9 @@ BOOL buttonFrame(HDC hdc, LPRECT rc, UINT state) {
 }
 
 }  // namespace
-}  // namespace nvgdi
+}  // namespace nv::gdi
 
-using namespace nvgdi;
+using namespace nv::gdi;
 
 extern "C" {
 

@@ -24,7 +24,7 @@ constexpr DWORD nMaxMapCount = 0x3FFFFFFEu;
 
 }  // namespace
 
-namespace nv_mfc {
+namespace nv::mfc {
 
 // One table of everything that took an index: classes and objects share the
 // counter. Loading keeps what each index names, so that a class index cannot
@@ -40,9 +40,9 @@ struct ArchiveMaps {
   std::vector<LoadEntry> load{LoadEntry{nullptr, 0, kNull}};
 };
 
-}  // namespace nv_mfc
+}  // namespace nv::mfc
 
-using nv_mfc::ArchiveMaps;
+using nv::mfc::ArchiveMaps;
 
 CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize, void* lpBuf) : m_nMode(nMode), m_pFile(pFile) {
   if (pFile == nullptr) AfxThrowInvalidArgException();
@@ -52,7 +52,7 @@ CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize, void* lpBuf) : m_nMod
     m_bUserBuf = TRUE;
   } else {
     if (nBufSize < 128) nBufSize = 128;
-    m_lpBufStart = static_cast<BYTE*>(nv_mfc::Allocate(static_cast<size_t>(nBufSize)));
+    m_lpBufStart = static_cast<BYTE*>(nv::mfc::Allocate(static_cast<size_t>(nBufSize)));
     m_bUserBuf = FALSE;
   }
   m_nBufSize = static_cast<UINT>(nBufSize);
@@ -76,7 +76,7 @@ CArchive::~CArchive() {
     }
   }
   Abort();
-  if (!m_bUserBuf) nv_mfc::Free(m_lpBufStart);
+  if (!m_bUserBuf) nv::mfc::Free(m_lpBufStart);
   delete m_pMaps;
 }
 
@@ -522,7 +522,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
 
   // A class that cannot be created is as unusable as an unknown one.
   if (pClassRef->m_pfnCreateObject == nullptr) AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
-  nv_mfc::CheckAllocation();
+  nv::mfc::CheckAllocation();
   CObject* pOb = pClassRef->CreateObject();
   if (pOb == nullptr) AfxThrowMemoryException();
 

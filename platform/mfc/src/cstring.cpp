@@ -389,7 +389,7 @@ void CString::AppendFormatV(LPCSTR pszFormat, va_list args) {
 
 BOOL CString::LoadString(UINT nID) {
   CString text;
-  if (!nv_mfc::LoadStringResource(nID, text)) return FALSE;
+  if (!nv::mfc::LoadStringResource(nID, text)) return FALSE;
   *this = std::move(text);
   return TRUE;
 }

@@ -88,7 +88,7 @@ int CException::ReportError(UINT nType, UINT nMessageID) {
   CString message;
   if (GetErrorMessage(text, sizeof text))
     message = text;
-  else if (nMessageID == 0 || !nv_mfc::LoadStringResource(nMessageID, message))
+  else if (nMessageID == 0 || !nv::mfc::LoadStringResource(nMessageID, message))
     message = "No error message is available.";
   return g_pfnReportError(message, nType);
 }

@@ -19,7 +19,7 @@ void Count() {
 
 }  // namespace
 
-namespace nv_mfc {
+namespace nv::mfc {
 
 void* Allocate(size_t nBytes) {
   Count();
@@ -32,7 +32,7 @@ void Free(void* p) noexcept { std::free(p); }
 
 void CheckAllocation() { Count(); }
 
-}  // namespace nv_mfc
+}  // namespace nv::mfc
 
 void NvMfcFailAllocation(long nth) { t_nFailIn = nth > 0 ? nth : 0; }
 

@@ -2,7 +2,7 @@
 
 #include <win/kernel.h>
 
-namespace nv_mfc {
+namespace nv::mfc {
 
 bool LoadStringResource(UINT nID, CString& rString) {
   std::string text;
@@ -11,4 +11,4 @@ bool LoadStringResource(UINT nID, CString& rString) {
   return true;
 }
 
-}  // namespace nv_mfc
+}  // namespace nv::mfc

@@ -5,9 +5,9 @@
 
 #include <mfc/cstring.h>
 
-namespace nv_mfc {
+namespace nv::mfc {
 
 // The string resource nID of the current module; false when there is none.
 bool LoadStringResource(UINT nID, CString& rString);
 
-}  // namespace nv_mfc
+}  // namespace nv::mfc

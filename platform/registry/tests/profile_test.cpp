@@ -13,8 +13,8 @@
 
 namespace {
 
-using nvtest::ReadFileBytes;
-using nvtest::WriteFileBytes;
+using nv::test::ReadFileBytes;
+using nv::test::WriteFileBytes;
 
 class Profile : public ::testing::Test {
  protected:

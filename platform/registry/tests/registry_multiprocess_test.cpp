@@ -20,7 +20,7 @@ extern char** environ;
 
 namespace {
 
-using RegistryProcesses = nvtest::TempRegistry;
+using RegistryProcesses = nv::test::TempRegistry;
 
 pid_t Spawn(std::vector<std::string> args) {
   args.insert(args.begin(), NV_REGISTRY_WRITER);

@@ -13,7 +13,7 @@
 
 namespace {
 
-using nvtest::TempRegistry;
+using nv::test::TempRegistry;
 
 // Small helpers that keep the tests about behaviour, not plumbing.
 struct Key {
@@ -498,11 +498,11 @@ TEST_F(Registry, DefaultPathAndFolderCreation) {
 TEST_F(Registry, DamagedDatabaseIsReportedAndLeftAlone) {
   auto bad = dir / "bad.db";
   std::string garbage(8192, '\x5a');
-  nvtest::WriteFileBytes(bad, garbage);
+  nv::test::WriteFileBytes(bad, garbage);
   EXPECT_EQ(NvRegistryUseDatabase(bad.c_str()), ERROR_REGISTRY_CORRUPT);
   Key k;
   EXPECT_EQ(Create(HKEY_CURRENT_USER, "Software", k), ERROR_REGISTRY_CORRUPT);
-  EXPECT_EQ(nvtest::ReadFileBytes(bad), garbage);
+  EXPECT_EQ(nv::test::ReadFileBytes(bad), garbage);
 }
 
 TEST_F(Registry, ThreadsWritingOneKeyLoseNothing) {

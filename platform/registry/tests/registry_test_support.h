@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-namespace nvtest {
+namespace nv::test {
 
 inline std::string ReadFileBytes(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -42,4 +42,4 @@ class TempRegistry : public ::testing::Test {
   std::filesystem::path db;
 };
 
-}  // namespace nvtest
+}  // namespace nv::test

@@ -25,7 +25,7 @@
 class CFile;
 class CDocument;
 
-namespace nv_mfc {
+namespace nv::mfc {
 
 template <class T>
 inline T ByteSwap(T v) {
@@ -55,7 +55,7 @@ inline T ToLittleEndian(T v) {
 
 struct ArchiveMaps;
 
-}  // namespace nv_mfc
+}  // namespace nv::mfc
 
 class NVAPI CArchive {
  public:
@@ -199,7 +199,7 @@ class NVAPI CArchive {
   void PutRaw(T v) {
     if (!IsStoring()) ThrowReadOnly();
     if (static_cast<size_t>(m_lpBufMax - m_lpBufCur) < sizeof(T)) Flush();
-    T le = nv_mfc::ToLittleEndian(v);
+    T le = nv::mfc::ToLittleEndian(v);
     std::memcpy(m_lpBufCur, &le, sizeof(T));
     m_lpBufCur += sizeof(T);
   }
@@ -211,12 +211,12 @@ class NVAPI CArchive {
     T v;
     std::memcpy(&v, m_lpBufCur, sizeof(T));
     m_lpBufCur += sizeof(T);
-    return nv_mfc::ToLittleEndian(v);
+    return nv::mfc::ToLittleEndian(v);
   }
   [[noreturn]] void ThrowReadOnly();
   [[noreturn]] void ThrowWriteOnly();
   void CheckCount();
-  nv_mfc::ArchiveMaps& Maps();
+  nv::mfc::ArchiveMaps& Maps();
 
   UINT m_nMode;
   CFile* m_pFile;
@@ -228,7 +228,7 @@ class NVAPI CArchive {
   UINT m_nObjectSchema = static_cast<UINT>(-1);
   DWORD m_nMapCount = 1;
   int m_nUncaught;
-  nv_mfc::ArchiveMaps* m_pMaps = nullptr;
+  nv::mfc::ArchiveMaps* m_pMaps = nullptr;
 };
 
 // Geometry structures as their LONG fields in declaration order.

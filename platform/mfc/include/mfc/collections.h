@@ -29,7 +29,7 @@
 template <class TYPE>
 void SerializeElements(CArchive& ar, TYPE* pElements, INT_PTR nCount);
 
-namespace nv_mfc {
+namespace nv::mfc {
 
 // Only CObject* itself: a pointer to a derived class may name a class that
 // is still incomplete where the collection's Serialize is instantiated. Typed
@@ -87,7 +87,7 @@ void FreeLoadedElements(CArchive& ar, size_t nMark, const T* pElements, INT_PTR 
   }
 }
 
-}  // namespace nv_mfc
+}  // namespace nv::mfc
 
 // Writes or reads nCount elements. Numbers and strings take their archive
 // form; CObject pointers are object references; other plain structures
@@ -103,7 +103,7 @@ void SerializeElements(CArchive& ar, TYPE* pElements, INT_PTR nCount) {
       ar.Write(pElements, static_cast<UINT>(nCount));
     else
       ar.EnsureRead(pElements, static_cast<UINT>(nCount));
-  } else if constexpr (nv_mfc::IsObjectPointer<T>) {
+  } else if constexpr (nv::mfc::IsObjectPointer<T>) {
     for (INT_PTR i = 0; i < nCount; ++i) {
       if (ar.IsStoring()) {
         ar.WriteObject(pElements[i]);
@@ -113,7 +113,7 @@ void SerializeElements(CArchive& ar, TYPE* pElements, INT_PTR nCount) {
     }
   } else if constexpr (std::is_pointer_v<T>) {
     AfxThrowNotSupportedException();
-  } else if constexpr (nv_mfc::ArchiveStreamable<T>) {
+  } else if constexpr (nv::mfc::ArchiveStreamable<T>) {
     for (INT_PTR i = 0; i < nCount; ++i) {
       if (ar.IsStoring())
         ar << static_cast<const T&>(pElements[i]);
@@ -154,26 +154,26 @@ inline UINT HashKey(ARG_KEY key) {
   }
 }
 
-namespace nv_mfc {
+namespace nv::mfc {
 inline UINT HashString(LPCSTR key) {
   UINT nHash = 0;
   if (key != nullptr)
     while (*key) nHash = (nHash << 5) + nHash + static_cast<unsigned char>(*key++);
   return nHash;
 }
-}  // namespace nv_mfc
+}  // namespace nv::mfc
 
 template <>
 inline UINT HashKey<LPCSTR>(LPCSTR key) {
-  return nv_mfc::HashString(key);
+  return nv::mfc::HashString(key);
 }
 template <>
 inline UINT HashKey<const CString&>(const CString& key) {
-  return nv_mfc::HashString(key);
+  return nv::mfc::HashString(key);
 }
 template <>
 inline UINT HashKey<CString>(CString key) {
-  return nv_mfc::HashString(key);
+  return nv::mfc::HashString(key);
 }
 
 // ---------------------------------------------------------------------------
@@ -231,7 +231,7 @@ class CArray : public CObject {
   void Free() {
     if (m_pData != nullptr) {
       std::destroy(m_pData, m_pData + m_nSize);
-      nv_mfc::Free(m_pData);
+      nv::mfc::Free(m_pData);
     }
     m_pData = nullptr;
     m_nSize = m_nMaxSize = 0;
@@ -261,11 +261,11 @@ class CArray : public CObject {
 template <class TYPE, class ARG_TYPE>
 void CArray<TYPE, ARG_TYPE>::Reallocate(INT_PTR nNewMax) {
   if (nNewMax < 0 || static_cast<size_t>(nNewMax) > SIZE_MAX / sizeof(TYPE) / 2) AfxThrowMemoryException();
-  TYPE* pNew = static_cast<TYPE*>(nv_mfc::Allocate(static_cast<size_t>(nNewMax) * sizeof(TYPE)));
+  TYPE* pNew = static_cast<TYPE*>(nv::mfc::Allocate(static_cast<size_t>(nNewMax) * sizeof(TYPE)));
   if (m_pData != nullptr) {
     std::uninitialized_move(m_pData, m_pData + m_nSize, pNew);
     std::destroy(m_pData, m_pData + m_nSize);
-    nv_mfc::Free(m_pData);
+    nv::mfc::Free(m_pData);
   }
   m_pData = pNew;
   m_nMaxSize = nNewMax;
@@ -400,8 +400,8 @@ void CArray<TYPE, ARG_TYPE>::Serialize(CArchive& ar) {
         // the bytes are proof. Growth doubles, within that bound, so that a
         // long array is not copied once per batch.
         DWORD_PTR nLeft = nCount - static_cast<DWORD_PTR>(nDone);
-        DWORD_PTR nProven = nv_mfc::ElementsLeft<TYPE>(ar, nLeft);
-        INT_PTR nBatch = static_cast<INT_PTR>(std::max<DWORD_PTR>(1, std::min<DWORD_PTR>(nProven, nv_mfc::kLoadBatch)));
+        DWORD_PTR nProven = nv::mfc::ElementsLeft<TYPE>(ar, nLeft);
+        INT_PTR nBatch = static_cast<INT_PTR>(std::max<DWORD_PTR>(1, std::min<DWORD_PTR>(nProven, nv::mfc::kLoadBatch)));
         INT_PTR nWant = nDone + nBatch;
         if (nWant > loaded.m_nMaxSize) {
           INT_PTR nCap = static_cast<INT_PTR>(std::min<DWORD_PTR>(nDone + nProven, 2 * static_cast<DWORD_PTR>(loaded.m_nMaxSize)));
@@ -412,7 +412,7 @@ void CArray<TYPE, ARG_TYPE>::Serialize(CArchive& ar) {
         nDone = nWant;
       }
     } catch (...) {
-      nv_mfc::FreeLoadedElements<TYPE>(ar, nMark, loaded.m_pData, loaded.m_nSize);
+      nv::mfc::FreeLoadedElements<TYPE>(ar, nMark, loaded.m_pData, loaded.m_nSize);
       throw;
     }
     SwapContents(loaded);
@@ -429,8 +429,8 @@ class CList : public CObject {
     CNode* pNext;
     CNode* pPrev;
     TYPE data;
-    static void* operator new(size_t n) { return nv_mfc::Allocate(n); }
-    static void operator delete(void* p) noexcept { nv_mfc::Free(p); }
+    static void* operator new(size_t n) { return nv::mfc::Allocate(n); }
+    static void operator delete(void* p) noexcept { nv::mfc::Free(p); }
   };
 
  public:
@@ -669,11 +669,11 @@ void CList<TYPE, ARG_TYPE>::Serialize(CArchive& ar) {
         loaded.AddTail(newData[0]);
       }
     } catch (...) {
-      if constexpr (nv_mfc::IsObjectPointer<TYPE>) {
+      if constexpr (nv::mfc::IsObjectPointer<TYPE>) {
         std::vector<TYPE> read;
         for (CNode* p = loaded.m_pNodeHead; p != nullptr; p = p->pNext) read.push_back(p->data);
         read.push_back(newData[0]);  // read but not yet added
-        nv_mfc::FreeLoadedElements<TYPE>(ar, nMark, read.data(), static_cast<INT_PTR>(read.size()));
+        nv::mfc::FreeLoadedElements<TYPE>(ar, nMark, read.data(), static_cast<INT_PTR>(read.size()));
       }
       throw;
     }
@@ -696,8 +696,8 @@ class CMap : public CObject {
   struct CAssoc : CPair {
     CAssoc* pNext;
     UINT nHashValue;
-    static void* operator new(size_t n) { return nv_mfc::Allocate(n); }
-    static void operator delete(void* p) noexcept { nv_mfc::Free(p); }
+    static void* operator new(size_t n) { return nv::mfc::Allocate(n); }
+    static void operator delete(void* p) noexcept { nv::mfc::Free(p); }
   };
 
  public:
@@ -808,7 +808,7 @@ void CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::RemoveAll() {
         p = pNext;
       }
     }
-    nv_mfc::Free(m_pHashTable);
+    nv::mfc::Free(m_pHashTable);
     m_pHashTable = nullptr;
   }
   m_nCount = 0;
@@ -834,10 +834,10 @@ void CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::InitHashTable(UINT hashSize, BOOL bAl
   if (hashSize == 0) hashSize = 17;
   CAssoc** pTable = nullptr;
   if (bAllocNow) {
-    pTable = static_cast<CAssoc**>(nv_mfc::Allocate(sizeof(CAssoc*) * hashSize));
+    pTable = static_cast<CAssoc**>(nv::mfc::Allocate(sizeof(CAssoc*) * hashSize));
     std::fill(pTable, pTable + hashSize, nullptr);
   }
-  nv_mfc::Free(m_pHashTable);
+  nv::mfc::Free(m_pHashTable);
   m_pHashTable = pTable;
   m_nHashTableSize = hashSize;
 }
@@ -868,11 +868,11 @@ void CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::Serialize(CArchive& ar) {
         loaded.AddTail(std::pair<KEY, VALUE>(newKey[0], newValue[0]));
       }
     } catch (...) {
-      if constexpr (nv_mfc::IsObjectPointer<VALUE>) {
+      if constexpr (nv::mfc::IsObjectPointer<VALUE>) {
         std::vector<VALUE> read;
         for (POSITION pos = loaded.GetHeadPosition(); pos != nullptr;) read.push_back(loaded.GetNext(pos).second);
         read.push_back(newValue[0]);  // read but not yet added
-        nv_mfc::FreeLoadedElements<VALUE>(ar, nMark, read.data(), static_cast<INT_PTR>(read.size()));
+        nv::mfc::FreeLoadedElements<VALUE>(ar, nMark, read.data(), static_cast<INT_PTR>(read.size()));
       }
       throw;
     }

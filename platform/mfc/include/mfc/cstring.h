@@ -14,7 +14,7 @@ class NVAPI CString {
  public:
   // The text lives in storage of the MFC-style classes, so a failed growth
   // throws CMemoryException and leaves the text as it was.
-  using Buffer = std::basic_string<char, std::char_traits<char>, nv_mfc::Allocator<char>>;
+  using Buffer = std::basic_string<char, std::char_traits<char>, nv::mfc::Allocator<char>>;
 
   CString() = default;
   CString(const CString& s) = default;

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace nv_mfc {
+namespace nv::mfc {
 
 // nBytes of storage (never null), or CMemoryException.
 NVAPI void* Allocate(size_t nBytes);
@@ -35,7 +35,7 @@ struct Allocator {
   }
 };
 
-}  // namespace nv_mfc
+}  // namespace nv::mfc
 
 // Test hook: the nth allocation of the calling thread from now on fails (1:
 // the next one); 0 cancels a plan not yet reached. Other threads are never

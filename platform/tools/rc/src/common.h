@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace nvrc {
+namespace nv::rc {
 
 // A position in the sources; file indexes Sources::paths.
 struct Location {
@@ -87,4 +87,4 @@ class Bytes {
 std::vector<uint8_t> BitmapResource(const std::vector<uint8_t>& file);
 std::vector<uint8_t> IconResource(const std::vector<uint8_t>& file, bool cursor);
 
-}  // namespace nvrc
+}  // namespace nv::rc

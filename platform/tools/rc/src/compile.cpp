@@ -22,7 +22,7 @@
 
 #include "compiler.h"
 
-namespace nvrc {
+namespace nv::rc {
 
 namespace {
 
@@ -1169,4 +1169,4 @@ std::vector<Resource> Compile(const std::vector<Token>& tokens, Preprocessor& pp
   return Parser(tokens, pp, sources).Run();
 }
 
-}  // namespace nvrc
+}  // namespace nv::rc

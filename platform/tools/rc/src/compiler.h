@@ -8,7 +8,7 @@
 
 #include "common.h"
 
-namespace nvrc {
+namespace nv::rc {
 
 // The C-style preprocessor of resource scripts: #include, #define (object-
 // and function-like), #undef, #if/#ifdef/#ifndef/#elif/#else/#endif,
@@ -66,4 +66,4 @@ std::vector<Resource> Compile(const std::vector<Token>& tokens, Preprocessor& pp
 // The C++ source that holds the table and registers it with the platform.
 void WriteSource(const std::vector<Resource>& resources, const std::string& script, std::ostream& out);
 
-}  // namespace nvrc
+}  // namespace nv::rc

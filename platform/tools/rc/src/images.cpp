@@ -6,7 +6,7 @@
 
 #include "common.h"
 
-namespace nvrc {
+namespace nv::rc {
 
 namespace {
 
@@ -124,4 +124,4 @@ std::vector<uint8_t> IconResource(const std::vector<uint8_t>& file, bool cursor)
   return file;
 }
 
-}  // namespace nvrc
+}  // namespace nv::rc

@@ -6,7 +6,7 @@
 
 #include "common.h"
 
-namespace nvrc {
+namespace nv::rc {
 
 int Sources::Add(const std::string& path) {
   for (size_t i = 0; i < paths.size(); ++i)
@@ -209,4 +209,4 @@ void Lex(const std::string& line, Location at, std::vector<Token>& out) {
   }
 }
 
-}  // namespace nvrc
+}  // namespace nv::rc

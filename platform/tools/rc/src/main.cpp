@@ -85,17 +85,17 @@ int main(int argc, char** argv) {
   }
   if (script.empty() || output.empty()) return Usage();
 
-  nvrc::Sources sources;
+  nv::rc::Sources sources;
   std::string source;
   try {
-    nvrc::Preprocessor pp(sources, includes);
+    nv::rc::Preprocessor pp(sources, includes);
     for (auto& [name, val] : defines) pp.Define(name, val);
-    std::vector<nvrc::Token> tokens = pp.Run(script);
-    std::vector<nvrc::Resource> resources = nvrc::Compile(tokens, pp, sources);
+    std::vector<nv::rc::Token> tokens = pp.Run(script);
+    std::vector<nv::rc::Resource> resources = nv::rc::Compile(tokens, pp, sources);
     std::ostringstream out;
-    nvrc::WriteSource(resources, script, out);
+    nv::rc::WriteSource(resources, script, out);
     source = out.str();
-  } catch (const nvrc::Error& e) {
+  } catch (const nv::rc::Error& e) {
     std::cerr << sources.Describe(e.where) << ": error: " << e.what() << "\n";
     return 1;
   }

@@ -4,7 +4,7 @@
 
 #include "compiler.h"
 
-namespace nvrc {
+namespace nv::rc {
 
 namespace {
 
@@ -81,4 +81,4 @@ void WriteSource(const std::vector<Resource>& resources, const std::string& scri
       << "}  // namespace\n";
 }
 
-}  // namespace nvrc
+}  // namespace nv::rc

@@ -9,7 +9,7 @@
 
 #include "compiler.h"
 
-namespace nvrc {
+namespace nv::rc {
 
 namespace {
 
@@ -572,4 +572,4 @@ std::vector<Token> Preprocessor::Expand(const std::vector<Token>& in, std::vecto
   return out;
 }
 
-}  // namespace nvrc
+}  // namespace nv::rc

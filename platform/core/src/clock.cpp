@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include <win/mutex.h>
+
 #include "kernel_internal.h"
 
 namespace nv {
@@ -27,11 +29,11 @@ struct Listener {
 struct ClockState {
   std::atomic<bool> manual{false};
   std::atomic<ULONGLONG> manualMs{0};
-  std::mutex mu;
-  ULONGLONG wallBase = 0;   // (mu) manual wall clock at manual reading tickBase
-  ULONGLONG tickBase = 0;   // (mu)
-  std::vector<Listener> listeners;  // (mu)
-  int nextListener = 1;     // (mu)
+  Mutex mu;
+  ULONGLONG wallBase NV_GUARDED_BY(mu) = 0;  // manual wall clock at manual reading tickBase
+  ULONGLONG tickBase NV_GUARDED_BY(mu) = 0;
+  std::vector<Listener> listeners NV_GUARDED_BY(mu);
+  int nextListener NV_GUARDED_BY(mu) = 1;
 };
 
 ClockState& C() {
@@ -55,7 +57,7 @@ void ClockMoved() {
   detail::WakeTimedWaiters();
   std::vector<Listener> ls;
   {
-    std::lock_guard<std::mutex> lock(C().mu);
+    MutexLock lock(C().mu);
     ls = C().listeners;
   }
   for (auto& l : ls) l.fn(l.ctx);
@@ -113,14 +115,14 @@ long LocalOffsetAt(int64_t unixSec) {
 ULONGLONG Now() { return C().manual.load(std::memory_order_acquire) ? C().manualMs.load() : RealMs(); }
 
 int AddClockListener(void (*moved)(void*), void* ctx) {
-  std::lock_guard<std::mutex> lock(C().mu);
+  MutexLock lock(C().mu);
   int id = C().nextListener++;
   C().listeners.push_back({id, moved, ctx});
   return id;
 }
 
 void RemoveClockListener(int cookie) {
-  std::lock_guard<std::mutex> lock(C().mu);
+  MutexLock lock(C().mu);
   auto& l = C().listeners;
   l.erase(std::remove_if(l.begin(), l.end(), [&](const Listener& x) { return x.id == cookie; }), l.end());
 }
@@ -130,7 +132,7 @@ namespace detail {
 ULONGLONG WallNow100ns() {
   ClockState& c = C();
   if (!c.manual.load(std::memory_order_acquire)) return RealWall100ns();
-  std::lock_guard<std::mutex> lock(c.mu);
+  MutexLock lock(c.mu);
   return c.wallBase + (c.manualMs.load() - c.tickBase) * kTicksPerMs;
 }
 
@@ -159,7 +161,7 @@ using namespace nv;
 extern "C" void WINAPI NvClockSetManual(BOOL manual) {
   ClockState& c = C();
   {
-    std::lock_guard<std::mutex> lock(c.mu);
+    MutexLock lock(c.mu);
     bool was = c.manual.load();
     if (manual && !was) {
       c.manualMs.store(RealMs());
@@ -183,7 +185,7 @@ extern "C" void WINAPI NvClockSetTicks(ULONGLONG milliseconds) {
   ClockState& c = C();
   if (!c.manual.load()) return;
   {
-    std::lock_guard<std::mutex> lock(c.mu);
+    MutexLock lock(c.mu);
     // Keep the wall clock where it is.
     c.wallBase = c.wallBase + (c.manualMs.load() - c.tickBase) * kTicksPerMs;
     c.tickBase = milliseconds;
@@ -195,7 +197,7 @@ extern "C" void WINAPI NvClockSetTicks(ULONGLONG milliseconds) {
 extern "C" void WINAPI NvClockSetSystemTime(const FILETIME* utc) {
   ClockState& c = C();
   if (!utc || !c.manual.load()) return;
-  std::lock_guard<std::mutex> lock(c.mu);
+  MutexLock lock(c.mu);
   c.wallBase = ToU64(*utc);
   c.tickBase = c.manualMs.load();
 }

@@ -16,8 +16,10 @@
 #include <unordered_set>
 
 #include <win/kio.h>
+#include <win/mutex.h>
 
 #include "kernel_internal.h"
+
 
 namespace nv {
 
@@ -127,10 +129,10 @@ void CompleteOverlapped(LPOVERLAPPED ov, DWORD status, DWORD bytes) {
 IoRequest::~IoRequest() = default;
 
 struct IoEngine {
-  std::mutex mu;
-  std::vector<IoRequest*> pending;  // (mu)
+  Mutex mu;
+  std::vector<IoRequest*> pending NV_GUARDED_BY(mu);
   int wakefd = -1;
-  bool running = false;  // (mu)
+  bool running NV_GUARDED_BY(mu) = false;
 
   static IoEngine& Get() {
     static IoEngine* e = new IoEngine;  // never destroyed: the I/O thread runs until exit
@@ -143,8 +145,8 @@ struct IoEngine {
     (void)n;
   }
 
-  // (mu) Makes sure the I/O thread runs.
-  bool EnsureRunning() {
+  // Makes sure the I/O thread runs.
+  bool EnsureRunning() NV_REQUIRES(mu) {
     if (running) return true;
     wakefd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakefd < 0) return false;
@@ -154,7 +156,8 @@ struct IoEngine {
     return true;
   }
 
-  // (mu) Delivers a finished request: OVERLAPPED, event, the handle's own state.
+  // Delivers a finished request: OVERLAPPED, event, the handle's own state
+  // (called with mu held).
   static void Deliver(IoRequest* r) {
     if (r->ov_) {
       r->ov_->InternalHigh = r->bytes;
@@ -169,8 +172,8 @@ struct IoEngine {
     if (r->syncDone_) r->syncDone_->Set();
   }
 
-  // (mu) Removes a pending request and delivers it.
-  void Finish(IoRequest* r) {
+  // Removes a pending request and delivers it.
+  void Finish(IoRequest* r) NV_REQUIRES(mu) {
     pending.erase(std::find(pending.begin(), pending.end(), r));
     bool owned = r->engineOwned_;
     Deliver(r);
@@ -184,7 +187,7 @@ struct IoEngine {
     for (;;) {
       int timeout = -1;
       {
-        std::lock_guard<std::mutex> lock(mu);
+        MutexLock lock(mu);
         fds.assign(1, pollfd{wakefd, POLLIN, 0});
         polled.assign(1, nullptr);
         ULONGLONG now = Now();
@@ -203,7 +206,7 @@ struct IoEngine {
         }
       }
       int n = poll(fds.data(), fds.size(), timeout);
-      std::lock_guard<std::mutex> lock(mu);
+      MutexLock lock(mu);
       if (n > 0 && (fds[0].revents & POLLIN)) {
         uint64_t v;
         ssize_t r = read(wakefd, &v, sizeof v);
@@ -266,7 +269,7 @@ BOOL IoObject::Submit(std::unique_ptr<IoRequest> req, LPOVERLAPPED ov, LPDWORD d
   RefPtr<EventObject> syncDone;
   IoRequest* raw = req.get();
   {
-    std::lock_guard<std::mutex> lock(engine.mu);
+    MutexLock lock(engine.mu);
     if (raw->Attempt(false)) {
       IoEngine::Deliver(raw);
     } else {
@@ -298,7 +301,7 @@ BOOL IoObject::Submit(std::unique_ptr<IoRequest> req, LPOVERLAPPED ov, LPDWORD d
 
 void IoObject::CompletePending(const std::function<bool(IoRequest&)>& select, DWORD status) {
   IoEngine& engine = IoEngine::Get();
-  std::lock_guard<std::mutex> lock(engine.mu);
+  MutexLock lock(engine.mu);
   std::vector<IoRequest*> snapshot = engine.pending;
   for (IoRequest* r : snapshot) {
     if (r->owner_ != this || !select(*r)) continue;
@@ -309,7 +312,7 @@ void IoObject::CompletePending(const std::function<bool(IoRequest&)>& select, DW
 
 void IoObject::Kick() {
   IoEngine& engine = IoEngine::Get();
-  std::lock_guard<std::mutex> lock(engine.mu);
+  MutexLock lock(engine.mu);
   std::vector<IoRequest*> snapshot = engine.pending;
   for (IoRequest* r : snapshot) {
     if (r->owner_ != this) continue;
@@ -321,7 +324,7 @@ void IoObject::Kick() {
 
 bool IoObject::HasPending() {
   IoEngine& engine = IoEngine::Get();
-  std::lock_guard<std::mutex> lock(engine.mu);
+  MutexLock lock(engine.mu);
   for (IoRequest* r : engine.pending)
     if (r->owner_ == this) return true;
   return false;

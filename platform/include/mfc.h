@@ -16,3 +16,5 @@
 #include <mfc/cmdtarget.h>
 #include <mfc/wnd.h>
 #include <mfc/app.h>
+// Dialogs, data exchange, control wrappers, sheets
+#include <mfc/dialog.h>

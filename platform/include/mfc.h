@@ -18,3 +18,4 @@
 #include <mfc/app.h>
 // Dialogs, data exchange, control wrappers, sheets
 #include <mfc/dialog.h>
+#include <mfc/appsupport.h>

@@ -16,3 +16,6 @@
 #include <mfc/cmdtarget.h>
 #include <mfc/wnd.h>
 #include <mfc/app.h>
+// Dialogs, data exchange, control wrappers, sheets
+#include <mfc/dialog.h>
+#include <mfc/appsupport.h>

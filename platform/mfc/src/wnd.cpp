@@ -888,7 +888,6 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner) {
   ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-BOOL CWnd::UpdateData(BOOL) { return TRUE; }
 void CWnd::DoDataExchange(CDataExchange*) {}
 
 // ---------------------------------------------------------------- tool tips

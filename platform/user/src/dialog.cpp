@@ -690,6 +690,10 @@ INT_PTR WINAPI DialogBoxParam(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND h
   return DialogBoxFrom(hInstance, lpTemplateName, data, size, hWndParent, lpDialogFunc, dwInitParam);
 }
 
+void WINAPI NvNotifyModalDialog(const NvModalDialog* dialog) {
+  if (dialog) CallModalHook(*dialog);
+}
+
 void WINAPI NvSetModalDialogHook(NVMODALDIALOGHOOK hook, void* ctx) {
   std::lock_guard<std::mutex> l(g_modalHookLock);
   g_modalHook = hook;

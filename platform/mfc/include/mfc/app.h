@@ -2,6 +2,7 @@
 // pre-translation, and the Afx* helpers.
 #pragma once
 
+#include <mfc/appsupport.h>
 #include <mfc/wnd.h>
 
 class NVAPI CWinThread : public CCmdTarget {
@@ -60,6 +61,22 @@ class NVAPI CWinApp : public CWinThread {
   // HKEY_CURRENT_USER\Software\<registry key>\<profile name>; null without a key.
   HKEY GetAppRegistryKey();
   HKEY GetSectionKey(LPCSTR lpszSection);
+
+  // ---- Binary profile entries, registry trees, recent files, command line.
+  // The bytes of GetProfileBinary are the caller's (delete[]).
+  BOOL GetProfileBinary(LPCSTR lpszSection, LPCSTR lpszEntry, LPBYTE* ppData, UINT* pBytes);
+  BOOL WriteProfileBinary(LPCSTR lpszSection, LPCSTR lpszEntry, LPBYTE pData, UINT nBytes);
+  LONG DelRegTree(HKEY hParentKey, const CString& strKeyName);
+  // Reads the recent file list ("Recent File List", File1..FileN).
+  void LoadStdProfileSettings(UINT nMaxMRU = 4);
+  void SaveStdProfileSettings();
+  virtual void AddToRecentFileList(LPCSTR lpszPathName);
+  // What a program was started with; acting on it (new or open document,
+  // registration) is ProcessShellCommand's, with the document templates.
+  void ParseCommandLine(CCommandLineInfo& rCmdInfo, int argc, const char* const* argv);
+  virtual void DoWaitCursor(int nCode);
+  CRecentFileList* m_pRecentFileList = nullptr;
+  UINT m_nNumPreviewPages = 0;
 
  private:
   CString m_strRegistryKey;

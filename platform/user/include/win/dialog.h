@@ -130,6 +130,10 @@ typedef struct {
 } NvModalDialog;
 typedef void(CALLBACK* NVMODALDIALOGHOOK)(void* ctx, const NvModalDialog* dialog);
 NVAPI void WINAPI NvSetModalDialogHook(NVMODALDIALOGHOOK hook, void* ctx);
+// Modal loops run outside DialogBox* (a framework's own loop over a dialog
+// made by CreateDialog*) report their dialog here once, when the loop first
+// has nothing else to do, so that the installed hook drives them as well.
+NVAPI void WINAPI NvNotifyModalDialog(const NvModalDialog* dialog);
 
 // The sound sink: MessageBeep, and Beep and PlaySound where the platform has
 // them, report here. Silent when no sink is installed.

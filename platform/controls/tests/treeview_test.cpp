@@ -681,6 +681,14 @@ TEST_F(TreeViewTest, TipShowsCutOffLabels) {
   // The tip belongs to the tree and goes with it.
   DestroyWindow(tv);
   EXPECT_FALSE(IsWindow(tip));
+  // TVS_INFOTIP: every label gets a tip, in the parent's words, below the mouse.
+  tv = Make(WC_TREEVIEW, TVS_HASLINES | TVS_INFOTIP, 10, 10, 200, 100, 42);
+  shortOne = Add(tv, TVI_ROOT, "short");
+  tip = TreeView_GetToolTips(tv);
+  g_log.infoTip = "more about it";
+  hover(shortOne);
+  EXPECT_TRUE(IsWindowVisible(tip));
+  EXPECT_EQ(tipText(), "more about it");
 }
 
 }  // namespace

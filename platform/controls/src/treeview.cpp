@@ -2,14 +2,24 @@
 // expand buttons and connecting lines, one selected item (the caret), and
 // WM_NOTIFY notifications to the parent.
 //
-// Items are nodes linked to their parent and siblings; an HTREEITEM is the
-// node's address. Every handle a caller passes is checked against the set of
-// live nodes first, so a stale or made-up handle is refused, never followed.
+// Items are nodes linked to their parent and siblings. An HTREEITEM is not
+// the node's address but a serial number the control hands out once and
+// never again: a handle kept past its item's deletion names nothing, even
+// when a new item lands at the old address, so every message given it fails
+// instead of acting on a stranger.
+//
+// Fields given as LPSTR_TEXTCALLBACK / I_IMAGECALLBACK / I_CHILDRENCALLBACK
+// live with the parent, which is asked for them (TVN_GETDISPINFO) when they
+// are drawn or measured; writes to them go back to it (TVN_SETDISPINFO).
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
+#include <vector>
 
+#include <win/commctrl_customdraw.h>
+#include <win/commctrl_tooltip.h>
 #include <win/commctrl_tree.h>
 
 #include "controls_internal.h"
@@ -20,7 +30,10 @@ namespace nv::controls {
 namespace {
 
 struct Node {
+  uintptr_t id = 0;  // the item's handle
   std::string text;
+  bool textCallback = false;
+  int width = -1;  // label width in pixels; -1 until measured
   int image = 0;
   int selImage = 0;
   int children = 0;  // cChildren the caller gave (1: shows a button before any child exists)
@@ -35,10 +48,17 @@ struct Node {
 
 struct TreeState {
   Node root;  // the invisible parent of the top-level items
-  std::unordered_set<Node*> live;
+  std::unordered_map<uintptr_t, Node*> live;
+  uintptr_t nextId = 1;
   Node* caret = nullptr;
   Node* hot = nullptr;
   int top = 0;  // index of the first visible row shown
+  int xOff = 0;  // pixels scrolled to the right
+  int contentWidth = 0;
+  HWND tip = nullptr;      // the tooltip that shows labels cut off by the edge
+  bool ownTip = false;     // created here, so destroyed here
+  uintptr_t tipItem = 0;   // the item the tip currently stands for
+  std::string tipText;
   int indent = 19;
   int itemHeight = 16;
   HFONT font = nullptr;
@@ -47,15 +67,22 @@ struct TreeState {
   bool focused = false;
   bool deletingAll = false;
   ~TreeState() {
-    for (Node* n : live) delete n;
+    for (auto& [id, n] : live) delete n;
   }
 };
 
-HTREEITEM Handle(Node* n) { return reinterpret_cast<HTREEITEM>(n); }
+HTREEITEM Handle(const Node* n) { return n ? reinterpret_cast<HTREEITEM>(n->id) : nullptr; }
 
 Node* Find(TreeState* s, HTREEITEM h) {
-  Node* n = reinterpret_cast<Node*>(h);
-  return n && s->live.count(n) ? n : nullptr;
+  if (!h) return nullptr;
+  auto it = s->live.find(reinterpret_cast<uintptr_t>(h));
+  return it != s->live.end() ? it->second : nullptr;
+}
+
+// The node of a handle taken before a notification, if it still lives.
+Node* Alive(TreeState* s, uintptr_t id) {
+  auto it = s->live.find(id);
+  return it != s->live.end() ? it->second : nullptr;
 }
 
 int Depth(const Node* n) {
@@ -165,23 +192,6 @@ int TextWidth(HWND hwnd, TreeState* s, const std::string& text) {
   return sz.cx;
 }
 
-RowLayout Layout(HWND hwnd, TreeState* s, const Node* n, int row) {
-  RowLayout l;
-  RECT c = Client(hwnd);
-  int y = (row - s->top) * s->itemHeight;
-  l.row = {0, y, c.right, y + s->itemHeight};
-  int level = Depth(n) + (RootLines(hwnd) ? 1 : 0);
-  int x = level * s->indent;
-  if (level > 0) l.buttonX = x - s->indent / 2;
-  int cx = ImageWidth(s);
-  if (cx > 0) {
-    l.icon = {x, y, x + cx, y + s->itemHeight};
-    x += cx + 3;
-  }
-  l.label = {x, y, x + TextWidth(hwnd, s, n->text) + 4, y + s->itemHeight};
-  return l;
-}
-
 void SendNotify(HWND hwnd, NMHDR* hdr, UINT code, LRESULT* result = nullptr) {
   hdr->hwndFrom = hwnd;
   hdr->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
@@ -189,6 +199,78 @@ void SendNotify(HWND hwnd, NMHDR* hdr, UINT code, LRESULT* result = nullptr) {
   LRESULT r = 0;
   if (HWND target = NotifyTarget(hwnd)) r = SendMessage(target, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr));
   if (result) *result = r;
+}
+
+// What an item shows: its own fields, and the parent's answers for the
+// fields it keeps by callback.
+struct Display {
+  std::string text;
+  int image = 0;
+  int selImage = 0;
+  int children = 0;
+};
+
+Display DisplayOf(HWND hwnd, TreeState* s, Node* n, UINT want = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE) {
+  Display d{n->text, n->image, n->selImage, n->children};
+  UINT ask = 0;
+  if ((want & TVIF_TEXT) && n->textCallback) ask |= TVIF_TEXT;
+  if ((want & TVIF_IMAGE) && n->image == I_IMAGECALLBACK) ask |= TVIF_IMAGE;
+  if ((want & TVIF_SELECTEDIMAGE) && n->selImage == I_IMAGECALLBACK) ask |= TVIF_SELECTEDIMAGE;
+  if ((want & TVIF_CHILDREN) && n->children == I_CHILDRENCALLBACK) ask |= TVIF_CHILDREN;
+  if (!ask) return d;
+  char buf[1024] = {};
+  NMTVDISPINFOA di{};
+  di.item.mask = ask;
+  di.item.hItem = Handle(n);
+  di.item.state = n->state;
+  di.item.lParam = n->param;
+  di.item.pszText = buf;
+  di.item.cchTextMax = sizeof buf;
+  uintptr_t id = n->id;
+  SendNotify(hwnd, &di.hdr, TVN_GETDISPINFOA);
+  if (ask & TVIF_TEXT) {
+    const char* t = di.item.pszText;
+    if (t == buf) d.text.assign(buf, strnlen(buf, sizeof buf));
+    else if (t && t != LPSTR_TEXTCALLBACK && !IS_INTRESOURCE(t)) d.text = t;
+    else d.text.clear();
+  }
+  if (ask & TVIF_IMAGE) d.image = di.item.iImage;
+  if (ask & TVIF_SELECTEDIMAGE) d.selImage = di.item.iSelectedImage;
+  if (ask & TVIF_CHILDREN) d.children = di.item.cChildren;
+  // TVIF_DI_SETITEM: the parent hands the values over for good.
+  if ((di.item.mask & TVIF_DI_SETITEM) && (n = Alive(s, id))) {
+    if (ask & TVIF_TEXT) n->text = d.text, n->textCallback = false, n->width = -1;
+    if (ask & TVIF_IMAGE) n->image = d.image;
+    if (ask & TVIF_SELECTEDIMAGE) n->selImage = d.selImage;
+    if (ask & TVIF_CHILDREN) n->children = d.children;
+  }
+  return d;
+}
+
+// The label width; a callback label is measured each time (the parent's
+// text may change between two asks), an own label once.
+int LabelWidth(HWND hwnd, TreeState* s, Node* n, const std::string* shown = nullptr) {
+  if (n->width >= 0 && !n->textCallback) return n->width;
+  int w = TextWidth(hwnd, s, shown ? *shown : DisplayOf(hwnd, s, n, TVIF_TEXT).text);
+  if (Node* again = Alive(s, n->id)) again->width = w;
+  return w;
+}
+
+RowLayout Layout(HWND hwnd, TreeState* s, Node* n, int row, const std::string* shown = nullptr) {
+  RowLayout l;
+  RECT c = Client(hwnd);
+  int y = (row - s->top) * s->itemHeight;
+  l.row = {0, y, c.right, y + s->itemHeight};
+  int level = Depth(n) + (RootLines(hwnd) ? 1 : 0);
+  int x = level * s->indent - s->xOff;
+  if (level > 0) l.buttonX = x - s->indent / 2;
+  int cx = ImageWidth(s);
+  if (cx > 0) {
+    l.icon = {x, y, x + cx, y + s->itemHeight};
+    x += cx + 3;
+  }
+  l.label = {x, y, x + LabelWidth(hwnd, s, n, shown) + 4, y + s->itemHeight};
+  return l;
 }
 
 LRESULT NotifySimple(HWND hwnd, UINT code) {
@@ -200,7 +282,7 @@ LRESULT NotifySimple(HWND hwnd, UINT code) {
 
 void FillItem(const Node* n, TVITEM* it) {
   it->mask = TVIF_HANDLE | TVIF_STATE | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-  it->hItem = Handle(const_cast<Node*>(n));
+  it->hItem = Handle(n);
   it->state = n ? n->state : 0;
   it->stateMask = 0xFFFF;
   it->lParam = n ? n->param : 0;
@@ -220,6 +302,34 @@ LRESULT NotifyTree(HWND hwnd, UINT code, UINT action, const Node* oldItem, const
 
 void Invalidate(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
 
+// The widest row as far as it is known: own labels are measured, callback
+// labels count once they have been drawn (asking the parent for every row
+// of a long tree to size a scroll bar would defeat the callbacks).
+int ContentWidth(HWND hwnd, TreeState* s) {
+  int widest = 0;
+  int cx = ImageWidth(s);
+  int rootLevel = RootLines(hwnd) ? 1 : 0;
+  ForEachRow(s, [&](Node* n, int) {
+    int w = n->textCallback ? std::max(0, n->width) : LabelWidth(hwnd, s, n);
+    int right = (Depth(n) + rootLevel) * s->indent + (cx > 0 ? cx + 3 : 0) + w + 4;
+    widest = std::max(widest, right);
+    return true;
+  });
+  return widest;
+}
+
+void UpdateHScroll(HWND hwnd, TreeState* s) {
+  s->contentWidth = ContentWidth(hwnd, s);
+  int view = Client(hwnd).right;
+  int oldOff = s->xOff;
+  s->xOff = std::clamp(s->xOff, 0, std::max(0, s->contentWidth - view));
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, s->contentWidth - 1),
+                static_cast<UINT>(std::max(0, view)), s->xOff, 0};
+  if (s->contentWidth <= view || (StyleOf(hwnd) & TVS_NOHSCROLL)) si.nMax = 0, si.nPage = 0;
+  SetScrollInfo(hwnd, SB_HORZ, &si, TRUE);
+  if (oldOff != s->xOff) InvalidateRect(hwnd, nullptr, TRUE);
+}
+
 void UpdateScroll(HWND hwnd, TreeState* s) {
   int rows = RowCount(s);
   int page = PageRows(hwnd, s);
@@ -227,6 +337,16 @@ void UpdateScroll(HWND hwnd, TreeState* s) {
   SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, rows - 1), static_cast<UINT>(page), s->top, 0};
   if (rows <= page) si.nMax = 0, si.nPage = 0;
   SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
+  UpdateHScroll(hwnd, s);
+}
+
+void SetLeft(HWND hwnd, TreeState* s, int x) {
+  int view = Client(hwnd).right;
+  x = std::clamp(x, 0, std::max(0, s->contentWidth - view));
+  if (x == s->xOff) return;
+  s->xOff = x;
+  SetScrollPos(hwnd, SB_HORZ, x, TRUE);
+  InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 void Changed(HWND hwnd, TreeState* s) {
@@ -256,15 +376,16 @@ bool Select(HWND hwnd, TreeState* s, Node* n, UINT action) {
     return true;
   }
   Node* old = s->caret;
+  uintptr_t oldId = old ? old->id : 0, newId = n ? n->id : 0;
   if (NotifyTree(hwnd, TVN_SELCHANGING, action, old, n)) return false;
   // The parent may have deleted either item while it was told.
-  if (old && !s->live.count(old)) old = nullptr;
-  if (n && !s->live.count(n)) return false;
+  old = old ? Alive(s, oldId) : nullptr;
+  if (n && !(n = Alive(s, newId))) return false;
   if (old) old->state &= ~TVIS_SELECTED;
   s->caret = n;
   if (n) n->state |= TVIS_SELECTED;
   NotifyTree(hwnd, TVN_SELCHANGED, action, old, n);
-  if (n && s->live.count(n)) ScrollIntoView(hwnd, s, n);
+  if (n && (n = Alive(s, newId))) ScrollIntoView(hwnd, s, n);
   Invalidate(hwnd);
   return true;
 }
@@ -283,15 +404,16 @@ bool Expand(HWND hwnd, TreeState* s, Node* n, UINT code, bool notify = true) {
   if (open == Expanded(n)) return false;
   if (!HasChildren(n)) return false;
   UINT action = open ? TVE_EXPAND : TVE_COLLAPSE;
+  uintptr_t id = n->id;
   if (notify && NotifyTree(hwnd, TVN_ITEMEXPANDING, action, nullptr, n)) return false;
-  if (!s->live.count(n)) return false;
+  if (!(n = Alive(s, id))) return false;
   if (open)
     n->state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
   else
     n->state &= ~TVIS_EXPANDED;
   // A collapsed branch cannot keep the caret hidden inside it.
   if (!open && s->caret && s->caret != n && Inside(s->caret, n)) Select(hwnd, s, n, TVC_UNKNOWN);
-  if (notify) NotifyTree(hwnd, TVN_ITEMEXPANDED, action, nullptr, n);
+  if (notify && (n = Alive(s, id))) NotifyTree(hwnd, TVN_ITEMEXPANDED, action, nullptr, n);
   Changed(hwnd, s);
   return true;
 }
@@ -324,7 +446,11 @@ void Unlink(Node* n) {
 }
 
 void ApplyItem(Node* n, const TVITEM& it) {
-  if (it.mask & TVIF_TEXT) n->text = it.pszText && !IS_INTRESOURCE(it.pszText) ? it.pszText : "";
+  if (it.mask & TVIF_TEXT) {
+    n->textCallback = it.pszText == LPSTR_TEXTCALLBACK;
+    n->text = it.pszText && !n->textCallback && !IS_INTRESOURCE(it.pszText) ? it.pszText : "";
+    n->width = -1;
+  }
   if (it.mask & TVIF_IMAGE) n->image = it.iImage;
   if (it.mask & TVIF_SELECTEDIMAGE) n->selImage = it.iSelectedImage;
   if (it.mask & TVIF_PARAM) n->param = it.lParam;
@@ -361,7 +487,8 @@ HTREEITEM Insert(HWND hwnd, TreeState* s, const TVINSERTSTRUCT* is) {
     if (!after || after->parent != parent) after = parent->last;
   }
   Node* raw = n.release();
-  s->live.insert(raw);
+  raw->id = s->nextId++;
+  s->live.emplace(raw->id, raw);
   Link(parent, after, raw);
   if (Shown(raw)) Changed(hwnd, s);
   return Handle(raw);
@@ -372,8 +499,9 @@ void DeleteTree(HWND hwnd, TreeState* s, Node* n) {
   if (n == &s->root) return;
   NotifyTree(hwnd, TVN_DELETEITEM, TVC_UNKNOWN, n, nullptr);
   if (s->hot == n) s->hot = nullptr;
+  if (s->tipItem == n->id) s->tipItem = 0;
   Unlink(n);
-  s->live.erase(n);
+  s->live.erase(n->id);
   delete n;
 }
 
@@ -393,7 +521,7 @@ bool Delete(HWND hwnd, TreeState* s, HTREEITEM h) {
       NotifyTree(hwnd, TVN_SELCHANGED, TVC_UNKNOWN, old, nullptr);
     }
   }
-  if (s->live.count(n) || n == &s->root) DeleteTree(hwnd, s, n);
+  if (n == &s->root || (n = Find(s, h))) DeleteTree(hwnd, s, n);
   Changed(hwnd, s);
   return true;
 }
@@ -403,13 +531,16 @@ BOOL GetItem(TreeState* s, TVITEM* it) {
   Node* n = Find(s, it->hItem);
   if (!n) return FALSE;
   if (it->mask & TVIF_TEXT) {
-    if (it->pszText && it->cchTextMax > 0) CopyOut(n->text, it->pszText, static_cast<size_t>(it->cchTextMax));
+    if (n->textCallback)
+      it->pszText = LPSTR_TEXTCALLBACK;
+    else if (it->pszText && it->pszText != LPSTR_TEXTCALLBACK && it->cchTextMax > 0)
+      CopyOut(n->text, it->pszText, static_cast<size_t>(it->cchTextMax));
   }
   if (it->mask & TVIF_IMAGE) it->iImage = n->image;
   if (it->mask & TVIF_SELECTEDIMAGE) it->iSelectedImage = n->selImage;
   if (it->mask & TVIF_PARAM) it->lParam = n->param;
   if (it->mask & TVIF_STATE) it->state = n->state & it->stateMask;
-  if (it->mask & TVIF_CHILDREN) it->cChildren = n->first ? 1 : n->children;
+  if (it->mask & TVIF_CHILDREN) it->cChildren = n->first && n->children != I_CHILDRENCALLBACK ? 1 : n->children;
   return TRUE;
 }
 
@@ -498,68 +629,148 @@ void DrawDottedH(HDC hdc, int x0, int x1, int y, COLORREF c) {
   for (int x = x0 + ((x0 ^ y) & 1); x < x1; x += 2) SetPixel(hdc, x, y, c);
 }
 
+LRESULT CustomDraw(HWND hwnd, NMTVCUSTOMDRAW* cd, DWORD stage) {
+  cd->nmcd.dwDrawStage = stage;
+  LRESULT r = 0;
+  SendNotify(hwnd, &cd->nmcd.hdr, NM_CUSTOMDRAW, &r);
+  return r;
+}
+
+// Draws one row; answers false when the tree went away meanwhile.
+bool PaintRow(HWND hwnd, TreeState* s, HDC hdc, Node* n, int row, LRESULT pre) {
+  DWORD st = StyleOf(hwnd);
+  uintptr_t id = n->id;
+  Display d = DisplayOf(hwnd, s, n, TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN);
+  if (!IsWindow(hwnd)) return false;
+  if (!(n = Alive(s, id))) return true;
+  RowLayout l = Layout(hwnd, s, n, row, &d.text);
+  int half = s->itemHeight / 2;
+  int midY = l.row.top + half;
+  COLORREF lineColor = GetSysColor(COLOR_GRAYTEXT);
+  bool hasChildren = n->first || d.children > 0;
+  if ((st & TVS_HASLINES) && l.buttonX >= 0) {
+    int x = l.buttonX;
+    // This item's own connector, and the vertical line to its next sibling.
+    DrawDottedH(hdc, x, l.icon.right > l.icon.left ? l.icon.left : l.label.left, midY, lineColor);
+    bool firstAtRoot = n->parent == &s->root && !n->prev;
+    DrawDottedV(hdc, x, firstAtRoot ? midY : l.row.top, n->next ? l.row.bottom : midY + 1, lineColor);
+    // Lines passing through for ancestors that have later siblings.
+    int ax = x - s->indent;
+    for (Node* a = n->parent; a && a != &s->root && ax >= -s->indent; a = a->parent, ax -= s->indent)
+      if (a->next) DrawDottedV(hdc, ax, l.row.top, l.row.bottom, lineColor);
+  }
+  if ((st & TVS_HASBUTTONS) && l.buttonX >= 0 && hasChildren) {
+    RECT b{l.buttonX - 4, midY - 4, l.buttonX + 5, midY + 5};
+    FillRect(hdc, &b, GetSysColorBrush(COLOR_WINDOW));
+    FrameRect(hdc, &b, GetSysColorBrush(COLOR_GRAYTEXT));
+    RECT minus{l.buttonX - 2, midY, l.buttonX + 3, midY + 1};
+    FillRect(hdc, &minus, GetSysColorBrush(COLOR_WINDOWTEXT));
+    if (!Expanded(n)) {
+      RECT plus{l.buttonX, midY - 2, l.buttonX + 1, midY + 3};
+      FillRect(hdc, &plus, GetSysColorBrush(COLOR_WINDOWTEXT));
+    }
+  }
+  bool selected = n == s->caret;
+  bool showSel = selected && (s->focused || (st & TVS_SHOWSELALWAYS));
+  COLORREF window = GetSysColor(COLOR_WINDOW);
+  COLORREF text = GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+  COLORREF bk = window;
+  if (showSel) {
+    bk = GetSysColor(s->focused ? COLOR_HIGHLIGHT : COLOR_3DFACE);
+    if (s->focused) text = GetSysColor(COLOR_HIGHLIGHTTEXT);
+  } else if (n == s->hot && (st & TVS_TRACKSELECT) && IsWindowEnabled(hwnd)) {
+    text = GetSysColor(COLOR_HOTLIGHT);
+  }
+  HFONT font = DrawingFont(s->font);
+  NMTVCUSTOMDRAW cd{};
+  cd.nmcd.hdc = hdc;
+  cd.nmcd.dwItemSpec = reinterpret_cast<DWORD_PTR>(Handle(n));
+  cd.nmcd.lItemlParam = n->param;
+  cd.iLevel = Depth(n);
+  UINT itemState = (selected ? CDIS_SELECTED : 0) | (selected && s->focused ? CDIS_FOCUS : 0) |
+                   (n == s->hot ? CDIS_HOT : 0);
+  LRESULT answer = 0;
+  if (pre & CDRF_NOTIFYITEMDRAW) {
+    SelectObject(hdc, font);
+    cd.nmcd.rc = l.row;
+    cd.nmcd.uItemState = itemState;
+    cd.clrText = text;
+    cd.clrTextBk = bk;
+    answer = CustomDraw(hwnd, &cd, CDDS_ITEMPREPAINT);
+    if (!IsWindow(hwnd)) return false;
+    if (!(n = Alive(s, id)) || (answer & CDRF_SKIPDEFAULT)) return true;
+    text = cd.clrText;
+    bk = cd.clrTextBk;
+    if (answer & CDRF_NEWFONT) font = static_cast<HFONT>(GetCurrentObject(hdc, OBJ_FONT));
+  }
+  if (s->images && l.icon.right > l.icon.left) {
+    int cy = 0;
+    ImageWidth(s, &cy);
+    int img = selected ? d.selImage : d.image;
+    if (img >= 0 && img < ImageList_GetImageCount(s->images))
+      ImageList_Draw(s->images, img, hdc, l.icon.left, l.icon.top + (s->itemHeight - cy) / 2, ILD_NORMAL);
+  }
+  if (bk != window && bk != CLR_NONE) {
+    HBRUSH b = CreateSolidBrush(bk);
+    FillRect(hdc, &l.label, b);
+    DeleteObject(b);
+  }
+  SelectObject(hdc, font);
+  SetTextColor(hdc, text);
+  RECT tr = l.label;
+  tr.left += 2;
+  DrawText(hdc, d.text.c_str(), static_cast<int>(d.text.size()), &tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+  if (selected && s->focused && ShowFocusCues(hwnd)) DrawFocusRect(hdc, &l.label);
+  if ((pre & CDRF_NOTIFYITEMDRAW) && (answer & CDRF_NOTIFYPOSTPAINT)) {
+    cd.nmcd.rc = l.row;
+    cd.nmcd.uItemState = itemState;
+    CustomDraw(hwnd, &cd, CDDS_ITEMPOSTPAINT);
+    if (!IsWindow(hwnd)) return false;
+  }
+  return true;
+}
+
 void Paint(HWND hwnd, TreeState* s, HDC hdc) {
   RECT c = Client(hwnd);
-  DWORD st = StyleOf(hwnd);
-  bool enabled = IsWindowEnabled(hwnd);
   FillRect(hdc, &c, GetSysColorBrush(COLOR_WINDOW));
   HGDIOBJ oldFont = SelectObject(hdc, DrawingFont(s->font));
   SetBkMode(hdc, TRANSPARENT);
-  COLORREF lineColor = GetSysColor(COLOR_GRAYTEXT);
-  int half = s->itemHeight / 2;
+  // The rows go by handle: the parent's answers while they are drawn may
+  // delete items.
+  std::vector<std::pair<uintptr_t, int>> rows;
   int pageRows = PageRows(hwnd, s) + 1;
   ForEachRow(s, [&](Node* n, int row) {
     if (row < s->top) return true;
     if (row >= s->top + pageRows) return false;
-    RowLayout l = Layout(hwnd, s, n, row);
-    int midY = l.row.top + half;
-    if ((st & TVS_HASLINES) && l.buttonX >= 0) {
-      int x = l.buttonX;
-      // This item's own connector, and the vertical line to its next sibling.
-      DrawDottedH(hdc, x, l.icon.right > l.icon.left ? l.icon.left : l.label.left, midY, lineColor);
-      bool firstAtRoot = n->parent == &s->root && !n->prev;
-      DrawDottedV(hdc, x, firstAtRoot ? midY : l.row.top, n->next ? l.row.bottom : midY + 1, lineColor);
-      // Lines passing through for ancestors that have later siblings.
-      int ax = x - s->indent;
-      for (Node* a = n->parent; a && a != &s->root && ax >= 0; a = a->parent, ax -= s->indent)
-        if (a->next) DrawDottedV(hdc, ax, l.row.top, l.row.bottom, lineColor);
-    }
-    if ((st & TVS_HASBUTTONS) && l.buttonX >= 0 && HasChildren(n)) {
-      RECT b{l.buttonX - 4, midY - 4, l.buttonX + 5, midY + 5};
-      FillRect(hdc, &b, GetSysColorBrush(COLOR_WINDOW));
-      FrameRect(hdc, &b, GetSysColorBrush(COLOR_GRAYTEXT));
-      RECT minus{l.buttonX - 2, midY, l.buttonX + 3, midY + 1};
-      FillRect(hdc, &minus, GetSysColorBrush(COLOR_WINDOWTEXT));
-      if (!Expanded(n)) {
-        RECT plus{l.buttonX, midY - 2, l.buttonX + 1, midY + 3};
-        FillRect(hdc, &plus, GetSysColorBrush(COLOR_WINDOWTEXT));
-      }
-    }
-    bool selected = n == s->caret;
-    if (s->images && l.icon.right > l.icon.left) {
-      int cy = 0;
-      ImageWidth(s, &cy);
-      int img = selected ? n->selImage : n->image;
-      if (img >= 0 && img < ImageList_GetImageCount(s->images))
-        ImageList_Draw(s->images, img, hdc, l.icon.left, l.icon.top + (s->itemHeight - cy) / 2, ILD_NORMAL);
-    }
-    bool showSel = selected && (s->focused || (st & TVS_SHOWSELALWAYS));
-    COLORREF text = GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
-    if (showSel) {
-      int bg = s->focused ? COLOR_HIGHLIGHT : COLOR_3DFACE;
-      FillRect(hdc, &l.label, GetSysColorBrush(bg));
-      if (s->focused) text = GetSysColor(COLOR_HIGHLIGHTTEXT);
-    } else if (n == s->hot && (st & TVS_TRACKSELECT) && enabled) {
-      text = GetSysColor(COLOR_HOTLIGHT);
-    }
-    SetTextColor(hdc, text);
-    RECT tr = l.label;
-    tr.left += 2;
-    DrawText(hdc, n->text.c_str(), static_cast<int>(n->text.size()), &tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
-    if (selected && s->focused && ShowFocusCues(hwnd)) DrawFocusRect(hdc, &l.label);
+    rows.push_back({n->id, row});
     return true;
   });
+  NMTVCUSTOMDRAW cd{};
+  cd.nmcd.hdc = hdc;
+  cd.nmcd.rc = c;
+  LRESULT pre = CustomDraw(hwnd, &cd, CDDS_PREPAINT);
+  if (!IsWindow(hwnd)) return;
+  int widest = s->contentWidth;
+  if (!(pre & CDRF_SKIPDEFAULT)) {
+    for (auto [id, row] : rows) {
+      Node* n = Alive(s, id);
+      if (!n) continue;
+      if (!PaintRow(hwnd, s, hdc, n, row, pre)) return;
+      if ((n = Alive(s, id)) && n->width >= 0) {
+        int cx = ImageWidth(s);
+        widest = std::max(widest, (Depth(n) + (RootLines(hwnd) ? 1 : 0)) * s->indent + (cx > 0 ? cx + 3 : 0) + n->width + 4);
+      }
+    }
+  }
+  if (pre & CDRF_NOTIFYPOSTPAINT) {
+    cd.nmcd.rc = c;
+    cd.nmcd.dwItemSpec = 0;
+    CustomDraw(hwnd, &cd, CDDS_POSTPAINT);
+    if (!IsWindow(hwnd)) return;
+  }
   SelectObject(hdc, oldFont);
+  // A callback label drawn for the first time may widen the tree.
+  if (widest > s->contentWidth) UpdateHScroll(hwnd, s);
 }
 
 void SetItemHeight(TreeState* s) {
@@ -650,12 +861,173 @@ Node* HitAt(HWND hwnd, TreeState* s, LPARAM lp, UINT* flags) {
   return n;
 }
 
+// ------------------------------------------------------------------ tooltip
+// One tool covers the label under the mouse when the label runs past the
+// edge of the window (with TVS_INFOTIP: any label, its text the parent's).
+// Moving to another item first takes the tool away, so the tip's own
+// schedule sees a new tool and pops and re-arms as it would between tools.
+constexpr UINT_PTR kTipTool = 1;
+
+TTTOOLINFOA TipTool(HWND hwnd, RECT r = {}) {
+  TTTOOLINFOA ti{};
+  ti.cbSize = sizeof ti;
+  ti.hwnd = hwnd;
+  ti.uId = kTipTool;
+  ti.rect = r;
+  ti.lpszText = LPSTR_TEXTCALLBACK;
+  return ti;
+}
+
+void AttachTip(HWND hwnd, TreeState* s, HWND tip) {
+  s->tip = tip;
+  s->tipItem = 0;
+  if (!tip) return;
+  TTTOOLINFOA ti = TipTool(hwnd);
+  SendMessage(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+void RelayToTip(HWND hwnd, TreeState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  MSG m{};
+  m.hwnd = hwnd;
+  m.message = msg;
+  m.wParam = wp;
+  m.lParam = lp;
+  SendMessage(s->tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+}
+
+void TrackTip(HWND hwnd, TreeState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!s->tip || !IsWindow(s->tip)) return;
+  if (msg == WM_MOUSEMOVE) {
+    TVHITTESTINFO info{};
+    info.pt = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+    Node* n = HitTest(hwnd, s, &info);
+    uintptr_t want = 0;
+    RECT label{};
+    if (n && (info.flags & (TVHT_ONITEMLABEL | TVHT_ONITEMICON))) {
+      RowLayout l = Layout(hwnd, s, n, RowOf(s, n));
+      if ((StyleOf(hwnd) & TVS_INFOTIP) || l.label.right > Client(hwnd).right || l.label.left < 0) {
+        want = n->id;
+        label = l.label;
+      }
+    }
+    if (want != s->tipItem) {
+      TTTOOLINFOA none = TipTool(hwnd);
+      SendMessage(s->tip, TTM_NEWTOOLRECT, 0, reinterpret_cast<LPARAM>(&none));
+      if (s->tipItem) RelayToTip(hwnd, s, msg, wp, lp);
+      s->tipItem = want;
+      if (want) {
+        TTTOOLINFOA ti = TipTool(hwnd, label);
+        SendMessage(s->tip, TTM_NEWTOOLRECT, 0, reinterpret_cast<LPARAM>(&ti));
+      }
+    }
+    TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, hwnd, 0};
+    TrackMouseEvent(&tme);
+  }
+  RelayToTip(hwnd, s, msg, wp, lp);
+}
+
+// The tip's questions: its text, and where it goes (over the label, so the
+// cut-off text seems to run on).
+LRESULT TipNotify(HWND hwnd, TreeState* s, NMHDR* hdr) {
+  Node* n = Alive(s, s->tipItem);
+  if (hdr->code == TTN_NEEDTEXTA) {
+    auto* di = reinterpret_cast<NMTTDISPINFOA*>(hdr);
+    s->tipText = n ? DisplayOf(hwnd, s, n, TVIF_TEXT).text : std::string();
+    if (n && (StyleOf(hwnd) & TVS_INFOTIP) && (n = Alive(s, s->tipItem))) {
+      std::vector<char> buf(1024);
+      CopyOut(s->tipText, buf.data(), buf.size());
+      NMTVGETINFOTIPA tip{};
+      tip.pszText = buf.data();
+      tip.cchTextMax = static_cast<int>(buf.size());
+      tip.hItem = Handle(n);
+      tip.lParam = n->param;
+      SendNotify(hwnd, &tip.hdr, TVN_GETINFOTIPA);
+      s->tipText = tip.pszText ? std::string(tip.pszText, strnlen(tip.pszText, buf.size())) : std::string();
+    }
+    di->lpszText = s->tipText.data();
+    return 0;
+  }
+  if (hdr->code == TTN_SHOW && n && !(StyleOf(hwnd) & TVS_INFOTIP)) {
+    RowLayout l = Layout(hwnd, s, n, RowOf(s, n));
+    POINT at{l.label.left, l.label.top};
+    ClientToScreen(hwnd, &at);
+    SetWindowPos(hdr->hwndFrom, HWND_TOPMOST, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    return TRUE;
+  }
+  return 0;
+}
+
 // ------------------------------------------------------------------ window messages
 
 LRESULT OnCreate(HWND hwnd, TreeState* s, UINT, WPARAM, LPARAM) {
   s->insertMark = GetSysColor(COLOR_WINDOWTEXT);
   SetItemHeight(s);
   UpdateScroll(hwnd, s);
+  if (!(StyleOf(hwnd) & TVS_NOTOOLTIPS)) {
+    HWND tip = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_NOPREFIX, 0, 0, 0, 0, hwnd,
+                              nullptr, nullptr, nullptr);
+    s->ownTip = tip != nullptr;
+    AttachTip(hwnd, s, tip);
+  }
+  return 0;
+}
+
+LRESULT OnDestroy(HWND hwnd, TreeState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  if (s->ownTip && s->tip && IsWindow(s->tip)) DestroyWindow(s->tip);
+  s->tip = nullptr;
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+LRESULT OnNotify(HWND hwnd, TreeState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* hdr = reinterpret_cast<NMHDR*>(lp);
+  if (hdr && s->tip && hdr->hwndFrom == s->tip) return TipNotify(hwnd, s, hdr);
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+LRESULT OnMouseLeave(HWND hwnd, TreeState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  if (s->tip && IsWindow(s->tip)) {
+    s->tipItem = 0;
+    TTTOOLINFOA none = TipTool(hwnd);
+    SendMessage(s->tip, TTM_NEWTOOLRECT, 0, reinterpret_cast<LPARAM>(&none));
+    RelayToTip(hwnd, s, msg, wp, lp);
+  }
+  return 0;
+}
+
+LRESULT OnGetToolTips(HWND, TreeState* s, UINT, WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(s->tip); }
+
+// The tree takes the new tip for its labels; the old one is handed back,
+// and is the caller's from now on.
+LRESULT OnSetToolTips(HWND hwnd, TreeState* s, UINT, WPARAM wp, LPARAM) {
+  HWND old = s->tip;
+  if (old && IsWindow(old)) {
+    TTTOOLINFOA ti = TipTool(hwnd);
+    SendMessage(old, TTM_DELTOOL, 0, reinterpret_cast<LPARAM>(&ti));
+  }
+  s->ownTip = false;
+  AttachTip(hwnd, s, reinterpret_cast<HWND>(wp));
+  return reinterpret_cast<LRESULT>(old);
+}
+
+LRESULT OnHScroll(HWND hwnd, TreeState* s, UINT, WPARAM wp, LPARAM) {
+  int page = std::max(1, static_cast<int>(Client(hwnd).right));
+  int line = s->indent;
+  switch (LOWORD(wp)) {
+    case SB_LINELEFT: SetLeft(hwnd, s, s->xOff - line); break;
+    case SB_LINERIGHT: SetLeft(hwnd, s, s->xOff + line); break;
+    case SB_PAGELEFT: SetLeft(hwnd, s, s->xOff - page); break;
+    case SB_PAGERIGHT: SetLeft(hwnd, s, s->xOff + page); break;
+    case SB_LEFT: SetLeft(hwnd, s, 0); break;
+    case SB_RIGHT: SetLeft(hwnd, s, s->contentWidth); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+      SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+      GetScrollInfo(hwnd, SB_HORZ, &si);
+      SetLeft(hwnd, s, si.nTrackPos);
+      break;
+    }
+    default: break;
+  }
   return 0;
 }
 
@@ -673,6 +1045,7 @@ LRESULT OnEraseBkgnd(HWND, TreeState*, UINT, WPARAM, LPARAM) { return 1; }
 
 LRESULT OnSetFont(HWND hwnd, TreeState* s, UINT, WPARAM wp, LPARAM lp) {
   s->font = reinterpret_cast<HFONT>(wp);
+  for (auto& [id, n] : s->live) n->width = -1;  // measured in the old font
   SetItemHeight(s);
   UpdateScroll(hwnd, s);
   if (lp) Invalidate(hwnd);
@@ -697,7 +1070,8 @@ LRESULT OnFocus(HWND hwnd, TreeState* s, UINT msg, WPARAM, LPARAM) {
 
 // The parent hears of every click and may destroy the tree while it does, so
 // the window is checked again after each notification.
-LRESULT OnLButtonDown(HWND hwnd, TreeState* s, UINT msg, WPARAM, LPARAM lp) {
+LRESULT OnLButtonDown(HWND hwnd, TreeState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  TrackTip(hwnd, s, msg, wp, lp);
   if (GetFocus() != hwnd) SetFocus(hwnd);
   if (!IsWindow(hwnd)) return 0;
   UINT flags = 0;
@@ -717,7 +1091,8 @@ LRESULT OnLButtonDown(HWND hwnd, TreeState* s, UINT msg, WPARAM, LPARAM lp) {
   return 0;
 }
 
-LRESULT OnRButtonDown(HWND hwnd, TreeState*, UINT, WPARAM, LPARAM lp) {
+LRESULT OnRButtonDown(HWND hwnd, TreeState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  TrackTip(hwnd, s, msg, wp, lp);
   if (GetFocus() != hwnd) SetFocus(hwnd);
   if (!IsWindow(hwnd)) return 0;
   if (NotifySimple(hwnd, NM_RCLICK) == 0 && IsWindow(hwnd)) {
@@ -731,8 +1106,9 @@ LRESULT OnRButtonDown(HWND hwnd, TreeState*, UINT, WPARAM, LPARAM lp) {
 // The menu request went out on the press.
 LRESULT OnRButtonUp(HWND, TreeState*, UINT, WPARAM, LPARAM) { return 0; }
 
-LRESULT OnMouseMove(HWND hwnd, TreeState* s, UINT, WPARAM, LPARAM lp) {
-  if (!(StyleOf(hwnd) & TVS_TRACKSELECT)) return 0;
+LRESULT OnMouseMove(HWND hwnd, TreeState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  TrackTip(hwnd, s, msg, wp, lp);
+  if (!IsWindow(hwnd) || !(StyleOf(hwnd) & TVS_TRACKSELECT)) return 0;
   UINT flags = 0;
   Node* n = HitAt(hwnd, s, lp, &flags);
   if (!(flags & TVHT_ONITEM)) n = nullptr;
@@ -823,7 +1199,29 @@ LRESULT OnSetItem(HWND hwnd, TreeState* s, UINT, WPARAM, LPARAM lp) {
   auto* it = reinterpret_cast<const TVITEM*>(lp);
   Node* n = it ? Find(s, it->hItem) : nullptr;
   if (!n) return FALSE;
-  ApplyItem(n, *it);
+  // A value for a field the parent keeps goes to the parent; the field
+  // stays a callback. Anything else (including a new callback) is stored.
+  TVITEM own = *it;
+  UINT theirs = 0;
+  if ((own.mask & TVIF_TEXT) && n->textCallback && own.pszText != LPSTR_TEXTCALLBACK) theirs |= TVIF_TEXT;
+  if ((own.mask & TVIF_IMAGE) && n->image == I_IMAGECALLBACK && own.iImage != I_IMAGECALLBACK) theirs |= TVIF_IMAGE;
+  if ((own.mask & TVIF_SELECTEDIMAGE) && n->selImage == I_IMAGECALLBACK && own.iSelectedImage != I_IMAGECALLBACK)
+    theirs |= TVIF_SELECTEDIMAGE;
+  if ((own.mask & TVIF_CHILDREN) && n->children == I_CHILDRENCALLBACK && own.cChildren != I_CHILDRENCALLBACK)
+    theirs |= TVIF_CHILDREN;
+  own.mask &= ~theirs;
+  ApplyItem(n, own);
+  if (theirs) {
+    uintptr_t id = n->id;
+    NMTVDISPINFOA di{};
+    di.item = *it;
+    di.item.mask = theirs | TVIF_HANDLE | TVIF_PARAM;
+    di.item.hItem = Handle(n);
+    di.item.lParam = n->param;
+    SendNotify(hwnd, &di.hdr, TVN_SETDISPINFOA);
+    if (!IsWindow(hwnd)) return TRUE;
+    if ((n = Alive(s, id))) n->width = -1;
+  }
   Changed(hwnd, s);
   return TRUE;
 }
@@ -852,6 +1250,12 @@ LRESULT OnGetInsertMarkColor(HWND, TreeState* s, UINT, WPARAM, LPARAM) { return 
 
 constexpr auto kTreeViewMap = MakeMessageMap<TreeState>({
     {WM_CREATE, OnCreate},
+    {WM_DESTROY, OnDestroy},
+    {WM_NOTIFY, OnNotify},
+    {WM_MOUSELEAVE, OnMouseLeave},
+    {WM_HSCROLL, OnHScroll},
+    {TVM_GETTOOLTIPS, OnGetToolTips},
+    {TVM_SETTOOLTIPS, OnSetToolTips},
     {WM_SIZE, OnSize},
     {WM_PAINT, OnPaint},
     {WM_PRINTCLIENT, OnPaint},

@@ -3,6 +3,10 @@
 // rectangles, image lists and item data.
 #include "controls_test_support.h"
 
+#include <win/commctrl_customdraw.h>
+#include <win/gdisurface.h>
+
+#include <cstring>
 #include <map>
 
 NV_TEST_SANDBOX(nv::test::Headless{1024, 768});
@@ -16,6 +20,19 @@ struct NotifyLog {
   std::vector<LPARAM> deleted;
   bool vetoSelChange = false;
   int contextMenus = 0;
+  // Custom draw: the answer per stage, the stages heard, and per item text
+  // an answer that overrides the stage's, with a background colour.
+  std::map<DWORD, LRESULT> drawAnswer;
+  std::vector<std::pair<DWORD, std::string>> stages;  // stage, item text ("" for the whole paint)
+  std::map<std::string, LRESULT> itemAnswer;
+  std::map<std::string, COLORREF> itemBk;
+  std::vector<int> levels;
+  // Display callbacks: the items asked about, by lParam, and the answers.
+  std::vector<LPARAM> asked;
+  bool keepAnswers = false;  // answer with TVIF_DI_SETITEM
+  std::vector<std::string> setDisp;
+  std::string infoTip;  // TVN_GETINFOTIP answer ("" leaves the label)
+  HFONT itemFont = nullptr;  // selected for second-level items, answering CDRF_NEWFONT
 };
 NotifyLog g_log;
 WNDPROC g_prevParent = nullptr;
@@ -23,6 +40,51 @@ WNDPROC g_prevParent = nullptr;
 LRESULT CALLBACK TreeParent(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NOTIFY) {
     auto* hdr = reinterpret_cast<NMHDR*>(lp);
+    if (hdr->code == NM_CUSTOMDRAW) {
+      auto* cd = reinterpret_cast<NMTVCUSTOMDRAW*>(lp);
+      std::string text;
+      if (cd->nmcd.dwItemSpec) {
+        char buf[64] = {};
+        TVITEM it{};
+        it.mask = TVIF_TEXT;
+        it.hItem = reinterpret_cast<HTREEITEM>(cd->nmcd.dwItemSpec);
+        it.pszText = buf;
+        it.cchTextMax = sizeof buf;
+        TreeView_GetItem(hdr->hwndFrom, &it);
+        text = buf;
+        g_log.levels.push_back(cd->iLevel);
+      }
+      g_log.stages.push_back({cd->nmcd.dwDrawStage, text});
+      if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+        if (g_log.itemFont && cd->iLevel == 1) {
+          SelectObject(cd->nmcd.hdc, g_log.itemFont);
+          return CDRF_NEWFONT;
+        }
+        if (g_log.itemBk.count(text)) cd->clrTextBk = g_log.itemBk[text];
+        if (g_log.itemAnswer.count(text)) return g_log.itemAnswer[text];
+      }
+      auto a = g_log.drawAnswer.find(cd->nmcd.dwDrawStage);
+      return a != g_log.drawAnswer.end() ? a->second : CDRF_DODEFAULT;
+    }
+    if (hdr->code == TVN_GETDISPINFOA) {
+      auto* di = reinterpret_cast<NMTVDISPINFO*>(lp);
+      g_log.asked.push_back(di->item.lParam);
+      if (di->item.mask & TVIF_TEXT)
+        snprintf(di->item.pszText, static_cast<size_t>(di->item.cchTextMax), "row %ld", static_cast<long>(di->item.lParam));
+      if (di->item.mask & TVIF_IMAGE) di->item.iImage = 7;
+      if (g_log.keepAnswers) di->item.mask |= TVIF_DI_SETITEM;
+      return 0;
+    }
+    if (hdr->code == TVN_SETDISPINFOA) {
+      auto* di = reinterpret_cast<NMTVDISPINFO*>(lp);
+      g_log.setDisp.push_back(di->item.pszText ? di->item.pszText : "");
+      return 0;
+    }
+    if (hdr->code == TVN_GETINFOTIPA) {
+      auto* tip = reinterpret_cast<NMTVGETINFOTIP*>(lp);
+      if (!g_log.infoTip.empty()) snprintf(tip->pszText, static_cast<size_t>(tip->cchTextMax), "%s", g_log.infoTip.c_str());
+      return 0;
+    }
     g_log.codes.push_back(hdr->code);
     if (hdr->code == TVN_SELCHANGING || hdr->code == TVN_SELCHANGED || hdr->code == TVN_DELETEITEM ||
         hdr->code == TVN_ITEMEXPANDED || hdr->code == TVN_ITEMEXPANDING) {
@@ -359,6 +421,274 @@ TEST_F(TreeViewTest, ImageListDrawsAndInsertMarkColour) {
   DestroyWindow(tv);  // the image list stays the caller's
   EXPECT_EQ(ImageList_GetImageCount(iml), 2);
   ImageList_Destroy(iml);
+}
+
+TEST_F(TreeViewTest, StaleHandlesFailEverywhereAndAreNeverReused) {
+  HWND tv = Tree();
+  HTREEITEM keep = Add(tv, TVI_ROOT, "keep");
+  HTREEITEM gone = Add(tv, TVI_ROOT, "gone");
+  HTREEITEM goneChild = Add(tv, gone, "gone child");
+  ASSERT_TRUE(TreeView_DeleteItem(tv, gone));
+  // New items fill the freed memory; none of them may answer to the old handles.
+  std::vector<HTREEITEM> fresh;
+  for (int i = 0; i < 50; ++i) fresh.push_back(Add(tv, TVI_ROOT, "new"));
+  for (HTREEITEM h : fresh) {
+    EXPECT_NE(h, gone);
+    EXPECT_NE(h, goneChild);
+  }
+  for (HTREEITEM stale : {gone, goneChild}) {
+    char buf[16] = {};
+    TVITEM it{};
+    it.mask = TVIF_TEXT | TVIF_PARAM;
+    it.hItem = stale;
+    it.pszText = buf;
+    it.cchTextMax = sizeof buf;
+    EXPECT_FALSE(TreeView_GetItem(tv, &it));
+    EXPECT_FALSE(TreeView_SetItem(tv, &it));
+    EXPECT_FALSE(TreeView_Expand(tv, stale, TVE_EXPAND));
+    EXPECT_FALSE(TreeView_SelectItem(tv, stale));
+    EXPECT_FALSE(TreeView_EnsureVisible(tv, stale));
+    RECT r{};
+    EXPECT_FALSE(TreeView_GetItemRect(tv, stale, &r, FALSE));
+    for (UINT code : {TVGN_NEXT, TVGN_PREVIOUS, TVGN_PARENT, TVGN_CHILD, TVGN_NEXTVISIBLE, TVGN_PREVIOUSVISIBLE})
+      EXPECT_EQ(TreeView_GetNextItem(tv, stale, code), nullptr) << code;
+    EXPECT_EQ(Add(tv, stale, "orphan"), nullptr);
+    EXPECT_FALSE(TreeView_DeleteItem(tv, stale));
+  }
+  EXPECT_EQ(TreeView_GetCount(tv), 51u);
+  EXPECT_EQ(TextOf(tv, keep), "keep");
+  EXPECT_EQ(TreeView_GetSelection(tv), nullptr);
+}
+
+TEST_F(TreeViewTest, DeletingTheRootDeletesEverything) {
+  HWND tv = Tree();
+  HTREEITEM a = Add(tv, TVI_ROOT, "a", 1);
+  HTREEITEM a1 = Add(tv, a, "a1", 2);
+  Add(tv, TVI_ROOT, "b", 3);
+  TreeView_SelectItem(tv, a1);
+  g_log = NotifyLog{};
+  EXPECT_TRUE(TreeView_DeleteItem(tv, TVI_ROOT));
+  EXPECT_EQ(TreeView_GetCount(tv), 0u);
+  EXPECT_EQ(TreeView_GetRoot(tv), nullptr);
+  EXPECT_EQ(TreeView_GetSelection(tv), nullptr);
+  std::vector<LPARAM> deleted = g_log.deleted;
+  std::sort(deleted.begin(), deleted.end());
+  EXPECT_EQ(deleted, (std::vector<LPARAM>{1, 2, 3}));
+  EXPECT_EQ(TextOf(tv, a), "<bad>");
+  EXPECT_EQ(TextOf(tv, a1), "<bad>");
+}
+
+TEST_F(TreeViewTest, CustomDrawStagesColoursAndSkipping) {
+  HWND tv = Tree();
+  HTREEITEM a = Add(tv, TVI_ROOT, "alpha");
+  Add(tv, a, "beta");
+  Add(tv, TVI_ROOT, "gamma");
+  TreeView_Expand(tv, a, TVE_EXPAND);
+  nv::test::RunUntilIdle();
+  auto paint = [&](NvGdiRecorder& rec) {
+    g_log.stages.clear();
+    g_log.levels.clear();
+    HDC dc = NvGdiCreateRecordingDC(200, 200, &rec);
+    SendMessage(tv, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    DeleteDC(dc);
+  };
+  auto drawn = [](const NvGdiRecorder& rec, const std::string& text) {
+    for (const NvGdiCall& call : rec.calls())
+      if (call.text == text) return true;
+    return false;
+  };
+  using Stages = std::vector<std::pair<DWORD, std::string>>;
+  struct Case {
+    const char* what;
+    LRESULT pre;
+    std::map<std::string, LRESULT> items;
+    Stages stages;
+    std::vector<std::string> hidden;
+  } cases[] = {
+      {"whole paint only", CDRF_DODEFAULT, {}, {{CDDS_PREPAINT, ""}}, {}},
+      {"items", CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT, {{"beta", CDRF_NOTIFYPOSTPAINT}},
+       {{CDDS_PREPAINT, ""}, {CDDS_ITEMPREPAINT, "alpha"}, {CDDS_ITEMPREPAINT, "beta"}, {CDDS_ITEMPOSTPAINT, "beta"},
+        {CDDS_ITEMPREPAINT, "gamma"}, {CDDS_POSTPAINT, ""}},
+       {}},
+      {"one item skipped", CDRF_NOTIFYITEMDRAW, {{"beta", CDRF_SKIPDEFAULT | CDRF_NOTIFYPOSTPAINT}},
+       {{CDDS_PREPAINT, ""}, {CDDS_ITEMPREPAINT, "alpha"}, {CDDS_ITEMPREPAINT, "beta"}, {CDDS_ITEMPREPAINT, "gamma"}},
+       {"beta"}},
+      {"all skipped", CDRF_SKIPDEFAULT, {}, {{CDDS_PREPAINT, ""}}, {"alpha", "beta", "gamma"}},
+  };
+  for (const Case& c : cases) {
+    g_log.drawAnswer = {{CDDS_PREPAINT, c.pre}};
+    g_log.itemAnswer = c.items;
+    NvGdiRecorder rec;
+    paint(rec);
+    EXPECT_EQ(g_log.stages, c.stages) << c.what;
+    for (const char* text : {"alpha", "beta", "gamma"}) {
+      bool hidden = std::find(c.hidden.begin(), c.hidden.end(), text) != c.hidden.end();
+      EXPECT_EQ(drawn(rec, text), !hidden) << c.what << ": " << text;
+    }
+  }
+  // Levels, and the handler's colours and font.
+  g_log.drawAnswer = {{CDDS_PREPAINT, CDRF_NOTIFYITEMDRAW}};
+  g_log.itemAnswer.clear();
+  g_log.itemBk = {{"beta", RGB(255, 0, 0)}};
+  NvGdiRecorder rec;
+  paint(rec);
+  EXPECT_EQ(g_log.levels, (std::vector<int>{0, 1, 0}));
+  bool red = false;
+  for (const NvGdiCall& call : rec.calls()) red |= call.op == "FillRect" && call.get("brush") == "solid:FF0000";
+  EXPECT_TRUE(red);
+  HFONT big = CreateFont(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Sans");
+  g_log.itemBk.clear();
+  // A handler that selects a font answers NEWFONT: only that item uses it.
+  g_log.itemFont = big;
+  NvGdiRecorder fonts;
+  paint(fonts);
+  g_log.itemFont = nullptr;
+  for (const NvGdiCall& call : fonts.calls()) {
+    if (call.text == "beta") {
+      EXPECT_NE(call.get("font").find("20"), std::string::npos) << call.str();
+    }
+    if (call.text == "gamma") {
+      EXPECT_EQ(call.get("font").find("20"), std::string::npos) << call.str();
+    }
+  }
+  DeleteObject(big);
+}
+
+TEST_F(TreeViewTest, CallbackFieldsAskTheParentForShownRowsOnly) {
+  HWND tv = Tree(TVS_HASLINES, 100);  // a few rows tall
+  std::vector<HTREEITEM> items;
+  for (int i = 0; i < 200; ++i) {
+    TVINSERTSTRUCT is{};
+    is.hParent = TVI_ROOT;
+    is.hInsertAfter = TVI_LAST;
+    is.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE;
+    is.item.pszText = LPSTR_TEXTCALLBACK;
+    is.item.iImage = I_IMAGECALLBACK;
+    is.item.lParam = i;
+    items.push_back(TreeView_InsertItem(tv, &is));
+  }
+  nv::test::RunUntilIdle();
+  g_log.asked.clear();
+  InvalidateRect(tv, nullptr, TRUE);
+  UpdateWindow(tv);
+  ASSERT_FALSE(g_log.asked.empty());
+  LPARAM highest = *std::max_element(g_log.asked.begin(), g_log.asked.end());
+  EXPECT_LT(highest, 10) << "rows far below the window were asked for";
+  // The item keeps the callback; its text reads back as the callback value.
+  TVITEM it{};
+  it.mask = TVIF_TEXT | TVIF_IMAGE;
+  it.hItem = items[3];
+  char buf[16] = {};
+  it.pszText = buf;
+  it.cchTextMax = sizeof buf;
+  ASSERT_TRUE(TreeView_GetItem(tv, &it));
+  EXPECT_EQ(it.pszText, LPSTR_TEXTCALLBACK);
+  EXPECT_EQ(it.iImage, I_IMAGECALLBACK);
+  // The label is as wide as the parent's text, and the tip shows it.
+  RECT label{};
+  TreeView_GetItemRect(tv, items[0], &label, TRUE);
+  EXPECT_GT(label.right - label.left, 20);
+  // A write to a callback field goes to the parent; the field stays a callback.
+  it.mask = TVIF_TEXT;
+  it.pszText = const_cast<char*>("edited");
+  EXPECT_TRUE(TreeView_SetItem(tv, &it));
+  EXPECT_EQ(g_log.setDisp, std::vector<std::string>{"edited"});
+  EXPECT_EQ(TextOf(tv, items[3]), "");  // still asked for: the copy-out names no text
+  // TVIF_DI_SETITEM: the answer is kept and never asked for again.
+  g_log.keepAnswers = true;
+  InvalidateRect(tv, nullptr, TRUE);
+  UpdateWindow(tv);
+  g_log.asked.clear();
+  InvalidateRect(tv, nullptr, TRUE);
+  UpdateWindow(tv);
+  EXPECT_TRUE(g_log.asked.empty());
+  EXPECT_EQ(TextOf(tv, items[0]), "row 0");
+}
+
+TEST_F(TreeViewTest, LongLinesScrollSideways) {
+  HWND tv = Tree(TVS_HASLINES | TVS_NOTOOLTIPS, 100);
+  HTREEITEM shortOne = Add(tv, TVI_ROOT, "short");
+  HTREEITEM longOne = Add(tv, TVI_ROOT, "a label far too long to fit into the narrow window at all");
+  nv::test::RunUntilIdle();
+  RECT client{}, before{}, after{};
+  GetClientRect(tv, &client);
+  TreeView_GetItemRect(tv, longOne, &before, TRUE);
+  ASSERT_GT(before.right, client.right);
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(GetScrollInfo(tv, SB_HORZ, &si));
+  EXPECT_GE(si.nMax + 1, before.right);
+  struct Step {
+    WORD code;
+    int expectedShift;  // -1: scrolled to the far end
+  } steps[] = {{SB_LINERIGHT, static_cast<int>(TreeView_GetIndent(tv))}, {SB_RIGHT, -1}, {SB_LEFT, 0}};
+  for (const Step& k : steps) {
+    SendMessage(tv, WM_HSCROLL, MAKEWPARAM(k.code, 0), 0);
+    TreeView_GetItemRect(tv, longOne, &after, TRUE);
+    if (k.expectedShift >= 0) {
+      EXPECT_EQ(before.left - after.left, k.expectedShift) << k.code;
+    } else {
+      EXPECT_LE(after.right, client.right + 1) << "the end of the long line shows";
+      EXPECT_GE(after.right, client.right - 1);
+    }
+  }
+  // With the long line gone there is nothing to scroll.
+  SendMessage(tv, WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0), 0);
+  TreeView_DeleteItem(tv, longOne);
+  TreeView_GetItemRect(tv, shortOne, &after, TRUE);
+  TreeView_GetItemRect(tv, shortOne, &before, TRUE);
+  EXPECT_GE(after.left, 0);
+  EXPECT_EQ(TreeView_GetToolTips(tv), nullptr);  // TVS_NOTOOLTIPS
+}
+
+TEST_F(TreeViewTest, TipShowsCutOffLabels) {
+  NvClockSetManual(TRUE);
+  HWND tv = Tree(TVS_HASLINES, 100);
+  HTREEITEM shortOne = Add(tv, TVI_ROOT, "short");
+  HTREEITEM longOne = Add(tv, TVI_ROOT, "a label far too long to fit into the window");
+  nv::test::RunUntilIdle();
+  HWND tip = TreeView_GetToolTips(tv);
+  ASSERT_NE(tip, nullptr);
+  auto hover = [&](HTREEITEM h) {
+    RECT r{};
+    TreeView_GetItemRect(tv, h, &r, TRUE);
+    POINT p = At(tv, r.left + 5, (r.top + r.bottom) / 2);
+    nv::test::MouseMove(p.x, p.y);
+    nv::test::RunUntilIdle();
+    nv::test::RunFor(GetDoubleClickTime() + 50);
+  };
+  auto tipText = [&] {
+    TOOLINFO ti{};
+    ti.cbSize = sizeof ti;
+    if (!SendMessage(tip, TTM_GETCURRENTTOOL, 0, reinterpret_cast<LPARAM>(&ti))) return std::string("<none>");
+    char buf[128] = {};
+    ti.lpszText = buf;
+    SendMessage(tip, TTM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(&ti));
+    return std::string(buf);
+  };
+  hover(shortOne);
+  EXPECT_FALSE(IsWindowVisible(tip)) << "a label that fits gets no tip";
+  hover(longOne);
+  EXPECT_TRUE(IsWindowVisible(tip));
+  EXPECT_EQ(tipText(), "a label far too long to fit into the window");
+  RECT label{}, at{};
+  TreeView_GetItemRect(tv, longOne, &label, TRUE);
+  POINT origin = At(tv, label.left, label.top);
+  GetWindowRect(tip, &at);
+  EXPECT_EQ(at.left, origin.x) << "the tip lies over the label";
+  EXPECT_EQ(at.top, origin.y);
+  hover(shortOne);
+  EXPECT_FALSE(IsWindowVisible(tip));
+  // The tip belongs to the tree and goes with it.
+  DestroyWindow(tv);
+  EXPECT_FALSE(IsWindow(tip));
+  // TVS_INFOTIP: every label gets a tip, in the parent's words, below the mouse.
+  tv = Make(WC_TREEVIEW, TVS_HASLINES | TVS_INFOTIP, 10, 10, 200, 100, 42);
+  shortOne = Add(tv, TVI_ROOT, "short");
+  tip = TreeView_GetToolTips(tv);
+  g_log.infoTip = "more about it";
+  hover(shortOne);
+  EXPECT_TRUE(IsWindowVisible(tip));
+  EXPECT_EQ(tipText(), "more about it");
 }
 
 }  // namespace

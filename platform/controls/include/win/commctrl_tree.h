@@ -38,7 +38,10 @@ typedef struct _TREEITEM* HTREEITEM;
 #define TVS_EDITLABELS 0x0008
 #define TVS_DISABLEDRAGDROP 0x0010
 #define TVS_SHOWSELALWAYS 0x0020
+#define TVS_NOTOOLTIPS 0x0080
 #define TVS_TRACKSELECT 0x0200
+#define TVS_INFOTIP 0x0800
+#define TVS_NOHSCROLL 0x8000
 
 #define TVI_ROOT ((HTREEITEM)(ULONG_PTR)-0x10000)
 #define TVI_FIRST ((HTREEITEM)(ULONG_PTR)-0x0FFFF)
@@ -52,6 +55,8 @@ typedef struct _TREEITEM* HTREEITEM;
 #define TVIF_HANDLE 0x0010
 #define TVIF_SELECTEDIMAGE 0x0020
 #define TVIF_CHILDREN 0x0040
+// In a TVN_GETDISPINFO answer: keep what was given and ask no more.
+#define TVIF_DI_SETITEM 0x1000
 
 #define TVIS_SELECTED 0x0002
 #define TVIS_CUT 0x0004
@@ -61,6 +66,15 @@ typedef struct _TREEITEM* HTREEITEM;
 #define TVIS_EXPANDEDONCE 0x0040
 
 #define I_CHILDRENCALLBACK (-1)
+
+// Text and image values that tell a control to ask its parent.
+#ifndef LPSTR_TEXTCALLBACK
+#define LPSTR_TEXTCALLBACK ((LPSTR)(LONG_PTR)-1)
+#endif
+#ifndef I_IMAGECALLBACK
+#define I_IMAGECALLBACK (-1)
+#define I_IMAGENONE (-2)
+#endif
 
 typedef struct tagTVITEM {
   UINT mask;
@@ -97,6 +111,8 @@ typedef struct tagTVINSERTSTRUCT {
 #define TVM_SETITEM (TV_FIRST + 13)
 #define TVM_HITTEST (TV_FIRST + 17)
 #define TVM_ENSUREVISIBLE (TV_FIRST + 20)
+#define TVM_SETTOOLTIPS (TV_FIRST + 24)
+#define TVM_GETTOOLTIPS (TV_FIRST + 25)
 #define TVM_SETINSERTMARKCOLOR (TV_FIRST + 37)
 #define TVM_GETINSERTMARKCOLOR (TV_FIRST + 38)
 
@@ -154,7 +170,35 @@ typedef struct tagNMTREEVIEW {
 #define TVN_SELCHANGED (TVN_FIRST - 2)
 #define TVN_ITEMEXPANDING (TVN_FIRST - 5)
 #define TVN_ITEMEXPANDED (TVN_FIRST - 6)
+#define TVN_GETDISPINFOA (TVN_FIRST - 3)
+#define TVN_SETDISPINFOA (TVN_FIRST - 4)
 #define TVN_DELETEITEM (TVN_FIRST - 9)
+#define TVN_GETINFOTIPA (TVN_FIRST - 13)
+#define TVN_GETDISPINFOW (TVN_FIRST - 52)
+#define TVN_SETDISPINFOW (TVN_FIRST - 53)
+#define TVN_GETINFOTIPW (TVN_FIRST - 14)
+#define TVN_GETDISPINFO TVN_GETDISPINFOA
+#define TVN_SETDISPINFO TVN_SETDISPINFOA
+#define TVN_GETINFOTIP TVN_GETINFOTIPA
+
+// TVN_GETDISPINFO: the parent fills the fields of `item.mask` (text into
+// pszText, at most cchTextMax bytes, or points pszText at its own text).
+// TVN_SETDISPINFO: the control tells the parent of a change to a callback
+// field (the state of an item whose state the control changed).
+typedef struct tagNMTVDISPINFOA {
+  NMHDR hdr;
+  TVITEM item;
+} NMTVDISPINFOA, *LPNMTVDISPINFOA, NMTVDISPINFO, *LPNMTVDISPINFO;
+
+// TVN_GETINFOTIP (TVS_INFOTIP): the parent may replace the tip text, which
+// holds the item's label on entry.
+typedef struct tagNMTVGETINFOTIPA {
+  NMHDR hdr;
+  LPSTR pszText;
+  int cchTextMax;
+  HTREEITEM hItem;
+  LPARAM lParam;
+} NMTVGETINFOTIPA, *LPNMTVGETINFOTIPA, NMTVGETINFOTIP, *LPNMTVGETINFOTIP;
 
 // ---------------------------------------------------------------- wrappers
 // The answer of a message as the wrapper's type (a function, so that callers
@@ -194,6 +238,8 @@ inline T NvTreeViewResult(LRESULT r) {
 #define TreeView_SetItem(hwnd, pitem) NvTreeViewResult<BOOL>(SendMessage((hwnd), TVM_SETITEM, 0, (LPARAM)(const TVITEM*)(pitem)))
 #define TreeView_HitTest(hwnd, lpht) NvTreeViewResult<HTREEITEM>(SendMessage((hwnd), TVM_HITTEST, 0, (LPARAM)(LPTVHITTESTINFO)(lpht)))
 #define TreeView_EnsureVisible(hwnd, hitem) NvTreeViewResult<BOOL>(SendMessage((hwnd), TVM_ENSUREVISIBLE, 0, (LPARAM)(HTREEITEM)(hitem)))
+#define TreeView_GetToolTips(hwnd) NvTreeViewResult<HWND>(SendMessage((hwnd), TVM_GETTOOLTIPS, 0, 0))
+#define TreeView_SetToolTips(hwnd, tip) NvTreeViewResult<HWND>(SendMessage((hwnd), TVM_SETTOOLTIPS, (WPARAM)(HWND)(tip), 0))
 #define TreeView_SetInsertMarkColor(hwnd, clr) \
   NvTreeViewResult<COLORREF>(SendMessage((hwnd), TVM_SETINSERTMARKCOLOR, 0, (LPARAM)(COLORREF)(clr)))
 #define TreeView_GetInsertMarkColor(hwnd) NvTreeViewResult<COLORREF>(SendMessage((hwnd), TVM_GETINSERTMARKCOLOR, 0, 0))

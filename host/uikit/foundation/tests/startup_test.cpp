@@ -59,12 +59,30 @@ TEST(StartupTest, FixedFaceNames) {
   EXPECT_EQ(KitFaceMarlett(), CString("Marlett"));
 }
 
+TEST(LocalResourceTest, FrameworkStringsResolveInsideTheScope) {
+  HINSTANCE before = AfxGetResourceHandle();
+  struct Case {
+    UINT id;
+    const char* text;
+  } cases[] = {{17039, "&Floating"}, {17042, "&Hide"}, {16033, "Auto Hide"}, {17017, "Toolbar Options"}};
+  for (const auto& c : cases) {
+    CKitLocalResource scope;
+    CString s;
+    EXPECT_TRUE(s.LoadString(c.id)) << c.id;
+    EXPECT_EQ(s, CString(c.text));
+  }
+  EXPECT_EQ(AfxGetResourceHandle(), before);
+}
+
 TEST(LocalResourceTest, ScopeLeavesTheResourceHandleAlsoWhenTheLoadThrows) {
   HINSTANCE before = AfxGetResourceHandle();
   try {
     CKitLocalResource outer;
     CKitLocalResource nested;
     EXPECT_EQ(AfxGetResourceHandle(), before);
+    CString s;
+    s.LoadString(17040);
+    EXPECT_EQ(s, CString("&Docking"));
     throw 1;
   } catch (int) {
   }

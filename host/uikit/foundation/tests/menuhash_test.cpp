@@ -1,0 +1,137 @@
+// The menu-bar state cache: saving, loading again and again, removing, the
+// temporary files it leaves (none after clean-up), and failed writes and
+// reads that keep what was stored.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "kitglobals.h"
+#include "menuhash.h"
+
+namespace {
+
+// A stand-in for a bar: its state is one text; it can be told to fail.
+class FakeBarState : public CObject {
+ public:
+  explicit FakeBarState(const char* t = "") : text(t) {}
+  CString text;
+  bool failStore = false, failLoad = false;
+  bool sawActive = false;
+  void Serialize(CArchive& ar) override {
+    sawActive = g_menuHash.IsActive();
+    if (ar.IsStoring()) {
+      ar << text;
+      if (failStore) AfxThrowArchiveException(CArchiveException::genericException);
+    } else {
+      if (failLoad) AfxThrowFileException(CFileException::endOfFile);
+      ar >> text;
+    }
+  }
+};
+
+int zidFiles() {
+  char dir[MAX_PATH + 1] = {};
+  GetTempPath(MAX_PATH, dir);
+  int n = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+    if (e.path().filename().string().rfind("ZID", 0) == 0) ++n;
+  return n;
+}
+
+HMENU menu(int n) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(0x1000 + n)); }
+
+TEST(MenuHashTest, SaveLoadTwiceAndRemove) {
+  CMenuHash hash;
+  FakeBarState a("first bar");
+  ASSERT_TRUE(hash.SaveMenuState(menu(1), &a));
+  EXPECT_FALSE(hash.IsActive());
+  EXPECT_EQ(zidFiles(), 1);
+
+  for (int i = 0; i < 2; ++i) {
+    FakeBarState back;
+    ASSERT_TRUE(hash.LoadMenuState(menu(1), &back)) << i;
+    EXPECT_EQ(back.text, CString("first bar")) << i;
+  }
+
+  // Saving again replaces the state and its file.
+  FakeBarState b("second state");
+  ASSERT_TRUE(hash.SaveMenuState(menu(1), &b));
+  EXPECT_EQ(zidFiles(), 1);
+  FakeBarState back;
+  ASSERT_TRUE(hash.LoadMenuState(menu(1), &back));
+  EXPECT_EQ(back.text, CString("second state"));
+
+  EXPECT_FALSE(hash.RemoveMenu(menu(2)));
+  EXPECT_FALSE(hash.LoadMenuState(menu(2), &back));
+  EXPECT_TRUE(hash.RemoveMenu(menu(1)));
+  EXPECT_FALSE(hash.RemoveMenu(menu(1)));
+  EXPECT_FALSE(hash.LoadMenuState(menu(1), &back));
+  EXPECT_EQ(zidFiles(), 0);
+}
+
+TEST(MenuHashTest, FailedSaveKeepsTheEarlierState) {
+  CMenuHash hash;
+  FakeBarState good("good");
+  ASSERT_TRUE(hash.SaveMenuState(menu(1), &good));
+
+  struct Case {
+    const char* what;
+    bool failStore;
+    BOOL hasContent;
+  } cases[] = {{"the archive throws", true, TRUE}, {"a bar without buttons", false, FALSE}};
+  for (const auto& c : cases) {
+    FakeBarState bad("half written");
+    bad.failStore = c.failStore;
+    EXPECT_FALSE(hash.SaveMenuState(menu(1), &bad, c.hasContent)) << c.what;
+    EXPECT_FALSE(hash.IsActive()) << c.what;
+    EXPECT_EQ(zidFiles(), 1) << c.what;
+    FakeBarState back;
+    ASSERT_TRUE(hash.LoadMenuState(menu(1), &back)) << c.what;
+    EXPECT_EQ(back.text, CString("good")) << c.what;
+  }
+  // A first save that fails stores nothing.
+  FakeBarState bad("x");
+  bad.failStore = true;
+  EXPECT_FALSE(hash.SaveMenuState(menu(3), &bad));
+  EXPECT_FALSE(hash.HasMenu(menu(3)));
+  hash.CleanUp();
+}
+
+TEST(MenuHashTest, FailedLoadKeepsTheStoredState) {
+  CMenuHash hash;
+  FakeBarState good("kept");
+  ASSERT_TRUE(hash.SaveMenuState(menu(1), &good));
+  FakeBarState failing;
+  failing.failLoad = true;
+  EXPECT_FALSE(hash.LoadMenuState(menu(1), &failing));
+  EXPECT_FALSE(hash.IsActive());
+  FakeBarState back;
+  ASSERT_TRUE(hash.LoadMenuState(menu(1), &back));
+  EXPECT_EQ(back.text, CString("kept"));
+  hash.CleanUp();
+}
+
+TEST(MenuHashTest, TheGlobalCacheIsActiveOnlyWhileAStateMoves) {
+  FakeBarState s("menu bar");
+  ASSERT_TRUE(g_menuHash.SaveMenuState(menu(5), &s));
+  EXPECT_TRUE(s.sawActive);
+  EXPECT_FALSE(g_menuHash.IsActive());
+  FakeBarState back;
+  ASSERT_TRUE(g_menuHash.LoadMenuState(menu(5), &back));
+  EXPECT_TRUE(back.sawActive);
+}
+
+TEST(MenuHashTest, LibraryCleanUpLeavesNoFileBehind) {
+  FakeBarState a("a"), b("b");
+  ASSERT_TRUE(g_menuHash.SaveMenuState(menu(6), &a));
+  ASSERT_TRUE(g_menuHash.SaveMenuState(menu(7), &b));
+  EXPECT_GE(zidFiles(), 2);
+  KitLibraryCleanUp();
+  EXPECT_EQ(zidFiles(), 0);
+  EXPECT_FALSE(g_menuHash.HasMenu(menu(6)));
+  globalData.UpdateFonts();
+}
+
+}  // namespace

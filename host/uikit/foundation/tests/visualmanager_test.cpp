@@ -1,0 +1,178 @@
+// The global look object: creation on first use, replacement, temporary
+// managers, destruction, and what a change of look asks of the other areas.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kitglobals.h"
+#include "kitvisualmanager.h"
+
+// A derived look that counts its own colour refreshes.
+class CTestLook : public CKitVisualManager {
+  DECLARE_DYNCREATE(CTestLook)
+ public:
+  int refreshes = 0;
+  void OnUpdateSystemColors() override {
+    CKitVisualManager::OnUpdateSystemColors();
+    ++refreshes;
+  }
+};
+IMPLEMENT_DYNCREATE(CTestLook, CKitVisualManager)
+
+namespace {
+
+using VM = CKitVisualManager;
+std::vector<std::string> g_links;
+
+class VisualManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = KitGetVisualManagerLinks();
+    KitGetVisualManagerLinks().onManagerConstructed = [] { g_links.push_back("constructed"); };
+    KitGetVisualManagerLinks().onDefaultManagerChanged = [] { g_links.push_back("default changed"); };
+    KitGetVisualManagerLinks().adjustToolbars = [] { g_links.push_back("adjust"); };
+    KitGetVisualManagerLinks().redrawBars = [] { g_links.push_back("redraw"); };
+    Reset();
+  }
+  void TearDown() override {
+    Reset();
+    KitGetVisualManagerLinks() = saved_;
+  }
+  static void Reset() {
+    VM::DestroyInstance(FALSE);
+    VM::SetDefaultManager(nullptr);
+    g_links.clear();
+  }
+  KitVisualManagerLinks saved_;
+};
+
+TEST_F(VisualManagerTest, Lifecycle) {
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+  } cases[] = {
+      {"first use makes a base look that the framework owns",
+       [] {
+         VM* vm = VM::GetInstance();
+         ASSERT_NE(vm, nullptr);
+         EXPECT_EQ(vm->GetRuntimeClass(), RUNTIME_CLASS(CKitVisualManager));
+         EXPECT_TRUE(vm->IsAutoDestroy());
+         EXPECT_EQ(vm->m_clrPlannerWork, 0x00FFFFu);
+         EXPECT_EQ(vm->m_clrPlannerLine, 0x808080u);
+         EXPECT_EQ(VM::GetInstance(), vm);
+         EXPECT_EQ(g_links, (std::vector<std::string>{"constructed"}));
+       }},
+      {"selecting a look drops the instance; the next paint makes the new one",
+       [] {
+         VM::GetInstance();
+         g_links.clear();
+         VM::SetDefaultManager(RUNTIME_CLASS(CTestLook));
+         EXPECT_EQ(VM::m_pVisManager, nullptr);
+         EXPECT_EQ(g_links, (std::vector<std::string>{"default changed", "adjust", "redraw"}));
+         auto* look = dynamic_cast<CTestLook*>(VM::GetInstance());
+         ASSERT_NE(look, nullptr);
+         EXPECT_EQ(look->refreshes, 1);  // once more after the base refresh of the constructor
+         EXPECT_TRUE(look->IsAutoDestroy());
+       }},
+      {"a class that is no look is refused",
+       [] {
+         VM::SetDefaultManager(RUNTIME_CLASS(CTestLook));
+         VM* vm = VM::GetInstance();
+         g_links.clear();
+         VM::SetDefaultManager(RUNTIME_CLASS(CGdiObject));
+         EXPECT_EQ(VM::GetDefaultManager(), RUNTIME_CLASS(CTestLook));
+         EXPECT_EQ(VM::GetInstance(), vm);
+         EXPECT_TRUE(g_links.empty());
+         EXPECT_EQ(VM::CreateVisualManager(RUNTIME_CLASS(CGdiObject)), nullptr);
+         EXPECT_EQ(VM::CreateVisualManager(nullptr), nullptr);
+         EXPECT_EQ(VM::GetInstance(), vm);
+       }},
+      {"a temporary manager neither becomes global nor clears the global one",
+       [] {
+         {
+           VM temporary(TRUE);
+           EXPECT_EQ(VM::m_pVisManager, nullptr);
+         }
+         VM* vm = VM::GetInstance();
+         {
+           VM temporary(TRUE);
+           EXPECT_EQ(temporary.m_clrPlannerWork, 0x00FFFFu);
+         }
+         EXPECT_EQ(VM::m_pVisManager, vm);
+         EXPECT_EQ(g_links.size(), 1u) << "temporary managers tell nobody";
+       }},
+      {"a second manager going away leaves the global one global",
+       [] {
+         VM* global = VM::GetInstance();
+         auto* second = new VM(FALSE);
+         EXPECT_EQ(VM::m_pVisManager, global);
+         delete second;
+         EXPECT_EQ(VM::m_pVisManager, global);
+         EXPECT_EQ(VM::GetInstance(), global);  // no second instance is made at the next paint
+       }},
+      {"the application's own instance survives an automatic clean-up",
+       [] {
+         auto* own = new VM(FALSE);
+         EXPECT_EQ(VM::m_pVisManager, own);
+         EXPECT_FALSE(own->IsAutoDestroy());
+         VM::DestroyInstance(TRUE);
+         EXPECT_EQ(VM::m_pVisManager, own);
+         VM::DestroyInstance(FALSE);
+         EXPECT_EQ(VM::m_pVisManager, nullptr);
+       }},
+      {"creating a look replaces the instance at once and keeps the selection",
+       [] {
+         VM::GetInstance();
+         VM* created = VM::CreateVisualManager(RUNTIME_CLASS(CTestLook));
+         ASSERT_NE(created, nullptr);
+         EXPECT_EQ(VM::GetInstance(), created);
+         EXPECT_TRUE(created->IsAutoDestroy());
+         EXPECT_EQ(VM::GetDefaultManager(), nullptr);
+       }},
+      {"the library clean-up drops only an instance the framework made",
+       [] {
+         VM::GetInstance();
+         KitLibraryCleanUp();
+         EXPECT_EQ(VM::m_pVisManager, nullptr);
+         auto* own = new VM(FALSE);
+         KitLibraryCleanUp();
+         EXPECT_EQ(VM::m_pVisManager, own);
+         globalData.UpdateFonts();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    c.run();
+  }
+}
+
+TEST_F(VisualManagerTest, DefaultsAndAccessors) {
+  VM vm(TRUE);
+  EXPECT_EQ(vm.GetMenuShadowDepth(), 6);
+  EXPECT_TRUE(vm.IsEmbossDisabledImage());
+  EXPECT_TRUE(vm.IsFillCheckedButtons());
+  EXPECT_FALSE(vm.IsMenuFlatLook());
+  EXPECT_FALSE(vm.IsMenuJoinedToButton());
+  EXPECT_EQ(vm.GetPopupMenuBorderSize(), 2);
+  EXPECT_TRUE(vm.m_b3DTabsDoubleEdge);
+  const int pane[] = {vm.GetTasksPaneVertMargin(),          vm.GetTasksPaneHorzMargin(),
+                      vm.GetTasksPaneGroupVertOffset(),     vm.GetTasksPaneGroupCaptionHeight(),
+                      vm.GetTasksPaneGroupCaptionHorzOffset(), vm.GetTasksPaneGroupCaptionVertOffset(),
+                      vm.GetTasksPaneTaskHorzOffset(),      vm.GetTasksPaneIconHorzOffset(),
+                      vm.GetTasksPaneIconVertOffset()};
+  EXPECT_EQ(std::vector<int>(std::begin(pane), std::end(pane)), (std::vector<int>{12, 12, 15, 25, 13, 7, 12, 5, 4}));
+  EXPECT_EQ(vm.GetToolbarDisabledColor(), static_cast<COLORREF>(-1));
+  EXPECT_EQ(vm.GetMDITabsBordersSize(), -1);
+  EXPECT_EQ(vm.GetDockingTabsBordersSize(), -1);
+  EXPECT_TRUE(vm.IsDockingTabWndAreaSkipped());
+  EXPECT_EQ(vm.GetButtonExtraBorder(), CSize(0, 0));
+  EXPECT_EQ(vm.GetMenuImageMargin(), 2);
+  EXPECT_TRUE(vm.IsOffsetPressedButton());
+  EXPECT_TRUE(vm.IsLook2000Allowed());
+  EXPECT_EQ(vm.GetPlannerLineColor(nullptr, TRUE, FALSE), 0x808080u);
+}
+
+}  // namespace

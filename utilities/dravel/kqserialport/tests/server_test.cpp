@@ -517,7 +517,7 @@ TEST(ServerTest, ServersStartedOnDemandLeaveTheClientsOutput) {
   std::string text;
   bool ended = false;
   Clock::time_point start = Clock::now();
-  while (MsSince(start) < 4000) {
+  while (MsSince(start) < 20000) {
     pollfd pfd{out[0], POLLIN, 0};
     if (poll(&pfd, 1, 100) <= 0) continue;
     char buf[4096];

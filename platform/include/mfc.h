@@ -16,3 +16,8 @@
 #include <mfc/cmdtarget.h>
 #include <mfc/wnd.h>
 #include <mfc/app.h>
+// Documents, views, frames, bars
+#include <mfc/frame.h>
+#include <mfc/doc.h>
+#include <mfc/view.h>
+#include <mfc/mdi.h>

@@ -155,6 +155,7 @@ CWinApp::CWinApp(LPCSTR lpszAppName) {
   if (!g_pApp) g_pApp = this;
 }
 CWinApp::~CWinApp() {
+  NvDeleteDocManager();
   if (g_pApp == this) g_pApp = nullptr;
 }
 

@@ -4,6 +4,10 @@
 
 #include <mfc/wnd.h>
 
+class CDocManager;
+class CDocTemplate;
+class CDocument;
+
 class NVAPI CWinThread : public CCmdTarget {
   DECLARE_DYNAMIC(CWinThread)
  public:
@@ -60,6 +64,22 @@ class NVAPI CWinApp : public CWinThread {
   // HKEY_CURRENT_USER\Software\<registry key>\<profile name>; null without a key.
   HKEY GetAppRegistryKey();
   HKEY GetSectionKey(LPCSTR lpszSection);
+
+  // Documents: the templates, File New and File Open, and the recent list a
+  // saved or opened document's path goes to.
+  CDocManager* m_pDocManager = nullptr;
+  void AddDocTemplate(CDocTemplate* pTemplate);
+  POSITION GetFirstDocTemplatePosition() const;
+  CDocTemplate* GetNextDocTemplate(POSITION& pos) const;
+  virtual CDocument* OpenDocumentFile(LPCSTR lpszFileName);
+  virtual void AddToRecentFileList(LPCSTR lpszPathName);
+  BOOL SaveAllModified();
+  void CloseAllDocuments(BOOL bEndSession);
+  int GetOpenDocumentCount();
+  afx_msg void OnFileNew();
+  afx_msg void OnFileOpen();
+  // Frees the document manager and its templates (the destructor does too).
+  void NvDeleteDocManager();
 
  private:
   CString m_strRegistryKey;

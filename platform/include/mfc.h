@@ -21,3 +21,4 @@
 #include <mfc/doc.h>
 #include <mfc/view.h>
 #include <mfc/mdi.h>
+#include <mfc/bars.h>

@@ -2,6 +2,7 @@
 // view, titles, prompts, accelerators, command routing and the delayed work
 // of the idle pass.
 #include <mfc/app.h>
+#include <mfc/bars.h>
 #include <mfc/doc.h>
 #include <mfc/frame.h>
 #include <mfc/view.h>
@@ -73,6 +74,9 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
   ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
   ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
   ON_UPDATE_COMMAND_UI(ID_VIEW_REBAR, OnUpdateControlBarMenu)
+  ON_UPDATE_COMMAND_UI(ID_INDICATOR_CAPS, OnUpdateKeyIndicator)
+  ON_UPDATE_COMMAND_UI(ID_INDICATOR_NUM, OnUpdateKeyIndicator)
+  ON_UPDATE_COMMAND_UI(ID_INDICATOR_SCRL, OnUpdateKeyIndicator)
 END_MESSAGE_MAP()
 
 CFrameWnd::CFrameWnd() = default;
@@ -178,6 +182,16 @@ void CFrameWnd::OnDestroy() {
   // A shared menu (a template's) must survive this window.
   if (!(GetStyle() & WS_CHILD) && m_hMenuDefault && ::GetMenu(m_hWnd) != m_hMenuDefault) ::SetMenu(m_hWnd, m_hMenuDefault);
   m_pViewActive = nullptr;
+  // Floating bars go before the frame they belong to, and no bar reaches
+  // back into this frame after it.
+  std::vector<CControlBar*> bars = m_listControlBars;
+  m_listControlBars.clear();
+  for (CControlBar* bar : bars) {
+    if (bar->m_pDockSite == this) bar->m_pDockSite = nullptr;
+  }
+  for (HWND h : OwnedPopups(m_hWnd)) {
+    if (dynamic_cast<CMiniDockFrameWnd*>(CWnd::FromHandlePermanent(h))) ::DestroyWindow(h);
+  }
   if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) {
     app->m_pMainWnd = nullptr;
     AfxPostQuitMessage(0);
@@ -620,6 +634,10 @@ void CFrameWnd::EndModalState() {
 
 // -------------------------------------------------------------- bar toggles
 BOOL CFrameWnd::OnBarCheck(UINT nID) {
+  if (CControlBar* controlBar = GetControlBar(nID)) {
+    ShowControlBar(controlBar, !controlBar->IsVisible(), FALSE);
+    return TRUE;
+  }
   HWND bar = ::GetDlgItem(m_hWnd, static_cast<int>(nID));
   if (!bar) return FALSE;
   ::ShowWindow(bar, ::IsWindowVisible(bar) ? SW_HIDE : SW_SHOWNA);
@@ -628,6 +646,10 @@ BOOL CFrameWnd::OnBarCheck(UINT nID) {
 }
 
 void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* pCmdUI) {
+  if (CControlBar* controlBar = GetControlBar(pCmdUI->m_nID)) {
+    pCmdUI->SetCheck(controlBar->IsVisible());
+    return;
+  }
   HWND bar = ::GetDlgItem(m_hWnd, static_cast<int>(pCmdUI->m_nID));
   if (!bar) {
     pCmdUI->ContinueRouting();

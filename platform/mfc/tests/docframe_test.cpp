@@ -8,6 +8,7 @@
 #include <win/shelltest.h>
 #include <win/testsandbox.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -104,50 +105,45 @@ class CNoteView : public CView {
     ++m_initialUpdates;
     CView::OnInitialUpdate();
   }
-  afx_msg void OnEditC() { g_log.push_back("view:C"); }
+  afx_msg void OnEditC() {
+    g_log.push_back("view:C");
+    auto* doc = static_cast<CNoteDoc*>(GetDocument());
+    doc->m_text += "c";
+  }
+  afx_msg void OnUpdateLength(CCmdUI* ui) {
+    CString text;
+    text.Format("%d chars", static_cast<CNoteDoc*>(GetDocument())->m_text.GetLength());
+    ui->SetText(text);
+  }
   ROUTING_ENTRIES(kView)
   DECLARE_MESSAGE_MAP()
 };
 IMPLEMENT_DYNCREATE(CNoteView, CView)
 BEGIN_MESSAGE_MAP(CNoteView, CView)
   ON_COMMAND(ID_EDIT_C, OnEditC)
+  ON_UPDATE_COMMAND_UI(ID_INDICATOR_LEN, OnUpdateLength)
   ROUTING_MAP()
 END_MESSAGE_MAP()
 
-// A bar of the tests' own: it takes a strip at the bottom of its frame the
-// way bars do, by answering WM_SIZEPARENT.
-class CStrip : public CWnd {
- public:
-  int m_height = 20;
-  BOOL Make(CWnd* parent) {
-    return CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), parent,
-                    AFX_IDW_STATUS_BAR);
-  }
-  afx_msg LRESULT OnSizeParent(WPARAM, LPARAM lp) {
-    if (!(GetStyle() & WS_VISIBLE)) return 0;
-    auto* layout = reinterpret_cast<AFX_SIZEPARENTPARAMS*>(lp);
-    RECT r = layout->rect;
-    r.top = r.bottom - m_height;
-    layout->rect.bottom = r.top;
-    if (layout->hDWP) {
-      layout->hDWP = ::DeferWindowPos(layout->hDWP, m_hWnd, nullptr, r.left, r.top, r.right - r.left,
-                                      r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    return 0;
-  }
-  DECLARE_MESSAGE_MAP()
-};
-BEGIN_MESSAGE_MAP(CStrip, CWnd)
-  ON_MESSAGE(WM_SIZEPARENT, OnSizeParent)
-END_MESSAGE_MAP()
+const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_LEN};
 
 class CNoteFrame : public CFrameWnd {
   DECLARE_DYNCREATE(CNoteFrame)
  public:
-  CStrip m_status;
+  CToolBar m_toolbar;
+  CStatusBar m_status;
   afx_msg int OnCreate(LPCREATESTRUCT lpcs) {
     if (CFrameWnd::OnCreate(lpcs) == -1) return -1;
-    return m_status.Make(this) ? 0 : -1;
+    if (!m_toolbar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_FLYBY | CBRS_TOOLTIPS) ||
+        !m_toolbar.LoadToolBar(IDR_NOTES)) {
+      return -1;
+    }
+    if (!m_status.Create(this) || !m_status.SetIndicators(kIndicators, 4)) return -1;
+    m_toolbar.SetWindowText("Standard");
+    m_toolbar.EnableDocking(CBRS_ALIGN_ANY);
+    EnableDocking(CBRS_ALIGN_ANY);
+    DockControlBar(&m_toolbar);
+    return 0;
   }
   ROUTING_ENTRIES(kFrame)
   DECLARE_MESSAGE_MAP()
@@ -544,6 +540,7 @@ TEST_F(SdiProgram, MenuPopupUpdateEnablesByHandlerAndGreysWhatNobodyHandles) {
   EXPECT_EQ(state(ID_EDIT_B), 0u);
 
   // The bar toggle: checked while the bar shows, and the command hides it.
+  ASSERT_EQ(frame_->GetControlBar(AFX_IDW_STATUS_BAR), &frame_->m_status);
   CMenu* view = frame_->GetMenu()->GetSubMenu(2);
   frame_->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(view->m_hMenu), MAKELPARAM(2, FALSE));
   EXPECT_NE(view->GetMenuState(ID_VIEW_STATUS_BAR, MF_BYCOMMAND) & MF_CHECKED, 0u);
@@ -556,30 +553,36 @@ TEST_F(SdiProgram, MenuPopupUpdateEnablesByHandlerAndGreysWhatNobodyHandles) {
 TEST_F(SdiProgram, LayoutGivesThePaneWhatTheBarsLeave) {
   frame_->MoveWindow(0, 0, 500, 400);
   Pump(app_);
-  CRect client, view, strip;
+  CRect client, view, status, tools;
   frame_->GetClientRect(&client);
-  View()->GetWindowRect(&view);
-  frame_->ScreenToClient(&view);
-  frame_->m_status.GetWindowRect(&strip);
-  frame_->ScreenToClient(&strip);
-  EXPECT_EQ(strip, CRect(0, client.bottom - 20, client.right, client.bottom));
-  EXPECT_EQ(view, CRect(0, 0, client.right, client.bottom - 20));
+  int statusHeight = frame_->m_status.CalcFixedLayout(TRUE, TRUE).cy;
+  int toolHeight = frame_->m_toolbar.CalcFixedLayout(FALSE, TRUE).cy;
+  ASSERT_GT(statusHeight, 0);
+  EXPECT_EQ(toolHeight, 22 + 4);  // a button and the borders
+  auto place = [&](CWnd* w) {
+    CRect r;
+    w->GetWindowRect(&r);
+    frame_->ScreenToClient(&r);
+    return r;
+  };
+  EXPECT_EQ(place(&frame_->m_status), CRect(0, client.bottom - statusHeight, client.right, client.bottom));
+  tools = place(&frame_->m_toolbar);
+  EXPECT_EQ(tools.TopLeft(), CPoint(0, 0));
+  EXPECT_EQ(tools.Height(), toolHeight);
+  EXPECT_EQ(place(View()), CRect(0, toolHeight, client.right, client.bottom - statusHeight));
 
   // Border space others negotiate comes off the pane too.
   CRect border(10, 5, 0, 0);
   EXPECT_TRUE(frame_->NegotiateBorderSpace(CFrameWnd::borderSet, &border));
-  View()->GetWindowRect(&view);
-  frame_->ScreenToClient(&view);
-  EXPECT_EQ(view, CRect(10, 5, client.right, client.bottom - 20));
+  EXPECT_EQ(place(View()), CRect(10, toolHeight + 5, client.right, client.bottom - statusHeight));
   CRect huge(0, 0, 5000, 0);
   EXPECT_FALSE(frame_->NegotiateBorderSpace(CFrameWnd::borderRequest, &huge));
   frame_->NegotiateBorderSpace(CFrameWnd::borderSet, nullptr);
 
-  // A hidden bar gives its room back.
+  // Hidden bars give their room back.
   Command(frame_, ID_VIEW_STATUS_BAR);
-  View()->GetWindowRect(&view);
-  frame_->ScreenToClient(&view);
-  EXPECT_EQ(view, client);
+  frame_->ShowControlBar(&frame_->m_toolbar, FALSE, FALSE);
+  EXPECT_EQ(place(View()), client);
 }
 
 TEST_F(SdiProgram, PromptsGoToTheStatusBarUpToTheNewline) {
@@ -611,6 +614,7 @@ TEST_F(SdiProgram, AcceleratorsRunCommandsUnlessTheRouteDisablesThem) {
   press('C');
   EXPECT_EQ(g_log, std::vector<std::string>{"view:C"});
   // Ctrl+A's document disables it while empty: the key does nothing.
+  Doc()->m_text.Empty();
   g_log.clear();
   press('A');
   EXPECT_TRUE(g_log.empty());
@@ -648,6 +652,216 @@ TEST_F(SdiProgram, ClosingTheMainFrameEndsTheProgramCleanly) {
   bool quit = false;
   while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) quit |= msg.message == WM_QUIT;
   EXPECT_TRUE(quit);
+}
+
+// ================================================================= bars
+CPoint ScreenCenter(CWnd* wnd, const CRect& clientRect) {
+  CPoint p = clientRect.CenterPoint();
+  wnd->ClientToScreen(&p);
+  return p;
+}
+
+CRect ButtonRect(CToolBar& bar, UINT id) {
+  CRect r;
+  bar.GetItemRect(bar.CommandToIndex(id), &r);
+  return r;
+}
+
+TEST_F(SdiProgram, ToolBarFromItsResourceWithTheGreysInSystemColours) {
+  CToolBar& bar = frame_->m_toolbar;
+  ASSERT_EQ(bar.GetCount(), 5);
+  const UINT ids[] = {ID_EDIT_A, ID_EDIT_B, 0, ID_EDIT_C, ID_EDIT_D};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(bar.GetItemID(i), ids[i]) << i;
+  EXPECT_EQ(bar.GetButtonStyle(2) & TBBS_SEPARATOR, static_cast<UINT>(TBBS_SEPARATOR));
+  EXPECT_EQ(bar.m_sizeButton, CSize(23, 22));
+  EXPECT_EQ(bar.m_sizeImage, CSize(16, 15));
+  EXPECT_EQ(bar.CommandToIndex(ID_EDIT_C), 3);
+  EXPECT_EQ(bar.CommandToIndex(0xBEEF), -1);
+
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  HGDIOBJ old = ::SelectObject(dc, bar.GetImageWell());
+  EXPECT_EQ(::GetPixel(dc, 0, 0), ::GetSysColor(COLOR_BTNTEXT));
+  EXPECT_EQ(::GetPixel(dc, 1, 0), ::GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(::GetPixel(dc, 2, 0), ::GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(::GetPixel(dc, 3, 0), RGB(255, 0, 0));  // other colours stay
+  EXPECT_EQ(::GetPixel(dc, 5, 5), ::GetSysColor(COLOR_BTNFACE));
+  ::SelectObject(dc, old);
+  ::DeleteDC(dc);
+
+  // The tool tip is the text after the newline, handed over on the heap.
+  NV_TOOLHIT hit{};
+  EXPECT_EQ(bar.OnToolHitTest(ButtonRect(bar, ID_EDIT_A).CenterPoint(), &hit), static_cast<INT_PTR>(ID_EDIT_A));
+  ASSERT_NE(hit.lpszText, nullptr);
+  EXPECT_STREQ(hit.lpszText, "Do A");
+  std::free(hit.lpszText);
+  EXPECT_EQ(bar.OnToolHitTest(ButtonRect(bar, 0).CenterPoint(), nullptr), -1);
+}
+
+TEST_F(SdiProgram, IdlePassUpdatesButtonsAndPanes) {
+  CToolBar& bar = frame_->m_toolbar;
+  CStatusBar& status = frame_->m_status;
+  auto disabled = [&](UINT id) { return (bar.GetButtonStyle(bar.CommandToIndex(id)) & TBBS_DISABLED) != 0; };
+  app_.OnIdle(0);
+  EXPECT_TRUE(disabled(ID_EDIT_A));   // its handler: nothing to act on
+  EXPECT_TRUE(disabled(ID_EDIT_B));   // nobody handles it
+  EXPECT_FALSE(disabled(ID_EDIT_C));  // the view does
+  EXPECT_EQ(status.GetPaneText(status.CommandToIndex(ID_INDICATOR_LEN)), "0 chars");
+  // Key indicators follow their keys; a pane nobody updates keeps its text.
+  bool caps = (::GetKeyState(VK_CAPITAL) & 1) != 0;
+  EXPECT_EQ((status.GetPaneStyle(1) & SBPS_DISABLED) != 0, !caps);
+  EXPECT_EQ(status.GetPaneText(1), "CAP");
+
+  Doc()->m_text = "hello";
+  app_.OnIdle(0);
+  EXPECT_FALSE(disabled(ID_EDIT_A));
+  EXPECT_EQ(status.GetPaneText(3), "5 chars");
+}
+
+TEST_F(SdiProgram, ClickingAButtonRunsItsCommandAndTheStatusFollows) {
+  frame_->MoveWindow(0, 0, 500, 400);
+  Pump(app_);
+  app_.OnIdle(0);
+  CToolBar& bar = frame_->m_toolbar;
+  CPoint c = ScreenCenter(&bar, ButtonRect(bar, ID_EDIT_C));
+  nv::test::Click(c.x, c.y);
+  Pump(app_);
+  EXPECT_EQ(g_log, std::vector<std::string>{"view:C"});
+  app_.OnIdle(0);
+  EXPECT_EQ(frame_->m_status.GetPaneText(3), "1 chars");
+
+  // Disabled buttons do nothing.
+  g_log.clear();
+  CPoint b = ScreenCenter(&bar, ButtonRect(bar, ID_EDIT_B));
+  nv::test::Click(b.x, b.y);
+  Pump(app_);
+  EXPECT_TRUE(g_log.empty());
+
+  // Fly-by: the button under the mouse names itself in the status bar.
+  nv::test::MouseMove(c.x, c.y);
+  Pump(app_);
+  EXPECT_EQ(Text(&frame_->m_status), "Does C");
+}
+
+TEST_F(SdiProgram, StatusBarPanesAndTheSizeGrip) {
+  CStatusBar& status = frame_->m_status;
+  frame_->MoveWindow(0, 0, 500, 400);
+  Pump(app_);
+  ASSERT_EQ(status.GetCount(), 4);
+  UINT id, style;
+  int width;
+  status.GetPaneInfo(0, id, style, width);
+  EXPECT_EQ(id, static_cast<UINT>(ID_SEPARATOR));
+  EXPECT_EQ(style, static_cast<UINT>(SBPS_NOBORDERS | SBPS_STRETCH));
+  status.GetPaneInfo(3, id, style, width);
+  EXPECT_EQ(id, static_cast<UINT>(ID_INDICATOR_LEN));
+  EXPECT_GT(width, 0);
+  // The stretching pane takes what the others leave; the grip sits at the end.
+  CRect first, last, client;
+  status.GetItemRect(0, &first);
+  status.GetItemRect(3, &last);
+  status.GetClientRect(&client);
+  ASSERT_TRUE(status.HasSizeGrip());
+  CRect grip = status.GetSizeGripRect();
+  EXPECT_EQ(grip.right, client.right);
+  EXPECT_LE(last.right, grip.left);
+  EXPECT_GT(first.Width(), client.Width() / 2);
+  CPoint g = ScreenCenter(&status, grip);
+  EXPECT_EQ(status.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(g.x, g.y)), HTBOTTOMRIGHT);
+  frame_->ShowWindow(SW_MAXIMIZE);
+  EXPECT_FALSE(status.HasSizeGrip());
+  frame_->ShowWindow(SW_RESTORE);
+
+  EXPECT_FALSE(status.SetPaneText(9, "nowhere"));
+  status.SetPaneInfo(3, ID_INDICATOR_LEN, SBPS_POPOUT, 40);
+  EXPECT_EQ(status.GetPaneStyle(3), static_cast<UINT>(SBPS_POPOUT));
+}
+
+TEST_F(SdiProgram, ABarDraggedOutFloatsAndDraggedBackDocks) {
+  frame_->MoveWindow(0, 0, 600, 450);
+  Pump(app_);
+  CToolBar& bar = frame_->m_toolbar;
+  ASSERT_FALSE(bar.IsFloating());
+  CWnd* topDock = bar.GetParent();
+  ASSERT_EQ(topDock->GetDlgCtrlID(), AFX_IDW_DOCKBAR_TOP);
+
+  // Out by its separator into the middle of the view.
+  CPoint grab = ScreenCenter(&bar, ButtonRect(bar, 0));
+  CRect viewRect;
+  View()->GetWindowRect(&viewRect);
+  CPoint drop = viewRect.CenterPoint();
+  nv::test::Drag(grab, drop, 6);
+  Pump(app_);
+  ASSERT_TRUE(bar.IsFloating());
+  auto* mini = dynamic_cast<CMiniDockFrameWnd*>(bar.GetParentFrame());
+  ASSERT_NE(mini, nullptr);
+  EXPECT_TRUE(mini->IsWindowVisible());
+  EXPECT_EQ(::GetWindow(mini->m_hWnd, GW_OWNER), frame_->m_hWnd);
+  CRect barRect;
+  bar.GetWindowRect(&barRect);
+  EXPECT_TRUE(barRect.PtInRect(ScreenCenter(&bar, ButtonRect(bar, 0))));
+  EXPECT_EQ(Text(mini), "Standard");
+  HWND miniWindow = mini->m_hWnd;
+  // The pane grew into the room the bar left.
+  CRect client, view;
+  frame_->GetClientRect(&client);
+  View()->GetWindowRect(&view);
+  frame_->ScreenToClient(&view);
+  EXPECT_EQ(view.top, 0);
+  // The floating bar still runs its commands against the frame.
+  CPoint c = ScreenCenter(&bar, ButtonRect(bar, ID_EDIT_C));
+  nv::test::Click(c.x, c.y);
+  Pump(app_);
+  EXPECT_EQ(g_log, std::vector<std::string>{"view:C"});
+
+  // Back by the separator onto the top edge of the frame.
+  grab = ScreenCenter(&bar, ButtonRect(bar, 0));
+  CPoint top(client.CenterPoint().x, 4);
+  frame_->ClientToScreen(&top);
+  nv::test::Drag(grab, top, 6);
+  Pump(app_);
+  EXPECT_FALSE(bar.IsFloating());
+  EXPECT_EQ(bar.GetParent()->GetDlgCtrlID(), AFX_IDW_DOCKBAR_TOP);
+  EXPECT_FALSE(::IsWindow(miniWindow));  // the empty floating frame went
+  View()->GetWindowRect(&view);
+  frame_->ScreenToClient(&view);
+  EXPECT_GT(view.top, 0);
+}
+
+TEST_F(SdiProgram, BarStateRoundTripsThroughTheProfile) {
+  app_.SetRegistryKey("Norvale Tests");
+  CToolBar& bar = frame_->m_toolbar;
+  frame_->FloatControlBar(&bar, CPoint(300, 200));
+  frame_->ShowControlBar(&frame_->m_status, FALSE, FALSE);
+  frame_->SaveBarState("BarState");
+  EXPECT_GT(app_.GetProfileInt("BarState-Summary", "Bars", 0), 0u);
+
+  // Everything back to where it started, then the saved state again.
+  frame_->DockControlBar(&bar);
+  frame_->ShowControlBar(&frame_->m_status, TRUE, FALSE);
+  ASSERT_FALSE(bar.IsFloating());
+  frame_->LoadBarState("BarState");
+  ASSERT_TRUE(bar.IsFloating());
+  CRect mini;
+  bar.GetParentFrame()->GetWindowRect(&mini);
+  EXPECT_EQ(mini.TopLeft(), CPoint(300, 200));
+  EXPECT_FALSE(frame_->m_status.IsWindowVisible());
+
+  // Docked again and saved: the dock bar keeps the bar.
+  frame_->DockControlBar(&bar, AFX_IDW_DOCKBAR_BOTTOM);
+  frame_->ShowControlBar(&frame_->m_status, TRUE, FALSE);
+  frame_->SaveBarState("BarState");
+  frame_->DockControlBar(&bar, AFX_IDW_DOCKBAR_TOP);
+  frame_->LoadBarState("BarState");
+  EXPECT_EQ(bar.GetParent()->GetDlgCtrlID(), AFX_IDW_DOCKBAR_BOTTOM);
+  EXPECT_TRUE(frame_->m_status.IsWindowVisible());
+
+  // A damaged profile loads what it can and leaves the rest alone.
+  app_.WriteProfileInt("Broken-Summary", "Bars", 1000);
+  app_.WriteProfileInt("Broken-Bar0", "BarID", 0xE7FF);  // no such bar
+  frame_->LoadBarState("Broken");
+  EXPECT_EQ(bar.GetParent()->GetDlgCtrlID(), AFX_IDW_DOCKBAR_BOTTOM);
+  frame_->LoadBarState("NeverSaved");
+  EXPECT_TRUE(frame_->m_status.IsWindowVisible());
 }
 
 // ============================================================ MDI program

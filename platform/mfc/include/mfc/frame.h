@@ -15,6 +15,9 @@
 #include <vector>
 
 class CView;
+class CControlBar;
+class CDockBar;
+class CDockState;
 class CDocument;
 class CDocTemplate;
 struct CCreateContext;
@@ -141,6 +144,27 @@ class NVAPI CFrameWnd : public CWnd {
   BOOL InModalState() const { return m_cModalStack != 0; }
   // Sends WM_FLOATSTATUS to the popups this frame owns.
   void NotifyFloatingWindows(DWORD dwFlags);
+
+  // ----------------------------------------------------------- control bars
+  // Dock bars along the sides dwDockStyle names (CBRS_ALIGN_*).
+  void EnableDocking(DWORD dwDockStyle);
+  // Into the dock bar nDockBarID, or (0) the first one the bar may use.
+  void DockControlBar(CControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr);
+  void DockControlBar(CControlBar* pBar, CDockBar* pDockBar, LPCRECT lpRect = nullptr);
+  // Into a floating frame of its own at point (screen); dwStyle's
+  // CBRS_ALIGN_* bit picks its orientation (none: across).
+  void FloatControlBar(CControlBar* pBar, CPoint point, DWORD dwStyle = 0);
+  void ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay);
+  CControlBar* GetControlBar(UINT nID);
+  void SaveBarState(LPCSTR lpszProfileName) const;
+  void LoadBarState(LPCSTR lpszProfileName);
+  void GetDockState(CDockState& state) const;
+  void SetDockState(const CDockState& state);
+  void AddControlBar(CControlBar* pBar);
+  void RemoveControlBar(CControlBar* pBar);
+  std::vector<CControlBar*> m_listControlBars;
+  CRuntimeClass* m_pFloatingFrameClass = nullptr;
+  afx_msg void OnUpdateKeyIndicator(CCmdUI* pCmdUI);
 
   // --------------------------------------------------------- bar toggles
   afx_msg BOOL OnBarCheck(UINT nID);

@@ -115,6 +115,7 @@ class CNoteView : public CView {
     text.Format("%d chars", static_cast<CNoteDoc*>(GetDocument())->m_text.GetLength());
     ui->SetText(text);
   }
+  afx_msg LRESULT OnHelpHitTest(WPARAM, LPARAM) { return 0x20000 + IDR_NOTES; }
   ROUTING_ENTRIES(kView)
   DECLARE_MESSAGE_MAP()
 };
@@ -122,6 +123,7 @@ IMPLEMENT_DYNCREATE(CNoteView, CView)
 BEGIN_MESSAGE_MAP(CNoteView, CView)
   ON_COMMAND(ID_EDIT_C, OnEditC)
   ON_UPDATE_COMMAND_UI(ID_INDICATOR_LEN, OnUpdateLength)
+  ON_MESSAGE(WM_HELPHITTEST, OnHelpHitTest)
   ROUTING_MAP()
 END_MESSAGE_MAP()
 
@@ -862,6 +864,67 @@ TEST_F(SdiProgram, BarStateRoundTripsThroughTheProfile) {
   EXPECT_EQ(bar.GetParent()->GetDlgCtrlID(), AFX_IDW_DOCKBAR_BOTTOM);
   frame_->LoadBarState("NeverSaved");
   EXPECT_TRUE(frame_->m_status.IsWindowVisible());
+}
+
+TEST_F(SdiProgram, HelpModeAndBarDragsEndOnEscapeAndPassAQuitOn) {
+  frame_->MoveWindow(0, 0, 500, 400);
+  Pump(app_);
+  auto quitWaiting = [] {
+    MSG msg;
+    bool quit = false;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) quit |= msg.message == WM_QUIT;
+    return quit;
+  };
+  // A click names the window under it: its help context comes back.
+  CRect view;
+  View()->GetWindowRect(&view);
+  nv::test::Click(view.CenterPoint().x, view.CenterPoint().y);
+  DWORD context = 0;
+  EXPECT_TRUE(frame_->EnterHelpMode(&context));
+  EXPECT_EQ(context, static_cast<DWORD>(0x20000 + IDR_NOTES));
+  EXPECT_FALSE(frame_->m_bHelpMode);
+  // Escape ends it with nothing picked.
+  nv::test::Key(VK_ESCAPE);
+  EXPECT_FALSE(frame_->EnterHelpMode(&context));
+  Pump(app_);
+  // A quit under the help loop ends it and is there for the loop outside.
+  ::PostQuitMessage(3);
+  EXPECT_FALSE(frame_->EnterHelpMode(&context));
+  EXPECT_TRUE(quitWaiting());
+
+  // The same for a bar drag: the bar stays where it was.
+  CToolBar& bar = frame_->m_toolbar;
+  CRect before;
+  bar.GetWindowRect(&before);
+  ::PostQuitMessage(3);
+  bar.m_pDockContext->StartDrag(before.TopLeft());
+  EXPECT_TRUE(quitWaiting());
+  nv::test::Key(VK_ESCAPE);
+  bar.m_pDockContext->StartDrag(before.TopLeft());
+  Pump(app_);
+  EXPECT_FALSE(bar.IsFloating());
+  CRect after;
+  bar.GetWindowRect(&after);
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(SdiProgram, DialogBarUpdatesItsControlsLikeAnyBar) {
+  NvRegisterControlClasses();
+  CDialogBar bar;
+  ASSERT_TRUE(bar.Create(frame_, IDD_NOTEBAR, WS_VISIBLE | CBRS_TOP, AFX_IDW_DIALOGBAR));
+  EXPECT_TRUE(bar.IsKindOf(RUNTIME_CLASS(CControlBar)));
+  EXPECT_GT(bar.m_sizeDefault.cx, 0);
+  EXPECT_EQ(frame_->GetControlBar(AFX_IDW_DIALOGBAR), &bar);
+  app_.OnIdle(0);
+  EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(bar.m_hWnd, ID_EDIT_C)));   // the view handles it
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(bar.m_hWnd, ID_EDIT_B)));  // nobody does
+  frame_->RecalcLayout();
+  CRect r, view;
+  bar.GetWindowRect(&r);
+  View()->GetWindowRect(&view);
+  EXPECT_GE(view.top, r.bottom);
+  bar.DestroyWindow();
+  EXPECT_EQ(frame_->GetControlBar(AFX_IDW_DIALOGBAR), nullptr);
 }
 
 // ============================================================ MDI program

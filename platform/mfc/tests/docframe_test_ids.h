@@ -4,6 +4,7 @@
 #define IDR_NOTES 300
 #define IDR_WORKBENCH 301
 #define IDR_SHEET 302
+#define IDD_NOTEBAR 303
 
 // Commands the test programs handle (and the routing table's range).
 #define ID_EDIT_A 40001

@@ -19,3 +19,9 @@
 // Dialogs, data exchange, control wrappers, sheets
 #include <mfc/dialog.h>
 #include <mfc/appsupport.h>
+// Documents, views, frames, bars
+#include <mfc/frame.h>
+#include <mfc/doc.h>
+#include <mfc/view.h>
+#include <mfc/mdi.h>
+#include <mfc/bars.h>

@@ -156,6 +156,7 @@ CWinApp::CWinApp(LPCSTR lpszAppName) {
 }
 CWinApp::~CWinApp() {
   delete m_pRecentFileList;
+  NvDeleteDocManager();
   if (g_pApp == this) g_pApp = nullptr;
 }
 

@@ -1,6 +1,7 @@
 // Command targets, CWnd and its dispatch, menus and the window DCs.
 #include <mfc/app.h>
 #include <mfc/wnd.h>
+#include <mfc/frame.h>
 #include <win/clipboard.h>
 #include <win/kernel.h>
 #include <win/controls.h>
@@ -306,7 +307,6 @@ void CMenu::MeasureItem(LPMEASUREITEMSTRUCT) {}
 
 // ====================================================================== CWnd
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
-IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
 const CWnd CWnd::wndTop(HWND_TOP);
 const CWnd CWnd::wndBottom(HWND_BOTTOM);

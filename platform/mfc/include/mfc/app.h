@@ -5,6 +5,10 @@
 #include <mfc/appsupport.h>
 #include <mfc/wnd.h>
 
+class CDocManager;
+class CDocTemplate;
+class CDocument;
+
 class NVAPI CWinThread : public CCmdTarget {
   DECLARE_DYNAMIC(CWinThread)
  public:
@@ -77,6 +81,25 @@ class NVAPI CWinApp : public CWinThread {
   virtual void DoWaitCursor(int nCode);
   CRecentFileList* m_pRecentFileList = nullptr;
   UINT m_nNumPreviewPages = 0;
+  // Documents: the templates, File New and File Open, and the recent list a
+  // saved or opened document's path goes to.
+  CDocManager* m_pDocManager = nullptr;
+  void AddDocTemplate(CDocTemplate* pTemplate);
+  POSITION GetFirstDocTemplatePosition() const;
+  CDocTemplate* GetNextDocTemplate(POSITION& pos) const;
+  virtual CDocument* OpenDocumentFile(LPCSTR lpszFileName);
+  BOOL SaveAllModified();
+  void CloseAllDocuments(BOOL bEndSession);
+  int GetOpenDocumentCount();
+  afx_msg void OnFileNew();
+  afx_msg void OnFileOpen();
+  // Acts on a parsed command line: a new document, the named file, or nothing.
+  // FALSE tells the program to end (a file that does not open, no main
+  // window after File New, registration requests, printing from the command
+  // line).
+  BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
+  // Frees the document manager and its templates (the destructor does too).
+  void NvDeleteDocManager();
 
  private:
   CString m_strRegistryKey;

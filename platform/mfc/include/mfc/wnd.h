@@ -626,14 +626,5 @@ class NVAPI CWnd : public CCmdTarget {
 #define ON_WM_PARENTNOTIFY() NV_WND_ENTRY(WM_PARENTNOTIFY, self->OnParentNotify(LOWORD(c.wParam), c.lParam);)
 #define ON_WM_ENTERIDLE() NV_WND_ENTRY(WM_ENTERIDLE, self->OnEnterIdle(static_cast<UINT>(c.wParam), NV_WND(c.lParam));)
 
-// A minimal frame: windows find their frame through it. Frames proper build
-// on it.
-class NVAPI CFrameWnd : public CWnd {
-  DECLARE_DYNCREATE(CFrameWnd)
- public:
-  BOOL IsFrameWnd() const override { return TRUE; }
-  BOOL m_bAutoMenuEnable = TRUE;
-};
-
 // Wait cursor of CCmdTarget::BeginWaitCursor (nesting count per thread).
 NVAPI void AFXAPI AfxWaitCursor(int nCode);

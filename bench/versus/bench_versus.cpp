@@ -359,11 +359,8 @@ bool RegisterRelay(const std::string& port) {
                  nullptr);
   RegSetValueEx(k, "COM3", 0, REG_SZ, reinterpret_cast<const BYTE*>(port.c_str()), static_cast<DWORD>(port.size() + 1));
   RegCloseKey(k);
-  DWORD zero = 0;  // no idle resets while measuring
-  RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Norvale\\Dravel\\General", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                 nullptr);
-  RegSetValueEx(k, "ResetTimeout", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof zero);
-  RegCloseKey(k);
+  // The receive-idle reset keeps the delay users have: its bookkeeping is part
+  // of every chunk's way through the server.
   return Run({DRAVEL_SERIAL_SERVER, "/RegServer"}) && Run({DRAVEL_MANAGER_SERVER, "/RegServer"}) &&
          Run({DRAVEL_REGSVR, "/s", DRAVEL_CHAIN_MODULE});
 }

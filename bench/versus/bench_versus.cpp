@@ -11,12 +11,15 @@
 
 #include <com.h>
 #include <sqlite3.h>
+#include <DravelIds.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -172,8 +175,294 @@ void CompareSabrel() {
 }
 
 // ---- the serial relay --------------------------------------------------------------------
-// The relay's comparisons (socat between two pty pairs, a plain poll() fan-out
-// to four clients) belong here, beside the others, as one more group.
+// Bytes written on the master side of a pseudo-terminal, to whoever reads them
+// at the far end of the relay: our serial server with its clients in their own
+// processes, socat carrying one pty pair's slave to another's, and a plain
+// poll() loop that copies the port to four client processes. Every client of
+// ours and of the fan-out reports its running byte total (8 bytes) on a pipe;
+// socat's far end is read directly.
+
+// A pseudo-terminal in raw mode; its slave stays open (and so keeps its
+// settings) for the life of the pair.
+struct RawPty {
+  int master = -1, slave = -1;
+  std::string path;
+  RawPty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    path = ptsname(master);
+    slave = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios tio{};
+    if (slave >= 0 && tcgetattr(slave, &tio) == 0) {
+      cfmakeraw(&tio);
+      tcsetattr(slave, TCSANOW, &tio);
+    }
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  }
+  ~RawPty() {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+  bool Ok() const { return master >= 0 && slave >= 0; }
+};
+
+// Where relayed bytes come out: a client's pipe of running totals, or the far
+// pty's master that carries the bytes themselves.
+struct Outlet {
+  int fd = -1;
+  bool totals = true;
+  unsigned long long got = 0;
+};
+
+// Writes `n` bytes of `data` to `in` while draining every outlet, until each
+// has received `n` more bytes. False when nothing moves for ten seconds.
+bool Pump(int in, const char* data, size_t n, std::vector<Outlet>& outs) {
+  std::vector<unsigned long long> want;
+  for (const Outlet& o : outs) want.push_back(o.got + n);
+  size_t sent = 0;
+  std::vector<pollfd> fds;
+  std::vector<size_t> which;
+  char buf[65536];
+  for (;;) {
+    fds.clear();
+    which.clear();
+    if (sent < n) fds.push_back({in, POLLOUT, 0});
+    for (size_t i = 0; i < outs.size(); ++i)
+      if (outs[i].got < want[i]) {
+        fds.push_back({outs[i].fd, POLLIN, 0});
+        which.push_back(i);
+      }
+    if (fds.empty()) return true;
+    // Try first, wait only when there is nothing to do.
+    bool moved = false;
+    if (sent < n) {
+      ssize_t w = write(in, data + sent, n - sent);
+      if (w > 0) {
+        sent += static_cast<size_t>(w);
+        moved = true;
+      }
+    }
+    if (!moved && poll(fds.data(), fds.size(), 10000) <= 0) return false;
+    size_t first = sent < n ? 1 : 0;
+    for (size_t k = 0; k < which.size(); ++k) {
+      if (!moved && !(fds[first + k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      Outlet& o = outs[which[k]];
+      ssize_t r = read(o.fd, buf, sizeof buf);
+      if (r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR)) return false;
+      if (r <= 0) continue;
+      if (!o.totals) {
+        o.got += static_cast<unsigned long long>(r);
+      } else if (r >= 8) {
+        std::memcpy(&o.got, buf + (r / 8 - 1) * 8, 8);
+      }
+    }
+  }
+}
+
+struct RelayFigures {
+  double median = 0, p99 = 0;  // microseconds to the last outlet
+  double mbps = 0;             // megabytes per second to every outlet
+};
+
+RelayFigures MeasureRelay(int in, std::vector<Outlet>& outs) {
+  RelayFigures f;
+  for (const Outlet& o : outs) fcntl(o.fd, F_SETFL, fcntl(o.fd, F_GETFL) | O_NONBLOCK);
+  char msg[64];
+  std::memset(msg, 'r', sizeof msg);
+  std::vector<double> us;
+  for (int i = 0; i < 200; ++i)  // warm
+    if (!Pump(in, msg, sizeof msg, outs)) return f;
+  for (int i = 0; i < 3000; ++i) {
+    const auto t0 = Clock::now();
+    if (!Pump(in, msg, sizeof msg, outs)) return f;
+    us.push_back(Seconds(t0) * 1e6);
+  }
+  std::sort(us.begin(), us.end());
+  f.median = us[us.size() / 2];
+  f.p99 = us[us.size() * 99 / 100];
+  std::vector<char> chunk(size_t{4} << 20, 'x');
+  const double t = Best(3, [&] {
+    if (!Pump(in, chunk.data(), chunk.size(), outs)) f.median = 0;
+  });
+  f.mbps = chunk.size() / t / 1e6;
+  return f;
+}
+
+void RelayRows(const char* who, const char* peer, const RelayFigures& ours, const RelayFigures& theirs) {
+  if (ours.median <= 0 || theirs.median <= 0) {
+    std::printf("  %-44s %-34s %s\n", who, peer, "(failed)");
+    return;
+  }
+  std::printf("  %-44s %-34s ours %8.1f us  peer %8.1f us  ratio %5.2f\n", (std::string(who) + ", median").c_str(), peer,
+              ours.median, theirs.median, theirs.median / ours.median);
+  std::printf("  %-44s %-34s ours %8.1f us  peer %8.1f us  ratio %5.2f\n", (std::string(who) + ", p99").c_str(), peer,
+              ours.p99, theirs.p99, theirs.p99 / ours.p99);
+  std::printf("  %-44s %-34s ours %8.1f MB/s peer %8.1f MB/s ratio %5.2f\n", (std::string(who) + ", throughput").c_str(),
+              peer, ours.mbps, theirs.mbps, ours.mbps / theirs.mbps);
+  std::fflush(stdout);
+}
+
+pid_t Spawn(const std::vector<std::string>& args, int in = -1, int out = -1) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (in >= 0) posix_spawn_file_actions_adddup2(&actions, in, 0);
+  if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+void Reap(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Our clients: each a process with the serial transport connected through the
+// chain, reporting totals on stdout until its stdin closes.
+struct RelayClient {
+  pid_t pid = -1;
+  int stdinFd = -1;
+  Outlet out;
+  bool Start() {
+    int in[2], o[2];
+    if (pipe2(in, O_CLOEXEC) || pipe2(o, O_CLOEXEC)) return false;
+    pid = Spawn({DRAVEL_BENCH_CLIENT, std::string(DRAVEL_CLSID_Dravel_SerialPort) + "COM3"}, in[0], o[1]);
+    close(in[0]);
+    close(o[1]);
+    stdinFd = in[1];
+    out.fd = o[0];
+    pollfd p{out.fd, POLLIN, 0};
+    unsigned long long status = 1;
+    return pid > 0 && poll(&p, 1, 60000) == 1 && read(out.fd, &status, 8) == 8 && status == 0;
+  }
+  void Stop() {
+    if (stdinFd >= 0) close(stdinFd);
+    if (pid > 0)
+      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    if (out.fd >= 0) close(out.fd);
+    stdinFd = out.fd = -1;
+    pid = -1;
+  }
+};
+
+bool RegisterRelay(const std::string& port) {
+  HKEY k = nullptr;
+  RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                 nullptr);
+  RegSetValueEx(k, "COM3", 0, REG_SZ, reinterpret_cast<const BYTE*>(port.c_str()), static_cast<DWORD>(port.size() + 1));
+  RegCloseKey(k);
+  // The receive-idle reset keeps the delay users have: its bookkeeping is part
+  // of every chunk's way through the server.
+  return Run({DRAVEL_SERIAL_SERVER, "/RegServer"}) && Run({DRAVEL_MANAGER_SERVER, "/RegServer"}) &&
+         Run({DRAVEL_REGSVR, "/s", DRAVEL_CHAIN_MODULE});
+}
+
+// One client, then four, on the same port and the same server.
+std::pair<RelayFigures, RelayFigures> OurRelay() {
+  RawPty pty;
+  std::pair<RelayFigures, RelayFigures> f;
+  if (!pty.Ok() || !RegisterRelay(pty.path)) return f;
+  // The serial server opens the port itself.
+  close(pty.slave);
+  pty.slave = -1;
+  std::vector<RelayClient> cs(4);
+  std::vector<Outlet> outs;
+  bool ok = true;
+  for (size_t i = 0; i < cs.size() && ok; ++i) {
+    ok = cs[i].Start();
+    outs.push_back(cs[i].out);
+    if (ok && i == 0) f.first = MeasureRelay(pty.master, outs);
+  }
+  // Totals run on: a client counts from when it joined.
+  if (ok) f.second = MeasureRelay(pty.master, outs);
+  for (RelayClient& c : cs) c.Stop();
+  return f;
+}
+
+RelayFigures Socat() {
+  RawPty a, b;
+  RelayFigures f;
+  if (!a.Ok() || !b.Ok()) return f;
+  pid_t pid = Spawn({"socat", "-b65536", "FILE:" + a.path + ",raw,echo=0", "FILE:" + b.path + ",raw,echo=0"});
+  if (pid <= 0) return f;
+  fcntl(b.master, F_SETFL, fcntl(b.master, F_GETFL) | O_NONBLOCK);
+  std::vector<Outlet> outs{{b.master, false, 0}};
+  // socat is ready once a byte goes through.
+  const char hello = 'h';
+  if (Pump(a.master, &hello, 1, outs)) f = MeasureRelay(a.master, outs);
+  Reap(pid);
+  return f;
+}
+
+// The plain fan-out: one process polls the port and writes what it reads to
+// each client's socket in turn; each client process counts and reports.
+RelayFigures FanOut(size_t clients) {
+  RawPty pty;
+  RelayFigures f;
+  if (!pty.Ok()) return f;
+  std::vector<int> sockets;
+  std::vector<Outlet> outs;
+  std::vector<pid_t> pids;
+  for (size_t i = 0; i < clients; ++i) {
+    int sv[2], rep[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) || pipe2(rep, O_CLOEXEC)) return f;
+    pid_t pid = fork();
+    if (pid == 0) {
+      unsigned long long total = 0;
+      char buf[65536];
+      for (;;) {
+        ssize_t n = read(sv[1], buf, sizeof buf);
+        if (n <= 0) _exit(0);
+        total += static_cast<unsigned long long>(n);
+        if (write(rep[1], &total, sizeof total) != sizeof total) _exit(0);
+      }
+    }
+    close(sv[1]);
+    close(rep[1]);
+    pids.push_back(pid);
+    sockets.push_back(sv[0]);
+    outs.push_back({rep[0], true, 0});
+  }
+  pid_t relay = fork();
+  if (relay == 0) {
+    char buf[65536];
+    pollfd p{pty.slave, POLLIN, 0};
+    for (;;) {
+      if (poll(&p, 1, -1) <= 0) continue;
+      ssize_t n = read(pty.slave, buf, sizeof buf);
+      if (n <= 0) _exit(0);
+      for (int s : sockets)
+        for (ssize_t done = 0; done < n;) {
+          ssize_t w = write(s, buf + done, static_cast<size_t>(n - done));
+          if (w <= 0) _exit(0);
+          done += w;
+        }
+    }
+  }
+  for (int s : sockets) close(s);
+  f = MeasureRelay(pty.master, outs);
+  Reap(relay);
+  for (pid_t pid : pids) Reap(pid);
+  for (const Outlet& o : outs) close(o.fd);
+  return f;
+}
+
+void CompareRelay() {
+  std::printf("Serial relay: 64-byte round trips from the port's far end to the clients (latency to the last "
+              "client), and 4 MiB streams\n");
+  const auto [one, four] = OurRelay();
+  if (OnPath("socat")) RelayRows("relay, one client", "socat between two pty pairs", one, Socat());
+  else Missing("relay, one client", "socat");
+  RelayRows("relay, four clients (last client)", "poll() fan-out to four processes", four, FanOut(4));
+}
 
 // ---- Logger store ------------------------------------------------------------------------
 
@@ -508,7 +797,7 @@ int main(int argc, char** argv) {
   std::printf("Side by side with the peers (ratio above 1: we are faster)\n");
   const std::pair<const char*, void (*)()> groups[] = {
       {"sabrel", CompareSabrel},
-      // {"relay", ...}: the serial relay's group goes here.
+      {"relay", CompareRelay},
       {"logger", CompareLogger},
       {"raster", CompareRaster},
       {"com", CompareCom},

@@ -118,6 +118,8 @@ struct PendingCall {
   bool threadWake = false;    // it waits in its message wait (else on `event`)
   RefPtr<EventObject> event;  // the calling thread's wake event
   Connection* conn = nullptr; // the connection the reply comes on
+  bool guest = false;         // joined the connection's guests before the request went
+  bool leads = false;         // ... and led them then
   HRESULT failure = S_OK;     // set when the call could not complete
   WireHeader reply{};
   std::vector<char> body;

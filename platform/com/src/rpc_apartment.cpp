@@ -357,7 +357,7 @@ void WaitForReply(PendingCall* pc) {
   // which the reader of their reply sets (or the leader that goes, to pass
   // the lead on).
   Connection* conn = pc->conn;
-  bool leads = conn->JoinGuests(pc);
+  bool leads = pc->guest ? pc->leads : conn->JoinGuests(pc);
   int cookie = -1;
   int which = 0;
   while (!done()) {

@@ -1135,6 +1135,14 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
     if (!Alive()) return RPC_E_DISCONNECTED;
     m_pending[h.callId] = pc;
   }
+  // A thread that waits on its event (not in its message wait) reads the reply
+  // itself. It takes the socket from the reader thread before the request
+  // goes: a peer that answers at once would otherwise wake the reader thread
+  // too, which then reads the reply and wakes the caller a second time.
+  if (!oneWay && !pc->threadWake) {
+    pc->leads = JoinGuests(pc);
+    pc->guest = true;
+  }
   bool sent;
   {
     std::lock_guard<std::mutex> g(m_write);
@@ -1142,8 +1150,11 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
   }
   if (!sent) {
     if (!oneWay) {
-      std::lock_guard<std::mutex> g(m_mu);
-      m_pending.erase(h.callId);
+      {
+        std::lock_guard<std::mutex> g(m_mu);
+        m_pending.erase(h.callId);
+      }
+      if (pc->guest) LeaveGuests(pc);
     }
     shutdown(m_fd, SHUT_RDWR);  // the reader runs the connection down
     return RPC_E_DISCONNECTED;

@@ -168,10 +168,22 @@ BOOL stretchBlit(const char* op, HDC hdcDest, int xd, int yd, int wd, int hd, HD
     int offX1 = std::min(wd, ss->w - sx0), offY1 = std::min(hd, ss->h - sy0);
     if (offX0 >= offX1 || offY0 >= offY1) return TRUE;
     RECT vr{dr.left + offX0, dr.top + offY0, dr.left + offX1, dr.top + offY1};
+    // Rows whose source needs converting go through one row of scratch first, so every
+    // operation with a solid (or no) pattern runs as whole-row loops.
+    std::vector<uint32_t> scratch(conv.mode != 0 ? static_cast<size_t>(offX1 - offX0) : 0);
     clipRect(t, vr, [&](uint32_t* d, int x, int y, int n) {
       const uint32_t* sp = srcRow(sy0 + (y - dr.top)) + sx0 + (x - dr.left);
-      if (code == 0xCC && conv.mode == 0) {
-        std::memcpy(d, sp, static_cast<size_t>(n) * 4);
+      if (brush.kind != BrushSrc::Pattern) {
+        if (conv.mode == 1) {
+          for (int i = 0; i < n; ++i) scratch[static_cast<size_t>(i)] = sp[i] ? conv.bg : conv.fg;
+          sp = scratch.data();
+        } else if (conv.mode == 2) {
+          for (int i = 0; i < n; ++i) scratch[static_cast<size_t>(i)] = (sp[i] & 0x00FFFFFF) == conv.key ? kMonoWhite : 0;
+          sp = scratch.data();
+        }
+        rop3Row(code, d, sp, brush.color, n);
+        if (t.mono && !(code == 0xCC && conv.mode == 0))
+          for (int i = 0; i < n; ++i) d[i] &= kMonoWhite;
         return;
       }
       for (int i = 0; i < n; ++i) {

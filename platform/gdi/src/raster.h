@@ -1,6 +1,7 @@
 // The raster core: raster operations, brush sampling and clipped span painting.
 #pragma once
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "gdi_internal.h"
@@ -35,6 +36,40 @@ inline uint32_t rop3(uint8_t code, uint32_t d, uint32_t s, uint32_t p) {
   if (code & 0x40) r |= p & s & ~d;
   if (code & 0x80) r |= p & s & d;
   return r;
+}
+
+// One row of a source blit with a constant pattern pixel: d[i] = rop3(code, d[i], s[i], p).
+// The operation is chosen once per row and each case is a plain loop over the row the
+// compiler turns into wide loads and stores; operations without a case of their own
+// use the truth table as masks, still without a branch per pixel.
+inline void rop3Row(uint8_t code, uint32_t* __restrict d, const uint32_t* __restrict s, uint32_t p, int n) {
+  switch (code) {
+    case 0xCC: std::memcpy(d, s, static_cast<size_t>(n) * 4); return;
+    case 0xAA: return;
+    case 0x33: for (int i = 0; i < n; ++i) d[i] = ~s[i]; return;
+    case 0x66: for (int i = 0; i < n; ++i) d[i] ^= s[i]; return;
+    case 0x88: for (int i = 0; i < n; ++i) d[i] &= s[i]; return;
+    case 0xEE: for (int i = 0; i < n; ++i) d[i] |= s[i]; return;
+    case 0xC0: for (int i = 0; i < n; ++i) d[i] = s[i] & p; return;
+    case 0xBB: for (int i = 0; i < n; ++i) d[i] |= ~s[i]; return;
+    case 0x22: for (int i = 0; i < n; ++i) d[i] &= ~s[i]; return;
+    case 0x44: for (int i = 0; i < n; ++i) d[i] = s[i] & ~d[i]; return;
+    case 0x11: for (int i = 0; i < n; ++i) d[i] = ~(s[i] | d[i]); return;
+    case 0xB8: for (int i = 0; i < n; ++i) d[i] = (s[i] & d[i]) | (~s[i] & p); return;
+    case 0xE2: for (int i = 0; i < n; ++i) d[i] = (s[i] & p) | (~s[i] & d[i]); return;
+    default: break;
+  }
+  auto m = [code](int bit) -> uint32_t { return (code >> bit) & 1 ? 0xFFFFFFFFu : 0u; };
+  // With p fixed, each of the four (s, d) combinations selects one bit pair of the code.
+  const uint32_t np = ~p;
+  const uint32_t k0 = (np & m(0)) | (p & m(4));  // ~s & ~d
+  const uint32_t k1 = (np & m(1)) | (p & m(5));  // ~s &  d
+  const uint32_t k2 = (np & m(2)) | (p & m(6));  //  s & ~d
+  const uint32_t k3 = (np & m(3)) | (p & m(7));  //  s &  d
+  for (int i = 0; i < n; ++i) {
+    const uint32_t sv = s[i], dv = d[i];
+    d[i] = (k0 & ~sv & ~dv) | (k1 & ~sv & dv) | (k2 & sv & ~dv) | (k3 & sv & dv);
+  }
 }
 
 // The ternary code of a binary raster operation (R2_*): the pen plays the pattern's part.

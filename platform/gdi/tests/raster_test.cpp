@@ -404,6 +404,40 @@ TEST(GdiRaster, TernaryOperationsFollowTheirTruthTables) {
   }
 }
 
+// With a solid brush the pattern bit is the same across the row, which blits take as
+// whole rows: every code, both brush colours, rows long enough for the wide loops and a
+// tail. Pixel i holds source bit (i & 2) and destination bit (i & 1).
+TEST(GdiRaster, EveryTernaryCodeWithASolidBrushFollowsItsTruthTable) {
+  constexpr int W = 37;
+  for (bool mono : {false, true}) {
+    HDC dst = CreateCompatibleDC(nullptr), src = CreateCompatibleDC(nullptr);
+    HBITMAP dbm = CreateBitmap(W, 1, 1, mono ? 1 : 32, nullptr), sbm = CreateBitmap(W, 1, 1, mono ? 1 : 32, nullptr);
+    HGDIOBJ oldD = SelectObject(dst, dbm), oldS = SelectObject(src, sbm);
+    for (int i = 0; i < W; ++i) SetPixel(src, i, 0, (i & 2) ? kWhite : kBlack);
+    for (int p = 0; p < 2; ++p) {
+      HBRUSH br = CreateSolidBrush(p ? kWhite : kBlack);
+      HGDIOBJ oldBr = SelectObject(dst, br);
+      for (unsigned code = 0; code < 256; ++code) {
+        for (int i = 0; i < W; ++i) SetPixel(dst, i, 0, (i & 1) ? kWhite : kBlack);
+        ASSERT_TRUE(BitBlt(dst, 0, 0, W, 1, src, 0, 0, (code << 16) | 0x20));
+        for (int i = 0; i < W; ++i) {
+          unsigned bit = static_cast<unsigned>(p << 2) | (i & 3);
+          ASSERT_EQ(GetPixel(dst, i, 0), (code >> bit) & 1 ? kWhite : kBlack)
+              << std::hex << "code " << code << (mono ? " mono" : " colour") << " brush " << p << " pixel " << std::dec << i;
+        }
+      }
+      SelectObject(dst, oldBr);
+      DeleteObject(br);
+    }
+    SelectObject(dst, oldD);
+    SelectObject(src, oldS);
+    DeleteDC(dst);
+    DeleteDC(src);
+    DeleteObject(dbm);
+    DeleteObject(sbm);
+  }
+}
+
 TEST(GdiRaster, MonochromeAndColourConversions) {
   // Monochrome source on a colour destination: 0 -> text colour, 1 -> background colour.
   const WORD bits[1] = {0x00A0};  // 1 0 1 0 in the first four pixels

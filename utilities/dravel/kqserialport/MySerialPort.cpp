@@ -24,6 +24,13 @@ std::set<CMySerialPort*>& Live() {
 std::atomic<DWORD> g_idleDelay{500};
 std::mutex g_timerLock;
 UINT g_idleTimer = 0;
+// When the port that received last goes idle (0: never), and that port (under
+// g_timerLock). A chunk only moves these; the timer is started when none runs
+// and, when it fires early, starts again for the rest. Starting and killing a
+// timer per chunk would wake the timer thread for every chunk.
+ULONGLONG g_idleDue = 0;
+CMySerialPort* g_idlePort = nullptr;
+ULONGLONG g_timerDue = 0;  // when the running timer fires
 // Chunks received by the whole server, numbered from 1 (under g_timerLock).
 uint64_t g_rxSeq = 0;
 // While an idle reset runs: the number of the last chunk it may drop.
@@ -68,6 +75,8 @@ void CMySerialPort::StopIdleTimer() {
     std::lock_guard<std::mutex> g(g_timerLock);
     old = g_idleTimer;
     g_idleTimer = 0;
+    g_idleDue = 0;
+    g_idlePort = nullptr;
   }
   if (old) timeKillEvent(old);
 }
@@ -133,19 +142,24 @@ void CMySerialPort::OnThreadStart() {
 void CMySerialPort::OnThreadEnd() { CoUninitialize(); }
 
 int CMySerialPort::OnReceive(const BYTE* bytes, DWORD count) {
-  // A chunk on any port starts the one idle timer again, for this port. A
-  // timer replaced here may already be firing; it finds it is no longer the
-  // current one and posts nothing, so the old one is stopped outside the lock.
-  UINT old;
+  // A chunk on any port starts the one idle time again, for this port.
+  // A running timer that would fire too late (the delay was shortened) is
+  // replaced; it may already be firing, finds it is no longer the current one
+  // and posts nothing, so it is stopped outside the lock.
+  UINT old = 0;
   uint64_t seq;
   {
     std::lock_guard<std::mutex> g(g_timerLock);
     seq = ++g_rxSeq;
-    old = g_idleTimer;
     DWORD delay = g_idleDelay;
-    g_idleTimer = delay ? timeSetEvent(delay, 55, &ReceiveIdleTimerProc, reinterpret_cast<DWORD_PTR>(this),
-                                       TIME_ONESHOT | TIME_CALLBACK_FUNCTION | TIME_KILL_SYNCHRONOUS)
-                        : 0;
+    g_idleDue = delay ? GetTickCount64() + delay : 0;
+    g_idlePort = this;
+    if (delay && (!g_idleTimer || g_timerDue > g_idleDue)) {
+      old = g_idleTimer;
+      g_idleTimer = timeSetEvent(delay, 55, &ReceiveIdleTimerProc, 0,
+                                 TIME_ONESHOT | TIME_CALLBACK_FUNCTION | TIME_KILL_SYNCHRONOUS);
+      g_timerDue = g_idleDue;
+    }
   }
   if (old) timeKillEvent(old);
   // One copy of the chunk, shared by every client's feed.
@@ -163,16 +177,27 @@ int CMySerialPort::OnReceive(const BYTE* bytes, DWORD count) {
   return 0;
 }
 
-void CALLBACK CMySerialPort::ReceiveIdleTimerProc(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-  bool current;
+void CALLBACK CMySerialPort::ReceiveIdleTimerProc(UINT id, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+  CMySerialPort* port = nullptr;
   uint64_t seq = 0;
   {
     std::lock_guard<std::mutex> g(g_timerLock);
-    current = g_idleTimer == id;
-    if (current) g_idleTimer = 0;
+    if (g_idleTimer != id) return;  // stopped, or replaced
+    g_idleTimer = 0;
+    if (!g_idleDue || !g_idlePort) return;
+    ULONGLONG now = GetTickCount64();
+    if (now < g_idleDue) {
+      // Data came after the timer started: wait for the rest of its delay.
+      g_idleTimer = timeSetEvent(static_cast<UINT>(g_idleDue - now), 55, &ReceiveIdleTimerProc, 0,
+                                 TIME_ONESHOT | TIME_CALLBACK_FUNCTION | TIME_KILL_SYNCHRONOUS);
+      g_timerDue = g_idleDue;
+      return;
+    }
+    g_idleDue = 0;
+    port = g_idlePort;
     seq = g_rxSeq;
   }
-  if (current && user) reinterpret_cast<CMySerialPort*>(user)->Post(WM_PORT_IDLE, static_cast<WPARAM>(seq));
+  port->Post(WM_PORT_IDLE, static_cast<WPARAM>(seq));
 }
 
 void CMySerialPort::OnCommError(DWORD errors) {

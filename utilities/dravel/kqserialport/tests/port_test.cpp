@@ -394,6 +394,28 @@ TEST_F(IdleTest, AnIdleResetAppliesOnlyIfNothingArrivedAfterItsTimerFired) {
   p3->RemoveClient(&stalled);
 }
 
+// The idle time counts from the last chunk with the delay in force when it came:
+// a shorter delay set while a longer one runs is not held up by it.
+TEST_F(IdleTest, ShortenedDelayCountsFromTheLastChunk) {
+  CMySerialPort::SetIdleDelay(5000);
+  CMySerialPort* p3 = Port(3);
+  RecordingClient a;
+  p3->AddClient(&a);
+  ASSERT_TRUE(p3->Open(3) && p3->StartReader());
+  Receive(*line3, a, "x");
+  CMySerialPort::SetIdleDelay(500);
+  Advance(400);
+  Receive(*line3, a, "y");
+  Advance(499);
+  EXPECT_EQ(a.resets, 0);
+  NvClockAdvance(1);
+  ASSERT_TRUE(PumpUntil([&] { return a.resets == 1; }));
+  Advance(5000);
+  EXPECT_EQ(a.resets, 1);
+  p3->Close();
+  p3->RemoveClient(&a);
+}
+
 TEST_F(IdleTest, NoIdleResetWithDelayZero) {
   CMySerialPort::SetIdleDelay(0);
   CMySerialPort* p3 = Port(3);

@@ -301,9 +301,12 @@ TEST(ServerTest, TwoClientsReceiveIdenticalStreamsAndWrite) {
   ASSERT_EQ(b.Do("reconnect 38400"), "OK reconnect 00000000");
   const std::string changed = "TEXT 38400, None, 8, 1, NoRTSCTS, NoXONXOFF, NoSleepTimeout, , NoDTR";
   ASSERT_TRUE(a.CollectUntil([&] { return a.Events("TEXT").size() >= 2; }));
-  ASSERT_TRUE(b.CollectUntil([&] { return !b.Events("TEXT").empty(); }));
+  ASSERT_TRUE(b.CollectUntil([&] { return !b.Events("TEXT").empty() && b.Events("TEXT").back() == changed; }));
   EXPECT_EQ(a.Events("TEXT").back(), changed);
-  EXPECT_EQ(b.Events("TEXT"), (std::vector<std::string>{changed}));
+  // Each client's delivery runs at its own pace: when b's runs after b
+  // advised its sink, b also hears its own connect, before the reconnect.
+  std::vector<std::string> bt = b.Events("TEXT");
+  EXPECT_TRUE(bt == std::vector<std::string>{changed} || bt == (std::vector<std::string>{settings, changed}));
 
   std::string sent;
   for (int i = 0; i < 50; ++i) {

@@ -15,8 +15,6 @@
 
 NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
-NV_USER_TEST_ENVIRONMENT();
-
 namespace {
 
 const char* PlainClass() {

@@ -87,7 +87,8 @@ extern "C" {
 NVAPI DWORD WINAPI GetEnvironmentVariable(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize);
 NVAPI BOOL WINAPI SetEnvironmentVariable(LPCSTR lpName, LPCSTR lpValue);
 NVAPI DWORD WINAPI ExpandEnvironmentStrings(LPCSTR lpSrc, LPSTR lpDst, DWORD nSize);
-// The host name up to its first dot, in capitals, at most 15 characters.
+// NORVALE_COMPUTERNAME when set, else the host name; up to its first dot, in
+// capitals, at most 15 characters.
 NVAPI BOOL WINAPI GetComputerName(LPSTR lpBuffer, LPDWORD nSize);
 NVAPI BOOL WINAPI GetUserName(LPSTR lpBuffer, LPDWORD pcbBuffer);
 

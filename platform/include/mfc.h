@@ -10,3 +10,4 @@
 #include <mfc/collections.h>
 #include <mfc/file.h>
 #include <mfc/datetime.h>
+#include <mfc/ctime.h>

@@ -124,8 +124,9 @@ NVAPI LPSTR WINAPI lstrcpyn(LPSTR lpString1, LPCSTR lpString2, int iMaxLength);
 NVAPI LPSTR WINAPI lstrcat(LPSTR lpString1, LPCSTR lpString2);
 NVAPI int WINAPI lstrcmp(LPCSTR lpString1, LPCSTR lpString2);
 NVAPI int WINAPI lstrcmpi(LPCSTR lpString1, LPCSTR lpString2);
-// printf formatting into a buffer of at most 1024 bytes, as the original.
-NVAPI int wsprintf(LPSTR buffer, LPCSTR format, ...) __attribute__((format(printf, 2, 3)));
+// printf formatting (the run time's dialect, win/crt.h) into a buffer of at
+// most 1024 bytes, as the original.
+NVAPI int wsprintf(LPSTR buffer, LPCSTR format, ...);
 NVAPI int WINAPI wvsprintf(LPSTR buffer, LPCSTR format, va_list args);
 
 // Debug output goes to stderr when NORVALE_DEBUG is set, nowhere otherwise.

@@ -10,6 +10,7 @@
 #include <mfc/collections.h>
 #include <mfc/file.h>
 #include <mfc/datetime.h>
+#include <mfc/ctime.h>
 #include <mfc/geometry.h>
 #include <mfc/gdiobj.h>
 #include <mfc/menu.h>

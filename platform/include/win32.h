@@ -1,4 +1,4 @@
-// Umbrella header of the kernel, registry, serial, USER, GDI, controls and
+// Umbrella header of the kernel, registry, IPC, serial, USER, GDI, controls and
 // shell families. It sits above every platform module and names each family
 // outright: code that includes it sees all of them, and a platform module may
 // include it only when it declares all of them.
@@ -6,6 +6,8 @@
 #include <win/types.h>
 #include <win/kernel.h>
 #include <win/registry.h>
+#include <win/atom.h>
+#include <win/mailslot.h>
 #include <win/gdi.h>
 #include <win/comm.h>
 #include <win/user.h>

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <win/crt.h>
 #include <win/utf.h>
 
 #include "kernel_internal.h"
@@ -166,7 +167,7 @@ extern "C" int WINAPI lstrcmpi(LPCSTR a, LPCSTR b) {
 
 extern "C" int WINAPI wvsprintf(LPSTR buffer, LPCSTR format, va_list args) {
   if (!buffer || !format) return -1;
-  int n = vsnprintf(buffer, 1024, format, args);
+  int n = NvVsnprintf(buffer, 1024, format, args);
   return n < 0 ? -1 : (n > 1023 ? 1023 : n);
 }
 

@@ -109,8 +109,14 @@ extern "C" DWORD WINAPI ExpandEnvironmentStrings(LPCSTR lpSrc, LPSTR lpDst, DWOR
 
 extern "C" BOOL WINAPI GetComputerName(LPSTR lpBuffer, LPDWORD nSize) {
   if (!nSize) return detail::Fail(ERROR_INVALID_PARAMETER);
+  // NORVALE_COMPUTERNAME lets two processes of one machine act as two
+  // computers (mailslot tests, several sessions on one host).
   char host[256] = {};
-  if (gethostname(host, sizeof host - 1) != 0) strcpy(host, "LOCALHOST");
+  const char* forced = getenv("NORVALE_COMPUTERNAME");
+  if (forced && *forced)
+    snprintf(host, sizeof host, "%s", forced);
+  else if (gethostname(host, sizeof host - 1) != 0)
+    strcpy(host, "LOCALHOST");
   std::string name = host;
   name = name.substr(0, name.find('.'));
   if (name.size() > MAX_COMPUTERNAME_LENGTH) name.resize(MAX_COMPUTERNAME_LENGTH);

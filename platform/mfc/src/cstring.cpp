@@ -1,6 +1,7 @@
 // CString.
 #include <mfc/cstring.h>
 #include <mfc/exceptions.h>
+#include <win/crt.h>
 #include <win/utf.h>
 
 #include "resources.h"
@@ -376,15 +377,9 @@ void CString::AppendFormat(LPCSTR pszFormat, ...) {
 
 void CString::AppendFormatV(LPCSTR pszFormat, va_list args) {
   if (pszFormat == nullptr) AfxThrowInvalidArgException();
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, pszFormat, copy);
-  va_end(copy);
-  if (n < 0) AfxThrowInvalidArgException();
-  size_t old = m_str.size();
-  Guard([&] { m_str.resize(old + static_cast<size_t>(n)); });
-  // vsnprintf writes the terminator at data()[size()], which std::string keeps.
-  std::vsnprintf(m_str.data() + old, static_cast<size_t>(n) + 1, pszFormat, args);
+  // The run time's dialect (%I64d, three-digit exponents), not the C library's.
+  std::string text = nv::FormatV(pszFormat, args);
+  Guard([&] { m_str.append(text); });
 }
 
 BOOL CString::LoadString(UINT nID) {

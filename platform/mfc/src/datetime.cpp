@@ -330,13 +330,8 @@ CString COleDateTime::Format(LPCSTR pFormat) const {
   t.tm_wday = p.dayOfWeek - 1;
   t.tm_yday = p.dayOfYear - 1;
   t.tm_isdst = -1;
-  std::string buf(256, '\0');
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    size_t n = std::strftime(buf.data(), buf.size(), pFormat, &t);
-    if (n > 0 || buf.size() > 64 * std::strlen(pFormat)) return CString(buf.data(), static_cast<int>(n));
-    buf.resize(buf.size() * 4);
-  }
-  return CString();
+  // The names and the %c, %x and %X formats come from the locale table.
+  return CString(nv::FormatTime(pFormat, t).c_str());
 }
 
 CString COleDateTime::Format(DWORD dwFlags, LCID) const {
@@ -347,12 +342,27 @@ CString COleDateTime::Format(DWORD dwFlags, LCID) const {
   bool bMidnight = p.hour == 0 && p.minute == 0 && p.second == 0;
   bool bDate = !(dwFlags & VAR_TIMEVALUEONLY) && ((dwFlags & VAR_DATEVALUEONLY) || !bDayZero || bMidnight);
   bool bTime = !(dwFlags & VAR_DATEVALUEONLY) && ((dwFlags & VAR_TIMEVALUEONLY) || !bMidnight || bDayZero);
+  // The locale's short date and time formats.
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(p.year);
+  st.wMonth = static_cast<WORD>(p.month);
+  st.wDay = static_cast<WORD>(p.day);
+  st.wHour = static_cast<WORD>(p.hour);
+  st.wMinute = static_cast<WORD>(p.minute);
+  st.wSecond = static_cast<WORD>(p.second);
   CString out;
-  if (bDate) out.Format("%d/%d/%d", p.month, p.day, p.year);
-  if (bTime) {
+  char buf[128];
+  if (bDate) {
+    // Years before 1601 are outside the formatter's range; they keep the
+    // picture with the year written out.
+    if (p.year >= 1601 && GetDateFormat(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, buf, sizeof buf) > 0)
+      out = buf;
+    else
+      out.Format("%d/%d/%d", p.month, p.day, p.year);
+  }
+  if (bTime && GetTimeFormat(LOCALE_USER_DEFAULT, 0, &st, nullptr, buf, sizeof buf) > 0) {
     if (!out.IsEmpty()) out += ' ';
-    int h12 = p.hour % 12 == 0 ? 12 : p.hour % 12;
-    out.AppendFormat("%d:%02d:%02d %s", h12, p.minute, p.second, p.hour < 12 ? "AM" : "PM");
+    out += buf;
   }
   return out;
 }

@@ -158,6 +158,14 @@ using namespace nv::user;
 
 extern "C" {
 
+HKL WINAPI GetKeyboardLayout(DWORD) { return reinterpret_cast<HKL>(uintptr_t{0x04090409}); }
+
+UINT WINAPI MapVirtualKeyEx(UINT uCode, UINT uMapType, HKL) { return MapVirtualKey(uCode, uMapType); }
+
+int WINAPI ToAsciiEx(UINT uVirtKey, UINT uScanCode, const BYTE* lpKeyState, LPWORD lpChar, UINT uFlags, HKL) {
+  return ToAscii(uVirtKey, uScanCode, lpKeyState, lpChar, uFlags);
+}
+
 UINT WINAPI MapVirtualKey(UINT uCode, UINT uMapType) {
   switch (uMapType) {
     case MAPVK_VK_TO_VSC: {

@@ -283,6 +283,13 @@ TEST(Layout, VirtualKeysScanCodesCharactersAndNames) {
       EXPECT_EQ(n, 1) << c.name;
       EXPECT_EQ(ch, c.ch) << c.name;
     }
+    // The thread's layout names the same English table.
+    HKL layout = GetKeyboardLayout(0);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(layout) & 0xFFFF, 0x0409u);
+    WORD chEx = 0;
+    EXPECT_EQ(ToAsciiEx(c.vk, c.scan, keys, &chEx, 0, layout), n) << c.name;
+    EXPECT_EQ(chEx, ch) << c.name;
+    EXPECT_EQ(MapVirtualKeyEx(c.vk, MAPVK_VK_TO_VSC, layout), c.scan) << c.name;
     char name[32];
     LONG lp = static_cast<LONG>((c.scan << 16) | (c.extended ? (1 << 24) : 0));
     GetKeyNameText(lp, name, sizeof name);

@@ -17,3 +17,5 @@ NVAPI void WINAPI SetLastError(DWORD dwErrCode);
 #include <win/file.h>
 #include <win/system.h>
 #include <win/resource.h>
+#include <win/locale.h>
+#include <win/crt.h>

@@ -87,7 +87,8 @@ extern "C" {
 NVAPI DWORD WINAPI GetEnvironmentVariable(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize);
 NVAPI BOOL WINAPI SetEnvironmentVariable(LPCSTR lpName, LPCSTR lpValue);
 NVAPI DWORD WINAPI ExpandEnvironmentStrings(LPCSTR lpSrc, LPSTR lpDst, DWORD nSize);
-// The host name up to its first dot, in capitals, at most 15 characters.
+// NORVALE_COMPUTERNAME when set, else the host name; up to its first dot, in
+// capitals, at most 15 characters.
 NVAPI BOOL WINAPI GetComputerName(LPSTR lpBuffer, LPDWORD nSize);
 NVAPI BOOL WINAPI GetUserName(LPSTR lpBuffer, LPDWORD pcbBuffer);
 
@@ -123,8 +124,9 @@ NVAPI LPSTR WINAPI lstrcpyn(LPSTR lpString1, LPCSTR lpString2, int iMaxLength);
 NVAPI LPSTR WINAPI lstrcat(LPSTR lpString1, LPCSTR lpString2);
 NVAPI int WINAPI lstrcmp(LPCSTR lpString1, LPCSTR lpString2);
 NVAPI int WINAPI lstrcmpi(LPCSTR lpString1, LPCSTR lpString2);
-// printf formatting into a buffer of at most 1024 bytes, as the original.
-NVAPI int wsprintf(LPSTR buffer, LPCSTR format, ...) __attribute__((format(printf, 2, 3)));
+// printf formatting (the run time's dialect, win/crt.h) into a buffer of at
+// most 1024 bytes, as the original.
+NVAPI int wsprintf(LPSTR buffer, LPCSTR format, ...);
 NVAPI int WINAPI wvsprintf(LPSTR buffer, LPCSTR format, va_list args);
 
 // Debug output goes to stderr when NORVALE_DEBUG is set, nowhere otherwise.

@@ -103,9 +103,11 @@ class NVAPI CString {
   int FindOneOf(LPCSTR pszCharSet) const;
 
   // printf-style formatting.
-  void Format(LPCSTR pszFormat, ...) __attribute__((format(printf, 2, 3)));
+  // The run time's printf dialect (win/crt.h): %I64d and friends, three-digit
+  // exponents. Not checked as printf formats, which it is not quite.
+  void Format(LPCSTR pszFormat, ...);
   void FormatV(LPCSTR pszFormat, va_list args);
-  void AppendFormat(LPCSTR pszFormat, ...) __attribute__((format(printf, 2, 3)));
+  void AppendFormat(LPCSTR pszFormat, ...);
   void AppendFormatV(LPCSTR pszFormat, va_list args);
 
   // String resource of the current module; FALSE when there is none.

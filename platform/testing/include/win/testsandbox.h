@@ -120,6 +120,8 @@ class Sandbox {
     // ports or a real tray; a test that wants one sets it itself.
     ::unsetenv("NORVALE_COMPORTS");
     ::unsetenv("NORVALE_TRAY");
+    // Dates are written the same way whatever the developer's locale.
+    ::setenv("NORVALE_LOCALE", "en-US", 1);
     if (display) {
       ::setenv("NORVALE_DISPLAY", "headless", 1);
       if (!UseHeadless(display->width, display->height)) Fail("the headless display is not available");

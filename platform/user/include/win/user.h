@@ -957,6 +957,13 @@ NVAPI BOOL WINAPI GetKeyboardState(PBYTE lpKeyState);
 NVAPI BOOL WINAPI SetKeyboardState(LPBYTE lpKeyState);
 NVAPI UINT WINAPI MapVirtualKey(UINT uCode, UINT uMapType);
 NVAPI int WINAPI ToAscii(UINT uVirtKey, UINT uScanCode, const BYTE* lpKeyState, LPWORD lpChar, UINT uFlags);
+// There is one layout, English (United States): every thread's layout is
+// 0x04090409 and the Ex forms read the same table whatever layout they get.
+typedef HANDLE HKL;
+NVAPI HKL WINAPI GetKeyboardLayout(DWORD idThread);
+NVAPI UINT WINAPI MapVirtualKeyEx(UINT uCode, UINT uMapType, HKL dwhkl);
+NVAPI int WINAPI ToAsciiEx(UINT uVirtKey, UINT uScanCode, const BYTE* lpKeyState, LPWORD lpChar, UINT uFlags,
+                           HKL dwhkl);
 NVAPI int WINAPI GetKeyNameText(LONG lParam, LPSTR lpString, int cchSize);
 NVAPI SHORT WINAPI VkKeyScan(CHAR ch);
 

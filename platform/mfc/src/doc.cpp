@@ -9,7 +9,7 @@
 
 #include "docstrings.h"
 
-namespace nv_mfc {
+namespace nv::mfc {
 
 CString FrameworkString(UINT nID) {
   CString s;
@@ -28,9 +28,9 @@ CString FrameworkString(UINT nID) {
   }
 }
 
-}  // namespace nv_mfc
+}  // namespace nv::mfc
 
-using nv_mfc::FrameworkString;
+using nv::mfc::FrameworkString;
 
 // ================================================================ CDocument
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)

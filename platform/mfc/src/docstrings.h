@@ -4,8 +4,8 @@
 
 #include <mfc/cstring.h>
 
-namespace nv_mfc {
+namespace nv::mfc {
 
 CString FrameworkString(UINT nID);
 
-}  // namespace nv_mfc
+}  // namespace nv::mfc

@@ -406,7 +406,7 @@ void CFrameWnd::GetMessageString(UINT nID, CString& rMessage) const {
   rMessage.Empty();
   CString s;
   if (!s.LoadString(nID)) {
-    if (nID == AFX_IDS_IDLEMESSAGE) rMessage = nv_mfc::FrameworkString(nID);
+    if (nID == AFX_IDS_IDLEMESSAGE) rMessage = nv::mfc::FrameworkString(nID);
     return;
   }
   int nl = s.Find('\n');

@@ -26,3 +26,5 @@
 #include <mfc/view.h>
 #include <mfc/mdi.h>
 #include <mfc/bars.h>
+// Control wrappers, property sheets, worker threads, tool tips
+#include <mfc/ctrls.h>

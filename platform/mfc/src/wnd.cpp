@@ -7,6 +7,7 @@
 #include <win/controls.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "handlemaps.h"
@@ -15,10 +16,19 @@ namespace {
 
 struct WndMaps {
   nv::mfc::HandleMap<HWND, CWnd> windows;
+  // Temporaries of a given wrapper class (FromHandleOfClass), apart from the
+  // plain ones so that a CWnd and a CEdit of one handle can both live.
+  std::map<std::pair<HWND, const CRuntimeClass*>, std::unique_ptr<CWnd>> typed;
   nv::mfc::HandleMap<HMENU, CMenu> menus;
   MSG lastSent{};
+  void DeleteTyped() {
+    auto old = std::move(typed);
+    typed.clear();
+    for (auto& [key, p] : old) p->m_hWnd = nullptr;
+  }
   ~WndMaps() {
     windows.DeleteTemporaries([](CWnd* p) { p->m_hWnd = nullptr; });
+    DeleteTyped();
     menus.DeleteTemporaries([](CMenu* p) { p->m_hMenu = nullptr; });
   }
 };
@@ -365,8 +375,40 @@ CWnd* PASCAL CWnd::FromHandle(HWND h) {
   return maps.windows.Temporary(h, [h]() { return new CWnd(h); });
 }
 
+CWnd* PASCAL CWnd::FromHandleOfClass(HWND h, CRuntimeClass* pClass) {
+  WndMaps& maps = Maps();
+  CWnd* any = FromHandle(h);
+  if (!any) {
+    // A window that is gone takes its typed temporaries with it.
+    for (auto it = maps.typed.begin(); it != maps.typed.end();) {
+      if (it->first.first == h) {
+        it->second->m_hWnd = nullptr;
+        it = maps.typed.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    return nullptr;
+  }
+  if (!pClass) return nullptr;
+  if (FromHandlePermanent(h)) return any->IsKindOf(pClass) ? any : nullptr;
+  auto key = std::make_pair(h, static_cast<const CRuntimeClass*>(pClass));
+  auto it = maps.typed.find(key);
+  if (it != maps.typed.end()) return it->second.get();
+  CObject* made = pClass->CreateObject();
+  auto* wnd = dynamic_cast<CWnd*>(made);
+  if (!wnd) {
+    delete made;
+    return nullptr;
+  }
+  wnd->m_hWnd = h;
+  maps.typed.emplace(key, std::unique_ptr<CWnd>(wnd));
+  return wnd;
+}
+
 void PASCAL CWnd::DeleteTempMap() {
   Maps().windows.DeleteTemporaries([](CWnd* p) { p->m_hWnd = nullptr; });
+  Maps().DeleteTyped();
 }
 
 void CWnd::AttachedByHook(void* object, HWND h) {
@@ -430,8 +472,10 @@ BOOL CWnd::PreCreateWindow(CREATESTRUCT& cs) {
 }
 
 BOOL CWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
-                  UINT nID, void* /*pContext*/) {
-  return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect, pParentWnd, nID);
+                  UINT nID, void* pContext) {
+  // The context reaches OnCreate as the creation parameter (views and
+  // frames read their document and template from it).
+  return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect, pParentWnd, nID, pContext);
 }
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,

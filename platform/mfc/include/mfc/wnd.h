@@ -101,6 +101,11 @@ class NVAPI CWnd : public CCmdTarget {
   // ---------------------------------------------------- objects and handles
   static CWnd* PASCAL FromHandle(HWND hWnd);
   static CWnd* PASCAL FromHandlePermanent(HWND hWnd);
+  // The window's object when it is a pClass (the permanent one, else a
+  // temporary made by pClass); null when the window is gone or its
+  // permanent object is of another class. The control wrappers' From and
+  // FromHandle stand on it.
+  static CWnd* PASCAL FromHandleOfClass(HWND hWnd, CRuntimeClass* pClass);
   static void PASCAL DeleteTempMap();
   BOOL Attach(HWND hWndNew);
   HWND Detach();

@@ -1,0 +1,190 @@
+// Control wrappers: the checked conversions from plain window objects, the
+// check list box's checks, list items and the selection walk, and tree
+// walks and item fields.
+#include <gtest/gtest.h>
+
+#include <mfc.h>
+#include <win/testsandbox.h>
+
+#include <string>
+#include <vector>
+
+NV_TEST_SANDBOX(nv::test::Headless{800, 600});
+
+namespace {
+
+constexpr UINT ID_LIST = 10, ID_EDIT = 11, ID_CHECKS = 12, ID_TREE = 13;
+
+// The controls' parent; the long text is longer than a first read buffer.
+class CHostWnd : public CWnd {
+ public:
+  std::string longText = std::string(600, 'x') + "end";
+};
+
+class CtrlsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { NvRegisterControlClasses(); }
+  void SetUp() override {
+    ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr, 0));
+  }
+  void TearDown() override {
+    if (host.m_hWnd) host.DestroyWindow();
+    CWnd::DeleteTempMap();
+  }
+  CHostWnd host;
+};
+
+TEST_F(CtrlsTest, FromGivesTheRightClassOrNothing) {
+  HWND edit = ::CreateWindowEx(0, "EDIT", "text", WS_CHILD, 0, 0, 80, 20, host.m_hWnd,
+                               reinterpret_cast<HMENU>(static_cast<UINT_PTR>(ID_EDIT)), nullptr, nullptr);
+  ASSERT_NE(edit, nullptr);
+  CListBox list;
+  ASSERT_TRUE(list.Create(WS_CHILD | LBS_NOTIFY, CRect(0, 30, 100, 130), &host, ID_LIST));
+
+  // A control without an object: a temporary of the asked class, kept
+  // until the idle pass, apart from the plain temporary of GetDlgItem.
+  CWnd* plain = host.GetDlgItem(ID_EDIT);
+  CEdit* e = CEdit::From(plain);
+  ASSERT_NE(e, nullptr);
+  EXPECT_NE(static_cast<CWnd*>(e), plain);
+  EXPECT_TRUE(e->IsKindOf(RUNTIME_CLASS(CEdit)));
+  EXPECT_EQ(e, CEdit::FromHandle(edit));
+  e->SetSel(1, 3);
+  int a = -1, b = -1;
+  e->GetSel(a, b);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 3);
+
+  // A control with an object of its own: that object, or null for another class.
+  EXPECT_EQ(CListBox::From(host.GetDlgItem(ID_LIST)), &list);
+  EXPECT_EQ(CEdit::From(&list), nullptr);
+  EXPECT_EQ(CCheckListBox::From(&list), nullptr);
+
+  // Gone windows and null give null.
+  ::DestroyWindow(edit);
+  EXPECT_EQ(CEdit::FromHandle(edit), nullptr);
+  EXPECT_EQ(CEdit::From(nullptr), nullptr);
+}
+
+TEST_F(CtrlsTest, CheckListBoxKeepsChecksAndRefusesBadValues) {
+  CCheckListBox checks;
+  ASSERT_TRUE(checks.Create(WS_CHILD | WS_VISIBLE | LBS_NOTIFY | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED,
+                            CRect(0, 0, 150, 120), &host, ID_CHECKS));
+  for (const char* s : {"alpha", "beta", "gamma"}) ASSERT_GE(checks.AddString(s), 0);
+
+  struct Row {
+    UINT style;
+    int item, check;
+    BOOL accepted;
+    int after;
+  };
+  const Row rows[] = {
+      {BS_AUTOCHECKBOX, 0, BST_CHECKED, TRUE, BST_CHECKED},
+      {BS_AUTOCHECKBOX, 1, BST_INDETERMINATE, FALSE, BST_UNCHECKED},  // two-state: no third state
+      {BS_AUTOCHECKBOX, 2, 7, FALSE, BST_UNCHECKED},
+      {BS_AUTOCHECKBOX, 9, BST_CHECKED, FALSE, BST_UNCHECKED},        // no such item
+      {BS_AUTO3STATE, 1, BST_INDETERMINATE, TRUE, BST_INDETERMINATE},
+      {BS_3STATE, 2, BST_CHECKED, TRUE, BST_CHECKED},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "style " << r.style << " item " << r.item << " check " << r.check);
+    ASSERT_TRUE(checks.SetCheckStyle(r.style));
+    EXPECT_EQ(checks.GetCheckStyle(), r.style);
+    EXPECT_EQ(checks.SetCheck(r.item, r.check), r.accepted);
+    EXPECT_EQ(checks.GetCheck(r.item), r.after);
+  }
+  EXPECT_FALSE(checks.SetCheckStyle(BS_PUSHBUTTON));
+  EXPECT_EQ(checks.GetCheckStyle(), static_cast<UINT>(BS_3STATE));
+  // Earlier checks survive style changes and item texts are untouched.
+  EXPECT_EQ(checks.GetCheck(0), BST_CHECKED);
+  CString text;
+  checks.GetText(1, text);
+  EXPECT_STREQ(text, "beta");
+
+  checks.Enable(1, FALSE);
+  EXPECT_FALSE(checks.IsEnabled(1));
+  EXPECT_TRUE(checks.IsEnabled(0));
+
+  CRect r;
+  ASSERT_NE(checks.GetItemRect(2, &r), LB_ERR);
+  BOOL inCheck = FALSE;
+  EXPECT_EQ(checks.CheckFromPoint(CPoint(r.left + 2, r.CenterPoint().y), inCheck), 2);
+  EXPECT_TRUE(inCheck);
+  EXPECT_EQ(checks.CheckFromPoint(CPoint(r.right - 2, r.CenterPoint().y), inCheck), 2);
+  EXPECT_FALSE(inCheck);
+}
+
+TEST_F(CtrlsTest, ListItemsReadBackWholeAndTheSelectionWalksInOrder) {
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 300, 200), &host, ID_LIST));
+  EXPECT_EQ(list.InsertColumn(0, "Name", LVCFMT_LEFT, 80), 0);
+  EXPECT_EQ(list.InsertColumn(1, "Value", LVCFMT_RIGHT, 120), 1);
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_EQ(list.InsertItem(i, ("row " + std::to_string(i)).c_str()), i);
+    ASSERT_TRUE(list.SetItemData(i, static_cast<DWORD_PTR>(1000 + i)));
+  }
+  ASSERT_TRUE(list.SetItemText(3, 1, host.longText.c_str()));
+  EXPECT_STREQ(list.GetItemText(7, 0), "row 7");
+  // Longer than the first buffer: read whole, not cut.
+  EXPECT_STREQ(list.GetItemText(3, 1), host.longText.c_str());
+  char small[5];
+  list.GetItemText(42, 0, small, sizeof small);
+  EXPECT_STREQ(small, "row ");
+  EXPECT_EQ(list.GetItemData(49), static_cast<DWORD_PTR>(1049));
+
+  for (int i : {2, 5, 40}) ASSERT_TRUE(list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED));
+  EXPECT_EQ(list.GetSelectedCount(), 3u);
+  std::vector<int> walked;
+  for (POSITION pos = list.GetFirstSelectedItemPosition(); pos;) walked.push_back(list.GetNextSelectedItem(pos));
+  EXPECT_EQ(walked, (std::vector<int>{2, 5, 40}));
+  ASSERT_TRUE(list.SetItemState(-1, 0, LVIS_SELECTED));
+  EXPECT_EQ(list.GetFirstSelectedItemPosition(), nullptr);
+
+  CHeaderCtrl* header = list.GetHeaderCtrl();
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->GetItemCount(), 2);
+}
+
+TEST_F(CtrlsTest, TreeItemsCarryTextDataAndShape) {
+  CTreeCtrl tree;
+  ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES, CRect(0, 0, 200, 200), &host,
+                          ID_TREE));
+  HTREEITEM modems = tree.InsertItem("Modems");
+  HTREEITEM a = tree.InsertItem("A", modems);
+  HTREEITEM b = tree.InsertItem("B", 3, 4, modems);
+  HTREEITEM logs = tree.InsertItem("Logs");
+  ASSERT_TRUE(modems && a && b && logs);
+  ASSERT_TRUE(tree.SetItemData(b, 0xBEEF));
+
+  EXPECT_EQ(tree.GetCount(), 4u);
+  EXPECT_EQ(tree.GetRootItem(), modems);
+  EXPECT_EQ(tree.GetNextSiblingItem(modems), logs);
+  EXPECT_EQ(tree.GetChildItem(modems), a);
+  EXPECT_EQ(tree.GetNextSiblingItem(a), b);
+  EXPECT_EQ(tree.GetParentItem(b), modems);
+  EXPECT_TRUE(tree.ItemHasChildren(modems));
+  EXPECT_FALSE(tree.ItemHasChildren(logs));
+  EXPECT_EQ(tree.GetItemData(b), static_cast<DWORD_PTR>(0xBEEF));
+  int image = -1, selected = -1;
+  ASSERT_TRUE(tree.GetItemImage(b, image, selected));
+  EXPECT_EQ(image, 3);
+  EXPECT_EQ(selected, 4);
+
+  std::string name(300, 'n');
+  ASSERT_TRUE(tree.SetItemText(a, name.c_str()));
+  EXPECT_STREQ(tree.GetItemText(a), name.c_str());
+
+  EXPECT_EQ(tree.GetItemState(modems, TVIS_EXPANDED), 0u);
+  tree.Expand(modems, TVE_EXPAND);
+  EXPECT_EQ(tree.GetItemState(modems, TVIS_EXPANDED), static_cast<UINT>(TVIS_EXPANDED));
+  ASSERT_TRUE(tree.SelectItem(b));
+  EXPECT_EQ(tree.GetSelectedItem(), b);
+
+  ASSERT_TRUE(tree.DeleteItem(modems));
+  EXPECT_EQ(tree.GetCount(), 1u);
+  EXPECT_EQ(tree.GetRootItem(), logs);
+  ASSERT_TRUE(tree.DeleteAllItems());
+  EXPECT_EQ(tree.GetRootItem(), nullptr);
+}
+
+}  // namespace

@@ -1,11 +1,15 @@
 // Fuzz entry for archives: byte 0 picks what the rest is read as (an object of
 // any serializable class, a bare CString, or a collection read by its own
-// Serialize). Whatever loads must save again, and what it saves must load and
-// save to the very same bytes: a load that keeps something it cannot write, or
-// writes what it cannot read, breaks the round trip.
+// Serialize). Whatever loads must save again, and what it saves must load as
+// the same objects (a string or a value collection: the very same bytes): a
+// load that keeps something it cannot write, or a store that writes what it
+// cannot read, breaks the round trip.
 #include <mfc.h>
 
+#include <map>
 #include <set>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "fuzz_check.h"
@@ -78,16 +82,91 @@ Bytes Store(Body body) {
   return Contents(file);
 }
 
+// Maps keep no order of their own (keys of one hash bucket come out in
+// reverse order of arrival), so object graphs are compared by a canonical
+// description: map entries sorted by key, a shared object named by the place
+// it was first met.
+void Describe(CObject* ob, std::map<CObject*, size_t>& seen, std::string& out);
+
+template <class Key>
+void DescribeEntries(std::map<Key, CObject*> sorted, std::map<CObject*, size_t>& seen, std::string& out) {
+  for (auto& [key, value] : sorted) {
+    if constexpr (std::is_same_v<Key, std::string>) out += key;
+    else out += std::to_string(key);
+    out += '=';
+    Describe(value, seen, out);
+  }
+}
+
+void Describe(CObject* ob, std::map<CObject*, size_t>& seen, std::string& out) {
+  if (ob == nullptr) {
+    out += "null;";
+    return;
+  }
+  if (auto it = seen.find(ob); it != seen.end()) {
+    out += "ref" + std::to_string(it->second) + ";";
+    return;
+  }
+  const size_t index = seen.size();
+  seen[ob] = index;
+  out += ob->GetRuntimeClass()->m_lpszClassName;
+  out += '{';
+  if (auto* a = dynamic_cast<CObArray*>(ob)) {
+    for (INT_PTR i = 0; i < a->GetSize(); ++i) Describe(a->GetAt(i), seen, out);
+  } else if (auto* l = dynamic_cast<CObList*>(ob)) {
+    for (POSITION p = l->GetHeadPosition(); p != nullptr;) Describe(l->GetNext(p), seen, out);
+  } else if (auto* m = dynamic_cast<CMapStringToOb*>(ob)) {
+    std::map<std::string, CObject*> sorted;
+    CString key;
+    CObject* value = nullptr;
+    for (POSITION p = m->GetStartPosition(); p != nullptr;) {
+      m->GetNextAssoc(p, key, value);
+      sorted[std::string(key.GetString(), key.GetLength())] = value;
+    }
+    DescribeEntries(sorted, seen, out);
+  } else if (auto* w = dynamic_cast<CMapWordToOb*>(ob)) {
+    std::map<WORD, CObject*> sorted;
+    WORD key = 0;
+    CObject* value = nullptr;
+    for (POSITION p = w->GetStartPosition(); p != nullptr;) {
+      w->GetNextAssoc(p, key, value);
+      sorted[key] = value;
+    }
+    DescribeEntries(sorted, seen, out);
+  } else if (auto* s = dynamic_cast<CMapStringToString*>(ob)) {
+    std::map<std::string, std::string> sorted;
+    CString key, value;
+    for (POSITION p = s->GetStartPosition(); p != nullptr;) {
+      s->GetNextAssoc(p, key, value);
+      sorted[std::string(key.GetString(), key.GetLength())] = std::string(value.GetString(), value.GetLength());
+    }
+    for (auto& [k, v] : sorted) out += k + "=" + v + ";";
+  } else {
+    // A collection of plain values: its own bytes describe it.
+    const Bytes bytes = Store([&](CArchive& ar) { ob->Serialize(ar); });
+    out.append(bytes.begin(), bytes.end());
+  }
+  out += '}';
+}
+
+std::string Describe(CObject* ob) {
+  std::map<CObject*, size_t> seen;
+  std::string out;
+  Describe(ob, seen, out);
+  return out;
+}
+
 void CheckObject(const Bytes& in) {
   CObject* first = nullptr;
   if (!Load(in, [&](CArchive& ar) { ar >> first; })) return;
   const Bytes saved = Store([&](CArchive& ar) { ar << first; });
+  const std::string before = Describe(first);
   Free(first);
   CObject* second = nullptr;
   NV_FUZZ_CHECK(Load(saved, [&](CArchive& ar) { ar >> second; }));
-  const Bytes again = Store([&](CArchive& ar) { ar << second; });
+  const std::string after = Describe(second);
   Free(second);
-  NV_FUZZ_CHECK(again == saved);
+  NV_FUZZ_CHECK(after == before);
 }
 
 void CheckString(const Bytes& in) {
@@ -110,6 +189,15 @@ void CheckCollection(const Bytes& in) {
   NV_FUZZ_CHECK(Store([&](CArchive& ar) { second.Serialize(ar); }) == saved);
 }
 
+void CheckMap(const Bytes& in) {
+  CMapStringToString first;
+  if (!Load(in, [&](CArchive& ar) { first.Serialize(ar); })) return;
+  const Bytes saved = Store([&](CArchive& ar) { first.Serialize(ar); });
+  CMapStringToString second;
+  NV_FUZZ_CHECK(Load(saved, [&](CArchive& ar) { second.Serialize(ar); }));
+  NV_FUZZ_CHECK(Describe(&second) == Describe(&first));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -122,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 3: CheckCollection<CDWordArray>(in); break;
     case 4: CheckCollection<CByteArray>(in); break;
     case 5: CheckCollection<CStringList>(in); break;
-    case 6: CheckCollection<CMapStringToString>(in); break;
+    case 6: CheckMap(in); break;
     default: CheckCollection<CWordArray>(in); break;
   }
   return 0;

@@ -1,6 +1,6 @@
 // Fuzz entry for the fake modem's input. The bytes from the host arrive once
 // whole and once in pieces (sizes steered by byte 0); both modems must answer
-// the same, keep their logs bounded, and - after a quiet spell - answer a
+// the same, keep their logs bounded, and - after a quiet spell - read a
 // request that follows the garbage.
 #include <vector>
 
@@ -42,11 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NV_FUZZ_CHECK(whole.modem.Errors().size() <= CFakeModem::kLogLimit);
   NV_FUZZ_CHECK(whole.modem.Requests().size() <= CFakeModem::kLogLimit);
 
-  // Whatever came before, a request after a quiet spell is answered.
+  // Whatever came before, the modem is never left deaf: a quiet spell clears
+  // what is half-read, so a request sent after it is read at once. (The first
+  // request after garbage may be swallowed by a frame the garbage began: the
+  // protocol has no start marker. Whether the device answers depends on what
+  // earlier requests set up, a reset or a flash for example.)
   whole.modem.Tick(1000 + CFakeModem::kResyncQuietMs);
-  const size_t before = whole.out.size();
   whole.modem.Receive(BuildGetSystemInfo().GetBytes());
   whole.modem.Tick(1000 + 2 * CFakeModem::kResyncQuietMs);
-  NV_FUZZ_CHECK(whole.out.size() > before);
+  NV_FUZZ_CHECK(whole.modem.BufferedBytes() == 0);
+  whole.modem.Receive(BuildGetSystemInfo().GetBytes());
+  NV_FUZZ_CHECK(whole.modem.BufferedBytes() == 0);
+  NV_FUZZ_CHECK(!whole.modem.Requests().empty() && whole.modem.Requests().back().type == GET_SYSTEM_INFO);
   return 0;
 }

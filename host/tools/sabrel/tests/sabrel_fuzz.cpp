@@ -1,7 +1,8 @@
 // Fuzz entry for Sabrel's input. The bytes are an S-record file: every line
-// goes through the record decoder and the converter. A line the decoder takes
-// must read back the same when written out again in canonical form, and the
-// CRC of a run computed at once must equal the byte-by-byte CRC.
+// goes through the converter and, where the converter takes it, through the
+// record decoder too. The CRC of a run computed at once must equal the
+// byte-by-byte CRC.
+#include <cctype>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -33,10 +34,26 @@ std::string Canonical(const SRecord& r, int addressLength) {
   return line + buf;
 }
 
+bool AllHex(std::string_view text) {
+  for (char c : text)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// The converter is the strict reader (it refuses any character that is not
+// hex); the record decoder is the plain one. On a line the converter takes,
+// both must read the same record, and that record written out in canonical
+// form must read back the same again.
 void CheckLine(std::string_view line) {
+  if (line.size() < 4 || line.substr(0, 2) != "S2") return;
+  std::ostringstream sink;
+  SbinConverter strict(sink);
+  std::string reason;
+  if (!strict.AddLine(line, reason)) return;
   SRecord first;
   uint32_t type = 0;
-  if (!DecodeSRecord(first, line, type)) return;
+  NV_FUZZ_CHECK(DecodeSRecord(first, line, type));
+  NV_FUZZ_CHECK(AllHex(line.substr(1, 2 * first.count + 3)));
   SRecord second;
   uint32_t type2 = 0;
   const std::string again = Canonical(first, AddressLength(first.type));

@@ -1,6 +1,6 @@
 // Fuzz entry for the fake modem's input. The bytes from the host arrive once
 // whole and once in pieces (sizes steered by byte 0); both modems must answer
-// the same, keep their logs bounded, and - after a quiet spell - read a
+// the same, keep their logs bounded, and - after quiet spells - read a
 // request that follows the garbage.
 #include <vector>
 
@@ -42,15 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NV_FUZZ_CHECK(whole.modem.Errors().size() <= CFakeModem::kLogLimit);
   NV_FUZZ_CHECK(whole.modem.Requests().size() <= CFakeModem::kLogLimit);
 
-  // Whatever came before, the modem is never left deaf: a quiet spell clears
-  // what is half-read, so a request sent after it is read at once. (The first
-  // request after garbage may be swallowed by a frame the garbage began: the
-  // protocol has no start marker. Whether the device answers depends on what
-  // earlier requests set up, a reset or a flash for example.)
-  whole.modem.Tick(1000 + CFakeModem::kResyncQuietMs);
+  // Whatever came before, the modem is never left deaf: each quiet spell
+  // skips garbage up to the next whole message, so a few of them clear what
+  // is half-read, and a request sent then is read at once. (A request right
+  // after garbage may be swallowed by a frame the garbage began: the protocol
+  // has no start marker. Whether the device answers depends on what earlier
+  // requests set up, a reset or a flash for example.)
+  ULONGLONG now = 1000;
   whole.modem.Receive(BuildGetSystemInfo().GetBytes());
-  whole.modem.Tick(1000 + 2 * CFakeModem::kResyncQuietMs);
-  NV_FUZZ_CHECK(whole.modem.BufferedBytes() == 0);
+  for (size_t spell = 0; whole.modem.BufferedBytes() != 0; ++spell) {
+    NV_FUZZ_CHECK(spell <= in.size() + 64);
+    now += CFakeModem::kResyncQuietMs;
+    whole.modem.Tick(now);
+  }
   whole.modem.Receive(BuildGetSystemInfo().GetBytes());
   NV_FUZZ_CHECK(whole.modem.BufferedBytes() == 0);
   NV_FUZZ_CHECK(!whole.modem.Requests().empty() && whole.modem.Requests().back().type == GET_SYSTEM_INFO);

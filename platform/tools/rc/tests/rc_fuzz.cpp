@@ -16,11 +16,11 @@
 
 namespace {
 
-std::vector<nvrc::Resource> CompileScript(const std::string& path) {
-  nvrc::Sources sources;
-  nvrc::Preprocessor pp(sources, {});
-  std::vector<nvrc::Token> tokens = pp.Run(path);
-  return nvrc::Compile(tokens, pp, sources);
+std::vector<nv::rc::Resource> CompileScript(const std::string& path) {
+  nv::rc::Sources sources;
+  nv::rc::Preprocessor pp(sources, {});
+  std::vector<nv::rc::Token> tokens = pp.Run(path);
+  return nv::rc::Compile(tokens, pp, sources);
 }
 
 void CheckStringBlock(const std::vector<uint8_t>& data) {
@@ -53,18 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << script;
   }
-  std::vector<nvrc::Resource> first;
+  std::vector<nv::rc::Resource> first;
   try {
     first = CompileScript(path);
-  } catch (const nvrc::Error&) {
+  } catch (const nv::rc::Error&) {
     unlink(path.c_str());
     return 0;
   }
-  const std::vector<nvrc::Resource> second = CompileScript(path);
+  const std::vector<nv::rc::Resource> second = CompileScript(path);
   unlink(path.c_str());
   NV_FUZZ_CHECK(second.size() == first.size());
   for (size_t i = 0; i < first.size(); ++i) {
-    const nvrc::Resource& r = first[i];
+    const nv::rc::Resource& r = first[i];
     NV_FUZZ_CHECK(second[i].data == r.data && second[i].nameId == r.nameId && second[i].name == r.name);
     if (!r.typeName.empty()) continue;
     if (r.typeId == 6) CheckStringBlock(r.data);

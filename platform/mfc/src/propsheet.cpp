@@ -45,9 +45,11 @@ UINT CALLBACK CPropertyPage::PageCallback(HWND, UINT uMsg, PROPSHEETPAGE* ppsp) 
   auto* page = reinterpret_cast<CPropertyPage*>(ppsp->lParam);
   // One object, one window: a page already shown elsewhere is not made twice.
   if (!page || page->m_hWnd) return 0;
+  // A page without a template in hand is refused here: the hook armed for
+  // it would be taken by whatever window the thread made next.
+  if (!(ppsp->dwFlags & PSP_DLGINDIRECT) || !ppsp->pResource) return 0;
   // The sheet makes the page's window right after this answer; the hook
-  // hands it to the object before its first message. The sheet was given
-  // a template it has already read, so the window does get made.
+  // hands it to the object before its first message.
   page->m_bFirstSetActive = TRUE;
   nv::ArmCreationHook(page->HookForCreation());
   return 1;
@@ -158,12 +160,10 @@ void CPropertySheet::AddPage(CPropertyPage* pPage) {
   if (!m_hWnd) return;
   PROPSHEETPAGE desc = pPage->m_psp;
   if (!(desc.dwFlags & PSP_DLGINDIRECT)) {
-    if (LPCDLGTEMPLATE t = pPage->FindTemplate(pPage->m_lpszTemplateName)) {
-      desc.dwFlags |= PSP_DLGINDIRECT;
-      desc.pResource = t;
-    }
+    desc.pResource = pPage->FindTemplate(pPage->m_lpszTemplateName);
+    desc.dwFlags |= PSP_DLGINDIRECT;
   }
-  HPROPSHEETPAGE h = ::CreatePropertySheetPage(&desc);
+  HPROPSHEETPAGE h = desc.pResource ? ::CreatePropertySheetPage(&desc) : nullptr;
   if (!h || !::SendMessage(m_hWnd, PSM_ADDPAGE, 0, reinterpret_cast<LPARAM>(h))) {
     if (h) ::DestroyPropertySheetPage(h);
     m_pages.pop_back();
@@ -238,18 +238,21 @@ void CPropertySheet::EndDialog(int nEndID) {
   else DestroyWindow();
 }
 
-void CPropertySheet::BuildHeader() {
+BOOL CPropertySheet::BuildHeader() {
   m_pageDescs.clear();
   for (CPropertyPage* page : m_pages) {
     PROPSHEETPAGE desc = page->m_psp;
     // The page's template is looked up the way a dialog's is (the resource
-    // module, then the program) and handed over in memory.
+    // module, then the program) and handed over in memory. A page without
+    // one fails the whole sheet: the platform would leave it out, and the
+    // sheet's page numbers would no longer be ours.
     if (!(desc.dwFlags & PSP_DLGINDIRECT)) {
-      if (LPCDLGTEMPLATE t = page->FindTemplate(page->m_lpszTemplateName)) {
-        desc.dwFlags |= PSP_DLGINDIRECT;
-        desc.pResource = t;
-      }
+      LPCDLGTEMPLATE t = page->FindTemplate(page->m_lpszTemplateName);
+      if (!t) return FALSE;
+      desc.dwFlags |= PSP_DLGINDIRECT;
+      desc.pResource = t;
     }
+    if (!desc.pResource) return FALSE;
     m_pageDescs.push_back(desc);
   }
   m_psh.dwSize = sizeof(m_psh);
@@ -261,6 +264,7 @@ void CPropertySheet::BuildHeader() {
   m_psh.pszCaption = m_strCaption;
   if (!m_psh.hInstance) m_psh.hInstance = AfxGetResourceHandle();
   if (m_psh.nStartPage >= m_psh.nPages) m_psh.nStartPage = 0;
+  return TRUE;
 }
 
 int CALLBACK CPropertySheet::SheetCallback(HWND hwnd, UINT uMsg, LPARAM lParam) {
@@ -287,7 +291,7 @@ int CALLBACK CPropertySheet::SheetCallback(HWND hwnd, UINT uMsg, LPARAM lParam) 
 INT_PTR CPropertySheet::RunSheet(DWORD dwStyle) {
   if (m_hWnd) return -1;
   m_dwCreateStyle = dwStyle;
-  BuildHeader();
+  if (!BuildHeader()) return -1;
   m_nEndButton = IDCANCEL;
   CPropertySheet* outer = t_sheetInCreation;
   t_sheetInCreation = this;

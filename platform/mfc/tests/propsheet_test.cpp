@@ -208,4 +208,32 @@ TEST_F(PropSheetTest, ModelessAndChildSheetsSwitchPagesOnlyWhenTheCurrentOneLets
   }
 }
 
+// A page whose template is nowhere fails the sheet in every form, and
+// is not taken into a live one: the sheet's pages stay numbered as ours.
+TEST_F(PropSheetTest, APageWithoutATemplateIsRefused) {
+  Log log;
+  CRecordingPage general(IDD_GENERAL, "general", &log), colours(IDD_COLOURS, "colours", &log),
+      missing(599, "missing", &log);
+  {
+    CPropertySheet sheet("Options", &owner);
+    sheet.AddPage(&general);
+    sheet.AddPage(&missing);
+    EXPECT_EQ(sheet.DoModal(), -1);
+    EXPECT_FALSE(sheet.Create(&owner));
+    EXPECT_EQ(sheet.m_hWnd, nullptr);
+  }
+  CPropertySheet sheet("Options");
+  sheet.AddPage(&general);
+  ASSERT_TRUE(sheet.Create(&owner));
+  sheet.AddPage(&missing);
+  sheet.AddPage(&colours);
+  EXPECT_EQ(sheet.GetPageCount(), 2);
+  EXPECT_EQ(sheet.GetTabControl()->GetItemCount(), 2);
+  EXPECT_TRUE(sheet.SetActivePage(&colours));
+  EXPECT_EQ(sheet.GetActivePage(), &colours);
+  EXPECT_NE(colours.m_hWnd, nullptr);
+  EXPECT_EQ(missing.m_hWnd, nullptr);
+  sheet.DestroyWindow();
+}
+
 }  // namespace

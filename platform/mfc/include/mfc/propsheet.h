@@ -74,6 +74,7 @@ class NVAPI CPropertySheet : public CWnd {
   // The header as the platform gets it; the pages are filled in on creation.
   PROPSHEETHEADER m_psh{};
 
+  // On a live sheet, a page whose template is nowhere is not added.
   void AddPage(CPropertyPage* pPage);
   void RemovePage(CPropertyPage* pPage);
   void RemovePage(int nPage);
@@ -94,7 +95,8 @@ class NVAPI CPropertySheet : public CWnd {
   void PressButton(int nButton);
   void EndDialog(int nEndID);
 
-  // IDOK or IDCANCEL; -1 when the sheet could not be made.
+  // IDOK or IDCANCEL; -1 when the sheet could not be made (also when a
+  // page's template is nowhere to be found).
   virtual INT_PTR DoModal();
   // Modeless: a popup (the default style) or, with WS_CHILD, a child window
   // of pParentWnd without the OK, Cancel and Apply buttons' modal ending.
@@ -104,8 +106,8 @@ class NVAPI CPropertySheet : public CWnd {
 
  protected:
   void CommonConstruct(CWnd* pParentWnd, UINT iSelectPage);
-  // Fills m_psh from the pages; the sheet's window attaches to this object.
-  void BuildHeader();
+  // Fills m_psh from the pages; FALSE when a page has no template.
+  BOOL BuildHeader();
   INT_PTR RunSheet(DWORD dwStyle);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   static int CALLBACK SheetCallback(HWND hwnd, UINT uMsg, LPARAM lParam);

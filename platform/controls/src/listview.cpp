@@ -331,19 +331,19 @@ UINT StateOfItem(HWND hwnd, ListState* s, int i) {
 // Indices in `a` that are not in `b`, by one pass over both.
 RangeSet Difference(const RangeSet& a, const RangeSet& b) {
   RangeSet out;
-  const auto& bs = b.ranges();
-  size_t j = 0;
-  for (const RangeSet::Range& r : a.ranges()) {
+  auto j = b.begin();
+  const auto bEnd = b.end();
+  for (const RangeSet::Range& r : a) {
     int64_t from = r.first;
-    while (j < bs.size() && bs[j].last < from) ++j;
-    size_t k = j;
+    while (j != bEnd && j->last < from) ++j;
+    auto k = j;
     while (from <= r.last) {
-      if (k >= bs.size() || bs[k].first > r.last) {
+      if (k == bEnd || k->first > r.last) {
         out.add(static_cast<int>(from), r.last);
         break;
       }
-      if (bs[k].first > from) out.add(static_cast<int>(from), bs[k].first - 1);
-      from = static_cast<int64_t>(bs[k].last) + 1;
+      if (k->first > from) out.add(static_cast<int>(from), k->first - 1);
+      from = static_cast<int64_t>(k->last) + 1;
       ++k;
     }
   }
@@ -377,21 +377,21 @@ void Commit(HWND hwnd, ListState* s, RangeSet sel, int focus) {
   auto after = [&](int i) { return (StateOfItem(hwnd, s, i) & (LVIS_SELECTED | LVIS_FOCUSED)); };
   if (!OwnerData(hwnd)) {
     RangeSet changed = removed;
-    for (const auto& r : added.ranges()) changed.add(r.first, r.last);
+    for (const auto& r : added) changed.add(r.first, r.last);
     if (oldFocus >= 0 && oldFocus != focus) changed.add(oldFocus, oldFocus);
     if (focus >= 0 && oldFocus != focus) changed.add(focus, focus);
-    for (const auto& r : changed.ranges())
+    for (const auto& r : changed)
       for (int i = r.first; i <= r.last && IsWindow(hwnd); ++i) NotifyItemChanged(hwnd, s, i, before(i), after(i));
     return;
   }
   RangeSet told;
   auto report = [&](const RangeSet& set, UINT oldSel, UINT newSel) {
     if (set.empty()) return;
-    if (set.ranges().size() > 1) {
+    if (set.size() > 1) {
       NotifyItemChanged(hwnd, s, -1, oldSel, newSel);
       return;
     }
-    const auto& r = set.ranges().front();
+    const auto& r = set.front();
     if (r.first == r.last) {
       NotifyItemChanged(hwnd, s, r.first, before(r.first), after(r.first));
       told.add(r.first, r.first);
@@ -416,31 +416,64 @@ RangeSet Only(int first, int last) {
 
 bool SingleSel(HWND hwnd) { return (StyleOf(hwnd) & LVS_SINGLESEL) != 0; }
 
+// Makes row `i` selected or not and `focus` the focused item, when no other
+// row's selection changes: the selection is edited in place and only the
+// rows involved are repainted and reported, in the order Commit reports
+// them. Flipping rows one by one in a selection of a million rows scattered
+// over half a million ranges costs a few ranges per row this way, not a copy
+// and a comparison of the whole selection.
+void CommitRow(HWND hwnd, ListState* s, int i, bool select, int focus) {
+  bool was = s->sel.contains(i);
+  int oldFocus = s->focus;
+  bool selChanged = was != select;
+  bool focusChanged = oldFocus != focus;
+  if (!selChanged && !focusChanged) return;
+  if (selChanged) {
+    if (select)
+      s->sel.add(i, i);
+    else
+      s->sel.remove(i, i);
+  }
+  s->focus = focus;
+  // Only row i's selection changed, so the others' is what it was.
+  auto before = [&](int r) {
+    bool sel = r == i ? was : s->sel.contains(r);
+    return (sel ? static_cast<UINT>(LVIS_SELECTED) : 0u) | (r == oldFocus ? static_cast<UINT>(LVIS_FOCUSED) : 0u);
+  };
+  int rows[3];
+  int n = 0;
+  if (selChanged) rows[n++] = i;
+  if (focusChanged) {
+    if (oldFocus >= 0) rows[n++] = oldFocus;
+    if (focus >= 0) rows[n++] = focus;
+  }
+  for (int k = 0; k < n; ++k) InvalidateRows(hwnd, s, rows[k], rows[k]);
+  // Owned lists report by index; owner data the selection first, then the focus.
+  if (!OwnerData(hwnd)) std::sort(rows, rows + n);
+  for (int k = 0; k < n; ++k) {
+    if (std::find(rows, rows + k, rows[k]) != rows + k) continue;
+    if (!IsWindow(hwnd)) return;
+    NotifyItemChanged(hwnd, s, rows[k], before(rows[k]), StateOfItem(hwnd, s, rows[k]) & (LVIS_SELECTED | LVIS_FOCUSED));
+  }
+}
+
 // LVM_SETITEMSTATE: item -1 stands for every item.
 bool SetItemState(HWND hwnd, ListState* s, int i, UINT state, UINT mask) {
   int count = Count(hwnd, s);
   if (i != -1 && !ValidItem(hwnd, s, i)) return false;
-  RangeSet sel = s->sel;
   int focus = s->focus;
   if (i == -1) {
-    if (mask & LVIS_SELECTED) {
-      if ((state & LVIS_SELECTED) && !SingleSel(hwnd))
-        sel = Only(0, count - 1);
-      else if (!(state & LVIS_SELECTED))
-        sel.clear();
-    }
+    bool selectAll = (mask & LVIS_SELECTED) && (state & LVIS_SELECTED) && !SingleSel(hwnd);
+    bool clearAll = (mask & LVIS_SELECTED) && !(state & LVIS_SELECTED);
+    RangeSet all = count > 0 ? Only(0, count - 1) : RangeSet{};
     // Only the focus can be taken from every item; no two items hold it.
     if ((mask & LVIS_FOCUSED) && !(state & LVIS_FOCUSED)) focus = -1;
-    if (!OwnerData(hwnd)) {
-      UINT other = mask & ~static_cast<UINT>(LVIS_SELECTED | LVIS_FOCUSED);
-      for (Item& it : s->items) it.state = (it.state & ~other) | (state & other);
-      if (other) InvalidateAllRows(hwnd, s);
-    }
     if (OwnerData(hwnd)) {
       // One notice for every row, as the parent keeps no rows either: the
       // states given, as if every row had had the opposite ones.
-      bool changed = !Difference(s->sel, sel).empty() || !Difference(sel, s->sel).empty() || focus != s->focus;
-      s->sel = std::move(sel);
+      bool changed = focus != s->focus || (selectAll && !(s->sel == all)) || (clearAll && !s->sel.empty());
+      if (selectAll) s->sel = std::move(all);
+      if (clearAll) s->sel.clear();
       s->focus = focus;
       if (!changed) return true;
       InvalidateAllRows(hwnd, s);
@@ -448,16 +481,12 @@ bool SetItemState(HWND hwnd, ListState* s, int i, UINT state, UINT mask) {
       NotifyItemChanged(hwnd, s, -1, ~state & bits, state & bits);
       return true;
     }
+    UINT other = mask & ~static_cast<UINT>(LVIS_SELECTED | LVIS_FOCUSED);
+    for (Item& it : s->items) it.state = (it.state & ~other) | (state & other);
+    if (other) InvalidateAllRows(hwnd, s);
+    RangeSet sel = selectAll ? std::move(all) : clearAll ? RangeSet{} : s->sel;
     Commit(hwnd, s, std::move(sel), focus);
     return true;
-  }
-  if (mask & LVIS_SELECTED) {
-    if (state & LVIS_SELECTED) {
-      if (SingleSel(hwnd)) sel.clear();
-      sel.add(i, i);
-    } else {
-      sel.remove(i, i);
-    }
   }
   if (mask & LVIS_FOCUSED) {
     if (state & LVIS_FOCUSED)
@@ -472,7 +501,13 @@ bool SetItemState(HWND hwnd, ListState* s, int i, UINT state, UINT mask) {
     it.state = (it.state & ~other) | (state & other);
     if (was != it.state) InvalidateRows(hwnd, s, i, i);
   }
-  Commit(hwnd, s, std::move(sel), focus);
+  bool select = (mask & LVIS_SELECTED) ? (state & LVIS_SELECTED) != 0 : s->sel.contains(i);
+  if (select && (mask & LVIS_SELECTED) && SingleSel(hwnd)) {
+    // Selecting in a single-selection list clears the others.
+    Commit(hwnd, s, Only(i, i), focus);
+    return true;
+  }
+  CommitRow(hwnd, s, i, select, focus);
   return true;
 }
 
@@ -488,12 +523,9 @@ void SelectFrom(HWND hwnd, ListState* s, int i, bool extend, bool toggle) {
     if (toggle) sel = s->sel;
     sel.add(std::min(anchor, i), std::max(anchor, i));
   } else if (toggle) {
-    sel = s->sel;
-    if (sel.contains(i))
-      sel.remove(i, i);
-    else
-      sel.add(i, i);
     s->anchor = i;
+    CommitRow(hwnd, s, i, !s->sel.contains(i), i);
+    return;
   } else {
     sel.add(i, i);
     s->anchor = i;
@@ -681,7 +713,12 @@ void Paint(HWND hwnd, ListState* s, HDC hdc) {
   LRESULT pre = CustomDraw(hwnd, &cd, CDDS_PREPAINT);
   if (!IsWindow(hwnd)) return;
   if (!(pre & CDRF_SKIPDEFAULT)) {
-    for (int i = first; i <= last && IsWindow(hwnd); ++i) PaintRow(hwnd, s, hdc, i, pre, clip);
+    // The update region may be rows apart (a focus moving from row 0 to row
+    // 3): rows between them keep their pixels and are not asked for.
+    for (int i = first; i <= last && IsWindow(hwnd); ++i) {
+      RECT band{clip.left, RowTop(s, i), clip.right, RowTop(s, i + 1)};
+      if (RectVisible(hdc, &band)) PaintRow(hwnd, s, hdc, i, pre, clip);
+    }
   }
   if (!IsWindow(hwnd)) return;
   if (pre & CDRF_NOTIFYPOSTPAINT) {
@@ -995,7 +1032,7 @@ void KeyDown(HWND hwnd, ListState* s, WPARAM vk) {
   if (count == 0) return;
   to = std::clamp(to, 0, count - 1);
   if (ctrl && !shift) {
-    Commit(hwnd, s, s->sel, to);  // the focus moves alone
+    CommitRow(hwnd, s, to, s->sel.contains(to), to);  // the focus moves alone
   } else {
     SelectFrom(hwnd, s, to, shift, false);
   }

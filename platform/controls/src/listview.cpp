@@ -77,6 +77,10 @@ struct ListState {
   DWORD typedAt = 0;
   // The rows the parent was last told to prepare.
   int hintFrom = -1, hintTo = -1;
+  // While a paint runs: the header's column rectangles (unscrolled), read
+  // once instead of once per row and cell.
+  std::vector<RECT> paintColumns;
+  bool painting = false;
 };
 
 bool OwnerData(HWND hwnd) { return (StyleOf(hwnd) & LVS_OWNERDATA) != 0; }
@@ -107,6 +111,11 @@ COLORREF Resolve(COLORREF c, int sys) { return c == CLR_DEFAULT ? GetSysColor(sy
 // ------------------------------------------------------------------ columns
 RECT ColumnRect(ListState* s, int col) {
   RECT r{};
+  if (s->painting) {
+    if (col < 0 || static_cast<size_t>(col) >= s->paintColumns.size()) return RECT{};
+    r = s->paintColumns[static_cast<size_t>(col)];
+    return RECT{r.left - s->xOff, 0, r.right - s->xOff, 0};
+  }
   if (!s->header || !SendMessage(s->header, HDM_GETITEMRECT, static_cast<WPARAM>(col), reinterpret_cast<LPARAM>(&r)))
     return RECT{};
   return RECT{r.left - s->xOff, 0, r.right - s->xOff, 0};
@@ -689,7 +698,21 @@ void CacheHint(HWND hwnd, ListState* s) {
   SendNotification(hwnd, &nm.hdr, LVN_ODCACHEHINT);
 }
 
+void PaintRows(HWND hwnd, ListState* s, HDC hdc);
+
 void Paint(HWND hwnd, ListState* s, HDC hdc) {
+  s->paintColumns.resize(static_cast<size_t>(ColumnCount(s)));
+  for (int col = 0; col < ColumnCount(s); ++col) {
+    RECT r = ColumnRect(s, col);
+    s->paintColumns[static_cast<size_t>(col)] = RECT{r.left + s->xOff, 0, r.right + s->xOff, 0};
+  }
+  s->painting = true;
+  PaintRows(hwnd, s, hdc);
+  // A handler may have destroyed the window (and its state) while painting.
+  if (IsWindow(hwnd)) s->painting = false;
+}
+
+void PaintRows(HWND hwnd, ListState* s, HDC hdc) {
   RECT c = Client(hwnd);
   RECT clip{};
   if (GetClipBox(hdc, &clip) == NULLREGION) return;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <win/commctrl_listview.h>
+#include <win/commctrl_tooltip.h>
 
 #include "controls_internal.h"
 #include "message_map.h"
@@ -81,6 +82,10 @@ struct ListState {
   // once instead of once per row and cell.
   std::vector<RECT> paintColumns;
   bool painting = false;
+  // LVS_EX_INFOTIP: the tip over the cell under the mouse.
+  HWND tip = nullptr;
+  int tipItem = -1, tipSub = 0;
+  std::string tipText;
 };
 
 bool OwnerData(HWND hwnd) { return (StyleOf(hwnd) & LVS_OWNERDATA) != 0; }
@@ -1318,6 +1323,112 @@ int GetNextItem(HWND hwnd, ListState* s, int start, UINT flags) {
 
 // ------------------------------------------------------------------ window messages
 
+// ------------------------------------------------------------------ info tips
+// With LVS_EX_INFOTIP one tool covers the cell under the mouse and the parent
+// words its tip (LVN_GETINFOTIP, offered the cell's text). Moving to another
+// cell first takes the tool away, so the tip's own schedule sees a new tool
+// and pops and re-arms as it would between tools.
+constexpr UINT_PTR kTipTool = 1;
+
+TTTOOLINFOA TipTool(HWND hwnd, RECT r = {}) {
+  TTTOOLINFOA ti{};
+  ti.cbSize = sizeof ti;
+  ti.hwnd = hwnd;
+  ti.uId = kTipTool;
+  ti.rect = r;
+  ti.lpszText = LPSTR_TEXTCALLBACK;
+  return ti;
+}
+
+void MakeTip(HWND hwnd, ListState* s) {
+  if (s->tip || !(s->ex & LVS_EX_INFOTIP)) return;
+  s->tip = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_NOPREFIX, 0, 0, 0, 0, hwnd, nullptr,
+                          nullptr, nullptr);
+  if (!s->tip) return;
+  s->tipItem = -1;
+  TTTOOLINFOA ti = TipTool(hwnd);
+  SendMessage(s->tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+void RelayToTip(HWND hwnd, ListState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!s->tip || !IsWindow(s->tip)) return;
+  MSG m{};
+  m.hwnd = hwnd;
+  m.message = msg;
+  m.wParam = wp;
+  m.lParam = lp;
+  SendMessage(s->tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+}
+
+// Points the tool at the cell under `pt` (none: -1).
+void AimTip(HWND hwnd, ListState* s, int item, int sub, RECT cell, UINT msg, WPARAM wp, LPARAM lp) {
+  if (item == s->tipItem && (item < 0 || sub == s->tipSub)) return;
+  TTTOOLINFOA none = TipTool(hwnd);
+  SendMessage(s->tip, TTM_NEWTOOLRECT, 0, reinterpret_cast<LPARAM>(&none));
+  if (s->tipItem >= 0) RelayToTip(hwnd, s, msg, wp, lp);
+  s->tipItem = item;
+  s->tipSub = sub;
+  if (item >= 0) {
+    TTTOOLINFOA ti = TipTool(hwnd, cell);
+    SendMessage(s->tip, TTM_NEWTOOLRECT, 0, reinterpret_cast<LPARAM>(&ti));
+  }
+}
+
+LRESULT OnMouseMove(HWND hwnd, ListState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!s->tip || !IsWindow(s->tip)) return 0;
+  LVHITTESTINFO info{};
+  info.pt = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  int i = HitTest(hwnd, s, &info, true);
+  RECT cell{};
+  if (i < 0 || !SubItemRect(hwnd, s, i, info.iSubItem, LVIR_BOUNDS, &cell)) i = -1;
+  // Sub-item 0's bounds are the whole row; its tool is column 0's cell.
+  if (i >= 0 && info.iSubItem == 0 && ColumnCount(s)) {
+    RECT c0 = ColumnRect(s, 0);
+    cell.left = c0.left;
+    cell.right = c0.right;
+  }
+  AimTip(hwnd, s, i, info.iSubItem, cell, msg, wp, lp);
+  TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, hwnd, 0};
+  TrackMouseEvent(&tme);
+  RelayToTip(hwnd, s, msg, wp, lp);
+  return 0;
+}
+
+LRESULT OnGetToolTips(HWND, ListState* s, UINT, WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(s->tip); }
+
+LRESULT OnMouseLeave(HWND hwnd, ListState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  if (s->tip && IsWindow(s->tip)) {
+    AimTip(hwnd, s, -1, 0, RECT{}, msg, wp, lp);
+    RelayToTip(hwnd, s, msg, wp, lp);
+  }
+  return 0;
+}
+
+// The tip asks for its text: the cell's own, as the parent rewords it. An
+// empty answer shows no tip.
+LRESULT TipNotify(HWND hwnd, ListState* s, NMHDR* hdr) {
+  if (hdr->code != TTN_NEEDTEXTA) return 0;
+  auto* di = reinterpret_cast<NMTTDISPINFOA*>(hdr);
+  s->tipText.clear();
+  int i = s->tipItem, sub = s->tipSub;
+  if (ValidItem(hwnd, s, i) && ValidSub(s, sub)) {
+    std::vector<char> buf(kCellChars);
+    CopyOut(CellOf(hwnd, s, i, sub).text, buf.data(), buf.size());
+    if (!IsWindow(hwnd)) return 0;
+    NMLVGETINFOTIPA tip{};
+    tip.pszText = buf.data();
+    tip.cchTextMax = static_cast<int>(buf.size());
+    tip.iItem = i;
+    tip.iSubItem = sub;
+    tip.lParam = ParamOf(hwnd, s, i);
+    SendNotification(hwnd, &tip.hdr, LVN_GETINFOTIPA);
+    if (!IsWindow(hwnd)) return 0;
+    if (tip.pszText) s->tipText.assign(tip.pszText, strnlen(tip.pszText, buf.size()));
+  }
+  di->lpszText = s->tipText.data();
+  return 0;
+}
+
 LRESULT OnCreate(HWND hwnd, ListState* s, UINT, WPARAM, LPARAM) {
   SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(StyleOf(hwnd) | WS_CLIPCHILDREN));
   DWORD st = StyleOf(hwnd);
@@ -1331,6 +1442,8 @@ LRESULT OnCreate(HWND hwnd, ListState* s, UINT, WPARAM, LPARAM) {
 
 LRESULT OnDestroy(HWND hwnd, ListState* s, UINT msg, WPARAM wp, LPARAM lp) {
   s->edit = nullptr;
+  if (s->tip && IsWindow(s->tip)) DestroyWindow(s->tip);
+  s->tip = nullptr;
   return DefWindowProc(hwnd, msg, wp, lp);
 }
 
@@ -1378,6 +1491,7 @@ LRESULT OnFocus(HWND hwnd, ListState* s, UINT msg, WPARAM, LPARAM) {
 }
 
 LRESULT OnLButtonDown(HWND hwnd, ListState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  RelayToTip(hwnd, s, msg, wp, lp);  // a click pops the tip
   KillTimer(hwnd, kTimerId);
   int pending = s->pendingEdit;
   s->pendingEdit = -1;
@@ -1409,7 +1523,8 @@ LRESULT OnLButtonDown(HWND hwnd, ListState* s, UINT msg, WPARAM wp, LPARAM lp) {
   return 0;
 }
 
-LRESULT OnRButtonDown(HWND hwnd, ListState* s, UINT, WPARAM, LPARAM lp) {
+LRESULT OnRButtonDown(HWND hwnd, ListState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  RelayToTip(hwnd, s, msg, wp, lp);
   if (s->edit) EndEdit(hwnd, s, true);
   if (GetFocus() != hwnd) SetFocus(hwnd);
   if (!IsWindow(hwnd)) return 0;
@@ -1507,6 +1622,7 @@ LRESULT OnCommand(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM lp) {
 // parent, whose answer stands (it may refuse a track or a drag).
 LRESULT OnNotify(HWND hwnd, ListState* s, UINT, WPARAM, LPARAM lp) {
   auto* hdr = reinterpret_cast<NMHDR*>(lp);
+  if (hdr && s->tip && hdr->hwndFrom == s->tip) return TipNotify(hwnd, s, hdr);
   if (!hdr || hdr->hwndFrom != s->header || !s->header) return 0;
   UINT code = hdr->code;
   if (code == HDN_ITEMCLICKA && !(StyleOf(hwnd) & LVS_NOSORTHEADER)) {
@@ -1765,6 +1881,7 @@ LRESULT OnSetExtendedStyle(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM lp) 
     hs = (s->ex & LVS_EX_HEADERDRAGDROP) ? hs | HDS_DRAGDROP : hs & ~static_cast<DWORD>(HDS_DRAGDROP);
     SetWindowLong(s->header, GWL_STYLE, static_cast<LONG>(hs));
   }
+  MakeTip(hwnd, s);
   InvalidateAllRows(hwnd, s);
   return static_cast<LRESULT>(old);
 }
@@ -1804,6 +1921,8 @@ constexpr auto kListViewMap = MakeMessageMap<ListState>({
     {WM_VSCROLL, OnVScroll},
     {WM_HSCROLL, OnHScroll},
     {WM_MOUSEWHEEL, OnMouseWheel},
+    {WM_MOUSEMOVE, OnMouseMove},
+    {WM_MOUSELEAVE, OnMouseLeave},
     {WM_COMMAND, OnCommand},
     {WM_NOTIFY, OnNotify},
     {LVM_GETBKCOLOR, OnGetBkColor},
@@ -1838,6 +1957,7 @@ constexpr auto kListViewMap = MakeMessageMap<ListState>({
     {LVM_GETCOLUMNWIDTH, OnGetColumnWidth},
     {LVM_SETCOLUMNWIDTH, OnSetColumnWidth},
     {LVM_GETHEADER, OnGetHeader},
+    {LVM_GETTOOLTIPS, OnGetToolTips},
     {LVM_GETTOPINDEX, OnGetTopIndex},
     {LVM_GETCOUNTPERPAGE, OnGetCountPerPage},
     {LVM_SETITEMSTATE, OnSetItemState},

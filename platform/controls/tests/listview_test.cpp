@@ -40,6 +40,8 @@ struct ListParent {
   LRESULT headerAnswer = 0;             // for HDN_BEGINTRACK / BEGINDRAG / ENDDRAG
   std::function<void(NMLVDISPINFOA*)> onBeginEdit;
   std::vector<std::string> rows;  // owner data texts of column 0 (else "row N")
+  std::vector<std::string> tipAsks;  // LVN_GETINFOTIP: "item,sub:offered"
+  std::string tipMore;               // appended to the offered text; "-" answers nothing
 };
 ListParent g_p;
 WNDPROC g_prevParent = nullptr;
@@ -112,6 +114,13 @@ LRESULT CALLBACK ListParentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (g_p.itemText != CLR_DEFAULT) cd->clrText = g_p.itemText;
       }
       return a;
+    }
+    case LVN_GETINFOTIPA: {
+      auto* tip = reinterpret_cast<NMLVGETINFOTIPA*>(lp);
+      g_p.tipAsks.push_back(std::to_string(tip->iItem) + "," + std::to_string(tip->iSubItem) + ":" + tip->pszText);
+      std::string answer = g_p.tipMore == "-" ? "" : tip->pszText + g_p.tipMore;
+      snprintf(tip->pszText, static_cast<size_t>(tip->cchTextMax), "%s", answer.c_str());
+      return 0;
     }
     case LVN_BEGINLABELEDITA: {
       auto* di = reinterpret_cast<NMLVDISPINFOA*>(lp);
@@ -516,6 +525,67 @@ TEST_F(ListViewTest, AppendAtTheEndScrollsPixelsAndPaintsNewRows) {
     EXPECT_TRUE(painted.count(count - 1)) << c.added;
   }
   SetWindowLongPtr(lv, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PaintRecorder::base));
+}
+
+// LVS_EX_INFOTIP: hovering a cell shows the parent's words for it, on the
+// tip's own delays; another cell asks again, an empty answer shows nothing.
+TEST_F(ListViewTest, InfoTipsAskTheParentPerCell) {
+  NvClockSetManual(TRUE);
+  HWND lv = List(LVS_OWNERDATA, 3, 400, 300);
+  ListView_SetItemCountEx(lv, 100, 0);
+  EXPECT_EQ(ListView_GetToolTips(lv), nullptr) << "no tip without the style";
+  ListView_SetExtendedListViewStyle(lv, LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT);
+  nv::test::RunUntilIdle();
+  HWND tip = ListView_GetToolTips(lv);
+  ASSERT_NE(tip, nullptr);
+  auto tipText = [&] {
+    TOOLINFO ti{};
+    ti.cbSize = sizeof ti;
+    if (!SendMessage(tip, TTM_GETCURRENTTOOL, 0, reinterpret_cast<LPARAM>(&ti))) return std::string("<none>");
+    char buf[128] = {};
+    ti.lpszText = buf;
+    SendMessage(tip, TTM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(&ti));
+    return std::string(buf);
+  };
+  struct Case {
+    int row, sub;
+    const char* more;
+    bool shown;
+    const char* text;
+    const char* asked;  // "" when the parent is not asked again
+  } cases[] = {
+      {2, 1, " and more", true, "r2c1 and more", "2,1:r2c1"},
+      {2, 1, " and more", true, "r2c1 and more", ""},  // same cell: the tip stays
+      {3, 0, "!", true, "r3c0!", "3,0:r3c0"},
+      {4, 2, "-", false, nullptr, "4,2:r4c2"},
+  };
+  for (const Case& c : cases) {
+    g_p.tipAsks.clear();
+    g_p.tipMore = c.more;
+    POINT p = RowPoint(lv, c.row, c.sub);
+    nv::test::MouseMove(p.x, p.y);
+    nv::test::RunUntilIdle();
+    nv::test::RunFor(GetDoubleClickTime() + 50);
+    std::string where = std::to_string(c.row) + "," + std::to_string(c.sub);
+    // (Reading the tip's text below asks the parent again.)
+    EXPECT_EQ(g_p.tipAsks, *c.asked ? std::vector<std::string>{c.asked} : std::vector<std::string>{}) << where;
+    EXPECT_EQ(IsWindowVisible(tip) != FALSE, c.shown) << where;
+    if (c.text) {
+      EXPECT_EQ(tipText(), c.text) << where;
+    }
+  }
+  // A click pops the tip; the tip goes with the list.
+  g_p.tipMore = "";
+  POINT p = RowPoint(lv, 5, 1);
+  nv::test::MouseMove(p.x, p.y);
+  nv::test::RunUntilIdle();
+  nv::test::RunFor(GetDoubleClickTime() + 50);
+  ASSERT_TRUE(IsWindowVisible(tip));
+  nv::test::Click(p.x, p.y);
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(IsWindowVisible(tip));
+  DestroyWindow(lv);
+  EXPECT_FALSE(IsWindow(tip));
 }
 
 TEST_F(ListViewTest, OwnedItemsReportEachChangeAndSingleSelKeepsOne) {

@@ -5,6 +5,7 @@
 // until then they leave the DC untouched.
 #include "kitvisualmanager.h"
 
+#include "kitdocking.h"
 #include "kitglobals.h"
 
 IMPLEMENT_DYNCREATE(CKitVisualManager, CObject)
@@ -27,6 +28,10 @@ CKitVisualManager::CKitVisualManager(BOOL bIsTemporary) : m_bIsTemporary(bIsTemp
     // A second manager built while one is global does not replace it.
     if (m_pVisManager == nullptr) m_pVisManager = this;
     if (auto fn = KitGetVisualManagerLinks().onManagerConstructed) fn();
+    // A new look starts without caption menu buttons and with the auto-hide
+    // buttons drawn its way.
+    CKitDockingControlBar::SetMenuButtonShown(FALSE);
+    CKitAutoHideButton::m_bDisplayEnabled = TRUE;
     globalData.UpdateSysColors();
   }
   // The derived look does not exist yet: this is always the base refresh.

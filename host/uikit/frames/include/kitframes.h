@@ -20,6 +20,10 @@ class CKitMiniFrameWnd : public CWnd {
   int m_nCaptionHeight = 0;
   BOOL m_bActive = FALSE;
   BOOL m_bRolledUp = FALSE;
+  // How the frame is being docked while dragged: 0 none, 1 and 2 the two
+  // kinds of target the border colours tell apart.
+  int GetDockKind() const { return m_nDockKind; }
+  int m_nDockKind = 0;
   CObList m_lstCaptionButtons;
 };
 

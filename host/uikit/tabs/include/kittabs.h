@@ -145,6 +145,8 @@ class CKitOutlookBarPane : public CKitToolBar {
   DECLARE_DYNCREATE(CKitOutlookBarPane)
  public:
   BOOL HasBackgroundImage() const { return m_bHasBackgroundImage; }
+  // The pane paints its own background: its colour when it has one.
+  virtual void OnEraseWorkArea(CDC* pDC, CRect rectWorkArea);
   COLORREF m_clrBackColor = (COLORREF)-1;
   COLORREF m_clrTransparentColor = (COLORREF)-1;
   BOOL m_bHasBackgroundImage = FALSE;

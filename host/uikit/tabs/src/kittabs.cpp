@@ -101,3 +101,7 @@ BOOL CKitTabWnd::SetActiveTab(int iTab) {
   m_iActiveTab = iTab;
   return TRUE;
 }
+
+void CKitOutlookBarPane::OnEraseWorkArea(CDC* pDC, CRect rectWorkArea) {
+  if (pDC && m_clrBackColor != (COLORREF)-1) pDC->FillSolidRect(rectWorkArea, m_clrBackColor);
+}

@@ -10,6 +10,8 @@
 
 #include <mfc.h>
 
+#include "menuimages.h"
+
 class CKitDockBar;
 class CKitDockBarRow;
 class CKitAutoHideToolBar;
@@ -153,6 +155,10 @@ class CKitCaptionButton : public CObject {
   BOOL IsFocused() const { return m_bFocused; }
   BOOL IsDroppedDown() const { return m_bDroppedDown; }
   UINT GetHit() const { return m_nHit; }
+  // The button's own glyph for the bar's orientation and state; -1 none.
+  virtual int GetIconID(BOOL /*bHorz*/, BOOL /*bMaximized*/ = FALSE) const {
+    return m_nHit == HTCLOSE ? CMenuImages::GlyphClose : -1;
+  }
   virtual void OnDraw(CDC* /*pDC*/, BOOL /*bActive*/, BOOL /*bHorz*/ = TRUE, BOOL /*bMaximized*/ = TRUE,
                       BOOL /*bDisabled*/ = FALSE) {}
 
@@ -175,6 +181,7 @@ class CKitCaptionMenuButton : public CKitCaptionButton {
   DECLARE_DYNCREATE(CKitCaptionMenuButton)
  public:
   using CKitCaptionButton::CKitCaptionButton;
+  int GetIconID(BOOL, BOOL = FALSE) const override { return CMenuImages::GlyphArrowDown; }
   int m_nMenuResult = 0;
 };
 

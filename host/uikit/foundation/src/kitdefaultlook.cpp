@@ -10,6 +10,7 @@
 #include "kittoolbarimages.h"
 #include "kittoolbars.h"
 #include "kitvisualmanager.h"
+#include "menuimages.h"
 
 namespace {
 
@@ -204,6 +205,42 @@ COLORREF CKitVisualManager::OnFillMiniFrameCaption(CDC* pDC, CRect rectCaption, 
   return bActive ? globalData.clrCaptionText : globalData.clrInactiveCaptionText;
 }
 
+void CKitVisualManager::OnDrawCaptionButton(CDC* pDC, CKitCaptionButton* pButton, BOOL bActive, BOOL bHorz,
+                                            BOOL bMaximized, BOOL bDisabled, int nImageID) {
+  if (!pDC || !pButton) return;
+  CRect rect = pButton->GetRect();
+  const int glyph = nImageID != -1 ? nImageID : pButton->GetIconID(bHorz, bMaximized);
+  const BOOL down = pButton->m_bPushed && (pButton->m_bFocused || pButton->m_bDroppedDown);
+
+  const CSize size = CMenuImages::Size();
+  CPoint pt(rect.left + (rect.Width() - size.cx) / 2, rect.top + (rect.Height() - size.cy) / 2);
+  if (down) pt.Offset(1, 1);
+  CMenuImages::GlyphState state = CMenuImages::GlyphGray;
+  if (!bDisabled) {
+    const COLORREF fore = pButton->m_clrForeground;
+    bool white;
+    if (fore == (COLORREF)-1)
+      white = bActive != FALSE;
+    else  // white only on a light foreground
+      white = GetRValue(fore) > 192 && GetGValue(fore) > 192 && GetBValue(fore) > 192;
+    state = white ? CMenuImages::GlyphWhite : CMenuImages::GlyphBlack;
+  }
+  if (glyph >= 0) CMenuImages::Draw(pDC, static_cast<CMenuImages::GlyphId>(glyph), pt, state);
+  if (bDisabled) return;
+
+  if (down) {
+    pDC->Draw3dRect(rect, globalData.clrBarDkShadow, globalData.clrBarLight);
+    rect.DeflateRect(1, 1);
+    pDC->Draw3dRect(rect, globalData.clrBarDkShadow, globalData.clrBarHilite);
+  } else if (!m_bLook2000) {
+    pDC->Draw3dRect(rect, globalData.clrBarLight, globalData.clrBarDkShadow);
+    rect.DeflateRect(1, 1);
+    pDC->Draw3dRect(rect, globalData.clrBarHilite, globalData.clrBarShadow);
+  } else if (pButton->m_bPushed || pButton->m_bFocused || pButton->m_bDroppedDown) {
+    pDC->Draw3dRect(rect, globalData.clrBarHilite, globalData.clrBarShadow);
+  }
+}
+
 COLORREF CKitVisualManager::GetCaptionBarTextColor(CKitCaptionBar*) { return globalData.clrWindow; }
 
 void CKitVisualManager::OnDrawCaptionBarBorder(CDC* pDC, CKitCaptionBar* /*pBar*/, CRect rect, COLORREF clrBarBorder,
@@ -348,4 +385,43 @@ COLORREF CKitVisualManager::OnFillCommandsListBackground(CDC* pDC, CRect rect, B
   pDC->PatBlt(frame.right - 1, frame.top, 1, h - 1, PATINVERT);
   pDC->PatBlt(frame.left + 1, frame.bottom - 1, w - 1, 1, PATINVERT);
   return globalData.clrTextHilite;
+}
+
+void CKitVisualManager::OnDrawMenuCheck(CDC* pDC, CKitToolbarMenuButton* pButton, CRect rect, BOOL bHighlight,
+                                        BOOL bIsRadio) {
+  if (!pDC) return;
+  rect.DeflateRect(0, 1);
+  const UINT style = pButton ? pButton->m_nStyle : 0;
+  const ButtonState state = bHighlight                                    ? ButtonHighlighted
+                            : (style & (TBBS_CHECKED | TBBS_PRESSED)) != 0 ? ButtonPressed
+                                                                           : ButtonRegular;
+  CRect fill = rect;
+  fill.right--;
+  OnFillButtonInterior(pDC, pButton, fill, state);
+
+  const CSize size = CMenuImages::Size();
+  const CPoint pt(rect.left + (rect.Width() - size.cx) / 2, rect.top + (rect.Height() - size.cy) / 2);
+  CMenuImages::Draw(pDC, bIsRadio ? CMenuImages::GlyphRadio : CMenuImages::GlyphCheck, pt,
+                    (style & TBBS_DISABLED) ? CMenuImages::GlyphGray : CMenuImages::GlyphBlack);
+  OnDrawButtonBorder(pDC, pButton, rect, ButtonPressed);
+}
+
+int CKitVisualManager::GetShowAllMenuItemsHeight(CDC*, const CSize&) { return CMenuImages::Size().cy + 6; }
+
+void CKitVisualManager::OnDrawShowAllMenuItems(CDC* pDC, CRect rect, ButtonState) {
+  if (!pDC) return;
+  const CSize size = CMenuImages::Size();
+  CMenuImages::Draw(pDC, CMenuImages::GlyphShowAll,
+                    CPoint(rect.left + (rect.Width() - size.cx) / 2, rect.top + (rect.Height() - size.cy) / 2));
+}
+
+void CKitVisualManager::OnDrawMenuArrowOnCustomizeList(CDC* pDC, CRect rectCommand, BOOL bSelected) {
+  if (!pDC) return;
+  const CSize size = CMenuImages::Size();
+  const CPoint pt(rectCommand.right - size.cx, rectCommand.top + (rectCommand.Height() - size.cy) / 2);
+  CMenuImages::Draw(pDC, CMenuImages::GlyphArrowRightLarge, pt,
+                    bSelected ? CMenuImages::GlyphWhite : CMenuImages::GlyphBlack);
+  CRect separator(pt.x - 3, rectCommand.top, pt.x - 1, rectCommand.bottom);
+  separator.DeflateRect(0, 2);
+  pDC->Draw3dRect(separator, globalData.clrBtnShadow, globalData.clrBtnHilite);
 }

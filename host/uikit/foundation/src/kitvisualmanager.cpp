@@ -121,7 +121,6 @@ void CKitVisualManager::OnUpdateSystemColors() {
 }
 
 // Drawing hooks of the base look.
-void CKitVisualManager::OnDrawCaptionButton(CDC*, CKitCaptionButton*, BOOL, BOOL, BOOL, BOOL, int) {}
 void CKitVisualManager::OnDrawStatusBarPaneBorder(CDC*, CKitStatusBar*, CRect, UINT, UINT) {}
 void CKitVisualManager::OnDrawStatusBarProgress(CDC*, CKitStatusBar*, CRect, int, int, COLORREF, COLORREF, COLORREF,
                                                 BOOL) {}
@@ -129,7 +128,6 @@ void CKitVisualManager::OnDrawStatusBarSizeBox(CDC*, CKitStatusBar*, CRect) {}
 void CKitVisualManager::OnDrawComboDropButton(CDC*, CRect, BOOL, BOOL, BOOL, CKitToolbarComboBoxButton*) {}
 void CKitVisualManager::OnDrawComboBorder(CDC*, CRect, BOOL, BOOL, BOOL, CKitToolbarComboBoxButton*) {}
 void CKitVisualManager::OnDrawEditBorder(CDC*, CRect, BOOL, BOOL, CKitToolbarEditBoxButton*) {}
-void CKitVisualManager::OnDrawMenuCheck(CDC*, CKitToolbarMenuButton*, CRect, BOOL, BOOL) {}
 void CKitVisualManager::OnFillOutlookScrollButton(CDC*, const CRect&, BOOL, BOOL, COLORREF&) {}
 void CKitVisualManager::OnDrawOutlookScrollButtonBorder(CDC*, CRect&, BOOL, BOOL) {}
 void CKitVisualManager::OnDrawOutlookBarSplitter(CDC*, CRect) {}
@@ -153,7 +151,6 @@ void CKitVisualManager::GetTabFrameColors(const CKitBaseTabWnd*, COLORREF& clrDa
   pbrBlack = &globalData.brBtnDkShadow;
 }
 BOOL CKitVisualManager::OnEraseTabsFrame(CDC*, CRect, const CKitBaseTabWnd*) { return FALSE; }
-void CKitVisualManager::OnDrawMenuArrowOnCustomizeList(CDC*, CRect, BOOL) {}
 void CKitVisualManager::OnFillHeaderCtrlBackground(CWnd*, CDC*, CRect) {}
 void CKitVisualManager::OnDrawHeaderCtrlBorder(CWnd*, CDC*, CRect&, BOOL, BOOL) {}
 void CKitVisualManager::OnDrawHeaderCtrlSortArrow(CWnd*, CDC*, CRect&, BOOL) {}
@@ -208,5 +205,3 @@ void CKitVisualManager::OnDrawPlannerTimeLine(CDC*, CKitPlannerView*, CRect) {}
 void CKitVisualManager::OnFillControlFace(CWnd*, CDC*, CRect) {}
 void CKitVisualManager::OnDrawControlFaceBorder(CWnd*, CDC*, CRect&) {}
 COLORREF CKitVisualManager::GetControlLightColor() { return globalData.clrBarLight; }
-int CKitVisualManager::GetShowAllMenuItemsHeight(CDC*, const CSize& sizeDefault) { return sizeDefault.cy; }
-void CKitVisualManager::OnDrawShowAllMenuItems(CDC*, CRect, ButtonState) {}

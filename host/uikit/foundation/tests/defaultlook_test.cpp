@@ -2,6 +2,9 @@
 // scheme whose colours all differ, so a swapped colour shows.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "kitcontrols.h"
 #include "kitdocking.h"
 #include "kitframes.h"
@@ -10,6 +13,7 @@
 #include "kittesting.h"
 #include "kittoolbars.h"
 #include "kitvisualmanager.h"
+#include "menuimages.h"
 
 namespace {
 
@@ -453,6 +457,125 @@ TEST_F(DefaultLookTest, MenuSystemButtons) {
   vm_.OnDrawMenuSystemButton(&normal.cdc(), CRect(0, 0, 16, 14), SC_CLOSE, 0, FALSE);
   vm_.OnDrawMenuSystemButton(&pushed.cdc(), CRect(0, 0, 16, 14), SC_CLOSE, TBBS_PRESSED, FALSE);
   EXPECT_NE(normal.Pixel(0, 0), pushed.Pixel(0, 0));
+}
+
+// The glyph's pixels in a state, drawn alone at (x, y) of a DC like the test's.
+std::vector<CPoint> GlyphInk(CMenuImages::GlyphId id, int x, int y) {
+  kit::MemDC dc(x + 9, y + 9, RGB(0, 200, 0));
+  CMenuImages::Draw(&dc.cdc(), id, CPoint(x, y));
+  std::vector<CPoint> ink;
+  for (int py = y; py < y + 9; ++py)
+    for (int px = x; px < x + 9; ++px)
+      if (dc.Pixel(px, py) != RGB(0, 200, 0)) ink.emplace_back(px, py);
+  return ink;
+}
+
+TEST_F(DefaultLookTest, CaptionButtonGlyphColourAndPush) {
+  // A 15 x 15 button at (0, 0): the glyph sits at (3, 3), or (4, 4) when pushed.
+  struct Case {
+    const char* what;
+    COLORREF foreground;
+    BOOL active, pushed, focused, disabled;
+    COLORREF glyph;
+    CPoint at;
+  } cases[] = {
+      {"no colour, active caption: white", (COLORREF)-1, TRUE, FALSE, FALSE, FALSE, g.clrBtnHilite, CPoint(3, 3)},
+      {"no colour, inactive caption: black", (COLORREF)-1, FALSE, FALSE, FALSE, FALSE, g.clrBtnText, CPoint(3, 3)},
+      {"light foreground: white", RGB(200, 200, 200), FALSE, FALSE, FALSE, FALSE, g.clrBtnHilite, CPoint(3, 3)},
+      {"one channel at 192: black", RGB(200, 192, 200), TRUE, FALSE, FALSE, FALSE, g.clrBtnText, CPoint(3, 3)},
+      {"disabled: grey", (COLORREF)-1, TRUE, FALSE, FALSE, TRUE, g.clrBtnShadow, CPoint(3, 3)},
+      {"pushed but not focused: in place", (COLORREF)-1, TRUE, TRUE, FALSE, FALSE, g.clrBtnHilite, CPoint(3, 3)},
+      {"pushed and focused: moved by one", (COLORREF)-1, TRUE, TRUE, TRUE, FALSE, g.clrBtnHilite, CPoint(4, 4)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CKitCaptionButton button(HTCLOSE, FALSE);
+    button.m_clrForeground = c.foreground;
+    button.m_bPushed = c.pushed;
+    button.m_bFocused = c.focused;
+    kit::MemDC dc(15, 15, RGB(0, 200, 0));
+    vm_.OnDrawCaptionButton(&dc.cdc(), &button, c.active, TRUE, FALSE, c.disabled);
+    const auto ink = GlyphInk(CMenuImages::GlyphClose, c.at.x, c.at.y);
+    ASSERT_FALSE(ink.empty());
+    for (const CPoint& p : ink) EXPECT_EQ(dc.Pixel(p.x, p.y), c.glyph) << p.x << "," << p.y;
+    if (c.disabled) {
+      EXPECT_EQ(dc.Pixel(0, 0), RGB(0, 200, 0)) << "a disabled button has no border";
+    } else if (c.pushed && c.focused) {
+      EXPECT_EQ(dc.Pixel(0, 5), g.clrBarDkShadow);
+      EXPECT_EQ(dc.Pixel(14, 5), g.clrBarLight);
+      EXPECT_EQ(dc.Pixel(13, 5), g.clrBarHilite);
+    } else {
+      EXPECT_EQ(dc.Pixel(0, 5), g.clrBarLight);
+      EXPECT_EQ(dc.Pixel(14, 5), g.clrBarDkShadow);
+      EXPECT_EQ(dc.Pixel(1, 5), g.clrBarHilite);
+    }
+  }
+  // Look2000 frames only a button that is pushed, focused or dropped down.
+  vm_.m_bLook2000 = TRUE;
+  CKitCaptionMenuButton menu(HTMINBUTTON, FALSE);
+  kit::MemDC idle(15, 15, RGB(0, 200, 0));
+  vm_.OnDrawCaptionButton(&idle.cdc(), &menu, TRUE, TRUE, FALSE, FALSE);
+  EXPECT_EQ(idle.Pixel(0, 5), RGB(0, 200, 0));
+  EXPECT_FALSE(idle.RectIs(CRect(3, 3, 12, 12), RGB(0, 200, 0))) << "its own glyph is drawn";
+  menu.m_bFocused = TRUE;
+  kit::MemDC hot(15, 15, RGB(0, 200, 0));
+  vm_.OnDrawCaptionButton(&hot.cdc(), &menu, TRUE, TRUE, FALSE, FALSE);
+  EXPECT_EQ(hot.Pixel(0, 5), g.clrBarHilite);
+  EXPECT_EQ(hot.Pixel(14, 5), g.clrBarShadow);
+}
+
+TEST_F(DefaultLookTest, MenuChecks) {
+  // A 17 x 18 check box: deflated to rows 1..16, the glyph centred at (4, 4).
+  CKitPopupMenuBar menuBar;
+  struct Case {
+    const char* what;
+    UINT style;
+    BOOL radio, highlight;
+    COLORREF glyph;
+    bool dithered;
+  } cases[] = {
+      {"checked item", TBBS_CHECKED, FALSE, FALSE, g.clrBtnText, true},
+      {"checked radio item", TBBS_CHECKED, TRUE, FALSE, g.clrBtnText, true},
+      {"highlighted item: no fill", TBBS_CHECKED, FALSE, TRUE, g.clrBtnText, false},
+      {"disabled item: grey glyph", TBBS_CHECKED | TBBS_DISABLED, FALSE, FALSE, g.clrBtnShadow, true},
+  };
+  kit::MemDC light(4, 4);
+  light.cdc().FillRect(CRect(0, 0, 4, 4), &globalData.brLight);
+  const COLORREF dither = light.Pixel(1, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CKitToolbarMenuButton item(100, nullptr, -1, "Item");
+    item.m_nStyle = c.style;
+    item.m_pWndParent = &menuBar;
+    kit::MemDC dc(17, 18);
+    vm_.OnDrawMenuCheck(&dc.cdc(), &item, CRect(0, 0, 17, 18), c.highlight, c.radio);
+    const auto ink = GlyphInk(c.radio ? CMenuImages::GlyphRadio : CMenuImages::GlyphCheck, 4, 4);
+    for (const CPoint& p : ink) EXPECT_EQ(dc.Pixel(p.x, p.y), c.glyph) << p.x << "," << p.y;
+    EXPECT_EQ(dc.Pixel(0, 0), kWhite) << "the top row is left out";
+    EXPECT_EQ(dc.Pixel(0, 8), g.clrBarShadow) << "framed as pressed";
+    EXPECT_EQ(dc.Pixel(16, 8), g.clrBarHilite);
+    EXPECT_EQ(dc.Pixel(3, 3), c.dithered ? dither : kWhite);
+  }
+}
+
+TEST_F(DefaultLookTest, ShowAllRowAndCustomizeListArrow) {
+  EXPECT_EQ(vm_.GetShowAllMenuItemsHeight(nullptr, CSize(50, 50)), 9 + 6);
+  kit::MemDC row(21, 15, RGB(0, 200, 0));
+  vm_.OnDrawShowAllMenuItems(&row.cdc(), CRect(0, 0, 21, 15), VM::ButtonHighlighted);
+  for (const CPoint& p : GlyphInk(CMenuImages::GlyphShowAll, 6, 3)) EXPECT_EQ(row.Pixel(p.x, p.y), g.clrBtnText);
+
+  for (BOOL selected : {FALSE, TRUE}) {
+    SCOPED_TRACE(selected);
+    kit::MemDC dc(40, 15, RGB(0, 200, 0));
+    vm_.OnDrawMenuArrowOnCustomizeList(&dc.cdc(), CRect(0, 0, 40, 15), selected);
+    // The glyph's right edge on the command's right edge, centred vertically.
+    for (const CPoint& p : GlyphInk(CMenuImages::GlyphArrowRightLarge, 31, 3))
+      EXPECT_EQ(dc.Pixel(p.x, p.y), selected ? g.clrBtnHilite : g.clrBtnText);
+    EXPECT_EQ(dc.Pixel(28, 7), g.clrBtnShadow);
+    EXPECT_EQ(dc.Pixel(29, 7), g.clrBtnHilite);
+    EXPECT_EQ(dc.Pixel(28, 1), RGB(0, 200, 0));
+    EXPECT_EQ(dc.Pixel(30, 7), RGB(0, 200, 0));
+  }
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ struct ClassCase {
 #define KIT_CLASS(c, b) {RUNTIME_CLASS(c), #c, RUNTIME_CLASS(b), true}
 #define KIT_ABSTRACT(c, b) {RUNTIME_CLASS(c), #c, RUNTIME_CLASS(b), false}
 
-// Each issue that adds classes adds them here.
+// Classes that join the framework join this table.
 const ClassCase kClasses[] = {
     KIT_CLASS(CKitVisualManager, CObject),
     // docking
@@ -140,7 +140,7 @@ TEST(KitClassesTest, BarStyleAnswers) {
   EXPECT_FALSE(status.CanFloat());
   CKitPopupMenuBar menuBar;
   EXPECT_FALSE(menuBar.m_bVerifyUniqueId);
-  EXPECT_FALSE(menuBar.m_bDisableSideBarInXPMode);
+  EXPECT_FALSE(menuBar.m_bNoImageColumn);
 }
 
 TEST(KitClassesTest, DockBarsAcceptTheirKindOfBar) {

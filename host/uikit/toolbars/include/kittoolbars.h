@@ -72,7 +72,7 @@ class CKitPopupMenuBar : public CKitToolBar {
  public:
   CKitPopupMenuBar() { m_bVerifyUniqueId = FALSE; }
   // No image column: the looks draw none and separators start at 0.
-  BOOL m_bDisableSideBarInXPMode = FALSE;
+  BOOL m_bNoImageColumn = FALSE;
 };
 
 class CKitPopupMenu : public CMiniFrameWnd {

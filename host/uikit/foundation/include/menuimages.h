@@ -18,7 +18,8 @@ class CMenuImages {
     GlyphCustomizeArrowRight, GlyphCustomizeMoreHorz, GlyphCustomizeMoreVert, GlyphCustomizeArrowDownBold,
     GlyphCloseBold, GlyphCount
   };
-  enum GlyphState { GlyphBlack = 0, GlyphGray = 1, GlyphLtGray = 2, GlyphWhite = 3, GlyphDkGray = 4 };
+  // Callers may pass any state; unknown ones draw white, so every int is a value.
+  enum GlyphState : int { GlyphBlack = 0, GlyphGray = 1, GlyphLtGray = 2, GlyphWhite = 3, GlyphDkGray = 4 };
 
   // The framework's glyph bitmap, its cells and their transparent colour.
   static constexpr UINT kBitmapId = 16129;

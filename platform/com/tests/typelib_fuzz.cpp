@@ -7,7 +7,9 @@
 #include <com.h>
 #include <com/typelib.h>
 
+#include <cctype>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>

@@ -1566,44 +1566,16 @@ LRESULT OnChar(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM) {
 
 LRESULT OnVScroll(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM) {
   int page = PageRows(hwnd, s);
-  switch (LOWORD(wp)) {
-    case SB_LINEUP: SetTop(hwnd, s, s->top - 1); break;
-    case SB_LINEDOWN: SetTop(hwnd, s, s->top + 1); break;
-    case SB_PAGEUP: SetTop(hwnd, s, s->top - page); break;
-    case SB_PAGEDOWN: SetTop(hwnd, s, s->top + page); break;
-    case SB_TOP: SetTop(hwnd, s, 0); break;
-    case SB_BOTTOM: SetTop(hwnd, s, Count(hwnd, s)); break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-      SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-      GetScrollInfo(hwnd, SB_VERT, &si);
-      SetTop(hwnd, s, si.nTrackPos);
-      break;
-    }
-    default: break;
-  }
+  int target = 0;
+  if (ScrollRequestTarget(hwnd, SB_VERT, LOWORD(wp), s->top, 1, page, Count(hwnd, s), &target)) SetTop(hwnd, s, target);
   return 0;
 }
 
 LRESULT OnHScroll(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM) {
   int page = Client(hwnd).right;
   int line = FontAverageWidth(s->font) * 2;
-  switch (LOWORD(wp)) {
-    case SB_LINELEFT: SetXOff(hwnd, s, s->xOff - line); break;
-    case SB_LINERIGHT: SetXOff(hwnd, s, s->xOff + line); break;
-    case SB_PAGELEFT: SetXOff(hwnd, s, s->xOff - page); break;
-    case SB_PAGERIGHT: SetXOff(hwnd, s, s->xOff + page); break;
-    case SB_LEFT: SetXOff(hwnd, s, 0); break;
-    case SB_RIGHT: SetXOff(hwnd, s, TotalWidth(s)); break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-      SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-      GetScrollInfo(hwnd, SB_HORZ, &si);
-      SetXOff(hwnd, s, si.nTrackPos);
-      break;
-    }
-    default: break;
-  }
+  int target = 0;
+  if (ScrollRequestTarget(hwnd, SB_HORZ, LOWORD(wp), s->xOff, line, page, TotalWidth(s), &target)) SetXOff(hwnd, s, target);
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "kitdocking.h"
 #include "kitglobals.h"
 #include "kitplanner.h"
+#include "kitstandins.h"
 #include "kittabs.h"
 #include "kittesting.h"
 #include "kitvisualmanager.h"
@@ -315,6 +316,60 @@ TEST_F(PaneLookTest, TasksGroupCaptionColours) {
     EXPECT_EQ(texts[0].args[1], vm_.m_nGroupCaptionVertOffset);
     EXPECT_EQ(texts[0].get("color"), Hex(c.text));
   }
+}
+
+TEST_F(PaneLookTest, TasksByKind) {
+  kit::TasksPane pane;
+  CKitTasksGroup* group = pane.AddGroup("Files");
+  CKitTask* command = pane.AddTask(group, "Open", 100);
+  CKitTask* label = pane.AddTask(group, "Recent", 0);
+  CKitTask* separator = pane.AddTask(group, "", 0);
+  separator->m_bIsSeparator = TRUE;
+  command->m_clrTextHot = RGB(7, 8, 9);
+  label->m_bIsBold = TRUE;
+
+  struct Case {
+    const char* what;
+    CKitTask* task;
+    BOOL enabled, highlighted;
+    COLORREF color;
+    UINT format;
+  } cases[] = {
+      {"command", command, TRUE, FALSE, g.clrWindowText, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS},
+      {"hot command", command, TRUE, TRUE, RGB(7, 8, 9), DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS},
+      {"disabled command, even hot", command, FALSE, TRUE, g.clrGrayedText,
+       DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS},
+      {"label wraps", label, TRUE, TRUE, g.clrWindowText, DT_WORDBREAK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.task->m_bEnabled = c.enabled;
+    kit::MemDC dc(200, 400, kPaper);
+    dc.cdc().SetTextColor(RGB(1, 1, 1));
+    vm_.OnDrawTask(&dc.cdc(), c.task, nullptr, c.highlighted, FALSE);
+    const auto texts = dc.recorder().find("DrawText");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].get("color"), Hex(c.color));
+    EXPECT_EQ(static_cast<UINT>(texts[0].args[4]), c.format);
+    EXPECT_EQ(texts[0].args[0], vm_.m_nTasksIconHorzOffset);  // no icons: only the gap
+    EXPECT_EQ(dc.cdc().GetTextColor(), RGB(1, 1, 1));
+  }
+  // Fonts: bold label, underlined hot command, regular otherwise.
+  auto fontOf = [&](CKitTask* task, BOOL hot) {
+    kit::MemDC dc(200, 400, kPaper);
+    vm_.OnDrawTask(&dc.cdc(), task, nullptr, hot, FALSE);
+    return dc.recorder().find("DrawText").at(0).get("font");
+  };
+  command->m_bEnabled = TRUE;
+  EXPECT_NE(fontOf(command, TRUE), fontOf(command, FALSE));
+  EXPECT_NE(fontOf(label, FALSE), fontOf(command, FALSE));
+
+  // A separator is one line across the middle in the bar face.
+  kit::MemDC dc(200, 400, kPaper);
+  vm_.OnDrawTask(&dc.cdc(), separator, nullptr, FALSE, FALSE);
+  const int y = separator->m_rect.CenterPoint().y;
+  EXPECT_TRUE(dc.RectIs(CRect(0, y, 200, y + 1), g.clrBarFace));
+  EXPECT_TRUE(dc.recorder().find("DrawText").empty());
 }
 
 }  // namespace

@@ -161,6 +161,34 @@ TEST_F(TabLookTest, PlainTabEdgesByLocationAndDoubleEdge) {
   }
 }
 
+TEST_F(TabLookTest, SlantedTabEdges) {
+  // Style 4 and 5 tabs at the top of (40, 0, 120, 20): the outline in the
+  // DC's pen (black), a light line under its top, and a right edge in shadow
+  // only for an inactive tab under the double edge.
+  struct Case {
+    const char* what;
+    CKitBaseTabWnd::Style style;
+    int iTab;
+    BOOL active;
+    COLORREF rightInner;  // pixel (119, 10)
+  } cases[] = {
+      {"style 4 inactive", CKitBaseTabWnd::STYLE_3D_4, 1, FALSE, g.clrBarShadow},
+      {"style 5 active", CKitBaseTabWnd::STYLE_3D_5, 0, TRUE, g.clrBarHilite},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    kit::MemDC dc(200, 40, kPaper);
+    tabs_.m_style = c.style;
+    tabs_.m_location = CKitBaseTabWnd::LOCATION_TOP;
+    tabs_.SetTabLabel(c.iTab, "");
+    vm_.OnDrawTab(&dc.cdc(), CRect(40, 0, 120, 20), c.iTab, c.active, &tabs_);
+    EXPECT_EQ(dc.Pixel(80, 0), RGB(0, 0, 0));
+    EXPECT_EQ(dc.Pixel(80, 1), g.clrBarHilite);
+    EXPECT_EQ(dc.Pixel(120, 10), RGB(0, 0, 0));
+    EXPECT_EQ(dc.Pixel(119, 10), c.rightInner);
+  }
+}
+
 TEST_F(TabLookTest, FlatAndSlopedTabsDrawTheirOutline) {
   // A flat inactive tab in its own colour is a filled trapezoid; the sloped
   // styles fill inside their outline and leave the corners alone.

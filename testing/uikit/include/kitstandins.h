@@ -115,7 +115,6 @@ class TabWindow : public CKitTabWnd {
   void Paint(CDC* pDC, CKitVisualManager& look) const;
 
  private:
-  CRect area_;
   int tabWidth_;
 };
 

@@ -153,7 +153,7 @@ CKitToolbarMenuButton* PopupMenu::AddItem(UINT nID, const char* text, UINT nStyl
 
 TabWindow::TabWindow(Style style, Location location, std::initializer_list<const char*> labels, CRect area,
                      int tabWidth, int tabsHeight)
-    : area_(area), tabWidth_(tabWidth) {
+    : tabWidth_(tabWidth) {
   m_style = style;
   m_location = location;
   m_nTabsHeight = tabsHeight;

@@ -366,6 +366,8 @@ void CKitVisualManager::OnDrawComboDropButton(CDC* pDC, CRect rect, BOOL bDisabl
   const COLORREF oldText = pDC->GetTextColor();
   pDC->FillRect(rect, &globalData.brBarFace);
   pDC->Draw3dRect(rect, globalData.clrBarHilite, globalData.clrBarHilite);
+  // The arrow sits one pixel right and down of the centre, one more when dropped.
+  const CRect glyphArea = rect;
   CPoint shift(1, 1);
   if (bIsDropped) {
     rect.OffsetRect(1, 1);
@@ -374,8 +376,6 @@ void CKitVisualManager::OnDrawComboDropButton(CDC* pDC, CRect rect, BOOL bDisabl
   } else if (bIsHighlighted) {
     pDC->Draw3dRect(rect, globalData.clrBarHilite, globalData.clrBarShadow);
   }
-  CRect glyphArea = rect;
-  if (bIsDropped) glyphArea.OffsetRect(-1, -1);
   DrawGlyphCentred(pDC, glyphArea, CMenuImages::GlyphArrowDown,
                    bDisabled ? CMenuImages::GlyphGray : CMenuImages::GlyphBlack, shift);
   pDC->SetTextColor(oldText);

@@ -1,7 +1,7 @@
 // Stand-ins of the framework's windows for tests that need a bar, a menu, a
 // tab window or a pane before the areas behind them are finished: built on
 // the skeleton classes, laid out by fixed rules, painted through the current
-// look. Later UI issues add their neighbours' fakes here.
+// look. Tests of the areas built later add their neighbours' fakes here.
 //
 //   kit::FrameHost host(CSize(400, 300));        // a frame on the headless display
 //   kit::FixedBar bar(CSize(0, 24));             // 24 pixels high, as wide as the frame

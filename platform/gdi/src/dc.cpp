@@ -534,8 +534,10 @@ int WINAPI ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode) {
 int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
   return withDC(hdc, static_cast<int>(ERROR), [&](DCObj& dc) {
     Region rect(toDevice(dc, left, top, right, bottom));
-    Region cur = dc.st.clip ? *dc.st.clip : deviceArea(dc);
-    return setClip(dc, Region::combine(cur, rect, RGN_AND));
+    // Every cell of a list is clipped this way: combine with the current clip in
+    // place instead of copying it first.
+    if (dc.st.clip) return setClip(dc, Region::combine(*dc.st.clip, rect, RGN_AND));
+    return setClip(dc, Region::combine(deviceArea(dc), rect, RGN_AND));
   });
 }
 

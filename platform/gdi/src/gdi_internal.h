@@ -280,6 +280,15 @@ struct DCObj : GdiObject {
 };
 using DCPtr = std::shared_ptr<DCObj>;
 
+// Every drawing call looks its DC up: only DCs carry the DC kinds, so the kind
+// answers without a dynamic cast.
+template <>
+inline std::shared_ptr<DCObj> get<DCObj>(HGDIOBJ h) {
+  ObjPtr o = getObject(h);
+  if (!o || (o->kind != kDC && o->kind != kMemDC)) return nullptr;
+  return std::static_pointer_cast<DCObj>(std::move(o));
+}
+
 void resetState(DCState& st);
 BitmapPtr desktopSurface();
 int screenBpp();

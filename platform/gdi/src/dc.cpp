@@ -57,7 +57,32 @@ const Region& DCObj::clipRegion() {
   }
   if (clipValid && clipSurface == t && clipW == t->s.w && clipH == t->s.h) return effClip;
   POINT o = devOrigin();
-  Region r(RECT{-o.x, -o.y, t->s.w - o.x, t->s.h - o.y});
+  RECT dev{-o.x, -o.y, t->s.w - o.x, t->s.h - o.y};
+  // A window's visible part and the clip are mostly single rectangles (a cell
+  // clipped on each paint): intersect them in place, without building regions.
+  const Region* visible = type != Memory && vis ? &*vis : nullptr;
+  if ((!visible || visible->rects().size() <= 1) && (!st.clip || st.clip->rects().size() <= 1)) {
+    auto cut = [&dev](const RECT& q) {
+      dev = RECT{std::max(dev.left, q.left), std::max(dev.top, q.top), std::min(dev.right, q.right),
+                 std::min(dev.bottom, q.bottom)};
+    };
+    if (visible) {
+      if (visible->empty()) dev = RECT{0, 0, 0, 0};
+      else cut(RECT{visible->rects()[0].left - o.x, visible->rects()[0].top - o.y, visible->rects()[0].right - o.x,
+                    visible->rects()[0].bottom - o.y});
+    }
+    if (st.clip) {
+      if (st.clip->empty()) dev = RECT{0, 0, 0, 0};
+      else cut(st.clip->rects()[0]);
+    }
+    effClip.setRect(dev);
+    clipValid = true;
+    clipSurface = t;
+    clipW = t->s.w;
+    clipH = t->s.h;
+    return effClip;
+  }
+  Region r(dev);
   if (type != Memory && vis) {
     Region v = *vis;
     v.offset(-o.x, -o.y);

@@ -184,6 +184,12 @@ class Region {
   void offset(int dx, int dy);
   bool operator==(const Region& o) const;
 
+  // Makes this region the rectangle (empty when it is), keeping the storage.
+  void setRect(const RECT& r) {
+    rects_.clear();
+    if (r.left < r.right && r.top < r.bottom) rects_.push_back(r);
+  }
+
   static Region combine(const Region& a, const Region& b, int mode);
   Region intersect(const RECT& r) const;
 

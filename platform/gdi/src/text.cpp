@@ -340,7 +340,8 @@ std::vector<DTChar> toChars(const std::vector<uint32_t>& cps) {
 // cells are cut on every paint, so the head is found on the line's prefix widths
 // (one layout pass) rather than by laying out each shorter head again.
 void endEllipsis(const DTLayout& L, std::vector<DTChar>& cs, int limit, bool wordCut) {
-  thread_local std::vector<int> prefix;
+  thread_local std::vector<int> tlsPrefix;
+  std::vector<int>& prefix = tlsPrefix;
   int full = L.positions(cs, &prefix);
   if (full <= limit) return;
   prefix.push_back(full);  // prefix[k]: width of the first k characters
@@ -405,10 +406,14 @@ int drawTextCore(HDC hdc, const char* text, int len, LPRECT rc, UINT fmt, LPDRAW
   if (!f) return 0;
   // A list paints hundreds of cells a page: the working lists of a call are kept
   // per thread and reused, so a cell's text costs no allocation.
-  thread_local std::vector<uint32_t> cps;
+  // (Reached through references: a thread-local of a shared library is looked up
+  // on every use.)
+  thread_local std::vector<uint32_t> tlsCps;
+  thread_local std::vector<DTChar> tlsChars;
+  std::vector<uint32_t>& cps = tlsCps;
   cps.clear();
   nv::utf::ForEachUtf8(std::string_view(text ? text : "", static_cast<size_t>(len)), nv::utf::Invalid::kLatin1,
-                       [](char32_t cp) { cps.push_back(cp); });
+                       [&cps](char32_t cp) { cps.push_back(cp); });
 
   RECT box = *rc;
   if (params) {
@@ -423,7 +428,7 @@ int drawTextCore(HDC hdc, const char* text, int len, LPRECT rc, UINT fmt, LPDRAW
   bool prefix = !(fmt & DT_NOPREFIX);
 
   // Prefix characters: "&x" underlines x, "&&" is one "&".
-  thread_local std::vector<DTChar> chars;
+  std::vector<DTChar>& chars = tlsChars;
   chars.clear();
   for (size_t i = 0; i < cps.size(); ++i) {
     uint32_t c = cps[i];
@@ -548,8 +553,10 @@ int drawTextCore(HDC hdc, const char* text, int len, LPRECT rc, UINT fmt, LPDRAW
     Frame fr = frameOf(quad);
     FontObj* fo = dc->st.font.obj.get();
     uint32_t bk = t.mono ? monoPixel(dc->st.bk) : toPixel(dc->st.bk);
-    thread_local std::vector<uint32_t> lineCps;
-    thread_local Run r;
+    thread_local std::vector<uint32_t> tlsLineCps;
+    thread_local Run tlsRun;
+    std::vector<uint32_t>& lineCps = tlsLineCps;
+    Run& r = tlsRun;
     for (size_t li = 0; li < lines.size(); ++li) {
       const DTLine& l = lines[li];
       int x = box.left;

@@ -65,41 +65,51 @@ inline uint32_t blendPix(uint32_t d, uint32_t c, unsigned a) {
 // Blends n pixels of one glyph row: d = blendPix(d, c, cov) where cov is not 0.
 // Text is most of a list's paint, so four pixels go at once where SSE2 is there;
 // the arithmetic is blendPix's, channel by channel, so the pixels are the same.
-inline void blendRow(uint32_t* d, const uint8_t* cov, int n, uint32_t c) {
-  int k = 0;
 #if defined(__SSE2__)
+// Four pixels of blendRow; a4 holds their four coverage bytes.
+inline __m128i blend4(__m128i dv, uint32_t a4, uint32_t c) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i full = _mm_set1_epi16(255);
   const __m128i half = _mm_set1_epi16(128);
   const __m128i col = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(c)), zero);  // two pixels, 16-bit channels
-  const __m128i colour = _mm_set1_epi32(static_cast<int>(c));
-  const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+  // Coverage of each pixel repeated over its four channels.
+  __m128i a = _mm_cvtsi32_si128(static_cast<int>(a4));
+  a = _mm_unpacklo_epi8(a, a);
+  a = _mm_unpacklo_epi16(a, a);
+  __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
+  __m128i dlo = _mm_unpacklo_epi8(dv, zero), dhi = _mm_unpackhi_epi8(dv, zero);
+  __m128i lo = _mm_srli_epi16(
+      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(col, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(full, alo))), half), 8);
+  __m128i hi = _mm_srli_epi16(
+      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(col, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(full, ahi))), half), 8);
+  __m128i blended = _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF));
+  // Full coverage takes the colour as it is, none keeps the pixel.
+  __m128i isFull = _mm_cmpeq_epi8(a, _mm_set1_epi8(static_cast<char>(0xFF)));
+  __m128i isNone = _mm_cmpeq_epi8(a, zero);
+  __m128i r = _mm_or_si128(_mm_and_si128(isFull, _mm_set1_epi32(static_cast<int>(c))), _mm_andnot_si128(isFull, blended));
+  return _mm_or_si128(_mm_and_si128(isNone, dv), _mm_andnot_si128(isNone, r));
+}
+#endif
+
+// Blends n pixels of one glyph row: d = blendPix(d, c, cov) where cov is not 0.
+// Text is most of a list's paint, so four pixels go at once where SSE2 is there;
+// the arithmetic is blendPix's, channel by channel, so the pixels are the same.
+inline void blendRow(uint32_t* d, const uint8_t* cov, int n, uint32_t c) {
+#if defined(__SSE2__)
+  int k = 0;
   for (; k + 4 <= n; k += 4) {
     uint32_t a4;
     std::memcpy(&a4, cov + k, 4);
     if (a4 == 0) continue;
     __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
-    // Coverage of each pixel repeated over its four channels.
-    __m128i a = _mm_cvtsi32_si128(static_cast<int>(a4));
-    a = _mm_unpacklo_epi8(a, a);
-    a = _mm_unpacklo_epi16(a, a);  // a0 a0 a0 a0 a1 ... (bytes)
-    __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
-    __m128i dlo = _mm_unpacklo_epi8(dv, zero), dhi = _mm_unpackhi_epi8(dv, zero);
-    __m128i lo = _mm_srli_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(col, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(full, alo))), half), 8);
-    __m128i hi = _mm_srli_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(col, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(full, ahi))), half), 8);
-    __m128i blended = _mm_and_si128(_mm_packus_epi16(lo, hi), rgb);
-    // Full coverage takes the colour as it is, none keeps the pixel.
-    __m128i isFull = _mm_cmpeq_epi8(a, _mm_set1_epi8(static_cast<char>(0xFF)));
-    __m128i isNone = _mm_cmpeq_epi8(a, zero);
-    __m128i r = _mm_or_si128(_mm_and_si128(isFull, colour), _mm_andnot_si128(isFull, blended));
-    r = _mm_or_si128(_mm_and_si128(isNone, dv), _mm_andnot_si128(isNone, r));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), r);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), blend4(dv, a4, c));
   }
-#endif
   for (; k < n; ++k)
     if (cov[k]) d[k] = blendPix(d[k], c, cov[k]);
+#else
+  for (int k = 0; k < n; ++k)
+    if (cov[k]) d[k] = blendPix(d[k], c, cov[k]);
+#endif
 }
 
 // One run of text laid out on a baseline: what to draw and where (device pixels).
@@ -314,6 +324,7 @@ struct DTLayout {
   int extra;
   bool expandTabs;
   int tabWidth;
+  std::vector<int>* prefix;  // working room for the ellipses' prefix widths
   int advance(uint32_t cp) const { return f->advance(cp) + extra; }
   // Pen positions of the characters of a line (tabs expanded); returns the line width.
   int positions(const std::vector<DTChar>& cs, std::vector<int>* pos) const {
@@ -340,8 +351,7 @@ std::vector<DTChar> toChars(const std::vector<uint32_t>& cps) {
 // cells are cut on every paint, so the head is found on the line's prefix widths
 // (one layout pass) rather than by laying out each shorter head again.
 void endEllipsis(const DTLayout& L, std::vector<DTChar>& cs, int limit, bool wordCut) {
-  thread_local std::vector<int> tlsPrefix;
-  std::vector<int>& prefix = tlsPrefix;
+  std::vector<int>& prefix = *L.prefix;
   int full = L.positions(cs, &prefix);
   if (full <= limit) return;
   prefix.push_back(full);  // prefix[k]: width of the first k characters
@@ -393,6 +403,16 @@ void pathEllipsis(const DTLayout& L, std::vector<DTChar>& cs, int limit) {
   }
 }
 
+// The working lists of one DrawText call, kept per thread between calls.
+struct DTScratch {
+  std::vector<uint32_t> cps;
+  std::vector<DTChar> chars;
+  std::vector<DTLine> lines;
+  std::vector<uint32_t> lineCps;
+  std::vector<int> prefix;
+  Run run;
+};
+
 int drawTextCore(HDC hdc, const char* text, int len, LPRECT rc, UINT fmt, LPDRAWTEXTPARAMS params, char* modify) {
   DrawScope s(hdc);
   if (!s.ok() || !rc) return 0;
@@ -406,11 +426,11 @@ int drawTextCore(HDC hdc, const char* text, int len, LPRECT rc, UINT fmt, LPDRAW
   if (!f) return 0;
   // A list paints hundreds of cells a page: the working lists of a call are kept
   // per thread and reused, so a cell's text costs no allocation.
-  // (Reached through references: a thread-local of a shared library is looked up
-  // on every use.)
-  thread_local std::vector<uint32_t> tlsCps;
-  thread_local std::vector<DTChar> tlsChars;
-  std::vector<uint32_t>& cps = tlsCps;
+  // (One thread-local for all of them: in a shared library each thread-local
+  // is looked up on every use.)
+  thread_local DTScratch tlsScratch;
+  DTScratch& scratch = tlsScratch;
+  std::vector<uint32_t>& cps = scratch.cps;
   cps.clear();
   nv::utf::ForEachUtf8(std::string_view(text ? text : "", static_cast<size_t>(len)), nv::utf::Invalid::kLatin1,
                        [&cps](char32_t cp) { cps.push_back(cp); });
@@ -423,12 +443,12 @@ int drawTextCore(HDC hdc, const char* text, int len, LPRECT rc, UINT fmt, LPDRAW
   int tabChars = 8;
   if (fmt & DT_TABSTOP) tabChars = static_cast<int>((fmt >> 8) & 0xFF);
   if (params && params->iTabLength > 0) tabChars = params->iTabLength;
-  DTLayout L{f, dc->st.charExtra, (fmt & DT_EXPANDTABS) != 0, tabChars * f->tm.tmAveCharWidth};
+  DTLayout L{f, dc->st.charExtra, (fmt & DT_EXPANDTABS) != 0, tabChars * f->tm.tmAveCharWidth, &scratch.prefix};
   bool single = (fmt & DT_SINGLELINE) != 0;
   bool prefix = !(fmt & DT_NOPREFIX);
 
   // Prefix characters: "&x" underlines x, "&&" is one "&".
-  std::vector<DTChar>& chars = tlsChars;
+  std::vector<DTChar>& chars = scratch.chars;
   chars.clear();
   for (size_t i = 0; i < cps.size(); ++i) {
     uint32_t c = cps[i];
@@ -446,7 +466,8 @@ int drawTextCore(HDC hdc, const char* text, int len, LPRECT rc, UINT fmt, LPDRAW
   }
 
   // Lines: paragraphs split at line ends, then broken at word boundaries.
-  std::vector<DTLine> lines;
+  std::vector<DTLine>& lines = scratch.lines;
+  lines.clear();
   int limit = box.right - box.left;
   auto addLine = [&](std::vector<DTChar> cs) {
     DTLine l;
@@ -553,10 +574,8 @@ int drawTextCore(HDC hdc, const char* text, int len, LPRECT rc, UINT fmt, LPDRAW
     Frame fr = frameOf(quad);
     FontObj* fo = dc->st.font.obj.get();
     uint32_t bk = t.mono ? monoPixel(dc->st.bk) : toPixel(dc->st.bk);
-    thread_local std::vector<uint32_t> tlsLineCps;
-    thread_local Run tlsRun;
-    std::vector<uint32_t>& lineCps = tlsLineCps;
-    Run& r = tlsRun;
+    std::vector<uint32_t>& lineCps = scratch.lineCps;
+    Run& r = scratch.run;
     for (size_t li = 0; li < lines.size(); ++li) {
       const DTLine& l = lines[li];
       int x = box.left;

@@ -19,7 +19,13 @@ Desktop& desktop() {
   static Desktop* d = new Desktop;
   return *d;
 }
-thread_local int t_depth = 0;  // nesting of drawing calls on this thread (the recorder lists outer ones)
+// Nesting of drawing calls on this thread (the recorder lists outer ones).
+// Every drawing call counts, so the address is looked up once per call,
+// behind a call the compiler cannot fold back into each use.
+__attribute__((noinline)) int* threadDepth() {
+  thread_local int depth = 0;
+  return &depth;
+}
 }  // namespace
 
 BitmapPtr desktopSurface() {
@@ -118,8 +124,8 @@ void resetState(DCState& st) {
 }
 
 // ------------------------------------------------------------------ DrawScope
-DrawScope::DrawScope(HDC hdc, bool writes) : writes_(writes) {
-  ++t_depth;
+DrawScope::DrawScope(HDC hdc, bool writes) : writes_(writes), depth_(threadDepth()) {
+  ++*depth_;
   dc_ = get<DCObj>(hdc);
   if (!dc_) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -135,12 +141,12 @@ DrawScope::DrawScope(HDC hdc, bool writes) : writes_(writes) {
   }
   bmp_ = dc_->target();
   if (bmp_ && bmp_->hasPacked()) bmp_->unpack();
-  if (t_depth == 1 && dc_->recorder) rec_ = dc_->recorder;
+  if (*depth_ == 1 && dc_->recorder) rec_ = dc_->recorder;
 }
 
 DrawScope::~DrawScope() {
   if (bmp_ && writes_ && bmp_->hasPacked()) bmp_->pack();
-  --t_depth;
+  --*depth_;
 }
 
 void DrawScope::record(const char* op, std::initializer_list<long> args, const std::string& text,

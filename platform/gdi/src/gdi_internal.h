@@ -326,6 +326,7 @@ class DrawScope {
   std::unique_lock<std::recursive_mutex> lock_;
   BitmapObj* bmp_ = nullptr;
   bool writes_;
+  int* depth_;  // this thread's nesting of drawing calls
   NvGdiRecorder* rec_ = nullptr;
 };
 

@@ -413,6 +413,14 @@ struct DTScratch {
   Run run;
 };
 
+// In a shared library a thread-local's address is looked up on each use, and
+// the compiler folds a reference to it back into those uses: the address is
+// taken once, behind a call it cannot see through.
+__attribute__((noinline)) DTScratch& ThreadScratch() {
+  thread_local DTScratch scratch;
+  return scratch;
+}
+
 int drawTextCore(HDC hdc, const char* text, int len, LPRECT rc, UINT fmt, LPDRAWTEXTPARAMS params, char* modify) {
   DrawScope s(hdc);
   if (!s.ok() || !rc) return 0;
@@ -426,10 +434,7 @@ int drawTextCore(HDC hdc, const char* text, int len, LPRECT rc, UINT fmt, LPDRAW
   if (!f) return 0;
   // A list paints hundreds of cells a page: the working lists of a call are kept
   // per thread and reused, so a cell's text costs no allocation.
-  // (One thread-local for all of them: in a shared library each thread-local
-  // is looked up on every use.)
-  thread_local DTScratch tlsScratch;
-  DTScratch& scratch = tlsScratch;
+  DTScratch& scratch = ThreadScratch();
   std::vector<uint32_t>& cps = scratch.cps;
   cps.clear();
   nv::utf::ForEachUtf8(std::string_view(text ? text : "", static_cast<size_t>(len)), nv::utf::Invalid::kLatin1,

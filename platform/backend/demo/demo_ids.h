@@ -10,9 +10,6 @@
 #define IDR_MAINFRAME 128
 #define ID_DEMO_PING 1004
 #define ID_INDICATOR_PINGS 1005
-#ifndef AFX_IDS_IDLEMESSAGE
-#define AFX_IDS_IDLEMESSAGE 0xE001  // the status bar's idle text
-#endif
 
 #define IDD_DEMO 200
 #define IDC_NAME 201

@@ -338,6 +338,13 @@ class RecordingTarget : public COleDropTarget {
     events.push_back("drop " + std::to_string(effect) + " " + std::to_string(p.x) + "," + std::to_string(p.y));
     return TRUE;
   }
+  // With `chosen` set, OnDropEx decides (and OnDrop is not asked).
+  DROPEFFECT OnDropEx(CWnd*, COleDataObject*, DROPEFFECT dropDefault, DROPEFFECT dropList, CPoint) override {
+    if (chosen == static_cast<DROPEFFECT>(-1)) return chosen;
+    events.push_back("dropex " + std::to_string(dropDefault) + " of " + std::to_string(dropList));
+    return chosen;
+  }
+  DROPEFFECT chosen = static_cast<DROPEFFECT>(-1);
   DROPEFFECT Note(const char* what, CWnd*, COleDataObject* d, DWORD keys, CPoint p) {
     std::string e = std::string(what) + " " + std::to_string(p.x) + "," + std::to_string(p.y);
     if (keys & MK_CONTROL) e += " ctrl";
@@ -429,6 +436,17 @@ TEST_F(Drag, EnterOverLeaveAndDropWithKeysAndCursors) {
   EXPECT_EQ(src.cursors[3], LoadCursor(nullptr, IDC_CROSS));
   EXPECT_EQ(src.cursors[4], LoadCursor(nullptr, IDC_NO));
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(Drag, OnDropExChoosesFromTheListInsteadOfOnDrop) {
+  dropTarget_.chosen = DROPEFFECT_LINK;
+  ScriptedSource src;
+  src.steps = {Move(500, 100), Up(500, 100)};
+  Press();
+  EXPECT_EQ(data_.DoDragDrop(DROPEFFECT_MOVE | DROPEFFECT_LINK, nullptr, &src),
+            static_cast<DROPEFFECT>(DROPEFFECT_LINK));
+  EXPECT_EQ(dropTarget_.events, (std::vector<std::string>{"enter 50,50", "over 50,50 up", "dropex 2 of 6"}));
+  EXPECT_EQ(dropTarget_.dropped, "");
 }
 
 TEST_F(Drag, EndsWithoutADrop) {

@@ -35,7 +35,8 @@ class NVAPI COleDataSource : public CCmdTarget {
   // Forgets every cached format.
   void Empty();
 
-  // Puts the data on the clipboard; the clipboard owns this source afterwards.
+  // Puts the data on the clipboard; the clipboard owns this source afterwards
+  // (when the clipboard cannot be opened the source is deleted at once).
   void SetClipboard();
   // Lets the clipboard's data go on without the source that set it.
   static void PASCAL FlushClipboard();

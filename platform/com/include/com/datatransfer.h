@@ -160,8 +160,8 @@ STDAPI_(void) ReleaseStgMedium(LPSTGMEDIUM pmedium);
 STDAPI CreateFormatEnumerator(UINT cfmtetc, FORMATETC* rgfmtetc, IEnumFORMATETC** ppenumfmtetc);
 
 // Drop targets. The target is held (AddRef) until RevokeDragDrop or until the
-// window is destroyed. Registering needs OLE initialised on the thread
-// (E_OUTOFMEMORY otherwise, as callers of the original expect).
+// window is destroyed. Registering needs OleInitialize on the thread
+// (E_OUTOFMEMORY otherwise; CoInitializeEx alone is not enough).
 STDAPI RegisterDragDrop(HWND hwnd, LPDROPTARGET pDropTarget);
 STDAPI RevokeDragDrop(HWND hwnd);
 // The drag loop; returns DRAGDROP_S_DROP or DRAGDROP_S_CANCEL (or an error of

@@ -95,6 +95,8 @@ void Exec(sqlite3* db, const char* sql, int a, int b, int c) {
 void Damage(const std::string& path, const uint8_t* data, size_t size) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    // A scratch copy: no edit needs to reach the disk.
+    sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
     for (size_t i = 0; i + 4 <= size; i += 4) {
       const int a = data[i + 1] % 16, b = data[i + 2] % 16, c = data[i + 3];
       switch (data[i] % 8) {
@@ -162,8 +164,8 @@ void Walk(HKEY key, int depth, int& budget, std::string& out) {
     DWORD cchName = sizeof name, type = 0, cb = static_cast<DWORD>(data.size());
     r = RegEnumValue(key, i, name, &cchName, nullptr, &type, data.data(), &cb);
     out += "value " + std::to_string(r);
-    if (r == ERROR_NO_MORE_ITEMS) break;
-    if (r != ERROR_SUCCESS) continue;
+    if (r == ERROR_MORE_DATA) continue;
+    if (r != ERROR_SUCCESS) break;  // the end, or a database that fails
     out += " " + std::string(name, cchName) + " " + std::to_string(type) + " " +
            std::string(reinterpret_cast<char*>(data.data()), cb) + "\n";
     DWORD type2 = 0, cb2 = static_cast<DWORD>(again.size());
@@ -177,8 +179,8 @@ void Walk(HKEY key, int depth, int& budget, std::string& out) {
     DWORD cchName = sizeof name;
     r = RegEnumKeyEx(key, i, name, &cchName, nullptr, nullptr, nullptr, nullptr);
     out += "key " + std::to_string(r);
-    if (r == ERROR_NO_MORE_ITEMS) break;
-    if (r != ERROR_SUCCESS) continue;
+    if (r == ERROR_MORE_DATA) continue;
+    if (r != ERROR_SUCCESS) break;
     out += " " + std::string(name, cchName) + "\n";
     HKEY sub = nullptr;
     r = RegOpenKeyEx(key, name, 0, KEY_READ, &sub);

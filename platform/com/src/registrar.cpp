@@ -117,6 +117,11 @@ class Parser {
       }
       if (t.kind != Token::Word && t.kind != Token::Quoted) return E_INVALIDARG;
       if (t.text.empty()) return E_INVALIDARG;
+      // A name may be a path of names ("A\B"), as the registry takes it; an
+      // empty name in the path (a backslash leading, trailing or doubled)
+      // would make the key written another than the key listed.
+      if (t.text.front() == '\\' || t.text.back() == '\\' || t.text.find("\\\\") != std::string::npos)
+        return E_INVALIDARG;
       k.name = t.text;
       Token after;
       if (!Peek(&after)) return E_INVALIDARG;

@@ -146,6 +146,11 @@ TEST_F(RegistrarTest, BadScriptsFailBeforeTouchingTheRegistry) {
       "HKCR { A = s 'unterminated }",
       "HKCR { A = s '%NOSUCH%' }",             // unknown replacement
       "HKCR { A } }",                          // stray brace
+      // A name may be a path ('A\B'), but one with an empty name in it
+      // would register another key than the one it lists.
+      "HKCR { '\\' { CLSID } }",
+      "HKCR { 'A\\' }",
+      "HKCR { 'A\\\\B' }",
   };
   for (const char* s : bad) {
     std::string script = std::string("HKCR { First = s 'one' } ") + s;

@@ -6,6 +6,7 @@
 #include <com.h>
 #include <win/registry.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,14 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const HRESULT hr = ro.StringRegister(script);
   if (!parses) NV_FUZZ_CHECK(FAILED(hr));
   if (FAILED(hr)) return 0;
-  // A key deleted later in the same script, or a ForceRemove key named again
-  // (it is replaced whole), loses what the script wrote before by design;
-  // only the items of scripts without either are checked whole.
+  // A key deleted later in the same script, or a ForceRemove key the script
+  // named before (it is replaced whole), loses what the script wrote before
+  // by design; only the items of scripts without either are checked whole.
+  // Key names compare without case.
   bool deletes = false;
-  std::set<std::string> forced;
+  std::set<std::string> named;
   for (const auto& item : items) {
     deletes = deletes || item.deleteKey;
-    if (item.forceRemove && !item.isValue) deletes = deletes || !forced.insert(item.key).second;
+    if (item.isValue) continue;
+    std::string key = item.key;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!named.insert(key).second && item.forceRemove) deletes = true;
   }
   if (!deletes)
     for (const auto& item : items) NV_FUZZ_CHECK(Readable(item));

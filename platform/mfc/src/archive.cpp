@@ -1,5 +1,6 @@
 // CArchive: buffering, strings, counts and the object map.
 #include <mfc/archive.h>
+#include <mfc/collections.h>
 #include <mfc/file.h>
 #include <mfc/memory.h>
 
@@ -578,23 +579,78 @@ BOOL CArchive::GetBytesLeft(ULONGLONG* pnBytes) const {
 
 size_t CArchive::GetLoadMark() const { return m_pMaps == nullptr ? 1 : m_pMaps->load.size(); }
 
+namespace {
+
+// The plain object collections hold pointers without owning them: their
+// destructors leave the elements alone. Classes derived from them may well
+// free their elements (a typed list that owns its items), so only these
+// exact classes count; anything else frees what it owns itself.
+template <class F>
+bool ForEachHeldObject(CObject* pOb, F&& f) {
+  const CRuntimeClass* pClass = pOb->GetRuntimeClass();
+  if (pClass == RUNTIME_CLASS(CObArray)) {
+    auto* a = static_cast<CObArray*>(pOb);
+    for (INT_PTR i = 0; i < a->GetSize(); ++i) f(a->GetAt(i));
+  } else if (pClass == RUNTIME_CLASS(CObList)) {
+    auto* l = static_cast<CObList*>(pOb);
+    for (POSITION pos = l->GetHeadPosition(); pos != nullptr;) f(l->GetNext(pos));
+  } else if (pClass == RUNTIME_CLASS(CMapStringToOb)) {
+    auto* m = static_cast<CMapStringToOb*>(pOb);
+    CString key;
+    CObject* pValue = nullptr;
+    for (POSITION pos = m->GetStartPosition(); pos != nullptr;) {
+      m->GetNextAssoc(pos, key, pValue);
+      f(pValue);
+    }
+  } else if (pClass == RUNTIME_CLASS(CMapWordToOb)) {
+    auto* m = static_cast<CMapWordToOb*>(pOb);
+    WORD key = 0;
+    CObject* pValue = nullptr;
+    for (POSITION pos = m->GetStartPosition(); pos != nullptr;) {
+      m->GetNextAssoc(pos, key, pValue);
+      f(pValue);
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void CArchive::DeleteObjectsLoadedSince(size_t nMark, CObject* const* ppObjects, INT_PTR nCount) {
   if (m_pMaps == nullptr || nCount <= 0) return;
-  std::unordered_set<const CObject*> wanted;
-  for (INT_PTR i = 0; i < nCount; ++i) {
-    if (ppObjects[i] != nullptr) wanted.insert(ppObjects[i]);
+  // Only objects this load created may be deleted: anything read before the
+  // mark belongs to someone else.
+  std::unordered_set<CObject*> created;
+  for (size_t i = nMark; i < m_pMaps->load.size(); ++i) {
+    const ArchiveMaps::LoadEntry& entry = m_pMaps->load[i];
+    if (entry.kind == ArchiveMaps::kObject) created.insert(static_cast<CObject*>(entry.p));
   }
+  // The container's own elements go, and with each plain object collection
+  // among them the elements it read (it would not free them itself). Each
+  // object goes once however often it is held.
+  std::unordered_set<CObject*> doomed;
+  std::vector<CObject*> pending;
+  auto take = [&](CObject* pOb) {
+    if (pOb != nullptr && created.count(pOb) != 0 && doomed.insert(pOb).second) pending.push_back(pOb);
+  };
+  for (INT_PTR i = 0; i < nCount; ++i) take(ppObjects[i]);
+  while (!pending.empty()) {
+    CObject* pOb = pending.back();
+    pending.pop_back();
+    ForEachHeldObject(pOb, take);
+  }
+  // Everything read since the mark may hang off a deleted object: none of
+  // it can be referred to any more. What the deleted objects read inside
+  // themselves otherwise is theirs to free.
   for (size_t i = nMark; i < m_pMaps->load.size(); ++i) {
     ArchiveMaps::LoadEntry& entry = m_pMaps->load[i];
     if (entry.kind != ArchiveMaps::kObject) continue;
-    // Everything read since the mark may hang off a deleted object: none of
-    // it can be referred to any more. Only the container's own elements are
-    // deleted; what they read inside themselves is theirs to free.
-    CObject* pOb = static_cast<CObject*>(entry.p);
     entry.kind = ArchiveMaps::kGone;
     entry.p = nullptr;
-    if (wanted.count(pOb)) delete pOb;
   }
+  for (CObject* pOb : doomed) delete pOb;
 }
 
 // ---------------------------------------------------------------------------

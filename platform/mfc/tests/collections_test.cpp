@@ -40,6 +40,17 @@ class CColCounted : public CObject {
 int CColCounted::s_live = 0;
 IMPLEMENT_SERIAL(CColCounted, CObject, 1)
 
+// An object array that owns its elements, as a document's item list does.
+class CColOwningArray : public CObArray {
+  DECLARE_SERIAL(CColOwningArray)
+
+ public:
+  ~CColOwningArray() override {
+    for (INT_PTR i = 0; i < GetSize(); ++i) delete GetAt(i);
+  }
+};
+IMPLEMENT_SERIAL(CColOwningArray, CObArray, 1)
+
 // Shows how much an array has reserved.
 template <class T>
 struct CReservedArray : CArray<T, T> {
@@ -398,6 +409,29 @@ TEST(CollectionsArchive, ObjectsReadBeforeAFailedLoadAreFreed) {
   }
   map.SetAt("a", &a);
   map.SetAt("b", &b);
+  // Collections inside a collection: the plain ones hold objects without
+  // freeing them, so a failed outer load must free what they read (down any
+  // depth); the owning array frees its own, and must not see them freed twice.
+  CColCounted c, d, e, f;
+  CObArray innerArray, deepest, deeper;
+  innerArray.Add(&c);
+  innerArray.Add(&a);
+  deepest.Add(&f);
+  deeper.Add(&deepest);
+  CObList innerList;
+  innerList.AddTail(&d);
+  innerList.AddTail(&deeper);
+  CMapWordToOb innerWords;
+  innerWords.SetAt(7, &e);
+  innerWords.SetAt(8, &innerArray);  // held twice: freed once
+  CColOwningArray owning;
+  owning.Add(new CColCounted);
+  CObArray outer;
+  CObList outerList;
+  for (CObject* p : std::initializer_list<CObject*>{&innerArray, &a, &innerList, &map, &innerWords, &owning, &b}) {
+    outer.Add(p);
+    outerList.AddTail(p);
+  }
   struct Case {
     const char* what;
     Bytes bytes;
@@ -424,8 +458,18 @@ TEST(CollectionsArchive, ObjectsReadBeforeAFailedLoadAreFreed) {
          CMapStringToOb x;
          x.Serialize(ar);
        }},
+      {"collections nested in an array", StoreBytes([&](CArchive& ar) { outer.Serialize(ar); }),
+       [](CArchive& ar) {
+         CObArray x;
+         x.Serialize(ar);
+       }},
+      {"collections nested in a list", StoreBytes([&](CArchive& ar) { outerList.Serialize(ar); }),
+       [](CArchive& ar) {
+         CObList x;
+         x.Serialize(ar);
+       }},
   };
-  ASSERT_EQ(CColCounted::s_live, 2);
+  const int live = CColCounted::s_live;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // Cut at every byte: whatever was read before the cut is freed, each
@@ -433,7 +477,7 @@ TEST(CollectionsArchive, ObjectsReadBeforeAFailedLoadAreFreed) {
     for (size_t cut = 1; cut < c.bytes.size(); ++cut) {
       Bytes part(c.bytes.begin(), c.bytes.begin() + static_cast<std::ptrdiff_t>(cut));
       EXPECT_EQ(CArchiveException::endOfFile, ArchiveCause([&] { LoadBytes(part, c.load); })) << cut;
-      EXPECT_EQ(CColCounted::s_live, 2) << "objects left after a load cut at byte " << cut;
+      EXPECT_EQ(CColCounted::s_live, live) << "objects left after a load cut at byte " << cut;
     }
   }
 }

@@ -28,7 +28,10 @@ constexpr int kSchemaVersion = 1;
 }  // namespace
 
 const char* const Store::kSql[kStmtCount] = {
-    /* kFindChild */ "SELECT id FROM keys WHERE parent=?1 AND lname=?2",
+    // A key is never its own subkey, nor is a hive root (ids up to 5) a
+    // subkey of anything: rows of a damaged database that say otherwise are
+    // not listed there.
+    /* kFindChild */ "SELECT id FROM keys WHERE parent=?1 AND lname=?2 AND id<>?1 AND id>5",
     /* kKeyAlive */ "SELECT 1 FROM keys WHERE id=?1",
     /* kGetValue */ "SELECT type, data FROM vals WHERE key=?1 AND lname=?2",
     /* kInsertKey */ "INSERT INTO keys(parent, name, lname, class, mtime) VALUES(?1, ?2, ?3, ?4, ?5)",
@@ -37,30 +40,32 @@ const char* const Store::kSql[kStmtCount] = {
     "INSERT INTO vals(key, lname, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
     "ON CONFLICT(key, lname) DO UPDATE SET type=excluded.type, data=excluded.data",
     /* kDeleteValue */ "DELETE FROM vals WHERE key=?1 AND lname=?2",
-    /* kHasChild */ "SELECT 1 FROM keys WHERE parent=?1 LIMIT 1",
+    /* kHasChild */ "SELECT 1 FROM keys WHERE parent=?1 AND id<>?1 AND id>5 LIMIT 1",
     /* kDeleteKeyValues */ "DELETE FROM vals WHERE key=?1",
     /* kDeleteKey */ "DELETE FROM keys WHERE id=?1",
-    /* kEnumKey */ "SELECT name, class, mtime FROM keys WHERE parent=?1 ORDER BY lname LIMIT 1 OFFSET ?2",
+    /* kEnumKey */ "SELECT name, class, mtime FROM keys WHERE parent=?1 AND id<>?1 AND id>5 ORDER BY lname LIMIT 1 OFFSET ?2",
     /* kEnumValue */ "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY lname LIMIT 1 OFFSET ?2",
     /* kInfoKeys */
     "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0), "
-    "coalesce(max(length(CAST(class AS BLOB))), 0) FROM keys WHERE parent=?1",
+    "coalesce(max(length(CAST(class AS BLOB))), 0) FROM keys WHERE parent=?1 AND id<>?1 AND id>5",
     /* kInfoValues */
     "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0), coalesce(max(length(data)), 0) "
     "FROM vals WHERE key=?1",
     /* kKeyMeta */ "SELECT class, mtime, parent FROM keys WHERE id=?1",
-    // The walks below a key use UNION, not UNION ALL: a key met again (a
-    // damaged database whose parent links loop) is not walked again, so the
-    // walk ends. The key itself is kept out of the key deletion: in a loop
-    // it is its own descendant, and emptying a key must not delete it.
+    // The walks below a key never pass the key itself (in a damaged
+    // database whose parent links loop it is its own descendant, and
+    // emptying a key must not delete it) nor a hive root (ids up to 5: a
+    // root whose parent link was damaged must not take its hive along).
+    // Any loop met below a key runs through the key, so the walk is a tree;
+    // UNION, not UNION ALL, still ends it should one be met again.
     /* kDeleteTreeValues */
-    "WITH RECURSIVE t(id) AS (SELECT id FROM keys WHERE parent=?1 "
-    "UNION SELECT k.id FROM keys k JOIN t ON k.parent=t.id) "
+    "WITH RECURSIVE t(id) AS (SELECT id FROM keys WHERE parent=?1 AND id<>?1 AND id>5 "
+    "UNION SELECT k.id FROM keys k JOIN t ON k.parent=t.id WHERE k.id<>?1 AND k.id>5) "
     "DELETE FROM vals WHERE key IN t",
     /* kDeleteTreeKeys */
-    "WITH RECURSIVE t(id) AS (SELECT id FROM keys WHERE parent=?1 "
-    "UNION SELECT k.id FROM keys k JOIN t ON k.parent=t.id) "
-    "DELETE FROM keys WHERE id IN t AND id<>?1",
+    "WITH RECURSIVE t(id) AS (SELECT id FROM keys WHERE parent=?1 AND id<>?1 AND id>5 "
+    "UNION SELECT k.id FROM keys k JOIN t ON k.parent=t.id WHERE k.id<>?1 AND k.id>5) "
+    "DELETE FROM keys WHERE id IN t",
     /* kBegin */ "BEGIN IMMEDIATE",
     /* kCommit */ "COMMIT",
     /* kRollback */ "ROLLBACK",

@@ -191,6 +191,33 @@ TEST_F(RegistryProcesses, DeletingATreeEndsOnADamagedParentLoop) {
   }
 }
 
+TEST_F(RegistryProcesses, EmptyingAKeyThatIsItsOwnParentSparesItAndTheHives) {
+  // K names itself as its parent, and the root of HKEY_USERS names K: K is
+  // its own subkey and the whole hive hangs below it.
+  HKEY k = nullptr, keep = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Self\\K", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(SetText(k, "v", "x"), ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKeyEx(HKEY_USERS, "Keep", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &keep, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(keep);
+  RawSql(db,
+         "UPDATE keys SET parent=id WHERE lname='k';"
+         "UPDATE keys SET parent=(SELECT id FROM keys WHERE lname='k') WHERE id=4");
+
+  ASSERT_EQ(RegDeleteTree(k, nullptr), ERROR_SUCCESS);
+  DWORD subkeys = 1, values = 1;
+  ASSERT_EQ(RegQueryInfoKey(k, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                            nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(subkeys, 0u);
+  EXPECT_EQ(values, 0u);
+  RegCloseKey(k);
+  keep = nullptr;
+  EXPECT_EQ(RegOpenKeyEx(HKEY_USERS, "Keep", 0, KEY_READ, &keep), ERROR_SUCCESS);
+  RegCloseKey(keep);
+}
+
 TEST_F(RegistryProcesses, OpeningAndReadingDoNotWaitForAWriter) {
   HKEY k = nullptr;
   ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Shared", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),

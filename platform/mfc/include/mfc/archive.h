@@ -124,7 +124,10 @@ class NVAPI CArchive {
   // load fails passes the mark taken before it started and the objects it
   // had read; those created since the mark are deleted (each once) and can
   // no longer be referred to. Objects that existed before the mark belong
-  // to someone else and are left alone.
+  // to someone else and are left alone. A plain object collection among
+  // them (exactly CObArray, CObList, CMapStringToOb or CMapWordToOb, which
+  // never free their elements) takes the elements it read along with it;
+  // any other object frees what it owns in its destructor.
   size_t GetLoadMark() const;
   void DeleteObjectsLoadedSince(size_t nMark, CObject* const* ppObjects, INT_PTR nCount);
   void SetLoadParams(UINT nGrowBy = 1024);

@@ -233,6 +233,8 @@ TEST(PrinterDC, PngWritesOneFilePerPage) {
 
 TEST(PrinterDC, FailedOrAbortedJobLeavesNoFile) {
   TempDir tmp;
+  // Small pages: what fails here does not depend on their size.
+  DEVMODE small = devMode(DMPAPER_A4, DMORIENT_PORTRAIT, 72);
   std::ofstream(tmp / "plain") << "x";
   fs::create_directory(tmp / "taken.pdf");
   fs::create_directory(tmp / "taken-1.png");
@@ -248,7 +250,7 @@ TEST(PrinterDC, FailedOrAbortedJobLeavesNoFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
-    HDC dc = CreateDC(nullptr, c.device, c.output.c_str(), nullptr);
+    HDC dc = CreateDC(nullptr, c.device, c.output.c_str(), &small);
     ASSERT_NE(dc, nullptr);
     SetLastError(0);
     EXPECT_LE(printRedPage(dc), 0);
@@ -261,7 +263,7 @@ TEST(PrinterDC, FailedOrAbortedJobLeavesNoFile) {
   // Of several pages, one that cannot take its name takes the others with it.
   {
     fs::create_directory(tmp / "roll-2.png");
-    HDC dc = CreateDC(nullptr, NV_PRINTER_PNG, (tmp / "roll.png").c_str(), nullptr);
+    HDC dc = CreateDC(nullptr, NV_PRINTER_PNG, (tmp / "roll.png").c_str(), &small);
     DOCINFO di{sizeof(DOCINFO), "roll", nullptr, nullptr, 0};
     ASSERT_GT(StartDoc(dc, &di), 0);
     for (int page = 0; page < 2; ++page) {
@@ -276,7 +278,7 @@ TEST(PrinterDC, FailedOrAbortedJobLeavesNoFile) {
 
   // Aborted after a page, or dropped with the DC in the middle of a job: nothing either.
   for (bool abort : {true, false}) {
-    HDC dc = CreateDC(nullptr, NV_PRINTER_PDF, (tmp / "gone.pdf").c_str(), nullptr);
+    HDC dc = CreateDC(nullptr, NV_PRINTER_PDF, (tmp / "gone.pdf").c_str(), &small);
     DOCINFO di{sizeof(DOCINFO), "gone", nullptr, nullptr, 0};
     ASSERT_GT(StartDoc(dc, &di), 0);
     ASSERT_GT(StartPage(dc), 0);

@@ -325,6 +325,7 @@ struct PrintJob {
   bool customSink = false;
   bool inDoc = false;
   bool inPage = false;
+  bool pageWhite = true;  // made white with the DC and no page printed on it yet
   ~PrintJob() {
     if (inDoc && sink) sink->AbortDoc();
     if (page) DeleteObject(page);
@@ -490,17 +491,16 @@ void WINAPI NvGdiDefaultDevMode(DEVMODE* pdm) {
 BOOL WINAPI NvGdiHaveSpooler() {
   const char* path = getenv("PATH");
   if (!path) return FALSE;
-  std::string all = path;
-  size_t start = 0;
-  while (start <= all.size()) {
-    size_t end = all.find(':', start);
-    if (end == std::string::npos) end = all.size();
-    std::string dir = all.substr(start, end - start);
-    if (dir.empty()) dir = ".";
-    if (access((dir + "/lp").c_str(), X_OK) == 0) return TRUE;
-    start = end + 1;
+  for (const char* p = path;; ++p) {
+    const char* end = std::strchr(p, ':');
+    size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
+    std::string candidate;
+    candidate.append(n ? p : ".", n ? n : 1);
+    candidate.append("/lp");
+    if (access(candidate.c_str(), X_OK) == 0) return TRUE;
+    if (!end) return FALSE;
+    p = end;
   }
-  return FALSE;
 }
 
 int WINAPI StartDoc(HDC hdc, const DOCINFO* lpdi) {
@@ -542,8 +542,12 @@ int WINAPI StartPage(HDC hdc) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return SP_ERROR;
     }
-    BitmapObj* b = dc.target();
-    for (int y = 0; y < b->s.h; ++y) fillPixels(b->s.row(y), b->s.w, 0x00FFFFFFu);
+    // An A4 page at 300 dpi is 35 MB: the one made white with the DC is not cleared again.
+    if (!job.pageWhite) {
+      BitmapObj* b = dc.target();
+      for (int y = 0; y < b->s.h; ++y) fillPixels(b->s.row(y), b->s.w, 0x00FFFFFFu);
+    }
+    job.pageWhite = false;
     job.inPage = true;
     return 1;
   });

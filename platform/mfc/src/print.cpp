@@ -6,7 +6,9 @@
 #include <win/kernel.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -295,23 +297,46 @@ class ScaleSink : public NvPrintSink {
     if (scaled_) ::DeleteObject(scaled_);
   }
   bool Page(HBITMAP page, int, int) override {
-    BITMAP bm{};
-    ::GetObject(page, sizeof bm, &bm);
-    HBITMAP out = NvGdiCreateDib32(size_.cx, size_.cy, nullptr);
-    HDC src = ::CreateCompatibleDC(nullptr), dst = ::CreateCompatibleDC(nullptr);
-    HGDIOBJ oldSrc = ::SelectObject(src, page), oldDst = ::SelectObject(dst, out);
-    ::SetStretchBltMode(dst, HALFTONE);
-    BOOL ok = ::StretchBlt(dst, 0, 0, size_.cx, size_.cy, src, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
-    ::SelectObject(src, oldSrc);
-    ::SelectObject(dst, oldDst);
-    ::DeleteDC(src);
-    ::DeleteDC(dst);
-    if (!ok) {
-      ::DeleteObject(out);
-      return false;
+    DIBSECTION ds{};
+    if (::GetObject(page, sizeof ds, &ds) != sizeof ds || !ds.dsBm.bmBits || ds.dsBm.bmBitsPixel != 32) return false;
+    uint32_t* out = nullptr;
+    HBITMAP scaled = NvGdiCreateDib32(size_.cx, size_.cy, &out);
+    if (!scaled) return false;
+    // Each preview pixel is the average of the page pixels under it, so that text and thin
+    // lines show as grey instead of falling between samples.
+    const int w = ds.dsBm.bmWidth, h = ds.dsBm.bmHeight, sx = size_.cx, sy = size_.cy;
+    const auto* src = static_cast<const uint32_t*>(ds.dsBm.bmBits);
+    std::vector<int> x0(static_cast<size_t>(sx) + 1);
+    for (int i = 0; i <= sx; ++i) x0[i] = static_cast<int>(static_cast<long long>(i) * w / sx);
+    std::vector<uint32_t> sum(static_cast<size_t>(sx) * 3);
+    for (int oy = 0; oy < sy; ++oy) {
+      int ys = static_cast<int>(static_cast<long long>(oy) * h / sy);
+      int ye = std::max(ys + 1, static_cast<int>(static_cast<long long>(oy + 1) * h / sy));
+      std::fill(sum.begin(), sum.end(), 0u);
+      for (int y = ys; y < ye && y < h; ++y) {
+        const uint32_t* row = src + static_cast<size_t>(y) * static_cast<size_t>(w);
+        for (int ox = 0; ox < sx; ++ox) {
+          int xe = std::max(x0[ox] + 1, x0[ox + 1]);
+          uint32_t r = 0, g = 0, b = 0;
+          for (int x = x0[ox]; x < xe && x < w; ++x) {
+            r += (row[x] >> 16) & 0xFF;
+            g += (row[x] >> 8) & 0xFF;
+            b += row[x] & 0xFF;
+          }
+          sum[ox * 3] += r;
+          sum[ox * 3 + 1] += g;
+          sum[ox * 3 + 2] += b;
+        }
+      }
+      uint32_t* dst = out + static_cast<size_t>(oy) * static_cast<size_t>(sx);
+      for (int ox = 0; ox < sx; ++ox) {
+        uint32_t n = static_cast<uint32_t>((std::min(ye, h) - ys) * (std::min(std::max(x0[ox] + 1, x0[ox + 1]), w) - x0[ox]));
+        if (n == 0) n = 1;
+        dst[ox] = ((sum[ox * 3] / n) << 16) | ((sum[ox * 3 + 1] / n) << 8) | (sum[ox * 3 + 2] / n);
+      }
     }
     if (scaled_) ::DeleteObject(scaled_);
-    scaled_ = out;
+    scaled_ = scaled;
     return true;
   }
   HBITMAP Take() { return std::exchange(scaled_, nullptr); }

@@ -56,6 +56,8 @@ class CPagesView : public CView {
     CBrush brush(PageColour(pInfo->m_nCurPage));
     CRect r(300, 600, 900, 1200);
     pDC->FillRect(&r, &brush);
+    CRect hairline(300, 2000, 2000, 2002);  // thinner than a preview pixel
+    pDC->FillSolidRect(&hairline, RGB(0, 0, 0));
   }
   void OnEndPrinting(CDC*, CPrintInfo* pInfo) override { g_log.push_back(pInfo->m_bPreview ? "end preview" : "end"); }
 };
@@ -159,8 +161,10 @@ TEST_F(PrintProgram, EveryPageGoesToTheRecorderInOneJob) {
 
   std::vector<std::string> ops;
   for (const NvGdiCall& c : rec.calls()) ops.push_back(c.op);
-  EXPECT_EQ(ops, (std::vector<std::string>{"StartDoc", "StartPage", "FillRect", "EndPage", "StartPage", "FillRect",
-                                           "EndPage", "StartPage", "FillRect", "EndPage", "EndDoc"}));
+  // FillSolidRect is drawn as an opaque ExtTextOut.
+  EXPECT_EQ(ops, (std::vector<std::string>{"StartDoc", "StartPage", "FillRect", "ExtTextOut", "EndPage",
+                                           "StartPage", "FillRect", "ExtTextOut", "EndPage", "StartPage", "FillRect",
+                                           "ExtTextOut", "EndPage", "EndDoc"}));
   EXPECT_EQ(rec.find("StartDoc").at(0).text, "Untitled");  // the document's title names the job
   EXPECT_EQ(rec.find("FillRect").at(1).get("brush"), "solid:0000FF");  // page 2's blue
   EXPECT_EQ(g_log, (std::vector<std::string>{"begin", "prepare 1", "prepare 1", "print 1", "prepare 2", "prepare 2",
@@ -317,6 +321,14 @@ TEST_F(PrintProgram, PreviewPagesZoomAndCloseRestoresTheFrame) {
   };
   EXPECT_EQ(preview->m_nCurrentPage, 1u);
   EXPECT_TRUE(shows(0, 1));
+  {
+    // Scaled down, the hairline still shows, as grey.
+    CRect r = preview->GetPageRect(0);
+    CClientDC dc(preview);
+    COLORREF line = dc.GetPixel(r.left + r.Width() / 2, r.top + r.Height() * 2001 / 3508);
+    EXPECT_LT(GetRValue(line), 240);
+    EXPECT_GT(GetRValue(line), 0);
+  }
   EXPECT_EQ(preview->m_strPageText, "Page 1");
   EXPECT_FALSE(enabled(AFX_ID_PREVIEW_PREV));
   EXPECT_TRUE(enabled(AFX_ID_PREVIEW_NEXT));

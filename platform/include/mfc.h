@@ -24,6 +24,7 @@
 #include <mfc/frame.h>
 #include <mfc/doc.h>
 #include <mfc/view.h>
+#include <mfc/print.h>
 #include <mfc/mdi.h>
 #include <mfc/bars.h>
 // Control wrappers, property sheets, worker threads, tool tips

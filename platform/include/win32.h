@@ -9,6 +9,7 @@
 #include <win/atom.h>
 #include <win/mailslot.h>
 #include <win/gdi.h>
+#include <win/gdiprint.h>
 #include <win/comm.h>
 #include <win/user.h>
 #include <win/controls.h>

@@ -234,7 +234,7 @@ HDC WINAPI NvGdiCreateScreenDC() {
 
 HDC WINAPI NvGetScreenDC() { return NvGdiCreateScreenDC(); }
 
-HDC WINAPI CreateDC(LPCSTR pwszDriver, LPCSTR pwszDevice, LPCSTR /*pszPort*/, const void* /*pdm*/) {
+HDC WINAPI CreateDC(LPCSTR pwszDriver, LPCSTR pwszDevice, LPCSTR pszPort, const void* pdm) {
   auto is = [](LPCSTR s, const char* what) {
     if (!s) return false;
     for (; *s && *what; ++s, ++what) {
@@ -246,8 +246,7 @@ HDC WINAPI CreateDC(LPCSTR pwszDriver, LPCSTR pwszDevice, LPCSTR /*pszPort*/, co
   };
   if (is(pwszDriver, "DISPLAY") || (!pwszDriver && is(pwszDevice, "DISPLAY")) || is(pwszDevice, "\\\\.\\DISPLAY1"))
     return NvGdiCreateScreenDC();
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return nullptr;
+  return createPrinterDC(pwszDevice, pszPort, static_cast<const DEVMODE*>(pdm));
 }
 
 BOOL WINAPI DeleteDC(HDC hdc) {
@@ -257,6 +256,7 @@ BOOL WINAPI DeleteDC(HDC hdc) {
     return FALSE;
   }
   HGDIOBJ owned = nullptr;
+  std::shared_ptr<PrintJob> printer;
   {
     std::lock_guard<std::recursive_mutex> g(dc->m);
     if (dc->st.bitmap.obj) setBitmapOwner(dc->st.bitmap.obj.get(), nullptr);
@@ -266,6 +266,7 @@ BOOL WINAPI DeleteDC(HDC hdc) {
     dc->saved.clear();
     dc->st = DCState();
     dc->recorder = nullptr;
+    printer = std::move(dc->printer);  // released below, outside the DC's lock
   }
   removeObject(hdc);
   if (owned) DeleteObject(owned);
@@ -499,6 +500,7 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
+  if (dc->printer) return printerCaps(*dc->printer, index);
   BitmapPtr screen = desktopSurface();
   int w = screen->s.w, h = screen->s.h;
   int bpp = screenBpp();

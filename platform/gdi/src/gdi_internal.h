@@ -1,6 +1,7 @@
 // Internal model of the drawing engine: the object table, surfaces, the objects, regions and DCs.
 #pragma once
 #include <win/gdi.h>
+#include <win/gdiprint.h>
 #include <win/gdisurface.h>
 #include <win/kernel.h>
 
@@ -269,6 +270,7 @@ struct DCObj : GdiObject {
   std::optional<Region> vis;  // surface coordinates
   NvGdiRecorder* recorder = nullptr;
   bool ownsBitmap = false;  // recording DCs free their bitmap with the DC
+  std::shared_ptr<struct PrintJob> printer;  // printer DCs: the page and its job (print.cpp)
 
   // The effective clip in device coordinates, rebuilt when clipGen changes.
   Region effClip;
@@ -297,6 +299,8 @@ inline std::shared_ptr<DCObj> get<DCObj>(HGDIOBJ h) {
 
 void resetState(DCState& st);
 BitmapPtr desktopSurface();
+int printerCaps(const PrintJob& job, int index);
+HDC createPrinterDC(LPCSTR device, LPCSTR port, const DEVMODE* pdm);
 int screenBpp();
 
 // ------------------------------------------------------------------ drawing scope

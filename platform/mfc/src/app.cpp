@@ -244,6 +244,8 @@ CWinApp::CWinApp(LPCSTR lpszAppName) {
   if (!g_pApp) g_pApp = this;
 }
 CWinApp::~CWinApp() {
+  if (m_hDevMode) ::GlobalFree(m_hDevMode);
+  if (m_hDevNames) ::GlobalFree(m_hDevNames);
   delete m_pRecentFileList;
   NvDeleteDocManager();
   if (g_pApp == this) g_pApp = nullptr;

@@ -5,6 +5,7 @@
 #include <mfc/bars.h>
 #include <mfc/doc.h>
 #include <mfc/frame.h>
+#include <mfc/print.h>
 #include <mfc/view.h>
 #include <win/menu.h>
 

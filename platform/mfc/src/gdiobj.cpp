@@ -628,11 +628,14 @@ void CDC::DrawDragRect(LPCRECT lpRect, SIZE size, LPCRECT lpRectLast, SIZE sizeL
   if (lpRect) InvertFrame(m_hDC, *lpRect, size, *pBrush);
 }
 
-int CDC::StartDoc(LPCSTR) { return m_bPrinting ? 1 : SP_ERROR; }
-int CDC::StartPage() { return m_bPrinting ? 1 : SP_ERROR; }
-int CDC::EndPage() { return m_bPrinting ? 1 : SP_ERROR; }
-int CDC::EndDoc() { return m_bPrinting ? 1 : SP_ERROR; }
-int CDC::AbortDoc() { return m_bPrinting ? 1 : SP_ERROR; }
+int CDC::StartDoc(LPCSTR lpszDocName) {
+  DOCINFO di{sizeof(DOCINFO), lpszDocName, nullptr, nullptr, 0};
+  return ::StartDoc(m_hDC, &di);
+}
+int CDC::StartPage() { return ::StartPage(m_hDC); }
+int CDC::EndPage() { return ::EndPage(m_hDC); }
+int CDC::EndDoc() { return ::EndDoc(m_hDC); }
+int CDC::AbortDoc() { return ::AbortDoc(m_hDC); }
 int CDC::Escape(int, int, LPCSTR, LPVOID) { return 0; }
 
 // ------------------------------------------------------------- image lists

@@ -1,11 +1,7 @@
-// Views, control views and the print hooks.
+// Views and control views (their printing is in print.cpp).
 #include <mfc/app.h>
 #include <mfc/view.h>
 #include <win/controls.h>
-
-// ================================================================== CPrintInfo
-CPrintInfo::CPrintInfo() = default;
-CPrintInfo::~CPrintInfo() = default;
 
 // ======================================================================= CView
 IMPLEMENT_DYNAMIC(CView, CWnd)
@@ -99,25 +95,8 @@ void CView::OnActivateView(BOOL bActivate, CView* pActivateView, CView*) {
 
 void CView::OnActivateFrame(UINT, CFrameWnd*) {}
 
-void CView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo) {
-  (void)pDC;
-  (void)pInfo;
-}
-
 BOOL CView::IsSelected(const CObject*) const { return FALSE; }
 
-BOOL CView::OnPreparePrinting(CPrintInfo*) { return FALSE; }
-void CView::OnBeginPrinting(CDC*, CPrintInfo*) {}
-void CView::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
-  OnPrepareDC(pDC, pInfo);
-  OnDraw(pDC);
-}
-void CView::OnEndPrinting(CDC*, CPrintInfo*) {}
-void CView::OnEndPrintPreview(CDC*, CPrintInfo*, POINT, CView*) {}
-BOOL CView::DoPreparePrinting(CPrintInfo*) { return FALSE; }
-BOOL CView::DoPrintPreview(UINT, CView*, CRuntimeClass*, CPrintPreviewState*) { return FALSE; }
-void CView::OnFilePrint() {}
-void CView::OnFilePrintPreview() {}
 
 // =================================================================== CCtrlView
 IMPLEMENT_DYNCREATE(CCtrlView, CView)

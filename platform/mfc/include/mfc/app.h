@@ -4,8 +4,11 @@
 
 #include <mfc/appsupport.h>
 #include <mfc/wnd.h>
+#include <win/commdlg.h>
 
+class CDC;
 class CDocManager;
+class CPrintDialog;
 class CDocTemplate;
 class CDocument;
 
@@ -123,6 +126,17 @@ class NVAPI CWinApp : public CWinThread {
   int GetOpenDocumentCount();
   afx_msg void OnFileNew();
   afx_msg void OnFileOpen();
+  // The application's printer settings (global blocks of a DEVMODE and a DEVNAMES; null until
+  // the first print or setup, which take the defaults). Print Setup changes them; every print
+  // dialog and preview starts from them.
+  HGLOBAL m_hDevMode = nullptr;
+  HGLOBAL m_hDevNames = nullptr;
+  afx_msg void OnFilePrintSetup();
+  virtual INT_PTR DoPrintDialog(CPrintDialog* pPD);
+  BOOL GetPrinterDeviceDefaults(PRINTDLG* pPrintDlg);
+  // Takes new settings (freeing the old ones when bFreeOld).
+  void SelectPrinter(HGLOBAL hDevNames, HGLOBAL hDevMode, BOOL bFreeOld = TRUE);
+  BOOL CreatePrinterDC(CDC& dc);
   // Acts on a parsed command line: a new document, the named file, or nothing.
   // FALSE tells the program to end (a file that does not open, no main
   // window after File New, registration requests, printing from the command

@@ -13,12 +13,9 @@
 #include <mfc/object.h>
 #include <mfc/cstring.h>
 #include <win/gdi.h>
+#include <win/gdiprint.h>
 #include <win/kernel.h>
 #include <win/user.h>
-
-#ifndef SP_ERROR
-#define SP_ERROR (-1)
-#endif
 
 class CWnd;
 class CDC;
@@ -367,8 +364,7 @@ class NVAPI CDC : public CObject {
                     CBrush* pBrushLast = nullptr);
   static CBrush* PASCAL GetHalftoneBrush();
 
-  // Printing; the printer driver comes with printing, until then a DC is no
-  // printer and these fail (SP_ERROR).
+  // Printing, on a printer DC (others fail with SP_ERROR).
   int StartDoc(LPCSTR lpszDocName);
   int StartPage();
   int EndPage();

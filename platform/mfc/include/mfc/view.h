@@ -3,8 +3,7 @@
 // A view joins its document when it is created from a frame's creation
 // context, routes commands to itself and then to its document, and is told
 // of its document's changes through OnUpdate. The print members are the
-// hooks the printing machinery calls; until it exists they report that
-// nothing was printed.
+// hooks the printing machinery calls (<mfc/print.h>).
 #pragma once
 
 #include <mfc/doc.h>
@@ -15,39 +14,9 @@ class CListCtrl;
 // Hints of OnActivateView and the view's standard window id.
 #define AFX_IDW_PANE_SAVE 0xEA21
 
-struct CPrintInfo {
-  CPrintInfo();
-  ~CPrintInfo();
-  void SetMinPage(UINT nMinPage) { m_nMinPage = nMinPage; }
-  void SetMaxPage(UINT nMaxPage) { m_nMaxPage = nMaxPage; }
-  UINT GetMinPage() const { return m_nMinPage; }
-  UINT GetMaxPage() const { return m_nMaxPage; }
-  UINT GetFromPage() const { return m_nFromPage; }
-  UINT GetToPage() const { return m_nToPage; }
-  UINT GetOffsetPage() const { return 0; }
-
-  void* m_pPD = nullptr;  // the print dialog of the printing machinery
-  BOOL m_bDirect = FALSE;
-  BOOL m_bPreview = FALSE;
-  BOOL m_bContinuePrinting = TRUE;
-  UINT m_nCurPage = 1;
-  UINT m_nNumPreviewPages = 1;
-  CString m_strPageDesc;
-  LPVOID m_lpUserData = nullptr;
-  CRect m_rectDraw;
-  UINT m_nMinPage = 1;
-  UINT m_nMaxPage = 0xFFFF;
-  UINT m_nFromPage = 1;
-  UINT m_nToPage = 0xFFFF;
-};
-
-struct CPrintPreviewState {
-  UINT nIDMainPane = AFX_IDW_PANE_FIRST;
-  HMENU hMenu = nullptr;
-  DWORD dwStates = 0;
-  CView* pViewActiveOld = nullptr;
-  HACCEL hAccelTable = nullptr;
-};
+// The printing machinery's types (<mfc/print.h>).
+struct CPrintInfo;
+struct CPrintPreviewState;
 
 class NVAPI CView : public CWnd {
   DECLARE_DYNAMIC(CView)
@@ -69,7 +38,10 @@ class NVAPI CView : public CWnd {
   virtual void OnDraw(CDC* pDC) = 0;
   virtual BOOL IsSelected(const CObject* pDocItem) const;
 
-  // Printing and preview: bodies come with the printing machinery.
+  // Printing and preview. OnPreparePrinting says how many pages there are and calls
+  // DoPreparePrinting (the dialog, or the default printer for a preview); OnFilePrint prints
+  // them, each between StartPage and EndPage after OnPrepareDC; DoPrintPreview puts a
+  // preview view of the given class in this view's place.
   virtual BOOL OnPreparePrinting(CPrintInfo* pInfo);
   virtual void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo);
   virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo);

@@ -1,4 +1,4 @@
-// The common dialogs: open and save a file, choose a colour. The dialogs
+// The common dialogs: open and save a file, choose a colour, print. The dialogs
 // are the platform's own, made of its dialog manager and controls; they run
 // modally on the calling thread. Tests answer them through
 // nv::test::ScriptedCommonDialogs (<win/shelltest.h>).
@@ -7,6 +7,7 @@
 // with '\' or a drive letter is mapped as every path is. Hook procedures and
 // custom templates are not used; the current folder is never changed.
 #pragma once
+#include <win/gdiprint.h>
 #include <win/types.h>
 #include <win/user.h>
 
@@ -88,6 +89,68 @@ typedef struct tagCHOOSECOLOR {
 #define CC_SOLIDCOLOR 0x00000080
 #define CC_ANYCOLOR 0x00000100
 
+// The print dialog: the destination (NV_PRINTER_PDF, NV_PRINTER_PNG or a printer of the
+// spooler), the output file of the file destinations, pages, copies, paper and orientation.
+// With PD_PRINTSETUP it is the setup dialog: destination, file, paper and orientation only.
+// hDevMode (a DEVMODE) and hDevNames (a DEVNAMES whose output is the file) are global memory
+// blocks, read when given and replaced by the choice; PD_RETURNDC adds a printer DC for it.
+typedef UINT_PTR(CALLBACK* LPPRINTHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef UINT_PTR(CALLBACK* LPSETUPHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef struct tagPD {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HGLOBAL hDevMode;
+  HGLOBAL hDevNames;
+  HDC hDC;
+  DWORD Flags;
+  WORD nFromPage;
+  WORD nToPage;
+  WORD nMinPage;
+  WORD nMaxPage;
+  WORD nCopies;
+  HINSTANCE hInstance;
+  LPARAM lCustData;
+  LPPRINTHOOKPROC lpfnPrintHook;
+  LPSETUPHOOKPROC lpfnSetupHook;
+  LPCSTR lpPrintTemplateName;
+  LPCSTR lpSetupTemplateName;
+  HGLOBAL hPrintTemplate;
+  HGLOBAL hSetupTemplate;
+} PRINTDLG, *LPPRINTDLG;
+
+// Offsets (in characters from the start) of three texts that follow the header.
+typedef struct tagDEVNAMES {
+  WORD wDriverOffset;
+  WORD wDeviceOffset;
+  WORD wOutputOffset;
+  WORD wDefault;
+} DEVNAMES, *LPDEVNAMES;
+#define DN_DEFAULTPRN 0x0001
+
+#define PD_ALLPAGES 0x00000000
+#define PD_SELECTION 0x00000001
+#define PD_PAGENUMS 0x00000002
+#define PD_NOSELECTION 0x00000004
+#define PD_NOPAGENUMS 0x00000008
+#define PD_COLLATE 0x00000010
+#define PD_PRINTTOFILE 0x00000020
+#define PD_PRINTSETUP 0x00000040
+#define PD_NOWARNING 0x00000080
+#define PD_RETURNDC 0x00000100
+#define PD_RETURNIC 0x00000200
+#define PD_RETURNDEFAULT 0x00000400
+#define PD_SHOWHELP 0x00000800
+#define PD_ENABLEPRINTHOOK 0x00001000
+#define PD_ENABLESETUPHOOK 0x00002000
+#define PD_USEDEVMODECOPIES 0x00040000
+#define PD_USEDEVMODECOPIESANDCOLLATE 0x00040000
+#define PD_DISABLEPRINTTOFILE 0x00080000
+#define PD_HIDEPRINTTOFILE 0x00100000
+#define PDERR_SETUPFAILURE 0x1001
+#define PDERR_RETDEFFAILURE 0x1003
+#define PDERR_CREATEICFAILURE 0x100A
+#define PDERR_PRINTERNOTFOUND 0x100B
+
 // CommDlgExtendedError: 0 after a cancel, else why the dialog failed.
 #define CDERR_DIALOGFAILURE 0xFFFF
 #define CDERR_STRUCTSIZE 0x0001
@@ -116,6 +179,8 @@ NVAPI BOOL WINAPI GetOpenFileName(LPOPENFILENAME lpofn);
 NVAPI BOOL WINAPI GetSaveFileName(LPOPENFILENAME lpofn);
 // TRUE with rgbResult when the user chose a colour.
 NVAPI BOOL WINAPI ChooseColor(LPCHOOSECOLOR lpcc);
+// TRUE when the user chose to print (or, in setup mode, chose settings).
+NVAPI BOOL WINAPI PrintDlg(LPPRINTDLG lppd);
 // Why the last common dialog of the calling thread failed.
 NVAPI DWORD WINAPI CommDlgExtendedError();
 

@@ -86,7 +86,7 @@ NVAPI void ResetAppBars();
 // when it asks for its answer: once it is up, and again after an answer it
 // could not take (a file that must exist and does not ...).
 struct CommonDialogRequest {
-  enum Kind { kFolder, kOpen, kSave, kColor } kind = kFolder;
+  enum Kind { kFolder, kOpen, kSave, kColor, kPrint, kPrintSetup } kind = kFolder;
   HWND dialog = nullptr;  // the dialog window, up and initialised
   HWND owner = nullptr;
   std::string title;
@@ -96,6 +96,10 @@ struct CommonDialogRequest {
   int filterIndex = 0;               // 1-based
   COLORREF color = 0;
   DWORD flags = 0;
+  // The print dialog: what it shows (file above is the output file).
+  std::string printer;
+  int fromPage = 0, toPage = 0, minPage = 0, maxPage = 0, copies = 0;
+  int paper = 0, orientation = 0;  // DMPAPER_, DMORIENT_
 };
 struct CommonDialogAnswer {
   bool ok = false;  // false: the user cancels
@@ -104,6 +108,11 @@ struct CommonDialogAnswer {
   std::string text;
   int filterIndex = 0;  // file dialogs: the type to pick first (0: keep)
   COLORREF color = 0;   // the colour dialog
+  // The print dialog (0 or empty: leave as shown). text is the output file; fromPage picks
+  // "Pages" with the range, selection picks "Selection".
+  std::string printer;
+  int fromPage = 0, toPage = 0, copies = 0, paper = 0, orientation = 0;
+  bool selection = false;
 };
 // While set, every common dialog asks it and acts on the answer as if the
 // user had given it; false leaves the dialog to real input.

@@ -1,0 +1,96 @@
+// One planner entry: an interval, a text, colours and icons, and its place in
+// a recurrence (plain, master or generated occurrence).
+#pragma once
+
+#include <mfc.h>
+
+#include "kitappointmentproperty.h"
+
+class CKitRecurrence;
+class CKitRecurrenceBaseRule;
+
+class CKitAppointment : public CObject {
+  DECLARE_SERIAL(CKitAppointment)
+ public:
+  CKitAppointment();
+  CKitAppointment(const COleDateTime& dtStart, const COleDateTime& dtFinish, const CString& strDescription,
+                  COLORREF clrBackground = CLR_DEFAULT, COLORREF clrForeground = CLR_DEFAULT,
+                  COLORREF clrDuration = CLR_DEFAULT);
+  ~CKitAppointment() override;
+  CKitAppointment(const CKitAppointment&) = delete;
+  CKitAppointment& operator=(const CKitAppointment&) = delete;
+
+  const COleDateTime& GetStart() const { return m_dtStart; }
+  const COleDateTime& GetFinish() const { return m_dtFinish; }
+  const CString& GetDescription() const { return m_strDescription; }
+  void SetDescription(const CString& str) {
+    if (str != m_strDescription) m_strDescription = str;
+  }
+  BOOL IsAllDay() const { return m_bAllDay; }
+  BOOL IsMultiDay() const;
+  BOOL IsSelected() const { return m_bSelected; }
+  void SetSelected(BOOL b) { m_bSelected = b; }
+  COLORREF GetBackgroundColor() const { return m_clrBackground; }
+  void SetBackgroundColor(COLORREF clr) { m_clrBackground = clr; }
+  COLORREF GetForegroundColor() const { return m_clrForeground; }
+  void SetForegroundColor(COLORREF clr) { m_clrForeground = clr; }
+  COLORREF GetDurationColor() const { return m_clrDuration; }
+  void SetDurationColor(COLORREF clr) { m_clrDuration = clr; }
+  BOOL IsRecurrence() const { return m_bRecurring; }
+  BOOL IsRecurrenceClone() const { return m_bRecurrenceClone; }
+  DWORD GetRecurrenceID() const { return m_dwRecurrenceId; }
+  const COleDateTime& GetRecurrenceDate() const { return m_dtCloneDate; }
+  BOOL IsChangedOccurrence() const { return m_bChangedOccurrence; }
+  CKitRecurrence* GetRecurrence() const { return m_pRecurrence; }
+  const CString& GetStartText() const { return m_strStartText; }
+  const CString& GetFinishText() const { return m_strFinishText; }
+
+  void SetInterval(const COleDateTime& dtStart, const COleDateTime& dtFinish);
+  void SetAllDay(BOOL bAllDay);
+  COleDateTimeSpan GetDuration() const;
+
+  BOOL AddImage(int nImage);
+  BOOL HasImage(int nImage) const { return m_lstImages.Find(nImage) != nullptr; }
+  BOOL RemoveImage(int nImage);
+  void RemoveAllImages() { m_lstImages.RemoveAll(); }
+  const CList<int, int>& GetImages() const { return m_lstImages; }
+
+  virtual CString GetClipboardText() const { return m_strDescription; }
+  virtual CString GetToolTipText() const;
+  virtual BOOL CanCopy() const { return TRUE; }
+  virtual void GetProperties(CKitAppointmentPropertyList& props) const;
+  virtual void SetProperties(const CKitAppointmentPropertyList& props);
+
+  CKitAppointment* CreateCopy() const;
+  static CKitAppointment* CreateRecurrenceClone(const CKitAppointment* pMaster, const COleDateTime& date);
+  void SetRecurrenceRule(const CKitRecurrenceBaseRule* pRule);
+  void SetRecurrence(CKitRecurrence* pRecurrence);
+  void ApplyRecurrenceRule();
+  void SetRecurrenceID(DWORD dwID);
+  void RemoveRecurrence();
+
+  void Serialize(CArchive& ar) override;
+
+ protected:
+  virtual void OnIntervalChanged() { UpdateTimeTexts(); }
+  void UpdateTimeTexts();
+  void ResetState();
+
+  COleDateTime m_dtStart;
+  COleDateTime m_dtFinish;
+  CString m_strDescription;
+  CList<int, int> m_lstImages;
+  COLORREF m_clrBackground = CLR_DEFAULT;
+  COLORREF m_clrDuration = CLR_DEFAULT;
+  COLORREF m_clrForeground = CLR_DEFAULT;
+  BOOL m_bAllDay = FALSE;
+  BOOL m_bSelected = FALSE;
+  BOOL m_bRecurring = FALSE;
+  DWORD m_dwRecurrenceId = 0;
+  BOOL m_bRecurrenceClone = FALSE;
+  COleDateTime m_dtCloneDate;
+  BOOL m_bChangedOccurrence = FALSE;
+  CKitRecurrence* m_pRecurrence = nullptr;
+  CString m_strStartText;
+  CString m_strFinishText;
+};

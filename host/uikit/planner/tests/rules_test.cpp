@@ -1,0 +1,1 @@
+#include "planner_test_util.h"

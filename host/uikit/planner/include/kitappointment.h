@@ -4,10 +4,13 @@
 
 #include <mfc.h>
 
+#include "kitappointmentdrawstruct.h"
 #include "kitappointmentproperty.h"
 
 class CKitRecurrence;
 class CKitRecurrenceBaseRule;
+class CKitPlannerView;
+class CKitPlannerPrint;
 
 class CKitAppointment : public CObject {
   DECLARE_SERIAL(CKitAppointment)
@@ -71,7 +74,44 @@ class CKitAppointment : public CObject {
 
   void Serialize(CArchive& ar) override;
 
+  // Drawing parts. A zero date selects the one-piece fields.
+  enum { HT_NOWHERE = 0, HT_BODY = 1, HT_MOVE = 2, HT_TOP = 3, HT_BOTTOM = 4, HT_LEFT = 5, HT_RIGHT = 6 };
+  CRect GetRectDraw(const COleDateTime& date = COleDateTime()) const;
+  void SetRectDraw(const CRect& rect, const COleDateTime& date = COleDateTime());
+  void ResetDraw();
+  BOOL IsVisibleDraw(const COleDateTime& date = COleDateTime()) const;
+  void SetVisibleDraw(BOOL bVisible, const COleDateTime& date = COleDateTime());
+  BOOL IsToolTipNeeded(const COleDateTime& date = COleDateTime()) const;
+  void SetToolTipNeeded(BOOL bNeeded, const COleDateTime& date = COleDateTime());
+  CRect GetRectEdit(const COleDateTime& date = COleDateTime()) const;
+  void SetRectEdit(const CRect& rect, const COleDateTime& date = COleDateTime());
+  CRect GetRectEditHitTest(const COleDateTime& date = COleDateTime()) const;
+  void SetRectEditHitTest(const CRect& rect, const COleDateTime& date = COleDateTime());
+  BOOL PointInRectDraw(const CPoint& point) const;
+  BOOL PointInRectEdit(const CPoint& point) const;
+  BOOL PointInRectEditHitTest(const CPoint& point) const;
+  void AdjustRectEdit(const CPoint& point);
+  CRect GetRectPrint(const COleDateTime& date = COleDateTime()) const;
+  void SetRectPrint(const CRect& rect, const COleDateTime& date = COleDateTime());
+  void ResetPrint();
+  BOOL IsVisiblePrint(const COleDateTime& date = COleDateTime()) const;
+  void SetVisiblePrint(BOOL bVisible, const COleDateTime& date = COleDateTime());
+  void AdjustToolTipRect(CRect& rect, BOOL bVertical) const;
+  const CKitAppointmentDSExMap& GetDrawParts() const { return m_partsDraw; }
+  const CKitAppointmentDSMap& GetPrintParts() const { return m_partsPrint; }
+  void SetPrintContext(CKitPlannerPrint* pPrint) { m_pPrintContext = pPrint; }
+
+  virtual int HitTest(const CPoint& point) const;
+  virtual void OnDraw(CDC* pDC, CKitPlannerView* pView, const COleDateTime& date);
+  virtual void OnDraw(CDC* pDC, CKitPlannerView* pView);
+  virtual void OnPrint(CDC* pDC, COLORREF clrPen, COLORREF clrText, const CSize& szOnePoint, int nTimeDeltaInMinuts);
+
  protected:
+  CKitAppointmentDrawStructEx* DrawPart(const COleDateTime& date) const;
+  CKitAppointmentDrawStruct* PrintPart(const COleDateTime& date) const;
+  static void SetRectParts(CKitAppointmentDSMap& map, CRect& rectOne, const CRect& rect, const COleDateTime& date,
+                           const COleDateTime& dtStart, const COleDateTime& dtFinish, BOOL bAllDay);
+
   virtual void OnIntervalChanged() { UpdateTimeTexts(); }
   void UpdateTimeTexts();
   void ResetState();
@@ -93,4 +133,15 @@ class CKitAppointment : public CObject {
   CKitRecurrence* m_pRecurrence = nullptr;
   CString m_strStartText;
   CString m_strFinishText;
+
+  CRect m_rectDraw{0, 0, 0, 0};
+  CRect m_rectEdit{0, 0, 0, 0};
+  CRect m_rectEditHitTest{0, 0, 0, 0};
+  CRect m_rectPrint{0, 0, 0, 0};
+  BOOL m_bVisibleDraw = TRUE;
+  BOOL m_bVisiblePrint = TRUE;
+  BOOL m_bToolTipNeeded = FALSE;
+  CKitAppointmentDSExMap m_partsDraw;
+  CKitAppointmentDSMap m_partsPrint;
+  CKitPlannerPrint* m_pPrintContext = nullptr;
 };

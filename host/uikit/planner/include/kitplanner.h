@@ -6,6 +6,8 @@
 #include <mfc.h>
 
 class CKitAppointment;
+class CKitAppointmentDrawStruct;
+class CKitAppointmentDrawStructEx;
 
 class CKitPlannerManagerCtrl : public CWnd {
   DECLARE_DYNCREATE(CKitPlannerManagerCtrl)
@@ -30,6 +32,9 @@ class CKitPlannerView : public CObject {
   CKitPlannerManagerCtrl* GetPlanner() const { return m_pPlanner; }
   CKitPlannerManagerCtrl* m_pPlanner = nullptr;
 
+  // Draws one on-screen piece of an appointment; the views fill it in.
+  virtual void DrawAppointment(CDC*, CKitAppointment*, CKitAppointmentDrawStructEx*) {}
+
   // Date and text helpers shared by the control, the storage, the views and
   // printing. Days of the week count 1 Sunday to 7 Saturday.
   static COleDateTime GetFirstWeekDay(const COleDateTime& date, int nFirstDay);
@@ -46,4 +51,12 @@ class CKitPlannerView : public CObject {
   static CString GetTimeDesignator(BOOL bAM);
   static int RoundToInt(double x);
   static CString FormatTime(const COleDateTime& time, DWORD dwFlags, BOOL bSystemFormat);
+};
+
+// The base of the objects that print the planner. Appointments hand each
+// printed piece back to it.
+class CKitPlannerPrint : public CObject {
+  DECLARE_DYNCREATE(CKitPlannerPrint)
+ public:
+  virtual void DrawAppointment(CDC*, CKitAppointment*, CKitAppointmentDrawStruct*) {}
 };

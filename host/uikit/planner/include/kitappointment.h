@@ -45,8 +45,14 @@ class CKitAppointment : public CObject {
   const COleDateTime& GetRecurrenceDate() const { return m_dtCloneDate; }
   BOOL IsChangedOccurrence() const { return m_bChangedOccurrence; }
   CKitRecurrence* GetRecurrence() const { return m_pRecurrence; }
-  const CString& GetStartText() const { return m_strStartText; }
-  const CString& GetFinishText() const { return m_strFinishText; }
+  const CString& GetStartText() const {
+    MakeTimeTexts();
+    return m_strStartText;
+  }
+  const CString& GetFinishText() const {
+    MakeTimeTexts();
+    return m_strFinishText;
+  }
 
   void SetInterval(const COleDateTime& dtStart, const COleDateTime& dtFinish);
   void SetAllDay(BOOL bAllDay);
@@ -113,7 +119,10 @@ class CKitAppointment : public CObject {
                            const COleDateTime& dtStart, const COleDateTime& dtFinish, BOOL bAllDay);
 
   virtual void OnIntervalChanged() { UpdateTimeTexts(); }
-  void UpdateTimeTexts();
+  // The texts follow the interval; they are formatted when first read, since
+  // queries make thousands of clones whose texts nobody shows.
+  void UpdateTimeTexts() { m_bTimeTextsStale = TRUE; }
+  void MakeTimeTexts() const;
   void ResetState();
 
   COleDateTime m_dtStart;
@@ -131,8 +140,9 @@ class CKitAppointment : public CObject {
   COleDateTime m_dtCloneDate;
   BOOL m_bChangedOccurrence = FALSE;
   CKitRecurrence* m_pRecurrence = nullptr;
-  CString m_strStartText;
-  CString m_strFinishText;
+  mutable CString m_strStartText;
+  mutable CString m_strFinishText;
+  mutable BOOL m_bTimeTextsStale = TRUE;
 
   CRect m_rectDraw{0, 0, 0, 0};
   CRect m_rectEdit{0, 0, 0, 0};

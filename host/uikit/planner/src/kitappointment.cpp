@@ -52,7 +52,9 @@ COleDateTimeSpan CKitAppointment::GetDuration() const {
   return span;
 }
 
-void CKitAppointment::UpdateTimeTexts() {
+void CKitAppointment::MakeTimeTexts() const {
+  if (!m_bTimeTextsStale) return;
+  m_bTimeTextsStale = FALSE;
   m_strStartText = CKitPlannerView::FormatTime(m_dtStart, TIME_NOSECONDS, FALSE);
   m_strStartText.MakeLower();
   m_strFinishText = CKitPlannerView::FormatTime(m_dtFinish, TIME_NOSECONDS, FALSE);
@@ -74,8 +76,8 @@ BOOL CKitAppointment::RemoveImage(int nImage) {
 CString CKitAppointment::GetToolTipText() const {
   CString str;
   if (!m_bAllDay) {
-    str = m_strStartText;
-    if (m_dtStart != m_dtFinish) str += "-" + m_strFinishText;
+    str = GetStartText();
+    if (m_dtStart != m_dtFinish) str += "-" + GetFinishText();
   }
   if (!m_strDescription.IsEmpty()) {
     if (!str.IsEmpty()) str += "\r";

@@ -58,6 +58,10 @@ class CKitRecurrenceBaseRule : public CObject {
   virtual BOOL NextCandidate(const COleDateTime&, COleDateTime&) const { return FALSE; }
   // The count end: TRUE when the candidate is beyond the count.
   virtual BOOL IsBeyondCount(const COleDateTime&) const { return FALSE; }
+  // A date of the pattern not after a date and not before the start, from
+  // which the walk to the date goes on (the end is not applied); FALSE when
+  // the rule has no shortcut.
+  virtual BOOL SkipTowards(const COleDateTime&, COleDateTime&) const { return FALSE; }
 
   COleDateTime m_dtDateStart;
   COleDateTimeSpan m_spanTimeStart;
@@ -87,6 +91,7 @@ class CKitRecurrenceRuleDaily : public CKitRecurrenceBaseRule {
  protected:
   BOOL NextCandidate(const COleDateTime& date, COleDateTime& next) const override;
   BOOL IsBeyondCount(const COleDateTime& candidate) const override;
+  BOOL SkipTowards(const COleDateTime& date, COleDateTime& skip) const override;
   DWORD m_dwKind = 0;
   DWORD m_dwSpan = 1;
 };
@@ -114,6 +119,7 @@ class CKitRecurrenceRuleWeekly : public CKitRecurrenceBaseRule {
  protected:
   BOOL NextCandidate(const COleDateTime& date, COleDateTime& next) const override;
   BOOL IsBeyondCount(const COleDateTime& candidate) const override;
+  BOOL SkipTowards(const COleDateTime& date, COleDateTime& skip) const override;
   DWORD m_dwSpan = 1;
   DWORD m_dwDays = 1;
   DWORD m_dwFirstDay = 1;

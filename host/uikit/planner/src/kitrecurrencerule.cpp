@@ -145,6 +145,14 @@ BOOL CKitRecurrenceBaseRule::GetFirstOccurrence(const COleDateTime& date, COleDa
   // or with a limit date before the start.
   if (m_dwLimitType == LIMIT_COUNT && m_dwLimitCount == 0) return FALSE;
   if (m_dwLimitType == LIMIT_DATE && m_dtLimitDate < d) return FALSE;
+  // Far from the start, jump to a pattern date near the wanted one; the
+  // ends are tests of a date's place, so they apply to it as to any step.
+  COleDateTime skip;
+  if (SkipTowards(date, skip) && d < skip && !(date < skip)) {
+    if (m_dwLimitType == LIMIT_DATE && m_dtLimitDate < skip) return FALSE;
+    if (m_dwLimitType == LIMIT_COUNT && IsBeyondCount(skip)) return FALSE;
+    d = skip;
+  }
   while (d < date) {
     COleDateTime n;
     if (!GetNextOccurrence(d, n)) return FALSE;
@@ -226,6 +234,14 @@ BOOL CKitRecurrenceRuleDaily::NextCandidate(const COleDateTime& date, COleDateTi
   if (dow == 1) return AddDays(next, 1, next);
   if (dow == 7) return AddDays(next, 2, next);
   return TRUE;
+}
+
+BOOL CKitRecurrenceRuleDaily::SkipTowards(const COleDateTime& date, COleDateTime& skip) const {
+  LONG n = WholeDays(DateOnly(date) - m_dtDateStart);
+  if (n < 14) return FALSE;
+  if (m_dwKind == 0) return AddDays(m_dtDateStart, static_cast<double>(n - n % static_cast<LONG>(m_dwSpan)), skip);
+  // The Monday of the week before: a weekday, and never after the date.
+  return AddDays(MondayOf(DateOnly(date)), -7, skip);
 }
 
 BOOL CKitRecurrenceRuleDaily::IsBeyondCount(const COleDateTime& candidate) const {
@@ -338,6 +354,18 @@ BOOL CKitRecurrenceRuleWeekly::NextCandidate(const COleDateTime& date, COleDateT
   int d = n - s;
   if (d < 0) d += 7;
   return AddDays(DateOnly(date), d, next);
+}
+
+BOOL CKitRecurrenceRuleWeekly::SkipTowards(const COleDateTime& date, COleDateTime& skip) const {
+  // Only from an adjusted start do the pattern weeks keep their span.
+  if (MondayIndex(m_dtDateStart) != FlagIndex(m_dwFirstDay)) return FALSE;
+  COleDateTime first = MondayOf(m_dtDateStart);
+  LONG weeks = WholeDays(MondayOf(DateOnly(date)) - first) / 7;
+  if (weeks < 2) return FALSE;
+  // The first day of the mask in the last week of the pattern before the
+  // date's week.
+  LONG k = (weeks - 1) / static_cast<LONG>(m_dwSpan);
+  return AddDays(first, static_cast<double>(k) * 7 * m_dwSpan + FlagIndex(m_dwFirstDay) - 1, skip);
 }
 
 BOOL CKitRecurrenceRuleWeekly::IsBeyondCount(const COleDateTime& candidate) const {

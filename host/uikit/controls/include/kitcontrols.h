@@ -38,6 +38,9 @@ class CKitEdit : public CEdit {
 class CKitCalendar : public CWnd {
   DECLARE_DYNCREATE(CKitCalendar)
  public:
+  // Days of a month (1..12) with the Gregorian leap rule.
+  static int GetDaysInMonth(int nMonth, int nYear);
+  static int GetDaysInMonth(const COleDateTime& date) { return GetDaysInMonth(date.GetMonth(), date.GetYear()); }
   CKitPopupMenuBar* GetParentBar() const { return m_pParentBar; }
   CKitPopupMenuBar* m_pParentBar = nullptr;
 };

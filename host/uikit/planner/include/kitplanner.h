@@ -5,6 +5,10 @@
 
 #include <mfc.h>
 
+class CKitAppointment;
+class CKitAppointmentDrawStruct;
+class CKitAppointmentDrawStructEx;
+
 class CKitPlannerManagerCtrl : public CWnd {
   DECLARE_DYNCREATE(CKitPlannerManagerCtrl)
  public:
@@ -27,4 +31,32 @@ class CKitPlannerView : public CObject {
   explicit CKitPlannerView(CKitPlannerManagerCtrl* pPlanner) : m_pPlanner(pPlanner) {}
   CKitPlannerManagerCtrl* GetPlanner() const { return m_pPlanner; }
   CKitPlannerManagerCtrl* m_pPlanner = nullptr;
+
+  // Draws one on-screen piece of an appointment; the views fill it in.
+  virtual void DrawAppointment(CDC*, CKitAppointment*, CKitAppointmentDrawStructEx*) {}
+
+  // Date and text helpers shared by the control, the storage, the views and
+  // printing. Days of the week count 1 Sunday to 7 Saturday.
+  static COleDateTime GetFirstWeekDay(const COleDateTime& date, int nFirstDay);
+  static BOOL IsSameDay(const COleDateTime& d1, const COleDateTime& d2);
+  static BOOL IsAppointmentInDate(const CKitAppointment* pApp, const COleDateTime& date);
+  static int CompareAppointments(const CKitAppointment* pApp1, const CKitAppointment* pApp2);
+  // Sorting fewer than two elements does nothing.
+  static void SortAppointments(CKitAppointment** ppApps, int nCount);
+  static void SortAppointments(CArray<CKitAppointment*, CKitAppointment*>& ar, int nCount) {
+    SortAppointments(ar.GetData(), nCount);
+  }
+  static int GetTimeStepMinutes(int nStep);
+  static BOOL Is24HourTime();
+  static CString GetTimeDesignator(BOOL bAM);
+  static int RoundToInt(double x);
+  static CString FormatTime(const COleDateTime& time, DWORD dwFlags, BOOL bSystemFormat);
+};
+
+// The base of the objects that print the planner. Appointments hand each
+// printed piece back to it.
+class CKitPlannerPrint : public CObject {
+  DECLARE_DYNCREATE(CKitPlannerPrint)
+ public:
+  virtual void DrawAppointment(CDC*, CKitAppointment*, CKitAppointmentDrawStruct*) {}
 };

@@ -3,3 +3,4 @@
 
 IMPLEMENT_DYNCREATE(CKitPlannerManagerCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CKitPlannerView, CObject)
+IMPLEMENT_DYNCREATE(CKitPlannerPrint, CObject)

@@ -3,6 +3,7 @@
 #include <mfc/olectl.h>
 #include <mfc/app.h>
 #include <mfc/olemodule.h>
+#include <mfc/olepage.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -1146,11 +1147,22 @@ BOOL COleControl::OnEdit(LPMSG, HWND hWndParent, LPCRECT lpRect) {
   return SUCCEEDED(InPlaceActivate(OLEIVERB_INPLACEACTIVATE, hWndParent, lpRect));
 }
 
-BOOL COleControl::OnProperties(LPMSG, HWND, LPCRECT) {
+BOOL COleControl::OnProperties(LPMSG, HWND hWndParent, LPCRECT) {
   // The container shows the frame when it can (it knows its own window);
-  // otherwise the control has no pages to show here.
+  // otherwise the control shows its own pages.
   if (m_pControlSite && m_pControlSite->ShowPropertyFrame() == S_OK) return TRUE;
-  return FALSE;
+  ULONG n = 0;
+  LPCLSID pages = GetPropPageIDs(n);
+  if (!n || !pages) return FALSE;
+  CString name = AmbientDisplayName();
+  if (name.IsEmpty()) name = "Properties";
+  std::u16string caption = nv::com::Utf8ToUtf16(std::string_view(name.GetString(), static_cast<size_t>(name.GetLength())));
+  LPUNKNOWN self = GetControllingUnknown();
+  ExternalAddRef();
+  HRESULT hr = OleCreatePropertyFrame(hWndParent, 0, 0, caption.c_str(), 1, &self, n, pages, AmbientLocaleID(), 0,
+                                      nullptr);
+  ExternalRelease();
+  return SUCCEEDED(hr);
 }
 
 HRESULT COleControl::InPlaceActivate(LONG, HWND hwndParent, LPCRECT lprcPosRect) {

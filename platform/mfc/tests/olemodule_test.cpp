@@ -7,6 +7,7 @@
 #include <mfc.h>
 #include <mfc/olectl.h>
 #include <mfc/olemodule.h>
+#include <mfc/olepage.h>
 #include <win/registry_testing.h>
 #include <win/testsandbox.h>
 
@@ -266,6 +267,61 @@ TEST(OleControlModule, ItStaysLoadedWhileAnObjectASinkOrALockLives) {
   again->LockServer(FALSE);
   again->Release();
   EXPECT_EQ(m.CanUnload(), S_OK);
+}
+
+// ---------------------------------------------------------------- property pages
+
+std::string g_pageSaw;
+int g_frames = 0;
+
+// Inside the frame: the page shows the control's caption; the user types a
+// new one and presses OK.
+void EditInFrame(HWND frame) {
+  ++g_frames;
+  for (HWND c = ::GetWindow(frame, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    HWND edit = ::GetDlgItem(c, 1001);
+    if (!edit) continue;
+    char text[64] = {};
+    ::GetWindowText(edit, text, sizeof text);
+    g_pageSaw = text;
+    ::SetWindowText(edit, "typed in the page");
+  }
+  ::SendMessage(frame, WM_COMMAND, IDOK, 0);
+}
+
+TEST(OleControlPages, ThePropertiesVerbShowsThePageInTheFrameAndOkApplies) {
+  Module m;
+  ASSERT_EQ(m.Register(true), S_OK);
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  IDispatch* d = Create(m);
+  ASSERT_TRUE(d);
+  VARIANT v;
+  v.vt = VT_BSTR;
+  v.bstrVal = ToBstr("before");
+  DISPID put = DISPID_PROPERTYPUT;
+  DISPPARAMS dp = {&v, &put, 1, 1};
+  ASSERT_EQ(d->Invoke(DISPID_TESTCTL_CAPTION, IID_NULL, 0, DISPATCH_PROPERTYPUT, &dp, nullptr, nullptr, nullptr), S_OK);
+  VariantClear(&v);
+
+  AFX_PROPFRAME_HOOK old = AfxOleSetPropertyFrameHook(EditInFrame);
+  IOleObject* obj = nullptr;
+  d->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&obj));
+  EXPECT_EQ(obj->DoVerb(OLEIVERB_PROPERTIES, nullptr, nullptr, 0, nullptr, nullptr), S_OK);
+  AfxOleSetPropertyFrameHook(old);
+  EXPECT_EQ(g_frames, 1);
+  EXPECT_EQ(g_pageSaw, "before");
+
+  VARIANT r;
+  VariantInit(&r);
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  ASSERT_EQ(d->Invoke(DISPID_TESTCTL_CAPTION, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &r, nullptr, nullptr), S_OK);
+  EXPECT_EQ(nv::com::ToUtf8(r.bstrVal), "typed in the page");
+  VariantClear(&r);
+  obj->Release();
+  d->Release();
+  CoUninitialize();
+  EXPECT_EQ(m.Register(false), S_OK);
+  EXPECT_EQ(m.CanUnload(), S_OK);  // the page went with the frame
 }
 
 // ---------------------------------------------------------------- module state

@@ -391,3 +391,43 @@ NV_DEFINE_GUID(IID_ISpecifyPropertyPages, "B196B28B-BAB4-101A-B69C-00AA00341D07"
 #define DISPID_UNKNOWN_ALL DISPID_UNKNOWN
 
 typedef DWORD OLE_COLOR;
+
+// ---- property pages ------------------------------------------------------------
+
+typedef struct tagPROPPAGEINFO {
+  ULONG cb;
+  LPOLESTR pszTitle;
+  SIZE size;
+  LPOLESTR pszDocString;
+  LPOLESTR pszHelpFile;
+  DWORD dwHelpContext;
+} PROPPAGEINFO;
+
+#define PROPPAGESTATUS_DIRTY 0x1
+#define PROPPAGESTATUS_VALIDATE 0x2
+#define PROPPAGESTATUS_CLEAN 0x4
+
+NV_INTERFACE(IPropertyPageSite) : public IUnknown {
+  STDMETHOD(OnStatusChange)(DWORD dwFlags) = 0;
+  STDMETHOD(GetLocaleID)(LCID* pLocaleID) = 0;
+  STDMETHOD(GetPageContainer)(IUnknown** ppUnk) = 0;
+  STDMETHOD(TranslateAccelerator)(MSG* pMsg) = 0;
+};
+NV_DECLARE_UUID(IPropertyPageSite, "B196B28C-BAB4-101A-B69C-00AA00341D07");
+NV_DEFINE_GUID(IID_IPropertyPageSite, "B196B28C-BAB4-101A-B69C-00AA00341D07");
+
+NV_INTERFACE(IPropertyPage) : public IUnknown {
+  STDMETHOD(SetPageSite)(IPropertyPageSite* pPageSite) = 0;
+  STDMETHOD(Activate)(HWND hWndParent, LPCRECT pRect, BOOL bModal) = 0;
+  STDMETHOD(Deactivate)() = 0;
+  STDMETHOD(GetPageInfo)(PROPPAGEINFO* pPageInfo) = 0;
+  STDMETHOD(SetObjects)(ULONG cObjects, IUnknown** ppUnk) = 0;
+  STDMETHOD(Show)(UINT nCmdShow) = 0;
+  STDMETHOD(Move)(LPCRECT pRect) = 0;
+  STDMETHOD(IsPageDirty)() = 0;
+  STDMETHOD(Apply)() = 0;
+  STDMETHOD(Help)(LPCOLESTR pszHelpDir) = 0;
+  STDMETHOD(TranslateAccelerator)(MSG* pMsg) = 0;
+};
+NV_DECLARE_UUID(IPropertyPage, "B196B28D-BAB4-101A-B69C-00AA00341D07");
+NV_DEFINE_GUID(IID_IPropertyPage, "B196B28D-BAB4-101A-B69C-00AA00341D07");

@@ -4,6 +4,7 @@
 #include <mfc.h>
 #include <mfc/olectl.h>
 #include <mfc/olemodule.h>
+#include <mfc/olepage.h>
 
 #include <string>
 #include <thread>
@@ -88,6 +89,32 @@ class CModuleDialog : public CDialog {
 BEGIN_MESSAGE_MAP(CModuleDialog, CDialog)
   ON_MESSAGE(WM_TESTCTL_LOADTEXT, OnLoadText)
 END_MESSAGE_MAP()
+
+// ---------------------------------------------------------------- the page
+
+class CNvTestCtlPage : public COlePropertyPage {
+  DECLARE_DYNCREATE(CNvTestCtlPage)
+  DECLARE_OLECREATE_EX(CNvTestCtlPage)
+
+ public:
+  CNvTestCtlPage() : COlePropertyPage(IDD_PROPPAGE_TESTCTL, IDS_TESTCTL_PPG) {}
+  CString m_caption;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDP_Text(pDX, 1001, m_caption, "Caption");
+    DDX_Text(pDX, 1001, m_caption);
+  }
+};
+
+IMPLEMENT_DYNCREATE(CNvTestCtlPage, COlePropertyPage)
+IMPLEMENT_OLECREATE_EX(CNvTestCtlPage, "NvTest.TestCtlPage.1", 0x8C41D7A4, 0x2F61, 0x4B5E, 0xA0, 0xC3, 0x6E, 0x1F,
+                       0x0B, 0x9D, 0x2A, 0x41)
+
+BOOL CNvTestCtlPage::CNvTestCtlPageFactory::UpdateRegistry(BOOL bRegister) {
+  if (bRegister) return AfxOleRegisterPropertyPageClass(AfxGetInstanceHandle(), m_clsid, IDS_TESTCTL_PPG);
+  return AfxOleUnregisterClass(m_clsid, nullptr);
+}
 
 // ---------------------------------------------------------------- the control
 
@@ -226,9 +253,8 @@ BOOL CNvTestCtl::CNvTestCtlFactory::UpdateRegistry(BOOL bRegister) {
   if (bRegister)
     return AfxOleRegisterControlClass(AfxGetInstanceHandle(), m_clsid, m_lpszProgID, IDS_TESTCTL, IDB_TESTCTL,
                                       afxRegInsertable | afxRegApartmentThreading, NVTESTCTL_MISC,
-                                      CNvTestCtl::GetTypeLibID(), 1, 0) &&
-           AfxOleRegisterPropertyPageClass(AfxGetInstanceHandle(), CLSID_NvTestCtlPage, IDS_TESTCTL_PPG);
-  return AfxOleUnregisterClass(m_clsid, m_lpszProgID) && AfxOleUnregisterClass(CLSID_NvTestCtlPage, nullptr);
+                                      CNvTestCtl::GetTypeLibID(), 1, 0);
+  return AfxOleUnregisterClass(m_clsid, m_lpszProgID);
 }
 
 // ---------------------------------------------------------------- entry points

@@ -18,3 +18,4 @@
 #include <com/dispimpl.h>
 #include <com/marshal.h>
 #include <com/datatransfer.h>
+#include <com/oleidl.h>

@@ -1,5 +1,6 @@
 // CWinThread's pump and idle passes, CWinApp and the Afx helpers.
 #include <mfc/app.h>
+#include "resources.h"
 #include <win/kernel.h>
 #include <win/registry.h>
 
@@ -347,7 +348,10 @@ BOOL CWinApp::WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value) {
 }
 
 // ==================================================================== Afx*
-CWinApp* AFXAPI AfxGetApp() { return g_pApp; }
+CWinApp* AFXAPI AfxGetApp() {
+  if (CWinApp* app = nv::mfc::ModuleApp()) return app;
+  return g_pApp;
+}
 CWinThread* AFXAPI AfxGetThread() {
   if (t_pThread) return t_pThread;
   // The application object belongs to the thread that runs it.
@@ -358,9 +362,18 @@ CWnd* AFXAPI AfxGetMainWnd() {
   CWinThread* t = AfxGetThread();
   return t ? t->GetMainWnd() : nullptr;
 }
-HINSTANCE AFXAPI AfxGetInstanceHandle() { return ::GetModuleHandle(nullptr); }
-HINSTANCE AFXAPI AfxGetResourceHandle() { return g_hResource ? g_hResource : ::GetModuleHandle(nullptr); }
-void AFXAPI AfxSetResourceHandle(HINSTANCE h) { g_hResource = h; }
+// While a shared object's code runs (its module state), its own handles answer.
+HINSTANCE AFXAPI AfxGetInstanceHandle() {
+  if (HINSTANCE h = nv::mfc::ModuleInstance()) return h;
+  return ::GetModuleHandle(nullptr);
+}
+HINSTANCE AFXAPI AfxGetResourceHandle() {
+  if (HINSTANCE h = nv::mfc::ModuleResource()) return h;
+  return g_hResource ? g_hResource : ::GetModuleHandle(nullptr);
+}
+void AFXAPI AfxSetResourceHandle(HINSTANCE h) {
+  if (!nv::mfc::SetModuleResource(h)) g_hResource = h;
+}
 LPCSTR AFXAPI AfxGetAppName() {
   return g_pApp && g_pApp->m_pszAppName ? g_pApp->m_pszAppName : "";
 }

@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "resources.h"
+
 CString AFXAPI AfxDataExchangeText(UINT nIDPrompt) {
   switch (nIDPrompt) {
     case AFX_IDP_PARSE_INT: return "Enter an integer.";
@@ -354,7 +356,9 @@ void AFXAPI DDX_Scroll(CDataExchange* pDX, int nIDC, int& value) {
 }
 
 void AFXAPI DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl) {
-  if (rControl.m_hWnd) return;
+  if (rControl.m_hWnd || rControl.m_pCtrlSite) return;
+  // A hosted control binds to its site (it may have no window at all).
+  if (nv::mfc::BindControlSite(pDX->m_pDlgWnd, nIDC, rControl)) return;
   HWND h = pDX->PrepareCtrl(nIDC);
   // A control that already has an object cannot take a second one.
   if (!rControl.SubclassWindow(h)) AfxThrowNotSupportedException();

@@ -3,6 +3,10 @@
 #include <mfc/dialog.h>
 #include <win/binding.h>
 
+#include <vector>
+
+#include "resources.h"
+
 namespace {
 
 // The dialog procedure of every CDialog: the object's map sees each message
@@ -46,6 +50,9 @@ LPCDLGTEMPLATE CDialog::FindTemplate(LPCSTR name) const {
 BOOL CDialog::CreateFrom(LPCDLGTEMPLATE tmpl, CWnd* pParentWnd) {
   if (!tmpl || m_hWnd) return FALSE;
   PreInitDialog();
+  // Hosted controls of the template are made by the container instead.
+  std::vector<BYTE> stripped;
+  if (nv::mfc::PrepareControlItems(this, tmpl, stripped)) tmpl = reinterpret_cast<LPCDLGTEMPLATE>(stripped.data());
   HWND parent = pParentWnd ? pParentWnd->m_hWnd : nullptr;
   HINSTANCE inst = m_hTemplateModule ? m_hTemplateModule : AfxGetResourceHandle();
   m_bInCreate = true;
@@ -55,6 +62,7 @@ BOOL CDialog::CreateFrom(LPCDLGTEMPLATE tmpl, CWnd* pParentWnd) {
     h = ::CreateDialogIndirectParam(inst, tmpl, parent, &NvCDialogProc, 0);
   }
   m_bInCreate = false;
+  nv::mfc::ForgetControlItems(this);
   if (!h) {
     // Refused in WM_INITDIALOG or before: the window (if any) is gone and
     // the object stays with its owner.
@@ -156,7 +164,10 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return CWnd::WindowProc(message, wParam, lParam);
 }
 
-LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM) { return OnInitDialog(); }
+LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM) {
+  nv::mfc::CreatePendingControls(this);
+  return OnInitDialog();
+}
 
 LRESULT CDialog::HandleSetFont(WPARAM wParam, LPARAM) {
   OnSetFont(CFont::FromHandle(reinterpret_cast<HFONT>(wParam)));

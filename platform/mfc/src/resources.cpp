@@ -6,7 +6,8 @@ namespace nv::mfc {
 
 bool LoadStringResource(UINT nID, CString& rString) {
   std::string text;
-  if (!NvLoadString(nullptr, nID, text)) return false;
+  // A shared object's code reads its own strings (ModuleResource is null for the program).
+  if (!NvLoadString(ModuleResource(), nID, text)) return false;
   rString = text.c_str();
   return true;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "handlemaps.h"
+#include "resources.h"
 
 namespace {
 
@@ -324,8 +325,8 @@ const CWnd CWnd::wndBottom(HWND_BOTTOM);
 const CWnd CWnd::wndTopMost(HWND_TOPMOST);
 const CWnd CWnd::wndNoTopMost(HWND_NOTOPMOST);
 
-CWnd::CWnd() = default;
-CWnd::CWnd(HWND hWnd) : m_hWnd(hWnd) {}
+CWnd::CWnd() : m_pModuleState(nv::mfc::DllModuleState()) {}
+CWnd::CWnd(HWND hWnd) : m_hWnd(hWnd), m_pModuleState(nv::mfc::DllModuleState()) {}
 
 CWnd::~CWnd() {
   HWND h = m_hWnd;
@@ -545,6 +546,7 @@ LRESULT NvCWndDispatch(CWnd* self, HWND hWnd, UINT msg, WPARAM wp, LPARAM lp) {
   WndMaps& maps = Maps();
   MSG saved = maps.lastSent;
   maps.lastSent = MSG{hWnd, msg, wp, lp, 0, {0, 0}};
+  nv::mfc::ModuleStateScope moduleScope(self->m_pModuleState);
   LRESULT r;
   if (msg == WM_NCDESTROY) {
     r = self->WindowProc(msg, wp, lp);
@@ -557,6 +559,8 @@ LRESULT NvCWndDispatch(CWnd* self, HWND hWnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (run) self->PostNcDestroy();
   } else {
     r = self->WindowProc(msg, wp, lp);
+    // Hosted controls go with their container window.
+    if (msg == WM_DESTROY) nv::mfc::DestroyControlContainer(hWnd);
   }
   maps.lastSent = saved;
   return r;

@@ -17,6 +17,7 @@
 // creator still owns the object it failed to create.
 #pragma once
 
+#include <com/automation.h>
 #include <mfc/cmdtarget.h>
 #include <mfc/gdiobj.h>
 #include <mfc/geometry.h>
@@ -29,6 +30,8 @@ class CFrameWnd;
 class CScrollBar;
 class CListBox;
 class CDataExchange;
+struct AFX_MODULE_STATE;
+class COleControlSite;
 struct AFX_SIZEPARENTPARAMS;
 
 // m_nFlags.
@@ -88,6 +91,22 @@ class NVAPI CWnd : public CCmdTarget {
 
   HWND m_hWnd = nullptr;
   UINT m_nFlags = 0;
+  // The shared object whose code made the object (null: the program); its
+  // messages run in that module's state.
+  AFX_MODULE_STATE* m_pModuleState = nullptr;
+  // The site of the hosted control this object is bound to (CreateControl).
+  COleControlSite* m_pCtrlSite = nullptr;
+
+  // Hosting a control (see <mfc/olecontainer.h>): a CLSID, a braced CLSID or
+  // a ProgID. Calls throw COleException when the control refuses.
+  BOOL CreateControl(REFCLSID clsid, LPCSTR pszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                     UINT nID);
+  BOOL CreateControl(LPCSTR pszClass, LPCSTR pszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                     UINT nID);
+  void AFX_CDECL InvokeHelper(DISPID dwDispID, WORD wFlags, VARTYPE vtRet, void* pvRet, const BYTE* pbParamInfo, ...);
+  void GetProperty(DISPID dwDispID, VARTYPE vtProp, void* pvProp) const;
+  void AFX_CDECL SetProperty(DISPID dwDispID, VARTYPE vtProp, ...);
+  IUnknown* GetControlUnknown();
   operator HWND() const { return m_hWnd; }
   HWND GetSafeHwnd() const { return m_hWnd; }
   bool operator==(const CWnd& wnd) const { return m_hWnd == wnd.m_hWnd; }

@@ -234,6 +234,10 @@ void StartListener(const std::string& dir) {
 // The connections of the calling thread, one per receiving process.
 struct Connections {
   std::unordered_map<DWORD, int> byPid;
+  // Windows this thread sent to over a connection it still has: their
+  // process, so that a send does not read the window's entry each time (the
+  // receiver checks the window anyway).
+  std::unordered_map<uint32_t, DWORD> known;
   int waitingFd = -1;  // the connection an answer is awaited on
   int cookie = 0;      // the incoming-work source that wakes the wait for it
   ~Connections() {
@@ -255,6 +259,10 @@ void Drop(DWORD pid) {
   if (it == t_conn.byPid.end()) return;
   close(it->second);
   t_conn.byPid.erase(it);
+  for (auto k = t_conn.known.begin(); k != t_conn.known.end();) {
+    if (k->second == pid) k = t_conn.known.erase(k);
+    else ++k;
+  }
 }
 
 int Connect(DWORD pid) {
@@ -362,8 +370,15 @@ std::vector<Entry> List() {
 bool Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT smto, UINT timeout, LRESULT* result, bool* known) {
   *result = 0;
   Entry e;
-  *known = Lookup(hwnd, &e);
-  if (!*known) return false;
+  auto cached = t_conn.known.find(FromHwnd(hwnd));
+  if (cached != t_conn.known.end() && t_conn.byPid.count(cached->second)) {
+    e.hwnd = hwnd;
+    e.pid = cached->second;
+    *known = true;
+  } else {
+    *known = Lookup(hwnd, &e);
+    if (!*known) return false;
+  }
   if (!Allowed(msg, false)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
@@ -411,9 +426,11 @@ bool Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT smto, UINT timeout, LR
     return false;
   }
   if (!rp.ok) {
+    if (rp.error == ERROR_INVALID_WINDOW_HANDLE) t_conn.known.erase(FromHwnd(hwnd));
     SetLastError(rp.error);
     return false;
   }
+  t_conn.known[FromHwnd(hwnd)] = e.pid;
   *result = static_cast<LRESULT>(rp.result);
   return true;
 }

@@ -1,12 +1,8 @@
 // The owner-data list view at the size of the log window: 1280 x 1024, seven
 // columns, 1,000,000 rows whose cells the parent formats on request. Paging
 // with repaint, appending rows while the last row is shown, and inverting the
-// selection of every row. The control stores no rows: its memory is the
-// selection's ranges, whatever the count.
-//
-// Flipping a million rows one message at a time is not measured: with the
-// ranges in one vector each flip in the middle of a fragmented selection
-// moves the ranges after it.
+// selection of every row, at once and one row per message. The control
+// stores no rows: its memory is the selection's ranges, whatever the count.
 #include <benchmark/benchmark.h>
 #include <win/controls.h>
 #include <win/displaytest.h>
@@ -104,11 +100,25 @@ void BM_InvertWholeSelection(benchmark::State& state) {
   for (int i = 0; i < kRows; i += 2) sel.add(i, i);
   for (auto _ : state) {
     sel.invert(0, kRows - 1);
-    benchmark::DoNotOptimize(sel.ranges().data());
+    benchmark::DoNotOptimize(sel.size());
   }
-  state.counters["ranges"] = static_cast<double>(sel.ranges().size());
+  state.counters["ranges"] = static_cast<double>(sel.size());
 }
 BENCHMARK(BM_InvertWholeSelection)->Unit(benchmark::kMillisecond);
+
+// Flipping every row of a selection of every other row, one LVM_SETITEMSTATE
+// per row, each told to the parent as that row's LVN_ITEMCHANGED.
+void BM_InvertScatteredSelectionRowByRow(benchmark::State& state) {
+  Fixture f;
+  for (int i = 0; i < kRows; i += 2) ListView_SetItemState(f.list, i, LVIS_SELECTED, LVIS_SELECTED);
+  for (auto _ : state) {
+    for (int i = 0; i < kRows; ++i)
+      ListView_SetItemState(f.list, i, ListView_GetItemState(f.list, i, LVIS_SELECTED) ^ LVIS_SELECTED, LVIS_SELECTED);
+    UpdateWindow(f.list);
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_InvertScatteredSelectionRowByRow)->Unit(benchmark::kMillisecond);
 
 // Selecting and clearing every row by item -1: no work per row.
 void BM_SelectAllAndClear(benchmark::State& state) {

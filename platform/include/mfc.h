@@ -28,3 +28,4 @@
 #include <mfc/bars.h>
 // Control wrappers, property sheets, worker threads, tool tips
 #include <mfc/ctrls.h>
+#include <mfc/propsheet.h>

@@ -3,10 +3,17 @@
 // right-click menu that opens a dialog with one of each basic control, or a
 // message box.
 //
-//   nv_display_demo [--ms N] [--hover] [--screenshot file.png] [--events] [--dialog]
+//   nv_display_demo [--ms N] [--hover] [--screenshot file.png] [--events] [--dialog] [--controls]
 //
 // --ms N          leave after N milliseconds (real time); otherwise run until closed
 // --dialog        open the dialog once the frame shows
+// --controls      open the controls window once the frame shows: a rebar with a
+//                 progress bar, a tab whose pages hold a 100,000-row owner-data
+//                 list (custom-drawn, every tenth row tinted, a tip per cell)
+//                 and an up-down with its number; with --events it tells
+//                 "controls row X Y" (screen point inside tinted row 3, right
+//                 of its text) once it shows and "controls tip L T R B TEXT"
+//                 when the list's tip first shows
 // --hover         put the pointer on the left panel at the start (it turns blue)
 // --screenshot F  save the screen image (headless display) when leaving
 // --events        tell on standard output what happens: "ready" once the frame
@@ -41,6 +48,7 @@
 #include "demo_ids.h"
 
 namespace {
+
 
 struct Panel {
   HWND hwnd = nullptr;
@@ -167,6 +175,184 @@ std::string ComboSelText(HWND combo) {
   char buf[256];
   SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
   return buf;
+}
+
+// ------------------------------------------------------------ the controls window
+constexpr int kDemoRows = 100000;
+constexpr COLORREF kTint = RGB(255, 214, 120);  // every tenth row, from row 3
+constexpr int kListId = 201, kTabId = 202, kUpDownId = 203, kBuddyId = 204, kRebarId = 205, kProgressId = 206;
+constexpr UINT_PTR kTipWatch = 7;
+
+struct ControlsWindow {
+  HWND hwnd = nullptr, rebar = nullptr, progress = nullptr, tab = nullptr, list = nullptr, buddy = nullptr,
+       updown = nullptr;
+  bool tipTold = false;
+} g_controls;
+
+void ShowPage(int page) {
+  ShowWindow(g_controls.list, page == 0 ? SW_SHOW : SW_HIDE);
+  ShowWindow(g_controls.buddy, page == 1 ? SW_SHOW : SW_HIDE);
+  ShowWindow(g_controls.updown, page == 1 ? SW_SHOW : SW_HIDE);
+}
+
+void LayOutControls(int cx, int cy) {
+  ControlsWindow& c = g_controls;
+  SendMessage(c.rebar, WM_SIZE, 0, 0);
+  RECT rb{};
+  GetWindowRect(c.rebar, &rb);
+  int top = rb.bottom - rb.top;
+  // The tab is a strip of page names; the page shown lies under it, beside
+  // rather than over the tab, so the mouse always reaches the page.
+  RECT strip{0, 0, cx - 8, 200};
+  TabCtrl_AdjustRect(c.tab, FALSE, &strip);
+  int stripHeight = strip.top + 2;
+  MoveWindow(c.tab, 4, top + 4, cx - 8, stripHeight, TRUE);
+  RECT page{4, top + 4 + stripHeight, cx - 4, cy - 4};
+  MoveWindow(c.list, page.left, page.top, page.right - page.left, page.bottom - page.top, TRUE);
+  MoveWindow(c.buddy, page.left + 10, page.top + 10, 80, 22, TRUE);
+  SendMessage(c.updown, UDM_SETBUDDY, reinterpret_cast<WPARAM>(c.buddy), 0);
+}
+
+LRESULT ListNotify(NMHDR* hdr) {
+  switch (hdr->code) {
+    case LVN_GETDISPINFOA: {
+      auto* di = reinterpret_cast<NMLVDISPINFOA*>(hdr);
+      if (di->item.mask & LVIF_TEXT) {
+        if (di->item.iSubItem == 0)
+          snprintf(di->item.pszText, static_cast<size_t>(di->item.cchTextMax), "%d", di->item.iItem);
+        else
+          snprintf(di->item.pszText, static_cast<size_t>(di->item.cchTextMax), "frame %d", di->item.iItem * 7 % 1000);
+      }
+      return 0;
+    }
+    case LVN_GETINFOTIPA: {
+      auto* tip = reinterpret_cast<NMLVGETINFOTIPA*>(hdr);
+      snprintf(tip->pszText, static_cast<size_t>(tip->cchTextMax), "Row %d, column %d", tip->iItem, tip->iSubItem);
+      return 0;
+    }
+    case NM_CUSTOMDRAW: {
+      auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(hdr);
+      if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+      if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT && cd->nmcd.dwItemSpec % 10 == 3) cd->clrTextBk = kTint;
+      return CDRF_DODEFAULT;
+    }
+  }
+  return 0;
+}
+
+LRESULT CALLBACK ControlsProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  ControlsWindow& c = g_controls;
+  switch (m) {
+    case WM_CREATE: {
+      c.hwnd = h;
+      c.rebar = CreateWindowEx(0, REBARCLASSNAME, nullptr, WS_CHILD | WS_VISIBLE | RBS_VARHEIGHT | CCS_NODIVIDER, 0, 0,
+                               0, 0, h, reinterpret_cast<HMENU>(static_cast<uintptr_t>(kRebarId)), nullptr, nullptr);
+      c.progress = CreateWindowEx(0, PROGRESS_CLASS, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 200, 18, c.rebar,
+                                  reinterpret_cast<HMENU>(static_cast<uintptr_t>(kProgressId)), nullptr, nullptr);
+      SendMessage(c.progress, PBM_SETPOS, 40, 0);
+      REBARBANDINFO band{};
+      band.cbSize = sizeof band;
+      band.fMask = RBBIM_TEXT | RBBIM_CHILD | RBBIM_CHILDSIZE | RBBIM_SIZE | RBBIM_STYLE;
+      band.fStyle = RBBS_CHILDEDGE;
+      band.lpText = const_cast<char*>("Transfer");
+      band.hwndChild = c.progress;
+      band.cxMinChild = 120;
+      band.cyMinChild = 18;
+      band.cx = 300;
+      SendMessage(c.rebar, RB_INSERTBAND, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&band));
+      c.tab = CreateWindowEx(0, WC_TABCONTROL, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, h,
+                             reinterpret_cast<HMENU>(static_cast<uintptr_t>(kTabId)), nullptr, nullptr);
+      const char* pages[] = {"Log", "Settings"};
+      for (int i = 0; i < 2; ++i) {
+        TCITEM item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(pages[i]);
+        TabCtrl_InsertItem(c.tab, i, &item);
+      }
+      c.list = CreateWindowEx(0, WC_LISTVIEW, nullptr,
+                              WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS, 0, 0, 0, 0, h,
+                              reinterpret_cast<HMENU>(static_cast<uintptr_t>(kListId)), nullptr, nullptr);
+      ListView_SetExtendedListViewStyle(c.list, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_INFOTIP);
+      const char* names[] = {"Row", "Event"};
+      const int widths[] = {80, 200};
+      for (int i = 0; i < 2; ++i) {
+        LVCOLUMNA col{};
+        col.mask = LVCF_TEXT | LVCF_WIDTH;
+        col.pszText = const_cast<char*>(names[i]);
+        col.cx = widths[i];
+        ListView_InsertColumn(c.list, i, &col);
+      }
+      ListView_SetItemCountEx(c.list, kDemoRows, 0);
+      // The window is a viewer beside the frame: its tips show whichever
+      // window is active.
+      if (HWND tip = ListView_GetToolTips(c.list))
+        SetWindowLong(tip, GWL_STYLE, GetWindowLong(tip, GWL_STYLE) | TTS_ALWAYSTIP);
+      c.buddy = CreateWindowEx(WS_EX_CLIENTEDGE, "EDIT", "5", WS_CHILD | ES_NUMBER, 0, 0, 0, 0, h,
+                               reinterpret_cast<HMENU>(static_cast<uintptr_t>(kBuddyId)), nullptr, nullptr);
+      c.updown = CreateWindowEx(0, UPDOWN_CLASS, nullptr, WS_CHILD | UDS_ALIGNRIGHT | UDS_SETBUDDYINT | UDS_ARROWKEYS,
+                                0, 0, 0, 0, h, reinterpret_cast<HMENU>(static_cast<uintptr_t>(kUpDownId)), nullptr,
+                                nullptr);
+      SendMessage(c.updown, UDM_SETRANGE32, 0, 99);
+      SendMessage(c.updown, UDM_SETPOS32, 0, 5);
+      ShowPage(0);
+      SetTimer(h, kTipWatch, 50, nullptr);
+      return 0;
+    }
+    case WM_SIZE:
+      LayOutControls(LOWORD(lp), HIWORD(lp));
+      return 0;
+    case WM_NOTIFY: {
+      auto* hdr = reinterpret_cast<NMHDR*>(lp);
+      if (hdr->hwndFrom == c.list) return ListNotify(hdr);
+      if (hdr->hwndFrom == c.tab && hdr->code == TCN_SELCHANGE) ShowPage(TabCtrl_GetCurSel(c.tab));
+      return 0;
+    }
+    case WM_TIMER: {
+      // The list's tip is the list's own: watch for it to tell the tester.
+      HWND tip = ListView_GetToolTips(c.list);
+      if (!c.tipTold && tip && IsWindowVisible(tip)) {
+        // Wait for its pixels to reach the display before telling.
+        UpdateWindow(tip);
+        NvUserFlushSurfaces();
+        nv::display::Current().Sync();
+        c.tipTold = true;
+        RECT r{};
+        GetWindowRect(tip, &r);
+        Tell("controls tip %d %d %d %d", static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
+             static_cast<int>(r.bottom));
+      }
+      return 0;
+    }
+    case WM_DESTROY:
+      KillTimer(h, kTipWatch);
+      c = ControlsWindow{};
+      return 0;
+  }
+  return DefWindowProc(h, m, wp, lp);
+}
+
+void OpenControls() {
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_BAR_CLASSES};
+  InitCommonControlsEx(&icc);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = ControlsProc;
+  wc.lpszClassName = "NvDemoControls";
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1));
+  RegisterClass(&wc);
+  HWND w = CreateWindowEx(0, "NvDemoControls", "Norvale controls demo", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 560, 40,
+                          520, 420, nullptr, nullptr, nullptr, nullptr);
+  if (!w) return;
+  ShowWindow(w, SW_SHOW);
+  UpdateWindow(w);
+  if (!g_events) return;
+  NvUserFlushSurfaces();
+  nv::display::Current().Sync();
+  RECT row{};
+  ListView_GetSubItemRect(g_controls.list, 3, 1, LVIR_BOUNDS, &row);
+  POINT p{row.right - 8, (row.top + row.bottom) / 2};
+  ClientToScreen(g_controls.list, &p);
+  Tell("controls row %d %d", static_cast<int>(p.x), static_cast<int>(p.y));
 }
 
 void TellCentre(HWND dlg, const char* name, int id) {
@@ -392,13 +578,14 @@ LRESULT CALLBACK FrameProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 
 int main(int argc, char** argv) {
   long& ms = g_ms;
-  bool hover = false, dialog = false;
+  bool hover = false, dialog = false, controls = false;
   for (int i = 1; i < argc; ++i) {
     if (!strcmp(argv[i], "--ms") && i + 1 < argc) ms = atol(argv[++i]);
     else if (!strcmp(argv[i], "--hover")) hover = true;
     else if (!strcmp(argv[i], "--screenshot") && i + 1 < argc) g_shot = argv[++i];
     else if (!strcmp(argv[i], "--events")) g_events = true;
     else if (!strcmp(argv[i], "--dialog")) dialog = true;
+    else if (!strcmp(argv[i], "--controls")) controls = true;
   }
   WNDCLASS wc{};
   wc.lpfnWndProc = FrameProc;
@@ -427,6 +614,7 @@ int main(int argc, char** argv) {
     nv::display::Current().Sync();
     Tell("ready");
   }
+  if (controls) OpenControls();
   // --ms counts from here, in the dialog too.
   DWORD start = g_start = GetTickCount();
   if (dialog) PostMessage(frame, WM_COMMAND, IDM_DIALOG, 0);

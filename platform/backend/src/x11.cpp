@@ -678,7 +678,8 @@ void X11Backend::DesktopDrawn(const RECT& rect) {
       }
     }
     std::vector<Open> next;
-    for (auto& [x0, x1] : runs) {
+    for (const auto& run : runs) {
+      const LONG x0 = run.first, x1 = run.second;
       auto it = std::find_if(open.begin(), open.end(), [&](const Open& o) { return o.x0 == x0 && o.x1 == x1; });
       if (it != open.end()) {
         it->y1 = y + 1;

@@ -452,6 +452,50 @@ TEST(X11Display, DemoDialogTakesTypingAndClicks) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// The controls window: the owner-data list shows its custom-drawn tint on
+// the server, and hovering a cell brings up the list's tip there.
+TEST(X11Display, DemoControlsTintRowsAndShowTips) {
+  NEED_X();
+  Child demo;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  demo.pid = fork();
+  if (demo.pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    execl(NV_DISPLAY_DEMO, "nv_display_demo", "--events", "--controls", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  demo.out = fds[0];
+  ASSERT_EQ(demo.Next(10000), "ready");
+  std::string line = demo.Next(10000);
+  POINT row{};
+  ASSERT_EQ(sscanf(line.c_str(), "controls row %d %d", &row.x, &row.y), 2) << line;
+  ::Window w = FindWindowNamed("Norvale controls demo");
+  ASSERT_TRUE(w);
+  g_target = w;
+  ::Window root = DefaultRootWindow(g_dpy);
+  EXPECT_TRUE(WaitForPixel(root, row.x, row.y, RGB(255, 214, 120))) << "row 3 tinted by custom draw";
+  EXPECT_NE(ShownPixel(root, row.x, row.y + 20), RGB(255, 214, 120)) << "row 4 is not";
+
+  // Resting the pointer on the row brings the tip up after its delay.
+  MovePointer(row.x - 20, row.y);
+  MovePointer(row.x, row.y);
+  line = demo.Next(10000);
+  RECT tip{};
+  ASSERT_EQ(sscanf(line.c_str(), "controls tip %d %d %d %d", &tip.left, &tip.top, &tip.right, &tip.bottom), 4)
+      << line;
+  EXPECT_GT(tip.right - tip.left, 20);
+  EXPECT_TRUE(WaitForPixel(root, tip.left + 2, tip.top + 2, GetSysColor(COLOR_INFOBK))) << "the tip is on the screen";
+
+  // Closing the frame ends the program, the controls window with it.
+  AskToClose(FindWindowNamed("Norvale display demo"));
+  EXPECT_EQ(demo.Next(), "close");
+}
+
 // ------------------------------------------------------------ windows of this process
 
 struct Seen {

@@ -10,43 +10,13 @@
 #include <cstring>
 
 #include <win/session.h>
+#include <win/unixaddr.h>
 
 #include "rpc.h"
 
 namespace nv::com::detail {
 
-namespace {
-
-// sun_path holds about 100 bytes; a deeper session directory (test trees)
-// is reached through the directory's descriptor instead.
-struct SocketAddress {
-  sockaddr_un addr{};
-  socklen_t len = 0;
-  int dirfd = -1;
-  ~SocketAddress() {
-    if (dirfd >= 0) close(dirfd);
-  }
-  bool Set(const std::string& path) {
-    std::string use = path;
-    if (path.size() >= sizeof addr.sun_path) {
-      size_t slash = path.find_last_of('/');
-      if (slash == std::string::npos) return false;
-      dirfd = open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (dirfd < 0) return false;
-      use = "/proc/self/fd/" + std::to_string(dirfd) + path.substr(slash);
-      if (use.size() >= sizeof addr.sun_path) {
-        errno = ENAMETOOLONG;
-        return false;
-      }
-    }
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, use.c_str(), use.size() + 1);
-    len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + use.size() + 1);
-    return true;
-  }
-};
-
-}  // namespace
+using SocketAddress = nv::ipc::UnixAddress;
 
 int ListenUnix(const std::string& path, std::string* error) {
   // Bound under a private name first and renamed into place when it listens,
@@ -62,7 +32,7 @@ int ListenUnix(const std::string& path, std::string* error) {
   }
   SocketAddress a;
   unlink(temp.c_str());
-  if (!a.Set(temp) || bind(fd, reinterpret_cast<sockaddr*>(&a.addr), a.len) != 0 || listen(fd, 64) != 0 ||
+  if (!a.Set(temp) || bind(fd, a.Ptr(), a.len) != 0 || listen(fd, 64) != 0 ||
       rename(temp.c_str(), path.c_str()) != 0) {
     if (error) *error = strerror(errno);
     close(fd);
@@ -82,7 +52,7 @@ int ConnectUnix(const std::string& path) {
     errno = e;
     return -1;
   }
-  while (connect(fd, reinterpret_cast<sockaddr*>(&a.addr), a.len) != 0) {
+  while (connect(fd, a.Ptr(), a.len) != 0) {
     if (errno == EINTR) continue;
     int e = errno;
     close(fd);

@@ -153,6 +153,26 @@ bool ShowFocusCues(HWND hwnd) {
   return !(state & UISF_HIDEFOCUS);
 }
 
+// The line, page and end codes have the same values for both directions.
+bool ScrollRequestTarget(HWND hwnd, int bar, UINT code, int pos, int line, int page, int last, int* target) {
+  switch (code) {
+    case SB_LINEUP: *target = pos - line; return true;
+    case SB_LINEDOWN: *target = pos + line; return true;
+    case SB_PAGEUP: *target = pos - page; return true;
+    case SB_PAGEDOWN: *target = pos + page; return true;
+    case SB_TOP: *target = 0; return true;
+    case SB_BOTTOM: *target = last; return true;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+      SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+      GetScrollInfo(hwnd, bar, &si);
+      *target = si.nTrackPos;
+      return true;
+    }
+    default: return false;
+  }
+}
+
 }  // namespace nv::controls
 
 extern "C" void WINAPI NvRegisterControlClasses(void) { nv::controls::LoadClasses(); }

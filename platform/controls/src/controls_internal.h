@@ -147,6 +147,11 @@ struct ScrollTrackTarget {
 };
 void TrackScrollBar(const ScrollTrackTarget& t, POINT screen);
 
+// Where a WM_VSCROLL/WM_HSCROLL request moves a control that stands at `pos`,
+// moves by `line` and `page`, and ends at `last`; the thumb codes read the
+// track position of the window's bar `bar`. False for codes that move nothing.
+bool ScrollRequestTarget(HWND hwnd, int bar, UINT code, int pos, int line, int page, int last, int* target);
+
 // Registration: the class procedures.
 LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK StaticProc(HWND, UINT, WPARAM, LPARAM);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <win/commctrl_listview.h>
+#include <win/commctrl_tooltip.h>
 
 #include "controls_internal.h"
 #include "message_map.h"
@@ -77,6 +78,14 @@ struct ListState {
   DWORD typedAt = 0;
   // The rows the parent was last told to prepare.
   int hintFrom = -1, hintTo = -1;
+  // While a paint runs: the header's column rectangles (unscrolled), read
+  // once instead of once per row and cell.
+  std::vector<RECT> paintColumns;
+  bool painting = false;
+  // LVS_EX_INFOTIP: the tip over the cell under the mouse.
+  HWND tip = nullptr;
+  int tipItem = -1, tipSub = 0;
+  std::string tipText;
 };
 
 bool OwnerData(HWND hwnd) { return (StyleOf(hwnd) & LVS_OWNERDATA) != 0; }
@@ -107,6 +116,11 @@ COLORREF Resolve(COLORREF c, int sys) { return c == CLR_DEFAULT ? GetSysColor(sy
 // ------------------------------------------------------------------ columns
 RECT ColumnRect(ListState* s, int col) {
   RECT r{};
+  if (s->painting) {
+    if (col < 0 || static_cast<size_t>(col) >= s->paintColumns.size()) return RECT{};
+    r = s->paintColumns[static_cast<size_t>(col)];
+    return RECT{r.left - s->xOff, 0, r.right - s->xOff, 0};
+  }
   if (!s->header || !SendMessage(s->header, HDM_GETITEMRECT, static_cast<WPARAM>(col), reinterpret_cast<LPARAM>(&r)))
     return RECT{};
   return RECT{r.left - s->xOff, 0, r.right - s->xOff, 0};
@@ -331,19 +345,19 @@ UINT StateOfItem(HWND hwnd, ListState* s, int i) {
 // Indices in `a` that are not in `b`, by one pass over both.
 RangeSet Difference(const RangeSet& a, const RangeSet& b) {
   RangeSet out;
-  const auto& bs = b.ranges();
-  size_t j = 0;
-  for (const RangeSet::Range& r : a.ranges()) {
+  auto j = b.begin();
+  const auto bEnd = b.end();
+  for (const RangeSet::Range& r : a) {
     int64_t from = r.first;
-    while (j < bs.size() && bs[j].last < from) ++j;
-    size_t k = j;
+    while (j != bEnd && j->last < from) ++j;
+    auto k = j;
     while (from <= r.last) {
-      if (k >= bs.size() || bs[k].first > r.last) {
+      if (k == bEnd || k->first > r.last) {
         out.add(static_cast<int>(from), r.last);
         break;
       }
-      if (bs[k].first > from) out.add(static_cast<int>(from), bs[k].first - 1);
-      from = static_cast<int64_t>(bs[k].last) + 1;
+      if (k->first > from) out.add(static_cast<int>(from), k->first - 1);
+      from = static_cast<int64_t>(k->last) + 1;
       ++k;
     }
   }
@@ -377,21 +391,21 @@ void Commit(HWND hwnd, ListState* s, RangeSet sel, int focus) {
   auto after = [&](int i) { return (StateOfItem(hwnd, s, i) & (LVIS_SELECTED | LVIS_FOCUSED)); };
   if (!OwnerData(hwnd)) {
     RangeSet changed = removed;
-    for (const auto& r : added.ranges()) changed.add(r.first, r.last);
+    for (const auto& r : added) changed.add(r.first, r.last);
     if (oldFocus >= 0 && oldFocus != focus) changed.add(oldFocus, oldFocus);
     if (focus >= 0 && oldFocus != focus) changed.add(focus, focus);
-    for (const auto& r : changed.ranges())
+    for (const auto& r : changed)
       for (int i = r.first; i <= r.last && IsWindow(hwnd); ++i) NotifyItemChanged(hwnd, s, i, before(i), after(i));
     return;
   }
   RangeSet told;
   auto report = [&](const RangeSet& set, UINT oldSel, UINT newSel) {
     if (set.empty()) return;
-    if (set.ranges().size() > 1) {
+    if (set.size() > 1) {
       NotifyItemChanged(hwnd, s, -1, oldSel, newSel);
       return;
     }
-    const auto& r = set.ranges().front();
+    const auto& r = set.front();
     if (r.first == r.last) {
       NotifyItemChanged(hwnd, s, r.first, before(r.first), after(r.first));
       told.add(r.first, r.first);
@@ -416,31 +430,64 @@ RangeSet Only(int first, int last) {
 
 bool SingleSel(HWND hwnd) { return (StyleOf(hwnd) & LVS_SINGLESEL) != 0; }
 
+// Makes row `i` selected or not and `focus` the focused item, when no other
+// row's selection changes: the selection is edited in place and only the
+// rows involved are repainted and reported, in the order Commit reports
+// them. Flipping rows one by one in a selection of a million rows scattered
+// over half a million ranges costs a few ranges per row this way, not a copy
+// and a comparison of the whole selection.
+void CommitRow(HWND hwnd, ListState* s, int i, bool select, int focus) {
+  bool was = s->sel.contains(i);
+  int oldFocus = s->focus;
+  bool selChanged = was != select;
+  bool focusChanged = oldFocus != focus;
+  if (!selChanged && !focusChanged) return;
+  if (selChanged) {
+    if (select)
+      s->sel.add(i, i);
+    else
+      s->sel.remove(i, i);
+  }
+  s->focus = focus;
+  // Only row i's selection changed, so the others' is what it was.
+  auto before = [&](int r) {
+    bool sel = r == i ? was : s->sel.contains(r);
+    return (sel ? static_cast<UINT>(LVIS_SELECTED) : 0u) | (r == oldFocus ? static_cast<UINT>(LVIS_FOCUSED) : 0u);
+  };
+  int rows[3];
+  int n = 0;
+  if (selChanged) rows[n++] = i;
+  if (focusChanged) {
+    if (oldFocus >= 0) rows[n++] = oldFocus;
+    if (focus >= 0) rows[n++] = focus;
+  }
+  for (int k = 0; k < n; ++k) InvalidateRows(hwnd, s, rows[k], rows[k]);
+  // Owned lists report by index; owner data the selection first, then the focus.
+  if (!OwnerData(hwnd)) std::sort(rows, rows + n);
+  for (int k = 0; k < n; ++k) {
+    if (std::find(rows, rows + k, rows[k]) != rows + k) continue;
+    if (!IsWindow(hwnd)) return;
+    NotifyItemChanged(hwnd, s, rows[k], before(rows[k]), StateOfItem(hwnd, s, rows[k]) & (LVIS_SELECTED | LVIS_FOCUSED));
+  }
+}
+
 // LVM_SETITEMSTATE: item -1 stands for every item.
 bool SetItemState(HWND hwnd, ListState* s, int i, UINT state, UINT mask) {
   int count = Count(hwnd, s);
   if (i != -1 && !ValidItem(hwnd, s, i)) return false;
-  RangeSet sel = s->sel;
   int focus = s->focus;
   if (i == -1) {
-    if (mask & LVIS_SELECTED) {
-      if ((state & LVIS_SELECTED) && !SingleSel(hwnd))
-        sel = Only(0, count - 1);
-      else if (!(state & LVIS_SELECTED))
-        sel.clear();
-    }
+    bool selectAll = (mask & LVIS_SELECTED) && (state & LVIS_SELECTED) && !SingleSel(hwnd);
+    bool clearAll = (mask & LVIS_SELECTED) && !(state & LVIS_SELECTED);
+    RangeSet all = count > 0 ? Only(0, count - 1) : RangeSet{};
     // Only the focus can be taken from every item; no two items hold it.
     if ((mask & LVIS_FOCUSED) && !(state & LVIS_FOCUSED)) focus = -1;
-    if (!OwnerData(hwnd)) {
-      UINT other = mask & ~static_cast<UINT>(LVIS_SELECTED | LVIS_FOCUSED);
-      for (Item& it : s->items) it.state = (it.state & ~other) | (state & other);
-      if (other) InvalidateAllRows(hwnd, s);
-    }
     if (OwnerData(hwnd)) {
       // One notice for every row, as the parent keeps no rows either: the
       // states given, as if every row had had the opposite ones.
-      bool changed = !Difference(s->sel, sel).empty() || !Difference(sel, s->sel).empty() || focus != s->focus;
-      s->sel = std::move(sel);
+      bool changed = focus != s->focus || (selectAll && !(s->sel == all)) || (clearAll && !s->sel.empty());
+      if (selectAll) s->sel = std::move(all);
+      if (clearAll) s->sel.clear();
       s->focus = focus;
       if (!changed) return true;
       InvalidateAllRows(hwnd, s);
@@ -448,16 +495,12 @@ bool SetItemState(HWND hwnd, ListState* s, int i, UINT state, UINT mask) {
       NotifyItemChanged(hwnd, s, -1, ~state & bits, state & bits);
       return true;
     }
+    UINT other = mask & ~static_cast<UINT>(LVIS_SELECTED | LVIS_FOCUSED);
+    for (Item& it : s->items) it.state = (it.state & ~other) | (state & other);
+    if (other) InvalidateAllRows(hwnd, s);
+    RangeSet sel = selectAll ? std::move(all) : clearAll ? RangeSet{} : s->sel;
     Commit(hwnd, s, std::move(sel), focus);
     return true;
-  }
-  if (mask & LVIS_SELECTED) {
-    if (state & LVIS_SELECTED) {
-      if (SingleSel(hwnd)) sel.clear();
-      sel.add(i, i);
-    } else {
-      sel.remove(i, i);
-    }
   }
   if (mask & LVIS_FOCUSED) {
     if (state & LVIS_FOCUSED)
@@ -472,7 +515,13 @@ bool SetItemState(HWND hwnd, ListState* s, int i, UINT state, UINT mask) {
     it.state = (it.state & ~other) | (state & other);
     if (was != it.state) InvalidateRows(hwnd, s, i, i);
   }
-  Commit(hwnd, s, std::move(sel), focus);
+  bool select = (mask & LVIS_SELECTED) ? (state & LVIS_SELECTED) != 0 : s->sel.contains(i);
+  if (select && (mask & LVIS_SELECTED) && SingleSel(hwnd)) {
+    // Selecting in a single-selection list clears the others.
+    Commit(hwnd, s, Only(i, i), focus);
+    return true;
+  }
+  CommitRow(hwnd, s, i, select, focus);
   return true;
 }
 
@@ -488,12 +537,9 @@ void SelectFrom(HWND hwnd, ListState* s, int i, bool extend, bool toggle) {
     if (toggle) sel = s->sel;
     sel.add(std::min(anchor, i), std::max(anchor, i));
   } else if (toggle) {
-    sel = s->sel;
-    if (sel.contains(i))
-      sel.remove(i, i);
-    else
-      sel.add(i, i);
     s->anchor = i;
+    CommitRow(hwnd, s, i, !s->sel.contains(i), i);
+    return;
   } else {
     sel.add(i, i);
     s->anchor = i;
@@ -657,7 +703,21 @@ void CacheHint(HWND hwnd, ListState* s) {
   SendNotification(hwnd, &nm.hdr, LVN_ODCACHEHINT);
 }
 
+void PaintRows(HWND hwnd, ListState* s, HDC hdc);
+
 void Paint(HWND hwnd, ListState* s, HDC hdc) {
+  s->paintColumns.resize(static_cast<size_t>(ColumnCount(s)));
+  for (int col = 0; col < ColumnCount(s); ++col) {
+    RECT r = ColumnRect(s, col);
+    s->paintColumns[static_cast<size_t>(col)] = RECT{r.left + s->xOff, 0, r.right + s->xOff, 0};
+  }
+  s->painting = true;
+  PaintRows(hwnd, s, hdc);
+  // A handler may have destroyed the window (and its state) while painting.
+  if (IsWindow(hwnd)) s->painting = false;
+}
+
+void PaintRows(HWND hwnd, ListState* s, HDC hdc) {
   RECT c = Client(hwnd);
   RECT clip{};
   if (GetClipBox(hdc, &clip) == NULLREGION) return;
@@ -681,7 +741,12 @@ void Paint(HWND hwnd, ListState* s, HDC hdc) {
   LRESULT pre = CustomDraw(hwnd, &cd, CDDS_PREPAINT);
   if (!IsWindow(hwnd)) return;
   if (!(pre & CDRF_SKIPDEFAULT)) {
-    for (int i = first; i <= last && IsWindow(hwnd); ++i) PaintRow(hwnd, s, hdc, i, pre, clip);
+    // The update region may be rows apart (a focus moving from row 0 to row
+    // 3): rows between them keep their pixels and are not asked for.
+    for (int i = first; i <= last && IsWindow(hwnd); ++i) {
+      RECT band{clip.left, RowTop(s, i), clip.right, RowTop(s, i + 1)};
+      if (RectVisible(hdc, &band)) PaintRow(hwnd, s, hdc, i, pre, clip);
+    }
   }
   if (!IsWindow(hwnd)) return;
   if (pre & CDRF_NOTIFYPOSTPAINT) {
@@ -995,7 +1060,7 @@ void KeyDown(HWND hwnd, ListState* s, WPARAM vk) {
   if (count == 0) return;
   to = std::clamp(to, 0, count - 1);
   if (ctrl && !shift) {
-    Commit(hwnd, s, s->sel, to);  // the focus moves alone
+    CommitRow(hwnd, s, to, s->sel.contains(to), to);  // the focus moves alone
   } else {
     SelectFrom(hwnd, s, to, shift, false);
   }
@@ -1258,6 +1323,112 @@ int GetNextItem(HWND hwnd, ListState* s, int start, UINT flags) {
 
 // ------------------------------------------------------------------ window messages
 
+// ------------------------------------------------------------------ info tips
+// With LVS_EX_INFOTIP one tool covers the cell under the mouse and the parent
+// words its tip (LVN_GETINFOTIP, offered the cell's text). Moving to another
+// cell first takes the tool away, so the tip's own schedule sees a new tool
+// and pops and re-arms as it would between tools.
+constexpr UINT_PTR kTipTool = 1;
+
+TTTOOLINFOA TipTool(HWND hwnd, RECT r = {}) {
+  TTTOOLINFOA ti{};
+  ti.cbSize = sizeof ti;
+  ti.hwnd = hwnd;
+  ti.uId = kTipTool;
+  ti.rect = r;
+  ti.lpszText = LPSTR_TEXTCALLBACK;
+  return ti;
+}
+
+void MakeTip(HWND hwnd, ListState* s) {
+  if (s->tip || !(s->ex & LVS_EX_INFOTIP)) return;
+  s->tip = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_NOPREFIX, 0, 0, 0, 0, hwnd, nullptr,
+                          nullptr, nullptr);
+  if (!s->tip) return;
+  s->tipItem = -1;
+  TTTOOLINFOA ti = TipTool(hwnd);
+  SendMessage(s->tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+void RelayToTip(HWND hwnd, ListState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!s->tip || !IsWindow(s->tip)) return;
+  MSG m{};
+  m.hwnd = hwnd;
+  m.message = msg;
+  m.wParam = wp;
+  m.lParam = lp;
+  SendMessage(s->tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+}
+
+// Points the tool at the cell under `pt` (none: -1).
+void AimTip(HWND hwnd, ListState* s, int item, int sub, RECT cell, UINT msg, WPARAM wp, LPARAM lp) {
+  if (item == s->tipItem && (item < 0 || sub == s->tipSub)) return;
+  TTTOOLINFOA none = TipTool(hwnd);
+  SendMessage(s->tip, TTM_NEWTOOLRECT, 0, reinterpret_cast<LPARAM>(&none));
+  if (s->tipItem >= 0) RelayToTip(hwnd, s, msg, wp, lp);
+  s->tipItem = item;
+  s->tipSub = sub;
+  if (item >= 0) {
+    TTTOOLINFOA ti = TipTool(hwnd, cell);
+    SendMessage(s->tip, TTM_NEWTOOLRECT, 0, reinterpret_cast<LPARAM>(&ti));
+  }
+}
+
+LRESULT OnMouseMove(HWND hwnd, ListState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!s->tip || !IsWindow(s->tip)) return 0;
+  LVHITTESTINFO info{};
+  info.pt = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  int i = HitTest(hwnd, s, &info, true);
+  RECT cell{};
+  if (i < 0 || !SubItemRect(hwnd, s, i, info.iSubItem, LVIR_BOUNDS, &cell)) i = -1;
+  // Sub-item 0's bounds are the whole row; its tool is column 0's cell.
+  if (i >= 0 && info.iSubItem == 0 && ColumnCount(s)) {
+    RECT c0 = ColumnRect(s, 0);
+    cell.left = c0.left;
+    cell.right = c0.right;
+  }
+  AimTip(hwnd, s, i, info.iSubItem, cell, msg, wp, lp);
+  TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, hwnd, 0};
+  TrackMouseEvent(&tme);
+  RelayToTip(hwnd, s, msg, wp, lp);
+  return 0;
+}
+
+LRESULT OnGetToolTips(HWND, ListState* s, UINT, WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(s->tip); }
+
+LRESULT OnMouseLeave(HWND hwnd, ListState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  if (s->tip && IsWindow(s->tip)) {
+    AimTip(hwnd, s, -1, 0, RECT{}, msg, wp, lp);
+    RelayToTip(hwnd, s, msg, wp, lp);
+  }
+  return 0;
+}
+
+// The tip asks for its text: the cell's own, as the parent rewords it. An
+// empty answer shows no tip.
+LRESULT TipNotify(HWND hwnd, ListState* s, NMHDR* hdr) {
+  if (hdr->code != TTN_NEEDTEXTA) return 0;
+  auto* di = reinterpret_cast<NMTTDISPINFOA*>(hdr);
+  s->tipText.clear();
+  int i = s->tipItem, sub = s->tipSub;
+  if (ValidItem(hwnd, s, i) && ValidSub(s, sub)) {
+    std::vector<char> buf(kCellChars);
+    CopyOut(CellOf(hwnd, s, i, sub).text, buf.data(), buf.size());
+    if (!IsWindow(hwnd)) return 0;
+    NMLVGETINFOTIPA tip{};
+    tip.pszText = buf.data();
+    tip.cchTextMax = static_cast<int>(buf.size());
+    tip.iItem = i;
+    tip.iSubItem = sub;
+    tip.lParam = ParamOf(hwnd, s, i);
+    SendNotification(hwnd, &tip.hdr, LVN_GETINFOTIPA);
+    if (!IsWindow(hwnd)) return 0;
+    if (tip.pszText) s->tipText.assign(tip.pszText, strnlen(tip.pszText, buf.size()));
+  }
+  di->lpszText = s->tipText.data();
+  return 0;
+}
+
 LRESULT OnCreate(HWND hwnd, ListState* s, UINT, WPARAM, LPARAM) {
   SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(StyleOf(hwnd) | WS_CLIPCHILDREN));
   DWORD st = StyleOf(hwnd);
@@ -1271,6 +1442,8 @@ LRESULT OnCreate(HWND hwnd, ListState* s, UINT, WPARAM, LPARAM) {
 
 LRESULT OnDestroy(HWND hwnd, ListState* s, UINT msg, WPARAM wp, LPARAM lp) {
   s->edit = nullptr;
+  if (s->tip && IsWindow(s->tip)) DestroyWindow(s->tip);
+  s->tip = nullptr;
   return DefWindowProc(hwnd, msg, wp, lp);
 }
 
@@ -1318,6 +1491,7 @@ LRESULT OnFocus(HWND hwnd, ListState* s, UINT msg, WPARAM, LPARAM) {
 }
 
 LRESULT OnLButtonDown(HWND hwnd, ListState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  RelayToTip(hwnd, s, msg, wp, lp);  // a click pops the tip
   KillTimer(hwnd, kTimerId);
   int pending = s->pendingEdit;
   s->pendingEdit = -1;
@@ -1349,7 +1523,8 @@ LRESULT OnLButtonDown(HWND hwnd, ListState* s, UINT msg, WPARAM wp, LPARAM lp) {
   return 0;
 }
 
-LRESULT OnRButtonDown(HWND hwnd, ListState* s, UINT, WPARAM, LPARAM lp) {
+LRESULT OnRButtonDown(HWND hwnd, ListState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  RelayToTip(hwnd, s, msg, wp, lp);
   if (s->edit) EndEdit(hwnd, s, true);
   if (GetFocus() != hwnd) SetFocus(hwnd);
   if (!IsWindow(hwnd)) return 0;
@@ -1391,44 +1566,16 @@ LRESULT OnChar(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM) {
 
 LRESULT OnVScroll(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM) {
   int page = PageRows(hwnd, s);
-  switch (LOWORD(wp)) {
-    case SB_LINEUP: SetTop(hwnd, s, s->top - 1); break;
-    case SB_LINEDOWN: SetTop(hwnd, s, s->top + 1); break;
-    case SB_PAGEUP: SetTop(hwnd, s, s->top - page); break;
-    case SB_PAGEDOWN: SetTop(hwnd, s, s->top + page); break;
-    case SB_TOP: SetTop(hwnd, s, 0); break;
-    case SB_BOTTOM: SetTop(hwnd, s, Count(hwnd, s)); break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-      SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-      GetScrollInfo(hwnd, SB_VERT, &si);
-      SetTop(hwnd, s, si.nTrackPos);
-      break;
-    }
-    default: break;
-  }
+  int target = 0;
+  if (ScrollRequestTarget(hwnd, SB_VERT, LOWORD(wp), s->top, 1, page, Count(hwnd, s), &target)) SetTop(hwnd, s, target);
   return 0;
 }
 
 LRESULT OnHScroll(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM) {
   int page = Client(hwnd).right;
   int line = FontAverageWidth(s->font) * 2;
-  switch (LOWORD(wp)) {
-    case SB_LINELEFT: SetXOff(hwnd, s, s->xOff - line); break;
-    case SB_LINERIGHT: SetXOff(hwnd, s, s->xOff + line); break;
-    case SB_PAGELEFT: SetXOff(hwnd, s, s->xOff - page); break;
-    case SB_PAGERIGHT: SetXOff(hwnd, s, s->xOff + page); break;
-    case SB_LEFT: SetXOff(hwnd, s, 0); break;
-    case SB_RIGHT: SetXOff(hwnd, s, TotalWidth(s)); break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-      SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-      GetScrollInfo(hwnd, SB_HORZ, &si);
-      SetXOff(hwnd, s, si.nTrackPos);
-      break;
-    }
-    default: break;
-  }
+  int target = 0;
+  if (ScrollRequestTarget(hwnd, SB_HORZ, LOWORD(wp), s->xOff, line, page, TotalWidth(s), &target)) SetXOff(hwnd, s, target);
   return 0;
 }
 
@@ -1447,6 +1594,7 @@ LRESULT OnCommand(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM lp) {
 // parent, whose answer stands (it may refuse a track or a drag).
 LRESULT OnNotify(HWND hwnd, ListState* s, UINT, WPARAM, LPARAM lp) {
   auto* hdr = reinterpret_cast<NMHDR*>(lp);
+  if (hdr && s->tip && hdr->hwndFrom == s->tip) return TipNotify(hwnd, s, hdr);
   if (!hdr || hdr->hwndFrom != s->header || !s->header) return 0;
   UINT code = hdr->code;
   if (code == HDN_ITEMCLICKA && !(StyleOf(hwnd) & LVS_NOSORTHEADER)) {
@@ -1705,6 +1853,7 @@ LRESULT OnSetExtendedStyle(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM lp) 
     hs = (s->ex & LVS_EX_HEADERDRAGDROP) ? hs | HDS_DRAGDROP : hs & ~static_cast<DWORD>(HDS_DRAGDROP);
     SetWindowLong(s->header, GWL_STYLE, static_cast<LONG>(hs));
   }
+  MakeTip(hwnd, s);
   InvalidateAllRows(hwnd, s);
   return static_cast<LRESULT>(old);
 }
@@ -1744,6 +1893,8 @@ constexpr auto kListViewMap = MakeMessageMap<ListState>({
     {WM_VSCROLL, OnVScroll},
     {WM_HSCROLL, OnHScroll},
     {WM_MOUSEWHEEL, OnMouseWheel},
+    {WM_MOUSEMOVE, OnMouseMove},
+    {WM_MOUSELEAVE, OnMouseLeave},
     {WM_COMMAND, OnCommand},
     {WM_NOTIFY, OnNotify},
     {LVM_GETBKCOLOR, OnGetBkColor},
@@ -1778,6 +1929,7 @@ constexpr auto kListViewMap = MakeMessageMap<ListState>({
     {LVM_GETCOLUMNWIDTH, OnGetColumnWidth},
     {LVM_SETCOLUMNWIDTH, OnSetColumnWidth},
     {LVM_GETHEADER, OnGetHeader},
+    {LVM_GETTOOLTIPS, OnGetToolTips},
     {LVM_GETTOPINDEX, OnGetTopIndex},
     {LVM_GETCOUNTPERPAGE, OnGetCountPerPage},
     {LVM_SETITEMSTATE, OnSetItemState},

@@ -835,22 +835,8 @@ void KeyDown(HWND hwnd, TreeState* s, WPARAM vk) {
 
 void VScroll(HWND hwnd, TreeState* s, int code) {
   int page = PageRows(hwnd, s);
-  switch (code) {
-    case SB_LINEUP: SetTop(hwnd, s, s->top - 1); break;
-    case SB_LINEDOWN: SetTop(hwnd, s, s->top + 1); break;
-    case SB_PAGEUP: SetTop(hwnd, s, s->top - page); break;
-    case SB_PAGEDOWN: SetTop(hwnd, s, s->top + page); break;
-    case SB_TOP: SetTop(hwnd, s, 0); break;
-    case SB_BOTTOM: SetTop(hwnd, s, RowCount(s)); break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-      SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-      GetScrollInfo(hwnd, SB_VERT, &si);
-      SetTop(hwnd, s, si.nTrackPos);
-      break;
-    }
-    default: break;
-  }
+  int target = 0;
+  if (ScrollRequestTarget(hwnd, SB_VERT, code, s->top, 1, page, RowCount(s), &target)) SetTop(hwnd, s, target);
 }
 
 Node* HitAt(HWND hwnd, TreeState* s, LPARAM lp, UINT* flags) {
@@ -1012,22 +998,8 @@ LRESULT OnSetToolTips(HWND hwnd, TreeState* s, UINT, WPARAM wp, LPARAM) {
 LRESULT OnHScroll(HWND hwnd, TreeState* s, UINT, WPARAM wp, LPARAM) {
   int page = std::max(1, static_cast<int>(Client(hwnd).right));
   int line = s->indent;
-  switch (LOWORD(wp)) {
-    case SB_LINELEFT: SetLeft(hwnd, s, s->xOff - line); break;
-    case SB_LINERIGHT: SetLeft(hwnd, s, s->xOff + line); break;
-    case SB_PAGELEFT: SetLeft(hwnd, s, s->xOff - page); break;
-    case SB_PAGERIGHT: SetLeft(hwnd, s, s->xOff + page); break;
-    case SB_LEFT: SetLeft(hwnd, s, 0); break;
-    case SB_RIGHT: SetLeft(hwnd, s, s->contentWidth); break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-      SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-      GetScrollInfo(hwnd, SB_HORZ, &si);
-      SetLeft(hwnd, s, si.nTrackPos);
-      break;
-    }
-    default: break;
-  }
+  int target = 0;
+  if (ScrollRequestTarget(hwnd, SB_HORZ, LOWORD(wp), s->xOff, line, page, s->contentWidth, &target)) SetLeft(hwnd, s, target);
   return 0;
 }
 

@@ -40,6 +40,8 @@ struct ListParent {
   LRESULT headerAnswer = 0;             // for HDN_BEGINTRACK / BEGINDRAG / ENDDRAG
   std::function<void(NMLVDISPINFOA*)> onBeginEdit;
   std::vector<std::string> rows;  // owner data texts of column 0 (else "row N")
+  std::vector<std::string> tipAsks;  // LVN_GETINFOTIP: "item,sub:offered"
+  std::string tipMore;               // appended to the offered text; "-" answers nothing
 };
 ListParent g_p;
 WNDPROC g_prevParent = nullptr;
@@ -112,6 +114,13 @@ LRESULT CALLBACK ListParentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (g_p.itemText != CLR_DEFAULT) cd->clrText = g_p.itemText;
       }
       return a;
+    }
+    case LVN_GETINFOTIPA: {
+      auto* tip = reinterpret_cast<NMLVGETINFOTIPA*>(lp);
+      g_p.tipAsks.push_back(std::to_string(tip->iItem) + "," + std::to_string(tip->iSubItem) + ":" + tip->pszText);
+      std::string answer = g_p.tipMore == "-" ? "" : tip->pszText + g_p.tipMore;
+      snprintf(tip->pszText, static_cast<size_t>(tip->cchTextMax), "%s", answer.c_str());
+      return 0;
     }
     case LVN_BEGINLABELEDITA: {
       auto* di = reinterpret_cast<NMLVDISPINFOA*>(lp);
@@ -396,6 +405,187 @@ TEST_F(ListViewTest, SelectionByMouseKeysAndAllItems) {
       EXPECT_EQ(told[k].newState, st.told[k].newState) << st.what << " #" << k;
     }
   }
+}
+
+// The rows a paint drew on, by the GDI calls' top coordinate.
+std::set<int> PaintedRows(HWND lv, const NvGdiRecorder& rec) {
+  RECT r0{};
+  ListView_GetItemRect(lv, ListView_GetTopIndex(lv), &r0, LVIR_BOUNDS);
+  int h = r0.bottom - r0.top;
+  std::set<int> rows;
+  for (const NvGdiCall& c : rec.calls()) {
+    if (c.op == "SelectObject" || c.op == "SetBkMode" || c.op == "SetTextColor" || c.args.size() < 2) continue;
+    rows.insert(ListView_GetTopIndex(lv) + static_cast<int>((c.args[1] - r0.top) / h));
+  }
+  return rows;
+}
+
+// Rows changed one at a time in a selection scattered over many ranges:
+// each change tells about its own row (and the row losing the focus), and
+// repaints those rows only.
+TEST_F(ListViewTest, SingleRowChangesInAScatteredSelection) {
+  constexpr UINT S = LVIS_SELECTED, F = LVIS_FOCUSED;
+  struct Case {
+    const char* what;
+    DWORD style;
+    int row;
+    UINT state, mask;
+    std::vector<Told> told;
+    std::set<int> painted;
+    long count;  // selected rows after
+  } cases[] = {
+      {"select a gap", LVS_OWNERDATA, 5, S, S, {{LVN_ITEMCHANGED, 5, -1, -1, -1, 0, S}}, {5}, 50001},
+      {"clear a selected row", LVS_OWNERDATA, 6, 0, S, {{LVN_ITEMCHANGED, 6, -1, -1, -1, S, 0}}, {6}, 49999},
+      {"off screen", LVS_OWNERDATA, 90001, S, S, {{LVN_ITEMCHANGED, 90001, -1, -1, -1, 0, S}}, {}, 50001},
+      {"no change", LVS_OWNERDATA, 8, S, S, {}, {}, 50000},
+      {"focus moves: the row first, then the old focus", LVS_OWNERDATA, 3, S | F, S | F,
+       {{LVN_ITEMCHANGED, 3, -1, -1, -1, 0, S | F}, {LVN_ITEMCHANGED, 0, -1, -1, -1, S | F, S}}, {0, 3}, 50001},
+      {"focus taken alone", LVS_OWNERDATA, 0, 0, F, {{LVN_ITEMCHANGED, 0, -1, -1, -1, S | F, S}}, {0}, 50000},
+      {"owned: by index", 0, 3, S | F, S | F,
+       {{LVN_ITEMCHANGED, 0, -1, -1, -1, S | F, S}, {LVN_ITEMCHANGED, 3, -1, -1, -1, 0, S | F}}, {0, 3}, 7},
+  };
+  for (const Case& c : cases) {
+    HWND lv = List(c.style, 3, 400, 300);
+    int rows = 100000;
+    if (c.style & LVS_OWNERDATA) {
+      ListView_SetItemCountEx(lv, rows, 0);
+    } else {
+      rows = 12;
+      for (int i = 0; i < rows; ++i) {
+        LVITEMA it{};
+        it.mask = LVIF_TEXT;
+        it.iItem = i;
+        it.pszText = const_cast<char*>("x");
+        ListView_InsertItem(lv, &it);
+      }
+    }
+    // Every even row selected, the focus on row 0.
+    for (int i = 0; i < rows; i += 2) ListView_SetItemState(lv, i, S, S);
+    ListView_SetItemState(lv, 0, F, F);
+    nv::test::RunUntilIdle();
+    PaintRecorder::base =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtr(lv, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PaintRecorder::Proc)));
+    NvGdiRecorder rec;
+    PaintRecorder::current = &rec;
+    g_p.told.clear();
+    ListView_SetItemState(lv, c.row, c.state, c.mask);
+    nv::test::RunUntilIdle();
+    PaintRecorder::current = nullptr;
+    SetWindowLongPtr(lv, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PaintRecorder::base));
+    std::vector<Told> told = Of(LVN_ITEMCHANGED);
+    ASSERT_EQ(told.size(), c.told.size()) << c.what;
+    for (size_t k = 0; k < told.size(); ++k) {
+      EXPECT_EQ(told[k].item, c.told[k].item) << c.what << " #" << k;
+      EXPECT_EQ(told[k].oldState, c.told[k].oldState) << c.what << " #" << k;
+      EXPECT_EQ(told[k].newState, c.told[k].newState) << c.what << " #" << k;
+    }
+    EXPECT_TRUE(Of(LVN_ODSTATECHANGED).empty()) << c.what;
+    EXPECT_EQ(PaintedRows(lv, rec), c.painted) << c.what;
+    EXPECT_EQ(static_cast<long>(ListView_GetSelectedCount(lv)), c.count) << c.what;
+    EXPECT_EQ(ListView_GetItemState(lv, c.row, S) != 0, (c.mask & S) ? (c.state & S) != 0 : c.row % 2 == 0) << c.what;
+    DestroyWindow(lv);
+  }
+}
+
+// Rows appended to a list shown at its end: the rows already drawn move up
+// by their pixels, and only the rows that come into view are asked for and
+// painted.
+TEST_F(ListViewTest, AppendAtTheEndScrollsPixelsAndPaintsNewRows) {
+  HWND lv = List(LVS_OWNERDATA, 3, 400, 300);
+  ListView_SetItemCountEx(lv, 1000, 0);
+  ListView_EnsureVisible(lv, 999, FALSE);
+  nv::test::RunUntilIdle();
+  int page = ListView_GetCountPerPage(lv);
+  PaintRecorder::base =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtr(lv, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PaintRecorder::Proc)));
+  struct Case {
+    int added;
+    bool wholePage;
+  } cases[] = {{1, false}, {3, false}, {page + 5, true}};
+  int count = 1000;
+  for (const Case& c : cases) {
+    NvGdiRecorder rec;
+    PaintRecorder::current = &rec;
+    g_p = ListParent{};
+    count += c.added;
+    ListView_SetItemCountEx(lv, count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    ListView_EnsureVisible(lv, count - 1, FALSE);
+    nv::test::RunUntilIdle();
+    PaintRecorder::current = nullptr;
+    int top = ListView_GetTopIndex(lv);
+    EXPECT_EQ(top, count - page) << c.added;
+    std::set<int> asked;
+    for (auto [row, sub] : g_p.asked) asked.insert(row);
+    std::set<int> painted = PaintedRows(lv, rec);
+    int from = c.wholePage ? top : count - c.added;
+    for (int row : asked) EXPECT_GE(row, from) << c.added;
+    for (int row : painted) EXPECT_GE(row, from) << c.added;
+    // The last rows are there, in full.
+    EXPECT_TRUE(asked.count(count - 1)) << c.added;
+    EXPECT_TRUE(painted.count(count - 1)) << c.added;
+  }
+  SetWindowLongPtr(lv, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PaintRecorder::base));
+}
+
+// LVS_EX_INFOTIP: hovering a cell shows the parent's words for it, on the
+// tip's own delays; another cell asks again, an empty answer shows nothing.
+TEST_F(ListViewTest, InfoTipsAskTheParentPerCell) {
+  NvClockSetManual(TRUE);
+  HWND lv = List(LVS_OWNERDATA, 3, 400, 300);
+  ListView_SetItemCountEx(lv, 100, 0);
+  EXPECT_EQ(ListView_GetToolTips(lv), nullptr) << "no tip without the style";
+  ListView_SetExtendedListViewStyle(lv, LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT);
+  nv::test::RunUntilIdle();
+  HWND tip = ListView_GetToolTips(lv);
+  ASSERT_NE(tip, nullptr);
+  auto tipText = [&] {
+    TOOLINFO ti{};
+    ti.cbSize = sizeof ti;
+    if (!SendMessage(tip, TTM_GETCURRENTTOOL, 0, reinterpret_cast<LPARAM>(&ti))) return std::string("<none>");
+    char buf[128] = {};
+    ti.lpszText = buf;
+    SendMessage(tip, TTM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(&ti));
+    return std::string(buf);
+  };
+  struct Case {
+    int row, sub;
+    const char* more;
+    bool shown;
+    const char* text;
+    const char* asked;  // "" when the parent is not asked again
+  } cases[] = {
+      {2, 1, " and more", true, "r2c1 and more", "2,1:r2c1"},
+      {2, 1, " and more", true, "r2c1 and more", ""},  // same cell: the tip stays
+      {3, 0, "!", true, "r3c0!", "3,0:r3c0"},
+      {4, 2, "-", false, nullptr, "4,2:r4c2"},
+  };
+  for (const Case& c : cases) {
+    g_p.tipAsks.clear();
+    g_p.tipMore = c.more;
+    POINT p = RowPoint(lv, c.row, c.sub);
+    nv::test::MouseMove(p.x, p.y);
+    nv::test::RunUntilIdle();
+    nv::test::RunFor(GetDoubleClickTime() + 50);
+    std::string where = std::to_string(c.row) + "," + std::to_string(c.sub);
+    // (Reading the tip's text below asks the parent again.)
+    EXPECT_EQ(g_p.tipAsks, *c.asked ? std::vector<std::string>{c.asked} : std::vector<std::string>{}) << where;
+    EXPECT_EQ(IsWindowVisible(tip) != FALSE, c.shown) << where;
+    if (c.text) {
+      EXPECT_EQ(tipText(), c.text) << where;
+    }
+  }
+  // A click pops the tip; the tip goes with the list.
+  g_p.tipMore = "";
+  POINT p = RowPoint(lv, 5, 1);
+  nv::test::MouseMove(p.x, p.y);
+  nv::test::RunUntilIdle();
+  nv::test::RunFor(GetDoubleClickTime() + 50);
+  ASSERT_TRUE(IsWindowVisible(tip));
+  nv::test::Click(p.x, p.y);
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(IsWindowVisible(tip));
+  DestroyWindow(lv);
+  EXPECT_FALSE(IsWindow(tip));
 }
 
 TEST_F(ListViewTest, OwnedItemsReportEachChangeAndSingleSelKeepsOne) {

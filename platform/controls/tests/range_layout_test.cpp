@@ -105,6 +105,65 @@ TEST(RangeSetTest, MillionRowsStayFewRanges) {
   EXPECT_EQ(rs.prev(999999), 500000);
 }
 
+// A selection fragmented far past one chunk of ranges: single rows and runs
+// flipped, added and removed anywhere, including across chunk seams, must
+// agree with a plain set after every step.
+TEST(RangeSetTest, FragmentedSetAgreesWithPlainSetAcrossChunks) {
+  constexpr int kRows = 20000;
+  RangeSet rs;
+  std::set<int> ref;
+  for (int i = 0; i < kRows; i += 2) {
+    rs.add(i, i);
+    ref.insert(i);
+  }
+  ASSERT_EQ(rs.size(), static_cast<size_t>(kRows / 2));
+  uint32_t seed = 12345;
+  auto rnd = [&](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+  };
+  for (int step = 0; step < 3000; ++step) {
+    int a = rnd(kRows);
+    int b = step % 3 == 0 ? a + rnd(600) : a;  // mostly single rows, some runs
+    switch (rnd(3)) {
+      case 0:
+        rs.add(a, b);
+        for (int i = a; i <= b; ++i) ref.insert(i);
+        break;
+      case 1:
+        rs.remove(a, b);
+        for (int i = a; i <= b; ++i) ref.erase(i);
+        break;
+      default:
+        rs.invert(a, b);
+        for (int i = a; i <= b; ++i)
+          if (!ref.erase(i)) ref.insert(i);
+    }
+    if (step % 500 == 0 || step == 2999) {
+      ASSERT_EQ(rs.ranges(), RangesOf(ref)) << "step " << step;
+      ASSERT_EQ(rs.size(), RangesOf(ref).size()) << "step " << step;
+    }
+  }
+  EXPECT_EQ(rs.count(), static_cast<int64_t>(ref.size()));
+  for (int i = 0; i < kRows + 700; i += 7) {
+    ASSERT_EQ(rs.contains(i), ref.count(i) == 1) << i;
+    auto it = ref.lower_bound(i);
+    ASSERT_EQ(rs.next(i), it == ref.end() ? -1 : *it) << i;
+    auto up = ref.upper_bound(i);
+    ASSERT_EQ(rs.prev(i), up == ref.begin() ? -1 : *std::prev(up)) << i;
+  }
+  // Inverting everything, then shifting, walks all chunks.
+  rs.invert(0, kRows + 700);
+  for (int i = 0; i <= kRows + 700; ++i)
+    if (!ref.erase(i)) ref.insert(i);
+  rs.shift(5000, -300);
+  std::set<int> moved;
+  for (int i : ref)
+    if (i < 5000) moved.insert(i);
+    else if (i >= 5300) moved.insert(i - 300);
+  EXPECT_EQ(rs.ranges(), RangesOf(moved));
+}
+
 TEST(ColumnLayoutTest, OrderPositionsAndHits) {
   ColumnLayout l;
   l.insert(0, 100, 0);

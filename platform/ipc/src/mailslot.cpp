@@ -32,6 +32,7 @@
 #include <win/kernel.h>
 #include <win/kio.h>
 #include <win/mailslot.h>
+#include <win/unixaddr.h>
 #include <win/session.h>
 
 namespace nv::ipc {
@@ -83,38 +84,7 @@ std::string SlotFileName(const char* slot) {
   return s;
 }
 
-// Unix socket addresses; a path longer than sun_path is reached through a
-// descriptor of its folder.
-struct UnixAddress {
-  sockaddr_un addr{};
-  socklen_t len = 0;
-  int dirfd = -1;
-  UnixAddress() = default;
-  UnixAddress(const UnixAddress&) = delete;
-  UnixAddress& operator=(const UnixAddress&) = delete;
-  ~UnixAddress() {
-    if (dirfd >= 0) close(dirfd);
-  }
-  bool Set(const std::string& path) {
-    std::string use = path;
-    if (path.size() >= sizeof addr.sun_path) {
-      size_t slash = path.find_last_of('/');
-      if (slash == std::string::npos) return false;
-      dirfd = open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (dirfd < 0) return false;
-      use = "/proc/self/fd/" + std::to_string(dirfd) + path.substr(slash);
-      if (use.size() >= sizeof addr.sun_path) {
-        errno = ENAMETOOLONG;
-        return false;
-      }
-    }
-    addr.sun_family = AF_UNIX;
-    memcpy(addr.sun_path, use.c_str(), use.size() + 1);
-    len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + use.size() + 1);
-    return true;
-  }
-  sockaddr* Ptr() { return reinterpret_cast<sockaddr*>(&addr); }
-};
+using nv::ipc::UnixAddress;
 
 int Port() {
   if (const char* p = getenv("NORVALE_MAILSLOT_PORT"); p && *p) {

@@ -8,6 +8,8 @@
 
 namespace {
 thread_local CWinThread* t_pThread = nullptr;
+// Set while AfxBeginThread makes a thread object: it is for the new thread.
+thread_local bool t_bMakingWorker = false;
 CWinApp* g_pApp = nullptr;
 HINSTANCE g_hResource = nullptr;
 }  // namespace
@@ -25,10 +27,97 @@ IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 
 CWinThread::CWinThread() {
   m_nThreadID = ::GetCurrentThreadId();
-  if (!t_pThread) t_pThread = this;
+  if (!t_pThread && !t_bMakingWorker) t_pThread = this;
 }
+CWinThread::CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam)
+    : m_pfnThreadProc(pfnThreadProc), m_pThreadParams(pParam) {}
 CWinThread::~CWinThread() {
   if (t_pThread == this) t_pThread = nullptr;
+  if (m_hThread) ::CloseHandle(m_hThread);
+}
+
+// The thread's start: the object is the new thread's own from here on.
+DWORD WINAPI CWinThread::ThreadEntry(LPVOID p) {
+  auto* self = static_cast<CWinThread*>(p);
+  t_pThread = self;
+  UINT code;
+  if (self->m_pfnThreadProc) {
+    code = self->m_pfnThreadProc(self->m_pThreadParams);
+  } else if (!self->InitInstance()) {
+    code = static_cast<UINT>(self->ExitInstance());
+  } else {
+    code = static_cast<UINT>(self->Run());
+  }
+  EndThisThread(TRUE);
+  return code;
+}
+
+void PASCAL CWinThread::EndThisThread(BOOL bDelete) {
+  // Temporaries made on this thread die with it: nothing else could free them.
+  AfxDeleteTempMaps();
+  CWinThread* self = t_pThread;
+  t_pThread = nullptr;
+  if (self && bDelete) self->Delete();
+}
+
+BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize, LPSECURITY_ATTRIBUTES lpSecurityAttrs) {
+  if (m_hThread) return FALSE;
+  // A thread object made here for a worker does not stay this thread's.
+  if (t_pThread == this && static_cast<CWinThread*>(g_pApp) != this) t_pThread = nullptr;
+  // Made suspended so that the handle and id are in place before the thread
+  // can end and delete the object.
+  DWORD id = 0;
+  HANDLE h = ::CreateThread(lpSecurityAttrs, nStackSize, &CWinThread::ThreadEntry, this,
+                            dwCreateFlags | CREATE_SUSPENDED, &id);
+  if (!h) return FALSE;
+  m_hThread = h;
+  m_nThreadID = id;
+  if (!(dwCreateFlags & CREATE_SUSPENDED)) ::ResumeThread(h);
+  return TRUE;
+}
+
+DWORD CWinThread::ResumeThread() { return m_hThread ? ::ResumeThread(m_hThread) : static_cast<DWORD>(-1); }
+DWORD CWinThread::SuspendThread() { return m_hThread ? ::SuspendThread(m_hThread) : static_cast<DWORD>(-1); }
+BOOL CWinThread::SetThreadPriority(int nPriority) { return m_hThread && ::SetThreadPriority(m_hThread, nPriority); }
+int CWinThread::GetThreadPriority() { return m_hThread ? ::GetThreadPriority(m_hThread) : THREAD_PRIORITY_NORMAL; }
+
+void CWinThread::Delete() {
+  if (m_bAutoDelete) delete this;
+}
+
+CWinThread* AFXAPI AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPriority, UINT nStackSize,
+                                  DWORD dwCreateFlags, LPSECURITY_ATTRIBUTES lpSecurityAttrs) {
+  if (!pfnThreadProc) return nullptr;
+  auto* thread = new CWinThread(pfnThreadProc, pParam);
+  if (!thread->CreateThread(dwCreateFlags | CREATE_SUSPENDED, nStackSize, lpSecurityAttrs)) {
+    delete thread;
+    return nullptr;
+  }
+  thread->SetThreadPriority(nPriority);
+  if (!(dwCreateFlags & CREATE_SUSPENDED)) thread->ResumeThread();
+  return thread;
+}
+
+CWinThread* AFXAPI AfxBeginThread(CRuntimeClass* pThreadClass, int nPriority, UINT nStackSize, DWORD dwCreateFlags,
+                                  LPSECURITY_ATTRIBUTES lpSecurityAttrs) {
+  if (!pThreadClass || !pThreadClass->IsDerivedFrom(RUNTIME_CLASS(CWinThread))) return nullptr;
+  t_bMakingWorker = true;
+  CObject* obj = pThreadClass->CreateObject();
+  t_bMakingWorker = false;
+  auto* thread = static_cast<CWinThread*>(obj);
+  if (!thread) return nullptr;
+  if (!thread->CreateThread(dwCreateFlags | CREATE_SUSPENDED, nStackSize, lpSecurityAttrs)) {
+    delete thread;
+    return nullptr;
+  }
+  thread->SetThreadPriority(nPriority);
+  if (!(dwCreateFlags & CREATE_SUSPENDED)) thread->ResumeThread();
+  return thread;
+}
+
+void AFXAPI AfxEndThread(UINT nExitCode, BOOL bDelete) {
+  CWinThread::EndThisThread(bDelete);
+  ::ExitThread(nExitCode);
 }
 
 BOOL CWinThread::InitInstance() { return FALSE; }

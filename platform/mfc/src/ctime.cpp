@@ -4,30 +4,14 @@
 
 #include <string>
 
+#include "spanformat.h"
+
 CTimeSpan::CTimeSpan(LONG lDays, int nHours, int nMins, int nSecs)
     : m_timeSpan(((static_cast<__time64_t>(lDays) * 24 + nHours) * 60 + nMins) * 60 + nSecs) {}
 
 CString CTimeSpan::Format(LPCSTR pFormat) const {
-  CString out;
-  if (!pFormat) return out;
-  for (const char* p = pFormat; *p; ++p) {
-    if (*p != '%' || !p[1]) {
-      out += *p;
-      continue;
-    }
-    switch (*++p) {
-      case 'D': out.AppendFormat("%lld", static_cast<long long>(GetDays())); break;
-      case 'H': out.AppendFormat("%02ld", static_cast<long>(GetHours())); break;
-      case 'M': out.AppendFormat("%02ld", static_cast<long>(GetMinutes())); break;
-      case 'S': out.AppendFormat("%02ld", static_cast<long>(GetSeconds())); break;
-      case '%': out += '%'; break;
-      default:
-        out += '%';
-        out += *p;
-        break;
-    }
-  }
-  return out;
+  return nv::mfc::FormatSpanText(pFormat, static_cast<long long>(GetDays()), static_cast<long>(GetHours()),
+                                 static_cast<long>(GetMinutes()), static_cast<long>(GetSeconds()));
 }
 
 namespace {

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <string>
 
+#include "spanformat.h"
+
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
@@ -146,27 +148,9 @@ COleDateTimeSpan COleDateTimeSpan::operator-() const {
 }
 
 CString COleDateTimeSpan::Format(LPCSTR pFormat) const {
-  CString out;
-  if (pFormat == nullptr || m_status != valid) return out;
-  for (const char* p = pFormat; *p != '\0'; ++p) {
-    if (*p != '%' || p[1] == '\0') {
-      out += *p;
-      continue;
-    }
-    ++p;
-    switch (*p) {
-      case 'D': out.AppendFormat("%ld", static_cast<long>(GetDays())); break;
-      case 'H': out.AppendFormat("%02ld", static_cast<long>(GetHours())); break;
-      case 'M': out.AppendFormat("%02ld", static_cast<long>(GetMinutes())); break;
-      case 'S': out.AppendFormat("%02ld", static_cast<long>(GetSeconds())); break;
-      case '%': out += '%'; break;
-      default:
-        out += '%';
-        out += *p;
-        break;
-    }
-  }
-  return out;
+  if (m_status != valid) return CString();
+  return nv::mfc::FormatSpanText(pFormat, static_cast<long long>(GetDays()), static_cast<long>(GetHours()),
+                                 static_cast<long>(GetMinutes()), static_cast<long>(GetSeconds()));
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <win/controls.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -935,11 +936,58 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner) {
 void CWnd::DoDataExchange(CDataExchange*) {}
 
 // ---------------------------------------------------------------- tool tips
-// The thread's tooltip window comes with the tooltip control; until a window
-// enables tips there is nothing to relay to.
+// One tooltip serves every window of a thread. The tool under the mouse is
+// the only one it knows: when the hit test names another tool, the old one
+// is taken out and the new one put in, and the mouse messages are relayed
+// in the tool's window's own coordinates so the tooltip's delays run as if
+// the tool had been there all along.
+namespace {
+
+struct ThreadTips {
+  HWND tip = nullptr;
+  // The tool the tooltip holds now (hwnd == null: none).
+  HWND toolHwnd = nullptr;
+  UINT_PTR toolId = 0;
+  CWnd* owner = nullptr;  // the window whose hit test named it
+};
+ThreadTips& Tips() {
+  static thread_local ThreadTips tips;
+  return tips;
+}
+
+void DropTool(ThreadTips& t) {
+  if (t.tip && t.toolHwnd && ::IsWindow(t.tip)) {
+    TOOLINFO ti{};
+    ti.cbSize = sizeof(ti);
+    ti.hwnd = t.toolHwnd;
+    ti.uId = t.toolId;
+    ::SendMessage(t.tip, TTM_DELTOOL, 0, reinterpret_cast<LPARAM>(&ti));
+  }
+  t.toolHwnd = nullptr;
+  t.toolId = 0;
+  t.owner = nullptr;
+}
+
+// The hit test's text is the machinery's to free, whatever becomes of it.
+void FreeHitText(NV_TOOLHIT& hit) {
+  if (hit.lpszText && hit.lpszText != LPSTR_TEXTCALLBACK && !IS_INTRESOURCE(hit.lpszText)) std::free(hit.lpszText);
+  hit.lpszText = nullptr;
+}
+
+bool IsMouseMessage(UINT m) {
+  return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
+}
+
+}  // namespace
+
 BOOL CWnd::EnableToolTips(BOOL bEnable) {
-  if (bEnable) m_nFlags |= WF_TOOLTIPS;
-  else m_nFlags &= ~WF_TOOLTIPS;
+  if (bEnable) {
+    m_nFlags |= WF_TOOLTIPS;
+  } else {
+    m_nFlags &= ~WF_TOOLTIPS;
+    ThreadTips& t = Tips();
+    if (t.owner == this) DropTool(t);
+  }
   return TRUE;
 }
 BOOL CWnd::EnableTrackingToolTips(BOOL bEnable) {
@@ -948,19 +996,95 @@ BOOL CWnd::EnableTrackingToolTips(BOOL bEnable) {
   return TRUE;
 }
 INT_PTR CWnd::OnToolHitTest(CPoint point, NV_TOOLHIT* pTI) const {
-  // The child control under the point, with its window text as the tip.
+  // The child control under the point; its text comes from this window by
+  // TTN_NEEDTEXT, asked with the child's handle as the tool.
   HWND child = ::ChildWindowFromPointEx(m_hWnd, point, CWP_SKIPINVISIBLE);
   if (!child || child == m_hWnd) return -1;
   if (pTI) {
     pTI->hwnd = m_hWnd;
     pTI->uId = reinterpret_cast<UINT_PTR>(child);
-    pTI->uFlags = 0;
-    pTI->lpszText = nullptr;
+    pTI->uFlags = TTF_IDISHWND;
+    pTI->lpszText = LPSTR_TEXTCALLBACK;
   }
   return ::GetDlgCtrlID(child);
 }
-void CWnd::FilterToolTipMessage(MSG*) {}
-void PASCAL CWnd::CancelToolTips(BOOL) {}
+
+void CWnd::FilterToolTipMessage(MSG* pMsg) {
+  if (!m_hWnd || !pMsg) return;
+  UINT msg = pMsg->message;
+  ThreadTips& t = Tips();
+  if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_KEYUP || msg == WM_SYSKEYUP) {
+    CancelToolTips(TRUE);
+    return;
+  }
+  if (!IsMouseMessage(msg)) return;
+  // Only messages of this window's own family.
+  if (pMsg->hwnd != m_hWnd && !::IsChild(m_hWnd, pMsg->hwnd)) return;
+
+  if (!t.tip || !::IsWindow(t.tip)) {
+    t = ThreadTips{};
+    // Owned by the top-level window, so it goes with it and never takes
+    // the activation from it.
+    HWND owner = ::GetAncestor(m_hWnd, GA_ROOT);
+    t.tip = ::CreateWindowEx(0, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, owner, nullptr,
+                             nullptr, nullptr);
+    if (!t.tip) return;
+  }
+
+  bool nonClient = msg >= WM_NCMOUSEMOVE && msg <= WM_NCMBUTTONDBLCLK;
+  POINT screen = pMsg->pt;
+  if (!nonClient && msg != WM_MOUSEWHEEL) {
+    // Client messages carry the point in the target's coordinates.
+    screen = {GET_X_LPARAM(pMsg->lParam), GET_Y_LPARAM(pMsg->lParam)};
+    ::ClientToScreen(pMsg->hwnd, &screen);
+  }
+  POINT client = screen;
+  ::ScreenToClient(m_hWnd, &client);
+
+  NV_TOOLHIT hit{};
+  INT_PTR code = OnToolHitTest(CPoint(client), &hit);
+  if (code == -1) {
+    FreeHitText(hit);
+    if (t.toolHwnd) DropTool(t);
+    return;
+  }
+  if (!hit.hwnd) hit.hwnd = m_hWnd;
+  if (hit.hwnd != t.toolHwnd || hit.uId != t.toolId) {
+    DropTool(t);
+    TOOLINFO ti{};
+    ti.cbSize = sizeof(ti);
+    ti.uFlags = hit.uFlags & ~TTF_SUBCLASS;
+    ti.hwnd = hit.hwnd;
+    ti.uId = hit.uId;
+    ti.rect = hit.rect;
+    ti.lpszText = hit.lpszText;  // copied by the tooltip
+    if (::SendMessage(t.tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti))) {
+      t.toolHwnd = hit.hwnd;
+      t.toolId = hit.uId;
+      t.owner = this;
+    }
+  }
+  FreeHitText(hit);
+  if (!t.toolHwnd) return;
+
+  // The relay goes in the coordinates of the window the tool lives in.
+  HWND area = (hit.uFlags & TTF_IDISHWND) ? reinterpret_cast<HWND>(hit.uId) : hit.hwnd;
+  MSG relay = *pMsg;
+  relay.hwnd = area;
+  POINT at = screen;
+  ::ScreenToClient(area, &at);
+  relay.lParam = MAKELPARAM(at.x, at.y);
+  if (nonClient) relay.message = msg - WM_NCMOUSEMOVE + WM_MOUSEMOVE;
+  relay.pt = screen;
+  ::SendMessage(t.tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relay));
+}
+
+void PASCAL CWnd::CancelToolTips(BOOL bKeys) {
+  ThreadTips& t = Tips();
+  if (!t.tip || !::IsWindow(t.tip)) return;
+  ::SendMessage(t.tip, TTM_POP, 0, 0);
+  if (bKeys) DropTool(t);
+}
 
 void CWnd::WinHelp(DWORD_PTR, UINT) {}
 void CWnd::HtmlHelp(DWORD_PTR, UINT) {}

@@ -187,4 +187,80 @@ TEST_F(CtrlsTest, TreeItemsCarryTextDataAndShape) {
   EXPECT_EQ(tree.GetRootItem(), nullptr);
 }
 
+// An owner-data list asks its parent for every cell. The codes of list
+// notifications are negative: the parent's map must still find them, after
+// the list's own object has had its reflected turn.
+class COwnerDataHost : public CWnd {
+ public:
+  int asked = 0;
+  void OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult) {
+    ++asked;
+    auto* info = reinterpret_cast<NMLVDISPINFO*>(pNMHDR);
+    if (info->item.mask & LVIF_TEXT) {
+      std::string text = "row" + std::to_string(info->item.iItem) + "." + std::to_string(info->item.iSubItem);
+      lstrcpyn(info->item.pszText, text.c_str(), info->item.cchTextMax);
+    }
+    *pResult = 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(COwnerDataHost, CWnd)
+  ON_NOTIFY(LVN_GETDISPINFO, ID_LIST, OnGetDispInfo)
+END_MESSAGE_MAP()
+
+// A list whose reflected handler either answers itself or lets the parent do it.
+class CAnsweringList : public CListCtrl {
+ public:
+  BOOL answer = FALSE;
+  int reflected = 0;
+  BOOL OnReflectedDispInfo(NMHDR* pNMHDR, LRESULT*) {
+    ++reflected;
+    if (!answer) return FALSE;
+    auto* info = reinterpret_cast<NMLVDISPINFO*>(pNMHDR);
+    if (info->item.mask & LVIF_TEXT) lstrcpyn(info->item.pszText, "self", info->item.cchTextMax);
+    return TRUE;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CAnsweringList, CListCtrl)
+  ON_NOTIFY_REFLECT_EX(LVN_GETDISPINFO, OnReflectedDispInfo)
+END_MESSAGE_MAP()
+
+TEST(OwnerDataList, CellsComeFromTheReflectedHandlerOrTheParentMap) {
+  NvRegisterControlClasses();
+  struct Row {
+    const char* name;
+    bool subclassed;  // the list's own class with a reflected handler
+    BOOL answer;      // whether that handler answers
+    const char* cell; // what row 3, column 1 shows
+    int parentAsks, reflectedAsks;
+  };
+  const Row rows[] = {
+      {"plain list, parent answers", false, FALSE, "row3.1", 1, 0},
+      {"reflected handler declines, parent answers", true, FALSE, "row3.1", 1, 1},
+      {"reflected handler answers, parent not asked", true, TRUE, "self", 0, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    COwnerDataHost host;
+    ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr, 0));
+    CListCtrl plain;
+    CAnsweringList answering;
+    answering.answer = r.answer;
+    CListCtrl& list = r.subclassed ? answering : plain;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA, CRect(0, 0, 300, 200), &host, ID_LIST));
+    list.InsertColumn(0, "name", LVCFMT_LEFT, 100);
+    list.InsertColumn(1, "value", LVCFMT_LEFT, 100);
+    list.SetItemCountEx(1000);
+    EXPECT_EQ(list.GetItemCount(), 1000);
+
+    host.asked = 0;
+    EXPECT_STREQ(list.GetItemText(3, 1), r.cell);
+    EXPECT_EQ(host.asked, r.parentAsks);
+    EXPECT_EQ(answering.reflected, r.reflectedAsks);
+    host.DestroyWindow();
+    CWnd::DeleteTempMap();
+  }
+}
+
 }  // namespace

@@ -6,107 +6,11 @@
 #include <cstdlib>
 
 #include "dialog_internal.h"
+#include "dlgtemplate.h"
 
 namespace nv::user {
 
 namespace {
-
-struct ItemTemplate {
-  DWORD style = 0;
-  DWORD exStyle = 0;
-  short x = 0, y = 0, cx = 0, cy = 0;
-  DWORD id = 0;
-  std::string cls;
-  uint16_t clsOrd = 0;
-  std::string text;
-  uint16_t textOrd = 0;
-  const void* data = nullptr;  // creation data: its WORD size, then the bytes
-};
-
-struct DialogTemplate {
-  DWORD style = 0;
-  DWORD exStyle = 0;
-  short x = 0, y = 0, cx = 0, cy = 0;
-  std::string menu;
-  uint16_t menuOrd = 0;
-  std::string cls;
-  uint16_t clsOrd = 0;
-  std::string caption;
-  WORD pointSize = 0;
-  WORD weight = FW_NORMAL;
-  BYTE italic = 0;
-  BYTE charset = DEFAULT_CHARSET;
-  std::string face;
-  std::vector<ItemTemplate> items;
-};
-
-bool ParseTemplate(const void* data, size_t size, DialogTemplate* t) {
-  TemplateReader r(data, size);
-  uint16_t ver = r.Word();
-  uint16_t sig = r.Word();
-  const bool ex = ver == 1 && sig == 0xFFFF;
-  WORD count;
-  if (ex) {
-    r.Dword();  // help id
-    t->exStyle = r.Dword();
-    t->style = r.Dword();
-  } else {
-    r.Seek(0);
-    t->style = r.Dword();
-    t->exStyle = r.Dword();
-  }
-  count = r.Word();
-  t->x = r.Short();
-  t->y = r.Short();
-  t->cx = r.Short();
-  t->cy = r.Short();
-  t->menu = r.StringOrOrdinal(&t->menuOrd);
-  t->cls = r.StringOrOrdinal(&t->clsOrd);
-  t->caption = r.String();
-  if (t->style & DS_SETFONT) {
-    t->pointSize = r.Word();
-    if (ex) {
-      t->weight = r.Word();
-      WORD w = r.Word();  // italic in the low byte, the character set in the high byte
-      t->italic = static_cast<BYTE>(w & 0xFF);
-      t->charset = static_cast<BYTE>(w >> 8);
-    }
-    t->face = r.String();
-  }
-  if (!r.ok()) return false;
-  for (WORD i = 0; i < count; ++i) {
-    r.AlignDword();
-    ItemTemplate it;
-    if (ex) {
-      r.Dword();  // help id
-      it.exStyle = r.Dword();
-      it.style = r.Dword();
-    } else {
-      it.style = r.Dword();
-      it.exStyle = r.Dword();
-    }
-    it.x = r.Short();
-    it.y = r.Short();
-    it.cx = r.Short();
-    it.cy = r.Short();
-    it.id = ex ? r.Dword() : r.Word();
-    it.cls = r.StringOrOrdinal(&it.clsOrd);
-    it.text = r.StringOrOrdinal(&it.textOrd);
-    size_t extraAt = r.pos();
-    WORD extra = r.Word();
-    if (!r.ok()) return false;
-    if (extra) {
-      // The count is the data's size; older templates count the size word too.
-      size_t bytes = extra;
-      if (bytes > r.size() - r.pos()) return false;
-      it.data = r.at(extraAt);
-      r.Skip(bytes);
-    }
-    if (!r.ok()) return false;
-    t->items.push_back(it);
-  }
-  return true;
-}
 
 const char* ClassOfOrdinal(uint16_t ord) {
   switch (ord) {
@@ -408,7 +312,7 @@ void EnsureSystemClasses() {
 HWND CreateDialogFromTemplate(HINSTANCE inst, const void* data, size_t size, HWND parent, DLGPROC proc, LPARAM param,
                               bool modal) {
   DialogTemplate t;
-  if (!data || !ParseTemplate(data, size, &t)) {
+  if (!data || !ParseDialogTemplate(data, size, &t)) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }

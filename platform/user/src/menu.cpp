@@ -11,32 +11,6 @@ namespace nv::user {
 
 // ------------------------------------------------------------------ text
 
-std::string TemplateReader::String() {
-  std::u16string text;
-  for (;;) {
-    uint16_t u = Word();
-    if (!ok_ || u == 0) break;
-    text += static_cast<char16_t>(u);
-  }
-  return nv::utf::Utf16ToUtf8(text);
-}
-
-std::string TemplateReader::StringOrOrdinal(uint16_t* ord) {
-  *ord = 0;
-  if (!Need(2)) return {};
-  uint16_t first = static_cast<uint16_t>(p_[pos_] | (p_[pos_ + 1] << 8));
-  if (first == 0) {
-    pos_ += 2;
-    return {};
-  }
-  if (first == 0xFFFF) {
-    pos_ += 2;
-    *ord = Word();
-    return {};
-  }
-  return String();
-}
-
 char MnemonicOf(const std::string& text) {
   for (size_t i = 0; i + 1 < text.size(); ++i) {
     if (text[i] == '\t') break;

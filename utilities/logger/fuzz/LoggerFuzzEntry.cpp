@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "logger/EventStore.h"
 #include "logger/IniFile.h"
@@ -13,14 +14,17 @@
 #include "logger/LoggerProfile.h"
 #include "logger/TraceFormat.h"
 #include "logger/ViewSchemes.h"
+#include "fuzz_check.h"
 
 namespace {
 
 // A .lgr file: read it; when a reader accepts it, load it into a store and write it
-// out again, so that the records it carried also pass through the writer.
-void FuzzLgr(const uint8_t* data, size_t size) {
+// out again. What the writer wrote must read back and write the very same bytes:
+// a record the reader keeps but the writer cannot express (or the reverse) breaks it.
+std::vector<BYTE> LoadAndSave(const uint8_t* data, size_t size, bool* parsed) {
   LgrImage image;
-  if (!CLgrFile::Parse(data, size, image)) return;
+  *parsed = CLgrFile::Parse(data, size, image);
+  if (!*parsed) return {};
   // One store for the whole run: building one per input costs more than the read.
   static CLoggerProfile profile;
   static CViewSchemeList schemes(profile);
@@ -36,6 +40,19 @@ void FuzzLgr(const uint8_t* data, size_t size) {
     ar.Close();
   }
   store.ClearStore();
+  std::vector<BYTE> out(static_cast<size_t>(mem.GetLength()));
+  mem.SeekToBegin();
+  if (!out.empty()) mem.Read(out.data(), static_cast<UINT>(out.size()));
+  return out;
+}
+
+void FuzzLgr(const uint8_t* data, size_t size) {
+  bool parsed = false;
+  const std::vector<BYTE> saved = LoadAndSave(data, size, &parsed);
+  if (!parsed) return;
+  const std::vector<BYTE> again = LoadAndSave(saved.data(), saved.size(), &parsed);
+  NV_FUZZ_CHECK(parsed);
+  NV_FUZZ_CHECK(again == saved);
 }
 
 // A trace definition and the argument bytes it renders.
@@ -64,8 +81,12 @@ void FuzzIni(const uint8_t* data, size_t size) {
   CIniFile ini;
   ini.SetUniqueNames(size & 1);
   ini.ParseText(std::string_view(reinterpret_cast<const char*>(data), size));
+  // What the file object writes, it reads back as itself.
+  const auto text = ini.RenderText();
   CIniFile again;
-  again.ParseText(ini.RenderText());
+  again.SetUniqueNames(size & 1);
+  again.ParseText(text);
+  NV_FUZZ_CHECK(again.RenderText() == text);
 }
 
 void FuzzCopyData(const uint8_t* data, size_t size) {

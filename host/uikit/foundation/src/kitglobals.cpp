@@ -1,6 +1,8 @@
 // The global user-interface record and the library's exit clean-up.
 #include "kitglobals.h"
 
+#include "menuimages.h"
+
 #include <win/fontenum.h>
 
 #include <algorithm>
@@ -142,6 +144,8 @@ void KitGlobalData::UpdateSysColors() {
   ::ReleaseDC(nullptr, screen);
 
   bIsBlackHighContrast = ::GetSysColor(COLOR_3DLIGHT) == RGB(255, 255, 255) && ::GetSysColor(COLOR_BTNFACE) == 0;
+  // The glyphs were coloured for the old scheme: rebuild them on next use.
+  CMenuImages::CleanUp();
 }
 
 namespace {

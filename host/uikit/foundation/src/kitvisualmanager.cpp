@@ -5,6 +5,7 @@
 // until then they leave the DC untouched.
 #include "kitvisualmanager.h"
 
+#include "kitdocking.h"
 #include "kitglobals.h"
 
 IMPLEMENT_DYNCREATE(CKitVisualManager, CObject)
@@ -27,6 +28,10 @@ CKitVisualManager::CKitVisualManager(BOOL bIsTemporary) : m_bIsTemporary(bIsTemp
     // A second manager built while one is global does not replace it.
     if (m_pVisManager == nullptr) m_pVisManager = this;
     if (auto fn = KitGetVisualManagerLinks().onManagerConstructed) fn();
+    // A new look starts without caption menu buttons and with the auto-hide
+    // buttons drawn its way.
+    CKitDockingControlBar::SetMenuButtonShown(FALSE);
+    CKitAutoHideButton::m_bDisplayEnabled = TRUE;
     globalData.UpdateSysColors();
   }
   // The derived look does not exist yet: this is always the base refresh.
@@ -116,17 +121,6 @@ void CKitVisualManager::OnUpdateSystemColors() {
 }
 
 // Drawing hooks of the base look.
-void CKitVisualManager::OnFillBarBackground(CDC*, CKitBaseControlBar*, CRect, CRect, BOOL) {}
-void CKitVisualManager::OnDrawBarBorder(CDC*, CKitBaseControlBar*, CRect&) {}
-void CKitVisualManager::OnDrawMenuBorder(CDC*, CKitPopupMenu*, CRect) {}
-void CKitVisualManager::OnDrawMenuShadow(CDC*, const CRect&, const CRect&, int, int, int, CBitmap*, CBitmap*, BOOL) {}
-void CKitVisualManager::OnDrawBarGripper(CDC*, CRect, BOOL, CKitBaseControlBar*) {}
-void CKitVisualManager::OnDrawSeparator(CDC*, CKitBaseControlBar*, CRect, BOOL) {}
-COLORREF CKitVisualManager::OnDrawDockingBarCaption(CDC*, CKitDockingControlBar*, BOOL bActive, CRect, CRect) {
-  return bActive ? globalData.clrCaptionText : globalData.clrInactiveCaptionText;
-}
-void CKitVisualManager::OnDrawCaptionButton(CDC*, CKitCaptionButton*, BOOL, BOOL, BOOL, BOOL, int) {}
-void CKitVisualManager::OnDrawMenuSystemButton(CDC*, CRect, UINT, UINT, BOOL) {}
 void CKitVisualManager::OnDrawStatusBarPaneBorder(CDC*, CKitStatusBar*, CRect, UINT, UINT) {}
 void CKitVisualManager::OnDrawStatusBarProgress(CDC*, CKitStatusBar*, CRect, int, int, COLORREF, COLORREF, COLORREF,
                                                 BOOL) {}
@@ -134,21 +128,6 @@ void CKitVisualManager::OnDrawStatusBarSizeBox(CDC*, CKitStatusBar*, CRect) {}
 void CKitVisualManager::OnDrawComboDropButton(CDC*, CRect, BOOL, BOOL, BOOL, CKitToolbarComboBoxButton*) {}
 void CKitVisualManager::OnDrawComboBorder(CDC*, CRect, BOOL, BOOL, BOOL, CKitToolbarComboBoxButton*) {}
 void CKitVisualManager::OnDrawEditBorder(CDC*, CRect, BOOL, BOOL, CKitToolbarEditBoxButton*) {}
-void CKitVisualManager::OnDrawTearOffCaption(CDC*, CRect, BOOL) {}
-void CKitVisualManager::OnFillButtonInterior(CDC*, CKitToolbarButton*, CRect, ButtonState) {}
-void CKitVisualManager::OnDrawButtonBorder(CDC*, CKitToolbarButton*, CRect, ButtonState) {}
-void CKitVisualManager::OnDrawButtonSeparator(CDC*, CKitToolbarButton*, CRect, ButtonState, BOOL) {}
-void CKitVisualManager::OnHighlightMenuItem(CDC*, CKitToolbarMenuButton*, CRect, COLORREF&) {}
-COLORREF CKitVisualManager::GetMenuItemTextColor(CKitToolbarMenuButton*, BOOL bHighlighted, BOOL bDisabled) {
-  return bDisabled ? globalData.clrGrayedText : bHighlighted ? globalData.clrTextHilite : globalData.clrMenuText;
-}
-void CKitVisualManager::OnHighlightRarelyUsedMenuItems(CDC*, CRect) {}
-void CKitVisualManager::OnDrawMenuCheck(CDC*, CKitToolbarMenuButton*, CRect, BOOL, BOOL) {}
-COLORREF CKitVisualManager::GetToolbarButtonTextColor(CKitToolbarButton*, ButtonState) {
-  return globalData.clrBarText;
-}
-COLORREF CKitVisualManager::GetCaptionBarTextColor(CKitCaptionBar*) { return globalData.clrBarText; }
-void CKitVisualManager::OnDrawCaptionBarBorder(CDC*, CKitCaptionBar*, CRect, COLORREF, BOOL) {}
 void CKitVisualManager::OnFillOutlookScrollButton(CDC*, const CRect&, BOOL, BOOL, COLORREF&) {}
 void CKitVisualManager::OnDrawOutlookScrollButtonBorder(CDC*, CRect&, BOOL, BOOL) {}
 void CKitVisualManager::OnDrawOutlookBarSplitter(CDC*, CRect) {}
@@ -172,15 +151,6 @@ void CKitVisualManager::GetTabFrameColors(const CKitBaseTabWnd*, COLORREF& clrDa
   pbrBlack = &globalData.brBtnDkShadow;
 }
 BOOL CKitVisualManager::OnEraseTabsFrame(CDC*, CRect, const CKitBaseTabWnd*) { return FALSE; }
-COLORREF CKitVisualManager::OnFillCommandsListBackground(CDC*, CRect, BOOL bIsSelected) {
-  return bIsSelected ? globalData.clrTextHilite : globalData.clrBarText;
-}
-void CKitVisualManager::OnDrawMenuArrowOnCustomizeList(CDC*, CRect, BOOL) {}
-COLORREF CKitVisualManager::OnFillMiniFrameCaption(CDC*, CRect, CKitMiniFrameWnd*, BOOL bActive) {
-  return bActive ? globalData.clrCaptionText : globalData.clrInactiveCaptionText;
-}
-void CKitVisualManager::OnDrawMiniFrameBorder(CDC*, CKitMiniFrameWnd*, CRect, CRect) {}
-void CKitVisualManager::OnDrawFloatingToolbarBorder(CDC*, CKitToolBar*, CRect, CRect) {}
 void CKitVisualManager::OnFillHeaderCtrlBackground(CWnd*, CDC*, CRect) {}
 void CKitVisualManager::OnDrawHeaderCtrlBorder(CWnd*, CDC*, CRect&, BOOL, BOOL) {}
 void CKitVisualManager::OnDrawHeaderCtrlSortArrow(CWnd*, CDC*, CRect&, BOOL) {}
@@ -189,7 +159,6 @@ void CKitVisualManager::OnDrawTasksGroupCaption(CDC*, CKitTasksGroup*, BOOL, BOO
 void CKitVisualManager::OnDrawTasksGroupAreaBorder(CDC*, CRect, BOOL, BOOL) {}
 void CKitVisualManager::OnDrawTask(CDC*, CKitTask*, CImageList*, BOOL, BOOL) {}
 void CKitVisualManager::OnDrawScrollButtons(CDC*, const CRect&, int, int, BOOL) {}
-void CKitVisualManager::OnDrawSlider(CDC*, CKitSlider*, CRect, BOOL) {}
 void CKitVisualManager::OnDrawExpandingBox(CDC*, CRect, BOOL, COLORREF) {}
 COLORREF CKitVisualManager::GetControlGroupColor(CWnd*) { return globalData.clrBarFace; }
 COLORREF CKitVisualManager::GetControlGroupLineColor(CWnd*) { return globalData.clrBarShadow; }
@@ -236,5 +205,3 @@ void CKitVisualManager::OnDrawPlannerTimeLine(CDC*, CKitPlannerView*, CRect) {}
 void CKitVisualManager::OnFillControlFace(CWnd*, CDC*, CRect) {}
 void CKitVisualManager::OnDrawControlFaceBorder(CWnd*, CDC*, CRect&) {}
 COLORREF CKitVisualManager::GetControlLightColor() { return globalData.clrBarLight; }
-int CKitVisualManager::GetShowAllMenuItemsHeight(CDC*, const CSize& sizeDefault) { return sizeDefault.cy; }
-void CKitVisualManager::OnDrawShowAllMenuItems(CDC*, CRect, ButtonState) {}

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kitdocking.h"
 #include "kitglobals.h"
 #include "kitvisualmanager.h"
 
@@ -103,7 +104,18 @@ TEST_F(VisualManagerTest, Lifecycle) {
          EXPECT_EQ(VM::m_pVisManager, vm);
          EXPECT_EQ(g_links.size(), 1u) << "temporary managers tell nobody";
        }},
-      {"a second manager going away leaves the global one global",
+      {"a new look hides the caption menu buttons and turns the auto-hide display on; a temporary one does not",
+       [] {
+         CKitDockingControlBar::SetMenuButtonShown(TRUE);
+         CKitAutoHideButton::m_bDisplayEnabled = FALSE;
+         { VM temporary(TRUE); }
+         EXPECT_TRUE(CKitDockingControlBar::IsMenuButtonShown());
+         EXPECT_FALSE(CKitAutoHideButton::m_bDisplayEnabled);
+         VM::GetInstance();
+         EXPECT_FALSE(CKitDockingControlBar::IsMenuButtonShown());
+         EXPECT_TRUE(CKitAutoHideButton::m_bDisplayEnabled);
+       }},
+      {"a second manager going away the global one global",
        [] {
          VM* global = VM::GetInstance();
          auto* second = new VM(FALSE);

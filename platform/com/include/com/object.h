@@ -294,9 +294,9 @@ typedef CComObjectRootEx<CComObjectThreadModel> CComObjectRoot;
       {nullptr, nullptr, nullptr}};                                                       \
     return _entries;                                                                      \
   }                                                                                       \
-  virtual ULONG STDMETHODCALLTYPE AddRef() = 0;                                           \
-  virtual ULONG STDMETHODCALLTYPE Release() = 0;                                          \
-  virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) = 0;                   \
+  virtual ULONG STDMETHODCALLTYPE AddRef() override = 0;                                  \
+  virtual ULONG STDMETHODCALLTYPE Release() override = 0;                                 \
+  virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override = 0;          \
   template <class Q>                                                                      \
   HRESULT QueryInterface(Q** pp) {                                                        \
     return QueryInterface(__uuidof(Q), reinterpret_cast<void**>(pp));                     \

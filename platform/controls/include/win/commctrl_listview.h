@@ -181,6 +181,7 @@ typedef struct tagLVFINDINFOA {
 #define LVM_GETCOLUMNWIDTH (LVM_FIRST + 29)
 #define LVM_SETCOLUMNWIDTH (LVM_FIRST + 30)
 #define LVM_GETHEADER (LVM_FIRST + 31)
+#define LVM_GETTOOLTIPS (LVM_FIRST + 78)
 #define LVM_GETTEXTCOLOR (LVM_FIRST + 35)
 #define LVM_SETTEXTCOLOR (LVM_FIRST + 36)
 #define LVM_GETTEXTBKCOLOR (LVM_FIRST + 37)
@@ -350,6 +351,8 @@ typedef struct tagNMLVGETINFOTIPA {
 #define ListView_GetColumnWidth(hwnd, i) NvTreeViewResult<int>(SendMessage((hwnd), LVM_GETCOLUMNWIDTH, (WPARAM)(int)(i), 0))
 #define ListView_SetColumnWidth(hwnd, i, cx) NvTreeViewResult<BOOL>(SendMessage((hwnd), LVM_SETCOLUMNWIDTH, (WPARAM)(int)(i), MAKELPARAM((cx), 0)))
 #define ListView_GetHeader(hwnd) NvTreeViewResult<HWND>(SendMessage((hwnd), LVM_GETHEADER, 0, 0))
+// The tip of LVS_EX_INFOTIP (null until that style is set).
+#define ListView_GetToolTips(hwnd) NvTreeViewResult<HWND>(SendMessage((hwnd), LVM_GETTOOLTIPS, 0, 0))
 #define ListView_GetTopIndex(hwnd) NvTreeViewResult<int>(SendMessage((hwnd), LVM_GETTOPINDEX, 0, 0))
 #define ListView_GetCountPerPage(hwnd) NvTreeViewResult<int>(SendMessage((hwnd), LVM_GETCOUNTPERPAGE, 0, 0))
 #define ListView_SetItemState(hwnd, i, data, mask)                             \

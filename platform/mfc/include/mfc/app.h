@@ -9,11 +9,40 @@ class CDocManager;
 class CDocTemplate;
 class CDocument;
 
+// A worker's body: its answer is the thread's exit code.
+typedef UINT(AFX_CDECL* AFX_THREADPROC)(LPVOID);
+
 class NVAPI CWinThread : public CCmdTarget {
   DECLARE_DYNAMIC(CWinThread)
  public:
+  // An object made on a thread that has none becomes that thread's object;
+  // one that then starts a thread of its own (CreateThread) hands that
+  // place back and takes the new thread's.
   CWinThread();
+  // A worker running pfnThreadProc(pParam) in place of InitInstance and Run.
+  CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam);
   ~CWinThread() override;
+
+  // Starts the thread (CREATE_SUSPENDED: waits for ResumeThread). On the new
+  // thread: the procedure, or InitInstance then Run (ExitInstance when
+  // InitInstance fails); then the thread's temporary handle objects go, and
+  // with m_bAutoDelete the object too.
+  BOOL CreateThread(DWORD dwCreateFlags = 0, UINT nStackSize = 0, LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
+  DWORD ResumeThread();
+  DWORD SuspendThread();
+  BOOL SetThreadPriority(int nPriority);
+  int GetThreadPriority();
+  operator HANDLE() const { return m_hThread; }
+  // Deletes the object when m_bAutoDelete says so (the end of its thread).
+  virtual void Delete();
+
+  AFX_THREADPROC m_pfnThreadProc = nullptr;
+  LPVOID m_pThreadParams = nullptr;
+
+  // The end of a thread started here, on that thread: its temporary handle
+  // objects go, it has no thread object any more, and the object is deleted
+  // when bDelete and m_bAutoDelete say so.
+  static void PASCAL EndThisThread(BOOL bDelete);
 
   CWnd* m_pMainWnd = nullptr;
   CWnd* m_pActiveWnd = nullptr;
@@ -41,6 +70,7 @@ class NVAPI CWinThread : public CCmdTarget {
   UINT m_nMsgLast = 0;
   // The loop body shared by Run and nested pumps.
   BOOL PumpOne(bool repostQuit);
+  static DWORD WINAPI ThreadEntry(LPVOID pThread);
 };
 
 class NVAPI CWinApp : public CWinThread {
@@ -106,6 +136,21 @@ class NVAPI CWinApp : public CWinThread {
   CString m_strProfileName;
   CString m_strAppName;
 };
+
+// Starts a worker running pfnThreadProc(pParam), or a thread of the class
+// (made with CreateObject; its InitInstance and Run). Null when the object or
+// the thread cannot be made. With m_bAutoDelete (the default) the object is
+// gone once the thread ends; CREATE_SUSPENDED lets the caller change that
+// first.
+NVAPI CWinThread* AFXAPI AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam,
+                                        int nPriority = THREAD_PRIORITY_NORMAL, UINT nStackSize = 0,
+                                        DWORD dwCreateFlags = 0, LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
+NVAPI CWinThread* AFXAPI AfxBeginThread(CRuntimeClass* pThreadClass, int nPriority = THREAD_PRIORITY_NORMAL,
+                                        UINT nStackSize = 0, DWORD dwCreateFlags = 0,
+                                        LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
+// From a thread started here: ends it now with the same cleanup as a return
+// (the object is deleted when bDelete and m_bAutoDelete say so).
+[[noreturn]] NVAPI void AFXAPI AfxEndThread(UINT nExitCode, BOOL bDelete = TRUE);
 
 NVAPI CWinApp* AFXAPI AfxGetApp();
 NVAPI CWinThread* AFXAPI AfxGetThread();

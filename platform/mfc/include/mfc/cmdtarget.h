@@ -32,6 +32,9 @@ class CWnd;
 #ifndef AFXAPI
 #define AFXAPI
 #endif
+#ifndef AFX_CDECL
+#define AFX_CDECL
+#endif
 
 // Messages of the framework itself.
 #define WM_SIZEPARENT 0x0361
@@ -150,6 +153,12 @@ struct AFX_MSGMAP {
   return &messageMap;                                                                  \
   }
 
+// Control and WM_NOTIFY codes travel to OnCmdMsg in the low word of its
+// nCode (the high word names the message), so an entry keeps only the low
+// word too: the notification codes are negative numbers, and stored whole
+// they would never equal what arrives.
+#define NV_NOTIFY_CODE(code) ((UINT)(WORD)(((DWORD_PTR)(code)) & 0xffff))
+
 // An entry whose invoker runs `...` with `self` (the object as ThisClass) and
 // `c` (the AFX_CALL).
 #define NV_MAP_ENTRY(msg, code, id, lastId, sig, ...)                                  \
@@ -179,9 +188,9 @@ struct AFX_MSGMAP {
 
 // Control notifications (WM_COMMAND from a control).
 #define ON_CONTROL(wNotifyCode, id, memberFxn) \
-  NV_MAP_ENTRY(WM_COMMAND, wNotifyCode, id, id, AfxSig_cmd, self->memberFxn(); return TRUE;)
+  NV_MAP_ENTRY(WM_COMMAND, NV_NOTIFY_CODE(wNotifyCode), id, id, AfxSig_cmd, self->memberFxn(); return TRUE;)
 #define ON_CONTROL_RANGE(wNotifyCode, id, idLast, memberFxn) \
-  NV_MAP_ENTRY(WM_COMMAND, wNotifyCode, id, idLast, AfxSig_cmdRange, self->memberFxn(c.nID); return TRUE;)
+  NV_MAP_ENTRY(WM_COMMAND, NV_NOTIFY_CODE(wNotifyCode), id, idLast, AfxSig_cmdRange, self->memberFxn(c.nID); return TRUE;)
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_BN_DOUBLECLICKED(id, memberFxn) ON_CONTROL(BN_DOUBLECLICKED, id, memberFxn)
 #define ON_BN_SETFOCUS(id, memberFxn) ON_CONTROL(BN_SETFOCUS, id, memberFxn)
@@ -211,35 +220,35 @@ struct AFX_MSGMAP {
 
 // Notifications (WM_NOTIFY).
 #define ON_NOTIFY(wNotifyCode, id, memberFxn)                                          \
-  NV_MAP_ENTRY(WM_NOTIFY, wNotifyCode, id, id, AfxSig_notify,                          \
+  NV_MAP_ENTRY(WM_NOTIFY, NV_NOTIFY_CODE(wNotifyCode), id, id, AfxSig_notify,                          \
                auto* n = static_cast<AFX_NOTIFY*>(c.pExtra);                          \
                self->memberFxn(n->pNMHDR, n->pResult); return TRUE;)
 #define ON_NOTIFY_RANGE(wNotifyCode, id, idLast, memberFxn)                            \
-  NV_MAP_ENTRY(WM_NOTIFY, wNotifyCode, id, idLast, AfxSig_notify,                      \
+  NV_MAP_ENTRY(WM_NOTIFY, NV_NOTIFY_CODE(wNotifyCode), id, idLast, AfxSig_notify,                      \
                auto* n = static_cast<AFX_NOTIFY*>(c.pExtra);                          \
                self->memberFxn(c.nID, n->pNMHDR, n->pResult); return TRUE;)
 #define ON_NOTIFY_EX(wNotifyCode, id, memberFxn)                                       \
-  NV_MAP_ENTRY(WM_NOTIFY, wNotifyCode, id, id, AfxSig_notify,                          \
+  NV_MAP_ENTRY(WM_NOTIFY, NV_NOTIFY_CODE(wNotifyCode), id, id, AfxSig_notify,                          \
                auto* n = static_cast<AFX_NOTIFY*>(c.pExtra);                          \
                return self->memberFxn(c.nID, n->pNMHDR, n->pResult);)
 #define ON_NOTIFY_EX_RANGE(wNotifyCode, id, idLast, memberFxn)                         \
-  NV_MAP_ENTRY(WM_NOTIFY, wNotifyCode, id, idLast, AfxSig_notify,                      \
+  NV_MAP_ENTRY(WM_NOTIFY, NV_NOTIFY_CODE(wNotifyCode), id, idLast, AfxSig_notify,                      \
                auto* n = static_cast<AFX_NOTIFY*>(c.pExtra);                          \
                return self->memberFxn(c.nID, n->pNMHDR, n->pResult);)
 
 // Reflected to the control's own object.
 #define ON_NOTIFY_REFLECT(wNotifyCode, memberFxn)                                      \
-  NV_MAP_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, wNotifyCode, 0, 0, AfxSig_reflect,         \
+  NV_MAP_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, NV_NOTIFY_CODE(wNotifyCode), 0, 0, AfxSig_reflect,         \
                auto* n = static_cast<AFX_NOTIFY*>(c.pExtra);                          \
                self->memberFxn(n->pNMHDR, n->pResult); return TRUE;)
 #define ON_NOTIFY_REFLECT_EX(wNotifyCode, memberFxn)                                   \
-  NV_MAP_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, wNotifyCode, 0, 0, AfxSig_reflect,         \
+  NV_MAP_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, NV_NOTIFY_CODE(wNotifyCode), 0, 0, AfxSig_reflect,         \
                auto* n = static_cast<AFX_NOTIFY*>(c.pExtra);                          \
                return self->memberFxn(n->pNMHDR, n->pResult);)
 #define ON_CONTROL_REFLECT(wNotifyCode, memberFxn) \
-  NV_MAP_ENTRY(WM_REFLECT_BASE + WM_COMMAND, wNotifyCode, 0, 0, AfxSig_reflect, self->memberFxn(); return TRUE;)
+  NV_MAP_ENTRY(WM_REFLECT_BASE + WM_COMMAND, NV_NOTIFY_CODE(wNotifyCode), 0, 0, AfxSig_reflect, self->memberFxn(); return TRUE;)
 #define ON_CONTROL_REFLECT_EX(wNotifyCode, memberFxn) \
-  NV_MAP_ENTRY(WM_REFLECT_BASE + WM_COMMAND, wNotifyCode, 0, 0, AfxSig_reflect, return self->memberFxn();)
+  NV_MAP_ENTRY(WM_REFLECT_BASE + WM_COMMAND, NV_NOTIFY_CODE(wNotifyCode), 0, 0, AfxSig_reflect, return self->memberFxn();)
 #define ON_WM_CTLCOLOR_REFLECT()                                                       \
   NV_MAP_ENTRY(WM_REFLECT_BASE + WM_CTLCOLOR, 0, 0, 0, AfxSig_reflect,                 \
                c.lResult = reinterpret_cast<LRESULT>(self->CtlColor(                   \

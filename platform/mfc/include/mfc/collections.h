@@ -859,6 +859,9 @@ void CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::Serialize(CArchive& ar) {
     CList<std::pair<KEY, VALUE>, const std::pair<KEY, VALUE>&> loaded;
     size_t nMark = ar.GetLoadMark();
     VALUE newValue[1] = {};
+    // A store writes each key once: a key read twice means a damaged archive,
+    // and keeping either value would orphan the object of the other.
+    CMap<KEY, ARG_KEY, BYTE, BYTE> seen;
     try {
       while (nCount--) {
         KEY newKey[1] = {};
@@ -866,6 +869,9 @@ void CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::Serialize(CArchive& ar) {
         SerializeElements<KEY>(ar, newKey, 1);
         SerializeElements<VALUE>(ar, newValue, 1);
         loaded.AddTail(std::pair<KEY, VALUE>(newKey[0], newValue[0]));
+        newValue[0] = VALUE();
+        if (seen.PLookup(newKey[0]) != nullptr) AfxThrowArchiveException(CArchiveException::badIndex);
+        seen[newKey[0]] = 1;
       }
     } catch (...) {
       if constexpr (nv::mfc::IsObjectPointer<VALUE>) {

@@ -55,8 +55,10 @@ void WriteSource(const std::vector<Resource>& resources, const std::string& scri
     // GetFileVersionInfo finds it in files that are not loaded.
     bool section = r.typeId == 16 && r.typeName.empty() && !versionPlaced;
     versionPlaced = versionPlaced || section;
+    // alignas first: clang takes no standard attribute after a GNU one.
+    out << "alignas(8) ";
     if (section) out << "__attribute__((section(\"nv_version\"), used)) ";
-    out << "alignas(8) const char nvrc_data" << i << "[] =";
+    out << "const char nvrc_data" << i << "[] =";
     Literal(out, r.data);
     out << ";\n";
   }

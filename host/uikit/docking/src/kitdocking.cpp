@@ -1,0 +1,38 @@
+// Bars and docking: run-time classes and the answers of freshly made bars.
+#include "kitdocking.h"
+
+#include "kitframes.h"
+#include "kittabs.h"
+
+IMPLEMENT_DYNCREATE(CKitBaseControlBar, CWnd)
+IMPLEMENT_DYNCREATE(CKitControlBar, CKitBaseControlBar)
+IMPLEMENT_DYNCREATE(CKitDockingControlBar, CKitControlBar)
+IMPLEMENT_DYNCREATE(CKitSlider, CKitBaseControlBar)
+IMPLEMENT_DYNCREATE(CKitDockBar, CKitBaseControlBar)
+IMPLEMENT_DYNCREATE(CKitAutoHideDockBar, CKitDockBar)
+IMPLEMENT_DYNCREATE(CKitAutoHideToolBar, CKitControlBar)
+IMPLEMENT_DYNCREATE(CKitCaptionButton, CObject)
+IMPLEMENT_DYNCREATE(CKitCaptionMenuButton, CKitCaptionButton)
+IMPLEMENT_DYNCREATE(CKitAutoHideButton, CObject)
+IMPLEMENT_DYNCREATE(CKitStatusBar, CKitControlBar)
+
+// Constant-initialised class-wide state: no start-up order applies.
+BOOL CKitDockingControlBar::m_bShowMenuButton = FALSE;
+BOOL CKitAutoHideButton::m_bDisplayEnabled = FALSE;
+int CKitCaptionButton::m_nButtonWidth = 15;
+int CKitCaptionButton::m_nButtonHeight = 15;
+
+BOOL CKitBaseControlBar::IsDocked() const {
+  // A bar floats only inside a mini frame of its own.
+  CWnd* parent = GetSafeHwnd() ? GetParent() : nullptr;
+  return parent == nullptr || !parent->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd));
+}
+
+BOOL CKitBaseControlBar::IsTabbed() const {
+  CWnd* parent = GetSafeHwnd() ? GetParent() : nullptr;
+  return parent != nullptr && parent->IsKindOf(RUNTIME_CLASS(CKitBaseTabWnd));
+}
+
+BOOL CKitAutoHideDockBar::CanAcceptBar(const CKitBaseControlBar* pBar) const {
+  return pBar != nullptr && pBar->IsKindOf(RUNTIME_CLASS(CKitAutoHideToolBar));
+}

@@ -1,0 +1,85 @@
+// The menu glyphs: one strip per colour, built from the black glyph bitmap.
+#include "menuimages.h"
+
+#include "kitglobals.h"
+#include "kitlocalres.h"
+#include "kittoolbarimages.h"
+
+namespace {
+
+// Indexed by GlyphState; built on first use, never destroyed, so no start-up
+// or exit order applies (CleanUp empties them).
+CKitToolBarImages* strips() {
+  static CKitToolBarImages* s = new CKitToolBarImages[5];
+  return s;
+}
+
+UINT g_bitmapId = CMenuImages::kBitmapId;
+
+}  // namespace
+
+void CMenuImages::SetBitmapId(UINT id) {
+  CleanUp();
+  g_bitmapId = id;
+}
+
+BOOL CMenuImages::Load() {
+  CKitToolBarImages* s = strips();
+  CKitToolBarImages& black = s[GlyphBlack];
+  if (black.IsValid()) return TRUE;
+  {
+    CKitLocalResource scope;
+    black.SetImageSize(CSize(kGlyphSize, kGlyphSize));
+    // Loaded as drawn, pure black: the copies below look for black, and the
+    // mapping to system colours comes last for all five strips alike.
+    black.m_bMapToSysColors = FALSE;
+    if (!black.Load(g_bitmapId)) return FALSE;
+  }
+  if (CKitToolBarImages::IsRTL()) black.Mirror();
+  black.SetTransparentColor(kTransparent);
+
+  const struct {
+    GlyphState state;
+    COLORREF color;
+  } copies[] = {{GlyphGray, RGB(128, 128, 128)},
+                {GlyphDkGray, RGB(72, 72, 72)},
+                {GlyphLtGray, RGB(192, 192, 192)},
+                {GlyphWhite, RGB(255, 255, 255)}};
+  for (const auto& c : copies) {
+    black.CopyTo(s[c.state]);
+    s[c.state].ReplaceColor(RGB(0, 0, 0), c.color);
+  }
+  for (GlyphState state : {GlyphBlack, GlyphGray, GlyphDkGray, GlyphLtGray, GlyphWhite}) s[state].ReplaceColor();
+  KitSetCleanUpStage(KitCleanUpStage::MenuImages, &CMenuImages::CleanUp);
+  return TRUE;
+}
+
+CSize CMenuImages::Size() {
+  Load();
+  return CSize(kGlyphSize, kGlyphSize);
+}
+
+BOOL CMenuImages::Draw(CDC* pDC, GlyphId id, const CPoint& ptImage, GlyphState state, const CSize& sizeImage) {
+  if (!pDC || !Load()) return FALSE;
+  switch (state) {
+    case GlyphBlack:
+    case GlyphGray:
+    case GlyphLtGray:
+    case GlyphDkGray:
+      break;
+    default:
+      state = GlyphWhite;
+  }
+  CKitToolBarImages& strip = strips()[state];
+  CKitImageDrawState ds;
+  if (!strip.PrepareDrawImage(ds, sizeImage)) return FALSE;
+  BOOL drawn = strip.Draw(pDC, ptImage.x, ptImage.y, id);
+  strip.EndDrawImage(ds);
+  return drawn;
+}
+
+void CMenuImages::CleanUp() {
+  CKitToolBarImages* s = strips();
+  if (!s[GlyphBlack].IsValid()) return;
+  for (GlyphState state : {GlyphBlack, GlyphGray, GlyphDkGray, GlyphLtGray, GlyphWhite}) s[state].Clear();
+}

@@ -243,6 +243,7 @@ TEST_F(Queue, ReentrantSendChainsAcrossThreads) {
   LRESULT r = SendMessage(theirs, WM_USER, 1, 0);
   EXPECT_EQ(r, 5 + 10 + 100 + 10 + 100);
   stop = true;
+  PostMessage(theirs, WM_NULL, 0, 0);
   worker.join();
   CloseHandle(ready);
 }
@@ -291,6 +292,7 @@ TEST_F(Queue, AbortIfHungGivesUpOnlyOnAThreadThatStoppedLooking) {
   NvClockSetManual(TRUE);
   HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HANDLE back = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   std::atomic<HWND> theirs{nullptr};
   std::thread worker([&] {
     HWND h = MakeWindow(WS_POPUP, 0, 0, 10, 10);
@@ -299,6 +301,8 @@ TEST_F(Queue, AbortIfHungGivesUpOnlyOnAThreadThatStoppedLooking) {
     theirs = h;
     SetEvent(ready);
     WaitForSingleObject(release, INFINITE);  // busy: a plain wait looks at no queue
+    PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
+    SetEvent(back);
     while (GetMessage(&m, nullptr, 0, 0) > 0) DispatchMessage(&m);
     DestroyWindow(h);
   });
@@ -315,13 +319,13 @@ TEST_F(Queue, AbortIfHungGivesUpOnlyOnAThreadThatStoppedLooking) {
   SetLastError(0);
   EXPECT_EQ(SendMessageTimeout(theirs, WM_USER, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, INFINITE, &result), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
-  // Back in its loop, the thread answers again.
+  // Once it has looked at its queue again, the thread counts as answering.
   SetEvent(release);
-  for (int i = 0; i < 1000 && SendMessageTimeout(theirs, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, INFINITE, &result) == 0; ++i)
-    std::this_thread::yield();
+  ASSERT_EQ(WaitForSingleObject(back, 10000), WAIT_OBJECT_0);
   EXPECT_EQ(SendMessageTimeout(theirs, WM_USER, 0, 0, SMTO_ABORTIFHUNG, INFINITE, &result), 1);
   PostMessage(theirs, WM_QUIT, 0, 0);
   worker.join();
+  CloseHandle(back);
   CloseHandle(release);
   CloseHandle(ready);
 }

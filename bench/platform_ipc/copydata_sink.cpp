@@ -1,7 +1,10 @@
-// The receiving process of the WM_COPYDATA benchmark: one window that answers
-// each block with its size, until it is closed.
+// The receiving process of the cross-process benchmarks: one window that
+// answers each WM_COPYDATA block with its size, and never answers WM_USER
+// (it says "blocking" and waits to be killed), until it is closed.
 #include <win32.h>
 #include <win/displaytest.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -9,6 +12,11 @@ namespace {
 
 LRESULT CALLBACK SinkProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_COPYDATA) return static_cast<LRESULT>(reinterpret_cast<COPYDATASTRUCT*>(lp)->cbData);
+  if (msg == WM_USER) {
+    printf("blocking\n");
+    fflush(stdout);
+    for (;;) pause();
+  }
   if (msg == WM_DESTROY) PostQuitMessage(0);
   return DefWindowProc(h, msg, wp, lp);
 }

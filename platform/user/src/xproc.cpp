@@ -15,22 +15,23 @@
 // than WM_NULL, WM_CLOSE and WM_COPYDATA may carry pointers and are refused.
 #include "xproc.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
-
-#include <dirent.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <unordered_map>
 
 #include <win/session.h>
+#include <win/unixaddr.h>
 #include <win/userwait.h>
 
 #include "user_internal.h"
@@ -214,14 +215,12 @@ std::once_flag g_listenOnce;
 void StartListener(const std::string& dir) {
   std::call_once(g_listenOnce, [&] {
     std::string path = dir + "/" + std::to_string(getpid()) + ".sock";
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    if (path.size() >= sizeof a.sun_path) return;
-    memcpy(a.sun_path, path.c_str(), path.size() + 1);
+    ipc::UnixAddress a;
+    if (!a.Set(path)) return;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
     unlink(path.c_str());  // left by a dead process that had our id
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 64) != 0) {
+    if (bind(fd, a.Ptr(), a.len) != 0 || listen(fd, 64) != 0) {
       close(fd);
       return;
     }
@@ -268,14 +267,11 @@ void Drop(DWORD pid) {
 int Connect(DWORD pid) {
   auto it = t_conn.byPid.find(pid);
   if (it != t_conn.byPid.end()) return it->second;
-  std::string path = Dir() + "/" + std::to_string(pid) + ".sock";
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  if (path.size() >= sizeof a.sun_path) return -1;
-  memcpy(a.sun_path, path.c_str(), path.size() + 1);
+  ipc::UnixAddress a;
+  if (!a.Set(Dir() + "/" + std::to_string(pid) + ".sock")) return -1;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+  if (connect(fd, a.Ptr(), a.len) != 0) {
     close(fd);
     return -1;
   }

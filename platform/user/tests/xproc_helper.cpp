@@ -18,6 +18,7 @@ namespace {
 constexpr UINT kRegister = WM_USER + 1;
 constexpr UINT kBlock = WM_USER + 2;
 constexpr UINT kCallBack = WM_USER + 4;
+constexpr UINT kHold = WM_USER + 6;
 constexpr UINT kRetitle = WM_USER + 10;
 constexpr UINT kEnd = WM_USER + 11;
 
@@ -54,6 +55,14 @@ LRESULT CALLBACK SinkProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case kBlock:
       Say("blocking\n");
       for (;;) pause();  // until the test kills this process
+    case kHold: {
+      // Answers only once the test sets the named event, long after the
+      // sender gave up.
+      HANDLE e = OpenEvent(SYNCHRONIZE, FALSE, "NvXprocRelease");
+      WaitForSingleObject(e, INFINITE);
+      CloseHandle(e);
+      return 6;
+    }
     case kCallBack:
       // A send back to the sender while its own send waits for this answer.
       return SendMessage(reinterpret_cast<HWND>(wp), WM_USER + 5, 0, 0) + 1;

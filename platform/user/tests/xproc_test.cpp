@@ -7,6 +7,7 @@
 
 #include <win32.h>
 #include <win/displaytest.h>
+#include <win/testing.h>
 
 #include <cstring>
 #include <functional>
@@ -227,6 +228,24 @@ TEST(CrossProcessWindows, SendsCrossAsIntegersAndARefusedOrDeadReceiverFailsAtOn
   HWND back = CreateWindowEx(0, "NvXprocBack", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(SendMessage(h, WM_USER + 4, reinterpret_cast<WPARAM>(back), 0), 42);
   DestroyWindow(back);
+
+  // A send that timed out: its late answer is not taken for the next one's.
+  HANDLE release = CreateEvent(nullptr, TRUE, FALSE, "NvXprocRelease");
+  NvClockSetManual(TRUE);
+  std::thread clock([] {
+    NvClockWaitForTimedWaiters(1, 10000);
+    NvClockAdvance(100);
+  });
+  SetLastError(0);
+  EXPECT_EQ(SendMessageTimeout(h, WM_USER + 6, 0, 0, SMTO_BLOCK, 100, &r), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  clock.join();
+  NvClockSetManual(FALSE);
+  SetEvent(release);
+  COPYDATASTRUCT empty{7, 0, nullptr};
+  EXPECT_EQ(SendMessage(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&empty)), 0);
+  EXPECT_EQ(SendMessage(h, WM_USER + 6, 0, 0), 6);
+  CloseHandle(release);
 
   // A receiver that dies ends a pending send at once, with an error.
   LRESULT result = -1;

@@ -17,3 +17,4 @@
 #include <com/cpimpl.h>
 #include <com/dispimpl.h>
 #include <com/marshal.h>
+#include <com/datatransfer.h>

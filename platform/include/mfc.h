@@ -29,3 +29,5 @@
 // Control wrappers, property sheets, worker threads, tool tips
 #include <mfc/ctrls.h>
 #include <mfc/propsheet.h>
+// OLE data transfer and drag and drop
+#include <mfc/oledata.h>

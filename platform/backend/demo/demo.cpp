@@ -1,9 +1,10 @@
-// A small windowing demo that runs on any display backend: a frame with three
-// child windows that paint, a timer that counts, and mouse tracking; a
+// A small windowing demo that runs on any display backend: an SDI program
+// (document, view, frame with a tool bar and a status bar) whose view holds
+// three child windows that paint, a timer that counts, and mouse tracking; a
 // right-click menu that opens a dialog with one of each basic control, or a
-// message box.
+// message box; the tool bar's Ping button counts pings in the status bar.
 //
-//   nv_display_demo [--ms N] [--hover] [--screenshot file.png] [--events] [--dialog] [--controls]
+//   nv_display_demo [--ms N] [--hover] [--screenshot file.png] [--events] [--bars] [--dialog] [--controls]
 //
 // --ms N          leave after N milliseconds (real time); otherwise run until closed
 // --dialog        open the dialog once the frame shows
@@ -19,7 +20,9 @@
 // --events        tell on standard output what happens: "ready" once the frame
 //                 shows, "tick" at the first tick of the timer, "char N" for
 //                 typed characters, "click 1" / "click 0" as a click turns the
-//                 right panel yellow or back, "close" when asked to close;
+//                 right panel yellow or back, "ping N" for the Ping command and
+//                 "status TEXT" once the status bar shows the new count,
+//                 "close" when asked to close;
 //                 from the dialog: "dialog open", "dialog rect L T R B" and
 //                 "at NAME X Y" (screen centres of the name edit, the verbose
 //                 check box and OK) once it shows, then "edit TEXT", "check N",
@@ -27,9 +30,13 @@
 //                 "level N", "message N" as the user works it, and on leaving
 //                 "dialog ok" or "dialog cancel" followed by one "state ..."
 //                 line with every control's value
+// --bars          with --events, right after "ready": "at ping X Y" (screen
+//                 centre of the Ping button) and "pane L T R B" (the pings
+//                 pane of the status bar, in frame window coordinates)
 //
 // Typing turns the middle panel purple and shows the character; a click on
 // the right panel turns it yellow (and back).
+#include <mfc.h>
 #include <win/controls.h>
 #include <win/dialog.h>
 #include <win/display.h>
@@ -515,70 +522,203 @@ INT_PTR CALLBACK DemoDialogProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
   return FALSE;
 }
 
-LRESULT CALLBACK FrameProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
-  switch (m) {
-    case WM_CONTEXTMENU: {
-      HMENU menu = LoadMenu(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDR_DEMO_MENU));
-      if (!menu) return 0;
-      TrackPopupMenu(GetSubMenu(menu, 0), TPM_LEFTALIGN | TPM_RIGHTBUTTON, GET_X_LPARAM(lp), GET_Y_LPARAM(lp), 0, h,
-                     nullptr);
-      DestroyMenu(menu);
-      return 0;
-    }
-    case WM_COMMAND:
-      switch (LOWORD(wp)) {
-        case IDM_DIALOG:
-          DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDD_DEMO), h, DemoDialogProc, 0);
-          return 0;
-        case IDM_ABOUT:
-          Tell("message %d", MessageBox(h, "Norvale display demo: panels, a timer, the pointer and the basic controls.",
-                                        "About the demo", MB_OK | MB_ICONINFORMATION));
-          return 0;
-        case IDM_EXIT:
-          PostMessage(h, WM_CLOSE, 0, 0);
-          return 0;
-      }
-      break;
-    case WM_CREATE:
-      for (int i = 0; i < 3; ++i) {
-        g_panels[i].hwnd = CreateWindowEx(0, "NvDemoPanel", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, h,
-                                          reinterpret_cast<HMENU>(static_cast<uintptr_t>(100 + i)), nullptr, nullptr);
-      }
-      SetTimer(h, 1, 100, nullptr);
-      return 0;
-    case WM_SIZE: {
-      int w = LOWORD(lp), hh = HIWORD(lp);
-      int pw = (w - 40) / 3;
-      for (int i = 0; i < 3; ++i) MoveWindow(g_panels[i].hwnd, 10 + i * (pw + 10), 10, pw, hh - 20, TRUE);
-      return 0;
-    }
-    case WM_TIMER:
-      if (++g_ticks == 1) Tell("tick");
-      InvalidateRect(g_panels[1].hwnd, nullptr, FALSE);
-      return 0;
-    case WM_CHAR:
-      if (wp >= 32 && wp < 127) {
-        g_typed = static_cast<char>(wp);
-        InvalidateRect(g_panels[1].hwnd, nullptr, FALSE);
-      }
-      Tell("char %d", static_cast<int>(wp));
-      return 0;
-    case WM_CLOSE:
-      Tell("close");
-      break;
-    case WM_DESTROY:
-      KillTimer(h, 1);
-      PostQuitMessage(0);
-      return 0;
+// ------------------------------------------------------------ the main window
+// An SDI program: the document keeps what the commands change (the pings),
+// the view holds the three panels and takes typing and the timer, the frame
+// carries the tool bar and the status bar and ends the program.
+
+class CDemoDoc : public CDocument {
+  DECLARE_DYNCREATE(CDemoDoc)
+ public:
+  int m_pings = 0;
+
+ protected:
+  afx_msg void OnPing() {
+    ++m_pings;
+    Tell("ping %d", m_pings);
   }
-  return DefWindowProc(h, m, wp, lp);
-}
+  // The pane shows the count from the first ping on; the idle pass after a
+  // ping is where the new text reaches the status bar.
+  afx_msg void OnUpdatePings(CCmdUI* ui) {
+    CString text;
+    if (m_pings) text.Format("Pings: %d", m_pings);
+    ui->Enable(TRUE);
+    ui->SetText(text);
+    if (m_pings != m_told) {
+      m_told = m_pings;
+      Tell("status %s", static_cast<LPCSTR>(text));
+    }
+  }
+  int m_told = 0;
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CDemoDoc, CDocument)
+BEGIN_MESSAGE_MAP(CDemoDoc, CDocument)
+  ON_COMMAND(ID_DEMO_PING, OnPing)
+  ON_UPDATE_COMMAND_UI(ID_INDICATOR_PINGS, OnUpdatePings)
+END_MESSAGE_MAP()
+
+class CDemoView : public CView {
+  DECLARE_DYNCREATE(CDemoView)
+ public:
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+    if (!CView::PreCreateWindow(cs)) return FALSE;
+    cs.style |= WS_CLIPCHILDREN;
+    return TRUE;
+  }
+  void OnDraw(CDC* dc) override {
+    CRect r;
+    GetClientRect(&r);
+    dc->FillSolidRect(&r, ::GetSysColor(COLOR_BTNFACE));
+  }
+
+ protected:
+  afx_msg int OnCreate(LPCREATESTRUCT lpcs) {
+    if (CView::OnCreate(lpcs) == -1) return -1;
+    for (int i = 0; i < 3; ++i) {
+      g_panels[i].hwnd = ::CreateWindowEx(0, "NvDemoPanel", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, m_hWnd,
+                                          reinterpret_cast<HMENU>(static_cast<uintptr_t>(100 + i)), nullptr, nullptr);
+    }
+    SetTimer(1, 100, nullptr);
+    return 0;
+  }
+  afx_msg void OnDestroy() {
+    KillTimer(1);
+    CView::OnDestroy();
+  }
+  afx_msg void OnSize(UINT type, int cx, int cy) {
+    CView::OnSize(type, cx, cy);
+    int pw = (cx - 40) / 3;
+    for (int i = 0; i < 3; ++i) ::MoveWindow(g_panels[i].hwnd, 10 + i * (pw + 10), 10, pw, cy - 20, TRUE);
+  }
+  afx_msg void OnTimer(UINT_PTR) {
+    if (++g_ticks == 1) Tell("tick");
+    ::InvalidateRect(g_panels[1].hwnd, nullptr, FALSE);
+  }
+  afx_msg void OnChar(UINT ch, UINT, UINT) {
+    if (ch >= 32 && ch < 127) {
+      g_typed = static_cast<char>(ch);
+      ::InvalidateRect(g_panels[1].hwnd, nullptr, FALSE);
+    }
+    Tell("char %d", static_cast<int>(ch));
+  }
+  // A right click anywhere in the view (the panels pass it up) opens the
+  // demo menu; its commands go to the frame and route from there.
+  afx_msg void OnContextMenu(CWnd*, CPoint pt) {
+    HMENU menu = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_DEMO_MENU));
+    if (!menu) return;
+    ::TrackPopupMenu(::GetSubMenu(menu, 0), TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, 0, GetParentFrame()->m_hWnd,
+                     nullptr);
+    ::DestroyMenu(menu);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CDemoView, CView)
+BEGIN_MESSAGE_MAP(CDemoView, CView)
+  ON_WM_CREATE()
+  ON_WM_DESTROY()
+  ON_WM_SIZE()
+  ON_WM_TIMER()
+  ON_WM_CHAR()
+  ON_WM_CONTEXTMENU()
+END_MESSAGE_MAP()
+
+const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_PINGS};
+
+class CMainFrame : public CFrameWnd {
+  DECLARE_DYNCREATE(CMainFrame)
+ public:
+  CToolBar m_toolBar;
+  CStatusBar m_statusBar;
+
+  // A fixed place and size, and the title as it stands: the testers find the
+  // window by its title and the panels by their place.
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+    if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
+    cs.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    cs.x = 40;
+    cs.y = 40;
+    cs.cx = 480;
+    cs.cy = 320;
+    return TRUE;
+  }
+  // Where the tester clicks and looks: the Ping button's screen centre, and
+  // the pings pane in frame window coordinates.
+  void TellBars() {
+    CRect button, pane, frame;
+    m_toolBar.GetItemRect(m_toolBar.CommandToIndex(ID_DEMO_PING), &button);
+    m_toolBar.ClientToScreen(&button);
+    Tell("at ping %d %d", static_cast<int>(button.CenterPoint().x), static_cast<int>(button.CenterPoint().y));
+    m_statusBar.GetItemRect(m_statusBar.CommandToIndex(ID_INDICATOR_PINGS), &pane);
+    m_statusBar.ClientToScreen(&pane);
+    GetWindowRect(&frame);
+    Tell("pane %d %d %d %d", static_cast<int>(pane.left - frame.left), static_cast<int>(pane.top - frame.top),
+         static_cast<int>(pane.right - frame.left), static_cast<int>(pane.bottom - frame.top));
+  }
+
+ protected:
+  // Both bars lie along the bottom, the status bar last: the view keeps the
+  // top left corner of the client area.
+  afx_msg int OnCreate(LPCREATESTRUCT lpcs) {
+    if (CFrameWnd::OnCreate(lpcs) == -1) return -1;
+    if (!m_statusBar.Create(this) || !m_statusBar.SetIndicators(kIndicators, 2)) return -1;
+    if (!m_toolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM | CBRS_TOOLTIPS | CBRS_FLYBY) ||
+        !m_toolBar.LoadToolBar(IDR_MAINFRAME)) {
+      return -1;
+    }
+    return 0;
+  }
+  afx_msg void OnClose() {
+    Tell("close");
+    CFrameWnd::OnClose();
+  }
+  afx_msg void OnDialog() {
+    ::DialogBoxParam(AfxGetResourceHandle(), MAKEINTRESOURCE(IDD_DEMO), m_hWnd, DemoDialogProc, 0);
+  }
+  afx_msg void OnAbout() {
+    Tell("message %d", ::MessageBox(m_hWnd, "Norvale display demo: panels, a timer, the pointer and the basic controls.",
+                                    "About the demo", MB_OK | MB_ICONINFORMATION));
+  }
+  afx_msg void OnExit() { PostMessage(WM_CLOSE); }
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
+BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+  ON_WM_CREATE()
+  ON_WM_CLOSE()
+  ON_COMMAND(IDM_DIALOG, OnDialog)
+  ON_COMMAND(IDM_ABOUT, OnAbout)
+  ON_COMMAND(IDM_EXIT, OnExit)
+END_MESSAGE_MAP()
+
+class CDemoApp : public CWinApp {
+ public:
+  CDemoApp() : CWinApp("Norvale display demo") {}
+  BOOL InitInstance() override {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = PanelProc;
+    wc.lpszClassName = "NvDemoPanel";
+    wc.hCursor = ::LoadCursor(nullptr, IDC_CROSS);
+    ::RegisterClass(&wc);
+    AddDocTemplate(
+        new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CDemoDoc), RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CDemoView)));
+    OnFileNew();
+    auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+    if (!frame) return FALSE;
+    // Bars placed and updated, panels laid out and painted before anyone looks.
+    frame->RecalcLayout();
+    OnIdle(0);
+    frame->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return TRUE;
+  }
+  CMainFrame* Frame() const { return dynamic_cast<CMainFrame*>(m_pMainWnd); }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   long& ms = g_ms;
-  bool hover = false, dialog = false, controls = false;
+  bool hover = false, dialog = false, controls = false, bars = false;
   for (int i = 1; i < argc; ++i) {
     if (!strcmp(argv[i], "--ms") && i + 1 < argc) ms = atol(argv[++i]);
     else if (!strcmp(argv[i], "--hover")) hover = true;
@@ -586,23 +726,11 @@ int main(int argc, char** argv) {
     else if (!strcmp(argv[i], "--events")) g_events = true;
     else if (!strcmp(argv[i], "--dialog")) dialog = true;
     else if (!strcmp(argv[i], "--controls")) controls = true;
+    else if (!strcmp(argv[i], "--bars")) bars = true;
   }
-  WNDCLASS wc{};
-  wc.lpfnWndProc = FrameProc;
-  wc.lpszClassName = "NvDemoFrame";
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1));
-  RegisterClass(&wc);
-  wc.lpfnWndProc = PanelProc;
-  wc.lpszClassName = "NvDemoPanel";
-  wc.hCursor = LoadCursor(nullptr, IDC_CROSS);
-  wc.hbrBackground = nullptr;
-  RegisterClass(&wc);
-  HWND frame = CreateWindowEx(0, "NvDemoFrame", "Norvale display demo", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 40, 40,
-                              480, 320, nullptr, nullptr, nullptr, nullptr);
-  if (!frame) return 1;
-  ShowWindow(frame, SW_SHOW);
-  UpdateWindow(frame);
+  CDemoApp app;
+  if (!app.InitInstance()) return 1;
+  CMainFrame* frame = app.Frame();
   if (hover) {
     RECT r;
     GetWindowRect(g_panels[0].hwnd, &r);
@@ -613,33 +741,47 @@ int main(int argc, char** argv) {
     NvUserFlushSurfaces();
     nv::display::Current().Sync();
     Tell("ready");
+    if (bars) frame->TellBars();
   }
   if (controls) OpenControls();
   // --ms counts from here, in the dialog too.
   DWORD start = g_start = GetTickCount();
-  if (dialog) PostMessage(frame, WM_COMMAND, IDM_DIALOG, 0);
+  if (dialog) frame->PostMessage(WM_COMMAND, IDM_DIALOG, 0);
+  // The application's pump (pre-translation, idle updates of the bars) with
+  // a deadline: idle passes while the queue is empty, then the messages.
   MSG msg;
-  for (;;) {
+  bool idle = true;
+  LONG idleCount = 0;
+  for (bool quit = false; !quit;) {
+    DWORD left = INFINITE;
     if (ms >= 0) {
-      DWORD left = static_cast<DWORD>(ms) - std::min<DWORD>(GetTickCount() - start, static_cast<DWORD>(ms));
+      left = static_cast<DWORD>(ms) - std::min<DWORD>(GetTickCount() - start, static_cast<DWORD>(ms));
       if (!left) break;
-      if (MsgWaitForMultipleObjects(0, nullptr, FALSE, left, QS_ALLINPUT) == WAIT_TIMEOUT) continue;
-      bool quit = false;
-      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) quit = true;
+    }
+    if (!PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+      if (idle && app.OnIdle(idleCount++)) continue;
+      idle = false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, left, QS_ALLINPUT);
+      continue;
+    }
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        quit = true;
+        break;
+      }
+      if (!app.PreTranslateMessage(&msg)) {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
       }
-      if (quit) break;
-    } else {
-      if (GetMessage(&msg, nullptr, 0, 0) <= 0) break;
-      TranslateMessage(&msg);
-      DispatchMessage(&msg);
+      if (app.IsIdleMessage(&msg)) {
+        idle = true;
+        idleCount = 0;
+      }
     }
   }
   int rc = g_rc;
   if (!TakeScreenshot()) rc = 2;
   printf("ticks %d\n", g_ticks);
-  if (IsWindow(frame)) DestroyWindow(frame);
+  if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
   return rc;
 }

@@ -6,6 +6,11 @@
 #define IDM_ABOUT 1002
 #define IDM_EXIT 1003
 
+// The main window: its title and document strings, tool bar and bitmap.
+#define IDR_MAINFRAME 128
+#define ID_DEMO_PING 1004
+#define ID_INDICATOR_PINGS 1005
+
 #define IDD_DEMO 200
 #define IDC_NAME 201
 #define IDC_NOTES 202

@@ -496,6 +496,58 @@ TEST(X11Display, DemoControlsTintRowsAndShowTips) {
   EXPECT_EQ(demo.Next(), "close");
 }
 
+// The demo's tool bar: a click on Ping runs the document's command, and the
+// next idle update writes the count into the status bar's pane on the server.
+TEST(X11Display, DemoToolbarButtonUpdatesTheStatusBar) {
+  NEED_X();
+  Child demo;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  demo.pid = fork();
+  if (demo.pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    execl(NV_DISPLAY_DEMO, "nv_display_demo", "--events", "--bars", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  demo.out = fds[0];
+  ASSERT_EQ(demo.Next(10000), "ready");
+  POINT ping{};
+  RECT pane{};
+  std::string line = demo.Next();
+  ASSERT_EQ(sscanf(line.c_str(), "at ping %d %d", &ping.x, &ping.y), 2) << line;
+  line = demo.Next();
+  ASSERT_EQ(sscanf(line.c_str(), "pane %d %d %d %d", &pane.left, &pane.top, &pane.right, &pane.bottom), 4) << line;
+  ::Window w = FindWindowNamed("Norvale display demo");
+  ASSERT_TRUE(w);
+  g_target = w;
+  // Dark pixels (text) inside the pane, its sunken border left out.
+  auto inkInPane = [&] {
+    int ink = 0;
+    for (int y = pane.top + 2; y < pane.bottom - 2; ++y)
+      for (int x = pane.left + 2; x < pane.right - 2; ++x) {
+        COLORREF c = ShownPixel(w, x, y);
+        if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 96) ++ink;
+      }
+    return ink;
+  };
+  ASSERT_GT(pane.right - pane.left, 8);
+  EXPECT_EQ(inkInPane(), 0) << "no pings yet: the pane is empty";
+
+  MovePointer(ping.x, ping.y);
+  Button(1, true);
+  Button(1, false);
+  EXPECT_EQ(demo.Next(), "ping 1");
+  EXPECT_EQ(demo.Next(), "status Pings: 1");
+  EXPECT_TRUE(PumpUntil([&] { return inkInPane() > 0; })) << "the count is drawn in the pane";
+
+  AskToClose(w);
+  EXPECT_EQ(demo.Next(), "close");
+}
+
 // ------------------------------------------------------------ windows of this process
 
 struct Seen {

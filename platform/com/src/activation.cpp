@@ -3,6 +3,7 @@
 #include "activation.h"
 
 #include <com/automation.h>
+#include <com/datatransfer.h>
 
 #include "regutil.h"
 
@@ -257,9 +258,22 @@ void CoUninitialize() {
   if (g_initThreads.fetch_sub(1) == 1) FreeUnusedModules();
 }
 
-HRESULT OleInitialize(LPVOID pvReserved) { return CoInitializeEx(pvReserved, COINIT_APARTMENTTHREADED); }
+// OleInitialize calls still in force on this thread: windows that take drops
+// register only where OLE is up.
+static thread_local int t_oleInits = 0;
 
-void OleUninitialize() { CoUninitialize(); }
+HRESULT OleInitialize(LPVOID pvReserved) {
+  HRESULT hr = CoInitializeEx(pvReserved, COINIT_APARTMENTTHREADED);
+  if (SUCCEEDED(hr)) ++t_oleInits;
+  return hr;
+}
+
+void OleUninitialize() {
+  // The last call of the thread lets go of what it left on the clipboard; the
+  // data stay there.
+  if (t_oleInits > 0 && --t_oleInits == 0) OleFlushClipboard();
+  CoUninitialize();
+}
 
 DWORD CoGetCurrentProcess() { return static_cast<DWORD>(getpid()); }
 
@@ -454,3 +468,5 @@ HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* lplpszProgID) {
 }
 
 }  // extern "C"
+
+bool nv::com::OleInitializedOnThread() { return t_oleInits > 0; }

@@ -19,7 +19,13 @@ Desktop& desktop() {
   static Desktop* d = new Desktop;
   return *d;
 }
-thread_local int t_depth = 0;  // nesting of drawing calls on this thread (the recorder lists outer ones)
+// Nesting of drawing calls on this thread (the recorder lists outer ones).
+// Every drawing call counts, so the address is looked up once per call,
+// behind a call the compiler cannot fold back into each use.
+__attribute__((noinline)) int* threadDepth() {
+  thread_local int depth = 0;
+  return &depth;
+}
 }  // namespace
 
 BitmapPtr desktopSurface() {
@@ -57,7 +63,32 @@ const Region& DCObj::clipRegion() {
   }
   if (clipValid && clipSurface == t && clipW == t->s.w && clipH == t->s.h) return effClip;
   POINT o = devOrigin();
-  Region r(RECT{-o.x, -o.y, t->s.w - o.x, t->s.h - o.y});
+  RECT dev{-o.x, -o.y, t->s.w - o.x, t->s.h - o.y};
+  // A window's visible part and the clip are mostly single rectangles (a cell
+  // clipped on each paint): intersect them in place, without building regions.
+  const Region* visible = type != Memory && vis ? &*vis : nullptr;
+  if ((!visible || visible->rects().size() <= 1) && (!st.clip || st.clip->rects().size() <= 1)) {
+    auto cut = [&dev](const RECT& q) {
+      dev = RECT{std::max(dev.left, q.left), std::max(dev.top, q.top), std::min(dev.right, q.right),
+                 std::min(dev.bottom, q.bottom)};
+    };
+    if (visible) {
+      if (visible->empty()) dev = RECT{0, 0, 0, 0};
+      else cut(RECT{visible->rects()[0].left - o.x, visible->rects()[0].top - o.y, visible->rects()[0].right - o.x,
+                    visible->rects()[0].bottom - o.y});
+    }
+    if (st.clip) {
+      if (st.clip->empty()) dev = RECT{0, 0, 0, 0};
+      else cut(st.clip->rects()[0]);
+    }
+    effClip.setRect(dev);
+    clipValid = true;
+    clipSurface = t;
+    clipW = t->s.w;
+    clipH = t->s.h;
+    return effClip;
+  }
+  Region r(dev);
   if (type != Memory && vis) {
     Region v = *vis;
     v.offset(-o.x, -o.y);
@@ -93,8 +124,8 @@ void resetState(DCState& st) {
 }
 
 // ------------------------------------------------------------------ DrawScope
-DrawScope::DrawScope(HDC hdc, bool writes) : writes_(writes) {
-  ++t_depth;
+DrawScope::DrawScope(HDC hdc, bool writes) : writes_(writes), depth_(threadDepth()) {
+  ++*depth_;
   dc_ = get<DCObj>(hdc);
   if (!dc_) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -110,12 +141,12 @@ DrawScope::DrawScope(HDC hdc, bool writes) : writes_(writes) {
   }
   bmp_ = dc_->target();
   if (bmp_ && bmp_->hasPacked()) bmp_->unpack();
-  if (t_depth == 1 && dc_->recorder) rec_ = dc_->recorder;
+  if (*depth_ == 1 && dc_->recorder) rec_ = dc_->recorder;
 }
 
 DrawScope::~DrawScope() {
   if (bmp_ && writes_ && bmp_->hasPacked()) bmp_->pack();
-  --t_depth;
+  --*depth_;
 }
 
 void DrawScope::record(const char* op, std::initializer_list<long> args, const std::string& text,
@@ -534,8 +565,10 @@ int WINAPI ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode) {
 int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
   return withDC(hdc, static_cast<int>(ERROR), [&](DCObj& dc) {
     Region rect(toDevice(dc, left, top, right, bottom));
-    Region cur = dc.st.clip ? *dc.st.clip : deviceArea(dc);
-    return setClip(dc, Region::combine(cur, rect, RGN_AND));
+    // Every cell of a list is clipped this way: combine with the current clip in
+    // place instead of copying it first.
+    if (dc.st.clip) return setClip(dc, Region::combine(*dc.st.clip, rect, RGN_AND));
+    return setClip(dc, Region::combine(deviceArea(dc), rect, RGN_AND));
   });
 }
 

@@ -500,7 +500,8 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   DrawScope s(hDC);
   if (!s.ok()) return FALSE;
   DCObj* dc = s.dc();
-  s.record("FillRect", {lprc->left, lprc->top, lprc->right, lprc->bottom}, std::string(), "brush=" + brushDesc(dc, b));
+  if (s.recording())
+    s.record("FillRect", {lprc->left, lprc->top, lprc->right, lprc->bottom}, std::string(), "brush=" + brushDesc(dc, b));
   Target t = targetOf(s);
   if (!t.ok()) return TRUE;
   RECT r{lprc->left + dc->dx(), lprc->top + dc->dy(), lprc->right + dc->dx(), lprc->bottom + dc->dy()};

@@ -138,10 +138,7 @@ RealFont::~RealFont() {
   }
 }
 
-const Glyph& RealFont::glyph(uint32_t cp) {
-  if (cp < 128) {
-    if (const Glyph* p = fast[cp].load(std::memory_order_acquire)) return *p;
-  }
+const Glyph& RealFont::glyphSlow(uint32_t cp) {
   std::lock_guard<std::mutex> g(m);
   if (cp < 128) {
     if (!ascii[cp]) {

@@ -33,7 +33,15 @@ struct RealFont {
   bool mono = false;       // glyphs without anti-aliasing
 
   // Glyph of a code point; the reference stays valid for the font's life.
-  const Glyph& glyph(uint32_t cp);
+  // Text asks for a glyph per character several times over (measuring,
+  // ellipses, drawing): a loaded ASCII glyph is answered here, inline.
+  const Glyph& glyph(uint32_t cp) {
+    if (cp < 128) {
+      if (const Glyph* p = fast[cp].load(std::memory_order_acquire)) return *p;
+    }
+    return glyphSlow(cp);
+  }
+  const Glyph& glyphSlow(uint32_t cp);
   int advance(uint32_t cp) { return glyph(cp).advance; }
 
   // Internals.

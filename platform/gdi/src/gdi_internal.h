@@ -184,6 +184,12 @@ class Region {
   void offset(int dx, int dy);
   bool operator==(const Region& o) const;
 
+  // Makes this region the rectangle (empty when it is), keeping the storage.
+  void setRect(const RECT& r) {
+    rects_.clear();
+    if (r.left < r.right && r.top < r.bottom) rects_.push_back(r);
+  }
+
   static Region combine(const Region& a, const Region& b, int mode);
   Region intersect(const RECT& r) const;
 
@@ -280,6 +286,15 @@ struct DCObj : GdiObject {
 };
 using DCPtr = std::shared_ptr<DCObj>;
 
+// Every drawing call looks its DC up: only DCs carry the DC kinds, so the kind
+// answers without a dynamic cast.
+template <>
+inline std::shared_ptr<DCObj> get<DCObj>(HGDIOBJ h) {
+  ObjPtr o = getObject(h);
+  if (!o || (o->kind != kDC && o->kind != kMemDC)) return nullptr;
+  return std::static_pointer_cast<DCObj>(std::move(o));
+}
+
 void resetState(DCState& st);
 BitmapPtr desktopSurface();
 int screenBpp();
@@ -311,6 +326,7 @@ class DrawScope {
   std::unique_lock<std::recursive_mutex> lock_;
   BitmapObj* bmp_ = nullptr;
   bool writes_;
+  int* depth_;  // this thread's nesting of drawing calls
   NvGdiRecorder* rec_ = nullptr;
 };
 

@@ -137,6 +137,15 @@ void combineSpans(const std::vector<Span>& a, const std::vector<Span>& b, int mo
 }
 }  // namespace
 
+namespace {
+RECT intersectRects(const RECT& p, const RECT& q) {
+  return RECT{std::max(p.left, q.left), std::max(p.top, q.top), std::min(p.right, q.right), std::min(p.bottom, q.bottom)};
+}
+bool containsRect(const RECT& outer, const RECT& inner) {
+  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right && outer.bottom >= inner.bottom;
+}
+}  // namespace
+
 Region Region::combine(const Region& a, const Region& b, int mode) {
   Region res;
   if (mode == RGN_COPY) return a;
@@ -144,6 +153,18 @@ Region Region::combine(const Region& a, const Region& b, int mode) {
   if ((mode == RGN_OR || mode == RGN_XOR) && b.empty()) return a;
   if ((mode == RGN_OR || mode == RGN_XOR) && a.empty()) return b;
   if (mode == RGN_DIFF && (a.empty() || b.empty())) return a;
+  if (mode == RGN_AND) {
+    // Clipping to a rectangle is most of what painting asks (a cell, a row, the
+    // window): answer it without the band sweep. Both inputs are in banded form,
+    // so a region inside the other's one rectangle is already the result.
+    if (a.rects_.size() == 1 && b.rects_.size() == 1) {
+      RECT i = intersectRects(a.rects_[0], b.rects_[0]);
+      if (i.left < i.right && i.top < i.bottom) res.rects_.push_back(i);
+      return res;
+    }
+    if (a.rects_.size() == 1 && containsRect(a.rects_[0], b.box())) return b;
+    if (b.rects_.size() == 1 && containsRect(b.rects_[0], a.box())) return a;
+  }
 
   std::vector<LONG> ys;
   ys.reserve((a.rects_.size() + b.rects_.size()) * 2);

@@ -62,6 +62,56 @@ inline uint32_t blendPix(uint32_t d, uint32_t c, unsigned a) {
   return rb | g;
 }
 
+// Blends n pixels of one glyph row: d = blendPix(d, c, cov) where cov is not 0.
+// Text is most of a list's paint, so four pixels go at once where SSE2 is there;
+// the arithmetic is blendPix's, channel by channel, so the pixels are the same.
+#if defined(__SSE2__)
+// Four pixels of blendRow; a4 holds their four coverage bytes.
+inline __m128i blend4(__m128i dv, uint32_t a4, uint32_t c) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi16(255);
+  const __m128i half = _mm_set1_epi16(128);
+  const __m128i col = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(c)), zero);  // two pixels, 16-bit channels
+  // Coverage of each pixel repeated over its four channels.
+  __m128i a = _mm_cvtsi32_si128(static_cast<int>(a4));
+  a = _mm_unpacklo_epi8(a, a);
+  a = _mm_unpacklo_epi16(a, a);
+  __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
+  __m128i dlo = _mm_unpacklo_epi8(dv, zero), dhi = _mm_unpackhi_epi8(dv, zero);
+  __m128i lo = _mm_srli_epi16(
+      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(col, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(full, alo))), half), 8);
+  __m128i hi = _mm_srli_epi16(
+      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(col, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(full, ahi))), half), 8);
+  __m128i blended = _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF));
+  // Full coverage takes the colour as it is, none keeps the pixel.
+  __m128i isFull = _mm_cmpeq_epi8(a, _mm_set1_epi8(static_cast<char>(0xFF)));
+  __m128i isNone = _mm_cmpeq_epi8(a, zero);
+  __m128i r = _mm_or_si128(_mm_and_si128(isFull, _mm_set1_epi32(static_cast<int>(c))), _mm_andnot_si128(isFull, blended));
+  return _mm_or_si128(_mm_and_si128(isNone, dv), _mm_andnot_si128(isNone, r));
+}
+#endif
+
+// Blends n pixels of one glyph row: d = blendPix(d, c, cov) where cov is not 0.
+// Text is most of a list's paint, so four pixels go at once where SSE2 is there;
+// the arithmetic is blendPix's, channel by channel, so the pixels are the same.
+inline void blendRow(uint32_t* d, const uint8_t* cov, int n, uint32_t c) {
+#if defined(__SSE2__)
+  int k = 0;
+  for (; k + 4 <= n; k += 4) {
+    uint32_t a4;
+    std::memcpy(&a4, cov + k, 4);
+    if (a4 == 0) continue;
+    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), blend4(dv, a4, c));
+  }
+  for (; k < n; ++k)
+    if (cov[k]) d[k] = blendPix(d[k], c, cov[k]);
+#else
+  for (int k = 0; k < n; ++k)
+    if (cov[k]) d[k] = blendPix(d[k], c, cov[k]);
+#endif
+}
+
 // One run of text laid out on a baseline: what to draw and where (device pixels).
 struct Run {
   const uint32_t* cps = nullptr;
@@ -99,11 +149,54 @@ void fillFrameRect(const Target& t, const Frame& fr, int ox, int oy, int u0, int
   clipRect(t, r, [&](uint32_t* d, int, int, int n) { fillPixels(d, n, pix); });
 }
 
+void drawGlyphsClipped(const Target& t, RealFont* f, int quad, const Frame& fr, int ox, int oy, const Run& r,
+                       uint32_t pix, const RECT* clip);
+
 // Draws a laid-out run with its baseline origin at device (ox, oy).
 void drawRun(const Target& t, RealFont* f, int quad, int ox, int oy, const Run& r, COLORREF color, const RECT* clip,
              bool underline, bool strike) {
   Frame fr = frameOf(quad);
   uint32_t pix = t.mono ? monoPixel(color) : toPixel(color);
+  if (quad == 0 && t.clip->rects().size() == 1) {
+    // Upright text clipped to one rectangle (a cell, a control): each glyph is cut
+    // to it once and its rows are blended straight, without a clip lookup per row.
+    RECT b = t.clip->rects()[0];
+    if (clip) {
+      b.left = std::max(b.left, clip->left);
+      b.top = std::max(b.top, clip->top);
+      b.right = std::min(b.right, clip->right);
+      b.bottom = std::min(b.bottom, clip->bottom);
+    }
+    for (size_t i = 0; i < r.n && b.left < b.right && b.top < b.bottom; ++i) {
+      const Glyph& g = f->glyph(r.cps[i]);
+      if (g.w == 0 || g.h == 0) continue;
+      int gx = ox + r.pos[i] + g.left, gy = oy - g.top;
+      int x0 = std::max<int>(gx, b.left), x1 = std::min<int>(gx + g.w, b.right);
+      int y0 = std::max<int>(gy, b.top), y1 = std::min<int>(gy + g.h, b.bottom);
+      if (x0 >= x1 || y0 >= y1) continue;
+      for (int y = y0; y < y1; ++y) {
+        const uint8_t* c = &g.cov[static_cast<size_t>(y - gy) * g.w + (x0 - gx)];
+        uint32_t* d = t.px(x0, y);
+        int n = x1 - x0;
+        if (t.mono) {
+          for (int k = 0; k < n; ++k)
+            if (c[k] >= 128) d[k] = pix;
+        } else {
+          blendRow(d, c, n, pix);
+        }
+      }
+    }
+  } else {
+    drawGlyphsClipped(t, f, quad, fr, ox, oy, r, pix, clip);
+  }
+  if (underline) fillFrameRect(t, fr, ox, oy, 0, r.width, f->underlinePos, f->underlinePos + f->underlineThick, pix, clip);
+  if (strike) fillFrameRect(t, fr, ox, oy, 0, r.width, -f->strikePos, -f->strikePos + f->strikeThick, pix, clip);
+  for (const auto& [a, b] : r.lines) fillFrameRect(t, fr, ox, oy, a, b, f->underlinePos, f->underlinePos + 1, pix, clip);
+}
+
+// The glyphs of a run against any clip region and in any of the four directions.
+void drawGlyphsClipped(const Target& t, RealFont* f, int quad, const Frame& fr, int ox, int oy, const Run& r,
+                       uint32_t pix, const RECT* clip) {
   for (size_t i = 0; i < r.n; ++i) {
     const Glyph& g = f->glyph(r.cps[i]);
     if (g.w == 0 || g.h == 0) continue;
@@ -150,9 +243,6 @@ void drawRun(const Target& t, RealFont* f, int quad, int ox, int oy, const Run& 
       }
     }
   }
-  if (underline) fillFrameRect(t, fr, ox, oy, 0, r.width, f->underlinePos, f->underlinePos + f->underlineThick, pix, clip);
-  if (strike) fillFrameRect(t, fr, ox, oy, 0, r.width, -f->strikePos, -f->strikePos + f->strikeThick, pix, clip);
-  for (const auto& [a, b] : r.lines) fillFrameRect(t, fr, ox, oy, a, b, f->underlinePos, f->underlinePos + 1, pix, clip);
 }
 
 std::string textState(DCObj* dc) {
@@ -234,6 +324,7 @@ struct DTLayout {
   int extra;
   bool expandTabs;
   int tabWidth;
+  std::vector<int>* prefix;  // working room for the ellipses' prefix widths
   int advance(uint32_t cp) const { return f->advance(cp) + extra; }
   // Pen positions of the characters of a line (tabs expanded); returns the line width.
   int positions(const std::vector<DTChar>& cs, std::vector<int>* pos) const {
@@ -256,23 +347,31 @@ std::vector<DTChar> toChars(const std::vector<uint32_t>& cps) {
   return r;
 }
 
+// Cuts a line to the longest head that fits with "..." after it. Lines of list
+// cells are cut on every paint, so the head is found on the line's prefix widths
+// (one layout pass) rather than by laying out each shorter head again.
 void endEllipsis(const DTLayout& L, std::vector<DTChar>& cs, int limit, bool wordCut) {
-  if (L.width(cs) <= limit) return;
-  const std::vector<DTChar> dots = toChars({'.', '.', '.'});
-  int dotsW = L.width(dots);
+  std::vector<int>& prefix = *L.prefix;
+  int full = L.positions(cs, &prefix);
+  if (full <= limit) return;
+  prefix.push_back(full);  // prefix[k]: width of the first k characters
+  const int dot = L.advance('.');
+  const int dotsW = 3 * dot;
   size_t keep = cs.size();
   while (keep > 0) {
     --keep;
-    std::vector<DTChar> head(cs.begin(), cs.begin() + static_cast<ptrdiff_t>(keep));
+    size_t head = keep;
     if (wordCut) {
-      while (!head.empty() && head.back().cp != ' ') head.pop_back();
+      while (head > 0 && cs[head - 1].cp != ' ') --head;
     }
-    while (!head.empty() && head.back().cp == ' ') head.pop_back();
-    if (L.width(head) + dotsW <= limit || keep == 0) {
-      head.insert(head.end(), dots.begin(), dots.end());
+    while (head > 0 && cs[head - 1].cp == ' ') --head;
+    if (prefix[head] + dotsW <= limit || keep == 0) {
       // Even the dots may not fit: keep as many as there is room for.
-      while (!head.empty() && L.width(head) > limit) head.pop_back();
-      cs = std::move(head);
+      size_t m = head + 3;
+      auto widthOf = [&](size_t k) { return k <= head ? prefix[k] : prefix[head] + static_cast<int>(k - head) * dot; };
+      while (m > 0 && widthOf(m) > limit) --m;
+      cs.resize(std::min(m, head));
+      for (size_t k = head; k < m; ++k) cs.push_back({'.', false});
       return;
     }
   }
@@ -304,17 +403,42 @@ void pathEllipsis(const DTLayout& L, std::vector<DTChar>& cs, int limit) {
   }
 }
 
+// The working lists of one DrawText call, kept per thread between calls.
+struct DTScratch {
+  std::vector<uint32_t> cps;
+  std::vector<DTChar> chars;
+  std::vector<DTLine> lines;
+  std::vector<uint32_t> lineCps;
+  std::vector<int> prefix;
+  Run run;
+};
+
+// In a shared library a thread-local's address is looked up on each use, and
+// the compiler folds a reference to it back into those uses: the address is
+// taken once, behind a call it cannot see through.
+__attribute__((noinline)) DTScratch& ThreadScratch() {
+  thread_local DTScratch scratch;
+  return scratch;
+}
+
 int drawTextCore(HDC hdc, const char* text, int len, LPRECT rc, UINT fmt, LPDRAWTEXTPARAMS params, char* modify) {
   DrawScope s(hdc);
   if (!s.ok() || !rc) return 0;
   if (!text) len = 0;
   if (len < 0) len = static_cast<int>(std::strlen(text));
   DCObj* dc = s.dc();
-  s.record("DrawText", {rc->left, rc->top, rc->right, rc->bottom, static_cast<long>(fmt)},
-           std::string(text ? text : "", static_cast<size_t>(len)), textState(dc));
+  if (s.recording())
+    s.record("DrawText", {rc->left, rc->top, rc->right, rc->bottom, static_cast<long>(fmt)},
+             std::string(text ? text : "", static_cast<size_t>(len)), textState(dc));
   RealFont* f = dcFont(dc);
   if (!f) return 0;
-  std::vector<uint32_t> cps = decodeUtf8(text ? text : "", static_cast<size_t>(len));
+  // A list paints hundreds of cells a page: the working lists of a call are kept
+  // per thread and reused, so a cell's text costs no allocation.
+  DTScratch& scratch = ThreadScratch();
+  std::vector<uint32_t>& cps = scratch.cps;
+  cps.clear();
+  nv::utf::ForEachUtf8(std::string_view(text ? text : "", static_cast<size_t>(len)), nv::utf::Invalid::kLatin1,
+                       [&cps](char32_t cp) { cps.push_back(cp); });
 
   RECT box = *rc;
   if (params) {
@@ -324,13 +448,13 @@ int drawTextCore(HDC hdc, const char* text, int len, LPRECT rc, UINT fmt, LPDRAW
   int tabChars = 8;
   if (fmt & DT_TABSTOP) tabChars = static_cast<int>((fmt >> 8) & 0xFF);
   if (params && params->iTabLength > 0) tabChars = params->iTabLength;
-  DTLayout L{f, dc->st.charExtra, (fmt & DT_EXPANDTABS) != 0, tabChars * f->tm.tmAveCharWidth};
+  DTLayout L{f, dc->st.charExtra, (fmt & DT_EXPANDTABS) != 0, tabChars * f->tm.tmAveCharWidth, &scratch.prefix};
   bool single = (fmt & DT_SINGLELINE) != 0;
   bool prefix = !(fmt & DT_NOPREFIX);
 
   // Prefix characters: "&x" underlines x, "&&" is one "&".
-  std::vector<DTChar> chars;
-  chars.reserve(cps.size());
+  std::vector<DTChar>& chars = scratch.chars;
+  chars.clear();
   for (size_t i = 0; i < cps.size(); ++i) {
     uint32_t c = cps[i];
     if (prefix && c == '&') {
@@ -347,7 +471,8 @@ int drawTextCore(HDC hdc, const char* text, int len, LPRECT rc, UINT fmt, LPDRAW
   }
 
   // Lines: paragraphs split at line ends, then broken at word boundaries.
-  std::vector<DTLine> lines;
+  std::vector<DTLine>& lines = scratch.lines;
+  lines.clear();
   int limit = box.right - box.left;
   auto addLine = [&](std::vector<DTChar> cs) {
     DTLine l;
@@ -355,6 +480,7 @@ int drawTextCore(HDC hdc, const char* text, int len, LPRECT rc, UINT fmt, LPDRAW
     lines.push_back(std::move(l));
   };
   std::vector<DTChar> para;
+  para.reserve(chars.size());
   auto flushPara = [&]() {
     if (!(fmt & DT_WORDBREAK) || single) {
       addLine(std::move(para));
@@ -453,7 +579,8 @@ int drawTextCore(HDC hdc, const char* text, int len, LPRECT rc, UINT fmt, LPDRAW
     Frame fr = frameOf(quad);
     FontObj* fo = dc->st.font.obj.get();
     uint32_t bk = t.mono ? monoPixel(dc->st.bk) : toPixel(dc->st.bk);
-    std::vector<uint32_t> lineCps;
+    std::vector<uint32_t>& lineCps = scratch.lineCps;
+    Run& r = scratch.run;
     for (size_t li = 0; li < lines.size(); ++li) {
       const DTLine& l = lines[li];
       int x = box.left;
@@ -462,7 +589,7 @@ int drawTextCore(HDC hdc, const char* text, int len, LPRECT rc, UINT fmt, LPDRAW
       int ly = y + static_cast<int>(li) * lineH;
       lineCps.clear();
       for (const DTChar& c : l.chars) lineCps.push_back(c.cp == '\t' && L.expandTabs ? ' ' : c.cp);
-      Run r;
+      r.lines.clear();
       r.cps = lineCps.data();
       r.n = lineCps.size();
       L.positions(l.chars, &r.pos);

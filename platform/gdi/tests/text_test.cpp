@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "gdi_test_support.h"
 
@@ -240,6 +241,70 @@ TEST(GdiText, EllipsesFit) {
   RECT q{0, 0, 100, 20};
   DrawText(c.dc, fits, -1, &q, DT_SINGLELINE | DT_END_ELLIPSIS | DT_MODIFYSTRING);
   EXPECT_STREQ(fits, "OK");
+}
+
+// The end ellipsis keeps the longest head (without trailing spaces; cut at a
+// space for the word ellipsis) that fits with the dots, at every width.
+TEST(GdiText, EllipsisKeepsTheLongestHeadThatFits) {
+  Canvas c(400, 20);
+  Use f(c.dc, makeFont(-13));
+  const std::string text = "1000123:6 event  text of a row";
+  const int dots = extent(c.dc, "...").cx;
+  for (UINT word : {0u, static_cast<UINT>(DT_WORD_ELLIPSIS)}) {
+    for (int width = 0; width <= extent(c.dc, text.c_str()).cx + 2; width += 3) {
+      char buf[64];
+      std::strcpy(buf, text.c_str());
+      RECT r{0, 0, width, 20};
+      DrawText(c.dc, buf, -1, &r, DT_SINGLELINE | DT_NOPREFIX | (word ? word : DT_END_ELLIPSIS) | DT_MODIFYSTRING);
+      std::string want = text;
+      if (extent(c.dc, text.c_str()).cx > width) {
+        size_t head = 0;
+        for (size_t keep = 0; keep < text.size(); ++keep) {
+          size_t h = keep;
+          if (word)
+            while (h > 0 && text[h - 1] != ' ') --h;
+          while (h > 0 && text[h - 1] == ' ') --h;
+          if (extent(c.dc, text.substr(0, h).c_str()).cx + dots <= width) head = h;
+        }
+        want = text.substr(0, head) + "...";
+        while (!want.empty() && extent(c.dc, want.c_str()).cx > width) want.pop_back();
+      }
+      EXPECT_EQ(std::string(buf), want) << "width " << width << (word ? " word" : "");
+    }
+  }
+}
+
+// Coloured text on a coloured ground gives the same pixels whether the clip is
+// one rectangle or a region of several, upright and rotated.
+TEST(GdiText, GlyphPixelsDoNotDependOnTheClipShape) {
+  for (LONG esc : {0L, 900L}) {
+    Canvas simple(120, 120, RGB(30, 60, 200)), complex(120, 120, RGB(30, 60, 200));
+    for (Canvas* c : {&simple, &complex}) {
+      Use f(c->dc, makeFont(-15, "Tahoma", FW_NORMAL, esc));
+      SetTextColor(c->dc, RGB(250, 200, 10));
+      SetBkMode(c->dc, TRANSPARENT);
+      HRGN clip = CreateRectRgn(7, 9, 101, 103);
+      if (c == &complex) {
+        HRGN extra = CreateRectRgn(110, 110, 115, 115);
+        CombineRgn(clip, clip, extra, RGN_OR);
+        DeleteObject(extra);
+      }
+      SelectClipRgn(c->dc, clip);
+      DeleteObject(clip);
+      RECT r{3, 5, 118, 60};
+      if (esc) TextOut(c->dc, 20, 110, "Wavy glyphs 0123", 16);
+      else DrawText(c->dc, "Wavy glyphs 0123 that run past the clip", -1, &r, DT_SINGLELINE | DT_NOCLIP);
+      RECT cell{40, 70, 90, 90};
+      if (!esc) DrawText(c->dc, "cut by the cell", -1, &cell, DT_SINGLELINE);
+    }
+    int ink = 0;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 120; ++x) {
+        ASSERT_EQ(simple.at(x, y), complex.at(x, y)) << x << "," << y << " esc " << esc;
+        if (simple.at(x, y) != RGB(30, 60, 200)) ++ink;
+      }
+    EXPECT_GT(ink, 50) << esc;
+  }
 }
 
 TEST(GdiText, PrefixUnderlinesTheNextCharacter) {

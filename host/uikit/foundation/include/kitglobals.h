@@ -120,5 +120,10 @@ enum class KitCleanUpStage {
 void KitSetCleanUpStage(KitCleanUpStage stage, void (*fn)());
 void KitLibraryCleanUp();
 
+// The frame that owns a window, seeing through floating mini frames to the
+// frame their bar belongs to; null for a window without a frame or without
+// a window at all.
+CFrameWnd* KitGetParentFrame(CWnd* pWnd);
+
 // The small font's height for a menu font height: two thirds of |h| + 1, with h's sign.
 int KitSmallFontHeight(int nMenuHeight);

@@ -6,6 +6,8 @@
 
 #include <mfc.h>
 
+class CKitToolBar;
+
 class CMenuHash : public CObject {
  public:
   CMenuHash() : m_MenuFiles(10) {}
@@ -21,6 +23,10 @@ class CMenuHash : public CObject {
   // the beginning). FALSE when nothing is stored or reading fails; the stored
   // state stays either way.
   BOOL LoadMenuState(HMENU hMenu, CObject* pState);
+  // A menu bar's state through the bar's own Serialize; a bar without
+  // buttons is not stored.
+  BOOL SaveMenuBar(HMENU hMenu, CKitToolBar* pBar);
+  BOOL LoadMenuBar(HMENU hMenu, CKitToolBar* pBar);
   BOOL RemoveMenu(HMENU hMenu);
   void CleanUp();
   // TRUE only while a state is being written or read: buttons then always use

@@ -1,6 +1,7 @@
 // The global user-interface record and the library's exit clean-up.
 #include "kitglobals.h"
 
+#include "kitframes.h"
 #include "menuimages.h"
 
 #include <win/fontenum.h>
@@ -368,6 +369,17 @@ LRESULT KitGlobalData::NotifyWinEvent(DWORD event, HWND hwnd, LONG idObject, LON
   if (!pfnNotifyWinEvent) return 0;
   pfnNotifyWinEvent(event, hwnd, idObject, idChild);
   return 0;
+}
+
+CFrameWnd* KitGetParentFrame(CWnd* pWnd) {
+  if (!pWnd || !pWnd->GetSafeHwnd()) return nullptr;
+  for (CWnd* wnd = pWnd;;) {
+    auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, wnd);
+    CWnd* next = mini ? mini->GetOwnerFrame() : wnd->GetParent();
+    if (!next) return nullptr;
+    if (next->IsFrameWnd()) return static_cast<CFrameWnd*>(next);
+    wnd = next;
+  }
 }
 
 CString KitGlobalData::RegisterWindowClass(LPCTSTR lpszClassNamePrefix) {

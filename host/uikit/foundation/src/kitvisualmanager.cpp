@@ -120,88 +120,12 @@ void CKitVisualManager::OnUpdateSystemColors() {
   m_clrPlannerLine = RGB(128, 128, 128);
 }
 
-// Drawing hooks of the base look.
-void CKitVisualManager::OnDrawStatusBarPaneBorder(CDC*, CKitStatusBar*, CRect, UINT, UINT) {}
-void CKitVisualManager::OnDrawStatusBarProgress(CDC*, CKitStatusBar*, CRect, int, int, COLORREF, COLORREF, COLORREF,
-                                                BOOL) {}
-void CKitVisualManager::OnDrawStatusBarSizeBox(CDC*, CKitStatusBar*, CRect) {}
-void CKitVisualManager::OnDrawComboDropButton(CDC*, CRect, BOOL, BOOL, BOOL, CKitToolbarComboBoxButton*) {}
-void CKitVisualManager::OnDrawComboBorder(CDC*, CRect, BOOL, BOOL, BOOL, CKitToolbarComboBoxButton*) {}
-void CKitVisualManager::OnDrawEditBorder(CDC*, CRect, BOOL, BOOL, CKitToolbarEditBoxButton*) {}
-void CKitVisualManager::OnFillOutlookScrollButton(CDC*, const CRect&, BOOL, BOOL, COLORREF&) {}
-void CKitVisualManager::OnDrawOutlookScrollButtonBorder(CDC*, CRect&, BOOL, BOOL) {}
-void CKitVisualManager::OnDrawOutlookBarSplitter(CDC*, CRect) {}
-void CKitVisualManager::OnFillOutlookBarCaption(CDC*, CRect, COLORREF&) {}
-void CKitVisualManager::OnEraseTabsArea(CDC*, CRect, const CKitBaseTabWnd*) {}
-void CKitVisualManager::OnDrawTab(CDC*, CRect, int, BOOL, const CKitBaseTabWnd*) {}
-void CKitVisualManager::OnFillTab(CDC*, CRect, CBrush*, int, BOOL, const CKitBaseTabWnd*) {}
-void CKitVisualManager::OnDrawTabContent(CDC*, CRect, int, BOOL, const CKitBaseTabWnd*, COLORREF) {}
-void CKitVisualManager::OnFillTabButton(CDC*, CRect, CKitTabButton*, CKitBaseTabWnd*) {}
-void CKitVisualManager::OnDrawTabButtonBorder(CDC*, CRect&, CKitTabButton*, UINT, CKitBaseTabWnd*) {}
-void CKitVisualManager::GetTabFrameColors(const CKitBaseTabWnd*, COLORREF& clrDark, COLORREF& clrBlack,
-                                          COLORREF& clrHighlight, COLORREF& clrFace, COLORREF& clrDarkShadow,
-                                          COLORREF& clrLight, CBrush*& pbrFace, CBrush*& pbrBlack) {
-  clrDark = globalData.clrBarShadow;
-  clrBlack = globalData.clrBarText;
-  clrHighlight = globalData.clrBarHilite;
-  clrFace = globalData.clrBarFace;
-  clrDarkShadow = globalData.clrBarDkShadow;
-  clrLight = globalData.clrBarLight;
-  pbrFace = &globalData.brBarFace;
-  pbrBlack = &globalData.brBtnDkShadow;
-}
-BOOL CKitVisualManager::OnEraseTabsFrame(CDC*, CRect, const CKitBaseTabWnd*) { return FALSE; }
-void CKitVisualManager::OnFillHeaderCtrlBackground(CWnd*, CDC*, CRect) {}
-void CKitVisualManager::OnDrawHeaderCtrlBorder(CWnd*, CDC*, CRect&, BOOL, BOOL) {}
-void CKitVisualManager::OnDrawHeaderCtrlSortArrow(CWnd*, CDC*, CRect&, BOOL) {}
-void CKitVisualManager::OnFillTasksPaneBackground(CDC*, CRect) {}
-void CKitVisualManager::OnDrawTasksGroupCaption(CDC*, CKitTasksGroup*, BOOL, BOOL, BOOL) {}
-void CKitVisualManager::OnDrawTasksGroupAreaBorder(CDC*, CRect, BOOL, BOOL) {}
-void CKitVisualManager::OnDrawTask(CDC*, CKitTask*, CImageList*, BOOL, BOOL) {}
-void CKitVisualManager::OnDrawScrollButtons(CDC*, const CRect&, int, int, BOOL) {}
-void CKitVisualManager::OnDrawExpandingBox(CDC*, CRect, BOOL, COLORREF) {}
-COLORREF CKitVisualManager::GetControlGroupColor(CWnd*) { return globalData.clrBarFace; }
-COLORREF CKitVisualManager::GetControlGroupLineColor(CWnd*) { return globalData.clrBarShadow; }
-void CKitVisualManager::OnDrawControlFrame(CDC*, CWnd*, CRect) {}
-void CKitVisualManager::OnDrawControlFlatFrame(CDC*, CWnd*, CRect&) {}
-void CKitVisualManager::OnFillControlBackground(CDC*, CWnd*, CRect) {}
-COLORREF CKitVisualManager::OnFillInactiveCaption(CDC*, CRect) { return globalData.clrInactiveCaptionText; }
-void CKitVisualManager::GetCalendarColors(const CKitCalendar*, CKitCalendarColors& colors) {
-  colors = CKitCalendarColors{};
-}
-void CKitVisualManager::OnDrawDateTimeCheckBox(CDC*, CRect, BOOL, BOOL, BOOL) {}
-void CKitVisualManager::OnDrawControlBorder(CWnd*) {}
-void CKitVisualManager::OnFillAutoHideButtonBackground(CDC*, CRect, CKitAutoHideButton*) {}
-void CKitVisualManager::OnDrawAutoHideButtonBorder(CDC*, CRect, CRect, CKitAutoHideButton*) {}
+// The hooks of the base look are drawn in kitdefaultlook*.cpp; these few
+// only answer colours.
 COLORREF CKitVisualManager::GetAutoHideButtonTextColor(CKitAutoHideButton*) { return globalData.clrBarText; }
-BOOL CKitVisualManager::OnDrawCalculatorButton(CDC*, CRect, CKitToolbarButton*, ButtonState, int, CKitCalculator*) {
-  return FALSE;
-}
-BOOL CKitVisualManager::OnDrawCalculatorDisplay(CDC*, CRect, const CString&, BOOL, CKitCalculator*) { return FALSE; }
-BOOL CKitVisualManager::OnDrawBrowseButton(CDC*, CRect, CKitEdit*, ButtonState, COLORREF&) { return FALSE; }
-void CKitVisualManager::OnDrawSpinButtons(CDC*, CRect, int, BOOL, CWnd*) {}
-void CKitVisualManager::OnDrawAppBarBorder(CDC*, CKitAppBarWnd*, CRect, CRect) {}
-void CKitVisualManager::OnDrawAppBarCaption(CDC*, CKitAppBarWnd*, CRect, CString) {}
-BOOL CKitVisualManager::OnFillToolBoxButton(CDC*, CRect, CKitToolBoxButton*) { return FALSE; }
-BOOL CKitVisualManager::OnDrawToolBoxButtonBorder(CDC*, CRect&, CKitToolBoxButton*, UINT) { return FALSE; }
 void CKitVisualManager::GetSmartDockingBaseGroupColors(COLORREF& clrBaseGroupBackground,
                                                        COLORREF& clrBaseGroupBorder) {
   clrBaseGroupBackground = globalData.clrBarFace;
   clrBaseGroupBorder = globalData.clrBarShadow;
 }
 COLORREF CKitVisualManager::GetSmartDockingMarkerColor() { return globalData.clrActiveCaption; }
-void CKitVisualManager::OnFillBarArea(CDC*, CRect) {}
-void CKitVisualManager::OnDrawControlClientEdge(CDC*, CRect) {}
-COLORREF CKitVisualManager::OnFillControlCaption(CDC*, CRect, BOOL bActive) {
-  return bActive ? globalData.clrCaptionText : globalData.clrInactiveCaptionText;
-}
-void CKitVisualManager::OnEraseControlBackground(CDC* pDC, CRect rect, CWnd*) { OnFillBarArea(pDC, rect); }
-void CKitVisualManager::OnDrawControlButtonBorder(CDC*, CRect, CWnd*) {}
-COLORREF CKitVisualManager::OnFillPlannerCaption(CDC*, CKitPlannerView*, CRect, BOOL, BOOL bIsSelected, BOOL) {
-  return bIsSelected ? globalData.clrTextHilite : globalData.clrBtnText;
-}
-void CKitVisualManager::OnFillPlanner(CDC*, CKitPlannerView*, CRect, BOOL) {}
-void CKitVisualManager::OnDrawPlannerTimeLine(CDC*, CKitPlannerView*, CRect) {}
-void CKitVisualManager::OnFillControlFace(CWnd*, CDC*, CRect) {}
-void CKitVisualManager::OnDrawControlFaceBorder(CWnd*, CDC*, CRect&) {}
-COLORREF CKitVisualManager::GetControlLightColor() { return globalData.clrBarLight; }

@@ -2,6 +2,7 @@
 #include "menuhash.h"
 
 #include "kitglobals.h"
+#include "kittoolbars.h"
 
 namespace {
 
@@ -103,3 +104,9 @@ void CMenuHash::CleanUp() {
   }
   m_MenuFiles.RemoveAll();
 }
+
+BOOL CMenuHash::SaveMenuBar(HMENU hMenu, CKitToolBar* pBar) {
+  return pBar != nullptr && SaveMenuState(hMenu, pBar, pBar->GetCount() > 0);
+}
+
+BOOL CMenuHash::LoadMenuBar(HMENU hMenu, CKitToolBar* pBar) { return LoadMenuState(hMenu, pBar); }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kitglobals.h"
+#include "kitstandins.h"
 #include "menuhash.h"
 
 namespace {
@@ -132,6 +133,42 @@ TEST(MenuHashTest, LibraryCleanUpLeavesNoFileBehind) {
   EXPECT_EQ(zidFiles(), 0);
   EXPECT_FALSE(g_menuHash.HasMenu(menu(6)));
   globalData.UpdateFonts();
+}
+
+TEST(MenuHashTest, MenuBarsTravelThroughTheirOwnArchive) {
+  using Commands = std::vector<std::pair<UINT, std::string>>;
+  CMenuHash hash;
+  kit::ArchiveToolBar bar;
+  bar.AddCommand(100, "Open");
+  bar.AddCommand(101, "Save as");
+  ASSERT_TRUE(hash.SaveMenuBar(menu(1), &bar));
+
+  kit::ArchiveToolBar rebuilt;
+  rebuilt.AddCommand(7, "stale");
+  ASSERT_TRUE(hash.LoadMenuBar(menu(1), &rebuilt));
+  EXPECT_EQ(rebuilt.Commands(), (Commands{{100, "Open"}, {101, "Save as"}}));
+
+  // Neither an empty bar nor a bar whose archive throws replaces the state.
+  kit::ArchiveToolBar empty;
+  EXPECT_FALSE(hash.SaveMenuBar(menu(1), &empty));
+  kit::ArchiveToolBar failing;
+  failing.AddCommand(9, "half");
+  failing.failStore = true;
+  EXPECT_FALSE(hash.SaveMenuBar(menu(1), &failing));
+  EXPECT_FALSE(hash.SaveMenuBar(menu(1), nullptr));
+  kit::ArchiveToolBar again;
+  ASSERT_TRUE(hash.LoadMenuBar(menu(1), &again));
+  EXPECT_EQ(again.Commands(), bar.Commands());
+
+  // A bar that fails to read keeps its buttons.
+  kit::ArchiveToolBar unreadable;
+  unreadable.AddCommand(5, "mine");
+  unreadable.failLoad = true;
+  EXPECT_FALSE(hash.LoadMenuBar(menu(1), &unreadable));
+  EXPECT_EQ(unreadable.Commands(), (Commands{{5, "mine"}}));
+  EXPECT_FALSE(hash.LoadMenuBar(menu(2), &unreadable));
+  hash.CleanUp();
+  EXPECT_EQ(zidFiles(), 0);
 }
 
 }  // namespace

@@ -74,6 +74,34 @@ TEST(LocalResourceTest, FrameworkStringsResolveInsideTheScope) {
   EXPECT_EQ(AfxGetResourceHandle(), before);
 }
 
+TEST(LocalResourceTest, FrameworkCursorsAndIconLoadInsideTheScope) {
+  CKitLocalResource scope;
+  struct Case {
+    UINT id;
+    DWORD hotX, hotY;
+  } cursors[] = {{30980, 7, 7}, {30981, 7, 7}, {16919, 5, 0}, {17047, 0, 0}, {17048, 0, 0}, {17066, 14, 7}};
+  for (const auto& c : cursors) {
+    HCURSOR cursor = ::LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(c.id));
+    ASSERT_NE(cursor, nullptr) << c.id;
+    ICONINFO info{};
+    ASSERT_TRUE(::GetIconInfo(cursor, &info)) << c.id;
+    EXPECT_FALSE(info.fIcon) << c.id;
+    EXPECT_EQ(info.xHotspot, c.hotX) << c.id;
+    EXPECT_EQ(info.yHotspot, c.hotY) << c.id;
+    if (info.hbmMask) ::DeleteObject(info.hbmMask);
+    if (info.hbmColor) ::DeleteObject(info.hbmColor);
+  }
+  const int cx = ::GetSystemMetrics(SM_CXSMICON), cy = ::GetSystemMetrics(SM_CYSMICON);
+  HICON icon = static_cast<HICON>(
+      ::LoadImage(AfxGetResourceHandle(), MAKEINTRESOURCE(16931), IMAGE_ICON, cx, cy, LR_SHARED));
+  ASSERT_NE(icon, nullptr);
+  ICONINFO info{};
+  ASSERT_TRUE(::GetIconInfo(icon, &info));
+  EXPECT_TRUE(info.fIcon);
+  if (info.hbmMask) ::DeleteObject(info.hbmMask);
+  if (info.hbmColor) ::DeleteObject(info.hbmColor);
+}
+
 TEST(LocalResourceTest, ScopeLeavesTheResourceHandleAlsoWhenTheLoadThrows) {
   HINSTANCE before = AfxGetResourceHandle();
   try {

@@ -15,6 +15,10 @@ class CKitMiniFrameWnd : public CWnd {
   int GetCaptionHeight() const { return m_nCaptionHeight; }
   BOOL IsActive() const { return m_bActive; }
   virtual void MoveDragFrame(BOOL /*bForce*/ = FALSE) {}
+  // The frame whose bar floats here: a floating frame is a top-level window,
+  // so its parent is not the frame that owns the bar.
+  CFrameWnd* GetOwnerFrame() const { return m_pOwnerFrame; }
+  CFrameWnd* m_pOwnerFrame = nullptr;
 
   CWnd* m_pBar = nullptr;
   int m_nCaptionHeight = 0;

@@ -398,7 +398,10 @@ bool OpenedHere() {
   return S().openTid == GetCurrentThreadId();
 }
 
-bool IsLocalWindow(HWND h) { return h && GetWindowThreadProcessId(h, nullptr) != 0; }
+bool IsLocalWindow(HWND h) {
+  DWORD pid = 0;
+  return h && GetWindowThreadProcessId(h, &pid) != 0 && pid == static_cast<DWORD>(getpid());
+}
 
 // A thread that ends with the clipboard open lets go of it (what it did not
 // close is not published), so that the session's clipboard is not stuck.

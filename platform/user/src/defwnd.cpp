@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "user_internal.h"
+#include "xproc.h"
 
 // WM_NOTIFYFORMAT answers.
 #define NFR_ANSI 1
@@ -210,11 +211,17 @@ int CopyText(const std::string& s, LPSTR buf, size_t size) {
 
 void SetText(HWND hwnd, LPCSTR text) {
   std::string t = text && !IS_INTRESOURCE(text) ? text : "";
-  Guard g(Lock());
-  Window* w = FindLocked(hwnd);
-  if (!w) return;
-  w->text = t;
-  if (w->surface) w->surface->SetTitle(t.c_str());
+  bool published = false;
+  {
+    Guard g(Lock());
+    Window* w = FindLocked(hwnd);
+    if (!w) return;
+    w->text = t;
+    if (w->surface) w->surface->SetTitle(t.c_str());
+    published = (w->flags & kPublished) != 0;
+  }
+  // Other processes find windows by title.
+  if (published) xproc::Publish(hwnd);
 }
 
 bool IsChildHwnd(HWND hwnd) { return (GetWindowLong(hwnd, GWL_STYLE) & (WS_CHILD | WS_POPUP)) == WS_CHILD; }

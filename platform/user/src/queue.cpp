@@ -14,6 +14,7 @@
 #include <win/testing.h>
 
 #include "user_internal.h"
+#include "xproc.h"
 
 namespace nv::user {
 
@@ -117,6 +118,7 @@ ThreadQueue* QueueOfLocked(DWORD tid, bool create) {
   if (!SignalThreadWake(tid)) return nullptr;
   auto* q = new ThreadQueue;  // the table's reference
   q->tid = tid;
+  q->lastLook = Now();
   G().queues[tid] = q;
   return q;
 }
@@ -130,6 +132,7 @@ ThreadQueue* CurrentQueue() {
     if (!q) {
       q = new ThreadQueue;
       q->tid = tid;
+      q->lastLook = Now();
       G().queues[tid] = q;
     }
     q->AddRef();  // the thread's own reference
@@ -368,6 +371,14 @@ DWORD WaitServing(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeout
   ThreadQueue* q = CurrentQueue();
   const ULONGLONG start = Now();
   const std::function<bool()>* outer = t_state.done;
+  q->waiting.fetch_add(1, std::memory_order_relaxed);
+  struct Looked {
+    ThreadQueue* q;
+    ~Looked() {
+      q->lastLook.store(Now(), std::memory_order_relaxed);
+      q->waiting.fetch_sub(1, std::memory_order_relaxed);
+    }
+  } looked{q};
   DWORD mask = (wakeMask & QS_ALLINPUT) | kWakeDone | kWakeIncoming;
   if (serveSent) mask |= QS_SENDMESSAGE;
   DWORD result;
@@ -437,6 +448,7 @@ void NoteRetrievedLocked(ThreadQueue* q, const MSG& m, LPARAM extra) {
 // The body of PeekMessage: one pass in the original order.
 bool PeekOnce(ThreadQueue* q, MSG* out, HWND hwnd, UINT first, UINT last, UINT flags) {
   const bool remove = (flags & PM_REMOVE) != 0;
+  q->lastLook.store(Now(), std::memory_order_relaxed);
   DWORD types = flags >> 16;
   if (!types) types = QS_ALLINPUT | QS_ALLPOSTMESSAGE;
   ServeIncoming();
@@ -547,6 +559,15 @@ namespace {
 
 enum class SendMode { kWait, kNotify, kCallback };
 
+// Not waiting in its queue and not having looked at it for five seconds.
+constexpr ULONGLONG kHungAfterMs = 5000;
+bool IsHungLocked(ThreadQueue* q) {
+  if (q->waiting.load(std::memory_order_relaxed) > 0) return false;
+  ULONGLONG last = q->lastLook.load(std::memory_order_relaxed);
+  ULONGLONG now = Now();
+  return now > last && now - last > kHungAfterMs;
+}
+
 // Sends to one window. Returns false (last error set) when the message could
 // not be delivered or timed out.
 bool SendTo(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, SendMode mode, UINT smto, UINT timeout, LRESULT* result,
@@ -560,6 +581,12 @@ bool SendTo(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, SendMode mode, UINT smto,
     Window* w = FindLocked(hwnd);
     if (!w || (w->flags & kDestroyed)) {
       g.unlock();
+      if (hwnd && !w && mode != SendMode::kCallback) {
+        bool known = false;
+        bool ok = mode == SendMode::kNotify ? xproc::Post(hwnd, msg, wp, lp, true, &known)
+                                            : xproc::Send(hwnd, msg, wp, lp, smto, timeout, result, &known);
+        if (known) return ok;
+      }
       if (hwnd && g_foreign.send && mode != SendMode::kCallback) {
         if (mode == SendMode::kNotify && g_foreign.post) return g_foreign.post(hwnd, msg, wp, lp);
         if (g_foreign.send(hwnd, msg, wp, lp, timeout, result)) return true;
@@ -573,6 +600,10 @@ bool SendTo(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, SendMode mode, UINT smto,
       ThreadQueue* q = w->queue;
       if (q->exiting) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+      }
+      if ((smto & SMTO_ABORTIFHUNG) && mode == SendMode::kWait && IsHungLocked(q)) {
+        SetLastError(ERROR_TIMEOUT);
         return false;
       }
       sm = std::make_shared<SentMessage>();
@@ -709,7 +740,12 @@ LRESULT SendInternal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 void nv::SetForeignWindows(const ForeignWindows& handlers) { nv::user::g_foreign = handlers; }
 
 namespace nv::user {
-bool IsForeignWindow(HWND h) { return h && g_foreign.isWindow && g_foreign.isWindow(h); }
+bool IsForeignWindow(HWND h) {
+  if (!h) return false;
+  xproc::Entry e;
+  if (xproc::Lookup(h, &e)) return true;
+  return g_foreign.isWindow && g_foreign.isWindow(h);
+}
 }  // namespace nv::user
 
 using namespace nv;
@@ -734,6 +770,9 @@ BOOL WINAPI PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
   }
+  bool known = false;
+  bool posted = xproc::Post(hWnd, Msg, wParam, lParam, false, &known);
+  if (known) return posted ? TRUE : FALSE;
   if (g_foreign.post && g_foreign.post(hWnd, Msg, wParam, lParam)) return TRUE;
   SetLastError(ERROR_INVALID_WINDOW_HANDLE);
   return FALSE;

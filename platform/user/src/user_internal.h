@@ -73,6 +73,7 @@ enum WindowFlags : uint32_t {
   kHiddenByOwner = 0x2000,  // ShowOwnedPopups hid it
   kRedrawOff = 0x4000,      // WM_SETREDRAW FALSE took WS_VISIBLE away; the surface stays shown
   kNcActive = 0x8000,       // the frame is drawn active (WM_NCACTIVATE)
+  kPublished = 0x10000,     // listed for the other processes of the session (xproc.h)
 };
 
 struct Prop {
@@ -197,6 +198,10 @@ struct ThreadQueue {
   int paintCount = 0;
   DWORD changed = 0;  // QS_ bits that arrived since the thread last looked
   bool exiting = false;
+  // When the thread last looked at its queue, and whether it waits in it now:
+  // a thread that does neither for a while is hung (SMTO_ABORTIFHUNG).
+  std::atomic<ULONGLONG> lastLook{0};
+  std::atomic<int> waiting{0};
   // Focus, activation, capture.
   HWND focus = nullptr;
   HWND active = nullptr;

@@ -10,6 +10,7 @@
 #include <win/session.h>
 
 #include "user_internal.h"
+#include "xproc.h"
 
 namespace nv::user {
 
@@ -392,6 +393,7 @@ void DestroyStorage(HWND hwnd) {
   for (HWND c : kids) DestroyStorage(c);
   WNDPROC proc = nullptr;
   bool ownThread = false;
+  bool published = false;
   {
     Guard g(Lock());
     Window* w = FindLocked(hwnd);
@@ -399,7 +401,9 @@ void DestroyStorage(HWND hwnd) {
     w->flags |= kDestroying;
     proc = w->proc;
     ownThread = w->tid == GetCurrentThreadId();
+    published = (w->flags & kPublished) != 0;
   }
+  if (published) xproc::Unpublish(hwnd);
   if (ownThread) CallProc(proc, hwnd, WM_NCDESTROY, 0, 0);
   else SendMessage(hwnd, WM_NCDESTROY, 0, 0);
   ScrollStateDestroyed(hwnd);
@@ -473,6 +477,7 @@ void DestroyThreadWindows(ThreadQueue* q) {
     }
     surfaces.clear();
     for (Window* x : doomed) {
+      if (x->flags & kPublished) xproc::Unpublish(x->handle);
       HMENU menu = IsChildStyle(x) ? nullptr : x->menu;
       HMENU sysMenu = x->sysMenu;
       if (x->queue) x->queue->Release();
@@ -721,6 +726,7 @@ HWND CreateInternal(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     if (!w) return nullptr;
     w->flags &= ~kInCreate;
   }
+  xproc::Publish(hwnd);
   if (origStyle & WS_VISIBLE) {
     int cmd = (origStyle & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : (origStyle & WS_MINIMIZE) ? SW_SHOWMINIMIZED : SW_SHOW;
     ShowWindow(hwnd, cmd);
@@ -811,10 +817,14 @@ BOOL WINAPI GetClassInfo(HINSTANCE hInstance, LPCSTR lpClassName, LPWNDCLASS lpW
 }
 
 int WINAPI GetClassName(HWND hWnd, LPSTR lpClassName, int nMaxCount) {
-  Guard g(Lock());
-  Window* w = GetLocked(hWnd);
-  if (!w) return 0;
-  return CopyText(w->cls->name, lpClassName, nMaxCount);
+  {
+    Guard g(Lock());
+    if (Window* w = FindLocked(hWnd)) return CopyText(w->cls->name, lpClassName, nMaxCount);
+  }
+  xproc::Entry e;
+  if (xproc::Lookup(hWnd, &e)) return CopyText(e.cls, lpClassName, nMaxCount);
+  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return 0;
 }
 
 ULONG_PTR WINAPI GetClassLongPtr(HWND hWnd, int nIndex) {
@@ -1459,6 +1469,26 @@ BOOL WINAPI EnumThreadWindows(DWORD dwThreadId, WNDENUMPROC lpfn, LPARAM lParam)
   return TRUE;
 }
 
+// The top-level windows of the other processes of the session, after
+// `after` (one of them) when given. Classes named by atom are this process's
+// own numbers and match nothing elsewhere.
+static HWND FindInSession(HWND after, LPCSTR cls, LPCSTR title) {
+  if (!cls || !IS_INTRESOURCE(cls)) {
+    bool started = !after;
+    for (const xproc::Entry& e : xproc::List()) {
+      if (!started) {
+        started = e.hwnd == after;
+        continue;
+      }
+      if (cls && strcasecmp(e.cls.c_str(), cls) != 0) continue;
+      if (title && strcasecmp(e.title.c_str(), title) != 0) continue;
+      return e.hwnd;
+    }
+  }
+  SetLastError(after && !IsWindow(after) ? ERROR_INVALID_WINDOW_HANDLE : ERROR_FILE_NOT_FOUND);
+  return nullptr;
+}
+
 HWND WINAPI FindWindowEx(HWND hWndParent, HWND hWndChildAfter, LPCSTR lpszClass, LPCSTR lpszWindow) {
   std::vector<std::pair<HWND, bool>> candidates;  // window, class matches
   {
@@ -1472,6 +1502,11 @@ HWND WINAPI FindWindowEx(HWND hWndParent, HWND hWndChildAfter, LPCSTR lpszClass,
       Window* a = FindLocked(hWndChildAfter);
       auto it = std::find(p->children.begin(), p->children.end(), a);
       if (it == p->children.end()) {
+        if (!hWndParent && !a) {
+          // After a window of another process: the rest of the session.
+          g.unlock();
+          return FindInSession(hWndChildAfter, lpszClass, lpszWindow);
+        }
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
       }
@@ -1502,6 +1537,7 @@ HWND WINAPI FindWindowEx(HWND hWndParent, HWND hWndChildAfter, LPCSTR lpszClass,
     }
     if (strcasecmp(text.c_str(), lpszWindow) == 0) return h;
   }
+  if (!hWndParent) return FindInSession(nullptr, lpszClass, lpszWindow);
   SetLastError(ERROR_FILE_NOT_FOUND);
   return nullptr;
 }
@@ -1511,11 +1547,20 @@ HWND WINAPI FindWindow(LPCSTR lpClassName, LPCSTR lpWindowName) {
 }
 
 DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
-  Guard g(Lock());
-  Window* w = GetLocked(hWnd);
-  if (!w) return 0;
-  if (lpdwProcessId) *lpdwProcessId = static_cast<DWORD>(getpid());
-  return w->tid;
+  {
+    Guard g(Lock());
+    if (Window* w = FindLocked(hWnd)) {
+      if (lpdwProcessId) *lpdwProcessId = static_cast<DWORD>(getpid());
+      return w->tid;
+    }
+  }
+  xproc::Entry e;
+  if (xproc::Lookup(hWnd, &e)) {
+    if (lpdwProcessId) *lpdwProcessId = e.pid;
+    return e.tid;
+  }
+  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return 0;
 }
 
 BOOL WINAPI IsWindowVisible(HWND hWnd) {

@@ -286,6 +286,50 @@ TEST_F(Queue, SendMessageTimeoutGivesUpAndBlockSkipsIncomingSends) {
   CloseHandle(ready);
 }
 
+// SMTO_ABORTIFHUNG gives up at once on a thread that has neither looked at
+// its queue nor waited in it for five seconds, and only then.
+TEST_F(Queue, AbortIfHungGivesUpOnlyOnAThreadThatStoppedLooking) {
+  NvClockSetManual(TRUE);
+  HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HANDLE back = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<HWND> theirs{nullptr};
+  std::thread worker([&] {
+    HWND h = MakeWindow(WS_POPUP, 0, 0, 10, 10);
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    theirs = h;
+    SetEvent(ready);
+    WaitForSingleObject(release, INFINITE);  // busy: a plain wait looks at no queue
+    PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
+    SetEvent(back);
+    while (GetMessage(&m, nullptr, 0, 0) > 0) DispatchMessage(&m);
+    DestroyWindow(h);
+  });
+  ASSERT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
+  DWORD_PTR result = 0;
+  NvClockAdvance(4000);  // not hung yet: the send waits its timeout out
+  std::thread clock([] {
+    NvClockWaitForTimedWaiters(1, 10000);
+    NvClockAdvance(100);
+  });
+  EXPECT_EQ(SendMessageTimeout(theirs, WM_USER, 0, 0, SMTO_ABORTIFHUNG, 100, &result), 0);
+  clock.join();
+  NvClockAdvance(1000);  // now it is
+  SetLastError(0);
+  EXPECT_EQ(SendMessageTimeout(theirs, WM_USER, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, INFINITE, &result), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  // Once it has looked at its queue again, the thread counts as answering.
+  SetEvent(release);
+  ASSERT_EQ(WaitForSingleObject(back, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(SendMessageTimeout(theirs, WM_USER, 0, 0, SMTO_ABORTIFHUNG, INFINITE, &result), 1);
+  PostMessage(theirs, WM_QUIT, 0, 0);
+  worker.join();
+  CloseHandle(back);
+  CloseHandle(release);
+  CloseHandle(ready);
+}
+
 TEST_F(Queue, ReplyMessageAnswersEarlyAndInSendMessageKnowsTheSender) {
   HWND mine = Top();
   std::atomic<bool> afterReply{false};

@@ -1,0 +1,450 @@
+// Windows of other processes of the session.
+//
+// Every top-level window that is not message-only has an entry in
+// <session>/windows: one file per window named by its handle, holding the
+// owner's process id and start time (so a recycled process id does not
+// revive a dead entry), thread id, class and title. Entries of a process that
+// died are removed by whoever finds them.
+//
+// A process with published windows listens on <session>/windows/<pid>.sock.
+// A message to a foreign window crosses as integers (WM_COPYDATA's block goes
+// along, copied) on a connection the sending thread keeps per process; on the
+// receiving side a thread per connection hands each message to the window's
+// thread as an ordinary cross-thread send, so the window's thread serves it
+// inside its waits, and writes the answer back. Messages below WM_USER other
+// than WM_NULL, WM_CLOSE and WM_COPYDATA may carry pointers and are refused.
+#include "xproc.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+#include <win/session.h>
+#include <win/unixaddr.h>
+#include <win/userwait.h>
+
+#include "user_internal.h"
+
+namespace nv::user::xproc {
+
+namespace {
+
+enum Op : uint32_t { kOpSend = 1, kOpPost = 2, kOpNotify = 3 };
+
+struct Request {
+  uint32_t op;
+  uint32_t hwnd;
+  uint32_t msg;
+  uint32_t smto;
+  uint64_t wParam;
+  int64_t lParam;
+  uint64_t dwData;  // WM_COPYDATA: COPYDATASTRUCT::dwData
+  uint32_t cbData;  // WM_COPYDATA: the bytes that follow
+  uint32_t pad;
+};
+
+struct Reply {
+  int64_t result;
+  uint32_t ok;
+  uint32_t error;
+};
+
+// A WM_COPYDATA block larger than this is refused rather than allocated.
+constexpr uint32_t kMaxCopyData = 64u << 20;
+
+std::string Dir() { return SessionSubdirectory("windows"); }
+
+std::string EntryName(uint32_t h) {
+  char buf[16];
+  snprintf(buf, sizeof buf, "%08x", h);
+  return buf;
+}
+
+// The start time of a process (clock ticks since boot), 0 when it is gone.
+unsigned long long StartTime(pid_t pid) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char buf[1024];
+  ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (n <= 0) return 0;
+  buf[n] = 0;
+  const char* p = strrchr(buf, ')');
+  if (!p || p[1] != ' ') return 0;
+  // Fields after the command: the state is field 3 (a zombie has no windows
+  // left), the start time field 22.
+  if (p[2] == 'Z' || p[2] == 'X') return 0;
+  int field = 2;
+  for (; *p && field < 22; ++p)
+    if (*p == ' ') ++field;
+  if (field != 22) return 0;
+  return strtoull(p, nullptr, 10);
+}
+
+unsigned long long SelfStart() {
+  static unsigned long long s = StartTime(getpid());
+  return s;
+}
+
+bool ReadAll(int fd, void* buf, size_t n) {
+  auto* p = static_cast<char*>(buf);
+  while (n > 0) {
+    ssize_t r = read(fd, p, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const void* buf, size_t n) {
+  auto* p = static_cast<const char*>(buf);
+  while (n > 0) {
+    ssize_t r = send(fd, p, n, MSG_NOSIGNAL);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+bool Allowed(UINT msg, bool post) {
+  if (msg >= WM_USER || msg == WM_NULL || msg == WM_CLOSE) return true;
+  return msg == WM_COPYDATA && !post;
+}
+
+bool ParseEntry(const std::string& dir, const std::string& name, Entry* e, bool removeStale) {
+  std::string path = dir + "/" + name;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string all;
+  char buf[1024];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) all.append(buf, static_cast<size_t>(n));
+  close(fd);
+  unsigned pid = 0, tid = 0;
+  unsigned long long start = 0;
+  int used = 0;
+  if (sscanf(all.c_str(), "%u %llu %u%n", &pid, &start, &tid, &used) != 3) return false;
+  size_t line1 = all.find('\n');
+  if (line1 == std::string::npos) return false;
+  size_t line2 = all.find('\n', line1 + 1);
+  if (line2 == std::string::npos) return false;
+  if (StartTime(static_cast<pid_t>(pid)) != start) {
+    if (removeStale) unlink(path.c_str());
+    return false;
+  }
+  e->hwnd = ToHwnd(static_cast<uint32_t>(strtoul(name.c_str(), nullptr, 16)));
+  e->pid = pid;
+  e->tid = tid;
+  e->cls = all.substr(line1 + 1, line2 - line1 - 1);
+  e->title = all.substr(line2 + 1);
+  return true;
+}
+
+// ------------------------------------------------------------------ receiving side
+
+void ServeConnection(int fd) {
+  for (;;) {
+    Request rq;
+    if (!ReadAll(fd, &rq, sizeof rq) || rq.cbData > kMaxCopyData) break;
+    // Exactly cbData bytes: a receiver reading past them reads past the block.
+    std::unique_ptr<BYTE[]> data(rq.cbData ? new BYTE[rq.cbData] : nullptr);
+    if (rq.cbData && !ReadAll(fd, data.get(), rq.cbData)) break;
+    HWND h = ToHwnd(rq.hwnd);
+    bool local = false;
+    {
+      Guard g(Lock());
+      Window* w = FindLocked(h);
+      local = w && !(w->flags & (kDestroyed | kDestroying)) && w->parent == G().desktop;
+    }
+    Reply rp{0, 0, 0};
+    if (!local) {
+      rp.error = ERROR_INVALID_WINDOW_HANDLE;
+    } else if (!Allowed(rq.msg, rq.op == kOpPost)) {
+      rp.error = ERROR_ACCESS_DENIED;
+    } else if (rq.op == kOpPost) {
+      PostMessage(h, rq.msg, static_cast<WPARAM>(rq.wParam), static_cast<LPARAM>(rq.lParam));
+      continue;  // posts are not answered
+    } else {
+      COPYDATASTRUCT cds{static_cast<ULONG_PTR>(rq.dwData), rq.cbData, data.get()};
+      LPARAM lp = rq.msg == WM_COPYDATA ? reinterpret_cast<LPARAM>(&cds) : static_cast<LPARAM>(rq.lParam);
+      DWORD_PTR r = 0;
+      SetLastError(0);
+      UINT flags = SMTO_BLOCK | (rq.smto & SMTO_ABORTIFHUNG);
+      if (SendMessageTimeout(h, rq.msg, static_cast<WPARAM>(rq.wParam), lp, flags, INFINITE, &r)) {
+        rp.ok = 1;
+        rp.result = static_cast<int64_t>(r);
+      } else {
+        rp.error = GetLastError();
+      }
+    }
+    if (rq.op == kOpSend && !WriteAll(fd, &rp, sizeof rp)) break;
+  }
+  close(fd);
+}
+
+void Listen(int lfd) {
+  for (;;) {
+    int c = accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (c < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;
+    }
+    std::thread(ServeConnection, c).detach();
+  }
+}
+
+std::once_flag g_listenOnce;
+
+void StartListener(const std::string& dir) {
+  std::call_once(g_listenOnce, [&] {
+    std::string path = dir + "/" + std::to_string(getpid()) + ".sock";
+    ipc::UnixAddress a;
+    if (!a.Set(path)) return;
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    unlink(path.c_str());  // left by a dead process that had our id
+    if (bind(fd, a.Ptr(), a.len) != 0 || listen(fd, 64) != 0) {
+      close(fd);
+      return;
+    }
+    std::thread(Listen, fd).detach();
+  });
+}
+
+// ------------------------------------------------------------------ sending side
+
+// The connections of the calling thread, one per receiving process.
+struct Connections {
+  std::unordered_map<DWORD, int> byPid;
+  // Windows this thread sent to over a connection it still has: their
+  // process, so that a send does not read the window's entry each time (the
+  // receiver checks the window anyway).
+  std::unordered_map<uint32_t, DWORD> known;
+  int waitingFd = -1;  // the connection an answer is awaited on
+  int cookie = 0;      // the incoming-work source that wakes the wait for it
+  ~Connections() {
+    for (auto& [pid, fd] : byPid) close(fd);
+  }
+};
+thread_local Connections t_conn;
+
+bool AnswerReady(void*) {
+  if (t_conn.waitingFd < 0) return false;
+  pollfd p{t_conn.waitingFd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0;
+}
+void NoServe(void*) {}
+int AnswerFd(void*) { return t_conn.waitingFd; }
+
+void Drop(DWORD pid) {
+  auto it = t_conn.byPid.find(pid);
+  if (it == t_conn.byPid.end()) return;
+  close(it->second);
+  t_conn.byPid.erase(it);
+  for (auto k = t_conn.known.begin(); k != t_conn.known.end();) {
+    if (k->second == pid) k = t_conn.known.erase(k);
+    else ++k;
+  }
+}
+
+int Connect(DWORD pid) {
+  auto it = t_conn.byPid.find(pid);
+  if (it != t_conn.byPid.end()) return it->second;
+  ipc::UnixAddress a;
+  if (!a.Set(Dir() + "/" + std::to_string(pid) + ".sock")) return -1;
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, a.Ptr(), a.len) != 0) {
+    close(fd);
+    return -1;
+  }
+  t_conn.byPid[pid] = fd;
+  return fd;
+}
+
+// Writes a request to the window's process; a connection found broken (the
+// process went away since it was last used) is made again once.
+int Deliver(const Entry& e, const Request& rq, const void* data) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int fd = Connect(e.pid);
+    if (fd < 0) return -1;
+    if (WriteAll(fd, &rq, sizeof rq) && (!rq.cbData || WriteAll(fd, data, rq.cbData))) return fd;
+    Drop(e.pid);
+  }
+  return -1;
+}
+
+Request MakeRequest(Op op, HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT smto) {
+  Request rq{};
+  rq.op = op;
+  rq.hwnd = FromHwnd(h);
+  rq.msg = msg;
+  rq.smto = smto;
+  rq.wParam = static_cast<uint64_t>(wp);
+  rq.lParam = static_cast<int64_t>(lp);
+  return rq;
+}
+
+}  // namespace
+
+void Publish(HWND hwnd) {
+  std::string cls, title;
+  DWORD tid = 0;
+  {
+    Guard g(Lock());
+    Window* w = FindLocked(hwnd);
+    if (!w || (w->flags & (kDestroying | kDestroyed | kMessageOnly)) || w->parent != G().desktop) return;
+    w->flags |= kPublished;
+    cls = w->cls->name;
+    title = w->text;
+    tid = w->tid;
+  }
+  std::string dir = Dir();
+  if (dir.empty()) return;
+  StartListener(dir);
+  std::string name = EntryName(FromHwnd(hwnd));
+  std::string tmp = dir + "/." + name;
+  std::string body = std::to_string(getpid()) + " " + std::to_string(SelfStart()) + " " + std::to_string(tid) + "\n" +
+                     cls + "\n" + title;
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  bool ok = write(fd, body.data(), body.size()) == static_cast<ssize_t>(body.size());
+  close(fd);
+  if (!ok || rename(tmp.c_str(), (dir + "/" + name).c_str()) != 0) unlink(tmp.c_str());
+}
+
+void Unpublish(HWND hwnd) {
+  std::string dir = Dir();
+  if (!dir.empty()) unlink((dir + "/" + EntryName(FromHwnd(hwnd))).c_str());
+}
+
+bool Lookup(HWND hwnd, Entry* e) {
+  if (!hwnd) return false;
+  std::string dir = Dir();
+  if (dir.empty()) return false;
+  if (!ParseEntry(dir, EntryName(FromHwnd(hwnd)), e, true)) return false;
+  return e->pid != static_cast<DWORD>(getpid());
+}
+
+std::vector<Entry> List() {
+  std::vector<Entry> out;
+  std::string dir = Dir();
+  if (dir.empty()) return out;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return out;
+  std::vector<std::string> names;
+  while (dirent* de = readdir(d)) {
+    std::string n = de->d_name;
+    if (n.size() == 8 && n.find_first_not_of("0123456789abcdef") == std::string::npos) names.push_back(n);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names) {
+    Entry e;
+    if (ParseEntry(dir, n, &e, true) && e.pid != static_cast<DWORD>(getpid())) out.push_back(e);
+  }
+  return out;
+}
+
+bool Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT smto, UINT timeout, LRESULT* result, bool* known) {
+  *result = 0;
+  Entry e;
+  auto cached = t_conn.known.find(FromHwnd(hwnd));
+  if (cached != t_conn.known.end() && t_conn.byPid.count(cached->second)) {
+    e.hwnd = hwnd;
+    e.pid = cached->second;
+    *known = true;
+  } else {
+    *known = Lookup(hwnd, &e);
+    if (!*known) return false;
+  }
+  if (!Allowed(msg, false)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  Request rq = MakeRequest(kOpSend, hwnd, msg, wp, lp, smto);
+  const void* data = nullptr;
+  if (msg == WM_COPYDATA) {
+    auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+    if (!cds || (cds->cbData && !cds->lpData) || cds->cbData > kMaxCopyData) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
+    rq.lParam = 0;
+    rq.dwData = cds->dwData;
+    rq.cbData = cds->cbData;
+    data = cds->lpData;
+  }
+  int fd = Deliver(e, rq, data);
+  if (fd < 0) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  CurrentQueue();
+  if (!t_conn.cookie) t_conn.cookie = AddIncomingWork({&AnswerReady, &NoServe, &AnswerFd, nullptr});
+  int outer = t_conn.waitingFd;
+  t_conn.waitingFd = fd;
+  std::function<bool()> done = [fd] {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+  };
+  WaitServing(0, nullptr, 0, timeout, 0, done, !(smto & SMTO_BLOCK));
+  t_conn.waitingFd = outer;
+  if (!done()) {
+    // The answer may still come: the connection is dropped so that it is
+    // never taken for the answer to a later message.
+    Drop(e.pid);
+    SetLastError(ERROR_TIMEOUT);
+    return false;
+  }
+  Reply rp;
+  if (!ReadAll(fd, &rp, sizeof rp)) {
+    // The receiving process ended while the message was on its way.
+    Drop(e.pid);
+    SetLastError(ERROR_BROKEN_PIPE);
+    return false;
+  }
+  if (!rp.ok) {
+    if (rp.error == ERROR_INVALID_WINDOW_HANDLE) t_conn.known.erase(FromHwnd(hwnd));
+    SetLastError(rp.error);
+    return false;
+  }
+  t_conn.known[FromHwnd(hwnd)] = e.pid;
+  *result = static_cast<LRESULT>(rp.result);
+  return true;
+}
+
+bool Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool notify, bool* known) {
+  Entry e;
+  *known = Lookup(hwnd, &e);
+  if (!*known) return false;
+  if (!Allowed(msg, true)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  Request rq = MakeRequest(notify ? kOpNotify : kOpPost, hwnd, msg, wp, lp, 0);
+  if (Deliver(e, rq, nullptr) < 0) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace nv::user::xproc

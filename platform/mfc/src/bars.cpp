@@ -310,6 +310,7 @@ IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
 BEGIN_MESSAGE_MAP(CToolBar, CControlBar)
   ON_WM_LBUTTONDOWN()
   ON_WM_LBUTTONUP()
+  ON_WM_LBUTTONDBLCLK()
   ON_WM_MOUSEMOVE()
   ON_WM_MOUSELEAVE()
   ON_WM_CANCELMODE()
@@ -539,6 +540,18 @@ void CToolBar::OnLButtonUp(UINT, CPoint point) {
   SetButtonStyle(pressed, GetButtonStyle(pressed) & ~TBBS_PRESSED);
   if (::GetCapture() == m_hWnd) ::ReleaseCapture();
   if (HitTest(point) == pressed) Click(pressed);
+}
+
+void CToolBar::OnLButtonDblClk(UINT nFlags, CPoint point) {
+  // The second click of a quick pair lands on a button as a press like the
+  // first, so the command runs twice; only empty places and separators keep
+  // the bar's double click that docks and floats it.
+  int hit = HitTest(point);
+  if (hit < 0 || (m_buttons[static_cast<size_t>(hit)].nStyle & TBBS_SEPARATOR)) {
+    CControlBar::OnLButtonDblClk(nFlags, point);
+    return;
+  }
+  OnLButtonDown(nFlags, point);
 }
 
 void CToolBar::OnCancelMode() {

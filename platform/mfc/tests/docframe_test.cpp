@@ -767,6 +767,19 @@ TEST_F(SdiProgram, ClickingAButtonRunsItsCommandAndTheStatusFollows) {
   app_.OnIdle(0);
   EXPECT_EQ(frame_->m_status.GetPaneText(3), "1 chars");
 
+  // A double click on a button is two presses: the command runs twice and
+  // the docked bar stays where it is.
+  g_log.clear();
+  CRect before;
+  bar.GetWindowRect(&before);
+  nv::test::DoubleClick(c.x, c.y);
+  Pump(app_);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"view:C", "view:C"}));
+  CRect after;
+  bar.GetWindowRect(&after);
+  EXPECT_EQ(after, before);
+  EXPECT_FALSE(bar.IsFloating());
+
   // Disabled buttons do nothing.
   g_log.clear();
   CPoint b = ScreenCenter(&bar, ButtonRect(bar, ID_EDIT_B));

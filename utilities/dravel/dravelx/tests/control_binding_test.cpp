@@ -1,0 +1,187 @@
+// Both packet controls as a host meets them, in one process: the real chain
+// builds stacks of an event-raising test transport, a test manager announces
+// resets, and a recording sink sees every event by dispatch id.
+#include "control_test_support.h"
+
+
+NV_TEST_SANDBOX(nv::test::Headless{800, 600});
+
+namespace control_test {
+namespace {
+
+class ControlTest : public ControlWorld, public ::testing::WithParamInterface<Kind> {
+ protected:
+  void SetUp() override { SetUpWorld(GetParam()); }
+};
+
+// ---------------------------------------------------------------- Connect
+
+TEST_P(ControlTest, ConnectCases) {
+  struct Case {
+    const char* what;
+    bool chain;
+    std::vector<std::string> refuse;
+    std::string connect;  // written after a first, good connection to "first"
+    bool connected;       // "connect" reads back and Write reaches a transport
+    std::string info;     // "display": the chain's display text of connect
+  };
+  const Case cases[] = {
+      {"accepted", true, {}, Dev("dev"), true, "display"},
+      {"refused: reads back empty", true, {"dev"}, Dev("dev"), false, ""},
+      {"empty: disconnected, Info empty", true, {}, "", false, ""},
+      {"a text the chain cannot read", true, {}, "COM1", false, ""},
+      {"no chain: Info keeps its value", false, {}, Dev("dev"), false, "kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.chain) NoChain();
+    Control& x = Make();
+    if (c.chain) {
+      x.PutText(PACKETCTL_DISPID_CONNECT, Dev("first"));
+      ASSERT_EQ(x.GetText(PACKETCTL_DISPID_CONNECT), Dev("first"));
+    } else {
+      x.PutText(PACKETCTL_DISPID_INFO, "kept");
+    }
+    g_world.refuse = c.refuse;
+    x.PutText(PACKETCTL_DISPID_CONNECT, c.connect);
+    EXPECT_EQ(x.GetText(PACKETCTL_DISPID_CONNECT), c.connected ? c.connect : "");
+    EXPECT_EQ(x.GetText(PACKETCTL_DISPID_INFO), c.info == "display" ? Display(c.connect) : c.info);
+    // The old transport is gone whatever became of the new one.
+    EXPECT_EQ(g_world.live.size(), c.connected ? 1u : 0u);
+    EXPECT_EQ(x.Call(kind.write, {ByteArray({0x11, 0x22})}), c.connected ? "2" : "0");
+    EXPECT_TRUE(x.sink.events.empty());  // a failed connection is told by reading back, not by an event
+    ctl.reset();
+    g_world.Clear();
+    if (!c.chain) {
+      ASSERT_EQ(CoRegisterClassObject(CLSID_DravelChain, &chainFactory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                      &regChain),
+                S_OK);
+    }
+  }
+}
+
+TEST_P(ControlTest, WithoutAChainEveryMemberFallsBack) {
+  NoChain();
+  Control& x = Make();
+  EXPECT_EQ(x.Call(kind.browse, {Control::Text("asked")}), "\"asked\"");
+  EXPECT_EQ(x.Call(kind.changeSettings, {Control::Text("9600")}), "0");
+  EXPECT_EQ(x.Call(kind.setupDialog, {Control::Long(0)}), "void");
+  EXPECT_EQ(x.lastHr, S_OK);
+}
+
+TEST_P(ControlTest, WithoutAManagerTheControlStaysConnectedAndHearsNoReset) {
+  NoManager();
+  Control& x = Make();
+  x.PutText(PACKETCTL_DISPID_CONNECT, Dev("dev"));
+  EXPECT_EQ(x.GetText(PACKETCTL_DISPID_CONNECT), Dev("dev"));
+  ASSERT_TRUE(Top());
+  Top()->Receive({1});
+  ASSERT_EQ(x.sink.events.size(), 1u);
+  EXPECT_EQ(x.sink.events[0].id, PACKETCTL_EVENTID_ONDATA);
+}
+
+// ---------------------------------------------------------------- Browse
+
+TEST_P(ControlTest, BrowseReturnsTheChosenChainOrExactlyItsArgument) {
+  struct Case {
+    HRESULT answer;
+    std::string expected;
+  };
+  const std::string chosen = Dev("chosen");
+  const Case cases[] = {{S_OK, chosen}, {S_FALSE, "given \xC3\xA9"}, {E_FAIL, "given \xC3\xA9"}};
+  Control& x = Make();
+  x.PutText(PACKETCTL_DISPID_CONNECT, Dev("dev"));
+  for (const Case& c : cases) {
+    CScriptedChain::s_setupResult = c.answer;
+    CScriptedChain::s_setupText = chosen;
+    EXPECT_EQ(x.Call(kind.browse, {Control::Text("given \xC3\xA9")}), "\"" + c.expected + "\"");
+    EXPECT_EQ(CScriptedChain::s_setupDefault, "given \xC3\xA9");
+    // The host assigns the text itself.
+    EXPECT_EQ(x.GetText(PACKETCTL_DISPID_CONNECT), Dev("dev"));
+  }
+}
+
+// ---------------------------------------------------------------- Write
+
+TEST_P(ControlTest, WriteSendsOneDimensionalByteArraysOnly) {
+  Control& x = Make();
+  EXPECT_EQ(x.Call(kind.write, {ByteArray({1, 2, 3})}), "0");  // before any connection
+  x.PutText(PACKETCTL_DISPID_CONNECT, Dev("dev"));
+  EXPECT_EQ(x.Call(kind.write, {ByteArray({1, 2, 3})}), "3");
+  EXPECT_EQ(x.Call(kind.write, {ByteArray({})}), "0");
+  EXPECT_EQ(x.Call(kind.write, {Control::Text("bytes?")}), "0");
+  EXPECT_EQ(x.Call(kind.write, {Control::Long(7)}), "0");
+  VARIANT twoDims;
+  VariantInit(&twoDims);
+  SAFEARRAYBOUND b[2] = {{2, 0}, {2, 0}};
+  twoDims.vt = VT_ARRAY | VT_UI1;
+  twoDims.parray = SafeArrayCreate(VT_UI1, 2, b);
+  EXPECT_EQ(x.Call(kind.write, {twoDims}), "0");
+  EXPECT_EQ(x.lastHr, S_OK);  // refused without an error to the host
+  EXPECT_EQ(g_world.log, std::vector<std::string>{"dev:write:01 02 03"});
+}
+
+// ---------------------------------------------------------------- the walk down the chain
+
+TEST_P(ControlTest, ChangeSettingsAndSetupDialogStopAtTheFirstTransportThatAccepts) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> refuse;
+    std::vector<std::pair<std::string, HRESULT>> setup;
+    std::string changed;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"the top accepts", {}, {{"high", S_FALSE}}, "1", {"high:connect:s", "high:setup"}},
+      {"the one below accepts",
+       {"high:settings"},
+       {{"low", S_OK}},
+       "1",
+       {"high:connect:s", "low:connect:s", "high:setup", "low:setup"}},
+      {"nobody accepts",
+       {"high:settings", "low:settings"},
+       {},
+       "0",
+       {"high:connect:s", "low:connect:s", "high:setup", "low:setup"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Control& x = Make();
+    x.PutText(PACKETCTL_DISPID_CONNECT, Dev("low") + Dev("high"));
+    ASSERT_EQ(g_world.live.size(), 2u);
+    g_world.refuse = c.refuse;
+    g_world.setupAnswers = c.setup;
+    EXPECT_EQ(x.Call(kind.changeSettings, {Control::Text("s")}), c.changed);
+    EXPECT_EQ(x.Call(kind.setupDialog, {Control::Long(0)}), "void");
+    EXPECT_EQ(g_world.log, c.log);
+    EXPECT_EQ(x.GetText(PACKETCTL_DISPID_CONNECT), Dev("low") + Dev("high"));
+    ctl.reset();
+    g_world.Clear();
+  }
+}
+
+// ---------------------------------------------------------------- events of the binding
+
+TEST_P(ControlTest, DataConnectTextsAndResetsBecomeEvents) {
+  Control& x = Make();
+  x.PutText(PACKETCTL_DISPID_CONNECT, Dev("dev"));
+  ASSERT_TRUE(Top());
+  Top()->Receive({0x00, 0xFF});
+  Top()->ChangeText("COM9 \xC3\xA9");
+  ASSERT_TRUE(g_manager);
+  g_manager->ResetAll();
+  std::vector<Event> expected = {{PACKETCTL_EVENTID_ONDATA, "[00 FF]"},
+                                 {kind.onConnectChanged, "\"COM9 \xC3\xA9\""},
+                                 {PACKETCTL_EVENTID_ONRESET, ""}};
+  EXPECT_EQ(x.sink.events.size(), expected.size());
+  for (size_t i = 0; i < expected.size() && i < x.sink.events.size(); ++i) {
+    EXPECT_EQ(x.sink.events[i].id, expected[i].id);
+    EXPECT_EQ(x.sink.events[i].args, expected[i].args);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothControls, ControlTest, ::testing::Values(kQuibX, kDravelX),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace control_test

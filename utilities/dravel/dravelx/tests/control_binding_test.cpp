@@ -3,6 +3,10 @@
 // resets, and a recording sink sees every event by dispatch id.
 #include "control_test_support.h"
 
+#include <win/gdisurface.h>
+
+#include <algorithm>
+
 
 NV_TEST_SANDBOX(nv::test::Headless{800, 600});
 
@@ -178,6 +182,55 @@ TEST_P(ControlTest, DataConnectTextsAndResetsBecomeEvents) {
     EXPECT_EQ(x.sink.events[i].id, expected[i].id);
     EXPECT_EQ(x.sink.events[i].args, expected[i].args);
   }
+}
+
+// ---------------------------------------------------------------- persistence and drawing
+
+// Only the version stamp is saved: a loaded control is never connected, and
+// what a connection was does not change what is saved.
+TEST_P(ControlTest, PersistenceKeepsOnlyTheVersionStampAndALoadedControlHasNoConnection) {
+  auto save = [](Control& c) {
+    CComPtr<IPersistStreamInit> ps;
+    EXPECT_EQ(c.disp->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&ps.p)), S_OK);
+    CComPtr<IStream> s;
+    EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &s.p), S_OK);
+    EXPECT_EQ(ps->Save(s, TRUE), S_OK);
+    return s;
+  };
+  auto size = [](IStream* s) {
+    STATSTG st = {};
+    s->Stat(&st, STATFLAG_NONAME);
+    return st.cbSize.QuadPart;
+  };
+  Control fresh(module, kind.clsid, kind.events);
+  CComPtr<IStream> plain = save(fresh);
+  Control& x = Make();
+  x.PutText(PACKETCTL_DISPID_CONNECT, Dev("dev"));
+  CComPtr<IStream> connected = save(x);
+  EXPECT_EQ(size(connected), size(plain));
+
+  Control loaded(module, kind.clsid, kind.events);
+  CComPtr<IPersistStreamInit> ps;
+  ASSERT_EQ(loaded.disp->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&ps.p)), S_OK);
+  LARGE_INTEGER zero{};
+  connected->Seek(zero, STREAM_SEEK_SET, nullptr);
+  ASSERT_EQ(ps->Load(connected), S_OK);
+  EXPECT_EQ(loaded.GetText(PACKETCTL_DISPID_CONNECT), "");
+  EXPECT_EQ(g_world.live.size(), 1u);  // only x's transport
+}
+
+TEST_P(ControlTest, OnADesignSurfaceTheControlDrawsAWhiteFillAndTheInscribedEllipse) {
+  Control& x = Make();
+  CComPtr<IViewObject> view;
+  ASSERT_EQ(x.disp->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(&view.p)), S_OK);
+  NvGdiRecorder rec;
+  HDC dc = NvGdiCreateRecordingDC(60, 40, &rec);
+  RECTL bounds = {5, 4, 45, 34};
+  ASSERT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr, 0), S_OK);
+  std::vector<std::string> lines = rec.lines();
+  DeleteDC(dc);
+  EXPECT_EQ(lines, (std::vector<std::string>{"FillRect(5,4,45,34) brush=solid:FFFFFF",
+                                              "Ellipse(5,4,45,34) pen=solid:1:000000 brush=solid:FFFFFF"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothControls, ControlTest, ::testing::Values(kQuibX, kDravelX),

@@ -233,6 +233,61 @@ TEST_P(ControlTest, OnADesignSurfaceTheControlDrawsAWhiteFillAndTheInscribedElli
                                               "Ellipse(5,4,45,34) pen=solid:1:000000 brush=solid:FFFFFF"}));
 }
 
+// ---------------------------------------------------------------- the type tables
+
+// Every member the type tables publish answers by its name and dispatch id,
+// takes the argument types the tables give and returns the type they give:
+// a host that reads the type information calls exactly these.
+TEST_P(ControlTest, EveryPublishedMemberAnswersWithItsPublishedTypes) {
+  Control& x = Make();
+  CComPtr<ITypeInfo> ti;
+  ASSERT_EQ(x.disp->GetTypeInfo(0, 0, &ti.p), S_OK);
+  TYPEATTR* attr = nullptr;
+  ASSERT_EQ(ti->GetTypeAttr(&attr), S_OK);
+  const WORD functions = attr->cFuncs;
+  ti->ReleaseTypeAttr(attr);
+  EXPECT_GE(functions, 10);
+  for (UINT i = 0; i < functions; ++i) {
+    FUNCDESC* fd = nullptr;
+    ASSERT_EQ(ti->GetFuncDesc(i, &fd), S_OK);
+    BSTR name = nullptr;
+    UINT got = 0;
+    ti->GetNames(fd->memid, &name, 1, &got);
+    const std::string text = nv::com::ToUtf8(name);
+    SCOPED_TRACE(text);
+    DISPID id = DISPID_UNKNOWN;
+    LPOLESTR names[] = {name};
+    EXPECT_EQ(x.disp->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
+    EXPECT_EQ(id, fd->memid);
+    SysFreeString(name);
+
+    std::vector<VARIANT> args;
+    for (SHORT p = 0; p < fd->cParams; ++p) {
+      switch (fd->lprgelemdescParam[p].tdesc.vt) {
+        case VT_BSTR: args.push_back(Control::Text("")); break;
+        case VT_I2: args.push_back(Control::Short(0)); break;
+        case VT_I4: args.push_back(Control::Long(0)); break;
+        default: {
+          VARIANT v;
+          VariantInit(&v);
+          args.push_back(v);
+        }
+      }
+    }
+    const WORD flags = fd->invkind == INVOKE_PROPERTYGET   ? DISPATCH_PROPERTYGET
+                       : fd->invkind == INVOKE_PROPERTYPUT ? DISPATCH_PROPERTYPUT
+                                                           : DISPATCH_METHOD;
+    VARIANT r = x.Invoke(fd->memid, flags, args);
+    EXPECT_EQ(x.lastHr, S_OK);
+    const VARTYPE result = fd->elemdescFunc.tdesc.vt;
+    if (result != VT_VARIANT && flags != DISPATCH_PROPERTYPUT) {
+      EXPECT_EQ(r.vt, result == VT_VOID ? static_cast<VARTYPE>(VT_EMPTY) : result);
+    }
+    VariantClear(&r);
+    ti->ReleaseFuncDesc(fd);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothControls, ControlTest, ::testing::Values(kQuibX, kDravelX),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -174,6 +174,7 @@ class Environment : public ::testing::Environment {
     ASSERT_EQ(RunProgram({SERIAL_SERVER, "/RegServer"}), 0);
     ASSERT_EQ(RunProgram({MANAGER_SERVER, "-regserver"}), 0);
     ASSERT_EQ(RunProgram({REGSVR, "/s", QUIBX_MODULE}), 0);
+    ASSERT_EQ(RunProgram({REGSVR, "/s", DRAVELX_MODULE}), 0);
     ASSERT_EQ(RunProgram({REGSVR, "/s", CHAIN_MODULE}), 0);
   }
   void TearDown() override {
@@ -323,6 +324,21 @@ TEST_F(ControlHostTest, PacketsKeepArrivingWhileTheSerialSettingsDialogIsOpen) {
   // Closing it is all another process may ask of a dialog: it cancels.
   EXPECT_TRUE(PostMessage(dialog, WM_CLOSE, 0, 0));
   EXPECT_EQ(h.Answer("setup"), "OK setup");
+}
+
+// The same host with the scripting control: class-coded frames by class,
+// tagged classes as OnPacketEx, and writes.
+TEST_F(ControlHostTest, DravelXRunsInTheSameHost) {
+  Host h(DRAVELX_PROGID);
+  ASSERT_EQ(h.Do("connect " + kChain), "OK connect " + kChain);
+  ASSERT_EQ(h.Do("request 1"), "OK request 1");
+  ASSERT_EQ(h.Do("requestex 2 0x11"), "OK requestex 0");
+  FeedPort({0x00, 0x09, 0x00, 0x10, 0xAA, 0xBB, 0xC0, 0x03, 0x11, 0x22, 0x33});
+  ASSERT_TRUE(h.CollectUntil([&] { return h.Events("EVENT 6 ").size() + h.Events("EVENT 7 ").size() >= 2; }));
+  EXPECT_EQ(h.Events("EVENT 6 "), std::vector<std::string>{"EVENT 6 1,1,[00 10 AA BB]"});
+  EXPECT_EQ(h.Events("EVENT 7 "), std::vector<std::string>{"EVENT 7 17,2,0,[11 22 33]"});
+  EXPECT_EQ(h.Do("write 01 02"), "OK write 2");
+  EXPECT_EQ(ReadPort(2), (std::vector<BYTE>{1, 2}));
 }
 
 [[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new Environment);

@@ -1,0 +1,88 @@
+// Fixed identifiers of the two packet controls. Hosts (Zerovid embeds QuibX
+// by its class id) and both control modules take them from here. They are
+// published in the registry of every machine the suite was installed on:
+// never change one.
+#pragma once
+
+#include <com.h>
+
+// QuibX.
+#define QUIBX_CLSID_QuibXCtrl "{3EDBAFC2-D843-4E7A-9989-DE8223635C0E}"
+#define QUIBX_CLSID_QuibXPropPage "{E0714E76-A65C-405E-83DC-55425A161D28}"
+#define QUIBX_LIBID_QUIBXLib "{FFAB9E45-E440-4FE8-8057-08924110001C}"
+#define QUIBX_DIID__DQuibX "{C756EF4A-1A31-4A70-A311-CB756831762B}"
+#define QUIBX_DIID__DQuibXEvents "{B930FE58-A3DC-4AD0-A52A-FE6E77674CD3}"
+#define QUIBX_PROGID "QUIBX.QuibXCtrl.1"
+#define QUIBX_PAGE_PROGID "QUIBX.QuibXPropPage.1"
+
+// DravelX. Its page has a class id of its own: with one id shared by both
+// modules, whichever registered last would serve both controls, and
+// unregistering one module would take the other's page away.
+#define DRAVELX_CLSID_DravelXCtrl "{2E86107B-4F9D-4D4E-8341-BFD51CC53953}"
+#define DRAVELX_CLSID_DravelXPropPage "{4803C2B4-4A25-47AC-B4CB-8E7BBD2F5047}"
+#define DRAVELX_LIBID_DRAVELXLib "{02830CFA-230B-4309-90F2-3ECAA141FB54}"
+#define DRAVELX_DIID__DDravelX "{CCDE5C3B-479C-4CEF-9C62-BA0B6AD36F2E}"
+#define DRAVELX_DIID__DDravelXEvents "{519D2617-C591-4DCB-BBAF-51B6669F494A}"
+#define DRAVELX_PROGID "DRAVELX.DravelXCtrl.1"
+#define DRAVELX_PAGE_PROGID "DRAVELX.DravelXPropPage.1"
+
+// The class ids again as the parts the class-factory macros take.
+#define QUIBX_CLSID_QuibXCtrl_PARTS 0x3EDBAFC2, 0xD843, 0x4E7A, 0x99, 0x89, 0xDE, 0x82, 0x23, 0x63, 0x5C, 0x0E
+#define QUIBX_CLSID_QuibXPropPage_PARTS 0xE0714E76, 0xA65C, 0x405E, 0x83, 0xDC, 0x55, 0x42, 0x5A, 0x16, 0x1D, 0x28
+#define DRAVELX_CLSID_DravelXCtrl_PARTS 0x2E86107B, 0x4F9D, 0x4D4E, 0x83, 0x41, 0xBF, 0xD5, 0x1C, 0xC5, 0x39, 0x53
+#define DRAVELX_CLSID_DravelXPropPage_PARTS 0x4803C2B4, 0x4A25, 0x47AC, 0xB4, 0xCB, 0x8E, 0x7B, 0xBD, 0x2F, 0x50, 0x47
+
+// Status bits of both controls: set client site first, invisible at run
+// time, inside-out, can't link inside, recompose on resize.
+#define PACKETCTL_OLEMISC 132241
+
+// Dispatch ids shared by both controls.
+#define PACKETCTL_DISPID_INFO 1
+#define PACKETCTL_DISPID_CONNECT 2
+#define PACKETCTL_EVENTID_ONDATA 1
+#define PACKETCTL_EVENTID_ONRESET 2
+
+// QuibX's members and events.
+#define QUIBX_DISPID_BROWSE 3
+#define QUIBX_DISPID_WRITE 4
+#define QUIBX_DISPID_CHANGESETTINGS 5
+#define QUIBX_DISPID_SETUPDIALOG 6
+#define QUIBX_DISPID_REQUESTPACKET 7
+#define QUIBX_DISPID_CLEARPACKETS 8
+#define QUIBX_EVENTID_ONCONNECTCHANGED 3
+#define QUIBX_EVENTID_ONPACKET 4
+
+// DravelX's members and events.
+#define DRAVELX_DISPID_SCRIPTTEXT 3
+#define DRAVELX_DISPID_BROWSE 4
+#define DRAVELX_DISPID_WRITE 5
+#define DRAVELX_DISPID_RUNSCRIPT 6
+#define DRAVELX_DISPID_STOPSCRIPT 7
+#define DRAVELX_DISPID_GETVARIABLEVALUE 8
+#define DRAVELX_DISPID_SETVARIABLEVALUE 9
+#define DRAVELX_DISPID_ISVARIABLEEXISTS 10
+#define DRAVELX_DISPID_DELETEVARIABLE 11
+#define DRAVELX_DISPID_CLEARLIBRARIES 12
+#define DRAVELX_DISPID_LOADLIBRARY 13
+#define DRAVELX_DISPID_CHANGESETTINGS 14
+#define DRAVELX_DISPID_SETUPDIALOG 15
+#define DRAVELX_DISPID_REQUESTPACKET 16
+#define DRAVELX_DISPID_REQUESTPACKETEX 17
+#define DRAVELX_DISPID_CLEARPACKETS 18
+#define DRAVELX_EVENTID_ONSCRIPTEND 3
+#define DRAVELX_EVENTID_ONSCRIPTCLEARED 4
+#define DRAVELX_EVENTID_ONCONNECTCHANGED 5
+#define DRAVELX_EVENTID_ONPACKET 6
+#define DRAVELX_EVENTID_ONPACKETEX 7
+
+NV_DEFINE_GUID(CLSID_QuibXCtrl, QUIBX_CLSID_QuibXCtrl);
+NV_DEFINE_GUID(CLSID_QuibXPropPage, QUIBX_CLSID_QuibXPropPage);
+NV_DEFINE_GUID(LIBID_QUIBXLib, QUIBX_LIBID_QUIBXLib);
+NV_DEFINE_GUID(DIID__DQuibX, QUIBX_DIID__DQuibX);
+NV_DEFINE_GUID(DIID__DQuibXEvents, QUIBX_DIID__DQuibXEvents);
+
+NV_DEFINE_GUID(CLSID_DravelXCtrl, DRAVELX_CLSID_DravelXCtrl);
+NV_DEFINE_GUID(CLSID_DravelXPropPage, DRAVELX_CLSID_DravelXPropPage);
+NV_DEFINE_GUID(LIBID_DRAVELXLib, DRAVELX_LIBID_DRAVELXLib);
+NV_DEFINE_GUID(DIID__DDravelX, DRAVELX_DIID__DDravelX);
+NV_DEFINE_GUID(DIID__DDravelXEvents, DRAVELX_DIID__DDravelXEvents);

@@ -137,10 +137,15 @@ int ScanPattern(std::string_view p, std::string_view s, std::vector<std::string>
   return count;
 }
 
+namespace {
+// Names fold ASCII only, whatever the C library's locale says.
+inline int FoldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+}  // namespace
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (FoldAscii(static_cast<unsigned char>(a[i])) != FoldAscii(static_cast<unsigned char>(b[i]))) return false;
   }
   return true;
 }
@@ -148,8 +153,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 bool NoCaseLess::operator()(const std::string& a, const std::string& b) const {
   size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
-    int x = std::tolower(static_cast<unsigned char>(a[i]));
-    int y = std::tolower(static_cast<unsigned char>(b[i]));
+    int x = FoldAscii(static_cast<unsigned char>(a[i]));
+    int y = FoldAscii(static_cast<unsigned char>(b[i]));
     if (x != y) return x < y;
   }
   return a.size() < b.size();

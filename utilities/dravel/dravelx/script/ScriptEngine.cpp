@@ -8,6 +8,8 @@
 #include <ctime>
 #include <new>
 
+#include <sys/stat.h>
+
 #include "script/ScriptLibrary.h"
 #include "script/ScriptPrompt.h"
 
@@ -444,7 +446,10 @@ void CScriptEngine::Wait(bool bPattern) {
     } else {
       HANDLE handles[2] = {root->m_hDataArrived, root->m_hStopEvent};
       ++root->m_nBlocks;
-      DWORD r = WaitForMultipleObjects(2, handles, FALSE, timeout < 0 ? INFINITE : static_cast<DWORD>(timeout));
+      // A run on the caller's thread has no transport to deliver data and
+      // nobody to stop it from outside: its waits time out at once.
+      DWORD limit = root->m_bSyncRun ? 0 : timeout < 0 ? INFINITE : static_cast<DWORD>(timeout);
+      DWORD r = WaitForMultipleObjects(2, handles, FALSE, limit);
       if (r == WAIT_OBJECT_0)
         DeleteVariable("Timeout");
       else if (r == WAIT_TIMEOUT)
@@ -467,8 +472,11 @@ void CScriptEngine::Wait(bool bPattern) {
 void CScriptEngine::Delay() {
   LONG ms = ArgumentCount() >= 1 ? ArgumentNumber(1, IsBigEndian(), static_cast<LONG>(m_nDefaultDelay))
                                  : static_cast<LONG>(m_nDefaultDelay);
-  ++RootEngine()->m_nBlocks;
-  WaitForSingleObject(Root()->GetStopEvent(), ms == -1 ? INFINITE : static_cast<DWORD>(ms));
+  CScriptEngine* root = RootEngine();
+  ++root->m_nBlocks;
+  // As with the waits: a run on the caller's thread does not block.
+  if (root->m_bSyncRun) return;
+  WaitForSingleObject(root->GetStopEvent(), ms == -1 ? INFINITE : static_cast<DWORD>(ms));
 }
 
 // ---------------------------------------------------------------------------
@@ -583,7 +591,10 @@ void CScriptEngine::Arithmetic(int id) {
 void CScriptEngine::SendFile() {
   if (ArgumentCount() < 1) return;
   std::string path = ArgumentText(1);
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  // Only plain files: a device or a pipe named here would be read without
+  // end (or block the script thread for ever).
+  struct stat st {};
+  std::FILE* f = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? std::fopen(path.c_str(), "rb") : nullptr;
   if (f == nullptr) {
     SetFailed("Failed Openning File " + path);
     return;

@@ -45,7 +45,8 @@ class CScriptEngine : public CScriptInterpreter, public _IDravelCommEvents {
   // it.
   BOOL StopEngine(BOOL bWait) override;
   // Runs the script on the calling thread, without a transport, for at most
-  // nSteps steps; TRUE when it ended within them.
+  // nSteps steps; TRUE when it ended within them. Delays end at once and
+  // waits time out at once: nothing could end them otherwise.
   BOOL RunSynchronously(ULONGLONG nSteps);
 
   int GetRunState() const { return m_nRunState.load(); }

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <string_view>
 
 namespace dravelx {
 
@@ -151,16 +152,55 @@ char CScriptInterpreter::NextChar() const {
 
 const ScriptCommandEntry* CScriptInterpreter::LookupToken(const std::string& token, CDataBuffer& value,
                                                           std::string& name, size_t& consumed) {
+  // Every token walks the table, so the walk visits only the entries that
+  // could match: comment markers always, keywords when their first letter is
+  // the token's, scan patterns when their first directive takes the token's
+  // first character. A marker found inside the token
+  // cuts it behind its first character, so that character decides the list
+  // for the whole walk; the lists keep the table's order, so the first entry
+  // that matches still wins.
+  struct Probe {
+    std::string_view pattern;
+    UINT match;
+    const ScriptCommandEntry* entry;
+  };
+  static const std::vector<std::vector<Probe>> probesByFirst = [] {
+    auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    std::vector<std::vector<Probe>> lists(256);
+    for (const ScriptCommandEntry* e = ScriptCommandTable; e->id != 0 || e->flags != 0; ++e) {
+      Probe probe{std::string_view(e->pattern), e->Match(), e};
+      for (int c = 0; c < 256; ++c) {
+        const std::string_view p = probe.pattern;
+        const char ch = static_cast<char>(c);
+        bool possible = true;
+        if (probe.match == kMatchNumbered || probe.match == kMatchText) {
+          if (p.empty() || std::isspace(static_cast<unsigned char>(p[0])))
+            possible = true;  // a blank matches any run of blanks, even none
+          else if (p.substr(0, 2) == "%%")
+            possible = ch == '%';
+          else if (p.substr(0, 2) == "%[")
+            possible = ScanPattern(p, std::string_view(&ch, 1), nullptr) >= 1;
+          else
+            possible = p[0] == ch;
+        } else if (probe.match != kMatchComment) {
+          possible = !p.empty() && fold(static_cast<unsigned char>(p[0])) == fold(static_cast<unsigned char>(ch));
+        }
+        if (possible) lists[static_cast<size_t>(c)].push_back(probe);
+      }
+    }
+    return lists;
+  }();
   std::string tok = token;
   std::vector<std::string> caps;
   const ScriptCommandEntry* match = nullptr;
-  for (const ScriptCommandEntry* e = ScriptCommandTable; e->id != 0 || e->flags != 0; ++e) {
-    switch (e->Match()) {
+  const std::vector<Probe>& probes = probesByFirst[tok.empty() ? 0 : static_cast<unsigned char>(tok[0])];
+  for (const Probe& probe : probes) {
+    switch (probe.match) {
       case kMatchComment: {
-        size_t pos = tok.find(e->pattern);
+        size_t pos = tok.find(probe.pattern);
         if (pos == 0) {
-          tok = e->pattern;
-          match = e;
+          tok = probe.pattern;
+          match = probe.entry;
         } else if (pos != std::string::npos && tok[0] != '"') {
           // A marker inside a word ends the word; the marker is read next.
           tok.resize(pos);
@@ -170,10 +210,10 @@ const ScriptCommandEntry* CScriptInterpreter::LookupToken(const std::string& tok
       case kMatchNumbered:
       case kMatchText:
         caps.clear();
-        if (ScanPattern(e->pattern, tok, &caps) >= 1) match = e;
+        if (ScanPattern(probe.pattern, tok, &caps) >= 1) match = probe.entry;
         break;
       default:
-        if (EqualsNoCase(tok, e->pattern)) match = e;
+        if (EqualsNoCase(tok, probe.pattern)) match = probe.entry;
         break;
     }
     if (match) break;

@@ -179,6 +179,20 @@ TEST_F(ScriptEngineTest, RandStaysWithinItsBounds) {
   e->Release();
 }
 
+// A run on the caller's thread has nobody to step the clock or deliver data:
+// with the manual clock standing still, its delays and waits must not block.
+// SendFile takes plain files only (a directory or device would be read
+// without end).
+TEST_F(ScriptEngineTest, SynchronousRunNeitherDelaysNorWaitsAndSendsPlainFilesOnly) {
+  dravelx::CScriptEngine* e = dravelx::CScriptEngine::Create();
+  e->SetScriptText("SendFile(\"/\") Delay(60000) WaitForData($0D, 5000) IfNot(Timeout) Fail(\"no timeout\") End "
+                   "WaitForAny(4) $01");
+  ASSERT_TRUE(e->RunSynchronously(1000));
+  EXPECT_EQ(e->GetVariableText("Failed"), "Failed Openning File /");
+  EXPECT_EQ(ToHex(e->GetSendQueue()), "01");
+  e->Release();
+}
+
 TEST_F(ScriptEngineTest, SetConnectionOffersTheTextDownTheChain) {
   ScriptHarness h;
   FakeComm* below = new FakeComm();

@@ -10,6 +10,7 @@
 
 #include <mfc.h>
 
+#include "kitrecentdockinfo.h"
 #include "menuimages.h"
 
 class CKitDockBar;
@@ -26,10 +27,27 @@ constexpr DWORD BAR_STYLE_ROLLUP = 0x10;
 constexpr DWORD BAR_STYLE_TABBED_DOCK = 0x40;
 constexpr DWORD BAR_STYLE_ALL = BAR_STYLE_FLOAT | BAR_STYLE_AUTOHIDE | BAR_STYLE_RESIZE | BAR_STYLE_CLOSE;
 
+// How a bar follows the mouse while dragged (bit tests: mode & 1, & 2, & 0x80).
+constexpr int DOCK_MODE_IMMEDIATE = 1;
+constexpr int DOCK_MODE_OUTLINE = 2;
+constexpr int DOCK_MODE_SMART = 0x80;
+
+// How a dock or float was asked for.
+enum KitDockMethod {
+  DOCK_BY_NONE = 0,
+  DOCK_BY_MOUSE = 1,
+  DOCK_BY_DOUBLE_CLICK = 2,
+  DOCK_ON_LOAD = 3,
+  DOCK_TO_RECT = 4,
+  DOCK_BY_OUTLINE = 5,
+};
+
 class CKitBaseControlBar : public CWnd {
   DECLARE_DYNCREATE(CKitBaseControlBar)
  public:
   CKitBaseControlBar() = default;
+  using CWnd::MoveWindow;
+  using CWnd::SetWindowPos;
 
   virtual BOOL IsHorizontal() const { return (m_dwBarStyle & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) != 0; }
   virtual BOOL IsDocked() const;
@@ -52,11 +70,49 @@ class CKitBaseControlBar : public CWnd {
   virtual CFrameWnd* GetDockSiteFrameWnd() const { return m_pDockSite; }
   virtual CKitDockBar* GetParentDockBar() const { return m_pParentDockBar; }
   virtual BOOL GetRecentVisibleState() const { return m_bRecentVisible; }
+  virtual BOOL IsRestoredFromRegistry() const { return m_bRestoredFromRegistry; }
+  virtual void SetRestoredFromRegistry(BOOL bFromRegistry) { m_bRestoredFromRegistry = bFromRegistry; }
+  // The WS_VISIBLE bit (not the on-screen state); the remembered visibility
+  // while a loaded layout is applied; a tabbed bar asks its tab.
+  virtual BOOL IsVisible() const;
+  virtual BOOL CanShrinkToFit() const { return TRUE; }
+  virtual BOOL AllowsInsertBefore() const { return CanFloat(); }
+  virtual BOOL CanAcceptBar(const CKitBaseControlBar* /*pBar*/) const { return FALSE; }
+  virtual BOOL CanBeAttached() const { return FALSE; }
+  virtual BOOL CanFocus() const { return TRUE; }
+  // The bar's own mode, else the dock manager's.
+  virtual int GetDockMode() const;
+  virtual CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz);
+  // The fixed layout for a docked orientation.
+  virtual CSize CalcSize(BOOL bVertDock) { return CalcFixedLayout(FALSE, !bVertDock); }
+  virtual CSize CalcLayoutForLength(int /*nLength*/, DWORD /*dwMode*/) { return CSize(0, 0); }
+  virtual void AdjustLayout() {}
+  virtual void RecalcLayout() {}
+  virtual void CopyState(CKitBaseControlBar* pOrgBar);
+  // Registry state below "KitBaseControlBars": the remembered visibility.
+  // nIndex -1 stands for the control id; uiID (UINT)-1 for none.
+  virtual BOOL LoadState(LPCTSTR lpszProfileName = nullptr, int nIndex = -1, UINT uiID = (UINT)-1);
+  virtual BOOL SaveState(LPCTSTR lpszProfileName = nullptr, int nIndex = -1, UINT uiID = (UINT)-1);
+  // rect in the coordinates of the window that lays the bar out. Returns
+  // hdwp untouched when the bar is already there.
+  virtual HDWP MoveWindow(CRect& rect, BOOL bRepaint = TRUE, HDWP hdwp = nullptr);
+  virtual HDWP SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags, HDWP hdwp);
+  virtual CWnd* GetParentMiniFrame(BOOL bNoAssert = FALSE) const;
+  // rect in screen coordinates. Bars that cannot float answer FALSE.
+  virtual BOOL FloatControlBar(CRect /*rect*/, int /*nDockMethod*/ = DOCK_BY_NONE, BOOL /*bShow*/ = TRUE) {
+    return FALSE;
+  }
 
   // Created with a dialog parent: the looks paint it in dialog colours.
   BOOL IsDialogControl() const { return m_bIsDialogControl; }
   void SetDialogControl(BOOL bDialog) { m_bIsDialogControl = bDialog; }
   CKitDockBarRow* GetDockBarRow() const { return m_pDockBarRow; }
+  CRect& GetRowPlanRect() { return m_rectRowPlan; }
+
+  // The key a bar's registry state lives under. The id, when there is one,
+  // is set apart from the index, so that bar 1 with id 0x23 and bar 12 with
+  // id 0x3 keep keys of their own.
+  static CString FormatStateKey(LPCTSTR lpszPath, LPCTSTR lpszPrefix, int nIndex, UINT uiID);
 
   DWORD m_dwAllowedAlignment = 0;
   DWORD m_dwBarStyle = 0;
@@ -78,9 +134,86 @@ class CKitBaseControlBar : public CWnd {
 class CKitControlBar : public CKitBaseControlBar {
   DECLARE_DYNCREATE(CKitControlBar)
  public:
+  CKitControlBar();
+  ~CKitControlBar() override;
+
+  BOOL CanShrinkToFit() const override { return FALSE; }
+  BOOL LoadState(LPCTSTR lpszProfileName = nullptr, int nIndex = -1, UINT uiID = (UINT)-1) override;
+  BOOL SaveState(LPCTSTR lpszProfileName = nullptr, int nIndex = -1, UINT uiID = (UINT)-1) override;
+
+  virtual BOOL IsInDragMode() const { return m_bDragMode; }
+  virtual void SetDragMode(BOOL bOnOff) { m_bDragMode = bOnOff; }
+  virtual void GetMinSize(CSize& size) const { size = m_sizeMin; }
+  virtual int GetAvailableExpandSize() const;
+  virtual int GetAvailableStretchSize() const;
+  virtual BOOL AllowsSiblingBars() const { return !m_bExclusiveRow; }
+  virtual void CopyControlBarState(CKitControlBar* pOrgBar);
+  virtual BOOL CanShowOnBarMenu() const { return TRUE; }
+  virtual void GetBarName(CString& strName) const;
+  virtual void SetActiveInGroup(BOOL bActive) { m_bGroupActive = bActive; }
+  virtual void SetExclusiveRow(BOOL bExclusive = TRUE) { m_bExclusiveRow = bExclusive; }
+  virtual BOOL IsExclusiveRow() const { return m_bExclusiveRow; }
+  virtual CSize CalcMaxButtonSize(BOOL /*bLocked*/) { return CSize(0, 0); }
+  // Answers the real change of the bar's size (new minus old); keeps the
+  // minimum size unless bNoMinimum.
+  virtual CSize ResizeToRect(CRect& rect, BOOL bNoMinimum = FALSE);
+  virtual int StretchBar(int nStretchSize, HDWP& hdwp);
+  virtual CSize CalcSizeDelta(CRect rect);
+  virtual void ApplyFixedSize(BOOL bRecalc);
+  virtual BOOL IsAutoHideMode() const { return FALSE; }
+  virtual void OnBeforeStretch(int& /*nStretchSize*/) {}
+  virtual void OnAfterStretch(int /*nStretchSize*/) {}
+
+  void SetBorders(int cxLeft = 0, int cyTop = 0, int cxRight = 0, int cyBottom = 0);
+  void SetBorders(LPCRECT lpRect) { SetBorders(lpRect->left, lpRect->top, lpRect->right, lpRect->bottom); }
+  CRect GetBorders() const { return CRect(m_cxLeftBorder, m_cyTopBorder, m_cxRightBorder, m_cyBottomBorder); }
+  void CalcInsideRect(CRect& rect, BOOL bHorz) const;
+  BOOL AllocElements(int nElements, int cbElement);
+  void UpdateLayoutRect();
+  void UpdateLayoutRectWithOffset(int dx, int dy);
+  void OffsetLayoutRect(int dx, int dy);
+  void GetLayoutRectScreen(CRect& rect) const;
+  void SetLayoutRect(CRect rect, BOOL bMap);
+  CRect GetLayoutRect() const { return m_rectLayout; }
+  BOOL MoveByAlignment(DWORD dwAlignment, int nOffset);
+  BOOL IsLeftOfLayout(CPoint pt, BOOL bScreen) const;
+  BOOL IsAloneInEdgeRow() const;
+  void StoreRecentDockedRect();
+  CKitRecentDockInfo& GetRecentDockInfo() { return m_recentDockInfo; }
+  // Makes the dock bar the bar's parent and takes its side.
+  virtual void AttachToDockBar(CKitDockBar* pDockBar, int nDockMethod);
+  // Whether the bar's docking state should change now: for a docked bar,
+  // whether its layout has left its dock bar.
+  virtual BOOL CheckDockingPosition(int nSensitivity, CKitDockBar*& pDockBar);
+
   // First and last bar of a group of buttons on an auto-hide row.
   BOOL m_bGroupStart = TRUE;
   BOOL m_bGroupEnd = TRUE;
+  BOOL m_bGroupActive = TRUE;
+  int m_nElementCount = 0;
+  BYTE* m_pElements = nullptr;
+  int m_cxLeftBorder = 6;
+  int m_cxRightBorder = 6;
+  int m_cyTopBorder = 2;
+  int m_cyBottomBorder = 2;
+  int m_cxDefaultGap = 2;
+  int m_nMRUWidth = 32767;
+  CRect m_rectLayout{0, 0, 0, 0};
+  CRect m_rectDragStart{0, 0, 0, 0};
+  bool m_bCaptured = false;
+  UINT m_nID = 0;
+  CPoint m_ptClientHotSpot{0, 0};
+  bool m_bDblClickPending = false;
+  BOOL m_bDragMode = FALSE;
+  CRuntimeClass* m_pMiniFrameRTC = nullptr;
+  HWND m_hwndMiniFrameToDestroy = nullptr;
+  BOOL m_bExclusiveRow = FALSE;
+  int m_bPinState = 0;
+  CSize m_sizeMin{1, 1};
+  CKitRecentDockInfo m_recentDockInfo{this};
+  CRect m_rectSavedDocked{0, 0, 0, 0};
+  BOOL m_bRecentFloatingState = FALSE;
+  BOOL m_bPassedToMiniFrame = FALSE;
 };
 
 // A resizable bar with a caption and caption buttons.
@@ -89,9 +222,12 @@ class CKitDockingControlBar : public CKitControlBar {
  public:
   // Class-wide: whether docking bars show the caption menu button. Every
   // new (non-temporary) look clears it.
+  BOOL CanShrinkToFit() const override { return TRUE; }
   static BOOL IsMenuButtonShown() { return m_bShowMenuButton; }
   static void SetMenuButtonShown(BOOL bShow) { m_bShowMenuButton = bShow; }
   int GetCaptionHeight() const { return m_nCaptionHeight; }
+  // Height of the tab strip a tabbed docking bar shows at its bottom.
+  virtual int GetTabAreaHeight() const { return 0; }
   BOOL IsActive() const { return m_bActive; }
 
   int m_nCaptionHeight = 0;
@@ -114,19 +250,74 @@ class CKitSlider : public CKitBaseControlBar {
   BOOL m_bAutoHideMode = FALSE;
 };
 
-// The bar along one edge of a frame that holds bars in rows.
+// The bar along one edge of a frame that holds bars in rows. Its thickness
+// is always the sum of its visible rows' heights.
 class CKitDockBar : public CKitBaseControlBar {
   DECLARE_DYNCREATE(CKitDockBar)
  public:
+  CKitDockBar() = default;
+  ~CKitDockBar() override;
+
   UINT GetDockBarID() const { return m_nDockBarID; }
-  virtual BOOL CanAcceptBar(const CKitBaseControlBar* pBar) const { return pBar != nullptr; }
-  virtual BOOL CanShrinkToFit() const { return FALSE; }
-  virtual BOOL AllowsInsertBefore() const { return FALSE; }
+  BOOL CanAcceptBar(const CKitBaseControlBar* pBar) const override { return pBar != nullptr; }
+  BOOL CanShrinkToFit() const override { return FALSE; }
+  BOOL AllowsInsertBefore() const override { return FALSE; }
+  void AdjustLayout() override;
+  // Refits the rows to their bars and answers the window size.
+  CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
   const CObList& GetControlBarList() const { return m_lstControlBars; }
+  const CObList& GetRows() const { return m_lstDockBarRows; }
+
+  virtual BOOL IsAnyBarDragged() const;
+  virtual CKitDockBarRow* CreateRow(CKitDockBar* pParentBar, int nOffset, int nRowHeight);
+  // FALSE, leaving the bar where it was, when the bar cannot be given a row.
+  virtual BOOL DockControlBar(CKitControlBar* pBar, int nDockMethod, LPCRECT lpRect = nullptr);
+  virtual BOOL DockControlBarBefore(CKitControlBar* pBar, CKitControlBar* pBarBefore);
+  virtual void RemoveControlBar(CKitBaseControlBar* pBar);
+  // One drag step of a docked bar; TRUE when the bar was floated.
+  virtual BOOL MoveControlBar(CKitControlBar* pBar, UINT nFlags, int dx, int dy);
+  virtual void MoveRowsAfterInsert(POSITION posRow);
+  virtual void MoveRowsAfterRemove(POSITION posRow, BOOL bForce);
+  virtual int ResizeAndMoveRows(CKitDockBarRow* pRow, int nDelta);
+  virtual void MoveRowsForVisibility(POSITION posRow, BOOL bShow);
+  virtual void RefitRows(CRect rectNewClientArea);
+  virtual void UpdateRowsLayout();
+  // Every row places its bars again.
+  virtual void ArrangeBarsInRows();
+  virtual BOOL ShowControlBar(CKitBaseControlBar* pBar, BOOL bShow, BOOL bDelay, BOOL bActivate);
+  virtual CKitBaseControlBar* ControlBarFromPoint(CPoint pt);
+  virtual void AdjustFrameLayout();
+  virtual UINT GetSideId() const { return m_nDockBarID; }
+  virtual BOOL SetWindowPosRect(const CWnd* pWndInsertAfter, CRect rect, UINT nFlags);
+  virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, DWORD dwControlBarStyle = 0);
+  virtual BOOL CreateEx(DWORD dwStyleEx, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                        DWORD dwControlBarStyle = 0);
+
+  CKitDockBarRow* AddRow(POSITION posRowBefore, int nRowHeight);
+  void RemoveRow(CKitDockBarRow* pRow);
+  int ResizeRow(CKitDockBarRow* pRow, int nNewHeight, BOOL bAdjustLayout = TRUE);
+  void ShowRow(CKitDockBarRow* pRow, BOOL bShow, BOOL bAdjustLayout);
+  void SwapRows(CKitDockBarRow* pFirstRow, CKitDockBarRow* pSecondRow);
+  CKitDockBarRow* RowFromPoint(CPoint pt, BOOL& bOuterRow) const;
+  CKitDockBarRow* RowFromRect(CRect rectClient) const;
+  CKitDockBarRow* FindNextVisibleRow(POSITION& pos, BOOL bForward = TRUE) const;
+  CKitDockBarRow* FindRowByBar(const CKitBaseControlBar* pBar) const;
+  void ResizeDockBarBy(int nDelta, BOOL bAdjustLayout = TRUE);
+  BOOL IsFirstOrLastRow(const CKitDockBarRow* pRow) const;
+  // The position of a row among the dock bar's rows; 0 when absent.
+  int GetRowIndex(const CKitDockBarRow* pRow) const;
+  CKitControlBar* FindControlBarByID(UINT nID) const;
+  BOOL ReplaceControlBar(CKitBaseControlBar* pOldBar, CKitBaseControlBar* pNewBar);
 
   UINT m_nDockBarID = 0;
-  CObList m_lstControlBars;
-  CObList m_lstDockBarRows;
+  CObList m_lstControlBars{10};
+  CObList m_lstDockBarRows{10};
+
+ protected:
+  afx_msg void OnPaint();
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  DECLARE_MESSAGE_MAP()
+  void PostNcDestroy() override;
 };
 
 class CKitAutoHideDockBar : public CKitDockBar {

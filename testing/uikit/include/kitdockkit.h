@@ -36,6 +36,8 @@ class SizedBar : public CKitControlBar {
   CRect Placed() const;
 
   std::vector<CRect> floats;
+  // Off: floats go to a real mini frame.
+  bool recordFloats = true;
 
  private:
   CSize horz_, vert_;

@@ -3,6 +3,7 @@
 
 #include "kitdockbarrow.h"
 #include "kitframes.h"
+#include "kitglobals.h"
 
 namespace kit {
 
@@ -19,14 +20,15 @@ SizedBar::~SizedBar() {
 BOOL SizedBar::Create(CWnd* pParent, UINT nID, DWORD dwStyle) {
   m_nID = nID;
   m_pDockSite = pParent->IsFrameWnd() ? static_cast<CFrameWnd*>(pParent) : pParent->GetParentFrame();
-  return CWnd::Create(AfxRegisterWndClass(0), "", dwStyle, CRect(CPoint(0, 0), horz_), pParent, nID);
+  return CWnd::Create(globalData.RegisterWindowClass("KitControlBar"), "", dwStyle, CRect(CPoint(0, 0), horz_),
+                      pParent, nID);
 }
 
 CSize SizedBar::CalcFixedLayout(BOOL /*bStretch*/, BOOL bHorz) { return bHorz ? horz_ : vert_; }
 
-BOOL SizedBar::FloatControlBar(CRect rect, int /*nDockMethod*/, BOOL /*bShow*/) {
+BOOL SizedBar::FloatControlBar(CRect rect, int nDockMethod, BOOL bShow) {
   floats.push_back(rect);
-  return TRUE;
+  return recordFloats ? TRUE : CKitControlBar::FloatControlBar(rect, nDockMethod, bShow);
 }
 
 CRect SizedBar::Placed() const {

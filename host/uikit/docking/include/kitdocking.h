@@ -15,6 +15,7 @@
 
 class CKitDockBar;
 class CKitDockBarRow;
+class CKitMiniFrameWnd;
 class CKitAutoHideToolBar;
 class CKitAutoHideButton;
 
@@ -98,6 +99,11 @@ class CKitBaseControlBar : public CWnd {
   virtual HDWP MoveWindow(CRect& rect, BOOL bRepaint = TRUE, HDWP hdwp = nullptr);
   virtual HDWP SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags, HDWP hdwp);
   virtual CWnd* GetParentMiniFrame(BOOL bNoAssert = FALSE) const;
+  // Bars without a mini frame of their own answer null.
+  virtual CKitMiniFrameWnd* CreateDefaultMiniframe(CRect /*rectInitial*/) { return nullptr; }
+  // The mini frame that holds the bar lays it out again, else the dock
+  // site's dock manager lays out the frame.
+  virtual void AdjustDockingLayout(HDWP hdwp = nullptr);
   // rect in screen coordinates. Bars that cannot float answer FALSE.
   virtual BOOL FloatControlBar(CRect /*rect*/, int /*nDockMethod*/ = DOCK_BY_NONE, BOOL /*bShow*/ = TRUE) {
     return FALSE;
@@ -183,8 +189,26 @@ class CKitControlBar : public CKitBaseControlBar {
   // Makes the dock bar the bar's parent and takes its side.
   virtual void AttachToDockBar(CKitDockBar* pDockBar, int nDockMethod);
   // Whether the bar's docking state should change now: for a docked bar,
-  // whether its layout has left its dock bar.
+  // whether its layout has left its dock bar; for a floating one, whether
+  // the cursor has come close enough to a dock bar (given back).
   virtual BOOL CheckDockingPosition(int nSensitivity, CKitDockBar*& pDockBar);
+
+  // Dragging, floating and docking.
+  virtual void EnterDragMode(BOOL bChangeHotPoint);
+  virtual void StoreRecentDockInfo();
+  CKitMiniFrameWnd* CreateDefaultMiniframe(CRect rectInitial) override;
+  BOOL FloatControlBar(CRect rect, int nDockMethod = DOCK_BY_NONE, BOOL bShow = TRUE) override;
+  virtual BOOL OnBeforeFloat(CRect& /*rect*/, int /*nDockMethod*/) { return TRUE; }
+  virtual void OnAfterFloat();
+  virtual BOOL CanBeDocked(CKitDockBar* pDockBar) const;
+  virtual BOOL OnBeforeDock(CKitDockBar*& pDockBar, LPCRECT lpRect, int nDockMethod);
+  virtual void OnAfterDock(CKitDockBar* /*pDockBar*/, LPCRECT /*lpRect*/, int /*nDockMethod*/) {}
+  // OnBeforeDock, DockControlBar, OnAfterDock.
+  virtual BOOL Dock(CKitDockBar* pDockBar, LPCRECT lpRect, int nDockMethod);
+  virtual BOOL DockByMouse(CKitDockBar* pDockBar);
+  // DOCK_BY_DOUBLE_CLICK goes to the recent dock bar. FALSE, changing
+  // nothing, when the bar may not dock there.
+  virtual BOOL DockControlBar(CKitDockBar* pDockBar, LPCRECT lpRect, int nDockMethod);
 
   // First and last bar of a group of buttons on an auto-hide row.
   BOOL m_bGroupStart = TRUE;
@@ -214,6 +238,20 @@ class CKitControlBar : public CKitBaseControlBar {
   CRect m_rectSavedDocked{0, 0, 0, 0};
   BOOL m_bRecentFloatingState = FALSE;
   BOOL m_bPassedToMiniFrame = FALSE;
+  // The cursor at the last step of an immediate drag.
+  CPoint m_ptDragLast{0, 0};
+
+ protected:
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+  afx_msg void OnCancelMode();
+  afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+  DECLARE_MESSAGE_MAP()
+
+  void EndDrag(BOOL bDestroyLeftFrame);
+  BOOL CheckFloatingDockPosition(int nSensitivity, CKitDockBar*& pDockBar);
 };
 
 // A resizable bar with a caption and caption buttons.

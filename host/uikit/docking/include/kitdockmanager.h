@@ -44,6 +44,8 @@ class CKitDockManager : public CObject {
   virtual void RefreshBarFrames();
   // A dragged mini frame moved: TRUE keeps it dragging, FALSE means it docked.
   virtual BOOL OnMiniFrameMove(CWnd* pFrame);
+  // A mini frame's drag ended: a pending delayed dock is forgotten.
+  void EndMiniFrameDrag(CWnd* pFrame);
   // Caps a docking rectangle at the share of the client area that docked
   // bars may take.
   virtual BOOL ApplyMaxDockSize(CRect& rect, DWORD dwAlignment);
@@ -83,6 +85,10 @@ class CKitDockManager : public CObject {
   BOOL m_bAllBarsHidden = FALSE;
   BOOL m_bInAdjustLayout = FALSE;
   BOOL m_bInRecalcLayout = FALSE;
+  // The pending delayed dock while a mini frame hovers.
+  CKitBaseControlBar* m_pLastTargetBar = nullptr;
+  int m_nLastDockStatus = 0;
+  DWORD m_dwLastTime = 0;
 
   static int m_nDockSensitivity;
   static int m_nDockBarDelay;

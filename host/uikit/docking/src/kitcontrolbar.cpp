@@ -7,6 +7,7 @@
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
+#include "kitframewnd.h"
 #include "kitregistry.h"
 #include "kittabs.h"
 
@@ -114,6 +115,15 @@ HDWP CKitBaseControlBar::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y,
   TRACE("DeferWindowPos failed: %u\n", static_cast<unsigned>(::GetLastError()));
   CWnd::SetWindowPos(pWndInsertAfter, x, y, cx, cy, nFlags);
   return hdwp;
+}
+
+void CKitBaseControlBar::AdjustDockingLayout(HDWP hdwp) {
+  if (auto* mini = static_cast<CKitMiniFrameWnd*>(GetParentMiniFrame(TRUE))) {
+    mini->RecalcLayout();
+    return;
+  }
+  if (m_pDockSite != nullptr && m_pDockSite->IsKindOf(RUNTIME_CLASS(CKitFrameWnd)))
+    static_cast<CKitFrameWnd*>(m_pDockSite)->GetDockManager()->AdjustDockingLayout(hdwp);
 }
 
 // ---------------------------------------------------------------- control bar
@@ -484,7 +494,8 @@ void CKitControlBar::AttachToDockBar(CKitDockBar* pDockBar, int /*nDockMethod*/)
 
 BOOL CKitControlBar::CheckDockingPosition(int nSensitivity, CKitDockBar*& pDockBar) {
   pDockBar = nullptr;
-  if (m_pParentDockBar == nullptr || !m_pParentDockBar->GetSafeHwnd()) return FALSE;
+  if (m_pParentDockBar == nullptr || !m_pParentDockBar->GetSafeHwnd())
+    return IsDocked() ? FALSE : CheckFloatingDockPosition(nSensitivity, pDockBar);
   CPoint pt;
   ::GetCursorPos(&pt);
   CRect layout, dock, inter;

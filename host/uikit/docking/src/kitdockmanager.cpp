@@ -486,10 +486,52 @@ void CKitDockManager::RefreshBarFrames() {
     static_cast<CWnd*>(m_lstMiniFrames.GetNext(pos))->SetWindowPos(nullptr, -1, -1, -1, -1, kFlags);
 }
 
-BOOL CKitDockManager::OnMiniFrameMove(CWnd* /*pFrame*/) {
-  // Docking a dragged mini frame arrives with the floating work; until then
-  // a mini frame simply keeps moving.
-  return TRUE;
+BOOL CKitDockManager::OnMiniFrameMove(CWnd* pFrame) {
+  // With Ctrl held nothing docks.
+  if (::GetKeyState(VK_CONTROL) < 0) return TRUE;
+  auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, pFrame);
+  if (mini == nullptr || !mini->GetSafeHwnd()) return TRUE;
+
+  CRect window;
+  mini->GetWindowRect(window);
+  const int caption = mini->GetCaptionHeight();
+  const CRect margins(caption, caption, caption, caption);
+  CRect kept = window;
+  globalUtils.AdjustRectToWorkArea(kept, &margins);
+  if (kept != window)
+    mini->CWnd::SetWindowPos(nullptr, kept.left, kept.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  auto* bar = DYNAMIC_DOWNCAST(CKitControlBar, mini->GetControlBar());
+  if (bar == nullptr || !(bar->GetEnabledAlignment() & CBRS_ALIGN_ANY)) return TRUE;
+
+  CKitDockBar* target = nullptr;
+  const int status = bar->CheckDockingPosition(m_nDockSensitivity, target) ? 1 : 0;
+  if (target != nullptr) {
+    // A bar held over a dock bar docks only once the hover delay has passed.
+    const DWORD delay = static_cast<DWORD>(m_nDockBarDelay);
+    if (target != m_pLastTargetBar || status != m_nLastDockStatus) {
+      m_pLastTargetBar = target;
+      m_nLastDockStatus = status;
+      m_dwLastTime = ::GetTickCount();
+      mini->StartDockTimer(delay);
+    }
+    if (::GetTickCount() - m_dwLastTime < delay) return TRUE;
+  }
+  m_pLastTargetBar = nullptr;
+  m_nLastDockStatus = 0;
+  m_dwLastTime = ::GetTickCount();
+  mini->KillDockTimer();
+
+  if (status == 1 && target != nullptr) {
+    mini->DockFrameToTarget(0, nullptr, TRUE);
+    if (bar->DockByMouse(target)) return FALSE;
+  }
+  return mini->DockFrameToTarget(0, target, TRUE);
+}
+
+void CKitDockManager::EndMiniFrameDrag(CWnd* /*pFrame*/) {
+  m_pLastTargetBar = nullptr;
+  m_nLastDockStatus = 0;
 }
 
 void CKitDockManager::SortMiniFramesByZOrder() {

@@ -67,6 +67,22 @@ class CKitMiniFrameWnd : public CWnd {
   virtual void CalcMinSize(CSize sizeBarMin, MINMAXINFO* pInfo);
   virtual void MoveDragFrame(BOOL /*bForce*/ = FALSE) {}
 
+  // Dragging by the caption.
+  virtual void EnterDragMode(HWND hWndToDestroy);
+  virtual void SetDragMode(BOOL bDragging);
+  virtual void SaveRecentFloatingState();
+  // Asks the owner frame's dock manager about the move: TRUE keeps moving.
+  BOOL NotifyOwnerOfMove();
+  // Kind 0 none, 1 dock onto the target by mouse: FALSE when a dock took
+  // place, TRUE when the frame keeps floating.
+  virtual BOOL DockFrameToTarget(int nKind, CKitBaseControlBar* pTarget, BOOL bUnused = TRUE);
+  virtual CKitBaseControlBar* DockFrame(BOOL& bDocked);
+  virtual void DockToRecentPlace();
+  virtual void MoveByOffset(int dx, int dy);
+  void StartDockTimer(UINT nPeriod);
+  void KillDockTimer();
+  BOOL IsDragging() const { return m_bCaptured; }
+
   void CalcCaptionHeight();
   void RemoveAllCaptionButtons();
   void RemoveButton(UINT nHit);
@@ -120,6 +136,10 @@ class CKitMiniFrameWnd : public CWnd {
   BOOL m_bToolBarFrame = TRUE;
   CRect m_rectRecentFloating{0, 0, 100, 100};
   BOOL m_bAutoDelete = FALSE;
+  CPoint m_ptDragAnchor{-1, -1};
+  CKitBaseControlBar* m_pDockTarget = nullptr;
+  HWND m_hWndToDestroy = nullptr;
+  UINT m_nDockTimerId = 0;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -134,7 +154,15 @@ class CKitMiniFrameWnd : public CWnd {
   afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
   afx_msg void OnMouseMove(UINT nFlags, CPoint point);
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+  afx_msg void OnCancelMode();
+  afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
   DECLARE_MESSAGE_MAP()
+
+  void StartCaptionDrag();
+  void FollowMouse();
+  void DropFrame();
+  void CancelDrag(BOOL bToRecentPlace);
 
   void OnTrackCaptionButtons(CPoint ptScreen);
   void StopCaptionButtonsTracking();

@@ -40,6 +40,9 @@ BEGIN_MESSAGE_MAP(CKitMiniFrameWnd, CWnd)
   ON_WM_LBUTTONUP()
   ON_WM_MOUSEMOVE()
   ON_WM_ERASEBKGND()
+  ON_WM_LBUTTONDBLCLK()
+  ON_WM_CANCELMODE()
+  ON_WM_CHAR()
 END_MESSAGE_MAP()
 
 CKitMiniFrameWnd::CKitMiniFrameWnd() { CalcCaptionHeight(); }
@@ -86,8 +89,9 @@ void CKitMiniFrameWnd::OnDestroy() {
   if (m_bCaptured) {
     ::ReleaseCapture();
     m_bCaptured = false;
+    SetDragMode(FALSE);
   }
-  KillTimer(TIMER_DOCK);
+  KillDockTimer();
   if (m_nRollTimerId != 0) KillTimer(m_nRollTimerId);
   m_nRollTimerId = 0;
   if (CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame())) manager->RemoveMiniFrame(this);
@@ -558,6 +562,8 @@ void CKitMiniFrameWnd::CheckRollState() {
 
 void CKitMiniFrameWnd::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent == TIMER_ROLL) CheckRollState();
+  // The hover delay ran out while the frame was held still.
+  if (nIDEvent == TIMER_DOCK) NotifyOwnerOfMove();
   CWnd::OnTimer(nIDEvent);
 }
 
@@ -569,11 +575,38 @@ void CKitMiniFrameWnd::OnLButtonDown(UINT nFlags, CPoint point) {
     m_nPressedButton = m_nHotButton;
     if (CKitCaptionButton* button = FindButtonByHit(m_nPressedButton)) button->m_bPushed = TRUE;
     SendMessage(WM_NCPAINT);
+  } else {
+    StartCaptionDrag();
   }
   CWnd::OnLButtonDown(nFlags, point);
 }
 
+void CKitMiniFrameWnd::OnLButtonDblClk(UINT /*nFlags*/, CPoint point) {
+  CPoint screen = point;
+  ClientToScreen(&screen);
+  if (ButtonFromPoint(screen) == nullptr) DockToRecentPlace();
+  // The frame may have gone with its bar.
+}
+
+void CKitMiniFrameWnd::OnCancelMode() {
+  CancelDrag(FALSE);
+  CWnd::OnCancelMode();
+}
+
+void CKitMiniFrameWnd::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  if (nChar == VK_ESCAPE && m_bCaptured) {
+    CancelDrag(TRUE);
+    return;
+  }
+  CWnd::OnChar(nChar, nRepCnt, nFlags);
+}
+
 void CKitMiniFrameWnd::OnLButtonUp(UINT nFlags, CPoint point) {
+  if (m_bCaptured) {
+    // The frame may be gone once its bar docked.
+    DropFrame();
+    return;
+  }
   m_bMovedSinceDown = FALSE;
   if (m_nPressedButton != 0 && !m_bCaptured) {
     const UINT hot = m_nHotButton, pressed = m_nPressedButton;
@@ -593,12 +626,18 @@ void CKitMiniFrameWnd::OnLButtonUp(UINT nFlags, CPoint point) {
 }
 
 void CKitMiniFrameWnd::OnMouseMove(UINT nFlags, CPoint point) {
-  if (!m_bBlockMove && !m_bCaptured) {
-    CPoint screen = point;
-    ClientToScreen(&screen);
-    OnTrackCaptionButtons(screen);
+  if (m_bBlockMove) {
+    // The move right after a bar floated itself into this frame.
+    m_bBlockMove = false;
+    return;
   }
-  m_bBlockMove = false;
+  if (m_bCaptured) {
+    FollowMouse();
+    return;
+  }
+  CPoint screen = point;
+  ClientToScreen(&screen);
+  OnTrackCaptionButtons(screen);
   CWnd::OnMouseMove(nFlags, point);
 }
 

@@ -31,6 +31,11 @@ BOOL SizedBar::FloatControlBar(CRect rect, int nDockMethod, BOOL bShow) {
   return recordFloats ? TRUE : CKitControlBar::FloatControlBar(rect, nDockMethod, bShow);
 }
 
+CKitControlBar* SizedBar::DockAtCursor(BOOL& bDocked) {
+  bDocked = FALSE;
+  return dropFloats ? nullptr : this;
+}
+
 CRect SizedBar::Placed() const {
   CRect r;
   GetWindowRect(r);

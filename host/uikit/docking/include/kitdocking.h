@@ -10,6 +10,7 @@
 
 #include <mfc.h>
 
+#include "kitdragframe.h"
 #include "kitrecentdockinfo.h"
 #include "menuimages.h"
 
@@ -195,6 +196,12 @@ class CKitControlBar : public CKitBaseControlBar {
 
   // Dragging, floating and docking.
   virtual void EnterDragMode(BOOL bChangeHotPoint);
+  // The bar that docked at the cursor after an outline drag; a plain bar
+  // answers itself, which neither docks nor floats it.
+  virtual CKitControlBar* DockAtCursor(BOOL& bDocked) {
+    bDocked = FALSE;
+    return this;
+  }
   virtual void StoreRecentDockInfo();
   CKitMiniFrameWnd* CreateDefaultMiniframe(CRect rectInitial) override;
   BOOL FloatControlBar(CRect rect, int nDockMethod = DOCK_BY_NONE, BOOL bShow = TRUE) override;
@@ -240,6 +247,7 @@ class CKitControlBar : public CKitBaseControlBar {
   BOOL m_bPassedToMiniFrame = FALSE;
   // The cursor at the last step of an immediate drag.
   CPoint m_ptDragLast{0, 0};
+  CKitDragFrameImpl m_dragFrame;
 
  protected:
   afx_msg void OnLButtonDown(UINT nFlags, CPoint point);

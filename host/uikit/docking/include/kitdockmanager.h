@@ -50,6 +50,12 @@ class CKitDockManager : public CObject {
   // bars may take.
   virtual BOOL ApplyMaxDockSize(CRect& rect, DWORD dwAlignment);
 
+  // Where a dragged window would dock at the point: a strip along the frame
+  // edge it is over; empty while Ctrl is held or over no docking place.
+  void CalcExpectedDockedRect(CWnd* pWnd, CPoint ptMouse, CRect& rectResult, BOOL& bDrawTab,
+                              CKitBaseControlBar*& pTargetBar);
+  // Locks or unlocks window updates of the frame while an outline is drawn.
+  void LockUpdate(BOOL bLock);
   void GetControlBarList(CObList& lstBars, BOOL bIncludeAutohide = FALSE, CRuntimeClass* pRTCFilter = nullptr);
   BOOL HitTestDockEdge(CPoint pt, DWORD& dwAlignment, BOOL& bOuterEdge);
   void DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr);

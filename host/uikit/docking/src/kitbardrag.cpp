@@ -53,7 +53,10 @@ void CKitControlBar::OnLButtonDown(UINT nFlags, CPoint point) {
     }
     return;
   }
-  if (GetDockMode() & DOCK_MODE_OUTLINE) EnterDragMode(TRUE);
+  if (GetDockMode() & DOCK_MODE_OUTLINE) {
+    m_dragFrame.Init(this);
+    EnterDragMode(TRUE);
+  }
   CKitBaseControlBar::OnLButtonDown(nFlags, point);
 }
 
@@ -69,6 +72,7 @@ void CKitControlBar::EnterDragMode(BOOL bChangeHotPoint) {
   SetCapture();
   m_bCaptured = true;
   m_ptDragLast = cursor;
+  m_dragFrame.m_ptHot = cursor;
   SetDragMode(TRUE);
   GetWindowRect(m_rectDragStart);
 }
@@ -87,6 +91,9 @@ void CKitControlBar::OnMouseMove(UINT nFlags, CPoint point) {
     m_ptDragLast = cursor;
     // The dock bar moves the bar, swaps rows, or floats it.
     if (m_pParentDockBar != nullptr) m_pParentDockBar->MoveControlBar(this, nFlags, offset.x, offset.y);
+  } else if (GetDockMode() & DOCK_MODE_OUTLINE) {
+    // Only the outline moves; the bar stays until the drop.
+    m_dragFrame.MoveDragFrame(FALSE);
   }
 }
 
@@ -103,6 +110,15 @@ void CKitControlBar::EndDrag(BOOL bDestroyLeftFrame) {
 void CKitControlBar::OnLButtonUp(UINT nFlags, CPoint point) {
   if (m_bCaptured) {
     EndDrag(nFlags != kFloatButtonUp);
+    if ((GetDockMode() & DOCK_MODE_OUTLINE) && m_dragFrame.IsDrawing()) {
+      const CRect rect = m_dragFrame.m_rectDrag;
+      m_dragFrame.EraseDragFrame(TRUE);
+      StoreRecentDockInfo();
+      BOOL docked = FALSE;
+      CKitControlBar* target = DockAtCursor(docked);
+      if (!docked && !rect.IsRectEmpty() && target != this) FloatControlBar(rect, DOCK_BY_OUTLINE, TRUE);
+      return;
+    }
   } else if (CWnd* mini = GetParentMiniFrame(TRUE); mini != nullptr && mini->IsWindowVisible() && !m_bDblClickPending) {
     MapWindowPoints(mini, &point, 1);
     mini->SendMessage(WM_LBUTTONUP, nFlags, MAKELPARAM(point.x, point.y));
@@ -115,7 +131,9 @@ void CKitControlBar::OnLButtonUp(UINT nFlags, CPoint point) {
 
 void CKitControlBar::OnCancelMode() {
   CKitBaseControlBar::OnCancelMode();
-  if (m_bCaptured) EndDrag(TRUE);
+  if (!m_bCaptured) return;
+  if (m_dragFrame.IsDrawing()) m_dragFrame.EraseDragFrame(TRUE);
+  EndDrag(TRUE);
 }
 
 void CKitControlBar::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {

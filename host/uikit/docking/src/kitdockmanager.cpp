@@ -529,6 +529,60 @@ BOOL CKitDockManager::OnMiniFrameMove(CWnd* pFrame) {
   return mini->DockFrameToTarget(0, target, TRUE);
 }
 
+void CKitDockManager::CalcExpectedDockedRect(CWnd* pWnd, CPoint ptMouse, CRect& rectResult, BOOL& bDrawTab,
+                                             CKitBaseControlBar*& pTargetBar) {
+  rectResult.SetRectEmpty();
+  bDrawTab = FALSE;
+  pTargetBar = nullptr;
+  if (::GetKeyState(VK_CONTROL) < 0 || pWnd == nullptr || m_pDockSite == nullptr) return;
+  DWORD side = 0;
+  BOOL outer = FALSE;
+  if (!HitTestDockEdge(ptMouse, side, outer)) return;
+  CWnd* held = pWnd->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd)) ? static_cast<CKitMiniFrameWnd*>(pWnd)->GetControlBar()
+                                                                : pWnd;
+  if (held != nullptr && held->IsKindOf(RUNTIME_CLASS(CKitBaseControlBar)) &&
+      !(static_cast<CKitBaseControlBar*>(held)->GetEnabledAlignment() & side))
+    return;
+  CRect window;
+  pWnd->GetWindowRect(window);
+  CRect rect = outer ? m_rectOuterEdge : m_rectClientArea;
+  const BOOL rtl = (m_pDockSite->GetExStyle() & WS_EX_LAYOUTRTL) != 0;
+  switch (side) {
+    case CBRS_ALIGN_LEFT:
+      if (rtl)
+        rect.left = rect.right - window.Width();
+      else
+        rect.right = rect.left + window.Width();
+      break;
+    case CBRS_ALIGN_RIGHT:
+      if (rtl)
+        rect.right = rect.left + window.Width();
+      else
+        rect.left = rect.right - window.Width();
+      break;
+    case CBRS_ALIGN_TOP:
+      rect.bottom = rect.top + window.Height();
+      break;
+    default:
+      rect.top = rect.bottom - window.Height();
+      break;
+  }
+  ApplyMaxDockSize(rect, side);
+  m_pDockSite->ClientToScreen(rect);
+  rectResult = rect;
+}
+
+void CKitDockManager::LockUpdate(BOOL bLock) {
+  m_bUpdateLocked = bLock;
+  if (m_pDockSite == nullptr || !m_pDockSite->GetSafeHwnd()) return;
+  m_pDockSite->ValidateRect(nullptr);
+  m_pDockSite->UpdateWindow();
+  if (bLock)
+    ::LockWindowUpdate(m_pDockSite->GetSafeHwnd());
+  else
+    ::LockWindowUpdate(nullptr);
+}
+
 void CKitDockManager::EndMiniFrameDrag(CWnd* /*pFrame*/) {
   m_pLastTargetBar = nullptr;
   m_nLastDockStatus = 0;

@@ -6,6 +6,8 @@
 #include <win/displaytest.h>
 #include <win/testing.h>
 
+#include <vector>
+
 #include "kitdockbarrow.h"
 #include "kitdockkit.h"
 #include "kitdockmanager.h"
@@ -155,6 +157,107 @@ TEST_F(DragTest, DoubleClicksToggleBetweenTheRecentPlaces) {
   ASSERT_TRUE(bar_.IsFloating());
   Mini()->GetWindowRect(frame);
   EXPECT_EQ(frame.TopLeft(), CPoint(300, 200));
+}
+
+class OutlineTest : public DragTest {
+ protected:
+  void SetUp() override {
+    DragTest::SetUp();
+    CKitDockManager::SetDockMode(DOCK_MODE_OUTLINE);
+  }
+  std::vector<COLORREF> Screen(const CRect& r) {
+    std::vector<COLORREF> pixels;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) pixels.push_back(nv::test::ScreenPixel(x, y));
+    return pixels;
+  }
+};
+
+TEST_F(OutlineTest, OutlineFollowsTheCursorAndErasesCleanly) {
+  CRect area;
+  host_->GetWindowRect(area);
+  nv::test::RunUntilIdle();
+  const std::vector<COLORREF> before = Screen(area);
+  // Pixels of a band that differ from the screen before the drag (the
+  // halftone outline inverts every other pixel).
+  auto changed = [&](const CRect& band) {
+    int n = 0;
+    for (int y = band.top; y < band.bottom; ++y)
+      for (int x = band.left; x < band.right; ++x)
+        n += nv::test::ScreenPixel(x, y) != before[(y - area.top) * area.Width() + (x - area.left)];
+    return n;
+  };
+  CRect barBefore;
+  bar_.GetWindowRect(barBefore);
+  CRect client;
+  host_.manager().GetClientAreaBounds(client);
+  host_->ClientToScreen(client);
+
+  CPoint press(30, 10);
+  bar_.ClientToScreen(&press);
+  nv::test::MouseDown(press.x, press.y);
+  nv::test::RunUntilIdle();
+  MoveTo(press + CPoint(1, 1));
+  EXPECT_FALSE(bar_.m_dragFrame.IsDrawing());  // inside the drag rectangle
+  EXPECT_EQ(Screen(area), before);
+
+  // Out in the client area: the floating outline, 4 pixels, re-centred on
+  // the cursor with the recent floating size.
+  const CPoint middle(client.left + 250, client.top + 150);
+  MoveTo(middle);
+  ASSERT_TRUE(bar_.m_dragFrame.IsDrawing());
+  const CRect floating = bar_.m_dragFrame.m_rectDrag;
+  EXPECT_EQ(floating.Size(), bar_.GetRecentDockInfo().m_rectRecentFloatingRect.Size());
+  EXPECT_TRUE(floating.PtInRect(middle));
+  EXPECT_TRUE(bar_.m_dragFrame.m_rectExpectedDocked.IsRectEmpty());
+  const CRect floatingEdge(floating.left, floating.top + 20, floating.left + 4, floating.top + 30);
+  EXPECT_GT(changed(floatingEdge), 0);
+  EXPECT_EQ(changed(CRect(floating.left + 4, floating.top + 20, floating.left + 10, floating.top + 30)), 0);
+
+  // Over the left edge of the client area: the docked outline, a strip as
+  // wide as the bar.
+  MoveTo(CPoint(client.left + 5, client.top + 150));
+  const CRect docked = bar_.m_dragFrame.m_rectExpectedDocked;
+  EXPECT_EQ(docked, CRect(client.left, client.top, client.left + 120, client.bottom));
+  EXPECT_GT(changed(CRect(docked.right - 3, docked.top + 60, docked.right, docked.top + 70)), 0);
+  EXPECT_EQ(changed(CRect(docked.right - 8, docked.top + 60, docked.right - 3, docked.top + 70)), 0);
+  // The floating outline went with the step.
+  EXPECT_EQ(changed(floatingEdge), 0);
+  // The bar itself has not moved.
+  CRect barNow;
+  bar_.GetWindowRect(barNow);
+  EXPECT_EQ(barNow, barBefore);
+
+  // Cancelled: the screen is exactly as it was.
+  bar_.SendMessage(WM_CANCELMODE);
+  EXPECT_FALSE(bar_.m_dragFrame.IsDrawing());
+  EXPECT_EQ(Screen(area), before);
+  nv::test::MouseUp(client.left + 5, client.top + 150);
+  nv::test::RunUntilIdle();
+  EXPECT_TRUE(bar_.IsDocked());
+}
+
+TEST_F(OutlineTest, TheBarMovesOnceAtTheDrop) {
+  bar_.dropFloats = true;
+  CPoint press(30, 10);
+  bar_.ClientToScreen(&press);
+  CRect barBefore;
+  bar_.GetWindowRect(barBefore);
+  nv::test::MouseDown(press.x, press.y);
+  nv::test::RunUntilIdle();
+  for (int i = 1; i <= 5; ++i) {
+    MoveTo(press + CPoint(20 * i, 30 * i));
+    CRect now;
+    bar_.GetWindowRect(now);
+    EXPECT_EQ(now, barBefore) << "step " << i;
+  }
+  const CRect outline = bar_.m_dragFrame.m_rectDrag;
+  nv::test::MouseUp(press.x + 100, press.y + 150);
+  nv::test::RunUntilIdle();
+  ASSERT_TRUE(bar_.IsFloating());
+  CRect frame;
+  Mini()->GetWindowRect(frame);
+  EXPECT_EQ(frame.TopLeft(), outline.TopLeft());
 }
 
 TEST(FloatTest, AMiniFrameThatCannotBeMadeLeavesTheBarWhereItWas) {

@@ -14,7 +14,11 @@
 #include <vector>
 
 #include "kitdocking.h"
+#include "kitcontextmenu.h"
 #include "kitframewnd.h"
+
+#include <functional>
+#include <string>
 
 namespace kit {
 
@@ -82,10 +86,35 @@ class KitFrame : public CKitFrameWnd {
  public:
   BOOL OnCloseMiniFrame(CKitMiniFrameWnd* pWnd) override;
   BOOL OnCloseDockingBar(CKitDockingControlBar* pWnd) override;
+  BOOL OnShowControlBarsPopupMenu(CWnd* pBar, CPoint point) override;
+  using CKitFrameWnd::OnCmdMsg;
 
   std::vector<CWnd*> closeMiniFrameAsked;
+  std::vector<CWnd*> menuAsked;
+  bool refuseMenu = false;
   std::vector<CWnd*> closeDockingBarAsked;
   bool refuseClose = false;
+};
+
+// A context menu manager that tracks no menu: it records the items of each
+// menu it is asked to track, runs a probe while the menu is "open", and
+// answers the command the test chose (0: dismissed).
+class ScriptedMenuManager : public CKitContextMenuManager {
+ public:
+  struct Item {
+    UINT id;
+    std::string text;
+    bool enabled;
+    bool checked;
+    bool separator;
+  };
+  UINT TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bRightAlign = FALSE) override;
+
+  UINT answer = 0;
+  std::function<void()> whileOpen;
+  std::vector<std::vector<Item>> menus;
+  std::vector<HMENU> handles;
+  std::vector<CPoint> points;
 };
 
 // Owns a KitFrame's window of the given client size; destroyed with the

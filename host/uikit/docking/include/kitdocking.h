@@ -100,6 +100,12 @@ class CKitBaseControlBar : public CWnd {
   virtual HDWP MoveWindow(CRect& rect, BOOL bRepaint = TRUE, HDWP hdwp = nullptr);
   virtual HDWP SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags, HDWP hdwp);
   virtual CWnd* GetParentMiniFrame(BOOL bNoAssert = FALSE) const;
+  // Shows or hides the bar where it is: in its mini frame, its dock bar or
+  // its parent window.
+  virtual void ShowControlBar(BOOL bShow, BOOL bDelay, BOOL bActivate);
+  // Asks the frame (registered message DIRIRAREVI_POPUPMENU) and then its
+  // dock manager to show the control-bar menu at the screen point.
+  virtual BOOL OnShowControlBarMenu(CPoint point);
   // Bars without a mini frame of their own answer null.
   virtual CKitMiniFrameWnd* CreateDefaultMiniframe(CRect /*rectInitial*/) { return nullptr; }
   // The mini frame that holds the bar lays it out again, else the dock
@@ -168,6 +174,14 @@ class CKitControlBar : public CKitBaseControlBar {
   virtual CSize CalcSizeDelta(CRect rect);
   virtual void ApplyFixedSize(BOOL bRecalc);
   virtual BOOL IsAutoHideMode() const { return FALSE; }
+  virtual void ToggleAutoHide() {}
+  // Hides the parent mini frame when it allows it.
+  virtual void OnPressCloseButton();
+  // The "Window Position" menu at the screen point; FALSE when none shows.
+  virtual BOOL OnShowPositionMenu(CPoint point);
+  virtual BOOL OnBeforeShowPositionMenu(CMenu& /*menu*/) { return TRUE; }
+  // FALSE: the chosen command is not carried out.
+  virtual BOOL OnPositionMenuCommand(UINT /*nID*/) { return TRUE; }
   virtual void OnBeforeStretch(int& /*nStretchSize*/) {}
   virtual void OnAfterStretch(int /*nStretchSize*/) {}
 
@@ -256,6 +270,7 @@ class CKitControlBar : public CKitBaseControlBar {
   afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
   afx_msg void OnCancelMode();
   afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
   DECLARE_MESSAGE_MAP()
 
   void EndDrag(BOOL bDestroyLeftFrame);
@@ -419,7 +434,15 @@ class CKitCaptionMenuButton : public CKitCaptionButton {
  public:
   using CKitCaptionButton::CKitCaptionButton;
   int GetIconID(BOOL, BOOL = FALSE) const override { return CMenuImages::GlyphArrowDown; }
-  int m_nMenuResult = 0;
+  // Drops the menu down below the button in the window whose caption holds
+  // it, drawn pushed while the menu is open; the choice goes to
+  // m_nLastCommand (0 when dismissed).
+  void ShowMenu(HMENU hMenu, CWnd* pWnd);
+
+  UINT m_nLastCommand = 0;
+  // The system's popup menu tracks the menu; otherwise the application's
+  // context menu manager does, when there is one.
+  BOOL m_bSystemTracking = TRUE;
 };
 
 // The button that stands for one auto-hidden docking bar.

@@ -69,6 +69,17 @@ class CKitDockManager : public CObject {
   const CObList& GetMiniFrames() const { return m_lstMiniFrames; }
   CFrameWnd* GetDockSite() const { return m_pDockSite; }
 
+  // The control-bar context menu: the frame's bars by name, checked while
+  // visible; a chosen item shows or hides its bar.
+  void EnableControlBarContextMenu(BOOL bEnable, UINT uiCustomizeCmd, LPCTSTR lpszCustomizeText,
+                                   BOOL bToolbarsOnly);
+  void BuildControlBarsMenu(CMenu& menu, BOOL bToolbarsOnly);
+  void OnControlBarContextMenu(CPoint point);
+  BOOL ProcessControlBarContextMenuCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
+  // The menu closed: its handle is destroyed here.
+  void OnClosePopupMenu();
+  BOOL IsContextMenuOpen() const { return m_bContextMenuOpen; }
+
   // Smart docking arrives with the layout work; until then it never runs.
   BOOL IsSmartDockingStarted() const { return FALSE; }
   int GetHighlightedMarker() const { return -1; }
@@ -91,6 +102,13 @@ class CKitDockManager : public CObject {
   BOOL m_bAllBarsHidden = FALSE;
   BOOL m_bInAdjustLayout = FALSE;
   BOOL m_bInRecalcLayout = FALSE;
+  BOOL m_bContextMenuEnabled = FALSE;
+  BOOL m_bContextMenuToolbarsOnly = FALSE;
+  UINT m_uiCustomizeCmd = 0;
+  CString m_strCustomizeText;
+  BOOL m_bContextMenuOpen = FALSE;
+  CMap<UINT, UINT, CKitBaseControlBar*, CKitBaseControlBar*> m_mapMenuBars{10};
+  HMENU m_hContextMenu = nullptr;
   // The pending delayed dock while a mini frame hovers.
   CKitBaseControlBar* m_pLastTargetBar = nullptr;
   int m_nLastDockStatus = 0;

@@ -26,6 +26,7 @@ BEGIN_MESSAGE_MAP(CKitControlBar, CKitBaseControlBar)
   ON_WM_LBUTTONDBLCLK()
   ON_WM_CANCELMODE()
   ON_WM_CHAR()
+  ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 // ---------------------------------------------------------------- starting and ending a drag

@@ -9,6 +9,7 @@
 #include "kitframes.h"
 #include "kitframewnd.h"
 #include "kitregistry.h"
+#include "kitstartup.h"
 #include "kittabs.h"
 
 // ---------------------------------------------------------------- base bar
@@ -124,6 +125,20 @@ void CKitBaseControlBar::AdjustDockingLayout(HDWP hdwp) {
   }
   if (m_pDockSite != nullptr && m_pDockSite->IsKindOf(RUNTIME_CLASS(CKitFrameWnd)))
     static_cast<CKitFrameWnd*>(m_pDockSite)->GetDockManager()->AdjustDockingLayout(hdwp);
+}
+
+void CKitBaseControlBar::ShowControlBar(BOOL bShow, BOOL bDelay, BOOL bActivate) {
+  if (!GetSafeHwnd()) return;
+  CWnd* mini = GetParentMiniFrame(TRUE);
+  if (mini != nullptr && !IsTabbed()) {
+    ShowWindow(bShow ? SW_SHOWNOACTIVATE : SW_HIDE);
+    mini->ShowWindow(bShow ? SW_SHOWNOACTIVATE : SW_HIDE);
+    mini->PostMessage(KitMSG_CHECKEMPTYMINIFRAME, 0, 0);
+    return;
+  }
+  if (m_pParentDockBar != nullptr && m_pParentDockBar->ShowControlBar(this, bShow, bDelay, bActivate)) return;
+  ShowWindow(bShow ? SW_SHOW : SW_HIDE);
+  if (!bDelay) AdjustDockingLayout(nullptr);
 }
 
 // ---------------------------------------------------------------- control bar

@@ -44,10 +44,17 @@ class CKitFrameWnd : public CFrameWnd {
   virtual BOOL OnCloseMiniFrame(CKitMiniFrameWnd* /*pWnd*/) { return TRUE; }
   virtual BOOL OnMoveMiniFrame(CWnd* pFrame);
   virtual BOOL OnCloseDockingBar(CKitDockingControlBar* /*pWnd*/) { return TRUE; }
+  // Whether a bar may show the control-bar menu (the answer to the
+  // registered message the bar sends); the framework's frames agree.
+  virtual BOOL OnShowControlBarsPopupMenu(CWnd* /*pBar*/, CPoint /*point*/) { return TRUE; }
+  // Commands the normal routing leaves go to the control-bar menu.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  virtual void OnClosePopupMenu() { m_dockManager.OnClosePopupMenu(); }
 
  protected:
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnDestroy();
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   DECLARE_MESSAGE_MAP()
 
   CKitDockManager m_dockManager;

@@ -2,6 +2,7 @@
 #include "kitframewnd.h"
 
 #include "kitdocking.h"
+#include "kitstartup.h"
 
 IMPLEMENT_DYNCREATE(CKitFrameWnd, CFrameWnd)
 
@@ -61,4 +62,17 @@ void CKitFrameWnd::OnSize(UINT nType, int cx, int cy) {
 void CKitFrameWnd::OnDestroy() {
   m_dockManager.m_bEnableLayout = FALSE;
   CFrameWnd::OnDestroy();
+}
+
+BOOL CKitFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  return m_dockManager.ProcessControlBarContextMenuCommand(nID, nCode, pExtra, pHandlerInfo);
+}
+
+LRESULT CKitFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == DIRIRAREVI_POPUPMENU) {
+    const CPoint point(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+    return OnShowControlBarsPopupMenu(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), point);
+  }
+  return CFrameWnd::WindowProc(message, wParam, lParam);
 }

@@ -92,8 +92,15 @@ class KitFrame : public CKitFrameWnd {
   std::vector<CWnd*> closeMiniFrameAsked;
   std::vector<CWnd*> menuAsked;
   bool refuseMenu = false;
+  // Answer to the registered close message of docking bars (nonzero: the
+  // frame handled the close itself).
+  LRESULT closeMessageAnswer = 0;
+  int closeMessages = 0;
   std::vector<CWnd*> closeDockingBarAsked;
   bool refuseClose = false;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 // A context menu manager that tracks no menu: it records the items of each

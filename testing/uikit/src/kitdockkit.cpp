@@ -4,6 +4,7 @@
 #include "kitdockbarrow.h"
 #include "kitframes.h"
 #include "kitglobals.h"
+#include "kitstartup.h"
 
 namespace kit {
 
@@ -137,6 +138,14 @@ BOOL KitFrame::OnCloseMiniFrame(CKitMiniFrameWnd* pWnd) {
 BOOL KitFrame::OnCloseDockingBar(CKitDockingControlBar* pWnd) {
   closeDockingBarAsked.push_back(pWnd);
   return refuseClose ? FALSE : TRUE;
+}
+
+LRESULT KitFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == KITM_ON_PRESS_CLOSE_BUTTON) {
+    ++closeMessages;
+    return closeMessageAnswer;
+  }
+  return CKitFrameWnd::WindowProc(message, wParam, lParam);
 }
 
 BOOL KitFrame::OnShowControlBarsPopupMenu(CWnd* pBar, CPoint /*point*/) {

@@ -17,6 +17,7 @@
 class CKitDockBar;
 class CKitDockBarRow;
 class CKitMiniFrameWnd;
+class CKitCaptionButton;
 class CKitAutoHideToolBar;
 class CKitAutoHideButton;
 
@@ -281,19 +282,68 @@ class CKitControlBar : public CKitBaseControlBar {
 class CKitDockingControlBar : public CKitControlBar {
   DECLARE_DYNCREATE(CKitDockingControlBar)
  public:
-  // Class-wide: whether docking bars show the caption menu button. Every
-  // new (non-temporary) look clears it.
+  CKitDockingControlBar() = default;
+  ~CKitDockingControlBar() override;
+
+  // Hit codes of the caption buttons, created in the order close, pin, menu.
+  static constexpr UINT HIT_CLOSE = 19;
+  static constexpr UINT HIT_PIN = 9;
+  static constexpr UINT HIT_MENU = 8;
+
+  // WS_CAPTION in dwStyle, or bHasGripper, gives the bar a caption of its
+  // own (never a system one).
+  virtual BOOL CreateEx(DWORD dwStyleEx, LPCTSTR lpszCaption, CWnd* pParentWnd, const RECT& rect, BOOL bHasGripper,
+                        UINT nID, DWORD dwStyle, DWORD dwTabbedStyle = 0, DWORD dwKitStyle = BAR_STYLE_ALL);
+  using CWnd::CreateEx;
+
   BOOL CanShrinkToFit() const override { return TRUE; }
-  static BOOL IsMenuButtonShown() { return m_bShowMenuButton; }
-  static void SetMenuButtonShown(BOOL bShow) { m_bShowMenuButton = bShow; }
-  int GetCaptionHeight() const { return m_nCaptionHeight; }
+  BOOL CanBeAttached() const override { return TRUE; }
+  BOOL IsAutoHideMode() const override { return m_bAutoHideMode; }
+  virtual void EnableGripper(BOOL bEnable);
+  virtual UINT HitTest(CPoint point, BOOL bDetectCaption = FALSE);
+  virtual void SetCaptionButtons();
+  virtual void OnCaptionButtonPressed(UINT /*nHit*/) {}
+  virtual BOOL CanAutoHideAll() const { return m_bAutoHideAllAllowed && CanAutoHide(); }
+  // Asks the frame (registered message KITM_ON_PRESS_CLOSE_BUTTON) and
+  // hides the bar unless it answered.
+  void OnPressCloseButton() override;
   // Height of the tab strip a tabbed docking bar shows at its bottom.
   virtual int GetTabAreaHeight() const { return 0; }
+  // The tooltip of tool n (1 close, 2 pin, 3 menu); FALSE for no text.
+  BOOL GetButtonTooltip(UINT nTool, CString& strText) const;
+  CKitCaptionButton* FindButtonByHit(UINT nHit) const;
+  void StopCaptionButtonsTracking();
+
+  // Class-wide: whether docking bars show the caption menu button. Every
+  // new (non-temporary) look clears it.
+  static BOOL IsMenuButtonShown() { return m_bShowMenuButton; }
+  static void SetMenuButtonShown(BOOL bShow) { m_bShowMenuButton = bShow; }
+  // Class-wide: the pin of a bar that cannot auto-hide and the close button
+  // of one that cannot close are hidden.
+  static void SetHideUnusableButtons(BOOL bHide) { m_bHideUnusableButtons = bHide; }
+  int GetCaptionHeight() const { return m_nCaptionHeight; }
   BOOL IsActive() const { return m_bActive; }
 
   int m_nCaptionHeight = 0;
+  BOOL m_bHasCaption = FALSE;
   BOOL m_bActive = FALSE;
+  int m_nSizeShare = 100;
+  BOOL m_bAutoHideAllAllowed = TRUE;
+  BOOL m_bAutoHideMode = FALSE;
+  CObArray m_arrCaptionButtons;
+  UINT m_nHotButton = 0;
+  UINT m_nPressedButton = 0;
+  BOOL m_bButtonsCaptured = FALSE;
   static BOOL m_bShowMenuButton;
+  static BOOL m_bHideUnusableButtons;
+  static int m_nCaptionButtonMargin;
+  static int m_nCaptionTextMargin;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnTrackCaptionButtons(CPoint ptScreen);
+  void LayOutCaption(RECT& rectClient);
+  void PaintCaption();
 };
 
 // The splitter between docked bars.

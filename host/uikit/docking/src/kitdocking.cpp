@@ -18,6 +18,9 @@ IMPLEMENT_DYNCREATE(CKitStatusBar, CKitControlBar)
 
 // Constant-initialised class-wide state: no start-up order applies.
 BOOL CKitDockingControlBar::m_bShowMenuButton = FALSE;
+BOOL CKitDockingControlBar::m_bHideUnusableButtons = TRUE;
+int CKitDockingControlBar::m_nCaptionButtonMargin = 2;
+int CKitDockingControlBar::m_nCaptionTextMargin = 2;
 BOOL CKitAutoHideButton::m_bDisplayEnabled = FALSE;
 int CKitCaptionButton::m_nButtonWidth = 15;
 int CKitCaptionButton::m_nButtonHeight = 15;

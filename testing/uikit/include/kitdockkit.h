@@ -16,6 +16,7 @@
 #include "kitdocking.h"
 #include "kitcontextmenu.h"
 #include "kitframewnd.h"
+#include "kittoolbars.h"
 
 #include <functional>
 #include <string>
@@ -49,6 +50,26 @@ class SizedBar : public CKitControlBar {
 
  private:
   CSize horz_, vert_;
+};
+
+// A toolbar that wraps into fixed shapes: for a length it takes the widest
+// wrap that fits (the narrowest when none does).
+class WrapToolBar : public CKitToolBar {
+ public:
+  explicit WrapToolBar(std::vector<CSize> wraps) : wraps_(std::move(wraps)) {
+    m_dwControlBarStyle = BAR_STYLE_FLOAT;
+    m_dwAllowedAlignment = CBRS_ALIGN_ANY;
+  }
+  ~WrapToolBar() override {
+    if (GetSafeHwnd()) DestroyWindow();
+  }
+  BOOL Create(CWnd* pParent, UINT nID);
+  CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+  CSize CalcLayoutForLength(int nLength, DWORD dwMode) override;
+
+ private:
+  std::vector<CSize> wraps_;
+  CSize current_{0, 0};
 };
 
 // A dock bar whose rows can be refused, to see what a dock does without one.

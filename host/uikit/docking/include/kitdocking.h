@@ -209,6 +209,10 @@ class CKitControlBar : public CKitBaseControlBar {
   // the cursor has come close enough to a dock bar (given back).
   virtual BOOL CheckDockingPosition(int nSensitivity, CKitDockBar*& pDockBar);
 
+  // In a row the layout rectangle follows the window; in a mini frame the
+  // frame lays the bar out again.
+  void RecalcLayout() override;
+
   // Dragging, floating and docking.
   virtual void EnterDragMode(BOOL bChangeHotPoint);
   // The bar that docked at the cursor after an outline drag; a plain bar
@@ -451,16 +455,19 @@ class CKitCaptionButton : public CObject {
   CKitCaptionButton() = default;
   CKitCaptionButton(UINT nHit, BOOL bLeftAlign) : m_nHit(nHit), m_bLeftAlign(bLeftAlign) {}
 
-  CRect GetRect() const { return CRect(m_ptOrg, GetSize()); }
+  // Hidden buttons have no size.
+  CRect GetRect() const { return CRect(m_ptOrg, m_bHidden ? CSize(0, 0) : GetSize()); }
+  void Move(CPoint ptTo, BOOL bHide = FALSE) {
+    m_ptOrg = ptTo;
+    m_bHidden = bHide;
+  }
   static CSize GetSize() { return CSize(m_nButtonWidth, m_nButtonHeight); }
   BOOL IsPushed() const { return m_bPushed; }
   BOOL IsFocused() const { return m_bFocused; }
   BOOL IsDroppedDown() const { return m_bDroppedDown; }
   UINT GetHit() const { return m_nHit; }
   // The button's own glyph for the bar's orientation and state; -1 none.
-  virtual int GetIconID(BOOL /*bHorz*/, BOOL /*bMaximized*/ = FALSE) const {
-    return m_nHit == HTCLOSE ? CMenuImages::GlyphClose : -1;
-  }
+  virtual int GetIconID(BOOL bHorz, BOOL bMaximized = FALSE) const;
   virtual void OnDraw(CDC* /*pDC*/, BOOL /*bActive*/, BOOL /*bHorz*/ = TRUE, BOOL /*bMaximized*/ = TRUE,
                       BOOL /*bDisabled*/ = FALSE) {}
 

@@ -198,6 +198,15 @@ BOOL CKitControlBar::SaveState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
   return CKitBaseControlBar::SaveState(lpszProfileName, nIndex, uiID);
 }
 
+void CKitControlBar::RecalcLayout() {
+  if (m_pDockBarRow != nullptr) {
+    UpdateLayoutRect();
+    return;
+  }
+  auto* mini = static_cast<CKitMiniFrameWnd*>(GetParentMiniFrame(TRUE));
+  if (mini != nullptr && GetParent() == mini) mini->RecalcLayout();
+}
+
 void CKitControlBar::StoreRecentDockedRect() {
   if (!GetSafeHwnd()) return;
   CRect rect;

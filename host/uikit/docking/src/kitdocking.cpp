@@ -39,3 +39,24 @@ BOOL CKitBaseControlBar::IsTabbed() const {
 BOOL CKitAutoHideDockBar::CanAcceptBar(const CKitBaseControlBar* pBar) const {
   return pBar != nullptr && pBar->IsKindOf(RUNTIME_CLASS(CKitAutoHideToolBar));
 }
+
+int CKitCaptionButton::GetIconID(BOOL bHorz, BOOL bMaximized) const {
+  switch (m_nHit) {
+    case 8:  // menu
+      if (bHorz) return bMaximized ? CMenuImages::GlyphArrowLeft : CMenuImages::GlyphArrowRight;
+      return bMaximized ? CMenuImages::GlyphArrowDownLarge : CMenuImages::GlyphArrowUp;
+    case 9:  // pin
+      return bMaximized ? CMenuImages::GlyphPinHorz : CMenuImages::GlyphPinVert;
+    case 19:  // close of docking bars
+    case 20:  // close of mini frames
+      return CMenuImages::GlyphClose;
+    case 23:
+      return CMenuImages::GlyphBack;
+    case 24:
+      return CMenuImages::GlyphForward;
+    case 25:
+      return CMenuImages::GlyphArrowDownLarge;
+    default:
+      return -1;
+  }
+}

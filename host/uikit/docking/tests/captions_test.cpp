@@ -166,4 +166,28 @@ TEST_F(CaptionTest, FocusInsideMakesTheCaptionActive) {
   child.DestroyWindow();
 }
 
+TEST(CaptionButtonTest, GlyphsByHitAndHiddenButtonsHaveNoSize) {
+  struct Case {
+    UINT hit;
+    BOOL horz, maximized;
+    int glyph;
+  } cases[] = {
+      {8, TRUE, TRUE, CMenuImages::GlyphArrowLeft},   {8, TRUE, FALSE, CMenuImages::GlyphArrowRight},
+      {8, FALSE, TRUE, CMenuImages::GlyphArrowDownLarge}, {8, FALSE, FALSE, CMenuImages::GlyphArrowUp},
+      {9, TRUE, TRUE, CMenuImages::GlyphPinHorz},     {9, TRUE, FALSE, CMenuImages::GlyphPinVert},
+      {19, TRUE, FALSE, CMenuImages::GlyphClose},     {20, FALSE, FALSE, CMenuImages::GlyphClose},
+      {23, TRUE, FALSE, CMenuImages::GlyphBack},      {24, TRUE, FALSE, CMenuImages::GlyphForward},
+      {25, TRUE, FALSE, CMenuImages::GlyphArrowDownLarge}, {7, TRUE, FALSE, -1},
+  };
+  for (const Case& c : cases) {
+    CKitCaptionButton button(c.hit, FALSE);
+    EXPECT_EQ(button.GetIconID(c.horz, c.maximized), c.glyph) << c.hit << " " << c.horz << c.maximized;
+  }
+  CKitCaptionButton button(19, FALSE);
+  button.Move(CPoint(30, 4), TRUE);
+  EXPECT_EQ(button.GetRect(), CRect(30, 4, 30, 4));
+  button.Move(CPoint(30, 4));
+  EXPECT_EQ(button.GetRect().Size(), CKitCaptionButton::GetSize());
+}
+
 }  // namespace

@@ -179,4 +179,63 @@ TEST_F(MiniFrameTest, ClosingHidesUnlessTheFrameVetoes) {
   EXPECT_EQ(bar_.GetParentMiniFrame(TRUE), mini);
 }
 
+TEST_F(MiniFrameTest, FollowsTheFramesActivation) {
+  Mini* mini = Float();
+  ASSERT_NE(mini, nullptr);
+  EXPECT_TRUE(mini->GetStyle() & MFS_SYNCACTIVE);
+  CWnd other;
+  ASSERT_TRUE(other.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, CRect(600, 600, 700, 700), nullptr, 0));
+  host_->SetActiveWindow();
+  nv::test::RunUntilIdle();
+  EXPECT_TRUE(mini->IsActive());
+  other.SetActiveWindow();
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(mini->IsActive());
+  host_->SetActiveWindow();
+  nv::test::RunUntilIdle();
+  EXPECT_TRUE(mini->IsActive());
+  other.DestroyWindow();
+
+  // The owner hides and shows its floating frames.
+  mini->SendMessage(WM_FLOATSTATUS, FS_HIDE);
+  EXPECT_FALSE(mini->IsWindowVisible());
+  mini->SendMessage(WM_FLOATSTATUS, FS_SHOW);
+  EXPECT_TRUE(mini->IsWindowVisible());
+  EXPECT_TRUE(mini->SendMessage(WM_FLOATSTATUS, FS_SYNCACTIVE));
+}
+
+TEST(MiniFrameSnapTest, AFloatingToolbarSnapsToItsWrappedSizes) {
+  kit::KitFrameHost host(CSize(500, 400));
+  ASSERT_TRUE(host.manager().EnableDocking(CBRS_ALIGN_ANY));
+  kit::WrapToolBar bar({CSize(300, 24), CSize(150, 48), CSize(100, 72)});
+  ASSERT_TRUE(bar.Create(host.get(), 140));
+  host->DockControlBar(&bar, AFX_IDW_DOCKBAR_TOP);
+  ASSERT_TRUE(bar.FloatControlBar(CRect(100, 100, 400, 160), DOCK_BY_DOUBLE_CLICK, TRUE));
+  auto* mini = static_cast<Mini*>(bar.GetParentMiniFrame(TRUE));
+  ASSERT_NE(mini, nullptr);
+  CRect w;
+  mini->GetWindowRect(w);
+  CRect client;
+  mini->GetClientRect(client);
+  ASSERT_EQ(client.Size(), CSize(300, 24));
+
+  // Narrower by 100: the 150-wide wrap, two rows high.
+  CRect proposed(w.left, w.top, w.right - 100, w.bottom);
+  mini->SendMessage(WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(static_cast<RECT*>(&proposed)));
+  EXPECT_EQ(proposed, CRect(w.left, w.top, w.right - 150, w.bottom + 24));
+  mini->SetWindowPos(nullptr, proposed.left, proposed.top, proposed.Width(), proposed.Height(), SWP_NOZORDER);
+  mini->GetClientRect(client);
+  EXPECT_EQ(client.Size(), CSize(150, 48));
+  CRect barRect;
+  bar.GetWindowRect(barRect);
+  EXPECT_EQ(barRect.Size(), CSize(150, 48));
+
+  // A little wider keeps the same wrap: the frame stays as it is.
+  mini->GetWindowRect(w);
+  proposed = CRect(w.left, w.top, w.right + 5, w.bottom);
+  mini->SendMessage(WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(static_cast<RECT*>(&proposed)));
+  EXPECT_EQ(proposed, w);
+  bar.DestroyWindow();
+}
+
 }  // namespace

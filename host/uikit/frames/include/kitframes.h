@@ -159,6 +159,9 @@ class CKitMiniFrameWnd : public CWnd {
   afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
   DECLARE_MESSAGE_MAP()
 
+  // A floating toolbar snaps to its wrapped sizes while the frame is sized.
+  void SnapToBar(UINT nSide, RECT& rectProposed);
+  LRESULT OnFloatStatus(WPARAM wParam);
   void StartCaptionDrag();
   void FollowMouse();
   void DropFrame();

@@ -74,7 +74,8 @@ BOOL CKitMiniFrameWnd::CreateEx(DWORD dwStyleEx, LPCTSTR lpszTitle, DWORD dwStyl
   }
   CString className = globalData.RegisterWindowClass("KitMiniFrame");
   m_bAutoDelete = TRUE;
-  if (!CWnd::CreateEx(dwStyleEx, className, lpszTitle, dwStyle | WS_POPUP, rect, pParentWnd, 0)) return FALSE;
+  if (!CWnd::CreateEx(dwStyleEx, className, lpszTitle, dwStyle | WS_POPUP | MFS_SYNCACTIVE, rect, pParentWnd, 0))
+    return FALSE;
   if (manager != nullptr) manager->AddMiniFrame(this);
   return TRUE;
 }
@@ -665,6 +666,22 @@ LRESULT CKitMiniFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NCMOUSEMOVE:
       if (!m_bBlockMove && !m_bCaptured) OnTrackCaptionButtons(CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))));
       break;
+    case WM_SIZING: {
+      const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+      SnapToBar(static_cast<UINT>(wParam), *reinterpret_cast<RECT*>(lParam));
+      return result;
+    }
+    case WM_FLOATSTATUS:
+      return OnFloatStatus(wParam);
+    case WM_NCACTIVATE:
+      if (GetStyle() & MFS_SYNCACTIVE) return TRUE;
+      // Told by its owner frame through WM_FLOATSTATUS: the caption follows
+      // the frame's activation.
+      if (m_bActive != (wParam != 0)) {
+        m_bActive = wParam != 0;
+        SendMessage(WM_NCPAINT);
+      }
+      return TRUE;
     case WM_SETTINGCHANGE: {
       LRESULT result = CWnd::WindowProc(message, wParam, lParam);
       CalcCaptionHeight();
@@ -683,4 +700,58 @@ LRESULT CKitMiniFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       break;
   }
   return CWnd::WindowProc(message, wParam, lParam);
+}
+
+// ---------------------------------------------------------------- snapping and activation
+
+void CKitMiniFrameWnd::SnapToBar(UINT nSide, RECT& rectProposed) {
+  if (m_bRolledUp) return;
+  CRect window;
+  GetWindowRect(window);
+  const CRect proposed(rectProposed);
+  const BOOL horzSizing = nSide == WMSZ_LEFT || nSide == WMSZ_RIGHT;
+  if (horzSizing ? proposed.Width() == window.Width() : proposed.Height() == window.Height()) return;
+  CWnd* held = GetControlBar();
+  if (!m_bToolBarFrame || held == nullptr || !held->IsKindOf(RUNTIME_CLASS(CKitBaseControlBar))) return;
+  auto* bar = static_cast<CKitBaseControlBar*>(held);
+
+  CRect border;
+  CalcBorderSize(border);
+  const int length = horzSizing ? proposed.Width() - border.left - border.right
+                                : proposed.Height() - border.top - border.bottom - m_nCaptionHeight;
+  CRect current;
+  bar->GetWindowRect(current);
+  const CSize now = current.Size();
+  const CSize wrapped = bar->CalcLayoutForLength(length, !horzSizing);
+  const int dx = wrapped.cx - now.cx, dy = wrapped.cy - now.cy;
+  CRect result = window;
+  if (dx != 0 || dy != 0) {
+    // The frame snaps to the wrapped size, growing or shrinking from the
+    // side being dragged.
+    if (nSide == WMSZ_RIGHT)
+      result.right = window.left + window.Width() + dx;
+    else
+      result.left = window.right - window.Width() - dx;
+    if (nSide == WMSZ_BOTTOM || nSide == WMSZ_RIGHT || nSide == WMSZ_LEFT)
+      result.bottom = window.top + window.Height() + dy;
+    else
+      result.top = window.bottom - window.Height() - dy;
+    bar->RecalcLayout();
+  }
+  rectProposed = result;
+}
+
+LRESULT CKitMiniFrameWnd::OnFloatStatus(WPARAM wParam) {
+  if (wParam & (FS_SHOW | FS_HIDE))
+    CWnd::SetWindowPos(nullptr, 0, 0, 0, 0,
+                       ((wParam & FS_SHOW) ? SWP_SHOWWINDOW : SWP_HIDEWINDOW) | SWP_NOMOVE | SWP_NOSIZE |
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+  if (wParam & (FS_ENABLE | FS_DISABLE)) EnableWindow((wParam & FS_ENABLE) != 0);
+  const BOOL synced = (GetStyle() & MFS_SYNCACTIVE) != 0;
+  if ((wParam & (FS_ACTIVATE | FS_DEACTIVATE)) && synced) {
+    ModifyStyle(MFS_SYNCACTIVE, 0);
+    SendMessage(WM_NCACTIVATE, (wParam & FS_ACTIVATE) != 0);
+    ModifyStyle(0, MFS_SYNCACTIVE);
+  }
+  return synced && (wParam & FS_SYNCACTIVE) ? TRUE : FALSE;
 }

@@ -468,8 +468,9 @@ class CKitCaptionButton : public CObject {
   UINT GetHit() const { return m_nHit; }
   // The button's own glyph for the bar's orientation and state; -1 none.
   virtual int GetIconID(BOOL bHorz, BOOL bMaximized = FALSE) const;
-  virtual void OnDraw(CDC* /*pDC*/, BOOL /*bActive*/, BOOL /*bHorz*/ = TRUE, BOOL /*bMaximized*/ = TRUE,
-                      BOOL /*bDisabled*/ = FALSE) {}
+  // Through the look; a button that is not enabled draws disabled whatever
+  // the caller says.
+  virtual void OnDraw(CDC* pDC, BOOL bActive, BOOL bHorz = TRUE, BOOL bMaximized = TRUE, BOOL bDisabled = FALSE);
 
   CPoint m_ptOrg{0, 0};
   UINT m_nHit = 0;
@@ -491,6 +492,8 @@ class CKitCaptionMenuButton : public CKitCaptionButton {
  public:
   using CKitCaptionButton::CKitCaptionButton;
   int GetIconID(BOOL, BOOL = FALSE) const override { return CMenuImages::GlyphArrowDown; }
+  // Passes every flag on unchanged.
+  void OnDraw(CDC* pDC, BOOL bActive, BOOL bHorz = TRUE, BOOL bMaximized = TRUE, BOOL bDisabled = FALSE) override;
   // Drops the menu down below the button in the window whose caption holds
   // it, drawn pushed while the menu is open; the choice goes to
   // m_nLastCommand (0 when dismissed).

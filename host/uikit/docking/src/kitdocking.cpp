@@ -3,6 +3,7 @@
 
 #include "kitframes.h"
 #include "kittabs.h"
+#include "kitvisualmanager.h"
 
 IMPLEMENT_DYNCREATE(CKitBaseControlBar, CWnd)
 IMPLEMENT_DYNCREATE(CKitControlBar, CKitBaseControlBar)
@@ -59,4 +60,15 @@ int CKitCaptionButton::GetIconID(BOOL bHorz, BOOL bMaximized) const {
     default:
       return -1;
   }
+}
+
+void CKitCaptionButton::OnDraw(CDC* pDC, BOOL bActive, BOOL /*bHorz*/, BOOL bMaximized, BOOL bDisabled) {
+  if (m_bHidden) return;
+  CKitVisualManager::GetInstance()->OnDrawCaptionButton(pDC, this, bActive, FALSE, bMaximized,
+                                                        bDisabled || !m_bEnabled, -1);
+}
+
+void CKitCaptionMenuButton::OnDraw(CDC* pDC, BOOL bActive, BOOL bHorz, BOOL bMaximized, BOOL bDisabled) {
+  if (m_bHidden) return;
+  CKitVisualManager::GetInstance()->OnDrawCaptionButton(pDC, this, bActive, bHorz, bMaximized, bDisabled, -1);
 }

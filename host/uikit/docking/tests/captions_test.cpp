@@ -5,6 +5,8 @@
 
 #include "kitdockkit.h"
 #include "kitglobals.h"
+#include "kittesting.h"
+#include "kitvisualmanager.h"
 
 namespace {
 
@@ -188,6 +190,33 @@ TEST(CaptionButtonTest, GlyphsByHitAndHiddenButtonsHaveNoSize) {
   EXPECT_EQ(button.GetRect(), CRect(30, 4, 30, 4));
   button.Move(CPoint(30, 4));
   EXPECT_EQ(button.GetRect().Size(), CKitCaptionButton::GetSize());
+}
+
+TEST(CaptionButtonTest, HotPushedAndDisabledDrawing) {
+  kit::SchemeScope scheme(kit::Scheme::Coloured);
+  // Every state drawn alone on the same paper: what differs is the state.
+  auto draw = [](auto setup) {
+    kit::MemDC dc(20, 20, RGB(10, 20, 30));
+    CKitCaptionButton button(19, FALSE);
+    button.m_ptOrg = CPoint(2, 2);
+    setup(button);
+    button.OnDraw(&dc.cdc(), TRUE);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) pixels.push_back(dc.Pixel(x, y));
+    return pixels;
+  };
+  const auto normal = draw([](CKitCaptionButton&) {});
+  const auto pushedAway = draw([](CKitCaptionButton& b) { b.m_bPushed = TRUE; });
+  const auto pushedHot = draw([](CKitCaptionButton& b) { b.m_bPushed = b.m_bFocused = TRUE; });
+  const auto disabled = draw([](CKitCaptionButton& b) { b.m_bEnabled = FALSE; });
+  const auto hidden = draw([](CKitCaptionButton& b) { b.m_bHidden = TRUE; });
+  EXPECT_NE(normal, std::vector<COLORREF>(400, RGB(10, 20, 30)));
+  // Pressed but with the cursor gone, the button looks up.
+  EXPECT_EQ(pushedAway, normal);
+  EXPECT_NE(pushedHot, normal);
+  EXPECT_NE(disabled, normal);
+  EXPECT_EQ(hidden, std::vector<COLORREF>(400, RGB(10, 20, 30)));
 }
 
 }  // namespace

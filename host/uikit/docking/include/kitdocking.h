@@ -101,6 +101,12 @@ class CKitBaseControlBar : public CWnd {
   virtual HDWP MoveWindow(CRect& rect, BOOL bRepaint = TRUE, HDWP hdwp = nullptr);
   virtual HDWP SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags, HDWP hdwp);
   virtual CWnd* GetParentMiniFrame(BOOL bNoAssert = FALSE) const;
+  // Creates the window: the style joins the bar style, the dock site is the
+  // parent frame. A second bar with the same id is reported, never refused.
+  virtual BOOL CreateEx(DWORD dwStyleEx, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
+                        const RECT& rect, CWnd* pParentWnd, UINT nID, DWORD dwControlBarStyle = 0,
+                        CCreateContext* pContext = nullptr);
+  using CWnd::CreateEx;
   // Shows or hides the bar where it is: in its mini frame, its dock bar or
   // its parent window.
   virtual void ShowControlBar(BOOL bShow, BOOL bDelay, BOOL bActivate);
@@ -209,6 +215,13 @@ class CKitControlBar : public CKitBaseControlBar {
   // the cursor has come close enough to a dock bar (given back).
   virtual BOOL CheckDockingPosition(int nSensitivity, CKitDockBar*& pDockBar);
 
+  // Window class "KitControlBar" unless one is given; the creation
+  // rectangle seeds the recent floating and docked places.
+  virtual BOOL Create(LPCTSTR lpszClassName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID,
+                      DWORD dwControlBarStyle = BAR_STYLE_FLOAT, CCreateContext* pContext = nullptr);
+  BOOL CreateEx(DWORD dwStyleEx, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                CWnd* pParentWnd, UINT nID, DWORD dwControlBarStyle = BAR_STYLE_FLOAT,
+                CCreateContext* pContext = nullptr) override;
   // In a row the layout rectangle follows the window; in a mini frame the
   // frame lays the bar out again.
   void RecalcLayout() override;

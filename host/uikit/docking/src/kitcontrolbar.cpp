@@ -8,6 +8,8 @@
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitframewnd.h"
+#include "kitglobals.h"
+#include "kitglobalutils.h"
 #include "kitregistry.h"
 #include "kitstartup.h"
 #include "kittabs.h"
@@ -127,6 +129,30 @@ void CKitBaseControlBar::AdjustDockingLayout(HDWP hdwp) {
     static_cast<CKitFrameWnd*>(m_pDockSite)->GetDockManager()->AdjustDockingLayout(hdwp);
 }
 
+BOOL CKitBaseControlBar::CreateEx(DWORD dwStyleEx, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
+                                  const RECT& rect, CWnd* pParentWnd, UINT nID, DWORD dwControlBarStyle,
+                                  CCreateContext* pContext) {
+  m_bIsDialogControl = pParentWnd != nullptr && pParentWnd->IsKindOf(RUNTIME_CLASS(CDialog));
+  if (m_bVerifyUniqueId && pParentWnd != nullptr && globalUtils.GetDockManager(pParentWnd) == nullptr) {
+    if (CKitDockManager* manager = globalUtils.GetDockManager(KitGetParentFrame(pParentWnd))) {
+      if (manager->FindControlBarById(nID, TRUE) != nullptr) TRACE("Control bar id %u is used twice\n", nID);
+    }
+  }
+  SetBarStyle(GetBarStyle() | dwStyle);
+  m_dwControlBarStyle = dwControlBarStyle;
+  // The window itself knows nothing of bar bits: only window styles reach it.
+  const DWORD windowStyle = dwStyle & (WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+  if (!CWnd::CreateEx(dwStyleEx, lpszClassName, lpszWindowName, windowStyle | WS_CHILD, rect, pParentWnd, nID,
+                      pContext))
+    return FALSE;
+  if (pParentWnd != nullptr && pParentWnd->IsFrameWnd())
+    m_pDockSite = static_cast<CFrameWnd*>(pParentWnd);
+  else
+    m_pDockSite = KitGetParentFrame(pParentWnd);
+  m_bIsDialogControl = pParentWnd != nullptr && pParentWnd->IsKindOf(RUNTIME_CLASS(CDialog));
+  return TRUE;
+}
+
 void CKitBaseControlBar::ShowControlBar(BOOL bShow, BOOL bDelay, BOOL bActivate) {
   if (!GetSafeHwnd()) return;
   CWnd* mini = GetParentMiniFrame(TRUE);
@@ -144,6 +170,31 @@ void CKitBaseControlBar::ShowControlBar(BOOL bShow, BOOL bDelay, BOOL bActivate)
 // ---------------------------------------------------------------- control bar
 
 CKitControlBar::CKitControlBar() { m_pMiniFrameRTC = RUNTIME_CLASS(CKitMiniFrameWnd); }
+
+BOOL CKitControlBar::Create(LPCTSTR lpszClassName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID,
+                            DWORD dwControlBarStyle, CCreateContext* pContext) {
+  return CreateEx(0, lpszClassName, "", dwStyle, rect, pParentWnd, nID, dwControlBarStyle, pContext);
+}
+
+BOOL CKitControlBar::CreateEx(DWORD dwStyleEx, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
+                              const RECT& rect, CWnd* pParentWnd, UINT nID, DWORD dwControlBarStyle,
+                              CCreateContext* pContext) {
+  CString className = lpszClassName != nullptr ? CString(lpszClassName) : globalData.RegisterWindowClass("KitControlBar");
+  m_nID = nID;
+  if (!CKitBaseControlBar::CreateEx(dwStyleEx, className, lpszWindowName, dwStyle | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                                    rect, pParentWnd, nID, dwControlBarStyle, pContext))
+    return FALSE;
+  CRect screen(rect);
+  if (pParentWnd != nullptr) pParentWnd->ClientToScreen(screen);
+  if (m_recentDockInfo.m_recentMiniFrameInfo.m_rectDockedRect.IsRectEmpty())
+    m_recentDockInfo.m_recentMiniFrameInfo.m_rectDockedRect = screen;
+  if (m_recentDockInfo.m_recentSliderInfo.m_rectDockedRect.IsRectEmpty())
+    m_recentDockInfo.m_recentSliderInfo.m_rectDockedRect = screen;
+  if (!screen.IsRectEmpty()) m_recentDockInfo.m_rectRecentFloatingRect = screen;
+  UpdateLayoutRect();
+  if (CanFloat() && (m_dwControlBarStyle & BAR_STYLE_FLOAT)) m_dragFrame.Init(this);
+  return TRUE;
+}
 
 CKitControlBar::~CKitControlBar() {
   ASSERT(m_nElementCount == 0 || m_pElements != nullptr);

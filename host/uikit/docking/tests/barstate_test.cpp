@@ -6,6 +6,7 @@
 #include "kitdockkit.h"
 #include "kitdockmanager.h"
 #include "kitregistry.h"
+#include "kitframewnd.h"
 
 namespace {
 
@@ -180,6 +181,24 @@ TEST_F(BarStateTest, StretchStaysWithinMinimumAndLayout) {
   CRect tiny(want.left, want.top, want.left + 10, want.bottom);
   EXPECT_EQ(bar.ResizeToRect(tiny, TRUE), CSize(-30, 0));
   EXPECT_EQ(bar.CalcSizeDelta(CRect(0, 0, 5, 5)), CSize(30, 0));
+}
+
+TEST_F(BarStateTest, CreationSeedsTheRecentPlacesAndTheDockSite) {
+  kit::KitFrameHost host(CSize(400, 300));
+  CKitControlBar bar, twin;
+  ASSERT_TRUE(bar.Create(nullptr, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP | CBRS_GRIPPER, CRect(10, 20, 110, 44),
+                         host.get(), 610));
+  EXPECT_EQ(bar.GetDockSiteFrameWnd(), host.get());
+  EXPECT_EQ(bar.m_nID, 610u);
+  EXPECT_EQ(bar.GetBarStyle() & (CBRS_ALIGN_TOP | CBRS_GRIPPER), static_cast<DWORD>(CBRS_ALIGN_TOP | CBRS_GRIPPER));
+  EXPECT_EQ(bar.GetStyle() & CBRS_GRIPPER, 0u);
+  EXPECT_TRUE(bar.GetStyle() & WS_CLIPSIBLINGS);
+  CRect screen(10, 20, 110, 44);
+  host->ClientToScreen(screen);
+  EXPECT_EQ(bar.GetRecentDockInfo().m_rectRecentFloatingRect, screen);
+  // A second bar with the same id is made all the same.
+  ASSERT_TRUE(host.manager().AddControlBar(&bar));
+  EXPECT_TRUE(twin.Create(nullptr, WS_CHILD, CRect(0, 0, 10, 10), host.get(), 610));
 }
 
 }  // namespace

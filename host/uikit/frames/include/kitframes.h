@@ -6,29 +6,173 @@
 #include <mfc.h>
 
 class CKitBaseControlBar;
+class CKitCaptionButton;
 
+// The small floating frame that carries one bar while it floats: its own
+// border and caption with buttons, hit testing, sizing, rolling up to the
+// caption and closing by hiding. The object deletes itself with its window.
 class CKitMiniFrameWnd : public CWnd {
   DECLARE_DYNCREATE(CKitMiniFrameWnd)
  public:
+  CKitMiniFrameWnd();
+  ~CKitMiniFrameWnd() override;
+
+  // Hit codes of the caption buttons and the SetCaptionButtons bits.
+  static constexpr UINT HIT_CLOSE = 20;
+  static constexpr UINT HIT_PIN = 9;
+  static constexpr UINT HIT_MENU = 8;
+  static constexpr UINT HIT_TOOLBAR_OPTIONS = 25;
+  static constexpr DWORD BUTTON_PIN = 0x01;
+  static constexpr DWORD BUTTON_CLOSE = 0x02;
+  static constexpr DWORD BUTTON_MENU = 0x04;
+  static constexpr DWORD BUTTON_TOOLBAR_OPTIONS = 0x10;
+  static constexpr UINT TIMER_DOCK = 4;
+  static constexpr UINT TIMER_ROLL = 5;
+
+  using CWnd::CreateEx;
+  // A frame made here deletes its object with its window.
+  virtual BOOL Create(LPCTSTR lpszTitle, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd);
+  // FALSE, with no window made, when the parent is no frame with a dock
+  // manager; FALSE when the window cannot be made.
+  virtual BOOL CreateEx(DWORD dwStyleEx, LPCTSTR lpszTitle, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd);
+
   // The bar the frame holds (null while empty).
-  virtual CWnd* GetControlBar() const { return m_pBar; }
-  int GetCaptionHeight() const { return m_nCaptionHeight; }
-  BOOL IsActive() const { return m_bActive; }
+  virtual CWnd* GetControlBar() const;
+  virtual int GetControlBarCount() const { return GetControlBar() != nullptr ? 1 : 0; }
+  virtual int GetVisibleBarCount() const;
+  virtual CWnd* GetFirstVisibleBar() const { return GetVisibleBarCount() == 1 ? GetControlBar() : nullptr; }
+  virtual void AddControlBar(CKitBaseControlBar* pBar);
+  virtual void RemoveControlBar(CKitBaseControlBar* pBar, BOOL bDestroy = FALSE, BOOL bHide = FALSE);
+  // Whether another window dropped on this one may join its bar as a tab.
+  virtual BOOL CanBeAttached() const;
+  virtual int GetDockMode() const;
+  virtual CString GetCaptionText() const;
+  virtual void SizeToBar();
+  virtual void RecalcLayout();
+  virtual void AdjustLayout();
+  virtual int GetCaptionHeight() const { return m_nCaptionHeight; }
+  virtual void CalcBorderSize(CRect& rectBorderSize) const;
+  virtual void GetCaptionRect(CRect& rectCaption) const;
+  virtual UINT HitTest(CPoint point, BOOL bDetectCaption);
+  virtual void SetCaptionButtons(DWORD dwButtons);
+  virtual CKitCaptionButton* AddButton(UINT nHit);
+  virtual void OnCaptionButtonPressed(UINT /*nHit*/) {}
+  virtual BOOL CanClose();
+  virtual void CloseMiniFrame();
+  virtual BOOL ShouldRollDown() const;
+  virtual BOOL ShouldRollUp() const;
+  virtual void CheckRollState();
+  virtual void SetRollUpTimer();
+  virtual void KillRollUpTimer();
+  virtual void CalcMinSize(CSize sizeBarMin, MINMAXINFO* pInfo);
   virtual void MoveDragFrame(BOOL /*bForce*/ = FALSE) {}
+
+  // Dragging by the caption.
+  virtual void EnterDragMode(HWND hWndToDestroy);
+  virtual void SetDragMode(BOOL bDragging);
+  virtual void SaveRecentFloatingState();
+  // Asks the owner frame's dock manager about the move: TRUE keeps moving.
+  BOOL NotifyOwnerOfMove();
+  // Kind 0 none, 1 dock onto the target by mouse: FALSE when a dock took
+  // place, TRUE when the frame keeps floating.
+  virtual BOOL DockFrameToTarget(int nKind, CKitBaseControlBar* pTarget, BOOL bUnused = TRUE);
+  virtual CKitBaseControlBar* DockFrame(BOOL& bDocked);
+  virtual void DockToRecentPlace();
+  virtual void MoveByOffset(int dx, int dy);
+  void StartDockTimer(UINT nPeriod);
+  void KillDockTimer();
+  BOOL IsDragging() const { return m_bCaptured; }
+
+  void CalcCaptionHeight();
+  void RemoveAllCaptionButtons();
+  void RemoveButton(UINT nHit);
+  void HideButton(UINT nHit, BOOL bHide = TRUE);
+  CKitCaptionButton* FindButtonByHit(UINT nHit) const;
+  CKitCaptionButton* ButtonFromPoint(CPoint ptScreen) const;
+  void ArrangeCaptionButtons();
+  int GetCaptionButtonsWidth() const;
+  // The tooltip text of tool n (1-based, counted from the head of the
+  // buttons); FALSE when there is none.
+  BOOL GetButtonTooltip(UINT nTool, CString& strText) const;
+  BOOL IsRolledUp() const { return m_bRolledUp; }
+  BOOL IsPinned() const { return m_bPinned; }
+  DWORD GetCaptionButtons() const { return m_dwCaptionButtons; }
+
+  BOOL IsActive() const { return m_bActive; }
   // The frame whose bar floats here: a floating frame is a top-level window,
   // so its parent is not the frame that owns the bar.
-  CFrameWnd* GetOwnerFrame() const { return m_pOwnerFrame; }
-  CFrameWnd* m_pOwnerFrame = nullptr;
-
-  CWnd* m_pBar = nullptr;
-  int m_nCaptionHeight = 0;
-  BOOL m_bActive = FALSE;
-  BOOL m_bRolledUp = FALSE;
+  CFrameWnd* GetOwnerFrame() const;
   // How the frame is being docked while dragged: 0 none, 1 and 2 the two
   // kinds of target the border colours tell apart.
   int GetDockKind() const { return m_nDockKind; }
+
+  // Control id to window of every bar floating in a mini frame.
+  static BOOL RegisterFloatingBar(CKitBaseControlBar* pBar, BOOL bAdd);
+  static CKitBaseControlBar* FindFloatingBarByID(UINT nID);
+  static const CList<HWND, HWND>& GetFrameWindows() { return m_lstFrameWindows; }
+
+  CFrameWnd* m_pOwnerFrame = nullptr;
+  bool m_bBlockMove = false;
+  BOOL m_bActive = FALSE;
+  int m_nCaptionHeight = 0;
+  CObList m_lstCaptionButtons{10};
+  DWORD m_dwCaptionButtons = 0;
+  HWND m_hEmbeddedBar = nullptr;
+  // The held bar's object, also for a bar that has no window yet.
+  CWnd* m_pBar = nullptr;
+  bool m_bCaptured = false;
+  BOOL m_bMovedSinceDown = FALSE;
+  CPoint m_ptDragStart{-1, -1};
   int m_nDockKind = 0;
-  CObList m_lstCaptionButtons;
+  CSize m_sizeMinTrack{0, 0};
+  UINT m_nPressedButton = 0;
+  UINT m_nHotButton = 0;
+  UINT m_nRollTimerId = 0;
+  BOOL m_bRolledUp = FALSE;
+  int m_nHeightBeforeRollUp = 0;
+  BOOL m_bPinned = FALSE;
+  BOOL m_bHideWhenEmpty = FALSE;
+  HWND m_hParentWnd = nullptr;
+  BOOL m_bToolBarFrame = TRUE;
+  CRect m_rectRecentFloating{0, 0, 100, 100};
+  BOOL m_bAutoDelete = FALSE;
+  CPoint m_ptDragAnchor{-1, -1};
+  CKitBaseControlBar* m_pDockTarget = nullptr;
+  HWND m_hWndToDestroy = nullptr;
+  UINT m_nDockTimerId = 0;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void PostNcDestroy() override;
+  afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  afx_msg void OnDestroy();
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg void OnClose();
+  afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+  afx_msg void OnCancelMode();
+  afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+  DECLARE_MESSAGE_MAP()
+
+  // A floating toolbar snaps to its wrapped sizes while the frame is sized.
+  void SnapToBar(UINT nSide, RECT& rectProposed);
+  LRESULT OnFloatStatus(WPARAM wParam);
+  void StartCaptionDrag();
+  void FollowMouse();
+  void DropFrame();
+  void CancelDrag(BOOL bToRecentPlace);
+
+  void OnTrackCaptionButtons(CPoint ptScreen);
+  void StopCaptionButtonsTracking();
+  void PaintNonClient();
+
+  static CMap<UINT, UINT, HWND, HWND> m_mapFloatingBars;
+  static CList<HWND, HWND> m_lstFrameWindows;
 };
 
 // A window that may parent bars without a dock site.

@@ -1,0 +1,129 @@
+// The per-frame dock manager: the frame's dock bars and bars in layout
+// order, the lookups and hit tests the drag code asks, docking entry points
+// and the layout from the frame's edges inwards.
+#pragma once
+
+#include <mfc.h>
+
+class CKitBaseControlBar;
+class CKitControlBar;
+class CKitDockBar;
+class CKitMiniFrameWnd;
+
+class CKitDockManager : public CObject {
+  DECLARE_DYNAMIC(CKitDockManager)
+ public:
+  CKitDockManager() = default;
+  ~CKitDockManager() override;
+
+  BOOL Create(CFrameWnd* pFrame);
+  BOOL EnableDocking(DWORD dwDockStyle);
+  BOOL AddDockBar(DWORD dwAlignment, CRuntimeClass* pRTC, CKitDockBar** ppDockBar = nullptr);
+  BOOL InsertDockBar(DWORD dwAlignment, CRuntimeClass* pRTC, CKitDockBar** ppDockBar = nullptr);
+  BOOL AddControlBar(CKitBaseControlBar* pWnd, BOOL bTail = TRUE, BOOL bAutoHide = FALSE, BOOL bInsertForOuterEdge = FALSE);
+  BOOL InsertControlBar(CKitBaseControlBar* pControlBar, CKitBaseControlBar* pTarget, BOOL bAfter = TRUE);
+  void RemoveControlBarFromDockManager(CKitBaseControlBar* pWnd, BOOL bDestroy, BOOL bAdjustLayout,
+                                       BOOL bAutoHide = FALSE);
+
+  virtual CKitBaseControlBar* ControlBarFromPointWithAlignment(CPoint pt, int nSensitivity, DWORD& dwAlignment,
+                                                                CRuntimeClass* pRTCBarType = nullptr,
+                                                                const CKitBaseControlBar* pBarToIgnore = nullptr);
+  virtual CKitBaseControlBar* ControlBarFromPoint(CPoint pt, int nSensitivity, BOOL bExactBar = FALSE,
+                                                  CRuntimeClass* pRTCBarType = nullptr, BOOL bCheckVisibility = FALSE,
+                                                  const CKitBaseControlBar* pBarToIgnore = nullptr);
+  virtual CKitMiniFrameWnd* MiniFrameFromPoint(CPoint pt, CKitMiniFrameWnd* pFrameToIgnore = nullptr,
+                                               BOOL bMultiMiniFrameOnly = FALSE);
+  virtual BOOL AddMiniFrame(CKitMiniFrameWnd* pWnd);
+  virtual BOOL RemoveMiniFrame(CKitMiniFrameWnd* pWnd);
+  virtual CKitBaseControlBar* FindControlBarById(UINT uiBarId, BOOL bSearchMiniFrames = FALSE);
+  virtual CKitDockBar* FindDockBarByAlignment(DWORD dwAlignment, BOOL bOuter);
+  virtual CKitDockBar* FindDockBarByControlBar(CKitBaseControlBar* pBar);
+  virtual void ArrangeDockBarRows();
+  virtual void RecalcLayout(BOOL bNotify = TRUE);
+  virtual void AdjustDockingLayout(HDWP hdwp = nullptr);
+  virtual void RefreshBarFrames();
+  // A dragged mini frame moved: TRUE keeps it dragging, FALSE means it docked.
+  virtual BOOL OnMiniFrameMove(CWnd* pFrame);
+  // A mini frame's drag ended: a pending delayed dock is forgotten.
+  void EndMiniFrameDrag(CWnd* pFrame);
+  // Caps a docking rectangle at the share of the client area that docked
+  // bars may take.
+  virtual BOOL ApplyMaxDockSize(CRect& rect, DWORD dwAlignment);
+
+  // Where a dragged window would dock at the point: a strip along the frame
+  // edge it is over; empty while Ctrl is held or over no docking place.
+  void CalcExpectedDockedRect(CWnd* pWnd, CPoint ptMouse, CRect& rectResult, BOOL& bDrawTab,
+                              CKitBaseControlBar*& pTargetBar);
+  // Locks or unlocks window updates of the frame while an outline is drawn.
+  void LockUpdate(BOOL bLock);
+  void GetControlBarList(CObList& lstBars, BOOL bIncludeAutohide = FALSE, CRuntimeClass* pRTCFilter = nullptr);
+  BOOL HitTestDockEdge(CPoint pt, DWORD& dwAlignment, BOOL& bOuterEdge);
+  void DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr);
+  void AlignRectToBounds(const CRect& rectBounds, CRect& rectBar, DWORD dwAlignment, BOOL bHorizontal,
+                         BOOL bMayShrink);
+  void SortMiniFramesByZOrder();
+  void BringBarsToTop(DWORD dwAlignment = 0, BOOL bExcludeDockedBars = TRUE);
+  void GetClientAreaBounds(CRect& rect) const { rect = m_rectClientArea; }
+  CRect GetOuterEdgeBounds() const { return m_rectOuterEdge; }
+  const CObList& GetBars() const { return m_lstBars; }
+  const CObList& GetMiniFrames() const { return m_lstMiniFrames; }
+  CFrameWnd* GetDockSite() const { return m_pDockSite; }
+
+  // The control-bar context menu: the frame's bars by name, checked while
+  // visible; a chosen item shows or hides its bar.
+  void EnableControlBarContextMenu(BOOL bEnable, UINT uiCustomizeCmd, LPCTSTR lpszCustomizeText,
+                                   BOOL bToolbarsOnly);
+  void BuildControlBarsMenu(CMenu& menu, BOOL bToolbarsOnly);
+  void OnControlBarContextMenu(CPoint point);
+  BOOL ProcessControlBarContextMenuCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
+  // The menu closed: its handle is destroyed here.
+  void OnClosePopupMenu();
+  BOOL IsContextMenuOpen() const { return m_bContextMenuOpen; }
+
+  // Smart docking arrives with the layout work; until then it never runs.
+  BOOL IsSmartDockingStarted() const { return FALSE; }
+  int GetHighlightedMarker() const { return -1; }
+
+  static void SetDockMode(int nMode) { m_nDockMode = nMode == DOCK_MODE_SMART_BIT ? 0x81 : nMode; }
+  static int GetDockMode() { return m_nDockMode; }
+
+  BOOL m_bEnableLayout = TRUE;
+  BOOL m_bUpdateLocked = FALSE;
+  BOOL m_bFrameSizing = FALSE;
+  CObList m_lstBars{10};
+  CObList m_lstAutoHideSliders{10};
+  CObList m_lstMiniFrames{10};
+  CFrameWnd* m_pDockSite = nullptr;
+  CRect m_rectClientArea{0, 0, 0, 0};
+  CRect m_rectOuterEdge{0, 0, 0, 0};
+  DWORD m_dwDockSides = 0;
+  DWORD m_dwAutoHideSides = 0;
+  BOOL m_bPrintPreview = FALSE;
+  BOOL m_bAllBarsHidden = FALSE;
+  BOOL m_bInAdjustLayout = FALSE;
+  BOOL m_bInRecalcLayout = FALSE;
+  BOOL m_bContextMenuEnabled = FALSE;
+  BOOL m_bContextMenuToolbarsOnly = FALSE;
+  UINT m_uiCustomizeCmd = 0;
+  CString m_strCustomizeText;
+  BOOL m_bContextMenuOpen = FALSE;
+  CMap<UINT, UINT, CKitBaseControlBar*, CKitBaseControlBar*> m_mapMenuBars{10};
+  HMENU m_hContextMenu = nullptr;
+  // The pending delayed dock while a mini frame hovers.
+  CKitBaseControlBar* m_pLastTargetBar = nullptr;
+  int m_nLastDockStatus = 0;
+  DWORD m_dwLastTime = 0;
+
+  static int m_nDockSensitivity;
+  static int m_nDockBarDelay;
+  static int m_nDockingBarDelay;
+  static int m_nDockMode;
+  static BOOL m_bLayoutSuspended;
+  // Set while a loaded layout is applied: bars then answer their remembered
+  // visibility instead of their window style.
+  static BOOL m_bRestoringLayout;
+  static BOOL m_bSavingState;
+
+ private:
+  static constexpr int DOCK_MODE_SMART_BIT = 0x80;
+};

@@ -1,0 +1,67 @@
+// Where a bar was last docked and where it last floated, so that a double
+// click, the position menu or a loaded layout can put it back.
+#pragma once
+
+#include <mfc.h>
+
+class CKitBarContainer;
+class CKitControlBar;
+class CKitDockBar;
+class CKitDockBarRow;
+class CKitSlider;
+
+// One place in the resizable layout: the container, the bar's rectangle in
+// it, its share and whether it came first.
+class CKitRecentContainerInfo : public CObject {
+ public:
+  CKitRecentContainerInfo() = default;
+  CKitRecentContainerInfo(const CKitRecentContainerInfo& other) { *this = other; }
+  // The plain copy: container pointers travel without references.
+  CKitRecentContainerInfo& operator=(const CKitRecentContainerInfo& other);
+
+  virtual void SetInfo(const CKitRecentContainerInfo& other);
+
+  CKitBarContainer* m_pRecentBarContainer = nullptr;
+  CRect m_rectDockedRect{0, 0, 30, 30};
+  int m_nRecentPercent = 50;
+  BOOL m_bIsRecentLeftBar = TRUE;
+  CList<HWND, HWND> m_lstRecentListOfBars{10};
+  CKitBarContainer* m_pRecentTabContainer = nullptr;
+};
+
+class CKitRecentDockInfo : public CObject {
+ public:
+  explicit CKitRecentDockInfo(CKitControlBar* pBar = nullptr) : m_pBar(pBar) {}
+  CKitRecentDockInfo(const CKitRecentDockInfo&) = delete;
+  // The whole record, for a bar that copies another bar's state; the owner
+  // stays.
+  CKitRecentDockInfo& operator=(const CKitRecentDockInfo& other);
+
+  virtual void SetInfo(BOOL bDocked, const CKitRecentDockInfo& other);
+
+  CKitRecentContainerInfo& Record(BOOL bDocked) { return bDocked ? m_recentSliderInfo : m_recentMiniFrameInfo; }
+  const CKitRecentContainerInfo& Record(BOOL bDocked) const {
+    return bDocked ? m_recentSliderInfo : m_recentMiniFrameInfo;
+  }
+  CKitBarContainer* GetRecentContainer(BOOL bDocked) const { return Record(bDocked).m_pRecentBarContainer; }
+  CKitBarContainer* GetRecentTabContainer(BOOL bDocked) const { return Record(bDocked).m_pRecentTabContainer; }
+  CRect& GetRecentDockedRect(BOOL bDocked) { return Record(bDocked).m_rectDockedRect; }
+  int GetRecentDockedPercent(BOOL bDocked) const { return Record(bDocked).m_nRecentPercent; }
+  BOOL IsRecentLeftBar(BOOL bDocked) const { return Record(bDocked).m_bIsRecentLeftBar; }
+  void SaveListOfRecentBars(const CList<HWND, HWND>& list, BOOL bDocked);
+  CList<HWND, HWND>& GetRecentListOfBars(BOOL bDocked) { return Record(bDocked).m_lstRecentListOfBars; }
+  // Null once the slider's window is gone or is no slider.
+  CKitSlider* GetRecentDefaultSlider() const;
+
+  CRect m_rectRecentFloatingRect{10, 10, 110, 110};
+  DWORD m_dwRecentAlignmentToFrame = CBRS_ALIGN_LEFT;
+  int m_nRecentRowIndex = 0;
+  CKitDockBar* m_pRecentDockBar = nullptr;
+  CKitDockBarRow* m_pRecentDockBarRow = nullptr;
+  int m_nRecentTabIndex = -1;
+  HWND m_hRecentDefaultSlider = nullptr;
+  HWND m_hRecentMiniFrame = nullptr;
+  CKitRecentContainerInfo m_recentSliderInfo;
+  CKitRecentContainerInfo m_recentMiniFrameInfo;
+  CKitControlBar* m_pBar = nullptr;
+};

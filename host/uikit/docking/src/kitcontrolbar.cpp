@@ -1,0 +1,589 @@
+// Control bars: state every bar shares, the registry state of bars, and the
+// layout rectangle and stretch rules that dock bar rows arrange bars by.
+#include <cstdlib>
+#include <cstring>
+
+#include "kitdockbarrow.h"
+#include "kitdocking.h"
+#include "kitdockmanager.h"
+#include "kitframes.h"
+#include "kitframewnd.h"
+#include "kitglobals.h"
+#include "kitglobalutils.h"
+#include "kitregistry.h"
+#include "kitstartup.h"
+#include "kittabs.h"
+
+// ---------------------------------------------------------------- base bar
+
+CString CKitBaseControlBar::FormatStateKey(LPCTSTR lpszPath, LPCTSTR lpszPrefix, int nIndex, UINT uiID) {
+  CString key;
+  if (uiID == (UINT)-1)
+    key.Format("%s%s-%d", lpszPath, lpszPrefix, nIndex);
+  else
+    key.Format("%s%s-%d-%x", lpszPath, lpszPrefix, nIndex, uiID);
+  return key;
+}
+
+BOOL CKitBaseControlBar::IsVisible() const {
+  if (!IsTabbed()) {
+    if (CKitDockManager::m_bRestoringLayout) return GetRecentVisibleState();
+    return GetSafeHwnd() != nullptr && (GetStyle() & WS_VISIBLE) != 0;
+  }
+  // A tabbed bar is seen only through its tab window.
+  CWnd* tabs = GetParent();
+  if (tabs == nullptr || !tabs->IsWindowVisible()) return FALSE;
+  return (GetStyle() & WS_VISIBLE) != 0;
+}
+
+int CKitBaseControlBar::GetDockMode() const {
+  return m_nBarDockMode != 0 ? m_nBarDockMode : CKitDockManager::m_nDockMode;
+}
+
+CSize CKitBaseControlBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
+  if (!bStretch) return CSize(0, 0);
+  return bHorz ? CSize(32767, 0) : CSize(0, 32767);
+}
+
+void CKitBaseControlBar::CopyState(CKitBaseControlBar* pOrgBar) {
+  ASSERT(pOrgBar != nullptr);
+  if (pOrgBar == nullptr) return;
+  m_dwAllowedAlignment = pOrgBar->GetEnabledAlignment();
+  m_bRecentVisible = pOrgBar->GetRecentVisibleState();
+  m_bRestoredFromRegistry = pOrgBar->IsRestoredFromRegistry();
+  m_pDockSite = pOrgBar->GetDockSiteFrameWnd();
+  m_rectRowPlan = pOrgBar->GetRowPlanRect();
+  m_bIsDialogControl = pOrgBar->IsDialogControl();
+  m_dwBarStyle = pOrgBar->GetBarStyle();
+  m_dwControlBarStyle = pOrgBar->GetControlBarStyle();
+}
+
+static int IndexOrId(const CWnd* bar, int nIndex) {
+  return nIndex == -1 ? (bar->GetSafeHwnd() ? bar->GetDlgCtrlID() : 0) : nIndex;
+}
+
+BOOL CKitBaseControlBar::LoadState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
+  CString key = FormatStateKey(MakeRegistryPath("KitBaseControlBars", lpszProfileName), "KitBaseControlBar",
+                               IndexOrId(this, nIndex), uiID);
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, TRUE);
+  if (!reg.Open(key)) return FALSE;
+  reg.Read("IsVisible", m_bRecentVisible);
+  m_bRestoredFromRegistry = TRUE;
+  return TRUE;
+}
+
+BOOL CKitBaseControlBar::SaveState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
+  CString key = FormatStateKey(MakeRegistryPath("KitBaseControlBars", lpszProfileName), "KitBaseControlBar",
+                               IndexOrId(this, nIndex), uiID);
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, FALSE);
+  if (reg.CreateKey(key)) reg.Write("IsVisible", IsVisible());
+  return TRUE;
+}
+
+CWnd* CKitBaseControlBar::GetParentMiniFrame(BOOL /*bNoAssert*/) const {
+  if (!GetSafeHwnd()) return nullptr;
+  for (CWnd* wnd = GetParent(); wnd != nullptr; wnd = wnd->GetParent()) {
+    if (wnd->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd))) return wnd;
+  }
+  return nullptr;
+}
+
+HDWP CKitBaseControlBar::MoveWindow(CRect& rect, BOOL bRepaint, HDWP hdwp) {
+  if (!GetSafeHwnd()) return hdwp;
+  CRect current;
+  GetWindowRect(current);
+  CWnd* layoutWnd = GetParentMiniFrame(TRUE);
+  if (layoutWnd == nullptr) layoutWnd = m_pDockSite != nullptr ? m_pDockSite : GetParent();
+  if (layoutWnd != nullptr) layoutWnd->ScreenToClient(current);
+  if (current == rect) return hdwp;
+  if (hdwp == nullptr) {
+    CWnd::MoveWindow(rect, bRepaint);
+    return nullptr;
+  }
+  return ::DeferWindowPos(hdwp, GetSafeHwnd(), nullptr, rect.left, rect.top, rect.Width(), rect.Height(),
+                          SWP_NOACTIVATE | SWP_NOZORDER);
+}
+
+HDWP CKitBaseControlBar::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags,
+                                      HDWP hdwp) {
+  if (hdwp == nullptr) {
+    CWnd::SetWindowPos(pWndInsertAfter, x, y, cx, cy, nFlags);
+    return nullptr;
+  }
+  HDWP next = ::DeferWindowPos(hdwp, GetSafeHwnd(), pWndInsertAfter ? pWndInsertAfter->GetSafeHwnd() : nullptr, x,
+                               y, cx, cy, nFlags);
+  if (next != nullptr) return next;
+  TRACE("DeferWindowPos failed: %u\n", static_cast<unsigned>(::GetLastError()));
+  CWnd::SetWindowPos(pWndInsertAfter, x, y, cx, cy, nFlags);
+  return hdwp;
+}
+
+void CKitBaseControlBar::AdjustDockingLayout(HDWP hdwp) {
+  if (auto* mini = static_cast<CKitMiniFrameWnd*>(GetParentMiniFrame(TRUE))) {
+    mini->RecalcLayout();
+    return;
+  }
+  if (m_pDockSite != nullptr && m_pDockSite->IsKindOf(RUNTIME_CLASS(CKitFrameWnd)))
+    static_cast<CKitFrameWnd*>(m_pDockSite)->GetDockManager()->AdjustDockingLayout(hdwp);
+}
+
+BOOL CKitBaseControlBar::CreateEx(DWORD dwStyleEx, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
+                                  const RECT& rect, CWnd* pParentWnd, UINT nID, DWORD dwControlBarStyle,
+                                  CCreateContext* pContext) {
+  m_bIsDialogControl = pParentWnd != nullptr && pParentWnd->IsKindOf(RUNTIME_CLASS(CDialog));
+  if (m_bVerifyUniqueId && pParentWnd != nullptr && globalUtils.GetDockManager(pParentWnd) == nullptr) {
+    if (CKitDockManager* manager = globalUtils.GetDockManager(KitGetParentFrame(pParentWnd))) {
+      if (manager->FindControlBarById(nID, TRUE) != nullptr) TRACE("Control bar id %u is used twice\n", nID);
+    }
+  }
+  SetBarStyle(GetBarStyle() | dwStyle);
+  m_dwControlBarStyle = dwControlBarStyle;
+  // The window itself knows nothing of bar bits: only window styles reach it.
+  const DWORD windowStyle = dwStyle & (WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+  if (!CWnd::CreateEx(dwStyleEx, lpszClassName, lpszWindowName, windowStyle | WS_CHILD, rect, pParentWnd, nID,
+                      pContext))
+    return FALSE;
+  if (pParentWnd != nullptr && pParentWnd->IsFrameWnd())
+    m_pDockSite = static_cast<CFrameWnd*>(pParentWnd);
+  else
+    m_pDockSite = KitGetParentFrame(pParentWnd);
+  m_bIsDialogControl = pParentWnd != nullptr && pParentWnd->IsKindOf(RUNTIME_CLASS(CDialog));
+  return TRUE;
+}
+
+void CKitBaseControlBar::ShowControlBar(BOOL bShow, BOOL bDelay, BOOL bActivate) {
+  if (!GetSafeHwnd()) return;
+  CWnd* mini = GetParentMiniFrame(TRUE);
+  if (mini != nullptr && !IsTabbed()) {
+    ShowWindow(bShow ? SW_SHOWNOACTIVATE : SW_HIDE);
+    mini->ShowWindow(bShow ? SW_SHOWNOACTIVATE : SW_HIDE);
+    mini->PostMessage(KitMSG_CHECKEMPTYMINIFRAME, 0, 0);
+    return;
+  }
+  if (m_pParentDockBar != nullptr && m_pParentDockBar->ShowControlBar(this, bShow, bDelay, bActivate)) return;
+  ShowWindow(bShow ? SW_SHOW : SW_HIDE);
+  if (!bDelay) AdjustDockingLayout(nullptr);
+}
+
+// ---------------------------------------------------------------- control bar
+
+CKitControlBar::CKitControlBar() { m_pMiniFrameRTC = RUNTIME_CLASS(CKitMiniFrameWnd); }
+
+BOOL CKitControlBar::Create(LPCTSTR lpszClassName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID,
+                            DWORD dwControlBarStyle, CCreateContext* pContext) {
+  return CreateEx(0, lpszClassName, "", dwStyle, rect, pParentWnd, nID, dwControlBarStyle, pContext);
+}
+
+BOOL CKitControlBar::CreateEx(DWORD dwStyleEx, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
+                              const RECT& rect, CWnd* pParentWnd, UINT nID, DWORD dwControlBarStyle,
+                              CCreateContext* pContext) {
+  CString className = lpszClassName != nullptr ? CString(lpszClassName) : globalData.RegisterWindowClass("KitControlBar");
+  m_nID = nID;
+  if (!CKitBaseControlBar::CreateEx(dwStyleEx, className, lpszWindowName, dwStyle | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                                    rect, pParentWnd, nID, dwControlBarStyle, pContext))
+    return FALSE;
+  CRect screen(rect);
+  if (pParentWnd != nullptr) pParentWnd->ClientToScreen(screen);
+  if (m_recentDockInfo.m_recentMiniFrameInfo.m_rectDockedRect.IsRectEmpty())
+    m_recentDockInfo.m_recentMiniFrameInfo.m_rectDockedRect = screen;
+  if (m_recentDockInfo.m_recentSliderInfo.m_rectDockedRect.IsRectEmpty())
+    m_recentDockInfo.m_recentSliderInfo.m_rectDockedRect = screen;
+  if (!screen.IsRectEmpty()) m_recentDockInfo.m_rectRecentFloatingRect = screen;
+  UpdateLayoutRect();
+  if (CanFloat() && (m_dwControlBarStyle & BAR_STYLE_FLOAT)) m_dragFrame.Init(this);
+  return TRUE;
+}
+
+CKitControlBar::~CKitControlBar() {
+  ASSERT(m_nElementCount == 0 || m_pElements != nullptr);
+  free(m_pElements);
+}
+
+BOOL CKitControlBar::LoadState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
+  CString key = FormatStateKey(MakeRegistryPath("ZIDControlBars", lpszProfileName), "KitControlBar",
+                               IndexOrId(this, nIndex), uiID);
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, TRUE);
+  if (!reg.Open(key)) return FALSE;
+  int id = 0;
+  if (reg.Read("ID", id)) m_nID = static_cast<UINT>(id);
+  reg.Read("RectRecentFloat", m_recentDockInfo.m_rectRecentFloatingRect);
+  if (reg.Read("RectRecentDocked", m_rectSavedDocked))
+    m_recentDockInfo.m_recentSliderInfo.m_rectDockedRect = m_rectSavedDocked;
+  reg.Read("RecentFrameAlignment", m_recentDockInfo.m_dwRecentAlignmentToFrame);
+  reg.Read("RecentRowIndex", m_recentDockInfo.m_nRecentRowIndex);
+  reg.Read("IsFloating", m_bRecentFloatingState);
+  reg.Read("MRUWidth", m_nMRUWidth);
+  reg.Read("PinState", m_bPinState);
+  return CKitBaseControlBar::LoadState(lpszProfileName, nIndex, uiID);
+}
+
+BOOL CKitControlBar::SaveState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
+  CString key = FormatStateKey(MakeRegistryPath("ZIDControlBars", lpszProfileName), "KitControlBar",
+                               IndexOrId(this, nIndex), uiID);
+  {
+    RegistryHolder holder(0);
+    CKitRegistry& reg = holder.Create(FALSE, FALSE);
+    if (reg.CreateKey(key)) {
+      if (IsFloating()) {
+        if (CWnd* miniFrame = GetParentMiniFrame(TRUE)) miniFrame->GetWindowRect(m_recentDockInfo.m_rectRecentFloatingRect);
+      } else {
+        StoreRecentDockedRect();
+        if (m_pParentDockBar != nullptr) {
+          m_recentDockInfo.m_dwRecentAlignmentToFrame = m_pParentDockBar->GetCurrentAlignment();
+          m_recentDockInfo.m_nRecentRowIndex = m_pParentDockBar->GetRowIndex(m_pDockBarRow);
+        }
+      }
+      reg.Write("ID", static_cast<DWORD>(m_nID));
+      reg.Write("RectRecentFloat", m_recentDockInfo.m_rectRecentFloatingRect);
+      reg.Write("RectRecentDocked", m_recentDockInfo.m_recentSliderInfo.m_rectDockedRect);
+      reg.Write("RecentFrameAlignment", m_recentDockInfo.m_dwRecentAlignmentToFrame);
+      reg.Write("RecentRowIndex", m_recentDockInfo.m_nRecentRowIndex);
+      reg.Write("IsFloating", IsFloating());
+      reg.Write("MRUWidth", m_nMRUWidth);
+      reg.Write("PinState", m_bPinState);
+    }
+  }
+  return CKitBaseControlBar::SaveState(lpszProfileName, nIndex, uiID);
+}
+
+void CKitControlBar::RecalcLayout() {
+  if (m_pDockBarRow != nullptr) {
+    UpdateLayoutRect();
+    return;
+  }
+  auto* mini = static_cast<CKitMiniFrameWnd*>(GetParentMiniFrame(TRUE));
+  if (mini != nullptr && GetParent() == mini) mini->RecalcLayout();
+}
+
+void CKitControlBar::StoreRecentDockedRect() {
+  if (!GetSafeHwnd()) return;
+  CRect rect;
+  GetWindowRect(rect);
+  CWnd* relative = m_pParentDockBar != nullptr ? static_cast<CWnd*>(m_pParentDockBar) : m_pDockSite;
+  if (relative != nullptr && relative->GetSafeHwnd()) relative->ScreenToClient(rect);
+  m_recentDockInfo.m_recentSliderInfo.m_rectDockedRect = rect;
+}
+
+void CKitControlBar::CopyControlBarState(CKitControlBar* pOrgBar) {
+  ASSERT(pOrgBar != nullptr);
+  if (pOrgBar == nullptr) return;
+  CopyState(pOrgBar);
+  m_bGroupStart = pOrgBar->m_bGroupStart;
+  m_bGroupEnd = pOrgBar->m_bGroupEnd;
+  m_bGroupActive = pOrgBar->m_bGroupActive;
+  m_sizeMin = pOrgBar->m_sizeMin;
+  m_recentDockInfo = pOrgBar->m_recentDockInfo;
+  m_rectSavedDocked = pOrgBar->m_rectSavedDocked;
+  m_bRecentFloatingState = pOrgBar->m_bRecentFloatingState;
+}
+
+void CKitControlBar::GetBarName(CString& strName) const {
+  ASSERT(GetSafeHwnd() != nullptr);
+  strName.Empty();
+  if (GetSafeHwnd()) GetWindowText(strName);
+}
+
+void CKitControlBar::SetBorders(int cxLeft, int cyTop, int cxRight, int cyBottom) {
+  m_cxLeftBorder = cxLeft;
+  m_cyTopBorder = cyTop;
+  m_cxRightBorder = cxRight;
+  m_cyBottomBorder = cyBottom;
+}
+
+void CKitControlBar::CalcInsideRect(CRect& rect, BOOL bHorz) const {
+  const DWORD style = GetBarStyle();
+  if (!IsFloating() && !IsTabbed()) {
+    if (style & CBRS_BORDER_LEFT) rect.left += 1;
+    if (style & CBRS_BORDER_TOP) rect.top += 1;
+    if (style & CBRS_BORDER_RIGHT) rect.right -= 1;
+    if (style & CBRS_BORDER_BOTTOM) rect.bottom -= 1;
+  }
+  if (bHorz) {
+    rect.left += m_cxLeftBorder;
+    rect.top += m_cyTopBorder;
+    rect.right -= m_cxRightBorder;
+    rect.bottom -= m_cyBottomBorder;
+  } else {
+    rect.left += m_cyTopBorder;
+    rect.top += m_cxLeftBorder;
+    rect.right -= m_cyBottomBorder;
+    rect.bottom -= m_cxRightBorder;
+  }
+  if ((style & (CBRS_GRIPPER | CBRS_FLOATING)) == CBRS_GRIPPER) {
+    constexpr int kGripper = 7;
+    if (!bHorz)
+      rect.top += kGripper;
+    else if (GetSafeHwnd() && (GetExStyle() & WS_EX_LAYOUTRTL))
+      rect.right -= kGripper;
+    else
+      rect.left += kGripper;
+  }
+}
+
+BOOL CKitControlBar::AllocElements(int nElements, int cbElement) {
+  ASSERT(nElements >= 0 && cbElement >= 0);
+  BYTE* fresh = nullptr;
+  if (nElements > 0 && cbElement > 0) {
+    fresh = static_cast<BYTE*>(calloc(static_cast<size_t>(nElements), static_cast<size_t>(cbElement)));
+    if (fresh == nullptr) return FALSE;
+  }
+  free(m_pElements);
+  m_pElements = fresh;
+  m_nElementCount = fresh != nullptr ? nElements : 0;
+  return TRUE;
+}
+
+void CKitControlBar::UpdateLayoutRect() {
+  if (!GetSafeHwnd()) return;
+  CSize size = CalcFixedLayout(FALSE, IsHorizontal());
+  UpdateLayoutRectWithOffset(size.cx, size.cy);
+}
+
+void CKitControlBar::UpdateLayoutRectWithOffset(int dx, int dy) {
+  if (!GetSafeHwnd()) return;
+  CRect rect;
+  GetWindowRect(rect);
+  rect.right = rect.left + dx;
+  rect.bottom = rect.top + dy;
+  if (CWnd* parent = GetParent()) parent->ScreenToClient(rect);
+  m_rectLayout = rect;
+}
+
+void CKitControlBar::OffsetLayoutRect(int dx, int dy) {
+  CWnd* parent = GetSafeHwnd() ? GetParent() : nullptr;
+  if (IsHorizontal() && parent != nullptr && (parent->GetExStyle() & WS_EX_LAYOUTRTL)) dx = -dx;
+  m_rectLayout.OffsetRect(dx, dy);
+}
+
+void CKitControlBar::GetLayoutRectScreen(CRect& rect) const {
+  rect = m_rectLayout;
+  if (CWnd* parent = GetSafeHwnd() ? GetParent() : nullptr) parent->ClientToScreen(rect);
+}
+
+void CKitControlBar::SetLayoutRect(CRect rect, BOOL bMap) {
+  if (bMap && GetSafeHwnd()) {
+    if (CWnd* parent = GetParent()) MapWindowPoints(parent, rect);
+  }
+  m_rectLayout = rect;
+}
+
+BOOL CKitControlBar::MoveByAlignment(DWORD dwAlignment, int nOffset) {
+  if (!GetSafeHwnd()) return FALSE;
+  CRect rect;
+  GetWindowRect(rect);
+  if (CWnd* parent = GetParent()) parent->ScreenToClient(rect);
+  int dx = 0, dy = 0;
+  if (dwAlignment & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT))
+    dx = nOffset;
+  else if (dwAlignment & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM))
+    dy = nOffset;
+  rect.OffsetRect(dx, dy);
+  m_rectLayout.OffsetRect(dx, dy);
+  return CWnd::SetWindowPos(nullptr, rect.left, rect.top, -1, -1, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL CKitControlBar::IsLeftOfLayout(CPoint pt, BOOL bScreen) const {
+  if (m_pParentDockBar == nullptr || !GetSafeHwnd()) return TRUE;
+  CRect rect;
+  GetWindowRect(rect);
+  if (!bScreen) m_pParentDockBar->ScreenToClient(rect);
+  return m_pParentDockBar->IsHorizontal() ? pt.x < rect.left : pt.y < rect.top;
+}
+
+BOOL CKitControlBar::IsAloneInEdgeRow() const {
+  if (m_pParentDockBar == nullptr || m_pDockBarRow == nullptr) return FALSE;
+  const CObList& rows = m_pParentDockBar->m_lstDockBarRows;
+  if (rows.IsEmpty()) return FALSE;
+  if (!m_pParentDockBar->IsFirstOrLastRow(m_pDockBarRow)) return FALSE;
+  return m_pDockBarRow->GetControlBarList().GetCount() == 1;
+}
+
+int CKitControlBar::GetAvailableExpandSize() const {
+  if (!GetSafeHwnd()) return 0;
+  CRect rect;
+  GetWindowRect(rect);
+  if (IsHorizontal()) return rect.Width() >= m_rectLayout.Width() ? 0 : m_rectLayout.Width() - rect.Width();
+  return rect.Height() >= m_rectLayout.Height() ? 0 : m_rectLayout.Height() - rect.Height();
+}
+
+int CKitControlBar::GetAvailableStretchSize() const {
+  if (!GetSafeHwnd()) return 0;
+  CRect rect;
+  GetWindowRect(rect);
+  CSize minSize;
+  GetMinSize(minSize);
+  return IsHorizontal() ? rect.Width() - minSize.cx : rect.Height() - minSize.cy;
+}
+
+int CKitControlBar::StretchBar(int nStretchSize, HDWP& /*hdwp*/) {
+  if (!GetSafeHwnd()) return 0;
+  if (nStretchSize <= 0) {
+    const int room = GetAvailableStretchSize();
+    if (-nStretchSize > room) nStretchSize = -room;
+  } else {
+    const int room = GetAvailableExpandSize();
+    if (room == 0) return 0;
+    if (nStretchSize > room) nStretchSize = room;
+  }
+  CRect rect;
+  GetWindowRect(rect);
+  if (IsHorizontal())
+    rect.right += nStretchSize;
+  else
+    rect.bottom += nStretchSize;
+  OnBeforeStretch(nStretchSize);
+  if (nStretchSize == 0) return 0;
+  if (CWnd* parent = GetParent()) parent->ScreenToClient(rect);
+  CWnd::MoveWindow(rect, TRUE);
+  OnAfterStretch(nStretchSize);
+  return nStretchSize;
+}
+
+CSize CKitControlBar::ResizeToRect(CRect& rect, BOOL bNoMinimum) {
+  if (!GetSafeHwnd()) return CSize(0, 0);
+  CRect window;
+  GetWindowRect(window);
+  if (!bNoMinimum) {
+    CSize minSize;
+    GetMinSize(minSize);
+    if (rect.Width() < minSize.cx) {
+      // Keep the edge that stays put: the right one only when the left moved
+      // and the right did not.
+      if (rect.right == window.right && rect.left != window.left)
+        rect.left = window.right - minSize.cx;
+      else
+        rect.right = rect.left + minSize.cx;
+    }
+    if (rect.Height() < minSize.cy) {
+      if (rect.bottom == window.bottom && rect.top != window.top)
+        rect.top = window.bottom - minSize.cy;
+      else
+        rect.bottom = rect.top + minSize.cy;
+    }
+  }
+  const CSize change(rect.Width() - window.Width(), rect.Height() - window.Height());
+  CRect placed = rect;
+  if (CWnd* parent = GetParent()) parent->ScreenToClient(placed);
+  CWnd::MoveWindow(placed, TRUE);
+  return change;
+}
+
+CSize CKitControlBar::CalcSizeDelta(CRect rect) {
+  CSize minSize;
+  GetMinSize(minSize);
+  if (rect.Width() < minSize.cx) rect.right = rect.left + minSize.cx;
+  if (rect.Height() < minSize.cy) rect.bottom = rect.top + minSize.cy;
+  CRect window(0, 0, 0, 0);
+  if (GetSafeHwnd()) GetWindowRect(window);
+  return CSize(rect.Width() - window.Width(), rect.Height() - window.Height());
+}
+
+void CKitControlBar::ApplyFixedSize(BOOL bRecalc) {
+  if (!GetSafeHwnd()) return;
+  CSize size = CalcFixedLayout(FALSE, IsHorizontal());
+  CRect rect;
+  GetWindowRect(rect);
+  if (rect.Size() != size)
+    CWnd::SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (IsDocked()) {
+    UpdateLayoutRect();
+    if (bRecalc) {
+      if (m_pDockBarRow != nullptr) m_pDockBarRow->FitBars(this);
+      if (CFrameWnd* frame = GetParentFrame()) frame->RecalcLayout();
+    }
+  }
+}
+
+// ---------------------------------------------------------------- recent dock information
+
+CKitRecentContainerInfo& CKitRecentContainerInfo::operator=(const CKitRecentContainerInfo& other) {
+  if (this == &other) return *this;
+  m_pRecentBarContainer = other.m_pRecentBarContainer;
+  m_rectDockedRect = other.m_rectDockedRect;
+  m_nRecentPercent = other.m_nRecentPercent;
+  m_bIsRecentLeftBar = other.m_bIsRecentLeftBar;
+  m_pRecentTabContainer = other.m_pRecentTabContainer;
+  m_lstRecentListOfBars.RemoveAll();
+  for (POSITION pos = other.m_lstRecentListOfBars.GetHeadPosition(); pos != nullptr;)
+    m_lstRecentListOfBars.AddTail(other.m_lstRecentListOfBars.GetNext(pos));
+  return *this;
+}
+
+void CKitRecentContainerInfo::SetInfo(const CKitRecentContainerInfo& other) {
+  // Containers are counted by the resizable layout; until it exists a record
+  // only names them.
+  *this = other;
+}
+
+CKitRecentDockInfo& CKitRecentDockInfo::operator=(const CKitRecentDockInfo& other) {
+  if (this == &other) return *this;
+  m_rectRecentFloatingRect = other.m_rectRecentFloatingRect;
+  m_dwRecentAlignmentToFrame = other.m_dwRecentAlignmentToFrame;
+  m_nRecentRowIndex = other.m_nRecentRowIndex;
+  m_pRecentDockBar = other.m_pRecentDockBar;
+  m_pRecentDockBarRow = other.m_pRecentDockBarRow;
+  m_nRecentTabIndex = other.m_nRecentTabIndex;
+  m_hRecentDefaultSlider = other.m_hRecentDefaultSlider;
+  m_hRecentMiniFrame = other.m_hRecentMiniFrame;
+  m_recentSliderInfo = other.m_recentSliderInfo;
+  m_recentMiniFrameInfo = other.m_recentMiniFrameInfo;
+  return *this;
+}
+
+void CKitRecentDockInfo::SetInfo(BOOL bDocked, const CKitRecentDockInfo& other) {
+  if (bDocked) {
+    m_dwRecentAlignmentToFrame = other.m_dwRecentAlignmentToFrame;
+    m_hRecentDefaultSlider = other.m_hRecentDefaultSlider;
+    m_recentSliderInfo.SetInfo(other.m_recentSliderInfo);
+  } else {
+    m_rectRecentFloatingRect = other.m_rectRecentFloatingRect;
+    m_hRecentMiniFrame = other.m_hRecentMiniFrame;
+    m_recentMiniFrameInfo.SetInfo(other.m_recentMiniFrameInfo);
+  }
+}
+
+void CKitRecentDockInfo::SaveListOfRecentBars(const CList<HWND, HWND>& list, BOOL bDocked) {
+  CList<HWND, HWND>& mine = Record(bDocked).m_lstRecentListOfBars;
+  mine.RemoveAll();
+  for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) mine.AddTail(list.GetNext(pos));
+}
+
+CKitSlider* CKitRecentDockInfo::GetRecentDefaultSlider() const {
+  if (m_hRecentDefaultSlider == nullptr || !::IsWindow(m_hRecentDefaultSlider)) return nullptr;
+  return DYNAMIC_DOWNCAST(CKitSlider, CWnd::FromHandlePermanent(m_hRecentDefaultSlider));
+}
+
+// ---------------------------------------------------------------- docking
+
+void CKitControlBar::AttachToDockBar(CKitDockBar* pDockBar, int /*nDockMethod*/) {
+  ASSERT(pDockBar != nullptr);
+  if (m_pParentDockBar != nullptr && m_pParentDockBar != pDockBar) m_pParentDockBar->RemoveControlBar(this);
+  m_pParentDockBar = pDockBar;
+  if (GetSafeHwnd() && GetParent() != pDockBar) SetParent(pDockBar);
+  m_dwBarStyle = (m_dwBarStyle & ~CBRS_FLOATING) | CBRS_BORDER_ANY;
+  SetBarAlignment(pDockBar->GetCurrentAlignment());
+}
+
+BOOL CKitControlBar::CheckDockingPosition(int nSensitivity, CKitDockBar*& pDockBar) {
+  pDockBar = nullptr;
+  if (m_pParentDockBar == nullptr || !m_pParentDockBar->GetSafeHwnd())
+    return IsDocked() ? FALSE : CheckFloatingDockPosition(nSensitivity, pDockBar);
+  CPoint pt;
+  ::GetCursorPos(&pt);
+  CRect layout, dock, inter;
+  GetLayoutRectScreen(layout);
+  m_pParentDockBar->GetWindowRect(dock);
+  if (!inter.IntersectRect(layout, dock)) return TRUE;
+  const int threshold = 2 * nSensitivity;
+  bool out;
+  if (m_pParentDockBar->IsHorizontal())
+    out = (layout.left < dock.left && dock.left - layout.left > threshold) ||
+          (layout.right > dock.right && layout.right - dock.right > threshold);
+  else
+    out = (layout.top < dock.top && dock.top - layout.top > threshold) ||
+          (layout.bottom > dock.bottom && layout.bottom - dock.bottom > threshold);
+  return out && !dock.PtInRect(pt);
+}

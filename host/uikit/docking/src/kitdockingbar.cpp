@@ -1,0 +1,319 @@
+// The docking pane's own window: its caption and caption buttons, hit test,
+// tooltips, closing and the caption's active state.
+#include <algorithm>
+
+#include "kitdocking.h"
+#include "kitdockmanager.h"
+#include "kitframes.h"
+#include "kitframewnd.h"
+#include "kitglobals.h"
+#include "kitglobalutils.h"
+#include "kitlocalres.h"
+#include "kitstartup.h"
+#include "kitvisualmanager.h"
+
+namespace {
+
+CKitCaptionButton* ButtonAt(const CObArray& buttons, INT_PTR i) { return static_cast<CKitCaptionButton*>(buttons[i]); }
+
+}  // namespace
+
+CKitDockingControlBar::~CKitDockingControlBar() {
+  for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) delete ButtonAt(m_arrCaptionButtons, i);
+  m_arrCaptionButtons.RemoveAll();
+}
+
+BOOL CKitDockingControlBar::CreateEx(DWORD dwStyleEx, LPCTSTR lpszCaption, CWnd* pParentWnd, const RECT& rect,
+                                     BOOL bHasGripper, UINT nID, DWORD dwStyle, DWORD /*dwTabbedStyle*/,
+                                     DWORD dwKitStyle) {
+  if (dwStyle & WS_CAPTION) {
+    bHasGripper = TRUE;
+    dwStyle &= ~WS_CAPTION;
+  }
+  m_bHasCaption = bHasGripper;
+  m_dwControlBarStyle = dwKitStyle;
+  m_nID = nID;
+  m_pDockSite = pParentWnd != nullptr && pParentWnd->IsFrameWnd() ? static_cast<CFrameWnd*>(pParentWnd)
+                                                                  : KitGetParentFrame(pParentWnd);
+  m_dwBarStyle |= dwStyle & ~(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+  // The caption height decides the client area the window gets at creation.
+  EnableGripper(bHasGripper);
+  CString className = globalData.RegisterWindowClass("KitControlBar");
+  const DWORD windowStyle = (dwStyle & (WS_VISIBLE | WS_DISABLED)) | WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  if (!CWnd::CreateEx(dwStyleEx, className, lpszCaption != nullptr ? lpszCaption : "", windowStyle, rect, pParentWnd,
+                      nID))
+    return FALSE;
+  SetBarAlignment(dwStyle & CBRS_ALIGN_ANY);
+  // The buttons exist now: the caption is laid out again with them.
+  EnableGripper(bHasGripper);
+  return TRUE;
+}
+
+void CKitDockingControlBar::EnableGripper(BOOL bEnable) {
+  m_nCaptionHeight = bEnable ? globalData.GetTextHeight(TRUE) + 2 * m_nCaptionTextMargin + 1 : 0;
+  if (GetSafeHwnd())
+    CWnd::SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void CKitDockingControlBar::SetCaptionButtons() {
+  for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) delete ButtonAt(m_arrCaptionButtons, i);
+  m_arrCaptionButtons.RemoveAll();
+  m_arrCaptionButtons.Add(new CKitCaptionButton(HIT_CLOSE, FALSE));
+  m_arrCaptionButtons.Add(new CKitCaptionButton(HIT_PIN, FALSE));
+  m_arrCaptionButtons.Add(new CKitCaptionMenuButton(HIT_MENU, FALSE));
+}
+
+CKitCaptionButton* CKitDockingControlBar::FindButtonByHit(UINT nHit) const {
+  for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i)
+    if (ButtonAt(m_arrCaptionButtons, i)->GetHit() == nHit) return ButtonAt(m_arrCaptionButtons, i);
+  return nullptr;
+}
+
+void CKitDockingControlBar::LayOutCaption(RECT& rectClient) {
+  if (IsFloating()) {
+    for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) ButtonAt(m_arrCaptionButtons, i)->m_bHidden = TRUE;
+    return;
+  }
+  rectClient.top += m_nCaptionHeight;
+  // Button positions are in window coordinates; the bar has no border, so
+  // the client's width is the window's.
+  const CSize size = CKitCaptionButton::GetSize();
+  const int width = rectClient.right - rectClient.left;
+  int right = width - size.cx - m_nCaptionButtonMargin;
+  int left = m_nCaptionButtonMargin;
+  const int y = (m_nCaptionHeight - size.cy) / 2;
+  for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) {
+    CKitCaptionButton* button = ButtonAt(m_arrCaptionButtons, i);
+    BOOL hidden = m_nCaptionHeight <= 0;
+    if (m_bHideUnusableButtons && ((button->GetHit() == HIT_PIN && !CanAutoHide()) ||
+                                   (button->GetHit() == HIT_CLOSE && !CanBeClosed())))
+      hidden = TRUE;
+    if (button->GetHit() == HIT_MENU && !m_bShowMenuButton) hidden = TRUE;
+    button->m_bPushed = FALSE;
+    button->m_bFocused = FALSE;
+    button->m_bHidden = hidden;
+    button->m_ptOrg = CPoint(button->m_bLeftAlign ? left : right, y);
+    if (!hidden) {
+      if (button->m_bLeftAlign)
+        left += size.cx + m_nCaptionButtonMargin;
+      else
+        right -= size.cx + m_nCaptionButtonMargin;
+    }
+  }
+  // Left-aligned buttons that reach the right-aligned ones go.
+  for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) {
+    CKitCaptionButton* button = ButtonAt(m_arrCaptionButtons, i);
+    if (button->m_bLeftAlign && button->m_ptOrg.x >= right) button->m_bHidden = TRUE;
+  }
+}
+
+UINT CKitDockingControlBar::HitTest(CPoint point, BOOL bDetectCaption) {
+  CRect window;
+  GetWindowRect(window);
+  if (!window.PtInRect(point)) return HTNOWHERE;
+  CKitDockManager* manager = globalUtils.GetDockManager(m_pDockSite);
+  if (manager != nullptr && !manager->m_bUpdateLocked) {
+    for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) {
+      CKitCaptionButton* button = ButtonAt(m_arrCaptionButtons, i);
+      if (button->m_bHidden) continue;
+      if ((button->GetRect() + window.TopLeft()).PtInRect(point)) return button->GetHit();
+    }
+  }
+  CRect client;
+  GetClientRect(client);
+  ClientToScreen(client);
+  if (client.PtInRect(point)) return HTCLIENT;
+  if (!IsDocked()) return static_cast<UINT>(-2);
+  if (CRect(window.left, window.top + 1, window.right, window.top + 1 + m_nCaptionHeight).PtInRect(point))
+    return bDetectCaption ? HTCAPTION : HTCLIENT;
+  return static_cast<UINT>(-2);
+}
+
+BOOL CKitDockingControlBar::GetButtonTooltip(UINT nTool, CString& strText) const {
+  UINT id = 0;
+  switch (nTool) {
+    case 1:
+      id = 16032;
+      break;
+    case 2:
+      id = (::GetKeyState(VK_CONTROL) < 0 && m_bAutoHideAllAllowed) ? 16036 : 16033;
+      break;
+    case 3:
+      id = 17038;
+      break;
+    default:
+      return FALSE;
+  }
+  CKitLocalResource scope;
+  return strText.LoadString(id);
+}
+
+void CKitDockingControlBar::OnTrackCaptionButtons(CPoint ptScreen) {
+  UINT hot = 0;
+  const UINT hit = HitTest(ptScreen, FALSE);
+  if (CKitCaptionButton* button = FindButtonByHit(hit); button != nullptr && !button->m_bHidden) hot = hit;
+  if (hot == m_nHotButton) return;
+  if (CKitCaptionButton* old = FindButtonByHit(m_nHotButton)) old->m_bFocused = FALSE;
+  if (CKitCaptionButton* now = FindButtonByHit(hot); now != nullptr && (m_nPressedButton == 0 || m_nPressedButton == hot))
+    now->m_bFocused = TRUE;
+  const UINT before = m_nHotButton;
+  m_nHotButton = hot;
+  if (m_nPressedButton == 0) {
+    if (hot == 0 && before != 0 && m_bButtonsCaptured) {
+      ::ReleaseCapture();
+      m_bButtonsCaptured = FALSE;
+    } else if (hot != 0 && before == 0) {
+      SetCapture();
+      m_bButtonsCaptured = TRUE;
+    }
+  }
+  SendMessage(WM_NCPAINT);
+}
+
+void CKitDockingControlBar::StopCaptionButtonsTracking() {
+  if (CKitCaptionButton* pressed = FindButtonByHit(m_nPressedButton)) pressed->m_bPushed = FALSE;
+  if (CKitCaptionButton* hot = FindButtonByHit(m_nHotButton)) hot->m_bFocused = FALSE;
+  if (m_bButtonsCaptured && GetCapture() == this) ::ReleaseCapture();
+  m_nPressedButton = 0;
+  m_nHotButton = 0;
+  m_bButtonsCaptured = FALSE;
+  if (GetSafeHwnd()) SendMessage(WM_NCPAINT);
+}
+
+void CKitDockingControlBar::OnPressCloseButton() {
+  CFrameWnd* frame = KitGetParentFrame(this);
+  if (frame != nullptr &&
+      frame->SendMessage(KITM_ON_PRESS_CLOSE_BUTTON, 0, reinterpret_cast<LPARAM>(static_cast<CWnd*>(this))) != 0)
+    return;
+  ShowControlBar(FALSE, FALSE, FALSE);
+  AdjustDockingLayout();
+}
+
+void CKitDockingControlBar::PaintCaption() {
+  if (m_nCaptionHeight <= 0 || IsFloating()) return;
+  CWindowDC dc(this);
+  CRect window, client;
+  GetWindowRect(window);
+  GetClientRect(client);
+  ClientToScreen(client);
+  client.OffsetRect(-window.left, -window.top);
+  const CRect caption(client.left, 0, window.Width(), m_nCaptionHeight - 2);
+  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  const COLORREF text = look->OnDrawDockingBarCaption(&dc, this, m_bActive, caption, CRect());
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(text);
+  CFont* old = dc.SelectObject(&globalData.fontRegular);
+  CString title;
+  GetWindowText(title);
+  CRect textRect(caption.left + 4, caption.top + 1, caption.right - 4, caption.bottom);
+  for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) {
+    CKitCaptionButton* button = ButtonAt(m_arrCaptionButtons, i);
+    if (!button->m_bHidden && !button->m_bLeftAlign) textRect.right = std::min(textRect.right, button->GetRect().left - 4);
+  }
+  dc.DrawText(title, textRect, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+  dc.SelectObject(old);
+  for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) {
+    CKitCaptionButton* button = ButtonAt(m_arrCaptionButtons, i);
+    if (button->m_bHidden) continue;
+    button->m_clrForeground = text;
+    look->OnDrawCaptionButton(&dc, button, m_bActive, FALSE, button->GetHit() == HIT_PIN ? m_bAutoHideMode : FALSE,
+                              !button->m_bEnabled, -1);
+    button->m_clrForeground = (COLORREF)-1;
+  }
+}
+
+LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const CPoint lpPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+  switch (message) {
+    case WM_CREATE: {
+      const LRESULT result = CKitControlBar::WindowProc(message, wParam, lParam);
+      if (result != -1) SetCaptionButtons();
+      return result;
+    }
+    case WM_NCCALCSIZE: {
+      const LRESULT result = CKitControlBar::WindowProc(message, wParam, lParam);
+      auto* rect = reinterpret_cast<RECT*>(lParam);
+      LayOutCaption(*rect);
+      if (rect->right < rect->left) rect->right = rect->left;
+      if (rect->bottom < rect->top) rect->bottom = rect->top;
+      return result;
+    }
+    case WM_NCHITTEST: {
+      const UINT hit = HitTest(lpPoint, FALSE);
+      if (hit != static_cast<UINT>(-2)) return hit;
+      break;
+    }
+    case WM_NCPAINT:
+      PaintCaption();
+      return 0;
+    case WM_NCMOUSEMOVE:
+      OnTrackCaptionButtons(lpPoint);
+      break;
+    case WM_MOUSEMOVE:
+      if (!m_bCaptured) {
+        CPoint screen = lpPoint;
+        ClientToScreen(&screen);
+        OnTrackCaptionButtons(screen);
+        if (m_bButtonsCaptured) return 0;
+      }
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      // A quick second click on a caption button presses it again.
+      if (m_nHotButton != 0) {
+        if (CKitCaptionButton* button = FindButtonByHit(m_nHotButton)) {
+          SetFocus();
+          m_nPressedButton = m_nHotButton;
+          button->m_bPushed = TRUE;
+          SendMessage(WM_NCPAINT);
+        }
+        return 0;
+      }
+      break;
+    case WM_LBUTTONUP:
+      if (m_nPressedButton != 0) {
+        const UINT hot = m_nHotButton, pressed = m_nPressedButton;
+        StopCaptionButtonsTracking();
+        if (hot != pressed) return 0;
+        if (pressed == HIT_CLOSE) {
+          CFrameWnd* top = KitGetTopLevelFrame(this);
+          BOOL allowed = TRUE;
+          if (top != nullptr && top->IsKindOf(RUNTIME_CLASS(CKitFrameWnd)))
+            allowed = static_cast<CKitFrameWnd*>(top)->OnCloseDockingBar(this);
+          if (allowed) OnPressCloseButton();
+        } else if (pressed == HIT_MENU) {
+          if (m_bShowMenuButton) {
+            CKitCaptionButton* button = FindButtonByHit(HIT_MENU);
+            CRect window;
+            GetWindowRect(window);
+            const CRect r = button->GetRect() + window.TopLeft();
+            button->m_bDroppedDown = TRUE;
+            OnShowPositionMenu(CPoint(r.left, r.bottom + 1));
+            if (GetSafeHwnd()) {
+              button->m_bDroppedDown = FALSE;
+              SendMessage(WM_NCPAINT);
+            }
+          }
+        } else if (pressed != HIT_PIN) {
+          OnCaptionButtonPressed(pressed);
+        }
+        return 0;
+      }
+      break;
+    case WM_CANCELMODE:
+      StopCaptionButtonsTracking();
+      break;
+    case WM_IDLEUPDATECMDUI: {
+      CWnd* focus = CWnd::GetFocus();
+      const BOOL active = focus != nullptr && (focus == this || IsChild(focus));
+      if (active != m_bActive) {
+        m_bActive = active;
+        SendMessage(WM_NCPAINT);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return CKitControlBar::WindowProc(message, wParam, lParam);
+}

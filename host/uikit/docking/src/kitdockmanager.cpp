@@ -1,0 +1,620 @@
+// The dock manager: the frame's bars in layout order, lookups, docking entry
+// points and the layout from the frame's edges inwards.
+#include "kitdockmanager.h"
+
+#include "kitdockbarrow.h"
+#include "kitdocking.h"
+#include "kitframes.h"
+#include "kitframewnd.h"
+#include "kitglobals.h"
+#include "kitglobalutils.h"
+
+IMPLEMENT_DYNAMIC(CKitDockManager, CObject)
+
+int CKitDockManager::m_nDockSensitivity = 15;
+int CKitDockManager::m_nDockBarDelay = 200;
+int CKitDockManager::m_nDockingBarDelay = 220;
+int CKitDockManager::m_nDockMode = DOCK_MODE_OUTLINE;
+BOOL CKitDockManager::m_bLayoutSuspended = FALSE;
+BOOL CKitDockManager::m_bRestoringLayout = FALSE;
+BOOL CKitDockManager::m_bSavingState = FALSE;
+
+namespace {
+
+CKitBaseControlBar* AsBar(CObject* obj) { return static_cast<CKitBaseControlBar*>(obj); }
+
+CRect WinRect(const CWnd* wnd) {
+  CRect r(0, 0, 0, 0);
+  if (wnd->GetSafeHwnd()) wnd->GetWindowRect(r);
+  return r;
+}
+
+}  // namespace
+
+CKitDockManager::~CKitDockManager() {
+  m_lstBars.RemoveAll();
+  m_lstAutoHideSliders.RemoveAll();
+  m_lstMiniFrames.RemoveAll();
+}
+
+BOOL CKitDockManager::Create(CFrameWnd* pFrame) {
+  m_pDockSite = pFrame;
+  return TRUE;
+}
+
+BOOL CKitDockManager::EnableDocking(DWORD dwDockStyle) {
+  static const DWORD kOrder[] = {CBRS_ALIGN_TOP, CBRS_ALIGN_BOTTOM, CBRS_ALIGN_LEFT, CBRS_ALIGN_RIGHT};
+  for (DWORD side : kOrder) {
+    if (!(dwDockStyle & side) || (m_dwDockSides & side)) continue;
+    if (!AddDockBar(side, RUNTIME_CLASS(CKitDockBar))) return FALSE;
+    m_dwDockSides |= side;
+  }
+  AdjustDockingLayout(nullptr);
+  return TRUE;
+}
+
+BOOL CKitDockManager::AddDockBar(DWORD dwAlignment, CRuntimeClass* pRTC, CKitDockBar** ppDockBar) {
+  if (ppDockBar != nullptr) *ppDockBar = nullptr;
+  if (m_pDockSite == nullptr || pRTC == nullptr) return FALSE;
+  auto* dockBar = static_cast<CKitDockBar*>(pRTC->CreateObject());
+  if (dockBar == nullptr) return FALSE;
+  if (!dockBar->Create(dwAlignment | WS_VISIBLE, CRect(0, 0, 0, 0), m_pDockSite, 0)) {
+    delete dockBar;
+    return FALSE;
+  }
+  m_lstBars.AddTail(dockBar);
+  if (ppDockBar != nullptr) *ppDockBar = dockBar;
+  return TRUE;
+}
+
+BOOL CKitDockManager::InsertDockBar(DWORD dwAlignment, CRuntimeClass* pRTC, CKitDockBar** ppDockBar) {
+  CKitDockBar* made = nullptr;
+  if (!AddDockBar(dwAlignment, pRTC, &made)) {
+    if (ppDockBar != nullptr) *ppDockBar = nullptr;
+    return FALSE;
+  }
+  m_lstBars.RemoveTail();
+  POSITION after = nullptr;
+  for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
+    POSITION here = pos;
+    CObject* obj = m_lstBars.GetNext(pos);
+    if (obj->IsKindOf(RUNTIME_CLASS(CKitDockBar)) &&
+        static_cast<CKitDockBar*>(obj)->GetCurrentAlignment() == (dwAlignment & CBRS_ALIGN_ANY)) {
+      after = here;
+      break;
+    }
+  }
+  if (after != nullptr)
+    m_lstBars.InsertAfter(after, made);
+  else
+    m_lstBars.AddTail(made);
+  if (ppDockBar != nullptr) *ppDockBar = made;
+  return TRUE;
+}
+
+BOOL CKitDockManager::AddControlBar(CKitBaseControlBar* pWnd, BOOL bTail, BOOL bAutoHide, BOOL bInsertForOuterEdge) {
+  CObList& list = bAutoHide ? m_lstAutoHideSliders : m_lstBars;
+  if (pWnd == nullptr || list.Find(pWnd) != nullptr) return FALSE;
+  if (bTail) {
+    list.AddTail(pWnd);
+  } else if (bInsertForOuterEdge) {
+    for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) {
+      POSITION here = pos;
+      if (AsBar(list.GetNext(pos))->AllowsInsertBefore()) {
+        list.InsertBefore(here, pWnd);
+        return TRUE;
+      }
+    }
+    list.AddTail(pWnd);
+  } else {
+    list.AddHead(pWnd);
+  }
+  pWnd->m_pDockSite = m_pDockSite;
+  return TRUE;
+}
+
+BOOL CKitDockManager::InsertControlBar(CKitBaseControlBar* pControlBar, CKitBaseControlBar* pTarget, BOOL bAfter) {
+  if (m_lstBars.Find(pControlBar) != nullptr) return FALSE;
+  POSITION at = m_lstBars.Find(pTarget);
+  if (at == nullptr) return FALSE;
+  if (bAfter)
+    m_lstBars.InsertAfter(at, pControlBar);
+  else
+    m_lstBars.InsertBefore(at, pControlBar);
+  return TRUE;
+}
+
+void CKitDockManager::RemoveControlBarFromDockManager(CKitBaseControlBar* pWnd, BOOL bDestroy, BOOL bAdjustLayout,
+                                                      BOOL bAutoHide) {
+  CObList& list = bAutoHide ? m_lstAutoHideSliders : m_lstBars;
+  POSITION pos = list.Find(pWnd);
+  if (pos == nullptr) return;
+  list.RemoveAt(pos);
+  if (bDestroy && pWnd->GetSafeHwnd()) pWnd->DestroyWindow();
+  if (bAdjustLayout) AdjustDockingLayout(nullptr);
+}
+
+BOOL CKitDockManager::AddMiniFrame(CKitMiniFrameWnd* pWnd) {
+  if (m_lstMiniFrames.Find(pWnd) != nullptr) return FALSE;
+  m_lstMiniFrames.AddTail(pWnd);
+  return TRUE;
+}
+
+BOOL CKitDockManager::RemoveMiniFrame(CKitMiniFrameWnd* pWnd) {
+  POSITION pos = m_lstMiniFrames.Find(pWnd);
+  if (pos == nullptr) return FALSE;
+  m_lstMiniFrames.RemoveAt(pos);
+  return TRUE;
+}
+
+// ---------------------------------------------------------------- lookups
+
+CKitBaseControlBar* CKitDockManager::FindControlBarById(UINT uiBarId, BOOL bSearchMiniFrames) {
+  for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
+    CKitBaseControlBar* bar = AsBar(m_lstBars.GetNext(pos));
+    if (bar->GetSafeHwnd() && static_cast<UINT>(bar->GetDlgCtrlID()) == uiBarId) return bar;
+    if (bar->IsKindOf(RUNTIME_CLASS(CKitDockBar))) {
+      if (CKitControlBar* inside = static_cast<CKitDockBar*>(bar)->FindControlBarByID(uiBarId)) return inside;
+    }
+  }
+  if (!bSearchMiniFrames) return nullptr;
+  for (POSITION pos = m_lstMiniFrames.GetHeadPosition(); pos != nullptr;) {
+    auto* frame = static_cast<CKitMiniFrameWnd*>(m_lstMiniFrames.GetNext(pos));
+    CWnd* bar = frame->GetControlBar();
+    if (bar != nullptr && bar->GetSafeHwnd() && static_cast<UINT>(bar->GetDlgCtrlID()) == uiBarId &&
+        bar->IsKindOf(RUNTIME_CLASS(CKitBaseControlBar)))
+      return static_cast<CKitBaseControlBar*>(bar);
+  }
+  return nullptr;
+}
+
+CKitDockBar* CKitDockManager::FindDockBarByAlignment(DWORD dwAlignment, BOOL bOuter) {
+  const DWORD side = dwAlignment & CBRS_ALIGN_ANY;
+  POSITION pos = bOuter ? m_lstBars.GetHeadPosition() : m_lstBars.GetTailPosition();
+  while (pos != nullptr) {
+    CObject* obj = bOuter ? m_lstBars.GetNext(pos) : m_lstBars.GetPrev(pos);
+    if (obj->IsKindOf(RUNTIME_CLASS(CKitDockBar)) && static_cast<CKitDockBar*>(obj)->GetCurrentAlignment() == side)
+      return static_cast<CKitDockBar*>(obj);
+  }
+  return nullptr;
+}
+
+CKitDockBar* CKitDockManager::FindDockBarByControlBar(CKitBaseControlBar* pBar) {
+  if (pBar == nullptr || !pBar->GetSafeHwnd()) return nullptr;
+  for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
+    CObject* obj = m_lstBars.GetNext(pos);
+    if (obj->IsKindOf(RUNTIME_CLASS(CKitDockBar)) &&
+        static_cast<CKitDockBar*>(obj)->FindControlBarByID(pBar->GetDlgCtrlID()) == pBar)
+      return static_cast<CKitDockBar*>(obj);
+  }
+  return nullptr;
+}
+
+void CKitDockManager::GetControlBarList(CObList& lstBars, BOOL /*bIncludeAutohide*/, CRuntimeClass* pRTCFilter) {
+  auto keep = [&](CObject* obj) { return pRTCFilter == nullptr || obj->GetRuntimeClass() == pRTCFilter; };
+  for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
+    CObject* obj = m_lstBars.GetNext(pos);
+    if (obj->IsKindOf(RUNTIME_CLASS(CKitDockBar))) {
+      const CObList& inside = static_cast<CKitDockBar*>(obj)->GetControlBarList();
+      for (POSITION p = inside.GetHeadPosition(); p != nullptr;) {
+        CObject* bar = inside.GetNext(p);
+        if (keep(bar)) lstBars.AddTail(bar);
+      }
+    }
+    if (keep(obj)) lstBars.AddTail(obj);
+  }
+  for (POSITION pos = m_lstMiniFrames.GetHeadPosition(); pos != nullptr;) {
+    CWnd* bar = static_cast<CKitMiniFrameWnd*>(m_lstMiniFrames.GetNext(pos))->GetControlBar();
+    if (bar != nullptr && keep(bar)) lstBars.AddTail(bar);
+  }
+}
+
+CKitMiniFrameWnd* CKitDockManager::MiniFrameFromPoint(CPoint pt, CKitMiniFrameWnd* pFrameToIgnore,
+                                                      BOOL /*bMultiMiniFrameOnly*/) {
+  for (POSITION pos = m_lstMiniFrames.GetHeadPosition(); pos != nullptr;) {
+    auto* frame = static_cast<CKitMiniFrameWnd*>(m_lstMiniFrames.GetNext(pos));
+    if (frame == pFrameToIgnore || !frame->GetSafeHwnd() || !frame->IsWindowVisible()) continue;
+    if (WinRect(frame).PtInRect(pt)) return frame;
+  }
+  return nullptr;
+}
+
+CKitBaseControlBar* CKitDockManager::ControlBarFromPoint(CPoint pt, int nSensitivity, BOOL bExactBar,
+                                                         CRuntimeClass* pRTCBarType, BOOL bCheckVisibility,
+                                                         const CKitBaseControlBar* pBarToIgnore) {
+  CKitMiniFrameWnd* ignoreFrame = nullptr;
+  if (pBarToIgnore != nullptr)
+    ignoreFrame = static_cast<CKitMiniFrameWnd*>(pBarToIgnore->GetParentMiniFrame(TRUE));
+  if (CKitMiniFrameWnd* frame = MiniFrameFromPoint(pt, ignoreFrame, FALSE)) {
+    CWnd* bar = frame->GetControlBar();
+    if (bar != nullptr && bar != pBarToIgnore && bar->IsKindOf(RUNTIME_CLASS(CKitBaseControlBar)) &&
+        (pRTCBarType == nullptr || bar->IsKindOf(pRTCBarType)))
+      return static_cast<CKitBaseControlBar*>(bar);
+  }
+  for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
+    CKitBaseControlBar* bar = AsBar(m_lstBars.GetNext(pos));
+    if (bar == pBarToIgnore) continue;
+    if (pRTCBarType != nullptr && !bar->IsKindOf(pRTCBarType)) continue;
+    if (bCheckVisibility && !(bar->GetStyle() & WS_VISIBLE)) continue;
+    CRect r = WinRect(bar);
+    if (!bExactBar) r.InflateRect(nSensitivity, nSensitivity);
+    if (r.PtInRect(pt)) return bar;
+  }
+  return nullptr;
+}
+
+CKitBaseControlBar* CKitDockManager::ControlBarFromPointWithAlignment(CPoint pt, int nSensitivity,
+                                                                      DWORD& dwAlignment, CRuntimeClass* pRTCBarType,
+                                                                      const CKitBaseControlBar* pBarToIgnore) {
+  dwAlignment = 0;
+  CKitBaseControlBar* bar = ControlBarFromPoint(pt, nSensitivity, TRUE, nullptr, FALSE, pBarToIgnore);
+  if (bar == nullptr || (pRTCBarType != nullptr && !bar->IsKindOf(pRTCBarType))) return nullptr;
+  return globalUtils.CheckDockAlignment(pt, bar, nSensitivity, this, FALSE, dwAlignment, CBRS_ALIGN_ANY) ? bar
+                                                                                                          : nullptr;
+}
+
+BOOL CKitDockManager::HitTestDockEdge(CPoint pt, DWORD& dwAlignment, BOOL& bOuterEdge) {
+  dwAlignment = 0;
+  if (m_pDockSite == nullptr || !m_pDockSite->GetSafeHwnd()) return FALSE;
+  CRect outer = m_rectOuterEdge;
+  m_pDockSite->ClientToScreen(outer);
+  bOuterEdge = TRUE;
+  if (globalUtils.CheckDockAlignment(pt, nullptr, m_nDockSensitivity, this, TRUE, dwAlignment, m_dwDockSides, &outer))
+    return TRUE;
+  CRect inner = m_rectClientArea;
+  m_pDockSite->ClientToScreen(inner);
+  bOuterEdge = FALSE;
+  return globalUtils.CheckDockAlignment(pt, nullptr, m_nDockSensitivity, this, FALSE, dwAlignment, m_dwDockSides,
+                                        &inner);
+}
+
+// ---------------------------------------------------------------- docking
+
+void CKitDockManager::DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID, LPCRECT lpRect) {
+  if (m_lstBars.IsEmpty() || pBar == nullptr) return;
+  if (!pBar->IsKindOf(RUNTIME_CLASS(CKitControlBar))) {
+    AddControlBar(pBar, TRUE, FALSE, FALSE);
+    return;
+  }
+  auto* bar = static_cast<CKitControlBar*>(pBar);
+  // Out of its current dock bar first, without a layout of its own.
+  if (CKitDockBar* old = bar->GetParentDockBar()) old->RemoveControlBar(bar);
+  if (!(bar->GetControlBarStyle() & (BAR_STYLE_RESIZE | BAR_STYLE_FLOAT))) {
+    AddControlBar(bar, TRUE, FALSE, FALSE);
+    return;
+  }
+  const DWORD enabled = bar->GetEnabledAlignment();
+  for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
+    CObject* obj = m_lstBars.GetNext(pos);
+    if (!obj->IsKindOf(RUNTIME_CLASS(CKitDockBar))) continue;
+    auto* dockBar = static_cast<CKitDockBar*>(obj);
+    if (nDockBarID != 0 && dockBar->GetDockBarID() != nDockBarID) continue;
+    if (!(enabled & dockBar->GetCurrentAlignment()) || !dockBar->CanAcceptBar(bar)) continue;
+    CRect rect(0, 0, 0, 0);
+    if (lpRect != nullptr) rect = *lpRect;
+    if (dockBar->DockControlBar(bar, DOCK_TO_RECT, rect.IsRectEmpty() ? nullptr : &rect)) {
+      bar->Invalidate();
+      break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- layout
+
+void CKitDockManager::AlignRectToBounds(const CRect& rectBounds, CRect& rectBar, DWORD dwAlignment, BOOL bHorizontal,
+                                        BOOL bMayShrink) {
+  const int w = rectBar.Width(), h = rectBar.Height();
+  switch (dwAlignment & CBRS_ALIGN_ANY) {
+    case CBRS_ALIGN_LEFT:
+      rectBar = CRect(rectBounds.TopLeft(), CSize(w, rectBounds.Height()));
+      break;
+    case CBRS_ALIGN_TOP:
+      rectBar = CRect(rectBounds.TopLeft(), CSize(rectBounds.Width(), h));
+      break;
+    case CBRS_ALIGN_RIGHT:
+      rectBar = CRect(rectBounds.right - w, rectBounds.top, rectBounds.right, rectBounds.bottom);
+      break;
+    case CBRS_ALIGN_BOTTOM:
+      rectBar = CRect(rectBounds.left, rectBounds.bottom - h, rectBounds.right, rectBounds.bottom);
+      break;
+    default:
+      break;
+  }
+  if (!bMayShrink) return;
+  if (bHorizontal && rectBar.Height() > rectBounds.Height()) {
+    if ((dwAlignment & CBRS_ALIGN_ANY) == CBRS_ALIGN_BOTTOM)
+      rectBar.top = rectBar.bottom - rectBounds.Height();
+    else
+      rectBar.bottom = rectBar.top + rectBounds.Height();
+  } else if (!bHorizontal && rectBar.Width() > rectBounds.Width()) {
+    if ((dwAlignment & CBRS_ALIGN_ANY) == CBRS_ALIGN_RIGHT)
+      rectBar.left = rectBar.right - rectBounds.Width();
+    else
+      rectBar.right = rectBar.left + rectBounds.Width();
+  }
+}
+
+void CKitDockManager::AdjustDockingLayout(HDWP hdwp) {
+  if (m_bLayoutSuspended || m_bInAdjustLayout || m_pDockSite == nullptr || !m_pDockSite->GetSafeHwnd()) return;
+  m_pDockSite->GetClientRect(m_rectClientArea);
+  if (!m_bEnableLayout || m_lstBars.IsEmpty()) return;
+  CFrameWnd* top = KitGetTopLevelFrame(m_pDockSite);
+  if (top != nullptr && top->IsIconic()) return;
+
+  m_bInAdjustLayout = TRUE;
+  const HDWP given = hdwp;
+  if (hdwp == nullptr && !m_bPrintPreview) hdwp = ::BeginDeferWindowPos(static_cast<int>(m_lstBars.GetCount()));
+
+  CRect available;
+  m_pDockSite->GetClientRect(available);
+  m_pDockSite->ClientToScreen(available);
+
+  // The position after the last dock bar (null: after the last entry): the
+  // outer edge is what is left once the layout has passed it.
+  POSITION afterLastDockBar = nullptr;
+  for (POSITION pos = m_lstBars.GetTailPosition(); pos != nullptr && pos != m_lstBars.GetHeadPosition();) {
+    POSITION here = pos;
+    CObject* obj = m_lstBars.GetPrev(pos);
+    if (obj->IsKindOf(RUNTIME_CLASS(CKitDockBar))) {
+      afterLastDockBar = here;
+      m_lstBars.GetNext(afterLastDockBar);
+      break;
+    }
+  }
+  m_rectOuterEdge.SetRectEmpty();
+
+  for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
+    CKitBaseControlBar* bar = AsBar(m_lstBars.GetNext(pos));
+    const BOOL visible = (bar->GetStyle() & WS_VISIBLE) != 0;
+    const BOOL isDockBar = bar->IsKindOf(RUNTIME_CLASS(CKitDockBar));
+    if (!visible && (bar->IsKindOf(RUNTIME_CLASS(CKitControlBar)) || bar->IsKindOf(RUNTIME_CLASS(CKitSlider)))) continue;
+    if (!visible && isDockBar && (m_bPrintPreview || m_bAllBarsHidden)) continue;
+
+    CRect rect = WinRect(bar);
+    const DWORD side = bar->GetCurrentAlignment();
+    const BOOL horz = bar->IsHorizontal();
+    const CSize size = bar->CalcFixedLayout(FALSE, horz);
+    if (horz) {
+      if (side == CBRS_ALIGN_TOP)
+        rect.bottom = rect.top + size.cy;
+      else
+        rect.top = rect.bottom - size.cy;
+    } else {
+      if (side == CBRS_ALIGN_LEFT)
+        rect.right = rect.left + size.cx;
+      else
+        rect.left = rect.right - size.cx;
+    }
+    AlignRectToBounds(available, rect, side, horz, bar->CanShrinkToFit());
+
+    if (isDockBar) {
+      CRect client = rect;
+      bar->ScreenToClient(client);
+      client.OffsetRect(-client.left, -client.top);
+      if ((horz && client.Width() > 0) || (!horz && client.Height() > 0))
+        static_cast<CKitDockBar*>(bar)->RefitRows(client);
+    }
+    CRect inParent = rect;
+    if (CWnd* parent = bar->GetParent()) parent->ScreenToClient(inParent);
+    hdwp = bar->SetWindowPos(nullptr, inParent.left, inParent.top, inParent.Width(), inParent.Height(),
+                             SWP_NOZORDER | SWP_NOACTIVATE, hdwp);
+
+    switch (side) {
+      case CBRS_ALIGN_TOP:
+        available.top += rect.Height();
+        break;
+      case CBRS_ALIGN_BOTTOM:
+        available.bottom -= rect.Height();
+        break;
+      case CBRS_ALIGN_LEFT:
+        available.left += rect.Width();
+        break;
+      default:
+        available.right -= rect.Width();
+        break;
+    }
+    if (pos == afterLastDockBar) m_rectOuterEdge = available;
+  }
+
+  m_rectClientArea = available;
+  if (m_rectOuterEdge.IsRectEmpty() || m_bAllBarsHidden) m_rectOuterEdge = available;
+  m_pDockSite->ScreenToClient(m_rectClientArea);
+  m_pDockSite->ScreenToClient(m_rectOuterEdge);
+
+  if (given == nullptr && hdwp != nullptr) ::EndDeferWindowPos(hdwp);
+  m_bInAdjustLayout = FALSE;
+}
+
+BOOL CKitDockManager::ApplyMaxDockSize(CRect& rect, DWORD dwAlignment) {
+  const int percent = globalData.nMaxDockedAreaPercent;
+  const int capHeight = m_rectClientArea.Height() * percent / 100;
+  const int capWidth = m_rectClientArea.Width() * percent / 100;
+  const BOOL rtl = m_pDockSite != nullptr && m_pDockSite->GetSafeHwnd() &&
+                   (m_pDockSite->GetExStyle() & WS_EX_LAYOUTRTL) != 0;
+  switch (dwAlignment & CBRS_ALIGN_ANY) {
+    case CBRS_ALIGN_TOP:
+      if (rect.Height() < capHeight) return FALSE;
+      rect.bottom = rect.top + capHeight;
+      return TRUE;
+    case CBRS_ALIGN_BOTTOM:
+      if (rect.Height() < capHeight) return FALSE;
+      rect.top = rect.bottom - capHeight;
+      return TRUE;
+    case CBRS_ALIGN_LEFT:
+      if (rect.Width() < capWidth) return FALSE;
+      if (rtl)
+        rect.left = rect.right - capWidth;
+      else
+        rect.right = rect.left + capWidth;
+      return TRUE;
+    case CBRS_ALIGN_RIGHT:
+      if (rect.Width() < capWidth) return FALSE;
+      if (rtl)
+        rect.right = rect.left + capWidth;
+      else
+        rect.left = rect.right - capWidth;
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void CKitDockManager::RecalcLayout(BOOL /*bNotify*/) {
+  if (m_bLayoutSuspended || m_bInRecalcLayout || m_bFrameSizing || !m_bEnableLayout) return;
+  m_bInRecalcLayout = TRUE;
+  for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
+    CKitBaseControlBar* bar = AsBar(m_lstBars.GetNext(pos));
+    if (!m_bAllBarsHidden || (bar->GetStyle() & WS_VISIBLE)) bar->AdjustLayout();
+  }
+  AdjustDockingLayout(nullptr);
+  m_bInRecalcLayout = FALSE;
+}
+
+void CKitDockManager::ArrangeDockBarRows() {
+  for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
+    CObject* obj = m_lstBars.GetNext(pos);
+    if (obj->IsKindOf(RUNTIME_CLASS(CKitDockBar))) static_cast<CKitDockBar*>(obj)->ArrangeBarsInRows();
+  }
+  AdjustDockingLayout(nullptr);
+}
+
+void CKitDockManager::RefreshBarFrames() {
+  constexpr UINT kFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED;
+  for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;)
+    AsBar(m_lstBars.GetNext(pos))->SetWindowPos(nullptr, -1, -1, -1, -1, kFlags, nullptr);
+  for (POSITION pos = m_lstMiniFrames.GetHeadPosition(); pos != nullptr;)
+    static_cast<CWnd*>(m_lstMiniFrames.GetNext(pos))->SetWindowPos(nullptr, -1, -1, -1, -1, kFlags);
+}
+
+BOOL CKitDockManager::OnMiniFrameMove(CWnd* pFrame) {
+  // With Ctrl held nothing docks.
+  if (::GetKeyState(VK_CONTROL) < 0) return TRUE;
+  auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, pFrame);
+  if (mini == nullptr || !mini->GetSafeHwnd()) return TRUE;
+
+  CRect window;
+  mini->GetWindowRect(window);
+  const int caption = mini->GetCaptionHeight();
+  const CRect margins(caption, caption, caption, caption);
+  CRect kept = window;
+  globalUtils.AdjustRectToWorkArea(kept, &margins);
+  if (kept != window)
+    mini->CWnd::SetWindowPos(nullptr, kept.left, kept.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  auto* bar = DYNAMIC_DOWNCAST(CKitControlBar, mini->GetControlBar());
+  if (bar == nullptr || !(bar->GetEnabledAlignment() & CBRS_ALIGN_ANY)) return TRUE;
+
+  CKitDockBar* target = nullptr;
+  const int status = bar->CheckDockingPosition(m_nDockSensitivity, target) ? 1 : 0;
+  if (target != nullptr) {
+    // A bar held over a dock bar docks only once the hover delay has passed.
+    const DWORD delay = static_cast<DWORD>(m_nDockBarDelay);
+    if (target != m_pLastTargetBar || status != m_nLastDockStatus) {
+      m_pLastTargetBar = target;
+      m_nLastDockStatus = status;
+      m_dwLastTime = ::GetTickCount();
+      mini->StartDockTimer(delay);
+    }
+    if (::GetTickCount() - m_dwLastTime < delay) return TRUE;
+  }
+  m_pLastTargetBar = nullptr;
+  m_nLastDockStatus = 0;
+  m_dwLastTime = ::GetTickCount();
+  mini->KillDockTimer();
+
+  if (status == 1 && target != nullptr) {
+    mini->DockFrameToTarget(0, nullptr, TRUE);
+    if (bar->DockByMouse(target)) return FALSE;
+  }
+  return mini->DockFrameToTarget(0, target, TRUE);
+}
+
+void CKitDockManager::CalcExpectedDockedRect(CWnd* pWnd, CPoint ptMouse, CRect& rectResult, BOOL& bDrawTab,
+                                             CKitBaseControlBar*& pTargetBar) {
+  rectResult.SetRectEmpty();
+  bDrawTab = FALSE;
+  pTargetBar = nullptr;
+  if (::GetKeyState(VK_CONTROL) < 0 || pWnd == nullptr || m_pDockSite == nullptr) return;
+  DWORD side = 0;
+  BOOL outer = FALSE;
+  if (!HitTestDockEdge(ptMouse, side, outer)) return;
+  CWnd* held = pWnd->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd)) ? static_cast<CKitMiniFrameWnd*>(pWnd)->GetControlBar()
+                                                                : pWnd;
+  if (held != nullptr && held->IsKindOf(RUNTIME_CLASS(CKitBaseControlBar)) &&
+      !(static_cast<CKitBaseControlBar*>(held)->GetEnabledAlignment() & side))
+    return;
+  CRect window;
+  pWnd->GetWindowRect(window);
+  CRect rect = outer ? m_rectOuterEdge : m_rectClientArea;
+  const BOOL rtl = (m_pDockSite->GetExStyle() & WS_EX_LAYOUTRTL) != 0;
+  switch (side) {
+    case CBRS_ALIGN_LEFT:
+      if (rtl)
+        rect.left = rect.right - window.Width();
+      else
+        rect.right = rect.left + window.Width();
+      break;
+    case CBRS_ALIGN_RIGHT:
+      if (rtl)
+        rect.right = rect.left + window.Width();
+      else
+        rect.left = rect.right - window.Width();
+      break;
+    case CBRS_ALIGN_TOP:
+      rect.bottom = rect.top + window.Height();
+      break;
+    default:
+      rect.top = rect.bottom - window.Height();
+      break;
+  }
+  ApplyMaxDockSize(rect, side);
+  m_pDockSite->ClientToScreen(rect);
+  rectResult = rect;
+}
+
+void CKitDockManager::LockUpdate(BOOL bLock) {
+  m_bUpdateLocked = bLock;
+  if (m_pDockSite == nullptr || !m_pDockSite->GetSafeHwnd()) return;
+  m_pDockSite->ValidateRect(nullptr);
+  m_pDockSite->UpdateWindow();
+  if (bLock)
+    ::LockWindowUpdate(m_pDockSite->GetSafeHwnd());
+  else
+    ::LockWindowUpdate(nullptr);
+}
+
+void CKitDockManager::EndMiniFrameDrag(CWnd* /*pFrame*/) {
+  m_pLastTargetBar = nullptr;
+  m_nLastDockStatus = 0;
+}
+
+void CKitDockManager::SortMiniFramesByZOrder() {
+  if (m_lstMiniFrames.IsEmpty()) return;
+  CWnd* first = static_cast<CWnd*>(m_lstMiniFrames.GetHead());
+  if (!first->GetSafeHwnd()) return;
+  CObList sorted;
+  for (HWND h = ::GetWindow(first->GetSafeHwnd(), GW_HWNDFIRST); h != nullptr; h = ::GetWindow(h, GW_HWNDNEXT)) {
+    for (POSITION pos = m_lstMiniFrames.GetHeadPosition(); pos != nullptr;) {
+      CWnd* frame = static_cast<CWnd*>(m_lstMiniFrames.GetNext(pos));
+      if (frame->GetSafeHwnd() == h) {
+        sorted.AddTail(frame);
+        break;
+      }
+    }
+  }
+  m_lstMiniFrames.RemoveAll();
+  m_lstMiniFrames.AddTail(&sorted);
+}
+
+void CKitDockManager::BringBarsToTop(DWORD dwAlignment, BOOL bExcludeDockedBars) {
+  const DWORD side = dwAlignment & CBRS_ALIGN_ANY;
+  BOOL skipping = bExcludeDockedBars;
+  for (POSITION pos = m_lstBars.GetTailPosition(); pos != nullptr;) {
+    CKitBaseControlBar* bar = AsBar(m_lstBars.GetPrev(pos));
+    if (skipping) {
+      if (bar->IsKindOf(RUNTIME_CLASS(CKitControlBar)) || bar->IsKindOf(RUNTIME_CLASS(CKitSlider))) continue;
+      skipping = FALSE;
+    }
+    if (side == 0 || bar->GetCurrentAlignment() == side) bar->BringWindowToTop();
+  }
+}

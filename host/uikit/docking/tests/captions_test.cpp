@@ -1,0 +1,222 @@
+// The docking pane's caption: its height, the buttons it shows and where,
+// the hit test, tooltips, the close button's veto and the active caption.
+#include <gtest/gtest.h>
+#include <win/displaytest.h>
+
+#include "kitdockkit.h"
+#include "kitglobals.h"
+#include "kittesting.h"
+#include "kitvisualmanager.h"
+
+namespace {
+
+using Pane = CKitDockingControlBar;
+
+class CaptionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(host_.get(), nullptr); }
+  void TearDown() override {
+    Pane::SetMenuButtonShown(FALSE);
+    Pane::SetHideUnusableButtons(TRUE);
+    if (::GetKeyState(VK_CONTROL) < 0) nv::test::KeyUp(VK_CONTROL);
+    nv::test::RunUntilIdle();
+  }
+  void Make(Pane& pane, DWORD kitStyle, BOOL caption = TRUE) {
+    ASSERT_TRUE(pane.CreateEx(0, "Output", host_.get(), CRect(0, 0, 200, 150), FALSE, 700,
+                              WS_VISIBLE | (caption ? WS_CAPTION : 0) | CBRS_ALIGN_LEFT, 0, kitStyle));
+  }
+  static CRect Button(Pane& pane, UINT hit) {
+    CKitCaptionButton* b = pane.FindButtonByHit(hit);
+    return b != nullptr && !b->m_bHidden ? b->GetRect() : CRect(0, 0, 0, 0);
+  }
+
+  kit::KitFrameHost host_{CSize(400, 300)};
+};
+
+TEST_F(CaptionTest, CaptionHeightFollowsTheTextHeight) {
+  Pane captioned, bare;
+  Make(captioned, BAR_STYLE_ALL);
+  Make(bare, BAR_STYLE_ALL, FALSE);
+  EXPECT_EQ(captioned.GetCaptionHeight(), globalData.GetTextHeight(TRUE) + 5);
+  EXPECT_EQ(captioned.GetStyle() & WS_CAPTION, 0u);
+  CRect client;
+  captioned.GetClientRect(client);
+  EXPECT_EQ(client.Height(), 150 - captioned.GetCaptionHeight());
+  EXPECT_EQ(bare.GetCaptionHeight(), 0);
+  for (UINT hit : {Pane::HIT_CLOSE, Pane::HIT_PIN, Pane::HIT_MENU}) EXPECT_TRUE(Button(bare, hit).IsRectEmpty()) << hit;
+}
+
+TEST_F(CaptionTest, ButtonsLineUpFromTheRightAndHideWhenUnusable) {
+  const int w = CKitCaptionButton::GetSize().cx;
+  struct Case {
+    const char* what;
+    DWORD style;
+    BOOL showMenu, hideUnusable;
+    int closeRight, pinRight, menuRight;  // 0: hidden
+  } cases[] = {
+      {"all", BAR_STYLE_ALL, FALSE, TRUE, 198, 196 - w, 0},
+      {"with the menu button", BAR_STYLE_ALL, TRUE, TRUE, 198, 196 - w, 194 - 2 * w},
+      {"cannot close", BAR_STYLE_FLOAT | BAR_STYLE_AUTOHIDE, FALSE, TRUE, 0, 198, 0},
+      {"cannot auto-hide", BAR_STYLE_FLOAT | BAR_STYLE_CLOSE, FALSE, TRUE, 198, 0, 0},
+      {"unusable shown", BAR_STYLE_FLOAT, FALSE, FALSE, 198, 196 - w, 0},
+  };
+  for (const Case& c : cases) {
+    Pane::SetMenuButtonShown(c.showMenu);
+    Pane::SetHideUnusableButtons(c.hideUnusable);
+    Pane pane;
+    Make(pane, c.style);
+    EXPECT_EQ(Button(pane, Pane::HIT_CLOSE).right, c.closeRight) << c.what;
+    EXPECT_EQ(Button(pane, Pane::HIT_PIN).right, c.pinRight) << c.what;
+    EXPECT_EQ(Button(pane, Pane::HIT_MENU).right, c.menuRight) << c.what;
+    if (c.closeRight != 0) {
+      EXPECT_EQ(Button(pane, Pane::HIT_CLOSE).top, (pane.GetCaptionHeight() - CKitCaptionButton::GetSize().cy) / 2);
+    }
+  }
+}
+
+TEST_F(CaptionTest, HitTestOverCaptionButtonsAndClient) {
+  host_.manager().EnableDocking(CBRS_ALIGN_ANY);
+  Pane pane;
+  Make(pane, BAR_STYLE_ALL);
+  CRect w;
+  pane.GetWindowRect(w);
+  const CRect close = Button(pane, Pane::HIT_CLOSE) + w.TopLeft();
+  const CRect pin = Button(pane, Pane::HIT_PIN) + w.TopLeft();
+  struct Case {
+    const char* what;
+    CPoint pt;
+    BOOL detect;
+    UINT hit;
+  } cases[] = {
+      {"outside", CPoint(w.right + 1, w.top + 5), FALSE, HTNOWHERE},
+      {"close", close.CenterPoint(), FALSE, Pane::HIT_CLOSE},
+      {"pin", pin.CenterPoint(), FALSE, Pane::HIT_PIN},
+      {"caption", CPoint(w.left + 10, w.top + 5), FALSE, HTCLIENT},
+      {"caption, asked", CPoint(w.left + 10, w.top + 5), TRUE, HTCAPTION},
+      {"client", CPoint(w.left + 10, w.bottom - 5), TRUE, HTCLIENT},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pane.HitTest(c.pt, c.detect), c.hit) << c.what;
+}
+
+TEST_F(CaptionTest, TooltipsAndAutoHideAllWithCtrl) {
+  Pane pane;
+  Make(pane, BAR_STYLE_ALL);
+  auto tip = [&](UINT tool) {
+    CString text;
+    pane.GetButtonTooltip(tool, text);
+    return std::string(text);
+  };
+  EXPECT_EQ(tip(1), "Close");
+  EXPECT_EQ(tip(2), "Auto Hide");
+  EXPECT_EQ(tip(3), "Window Position");
+  CString none;
+  EXPECT_FALSE(pane.GetButtonTooltip(4, none));
+  nv::test::KeyDown(VK_CONTROL);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(tip(2), "Auto Hide All");
+  pane.m_bAutoHideAllAllowed = FALSE;
+  EXPECT_EQ(tip(2), "Auto Hide");
+}
+
+TEST_F(CaptionTest, CloseButtonHidesUnlessTheFrameVetoes) {
+  host_.manager().EnableDocking(CBRS_ALIGN_ANY);
+  Pane pane;
+  Make(pane, BAR_STYLE_ALL);
+  auto clickClose = [&] {
+    CRect w;
+    pane.GetWindowRect(w);
+    const CPoint at = (Button(pane, Pane::HIT_CLOSE) + w.TopLeft()).CenterPoint();
+    nv::test::MouseMove(at.x, at.y + 60);
+    nv::test::RunUntilIdle();
+    nv::test::MouseMove(at.x, at.y);
+    nv::test::RunUntilIdle();
+    nv::test::Click(at.x, at.y);
+    nv::test::RunUntilIdle();
+  };
+  // The frame's hook refuses: the message is not even sent.
+  host_->refuseClose = true;
+  clickClose();
+  EXPECT_TRUE(pane.IsWindowVisible());
+  ASSERT_EQ(host_->closeDockingBarAsked.size(), 1u);
+  EXPECT_EQ(host_->closeDockingBarAsked[0], &pane);
+  EXPECT_EQ(host_->closeMessages, 0);
+  // The frame answers the registered message: it handled the close.
+  host_->refuseClose = false;
+  host_->closeMessageAnswer = 1;
+  clickClose();
+  EXPECT_TRUE(pane.IsWindowVisible());
+  EXPECT_EQ(host_->closeMessages, 1);
+  // Neither: the pane hides.
+  host_->closeMessageAnswer = 0;
+  clickClose();
+  EXPECT_FALSE(pane.IsWindowVisible());
+  EXPECT_EQ(host_->closeMessages, 2);
+}
+
+TEST_F(CaptionTest, FocusInsideMakesTheCaptionActive) {
+  Pane pane;
+  Make(pane, BAR_STYLE_ALL);
+  CWnd child;
+  ASSERT_TRUE(child.Create(AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), &pane, 1));
+  EXPECT_FALSE(pane.IsActive());
+  child.SetFocus();
+  pane.SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+  EXPECT_TRUE(pane.IsActive());
+  host_->SetFocus();
+  pane.SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+  EXPECT_FALSE(pane.IsActive());
+  child.DestroyWindow();
+}
+
+TEST(CaptionButtonTest, GlyphsByHitAndHiddenButtonsHaveNoSize) {
+  struct Case {
+    UINT hit;
+    BOOL horz, maximized;
+    int glyph;
+  } cases[] = {
+      {8, TRUE, TRUE, CMenuImages::GlyphArrowLeft},   {8, TRUE, FALSE, CMenuImages::GlyphArrowRight},
+      {8, FALSE, TRUE, CMenuImages::GlyphArrowDownLarge}, {8, FALSE, FALSE, CMenuImages::GlyphArrowUp},
+      {9, TRUE, TRUE, CMenuImages::GlyphPinHorz},     {9, TRUE, FALSE, CMenuImages::GlyphPinVert},
+      {19, TRUE, FALSE, CMenuImages::GlyphClose},     {20, FALSE, FALSE, CMenuImages::GlyphClose},
+      {23, TRUE, FALSE, CMenuImages::GlyphBack},      {24, TRUE, FALSE, CMenuImages::GlyphForward},
+      {25, TRUE, FALSE, CMenuImages::GlyphArrowDownLarge}, {7, TRUE, FALSE, -1},
+  };
+  for (const Case& c : cases) {
+    CKitCaptionButton button(c.hit, FALSE);
+    EXPECT_EQ(button.GetIconID(c.horz, c.maximized), c.glyph) << c.hit << " " << c.horz << c.maximized;
+  }
+  CKitCaptionButton button(19, FALSE);
+  button.Move(CPoint(30, 4), TRUE);
+  EXPECT_EQ(button.GetRect(), CRect(30, 4, 30, 4));
+  button.Move(CPoint(30, 4));
+  EXPECT_EQ(button.GetRect().Size(), CKitCaptionButton::GetSize());
+}
+
+TEST(CaptionButtonTest, HotPushedAndDisabledDrawing) {
+  kit::SchemeScope scheme(kit::Scheme::Coloured);
+  // Every state drawn alone on the same paper: what differs is the state.
+  auto draw = [](auto setup) {
+    kit::MemDC dc(20, 20, RGB(10, 20, 30));
+    CKitCaptionButton button(19, FALSE);
+    button.m_ptOrg = CPoint(2, 2);
+    setup(button);
+    button.OnDraw(&dc.cdc(), TRUE);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) pixels.push_back(dc.Pixel(x, y));
+    return pixels;
+  };
+  const auto normal = draw([](CKitCaptionButton&) {});
+  const auto pushedAway = draw([](CKitCaptionButton& b) { b.m_bPushed = TRUE; });
+  const auto pushedHot = draw([](CKitCaptionButton& b) { b.m_bPushed = b.m_bFocused = TRUE; });
+  const auto disabled = draw([](CKitCaptionButton& b) { b.m_bEnabled = FALSE; });
+  const auto hidden = draw([](CKitCaptionButton& b) { b.m_bHidden = TRUE; });
+  EXPECT_NE(normal, std::vector<COLORREF>(400, RGB(10, 20, 30)));
+  // Pressed but with the cursor gone, the button looks up.
+  EXPECT_EQ(pushedAway, normal);
+  EXPECT_NE(pushedHot, normal);
+  EXPECT_NE(disabled, normal);
+  EXPECT_EQ(hidden, std::vector<COLORREF>(400, RGB(10, 20, 30)));
+}
+
+}  // namespace

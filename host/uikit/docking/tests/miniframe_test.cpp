@@ -1,0 +1,241 @@
+// The floating mini frame: its caption buttons, their tooltips, the hit
+// test over caption, borders and corners, rolling up when the cursor leaves
+// (manual clock), and closing by hiding, which the frame's hook may veto.
+#include <gtest/gtest.h>
+#include <win/displaytest.h>
+#include <win/testing.h>
+
+#include "kitdockkit.h"
+#include "kitdockmanager.h"
+#include "kitframes.h"
+
+namespace {
+
+using Mini = CKitMiniFrameWnd;
+
+class MiniFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NvClockSetManual(TRUE);
+    ASSERT_TRUE(host_.manager().EnableDocking(CBRS_ALIGN_ANY));
+    bar_.recordFloats = false;
+    bar_.SetControlBarStyle(BAR_STYLE_FLOAT | BAR_STYLE_CLOSE);
+    ASSERT_TRUE(bar_.Create(host_.get(), 130));
+    host_->DockControlBar(&bar_, AFX_IDW_DOCKBAR_TOP);
+  }
+  void TearDown() override { NvClockSetManual(FALSE); }
+
+  Mini* Float(CRect rect = CRect(300, 300, 500, 360)) {
+    EXPECT_TRUE(bar_.FloatControlBar(rect, DOCK_BY_DOUBLE_CLICK, TRUE));
+    nv::test::RunUntilIdle();
+    return static_cast<Mini*>(bar_.GetParentMiniFrame(TRUE));
+  }
+  static CRect ButtonRect(Mini* mini, UINT hit) {
+    CKitCaptionButton* button = mini->FindButtonByHit(hit);
+    return button != nullptr ? button->GetRect() : CRect(0, 0, 0, 0);
+  }
+
+  kit::KitFrameHost host_{CSize(500, 400)};
+  kit::SizedBar bar_{CSize(200, 40), CSize(40, 200), CSize(40, 20)};
+};
+
+TEST_F(MiniFrameTest, CaptionButtonsLineUpFromTheRightWithTheirTooltips) {
+  Mini* mini = Float();
+  ASSERT_NE(mini, nullptr);
+  // A closable bar gets its close button on floating.
+  ASSERT_NE(mini->FindButtonByHit(Mini::HIT_CLOSE), nullptr);
+
+  mini->SetCaptionButtons(Mini::BUTTON_CLOSE | Mini::BUTTON_PIN | Mini::BUTTON_MENU | Mini::BUTTON_TOOLBAR_OPTIONS);
+  CRect caption;
+  mini->GetCaptionRect(caption);
+  const int w = CKitCaptionButton::GetSize().cx;
+  const UINT order[] = {Mini::HIT_CLOSE, Mini::HIT_PIN, Mini::HIT_MENU, Mini::HIT_TOOLBAR_OPTIONS};
+  int right = caption.right;
+  for (UINT hit : order) {
+    const CRect r = ButtonRect(mini, hit);
+    EXPECT_EQ(r.right, right) << hit;
+    EXPECT_EQ(r.Width(), w) << hit;
+    EXPECT_EQ(r.top, caption.top + (caption.Height() - CKitCaptionButton::GetSize().cy) / 2) << hit;
+    right = r.left - 4;
+  }
+  EXPECT_TRUE(mini->FindButtonByHit(Mini::HIT_TOOLBAR_OPTIONS)->IsKindOf(RUNTIME_CLASS(CKitCaptionMenuButton)));
+
+  // Tool n is the n-th button from the head: the one added last comes first.
+  struct Tip {
+    UINT tool;
+    BOOL found;
+    const char* text;
+  } tips[] = {{1, TRUE, "Toolbar Options"}, {2, TRUE, "Window Position"}, {3, TRUE, "Auto Hide"},
+              {4, TRUE, "Close"},           {0, FALSE, ""},                {5, FALSE, ""}};
+  for (const Tip& t : tips) {
+    CString text;
+    EXPECT_EQ(mini->GetButtonTooltip(t.tool, text), t.found) << t.tool;
+    EXPECT_STREQ(text, t.text) << t.tool;
+  }
+
+  // A bar that cannot be closed gets no close button, whatever is asked.
+  bar_.SetControlBarStyle(BAR_STYLE_FLOAT);
+  mini->SetCaptionButtons(Mini::BUTTON_CLOSE | Mini::BUTTON_MENU);
+  EXPECT_EQ(mini->FindButtonByHit(Mini::HIT_CLOSE), nullptr);
+  EXPECT_EQ(ButtonRect(mini, Mini::HIT_MENU).right, caption.right);
+
+  // Buttons that do not fit stop at the caption's left edge.
+  mini->SetWindowPos(nullptr, 0, 0, 40, 80, SWP_NOMOVE | SWP_NOZORDER);
+  mini->SetCaptionButtons(Mini::BUTTON_PIN | Mini::BUTTON_MENU | Mini::BUTTON_TOOLBAR_OPTIONS);
+  mini->GetCaptionRect(caption);
+  EXPECT_EQ(ButtonRect(mini, Mini::HIT_TOOLBAR_OPTIONS).left, caption.left);
+}
+
+TEST_F(MiniFrameTest, HitTestOverCaptionBordersAndCorners) {
+  Mini* mini = Float();
+  ASSERT_NE(mini, nullptr);
+  CRect w, border, caption;
+  mini->GetWindowRect(w);
+  mini->CalcBorderSize(border);
+  mini->GetCaptionRect(caption);
+  caption.OffsetRect(w.TopLeft());
+  const CRect close = ButtonRect(mini, Mini::HIT_CLOSE) + w.TopLeft();
+  const int cx = ::GetSystemMetrics(SM_CXCURSOR) / 2, cy = ::GetSystemMetrics(SM_CYCURSOR) / 2;
+  const CPoint mid = w.CenterPoint();
+  struct Case {
+    const char* what;
+    CPoint pt;
+    BOOL detectCaption;
+    UINT hit;
+  } cases[] = {
+      {"outside", CPoint(w.left - 1, mid.y), FALSE, HTNOWHERE},
+      {"client", CPoint(mid.x, w.bottom - border.bottom - 2), FALSE, HTCLIENT},
+      {"caption", CPoint(caption.left + 3, caption.CenterPoint().y), FALSE, HTCLIENT},
+      {"caption, asked", CPoint(caption.left + 3, caption.CenterPoint().y), TRUE, HTCAPTION},
+      {"close button", close.CenterPoint(), FALSE, Mini::HIT_CLOSE},
+      {"top-left", CPoint(w.left, w.top), FALSE, HTTOPLEFT},
+      {"top", CPoint(mid.x, w.top), FALSE, HTTOP},
+      {"top-right", CPoint(w.right - 1, w.top), FALSE, HTTOPRIGHT},
+      {"right", CPoint(w.right - 1, mid.y), FALSE, HTRIGHT},
+      {"bottom-right", CPoint(w.right - 1, w.bottom - 1), FALSE, HTBOTTOMRIGHT},
+      {"bottom", CPoint(mid.x, w.bottom - 1), FALSE, HTBOTTOM},
+      {"bottom-left", CPoint(w.left, w.bottom - 1), FALSE, HTBOTTOMLEFT},
+      {"left", CPoint(w.left, mid.y), FALSE, HTLEFT},
+  };
+  ASSERT_GT(w.Height(), 2 * cy);
+  ASSERT_GT(w.Width(), 2 * cx);
+  for (const Case& c : cases) EXPECT_EQ(mini->HitTest(c.pt, c.detectCaption), c.hit) << c.what;
+}
+
+TEST_F(MiniFrameTest, RollsUpWhenTheCursorLeavesAndDownWhenItReturns) {
+  bar_.SetControlBarStyle(BAR_STYLE_FLOAT | BAR_STYLE_CLOSE | BAR_STYLE_ROLLUP);
+  Mini* mini = Float();
+  ASSERT_NE(mini, nullptr);
+  // The roll-up style brings the pin.
+  EXPECT_NE(mini->FindButtonByHit(Mini::HIT_PIN), nullptr);
+  CRect w, client;
+  mini->GetWindowRect(w);
+  mini->GetClientRect(client);
+  const int full = w.Height();
+
+  nv::test::MouseMove(w.right + 50, w.bottom + 50);
+  nv::test::RunFor(200);
+  EXPECT_FALSE(mini->IsRolledUp());  // the check runs every 250 ms
+  nv::test::RunFor(100);
+  ASSERT_TRUE(mini->IsRolledUp());
+  mini->GetWindowRect(w);
+  EXPECT_EQ(w.Height(), full - client.Height());
+
+  nv::test::MouseMove(w.left + 5, w.top + 5);
+  nv::test::RunFor(300);
+  EXPECT_FALSE(mini->IsRolledUp());
+  mini->GetWindowRect(w);
+  EXPECT_EQ(w.Height(), full);
+
+  // A pinned frame stays down.
+  mini->m_bPinned = TRUE;
+  nv::test::MouseMove(w.right + 50, w.bottom + 50);
+  nv::test::RunFor(600);
+  EXPECT_FALSE(mini->IsRolledUp());
+}
+
+TEST_F(MiniFrameTest, ClosingHidesUnlessTheFrameVetoes) {
+  Mini* mini = Float();
+  ASSERT_NE(mini, nullptr);
+  host_->refuseClose = true;
+  mini->SendMessage(WM_CLOSE);
+  EXPECT_TRUE(mini->IsWindowVisible());
+  ASSERT_EQ(host_->closeMiniFrameAsked.size(), 1u);
+  EXPECT_EQ(host_->closeMiniFrameAsked[0], mini);
+
+  host_->refuseClose = false;
+  // The close button: pressed and released over it.
+  CRect w;
+  mini->GetWindowRect(w);
+  const CPoint close = (ButtonRect(mini, Mini::HIT_CLOSE) + w.TopLeft()).CenterPoint();
+  nv::test::MouseMove(close.x, close.y);
+  nv::test::RunUntilIdle();
+  nv::test::Click(close.x, close.y);
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(mini->IsWindowVisible());
+  EXPECT_FALSE(bar_.IsWindowVisible());
+  EXPECT_EQ(host_->closeMiniFrameAsked.size(), 2u);
+  // Hidden, not destroyed: the bar still floats in it.
+  EXPECT_EQ(bar_.GetParentMiniFrame(TRUE), mini);
+}
+
+TEST_F(MiniFrameTest, FollowsTheFramesActivation) {
+  Mini* mini = Float();
+  ASSERT_NE(mini, nullptr);
+  EXPECT_TRUE(mini->GetStyle() & MFS_SYNCACTIVE);
+  CWnd other;
+  ASSERT_TRUE(other.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, CRect(600, 600, 700, 700), nullptr, 0));
+  host_->SetActiveWindow();
+  nv::test::RunUntilIdle();
+  EXPECT_TRUE(mini->IsActive());
+  other.SetActiveWindow();
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(mini->IsActive());
+  host_->SetActiveWindow();
+  nv::test::RunUntilIdle();
+  EXPECT_TRUE(mini->IsActive());
+  other.DestroyWindow();
+
+  // The owner hides and shows its floating frames.
+  mini->SendMessage(WM_FLOATSTATUS, FS_HIDE);
+  EXPECT_FALSE(mini->IsWindowVisible());
+  mini->SendMessage(WM_FLOATSTATUS, FS_SHOW);
+  EXPECT_TRUE(mini->IsWindowVisible());
+  EXPECT_TRUE(mini->SendMessage(WM_FLOATSTATUS, FS_SYNCACTIVE));
+}
+
+TEST(MiniFrameSnapTest, AFloatingToolbarSnapsToItsWrappedSizes) {
+  kit::KitFrameHost host(CSize(500, 400));
+  ASSERT_TRUE(host.manager().EnableDocking(CBRS_ALIGN_ANY));
+  kit::WrapToolBar bar({CSize(300, 24), CSize(150, 48), CSize(100, 72)});
+  ASSERT_TRUE(bar.Create(host.get(), 140));
+  host->DockControlBar(&bar, AFX_IDW_DOCKBAR_TOP);
+  ASSERT_TRUE(bar.FloatControlBar(CRect(100, 100, 400, 160), DOCK_BY_DOUBLE_CLICK, TRUE));
+  auto* mini = static_cast<Mini*>(bar.GetParentMiniFrame(TRUE));
+  ASSERT_NE(mini, nullptr);
+  CRect w;
+  mini->GetWindowRect(w);
+  CRect client;
+  mini->GetClientRect(client);
+  ASSERT_EQ(client.Size(), CSize(300, 24));
+
+  // Narrower by 100: the 150-wide wrap, two rows high.
+  CRect proposed(w.left, w.top, w.right - 100, w.bottom);
+  mini->SendMessage(WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(static_cast<RECT*>(&proposed)));
+  EXPECT_EQ(proposed, CRect(w.left, w.top, w.right - 150, w.bottom + 24));
+  mini->SetWindowPos(nullptr, proposed.left, proposed.top, proposed.Width(), proposed.Height(), SWP_NOZORDER);
+  mini->GetClientRect(client);
+  EXPECT_EQ(client.Size(), CSize(150, 48));
+  CRect barRect;
+  bar.GetWindowRect(barRect);
+  EXPECT_EQ(barRect.Size(), CSize(150, 48));
+
+  // A little wider keeps the same wrap: the frame stays as it is.
+  mini->GetWindowRect(w);
+  proposed = CRect(w.left, w.top, w.right + 5, w.bottom);
+  mini->SendMessage(WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(static_cast<RECT*>(&proposed)));
+  EXPECT_EQ(proposed, w);
+  bar.DestroyWindow();
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// Geometric decisions the docking code shares: which dock manager owns a
+// window, on which side of a rectangle a dragged bar would dock, keeping a
+// floating window on its monitor's work area, and how a rectangle turns
+// with the side it is drawn on.
+#pragma once
+
+#include <mfc.h>
+#include <com.h>
+
+class CKitDockManager;
+
+class CKitGlobalUtils {
+ public:
+  CKitGlobalUtils() = default;
+  virtual ~CKitGlobalUtils() = default;
+
+  // The dock manager of a framework frame; a mini frame answers its parent's.
+  CKitDockManager* GetDockManager(CWnd* pWnd);
+  // Whether the point lies in the docking band of one of the enabled sides
+  // of the window's rectangle (or of lpRectBounds without a window): bands
+  // outside the rectangle for the outer edge, straddling it otherwise.
+  BOOL CheckDockAlignment(CPoint point, CWnd* pWnd, int nSensitivity, CKitDockManager* pDockManager,
+                          BOOL bOuterEdge, DWORD& dwAlignment, DWORD dwEnabledDockBars = CBRS_ALIGN_ANY,
+                          const CRect* lpRectBounds = nullptr);
+  BOOL CanBeAttached(CWnd* pWnd) const;
+  BOOL CanDockAsTab(CWnd* pWnd) const;
+  void SetNewParent(CObList& lstControlBars, CWnd* pNewParent, BOOL bCheckVisibility = TRUE);
+  // Moves (never resizes) the rectangle so that a margin-wide strip of it
+  // stays on the work area of the monitor nearest to it.
+  void AdjustRectToWorkArea(CRect& rect, const CRect* lpRectMargins = nullptr);
+  void FlipRect(CRect& rect, int nAngle);
+  DWORD GetOppositeAlignment(DWORD dwAlign);
+
+  BOOL StringFromCy(CString& str, const CY& cy);
+  BOOL CyFromString(CY& cy, LPCTSTR psz);
+
+  BOOL m_bUseCursorMonitor = FALSE;
+};
+
+extern CKitGlobalUtils globalUtils;

@@ -1,0 +1,104 @@
+// Registry access for every part of the framework that keeps state between
+// runs: one open key with typed values, archived objects among them; a
+// holder that makes one such object for one load or save; and the path under
+// which a framework section lives.
+//
+//   RegistryHolder holder(0);
+//   CKitRegistry& reg = holder.Create(FALSE, TRUE);
+//   if (reg.Open(MakeRegistryPath("KitBaseControlBars", nullptr) + "Bar-1")) reg.Read("IsVisible", visible);
+#pragma once
+
+#include <mfc.h>
+
+class CKitRegistry : public CObject {
+  DECLARE_DYNCREATE(CKitRegistry)
+ public:
+  CKitRegistry();
+  CKitRegistry(BOOL bAdmin, BOOL bReadOnly);
+  ~CKitRegistry() override;
+
+  virtual BOOL EnumValueNames(CStringArray& names);
+  virtual BOOL KeyExists(LPCTSTR lpszPath);
+  virtual BOOL ValueExists(LPCTSTR lpszValueName);
+  virtual BOOL CreateKey(LPCTSTR lpszPath);
+  virtual BOOL Open(LPCTSTR lpszPath);
+  virtual void Close();
+  virtual BOOL DeleteValue(LPCTSTR lpszValue);
+  virtual BOOL DeleteKey(LPCTSTR lpszPath, BOOL bAdmin = FALSE);
+
+  virtual BOOL Write(LPCTSTR lpszKey, const CObject* pObj);
+  virtual BOOL Write(LPCTSTR lpszKey, CObject& obj);
+  virtual BOOL Write(LPCTSTR lpszKey, CObList& list);
+  virtual BOOL Write(LPCTSTR lpszKey, LPBYTE pData, UINT nBytes);
+  virtual BOOL Write(LPCTSTR lpszKey, LPPOINT& lpPoint);
+  virtual BOOL Write(LPCTSTR lpszKey, const RECT& rect);
+  virtual BOOL Write(LPCTSTR lpszKey, CWordArray& wcArray);
+  virtual BOOL Write(LPCTSTR lpszKey, CStringList& list);
+  virtual BOOL Write(LPCTSTR lpszKey, CStringArray& array);
+  virtual BOOL Write(LPCTSTR lpszKey, CDWordArray& array);
+  virtual BOOL Write(LPCTSTR lpszKey, CByteArray& array);
+  virtual BOOL Write(LPCTSTR lpszKey, LPCTSTR lpszVal);
+  virtual BOOL Write(LPCTSTR lpszKey, DWORD dwVal);
+  virtual BOOL Write(LPCTSTR lpszKey, int iVal);
+
+  virtual BOOL Read(LPCTSTR lpszKey, CObject*& pObj);
+  virtual BOOL Read(LPCTSTR lpszKey, CObject& obj);
+  virtual BOOL Read(LPCTSTR lpszKey, CObList& list);
+  virtual BOOL Read(LPCTSTR lpszKey, BYTE** ppData, UINT* pBytes);
+  virtual BOOL Read(LPCTSTR lpszKey, CRect& rect);
+  virtual BOOL Read(LPCTSTR lpszKey, LPPOINT& lpPoint);
+  virtual BOOL Read(LPCTSTR lpszKey, CByteArray& array);
+  virtual BOOL Read(LPCTSTR lpszKey, CWordArray& array);
+  virtual BOOL Read(LPCTSTR lpszKey, CDWordArray& array);
+  virtual BOOL Read(LPCTSTR lpszKey, CStringArray& array);
+  virtual BOOL Read(LPCTSTR lpszKey, CStringList& list);
+  virtual BOOL Read(LPCTSTR lpszKey, CString& sVal);
+  virtual BOOL Read(LPCTSTR lpszKey, DWORD& dwVal);
+  virtual BOOL Read(LPCTSTR lpszKey, int& nVal);
+  virtual BOOL EnumSubKeyNames(CStringArray& names);
+
+  // A record of the last call, for the caller to look at.
+  LONG m_nLastError = ERROR_SUCCESS;
+  DWORD m_dwLastType = 0;
+  DWORD m_dwLastSize = 0;
+  HKEY m_hKey = nullptr;
+  BOOL m_bAdmin = FALSE;
+  CString m_sPath;
+  BOOL m_bReadOnly = FALSE;
+  int m_nReserved = 0;
+
+ protected:
+  BOOL WriteArchived(LPCTSTR lpszKey, CObject& obj);
+  BOOL ReadArchived(LPCTSTR lpszKey, CObject& obj);
+  HKEY Root() const { return m_bAdmin ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+  void RecordKeyCall(LONG status) {
+    m_nLastError = status;
+    m_dwLastType = 0;
+    m_dwLastSize = 0;
+  }
+};
+
+// Makes one registry object for one load or save and deletes it (closing its
+// key) when it goes out of scope.
+class RegistryHolder {
+ public:
+  explicit RegistryHolder(int nReserved = 0) : m_nReserved(nReserved) {}
+  ~RegistryHolder() { delete m_pRegistry; }
+  RegistryHolder(const RegistryHolder&) = delete;
+  RegistryHolder& operator=(const RegistryHolder&) = delete;
+
+  CKitRegistry& Create(BOOL bAdmin, BOOL bReadOnly);
+  // NULL or a class derived from CKitRegistry; applies to holders created
+  // afterwards.
+  static BOOL SetRegistryClass(CRuntimeClass* pRTC);
+  static CRuntimeClass* GetRegistryClass() { return m_pRTIDefault; }
+
+ private:
+  CKitRegistry* m_pRegistry = nullptr;
+  int m_nReserved;
+  static CRuntimeClass* m_pRTIDefault;
+};
+
+// The key path of a framework section below the application's key, ending in
+// a backslash; a non-empty profile path stands for itself.
+CString MakeRegistryPath(LPCTSTR lpszSection, LPCTSTR lpszProfileName);

@@ -1,0 +1,757 @@
+// The floating mini frame: the bar it carries, its caption and buttons, hit
+// testing, sizing, rolling up, closing and the registries of floating bars.
+#include <algorithm>
+
+#include "kitdocking.h"
+#include "kitdockmanager.h"
+#include "kitframes.h"
+#include "kitframewnd.h"
+#include "kitglobals.h"
+#include "kitglobalutils.h"
+#include "kitlocalres.h"
+#include "kitstartup.h"
+#include "kittoolbars.h"
+#include "kitvisualmanager.h"
+
+CMap<UINT, UINT, HWND, HWND> CKitMiniFrameWnd::m_mapFloatingBars(10);
+CList<HWND, HWND> CKitMiniFrameWnd::m_lstFrameWindows(10);
+
+namespace {
+
+constexpr int kToolbarBorder = 3;
+constexpr int kButtonSpacing = 4;
+constexpr UINT kRollPeriod = 250;
+
+CKitBaseControlBar* AsKitBar(CWnd* wnd) {
+  return wnd != nullptr && wnd->IsKindOf(RUNTIME_CLASS(CKitBaseControlBar)) ? static_cast<CKitBaseControlBar*>(wnd)
+                                                                           : nullptr;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CKitMiniFrameWnd, CWnd)
+  ON_WM_CREATE()
+  ON_WM_DESTROY()
+  ON_WM_TIMER()
+  ON_WM_CLOSE()
+  ON_WM_SIZE()
+  ON_WM_GETMINMAXINFO()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONUP()
+  ON_WM_MOUSEMOVE()
+  ON_WM_ERASEBKGND()
+  ON_WM_LBUTTONDBLCLK()
+  ON_WM_CANCELMODE()
+  ON_WM_CHAR()
+END_MESSAGE_MAP()
+
+CKitMiniFrameWnd::CKitMiniFrameWnd() { CalcCaptionHeight(); }
+
+CKitMiniFrameWnd::~CKitMiniFrameWnd() { RemoveAllCaptionButtons(); }
+
+void CKitMiniFrameWnd::PostNcDestroy() {
+  if (m_bAutoDelete) delete this;
+}
+
+// ---------------------------------------------------------------- creation
+
+BOOL CKitMiniFrameWnd::Create(LPCTSTR lpszTitle, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd) {
+  return CreateEx(0, lpszTitle, dwStyle, rect, pParentWnd);
+}
+
+BOOL CKitMiniFrameWnd::CreateEx(DWORD dwStyleEx, LPCTSTR lpszTitle, DWORD dwStyle, const RECT& rect,
+                                CWnd* pParentWnd) {
+  // The parent is checked before the window exists: a refused frame leaves
+  // no window behind, and the caller keeps an object it may delete.
+  CKitDockManager* manager = nullptr;
+  if (pParentWnd != nullptr) {
+    if (!pParentWnd->IsFrameWnd()) return FALSE;
+    manager = globalUtils.GetDockManager(pParentWnd);
+    if (manager == nullptr) return FALSE;
+    if (pParentWnd->GetSafeHwnd() && (pParentWnd->GetExStyle() & WS_EX_LAYOUTRTL)) dwStyleEx |= WS_EX_LAYOUTRTL;
+    m_hParentWnd = pParentWnd->GetSafeHwnd();
+    m_pOwnerFrame = static_cast<CFrameWnd*>(pParentWnd);
+  }
+  CString className = globalData.RegisterWindowClass("KitMiniFrame");
+  m_bAutoDelete = TRUE;
+  if (!CWnd::CreateEx(dwStyleEx, className, lpszTitle, dwStyle | WS_POPUP | MFS_SYNCACTIVE, rect, pParentWnd, 0))
+    return FALSE;
+  if (manager != nullptr) manager->AddMiniFrame(this);
+  return TRUE;
+}
+
+int CKitMiniFrameWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+  if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
+  m_lstFrameWindows.AddTail(GetSafeHwnd());
+  return 0;
+}
+
+void CKitMiniFrameWnd::OnDestroy() {
+  if (m_bCaptured) {
+    ::ReleaseCapture();
+    m_bCaptured = false;
+    SetDragMode(FALSE);
+  }
+  KillDockTimer();
+  if (m_nRollTimerId != 0) KillTimer(m_nRollTimerId);
+  m_nRollTimerId = 0;
+  if (CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame())) manager->RemoveMiniFrame(this);
+  POSITION pos = m_lstFrameWindows.Find(GetSafeHwnd());
+  ASSERT(pos != nullptr);
+  if (pos != nullptr) m_lstFrameWindows.RemoveAt(pos);
+  CWnd::OnDestroy();
+}
+
+CFrameWnd* CKitMiniFrameWnd::GetOwnerFrame() const {
+  if (m_hParentWnd == nullptr) return m_pOwnerFrame;
+  CWnd* wnd = CWnd::FromHandlePermanent(m_hParentWnd);
+  return wnd != nullptr && wnd->IsFrameWnd() ? static_cast<CFrameWnd*>(wnd) : nullptr;
+}
+
+// ---------------------------------------------------------------- the bar
+
+CWnd* CKitMiniFrameWnd::GetControlBar() const {
+  if (m_hEmbeddedBar != nullptr) return CWnd::FromHandlePermanent(m_hEmbeddedBar);
+  return m_pBar != nullptr && !m_pBar->GetSafeHwnd() ? m_pBar : nullptr;
+}
+
+int CKitMiniFrameWnd::GetVisibleBarCount() const {
+  CWnd* bar = GetControlBar();
+  return bar != nullptr && bar->GetSafeHwnd() && (bar->GetStyle() & WS_VISIBLE) ? 1 : 0;
+}
+
+void CKitMiniFrameWnd::AddControlBar(CKitBaseControlBar* pBar) {
+  m_bToolBarFrame = pBar->IsKindOf(RUNTIME_CLASS(CKitToolBar));
+  if (pBar->GetSafeHwnd() == m_hEmbeddedBar) return;
+  m_hEmbeddedBar = pBar->GetSafeHwnd();
+  m_pBar = pBar;
+  CString text;
+  pBar->GetWindowText(text);
+  SetWindowText(text);
+  RegisterFloatingBar(pBar, TRUE);
+  if (pBar->CanBeClosed()) SetCaptionButtons(BUTTON_CLOSE);
+  SetRollUpTimer();
+}
+
+void CKitMiniFrameWnd::RemoveControlBar(CKitBaseControlBar* pBar, BOOL bDestroy, BOOL bHide) {
+  m_bHideWhenEmpty = bHide;
+  RegisterFloatingBar(pBar, FALSE);
+  if (pBar->GetSafeHwnd() == m_hEmbeddedBar) m_hEmbeddedBar = nullptr;
+  if (pBar == m_pBar) m_pBar = nullptr;
+  KillRollUpTimer();
+  if (GetControlBarCount() != 0) return;
+  if (bDestroy)
+    DestroyWindow();
+  else
+    PostMessage(KitMSG_CHECKEMPTYMINIFRAME, 0, 0);
+}
+
+BOOL CKitMiniFrameWnd::RegisterFloatingBar(CKitBaseControlBar* pBar, BOOL bAdd) {
+  if (pBar == nullptr || !pBar->GetSafeHwnd()) return FALSE;
+  const int id = pBar->GetDlgCtrlID();
+  if (id == -1) return FALSE;
+  if (bAdd)
+    m_mapFloatingBars.SetAt(static_cast<UINT>(id), pBar->GetSafeHwnd());
+  else
+    m_mapFloatingBars.RemoveKey(static_cast<UINT>(id));
+  return TRUE;
+}
+
+CKitBaseControlBar* CKitMiniFrameWnd::FindFloatingBarByID(UINT nID) {
+  HWND hwnd = nullptr;
+  if (!m_mapFloatingBars.Lookup(nID, hwnd)) return nullptr;
+  return AsKitBar(CWnd::FromHandlePermanent(hwnd));
+}
+
+BOOL CKitMiniFrameWnd::CanBeAttached() const {
+  CWnd* bar = GetControlBar();
+  return bar != nullptr && bar->IsKindOf(RUNTIME_CLASS(CKitControlBar)) &&
+         static_cast<CKitControlBar*>(bar)->CanBeAttached();
+}
+
+int CKitMiniFrameWnd::GetDockMode() const {
+  if (CKitBaseControlBar* bar = AsKitBar(GetControlBar())) return bar->GetDockMode();
+  return CKitDockManager::GetDockMode();
+}
+
+CString CKitMiniFrameWnd::GetCaptionText() const {
+  CString text;
+  if (CWnd* bar = GetControlBar()) bar->GetWindowText(text);
+  return text;
+}
+
+void CKitMiniFrameWnd::SizeToBar() {
+  CKitBaseControlBar* bar = AsKitBar(GetControlBar());
+  if (bar == nullptr) return;
+  const CSize size = bar->CalcFixedLayout(FALSE, TRUE);
+  CRect window, client;
+  GetWindowRect(window);
+  GetClientRect(client);
+  CWnd::SetWindowPos(nullptr, 0, 0, size.cx + window.Width() - client.Width(),
+                     size.cy + window.Height() - client.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CKitMiniFrameWnd::RecalcLayout() {
+  CWnd* bar = GetControlBar();
+  if (bar == nullptr || !bar->IsKindOf(RUNTIME_CLASS(CKitControlBar))) return;
+  CRect client;
+  GetClientRect(client);
+  static_cast<CKitControlBar*>(bar)->SetWindowPos(nullptr, client.left, client.top, client.Width(), client.Height(),
+                                                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED, nullptr);
+  bar->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+void CKitMiniFrameWnd::AdjustLayout() {
+  if (CKitBaseControlBar* bar = AsKitBar(GetControlBar())) bar->RecalcLayout();
+  SizeToBar();
+}
+
+// ---------------------------------------------------------------- caption and its buttons
+
+void CKitMiniFrameWnd::CalcCaptionHeight() {
+  m_nCaptionHeight = ::GetSystemMetrics(SM_CYSMCAPTION);
+  m_sizeMinTrack = CSize(m_nCaptionHeight + 15, m_nCaptionHeight + 15);
+}
+
+void CKitMiniFrameWnd::CalcBorderSize(CRect& rectBorderSize) const {
+  if (m_bToolBarFrame)
+    rectBorderSize.SetRect(kToolbarBorder, kToolbarBorder, kToolbarBorder, kToolbarBorder);
+  else
+    rectBorderSize.SetRect(::GetSystemMetrics(SM_CXFRAME), ::GetSystemMetrics(SM_CYFRAME),
+                           ::GetSystemMetrics(SM_CXFRAME), ::GetSystemMetrics(SM_CYFRAME));
+}
+
+void CKitMiniFrameWnd::GetCaptionRect(CRect& rectCaption) const {
+  CRect border, window;
+  CalcBorderSize(border);
+  GetWindowRect(window);
+  rectCaption.SetRect(border.left, border.top, window.Width() - border.right, border.top + m_nCaptionHeight);
+}
+
+void CKitMiniFrameWnd::RemoveAllCaptionButtons() {
+  while (!m_lstCaptionButtons.IsEmpty()) delete static_cast<CKitCaptionButton*>(m_lstCaptionButtons.RemoveHead());
+  m_dwCaptionButtons = 0;
+}
+
+void CKitMiniFrameWnd::SetCaptionButtons(DWORD dwButtons) {
+  RemoveAllCaptionButtons();
+  CKitBaseControlBar* bar = AsKitBar(GetControlBar());
+  if ((dwButtons & BUTTON_CLOSE) && bar != nullptr && bar->CanBeClosed()) AddButton(HIT_CLOSE);
+  if (dwButtons & BUTTON_PIN) AddButton(HIT_PIN);
+  if (dwButtons & BUTTON_MENU) AddButton(HIT_MENU);
+  if (dwButtons & BUTTON_TOOLBAR_OPTIONS) AddButton(HIT_TOOLBAR_OPTIONS);
+  m_dwCaptionButtons = dwButtons;
+  ArrangeCaptionButtons();
+  if (GetSafeHwnd()) SendMessage(WM_NCPAINT);
+}
+
+CKitCaptionButton* CKitMiniFrameWnd::AddButton(UINT nHit) {
+  if (CKitCaptionButton* existing = FindButtonByHit(nHit)) return existing;
+  CKitCaptionButton* button =
+      nHit == HIT_TOOLBAR_OPTIONS ? new CKitCaptionMenuButton(nHit, FALSE) : new CKitCaptionButton(nHit, FALSE);
+  m_lstCaptionButtons.AddHead(button);
+  return button;
+}
+
+void CKitMiniFrameWnd::RemoveButton(UINT nHit) {
+  for (POSITION pos = m_lstCaptionButtons.GetHeadPosition(); pos != nullptr;) {
+    POSITION here = pos;
+    auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetNext(pos));
+    if (button->GetHit() == nHit) {
+      m_lstCaptionButtons.RemoveAt(here);
+      delete button;
+      break;
+    }
+  }
+  ArrangeCaptionButtons();
+}
+
+void CKitMiniFrameWnd::HideButton(UINT nHit, BOOL bHide) {
+  if (CKitCaptionButton* button = FindButtonByHit(nHit)) button->m_bHidden = bHide;
+  ArrangeCaptionButtons();
+}
+
+CKitCaptionButton* CKitMiniFrameWnd::FindButtonByHit(UINT nHit) const {
+  for (POSITION pos = m_lstCaptionButtons.GetHeadPosition(); pos != nullptr;) {
+    auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetNext(pos));
+    if (button->GetHit() == nHit) return button;
+  }
+  return nullptr;
+}
+
+void CKitMiniFrameWnd::ArrangeCaptionButtons() {
+  if (!GetSafeHwnd()) return;
+  CRect caption;
+  GetCaptionRect(caption);
+  const CSize size = CKitCaptionButton::GetSize();
+  const int y = caption.top + (caption.Height() - size.cy) / 2;
+  int right = caption.right, left = caption.left;
+  // From the tail: the order the buttons were added in.
+  for (POSITION pos = m_lstCaptionButtons.GetTailPosition(); pos != nullptr;) {
+    auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetPrev(pos));
+    if (button->m_bHidden) continue;
+    if (button->m_bLeftAlign) {
+      button->m_ptOrg = CPoint(left, y);
+      left += size.cx + kButtonSpacing;
+    } else {
+      right = std::max(right - size.cx, static_cast<int>(caption.left));
+      button->m_ptOrg = CPoint(right, y);
+      right -= kButtonSpacing;
+    }
+  }
+}
+
+int CKitMiniFrameWnd::GetCaptionButtonsWidth() const {
+  int width = 0;
+  for (POSITION pos = m_lstCaptionButtons.GetHeadPosition(); pos != nullptr;) {
+    auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetNext(pos));
+    if (!button->m_bHidden) width += button->GetRect().Width();
+  }
+  return width;
+}
+
+CKitCaptionButton* CKitMiniFrameWnd::ButtonFromPoint(CPoint ptScreen) const {
+  CRect window;
+  GetWindowRect(window);
+  if (GetExStyle() & WS_EX_LAYOUTRTL) ptScreen.x = window.left + window.right - ptScreen.x;
+  for (POSITION pos = m_lstCaptionButtons.GetHeadPosition(); pos != nullptr;) {
+    auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetNext(pos));
+    if (button->m_bHidden) continue;
+    CRect r = button->GetRect();
+    r.OffsetRect(window.TopLeft());
+    if (r.PtInRect(ptScreen)) return button;
+  }
+  return nullptr;
+}
+
+BOOL CKitMiniFrameWnd::GetButtonTooltip(UINT nTool, CString& strText) const {
+  if (nTool == 0 || nTool > static_cast<UINT>(m_lstCaptionButtons.GetCount())) return FALSE;
+  auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetAt(m_lstCaptionButtons.FindIndex(nTool - 1)));
+  UINT id = 0;
+  switch (button->GetHit()) {
+    case HIT_MENU:
+      id = 17038;  // "Window Position": the menu button opens the position menu
+      break;
+    case HIT_PIN:
+      id = 16033;
+      break;
+    case HIT_CLOSE:
+      id = 16105;
+      break;
+    case HIT_TOOLBAR_OPTIONS:
+      id = 17017;
+      break;
+    default:
+      return FALSE;
+  }
+  CKitLocalResource scope;
+  return strText.LoadString(id);
+}
+
+void CKitMiniFrameWnd::OnTrackCaptionButtons(CPoint ptScreen) {
+  CKitCaptionButton* button = ButtonFromPoint(ptScreen);
+  const UINT hot = button != nullptr && button->m_bEnabled ? button->GetHit() : 0;
+  if (hot == m_nHotButton) return;
+  if (CKitCaptionButton* old = FindButtonByHit(m_nHotButton)) old->m_bFocused = FALSE;
+  if (button != nullptr && hot != 0) button->m_bFocused = TRUE;
+  const UINT before = m_nHotButton;
+  m_nHotButton = hot;
+  if (m_nPressedButton == 0) {
+    if (hot == 0 && before != 0 && GetCapture() == this) ::ReleaseCapture();
+    if (hot != 0 && before == 0) SetCapture();
+  }
+  SendMessage(WM_NCPAINT);
+}
+
+void CKitMiniFrameWnd::StopCaptionButtonsTracking() {
+  if (CKitCaptionButton* pressed = FindButtonByHit(m_nPressedButton)) pressed->m_bPushed = FALSE;
+  if (CKitCaptionButton* hot = FindButtonByHit(m_nHotButton)) hot->m_bFocused = FALSE;
+  if ((m_nPressedButton != 0 || m_nHotButton != 0) && GetCapture() == this) ::ReleaseCapture();
+  m_nPressedButton = 0;
+  m_nHotButton = 0;
+  SendMessage(WM_NCPAINT);
+}
+
+// ---------------------------------------------------------------- hit test and painting
+
+UINT CKitMiniFrameWnd::HitTest(CPoint point, BOOL bDetectCaption) {
+  CRect window, client;
+  GetWindowRect(window);
+  if (!window.PtInRect(point)) return HTNOWHERE;
+  GetClientRect(client);
+  ClientToScreen(client);
+  if (client.PtInRect(point)) return HTCLIENT;
+  CRect border;
+  CalcBorderSize(border);
+  const CRect caption(window.left + border.left, window.top + border.top, window.right - border.right,
+                      window.top + border.top + m_nCaptionHeight);
+  if (caption.PtInRect(point)) {
+    if (bDetectCaption) return HTCAPTION;
+    if (CKitCaptionButton* button = ButtonFromPoint(point)) return button->GetHit();
+    // The frame drags itself: the caption is client to the system.
+    return HTCLIENT;
+  }
+  const int cx = ::GetSystemMetrics(SM_CXCURSOR) / 2, cy = ::GetSystemMetrics(SM_CYCURSOR) / 2;
+  const CPoint p = point;
+  const CRect& w = window;
+  if (!m_bToolBarFrame) {
+    if (CRect(w.left, w.top, w.left + cx, w.top + cy).PtInRect(p)) return HTTOPLEFT;
+    if (CRect(w.left + cx, w.top, w.right - cx, w.top + border.top).PtInRect(p)) return HTTOP;
+    if (CRect(w.right - cx, w.top, w.right, w.top + cy).PtInRect(p)) return HTTOPRIGHT;
+    if (CRect(w.right - border.right, w.top + cy, w.right, w.bottom - cy).PtInRect(p)) return HTRIGHT;
+    if (CRect(w.right - cx, w.bottom - cy, w.right, w.bottom).PtInRect(p)) return HTBOTTOMRIGHT;
+    if (CRect(w.left + cx, w.bottom - border.bottom, w.right - cx, w.bottom).PtInRect(p)) return HTBOTTOM;
+    if (CRect(w.left, w.bottom - cy, w.left + cx, w.bottom).PtInRect(p)) return HTBOTTOMLEFT;
+    if (CRect(w.left, w.top + cy, w.left + border.left, w.bottom - cy).PtInRect(p)) return HTLEFT;
+  } else {
+    if (CRect(w.left, w.top, w.right, w.top + border.top).PtInRect(p)) return HTTOP;
+    if (CRect(w.left, w.top, w.left + border.left, w.bottom).PtInRect(p)) return HTLEFT;
+    if (CRect(w.left, w.bottom - border.bottom, w.right, w.bottom).PtInRect(p)) return HTBOTTOM;
+    if (CRect(w.right - border.right, w.top, w.right, w.bottom).PtInRect(p)) return HTRIGHT;
+  }
+  return static_cast<UINT>(DefWindowProc(WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y)));
+}
+
+void CKitMiniFrameWnd::PaintNonClient() {
+  CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame());
+  if (manager == nullptr || manager->m_bUpdateLocked) return;
+  CWindowDC dc(this);
+  CRect window, client;
+  GetWindowRect(window);
+  GetClientRect(client);
+  ClientToScreen(client);
+  client.OffsetRect(-window.left, -window.top);
+  dc.ExcludeClipRect(client);
+  window.OffsetRect(-window.left, -window.top);
+  CRect border;
+  CalcBorderSize(border);
+  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  if (m_bToolBarFrame) {
+    dc.FillSolidRect(window, globalData.clrBarFace);
+    look->OnDrawFloatingToolbarBorder(&dc, static_cast<CKitToolBar*>(AsKitBar(GetControlBar())), window, border);
+  } else {
+    look->OnDrawMiniFrameBorder(&dc, this, window, border);
+  }
+  CRect caption;
+  GetCaptionRect(caption);
+  const COLORREF text = look->OnFillMiniFrameCaption(&dc, caption, this, m_bActive);
+  int textRight = caption.right;
+  for (POSITION pos = m_lstCaptionButtons.GetHeadPosition(); pos != nullptr;) {
+    auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetNext(pos));
+    button->m_clrForeground = text;
+    if (!button->m_bHidden && !button->m_bLeftAlign) textRight = std::min(textRight, static_cast<int>(button->GetRect().left));
+  }
+  CRect textRect(caption.left + 2, caption.top, textRight - 2, caption.bottom);
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(text);
+  CFont* old = dc.SelectObject(&globalData.fontBold);
+  dc.DrawText(GetCaptionText(), textRect, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+  dc.SelectObject(old);
+  dc.SelectClipRgn(nullptr);
+  for (POSITION pos = m_lstCaptionButtons.GetHeadPosition(); pos != nullptr;) {
+    auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetNext(pos));
+    if (button->m_bHidden) continue;
+    look->OnDrawCaptionButton(&dc, button, TRUE, TRUE, button->GetHit() == HIT_PIN && !m_bPinned,
+                              !button->m_bEnabled, -1);
+    button->m_clrForeground = (COLORREF)-1;
+  }
+}
+
+BOOL CKitMiniFrameWnd::OnEraseBkgnd(CDC* /*pDC*/) { return TRUE; }
+
+// ---------------------------------------------------------------- sizing, roll-up, closing
+
+void CKitMiniFrameWnd::CalcMinSize(CSize sizeBarMin, MINMAXINFO* pInfo) {
+  CRect border;
+  CalcBorderSize(border);
+  pInfo->ptMinTrackSize.x =
+      std::max(static_cast<LONG>(std::max(static_cast<int>(sizeBarMin.cx), GetCaptionButtonsWidth()) + border.left + border.right),
+               static_cast<LONG>(m_sizeMinTrack.cx));
+  pInfo->ptMinTrackSize.y = std::max(static_cast<LONG>(sizeBarMin.cy + m_nCaptionHeight + border.top + border.bottom),
+                                     static_cast<LONG>(m_sizeMinTrack.cy));
+}
+
+void CKitMiniFrameWnd::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
+  CWnd* bar = GetControlBar();
+  if (bar != nullptr && bar->IsKindOf(RUNTIME_CLASS(CKitControlBar))) {
+    CSize minimum;
+    static_cast<CKitControlBar*>(bar)->GetMinSize(minimum);
+    CalcMinSize(minimum, lpMMI);
+  }
+  CWnd::OnGetMinMaxInfo(lpMMI);
+}
+
+void CKitMiniFrameWnd::OnSize(UINT nType, int cx, int cy) {
+  CWnd::OnSize(nType, cx, cy);
+  if (CKitBaseControlBar* bar = AsKitBar(GetControlBar())) bar->RecalcLayout();
+  ArrangeCaptionButtons();
+  SendMessage(WM_NCPAINT);
+}
+
+BOOL CKitMiniFrameWnd::CanClose() {
+  CFrameWnd* top = KitGetTopLevelFrame(GetOwnerFrame());
+  if (top != nullptr && top->IsKindOf(RUNTIME_CLASS(CKitFrameWnd)))
+    return static_cast<CKitFrameWnd*>(top)->OnCloseMiniFrame(this);
+  return TRUE;
+}
+
+void CKitMiniFrameWnd::CloseMiniFrame() {
+  ShowWindow(SW_HIDE);
+  if (CWnd* bar = GetControlBar()) bar->ShowWindow(SW_HIDE);
+}
+
+void CKitMiniFrameWnd::OnClose() {
+  if (CanClose()) CloseMiniFrame();
+}
+
+void CKitMiniFrameWnd::SetRollUpTimer() {
+  CKitBaseControlBar* bar = AsKitBar(GetControlBar());
+  if (bar == nullptr || !(bar->GetControlBarStyle() & BAR_STYLE_ROLLUP)) {
+    KillRollUpTimer();
+    return;
+  }
+  if (m_nRollTimerId == 0 && GetSafeHwnd()) {
+    m_nRollTimerId = static_cast<UINT>(SetTimer(TIMER_ROLL, kRollPeriod, nullptr));
+    SetCaptionButtons(m_dwCaptionButtons | BUTTON_PIN);
+  }
+}
+
+void CKitMiniFrameWnd::KillRollUpTimer() {
+  CKitBaseControlBar* bar = AsKitBar(GetControlBar());
+  if (bar != nullptr && (bar->GetControlBarStyle() & BAR_STYLE_ROLLUP)) return;
+  if (m_nRollTimerId != 0) {
+    KillTimer(m_nRollTimerId);
+    m_nRollTimerId = 0;
+    SetCaptionButtons(m_dwCaptionButtons & ~BUTTON_PIN);
+  }
+}
+
+BOOL CKitMiniFrameWnd::ShouldRollDown() const {
+  CPoint pt;
+  ::GetCursorPos(&pt);
+  CRect window;
+  GetWindowRect(window);
+  return window.PtInRect(pt) && CWnd::WindowFromPoint(pt) == this;
+}
+
+BOOL CKitMiniFrameWnd::ShouldRollUp() const {
+  CPoint pt;
+  ::GetCursorPos(&pt);
+  CRect window;
+  GetWindowRect(window);
+  return !window.PtInRect(pt) && !m_bPinned;
+}
+
+void CKitMiniFrameWnd::CheckRollState() {
+  CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame());
+  if (manager == nullptr || manager->m_bUpdateLocked) return;
+  CRect window, client;
+  GetWindowRect(window);
+  if (m_bRolledUp && ShouldRollDown()) {
+    CWnd::SetWindowPos(nullptr, 0, 0, window.Width(), m_nHeightBeforeRollUp, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m_bRolledUp = FALSE;
+    GetWindowRect(window);
+  }
+  if (!m_bRolledUp && ShouldRollUp()) {
+    GetClientRect(client);
+    m_nHeightBeforeRollUp = window.Height();
+    CWnd::SetWindowPos(nullptr, 0, 0, window.Width(), window.Height() - client.Height(),
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m_bRolledUp = TRUE;
+  }
+}
+
+void CKitMiniFrameWnd::OnTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent == TIMER_ROLL) CheckRollState();
+  // The hover delay ran out while the frame was held still.
+  if (nIDEvent == TIMER_DOCK) NotifyOwnerOfMove();
+  CWnd::OnTimer(nIDEvent);
+}
+
+// ---------------------------------------------------------------- mouse on the caption
+
+void CKitMiniFrameWnd::OnLButtonDown(UINT nFlags, CPoint point) {
+  m_bMovedSinceDown = FALSE;
+  if (m_nHotButton != 0) {
+    m_nPressedButton = m_nHotButton;
+    if (CKitCaptionButton* button = FindButtonByHit(m_nPressedButton)) button->m_bPushed = TRUE;
+    SendMessage(WM_NCPAINT);
+  } else {
+    StartCaptionDrag();
+  }
+  CWnd::OnLButtonDown(nFlags, point);
+}
+
+void CKitMiniFrameWnd::OnLButtonDblClk(UINT /*nFlags*/, CPoint point) {
+  CPoint screen = point;
+  ClientToScreen(&screen);
+  if (ButtonFromPoint(screen) == nullptr) DockToRecentPlace();
+  // The frame may have gone with its bar.
+}
+
+void CKitMiniFrameWnd::OnCancelMode() {
+  CancelDrag(FALSE);
+  CWnd::OnCancelMode();
+}
+
+void CKitMiniFrameWnd::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  if (nChar == VK_ESCAPE && m_bCaptured) {
+    CancelDrag(TRUE);
+    return;
+  }
+  CWnd::OnChar(nChar, nRepCnt, nFlags);
+}
+
+void CKitMiniFrameWnd::OnLButtonUp(UINT nFlags, CPoint point) {
+  if (m_bCaptured) {
+    // The frame may be gone once its bar docked.
+    DropFrame();
+    return;
+  }
+  m_bMovedSinceDown = FALSE;
+  if (m_nPressedButton != 0 && !m_bCaptured) {
+    const UINT hot = m_nHotButton, pressed = m_nPressedButton;
+    StopCaptionButtonsTracking();
+    if (hot == pressed) {
+      if (hot == HIT_PIN) {
+        m_bPinned = !m_bPinned;
+      } else if (hot == HIT_CLOSE) {
+        if (CanClose()) CloseMiniFrame();
+        return;
+      } else {
+        OnCaptionButtonPressed(hot);
+      }
+    }
+  }
+  CWnd::OnLButtonUp(nFlags, point);
+}
+
+void CKitMiniFrameWnd::OnMouseMove(UINT nFlags, CPoint point) {
+  if (m_bBlockMove) {
+    // The move right after a bar floated itself into this frame.
+    m_bBlockMove = false;
+    return;
+  }
+  if (m_bCaptured) {
+    FollowMouse();
+    return;
+  }
+  CPoint screen = point;
+  ClientToScreen(&screen);
+  OnTrackCaptionButtons(screen);
+  CWnd::OnMouseMove(nFlags, point);
+}
+
+// ---------------------------------------------------------------- messages
+
+LRESULT CKitMiniFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_NCCALCSIZE: {
+      auto* rect = reinterpret_cast<RECT*>(lParam);
+      CRect border;
+      CalcBorderSize(border);
+      rect->left += border.left;
+      rect->right -= border.right;
+      rect->top += border.top + m_nCaptionHeight;
+      rect->bottom -= border.bottom;
+      if (rect->bottom < rect->top) rect->bottom = rect->top;
+      if (rect->right < rect->left) rect->right = rect->left;
+      return 0;
+    }
+    case WM_NCHITTEST:
+      return HitTest(CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))), FALSE);
+    case WM_NCPAINT:
+      PaintNonClient();
+      return 0;
+    case WM_NCMOUSEMOVE:
+      if (!m_bBlockMove && !m_bCaptured) OnTrackCaptionButtons(CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))));
+      break;
+    case WM_SIZING: {
+      const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+      SnapToBar(static_cast<UINT>(wParam), *reinterpret_cast<RECT*>(lParam));
+      return result;
+    }
+    case WM_FLOATSTATUS:
+      return OnFloatStatus(wParam);
+    case WM_NCACTIVATE:
+      if (GetStyle() & MFS_SYNCACTIVE) return TRUE;
+      // Told by its owner frame through WM_FLOATSTATUS: the caption follows
+      // the frame's activation.
+      if (m_bActive != (wParam != 0)) {
+        m_bActive = wParam != 0;
+        SendMessage(WM_NCPAINT);
+      }
+      return TRUE;
+    case WM_SETTINGCHANGE: {
+      LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+      CalcCaptionHeight();
+      return result;
+    }
+    default:
+      if (message == KitMSG_CHECKEMPTYMINIFRAME) {
+        if (GetControlBarCount() == 0) {
+          if (m_bHideWhenEmpty)
+            ShowWindow(SW_HIDE);
+          else
+            DestroyWindow();
+        }
+        return 0;
+      }
+      break;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
+// ---------------------------------------------------------------- snapping and activation
+
+void CKitMiniFrameWnd::SnapToBar(UINT nSide, RECT& rectProposed) {
+  if (m_bRolledUp) return;
+  CRect window;
+  GetWindowRect(window);
+  const CRect proposed(rectProposed);
+  const BOOL horzSizing = nSide == WMSZ_LEFT || nSide == WMSZ_RIGHT;
+  if (horzSizing ? proposed.Width() == window.Width() : proposed.Height() == window.Height()) return;
+  CWnd* held = GetControlBar();
+  if (!m_bToolBarFrame || held == nullptr || !held->IsKindOf(RUNTIME_CLASS(CKitBaseControlBar))) return;
+  auto* bar = static_cast<CKitBaseControlBar*>(held);
+
+  CRect border;
+  CalcBorderSize(border);
+  const int length = horzSizing ? proposed.Width() - border.left - border.right
+                                : proposed.Height() - border.top - border.bottom - m_nCaptionHeight;
+  CRect current;
+  bar->GetWindowRect(current);
+  const CSize now = current.Size();
+  const CSize wrapped = bar->CalcLayoutForLength(length, !horzSizing);
+  const int dx = wrapped.cx - now.cx, dy = wrapped.cy - now.cy;
+  CRect result = window;
+  if (dx != 0 || dy != 0) {
+    // The frame snaps to the wrapped size, growing or shrinking from the
+    // side being dragged.
+    if (nSide == WMSZ_RIGHT)
+      result.right = window.left + window.Width() + dx;
+    else
+      result.left = window.right - window.Width() - dx;
+    if (nSide == WMSZ_BOTTOM || nSide == WMSZ_RIGHT || nSide == WMSZ_LEFT)
+      result.bottom = window.top + window.Height() + dy;
+    else
+      result.top = window.bottom - window.Height() - dy;
+    bar->RecalcLayout();
+  }
+  rectProposed = result;
+}
+
+LRESULT CKitMiniFrameWnd::OnFloatStatus(WPARAM wParam) {
+  if (wParam & (FS_SHOW | FS_HIDE))
+    CWnd::SetWindowPos(nullptr, 0, 0, 0, 0,
+                       ((wParam & FS_SHOW) ? SWP_SHOWWINDOW : SWP_HIDEWINDOW) | SWP_NOMOVE | SWP_NOSIZE |
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+  if (wParam & (FS_ENABLE | FS_DISABLE)) EnableWindow((wParam & FS_ENABLE) != 0);
+  const BOOL synced = (GetStyle() & MFS_SYNCACTIVE) != 0;
+  if ((wParam & (FS_ACTIVATE | FS_DEACTIVATE)) && synced) {
+    ModifyStyle(MFS_SYNCACTIVE, 0);
+    SendMessage(WM_NCACTIVATE, (wParam & FS_ACTIVATE) != 0);
+    ModifyStyle(0, MFS_SYNCACTIVE);
+  }
+  return synced && (wParam & FS_SYNCACTIVE) ? TRUE : FALSE;
+}

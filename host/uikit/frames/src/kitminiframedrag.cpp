@@ -1,0 +1,193 @@
+// Dragging a mini frame by its caption: the frame follows the mouse, asks
+// its owner's dock manager whether to dock, and drops, cancels or goes back
+// to the bar's recent docked place.
+#include "kitdocking.h"
+#include "kitdockmanager.h"
+#include "kitframes.h"
+#include "kitframewnd.h"
+#include "kitglobals.h"
+#include "kitglobalutils.h"
+#include "kittoolbars.h"
+
+namespace {
+
+CKitControlBar* AsControlBar(CWnd* wnd) {
+  return wnd != nullptr && wnd->IsKindOf(RUNTIME_CLASS(CKitControlBar)) ? static_cast<CKitControlBar*>(wnd) : nullptr;
+}
+
+}  // namespace
+
+void CKitMiniFrameWnd::EnterDragMode(HWND hWndToDestroy) {
+  if (m_bCaptured) return;
+  SetCapture();
+  if (m_hWndToDestroy == nullptr) m_hWndToDestroy = hWndToDestroy;
+  m_bCaptured = true;
+  SetDragMode(TRUE);
+  CPoint cursor;
+  ::GetCursorPos(&cursor);
+  m_ptDragAnchor = cursor;
+  m_ptDragStart = cursor;
+  if (CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame())) manager->SortMiniFramesByZOrder();
+}
+
+void CKitMiniFrameWnd::SetDragMode(BOOL bDragging) {
+  CKitControlBar* bar = AsControlBar(GetControlBar());
+  if (bar != nullptr) bar->SetDragMode(bDragging);
+  if (bDragging) return;
+  if (m_hWndToDestroy != nullptr) {
+    if (::IsWindow(m_hWndToDestroy)) ::DestroyWindow(m_hWndToDestroy);
+    m_hWndToDestroy = nullptr;
+  }
+  if (bar != nullptr && bar->m_hwndMiniFrameToDestroy != nullptr) {
+    if (bar->m_hwndMiniFrameToDestroy != GetSafeHwnd() && ::IsWindow(bar->m_hwndMiniFrameToDestroy))
+      ::DestroyWindow(bar->m_hwndMiniFrameToDestroy);
+    bar->m_hwndMiniFrameToDestroy = nullptr;
+  }
+}
+
+void CKitMiniFrameWnd::SaveRecentFloatingState() {
+  GetWindowRect(m_rectRecentFloating);
+  if (CKitControlBar* bar = AsControlBar(GetControlBar())) {
+    bar->GetRecentDockInfo().m_rectRecentFloatingRect = m_rectRecentFloating;
+    CPoint cursor;
+    ::GetCursorPos(&cursor);
+    bar->ScreenToClient(&cursor);
+    bar->m_ptClientHotSpot = cursor;
+  }
+}
+
+BOOL CKitMiniFrameWnd::NotifyOwnerOfMove() {
+  CFrameWnd* owner = GetOwnerFrame();
+  if (owner == nullptr || !owner->IsKindOf(RUNTIME_CLASS(CKitFrameWnd))) return FALSE;
+  return static_cast<CKitFrameWnd*>(owner)->OnMoveMiniFrame(this);
+}
+
+void CKitMiniFrameWnd::StartDockTimer(UINT nPeriod) {
+  KillTimer(TIMER_DOCK);
+  m_nDockTimerId = static_cast<UINT>(SetTimer(TIMER_DOCK, nPeriod, nullptr));
+}
+
+void CKitMiniFrameWnd::KillDockTimer() {
+  if (m_nDockTimerId != 0) KillTimer(TIMER_DOCK);
+  m_nDockTimerId = 0;
+}
+
+BOOL CKitMiniFrameWnd::DockFrameToTarget(int nKind, CKitBaseControlBar* pTarget, BOOL /*bUnused*/) {
+  if (nKind == 0) return TRUE;
+  if (pTarget != nullptr && pTarget->GetParentMiniFrame(TRUE) != nullptr) return TRUE;
+  const bool wasDragging = m_bCaptured;
+  if (m_bCaptured) {
+    ::ReleaseCapture();
+    m_bCaptured = false;
+    SetDragMode(FALSE);
+  }
+  m_nDockKind = nKind;
+  m_pDockTarget = pTarget;
+  BOOL docked = FALSE;
+  if (CKitBaseControlBar* bar = DockFrame(docked)) {
+    bar->AdjustDockingLayout();
+    if (wasDragging && bar->IsKindOf(RUNTIME_CLASS(CKitControlBar))) static_cast<CKitControlBar*>(bar)->EnterDragMode(FALSE);
+  }
+  return FALSE;
+}
+
+CKitBaseControlBar* CKitMiniFrameWnd::DockFrame(BOOL& bDocked) {
+  bDocked = FALSE;
+  CKitControlBar* bar = AsControlBar(GetControlBar());
+  if (globalUtils.GetDockManager(GetOwnerFrame()) == nullptr) return nullptr;
+  if (!(GetDockMode() & DOCK_MODE_IMMEDIATE)) return nullptr;
+  CKitBaseControlBar* target = m_pDockTarget;
+  const int kind = m_nDockKind;
+  m_nDockKind = 0;
+  m_pDockTarget = nullptr;
+  if (kind == 1 && bar != nullptr && target != nullptr && target->IsKindOf(RUNTIME_CLASS(CKitDockBar))) {
+    // The bar leaves this frame, which goes once it is empty.
+    bDocked = bar->DockByMouse(static_cast<CKitDockBar*>(target));
+    return bDocked ? bar : nullptr;
+  }
+  return nullptr;
+}
+
+void CKitMiniFrameWnd::DockToRecentPlace() {
+  CKitControlBar* bar = AsControlBar(GetControlBar());
+  if (bar == nullptr || !(bar->GetEnabledAlignment() & CBRS_ALIGN_ANY)) return;
+  SaveRecentFloatingState();
+  bar->Dock(nullptr, nullptr, DOCK_BY_DOUBLE_CLICK);
+}
+
+void CKitMiniFrameWnd::MoveByOffset(int dx, int dy) {
+  CRect r;
+  GetWindowRect(r);
+  r.OffsetRect(dx, dy);
+  MoveWindow(r, TRUE);
+}
+
+// ---------------------------------------------------------------- mouse
+
+void CKitMiniFrameWnd::StartCaptionDrag() {
+  m_bMovedSinceDown = FALSE;
+  EnterDragMode(nullptr);
+  SaveRecentFloatingState();
+  CKitControlBar* bar = AsControlBar(GetControlBar());
+  if (bar != nullptr) bar->m_bPassedToMiniFrame = TRUE;
+  if (bar == nullptr || !bar->IsKindOf(RUNTIME_CLASS(CKitToolBar)))
+    CWnd::SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void CKitMiniFrameWnd::FollowMouse() {
+  CPoint cursor;
+  ::GetCursorPos(&cursor);
+  if (!m_bMovedSinceDown) {
+    if (cursor == m_ptDragStart) return;
+    m_bMovedSinceDown = TRUE;
+  }
+  globalUtils.m_bUseCursorMonitor = TRUE;
+  if (GetDockMode() & DOCK_MODE_IMMEDIATE) {
+    // The owner's dock manager may dock the frame's bar right here; then the
+    // frame is left alone (it may be gone already).
+    HWND self = GetSafeHwnd();
+    const BOOL keepMoving = NotifyOwnerOfMove();
+    if (keepMoving && ::IsWindow(self) && m_bCaptured) {
+      const CPoint offset = cursor - m_ptDragAnchor;
+      CRect r;
+      GetWindowRect(r);
+      r.OffsetRect(offset);
+      CWnd::SetWindowPos(nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+      m_ptDragAnchor = cursor;
+    }
+  }
+  globalUtils.m_bUseCursorMonitor = FALSE;
+}
+
+void CKitMiniFrameWnd::DropFrame() {
+  m_bMovedSinceDown = FALSE;
+  ::ReleaseCapture();
+  m_bCaptured = false;
+  SetDragMode(FALSE);
+  if (CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame())) manager->EndMiniFrameDrag(this);
+  KillDockTimer();
+  BOOL docked = FALSE;
+  DockFrame(docked);
+}
+
+void CKitMiniFrameWnd::CancelDrag(BOOL bToRecentPlace) {
+  StopCaptionButtonsTracking();
+  if (!m_bCaptured) return;
+  KillDockTimer();
+  if (CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame())) manager->EndMiniFrameDrag(this);
+  ::ReleaseCapture();
+  if (!bToRecentPlace) {
+    m_bCaptured = false;
+    SetDragMode(FALSE);
+    return;
+  }
+  // Escape while the frame itself moves: the bar goes back to where it was
+  // docked; the drag flag stays until the button comes up.
+  CKitControlBar* bar = AsControlBar(GetControlBar());
+  if (bar != nullptr && (bar->GetEnabledAlignment() & CBRS_ALIGN_ANY)) {
+    bar->GetRecentDockInfo().m_rectRecentFloatingRect = m_rectRecentFloating;
+    m_bCaptured = false;
+    SetDragMode(FALSE);
+    bar->Dock(nullptr, nullptr, DOCK_BY_DOUBLE_CLICK);
+  }
+}

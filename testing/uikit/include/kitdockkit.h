@@ -1,0 +1,166 @@
+// Test kit for the docking area: fixed-size bars with chosen sizes,
+// minimums and float answers, and a frame on the headless display that holds
+// dock bars along its sides.
+//
+//   kit::DockFrame frame(CSize(600, 400));
+//   CKitDockBar* top = frame.AddDockBar(CBRS_ALIGN_TOP);
+//   kit::SizedBar bar(CSize(100, 24));
+//   bar.Create(&frame.wnd(), 101);
+//   top->DockControlBar(&bar, DOCK_BY_NONE);
+#pragma once
+
+#include <mfc.h>
+
+#include <vector>
+
+#include "kitdocking.h"
+#include "kitcontextmenu.h"
+#include "kitframewnd.h"
+#include "kittoolbars.h"
+
+#include <functional>
+#include <string>
+
+namespace kit {
+
+// A control bar whose fixed layout is a chosen size per orientation. Floats
+// are recorded instead of made, unless a test lets them through.
+class SizedBar : public CKitControlBar {
+ public:
+  explicit SizedBar(CSize horz, CSize vert = CSize(0, 0), CSize minimum = CSize(1, 1));
+  ~SizedBar() override;
+
+  BOOL Create(CWnd* pParent, UINT nID, DWORD dwStyle = WS_CHILD | WS_VISIBLE);
+  CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+  BOOL FloatControlBar(CRect rect, int nDockMethod, BOOL bShow) override;
+  void SetSizes(CSize horz, CSize vert) {
+    horz_ = horz;
+    vert_ = vert;
+  }
+  // The window rectangle in the coordinates of its parent.
+  CRect Placed() const;
+
+  std::vector<CRect> floats;
+  // Off: floats go to a real mini frame.
+  bool recordFloats = true;
+  // On: an outline drop floats the bar at the outline (as a bar that found
+  // no place to dock at the cursor).
+  bool dropFloats = false;
+  CKitControlBar* DockAtCursor(BOOL& bDocked) override;
+
+ private:
+  CSize horz_, vert_;
+};
+
+// A toolbar that wraps into fixed shapes: for a length it takes the widest
+// wrap that fits (the narrowest when none does).
+class WrapToolBar : public CKitToolBar {
+ public:
+  explicit WrapToolBar(std::vector<CSize> wraps) : wraps_(std::move(wraps)) {
+    m_dwControlBarStyle = BAR_STYLE_FLOAT;
+    m_dwAllowedAlignment = CBRS_ALIGN_ANY;
+  }
+  ~WrapToolBar() override {
+    if (GetSafeHwnd()) DestroyWindow();
+  }
+  BOOL Create(CWnd* pParent, UINT nID);
+  CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+  CSize CalcLayoutForLength(int nLength, DWORD dwMode) override;
+
+ private:
+  std::vector<CSize> wraps_;
+  CSize current_{0, 0};
+};
+
+// A dock bar whose rows can be refused, to see what a dock does without one.
+class RefusingDockBar : public CKitDockBar {
+ public:
+  CKitDockBarRow* CreateRow(CKitDockBar* pParentBar, int nOffset, int nRowHeight) override;
+  bool refuseRows = false;
+};
+
+// A plain frame on the headless display with dock bars along its sides. The
+// frame lays the dock bars out edge inward in the order they were added.
+class DockFrame {
+ public:
+  explicit DockFrame(CSize client = CSize(640, 480));
+  ~DockFrame();
+  DockFrame(const DockFrame&) = delete;
+  DockFrame& operator=(const DockFrame&) = delete;
+
+  CFrameWnd& wnd();
+  // Owned by its window (it deletes itself when the frame goes).
+  CKitDockBar* AddDockBar(DWORD alignment, CKitDockBar* bar = nullptr);
+  // Resizes the frame's client area.
+  void Resize(CSize client);
+  // A dock bar's rectangle in the frame's client coordinates.
+  CRect Placed(CWnd* wnd) const;
+
+ private:
+  class Frame;
+  Frame* frame_ = nullptr;
+};
+
+// A framework frame on the headless display whose hooks record what they
+// were asked and can refuse.
+class KitFrame : public CKitFrameWnd {
+ public:
+  BOOL OnCloseMiniFrame(CKitMiniFrameWnd* pWnd) override;
+  BOOL OnCloseDockingBar(CKitDockingControlBar* pWnd) override;
+  BOOL OnShowControlBarsPopupMenu(CWnd* pBar, CPoint point) override;
+  using CKitFrameWnd::OnCmdMsg;
+
+  std::vector<CWnd*> closeMiniFrameAsked;
+  std::vector<CWnd*> menuAsked;
+  bool refuseMenu = false;
+  // Answer to the registered close message of docking bars (nonzero: the
+  // frame handled the close itself).
+  LRESULT closeMessageAnswer = 0;
+  int closeMessages = 0;
+  std::vector<CWnd*> closeDockingBarAsked;
+  bool refuseClose = false;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+// A context menu manager that tracks no menu: it records the items of each
+// menu it is asked to track, runs a probe while the menu is "open", and
+// answers the command the test chose (0: dismissed).
+class ScriptedMenuManager : public CKitContextMenuManager {
+ public:
+  struct Item {
+    UINT id;
+    std::string text;
+    bool enabled;
+    bool checked;
+    bool separator;
+  };
+  UINT TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bRightAlign = FALSE) override;
+
+  UINT answer = 0;
+  std::function<void()> whileOpen;
+  std::vector<std::vector<Item>> menus;
+  std::vector<HMENU> handles;
+  std::vector<CPoint> points;
+};
+
+// Owns a KitFrame's window of the given client size; destroyed with the
+// scope (the frame object deletes itself then).
+class KitFrameHost {
+ public:
+  explicit KitFrameHost(CSize client = CSize(640, 480));
+  ~KitFrameHost();
+  KitFrameHost(const KitFrameHost&) = delete;
+  KitFrameHost& operator=(const KitFrameHost&) = delete;
+  KitFrame* operator->() const { return frame_; }
+  KitFrame* get() const { return frame_; }
+  CKitDockManager& manager() const { return *frame_->GetDockManager(); }
+  // A window's rectangle in the frame's client coordinates.
+  CRect Placed(CWnd* wnd) const;
+
+ private:
+  KitFrame* frame_ = nullptr;
+};
+
+}  // namespace kit

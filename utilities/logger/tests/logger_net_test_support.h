@@ -8,7 +8,11 @@
 #include <win/user.h>
 
 #include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +20,9 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace lognet {
 
@@ -64,5 +71,65 @@ inline bool PumpUntil(const std::function<bool()>& done, int realMs = 10000) {
 inline void PumpFor(int realMs) {
   PumpUntil([] { return false; }, realMs);
 }
+
+#ifdef LOGGER_PEER
+// The peer program run with arguments and extra environment ("NAME=value",
+// put before the test's own), read line by line.
+class PeerProcess {
+ public:
+  explicit PeerProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    std::vector<std::string> all = env;
+    all.push_back("NORVALE_DISPLAY=headless");
+    std::vector<char*> envp;
+    for (std::string& e : all) envp.push_back(e.data());
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    envp.push_back(nullptr);
+    std::vector<std::string> argStore{LOGGER_PEER};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid_, LOGGER_PEER, &fa, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    out_ = fds[0];
+  }
+  PeerProcess(const PeerProcess&) = delete;
+  PeerProcess& operator=(const PeerProcess&) = delete;
+  ~PeerProcess() {
+    Kill();
+    close(out_);
+  }
+  // The next line, waiting in real time at most ms.
+  std::string Line(int ms = 20000) {
+    std::string line;
+    for (;;) {
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, ms) <= 0) return line + "<no answer>";
+      char c;
+      if (read(out_, &c, 1) != 1) return line + "<eof>";
+      if (c == '\n') return line;
+      line += c;
+    }
+  }
+  void Kill() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+};
+#endif
 
 }  // namespace lognet

@@ -73,11 +73,12 @@ inline void PumpFor(int realMs) {
 }
 
 #ifdef LOGGER_PEER
-// The peer program run with arguments and extra environment ("NAME=value",
+// The peer program (or another test program) run with arguments and extra environment ("NAME=value",
 // put before the test's own), read line by line.
 class PeerProcess {
  public:
-  explicit PeerProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  explicit PeerProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                       const char* program = LOGGER_PEER) {
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
     posix_spawn_file_actions_t fa;
@@ -90,12 +91,12 @@ class PeerProcess {
     for (std::string& e : all) envp.push_back(e.data());
     for (char** e = environ; *e; ++e) envp.push_back(*e);
     envp.push_back(nullptr);
-    std::vector<std::string> argStore{LOGGER_PEER};
+    std::vector<std::string> argStore{program};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argStore) argv.push_back(a.data());
     argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, LOGGER_PEER, &fa, nullptr, argv.data(), envp.data()), 0);
+    EXPECT_EQ(posix_spawn(&pid_, program, &fa, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&fa);
     close(fds[1]);
     out_ = fds[0];

@@ -41,8 +41,12 @@ inline int FreeUdpPort() {
 }
 
 // This program is computer ALPHA; BETA is a second name for the same address,
-// for peer processes that play another computer.
+// for peer processes that play another computer. The relay port is chosen
+// once per program: slots opened under one port do not hear another.
 inline void UseTestNetwork() {
+  static bool chosen = false;
+  if (chosen) return;
+  chosen = true;
   setenv("NORVALE_MAILSLOT_PORT", std::to_string(FreeUdpPort()).c_str(), 1);
   setenv("NORVALE_MAILSLOT_BROADCAST", "127.0.0.1", 1);
   setenv("NORVALE_HOSTS", "ALPHA=127.0.0.1;BETA=127.0.0.1", 1);

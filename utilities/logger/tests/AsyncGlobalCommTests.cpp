@@ -39,7 +39,24 @@ class Member : public CAsyncGlobalComm {
 class AsyncGlobalCommTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { lognet::UseTestNetwork(); }
-  void SetUp() override { NvClockSetManual(TRUE); }
+  void SetUp() override {
+    WaitForRelay();
+    NvClockSetManual(TRUE);
+  }
+
+  // Broadcasts travel through the relay, which a process takes over about a
+  // second after its former holder (a peer of another test) died. That wait
+  // runs on the platform clock, so it happens before the clock stops.
+  static void WaitForRelay() {
+    Member probe;
+    ASSERT_TRUE(probe.Open("RelayProbe", "S", 1));
+    probe.SetDropOwn(false);
+    for (int i = 0; i < 100 && probe.data.empty(); ++i) {
+      probe.SendData("p", 1, AsyncNetTarget::SubChannel());
+      PumpUntil([&] { return !probe.data.empty(); }, 200);
+    }
+    ASSERT_FALSE(probe.data.empty());
+  }
   void TearDown() override { NvClockSetManual(FALSE); }
 
   // Sends a marker data message from `from` to `to` and waits for it: what

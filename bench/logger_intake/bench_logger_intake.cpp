@@ -1,6 +1,7 @@
-// Logger intake throughput across processes: events per second into the store
-// from one sender process and from four at once through WM_COPYDATA, and
-// mailslot data messages per second from one process to another.
+// Logger intake throughput: events per second into the store from one sender
+// process and from four at once through WM_COPYDATA, from an in-process add-in
+// through its sink, and mailslot data messages per second from one process to
+// another.
 //
 // The program plays the other processes itself: run as
 //   bench_logger_intake --sender <port id> <count>
@@ -23,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "logger/AddInPort.h"
+#include "logger/AddInSinkCore.h"
 #include "logger/AsyncGlobalComm.h"
 #include "logger/EventStore.h"
 #include "logger/LogIntake.h"
@@ -107,6 +110,29 @@ void Senders(benchmark::State& state) {
 }
 // Process start-up is inside the timed span, so the rate is a floor.
 BENCHMARK(Senders)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The sink's work per OnLogEvent call, without the COM call itself.
+void AddInSinkEvents(benchmark::State& state) {
+  CEventStore store;
+  NullHost host;
+  store.SetHost(&host);
+  CPortRef port = CPortRef::Adopt(new CAddInPort);
+  port->GetFileRegistry().AddSourcePath(3, "C:\\src\\bus.c");
+  CAddInSinkCore sink(store);
+  sink.SetPort(port.get());
+  AddInArguments args{true, 4, std::vector<BYTE>(8, 1)};
+  long n = 0;
+  for (auto _ : state) {
+    sink.OnLogEvent(2, 0, 0, "bus.c", 17, "frame received\x01length 8", args);
+    if (++n % 200000 == 0) {
+      state.PauseTiming();
+      store.ClearStore();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["events/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(AddInSinkEvents);
 
 void MailslotDatagrams(benchmark::State& state) {
   const long count = 50000;

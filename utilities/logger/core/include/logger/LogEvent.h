@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "logger/AddInPortBase.h"
 #include "logger/StringPool.h"
 
 class CAddInPortBase;
@@ -143,7 +144,7 @@ class CLogEvent {
   LONG m_time = 0;
   WORD m_milliseconds = 0;
   DWORD m_sequence = 0;
-  CAddInPortBase* m_port = nullptr;  // not owned; never written to files
+  CPortRef m_port;  // keeps its port alive; never written to files
   DWORD m_fileIndex = 0;
   DWORD m_traceId = 0;
   std::vector<BYTE> m_arguments;

@@ -1,0 +1,56 @@
+#include "logger_client.h"
+
+#include <win/atom.h>
+#include <win/user.h>
+
+#include <cstring>
+
+namespace {
+
+// The record the intake window takes (dwData 1), little-endian.
+constexpr size_t kRecordSize = 506;
+constexpr size_t kTextOffset = 4;
+constexpr size_t kTextSize = 240;
+constexpr size_t kFileOffset = 244;
+constexpr size_t kFileSize = 260;
+constexpr size_t kLineOffset = 504;
+
+void PutText(BYTE* field, size_t fieldSize, const char* text) {
+  if (!text) return;
+  size_t n = std::strlen(text);
+  if (n > fieldSize - 1) n = fieldSize - 1;
+  std::memcpy(field, text, n);
+}
+
+}  // namespace
+
+extern "C" HWND LoggerFindWindow(void) { return FindWindow("PellionDebugWindow", nullptr); }
+
+extern "C" WORD LoggerRegisterPort(const char* name) {
+  HWND hwnd = LoggerFindWindow();
+  if (!hwnd || !name) return 0;
+  ATOM atom = GlobalAddAtom(name);
+  if (!atom) return 0;
+  LRESULT id = SendMessage(hwnd, WM_USER + 1, 0, static_cast<LPARAM>(atom));
+  GlobalDeleteAtom(atom);
+  return static_cast<WORD>(id);
+}
+
+extern "C" BOOL LoggerSendRecord(ULONG_PTR dwData, const void* record, DWORD size) {
+  HWND hwnd = LoggerFindWindow();
+  if (!hwnd) return FALSE;
+  COPYDATASTRUCT cds{dwData, size, const_cast<void*>(record)};
+  return SendMessage(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)) ? TRUE : FALSE;
+}
+
+extern "C" BOOL LoggerSendEvent(WORD portId, BYTE level, const char* text, const char* fileName, WORD line) {
+  BYTE record[kRecordSize] = {};
+  record[0] = static_cast<BYTE>(portId);
+  record[1] = static_cast<BYTE>(portId >> 8);
+  record[2] = level;
+  PutText(record + kTextOffset, kTextSize, text);
+  PutText(record + kFileOffset, kFileSize, fileName);
+  record[kLineOffset] = static_cast<BYTE>(line);
+  record[kLineOffset + 1] = static_cast<BYTE>(line >> 8);
+  return LoggerSendRecord(1, record, sizeof record);
+}

@@ -1,0 +1,144 @@
+#include "logger/LogIntake.h"
+
+#include <win/atom.h>
+#include <win/kernel.h>
+#include <win/user.h>
+
+#include <com/runtime.h>
+
+#include "logger/AddInPort.h"
+#include "logger/EventStore.h"
+#include "logger/LogEvent.h"
+#include "logger/LoggerAppCore.h"
+
+CLogIntake::~CLogIntake() { Stop(); }
+
+bool CLogIntake::Start() {
+  if (m_thread.joinable()) return m_hwnd.load() != nullptr;
+  m_startDone = false;
+  m_thread = std::thread(&CLogIntake::ThreadMain, this);
+  std::unique_lock<std::mutex> lock(m_startLock);
+  m_started.wait(lock, [this] { return m_startDone; });
+  if (!m_hwnd.load()) {
+    lock.unlock();
+    m_thread.join();
+    return false;
+  }
+  return true;
+}
+
+void CLogIntake::Stop() {
+  if (!m_thread.joinable()) return;
+  if (HWND hwnd = m_hwnd.load()) PostMessage(hwnd, WM_CLOSE, 0, 0);
+  m_thread.join();
+}
+
+void CLogIntake::ThreadMain() {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  WNDCLASS wc{};
+  wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+  wc.lpfnWndProc = &CLogIntake::WndProc;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszClassName = kLogIntakeClass;
+  // A class left registered by an earlier intake of this process is fine.
+  bool registered = RegisterClass(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  HWND hwnd = registered ? CreateWindowEx(0, kLogIntakeClass, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                                          CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, this)
+                         : nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_startLock);
+    m_startDone = true;
+  }
+  m_started.notify_all();
+  if (hwnd) {
+    if (m_onStarted) m_onStarted();
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0) > 0) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+  }
+  CoUninitialize();
+}
+
+LRESULT CALLBACK CLogIntake::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
+    SetWindowLongPtr(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<CLogIntake*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProc(hwnd, msg, wParam, lParam);
+  return self->Handle(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CLogIntake::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_CREATE:
+      m_hwnd = hwnd;
+      break;
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_DESTROY:
+      m_hwnd = nullptr;
+      PostQuitMessage(0);
+      return 0;
+    case WM_LOGGER_REGISTER_PORT:
+      return OnRegisterPort(lParam);
+    case WM_COPYDATA:
+      return OnCopyData(reinterpret_cast<const void*>(lParam));
+    case WM_LOGGER_ACTIVATE_PORT:
+      OnActivatePort(static_cast<int>(wParam), lParam != 0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CLogIntake::OnRegisterPort(LPARAM atom) {
+  char name[256];
+  UINT n = GlobalGetAtomName(static_cast<ATOM>(atom), name, sizeof name);
+  if (n == 0) return 0;
+  bool isNew = false;
+  int id = m_store.RegisterPort(std::string(name, n), isNew);
+  // The next start of the Logger gives ids above every id this run gave.
+  if (isNew) m_app.WriteBaseId(id + 1);
+  return id;
+}
+
+LRESULT CLogIntake::OnCopyData(const void* data) {
+  const auto* cds = static_cast<const COPYDATASTRUCT*>(data);
+  if (!cds || cds->dwData != 1) return TRUE;
+  // The record is bounded by the bytes that actually came: a short one is refused.
+  LogCopyDataRecord record;
+  if (!LogCopyDataRecord::Parse(cds->lpData, cds->lpData ? cds->cbData : 0, record)) return FALSE;
+  if (!m_store.IsRegisteredPortId(record.portId)) return FALSE;
+  if (!m_listViewExists) return TRUE;
+  CLogEvent event;
+  event.FromCopyRecord(record);
+  m_store.AddNewEvent(event);
+  return TRUE;
+}
+
+bool CLogIntake::RequestPortActivation(int index, bool activate, HWND replyWindow) {
+  if (index < 0 || index >= m_app.GetPortCount()) return false;
+  HWND hwnd = m_hwnd.load();
+  if (!hwnd) return false;
+  m_pendingReply = replyWindow;
+  return PostMessage(hwnd, WM_LOGGER_ACTIVATE_PORT, static_cast<WPARAM>(index), activate ? 1 : 0) != FALSE;
+}
+
+void CLogIntake::OnActivatePort(int index, bool activate) {
+  CPortRef ref = m_app.GetPort(index);
+  if (!ref) return;
+  auto* port = static_cast<CAddInPort*>(ref.get());
+  if (activate) {
+    if (!port->IsActive() && m_app.m_activatePort) m_app.m_activatePort(*port);
+  } else if (port->IsActive() && m_app.m_deactivatePort) {
+    m_app.m_deactivatePort(*port);
+  }
+  if (HWND reply = m_pendingReply.exchange(nullptr))
+    PostMessage(reply, WM_LOGGER_PORT_ACTIVATED, static_cast<WPARAM>(index), port->IsActive() ? 1 : 0);
+}

@@ -1,0 +1,164 @@
+#include "logger/LoggerNetworkControl.h"
+
+#include <algorithm>
+
+#include "logger/EventStore.h"
+#include "logger/LgrFile.h"
+#include "logger/SaveAndClear.h"
+#include "logger/ViewSchemes.h"
+
+bool CLoggerNetCoreTarget::SaveLogCopy(const std::string& path) { return m_doc.SavePrefixCopy(path, 0) >= 0; }
+
+void CLoggerNetCoreTarget::SaveAndClearAll() {
+  CSaveAndClear::Saver saver = [this](const std::string& path, DWORD count, DWORD& written) {
+    long n = m_doc.SavePrefixCopy(path, count);
+    if (n < 0) return false;
+    written = static_cast<DWORD>(n);
+    return true;
+  };
+  m_saveAndClear.Step(m_store, 0, saver, m_rebuildRows);
+}
+
+CLoggerNetworkControl::~CLoggerNetworkControl() { CLoggerNetworkControl::Close(); }
+
+bool CLoggerNetworkControl::OpenControl(const char* subChannel, int firstInstance) {
+  if (!subChannel || !*subChannel) return true;
+  return Open(kGroup, subChannel, firstInstance) != 0;
+}
+
+void CLoggerNetworkControl::Close() { CAsyncGlobalComm::Close(); }
+
+bool CLoggerNetworkControl::IsAcceptedSavePath(const std::string& path) {
+  return path.size() >= 4 && EqualNoCase(std::string_view(path).substr(path.size() - 4), ".lgr");
+}
+
+bool CLoggerNetworkControl::SendNetCmd(const char* target, BYTE command, int a, int b, const char* s1, const char* s2,
+                                       const char* s3) {
+  if (!IsOpen()) return false;
+  NetCmd cmd;
+  cmd.command = command;
+  cmd.a = a;
+  cmd.b = b;
+  cmd.s1 = s1 ? s1 : "";
+  cmd.s2 = s2 ? s2 : "";
+  cmd.s3 = s3 ? s3 : "";
+  std::vector<BYTE> bytes = BuildNetCmd(cmd);
+  if (target) return SendData(bytes.data(), static_cast<DWORD>(bytes.size()), target) != 0;
+  std::lock_guard<std::recursive_mutex> lock(m_peerLock);
+  bool ok = true;
+  for (const std::string& peer : m_peers)
+    if (!SendData(bytes.data(), static_cast<DWORD>(bytes.size()), peer)) ok = false;
+  return ok;
+}
+
+bool CLoggerNetworkControl::SendClearLog(const char* target) {
+  return SendNetCmd(target, NETCMD_CLEAR_LOG, 0, 0, "", "", "");
+}
+bool CLoggerNetworkControl::SendSetCriterion(BYTE kind, int index, const char* seq, const char* lvl, const char* txt,
+                                             const char* target) {
+  return SendNetCmd(target, NETCMD_SET_CRITERION, kind, index, seq, lvl, txt);
+}
+bool CLoggerNetworkControl::SendSelectView(const char* name, const char* target) {
+  return SendNetCmd(target, NETCMD_SELECT_VIEW, 0, 0, name, "", "");
+}
+bool CLoggerNetworkControl::SendSaveLog(const char* path, const char* target) {
+  return SendNetCmd(target, NETCMD_SAVE_LOG, 0, 0, path, "", "");
+}
+bool CLoggerNetworkControl::SendSetAutoSave(bool active, int count, const char* folder, const char* prefix,
+                                            const char* target) {
+  return SendNetCmd(target, NETCMD_SET_AUTO_SAVE, active ? 1 : 0, count, folder, prefix, "");
+}
+bool CLoggerNetworkControl::SendJoin(const char* target) { return SendNetCmd(target, NETCMD_JOIN, 0, 0, "", "", ""); }
+bool CLoggerNetworkControl::SendLeave(const char* target) { return SendNetCmd(target, NETCMD_LEAVE, 0, 0, "", "", ""); }
+
+bool CLoggerNetworkControl::SendCriticalEvent(const char* text, const char* fileName, int line, int autoSaveNumber) {
+  std::lock_guard<std::recursive_mutex> lock(m_peerLock);
+  if (m_peers.empty()) return true;
+  return SendNetCmd(nullptr, NETCMD_CRITICAL_EVENT, line, autoSaveNumber, text, fileName, "");
+}
+
+std::vector<std::string> CLoggerNetworkControl::GetPeers() {
+  std::lock_guard<std::recursive_mutex> lock(m_peerLock);
+  return m_peers;
+}
+
+void CLoggerNetworkControl::OnDataMessage(const BYTE* data, DWORD length, const std::string& senderId) {
+  NetCmd cmd;
+  if (!ParseNetCmd(data, length, cmd)) return;
+  RunCommand(cmd, senderId);
+}
+
+void CLoggerNetworkControl::RunCommand(const NetCmd& cmd, const std::string& senderId) {
+  m_currentSender = senderId;
+  switch (cmd.command) {
+    case NETCMD_CLEAR_LOG:
+      if (m_target)
+        if (HWND frame = m_target->GetFrameWindow()) ::SendMessage(frame, WM_COMMAND, kNewCommand, 0);
+      break;
+    case NETCMD_SET_CRITERION:
+      SetCriterion(cmd);
+      break;
+    case NETCMD_SELECT_VIEW:
+      if (m_target && m_target->GetSchemes()) m_target->GetSchemes()->SelectSchemeByName(cmd.s1.c_str());
+      break;
+    case NETCMD_SAVE_LOG:
+      if (!m_target || !m_target->HasListView()) break;
+      if (cmd.s1.empty())
+        m_target->SaveAndClearAll();
+      else if (IsAcceptedSavePath(cmd.s1))
+        m_target->SaveLogCopy(cmd.s1);
+      break;
+    case NETCMD_SET_AUTO_SAVE:
+      if (CSaveAndClear* s = m_target ? m_target->GetSaveAndClear() : nullptr) {
+        s->EndSession();
+        s->m_count = static_cast<DWORD>(cmd.b);
+        s->m_folder = cmd.s1;
+        s->m_prefix = cmd.s2;
+        s->m_active = cmd.a != 0;
+      }
+      break;
+    case NETCMD_JOIN: {
+      std::lock_guard<std::recursive_mutex> lock(m_peerLock);
+      bool known = std::any_of(m_peers.begin(), m_peers.end(),
+                               [&](const std::string& p) { return EqualNoCase(p, senderId); });
+      if (!known) m_peers.push_back(senderId);
+      break;
+    }
+    case NETCMD_LEAVE: {
+      std::lock_guard<std::recursive_mutex> lock(m_peerLock);
+      m_peers.erase(std::remove_if(m_peers.begin(), m_peers.end(),
+                                   [&](const std::string& p) { return EqualNoCase(p, senderId); }),
+                    m_peers.end());
+      break;
+    }
+    default:
+      // The critical-event command is for programs that watch Loggers; a
+      // Logger that hears another's does nothing with it.
+      break;
+  }
+}
+
+void CLoggerNetworkControl::SetCriterion(const NetCmd& cmd) {
+  CViewSchemeList* schemes = m_target ? m_target->GetSchemes() : nullptr;
+  if (!schemes) return;
+  CViewScheme copy = schemes->m_current;
+  int member = -1;
+  switch (cmd.a & 0xFF) {
+    case 0:
+    case 1:
+    case 2:
+      member = cmd.a & 0xFF;
+      break;
+    case 3:
+      if (cmd.b == 0 || cmd.b == 1) member = 3 + cmd.b;
+      break;
+    case 4:
+      if (cmd.b >= 0 && cmd.b < CViewScheme::kHighlights) member = 5 + cmd.b;
+      break;
+    default:
+      break;
+  }
+  if (member < 0) return;
+  copy.Member(member).SetRules(cmd.s1.c_str(), cmd.s2.c_str(), cmd.s3.c_str());
+  schemes->SelectScheme(copy);
+}

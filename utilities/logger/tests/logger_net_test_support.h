@@ -1,0 +1,140 @@
+// Shared by the tests of the mailslot members: the test's mailslot relay port
+// and computer name, and a pump that serves the test thread's windows until a
+// condition holds.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <win/user.h>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace lognet {
+
+// A UDP port nobody uses now, for this program's relay (other programs of the
+// suite may run theirs at the same time).
+inline int FreeUdpPort() {
+  int s = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+// This program is computer ALPHA; BETA is a second name for the same address,
+// for peer processes that play another computer. The relay port is chosen
+// once per program: slots opened under one port do not hear another.
+inline void UseTestNetwork() {
+  static bool chosen = false;
+  if (chosen) return;
+  chosen = true;
+  setenv("NORVALE_MAILSLOT_PORT", std::to_string(FreeUdpPort()).c_str(), 1);
+  setenv("NORVALE_MAILSLOT_BROADCAST", "127.0.0.1", 1);
+  setenv("NORVALE_HOSTS", "ALPHA=127.0.0.1;BETA=127.0.0.1", 1);
+  setenv("NORVALE_COMPUTERNAME", "ALPHA", 1);
+}
+
+// Dispatches the thread's messages until done() holds; false when it did not
+// within realMs of real time (datagrams travel through other threads, so the
+// wait is for an event, not a delay).
+inline bool PumpUntil(const std::function<bool()>& done, int realMs = 10000) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
+  for (;;) {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// Serves the thread's messages for a short real time, for checks that
+// something does NOT arrive.
+inline void PumpFor(int realMs) {
+  PumpUntil([] { return false; }, realMs);
+}
+
+#ifdef LOGGER_PEER
+// The peer program (or another test program) run with arguments and extra environment ("NAME=value",
+// put before the test's own), read line by line.
+class PeerProcess {
+ public:
+  explicit PeerProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                       const char* program = LOGGER_PEER) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    std::vector<std::string> all = env;
+    all.push_back("NORVALE_DISPLAY=headless");
+    std::vector<char*> envp;
+    for (std::string& e : all) envp.push_back(e.data());
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    envp.push_back(nullptr);
+    std::vector<std::string> argStore{program};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid_, program, &fa, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    out_ = fds[0];
+  }
+  PeerProcess(const PeerProcess&) = delete;
+  PeerProcess& operator=(const PeerProcess&) = delete;
+  ~PeerProcess() {
+    Kill();
+    close(out_);
+  }
+  // The next line, waiting in real time at most ms.
+  std::string Line(int ms = 20000) {
+    std::string line;
+    for (;;) {
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, ms) <= 0) return line + "<no answer>";
+      char c;
+      if (read(out_, &c, 1) != 1) return line + "<eof>";
+      if (c == '\n') return line;
+      line += c;
+    }
+  }
+  void Kill() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+};
+#endif
+
+}  // namespace lognet

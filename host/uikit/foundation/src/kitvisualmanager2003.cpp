@@ -461,7 +461,11 @@ void CKitVisualManager2003::OnFillBarBackground(CDC* pDC, CKitBaseControlBar* pB
     FG(pDC, CRect(rectClient.left, rectClient.top + 1, rectClient.left + 1, rectClient.bottom), c1, c2, horz);
     FG(pDC, CRect(rectClient.right - 1, rectClient.top + 1, rectClient.right, rectClient.bottom), c1, c2, horz);
   } else {
+    // The gradient may reach far beyond the bar; only the asked-for part is painted.
+    const int saved = pDC->SaveDC();
+    pDC->IntersectClipRect(rectClip);
     FG(pDC, rectClient, c1, c2, horz, endFlat, 0);
+    pDC->RestoreDC(saved);
   }
   if (!bNCArea || !docked) return;
 

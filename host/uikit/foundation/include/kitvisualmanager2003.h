@@ -71,6 +71,50 @@ class CKitVisualManager2003 : public CKitVisualManagerXP, public CKitWinXPThemeM
   void OnDrawOpenedMenuItem(CDC* pDC, CKitToolbarMenuButton* pButton, CRect rect) override;
   void OnFillHighlightedArea(CDC* pDC, CRect rect, CBrush* pBrush, CKitToolbarButton* pButton) override;
 
+  // Tabs, panes and controls.
+  void OnEraseTabsArea(CDC* pDC, CRect rect, const CKitBaseTabWnd* pTabWnd) override;
+  void OnDrawTab(CDC* pDC, CRect rectTab, int iTab, BOOL bIsActive, const CKitBaseTabWnd* pTabWnd) override;
+  void OnFillTab(CDC* pDC, CRect rectFill, CBrush* pbrFill, int iTab, BOOL bIsActive,
+                 const CKitBaseTabWnd* pTabWnd) override;
+  void OnFillTabButton(CDC* pDC, CRect rect, CKitTabButton* pButton, CKitBaseTabWnd* pWndTab) override;
+  void GetTabFrameColors(const CKitBaseTabWnd* pTabWnd, COLORREF& clrDark, COLORREF& clrBlack,
+                         COLORREF& clrHighlight, COLORREF& clrFace, COLORREF& clrDarkShadow, COLORREF& clrLight,
+                         CBrush*& pbrFace, CBrush*& pbrBlack) override;
+  BOOL OnEraseTabsFrame(CDC* pDC, CRect rect, const CKitBaseTabWnd* pTabWnd) override;
+  void OnFillOutlookScrollButton(CDC* pDC, const CRect& rect, BOOL bIsHighlighted, BOOL bIsPressed,
+                                 COLORREF& clrText) override;
+  void OnDrawOutlookScrollButtonBorder(CDC* pDC, CRect& rect, BOOL bIsHighlighted, BOOL bIsPressed) override;
+  void OnFillOutlookBarCaption(CDC* pDC, CRect rectCaption, COLORREF& clrText) override;
+  void OnDrawCaptionBarBorder(CDC* pDC, CKitCaptionBar* pBar, CRect rect, COLORREF clrBarBorder,
+                              BOOL bFlatBorder) override;
+  void OnDrawStatusBarPaneBorder(CDC* pDC, CKitStatusBar* pBar, CRect rectPane, UINT uiID, UINT nStyle) override;
+  void OnDrawStatusBarSizeBox(CDC* pDC, CKitStatusBar* pBar, CRect rectSizeBox) override;
+  void OnFillTasksPaneBackground(CDC* pDC, CRect rectWorkArea) override;
+  void OnFillTasksGroupInterior(CDC* pDC, CRect rect, BOOL bSpecial = FALSE) override;
+  void OnDrawTasksGroupAreaBorder(CDC* pDC, CRect rect, BOOL bSpecial = FALSE, BOOL bNoTitle = FALSE) override;
+  void OnDrawScrollButtons(CDC* pDC, const CRect& rect, int nBorderSize, int iImage, BOOL bHilited) override;
+  void OnDrawExpandingBox(CDC* pDC, CRect rect, BOOL bIsOpened, COLORREF colorBox) override;
+  BOOL OnFillToolBoxButton(CDC* pDC, CRect rect, CKitToolBoxButton* pButton) override;
+  BOOL OnDrawToolBoxButtonBorder(CDC* pDC, CRect& rect, CKitToolBoxButton* pButton, UINT uiState) override;
+  void OnFillAutoHideButtonBackground(CDC* pDC, CRect rect, CKitAutoHideButton* pButton) override;
+  void GetSmartDockingBaseGroupColors(COLORREF& clrBaseGroupBackground, COLORREF& clrBaseGroupBorder) override;
+  COLORREF GetSmartDockingMarkerColor() override;
+  void GetCalendarColors(const CKitCalendar* pCalendar, CKitCalendarColors& colors) override;
+  BOOL OnDrawCalculatorButton(CDC* pDC, CRect rect, CKitToolbarButton* pButton, ButtonState state, int cmd,
+                              CKitCalculator* pCalculator) override;
+  BOOL OnDrawCalculatorDisplay(CDC* pDC, CRect rect, const CString& strText, BOOL bMem,
+                               CKitCalculator* pCalculator) override;
+  BOOL OnDrawBrowseButton(CDC* pDC, CRect rect, CKitEdit* pEdit, ButtonState state, COLORREF& clrText) override;
+  void OnFillBarArea(CDC* pDC, CRect rect) override;
+  void OnDrawControlClientEdge(CDC* pDC, CRect rect) override;
+  COLORREF OnFillControlCaption(CDC* pDC, CRect rect, BOOL bActive) override;
+  void OnEraseControlBackground(CDC* pDC, CRect rect, CWnd* pCtrl) override;
+  void OnDrawControlButtonBorder(CDC* pDC, CRect rect, CWnd* pButtonCtrl) override;
+  void OnDrawHeaderCtrlBorder(CWnd* pCtrl, CDC* pDC, CRect& rect, BOOL bIsPressed, BOOL bIsHighlighted) override;
+  COLORREF OnFillPlannerCaption(CDC* pDC, CKitPlannerView* pView, CRect rect, BOOL bIsToday, BOOL bIsSelected,
+                                BOOL bNoBorder = FALSE) override;
+  void OnDrawPlannerTimeLine(CDC* pDC, CKitPlannerView* pView, CRect rect) override;
+
   // Hooks of this look.
   virtual COLORREF GetBaseThemeColor();
   virtual void OnDrawCustomizeButton(CDC* pDC, CRect rect, BOOL bHorz, BOOL bHighlighted, BOOL bHasMenu,
@@ -78,6 +122,8 @@ class CKitVisualManager2003 : public CKitVisualManagerXP, public CKitWinXPThemeM
   virtual COLORREF GetThemedHighlightColor() const { return m_clrThemedHighlight; }
   virtual COLORREF GetPlannerWorkColor(COLORREF clr);
   virtual void UpdateGlobalBarColors();
+  // A tab window this look paints its own way (not flat, not a dialog, not low colour).
+  BOOL Is2003Tab(const CKitBaseTabWnd* pWndTab) const;
 
   int m_nScheme = -1;
   COLORREF m_clrFrameA = 0, m_clrFrameB = 0;

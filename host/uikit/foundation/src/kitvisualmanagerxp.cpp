@@ -371,7 +371,8 @@ void CKitVisualManagerXP::OnDrawMenuBorder(CDC* pDC, CKitPopupMenu* pMenu, CRect
   Frame(pDC, rect, m_clrMenuBorder);
   rect.DeflateRect(1, 1);
   Frame(pDC, rect, m_clrMenuLight);
-  pDC->FillRect(CRect(1, 1, 2, R.bottom - 2), &m_brBarBkgnd);
+  // The image column's first pixel inside the light ring, from the menu's own origin.
+  pDC->FillRect(CRect(R.left + 1, R.top + 1, R.left + 2, R.bottom - 2), &m_brBarBkgnd);
   if (!pMenu) return;
 
   CKitToolbarMenuButton* parentBtn = pMenu->GetParentButton();

@@ -91,6 +91,10 @@ class CKitVisualManager2003 : public CKitVisualManagerXP, public CKitWinXPThemeM
   void OnDrawStatusBarSizeBox(CDC* pDC, CKitStatusBar* pBar, CRect rectSizeBox) override;
   void OnFillTasksPaneBackground(CDC* pDC, CRect rectWorkArea) override;
   void OnFillTasksGroupInterior(CDC* pDC, CRect rect, BOOL bSpecial = FALSE) override;
+  void OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pGroup, BOOL bIsHighlighted = FALSE,
+                               BOOL bIsSelected = FALSE, BOOL bCanCollapse = FALSE) override;
+  void OnDrawTask(CDC* pDC, CKitTask* pTask, CImageList* pIcons, BOOL bIsHighlighted = FALSE,
+                  BOOL bIsSelected = FALSE) override;
   void OnDrawTasksGroupAreaBorder(CDC* pDC, CRect rect, BOOL bSpecial = FALSE, BOOL bNoTitle = FALSE) override;
   void OnDrawScrollButtons(CDC* pDC, const CRect& rect, int nBorderSize, int iImage, BOOL bHilited) override;
   void OnDrawExpandingBox(CDC* pDC, CRect rect, BOOL bIsOpened, COLORREF colorBox) override;

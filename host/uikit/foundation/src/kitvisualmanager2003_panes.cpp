@@ -308,6 +308,102 @@ void CKitVisualManager2003::OnFillTasksGroupInterior(CDC* pDC, CRect rect, BOOL 
     FG(pDC, rect, m_clrGroupAreaB, m_clrGroupAreaA, TRUE);
 }
 
+static int PaneMetric(int value, int fallback) { return value == -1 ? fallback : value; }
+
+void CKitVisualManager2003::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pGroup, BOOL bIsHighlighted,
+                                                    BOOL bIsSelected, BOOL bCanCollapse) {
+  if (IsLowColor())
+    return CKitVisualManagerXP::OnDrawTasksGroupCaption(pDC, pGroup, bIsHighlighted, bIsSelected, bCanCollapse);
+  if (!pDC || !pGroup) return;
+  CRect caption = pGroup->m_rect;
+  const CKitTasksPane* pane = pGroup->m_pPane;
+  const bool toolbox = pane && pane->IsKindOf(RUNTIME_CLASS(CKitToolBoxEx));
+  if (toolbox) {
+    CRect r = caption;
+    r.DeflateRect(1, 1, 1, 2);
+    FG(pDC, r, S(m_clrToolBarA, 105), S(m_clrToolBarA, 120), TRUE);
+    pDC->FillSolidRect(caption.left + 1, caption.bottom - 1, caption.Width() - 2, 1, S(m_clrToolBarA, 120));
+    if (bCanCollapse) {
+      const int top = r.CenterPoint().y - 4;
+      CRect box(r.left + 6, top, r.left + 15, top + 9);
+      OnDrawExpandingBox(pDC, box, !pGroup->m_bIsCollapsed, globalData.clrBarText);
+      caption.left = box.right + 6;
+      bCanCollapse = FALSE;
+    }
+  } else {
+    // The caption's top-left corner is rounded.
+    POINT pts[7] = {{caption.left, caption.bottom},    {caption.left, caption.top + 4},
+                    {caption.left + 1, caption.top + 2}, {caption.left + 2, caption.top + 1},
+                    {caption.left + 4, caption.top},    {caption.right, caption.top},
+                    {caption.right, caption.bottom}};
+    CRgn outline;
+    outline.CreatePolygonRgn(pts, 7, WINDING);
+    const int saved = pDC->SaveDC();
+    pDC->SelectClipRgn(&outline, RGN_AND);
+    if (pGroup->m_bIsSpecial)
+      FG(pDC, caption, m_clrSpecialCaptionA, m_clrSpecialCaptionB, FALSE);
+    else
+      FG(pDC, caption, m_clrGroupCaptionB, m_clrGroupCaptionA, FALSE);
+    pDC->RestoreDC(saved);
+  }
+
+  const bool hasIcon = pGroup->m_hIcon && pGroup->m_sizeIcon.cx < caption.Width() - caption.Height();
+  if (hasIcon)
+    pDC->DrawState(CPoint(caption.left + 1, caption.bottom - pGroup->m_sizeIcon.cy), pGroup->m_sizeIcon,
+                   pGroup->m_hIcon, DSS_NORMAL);
+
+  CFont* oldFont = pDC->SelectObject(&globalData.fontBold);
+  const int oldMode = pDC->SetBkMode(TRANSPARENT);
+  COLORREF text = globalData.clrBarText;
+  if (!toolbox) {
+    text = (bCanCollapse && bIsHighlighted) ? pGroup->m_clrTextHot : pGroup->m_clrText;
+    if (text == kNone) text = pGroup->m_bIsSpecial ? m_clrGroupBorder : globalData.clrHilite;
+  }
+  const COLORREF oldText = pDC->SetTextColor(text);
+  const int indent = PaneMetric(pane ? pane->GetGroupCaptionHorzOffset() : -1, m_nGroupCaptionHorzOffset);
+  CRect textRect = caption;
+  textRect.left += hasIcon ? pGroup->m_sizeIcon.cx + 5 : indent;
+  textRect.top += PaneMetric(pane ? pane->GetGroupCaptionVertOffset() : -1, m_nGroupCaptionVertOffset);
+  textRect.right = std::max(textRect.left, textRect.right - (bCanCollapse ? caption.Height() : indent));
+  pDC->DrawText(pGroup->m_strName, textRect, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+  pDC->SetTextColor(oldText);
+  pDC->SetBkMode(oldMode);
+  pDC->SelectObject(oldFont);
+
+  if (!bCanCollapse || pGroup->m_strName.IsEmpty()) return;
+  const CSize glyph = CMenuImages::Size();
+  const int h = caption.Height();
+  CRect cell(CPoint(std::max(static_cast<int>(caption.left), static_cast<int>(caption.right) - (h + 1) / 2 - (glyph.cx + 1) / 2),
+                    std::max(static_cast<int>(caption.top), static_cast<int>(caption.bottom) - (h + 1) / 2 - (glyph.cy + 1) / 2)),
+             glyph);
+  if (cell.right > caption.right || cell.bottom > caption.bottom) return;
+  if (bIsHighlighted) {
+    CBrush* oldBrush = pDC->SelectObject(&globalData.brBarFace);
+    pDC->Draw3dRect(cell, globalData.clrWindow, globalData.clrBarShadow);
+    pDC->SelectObject(oldBrush);
+  }
+  CMenuImages::Draw(pDC, pGroup->m_bIsCollapsed ? CMenuImages::GlyphArrowDown : CMenuImages::GlyphArrowUp,
+                    cell.TopLeft());
+}
+
+void CKitVisualManager2003::OnDrawTask(CDC* pDC, CKitTask* pTask, CImageList* pIcons, BOOL bIsHighlighted,
+                                       BOOL bIsSelected) {
+  if (!pDC || !pTask) return;
+  if (pTask->m_bIsSeparator) {
+    const int y = pTask->m_rect.CenterPoint().y;
+    CPen* old = pDC->SelectObject(&m_penSeparator);
+    pDC->MoveTo(pTask->m_rect.left, y);
+    pDC->LineTo(pTask->m_rect.right, y);
+    pDC->SelectObject(old);
+    return;
+  }
+  // Hot tasks take the highlight colour of this look for the one call.
+  const COLORREF saved = globalData.clrHotText;
+  globalData.clrHotText = globalData.clrHilite;
+  CKitVisualManagerXP::OnDrawTask(pDC, pTask, pIcons, bIsHighlighted, bIsSelected);
+  globalData.clrHotText = saved;
+}
+
 void CKitVisualManager2003::OnDrawTasksGroupAreaBorder(CDC* pDC, CRect rect, BOOL, BOOL) {
   if (!pDC) return;
   CPen* old = pDC->SelectObject(&m_penGroupBorder);

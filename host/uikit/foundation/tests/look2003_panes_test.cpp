@@ -229,4 +229,37 @@ TEST_F(Look2003PanesTest, ControlsAndTasksPane) {
   for (int y = 1; y < 19; y += 3) EXPECT_EQ(calc.Pixel(15, y), ref.Pixel(15, y)) << y;
 }
 
+TEST_F(Look2003PanesTest, TasksGroupCaptionsAndTheirTextColours) {
+  CKitTasksPane pane;
+  struct Case {
+    const char* what;
+    BOOL special;
+    COLORREF text;
+  } cases[] = {{"special group", TRUE, vm_->m_clrGroupBorder}, {"plain group", FALSE, globalData.clrHilite}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CKitTasksGroup group;
+    group.m_pPane = &pane;
+    group.m_bIsSpecial = c.special;
+    group.m_strName = "WWWW";
+    group.m_rect = CRect(0, 0, 160, 24);
+    kit::MemDC dc(160, 24, kPaper);
+    vm_->OnDrawTasksGroupCaption(&dc.cdc(), &group, FALSE, FALSE, FALSE);
+    EXPECT_EQ(dc.Pixel(0, 0), kPaper) << "the top-left corner is rounded off";
+    EXPECT_NE(dc.Pixel(159, 0), kPaper);
+    int text = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 80; ++x) text += dc.Pixel(x, y) == c.text;
+    EXPECT_GT(text, 10);
+  }
+  // A separator task is one line across its centre.
+  CKitTask separator;
+  separator.m_bIsSeparator = TRUE;
+  separator.m_rect = CRect(0, 0, 40, 10);
+  kit::MemDC dc(40, 10, kPaper);
+  vm_->OnDrawTask(&dc.cdc(), &separator, nullptr);
+  EXPECT_EQ(dc.Pixel(20, 5), vm_->m_clrSeparator2003);
+  EXPECT_EQ(dc.Pixel(20, 4), kPaper);
+}
+
 }  // namespace

@@ -58,6 +58,8 @@ class CKitVisualManagerXP : public CKitVisualManager {
   void OnDrawFloatingToolbarBorder(CDC* pDC, CKitToolBar* pToolBar, CRect rectBorder, CRect rectBorderSize) override;
   void OnFillTasksGroupInterior(CDC* pDC, CRect rect, BOOL bSpecial = FALSE) override;
   void OnDrawTasksGroupAreaBorder(CDC* pDC, CRect rect, BOOL bSpecial = FALSE, BOOL bNoTitle = FALSE) override;
+  void OnDrawTask(CDC* pDC, CKitTask* pTask, CImageList* pIcons, BOOL bIsHighlighted = FALSE,
+                  BOOL bIsSelected = FALSE) override;
   void OnDrawScrollButtons(CDC* pDC, const CRect& rect, int nBorderSize, int iImage, BOOL bHilited) override;
   COLORREF GetControlGroupColor(CWnd* pCtrl) override;
   COLORREF GetControlGroupLineColor(CWnd* pCtrl) override;

@@ -920,6 +920,51 @@ void CKitVisualManagerXP::OnFillTasksGroupInterior(CDC* pDC, CRect rect, BOOL) {
 
 void CKitVisualManagerXP::OnDrawTasksGroupAreaBorder(CDC*, CRect, BOOL, BOOL) {}
 
+void CKitVisualManagerXP::OnDrawTask(CDC* pDC, CKitTask* pTask, CImageList* pIcons, BOOL bIsHighlighted, BOOL) {
+  if (!pDC || !pTask) return;
+  CRect rect = pTask->m_rect;
+  if (pTask->m_bIsSeparator) {
+    const int y = rect.CenterPoint().y;
+    PenLine(pDC, &globalData.penBarShadow, CPoint(rect.left, y), CPoint(rect.right, y));
+    return;
+  }
+  int iconWidth = 0;
+  if (pIcons && pIcons->GetSafeHandle()) {
+    int cx = 0, cy = 0;
+    ::ImageList_GetIconSize(pIcons->GetSafeHandle(), &cx, &cy);
+    iconWidth = cx;
+    if (pTask->m_nIcon >= 0 && cx > 0) pIcons->Draw(pDC, pTask->m_nIcon, rect.TopLeft(), ILD_TRANSPARENT);
+  }
+  const CKitTasksPane* pane = pTask->m_pGroup ? pTask->m_pGroup->m_pPane : nullptr;
+  const int offset = pane && pane->GetTasksIconHorzOffset() != -1 ? pane->GetTasksIconHorzOffset()
+                                                                   : m_nTasksIconHorzOffset;
+  rect.left += iconWidth + offset;
+
+  CFont* font = &globalData.fontRegular;
+  COLORREF text;
+  const bool label = pTask->m_uiCommandID == 0;
+  if (label) {
+    if (pTask->m_bIsBold) font = &globalData.fontBold;
+    text = pTask->m_clrText == (COLORREF)-1 ? globalData.clrWindowText : pTask->m_clrText;
+  } else if (!pTask->m_bEnabled) {
+    text = globalData.clrGrayedText;
+  } else if (bIsHighlighted) {
+    // Hot tasks default to the system's hot-tracking colour.
+    font = &globalData.fontUnderline;
+    text = pTask->m_clrTextHot == (COLORREF)-1 ? globalData.clrHotText : pTask->m_clrTextHot;
+  } else {
+    text = pTask->m_clrText == (COLORREF)-1 ? globalData.clrWindowText : pTask->m_clrText;
+  }
+  CFont* oldFont = pDC->SelectObject(font);
+  const COLORREF oldText = pDC->SetTextColor(text);
+  const int oldMode = pDC->SetBkMode(TRANSPARENT);
+  const bool wrap = pane != nullptr && (label ? pane->IsWrapLabels() : pane->IsWrapTasks());
+  pDC->DrawText(pTask->m_strName, rect, wrap ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+  pDC->SetBkMode(oldMode);
+  pDC->SetTextColor(oldText);
+  pDC->SelectObject(oldFont);
+}
+
 COLORREF CKitVisualManagerXP::GetControlGroupColor(CWnd* pCtrl) {
   if (globalData.nBitsPerPixel <= 8) return CKitVisualManager::GetControlGroupColor(pCtrl);
   return CKitDrawManager::ScaleColorByPercent(BarLook(pCtrl) ? globalData.clrBarFace : globalData.clrBtnFace, 94);

@@ -262,4 +262,33 @@ TEST_F(Look2003PanesTest, TasksGroupCaptionsAndTheirTextColours) {
   EXPECT_EQ(dc.Pixel(20, 4), kPaper);
 }
 
+TEST_F(Look2003PanesTest, OutlookCaptionBarAndBrowseButton) {
+  kit::MemDC dc(60, 20, kPaper);
+  COLORREF text = 0;
+  vm_->OnFillOutlookBarCaption(&dc.cdc(), CRect(0, 0, 60, 20), text);
+  EXPECT_EQ(text, globalData.clrBarHilite);
+  EXPECT_TRUE(SameAsGradient(dc, CRect(0, 0, 60, 20), vm_->m_clrCaptionStripB, vm_->m_clrCaptionStripA, TRUE));
+
+  vm_->OnDrawCaptionBarBorder(&dc.cdc(), nullptr, CRect(0, 0, 60, 20), (COLORREF)-1, FALSE);
+  EXPECT_EQ(dc.Pixel(0, 0), vm_->m_clrFrameB);
+  EXPECT_EQ(dc.Pixel(59, 19), vm_->m_clrToolBarEdge);
+  EXPECT_EQ(dc.Pixel(30, 10), globalData.clrBarFace);
+  vm_->OnDrawCaptionBarBorder(&dc.cdc(), nullptr, CRect(0, 0, 60, 20), RGB(9, 9, 9), TRUE);
+  EXPECT_TRUE(dc.RectIs(CRect(0, 0, 60, 20), RGB(9, 9, 9))) << "a flat border is only the fill";
+
+  // The browse button: idle in the button gradient, hot through the highlight
+  // with a frame grown by one pixel at top, right and bottom.
+  kit::MemDC edit(30, 24, kPaper);
+  COLORREF clr = 0;
+  EXPECT_TRUE(vm_->OnDrawBrowseButton(&edit.cdc(), CRect(4, 4, 24, 20), nullptr, CKitVisualManager::ButtonHighlighted,
+                                      clr));
+  EXPECT_EQ(edit.Pixel(4, 3), vm_->m_clrToolBarA);
+  EXPECT_EQ(edit.Pixel(24, 20), vm_->m_clrToolBarA);
+  EXPECT_EQ(edit.Pixel(3, 10), kPaper);
+  kit::MemDC idle(30, 24, kPaper);
+  vm_->OnDrawBrowseButton(&idle.cdc(), CRect(4, 4, 24, 20), nullptr, CKitVisualManager::ButtonRegular, clr);
+  EXPECT_EQ(idle.Pixel(4, 4), globalData.clrBarHilite);
+  EXPECT_EQ(idle.Pixel(4, 3), kPaper);
+}
+
 }  // namespace

@@ -511,4 +511,27 @@ TEST_F(Look2003Test, ARefreshFollowsSystemColourChanges) {
   EXPECT_EQ(vm_->m_clrToolBarB, B(vm_->GetBaseThemeColor(), RGB(250, 250, 200), 1.03, 1, 1));
 }
 
+TEST_F(Look2003Test, DockedToolbarHasCutCornersAndAnEdge) {
+  CKitToolBar toolbar;  // no window: counts as docked
+  toolbar.SetBarStyle(CBRS_ALIGN_TOP);
+  kit::MemDC dc(60, 26, RGB(1, 2, 3));
+  vm_->OnFillBarBackground(&dc.cdc(), &toolbar, CRect(0, 0, 60, 26), CRect(0, 0, 0, 0), TRUE);
+  EXPECT_EQ(dc.Pixel(0, 0), RGB(1, 2, 3)) << "top-left corner cut";
+  EXPECT_EQ(dc.Pixel(59, 0), RGB(1, 2, 3)) << "top-right corner cut";
+  for (CPoint p : {CPoint(1, 0), CPoint(0, 1), CPoint(58, 0), CPoint(59, 1)})
+    EXPECT_EQ(dc.Pixel(p.x, p.y), vm_->m_clrCornerTop) << p.x << "," << p.y;
+  EXPECT_EQ(dc.Pixel(1, 24), vm_->m_clrCornerBottom);
+  EXPECT_EQ(dc.Pixel(58, 24), vm_->m_clrCornerBottom);
+  EXPECT_TRUE(dc.RectIs(CRect(2, 25, 59, 26), vm_->m_clrToolBarEdge)) << dc.FirstMismatch(CRect(2, 25, 59, 26), 0);
+  kit::MemDC column(60, 26);
+  DM(column.cdc()).FillGradient(CRect(0, 1, 1, 26), vm_->m_clrToolBarA, vm_->m_clrToolBarB, TRUE);
+  EXPECT_EQ(dc.Pixel(0, 25), column.Pixel(0, 25)) << "the left column runs to the bottom";
+  EXPECT_EQ(dc.Pixel(0, 12), column.Pixel(0, 12));
+
+  // Without the non-client flag it is one plain gradient.
+  kit::MemDC plain(60, 26, RGB(1, 2, 3));
+  vm_->OnFillBarBackground(&plain.cdc(), &toolbar, CRect(0, 0, 60, 26), CRect(0, 0, 0, 0), FALSE);
+  EXPECT_TRUE(SameAsGradient(plain, CRect(0, 0, 60, 26), vm_->m_clrToolBarA, vm_->m_clrToolBarB, TRUE, 25, 0));
+}
+
 }  // namespace

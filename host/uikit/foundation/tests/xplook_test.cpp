@@ -555,4 +555,58 @@ TEST_F(XPLookTest, CaptionButtonFillsByStateAndFramesOnlyWhenEnabled) {
   }
 }
 
+TEST_F(XPLookTest, FlatEditBoxesAreFramedOnlyWhileHighlighted) {
+  const BOOL saved = CKitToolbarEditBoxButton::IsFlatMode();
+  CKitToolbarEditBoxButton::SetFlatMode(TRUE);
+  kit::MemDC dc(40, 20);
+  vm_.OnDrawEditBorder(&dc.cdc(), CRect(0, 0, 40, 20), FALSE, FALSE, nullptr);
+  EXPECT_TRUE(dc.RectIs(CRect(0, 0, 40, 20), kWhite));
+  vm_.OnDrawEditBorder(&dc.cdc(), CRect(0, 0, 40, 20), FALSE, TRUE, nullptr);
+  EXPECT_EQ(dc.Pixel(0, 0), vm_.m_clrMenuItemBorder);
+  EXPECT_EQ(dc.Pixel(39, 19), vm_.m_clrMenuItemBorder);
+  CKitToolbarEditBoxButton::SetFlatMode(saved);
+}
+
+TEST_F(XPLookTest, BrowseButtonAndCalculatorByState) {
+  struct Case {
+    VM::ButtonState state;
+    COLORREF CKitVisualManagerXP::*fill;
+    COLORREF text;  // -1: unchanged
+  } cases[] = {{VM::ButtonPressed, &CKitVisualManagerXP::m_clrHighlightDn, 0},
+               {VM::ButtonHighlighted, &CKitVisualManagerXP::m_clrHighlight, (COLORREF)-1}};
+  for (const Case& c : cases) {
+    kit::MemDC dc(30, 24);
+    COLORREF text = 0x123456;
+    vm_.OnDrawBrowseButton(&dc.cdc(), CRect(4, 4, 24, 20), nullptr, c.state, text);
+    EXPECT_EQ(dc.Pixel(10, 10), vm_.*c.fill);
+    EXPECT_EQ(dc.Pixel(4, 3), vm_.m_clrMenuItemBorder) << "frame grown at the top";
+    EXPECT_EQ(dc.Pixel(3, 10), kWhite) << "but not at the left";
+    EXPECT_EQ(text, c.text == (COLORREF)-1 ? (COLORREF)0x123456 : g.clrWindow);
+  }
+}
+
+TEST_F(XPLookTest, TaskSeparatorsAndHotTasks) {
+  CKitTask separator;
+  separator.m_bIsSeparator = TRUE;
+  separator.m_rect = CRect(0, 0, 40, 10);
+  kit::MemDC line(40, 10);
+  vm_.OnDrawTask(&line.cdc(), &separator, nullptr);
+  EXPECT_EQ(line.Pixel(20, 5), g.clrBarShadow);
+  EXPECT_EQ(line.Pixel(20, 4), kWhite);
+
+  // A hot command task without its own hot colour takes the system's.
+  globalData.clrHotText = RGB(0, 200, 0);
+  CKitTask task;
+  task.m_uiCommandID = 5;
+  task.m_strName = "WWWW";
+  task.m_rect = CRect(0, 0, 80, 20);
+  kit::MemDC dc(80, 20);
+  vm_.OnDrawTask(&dc.cdc(), &task, nullptr, TRUE);
+  int hot = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 80; ++x) hot += dc.Pixel(x, y) == RGB(0, 200, 0);
+  EXPECT_GT(hot, 10);
+  globalData.UpdateSysColors();
+}
+
 }  // namespace

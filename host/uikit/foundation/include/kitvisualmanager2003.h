@@ -118,6 +118,12 @@ class CKitVisualManager2003 : public CKitVisualManagerXP, public CKitWinXPThemeM
   COLORREF OnFillPlannerCaption(CDC* pDC, CKitPlannerView* pView, CRect rect, BOOL bIsToday, BOOL bIsSelected,
                                 BOOL bNoBorder = FALSE) override;
   void OnDrawPlannerTimeLine(CDC* pDC, CKitPlannerView* pView, CRect rect) override;
+  void OnFillPlanner(CDC* pDC, CKitPlannerView* pView, CRect rect, BOOL bWorkingHours) override;
+  COLORREF GetPlannerLineColor(CKitPlannerView* pView, BOOL bWorkingHours, BOOL bHourLine) override;
+  void OnDrawOutlookBarSplitter(CDC* pDC, CRect rectSplitter) override;
+  void OnDrawControlExpandBox(CDC* pDC, CRect rect, BOOL bIsOpened, COLORREF colorBox) override;
+  void OnFillControlFace(CWnd* pCtrl, CDC* pDC, CRect rect) override;
+  void OnDrawControlFaceBorder(CWnd* pCtrl, CDC* pDC, CRect& rect) override;
 
   // Hooks of this look.
   virtual COLORREF GetBaseThemeColor();
@@ -170,6 +176,7 @@ class CKitVisualManager2003 : public CKitVisualManagerXP, public CKitWinXPThemeM
   // refresh happens in low colour.
   bool m_bPaletteComputed = false;
   void ComputePalette();
+  COLORREF PlannerColor(CKitPlannerView* pView, BOOL bWorkingHours);
   void DrawCustomizeFromToolbar(CDC* pDC, CKitToolBar* pToolBar, CCustomizeButton* pButton, CRect rectClient,
                                 BOOL bHighlighted);
 };

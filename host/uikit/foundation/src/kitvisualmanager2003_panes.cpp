@@ -7,6 +7,7 @@
 #include "kitdocking.h"
 #include "kitdrawmanager.h"
 #include "kitglobals.h"
+#include "kitplanner.h"
 #include "kittabs.h"
 #include "kittoolbars.h"
 #include "kitvisualmanager2003.h"
@@ -610,4 +611,75 @@ void CKitVisualManager2003::OnDrawPlannerTimeLine(CDC* pDC, CKitPlannerView* pVi
   pDC->MoveTo(rect.left, rect.bottom);
   pDC->LineTo(rect.right, rect.bottom);
   pDC->SelectObject(old);
+}
+
+COLORREF CKitVisualManager2003::PlannerColor(CKitPlannerView* pView, BOOL bWorkingHours) {
+  COLORREF colour = m_clrPlannerWork;
+  if (pView && pView->GetPlanner() && pView->GetPlanner()->GetBackgroundColor() != CLR_DEFAULT)
+    colour = pView->GetPlanner()->GetBackgroundColor();
+  return bWorkingHours ? colour : GetPlannerWorkColor(colour);
+}
+
+void CKitVisualManager2003::OnFillPlanner(CDC* pDC, CKitPlannerView* pView, CRect rect, BOOL bWorkingHours) {
+  if (IsLowColor()) return CKitVisualManager::OnFillPlanner(pDC, pView, rect, bWorkingHours);
+  if (pDC) pDC->FillSolidRect(rect, PlannerColor(pView, bWorkingHours));
+}
+
+COLORREF CKitVisualManager2003::GetPlannerLineColor(CKitPlannerView* pView, BOOL bWorkingHours, BOOL bHourLine) {
+  if (IsLowColor()) return CKitVisualManager::GetPlannerLineColor(pView, bWorkingHours, bHourLine);
+  return S(PlannerColor(pView, bWorkingHours), bHourLine ? 85 : 95);
+}
+
+// ---------------------------------------------------------------- remaining control parts
+
+void CKitVisualManager2003::OnDrawOutlookBarSplitter(CDC* pDC, CRect rectSplitter) {
+  if (IsLowColor()) return CKitVisualManager::OnDrawOutlookBarSplitter(pDC, rectSplitter);
+  if (!pDC) return;
+  FG(pDC, rectSplitter, m_clrCaptionStripB, m_clrCaptionStripA, TRUE);
+  const int size = rectSplitter.Height() - 3;
+  if (size <= 0) return;
+  const int dot = size / 2;
+  int x = rectSplitter.CenterPoint().x - size * 10 / 2;
+  const int y = rectSplitter.top + 2;
+  for (int i = 0; i < 10; ++i, x += size) {
+    pDC->FillSolidRect(x + 1, y + 1, dot, dot, globalData.clrBtnHilite);
+    pDC->FillSolidRect(x, y, dot, dot, m_clrGripperDark);
+  }
+}
+
+void CKitVisualManager2003::OnDrawControlExpandBox(CDC* pDC, CRect rect, BOOL bIsOpened, COLORREF colorBox) {
+  if (IsLowColor()) return CKitVisualManager::OnDrawControlExpandBox(pDC, rect, bIsOpened, colorBox);
+  if (!pDC) return;
+  // An even box keeps the plus sign centred.
+  if (rect.Width() % 2) rect.right++;
+  if (rect.Height() % 2) rect.bottom++;
+  DM dm(*pDC);
+  dm.FillGradientByAngle(rect, kWhite, m_clrToolBarA, 45);
+  CPen* old = pDC->SelectObject(&m_penExpandBoxLight);
+  pDC->MoveTo(rect.left, rect.bottom - 1);
+  pDC->LineTo(rect.left, rect.top);
+  pDC->LineTo(rect.right - 1, rect.top);
+  pDC->SelectObject(&m_penExpandBoxDark);
+  pDC->LineTo(rect.right - 1, rect.bottom - 1);
+  pDC->LineTo(rect.left, rect.bottom - 1);
+  const CPoint c = rect.CenterPoint();
+  const int half = rect.Width() / 2 - 3;
+  pDC->MoveTo(c.x - half, c.y);
+  pDC->LineTo(c.x + half + 1, c.y);
+  if (!bIsOpened) {
+    const int halfV = rect.Height() / 2 - 3;
+    pDC->MoveTo(c.x, c.y - halfV);
+    pDC->LineTo(c.x, c.y + halfV + 1);
+  }
+  pDC->SelectObject(old);
+}
+
+void CKitVisualManager2003::OnFillControlFace(CWnd* pCtrl, CDC* pDC, CRect rect) {
+  if (IsLowColor() || !m_htHeader) return CKitVisualManager::OnFillControlFace(pCtrl, pDC, rect);
+  if (pDC) pDC->FillRect(rect, &globalData.brBtnFace);
+}
+
+void CKitVisualManager2003::OnDrawControlFaceBorder(CWnd* pCtrl, CDC* pDC, CRect& rect) {
+  if (IsLowColor() || !m_htHeader) return CKitVisualManager::OnDrawControlFaceBorder(pCtrl, pDC, rect);
+  DrawPart(m_htHeader, pDC, 1, 1, rect);
 }

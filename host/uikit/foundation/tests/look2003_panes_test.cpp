@@ -9,6 +9,7 @@
 #include "kitdrawmanager.h"
 #include "kitfaketheme.h"
 #include "kitglobals.h"
+#include "kitplanner.h"
 #include "kittabs.h"
 #include "kittesting.h"
 #include "kittoolbars.h"
@@ -289,6 +290,31 @@ TEST_F(Look2003PanesTest, OutlookCaptionBarAndBrowseButton) {
   vm_->OnDrawBrowseButton(&idle.cdc(), CRect(4, 4, 24, 20), nullptr, CKitVisualManager::ButtonRegular, clr);
   EXPECT_EQ(idle.Pixel(4, 4), globalData.clrBarHilite);
   EXPECT_EQ(idle.Pixel(4, 3), kPaper);
+}
+
+TEST_F(Look2003PanesTest, PlannerColoursFollowTheControl) {
+  CKitPlannerManagerCtrl planner;
+  CKitPlannerView view(&planner);
+  struct Case {
+    const char* what;
+    COLORREF background;
+    BOOL working;
+    COLORREF fill;
+  } cases[] = {
+      {"default colour in working hours", CLR_DEFAULT, TRUE, RGB(255, 255, 213)},
+      {"default colour outside", CLR_DEFAULT, FALSE, vm_->GetPlannerWorkColor(RGB(255, 255, 213))},
+      {"white planner outside working hours shows the button face", kWhite, FALSE, globalData.clrBtnFace},
+      {"own colour in working hours", RGB(200, 220, 240), TRUE, RGB(200, 220, 240)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    planner.SetBackgroundColor(c.background);
+    kit::MemDC dc(20, 10);
+    vm_->OnFillPlanner(&dc.cdc(), &view, CRect(0, 0, 20, 10), c.working);
+    EXPECT_TRUE(dc.RectIs(CRect(0, 0, 20, 10), c.fill));
+    EXPECT_EQ(vm_->GetPlannerLineColor(&view, c.working, TRUE), DM::ScaleColorByPercent(c.fill, 85));
+    EXPECT_EQ(vm_->GetPlannerLineColor(&view, c.working, FALSE), DM::ScaleColorByPercent(c.fill, 95));
+  }
 }
 
 }  // namespace

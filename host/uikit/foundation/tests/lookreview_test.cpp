@@ -243,6 +243,15 @@ std::vector<Hook> Hooks() {
       {"planner today", {120, 20},
        [](VM& vm, CDC* dc, CRect r) { vm.OnFillPlannerCaption(dc, nullptr, r, TRUE, FALSE); }},
       {"bar area", {80, 30}, [](VM& vm, CDC* dc, CRect r) { vm.OnFillBarArea(dc, r); }},
+      {"outlook splitter", {160, 8}, [](VM& vm, CDC* dc, CRect r) { vm.OnDrawOutlookBarSplitter(dc, r); }},
+      {"expand box", {10, 10},
+       [](VM& vm, CDC* dc, CRect r) { vm.OnDrawControlExpandBox(dc, r, FALSE, globalData.clrBarText); }},
+      {"scroll button", {20, 14},
+       [](VM& vm, CDC* dc, CRect r) {
+         CRect button = r;
+         button.top += 2;
+         vm.OnDrawScrollButtons(dc, button, 2, 7, TRUE);
+       }},
   };
 }
 

@@ -2,7 +2,7 @@
 // the life of the object (the previous entries come back afterwards), it
 // answers the theme entry points from tables the test fills:
 //
-//   kit::FakeThemeProvider theme;                     // "Luna.msstyles", "NormalColor"
+//   kit::FakeThemeProvider theme;                     // "Luna.style", "NormalColor"
 //   theme.SetColor("TOOLBAR", 0, 0, 3802, RGB(1, 2, 3));
 //   theme.SetClassMissing("TAB");
 //   ... draw ...
@@ -78,7 +78,7 @@ class FakeThemeProvider {
 
   KitOptionalServices saved_;
   HRESULT(WINAPI* savedGlobalParent_)(HWND, HDC, const RECT*) = nullptr;
-  std::string file_ = "C:\\WINDOWS\\Resources\\Themes\\Luna\\Luna.msstyles";
+  std::string file_ = "C:\\Themes\\Luna\\Luna.style";
   std::string scheme_ = "NormalColor";
   bool nameFails_ = false;
   std::map<std::tuple<std::string, int, int, int>, COLORREF> colors_;

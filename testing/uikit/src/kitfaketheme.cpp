@@ -110,7 +110,7 @@ HRESULT WINAPI FakeThemeProvider::GetThemeName(LPWSTR file, int cchFile, LPWSTR 
   if (!p || p->nameFails_) return E_FAIL;
   Widen(p->file_, file, cchFile);
   Widen(p->scheme_, scheme, cchScheme);
-  Widen("NormalSize", size, cchSize);
+  Widen("Normal", size, cchSize);
   return S_OK;
 }
 

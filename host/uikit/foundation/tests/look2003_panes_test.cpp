@@ -165,7 +165,7 @@ TEST_F(Look2003PanesTest, SmartDockingColoursFollowTheStyleNotTheDemotedScheme) 
   } cases[] = {{"NormalColor", RGB(61, 123, 241)}, {"homestead", RGB(190, 146, 109)}, {"Metallic", RGB(134, 130, 169)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scheme);
-    theme_.SetThemeName("Luna.msstyles", c.scheme);
+    theme_.SetThemeName("Luna.style", c.scheme);
     CKitVisualManager2003::SetSchemeColors(FALSE);
     vm_->OnUpdateSystemColors();
     EXPECT_EQ(vm_->m_nScheme, 0);
@@ -176,7 +176,7 @@ TEST_F(Look2003PanesTest, SmartDockingColoursFollowTheStyleNotTheDemotedScheme) 
   vm_->GetSmartDockingBaseGroupColors(back, border);
   EXPECT_EQ(back, RGB(0xE4, 0xE4, 0xE4));
   EXPECT_EQ(border, RGB(0xB5, 0xB5, 0xB5));
-  theme_.SetThemeName("Royale.msstyles", "NormalColor");
+  theme_.SetThemeName("Other.style", "NormalColor");
   EXPECT_EQ(vm_->GetSmartDockingMarkerColor(), globalData.clrActiveCaption);
 }
 

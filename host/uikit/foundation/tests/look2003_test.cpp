@@ -143,10 +143,10 @@ TEST_F(LookFixture, StandardSchemesOfTheFakeStyleInAnyLetterCase) {
     const char* scheme;
     int want;
   } cases[] = {
-      {"C:\\Themes\\Luna\\Luna.msstyles", "normalcolor", 1},
-      {"luna.MSSTYLES", "HOMESTEAD", 2},
+      {"C:\\Themes\\Luna\\Luna.style", "normalcolor", 1},
+      {"luna.STYLE", "HOMESTEAD", 2},
       {"LUNA", "Metallic", 3},
-      {"C:\\Themes\\Other.msstyles", "normalcolor", 0},
+      {"C:\\Themes\\Other.style", "normalcolor", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scheme);
@@ -200,7 +200,7 @@ TEST_F(LookFixture, AFailedColourReadTakesTheSystemBranch) {
   for (bool withColorEntry : {true, false}) {
     SCOPED_TRACE(withColorEntry ? "accent read fails" : "provider without colour reads");
     Fake theme(withColorEntry ? Fake::kAll : (Fake::kAll & ~Fake::kGetColor));
-    theme.SetThemeName("Luna.msstyles", "NormalColor");
+    theme.SetThemeName("Luna.style", "NormalColor");
     // The accent hint reads fine (so the scheme is blue) but c3 is missing.
     theme.SetColor("BUTTON", 1, 0, 3823, kC1);
     theme.SetColor("BUTTON", 2, 0, 3823, kC2);
@@ -215,7 +215,7 @@ TEST_F(LookFixture, AFailedColourReadTakesTheSystemBranch) {
 TEST_F(LookFixture, SchemeColoursOffDemotesToOtherAndRefreshes) {
   kit::SchemeScope s(kit::Scheme::Coloured);
   Fake theme;
-  theme.SetThemeName("Luna.msstyles", "metallic");
+  theme.SetThemeName("Luna.style", "metallic");
   SetAccents(theme);
   CKitVisualManager2003 vm;
   ASSERT_EQ(vm.m_nScheme, 3);

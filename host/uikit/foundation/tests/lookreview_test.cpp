@@ -269,7 +269,7 @@ void DrawSheet(const Config& config) {
   std::unique_ptr<Fake> theme;
   if (config.themeScheme) {
     theme = std::make_unique<Fake>();
-    theme->SetThemeName("Luna.msstyles", config.themeScheme);
+    theme->SetThemeName("Luna.style", config.themeScheme);
     Accents(*theme);
   }
   std::unique_ptr<VM> vm = config.make();

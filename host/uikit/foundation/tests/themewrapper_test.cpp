@@ -41,16 +41,16 @@ TEST(ThemeWrapper, ColourSchemeDetection) {
     int accent;  // -1: the accent property is not set (the read fails)
     int want;
   } cases[] = {
-      {"no name entry", Fake::kAll & ~Fake::kGetThemeName, "Luna.msstyles", "NormalColor", false, -1, -1},
-      {"name call fails", Fake::kAll, "Luna.msstyles", "NormalColor", true, 0, -1},
-      {"blue", Fake::kAll, "C:\\Themes\\Luna\\Luna.msstyles", "NormalColor", false, 0, 1},
-      {"olive, any case", Fake::kAll, "c:/themes/LUNA.MSSTYLES", "HomeStead", false, 0, 2},
+      {"no name entry", Fake::kAll & ~Fake::kGetThemeName, "Luna.style", "NormalColor", false, -1, -1},
+      {"name call fails", Fake::kAll, "Luna.style", "NormalColor", true, 0, -1},
+      {"blue", Fake::kAll, "C:\\Themes\\Luna\\Luna.style", "NormalColor", false, 0, 1},
+      {"olive, any case", Fake::kAll, "c:/themes/LUNA.STYLE", "HomeStead", false, 0, 2},
       {"silver", Fake::kAll, "luna", "metallic", false, 0, 3},
-      {"other scheme of the style", Fake::kAll, "Luna.msstyles", "Royale", false, 0, 0},
-      {"other style file", Fake::kAll, "C:\\Themes\\Royale.msstyles", "NormalColor", false, 0, 0},
-      {"accent read fails", Fake::kAll, "Luna.msstyles", "NormalColor", false, -1, 0},
-      {"accent hint is 1", Fake::kAll, "Luna.msstyles", "NormalColor", false, 1, 0},
-      {"no colour entry: the hint is not asked", Fake::kAll & ~Fake::kGetColor, "Luna.msstyles", "metallic", false,
+      {"other scheme of the style", Fake::kAll, "Luna.style", "Other", false, 0, 0},
+      {"other style file", Fake::kAll, "C:\\Themes\\Other.style", "NormalColor", false, 0, 0},
+      {"accent read fails", Fake::kAll, "Luna.style", "NormalColor", false, -1, 0},
+      {"accent hint is 1", Fake::kAll, "Luna.style", "NormalColor", false, 1, 0},
+      {"no colour entry: the hint is not asked", Fake::kAll & ~Fake::kGetColor, "Luna.style", "metallic", false,
        -1, 3},
   };
   for (const Case& c : cases) {

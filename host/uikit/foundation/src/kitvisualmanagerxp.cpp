@@ -920,6 +920,70 @@ void CKitVisualManagerXP::OnFillTasksGroupInterior(CDC* pDC, CRect rect, BOOL) {
 
 void CKitVisualManagerXP::OnDrawTasksGroupAreaBorder(CDC*, CRect, BOOL, BOOL) {}
 
+void CKitVisualManagerXP::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pGroup, BOOL bIsHighlighted, BOOL,
+                                                  BOOL bCanCollapse) {
+  if (!pDC || !pGroup) return;
+  CRect caption = pGroup->m_rect;
+  const CKitTasksPane* pane = pGroup->m_pPane;
+  const bool toolbox = pane && pane->IsKindOf(RUNTIME_CLASS(CKitToolBoxEx));
+  if (toolbox) {
+    CRect r = caption;
+    r.DeflateRect(1, 0, 1, 1);
+    pDC->FillSolidRect(r, globalData.bIsBlackHighContrast ? globalData.clrWindow : globalData.clrBarShadow);
+    if (bCanCollapse) {
+      const int centre = r.CenterPoint().y;
+      CRect box(r.left + 6, centre - 4, r.left + 15, centre + 5);
+      pDC->FillRect(box, &globalData.brBarFace);
+      OnDrawExpandingBox(pDC, box, !pGroup->m_bIsCollapsed, globalData.clrBarText);
+      caption.left = box.right + 6;
+      bCanCollapse = FALSE;
+    }
+  }
+
+  const bool hasIcon = pGroup->m_hIcon && pGroup->m_sizeIcon.cx < caption.Width() - caption.Height();
+  if (hasIcon)
+    pDC->DrawState(CPoint(caption.left + 1, caption.bottom - pGroup->m_sizeIcon.cy), pGroup->m_sizeIcon,
+                   pGroup->m_hIcon, DSS_NORMAL);
+
+  COLORREF text;
+  if (toolbox && !globalData.bIsBlackHighContrast) {
+    text = globalData.clrWindow;
+  } else {
+    text = (bCanCollapse && bIsHighlighted) ? pGroup->m_clrTextHot : pGroup->m_clrText;
+    if (text == (COLORREF)-1) text = globalData.clrWindowText;
+  }
+  CFont* oldFont = pDC->SelectObject(&globalData.fontBold);
+  const int oldMode = pDC->SetBkMode(TRANSPARENT);
+  const COLORREF oldText = pDC->SetTextColor(text);
+  const int indent = pane && pane->GetGroupCaptionHorzOffset() != -1 ? pane->GetGroupCaptionHorzOffset()
+                                                                     : m_nGroupCaptionHorzOffset;
+  const int vert = pane && pane->GetGroupCaptionVertOffset() != -1 ? pane->GetGroupCaptionVertOffset()
+                                                                   : m_nGroupCaptionVertOffset;
+  CRect label = caption;
+  label.left += hasIcon ? pGroup->m_sizeIcon.cx + 5 : indent;
+  label.top += vert;
+  const int gap = bCanCollapse ? caption.Height() : indent;
+  if (label.right - gap > label.left) label.right -= gap;
+  pDC->DrawText(pGroup->m_strName, label, DT_SINGLELINE | DT_VCENTER);
+  pDC->SetTextColor(oldText);
+  pDC->SetBkMode(oldMode);
+  pDC->SelectObject(oldFont);
+
+  if (!bCanCollapse || pGroup->m_strName.IsEmpty()) return;
+  const CSize glyph = CMenuImages::Size();
+  if (caption.Width() < glyph.cx || caption.Height() < glyph.cy) return;
+  const CRect button(caption.right - glyph.cx, caption.bottom - glyph.cy, caption.right, caption.bottom);
+  if (bIsHighlighted) {
+    CPen* oldPen = pDC->SelectObject(&globalData.penHilite);
+    CBrush* oldBrush = pDC->SelectObject(&m_brHighlight);
+    pDC->Rectangle(button);
+    pDC->SelectObject(oldBrush);
+    pDC->SelectObject(oldPen);
+  }
+  CMenuImages::Draw(pDC, pGroup->m_bIsCollapsed ? CMenuImages::GlyphArrowDown : CMenuImages::GlyphArrowUp,
+                    button.TopLeft());
+}
+
 void CKitVisualManagerXP::OnDrawTask(CDC* pDC, CKitTask* pTask, CImageList* pIcons, BOOL bIsHighlighted, BOOL) {
   if (!pDC || !pTask) return;
   CRect rect = pTask->m_rect;

@@ -609,4 +609,30 @@ TEST_F(XPLookTest, TaskSeparatorsAndHotTasks) {
   globalData.UpdateSysColors();
 }
 
+TEST_F(XPLookTest, TasksGroupCaptions) {
+  CKitToolBoxEx toolbox;
+  CKitTasksPane pane;
+  {
+    CKitTasksGroup group;
+    group.m_pPane = &toolbox;
+    group.m_rect = CRect(0, 0, 100, 20);
+    kit::MemDC dc(100, 20);
+    vm_.OnDrawTasksGroupCaption(&dc.cdc(), &group, FALSE, FALSE, FALSE);
+    EXPECT_TRUE(dc.RectIs(CRect(1, 0, 99, 19), g.clrBarShadow)) << "a toolbox group is filled";
+    EXPECT_EQ(dc.Pixel(0, 5), kWhite);
+    EXPECT_EQ(dc.Pixel(5, 19), kWhite);
+  }
+  // A plain group gets no fill; while hot its collapse button is framed in
+  // the highlight pen and filled with the hot brush.
+  CKitTasksGroup group;
+  group.m_pPane = &pane;
+  group.m_strName = "Group";
+  group.m_rect = CRect(0, 0, 100, 20);
+  kit::MemDC dc(100, 20);
+  vm_.OnDrawTasksGroupCaption(&dc.cdc(), &group, TRUE, FALSE, TRUE);
+  EXPECT_EQ(dc.Pixel(99, 0), kWhite);
+  EXPECT_EQ(dc.Pixel(91, 11), g.clrHilite) << "the button frame";
+  EXPECT_EQ(dc.Pixel(99, 19), g.clrHilite);
+}
+
 }  // namespace

@@ -88,6 +88,8 @@ class CKitPopupMenu : public CMiniFrameWnd {
   CKitPopupMenuBar* GetMenuBar() { return &m_wndMenuBar; }
   BOOL WasShown() const { return m_bShown; }
   BOOL IsAnimationSuspended() const { return m_bAnimationSuspended; }
+  // Set while a toolbar-options menu shows its items without the rarely-used fold.
+  BOOL IsRecentlyUsedMenusSuspended() const { return m_bRecentlyUsedSuspended; }
   BOOL AreMenuShadowsOn() const { return m_bShadowsOn; }
   BOOL IsNoShadow() const { return m_bNoShadow; }
   int GetSideBarMode() const { return m_nSideBarMode; }
@@ -101,6 +103,7 @@ class CKitPopupMenu : public CMiniFrameWnd {
   CKitToolbarMenuButton* m_pParentBtn = nullptr;
   BOOL m_bShown = FALSE;
   BOOL m_bAnimationSuspended = FALSE;
+  BOOL m_bRecentlyUsedSuspended = FALSE;
   BOOL m_bShadowsOn = TRUE;
   BOOL m_bNoShadow = FALSE;
   int m_nSideBarMode = 2;
@@ -183,10 +186,18 @@ class CCustomizeButton : public CKitToolbarMenuButton {
   explicit CCustomizeButton(int uiCustomizeCmdId) : m_iCustomizeCmdId(uiCustomizeCmdId) {}
   int GetCustomizeCmdId() const { return m_iCustomizeCmdId; }
   const CObList& GetInvisibleButtons() const { return m_lstInvisibleButtons; }
-  CSize GetExtraSize() const { return m_sizeExtra; }
+  CSize GetExtraSize() const { return m_bIsExtraSize ? m_sizeExtra : CSize(0, 0); }
   void SetExtraSize(int cx, int cy) { m_sizeExtra = CSize(cx, cy); }
+
+  // While set the chevron reaches to its toolbar's edge by the extra size.
+  BOOL IsExtraSize() const { return m_bIsExtraSize; }
+  // Cleared by a look that drew the whole chevron, glyphs included.
+  void SetDefaultDraw(BOOL bDefaultDraw) { m_bDefaultDraw = bDefaultDraw; }
+  BOOL IsDefaultDraw() const { return m_bDefaultDraw; }
 
   int m_iCustomizeCmdId = 0;
   CObList m_lstInvisibleButtons;
   CSize m_sizeExtra{0, 0};
+  BOOL m_bIsExtraSize = TRUE;
+  BOOL m_bDefaultDraw = TRUE;
 };

@@ -1,0 +1,334 @@
+// Switching looks while the program runs, and the review sheets: every hook
+// family of each look and scheme drawn on one picture, written into the
+// build tree for a person to look at. A sheet fails only when a hook draws
+// outside the rectangle it was given.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "kitcontrols.h"
+#include "kitdocking.h"
+#include "kitfaketheme.h"
+#include "kitframes.h"
+#include "kitglobals.h"
+#include "kitstandins.h"
+#include "kittabs.h"
+#include "kittesting.h"
+#include "kittoolbars.h"
+#include "kitvisualmanager2003.h"
+
+#ifndef KIT_REVIEW_DIR
+#define KIT_REVIEW_DIR "review"
+#endif
+
+namespace {
+
+using VM = CKitVisualManager;
+using Fake = kit::FakeThemeProvider;
+constexpr COLORREF kPaper = RGB(1, 2, 3);
+
+void Accents(Fake& theme) {
+  theme.SetColor("BUTTON", 1, 0, 3823, RGB(200, 120, 40));
+  theme.SetColor("BUTTON", 2, 0, 3823, RGB(60, 140, 220));
+  theme.SetColor("WINDOW", 18, 0, 3821, RGB(250, 230, 180));
+  theme.SetColor("BUTTON", 2, 0, 3822, RGB(20, 60, 130));
+  theme.SetColor("BUTTON", 1, 5, 3823, RGB(120, 160, 210));
+}
+
+// ---------------------------------------------------------------- switching
+
+kit::FixedBar* g_bar = nullptr;
+std::vector<std::string> g_calls;
+
+TEST(LookSwitching, SelectingTheGradientLookRebuildsAndRedraws) {
+  kit::SchemeScope scheme(kit::Scheme::Coloured);
+  Fake theme;
+  Accents(theme);
+  const KitVisualManagerLinks saved = KitGetVisualManagerLinks();
+  // The docking area's part of a change of look, as it installs it.
+  KitGetVisualManagerLinks().onDefaultManagerChanged = [] { g_calls.push_back("docking mode and tab borders"); };
+  KitGetVisualManagerLinks().redrawBars = [] {
+    g_calls.push_back("redraw");
+    g_bar->Invalidate();
+    g_bar->UpdateWindow();
+  };
+  kit::FixedBar bar(CSize(0, 24));
+  kit::FrameHost host(CSize(300, 200));
+  ASSERT_TRUE(host->AddBar(bar, CBRS_ALIGN_TOP));
+  g_bar = &bar;
+  g_calls.clear();
+
+  VM::DestroyInstance(FALSE);
+  VM::GetInstance();
+  const int paints = bar.Paints();
+  VM::SetDefaultManager(RUNTIME_CLASS(CKitVisualManager2003));
+  EXPECT_TRUE(VM::m_pVisManager == nullptr || VM::m_pVisManager->IsKindOf(RUNTIME_CLASS(CKitVisualManager2003)))
+      << "the old instance is gone";
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"docking mode and tab borders", "redraw"}));
+  EXPECT_GT(bar.Paints(), paints);
+
+  // The 2003 look (made by the repaint or now) refreshed in its constructor
+  // and once more when the instance was made.
+  auto* look = dynamic_cast<CKitVisualManager2003*>(VM::GetInstance());
+  ASSERT_NE(look, nullptr);
+  EXPECT_TRUE(look->IsAutoDestroy());
+  EXPECT_EQ(look->m_nScheme, 1);
+  EXPECT_EQ(theme.Opens("TOOLBAR"), 3);
+  EXPECT_EQ(theme.OpenNow(), 16);
+
+  // A system colour change reaches the palette.
+  const COLORREF before = look->m_clrToolBarB;
+  const INT idx[] = {COLOR_WINDOW};
+  const COLORREF window[] = {RGB(200, 250, 200)};
+  ::SetSysColors(1, idx, window);
+  globalData.UpdateSysColors();
+  look->OnUpdateSystemColors();
+  EXPECT_NE(look->m_clrToolBarB, before);
+  EXPECT_EQ(theme.Opens("TOOLBAR"), 4);
+
+  VM::DestroyInstance(FALSE);
+  VM::SetDefaultManager(nullptr);
+  VM::DestroyInstance(FALSE);
+  EXPECT_EQ(theme.OpenNow(), 0);
+  KitGetVisualManagerLinks() = saved;
+  g_bar = nullptr;
+}
+
+// ---------------------------------------------------------------- review sheets
+
+struct Hook {
+  const char* name;
+  CSize size;
+  std::function<void(VM&, CDC*, CRect)> draw;
+  // Pixels a hook may reach past its rectangle by its own rule (an active
+  // docking caption is drawn one pixel larger all round).
+  int reach = 0;
+};
+
+std::vector<Hook> Hooks() {
+  static CKitToolBar toolbar, vertToolbar;
+  static CKitMenuBar menubar;
+  static CKitPopupMenuBar popup;
+  static CKitStatusBar status;
+  static CKitCaptionBar captionBar;
+  static CKitAutoHideDockBar autoHide;
+  static CKitTabWnd tabs, tabs4;
+  static CKitToolbarButton hot(1, 0), pressed(2, 0), checked(3, 0);
+  static CKitToolbarMenuButton item;
+  static CKitPopupMenu menu;
+  static CKitToolbarMenuButton menuButton;
+  static CKitCaptionButton caption(HTCLOSE, FALSE);
+  static CKitMiniFrameWnd floating;
+  static CKitAutoHideToolBar ahStrip;
+  static CKitAutoHideButton ahButton;
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    toolbar.SetBarStyle(CBRS_ALIGN_TOP);
+    vertToolbar.SetBarStyle(CBRS_ALIGN_LEFT);
+    menubar.SetBarStyle(CBRS_ALIGN_TOP);
+    for (CKitTabWnd* t : {&tabs, &tabs4}) {
+      t->m_location = CKitBaseTabWnd::LOCATION_TOP;
+      for (const char* label : {"One", "Two", "Three"}) t->AddTab(label);
+      t->m_iActiveTab = 0;
+      t->m_rectTabsArea = CRect(0, 0, 200, 20);
+    }
+    tabs4.m_style = CKitBaseTabWnd::STYLE_3D_4;
+    pressed.m_nStyle = 0x20000;
+    checked.m_nStyle = 0x10000;
+    item.m_pWndParent = &popup;
+    menuButton.SetRect(CRect(10, -20, 50, 0));
+    menu.m_pParentBtn = &menuButton;
+    menu.m_DropDirection = CKitPopupMenu::DROP_DIRECTION_BOTTOM;
+    caption.m_bFocused = TRUE;
+    floating.m_pBar = &toolbar;
+    ahButton.m_pParentBar = &ahStrip;
+    ahButton.m_dwAlignment = CBRS_ALIGN_BOTTOM;
+  }
+  auto bar = [](CKitBaseControlBar* b) {
+    return [b](VM& vm, CDC* dc, CRect r) { vm.OnFillBarBackground(dc, b, r, r); };
+  };
+  return {
+      {"toolbar", {180, 26}, bar(&toolbar)},
+      {"vertical toolbar", {26, 120}, bar(&vertToolbar)},
+      {"menu bar", {180, 22}, bar(&menubar)},
+      {"popup menu", {120, 60}, bar(&popup)},
+      {"status bar", {180, 20}, bar(&status)},
+      {"caption bar", {180, 24}, bar(&captionBar)},
+      {"auto-hide dock", {100, 24}, bar(&autoHide)},
+      {"gripper", {10, 26}, [](VM& vm, CDC* dc, CRect r) { vm.OnDrawBarGripper(dc, r, TRUE, &toolbar); }},
+      {"separator", {8, 26}, [](VM& vm, CDC* dc, CRect r) { vm.OnDrawSeparator(dc, &toolbar, r, TRUE); }},
+      {"hot button", {24, 22},
+       [](VM& vm, CDC* dc, CRect r) {
+         vm.OnFillButtonInterior(dc, &hot, r, VM::ButtonHighlighted);
+         vm.OnDrawButtonBorder(dc, &hot, r, VM::ButtonHighlighted);
+       }},
+      {"pressed button", {24, 22},
+       [](VM& vm, CDC* dc, CRect r) {
+         vm.OnFillButtonInterior(dc, &pressed, r, VM::ButtonPressed);
+         vm.OnDrawButtonBorder(dc, &pressed, r, VM::ButtonPressed);
+       }},
+      {"checked button", {24, 22},
+       [](VM& vm, CDC* dc, CRect r) {
+         vm.OnFillButtonInterior(dc, &checked, r, VM::ButtonPressed);
+         vm.OnDrawButtonBorder(dc, &checked, r, VM::ButtonPressed);
+       }},
+      {"menu item", {120, 22},
+       [](VM& vm, CDC* dc, CRect r) {
+         COLORREF text;
+         vm.OnHighlightMenuItem(dc, &item, r, text);
+       }},
+      {"menu border", {120, 60}, [](VM& vm, CDC* dc, CRect r) { vm.OnDrawMenuBorder(dc, &menu, r); }},
+      {"docking caption", {160, 20},
+       [](VM& vm, CDC* dc, CRect r) { vm.OnDrawDockingBarCaption(dc, nullptr, TRUE, r, CRect()); }, 1},
+      {"inactive caption", {160, 20},
+       [](VM& vm, CDC* dc, CRect r) { vm.OnDrawDockingBarCaption(dc, nullptr, FALSE, r, CRect()); }},
+      {"caption button", CKitCaptionButton::GetSize(),
+       [](VM& vm, CDC* dc, CRect r) {
+         caption.m_ptOrg = r.TopLeft();
+         vm.OnDrawCaptionButton(dc, &caption, TRUE, TRUE, FALSE, FALSE);
+       }},
+      {"floating caption", {120, 18},
+       [](VM& vm, CDC* dc, CRect r) { vm.OnFillMiniFrameCaption(dc, r, &floating, TRUE); }},
+      {"floating border", {120, 60},
+       [](VM& vm, CDC* dc, CRect r) { vm.OnDrawFloatingToolbarBorder(dc, &toolbar, r, CRect(4, 4, 4, 4)); }},
+      {"tear-off", {120, 10}, [](VM& vm, CDC* dc, CRect r) { vm.OnDrawTearOffCaption(dc, r, TRUE); }},
+      {"combo", {80, 22},
+       [](VM& vm, CDC* dc, CRect r) {
+         vm.OnDrawComboBorder(dc, r, FALSE, FALSE, TRUE, nullptr);
+         CRect button = r;
+         button.left = button.right - 14;
+         button.DeflateRect(0, 2);
+         button.right -= 2;
+         vm.OnDrawComboDropButton(dc, button, FALSE, FALSE, TRUE, nullptr);
+       }},
+      {"tabs area", {200, 22}, [](VM& vm, CDC* dc, CRect r) { vm.OnEraseTabsArea(dc, r, &tabs); }},
+      {"tabs", {200, 22},
+       [](VM& vm, CDC* dc, CRect r) {
+         tabs.m_rectTabsArea = r;
+         for (int i = 2; i >= 0; --i)
+           vm.OnDrawTab(dc, CRect(r.left + i * 60, r.top, r.left + i * 60 + 60, r.top + 20), i, i == 0, &tabs);
+       }},
+      {"style 4 tabs", {200, 22},
+       [](VM& vm, CDC* dc, CRect r) {
+         tabs4.m_rectTabsArea = r;
+         for (int i = 2; i >= 0; --i)
+           vm.OnDrawTab(dc, CRect(r.left + i * 55, r.top, r.left + i * 55 + 70, r.top + 20), i, i == 0, &tabs4);
+       }},
+      {"status pane", {80, 20},
+       [](VM& vm, CDC* dc, CRect r) { vm.OnDrawStatusBarPaneBorder(dc, &status, r, 0, 0); }},
+      {"progress", {120, 20},
+       [](VM& vm, CDC* dc, CRect r) {
+         vm.OnDrawStatusBarProgress(dc, &status, r, 100, 40, RGB(0, 0, 128), (COLORREF)-1, RGB(255, 255, 255),
+                                    TRUE);
+       }},
+      {"auto-hide button", {80, 22},
+       [](VM& vm, CDC* dc, CRect r) { vm.OnFillAutoHideButtonBackground(dc, r, &ahButton); }},
+      {"tasks pane", {120, 60}, [](VM& vm, CDC* dc, CRect r) { vm.OnFillTasksPaneBackground(dc, r); }},
+      {"spin", {16, 22}, [](VM& vm, CDC* dc, CRect r) { vm.OnDrawSpinButtons(dc, r, 4, FALSE, nullptr); }},
+      {"browse button", {20, 20},
+       [](VM& vm, CDC* dc, CRect r) {
+         COLORREF text;
+         CRect inner = r;
+         inner.DeflateRect(1, 1);
+         vm.OnDrawBrowseButton(dc, inner, nullptr, VM::ButtonHighlighted, text);
+       }},
+      {"calculator key", {30, 22},
+       [](VM& vm, CDC* dc, CRect r) { vm.OnDrawCalculatorButton(dc, r, nullptr, VM::ButtonRegular, 0, nullptr); }},
+      {"planner today", {120, 20},
+       [](VM& vm, CDC* dc, CRect r) { vm.OnFillPlannerCaption(dc, nullptr, r, TRUE, FALSE); }},
+      {"bar area", {80, 30}, [](VM& vm, CDC* dc, CRect r) { vm.OnFillBarArea(dc, r); }},
+      {"outlook splitter", {160, 8}, [](VM& vm, CDC* dc, CRect r) { vm.OnDrawOutlookBarSplitter(dc, r); }},
+      {"expand box", {10, 10},
+       [](VM& vm, CDC* dc, CRect r) { vm.OnDrawControlExpandBox(dc, r, FALSE, globalData.clrBarText); }},
+      {"scroll button", {20, 14},
+       [](VM& vm, CDC* dc, CRect r) {
+         CRect button = r;
+         button.top += 2;
+         vm.OnDrawScrollButtons(dc, button, 2, 7, TRUE);
+       }},
+  };
+}
+
+struct Config {
+  const char* name;
+  std::function<std::unique_ptr<VM>()> make;
+  kit::Scheme scheme;
+  const char* themeScheme;  // null: no provider
+};
+
+// Draws each hook on a scratch surface with a margin of paper around its
+// cell, checks the margin, then copies the cell onto the sheet.
+void DrawSheet(const Config& config) {
+  kit::SchemeScope scheme(config.scheme);
+  std::unique_ptr<Fake> theme;
+  if (config.themeScheme) {
+    theme = std::make_unique<Fake>();
+    theme->SetThemeName("Luna.style", config.themeScheme);
+    Accents(*theme);
+  }
+  std::unique_ptr<VM> vm = config.make();
+  const std::vector<Hook> hooks = Hooks();
+  constexpr int kMargin = 12, kWidth = 640;
+  kit::MemDC sheet(kWidth, 420, RGB(255, 255, 255));
+  int x = 4, y = 4, rowHeight = 0;
+  for (const Hook& hook : hooks) {
+    SCOPED_TRACE(hook.name);
+    if (x + hook.size.cx + 4 > kWidth) {
+      x = 4;
+      y += rowHeight + 6;
+      rowHeight = 0;
+    }
+    kit::MemDC scratch(hook.size.cx + 2 * kMargin, hook.size.cy + 2 * kMargin, kPaper);
+    const CRect cell(kMargin, kMargin, kMargin + hook.size.cx, kMargin + hook.size.cy);
+    CRect allowed = cell;
+    allowed.InflateRect(hook.reach, hook.reach);
+    scratch.cdc().SetBkMode(TRANSPARENT);
+    EXPECT_NO_THROW(hook.draw(*vm, &scratch.cdc(), cell));
+    for (int sy = 0; sy < scratch.height(); ++sy)
+      for (int sx = 0; sx < scratch.width(); ++sx)
+        if (!allowed.PtInRect(CPoint(sx, sy)) && scratch.Pixel(sx, sy) != kPaper) {
+          ADD_FAILURE() << "drawn outside its rectangle at " << sx - kMargin << "," << sy - kMargin;
+          sy = scratch.height();
+          break;
+        }
+    sheet.cdc().BitBlt(x, y, hook.size.cx, hook.size.cy, &scratch.cdc(), kMargin, kMargin, SRCCOPY);
+    x += hook.size.cx + 6;
+    rowHeight = std::max(rowHeight, static_cast<int>(hook.size.cy));
+  }
+  ::mkdir(KIT_REVIEW_DIR, 0755);
+  const std::string path = std::string(KIT_REVIEW_DIR) + "/" + config.name + ".png";
+  const RECT all = {0, 0, sheet.width(), sheet.height()};
+  EXPECT_TRUE(NvGdiSaveDCFile(sheet.hdc(), &all, path.c_str())) << path;
+}
+
+TEST(LookReview, OneSheetPerLookAndScheme) {
+  BOOL savedScheme = CKitVisualManager2003::m_bSchemeColors;
+  CKitToolBar::m_sizeMenuImage = CSize(16, 16);
+  auto base = [] { return std::make_unique<VM>(TRUE); };
+  auto xp = [] { return std::unique_ptr<VM>(new CKitVisualManagerXP(TRUE)); };
+  auto look2003 = [] { return std::unique_ptr<VM>(new CKitVisualManager2003); };
+  const Config configs[] = {
+      {"default", base, kit::Scheme::Coloured, nullptr},
+      {"xp", xp, kit::Scheme::Coloured, nullptr},
+      {"2003-unthemed", look2003, kit::Scheme::Coloured, nullptr},
+      {"2003-blue", look2003, kit::Scheme::ClassicGrey, "NormalColor"},
+      {"2003-olive", look2003, kit::Scheme::ClassicGrey, "HomeStead"},
+      {"2003-silver", look2003, kit::Scheme::ClassicGrey, "Metallic"},
+      {"2003-8bit", look2003, kit::Scheme::EightBit, nullptr},
+      {"2003-high-contrast", look2003, kit::Scheme::BlackHighContrast, nullptr},
+  };
+  for (const Config& c : configs) {
+    SCOPED_TRACE(c.name);
+    DrawSheet(c);
+  }
+  CKitToolBar::m_sizeMenuImage = CSize(-1, -1);
+  CKitVisualManager2003::m_bSchemeColors = savedScheme;
+}
+
+}  // namespace

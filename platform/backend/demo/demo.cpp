@@ -3,8 +3,11 @@
 // three child windows that paint, a timer that counts, and mouse tracking; a
 // right-click menu that opens a dialog with one of each basic control, or a
 // message box; the tool bar's Ping button counts pings in the status bar.
+// The view prints (one page: the three panels) and shows its print preview;
+// a second dialog hosts the demo's own greeter control.
 //
 //   nv_display_demo [--ms N] [--hover] [--screenshot file.png] [--events] [--bars] [--dialog] [--controls]
+//                   [--greeter] [--print]
 //
 // --ms N          leave after N milliseconds (real time); otherwise run until closed
 // --dialog        open the dialog once the frame shows
@@ -33,10 +36,23 @@
 // --bars          with --events, right after "ready": "at ping X Y" (screen
 //                 centre of the Ping button) and "pane L T R B" (the pings
 //                 pane of the status bar, in frame window coordinates)
+// --greeter       open the greeter dialog once the frame shows (its control
+//                 module is registered for as long as the dialog is open);
+//                 with --events: "greeter open", "at greet X Y" (screen
+//                 centre of the Greet button) once it shows, then per click
+//                 "greeted TEXT" (the event's text as the dialog's line shows
+//                 it) and "greeting L T R B" (that line, on the screen), and
+//                 "greeter closed" when it ends
+// --print         with --events, right after "ready": "at preview X Y"
+//                 (screen centre of the Print Preview button); once the
+//                 preview shows: "preview page L T R B" (the page on the
+//                 screen) and "at close X Y" (its Close button), and
+//                 "preview closed" when it ends
 //
 // Typing turns the middle panel purple and shows the character; a click on
 // the right panel turns it yellow (and back).
 #include <mfc.h>
+#include <mfc/olecontainer.h>
 #include <win/controls.h>
 #include <win/dialog.h>
 #include <win/display.h>
@@ -52,6 +68,7 @@
 #include <cstring>
 #include <string>
 
+#include "democtl.h"
 #include "demo_ids.h"
 
 namespace {
@@ -522,6 +539,97 @@ INT_PTR CALLBACK DemoDialogProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
   return FALSE;
 }
 
+// ------------------------------------------------------------ the greeter dialog
+// The dialog's template names the greeter control by its class id; the
+// module that serves it is registered while the dialog is open, as a setup
+// would register it, and taken out again after.
+
+constexpr UINT kGreeterShown = WM_APP + 2;
+
+class CGreeterModule {
+ public:
+  CGreeterModule() {
+    m_module = ::LoadLibrary(NV_DEMO_CTL_MODULE);
+    if (m_module && Call("DllRegisterServer") != S_OK) {
+      ::FreeLibrary(m_module);
+      m_module = nullptr;
+    }
+  }
+  ~CGreeterModule() {
+    if (!m_module) return;
+    Call("DllUnregisterServer");
+    ::FreeLibrary(m_module);
+  }
+  bool Loaded() const { return m_module != nullptr; }
+
+ private:
+  HRESULT Call(const char* name) {
+    auto fn = reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void*>(::GetProcAddress(m_module, name)));
+    return fn ? fn() : E_FAIL;
+  }
+  HMODULE m_module = nullptr;
+};
+
+class CGreeterDlg : public CDialog {
+ public:
+  explicit CGreeterDlg(CWnd* parent) : CDialog(IDD_GREETER, parent) {}
+  CWnd m_greeter;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_GREETER, m_greeter);
+  }
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    SetDlgItemText(IDC_GREET_NAME, "modem");
+    // Told once the modal loop has shown and painted the dialog.
+    PostMessage(kGreeterShown);
+    return TRUE;
+  }
+  LRESULT OnShown(WPARAM, LPARAM) {
+    RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    NvUserFlushSurfaces();
+    nv::display::Current().Sync();
+    Tell("greeter open");
+    TellCentre(m_hWnd, "greet", IDC_GREET);
+    return 0;
+  }
+  afx_msg void OnGreet() {
+    CString name;
+    GetDlgItemText(IDC_GREET_NAME, name);
+    m_greeter.InvokeHelper(DISPID_GREETER_GREET, DISPATCH_METHOD, VT_EMPTY, nullptr, EVENT_PARAM(VTS_BSTR),
+                           static_cast<LPCTSTR>(name));
+  }
+  // The control's event: its text goes into the dialog's line, and what the
+  // line then holds is what the demo tells.
+  void OnGreeted(LPCTSTR text) {
+    SetDlgItemText(IDC_GREETING, text);
+    CWnd* line = GetDlgItem(IDC_GREETING);
+    line->RedrawWindow();
+    NvUserFlushSurfaces();
+    nv::display::Current().Sync();
+    CString shown;
+    line->GetWindowText(shown);
+    CRect r;
+    line->GetWindowRect(&r);
+    Tell("greeted %s", static_cast<LPCSTR>(shown));
+    Tell("greeting %d %d %d %d", static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
+         static_cast<int>(r.bottom));
+  }
+  DECLARE_MESSAGE_MAP()
+  DECLARE_EVENTSINK_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CGreeterDlg, CDialog)
+  ON_MESSAGE(kGreeterShown, OnShown)
+  ON_BN_CLICKED(IDC_GREET, OnGreet)
+END_MESSAGE_MAP()
+
+BEGIN_EVENTSINK_MAP(CGreeterDlg, CDialog)
+  ON_EVENT(CGreeterDlg, IDC_GREETER, EVENTID_GREETER_GREETED, OnGreeted, VTS_BSTR)
+END_EVENTSINK_MAP()
+
 // ------------------------------------------------------------ the main window
 // An SDI program: the document keeps what the commands change (the pings),
 // the view holds the three panels and takes typing and the timer, the frame
@@ -558,9 +666,12 @@ BEGIN_MESSAGE_MAP(CDemoDoc, CDocument)
   ON_UPDATE_COMMAND_UI(ID_INDICATOR_PINGS, OnUpdatePings)
 END_MESSAGE_MAP()
 
+constexpr UINT kPreviewShown = WM_APP + 3;
+
 class CDemoView : public CView {
   DECLARE_DYNCREATE(CDemoView)
  public:
+  CDemoDoc* GetDemoDoc() const { return dynamic_cast<CDemoDoc*>(GetDocument()); }
   BOOL PreCreateWindow(CREATESTRUCT& cs) override {
     if (!CView::PreCreateWindow(cs)) return FALSE;
     cs.style |= WS_CLIPCHILDREN;
@@ -570,6 +681,40 @@ class CDemoView : public CView {
     CRect r;
     GetClientRect(&r);
     dc->FillSolidRect(&r, ::GetSysColor(COLOR_BTNFACE));
+  }
+  // One page: a heading, then the three panels side by side in their
+  // colours across the page's top half, framed, with the pings below.
+  BOOL OnPreparePrinting(CPrintInfo* pInfo) override {
+    pInfo->SetMaxPage(1);
+    return DoPreparePrinting(pInfo);
+  }
+  void OnPrint(CDC* dc, CPrintInfo* pInfo) override {
+    const CRect page = pInfo->m_rectDraw;
+    const int margin = page.Width() / 12;
+    CRect area(page.left + margin, page.top + margin, page.right - margin, page.top + page.Height() / 2);
+    CFont font;
+    font.CreatePointFont(180, "Arial", dc);
+    CFont* old = dc->SelectObject(&font);
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(RGB(0, 0, 0));
+    dc->TextOut(area.left, area.top, "Norvale display demo");
+    const int heading = dc->GetTextExtent("N").cy * 2;
+    dc->SelectObject(old);
+    area.top += heading;
+    const int gap = area.Width() / 30, width = (area.Width() - 2 * gap) / 3;
+    CBrush frame(RGB(0, 0, 0));
+    for (int i = 0; i < 3; ++i) {
+      CRect panel(area.left + i * (width + gap), area.top, area.left + i * (width + gap) + width, area.bottom);
+      dc->FillSolidRect(&panel, g_panels[i].colour);
+      dc->FrameRect(&panel, &frame);
+    }
+    CString pings;
+    pings.Format("Pings: %d", GetDemoDoc() ? GetDemoDoc()->m_pings : 0);
+    dc->TextOut(area.left, area.bottom + heading / 2, pings);
+  }
+  void OnEndPrinting(CDC* dc, CPrintInfo* pInfo) override {
+    CView::OnEndPrinting(dc, pInfo);
+    if (pInfo->m_bPreview) Tell("preview closed");
   }
 
  protected:
@@ -585,6 +730,13 @@ class CDemoView : public CView {
   afx_msg void OnDestroy() {
     KillTimer(1);
     CView::OnDestroy();
+  }
+  // The preview replaces this view in the frame; the frame tells where its
+  // page lies once it has painted.
+  afx_msg void OnPreview() {
+    CFrameWnd* frame = GetParentFrame();
+    CView::OnFilePrintPreview();
+    if (frame) frame->PostMessage(kPreviewShown);
   }
   afx_msg void OnSize(UINT type, int cx, int cy) {
     CView::OnSize(type, cx, cy);
@@ -621,6 +773,7 @@ BEGIN_MESSAGE_MAP(CDemoView, CView)
   ON_WM_TIMER()
   ON_WM_CHAR()
   ON_WM_CONTEXTMENU()
+  ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnPreview)
 END_MESSAGE_MAP()
 
 const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_PINGS};
@@ -655,6 +808,12 @@ class CMainFrame : public CFrameWnd {
     Tell("pane %d %d %d %d", static_cast<int>(pane.left - frame.left), static_cast<int>(pane.top - frame.top),
          static_cast<int>(pane.right - frame.left), static_cast<int>(pane.bottom - frame.top));
   }
+  void TellPrintButton() {
+    CRect button;
+    m_toolBar.GetItemRect(m_toolBar.CommandToIndex(ID_FILE_PRINT_PREVIEW), &button);
+    m_toolBar.ClientToScreen(&button);
+    Tell("at preview %d %d", static_cast<int>(button.CenterPoint().x), static_cast<int>(button.CenterPoint().y));
+  }
 
  protected:
   // Both bars lie along the bottom, the status bar last: the view keeps the
@@ -675,6 +834,38 @@ class CMainFrame : public CFrameWnd {
   afx_msg void OnDialog() {
     ::DialogBoxParam(AfxGetResourceHandle(), MAKEINTRESOURCE(IDD_DEMO), m_hWnd, DemoDialogProc, 0);
   }
+  afx_msg void OnGreeter() {
+    CGreeterModule module;
+    if (!module.Loaded()) {
+      ::MessageBox(m_hWnd, "The greeter control's module could not be registered.", "Norvale display demo",
+                   MB_OK | MB_ICONEXCLAMATION);
+      Tell("greeter unavailable");
+      return;
+    }
+    {
+      CGreeterDlg dlg(this);
+      dlg.DoModal();
+    }
+    Tell("greeter closed");
+  }
+  LRESULT OnPreviewShown(WPARAM, LPARAM) {
+    auto* preview = dynamic_cast<CPreviewView*>(GetActiveView());
+    if (!preview) return 0;
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    NvUserFlushSurfaces();
+    nv::display::Current().Sync();
+    CRect page = preview->GetPageRect(0);
+    preview->ClientToScreen(&page);
+    Tell("preview page %d %d %d %d", static_cast<int>(page.left), static_cast<int>(page.top),
+         static_cast<int>(page.right), static_cast<int>(page.bottom));
+    CWnd* bar = GetDlgItem(AFX_IDW_PREVIEW_BAR);
+    if (CWnd* close = bar ? bar->GetDlgItem(AFX_ID_PREVIEW_CLOSE) : nullptr) {
+      CRect r;
+      close->GetWindowRect(&r);
+      Tell("at close %d %d", static_cast<int>(r.CenterPoint().x), static_cast<int>(r.CenterPoint().y));
+    }
+    return 0;
+  }
   afx_msg void OnAbout() {
     Tell("message %d", ::MessageBox(m_hWnd, "Norvale display demo: panels, a timer, the pointer and the basic controls.",
                                     "About the demo", MB_OK | MB_ICONINFORMATION));
@@ -688,13 +879,18 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_WM_CLOSE()
   ON_COMMAND(IDM_DIALOG, OnDialog)
   ON_COMMAND(IDM_ABOUT, OnAbout)
+  ON_COMMAND(IDM_GREETER, OnGreeter)
   ON_COMMAND(IDM_EXIT, OnExit)
+  ON_MESSAGE(kPreviewShown, OnPreviewShown)
 END_MESSAGE_MAP()
 
 class CDemoApp : public CWinApp {
  public:
   CDemoApp() : CWinApp("Norvale display demo") {}
   BOOL InitInstance() override {
+    // The greeter dialog hosts a control.
+    if (!AfxOleInit()) return FALSE;
+    AfxEnableControlContainer();
     WNDCLASS wc{};
     wc.lpfnWndProc = PanelProc;
     wc.lpszClassName = "NvDemoPanel";
@@ -718,7 +914,7 @@ class CDemoApp : public CWinApp {
 
 int main(int argc, char** argv) {
   long& ms = g_ms;
-  bool hover = false, dialog = false, controls = false, bars = false;
+  bool hover = false, dialog = false, controls = false, bars = false, greeter = false, print = false;
   for (int i = 1; i < argc; ++i) {
     if (!strcmp(argv[i], "--ms") && i + 1 < argc) ms = atol(argv[++i]);
     else if (!strcmp(argv[i], "--hover")) hover = true;
@@ -727,6 +923,8 @@ int main(int argc, char** argv) {
     else if (!strcmp(argv[i], "--dialog")) dialog = true;
     else if (!strcmp(argv[i], "--controls")) controls = true;
     else if (!strcmp(argv[i], "--bars")) bars = true;
+    else if (!strcmp(argv[i], "--greeter")) greeter = true;
+    else if (!strcmp(argv[i], "--print")) print = true;
   }
   CDemoApp app;
   if (!app.InitInstance()) return 1;
@@ -742,11 +940,13 @@ int main(int argc, char** argv) {
     nv::display::Current().Sync();
     Tell("ready");
     if (bars) frame->TellBars();
+    if (print) frame->TellPrintButton();
   }
   if (controls) OpenControls();
   // --ms counts from here, in the dialog too.
   DWORD start = g_start = GetTickCount();
   if (dialog) frame->PostMessage(WM_COMMAND, IDM_DIALOG, 0);
+  if (greeter) frame->PostMessage(WM_COMMAND, IDM_GREETER, 0);
   // The application's pump (pre-translation, idle updates of the bars) with
   // a deadline: idle passes while the queue is empty, then the messages.
   MSG msg;

@@ -25,3 +25,28 @@
 #define IDC_LEVEL_TEXT 211
 #define IDC_MESSAGE 212
 #define IDC_OPTIONS 213
+
+// The dialog hosting the demo's greeter control.
+#define IDM_GREETER 1006
+#define IDD_GREETER 220
+#define IDC_GREETER 221
+#define IDC_GREET_NAME 222
+#define IDC_GREET 223
+#define IDC_GREETING 224
+
+// Printing: the framework's command ids and its preview bar's template and
+// buttons (the resource script sees only this header).
+#ifndef ID_FILE_PRINT
+#define ID_FILE_PRINT 0xE107
+#define ID_FILE_PRINT_PREVIEW 0xE109
+#endif
+#ifndef AFX_IDD_PREVIEW_TOOLBAR
+#define AFX_IDD_PREVIEW_TOOLBAR 0x7802
+#define AFX_ID_PREVIEW_CLOSE 0xE300
+#define AFX_ID_PREVIEW_NUMPAGE 0xE301
+#define AFX_ID_PREVIEW_NEXT 0xE302
+#define AFX_ID_PREVIEW_PREV 0xE303
+#define AFX_ID_PREVIEW_PRINT 0xE304
+#define AFX_ID_PREVIEW_ZOOMIN 0xE305
+#define AFX_ID_PREVIEW_ZOOMOUT 0xE306
+#endif

@@ -548,6 +548,137 @@ TEST(X11Display, DemoToolbarButtonUpdatesTheStatusBar) {
   EXPECT_EQ(demo.Next(), "close");
 }
 
+// Dark pixels (text, frames) the server shows inside r of window w, its
+// outermost two pixels left out.
+int InkIn(::Window w, const RECT& r) {
+  int ink = 0;
+  for (int y = r.top + 2; y < r.bottom - 2; ++y)
+    for (int x = r.left + 2; x < r.right - 2; ++x) {
+      COLORREF c = ShownPixel(w, x, y);
+      if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 96) ++ink;
+    }
+  return ink;
+}
+
+// Starts the demo with the given arguments, its standard output piped to the test.
+void StartDemo(Child& demo, std::vector<const char*> args) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  args.insert(args.begin(), "nv_display_demo");
+  args.push_back(nullptr);
+  demo.pid = fork();
+  if (demo.pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    execv(NV_DISPLAY_DEMO, const_cast<char* const*>(args.data()));
+    _exit(127);
+  }
+  close(fds[1]);
+  demo.out = fds[0];
+}
+
+// Closing the frame ends the program the ordinary way, with nothing left over.
+void CloseDemo(Child& demo) {
+  AskToClose(FindWindowNamed("Norvale display demo"));
+  EXPECT_EQ(demo.Next(), "close");
+  std::string line = demo.Next();
+  int ticks = 0;
+  EXPECT_EQ(sscanf(line.c_str(), "ticks %d", &ticks), 1) << line;
+  int status = 0;
+  ASSERT_EQ(waitpid(demo.pid, &status, 0), demo.pid);
+  demo.pid = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The greeter dialog hosts the demo's control: a click on Greet calls the
+// control's method, and the control's event puts its text into the dialog,
+// where the server shows it.
+TEST(X11Display, DemoGreeterButtonCallsTheControlAndShowsItsEvent) {
+  NEED_X();
+  Child demo;
+  ASSERT_NO_FATAL_FAILURE(StartDemo(demo, {"--events", "--greeter"}));
+  ASSERT_EQ(demo.Next(10000), "ready");
+  ASSERT_EQ(demo.Next(10000), "greeter open");
+  POINT greet{};
+  std::string line = demo.Next();
+  ASSERT_EQ(sscanf(line.c_str(), "at greet %d %d", &greet.x, &greet.y), 2) << line;
+  ::Window dlg = FindWindowNamed("Norvale greeter");
+  ASSERT_TRUE(dlg);
+  g_target = dlg;
+  ::Window root = DefaultRootWindow(g_dpy);
+
+  for (int n = 1; n <= 2; ++n) {
+    MovePointer(greet.x, greet.y);
+    Button(1, true);
+    Button(1, false);
+    EXPECT_EQ(demo.Next(), "greeted Hello, modem (" + std::to_string(n) + ")");
+    RECT text{};
+    line = demo.Next();
+    ASSERT_EQ(sscanf(line.c_str(), "greeting %d %d %d %d", &text.left, &text.top, &text.right, &text.bottom), 4)
+        << line;
+    EXPECT_TRUE(PumpUntil([&] { return InkIn(root, text) > 0; })) << "the event's text shows in the dialog";
+  }
+
+  // Escape ends the dialog; its control module is let go, the frame closes as usual.
+  Tap(XK_Escape);
+  EXPECT_EQ(demo.Next(), "greeter closed");
+  CloseDemo(demo);
+}
+
+// Print Preview from the tool bar: the preview shows the printed page, the
+// three panels in their colours on white paper, and Close brings the view back.
+TEST(X11Display, DemoPrintPreviewShowsThePage) {
+  NEED_X();
+  Child demo;
+  ASSERT_NO_FATAL_FAILURE(StartDemo(demo, {"--events", "--print"}));
+  ASSERT_EQ(demo.Next(10000), "ready");
+  POINT button{}, close{};
+  std::string line = demo.Next();
+  ASSERT_EQ(sscanf(line.c_str(), "at preview %d %d", &button.x, &button.y), 2) << line;
+  ::Window w = FindWindowNamed("Norvale display demo");
+  ASSERT_TRUE(w);
+  g_target = w;
+  ::Window root = DefaultRootWindow(g_dpy);
+  // The left panel of the view, before and after the preview (as in the first test).
+  const POINT left{40 + 4 + 82, 40 + 23 + 110};
+  ASSERT_TRUE(WaitForPixel(root, left.x, left.y, RGB(200, 0, 0)));
+
+  MovePointer(button.x, button.y);
+  Button(1, true);
+  Button(1, false);
+  RECT page{};
+  line = demo.Next();
+  ASSERT_EQ(sscanf(line.c_str(), "preview page %d %d %d %d", &page.left, &page.top, &page.right, &page.bottom), 4)
+      << line;
+  line = demo.Next();
+  ASSERT_EQ(sscanf(line.c_str(), "at close %d %d", &close.x, &close.y), 2) << line;
+  const int pw = page.right - page.left, ph = page.bottom - page.top;
+  ASSERT_GT(pw, 100);
+  // A4 upright.
+  EXPECT_NEAR(ph * 1000 / pw, 1414, 20);
+  auto at = [&](int xPerMille, int yPerMille) {
+    return ShownPixel(root, page.left + pw * xPerMille / 1000, page.top + ph * yPerMille / 1000);
+  };
+  // Paper in the corners and below the panels; the panels across the top half:
+  // red, green, and the right one's light grey, framed apart from the paper.
+  EXPECT_TRUE(WaitForPixel(root, page.left + 2, page.top + 2, RGB(255, 255, 255)));
+  EXPECT_EQ(at(980, 980), RGB(255, 255, 255));
+  EXPECT_EQ(at(500, 800), RGB(255, 255, 255));
+  EXPECT_EQ(at(215, 300), RGB(200, 0, 0));
+  EXPECT_EQ(at(500, 300), RGB(0, 160, 0));
+  EXPECT_EQ(at(785, 300), RGB(240, 240, 240));
+  EXPECT_NE(ShownPixel(root, left.x, left.y), RGB(200, 0, 0)) << "the view is hidden behind the preview";
+
+  MovePointer(close.x, close.y);
+  Button(1, true);
+  Button(1, false);
+  EXPECT_EQ(demo.Next(), "preview closed");
+  EXPECT_TRUE(WaitForPixel(root, left.x, left.y, RGB(200, 0, 0))) << "the view is back";
+  CloseDemo(demo);
+}
+
 // ------------------------------------------------------------ windows of this process
 
 struct Seen {

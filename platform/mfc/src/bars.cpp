@@ -944,6 +944,16 @@ void CDialogBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
   UpdateDialogControls(pTarget, bDisableIfNoHndler);
 }
 
+// The bar's buttons are the frame's commands (as the idle update treats
+// them): a click goes where the frame routes it, not to the bar.
+BOOL CDialogBar::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (CFrameWnd* target = GetCommandTarget()) {
+    target->SendMessage(WM_COMMAND, wParam, lParam);
+    return TRUE;
+  }
+  return CControlBar::OnCommand(wParam, lParam);
+}
+
 // ================================================================= CDockBar
 IMPLEMENT_DYNAMIC(CDockBar, CControlBar)
 

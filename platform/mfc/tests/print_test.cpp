@@ -334,7 +334,8 @@ TEST_F(PrintProgram, PreviewPagesZoomAndCloseRestoresTheFrame) {
   EXPECT_TRUE(enabled(AFX_ID_PREVIEW_NEXT));
   EXPECT_FALSE(enabled(AFX_ID_PREVIEW_ZOOMOUT));
 
-  frame_->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_NEXT);
+  // A click on the bar's button reaches the preview through the frame.
+  ::SendMessage(::GetDlgItem(bar, AFX_ID_PREVIEW_NEXT), BM_CLICK, 0, 0);
   EXPECT_EQ(preview->m_nCurrentPage, 2u);
   EXPECT_TRUE(shows(0, 2));
   frame_->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_PREV);

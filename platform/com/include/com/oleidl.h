@@ -270,6 +270,49 @@ NV_INTERFACE(IOleInPlaceSite) : public IOleWindow {
 NV_DECLARE_UUID(IOleInPlaceSite, "00000119-0000-0000-C000-000000000046");
 NV_DEFINE_GUID(IID_IOleInPlaceSite, "00000119-0000-0000-C000-000000000046");
 
+// A frame or document window of the container, where an in-place object
+// negotiates room for its tool bars along the window's edges.
+typedef RECT BORDERWIDTHS;
+typedef LPRECT LPBORDERWIDTHS;
+typedef LPCRECT LPCBORDERWIDTHS;
+#define INPLACE_E_NOTOOLSPACE ((HRESULT)0x800401A1L)
+#define OLE_E_INVALIDRECT ((HRESULT)0x8004000DL)
+
+struct tagOIFI {
+  UINT cb;
+  BOOL fMDIApp;
+  HWND hwndFrame;
+  HACCEL haccel;
+  UINT cAccelEntries;
+};
+
+typedef struct tagOleMenuGroupWidths {
+  LONG width[6];
+} OLEMENUGROUPWIDTHS, *LPOLEMENUGROUPWIDTHS;
+typedef HGLOBAL HOLEMENU;
+
+NV_INTERFACE(IOleInPlaceUIWindow) : public IOleWindow {
+  STDMETHOD(GetBorder)(LPRECT lprectBorder) = 0;
+  STDMETHOD(RequestBorderSpace)(LPCBORDERWIDTHS pborderwidths) = 0;
+  STDMETHOD(SetBorderSpace)(LPCBORDERWIDTHS pborderwidths) = 0;
+  STDMETHOD(SetActiveObject)(IOleInPlaceActiveObject* pActiveObject, LPCOLESTR pszObjName) = 0;
+};
+typedef IOleInPlaceUIWindow* LPOLEINPLACEUIWINDOW;
+NV_DECLARE_UUID(IOleInPlaceUIWindow, "00000115-0000-0000-C000-000000000046");
+NV_DEFINE_GUID(IID_IOleInPlaceUIWindow, "00000115-0000-0000-C000-000000000046");
+
+NV_INTERFACE(IOleInPlaceFrame) : public IOleInPlaceUIWindow {
+  STDMETHOD(InsertMenus)(HMENU hmenuShared, LPOLEMENUGROUPWIDTHS lpMenuWidths) = 0;
+  STDMETHOD(SetMenu)(HMENU hmenuShared, HOLEMENU holemenu, HWND hwndActiveObject) = 0;
+  STDMETHOD(RemoveMenus)(HMENU hmenuShared) = 0;
+  STDMETHOD(SetStatusText)(LPCOLESTR pszStatusText) = 0;
+  STDMETHOD(EnableModeless)(BOOL fEnable) = 0;
+  STDMETHOD(TranslateAccelerator)(LPMSG lpmsg, WORD wID) = 0;
+};
+typedef IOleInPlaceFrame* LPOLEINPLACEFRAME;
+NV_DECLARE_UUID(IOleInPlaceFrame, "00000116-0000-0000-C000-000000000046");
+NV_DEFINE_GUID(IID_IOleInPlaceFrame, "00000116-0000-0000-C000-000000000046");
+
 #define ACTIVATE_WINDOWLESS 1
 
 NV_INTERFACE(IOleInPlaceSiteEx) : public IOleInPlaceSite {

@@ -297,6 +297,9 @@ class NVAPI CDialogBar : public CControlBar {
   }
   CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
   void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 };
 
 // ================================================================= CDockBar

@@ -510,16 +510,67 @@ void CFakeModem::OnClearPib(const HostRequest& r) {
 void CFakeModem::OnSetSystemConfig(const HostRequest& r) {
   CTlvReader reader(r.payload);
   CTlvAttribute tlv;
-  while (reader.Next(tlv)) {
-    // Record 3: serial number length and bytes, EUI-48, mode and flags.
-    if (tlv.GetId() == 3 && tlv.GetLength() == 26) {
-      const BYTE* v = tlv.GetData();
-      m_model.serialLength = Le16(v);
-      std::memcpy(m_model.serial, v + 2, 16);
-      std::memcpy(m_model.eui48, v + 18, 6);
-      m_model.deviceMode = v[24];
-      m_model.flags = static_cast<BYTE>((m_model.flags & ~0xE0) | (v[25] & 0x80) | ((v[25] & 0x20) ? 0x20 : 0) |
-                                        ((v[25] & 0x01) ? 0x40 : 0));
+  DeviceModel& m = m_model;
+  while (!m.keepsSystemConfig && reader.Next(tlv)) {
+    const BYTE* v = tlv.GetData();
+    const WORD n = tlv.GetLength();
+    switch (tlv.GetId()) {
+      case 1:  // ports: host in bits 0-1, diagnostics in bits 2-3
+        if (n >= 1) m.ports = v[0] & 0x0F;
+        break;
+      case 3:  // serial number, EUI-48, mode and flags
+        if (n < 26) break;
+        m.serialLength = Le16(v);
+        std::memcpy(m.serial, v + 2, 16);
+        std::memcpy(m.eui48, v + 18, 6);
+        m.deviceMode = v[24];
+        // The record's IPv6 bit (0x01) comes back as bit 6 of the flags.
+        m.flags = static_cast<BYTE>((m.flags & ~0xE0) | (v[25] & 0x80) | ((v[25] & 0x20) ? 0x20 : 0) |
+                                    ((v[25] & 0x01) ? 0x40 : 0));
+        m.ipv6 = (v[25] & 0x01) != 0;
+        break;
+      case 4:  // PHY mode in flag bit 0
+        if (n >= 2) m.flags = static_cast<BYTE>((m.flags & ~0x01) | (v[0] & 0x01));
+        break;
+      case 5:  // MAC
+        if (n < 8) break;
+        m.macRxMaxHoldPpdu = Le16(v);
+        m.macMaxConn = Le16(v + 2);
+        m.macMaxQueueLenPerConn = Le16(v + 4);
+        m.macSecurityProfile = v[6];
+        m.macDefaults = v[7];
+        break;
+      case 6:  // IP, in the layout of the address family in use
+        if (n < 28) break;
+        if (m.ipv6) {
+          for (int i = 0; i < 4; ++i) {
+            m.ipv6Prefix[i] = Le16(v + 2 * i);
+            m.ipv6Source[i] = Le16(v + 8 + 2 * i);
+          }
+          m.controlPort = Le16(v + 16);
+        } else {
+          m.ipv4Address = Le32(v + 10);
+          m.ipv4Netmask = Le32(v + 18);
+          m.ipv4Gateway = Le32(v + 22);
+          m.controlPort = Le16(v + 26);
+        }
+        break;
+      case 7:  // LLC
+        if (n < 6) break;
+        m.llcSrcLsap = Le16(v);
+        m.llcDestLsap = Le16(v + 2);
+        m.llcDestAddress = Le16(v + 4);
+        break;
+      case 8:  // G3
+        if (n < 16) break;
+        m.g3AddressType = Le16(v);
+        std::memcpy(m.g3LongAddress, v + 2, 8);
+        m.g3PanId = Le16(v + 10);
+        m.g3ShortAddress = Le16(v + 12);
+        m.g3SegmentLength = Le16(v + 14);
+        break;
+      default:
+        break;
     }
   }
   SendStatusReply(SET_SYSTEM_CONFIG);

@@ -83,6 +83,9 @@ class CStationFrame : public IMainFrame {
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) override;
   void PumpMessagesUntil(DWORD dwMilliseconds) override { m_waits.push_back(dwMilliseconds); }
   int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK) override;
+  // The stations run no settings dialogs.
+  void RequestG3MacPibs() override {}
+  void EnsurePointToPointMode() override {}
 
   CStationPane& TransferInfo() { return m_panes[static_cast<int>(FramePane::TransferInfo)]; }
 

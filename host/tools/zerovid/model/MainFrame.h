@@ -52,4 +52,12 @@ class IMainFrame {
   virtual void PumpMessagesUntil(DWORD dwMilliseconds) = 0;
   // A message box over the frame; null caption = the application's title.
   virtual int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK) = 0;
+
+  // GET_MAC_PIB of every G3 attribute; returns without waiting for the
+  // reply ("Port is not connected" when there is no connection).
+  virtual void RequestG3MacPibs() = 0;
+  // Refreshes the system information and, when the device is not in
+  // Point-to-Point mode, offers to switch it and reset it. Callers go on
+  // whatever the outcome.
+  virtual void EnsurePointToPointMode() = 0;
 };

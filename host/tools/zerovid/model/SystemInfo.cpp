@@ -1,11 +1,12 @@
 // GET_SYSTEM_INFO reply: the device state and the System Information pane.
 //
-// Offsets count from the first byte after the header (the header CRC word),
-// so the payload starts at 4. A field is read only when all of its bytes
-// arrived: a short reply fills what it carries and leaves the rest alone.
+// The reply is decoded by ParseSystemInfoReply, which the system
+// configuration dialog shares: a short reply fills what it carries and
+// leaves the rest alone.
 #include <algorithm>
 #include <cstring>
 
+#include "model/SystemInfoReply.h"
 #include "model/Text.h"
 #include "model/ZerovidView.h"
 
@@ -21,22 +22,6 @@ enum {
   kCatIpv6 = 5,
   kCatLlc = 6,
   kCatG3 = 7,
-};
-
-class CReplyReader {
- public:
-  explicit CReplyReader(std::span<const BYTE> data) : m_data(data) {}
-  bool Has(size_t offset, size_t count) const { return offset <= m_data.size() && m_data.size() - offset >= count; }
-  BYTE Byte(size_t offset) const { return m_data[offset]; }
-  WORD Word(size_t offset) const { return static_cast<WORD>(m_data[offset] | (m_data[offset + 1] << 8)); }
-  DWORD Dword(size_t offset) const {
-    return m_data[offset] | (m_data[offset + 1] << 8) | (m_data[offset + 2] << 16) |
-           (static_cast<DWORD>(m_data[offset + 3]) << 24);
-  }
-  const BYTE* At(size_t offset) const { return m_data.data() + offset; }
-
- private:
-  std::span<const BYTE> m_data;
 };
 
 std::string HardwareRevisionText(WORD revision) {
@@ -78,11 +63,6 @@ const char* SciPortText(int port) {
   }
 }
 
-std::string Ipv4Text(DWORD address) {
-  // Lowest byte first, as the device sends it.
-  return FormatText("%d.%d.%d.%d", address & 0xFF, (address >> 8) & 0xFF, (address >> 16) & 0xFF, address >> 24);
-}
-
 std::string DecimalText(DWORD value) {
   return FormatText("%u", value);
 }
@@ -93,58 +73,57 @@ void CZerovidView::OnSystemInfo(std::span<const BYTE> data, UINT nLength) {
   DeviceState* device = GetDevice();
   if (device == nullptr) return;
   IInformationPane* pane = m_pSystemInfoPane;
-  const CReplyReader r(data.first(std::min<size_t>(data.size(), nLength)));
+  const SystemInfoReply r = ParseSystemInfoReply(data, nLength);
   auto show = [pane](int category, int item, const std::string& text) {
     if (pane) pane->SetItemText(category, item, text.c_str());
   };
 
   // 1. Device fields.
-  if (r.Has(30, 6)) std::memcpy(device->m_abEui48, r.At(30), 6);
-  if (r.Has(26, 1)) device->m_nDeviceType = r.Byte(26);
-  if (r.Has(27, 1)) device->m_nDeviceMode = r.Byte(27);
-  if (r.Has(36, 1)) device->m_nHostPort = r.Byte(36) & 3;
-  if (r.Has(4, 4)) device->m_dwFirmwareVersion = r.Dword(4);
+  if (r.eui48) std::memcpy(device->m_abEui48, r.eui48->data(), 6);
+  if (r.deviceType) device->m_nDeviceType = *r.deviceType;
+  if (r.deviceMode) device->m_nDeviceMode = *r.deviceMode;
+  if (r.ports) device->m_nHostPort = *r.ports & 3;
+  if (r.firmwareVersion) device->m_dwFirmwareVersion = *r.firmwareVersion;
 
   // 2. Hardware revision.
-  if (r.Has(28, 2)) show(kCatVersion, 0, HardwareRevisionText(r.Word(28)));
+  if (r.hardwareRevision) show(kCatVersion, 0, HardwareRevisionText(*r.hardwareRevision));
 
   // 3. Firmware version, most significant byte first.
-  if (r.Has(4, 4)) {
-    const DWORD v = r.Dword(4);
+  if (r.firmwareVersion) {
+    const DWORD v = *r.firmwareVersion;
     show(kCatVersion, 1, FormatText("%d.%d.%d.%d", v >> 24, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF));
   }
 
   // 4. Serial number: at most 16 valid bytes.
-  if (r.Has(8, 2)) {
-    const WORD reported = r.Word(8);
+  if (r.serialLength) {
+    const WORD reported = *r.serialLength;
     if (reported > kMaxSerialLength) {
       MessageBox(FormatText("Invalid Serial Number Length %d, expected maximum %d, truncating.", reported,
                             kMaxSerialLength),
                  MB_ICONWARNING);
     }
     const WORD valid = std::min<WORD>(reported, kMaxSerialLength);
-    if (r.Has(10, valid)) {
+    if (r.serialPresent >= valid) {
       std::string text = FormatText("[%d] ", reported);
       for (WORD i = 0; i < valid; ++i) {
         if (i > 0) text += '.';
-        text += FormatText("%02x", r.Byte(10 + i));
+        text += FormatText("%02x", r.serial[i]);
       }
       show(kCatVersion, 2, text);
       device->m_wSerialLength = valid;
       std::memset(device->m_abSerial, 0, sizeof(device->m_abSerial));
       // The whole field goes back in the system configuration record.
-      const size_t stored = r.Has(10, kMaxSerialLength) ? kMaxSerialLength : valid;
-      std::memcpy(device->m_abSerial, r.At(10), stored);
+      const size_t stored = r.serialPresent == kMaxSerialLength ? kMaxSerialLength : valid;
+      std::memcpy(device->m_abSerial, r.serial.data(), stored);
     }
   }
 
   // 5. Device type and mode.
-  const bool haveFlags = r.Has(37, 1);
-  const BYTE flags = haveFlags ? r.Byte(37) : 0;
-  if (r.Has(27, 1)) show(kCatVersion, 3, DeviceTypeText(r.Byte(26)) + DeviceModeText(r.Byte(27), (flags & 0x20) != 0));
+  const BYTE flags = r.flags.value_or(0);
+  if (r.deviceMode) show(kCatVersion, 3, DeviceTypeText(*r.deviceType) + DeviceModeText(*r.deviceMode, (flags & 0x20) != 0));
 
   // 6. Flags.
-  if (haveFlags) {
+  if (r.flags) {
     device->m_bRpyFlowControl = (flags & 0x80) != 0;
     device->m_bAutomaticMode = (flags & 0x20) != 0;
     device->m_bIpv6 = (flags & 0x40) != 0;
@@ -152,18 +131,18 @@ void CZerovidView::OnSystemInfo(std::span<const BYTE> data, UINT nLength) {
   }
 
   // 7. EUI-48 and ports.
-  if (r.Has(30, 6)) {
-    const BYTE* e = r.At(30);
+  if (r.eui48) {
+    const auto& e = *r.eui48;
     show(kCatVersion, 5, FormatText("%02x:%02x:%02x:%02x:%02x:%02x", e[0], e[1], e[2], e[3], e[4], e[5]));
   }
-  if (r.Has(36, 1)) {
-    show(kCatVersion, 6, SciPortText(r.Byte(36) & 3));
-    show(kCatVersion, 7, SciPortText((r.Byte(36) >> 2) & 3));
+  if (r.ports) {
+    show(kCatVersion, 6, SciPortText(*r.ports & 3));
+    show(kCatVersion, 7, SciPortText((*r.ports >> 2) & 3));
   }
 
   // 8. PHY mode, PRIME types only.
-  if (haveFlags && r.Has(26, 1)) {
-    const BYTE type = r.Byte(26);
+  if (r.flags && r.deviceType) {
+    const BYTE type = *r.deviceType;
     if (type == DeviceTypePrimeIec432 || type == DeviceTypePrimeIp) {
       static const char* const kPhyModes[4] = {"PRIME", "ROBO", "unknown", "unknown"};
       show(kCatPhy, 0, kPhyModes[flags & 3]);
@@ -173,14 +152,14 @@ void CZerovidView::OnSystemInfo(std::span<const BYTE> data, UINT nLength) {
   }
 
   // 9. MAC configuration.
-  if (r.Has(38, 2)) show(kCatMac, 0, DecimalText(r.Word(38)));
-  if (r.Has(40, 2)) show(kCatMac, 1, DecimalText(r.Word(40)));
-  if (r.Has(42, 2)) show(kCatMac, 2, DecimalText(r.Word(42)));
-  if (r.Has(44, 1)) {
-    show(kCatMac, 3, (r.Byte(44) & 1) ? "Enabled" : "Disabled");
-    show(kCatMac, 4, (r.Byte(44) & 2) ? "Enabled" : "Disabled");
+  if (r.rxMaxHoldPpdu) show(kCatMac, 0, DecimalText(*r.rxMaxHoldPpdu));
+  if (r.maxConnections) show(kCatMac, 1, DecimalText(*r.maxConnections));
+  if (r.maxConnQueueLength) show(kCatMac, 2, DecimalText(*r.maxConnQueueLength));
+  if (r.macFlags) {
+    show(kCatMac, 3, (*r.macFlags & 1) ? "Enabled" : "Disabled");
+    show(kCatMac, 4, (*r.macFlags & 2) ? "Enabled" : "Disabled");
   }
-  if (r.Has(45, 1)) show(kCatMac, 5, DecimalText(r.Byte(45)));
+  if (r.securityProfile) show(kCatMac, 5, DecimalText(*r.securityProfile));
 
   // 10. The convergence-layer categories start empty.
   for (int i = 0; i <= 2; ++i) show(kCatIpv6, i, "");
@@ -188,8 +167,8 @@ void CZerovidView::OnSystemInfo(std::span<const BYTE> data, UINT nLength) {
   for (int i = 0; i <= 2; ++i) show(kCatLlc, i, "");
 
   // Without a device type nothing more can be told about the tail.
-  if (!r.Has(26, 1)) return;
-  const BYTE type = r.Byte(26);
+  if (!r.deviceType) return;
+  const BYTE type = *r.deviceType;
 
   // 11. The G3 lines exist only for a G3 device.
   if (pane != nullptr) {
@@ -207,41 +186,44 @@ void CZerovidView::OnSystemInfo(std::span<const BYTE> data, UINT nLength) {
     }
   }
 
-  // 12. Tail by device type.
+  // 12. Tail by device type. The pane shows the LLC lines of PRIME IEC-432
+  // and Tessel devices only.
+  auto words = [](const std::array<BYTE, 8>& a) {
+    return FormatText("%04x:%04x:%04x:%04x", a[0] | (a[1] << 8), a[2] | (a[3] << 8), a[4] | (a[5] << 8),
+                      a[6] | (a[7] << 8));
+  };
+  auto dotted = [](const std::array<BYTE, 4>& a) { return FormatText("%d.%d.%d.%d", a[0], a[1], a[2], a[3]); };
   switch (type) {
     case DeviceTypePrimeIec432:
     case DeviceTypeTessel:
-      if (r.Has(46, 2)) show(kCatLlc, 0, DecimalText(r.Word(46)));
-      if (r.Has(48, 2)) show(kCatLlc, 1, DecimalText(r.Word(48)));
-      if (type == DeviceTypePrimeIec432 && r.Has(50, 2)) show(kCatLlc, 2, DecimalText(r.Word(50)));
+      if (r.llcSourceLsap) show(kCatLlc, 0, DecimalText(*r.llcSourceLsap));
+      if (r.llcDestinationLsap) show(kCatLlc, 1, DecimalText(*r.llcDestinationLsap));
+      if (type == DeviceTypePrimeIec432 && r.llcDestinationAddress) {
+        show(kCatLlc, 2, DecimalText(*r.llcDestinationAddress));
+      }
       break;
     case DeviceTypePrimeIp:
-      if (!r.Has(46, 1)) break;
-      if (r.Byte(46) & 0x40) {
-        auto words = [&r](size_t offset) {
-          return FormatText("%04x:%04x:%04x:%04x", r.Word(offset), r.Word(offset + 2), r.Word(offset + 4),
-                            r.Word(offset + 6));
-        };
-        if (r.Has(48, 8)) show(kCatIpv6, 0, words(48));
-        if (r.Has(56, 8)) show(kCatIpv6, 1, words(56));
-        if (r.Has(64, 2)) show(kCatIpv6, 2, DecimalText(r.Word(64)));
+      if (r.IsIpv6Tail()) {
+        if (r.ipv6Prefix) show(kCatIpv6, 0, words(*r.ipv6Prefix));
+        if (r.ipv6Source) show(kCatIpv6, 1, words(*r.ipv6Source));
+        if (r.controlPort) show(kCatIpv6, 2, DecimalText(*r.controlPort));
       } else {
-        if (r.Has(48, 4)) show(kCatIpv4, 0, Ipv4Text(r.Dword(48)));
-        if (r.Has(52, 4)) show(kCatIpv4, 1, Ipv4Text(r.Dword(52)));
-        if (r.Has(56, 4)) show(kCatIpv4, 2, Ipv4Text(r.Dword(56)));
-        if (r.Has(60, 2)) show(kCatIpv4, 3, DecimalText(r.Word(60)));
+        if (r.ipv4Source) show(kCatIpv4, 0, dotted(*r.ipv4Source));
+        if (r.ipv4Netmask) show(kCatIpv4, 1, dotted(*r.ipv4Netmask));
+        if (r.ipv4Gateway) show(kCatIpv4, 2, dotted(*r.ipv4Gateway));
+        if (r.controlPort) show(kCatIpv4, 3, DecimalText(*r.controlPort));
       }
       break;
     case DeviceTypeG3:
-      if (r.Has(46, 2)) show(kCatG3, 0, DecimalText(r.Word(46)));
-      if (r.Has(48, 8)) {
-        const BYTE* a = r.At(48);
+      if (r.g3AddressType) show(kCatG3, 0, DecimalText(*r.g3AddressType));
+      if (r.g3LongAddress) {
+        const auto& a = *r.g3LongAddress;
         show(kCatG3, 1, FormatText("%02x.%02x.%02x.%02x.%02x.%02x.%02x.%02x", a[0], a[1], a[2], a[3], a[4], a[5],
                                    a[6], a[7]));
       }
-      if (r.Has(56, 2)) show(kCatG3, 2, DecimalText(r.Word(56)));
-      if (r.Has(58, 2)) show(kCatG3, 3, DecimalText(r.Word(58)));
-      if (nLength == kSystemInfoWithSegmentLength && r.Has(60, 2)) show(kCatMac, 6, DecimalText(r.Word(60)));
+      if (r.g3PanId) show(kCatG3, 2, DecimalText(*r.g3PanId));
+      if (r.g3ShortAddress) show(kCatG3, 3, DecimalText(*r.g3ShortAddress));
+      if (r.g3SegmentLength) show(kCatMac, 6, DecimalText(*r.g3SegmentLength));
       break;
     default:
       break;

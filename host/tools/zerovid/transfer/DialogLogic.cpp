@@ -53,6 +53,61 @@ void CDialogControls::SetPos(int id, LONGLONG pos) {
   Changed(id);
 }
 
+void CDialogControls::ResetContent(int id) {
+  DialogControl& c = At(id);
+  c.items.clear();
+  c.itemData.clear();
+  c.selection = -1;
+  Changed(id);
+}
+
+int CDialogControls::AddString(int id, std::string text, LONG_PTR data) {
+  DialogControl& c = At(id);
+  c.items.push_back(std::move(text));
+  c.itemData.push_back(data);
+  Changed(id);
+  return static_cast<int>(c.items.size()) - 1;
+}
+
+void CDialogControls::DeleteString(int id, int index) {
+  DialogControl& c = At(id);
+  if (index < 0 || index >= static_cast<int>(c.items.size())) return;
+  c.items.erase(c.items.begin() + index);
+  c.itemData.erase(c.itemData.begin() + index);
+  if (c.selection == index) c.selection = -1;
+  else if (c.selection > index) --c.selection;
+  Changed(id);
+}
+
+void CDialogControls::SetCurSel(int id, int index) {
+  DialogControl& c = At(id);
+  const int selection = index >= 0 && index < static_cast<int>(c.items.size()) ? index : -1;
+  if (c.selection == selection) return;
+  c.selection = selection;
+  Changed(id);
+}
+
+LONG_PTR CDialogControls::GetItemData(int id, int index) const {
+  const DialogControl& c = Get(id);
+  return index >= 0 && index < static_cast<int>(c.itemData.size()) ? c.itemData[index] : 0;
+}
+
+int CDialogControls::FindItemData(int id, LONG_PTR data) const {
+  const DialogControl& c = Get(id);
+  for (size_t i = 0; i < c.itemData.size(); ++i) {
+    if (c.itemData[i] == data) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int CDialogControls::FindString(int id, const std::string& text) const {
+  const DialogControl& c = Get(id);
+  for (size_t i = 0; i < c.items.size(); ++i) {
+    if (c.items[i] == text) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 void CTransferDialogLogic::OnTimerPeriod(WPARAM nMilliseconds) {
   m_host.KillTimer(kTransferTimerId);
   m_host.SetTimer(kTransferTimerId, static_cast<UINT>(nMilliseconds));

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "model/MainFrame.h"
 #include "model/TransferStatus.h"
@@ -39,6 +40,11 @@ struct DialogControl {
   LONGLONG rangeLow = 0;
   LONGLONG rangeHigh = 100;
   LONGLONG pos = 0;
+  // List and combo boxes: the entries, their item data and the selected
+  // position (-1 = none).
+  std::vector<std::string> items;
+  std::vector<LONG_PTR> itemData;
+  int selection = -1;
 };
 
 class CDialogControls {
@@ -55,6 +61,20 @@ class CDialogControls {
   void SetCheck(int id, int check);
   void SetRange(int id, LONGLONG low, LONGLONG high);
   void SetPos(int id, LONGLONG pos);
+  // List and combo boxes.
+  void ResetContent(int id);
+  // Appends an entry; returns its position.
+  int AddString(int id, std::string text, LONG_PTR data = 0);
+  void DeleteString(int id, int index);
+  // Selects a position; one outside the list selects nothing.
+  void SetCurSel(int id, int index);
+  int GetCurSel(int id) const { return Get(id).selection; }
+  int GetCount(int id) const { return static_cast<int>(Get(id).items.size()); }
+  // The item data at a position; 0 outside the list.
+  LONG_PTR GetItemData(int id, int index) const;
+  // The position of the first entry with the data, or -1.
+  int FindItemData(int id, LONG_PTR data) const;
+  int FindString(int id, const std::string& text) const;
 
   // Called with the control's id after each change, for the window.
   std::function<void(int)> m_onChange;

@@ -91,6 +91,9 @@ struct DeviceModel {
   WORD g3ShortAddress = 0x0001;
   bool g3SegmentLengthPresent = true;
   WORD g3SegmentLength = 400;
+  // Answers SET_SYSTEM_CONFIG with its status but keeps the values it had,
+  // as a device that lost the write would.
+  bool keepsSystemConfig = false;
 
   // Attribute tables.
   std::map<WORD, Bytes> phyPib;   // 16-bit ids

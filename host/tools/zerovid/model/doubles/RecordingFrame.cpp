@@ -165,11 +165,22 @@ LRESULT CRecordingFrame::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 void CRecordingFrame::PumpMessagesUntil(DWORD dwMilliseconds) {
   m_waits.push_back(dwMilliseconds);
+  if (m_onPump) m_onPump(dwMilliseconds);
 }
 
 int CRecordingFrame::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
   m_boxes.push_back({lpszText ? lpszText : "", lpszCaption ? lpszCaption : "", nType});
+  if (!m_boxAnswers.empty()) {
+    const int answer = m_boxAnswers.front();
+    m_boxAnswers.erase(m_boxAnswers.begin());
+    return answer;
+  }
   return m_nBoxAnswer;
+}
+
+void CRecordingFrame::RequestG3MacPibs() {
+  ++m_nRequestG3MacPibs;
+  if (m_onRequestG3MacPibs) m_onRequestG3MacPibs();
 }
 
 std::vector<CRecordingFrame::Message> CRecordingFrame::MessagesOf(UINT message) const {

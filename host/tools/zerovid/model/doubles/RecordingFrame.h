@@ -38,6 +38,8 @@ class CRecordingFrame : public IMainFrame {
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) override;
   void PumpMessagesUntil(DWORD dwMilliseconds) override;
   int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK) override;
+  void RequestG3MacPibs() override;
+  void EnsurePointToPointMode() override { ++m_nEnsurePointToPoint; }
 
   // The frame's skeletons and the per-device-type modulation items.
   void InitSystemInfoPane();
@@ -67,8 +69,17 @@ class CRecordingFrame : public IMainFrame {
   std::vector<Box> m_boxes;
   std::vector<DWORD> m_waits;
   int m_nInitMacPibPane = 0;
-  // The answer of every message box.
+  int m_nRequestG3MacPibs = 0;
+  int m_nEnsurePointToPoint = 0;
+  // Runs for each G3 MAC PIB request after it is counted (a test answers
+  // it here, as the device would during a later wait).
+  std::function<void()> m_onRequestG3MacPibs;
+  // Runs for each wait after it is recorded (a test delivers what arrived
+  // meanwhile).
+  std::function<void(DWORD)> m_onPump;
+  // The answer of every message box; a queue, when not empty, answers first.
   int m_nBoxAnswer = IDOK;
+  std::vector<int> m_boxAnswers;
   // Called for each message after it is recorded (for example to carry
   // WM_APP+1 bytes to a device).
   std::function<void(const Message&)> m_onMessage;

@@ -1,0 +1,156 @@
+// The port connection: the chain-info text, the requested packet types,
+// the already-connected check on whole texts, a refused port, and the combo
+// box that shows the port actually connected.
+#include <gtest/gtest.h>
+#include <win32.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/DeviceState.h"
+#include "model/PortConnection.h"
+#include "protocol/HostMessage.h"
+
+namespace {
+
+struct FakeControl : IQuibXConnection {
+  std::string GetConnect() override { return connect; }
+  void SetConnect(const std::string& text) override {
+    log.push_back("connect " + text);
+    connect = refuses && !text.empty() ? "" : text;
+  }
+  void ClearPackets() override {
+    log.push_back("clear");
+    types.clear();
+  }
+  void RequestPacket(SHORT type) override { types.push_back(static_cast<BYTE>(type)); }
+  std::string connect;
+  bool refuses = false;
+  std::vector<std::string> log;
+  std::vector<BYTE> types;
+};
+
+struct FakeHost : IPortConnectionHost {
+  void RefreshSystemInfo() override { ++refreshes; }
+  void SetupForDeviceType() override { ++setups; }
+  int MessageBox(LPCTSTR text, UINT type) override {
+    boxes.push_back(text);
+    types.push_back(type);
+    return IDOK;
+  }
+  int refreshes = 0, setups = 0;
+  std::vector<std::string> boxes;
+  std::vector<UINT> types;
+};
+
+// Items with data 0 (none), 1, 3 and 12. A notifying combo box would run
+// the port command again from its selection.
+struct FakeCombo : IPortComboBox {
+  int GetSelectedIndex() override { return selected; }
+  LONG_PTR GetItemData(int index) override { return data.at(index < 0 ? selected : index); }
+  void SelectItemByData(LONG_PTR value) override {
+    for (size_t i = 0; i < data.size(); ++i) {
+      if (data[i] == value) {
+        selected = static_cast<int>(i);
+        break;
+      }
+    }
+    if (onSelect) onSelect();
+  }
+  std::vector<LONG_PTR> data = {0, 1, 3, 12};
+  int selected = 0;
+  std::function<void()> onSelect;
+};
+
+class PortConnectionTest : public ::testing::Test {
+ protected:
+  DeviceState device;
+  FakeControl control;
+  FakeHost host;
+  FakeCombo combo;
+  CPortConnection connection{device, control, host, &combo};
+};
+
+TEST(PortChainInfo, TextAndPort) {
+  const std::string com12 = MakePortChainInfo(12);
+  EXPECT_EQ(com12.front(), '{');
+  EXPECT_EQ(com12.substr(com12.find('}') + 1), "COM12");
+  EXPECT_EQ(GetChainInfoPort(com12), 12);
+  EXPECT_EQ(GetChainInfoPort(""), 0);
+  EXPECT_EQ(GetChainInfoPort(com12 + "x"), 0);
+  EXPECT_EQ(GetChainInfoPort("{00000000-0000-0000-0000-000000000000}COM3"), 0);
+}
+
+TEST_F(PortConnectionTest, ConnectsAndAsksForThePacketTypesInOrder) {
+  EXPECT_EQ(connection.ConnectPort(3), 1);
+  EXPECT_EQ(control.connect, MakePortChainInfo(3));
+  EXPECT_EQ(control.log, (std::vector<std::string>{"connect " + MakePortChainInfo(3), "clear"}));
+  EXPECT_EQ(control.types, (std::vector<BYTE>{0, 1, 2, 3, 5, 7, 10, 11, 12, 13, 0x81, 0x82, 0x85, 0x8A, 0x8B, 0x8C,
+                                              0x8D, 0x8E, 0x93, 0x94}));
+  EXPECT_EQ(host.refreshes, 1);
+  EXPECT_EQ(host.setups, 1);
+  EXPECT_EQ(device.m_nPortNumber, 3);
+  EXPECT_EQ(combo.selected, 2);
+}
+
+TEST_F(PortConnectionTest, SwitchingPorts) {
+  const struct {
+    const char* name;
+    int from, to;
+    bool reconnects;
+    int port;
+  } cases[] = {
+      {"port 0 disconnects", 3, 0, false, 0},
+      {"the same port", 3, 3, false, 3},
+      {"12 after 1", 1, 12, true, 12},
+      {"1 after 12", 12, 1, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeviceState d;
+    FakeControl ctl;
+    FakeHost h;
+    FakeCombo box;
+    CPortConnection conn{d, ctl, h, &box};
+    ASSERT_EQ(conn.ConnectPort(c.from), 1);
+    ctl.log.clear();
+    h.refreshes = 0;
+    EXPECT_EQ(conn.ConnectPort(c.to), 1);
+    EXPECT_EQ(h.refreshes, c.reconnects ? 1 : 0);
+    EXPECT_EQ(ctl.connect, c.to > 0 ? MakePortChainInfo(c.to) : "");
+    if (!c.reconnects && c.to > 0) {
+      EXPECT_TRUE(ctl.log.empty());
+    }
+    EXPECT_EQ(d.m_nPortNumber, c.port);
+    EXPECT_EQ(box.GetItemData(-1), c.port);
+  }
+}
+
+TEST_F(PortConnectionTest, ARefusedPortFallsBackToNone) {
+  connection.ConnectPort(3);
+  control.refuses = true;
+  EXPECT_EQ(connection.ConnectPort(12), 0);
+  EXPECT_EQ(host.boxes, std::vector<std::string>{"Port Connection Failed"});
+  EXPECT_EQ(host.types, std::vector<UINT>{MB_ICONWARNING});
+  EXPECT_EQ(control.connect, "");
+  EXPECT_EQ(device.m_nPortNumber, 0);
+  EXPECT_EQ(combo.selected, 0);
+}
+
+TEST_F(PortConnectionTest, TheComboBoxDrivesTheConnectionWithoutComingBack) {
+  int commands = 0;
+  combo.onSelect = [&] {
+    ++commands;
+    connection.OnPortConnection();
+  };
+  combo.selected = 3;  // the user picks COM12
+  connection.OnPortConnection();
+  EXPECT_EQ(control.connect, MakePortChainInfo(12));
+  EXPECT_EQ(commands, 1);
+  EXPECT_EQ(host.refreshes, 1);
+  EXPECT_EQ(control.log.size(), 2u);  // one connect, one clear
+}
+
+}  // namespace

@@ -201,6 +201,11 @@ void CFrameWnd::OnDestroy() {
 }
 
 void CFrameWnd::OnClose() {
+  // A preview open in this frame ends first, as its Close button would end it: the view it
+  // stood in for comes back and the preview's state is freed before the frame goes.
+  if (m_bPreviewMode) {
+    if (auto* preview = dynamic_cast<CPreviewView*>(GetActiveView())) preview->OnPreviewClose();
+  }
   CDocument* doc = GetActiveDocument();
   if (doc && !doc->CanCloseFrame(this)) return;
   CWinApp* app = AfxGetApp();

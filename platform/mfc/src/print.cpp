@@ -385,6 +385,8 @@ CPreviewView::CPreviewView() = default;
 CPreviewView::~CPreviewView() {
   m_pages.clear();
   delete m_pPreviewInfo;
+  // Still set only when the frame went without the preview being ended.
+  delete m_pPreviewState;
 }
 
 BOOL CPreviewView::SetPrintView(CView* pPrintView) {
@@ -591,6 +593,7 @@ BOOL CView::DoPrintPreview(UINT nIDResource, CView* pPrintView, CRuntimeClass* p
   bar->m_bAutoDelete = TRUE;
   if (!bar->Create(frame, nIDResource, CBRS_TOP, AFX_IDW_PREVIEW_BAR)) {
     delete bar;
+    view->m_pPreviewState = nullptr;  // a preview that did not open leaves the state to its caller
     delete view;
     frame->OnSetPreviewMode(FALSE, pState);
     return FALSE;
@@ -609,6 +612,7 @@ BOOL CView::DoPrintPreview(UINT nIDResource, CView* pPrintView, CRuntimeClass* p
   if (!view->Create(nullptr, nullptr, AFX_WS_DEFAULT_VIEW, CRect(0, 0, 0, 0), frame, AFX_IDW_PANE_FIRST,
                     &context) ||
       !view->SetPrintView(pPrintView)) {
+    view->m_pPreviewState = nullptr;
     if (view->m_hWnd)
       view->DestroyWindow();  // the view deletes itself
     else
@@ -641,6 +645,7 @@ void CView::OnEndPrintPreview(CDC* pDC, CPrintInfo* pInfo, POINT, CView* pView) 
   orig->SetDlgCtrlID(static_cast<int>(state ? state->nIDMainPane : AFX_IDW_PANE_FIRST));
   orig->ShowWindow(SW_SHOW);
   CView* active = state && state->pViewActiveOld ? state->pViewActiveOld : orig;
+  preview->m_pPreviewState = nullptr;  // freed below, after the frame no longer needs it
   preview->DestroyWindow();  // deletes the preview, its print info and the printer DC with it
   if (frame) {
     frame->SetActiveView(active);

@@ -384,6 +384,18 @@ TEST_F(PrintProgram, PreviewPagesZoomAndCloseRestoresTheFrame) {
   EXPECT_GT(pane.Height(), client.Height() / 2);
 }
 
+TEST_F(PrintProgram, ClosingTheFrameDuringPreviewEndsThePreviewFirst) {
+  view_->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+  Pump();
+  ASSERT_NE(dynamic_cast<CPreviewView*>(frame_->GetActiveView()), nullptr);
+  frame_->SendMessage(WM_CLOSE);
+  Pump();
+  // The preview ended as its Close button ends it; nothing of it outlives the frame
+  // (AddressSanitizer reports its state otherwise).
+  EXPECT_EQ(g_log, (std::vector<std::string>{"begin preview", "end preview"}));
+  EXPECT_EQ(app_.m_pMainWnd, nullptr);
+}
+
 TEST_F(PrintProgram, PreviewWithoutItsBarTemplateLeavesTheFrameAsItWas) {
   HMENU menu = ::GetMenu(frame_->m_hWnd);
   auto* state = new CPrintPreviewState;

@@ -243,8 +243,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::weak_ptr<Apartment> m_holder;  // (m_rmu)
   bool m_adopted = false;             // (m_rmu)
   int m_ctl = -1;                     // eventfd: stops the reader thread's poll
-  // The reader thread's wait: the socket (while no guest leads) and m_ctl.
-  // Taking the socket out of this set does not wake the reader thread.
+  // The reader thread's wait: the socket (while no guest leads, and back a
+  // short while after the last one left) and m_ctl. Taking the socket out of
+  // this set does not wake the reader thread.
   int m_ep = -1;
   std::mutex m_guestMu;
   std::vector<PendingCall*> m_guests;  // (m_guestMu) in order of arrival; the first leads

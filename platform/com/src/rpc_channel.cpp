@@ -777,6 +777,11 @@ HRESULT UnmarshalReference(Connection* conn, const ObjRef& ref, REFIID riid, voi
 
 namespace {
 std::atomic<uint64_t> g_nextConnection{1};
+// How long the socket may stay out of the reader thread's wait after the last
+// guest left: what the peer sends meanwhile (a call to one of our objects, a
+// hang-up) waits at most this long; a caller that calls again meanwhile keeps
+// the socket with no system call at all.
+constexpr int kRewatchMs = 2;
 }
 
 Connection::Connection(int fd, bool accepted)
@@ -819,7 +824,14 @@ void Connection::WatchSocketLocked(bool watch) {
 bool Connection::JoinGuests(PendingCall* pc) {
   std::lock_guard<std::mutex> g(m_guestMu);
   m_guests.push_back(pc);
-  if (m_guests.size() == 1) WatchSocketLocked(false);
+  if (m_guests.size() == 1 && m_socketWatched && m_ctl >= 0) {
+    WatchSocketLocked(false);
+    // The reader thread sleeps without a timeout while it watches the
+    // socket; it must learn that it now has to look back on its own.
+    uint64_t one = 1;
+    ssize_t k = write(m_ctl, &one, sizeof one);
+    (void)k;
+  }
   return m_guests.front() == pc;
 }
 
@@ -834,9 +846,11 @@ void Connection::LeaveGuests(PendingCall* pc) {
   if (it == m_guests.end()) return;
   const bool led = it == m_guests.begin();
   m_guests.erase(it);
-  if (m_guests.empty()) {
-    WatchSocketLocked(true);
-  } else if (led) {
+  // With no guest left the socket goes back to the reader thread, but not
+  // here: a caller making call after call would pay two epoll_ctl a call.
+  // The reader thread puts it back into its wait when it next looks and
+  // finds no guest (see kRewatchMs).
+  if (!m_guests.empty() && led) {
     // The next waiter leads from now on; its own wake tells it.
     PendingCall* next = m_guests.front();
     if (next->event) next->event->Set();
@@ -1067,8 +1081,14 @@ void Connection::ReaderLoop() {
     // nothing more to say about it.
     if (!m_buffered.load(std::memory_order_acquire)) {
       if (m_ep >= 0) {
+        int timeout = -1;
+        {
+          std::lock_guard<std::mutex> g(m_guestMu);
+          if (!m_socketWatched && m_guests.empty()) WatchSocketLocked(true);
+          if (!m_socketWatched) timeout = kRewatchMs;
+        }
         epoll_event evs[2];
-        int n = epoll_wait(m_ep, evs, 2, -1);
+        int n = epoll_wait(m_ep, evs, 2, timeout);
         if (n < 0) {
           if (errno == EINTR) continue;
           break;
@@ -1079,7 +1099,7 @@ void Connection::ReaderLoop() {
           uint64_t v;
           ssize_t k = read(m_ctl, &v, sizeof v);
           (void)k;
-          continue;  // adopted: the holder reads now
+          continue;  // adopted (the holder reads now), or a guest took the socket
         }
         if (!socket) continue;
       } else {

@@ -180,6 +180,8 @@ struct IoEngine {
     if (owned) delete r;
   }
 
+  static bool WaitHere(IoObject* o, LPOVERLAPPED ov, Waitable* done);
+
   void Loop() {
     std::vector<pollfd> fds;
     std::vector<IoRequest*> polled;
@@ -193,7 +195,7 @@ struct IoEngine {
         ULONGLONG now = Now();
         bool manual = NvClockIsManual();
         for (IoRequest* r : pending) {
-          if (r->fd >= 0 && r->events) {
+          if (r->fd >= 0 && r->events && !r->waiterPolls_) {
             fds.push_back({r->fd, r->events, 0});
             polled.push_back(r);
           }
@@ -228,6 +230,84 @@ struct IoEngine {
     }
   }
 };
+
+// Wake bit of a thread that watches its own request's descriptor (distinct
+// from the bits of the message wait and of COM's reply wait).
+constexpr DWORD kOwnIoWake = 0x20000000;
+
+// GetOverlappedResult with bWait: the waiting thread watches the request's
+// descriptor itself and runs the request when it becomes readable, so that
+// the data wakes it directly rather than the I/O thread, which would then
+// wake it through the event: one thread switch less on every read of a
+// serial line or pipe. Completions from elsewhere (cancel, close, a kick)
+// still come through the event. False when the request is not one it can
+// watch (gone, writing, or timed); the caller then waits as usual.
+bool IoEngine::WaitHere(IoObject* o, LPOVERLAPPED ov, Waitable* done) {
+  IoEngine& e = Get();
+  auto find = [&]() -> IoRequest* {
+    for (IoRequest* p : e.pending)
+      if (p->owner_ == o && p->ov_ == ov) return p;
+    return nullptr;
+  };
+  auto watchable = [](const IoRequest* r) { return r->fd >= 0 && r->events == POLLIN && !r->deadline; };
+  struct Watch {
+    int fd;
+    bool polled;
+  } watch{-1, false};
+  {
+    MutexLock lock(e.mu);
+    IoRequest* r = find();
+    if (!r || !watchable(r)) return false;
+    r->waiterPolls_ = true;
+    watch.fd = r->fd;
+  }
+  WakeHook hook;
+  hook.ready = [](void* ctx, DWORD mask, DWORD) {
+    auto* w = static_cast<Watch*>(ctx);
+    // Any wake after the descriptor was polled is worth an attempt: the
+    // attempt does not block.
+    bool readable = (mask & kOwnIoWake) && w->polled;
+    w->polled = false;
+    return readable;
+  };
+  hook.pollFd = [](void* ctx) {
+    auto* w = static_cast<Watch*>(ctx);
+    w->polled = true;
+    return w->fd;
+  };
+  hook.ctx = &watch;
+  const int cookie = AddThreadWakeHook(hook);
+  bool finishedHere = false;
+  for (;;) {
+    int which = 0;
+    DWORD res = WaitObjects(1, &done, 0, INFINITE, kOwnIoWake, &which);
+    if (res != WAIT_OBJECT_0 + 1) break;  // completed elsewhere (or the wait failed)
+    if (which != cookie) continue;
+    MutexLock lock(e.mu);
+    IoRequest* r = find();
+    if (!r) break;
+    if (r->Attempt(false)) {
+      e.Finish(r);
+      finishedHere = true;
+      break;
+    }
+    if (!watchable(r)) break;
+    watch.fd = r->fd;
+  }
+  RemoveThreadWakeHook(cookie);
+  {
+    MutexLock lock(e.mu);
+    if (IoRequest* r = find()) {
+      // Still pending: back to the I/O thread.
+      r->waiterPolls_ = false;
+      e.Poke();
+    }
+  }
+  // The completion signalled the event as the I/O thread would have; the
+  // waiter takes that signal as it would have (an auto-reset event ends reset).
+  if (finishedHere) WaitObjects(1, &done, 0, 0, 0);
+  return true;
+}
 
 IoObject::IoObject(int fd, DWORD access, DWORD flags, bool ownsFd)
     : fd_(fd), access_(access), flags_(flags), ownsFd_(ownsFd) {}
@@ -397,6 +477,13 @@ extern "C" BOOL WINAPI GetOverlappedResult(HANDLE hFile, LPOVERLAPPED lpOverlapp
   while (__atomic_load_n(&lpOverlapped->Internal, __ATOMIC_ACQUIRE) == static_cast<ULONG_PTR>(STATUS_PENDING)) {
     if (!bWait) return detail::Fail(ERROR_IO_INCOMPLETE);
     HANDLE ev = reinterpret_cast<HANDLE>(reinterpret_cast<uintptr_t>(lpOverlapped->hEvent) & ~uintptr_t(1));
+    {
+      const DWORD error = GetLastError();  // a handle of another kind is not an error here
+      RefPtr<IoObject> o = LookupHandleAs<IoObject>(hFile);
+      RefPtr<Waitable> w = o ? LookupHandleAs<Waitable>(ev ? ev : hFile) : RefPtr<Waitable>();
+      SetLastError(error);
+      if (w && IoEngine::WaitHere(o.Get(), lpOverlapped, w.Get())) continue;
+    }
     DWORD r = WaitForSingleObject(ev ? ev : hFile, INFINITE);
     if (r == WAIT_FAILED) return FALSE;
   }

@@ -11,6 +11,7 @@
 
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <win/testsandbox.h>
@@ -219,6 +220,54 @@ TEST(Files, OverlappedIoOnAStreamStaysPendingUntilDataOrCancel) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
   CloseHandle(ov.hEvent);
   CloseHandle(rd);
+}
+
+TEST(Files, AThreadWaitingForItsOverlappedReadIsEndedByDataCancelOrHangUpFromElsewhere) {
+  // GetOverlappedResult with bWait watches the descriptor on the waiting
+  // thread; whatever the OVERLAPPED signals, data, a cancel and the writer's
+  // end coming from other threads must each end the wait.
+  struct Case {
+    const char* name;
+    bool event;
+    BOOL manualReset;
+  };
+  for (const Case& c : {Case{"manual-reset event", true, TRUE}, Case{"auto-reset event", true, FALSE},
+                        Case{"no event", false, FALSE}}) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    HANDLE rd = NvCreateFileHandleFromFd(fds[0], GENERIC_READ, FILE_FLAG_OVERLAPPED);
+    HANDLE wr = NvCreateFileHandleFromFd(fds[1], GENERIC_WRITE, 0);
+    OVERLAPPED ov = {};
+    if (c.event) ov.hEvent = CreateEvent(nullptr, c.manualReset, FALSE, nullptr);
+    char buf[64];
+    DWORD n = 0;
+    for (int round = 0; round < 50; ++round) {
+      ASSERT_FALSE(ReadFile(rd, buf, sizeof buf, nullptr, &ov)) << c.name;
+      ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+      const std::string msg = "round " + std::to_string(round);
+      std::thread writer([&] {
+        DWORD k = 0;
+        WriteFile(wr, msg.data(), static_cast<DWORD>(msg.size()), &k, nullptr);
+      });
+      ASSERT_TRUE(GetOverlappedResult(rd, &ov, &n, TRUE)) << c.name;
+      writer.join();
+      EXPECT_EQ(std::string(buf, n), msg) << c.name;
+    }
+
+    ASSERT_FALSE(ReadFile(rd, buf, sizeof buf, nullptr, &ov));
+    std::thread canceller([&] { CancelIoEx(rd, &ov); });
+    EXPECT_FALSE(GetOverlappedResult(rd, &ov, &n, TRUE)) << c.name;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED)) << c.name;
+    canceller.join();
+
+    ASSERT_FALSE(ReadFile(rd, buf, sizeof buf, nullptr, &ov));
+    std::thread closer([&] { CloseHandle(wr); });
+    EXPECT_FALSE(GetOverlappedResult(rd, &ov, &n, TRUE)) << c.name;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE)) << c.name;
+    closer.join();
+    if (ov.hEvent) CloseHandle(ov.hEvent);
+    CloseHandle(rd);
+  }
 }
 
 TEST(Files, DeleteOnCloseRemovesTheFileWithTheLastHandle) {

@@ -42,6 +42,7 @@ struct ThreadState {
   int timerCookie = 0;
   std::vector<Source> sources;
   const std::function<bool()>* done = nullptr;  // innermost WaitServing's predicate
+  bool sentBlocked = false;  // the innermost WaitServing serves no sent messages
   bool sourcesAsked = false;  // the current wait looks for incoming work
   MessageContext* context = nullptr;
   ~ThreadState();
@@ -297,6 +298,8 @@ bool ServeSent() {
   return any;
 }
 
+bool SentBlocked() { return t_state.sentBlocked; }
+
 }  // namespace nv::user
 
 namespace nv {
@@ -379,6 +382,11 @@ DWORD WaitServing(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeout
       q->waiting.fetch_sub(1, std::memory_order_relaxed);
     }
   } looked{q};
+  struct Blocked {
+    bool outer;
+    ~Blocked() { t_state.sentBlocked = outer; }
+  } blocked{t_state.sentBlocked};
+  t_state.sentBlocked = !serveSent;
   DWORD mask = (wakeMask & QS_ALLINPUT) | kWakeDone | kWakeIncoming;
   if (serveSent) mask |= QS_SENDMESSAGE;
   DWORD result;

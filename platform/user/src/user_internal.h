@@ -278,6 +278,9 @@ LRESULT CallProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT SendInternal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // Serves the sent messages waiting for the calling thread. True when any ran.
 bool ServeSent();
+// The calling thread is in a wait that serves no sent messages (a send with
+// SMTO_BLOCK): messages from other processes wait as well.
+bool SentBlocked();
 uint32_t AllocHandleValue();
 // A handle of another process's window (through the installed ForeignWindows).
 bool IsForeignWindow(HWND h);

@@ -8,16 +8,22 @@
 //
 // A process with published windows listens on <session>/windows/<pid>.sock.
 // A message to a foreign window crosses as integers (WM_COPYDATA's block goes
-// along, copied) on a connection the sending thread keeps per process; on the
-// receiving side a thread per connection hands each message to the window's
-// thread as an ordinary cross-thread send, so the window's thread serves it
-// inside its waits, and writes the answer back. Messages below WM_USER other
-// than WM_NULL, WM_CLOSE and WM_COPYDATA may carry pointers and are refused.
+// along, copied) on a connection the sending thread keeps per process. On the
+// receiving side a thread per connection reads the first request; when it is
+// a send to a window whose thread published it (and so serves the
+// connections of its windows), the connection moves to that thread, which
+// from then on reads the requests itself inside its waits, runs them and
+// writes the answers: a round trip wakes the sender and the window's thread
+// and nobody else. Requests for windows of other threads go back to a
+// connection thread of their own, which hands each to the window's thread as
+// an ordinary cross-thread send. Messages below WM_USER other than WM_NULL,
+// WM_CLOSE and WM_COPYDATA may carry pointers and are refused.
 #include "xproc.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -159,42 +165,253 @@ bool ParseEntry(const std::string& dir, const std::string& name, Entry* e, bool 
 
 // ------------------------------------------------------------------ receiving side
 
-void ServeConnection(int fd) {
-  for (;;) {
-    Request rq;
-    if (!ReadAll(fd, &rq, sizeof rq) || rq.cbData > kMaxCopyData) break;
-    // Exactly cbData bytes: a receiver reading past them reads past the block.
-    std::unique_ptr<BYTE[]> data(rq.cbData ? new BYTE[rq.cbData] : nullptr);
-    if (rq.cbData && !ReadAll(fd, data.get(), rq.cbData)) break;
-    HWND h = ToHwnd(rq.hwnd);
-    bool local = false;
-    {
-      Guard g(Lock());
-      Window* w = FindLocked(h);
-      local = w && !(w->flags & (kDestroyed | kDestroying)) && w->parent == G().desktop;
-    }
-    Reply rp{0, 0, 0};
-    if (!local) {
-      rp.error = ERROR_INVALID_WINDOW_HANDLE;
-    } else if (!Allowed(rq.msg, rq.op == kOpPost)) {
-      rp.error = ERROR_ACCESS_DENIED;
-    } else if (rq.op == kOpPost) {
-      PostMessage(h, rq.msg, static_cast<WPARAM>(rq.wParam), static_cast<LPARAM>(rq.lParam));
-      continue;  // posts are not answered
+// A request read whole, with its WM_COPYDATA block.
+struct Incoming {
+  Request rq{};
+  // Exactly cbData bytes: a receiver reading past them reads past the block.
+  std::unique_ptr<BYTE[]> data;
+};
+
+// Reads one request; false when the connection ended or sent nonsense.
+bool ReadRequest(int fd, Incoming* in) {
+  if (!ReadAll(fd, &in->rq, sizeof in->rq) || in->rq.cbData > kMaxCopyData) return false;
+  in->data.reset(in->rq.cbData ? new BYTE[in->rq.cbData] : nullptr);
+  return !in->rq.cbData || ReadAll(fd, in->data.get(), in->rq.cbData);
+}
+
+// The thread of a live top-level window of ours, 0 when there is none.
+DWORD TargetThread(uint32_t hwnd) {
+  Guard g(Lock());
+  Window* w = FindLocked(ToHwnd(hwnd));
+  return w && !(w->flags & (kDestroyed | kDestroying)) && w->parent == G().desktop ? w->tid : 0;
+}
+
+// Runs a request on the calling thread; false when it is not to be answered
+// (posts, notifications).
+bool Execute(Incoming& in, Reply* rp) {
+  const Request& rq = in.rq;
+  HWND h = ToHwnd(rq.hwnd);
+  *rp = Reply{0, 0, 0};
+  if (!TargetThread(rq.hwnd)) {
+    rp->error = ERROR_INVALID_WINDOW_HANDLE;
+  } else if (!Allowed(rq.msg, rq.op == kOpPost)) {
+    rp->error = ERROR_ACCESS_DENIED;
+  } else if (rq.op == kOpPost) {
+    PostMessage(h, rq.msg, static_cast<WPARAM>(rq.wParam), static_cast<LPARAM>(rq.lParam));
+    return false;  // posts are not answered
+  } else {
+    COPYDATASTRUCT cds{static_cast<ULONG_PTR>(rq.dwData), rq.cbData, in.data.get()};
+    LPARAM lp = rq.msg == WM_COPYDATA ? reinterpret_cast<LPARAM>(&cds) : static_cast<LPARAM>(rq.lParam);
+    DWORD_PTR r = 0;
+    SetLastError(0);
+    UINT flags = SMTO_BLOCK | (rq.smto & SMTO_ABORTIFHUNG);
+    if (SendMessageTimeout(h, rq.msg, static_cast<WPARAM>(rq.wParam), lp, flags, INFINITE, &r)) {
+      rp->ok = 1;
+      rp->result = static_cast<int64_t>(r);
     } else {
-      COPYDATASTRUCT cds{static_cast<ULONG_PTR>(rq.dwData), rq.cbData, data.get()};
-      LPARAM lp = rq.msg == WM_COPYDATA ? reinterpret_cast<LPARAM>(&cds) : static_cast<LPARAM>(rq.lParam);
-      DWORD_PTR r = 0;
-      SetLastError(0);
-      UINT flags = SMTO_BLOCK | (rq.smto & SMTO_ABORTIFHUNG);
-      if (SendMessageTimeout(h, rq.msg, static_cast<WPARAM>(rq.wParam), lp, flags, INFINITE, &r)) {
-        rp.ok = 1;
-        rp.result = static_cast<int64_t>(r);
-      } else {
-        rp.error = GetLastError();
+      rp->error = GetLastError();
+    }
+  }
+  return rq.op == kOpSend;
+}
+
+void ServeConnection(int fd, std::shared_ptr<Incoming> first);
+
+// The connections a window thread reads itself. Shared with the connection
+// threads that hand connections over; lives as long as the process.
+//
+// A held socket is in the thread's epoll set one-shot: once reported it stays
+// out until its request has been answered, so a wait nested in the window
+// procedure never reads the next request of the same connection (nor its
+// hang-up) under the one being run.
+struct Held {
+  DWORD tid = 0;
+  int ep = -1;  // epoll of the held connections
+  std::mutex mu;
+  bool alive = true;                                              // (mu)
+  std::vector<int> fds;                                           // (mu) the held connections
+  std::vector<std::pair<int, std::shared_ptr<Incoming>>> handed;  // (mu) read, not run yet
+  std::vector<int> ready;  // (own thread) reported by the epoll set, not read yet
+
+  // A connection thread hands over a connection and the request it read. The
+  // socket joins the epoll set once that request is answered.
+  bool Take(int fd, std::shared_ptr<Incoming> in) {
+    std::lock_guard<std::mutex> g(mu);
+    if (!alive) return false;
+    fds.push_back(fd);
+    handed.emplace_back(fd, std::move(in));
+    return true;
+  }
+
+  // (own thread) Watches fd for its next request: true unless it failed.
+  bool Arm(int fd, bool added) {
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLONESHOT;
+    ev.data.fd = fd;
+    return epoll_ctl(ep, added ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &ev) == 0;
+  }
+
+  // (own thread) The thread stops reading fd.
+  void Release(int fd) {
+    std::lock_guard<std::mutex> g(mu);
+    epoll_ctl(ep, EPOLL_CTL_DEL, fd, nullptr);
+    fds.erase(std::remove(fds.begin(), fds.end(), fd), fds.end());
+    ready.erase(std::remove(ready.begin(), ready.end(), fd), ready.end());
+  }
+
+  // (own thread) Collects what the epoll set reports now.
+  bool Poll() {
+    epoll_event evs[16];
+    int n = epoll_wait(ep, evs, 16, 0);
+    for (int i = 0; i < n; ++i) ready.push_back(evs[i].data.fd);
+    return n > 0;
+  }
+};
+
+std::mutex g_heldMu;
+std::unordered_map<DWORD, std::shared_ptr<Held>> g_held;  // (g_heldMu) by thread
+// (g_heldMu) Of threads that ended: a registered source keeps its context.
+std::vector<std::shared_ptr<Held>>* g_heldEnded = new std::vector<std::shared_ptr<Held>>;
+
+std::shared_ptr<Held> HeldBy(DWORD tid) {
+  std::lock_guard<std::mutex> g(g_heldMu);
+  auto it = g_held.find(tid);
+  return it == g_held.end() ? nullptr : it->second;
+}
+
+// (the holder's thread) Runs a request read from a held connection (`added`:
+// its socket is in the epoll set already).
+void RunHeld(Held* h, int fd, std::shared_ptr<Incoming> in, bool added) {
+  const DWORD target = TargetThread(in->rq.hwnd);
+  if (target && target != h->tid && in->rq.op != kOpPost) {
+    // Another thread's window: served the old way, by a thread of its own.
+    h->Release(fd);
+    std::thread(ServeConnection, fd, std::move(in)).detach();
+    return;
+  }
+  Reply rp;
+  if ((Execute(*in, &rp) && !WriteAll(fd, &rp, sizeof rp)) || !h->Arm(fd, added)) {
+    h->Release(fd);
+    close(fd);
+  }
+}
+
+// The held connections carry sent messages: a wait that serves none (a send
+// with SMTO_BLOCK) neither reads them nor wakes for them.
+bool HeldPending(void* ctx) {
+  auto* h = static_cast<Held*>(ctx);
+  if (SentBlocked()) return false;
+  {
+    std::lock_guard<std::mutex> g(h->mu);
+    if (!h->handed.empty()) return true;
+    if (h->fds.empty()) return false;
+  }
+  return !h->ready.empty() || h->Poll();
+}
+
+int HeldFd(void* ctx) {
+  auto* h = static_cast<Held*>(ctx);
+  if (SentBlocked()) return -1;
+  std::lock_guard<std::mutex> g(h->mu);
+  return h->fds.empty() ? -1 : h->ep;
+}
+
+void ServeHeld(void* ctx) {
+  auto* h = static_cast<Held*>(ctx);
+  std::vector<std::pair<int, std::shared_ptr<Incoming>>> handed;
+  {
+    std::lock_guard<std::mutex> g(h->mu);
+    handed.swap(h->handed);
+  }
+  for (auto& [fd, in] : handed) RunHeld(h, fd, std::move(in), false);
+  if (h->ready.empty()) h->Poll();
+  while (!h->ready.empty()) {
+    // One at a time: running a request may release others (a nested wait
+    // reads them).
+    const int fd = h->ready.front();
+    h->ready.erase(h->ready.begin());
+    auto in = std::make_shared<Incoming>();
+    if (!ReadRequest(fd, in.get())) {
+      h->Release(fd);
+      close(fd);
+      continue;
+    }
+    RunHeld(h, fd, std::move(in), true);
+  }
+}
+
+// The calling thread's share of the held connections.
+struct ThreadHeld {
+  std::shared_ptr<Held> held;
+  ~ThreadHeld() {
+    if (!held) return;
+    std::vector<int> fds;
+    std::vector<std::pair<int, std::shared_ptr<Incoming>>> handed;
+    {
+      std::lock_guard<std::mutex> g(held->mu);
+      held->alive = false;
+      fds.swap(held->fds);
+      handed.swap(held->handed);
+    }
+    close(held->ep);
+    held->ready.clear();
+    // The thread ends: its connections go on with threads of their own
+    // (which answer for windows that are gone), a request read and not yet
+    // run first. Not when the process is ending (the main thread's end).
+    if (static_cast<pid_t>(held->tid) == getpid()) {
+      for (int fd : fds) close(fd);
+      fds.clear();
+      handed.clear();
+    }
+    for (auto& [fd, in] : handed) {
+      fds.erase(std::remove(fds.begin(), fds.end(), fd), fds.end());
+      std::thread(ServeConnection, fd, std::move(in)).detach();
+    }
+    for (int fd : fds) std::thread(ServeConnection, fd, nullptr).detach();
+    std::lock_guard<std::mutex> g(g_heldMu);
+    auto it = g_held.find(held->tid);
+    if (it != g_held.end() && it->second == held) g_held.erase(it);
+    g_heldEnded->push_back(std::move(held));
+  }
+};
+thread_local ThreadHeld t_held;
+
+// The calling thread serves the connections of its windows from now on.
+void HoldOnThisThread() {
+  if (t_held.held) return;
+  auto h = std::make_shared<Held>();
+  h->tid = GetCurrentThreadId();
+  h->ep = epoll_create1(EPOLL_CLOEXEC);
+  if (h->ep < 0) return;
+  AddIncomingWork({&HeldPending, &ServeHeld, &HeldFd, h.get()});
+  {
+    std::lock_guard<std::mutex> g(g_heldMu);
+    g_held[h->tid] = h;
+  }
+  t_held.held = std::move(h);
+}
+
+void ServeConnection(int fd, std::shared_ptr<Incoming> first) {
+  for (;;) {
+    std::shared_ptr<Incoming> in = std::move(first);
+    if (!in) {
+      in = std::make_shared<Incoming>();
+      if (!ReadRequest(fd, in.get())) break;
+    }
+    if (in->rq.op == kOpSend) {
+      // A thread that serves its windows' connections reads this one itself from now on.
+      const DWORD target = TargetThread(in->rq.hwnd);
+      if (target && target != GetCurrentThreadId()) {
+        if (std::shared_ptr<Held> h = HeldBy(target)) {
+          if (h->Take(fd, in)) {
+            SignalThreadWake(target);
+            return;
+          }
+        }
       }
     }
-    if (rq.op == kOpSend && !WriteAll(fd, &rp, sizeof rp)) break;
+    Reply rp;
+    if (Execute(*in, &rp) && !WriteAll(fd, &rp, sizeof rp)) break;
   }
   close(fd);
 }
@@ -206,7 +423,7 @@ void Listen(int lfd) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       return;
     }
-    std::thread(ServeConnection, c).detach();
+    std::thread(ServeConnection, c, nullptr).detach();
   }
 }
 
@@ -319,6 +536,7 @@ void Publish(HWND hwnd) {
   std::string dir = Dir();
   if (dir.empty()) return;
   StartListener(dir);
+  if (tid == GetCurrentThreadId()) HoldOnThisThread();
   std::string name = EntryName(FromHwnd(hwnd));
   std::string tmp = dir + "/." + name;
   std::string body = std::to_string(getpid()) + " " + std::to_string(SelfStart()) + " " + std::to_string(tid) + "\n" +

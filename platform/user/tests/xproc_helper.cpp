@@ -3,6 +3,8 @@
 //                             global atom, sends records, then serves its own
 //                             window until asked to retitle it or to end
 //   xproc_helper sink -       a window other processes send to
+//   xproc_helper sinks -      two such windows, of two threads; the second
+//                             thread ends when its window gets kEnd
 //   xproc_helper find CLASS   prints the handle FindWindow finds (0: none)
 #include <win32.h>
 #include <win/displaytest.h>
@@ -11,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -63,6 +66,9 @@ LRESULT CALLBACK SinkProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       CloseHandle(e);
       return 6;
     }
+    case kEnd:
+      DestroyWindow(h);
+      return 0;
     case kCallBack:
       // A send back to the sender while its own send waits for this answer.
       return SendMessage(reinterpret_cast<HWND>(wp), WM_USER + 5, 0, 0) + 1;
@@ -123,6 +129,26 @@ int main(int argc, char** argv) {
     RegisterClass(&wc);
     HWND me = CreateWindowEx(0, "NvXprocSink", "sink", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     Say("sink %lx\n", Hex(me));
+    Pump();
+    return 0;
+  }
+  if (!strcmp(argv[1], "sinks")) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = SinkProc;
+    wc.lpszClassName = "NvXprocSink";
+    RegisterClass(&wc);
+    HWND one = CreateWindowEx(0, "NvXprocSink", "sink one", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    HANDLE made = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HWND two = nullptr;
+    std::thread second([&] {
+      two = CreateWindowEx(0, "NvXprocSink", "sink two", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+      SetEvent(made);
+      Pump();
+      Say("two ended\n");
+    });
+    WaitForSingleObject(made, INFINITE);
+    Say("sinks %lx %lx\n", Hex(one), Hex(two));
+    second.detach();
     Pump();
     return 0;
   }

@@ -165,6 +165,42 @@ TEST(CrossProcessWindows, AnotherProcessFindsTheDebugWindowRegistersAndSendsReco
 
 // ------------------------------------------------------------------ this process sends to a window of another
 
+TEST(CrossProcessWindows, WindowsOfTwoThreadsAnswerOverOneConnectionAlsoAfterOneThreadEnded) {
+  // The receiving side reads a connection on the thread of the window its
+  // requests reach; requests for a window of the other thread, and those that
+  // come after the reading thread ended, must still find their window.
+  nv::test::UseHeadless();
+  IpcHelper sinks("sinks", "-");
+  std::string line = sinks.Line();
+  ASSERT_EQ(line.rfind("sinks ", 0), 0u) << line;
+  size_t space = line.find(' ', 6);
+  ASSERT_NE(space, std::string::npos) << line;
+  HWND one = ParseHwnd(line.substr(6, space - 6));
+  HWND two = ParseHwnd(line.substr(space + 1));
+  ASSERT_NE(GetWindowThreadProcessId(one, nullptr), GetWindowThreadProcessId(two, nullptr));
+
+  auto copyData = [](HWND h, DWORD size) {
+    std::vector<BYTE> block(size, 3);
+    COPYDATASTRUCT cds{1, size, block.data()};
+    return SendMessage(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+  };
+  auto want = [](DWORD size) { return static_cast<LRESULT>((size << 16) | ((size * 3) & 0xFFFF)); };
+  DWORD size = 1;
+  for (HWND h : {one, two, two, one, one, two}) {
+    EXPECT_EQ(copyData(h, size), want(size)) << (h == one ? "one " : "two ") << size;
+    size += 37;
+  }
+
+  // The thread of the window that read last ends with its window.
+  ASSERT_TRUE(PostMessage(two, WM_USER + 11, 0, 0));
+  EXPECT_EQ(sinks.Line(), "two ended");
+  SetLastError(0);
+  EXPECT_EQ(copyData(two, 8), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_EQ(copyData(one, 506), want(506));
+  EXPECT_EQ(copyData(one, 0), want(0));
+}
+
 LRESULT CALLBACK BackProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_USER + 5) return 41;
   return DefWindowProc(h, msg, wp, lp);

@@ -55,6 +55,7 @@ class NVAPI IoRequest {
   RefPtr<EventObject> event_;
   RefPtr<EventObject> syncDone_;
   bool engineOwned_ = false;
+  bool waiterPolls_ = false;  // the thread waiting for it watches fd (the I/O thread does not)
 };
 
 class NVAPI IoObject : public Waitable {

@@ -205,9 +205,24 @@ bool Execute(Incoming& in, Reply* rp) {
     DWORD_PTR r = 0;
     SetLastError(0);
     UINT flags = SMTO_BLOCK | (rq.smto & SMTO_ABORTIFHUNG);
-    if (SendMessageTimeout(h, rq.msg, static_cast<WPARAM>(rq.wParam), lp, flags, INFINITE, &r)) {
+    // Read on the window's own thread, the message is still one another thread
+    // sent: the procedure sees InSendMessage, and an early ReplyMessage gives
+    // the answer the sender gets.
+    SentMessage sent;
+    sent.hwnd = h;
+    sent.msg = rq.msg;
+    MessageContext ctx;
+    const bool here = TargetThread(rq.hwnd) == GetCurrentThreadId();
+    if (here) {
+      ctx.incoming = &sent;
+      ctx.prev = CurrentContext();
+      CurrentContext() = &ctx;
+    }
+    BOOL done = SendMessageTimeout(h, rq.msg, static_cast<WPARAM>(rq.wParam), lp, flags, INFINITE, &r) != 0;
+    if (here) CurrentContext() = ctx.prev;
+    if (done) {
       rp->ok = 1;
-      rp->result = static_cast<int64_t>(r);
+      rp->result = static_cast<int64_t>(sent.replied ? static_cast<DWORD_PTR>(sent.result) : r);
     } else {
       rp->error = GetLastError();
     }

@@ -33,6 +33,7 @@ struct Record {
   ULONG_PTR tag;
   WPARAM from;
   std::vector<BYTE> bytes;
+  bool sent = false;  // InSendMessage inside the procedure
 };
 
 struct Intake {
@@ -54,7 +55,7 @@ LRESULT CALLBACK DebugProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
   if (msg == WM_COPYDATA) {
     auto* cds = reinterpret_cast<COPYDATASTRUCT*>(lp);
-    Record r{cds->dwData, wp, {}};
+    Record r{cds->dwData, wp, {}, InSendMessage() != FALSE};
     // Exactly cbData bytes; reading one more would trip the sanitizer.
     if (cds->cbData) r.bytes.assign(static_cast<BYTE*>(cds->lpData), static_cast<BYTE*>(cds->lpData) + cds->cbData);
     std::lock_guard<std::mutex> lock(g_intake.m);
@@ -119,6 +120,7 @@ TEST(CrossProcessWindows, AnotherProcessFindsTheDebugWindowRegistersAndSendsReco
       const Record& r = g_intake.records[i];
       EXPECT_EQ(r.tag, 0x4C470000u + i);
       EXPECT_EQ(r.from, reinterpret_cast<WPARAM>(theirs));
+      EXPECT_TRUE(r.sent) << "record " << i;  // another process's send is a sent message here too
       ASSERT_EQ(r.bytes.size(), sizes[i]) << "record " << i;
       for (size_t j = 0; j < r.bytes.size(); ++j) ASSERT_EQ(r.bytes[j], static_cast<BYTE>(i * 7 + j)) << i << "/" << j;
     }

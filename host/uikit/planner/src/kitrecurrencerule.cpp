@@ -92,6 +92,11 @@ void CKitRecurrenceBaseRule::SetTime(const COleDateTimeSpan& start, const COleDa
   // Only the time of day of the start counts; whole days are dropped.
   m_spanTimeStart = COleDateTimeSpan(0, start.GetHours(), start.GetMinutes(), start.GetSeconds());
   m_spanTimeFinish = COleDateTimeSpan(f);
+  // Rounding to the second, or dropping the days of a negative start, can
+  // carry the start past the finish. The archive reader takes reversed times
+  // swapped, so such a rule would load back as another one: the finish is
+  // held at the start instead.
+  if (m_spanTimeFinish < m_spanTimeStart) m_spanTimeFinish = m_spanTimeStart;
 }
 
 CKitRecurrenceBaseRule* CKitRecurrenceBaseRule::CreateCopy() const {

@@ -251,6 +251,53 @@ TEST(PlannerRules, ArchiveFormsAndRefusedValues) {
   }
 }
 
+// Times that only cross once normalised: the start is rounded to the second
+// and loses its whole days, which can carry it past the finish. Read from an
+// archive or set directly, the rule must write a form that reads back as the
+// same rule.
+TEST(PlannerRules, NormalisedTimesReadBackTheSame) {
+  constexpr double kSecond = 1.0 / 86400.0;
+  const struct {
+    const char* what;
+    double start, finish;          // as stored, in days
+    double wantStart, wantFinish;  // once read
+  } cases[] = {
+      {"start rounds up past the finish", 2.6 * kSecond, 2.7 * kSecond, 3 * kSecond, 3 * kSecond},
+      {"reversed within one second", 2.63671876 * kSecond, 2.63671875 * kSecond, 3 * kSecond, 3 * kSecond},
+      {"negative start drops its days", -1.5, -1.25, -0.5, -0.5},
+      {"ordinary times stay", 9.0 / 24, 10.0 / 24, 9.0 / 24, 10.0 / 24},
+      {"finish on the next day stays", 22.0 / 24, 1 + 3.0 / 24, 22.0 / 24, 1 + 3.0 / 24},
+  };
+  auto write = [](CObject* p) { return Store([&](CArchive& ar) { ar.WriteObject(p); }); };
+  auto read = [](const Bytes& bytes) {
+    CObject* p = nullptr;
+    EXPECT_EQ(Load(bytes, [&](CArchive& ar) { p = ar.ReadObject(RUNTIME_CLASS(CKitRecurrenceBaseRule)); }), -1);
+    return std::unique_ptr<CKitRecurrenceBaseRule>(static_cast<CKitRecurrenceBaseRule*>(p));
+  };
+  for (const auto& c : cases) {
+    ByteWriter b;
+    b.newClass("CKitRecurrenceRuleDaily").date(D(2024, 5, 6).m_dt).date(c.start).date(c.finish);
+    b.u32(0).date(0).u32(1).u32(0).u32(1);
+    std::unique_ptr<CKitRecurrenceBaseRule> first = read(b.b);
+    ASSERT_NE(first, nullptr) << c.what;
+    EXPECT_NEAR(first->GetTimeStart().GetTotalDays(), c.wantStart, 1e-9) << c.what;
+    EXPECT_NEAR(first->GetTimeFinish().GetTotalDays(), c.wantFinish, 1e-9) << c.what;
+    Bytes once = write(first.get());
+    std::unique_ptr<CKitRecurrenceBaseRule> second = read(once);
+    ASSERT_NE(second, nullptr) << c.what;
+    EXPECT_EQ(write(second.get()), once) << c.what;
+
+    // The setter keeps the same order, so what it makes also reads back.
+    CKitRecurrenceRuleDaily set;
+    set.SetTime(COleDateTimeSpan(c.start), COleDateTimeSpan(c.finish));
+    EXPECT_FALSE(set.GetTimeFinish() < set.GetTimeStart()) << c.what;
+    Bytes fromSetter = write(&set);
+    std::unique_ptr<CKitRecurrenceBaseRule> again = read(fromSetter);
+    ASSERT_NE(again, nullptr) << c.what;
+    EXPECT_EQ(write(again.get()), fromSetter) << c.what;
+  }
+}
+
 // Random settings, out-of-range values included, through setters,
 // properties and archives: every walk ends, every step strictly later.
 TEST(PlannerRules, RandomRulesAlwaysAdvance) {

@@ -21,6 +21,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -109,12 +111,29 @@ std::string RelayFolder() {
 
 struct Relay {
   std::mutex m;
-  int slots = 0;  // slots this process holds
+  std::condition_variable changed;  // slots came or went, or the port was taken
+  int slots = 0;                    // slots this process holds
+  int sock = -1;                    // the port, while this process holds it
   bool started = false;
 };
 Relay& R() {
   static Relay* r = new Relay;
   return *r;
+}
+
+// The relay port bound for this process, or -1 when another process has it.
+int BindPort() {
+  int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (sock < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(Port()));
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  if (bind(sock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(sock);
+    return -1;
+  }
+  return sock;
 }
 
 void Deliver(const std::string& folder, const std::string& slot, const char* data, size_t size) {
@@ -136,63 +155,62 @@ void Deliver(const std::string& folder, const std::string& slot, const char* dat
 }
 
 // Runs for the rest of the process once a slot was created. Holds the port
-// only while this process holds slots.
+// only while this process holds slots. Only this thread closes the socket, so
+// it can wait on it without the lock.
 void RelayLoop() {
   std::vector<char> buf(kRemoteMax + 512);
-  int sock = -1;
+  Relay& r = R();
+  std::unique_lock<std::mutex> lock(r.m);
   for (;;) {
-    int held;
-    {
-      std::lock_guard<std::mutex> lock(R().m);
-      held = R().slots;
-    }
-    if (!held) {
-      if (sock >= 0) close(sock);
-      sock = -1;
-      usleep(200 * 1000);
+    if (!r.slots) {
+      if (r.sock >= 0) close(r.sock);
+      r.sock = -1;
+      r.changed.wait(lock, [&] { return r.slots > 0; });
       continue;
     }
-    if (sock < 0) {
-      sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_port = htons(static_cast<uint16_t>(Port()));
-      a.sin_addr.s_addr = htonl(INADDR_ANY);
-      if (sock >= 0 && bind(sock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(sock);
-        sock = -1;
-      }
-      if (sock < 0) {
-        // Another process relays; try again in a second in case it ends.
-        for (int i = 0; i < 5; ++i) usleep(200 * 1000);
-        continue;
+    if (r.sock < 0) r.sock = BindPort();
+    if (r.sock < 0) {
+      // Another process relays; try again in a second in case it ends.
+      r.changed.wait_for(lock, std::chrono::seconds(1));
+      continue;
+    }
+    int sock = r.sock;
+    lock.unlock();
+    pollfd p{sock, POLLIN, 0};
+    ssize_t n = poll(&p, 1, 200) > 0 ? recv(sock, buf.data(), buf.size(), MSG_DONTWAIT) : -1;
+    if (n > 0) {
+      const char* end = static_cast<const char*>(memchr(buf.data(), '\0', static_cast<size_t>(n)));
+      if (end && end != buf.data()) {  // else not one of ours
+        std::string slot = SlotFileName(buf.data());  // ends at the NUL found above
+        size_t head = static_cast<size_t>(end - buf.data()) + 1;
+        std::string folder = RelayFolder();
+        if (!folder.empty()) Deliver(folder, slot, buf.data() + head, static_cast<size_t>(n) - head);
       }
     }
-    pollfd p{sock, POLLIN, 0};
-    if (poll(&p, 1, 200) <= 0) continue;
-    ssize_t n = recv(sock, buf.data(), buf.size(), MSG_DONTWAIT);
-    if (n <= 0) continue;
-    const char* end = static_cast<const char*>(memchr(buf.data(), '\0', static_cast<size_t>(n)));
-    if (!end || end == buf.data()) continue;  // not one of ours
-    std::string slot = SlotFileName(buf.data());  // ends at the NUL found above
-    size_t head = static_cast<size_t>(end - buf.data()) + 1;
-    std::string folder = RelayFolder();
-    if (!folder.empty()) Deliver(folder, slot, buf.data() + head, static_cast<size_t>(n) - head);
+    lock.lock();
   }
 }
 
 void SlotAdded() {
-  std::lock_guard<std::mutex> lock(R().m);
-  ++R().slots;
-  if (!R().started) {
-    R().started = true;
+  Relay& r = R();
+  std::lock_guard<std::mutex> lock(r.m);
+  ++r.slots;
+  // A slot hears broadcasts from the moment it exists. Left to the relay's
+  // next turn, the port would stay free for a while after a process opens a
+  // slot (say, right after closing its last one), and whatever was sent to
+  // the slot meanwhile would be gone without a trace.
+  if (r.sock < 0) r.sock = BindPort();
+  if (!r.started) {
+    r.started = true;
     std::thread(RelayLoop).detach();
   }
+  r.changed.notify_all();
 }
 
 void SlotRemoved() {
-  std::lock_guard<std::mutex> lock(R().m);
-  --R().slots;
+  Relay& r = R();
+  std::lock_guard<std::mutex> lock(r.m);
+  if (--r.slots == 0) r.changed.notify_all();
 }
 
 // ---------------------------------------------------------------------------

@@ -180,6 +180,21 @@ TEST_F(Mailslots, RemoteLimitsAndComputerName) {
   unsetenv("NORVALE_COMPUTERNAME");
 }
 
+TEST_F(Mailslots, ASlotHearsBroadcastsFromTheMomentItExists) {
+  // This process holds no slot now, so it has given the relay port up.
+  for (int i = 0; i < 200 && PortTaken(port_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(PortTaken(port_)) << "a process without slots keeps the port from others";
+  HANDLE slot = CreateMailslot("\\\\.\\mailslot\\early", 0, 5000, nullptr);
+  ASSERT_NE(slot, INVALID_HANDLE_VALUE);
+  // Sent at once, before the relay has had any turn of its own.
+  ASSERT_TRUE(Write("\\\\*\\mailslot\\early", "first"));
+  char buf[16];
+  DWORD got = 0;
+  EXPECT_TRUE(ReadFile(slot, buf, sizeof buf, &got, nullptr)) << "the broadcast was lost";
+  EXPECT_EQ(std::string(buf, got), "first");
+  CloseHandle(slot);
+}
+
 // Reads the helper's lines until `expected` messages arrived or a second of
 // silence; returns how often each text came.
 std::map<std::string, int> Received(IpcHelper& h, size_t expected) {

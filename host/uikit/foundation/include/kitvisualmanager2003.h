@@ -40,6 +40,7 @@ class CKitVisualManager2003 : public CKitVisualManagerXP, public CKitWinXPThemeM
   BOOL OnDrawComboDropButtonWinXP(CDC* pDC, CRect rect, BOOL bDisabled, BOOL bIsDropped,
                                   BOOL bIsHighlighted) override;
   BOOL OnDrawComboBorderWinXP(CDC* pDC, CRect rect, BOOL bDisabled, BOOL bIsDropped, BOOL bIsHighlighted) override;
+  void OnDrawControlBorder(CWnd* pWndCtrl) override;
   void OnDrawStatusBarProgress(CDC* pDC, CKitStatusBar* pBar, CRect rectProgress, int nProgressTotal,
                                int nProgressCurr, COLORREF clrBar, COLORREF clrProgressBarDest,
                                COLORREF clrProgressText, BOOL bProgressText) override;

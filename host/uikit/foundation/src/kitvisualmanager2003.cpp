@@ -342,6 +342,24 @@ BOOL CKitVisualManager2003::OnDrawComboBorderWinXP(CDC* pDC, CRect rect, BOOL bD
   return DrawThemedComboBorder(pDC, rect, bDisabled, bIsDropped, bIsHighlighted);
 }
 
+// The calendar's and date-time control's border takes the themed combo box's
+// border colour when the theme gives one; otherwise the classic sunken border.
+void CKitVisualManager2003::OnDrawControlBorder(CWnd* pWndCtrl) {
+  COLORREF border = 0;
+  if (!pWndCtrl || !pWndCtrl->GetSafeHwnd() || !m_htComboBox || !m_fnGetThemeColor ||
+      FAILED(m_fnGetThemeColor(m_htComboBox, 5, 0, 3801, &border))) {
+    CKitVisualManagerXP::OnDrawControlBorder(pWndCtrl);
+    return;
+  }
+  CWindowDC dc(pWndCtrl);
+  CRect rect;
+  pWndCtrl->GetWindowRect(rect);
+  rect.OffsetRect(-rect.left, -rect.top);
+  dc.Draw3dRect(rect, border, border);
+  rect.DeflateRect(1, 1);
+  dc.Draw3dRect(rect, globalData.clrWindow, globalData.clrWindow);
+}
+
 void CKitVisualManager2003::OnDrawStatusBarProgress(CDC* pDC, CKitStatusBar* pBar, CRect rectProgress,
                                                     int nProgressTotal, int nProgressCurr, COLORREF clrBar,
                                                     COLORREF clrProgressBarDest, COLORREF clrProgressText,

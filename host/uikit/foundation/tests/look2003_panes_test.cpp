@@ -206,6 +206,30 @@ TEST_F(Look2003PanesTest, AutoHideButtonsOfTheActiveGroupAreHot) {
   }
 }
 
+TEST_F(Look2003PanesTest, ControlBorderTakesTheThemedComboColourWhenThereIsOne) {
+  CWnd ctrl;
+  ASSERT_TRUE(ctrl.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_BORDER | WS_VISIBLE, CRect(0, 0, 40, 20),
+                            nullptr, 0));
+  auto pixel = [&](int x, int y) {
+    CWindowDC dc(&ctrl);
+    return dc.GetPixel(x, y);
+  };
+  // No theme colour: the classic border of a popup control.
+  vm_->OnDrawControlBorder(&ctrl);
+  EXPECT_EQ(pixel(0, 0), globalData.clrBarShadow);
+  EXPECT_EQ(pixel(39, 19), globalData.clrBarShadow);
+  EXPECT_EQ(pixel(1, 1), globalData.clrWindow);
+
+  theme_.SetColor("COMBOBOX", 5, 0, 3801, RGB(10, 90, 170));
+  vm_->OnUpdateSystemColors();
+  vm_->OnDrawControlBorder(&ctrl);
+  EXPECT_EQ(pixel(0, 0), RGB(10, 90, 170));
+  EXPECT_EQ(pixel(39, 19), RGB(10, 90, 170));
+  EXPECT_EQ(pixel(1, 1), globalData.clrWindow);
+  EXPECT_EQ(pixel(38, 18), globalData.clrWindow);
+  ctrl.DestroyWindow();
+}
+
 TEST_F(Look2003PanesTest, ControlsAndTasksPane) {
   kit::MemDC dc(40, 20, kPaper);
   vm_->OnDrawTasksGroupAreaBorder(&dc.cdc(), CRect(0, 0, 40, 20));

@@ -114,13 +114,23 @@ void CScriptLibrary::RemoveItem(size_t nIndex) {
 
 void CScriptLibrary::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
+    // Texts go out by their length, not up to their first NUL: the reader
+    // takes every byte the length prefix covers, so a text that holds a NUL
+    // (a binary script, say) must be written whole to open the same again.
+    auto text = [&ar](const std::string& s) { ar << CString(s.data(), static_cast<int>(s.size())); };
     ar << static_cast<unsigned int>(m_items.size());
-    for (auto& p : m_items) ar << CString(p->m_strTitle.c_str()) << CString(p->m_strScript.c_str());
+    for (auto& p : m_items) {
+      text(p->m_strTitle);
+      text(p->m_strScript);
+    }
     for (auto& p : m_items)
       ar << static_cast<unsigned int>(p->m_nValueA) << static_cast<unsigned int>(p->m_nValueB)
          << static_cast<unsigned int>(p->m_nVersion);
-    for (auto& p : m_items) ar << CString(p->m_strLabel.c_str()) << CString(p->m_strChain.c_str());
-    ar << CString(m_strModuleId.c_str());
+    for (auto& p : m_items) {
+      text(p->m_strLabel);
+      text(p->m_strChain);
+    }
+    text(m_strModuleId);
     return;
   }
 

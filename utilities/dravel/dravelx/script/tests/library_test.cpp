@@ -96,6 +96,49 @@ TEST_F(LibraryFiles, ArchiveBytesReadAndRoundTrip) {
   EXPECT_EQ(saved, bytes);
 }
 
+TEST_F(LibraryFiles, ArchiveTextsWithNulSaveWhole) {
+  // A NUL may sit in any text of an archive; saving must keep the bytes after
+  // it, or the saved file opens to other items than the one it came from.
+  const std::string nul("\0", 1);
+  struct Case {
+    const char* field;
+    std::string title, script, label, chain, module;
+  };
+  const Case cases[] = {
+      {"title", "Su" + nul + "m", "$01", "sum", "", ""},
+      {"script", "Sum", "Set(r," + nul + " %1) Return(r)", "sum", "", ""},
+      {"label", "Sum", "$01", "s" + nul + "um", "", ""},
+      {"chain", "Sum", "$01", "sum", "COM" + nul + "3", ""},
+      {"module id", "Sum", "$01", "sum", "", "MOD" + nul + "ID"},
+      {"leading and trailing", "Sum", nul + "$01" + nul, "sum", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    const std::string bytes = U32(1) + Str(c.title) + Str(c.script) + U32(0) + U32(0) + U32(1) + Str(c.label) +
+                              Str(c.chain) + Str(c.module);
+    CScriptLibrary lib;
+    ASSERT_TRUE(lib.Open(Write("nul.dlb", bytes)));
+    ASSERT_EQ(lib.GetCount(), 1u);
+    EXPECT_EQ(lib.GetItem(0)->m_strScript, c.script);
+
+    const std::string copy = (dir / "nul-copy.dlb").string();
+    ASSERT_TRUE(lib.Save(copy));
+    std::ifstream in(copy, std::ios::binary);
+    std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(saved, bytes);
+
+    CScriptLibrary again;
+    ASSERT_TRUE(again.Open(copy));
+    ASSERT_EQ(again.GetCount(), 1u);
+    const CLibraryItem* x = again.GetItem(0);
+    EXPECT_EQ(x->m_strTitle, c.title);
+    EXPECT_EQ(x->m_strScript, c.script);
+    EXPECT_EQ(x->m_strLabel, c.label);
+    EXPECT_EQ(x->m_strChain, c.chain);
+    EXPECT_EQ(again.m_strModuleId, c.module);
+  }
+}
+
 TEST_F(LibraryFiles, TruncatedArchiveFailsAndRegistersNothing) {
   std::string whole = U32(1) + Str("T") + Str("$01") + U32(0) + U32(0) + U32(1) + Str("trunc") + Str("") + Str("");
   for (size_t cut : {whole.size() - 1, whole.size() - 3, size_t(6), size_t(2)}) {

@@ -205,6 +205,15 @@ void CKitRecurrence::Serialize(CArchive& ar) {
         drop();
         AfxThrowArchiveException(CArchiveException::generic);
       }
+      // An exception that neither deletes nor changes anything is never made
+      // here (SetException drops it). Kept, it would give an occurrence that
+      // looks like the pattern's own but is listed ahead of the pattern walk,
+      // and on a date off the pattern one the rule never gives: it says
+      // nothing, so it is left out.
+      if (!bDeleted && pList->GetCount() == 0) {
+        drop();
+        continue;
+      }
       auto* pEx = new XKitRecurrenceException;
       pEx->m_bDeleted = bDeleted != 0;
       pEx->m_dtStart = dtStart;

@@ -236,6 +236,55 @@ TEST_F(PlannerAppointment, DamagedAppointmentsAreRefused) {
   }
 }
 
+// An exception that neither deletes nor changes anything is never made by
+// editing, but an archive can carry one. Its occurrence looks like the
+// pattern's own yet was listed ahead of the pattern walk, so a range's plain
+// occurrences went backwards (and one off the pattern appeared).
+TEST_F(PlannerAppointment, ExceptionsThatChangeNothingAreLeftOutOnLoad) {
+  const struct {
+    const char* what;
+    COleDateTime date;
+  } cases[] = {
+      {"on a pattern day", D(2024, 5, 9)},
+      {"off the pattern", D(2024, 5, 8)},
+  };
+  // Mondays and Thursdays at 9:00 from Monday 6 May; 13 May deleted.
+  const double may6 = D(2024, 5, 6).m_dt;
+  for (const auto& c : cases) {
+    ByteWriter w;
+    w.newClass("CKitAppointment").date(may6 + 0.375).date(may6 + 0.4375).str("x").u32(0).u32(0).u32(0).u32(0).u32(1);
+    w.u32(0).date(0).u32(0).newClass("CKitRecurrence");
+    w.newClass("CKitRecurrenceRuleWeekly").date(may6).date(0.375, 0).date(0.4375, 0).u32(0).date(0).u32(0).u32(1).u32(1 | 8);
+    w.u32(2);
+    w.date(D(2024, 5, 13).m_dt).date(0).date(0).u32(1);
+    w.date(c.date.m_dt).date(c.date.m_dt + 0.375).date(c.date.m_dt + 0.4375).u32(0);
+    w.newClass("CKitAppointmentPropertyList").u32(0);
+    w.u16(0);
+    int cause = 0;
+    std::unique_ptr<CKitAppointment> p(ReadAppointment(w.b, &cause));
+    ASSERT_EQ(cause, -1) << c.what;
+    ASSERT_NE(p, nullptr) << c.what;
+    CKitRecurrence* pRec = p->GetRecurrence();
+    ASSERT_NE(pRec, nullptr) << c.what;
+    EXPECT_FALSE(pRec->HasException(c.date)) << c.what;
+    ASSERT_NE(pRec->GetException(D(2024, 5, 13)), nullptr) << c.what;
+    EXPECT_TRUE(pRec->GetException(D(2024, 5, 13))->m_bDeleted) << c.what;
+
+    p->SetRecurrenceID(1);
+    CArray<CKitAppointment*, CKitAppointment*> found;
+    pRec->Query(found, D(2024, 5, 1), D(2024, 5, 31, 23, 59, 59));
+    std::vector<COleDateTime> starts;
+    for (INT_PTR i = 0; i < found.GetSize(); ++i) {
+      starts.push_back(found[i]->GetStart());
+      delete found[i];
+    }
+    EXPECT_EQ(starts, (std::vector<COleDateTime>{D(2024, 5, 6, 9), D(2024, 5, 9, 9), D(2024, 5, 16, 9),
+                                                 D(2024, 5, 20, 9), D(2024, 5, 23, 9), D(2024, 5, 27, 9),
+                                                 D(2024, 5, 30, 9)}))
+        << c.what;
+  }
+}
+
 TEST_F(PlannerAppointment, SwappedIntervalsAndRuleTimesAreTakenInOrder) {
   const double may3 = D(2024, 5, 3).m_dt;
   ByteWriter w;

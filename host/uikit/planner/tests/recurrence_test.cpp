@@ -1,4 +1,4 @@
-// The recurrence: exceptions and range queries, against the Part's cases and
+// The recurrence: exceptions and range queries, against worked cases and
 // against an oracle that walks the calendar day by day.
 #include <map>
 #include <random>

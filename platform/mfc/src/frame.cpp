@@ -305,6 +305,8 @@ void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible) {
     if (view && view->m_hWnd) view->OnActivateView(TRUE, view, view);
   }
   OnUpdateFrameTitle(TRUE);
+  // A new frame's status bar starts with the idle text, as it shows between prompts.
+  if (bMakeVisible && m_nIDLastMessage == 0 && GetMessageBar()) SetMessageText(AFX_IDS_IDLEMESSAGE);
   RecalcLayout();
 }
 

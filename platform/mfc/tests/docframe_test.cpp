@@ -756,6 +756,8 @@ TEST_F(SdiProgram, IdlePassUpdatesButtonsAndPanes) {
 }
 
 TEST_F(SdiProgram, ClickingAButtonRunsItsCommandAndTheStatusFollows) {
+  // A new frame shows the idle text before any prompt.
+  EXPECT_EQ(Text(&frame_->m_status), "Ready");
   frame_->MoveWindow(0, 0, 500, 400);
   Pump(app_);
   app_.OnIdle(0);

@@ -9,7 +9,7 @@
 #include <DravelTypeInfo.h>
 #include <TransportCategory.h>
 
-#include "dravel_support/ControlModule.h"
+#include "dravel_support/ControlModuleEntryPoints.h"
 #include "dravel_support/PacketControl.h"
 #include "dravel_support/TaggedCollector.h"
 #include "resource.h"
@@ -171,41 +171,4 @@ BOOL CQuibXCtrl::CQuibXCtrlFactory::UpdateRegistry(BOOL bRegister) {
 
 // ---------------------------------------------------------------- entry points
 
-namespace {
-
-dravel_support::ControlModuleSteps ModuleSteps() {
-  dravel_support::ControlModuleSteps s;
-  s.registerTypeLib = [] { return AfxOleRegisterTypeLib(AfxGetInstanceHandle(), LIBID_QUIBXLib); };
-  s.unregisterTypeLib = [] { return AfxOleUnregisterTypeLib(LIBID_QUIBXLib, 1, 0); };
-  s.updateClasses = [](BOOL on) { return COleObjectFactoryEx::UpdateRegistryAll(on); };
-  s.registerCategory = [] { return dravel::RegisterTransportCategory(); };
-  s.atlTypeLib = [](BOOL on) { return on ? _Module.RegisterTypeLib() : _Module.UnRegisterTypeLib(); };
-  return s;
-}
-
-}  // namespace
-
-STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
-  AFX_MANAGE_STATE(AfxGetStaticModuleState());
-  HRESULT hr = AfxDllGetClassObject(rclsid, riid, ppv);
-  if (hr != CLASS_E_CLASSNOTAVAILABLE) return hr;
-  return _Module.DllGetClassObject(rclsid, riid, ppv);
-}
-
-STDAPI DllCanUnloadNow() {
-  AFX_MANAGE_STATE(AfxGetStaticModuleState());
-  // The sinks count on the ATL module, not on the framework: a transport in
-  // another process may hold one after the control is gone.
-  if (_Module.GetLockCount() != 0) return S_FALSE;
-  return AfxDllCanUnloadNow();
-}
-
-STDAPI DllRegisterServer() {
-  AFX_MANAGE_STATE(AfxGetStaticModuleState());
-  return dravel_support::RegisterControlModule(ModuleSteps());
-}
-
-STDAPI DllUnregisterServer() {
-  AFX_MANAGE_STATE(AfxGetStaticModuleState());
-  return dravel_support::UnregisterControlModule(ModuleSteps());
-}
+DRAVEL_CONTROL_MODULE_ENTRY_POINTS(LIBID_QUIBXLib)

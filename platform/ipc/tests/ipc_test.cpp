@@ -18,58 +18,13 @@
 
 NV_TEST_SANDBOX();
 
-extern char** environ;
+#include <win/childprocess.h>
 
 namespace {
 
-class Helper {
+class Helper : public nv::test::ChildProcess {
  public:
-  Helper(const char* cmd, const std::string& arg) {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    const char* argv[] = {NV_IPC_HELPER, cmd, arg.c_str(), nullptr};
-    EXPECT_EQ(posix_spawn(&pid_, NV_IPC_HELPER, &fa, nullptr, const_cast<char**>(argv), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    out_ = fds[0];
-  }
-  ~Helper() {
-    Kill();
-    close(out_);
-  }
-  // The helper's next line (waits for it in real time, at most 20 s).
-  std::string Line() {
-    std::string line;
-    for (;;) {
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, 20000) <= 0) return line + "<no answer>";
-      char c;
-      if (read(out_, &c, 1) != 1) return line + "<eof>";
-      if (c == '\n') return line;
-      line += c;
-    }
-  }
-  void Kill() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-  void Wait() {
-    if (pid_ > 0) {
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
+  Helper(const char* cmd, const std::string& arg) : ChildProcess(NV_IPC_HELPER, {cmd, arg}) {}
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and computer name, and a pump that serves the test thread's windows until a
 // condition holds.
 #pragma once
+#include <win/childprocess.h>
 
 #include <gtest/gtest.h>
 
@@ -79,61 +80,17 @@ inline void PumpFor(int realMs) {
 #ifdef LOGGER_PEER
 // The peer program (or another test program) run with arguments and extra environment ("NAME=value",
 // put before the test's own), read line by line.
-class PeerProcess {
+class PeerProcess : public nv::test::ChildProcess {
  public:
   explicit PeerProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                       const char* program = LOGGER_PEER) {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    std::vector<std::string> all = env;
-    all.push_back("NORVALE_DISPLAY=headless");
-    std::vector<char*> envp;
-    for (std::string& e : all) envp.push_back(e.data());
-    for (char** e = environ; *e; ++e) envp.push_back(*e);
-    envp.push_back(nullptr);
-    std::vector<std::string> argStore{program};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, program, &fa, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    out_ = fds[0];
-  }
-  PeerProcess(const PeerProcess&) = delete;
-  PeerProcess& operator=(const PeerProcess&) = delete;
-  ~PeerProcess() {
-    Kill();
-    close(out_);
-  }
-  // The next line, waiting in real time at most ms.
-  std::string Line(int ms = 20000) {
-    std::string line;
-    for (;;) {
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, ms) <= 0) return line + "<no answer>";
-      char c;
-      if (read(out_, &c, 1) != 1) return line + "<eof>";
-      if (c == '\n') return line;
-      line += c;
-    }
-  }
-  void Kill() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
+                       const char* program = LOGGER_PEER)
+      : ChildProcess(program, args, WithHeadless(env)) {}
 
  private:
-  pid_t pid_ = -1;
-  int out_ = -1;
+  static std::vector<std::string> WithHeadless(std::vector<std::string> env) {
+    env.push_back("NORVALE_DISPLAY=headless");
+    return env;
+  }
 };
 #endif
 

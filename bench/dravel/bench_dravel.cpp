@@ -9,6 +9,7 @@
 #include <com.h>
 #include <win32.h>
 #include <win/comm_testing.h>
+#include <win/childprocess.h>
 #include <win/testsandbox.h>
 
 #include <fcntl.h>
@@ -34,17 +35,7 @@ NV_TEST_SANDBOX();
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int Run(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using nv::test::RunProgram;
 
 class Client {
  public:
@@ -110,8 +101,8 @@ struct Rig {
                    nullptr);
     RegSetValueEx(k, "ResetTimeout", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof zero);
     RegCloseKey(k);
-    ok = Run({DRAVEL_SERIAL_SERVER, "/RegServer"}) == 0 && Run({DRAVEL_MANAGER_SERVER, "/RegServer"}) == 0 &&
-         Run({DRAVEL_REGSVR, "/s", DRAVEL_CHAIN_MODULE}) == 0;
+    ok = RunProgram({DRAVEL_SERIAL_SERVER, "/RegServer"}) == 0 && RunProgram({DRAVEL_MANAGER_SERVER, "/RegServer"}) == 0 &&
+         RunProgram({DRAVEL_REGSVR, "/s", DRAVEL_CHAIN_MODULE}) == 0;
     fcntl(pty->Master(), F_SETFL, fcntl(pty->Master(), F_GETFL) | O_NONBLOCK);
   }
   bool Clients(size_t n) {

@@ -10,6 +10,7 @@
 #include <com.h>
 #include <win32.h>
 #include <win/comm_testing.h>
+#include <win/childprocess.h>
 #include <win/testsandbox.h>
 
 #include <fcntl.h>
@@ -31,17 +32,7 @@ NV_TEST_SANDBOX();
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int Run(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using nv::test::RunProgram;
 
 // controlhost with QuibX; counts the lines it prints.
 class Host {
@@ -118,8 +109,8 @@ struct Rig {
                    nullptr);
     RegSetValueEx(k, "ResetTimeout", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof zero);
     RegCloseKey(k);
-    ok = Run({SERIAL_SERVER, "/RegServer"}) == 0 && Run({MANAGER_SERVER, "/RegServer"}) == 0 &&
-         Run({REGSVR, "/s", QUIBX_MODULE}) == 0 && Run({REGSVR, "/s", CHAIN_MODULE}) == 0;
+    ok = RunProgram({SERIAL_SERVER, "/RegServer"}) == 0 && RunProgram({MANAGER_SERVER, "/RegServer"}) == 0 &&
+         RunProgram({REGSVR, "/s", QUIBX_MODULE}) == 0 && RunProgram({REGSVR, "/s", CHAIN_MODULE}) == 0;
     fcntl(pty->Master(), F_SETFL, fcntl(pty->Master(), F_GETFL) | O_NONBLOCK);
     if (ok) {
       host = std::make_unique<Host>();

@@ -1,6 +1,7 @@
 // A second process for the cross-process tests: the helper program run with a
 // command, an argument and optional extra environment, read line by line.
 #pragma once
+#include <gtest/gtest.h>
 #include <win/childprocess.h>
 
 #include <string>

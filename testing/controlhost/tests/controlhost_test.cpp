@@ -9,6 +9,7 @@
 #include <com.h>
 #include <win32.h>
 #include <win/comm_testing.h>
+#include <win/childprocess.h>
 #include <win/testsandbox.h>
 
 #include <gtest/gtest.h>
@@ -35,17 +36,7 @@ NV_TEST_SANDBOX();
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int RunProgram(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using nv::test::RunProgram;
 
 // controlhost with its stdin and stdout.
 class Host {

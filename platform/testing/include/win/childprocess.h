@@ -1,8 +1,9 @@
-// A second process for tests: a program run with arguments and extra
-// environment ("NAME=value", put before the test's own), its standard output
-// read line by line. Killed and reaped when the object goes.
+// Other processes for tests and benchmarks. ChildProcess: a program run with
+// arguments and extra environment ("NAME=value", put before the test's own),
+// its standard output read line by line, killed and reaped when the object
+// goes; one that could not start reads "<not started>". RunProgram: a program
+// run to its end.
 #pragma once
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,7 +21,7 @@ class ChildProcess {
  public:
   ChildProcess(const char* program, const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
     int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
+    if (pipe(fds) != 0) return;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
@@ -35,19 +36,24 @@ class ChildProcess {
     std::vector<char*> argv;
     for (std::string& a : argStore) argv.push_back(a.data());
     argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, program, &fa, nullptr, argv.data(), envp.data()), 0);
+    if (posix_spawn(&pid_, program, &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&fa);
     close(fds[1]);
     out_ = fds[0];
+    if (pid_ < 0) {
+      close(out_);
+      out_ = -1;
+    }
   }
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess() {
     Kill();
-    close(out_);
+    if (out_ >= 0) close(out_);
   }
   // The next line, waiting in real time at most `ms`.
   std::string Line(int ms = 20000) {
+    if (out_ < 0) return "<not started>";
     std::string line;
     for (;;) {
       pollfd p{out_, POLLIN, 0};
@@ -77,5 +83,18 @@ class ChildProcess {
   pid_t pid_ = -1;
   int out_ = -1;
 };
+
+// Runs a program (argument 0 is its path) to its end; its exit code, or -1
+// when it did not start or did not exit by itself.
+inline int RunProgram(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace nv::test

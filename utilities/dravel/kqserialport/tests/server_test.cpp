@@ -9,6 +9,7 @@
 #include <win32.h>
 #include <win/comm.h>
 #include <win/comm_testing.h>
+#include <win/childprocess.h>
 #include <win/testsandbox.h>
 
 #include <dirent.h>
@@ -34,24 +35,13 @@ NV_TEST_SANDBOX();
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using nv::test::RunProgram;
 
 long long MsSince(Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
 
 const std::string kSerial = DRAVEL_CLSID_Dravel_SerialPort;
-
-// Runs a program to its end; its exit code.
-int RunProgram(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // A client program with its stdin and stdout.
 class Client {

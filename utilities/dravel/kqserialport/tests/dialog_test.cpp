@@ -182,15 +182,17 @@ TEST_F(SerialDialogTest, PortDataReachesClientsWhileTheDialogIsOpen) {
   ASSERT_TRUE(port->Open(3));
   ASSERT_TRUE(port->StartReader());
 
-  static RecordingClient* watched = nullptr;
+  // Each client has its own delivery: the dialog stays until both have the bytes.
+  static RecordingClient* watched[2] = {nullptr, nullptr};
   static int ticks = 0;
-  watched = &a;
+  watched[0] = &a;
+  watched[1] = &b;
   ticks = 0;
   INT_PTR r = Run("COM3", [&](HWND dlg) {
     ASSERT_TRUE(line3->Feed("while open"));
     // Ends the dialog once the bytes arrived, or after a generous bound.
     SetTimer(dlg, 7, 1, [](HWND w, UINT, UINT_PTR, DWORD) {
-      if (watched->AllData() == "while open" || ++ticks > 3000) {
+      if ((watched[0]->AllData() == "while open" && watched[1]->AllData() == "while open") || ++ticks > 3000) {
         KillTimer(w, 7);
         EndDialog(w, IDCANCEL);
       }

@@ -215,6 +215,10 @@ TEST_F(Mailslots, RemoteAndBroadcastReachEverySlotOnceAlsoAfterTheRelayDies) {
     return std::vector<std::string>{std::string("NORVALE_COMPUTERNAME=") + name,
                                     "NORVALE_SESSION=" + root + "/computer-" + name};
   };
+  // An earlier test's slot may have left this process holding the port for a
+  // moment; the relay under test must be Alpha's, so wait until it is free.
+  for (int i = 0; i < 200 && PortTaken(port_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(PortTaken(port_)) << "a process without slots keeps the port from others";
   IpcHelper alpha("hold-slot", "\\\\.\\mailslot\\sync", computer("ALPHA"));
   ASSERT_EQ(alpha.Line(), "ready");
   // Alpha came first: it holds the port before Beta starts.

@@ -66,6 +66,21 @@ class CKitToolBarImages : public CObject {
   BOOL Draw(CDC* pDC, int x, int y, int iImage);
   void EndDrawImage(CKitImageDrawState& ds);
 
+  // Appends the images of a bitmap (its width in image cells) to the right
+  // of the strip; the bitmap stays the caller's. The index of the first new
+  // image, -1 when the bitmap cannot be read.
+  int AddImage(HBITMAP hbmp);
+  // Appends one image drawn from an icon, over the transparent colour (the
+  // button face when none is set); bAlphaBlend keeps the icon's alpha
+  // instead. The new image's index, or -1.
+  int AddIcon(HICON hIcon, BOOL bAlphaBlend = FALSE);
+  HBITMAP GetImageWell() const { return m_hbmImageWell; }
+  // A new icon of one image; the transparent colour becomes its mask.
+  HICON ExtractIcon(int iImage) const;
+  // The strip's disabled rendering of one image: an embossed shape in the
+  // highlight and shadow colours, the transparent colour left out.
+  BOOL DrawDisabled(CDC* pDC, int x, int y, int iImage);
+
   // The standard colours black, dark grey, light grey and white against the
   // button text, shadow, face and highlight colours.
   static COLORREF MapToSysColor(COLORREF color, BOOL bUseRGBQUAD = FALSE);
@@ -81,6 +96,8 @@ class CKitToolBarImages : public CObject {
  private:
   void UpdateCount();
   void Adopt(HBITMAP hbm, uint32_t* bits, int cx, int cy);
+  // Appends the bitmap's pixels; FALSE leaves the strip as it was.
+  BOOL Append(HBITMAP hbm, BOOL bMapColors);
 
   CSize m_sizeImage{16, 15};
   CSize m_sizeDraw{0, 0};

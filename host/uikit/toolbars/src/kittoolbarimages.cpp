@@ -64,40 +64,59 @@ BOOL CKitToolBarImages::Load(UINT uiResID, HINSTANCE hinstRes, BOOL bAdd) {
     TRACE("Can't load bitmap: %x. GetLastError() = %x\n", uiResID, static_cast<unsigned>(::GetLastError()));
     return FALSE;
   }
-  BITMAP info{};
-  ::GetObject(loaded, sizeof info, &info);
+  // A replacing load keeps the old strip aside until the new one stands.
+  HBITMAP oldWell = nullptr;
+  uint32_t* oldBits = m_pBits;
+  const int oldCx = m_cxStrip, oldCy = m_cyStrip, oldDepth = m_nBitDepth;
+  if (!bAdd) {
+    oldWell = m_hbmImageWell;
+    m_hbmImageWell = nullptr;
+    m_pBits = nullptr;
+    m_cxStrip = m_cyStrip = 0;
+  }
+  const BOOL ok = Append(loaded, m_bMapToSysColors || highContrast);
+  ::DeleteObject(loaded);
+  if (oldWell && !ok) {
+    Adopt(oldWell, oldBits, oldCx, oldCy);
+    m_nBitDepth = oldDepth;
+  } else if (oldWell) {
+    ::DeleteObject(oldWell);
+  }
+  return ok;
+}
 
-  // Everything after loading works on a 32-bit copy; appending places the
-  // new images to the right of the old ones.
-  const int oldWidth = (bAdd && m_hbmImageWell) ? m_cxStrip : 0;
+BOOL CKitToolBarImages::Append(HBITMAP hbm, BOOL bMapColors) {
+  BITMAP info{};
+  if (!hbm || !::GetObject(hbm, sizeof info, &info) || info.bmWidth <= 0 || info.bmHeight <= 0) return FALSE;
+
+  // Everything works on a 32-bit copy; the new images go to the right of
+  // the old ones.
+  const int oldWidth = m_hbmImageWell ? m_cxStrip : 0;
   const int cx = oldWidth + info.bmWidth;
   const int cy = std::max<int>(info.bmHeight, oldWidth ? m_cyStrip : 0);
   uint32_t* bits = nullptr;
   HBITMAP strip = NvGdiCreateDib32(cx, cy, &bits);
-  if (!strip) {
-    ::DeleteObject(loaded);
-    return FALSE;
-  }
+  if (!strip) return FALSE;
   std::memset(bits, 0, sizeof(uint32_t) * cx * cy);
-  for (int y = 0; y < cy && oldWidth; ++y)
+  for (int y = 0; y < m_cyStrip && oldWidth; ++y)
     std::memcpy(bits + y * cx, m_pBits + y * m_cxStrip, sizeof(uint32_t) * std::min(oldWidth, m_cxStrip));
   HDC src = ::CreateCompatibleDC(nullptr);
   HDC dst = ::CreateCompatibleDC(nullptr);
-  HGDIOBJ oldSrc = ::SelectObject(src, loaded);
+  HGDIOBJ oldSrc = ::SelectObject(src, hbm);
   HGDIOBJ oldDst = ::SelectObject(dst, strip);
   ::BitBlt(dst, oldWidth, 0, info.bmWidth, info.bmHeight, src, 0, 0, SRCCOPY);
   ::SelectObject(src, oldSrc);
   ::SelectObject(dst, oldDst);
   ::DeleteDC(src);
   ::DeleteDC(dst);
-  ::DeleteObject(loaded);
 
   const int depth = info.bmBitsPixel;
-  const int keptDepth = std::max(bAdd ? m_nBitDepth : 0, depth);
+  const int keptDepth = std::max(oldWidth ? m_nBitDepth : 0, depth);
   Adopt(strip, bits, cx, cy);
   m_nBitDepth = keptDepth;
-  if (depth < 32 && ((depth > 8 && m_bMapToSysColors) || highContrast)) {
-    // Only the new images are mapped: appended ones were mapped when loaded.
+  const BOOL highContrast = globalData.bIsBlackHighContrast;
+  if (bMapColors && depth < 32 && ((depth > 8 && m_bMapToSysColors) || highContrast)) {
+    // Only the new images are mapped: earlier ones were mapped when added.
     for (int y = 0; y < cy; ++y)
       for (int x = oldWidth; x < cx; ++x) {
         uint32_t& p = m_pBits[y * cx + x];
@@ -214,4 +233,80 @@ void CKitToolBarImages::EndDrawImage(CKitImageDrawState& ds) {
 void CKitToolBarImages::FillDitheredRect(CDC* pDC, const CRect& rect) {
   if (!pDC) return;
   pDC->FillRect(rect, &globalData.brLight);
+}
+
+int CKitToolBarImages::AddImage(HBITMAP hbmp) {
+  const int first = m_nCount;
+  if (!Append(hbmp, FALSE)) return -1;
+  return m_nCount > first ? first : -1;
+}
+
+int CKitToolBarImages::AddIcon(HICON hIcon, BOOL bAlphaBlend) {
+  if (!hIcon || m_sizeImage.cx <= 0 || m_sizeImage.cy <= 0) return -1;
+  uint32_t* bits = nullptr;
+  HBITMAP cell = NvGdiCreateDib32(m_sizeImage.cx, m_sizeImage.cy, &bits);
+  if (!cell) return -1;
+  const COLORREF under = m_clrTransparent != (COLORREF)-1 ? m_clrTransparent : globalData.clrBtnFace;
+  std::fill(bits, bits + m_sizeImage.cx * m_sizeImage.cy, bAlphaBlend ? 0u : ToPixel(under));
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  HGDIOBJ old = ::SelectObject(dc, cell);
+  ::DrawIconEx(dc, 0, 0, hIcon, m_sizeImage.cx, m_sizeImage.cy, 0, nullptr, DI_NORMAL);
+  ::SelectObject(dc, old);
+  ::DeleteDC(dc);
+  const int index = AddImage(cell);
+  ::DeleteObject(cell);
+  return index;
+}
+
+HICON CKitToolBarImages::ExtractIcon(int iImage) const {
+  if (!m_pBits || iImage < 0 || iImage >= m_nCount) return nullptr;
+  const int cx = m_sizeImage.cx, cy = std::min<int>(m_sizeImage.cy, m_cyStrip);
+  uint32_t* colour = nullptr;
+  HBITMAP hbmColor = NvGdiCreateDib32(cx, cy, &colour);
+  HBITMAP hbmMask = ::CreateBitmap(cx, cy, 1, 1, nullptr);
+  if (!hbmColor || !hbmMask) {
+    if (hbmColor) ::DeleteObject(hbmColor);
+    if (hbmMask) ::DeleteObject(hbmMask);
+    return nullptr;
+  }
+  HDC mask = ::CreateCompatibleDC(nullptr);
+  HGDIOBJ old = ::SelectObject(mask, hbmMask);
+  const uint32_t drop = ToPixel(m_clrTransparent);
+  for (int y = 0; y < cy; ++y)
+    for (int x = 0; x < cx; ++x) {
+      const uint32_t p = m_pBits[y * m_cxStrip + iImage * cx + x] & 0xFFFFFF;
+      const bool clear = m_clrTransparent != (COLORREF)-1 && p == drop;
+      colour[y * cx + x] = clear ? 0 : p;
+      ::SetPixel(mask, x, y, clear ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    }
+  ::SelectObject(mask, old);
+  ::DeleteDC(mask);
+  ICONINFO info{};
+  info.fIcon = TRUE;
+  info.hbmColor = hbmColor;
+  info.hbmMask = hbmMask;
+  HICON icon = ::CreateIconIndirect(&info);
+  ::DeleteObject(hbmColor);
+  ::DeleteObject(hbmMask);
+  return icon;
+}
+
+BOOL CKitToolBarImages::DrawDisabled(CDC* pDC, int x, int y, int iImage) {
+  if (!pDC || !m_pBits || iImage < 0 || iImage >= m_nCount) return FALSE;
+  const uint32_t drop = ToPixel(m_clrTransparent != (COLORREF)-1 ? m_clrTransparent : globalData.clrBtnFace);
+  const int cx = m_sizeImage.cx, cy = std::min<int>(m_sizeImage.cy, m_cyStrip);
+  // The dark parts of the image make the shape; light parts fall away.
+  auto dark = [&](int px, int py) {
+    const uint32_t p = m_pBits[py * m_cxStrip + iImage * cx + px] & 0xFFFFFF;
+    if (p == drop) return false;
+    const int level = (((p >> 16) & 0xFF) * 30 + ((p >> 8) & 0xFF) * 59 + (p & 0xFF) * 11) / 100;
+    return level < 192;
+  };
+  for (int py = 0; py < cy; ++py)
+    for (int px = 0; px < cx; ++px)
+      if (dark(px, py)) pDC->SetPixel(x + px + 1, y + py + 1, globalData.clrBtnHilite);
+  for (int py = 0; py < cy; ++py)
+    for (int px = 0; px < cx; ++px)
+      if (dark(px, py)) pDC->SetPixel(x + px, y + py, globalData.clrBtnShadow);
+  return TRUE;
 }

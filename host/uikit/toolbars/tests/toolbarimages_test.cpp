@@ -141,3 +141,72 @@ TEST_F(ToolBarImagesTest, DrawPass) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bitmap of solid cells, one colour per cell, each cx x cy.
+HBITMAP Cells(std::initializer_list<COLORREF> colours, int cx, int cy) {
+  uint32_t* bits = nullptr;
+  const int n = static_cast<int>(colours.size());
+  HBITMAP bmp = NvGdiCreateDib32(cx * n, cy, &bits);
+  int i = 0;
+  for (COLORREF c : colours) {
+    for (int y = 0; y < cy; ++y)
+      for (int x = 0; x < cx; ++x)
+        bits[y * cx * n + i * cx + x] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    ++i;
+  }
+  return bmp;
+}
+
+TEST(ToolBarImagesAddTest, BitmapsIconsAndTheDisabledRendering) {
+  kit::SchemeScope scheme{kit::Scheme::Coloured};
+  CKitToolBarImages strip;
+  strip.SetImageSize(CSize(4, 3));
+  HBITMAP first = Cells({RGB(1, 2, 3), RGB(4, 5, 6)}, 4, 3);
+  EXPECT_EQ(strip.AddImage(first), 0);
+  // A taller bitmap appended after a short strip: the old rows are copied,
+  // the rows below them start empty.
+  HBITMAP taller = Cells({RGB(7, 8, 9)}, 4, 5);
+  EXPECT_EQ(strip.AddImage(taller), 2);
+  EXPECT_EQ(strip.GetCount(), 3);
+  EXPECT_EQ(strip.GetPixel(5, 2), RGB(4, 5, 6));
+  EXPECT_EQ(strip.GetPixel(5, 4), RGB(0, 0, 0));
+  EXPECT_EQ(strip.GetPixel(9, 4), RGB(7, 8, 9));
+  EXPECT_NE(strip.GetImageWell(), nullptr);
+  EXPECT_EQ(strip.AddImage(nullptr), -1);
+  ::DeleteObject(first);
+  ::DeleteObject(taller);
+
+  // An image made into an icon and back keeps its pixels; the transparent
+  // colour becomes the icon's mask and comes back as the colour under it.
+  CKitToolBarImages icons;
+  icons.SetImageSize(CSize(4, 3));
+  HBITMAP two = Cells({RGB(200, 0, 0), RGB(0, 0, 200)}, 2, 3);
+  icons.AddImage(two);
+  ::DeleteObject(two);
+  icons.SetTransparentColor(RGB(0, 0, 200));
+  HICON icon = icons.ExtractIcon(0);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icons.ExtractIcon(1), nullptr);
+  CKitToolBarImages back;
+  back.SetImageSize(CSize(4, 3));
+  back.SetTransparentColor(RGB(0, 255, 0));
+  EXPECT_EQ(back.AddIcon(icon), 0);
+  ::DestroyIcon(icon);
+  EXPECT_EQ(back.GetPixel(1, 1), RGB(200, 0, 0));
+  EXPECT_EQ(back.GetPixel(3, 1), RGB(0, 255, 0));
+
+  // Disabled: the dark shape in the shadow colour over its highlight, one
+  // pixel down and right; the transparent part stays untouched.
+  kit::MemDC dc(10, 10, RGB(1, 1, 1));
+  CKitImageDrawState ds;
+  ASSERT_TRUE(icons.PrepareDrawImage(ds));
+  EXPECT_TRUE(icons.DrawDisabled(&dc.cdc(), 2, 2, 0));
+  icons.EndDrawImage(ds);
+  EXPECT_EQ(dc.Pixel(2, 2), globalData.clrBtnShadow);
+  EXPECT_EQ(dc.Pixel(4, 5), globalData.clrBtnHilite);
+  EXPECT_EQ(dc.Pixel(5, 2), RGB(1, 1, 1));
+}
+
+}  // namespace

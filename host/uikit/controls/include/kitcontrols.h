@@ -6,22 +6,9 @@
 
 #include <mfc.h>
 
+#include "kitbutton.h"
+#include "kitmaskedit.h"
 #include "kittoolbars.h"
-
-class CKitButton : public CButton {
-  DECLARE_DYNCREATE(CKitButton)
- public:
-  BOOL IsHighlighted() const { return m_bHighlighted; }
-  BOOL IsPushed() const { return m_bPushed; }
-  // Pushed and under the mouse at once.
-  BOOL IsPressed() const { return m_bPushed && m_bHighlighted; }
-  BOOL IsChecked() const { return m_bChecked; }
-
-  BOOL m_bHighlighted = FALSE;
-  BOOL m_bPushed = FALSE;
-  BOOL m_bChecked = FALSE;
-  BOOL m_bTransparent = FALSE;
-};
 
 class CKitEdit : public CEdit {
   DECLARE_DYNCREATE(CKitEdit)

@@ -46,6 +46,9 @@ class CKitToolBar : public CKitBaseToolBar {
   // Every toolbar window; toolbars join when created and leave when destroyed.
   static CObList& GetAllToolbars();
   static void CleanUpImages() {}
+  // The command-usage statistics: one more use of a command, and the count.
+  static void AddCommandUsage(UINT nCmdId);
+  static UINT GetCommandUsage(UINT nCmdId);
 
   CObList m_Buttons;
   int m_iHighlighted = -1;
@@ -71,8 +74,15 @@ class CKitPopupMenuBar : public CKitToolBar {
   DECLARE_DYNCREATE(CKitPopupMenuBar)
  public:
   CKitPopupMenuBar() { m_bVerifyUniqueId = FALSE; }
+  // Stops the delayed close of a sub-menu and closes it now.
+  void CloseDelayedSubMenu() {}
+  // The bar of the open popup chain (this bar's popup and the popups that
+  // opened it) whose window lies under the screen point; null when none.
+  CKitPopupMenuBar* FindDestPopupBar(CPoint ptScreen);
   // No image column: the looks draw none and separators start at 0.
   BOOL m_bNoImageColumn = FALSE;
+  // Set while the bar invokes a command.
+  BOOL m_bInCommand = FALSE;
 };
 
 class CKitPopupMenu : public CMiniFrameWnd {
@@ -85,7 +95,14 @@ class CKitPopupMenu : public CMiniFrameWnd {
   DropDirection GetDropDirection() const { return m_DropDirection; }
   CKitPopupMenu* GetParentPopupMenu() const { return m_pParentPopupMenu; }
   CKitToolbarMenuButton* GetParentButton() const { return m_pParentBtn; }
-  CKitPopupMenuBar* GetMenuBar() { return &m_wndMenuBar; }
+  virtual CKitPopupMenuBar* GetMenuBar() { return &m_wndMenuBar; }
+  // Where a screen point lies: 4 outside the window, 1 and 2 in the right
+  // and bottom shadow strips, 0 on the menu.
+  enum MenuHit { MENU_HIT_MENU = 0, MENU_HIT_SHADOW_RIGHT = 1, MENU_HIT_SHADOW_BOTTOM = 2, MENU_HIT_LOGO = 3,
+                 MENU_HIT_OUTSIDE = 4, MENU_HIT_TEAROFF = 5 };
+  int HitTestPoint(CPoint ptScreen) const;
+  // The popup's bar is invoking a command at this moment.
+  virtual BOOL IsInCommand() { return GetMenuBar() && GetMenuBar()->m_bInCommand; }
   BOOL WasShown() const { return m_bShown; }
   BOOL IsAnimationSuspended() const { return m_bAnimationSuspended; }
   // Set while a toolbar-options menu shows its items without the rarely-used fold.

@@ -2,6 +2,9 @@
 #include "kittoolbars.h"
 
 #include "kitglobals.h"
+#include "kitvisualmanager.h"
+
+#include <map>
 
 IMPLEMENT_DYNCREATE(CKitBaseToolBar, CKitControlBar)
 IMPLEMENT_DYNCREATE(CKitToolBar, CKitBaseToolBar)
@@ -48,4 +51,44 @@ CObList& CKitToolBar::GetAllToolbars() {
   // every ordinary start-up object is gone.
   static CObList* list = new CObList(10);
   return *list;
+}
+
+namespace {
+std::map<UINT, UINT>& UsageCounts() {
+  static std::map<UINT, UINT> counts;
+  return counts;
+}
+}  // namespace
+
+void CKitToolBar::AddCommandUsage(UINT nCmdId) { ++UsageCounts()[nCmdId]; }
+
+UINT CKitToolBar::GetCommandUsage(UINT nCmdId) {
+  auto it = UsageCounts().find(nCmdId);
+  return it == UsageCounts().end() ? 0 : it->second;
+}
+
+int CKitPopupMenu::HitTestPoint(CPoint ptScreen) const {
+  CRect rect;
+  GetWindowRect(rect);
+  if (!rect.PtInRect(ptScreen)) return MENU_HIT_OUTSIDE;
+  // The shadow lies inside the window, along its right and bottom edges.
+  const int depth = (m_bShadowsOn && !m_bNoShadow) ? CKitVisualManager::GetInstance()->GetMenuShadowDepth() : 0;
+  if (depth > 0 && ptScreen.x >= rect.right - depth) return MENU_HIT_SHADOW_RIGHT;
+  if (depth > 0 && ptScreen.y >= rect.bottom - depth) return MENU_HIT_SHADOW_BOTTOM;
+  return MENU_HIT_MENU;
+}
+
+CKitPopupMenuBar* CKitPopupMenuBar::FindDestPopupBar(CPoint ptScreen) {
+  for (CWnd* w = GetParent(); w; ) {
+    auto* popup = DYNAMIC_DOWNCAST(CKitPopupMenu, w);
+    if (!popup) break;
+    CKitPopupMenuBar* bar = popup->GetMenuBar();
+    CRect rect;
+    if (bar && bar->GetSafeHwnd()) {
+      bar->GetWindowRect(rect);
+      if (rect.PtInRect(ptScreen)) return bar;
+    }
+    w = popup->GetParentPopupMenu();
+  }
+  return nullptr;
 }

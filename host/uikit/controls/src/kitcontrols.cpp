@@ -2,8 +2,5 @@
 #include "kitcontrols.h"
 
 IMPLEMENT_DYNCREATE(CKitEdit, CEdit)
-IMPLEMENT_DYNCREATE(CKitCalendar, CWnd)
-IMPLEMENT_DYNCREATE(CKitCalendarBar, CKitPopupMenuBar)
 IMPLEMENT_DYNCREATE(CKitCalculator, CKitPopupMenuBar)
 IMPLEMENT_DYNCREATE(CKitColorBar, CKitPopupMenuBar)
-IMPLEMENT_DYNCREATE(CKitDateTimeCtrl, CButton)

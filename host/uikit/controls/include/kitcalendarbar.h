@@ -36,7 +36,7 @@ class CKitUserLocaleScope {
 };
 
 class CKitCalendar : public CWnd {
-  DECLARE_DYNAMIC(CKitCalendar)
+  DECLARE_DYNCREATE(CKitCalendar)
  public:
   enum { ID_TODAY_BUTTON = 101, TIMER_REPEAT = 1 };
 

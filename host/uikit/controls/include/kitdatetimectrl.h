@@ -13,7 +13,7 @@
 class CKitCalendar;
 
 class CKitDateTimeCtrl : public CButton {
-  DECLARE_DYNAMIC(CKitDateTimeCtrl)
+  DECLARE_DYNCREATE(CKitDateTimeCtrl)
  public:
   enum PartKind { PART_NONE, PART_CHECKBOX, PART_DAY, PART_MONTH, PART_YEAR, PART_HOUR, PART_MINUTE, PART_AMPM };
   enum : DWORD {

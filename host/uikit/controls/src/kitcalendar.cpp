@@ -34,7 +34,7 @@ CKitUserLocaleScope::CKitUserLocaleScope() {
   m_strLocale = LocaleText(LOCALE_SENGLANGUAGE) + "_" + LocaleText(LOCALE_SENGCOUNTRY);
 }
 
-IMPLEMENT_DYNAMIC(CKitCalendar, CWnd)
+IMPLEMENT_DYNCREATE(CKitCalendar, CWnd)
 IMPLEMENT_DYNCREATE(CKitCalendarBar, CKitPopupMenuBar)
 
 BEGIN_MESSAGE_MAP(CKitCalendar, CWnd)

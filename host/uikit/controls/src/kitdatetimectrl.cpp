@@ -23,7 +23,7 @@ COleDateTime Make(int y, int m, int d, int h, int mi) { return COleDateTime(y, m
 
 }  // namespace
 
-IMPLEMENT_DYNAMIC(CKitDateTimeCtrl, CButton)
+IMPLEMENT_DYNCREATE(CKitDateTimeCtrl, CButton)
 
 BEGIN_MESSAGE_MAP(CKitDateTimeCtrl, CButton)
   ON_WM_LBUTTONDOWN()

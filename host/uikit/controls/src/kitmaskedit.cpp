@@ -186,9 +186,12 @@ int CKitMaskEdit::CodeRunLength(int nPos, int nGroupEnd) const {
 }
 
 void CKitMaskEdit::Replace(int a, int b, const CString& str) {
-  SetSel(a, b);
-  ReplaceSel(str, TRUE);
+  // The value takes the run first, so the edit's update notification finds
+  // the shown text already in the value's form.
   for (int i = 0; i < str.GetLength() && a + i < m_strValue.GetLength(); ++i) m_strValue.SetAt(a + i, str[i]);
+  // The replacement scrolls to its caret itself.
+  SetSel(a, b, TRUE);
+  ReplaceSel(str, TRUE);
 }
 
 void CKitMaskEdit::Refuse() const { ::MessageBeep(static_cast<UINT>(-1)); }
@@ -250,13 +253,13 @@ void CKitMaskEdit::InsertTypedChar(TCHAR ch) {
   }
   if (!IsCharAllowedAt(ch, s)) return Refuse();
   Replace(s, s + 1, CString(ch, 1));
-  int caret = s + 1;
-  if (caret == ge && caret < len - 1) {
+  // The replacement leaves the caret after the character; it moves on only
+  // over a separator to the next group.
+  if (s + 1 == ge && s + 1 < len - 1) {
     int ns, ne;
-    FindInputGroup(ns, ne, caret + 1, TRUE);
-    if (ns > caret) caret = ns;
+    FindInputGroup(ns, ne, s + 2, TRUE);
+    if (ns > s + 1) SetSel(ns, ns);
   }
-  SetSel(caret, caret);
 }
 
 // A selection inside one code run is deleted: the rest of the run moves left

@@ -79,7 +79,7 @@ class CKitMaskEdit : public CEdit {
   afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg BOOL OnTextUpdate();
-  afx_msg void OnGotFocus();
+  afx_msg BOOL OnGotFocus();
   afx_msg LRESULT OnPaste(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 

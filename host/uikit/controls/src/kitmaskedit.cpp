@@ -30,7 +30,7 @@ BEGIN_MESSAGE_MAP(CKitMaskEdit, CEdit)
   ON_WM_LBUTTONUP()
   ON_WM_CREATE()
   ON_CONTROL_REFLECT_EX(EN_UPDATE, OnTextUpdate)
-  ON_CONTROL_REFLECT(EN_SETFOCUS, OnGotFocus)
+  ON_CONTROL_REFLECT_EX(EN_SETFOCUS, OnGotFocus)
   ON_MESSAGE(WM_PASTE, OnPaste)
 END_MESSAGE_MAP()
 
@@ -484,7 +484,11 @@ BOOL CKitMaskEdit::OnTextUpdate() {
   return FALSE;
 }
 
-void CKitMaskEdit::OnGotFocus() { SelectFirstGroup(); }
+// The parent hears of the focus too.
+BOOL CKitMaskEdit::OnGotFocus() {
+  SelectFirstGroup();
+  return FALSE;
+}
 
 LRESULT CKitMaskEdit::OnPaste(WPARAM, LPARAM) {
   m_bPasting = TRUE;

@@ -444,11 +444,35 @@ void COleServerDoc::OnDeactivate() {
   EndInPlaceSite();
 }
 
-void COleServerDoc::OnResizeBorder(LPCRECT, LPOLEINPLACEUIWINDOW, BOOL bFrame) {
+void COleServerDoc::OnResizeBorder(LPCRECT lpRectBorder, LPOLEINPLACEUIWINDOW lpUIWindow, BOOL bFrame) {
   if (!m_pInPlaceFrame || !m_bUIActive) return;
-  // The stand-in asks for the room it has now itself.
   COleCntrFrameWnd* standIn = bFrame ? m_pInPlaceFrame->m_pMainFrame : m_pInPlaceFrame->m_pDocFrame;
-  if (standIn) standIn->RecalcLayout();
+  if (!lpUIWindow) lpUIWindow = bFrame ? m_pInPlaceFrame->m_lpFrame : m_pInPlaceFrame->m_lpDocFrame;
+  if (!standIn || !lpUIWindow) return;
+  // The room inside the container's own bars, unless the caller knows it.
+  CRect room;
+  if (lpRectBorder) {
+    room = *lpRectBorder;
+  } else if (lpUIWindow->GetBorder(&room) != S_OK) {
+    lpUIWindow->SetBorderSpace(nullptr);
+    standIn->m_rectBorder.SetRectEmpty();
+    return;
+  }
+  // What the bars take along each edge of it.
+  CRect left = standIn->LayoutBars(room, FALSE);
+  CRect widths(left.left - room.left, left.top - room.top, room.right - left.right, room.bottom - left.bottom);
+  CRect request = widths;
+  if (widths.IsRectNull() || lpUIWindow->RequestBorderSpace(&request) == S_OK) {
+    // The room is the object's now; the bars move into it.
+    if (SUCCEEDED(lpUIWindow->SetBorderSpace(&widths))) standIn->m_rectBorder = widths;
+    standIn->LayoutBars(room, TRUE);
+  } else {
+    // No room for them: the tools are hidden, and take none.
+    OnShowControlBars(standIn, FALSE);
+    CRect none(0, 0, 0, 0);
+    lpUIWindow->SetBorderSpace(&none);
+    standIn->m_rectBorder = none;
+  }
 }
 
 BOOL COleServerDoc::OnShowControlBars(CFrameWnd* pFrameWnd, BOOL bShow) {
@@ -755,22 +779,12 @@ CRect COleCntrFrameWnd::LayoutBars(const CRect& room, BOOL bMove) {
 }
 
 void COleCntrFrameWnd::RecalcLayout(BOOL) {
-  if (m_bInRecalcLayout || !m_hWnd) return;
+  if (m_bInRecalcLayout || !m_hWnd || !m_pInPlaceFrame) return;
   m_bInRecalcLayout = TRUE;
   m_nIdleFlags &= ~idleLayout;
-  CRect room;
-  if (NegotiateBorderSpace(borderGet, &room)) {
-    // What the bars take along each edge of the room.
-    CRect left = LayoutBars(room, FALSE);
-    CRect widths(left.left - room.left, left.top - room.top, room.right - left.right, room.bottom - left.bottom);
-    if (widths.IsRectNull() || NegotiateBorderSpace(borderRequest, &widths)) {
-      LayoutBars(room, TRUE);
-    } else {
-      // The container refuses the room: the bars take none.
-      widths.SetRectEmpty();
-    }
-    NegotiateBorderSpace(borderSet, &widths);
-  }
+  // The server's document negotiates the room of the bars here.
+  if (auto* doc = dynamic_cast<COleServerDoc*>(m_pInPlaceFrame->GetActiveDocument()))
+    doc->OnResizeBorder(nullptr, UIWindow(), this != m_pInPlaceFrame->m_pDocFrame);
   m_bInRecalcLayout = FALSE;
 }
 

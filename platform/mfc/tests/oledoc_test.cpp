@@ -26,8 +26,15 @@ void PrintTo(const CRect& r, std::ostream* os) {
 namespace {
 
 // ------------------------------------------------------------------- the server
+// Counts the negotiations for the container's frame and document window.
 class CServerDoc : public COleServerDoc {
   DECLARE_DYNCREATE(CServerDoc)
+ public:
+  void OnResizeBorder(LPCRECT lpRectBorder, LPOLEINPLACEUIWINDOW lpUIWindow, BOOL bFrame) override {
+    ++negotiations[bFrame ? 0 : 1];
+    COleServerDoc::OnResizeBorder(lpRectBorder, lpUIWindow, bFrame);
+  }
+  int negotiations[2] = {0, 0};
 };
 IMPLEMENT_DYNCREATE(CServerDoc, COleServerDoc)
 
@@ -44,10 +51,11 @@ class CTestBar : public CControlBar {
  public:
   BOOL Create(CWnd* pParent, DWORD dwAlign, UINT nID) { return CreateBar(WS_VISIBLE | dwAlign, pParent, nID); }
   CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override {
-    return bHorz ? CSize(bStretch ? 32767 : 100, kThickness) : CSize(kThickness, bStretch ? 32767 : 100);
+    return bHorz ? CSize(bStretch ? 32767 : 100, thickness) : CSize(thickness, bStretch ? 32767 : 100);
   }
   void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL) override { updatedFrom = pTarget; }
   static constexpr int kThickness = 24;
+  int thickness = kThickness;
   CFrameWnd* updatedFrom = nullptr;
 };
 
@@ -307,27 +315,50 @@ TEST_P(OleInPlaceTest, ActivationGivesTheServerItsFrameAndTheContainersFramesFor
 
 TEST_P(OleInPlaceTest, AResizeOfTheContainersFramesRenegotiatesTheRoomAndMinimizingDoesNot) {
   ASSERT_TRUE(item->DoVerb(OLEIVERB_SHOW, view));
-  auto* standIn = dynamic_cast<CTestCntrFrame*>(InPlaceFrame()->m_pMainFrame);
-  ASSERT_TRUE(standIn);
   const int t = CTestBar::kThickness;
-  const int before = standIn->layouts;
+  const int before = serverDoc->negotiations[0];
   main->MoveWindow(0, 0, 800, 560);
-  EXPECT_EQ(standIn->layouts, before + 1);
+  EXPECT_EQ(serverDoc->negotiations[0], before + 1);
   CRect room = Room(main);
   EXPECT_GT(room.Width(), mainRoom.Width());
   EXPECT_EQ(RectIn(TopBar().m_hWnd, main->m_hWnd), CRect(room.left, room.top, room.right, room.top + t));
   EXPECT_EQ(Pane(main), CRect(room.left, room.top + t, room.right, room.bottom));
   if (GetParam().mdi) {
+    const int docBefore = serverDoc->negotiations[1];
     docFrame->MoveWindow(0, 0, 500, 350);
+    EXPECT_EQ(serverDoc->negotiations[1], docBefore + 1);
     CRect doc = Room(docFrame);
     EXPECT_EQ(RectIn(SideBar().m_hWnd, docFrame->m_hWnd), CRect(doc.left, doc.top, doc.left + t, doc.bottom));
     EXPECT_EQ(Pane(docFrame), CRect(doc.left + t, doc.top, doc.right, doc.bottom));
   }
-  const int afterResize = standIn->layouts;
+  const int afterResize = serverDoc->negotiations[0];
   main->ShowWindow(SW_MINIMIZE);
-  EXPECT_EQ(standIn->layouts, afterResize);
+  EXPECT_EQ(serverDoc->negotiations[0], afterResize);
   main->ShowWindow(SW_RESTORE);
-  EXPECT_EQ(standIn->layouts, afterResize + 1);
+  EXPECT_EQ(serverDoc->negotiations[0], afterResize + 1);
+}
+
+// A stand-in that lays itself out has the document negotiate again: a bar
+// hidden gives its room back, and a bar the container has no room for is
+// hidden and takes none.
+TEST_P(OleInPlaceTest, AStandInsLayoutNegotiatesAgainAndARefusedBarIsHidden) {
+  ASSERT_TRUE(item->DoVerb(OLEIVERB_SHOW, view));
+  COleCntrFrameWnd* standIn = InPlaceFrame()->m_pMainFrame;
+  const int t = CTestBar::kThickness;
+  EXPECT_EQ(Pane(main), CRect(mainRoom.left, mainRoom.top + t, mainRoom.right, mainRoom.bottom));
+  TopBar().ShowWindow(SW_HIDE);
+  standIn->RecalcLayout();
+  EXPECT_EQ(Pane(main), mainRoom);
+  EXPECT_TRUE(standIn->m_rectBorder.IsRectNull());
+  TopBar().ShowWindow(SW_SHOWNA);
+  standIn->RecalcLayout();
+  EXPECT_EQ(Pane(main), CRect(mainRoom.left, mainRoom.top + t, mainRoom.right, mainRoom.bottom));
+
+  TopBar().thickness = mainRoom.Height() + 1;
+  standIn->RecalcLayout();
+  EXPECT_FALSE(TopBar().IsWindowVisible());
+  EXPECT_EQ(Pane(main), mainRoom);
+  EXPECT_TRUE(standIn->m_rectBorder.IsRectNull());
 }
 
 TEST_P(OleInPlaceTest, DeactivationGivesTheRoomBackAndDestroysTheInPlaceFrameAndTheStandIns) {

@@ -14,11 +14,12 @@
 // with a view of the server inside. The container's frame and document
 // windows are each represented on the server's side by a COleCntrFrameWnd;
 // OnCreateControlBars hands them to the in-place frame, which puts its tool
-// bars in them. Such a stand-in lays out only the bars docked in it and asks
-// the container for the room they take (GetBorder, RequestBorderSpace,
-// SetBorderSpace); when the container's frame is resized the server hears of
-// it (OnResizeBorder) and negotiates again. Deactivation gives the room back,
-// destroys the in-place frame and deletes the stand-ins.
+// bars in them. The server's document asks the container for the room those
+// bars take (GetBorder, RequestBorderSpace, SetBorderSpace; OnResizeBorder)
+// and the stand-in places them in it, apart from the container's own bars;
+// when the container's window is resized the document hears of it and
+// negotiates again. Deactivation gives the room back, destroys the in-place
+// frame and deletes the stand-ins.
 //
 // Storages, linking, menu merging and objects of other processes are left
 // out.
@@ -194,8 +195,13 @@ class NVAPI COleServerDoc : public COleDocument {
   virtual void OnDeactivate();
   // Hides the tools only; the object stays active in place.
   virtual void OnDeactivateUI(BOOL bUndoable);
-  // The container's frame (bFrame) or document window changed size or its
-  // own bars: the tools in the stand-in for it negotiate their room again.
+  // Negotiates the room of the bars docked in the stand-in for the
+  // container's frame (bFrame) or document window, through lpUIWindow (null:
+  // the container's interface for that window), within lpRectBorder (null:
+  // the room GetBorder gives): the bars take what they need along the edges
+  // and the container sets it aside; when it refuses, the bars are hidden
+  // and take nothing. Runs when the container's window changed size or its
+  // own bars, and when a stand-in lays itself out.
   virtual void OnResizeBorder(LPCRECT lpRectBorder, LPOLEINPLACEUIWINDOW lpUIWindow, BOOL bFrame);
   // Shows or hides the bars docked in a stand-in; TRUE when any changed.
   virtual BOOL OnShowControlBars(CFrameWnd* pFrameWnd, BOOL bShow);
@@ -351,8 +357,8 @@ class NVAPI COleCntrFrameWnd : public CFrameWnd {
   BOOL Attach(HWND hWnd);
   HWND Detach();
 
-  // Places the docked bars inside the container's room and sets the border
-  // space they take (none when the container refuses them).
+  // Has the server's document (the in-place frame's active one) negotiate
+  // the room of the bars docked here again (COleServerDoc::OnResizeBorder).
   void RecalcLayout(BOOL bNotify = TRUE) override;
   // Border commands go to the container: GetBorder, RequestBorderSpace,
   // SetBorderSpace of its interface for this window.
@@ -361,6 +367,10 @@ class NVAPI COleCntrFrameWnd : public CFrameWnd {
   // The idle pass of the stand-in: a delayed layout, and the command state
   // of its visible bars from the in-place frame.
   virtual void OnIdleUpdateCmdUI();
+  // Places the bars docked here inside `room` (client coordinates of the
+  // container's window), or with bMove FALSE only measures them; what is
+  // left of the room.
+  CRect LayoutBars(const CRect& room, BOOL bMove);
   // While it lays out its bars (a bar docked in a stand-in answers no
   // other layout of its parent window).
   BOOL IsLayingOutBars() const { return m_bLayingOutBars; }
@@ -371,8 +381,6 @@ class NVAPI COleCntrFrameWnd : public CFrameWnd {
   void PostNcDestroy() override {}
 
  private:
-  // Sends the docked bars WM_SIZEPARENT inside `room`; what is left of it.
-  CRect LayoutBars(const CRect& room, BOOL bMove);
   LPOLEINPLACEUIWINDOW UIWindow() const;
   BOOL m_bLayingOutBars = FALSE;
 };

@@ -1,7 +1,7 @@
 // QuibX as Zerovid runs it, end to end: controlhost embeds the control, the
 // control's chain starts the serial server and the manager on demand, and
 // the test plays the modem on the master side of a pseudo-terminal that is
-// the port.
+// the port. DravelX runs a script there against the fake modem program.
 #include <ControlIds.h>
 #include <DravelIds.h>
 #include <DravelInterfaces.h>
@@ -13,6 +13,8 @@
 #include <win/testsandbox.h>
 
 #include <gtest/gtest.h>
+
+#include "protocol/HostMessage.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -330,6 +332,56 @@ TEST_F(ControlHostTest, DravelXRunsInTheSameHost) {
   EXPECT_EQ(h.Events("EVENT 7 "), std::vector<std::string>{"EVENT 7 17,2,0,[11 22 33]"});
   EXPECT_EQ(h.Do("write 01 02"), "OK write 2");
   EXPECT_EQ(ReadPort(2), (std::vector<BYTE>{1, 2}));
+}
+
+// A script asks the fake modem (a program of its own, on a pseudo-terminal
+// of its own) for its system information, takes fields of the reply and
+// ends with success; the host reads what it captured.
+TEST_F(ControlHostTest, ADravelXScriptAsksTheFakeModemAndCapturesItsReply) {
+  nv::test::ChildProcess modem(FAKEMODEM_PROGRAM, {"--type", "5", "--pty"});
+  std::string first = modem.Line();
+  ASSERT_EQ(first.rfind("PTY ", 0), 0u) << first;
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", 0, nullptr, 0, KEY_ALL_ACCESS,
+                           nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  std::string path = first.substr(4);
+  RegSetValueEx(k, "COM6", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                static_cast<DWORD>(path.size() + 1));
+  RegCloseKey(k);
+
+  // The request as hexadecimal literals, one byte each.
+  const CHostMessage request = BuildGetSystemInfo();
+  std::string literal;
+  char b[8];
+  for (size_t i = 0; i < request.GetSize(); ++i) {
+    snprintf(b, sizeof b, "$%02X ", request.GetData()[i]);
+    literal += b;
+  }
+  // A Tessel answers with a 4-byte header (length 50) and 50 bytes; the
+  // device type is byte 26 of those.
+  const std::string script = literal +
+                             "Purge "
+                             "WaitForData($01 &flags &lenlo &lenhi, 10000, header) "
+                             "If(Timeout) Fail(\"no reply\") End "
+                             "WaitForAny(50, 10000, body) "
+                             "If(Timeout) Fail(\"short reply\") End "
+                             "Set(devtype, Mid(body, 27, 1)) "
+                             "IfNot(devtype, 5) Fail(\"not a Tessel\") End";
+
+  Host h(DRAVELX_PROGID);
+  const std::string chain = std::string(DRAVEL_CLSID_Dravel_SerialPort) + "COM6";
+  ASSERT_EQ(h.Do("connect " + chain), "OK connect " + chain);
+  ASSERT_EQ(h.Do("script " + script), "OK script");
+  ASSERT_EQ(h.Do("run"), "OK run 1");
+  ASSERT_TRUE(h.CollectUntil([&] { return !h.Events("EVENT 4").empty(); }));
+  EXPECT_EQ(h.Events("EVENT 3 "), std::vector<std::string>{"EVENT 3 1,\"\""});
+  EXPECT_EQ(h.Do("var? devtype"), "OK var? [05]");
+  EXPECT_EQ(h.Do("var? lenlo"), "OK var? [32]");
+  std::string flags = h.Do("var? flags");
+  ASSERT_EQ(flags.size(), std::string("OK var? [XX]").size()) << flags;
+  EXPECT_EQ(h.Do("var? header"), "OK var? [01 " + flags.substr(9, 2) + " 32 00]");
+  EXPECT_EQ(h.Do("exists? Failed"), "OK exists? 0");
 }
 
 [[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new Environment);

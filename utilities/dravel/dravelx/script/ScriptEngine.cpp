@@ -47,6 +47,9 @@ CScriptEngine* CScriptEngine::Create() {
 }
 
 CScriptEngine::CScriptEngine() {
+  // A transport in another process may hold the engine's sink after the
+  // control let go of it: the module that holds its code stays loaded.
+  if (nv::com::g_pModule) nv::com::g_pModule->Lock();
   m_hThreadEnded = CreateEvent(nullptr, TRUE, TRUE, nullptr);
   m_hDataArrived = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   m_pSettings = &m_ownSettings;
@@ -70,6 +73,7 @@ CScriptEngine::~CScriptEngine() {
   if (m_pChain) m_pChain->Release();
   if (m_hThreadEnded) CloseHandle(m_hThreadEnded);
   if (m_hDataArrived) CloseHandle(m_hDataArrived);
+  if (nv::com::g_pModule) nv::com::g_pModule->Unlock();
 }
 
 STDMETHODIMP CScriptEngine::QueryInterface(REFIID riid, void** ppv) {

@@ -222,8 +222,17 @@ TEST_F(ManualClockTest, ADisconnectOrTheReleaseStopsTheScriptWithoutEvents) {
     ASSERT_EQ(Run(x, "Set(a, 1) Delay(60000)"), "1");
     ASSERT_TRUE(ScriptBlocked(before));
     if (release) {
+      // What a transport in another process may do: hold the script's sink
+      // past the control's end. The module must stay loaded meanwhile.
+      ASSERT_EQ(LiveTransports(), 2u);
+      IUnknown* sink = Top()->FirstSink();
+      ASSERT_TRUE(sink);
+      auto canUnload = reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));
       ctl.reset();
       EXPECT_EQ(LiveTransports(), 0u);
+      EXPECT_EQ(canUnload(), S_FALSE);
+      sink->Release();
+      EXPECT_EQ(canUnload(), S_OK);
       continue;
     }
     x.PutText(PACKETCTL_DISPID_CONNECT, "");

@@ -4,6 +4,8 @@
 // drops them while they run.
 #include "control_test_support.h"
 
+#include <mfc.h>
+#include <mfc/olecontainer.h>
 #include <win/dialogscript.h>
 #include <win/testing.h>
 
@@ -347,6 +349,39 @@ TEST_F(ScriptMembersTest, PromptsTakeTheirDefaultsAndOtherwiseAskInDialog145) {
   EXPECT_EQ(label, "&Enter Data:");
   EXPECT_NE(dialogThread, GetCurrentThreadId());
   EXPECT_EQ(Var(x, "z"), "[02 01]");
+}
+
+// In a container, the box of MsgBox belongs to the top-level window of the
+// window that holds the control.
+TEST_F(ScriptMembersTest, AMessageBoxIsOwnedByTheHostsTopLevelWindow) {
+  auto proc = [&](const char* name) {
+    return reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+  };
+  ASSERT_EQ(proc("DllRegisterServer")(), S_OK);
+  AfxEnableControlContainer();
+  CWnd frame, panel, holder;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), "host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr));
+  ASSERT_TRUE(panel.Create(AfxRegisterWndClass(0), "panel", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &frame, 5));
+  ASSERT_TRUE(holder.CreateControl(CLSID_DravelXCtrl, "x", WS_VISIBLE, CRect(5, 5, 25, 25), &panel, 1044));
+  nv::test::ScriptedMessageBoxes boxes({IDOK});
+  holder.SetProperty(PACKETCTL_DISPID_CONNECT, VT_BSTR, Dev("dev").c_str());
+  holder.SetProperty(DRAVELX_DISPID_SCRIPTTEXT, VT_BSTR, "MsgBox(\"hello\", \"Title\") Set(done, 1)");
+  short started = 0;
+  holder.InvokeHelper(DRAVELX_DISPID_RUNSCRIPT, DISPATCH_METHOD, VT_I2, &started, EVENT_PARAM(VTS_NONE));
+  ASSERT_EQ(started, 1);
+  ASSERT_TRUE(PumpUntil([&] {
+    short done = 0;
+    holder.InvokeHelper(DRAVELX_DISPID_ISVARIABLEEXISTS, DISPATCH_METHOD, VT_I2, &done, EVENT_PARAM(VTS_BSTR), "done");
+    return done == 1;
+  }));
+  std::vector<nv::test::ScriptedMessageBoxes::Shown> shown = boxes.Boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "hello");
+  EXPECT_EQ(shown[0].owner, frame.m_hWnd);
+  holder.DestroyWindow();
+  frame.DestroyWindow();
+  PumpPending();
+  EXPECT_EQ(proc("DllUnregisterServer")(), S_OK);
 }
 
 // ---------------------------------------------------------------- the stress

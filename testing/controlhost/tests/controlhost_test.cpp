@@ -1,206 +1,17 @@
 // QuibX as Zerovid runs it, end to end: controlhost embeds the control, the
 // control's chain starts the serial server and the manager on demand, and
 // the test plays the modem on the master side of a pseudo-terminal that is
-// the port.
-#include <ControlIds.h>
-#include <DravelIds.h>
-#include <DravelInterfaces.h>
+// the port. DravelX runs a script there against the fake modem program.
+#include "controlhost_test_support.h"
 
-#include <com.h>
-#include <win32.h>
-#include <win/comm_testing.h>
-#include <win/childprocess.h>
-#include <win/testsandbox.h>
-
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <functional>
-#include <memory>
 #include <random>
-#include <string>
-#include <thread>
-#include <vector>
 
-extern char** environ;
+#include "protocol/HostMessage.h"
 
 NV_TEST_SANDBOX();
 
+namespace controlhost_test {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-using nv::test::RunProgram;
-
-// controlhost with its stdin and stdout.
-class Host {
- public:
-  explicit Host(const char* progid) {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    std::string exe = CONTROLHOST;
-    std::string arg = progid;
-    char* argv[] = {exe.data(), arg.data(), nullptr};
-    if (posix_spawn(&m_pid, exe.c_str(), &fa, nullptr, argv, environ) != 0) m_pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    close(in[0]);
-    close(out[1]);
-    m_in = in[1];
-    m_out = out[0];
-    EXPECT_EQ(Line(), "READY");
-  }
-  ~Host() {
-    if (m_pid > 0) {
-      Send("quit");
-      int status = 0;
-      auto end = Clock::now() + std::chrono::seconds(10);
-      while (waitpid(m_pid, &status, WNOHANG) == 0 && Clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      if (waitpid(m_pid, &status, WNOHANG) == 0) {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, &status, 0);
-      }
-    }
-    if (m_in >= 0) close(m_in);
-    if (m_out >= 0) close(m_out);
-  }
-  void Send(const std::string& cmd) {
-    std::string line = cmd + "\n";
-    if (m_in >= 0) (void)!write(m_in, line.data(), line.size());
-  }
-  std::string Line(int timeoutMs = 20000) {
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      size_t nl = m_buf.find('\n');
-      if (nl != std::string::npos) {
-        std::string line = m_buf.substr(0, nl);
-        m_buf.erase(0, nl + 1);
-        return line;
-      }
-      long long left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      if (left <= 0) return "";
-      pollfd pfd{m_out, POLLIN, 0};
-      if (poll(&pfd, 1, static_cast<int>(left)) <= 0) continue;
-      char buf[65536];
-      ssize_t n = read(m_out, buf, sizeof buf);
-      if (n <= 0) return "";
-      m_buf.append(buf, static_cast<size_t>(n));
-    }
-  }
-  // Runs a command; its "OK ..." line. Events that come first are kept.
-  std::string Do(const std::string& cmd) {
-    Send(cmd);
-    return Answer(cmd.substr(0, cmd.find(' ')));
-  }
-  std::string Answer(const std::string& word) {
-    for (;;) {
-      std::string line = Line();
-      if (line.empty()) return "<no answer>";
-      if (line.rfind("OK " + word, 0) == 0) return line;
-      events.push_back(line);
-    }
-  }
-  bool CollectUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-      long long left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      if (left <= 0) return false;
-      std::string line = Line(static_cast<int>(left));
-      if (line.empty()) return done();
-      events.push_back(line);
-    }
-    return true;
-  }
-  std::vector<std::string> Events(const std::string& prefix) const {
-    std::vector<std::string> out;
-    for (const auto& e : events)
-      if (e.rfind(prefix, 0) == 0) out.push_back(e);
-    return out;
-  }
-
-  std::vector<std::string> events;
-
- private:
-  pid_t m_pid = -1;
-  int m_in = -1, m_out = -1;
-  std::string m_buf;
-};
-
-// A pseudo-terminal as COM5 for every process of the session, and the
-// servers and the control registered.
-class Environment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    RegDeleteTree(HKEY_CURRENT_USER, "Software\\Norvale\\Dravel");
-    pty = std::make_unique<nv::TestPty>(0);
-    ASSERT_TRUE(pty->Ok());
-    HKEY k = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", 0, nullptr, 0, KEY_ALL_ACCESS,
-                             nullptr, &k, nullptr),
-              ERROR_SUCCESS);
-    std::string path = pty->SlavePath();
-    RegSetValueEx(k, "COM5", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                  static_cast<DWORD>(path.size() + 1));
-    RegCloseKey(k);
-    // No idle resets: the test asks the manager for its resets itself.
-    DWORD off = 0;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Norvale\\Dravel\\General", 0, nullptr, 0, KEY_ALL_ACCESS,
-                             nullptr, &k, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueEx(k, "ResetTimeout", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
-    RegCloseKey(k);
-    int fl = fcntl(pty->Master(), F_GETFL);
-    fcntl(pty->Master(), F_SETFL, fl | O_NONBLOCK);
-    ASSERT_EQ(RunProgram({SERIAL_SERVER, "/RegServer"}), 0);
-    ASSERT_EQ(RunProgram({MANAGER_SERVER, "-regserver"}), 0);
-    ASSERT_EQ(RunProgram({REGSVR, "/s", QUIBX_MODULE}), 0);
-    ASSERT_EQ(RunProgram({REGSVR, "/s", DRAVELX_MODULE}), 0);
-    ASSERT_EQ(RunProgram({REGSVR, "/s", CHAIN_MODULE}), 0);
-  }
-  void TearDown() override {
-    pty.reset();
-    CoUninitialize();
-  }
-  static inline std::unique_ptr<nv::TestPty> pty;
-};
-
-int Master() { return Environment::pty->Master(); }
-
-void FeedPort(const std::vector<BYTE>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(Master(), bytes.data() + done, bytes.size() - done);
-    if (n > 0) done += static_cast<size_t>(n);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
-
-std::vector<BYTE> ReadPort(size_t want, int timeoutMs = 10000) {
-  std::vector<BYTE> got;
-  auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (got.size() < want && Clock::now() < end) {
-    BYTE buf[4096];
-    ssize_t n = read(Master(), buf, sizeof buf);
-    if (n > 0) got.insert(got.end(), buf, buf + n);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return got;
-}
-
-void DrainPort() { ReadPort(SIZE_MAX, 50); }
-
-const std::string kChain = std::string(DRAVEL_CLSID_Dravel_SerialPort) + "COM5";
 
 std::string Hex(const std::vector<BYTE>& b) {
   static const char kDigits[] = "0123456789ABCDEF";
@@ -332,6 +143,50 @@ TEST_F(ControlHostTest, DravelXRunsInTheSameHost) {
   EXPECT_EQ(ReadPort(2), (std::vector<BYTE>{1, 2}));
 }
 
+// A script asks the fake modem (a program of its own, on a pseudo-terminal
+// of its own) for its system information, takes fields of the reply and
+// ends with success; the host reads what it captured.
+TEST_F(ControlHostTest, ADravelXScriptAsksTheFakeModemAndCapturesItsReply) {
+  nv::test::ChildProcess modem(FAKEMODEM_PROGRAM, {"--type", "5", "--pty"});
+  std::string first = modem.Line();
+  ASSERT_EQ(first.rfind("PTY ", 0), 0u) << first;
+  ASSERT_TRUE(MapComPort(6, first.substr(4)));
+
+  // The request as hexadecimal literals, one byte each.
+  const CHostMessage request = BuildGetSystemInfo();
+  std::string literal;
+  char b[8];
+  for (size_t i = 0; i < request.GetSize(); ++i) {
+    snprintf(b, sizeof b, "$%02X ", request.GetData()[i]);
+    literal += b;
+  }
+  // A Tessel answers with a 4-byte header (length 50) and 50 bytes; the
+  // device type is byte 26 of those.
+  const std::string script = literal +
+                             "Purge "
+                             "WaitForData($01 &flags &lenlo &lenhi, 10000, header) "
+                             "If(Timeout) Fail(\"no reply\") End "
+                             "WaitForAny(50, 10000, body) "
+                             "If(Timeout) Fail(\"short reply\") End "
+                             "Set(devtype, Mid(body, 27, 1)) "
+                             "IfNot(devtype, 5) Fail(\"not a Tessel\") End";
+
+  Host h(DRAVELX_PROGID);
+  const std::string chain = std::string(DRAVEL_CLSID_Dravel_SerialPort) + "COM6";
+  ASSERT_EQ(h.Do("connect " + chain), "OK connect " + chain);
+  ASSERT_EQ(h.Do("script " + script), "OK script");
+  ASSERT_EQ(h.Do("run"), "OK run 1");
+  ASSERT_TRUE(h.CollectUntil([&] { return !h.Events("EVENT 4").empty(); }));
+  EXPECT_EQ(h.Events("EVENT 3 "), std::vector<std::string>{"EVENT 3 1,\"\""});
+  EXPECT_EQ(h.Do("var? devtype"), "OK var? [05]");
+  EXPECT_EQ(h.Do("var? lenlo"), "OK var? [32]");
+  std::string flags = h.Do("var? flags");
+  ASSERT_EQ(flags.size(), std::string("OK var? [XX]").size()) << flags;
+  EXPECT_EQ(h.Do("var? header"), "OK var? [01 " + flags.substr(9, 2) + " 32 00]");
+  EXPECT_EQ(h.Do("exists? Failed"), "OK exists? 0");
+}
+
 [[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new Environment);
 
 }  // namespace
+}  // namespace controlhost_test

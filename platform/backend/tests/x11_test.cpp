@@ -17,7 +17,7 @@
 #include <win/display.h>
 #include <win/kernel.h>
 #include <win/user.h>
-#include <win/xvfb.h>
+#include <win/xservertest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -65,16 +65,20 @@ std::string ReadLine(int fd, std::string& buffer, int ms) {
   }
 }
 
+std::unique_ptr<nv::test::PrivateXServer> g_server;
+
 class XServer : public ::testing::Environment {
  public:
   void SetUp() override {
-    server_ = std::make_unique<nv::test::Xvfb>();
-    if (!server_->Ok()) {
-      g_skip = server_->Why();
+    g_server = std::make_unique<nv::test::PrivateXServer>(1280, 1024);
+    if (!g_server->Ok()) {
+      g_skip = g_server->Why();
       return;
     }
+    std::string display = g_server->Display();
+    setenv("DISPLAY", display.c_str(), 1);
     setenv("NORVALE_DISPLAY", "x11", 1);
-    g_dpy = XOpenDisplay(server_->Name().c_str());
+    g_dpy = XOpenDisplay(display.c_str());
     if (!g_dpy) {
       g_skip = "cannot connect to Xvfb";
       return;
@@ -90,11 +94,8 @@ class XServer : public ::testing::Environment {
   }
   void TearDown() override {
     if (g_dpy) XCloseDisplay(g_dpy);
-    server_.reset();
+    g_server.reset();
   }
-
- private:
-  std::unique_ptr<nv::test::Xvfb> server_;
 };
 
 const auto* g_env = ::testing::AddGlobalTestEnvironment(new XServer);

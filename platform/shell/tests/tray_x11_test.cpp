@@ -13,8 +13,6 @@
 
 #include "shell_test_support.h"
 
-#include <win/xvfb.h>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -127,9 +125,24 @@ class FakeTray {
 class TrayX11 : public ::testing::Test {
  protected:
   void SetUp() override {
-    server_ = std::make_unique<nv::test::Xvfb>("640x480x24");
-    if (!server_->Ok()) GTEST_SKIP() << server_->Why();
-    display_ = server_->Name();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
+    if (posix_spawnp(&server_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+      close(fds[0]);
+      close(fds[1]);
+      GTEST_SKIP() << "no Xvfb";
+    }
+    close(fds[1]);
+    // The server writes its display number when it is ready.
+    char buf[16] = {};
+    pollfd p{fds[0], POLLIN, 0};
+    ssize_t n = poll(&p, 1, 20000) == 1 ? read(fds[0], buf, sizeof buf - 1) : -1;
+    close(fds[0]);
+    ASSERT_GT(n, 0) << "Xvfb did not start";
+    display_ = std::string(":") + std::to_string(atoi(buf));
+    setenv("DISPLAY", display_.c_str(), 1);
     setenv("NORVALE_TRAY", "x11", 1);
     dpy_ = XOpenDisplay(display_.c_str());
     ASSERT_TRUE(dpy_);
@@ -141,7 +154,10 @@ class TrayX11 : public ::testing::Test {
     nv::test::ResetTray();
     tray_.reset();
     if (dpy_) XCloseDisplay(dpy_);
-    server_.reset();
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+    }
   }
   static HICON RedIcon() {
     static HICON icon = [] {
@@ -163,7 +179,7 @@ class TrayX11 : public ::testing::Test {
     return nv::test::FindTrayIcon(wnd_, 1, &i) && i.docked;
   }
 
-  std::unique_ptr<nv::test::Xvfb> server_;
+  pid_t server_ = 0;
   std::string display_;
   Display* dpy_ = nullptr;
   std::unique_ptr<FakeTray> tray_;
@@ -220,8 +236,11 @@ TEST_F(TrayX11, TheIconDocksShowsAndAnswersClicks) {
     tray_->Press(icon, Button1, true);
     tray_->Press(icon, Button1, false);
   }
-  ASSERT_TRUE(WaitUntil([&] { return Received(wnd_, kCallback).size() >= 4; }));
+  bool clicked = WaitUntil([&] { return Received(wnd_, kCallback).size() >= 4; });
   got = Received(wnd_, kCallback);
+  std::string heard;
+  for (const Got& g : got) heard += " " + std::to_string(g.lp);
+  ASSERT_TRUE(clicked) << "callbacks heard:" << heard;
   EXPECT_EQ(got[2].lp, WM_LBUTTONDBLCLK);
 
   // The tip follows.

@@ -1,25 +1,17 @@
 // QuibX as Zerovid runs it, end to end: controlhost embeds the control, the
 // control's chain starts the serial server and the manager on demand, and
 // the fake modem serves the master side of a pseudo-terminal that is the
-// port.
+// port. DravelX runs a script there against the fake modem program.
 #include "controlhost_test_support.h"
 
-#include <DravelInterfaces.h>
-
-#include <win/testsandbox.h>
-
 #include <algorithm>
-#include <set>
 
 #include "protocol/HostMessage.h"
 
 NV_TEST_SANDBOX();
 
+namespace controlhost_test {
 namespace {
-
-using namespace controlhost_test;
-
-int Master() { return PortEnvironment::Master(); }
 
 class ControlHostTest : public ::testing::Test {
  protected:
@@ -170,7 +162,50 @@ TEST_F(ControlHostTest, DravelXRunsInTheSameHost) {
   EXPECT_EQ(modem.Received(), (Bytes{1, 2}));
 }
 
-[[maybe_unused]] ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new PortEnvironment);
+// A script asks the fake modem (a program of its own, on a pseudo-terminal
+// of its own) for its system information, takes fields of the reply and
+// ends with success; the host reads what it captured.
+TEST_F(ControlHostTest, ADravelXScriptAsksTheFakeModemAndCapturesItsReply) {
+  nv::test::ChildProcess modem(FAKEMODEM_PROGRAM, {"--type", "5", "--pty"});
+  std::string first = modem.Line();
+  ASSERT_EQ(first.rfind("PTY ", 0), 0u) << first;
+  ASSERT_TRUE(MapComPort(6, first.substr(4)));
+
+  // The request as hexadecimal literals, one byte each.
+  const CHostMessage request = BuildGetSystemInfo();
+  std::string literal;
+  char b[8];
+  for (size_t i = 0; i < request.GetSize(); ++i) {
+    snprintf(b, sizeof b, "$%02X ", request.GetData()[i]);
+    literal += b;
+  }
+  // A Tessel answers with a 4-byte header (length 50) and 50 bytes; the
+  // device type is byte 26 of those.
+  const std::string script = literal +
+                             "Purge "
+                             "WaitForData($01 &flags &lenlo &lenhi, 10000, header) "
+                             "If(Timeout) Fail(\"no reply\") End "
+                             "WaitForAny(50, 10000, body) "
+                             "If(Timeout) Fail(\"short reply\") End "
+                             "Set(devtype, Mid(body, 27, 1)) "
+                             "IfNot(devtype, 5) Fail(\"not a Tessel\") End";
+
+  Host h(DRAVELX_PROGID);
+  const std::string chain = std::string(DRAVEL_CLSID_Dravel_SerialPort) + "COM6";
+  ASSERT_EQ(h.Do("connect " + chain), "OK connect " + chain);
+  ASSERT_EQ(h.Do("script " + script), "OK script");
+  ASSERT_EQ(h.Do("run"), "OK run 1");
+  ASSERT_TRUE(h.CollectUntil([&] { return !h.Events("EVENT 4").empty(); }));
+  EXPECT_EQ(h.Events("EVENT 3 "), std::vector<std::string>{"EVENT 3 1,\"\""});
+  EXPECT_EQ(h.Do("var? devtype"), "OK var? [05]");
+  EXPECT_EQ(h.Do("var? lenlo"), "OK var? [32]");
+  std::string flags = h.Do("var? flags");
+  ASSERT_EQ(flags.size(), std::string("OK var? [XX]").size()) << flags;
+  EXPECT_EQ(h.Do("var? header"), "OK var? [01 " + flags.substr(9, 2) + " 32 00]");
+  EXPECT_EQ(h.Do("exists? Failed"), "OK exists? 0");
+}
+
+[[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new Environment);
 
 }  // namespace
+}  // namespace controlhost_test

@@ -1,14 +1,18 @@
-// What the tests of controlhost share: the host program with its stdin and
-// stdout, a pseudo-terminal as COM5 with the servers and both controls
-// registered, and the fake modem serving the terminal's master side.
+// What the controlhost tests share: controlhost as a child process with its
+// command lines, the session they run in (the servers and both controls
+// registered, a pseudo-terminal as COM5), and the fake modem serving that
+// terminal's master side.
 #pragma once
+
 #include <ControlIds.h>
 #include <DravelIds.h>
+#include <DravelInterfaces.h>
 
 #include <com.h>
 #include <win32.h>
-#include <win/comm_testing.h>
 #include <win/childprocess.h>
+#include <win/comm_testing.h>
+#include <win/testsandbox.h>
 
 #include <gtest/gtest.h>
 
@@ -38,19 +42,21 @@ extern char** environ;
 
 namespace controlhost_test {
 
-using Clock = std::chrono::steady_clock;
-using fakemodem::Bytes;
-
-inline std::string Hex(std::span<const BYTE> b) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string s;
-  for (size_t i = 0; i < b.size(); ++i) {
-    if (i) s += ' ';
-    s += kDigits[b[i] >> 4];
-    s += kDigits[b[i] & 15];
-  }
-  return s;
+// Maps COMn to a device for every process of the session.
+inline bool MapComPort(int n, const std::string& device) {
+  HKEY k = nullptr;
+  if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                     &k, nullptr) != ERROR_SUCCESS)
+    return false;
+  std::string name = "COM" + std::to_string(n);
+  LONG r = RegSetValueEx(k, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(device.c_str()),
+                         static_cast<DWORD>(device.size() + 1));
+  RegCloseKey(k);
+  return r == ERROR_SUCCESS;
 }
+
+using Clock = std::chrono::steady_clock;
+using nv::test::RunProgram;
 
 // controlhost with its stdin and stdout.
 class Host {
@@ -116,11 +122,9 @@ class Host {
     Send(cmd);
     return Answer(cmd.substr(0, cmd.find(' ')));
   }
-  std::string Answer(const std::string& word, int timeoutMs = 20000) {
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::string Answer(const std::string& word) {
     for (;;) {
-      long long left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      std::string line = left > 0 ? Line(static_cast<int>(left)) : "";
+      std::string line = Line();
       if (line.empty()) return "<no answer>";
       if (line.rfind("OK " + word, 0) == 0) return line;
       events.push_back(line);
@@ -153,23 +157,17 @@ class Host {
 };
 
 // A pseudo-terminal as COM5 for every process of the session, and the
-// servers and the controls registered.
-class PortEnvironment : public ::testing::Environment {
+// servers and the control registered.
+class Environment : public ::testing::Environment {
  public:
   void SetUp() override {
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     RegDeleteTree(HKEY_CURRENT_USER, "Software\\Norvale\\Dravel");
     pty = std::make_unique<nv::TestPty>(0);
     ASSERT_TRUE(pty->Ok());
+    ASSERT_TRUE(MapComPort(5, pty->SlavePath()));
     HKEY k = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", 0, nullptr, 0, KEY_ALL_ACCESS,
-                             nullptr, &k, nullptr),
-              ERROR_SUCCESS);
-    std::string path = pty->SlavePath();
-    RegSetValueEx(k, "COM5", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                  static_cast<DWORD>(path.size() + 1));
-    RegCloseKey(k);
-    // No idle resets: the tests ask the manager for their resets themselves.
+    // No idle resets: the test asks the manager for its resets itself.
     DWORD off = 0;
     ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Norvale\\Dravel\\General", 0, nullptr, 0, KEY_ALL_ACCESS,
                              nullptr, &k, nullptr),
@@ -178,7 +176,6 @@ class PortEnvironment : public ::testing::Environment {
     RegCloseKey(k);
     int fl = fcntl(pty->Master(), F_GETFL);
     fcntl(pty->Master(), F_SETFL, fl | O_NONBLOCK);
-    using nv::test::RunProgram;
     ASSERT_EQ(RunProgram({SERIAL_SERVER, "/RegServer"}), 0);
     ASSERT_EQ(RunProgram({MANAGER_SERVER, "-regserver"}), 0);
     ASSERT_EQ(RunProgram({REGSVR, "/s", QUIBX_MODULE}), 0);
@@ -189,12 +186,25 @@ class PortEnvironment : public ::testing::Environment {
     pty.reset();
     CoUninitialize();
   }
-  static int Master() { return pty->Master(); }
-
   static inline std::unique_ptr<nv::TestPty> pty;
 };
 
+inline int Master() { return Environment::pty->Master(); }
+
 inline const std::string kChain = std::string(DRAVEL_CLSID_Dravel_SerialPort) + "COM5";
+
+inline std::string Hex(std::span<const BYTE> b) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string s;
+  for (size_t i = 0; i < b.size(); ++i) {
+    if (i) s += ' ';
+    s += kDigits[b[i] >> 4];
+    s += kDigits[b[i] & 15];
+  }
+  return s;
+}
+
+using fakemodem::Bytes;
 
 // The fake modem on the terminal's master side, served by a thread of its
 // own: what the port receives goes to the modem (and is kept, byte for

@@ -28,6 +28,14 @@ HWND ParseHwnd(const std::string& s) {
   return reinterpret_cast<HWND>(static_cast<uintptr_t>(std::stoul(s, nullptr, 16)));
 }
 
+// The window of the "sink" helper, from the line it starts with (null, with
+// a failure, when the line is not that).
+HWND SinkWindow(IpcHelper& sink) {
+  std::string line = sink.Line();
+  EXPECT_EQ(line.rfind("sink ", 0), 0u) << line;
+  return line.rfind("sink ", 0) == 0 ? ParseHwnd(line.substr(5)) : nullptr;
+}
+
 // ------------------------------------------------------------------ a debug window served by a thread of this process
 
 struct Record {
@@ -212,9 +220,8 @@ LRESULT CALLBACK BackProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 TEST(CrossProcessWindows, SendsCrossAsIntegersAndARefusedOrDeadReceiverFailsAtOnce) {
   nv::test::UseHeadless();
   IpcHelper sink("sink", "-");
-  std::string line = sink.Line();
-  ASSERT_EQ(line.rfind("sink ", 0), 0u) << line;
-  HWND h = ParseHwnd(line.substr(5));
+  HWND h = SinkWindow(sink);
+  ASSERT_TRUE(h);
   ASSERT_EQ(FindWindow("NvXprocSink", "sink"), h);
 
   // The receiver sees exactly cbData bytes and its answer comes back.
@@ -318,9 +325,8 @@ INT_PTR CALLBACK EndAtOnceProc(HWND h, UINT msg, WPARAM, LPARAM) {
 TEST(CrossProcessWindows, ATopLevelWindowOfAnotherProcessOwnsPopupsAndModalDialogs) {
   nv::test::UseHeadless();
   IpcHelper sink("sink", "-");
-  std::string line = sink.Line();
-  ASSERT_EQ(line.rfind("sink ", 0), 0u) << line;
-  HWND theirs = ParseHwnd(line.substr(5));
+  HWND theirs = SinkWindow(sink);
+  ASSERT_TRUE(theirs);
   WNDCLASS wc{};
   wc.lpfnWndProc = DefWindowProc;
   wc.lpszClassName = "NvXprocOwned";

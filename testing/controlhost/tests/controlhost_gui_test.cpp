@@ -6,9 +6,9 @@
 #include "controlhost_test_support.h"
 
 #include <win/xservertest.h>
+#include <win/xwindowtest.h>
 
 #include <X11/XKBlib.h>
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -33,7 +33,7 @@ class Keyboard {
   ::Window FindShown(const char* title, bool shown = true, int realMs = 20000) {
     auto end = Clock::now() + std::chrono::milliseconds(realMs);
     for (;;) {
-      ::Window found = Named(title, shown);
+      ::Window found = nv::test::XTopLevelNamed(m_dpy, title, shown);
       if (found || Clock::now() > end) return found;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -41,37 +41,11 @@ class Keyboard {
   // Waits until no top-level window has this title.
   bool WaitGone(const char* title, int realMs = 20000) {
     auto end = Clock::now() + std::chrono::milliseconds(realMs);
-    while (Named(title, false)) {
+    while (nv::test::XTopLevelNamed(m_dpy, title)) {
       if (Clock::now() > end) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
-  }
-  // The process a window says it belongs to (_NET_WM_PID), -1 when none.
-  long PidOf(::Window w) {
-    Atom type;
-    int format;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    long pid = -1;
-    if (XGetWindowProperty(m_dpy, w, XInternAtom(m_dpy, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
-                           &format, &n, &after, &data) == Success &&
-        data && n == 1)
-      pid = *reinterpret_cast<long*>(data);
-    if (data) XFree(data);
-    return pid;
-  }
-  // Asks a window to close as a desktop's close button does.
-  void Close(::Window w) {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = w;
-    ev.xclient.message_type = XInternAtom(m_dpy, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(m_dpy, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(m_dpy, w, False, NoEventMask, &ev);
-    XFlush(m_dpy);
   }
 
   // Keys as a user presses them, into the window that has the focus.
@@ -110,24 +84,6 @@ class Keyboard {
   }
 
  private:
-  ::Window Named(const char* title, bool shown) {
-    ::Window root = DefaultRootWindow(m_dpy), parent, *kids = nullptr;
-    unsigned n = 0;
-    ::Window found = 0;
-    if (XQueryTree(m_dpy, root, &root, &parent, &kids, &n)) {
-      for (unsigned i = 0; i < n && !found; ++i) {
-        char* name = nullptr;
-        XWindowAttributes a{};
-        if (XFetchName(m_dpy, kids[i], &name) && name && !strcmp(name, title) &&
-            (!shown || (XGetWindowAttributes(m_dpy, kids[i], &a) && a.map_state == IsViewable)))
-          found = kids[i];
-        if (name) XFree(name);
-      }
-      if (kids) XFree(kids);
-    }
-    return found;
-  }
-
   Display* m_dpy;
 };
 
@@ -198,12 +154,12 @@ TEST(ControlHostGui, TheSerialSettingsDialogIsTransientForTheHostsWindowInAnothe
   ::Window owner = 0;
   ASSERT_TRUE(XGetTransientForHint(dpy, dialog, &owner));
   EXPECT_EQ(owner, host);
-  EXPECT_GT(look.PidOf(dialog), 0);
-  EXPECT_GT(look.PidOf(host), 0);
-  EXPECT_NE(look.PidOf(dialog), look.PidOf(host));
+  EXPECT_GT(nv::test::XWindowPid(dpy, dialog), 0);
+  EXPECT_GT(nv::test::XWindowPid(dpy, host), 0);
+  EXPECT_NE(nv::test::XWindowPid(dpy, dialog), nv::test::XWindowPid(dpy, host));
   EXPECT_TRUE(h.Events("OK setup").empty());
 
-  look.Close(dialog);
+  nv::test::XAskToClose(dpy, dialog);
   EXPECT_EQ(h.Answer("setup"), "OK setup");
   EXPECT_TRUE(look.WaitGone("Dravel - Serial Port Settings"));
 }

@@ -18,6 +18,7 @@
 #include <win/kernel.h>
 #include <win/user.h>
 #include <win/xservertest.h>
+#include <win/xwindowtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -110,19 +111,7 @@ const auto* g_env = ::testing::AddGlobalTestEnvironment(new XServer);
 ::Window FindWindowNamed(const char* title, int ms = 5000) {
   DWORD end = GetTickCount() + static_cast<DWORD>(ms);
   for (;;) {
-    ::Window root = DefaultRootWindow(g_dpy), parent, *kids = nullptr;
-    unsigned n = 0;
-    ::Window found = 0;
-    if (XQueryTree(g_dpy, root, &root, &parent, &kids, &n)) {
-      for (unsigned i = 0; i < n && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(g_dpy, kids[i], &name) && name) {
-          if (!strcmp(name, title)) found = kids[i];
-          XFree(name);
-        }
-      }
-      if (kids) XFree(kids);
-    }
+    ::Window found = nv::test::XTopLevelNamed(g_dpy, title);
     if (found || GetTickCount() >= end) return found;
     poll(nullptr, 0, 10);
   }
@@ -226,17 +215,7 @@ void Tap(KeySym sym) {
   KeyEvent(sym, false);
 }
 
-void AskToClose(::Window w) {
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = w;
-  ev.xclient.message_type = XInternAtom(g_dpy, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(g_dpy, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(g_dpy, w, False, NoEventMask, &ev);
-  XSync(g_dpy, False);
-}
+void AskToClose(::Window w) { nv::test::XAskToClose(g_dpy, w); }
 
 // ------------------------------------------------------------ the demo, from outside
 

@@ -1,10 +1,10 @@
 // QuibX as Zerovid runs it, end to end: controlhost embeds the control, the
 // control's chain starts the serial server and the manager on demand, and
-// the test plays the modem on the master side of a pseudo-terminal that is
-// the port. DravelX runs a script there against the fake modem program.
+// the fake modem serves the master side of a pseudo-terminal that is the
+// port. DravelX runs a script there against the fake modem program.
 #include "controlhost_test_support.h"
 
-#include <random>
+#include <algorithm>
 
 #include "protocol/HostMessage.h"
 
@@ -13,99 +13,114 @@ NV_TEST_SANDBOX();
 namespace controlhost_test {
 namespace {
 
-std::string Hex(const std::vector<BYTE>& b) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string s;
-  for (size_t i = 0; i < b.size(); ++i) {
-    if (i) s += ' ';
-    s += kDigits[b[i] >> 4];
-    s += kDigits[b[i] & 15];
-  }
-  return s;
-}
-
-// A tagged frame and the event line it becomes.
-struct Frame {
-  std::vector<BYTE> bytes;
-  std::string event;
-};
-Frame MakeFrame(BYTE type, BYTE tag, std::vector<BYTE> payload) {
-  const size_t n = payload.size();
-  Frame f;
-  f.bytes = {type, tag, static_cast<BYTE>(n & 0xFF), static_cast<BYTE>(n >> 8)};
-  f.bytes.insert(f.bytes.end(), payload.begin(), payload.end());
-  if (n & 1) {
-    f.bytes.push_back(0);
-    payload.push_back(0);
-  }
-  f.event = "EVENT 4 " + std::to_string(type) + "," + std::to_string(tag) + "," +
-            std::to_string(static_cast<short>(n)) + ",[" + Hex(payload) + "]";
-  return f;
-}
-
 class ControlHostTest : public ::testing::Test {
  protected:
-  void SetUp() override { DrainPort(); }
+  // Connected, in packet mode for every type Zerovid asks QuibX for.
   void Connect(Host& h) {
     ASSERT_EQ(h.Do("connect " + kChain), "OK connect " + kChain);
     ASSERT_EQ(h.Do("clear"), "OK clear 1");
-    for (int type : {0x41, 0x42, 0x85})
+    for (BYTE type : GetRequestedHostTypes())
       ASSERT_EQ(h.Do("request " + std::to_string(type)), "OK request 1");
+  }
+  // The host writes a message; the answer of the write.
+  static std::string WriteMessage(Host& h, const CHostMessage& m) {
+    return h.Do("write " + Hex(m.GetBytes()));
+  }
+  // The OnPacket lines the modem's sends so far become, in order.
+  static std::vector<std::string> ExpectedPackets(ModemOnPort& modem) {
+    const std::vector<BYTE> requested = GetRequestedHostTypes();
+    std::vector<std::string> out;
+    for (const Bytes& f : modem.Frames())
+      if (std::find(requested.begin(), requested.end(), f[0]) != requested.end()) out.push_back(PacketEvent(f));
+    return out;
   }
 };
 
-TEST_F(ControlHostTest, AStreamInRandomChunksArrivesAsItsPacketsAndWritesReachTheModem) {
+TEST_F(ControlHostTest, TheModemsRepliesInRandomChunksArriveAsTheirPacketsAndWritesReachItByteForByte) {
+  ModemOnPort modem(Master());
   Host h(QUIBX_PROGID);
   Connect(h);
-  std::mt19937 rng(12345);
-  std::vector<BYTE> stream;
-  std::vector<std::string> expected;
-  for (int i = 0; i < 60; ++i) {
-    std::vector<BYTE> payload(rng() % 70);
-    for (auto& b : payload) b = static_cast<BYTE>(rng());
-    const BYTE types[] = {0x41, 0x42, 0x85, 0x10};
-    Frame f = MakeFrame(types[i % 4], static_cast<BYTE>(i), payload);
-    stream.insert(stream.end(), f.bytes.begin(), f.bytes.end());
-    if (types[i % 4] != 0x10) expected.push_back(f.event);
+
+  // Requests as Zerovid writes them; each reaches the modem unchanged and
+  // is answered.
+  // A data transfer of 300 bytes: the host's prefix (word 1, eight zero
+  // bytes) and the packet that goes on the air.
+  Bytes transfer(300);
+  transfer[0] = 1;
+  for (size_t i = 10; i < transfer.size(); ++i) transfer[i] = static_cast<BYTE>(i * 7);
+  const CHostMessage requests[] = {BuildGetSystemInfo(), BuildGetPhyPib(), BuildGetMacPibPrime(1),
+                                   BuildGetPhyParams(), BuildEstimationPeriods(), BuildDataTransfer(0, transfer)};
+  Bytes written;
+  for (const CHostMessage& m : requests) {
+    EXPECT_EQ(WriteMessage(h, m), "OK write " + std::to_string(m.GetSize()));
+    const Bytes b = m.GetBytes();
+    written.insert(written.end(), b.begin(), b.end());
   }
-  for (size_t at = 0; at < stream.size();) {
-    size_t n = std::min<size_t>(1 + rng() % 40, stream.size() - at);
-    FeedPort(std::vector<BYTE>(stream.begin() + static_cast<long>(at), stream.begin() + static_cast<long>(at + n)));
-    at += n;
-  }
+  ASSERT_TRUE(modem.WaitForReceived(written.size()));
+  EXPECT_EQ(modem.Received(), written);
+  modem.Run([&](fakemodem::CFakeModem& m) {
+    EXPECT_TRUE(m.Errors().empty()) << m.Errors().front();
+    ASSERT_EQ(m.Requests().size(), std::size(requests));
+    for (size_t i = 0; i < std::size(requests); ++i) EXPECT_EQ(m.Requests()[i].type, requests[i].GetBytes()[0]);
+  });
+
+  // Reports the device sends by itself, and a frame of a type nobody asked
+  // for, which is consumed without an event.
+  const std::vector<BYTE> requested = GetRequestedHostTypes();
+  BYTE unrequested = 0x10;
+  while (std::find(requested.begin(), requested.end(), unrequested) != requested.end()) ++unrequested;
+  modem.Run([&](fakemodem::CFakeModem& m) {
+    m.SendLinkQualityReport();
+    m.Send(unrequested, Bytes{1, 2, 3});
+    m.SendChannelSyncStatus();
+    m.SendLinkQualityReport();
+  });
+  ASSERT_TRUE(modem.WaitUntilWritten());
+  const std::vector<std::string> expected = ExpectedPackets(modem);
+  ASSERT_EQ(modem.Frames().size(), expected.size() + 1);
   ASSERT_TRUE(h.CollectUntil([&] { return h.Events("EVENT 4 ").size() >= expected.size(); }));
   EXPECT_EQ(h.Events("EVENT 4 "), expected);
   EXPECT_TRUE(h.Events("EVENT 1 ").empty());
-
-  std::vector<BYTE> out(300);
-  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<BYTE>(i * 7);
-  EXPECT_EQ(h.Do("write " + Hex(out)), "OK write 300");
-  EXPECT_EQ(ReadPort(out.size()), out);
 }
 
-TEST_F(ControlHostTest, AResetFromTheManagerDropsAHalfReceivedFrame) {
+TEST_F(ControlHostTest, AResetFromTheManagerDropsAHalfReceivedFrameAndTheNextFrameArrivesWhole) {
+  ModemOnPort modem(Master());
+  // The reply and the start of another frame leave in one write: once the
+  // reply's event is in, so is the half frame.
+  modem.SendWhole(true);
+  const Bytes half = {LINK_QUALITY_REPORT, 0x00, 0x20, 0x00, 0x11};
+  modem.Run([&](fakemodem::CFakeModem& m) {
+    m.ScriptFault({fakemodem::ReplyFault::Append, GET_SYSTEM_INFO, 0, half});
+  });
   Host h(QUIBX_PROGID);
   Connect(h);
-  Frame first = MakeFrame(0x41, 1, {1, 2, 3});
-  Frame next = MakeFrame(0x42, 2, {4, 5});
-  // A whole frame and the start of another in one write: once the first
-  // event is in, so is the half frame.
-  std::vector<BYTE> chunk = first.bytes;
-  chunk.insert(chunk.end(), {0x41, 0x09, 0x20});
-  FeedPort(chunk);
+  ASSERT_EQ(WriteMessage(h, BuildGetSystemInfo()), "OK write " + std::to_string(BuildGetSystemInfo().GetSize()));
   ASSERT_TRUE(h.CollectUntil([&] { return !h.Events("EVENT 4 ").empty(); }));
+  std::vector<Bytes> frames = modem.Frames();
+  ASSERT_EQ(frames.size(), 1u);
+  ASSERT_GT(frames[0].size(), half.size());
+  Bytes reply(frames[0].begin(), frames[0].end() - static_cast<long>(half.size()));
+  EXPECT_EQ(h.Events("EVENT 4 "), std::vector<std::string>{PacketEvent(reply)});
+
   CComPtr<IDravelManager> manager;
   ASSERT_EQ(manager.CoCreateInstance(CLSID_DravelManager, nullptr, CLSCTX_LOCAL_SERVER), S_OK);
   ASSERT_EQ(manager->ResetAll(), S_OK);
   ASSERT_TRUE(h.CollectUntil([&] { return !h.Events("EVENT 2").empty(); }));
-  FeedPort(next.bytes);
+
+  ASSERT_EQ(WriteMessage(h, BuildGetPhyPib()), "OK write " + std::to_string(BuildGetPhyPib().GetSize()));
   ASSERT_TRUE(h.CollectUntil([&] { return h.Events("EVENT 4 ").size() >= 2; }));
-  EXPECT_EQ(h.Events("EVENT 4 "), (std::vector<std::string>{first.event, next.event}));
+  frames = modem.Frames();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(h.Events("EVENT 4 "), (std::vector<std::string>{PacketEvent(reply), PacketEvent(frames[1])}));
 }
 
 TEST_F(ControlHostTest, PacketsKeepArrivingWhileTheSerialSettingsDialogIsOpen) {
+  ModemOnPort modem(Master());
   Host h(QUIBX_PROGID);
   Connect(h);
+  // The device reports its link quality every 20 ms from now on.
+  ASSERT_EQ(WriteMessage(h, BuildControlSetup(kControlSetupLinkQualityReport, 20)),
+            "OK write " + std::to_string(BuildControlSetup(kControlSetupLinkQualityReport, 20).GetSize()));
   h.Send("setup 0");
   // The dialog is the serial server's; find it among the session's windows.
   HWND dialog = nullptr;
@@ -114,15 +129,15 @@ TEST_F(ControlHostTest, PacketsKeepArrivingWhileTheSerialSettingsDialogIsOpen) {
     if (!dialog) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_TRUE(dialog);
-  std::vector<std::string> expected;
-  for (int i = 0; i < 5; ++i) {
-    Frame f = MakeFrame(0x85, static_cast<BYTE>(i), {static_cast<BYTE>(i)});
-    FeedPort(f.bytes);
-    expected.push_back(f.event);
-  }
-  ASSERT_TRUE(h.CollectUntil([&] { return h.Events("EVENT 4 ").size() >= expected.size(); }));
-  EXPECT_EQ(h.Events("EVENT 4 "), expected);
+  const size_t before = h.Events("EVENT 4 ").size();
+  ASSERT_TRUE(h.CollectUntil([&] { return h.Events("EVENT 4 ").size() >= before + 5; }));
   EXPECT_TRUE(h.Events("OK setup").empty());
+  EXPECT_TRUE(IsWindow(dialog));
+  // Every event is one of the modem's reports, in the order it sent them.
+  std::vector<std::string> got = h.Events("EVENT 4 ");
+  std::vector<std::string> sent = ExpectedPackets(modem);
+  ASSERT_LE(got.size(), sent.size());
+  EXPECT_EQ(got, std::vector<std::string>(sent.begin(), sent.begin() + static_cast<long>(got.size())));
   // Closing it is all another process may ask of a dialog: it cancels.
   EXPECT_TRUE(PostMessage(dialog, WM_CLOSE, 0, 0));
   EXPECT_EQ(h.Answer("setup"), "OK setup");
@@ -131,16 +146,20 @@ TEST_F(ControlHostTest, PacketsKeepArrivingWhileTheSerialSettingsDialogIsOpen) {
 // The same host with the scripting control: class-coded frames by class,
 // tagged classes as OnPacketEx, and writes.
 TEST_F(ControlHostTest, DravelXRunsInTheSameHost) {
+  ModemOnPort modem(Master());
   Host h(DRAVELX_PROGID);
   ASSERT_EQ(h.Do("connect " + kChain), "OK connect " + kChain);
   ASSERT_EQ(h.Do("request 1"), "OK request 1");
   ASSERT_EQ(h.Do("requestex 2 0x11"), "OK requestex 0");
-  FeedPort({0x00, 0x09, 0x00, 0x10, 0xAA, 0xBB, 0xC0, 0x03, 0x11, 0x22, 0x33});
+  modem.Run([](fakemodem::CFakeModem& m) {
+    m.SendRaw(Bytes{0x00, 0x09, 0x00, 0x10, 0xAA, 0xBB, 0xC0, 0x03, 0x11, 0x22, 0x33});
+  });
   ASSERT_TRUE(h.CollectUntil([&] { return h.Events("EVENT 6 ").size() + h.Events("EVENT 7 ").size() >= 2; }));
   EXPECT_EQ(h.Events("EVENT 6 "), std::vector<std::string>{"EVENT 6 1,1,[00 10 AA BB]"});
   EXPECT_EQ(h.Events("EVENT 7 "), std::vector<std::string>{"EVENT 7 17,2,0,[11 22 33]"});
   EXPECT_EQ(h.Do("write 01 02"), "OK write 2");
-  EXPECT_EQ(ReadPort(2), (std::vector<BYTE>{1, 2}));
+  ASSERT_TRUE(modem.WaitForReceived(2));
+  EXPECT_EQ(modem.Received(), (Bytes{1, 2}));
 }
 
 // A script asks the fake modem (a program of its own, on a pseudo-terminal

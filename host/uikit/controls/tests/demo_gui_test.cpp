@@ -5,7 +5,8 @@
 #include <win/childprocess.h>
 #include <win/gdisurface.h>
 #include <win/testsandbox.h>
-#include <win/xvfbserver.h>
+#include <win/xservertest.h>
+#include <win/xwindowtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -111,7 +112,7 @@ bool Point(const std::string& line, int* x, int* y) {
 }
 
 TEST(ControlsDemoOnX, TypesAnAddressAndPicksADay) {
-  nv::test::XvfbServer server;
+  nv::test::PrivateXServer server(1280, 1024);
   if (!server.Ok()) GTEST_SKIP() << server.Why();
   Display* dpy = XOpenDisplay(server.Display().c_str());
   ASSERT_NE(dpy, nullptr);
@@ -127,7 +128,9 @@ TEST(ControlsDemoOnX, TypesAnAddressAndPicksADay) {
   ASSERT_TRUE(Point(Next(demo, "address-at"), &ax, &ay));
   ASSERT_TRUE(Point(Next(demo, "drop-at"), &dx, &dy));
   ASSERT_EQ(Next(demo, "ready"), "ready");
-  ASSERT_TRUE(user.WaitForShown(1)) << "the dialog comes up";
+  for (int waited = 0; waited < 10000 && !nv::test::XTopLevelNamed(dpy, "Norvale controls demo", true); waited += 20)
+    poll(nullptr, 0, 20);
+  ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "Norvale controls demo", true)) << "the dialog comes up";
 
   // Typing once the click has put the focus into the field.
   user.Click(ax, ay);

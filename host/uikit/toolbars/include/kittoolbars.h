@@ -7,33 +7,123 @@
 #include <mfc.h>
 
 #include "kitdocking.h"
+#include "kittoolbarbutton.h"
+#include "kittoolbarimages.h"
 
 class CKitPopupMenu;
-class CKitToolbarButton;
 class CKitToolbarMenuButton;
+class CCustomizeButton;
 
 class CKitBaseToolBar : public CKitControlBar {
   DECLARE_DYNCREATE(CKitBaseToolBar)
 };
 
+// The names of the bitmaps a toolbar loads, 0 = none.
+struct ToolBarImageIds {
+  UINT uiColdResID = 0;
+  UINT uiHotResID = 0;  // the normal images
+  UINT uiDisabledResID = 0;
+  UINT uiLargeColdResID = 0;
+  UINT uiLargeHotResID = 0;
+  UINT uiLargeDisabledResID = 0;
+  UINT uiMenuResID = 0;
+  UINT uiMenuDisabledResID = 0;
+};
+
+// The toolbar: an ordered list of buttons it owns, loaded from a toolbar
+// resource, with the image strips and sizes all toolbars share (or a locked
+// toolbar's own).
 class CKitToolBar : public CKitBaseToolBar {
-  DECLARE_DYNCREATE(CKitToolBar)
+  DECLARE_SERIAL(CKitToolBar)
  public:
+  CKitToolBar();
   ~CKitToolBar() override;
+
+  // Loading from a toolbar resource (type 241: version 1, image width and
+  // height, item count, item ids; 0 is a separator).
+  virtual BOOL LoadBitmapImages(UINT uiResID, UINT uiColdResID = 0, UINT uiMenuResID = 0, BOOL bLocked = FALSE,
+                                UINT uiDisabledResID = 0, UINT uiMenuDisabledResID = 0);
+  virtual BOOL LoadToolBarResource(UINT uiResID, UINT uiColdResID = 0, UINT uiMenuResID = 0, BOOL bLocked = FALSE,
+                                   UINT uiDisabledResID = 0, UINT uiMenuDisabledResID = 0, UINT uiHotResID = 0);
+  virtual BOOL LoadBitmapImagesFromParams(const ToolBarImageIds& params, BOOL bLocked = FALSE);
+  virtual BOOL LoadToolBarFromParams(UINT uiResID, const ToolBarImageIds& params, BOOL bLocked = FALSE);
+  BOOL SetButtons(const UINT* lpIDArray, int nIDCount, BOOL bRemapImages = TRUE);
+
+  // The button list. InsertButton takes the button on success.
+  virtual int InsertButton(CKitToolbarButton* pButton, INT_PTR iInsertAt = -1);
+  virtual int InsertButtonCopy(const CKitToolbarButton& button, INT_PTR iInsertAt = -1);
+  virtual int InsertSeparator(INT_PTR iInsertAt = -1);
+  virtual BOOL RemoveButton(int iIndex);
+  virtual void RemoveAllButtons();
+  int ReplaceButton(UINT uiCmd, const CKitToolbarButton& button, BOOL bAll = FALSE);
+  // Appends without checks; the test stand-ins build bars with it.
+  void AddButton(CKitToolbarButton* pButton);
 
   int GetCount() const { return static_cast<int>(m_Buttons.GetCount()); }
   // Null outside 0 .. GetCount() - 1.
   CKitToolbarButton* GetButton(int nIndex) const;
-  // Takes ownership of the button.
-  void AddButton(CKitToolbarButton* pButton);
-  BOOL IsButtonHighlighted(int nIndex) const { return nIndex >= 0 && nIndex == m_iHighlighted; }
+  int CommandToIndex(UINT nIDFind, int iIndexFirst = 0) const;
+  int ButtonToIndex(const CKitToolbarButton* pButton) const;
+  UINT GetItemID(int nIndex) const;
+  UINT GetButtonStyle(int nIndex) const;
+  virtual void SetButtonStyle(int nIndex, UINT nStyle);
+  void GetButtonInfo(int nIndex, UINT& nID, UINT& nStyle, int& iImage) const;
+  void SetButtonInfo(int nIndex, UINT nID, UINT nStyle, int iImage);
+  BOOL SetButtonText(int nIndex, LPCTSTR lpszText);
+  CString GetButtonText(int nIndex) const;
+  void GetButtonText(int nIndex, CString& rString) const;
+  void SetButtonTextImageMode(int nIndex, BOOL bShowText, BOOL bShowImage = TRUE, LPCTSTR lpszText = nullptr);
+  virtual BOOL SetDefaultButtonText(CKitToolbarButton* pButton);
+  virtual void UpdateButtonTexts();
+  virtual void OnReset() {}
+  // Repaints one button's area; nothing before the window exists.
+  void InvalidateButton(int nIndex);
+
+  // The chevron, always the last button while it exists.
+  void EnableCustomizeButton(BOOL bEnable, int iCustomizeCmd, const CString& strCustomizeText,
+                             BOOL bQuickCustomize = TRUE);
+  BOOL HasCustomizeButton() const { return m_pCustomizeButton != nullptr; }
+  CCustomizeButton* GetCustomizeButton() { return m_pCustomizeButton; }
+  BOOL IsAddRemoveButtonsEnabled() const { return m_bAddRemoveButtons; }
+
+  virtual BOOL IsRegularToolBar() const { return TRUE; }
+  virtual BOOL AllowShowOnList() const { return TRUE; }
+  virtual BOOL CanShowTextLabels() const { return TRUE; }
   virtual BOOL IsLocked() const { return m_bLocked; }
-  CSize GetButtonSize() const { return m_bLocked ? m_sizeCurButtonLocked : m_sizeCurButton; }
-  CSize GetImageSize() const { return m_bLocked ? m_sizeCurImageLocked : m_sizeCurImage; }
+  BOOL IsFloating() const { return m_bFloating; }
+  BOOL IsButtonHighlighted(int nIndex) const { return nIndex >= 0 && nIndex == m_iHotButton; }
+  BOOL IsAltCustomizing() const { return m_bAltCustomizing; }
+  UINT GetResourceID() const { return m_uiOriginalResID; }
+  const CObList& GetOriginalItems() const { return m_lstOriginalItems; }
+  const CObList& GetOrigResetButtons() const { return m_lstResetItems; }
+  virtual void OnGlobalFontsChanged() {}
+
+  // Sizes: shared by every toolbar, a locked one keeps its own.
+  static void SetSizes(SIZE sizeButton, SIZE sizeImage);
+  static void SetMenuSizes(SIZE sizeButton, SIZE sizeImage);
+  static CSize GetMenuImageSize();
+  static CSize GetMenuButtonSize();
+  void SetLockedSizes(SIZE sizeButton, SIZE sizeImage);
+  CSize GetButtonSize() const;
+  CSize GetImageSize() const;
   virtual int GetRowHeight() const { return GetButtonSize().cy; }
   virtual int GetColumnWidth() const { return GetButtonSize().cx; }
-  BOOL IsAltCustomizing() const { return m_bAltCustomizing; }
-  virtual void OnGlobalFontsChanged() {}
+  void EnableLargeIcons(BOOL bEnable) { m_bLargeIconsAllowed = bEnable; }
+  static void SetLargeIcons(BOOL bLargeIcons = TRUE);
+  static BOOL IsLargeIcons() { return m_bLargeIcons; }
+
+  // Shared strips and the command lists.
+  static CKitToolBarImages* GetImages() { return &m_GlobalImages; }
+  static CKitToolBarImages* GetMenuImages() { return &m_GlobalMenuImages; }
+  static CKitToolBarImages* GetUserImages() { return m_pUserImages; }
+  static BOOL SetUserImages(CKitToolBarImages* pUserImages);
+  static int GetDefaultImage(UINT uiID);
+  static void ResetAllImages();
+  static void CleanUpImages();
+  void ResetLockedImages();
+  static BOOL IsCommandAllowed(UINT uiCmd) { return m_lstForbiddenCommands.Find(uiCmd) == nullptr; }
+  static BOOL IsBasicCommand(UINT uiCmd) { return m_lstBasicCommands.Find(uiCmd) != nullptr; }
+  static BOOL IsSystemCommand(UINT uiCmd);
 
   // Class-wide state of every toolbar.
   static BOOL GetCustomizeModeFlag() { return m_bCustomizeMode; }
@@ -41,25 +131,53 @@ class CKitToolBar : public CKitBaseToolBar {
   // The configured button text colour, or the button text colour when unset.
   static COLORREF GetButtonTextColor();
   static void SetButtonTextColor(COLORREF clr) { m_clrTextHot = clr; }
-  static BOOL IsLargeIcons() { return m_bLargeIcons; }
-  static CSize GetMenuImageSize() { return m_sizeMenuImage; }
   // Every toolbar window; toolbars join when created and leave when destroyed.
   static CObList& GetAllToolbars();
-  static void CleanUpImages() {}
+  static CKitToolBar* FindToolBarByHwnd(HWND hwnd);
 
   CObList m_Buttons;
-  int m_iHighlighted = -1;
+  CObList m_lstOriginalItems;
+  CObList m_lstResetItems;
   BOOL m_bLocked = FALSE;
+  BOOL m_bLargeIconsAllowed = TRUE;
+  BOOL m_bMenuMode = FALSE;
+  BOOL m_bFloating = FALSE;
   BOOL m_bAltCustomizing = FALSE;
-  CSize m_sizeCurButton{23, 22};
-  CSize m_sizeCurImage{16, 15};
-  CSize m_sizeCurButtonLocked{23, 22};
-  CSize m_sizeCurImageLocked{16, 15};
+  int m_iPressedButton = -1;
+  int m_iHotButton = -1;
+  int m_iSelectedButton = -1;
+  int m_iDroppedDownButton = -1;
+  int m_iImagesOffset = 0;
+  UINT m_uiOriginalResID = 0;
+  CCustomizeButton* m_pCustomizeButton = nullptr;
+  BOOL m_bAddRemoveButtons = FALSE;
+  CSize m_sizeOwnButton{23, 22};
+  CSize m_sizeOwnImage{16, 15};
+  CSize m_sizeOwnCurButton{23, 22};
+  CSize m_sizeOwnCurImage{16, 15};
+  CKitToolBarImages m_OwnImages, m_OwnColdImages, m_OwnDisabledImages, m_OwnLargeImages, m_OwnLargeColdImages,
+      m_OwnLargeDisabledImages, m_OwnMenuImages, m_OwnDisabledMenuImages;
 
   static BOOL m_bCustomizeMode;
   static COLORREF m_clrTextHot;
   static BOOL m_bLargeIcons;
-  static CSize m_sizeMenuImage;
+  static double m_dLargeIconScale;
+  static CSize m_sizeButton, m_sizeImage, m_sizeCurButton, m_sizeCurImage;
+  static CSize m_sizeMenuImage, m_sizeMenuButton;
+  static CKitToolBarImages m_GlobalImages, m_GlobalColdImages, m_GlobalDisabledImages, m_GlobalMenuImages,
+      m_GlobalDisabledMenuImages, m_GlobalLargeImages, m_GlobalLargeColdImages, m_GlobalLargeDisabledImages;
+  static CKitToolBarImages* m_pUserImages;
+  static CMap<UINT, UINT, int, int> m_mapDefaultImages;
+  static CList<UINT, UINT> m_lstForbiddenCommands;
+  static CList<UINT, UINT> m_lstBasicCommands;
+  static BOOL m_bGrayColdImages;
+  static int m_nGrayColdPercent;
+  // Process-wide: layouts are mirrored for right-to-left frames.
+  static BOOL m_bTranslateLayout;
+
+ protected:
+  // The button at the index, taken out of the list (null for none).
+  CKitToolbarButton* TakeButton(int nIndex);
 };
 
 class CKitMenuBar : public CKitToolBar {
@@ -111,35 +229,6 @@ class CKitPopupMenu : public CMiniFrameWnd {
   static CKitPopupMenu* m_pActivePopupMenu;
 };
 
-class CKitToolbarButton : public CObject {
-  DECLARE_DYNCREATE(CKitToolbarButton)
- public:
-  CKitToolbarButton() = default;
-  CKitToolbarButton(UINT uiID, int iImage, LPCTSTR lpszText = nullptr)
-      : m_nID(uiID), m_iImage(iImage), m_strText(lpszText ? lpszText : "") {}
-
-  const CRect& Rect() const { return m_rect; }
-  void SetRect(const CRect& rect) { m_rect = rect; }
-  CWnd* GetParentWnd() const { return m_pWndParent; }
-  BOOL IsHorizontal() const { return m_bHorz; }
-  BOOL IsLocked() const { return m_bLocked; }
-  virtual BOOL IsDroppedDown() const { return FALSE; }
-  virtual BOOL IsEditable() const { return TRUE; }
-  virtual void OnGlobalFontsChanged() {}
-
-  UINT m_nID = 0;
-  UINT m_nStyle = 0;
-  int m_iImage = -1;
-  CString m_strText;
-  BOOL m_bText = FALSE;
-  BOOL m_bImage = TRUE;
-  BOOL m_bUserButton = FALSE;
-  CRect m_rect{0, 0, 0, 0};
-  CWnd* m_pWndParent = nullptr;
-  BOOL m_bHorz = TRUE;
-  BOOL m_bLocked = FALSE;
-};
-
 class CKitToolbarMenuButton : public CKitToolbarButton {
   DECLARE_DYNCREATE(CKitToolbarMenuButton)
  public:
@@ -185,6 +274,11 @@ class CCustomizeButton : public CKitToolbarMenuButton {
   CCustomizeButton() = default;
   explicit CCustomizeButton(int uiCustomizeCmdId) : m_iCustomizeCmdId(uiCustomizeCmdId) {}
   int GetCustomizeCmdId() const { return m_iCustomizeCmdId; }
+  void CopyFrom(const CKitToolbarButton& src) override {
+    CKitToolbarMenuButton::CopyFrom(src);
+    if (src.IsKindOf(RUNTIME_CLASS(CCustomizeButton)))
+      m_iCustomizeCmdId = static_cast<const CCustomizeButton&>(src).m_iCustomizeCmdId;
+  }
   const CObList& GetInvisibleButtons() const { return m_lstInvisibleButtons; }
   CSize GetExtraSize() const { return m_bIsExtraSize ? m_sizeExtra : CSize(0, 0); }
   void SetExtraSize(int cx, int cy) { m_sizeExtra = CSize(cx, cy); }

@@ -39,6 +39,11 @@ class CKitToolBar : public CKitBaseToolBar {
   CKitToolBar();
   ~CKitToolBar() override;
 
+  virtual BOOL Create(CWnd* pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP, UINT nID = AFX_IDW_TOOLBAR);
+  virtual BOOL CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle = TBSTYLE_FLAT,
+                        DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect rcBorders = CRect(1, 1, 1, 1),
+                        UINT nID = AFX_IDW_TOOLBAR);
+
   // Loading from a toolbar resource (type 241: version 1, image width and
   // height, item count, item ids; 0 is a separator).
   virtual BOOL LoadBitmapImages(UINT uiResID, UINT uiColdResID = 0, UINT uiMenuResID = 0, BOOL bLocked = FALSE,
@@ -176,6 +181,7 @@ class CKitToolBar : public CKitBaseToolBar {
   static BOOL m_bTranslateLayout;
 
  protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // The button at the index, taken out of the list (null for none).
   CKitToolbarButton* TakeButton(int nIndex);
 };
@@ -230,7 +236,7 @@ class CKitPopupMenu : public CMiniFrameWnd {
 };
 
 class CKitToolbarMenuButton : public CKitToolbarButton {
-  DECLARE_DYNCREATE(CKitToolbarMenuButton)
+  DECLARE_SERIAL(CKitToolbarMenuButton)
  public:
   CKitToolbarMenuButton() = default;
   CKitToolbarMenuButton(UINT uiID, HMENU hMenu, int iImage, LPCTSTR lpszText = nullptr)
@@ -248,18 +254,18 @@ class CKitToolbarMenuButton : public CKitToolbarButton {
 
 // The "show all items" row at the end of a shortened menu.
 class CKitShowAllButton : public CKitToolbarMenuButton {
-  DECLARE_DYNCREATE(CKitShowAllButton)
+  DECLARE_SERIAL(CKitShowAllButton)
 };
 
 class CKitToolbarComboBoxButton : public CKitToolbarButton {
-  DECLARE_DYNCREATE(CKitToolbarComboBoxButton)
+  DECLARE_SERIAL(CKitToolbarComboBoxButton)
  public:
   BOOL IsFlatMode() const { return m_bFlat; }
   BOOL m_bFlat = FALSE;
 };
 
 class CKitToolbarEditBoxButton : public CKitToolbarButton {
-  DECLARE_DYNCREATE(CKitToolbarEditBoxButton)
+  DECLARE_SERIAL(CKitToolbarEditBoxButton)
  public:
   // Class-wide: flat edit boxes ask for a border only while highlighted or focused.
   static BOOL IsFlatMode() { return m_bFlat; }
@@ -269,7 +275,7 @@ class CKitToolbarEditBoxButton : public CKitToolbarButton {
 
 // The chevron at the end of a toolbar.
 class CCustomizeButton : public CKitToolbarMenuButton {
-  DECLARE_DYNCREATE(CCustomizeButton)
+  DECLARE_SERIAL(CCustomizeButton)
  public:
   CCustomizeButton() = default;
   explicit CCustomizeButton(int uiCustomizeCmdId) : m_iCustomizeCmdId(uiCustomizeCmdId) {}

@@ -5,7 +5,9 @@
 
 #include <win/assert.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "kitcommandmanager.h"
 #include "kitglobals.h"
@@ -17,11 +19,11 @@ IMPLEMENT_SERIAL(CKitToolBar, CKitBaseToolBar, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_DYNCREATE(CKitMenuBar, CKitToolBar)
 IMPLEMENT_DYNCREATE(CKitPopupMenuBar, CKitToolBar)
 IMPLEMENT_DYNCREATE(CKitPopupMenu, CMiniFrameWnd)
-IMPLEMENT_DYNCREATE(CKitToolbarMenuButton, CKitToolbarButton)
-IMPLEMENT_DYNCREATE(CKitShowAllButton, CKitToolbarMenuButton)
-IMPLEMENT_DYNCREATE(CKitToolbarComboBoxButton, CKitToolbarButton)
-IMPLEMENT_DYNCREATE(CKitToolbarEditBoxButton, CKitToolbarButton)
-IMPLEMENT_DYNCREATE(CCustomizeButton, CKitToolbarMenuButton)
+IMPLEMENT_SERIAL(CKitToolbarMenuButton, CKitToolbarButton, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL(CKitShowAllButton, CKitToolbarMenuButton, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL(CKitToolbarComboBoxButton, CKitToolbarButton, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL(CKitToolbarEditBoxButton, CKitToolbarButton, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL(CCustomizeButton, CKitToolbarMenuButton, VERSIONABLE_SCHEMA | 1)
 
 // Constant-initialised: no start-up order applies.
 BOOL CKitToolBar::m_bCustomizeMode = FALSE;
@@ -70,6 +72,33 @@ CKitToolBar::~CKitToolBar() {
   DeleteButtons(m_lstOriginalItems);
   DeleteButtons(m_lstResetItems);
   RemoveAllButtons();
+}
+
+BOOL CKitToolBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
+  return CreateEx(pParentWnd, TBSTYLE_FLAT, dwStyle, CRect(1, 1, 1, 1), nID);
+}
+
+BOOL CKitToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, CRect rcBorders, UINT nID) {
+  dwStyle |= CBRS_GRIPPER;
+  rcBorders.left = std::max<LONG>(rcBorders.left, 1);
+  rcBorders.top = std::max<LONG>(rcBorders.top, 1);
+  SetBorders(rcBorders);
+  DWORD barStyle = dwStyle & CBRS_ALL;
+  if (nID == AFX_IDW_TOOLBAR) barStyle |= CBRS_HIDE_INPLACE;
+  SetBarStyle(barStyle);
+  SetBarAlignment(barStyle & CBRS_ALIGN_ANY);
+  const DWORD windowStyle = ((dwStyle & 0xFFBF0000) | 0x4E | dwCtrlStyle) & ~0x2u;
+  return CKitControlBar::Create(globalData.RegisterWindowClass("KitToolBar"), windowStyle, CRect(0, 0, 0, 0),
+                                pParentWnd, nID, 0);
+}
+
+LRESULT CKitToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // Every toolbar window is in the all-toolbars list while it exists.
+  if (message == WM_CREATE) GetAllToolbars().AddTail(this);
+  if (message == WM_DESTROY) {
+    if (POSITION pos = GetAllToolbars().Find(this)) GetAllToolbars().RemoveAt(pos);
+  }
+  return CKitBaseToolBar::WindowProc(message, wParam, lParam);
 }
 
 // ---------------------------------------------------------------- sizes and strips

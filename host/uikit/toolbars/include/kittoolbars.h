@@ -96,7 +96,7 @@ class CKitToolBar : public CKitBaseToolBar {
   virtual BOOL CanShowTextLabels() const { return TRUE; }
   virtual BOOL IsLocked() const { return m_bLocked; }
   BOOL IsFloating() const { return m_bFloating; }
-  BOOL IsButtonHighlighted(int nIndex) const { return nIndex >= 0 && nIndex == m_iHotButton; }
+  BOOL IsButtonHighlighted(int nIndex) const;
   BOOL IsAltCustomizing() const { return m_bAltCustomizing; }
   UINT GetResourceID() const { return m_uiOriginalResID; }
   const CObList& GetOriginalItems() const { return m_lstOriginalItems; }
@@ -111,8 +111,8 @@ class CKitToolBar : public CKitBaseToolBar {
   void SetLockedSizes(SIZE sizeButton, SIZE sizeImage);
   CSize GetButtonSize() const;
   CSize GetImageSize() const;
-  virtual int GetRowHeight() const { return GetButtonSize().cy; }
-  virtual int GetColumnWidth() const { return GetButtonSize().cx; }
+  virtual int GetRowHeight() const;
+  virtual int GetColumnWidth() const;
   void EnableLargeIcons(BOOL bEnable) { m_bLargeIconsAllowed = bEnable; }
   static void SetLargeIcons(BOOL bLargeIcons = TRUE);
   static BOOL IsLargeIcons() { return m_bLargeIcons; }
@@ -180,8 +180,127 @@ class CKitToolBar : public CKitBaseToolBar {
   // Process-wide: layouts are mirrored for right-to-left frames.
   static BOOL m_bTranslateLayout;
 
+  // Layout.
+  void EnableTextLabels(BOOL bEnable = TRUE);
+  virtual int CalcMaxButtonHeight();
+  CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+  virtual CSize CalcLayout(DWORD dwMode, int nLength = -1);
+  CSize CalcLayoutForLength(int nLength, DWORD dwMode) override { return CalcSizeForLength(nLength, dwMode); }
+  virtual CSize CalcSizeForLength(int nLength, DWORD dwMode);
+  CSize CalcSize(BOOL bVertDock) override;
+  void SizeToolBar(int nLength, BOOL bVert = FALSE);
+  int WrapButtons(int nWidth, int nHeight = 32767, CDC* pDC = nullptr, int nColumnWidth = -1, int nRowHeight = -1);
+  virtual void PositionButtons();
+  void AdjustLayout() override;
+  virtual void AdjustSize();
+  void SetHeight(int cyHeight);
+  void GetMinSize(CSize& size) const override;
+
+  // Painting and hit testing.
+  virtual void DoPaint(CDC* pDC);
+  virtual BOOL DrawButton(CDC* pDC, CKitToolbarButton* pButton, CKitToolBarImages* pImages, BOOL bHighlighted,
+                          BOOL bDrawDisabledImages);
+  virtual void DrawSeparator(CDC* pDC, const CRect& rect, BOOL bHorz);
+  virtual void CalcSeparatorRect(CKitToolbarButton* pButton, CRect& rectSeparator, BOOL bHorz);
+  virtual void OnFillBackground(CDC* /*pDC*/) {}
+  CFont* SelectDefaultFont(CDC* pDC);
+  virtual void GetItemRect(int nIndex, LPRECT lpRect) const;
+  virtual void GetInvalidateItemRect(int nIndex, LPRECT lpRect) const;
+  virtual int HitTest(CPoint point);
+
+  // Mouse, keyboard and commands.
+  virtual void ReleasePressedButton();
+  virtual void RestoreFocus();
+  virtual BOOL ProcessMnemonic(UINT nChar);
+  virtual void OpenMenuButton(int iButton);
+  virtual CWnd* GetCommandTarget() const;
+  virtual BOOL NotifyControlCommand(CKitToolbarButton* pButton, BOOL bAccelerator, int nNotifyCode, WPARAM wParam,
+                                    LPARAM lParam);
+  virtual BOOL InterceptButtonCommand(CKitToolbarButton* /*pButton*/) { return FALSE; }
+  virtual BOOL AllowHighlightDisabled() const { return FALSE; }
+  virtual BOOL OnKey(UINT /*nChar*/) { return FALSE; }
+  virtual BOOL IsMenuMode() const { return m_bMenuMode; }
+  virtual BOOL AllowsAltCustomization() const { return TRUE; }
+  virtual void ShowCommandMessageString(UINT uiCmdId);
+  void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler);
+  void UpdateButtonCmdUI(int iButton);
+  void RebuildMnemonics();
+  CKitToolbarButton* GetHighlightedButton() const { return GetButton(m_iHotButton); }
+  CKitToolbarMenuButton* GetDroppedDownMenu(int* pIndex = nullptr) const;
+  BOOL DropDownButton(CKitToolbarButton* pButton);
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void SetRouteCommandsViaFrame(BOOL bValue) { m_bRouteCommandsViaFrame = bValue; }
+  static void AddCommandUsage(UINT uiCommand);
+  static void EnableAltCustomization(BOOL bEnable = TRUE) { m_bAltCustomization = bEnable; }
+
+  // Tooltips, context help and control messages.
+  INT_PTR OnToolHitTest(CPoint point, NV_TOOLHIT* pTI) const override;
+  virtual BOOL GetFrameToolTipText(CKitToolbarButton* /*pButton*/, CString& /*strTTText*/) const { return FALSE; }
+  void UpdateTooltips();
+  CToolTipCtrl& GetToolTip() { return m_wndToolTip; }
+  static void SetHelpMode(BOOL bOn = TRUE);
+  static BOOL IsHelpMode() { return m_hMouseHook != nullptr; }
+  static BOOL TrackMouse(LPTRACKMOUSEEVENT lpEventTrack);
+
+  BOOL m_bTextLabels = FALSE;
+  BOOL m_bDrawTextLabels = FALSE;
+  int m_nMaxBtnHeight = 0;
+  int m_nMaxLength = 0;
+  CSize m_sizeLast{0, 0};
+  BOOL m_bShowHotBorder = TRUE;
+  BOOL m_bGrayDisabledButtons = TRUE;
+  BOOL m_bFocusTracking = TRUE;
+  BOOL m_bMouseTracked = FALSE;
+  BOOL m_bDisableControlsIfNoHandler = TRUE;
+  BOOL m_bRouteCommandsViaFrame = TRUE;
+  CPoint m_ptLastMouse{-1, -1};
+  CWnd* m_pPrevCaptureWnd = nullptr;
+  HWND m_hwndSavedFocus = nullptr;
+  int m_iAccHotButton = -10;
+  CMap<UINT, UINT, CKitToolbarButton*, CKitToolbarButton*> m_mapMnemonics;
+  CToolTipCtrl m_wndToolTip;
+  int m_nTooltipTools = 0;
+
+  static BOOL m_bAltCustomization;
+  static BOOL m_bShowTooltips;
+  static BOOL m_bShowShortcutKeys;
+  static HHOOK m_hMouseHook;
+  static CKitToolBar* m_pLastHookedToolBar;
+  static CKitToolBar* m_pSelectedToolBar;
+
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  afx_msg void OnDestroy();
+  afx_msg void OnPaint();
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  afx_msg void OnNcCalcSize(BOOL bCalcValidRects, NCCALCSIZE_PARAMS* lpncsp);
+  afx_msg void OnNcPaint();
+  afx_msg LRESULT OnNcHitTest(CPoint point);
+  afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+  afx_msg void OnCancelMode();
+  afx_msg LRESULT OnMouseLeave(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnSetFocus(CWnd* pOldWnd);
+  afx_msg void OnKillFocus(CWnd* pNewWnd);
+  afx_msg void OnSysColorChange();
+  afx_msg BOOL OnNeedToolTipText(UINT id, NMHDR* pNMH, LRESULT* pResult);
+  afx_msg LRESULT OnHelpHitTest(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnTbButtonCount(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnTbGetItemRect(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnTbGetButton(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnTbGetButtonText(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+
+  BOOL IsHorzLayout() const { return (GetCurrentAlignment() & CBRS_ORIENT_HORZ) != 0; }
+  // The release of a pressed button; split out so that a toolbar destroyed
+  // by its own command is not touched afterwards.
+  void ReleaseButton(CPoint point);
+  static LRESULT CALLBACK HelpMouseHookProc(int nCode, WPARAM wParam, LPARAM lParam);
   // The button at the index, taken out of the list (null for none).
   CKitToolbarButton* TakeButton(int nIndex);
 };
@@ -273,31 +392,42 @@ class CKitToolbarEditBoxButton : public CKitToolbarButton {
   static BOOL m_bFlat;
 };
 
-// The chevron at the end of a toolbar.
+// The chevron at the end of a toolbar: it keeps the buttons the layout
+// could not fit (not owned: they stay in the toolbar's list) and offers the
+// customize command. It is never saved or dragged.
 class CCustomizeButton : public CKitToolbarMenuButton {
   DECLARE_SERIAL(CCustomizeButton)
  public:
   CCustomizeButton() = default;
-  explicit CCustomizeButton(int uiCustomizeCmdId) : m_iCustomizeCmdId(uiCustomizeCmdId) {}
-  int GetCustomizeCmdId() const { return m_iCustomizeCmdId; }
-  void CopyFrom(const CKitToolbarButton& src) override {
-    CKitToolbarMenuButton::CopyFrom(src);
-    if (src.IsKindOf(RUNTIME_CLASS(CCustomizeButton)))
-      m_iCustomizeCmdId = static_cast<const CCustomizeButton&>(src).m_iCustomizeCmdId;
-  }
-  const CObList& GetInvisibleButtons() const { return m_lstInvisibleButtons; }
+  explicit CCustomizeButton(int nCustomizeCmdId, const CString& strCustomizeText = CString())
+      : m_nCustomizeCmdId(nCustomizeCmdId), m_strCustomizeText(strCustomizeText) {}
+
+  void CopyFrom(const CKitToolbarButton& src) override;
+  void OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImages* pImages, BOOL bHorz = TRUE, BOOL bCustomizeMode = FALSE,
+              BOOL bHighlight = FALSE, BOOL bDrawBorder = TRUE, BOOL bGrayDisabledButtons = TRUE) override;
+  SIZE CalculateSize(CDC* pDC, const CSize& sizeDefault, BOOL bHorz) override;
+  void OnParentChanged(CWnd* pWndParent) override;
+  BOOL CanBeStored() const override { return FALSE; }
+  BOOL IsEditable() const override { return FALSE; }
+
+  int GetCustomizeCmdId() const { return m_nCustomizeCmdId; }
+  const CObList& GetHiddenButtons() const { return m_lstHiddenButtons; }
+  const CObList& GetInvisibleButtons() const { return m_lstHiddenButtons; }
   CSize GetExtraSize() const { return m_bIsExtraSize ? m_sizeExtra : CSize(0, 0); }
   void SetExtraSize(int cx, int cy) { m_sizeExtra = CSize(cx, cy); }
-
   // While set the chevron reaches to its toolbar's edge by the extra size.
   BOOL IsExtraSize() const { return m_bIsExtraSize; }
   // Cleared by a look that drew the whole chevron, glyphs included.
   void SetDefaultDraw(BOOL bDefaultDraw) { m_bDefaultDraw = bDefaultDraw; }
   BOOL IsDefaultDraw() const { return m_bDefaultDraw; }
 
-  int m_iCustomizeCmdId = 0;
-  CObList m_lstInvisibleButtons;
+  int m_nCustomizeCmdId = 0;
+  CString m_strCustomizeText;
+  CKitToolBar* m_pParentToolBar = nullptr;
+  BOOL m_bZeroSize = FALSE;
   CSize m_sizeExtra{0, 0};
   BOOL m_bIsExtraSize = TRUE;
+  BOOL m_bAlignPopupRight = TRUE;
+  CObList m_lstHiddenButtons{10};
   BOOL m_bDefaultDraw = TRUE;
 };

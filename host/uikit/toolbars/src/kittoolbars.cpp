@@ -92,15 +92,6 @@ BOOL CKitToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, C
                                 pParentWnd, nID, 0);
 }
 
-LRESULT CKitToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  // Every toolbar window is in the all-toolbars list while it exists.
-  if (message == WM_CREATE) GetAllToolbars().AddTail(this);
-  if (message == WM_DESTROY) {
-    if (POSITION pos = GetAllToolbars().Find(this)) GetAllToolbars().RemoveAt(pos);
-  }
-  return CKitBaseToolBar::WindowProc(message, wParam, lParam);
-}
-
 // ---------------------------------------------------------------- sizes and strips
 
 void CKitToolBar::SetSizes(SIZE sizeButton, SIZE sizeImage) {
@@ -627,14 +618,13 @@ void CKitToolBar::EnableCustomizeButton(BOOL bEnable, int iCustomizeCmd, const C
                                         BOOL bQuickCustomize) {
   if (bEnable) {
     if (!m_pCustomizeButton) {
-      CCustomizeButton chevron(iCustomizeCmd);
-      chevron.m_strText = strCustomizeText;
+      CCustomizeButton chevron(iCustomizeCmd, strCustomizeText);
       const int index = InsertButtonCopy(chevron, -1);
       if (index < 0) return;
       m_pCustomizeButton = static_cast<CCustomizeButton*>(GetButton(index));
     } else {
-      m_pCustomizeButton->m_iCustomizeCmdId = iCustomizeCmd;
-      m_pCustomizeButton->m_strText = strCustomizeText;
+      m_pCustomizeButton->m_nCustomizeCmdId = iCustomizeCmd;
+      m_pCustomizeButton->m_strCustomizeText = strCustomizeText;
     }
     m_bAddRemoveButtons = bQuickCustomize;
   } else if (m_pCustomizeButton) {

@@ -133,6 +133,9 @@ class CKitToolBarImages : public CObject {
   // Fills the rectangle with the global light pattern brush.
   static void FillDitheredRect(CDC* pDC, const CRect& rect);
   static void ReleaseSharedResources();
+  // How many drawing passes the program has opened so far; painting code
+  // is measured by it (one pass per run of buttons on one strip).
+  static long GetPassesBegun() { return m_nPassesBegun; }
 
   BOOL m_bMapToSysColors = TRUE;
   BOOL m_bAlwaysFade = FALSE;
@@ -184,4 +187,5 @@ class CKitToolBarImages : public CObject {
   BOOL m_bInPass = FALSE;
 
   static BOOL m_bIsRTL;
+  static long m_nPassesBegun;
 };

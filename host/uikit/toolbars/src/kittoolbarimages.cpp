@@ -17,6 +17,7 @@
 IMPLEMENT_DYNCREATE(CKitToolBarImages, CObject)
 
 BOOL CKitToolBarImages::m_bIsRTL = FALSE;
+long CKitToolBarImages::m_nPassesBegun = 0;
 
 namespace {
 
@@ -727,6 +728,7 @@ BOOL CKitToolBarImages::BeginDraw(CKitImageDrawState& ds, CSize sizeImageDest, B
     return FALSE;
   }
   g_pPassOwner = this;
+  ++m_nPassesBegun;
   m_sizeDraw = (sizeImageDest.cx > 0 && sizeImageDest.cy > 0) ? sizeImageDest : m_sizeImage;
   if (m_sizeDraw == m_sizeImage && EffectiveTransparent() == kNone) return TRUE;
   m_bStretchPass = m_sizeDraw != m_sizeImage;

@@ -710,13 +710,9 @@ int CKitToolBar::HitTest(CPoint point) {
 }
 
 void CKitToolBar::OnNcCalcSize(BOOL /*bCalcValidRects*/, NCCALCSIZE_PARAMS* lpncsp) {
+  // The borders and the gripper are the non-client area.
   CRect rect(lpncsp->rgrc[0]);
-  CRect inside(0, 0, 0, 0);
-  CalcInsideRect(inside, IsHorizontal());
-  rect.left -= inside.left;
-  rect.top -= inside.top;
-  rect.right -= inside.right;
-  rect.bottom -= inside.bottom;
+  CalcInsideRect(rect, IsHorizontal());
   if (rect.right < rect.left) rect.right = rect.left;
   if (rect.bottom < rect.top) rect.bottom = rect.top;
   lpncsp->rgrc[0] = rect;

@@ -95,7 +95,13 @@ class CKitToolBar : public CKitBaseToolBar {
   virtual BOOL AllowShowOnList() const { return TRUE; }
   virtual BOOL CanShowTextLabels() const { return TRUE; }
   virtual BOOL IsLocked() const { return m_bLocked; }
-  BOOL IsFloating() const { return m_bFloating; }
+  // In a floating mini frame (or marked as floating before it gets there).
+  BOOL IsFloating() const override { return m_bFloating || (GetSafeHwnd() && !IsDocked()); }
+  // Toolbars may float and dock on the given sides.
+  void SetEnabledAlignment(DWORD dwAlignment) override {
+    SetControlBarStyle(BAR_STYLE_FLOAT);
+    CKitBaseToolBar::SetEnabledAlignment(dwAlignment);
+  }
   BOOL IsButtonHighlighted(int nIndex) const;
   BOOL IsAltCustomizing() const { return m_bAltCustomizing; }
   UINT GetResourceID() const { return m_uiOriginalResID; }
@@ -231,6 +237,11 @@ class CKitToolBar : public CKitBaseToolBar {
   BOOL PreTranslateMessage(MSG* pMsg) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void SetRouteCommandsViaFrame(BOOL bValue) { m_bRouteCommandsViaFrame = bValue; }
+  // The window that gets the bar's commands and prompts. A child window has
+  // no owner of its own on the platform, so the bar keeps it: docking makes
+  // a dock bar the parent, and the owner stays the frame.
+  CWnd* GetOwner() const;
+  void SetOwner(CWnd* pOwnerWnd) { m_hwndOwner = pOwnerWnd ? pOwnerWnd->GetSafeHwnd() : nullptr; }
   static void AddCommandUsage(UINT uiCommand);
   static void EnableAltCustomization(BOOL bEnable = TRUE) { m_bAltCustomization = bEnable; }
 
@@ -261,6 +272,7 @@ class CKitToolBar : public CKitBaseToolBar {
   CMap<UINT, UINT, CKitToolbarButton*, CKitToolbarButton*> m_mapMnemonics;
   CToolTipCtrl m_wndToolTip;
   int m_nTooltipTools = 0;
+  HWND m_hwndOwner = nullptr;
 
   static BOOL m_bAltCustomization;
   static BOOL m_bShowTooltips;

@@ -88,8 +88,13 @@ BOOL CKitToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, C
   SetBarStyle(barStyle);
   SetBarAlignment(barStyle & CBRS_ALIGN_ANY);
   const DWORD windowStyle = ((dwStyle & 0xFFBF0000) | 0x4E | dwCtrlStyle) & ~0x2u;
-  return CKitControlBar::Create(globalData.RegisterWindowClass("KitToolBar"), windowStyle, CRect(0, 0, 0, 0),
-                                pParentWnd, nID, 0);
+  if (!CKitControlBar::Create(globalData.RegisterWindowClass("KitToolBar"), windowStyle, CRect(0, 0, 0, 0),
+                              pParentWnd, nID, 0))
+    return FALSE;
+  // Commands and prompts go to the window the bar was made for, wherever
+  // docking puts the bar afterwards.
+  if (pParentWnd) SetOwner(pParentWnd);
+  return TRUE;
 }
 
 // ---------------------------------------------------------------- sizes and strips

@@ -780,6 +780,11 @@ LRESULT CKitToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return CKitBaseToolBar::WindowProc(message, wParam, lParam);
 }
 
+CWnd* CKitToolBar::GetOwner() const {
+  if (m_hwndOwner && ::IsWindow(m_hwndOwner)) return CWnd::FromHandle(m_hwndOwner);
+  return GetSafeHwnd() ? CKitBaseToolBar::GetOwner() : nullptr;
+}
+
 CWnd* CKitToolBar::GetCommandTarget() const {
   CWnd* owner = GetOwner();
   if (!owner || (m_bRouteCommandsViaFrame && !owner->IsFrameWnd()))
@@ -800,7 +805,7 @@ void CKitToolBar::ShowCommandMessageString(UINT uiCmdId) {
 
 namespace {
 
-void SendIdlePrompt(CKitToolBar& bar) {
+void SendIdlePrompt(const CKitToolBar& bar) {
   if (CKitToolBar::IsHelpMode()) return;
   if (CWnd* owner = bar.GetOwner()) owner->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
 }

@@ -16,6 +16,13 @@ class CCustomizeButton;
 
 class CKitBaseToolBar : public CKitControlBar {
   DECLARE_DYNCREATE(CKitBaseToolBar)
+ public:
+  // Toolbars follow the mouse at once while dragged.
+  int GetDockMode() const override { return DOCK_MODE_IMMEDIATE; }
+  void GetMinSize(CSize& size) const override {
+    size = IsHorizontal() ? CSize(40, 16) : CSize(16, 40);
+  }
+  void OnAfterStretch(int nStretchSize) override;
 };
 
 // The names of the bitmaps a toolbar loads, 0 = none.
@@ -81,8 +88,9 @@ class CKitToolBar : public CKitBaseToolBar {
   virtual BOOL SetDefaultButtonText(CKitToolbarButton* pButton);
   virtual void UpdateButtonTexts();
   virtual void OnReset() {}
-  // Repaints one button's area; nothing before the window exists.
-  void InvalidateButton(int nIndex);
+  // Repaints one button's area (the chevron's with the room around it);
+  // the button, or null for an invalid index.
+  CKitToolbarButton* InvalidateButton(int nIndex);
 
   // The chevron, always the last button while it exists.
   void EnableCustomizeButton(BOOL bEnable, int iCustomizeCmd, const CString& strCustomizeText,
@@ -200,7 +208,13 @@ class CKitToolBar : public CKitBaseToolBar {
   void AdjustLayout() override;
   virtual void AdjustSize();
   void SetHeight(int cyHeight);
-  void GetMinSize(CSize& size) const override;
+  // A customize drop of a button near its own place adds or removes the
+  // separator before it.
+  int AddRemoveSeparator(const CKitToolbarButton* pButton, const CPoint& ptStart, const CPoint& ptDrop);
+  BOOL CanBeClosed() const override { return TRUE; }
+  BOOL CanFocus() const override { return FALSE; }
+  void OnAfterFloat() override;
+  void OnAfterDock(CKitDockBar* pDockBar, LPCRECT lpRect, int nDockMethod) override;
 
   // Painting and hit testing.
   virtual void DoPaint(CDC* pDC);
@@ -291,6 +305,9 @@ class CKitToolBar : public CKitBaseToolBar {
   afx_msg void OnNcPaint();
   afx_msg LRESULT OnNcHitTest(CPoint point);
   afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnWindowPosChanged(WINDOWPOS* lpwndpos);
+  afx_msg void OnSettingChange(UINT uFlags, LPCSTR lpszSection);
+  afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
   afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnMouseMove(UINT nFlags, CPoint point);
   afx_msg void OnLButtonUp(UINT nFlags, CPoint point);

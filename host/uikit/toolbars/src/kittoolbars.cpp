@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kitcommandmanager.h"
+#include "kitframes.h"
 #include "kitglobals.h"
 #include "kittoolbarimages.h"
 #include "kitvisualmanager.h"
@@ -612,11 +613,63 @@ void CKitToolBar::UpdateButtonTexts() {
   if (m_bFloating && GetSafeHwnd()) AdjustLayout();
 }
 
-void CKitToolBar::InvalidateButton(int nIndex) {
-  const CKitToolbarButton* button = GetButton(nIndex);
-  if (!button || !GetSafeHwnd()) return;
-  const CRect rect = button->GetInvalidateRect();
-  if (!rect.IsRectEmpty()) InvalidateRect(rect);
+CKitToolbarButton* CKitToolBar::InvalidateButton(int nIndex) {
+  CKitToolbarButton* button = GetButton(nIndex);
+  if (!button) return nullptr;
+  if (!GetSafeHwnd()) return button;
+  CRect rect = button->GetInvalidateRect();
+  if (button == m_pCustomizeButton) {
+    rect.right += 10;
+    rect.bottom += 10;
+  }
+  InvalidateRect(rect);
+  if (button == m_pCustomizeButton && m_pCustomizeButton->GetExtraSize() != CSize(0, 0)) {
+    rect.InflateRect(m_pCustomizeButton->GetExtraSize());
+    RedrawWindow(rect, nullptr, RDW_INVALIDATE | RDW_FRAME);
+  }
+  return button;
+}
+
+int CKitToolBar::AddRemoveSeparator(const CKitToolbarButton* pButton, const CPoint& ptStart, const CPoint& ptDrop) {
+  const int index = ButtonToIndex(pButton);
+  if (index < 1) return index;
+  const int distance = IsHorizontal() ? ptDrop.x - ptStart.x : ptDrop.y - ptStart.y;
+  if (std::abs(distance) < 6) return index;
+  CKitToolbarButton* previous = GetButton(index - 1);
+  const BOOL previousIsSeparator = (previous->m_nStyle & TBBS_SEPARATOR) != 0;
+  if (distance < 1) {
+    if (!previousIsSeparator) return index;
+    if (previous->IsVisible()) RemoveButton(index - 1);
+  } else {
+    if (previousIsSeparator) return index;
+    InsertSeparator(index);
+  }
+  AdjustLayout();
+  m_iSelectedButton = -1;
+  if (GetSafeHwnd()) RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
+  return ButtonToIndex(pButton);
+}
+
+void CKitToolBar::OnAfterFloat() {
+  CKitBaseToolBar::OnAfterFloat();
+  CalcSizeForLength(m_nMRUWidth, 0);
+  if (auto* frame = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, GetParentMiniFrame(TRUE))) frame->SizeToBar();
+  m_bFloating = TRUE;
+}
+
+void CKitToolBar::OnAfterDock(CKitDockBar* pDockBar, LPCRECT lpRect, int nDockMethod) {
+  m_bFloating = FALSE;
+  CKitBaseToolBar::OnAfterDock(pDockBar, lpRect, nDockMethod);
+}
+
+void CKitBaseToolBar::OnAfterStretch(int /*nStretchSize*/) {
+  // The buttons are placed across the client width: a new width repaints them all.
+  CRect client;
+  GetClientRect(client);
+  if (client.Width() != m_rectLayout.Width()) {
+    Invalidate();
+    UpdateWindow();
+  }
 }
 
 void CKitToolBar::EnableCustomizeButton(BOOL bEnable, int iCustomizeCmd, const CString& strCustomizeText,

@@ -177,10 +177,6 @@ int CKitToolBar::GetColumnWidth() const {
   return GetButtonSize().cx;
 }
 
-void CKitToolBar::GetMinSize(CSize& size) const {
-  size = IsHorzLayout() || !GetSafeHwnd() ? CSize(40, 16) : CSize(16, 40);
-}
-
 void CKitToolBar::EnableTextLabels(BOOL bEnable) {
   if (m_bMenuMode) return;
   m_bTextLabels = bEnable;
@@ -746,6 +742,37 @@ void CKitToolBar::OnSize(UINT nType, int cx, int cy) {
   CKitBaseToolBar::OnSize(nType, cx, cy);
   if (m_bCustomizeMode && !m_bLocked) OnCancelMode();
   PositionButtons();
+}
+
+void CKitToolBar::OnWindowPosChanged(WINDOWPOS* lpwndpos) {
+  CKitBaseToolBar::OnWindowPosChanged(lpwndpos);
+  CRect window;
+  GetWindowRect(window);
+  if (window.Width() > m_sizeLast.cx || window.Height() > m_sizeLast.cy)
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+  m_sizeLast = window.Size();
+}
+
+void CKitToolBar::OnSettingChange(UINT uFlags, LPCSTR lpszSection) {
+  CKitBaseToolBar::OnSettingChange(uFlags, lpszSection);
+  if (uFlags == SPI_SETNONCLIENTMETRICS) {
+    globalData.UpdateFonts();
+    AdjustLayout();
+  }
+}
+
+HBRUSH CKitToolBar::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
+  HBRUSH brush = CKitBaseToolBar::OnCtlColor(pDC, pWnd, nCtlColor);
+  if (!m_bCustomizeMode || m_bLocked || !pWnd) return brush;
+  // Buttons that host a control colour it themselves while toolbars are customized.
+  for (POSITION pos = m_Buttons.GetHeadPosition(); pos;) {
+    auto* button = static_cast<CKitToolbarButton*>(m_Buttons.GetNext(pos));
+    if (button->IsOwnerOf(pWnd->GetSafeHwnd())) {
+      HBRUSH own = button->OnCtlColor(pDC, nCtlColor);
+      return own ? own : brush;
+    }
+  }
+  return brush;
 }
 
 // ---------------------------------------------------------------- creation and mouse
@@ -1526,6 +1553,9 @@ BEGIN_MESSAGE_MAP(CKitToolBar, CKitBaseToolBar)
   ON_WM_NCPAINT()
   ON_WM_NCHITTEST()
   ON_WM_SIZE()
+  ON_WM_WINDOWPOSCHANGED()
+  ON_WM_SETTINGCHANGE()
+  ON_WM_CTLCOLOR()
   ON_WM_LBUTTONDOWN()
   ON_WM_MOUSEMOVE()
   ON_WM_LBUTTONUP()

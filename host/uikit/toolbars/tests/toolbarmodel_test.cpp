@@ -199,6 +199,36 @@ TEST_F(ModelTest, ButtonListRules) {
   EXPECT_FALSE(chevron.HasCustomizeButton());
 }
 
+TEST_F(ModelTest, SeparatorsFollowCustomizeDrops) {
+  const struct {
+    const char* name;
+    std::vector<int> start;
+    int button;
+    int dx;
+    std::string after;
+  } cases[] = {
+      {"dropped to the right adds a separator before it", {1, 2, 3}, 1, 10, "1 | 2 3"},
+      {"dropped to the left removes the one before it", {1, 0, 2, 3}, 2, -10, "1 2 3"},
+      {"to the right after a separator: nothing", {1, 0, 2}, 2, 10, "1 | 2"},
+      {"to the left without a separator: nothing", {1, 2}, 1, -10, "1 2"},
+      {"a small move does nothing", {1, 2}, 1, 5, "1 2"},
+      {"the first button does nothing", {1, 2}, 0, 10, "1 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKitToolBar bar;
+    bar.SetBarAlignment(CBRS_ALIGN_TOP);
+    for (int id : c.start) {
+      auto* button = new CKitToolbarButton(static_cast<UINT>(id), -1);
+      if (id == 0) button->m_nStyle = TBBS_SEPARATOR;
+      bar.AddButton(button);
+    }
+    bar.m_iSelectedButton = c.button;
+    bar.AddRemoveSeparator(bar.GetButton(c.button), CPoint(50, 5), CPoint(50 + c.dx, 5));
+    EXPECT_EQ(Layout(bar), c.after);
+  }
+}
+
 // Records the reset notice and changes the buttons in reply.
 class Owner : public CWnd {
  public:

@@ -3,7 +3,9 @@
 // command to the frame, and resting the pointer on another button shows that
 // button's tooltip. Every wait is bounded by a generous real-time limit.
 #include <gtest/gtest.h>
-#include <win/xvfb.h>
+#include <win/xservertest.h>
+
+#include <cstdlib>
 
 #include <functional>
 #include <memory>
@@ -20,14 +22,19 @@
 
 namespace {
 
-std::unique_ptr<nv::test::Xvfb> g_server;
+std::unique_ptr<nv::test::PrivateXServer> g_server;
 Display* g_dpy = nullptr;
 
+// The server starts before the first window of the process, which then
+// opens on it.
 class XServer : public ::testing::Environment {
  public:
   void SetUp() override {
-    g_server = std::make_unique<nv::test::Xvfb>();
-    if (g_server->Ok()) g_dpy = XOpenDisplay(g_server->Display().c_str());
+    g_server = std::make_unique<nv::test::PrivateXServer>(1280, 1024);
+    if (!g_server->Ok()) return;
+    setenv("DISPLAY", g_server->Display().c_str(), 1);
+    setenv("NORVALE_DISPLAY", "x11", 1);
+    g_dpy = XOpenDisplay(g_server->Display().c_str());
   }
   void TearDown() override {
     if (g_dpy) XCloseDisplay(g_dpy);

@@ -1,14 +1,19 @@
 // Test kit for the toolbar area: the workspace as toolbars see it, with a
-// data version the test sets, and a keyboard manager with fixed shortcut
-// texts; each is installed while the object lives.
+// data version the test sets; a keyboard manager with fixed shortcut texts;
+// a command usage counter with set answers (each installed while the object
+// lives); and a frame that records what toolbars ask of its hooks.
 //
 //   kit::FakeWorkspace workspace(0x60410);   // archives carry the visibility field
 #pragma once
 
 #include "kitkeyboardlink.h"
+#include "kittoolbarlinks.h"
+#include "kittoolbars.h"
 #include "kitworkspacelink.h"
 
 #include <map>
+#include <set>
+#include <vector>
 
 namespace kit {
 
@@ -55,5 +60,57 @@ class FakeKeyboard : public CKitKeyboardLink {
   std::map<UINT, CString> keys_;
   CKitKeyboardLink* previous_ = nullptr;
 };
+
+// A command usage counter that records what it is told and answers from a
+// set of frequent commands.
+class FakeUsage : public CKitCommandUsageLink {
+ public:
+  FakeUsage() {
+    previous_ = CKitCommandUsageLink::Get();
+    CKitCommandUsageLink::Set(this);
+  }
+  ~FakeUsage() override { CKitCommandUsageLink::Set(previous_); }
+  FakeUsage(const FakeUsage&) = delete;
+  FakeUsage& operator=(const FakeUsage&) = delete;
+
+  void AddCmd(UINT uiCmd) override { added.push_back(uiCmd); }
+  BOOL IsFrequentlyUsedCmd(UINT uiCmd) const override { return frequent.count(uiCmd) != 0; }
+  BOOL SetOptions(UINT /*nStartCount*/, UINT nMinUsagePercentage) override { return nMinUsagePercentage < 100; }
+
+  std::vector<UINT> added;
+  std::set<UINT> frequent;
+
+ private:
+  CKitCommandUsageLink* previous_ = nullptr;
+};
+
+// A frame that records what toolbars ask of its hooks and answers with set
+// tooltip texts and a range of user-defined toolbar ids. It lays nothing out.
+class HookFrame : public CFrameWnd, public CKitToolbarFrameHooks {
+ public:
+  void RecalcLayout(BOOL /*bNotify*/ = TRUE) override {}
+  BOOL OnGetButtonToolTipText(const CKitToolbarButton* pButton, CString& strTTText) override {
+    askedTips.push_back(pButton);
+    auto it = tips.find(pButton->m_nID);
+    if (it == tips.end()) return FALSE;
+    strTTText = it->second;
+    return TRUE;
+  }
+  INT_PTR OnButtonToolHitTest(const CKitToolbarButton* pButton, NV_TOOLHIT* /*pTI*/) override {
+    askedHits.push_back(pButton);
+    return hitAnswer;
+  }
+  BOOL IsUserDefinedToolbar(const CKitToolBar* pToolBar) const override;
+
+  std::map<UINT, CString> tips;
+  std::vector<const CKitToolbarButton*> askedTips, askedHits;
+  INT_PTR hitAnswer = 0;
+  UINT firstUserToolbar = 0, lastUserToolbar = 0;
+};
+
+inline BOOL HookFrame::IsUserDefinedToolbar(const CKitToolBar* pToolBar) const {
+  const UINT id = static_cast<UINT>(pToolBar->GetDlgCtrlID());
+  return id >= firstUserToolbar && id <= lastUserToolbar && firstUserToolbar != 0;
+}
 
 }  // namespace kit

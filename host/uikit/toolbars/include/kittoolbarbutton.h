@@ -65,7 +65,7 @@ class CKitToolbarButton : public CObject {
   virtual BOOL IsDroppedDown() const { return FALSE; }
   virtual BOOL OnBeforeDrag() const { return TRUE; }
   virtual BOOL OnBeforeDrop(CKitToolBar* /*pTarget*/) { return TRUE; }
-  virtual INT_PTR OnToolHitTest(const CWnd* pWnd, TOOLINFO* pTI);
+  virtual INT_PTR OnToolHitTest(const CWnd* pWnd, NV_TOOLHIT* pTI);
   virtual void OnAltDragDone() {}
   virtual void OnShow(BOOL /*bShow*/) {}
   virtual const CRect GetInvalidateRect() const { return m_rect; }

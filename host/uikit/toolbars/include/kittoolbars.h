@@ -9,6 +9,7 @@
 #include "kitdocking.h"
 #include "kittoolbarbutton.h"
 #include "kittoolbarimages.h"
+#include "kittoolbarlinks.h"
 
 class CKitPopupMenu;
 class CKitToolbarMenuButton;
@@ -143,6 +144,8 @@ class CKitToolBar : public CKitBaseToolBar {
   static BOOL IsCommandAllowed(UINT uiCmd) { return m_lstForbiddenCommands.Find(uiCmd) == nullptr; }
   static BOOL IsBasicCommand(UINT uiCmd) { return m_lstBasicCommands.Find(uiCmd) != nullptr; }
   static BOOL IsSystemCommand(UINT uiCmd);
+  static BOOL IsCommandRarelyUsed(UINT uiCmd);
+  static BOOL SetCommandUsageOptions(UINT nStartCount, UINT nMinUsagePercentage = 5);
 
   // Class-wide state of every toolbar.
   static BOOL GetCustomizeModeFlag() { return m_bCustomizeMode; }
@@ -261,7 +264,8 @@ class CKitToolBar : public CKitBaseToolBar {
 
   // Tooltips, context help and control messages.
   INT_PTR OnToolHitTest(CPoint point, NV_TOOLHIT* pTI) const override;
-  virtual BOOL GetFrameToolTipText(CKitToolbarButton* /*pButton*/, CString& /*strTTText*/) const { return FALSE; }
+  virtual BOOL GetFrameToolTipText(CKitToolbarButton* pButton, CString& strTTText) const;
+  BOOL IsUserDefined() const;
   void UpdateTooltips();
   CToolTipCtrl& GetToolTip() { return m_wndToolTip; }
   static void SetHelpMode(BOOL bOn = TRUE);

@@ -10,6 +10,7 @@
 #include "kitglobals.h"
 #include "kittoolbarimages.h"
 #include "kittoolbars.h"
+#include "kittoolbarlinks.h"
 #include "kitvisualmanager.h"
 #include "kitworkspacelink.h"
 #include "menuhash.h"
@@ -394,10 +395,13 @@ BOOL CKitToolbarButton::ExportToMenuButton(CKitToolbarMenuButton& menuButton) co
   return TRUE;
 }
 
-INT_PTR CKitToolbarButton::OnToolHitTest(const CWnd* /*pWnd*/, TOOLINFO* /*pTI*/) {
-  // The framework's frames answer through their tooltip hook; the base frames
+INT_PTR CKitToolbarButton::OnToolHitTest(const CWnd* pWnd, NV_TOOLHIT* pTI) {
+  // The framework's frames answer through their tooltip hook; other windows
   // supply nothing.
-  return 0;
+  CWnd* frame = pWnd ? pWnd->GetTopLevelFrame() : nullptr;
+  if (!frame) frame = AfxGetMainWnd();
+  CKitToolbarFrameHooks* hooks = CKitToolbarFrameHooks::Of(frame);
+  return hooks ? hooks->OnButtonToolHitTest(this, pTI) : 0;
 }
 
 void CKitToolbarButton::EnableControl(BOOL bEnable) {

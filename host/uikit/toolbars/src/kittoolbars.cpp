@@ -11,6 +11,7 @@
 
 #include "kitcommandmanager.h"
 #include "kitframes.h"
+#include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kittoolbarimages.h"
 #include "kitvisualmanager.h"
@@ -41,6 +42,7 @@ CKitToolBarImages* CKitToolBar::m_pUserImages = nullptr;
 BOOL CKitToolBar::m_bGrayColdImages = FALSE;
 int CKitToolBar::m_nGrayColdPercent = 0;
 BOOL CKitToolBar::m_bTranslateLayout = FALSE;
+CKitCommandUsageLink* CKitCommandUsageLink::m_pUsage = nullptr;
 BOOL CKitToolbarEditBoxButton::m_bFlat = FALSE;
 CKitPopupMenu* CKitPopupMenu::m_pActivePopupMenu = nullptr;
 CKitToolBarImages CKitToolBar::m_GlobalImages, CKitToolBar::m_GlobalColdImages, CKitToolBar::m_GlobalDisabledImages,
@@ -261,6 +263,33 @@ BOOL CKitToolBar::IsSystemCommand(UINT uiCmd) {
   const int id = static_cast<int>(uiCmd);
   return (uiCmd >= 0xE110 && uiCmd <= 0xE11F) || (uiCmd >= 0xE210 && uiCmd <= 0xE21F) ||
          (uiCmd >= 0xF000 && uiCmd <= 0xF1EF) || id >= 0xFF00;
+}
+
+BOOL CKitToolBar::IsCommandRarelyUsed(UINT uiCmd) {
+  // The task pane's Back, Forward and Other Task Panes commands are never folded away.
+  constexpr UINT kTaskPaneCommands[] = {17020, 17021, 17024};
+  if (m_bCustomizeMode || uiCmd == 0 || uiCmd == (UINT)-1 || IsSystemCommand(uiCmd) || m_lstBasicCommands.IsEmpty())
+    return FALSE;
+  for (UINT id : kTaskPaneCommands)
+    if (uiCmd == id) return FALSE;
+  if (IsBasicCommand(uiCmd)) return FALSE;
+  CKitCommandUsageLink* usage = CKitCommandUsageLink::Get();
+  return !(usage && usage->IsFrequentlyUsedCmd(uiCmd));
+}
+
+BOOL CKitToolBar::SetCommandUsageOptions(UINT nStartCount, UINT nMinUsagePercentage) {
+  CKitCommandUsageLink* usage = CKitCommandUsageLink::Get();
+  return usage && usage->SetOptions(nStartCount, nMinUsagePercentage);
+}
+
+BOOL CKitToolBar::GetFrameToolTipText(CKitToolbarButton* pButton, CString& strTTText) const {
+  CKitToolbarFrameHooks* hooks = CKitToolbarFrameHooks::Of(KitGetParentFrame(const_cast<CKitToolBar*>(this)));
+  return hooks ? hooks->OnGetButtonToolTipText(pButton, strTTText) : FALSE;
+}
+
+BOOL CKitToolBar::IsUserDefined() const {
+  CKitToolbarFrameHooks* hooks = CKitToolbarFrameHooks::Of(KitGetTopLevelFrame(this));
+  return hooks ? hooks->IsUserDefinedToolbar(this) : FALSE;
 }
 
 COLORREF CKitToolBar::GetButtonTextColor() {

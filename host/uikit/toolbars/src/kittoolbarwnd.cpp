@@ -910,8 +910,8 @@ void CKitToolBar::UpdateButtonCmdUI(int iButton) {
   state.DoUpdate(target, frame ? frame->m_bAutoMenuEnable : FALSE);
 }
 
-void CKitToolBar::AddCommandUsage(UINT /*uiCommand*/) {
-  // The usage counter belongs to the workspace's state and arrives with it.
+void CKitToolBar::AddCommandUsage(UINT uiCommand) {
+  if (CKitCommandUsageLink* usage = CKitCommandUsageLink::Get()) usage->AddCmd(uiCommand);
 }
 
 void CKitToolBar::OnLButtonDown(UINT nFlags, CPoint point) {

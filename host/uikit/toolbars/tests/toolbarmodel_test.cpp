@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kitcommandmanager.h"
+#include "kittoolbarkit.h"
 #include "kittoolbars.h"
 
 namespace {
@@ -121,8 +122,28 @@ TEST_F(ModelTest, SizesAndCommandClasses) {
   EXPECT_EQ(bar.GetButtonSize(), CSize(23, 22));
   EXPECT_EQ(bar.GetImageSize(), CSize(16, 15));
 
-  for (UINT id : {0xE110u, 0xE11Fu, 0xE215u, 0xF060u, 0xFF00u, 0x10000u}) EXPECT_TRUE(CKitToolBar::IsSystemCommand(id)) << id;
+  for (UINT id : {0xE110u, 0xE11Fu, 0xE215u, 0xF060u, 0xFF00u, 0x10000u})
+    EXPECT_TRUE(CKitToolBar::IsSystemCommand(id)) << id;
   for (UINT id : {0xE120u, 0xF1F0u, 100u, 0xE10Fu, 0xFFFFFFF0u}) EXPECT_FALSE(CKitToolBar::IsSystemCommand(id)) << id;
+}
+
+TEST_F(ModelTest, RarelyUsedCommands) {
+  kit::FakeUsage usage;
+  usage.frequent = {201};
+  EXPECT_FALSE(CKitToolBar::IsCommandRarelyUsed(200)) << "no basic commands: nothing is rarely used";
+  CKitToolBar::m_lstBasicCommands.AddTail(202);
+  const struct {
+    UINT id;
+    bool rarely;
+  } cases[] = {{200, true}, {201, false}, {202, false}, {0, false}, {(UINT)-1, false}, {0xF060, false},
+               {17020, false}, {17021, false}, {17024, false}};
+  for (const auto& c : cases) EXPECT_EQ(CKitToolBar::IsCommandRarelyUsed(c.id) != FALSE, c.rarely) << c.id;
+  CKitToolBar::SetCustomizeMode(TRUE);
+  EXPECT_FALSE(CKitToolBar::IsCommandRarelyUsed(200)) << "nothing is folded away while customizing";
+  CKitToolBar::SetCustomizeMode(FALSE);
+  EXPECT_TRUE(CKitToolBar::SetCommandUsageOptions(10, 5));
+  EXPECT_FALSE(CKitToolBar::SetCommandUsageOptions(10, 100));
+  CKitToolBar::m_lstBasicCommands.RemoveAll();
 }
 
 TEST_F(ModelTest, ButtonListRules) {

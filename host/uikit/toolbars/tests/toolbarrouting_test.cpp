@@ -19,10 +19,9 @@ namespace {
 constexpr UINT kOpen = 100, kSave = 101, kCheck = 102, kUpdated = 103, kDestroy = 150;
 constexpr int kButton = 23, kRow = 22;
 
-// Records commands and prompts; lays nothing out.
-class Frame : public CFrameWnd {
+// Records commands and prompts and what is asked of its hooks.
+class Frame : public kit::HookFrame {
  public:
-  void RecalcLayout(BOOL) override {}
   std::vector<UINT> commands;
   std::vector<WPARAM> prompts;
   BOOL checkUpdated = FALSE;
@@ -36,7 +35,7 @@ class Frame : public CFrameWnd {
       prompts.push_back(wParam);
       return 0;
     }
-    return CFrameWnd::WindowProc(message, wParam, lParam);
+    return kit::HookFrame::WindowProc(message, wParam, lParam);
   }
   afx_msg void OnCommandRange(UINT id) {
     commands.push_back(id);
@@ -54,7 +53,7 @@ class Frame : public CFrameWnd {
   DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(Frame, CFrameWnd)
+BEGIN_MESSAGE_MAP(Frame, kit::HookFrame)
   ON_COMMAND_RANGE(100, 0xFF20, OnCommandRange)
   ON_UPDATE_COMMAND_UI(kUpdated, OnUpdateUpdated)
 END_MESSAGE_MAP()
@@ -289,6 +288,31 @@ TEST_F(RoutingTest, TooltipTexts) {
   // Without a tool info the answer is the command.
   EXPECT_EQ(bar_->OnToolHitTest(bar_->GetButton(2)->Rect().CenterPoint(), nullptr), INT_PTR(kSave));
   EXPECT_EQ(bar_->GetToolTip().GetToolCount(), 4) << "one tool per button that is no separator";
+}
+
+TEST_F(RoutingTest, FrameHooksAndUsage) {
+  // The frame may give a button's tooltip text.
+  frame_->tips[kSave] = "Save it all";
+  NV_TOOLHIT ti{};
+  EXPECT_EQ(bar_->OnToolHitTest(bar_->GetButton(2)->Rect().CenterPoint(), &ti), INT_PTR(kSave));
+  EXPECT_STREQ(ti.lpszText, "Save it all");
+  free(ti.lpszText);
+  EXPECT_EQ(frame_->askedTips.size(), 1u);
+  // Buttons ask the frame for their own tool hit.
+  frame_->hitAnswer = 7;
+  EXPECT_EQ(bar_->GetButton(0)->OnToolHitTest(bar_, nullptr), 7);
+  EXPECT_EQ(frame_->askedHits, std::vector<const CKitToolbarButton*>{bar_->GetButton(0)});
+  // User-defined toolbars are the frame's range of ids.
+  EXPECT_FALSE(bar_->IsUserDefined());
+  frame_->firstUserToolbar = 300;
+  frame_->lastUserToolbar = 310;
+  EXPECT_TRUE(bar_->IsUserDefined());
+
+  // Every fired command is counted.
+  kit::FakeUsage usage;
+  nv::test::Click(At(0).x, At(0).y);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(usage.added, std::vector<UINT>{kOpen});
 }
 
 TEST_F(RoutingTest, HelpMode) {

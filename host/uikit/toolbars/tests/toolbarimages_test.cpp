@@ -521,6 +521,37 @@ TEST_F(ImagesTest, RegionsMasksAndIcons) {
   EXPECT_EQ(strip.ExtractIcon(3), nullptr);
 }
 
+TEST_F(ImagesTest, IconsAndImageLists) {
+  CKitToolBarImages strip;
+  LoadGrey(strip);
+  // An icon of an image, appended to another strip on the button face.
+  CKitToolBarImages icons;
+  icons.SetImageSize(CSize(W, H));
+  HICON icon = strip.ExtractIcon(1);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icons.AddIcon(icon), 0);
+  EXPECT_EQ(icons.AddIcon(icon), 1);
+  ::DestroyIcon(icon);
+  EXPECT_EQ(icons.GetCount(), 2);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const COLORREF s = strip.GetPixel(W + x, y);
+      ASSERT_EQ(icons.GetPixel(W + x, y), s == kMagenta ? globalData.clrBtnFace : s) << x << "," << y;
+    }
+
+  // An image list becomes a strip of its images.
+  HIMAGELIST list = ImageList_Create(W, H, ILC_COLOR24 | ILC_MASK, 3, 0);
+  ImageList_AddMasked(list, strip.GetBitmapHandle(), kMagenta);
+  ASSERT_EQ(ImageList_GetImageCount(list), 3);
+  CKitToolBarImages fromList;
+  ASSERT_TRUE(fromList.LoadFromImageList(list));
+  ImageList_Destroy(list);
+  EXPECT_EQ(fromList.GetCount(), 3);
+  EXPECT_EQ(fromList.GetImageSize(), CSize(W, H));
+  EXPECT_EQ(fromList.GetPixel(2 * W + 3, 3), strip.GetPixel(2 * W + 3, 3));
+  EXPECT_EQ(fromList.GetPixel(0, 0), globalData.clrBtnFace) << "masked pixels on the button face";
+}
+
 class FailingClipboardImages : public CKitToolBarImages {
  protected:
   HANDLE SetClipboardBitmap(HBITMAP) override {

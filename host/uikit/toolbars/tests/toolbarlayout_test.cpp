@@ -103,6 +103,19 @@ TEST_F(LayoutTest, WrappingAndFitting) {
   EXPECT_EQ(Breaks(docked), "000");
   docked.CalcLayout(LM_VERTDOCK);
   EXPECT_EQ(Breaks(docked), "110");
+
+  // Floating: the most recently used width decides, and a commit keeps the
+  // width the wrap found.
+  CKitToolBar floating;
+  floating.SetBarStyle(CBRS_ALIGN_TOP | CBRS_SIZE_DYNAMIC | CBRS_FLOATING);
+  floating.m_bFloating = TRUE;
+  Fill(floating, {1, 2, 3, 4, 5});
+  floating.m_nMRUWidth = 50;
+  floating.CalcLayout(LM_HORZ | LM_COMMIT);
+  EXPECT_EQ(Breaks(floating), "01010");
+  EXPECT_EQ(floating.m_nMRUWidth, 1 + 2 * kButton) << "the width of the buttons, borders not counted";
+  floating.CalcLayout(LM_HORZ | LM_MRUWIDTH);
+  EXPECT_EQ(Breaks(floating), "01010");
 }
 
 // A frame on the headless display that holds toolbars and does not move them.

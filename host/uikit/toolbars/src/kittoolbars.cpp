@@ -72,6 +72,9 @@ CKitToolBar::CKitToolBar() {
 }
 
 CKitToolBar::~CKitToolBar() {
+  // The window goes while the toolbar is still whole: its destruction
+  // handlers use the buttons and the tooltip.
+  if (GetSafeHwnd()) DestroyWindow();
   DeleteButtons(m_lstOriginalItems);
   DeleteButtons(m_lstResetItems);
   RemoveAllButtons();

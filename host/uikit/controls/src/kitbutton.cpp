@@ -447,10 +447,9 @@ void CKitButton::OnDraw(CDC* pDC, const CRect& rect, UINT uiState) {
       Choice pick = choose(m_imgCheckedNormal, m_imgCheckedHot, m_imgCheckedDisabled);
       if (!m_bIsChecked || pick.strip->GetCount() == 0) pick = choose(m_imgNormal, m_imgHot, m_imgDisabled);
       CKitImageDrawState ds;
-      if (pick.strip->GetCount() > 0 && pick.strip->PrepareDrawImage(ds)) {
-        if (pick.ownDisabled) pick.strip->DrawDisabled(pDC, rectImage.left, rectImage.top, 0);
-        else pick.strip->Draw(pDC, rectImage.left, rectImage.top, 0);
-        pick.strip->EndDrawImage(ds);
+      if (pick.strip->GetCount() > 0 && pick.strip->BeginDraw(ds)) {
+        pick.strip->DrawImage(pDC, rectImage.left, rectImage.top, 0, FALSE, pick.ownDisabled);
+        pick.strip->EndDraw(ds);
       }
     }
   }
@@ -651,7 +650,7 @@ LRESULT CKitButton::OnSetImage(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CKitButton::OnGetImage(WPARAM wParam, LPARAM) {
-  if (wParam == IMAGE_BITMAP) return reinterpret_cast<LRESULT>(m_imgNormal.GetImageWell());
+  if (wParam == IMAGE_BITMAP) return reinterpret_cast<LRESULT>(m_imgNormal.GetBitmapHandle());
   if (wParam == IMAGE_ICON) return reinterpret_cast<LRESULT>(m_imgNormal.ExtractIcon(0));
   return 0;
 }

@@ -491,12 +491,15 @@ TEST_F(ButtonTest, ImagesTextAndGlyphsAsPixels) {
   b.EnableWindow(TRUE);
   b.m_bIsChecked = b.m_bHot = FALSE;
 
-  // Without a disabled strip the strip draws its own disabled image.
+  // Without a disabled strip the strip draws its own disabled image: the
+  // shape in the shadow colour (its highlight copy, one pixel down and
+  // right, falls outside the cell the strip copies).
   b.SetImage(Solid(10, 10, black), TRUE);
   b.EnableWindow(FALSE);
   Repaint(b);
-  EXPECT_EQ(Px(b, 16, 11), globalData.clrBtnShadow);
-  EXPECT_EQ(Px(b, 25, 20), globalData.clrBtnHilite);
+  EXPECT_EQ(Px(b, 15, 10), globalData.clrBtnShadow);
+  EXPECT_EQ(Px(b, 24, 19), globalData.clrBtnShadow);
+  EXPECT_EQ(Px(b, 25, 20), face);
   b.EnableWindow(TRUE);
 
   // A standard glyph replaces own images.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kitdialog.h"
+#include "kittoolbarkit.h"
 #include "kittoolbars.h"
 #include "kitusertools.h"
 
@@ -184,7 +185,7 @@ TEST_F(KitDialogTest, PopupsOpenedByToolbarButtons) {
   CWnd bar;
   ASSERT_TRUE(bar.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, CRect(100, 5, 200, 30), &dlg_, 77));
   CKitToolbarMenuButton button(50, nullptr, -1, "Menu");
-  button.m_pWndParent = &bar;
+  button.OnParentChanged(&bar);
   button.SetRect(CRect(10, 2, 40, 22));
   popup_.m_pParentBtn = &button;
   dlg_.SetActiveMenu(&popup_);
@@ -203,7 +204,7 @@ TEST_F(KitDialogTest, PopupsOpenedByToolbarButtons) {
   CKitPopupMenuBar subBar;
   ASSERT_TRUE(subBar.CWnd::CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 70, 90), &parent,
                                     1));
-  button.m_pWndParent = &subBar;
+  button.OnParentChanged(&subBar);
   CPoint onItem(20, 10);
   subBar.ClientToScreen(&onItem);
   EXPECT_TRUE(dlg_.m_DlgImpl.HandleClickOutsideMenu(onItem)) << "the parent's item that opened the sub-menu";
@@ -256,20 +257,20 @@ TEST_F(KitDialogTest, OutsideClicksThroughTheThreadHook) {
 }
 
 TEST_F(KitDialogTest, AcceleratorsCloseAnOpenPopupInsteadOfRunning) {
-  const UINT before = CKitToolBar::GetCommandUsage(kCommand);
+  kit::FakeUsage usage;
   dlg_.SetActiveMenu(&popup_);
   dlg_.SendMessage(WM_COMMAND, MAKEWPARAM(kCommand, 1), 0);
   EXPECT_EQ(dlg_.commands, 0);
   ASSERT_EQ(popup_.heard.size(), 1u);
   EXPECT_EQ(popup_.heard[0], std::make_pair(static_cast<UINT>(WM_KEYDOWN), static_cast<WPARAM>(VK_ESCAPE)));
-  EXPECT_EQ(CKitToolBar::GetCommandUsage(kCommand), before + 1);
+  EXPECT_EQ(usage.added, std::vector<UINT>{kCommand});
   dlg_.SetActiveMenu(nullptr);
   dlg_.SendMessage(WM_COMMAND, MAKEWPARAM(kCommand, 1), 0);
   EXPECT_EQ(dlg_.commands, 1);
   // Menu and control commands are not accelerators.
   dlg_.SendMessage(WM_COMMAND, MAKEWPARAM(kCommand, 0), 0);
   EXPECT_EQ(dlg_.commands, 2);
-  EXPECT_EQ(CKitToolBar::GetCommandUsage(kCommand), before + 2);
+  EXPECT_EQ(usage.added, std::vector<UINT>(2, kCommand)) << "accelerators count, menu commands do not";
   // A user tool of that command runs instead.
   {
     Tools tools;

@@ -1,11 +1,11 @@
-// An off-screen DC for flicker-free painting: drawing goes into a bitmap of
-// the window's client size, which is copied to the target DC when the
-// object goes. When no bitmap can be made, GetDC answers the target itself.
+// Off-screen painting for one paint of a window: drawing goes into a bitmap
+// of the window's client size and is copied to the target when the scope
+// ends, limited to the target's clip box.
 //
-//   CPaintDC paint(this);
-//   CKitMemDC mem(paint, this);
-//   CDC& dc = mem.GetDC();
-//   ... draw into dc ...
+//   CPaintDC dc(this);
+//   CKitMemDC memDC(dc, this);
+//   CDC* pDC = &memDC.GetDC();
+//   ... draw on pDC ...
 #pragma once
 
 #include <mfc.h>
@@ -13,14 +13,16 @@
 class CKitMemDC {
  public:
   CKitMemDC(CDC& dc, CWnd* pWnd);
-  ~CKitMemDC();
+  virtual ~CKitMemDC();
   CKitMemDC(const CKitMemDC&) = delete;
   CKitMemDC& operator=(const CKitMemDC&) = delete;
 
   CDC& GetDC() { return m_bMemDC ? m_dcMem : m_dc; }
   BOOL IsMemDC() const { return m_bMemDC; }
 
- private:
+  static BOOL m_bUseMemoryDC;
+
+ protected:
   CDC& m_dc;
   BOOL m_bMemDC = FALSE;
   CDC m_dcMem;

@@ -174,9 +174,8 @@ TEST(ChartWindow, LineBarAndAreaFixtures) {
       EXPECT_EQ(polylines[0].args[2 * k], plot.left + k * xstep);
       EXPECT_EQ(polylines[0].args[2 * k + 1], MapY(values[k], 0, 10, plot));
     }
-    EXPECT_EQ(polylines[0].get("pen").find("FF0000") != std::string::npos ||
-                  polylines[0].get("pen").find("0000FF") != std::string::npos,
-              true);
+    EXPECT_EQ(polylines[0].get("pen"), "solid:1:FF0000");
+    EXPECT_EQ(polylines[1].get("pen"), "solid:1:0000FF");
     // The flat stretch between points 1 and 2 is red at y(7), off every grid line.
     EXPECT_EQ(dc.Pixel(plot.left + xstep + 3, MapY(7, 0, 10, plot)), RGB(255, 0, 0));
   }

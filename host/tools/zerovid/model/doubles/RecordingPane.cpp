@@ -1,5 +1,7 @@
 #include "doubles/RecordingPane.h"
 
+#include "model/Text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -7,13 +9,7 @@
 CRecordingPane::CRecordingPane() = default;
 CRecordingPane::~CRecordingPane() = default;
 
-std::string FormatPaneDouble(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.7g", value);
-  std::string text = buffer;
-  if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos) text += '.';
-  return text;
-}
+std::string FormatPaneDouble(double value) { return PaneDoubleText(value); }
 
 CRecordingPane::Line* CRecordingPane::Find(HTREEITEM h) {
   auto it = m_lines.find(h);
@@ -147,6 +143,19 @@ HTREEITEM CRecordingPane::InsertChild(HTREEITEM hParent, LPCTSTR lpszName, LPCTS
 
 HTREEITEM CRecordingPane::InsertChildInt(HTREEITEM hParent, LPCTSTR lpszName, int nValue) {
   return InsertChild(hParent, lpszName, std::to_string(nValue).c_str());
+}
+
+HTREEITEM CRecordingPane::InsertChildHex(HTREEITEM hParent, LPCTSTR lpszName, int nValue) {
+  return InsertChild(hParent, lpszName, PaneHexText(nValue).c_str());
+}
+
+HTREEITEM CRecordingPane::InsertChildDouble(HTREEITEM hParent, LPCTSTR lpszName, double dValue) {
+  return InsertChild(hParent, lpszName, PaneDoubleText(dValue).c_str());
+}
+
+void CRecordingPane::SetTreeRedraw(BOOL bRedraw) {
+  ++(bRedraw ? m_nRedrawOn : m_nRedrawOff);
+  m_bRedrawOff = !bRedraw;
 }
 
 void CRecordingPane::ExpandAll() {

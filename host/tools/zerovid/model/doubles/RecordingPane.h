@@ -26,7 +26,10 @@ class CRecordingPane : public IInformationPane {
   BOOL DeleteItem(HTREEITEM hItem) override;
   HTREEITEM InsertChild(HTREEITEM hParent, LPCTSTR lpszName, LPCTSTR lpszValue) override;
   HTREEITEM InsertChildInt(HTREEITEM hParent, LPCTSTR lpszName, int nValue) override;
+  HTREEITEM InsertChildHex(HTREEITEM hParent, LPCTSTR lpszName, int nValue) override;
+  HTREEITEM InsertChildDouble(HTREEITEM hParent, LPCTSTR lpszName, double dValue) override;
   void ExpandAll() override;
+  void SetTreeRedraw(BOOL bRedraw) override;
 
   // The text of item (category, item), or "<none>" when it has no line.
   std::string Text(int nCategory, int nItem) const;
@@ -45,6 +48,10 @@ class CRecordingPane : public IInformationPane {
   int m_nNullDeletes = 0;
   int m_nNullInserts = 0;
   int m_nExpandAll = 0;
+  // Redraw off and on calls, and whether redrawing is off now.
+  int m_nRedrawOff = 0;
+  int m_nRedrawOn = 0;
+  bool m_bRedrawOff = false;
   // The text written for the last SetItemDouble, for checks on the value.
   double m_dLastDouble = 0;
 
@@ -74,6 +81,5 @@ class CRecordingPane : public IInformationPane {
   uintptr_t m_nextHandle = 1;
 };
 
-// The pane's double text: 7 significant digits, a whole number keeping its
-// decimal point ("1600.").
+// The pane's double text (see PaneDoubleText).
 std::string FormatPaneDouble(double value);

@@ -13,6 +13,7 @@
 #include "doubles/RecordingChart.h"
 #include "doubles/RecordingPane.h"
 #include "model/MainFrame.h"
+#include "model/PaneHeadings.h"
 
 class CRecordingFrame : public IMainFrame {
  public:
@@ -90,5 +91,3 @@ class CRecordingFrame : public IMainFrame {
   std::vector<int> m_missing;
 };
 
-// Modulation names of the charts and Statistics items, by device type.
-std::vector<std::string> GetModulationNames(WORD deviceType);

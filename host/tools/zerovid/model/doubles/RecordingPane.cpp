@@ -194,3 +194,18 @@ std::string CRecordingPane::LineText(HTREEITEM hItem) const {
   const Line* line = Find(hItem);
   return line ? line->text : "<none>";
 }
+
+void CRecordingPane::TreeFrom(HTREEITEM h, const std::string& indent, std::vector<std::string>& out) const {
+  const Line* line = Find(h);
+  if (line == nullptr) return;
+  for (HTREEITEM c : line->children) {
+    out.push_back(indent + Find(c)->text);
+    TreeFrom(c, indent + "  ", out);
+  }
+}
+
+std::vector<std::string> CRecordingPane::Tree(int nCategory) const {
+  std::vector<std::string> out;
+  if (nCategory >= 0 && static_cast<size_t>(nCategory) < m_categories.size()) TreeFrom(m_categories[nCategory].root, "", out);
+  return out;
+}

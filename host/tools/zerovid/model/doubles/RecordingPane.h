@@ -40,6 +40,9 @@ class CRecordingPane : public IInformationPane {
   // Texts of the lines under a category (items and free lines), in order.
   std::vector<std::string> CategoryLines(int nCategory) const;
   std::string LineText(HTREEITEM hItem) const;
+  // Every line under a category, depth first, each indented by two spaces
+  // per level below the category line.
+  std::vector<std::string> Tree(int nCategory) const;
   size_t CategoryCount() const { return m_categories.size(); }
   size_t LineCount() const { return m_lines.size(); }
 
@@ -74,6 +77,7 @@ class CRecordingPane : public IInformationPane {
   HTREEITEM NewLine(HTREEITEM parent, const std::string& text);
   void Erase(HTREEITEM h);
   const std::vector<HTREEITEM>& Siblings(HTREEITEM h) const;
+  void TreeFrom(HTREEITEM h, const std::string& indent, std::vector<std::string>& out) const;
 
   std::map<HTREEITEM, Line> m_lines;
   std::vector<HTREEITEM> m_topLevel;

@@ -20,28 +20,38 @@ CRecordingFrame::~CRecordingFrame() = default;
 
 IInformationPane* CRecordingFrame::GetPane(FramePane pane) {
   if (std::count(m_missing.begin(), m_missing.end(), static_cast<int>(pane))) return nullptr;
+  if (auto it = m_replaced.find(static_cast<int>(pane)); it != m_replaced.end()) return it->second;
   return &m_panes[static_cast<int>(pane)];
 }
 
 IChartFeed* CRecordingFrame::GetChartBar(FrameChartBar bar) {
+  if (auto it = m_replacedCharts.find(static_cast<int>(bar)); it != m_replacedCharts.end()) return it->second;
   return &m_charts[static_cast<int>(bar)];
 }
 
-void CRecordingFrame::InitSystemInfoPane() { BuildSystemInfoHeadings(SystemInfo(), m_device.m_nDeviceType); }
-
-void CRecordingFrame::InitStatisticsPane() { BuildStatisticsHeadings(Statistics()); }
-
-void CRecordingFrame::SetupStatisticsModulations() {
-  AddStatisticsModulations(Statistics(), m_device.m_nDeviceType);
+void CRecordingFrame::InitSystemInfoPane() {
+  if (IInformationPane* p = GetPane(FramePane::SystemInfo)) BuildSystemInfoHeadings(*p, m_device.m_nDeviceType);
 }
 
-void CRecordingFrame::InitTransferPane() { BuildTransferHeadings(TransferInfo()); }
+void CRecordingFrame::InitStatisticsPane() {
+  if (IInformationPane* p = GetPane(FramePane::Statistics)) BuildStatisticsHeadings(*p);
+}
 
-void CRecordingFrame::InitPhyPibPane() { BuildPhyPibHeadings(PhyPib()); }
+void CRecordingFrame::SetupStatisticsModulations() {
+  if (IInformationPane* p = GetPane(FramePane::Statistics)) AddStatisticsModulations(*p, m_device.m_nDeviceType);
+}
+
+void CRecordingFrame::InitTransferPane() {
+  if (IInformationPane* p = GetPane(FramePane::TransferInfo)) BuildTransferHeadings(*p);
+}
+
+void CRecordingFrame::InitPhyPibPane() {
+  if (IInformationPane* p = GetPane(FramePane::PhyPib)) BuildPhyPibHeadings(*p);
+}
 
 void CRecordingFrame::InitMacPibPane() {
   ++m_nInitMacPibPane;
-  BuildMacPibHeadings(MacPib(), m_device.m_nDeviceType);
+  if (IInformationPane* p = GetPane(FramePane::MacPib)) BuildMacPibHeadings(*p, m_device.m_nDeviceType);
 }
 
 LRESULT CRecordingFrame::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {

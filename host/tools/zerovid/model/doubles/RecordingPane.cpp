@@ -209,3 +209,17 @@ std::vector<std::string> CRecordingPane::Tree(int nCategory) const {
   if (nCategory >= 0 && static_cast<size_t>(nCategory) < m_categories.size()) TreeFrom(m_categories[nCategory].root, "", out);
   return out;
 }
+
+std::vector<std::string> CRecordingPane::Lines() const {
+  std::vector<std::string> out;
+  std::vector<std::pair<HTREEITEM, int>> stack;
+  for (auto it = m_topLevel.rbegin(); it != m_topLevel.rend(); ++it) stack.push_back({*it, 0});
+  while (!stack.empty()) {
+    auto [h, depth] = stack.back();
+    stack.pop_back();
+    const Line* line = Find(h);
+    out.push_back(std::to_string(depth) + " " + line->text);
+    for (auto it = line->children.rbegin(); it != line->children.rend(); ++it) stack.push_back({*it, depth + 1});
+  }
+  return out;
+}

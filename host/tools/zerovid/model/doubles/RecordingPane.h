@@ -40,6 +40,8 @@ class CRecordingPane : public IInformationPane {
   // Texts of the lines under a category (items and free lines), in order.
   std::vector<std::string> CategoryLines(int nCategory) const;
   std::string LineText(HTREEITEM hItem) const;
+  // Every line of the tree, depth first, as "depth text".
+  std::vector<std::string> Lines() const;
   // Every line under a category, depth first, each indented by two spaces
   // per level below the category line.
   std::vector<std::string> Tree(int nCategory) const;

@@ -214,6 +214,36 @@ TEST(GdiLines, APolylineOverItselfCoversTheSamePixelsWhateverTheMix) {
 }
 
 // ------------------------------------------------------------------ shapes
+TEST(GdiShapes, PolygonFillMatchesItsRegionThroughAClip) {
+  // A self-crossing star in both fill modes, painted through a clip of two
+  // rectangles: the fill covers exactly its region's pixels inside the clip.
+  const POINT star[] = {{20, 2}, {31, 36}, {2, 14}, {38, 14}, {9, 36}};
+  for (int mode : {ALTERNATE, WINDING}) {
+    Canvas filled(40, 40), region(40, 40);
+    for (Canvas* c : {&filled, &region}) {
+      HRGN clip = CreateRectRgn(0, 0, 18, 40);
+      HRGN right = CreateRectRgn(24, 5, 40, 30);
+      CombineRgn(clip, clip, right, RGN_OR);
+      SelectClipRgn(c->dc, clip);
+      DeleteObject(right);
+      DeleteObject(clip);
+      SetPolyFillMode(c->dc, mode);
+    }
+    {
+      Use pen(filled.dc, GetStockObject(NULL_PEN), false);
+      Use brush(filled.dc, CreateSolidBrush(kBlack));
+      Polygon(filled.dc, star, 5);
+    }
+    HRGN shape = CreatePolygonRgn(star, 5, mode);
+    HBRUSH black = CreateSolidBrush(kBlack);
+    FillRgn(region.dc, shape, black);
+    DeleteObject(black);
+    DeleteObject(shape);
+    EXPECT_GT(filled.count(kBlack), 200) << mode;
+    EXPECT_EQ(filled.map(kBlack), region.map(kBlack)) << mode;
+  }
+}
+
 TEST(GdiShapes, RectangleWithoutPenLeavesRightAndBottomEdges) {
   Canvas c(6, 6);
   {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include <win/gdisurface.h>
+
 #include "kitdrawmanager.h"
 #include "kitglobals.h"
 
@@ -281,7 +283,35 @@ void CKitChartCtrl::DrawPlotArea(CDC& dc, const CRect& rect) {
   if (m_brPlotArea.GetSafeHandle() != nullptr) {
     dc.FillRect(rect, &m_brPlotArea);
   } else if (m_clrGradientStart != static_cast<COLORREF>(-1)) {
-    CKitDrawManager(dc).FillGradientByAngle(rect, m_clrGradientStart, m_clrGradientEnd, m_nGradientAngle);
+    // The gradient covers its rectangle whatever lies below, so a copy of
+    // the last one of the same size and colours gives the same pixels.
+    GradientCache& g = m_gradient;
+    CDC dcCache;
+    if (!dcCache.CreateCompatibleDC(&dc)) {
+      CKitDrawManager(dc).FillGradientByAngle(rect, m_clrGradientStart, m_clrGradientEnd, m_nGradientAngle);
+      return;
+    }
+    const bool same = g.bitmap.GetSafeHandle() != nullptr && g.size == rect.Size() && g.start == m_clrGradientStart &&
+                      g.end == m_clrGradientEnd && g.angle == m_nGradientAngle;
+    if (!same) {
+      g.bitmap.DeleteObject();
+      HBITMAP hbm = NvGdiCreateDib32(rect.Width(), rect.Height(), nullptr);
+      if (hbm == nullptr) {
+        CKitDrawManager(dc).FillGradientByAngle(rect, m_clrGradientStart, m_clrGradientEnd, m_nGradientAngle);
+        return;
+      }
+      g.bitmap.Attach(hbm);
+      g.size = rect.Size();
+      g.start = m_clrGradientStart;
+      g.end = m_clrGradientEnd;
+      g.angle = m_nGradientAngle;
+      CBitmap* pOld = dcCache.SelectObject(&g.bitmap);
+      CKitDrawManager(dcCache).FillGradientByAngle(CRect(CPoint(0, 0), rect.Size()), g.start, g.end, g.angle);
+      dcCache.SelectObject(pOld);
+    }
+    CBitmap* pOld = dcCache.SelectObject(&g.bitmap);
+    dc.BitBlt(rect.left, rect.top, rect.Width(), rect.Height(), &dcCache, 0, 0, SRCCOPY);
+    dcCache.SelectObject(pOld);
   }
 }
 

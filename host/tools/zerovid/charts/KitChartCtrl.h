@@ -165,4 +165,12 @@ class CKitChartCtrl : public CWnd {
   int m_nBarWidth = 0;
   // The whole client rectangle of the paint under way (the border's).
   CRect m_rectClient;
+  // The plot area's gradient as last drawn, for the size and colours it was
+  // drawn with: a live chart repaints the same area many times a second.
+  struct GradientCache {
+    CBitmap bitmap;
+    CSize size;
+    COLORREF start = 0, end = 0;
+    int angle = 0;
+  } m_gradient;
 };

@@ -293,6 +293,17 @@ TEST(ChartWindow, PlotAreaIsTheDrawManagersAngledGradient) {
   }
   EXPECT_GT(compared, area.Width() * area.Height() * 9 / 10);
   EXPECT_EQ(differing, 0);
+  // Painted again over other pixels (the chart keeps the gradient it drew),
+  // and again after the colours changed.
+  kit::MemDC again(300, 200, RGB(10, 20, 30));
+  chart.DrawChart(again.cdc(), client);
+  for (int y = area.top; y < area.bottom; y += 7)
+    for (int x = area.left; x < area.right; x += 5) EXPECT_EQ(again.Pixel(x, y), dc.Pixel(x, y)) << x << "," << y;
+  chart.SetPlotAreaGradient(0x00FF00, 0xFFFFFF, 45);
+  chart.DrawChart(again.cdc(), client);
+  kit::MemDC green(300, 200);
+  CKitDrawManager(green.cdc()).FillGradientByAngle(area, 0x00FF00, 0xFFFFFF, 45);
+  EXPECT_EQ(again.Pixel(area.left + 3, area.bottom - 3), green.Pixel(area.left + 3, area.bottom - 3));
   EXPECT_NE(reference.Pixel(area.left, area.top), reference.Pixel(area.right - 1, area.bottom - 1));
 }
 

@@ -207,8 +207,11 @@ class HeadlessBackend : public HeadlessDisplay {
       const uint32_t* src = s->dib.bits + static_cast<size_t>(sy) * s->dib.w;
       if (!keyed && !alpha) {
         // A plain surface: its row is copied as it is (colour bits only).
-        const LONG x0 = std::max(r.left, s->rect.left), x1 = std::min(r.right, s->rect.left + s->dib.w);
-        for (LONG x = x0; x < x1; ++x) dst[x] = src[x - s->rect.left] & 0xFFFFFF;
+        const LONG left = s->rect.left;
+        const LONG x0 = std::max(r.left, left), x1 = std::min(r.right, left + s->dib.w);
+        const uint32_t* __restrict from = src + (x0 - left);
+        uint32_t* __restrict to = dst + x0;
+        for (LONG i = 0, n = x1 - x0; i < n; ++i) to[i] = from[i] & 0xFFFFFF;
         continue;
       }
       for (LONG x = r.left; x < r.right; ++x) {

@@ -195,13 +195,18 @@ void CKitChartCtrl::PaintTo(CDC& dc, const CRect& rectClient) {
   CRect rectClip;
   dc.GetClipBox(rectClip);
   CDC dcMem;
-  CBitmap bitmap;
-  if (!dcMem.CreateCompatibleDC(&dc) ||
-      !bitmap.CreateCompatibleBitmap(&dc, std::max(1, rectClient.Width()), std::max(1, rectClient.Height()))) {
+  // Every paint draws the whole client area, so the bitmap of the last one
+  // serves again while the size stays.
+  const CSize size(std::max(1, rectClient.Width()), std::max(1, rectClient.Height()));
+  if (m_bmpOffscreen.GetSafeHandle() == nullptr || m_sizeOffscreen != size) {
+    m_bmpOffscreen.DeleteObject();
+    if (m_bmpOffscreen.CreateCompatibleBitmap(&dc, size.cx, size.cy)) m_sizeOffscreen = size;
+  }
+  if (!dcMem.CreateCompatibleDC(&dc) || m_bmpOffscreen.GetSafeHandle() == nullptr) {
     DrawChart(dc, rectClient);
     return;
   }
-  CBitmap* pOld = dcMem.SelectObject(&bitmap);
+  CBitmap* pOld = dcMem.SelectObject(&m_bmpOffscreen);
   DrawChart(dcMem, rectClient);
   dc.BitBlt(rectClip.left, rectClip.top, rectClip.Width(), rectClip.Height(), &dcMem, rectClip.left, rectClip.top,
             SRCCOPY);

@@ -165,6 +165,9 @@ class CKitChartCtrl : public CWnd {
   int m_nBarWidth = 0;
   // The whole client rectangle of the paint under way (the border's).
   CRect m_rectClient;
+  // The off-screen bitmap of the last paint, kept while the size stays.
+  CBitmap m_bmpOffscreen;
+  CSize m_sizeOffscreen;
   // The plot area's gradient as last drawn, for the size and colours it was
   // drawn with: a live chart repaints the same area many times a second.
   struct GradientCache {

@@ -89,26 +89,22 @@ void Feed(CChartEx& chart, int channels, int samples) {
   }
 }
 
-void BM_RepaintTwoChannelsOf2000Points(benchmark::State& state) {
+// A full repaint into a memory DC of the pane's size: the chart drawn
+// off-screen and copied.
+void Repaint(benchmark::State& state, int channels, int window, int samples) {
   CChartEx chart;
-  Configure(chart, 2);
-  chart.SetMaxPoints(2000);
-  Feed(chart, 2, 2000);
+  Configure(chart, channels);
+  chart.SetMaxPoints(window);
+  Feed(chart, channels, samples);
   Target target(CSize(800, 300));
   const CRect client(0, 0, 800, 300);
   for (auto _ : state) chart.PaintTo(target.dc, client);
 }
+
+void BM_RepaintTwoChannelsOf2000Points(benchmark::State& state) { Repaint(state, 2, 2000, 2000); }
 BENCHMARK(BM_RepaintTwoChannelsOf2000Points)->Unit(benchmark::kMillisecond);
 
-void BM_RepaintThirteenChannelsFullWindow(benchmark::State& state) {
-  CChartEx chart;
-  Configure(chart, 13);
-  chart.SetMaxPoints(370);
-  Feed(chart, 13, 400);
-  Target target(CSize(800, 300));
-  const CRect client(0, 0, 800, 300);
-  for (auto _ : state) chart.PaintTo(target.dc, client);
-}
+void BM_RepaintThirteenChannelsFullWindow(benchmark::State& state) { Repaint(state, 13, 370, 400); }
 BENCHMARK(BM_RepaintThirteenChannelsFullWindow)->Unit(benchmark::kMillisecond);
 
 double ThreadCpuSeconds() {

@@ -69,23 +69,19 @@ BOOL CMirroredPane::DeleteItem(HTREEITEM hItem) {
 }
 
 HTREEITEM CMirroredPane::InsertChild(HTREEITEM hParent, LPCTSTR lpszName, LPCTSTR lpszValue) {
-  HTREEITEM recorded = m_recorded.InsertChild(hParent, lpszName, lpszValue);
-  return Pair(recorded, recorded != nullptr ? m_realPane.InsertChild(Real(hParent), lpszName, lpszValue) : nullptr);
+  return Insert(&IInformationPane::InsertChild, hParent, lpszName, lpszValue);
 }
 
 HTREEITEM CMirroredPane::InsertChildInt(HTREEITEM hParent, LPCTSTR lpszName, int nValue) {
-  HTREEITEM recorded = m_recorded.InsertChildInt(hParent, lpszName, nValue);
-  return Pair(recorded, recorded != nullptr ? m_realPane.InsertChildInt(Real(hParent), lpszName, nValue) : nullptr);
+  return Insert(&IInformationPane::InsertChildInt, hParent, lpszName, nValue);
 }
 
 HTREEITEM CMirroredPane::InsertChildHex(HTREEITEM hParent, LPCTSTR lpszName, int nValue) {
-  HTREEITEM recorded = m_recorded.InsertChildHex(hParent, lpszName, nValue);
-  return Pair(recorded, recorded != nullptr ? m_realPane.InsertChildHex(Real(hParent), lpszName, nValue) : nullptr);
+  return Insert(&IInformationPane::InsertChildHex, hParent, lpszName, nValue);
 }
 
 HTREEITEM CMirroredPane::InsertChildDouble(HTREEITEM hParent, LPCTSTR lpszName, double dValue) {
-  HTREEITEM recorded = m_recorded.InsertChildDouble(hParent, lpszName, dValue);
-  return Pair(recorded, recorded != nullptr ? m_realPane.InsertChildDouble(Real(hParent), lpszName, dValue) : nullptr);
+  return Insert(&IInformationPane::InsertChildDouble, hParent, lpszName, dValue);
 }
 
 void CMirroredPane::ExpandAll() {

@@ -44,6 +44,13 @@ class CMirroredPane : public IInformationPane {
 
  private:
   HTREEITEM Pair(HTREEITEM recorded, HTREEITEM real);
+  // A free line on both sides, when the double has its parent.
+  template <class V>
+  HTREEITEM Insert(HTREEITEM (IInformationPane::*insert)(HTREEITEM, LPCTSTR, V), HTREEITEM hParent, LPCTSTR lpszName,
+                   V value) {
+    HTREEITEM recorded = (m_recorded.*insert)(hParent, lpszName, value);
+    return Pair(recorded, recorded != nullptr ? (m_realPane.*insert)(Real(hParent), lpszName, value) : nullptr);
+  }
   HTREEITEM Real(HTREEITEM recorded) const;
 
   CRecordingPane& m_recorded;

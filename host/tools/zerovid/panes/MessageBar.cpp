@@ -5,6 +5,7 @@
 #include "model/Text.h"
 
 IMPLEMENT_DYNAMIC(CMessageBar, CKitDockingControlBar)
+IMPLEMENT_DYNCREATE(CMessageToolBar, CKitToolBar)
 
 BEGIN_MESSAGE_MAP(CMessageBar, CKitDockingControlBar)
   ON_WM_CREATE()
@@ -14,11 +15,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-CMessageBar::ToolBarFactory& Factory() {
-  static CMessageBar::ToolBarFactory factory;
-  return factory;
-}
-
 CString Line(LPCTSTR lpszName, const CString& value) {
   CString text = lpszName != nullptr ? lpszName : "";
   if (!value.IsEmpty()) text += " = " + value;
@@ -27,14 +23,19 @@ CString Line(LPCTSTR lpszName, const CString& value) {
 
 }  // namespace
 
-void CMessageBar::SetToolBarFactory(ToolBarFactory factory) { Factory() = std::move(factory); }
+CMessageToolBar::~CMessageToolBar() {
+  if (GetSafeHwnd() != nullptr) DestroyWindow();
+}
+
+void CMessageToolBar::OnUpdateCmdUI(CFrameWnd* /*pTarget*/, BOOL bDisableIfNoHndler) {
+  UpdateCmdUIFrom(GetOwner(), bDisableIfNoHndler);
+}
 
 CMessageBar::CMessageBar() = default;
 
 CMessageBar::~CMessageBar() {
   m_Categories.clear();
-  if (m_pToolBar && m_pToolBar->GetSafeHwnd() != nullptr) m_pToolBar->DestroyWindow();
-  m_pToolBar.reset();
+  if (m_wndToolBar.GetSafeHwnd() != nullptr) m_wndToolBar.DestroyWindow();
   if (GetSafeHwnd() != nullptr) DestroyWindow();
 }
 
@@ -45,7 +46,15 @@ int CMessageBar::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   m_wndTree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_DISABLEDRAGDROP |
                        TVS_NOTOOLTIPS,
                    CRect(0, 0, 0, 0), this, kTreeId);
-  if (m_nToolBarId != 0 && Factory()) m_pToolBar.reset(Factory()(*this, m_nToolBarId));
+  if (m_nToolBarId != 0 &&
+      m_wndToolBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_HIDE_INPLACE, kToolBarId)) {
+    // The pane's own images, kept out of the shared command images.
+    m_wndToolBar.LoadToolBarResource(m_nToolBarId, 0, 0, TRUE);
+    m_wndToolBar.SetBarStyle(m_wndToolBar.GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY);
+    m_wndToolBar.SetBarStyle(m_wndToolBar.GetBarStyle() & ~(CBRS_GRIPPER | CBRS_BORDER_ANY | CBRS_SIZE_DYNAMIC));
+    m_wndToolBar.SetOwner(this);
+    m_wndToolBar.SetRouteCommandsViaFrame(TRUE);
+  }
   ResetTree();
   return 0;
 }
@@ -53,18 +62,18 @@ int CMessageBar::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 void CMessageBar::OnSize(UINT nType, int cx, int cy) {
   CKitDockingControlBar::OnSize(nType, cx, cy);
   if (GetSafeHwnd() == nullptr || m_wndTree.GetSafeHwnd() == nullptr) return;
-  if (!m_pToolBar || m_pToolBar->GetSafeHwnd() == nullptr) {
+  if (m_wndToolBar.GetSafeHwnd() == nullptr) {
     m_wndTree.SetWindowPos(nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
     return;
   }
   // The toolbar keeps its own height at the top; the tree takes the rest.
-  const int nBarHeight = m_pToolBar->CalcFixedLayout(FALSE, TRUE).cy;
+  const int nBarHeight = m_wndToolBar.CalcFixedLayout(FALSE, TRUE).cy;
   CRect client;
   GetClientRect(client);
   m_wndTree.SetWindowPos(nullptr, client.left, client.top + nBarHeight, client.Width(), client.Height() - nBarHeight,
                          SWP_NOACTIVATE | SWP_NOZORDER);
-  m_pToolBar->SetWindowPos(nullptr, client.left, client.top, client.Width(), nBarHeight, SWP_NOACTIVATE | SWP_NOZORDER,
-                           nullptr);
+  m_wndToolBar.SetWindowPos(nullptr, client.left, client.top, client.Width(), nBarHeight, SWP_NOACTIVATE | SWP_NOZORDER,
+                            nullptr);
 }
 
 void CMessageBar::OnTreeCustomDraw(NMHDR* pNMHDR, LRESULT* pResult) {

@@ -5,18 +5,27 @@
 // under a line by handle and deleted again by handle. Category lines are
 // drawn blue.
 //
-// Two panes carry a small toolbar whose buttons command the main frame. The
-// toolbar comes from the maker the program installs (SetToolBarFactory);
-// the pane lays it out above the tree and routes its commands and update
-// requests through itself to the main window.
+// Two panes carry a small toolbar whose buttons command the main frame; the
+// pane lays it out above the tree, and the buttons' states come through the
+// pane's route, which ends at the main window.
 #pragma once
 
-#include <functional>
-#include <memory>
 #include <vector>
 
 #include "kitdocking.h"
+#include "kittoolbars.h"
 #include "model/InformationPane.h"
+
+// A pane's toolbar: its owner is the pane, it stays off the customize
+// dialog's list of toolbars, and its buttons ask the pane for their states
+// (wherever the pane floats, the pane's route reaches the main window).
+class CMessageToolBar : public CKitToolBar {
+  DECLARE_DYNCREATE(CMessageToolBar)
+ public:
+  ~CMessageToolBar() override;
+  void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
+  BOOL AllowShowOnList() const override { return FALSE; }
+};
 
 // A category: its top-level line and its items' lines, names and units, all
 // indexed by item number (null and empty where no item was added).
@@ -34,11 +43,6 @@ class CMessageBar : public CKitDockingControlBar, public IInformationPane {
   static constexpr UINT kToolBarId = 1;
   static constexpr COLORREF kCategoryColour = RGB(0, 0, 255);
 
-  // Makes a pane's toolbar window (parent the pane, control id 1) from the
-  // toolbar resource; null when it cannot. The pane owns what it returns.
-  using ToolBarFactory = std::function<CKitControlBar*(CMessageBar& pane, UINT nToolBarId)>;
-  static void SetToolBarFactory(ToolBarFactory factory);
-
   CMessageBar();
   ~CMessageBar() override;
 
@@ -46,7 +50,8 @@ class CMessageBar : public CKitDockingControlBar, public IInformationPane {
   void SetToolBarId(UINT nId) { m_nToolBarId = nId; }
   UINT GetToolBarId() const { return m_nToolBarId; }
   CTreeCtrl& GetTreeCtrl() { return m_wndTree; }
-  CKitControlBar* GetToolBar() const { return m_pToolBar.get(); }
+  // Null while the pane has no toolbar window.
+  CMessageToolBar* GetToolBar() { return m_wndToolBar.GetSafeHwnd() != nullptr ? &m_wndToolBar : nullptr; }
 
   // Categories and items.
   void ResetTree() override;
@@ -95,7 +100,7 @@ class CMessageBar : public CKitDockingControlBar, public IInformationPane {
 
  protected:
   CTreeCtrl m_wndTree;
-  std::unique_ptr<CKitControlBar> m_pToolBar;
+  CMessageToolBar m_wndToolBar;
   UINT m_nToolBarId = 0;
   std::vector<CCategory> m_Categories;
 };

@@ -3,6 +3,7 @@
 // toolbar's layout and command route, and the colours a person sees.
 #include <gtest/gtest.h>
 #include <win/displaytest.h>
+#include <win/testing.h>
 
 #include <string>
 #include <vector>
@@ -24,7 +25,6 @@ class MessageBarTest : public ::testing::Test {
                               WS_CHILD | WS_VISIBLE | CBRS_LEFT, 0x20, 0xF));
   }
   void SetUp() override { Make(pane_); }
-  void TearDown() override { CMessageBar::SetToolBarFactory(nullptr); }
 
   kit::KitFrameHost host_{CSize(640, 480)};
   CMessageBar pane_;
@@ -230,96 +230,119 @@ TEST_F(MessageBarTest, CategoryLinesAreBlueUnlessSelected) {
 
 // ----------------------------------------------------------- toolbar
 
-class PaneToolBarTest : public MessageBarTest {
- protected:
-  void SetUp() override {
-    CMessageBar::SetToolBarFactory([this](CMessageBar& pane, UINT id) -> CKitControlBar* {
-      asked_.push_back(id);
-      auto* bar = new kit::SizedBar(CSize(120, 26));
-      if (!bar->Create(&pane, CMessageBar::kToolBarId)) {
-        delete bar;
-        return nullptr;
-      }
-      bar->SetOwner(&pane);
-      return bar;
-    });
-  }
-  std::vector<UINT> asked_;
-};
-
-TEST_F(PaneToolBarTest, TheToolbarKeepsItsHeightAboveTheTree) {
-  CMessageBar withBar, without;
-  Make(withBar, 177);
-  Make(without);
-  EXPECT_EQ(asked_, std::vector<UINT>{177});
-  ASSERT_NE(withBar.GetToolBar(), nullptr);
-  EXPECT_EQ(without.GetToolBar(), nullptr);
-  for (CSize size : {CSize(300, 320), CSize(180, 90), CSize(420, 200)}) {
-    withBar.SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
-    CRect client, bar, tree;
-    withBar.GetClientRect(client);
-    withBar.GetToolBar()->GetWindowRect(bar);
-    withBar.GetTreeCtrl().GetWindowRect(tree);
-    withBar.ScreenToClient(bar);
-    withBar.ScreenToClient(tree);
-    EXPECT_EQ(bar, CRect(0, 0, client.Width(), 26)) << size.cx;
-    EXPECT_EQ(tree, CRect(0, 26, client.Width(), client.Height())) << size.cx;
-  }
-}
-
 class CommandFrame : public CFrameWnd {
  public:
   std::vector<UINT> commands;
   BOOL enableClear = FALSE;
 
  protected:
-  afx_msg void OnRefresh() { commands.push_back(32885); }
+  afx_msg void OnCommand(UINT id) { commands.push_back(id); }
   afx_msg void OnUpdateClear(CCmdUI* pCmdUI) { pCmdUI->Enable(enableClear); }
+  afx_msg void OnUpdateEnabled(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
   DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CommandFrame, CFrameWnd)
-  ON_COMMAND(32885, OnRefresh)
+  ON_COMMAND_RANGE(32878, 32890, OnCommand)
   ON_UPDATE_COMMAND_UI(32889, OnUpdateClear)
+  ON_UPDATE_COMMAND_UI(32885, OnUpdateEnabled)
 END_MESSAGE_MAP()
 
-class RecordingCmdUI : public CCmdUI {
- public:
-  void Enable(BOOL bOn) override {
-    enabled = bOn;
-    m_bEnableChanged = TRUE;
+// The main window (a frame that handles the pane toolbars' commands) and
+// panes made in it or in another frame.
+class PaneToolBarTest : public MessageBarTest {
+ protected:
+  void SetUp() override {
+    NvClockSetManual(TRUE);
+    main_ = new CommandFrame;
+    ASSERT_TRUE(main_->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 640, 480)));
+    thread_.m_pMainWnd = main_;
   }
-  int enabled = -1;
+  void TearDown() override {
+    thread_.m_pMainWnd = nullptr;
+    main_->DestroyWindow();
+    NvClockSetManual(FALSE);
+  }
+  void MakeIn(CWnd* parent, CMessageBar& pane, UINT toolBarId) {
+    pane.SetToolBarId(toolBarId);
+    ASSERT_TRUE(pane.CreateEx(0, "PIB", parent, CRect(0, 0, 300, 320), TRUE, 0xE820,
+                              WS_CHILD | WS_VISIBLE | CBRS_LEFT, 0x20, 0xF));
+  }
+  static std::vector<UINT> Buttons(CKitToolBar& bar) {
+    std::vector<UINT> ids;
+    for (int i = 0; i < bar.GetCount(); ++i) ids.push_back(bar.GetItemID(i));
+    return ids;
+  }
+
+  CWinThread thread_;
+  CommandFrame* main_ = nullptr;  // deletes itself with its window
 };
 
-TEST_F(PaneToolBarTest, ToolbarCommandsAndUpdatesReachTheMainFrame) {
-  CMessageBar pane;
-  Make(pane, 177);
-  ASSERT_NE(pane.GetToolBar(), nullptr);
-  auto* frame = new CommandFrame;
-  ASSERT_TRUE(frame->Create(nullptr, "Main"));
-  CWinThread thread;
-  thread.m_pMainWnd = frame;
+TEST_F(PaneToolBarTest, PibPanesCarryTheirToolbarsAboveTheTree) {
+  CMessageBar phy, mac, without;
+  MakeIn(main_, phy, 177);
+  MakeIn(main_, mac, 176);
+  MakeIn(main_, without, 0);
+  EXPECT_EQ(without.GetToolBar(), nullptr);
+  ASSERT_NE(phy.GetToolBar(), nullptr);
+  ASSERT_NE(mac.GetToolBar(), nullptr);
+  EXPECT_EQ(Buttons(*phy.GetToolBar()), (std::vector<UINT>{32885, 32889}));
+  EXPECT_EQ(Buttons(*mac.GetToolBar()), (std::vector<UINT>{32878, 32880, 32890}));
 
-  // A button click arrives at the toolbar's owner, the pane.
-  pane.SendMessage(WM_COMMAND, MAKEWPARAM(32885, BN_CLICKED), reinterpret_cast<LPARAM>(pane.GetToolBar()->GetSafeHwnd()));
-  EXPECT_EQ(frame->commands, std::vector<UINT>{32885});
+  CMessageToolBar& bar = *phy.GetToolBar();
+  EXPECT_EQ(bar.GetDlgCtrlID(), 1);
+  EXPECT_EQ(bar.GetOwner(), &phy);
+  EXPECT_TRUE(bar.IsLocked());
+  EXPECT_FALSE(bar.AllowShowOnList());  // not on the customize dialog's Toolbars page
+  const DWORD style = bar.GetBarStyle();
+  EXPECT_EQ(style & (CBRS_TOOLTIPS | CBRS_FLYBY), static_cast<DWORD>(CBRS_TOOLTIPS | CBRS_FLYBY));
+  EXPECT_EQ(style & (CBRS_GRIPPER | CBRS_BORDER_ANY | CBRS_SIZE_DYNAMIC), 0u);
 
-  // Button states come from the frame's update handlers through the pane.
-  for (BOOL enable : {TRUE, FALSE}) {
-    frame->enableClear = enable;
-    RecordingCmdUI ui;
-    ui.m_nID = 32889;
-    ui.DoUpdate(&pane, TRUE);
-    EXPECT_EQ(ui.enabled, enable);
+  const int height = bar.CalcFixedLayout(FALSE, TRUE).cy;
+  EXPECT_GT(height, 0);
+  for (CSize size : {CSize(300, 320), CSize(180, 90), CSize(420, 200)}) {
+    phy.SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+    CRect client, placedBar, tree;
+    phy.GetClientRect(client);
+    bar.GetWindowRect(placedBar);
+    phy.GetTreeCtrl().GetWindowRect(tree);
+    phy.ScreenToClient(placedBar);
+    phy.ScreenToClient(tree);
+    EXPECT_EQ(placedBar, CRect(0, 0, client.Width(), height)) << size.cx;
+    EXPECT_EQ(tree, CRect(0, height, client.Width(), client.Height())) << size.cx;
   }
-  RecordingCmdUI unhandled;
-  unhandled.m_nID = 32999;
-  unhandled.DoUpdate(&pane, TRUE);
-  EXPECT_EQ(unhandled.enabled, FALSE);
+  CRect client, tree;
+  without.GetClientRect(client);
+  without.GetTreeCtrl().GetWindowRect(tree);
+  without.ScreenToClient(tree);
+  EXPECT_EQ(tree, client);
+}
 
-  thread.m_pMainWnd = nullptr;
-  frame->DestroyWindow();
+TEST_F(PaneToolBarTest, AButtonsCommandReachesTheMainFrame) {
+  CMessageBar phy;
+  MakeIn(main_, phy, 177);
+  nv::test::RunUntilIdle();
+  CMessageToolBar& bar = *phy.GetToolBar();
+  CRect button;
+  bar.GetItemRect(0, button);
+  bar.ClientToScreen(button);
+  nv::test::Click(button.CenterPoint().x, button.CenterPoint().y);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(main_->commands, std::vector<UINT>{32885});
+}
+
+TEST_F(PaneToolBarTest, ButtonStatesComeFromTheMainFrameThroughThePane) {
+  // The pane sits in another frame (as when it floats): its buttons still
+  // ask the main window, through the pane.
+  CMessageBar phy;
+  MakeIn(host_.get(), phy, 177);
+  CMessageToolBar& bar = *phy.GetToolBar();
+  for (BOOL enable : {TRUE, FALSE, TRUE}) {
+    main_->enableClear = enable;
+    bar.SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+    EXPECT_EQ((bar.GetButtonStyle(1) & TBBS_DISABLED) == 0, enable == TRUE);
+    EXPECT_EQ(bar.GetButtonStyle(0) & TBBS_DISABLED, 0u);
+  }
 }
 
 }  // namespace

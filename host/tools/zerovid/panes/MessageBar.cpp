@@ -2,6 +2,8 @@
 
 #include <win/controls.h>
 
+#include <string>
+
 #include "model/Text.h"
 
 IMPLEMENT_DYNAMIC(CMessageBar, CKitDockingControlBar)

@@ -245,7 +245,11 @@ class CKitToolBar : public CKitBaseToolBar {
   virtual BOOL IsMenuMode() const { return m_bMenuMode; }
   virtual BOOL AllowsAltCustomization() const { return TRUE; }
   virtual void ShowCommandMessageString(UINT uiCmdId);
-  void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler);
+  // Idle update of the buttons' states from the target's route (null: the
+  // command target). A bar that answers to another target overrides it.
+  virtual void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler);
+  // The buttons' states from any command target's route.
+  void UpdateCmdUIFrom(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
   void UpdateButtonCmdUI(int iButton);
   void RebuildMnemonics();
   CKitToolbarButton* GetHighlightedButton() const { return GetButton(m_iHotButton); }

@@ -12,6 +12,7 @@
 #include "kittoolbarlinks.h"
 
 class CKitPopupMenu;
+class CKitPopupMenuBar;
 class CKitToolbarMenuButton;
 class CCustomizeButton;
 
@@ -255,6 +256,14 @@ class CKitToolBar : public CKitBaseToolBar {
   CKitToolbarButton* GetHighlightedButton() const { return GetButton(m_iHotButton); }
   CKitToolbarMenuButton* GetDroppedDownMenu(int* pIndex = nullptr) const;
   BOOL DropDownButton(CKitToolbarButton* pButton);
+  // The keyboard's hand-over between drop-down menus: the previous or next
+  // enabled menu button opens with its first item selected.
+  virtual BOOL DropDownPrevMenu();
+  virtual BOOL DropDownNextMenu();
+  // Opens a menu button's popup with its first item selected.
+  BOOL DropDownMenu(CKitToolbarButton* pButton);
+  // Posts the button's command to the owner (not for 0 and -1).
+  BOOL InvokeCommand(CKitToolbarButton* pButton);
   BOOL PreTranslateMessage(MSG* pMsg) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void SetRouteCommandsViaFrame(BOOL bValue) { m_bRouteCommandsViaFrame = bValue; }
@@ -338,94 +347,17 @@ class CKitToolBar : public CKitBaseToolBar {
   // by its own command is not touched afterwards.
   void ReleaseButton(CPoint point);
   static LRESULT CALLBACK HelpMouseHookProc(int nCode, WPARAM wParam, LPARAM lParam);
+  // Opens the enabled menu button before (-1) or after (1) the open one.
+  BOOL DropDownNeighbourMenu(int nStep);
   // The button at the index, taken out of the list (null for none).
   CKitToolbarButton* TakeButton(int nIndex);
 };
 
-class CKitMenuBar : public CKitToolBar {
-  DECLARE_DYNCREATE(CKitMenuBar)
-};
-
-// The bar inside a popup menu that holds its items.
-class CKitPopupMenuBar : public CKitToolBar {
-  DECLARE_DYNCREATE(CKitPopupMenuBar)
- public:
-  CKitPopupMenuBar() { m_bVerifyUniqueId = FALSE; }
-  // Stops the delayed close of a sub-menu and closes it now.
-  void CloseDelayedSubMenu() {}
-  // The bar of the open popup chain (this bar's popup and the popups that
-  // opened it) whose window lies under the screen point; null when none.
-  CKitPopupMenuBar* FindDestPopupBar(CPoint ptScreen);
-  // No image column: the looks draw none and separators start at 0.
-  BOOL m_bNoImageColumn = FALSE;
-  // Set while the bar invokes a command.
-  BOOL m_bInCommand = FALSE;
-};
-
-class CKitPopupMenu : public CMiniFrameWnd {
-  DECLARE_DYNCREATE(CKitPopupMenu)
- public:
-  enum DropDirection { DROP_DIRECTION_NONE, DROP_DIRECTION_BOTTOM, DROP_DIRECTION_TOP, DROP_DIRECTION_RIGHT,
-                       DROP_DIRECTION_LEFT };
-
-  static CKitPopupMenu* GetActiveMenu() { return m_pActivePopupMenu; }
-  DropDirection GetDropDirection() const { return m_DropDirection; }
-  CKitPopupMenu* GetParentPopupMenu() const { return m_pParentPopupMenu; }
-  CKitToolbarMenuButton* GetParentButton() const { return m_pParentBtn; }
-  CKitPopupMenuBar* GetMenuBar() { return &m_wndMenuBar; }
-  // Where a screen point lies: outside the window, in the right or bottom
-  // shadow strip, or on the menu.
-  enum MenuHit { MENU_HIT_MENU = 0, MENU_HIT_SHADOW_RIGHT = 1, MENU_HIT_SHADOW_BOTTOM = 2, MENU_HIT_LOGO = 3,
-                 MENU_HIT_OUTSIDE = 4, MENU_HIT_TEAROFF = 5 };
-  int HitTestPoint(CPoint ptScreen) const;
-  // The popup's bar is invoking a command at this moment.
-  virtual BOOL IsInCommand() { return m_wndMenuBar.m_bInCommand; }
-  BOOL WasShown() const { return m_bShown; }
-  BOOL IsAnimationSuspended() const { return m_bAnimationSuspended; }
-  // Set while a toolbar-options menu shows its items without the rarely-used fold.
-  BOOL IsRecentlyUsedMenusSuspended() const { return m_bRecentlyUsedSuspended; }
-  BOOL AreMenuShadowsOn() const { return m_bShadowsOn; }
-  BOOL IsNoShadow() const { return m_bNoShadow; }
-  int GetSideBarMode() const { return m_nSideBarMode; }
-  void SetSideBarMode(int nMode) { m_nSideBarMode = nMode; }
-  BOOL IsBuildingToolbarMenu() const { return m_nSideBarMode == 0; }
-  void SetAutoDestroy(BOOL bAutoDestroy) { m_bAutoDestroy = bAutoDestroy; }
-
-  CKitPopupMenuBar m_wndMenuBar;
-  DropDirection m_DropDirection = DROP_DIRECTION_NONE;
-  CKitPopupMenu* m_pParentPopupMenu = nullptr;
-  CKitToolbarMenuButton* m_pParentBtn = nullptr;
-  BOOL m_bShown = FALSE;
-  BOOL m_bAnimationSuspended = FALSE;
-  BOOL m_bRecentlyUsedSuspended = FALSE;
-  BOOL m_bShadowsOn = TRUE;
-  BOOL m_bNoShadow = FALSE;
-  int m_nSideBarMode = 2;
-  BOOL m_bAutoDestroy = TRUE;
-  static CKitPopupMenu* m_pActivePopupMenu;
-};
-
-class CKitToolbarMenuButton : public CKitToolbarButton {
-  DECLARE_SERIAL(CKitToolbarMenuButton)
- public:
-  CKitToolbarMenuButton() = default;
-  CKitToolbarMenuButton(UINT uiID, HMENU hMenu, int iImage, LPCTSTR lpszText = nullptr)
-      : CKitToolbarButton(uiID, iImage, lpszText), m_hMenu(hMenu) {}
-
-  CKitPopupMenu* GetPopupMenu() const { return m_pPopupMenu; }
-  BOOL IsDroppedDown() const override { return m_pPopupMenu != nullptr; }
-  BOOL IsToolBarOptions() const { return m_bToolBarOptions; }
-
-  HMENU m_hMenu = nullptr;
-  CKitPopupMenu* m_pPopupMenu = nullptr;
-  BOOL m_bToolBarOptions = FALSE;
-  BOOL m_bMenuButton = FALSE;
-};
-
-// The "show all items" row at the end of a shortened menu.
-class CKitShowAllButton : public CKitToolbarMenuButton {
-  DECLARE_SERIAL(CKitShowAllButton)
-};
+// The menu classes stand on the toolbar: the menu button, the popup menu
+// and its bar.
+#include "kittoolbarmenubutton.h"
+#include "kitpopupmenu.h"
+#include "kitmenubar.h"
 
 class CKitToolbarComboBoxButton : public CKitToolbarButton {
   DECLARE_SERIAL(CKitToolbarComboBoxButton)
@@ -460,6 +392,12 @@ class CCustomizeButton : public CKitToolbarMenuButton {
   void OnParentChanged(CWnd* pWndParent) override;
   BOOL CanBeStored() const override { return FALSE; }
   BOOL IsEditable() const override { return FALSE; }
+  void OnCancelMode() override;
+  CKitPopupMenu* CreatePopupMenu() override;
+  BOOL IsEmptyMenuAllowed() const override { return TRUE; }
+  // Runs the command of the hidden button an item of the Toolbar Options
+  // popup stands for; FALSE when it stands for none.
+  virtual BOOL InvokeHiddenButtonCommand(CKitPopupMenuBar* pMenuBar, const CKitToolbarMenuButton* pItem);
 
   int GetCustomizeCmdId() const { return m_nCustomizeCmdId; }
   const CObList& GetHiddenButtons() const { return m_lstHiddenButtons; }
@@ -481,4 +419,8 @@ class CCustomizeButton : public CKitToolbarMenuButton {
   BOOL m_bAlignPopupRight = TRUE;
   CObList m_lstHiddenButtons{10};
   BOOL m_bDefaultDraw = TRUE;
+  // The hidden button each item of the open Toolbar Options popup stands
+  // for, recorded while the popup is filled: an item that failed to insert
+  // shifts nothing.
+  CMap<const CKitToolbarButton*, const CKitToolbarButton*, CKitToolbarButton*, CKitToolbarButton*> m_mapItemButtons;
 };

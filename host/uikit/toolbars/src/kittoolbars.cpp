@@ -18,11 +18,6 @@
 
 IMPLEMENT_DYNCREATE(CKitBaseToolBar, CKitControlBar)
 IMPLEMENT_SERIAL(CKitToolBar, CKitBaseToolBar, VERSIONABLE_SCHEMA | 1)
-IMPLEMENT_DYNCREATE(CKitMenuBar, CKitToolBar)
-IMPLEMENT_DYNCREATE(CKitPopupMenuBar, CKitToolBar)
-IMPLEMENT_DYNCREATE(CKitPopupMenu, CMiniFrameWnd)
-IMPLEMENT_SERIAL(CKitToolbarMenuButton, CKitToolbarButton, VERSIONABLE_SCHEMA | 1)
-IMPLEMENT_SERIAL(CKitShowAllButton, CKitToolbarMenuButton, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_SERIAL(CKitToolbarComboBoxButton, CKitToolbarButton, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_SERIAL(CKitToolbarEditBoxButton, CKitToolbarButton, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_SERIAL(CCustomizeButton, CKitToolbarMenuButton, VERSIONABLE_SCHEMA | 1)
@@ -44,7 +39,6 @@ int CKitToolBar::m_nGrayColdPercent = 0;
 BOOL CKitToolBar::m_bTranslateLayout = FALSE;
 CKitCommandUsageLink* CKitCommandUsageLink::m_pUsage = nullptr;
 BOOL CKitToolbarEditBoxButton::m_bFlat = FALSE;
-CKitPopupMenu* CKitPopupMenu::m_pActivePopupMenu = nullptr;
 CKitToolBarImages CKitToolBar::m_GlobalImages, CKitToolBar::m_GlobalColdImages, CKitToolBar::m_GlobalDisabledImages,
     CKitToolBar::m_GlobalMenuImages, CKitToolBar::m_GlobalDisabledMenuImages, CKitToolBar::m_GlobalLargeImages,
     CKitToolBar::m_GlobalLargeColdImages, CKitToolBar::m_GlobalLargeDisabledImages;
@@ -723,32 +717,4 @@ void CKitToolBar::EnableCustomizeButton(BOOL bEnable, int iCustomizeCmd, const C
     delete TakeButton(ButtonToIndex(chevron));
   }
   if (GetSafeHwnd()) UpdateLayoutRect();
-}
-
-// ---------------------------------------------------------------- popup menus
-
-int CKitPopupMenu::HitTestPoint(CPoint ptScreen) const {
-  CRect rect;
-  GetWindowRect(rect);
-  if (!rect.PtInRect(ptScreen)) return MENU_HIT_OUTSIDE;
-  // The shadow lies inside the window, along its right and bottom edges.
-  const int depth = (m_bShadowsOn && !m_bNoShadow) ? CKitVisualManager::GetInstance()->GetMenuShadowDepth() : 0;
-  if (depth > 0 && ptScreen.x >= rect.right - depth) return MENU_HIT_SHADOW_RIGHT;
-  if (depth > 0 && ptScreen.y >= rect.bottom - depth) return MENU_HIT_SHADOW_BOTTOM;
-  return MENU_HIT_MENU;
-}
-
-CKitPopupMenuBar* CKitPopupMenuBar::FindDestPopupBar(CPoint ptScreen) {
-  for (CWnd* w = GetParent(); w;) {
-    auto* popup = DYNAMIC_DOWNCAST(CKitPopupMenu, w);
-    if (!popup) break;
-    CKitPopupMenuBar* bar = popup->GetMenuBar();
-    CRect rect;
-    if (bar->GetSafeHwnd()) {
-      bar->GetWindowRect(rect);
-      if (rect.PtInRect(ptScreen)) return bar;
-    }
-    w = popup->GetParentPopupMenu();
-  }
-  return nullptr;
 }

@@ -1,0 +1,28 @@
+// What the menus ask of the tear-off manager, which lives with the frames:
+// counting the ids of torn-off bars in and out of use and carrying an id in
+// a sub-menu's caption. The manager installs itself here while it lives;
+// tests install a fake. Without one, ids are neither counted nor encoded.
+#pragma once
+
+#include <mfc.h>
+
+class CKitTearOffLink {
+ public:
+  virtual ~CKitTearOffLink() = default;
+  virtual void SetInUse(UINT uiCmdId, BOOL bUse = TRUE) = 0;
+  // The id a caption carries (the caption is cut to its text), else 0 and
+  // the caption stays as it is.
+  virtual UINT ParseTearOffCaption(CString& str) = 0;
+  // Writes the caption that carries the id.
+  virtual void BuildTearOffCaption(UINT uiID, CString& str) = 0;
+  // With a menu: gives the tear-off items of its tree their ids; with null:
+  // forgets the ids in use.
+  virtual void SetupTearOffMenus(HMENU hMenu) = 0;
+  virtual void Reset(HMENU hMenu) = 0;
+
+  static CKitTearOffLink* Get() { return m_pTearOff; }
+  static void Set(CKitTearOffLink* pTearOff) { m_pTearOff = pTearOff; }
+
+ private:
+  static CKitTearOffLink* m_pTearOff;
+};

@@ -69,6 +69,12 @@ class CKitMenuBar : public CKitToolBar {
   // A window button of the maximized child by its position among them or by
   // its system command; null unless a child is maximized.
   CKitToolbarButton* GetChildButton(UINT uiCmdOrIndex, BOOL bByCommand) const;
+  // The frame passes its keyboard messages here first: keys of an open
+  // popup chain go to its deepest popup, Alt with a mnemonic opens that
+  // title. TRUE when the message was used.
+  BOOL TranslateFrameKeys(MSG* pMsg);
+  // The deepest popup of the chain opened from this bar, null when none.
+  CKitPopupMenu* GetOpenPopupChainEnd() const;
   BOOL IsForceDownArrows() const { return m_bForceDownArrows; }
   BOOL IsChildMaximized() const { return m_bChildMaximized; }
   int GetChildButtonCount() const { return m_nChildButtons; }

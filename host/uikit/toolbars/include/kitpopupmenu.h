@@ -75,6 +75,9 @@ class CKitPopupMenuBar : public CKitToolBar {
   void SetScrollRow(int nRow) { m_nScrollRow = nRow; }
   UINT GetDefaultCommand() const { return m_uiDefaultCommand; }
   BOOL RestoreFromMenuCache(HMENU hMenu);
+  // Takes the item out and deletes it, leaving the separators around it as
+  // they are (RemoveButton tidies them).
+  void DeleteItem(int iIndex);
   BOOL IsAllCommandsShown() const { return m_bAllCommandsShown; }
   void SetMaxWidth(int nMaxWidth) { m_nMaxWidth = nMaxWidth; }
   CKitPopupMenu* GetPopupMenu() const;
@@ -292,6 +295,7 @@ class CKitPopupMenu : public CMiniFrameWnd {
   // Points at Create's flag while it runs, so that it knows when the
   // object was deleted under it.
   bool* m_pDeleted = nullptr;
+  BOOL m_bPlacingAgain = FALSE;
 
   static ANIMATION_TYPE m_nAnimationType;
   static int m_nAnimationInterval;

@@ -342,6 +342,7 @@ class CKitToolBar : public CKitBaseToolBar {
   afx_msg LRESULT OnTbGetButtonText(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
+ protected:
   BOOL IsHorzLayout() const { return (GetCurrentAlignment() & CBRS_ORIENT_HORZ) != 0; }
   // The release of a pressed button; split out so that a toolbar destroyed
   // by its own command is not touched afterwards.

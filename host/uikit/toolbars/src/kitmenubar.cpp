@@ -473,9 +473,49 @@ void CKitMenuBar::OnSetFocus(CWnd* pOldWnd) {
   }
 }
 
+CKitPopupMenu* CKitMenuBar::GetOpenPopupChainEnd() const {
+  CKitToolbarMenuButton* open = GetDroppedDownMenu();
+  CKitPopupMenu* popup = open ? open->GetPopupMenu() : nullptr;
+  while (popup && popup->GetSafeHwnd()) {
+    CKitToolbarMenuButton* deeper = popup->GetMenuBar()->GetDroppedDownMenu();
+    if (!deeper || !deeper->GetPopupMenu() || !deeper->GetPopupMenu()->GetSafeHwnd()) break;
+    popup = deeper->GetPopupMenu();
+  }
+  return popup && popup->GetSafeHwnd() ? popup : nullptr;
+}
+
+BOOL CKitMenuBar::TranslateFrameKeys(MSG* pMsg) {
+  if (!GetSafeHwnd() || !IsWindowVisible()) return FALSE;
+  // Popups never take the focus: while one is open its keys come here.
+  if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) {
+    if (CKitPopupMenu* popup = GetOpenPopupChainEnd()) {
+      if (pMsg->message == WM_SYSKEYDOWN && pMsg->wParam == VK_MENU) {
+        popup->CloseMenu(FALSE);
+        return TRUE;
+      }
+      popup->SendMessage(WM_KEYDOWN, pMsg->wParam, pMsg->lParam);
+      return TRUE;
+    }
+  }
+  // Alt with a letter opens that title; F10 gives the bar the focus.
+  if (pMsg->message == WM_SYSKEYDOWN && pMsg->wParam != VK_MENU && (pMsg->lParam & (1 << 29))) {
+    if (m_mapMnemonics.IsEmpty()) RebuildMnemonics();
+    if (::GetFocus() != GetSafeHwnd()) SetFocus();
+    return ProcessMnemonic(static_cast<UINT>(pMsg->wParam));
+  }
+  if (pMsg->message == WM_SYSKEYDOWN && pMsg->wParam == VK_F10) {
+    SetFocus();
+    return TRUE;
+  }
+  return FALSE;
+}
+
 BOOL CKitMenuBar::PreTranslateMessage(MSG* pMsg) {
   if (pMsg->message != WM_KEYDOWN) return CKitToolBar::PreTranslateMessage(pMsg);
-  if (GetDroppedDownMenu()) return CKitBaseToolBar::PreTranslateMessage(pMsg);
+  if (GetDroppedDownMenu()) {
+    if (TranslateFrameKeys(pMsg)) return TRUE;
+    return CKitBaseToolBar::PreTranslateMessage(pMsg);
+  }
   const int n = GetCount() - (m_bChildMaximized ? m_nChildButtons : 0);
   if (m_iHotButton < 0 || m_iHotButton >= n) return CKitToolBar::PreTranslateMessage(pMsg);
   UINT key = static_cast<UINT>(pMsg->wParam);

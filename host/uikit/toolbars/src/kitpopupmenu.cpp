@@ -254,7 +254,9 @@ int CKitPopupMenu::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   }
   if (CKitPopupMenu* parentPopup = GetParentPopupMenu()) m_nMaxWidth = parentPopup->m_nMaxWidth;
   m_wndPopupBar.SetMaxWidth(m_nMaxWidth);
-  m_wndPopupBar.SetOwner(GetParent());
+  // The bars of a chain answer to the window the outermost menu was opened for.
+  CKitPopupMenu* parentPopup = GetParentPopupMenu();
+  m_wndPopupBar.SetOwner(parentPopup ? parentPopup->GetMenuBar()->GetOwner() : GetParent());
   if (!ImportMenu()) return -1;
   return 0;
 }
@@ -283,11 +285,12 @@ BOOL CKitPopupMenu::ImportMenu() {
     if (index < m_wndPopupBar.GetCount()) {
       CKitToolbarButton* before = m_wndPopupBar.GetButton(index - 1);
       const BOOL separatorBefore = before && (before->m_nStyle & TBBS_SEPARATOR);
-      m_wndPopupBar.RemoveButton(index);
+      m_wndPopupBar.DeleteItem(index);
       char dir[MAX_PATH + 2] = {};
       ::GetCurrentDirectory(MAX_PATH, dir);
       CString current = dir;
       current += "\\";
+      current.Replace('\\', '/');
       int added = 0;
       for (int i = 0; i < app->m_pRecentFileList->GetSize(); ++i) {
         CString name;
@@ -299,7 +302,7 @@ BOOL CKitPopupMenu::ImportMenu() {
       }
       if (added == 0 && separatorBefore) {
         CKitToolbarButton* after = m_wndPopupBar.GetButton(index);
-        if (after && (after->m_nStyle & TBBS_SEPARATOR)) m_wndPopupBar.RemoveButton(index);
+        if (after && (after->m_nStyle & TBBS_SEPARATOR)) m_wndPopupBar.DeleteItem(index);
       }
     }
   }
@@ -689,7 +692,10 @@ void CKitPopupMenu::WriteBackToParentButton() {
 void CKitPopupMenu::OnDestroy() {
   const BOOL customize = CKitToolBar::GetCustomizeModeFlag();
   if (m_bRecentlyUsedSuspended) CKitMenuBar::SetRecentlyUsedMenus(m_bSavedRecentlyUsedMenus);
+  // Closing the parent popup below deletes it and its bar: the bar is
+  // found again by its handle afterwards.
   CKitToolBar* parentBar = GetParentButtonBar();
+  const HWND parentBarHwnd = parentBar ? parentBar->GetSafeHwnd() : nullptr;
   if (m_pParentButton) {
     WriteBackToParentButton();
     CKitToolbarMenuButton* button = m_pParentButton;
@@ -706,8 +712,9 @@ void CKitPopupMenu::OnDestroy() {
   CFrameWnd* frame = KitGetTopLevelFrame(this);
   if (CKitToolbarFrameHooks* hooks = HooksOf(frame)) hooks->OnClosePopupMenu(this);
   if (m_bInTrackingLoop && m_pActivePopupMenu == this) m_pActivePopupMenu = nullptr;
-  if (!customize && frame && !m_pActivePopupMenu && parentBar && parentBar->GetSafeHwnd() &&
-      ::GetFocus() != parentBar->GetSafeHwnd() && !parentBar->IsKindOf(RUNTIME_CLASS(CKitPopupMenuBar)))
+  parentBar = parentBarHwnd ? DYNAMIC_DOWNCAST(CKitToolBar, CWnd::FromHandlePermanent(parentBarHwnd)) : nullptr;
+  if (!customize && frame && !m_pActivePopupMenu && parentBar && ::GetFocus() != parentBarHwnd &&
+      !parentBar->IsKindOf(RUNTIME_CLASS(CKitPopupMenuBar)))
     parentBar->ReleasePressedButton();
   CMiniFrameWnd::OnDestroy();
 }

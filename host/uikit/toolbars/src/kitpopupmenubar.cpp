@@ -474,6 +474,12 @@ BOOL CKitPopupMenuBar::BuildOrigItems(UINT uiMenuResID) {
   return TRUE;
 }
 
+void CKitPopupMenuBar::DeleteItem(int iIndex) {
+  if (iIndex < 0 || iIndex >= GetCount()) return;
+  delete TakeButton(iIndex);
+  if (m_iHotButton >= iIndex) m_iHotButton = m_iHotButton == iIndex ? -1 : m_iHotButton - 1;
+}
+
 BOOL CKitPopupMenuBar::RestoreFromMenuCache(HMENU hMenu) { return g_menuHash.LoadMenuBar(hMenu, this); }
 
 // ---------------------------------------------------------------- commands

@@ -48,6 +48,11 @@ class CKitToolBar : public CKitBaseToolBar {
   CKitToolBar();
   ~CKitToolBar() override;
 
+  // The button list (only buttons that can be stored), the text-labels
+  // flag, the name and, from data version 0x60200, the most recent width.
+  // Archive errors are swallowed: the bar keeps what was read.
+  void Serialize(CArchive& ar) override;
+
   virtual BOOL Create(CWnd* pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP, UINT nID = AFX_IDW_TOOLBAR);
   virtual BOOL CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle = TBSTYLE_FLAT,
                         DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect rcBorders = CRect(1, 1, 1, 1),

@@ -14,6 +14,7 @@
 #include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kittoolbarimages.h"
+#include "kitworkspacelink.h"
 #include "kitvisualmanager.h"
 
 IMPLEMENT_DYNCREATE(CKitBaseToolBar, CKitControlBar)
@@ -717,4 +718,77 @@ void CKitToolBar::EnableCustomizeButton(BOOL bEnable, int iCustomizeCmd, const C
     delete TakeButton(ButtonToIndex(chevron));
   }
   if (GetSafeHwnd()) UpdateLayoutRect();
+}
+
+// ---------------------------------------------------------------- archive
+
+void CKitToolBar::Serialize(CArchive& ar) {
+  constexpr int kDataVersionMruWidth = 0x60200;
+  try {
+    CKitBaseToolBar::Serialize(ar);
+    if (m_bLocked) return;
+    CKitWorkspaceLink* workspace = CKitWorkspaceLink::Get();
+    const bool mruWidth = workspace != nullptr && workspace->GetDataVersion() >= kDataVersionMruWidth;
+    if (ar.IsStoring()) {
+      CObList stored;
+      for (POSITION pos = m_Buttons.GetHeadPosition(); pos;) {
+        auto* button = static_cast<CKitToolbarButton*>(m_Buttons.GetNext(pos));
+        if (button->CanBeStored()) stored.AddTail(button);
+      }
+      stored.Serialize(ar);
+      CString name;
+      if (GetSafeHwnd()) GetWindowText(name);
+      ar << static_cast<LONG>(m_bTextLabels) << name;
+      if (mruWidth) ar << static_cast<LONG>(m_nMRUWidth);
+      return;
+    }
+    CCustomizeButton* chevron = nullptr;
+    if (m_pCustomizeButton) {
+      chevron = new CCustomizeButton;
+      chevron->CopyFrom(*m_pCustomizeButton);
+    }
+    RemoveAllButtons();
+    m_pCustomizeButton = nullptr;
+    m_Buttons.Serialize(ar);
+    BOOL broken = FALSE;
+    for (POSITION pos = m_Buttons.GetHeadPosition(); pos;) {
+      auto* button = DYNAMIC_DOWNCAST(CKitToolbarButton, m_Buttons.GetNext(pos));
+      if (!button) {
+        broken = TRUE;
+        break;
+      }
+      button->m_nStyle &= ~(TBBS_PRESSED | TBBS_CHECKED);
+      button->OnParentChanged(this);
+    }
+    if (broken) {
+      RemoveAllButtons();
+      delete chevron;
+      PositionButtons();
+      return;
+    }
+    LONG textLabels = 0;
+    CString name;
+    ar >> textLabels >> name;
+    if (CanShowTextLabels()) m_bTextLabels = textLabels;
+    if (chevron && InsertButton(chevron) >= 0)
+      m_pCustomizeButton = chevron;
+    else
+      delete chevron;
+    PositionButtons();
+    if (GetSafeHwnd()) SetWindowText(name);
+    for (POSITION pos = m_lstForbiddenCommands.GetHeadPosition(); pos;) {
+      const int index = CommandToIndex(m_lstForbiddenCommands.GetNext(pos));
+      if (index >= 0) RemoveButton(index);
+    }
+    if (mruWidth) {
+      LONG width = 0;
+      ar >> width;
+      m_nMRUWidth = width;
+    }
+  } catch (CArchiveException* e) {
+    TRACE("%s", "Archive exception in CKitToolBar::Serialize!\n");
+    e->Delete();
+  } catch (CException* e) {
+    e->Delete();
+  }
 }

@@ -13,10 +13,15 @@
 #include "kitcontextmenu.h"
 #include "kittoolbarkit.h"
 #include "kittoolbars.h"
+#include "menutestkit.h"
 
 namespace {
 
-constexpr UINT kFirst = 100;
+using menutest::Commands;
+using menutest::kFirst;
+using menutest::Menu;
+using menutest::MenuFrame;
+
 const CRect kWork(0, 0, 800, 560);
 
 // A menu item of a fixed size.
@@ -38,42 +43,6 @@ CKitToolbarButton* Separator() {
   auto* separator = new CKitToolbarButton;
   separator->m_nStyle = TBBS_SEPARATOR;
   return separator;
-}
-
-// Items: text with id, 0 a separator, -1 a popup up to a null text.
-struct Entry {
-  UINT id;
-  const char* text;
-  UINT flags = 0;
-};
-
-HMENU Menu(const std::vector<Entry>& entries) {
-  HMENU menu = ::CreatePopupMenu();
-  std::vector<HMENU> stack{menu};
-  for (const Entry& e : entries) {
-    if (e.text == nullptr) {
-      stack.pop_back();
-    } else if (e.id == 0) {
-      ::AppendMenu(stack.back(), MF_SEPARATOR, 0, nullptr);
-    } else if (e.id == (UINT)-1) {
-      HMENU sub = ::CreatePopupMenu();
-      ::AppendMenu(stack.back(), MF_POPUP | e.flags, reinterpret_cast<UINT_PTR>(sub), e.text);
-      stack.push_back(sub);
-    } else {
-      ::AppendMenu(stack.back(), MF_STRING | e.flags, e.id, e.text);
-    }
-  }
-  return menu;
-}
-
-HMENU Commands(int count) {
-  HMENU menu = ::CreatePopupMenu();
-  for (int i = 0; i < count; ++i) {
-    CString text;
-    text.Format("Command %d", i);
-    ::AppendMenu(menu, MF_STRING, kFirst + i, text);
-  }
-  return menu;
 }
 
 std::vector<std::string> Texts(CKitPopupMenuBar& bar) {
@@ -205,27 +174,6 @@ TEST(PopupMenuBarDelay, ReadOnceFromTheRegistryAndLimited) {
 }
 
 // ---------------------------------------------------------------- popups on the display
-
-// A frame that records commands, can refuse popups and counts closings.
-class MenuFrame : public kit::HookFrame {
- public:
-  BOOL ShowPopupMenu(CKitPopupMenu*) override {
-    ++shown;
-    return !refuse;
-  }
-  void OnClosePopupMenu(CKitPopupMenu*) override { ++closed; }
-  std::vector<UINT> commands;
-  bool refuse = false;
-  int shown = 0, closed = 0;
-
- protected:
-  afx_msg void OnCommandRange(UINT id) { commands.push_back(id); }
-  DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(MenuFrame, kit::HookFrame)
-  ON_COMMAND_RANGE(100, 299, OnCommandRange)
-END_MESSAGE_MAP()
 
 class PopupTest : public ::testing::Test {
  protected:

@@ -95,6 +95,12 @@ class CKitToolBar : public CKitBaseToolBar {
   virtual BOOL SetDefaultButtonText(CKitToolbarButton* pButton);
   virtual void UpdateButtonTexts();
   virtual void OnReset() {}
+  // Back to the buttons of the toolbar's resource; the saved-state work
+  // fills this in (FALSE: nothing was restored).
+  virtual BOOL RestoreOriginalState() { return FALSE; }
+  // Asks whether to reset the toolbar (the chevron's Reset Toolbar posts
+  // the registered reset message to it) and resets it on OK.
+  void OnResetPrompt();
   // Repaints one button's area (the chevron's with the room around it);
   // the button, or null for an invalid index.
   CKitToolbarButton* InvalidateButton(int nIndex);
@@ -430,3 +436,56 @@ class CCustomizeButton : public CKitToolbarMenuButton {
   // shifts nothing.
   CMap<const CKitToolbarButton*, const CKitToolbarButton*, CKitToolbarButton*, CKitToolbarButton*> m_mapItemButtons;
 };
+
+// A check item of a toolbar's Add or Remove Buttons menu: it shows whether
+// a button of the target toolbar is visible and shows, hides or adds the
+// button back while the menu stays open. The separator, Reset Toolbar and
+// the rows toggle share the class.
+class CKitCustomizeMenuButton : public CKitToolbarMenuButton {
+  DECLARE_DYNCREATE(CKitCustomizeMenuButton)
+ public:
+  // The index that marks the Reset Toolbar item.
+  static constexpr int kResetToolbar = 17016;
+
+  CKitCustomizeMenuButton() = default;
+  CKitCustomizeMenuButton(UINT uiID, HMENU hMenu, int iImage, LPCTSTR lpszText = nullptr, BOOL bUserButton = FALSE)
+      : CKitToolbarMenuButton(uiID, hMenu, iImage, lpszText, bUserButton) {}
+
+  void CopyFrom(const CKitToolbarButton& src) override;
+  void OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImages* pImages, BOOL bHorz = TRUE, BOOL bCustomizeMode = FALSE,
+              BOOL bHighlight = FALSE, BOOL bDrawBorder = TRUE, BOOL bGrayDisabledButtons = TRUE) override;
+  SIZE CalculateSize(CDC* pDC, const CSize& sizeDefault, BOOL bHorz) override;
+  // TRUE keeps the menu open and sends no command.
+  BOOL OnClickMenuItem() override;
+  virtual void DrawItemContent(CDC* pDC, const CRect& rect, CKitToolBarImages* pImages, BOOL bCustomizeMode,
+                               BOOL bHighlight, BOOL bGrayDisabledButtons);
+  virtual void DrawCheckBox(CDC* pDC, const CRect& rcFrame, BOOL bHighlight);
+
+  // Binds the item to the target toolbar's button at the index (bound) or
+  // to the reset list's entry (not bound).
+  void SetItemIndex(int iIndex, BOOL bBound = TRUE, BOOL bSeparatorAfter = FALSE);
+  void SetRowsToggle() { m_bRowsToggle = TRUE; }
+  void SetSeparator() { m_bSeparator = TRUE; }
+  void RedrawChevron();
+  int GetItemIndex() const { return m_nButtonIndex; }
+  BOOL IsChecked() const { return m_bChecked; }
+  BOOL IsBound() const { return m_bBoundToButton; }
+  BOOL IsItemEnabled() const { return m_bItemEnabled; }
+
+  static void SetTargetToolBar(CKitToolBar* pToolBar) { m_pTargetToolBar = pToolBar; }
+  static CKitToolBar* GetTargetToolBar() { return m_pTargetToolBar; }
+  static BOOL IsCommandPresent(UINT uiCmd);
+  static CString FindMenuText(HMENU hMenu, UINT uiCmd);
+
+  int m_nButtonIndex = -1;
+  BOOL m_bChecked = FALSE;
+  BOOL m_bSeparator = FALSE;
+  BOOL m_bBoundToButton = FALSE;
+  BOOL m_bSeparatorAfter = FALSE;
+  BOOL m_bItemEnabled = TRUE;
+  BOOL m_bRowsToggle = FALSE;
+
+  static CKitToolBar* m_pTargetToolBar;
+  static CMap<UINT, UINT, UINT, UINT> m_mapPresentCommands;
+};
+

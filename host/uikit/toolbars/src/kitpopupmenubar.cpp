@@ -486,6 +486,11 @@ BOOL CKitPopupMenuBar::RestoreFromMenuCache(HMENU hMenu) { return g_menuHash.Loa
 
 BOOL CKitPopupMenuBar::InterceptButtonCommand(CKitToolbarButton* pButton) {
   auto* menuItem = DYNAMIC_DOWNCAST(CKitToolbarMenuButton, pButton);
+  // An Add or Remove Buttons item answers its click itself, also when disabled.
+  if ((pButton->m_nStyle & TBBS_DISABLED) && pButton->IsKindOf(RUNTIME_CLASS(CKitCustomizeMenuButton))) {
+    menuItem->OnClickMenuItem();
+    return TRUE;
+  }
   if ((pButton->m_nStyle & TBBS_DISABLED) || pButton->m_nID == (UINT)-1) return FALSE;
   if (menuItem) {
     if (menuItem->IsDroppedDown()) return FALSE;

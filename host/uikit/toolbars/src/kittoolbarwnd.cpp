@@ -9,6 +9,7 @@
 
 #include "kitglobals.h"
 #include "kitkeyboardlink.h"
+#include "kitlocalres.h"
 #include "kitmemdc.h"
 #include "kitmenusound.h"
 #include "kittoolbars.h"
@@ -798,7 +799,27 @@ void CKitToolBar::OnDestroy() {
   if (POSITION pos = GetAllToolbars().Find(this)) GetAllToolbars().RemoveAt(pos);
 }
 
+void CKitToolBar::OnResetPrompt() {
+  CString name;
+  if (GetSafeHwnd()) GetWindowText(name);
+  name.Trim();
+  CString format;
+  {
+    CKitLocalResource framework;
+    if (name.IsEmpty() && !name.LoadString(16104)) name = "<Untitled>";
+    if (!format.LoadString(16111)) format = "All your changes will be lost! Do you really want to reset the toolbar '%s'?";
+  }
+  CString prompt;
+  prompt.Format(format, static_cast<LPCTSTR>(name));
+  if (AfxMessageBox(prompt, MB_OKCANCEL | MB_ICONWARNING) == IDOK) RestoreOriginalState();
+}
+
 LRESULT CKitToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  static const UINT resetPrompt = ::RegisterWindowMessage("DIRIRAREVI_RESETRPROMPT");
+  if (message == resetPrompt) {
+    OnResetPrompt();
+    return 0;
+  }
   if (message == WM_IDLEUPDATECMDUI) {
     if (CWnd* target = GetCommandTarget()) {
       OnUpdateCmdUI(DYNAMIC_DOWNCAST(CFrameWnd, target), static_cast<BOOL>(wParam));

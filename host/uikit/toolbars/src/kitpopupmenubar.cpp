@@ -404,7 +404,9 @@ BOOL CKitPopupMenuBar::ImportFromMenu(HMENU hMenu, BOOL bShowAllCommands) {
       button.m_bUserImage = CKitCommandManager::GetCmdImage(id, TRUE) >= 0;
       index = InsertButtonCopy(button);
     }
-    CKitToolbarButton* item = GetButton(index);
+    if (index < 0) continue;
+    // Appended: the list's tail (an index lookup walks the whole list).
+    auto* item = static_cast<CKitToolbarButton*>(index == GetCount() - 1 ? m_Buttons.GetTail() : GetButton(index));
     if (!item) continue;
     item->m_bShowImage = item->GetImageIndex() >= 0;
     if (!(g_pUserToolsManager && g_pUserToolsManager->IsUserToolCmd(id)) && (state & (MF_GRAYED | MF_DISABLED)))

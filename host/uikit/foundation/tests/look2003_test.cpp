@@ -307,6 +307,9 @@ TEST_F(Look2003Test, BarBackgroundsByKind) {
   CKitToolBar horzBar, vertBar;
   horzBar.SetBarStyle(CBRS_ALIGN_TOP);
   vertBar.SetBarStyle(CBRS_ALIGN_LEFT);
+  // Without borders the gradient covers exactly the given rectangle.
+  horzBar.SetBorders();
+  vertBar.SetBorders();
   CKitCaptionBar caption;
   CKitToolBox toolbox;
   const Case cases[] = {
@@ -528,10 +531,23 @@ TEST_F(Look2003Test, DockedToolbarHasCutCornersAndAnEdge) {
   EXPECT_EQ(dc.Pixel(0, 25), column.Pixel(0, 25)) << "the left column runs to the bottom";
   EXPECT_EQ(dc.Pixel(0, 12), column.Pixel(0, 12));
 
-  // Without the non-client flag it is one plain gradient.
-  kit::MemDC plain(60, 26, RGB(1, 2, 3));
-  vm_->OnFillBarBackground(&plain.cdc(), &toolbar, CRect(0, 0, 60, 26), CRect(0, 0, 0, 0), FALSE);
-  EXPECT_TRUE(SameAsGradient(plain, CRect(0, 0, 60, 26), vm_->m_clrToolBarA, vm_->m_clrToolBarB, TRUE, 25, 0));
+  // Without the non-client flag it is one plain gradient over the client
+  // grown by the bar's borders, painted only inside the client.
+  toolbar.SetBorders(3, 2, 5, 4);
+  kit::MemDC plain(70, 40, RGB(1, 2, 3));
+  vm_->OnFillBarBackground(&plain.cdc(), &toolbar, CRect(5, 6, 65, 32), CRect(0, 0, 0, 0), FALSE);
+  kit::MemDC ref(70, 40, RGB(1, 2, 3));
+  DM(ref.cdc()).FillGradient(CRect(2, 4, 70, 36), vm_->m_clrToolBarA, vm_->m_clrToolBarB, TRUE, 25, 0);
+  std::string where;
+  for (int y = 0; y < 40 && where.empty(); ++y)
+    for (int x = 0; x < 70; ++x) {
+      const bool inside = CRect(5, 6, 65, 32).PtInRect(CPoint(x, y));
+      if (plain.Pixel(x, y) != (inside ? ref.Pixel(x, y) : RGB(1, 2, 3))) {
+        where = std::to_string(x) + "," + std::to_string(y);
+        break;
+      }
+    }
+  EXPECT_EQ(where, "") << "first pixel off the grown gradient";
 }
 
 }  // namespace

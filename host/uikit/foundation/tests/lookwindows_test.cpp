@@ -2,6 +2,7 @@
 // toolbar on its dock bar and its chevron, popup menus joined to the buttons
 // they dropped from, and the menu shadow drawn over the screen image.
 #include <gtest/gtest.h>
+#include <win/displaytest.h>
 
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@
 #include "kitglobals.h"
 #include "kittesting.h"
 #include "kittoolbars.h"
+#include "kitstandins.h"
 #include "kitvisualmanager2003.h"
+#include "kitvisualmanagerxp.h"
 
 namespace {
 
@@ -247,6 +250,271 @@ TEST_F(DockedToolbarTest, ChevronButtonFillsToTheClientEdgeAndDrawsTheGlyphsItse
     EXPECT_EQ(CountPainted(dc), CountPainted(ref)) << "nothing beyond the chevron";
     Undock(bar);
   }
+}
+
+// ---------------------------------------------------------------- the flat look's menus
+
+// Gives a popup menu a window at a screen rectangle. The object keeps it:
+// destroying the object destroys the window (never DestroyWindow on a menu
+// object the test owns: the frame would delete itself).
+void ShowMenu(CKitPopupMenu& menu, const CRect& screen, bool visible = true) {
+  ASSERT_TRUE(menu.CreateEx(WS_EX_TOOLWINDOW, AfxRegisterWndClass(0), "", WS_POPUP | (visible ? WS_VISIBLE : 0),
+                            screen, nullptr, 0));
+}
+
+class MenuImageSizeScope {
+ public:
+  explicit MenuImageSizeScope(CSize size) : saved_(CKitToolBar::m_sizeMenuImage) {
+    CKitToolBar::m_sizeMenuImage = size;
+  }
+  ~MenuImageSizeScope() { CKitToolBar::m_sizeMenuImage = saved_; }
+
+ private:
+  CSize saved_;
+};
+
+// The flat look, and a frame whose top holds a 600 x 24 menu bar window
+// with a menu button at (40, 1, 90, 23) of its client area.
+class MenuWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bar_.Create(host_.get(), WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, 300));
+    bar_.SetWindowPos(nullptr, 0, 0, 600, 24, SWP_NOZORDER | SWP_NOACTIVATE);
+    button_.SetRect(CRect(40, 1, 90, 23));
+    button_.m_pParentBar = &bar_;
+    bar_.ClientToScreen(&origin_);
+  }
+  // A rectangle of the bar's client area on the screen.
+  CRect OnScreen(CRect r) const {
+    r.OffsetRect(origin_);
+    return r;
+  }
+
+  kit::SchemeScope scheme_{kit::Scheme::Coloured};
+  MenuImageSizeScope images_{CSize(16, 16)};
+  CKitVisualManagerXP vm_{TRUE};
+  kit::FrameHost host_{CSize(600, 300)};
+  CKitMenuBar bar_;
+  CKitToolbarMenuButton button_;
+  CPoint origin_{0, 0};
+};
+
+// The strip that joins a menu to its button is found where the button lies
+// over the menu's window, not where its rectangle says in the bar.
+TEST_F(MenuWindowsTest, JoinFollowsTheButtonOnTheScreen) {
+  struct Case {
+    const char* what;
+    CKitPopupMenu::DropDirection dir;
+    CRect menu;   // in the bar's client coordinates
+    CRect strip;  // in the menu's
+  } cases[] = {
+      {"below the button", CKitPopupMenu::DROP_DIRECTION_BOTTOM, CRect(30, 23, 150, 103), CRect(11, 0, 58, 1)},
+      {"right of the button", CKitPopupMenu::DROP_DIRECTION_RIGHT, CRect(90, -5, 210, 75), CRect(0, 7, 1, 26)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CKitPopupMenu menu;
+    ShowMenu(menu, OnScreen(c.menu));
+    menu.m_pParentBtn = &button_;
+    menu.m_DropDirection = c.dir;
+    kit::MemDC dc(120, 80);
+    vm_.OnDrawMenuBorder(&dc.cdc(), &menu, CRect(0, 0, 120, 80));
+    EXPECT_TRUE(dc.RectIs(c.strip, vm_.m_clrBarBkgnd)) << dc.FirstMismatch(c.strip, vm_.m_clrBarBkgnd);
+    const bool row = c.strip.Height() == 1;
+    const CPoint before = row ? CPoint(c.strip.left - 1, 0) : CPoint(0, c.strip.top - 1);
+    const CPoint after = row ? CPoint(c.strip.right, 0) : CPoint(0, c.strip.bottom);
+    EXPECT_EQ(dc.Pixel(before.x, before.y), vm_.m_clrMenuBorder);
+    EXPECT_EQ(dc.Pixel(after.x, after.y), vm_.m_clrMenuBorder);
+  }
+}
+
+// A menu-bar button whose menu is open is framed in the menu's border
+// colour and reaches toward the menu (4 pixels, or 1 when the menu is the
+// narrower), casting a shadow unless the menu says none; a menu that never
+// showed leaves the button's usual frame.
+TEST_F(MenuWindowsTest, DroppedButtonReachesItsOpenMenu) {
+  struct Case {
+    const char* what;
+    int menuWidth;
+    bool visible, wasShown, noShadow;
+    int reach;  // -1: the usual frame
+    bool shadow;
+  } cases[] = {
+      {"open menu wider than the button", 120, true, false, false, 4, true},
+      {"open menu narrower than the button", 30, true, false, false, 1, true},
+      {"hidden, but it has shown", 120, false, true, false, 4, true},
+      {"menu without shadow", 120, true, false, true, 4, false},
+      {"menu that never showed", 120, false, false, false, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CKitPopupMenu menu;
+    ShowMenu(menu, OnScreen(CRect(40, 23, 40 + c.menuWidth, 103)), c.visible);
+    menu.m_DropDirection = CKitPopupMenu::DROP_DIRECTION_BOTTOM;
+    menu.m_bShown = c.wasShown;
+    menu.m_bNoShadow = c.noShadow;
+    button_.m_pPopupMenu = &menu;
+    kit::MemDC dc(70, 40);
+    vm_.OnDrawButtonBorder(&dc.cdc(), &button_, CRect(0, 0, 50, 22), VM::ButtonPressed);
+    if (c.reach < 0) {
+      EXPECT_EQ(dc.Pixel(10, 20), vm_.m_clrMenuItemBorder);
+      EXPECT_EQ(dc.Pixel(10, 21), RGB(255, 255, 255));
+    } else {
+      EXPECT_EQ(dc.Pixel(10, 20 + c.reach), vm_.m_clrMenuBorder) << "bottom edge moved toward the menu";
+      EXPECT_EQ(dc.Pixel(48, 10), vm_.m_clrMenuBorder);
+      EXPECT_EQ(dc.Pixel(10, 19 + c.reach), RGB(255, 255, 255)) << "the frame alone, no fill";
+    }
+    EXPECT_EQ(dc.Pixel(51, 12) != RGB(255, 255, 255), c.shadow) << "shadow right of the button";
+    button_.m_pPopupMenu = nullptr;
+  }
+}
+
+// A sub-menu of a toolbar-options menu opens the two border columns that
+// face its parent menu, over the height of its first item, on the side and
+// end where the parent lies.
+TEST_F(MenuWindowsTest, ToolbarOptionsSubMenuOpensTheColumnsFacingItsParent) {
+  kit::PopupMenu parent;
+  ShowMenu(parent, CRect(300, 100, 420, 260));
+  CKitToolbarMenuButton options;
+  options.m_bToolBarOptions = TRUE;
+  struct Case {
+    const char* what;
+    CRect screen;
+    BOOL suspended;
+    CRect strip;  // empty: the border stays whole
+  } cases[] = {
+      {"left of the parent and above it", CRect(150, 50, 270, 130), TRUE, CRect(118, 59, 120, 75)},
+      {"right of the parent and below it", CRect(420, 120, 540, 200), TRUE, CRect(0, 1, 2, 16)},
+      {"parent showing its rarely used items", CRect(150, 50, 270, 130), FALSE, CRect()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    parent.m_bRecentlyUsedSuspended = c.suspended;
+    kit::PopupMenu sub(120, 20);
+    sub.AddItem(1, "One");
+    sub.AddItem(2, "Two");
+    ShowMenu(sub, c.screen);
+    sub.m_pParentPopupMenu = &parent;
+    sub.m_pParentBtn = &options;
+    kit::MemDC dc(120, 80);
+    vm_.OnDrawMenuBorder(&dc.cdc(), &sub, CRect(0, 0, 120, 80));
+    if (c.strip.IsRectEmpty()) {
+      EXPECT_TRUE(dc.RectIs(CRect(119, 0, 120, 80), vm_.m_clrMenuBorder));
+      continue;
+    }
+    EXPECT_TRUE(dc.RectIs(c.strip, vm_.m_clrBarBkgnd)) << dc.FirstMismatch(c.strip, vm_.m_clrBarBkgnd);
+    EXPECT_NE(dc.Pixel(c.strip.left, c.strip.top - 1), vm_.m_clrBarBkgnd);
+    EXPECT_NE(dc.Pixel(c.strip.left, c.strip.bottom), vm_.m_clrBarBkgnd);
+  }
+}
+
+// The opened item of a toolbar-options menu widens 10 pixels to the right
+// unless its menu starts 200 or more pixels left of the frame, and 10 to the
+// left when the menu ends less than 200 pixels inside the frame's right edge.
+TEST_F(MenuWindowsTest, OpenedToolbarOptionsItemWidensNearTheFramesEdges) {
+  CRect frame;
+  host_->GetWindowRect(frame);
+  struct Case {
+    const char* what;
+    int menuLeft;  // screen; the menu is 100 wide
+    int left, right;
+  } cases[] = {
+      {"199 pixels left of the frame", frame.left - 199, 20, 70},
+      {"200 pixels left of the frame", frame.left - 200, 20, 60},
+      {"at the frame's right edge", frame.right - 100, 10, 70},
+  };
+  CKitToolbarMenuButton item;
+  item.m_bToolBarOptions = TRUE;
+  item.m_pParentBar = &bar_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CKitPopupMenu menu;
+    ShowMenu(menu, CRect(c.menuLeft, frame.top + 40, c.menuLeft + 100, frame.top + 140));
+    item.m_pPopupMenu = &menu;
+    kit::MemDC dc(100, 30);
+    COLORREF text = 0;
+    vm_.OnHighlightMenuItem(&dc.cdc(), &item, CRect(20, 5, 60, 25), text);
+    EXPECT_EQ(dc.Pixel(c.left, 15), vm_.m_clrMenuBorder);
+    EXPECT_EQ(dc.Pixel(c.right - 1, 15), vm_.m_clrMenuBorder);
+    EXPECT_EQ(dc.Pixel(c.left - 1, 15), RGB(255, 255, 255));
+    EXPECT_EQ(dc.Pixel(c.right, 15), RGB(255, 255, 255));
+    EXPECT_EQ(dc.Pixel(c.left + 5, 15), vm_.m_clrBarBkgnd);
+    item.m_pPopupMenu = nullptr;
+  }
+}
+
+// In a menu's window the separator starts right of the image column (of
+// double width in the menu that lists a toolbar's buttons) and runs on to
+// the client's edge when that is less than 50 pixels further; the
+// background's image column takes the same width in both looks.
+TEST_F(MenuWindowsTest, MenuBarInItsWindowAlignsSeparatorsAndImageColumn) {
+  struct Case {
+    const char* what;
+    int sideBarMode;
+    int gap;  // from the separator's right end to the client's right edge
+    int firstX;
+    bool toEdge;
+  } cases[] = {
+      {"ordinary menu, near the edge", 2, 49, 2 + 16 + 3 + 1, true},
+      {"ordinary menu, far from the edge", 2, 50, 2 + 16 + 3 + 1, false},
+      {"toolbar's buttons menu", 0, 60, 2 + 2 * 16 + 3 * 3 + 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CKitPopupMenu menu;
+    ShowMenu(menu, CRect(100, 100, 300, 200));
+    menu.SetSideBarMode(c.sideBarMode);
+    CKitPopupMenuBar* bar = menu.GetMenuBar();
+    ASSERT_TRUE(bar->Create(&menu, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_LEFT, 1));
+    bar->SetWindowPos(nullptr, 0, 0, 200, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+    CRect client;
+    bar->GetClientRect(client);
+    const int right = client.right - c.gap, lastX = c.toEdge ? client.right - 1 : right - 1;
+
+    kit::MemDC line(220, 10, kPaper);
+    vm_.OnDrawSeparator(&line.cdc(), bar, CRect(2, 0, right, 10), FALSE);
+    EXPECT_EQ(line.Pixel(c.firstX - 1, 5), kPaper);
+    EXPECT_NE(line.Pixel(c.firstX, 5), kPaper);
+    EXPECT_NE(line.Pixel(lastX, 5), kPaper);
+    EXPECT_EQ(line.Pixel(lastX + 1, 5), kPaper);
+
+    const int column = c.sideBarMode == 0 ? 2 * 16 + 4 * 3 + 4 : 16 + 2 * 3 + 1;
+    kit::MemDC back(200, 100, kPaper);
+    vm_.OnFillBarBackground(&back.cdc(), bar, CRect(0, 0, 200, 100), CRect());
+    EXPECT_TRUE(back.RectIs(CRect(0, 0, column, 100), vm_.m_clrBarBkgnd));
+    EXPECT_TRUE(back.RectIs(CRect(column, 0, 200, 100), vm_.m_clrMenuLight));
+    {
+      CKitVisualManager2003 look;
+      kit::MemDC gradient(200, 100, kPaper);
+      look.OnFillBarBackground(&gradient.cdc(), bar, CRect(0, 0, 200, 100), CRect());
+      EXPECT_NE(gradient.Pixel(column - 1, 50), look.m_clrMenuLight);
+      EXPECT_TRUE(gradient.RectIs(CRect(column, 0, 200, 100), look.m_clrMenuLight));
+    }
+  }
+}
+
+// The menu shadow reads what lies under the menu from the screen: drawn for
+// a joined button, it darkens the screen image except over the button.
+TEST_F(MenuWindowsTest, ShadowOverTheScreenLeavesTheJoinedButtonAlone) {
+  const COLORREF under = RGB(120, 180, 240);
+  CWnd below;
+  ASSERT_TRUE(below.CreateEx(0, AfxRegisterWndClass(0, nullptr, ::CreateSolidBrush(under)), "", WS_POPUP | WS_VISIBLE,
+                             CRect(100, 100, 400, 300), nullptr, 0));
+  const CRect menu(150, 150, 250, 230), button(245, 160, 280, 180);
+  for (bool joined : {true, false}) {
+    SCOPED_TRACE(joined ? "joined to a button" : "free");
+    // Painted and shown on the screen image again: the last pass darkened it.
+    below.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    nv::test::RunUntilIdle();
+    CWindowDC screen(nullptr);
+    ASSERT_EQ(screen.GetPixel(251, 170), under);
+    vm_.OnDrawMenuShadow(&screen, menu, joined ? button : CRect(0, 0, 0, 0), 4, 100, 75, nullptr, nullptr, FALSE);
+    EXPECT_EQ(screen.GetPixel(251, 170) == under, joined) << "beside the button";
+    EXPECT_NE(screen.GetPixel(251, 200), under) << "below the button";
+    EXPECT_NE(screen.GetPixel(200, 231), under) << "under the menu";
+    EXPECT_EQ(screen.GetPixel(200, 200), under) << "the menu's own area";
+  }
+  below.DestroyWindow();
 }
 
 }  // namespace

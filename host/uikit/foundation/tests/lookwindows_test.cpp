@@ -15,6 +15,7 @@
 #include "kittesting.h"
 #include "kittoolbars.h"
 #include "kitstandins.h"
+#include "kittabs.h"
 #include "kitvisualmanager2003.h"
 #include "kitvisualmanagerxp.h"
 
@@ -60,7 +61,7 @@ COLORREF WindowPixel(CWnd& wnd, int x, int y) {
 
 // The gradient look, global while the test runs, with a standard scheme of
 // the fake visual style; a frame with a top and a left dock bar.
-class DockedToolbarTest : public ::testing::Test {
+class GradientLookWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Accents(theme_);
@@ -116,7 +117,7 @@ class DockedToolbarTest : public ::testing::Test {
 // Painted by its own window: the cut corners show the dock bar's gradient,
 // the edge and corner pixels are the look's, and the client area continues
 // one gradient that spans the bar's borders.
-TEST_F(DockedToolbarTest, PaintedWindowShowsTheDockBarInItsCornersAndOneGradientAcrossItsBorders) {
+TEST_F(GradientLookWindowsTest, PaintedWindowShowsTheDockBarInItsCornersAndOneGradientAcrossItsBorders) {
   CKitToolBar bar;
   Dock(bar, top_, 3);
   bar.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_UPDATENOW);
@@ -162,7 +163,7 @@ TEST_F(DockedToolbarTest, PaintedWindowShowsTheDockBarInItsCornersAndOneGradient
 // from the button to the window's far edge, hot while its menu is dropped
 // or the button pressed, with the menu glyph at the far end and the
 // hidden-buttons glyph at the near end.
-TEST_F(DockedToolbarTest, ChevronIsDrawnToTheWindowsEdgeWithTheBackground) {
+TEST_F(GradientLookWindowsTest, ChevronIsDrawnToTheWindowsEdgeWithTheBackground) {
   struct Case {
     const char* what;
     bool vertical;
@@ -222,7 +223,7 @@ TEST_F(DockedToolbarTest, ChevronIsDrawnToTheWindowsEdgeWithTheBackground) {
 
 // The chevron's own paint reaches the client's far edge and the extra size,
 // and takes the glyphs from the button.
-TEST_F(DockedToolbarTest, ChevronButtonFillsToTheClientEdgeAndDrawsTheGlyphsItself) {
+TEST_F(GradientLookWindowsTest, ChevronButtonFillsToTheClientEdgeAndDrawsTheGlyphsItself) {
   for (bool vertical : {false, true}) {
     SCOPED_TRACE(vertical ? "vertical" : "horizontal");
     CKitToolBar bar;
@@ -249,6 +250,37 @@ TEST_F(DockedToolbarTest, ChevronButtonFillsToTheClientEdgeAndDrawsTheGlyphsItse
     EXPECT_EQ(FirstDifference(dc, ref, CRect(0, 0, dc.width(), dc.height())), "");
     EXPECT_EQ(CountPainted(dc), CountPainted(ref)) << "nothing beyond the chevron";
     Undock(bar);
+  }
+}
+
+// A tab window's scroll button shows the strip behind it: the strip's
+// gradient, taken where the button lies in the tab window.
+TEST_F(GradientLookWindowsTest, TabButtonShowsTheStripWhereItLies) {
+  for (auto location : {CKitBaseTabWnd::LOCATION_TOP, CKitBaseTabWnd::LOCATION_BOTTOM}) {
+    SCOPED_TRACE(location == CKitBaseTabWnd::LOCATION_TOP ? "tabs at the top" : "tabs at the bottom");
+    CKitTabWnd tabs;
+    ASSERT_TRUE(tabs.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, CRect(10, 10, 310, 110),
+                              &frame_.wnd(), 1));
+    tabs.m_location = location;
+    const bool top = location == CKitBaseTabWnd::LOCATION_TOP;
+    tabs.m_rectTabsArea = top ? CRect(0, 0, 300, 22) : CRect(0, 78, 300, 100);
+    const CRect at = top ? CRect(250, 6, 266, 18) : CRect(250, 82, 266, 94);
+    CKitTabButton button;
+    button.m_pTabWnd = &tabs;
+    ASSERT_TRUE(button.Create("", WS_CHILD | WS_VISIBLE, at, &tabs, 2));
+
+    kit::MemDC dc(at.Width(), at.Height(), kPaper);
+    vm_->OnFillTabButton(&dc.cdc(), CRect(0, 0, at.Width(), at.Height()), &button, &tabs);
+    kit::MemDC strip(300, 100, kPaper);
+    vm_->OnEraseTabsArea(&strip.cdc(), top ? CRect(0, 0, 300, 22) : CRect(0, 78, 300, 100), &tabs);
+    std::string where;
+    for (int y = 0; y < at.Height() && where.empty(); ++y)
+      for (int x = 0; x < at.Width(); ++x)
+        if (dc.Pixel(x, y) != strip.Pixel(at.left + x, at.top + y)) {
+          where = std::to_string(x) + "," + std::to_string(y);
+          break;
+        }
+    EXPECT_EQ(where, "") << "first pixel that is not the strip's";
   }
 }
 
@@ -490,6 +522,33 @@ TEST_F(MenuWindowsTest, MenuBarInItsWindowAlignsSeparatorsAndImageColumn) {
       EXPECT_NE(gradient.Pixel(column - 1, 50), look.m_clrMenuLight);
       EXPECT_TRUE(gradient.RectIs(CRect(column, 0, 200, 100), look.m_clrMenuLight));
     }
+  }
+}
+
+// A docking pane's gripper in the flat look is the whole deflated strip
+// with the pane's window title written over it.
+TEST_F(MenuWindowsTest, DockingPaneGripperCarriesItsTitle) {
+  kit::KitFrameHost host(CSize(400, 300));
+  for (const char* title : {"Output", ""}) {
+    SCOPED_TRACE(*title ? "titled" : "untitled");
+    CKitDockingControlBar pane;
+    ASSERT_TRUE(pane.CreateEx(0, title, host.get(), CRect(0, 0, 200, 150), FALSE, 700, WS_VISIBLE | CBRS_ALIGN_LEFT,
+                              0, BAR_STYLE_ALL));
+    kit::MemDC dc(120, 20, kPaper);
+    dc.cdc().SetBkMode(TRANSPARENT);
+    vm_.OnDrawBarGripper(&dc.cdc(), CRect(0, 0, 120, 20), FALSE, &pane);
+    // Dots on the bar face, and the title's (smoothed) letters.
+    int text = 0, dots = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 120; ++x) {
+        const COLORREF c = dc.Pixel(x, y);
+        dots += c == vm_.m_clrGripper;
+        text += c != vm_.m_clrGripper && c != globalData.clrBarFace && c != kPaper;
+      }
+    EXPECT_EQ(text > 30, *title != 0) << text << " title pixels";
+    EXPECT_GT(dots, 50) << "the gripper pattern";
+    EXPECT_TRUE(dc.RectIs(CRect(0, 0, 4, 20), kPaper)) << "deflated by 4";
+    EXPECT_TRUE(dc.RectIs(CRect(116, 0, 120, 20), kPaper));
   }
 }
 

@@ -54,6 +54,9 @@ class FakeThemeProvider {
   }
   void ClearColors() { colors_.clear(); }
   void SetClassMissing(const std::string& cls) { missing_.insert(cls); }
+  // A window with a theme of its own: GetWindowTheme answers one for it
+  // (other windows have none).
+  void SetWindowThemed(HWND hwnd) { themedWindows_.insert(hwnd); }
 
   int Opens(const std::string& cls) const;
   int Closes(const std::string& cls) const;
@@ -83,6 +86,8 @@ class FakeThemeProvider {
   bool nameFails_ = false;
   std::map<std::tuple<std::string, int, int, int>, COLORREF> colors_;
   std::set<std::string> missing_;
+  std::set<HWND> themedWindows_;
+  std::pair<std::string, bool> windowTheme_{"WINDOW", true};  // the handle GetWindowTheme answers
   std::map<std::string, int> opens_, closes_;
   // Handles point into this list; a handle stays valid (and names its
   // class) until the provider goes.

@@ -114,7 +114,10 @@ HRESULT WINAPI FakeThemeProvider::GetThemeName(LPWSTR file, int cchFile, LPWSTR 
   return S_OK;
 }
 
-HTHEME WINAPI FakeThemeProvider::GetWindowTheme(HWND) { return nullptr; }
+HTHEME WINAPI FakeThemeProvider::GetWindowTheme(HWND hwnd) {
+  FakeThemeProvider* p = current_;
+  return p && hwnd && p->themedWindows_.count(hwnd) ? &p->windowTheme_ : nullptr;
+}
 
 HRESULT WINAPI FakeThemeProvider::DrawParentBackground(HWND, HDC, const RECT*) { return E_NOTIMPL; }
 

@@ -1,9 +1,11 @@
 // The looks' hooks that read real windows on the headless display: a docked
-// toolbar on its dock bar and its chevron, popup menus joined to the buttons
-// they dropped from, and the menu shadow drawn over the screen image.
+// toolbar on its dock bar and its chevron, tab buttons, bars in a rebar,
+// popup menus joined to the buttons they dropped from, a docking pane's
+// gripper title, and the menu shadow drawn over the screen image.
 #include <gtest/gtest.h>
 #include <win/displaytest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -281,6 +283,50 @@ TEST_F(GradientLookWindowsTest, TabButtonShowsTheStripWhereItLies) {
           break;
         }
     EXPECT_EQ(where, "") << "first pixel that is not the strip's";
+  }
+}
+
+// Stands for the rebar, which the toolbars area has yet to build: the
+// gradient look knows it by its class name.
+class CKitReBar : public CKitControlBar {
+  DECLARE_DYNAMIC(CKitReBar)
+};
+IMPLEMENT_DYNAMIC(CKitReBar, CKitControlBar)
+
+// A rebar and the bars in it are a flat button face in every scheme.
+TEST(GradientLookRebar, BarsInARebarAreFlatInEveryScheme) {
+  kit::SchemeScope scheme(kit::Scheme::Coloured);
+  kit::FrameHost host(CSize(300, 200));
+  const struct {
+    const char* style;  // null: no visual style
+    int scheme;
+  } cases[] = {{nullptr, -1}, {"NormalColor", 1}, {"HomeStead", 2}, {"Metallic", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scheme);
+    std::unique_ptr<Fake> theme;
+    if (c.style) {
+      theme = std::make_unique<Fake>();
+      theme->SetThemeName("Luna.style", c.style);
+      Accents(*theme);
+    }
+    CKitVisualManager2003 look;
+    ASSERT_EQ(look.m_nScheme, c.scheme);
+    CKitReBar rebar;
+    ASSERT_TRUE(rebar.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 30), host.get(),
+                               1));
+    CKitToolBar inside;
+    ASSERT_TRUE(inside.Create(&rebar, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, 2));
+    CKitToolBar outside;
+    outside.SetBarStyle(CBRS_ALIGN_TOP);
+    for (CKitBaseControlBar* bar : {static_cast<CKitBaseControlBar*>(&rebar), static_cast<CKitBaseControlBar*>(&inside)}) {
+      kit::MemDC dc(40, 20, kPaper);
+      look.OnFillBarBackground(&dc.cdc(), bar, CRect(0, 0, 40, 20), CRect(5, 5, 30, 15));
+      EXPECT_TRUE(dc.RectIs(CRect(5, 5, 30, 15), globalData.clrBtnFace));
+      EXPECT_EQ(CountPainted(dc), 25 * 10) << "only the clip rectangle";
+    }
+    kit::MemDC free(40, 20, kPaper);
+    look.OnFillBarBackground(&free.cdc(), &outside, CRect(0, 0, 40, 20), CRect(5, 5, 30, 15));
+    EXPECT_FALSE(free.RectIs(CRect(5, 5, 30, 15), globalData.clrBtnFace)) << "a toolbar outside keeps its gradient";
   }
 }
 

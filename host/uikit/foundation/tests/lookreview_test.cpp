@@ -398,7 +398,9 @@ void DrawSheet(const Config& config) {
           sy = scratch.height();
           break;
         }
-    sheet.cdc().BitBlt(x, y, hook.size.cx, hook.size.cy, &scratch.cdc(), kMargin, kMargin, SRCCOPY);
+    // What the hook left unpainted shows the sheet's white.
+    sheet.cdc().TransparentBlt(x, y, hook.size.cx, hook.size.cy, &scratch.cdc(), kMargin, kMargin, hook.size.cx,
+                               hook.size.cy, kPaper);
     x += hook.size.cx + 6;
     rowHeight = std::max(rowHeight, static_cast<int>(hook.size.cy));
   }

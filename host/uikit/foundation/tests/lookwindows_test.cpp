@@ -59,6 +59,14 @@ COLORREF WindowPixel(CWnd& wnd, int x, int y) {
   return dc.GetPixel(x, y);
 }
 
+// Gives a popup menu a window at a screen rectangle. The object keeps it:
+// destroying the object destroys the window (never DestroyWindow on a menu
+// object the test owns: the frame would delete itself).
+void ShowMenu(CKitPopupMenu& menu, const CRect& screen, bool visible = true) {
+  ASSERT_TRUE(menu.CreateEx(WS_EX_TOOLWINDOW, AfxRegisterWndClass(0), "", WS_POPUP | (visible ? WS_VISIBLE : 0),
+                            screen, nullptr, 0));
+}
+
 // ---------------------------------------------------------------- the gradient look on a dock bar
 
 // The gradient look, global while the test runs, with a standard scheme of
@@ -255,6 +263,27 @@ TEST_F(GradientLookWindowsTest, ChevronButtonFillsToTheClientEdgeAndDrawsTheGlyp
   }
 }
 
+// A toolbar's menu button whose menu is open takes the toolbar's gradient,
+// reaching down to the menu.
+TEST_F(GradientLookWindowsTest, DroppedMenuButtonTakesTheToolbarGradientToItsMenu) {
+  CKitToolBar toolbar;
+  CKitToolbarMenuButton button;
+  button.m_pParentBar = &toolbar;
+  CKitPopupMenu menu;
+  ShowMenu(menu, CRect(100, 122, 220, 200));
+  menu.m_DropDirection = CKitPopupMenu::DROP_DIRECTION_BOTTOM;
+  button.m_pPopupMenu = &menu;
+  kit::MemDC dc(60, 40, kPaper);
+  vm_->OnFillButtonInterior(&dc.cdc(), &button, CRect(0, 0, 50, 22), VM::ButtonHighlighted);
+  button.m_pPopupMenu = nullptr;
+  // One pixel in from (0, 0, 49, 21) grown 4 toward the menu.
+  const CRect fill(1, 1, 48, 24);
+  kit::MemDC ref(60, 40, kPaper);
+  DM(ref.cdc()).FillGradient(fill, vm_->m_clrToolBarA, vm_->m_clrToolBarB, TRUE);
+  EXPECT_EQ(FirstDifference(dc, ref, CRect(0, 0, 60, 40)), "");
+  EXPECT_EQ(CountPainted(dc), fill.Width() * fill.Height());
+}
+
 // A tab window's scroll button shows the strip behind it: the strip's
 // gradient, taken where the button lies in the tab window.
 TEST_F(GradientLookWindowsTest, TabButtonShowsTheStripWhereItLies) {
@@ -331,14 +360,6 @@ TEST(GradientLookRebar, BarsInARebarAreFlatInEveryScheme) {
 }
 
 // ---------------------------------------------------------------- the flat look's menus
-
-// Gives a popup menu a window at a screen rectangle. The object keeps it:
-// destroying the object destroys the window (never DestroyWindow on a menu
-// object the test owns: the frame would delete itself).
-void ShowMenu(CKitPopupMenu& menu, const CRect& screen, bool visible = true) {
-  ASSERT_TRUE(menu.CreateEx(WS_EX_TOOLWINDOW, AfxRegisterWndClass(0), "", WS_POPUP | (visible ? WS_VISIBLE : 0),
-                            screen, nullptr, 0));
-}
 
 class MenuImageSizeScope {
  public:

@@ -2,143 +2,29 @@
 // stand-in hosts QuibX on its template, QuibX's chain reaches the serial
 // server, which opens a COM port mapped to the pseudo-terminal of a fake
 // modem program. Every wait here is for a condition, with a generous limit.
-#include <gtest/gtest.h>
-#include <win/childprocess.h>
-#include <win/controls.h>
-#include <win/dialogscript.h>
 #include <win/testsandbox.h>
 
-#include <com.h>
-
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "FrameStandIn.h"
+#include "dialogs_stack_test_support.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 namespace {
 
-using nv::test::RunProgram;
+using namespace dialogs_test;
 
-constexpr DWORD kLimitMs = 20000;
-
-std::string TextOf(HWND dlg, int id) {
-  char buf[512] = {};
-  GetDlgItemText(dlg, id, buf, sizeof buf);
-  return buf;
-}
-
-void Click(HWND dlg, int id) {
-  SendMessage(GetDlgItem(dlg, id), BM_CLICK, 0, 0);
-}
-
-void Select(HWND dlg, int id, int index) {
-  SendDlgItemMessage(dlg, id, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-  SendMessage(dlg, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
-}
-
-int Selection(HWND dlg, int id) {
-  return static_cast<int>(SendDlgItemMessage(dlg, id, CB_GETCURSEL, 0, 0));
-}
-
-bool Enabled(HWND dlg, int id) {
-  return IsWindowEnabled(GetDlgItem(dlg, id)) != FALSE;
-}
-
-// The servers and the controls registered; no idle resets.
 class Environment : public ::testing::Environment {
  public:
   void SetUp() override {
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     NvRegisterControlClasses();
-    HKEY k = nullptr;
-    DWORD off = 0;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Norvale\\Dravel\\General", 0, nullptr, 0, KEY_ALL_ACCESS,
-                             nullptr, &k, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueEx(k, "ResetTimeout", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
-    RegCloseKey(k);
-    ASSERT_EQ(RunProgram({SERIAL_SERVER, "/RegServer"}), 0);
-    ASSERT_EQ(RunProgram({MANAGER_SERVER, "-regserver"}), 0);
-    ASSERT_EQ(RunProgram({REGSVR, "/s", QUIBX_MODULE}), 0);
-    ASSERT_EQ(RunProgram({REGSVR, "/s", CHAIN_MODULE}), 0);
+    RegisterServers();
   }
   void TearDown() override { CoUninitialize(); }
 };
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
 
-// A fake modem program on a pseudo-terminal, mapped to COMn.
-class Modem {
- public:
-  Modem(int port, std::vector<std::string> args) : m_port(port), m_process(FAKEMODEM_PROGRAM, args) {
-    const std::string line = m_process.Line();
-    if (line.rfind("PTY ", 0) != 0) {
-      ADD_FAILURE() << "fakemodem: " << line;
-      return;
-    }
-    const std::string path = line.substr(4);
-    HKEY k = nullptr;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                   nullptr);
-    const std::string name = "COM" + std::to_string(port);
-    RegSetValueEx(k, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                  static_cast<DWORD>(path.size() + 1));
-    RegCloseKey(k);
-  }
-  int Port() const { return m_port; }
-
- private:
-  int m_port;
-  nv::test::ChildProcess m_process;
-};
-
-class DialogStackTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    frame = std::make_unique<CFrameStandIn>();
-    ASSERT_TRUE(frame->Create());
-    ASSERT_NE(frame->QuibX().GetControlUnknown(), nullptr) << "QuibX is not on the host dialog";
-  }
-  void TearDown() override {
-    if (frame) frame->ConnectPort(0);
-    frame.reset();
-  }
-
-  // Pumps the frame's messages until done() or the limit.
-  bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = kLimitMs) {
-    const ULONGLONG end = GetTickCount64() + limitMs;
-    while (!done()) {
-      if (GetTickCount64() >= end) return false;
-      frame->PumpMessagesUntil(10);
-    }
-    return true;
-  }
-  // Connects to the modem and waits for its system information.
-  void Connect(const Modem& modem, WORD type) {
-    frame->m_device.m_nDeviceType = DeviceTypeUnknown;
-    ASSERT_EQ(frame->ConnectPort(modem.Port()), 1);
-    EXPECT_EQ(frame->m_device.m_nPortNumber, modem.Port());
-    ASSERT_TRUE(PumpUntil([&] { return frame->m_device.m_nDeviceType == type; }))
-        << "no system information from COM" << modem.Port();
-  }
-  INT_PTR Run(CDialog& dlg, UINT idd, const std::function<void(HWND)>& script) {
-    nv::test::DialogScript s(script, nv::test::DialogMatch::Template(idd));
-    const INT_PTR r = frame->RunModal(dlg);
-    EXPECT_EQ(s.Runs(), 1);
-    return r;
-  }
-  static std::vector<std::string> Texts(nv::test::ScriptedMessageBoxes& boxes) {
-    std::vector<std::string> out;
-    for (const auto& b : boxes.Boxes()) out.push_back(b.text);
-    return out;
-  }
-
-  std::unique_ptr<CFrameStandIn> frame;
-};
+class DialogStackTest : public StackTest {};
 
 // Connected to a G3 modem: the System Information pane fills; G3 MAC Apply
 // reaches the modem, and a Refresh over unapplied edits shows what the

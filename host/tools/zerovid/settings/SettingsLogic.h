@@ -18,9 +18,10 @@ DWORD ParseNumber(std::string_view text);
 // The first line of an edit's text.
 std::string FirstLine(std::string_view text);
 
-// The standard texts of the platform's data exchange.
-extern const char kEnterInteger[];          // "Enter an integer."
-extern const char kEnterPositiveInteger[];  // "Enter a positive integer."
+// The standard texts of the platform's data exchange, which the forms
+// check their edits with.
+std::string EnterInteger();          // "Enter an integer."
+std::string EnterPositiveInteger();  // "Enter a positive integer."
 // "Enter an integer between <low> and <high>."
 std::string EnterIntegerBetween(long long low, long long high);
 

@@ -3,8 +3,9 @@
 #include <win32.h>
 
 BOOL CSettingsDialog::OnDialogMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  if (message == WM_SHOWWINDOW) {
-    if (m_pSettings) m_pSettings->SetVisible(wParam != 0);
+  // A modal dialog's window goes without being hidden first.
+  if (message == WM_SHOWWINDOW || message == WM_DESTROY) {
+    if (m_pSettings) m_pSettings->SetVisible(message == WM_SHOWWINDOW && wParam != 0);
     return FALSE;
   }
   if (message == ReplyMessage()) {

@@ -8,13 +8,17 @@
 #include <win/testing.h>
 #include <win/testsandbox.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FrameStandIn.h"
 #include "fakemodem/DeviceModel.h"
+#include "fakemodem/FakeModem.h"
 #include "model/G3Attributes.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
@@ -36,6 +40,16 @@ void Click(HWND dlg, int id) {
 // Typing into an edit: its text changes and it notifies the dialog.
 void Type(HWND dlg, int id, const char* text) {
   SetDlgItemText(dlg, id, text);
+}
+
+// Clicks a button whose handler waits msWait on the manual clock: the clock
+// moves on once the dialog's thread waits.
+void ClickAndLetWaitPass(HWND dlg, int id, DWORD msWait) {
+  std::thread clock([msWait] {
+    if (NvClockWaitForTimedWaiters(1, 20000)) NvClockAdvance(msWait);
+  });
+  Click(dlg, id);
+  clock.join();
 }
 
 bool Enabled(HWND dlg, int id) {
@@ -247,6 +261,45 @@ TEST_F(DialogWindowsTest, G3MacSettingsRefusesAMinimumAboveTheMaximumAndCancelSe
   maxExp->SetValue(oldMax);
 }
 
+// G3 ADP Settings: the tone mask stays empty and disabled; a 16-bit field
+// without a range of its own refuses what does not fit 16 bits, and Apply
+// then sends nothing; a field back in range sends all eighteen records.
+TEST_F(DialogWindowsTest, G3AdpSettingsRefusesWhatDoesNotFitAndAppliesTheWholeHalf) {
+  frame->m_device.m_nDeviceType = DeviceTypeG3;
+  std::map<DWORD, Bytes> saved;
+  for (DWORD id : GetPibIds()) {
+    auto bytes = FindPib(id)->GetValueBytes();
+    saved[id] = Bytes(bytes.begin(), bytes.end());
+  }
+  // Values every field accepts.
+  for (DWORD id : {0x06u, 0x10u}) FindPib(id)->SetValue(static_cast<DWORD>(1));
+  nv::test::ScriptedMessageBoxes boxes;
+  std::string toneMask;
+  bool toneMaskEnabled = true;
+  std::vector<Bytes> refused, applied;
+  Run(frame->m_dlgG3AdpSettings, 1174, [&](HWND dlg) {
+    toneMask = TextOf(dlg, 1144);
+    toneMaskEnabled = Enabled(dlg, 1144);
+    TakeWrites();
+    Type(dlg, 1199, "70000");
+    Click(dlg, 1190);
+    refused = TakeWrites();
+    Type(dlg, 1199, "4464");
+    ClickAndLetWaitPass(dlg, 1190, 1000);
+    applied = TakeWrites();
+    Click(dlg, IDCANCEL);
+  });
+  for (auto& [id, bytes] : saved) FindPib(id)->SetValueBytes(bytes.data(), static_cast<UINT>(bytes.size()));
+  EXPECT_EQ(toneMask, "");
+  EXPECT_FALSE(toneMaskEnabled);
+  EXPECT_TRUE(refused.empty());
+  ASSERT_GE(applied.size(), 1u);
+  EXPECT_EQ(applied[0][0], SET_MAC_PIB);
+  EXPECT_EQ(applied[0].size(), 188u);
+  const auto texts = BoxTexts(boxes);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Enter an integer between 0 and 65535."), 2);
+}
+
 // System Configuration: a failed range check keeps OK from closing, with its
 // message and the focus on the edit; Cancel then closes.
 TEST_F(DialogWindowsTest, SystemConfigurationOkKeepsTheDialogOpenOnAFailedCheck) {
@@ -443,6 +496,32 @@ TEST_F(DialogWindowsTest, ClosingFirmwareFlashWhileFlashingAbortsAndCleansUp) {
   EXPECT_EQ(Hex(Bytes(closing[0].begin() + 8, closing[0].end())), "FF FF");
   EXPECT_FALSE(logic.IsFlashing());
   EXPECT_FALSE(logic.IsFileOpen());
+}
+
+// The QuibX host drops packets until a port connection names the view, then
+// hands each one to the view's dispatcher as the control raised it.
+TEST_F(DialogWindowsTest, TheHostHandsPacketsToTheViewOnceConnected) {
+  fakemodem::CFakeModem modem(fakemodem::DeviceModel::Make(3));
+  Bytes frameBytes;
+  modem.SetOutput([&](std::span<const BYTE> b) { frameBytes.insert(frameBytes.end(), b.begin(), b.end()); });
+  const CHostMessage request = BuildGetSystemInfo();
+  modem.Receive(std::span<const BYTE>(request.GetData(), request.GetSize()));
+  ASSERT_GT(frameBytes.size(), 4u);
+  // As QuibX raises it: type, tag, the length field, the bytes after the header.
+  COleSafeArray data;
+  data.CreateOneDim(VT_UI1, static_cast<DWORD>(frameBytes.size() - 4), frameBytes.data() + 4);
+  const auto raise = [&] {
+    frame->Host().OnPacket(frameBytes[0], frameBytes[1], static_cast<short>(frameBytes[2] | (frameBytes[3] << 8)),
+                           data);
+  };
+  raise();
+  EXPECT_EQ(frame->m_device.m_nDeviceType, DeviceTypeUnknown);
+  // No control here: the connection fails, but the view is bound from now on.
+  nv::test::ScriptedMessageBoxes boxes;
+  frame->ConnectPort(0);
+  raise();
+  EXPECT_EQ(frame->m_device.m_nDeviceType, DeviceTypeG3);
+  EXPECT_EQ(frame->SystemInfo().Value(1, 3), "G3 - Point-to-Point mode");
 }
 
 }  // namespace

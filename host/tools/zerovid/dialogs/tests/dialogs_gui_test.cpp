@@ -2,7 +2,7 @@
 // stand-in connected to fake modems (a G3 one for the G3 dialogs, a PRIME
 // one for the MAC settings of the other device types).
 #include <win/testsandbox.h>
-#include <win/xvfb.h>
+#include <win/xservertest.h>
 
 #include "dialogs_stack_test_support.h"
 
@@ -15,8 +15,10 @@ using namespace dialogs_test;
 class Environment : public ::testing::Environment {
  public:
   void SetUp() override {
-    server = std::make_unique<nv::test::XvfbServer>();
+    server = std::make_unique<nv::test::PrivateXServer>();
     if (!server->Ok()) return;
+    setenv("DISPLAY", server->Display().c_str(), 1);
+    setenv("NORVALE_DISPLAY", "x11", 1);
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     NvRegisterControlClasses();
     RegisterServers();
@@ -25,7 +27,7 @@ class Environment : public ::testing::Environment {
     if (server->Ok()) CoUninitialize();
     server.reset();
   }
-  static inline std::unique_ptr<nv::test::XvfbServer> server;
+  static inline std::unique_ptr<nv::test::PrivateXServer> server;
 };
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
@@ -33,7 +35,7 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environ
 class DialogGuiTest : public StackTest {
  protected:
   void SetUp() override {
-    if (!Environment::server->Ok()) GTEST_SKIP() << Environment::server->Error();
+    if (!Environment::server->Ok()) GTEST_SKIP() << Environment::server->Why();
     StackTest::SetUp();
   }
   // Runs the command; the dialog it opens is seen on the screen and closed.

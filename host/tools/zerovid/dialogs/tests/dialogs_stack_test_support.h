@@ -16,11 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "DravelTestSession.h"
 #include "FrameStandIn.h"
 
 namespace dialogs_test {
-
-using nv::test::RunProgram;
 
 constexpr DWORD kLimitMs = 20000;
 
@@ -49,17 +48,7 @@ inline bool Enabled(HWND dlg, int id) {
 
 // The servers and the controls registered; no idle resets.
 inline void RegisterServers() {
-  HKEY k = nullptr;
-  DWORD off = 0;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Norvale\\Dravel\\General", 0, nullptr, 0, KEY_ALL_ACCESS,
-                           nullptr, &k, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueEx(k, "ResetTimeout", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
-  RegCloseKey(k);
-  ASSERT_EQ(RunProgram({SERIAL_SERVER, "/RegServer"}), 0);
-  ASSERT_EQ(RunProgram({MANAGER_SERVER, "-regserver"}), 0);
-  ASSERT_EQ(RunProgram({REGSVR, "/s", QUIBX_MODULE}), 0);
-  ASSERT_EQ(RunProgram({REGSVR, "/s", CHAIN_MODULE}), 0);
+  dravel_test::RegisterServers(SERIAL_SERVER, MANAGER_SERVER, REGSVR, {QUIBX_MODULE, CHAIN_MODULE});
 }
 
 // A fake modem program on a pseudo-terminal, mapped to COMn.
@@ -71,14 +60,7 @@ class Modem {
       ADD_FAILURE() << "fakemodem: " << line;
       return;
     }
-    const std::string path = line.substr(4);
-    HKEY k = nullptr;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                   nullptr);
-    const std::string name = "COM" + std::to_string(port);
-    RegSetValueEx(k, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                  static_cast<DWORD>(path.size() + 1));
-    RegCloseKey(k);
+    EXPECT_TRUE(dravel_test::MapComPort(port, line.substr(4)));
   }
   int Port() const { return m_port; }
 

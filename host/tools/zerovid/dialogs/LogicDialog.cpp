@@ -116,22 +116,7 @@ void CLogicDialog::ExchangeControl(CDataExchange* pDX, int nID, Kind kind) {
   const DialogControl value = c.Get(nID);
   switch (kind) {
     case Kind::Text:
-    case Kind::Push: {
-      CString text;
-      if (reading) {
-        DDX_Text(pDX, nID, text);
-        c.SetText(nID, static_cast<LPCSTR>(text));
-      } else {
-        CString shown;
-        GetDlgItemText(nID, shown);
-        // Writing an unchanged text would move the caret and notify.
-        if (value.text != static_cast<LPCSTR>(shown)) {
-          text = value.text.c_str();
-          DDX_Text(pDX, nID, text);
-        }
-      }
-      break;
-    }
+    case Kind::Push: ExchangeText(pDX, nID); break;
     case Kind::Check: {
       int check = value.check;
       DDX_Check(pDX, nID, check);
@@ -154,23 +139,11 @@ void CLogicDialog::ExchangeControl(CDataExchange* pDX, int nID, Kind kind) {
       } else if (static_cast<int>(::SendMessage(h, CB_GETCURSEL, 0, 0)) != selection) {
         DDX_CBIndex(pDX, nID, selection);
       }
-      if (kind == Kind::EditableList) {
-        CString text;
-        if (reading) {
-          if (m_nSelecting == nID && selection >= 0 && selection < static_cast<int>(value.items.size())) {
-            text = value.items[static_cast<size_t>(selection)].c_str();
-          } else {
-            DDX_Text(pDX, nID, text);
-          }
-          c.SetText(nID, static_cast<LPCSTR>(text));
-        } else {
-          CString shown;
-          GetDlgItemText(nID, shown);
-          if (value.text != static_cast<LPCSTR>(shown)) {
-            text = value.text.c_str();
-            DDX_Text(pDX, nID, text);
-          }
-        }
+      if (kind != Kind::EditableList) break;
+      if (reading && m_nSelecting == nID && selection >= 0 && selection < static_cast<int>(value.items.size())) {
+        c.SetText(nID, value.items[static_cast<size_t>(selection)]);
+      } else {
+        ExchangeText(pDX, nID);
       }
       break;
     }
@@ -188,6 +161,21 @@ void CLogicDialog::ExchangeControl(CDataExchange* pDX, int nID, Kind kind) {
   } else {
     WriteState(nID);
   }
+}
+
+void CLogicDialog::ExchangeText(CDataExchange* pDX, int nID) {
+  CDialogControls& c = Controls();
+  CString text;
+  if (pDX->m_bSaveAndValidate) {
+    DDX_Text(pDX, nID, text);
+    c.SetText(nID, static_cast<LPCSTR>(text));
+    return;
+  }
+  // Writing an unchanged text would move the caret and notify.
+  GetDlgItemText(nID, text);
+  if (c.GetText(nID) == static_cast<LPCSTR>(text)) return;
+  text = c.GetText(nID).c_str();
+  DDX_Text(pDX, nID, text);
 }
 
 void CLogicDialog::WriteState(int nID) {

@@ -77,6 +77,8 @@ class CLogicDialog : public CDialog, public IDialogHost {
  private:
   enum class Kind { Text, Push, Check, List, EditableList, Progress };
   void ExchangeControl(CDataExchange* pDX, int nID, Kind kind);
+  // An edit's, a label's or a button's text (an editable list's too).
+  void ExchangeText(CDataExchange* pDX, int nID);
   void WriteState(int nID);
   static Kind KindOf(HWND hCtrl);
   static std::vector<std::string> ComboItems(HWND hCombo);

@@ -2,6 +2,19 @@
 
 #include <win32.h>
 
+BOOL CSettingsDialog::OnControl(int nID, int nCode) {
+  if (nID == IDOK || nID == IDCANCEL) return FALSE;
+  if (nCode == BN_CLICKED && nID == m_pSettings->GetApplyId()) {
+    m_pSettings->OnApply();
+    return TRUE;
+  }
+  if (nCode == BN_CLICKED && nID == m_nRefreshId) {
+    m_pSettings->OnRefresh();
+    return TRUE;
+  }
+  return OnFormControl(nID, nCode);
+}
+
 BOOL CSettingsDialog::OnDialogMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   // A modal dialog's window goes without being hidden first.
   if (message == WM_SHOWWINDOW || message == WM_DESTROY) {
@@ -16,20 +29,13 @@ BOOL CSettingsDialog::OnDialogMessage(UINT message, WPARAM wParam, LPARAM lParam
 }
 
 // ---------------------------------------------------------------- 187
-CMACSettings::CMACSettings(IMainFrame& frame) : CSettingsDialog(IDD, frame), m_logic(frame, *this) {
+CMACSettings::CMACSettings(IMainFrame& frame)
+    : CSettingsDialog(IDD, frame, CMACSettingsLogic::IDC_REFRESH), m_logic(frame, *this) {
   BindSettings(&m_logic);
 }
 
-BOOL CMACSettings::OnControl(int nID, int nCode) {
+BOOL CMACSettings::OnFormControl(int nID, int nCode) {
   using L = CMACSettingsLogic;
-  if (nCode == BN_CLICKED && nID == L::IDC_APPLY) {
-    m_logic.OnApply();
-    return TRUE;
-  }
-  if (nCode == BN_CLICKED && nID == L::IDC_REFRESH) {
-    m_logic.OnRefresh();
-    return TRUE;
-  }
   for (const L::Field& f : L::GetFields()) {
     if (f.controlId != nID) continue;
     if ((f.checkBox && nCode == BN_CLICKED) || (!f.checkBox && nCode == EN_CHANGE)) {
@@ -41,21 +47,13 @@ BOOL CMACSettings::OnControl(int nID, int nCode) {
 }
 
 // --------------------------------------------------------------- 1172
-CSystemConfig::CSystemConfig(IMainFrame& frame) : CSettingsDialog(IDD, frame), m_logic(frame, *this) {
+CSystemConfig::CSystemConfig(IMainFrame& frame)
+    : CSettingsDialog(IDD, frame, CSystemConfigLogic::IDC_REFRESH), m_logic(frame, *this) {
   BindSettings(&m_logic);
 }
 
-BOOL CSystemConfig::OnControl(int nID, int nCode) {
+BOOL CSystemConfig::OnFormControl(int nID, int nCode) {
   using L = CSystemConfigLogic;
-  if (nID == IDOK || nID == IDCANCEL) return FALSE;
-  if (nCode == BN_CLICKED && nID == L::IDC_APPLY) {
-    m_logic.OnApply();
-    return TRUE;
-  }
-  if (nCode == BN_CLICKED && nID == L::IDC_REFRESH) {
-    m_logic.RequestSystemInfo();
-    return TRUE;
-  }
   if ((nID == L::IDC_IPV6 && nCode == BN_CLICKED) || (nID == L::IDC_DEVICE_MODE && nCode == CBN_SELCHANGE)) {
     m_logic.OnIpv6OrModeChanged();
     return TRUE;
@@ -76,7 +74,8 @@ BOOL CSystemConfig::OnControl(int nID, int nCode) {
 }
 
 // ----------------------------------------------------------------- 11
-CPhyParamsDlg::CPhyParamsDlg(IMainFrame& frame) : CSettingsDialog(IDD, frame), m_logic(frame, *this) {
+CPhyParamsDlg::CPhyParamsDlg(IMainFrame& frame)
+    : CSettingsDialog(IDD, frame, CPhyParamsLogic::IDC_REFRESH), m_logic(frame, *this) {
   BindSettings(&m_logic);
 }
 
@@ -86,17 +85,8 @@ void CPhyParamsDlg::OnInitLogic() {
   SetWindowText(m_logic.GetCaption().c_str());
 }
 
-BOOL CPhyParamsDlg::OnControl(int nID, int nCode) {
+BOOL CPhyParamsDlg::OnFormControl(int nID, int nCode) {
   using L = CPhyParamsLogic;
-  if (nID == IDOK || nID == IDCANCEL) return FALSE;
-  if (nCode == BN_CLICKED && nID == L::IDC_APPLY) {
-    m_logic.OnApply();
-    return TRUE;
-  }
-  if (nCode == BN_CLICKED && nID == L::IDC_REFRESH) {
-    m_logic.OnRefresh();
-    return TRUE;
-  }
   if ((nID == L::IDC_TX_MASK || nID == L::IDC_RX_MASK) && nCode == CBN_SELCHANGE) {
     m_logic.OnMaskSelected(nID);
     return TRUE;

@@ -11,15 +11,22 @@
 #include "settings/SystemConfig.h"
 
 // What the five share: the logic hears when the window is shown (a reply
-// over a visible form with unapplied edits asks first), and OK and Cancel go
-// to the logic, which ends the dialog only when it may.
+// over a visible form with unapplied edits asks first); Apply, Refresh, OK
+// and Cancel go to the logic, which ends the dialog only when it may; the
+// frame's forwarded reply goes to its handler.
 class CSettingsDialog : public CLogicDialog {
  protected:
-  CSettingsDialog(UINT nIDTemplate, IMainFrame& frame) : CLogicDialog(nIDTemplate, frame) {}
+  CSettingsDialog(UINT nIDTemplate, IMainFrame& frame, int nRefreshId)
+      : CLogicDialog(nIDTemplate, frame), m_nRefreshId(nRefreshId) {}
   void BindSettings(CSettingsDialogLogic* pLogic) {
     m_pSettings = pLogic;
     BindLogic(pLogic);
   }
+  BOOL OnControl(int nID, int nCode) final;
+  // A notification of one of the form's own controls.
+  virtual BOOL OnFormControl(int nID, int nCode) = 0;
+  void OnOK() override { m_pSettings->OnOK(); }
+  void OnCancel() override { m_pSettings->OnCancel(); }
   BOOL OnDialogMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
   // The frame's forwarded reply (the message number) and its handler.
   virtual UINT ReplyMessage() const = 0;
@@ -27,6 +34,7 @@ class CSettingsDialog : public CLogicDialog {
 
  private:
   CSettingsDialogLogic* m_pSettings = nullptr;
+  int m_nRefreshId;
 };
 
 class CMACSettings : public CSettingsDialog {
@@ -37,9 +45,7 @@ class CMACSettings : public CSettingsDialog {
 
  protected:
   void OnInitLogic() override { m_logic.OnInitDialog(); }
-  BOOL OnControl(int nID, int nCode) override;
-  void OnOK() override { m_logic.OnOK(); }
-  void OnCancel() override { m_logic.OnCancel(); }
+  BOOL OnFormControl(int nID, int nCode) override;
   UINT ReplyMessage() const override { return WM_APP + 12; }
   LRESULT OnReply(WPARAM wParam, LPARAM lParam) override { return m_logic.OnMacPibReply(wParam, lParam); }
 
@@ -52,22 +58,16 @@ template <class Logic>
 class CG3SettingsDialog : public CSettingsDialog {
  public:
   enum { IDD = Logic::IDD };
-  explicit CG3SettingsDialog(IMainFrame& frame) : CSettingsDialog(IDD, frame), m_logic(frame, *this) {
+  explicit CG3SettingsDialog(IMainFrame& frame)
+      : CSettingsDialog(IDD, frame, Logic::IDC_REFRESH), m_logic(frame, *this) {
     BindSettings(&m_logic);
   }
   Logic& GetLogic() { return m_logic; }
 
  protected:
   void OnInitLogic() override { m_logic.OnInitDialog(); }
-  BOOL OnControl(int nID, int nCode) override {
-    if (nCode == BN_CLICKED && nID == Logic::IDC_APPLY) {
-      m_logic.OnApply();
-      return TRUE;
-    }
-    if (nCode == BN_CLICKED && nID == Logic::IDC_REFRESH) {
-      m_logic.OnRefresh();
-      return TRUE;
-    }
+  // Every edit change and check box click of the form's fields.
+  BOOL OnFormControl(int nID, int nCode) override {
     for (const G3FormField& f : m_logic.GetFields()) {
       if (f.controlId != nID) continue;
       const bool check = f.kind == G3FieldKind::Check;
@@ -78,8 +78,6 @@ class CG3SettingsDialog : public CSettingsDialog {
     }
     return FALSE;
   }
-  void OnOK() override { m_logic.OnOK(); }
-  void OnCancel() override { m_logic.OnCancel(); }
   UINT ReplyMessage() const override { return WM_APP + 12; }
   LRESULT OnReply(WPARAM wParam, LPARAM lParam) override { return m_logic.OnMacPibReply(wParam, lParam); }
 
@@ -98,9 +96,7 @@ class CSystemConfig : public CSettingsDialog {
 
  protected:
   void OnInitLogic() override { m_logic.OnInitDialog(); }
-  BOOL OnControl(int nID, int nCode) override;
-  void OnOK() override { m_logic.OnOK(); }
-  void OnCancel() override { m_logic.OnCancel(); }
+  BOOL OnFormControl(int nID, int nCode) override;
   UINT ReplyMessage() const override { return WM_APP + 16; }
   LRESULT OnReply(WPARAM wParam, LPARAM lParam) override { return m_logic.OnSystemInfoReply(wParam, lParam); }
 
@@ -116,9 +112,7 @@ class CPhyParamsDlg : public CSettingsDialog {
 
  protected:
   void OnInitLogic() override;
-  BOOL OnControl(int nID, int nCode) override;
-  void OnOK() override { m_logic.OnOK(); }
-  void OnCancel() override { m_logic.OnCancel(); }
+  BOOL OnFormControl(int nID, int nCode) override;
   UINT ReplyMessage() const override { return WM_APP + 2; }
   LRESULT OnReply(WPARAM wParam, LPARAM lParam) override { return m_logic.OnPhyParamsReply(wParam, lParam); }
 

@@ -35,6 +35,14 @@ class CSettingsDialogLogic : public CTransferDialogLogic {
   CSettingsDialogLogic(IMainFrame& frame, IDialogHost& host, int nApplyId)
       : CTransferDialogLogic(frame, host), m_nApplyId(nApplyId) {}
 
+  // The buttons every settings dialog has. Apply answers false when a check
+  // failed (the focus is then on that control and nothing was sent); OK
+  // closes only when it may; Cancel closes without sending.
+  virtual bool OnApply() = 0;
+  virtual void OnRefresh() = 0;
+  virtual void OnOK() = 0;
+  void OnCancel() { m_host.EndDialog(IDCANCEL); }
+
   // The settings dialogs pace nothing with a timer.
   void OnTimer(UINT_PTR) override {}
   // The window reports when it is shown or hidden.

@@ -105,7 +105,7 @@ TEST_F(DialogStackTest, PhyParametersReadAndWriteEachDeviceType) {
     int port;
     int level;
   };
-  const Case cases[] = {{1, 13, 5}, {3, 14, 20}, {4, 15, 6}, {5, 16, 3}};
+  const Case cases[] = {{1, 13, 5}, {2, 18, 4}, {3, 14, 20}, {4, 15, 6}, {5, 16, 3}};
   using P = CPhyParamsLogic;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);

@@ -380,6 +380,28 @@ TEST_F(DialogWindowsTest, PhyParametersAdaptToTheDeviceType) {
   }
 }
 
+// The program's first argument "FCC..." adds the FCC bands to the G3 mask
+// lists from firmware 2.0.0.0 on.
+TEST_F(DialogWindowsTest, PhyParametersOfferTheFccBandsOnlyForAnFccArgument) {
+  for (const char* argument : {"", "FCC", "fcc"}) {
+    SCOPED_TRACE(argument);
+    frame.reset();
+    frame = std::make_unique<CFrameStandIn>(argument);
+    ASSERT_TRUE(frame->Create());
+    frame->m_device.m_nDeviceType = DeviceTypeG3;
+    frame->m_device.m_dwFirmwareVersion = 0x02000000;
+    int tx = 0, rx = 0;
+    Run(frame->m_dlgPhyParams, 11, [&](HWND dlg) {
+      tx = static_cast<int>(SendDlgItemMessage(dlg, 1109, CB_GETCOUNT, 0, 0));
+      rx = static_cast<int>(SendDlgItemMessage(dlg, 1110, CB_GETCOUNT, 0, 0));
+      Click(dlg, IDCANCEL);
+    });
+    const int expected = std::string(argument) == "FCC" ? 8 : 5;
+    EXPECT_EQ(tx, expected);
+    EXPECT_EQ(rx, expected);
+  }
+}
+
 // MAC Command: a value above 255 is refused with the focus back in the edit;
 // a good list is sent and the dialog stays open for the next.
 TEST_F(DialogWindowsTest, MacCommandRefusesABigValueAndSendsAGoodList) {

@@ -29,22 +29,32 @@ void CLogicDialog::Delay(DWORD dwMilliseconds) {
   ::Sleep(dwMilliseconds);
 }
 
+// The application's profile when there is an application; else the same
+// sections under the program's own key.
 std::string CLogicDialog::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault) {
-  std::string key = std::string(kProfileKey) + "\\" + lpszSection;
-  char value[1024] = {};
-  DWORD size = sizeof value;
-  DWORD type = 0;
+  const std::string fallback = lpszDefault ? lpszDefault : "";
+  if (CWinApp* app = AfxGetApp()) return static_cast<LPCSTR>(app->GetProfileString(lpszSection, lpszEntry, lpszDefault));
+  const std::string key = std::string(kProfileKey) + "\\" + lpszSection;
   HKEY h = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return lpszDefault ? lpszDefault : "";
-  const LONG r = RegQueryValueEx(h, lpszEntry, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return fallback;
+  DWORD type = 0, size = 0;
+  std::string value = fallback;
+  if (RegQueryValueEx(h, lpszEntry, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ) {
+    std::vector<char> buffer(size + 1, '\0');
+    if (RegQueryValueEx(h, lpszEntry, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) == ERROR_SUCCESS) {
+      value = buffer.data();
+    }
+  }
   RegCloseKey(h);
-  if (r != ERROR_SUCCESS || type != REG_SZ) return lpszDefault ? lpszDefault : "";
-  value[sizeof value - 1] = '\0';
   return value;
 }
 
 void CLogicDialog::WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue) {
-  std::string key = std::string(kProfileKey) + "\\" + lpszSection;
+  if (CWinApp* app = AfxGetApp()) {
+    app->WriteProfileString(lpszSection, lpszEntry, lpszValue);
+    return;
+  }
+  const std::string key = std::string(kProfileKey) + "\\" + lpszSection;
   HKEY h = nullptr;
   if (RegCreateKeyEx(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) !=
       ERROR_SUCCESS) {

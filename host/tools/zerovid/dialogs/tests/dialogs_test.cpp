@@ -487,6 +487,26 @@ TEST_F(DialogWindowsTest, SendFileHiddenKeepsTakingSendConfirmations) {
   EXPECT_TRUE(dlg.Logic().IsSending());
 }
 
+// The files to send and to flash come from the profile's "General"
+// section, whole however long, and a browse writes the choice back.
+TEST_F(DialogWindowsTest, TransferPathsComeFromTheProfileWhole) {
+  const std::string longPath = "/tmp/" + std::string(1500, 'p') + ".bin";
+  frame->m_dlgSendFile.WriteProfileString("General", "SendFile", longPath.c_str());
+  frame->m_dlgSendFile.WriteProfileString("General", "FirmwareFlashFile", "/tmp/image.srec");
+  frame.reset();
+  frame = std::make_unique<CFrameStandIn>();
+  ASSERT_TRUE(frame->Create());
+  EXPECT_EQ(frame->m_dlgSendFile.Logic().Controls().GetText(CSendFileLogic::IDC_PATH), longPath);
+  std::string flashPath;
+  Run(frame->m_dlgFlash, 186, [&](HWND dlg) {
+    flashPath = TextOf(dlg, 1129);
+    frame->m_dlgFlash.Logic().SetPath("/tmp/other.srec");
+    Click(dlg, IDCANCEL);
+  });
+  EXPECT_EQ(flashPath, "/tmp/image.srec");
+  EXPECT_EQ(frame->m_dlgFlash.GetProfileString("General", "FirmwareFlashFile", ""), "/tmp/other.srec");
+}
+
 // Firmware Flash: closing while flashing asks, tells the device and cleans up
 // before the dialog ends.
 TEST_F(DialogWindowsTest, ClosingFirmwareFlashWhileFlashingAbortsAndCleansUp) {

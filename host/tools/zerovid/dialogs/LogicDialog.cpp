@@ -171,6 +171,7 @@ void CLogicDialog::ExchangeControl(CDataExchange* pDX, int nID, Kind kind) {
   } else {
     WriteState(nID);
   }
+  if (!reading || m_bChecking) ValidateControl(pDX, nID);
 }
 
 void CLogicDialog::ExchangeText(CDataExchange* pDX, int nID) {
@@ -196,11 +197,14 @@ void CLogicDialog::WriteState(int nID) {
   if (shown != value.shown) ::ShowWindow(h, value.shown ? SW_SHOWNA : SW_HIDE);
 }
 
-void CLogicDialog::ReadControls() {
-  if (!m_hWnd || !m_pLogic) return;
+BOOL CLogicDialog::ReadControls(bool check) {
+  if (!m_hWnd || !m_pLogic) return TRUE;
   ++m_nWriting;  // the logic's change callbacks write nothing back
-  UpdateData(TRUE);
+  m_bChecking = check;
+  const BOOL ok = UpdateData(TRUE);
+  m_bChecking = false;
   --m_nWriting;
+  return ok;
 }
 
 void CLogicDialog::WriteControl(int nID) {
@@ -235,8 +239,15 @@ BOOL CLogicDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
   // What writing a control causes is not the user's doing.
   if (m_nWriting) return TRUE;
   if (code == CBN_SELCHANGE) m_nSelecting = id;
-  ReadControls();
+  // The checks run when a button acts on the values (Cancel and Close take
+  // them as they are), not at each keystroke or change of focus.
+  auto it = m_bound.find(id);
+  const bool acts = code == BN_CLICKED && id != IDCANCEL &&
+                    (id == IDOK || (it != m_bound.end() && it->second == Kind::Push));
+  const BOOL read = ReadControls(acts);
   m_nSelecting = 0;
+  // A value its check refused goes nowhere; the user corrects it first.
+  if (!read) return TRUE;
   if (OnControl(id, code)) return TRUE;
   return CDialog::OnCommand(wParam, lParam);
 }

@@ -10,6 +10,7 @@
 //     logic, writing runs for each control the logic changes;
 //   - what the logic asks of its window (posted messages, timer 3001, focus,
 //     showing, ending, the profile) goes to this window;
+//   - a dialog class adds the checks of its controls (DDV_...);
 //   - WM_TIMER and WM_APP+6 go to the logic's timer; the dialog classes map
 //     their buttons, control notifications and the frame's WM_APP messages
 //     to the logic's handlers.
@@ -56,6 +57,10 @@ class CLogicDialog : public CDialog, public IDialogHost {
   // dialog class run its logic's initialisation.
   BOOL OnInitDialog() override;
   virtual void OnInitLogic() {}
+  // The checks of one control's value (DDV_...), after it was exchanged.
+  // Writing, they set the control's limits; reading for a button that acts,
+  // a failure stops the exchange and the button does nothing.
+  virtual void ValidateControl(CDataExchange* /*pDX*/, int /*nID*/) {}
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   // A notification of one of the dialog's controls (IDOK and IDCANCEL
   // included); the controls' values are read already. FALSE leaves it to
@@ -65,8 +70,10 @@ class CLogicDialog : public CDialog, public IDialogHost {
   virtual BOOL OnDialogMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-  // Reads every bound control into the logic.
-  void ReadControls();
+  // Reads every bound control into the logic, with their checks when asked;
+  // FALSE when a check failed (its message shown, the focus on that
+  // control).
+  BOOL ReadControls(bool check = false);
   // Writes one control from the logic's value of it.
   void WriteControl(int nID);
   // The logic's controls (empty set when there is no logic).
@@ -87,6 +94,7 @@ class CLogicDialog : public CDialog, public IDialogHost {
   CDialogControls m_none;
   std::map<int, Kind> m_bound;
   int m_nWriting = 0;
+  bool m_bChecking = false;
   // While a list's selection changes, its text is the entry's, not yet the
   // edit's.
   int m_nSelecting = 0;

@@ -44,8 +44,10 @@ CSendMessageDlg::CSendMessageDlg(IMainFrame& frame, CWnd* pParent)
   BindLogic(&m_logic);
 }
 
-void CSendMessageDlg::OnInitLogic() {
-  SendDlgItemMessage(CSendMessageLogic::IDC_MESSAGE, EM_LIMITTEXT, CSendMessageLogic::kMaxMessageLength, 0);
+void CSendMessageDlg::ValidateControl(CDataExchange* pDX, int nID) {
+  if (nID != CSendMessageLogic::IDC_MESSAGE) return;
+  pDX->PrepareEditCtrl(nID);
+  DDV_MaxChars(pDX, Controls().GetText(nID).c_str(), CSendMessageLogic::kMaxMessageLength);
 }
 
 BOOL CSendMessageDlg::OnControl(int nID, int nCode) {

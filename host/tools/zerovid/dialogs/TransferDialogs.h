@@ -15,7 +15,8 @@ class CSendMessageDlg : public CModelessDialog {
   CSendMessageLogic& Logic() { return m_logic; }
 
  protected:
-  void OnInitLogic() override;
+  // The message edit takes at most 80 characters.
+  void ValidateControl(CDataExchange* pDX, int nID) override;
   BOOL OnControl(int nID, int nCode) override;
   BOOL OnDialogMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
   void PlaceOnShow() override;

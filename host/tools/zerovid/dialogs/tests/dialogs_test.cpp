@@ -449,12 +449,20 @@ TEST_F(DialogWindowsTest, TransferMessagesHidesOnCloseAndShowsAReceivedMessage) 
   frame->SendMessage(WM_APP + 3, sizeof text - 1, reinterpret_cast<LPARAM>(text));
   EXPECT_TRUE(IsWindowVisible(h));
   EXPECT_EQ(TextOf(h, 1122), "from the peer");
-  // The edit takes at most 80 characters from the keyboard.
+  // The edit takes at most 80 characters from the keyboard; more put there
+  // otherwise is refused by the exchange, and nothing is sent.
   Type(h, 1091, "");
   ::SetFocus(GetDlgItem(h, 1091));
   nv::test::Type(std::string(100, 'x').c_str());
   nv::test::RunUntilIdle();
   EXPECT_EQ(TextOf(h, 1091).size(), 80u);
+  TakeWrites();
+  nv::test::ScriptedMessageBoxes boxes;
+  Type(h, 1091, std::string(81, 'y').c_str());
+  Click(h, 1105);
+  EXPECT_TRUE(TakeWrites().empty());
+  EXPECT_EQ(BoxTexts(boxes), (std::vector<std::string>{"Enter no more than 80 characters."}));
+  EXPECT_EQ(GetFocus(), GetDlgItem(h, 1091));
 }
 
 // Send file: Close hides and gives the frame its Send File command back; a

@@ -400,6 +400,16 @@ bool TakeInput(ThreadQueue* q, HWND filter, UINT first, UINT last, bool remove, 
   for (;;) {
     InputEvent e;
     HWND focus, active, capture;
+    bool tasks;
+    {
+      Guard g(Lock());
+      if (index >= q->input.size()) return false;
+      tasks = !q->tasks.empty();
+    }
+    // What the display said before this input (a focus change, a move) is
+    // done first: keys typed right after the desktop gave this thread the
+    // focus find the window it activates.
+    if (tasks) RunTasks(q);
     {
       Guard g(Lock());
       if (index >= q->input.size()) return false;

@@ -245,7 +245,11 @@ class CKitToolBar : public CKitBaseToolBar {
   virtual BOOL IsMenuMode() const { return m_bMenuMode; }
   virtual BOOL AllowsAltCustomization() const { return TRUE; }
   virtual void ShowCommandMessageString(UINT uiCmdId);
-  void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler);
+  // Idle update of the buttons' states from the target's route (null: the
+  // command target). A bar that answers to another target overrides it.
+  virtual void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler);
+  // The buttons' states from any command target's route.
+  void UpdateCmdUIFrom(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
   void UpdateButtonCmdUI(int iButton);
   void RebuildMnemonics();
   CKitToolbarButton* GetHighlightedButton() const { return GetButton(m_iHotButton); }
@@ -347,8 +351,15 @@ class CKitPopupMenuBar : public CKitToolBar {
   DECLARE_DYNCREATE(CKitPopupMenuBar)
  public:
   CKitPopupMenuBar() { m_bVerifyUniqueId = FALSE; }
+  // Stops the delayed close of a sub-menu and closes it now.
+  void CloseDelayedSubMenu() {}
+  // The bar of the open popup chain (this bar's popup and the popups that
+  // opened it) whose window lies under the screen point; null when none.
+  CKitPopupMenuBar* FindDestPopupBar(CPoint ptScreen);
   // No image column: the looks draw none and separators start at 0.
   BOOL m_bNoImageColumn = FALSE;
+  // Set while the bar invokes a command.
+  BOOL m_bInCommand = FALSE;
 };
 
 class CKitPopupMenu : public CMiniFrameWnd {
@@ -362,6 +373,13 @@ class CKitPopupMenu : public CMiniFrameWnd {
   CKitPopupMenu* GetParentPopupMenu() const { return m_pParentPopupMenu; }
   CKitToolbarMenuButton* GetParentButton() const { return m_pParentBtn; }
   CKitPopupMenuBar* GetMenuBar() { return &m_wndMenuBar; }
+  // Where a screen point lies: outside the window, in the right or bottom
+  // shadow strip, or on the menu.
+  enum MenuHit { MENU_HIT_MENU = 0, MENU_HIT_SHADOW_RIGHT = 1, MENU_HIT_SHADOW_BOTTOM = 2, MENU_HIT_LOGO = 3,
+                 MENU_HIT_OUTSIDE = 4, MENU_HIT_TEAROFF = 5 };
+  int HitTestPoint(CPoint ptScreen) const;
+  // The popup's bar is invoking a command at this moment.
+  virtual BOOL IsInCommand() { return m_wndMenuBar.m_bInCommand; }
   BOOL WasShown() const { return m_bShown; }
   BOOL IsAnimationSuspended() const { return m_bAnimationSuspended; }
   // Set while a toolbar-options menu shows its items without the rarely-used fold.

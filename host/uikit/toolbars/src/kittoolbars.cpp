@@ -724,3 +724,31 @@ void CKitToolBar::EnableCustomizeButton(BOOL bEnable, int iCustomizeCmd, const C
   }
   if (GetSafeHwnd()) UpdateLayoutRect();
 }
+
+// ---------------------------------------------------------------- popup menus
+
+int CKitPopupMenu::HitTestPoint(CPoint ptScreen) const {
+  CRect rect;
+  GetWindowRect(rect);
+  if (!rect.PtInRect(ptScreen)) return MENU_HIT_OUTSIDE;
+  // The shadow lies inside the window, along its right and bottom edges.
+  const int depth = (m_bShadowsOn && !m_bNoShadow) ? CKitVisualManager::GetInstance()->GetMenuShadowDepth() : 0;
+  if (depth > 0 && ptScreen.x >= rect.right - depth) return MENU_HIT_SHADOW_RIGHT;
+  if (depth > 0 && ptScreen.y >= rect.bottom - depth) return MENU_HIT_SHADOW_BOTTOM;
+  return MENU_HIT_MENU;
+}
+
+CKitPopupMenuBar* CKitPopupMenuBar::FindDestPopupBar(CPoint ptScreen) {
+  for (CWnd* w = GetParent(); w;) {
+    auto* popup = DYNAMIC_DOWNCAST(CKitPopupMenu, w);
+    if (!popup) break;
+    CKitPopupMenuBar* bar = popup->GetMenuBar();
+    CRect rect;
+    if (bar->GetSafeHwnd()) {
+      bar->GetWindowRect(rect);
+      if (rect.PtInRect(ptScreen)) return bar;
+    }
+    w = popup->GetParentPopupMenu();
+  }
+  return nullptr;
+}

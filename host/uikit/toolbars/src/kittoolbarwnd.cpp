@@ -882,7 +882,10 @@ bool SkipsCmdUI(const CKitToolbarButton* button) {
 }  // namespace
 
 void CKitToolBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
-  CCmdTarget* target = pTarget ? static_cast<CCmdTarget*>(pTarget) : GetCommandTarget();
+  UpdateCmdUIFrom(pTarget ? static_cast<CCmdTarget*>(pTarget) : GetCommandTarget(), bDisableIfNoHndler);
+}
+
+void CKitToolBar::UpdateCmdUIFrom(CCmdTarget* target, BOOL bDisableIfNoHndler) {
   if (!target) return;
   COldToolCmdUI state;
   state.m_pOther = this;

@@ -463,6 +463,8 @@ TEST_F(ImagesTest, EditingUserStrips) {
   ASSERT_TRUE(user.UpdateImage(1, static_cast<HBITMAP>(bmp.GetSafeHandle())));
   EXPECT_EQ(user.GetPixel(W + 5, 5), RGB(1, 2, 3));
   EXPECT_EQ(user.AddImage(static_cast<HBITMAP>(bmp.GetSafeHandle())), 2);
+  EXPECT_EQ(user.AddImage(nullptr), -1);
+  EXPECT_EQ(user.GetCount(), 3);
   EXPECT_TRUE(user.IsModified());
   ASSERT_TRUE(user.Save());
   EXPECT_FALSE(user.IsModified());

@@ -54,6 +54,12 @@ class FakeThemeProvider {
   }
   void ClearColors() { colors_.clear(); }
   void SetClassMissing(const std::string& cls) { missing_.insert(cls); }
+  // The five colour hints a standard scheme's palette is read from: BUTTON
+  // part 1 and part 2 accent (3823), WINDOW part 18 fill (3821), BUTTON part 2
+  // border (3822) and BUTTON part 1 state 5 accent, set to kAccents.
+  static constexpr COLORREF kAccents[5] = {RGB(200, 120, 40), RGB(60, 140, 220), RGB(250, 230, 180),
+                                           RGB(20, 60, 130), RGB(120, 160, 210)};
+  void SetAccents();
   // A window with a theme of its own: GetWindowTheme answers one for it
   // (other windows have none).
   void SetWindowThemed(HWND hwnd) { themedWindows_.insert(hwnd); }

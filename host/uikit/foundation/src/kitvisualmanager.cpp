@@ -69,8 +69,8 @@ void CKitVisualManager::SetDefaultManager(CRuntimeClass* pRTI) {
     delete old;
   }
   globalData.UpdateSysColors();
-  // Looks may have changed the docking mode; a new one starts with the
-  // standard outline drag.
+  // Every change of look returns to the standard outline drag; a program
+  // that wants another docking mode chooses it after the look.
   CKitDockManager::SetDockMode(DOCK_MODE_OUTLINE);
   if (auto fn = KitGetVisualManagerLinks().onDefaultManagerChanged) fn();
   AdjustToolbars();

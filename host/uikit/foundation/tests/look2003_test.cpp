@@ -28,17 +28,9 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 COLORREF S(COLORREF c, int p) { return DM::ScaleColorByPercent(c, p); }
 COLORREF B(COLORREF c1, COLORREF c2, double r, int k1, int k2) { return DM::BlendColorsHSV(c1, c2, r, k1, k2); }
 
-// Accent colours the tests choose for the standard schemes.
-constexpr COLORREF kC1 = RGB(200, 120, 40), kC2 = RGB(60, 140, 220), kC3 = RGB(250, 230, 180),
-                   kC4 = RGB(20, 60, 130), kC5 = RGB(120, 160, 210);
-
-void SetAccents(Fake& theme) {
-  theme.SetColor("BUTTON", 1, 0, 3823, kC1);
-  theme.SetColor("BUTTON", 2, 0, 3823, kC2);
-  theme.SetColor("WINDOW", 18, 0, 3821, kC3);
-  theme.SetColor("BUTTON", 2, 0, 3822, kC4);
-  theme.SetColor("BUTTON", 1, 5, 3823, kC5);
-}
+// The accent colours the fake style gives the standard schemes.
+constexpr COLORREF kC1 = Fake::kAccents[0], kC2 = Fake::kAccents[1], kC3 = Fake::kAccents[2],
+                   kC4 = Fake::kAccents[3], kC5 = Fake::kAccents[4];
 
 // Class-wide flags of the look, put back after each test.
 class FlagsScope {
@@ -55,17 +47,6 @@ class FlagsScope {
 
  private:
   BOOL always_, status_, scheme_;
-};
-
-class MenuImageSizeScope {
- public:
-  explicit MenuImageSizeScope(CSize size) : saved_(CKitToolBar::m_sizeMenuImage) {
-    CKitToolBar::m_sizeMenuImage = size;
-  }
-  ~MenuImageSizeScope() { CKitToolBar::m_sizeMenuImage = saved_; }
-
- private:
-  CSize saved_;
 };
 
 // A reference gradient drawn by the draw manager on a surface of its own.
@@ -85,7 +66,7 @@ bool SameAsGradient(const kit::MemDC& dc, const CRect& rect, COLORREF c1, COLORR
 
 struct LookFixture : ::testing::Test {
   FlagsScope flags_;
-  MenuImageSizeScope images_{CSize(16, 16)};
+  kit::MenuImageSizeScope images_{CSize(16, 16)};
 };
 
 TEST_F(LookFixture, WithoutAProviderTheSystemColourPaletteIsUsed) {
@@ -153,7 +134,7 @@ TEST_F(LookFixture, StandardSchemesOfTheFakeStyleInAnyLetterCase) {
     SCOPED_TRACE(c.scheme);
     Fake theme;
     theme.SetThemeName(c.file, c.scheme);
-    SetAccents(theme);
+    theme.SetAccents();
     CKitVisualManager2003 vm;
     EXPECT_EQ(vm.m_nScheme, c.want);
     EXPECT_TRUE(vm.IsWinXPThemeUsed());
@@ -217,7 +198,7 @@ TEST_F(LookFixture, SchemeColoursOffDemotesToOtherAndRefreshes) {
   kit::SchemeScope s(kit::Scheme::Coloured);
   Fake theme;
   theme.SetThemeName("Luna.style", "metallic");
-  SetAccents(theme);
+  theme.SetAccents();
   CKitVisualManager2003 vm;
   ASSERT_EQ(vm.m_nScheme, 3);
   const int opens = theme.Opens("BUTTON");
@@ -235,7 +216,7 @@ TEST_F(LookFixture, SchemeColoursOffDemotesToOtherAndRefreshes) {
 TEST_F(LookFixture, NotAlwaysUsingTheSystemThemeNeedsAWindowTheme) {
   kit::SchemeScope s(kit::Scheme::Coloured);
   Fake theme;  // its GetWindowTheme answers no theme
-  SetAccents(theme);
+  theme.SetAccents();
   CKitVisualManager2003::SetAlwaysUseSystemTheme(FALSE);
   CKitVisualManager2003 vm;
   EXPECT_EQ(vm.m_nScheme, -1);
@@ -290,7 +271,7 @@ class Look2003Test : public LookFixture {
   Fake theme_;
   CKitVisualManager2003* vm_ = nullptr;
   void SetUp() override {
-    SetAccents(theme_);
+    theme_.SetAccents();
     vm_ = new CKitVisualManager2003;
     ASSERT_TRUE(vm_->m_bStandardScheme);
   }

@@ -34,14 +34,6 @@ using VM = CKitVisualManager;
 using Fake = kit::FakeThemeProvider;
 constexpr COLORREF kPaper = RGB(1, 2, 3);
 
-void Accents(Fake& theme) {
-  theme.SetColor("BUTTON", 1, 0, 3823, RGB(200, 120, 40));
-  theme.SetColor("BUTTON", 2, 0, 3823, RGB(60, 140, 220));
-  theme.SetColor("WINDOW", 18, 0, 3821, RGB(250, 230, 180));
-  theme.SetColor("BUTTON", 2, 0, 3822, RGB(20, 60, 130));
-  theme.SetColor("BUTTON", 1, 5, 3823, RGB(120, 160, 210));
-}
-
 // ---------------------------------------------------------------- switching
 
 // A window that counts the paints it gets, client and frame.
@@ -65,7 +57,7 @@ std::vector<std::string> g_calls;
 class LookSwitchingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Accents(theme_);
+    theme_.SetAccents();
     saved_ = KitGetVisualManagerLinks();
     // The tabs area's part of a change of look, as it would install it.
     KitGetVisualManagerLinks().onDefaultManagerChanged = [] { g_calls.push_back("tabbed bars"); };
@@ -371,7 +363,7 @@ void DrawSheet(const Config& config) {
   if (config.themeScheme) {
     theme = std::make_unique<Fake>();
     theme->SetThemeName("Luna.style", config.themeScheme);
-    Accents(*theme);
+    theme->SetAccents();
   }
   std::unique_ptr<VM> vm = config.make();
   const std::vector<Hook> hooks = Hooks();

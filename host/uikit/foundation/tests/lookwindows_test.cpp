@@ -28,14 +28,6 @@ using DM = CKitDrawManager;
 using VM = CKitVisualManager;
 constexpr COLORREF kPaper = RGB(1, 2, 3);  // no hook paints this colour
 
-void Accents(Fake& theme) {
-  theme.SetColor("BUTTON", 1, 0, 3823, RGB(200, 120, 40));
-  theme.SetColor("BUTTON", 2, 0, 3823, RGB(60, 140, 220));
-  theme.SetColor("WINDOW", 18, 0, 3821, RGB(250, 230, 180));
-  theme.SetColor("BUTTON", 2, 0, 3822, RGB(20, 60, 130));
-  theme.SetColor("BUTTON", 1, 5, 3823, RGB(120, 160, 210));
-}
-
 // The first pixel of `area` where `dc` differs from `ref`, counting only the
 // pixels `ref` painted (those that are not paper); "" when none.
 std::string FirstDifference(const kit::MemDC& dc, const kit::MemDC& ref, const CRect& area) {
@@ -74,7 +66,7 @@ void ShowMenu(CKitPopupMenu& menu, const CRect& screen, bool visible = true) {
 class GradientLookWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Accents(theme_);
+    theme_.SetAccents();
     VM::DestroyInstance(FALSE);
     vm_ = new CKitVisualManager2003;
     ASSERT_EQ(VM::GetInstance(), vm_);
@@ -336,7 +328,7 @@ TEST(GradientLookRebar, BarsInARebarAreFlatInEveryScheme) {
     if (c.style) {
       theme = std::make_unique<Fake>();
       theme->SetThemeName("Luna.style", c.style);
-      Accents(*theme);
+      theme->SetAccents();
     }
     CKitVisualManager2003 look;
     ASSERT_EQ(look.m_nScheme, c.scheme);
@@ -361,17 +353,6 @@ TEST(GradientLookRebar, BarsInARebarAreFlatInEveryScheme) {
 
 // ---------------------------------------------------------------- the flat look's menus
 
-class MenuImageSizeScope {
- public:
-  explicit MenuImageSizeScope(CSize size) : saved_(CKitToolBar::m_sizeMenuImage) {
-    CKitToolBar::m_sizeMenuImage = size;
-  }
-  ~MenuImageSizeScope() { CKitToolBar::m_sizeMenuImage = saved_; }
-
- private:
-  CSize saved_;
-};
-
 // The flat look, and a frame whose top holds a 600 x 24 menu bar window
 // with a menu button at (40, 1, 90, 23) of its client area.
 class MenuWindowsTest : public ::testing::Test {
@@ -390,7 +371,7 @@ class MenuWindowsTest : public ::testing::Test {
   }
 
   kit::SchemeScope scheme_{kit::Scheme::Coloured};
-  MenuImageSizeScope images_{CSize(16, 16)};
+  kit::MenuImageSizeScope images_{CSize(16, 16)};
   CKitVisualManagerXP vm_{TRUE};
   kit::FrameHost host_{CSize(600, 300)};
   CKitMenuBar bar_;

@@ -13,6 +13,7 @@
 #include "kitdocking.h"
 #include "kitdrawmanager.h"
 #include "kitfaketheme.h"
+#include "kitframes.h"
 #include "kitglobals.h"
 #include "kittesting.h"
 #include "kittoolbars.h"
@@ -159,6 +160,25 @@ TEST_F(GradientLookWindowsTest, PaintedWindowShowsTheDockBarInItsCornersAndOneGr
       }
   EXPECT_EQ(where, "") << "first client pixel off the grown gradient";
   Undock(bar);
+}
+
+// A floating toolbar has no borders to span: its gradient covers its
+// client area alone.
+TEST_F(GradientLookWindowsTest, FloatingToolbarsGradientCoversItsClientAlone) {
+  auto* floating = new CKitMiniFrameWnd;
+  ASSERT_TRUE(floating->Create("Floating", WS_VISIBLE, CRect(300, 300, 450, 360), nullptr));
+  CKitToolBar bar;
+  bar.AddButton(new CKitToolbarButton(100, 0));
+  ASSERT_TRUE(bar.Create(floating, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, 200));
+  ASSERT_FALSE(bar.IsDocked());
+  ASSERT_NE(bar.GetBorders(), CRect(0, 0, 0, 0));
+  const CRect client(0, 0, 80, 30);
+  kit::MemDC dc(80, 30, kPaper), ref(80, 30, kPaper);
+  vm_->OnFillBarBackground(&dc.cdc(), &bar, client, client, FALSE);
+  DM(ref.cdc()).FillGradient(client, vm_->m_clrToolBarA, vm_->m_clrToolBarB, TRUE, 25, 0);
+  EXPECT_EQ(FirstDifference(dc, ref, client), "");
+  bar.DestroyWindow();
+  floating->DestroyWindow();
 }
 
 // The chevron of a docked toolbar is drawn with the bar's non-client area:

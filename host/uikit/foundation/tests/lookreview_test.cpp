@@ -81,11 +81,11 @@ class LookSwitchingTest : public ::testing::Test {
     VM::DestroyInstance(FALSE);
     VM::SetDefaultManager(nullptr);
     VM::DestroyInstance(FALSE);
-    floating_->DestroyWindow();
+    if (floating_ && floating_->GetSafeHwnd()) floating_->DestroyWindow();
     toolbar_.DestroyWindow();
     locked_.DestroyWindow();
     app_.m_pMainWnd = nullptr;
-    main_->DestroyWindow();
+    if (main_ && main_->GetSafeHwnd()) main_->DestroyWindow();
     KitGetVisualManagerLinks() = saved_;
   }
   // Paints of the main frame, the toolbar and the floating frame.

@@ -64,7 +64,10 @@ bool SameAsGradient(const kit::MemDC& dc, const CRect& rect, COLORREF c1, COLORR
   return true;
 }
 
+// The look a test makes is the global one (the class-wide setters refresh
+// the global look): no look an earlier test left stays global.
 struct LookFixture : ::testing::Test {
+  void SetUp() override { CKitVisualManager::DestroyInstance(FALSE); }
   FlagsScope flags_;
   kit::MenuImageSizeScope images_{CSize(16, 16)};
 };
@@ -271,6 +274,7 @@ class Look2003Test : public LookFixture {
   Fake theme_;
   CKitVisualManager2003* vm_ = nullptr;
   void SetUp() override {
+    LookFixture::SetUp();
     theme_.SetAccents();
     vm_ = new CKitVisualManager2003;
     ASSERT_TRUE(vm_->m_bStandardScheme);

@@ -20,6 +20,10 @@ class CKitMiniFrameWnd;
 class CKitCaptionButton;
 class CKitAutoHideToolBar;
 class CKitAutoHideButton;
+class CKitDockManager;
+class CKitBarContainer;
+class CKitBarContainerManager;
+class CKitSlider;
 
 // The framework's own bar style bits (the CBRS_* word is separate).
 constexpr DWORD BAR_STYLE_FLOAT = 0x1;
@@ -70,7 +74,7 @@ class CKitBaseControlBar : public CWnd {
     m_dwBarStyle = (m_dwBarStyle & ~CBRS_ALIGN_ANY) | (dwAlignment & CBRS_ALIGN_ANY);
   }
   virtual void SetEnabledAlignment(DWORD dwAlignment) { m_dwAllowedAlignment = dwAlignment; }
-  virtual CFrameWnd* GetDockSiteFrameWnd() const { return m_pDockSite; }
+  virtual CFrameWnd* GetDockSiteFrameWnd() const;
   virtual CKitDockBar* GetParentDockBar() const { return m_pParentDockBar; }
   virtual BOOL GetRecentVisibleState() const { return m_bRecentVisible; }
   virtual BOOL IsRestoredFromRegistry() const { return m_bRestoredFromRegistry; }
@@ -123,6 +127,29 @@ class CKitBaseControlBar : public CWnd {
     return FALSE;
   }
 
+  // The bar's record in a saved layout: its side and whether it shows.
+  void Serialize(CArchive& ar) override;
+
+  // Calls forwarded to the frame that docks the bar. A bar without a dock
+  // site (one in a dialog or an application bar) does nothing: the queries
+  // answer FALSE or null, InsertControlBar and AdjustDockingLayoutRect TRUE.
+  BOOL AddControlBar(CKitBaseControlBar* pBar);
+  BOOL InsertControlBar(CKitBaseControlBar* pBar, CKitBaseControlBar* pTarget, BOOL bAfter = TRUE);
+  void RemoveControlBarFromDockManager(CKitBaseControlBar* pBar, BOOL bDestroy = TRUE, BOOL bAdjustLayout = FALSE,
+                                       BOOL bAutoHide = FALSE);
+  // Docks this bar on the frame: the dock site, or the frame above the bar
+  // when bUseDockSite is FALSE.
+  BOOL DockToParentFrame(BOOL bUseDockSite = TRUE);
+  CKitBaseControlBar* ControlBarFromPoint(CPoint point, int nSensitivity, BOOL bExactBar = FALSE,
+                                          CRuntimeClass* pRTCBarType = nullptr);
+  // Caps a rectangle docking at the side at the share of the client area
+  // docked bars may take; TRUE when it was cut.
+  BOOL AdjustDockingLayoutRect(CRect& rect, DWORD dwAlignment);
+  // The dock manager of the bar's dock site; null without one (and then the
+  // bar no longer expects one when it sits in a dialog or application bar).
+  CKitDockManager* GetDockSiteManager() const;
+  static BOOL IsDockSiteOptional() { return s_bDockSiteOptional; }
+
   // Created with a dialog parent: the looks paint it in dialog colours.
   BOOL IsDialogControl() const { return m_bIsDialogControl; }
   void SetDialogControl(BOOL bDialog) { m_bIsDialogControl = bDialog; }
@@ -148,6 +175,9 @@ class CKitBaseControlBar : public CWnd {
   BOOL m_bIsDialogControl = FALSE;
   LPCTSTR m_lpszDialogTemplate = nullptr;
   CSize m_sizeDialog{0, 0};
+
+ protected:
+  static BOOL s_bDockSiteOptional;
 };
 
 // A bar that may be dragged and docked on the frame's dock bars.
@@ -241,13 +271,13 @@ class CKitControlBar : public CKitBaseControlBar {
   virtual void OnAfterFloat();
   virtual BOOL CanBeDocked(CKitDockBar* pDockBar) const;
   virtual BOOL OnBeforeDock(CKitDockBar*& pDockBar, LPCRECT lpRect, int nDockMethod);
-  virtual void OnAfterDock(CKitDockBar* /*pDockBar*/, LPCRECT /*lpRect*/, int /*nDockMethod*/) {}
+  virtual void OnAfterDock(CKitBaseControlBar* /*pBar*/, LPCRECT /*lpRect*/, int /*nDockMethod*/) {}
   // OnBeforeDock, DockControlBar, OnAfterDock.
   virtual BOOL Dock(CKitDockBar* pDockBar, LPCRECT lpRect, int nDockMethod);
   virtual BOOL DockByMouse(CKitDockBar* pDockBar);
   // DOCK_BY_DOUBLE_CLICK goes to the recent dock bar. FALSE, changing
   // nothing, when the bar may not dock there.
-  virtual BOOL DockControlBar(CKitDockBar* pDockBar, LPCRECT lpRect, int nDockMethod);
+  virtual BOOL DockControlBar(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod);
 
   // First and last bar of a group of buttons on an auto-hide row.
   BOOL m_bGroupStart = TRUE;
@@ -316,6 +346,45 @@ class CKitDockingControlBar : public CKitControlBar {
   BOOL CanShrinkToFit() const override { return TRUE; }
   BOOL CanBeAttached() const override { return TRUE; }
   BOOL IsAutoHideMode() const override { return m_bAutoHideMode; }
+  // Alone in a mini frame it floats; beside other panes it counts as docked.
+  BOOL IsDocked() const override;
+  // A docking pane's size is its window's.
+  CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+  BOOL CanAcceptBar(const CKitBaseControlBar* pBar) const override;
+  // Docked panes show or hide through their side's default slider.
+  void ShowControlBar(BOOL bShow, BOOL bDelay, BOOL bActivate) override;
+  BOOL IsInMultiMiniFrame() const;
+  // Both empty: a plain pane has no tab strip.
+  virtual void GetTabArea(CRect& rectTabAreaTop, CRect& rectTabAreaBottom) const {
+    rectTabAreaTop.SetRectEmpty();
+    rectTabAreaBottom.SetRectEmpty();
+  }
+
+  // The resizable layout. A docked pane belongs to the layout of its side's
+  // default slider.
+  static CKitSlider* CreateDefaultSlider(DWORD dwAlignment, CWnd* pParentWnd, CRuntimeClass* pSliderRTC = nullptr);
+  CKitSlider* GetDefaultSlider() const;
+  // A new slider takes the pane out of the old slider's layout first.
+  void SetDefaultSlider(HWND hSlider);
+  // Docks the pane at a side of the frame with a new default slider.
+  virtual BOOL DockToFrameWindow(DWORD dwAlignment, LPCRECT lpRect = nullptr, DWORD dwDockFlags = 0,
+                                 CKitBaseControlBar* pTargetBar = nullptr, int nMRUWidth = -1, BOOL bOuterEdge = FALSE);
+  // Docks the pane beside another docked pane, at its side or into a rectangle.
+  virtual BOOL DockToWindow(CKitDockingControlBar* pTargetWindow, DWORD dwAlignment, LPCRECT lpRect = nullptr);
+  // Docks a dock bar's bar (no pane goes there) or a pane beside a target
+  // pane; the double click and a loaded layout return it to its recent place.
+  BOOL DockControlBar(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod) override;
+  virtual void UndockControlBar(BOOL bDelay = FALSE);
+  void StoreRecentDockInfo() override;
+  // 0 nothing, 2 dock beside the pane, 3 dock as a tab.
+  virtual int GetDockingStatus(CPoint pt, int nSensitivity);
+  virtual void FitIntoSliderArea(CKitSlider* pSlider);
+  void OnAfterDock(CKitBaseControlBar* pBar, LPCRECT lpRect, int nDockMethod) override;
+  int GetLastPercent() const { return m_nSizeShare; }
+  void SetLastPercent(int nPercent) { m_nSizeShare = nPercent; }
+  // Set while a slider of the pane's layout is dragged.
+  void SetResizing(BOOL bResizing) { m_bResizing = bResizing; }
+  BOOL IsResizing() const { return m_bResizing; }
   virtual void EnableGripper(BOOL bEnable);
   virtual UINT HitTest(CPoint point, BOOL bDetectCaption = FALSE);
   virtual void SetCaptionButtons();
@@ -341,6 +410,11 @@ class CKitDockingControlBar : public CKitControlBar {
   int GetCaptionHeight() const { return m_nCaptionHeight; }
   BOOL IsActive() const { return m_bActive; }
 
+  bool m_bPrepareToFloat = false;
+  bool m_bReadyToFloat = false;
+  HWND m_hDefaultSlider = nullptr;
+  CRect m_rectSaved{0, 0, 0, 0};
+  BOOL m_bResizing = FALSE;
   int m_nCaptionHeight = 0;
   BOOL m_bHasCaption = FALSE;
   BOOL m_bActive = FALSE;
@@ -363,19 +437,103 @@ class CKitDockingControlBar : public CKitControlBar {
   void PaintCaption();
 };
 
-// The splitter between docked bars.
+// The splitter between docking panes. A default slider lies along the inner
+// edge of one side's panes and owns the layout of that side; an inner slider
+// sits between the two parts of a container and only carries the drag.
 class CKitSlider : public CKitBaseControlBar {
   DECLARE_DYNCREATE(CKitSlider)
  public:
-  BOOL IsHorizontal() const override { return (m_dwSliderStyle & SS_HORZ) != 0; }
-  BOOL IsDefault() const { return m_bDefaultSlider; }
-  BOOL IsAutoHideMode() const { return m_bAutoHideMode; }
+  CKitSlider() = default;
+  explicit CKitSlider(BOOL bDefaultSlider, CWnd* pParentForLoad = nullptr)
+      : m_bDefaultSlider(bDefaultSlider), m_pParentForLoad(pParentForLoad) {}
+  ~CKitSlider() override;
+  using CWnd::Create;
+  using CWnd::CreateEx;
 
   static constexpr DWORD SS_HORZ = 0x1;
   static constexpr DWORD SS_VERT = 0x2;
+
+  BOOL IsHorizontal() const override { return (m_dwSliderStyle & SS_HORZ) != 0; }
+  BOOL AllowsInsertBefore() const override;
+  CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+
+  virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID,
+                      CCreateContext* pContext = nullptr);
+  virtual BOOL CreateEx(DWORD dwStyleEx, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID,
+                        CCreateContext* pContext = nullptr);
+  // Sets up a slider made from a runtime class.
+  void Init(BOOL bDefaultSlider, CWnd* pParentForLoad = nullptr) {
+    m_bDefaultSlider = bDefaultSlider;
+    m_pParentForLoad = pParentForLoad;
+  }
+
+  // The layout of a default slider (each answers FALSE or null without one).
+  virtual void AddControlBar(CKitDockingControlBar* pBar);
+  virtual CKitDockingControlBar* AddRecentControlBar(CKitDockingControlBar* pBar);
+  virtual BOOL InsertControlBar(CKitDockingControlBar* pBar, CKitDockingControlBar* pTarget, DWORD dwAlignment,
+                                LPCRECT lpRect = nullptr);
+  virtual BOOL ReplaceControlBar(CKitDockingControlBar* pBarOld, CKitDockingControlBar* pBarNew);
+  virtual void RemoveControlBar(CKitDockingControlBar* pBar);
+  virtual BOOL AddManagerNextToBar(CKitDockingControlBar* pTarget, CKitBarContainerManager& manager,
+                                   DWORD dwAlignment);
+  virtual BOOL AddManager(CKitBarContainerManager& manager, BOOL bOuterEdge);
+  // Shows the slider while its layout shows a pane; the answer.
+  virtual BOOL CheckVisibility();
+  virtual void OnShowControlBar(CKitDockingControlBar* pBar, BOOL bShow);
+  virtual BOOL CanAnyBarFloat() const;
+  // The layout emptied: a slider whose layout holds no pane and no
+  // remembered place destroys itself (TRUE). Otherwise the references left.
+  virtual int OnLayoutEmptied();
+  // The slider takes its thickness at the inner edge of the area (screen)
+  // and lays its panes out in the rest.
+  virtual void RepositionInArea(CRect rectArea, HDWP& hdwp);
+  // Moves the slider by the offset across its length and resizes the
+  // panes on both sides.
+  virtual void Move(CPoint ptOffset, BOOL bAdjustLayout = TRUE);
+  virtual void StopTracking(BOOL bMoveSlider);
+
+  CKitDockingControlBar* GetFirstControlBar() const;
+  void GetControlBars(CObList& lstBars) const;
+  void GetSliders(CObList& lstSliders) const;
+  CKitBarContainer* FindContainer(CKitDockingControlBar* pBar, BOOL& bLeft) const;
+  CKitDockingControlBar* FindTabbedBar(UINT nID);
+  void StoreRecentDockInfo(CKitDockingControlBar* pBar);
+  void ReleaseEmptyContainers();
+  CRect GetRootContainerRect() const;
+
+  BOOL IsDefault() const { return m_bDefaultSlider; }
+  BOOL IsAutoHideMode() const { return m_bAutoHideMode; }
+  void SetAutoHideMode(BOOL bMode) { m_bAutoHideMode = bMode; }
+  DWORD GetSliderStyle() const { return m_dwSliderStyle; }
+  int GetThickness() const { return m_nWidth; }
+  int GetSliderID() const { return m_nSliderID; }
+  BOOL IsTracking() const { return m_bTracking; }
+  CRect GetTrackingRect() const { return m_rectTracking; }
+  CKitBarContainerManager* GetContainerManager() const { return m_pContainerManager; }
+  void SetContainerManager(CKitBarContainerManager* pManager) { m_pContainerManager = pManager; }
+
+  static int m_nDefaultWidth;
+  static CRuntimeClass* m_pSliderRTC;
+  static CRuntimeClass* m_pContainerManagerRTC;
+
+  int m_nSliderID = -1;
   DWORD m_dwSliderStyle = 0;
+  int m_nWidth = 0;
+  bool m_bTracking = false;
   BOOL m_bDefaultSlider = FALSE;
   BOOL m_bAutoHideMode = FALSE;
+  int m_nMinOffset = 0;
+  int m_nMaxOffset = 0;
+  int m_nStep = -1;
+  CRect m_rectTracking{0, 0, 0, 0};
+  CRect m_rectDragBounds{0, 0, 0, 0};
+  CKitBarContainerManager* m_pContainerManager = nullptr;
+  CWnd* m_pParentForLoad = nullptr;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void PostNcDestroy() override;
+  void DrawTracker(const CRect& rectNew, const CRect& rectOld);
 };
 
 // The bar along one edge of a frame that holds bars in rows. Its thickness

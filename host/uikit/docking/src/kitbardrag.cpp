@@ -271,7 +271,10 @@ BOOL CKitControlBar::Dock(CKitDockBar* pDockBar, LPCRECT lpRect, int nDockMethod
 
 BOOL CKitControlBar::DockByMouse(CKitDockBar* pDockBar) { return Dock(pDockBar, nullptr, DOCK_BY_MOUSE); }
 
-BOOL CKitControlBar::DockControlBar(CKitDockBar* pDockBar, LPCRECT lpRect, int nDockMethod) {
+BOOL CKitControlBar::DockControlBar(CKitBaseControlBar* pTarget, LPCRECT lpRect, int nDockMethod) {
+  // A control bar docks on dock bars only.
+  if (pTarget != nullptr && !pTarget->IsKindOf(RUNTIME_CLASS(CKitDockBar))) return FALSE;
+  auto* pDockBar = static_cast<CKitDockBar*>(pTarget);
   if (nDockMethod == DOCK_BY_DOUBLE_CLICK) {
     pDockBar = m_recentDockInfo.m_pRecentDockBar;
     if (pDockBar == nullptr) {

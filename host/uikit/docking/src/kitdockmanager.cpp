@@ -277,13 +277,29 @@ void CKitDockManager::DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID, 
     return;
   }
   auto* bar = static_cast<CKitControlBar*>(pBar);
-  // Out of its current dock bar first, without a layout of its own.
-  if (CKitDockBar* old = bar->GetParentDockBar()) old->RemoveControlBar(bar);
+  // Out of its current place first, without a layout of its own.
+  if (bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)))
+    static_cast<CKitDockingControlBar*>(bar)->UndockControlBar(TRUE);
+  else if (CKitDockBar* old = bar->GetParentDockBar())
+    old->RemoveControlBar(bar);
   if (!(bar->GetControlBarStyle() & (BAR_STYLE_RESIZE | BAR_STYLE_FLOAT))) {
     AddControlBar(bar, TRUE, FALSE, FALSE);
     return;
   }
   const DWORD enabled = bar->GetEnabledAlignment();
+  if (bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar))) {
+    // Panes join the resizable layout of a side.
+    static const struct {
+      UINT id;
+      DWORD alignment;
+    } kSides[] = {{0xE81B, CBRS_ALIGN_TOP}, {0xE81E, CBRS_ALIGN_BOTTOM}, {0xE81C, CBRS_ALIGN_LEFT},
+                  {0xE81D, CBRS_ALIGN_RIGHT}};
+    DWORD side = nDockBarID == 0 ? bar->GetCurrentAlignment() : 0;
+    for (const auto& entry : kSides)
+      if (nDockBarID != 0 && side == 0 && entry.id == nDockBarID && (entry.alignment & enabled)) side = entry.alignment;
+    if (side != 0) static_cast<CKitDockingControlBar*>(bar)->DockToFrameWindow(side, lpRect, 1, nullptr, -1, FALSE);
+    return;
+  }
   for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
     CObject* obj = m_lstBars.GetNext(pos);
     if (!obj->IsKindOf(RUNTIME_CLASS(CKitDockBar))) continue;
@@ -369,6 +385,10 @@ void CKitDockManager::AdjustDockingLayout(HDWP hdwp) {
     const BOOL isDockBar = bar->IsKindOf(RUNTIME_CLASS(CKitDockBar));
     if (!visible && (bar->IsKindOf(RUNTIME_CLASS(CKitControlBar)) || bar->IsKindOf(RUNTIME_CLASS(CKitSlider)))) continue;
     if (!visible && isDockBar && (m_bPrintPreview || m_bAllBarsHidden)) continue;
+    // A pane of a side's layout is placed by that side's slider.
+    if (bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)) &&
+        static_cast<CKitDockingControlBar*>(bar)->GetDefaultSlider() != nullptr)
+      continue;
 
     CRect rect = WinRect(bar);
     const DWORD side = bar->GetCurrentAlignment();
@@ -394,10 +414,14 @@ void CKitDockManager::AdjustDockingLayout(HDWP hdwp) {
       if ((horz && client.Width() > 0) || (!horz && client.Height() > 0))
         static_cast<CKitDockBar*>(bar)->RefitRows(client);
     }
-    CRect inParent = rect;
-    if (CWnd* parent = bar->GetParent()) parent->ScreenToClient(inParent);
-    hdwp = bar->SetWindowPos(nullptr, inParent.left, inParent.top, inParent.Width(), inParent.Height(),
-                             SWP_NOZORDER | SWP_NOACTIVATE, hdwp);
+    if (bar->IsKindOf(RUNTIME_CLASS(CKitSlider))) {
+      static_cast<CKitSlider*>(bar)->RepositionInArea(rect, hdwp);
+    } else {
+      CRect inParent = rect;
+      if (CWnd* parent = bar->GetParent()) parent->ScreenToClient(inParent);
+      hdwp = bar->SetWindowPos(nullptr, inParent.left, inParent.top, inParent.Width(), inParent.Height(),
+                               SWP_NOZORDER | SWP_NOACTIVATE, hdwp);
+    }
 
     switch (side) {
       case CBRS_ALIGN_TOP:

@@ -87,7 +87,8 @@ void CKitBarContainer::DisposeNode(CKitBarContainer* node) {
   node->SetSlider(nullptr);
   node->SetParentContainer(nullptr);
   node->SetContainerManager(nullptr, FALSE);
-  node->Collapse();
+  node->m_bReleased = TRUE;
+  CKitReleasedContainerList::Add(node);
 }
 
 // ---------------------------------------------------------------- life
@@ -334,8 +335,9 @@ CKitBarContainer* CKitBarContainer::RemoveControlBar(CKitDockingControlBar* pBar
 
 CKitBarContainer* CKitBarContainer::RemoveControlBarAt(CKitDockingControlBar* pBar, BOOL bRight) {
   NV_ASSERT(pBar == (bRight ? m_pBarRight : m_pBarLeft), "the bar is the one in the named place");
-  CRect current;
-  GetWindowRect(current);
+  CRect screen;
+  GetWindowRect(screen);
+  CRect current = screen;
   ToClient(current);
   const CRect removed = WindowRectOf(pBar);
   HDWP hdwp = ::BeginDeferWindowPos(10);
@@ -344,8 +346,7 @@ CKitBarContainer* CKitBarContainer::RemoveControlBarAt(CKitDockingControlBar* pB
   CKitDockingControlBar* otherBar = PartBar(bRight);
   CKitBarContainer* otherNode = PartNode(bRight);
   if (otherBar != nullptr) {
-    CRect whole = current;
-    if (!whole.IsRectEmpty()) otherBar->ResizeToRect(whole);
+    if (!screen.IsRectEmpty()) otherBar->ResizeToRect(screen);
   } else if (otherNode != nullptr && !otherNode->IsEmpty()) {
     if (!current.IsRectEmpty()) otherNode->ResizeContainer(current, hdwp, TRUE);
   } else if (m_pParentContainer != nullptr) {

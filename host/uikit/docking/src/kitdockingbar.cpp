@@ -19,6 +19,8 @@ CKitCaptionButton* ButtonAt(const CObArray& buttons, INT_PTR i) { return static_
 }  // namespace
 
 CKitDockingControlBar::~CKitDockingControlBar() {
+  // The window goes while the pane is still a pane: it leaves its layout.
+  if (GetSafeHwnd()) DestroyWindow();
   for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) delete ButtonAt(m_arrCaptionButtons, i);
   m_arrCaptionButtons.RemoveAll();
 }
@@ -302,6 +304,10 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
       break;
     case WM_CANCELMODE:
       StopCaptionButtonsTracking();
+      break;
+    case WM_DESTROY:
+      // A pane that goes leaves its side's layout and the dock manager.
+      if (GetParentMiniFrame(TRUE) == nullptr) UndockControlBar(TRUE);
       break;
     case WM_IDLEUPDATECMDUI: {
       CWnd* focus = CWnd::GetFocus();

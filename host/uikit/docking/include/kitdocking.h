@@ -220,6 +220,7 @@ class CKitControlBar : public CKitBaseControlBar {
   // FALSE: the chosen command is not carried out.
   virtual BOOL OnPositionMenuCommand(UINT /*nID*/) { return TRUE; }
   virtual void OnBeforeStretch(int& /*nStretchSize*/) {}
+  virtual void OnBeforeChangeParent(CWnd* /*pNewParent*/, BOOL /*bDelay*/) {}
   virtual void OnAfterStretch(int /*nStretchSize*/) {}
 
   void SetBorders(int cxLeft = 0, int cyTop = 0, int cxRight = 0, int cyBottom = 0);
@@ -270,11 +271,11 @@ class CKitControlBar : public CKitBaseControlBar {
   virtual BOOL OnBeforeFloat(CRect& /*rect*/, int /*nDockMethod*/) { return TRUE; }
   virtual void OnAfterFloat();
   virtual BOOL CanBeDocked(CKitDockBar* pDockBar) const;
-  virtual BOOL OnBeforeDock(CKitDockBar*& pDockBar, LPCRECT lpRect, int nDockMethod);
+  virtual BOOL OnBeforeDock(CKitBaseControlBar*& pDockBar, LPCRECT lpRect, int nDockMethod);
   virtual void OnAfterDock(CKitBaseControlBar* /*pBar*/, LPCRECT /*lpRect*/, int /*nDockMethod*/) {}
   // OnBeforeDock, DockControlBar, OnAfterDock.
-  virtual BOOL Dock(CKitDockBar* pDockBar, LPCRECT lpRect, int nDockMethod);
-  virtual BOOL DockByMouse(CKitDockBar* pDockBar);
+  virtual BOOL Dock(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod);
+  virtual BOOL DockByMouse(CKitBaseControlBar* pDockBar);
   // DOCK_BY_DOUBLE_CLICK goes to the recent dock bar. FALSE, changing
   // nothing, when the bar may not dock there.
   virtual BOOL DockControlBar(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod);
@@ -321,6 +322,7 @@ class CKitControlBar : public CKitBaseControlBar {
   afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
   DECLARE_MESSAGE_MAP()
 
+ protected:
   void EndDrag(BOOL bDestroyLeftFrame);
   BOOL CheckFloatingDockPosition(int nSensitivity, CKitDockBar*& pDockBar);
 };
@@ -380,6 +382,17 @@ class CKitDockingControlBar : public CKitControlBar {
   virtual int GetDockingStatus(CPoint pt, int nSensitivity);
   virtual void FitIntoSliderArea(CKitSlider* pSlider);
   void OnAfterDock(CKitBaseControlBar* pBar, LPCRECT lpRect, int nDockMethod) override;
+  // The docking status at the cursor and the pane or side it would dock to
+  // (null for a frame side).
+  using CKitControlBar::CheckDockingPosition;
+  virtual int CheckDockingPosition(int nSensitivity, CKitBaseControlBar*& pTargetBar);
+  // The drop of an outline drag: docks beside the pane or at the side under
+  // the cursor; the pane itself when it docked, else null.
+  CKitControlBar* DockAtCursor(BOOL& bDocked) override;
+  void EnterDragMode(BOOL bChangeHotPoint) override;
+  BOOL OnBeforeFloat(CRect& rect, int nDockMethod) override;
+  // A pane about to move into a mini frame leaves its side's layout.
+  void OnBeforeChangeParent(CWnd* pNewParent, BOOL bDelay) override;
   int GetLastPercent() const { return m_nSizeShare; }
   void SetLastPercent(int nPercent) { m_nSizeShare = nPercent; }
   // Set while a slider of the pane's layout is dragged.
@@ -433,6 +446,10 @@ class CKitDockingControlBar : public CKitControlBar {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnTrackCaptionButtons(CPoint ptScreen);
+  // One mouse step of a caption drag in the immediate mode: past the drag
+  // distance the pane floats and its mini frame carries on. TRUE when the
+  // step was the drag's.
+  BOOL OnCaptionDrag(CPoint ptScreen);
   void LayOutCaption(RECT& rectClient);
   void PaintCaption();
 };

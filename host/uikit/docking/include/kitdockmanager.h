@@ -58,6 +58,11 @@ class CKitDockManager : public CObject {
   void LockUpdate(BOOL bLock);
   void GetControlBarList(CObList& lstBars, BOOL bIncludeAutohide = FALSE, CRuntimeClass* pRTCFilter = nullptr);
   BOOL HitTestDockEdge(CPoint pt, DWORD& dwAlignment, BOOL& bOuterEdge);
+  // What a pane dragged to the point would do: 0 nothing, 2 dock beside the
+  // target pane (or at a frame side when there is none) after the hover
+  // delay, 3 dock as a tab.
+  int DetermineDockStatus(CPoint pt, int nSensitivity, DWORD dwEnabledAlignment, CKitBaseControlBar*& pTargetBar,
+                          const CKitBaseControlBar* pBarToIgnore);
   void DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr);
   void AlignRectToBounds(const CRect& rectBounds, CRect& rectBar, DWORD dwAlignment, BOOL bHorizontal,
                          BOOL bMayShrink);

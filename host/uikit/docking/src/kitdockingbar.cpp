@@ -251,14 +251,16 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
     case WM_NCMOUSEMOVE:
       OnTrackCaptionButtons(lpPoint);
       break;
-    case WM_MOUSEMOVE:
+    case WM_MOUSEMOVE: {
+      CPoint screen = lpPoint;
+      ClientToScreen(&screen);
+      if (OnCaptionDrag(screen)) return 0;
       if (!m_bCaptured) {
-        CPoint screen = lpPoint;
-        ClientToScreen(&screen);
         OnTrackCaptionButtons(screen);
         if (m_bButtonsCaptured) return 0;
       }
       break;
+    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       // A quick second click on a caption button presses it again.
@@ -271,8 +273,20 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
         }
         return 0;
       }
-      break;
+      if (message == WM_LBUTTONDOWN) {
+        if (!m_bAutoHideMode && !IsTabbed() && CanFloat()) m_bPrepareToFloat = true;
+        const LRESULT result = CKitControlBar::WindowProc(message, wParam, lParam);
+        if (GetSafeHwnd()) SetFocus();
+        return result;
+      }
+      // A double click on a docked pane floats it at its recent floating
+      // place; on a floating one it only ends the drag.
+      if (IsDocked() && GetDefaultSlider() != nullptr) break;
+      StoreRecentDockInfo();
+      if (m_bCaptured) EndDrag(TRUE);
+      return 0;
     case WM_LBUTTONUP:
+      m_bPrepareToFloat = false;
       if (m_nPressedButton != 0) {
         const UINT hot = m_nHotButton, pressed = m_nPressedButton;
         StopCaptionButtonsTracking();
@@ -304,6 +318,7 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
       break;
     case WM_CANCELMODE:
       StopCaptionButtonsTracking();
+      m_bPrepareToFloat = false;
       break;
     case WM_DESTROY:
       // A pane that goes leaves its side's layout and the dock manager.

@@ -3,6 +3,7 @@
 // layout; showing and hiding through the side's slider; the docking status
 // a drag asks over a pane.
 #include <algorithm>
+#include <cstdlib>
 
 #include "kitbarcontainer.h"
 #include "kitdocking.h"
@@ -11,6 +12,7 @@
 #include "kitframewnd.h"
 #include "kitglobalutils.h"
 #include "kitstartup.h"
+#include "kittabs.h"
 
 namespace {
 
@@ -272,4 +274,73 @@ int CKitDockingControlBar::GetDockingStatus(CPoint pt, int nSensitivity) {
   deep.DeflateRect(nSensitivity, nSensitivity);
   if (rect.PtInRect(pt) && !deep.PtInRect(pt)) return 2;
   return 0;
+}
+
+// ---------------------------------------------------------------- dragging
+
+void CKitDockingControlBar::EnterDragMode(BOOL bChangeHotPoint) {
+  m_bPrepareToFloat = true;
+  CKitControlBar::EnterDragMode(bChangeHotPoint);
+}
+
+BOOL CKitDockingControlBar::OnBeforeFloat(CRect& rect, int nDockMethod) {
+  const BOOL result = CKitControlBar::OnBeforeFloat(rect, nDockMethod);
+  if (nDockMethod == DOCK_BY_MOUSE) m_bPrepareToFloat = false;
+  return result;
+}
+
+void CKitDockingControlBar::OnBeforeChangeParent(CWnd* pNewParent, BOOL bDelay) {
+  if (pNewParent != nullptr &&
+      (pNewParent->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd)) || pNewParent->IsKindOf(RUNTIME_CLASS(CKitBaseTabWnd))))
+    UndockControlBar(bDelay);
+  CKitControlBar::OnBeforeChangeParent(pNewParent, FALSE);
+}
+
+BOOL CKitDockingControlBar::OnCaptionDrag(CPoint ptScreen) {
+  if (!(GetDockMode() & DOCK_MODE_IMMEDIATE)) return FALSE;
+  const BOOL holdsCapture = GetCapture() == this;
+  const BOOL buttonUp = ::GetAsyncKeyState(VK_LBUTTON) >= 0;
+  if (((!m_bCaptured && holdsCapture && !m_bButtonsCaptured) || (m_bCaptured && !holdsCapture) || buttonUp) &&
+      !m_bButtonsCaptured && (m_bCaptured || m_bPrepareToFloat)) {
+    if (holdsCapture) ::ReleaseCapture();
+    m_bCaptured = false;
+    m_bPrepareToFloat = false;
+    m_bReadyToFloat = false;
+    return FALSE;
+  }
+  if (!m_bPrepareToFloat) return FALSE;
+  CRect window;
+  GetWindowRect(window);
+  if (window.PtInRect(ptScreen)) m_bReadyToFloat = true;
+  OffsetLayoutRect(ptScreen.x - m_ptDragLast.x, ptScreen.y - m_ptDragLast.y);
+  m_ptDragLast = ptScreen;
+  CPoint hot = m_ptClientHotSpot;
+  ClientToScreen(&hot);
+  const CSize drag(::GetSystemMetrics(SM_CXDRAG), ::GetSystemMetrics(SM_CYDRAG));
+  if ((std::abs(ptScreen.x - hot.x) > drag.cx || std::abs(ptScreen.y - hot.y) > drag.cy) && m_bReadyToFloat) {
+    m_bPrepareToFloat = false;
+    m_bReadyToFloat = false;
+    FloatControlBar(m_recentDockInfo.m_rectRecentFloatingRect, DOCK_BY_MOUSE, TRUE);
+  }
+  return TRUE;
+}
+
+int CKitDockingControlBar::CheckDockingPosition(int nSensitivity, CKitBaseControlBar*& pTargetBar) {
+  pTargetBar = nullptr;
+  CKitDockManager* manager = ManagerOf(this);
+  if (manager == nullptr) return 0;
+  CPoint cursor;
+  ::GetCursorPos(&cursor);
+  return manager->DetermineDockStatus(cursor, nSensitivity, GetEnabledAlignment(), pTargetBar, this);
+}
+
+CKitControlBar* CKitDockingControlBar::DockAtCursor(BOOL& bDocked) {
+  bDocked = FALSE;
+  const int sensitivity = (GetDockMode() & DOCK_MODE_SMART) ? -1 : CKitDockManager::m_nDockSensitivity;
+  CKitBaseControlBar* target = nullptr;
+  const int status = CheckDockingPosition(sensitivity, target);
+  if (target == this || ::GetAsyncKeyState(VK_CONTROL) < 0) return nullptr;
+  // A tab drop needs a tabbed bar, which panes cannot make yet.
+  if (status == 2) bDocked = Dock(target, nullptr, DOCK_BY_OUTLINE);
+  return bDocked ? this : nullptr;
 }

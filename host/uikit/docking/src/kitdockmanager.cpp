@@ -268,6 +268,24 @@ BOOL CKitDockManager::HitTestDockEdge(CPoint pt, DWORD& dwAlignment, BOOL& bOute
                                         &inner);
 }
 
+int CKitDockManager::DetermineDockStatus(CPoint pt, int nSensitivity, DWORD dwEnabledAlignment,
+                                         CKitBaseControlBar*& pTargetBar, const CKitBaseControlBar* pBarToIgnore) {
+  pTargetBar = ControlBarFromPoint(pt, nSensitivity, TRUE, RUNTIME_CLASS(CKitDockingControlBar), TRUE, pBarToIgnore);
+  if (pTargetBar != nullptr) {
+    const BOOL floating = pTargetBar->GetParentMiniFrame(TRUE) != nullptr;
+    const BOOL bothMulti = pBarToIgnore != nullptr && (pTargetBar->GetBarStyle() & CBRS_FLOAT_MULTI) &&
+                           (pBarToIgnore->GetBarStyle() & CBRS_FLOAT_MULTI);
+    if (!floating || bothMulti) {
+      if (!floating && !(pTargetBar->GetCurrentAlignment() & dwEnabledAlignment)) return 0;
+      return static_cast<CKitDockingControlBar*>(pTargetBar)->GetDockingStatus(pt, nSensitivity);
+    }
+  }
+  pTargetBar = nullptr;
+  DWORD side = 0;
+  BOOL outer = FALSE;
+  return HitTestDockEdge(pt, side, outer) && (side & dwEnabledAlignment) ? 2 : 0;
+}
+
 // ---------------------------------------------------------------- docking
 
 void CKitDockManager::DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID, LPCRECT lpRect) {
@@ -527,6 +545,30 @@ BOOL CKitDockManager::OnMiniFrameMove(CWnd* pFrame) {
 
   auto* bar = DYNAMIC_DOWNCAST(CKitControlBar, mini->GetControlBar());
   if (bar == nullptr || !(bar->GetEnabledAlignment() & CBRS_ALIGN_ANY)) return TRUE;
+
+  if (bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar))) {
+    // A pane docks beside the pane or at the side it is held over, once the
+    // hover delay has passed.
+    CKitBaseControlBar* target = nullptr;
+    int status = static_cast<CKitDockingControlBar*>(bar)->CheckDockingPosition(m_nDockSensitivity, target);
+    if (target == bar) status = 0;
+    if (status == 2 || target != nullptr) {
+      const DWORD delay = static_cast<DWORD>(m_nDockingBarDelay);
+      if (target != m_pLastTargetBar || status != m_nLastDockStatus) {
+        m_pLastTargetBar = target;
+        m_nLastDockStatus = status;
+        m_dwLastTime = ::GetTickCount();
+        mini->StartDockTimer(delay);
+      }
+      if (::GetTickCount() - m_dwLastTime < delay) return TRUE;
+    }
+    m_pLastTargetBar = nullptr;
+    m_nLastDockStatus = 0;
+    m_dwLastTime = ::GetTickCount();
+    mini->KillDockTimer();
+    // Tabs need a tabbed bar: until panes can make one, a tab drop does not dock.
+    return mini->DockFrameToTarget(status == 2 ? 1 : 0, target, TRUE);
+  }
 
   CKitDockBar* target = nullptr;
   const int status = bar->CheckDockingPosition(m_nDockSensitivity, target) ? 1 : 0;

@@ -100,9 +100,12 @@ CKitBaseControlBar* CKitMiniFrameWnd::DockFrame(BOOL& bDocked) {
   const int kind = m_nDockKind;
   m_nDockKind = 0;
   m_pDockTarget = nullptr;
-  if (kind == 1 && bar != nullptr && target != nullptr && target->IsKindOf(RUNTIME_CLASS(CKitDockBar))) {
-    // The bar leaves this frame, which goes once it is empty.
-    bDocked = bar->DockByMouse(static_cast<CKitDockBar*>(target));
+  if (kind == 1 && bar != nullptr &&
+      (target != nullptr ? target->IsKindOf(RUNTIME_CLASS(CKitDockBar)) || target->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar))
+                         : bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)))) {
+    // The bar leaves this frame, which goes once it is empty. A pane docks
+    // beside the target pane, or at the frame side under the cursor.
+    bDocked = bar->DockByMouse(target);
     return bDocked ? bar : nullptr;
   }
   return nullptr;

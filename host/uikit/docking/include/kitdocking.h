@@ -393,6 +393,37 @@ class CKitDockingControlBar : public CKitControlBar {
   BOOL OnBeforeFloat(CRect& rect, int nDockMethod) override;
   // A pane about to move into a mini frame leaves its side's layout.
   void OnBeforeChangeParent(CWnd* pNewParent, BOOL bDelay) override;
+  // Auto-hide mode: the pane leaves its layout for a button on its side's
+  // auto-hide strip and slides out over the frame when shown.
+  virtual CKitAutoHideToolBar* SetAutoHideMode(BOOL bMode, DWORD dwAlignment,
+                                               CKitAutoHideToolBar* pCurrAutoHideToolBar = nullptr,
+                                               BOOL bUseTimer = TRUE);
+  virtual BOOL RestoreFromAutoHide(CKitDockingControlBar* pFirstBarInGroup = nullptr);
+  void ToggleAutoHide() override;
+  // Starts a slide out or in; without the timer the pane is hidden at once.
+  virtual void Slide(BOOL bSlideOut, BOOL bUseTimer = TRUE);
+  void SetAutoHideParents(CKitAutoHideToolBar* pToolBar, CKitAutoHideButton* pButton) {
+    m_pAutoHideToolBar = pToolBar;
+    m_pAutoHideButton = pButton;
+  }
+  CKitAutoHideToolBar* GetAutoHideToolBar() const { return m_pAutoHideToolBar; }
+  CKitAutoHideButton* GetAutoHideButton() const { return m_pAutoHideButton; }
+  BOOL IsNotHiding() const { return !(m_bSliding && m_bSlidingIn); }
+  BOOL IsSliding() const { return m_bSliding; }
+  virtual BOOL CheckAutoHideCondition();
+  virtual BOOL CheckStopSlideCondition(BOOL bSlideOut);
+  virtual BOOL OnSlide(BOOL bSlideOut);
+  void OffsetRectForSlide(CRect& rect, BOOL bSlideOut, BOOL bRTL) const;
+  CPoint CalcSlideCorrection(const CRect& rect, BOOL bRTL) const;
+  BOOL IsVisible() const override;
+  BOOL CanAutoHide() const override;
+  static constexpr UINT_PTR TIMER_SLIDE_IN = 1;
+  static constexpr UINT_PTR TIMER_SLIDE_OUT = 2;
+  static constexpr UINT_PTR TIMER_AUTOHIDE_CHECK = 3;
+  static int m_nSlideSteps;
+  static int m_nSlideDelay;
+  static int m_nAutoHideCheckDelay;
+
   int GetLastPercent() const { return m_nSizeShare; }
   void SetLastPercent(int nPercent) { m_nSizeShare = nPercent; }
   // Set while a slider of the pane's layout is dragged.
@@ -406,6 +437,8 @@ class CKitDockingControlBar : public CKitControlBar {
   // Asks the frame (registered message KITM_ON_PRESS_CLOSE_BUTTON) and
   // hides the bar unless it answered.
   void OnPressCloseButton() override;
+  // The pin: toggles auto-hide; with Ctrl the whole side's group.
+  virtual void OnPressPinButton();
   // Height of the tab strip a tabbed docking bar shows at its bottom.
   virtual int GetTabAreaHeight() const { return 0; }
   // The tooltip of tool n (1 close, 2 pin, 3 menu); FALSE for no text.
@@ -428,6 +461,13 @@ class CKitDockingControlBar : public CKitControlBar {
   HWND m_hDefaultSlider = nullptr;
   CRect m_rectSaved{0, 0, 0, 0};
   BOOL m_bResizing = FALSE;
+  UINT_PTR m_nAutoHideCheckTimer = 0;
+  UINT_PTR m_nSlideTimer = 0;
+  int m_nSlideStep = 1;
+  BOOL m_bSliding = FALSE;
+  BOOL m_bSlidingIn = FALSE;
+  CKitAutoHideButton* m_pAutoHideButton = nullptr;
+  CKitAutoHideToolBar* m_pAutoHideToolBar = nullptr;
   int m_nCaptionHeight = 0;
   BOOL m_bHasCaption = FALSE;
   BOOL m_bActive = FALSE;
@@ -623,17 +663,73 @@ class CKitDockBar : public CKitBaseControlBar {
   void PostNcDestroy() override;
 };
 
+// The strip along one frame edge that holds the auto-hide toolbars of the
+// panes auto-hidden on that side.
 class CKitAutoHideDockBar : public CKitDockBar {
   DECLARE_DYNCREATE(CKitAutoHideDockBar)
  public:
   BOOL CanAcceptBar(const CKitBaseControlBar* pBar) const override;
+  BOOL DockControlBar(CKitControlBar* pBar, int nDockMethod, LPCRECT lpRect = nullptr) override;
+  // Lays the strip's row out again: buttons from the start offset on.
+  void RefitRows(CRect rectNewClientArea) override;
+  // The window rectangle less the two end offsets.
+  void GetAlignRect(CRect& rect) const;
+  // Brings the panes of a group back (the group that starts with the
+  // toolbar), or of every group.
+  void UnSetAutoHideMode(CKitAutoHideToolBar* pFirstToolBarInGroup);
+  void SetOffsets(int nStart, int nEnd) {
+    m_nOffsetStart = nStart;
+    m_nOffsetEnd = nEnd;
+  }
+
+  int m_nOffsetStart = 0;
+  int m_nOffsetEnd = 0;
+  // Added to a row's thickness and given to each new row.
+  static int m_nExtraSpace;
 };
 
-// The strip of auto-hide buttons of one group of auto-hidden bars.
+// The strip of auto-hide buttons of one group of auto-hidden panes.
 class CKitAutoHideToolBar : public CKitControlBar {
   DECLARE_DYNCREATE(CKitAutoHideToolBar)
  public:
-  BOOL m_bGroupActive = FALSE;
+  CKitAutoHideToolBar() { m_bGroupActive = FALSE; }
+  ~CKitAutoHideToolBar() override;
+
+  CKitAutoHideButton* AddBarButton(CKitDockingControlBar* pBar, DWORD dwAlignment);
+  BOOL RemoveBarButton(CKitDockingControlBar* pBar);
+  BOOL ShowBarButton(CKitDockingControlBar* pBar, BOOL bShow, BOOL bDelay = FALSE);
+  void UpdateVisibleState();
+  int GetVisibleButtonCount() const;
+  CKitAutoHideButton* ButtonByBar(const CKitDockingControlBar* pBar) const;
+  // Client coordinates; active buttons first.
+  CKitAutoHideButton* ButtonFromPoint(CPoint pt) const;
+  CKitDockingControlBar* GetFirstBar() const;
+  // Every pane of the toolbar leaves auto-hide mode, as a tab of the given
+  // pane when there is one.
+  void UnSetAutoHideMode(CKitDockingControlBar* pFirstBarInGroup);
+  void CleanUpButtons();
+  const CObList& GetButtons() const { return m_lstAutoHideButtons; }
+
+  CSize CalcLayoutForLength(int nLength, DWORD dwMode) override;
+  CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+  BOOL CanShowOnBarMenu() const override { return FALSE; }
+  BOOL CanFloat() const override { return FALSE; }
+  void SetActiveInGroup(BOOL bActive) override;
+  BOOL OnShowPositionMenu(CPoint /*point*/) override { return FALSE; }
+
+  CObList m_lstAutoHideButtons{10};
+  CKitAutoHideButton* m_pHighlightedButton = nullptr;
+  BOOL m_bReadyToDisplayAHWnd = FALSE;
+  UINT_PTR m_nDisplayAHWndTimerID = 0;
+  static CRuntimeClass* m_pAutoHideButtonRTC;
+  static int m_nShowAHWndDelay;
+  static constexpr UINT_PTR TIMER_DISPLAY = 1;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void PostNcDestroy() override;
+  BOOL m_bAutoDelete = FALSE;
+  friend class CKitDockManager;
 };
 
 // One small button on a bar's caption (close, pin, maximize, menu).
@@ -693,15 +789,32 @@ class CKitCaptionMenuButton : public CKitCaptionButton {
   BOOL m_bSystemTracking = TRUE;
 };
 
-// The button that stands for one auto-hidden docking bar.
+// The button that stands for one auto-hidden docking pane on its toolbar.
+// It is no window: its toolbar draws it and hit-tests it.
 class CKitAutoHideButton : public CObject {
   DECLARE_DYNCREATE(CKitAutoHideButton)
  public:
+  CKitAutoHideButton() = default;
+
+  virtual BOOL Create(CKitAutoHideToolBar* pParentBar, CKitDockingControlBar* pAutoHideWnd, DWORD dwAlignment);
+  virtual void SetVisible(BOOL bVisible) { m_bVisible = bVisible; }
+  virtual BOOL IsVisible() const { return m_bVisible; }
+  virtual void OnDraw(CDC* pDC);
+  virtual void FillBackground(CDC* pDC, CRect rect);
+  virtual void DrawBorder(CDC* pDC, CRect rectBounds, CRect rectBorderSize);
+  // Leaves auto-hide mode, as a tab of the given pane when there is one.
+  virtual void RestoreDocked(CKitDockingControlBar* pFirstBarInGroup);
+  virtual CSize MeasureText() const;
+  CSize CalcSize() const;
+  // Slides the pane out (or back in) and makes the toolbar active in its
+  // group (or not).
+  void SlideBar(BOOL bShow);
+  void AttachBar(CKitDockingControlBar* pBar);
+
   CRect GetRect() const { return m_rect; }
   void GetRect(CRect& rect) const { rect = m_rect; }
   CSize GetSize() const { return m_rect.Size(); }
   BOOL IsHorizontal() const { return (m_dwAlignment & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) != 0; }
-  BOOL IsVisible() const { return m_bVisible; }
   BOOL IsActive() const { return m_bActive; }
   DWORD GetAlignment() const { return m_dwAlignment; }
   CKitDockingControlBar* GetAutoHideWindow() const { return m_pAutoHideWindow; }
@@ -714,9 +827,13 @@ class CKitAutoHideButton : public CObject {
   CRect m_rect{0, 0, 0, 0};
   BOOL m_bVisible = FALSE;
   BOOL m_bActive = FALSE;
-  // Class-wide: buttons draw and size themselves for the current look.
-  // Every new (non-temporary) look sets it.
+  // Class-wide: only the buttons of the active toolbar of a row show their
+  // text. Every new (non-temporary) look sets it.
   static BOOL m_bDisplayEnabled;
+  static int m_nEdge;
+  static int m_nInset;
+  static int m_nIconGap;
+  static int m_nNoIconExtra;
 };
 
 // The status bar and its panes.

@@ -9,6 +9,10 @@ class CKitBaseControlBar;
 class CKitControlBar;
 class CKitDockBar;
 class CKitMiniFrameWnd;
+class CKitAutoHideDockBar;
+class CKitAutoHideToolBar;
+class CKitDockingControlBar;
+class CKitSlider;
 
 class CKitDockManager : public CObject {
   DECLARE_DYNAMIC(CKitDockManager)
@@ -20,6 +24,8 @@ class CKitDockManager : public CObject {
   BOOL EnableDocking(DWORD dwDockStyle);
   BOOL AddDockBar(DWORD dwAlignment, CRuntimeClass* pRTC, CKitDockBar** ppDockBar = nullptr);
   BOOL InsertDockBar(DWORD dwAlignment, CRuntimeClass* pRTC, CKitDockBar** ppDockBar = nullptr);
+  // Adds the auto-hide strips of the sides (inside the sides' dock bars).
+  BOOL EnableAutoHideBars(DWORD dwDockStyle);
   BOOL AddControlBar(CKitBaseControlBar* pWnd, BOOL bTail = TRUE, BOOL bAutoHide = FALSE, BOOL bInsertForOuterEdge = FALSE);
   BOOL InsertControlBar(CKitBaseControlBar* pControlBar, CKitBaseControlBar* pTarget, BOOL bAfter = TRUE);
   void RemoveControlBarFromDockManager(CKitBaseControlBar* pWnd, BOOL bDestroy, BOOL bAdjustLayout,
@@ -85,6 +91,24 @@ class CKitDockManager : public CObject {
   void OnClosePopupMenu();
   BOOL IsContextMenuOpen() const { return m_bContextMenuOpen; }
 
+  // Auto-hide: puts a pane's button on the strip of its side (on the given
+  // toolbar, else a new one); null when the side has no strip.
+  CKitAutoHideToolBar* AddAutoHideBar(CKitDockingControlBar* pBar, CKitAutoHideToolBar* pCurrAutoHideToolBar = nullptr);
+  // Slides every shown auto-hidden pane but one in (at once when asked).
+  void HideAutoHideBars(CKitDockingControlBar* pBarToExclude = nullptr, BOOL bImmediately = FALSE);
+  // Places an auto-hidden pane and its slider: shown against the strip, or
+  // hidden beyond the outer edge.
+  void AlignAutoHideBar(CKitSlider* pDefaultSlider, BOOL bIsVisible = TRUE);
+  void UpdateAutoHideDockBarOffsets(CKitAutoHideDockBar* pAutoHideDockBar);
+  const CObList& GetAutoHideSliders() const { return m_lstAutoHideSliders; }
+  // Print preview hides every bar and floating frame and brings them back.
+  void SetPrintPreviewMode(BOOL bPreview);
+  virtual BOOL ShowAllBars(BOOL bShow);
+  // Hides the floating frames while the frame is minimized, and back.
+  virtual void ShowFloatingFrames(BOOL bShow);
+  BOOL SendMessageToMiniFrames(UINT uMessage, WPARAM wParam = 0, LPARAM lParam = 0);
+  void ReleaseEmptyContainers();
+
   // Smart docking arrives with the layout work; until then it never runs.
   BOOL IsSmartDockingStarted() const { return FALSE; }
   int GetHighlightedMarker() const { return -1; }
@@ -119,6 +143,10 @@ class CKitDockManager : public CObject {
   int m_nLastDockStatus = 0;
   DWORD m_dwLastTime = 0;
 
+  CObList m_lstHiddenBars{10};
+  CList<HWND, HWND> m_lstHiddenFloatingFrames{10};
+  static BOOL m_bHideDockingBarsToo;
+
   static int m_nDockSensitivity;
   static int m_nDockBarDelay;
   static int m_nDockingBarDelay;
@@ -128,6 +156,9 @@ class CKitDockManager : public CObject {
   // visibility instead of their window style.
   static BOOL m_bRestoringLayout;
   static BOOL m_bSavingState;
+
+ protected:
+  void HideBarsInList(CObList& lstBars);
 
  private:
   static constexpr int DOCK_MODE_SMART_BIT = 0x80;

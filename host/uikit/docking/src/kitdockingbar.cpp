@@ -52,7 +52,7 @@ BOOL CKitDockingControlBar::CreateEx(DWORD dwStyleEx, LPCTSTR lpszCaption, CWnd*
 }
 
 void CKitDockingControlBar::EnableGripper(BOOL bEnable) {
-  m_nCaptionHeight = bEnable ? globalData.GetTextHeight(TRUE) + 2 * m_nCaptionTextMargin + 1 : 0;
+  m_nCaptionHeight = bEnable && m_bHasCaption ? globalData.GetTextHeight(TRUE) + 2 * m_nCaptionTextMargin + 1 : 0;
   if (GetSafeHwnd())
     CWnd::SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
@@ -182,11 +182,41 @@ void CKitDockingControlBar::StopCaptionButtonsTracking() {
   if (GetSafeHwnd()) SendMessage(WM_NCPAINT);
 }
 
+void CKitDockingControlBar::OnPressPinButton() {
+  CKitDockManager* manager = globalUtils.GetDockManager(GetDockSiteFrameWnd());
+  CKitSlider* slider = GetDefaultSlider();
+  if (::GetAsyncKeyState(VK_CONTROL) != 0 && CanAutoHideAll()) {
+    CFrameWnd* site = GetDockSiteFrameWnd();
+    if (site != nullptr) site->SetRedraw(FALSE);
+    if (!m_bAutoHideMode && slider != nullptr) {
+      // Every shown pane of the side's layout goes at once, without sliding.
+      const DWORD side = slider->GetCurrentAlignment();
+      CObList panes(10);
+      slider->GetControlBars(panes);
+      for (POSITION pos = panes.GetHeadPosition(); pos != nullptr;) {
+        auto* pane = static_cast<CKitDockingControlBar*>(panes.GetNext(pos));
+        if (pane->CanAutoHideAll()) pane->SetAutoHideMode(TRUE, side, nullptr, FALSE);
+      }
+    } else if (m_bAutoHideMode && m_pAutoHideToolBar != nullptr) {
+      if (auto* strip = DYNAMIC_DOWNCAST(CKitAutoHideDockBar, m_pAutoHideToolBar->GetParentDockBar()))
+        strip->UnSetAutoHideMode(nullptr);
+    }
+    if (site != nullptr) {
+      site->SetRedraw(TRUE);
+      site->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
+    return;
+  }
+  if (manager != nullptr && slider != nullptr && (slider->GetCurrentAlignment() & manager->m_dwAutoHideSides))
+    SetAutoHideMode(!m_bAutoHideMode, slider->GetCurrentAlignment(), nullptr, TRUE);
+}
+
 void CKitDockingControlBar::OnPressCloseButton() {
   CFrameWnd* frame = KitGetParentFrame(this);
   if (frame != nullptr &&
       frame->SendMessage(KITM_ON_PRESS_CLOSE_BUTTON, 0, reinterpret_cast<LPARAM>(static_cast<CWnd*>(this))) != 0)
     return;
+  if (m_bAutoHideMode) SetAutoHideMode(FALSE, GetCurrentAlignment(), nullptr, TRUE);
   ShowControlBar(FALSE, FALSE, FALSE);
   AdjustDockingLayout();
 }
@@ -310,7 +340,9 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
               SendMessage(WM_NCPAINT);
             }
           }
-        } else if (pressed != HIT_PIN) {
+        } else if (pressed == HIT_PIN) {
+          OnPressPinButton();
+        } else {
           OnCaptionButtonPressed(pressed);
         }
         return 0;
@@ -320,9 +352,50 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
       StopCaptionButtonsTracking();
       m_bPrepareToFloat = false;
       break;
+    case WM_TIMER:
+      if (wParam == TIMER_SLIDE_IN || wParam == TIMER_SLIDE_OUT) {
+        const BOOL out = wParam == TIMER_SLIDE_OUT;
+        m_bSlidingIn = !out;
+        OnSlide(out);
+        if (CheckStopSlideCondition(out)) {
+          KillTimer(m_nSlideTimer);
+          m_bSliding = FALSE;
+          m_nSlideTimer = 0;
+          CKitSlider* slider = GetDefaultSlider();
+          if (out) {
+            RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+            if (slider != nullptr) slider->Invalidate();
+            if (m_nAutoHideCheckTimer != 0) KillTimer(m_nAutoHideCheckTimer);
+            m_nAutoHideCheckTimer = SetTimer(TIMER_AUTOHIDE_CHECK, static_cast<UINT>(m_nAutoHideCheckDelay), nullptr);
+          } else {
+            ShowWindow(SW_HIDE);
+            if (slider != nullptr) slider->ShowWindow(SW_HIDE);
+          }
+        }
+        return 0;
+      }
+      if (wParam == TIMER_AUTOHIDE_CHECK) {
+        if (CheckAutoHideCondition()) {
+          KillTimer(TIMER_AUTOHIDE_CHECK);
+          m_nAutoHideCheckTimer = 0;
+        }
+        return 0;
+      }
+      break;
     case WM_DESTROY:
-      // A pane that goes leaves its side's layout and the dock manager.
+      // A pane that goes takes its auto-hide button with it, and leaves its
+      // side's layout and the dock manager.
+      if (m_bAutoHideMode) {
+        if (m_nSlideTimer != 0) KillTimer(m_nSlideTimer);
+        if (m_nAutoHideCheckTimer != 0) KillTimer(m_nAutoHideCheckTimer);
+        m_nSlideTimer = m_nAutoHideCheckTimer = 0;
+        CKitAutoHideToolBar* toolbar = m_pAutoHideToolBar;
+        m_pAutoHideToolBar = nullptr;
+        m_pAutoHideButton = nullptr;
+        if (toolbar != nullptr && toolbar->GetSafeHwnd()) toolbar->RemoveBarButton(this);
+      }
       if (GetParentMiniFrame(TRUE) == nullptr) UndockControlBar(TRUE);
+      m_bAutoHideMode = FALSE;
       break;
     case WM_IDLEUPDATECMDUI: {
       CWnd* focus = CWnd::GetFocus();

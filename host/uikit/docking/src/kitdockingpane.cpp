@@ -243,6 +243,15 @@ void CKitDockingControlBar::OnAfterDock(CKitBaseControlBar* /*pBar*/, LPCRECT /*
 
 void CKitDockingControlBar::ShowControlBar(BOOL bShow, BOOL bDelay, BOOL bActivate) {
   if (!GetSafeHwnd()) return;
+  if (m_bAutoHideMode) {
+    // An auto-hidden pane is shown by sliding it out.
+    if (m_pAutoHideButton != nullptr) m_pAutoHideButton->SlideBar(TRUE);
+    if (bShow && bActivate) {
+      SetFocus();
+      m_bActive = TRUE;
+    }
+    return;
+  }
   if (IsFloating() || IsTabbed()) {
     CKitBaseControlBar::ShowControlBar(bShow, bDelay, bActivate);
     return;

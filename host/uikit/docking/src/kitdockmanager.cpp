@@ -376,6 +376,7 @@ void CKitDockManager::AdjustDockingLayout(HDWP hdwp) {
   if (top != nullptr && top->IsIconic()) return;
 
   m_bInAdjustLayout = TRUE;
+  const CRect oldOuterEdge = m_rectOuterEdge;
   const HDWP given = hdwp;
   if (hdwp == nullptr && !m_bPrintPreview) hdwp = ::BeginDeferWindowPos(static_cast<int>(m_lstBars.GetCount()));
 
@@ -462,6 +463,13 @@ void CKitDockManager::AdjustDockingLayout(HDWP hdwp) {
   if (m_rectOuterEdge.IsRectEmpty() || m_bAllBarsHidden) m_rectOuterEdge = available;
   m_pDockSite->ScreenToClient(m_rectClientArea);
   m_pDockSite->ScreenToClient(m_rectOuterEdge);
+  // A shown auto-hidden pane would hang in the wrong place once the edge moved.
+  if (m_rectOuterEdge != oldOuterEdge) HideAutoHideBars(nullptr, TRUE);
+  // Strips along two sides keep their corners apart.
+  for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;)
+    if (auto* strip = DYNAMIC_DOWNCAST(CKitAutoHideDockBar, m_lstBars.GetNext(pos))) strip->SetOffsets(0, 0);
+  for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;)
+    if (auto* strip = DYNAMIC_DOWNCAST(CKitAutoHideDockBar, m_lstBars.GetNext(pos))) UpdateAutoHideDockBarOffsets(strip);
 
   if (given == nullptr && hdwp != nullptr) ::EndDeferWindowPos(hdwp);
   m_bInAdjustLayout = FALSE;

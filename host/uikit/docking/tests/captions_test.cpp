@@ -21,9 +21,14 @@ class CaptionTest : public ::testing::Test {
     if (::GetKeyState(VK_CONTROL) < 0) nv::test::KeyUp(VK_CONTROL);
     nv::test::RunUntilIdle();
   }
-  void Make(Pane& pane, DWORD kitStyle, BOOL caption = TRUE) {
+  // Docked at the left, where panes may auto-hide, unless asked to float
+  // loose in the frame.
+  void Make(Pane& pane, DWORD kitStyle, BOOL caption = TRUE, BOOL dock = TRUE) {
     ASSERT_TRUE(pane.CreateEx(0, "Output", host_.get(), CRect(0, 0, 200, 150), FALSE, 700,
                               WS_VISIBLE | (caption ? WS_CAPTION : 0) | CBRS_ALIGN_LEFT, 0, kitStyle));
+    if (!dock) return;
+    ASSERT_TRUE(host_.manager().EnableAutoHideBars(CBRS_ALIGN_ANY));
+    ASSERT_TRUE(pane.DockToFrameWindow(CBRS_ALIGN_LEFT));
   }
   static CRect Button(Pane& pane, UINT hit) {
     CKitCaptionButton* b = pane.FindButtonByHit(hit);
@@ -35,7 +40,7 @@ class CaptionTest : public ::testing::Test {
 
 TEST_F(CaptionTest, CaptionHeightFollowsTheTextHeight) {
   Pane captioned, bare;
-  Make(captioned, BAR_STYLE_ALL);
+  Make(captioned, BAR_STYLE_ALL, TRUE, FALSE);
   Make(bare, BAR_STYLE_ALL, FALSE);
   EXPECT_EQ(captioned.GetCaptionHeight(), globalData.GetTextHeight(TRUE) + 5);
   EXPECT_EQ(captioned.GetStyle() & WS_CAPTION, 0u);

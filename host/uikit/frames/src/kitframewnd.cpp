@@ -57,6 +57,8 @@ void CKitFrameWnd::OnSize(UINT nType, int cx, int cy) {
     m_dockManager.m_bFrameSizing = FALSE;
     AdjustDockingLayout();
   }
+  // Floating toolbars go with a minimized frame and come back with it.
+  m_dockManager.ShowFloatingFrames(nType != SIZE_MINIMIZED);
 }
 
 void CKitFrameWnd::OnDestroy() {

@@ -14,6 +14,10 @@ class CKitSlider;
 class CKitBarContainer : public CObject {
   DECLARE_DYNCREATE(CKitBarContainer)
  public:
+  // The node's record in a saved layout. Reading makes sliders and nodes
+  // without windows; the layout makes the windows when it is applied.
+  void Serialize(CArchive& ar) override;
+
   CKitBarContainer(CKitBarContainerManager* pManager = nullptr, CKitDockingControlBar* pLeftBar = nullptr,
                    CKitDockingControlBar* pRightBar = nullptr, CKitSlider* pSlider = nullptr);
   ~CKitBarContainer() override;
@@ -108,6 +112,8 @@ class CKitBarContainer : public CObject {
   int GetPartMoveLimit(int nOffset, BOOL bLeft, BOOL bFarSide) const;
   void MovePart(int nMoved, BOOL bLeft, BOOL bXAxis, BOOL bFarSide, HDWP& hdwp);
   CKitBarContainer* NewNode() const;
+  void StorePlace(CArchive& ar, BOOL bLeft);
+  void LoadPlace(CArchive& ar, BOOL bLeft);
 
   CKitDockingControlBar* m_pBarLeft = nullptr;
   CKitDockingControlBar* m_pBarRight = nullptr;
@@ -143,6 +149,19 @@ class CKitReleasedContainerList {
 class CKitBarContainerManager : public CObject {
   DECLARE_DYNCREATE(CKitBarContainerManager)
  public:
+  // The tree, then the panes by control id. Reading binds the panes that
+  // the dock manager finds to their saved places without touching them.
+  void Serialize(CArchive& ar) override;
+  // Makes the windows of the sliders read with the tree.
+  BOOL CreateLoadedSliders();
+  // A slider read with the tree joins the manager's slider list.
+  void AdoptLoadedSlider(CKitSlider* pSlider);
+  // A count read from an archive: never negative, never more than the bytes
+  // left could hold at nMinBytesEach bytes an entry.
+  static int ReadCount(CArchive& ar, int nMinBytesEach);
+  // Records nest; a saved layout deeper than this is refused.
+  static constexpr int kMaxDepth = 64;
+
   CKitBarContainerManager() = default;
   ~CKitBarContainerManager() override;
   CKitBarContainerManager(const CKitBarContainerManager&) = delete;

@@ -511,6 +511,10 @@ class CKitSlider : public CKitBaseControlBar {
   static constexpr DWORD SS_VERT = 0x2;
 
   BOOL IsHorizontal() const override { return (m_dwSliderStyle & SS_HORZ) != 0; }
+  // The slider's record in a saved layout. Reading keeps what it read; the
+  // window is made by CreateLoadedWindow when the layout is applied.
+  void Serialize(CArchive& ar) override;
+  BOOL CreateLoadedWindow();
   BOOL AllowsInsertBefore() const override;
   CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
 
@@ -586,6 +590,9 @@ class CKitSlider : public CKitBaseControlBar {
   CRect m_rectDragBounds{0, 0, 0, 0};
   CKitBarContainerManager* m_pContainerManager = nullptr;
   CWnd* m_pParentForLoad = nullptr;
+  // Read from a saved layout, for the window made later.
+  CRect m_rectLoaded{0, 0, 0, 0};
+  BOOL m_bLoadedVisible = FALSE;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -14,6 +14,25 @@ class CKitAutoHideToolBar;
 class CKitDockingControlBar;
 class CKitSlider;
 
+// One auto-hidden pane in a saved layout.
+struct KIT_AUTOHIDEBAR_SAVE_INFO : public CObject {
+  KIT_AUTOHIDEBAR_SAVE_INFO() = default;
+  KIT_AUTOHIDEBAR_SAVE_INFO(const KIT_AUTOHIDEBAR_SAVE_INFO& other) { *this = other; }
+  KIT_AUTOHIDEBAR_SAVE_INFO& operator=(const KIT_AUTOHIDEBAR_SAVE_INFO& other);
+  // Storing reads the live pane (m_pSavedBar); loading fills the fields.
+  void Serialize(CArchive& ar) override;
+
+  UINT m_nBarID = (UINT)-1;
+  DWORD m_dwBarAlignment = 0;
+  BOOL m_bIsVisible = FALSE;
+  CRect m_rectBar{0, 0, 0, 0};
+  CList<UINT, UINT> m_lstSiblingBars{10};
+  BOOL m_bFirstInGroup = TRUE;
+  BOOL m_bLastInGroup = TRUE;
+  BOOL m_bActiveInGroup = TRUE;
+  CKitDockingControlBar* m_pSavedBar = nullptr;
+};
+
 class CKitDockManager : public CObject {
   DECLARE_DYNAMIC(CKitDockManager)
  public:
@@ -109,6 +128,24 @@ class CKitDockManager : public CObject {
   BOOL SendMessageToMiniFrames(UINT uMessage, WPARAM wParam = 0, LPARAM lParam = 0);
   void ReleaseEmptyContainers();
 
+  // The saved layout: every pane and mini frame saves its own values, and
+  // the layout itself goes to one binary value of the manager's key.
+  virtual BOOL SaveState(LPCTSTR lpszProfileName = nullptr, UINT uiID = (UINT)-1);
+  // Reads and checks the whole saved layout before anything changes: a
+  // damaged one leaves every bar, slider and frame as it is, and FALSE.
+  virtual BOOL LoadState(LPCTSTR lpszProfileName = nullptr, UINT uiID = (UINT)-1);
+  // Rebuilds the layout from what LoadState read.
+  virtual void ApplyLoadedState();
+  void Serialize(CArchive& ar) override;
+  // Decodes a saved layout from bytes into the loaded lists; FALSE, with
+  // nothing kept, when the bytes are not a whole layout.
+  BOOL LoadLayoutFromBytes(const BYTE* pData, UINT nBytes);
+  // The layout's bytes as SaveState writes them.
+  BOOL SaveLayoutToBytes(CByteArray& bytes);
+  BOOL IsLoadFailed() const { return m_bLoadFailed; }
+  const CObList& GetLoadedBars() const { return m_lstLoadedBars; }
+  const CObList& GetLoadedMiniFrames() const { return m_lstLoadedMiniFrames; }
+
   // Smart docking arrives with the layout work; until then it never runs.
   BOOL IsSmartDockingStarted() const { return FALSE; }
   int GetHighlightedMarker() const { return -1; }
@@ -143,6 +180,14 @@ class CKitDockManager : public CObject {
   int m_nLastDockStatus = 0;
   DWORD m_dwLastTime = 0;
 
+  CString m_strProfileBase;
+  BOOL m_bLoadFailed = FALSE;
+  CObList m_lstLoadedBars{10};
+  CObList m_lstLoadedTabbedBars{10};
+  CObList m_lstLoadedMiniFrames{10};
+  CObList m_lstLoadedAutoHideInfo{10};
+  // Each loaded pane with the slider it takes when the layout is applied.
+  CMap<CObject*, CObject*, CObject*, CObject*> m_mapLoadedSliders{10};
   CObList m_lstHiddenBars{10};
   CList<HWND, HWND> m_lstHiddenFloatingFrames{10};
   static BOOL m_bHideDockingBarsToo;
@@ -159,6 +204,8 @@ class CKitDockManager : public CObject {
 
  protected:
   void HideBarsInList(CObList& lstBars);
+  // Deletes what a load made (sliders and mini frames without windows).
+  void DiscardLoadedState();
 
  private:
   static constexpr int DOCK_MODE_SMART_BIT = 0x80;

@@ -101,7 +101,16 @@ CKitBarContainer::~CKitBarContainer() {
   DisposeNode(m_pLeftContainer);
   DisposeNode(m_pRightContainer);
   m_pLeftContainer = m_pRightContainer = nullptr;
-  if (m_pSlider != nullptr && !m_pSlider->IsDefault() && m_pSlider->GetSafeHwnd()) m_pSlider->DestroyWindow();
+  if (m_pSlider != nullptr && !m_pSlider->IsDefault()) {
+    // A slider read from a saved layout that never got its window is only an
+    // object; one with a window deletes itself when the window goes.
+    if (m_pSlider->GetSafeHwnd()) {
+      m_pSlider->DestroyWindow();
+    } else {
+      if (m_pContainerManager != nullptr) m_pContainerManager->RemoveSlider(m_pSlider);
+      delete m_pSlider;
+    }
+  }
   m_pSlider = nullptr;
   m_bReleased = TRUE;
   m_lstLeftTabIDs.RemoveAll();
@@ -919,4 +928,85 @@ CKitDockingControlBar* CKitBarContainer::ReturnBarToRecentPlace(CKitDockingContr
   }
   if (hdwp != nullptr) ::EndDeferWindowPos(hdwp);
   return pBar;
+}
+
+// ---------------------------------------------------------------- saved layout
+
+namespace {
+
+// How deep the node being read lies; a saved layout cannot nest without end.
+int g_nLoadDepth = 0;
+
+struct DepthGuard {
+  DepthGuard() {
+    if (++g_nLoadDepth > CKitBarContainerManager::kMaxDepth) {
+      --g_nLoadDepth;
+      AfxThrowArchiveException(CArchiveException::genericException);
+    }
+  }
+  ~DepthGuard() { --g_nLoadDepth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+};
+
+}  // namespace
+
+void CKitBarContainer::StorePlace(CArchive& ar, BOOL bLeft) {
+  CKitDockingControlBar* bar = PartBar(bLeft);
+  // A bar without a control id (a tabbed bar the framework made) cannot be
+  // found again by id: its place is written empty, so the record stays whole.
+  const int id = bar != nullptr && bar->GetSafeHwnd() ? bar->GetDlgCtrlID() : 0;
+  ar << (id == -1 ? 0 : id);
+}
+
+void CKitBarContainer::LoadPlace(CArchive& ar, BOOL bLeft) {
+  int id = 0;
+  ar >> id;
+  // Tabbed places need the tabbed bars, which this layout does not make.
+  if (id == -1) AfxThrowArchiveException(CArchiveException::badClass);
+  (bLeft ? m_nSavedLeftBarID : m_nSavedRightBarID) = id;
+}
+
+void CKitBarContainer::Serialize(CArchive& ar) {
+  CObject::Serialize(ar);
+  if (ar.IsStoring()) {
+    StorePlace(ar, TRUE);
+    StorePlace(ar, FALSE);
+    if (m_pSlider != nullptr) {
+      ar << static_cast<int>(m_pSlider->GetSafeHwnd() ? m_pSlider->GetDlgCtrlID() : m_pSlider->GetSliderID());
+      m_pSlider->Serialize(ar);
+    } else {
+      ar << 0;
+    }
+    for (CKitBarContainer* node : {m_pLeftContainer, m_pRightContainer}) {
+      ar << static_cast<int>(node != nullptr);
+      if (node != nullptr) node->Serialize(ar);
+    }
+    return;
+  }
+  DepthGuard depth;
+  LoadPlace(ar, TRUE);
+  LoadPlace(ar, FALSE);
+  ar >> m_nSavedSliderID;
+  if (m_nSavedSliderID != 0) {
+    CRuntimeClass* rtc = CKitSlider::m_pSliderRTC != nullptr ? CKitSlider::m_pSliderRTC : RUNTIME_CLASS(CKitSlider);
+    auto* slider = static_cast<CKitSlider*>(rtc->CreateObject());
+    slider->Init(FALSE, m_pContainerManager != nullptr ? m_pContainerManager->GetParentWnd() : nullptr);
+    // Owned by the node while the record is read: a failure deletes it.
+    m_pSlider = slider;
+    slider->Serialize(ar);
+    // An inner slider carries no layout of its own.
+    if (slider->IsDefault()) AfxThrowArchiveException(CArchiveException::genericException);
+    slider->SetContainerManager(m_pContainerManager);
+    if (m_pContainerManager != nullptr) m_pContainerManager->AdoptLoadedSlider(slider);
+  }
+  for (BOOL left : {TRUE, FALSE}) {
+    int present = 0;
+    ar >> present;
+    if (present == 0) continue;
+    if (present != 1) AfxThrowArchiveException(CArchiveException::genericException);
+    CKitBarContainer* node = NewNode();
+    SetContainer(node, left);
+    node->Serialize(ar);
+  }
 }

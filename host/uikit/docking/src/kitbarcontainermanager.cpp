@@ -757,3 +757,75 @@ void CKitBarContainerManager::RemoveVisibleBarsAndSliders() {
     }
   }
 }
+
+// ---------------------------------------------------------------- saved layout
+
+int CKitBarContainerManager::ReadCount(CArchive& ar, int nMinBytesEach) {
+  int count = 0;
+  ar >> count;
+  ULONGLONG left = 0;
+  if (count < 0 || (ar.GetBytesLeft(&left) && static_cast<ULONGLONG>(count) * static_cast<ULONGLONG>(nMinBytesEach) > left))
+    AfxThrowArchiveException(CArchiveException::genericException);
+  return count;
+}
+
+void CKitBarContainerManager::Serialize(CArchive& ar) {
+  CObject::Serialize(ar);
+  if (ar.IsStoring()) {
+    ReleaseEmptyContainers();
+    if (m_pRootContainer != nullptr) {
+      m_pRootContainer->Serialize(ar);
+    } else {
+      CKitBarContainer empty(this);
+      empty.Serialize(ar);
+    }
+    // Only panes that can be found again by id are counted and written.
+    CObList written(10);
+    for (POSITION pos = m_lstControlBars.GetHeadPosition(); pos != nullptr;) {
+      CKitDockingControlBar* bar = AsPane(m_lstControlBars.GetNext(pos));
+      if (bar->GetSafeHwnd() && bar->GetDlgCtrlID() != -1) written.AddTail(bar);
+    }
+    ar << static_cast<int>(written.GetCount());
+    for (POSITION pos = written.GetHeadPosition(); pos != nullptr;)
+      ar << static_cast<int>(AsPane(written.GetNext(pos))->GetDlgCtrlID());
+    return;
+  }
+  if (m_pRootContainer == nullptr) m_pRootContainer = NewContainer();
+  m_pRootContainer->Serialize(ar);
+  CKitDockManager* dockManager = nullptr;
+  if (m_pDefaultSlider != nullptr)
+    dockManager = globalUtils.GetDockManager(m_pDefaultSlider->m_pParentForLoad);
+  else if (m_pParentWnd != nullptr && m_pParentWnd->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd)))
+    dockManager = globalUtils.GetDockManager(static_cast<CKitMiniFrameWnd*>(m_pParentWnd)->GetOwnerFrame());
+  if (dockManager == nullptr) AfxThrowArchiveException(CArchiveException::genericException);
+  const int count = ReadCount(ar, 4);
+  for (int i = 0; i < count; ++i) {
+    int id = 0;
+    ar >> id;
+    if (id == -1) {
+      // A tabbed bar found by the id of its first tab's pane.
+      int tabID = 0;
+      ar >> tabID;
+      if (CKitDockingControlBar* tabbed = FindTabbedBarByTabId(static_cast<UINT>(tabID))) AddBarToList(tabbed);
+      continue;
+    }
+    auto* bar = DYNAMIC_DOWNCAST(CKitDockingControlBar, dockManager->FindControlBarById(static_cast<UINT>(id), TRUE));
+    if (bar == nullptr) continue;
+    // One pane stands in one place of one layout.
+    if (m_lstControlBars.Find(bar) != nullptr) AfxThrowArchiveException(CArchiveException::genericException);
+    m_lstControlBars.AddTail(bar);
+    m_pRootContainer->SetBarByID(static_cast<UINT>(id), bar);
+  }
+}
+
+BOOL CKitBarContainerManager::CreateLoadedSliders() {
+  BOOL all = TRUE;
+  for (POSITION pos = m_lstSliders.GetHeadPosition(); pos != nullptr;) {
+    auto* slider = static_cast<CKitSlider*>(m_lstSliders.GetNext(pos));
+    slider->m_pParentForLoad = m_pParentWnd;
+    if (!slider->CreateLoadedWindow()) all = FALSE;
+  }
+  return all;
+}
+
+void CKitBarContainerManager::AdoptLoadedSlider(CKitSlider* pSlider) { m_lstSliders.AddTail(pSlider); }

@@ -123,12 +123,15 @@ BOOL CKitDockingControlBar::DockToFrameWindow(DWORD dwAlignment, LPCRECT lpRect,
     CWnd::SetWindowPos(nullptr, 0, 0, window.Width(), window.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
   slider->AddControlBar(this);
+  // The slider follows its panes in the dock manager's list, so that a saved
+  // layout, written from the list's tail, names each side's slider before
+  // the panes it holds.
   if (bOuterEdge) {
     manager->AddControlBar(slider, FALSE, FALSE, TRUE);
     manager->AddControlBar(this, FALSE, FALSE, TRUE);
   } else {
-    AddControlBar(slider);
     AddControlBar(this);
+    AddControlBar(slider);
   }
   SetBarAlignment(side);
   slider->SetBarAlignment(GetCurrentAlignment());

@@ -32,6 +32,9 @@ CRect WinRect(const CWnd* wnd) {
 }  // namespace
 
 CKitDockManager::~CKitDockManager() {
+  DiscardLoadedState();
+  while (!m_lstLoadedAutoHideInfo.IsEmpty())
+    delete static_cast<KIT_AUTOHIDEBAR_SAVE_INFO*>(m_lstLoadedAutoHideInfo.RemoveHead());
   m_lstBars.RemoveAll();
   m_lstAutoHideSliders.RemoveAll();
   m_lstMiniFrames.RemoveAll();

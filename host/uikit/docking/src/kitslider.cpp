@@ -15,7 +15,15 @@ int CKitSlider::m_nDefaultWidth = 4;
 CRuntimeClass* CKitSlider::m_pSliderRTC = nullptr;
 CRuntimeClass* CKitSlider::m_pContainerManagerRTC = nullptr;
 
-CKitSlider::~CKitSlider() = default;
+CKitSlider::~CKitSlider() {
+  // A default slider that never got its window (one read from a saved
+  // layout) still owns its layout.
+  if (m_bDefaultSlider && m_pContainerManager != nullptr) {
+    CKitBarContainerManager* manager = m_pContainerManager;
+    m_pContainerManager = nullptr;
+    delete manager;
+  }
+}
 
 BOOL CKitSlider::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID, CCreateContext* pContext) {
   return CreateEx(0, dwStyle, rect, pParentWnd, nID, pContext);
@@ -369,4 +377,50 @@ CKitSlider* CKitDockingControlBar::CreateDefaultSlider(DWORD dwAlignment, CWnd* 
   }
   slider->SetBarAlignment(dwAlignment);
   return slider;
+}
+
+// ---------------------------------------------------------------- saved layout
+
+void CKitSlider::Serialize(CArchive& ar) {
+  CKitBaseControlBar::Serialize(ar);
+  if (ar.IsStoring()) {
+    CRect rect(0, 0, 0, 0);
+    if (GetSafeHwnd()) {
+      GetWindowRect(rect);
+      if (CWnd* parent = GetParent()) parent->ScreenToClient(rect);
+    }
+    ar << m_nSliderID << m_nStep << static_cast<int>(rect.left) << static_cast<int>(rect.top)
+       << static_cast<int>(rect.right) << static_cast<int>(rect.bottom);
+    ar << static_cast<int>(GetSafeHwnd() != nullptr && IsWindowVisible());
+    ar << static_cast<DWORD>(m_dwSliderStyle) << m_nWidth << static_cast<int>(m_bDefaultSlider) << m_nMinOffset
+       << m_nMaxOffset;
+    if (m_bDefaultSlider && m_pContainerManager != nullptr) m_pContainerManager->Serialize(ar);
+    return;
+  }
+  int left = 0, top = 0, right = 0, bottom = 0, visible = 0, isDefault = 0;
+  DWORD style = 0;
+  ar >> m_nSliderID >> m_nStep >> left >> top >> right >> bottom >> visible >> style >> m_nWidth >> isDefault >>
+      m_nMinOffset >> m_nMaxOffset;
+  m_rectLoaded = CRect(left, top, right, bottom);
+  m_bLoadedVisible = visible != 0;
+  m_dwSliderStyle = style & (SS_HORZ | SS_VERT);
+  if (m_dwSliderStyle == 0 || m_dwSliderStyle == (SS_HORZ | SS_VERT) || m_nWidth < 0)
+    AfxThrowArchiveException(CArchiveException::genericException);
+  m_bDefaultSlider = isDefault != 0;
+  if (m_bDefaultSlider) {
+    if (m_pContainerManager == nullptr) {
+      CRuntimeClass* rtc =
+          m_pContainerManagerRTC != nullptr ? m_pContainerManagerRTC : RUNTIME_CLASS(CKitBarContainerManager);
+      m_pContainerManager = static_cast<CKitBarContainerManager*>(rtc->CreateObject());
+      m_pContainerManager->Create(m_pParentForLoad, this, nullptr);
+    }
+    m_pContainerManager->Serialize(ar);
+  }
+}
+
+BOOL CKitSlider::CreateLoadedWindow() {
+  if (GetSafeHwnd()) return TRUE;
+  const DWORD style = m_dwSliderStyle | (m_bLoadedVisible ? WS_VISIBLE : 0);
+  if (!CreateEx(0, style, m_rectLoaded, m_pParentForLoad, static_cast<UINT>(m_nSliderID), nullptr)) return FALSE;
+  return m_pContainerManager == nullptr || !m_bDefaultSlider || m_pContainerManager->CreateLoadedSliders();
 }

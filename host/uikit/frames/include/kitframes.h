@@ -7,12 +7,13 @@
 
 class CKitBaseControlBar;
 class CKitCaptionButton;
+class CKitDockManager;
 
 // The small floating frame that carries one bar while it floats: its own
 // border and caption with buttons, hit testing, sizing, rolling up to the
 // caption and closing by hiding. The object deletes itself with its window.
 class CKitMiniFrameWnd : public CWnd {
-  DECLARE_DYNCREATE(CKitMiniFrameWnd)
+  DECLARE_SERIAL(CKitMiniFrameWnd)
  public:
   CKitMiniFrameWnd();
   ~CKitMiniFrameWnd() override;
@@ -105,6 +106,24 @@ class CKitMiniFrameWnd : public CWnd {
   // How the frame is being docked while dragged: 0 none, 1 and 2 the two
   // kinds of target the border colours tell apart.
   int GetDockKind() const { return m_nDockKind; }
+
+  // The frame's record in a saved layout: style, rectangle, visibility, the
+  // held bar's id, caption buttons and pin. Reading keeps the values; the
+  // window is made when the layout is applied (RestoreLoadedState).
+  void Serialize(CArchive& ar) override;
+  // The held bar's own registry values.
+  virtual BOOL SaveState(LPCTSTR lpszProfileName = nullptr, UINT uiID = (UINT)-1);
+  virtual BOOL LoadState(LPCTSTR lpszProfileName = nullptr, UINT uiID = (UINT)-1);
+  // Makes the window read from a saved layout and takes the bar it held;
+  // FALSE (and the frame is gone) when there is no such bar.
+  virtual BOOL RestoreLoadedState(CKitDockManager* pDockManager);
+  // Forgets a held bar that is gone.
+  virtual void RemoveInvalidBars();
+  // The frame loaded mini frames belong to, named before they are read.
+  static CWnd* m_pFrameForLoading;
+  UINT m_nLoadedBarID = 0;
+  DWORD m_dwLoadedStyle = 0;
+  CRect m_rectLoaded{0, 0, 0, 0};
 
   // Control id to window of every bar floating in a mini frame.
   static BOOL RegisterFloatingBar(CKitBaseControlBar* pBar, BOOL bAdd);

@@ -755,3 +755,99 @@ LRESULT CKitMiniFrameWnd::OnFloatStatus(WPARAM wParam) {
   }
   return synced && (wParam & FS_SYNCACTIVE) ? TRUE : FALSE;
 }
+
+// ---------------------------------------------------------------- saved layout
+
+CWnd* CKitMiniFrameWnd::m_pFrameForLoading = nullptr;
+
+void CKitMiniFrameWnd::Serialize(CArchive& ar) {
+  CWnd::Serialize(ar);
+  if (ar.IsStoring()) {
+    CRect rect(0, 0, 0, 0);
+    GetWindowRect(rect);
+    if (m_bRolledUp) rect.bottom = rect.top + m_nHeightBeforeRollUp;
+    CWnd* bar = GetControlBar();
+    ar << static_cast<DWORD>(GetStyle()) << static_cast<int>(rect.left) << static_cast<int>(rect.top)
+       << static_cast<int>(rect.right) << static_cast<int>(rect.bottom) << static_cast<int>(IsWindowVisible())
+       << static_cast<int>(bar != nullptr && bar->GetSafeHwnd() ? bar->GetDlgCtrlID() : 0)
+       << static_cast<DWORD>(m_dwCaptionButtons) << static_cast<int>(m_bPinned);
+    return;
+  }
+  int left = 0, top = 0, right = 0, bottom = 0, visible = 0, id = 0, pinned = 0;
+  DWORD style = 0, buttons = 0;
+  ar >> style >> left >> top >> right >> bottom >> visible >> id >> buttons >> pinned;
+  m_dwLoadedStyle = style;
+  m_rectLoaded = CRect(left, top, right, bottom);
+  m_nLoadedBarID = static_cast<UINT>(id);
+  m_dwCaptionButtons = buttons;
+  m_bPinned = pinned;
+  m_pOwnerFrame = DYNAMIC_DOWNCAST(CFrameWnd, m_pFrameForLoading);
+}
+
+BOOL CKitMiniFrameWnd::SaveState(LPCTSTR lpszProfileName, UINT uiID) {
+  auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, GetControlBar());
+  return bar != nullptr ? bar->SaveState(lpszProfileName, static_cast<int>(uiID), (UINT)-1) : TRUE;
+}
+
+BOOL CKitMiniFrameWnd::LoadState(LPCTSTR lpszProfileName, UINT uiID) {
+  auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, GetControlBar());
+  return bar != nullptr ? bar->LoadState(lpszProfileName, static_cast<int>(uiID), (UINT)-1) : TRUE;
+}
+
+void CKitMiniFrameWnd::RemoveInvalidBars() {
+  if (m_hEmbeddedBar != nullptr && !::IsWindow(m_hEmbeddedBar)) {
+    m_hEmbeddedBar = nullptr;
+    m_pBar = nullptr;
+  }
+}
+
+BOOL CKitMiniFrameWnd::RestoreLoadedState(CKitDockManager* pDockManager) {
+  auto* bar = m_nLoadedBarID != 0 && pDockManager != nullptr
+                  ? DYNAMIC_DOWNCAST(CKitControlBar, pDockManager->FindControlBarById(m_nLoadedBarID, TRUE))
+                  : nullptr;
+  if (!GetSafeHwnd()) {
+    const DWORD buttons = m_dwCaptionButtons;
+    const BOOL pinned = m_bPinned;
+    if (bar == nullptr || !bar->CanFloat() || !bar->GetSafeHwnd() ||
+        !Create(nullptr, m_dwLoadedStyle & ~WS_VISIBLE, m_rectLoaded, m_pOwnerFrame)) {
+      if (GetSafeHwnd())
+        DestroyWindow();
+      else
+        delete this;
+      return FALSE;
+    }
+    m_dwCaptionButtons = buttons;
+    m_bPinned = pinned;
+  }
+  if (bar == nullptr || !bar->CanFloat() || !bar->GetSafeHwnd()) {
+    DestroyWindow();
+    return FALSE;
+  }
+  if (bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)) && static_cast<CKitDockingControlBar*>(bar)->IsAutoHideMode())
+    static_cast<CKitDockingControlBar*>(bar)->SetAutoHideMode(FALSE, CBRS_ALIGN_ANY, nullptr, TRUE);
+  // Out of wherever it is now: its mini frame, or its side's layout.
+  if (auto* old = static_cast<CKitMiniFrameWnd*>(bar->GetParentMiniFrame(TRUE)); old != nullptr && old != this)
+    old->RemoveControlBar(bar, FALSE, FALSE);
+  if (bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)))
+    static_cast<CKitDockingControlBar*>(bar)->UndockControlBar(TRUE);
+  else if (CKitDockBar* dockBar = bar->GetParentDockBar())
+    dockBar->RemoveControlBar(bar);
+  bar->m_pParentDockBar = nullptr;
+  bar->m_pDockBarRow = nullptr;
+  bar->SetParent(this);
+  bar->m_dwBarStyle |= CBRS_FLOATING;
+  AddControlBar(bar);
+  bar->CWnd::SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  CRect client;
+  GetClientRect(client);
+  bar->CalcLayoutForLength(client.Height(), TRUE);
+  bar->RecalcLayout();
+  SizeToBar();
+  RecalcLayout();
+  CWnd::SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  const BOOL visible = bar->GetRecentVisibleState();
+  bar->ShowWindow(visible ? SW_SHOWNOACTIVATE : SW_HIDE);
+  ShowWindow(visible ? SW_SHOWNOACTIVATE : SW_HIDE);
+  SetCaptionButtons(m_dwCaptionButtons != 0 ? m_dwCaptionButtons : (bar->CanBeClosed() ? BUTTON_CLOSE : 0));
+  return TRUE;
+}

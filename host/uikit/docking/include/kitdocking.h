@@ -373,6 +373,8 @@ class CKitDockingControlBar : public CKitControlBar {
                                  CKitBaseControlBar* pTargetBar = nullptr, int nMRUWidth = -1, BOOL bOuterEdge = FALSE);
   // Docks the pane beside another docked pane, at its side or into a rectangle.
   virtual BOOL DockToWindow(CKitDockingControlBar* pTargetWindow, DWORD dwAlignment, LPCRECT lpRect = nullptr);
+  // Docks the visible part of a floating layout beside this pane.
+  virtual BOOL DockContainer(CKitBarContainerManager& manager, DWORD dwAlignment, int nDockMethod);
   // Docks a dock bar's bar (no pane goes there) or a pane beside a target
   // pane; the double click and a loaded layout return it to its recent place.
   BOOL DockControlBar(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod) override;
@@ -453,7 +455,8 @@ class CKitDockingControlBar : public CKitControlBar {
   // Class-wide: the pin of a bar that cannot auto-hide and the close button
   // of one that cannot close are hidden.
   static void SetHideUnusableButtons(BOOL bHide) { m_bHideUnusableButtons = bHide; }
-  int GetCaptionHeight() const { return m_nCaptionHeight; }
+  // A floating pane's caption is its mini frame's.
+  int GetCaptionHeight() const { return IsFloating() ? 0 : m_nCaptionHeight; }
   BOOL IsActive() const { return m_bActive; }
 
   bool m_bPrepareToFloat = false;

@@ -9,6 +9,7 @@
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitlocalres.h"
+#include "kitmultiminiframewnd.h"
 #include "kitstartup.h"
 #include "kitvisualmanager.h"
 
@@ -28,6 +29,8 @@ CKitDockingControlBar::~CKitDockingControlBar() {
 BOOL CKitDockingControlBar::CreateEx(DWORD dwStyleEx, LPCTSTR lpszCaption, CWnd* pParentWnd, const RECT& rect,
                                      BOOL bHasGripper, UINT nID, DWORD dwStyle, DWORD /*dwTabbedStyle*/,
                                      DWORD dwKitStyle) {
+  // Panes that float together float in a frame that lays several out.
+  if (dwStyle & CBRS_FLOAT_MULTI) m_pMiniFrameRTC = RUNTIME_CLASS(CKitMultiMiniFrameWnd);
   if (dwStyle & WS_CAPTION) {
     bHasGripper = TRUE;
     dwStyle &= ~WS_CAPTION;
@@ -310,8 +313,40 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
         return result;
       }
       // A double click on a docked pane floats it at its recent floating
-      // place; on a floating one it only ends the drag.
-      if (IsDocked() && GetDefaultSlider() != nullptr) break;
+      // place (back into its multi frame when that still remembers it); one
+      // beside others in a multi frame goes back to its docked place; on a
+      // lone floating one it only ends the drag.
+      if (m_bAutoHideMode) return 0;
+      if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, GetParentMiniFrame(TRUE))) {
+        m_bDblClickPending = true;
+        StoreRecentDockInfo();
+        if (m_bCaptured) EndDrag(TRUE);
+        multi->DockBarToRecentPlace(this);
+        return 0;
+      }
+      if (IsDocked() && GetDefaultSlider() != nullptr) {
+        const HWND recent = m_recentDockInfo.m_hRecentMiniFrame;
+        auto* multi = recent != nullptr && ::IsWindow(recent)
+                          ? DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, CWnd::FromHandlePermanent(recent))
+                          : nullptr;
+        if (multi != nullptr && (m_recentDockInfo.GetRecentContainer(FALSE) != nullptr ||
+                                 m_recentDockInfo.GetRecentTabContainer(FALSE) != nullptr)) {
+          CRect rect = m_recentDockInfo.m_rectRecentFloatingRect;
+          OnBeforeFloat(rect, DOCK_BY_DOUBLE_CLICK);
+          m_bDblClickPending = true;
+          StoreRecentDockInfo();
+          if (m_bCaptured) EndDrag(TRUE);
+          UndockControlBar(FALSE);
+          if (multi->AddBarToRecentPlace(this)) {
+            OnAfterFloat();
+            if (CanFocus()) multi->SetFocus();
+          } else {
+            DockToFrameWindow(m_recentDockInfo.m_dwRecentAlignmentToFrame);
+          }
+          return 0;
+        }
+        break;
+      }
       StoreRecentDockInfo();
       if (m_bCaptured) EndDrag(TRUE);
       return 0;
@@ -382,6 +417,10 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
         return 0;
       }
       break;
+    case WM_SETFOCUS:
+      if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, GetParentMiniFrame(TRUE)))
+        multi->SetActiveBar(GetSafeHwnd());
+      break;
     case WM_DESTROY:
       // A pane that goes takes its auto-hide button with it, and leaves its
       // side's layout and the dock manager.
@@ -394,7 +433,7 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
         m_pAutoHideButton = nullptr;
         if (toolbar != nullptr && toolbar->GetSafeHwnd()) toolbar->RemoveBarButton(this);
       }
-      if (GetParentMiniFrame(TRUE) == nullptr) UndockControlBar(TRUE);
+      UndockControlBar(TRUE);
       m_bAutoHideMode = FALSE;
       break;
     case WM_IDLEUPDATECMDUI: {

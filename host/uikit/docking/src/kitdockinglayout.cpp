@@ -7,6 +7,7 @@
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
+#include "kitmultiminiframewnd.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitregistry.h"
@@ -217,18 +218,33 @@ void CKitDockManager::Serialize(CArchive& ar) {
   }
 
   const int frames = CKitBarContainerManager::ReadCount(ar, 4);
+  CMap<CObject*, CObject*, CObject*, CObject*> floating(10);
+  // A pane floats in one place: not also in a side's layout or another frame.
+  auto claim = [&](CObject* pane, CObject* frame) {
+    CObject* owner = nullptr;
+    if (pane == nullptr) return;
+    if (m_mapLoadedSliders.Lookup(pane, owner) || (floating.Lookup(pane, owner) && owner != frame))
+      AfxThrowArchiveException(CArchiveException::genericException);
+    floating.SetAt(pane, frame);
+  };
   for (int i = 0; i < frames; ++i) {
     CKitMiniFrameWnd::m_pFrameForLoading = m_pDockSite;
-    CObject* obj = ar.ReadObject(RUNTIME_CLASS(CKitMiniFrameWnd));
+    CObject* obj = nullptr;
+    try {
+      obj = ar.ReadObject(RUNTIME_CLASS(CKitMiniFrameWnd));
+    } catch (...) {
+      CKitMiniFrameWnd::m_pFrameForLoading = nullptr;
+      throw;
+    }
     CKitMiniFrameWnd::m_pFrameForLoading = nullptr;
     if (obj == nullptr) AfxThrowArchiveException(CArchiveException::genericException);
     m_lstLoadedMiniFrames.AddTail(obj);
-    auto* mini = static_cast<CKitMiniFrameWnd*>(obj);
-    // A pane floats in one place: not also in a side's layout.
-    CObject* pane = FindControlBarById(mini->m_nLoadedBarID, TRUE);
-    CObject* owner = nullptr;
-    if (pane != nullptr && m_mapLoadedSliders.Lookup(pane, owner))
-      AfxThrowArchiveException(CArchiveException::genericException);
+    if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, obj)) {
+      const CObList& panes = multi->GetContainerManager().GetControlBars();
+      for (POSITION pos = panes.GetHeadPosition(); pos != nullptr;) claim(panes.GetNext(pos), obj);
+    } else {
+      claim(FindControlBarById(static_cast<CKitMiniFrameWnd*>(obj)->m_nLoadedBarID, TRUE), obj);
+    }
   }
   const int hidden = CKitBarContainerManager::ReadCount(ar, 44);
   for (int i = 0; i < hidden; ++i) {

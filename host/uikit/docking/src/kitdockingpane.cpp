@@ -10,6 +10,7 @@
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitframewnd.h"
+#include "kitmultiminiframewnd.h"
 #include "kitglobalutils.h"
 #include "kitstartup.h"
 #include "kittabs.h"
@@ -30,9 +31,24 @@ BOOL CKitDockingControlBar::IsDocked() const {
 }
 
 BOOL CKitDockingControlBar::IsInMultiMiniFrame() const {
-  // A mini frame that lays several panes out counts them.
   CWnd* mini = GetParentMiniFrame(TRUE);
-  return mini != nullptr && static_cast<CKitMiniFrameWnd*>(mini)->GetControlBarCount() > 1;
+  return mini != nullptr && mini->IsKindOf(RUNTIME_CLASS(CKitMultiMiniFrameWnd));
+}
+
+BOOL CKitDockingControlBar::DockContainer(CKitBarContainerManager& manager, DWORD dwAlignment, int /*nDockMethod*/) {
+  CKitSlider* slider = GetDefaultSlider();
+  if (slider == nullptr) return FALSE;
+  CKitDockManager* dockManager = ManagerOf(this);
+  CObList panes(10);
+  manager.GetVisibleBarsAndSliders(&panes, nullptr);
+  for (POSITION pos = panes.GetHeadPosition(); pos != nullptr;) {
+    auto* pane = static_cast<CKitDockingControlBar*>(panes.GetNext(pos));
+    if (dockManager != nullptr) dockManager->InsertControlBar(pane, this, TRUE);
+    pane->m_hDefaultSlider = slider->GetSafeHwnd();
+    pane->SetBarAlignment(GetCurrentAlignment());
+    pane->m_dwBarStyle &= ~CBRS_FLOATING;
+  }
+  return slider->AddManagerNextToBar(this, manager, dwAlignment);
 }
 
 CSize CKitDockingControlBar::CalcFixedLayout(BOOL /*bStretch*/, BOOL /*bHorz*/) {
@@ -70,6 +86,10 @@ void CKitDockingControlBar::FitIntoSliderArea(CKitSlider* pSlider) {
 }
 
 void CKitDockingControlBar::StoreRecentDockInfo() {
+  if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, GetParentMiniFrame(TRUE))) {
+    multi->StoreRecentDockInfo(this);
+    return;
+  }
   if (CKitSlider* slider = GetDefaultSlider()) {
     slider->StoreRecentDockInfo(this);
     return;
@@ -255,7 +275,7 @@ void CKitDockingControlBar::ShowControlBar(BOOL bShow, BOOL bDelay, BOOL bActiva
     }
     return;
   }
-  if (IsFloating() || IsTabbed()) {
+  if ((IsFloating() && !IsInMultiMiniFrame()) || IsTabbed()) {
     CKitBaseControlBar::ShowControlBar(bShow, bDelay, bActivate);
     return;
   }
@@ -263,7 +283,9 @@ void CKitDockingControlBar::ShowControlBar(BOOL bShow, BOOL bDelay, BOOL bActiva
   if (bShow && slider != nullptr) FitIntoSliderArea(slider);
   if (bShow) m_nSizeShare = m_nSizeShare >= 50 ? 50 : m_nSizeShare + 1;
   ShowWindow(bShow ? SW_SHOW : SW_HIDE);
-  if (CWnd* mini = GetParentMiniFrame(TRUE))
+  if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, GetParentMiniFrame(TRUE)))
+    multi->ShowControlBar(this, bShow);
+  else if (CWnd* mini = GetParentMiniFrame(TRUE))
     mini->PostMessage(KitMSG_CHECKEMPTYMINIFRAME, 0, 0);
   else if (slider != nullptr)
     slider->OnShowControlBar(this, bShow);
@@ -353,6 +375,14 @@ CKitControlBar* CKitDockingControlBar::DockAtCursor(BOOL& bDocked) {
   const int status = CheckDockingPosition(sensitivity, target);
   if (target == this || ::GetAsyncKeyState(VK_CONTROL) < 0) return nullptr;
   // A tab drop needs a tabbed bar, which panes cannot make yet.
-  if (status == 2) bDocked = Dock(target, nullptr, DOCK_BY_OUTLINE);
+  if (status == 2) {
+    if (auto* multi = target != nullptr ? DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, target->GetParentMiniFrame(TRUE))
+                                        : nullptr) {
+      // Into a floating layout only a pane that floats that way.
+      if (GetBarStyle() & CBRS_FLOAT_MULTI) bDocked = !multi->InsertBarAtCursor(this);
+    } else {
+      bDocked = Dock(target, nullptr, DOCK_BY_OUTLINE);
+    }
+  }
   return bDocked ? this : nullptr;
 }

@@ -5,6 +5,7 @@
 #include "kitdockbarrow.h"
 #include "kitdocking.h"
 #include "kitframes.h"
+#include "kitmultiminiframewnd.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
@@ -163,12 +164,20 @@ CKitBaseControlBar* CKitDockManager::FindControlBarById(UINT uiBarId, BOOL bSear
   if (!bSearchMiniFrames) return nullptr;
   for (POSITION pos = m_lstMiniFrames.GetHeadPosition(); pos != nullptr;) {
     auto* frame = static_cast<CKitMiniFrameWnd*>(m_lstMiniFrames.GetNext(pos));
+    if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, frame)) {
+      const CObList& panes = multi->GetContainerManager().GetControlBars();
+      for (POSITION p = panes.GetHeadPosition(); p != nullptr;) {
+        auto* pane = static_cast<CKitBaseControlBar*>(panes.GetNext(p));
+        if (pane->GetSafeHwnd() && static_cast<UINT>(pane->GetDlgCtrlID()) == uiBarId) return pane;
+      }
+      continue;
+    }
     CWnd* bar = frame->GetControlBar();
     if (bar != nullptr && bar->GetSafeHwnd() && static_cast<UINT>(bar->GetDlgCtrlID()) == uiBarId &&
         bar->IsKindOf(RUNTIME_CLASS(CKitBaseControlBar)))
       return static_cast<CKitBaseControlBar*>(bar);
   }
-  return nullptr;
+  return CKitMiniFrameWnd::FindFloatingBarByID(uiBarId);
 }
 
 CKitDockBar* CKitDockManager::FindDockBarByAlignment(DWORD dwAlignment, BOOL bOuter) {
@@ -230,6 +239,11 @@ CKitBaseControlBar* CKitDockManager::ControlBarFromPoint(CPoint pt, int nSensiti
     ignoreFrame = static_cast<CKitMiniFrameWnd*>(pBarToIgnore->GetParentMiniFrame(TRUE));
   if (CKitMiniFrameWnd* frame = MiniFrameFromPoint(pt, ignoreFrame, FALSE)) {
     CWnd* bar = frame->GetControlBar();
+    if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, frame)) {
+      // Several panes float there: the one under the point.
+      BOOL tabArea = FALSE, caption = FALSE;
+      bar = multi->GetContainerManager().ControlBarFromPoint(pt, nSensitivity, TRUE, tabArea, caption);
+    }
     if (bar != nullptr && bar != pBarToIgnore && bar->IsKindOf(RUNTIME_CLASS(CKitBaseControlBar)) &&
         (pRTCBarType == nullptr || bar->IsKindOf(pRTCBarType)))
       return static_cast<CKitBaseControlBar*>(bar);

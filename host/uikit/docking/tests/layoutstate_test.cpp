@@ -13,6 +13,7 @@
 #include "kitdockkit.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
+#include "kitmultiminiframewnd.h"
 #include "kitregistry.h"
 
 namespace {
@@ -177,6 +178,40 @@ TEST_F(LayoutStateTest, SavingLoadingAndSavingGivesTheSameBytes) {
   EXPECT_LT(ra.bottom, rb.top);
   EXPECT_EQ(ra.left, rb.left);
   (void)placed;
+}
+
+TEST_F(LayoutStateTest, AFloatingMultiFrameComesBackWithItsSplit) {
+  Pane* a = Make(551, CSize(200, 200));
+  Pane* b = Make(552, CSize(200, 200));
+  a->m_pMiniFrameRTC = b->m_pMiniFrameRTC = RUNTIME_CLASS(CKitMultiMiniFrameWnd);
+  a->m_dwBarStyle |= CBRS_FLOAT_MULTI;
+  b->m_dwBarStyle |= CBRS_FLOAT_MULTI;
+  ASSERT_TRUE(a->DockToFrameWindow(CBRS_ALIGN_LEFT));
+  ASSERT_TRUE(b->DockToFrameWindow(CBRS_ALIGN_RIGHT));
+  ASSERT_TRUE(a->FloatControlBar(CRect(300, 200, 500, 400), DOCK_BY_NONE, TRUE));
+  nv::test::RunUntilIdle();
+  auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, a->GetParentMiniFrame(TRUE));
+  ASSERT_NE(multi, nullptr);
+  CRect r;
+  a->GetWindowRect(r);
+  nv::test::MouseMove(r.CenterPoint().x, r.bottom - 3);
+  nv::test::RunUntilIdle();
+  ASSERT_FALSE(multi->InsertBarAtCursor(b));
+  nv::test::RunUntilIdle();
+  ASSERT_TRUE(host_.manager().SaveState("Layout", 0));
+  const Bytes first = Registry();
+  ASSERT_TRUE(host_.manager().LoadState("Layout", 0));
+  host_.manager().ApplyLoadedState();
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(Save(), first);
+  auto* again = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, a->GetParentMiniFrame(TRUE));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(b->GetParentMiniFrame(TRUE), again);
+  EXPECT_EQ(again->GetControlBarCount(), 2);
+  CRect ra, rb;
+  a->GetWindowRect(ra);
+  b->GetWindowRect(rb);
+  EXPECT_LE(ra.bottom, rb.top);
 }
 
 TEST_F(LayoutStateTest, ALoadedLayoutMovesPanesBack) {

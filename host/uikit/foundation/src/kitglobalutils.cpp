@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "kitbarcontainer.h"
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
@@ -184,4 +185,23 @@ BOOL CKitGlobalUtils::CyFromString(CY& cy, LPCTSTR psz) {
   ::VariantClear(&in);
   ::VariantClear(&out);
   return ok;
+}
+
+BOOL CKitGlobalUtils::FindDockTarget(CKitBarContainerManager* pManager, CPoint point, CKitDockingControlBar*& pTarget,
+                                     DWORD& dwSide, BOOL& bTabArea, BOOL& bCaption) {
+  pTarget = nullptr;
+  if (pManager == nullptr) return FALSE;
+  if (pManager->BarFromMiniFrameCaption(point, pTarget)) {
+    bCaption = TRUE;
+    return TRUE;
+  }
+  const int sensitivity = CKitDockManager::m_nDockSensitivity;
+  pTarget = pManager->ControlBarFromPoint(point, sensitivity, TRUE, bTabArea, bCaption);
+  if (pTarget != nullptr && (bTabArea || bCaption)) return TRUE;
+  if (pTarget == nullptr) {
+    pManager->ControlBarFromPoint(point, sensitivity, FALSE, bTabArea, bCaption);
+    return TRUE;
+  }
+  if (!CheckDockAlignment(point, pTarget, sensitivity, nullptr, FALSE, dwSide, CBRS_ALIGN_ANY)) pTarget = nullptr;
+  return TRUE;
 }

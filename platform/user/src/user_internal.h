@@ -88,6 +88,11 @@ struct Window {
   DWORD tid = 0;
   Window* parent = nullptr;  // the desktop for top-level windows
   Window* owner = nullptr;
+  // A top-level window of another process of the session owns this one: it
+  // takes no part in this process's owner rules; the display shows the
+  // relation when both windows are on it (foreignNative: the owner's window there).
+  HWND foreignOwner = nullptr;
+  unsigned long long foreignNative = 0;
   std::vector<Window*> children;  // z-order, topmost first
   DWORD style = 0;
   DWORD exStyle = 0;

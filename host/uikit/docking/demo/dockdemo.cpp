@@ -4,14 +4,21 @@
 // the next start.
 //
 //   uikit-dock-demo [--mode immediate|outline|smart] [--reset] [--print-layout] [--quit]
+//                   [--events] [--screenshot FILE]
 //
 // --mode          how bars follow the mouse while dragged (default outline)
 // --reset         start from the built-in layout, ignoring the saved one
 // --print-layout  print each pane's state, side and rectangle when leaving
 // --quit          close as soon as the frame shows (the layout is saved)
+// --events        once the frame shows, and again after each mouse button
+//                 comes up: "frame L T R B" (its client area on the screen),
+//                 "pane NAME X Y L T R B" (a point on each pane's caption,
+//                 or on its floating frame's, and its rectangle) and "ready"
+// --screenshot F  save the frame's image to F (PNG) when it closes
 //
 // Ctrl+Q closes the frame.
 #include <mfc.h>
+#include <win/displaytest.h>
 
 #include <cstdio>
 #include <cstring>
@@ -75,6 +82,7 @@ class DemoFrame : public CKitFrameWnd {
  public:
   BOOL m_bReset = FALSE;
   BOOL m_bPrint = FALSE;
+  const char* m_pszScreenshot = nullptr;
   std::vector<std::unique_ptr<CKitDockingControlBar>> m_panes;
   std::vector<std::unique_ptr<FixedBar>> m_bars;
 
@@ -140,8 +148,37 @@ class DemoFrame : public CKitFrameWnd {
     std::fflush(stdout);
   }
 
+  static constexpr UINT kTellPlaces = WM_APP + 1;
+  BOOL m_bEvents = FALSE;
+
+  void TellPlaces() {
+    CRect client;
+    GetClientRect(client);
+    ClientToScreen(client);
+    std::printf("frame %d %d %d %d\n", static_cast<int>(client.left), static_cast<int>(client.top),
+                static_cast<int>(client.right), static_cast<int>(client.bottom));
+    for (size_t i = 0; i < m_panes.size(); ++i) {
+      CRect r;
+      m_panes[i]->GetWindowRect(r);
+      // A point on the caption: the pane's own, or its floating frame's.
+      int captionHeight = m_panes[i]->GetCaptionHeight();
+      CRect caption = r;
+      if (CWnd* mini = m_panes[i]->GetParentMiniFrame(TRUE)) {
+        mini->GetWindowRect(caption);
+        captionHeight = static_cast<CKitMiniFrameWnd*>(mini)->GetCaptionHeight() + 8;
+      }
+      std::printf("pane %s %d %d %d %d %d %d\n", kPanes[i].name, static_cast<int>(caption.left + 12),
+                  static_cast<int>(caption.top + captionHeight / 2), static_cast<int>(r.left),
+                  static_cast<int>(r.top), static_cast<int>(r.right), static_cast<int>(r.bottom));
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+  }
+
  public:
   BOOL PreTranslateMessage(MSG* pMsg) override {
+    // Once a drag is over and the layout settled, the places are told again.
+    if (m_bEvents && pMsg->message == WM_LBUTTONUP) PostMessage(kTellPlaces);
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == 'Q' && ::GetKeyState(VK_CONTROL) < 0) {
       PostMessage(WM_CLOSE);
       return TRUE;
@@ -151,10 +188,19 @@ class DemoFrame : public CKitFrameWnd {
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == kTellPlaces) {
+      RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+      TellPlaces();
+      return 0;
+    }
     if (message == WM_CLOSE) {
       // The layout is saved while every pane still has its window.
       GetDockManager()->SaveState(kProfile, 0);
       if (m_bPrint) PrintLayout();
+      if (m_pszScreenshot != nullptr) {
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+        nv::test::SaveWindowPng(GetSafeHwnd(), m_pszScreenshot);
+      }
     }
     return CKitFrameWnd::WindowProc(message, wParam, lParam);
   }
@@ -174,7 +220,7 @@ namespace {
 
 int Run(int argc, char** argv, DemoApp& app) {
   DemoFrame frame;
-  bool quit = false;
+  bool quit = false, events = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--reset")) {
       frame.m_bReset = TRUE;
@@ -182,18 +228,30 @@ int Run(int argc, char** argv, DemoApp& app) {
       frame.m_bPrint = TRUE;
     } else if (!std::strcmp(argv[i], "--quit")) {
       quit = true;
+    } else if (!std::strcmp(argv[i], "--events")) {
+      events = true;
+      frame.m_bEvents = TRUE;
+    } else if (!std::strcmp(argv[i], "--screenshot") && i + 1 < argc) {
+      frame.m_pszScreenshot = argv[++i];
     } else if (!std::strcmp(argv[i], "--mode") && i + 1 < argc) {
       const char* mode = argv[++i];
       CKitDockManager::SetDockMode(!std::strcmp(mode, "immediate") ? DOCK_MODE_IMMEDIATE
                                    : !std::strcmp(mode, "smart")   ? DOCK_MODE_SMART
                                                                    : DOCK_MODE_OUTLINE);
     } else {
-      std::fprintf(stderr, "usage: uikit-dock-demo [--mode immediate|outline|smart] [--reset] [--print-layout] [--quit]\n");
+      std::fprintf(stderr,
+                   "usage: uikit-dock-demo [--mode immediate|outline|smart] [--reset] [--print-layout] [--quit] "
+                   "[--events] [--screenshot FILE]\n");
       return 2;
     }
   }
   if (!frame.Build()) return 1;
   app.m_pMainWnd = &frame;
+  if (events) {
+    // Everything painted so far is on the display before anyone looks.
+    frame.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    frame.TellPlaces();
+  }
   if (quit) frame.PostMessage(WM_CLOSE);
   MSG msg;
   while (::GetMessage(&msg, nullptr, 0, 0) > 0) {

@@ -214,7 +214,9 @@ BOOL CKitControlBar::FloatControlBar(CRect rect, int nDockMethod, BOOL bShow) {
   SetParent(mini);
   mini->AddControlBar(this);
   CWnd::SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-  mini->SizeToBar();
+  // A pane takes the frame's client area at its recent floating place; a
+  // toolbar sizes the frame to itself.
+  if (!IsKindOf(RUNTIME_CLASS(CKitDockingControlBar))) mini->SizeToBar();
   mini->RecalcLayout();
 
   if (nDockMethod == DOCK_BY_MOUSE && (GetDockMode() & DOCK_MODE_IMMEDIATE)) {

@@ -363,6 +363,7 @@ BOOL CKitMultiMiniFrameWnd::RestoreLoadedState(CKitDockManager* pDockManager) {
     if (pane->GetDefaultSlider() != nullptr) pane->UndockControlBar(TRUE);
     pane->SetParent(this);
     pane->m_dwBarStyle |= CBRS_FLOATING;
+    pane->OnAfterFloat();
     if (!pane->m_rectSavedDocked.IsRectEmpty()) {
       const CRect rect = pane->m_rectSavedDocked;
       pane->CWnd::SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(),

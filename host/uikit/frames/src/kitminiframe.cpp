@@ -837,6 +837,7 @@ BOOL CKitMiniFrameWnd::RestoreLoadedState(CKitDockManager* pDockManager) {
   bar->SetParent(this);
   bar->m_dwBarStyle |= CBRS_FLOATING;
   AddControlBar(bar);
+  bar->OnAfterFloat();
   bar->CWnd::SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
   CRect client;
   GetClientRect(client);

@@ -179,6 +179,9 @@ class CKitDockManager : public CObject {
   CKitBaseControlBar* m_pLastTargetBar = nullptr;
   int m_nLastDockStatus = 0;
   DWORD m_dwLastTime = 0;
+  // The multi frame a dragged layout hovers over, and since when.
+  CKitMiniFrameWnd* m_pLastMultiMiniFrame = nullptr;
+  DWORD m_dwLastMultiTime = 0;
 
   CString m_strProfileBase;
   BOOL m_bLoadFailed = FALSE;

@@ -61,6 +61,10 @@ class CKitMultiMiniFrameWnd : public CKitMiniFrameWnd {
   // FALSE when it did. A refused pane goes back where it came from.
   virtual BOOL InsertBarAtCursor(CKitDockingControlBar* pBar);
 
+  // Merges another multi frame's visible layout beside the pane under the
+  // cursor; FALSE when merged.
+  virtual BOOL DockMiniFrame(CKitMiniFrameWnd* pMiniFrame, int nDockMethod);
+
   CKitBarContainerManager& GetContainerManager() { return m_barContainerManager; }
   const CKitBarContainerManager& GetContainerManager() const { return m_barContainerManager; }
   void SetActiveBar(HWND hwnd) { m_hActiveBar = hwnd; }

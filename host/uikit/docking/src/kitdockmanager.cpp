@@ -222,10 +222,11 @@ void CKitDockManager::GetControlBarList(CObList& lstBars, BOOL /*bIncludeAutohid
 }
 
 CKitMiniFrameWnd* CKitDockManager::MiniFrameFromPoint(CPoint pt, CKitMiniFrameWnd* pFrameToIgnore,
-                                                      BOOL /*bMultiMiniFrameOnly*/) {
+                                                      BOOL bMultiMiniFrameOnly) {
   for (POSITION pos = m_lstMiniFrames.GetHeadPosition(); pos != nullptr;) {
     auto* frame = static_cast<CKitMiniFrameWnd*>(m_lstMiniFrames.GetNext(pos));
     if (frame == pFrameToIgnore || !frame->GetSafeHwnd() || !frame->IsWindowVisible()) continue;
+    if (bMultiMiniFrameOnly && !frame->IsKindOf(RUNTIME_CLASS(CKitMultiMiniFrameWnd))) continue;
     if (WinRect(frame).PtInRect(pt)) return frame;
   }
   return nullptr;
@@ -569,6 +570,27 @@ BOOL CKitDockManager::OnMiniFrameMove(CWnd* pFrame) {
     mini->CWnd::SetWindowPos(nullptr, kept.left, kept.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
   auto* bar = DYNAMIC_DOWNCAST(CKitControlBar, mini->GetControlBar());
+  CPoint cursor;
+  ::GetCursorPos(&cursor);
+  if (bar == nullptr || (bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)) && (bar->GetBarStyle() & CBRS_FLOAT_MULTI))) {
+    // Over another multi frame of this frame: it takes the dragged layout in
+    // once the hover delay has passed.
+    auto* over = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, MiniFrameFromPoint(cursor, mini, TRUE));
+    if (over != nullptr && over->GetOwnerFrame() == m_pDockSite) {
+      if (m_pLastMultiMiniFrame != over) {
+        m_pLastMultiMiniFrame = over;
+        m_dwLastMultiTime = ::GetTickCount();
+        // The frame asks again when the delay is over, moved or not.
+        mini->StartDockTimer(static_cast<UINT>(m_nDockingBarDelay) + 1);
+        return TRUE;
+      }
+      if (::GetTickCount() - m_dwLastMultiTime <= static_cast<DWORD>(m_nDockingBarDelay)) return TRUE;
+      m_pLastMultiMiniFrame = nullptr;
+      m_dwLastMultiTime = ::GetTickCount();
+      return over->DockMiniFrame(mini, DOCK_BY_MOUSE);
+    }
+  }
+  m_pLastMultiMiniFrame = nullptr;
   if (bar == nullptr || !(bar->GetEnabledAlignment() & CBRS_ALIGN_ANY)) return TRUE;
 
   if (bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar))) {

@@ -324,6 +324,42 @@ BOOL CKitMultiMiniFrameWnd::InsertBarAtCursor(CKitDockingControlBar* pBar) {
   return FALSE;
 }
 
+BOOL CKitMultiMiniFrameWnd::DockMiniFrame(CKitMiniFrameWnd* pMiniFrame, int nDockMethod) {
+  auto* other = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, pMiniFrame);
+  if (other == nullptr || other == this) return TRUE;
+  auto* first = DYNAMIC_DOWNCAST(CKitBaseControlBar, other->GetFirstVisibleBar());
+  if (first == nullptr || (first->GetEnabledAlignment() & CBRS_ALIGN_ANY) == 0) return TRUE;
+  CKitDockingControlBar* target = nullptr;
+  DWORD side = CBRS_ALIGN_LEFT;
+  BOOL tabArea = FALSE, caption = FALSE;
+  CPoint cursor;
+  ::GetCursorPos(&cursor);
+  if (nDockMethod == DOCK_BY_MOUSE || nDockMethod == DOCK_BY_OUTLINE) {
+    if (!globalUtils.FindDockTarget(&m_barContainerManager, cursor, target, side, tabArea, caption)) return TRUE;
+  }
+  if (target == nullptr || side == 0) return TRUE;
+  CKitBarContainerManager& theirs = other->GetContainerManager();
+  CKitDockingControlBar* carried = theirs.GetFirstVisibleBar();
+  // Tabs need a tabbed bar, which panes cannot make yet.
+  if (tabArea || caption) return TRUE;
+  if (!m_barContainerManager.AddManagerNextToBar(target, side, &theirs, TRUE)) return TRUE;
+  // The panes that came over float here now.
+  for (POSITION pos = m_barContainerManager.GetControlBars().GetHeadPosition(); pos != nullptr;) {
+    auto* pane = static_cast<CKitDockingControlBar*>(m_barContainerManager.GetControlBars().GetNext(pos));
+    RegisterFloatingBar(pane, TRUE);
+    pane->m_dwBarStyle |= CBRS_FLOATING;
+  }
+  const HWND them = other->GetSafeHwnd();
+  other->SendMessage(KitMSG_CHECKEMPTYMINIFRAME, 0, 0);
+  if (::IsWindow(them)) other->MoveWindow(other->m_rectRecentFloating, TRUE);
+  UpdateBarGrippers();
+  RecalcLayout();
+  if (nDockMethod == DOCK_BY_MOUSE && carried != nullptr && ::IsWindow(carried->GetSafeHwnd()))
+    carried->EnterDragMode(TRUE);
+  SetRollUpTimer();
+  return FALSE;
+}
+
 // ---------------------------------------------------------------- saved layout
 
 void CKitMultiMiniFrameWnd::Serialize(CArchive& ar) {

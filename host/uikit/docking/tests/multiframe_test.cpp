@@ -4,6 +4,7 @@
 // whole layout at a side, and a double click sending a pane home.
 #include <gtest/gtest.h>
 #include <win/displaytest.h>
+#include <win/testing.h>
 
 #include <memory>
 
@@ -102,6 +103,23 @@ TEST_F(MultiFrameTest, OnePaneLendsTheFrameItsCaptionSeveralShowTheirOwn) {
   EXPECT_TRUE(multi->IsWindowVisible());
 }
 
+TEST_F(MultiFrameTest, TheFrameGivesTheFocusToThePaneThatHadItLast) {
+  Pane* a = Make(751, "Alpha", CBRS_ALIGN_LEFT);
+  Pane* b = Make(752, "Beta", CBRS_ALIGN_RIGHT);
+  CKitMultiMiniFrameWnd* multi = Float(a, CRect(200, 150, 420, 370));
+  CRect r;
+  a->GetWindowRect(r);
+  ASSERT_FALSE(DropOnto(multi, b, CPoint(r.right - 3, r.CenterPoint().y)));
+  // The dropped pane took the focus; the frame gives it back to it.
+  host_->SetFocus();
+  multi->SetFocus();
+  EXPECT_EQ(CWnd::GetFocus(), b);
+  a->SetFocus();
+  host_->SetFocus();
+  multi->SetFocus();
+  EXPECT_EQ(CWnd::GetFocus(), a);
+}
+
 TEST_F(MultiFrameTest, ARefusedDropPutsThePaneBack) {
   Pane* a = Make(711, "Alpha", CBRS_ALIGN_LEFT);
   Pane* b = Make(712, "Beta", CBRS_ALIGN_RIGHT);
@@ -167,6 +185,47 @@ TEST_F(MultiFrameTest, ADoubleClickSendsAPaneHome) {
   EXPECT_EQ(Multi(a), multi);
   EXPECT_EQ(multi->GetControlBarCount(), 1);
   EXPECT_EQ(std::string(multi->GetCaptionText()), "Alpha");
+}
+
+TEST_F(MultiFrameTest, AFrameHeldOverAnotherMergesIntoItAfterTheDelay) {
+  NvClockSetManual(TRUE);
+  CKitDockManager::SetDockMode(DOCK_MODE_IMMEDIATE);
+  Pane* a = Make(741, "Alpha", CBRS_ALIGN_LEFT);
+  Pane* b = Make(742, "Beta", CBRS_ALIGN_RIGHT);
+  CKitMultiMiniFrameWnd* first = Float(a, CRect(150, 150, 400, 400));
+  CKitMultiMiniFrameWnd* second = Float(b, CRect(500, 200, 700, 380));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(first, second);
+  const HWND secondWnd = second->GetSafeHwnd();
+  // Beta's frame by its caption, to the right edge of Alpha.
+  CRect frame, target;
+  second->GetWindowRect(frame);
+  a->GetWindowRect(target);
+  const CPoint grab(frame.left + 30, frame.top + second->GetCaptionHeight() / 2 + 3);
+  nv::test::MouseMove(grab.x, grab.y);
+  nv::test::RunUntilIdle();
+  nv::test::MouseDown(grab.x, grab.y);
+  nv::test::RunUntilIdle();
+  const CPoint over(target.right - 4, target.CenterPoint().y);
+  for (int i = 1; i <= 4; ++i) {
+    nv::test::MouseMove(grab.x + (over.x - grab.x) * i / 4, grab.y + (over.y - grab.y) * i / 4);
+    nv::test::RunUntilIdle();
+  }
+  // Not yet: the hover has only begun.
+  EXPECT_EQ(Multi(b), second);
+  nv::test::RunFor(300);
+  EXPECT_EQ(Multi(b), first);
+  EXPECT_EQ(first->GetControlBarCount(), 2);
+  nv::test::MouseUp(over.x, over.y);
+  nv::test::RunUntilIdle();
+  EXPECT_TRUE(!::IsWindow(secondWnd) || !::IsWindowVisible(secondWnd));
+  CRect ra, rb;
+  a->GetWindowRect(ra);
+  b->GetWindowRect(rb);
+  EXPECT_LE(ra.right, rb.left);
+  CKitDockManager::SetDockMode(DOCK_MODE_OUTLINE);
+  NvClockSetManual(FALSE);
 }
 
 }  // namespace

@@ -563,8 +563,13 @@ void CKitMiniFrameWnd::CheckRollState() {
 
 void CKitMiniFrameWnd::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent == TIMER_ROLL) CheckRollState();
-  // The hover delay ran out while the frame was held still.
-  if (nIDEvent == TIMER_DOCK) NotifyOwnerOfMove();
+  // The hover delay ran out while the frame was held still. A dock may take
+  // the frame away: then nothing of it is touched again.
+  if (nIDEvent == TIMER_DOCK) {
+    const HWND self = GetSafeHwnd();
+    NotifyOwnerOfMove();
+    if (!::IsWindow(self)) return;
+  }
   CWnd::OnTimer(nIDEvent);
 }
 

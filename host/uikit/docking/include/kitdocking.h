@@ -49,6 +49,31 @@ enum KitDockMethod {
   DOCK_BY_OUTLINE = 5,
 };
 
+// The tooltip window of a caption strip: one tool per caption button, ids 1
+// to n over the buttons' rectangles (the owner's client coordinates), the
+// text asked back from the owner (TTN_NEEDTEXT with the tool id).
+class CKitCaptionTips {
+ public:
+  BOOL Create(CWnd* pOwner);
+  void Destroy();
+  BOOL Exists() const { return m_wnd.GetSafeHwnd() != nullptr; }
+  BOOL IsVisible() const { return Exists() && m_wnd.IsWindowVisible(); }
+  // One tool per rectangle when the count changed; then the rectangles.
+  void Sync(const CArray<CRect, CRect>& rects);
+  int GetToolCount() const { return Exists() ? m_wnd.GetToolCount() : 0; }
+  // The rectangle of tool n (1-based); empty without one.
+  CRect GetToolRect(UINT nTool) const;
+  void Relay(MSG* pMsg);
+  // Answers a WM_NOTIFY from the tips with the text the owner gives (FALSE
+  // when it is not theirs or there is no text); the text lives here.
+  BOOL OnNeedText(LPARAM lParam, BOOL (*pfnText)(const void* pOwner, UINT nTool, CString& strText),
+                  const void* pOwner);
+
+  CToolTipCtrl m_wnd;
+  CWnd* m_pOwner = nullptr;
+  CString m_strText;
+};
+
 class CKitBaseControlBar : public CWnd {
   DECLARE_DYNCREATE(CKitBaseControlBar)
  public:
@@ -447,6 +472,9 @@ class CKitDockingControlBar : public CKitControlBar {
   BOOL GetButtonTooltip(UINT nTool, CString& strText) const;
   CKitCaptionButton* FindButtonByHit(UINT nHit) const;
   void StopCaptionButtonsTracking();
+  // The caption tips follow the buttons.
+  void UpdateTooltipRects();
+  BOOL PreTranslateMessage(MSG* pMsg) override;
 
   // Class-wide: whether docking bars show the caption menu button. Every
   // new (non-temporary) look clears it.
@@ -478,6 +506,7 @@ class CKitDockingControlBar : public CKitControlBar {
   BOOL m_bAutoHideAllAllowed = TRUE;
   BOOL m_bAutoHideMode = FALSE;
   CObArray m_arrCaptionButtons;
+  CKitCaptionTips m_wndCaptionTips;
   UINT m_nHotButton = 0;
   UINT m_nPressedButton = 0;
   BOOL m_bButtonsCaptured = FALSE;

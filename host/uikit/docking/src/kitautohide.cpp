@@ -740,7 +740,9 @@ BOOL CKitDockingControlBar::OnSlide(BOOL bSlideOut) {
 }
 
 BOOL CKitDockingControlBar::CheckAutoHideCondition() {
-  if (m_bActive || m_bResizing || !m_bAutoHideMode || CKitPopupMenu::GetActiveMenu() != nullptr) return FALSE;
+  if (m_bActive || m_bResizing || !m_bAutoHideMode || CKitPopupMenu::GetActiveMenu() != nullptr ||
+      m_wndCaptionTips.IsVisible())
+    return FALSE;
   CPoint cursor;
   ::GetCursorPos(&cursor);
   CKitSlider* slider = GetDefaultSlider();

@@ -112,6 +112,41 @@ void CKitDockingControlBar::LayOutCaption(RECT& rectClient) {
   }
 }
 
+void CKitDockingControlBar::UpdateTooltipRects() {
+  if (!m_wndCaptionTips.Exists() || !GetSafeHwnd()) return;
+  // Button positions are window coordinates; the tools are client ones.
+  CRect window, client;
+  GetWindowRect(window);
+  GetClientRect(client);
+  ClientToScreen(client);
+  const CPoint offset = window.TopLeft() - client.TopLeft();
+  CArray<CRect, CRect> rects;
+  const INT_PTR tools = std::min<INT_PTR>(m_arrCaptionButtons.GetSize(), 3);
+  for (INT_PTR i = 0; i < tools; ++i) {
+    CKitCaptionButton* button = ButtonAt(m_arrCaptionButtons, i);
+    rects.Add(button->m_bHidden ? CRect(0, 0, 0, 0) : button->GetRect() + offset);
+  }
+  m_wndCaptionTips.Sync(rects);
+}
+
+BOOL CKitDockingControlBar::PreTranslateMessage(MSG* pMsg) {
+  m_wndCaptionTips.Relay(pMsg);
+  if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE) {
+    // Escape ends an outline drag of the pane, or the drag of its frame.
+    if ((GetDockMode() & DOCK_MODE_OUTLINE) && m_bPrepareToFloat) {
+      PostMessage(WM_CANCELMODE);
+      return TRUE;
+    }
+    CKitDockManager* manager = globalUtils.GetDockManager(GetDockSiteFrameWnd());
+    CWnd* mini = GetParentMiniFrame(TRUE);
+    if (manager != nullptr && manager->IsSmartDockingStarted() && mini != nullptr && CWnd::GetCapture() == mini) {
+      mini->PostMessage(WM_CANCELMODE);
+      return TRUE;
+    }
+  }
+  return CKitControlBar::PreTranslateMessage(pMsg);
+}
+
 UINT CKitDockingControlBar::HitTest(CPoint point, BOOL bDetectCaption) {
   CRect window;
   GetWindowRect(window);
@@ -262,8 +297,20 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
   switch (message) {
     case WM_CREATE: {
       const LRESULT result = CKitControlBar::WindowProc(message, wParam, lParam);
-      if (result != -1) SetCaptionButtons();
+      if (result != -1) {
+        SetCaptionButtons();
+        // Tools 1, 2 and 3 for the close, pin and menu buttons.
+        CKitLocalResource scope;
+        if (m_wndCaptionTips.Create(this)) UpdateTooltipRects();
+      }
       return result;
+    }
+    case WM_NOTIFY: {
+      auto text = [](const void* self, UINT nTool, CString& str) {
+        return static_cast<const CKitDockingControlBar*>(self)->GetButtonTooltip(nTool, str);
+      };
+      if (m_wndCaptionTips.OnNeedText(lParam, text, this)) return TRUE;
+      break;
     }
     case WM_NCCALCSIZE: {
       const LRESULT result = CKitControlBar::WindowProc(message, wParam, lParam);
@@ -271,6 +318,12 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
       LayOutCaption(*rect);
       if (rect->right < rect->left) rect->right = rect->left;
       if (rect->bottom < rect->top) rect->bottom = rect->top;
+      return result;
+    }
+    case WM_SIZE:
+    case WM_WINDOWPOSCHANGED: {
+      const LRESULT result = CKitControlBar::WindowProc(message, wParam, lParam);
+      UpdateTooltipRects();
       return result;
     }
     case WM_NCHITTEST: {
@@ -422,6 +475,7 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
         multi->SetActiveBar(GetSafeHwnd());
       break;
     case WM_DESTROY:
+      m_wndCaptionTips.Destroy();
       // A pane that goes takes its auto-hide button with it, and leaves its
       // side's layout and the dock manager.
       if (m_bAutoHideMode) {

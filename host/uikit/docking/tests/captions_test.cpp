@@ -123,6 +123,28 @@ TEST_F(CaptionTest, TooltipsAndAutoHideAllWithCtrl) {
   EXPECT_EQ(tip(2), "Auto Hide");
 }
 
+TEST_F(CaptionTest, TheCaptionTipsLieOverTheButtons) {
+  Pane pane;
+  Make(pane, BAR_STYLE_ALL);
+  ASSERT_TRUE(pane.m_wndCaptionTips.Exists());
+  EXPECT_EQ(pane.m_wndCaptionTips.GetToolCount(), 3);
+  CRect window, client;
+  pane.GetWindowRect(window);
+  pane.GetClientRect(client);
+  pane.ClientToScreen(client);
+  const CPoint offset = window.TopLeft() - client.TopLeft();
+  EXPECT_EQ(pane.m_wndCaptionTips.GetToolRect(1), Button(pane, Pane::HIT_CLOSE) + offset);
+  EXPECT_EQ(pane.m_wndCaptionTips.GetToolRect(2), Button(pane, Pane::HIT_PIN) + offset);
+  // The hidden menu button's tool covers nothing.
+  EXPECT_TRUE(pane.m_wndCaptionTips.GetToolRect(3).IsRectEmpty());
+  NMTTDISPINFO info{};
+  info.hdr.hwndFrom = pane.m_wndCaptionTips.m_wnd.GetSafeHwnd();
+  info.hdr.idFrom = 2;
+  info.hdr.code = TTN_NEEDTEXT;
+  ASSERT_TRUE(pane.SendMessage(WM_NOTIFY, 2, reinterpret_cast<LPARAM>(&info)));
+  EXPECT_STREQ(info.lpszText, "Auto Hide");
+}
+
 TEST_F(CaptionTest, CloseButtonHidesUnlessTheFrameVetoes) {
   host_.manager().EnableDocking(CBRS_ALIGN_ANY);
   Pane pane;

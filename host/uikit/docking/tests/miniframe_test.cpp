@@ -5,6 +5,8 @@
 #include <win/displaytest.h>
 #include <win/testing.h>
 
+#include <string>
+
 #include "kitdockkit.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
@@ -84,6 +86,38 @@ TEST_F(MiniFrameTest, CaptionButtonsLineUpFromTheRightWithTheirTooltips) {
   mini->SetCaptionButtons(Mini::BUTTON_PIN | Mini::BUTTON_MENU | Mini::BUTTON_TOOLBAR_OPTIONS);
   mini->GetCaptionRect(caption);
   EXPECT_EQ(ButtonRect(mini, Mini::HIT_TOOLBAR_OPTIONS).left, caption.left);
+}
+
+// The tooltip window asks the frame for each tool's text; tool n lies over
+// the n-th button from the head, in client coordinates.
+TEST_F(MiniFrameTest, TheTooltipWindowFollowsTheButtons) {
+  Mini* mini = Float();
+  ASSERT_NE(mini, nullptr);
+  mini->SetCaptionButtons(Mini::BUTTON_CLOSE | Mini::BUTTON_PIN | Mini::BUTTON_MENU);
+  ASSERT_TRUE(mini->m_ToolTip.Exists());
+  EXPECT_EQ(mini->GetTooltipToolCount(), 3);
+  CRect window, client;
+  mini->GetWindowRect(window);
+  mini->GetClientRect(client);
+  mini->ClientToScreen(client);
+  const CPoint offset = window.TopLeft() - client.TopLeft();
+  EXPECT_EQ(mini->GetTooltipToolRect(1), ButtonRect(mini, Mini::HIT_MENU) + offset);
+  EXPECT_EQ(mini->GetTooltipToolRect(3), ButtonRect(mini, Mini::HIT_CLOSE) + offset);
+  auto ask = [&](UINT tool) {
+    NMTTDISPINFO info{};
+    info.hdr.hwndFrom = mini->m_ToolTip.m_wnd.GetSafeHwnd();
+    info.hdr.idFrom = tool;
+    info.hdr.code = TTN_NEEDTEXT;
+    const LRESULT answered = mini->SendMessage(WM_NOTIFY, tool, reinterpret_cast<LPARAM>(&info));
+    return answered && info.lpszText != nullptr ? std::string(info.lpszText) : std::string("<none>");
+  };
+  EXPECT_EQ(ask(1), "Window Position");
+  EXPECT_EQ(ask(2), "Auto Hide");
+  EXPECT_EQ(ask(4), "<none>");
+  // Fewer buttons, fewer tools.
+  mini->SetCaptionButtons(Mini::BUTTON_CLOSE);
+  EXPECT_EQ(mini->GetTooltipToolCount(), 1);
+  EXPECT_EQ(ask(1), "Close");
 }
 
 TEST_F(MiniFrameTest, HitTestOverCaptionBordersAndCorners) {

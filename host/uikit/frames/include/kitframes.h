@@ -5,6 +5,8 @@
 
 #include <mfc.h>
 
+#include "kitdocking.h"
+
 class CKitBaseControlBar;
 class CKitCaptionButton;
 class CKitDockManager;
@@ -95,6 +97,13 @@ class CKitMiniFrameWnd : public CWnd {
   // The tooltip text of tool n (1-based, counted from the head of the
   // buttons); FALSE when there is none.
   BOOL GetButtonTooltip(UINT nTool, CString& strText) const;
+  // The caption tips: one tool per button (SyncTooltipTools) over its
+  // rectangle (UpdateTooltipRects).
+  void SyncTooltipTools();
+  void UpdateTooltipRects();
+  int GetTooltipToolCount() const;
+  CRect GetTooltipToolRect(UINT nTool) const;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
   BOOL IsRolledUp() const { return m_bRolledUp; }
   BOOL IsPinned() const { return m_bPinned; }
   DWORD GetCaptionButtons() const { return m_dwCaptionButtons; }
@@ -131,6 +140,7 @@ class CKitMiniFrameWnd : public CWnd {
   static const CList<HWND, HWND>& GetFrameWindows() { return m_lstFrameWindows; }
 
   CFrameWnd* m_pOwnerFrame = nullptr;
+  CKitCaptionTips m_ToolTip;
   bool m_bBlockMove = false;
   BOOL m_bActive = FALSE;
   int m_nCaptionHeight = 0;

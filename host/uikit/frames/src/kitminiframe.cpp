@@ -83,10 +83,13 @@ BOOL CKitMiniFrameWnd::CreateEx(DWORD dwStyleEx, LPCTSTR lpszTitle, DWORD dwStyl
 int CKitMiniFrameWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
   m_lstFrameWindows.AddTail(GetSafeHwnd());
+  m_ToolTip.Create(this);
+  SyncTooltipTools();
   return 0;
 }
 
 void CKitMiniFrameWnd::OnDestroy() {
+  m_ToolTip.Destroy();
   if (m_bCaptured) {
     ::ReleaseCapture();
     m_bCaptured = false;
@@ -241,8 +244,37 @@ void CKitMiniFrameWnd::SetCaptionButtons(DWORD dwButtons) {
   if (dwButtons & BUTTON_MENU) AddButton(HIT_MENU);
   if (dwButtons & BUTTON_TOOLBAR_OPTIONS) AddButton(HIT_TOOLBAR_OPTIONS);
   m_dwCaptionButtons = dwButtons;
+  SyncTooltipTools();
   ArrangeCaptionButtons();
   if (GetSafeHwnd()) SendMessage(WM_NCPAINT);
+}
+
+void CKitMiniFrameWnd::SyncTooltipTools() { UpdateTooltipRects(); }
+
+void CKitMiniFrameWnd::UpdateTooltipRects() {
+  if (!m_ToolTip.Exists()) return;
+  // Button i from the head is tool i + 1, over its rectangle in client
+  // coordinates (a hidden button's is empty).
+  CRect window, client;
+  GetWindowRect(window);
+  GetClientRect(client);
+  ClientToScreen(client);
+  const CPoint offset = window.TopLeft() - client.TopLeft();
+  CArray<CRect, CRect> rects;
+  for (POSITION pos = m_lstCaptionButtons.GetHeadPosition(); pos != nullptr;) {
+    auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetNext(pos));
+    rects.Add(button->m_bHidden ? CRect(0, 0, 0, 0) : button->GetRect() + offset);
+  }
+  m_ToolTip.Sync(rects);
+}
+
+int CKitMiniFrameWnd::GetTooltipToolCount() const { return m_ToolTip.GetToolCount(); }
+
+CRect CKitMiniFrameWnd::GetTooltipToolRect(UINT nTool) const { return m_ToolTip.GetToolRect(nTool); }
+
+BOOL CKitMiniFrameWnd::PreTranslateMessage(MSG* pMsg) {
+  m_ToolTip.Relay(pMsg);
+  return CWnd::PreTranslateMessage(pMsg);
 }
 
 CKitCaptionButton* CKitMiniFrameWnd::AddButton(UINT nHit) {
@@ -299,6 +331,7 @@ void CKitMiniFrameWnd::ArrangeCaptionButtons() {
       right -= kButtonSpacing;
     }
   }
+  UpdateTooltipRects();
 }
 
 int CKitMiniFrameWnd::GetCaptionButtonsWidth() const {
@@ -691,6 +724,13 @@ LRESULT CKitMiniFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       LRESULT result = CWnd::WindowProc(message, wParam, lParam);
       CalcCaptionHeight();
       return result;
+    }
+    case WM_NOTIFY: {
+      auto text = [](const void* self, UINT nTool, CString& str) {
+        return static_cast<const CKitMiniFrameWnd*>(self)->GetButtonTooltip(nTool, str);
+      };
+      if (m_ToolTip.OnNeedText(lParam, text, this)) return TRUE;
+      break;
     }
     default:
       if (message == KitMSG_CHECKEMPTYMINIFRAME) {

@@ -272,4 +272,62 @@ TEST(MiniFrameSnapTest, AFloatingToolbarSnapsToItsWrappedSizes) {
   bar.DestroyWindow();
 }
 
+// A toolbar torn off a popup menu floats in a frame that follows the mouse
+// until the button comes up; Escape cancels and the toolbar goes.
+class TearOffTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(host_.manager().EnableDocking(CBRS_ALIGN_ANY)); }
+  Mini* TornOff(kit::WrapToolBar* bar) {
+    EXPECT_TRUE(bar->Create(host_.get(), 140));
+    host_->DockControlBar(bar, AFX_IDW_DOCKBAR_TOP);
+    EXPECT_TRUE(bar->FloatControlBar(CRect(200, 200, 300, 240), DOCK_BY_NONE, TRUE));
+    nv::test::RunUntilIdle();
+    return static_cast<Mini*>(bar->GetParentMiniFrame(TRUE));
+  }
+  static CPoint s_target;
+  static void CALLBACK MoveAndRelease(HWND, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(nullptr, id);
+    nv::test::MouseMove(s_target.x, s_target.y);
+    nv::test::MouseUp(s_target.x, s_target.y);
+  }
+
+  kit::KitFrameHost host_{CSize(500, 400)};
+};
+CPoint TearOffTest::s_target;
+
+TEST_F(TearOffTest, TheFrameFollowsTheMouseUntilTheButtonComesUp) {
+  auto* bar = new kit::WrapToolBar({CSize(100, 24)});
+  Mini* mini = TornOff(bar);
+  ASSERT_NE(mini, nullptr);
+  CRect before;
+  mini->GetWindowRect(before);
+  s_target = CPoint(before.CenterPoint().x + 60, before.top + 5 + 40);
+  // The press that started the drag was the popup menu's.
+  ::SetTimer(nullptr, 0, 20, &TearOffTest::MoveAndRelease);
+  EXPECT_TRUE(mini->StartTearOff(nullptr));
+  CRect after;
+  mini->GetWindowRect(after);
+  EXPECT_EQ(after.TopLeft(), before.TopLeft() + CPoint(60, 40));
+  EXPECT_EQ(CWnd::GetCapture(), nullptr);
+  bar->DestroyWindow();
+  delete bar;
+}
+
+TEST_F(TearOffTest, EscapeCancelsAndTheToolbarGoes) {
+  auto* bar = new kit::WrapToolBar({CSize(100, 24)});
+  Mini* mini = TornOff(bar);
+  ASSERT_NE(mini, nullptr);
+  const HWND barWnd = bar->GetSafeHwnd(), miniWnd = mini->GetSafeHwnd();
+  CWnd menu;
+  ASSERT_TRUE(menu.CreateEx(0, "STATIC", "menu", WS_POPUP, CRect(10, 10, 60, 60), nullptr, 0));
+  ::PostMessage(barWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(mini->StartTearOff(&menu));
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(::IsWindow(barWnd));
+  EXPECT_FALSE(::IsWindow(miniWnd));
+  // The menu shows again.
+  EXPECT_TRUE(menu.IsWindowVisible());
+  menu.DestroyWindow();
+}
+
 }  // namespace

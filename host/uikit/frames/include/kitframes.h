@@ -82,6 +82,11 @@ class CKitMiniFrameWnd : public CWnd {
   virtual CKitBaseControlBar* DockFrame(BOOL& bDocked);
   virtual void DockToRecentPlace();
   virtual void MoveByOffset(int dx, int dy);
+  // A toolbar just torn off a popup menu and floated here follows the mouse
+  // until the button is released (TRUE) or the tear-off is cancelled with
+  // the right button or Escape (FALSE: the toolbar is destroyed and deleted,
+  // the menu shows again).
+  virtual BOOL StartTearOff(CWnd* pMenu);
   void StartDockTimer(UINT nPeriod);
   void KillDockTimer();
   BOOL IsDragging() const { return m_bCaptured; }

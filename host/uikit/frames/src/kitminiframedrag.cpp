@@ -194,3 +194,83 @@ void CKitMiniFrameWnd::CancelDrag(BOOL bToRecentPlace) {
     bar->Dock(nullptr, nullptr, DOCK_BY_DOUBLE_CLICK);
   }
 }
+
+// ---------------------------------------------------------------- tear-off
+
+BOOL CKitMiniFrameWnd::StartTearOff(CWnd* pMenu) {
+  if (pMenu != nullptr && pMenu->GetSafeHwnd()) {
+    pMenu->ShowWindow(SW_HIDE);
+    if (auto* popup = DYNAMIC_DOWNCAST(CKitPopupMenu, pMenu)) {
+      if (CKitToolbarMenuButton* button = popup->GetParentButton()) {
+        if (CWnd* holder = button->GetParentWnd(); holder != nullptr && holder->GetSafeHwnd()) {
+          CRect r = button->Rect();
+          r.InflateRect(4, 4);
+          holder->InvalidateRect(r);
+          holder->UpdateWindow();
+        }
+      }
+    }
+  }
+  auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, GetControlBar());
+  if (bar == nullptr) return FALSE;
+  // What is waiting to be painted is painted first.
+  MSG msg;
+  while (::PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      ::PostQuitMessage(static_cast<int>(msg.wParam));
+      return FALSE;
+    }
+    ::DispatchMessage(&msg);
+  }
+  if (CWnd::GetCapture() != nullptr) return FALSE;
+  bar->SetCapture();
+  CRect window;
+  GetWindowRect(window);
+  CPoint cursor(window.CenterPoint().x, window.top + 5);
+  ::SetCursorPos(cursor.x, cursor.y);
+  const CPoint offset = cursor - window.TopLeft();
+  BOOL success = FALSE, done = FALSE;
+  while (!done && CWnd::GetCapture() == bar) {
+    if (!::GetMessage(&msg, nullptr, 0, 0)) {
+      ::PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    switch (msg.message) {
+      case WM_LBUTTONUP:
+        success = done = TRUE;
+        break;
+      case WM_RBUTTONDOWN:
+        done = TRUE;
+        break;
+      case WM_KEYDOWN:
+        if (msg.wParam == VK_ESCAPE) done = TRUE;
+        break;
+      case WM_MOUSEMOVE: {
+        CPoint at;
+        ::GetCursorPos(&at);
+        CWnd::SetWindowPos(nullptr, at.x - offset.x, at.y - offset.y, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        break;
+      }
+      default:
+        ::TranslateMessage(&msg);
+        ::DispatchMessage(&msg);
+        break;
+    }
+  }
+  if (CWnd::GetCapture() == bar) ::ReleaseCapture();
+  if (pMenu != nullptr && ::IsWindow(pMenu->GetSafeHwnd())) {
+    if (success) {
+      pMenu->SendMessage(WM_CLOSE);
+      if (CFrameWnd* top = KitGetTopLevelFrame(GetOwnerFrame())) top->SetFocus();
+    } else {
+      pMenu->ShowWindow(SW_SHOWNOACTIVATE);
+    }
+  }
+  if (success) return TRUE;
+  // Cancelled: the torn-off toolbar goes, and the frame with it.
+  RemoveControlBar(bar, FALSE, FALSE);
+  if (bar->GetSafeHwnd()) bar->DestroyWindow();
+  delete bar;
+  return FALSE;
+}

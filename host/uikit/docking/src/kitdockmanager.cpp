@@ -648,6 +648,21 @@ void CKitDockManager::CalcExpectedDockedRect(CWnd* pWnd, CPoint ptMouse, CRect& 
   bDrawTab = FALSE;
   pTargetBar = nullptr;
   if (::GetKeyState(VK_CONTROL) < 0 || pWnd == nullptr || m_pDockSite == nullptr) return;
+  // Over a pane of a side's layout: beside it, or as its tab.
+  const CKitBaseControlBar* ignore = nullptr;
+  if (pWnd->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd)))
+    ignore = DYNAMIC_DOWNCAST(CKitBaseControlBar, static_cast<CKitMiniFrameWnd*>(pWnd)->GetControlBar());
+  else
+    ignore = DYNAMIC_DOWNCAST(CKitBaseControlBar, pWnd);
+  auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar,
+                                ControlBarFromPoint(ptMouse, m_nDockSensitivity, TRUE, nullptr, TRUE, ignore));
+  if (pane != nullptr && pane->GetDefaultSlider() != nullptr && pane->GetDefaultSlider()->GetContainerManager()) {
+    CKitDockingControlBar* target = nullptr;
+    globalUtils.CalcDockingPosition(pane->GetDefaultSlider()->GetContainerManager(), pWnd, ptMouse, rectResult,
+                                    bDrawTab, target);
+    pTargetBar = target;
+    return;
+  }
   DWORD side = 0;
   BOOL outer = FALSE;
   if (!HitTestDockEdge(ptMouse, side, outer)) return;

@@ -175,6 +175,37 @@ TEST_F(PaneDragTest, AnOutlineDropDocksBesideThePaneUnderTheCursor) {
   EXPECT_EQ(host_.Placed(pane.get()).left, host_.Placed(target.get()).right + 4);
 }
 
+TEST_F(PaneDragTest, TheOutlineOverAPaneEdgeShowsThePlaceBesideIt) {
+  auto target = Docked(851, CBRS_ALIGN_LEFT, CSize(300, 300));
+  auto pane = Docked(852, CBRS_ALIGN_RIGHT, CSize(150, 200));
+  CRect t;
+  target->GetWindowRect(t);
+  CRect rect;
+  BOOL tab = TRUE;
+  CKitBaseControlBar* found = nullptr;
+  host_.manager().CalcExpectedDockedRect(pane.get(), CPoint(t.right - 5, t.CenterPoint().y), rect, tab, found);
+  EXPECT_EQ(found, target.get());
+  EXPECT_FALSE(tab);
+  // The right part of the target, as tall as it.
+  EXPECT_EQ(rect.right, t.right);
+  EXPECT_GT(rect.left, t.left);
+  EXPECT_EQ(rect.top, t.top);
+  EXPECT_EQ(rect.bottom, t.bottom);
+  // Its bottom edge gives the lower part, as wide as the target.
+  host_.manager().CalcExpectedDockedRect(pane.get(), CPoint(t.CenterPoint().x, t.bottom - 5), rect, tab, found);
+  EXPECT_EQ(found, target.get());
+  EXPECT_EQ(rect.left, t.left);
+  EXPECT_EQ(rect.right, t.right);
+  EXPECT_EQ(rect.bottom, t.bottom);
+  EXPECT_GT(rect.top, t.top);
+  // Ctrl keeps the drag floating: no place.
+  nv::test::KeyDown(VK_CONTROL);
+  nv::test::RunUntilIdle();
+  host_.manager().CalcExpectedDockedRect(pane.get(), CPoint(t.right - 5, t.CenterPoint().y), rect, tab, found);
+  EXPECT_TRUE(rect.IsRectEmpty());
+  EXPECT_EQ(found, nullptr);
+}
+
 TEST_F(PaneDragTest, DoubleClicksToggleBetweenTheDockedAndFloatingPlaces) {
   auto pane = Docked(851, CBRS_ALIGN_LEFT, CSize(200, 300));
   const CRect docked = host_.Placed(pane.get());

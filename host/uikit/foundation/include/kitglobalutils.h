@@ -28,6 +28,10 @@ class CKitGlobalUtils {
   // side), or the one whose caption or tab area it is on (the flags say so).
   BOOL FindDockTarget(CKitBarContainerManager* pManager, CPoint point, CKitDockingControlBar*& pTarget,
                       DWORD& dwSide, BOOL& bTabArea, BOOL& bCaption);
+  // Where a dragged bar or mini frame would land in the layout: the
+  // rectangle (screen) it would take beside the target pane, or a tab.
+  void CalcDockingPosition(CKitBarContainerManager* pManager, CWnd* pDraggedWnd, CPoint point, CRect& rectResult,
+                           BOOL& bDrawTab, CKitDockingControlBar*& pTargetBar);
   BOOL CanBeAttached(CWnd* pWnd) const;
   BOOL CanDockAsTab(CWnd* pWnd) const;
   void SetNewParent(CObList& lstControlBars, CWnd* pNewParent, BOOL bCheckVisibility = TRUE);

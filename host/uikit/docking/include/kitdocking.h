@@ -405,6 +405,13 @@ class CKitDockingControlBar : public CKitControlBar {
   BOOL DockControlBar(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod) override;
   virtual void UndockControlBar(BOOL bDelay = FALSE);
   void StoreRecentDockInfo() override;
+  // The new pane takes this pane's place in its mini frame or in its side's
+  // layout; from a layout this pane leaves the dock manager and, with
+  // bRegisterWithFrame, the new one joins it.
+  virtual BOOL ReplaceControlBar(CKitDockingControlBar* pBarToReplaceWith, int nDockMethod,
+                                 BOOL bRegisterWithFrame = FALSE);
+  // The bar's state, its saved rectangle, size share and auto-hide-all flag.
+  virtual void CopyDockingBarState(CKitDockingControlBar* pOrgBar);
   // 0 nothing, 2 dock beside the pane, 3 dock as a tab.
   virtual int GetDockingStatus(CPoint pt, int nSensitivity);
   virtual void FitIntoSliderArea(CKitSlider* pSlider);

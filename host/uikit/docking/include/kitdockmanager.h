@@ -127,6 +127,11 @@ class CKitDockManager : public CObject {
   virtual void ShowFloatingFrames(BOOL bShow);
   BOOL SendMessageToMiniFrames(UINT uMessage, WPARAM wParam = 0, LPARAM lParam = 0);
   void ReleaseEmptyContainers();
+  // The new pane takes the old pane's place: in its side's layout, its mini
+  // frame or on its auto-hide strip. FALSE when either is missing, the new
+  // pane already has a place, or the old one has none. The old pane stays a
+  // window where it was, out of the layout, for the caller to hide or destroy.
+  BOOL ReplaceControlBar(CKitDockingControlBar* pOriginalBar, CKitDockingControlBar* pNewBar);
 
   // The saved layout: every pane and mini frame saves its own values, and
   // the layout itself goes to one binary value of the manager's key.

@@ -30,7 +30,7 @@ class CKitMultiMiniFrameWnd : public CKitMiniFrameWnd {
   // InsertBarAtCursor, AddBarToRecentPlace or a loaded layout.
   void AddControlBar(CKitBaseControlBar* pBar) override;
   void RemoveControlBar(CKitBaseControlBar* pBar, BOOL bDestroy = FALSE, BOOL bHide = FALSE) override;
-  virtual void ReplaceControlBar(CKitBaseControlBar* pBarOld, CKitBaseControlBar* pBarNew);
+  void ReplaceControlBar(CKitBaseControlBar* pBarOld, CKitBaseControlBar* pBarNew) override;
   void RecalcLayout() override;
   void AdjustLayout() override {}
   // A single visible pane shows no caption of its own (the frame's stands

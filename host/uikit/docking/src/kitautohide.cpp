@@ -11,6 +11,7 @@
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitframewnd.h"
+#include "kitmultiminiframewnd.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kittoolbars.h"
@@ -1026,4 +1027,66 @@ void CKitDockManager::ReleaseEmptyContainers() {
     auto* slider = DYNAMIC_DOWNCAST(CKitSlider, m_lstBars.GetNext(pos));
     if (slider != nullptr && slider->IsDefault()) slider->ReleaseEmptyContainers();
   }
+  for (POSITION pos = m_lstMiniFrames.GetHeadPosition(); pos != nullptr;) {
+    if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, m_lstMiniFrames.GetNext(pos)))
+      multi->GetContainerManager().ReleaseEmptyContainers();
+  }
+}
+
+BOOL CKitDockManager::ReplaceControlBar(CKitDockingControlBar* pOriginalBar, CKitDockingControlBar* pNewBar) {
+  if (pOriginalBar == nullptr || pNewBar == nullptr || pOriginalBar == pNewBar || !pOriginalBar->GetSafeHwnd() ||
+      !pNewBar->GetSafeHwnd())
+    return FALSE;
+  // A pane that already has a place would end up in two.
+  if (pNewBar->GetDefaultSlider() != nullptr || pNewBar->GetParentMiniFrame(TRUE) != nullptr ||
+      pNewBar->IsAutoHideMode())
+    return FALSE;
+  CWnd* parent = pOriginalBar->GetParent();
+  CRect rect;
+  pOriginalBar->GetWindowRect(rect);
+  if (parent != nullptr) parent->ScreenToClient(rect);
+  pOriginalBar->StoreRecentDockInfo();
+  pNewBar->CopyDockingBarState(pOriginalBar);
+
+  if (pOriginalBar->IsAutoHideMode()) {
+    CKitSlider* slider = pOriginalBar->GetDefaultSlider();
+    if (slider == nullptr) return FALSE;
+    pOriginalBar->Slide(FALSE, FALSE);
+    pNewBar->CWnd::SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOZORDER);
+    pNewBar->ShowWindow(SW_HIDE);
+    slider->ReplaceControlBar(pOriginalBar, pNewBar);
+    CKitAutoHideButton* button = pOriginalBar->GetAutoHideButton();
+    CKitAutoHideToolBar* toolbar = pOriginalBar->GetAutoHideToolBar();
+    // The old pane no longer stands on the strip: its timers stop and it
+    // forgets its slider and button.
+    if (pOriginalBar->m_nAutoHideCheckTimer != 0) pOriginalBar->KillTimer(pOriginalBar->m_nAutoHideCheckTimer);
+    if (pOriginalBar->m_nSlideTimer != 0) pOriginalBar->KillTimer(pOriginalBar->m_nSlideTimer);
+    pOriginalBar->m_nAutoHideCheckTimer = pOriginalBar->m_nSlideTimer = 0;
+    pOriginalBar->m_bSliding = FALSE;
+    pOriginalBar->m_bAutoHideMode = FALSE;
+    pOriginalBar->m_hDefaultSlider = nullptr;
+    pOriginalBar->SetAutoHideParents(nullptr, nullptr);
+    if (button != nullptr) button->AttachBar(pNewBar);
+    if (parent != nullptr && pNewBar->GetParent() != parent) pNewBar->SetParent(parent);
+    pNewBar->m_bAutoHideMode = TRUE;
+    pNewBar->m_nAutoHideCheckTimer = pNewBar->SetTimer(CKitDockingControlBar::TIMER_AUTOHIDE_CHECK,
+                                                       static_cast<UINT>(CKitDockingControlBar::m_nAutoHideCheckDelay),
+                                                       nullptr);
+    AlignAutoHideBar(slider, TRUE);
+    pNewBar->CWnd::SetWindowPos(nullptr, 0, 0, 0, 0,
+                                SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    // The button may now carry a longer or shorter title.
+    if (toolbar != nullptr && toolbar->GetSafeHwnd()) AdjustDockingLayout(nullptr);
+    return TRUE;
+  }
+
+  if (!pOriginalBar->ReplaceControlBar(pNewBar, DOCK_BY_NONE, TRUE)) return FALSE;
+  if (parent != nullptr && pNewBar->GetParent() != parent) pNewBar->SetParent(parent);
+  pNewBar->CWnd::SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOZORDER);
+  if (CWnd* mini = pNewBar->GetParentMiniFrame(TRUE)) {
+    static_cast<CKitMiniFrameWnd*>(mini)->RecalcLayout();
+    mini->SendMessage(WM_NCPAINT);
+  }
+  AdjustDockingLayout(nullptr);
+  return TRUE;
 }

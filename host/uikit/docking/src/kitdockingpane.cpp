@@ -97,6 +97,31 @@ void CKitDockingControlBar::StoreRecentDockInfo() {
   m_recentDockInfo.StoreDockInfo(nullptr, nullptr);
 }
 
+BOOL CKitDockingControlBar::ReplaceControlBar(CKitDockingControlBar* pBarToReplaceWith, int /*nDockMethod*/,
+                                              BOOL bRegisterWithFrame) {
+  if (pBarToReplaceWith == nullptr || pBarToReplaceWith == this) return FALSE;
+  if (auto* mini = static_cast<CKitMiniFrameWnd*>(GetParentMiniFrame(TRUE))) {
+    mini->ReplaceControlBar(this, pBarToReplaceWith);
+    return TRUE;
+  }
+  CKitSlider* slider = GetDefaultSlider();
+  if (slider == nullptr || !slider->ReplaceControlBar(this, pBarToReplaceWith)) return FALSE;
+  m_hDefaultSlider = nullptr;
+  // The new pane takes the old one's place in the dock manager's list too:
+  // a saved layout names a pane after its slider.
+  if (bRegisterWithFrame && !InsertControlBar(pBarToReplaceWith, this, TRUE)) AddControlBar(pBarToReplaceWith);
+  RemoveControlBarFromDockManager(this, FALSE, FALSE);
+  return TRUE;
+}
+
+void CKitDockingControlBar::CopyDockingBarState(CKitDockingControlBar* pOrgBar) {
+  if (pOrgBar == nullptr) return;
+  CopyControlBarState(pOrgBar);
+  m_rectSaved = pOrgBar->m_rectSaved;
+  m_nSizeShare = pOrgBar->m_nSizeShare;
+  m_bAutoHideAllAllowed = pOrgBar->m_bAutoHideAllAllowed;
+}
+
 void CKitDockingControlBar::UndockControlBar(BOOL bDelay) {
   if (auto* mini = static_cast<CKitMiniFrameWnd*>(GetParentMiniFrame(TRUE))) {
     mini->RemoveControlBar(this, FALSE, FALSE);

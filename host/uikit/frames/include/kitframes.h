@@ -46,6 +46,8 @@ class CKitMiniFrameWnd : public CWnd {
   virtual CWnd* GetFirstVisibleBar() const { return GetVisibleBarCount() == 1 ? GetControlBar() : nullptr; }
   virtual void AddControlBar(CKitBaseControlBar* pBar);
   virtual void RemoveControlBar(CKitBaseControlBar* pBar, BOOL bDestroy = FALSE, BOOL bHide = FALSE);
+  // The new bar takes the old one's place in the frame.
+  virtual void ReplaceControlBar(CKitBaseControlBar* pBarOld, CKitBaseControlBar* pBarNew);
   // Whether another window dropped on this one may join its bar as a tab.
   virtual BOOL CanBeAttached() const;
   virtual int GetDockMode() const;

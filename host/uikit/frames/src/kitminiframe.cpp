@@ -149,13 +149,28 @@ void CKitMiniFrameWnd::RemoveControlBar(CKitBaseControlBar* pBar, BOOL bDestroy,
     PostMessage(KitMSG_CHECKEMPTYMINIFRAME, 0, 0);
 }
 
+void CKitMiniFrameWnd::ReplaceControlBar(CKitBaseControlBar* pBarOld, CKitBaseControlBar* pBarNew) {
+  if (pBarOld == nullptr || pBarNew == nullptr) return;
+  RegisterFloatingBar(pBarOld, FALSE);
+  if (m_hEmbeddedBar != nullptr && m_hEmbeddedBar == pBarOld->GetSafeHwnd()) {
+    m_hEmbeddedBar = pBarNew->GetSafeHwnd();
+    m_pBar = pBarNew;
+  }
+  RegisterFloatingBar(pBarNew, TRUE);
+  SetRollUpTimer();
+}
+
 BOOL CKitMiniFrameWnd::RegisterFloatingBar(CKitBaseControlBar* pBar, BOOL bAdd) {
   if (pBar == nullptr || !pBar->GetSafeHwnd()) return FALSE;
   const int id = pBar->GetDlgCtrlID();
   if (id == -1) return FALSE;
-  if (bAdd)
+  if (bAdd) {
     m_mapFloatingBars.SetAt(static_cast<UINT>(id), pBar->GetSafeHwnd());
-  else
+    return TRUE;
+  }
+  // Another bar with the same id (one that replaced it) keeps its entry.
+  HWND listed = nullptr;
+  if (m_mapFloatingBars.Lookup(static_cast<UINT>(id), listed) && listed == pBar->GetSafeHwnd())
     m_mapFloatingBars.RemoveKey(static_cast<UINT>(id));
   return TRUE;
 }

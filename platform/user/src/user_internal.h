@@ -246,6 +246,10 @@ struct Globals {
   std::vector<WndClass*> classes;
   std::unordered_map<DWORD, ThreadQueue*> queues;
   ThreadQueue* foreground = nullptr;  // queue of the foreground (active) window
+  // The queue of the window the desktop has just given the keyboard to, until
+  // that window's thread has made it the foreground window: keys typed in
+  // between belong to it, not to the old foreground thread.
+  ThreadQueue* keyboardGiven = nullptr;
   POINT cursor{};
   HCURSOR cursorShape = nullptr;
   int cursorCount = 0;

@@ -11,12 +11,15 @@
 // --print-layout  print each pane's state, side and rectangle when leaving
 // --quit          close as soon as the frame shows (the layout is saved)
 // --events        once the frame shows, and again after each mouse button
-//                 comes up: "frame L T R B" (its client area on the screen),
-//                 "pane NAME X Y L T R B" (a point on each pane's caption,
-//                 or on its floating frame's, and its rectangle) and "ready"
+//                 comes up or Ctrl+E: "frame L T R B" (its client area on
+//                 the screen), "pane NAME X Y L T R B" (a point on each
+//                 pane's caption, or on its floating frame's, and its
+//                 rectangle), "pin NAME X Y" (a docked pane's pin button),
+//                 "autohide NAME shown|hidden X Y" (a pinned-away pane and
+//                 its button on the strip) and "ready"
 // --screenshot F  save the frame's image to F (PNG) when it closes
 //
-// Ctrl+Q closes the frame.
+// Ctrl+Q closes the frame; with --events, Ctrl+E tells the places again.
 #include <mfc.h>
 #include <win/displaytest.h>
 
@@ -170,6 +173,21 @@ class DemoFrame : public CKitFrameWnd {
       std::printf("pane %s %d %d %d %d %d %d\n", kPanes[i].name, static_cast<int>(caption.left + 12),
                   static_cast<int>(caption.top + captionHeight / 2), static_cast<int>(r.left),
                   static_cast<int>(r.top), static_cast<int>(r.right), static_cast<int>(r.bottom));
+      CKitDockingControlBar* pane = m_panes[i].get();
+      if (pane->IsAutoHideMode()) {
+        CKitAutoHideToolBar* toolbar = pane->GetAutoHideToolBar();
+        CKitAutoHideButton* button = pane->GetAutoHideButton();
+        if (toolbar == nullptr || button == nullptr) continue;
+        CPoint at = button->GetRect().CenterPoint();
+        toolbar->ClientToScreen(&at);
+        std::printf("autohide %s %s %d %d\n", kPanes[i].name, pane->IsWindowVisible() ? "shown" : "hidden",
+                    static_cast<int>(at.x), static_cast<int>(at.y));
+      } else if (pane->GetParentMiniFrame(TRUE) == nullptr) {
+        CKitCaptionButton* pin = pane->FindButtonByHit(CKitDockingControlBar::HIT_PIN);
+        if (pin == nullptr || pin->m_bHidden) continue;
+        const CPoint at = pin->GetRect().CenterPoint() + r.TopLeft();
+        std::printf("pin %s %d %d\n", kPanes[i].name, static_cast<int>(at.x), static_cast<int>(at.y));
+      }
     }
     std::printf("ready\n");
     std::fflush(stdout);
@@ -179,6 +197,10 @@ class DemoFrame : public CKitFrameWnd {
   BOOL PreTranslateMessage(MSG* pMsg) override {
     // Once a drag is over and the layout settled, the places are told again.
     if (m_bEvents && pMsg->message == WM_LBUTTONUP) PostMessage(kTellPlaces);
+    if (m_bEvents && pMsg->message == WM_KEYDOWN && pMsg->wParam == 'E' && ::GetKeyState(VK_CONTROL) < 0) {
+      PostMessage(kTellPlaces);
+      return TRUE;
+    }
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == 'Q' && ::GetKeyState(VK_CONTROL) < 0) {
       PostMessage(WM_CLOSE);
       return TRUE;

@@ -1,8 +1,9 @@
 // The docking demo on a private X server, worked with the mouse and the
 // keyboard as a user works it: a pane dragged by its caption to the other
 // side, another onto a pane's edge (splitting that side), one dropped in the
-// middle (floating), Ctrl+Q; the next start puts every pane back there. The
-// frame's image is saved for review.
+// middle (floating), one pinned away and slid out by resting on its button,
+// Ctrl+Q; the next start puts every pane back there. The frame's image is
+// saved for review.
 #include <gtest/gtest.h>
 #include <win/childprocess.h>
 #include <win/xservertest.h>
@@ -63,6 +64,17 @@ class Hands {
     Move(to);
     Button(false);
   }
+  void Click(Point at) {
+    Move(at);
+    Button(true);
+    Button(false);
+  }
+  // Stays at the point for a while, with the small moves of a resting hand.
+  void Rest(Point at, int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    for (int i = 0; Clock::now() < end; ++i) Move(Point{at.x + (i & 1), at.y});
+    Move(at);
+  }
   void CtrlKey(KeySym sym) {
     const KeyCode ctrl = XKeysymToKeycode(dpy_, XK_Control_L), key = XKeysymToKeycode(dpy_, sym);
     XTestFakeKeyEvent(dpy_, ctrl, True, CurrentTime);
@@ -80,7 +92,8 @@ class Hands {
 
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
-// Each pane's printed line, by name: "NAME STATE SIDE L T R B".
+// Each pane's printed line, by name: "NAME STATE SIDE L T R B" ("NAME
+// autohide SIDE W x H" for a pane pinned away).
 std::map<std::string, std::string> ReadLayout(nv::test::ChildProcess& demo) {
   std::map<std::string, std::string> layout;
   for (int i = 0; i < 6; ++i) {
@@ -90,7 +103,17 @@ std::map<std::string, std::string> ReadLayout(nv::test::ChildProcess& demo) {
                          : line.find(" autohide ") != std::string::npos ? line.find(" autohide ")
                                                                         : line.find(" hidden ");
     if (state == std::string::npos) break;
-    layout[line.substr(0, state)] = line.substr(state + 1);
+    std::string entry = line.substr(state + 1);
+    if (entry.rfind("autohide ", 0) == 0) {
+      // Behind its strip a pane lies wherever its last slide in ended: only
+      // its side and size count.
+      std::istringstream in(entry);
+      std::string kind, side;
+      int l = 0, t = 0, r = 0, b = 0;
+      in >> kind >> side >> l >> t >> r >> b;
+      entry = kind + " " + side + " " + std::to_string(r - l) + " x " + std::to_string(b - t);
+    }
+    layout[line.substr(0, state)] = entry;
   }
   return layout;
 }
@@ -115,11 +138,15 @@ TEST(DockDemoGui, PanesDraggedAroundStayWhereTheyWereLeft) {
     nv::test::ChildProcess demo(UIKIT_DOCK_DEMO,
                                 {"--reset", "--mode", "immediate", "--events", "--print-layout", "--screenshot", shot},
                                 env);
-    std::map<std::string, Point> caption;
+    std::map<std::string, Point> caption, pin, button;
+    std::map<std::string, std::string> strip;  // a pinned-away pane: shown or hidden
     std::map<std::string, std::vector<int>> rect;
     int frame[4] = {};
     // The places the demo tells: after the start and after each drag.
     auto readPlaces = [&] {
+      pin.clear();
+      button.clear();
+      strip.clear();
       for (std::string line = demo.Line(); line != "ready"; line = demo.Line()) {
         ASSERT_EQ(line.find('<'), std::string::npos) << line;
         std::istringstream in(line);
@@ -127,6 +154,20 @@ TEST(DockDemoGui, PanesDraggedAroundStayWhereTheyWereLeft) {
         in >> kind;
         if (kind == "frame") {
           in >> frame[0] >> frame[1] >> frame[2] >> frame[3];
+        } else if (kind == "pin" || kind == "autohide") {
+          // NAME [STATE] X Y, the name perhaps with a space.
+          std::vector<std::string> words;
+          for (std::string w; in >> w;) words.push_back(w);
+          const size_t n = words.size(), nameWords = n - (kind == "pin" ? 2 : 3);
+          std::string name;
+          for (size_t i = 0; i < nameWords; ++i) name += (name.empty() ? "" : " ") + words[i];
+          const Point at{std::stoi(words[n - 2]), std::stoi(words[n - 1])};
+          if (kind == "pin") {
+            pin[name] = at;
+          } else {
+            button[name] = at;
+            strip[name] = words[n - 3];
+          }
         } else if (kind == "pane") {
           // The name may hold a space ("Call Stack"): six numbers follow it.
           std::vector<std::string> words;
@@ -153,8 +194,27 @@ TEST(DockDemoGui, PanesDraggedAroundStayWhereTheyWereLeft) {
     // Watch is dropped in the middle of the frame: it floats.
     hands.Drag(caption["Watch"], Point{(frame[0] + frame[2]) / 2, midY}, 100);
     readPlaces();
+    // Properties is pinned away: its button goes on the left strip.
+    ASSERT_EQ(pin.count("Properties"), 1u);
+    hands.Click(pin["Properties"]);
+    readPlaces();
+    ASSERT_EQ(button.count("Properties"), 1u);
+    // Resting on the button slides the pane out; the cursor on the pane
+    // keeps it out.
+    const Point onButton = button["Properties"];
+    hands.Rest(onButton, 1500);
+    hands.Rest(Point{onButton.x + 60, onButton.y + 40}, 300);
+    hands.CtrlKey(XK_e);
+    readPlaces();
+    EXPECT_EQ(strip["Properties"], "shown");
+    // Once the cursor leaves, it slides back behind the strip.
+    const Point away{(frame[0] + frame[2]) / 2, frame[1] + 8};
+    hands.Rest(away, 2500);
+    hands.CtrlKey(XK_e);
+    readPlaces();
+    EXPECT_EQ(strip["Properties"], "hidden");
     // Ctrl+Q reaches the frame once it has the focus back.
-    hands.Move(Point{(frame[0] + frame[2]) / 2, frame[1] + 8});
+    hands.Move(away);
     hands.CtrlKey(XK_q);
     first = ReadLayout(demo);
     demo.Wait();
@@ -164,6 +224,7 @@ TEST(DockDemoGui, PanesDraggedAroundStayWhereTheyWereLeft) {
   EXPECT_EQ(first["Find"].rfind("docked left ", 0), 0u) << first["Find"];
   EXPECT_EQ(first["Watch"].rfind("floating ", 0), 0u) << first["Watch"];
   EXPECT_EQ(first["Project"].rfind("docked left ", 0), 0u) << first["Project"];
+  EXPECT_EQ(first["Properties"].rfind("autohide left ", 0), 0u) << first["Properties"];
   FILE* png = std::fopen(shot.c_str(), "rb");
   EXPECT_NE(png, nullptr) << shot;
   if (png != nullptr) std::fclose(png);

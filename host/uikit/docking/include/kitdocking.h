@@ -732,6 +732,10 @@ class CKitAutoHideDockBar : public CKitDockBar {
   int m_nOffsetEnd = 0;
   // Added to a row's thickness and given to each new row.
   static int m_nExtraSpace;
+
+ protected:
+  // The strip paints its own background, off screen.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 // The strip of auto-hide buttons of one group of auto-hidden panes.

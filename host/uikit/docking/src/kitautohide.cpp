@@ -14,6 +14,7 @@
 #include "kitmultiminiframewnd.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
+#include "kitmemdc.h"
 #include "kittoolbars.h"
 #include <win/assert.h>
 #include "kitvisualmanager.h"
@@ -77,6 +78,18 @@ BOOL CKitAutoHideDockBar::DockControlBar(CKitControlBar* pBar, int nDockMethod, 
   GetClientRect(client);
   RefitRows(client);
   return TRUE;
+}
+
+LRESULT CKitAutoHideDockBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_PAINT) return CKitDockBar::WindowProc(message, wParam, lParam);
+  // Painted here, not in an erase: a paint without one would leave on the
+  // strip whatever lay there before it.
+  CPaintDC dc(this);
+  CKitMemDC memDC(dc, this);
+  CRect client;
+  GetClientRect(client);
+  CKitVisualManager::GetInstance()->OnFillBarBackground(&memDC.GetDC(), this, client, client);
+  return 0;
 }
 
 void CKitAutoHideDockBar::RefitRows(CRect /*rectNewClientArea*/) {
@@ -285,7 +298,9 @@ LRESULT CKitAutoHideToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
   const CPoint point(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
   switch (message) {
     case WM_PAINT: {
-      CPaintDC dc(this);
+      CPaintDC paint(this);
+      CKitMemDC memDC(paint, this);
+      CDC& dc = memDC.GetDC();
       CRect client;
       GetClientRect(client);
       CKitVisualManager::GetInstance()->OnFillBarBackground(&dc, this, client, client);

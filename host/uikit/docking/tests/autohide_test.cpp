@@ -175,6 +175,27 @@ TEST_F(AutoHideTest, HoverSlidesThePaneOutInEvenStepsToTheStripsEdge) {
   EXPECT_FALSE(pane->IsWindowVisible());
 }
 
+TEST_F(AutoHideTest, TheStripPaintsItsBackgroundWithoutAnErase) {
+  auto pane = Docked(951, CBRS_ALIGN_LEFT, CSize(240, 300));
+  ASSERT_NE(pane->SetAutoHideMode(TRUE, CBRS_ALIGN_LEFT, nullptr, FALSE), nullptr);
+  nv::test::RunUntilIdle();
+  CKitAutoHideDockBar* strip = Strip(CBRS_ALIGN_LEFT);
+  CRect client;
+  strip->GetClientRect(client);
+  ASSERT_GT(client.Width(), 0);
+  // Something else drew over the strip (a pane sliding away, a drag).
+  const CPoint below(client.CenterPoint().x, client.bottom - 10);
+  CDC* dc = strip->GetDC();
+  dc->FillSolidRect(client, RGB(255, 0, 0));
+  EXPECT_EQ(dc->GetPixel(below), RGB(255, 0, 0));
+  strip->ReleaseDC(dc);
+  // A repaint that does not erase still covers all of it.
+  strip->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  dc = strip->GetDC();
+  EXPECT_NE(dc->GetPixel(below), RGB(255, 0, 0));
+  strip->ReleaseDC(dc);
+}
+
 TEST_F(AutoHideTest, CtrlPinHidesTheWholeSideAtOnce) {
   auto a = Docked(941, CBRS_ALIGN_LEFT, CSize(240, 300));
   auto b = MakeBeside(*a);

@@ -260,36 +260,58 @@ void CKitDockingControlBar::OnPressCloseButton() {
 }
 
 void CKitDockingControlBar::PaintCaption() {
-  if (m_nCaptionHeight <= 0 || IsFloating()) return;
+  if (!GetSafeHwnd()) return;
   CWindowDC dc(this);
   CRect window, client;
   GetWindowRect(window);
   GetClientRect(client);
   ClientToScreen(client);
   client.OffsetRect(-window.left, -window.top);
-  const CRect caption(client.left, 0, window.Width(), m_nCaptionHeight - 2);
+  window.OffsetRect(-window.left, -window.top);
+  // The whole non-client area, drawn off screen when a bitmap can be had:
+  // no row of it keeps what lay there before.
+  dc.ExcludeClipRect(client);
+  dc.IntersectClipRect(window);
+  CDC mem;
+  CBitmap bitmap;
+  CBitmap* oldBitmap = nullptr;
+  CDC* pDC = &dc;
+  if (mem.CreateCompatibleDC(&dc) && bitmap.CreateCompatibleBitmap(&dc, window.Width(), window.Height())) {
+    oldBitmap = mem.SelectObject(&bitmap);
+    pDC = &mem;
+  }
   CKitVisualManager* look = CKitVisualManager::GetInstance();
-  const COLORREF text = look->OnDrawDockingBarCaption(&dc, this, m_bActive, caption, CRect());
-  dc.SetBkMode(TRANSPARENT);
-  dc.SetTextColor(text);
-  CFont* old = dc.SelectObject(&globalData.fontRegular);
-  CString title;
-  GetWindowText(title);
-  CRect textRect(caption.left + 4, caption.top + 1, caption.right - 4, caption.bottom);
-  for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) {
-    CKitCaptionButton* button = ButtonAt(m_arrCaptionButtons, i);
-    if (!button->m_bHidden && !button->m_bLeftAlign) textRect.right = std::min(textRect.right, button->GetRect().left - 4);
+  look->OnFillBarBackground(pDC, this, window, window, TRUE);
+  if (m_nCaptionHeight > 0 && !IsFloating()) {
+    const CRect caption(client.left, 0, window.Width(), m_nCaptionHeight - 2);
+    const COLORREF text = look->OnDrawDockingBarCaption(pDC, this, m_bActive, caption, CRect());
+    pDC->SetBkMode(TRANSPARENT);
+    pDC->SetTextColor(text);
+    CFont* old = pDC->SelectObject(&globalData.fontRegular);
+    CString title;
+    GetWindowText(title);
+    CRect textRect(caption.left + 4, caption.top + 1, caption.right - 4, caption.bottom);
+    for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) {
+      CKitCaptionButton* button = ButtonAt(m_arrCaptionButtons, i);
+      if (!button->m_bHidden && !button->m_bLeftAlign)
+        textRect.right = std::min(textRect.right, button->GetRect().left - 4);
+    }
+    pDC->DrawText(title, textRect, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    pDC->SelectObject(old);
+    for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) {
+      CKitCaptionButton* button = ButtonAt(m_arrCaptionButtons, i);
+      if (button->m_bHidden) continue;
+      button->m_clrForeground = text;
+      look->OnDrawCaptionButton(pDC, button, m_bActive, FALSE,
+                                button->GetHit() == HIT_PIN ? m_bAutoHideMode : FALSE, !button->m_bEnabled, -1);
+      button->m_clrForeground = (COLORREF)-1;
+    }
   }
-  dc.DrawText(title, textRect, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
-  dc.SelectObject(old);
-  for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) {
-    CKitCaptionButton* button = ButtonAt(m_arrCaptionButtons, i);
-    if (button->m_bHidden) continue;
-    button->m_clrForeground = text;
-    look->OnDrawCaptionButton(&dc, button, m_bActive, FALSE, button->GetHit() == HIT_PIN ? m_bAutoHideMode : FALSE,
-                              !button->m_bEnabled, -1);
-    button->m_clrForeground = (COLORREF)-1;
+  if (pDC == &mem) {
+    dc.BitBlt(0, 0, window.Width(), window.Height(), &mem, 0, 0, SRCCOPY);
+    mem.SelectObject(oldBitmap);
   }
+  dc.SelectClipRgn(nullptr);
 }
 
 LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

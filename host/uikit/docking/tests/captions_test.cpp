@@ -51,6 +51,24 @@ TEST_F(CaptionTest, CaptionHeightFollowsTheTextHeight) {
   for (UINT hit : {Pane::HIT_CLOSE, Pane::HIT_PIN, Pane::HIT_MENU}) EXPECT_TRUE(Button(bare, hit).IsRectEmpty()) << hit;
 }
 
+TEST_F(CaptionTest, TheWholeNonClientAreaIsPainted) {
+  Pane pane;
+  Make(pane, BAR_STYLE_ALL);
+  nv::test::RunUntilIdle();
+  CRect window;
+  pane.GetWindowRect(window);
+  // Something else drew over the bar (another pane sliding across it).
+  {
+    CWindowDC dc(&pane);
+    dc.FillSolidRect(0, 0, window.Width(), pane.GetCaptionHeight(), RGB(255, 0, 0));
+  }
+  pane.SendMessage(WM_NCPAINT, 1);
+  CWindowDC after(&pane);
+  // The caption, and the rows between it and the client area.
+  for (int y : {1, pane.GetCaptionHeight() - 2, pane.GetCaptionHeight() - 1})
+    EXPECT_NE(after.GetPixel(window.Width() / 2, y), RGB(255, 0, 0)) << y;
+}
+
 TEST_F(CaptionTest, ButtonsLineUpFromTheRightAndHideWhenUnusable) {
   const int w = CKitCaptionButton::GetSize().cx;
   struct Case {

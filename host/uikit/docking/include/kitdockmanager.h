@@ -13,6 +13,8 @@ class CKitAutoHideDockBar;
 class CKitAutoHideToolBar;
 class CKitDockingControlBar;
 class CKitSlider;
+class CKitSmartDockingManager;
+class CKitSmartDockingParams;
 
 // One auto-hidden pane in a saved layout.
 struct KIT_AUTOHIDEBAR_SAVE_INFO : public CObject {
@@ -151,9 +153,24 @@ class CKitDockManager : public CObject {
   const CObList& GetLoadedBars() const { return m_lstLoadedBars; }
   const CObList& GetLoadedMiniFrames() const { return m_lstLoadedMiniFrames; }
 
-  // Smart docking arrives with the layout work; until then it never runs.
-  BOOL IsSmartDockingStarted() const { return FALSE; }
-  int GetHighlightedMarker() const { return -1; }
+  // Smart docking: the markers are made on first use (and made again when
+  // the parameters or the look changed since).
+  CKitSmartDockingManager* GetSmartDockingManager();
+  CKitSmartDockingManager* GetSmartDockingManagerNoCreate() const { return m_pSmartDockingManager; }
+  // The markers over the docking area for a dragged window.
+  void StartSmartDocking(CWnd* pDraggedWnd);
+  void StopSmartDocking();
+  BOOL IsSmartDockingStarted() const;
+  // The marker under the cursor while smart docking runs, else -1.
+  int GetHighlightedMarker() const;
+  // The look of the markers. A set naming some but not all five marker
+  // images is refused.
+  static BOOL SetSmartDockingParams(const CKitSmartDockingParams& params);
+  static CKitSmartDockingParams& GetSmartDockingParams();
+  // Set when the parameters or the look change: the next GetSmartDockingManager
+  // builds the markers again.
+  static BOOL m_bSDParamsModified;
+  static BOOL m_bSmartDockingParamsSet;
 
   static void SetDockMode(int nMode) { m_nDockMode = nMode == DOCK_MODE_SMART_BIT ? 0x81 : nMode; }
   static int GetDockMode() { return m_nDockMode; }
@@ -198,6 +215,7 @@ class CKitDockManager : public CObject {
   CMap<CObject*, CObject*, CObject*, CObject*> m_mapLoadedSliders{10};
   CObList m_lstHiddenBars{10};
   CList<HWND, HWND> m_lstHiddenFloatingFrames{10};
+  CKitSmartDockingManager* m_pSmartDockingManager = nullptr;
   static BOOL m_bHideDockingBarsToo;
 
   static int m_nDockSensitivity;

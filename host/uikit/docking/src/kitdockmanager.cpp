@@ -1,6 +1,7 @@
 // The dock manager: the frame's bars in layout order, lookups, docking entry
 // points and the layout from the frame's edges inwards.
 #include "kitdockmanager.h"
+#include "kitsmartdocking.h"
 
 #include "kitdockbarrow.h"
 #include "kitdocking.h"
@@ -33,6 +34,8 @@ CRect WinRect(const CWnd* wnd) {
 }  // namespace
 
 CKitDockManager::~CKitDockManager() {
+  delete m_pSmartDockingManager;
+  m_pSmartDockingManager = nullptr;
   DiscardLoadedState();
   while (!m_lstLoadedAutoHideInfo.IsEmpty())
     delete static_cast<KIT_AUTOHIDEBAR_SAVE_INFO*>(m_lstLoadedAutoHideInfo.RemoveHead());
@@ -235,6 +238,11 @@ CKitMiniFrameWnd* CKitDockManager::MiniFrameFromPoint(CPoint pt, CKitMiniFrameWn
 CKitBaseControlBar* CKitDockManager::ControlBarFromPoint(CPoint pt, int nSensitivity, BOOL bExactBar,
                                                          CRuntimeClass* pRTCBarType, BOOL bCheckVisibility,
                                                          const CKitBaseControlBar* pBarToIgnore) {
+  // A highlighted side marker owns the point.
+  if (m_pSmartDockingManager != nullptr) {
+    const int marker = m_pSmartDockingManager->GetHighlightedMarker();
+    if (marker >= 0 && marker <= 3) return nullptr;
+  }
   CKitMiniFrameWnd* ignoreFrame = nullptr;
   if (pBarToIgnore != nullptr)
     ignoreFrame = static_cast<CKitMiniFrameWnd*>(pBarToIgnore->GetParentMiniFrame(TRUE));
@@ -701,6 +709,8 @@ void CKitDockManager::CalcExpectedDockedRect(CWnd* pWnd, CPoint ptMouse, CRect& 
 }
 
 void CKitDockManager::LockUpdate(BOOL bLock) {
+  // The markers must keep painting while they show.
+  if (IsSmartDockingStarted()) return;
   m_bUpdateLocked = bLock;
   if (m_pDockSite == nullptr || !m_pDockSite->GetSafeHwnd()) return;
   m_pDockSite->ValidateRect(nullptr);
@@ -745,4 +755,57 @@ void CKitDockManager::BringBarsToTop(DWORD dwAlignment, BOOL bExcludeDockedBars)
     }
     if (side == 0 || bar->GetCurrentAlignment() == side) bar->BringWindowToTop();
   }
+}
+
+// ---------------------------------------------------------------- smart docking
+
+BOOL CKitDockManager::m_bSDParamsModified = FALSE;
+BOOL CKitDockManager::m_bSmartDockingParamsSet = FALSE;
+
+CKitSmartDockingParams& CKitDockManager::GetSmartDockingParams() {
+  static CKitSmartDockingParams params;
+  return params;
+}
+
+BOOL CKitDockManager::SetSmartDockingParams(const CKitSmartDockingParams& params) {
+  int given = 0;
+  for (UINT id : params.m_uiMarkerBmpResID)
+    if (id != 0) ++given;
+  if (given != 0 && given != 5) return FALSE;
+  GetSmartDockingParams() = params;
+  m_bSmartDockingParamsSet = TRUE;
+  m_bSDParamsModified = TRUE;
+  return TRUE;
+}
+
+CKitSmartDockingManager* CKitDockManager::GetSmartDockingManager() {
+  if (m_pSmartDockingManager != nullptr && m_bSDParamsModified) {
+    delete m_pSmartDockingManager;
+    m_pSmartDockingManager = nullptr;
+  }
+  if (m_pSmartDockingManager == nullptr) {
+    m_bSDParamsModified = FALSE;
+    m_pSmartDockingManager = new CKitSmartDockingManager;
+    m_pSmartDockingManager->Create(m_pDockSite);
+  }
+  return m_pSmartDockingManager;
+}
+
+void CKitDockManager::StartSmartDocking(CWnd* pDraggedWnd) {
+  CKitSmartDockingManager* smart = GetSmartDockingManager();
+  if (smart == nullptr) return;
+  smart->SetDockingArea(m_rectOuterEdge);
+  smart->Start(pDraggedWnd);
+}
+
+void CKitDockManager::StopSmartDocking() {
+  if (m_pSmartDockingManager != nullptr) m_pSmartDockingManager->Stop();
+}
+
+BOOL CKitDockManager::IsSmartDockingStarted() const {
+  return m_pSmartDockingManager != nullptr && m_pSmartDockingManager->IsStarted();
+}
+
+int CKitDockManager::GetHighlightedMarker() const {
+  return IsSmartDockingStarted() ? m_pSmartDockingManager->GetHighlightedMarker() : -1;
 }

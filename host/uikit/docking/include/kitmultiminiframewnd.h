@@ -50,6 +50,9 @@ class CKitMultiMiniFrameWnd : public CKitMiniFrameWnd {
   // Docking the visible layout: beside the target pane (kind 1) or at the
   // frame side under the cursor (no target). FALSE when it docked.
   BOOL DockFrameToTarget(int nKind, CKitBaseControlBar* pTarget, BOOL bDockMethod = TRUE) override;
+  // The drop of a smart drag: the visible layout docks where the marker
+  // says, or merges into the floating layout under the cursor. Always null.
+  CKitBaseControlBar* DockAtDropPoint(BOOL& bDocked) override;
   // Every visible pane back to its own recent docked place.
   void DockToRecentPlace() override;
   // A pane of this frame back to its recent docked place.

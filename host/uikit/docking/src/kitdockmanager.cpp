@@ -580,7 +580,9 @@ BOOL CKitDockManager::OnMiniFrameMove(CWnd* pFrame) {
   auto* bar = DYNAMIC_DOWNCAST(CKitControlBar, mini->GetControlBar());
   CPoint cursor;
   ::GetCursorPos(&cursor);
-  if (bar == nullptr || (bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)) && (bar->GetBarStyle() & CBRS_FLOAT_MULTI))) {
+  const BOOL smart = IsSmartDockingStarted();
+  if (bar == nullptr ||
+      (!smart && bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)) && (bar->GetBarStyle() & CBRS_FLOAT_MULTI))) {
     // Over another multi frame of this frame: it takes the dragged layout in
     // once the hover delay has passed.
     auto* over = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, MiniFrameFromPoint(cursor, mini, TRUE));
@@ -600,6 +602,13 @@ BOOL CKitDockManager::OnMiniFrameMove(CWnd* pFrame) {
   }
   m_pLastMultiMiniFrame = nullptr;
   if (bar == nullptr || !(bar->GetEnabledAlignment() & CBRS_ALIGN_ANY)) return TRUE;
+  if (smart) {
+    // With the markers nothing docks while the frame moves: the drop decides.
+    m_pLastTargetBar = nullptr;
+    m_nLastDockStatus = 0;
+    mini->KillDockTimer();
+    return mini->DockFrameToTarget(0, nullptr, TRUE);
+  }
 
   if (bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar))) {
     // A pane docks beside the pane or at the side it is held over, once the

@@ -167,6 +167,29 @@ void CKitMultiMiniFrameWnd::CheckEmpty() {
 
 // ---------------------------------------------------------------- docking the layout
 
+CKitBaseControlBar* CKitMultiMiniFrameWnd::DockAtDropPoint(BOOL& bDocked) {
+  bDocked = FALSE;
+  if (!CanDockAtCursor()) return nullptr;
+  CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame());
+  if (manager == nullptr) return nullptr;
+  CPoint cursor;
+  ::GetCursorPos(&cursor);
+  CRect rect;
+  BOOL tab = FALSE;
+  CKitBaseControlBar* target = nullptr;
+  manager->CalcExpectedDockedRect(this, cursor, rect, tab, target);
+  const HWND focus = ::GetFocus();
+  if (CWnd* mini = target != nullptr ? target->GetParentMiniFrame(TRUE) : nullptr) {
+    auto* other = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, mini);
+    if (other != nullptr && other != this) bDocked = !other->DockMiniFrame(this, DOCK_BY_OUTLINE);
+  } else {
+    bDocked = !DockFrameToTarget(tab ? 2 : 1, target, DOCK_BY_OUTLINE);
+  }
+  // (Docking tells each pane that left: DockFrameToTarget.)
+  if (focus != nullptr && ::IsWindow(focus)) ::SetFocus(focus);
+  return nullptr;
+}
+
 BOOL CKitMultiMiniFrameWnd::DockFrameToTarget(int nKind, CKitBaseControlBar* pTarget, BOOL bDockMethod) {
   const int method = bDockMethod;
   if (nKind == 0) return TRUE;

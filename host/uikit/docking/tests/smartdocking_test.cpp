@@ -11,6 +11,8 @@
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitglobals.h"
+#include "kitmultiminiframewnd.h"
+#include "kitbarcontainer.h"
 #include "kitsmartdocking.h"
 
 namespace {
@@ -298,6 +300,209 @@ TEST_F(SmartDockingTest, EscapeCancelsTheDraggedWindowsModeOnlyWhileStarted) {
   smart->CancelSmartDocking();
   EXPECT_EQ(dragged.cancels, 1);
   dragged.DestroyWindow();
+}
+
+// Smart drags with the headless mouse and the manual clock.
+class SmartDragTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NvClockSetManual(TRUE);
+    CKitDockManager::SetDockMode(DOCK_MODE_SMART);
+    ASSERT_NE(host_.get(), nullptr);
+    ASSERT_TRUE(host_.manager().EnableDocking(CBRS_ALIGN_ANY));
+  }
+  void TearDown() override {
+    if (::GetKeyState(VK_CONTROL) < 0) nv::test::KeyUp(VK_CONTROL);
+    nv::test::MouseUp(0, 0);
+    nv::test::RunUntilIdle();
+    host_.manager().StopSmartDocking();
+    CKitDockManager::SetDockMode(DOCK_MODE_OUTLINE);
+    NvClockSetManual(FALSE);
+    CKitReleasedContainerList::RemoveAll();
+  }
+  std::unique_ptr<Pane> Docked(UINT id, DWORD side, CSize size, DWORD style = 0) {
+    auto pane = std::make_unique<Pane>();
+    EXPECT_TRUE(pane->CreateEx(0, "Pane", host_.get(), CRect(CPoint(0, 0), size), TRUE, id,
+                               WS_VISIBLE | CBRS_ALIGN_LEFT | style, 0, BAR_STYLE_ALL));
+    pane->SetEnabledAlignment(CBRS_ALIGN_ANY);
+    EXPECT_TRUE(pane->DockToFrameWindow(side));
+    nv::test::RunUntilIdle();
+    return pane;
+  }
+  static void MoveTo(CPoint pt) {
+    nv::test::MouseMove(pt.x, pt.y);
+    nv::test::RunUntilIdle();
+  }
+  // Presses on the docked pane's caption and pulls it out into the middle:
+  // it floats, and its frame carries the drag on with the markers up.
+  CPoint PullOut(Pane& pane) {
+    CRect w;
+    pane.GetWindowRect(w);
+    const CPoint at(w.left + 20, w.top + pane.GetCaptionHeight() / 2);
+    nv::test::MouseDown(at.x, at.y);
+    nv::test::RunUntilIdle();
+    // A first small move within the pane, as a hand starts a drag.
+    MoveTo(at + CPoint(5, 3));
+    for (int i = 1; i <= 4; ++i) MoveTo(at + CPoint(40 * i, -30 * i));
+    return at + CPoint(160, -120);
+  }
+  CKitSmartDockingManager* Smart() { return host_.manager().GetSmartDockingManagerNoCreate(); }
+  static CRect WindowOf(CWnd& wnd) {
+    CRect r;
+    wnd.GetWindowRect(r);
+    return r;
+  }
+  static CPoint GroupMarkerCentre(CKitSDCentralGroup* group, int index) {
+    CKitSDCentralGroupMarker* marker = group->GetMarker(index);
+    const CSize image = marker->m_Image.GetImageSize();
+    CPoint pt = marker->GetImagePos() + CSize(image.cx / 2, image.cy / 2);
+    group->GetWindow().ClientToScreen(&pt);
+    return pt;
+  }
+
+  kit::KitFrameHost host_{CSize(800, 600)};
+};
+
+TEST_F(SmartDragTest, APaneDroppedOnASideMarkerDocksAtThatSide) {
+  auto keep = Docked(901, CBRS_ALIGN_LEFT, CSize(200, 300));
+  auto pane = Docked(902, CBRS_ALIGN_BOTTOM, CSize(300, 150));
+  PullOut(*pane);
+  CWnd* mini = pane->GetParentMiniFrame(TRUE);
+  ASSERT_NE(mini, nullptr);
+  ASSERT_TRUE(host_.manager().IsSmartDockingStarted());
+  CKitSmartDockingManager* smart = Smart();
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(smart->GetMarker(i)->GetWindow().IsWindowVisible()) << i;
+  // Over the right marker the frame stops; the place marker shows the
+  // right strip of the frame.
+  const CPoint onRight = WindowOf(smart->GetMarker(1)->GetWindow()).CenterPoint();
+  MoveTo(onRight - CPoint(30, 0));
+  const CRect before = WindowOf(*mini);
+  MoveTo(onRight);
+  EXPECT_EQ(smart->GetHighlightedMarker(), 1);
+  EXPECT_EQ(WindowOf(*mini), before);
+  ASSERT_TRUE(smart->GetPlaceMarker().IsShown());
+  CRect client;
+  host_->GetClientRect(client);
+  host_->ClientToScreen(client);
+  EXPECT_EQ(smart->GetPlaceMarker().GetLastRect().right, client.right);
+  nv::test::MouseUp(onRight.x, onRight.y);
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(host_.manager().IsSmartDockingStarted());
+  EXPECT_FALSE(smart->GetMarker(1)->GetWindow().IsWindowVisible());
+  EXPECT_FALSE(smart->GetPlaceMarker().IsWindowVisible());
+  EXPECT_EQ(pane->GetParentMiniFrame(TRUE), nullptr);
+  EXPECT_EQ(pane->GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_RIGHT));
+  EXPECT_NE(pane->GetDefaultSlider(), nullptr);
+  CRect frameClient;
+  host_->GetClientRect(frameClient);
+  EXPECT_EQ(host_.Placed(pane.get()).right, frameClient.right);
+}
+
+TEST_F(SmartDragTest, TheCentralGroupDocksBesideThePaneUnderIt) {
+  auto target = Docked(911, CBRS_ALIGN_LEFT, CSize(300, 400));
+  auto pane = Docked(912, CBRS_ALIGN_BOTTOM, CSize(300, 150));
+  PullOut(*pane);
+  ASSERT_TRUE(host_.manager().IsSmartDockingStarted());
+  CKitSmartDockingManager* smart = Smart();
+  CKitSDCentralGroup* group = smart->GetCentralGroup();
+  // Over the target the group sits on its middle, without the tab centre.
+  const CRect t = WindowOf(*target);
+  MoveTo(t.CenterPoint() + CPoint(0, 60));
+  ASSERT_TRUE(group->GetWindow().IsWindowVisible());
+  EXPECT_EQ(group->GetRect().CenterPoint(), t.CenterPoint());
+  EXPECT_FALSE(group->IsCenterEnabled());
+  const CPoint right = GroupMarkerCentre(group, 5);
+  MoveTo(right);
+  ASSERT_EQ(smart->GetHighlightedMarker(), 5);
+  EXPECT_TRUE(smart->GetPlaceMarker().IsShown());
+  nv::test::MouseUp(right.x, right.y);
+  nv::test::RunUntilIdle();
+  ASSERT_EQ(pane->GetParentMiniFrame(TRUE), nullptr);
+  EXPECT_EQ(pane->GetDefaultSlider(), target->GetDefaultSlider());
+  BOOL left = TRUE;
+  ASSERT_NE(target->GetDefaultSlider()->FindContainer(pane.get(), left), nullptr);
+  EXPECT_FALSE(left);  // to the right of the target
+  EXPECT_GT(host_.Placed(pane.get()).left, host_.Placed(target.get()).left);
+  EXPECT_EQ(host_.Placed(pane.get()).top, host_.Placed(target.get()).top);
+}
+
+TEST_F(SmartDragTest, CtrlHidesTheMarkersAndTheFrameMovesFreely) {
+  auto keep = Docked(921, CBRS_ALIGN_LEFT, CSize(200, 300));
+  auto pane = Docked(922, CBRS_ALIGN_BOTTOM, CSize(300, 150));
+  const CPoint out = PullOut(*pane);
+  CWnd* mini = pane->GetParentMiniFrame(TRUE);
+  ASSERT_NE(mini, nullptr);
+  CKitSmartDockingManager* smart = Smart();
+  const CPoint onLeft = WindowOf(smart->GetMarker(0)->GetWindow()).CenterPoint();
+  nv::test::KeyDown(VK_CONTROL);
+  nv::test::RunUntilIdle();
+  MoveTo(out + CPoint(5, 5));
+  EXPECT_FALSE(smart->GetMarker(0)->GetWindow().IsWindowVisible());
+  const CRect before = WindowOf(*mini);
+  MoveTo(onLeft);
+  EXPECT_NE(WindowOf(*mini), before);
+  nv::test::MouseUp(onLeft.x, onLeft.y);
+  nv::test::RunUntilIdle();
+  nv::test::KeyUp(VK_CONTROL);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(pane->GetParentMiniFrame(TRUE), mini);
+  EXPECT_FALSE(host_.manager().IsSmartDockingStarted());
+}
+
+TEST_F(SmartDragTest, EscapeInTheFrameEndsTheDragWithTheMarkers) {
+  auto keep = Docked(931, CBRS_ALIGN_LEFT, CSize(200, 300));
+  auto pane = Docked(932, CBRS_ALIGN_BOTTOM, CSize(300, 150));
+  PullOut(*pane);
+  auto* mini = static_cast<CKitMiniFrameWnd*>(pane->GetParentMiniFrame(TRUE));
+  ASSERT_NE(mini, nullptr);
+  ASSERT_TRUE(host_.manager().IsSmartDockingStarted());
+  MSG msg{};
+  msg.hwnd = mini->GetSafeHwnd();
+  msg.message = WM_KEYDOWN;
+  msg.wParam = VK_ESCAPE;
+  EXPECT_TRUE(host_->PreTranslateMessage(&msg));
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(host_.manager().IsSmartDockingStarted());
+  EXPECT_FALSE(mini->IsDragging());
+  EXPECT_EQ(pane->GetParentMiniFrame(TRUE), mini);
+  // Without markers Escape is the frame's as before.
+  EXPECT_FALSE(host_->PreTranslateMessage(&msg));
+}
+
+TEST_F(SmartDragTest, AFloatingLayoutDroppedOnASideMarkerDocksWhole) {
+  auto a = Docked(941, CBRS_ALIGN_LEFT, CSize(200, 300), CBRS_FLOAT_MULTI);
+  auto b = Docked(942, CBRS_ALIGN_LEFT, CSize(200, 300), CBRS_FLOAT_MULTI);
+  ASSERT_TRUE(b->DockToWindow(a.get(), CBRS_ALIGN_BOTTOM));
+  ASSERT_TRUE(a->FloatControlBar(CRect(300, 150, 520, 450), DOCK_BY_NONE, TRUE));
+  nv::test::RunUntilIdle();
+  auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, a->GetParentMiniFrame(TRUE));
+  ASSERT_NE(multi, nullptr);
+  // b joins a's frame by a drop on a's lower edge.
+  CRect ra = WindowOf(*a);
+  nv::test::MouseMove(ra.CenterPoint().x, ra.bottom - 3);
+  nv::test::RunUntilIdle();
+  multi->InsertBarAtCursor(b.get());
+  nv::test::RunUntilIdle();
+  ASSERT_EQ(b->GetParentMiniFrame(TRUE), multi);
+  // The frame's caption drags the whole layout.
+  CRect caption;
+  multi->GetCaptionRect(caption);
+  CRect window = WindowOf(*multi);
+  const CPoint grip(window.left + 30, window.top + caption.CenterPoint().y);
+  nv::test::MouseDown(grip.x, grip.y);
+  nv::test::RunUntilIdle();
+  MoveTo(grip + CPoint(10, 10));
+  ASSERT_TRUE(host_.manager().IsSmartDockingStarted());
+  const CPoint onBottom = WindowOf(Smart()->GetMarker(3)->GetWindow()).CenterPoint();
+  MoveTo(onBottom - CPoint(0, 20));
+  MoveTo(onBottom);
+  ASSERT_EQ(Smart()->GetHighlightedMarker(), 3);
+  nv::test::MouseUp(onBottom.x, onBottom.y);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(a->GetParentMiniFrame(TRUE), nullptr);
+  EXPECT_EQ(b->GetParentMiniFrame(TRUE), nullptr);
+  EXPECT_EQ(a->GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_BOTTOM));
+  EXPECT_EQ(a->GetDefaultSlider(), b->GetDefaultSlider());
 }
 
 }  // namespace

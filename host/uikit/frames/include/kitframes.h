@@ -10,6 +10,7 @@
 class CKitBaseControlBar;
 class CKitCaptionButton;
 class CKitDockManager;
+class CKitSmartDockingManager;
 
 // The small floating frame that carries one bar while it floats: its own
 // border and caption with buttons, hit testing, sizing, rolling up to the
@@ -82,6 +83,12 @@ class CKitMiniFrameWnd : public CWnd {
   // place, TRUE when the frame keeps floating.
   virtual BOOL DockFrameToTarget(int nKind, CKitBaseControlBar* pTarget, BOOL bUnused = TRUE);
   virtual CKitBaseControlBar* DockFrame(BOOL& bDocked);
+  // The drop of a smart drag: the held pane docks where the highlighted
+  // marker says; the bar that docked, else null.
+  virtual CKitBaseControlBar* DockAtDropPoint(BOOL& bDocked);
+  // Whether the owner's dock manager would dock the frame at the cursor
+  // (never while Ctrl is down).
+  virtual BOOL CanDockAtCursor();
   virtual void DockToRecentPlace();
   virtual void MoveByOffset(int dx, int dy);
   // A toolbar just torn off a popup menu and floated here follows the mouse
@@ -200,6 +207,8 @@ class CKitMiniFrameWnd : public CWnd {
   LRESULT OnFloatStatus(WPARAM wParam);
   void StartCaptionDrag();
   void FollowMouse();
+  // Where the central markers go while a smart drag is over the point.
+  void PlaceCentralGroup(CKitDockManager* pManager, CKitSmartDockingManager* pSmart, CPoint point);
   void DropFrame();
   void CancelDrag(BOOL bToRecentPlace);
 

@@ -12,7 +12,8 @@
 // --quit          close as soon as the frame shows (the layout is saved)
 // --events        once the frame shows, and again after each mouse button
 //                 comes up or Ctrl+E: "frame L T R B" (its client area on
-//                 the screen), "pane NAME X Y L T R B" (a point on each
+//                 the screen), "dockarea L T R B" (where the panes may
+//                 dock), "pane NAME X Y L T R B" (a point on each
 //                 pane's caption, or on its floating frame's, and its
 //                 rectangle), "pin NAME X Y" (a docked pane's pin button),
 //                 "autohide NAME shown|hidden X Y" (a pinned-away pane and
@@ -160,6 +161,10 @@ class DemoFrame : public CKitFrameWnd {
     ClientToScreen(client);
     std::printf("frame %d %d %d %d\n", static_cast<int>(client.left), static_cast<int>(client.top),
                 static_cast<int>(client.right), static_cast<int>(client.bottom));
+    CRect area = GetDockManager()->m_rectOuterEdge;
+    ClientToScreen(area);
+    std::printf("dockarea %d %d %d %d\n", static_cast<int>(area.left), static_cast<int>(area.top),
+                static_cast<int>(area.right), static_cast<int>(area.bottom));
     for (size_t i = 0; i < m_panes.size(); ++i) {
       CRect r;
       m_panes[i]->GetWindowRect(r);

@@ -237,4 +237,52 @@ TEST(DockDemoGui, PanesDraggedAroundStayWhereTheyWereLeft) {
 #endif
 }
 
+TEST(DockDemoGui, SmartMarkersDockAPaneWhereTheyPoint) {
+#ifndef NV_HAVE_XTEST
+  GTEST_SKIP() << "dragging needs the XTEST extension's library (libxtst-dev)";
+#else
+  nv::test::PrivateXServer server(1280, 1024);
+  if (!server.Ok()) GTEST_SKIP() << server.Why();
+  Display* dpy = XOpenDisplay(server.Display().c_str());
+  ASSERT_TRUE(dpy);
+  XSetErrorHandler(IgnoreXErrors);
+  const std::vector<std::string> env{"DISPLAY=" + server.Display(), "NORVALE_DISPLAY=x11"};
+  Hands hands(dpy);
+  std::map<std::string, std::string> layout;
+  {
+    nv::test::ChildProcess demo(UIKIT_DOCK_DEMO, {"--reset", "--mode", "smart", "--events", "--print-layout"}, env);
+    std::map<std::string, Point> caption;
+    int frame[4] = {}, area[4] = {};
+    for (std::string line = demo.Line(); line != "ready"; line = demo.Line()) {
+      std::istringstream in(line);
+      std::string kind;
+      in >> kind;
+      if (kind == "frame") in >> frame[0] >> frame[1] >> frame[2] >> frame[3];
+      if (kind == "dockarea") in >> area[0] >> area[1] >> area[2] >> area[3];
+      if (kind == "pane") {
+        std::vector<std::string> words;
+        for (std::string w; in >> w;) words.push_back(w);
+        std::string name;
+        for (size_t i = 0; i + 6 < words.size(); ++i) name += (name.empty() ? "" : " ") + words[i];
+        caption[name] = Point{std::stoi(words[words.size() - 6]), std::stoi(words[words.size() - 5])};
+      }
+    }
+    ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "Docking demo", true));
+    ASSERT_GT(area[2], area[0]);
+    // The left marker: 16 pixels inside the docking area's left edge, 31
+    // pixels wide, in the middle of its height.
+    const Point leftMarker{area[0] + 16 + 15, (area[1] + area[3]) / 2};
+    hands.Drag(caption["Output"], leftMarker, 400);
+    for (std::string line = demo.Line(); line != "ready"; line = demo.Line()) {
+    }
+    hands.Move(Point{(frame[0] + frame[2]) / 2, frame[1] + 8});
+    hands.CtrlKey(XK_q);
+    layout = ReadLayout(demo);
+    demo.Wait();
+  }
+  EXPECT_EQ(layout["Output"].rfind("docked left ", 0), 0u) << layout["Output"];
+  XCloseDisplay(dpy);
+#endif
+}
+
 }  // namespace

@@ -278,6 +278,33 @@ TEST_F(SmartDockingTest, TheDockManagerKeepsOutOfTheMarkersWay) {
   CKitDockManager::SetSmartDockingParams(CKitSmartDockingParams());
 }
 
+TEST_F(SmartDockingTest, APanesDockingStatusFollowsTheMarkers) {
+  Pane pane;
+  ASSERT_TRUE(pane.CreateEx(0, "Output", host_.get(), CRect(0, 0, 300, 300), TRUE, 821,
+                            WS_VISIBLE | CBRS_ALIGN_LEFT, 0, BAR_STYLE_ALL));
+  pane.SetEnabledAlignment(CBRS_ALIGN_ANY);
+  ASSERT_TRUE(pane.DockToFrameWindow(CBRS_ALIGN_LEFT));
+  nv::test::RunUntilIdle();
+  host_.manager().StartSmartDocking(nullptr);
+  CKitSmartDockingManager* smart = host_.manager().GetSmartDockingManagerNoCreate();
+  const CRect r = WindowOf(pane);
+  smart->PlaceCentralGroup(r, TRUE, CBRS_ALIGN_ANY);
+  smart->SetCentralGroupVisible(TRUE, CBRS_ALIGN_ANY);
+  CKitSDCentralGroup* group = smart->GetCentralGroup();
+  // Deep inside the pane (no band in smart mode): beside it.
+  const CPoint inside(r.CenterPoint().x, r.bottom - 40);
+  smart->HighlightMarkerAt(inside);
+  EXPECT_EQ(pane.GetDockingStatus(inside, -1), 2);
+  // On the centre marker: as a tab.
+  smart->HighlightMarkerAt(CentreOf(group, 8));
+  ASSERT_EQ(smart->GetHighlightedMarker(), 8);
+  EXPECT_EQ(pane.GetDockingStatus(CentreOf(group, 8), -1), 3);
+  // Outside the pane: nothing.
+  smart->HighlightMarkerAt(CPoint(r.right + 100, r.CenterPoint().y));
+  EXPECT_EQ(pane.GetDockingStatus(CPoint(r.right + 100, r.CenterPoint().y), -1), 0);
+  host_.manager().StopSmartDocking();
+}
+
 TEST_F(SmartDockingTest, EscapeCancelsTheDraggedWindowsModeOnlyWhileStarted) {
   class Dragged : public CWnd {
    public:

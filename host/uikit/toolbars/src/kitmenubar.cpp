@@ -576,7 +576,7 @@ void CKitMenuBar::OnTimer(UINT_PTR nIDEvent) {
       open->m_pOpenPopup->ShowAllCommands();
     KillTimer(kTimerShowAll);
   }
-  CKitToolBar::WindowProc(WM_TIMER, nIDEvent, 0);
+  Default();
 }
 
 void CKitMenuBar::OnLButtonDblClk(UINT nFlags, CPoint point) {

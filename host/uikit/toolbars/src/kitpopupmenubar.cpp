@@ -683,7 +683,7 @@ void CKitPopupMenuBar::OnTimer(UINT_PTR nIDEvent) {
     }
     return;
   }
-  CKitToolBar::WindowProc(WM_TIMER, nIDEvent, 0);
+  Default();
 }
 
 // ---------------------------------------------------------------- mouse

@@ -417,6 +417,9 @@ BOOL CKitToolbarMenuButton::OnClick(CWnd* pWnd, BOOL bDelay) {
     } else {
       if (menuBar) {
         if (CKitToolbarMenuButton* open = menuBar->GetDroppedDownMenu(); open && open != this) open->OnCancelMode();
+        // Hot tracking may have left this index as the one to drop down:
+        // the bar is told afresh once the popup is open.
+        menuBar->DropDownButton(nullptr);
       }
       if (!OpenPopupMenu(pWnd)) result = FALSE;
     }

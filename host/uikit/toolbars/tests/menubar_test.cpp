@@ -313,3 +313,81 @@ TEST_F(MdiMenuBarTest, WindowButtonsAndTheSystemMenuReachTheChild) {
 }
 
 }  // namespace
+
+namespace {
+
+// Menus of the menu bar fold their rarely used commands away.
+class RecentlyUsedTest : public MenuBarTest {
+ protected:
+  void SetUp() override {
+    MenuBarTest::SetUp();
+    usage_.frequent = {100};  // Open is used; Save is rare
+    CKitToolBar::m_lstBasicCommands.AddTail(999u);
+    CKitMenuBar::SetRecentlyUsedMenus(TRUE);
+    CKitMenuBar::SetShowAllCommands(FALSE);
+  }
+  void TearDown() override {
+    CKitToolBar::m_lstBasicCommands.RemoveAll();
+    CKitMenuBar::SetShowAllCommands(FALSE);
+    MenuBarTest::TearDown();
+  }
+  CKitPopupMenu* OpenFile() {
+    auto* file = static_cast<CKitToolbarMenuButton*>(bar_->GetButton(0));
+    bar_->m_iHotButton = 0;
+    Press(VK_RETURN);
+    return file->GetPopupMenu();
+  }
+  kit::FakeUsage usage_;
+};
+
+TEST_F(RecentlyUsedTest, HiddenCommandsShowOnRequest) {
+  CKitPopupMenu* popup = OpenFile();
+  ASSERT_NE(popup, nullptr);
+  CKitPopupMenuBar* items = popup->GetMenuBar();
+  ASSERT_EQ(items->GetCount(), 2) << "Open and the show-all item";
+  EXPECT_TRUE(items->GetButton(1)->IsKindOf(RUNTIME_CLASS(CKitShowAllButton)));
+  EXPECT_FALSE(items->IsAllCommandsShown());
+
+  // Ctrl+Down shows everything, at the same place.
+  const CPoint at = popup->GetScreenPos();
+  ::SetKeyboardState(nullptr);
+  BYTE keys[256] = {};
+  ::GetKeyboardState(keys);
+  keys[VK_CONTROL] = 0x80;
+  ::SetKeyboardState(keys);
+  popup->SendMessage(WM_KEYDOWN, VK_DOWN);
+  keys[VK_CONTROL] = 0;
+  ::SetKeyboardState(keys);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(items->GetCount(), 2) << "Open and Save";
+  EXPECT_TRUE(items->IsAllCommandsShown());
+  EXPECT_EQ(popup->GetScreenPos(), at);
+  popup->CloseMenu(FALSE);
+  nv::test::RunUntilIdle();
+  CKitMenuBar::SetShowAllCommands(FALSE);
+
+  // The mnemonic of a hidden command runs it.
+  popup = OpenFile();
+  ASSERT_NE(popup, nullptr);
+  popup->SendMessage(WM_KEYDOWN, 'S');
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(frame_->commands, (std::vector<UINT>{101}));
+}
+
+TEST_F(RecentlyUsedTest, RestingOnTheTitleExpandsTheMenu) {
+  auto* file = static_cast<CKitToolbarMenuButton*>(bar_->GetButton(0));
+  CPoint title = file->Rect().CenterPoint();
+  bar_->ClientToScreen(&title);
+  nv::test::MouseMove(title.x, title.y);
+  nv::test::RunUntilIdle();
+  CKitPopupMenu* popup = OpenFile();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_FALSE(popup->GetMenuBar()->IsAllCommandsShown());
+  nv::test::RunFor(5000, 100);
+  ASSERT_EQ(file->GetPopupMenu(), popup);
+  EXPECT_TRUE(popup->GetMenuBar()->IsAllCommandsShown()) << "after 5 s on the title";
+  popup->CloseMenu(FALSE);
+  nv::test::RunUntilIdle();
+}
+
+}  // namespace

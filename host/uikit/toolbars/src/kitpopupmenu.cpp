@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include "kitframewnd.h"
+#include "kitframes.h"
 #include "kitglobals.h"
+#include "kitlocalres.h"
 #include "kitmenusound.h"
 #include "kitpopupmenu.h"
 #include "kittoolbarlinks.h"
@@ -43,6 +45,18 @@ UINT GetObjectMessage() {
 }
 
 CKitToolbarFrameHooks* HooksOf(CWnd* frame) { return CKitToolbarFrameHooks::Of(frame); }
+
+// A toolbar torn off a menu belongs to its window: it goes when the window
+// goes, whoever destroys it.
+class TornOffToolBar : public CKitToolBar {
+ public:
+  BOOL m_bWindowMade = FALSE;
+
+ protected:
+  void PostNcDestroy() override {
+    if (m_bWindowMade) delete this;
+  }
+};
 
 }  // namespace
 
@@ -364,6 +378,14 @@ void CKitPopupMenu::RecalcLayout(BOOL /*bNotify*/) {
   if (tearOff) {
     m_rectTearOffStrip.SetRect(border, border, size.cx - border, border + kTearOffHeight);
     size.cy += kTearOffHeight;
+    if (!m_wndToolTip.GetSafeHwnd() && m_wndToolTip.Create(this, TTS_ALWAYSTIP)) {
+      CKitLocalResource framework;
+      m_wndToolTip.Activate(TRUE);
+      if (globalData.nMaxToolTipWidth != -1) m_wndToolTip.SetMaxTipWidth(globalData.nMaxToolTipWidth);
+      CString tip;
+      if (!tip.LoadString(16028)) tip = "Drag to make this menu float";
+      m_wndToolTip.AddTool(this, tip, m_rectTearOffStrip, 1);
+    }
   } else {
     m_rectTearOffStrip.SetRectEmpty();
   }
@@ -843,37 +865,61 @@ LRESULT CKitPopupMenu::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // ---------------------------------------------------------------- tear-off
 
 BOOL CKitPopupMenu::TearOffIntoToolBar(CPoint point) {
+  NV_ASSERT(m_pParentButton && m_pParentButton->m_uiTearOffBarID != 0, "a torn-off menu has its bar id");
   if (!m_pParentButton || m_pParentButton->m_uiTearOffBarID == 0) return FALSE;
+  const UINT id = m_pParentButton->m_uiTearOffBarID;
   CFrameWnd* frame = KitGetTopLevelFrame(this);
   if (!frame) return FALSE;
   ClientToScreen(&point);
-  CString name = m_pParentButton->m_strText;
-  name.Remove('&');
-  CKitToolBar* bar = BuildTearOffToolBar(frame, m_pParentButton->m_uiTearOffBarID, name);
-  if (!bar) return FALSE;
-  CKitToolbarFrameHooks* hooks = HooksOf(frame);
-  if (hooks && !hooks->OnMenuTornOff(this, bar)) {
-    bar->DestroyWindow();
-    delete bar;
-    return FALSE;
+  // A bar of this id on the frame already: it comes to the point.
+  CKitToolBar* bar = nullptr;
+  CObList& all = CKitToolBar::GetAllToolbars();
+  for (POSITION pos = all.GetHeadPosition(); pos && !bar;) {
+    auto* candidate = DYNAMIC_DOWNCAST(CKitToolBar, all.GetNext(pos));
+    if (candidate && candidate->GetSafeHwnd() && static_cast<UINT>(candidate->GetDlgCtrlID()) == id &&
+        KitGetTopLevelFrame(candidate) == frame)
+      bar = candidate;
   }
-  bar->OnUpdateCmdUI(frame, TRUE);
-  const CSize size = bar->CalcSize(FALSE);
-  bar->FloatControlBar(CRect(point, size), DOCK_BY_NONE, TRUE);
-  bar->AdjustLayout();
-  frame->RecalcLayout();
-  return FALSE;
+  if (bar) {
+    bar->ShowControlBar(TRUE, FALSE, TRUE);
+    CRect window;
+    bar->GetWindowRect(window);
+    const CRect target(point, window.Size());
+    if (bar->IsDocked()) {
+      bar->FloatControlBar(target, 3, TRUE);  // 3: shown where it is put
+    } else if (CWnd* mini = bar->GetParentMiniFrame(TRUE)) {
+      mini->SetWindowPos(nullptr, point.x, point.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  } else {
+    CString name = m_pParentButton->m_strText;
+    name.Remove('&');
+    bar = BuildTearOffToolBar(frame, id, name);
+    if (!bar) return FALSE;
+    CKitToolbarFrameHooks* hooks = HooksOf(frame);
+    if (hooks && !hooks->OnMenuTornOff(this, bar)) {
+      bar->DestroyWindow();  // the bar deletes itself
+      return FALSE;
+    }
+    bar->OnUpdateCmdUI(frame, TRUE);
+    const CSize size = bar->CalcSize(FALSE);
+    bar->FloatControlBar(CRect(point, size), 3, TRUE);  // 3: shown where it is put
+    bar->AdjustLayout();
+    frame->RecalcLayout();
+  }
+  auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, bar->GetParentMiniFrame(TRUE));
+  return mini ? mini->StartTearOff(this) : FALSE;
 }
 
 CKitToolBar* CKitPopupMenu::BuildTearOffToolBar(CFrameWnd* pWndMain, UINT uiID, LPCTSTR lpszName) {
   NV_ASSERT(lpszName != nullptr && uiID != 0, "a torn-off bar has a name and an id");
   if (!m_hMenu || !::IsMenu(m_hMenu)) return nullptr;
-  auto* bar = new CKitToolBar;
+  auto* bar = new TornOffToolBar;
   if (!bar->Create(pWndMain, 0x50402808, uiID)) {
     TRACE("%s", "Failed to create a new toolbar!\n");
     delete bar;
     return nullptr;
   }
+  bar->m_bWindowMade = TRUE;
   bar->SetWindowText(lpszName);
   const int count = ::GetMenuItemCount(m_hMenu);
   for (int i = 0; i < count; ++i) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kitcontextmenu.h"
+#include "kitframewnd.h"
 #include "kittoolbarkit.h"
 #include "kittoolbars.h"
 #include "menutestkit.h"
@@ -482,6 +483,90 @@ TEST_F(PopupTest, AClosedPopupLeavesTheScreenAsItWas) {
   popup->CloseMenu(FALSE);
   nv::test::RunUntilIdle();
   EXPECT_EQ(snapshot(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// A tear-off sub-menu inside a framework frame that can float bars.
+class TearOffTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NvClockSetManual(TRUE);
+    CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
+    frame_ = new CKitFrameWnd;
+    ASSERT_TRUE(frame_->Create(nullptr, "Tear", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 600, 400)));
+    frame_->EnableDocking(CBRS_ALIGN_ANY);
+    ASSERT_TRUE(bar_.Create(frame_, WS_CHILD | WS_VISIBLE | CBRS_TOP, 300));
+    bar_.SetWindowPos(nullptr, 0, 0, 300, 30, SWP_NOZORDER | SWP_NOACTIVATE);
+    HMENU items = Menu({{100, "&First"}, {101, "&Second"}});
+    CKitToolbarMenuButton tools(0, items, -1, "&Tools");
+    ::DestroyMenu(items);
+    bar_.InsertButtonCopy(tools);
+    button_ = static_cast<CKitToolbarMenuButton*>(bar_.GetButton(0));
+    nv::test::RunUntilIdle();
+    button_->SetRect(CRect(0, 0, 40, 22));
+  }
+  void TearDown() override {
+    bar_.DestroyWindow();
+    frame_->DestroyWindow();
+    nv::test::RunUntilIdle();
+    NvClockSetManual(FALSE);
+  }
+  CKitPopupMenu* OpenTools() {
+    if (!button_->OpenPopupMenu(&bar_)) return nullptr;
+    nv::test::RunUntilIdle();
+    return button_->GetPopupMenu();
+  }
+  CKitFrameWnd* frame_ = nullptr;
+  CKitToolBar bar_;
+  CKitToolbarMenuButton* button_ = nullptr;
+};
+
+TEST_F(TearOffTest, TheStripAddsTenPixelsAndFloatsAToolbar) {
+  CKitPopupMenu* plain = OpenTools();
+  ASSERT_NE(plain, nullptr);
+  const int plainHeight = plain->GetFinalSize().cy;
+  EXPECT_TRUE(plain->m_rectTearOffStrip.IsRectEmpty());
+  button_->OnCancelMode();
+  nv::test::RunUntilIdle();
+
+  button_->SetTearOffId(777);
+  CKitPopupMenu* popup = OpenTools();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->GetFinalSize().cy, plainHeight + 10);
+  CRect strip = popup->m_rectTearOffStrip;
+  ASSERT_FALSE(strip.IsRectEmpty());
+  EXPECT_NE(popup->m_wndToolTip.GetSafeHwnd(), nullptr) << "the strip has its tooltip";
+  popup->ClientToScreen(strip);
+  EXPECT_EQ(popup->HitTestPoint(strip.CenterPoint()), CKitPopupMenu::MENU_HIT_TEAROFF);
+
+  // Pressed on the strip and dragged out of it: a floating toolbar named
+  // after the item.
+  nv::test::MouseDown(strip.CenterPoint().x, strip.CenterPoint().y);
+  nv::test::RunUntilIdle();
+  // The drag that follows runs its own loop: the release is queued first.
+  nv::test::MouseMove(strip.CenterPoint().x + 60, strip.CenterPoint().y + 80);
+  nv::test::MouseUp(strip.CenterPoint().x + 60, strip.CenterPoint().y + 80);
+  nv::test::RunUntilIdle();
+  CKitToolBar* torn = nullptr;
+  for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos;) {
+    auto* bar = DYNAMIC_DOWNCAST(CKitToolBar, CKitToolBar::GetAllToolbars().GetNext(pos));
+    if (bar && bar->GetDlgCtrlID() == 777) torn = bar;
+  }
+  ASSERT_NE(torn, nullptr);
+  CString name;
+  torn->GetWindowText(name);
+  EXPECT_EQ(std::string(name), "Tools");
+  EXPECT_EQ(torn->GetCount(), 2);
+  EXPECT_TRUE(torn->IsFloating());
+  // The torn-off bar deletes itself with its window (its mini frame takes it along).
+  if (CWnd* mini = torn->GetParentMiniFrame(TRUE))
+    mini->DestroyWindow();
+  else
+    torn->DestroyWindow();
+  nv::test::RunUntilIdle();
 }
 
 }  // namespace

@@ -33,11 +33,6 @@ UINT AccHitTestMessage() {
   return message;
 }
 
-UINT ResetMenuMessage() {
-  static const UINT message = ::RegisterWindowMessage("DIRIRAREVI_RESETMENU");
-  return message;
-}
-
 bool IsChildButton(const CKitToolbarButton* button) {
   return button && button->IsKindOf(RUNTIME_CLASS(CKitToolbarMenuButtonsButton));
 }

@@ -18,6 +18,7 @@
 namespace {
 
 using menutest::MenuFrame;
+using menutest::Texts;
 
 constexpr UINT kA = 100, kB = 101, kC = 102, kCustomize = 250;
 
@@ -30,15 +31,6 @@ class ResettableBar : public CKitToolBar {
   }
   int restored = 0;
 };
-
-std::vector<std::string> Texts(CKitPopupMenuBar& bar) {
-  std::vector<std::string> out;
-  for (int i = 0; i < bar.GetCount(); ++i) {
-    CKitToolbarButton* b = bar.GetButton(i);
-    out.push_back((b->m_nStyle & TBBS_SEPARATOR) ? "-" : std::string(b->m_strText));
-  }
-  return out;
-}
 
 class ChevronTest : public ::testing::Test {
  protected:

@@ -16,15 +16,7 @@ namespace {
 
 using menutest::Menu;
 using menutest::MenuFrame;
-
-std::vector<std::string> Texts(const CKitToolBar& bar) {
-  std::vector<std::string> out;
-  for (int i = 0; i < bar.GetCount(); ++i) {
-    CKitToolbarButton* b = bar.GetButton(i);
-    out.push_back((b->m_nStyle & TBBS_SEPARATOR) ? "-" : std::string(b->m_strText));
-  }
-  return out;
-}
+using menutest::Texts;
 
 MSG KeyMsg(CWnd* wnd, UINT vk) {
   MSG msg{};

@@ -5,6 +5,7 @@
 #include <mfc.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "kittoolbarkit.h"
@@ -50,6 +51,16 @@ inline HMENU Commands(int count) {
   return menu;
 }
 
+// The texts of a bar's items, "-" for a separator.
+inline std::vector<std::string> Texts(const CKitToolBar& bar) {
+  std::vector<std::string> out;
+  for (int i = 0; i < bar.GetCount(); ++i) {
+    CKitToolbarButton* b = bar.GetButton(i);
+    out.push_back((b->m_nStyle & TBBS_SEPARATOR) ? "-" : std::string(b->m_strText));
+  }
+  return out;
+}
+
 // A frame that records commands, can refuse popups and counts closings.
 class MenuFrame : public kit::HookFrame {
  public:
@@ -66,7 +77,7 @@ class MenuFrame : public kit::HookFrame {
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
     if (nID >= 100 && nID <= 299 && pHandlerInfo == nullptr) {
       if (nCode == CN_COMMAND) commands.push_back(nID);
-      if (nCode == CN_UPDATE_COMMAND_UI && pExtra) static_cast<CCmdUI*>(pExtra)->Enable(TRUE);
+      if (static_cast<UINT>(nCode) == CN_UPDATE_COMMAND_UI && pExtra) static_cast<CCmdUI*>(pExtra)->Enable(TRUE);
       return TRUE;
     }
     return kit::HookFrame::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);

@@ -22,6 +22,7 @@ using menutest::Commands;
 using menutest::kFirst;
 using menutest::Menu;
 using menutest::MenuFrame;
+using menutest::Texts;
 
 const CRect kWork(0, 0, 800, 560);
 
@@ -44,15 +45,6 @@ CKitToolbarButton* Separator() {
   auto* separator = new CKitToolbarButton;
   separator->m_nStyle = TBBS_SEPARATOR;
   return separator;
-}
-
-std::vector<std::string> Texts(CKitPopupMenuBar& bar) {
-  std::vector<std::string> out;
-  for (int i = 0; i < bar.GetCount(); ++i) {
-    CKitToolbarButton* b = bar.GetButton(i);
-    out.push_back((b->m_nStyle & TBBS_SEPARATOR) ? "-" : std::string(b->m_strText));
-  }
-  return out;
 }
 
 // ---------------------------------------------------------------- measuring and import
@@ -369,7 +361,9 @@ TEST_F(PopupTest, RecentFilesReplaceThePlaceholder) {
         Open(Menu({{101, "&Open"}, {0, "-"}, {0xE110, "Recent File"}, {0, "-"}, {102, "E&xit"}}), 50, 50);
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(Texts(*popup->GetMenuBar()), c.texts);
-    if (!c.files.empty()) EXPECT_EQ(popup->GetMenuItem(4)->m_nID, 0xE112u);
+    if (!c.files.empty()) {
+      EXPECT_EQ(popup->GetMenuItem(4)->m_nID, 0xE112u);
+    }
     popup->CloseMenu(FALSE);
     nv::test::RunUntilIdle();
     app.m_pRecentFileList = nullptr;

@@ -70,6 +70,15 @@ class CKitRegistry : public CObject {
  protected:
   BOOL WriteArchived(LPCTSTR lpszKey, CObject& obj);
   BOOL ReadArchived(LPCTSTR lpszKey, CObject& obj);
+  // Reads an array into a fresh one and swaps it in only when the whole
+  // value was read: a damaged value leaves the target as it was.
+  template <typename TArray>
+  BOOL ReadFresh(LPCTSTR lpszKey, TArray& array) {
+    TArray fresh;
+    if (!ReadArchived(lpszKey, fresh)) return FALSE;
+    array.Copy(fresh);
+    return TRUE;
+  }
   HKEY Root() const { return m_bAdmin ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
   void RecordKeyCall(LONG status) {
     m_nLastError = status;

@@ -6,6 +6,7 @@
 #include <mfc.h>
 
 #include "kitdockmanager.h"
+#include "kitframeimpl.h"
 
 class CKitBaseControlBar;
 class CKitDockingControlBar;
@@ -17,6 +18,9 @@ class CKitFrameWnd : public CFrameWnd {
   CKitFrameWnd();
 
   CKitDockManager* GetDockManager() { return &m_dockManager; }
+  CKitFrameImpl* GetFrameImpl() { return &m_Impl; }
+  // The resource id the frame was loaded from.
+  UINT GetDefaultResId() const { return m_Impl.m_nIDDefaultResource; }
 
   BOOL EnableDocking(DWORD dwDockStyle) { return m_dockManager.EnableDocking(dwDockStyle); }
   BOOL AddControlBar(CKitBaseControlBar* pControlBar, BOOL bTail = TRUE) {
@@ -58,6 +62,7 @@ class CKitFrameWnd : public CFrameWnd {
   DECLARE_MESSAGE_MAP()
 
   CKitDockManager m_dockManager;
+  CKitFrameImpl m_Impl;
   BOOL m_bWasMaximized = FALSE;
 };
 

@@ -18,7 +18,10 @@ BEGIN_MESSAGE_MAP(CKitFrameWnd, CFrameWnd)
   ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CKitFrameWnd::CKitFrameWnd() { m_dockManager.Create(this); }
+CKitFrameWnd::CKitFrameWnd() : m_Impl(this) {
+  m_dockManager.Create(this);
+  m_Impl.SetDockManager(&m_dockManager);
+}
 
 void CKitFrameWnd::AdjustDockingLayout(HDWP hdwp) {
   m_dockManager.AdjustDockingLayout(hdwp);

@@ -1,0 +1,65 @@
+// The companion every framework frame embeds: the menu bar and the frame's
+// own menu, the keyboard and mouse pre-processing that keeps menus and
+// toolbars working while a popup menu is open, and the frame's share of
+// loading and saving the layout that the workspace drives.
+#pragma once
+
+#include <mfc.h>
+
+class CKitDockManager;
+class CKitMenuBar;
+class CKitPopupMenu;
+class CKitToolBar;
+
+class CKitFrameImpl {
+ public:
+  explicit CKitFrameImpl(CFrameWnd* pFrame);
+  virtual ~CKitFrameImpl();
+  CKitFrameImpl(const CKitFrameImpl&) = delete;
+  CKitFrameImpl& operator=(const CKitFrameImpl&) = delete;
+
+  void SetDockManager(CKitDockManager* pManager);
+  // The menu bar registers itself when it is created: the frame then shows
+  // no menu of its own while the bar lives.
+  void SetMenuBar(CKitMenuBar* pMenuBar);
+  CKitMenuBar* GetMenuBar() const { return m_pMenuBar; }
+  void DeactivateMenu();
+
+  // Pre-processing of input; TRUE when the message is consumed.
+  BOOL ProcessKeyboard(int nKey, BOOL* pbProcessAccel = nullptr);
+  BOOL ProcessMouseClick(UINT uiMsg, CPoint pt, HWND hwnd);
+  BOOL ProcessMouseMove(CPoint pt);
+  BOOL OnMenuChar(UINT nChar);
+  static BOOL IsF1HelpKey(const MSG* pMsg);
+
+  BOOL OnShowPopupMenu(CKitPopupMenu* pMenuPopup, CFrameWnd* pWndFrame);
+
+  // State, called by the frames and the workspace.
+  BOOL OnLoadFrame();
+  void LoadStateOnLoad();
+  void RestorePosition(CREATESTRUCT& cs);
+  void StoreWindowPlacement();
+  void OnCloseFrame();
+  void LoadDockState(LPCTSTR lpszProfileName);
+  void SaveDockState(LPCTSTR lpszProfileName);
+  // The platform keeps no bar state of its own: the state is passed as a
+  // pointer, null when there is none.
+  void SetDockState(const CDockState* pState);
+  virtual BOOL IsDockStateValid(const CDockState* pState);
+
+  // The Toolbars sub-menu: the dock manager's toolbars, the popup then
+  // counted as the frame's open context menu.
+  void BuildToolbarsSubmenu(CMenu* pMenu);
+
+  UINT m_uiUserToolbarFirst = static_cast<UINT>(-1);
+  UINT m_uiUserToolbarLast = static_cast<UINT>(-1);
+  CObList m_listUserToolbars{10};
+  CObList m_listTearOffToolbars{10};
+  CString m_strControlBarRegEntry;
+  CKitMenuBar* m_pMenuBar = nullptr;
+  HMENU m_hDefaultMenu = nullptr;
+  CFrameWnd* m_pFrame;
+  CKitDockManager* m_pDockManager = nullptr;
+  UINT m_nIDDefaultResource = 0;
+  CRuntimeClass* m_pUserToolbarRTC;
+};

@@ -1,0 +1,297 @@
+// The frame implementation: menu bar binding, input pre-processing while a
+// popup menu is open, and the frame's share of the saved layout.
+#include "kitframeimpl.h"
+
+#include <win/assert.h>
+
+#include "kitdockmanager.h"
+#include "kittoolbars.h"
+#include "kitkeyboardmanager.h"
+#include "kitworkspace.h"
+
+CKitFrameImpl::CKitFrameImpl(CFrameWnd* pFrame) : m_pFrame(pFrame), m_pUserToolbarRTC(RUNTIME_CLASS(CKitToolBar)) {
+  NV_ASSERT(pFrame != nullptr, "the implementation belongs to a frame");
+}
+
+CKitFrameImpl::~CKitFrameImpl() {
+  while (!m_listUserToolbars.IsEmpty()) delete m_listUserToolbars.RemoveHead();
+  while (!m_listTearOffToolbars.IsEmpty()) delete m_listTearOffToolbars.RemoveHead();
+}
+
+void CKitFrameImpl::SetDockManager(CKitDockManager* pManager) {
+  NV_ASSERT(pManager != nullptr, "a dock manager to bind");
+  m_pDockManager = pManager;
+}
+
+void CKitFrameImpl::SetMenuBar(CKitMenuBar* pMenuBar) {
+  NV_ASSERT(m_pMenuBar == nullptr, "one menu bar per frame");
+  m_pMenuBar = pMenuBar;
+  if (m_pFrame->GetSafeHwnd() != nullptr) {
+    m_hDefaultMenu = ::GetMenu(m_pFrame->GetSafeHwnd());
+    // The bar stands in for the frame's own menu from now on.
+    ::SetMenu(m_pFrame->GetSafeHwnd(), nullptr);
+  }
+}
+
+void CKitFrameImpl::DeactivateMenu() {
+  if (CKitToolBar::GetCustomizeModeFlag()) return;
+  if (CKitPopupMenu::GetActiveMenu() != nullptr && m_pMenuBar != nullptr) m_pMenuBar->ReleasePressedButton();
+}
+
+namespace {
+
+// Permanent windows of this thread only: a toolbar object whose window went
+// away, or one of another thread, is no one to ask.
+BOOL IsLiveToolbar(CKitToolBar* pToolBar) {
+  return pToolBar != nullptr && pToolBar->GetSafeHwnd() != nullptr &&
+         CWnd::FromHandlePermanent(pToolBar->GetSafeHwnd()) == pToolBar;
+}
+
+BOOL IsDown(int vk) { return (::GetAsyncKeyState(vk) & 0x8000) != 0; }
+
+BOOL IsPopupAlive(CKitPopupMenu* pPopup) { return pPopup != nullptr && ::IsWindow(pPopup->GetSafeHwnd()); }
+
+}  // namespace
+
+BOOL CKitFrameImpl::ProcessKeyboard(int nKey, BOOL* pbProcessAccel) {
+  if (pbProcessAccel != nullptr) *pbProcessAccel = TRUE;
+  CKitPopupMenu* popup = CKitPopupMenu::GetActiveMenu();
+  if (IsPopupAlive(popup)) {
+    popup->SendMessage(WM_KEYDOWN, static_cast<WPARAM>(nKey), 0);
+    return TRUE;
+  }
+  if (m_pFrame->GetSafeHwnd() != nullptr && m_pFrame->IsIconic()) return TRUE;
+  if (CKitToolBar::GetCustomizeModeFlag()) return FALSE;
+
+  BOOL focusInToolbar = FALSE;
+  for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos != nullptr && !focusInToolbar;) {
+    auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, CKitToolBar::GetAllToolbars().GetNext(pos));
+    if (!IsLiveToolbar(toolbar)) continue;
+    for (int i = 0; i < toolbar->GetCount(); ++i) {
+      CKitToolbarButton* button = toolbar->GetButton(i);
+      if (button != nullptr && button->HasFocus()) {
+        focusInToolbar = TRUE;
+        break;
+      }
+    }
+  }
+
+  BYTE flags = 0;
+  if (IsDown(VK_CONTROL)) flags |= FCONTROL;
+  if (IsDown(VK_MENU)) flags |= FALT;
+  if (IsDown(VK_SHIFT)) flags |= FSHIFT;
+
+  if (!focusInToolbar) {
+    // A key the frame's tables know is left to accelerator translation.
+    const BYTE virtFlags = static_cast<BYTE>(flags | FVIRTKEY);
+    if (CKitKeyboardManager::IsKeyHandled(static_cast<WORD>(nKey), virtFlags, m_pFrame, TRUE)) return FALSE;
+    CFrameWnd* active = m_pFrame->GetActiveFrame();
+    if (active != nullptr && active != m_pFrame &&
+        CKitKeyboardManager::IsKeyHandled(static_cast<WORD>(nKey), virtFlags, active, FALSE))
+      return FALSE;
+  }
+  if (flags == FALT && OnMenuChar(static_cast<UINT>(nKey))) return TRUE;
+  if (focusInToolbar && pbProcessAccel != nullptr) *pbProcessAccel = FALSE;
+  return FALSE;
+}
+
+BOOL CKitFrameImpl::OnMenuChar(UINT nChar) {
+  const BOOL preview = m_pDockManager != nullptr && m_pDockManager->m_bPrintPreview;
+  if (!preview && m_pMenuBar != nullptr && (m_pMenuBar->GetStyle() & WS_VISIBLE) &&
+      m_pMenuBar->ProcessMnemonic(nChar))
+    return TRUE;
+  for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos != nullptr;) {
+    auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, CKitToolBar::GetAllToolbars().GetNext(pos));
+    // In print preview only the preview's own bar answers; there is none
+    // here until the preview exists.
+    if (preview) continue;
+    if (!IsLiveToolbar(toolbar) || toolbar == reinterpret_cast<CKitToolBar*>(m_pMenuBar)) continue;
+    if ((toolbar->GetStyle() & WS_VISIBLE) == 0) continue;
+    if (toolbar->GetTopLevelFrame() != m_pFrame) continue;
+    if (toolbar->ProcessMnemonic(nChar)) return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CKitFrameImpl::ProcessMouseClick(UINT uiMsg, CPoint pt, HWND hwnd) {
+  if (uiMsg == WM_LBUTTONDOWN && (CKitToolBar::GetCustomizeModeFlag() || IsDown(VK_MENU))) {
+    for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos != nullptr;) {
+      auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, CKitToolBar::GetAllToolbars().GetNext(pos));
+      if (!IsLiveToolbar(toolbar)) continue;
+      CPoint client = pt;
+      toolbar->ScreenToClient(&client);
+      const int index = toolbar->HitTest(client);
+      CKitToolbarButton* button = index >= 0 ? toolbar->GetButton(index) : nullptr;
+      if (button == nullptr) continue;
+      // A click meant for a control inside the toolbar starts a button drag.
+      if (button->GetHwnd() != nullptr && button->GetHwnd() == hwnd && button->Rect().PtInRect(client)) {
+        toolbar->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(client.x, client.y));
+        return TRUE;
+      }
+      break;
+    }
+  }
+  if (CKitToolBar::GetCustomizeModeFlag()) return FALSE;
+  CKitPopupMenu* popup = CKitPopupMenu::GetActiveMenu();
+  if (!IsPopupAlive(popup)) return FALSE;
+
+  const int hit = popup->HitTestPoint(pt);
+  if (hit == CKitPopupMenu::MENU_HIT_SHADOW_RIGHT || hit == CKitPopupMenu::MENU_HIT_SHADOW_BOTTOM) {
+    popup->SendMessage(WM_CLOSE);
+    m_pFrame->SetFocus();
+    return TRUE;
+  }
+  if (hit != CKitPopupMenu::MENU_HIT_OUTSIDE) return FALSE;
+
+  CKitToolbarMenuButton* parentButton = popup->GetParentButton();
+  CWnd* parentWnd = parentButton != nullptr ? parentButton->GetParentWnd() : nullptr;
+  if (parentWnd != nullptr && parentWnd->GetSafeHwnd() != nullptr) {
+    CPoint client = pt;
+    parentWnd->ScreenToClient(&client);
+    if (parentButton->Rect().PtInRect(client)) {
+      // A click on the button that opened the menu only closes it.
+      if (parentWnd->IsKindOf(RUNTIME_CLASS(CKitPopupMenuBar))) return TRUE;
+      if (!popup->IsInCommand()) popup->SendMessage(WM_CLOSE);
+      return TRUE;
+    }
+    if (auto* parentBar = DYNAMIC_DOWNCAST(CKitPopupMenuBar, parentWnd)) {
+      parentBar->CloseDelayedSubMenu();
+      if (auto* parentPopup = DYNAMIC_DOWNCAST(CKitPopupMenu, parentBar->GetParent())) {
+        const int parentHit = parentPopup->HitTestPoint(pt);
+        if (parentHit == CKitPopupMenu::MENU_HIT_MENU || parentHit == CKitPopupMenu::MENU_HIT_LOGO ||
+            parentHit == CKitPopupMenu::MENU_HIT_TEAROFF)
+          return FALSE;
+        if (parentHit == CKitPopupMenu::MENU_HIT_SHADOW_RIGHT || parentHit == CKitPopupMenu::MENU_HIT_SHADOW_BOTTOM) {
+          parentPopup->SendMessage(WM_CLOSE);
+          m_pFrame->SetFocus();
+          return TRUE;
+        }
+      }
+    }
+  }
+  if (popup->IsInCommand()) return FALSE;
+  popup->SendMessage(WM_CLOSE);
+  CWnd* focus = CWnd::GetFocus();
+  if (focus != nullptr && focus->IsKindOf(RUNTIME_CLASS(CKitToolBar))) m_pFrame->SetFocus();
+  return FALSE;
+}
+
+BOOL CKitFrameImpl::ProcessMouseMove(CPoint pt) {
+  if (CKitToolBar::GetCustomizeModeFlag()) return FALSE;
+  CKitPopupMenu* popup = CKitPopupMenu::GetActiveMenu();
+  if (!IsPopupAlive(popup)) return FALSE;
+  CRect rect;
+  popup->GetWindowRect(&rect);
+  if (rect.PtInRect(pt)) return FALSE;
+  // Outside every open menu the move is swallowed, so nothing else reacts
+  // to the mouse while a menu is open.
+  return popup->GetMenuBar()->FindDestPopupBar(pt) == nullptr;
+}
+
+BOOL CKitFrameImpl::IsF1HelpKey(const MSG* pMsg) {
+  return pMsg != nullptr && pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F1 && (pMsg->lParam & (1L << 30)) == 0 &&
+         !IsDown(VK_SHIFT) && !IsDown(VK_CONTROL) && !IsDown(VK_MENU);
+}
+
+BOOL CKitFrameImpl::OnShowPopupMenu(CKitPopupMenu* pMenuPopup, CFrameWnd* /*pWndFrame*/) {
+  if (m_pDockManager != nullptr && m_pDockManager->IsSmartDockingStarted()) return FALSE;
+  CKitPopupMenu::m_pActivePopupMenu = pMenuPopup;
+  if (pMenuPopup == nullptr || CKitToolBar::GetCustomizeModeFlag()) return TRUE;
+  // The bar the menu chain started from takes the focus, so that keys keep
+  // reaching the menus.
+  CKitBaseControlBar* bar = nullptr;
+  for (CKitPopupMenu* current = pMenuPopup; current != nullptr && current->GetParentButton() != nullptr;
+       current = current->GetParentPopupMenu())
+    bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, current->GetParentButton()->GetParentWnd());
+  if (bar != nullptr && !bar->IsKindOf(RUNTIME_CLASS(CKitPopupMenuBar)) && bar->IsDocked() &&
+      CWnd::GetFocus() != bar)
+    bar->SetFocus();
+  return TRUE;
+}
+
+// ---- state -------------------------------------------------------------------
+
+BOOL CKitFrameImpl::OnLoadFrame() {
+  // The toolbars keep no parameters of their own in the registry yet, so
+  // there is nothing to read before the window exists.
+  return FALSE;
+}
+
+void CKitFrameImpl::LoadStateOnLoad() {
+  if (CKitWorkspace* workspace = KitGetWorkspaceNoAssert()) workspace->LoadState(nullptr, this);
+}
+
+void CKitFrameImpl::RestorePosition(CREATESTRUCT& cs) {
+  CKitWorkspace* workspace = KitGetWorkspaceNoAssert();
+  if (workspace == nullptr || cs.hInstance == nullptr) return;
+  CRect rect(cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy);
+  int flags = 0;
+  int showCmd = SW_SHOWNORMAL;
+  if (!workspace->LoadWindowPlacement(rect, flags, showCmd)) return;
+  if (showCmd != SW_SHOWMAXIMIZED) showCmd = SW_SHOWNORMAL;
+  if (CWinApp* app = AfxGetApp()) {
+    const int start = app->m_nCmdShow;
+    if (start != SW_SHOWMINIMIZED && start != SW_SHOWMAXIMIZED && start != SW_MINIMIZE && start != SW_SHOWMINNOACTIVE)
+      app->m_nCmdShow = showCmd;
+  }
+  CRect work;
+  MONITORINFO mi{};
+  mi.cbSize = sizeof(mi);
+  HMONITOR monitor = ::MonitorFromPoint(rect.TopLeft(), MONITOR_DEFAULTTONEAREST);
+  if (monitor != nullptr && ::GetMonitorInfo(monitor, &mi)) {
+    work = mi.rcWork;
+  } else {
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  }
+  if (showCmd == SW_SHOWMAXIMIZED) {
+    cs.x = work.left;
+    cs.y = work.top;
+    cs.cx = work.Width();
+    cs.cy = work.Height();
+    return;
+  }
+  CRect visible;
+  if (visible.IntersectRect(&rect, &work)) {
+    cs.x = visible.left;
+    cs.y = visible.top;
+    cs.cx = rect.Width();
+    cs.cy = rect.Height();
+  }
+}
+
+void CKitFrameImpl::StoreWindowPlacement() {
+  CKitWorkspace* workspace = KitGetWorkspaceNoAssert();
+  if (workspace == nullptr || m_pFrame->GetSafeHwnd() == nullptr) return;
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof(wp);
+  if (!m_pFrame->GetWindowPlacement(&wp)) return;
+  if (wp.showCmd != SW_SHOWMAXIMIZED) wp.showCmd = SW_SHOWNORMAL;
+  // The placement is in work-area coordinates; the stored rectangle is in
+  // the screen's.
+  CRect work;
+  ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  CRect rect(wp.rcNormalPosition);
+  rect.OffsetRect(work.left, work.top);
+  workspace->StoreWindowPlacement(rect, static_cast<int>(wp.flags), static_cast<int>(wp.showCmd));
+}
+
+void CKitFrameImpl::OnCloseFrame() {
+  NV_ASSERT(m_pFrame != nullptr, "a frame to close");
+  CKitWorkspace* workspace = KitGetWorkspaceNoAssert();
+  if (workspace == nullptr) return;
+  workspace->OnClosingMainFrame(this);
+  StoreWindowPlacement();
+}
+
+// The dock manager keeps no layout of its own in the registry yet: the
+// docking state is what the bars store themselves.
+void CKitFrameImpl::LoadDockState(LPCTSTR /*lpszProfileName*/) {}
+void CKitFrameImpl::SaveDockState(LPCTSTR /*lpszProfileName*/) {}
+void CKitFrameImpl::SetDockState(const CDockState* /*pState*/) {}
+BOOL CKitFrameImpl::IsDockStateValid(const CDockState* /*pState*/) { return TRUE; }
+
+void CKitFrameImpl::BuildToolbarsSubmenu(CMenu* pMenu) {
+  if (pMenu == nullptr || m_pDockManager == nullptr) return;
+  m_pDockManager->BuildControlBarsMenu(*pMenu, TRUE);
+  m_pDockManager->m_bContextMenuOpen = TRUE;
+}

@@ -1,7 +1,6 @@
 // The context menu manager: registered menus and their display.
 #include "kitcontextmenu.h"
 
-#include <win/assert.h>
 
 #include "kitframewnd.h"
 #include "kittearoffmanager.h"
@@ -9,7 +8,7 @@
 CKitContextMenuManager* g_pContextMenuManager = nullptr;
 
 CKitContextMenuManager::CKitContextMenuManager() {
-  NV_ASSERT(g_pContextMenuManager == nullptr, "one context menu manager per application");
+  ASSERT(g_pContextMenuManager == nullptr);
   g_pContextMenuManager = this;
 }
 
@@ -30,11 +29,11 @@ BOOL CKitContextMenuManager::AddMenu(UINT uiMenuNameResId, UINT uiMenuResId) {
 }
 
 BOOL CKitContextMenuManager::AddMenu(LPCTSTR lpszName, UINT uiMenuResId) {
-  NV_ASSERT(lpszName != nullptr, "a menu has a name");
+  ASSERT(lpszName != nullptr);
   if (lpszName == nullptr) return FALSE;
   HMENU menu = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(uiMenuResId));
   if (menu == nullptr) {
-    NV_ASSERT(FALSE, "the menu resource loads");
+    ASSERT(FALSE);
     return FALSE;
   }
   HMENU existing = nullptr;
@@ -104,7 +103,7 @@ UINT CKitContextMenuManager::TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd
   m_nLastCommand = 0;
   if (hmenuPopup == nullptr) return 0;
   if (AfxGetThread() == nullptr) {
-    NV_ASSERT(FALSE, "tracking needs the thread's message loop");
+    ASSERT(FALSE);
     return 0;
   }
   m_bTrackMode = TRUE;
@@ -119,7 +118,7 @@ UINT CKitContextMenuManager::TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd
 
 BOOL CKitContextMenuManager::ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage,
                                            BOOL /*bKeepHandle*/, BOOL bRightAlign) {
-  NV_ASSERT(hmenuPopup != nullptr, "a menu to show");
+  ASSERT(hmenuPopup != nullptr);
   if (hmenuPopup == nullptr || pWndOwner == nullptr || !pWndOwner->GetSafeHwnd()) return FALSE;
   if (g_pTearOffManager != nullptr) g_pTearOffManager->SetupTearOffMenus(hmenuPopup);
   CWnd* owner = pWndOwner;

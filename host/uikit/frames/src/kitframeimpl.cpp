@@ -2,7 +2,6 @@
 // popup menu is open, and the frame's share of the saved layout.
 #include "kitframeimpl.h"
 
-#include <win/assert.h>
 
 #include "kitdockmanager.h"
 #include "kittoolbars.h"
@@ -10,7 +9,7 @@
 #include "kitworkspace.h"
 
 CKitFrameImpl::CKitFrameImpl(CFrameWnd* pFrame) : m_pFrame(pFrame), m_pUserToolbarRTC(RUNTIME_CLASS(CKitToolBar)) {
-  NV_ASSERT(pFrame != nullptr, "the implementation belongs to a frame");
+  ASSERT(pFrame != nullptr);
 }
 
 CKitFrameImpl::~CKitFrameImpl() {
@@ -19,12 +18,12 @@ CKitFrameImpl::~CKitFrameImpl() {
 }
 
 void CKitFrameImpl::SetDockManager(CKitDockManager* pManager) {
-  NV_ASSERT(pManager != nullptr, "a dock manager to bind");
+  ASSERT(pManager != nullptr);
   m_pDockManager = pManager;
 }
 
 void CKitFrameImpl::SetMenuBar(CKitMenuBar* pMenuBar) {
-  NV_ASSERT(m_pMenuBar == nullptr, "one menu bar per frame");
+  ASSERT(m_pMenuBar == nullptr);
   m_pMenuBar = pMenuBar;
   if (m_pFrame->GetSafeHwnd() != nullptr) {
     m_hDefaultMenu = ::GetMenu(m_pFrame->GetSafeHwnd());
@@ -276,7 +275,7 @@ void CKitFrameImpl::StoreWindowPlacement() {
 }
 
 void CKitFrameImpl::OnCloseFrame() {
-  NV_ASSERT(m_pFrame != nullptr, "a frame to close");
+  ASSERT(m_pFrame != nullptr);
   CKitWorkspace* workspace = KitGetWorkspaceNoAssert();
   if (workspace == nullptr) return;
   workspace->OnClosingMainFrame(this);

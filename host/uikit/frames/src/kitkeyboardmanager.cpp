@@ -4,7 +4,6 @@
 #include <cctype>
 #include <vector>
 
-#include <win/assert.h>
 
 #include "kitframewnd.h"
 #include "kitregistry.h"
@@ -40,7 +39,7 @@ CString KeyPath(LPCTSTR lpszPath, int nId) {
 }  // namespace
 
 CKitKeyboardManager::CKitKeyboardManager() {
-  NV_ASSERT(g_pKeyboardManager == nullptr, "one keyboard manager per application");
+  ASSERT(g_pKeyboardManager == nullptr);
   g_pKeyboardManager = this;
   m_pPreviousLink = CKitKeyboardLink::Get();
   CKitKeyboardLink::Set(&m_link);
@@ -57,10 +56,10 @@ CFrameWnd* CKitKeyboardManager::WalkTables(CFrameWnd* pDefaultFrame, Fn fn) {
   if (app != nullptr && app->m_pDocManager != nullptr) {
     for (POSITION pos = app->m_pDocManager->GetFirstDocTemplatePosition(); pos != nullptr;) {
       CDocTemplate* pTemplate = app->m_pDocManager->GetNextDocTemplate(pos);
-      NV_ASSERT(pTemplate != nullptr, "the document manager holds templates");
+      ASSERT(pTemplate != nullptr);
       auto* pMulti = DYNAMIC_DOWNCAST(CMultiDocTemplate, pTemplate);
       if (pMulti == nullptr || pMulti->m_hAccelTable == nullptr) continue;
-      NV_ASSERT(pMulti->m_nIDResource != 0, "a template with a table has a resource id");
+      ASSERT(pMulti->m_nIDResource != 0);
       fn(pMulti);
     }
   }
@@ -94,7 +93,7 @@ BOOL CKitKeyboardManager::SaveState(LPCTSTR lpszProfileName, CFrameWnd* pDefault
 
 BOOL CKitKeyboardManager::UpdateAccelTable(CMultiDocTemplate* pTemplate, LPACCEL lpAccel, int nSize,
                                            CFrameWnd* pDefaultFrame) {
-  NV_ASSERT(lpAccel != nullptr, "records to build the table from");
+  ASSERT(lpAccel != nullptr);
   if (lpAccel == nullptr) return FALSE;
   HACCEL hAccelNew = ::CreateAcceleratorTable(lpAccel, nSize);
   if (hAccelNew == nullptr) {
@@ -109,13 +108,13 @@ BOOL CKitKeyboardManager::UpdateAccelTable(CMultiDocTemplate* pTemplate, LPACCEL
 }
 
 BOOL CKitKeyboardManager::SetAccelTable(CMultiDocTemplate* pTemplate, HACCEL hAccelNew, CFrameWnd* pDefaultFrame) {
-  NV_ASSERT(hAccelNew != nullptr, "a table to install");
+  ASSERT(hAccelNew != nullptr);
   if (hAccelNew == nullptr) return FALSE;
   HACCEL hAccelOld = nullptr;
   if (pTemplate != nullptr) {
-    NV_ASSERT(pDefaultFrame == nullptr, "a template's table is no frame's");
+    ASSERT(pDefaultFrame == nullptr);
     hAccelOld = pTemplate->m_hAccelTable;
-    NV_ASSERT(hAccelOld != nullptr, "the template has a table to replace");
+    ASSERT(hAccelOld != nullptr);
     pTemplate->m_hAccelTable = hAccelNew;
     // Frames of the template's views that still use the old table follow.
     for (POSITION pos = pTemplate->GetFirstDocPosition(); pos != nullptr;) {
@@ -156,7 +155,7 @@ void CKitKeyboardManager::ResetAll() {
 }
 
 BOOL CKitKeyboardManager::SaveAccelTable(LPCTSTR lpszPath, int nId, HACCEL hAccel) {
-  NV_ASSERT(hAccel != nullptr, "a table to save");
+  ASSERT(hAccel != nullptr);
   if (hAccel == nullptr) return FALSE;
   std::vector<ACCEL> records = CopyTable(hAccel);
   if (records.empty()) return FALSE;
@@ -178,7 +177,7 @@ BOOL CKitKeyboardManager::SaveAccelTable(LPCTSTR lpszPath, int nId, HACCEL hAcce
 }
 
 BOOL CKitKeyboardManager::LoadAccelTable(LPCTSTR lpszPath, int nId, HACCEL& hAccel) {
-  NV_ASSERT(hAccel == nullptr, "the table to load is empty on entry");
+  ASSERT(hAccel == nullptr);
   RegistryHolder holder(0);
   CKitRegistry& reg = holder.Create(FALSE, FALSE);
   if (!reg.Open(KeyPath(lpszPath, nId))) return FALSE;
@@ -202,7 +201,7 @@ BOOL CKitKeyboardManager::LoadAccelTable(LPCTSTR lpszPath, int nId, HACCEL& hAcc
 }
 
 void CKitKeyboardManager::RefreshAccelCache(AccelCache& cache, HACCEL hAccel) {
-  NV_ASSERT(hAccel != nullptr, "a table to cache");
+  ASSERT(hAccel != nullptr);
   if (hAccel == nullptr || hAccel == cache.hSource) return;
   delete[] cache.pAccel;
   cache.pAccel = nullptr;
@@ -293,7 +292,7 @@ void CKitKeyboardManager::CleanUp() {
 
 void CKitKeyHelper::Format(CString& str) const {
   str.Empty();
-  NV_ASSERT(m_lpAccel != nullptr, "a record to format");
+  ASSERT(m_lpAccel != nullptr);
   if (m_lpAccel == nullptr) return;
   if (m_lpAccel->fVirt & FCONTROL) AddVirtKeyStr(str, VK_CONTROL);
   if (m_lpAccel->fVirt & FSHIFT) AddVirtKeyStr(str, VK_SHIFT);

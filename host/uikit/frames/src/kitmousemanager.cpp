@@ -1,7 +1,6 @@
 // Double-click commands of views.
 #include "kitmousemanager.h"
 
-#include <win/assert.h>
 
 #include "kitregistry.h"
 
@@ -10,7 +9,7 @@ IMPLEMENT_SERIAL(CKitMouseManager, CObject, 1)
 CKitMouseManager* g_pMouseManager = nullptr;
 
 CKitMouseManager::CKitMouseManager() {
-  NV_ASSERT(g_pMouseManager == nullptr, "one mouse manager per application");
+  ASSERT(g_pMouseManager == nullptr);
   g_pMouseManager = this;
 }
 
@@ -19,7 +18,7 @@ CKitMouseManager::~CKitMouseManager() {
 }
 
 BOOL CKitMouseManager::AddView(int iViewId, LPCTSTR lpszViewName, UINT uiIconId) {
-  NV_ASSERT(lpszViewName != nullptr, "a view has a name");
+  ASSERT(lpszViewName != nullptr);
   if (lpszViewName == nullptr) return FALSE;
   int existing = 0;
   if (m_ViewsNames.Lookup(lpszViewName, existing)) return FALSE;
@@ -45,7 +44,7 @@ void CKitMouseManager::GetViewNames(CStringList& listOfNames) const {
 }
 
 int CKitMouseManager::GetViewIdByName(LPCTSTR lpszName) const {
-  NV_ASSERT(lpszName != nullptr, "a name to look up");
+  ASSERT(lpszName != nullptr);
   int id = -1;
   if (lpszName == nullptr || !m_ViewsNames.Lookup(lpszName, id)) return -1;
   return id;

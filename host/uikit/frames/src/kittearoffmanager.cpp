@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-#include <win/assert.h>
 
 #include "kitworkspace.h"
 
@@ -18,10 +17,10 @@ CKitTearOffManager::~CKitTearOffManager() {
 }
 
 BOOL CKitTearOffManager::Initialize(LPCTSTR lpszRegEntry, UINT uiTearOffMenuFirst, UINT uiTearOffMenuLast) {
-  NV_ASSERT(g_pTearOffManager != nullptr, "the workspace makes the manager before it starts it");
-  NV_ASSERT(uiTearOffMenuLast >= uiTearOffMenuFirst, "a range that runs upwards");
+  ASSERT(g_pTearOffManager != nullptr);
+  ASSERT(uiTearOffMenuLast >= uiTearOffMenuFirst);
   if (uiTearOffMenuFirst == 0 || uiTearOffMenuLast == 0 || uiTearOffMenuLast < uiTearOffMenuFirst) {
-    NV_ASSERT(FALSE, "tear-off ids are never 0");
+    ASSERT(FALSE);
     return FALSE;
   }
   g_pTearOffManager = this;
@@ -41,7 +40,7 @@ BOOL CKitTearOffManager::Initialize(LPCTSTR lpszRegEntry, UINT uiTearOffMenuFirs
 
 UINT CKitTearOffManager::AllocateId() {
   if (m_uiTearOffMenuFirst == 0 || m_uiTearOffMenuLast == 0) {
-    NV_ASSERT(FALSE, "the range is set before ids are taken");
+    ASSERT(FALSE);
     return 0;
   }
   for (INT_PTR i = 0; i < m_arTearOffIDsUsage.GetSize(); ++i) {
@@ -61,7 +60,7 @@ void CKitTearOffManager::SetInUse(UINT uiCmdId, BOOL bUse) {
 }
 
 void CKitTearOffManager::SetupTearOffMenus(HMENU hMenu) {
-  NV_ASSERT(hMenu != nullptr, "a menu to set up");
+  ASSERT(hMenu != nullptr);
   if (hMenu == nullptr || !::IsMenu(hMenu)) return;
   const int count = ::GetMenuItemCount(hMenu);
   for (int i = 0; i < count; ++i) {
@@ -75,7 +74,7 @@ void CKitTearOffManager::SetupTearOffMenus(HMENU hMenu) {
         if (id == 0) {
           // The range is used up: this level's remaining tear-off menus stay
           // ordinary sub-menus.
-          NV_ASSERT(FALSE, "no free tear-off id");
+          ASSERT(FALSE);
           return;
         }
         CString caption(text);
@@ -93,7 +92,7 @@ void CKitTearOffManager::Reset(HMENU hMenu) {
     for (INT_PTR i = 0; i < m_arTearOffIDsUsage.GetSize(); ++i) m_arTearOffIDsUsage[i] = 0;
     return;
   }
-  NV_ASSERT(::IsMenu(hMenu), "a menu to release");
+  ASSERT(::IsMenu(hMenu));
   if (!::IsMenu(hMenu)) return;
   const int count = ::GetMenuItemCount(hMenu);
   for (int i = 0; i < count; ++i) {
@@ -109,14 +108,14 @@ void CKitTearOffManager::Reset(HMENU hMenu) {
 UINT CKitTearOffManager::ParseTearOffCaption(CString& str) const {
   if (str.IsEmpty() || str[0] != kMark) return 0;
   const UINT id = static_cast<UINT>(atol(static_cast<LPCTSTR>(str) + 1));
-  NV_ASSERT(id != 0, "a tear-off caption carries an id");
+  ASSERT(id != 0);
   const int last = str.ReverseFind(kMark);
   str = str.Mid(last + 1);
   return id;
 }
 
 void CKitTearOffManager::BuildTearOffCaption(UINT uiId, CString& str) const {
-  NV_ASSERT(uiId != 0, "tear-off ids are never 0");
+  ASSERT(uiId != 0);
   CString caption;
   caption.Format("%c%u%c%s", kMark, uiId, kMark, static_cast<LPCTSTR>(str));
   str = caption;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include <win/assert.h>
 #include <win/shell.h>
 
 #include "kitglobals.h"
@@ -42,7 +41,7 @@ void CKitUserTool::Serialize(CArchive& ar) {
 }
 
 void CKitUserTool::SetCommand(LPCTSTR lpszCmd) {
-  NV_ASSERT(lpszCmd != nullptr, "a command to set");
+  ASSERT(lpszCmd != nullptr);
   if (lpszCmd == nullptr || m_strCommand == lpszCmd) return;
   m_strCommand = lpszCmd;
   FreeIcon();
@@ -150,7 +149,7 @@ BOOL CKitUserTool::CopyIconToClipboard() {
 CKitUserToolsManager::CKitUserToolsManager()
     : m_uiCmdToolsDummy(0), m_uiCmdFirst(0), m_uiCmdLast(0), m_pToolRTC(nullptr), m_uiArgumentsMenu(0),
       m_uiInitialDirMenu(0) {
-  NV_ASSERT(g_pUserToolsManager == nullptr, "one user tools manager per application");
+  ASSERT(g_pUserToolsManager == nullptr);
   g_pUserToolsManager = this;
 }
 
@@ -159,9 +158,9 @@ CKitUserToolsManager::CKitUserToolsManager(UINT uiCmdToolsDummy, UINT uiCmdFirst
     : m_uiCmdToolsDummy(uiCmdToolsDummy), m_uiCmdFirst(uiCmdFirst), m_uiCmdLast(uiCmdLast),
       m_pToolRTC(pToolRTC != nullptr ? pToolRTC : RUNTIME_CLASS(CKitUserTool)), m_uiArgumentsMenu(uArgMenuID),
       m_uiInitialDirMenu(uInitDirMenuID) {
-  NV_ASSERT(g_pUserToolsManager == nullptr, "one user tools manager per application");
-  NV_ASSERT(m_pToolRTC->IsDerivedFrom(RUNTIME_CLASS(CKitUserTool)), "tools are user tools");
-  NV_ASSERT(uiCmdLast >= uiCmdFirst, "a range that runs upwards");
+  ASSERT(g_pUserToolsManager == nullptr);
+  ASSERT(m_pToolRTC->IsDerivedFrom(RUNTIME_CLASS(CKitUserTool)));
+  ASSERT(uiCmdLast >= uiCmdFirst);
   g_pUserToolsManager = this;
   CKitLocalResource scope;
   m_strFilter.LoadString(kFilter);
@@ -178,7 +177,7 @@ void CKitUserToolsManager::DeleteAllTools() {
 }
 
 CKitUserTool* CKitUserToolsManager::CreateNewTool() {
-  NV_ASSERT(m_pToolRTC != nullptr, "the tool class is set");
+  ASSERT(m_pToolRTC != nullptr);
   if (m_pToolRTC == nullptr) return nullptr;
   if (m_lstUserTools.GetCount() >= GetMaxTools()) {
     TRACE("Too many user-defined tools. The max. number is %d", GetMaxTools());
@@ -203,7 +202,7 @@ CKitUserTool* CKitUserToolsManager::CreateNewTool() {
 BOOL CKitUserToolsManager::RemoveTool(CKitUserTool* pTool) {
   POSITION pos = m_lstUserTools.Find(pTool);
   if (pos == nullptr) {
-    NV_ASSERT(FALSE, "the tool is in the list");
+    ASSERT(FALSE);
     return FALSE;
   }
   m_lstUserTools.RemoveAt(pos);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <win/assert.h>
 
 #include "kitcommandmanager.h"
 #include "kitcontextmenu.h"
@@ -54,7 +53,7 @@ std::vector<std::string> ProcessArguments() {
 }  // namespace
 
 CKitWorkspace* KitGetWorkspace() {
-  NV_ASSERT(g_pWorkspace != nullptr, "the application has a workspace");
+  ASSERT(g_pWorkspace != nullptr);
   return g_pWorkspace;
 }
 
@@ -77,14 +76,14 @@ void KitDeleteDefaultWorkspace() {
 }
 
 CKitWorkspace::CKitWorkspace(BOOL bResourceSmartUpdate) : m_bResourceSmartUpdate(bResourceSmartUpdate) {
-  NV_ASSERT(g_pWorkspace == nullptr, "one workspace per application");
+  ASSERT(g_pWorkspace == nullptr);
   g_pWorkspace = this;
   g_bWorkspaceAutocreated = FALSE;
   CKitWorkspaceLink::Set(this);
 }
 
 CKitWorkspace::~CKitWorkspace() {
-  NV_ASSERT(g_pWorkspace == this, "the workspace being destroyed is the registered one");
+  ASSERT(g_pWorkspace == this);
   if (g_pWorkspace == this) g_pWorkspace = nullptr;
   if (CKitWorkspaceLink::Get() == this) CKitWorkspaceLink::Set(nullptr);
   // Each manager this workspace made goes with it (the managers' own
@@ -100,7 +99,7 @@ CKitWorkspace::~CKitWorkspace() {
 
 BOOL CKitWorkspace::InitKeyboardManager() {
   if (g_pKeyboardManager != nullptr) {
-    NV_ASSERT(FALSE, "the keyboard manager exists already");
+    ASSERT(FALSE);
     return FALSE;
   }
   new CKitKeyboardManager;
@@ -110,7 +109,7 @@ BOOL CKitWorkspace::InitKeyboardManager() {
 
 BOOL CKitWorkspace::InitContextMenuManager() {
   if (g_pContextMenuManager != nullptr) {
-    NV_ASSERT(FALSE, "the context menu manager exists already");
+    ASSERT(FALSE);
     return FALSE;
   }
   new CKitContextMenuManager;
@@ -120,7 +119,7 @@ BOOL CKitWorkspace::InitContextMenuManager() {
 
 BOOL CKitWorkspace::InitMouseManager() {
   if (g_pMouseManager != nullptr) {
-    NV_ASSERT(FALSE, "the mouse manager exists already");
+    ASSERT(FALSE);
     return FALSE;
   }
   new CKitMouseManager;
@@ -131,7 +130,7 @@ BOOL CKitWorkspace::InitMouseManager() {
 BOOL CKitWorkspace::InitUserToolsManager(UINT uiCmdToolsDummy, UINT uiCmdFirst, UINT uiCmdLast,
                                          CRuntimeClass* pToolRTC, UINT uArgMenuID, UINT uInitDirMenuID) {
   if (g_pUserToolsManager != nullptr) {
-    NV_ASSERT(FALSE, "the user tools manager exists already");
+    ASSERT(FALSE);
     return FALSE;
   }
   new CKitUserToolsManager(uiCmdToolsDummy, uiCmdFirst, uiCmdLast, pToolRTC, uArgMenuID, uInitDirMenuID);
@@ -141,7 +140,7 @@ BOOL CKitWorkspace::InitUserToolsManager(UINT uiCmdToolsDummy, UINT uiCmdFirst, 
 
 BOOL CKitWorkspace::InitTearOffMenus(LPCTSTR lpszRegEntry, UINT uiCmdFirst, UINT uiCmdLast) {
   if (g_pTearOffManager != nullptr) {
-    NV_ASSERT(FALSE, "the tear-off manager exists already");
+    ASSERT(FALSE);
     return FALSE;
   }
   g_pTearOffManager = new CKitTearOffManager;
@@ -274,12 +273,12 @@ BOOL CKitWorkspace::SaveState(LPCTSTR lpszSectionName, CKitFrameImpl* pFrameImpl
 }
 
 BOOL CKitWorkspace::LoadState(CKitFrameWnd* pFrame, LPCTSTR lpszSectionName) {
-  NV_ASSERT(pFrame != nullptr, "a frame to load");
+  ASSERT(pFrame != nullptr);
   return pFrame != nullptr && LoadState(lpszSectionName, pFrame->GetFrameImpl());
 }
 
 BOOL CKitWorkspace::SaveState(CKitFrameWnd* pFrame, LPCTSTR lpszSectionName) {
-  NV_ASSERT(pFrame != nullptr, "a frame to save");
+  ASSERT(pFrame != nullptr);
   return pFrame != nullptr && SaveState(lpszSectionName, pFrame->GetFrameImpl());
 }
 
@@ -316,7 +315,7 @@ BOOL CKitWorkspace::StoreWindowPlacement(const CRect& rectNormalPosition, int nF
 }
 
 BOOL CKitWorkspace::ReloadWindowPlacement(CFrameWnd* pFrame) {
-  NV_ASSERT(pFrame != nullptr && pFrame->GetSafeHwnd() != nullptr, "a frame to place");
+  ASSERT(pFrame != nullptr && pFrame->GetSafeHwnd() != nullptr);
   if (pFrame == nullptr || pFrame->GetSafeHwnd() == nullptr) return FALSE;
   // A program started by a container or an automation client is placed by
   // them.
@@ -346,7 +345,7 @@ BOOL CKitWorkspace::ReloadWindowPlacement(CFrameWnd* pFrame) {
 
 BOOL CKitWorkspace::OnViewDoubleClick(CWnd* pWnd, int iViewId) {
   if (g_pMouseManager == nullptr) {
-    NV_ASSERT(FALSE, "a double click needs the mouse manager");
+    ASSERT(FALSE);
     return FALSE;
   }
   const UINT cmd = g_pMouseManager->GetViewDblClickCommand(iViewId);
@@ -362,7 +361,7 @@ BOOL CKitWorkspace::OnViewDoubleClick(CWnd* pWnd, int iViewId) {
 
 BOOL CKitWorkspace::ShowPopupMenu(UINT uiMenuResId, const CPoint& point, CWnd* pWnd) {
   if (g_pContextMenuManager == nullptr) {
-    NV_ASSERT(FALSE, "menus need the context menu manager");
+    ASSERT(FALSE);
     return FALSE;
   }
   return g_pContextMenuManager->ShowPopupMenu(uiMenuResId, point.x, point.y, pWnd, FALSE, FALSE);
@@ -376,7 +375,7 @@ BOOL CKitWorkspace::OnContextHelp(CWnd* /*pWnd*/, const DWORD /*dwHelpIDArray*/[
 // ---- section values ---------------------------------------------------------------
 
 int CKitWorkspace::GetSectionInt(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, int nDefault) {
-  NV_ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr, "a subsection and an entry");
+  ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr);
   RegistryHolder holder(0);
   CKitRegistry& reg = holder.Create(FALSE, TRUE);
   int value = nDefault;
@@ -385,7 +384,7 @@ int CKitWorkspace::GetSectionInt(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, int 
 }
 
 CString CKitWorkspace::GetSectionString(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault) {
-  NV_ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr && lpszDefault != nullptr, "a subsection, an entry and a default");
+  ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr && lpszDefault != nullptr);
   RegistryHolder holder(0);
   CKitRegistry& reg = holder.Create(FALSE, TRUE);
   CString value(lpszDefault);
@@ -394,42 +393,42 @@ CString CKitWorkspace::GetSectionString(LPCTSTR lpszSubSection, LPCTSTR lpszEntr
 }
 
 BOOL CKitWorkspace::GetSectionBinary(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, LPBYTE* ppData, UINT* pBytes) {
-  NV_ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr, "a subsection and an entry");
+  ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr);
   RegistryHolder holder(0);
   CKitRegistry& reg = holder.Create(FALSE, TRUE);
   return reg.Open(GetRegSectionPath(lpszSubSection)) && reg.Read(lpszEntry, ppData, pBytes);
 }
 
 BOOL CKitWorkspace::GetSectionObject(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, CObject& obj) {
-  NV_ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr, "a subsection and an entry");
+  ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr);
   RegistryHolder holder(0);
   CKitRegistry& reg = holder.Create(FALSE, TRUE);
   return reg.Open(GetRegSectionPath(lpszSubSection)) && reg.Read(lpszEntry, obj);
 }
 
 BOOL CKitWorkspace::WriteSectionInt(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, int nValue) {
-  NV_ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr, "a subsection and an entry");
+  ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr);
   RegistryHolder holder(0);
   CKitRegistry& reg = holder.Create(FALSE, FALSE);
   return reg.CreateKey(GetRegSectionPath(lpszSubSection)) && reg.Write(lpszEntry, nValue);
 }
 
 BOOL CKitWorkspace::WriteSectionString(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, LPCTSTR lpszValue) {
-  NV_ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr, "a subsection and an entry");
+  ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr);
   RegistryHolder holder(0);
   CKitRegistry& reg = holder.Create(FALSE, FALSE);
   return reg.CreateKey(GetRegSectionPath(lpszSubSection)) && reg.Write(lpszEntry, lpszValue);
 }
 
 BOOL CKitWorkspace::WriteSectionBinary(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, LPBYTE pData, UINT nBytes) {
-  NV_ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr, "a subsection and an entry");
+  ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr);
   RegistryHolder holder(0);
   CKitRegistry& reg = holder.Create(FALSE, FALSE);
   return reg.CreateKey(GetRegSectionPath(lpszSubSection)) && reg.Write(lpszEntry, pData, nBytes);
 }
 
 BOOL CKitWorkspace::WriteSectionObject(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, CObject& obj) {
-  NV_ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr, "a subsection and an entry");
+  ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr);
   RegistryHolder holder(0);
   CKitRegistry& reg = holder.Create(FALSE, FALSE);
   return reg.CreateKey(GetRegSectionPath(lpszSubSection)) && reg.Write(lpszEntry, obj);

@@ -47,6 +47,31 @@ class CKitFrameImpl {
   void SetDockState(const CDockState* pState);
   virtual BOOL IsDockStateValid(const CDockState* pState);
 
+  // User-defined toolbars: ids from the application's range (both -1: off).
+  void InitUserToolbars(LPCTSTR lpszRegEntry, UINT uiUserToolbarFirst, UINT uiUserToolbarLast);
+  void SetNewUserToolBarRTC(CRuntimeClass* pClass);
+  BOOL IsUserDefinedToolbar(const CKitToolBar* pToolBar) const;
+  CKitToolBar* GetUserToolbarByIndex(int iIndex) const;
+  // The lowest id of the range no bar of the list has; 0 when none is free.
+  static UINT GetFreeCtrlBarID(UINT uiFirstID, UINT uiLastID, const CObList& lstCtrlBars);
+  // A new floating toolbar (the answer to the customize sheet's request);
+  // null, after telling the user the limit, when no id is free.
+  CKitToolBar* CreateNewToolBar(LPCTSTR lpszName);
+  BOOL DeleteToolBar(CKitToolBar* pToolBar);
+  void LoadUserToolbars();
+  void SaveUserToolbars(BOOL bFrameBarsOnly = FALSE);
+  // Toolbars torn off popup menus, owned here and kept in the registry.
+  void AddTearOffToolbar(CKitToolBar* pToolBar);
+  void RemoveTearOffToolbar(CKitToolBar* pToolBar);
+  void LoadTearOffMenus();
+  void SaveTearOffMenus(BOOL bFrameBarsOnly = FALSE);
+  // The registry base of the torn-off toolbars.
+  static CString GetTearOffBase();
+
+  // The "Add or Remove Buttons" list's removed buttons (none until the
+  // customize sheet lists command names).
+  void BuildAddRemoveButtonsMenu(CKitPopupMenu* pMenuPane, UINT uiToolbarID);
+
   // The Toolbars sub-menu: the dock manager's toolbars, the popup then
   // counted as the frame's open context menu.
   void BuildToolbarsSubmenu(CMenu* pMenu);

@@ -42,6 +42,9 @@ class CKitRegistry : public CObject {
   virtual BOOL Write(LPCTSTR lpszKey, int iVal);
 
   virtual BOOL Read(LPCTSTR lpszKey, CObject*& pObj);
+  // The same, refusing before anything is made when the stored class is not
+  // derived from pRequired (null accepts any class).
+  BOOL ReadObjectOf(LPCTSTR lpszKey, CRuntimeClass* pRequired, CObject*& pObj);
   virtual BOOL Read(LPCTSTR lpszKey, CObject& obj);
   virtual BOOL Read(LPCTSTR lpszKey, CObList& list);
   virtual BOOL Read(LPCTSTR lpszKey, BYTE** ppData, UINT* pBytes);

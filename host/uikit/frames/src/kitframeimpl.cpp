@@ -3,7 +3,11 @@
 #include "kitframeimpl.h"
 
 
+#include "kitdocking.h"
 #include "kitdockmanager.h"
+#include "kitframes.h"
+#include "kitlocalres.h"
+#include "kitregistry.h"
 #include "kittoolbars.h"
 #include "kitkeyboardmanager.h"
 #include "kitworkspace.h"
@@ -294,3 +298,196 @@ void CKitFrameImpl::BuildToolbarsSubmenu(CMenu* pMenu) {
   m_pDockManager->BuildControlBarsMenu(*pMenu, TRUE);
   m_pDockManager->m_bContextMenuOpen = TRUE;
 }
+
+// ---- user-defined and torn-off toolbars ------------------------------------------
+
+namespace {
+constexpr DWORD kToolbarStyle = WS_CHILD | WS_VISIBLE | CBRS_GRIPPER | CBRS_TOP | CBRS_HIDE_INPLACE;
+constexpr DWORD kToolbarBarStyle = CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC;
+constexpr UINT kTooManyToolbars = 16243;
+}  // namespace
+
+void CKitFrameImpl::InitUserToolbars(LPCTSTR lpszRegEntry, UINT uiUserToolbarFirst, UINT uiUserToolbarLast) {
+  ASSERT(uiUserToolbarLast >= uiUserToolbarFirst);
+  if (uiUserToolbarFirst == static_cast<UINT>(-1) || uiUserToolbarLast == static_cast<UINT>(-1)) return;
+  m_uiUserToolbarFirst = uiUserToolbarFirst;
+  m_uiUserToolbarLast = uiUserToolbarLast;
+  if (lpszRegEntry != nullptr) {
+    m_strControlBarRegEntry = lpszRegEntry;
+  } else if (CKitWorkspace* workspace = KitGetWorkspaceNoAssert()) {
+    m_strControlBarRegEntry = workspace->GetRegSectionPath();
+  } else {
+    m_strControlBarRegEntry.Empty();
+  }
+}
+
+void CKitFrameImpl::SetNewUserToolBarRTC(CRuntimeClass* pClass) {
+  ASSERT(pClass != nullptr);
+  if (pClass != nullptr) m_pUserToolbarRTC = pClass;
+}
+
+BOOL CKitFrameImpl::IsUserDefinedToolbar(const CKitToolBar* pToolBar) const {
+  if (pToolBar == nullptr || pToolBar->GetSafeHwnd() == nullptr) return FALSE;
+  const UINT id = static_cast<UINT>(pToolBar->GetDlgCtrlID());
+  return id >= m_uiUserToolbarFirst && id <= m_uiUserToolbarLast;
+}
+
+CKitToolBar* CKitFrameImpl::GetUserToolbarByIndex(int iIndex) const {
+  POSITION pos = iIndex >= 0 ? m_listUserToolbars.FindIndex(iIndex) : nullptr;
+  return pos != nullptr ? static_cast<CKitToolBar*>(m_listUserToolbars.GetAt(pos)) : nullptr;
+}
+
+UINT CKitFrameImpl::GetFreeCtrlBarID(UINT uiFirstID, UINT uiLastID, const CObList& lstCtrlBars) {
+  if (uiFirstID == static_cast<UINT>(-1) || uiLastID == static_cast<UINT>(-1) || uiLastID < uiFirstID) return 0;
+  if (static_cast<UINT>(lstCtrlBars.GetCount()) >= uiLastID - uiFirstID + 1) return 0;
+  for (UINT id = uiFirstID; id <= uiLastID; ++id) {
+    BOOL used = FALSE;
+    for (POSITION pos = lstCtrlBars.GetHeadPosition(); pos != nullptr && !used;) {
+      auto* bar = DYNAMIC_DOWNCAST(CWnd, lstCtrlBars.GetNext(pos));
+      used = bar != nullptr && bar->GetSafeHwnd() != nullptr && static_cast<UINT>(bar->GetDlgCtrlID()) == id;
+    }
+    if (!used) return id;
+  }
+  return 0;
+}
+
+CKitToolBar* CKitFrameImpl::CreateNewToolBar(LPCTSTR lpszName) {
+  ASSERT(lpszName != nullptr);
+  const UINT id = GetFreeCtrlBarID(m_uiUserToolbarFirst, m_uiUserToolbarLast, m_listUserToolbars);
+  if (id == 0) {
+    // The limit is the size of the range; with user toolbars off there is
+    // room for none.
+    const BOOL off = m_uiUserToolbarFirst == static_cast<UINT>(-1) || m_uiUserToolbarLast == static_cast<UINT>(-1) ||
+                     m_uiUserToolbarLast < m_uiUserToolbarFirst;
+    const int limit = off ? 0 : static_cast<int>(m_uiUserToolbarLast - m_uiUserToolbarFirst + 1);
+    CKitLocalResource scope;
+    CString format, text;
+    format.LoadString(kTooManyToolbars);
+    text.Format(format, limit);
+    AfxMessageBox(text, MB_ICONINFORMATION);
+    return nullptr;
+  }
+  auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, m_pUserToolbarRTC->CreateObject());
+  if (toolbar == nullptr || !toolbar->Create(m_pFrame, kToolbarStyle, id)) {
+    TRACE("Failed to create a new toolbar!\n");
+    delete toolbar;
+    return nullptr;
+  }
+  toolbar->SetWindowText(lpszName != nullptr ? lpszName : "");
+  toolbar->SetBarStyle(toolbar->GetBarStyle() | kToolbarBarStyle);
+  toolbar->SetEnabledAlignment(CBRS_ALIGN_ANY);
+  // It starts floating with its corner at the middle of the screen.
+  CRect rect;
+  toolbar->GetWindowRect(&rect);
+  rect.OffsetRect(::GetSystemMetrics(SM_CXFULLSCREEN) / 2 - rect.left, ::GetSystemMetrics(SM_CYFULLSCREEN) / 2 - rect.top);
+  toolbar->FloatControlBar(rect, DOCK_BY_NONE, TRUE);
+  toolbar->m_nMRUWidth = 32767;
+  m_pFrame->RecalcLayout(TRUE);
+  m_listUserToolbars.AddTail(toolbar);
+  return toolbar;
+}
+
+namespace {
+// Takes a bar out of its dock bar or floating frame, destroys its window
+// and deletes it.
+void DiscardToolbar(CKitToolBar* pToolBar) {
+  if (CKitDockBar* dockBar = pToolBar->GetParentDockBar()) {
+    dockBar->RemoveControlBar(pToolBar);
+  } else if (auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, pToolBar->GetParentMiniFrame(TRUE))) {
+    mini->RemoveControlBar(pToolBar);
+  }
+  if (pToolBar->GetSafeHwnd() != nullptr) pToolBar->DestroyWindow();
+  delete pToolBar;
+}
+}  // namespace
+
+BOOL CKitFrameImpl::DeleteToolBar(CKitToolBar* pToolBar) {
+  POSITION pos = pToolBar != nullptr ? m_listUserToolbars.Find(pToolBar) : nullptr;
+  if (pos == nullptr) return FALSE;
+  m_listUserToolbars.RemoveAt(pos);
+  DiscardToolbar(pToolBar);
+  m_pFrame->RecalcLayout(TRUE);
+  return TRUE;
+}
+
+// Toolbars keep no state of their own in the registry yet, so no stored
+// user toolbar can be found again and there is nothing of theirs to save.
+void CKitFrameImpl::LoadUserToolbars() {}
+void CKitFrameImpl::SaveUserToolbars(BOOL /*bFrameBarsOnly*/) {}
+
+void CKitFrameImpl::AddTearOffToolbar(CKitToolBar* pToolBar) {
+  ASSERT(pToolBar != nullptr);
+  if (pToolBar != nullptr) m_listTearOffToolbars.AddTail(pToolBar);
+}
+
+void CKitFrameImpl::RemoveTearOffToolbar(CKitToolBar* pToolBar) {
+  if (POSITION pos = m_listTearOffToolbars.Find(pToolBar)) m_listTearOffToolbars.RemoveAt(pos);
+}
+
+CString CKitFrameImpl::GetTearOffBase() {
+  CKitWorkspace* workspace = KitGetWorkspaceNoAssert();
+  return (workspace != nullptr ? workspace->GetRegSectionPath() : CString()) + "ControlBars-TearOff";
+}
+
+void CKitFrameImpl::SaveTearOffMenus(BOOL bFrameBarsOnly) {
+  const CString base = GetTearOffBase();
+  {
+    RegistryHolder holder(0);
+    CKitRegistry& reg = holder.Create(FALSE, FALSE);
+    for (int n = 0;; ++n) {
+      CString key;
+      key.Format("%s-%d", static_cast<LPCTSTR>(base), n);
+      if (!reg.DeleteKey(key)) break;
+    }
+  }
+  int n = 0;
+  for (POSITION pos = m_listTearOffToolbars.GetHeadPosition(); pos != nullptr;) {
+    auto* toolbar = static_cast<CKitToolBar*>(m_listTearOffToolbars.GetNext(pos));
+    if (toolbar->GetSafeHwnd() == nullptr) continue;
+    if (bFrameBarsOnly && toolbar->GetTopLevelFrame() != m_pFrame) continue;
+    if ((toolbar->GetStyle() & WS_VISIBLE) == 0) continue;
+    CString key;
+    key.Format("%s-%d", static_cast<LPCTSTR>(base), n++);
+    RegistryHolder holder(0);
+    CKitRegistry& reg = holder.Create(FALSE, FALSE);
+    if (!reg.CreateKey(key)) continue;
+    CString name;
+    toolbar->GetWindowText(name);
+    const CObject* state = toolbar;
+    reg.Write("ID", static_cast<int>(toolbar->GetDlgCtrlID()));
+    reg.Write("Name", name);
+    reg.Write("State", state);
+  }
+}
+
+void CKitFrameImpl::LoadTearOffMenus() {
+  while (!m_listTearOffToolbars.IsEmpty()) DiscardToolbar(static_cast<CKitToolBar*>(m_listTearOffToolbars.RemoveHead()));
+  const CString base = GetTearOffBase();
+  for (int n = 0;; ++n) {
+    CString key;
+    key.Format("%s-%d", static_cast<LPCTSTR>(base), n);
+    RegistryHolder holder(0);
+    CKitRegistry& reg = holder.Create(FALSE, TRUE);
+    int id = 0;
+    CString name;
+    CObject* made = nullptr;
+    // Only a toolbar class may come out of the stored state: any other
+    // class is damaged data, refused before an object is made.
+    if (!reg.Open(key) || !reg.Read("ID", id) || !reg.Read("Name", name) ||
+        !reg.ReadObjectOf("State", RUNTIME_CLASS(CKitToolBar), made))
+      break;
+    auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, made);
+    if (toolbar == nullptr || !toolbar->Create(m_pFrame, kToolbarStyle, static_cast<UINT>(id))) {
+      TRACE("Failed to create a new toolbar!\n");
+      delete made;
+      break;
+    }
+    toolbar->SetWindowText(name);
+    toolbar->SetBarStyle(toolbar->GetBarStyle() | kToolbarBarStyle);
+    toolbar->SetEnabledAlignment(CBRS_ALIGN_ANY);
+    m_listTearOffToolbars.AddTail(toolbar);
+    if (m_pDockManager != nullptr) m_pDockManager->DockControlBar(toolbar, 0, nullptr);
+  }
+}
+
+void CKitFrameImpl::BuildAddRemoveButtonsMenu(CKitPopupMenu* /*pMenuPane*/, UINT /*uiToolbarID*/) {}

@@ -319,11 +319,15 @@ BOOL CKitRegistry::ReadArchived(LPCTSTR lpszKey, CObject& obj) {
   return ok;
 }
 
-BOOL CKitRegistry::Read(LPCTSTR lpszKey, CObject*& pObj) {
+BOOL CKitRegistry::Read(LPCTSTR lpszKey, CObject*& pObj) { return ReadObjectOf(lpszKey, nullptr, pObj); }
+
+BOOL CKitRegistry::ReadObjectOf(LPCTSTR lpszKey, CRuntimeClass* pRequired, CObject*& pObj) {
   struct WithClass : CObject {
+    CRuntimeClass* required = nullptr;
     CObject* obj = nullptr;
-    void Serialize(CArchive& ar) override { obj = ar.ReadObject(nullptr); }
+    void Serialize(CArchive& ar) override { obj = ar.ReadObject(required); }
   } wrapper;
+  wrapper.required = pRequired;
   BOOL ok = ReadArchived(lpszKey, wrapper);
   if (ok) pObj = wrapper.obj;
   return ok && pObj != nullptr;

@@ -214,6 +214,8 @@ BOOL CKitWorkspace::LoadState(LPCTSTR lpszSectionName, CKitFrameImpl* pFrameImpl
     // Bars are restored one after another without a layout in between.
     const BOOL restoring = CKitDockManager::m_bLayoutSuspended;
     CKitDockManager::m_bLayoutSuspended = TRUE;
+    if (m_bLoadUserToolbars) pFrameImpl->LoadUserToolbars();
+    pFrameImpl->LoadTearOffMenus();
     CKitDockManager::m_bLayoutSuspended = restoring;
     if ((m_bForceDockStateLoad || pFrameImpl->IsDockStateValid(nullptr)) && m_nLoadedMajor != -1 &&
         m_nLoadedMinor != -1) {
@@ -262,6 +264,8 @@ BOOL CKitWorkspace::SaveState(LPCTSTR lpszSectionName, CKitFrameImpl* pFrameImpl
   CFrameWnd* frame = pFrameImpl != nullptr ? pFrameImpl->m_pFrame : nullptr;
   if (pFrameImpl != nullptr) {
     pFrameImpl->SaveDockState(path);
+    pFrameImpl->SaveUserToolbars(m_bLoadSaveFrameBarsOnly);
+    pFrameImpl->SaveTearOffMenus(m_bLoadSaveFrameBarsOnly);
     pFrameImpl->StoreWindowPlacement();
   }
   if (g_pMouseManager != nullptr) g_pMouseManager->SaveState(path);

@@ -16,6 +16,7 @@
 #include "kittoolbars.h"
 #include "kitvisualmanager2003.h"
 #include "menuimages.h"
+#include "kitstatusbar.h"
 
 namespace {
 

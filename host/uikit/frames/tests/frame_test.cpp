@@ -19,6 +19,21 @@
 #include "kittoolbars.h"
 #include "kitworkspace.h"
 
+// A toolbar class for torn-off states, and one that is no toolbar (at file
+// scope: serializable classes register by name).
+class OtherBar : public CKitToolBar {
+  DECLARE_SERIAL(OtherBar)
+};
+IMPLEMENT_SERIAL(OtherBar, CKitToolBar, 1)
+class NotABar : public CObject {
+  DECLARE_SERIAL(NotABar)
+ public:
+  NotABar() { ++made; }
+  static int made;
+};
+IMPLEMENT_SERIAL(NotABar, CObject, 1)
+int NotABar::made = 0;
+
 namespace {
 
 constexpr UINT kGo = 32800, kAccel = 32801, kHandled = 32802;
@@ -176,7 +191,7 @@ TEST_F(FrameTest, AltAndF10MoveTheFocusToTheMenuBarAndBack) {
 }
 
 TEST_F(FrameTest, KeysGoToAnOpenPopupAndAltClosesIt) {
-  Popup* popup = OpenPopup();
+  OpenPopup();
   EXPECT_TRUE(Pre(WM_KEYDOWN, VK_DOWN));
   EXPECT_TRUE(Pre(WM_KEYDOWN, 'K'));
   EXPECT_EQ(log_.keys, (std::vector<UINT>{VK_DOWN, 'K'}));
@@ -393,19 +408,6 @@ TEST_F(FrameTest, UserToolbarsTakeFreeIdsUpToTheLimit) {
   EXPECT_EQ(impl->GetUserToolbarByIndex(4), nullptr);
 }
 
-// A toolbar class registered for the test, and one that is no toolbar.
-class OtherBar : public CKitToolBar {
-  DECLARE_SERIAL(OtherBar)
-};
-IMPLEMENT_SERIAL(OtherBar, CKitToolBar, 1)
-class NotABar : public CObject {
-  DECLARE_SERIAL(NotABar)
- public:
-  NotABar() { ++made; }
-  static int made;
-};
-IMPLEMENT_SERIAL(NotABar, CObject, 1)
-int NotABar::made = 0;
 
 TEST_F(FrameTest, TornOffToolbarsSkipHiddenOnesAndOnlyToolbarsComeBack) {
   CKitFrameImpl* impl = frame_->GetFrameImpl();

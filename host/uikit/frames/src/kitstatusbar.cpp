@@ -77,6 +77,9 @@ BOOL CKitStatusBar::CreateEx(CWnd* pParentWnd, DWORD /*dwCtrlStyle*/, DWORD dwSt
                                                          WS_CLIPSIBLINGS,
                                 CRect(0, 0, 0, 0), pParentWnd, nID, 0))
     return FALSE;
+  // The grip bit lies among the bar-style bits the base creation takes
+  // out of the window style.
+  if ((dwStyle & SBARS_SIZEGRIP) && (GetStyle() & SBARS_SIZEGRIP) == 0) ModifyStyle(0, SBARS_SIZEGRIP);
   if (auto* frame = DYNAMIC_DOWNCAST(CKitFrameWnd, pParentWnd)) {
     frame->AddControlBar(this);
   } else if (pParentWnd->IsKindOf(RUNTIME_CLASS(CDialog))) {

@@ -214,6 +214,14 @@ BOOL CKitWorkspace::LoadState(LPCTSTR lpszSectionName, CKitFrameImpl* pFrameImpl
     // Bars are restored one after another without a layout in between.
     const BOOL restoring = CKitDockManager::m_bLayoutSuspended;
     CKitDockManager::m_bLayoutSuspended = TRUE;
+    for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos != nullptr;) {
+      auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, CKitToolBar::GetAllToolbars().GetNext(pos));
+      if (toolbar == nullptr || CWnd::FromHandlePermanent(toolbar->GetSafeHwnd()) != toolbar) continue;
+      if (m_bLoadSaveFrameBarsOnly && toolbar->GetTopLevelFrame() != frame) continue;
+      // A floating toolbar stays where the user left it this run.
+      if (toolbar->IsFloating()) continue;
+      toolbar->LoadState(path, -1, static_cast<UINT>(-1));
+    }
     if (m_bLoadUserToolbars) pFrameImpl->LoadUserToolbars();
     pFrameImpl->LoadTearOffMenus();
     CKitDockManager::m_bLayoutSuspended = restoring;
@@ -264,6 +272,12 @@ BOOL CKitWorkspace::SaveState(LPCTSTR lpszSectionName, CKitFrameImpl* pFrameImpl
   CFrameWnd* frame = pFrameImpl != nullptr ? pFrameImpl->m_pFrame : nullptr;
   if (pFrameImpl != nullptr) {
     pFrameImpl->SaveDockState(path);
+    for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos != nullptr;) {
+      auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, CKitToolBar::GetAllToolbars().GetNext(pos));
+      if (toolbar == nullptr || CWnd::FromHandlePermanent(toolbar->GetSafeHwnd()) != toolbar) continue;
+      if (m_bLoadSaveFrameBarsOnly && toolbar->GetTopLevelFrame() != frame) continue;
+      toolbar->SaveState(path, -1, static_cast<UINT>(-1));
+    }
     pFrameImpl->SaveUserToolbars(m_bLoadSaveFrameBarsOnly);
     pFrameImpl->SaveTearOffMenus(m_bLoadSaveFrameBarsOnly);
     pFrameImpl->StoreWindowPlacement();

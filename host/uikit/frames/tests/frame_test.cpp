@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kitframekit.h"
 #include "kitframewnd.h"
 #include "kitkeyboardmanager.h"
 #include "kitregistry.h"
@@ -458,6 +459,43 @@ TEST_F(FrameTest, TornOffToolbarsSkipHiddenOnesAndOnlyToolbarsComeBack) {
   ASSERT_EQ(impl->m_listTearOffToolbars.GetCount(), 1);
   EXPECT_EQ(static_cast<CKitToolBar*>(impl->m_listTearOffToolbars.GetHead())->GetDlgCtrlID(), 701);
   SHDeleteKey(HKEY_CURRENT_USER, base);
+}
+
+// The kit's SDI frame: the menu bar took the frame's menu, prompts reach the
+// status bar's message pane, and the frame's state saved on close comes back
+// into a fresh frame of the same build.
+TEST(KitFrame, BuiltWholeWithPromptsAndStateAcrossFrames) {
+  CWinApp app("KitFrameTest");
+  app.SetRegistryKey("KitFrameTest");
+  CKitWorkspace workspace(TRUE);
+  workspace.InitKeyboardManager();
+  const kit::SdiFrame::Options options{0x7100, {kGo, 0, kAccel}, {ID_SEPARATOR, ID_INDICATOR_CAPS}};
+  {
+    kit::SdiFrame frame(options);
+    ASSERT_TRUE(frame.ok());
+    EXPECT_EQ(frame->GetMenuBar(), &frame.menuBar());
+    EXPECT_EQ(::GetMenu(frame->GetSafeHwnd()), nullptr) << "the menu bar stands in for the menu";
+    EXPECT_NE(frame->GetFrameImpl()->m_hDefaultMenu, nullptr);
+    EXPECT_EQ(frame.toolbar().GetCount(), 3);
+    EXPECT_STREQ(frame.status().GetPaneText(1), "CAP");
+    frame->SendMessage(WM_SETMESSAGESTRING, 0x7000);
+    EXPECT_STREQ(frame.status().GetPaneText(0), "A much longer indicator text");
+    EXPECT_EQ(frame->GetControlBar(kit::SdiFrame::kPaneIds[1]), &frame.pane(1));
+    frame.toolbar().m_nMRUWidth = 123;
+    ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'J', kGo}};
+    frame->m_hAccelTable = CreateAcceleratorTable(keys, 1);
+    frame->SendMessage(WM_CLOSE);
+  }
+  kit::SdiFrame again(options);
+  ASSERT_TRUE(again.ok());
+  ACCEL resource[] = {{FVIRTKEY, VK_F3, kGo}};  // the table a frame loads from its resource
+  again->m_hAccelTable = CreateAcceleratorTable(resource, 1);
+  ASSERT_TRUE(workspace.LoadState(again.get()));
+  EXPECT_EQ(again.toolbar().m_nMRUWidth, 123);
+  CString text;
+  EXPECT_TRUE(CKitKeyboardManager::FindDefaultAccelerator(kGo, text, again.get(), TRUE));
+  EXPECT_STREQ(text, "Ctrl+J");
+  SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\KitFrameTest");
 }
 
 }  // namespace

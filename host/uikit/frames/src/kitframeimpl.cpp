@@ -66,10 +66,13 @@ BOOL CKitFrameImpl::ProcessKeyboard(int nKey, BOOL* pbProcessAccel) {
   if (m_pFrame->GetSafeHwnd() != nullptr && m_pFrame->IsIconic()) return TRUE;
   if (CKitToolBar::GetCustomizeModeFlag()) return FALSE;
 
+  // A control inside a toolbar is a child of that toolbar: only a toolbar
+  // holding the focus window needs its buttons asked.
   BOOL focusInToolbar = FALSE;
-  for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos != nullptr && !focusInToolbar;) {
+  const HWND focus = ::GetFocus();
+  for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos != nullptr && !focusInToolbar && focus;) {
     auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, CKitToolBar::GetAllToolbars().GetNext(pos));
-    if (!IsLiveToolbar(toolbar)) continue;
+    if (toolbar == nullptr || !::IsChild(toolbar->GetSafeHwnd(), focus) || !IsLiveToolbar(toolbar)) continue;
     for (int i = 0; i < toolbar->GetCount(); ++i) {
       CKitToolbarButton* button = toolbar->GetButton(i);
       if (button != nullptr && button->HasFocus()) {

@@ -85,12 +85,17 @@ class Popup : public CKitPopupMenu {
   PopupLog& log_;
 };
 
-// A toolbar button whose control has the keyboard focus.
-class FocusedButton : public CKitToolbarButton {
+// A toolbar button with an edit control of its own.
+class EditButton : public CKitToolbarButton {
  public:
-  FocusedButton() : CKitToolbarButton(kGo + 10, -1, "edit") {}
-  BOOL HasFocus() const override { return focused; }
-  BOOL focused = TRUE;
+  explicit EditButton(CWnd* toolbar) : CKitToolbarButton(kGo + 10, -1, "edit") {
+    edit.Create("EDIT", "", WS_CHILD | WS_VISIBLE, CRect(200, 2, 260, 20), toolbar, 900);
+  }
+  ~EditButton() override {
+    if (edit.GetSafeHwnd()) edit.DestroyWindow();
+  }
+  HWND GetHwnd() override { return edit.GetSafeHwnd(); }
+  CWnd edit;
 };
 
 class FrameTest : public ::testing::Test {
@@ -235,15 +240,19 @@ TEST_F(FrameTest, KeysAndCommandsByState) {
   frame_->commands.clear();
 
   // With an edit inside a toolbar focused, accelerators are not translated.
-  auto* edit = new FocusedButton;
+  auto* edit = new EditButton(toolbar_);
   toolbar_->AddButton(edit);
+  frame_->SetFocus();
+  Pump();
+  edit->edit.SetFocus();
+  ASSERT_TRUE(edit->HasFocus());
   nv::test::KeyDown(VK_CONTROL);
   Pump();
   EXPECT_FALSE(Pre(WM_KEYDOWN, 'K'));
   nv::test::KeyUp(VK_CONTROL);
   Pump();
   EXPECT_TRUE(frame_->commands.empty());
-  edit->focused = FALSE;
+  frame_->SetFocus();
 
   // Commands while customizing do not run.
   CKitToolBar::SetCustomizeMode(TRUE);

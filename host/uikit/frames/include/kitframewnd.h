@@ -89,6 +89,7 @@ class CKitFrameWnd : public CFrameWnd, public CKitToolbarFrameHooks {
   virtual BOOL GetToolbarButtonToolTipText(CKitToolbarButton* /*pButton*/, CString& /*strTTText*/) { return FALSE; }
   virtual void OnDrawMenuLogo(CDC* /*pDC*/, CKitPopupMenu* /*pMenu*/, const CRect& /*rectLogo*/) {}
   virtual BOOL OnTearOffMenu(CKitPopupMenu* /*pMenuPopup*/, CKitControlBar* /*pBar*/) { return TRUE; }
+  virtual BOOL ShowControlBars(BOOL bShow);
   virtual BOOL OnCloseMiniFrame(CKitMiniFrameWnd* /*pWnd*/) { return TRUE; }
   virtual BOOL OnCloseDockingBar(CKitDockingControlBar* /*pWnd*/) { return TRUE; }
   // Whether a bar may show the control-bar menu (the answer to the
@@ -119,6 +120,7 @@ class CKitFrameWnd : public CFrameWnd, public CKitToolbarFrameHooks {
   afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
   afx_msg LRESULT OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu);
   afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnActivateApp(BOOL bActive, DWORD dwThreadID);
   afx_msg void OnUpdateBarMenu(CCmdUI* pCmdUI);
   afx_msg BOOL OnBarToggle(UINT nID);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -46,6 +46,7 @@ class CKitStatusBar : public CKitControlBar {
                       UINT nID = AFX_IDW_STATUS_BAR);
   virtual BOOL CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle = 0, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM,
                         UINT nID = AFX_IDW_STATUS_BAR);
+  using CKitControlBar::Create;
   using CKitControlBar::CreateEx;
   BOOL SetIndicators(const UINT* lpIDArray, int nIDCount);
 

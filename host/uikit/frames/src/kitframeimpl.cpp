@@ -289,11 +289,17 @@ void CKitFrameImpl::OnCloseFrame() {
   StoreWindowPlacement();
 }
 
-// The dock manager keeps no layout of its own in the registry yet: the
-// docking state is what the bars store themselves.
-void CKitFrameImpl::LoadDockState(LPCTSTR /*lpszProfileName*/) {}
-void CKitFrameImpl::SaveDockState(LPCTSTR /*lpszProfileName*/) {}
-void CKitFrameImpl::SetDockState(const CDockState* /*pState*/) {}
+void CKitFrameImpl::LoadDockState(LPCTSTR lpszProfileName) {
+  if (m_pDockManager != nullptr) m_pDockManager->LoadState(lpszProfileName, m_nIDDefaultResource);
+}
+
+void CKitFrameImpl::SaveDockState(LPCTSTR lpszProfileName) {
+  if (m_pDockManager != nullptr) m_pDockManager->SaveState(lpszProfileName, m_nIDDefaultResource);
+}
+
+void CKitFrameImpl::SetDockState(const CDockState* /*pState*/) {
+  if (m_pDockManager != nullptr) m_pDockManager->ApplyLoadedState();
+}
 BOOL CKitFrameImpl::IsDockStateValid(const CDockState* /*pState*/) { return TRUE; }
 
 void CKitFrameImpl::BuildToolbarsSubmenu(CMenu* pMenu) {

@@ -5,6 +5,7 @@
 
 #include "kitdocking.h"
 #include "kitglobals.h"
+#include "kitsmartdocking.h"
 #include "kitframes.h"
 #include "kitstartup.h"
 #include "kittoolbars.h"
@@ -32,6 +33,7 @@ BEGIN_MESSAGE_MAP(CKitFrameWnd, CFrameWnd)
   ON_WM_CLOSE()
   ON_WM_ACTIVATE()
   ON_WM_MENUCHAR()
+  ON_WM_ACTIVATEAPP()
   ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
   ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateBarMenu)
   ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateBarMenu)
@@ -106,6 +108,8 @@ BOOL CKitFrameWnd::OnMoveMiniFrame(CWnd* pFrame) { return m_dockManager.OnMiniFr
 
 void CKitFrameWnd::OnSize(UINT nType, int cx, int cy) {
   m_bMinimized = nType == SIZE_MINIMIZED;
+  // Floating toolbars go with a minimized frame and come back with it.
+  m_dockManager.ShowFloatingFrames(!m_bMinimized);
   if (!m_bMinimized && nType != SIZE_MAXIMIZED && !m_bWasMaximized) {
     // An ordinary resize: the manager's own re-layout waits for the frame's.
     m_dockManager.m_bFrameSizing = TRUE;
@@ -161,6 +165,12 @@ BOOL CKitFrameWnd::PreTranslateMessage(MSG* pMsg) {
           m_frameImpl.ProcessKeyboard(static_cast<int>(pMsg->wParam), &translate))
         return TRUE;
       if (pMsg->wParam == VK_ESCAPE) {
+        // Escape while smart docking markers show cancels the drag.
+        if (m_dockManager.IsSmartDockingStarted()) {
+          if (CKitSmartDockingManager* smart = m_dockManager.GetSmartDockingManagerNoCreate())
+            smart->CancelSmartDocking();
+          return TRUE;
+        }
         CWnd* capture = CWnd::GetCapture();
         if (capture != nullptr && capture->IsKindOf(RUNTIME_CLASS(CKitSlider))) {
           capture->SendMessage(WM_CANCELMODE);
@@ -237,12 +247,21 @@ void CKitFrameWnd::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
 
 LRESULT CKitFrameWnd::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam) {
   // Floating bars are windows of their own: they hear the idle update too.
-  for (POSITION pos = m_dockManager.m_lstMiniFrames.GetHeadPosition(); pos != nullptr;) {
-    auto* frame = DYNAMIC_DOWNCAST(CWnd, m_dockManager.m_lstMiniFrames.GetNext(pos));
-    if (frame != nullptr && frame->GetSafeHwnd() != nullptr) frame->SendMessage(WM_IDLEUPDATECMDUI, 0, 0);
-  }
+  m_dockManager.SendMessageToMiniFrames(WM_IDLEUPDATECMDUI, 0, 0);
   CFrameWnd::WindowProc(WM_IDLEUPDATECMDUI, wParam, lParam);
   return 0;
+}
+
+BOOL CKitFrameWnd::ShowControlBars(BOOL bShow) {
+  const BOOL result = m_dockManager.ShowAllBars(bShow);
+  AdjustDockingLayout();
+  return result;
+}
+
+void CKitFrameWnd::OnActivateApp(BOOL bActive, DWORD dwThreadID) {
+  CFrameWnd::OnActivateApp(bActive, dwThreadID);
+  // Floating toolbars hide while the application is inactive.
+  m_dockManager.ShowFloatingFrames(bActive);
 }
 
 void CKitFrameWnd::OnUpdateBarMenu(CCmdUI* pCmdUI) {

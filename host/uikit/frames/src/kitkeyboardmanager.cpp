@@ -6,6 +6,7 @@
 
 
 #include "kitframewnd.h"
+#include "kitglobals.h"
 #include "kitregistry.h"
 #include "kittoolbars.h"
 
@@ -41,6 +42,8 @@ CString KeyPath(LPCTSTR lpszPath, int nId) {
 CKitKeyboardManager::CKitKeyboardManager() {
   ASSERT(g_pKeyboardManager == nullptr);
   g_pKeyboardManager = this;
+  // The framework's exit clean-up frees the copied tables.
+  KitSetCleanUpStage(KitCleanUpStage::KeyboardManager, &CKitKeyboardManager::CleanUp);
   m_pPreviousLink = CKitKeyboardLink::Get();
   CKitKeyboardLink::Set(&m_link);
 }

@@ -9,6 +9,7 @@
 #include "kitcontextmenu.h"
 #include "kitdockkit.h"
 #include "kitframeimpl.h"
+#include "kittoolbars.h"
 #include "kitkeyboardmanager.h"
 #include "kitmousemanager.h"
 #include "kitregistry.h"
@@ -356,6 +357,27 @@ TEST_F(WorkspaceTest, ViewDoubleClicksBeepRunAToolOrSendTheCommand) {
   EXPECT_EQ(sounds.Sounds().size(), 2u);
   nv::test::RecordShellLaunches(false);
   frame->DestroyWindow();
+}
+
+// Toolbars are saved floating or not, but a floating one is not loaded: it
+// stays where the user left it in this run.
+TEST_F(WorkspaceTest, AFloatingToolbarIsSavedButNotLoaded) {
+  Workspace ws;
+  kit::KitFrameHost frame(CSize(300, 200));
+  CKitToolBar toolbar;
+  ASSERT_TRUE(toolbar.Create(frame.get(), WS_CHILD | WS_VISIBLE | CBRS_TOP, 0xE810));
+  frame->DockControlBar(&toolbar);
+  ASSERT_FALSE(toolbar.IsFloating());
+  toolbar.m_nMRUWidth = 77;
+  toolbar.m_bFloating = TRUE;
+  ASSERT_TRUE(ws.SaveState(frame.get()));
+  toolbar.m_nMRUWidth = 5;
+  ASSERT_TRUE(ws.LoadState(frame.get()));
+  EXPECT_EQ(toolbar.m_nMRUWidth, 5) << "floating: not loaded";
+  toolbar.m_bFloating = FALSE;
+  ASSERT_TRUE(ws.LoadState(frame.get()));
+  EXPECT_EQ(toolbar.m_nMRUWidth, 77) << "docked: loaded";
+  toolbar.DestroyWindow();
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include <mfc.h>
 
+#include <functional>
+#include <vector>
+
 class CKitDockManager;
 class CKitMenuBar;
 class CKitPopupMenu;
@@ -68,8 +71,32 @@ class CKitFrameImpl {
   // The registry base of the torn-off toolbars.
   static CString GetTearOffBase();
 
-  // The "Add or Remove Buttons" list's removed buttons (none until the
-  // customize sheet lists command names).
+  // One item of a toolbar's "Add or Remove Buttons" list.
+  struct AddRemoveItem {
+    UINT nID;        // the command; kNoCommand for a button without one
+    int iImage;
+    CString strText;
+    BOOL bUserImage;
+    int nIndex;      // the button's place on the toolbar (kResetIndex: the reset entry)
+    BOOL bPresent;   // on the toolbar now
+    BOOL bSeparator;
+  };
+  static constexpr UINT kNoCommand = static_cast<UINT>(-20);
+  static constexpr int kResetIndex = 17016;
+  // The command's name in the list: by default the tooltip part of its
+  // string, else its prompt.
+  using CommandNamer = std::function<CString(UINT)>;
+  static CString DefaultCommandName(UINT uiCmd);
+  // The toolbar's current buttons as present items, the buttons of its reset
+  // list that were removed inserted at their places as absent ones, a
+  // separator after them and the reset entry last.
+  static std::vector<AddRemoveItem> ListAddRemoveButtons(const CKitToolBar* pToolBar,
+                                                         const CommandNamer& name = DefaultCommandName);
+  // The toolbar whose buttons the list shows.
+  static BOOL SetCustomizeTarget(CWnd* pToolBar);
+  static CWnd* GetCustomizeTarget() { return m_pCustomizeTarget; }
+  // The popup's removed buttons (the popup is filled when popup menus take
+  // items).
   void BuildAddRemoveButtonsMenu(CKitPopupMenu* pMenuPane, UINT uiToolbarID);
 
   // The Toolbars sub-menu: the dock manager's toolbars, the popup then
@@ -87,4 +114,7 @@ class CKitFrameImpl {
   CKitDockManager* m_pDockManager = nullptr;
   UINT m_nIDDefaultResource = 0;
   CRuntimeClass* m_pUserToolbarRTC;
+
+ private:
+  static CWnd* m_pCustomizeTarget;
 };

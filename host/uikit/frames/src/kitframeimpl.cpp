@@ -2,6 +2,8 @@
 // popup menu is open, and the frame's share of the saved layout.
 #include "kitframeimpl.h"
 
+#include <algorithm>
+
 
 #include "kitdocking.h"
 #include "kitdockmanager.h"
@@ -497,6 +499,63 @@ void CKitFrameImpl::LoadTearOffMenus() {
     m_listTearOffToolbars.AddTail(toolbar);
     if (m_pDockManager != nullptr) m_pDockManager->DockControlBar(toolbar, 0, nullptr);
   }
+}
+
+// ---- the "Add or Remove Buttons" list -----------------------------------------------
+
+CWnd* CKitFrameImpl::m_pCustomizeTarget = nullptr;
+
+BOOL CKitFrameImpl::SetCustomizeTarget(CWnd* pToolBar) {
+  m_pCustomizeTarget = pToolBar;
+  return TRUE;
+}
+
+CString CKitFrameImpl::DefaultCommandName(UINT uiCmd) {
+  CString text;
+  if (uiCmd == 0 || uiCmd == static_cast<UINT>(-1) || !text.LoadString(uiCmd)) return CString();
+  const int newline = text.Find('\n');
+  return newline >= 0 ? text.Mid(newline + 1) : text;
+}
+
+std::vector<CKitFrameImpl::AddRemoveItem> CKitFrameImpl::ListAddRemoveButtons(const CKitToolBar* pToolBar,
+                                                                             const CommandNamer& name) {
+  std::vector<AddRemoveItem> items;
+  if (pToolBar == nullptr) return items;
+  auto commandOf = [](UINT id) { return id == 0 || id == static_cast<UINT>(-1) ? kNoCommand : id; };
+  std::vector<UINT> listed;
+  for (int i = 0; i < pToolBar->GetCount(); ++i) {
+    const CKitToolbarButton* button = pToolBar->GetButton(i);
+    if (button == nullptr || button->IsKindOf(RUNTIME_CLASS(CCustomizeButton)) || (button->m_nStyle & TBBS_SEPARATOR))
+      continue;
+    listed.push_back(button->m_nID);
+    CString text = button->m_strText;
+    if (text.IsEmpty()) text = name(button->m_nID);
+    items.push_back({commandOf(button->m_nID), button->GetImageIndex(), text, button->m_bUserImage, i, TRUE, FALSE});
+  }
+  const size_t present = items.size();
+  // The buttons of the reset list that are gone, at their places.
+  int position = 0;
+  for (POSITION pos = pToolBar->GetOrigResetButtons().GetHeadPosition(); pos != nullptr; ++position) {
+    auto* button = DYNAMIC_DOWNCAST(CKitToolbarButton, pToolBar->GetOrigResetButtons().GetNext(pos));
+    if (button == nullptr || (button->m_nStyle & TBBS_SEPARATOR) || button->IsKindOf(RUNTIME_CLASS(CCustomizeButton)))
+      continue;
+    if (std::find(listed.begin(), listed.end(), button->m_nID) != listed.end()) continue;
+    AddRemoveItem item{commandOf(button->m_nID), button->GetImageIndex(), name(button->m_nID), button->m_bUserImage,
+                       position, FALSE, FALSE};
+    if (static_cast<size_t>(position) <= items.size()) {
+      items.insert(items.begin() + position, item);
+    } else {
+      items.push_back(item);
+    }
+  }
+  if (present > 0) items.push_back({0, -1, CString(), FALSE, -1, FALSE, TRUE});
+  CString reset;
+  {
+    CKitLocalResource scope;
+    reset.LoadString(16300);
+  }
+  items.push_back({kNoCommand, -1, reset, FALSE, kResetIndex, TRUE, FALSE});
+  return items;
 }
 
 void CKitFrameImpl::BuildAddRemoveButtonsMenu(CKitPopupMenu* /*pMenuPane*/, UINT /*uiToolbarID*/) {}

@@ -507,4 +507,68 @@ TEST(KitFrame, BuiltWholeWithPromptsAndStateAcrossFrames) {
   SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\KitFrameTest");
 }
 
+// The "Add or Remove Buttons" list: the current buttons as present items,
+// removed ones from the reset list at their places as absent ones, then a
+// separator and the reset entry.
+TEST(AddRemoveButtons, ListsPresentAndRemovedButtons) {
+  constexpr UINT A = 0x7001, B = 0x7002, C = 0x7003, D = 0x7004;
+  auto name = [](UINT id) {
+    CString s;
+    s.Format("cmd%X", id);
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::vector<UINT> buttons;
+    std::vector<UINT> reset;
+    std::vector<std::pair<UINT, BOOL>> expected;  // (id, present); 0 a separator
+  } cases[] = {
+      {"one removed at the end", {A, B, C}, {A, B, C, D}, {{A, TRUE}, {B, TRUE}, {C, TRUE}, {D, FALSE}, {0, FALSE}}},
+      {"one removed in the middle", {A, C, D}, {A, B, C, D}, {{A, TRUE}, {B, FALSE}, {C, TRUE}, {D, TRUE}, {0, FALSE}}},
+      {"no command is -20", {A, static_cast<UINT>(-1)}, {}, {{A, TRUE}, {CKitFrameImpl::kNoCommand, TRUE}, {0, FALSE}}},
+      {"separators and the chevron are left out", {A, 0, B}, {A, 0, B}, {{A, TRUE}, {B, TRUE}, {0, FALSE}}},
+      {"all removed", {}, {A, B}, {{A, FALSE}, {B, FALSE}}},
+  };
+  for (const Case& c : cases) {
+    CKitToolBar bar;
+    for (UINT id : c.buttons) {
+      auto* button = new CKitToolbarButton(id, 3, id == A ? "&Alpha" : nullptr);
+      if (id == 0) button->m_nStyle = TBBS_SEPARATOR;
+      bar.AddButton(button);
+    }
+    if (std::string(c.what).find("chevron") != std::string::npos) bar.AddButton(new CCustomizeButton(0x7777));
+    for (UINT id : c.reset) {
+      auto* button = new CKitToolbarButton(id, 5);
+      if (id == 0) button->m_nStyle = TBBS_SEPARATOR;
+      bar.m_lstResetItems.AddTail(button);
+    }
+    const std::vector<CKitFrameImpl::AddRemoveItem> items = CKitFrameImpl::ListAddRemoveButtons(&bar, name);
+    ASSERT_EQ(items.size(), c.expected.size() + 1) << c.what;
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+      if (c.expected[i].first == 0) {
+        EXPECT_TRUE(items[i].bSeparator) << c.what << " #" << i;
+        continue;
+      }
+      EXPECT_EQ(items[i].nID, c.expected[i].first) << c.what << " #" << i;
+      EXPECT_EQ(items[i].bPresent, c.expected[i].second) << c.what << " #" << i;
+    }
+    const CKitFrameImpl::AddRemoveItem& reset = items.back();
+    EXPECT_EQ(reset.nID, CKitFrameImpl::kNoCommand);
+    EXPECT_EQ(reset.nIndex, CKitFrameImpl::kResetIndex);
+    EXPECT_STREQ(reset.strText, "&Reset Toolbar");
+    if (!c.buttons.empty() && c.buttons[0] == A) {
+      EXPECT_STREQ(items[0].strText, "&Alpha") << "a button's own text";
+    }
+    while (!bar.m_lstResetItems.IsEmpty()) delete bar.m_lstResetItems.RemoveHead();
+  }
+  // A removed button's text is its command's name.
+  CKitToolBar bar;
+  bar.m_lstResetItems.AddTail(new CKitToolbarButton(B, 1));
+  EXPECT_STREQ(CKitFrameImpl::ListAddRemoveButtons(&bar, name)[0].strText, "cmd7002");
+  while (!bar.m_lstResetItems.IsEmpty()) delete bar.m_lstResetItems.RemoveHead();
+  EXPECT_TRUE(CKitFrameImpl::SetCustomizeTarget(&bar));
+  EXPECT_EQ(CKitFrameImpl::GetCustomizeTarget(), &bar);
+  CKitFrameImpl::SetCustomizeTarget(nullptr);
+}
+
 }  // namespace

@@ -491,6 +491,7 @@ TEST(KitFrame, BuiltWholeWithPromptsAndStateAcrossFrames) {
     EXPECT_STREQ(frame.status().GetPaneText(0), "A much longer indicator text");
     EXPECT_EQ(frame->GetControlBar(kit::SdiFrame::kPaneIds[1]), &frame.pane(1));
     frame.toolbar().m_nMRUWidth = 123;
+    frame.pane(1).ShowControlBar(FALSE, FALSE, FALSE);
     ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'J', kGo}};
     frame->m_hAccelTable = CreateAcceleratorTable(keys, 1);
     frame->SendMessage(WM_CLOSE);
@@ -501,6 +502,8 @@ TEST(KitFrame, BuiltWholeWithPromptsAndStateAcrossFrames) {
   again->m_hAccelTable = CreateAcceleratorTable(resource, 1);
   ASSERT_TRUE(workspace.LoadState(again.get()));
   EXPECT_EQ(again.toolbar().m_nMRUWidth, 123);
+  EXPECT_TRUE(again.pane(0).IsWindowVisible());
+  EXPECT_FALSE(again.pane(1).IsWindowVisible()) << "the docking layout came back";
   CString text;
   EXPECT_TRUE(CKitKeyboardManager::FindDefaultAccelerator(kGo, text, again.get(), TRUE));
   EXPECT_STREQ(text, "Ctrl+J");

@@ -356,6 +356,35 @@ TEST_F(FrameTest, LayoutOnResizeRestoreAndReentry) {
   EXPECT_FALSE(frame_->m_bInRecalcLayout);
 }
 
+// The View menu's bar items: checked while the bar shows; without such a
+// bar the update goes on routing.
+class CheckUI : public CCmdUI {
+ public:
+  void SetCheck(int nCheck) override { checked = nCheck; }
+  void Enable(BOOL) override {}
+  int checked = -1;
+};
+
+TEST_F(FrameTest, BarItemsOfTheViewMenu) {
+  EXPECT_EQ(frame_->GetControlBar(0x1234), nullptr);
+  CheckUI ui;
+  ui.m_nID = ID_VIEW_TOOLBAR;
+  ui.m_nIndexMax = 1;
+  ui.DoUpdate(frame_, FALSE);
+  EXPECT_EQ(ui.checked, -1) << "no toolbar with that id: routing goes on";
+  CKitToolBar standard;
+  ASSERT_TRUE(standard.Create(frame_, WS_CHILD | WS_VISIBLE | CBRS_TOP, ID_VIEW_TOOLBAR));
+  frame_->AddControlBar(&standard);
+  ui.DoUpdate(frame_, FALSE);
+  EXPECT_EQ(ui.checked, 1);
+  frame_->SendMessage(WM_COMMAND, ID_VIEW_TOOLBAR);
+  EXPECT_FALSE(standard.GetStyle() & WS_VISIBLE);
+  ui.DoUpdate(frame_, FALSE);
+  EXPECT_EQ(ui.checked, 0);
+  frame_->RemoveControlBarFromDockManager(&standard, FALSE);
+  standard.DestroyWindow();
+}
+
 TEST_F(FrameTest, CloseEndsAPreviewFirstThenSavesAndCloses) {
   CWinApp app("FrameTest");
   app.SetRegistryKey("KitFrameTest");

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <win/shelltest.h>
+#include <win/childprocess.h>
 #include <win/testsandbox.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "kitcontextmenu.h"
 #include "kitdockkit.h"
@@ -378,6 +383,31 @@ TEST_F(WorkspaceTest, AFloatingToolbarIsSavedButNotLoaded) {
   ASSERT_TRUE(ws.LoadState(frame.get()));
   EXPECT_EQ(toolbar.m_nMRUWidth, 77) << "docked: loaded";
   toolbar.DestroyWindow();
+}
+
+// A program started by a container (-Embedding) leaves its window's place to
+// the container: the stored placement is not applied. The test runs itself
+// again with that argument.
+TEST_F(WorkspaceTest, AnEmbeddedStartKeepsItsPlacement) {
+  Workspace ws;
+  kit::KitFrameHost frame(CSize(200, 150));
+  ASSERT_TRUE(ws.StoreWindowPlacement(CRect(300, 200, 700, 500), 0, SW_SHOWNORMAL));
+  if (std::getenv("NV_WORKSPACE_EMBEDDED") != nullptr) {
+    EXPECT_FALSE(ws.ReloadWindowPlacement(frame.get()));
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof(wp);
+    frame->GetWindowPlacement(&wp);
+    EXPECT_NE(CRect(wp.rcNormalPosition).left, 300);
+    return;
+  }
+  EXPECT_TRUE(ws.ReloadWindowPlacement(frame.get()));
+  char self[4096] = {0};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
+  setenv("NV_WORKSPACE_EMBEDDED", "1", 1);
+  const int code = nv::test::RunProgram({self, "--gtest_filter=WorkspaceTest.AnEmbeddedStartKeepsItsPlacement",
+                                         "-Embedding"});
+  unsetenv("NV_WORKSPACE_EMBEDDED");
+  EXPECT_EQ(code, 0);
 }
 
 }  // namespace

@@ -264,3 +264,27 @@ TEST(OwnerDataList, CellsComeFromTheReflectedHandlerOrTheParentMap) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list view is its own list control: the control's methods reach the view's
+// window, and the view goes with its window as any view does.
+TEST(ListView, ItsListControlIsTheViewsWindow) {
+  NvRegisterControlClasses();
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr, 0));
+  auto* view = new CListView;
+  ASSERT_TRUE(view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 300, 200), &host,
+                           AFX_IDW_PANE_FIRST, nullptr));
+  CListCtrl& list = view->GetListCtrl();
+  EXPECT_EQ(list.GetSafeHwnd(), view->GetSafeHwnd());
+  EXPECT_EQ(list.InsertColumn(0, "name", LVCFMT_LEFT, 100), 0);
+  EXPECT_EQ(list.InsertItem(0, "first"), 0);
+  EXPECT_EQ(view->GetListCtrl().GetItemCount(), 1);
+  EXPECT_EQ(CWnd::FromHandlePermanent(view->GetSafeHwnd()), view);
+  view->DestroyWindow();  // deletes the view
+  host.DestroyWindow();
+  CWnd::DeleteTempMap();
+}
+
+}  // namespace

@@ -189,13 +189,18 @@ namespace {
 // seconds, 5 line.
 bool NumericColumn(int column) { return column == 0 || column == 1 || column == 2 || column == 5; }
 
-int CompareNumeric(const CLogEvent& a, const CLogEvent& b, int column) {
+// The event's value in a numeric sort column, as an unsigned number.
+DWORD NumericKey(const CLogEvent& e, int column) {
   switch (column) {
-    case 0: return Sign(static_cast<long long>(a.m_sequence) - b.m_sequence);
-    case 1: return Sign(static_cast<long long>(a.m_level) - b.m_level);
-    case 2: return Sign(static_cast<long long>(static_cast<DWORD>(a.m_time)) - static_cast<DWORD>(b.m_time));
-    default: return Sign(static_cast<long long>(a.m_line) - b.m_line);
+    case 0: return e.m_sequence;
+    case 1: return e.m_level;
+    case 2: return static_cast<DWORD>(e.m_time);
+    default: return e.m_line;
   }
+}
+
+int CompareNumeric(const CLogEvent& a, const CLogEvent& b, int column) {
+  return Sign(static_cast<long long>(NumericKey(a, column)) - NumericKey(b, column));
 }
 
 }  // namespace
@@ -227,10 +232,15 @@ void CLogListModel::SortRows(std::vector<DWORD>& rows) {
   Guard events(m_store.EventLock());
   const CEventArray& all = m_store.Events();
   if (NumericColumn(column)) {
-    std::sort(rows.begin(), rows.end(), [&](DWORD a, DWORD b) {
-      int r = CompareNumeric(all[a], all[b], column);
-      return ascending ? r < 0 : r > 0;
+    // The keys are read out once: the sort then touches a compact array
+    // instead of the events spread over the store.
+    std::vector<std::pair<DWORD, DWORD>> keyed;
+    keyed.reserve(rows.size());
+    for (DWORD i : rows) keyed.emplace_back(NumericKey(all[i], column), i);
+    std::sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
+      return ascending ? a.first < b.first : b.first < a.first;
     });
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].second;
     return;
   }
   struct Keyed {

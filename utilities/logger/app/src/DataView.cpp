@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "logger/EventStore.h"
+#include "logger/LoggerIds.h"
 #include "logger/LoggerProfile.h"
 #include "logger/ViewSchemes.h"
 
@@ -66,6 +67,9 @@ BEGIN_MESSAGE_MAP(CDataView, CListView)
   ON_NOTIFY_REFLECT(LVN_ODCACHEHINT, OnCacheHint)
   ON_NOTIFY_REFLECT(LVN_ODFINDITEM, OnFindItem)
   ON_NOTIFY_REFLECT(LVN_ITEMCHANGED, OnItemChanged)
+  ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
+  ON_WM_MOUSEMOVE()
+  ON_WM_CONTEXTMENU()
   ON_MESSAGE(WM_LOGGER_VIEW_UPDATE, OnViewUpdate)
   ON_MESSAGE(WM_LOGGER_VIEW_COLUMNS, OnViewColumns)
   ON_MESSAGE(WM_LOGGER_SAVE_AND_CLEAR, OnSaveAndClear)
@@ -101,8 +105,29 @@ int CDataView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (m_images.Create(kRowImagesBitmap, 16, 1, RGB(255, 255, 255))) list.SetImageList(&m_images, LVSIL_SMALL);
   list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_SUBITEMIMAGES |
                         LVS_EX_HEADERDRAGDROP | LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
+  MakeFonts();
+  if (m_tip.Create(this, TTS_NOPREFIX)) {
+    m_tip.AddTool(this, LPSTR_TEXTCALLBACK);
+    m_tip.SetDelayTime(TTDT_AUTOPOP, 32767);
+    m_tip.SetDelayTime(TTDT_INITIAL, 200);
+    m_tip.SetDelayTime(TTDT_RESHOW, 200);
+    m_tip.Activate(TRUE);
+  }
   LoadColumnLayout();
   return 0;
+}
+
+void CDataView::MakeFonts() {
+  HFONT base = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT, 0, 0));
+  if (!base) base = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  LOGFONT lf{};
+  ::GetObject(base, sizeof lf, &lf);
+  for (int i = 0; i < 4; ++i) {
+    LOGFONT variant = lf;
+    variant.lfWeight = (i & 1) ? FW_BOLD : FW_NORMAL;
+    variant.lfItalic = (i & 2) ? TRUE : FALSE;
+    m_fonts[i].CreateFontIndirect(&variant);
+  }
 }
 
 void CDataView::InsertStandardColumns() {
@@ -318,6 +343,158 @@ void CDataView::OnItemChanged(NMHDR* pNMHDR, LRESULT* pResult) {
     m_model->OnItemStateChanged(change->iItem, GetListCtrl().GetItemCount());
 }
 
+CDataView::ArrowGeometry CDataView::ArrowBetween(const RECT& a, const RECT& b) {
+  ArrowGeometry g;
+  g.y = (a.top + a.bottom) / 2;
+  g.yB = (b.top + b.bottom) / 2;
+  g.xB = (b.left + b.right) / 2;
+  g.left = g.xB < (a.left + a.right) / 2;
+  g.x0 = g.left ? a.left : a.right;
+  return g;
+}
+
+void CDataView::DrawArrow(HDC hdc, int row, const RowCacheEntry& entry) {
+  if (entry.arrowStart < 0 || entry.arrowEnd < 0 || entry.arrowStart == entry.arrowEnd) return;
+  CRect a, b;
+  CListCtrl& list = GetListCtrl();
+  if (!list.GetSubItemRect(row, entry.arrowStart, LVIR_BOUNDS, a) ||
+      !list.GetSubItemRect(row, entry.arrowEnd, LVIR_BOUNDS, b))
+    return;
+  const ArrowGeometry g = ArrowBetween(a, b);
+  HPEN pen = ::CreatePen(PS_SOLID, 2, kArrowColor);
+  HGDIOBJ oldPen = ::SelectObject(hdc, pen);
+  HGDIOBJ oldBrush = ::SelectObject(hdc, ::GetStockObject(NULL_BRUSH));
+  ::Ellipse(hdc, g.x0 - 3, g.y - 3, g.x0 + 3, g.y + 3);
+  ::MoveToEx(hdc, g.x0, g.y, nullptr);
+  ::LineTo(hdc, g.xB, g.yB);
+  const int near = g.left ? 2 : -2, far = g.left ? 11 : -11;
+  ::MoveToEx(hdc, g.xB + near, g.yB, nullptr);
+  ::LineTo(hdc, g.xB + far, g.yB + 3);
+  ::MoveToEx(hdc, g.xB + near, g.yB - 1, nullptr);
+  ::LineTo(hdc, g.xB + far, g.yB - 4);
+  ::SelectObject(hdc, oldBrush);
+  ::SelectObject(hdc, oldPen);
+  ::DeleteObject(pen);
+}
+
+void CDataView::OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult) {
+  auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(pNMHDR);
+  *pResult = CDRF_DODEFAULT;
+  const DWORD stage = cd->nmcd.dwDrawStage;
+  if (stage == CDDS_PREPAINT) {
+    *pResult = CDRF_NOTIFYITEMDRAW;
+  } else if (stage == CDDS_ITEMPREPAINT) {
+    RowCacheEntry entry;
+    CFont* font = &RowFont(false, false);
+    if (m_model->BuildRow(cd->nmcd.dwItemSpec, entry, false, false) && entry.hasColors) {
+      cd->clrText = entry.textColor;
+      cd->clrTextBk = entry.backColor;
+      font = &RowFont(entry.bold, entry.italic);
+    }
+    ::SelectObject(cd->nmcd.hdc, font->GetSafeHandle());
+    *pResult = CDRF_NEWFONT | CDRF_NOTIFYPOSTPAINT;
+  } else if (stage == CDDS_ITEMPOSTPAINT) {
+    RowCacheEntry entry;
+    if (m_model->BuildRow(cd->nmcd.dwItemSpec, entry, false, false))
+      DrawArrow(cd->nmcd.hdc, static_cast<int>(cd->nmcd.dwItemSpec), entry);
+  } else if (stage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM)) {
+    *pResult = CDRF_NEWFONT;
+  }
+}
+
+BOOL CDataView::PreTranslateMessage(MSG* pMsg) {
+  if (m_tip.GetSafeHwnd()) m_tip.RelayEvent(pMsg);
+  const bool shiftF10 = (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) && pMsg->wParam == VK_F10 &&
+                        (::GetKeyState(VK_SHIFT) & 0x8000);
+  if (shiftF10 || pMsg->message == WM_CONTEXTMENU) {
+    CPoint at(5, 5);
+    ClientToScreen(&at);
+    ShowContextMenu(at);
+    return TRUE;
+  }
+  return CListView::PreTranslateMessage(pMsg);
+}
+
+void CDataView::OnContextMenu(CWnd*, CPoint point) { ShowContextMenu(point); }
+
+void CDataView::ShowContextMenu(CPoint screen) {
+  CMenu menu;
+  if (!menu.LoadMenu(IDR_LOGGER_CONTEXT)) return;
+  CMenu* popup = menu.GetSubMenu(0);
+  if (!popup) return;
+  CWnd* owner = GetTopLevelParent();
+  popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, owner ? owner : this);
+}
+
+std::string CDataView::TooltipTextAt(CPoint client) {
+  m_tipRect.SetRectEmpty();
+  LVHITTESTINFO hit{};
+  hit.pt = client;
+  CListCtrl& list = GetListCtrl();
+  if (list.SubItemHitTest(&hit) < 0 || hit.iItem < 0) return std::string();
+  long long index = m_model->EventOfRow(static_cast<size_t>(hit.iItem));
+  if (index < 0) return std::string();
+  std::string text;
+  {
+    std::lock_guard<std::recursive_mutex> events(m_context.store->EventLock());
+    if (static_cast<size_t>(index) >= m_context.store->Events().size()) return std::string();
+    const CLogEvent& e = m_context.store->Events()[static_cast<size_t>(index)];
+    text = hit.iSubItem == 0 ? e.m_comment.GetText() : e.GetDetails();
+  }
+  if (!text.empty()) {
+    list.GetSubItemRect(hit.iItem, hit.iSubItem, LVIR_BOUNDS, m_tipRect);
+    m_tipRect.right = m_tipRect.left + list.GetColumnWidth(hit.iSubItem);
+  }
+  return text;
+}
+
+int CDataView::TooltipLeft(int cursorX, int tipWidth, int monitorRight) {
+  return tipWidth + 1 + cursorX < monitorRight ? cursorX + 1 : cursorX - tipWidth;
+}
+
+bool CDataView::OnTooltipNeedText(NMHDR* hdr) {
+  auto* info = reinterpret_cast<NMTTDISPINFO*>(hdr);
+  CPoint cursor;
+  ::GetCursorPos(&cursor);
+  CPoint client = cursor;
+  ScreenToClient(&client);
+  m_tipText = TooltipTextAt(client);
+  info->lpszText = m_tipText.data();
+  if (!m_tipText.empty()) {
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    HMONITOR monitor = ::MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST);
+    int width = monitor && ::GetMonitorInfo(monitor, &mi) ? mi.rcWork.right - mi.rcWork.left - 20 : 32767;
+    m_tip.SetMaxTipWidth(width);
+  }
+  return true;
+}
+
+bool CDataView::OnTooltipShow(NMHDR*) {
+  CPoint cursor;
+  ::GetCursorPos(&cursor);
+  CRect tip;
+  m_tip.GetWindowRect(&tip);
+  if (!tip.PtInRect(cursor)) return false;
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  HMONITOR monitor = ::MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST);
+  int right = monitor && ::GetMonitorInfo(monitor, &mi) ? mi.rcMonitor.right : ::GetSystemMetrics(SM_CXSCREEN);
+  m_tip.SetWindowPos(nullptr, TooltipLeft(cursor.x, tip.Width(), right), tip.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return true;
+}
+
+void CDataView::OnMouseMove(UINT nFlags, CPoint point) {
+  if (m_tip.GetSafeHwnd() && !m_tipRect.PtInRect(point)) {
+    m_tip.Pop();
+    m_tip.Activate(FALSE);
+    m_tip.Activate(TRUE);
+    m_tipRect.SetRectEmpty();
+  }
+  CListView::OnMouseMove(nFlags, point);
+}
+
 void CDataView::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
   m_model->OnVScroll(static_cast<int>(nSBCode));
   CListView::OnVScroll(nSBCode, nPos, pScrollBar);
@@ -330,6 +507,16 @@ BOOL CDataView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
     Refresh(true);
     *pResult = 0;
     return TRUE;
+  }
+  if (hdr && m_tip.GetSafeHwnd() && hdr->hwndFrom == m_tip.GetSafeHwnd()) {
+    if (hdr->code == TTN_NEEDTEXTA && OnTooltipNeedText(hdr)) {
+      *pResult = 0;
+      return TRUE;
+    }
+    if (hdr->code == TTN_SHOW && OnTooltipShow(hdr)) {
+      *pResult = TRUE;
+      return TRUE;
+    }
   }
   if (hdr && hdr->code == HDN_ENDDRAG) {
     m_model->ClearCache();

@@ -31,6 +31,18 @@ class CDataView : public CListView {
 
  public:
   static constexpr UINT kRowImagesBitmap = 133;
+  static constexpr COLORREF kArrowColor = 0xFF8080;
+
+  // Where a row's arrow runs: from (x0, y) on the start cell's edge to (xB,
+  // yB) in the middle of the end cell; `left` when it points left.
+  struct ArrowGeometry {
+    int x0 = 0, y = 0, xB = 0, yB = 0;
+    bool left = false;
+  };
+  static ArrowGeometry ArrowBetween(const RECT& start, const RECT& end);
+  // The tooltip's left edge: right of the cursor when it fits before the
+  // monitor's right edge, else left of the cursor.
+  static int TooltipLeft(int cursorX, int tipWidth, int monitorRight);
 
   CDataView();
   ~CDataView() override;
@@ -56,6 +68,17 @@ class CDataView : public CListView {
   void SaveColumnLayout();
 
   void OnInitialUpdate() override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+
+  // The tooltip text for a point of the client area: the event's comment over
+  // column 0, its details elsewhere; empty off the rows. A text makes the
+  // cell the tooltip's rectangle.
+  std::string TooltipTextAt(CPoint client);
+  const CRect& GetTooltipRect() const { return m_tipRect; }
+  // The context menu's first popup at a point of the screen.
+  void ShowContextMenu(CPoint screen);
+  // The font the row is drawn with (bold and italic from its highlight).
+  CFont& RowFont(bool bold, bool italic) { return m_fonts[(bold ? 1 : 0) + (italic ? 2 : 0)]; }
 
  protected:
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -68,6 +91,9 @@ class CDataView : public CListView {
   afx_msg void OnCacheHint(NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg void OnFindItem(NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg void OnItemChanged(NMHDR* pNMHDR, LRESULT* pResult);
+  afx_msg void OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult);
+  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+  afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
   afx_msg LRESULT OnViewUpdate(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnViewColumns(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnSaveAndClear(WPARAM wParam, LPARAM lParam);
@@ -77,11 +103,19 @@ class CDataView : public CListView {
   void InsertStandardColumns();
   void SetAddInColumns(const VARIANT* names, const VARIANT* widths);
   void AppendNotice();
+  void MakeFonts();
+  void DrawArrow(HDC hdc, int row, const RowCacheEntry& entry);
+  bool OnTooltipNeedText(NMHDR* hdr);
+  bool OnTooltipShow(NMHDR* hdr);
 
   static DataViewContext s_context;
   static CDataView* s_view;
   DataViewContext m_context;
   std::unique_ptr<CLogListModel> m_model;
   CImageList m_images;
+  CFont m_fonts[4];  // normal, bold, italic, bold italic
+  CToolTipCtrl m_tip;
+  std::string m_tipText;
+  CRect m_tipRect;
   DWORD m_threadId = 0;
 };

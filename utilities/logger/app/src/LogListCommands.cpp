@@ -57,7 +57,6 @@ int CLogListCommands::PreviousBookmark(int focusedRow) const {
 }
 
 RowRange CLogListCommands::ClearAllBookmarks() {
-  RowRange changed;
   Guard events(m_store.EventLock());
   bool any = false;
   for (CLogEvent& e : m_store.Events()) {
@@ -66,26 +65,10 @@ RowRange CLogListCommands::ClearAllBookmarks() {
       any = true;
     }
   }
-  if (!any) return changed;
-  std::vector<size_t>& set = m_model.m_bookmarkRows;
-  std::vector<size_t> kept;
-  for (size_t r : set) {
-    long long index = m_model.EventOfRow(r);
-    bool still = index >= 0 && static_cast<size_t>(index) < m_store.Events().size() &&
-                 (m_store.Events()[static_cast<size_t>(index)].m_flags & (LEF_BOOKMARK | LEF_COMMENT));
-    if (still) {
-      kept.push_back(r);
-    } else {
-      changed.Add(static_cast<int>(r));
-    }
-  }
-  set.swap(kept);
-  m_model.ClearCache();
-  return changed;
+  return any ? PruneBookmarkSet() : RowRange{};
 }
 
 RowRange CLogListCommands::ClearAllComments() {
-  RowRange changed;
   Guard events(m_store.EventLock());
   bool any = false;
   for (CLogEvent& e : m_store.Events()) {
@@ -95,7 +78,12 @@ RowRange CLogListCommands::ClearAllComments() {
       any = true;
     }
   }
-  if (!any) return changed;
+  return any ? PruneBookmarkSet() : RowRange{};
+}
+
+// Rows whose event carries neither flag any more leave the bookmark set.
+RowRange CLogListCommands::PruneBookmarkSet() {
+  RowRange changed;
   std::vector<size_t>& set = m_model.m_bookmarkRows;
   std::vector<size_t> kept;
   for (size_t r : set) {

@@ -92,6 +92,7 @@ class CLogListCommands {
 
  private:
   long long EventOf(int row);
+  RowRange PruneBookmarkSet();  // under the event lock
   std::string LineOf(bool byEvent, size_t index);
 
   CLogListModel& m_model;

@@ -73,6 +73,46 @@ BEGIN_MESSAGE_MAP(CDataView, CListView)
   ON_MESSAGE(WM_LOGGER_VIEW_UPDATE, OnViewUpdate)
   ON_MESSAGE(WM_LOGGER_VIEW_COLUMNS, OnViewColumns)
   ON_MESSAGE(WM_LOGGER_SAVE_AND_CLEAR, OnSaveAndClear)
+  ON_NOTIFY_REFLECT(NM_DBLCLK, OnDoubleClick)
+  ON_COMMAND(ID_EDIT_TOGGLE_BOOKMARK, OnToggleBookmark)
+  ON_COMMAND(ID_EDIT_NEXT_BOOKMARK, OnNextBookmark)
+  ON_COMMAND(ID_EDIT_PREVIOUS_BOOKMARK, OnPreviousBookmark)
+  ON_COMMAND(ID_EDIT_EDIT_COMMENT, OnEditComment)
+  ON_COMMAND(ID_EDIT_CLEAR_BOOKMARKS, OnClearBookmarks)
+  ON_COMMAND(ID_EDIT_CLEAR_COMMENTS, OnClearComments)
+  ON_COMMAND(ID_EDIT_DELETE_EVENTS, OnDeleteEvents)
+  ON_COMMAND(ID_FILE_EXPORT_ALL, OnExportAll)
+  ON_COMMAND(ID_FILE_EXPORT_SELECTED, OnExportSelected)
+  ON_COMMAND(ID_EDIT_COPY, OnCopy)
+  ON_COMMAND(ID_EDIT_FIND, OnFind)
+  ON_COMMAND(ID_EDIT_FIND_UP, OnFindUp)
+  ON_COMMAND(ID_EDIT_FIND_NEXT, OnFindNext)
+  ON_COMMAND(ID_EDIT_FIND_PREVIOUS, OnFindPrevious)
+  ON_COMMAND(ID_VIEW_SET_TIME_ANCHOR, OnSetTimeAnchor)
+  ON_COMMAND(ID_EDIT_OPEN_IN_EDITOR, OnOpenInEditor)
+  ON_COMMAND(ID_EDIT_EDITOR_NEXT, OnEditorNext)
+  ON_COMMAND(ID_EDIT_EDITOR_PREVIOUS, OnEditorPrevious)
+  ON_COMMAND(ID_EDIT_INVERT_SELECTION, OnInvertSelection)
+  ON_COMMAND(ID_EDIT_ATTACH_TO_PORT, OnAttachToPort)
+  ON_COMMAND(ID_VIEW_REFRESH, OnRefresh)
+  ON_COMMAND(ID_TRACE_LOG_TO_DEBUG, OnLogToDebug)
+  ON_COMMAND(ID_VIEW_AUTO_SCROLL, OnAutoScroll)
+  ON_COMMAND(ID_VIEW_CLEAR_SCREEN, OnClearScreen)
+  ON_COMMAND(ID_VIEW_SHOW_ALL_ITEMS, OnShowAllItems)
+  ON_COMMAND(ID_VIEW_SHOW_DATE, OnShowDate)
+  ON_COMMAND(ID_VIEW_SHOW_TIME, OnShowTime)
+  ON_COMMAND(ID_VIEW_SHOW_TIME_DIFF, OnShowTimeDiff)
+  ON_COMMAND_RANGE(ID_VIEW_LEVEL_FIRST, ID_VIEW_LEVEL_LAST, OnLevel)
+  ON_COMMAND(ID_VIEW_SELECT_ALL_LEVELS, OnSelectAllLevels)
+  ON_COMMAND(ID_VIEW_CLEAR_ALL_LEVELS, OnClearAllLevels)
+  ON_UPDATE_COMMAND_UI(ID_FILE_EXPORT_ALL, OnUpdateExportAll)
+  ON_UPDATE_COMMAND_UI(ID_FILE_EXPORT_SELECTED, OnUpdateExportSelected)
+  ON_UPDATE_COMMAND_UI(ID_TRACE_LOG_TO_DEBUG, OnUpdateLogToDebug)
+  ON_UPDATE_COMMAND_UI(ID_VIEW_AUTO_SCROLL, OnUpdateAutoScroll)
+  ON_UPDATE_COMMAND_UI(ID_VIEW_SHOW_DATE, OnUpdateShowDate)
+  ON_UPDATE_COMMAND_UI(ID_VIEW_SHOW_TIME, OnUpdateShowTime)
+  ON_UPDATE_COMMAND_UI(ID_VIEW_SHOW_TIME_DIFF, OnUpdateShowTimeDiff)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_LEVEL_FIRST, ID_VIEW_LEVEL_LAST, OnUpdateLevel)
 END_MESSAGE_MAP()
 
 void CDataView::SetContext(const DataViewContext& context) { s_context = context; }
@@ -80,6 +120,8 @@ void CDataView::SetContext(const DataViewContext& context) { s_context = context
 CDataView::CDataView() : m_context(s_context) {
   NV_ASSERT(m_context.store && m_context.schemes && m_context.profile, "the view's context is set before views");
   m_model = std::make_unique<CLogListModel>(*m_context.store, *m_context.schemes);
+  m_commands = std::make_unique<CLogListCommands>(*m_model, *m_context.store, *m_context.schemes);
+  m_find.LoadProfile(*m_context.profile, nullptr, nullptr);
   CLoggerProfile& p = *m_context.profile;
   DWORD flags = 0;
   if (p.GetProfileIntEx(kGeneral, "ShowDate", 0, nullptr)) flags |= kShowDate;
@@ -150,6 +192,7 @@ void CDataView::InsertStandardColumns() {
 
 void CDataView::OnDestroy() {
   SaveColumnLayout();
+  m_find.SaveProfile(*m_context.profile, nullptr, nullptr);
   CListView::OnDestroy();
 }
 
@@ -220,6 +263,7 @@ LRESULT CDataView::Refresh(bool full) {
 }
 
 void CDataView::SelectRow(int row) {
+  if (row < 0) return;
   CListCtrl& list = GetListCtrl();
   list.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
   list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);

@@ -10,10 +10,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "logger/Criterion.h"
+#include "logger/LogListCommands.h"
 #include "logger/LogListModel.h"
 
 class CEventStore;
+class CLoggerAppCore;
 class CLoggerProfile;
 class CViewSchemeList;
 
@@ -22,6 +26,9 @@ struct DataViewContext {
   CEventStore* store = nullptr;
   CViewSchemeList* schemes = nullptr;
   CLoggerProfile* profile = nullptr;
+  // The editor link's settings and the add-in ports (none: no remote editor
+  // and no ports to attach to).
+  CLoggerAppCore* app = nullptr;
   // Runs save-and-clear (the document's part); the view resets its notice flag.
   std::function<void()> saveAndClear;
 };
@@ -53,6 +60,20 @@ class CDataView : public CListView {
   static CDataView* GetView() { return s_view; }
 
   CLogListModel& Model() { return *m_model; }
+  CLogListCommands& Commands() { return *m_commands; }
+  CCriterion& FindCriterion() { return m_find; }
+
+  // The focused row and its event index; false without one.
+  bool GetFocusedEvent(int& row, long long& eventIndex);
+  std::vector<int> GetSelectedRows();
+  // The Find dialog (its direction down or up) and what it asks for.
+  void ShowFindDialog(bool down);
+  // Opens a source file at a line in the editor: the remote computer's when
+  // the settings say so, else the editor window on this computer.
+  void OpenInEditor(const std::string& path, WORD line);
+  // Writes an export text to a file; false (and the user told) when the
+  // file cannot be created.
+  bool WriteExport(const std::string& path, const std::string& text);
 
   // Rebuilds the rows (full) or redraws them (light). From another thread it
   // is sent to the view's thread; the result tells whether it ran.
@@ -97,12 +118,55 @@ class CDataView : public CListView {
   afx_msg LRESULT OnViewUpdate(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnViewColumns(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnSaveAndClear(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnDoubleClick(NMHDR* pNMHDR, LRESULT* pResult);
+  // Commands (Part of the Edit, View and Trace menus and the context menu).
+  afx_msg void OnToggleBookmark();
+  afx_msg void OnNextBookmark();
+  afx_msg void OnPreviousBookmark();
+  afx_msg void OnEditComment();
+  afx_msg void OnClearBookmarks();
+  afx_msg void OnClearComments();
+  afx_msg void OnDeleteEvents();
+  afx_msg void OnExportAll();
+  afx_msg void OnExportSelected();
+  afx_msg void OnCopy();
+  afx_msg void OnFind() { ShowFindDialog(true); }
+  afx_msg void OnFindUp() { ShowFindDialog(false); }
+  afx_msg void OnFindNext();
+  afx_msg void OnFindPrevious();
+  afx_msg void OnSetTimeAnchor();
+  afx_msg void OnOpenInEditor();
+  afx_msg void OnEditorNext();
+  afx_msg void OnEditorPrevious();
+  afx_msg void OnInvertSelection();
+  afx_msg void OnAttachToPort();
+  afx_msg void OnRefresh() { Refresh(true); }
+  afx_msg void OnLogToDebug();
+  afx_msg void OnAutoScroll();
+  afx_msg void OnClearScreen();
+  afx_msg void OnShowAllItems();
+  afx_msg void OnShowDate() { ToggleDisplayFlag(kShowDate); }
+  afx_msg void OnShowTime() { ToggleDisplayFlag(kShowTime); }
+  afx_msg void OnShowTimeDiff() { ToggleDisplayFlag(kShowTimeDiff); }
+  afx_msg void OnLevel(UINT id);
+  afx_msg void OnSelectAllLevels();
+  afx_msg void OnClearAllLevels();
+  afx_msg void OnUpdateExportAll(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateExportSelected(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateLogToDebug(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateAutoScroll(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateShowDate(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateShowTime(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateShowTimeDiff(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateLevel(CCmdUI* pCmdUI);
   DECLARE_MESSAGE_MAP()
 
  private:
   void InsertStandardColumns();
   void SetAddInColumns(const VARIANT* names, const VARIANT* widths);
   void AppendNotice();
+  void RedrawRange(const RowRange& range);
+  void FocusRowAndOpenEditor(int step);
   void MakeFonts();
   void DrawArrow(HDC hdc, int row, const RowCacheEntry& entry);
   bool OnTooltipNeedText(NMHDR* hdr);
@@ -112,6 +176,8 @@ class CDataView : public CListView {
   static CDataView* s_view;
   DataViewContext m_context;
   std::unique_ptr<CLogListModel> m_model;
+  std::unique_ptr<CLogListCommands> m_commands;
+  CCriterion m_find{"Find"};
   CImageList m_images;
   CFont m_fonts[4];  // normal, bold, italic, bold italic
   CToolTipCtrl m_tip;

@@ -1,0 +1,64 @@
+// The small dialogs of the log list: Set Comment (148), Find (149) and
+// Select Port (160).
+#pragma once
+
+#include <mfc.h>
+
+#include <string>
+#include <vector>
+
+class CSetCommentDlg : public CDialog {
+ public:
+  explicit CSetCommentDlg(CWnd* parent = nullptr);
+  CString m_text;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  afx_msg void OnClear();
+  DECLARE_MESSAGE_MAP()
+};
+
+class CFindDlg : public CDialog {
+ public:
+  enum Action { kFindNext = 0, kMarkAll = 1, kSelectAll = 2 };
+
+  explicit CFindDlg(CWnd* parent = nullptr);
+  CString m_seq, m_lvl, m_txt;
+  int m_direction = 1;  // 0 up, 1 down
+  int m_action = kFindNext;
+
+  // The enable rules: any rule opens the three actions; the direction only
+  // matters without a log number.
+  static bool ActionsEnabled(const CString& seq, const CString& lvl, const CString& txt) {
+    return !seq.IsEmpty() || !lvl.IsEmpty() || !txt.IsEmpty();
+  }
+  static bool DirectionEnabled(const CString& seq, const CString& lvl, const CString& txt) {
+    return ActionsEnabled(seq, lvl, txt) && seq.IsEmpty();
+  }
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  afx_msg void OnEditChange();
+  afx_msg void OnFindNext() { Finish(kFindNext); }
+  afx_msg void OnMarkAll() { Finish(kMarkAll); }
+  afx_msg void OnSelectAll() { Finish(kSelectAll); }
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void UpdateButtons();
+  void Finish(int action);
+};
+
+class CSelectPortDlg : public CDialog {
+ public:
+  explicit CSelectPortDlg(std::vector<std::string> ports, CWnd* parent = nullptr);
+  int m_index = 0;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+
+ private:
+  std::vector<std::string> m_ports;
+};

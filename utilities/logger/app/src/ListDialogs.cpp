@@ -1,0 +1,86 @@
+#include "logger/ListDialogs.h"
+
+#include "logger/LoggerIds.h"
+
+// ------------------------------------------------------------ Set Comment
+BEGIN_MESSAGE_MAP(CSetCommentDlg, CDialog)
+  ON_BN_CLICKED(IDC_COMMENT_CLEAR, OnClear)
+END_MESSAGE_MAP()
+
+CSetCommentDlg::CSetCommentDlg(CWnd* parent) : CDialog(IDD_SET_COMMENT, parent) {}
+
+void CSetCommentDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Text(pDX, IDC_COMMENT, m_text);
+}
+
+void CSetCommentDlg::OnClear() {
+  UpdateData(TRUE);
+  m_text.Empty();
+  UpdateData(FALSE);
+}
+
+// ------------------------------------------------------------------- Find
+BEGIN_MESSAGE_MAP(CFindDlg, CDialog)
+  ON_EN_CHANGE(IDC_FIND_SEQ, OnEditChange)
+  ON_EN_CHANGE(IDC_FIND_LVL, OnEditChange)
+  ON_EN_CHANGE(IDC_FIND_TXT, OnEditChange)
+  ON_BN_CLICKED(IDC_FIND_NEXT, OnFindNext)
+  ON_BN_CLICKED(IDC_FIND_MARK_ALL, OnMarkAll)
+  ON_BN_CLICKED(IDC_FIND_SELECT_ALL, OnSelectAll)
+END_MESSAGE_MAP()
+
+CFindDlg::CFindDlg(CWnd* parent) : CDialog(IDD_FIND, parent) {}
+
+void CFindDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Text(pDX, IDC_FIND_SEQ, m_seq);
+  DDX_Text(pDX, IDC_FIND_LVL, m_lvl);
+  DDX_Text(pDX, IDC_FIND_TXT, m_txt);
+  DDX_Radio(pDX, IDC_FIND_UP, m_direction);
+}
+
+BOOL CFindDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  UpdateButtons();
+  // The text is what one searches for most: it has the focus, all selected.
+  if (CWnd* text = GetDlgItem(IDC_FIND_TXT)) {
+    GotoDlgCtrl(text);
+    text->SendMessage(EM_SETSEL, 0, -1);
+  }
+  return FALSE;
+}
+
+void CFindDlg::UpdateButtons() {
+  CString seq, lvl, txt;
+  GetDlgItemText(IDC_FIND_SEQ, seq);
+  GetDlgItemText(IDC_FIND_LVL, lvl);
+  GetDlgItemText(IDC_FIND_TXT, txt);
+  const BOOL actions = ActionsEnabled(seq, lvl, txt), direction = DirectionEnabled(seq, lvl, txt);
+  for (int id : {IDC_FIND_NEXT, IDC_FIND_MARK_ALL, IDC_FIND_SELECT_ALL})
+    if (CWnd* w = GetDlgItem(id)) w->EnableWindow(actions);
+  for (int id : {IDC_FIND_UP, IDC_FIND_DOWN})
+    if (CWnd* w = GetDlgItem(id)) w->EnableWindow(direction);
+}
+
+void CFindDlg::OnEditChange() { UpdateButtons(); }
+
+void CFindDlg::Finish(int action) {
+  m_action = action;
+  CDialog::OnOK();
+}
+
+// ------------------------------------------------------------ Select Port
+CSelectPortDlg::CSelectPortDlg(std::vector<std::string> ports, CWnd* parent)
+    : CDialog(IDD_SELECT_PORT, parent), m_ports(std::move(ports)) {}
+
+BOOL CSelectPortDlg::OnInitDialog() {
+  if (CWnd* list = GetDlgItem(IDC_PORT_LIST))
+    for (const std::string& p : m_ports) list->SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p.c_str()));
+  return CDialog::OnInitDialog();  // the exchange selects the stored index
+}
+
+void CSelectPortDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_LBIndex(pDX, IDC_PORT_LIST, m_index);
+}

@@ -288,3 +288,35 @@ TEST(ListView, ItsListControlIsTheViewsWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A control of id 0 (as a list view's header is) draws its owner-drawn
+// items through its parent like any other control: the parent reflects
+// WM_DRAWITEM to it; only menus stay with the parent.
+class CDrawnButton : public CButton {
+ public:
+  int drawn = 0;
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
+    if (message == WM_DRAWITEM) {
+      ++drawn;
+      if (pResult) *pResult = TRUE;
+      return TRUE;
+    }
+    return CButton::OnChildNotify(message, wParam, lParam, pResult);
+  }
+};
+
+TEST(OwnerDraw, AControlOfIdZeroGetsItsDrawItem) {
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+  CDrawnButton button;
+  ASSERT_TRUE(button.Create("drawn", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(10, 10, 100, 40), &host, 0));
+  button.Invalidate();
+  button.UpdateWindow();
+  EXPECT_GE(button.drawn, 1);
+  host.DestroyWindow();
+  CWnd::DeleteTempMap();
+}
+
+}  // namespace

@@ -148,6 +148,7 @@ int CDataView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_SUBITEMIMAGES |
                         LVS_EX_HEADERDRAGDROP | LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
   MakeFonts();
+  if (CHeaderCtrl* header = list.GetHeaderCtrl()) m_header.SubclassWindow(header->GetSafeHwnd());
   if (m_tip.Create(this, TTS_NOPREFIX)) {
     m_tip.AddTool(this, LPSTR_TEXTCALLBACK);
     m_tip.SetDelayTime(TTDT_AUTOPOP, 32767);
@@ -548,6 +549,7 @@ BOOL CDataView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   auto* hdr = reinterpret_cast<NMHDR*>(lParam);
   if (hdr && (hdr->code == HDN_ITEMCLICKA || hdr->code == HDN_ITEMCLICKW)) {
     m_model->ClickColumn(reinterpret_cast<NMHEADER*>(lParam)->iItem);
+    if (m_header.GetSafeHwnd()) m_header.SetSortImage(m_model->m_sortColumn, m_model->m_ascending);
     Refresh(true);
     *pResult = 0;
     return TRUE;

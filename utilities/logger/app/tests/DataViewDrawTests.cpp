@@ -4,11 +4,13 @@
 // edge, and the context menu by mouse and by Shift+F10.
 #include <win/gdisurface.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "data_view_test_support.h"
 #include "logger/LoggerIds.h"
+#include "logger/SortHeaderCtrl.h"
 
 namespace {
 
@@ -192,6 +194,64 @@ TEST_F(DataViewDrawTest, ContextMenuByMouseAndByShiftF10) {
   EXPECT_EQ(owner.places.at(1), corner);
   own->DestroyWindow();
   owner.DestroyWindow();
+}
+
+// The pens of the header's lines, in drawing order ("light" or "shadow"), and
+// the lines themselves.
+struct HeaderLines {
+  std::vector<std::string> pens;
+  std::vector<NvGdiCall> lines;
+  int texts = 0;
+};
+
+HeaderLines PaintHeader(CHeaderCtrl& header) {
+  NvGdiRecorder recorder;
+  HDC dc = NvGdiCreateRecordingDC(1200, 40, &recorder);
+  header.SendMessage(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  DeleteDC(dc);
+  HeaderLines out;
+  char light[16], shadow[16];
+  COLORREF l = GetSysColor(COLOR_3DHILIGHT), d = GetSysColor(COLOR_3DSHADOW);
+  std::snprintf(light, sizeof light, "solid:1:%02X%02X%02X", GetRValue(l), GetGValue(l), GetBValue(l));
+  std::snprintf(shadow, sizeof shadow, "solid:1:%02X%02X%02X", GetRValue(d), GetGValue(d), GetBValue(d));
+  for (const NvGdiCall& c : recorder.calls()) {
+    if (c.op == "LineTo") {
+      out.pens.push_back(c.get("pen") == light ? "light" : c.get("pen") == shadow ? "shadow" : c.get("pen"));
+      out.lines.push_back(c);
+    }
+    if (c.op == "DrawText" && c.text == "Level") ++out.texts;
+  }
+  return out;
+}
+
+TEST_F(DataViewDrawTest, HeaderTriangleBothWays) {
+  Add3(2, "x");
+  Pump();
+  CSortHeaderCtrl& header = view->SortHeader();
+  ASSERT_TRUE(header.GetSafeHwnd());
+  ClickHeader(1);
+  HeaderLines up = PaintHeader(header);
+  EXPECT_EQ(up.pens, (std::vector<std::string>{"light", "light", "shadow"}));
+  ASSERT_EQ(up.lines.size(), 3u);
+  EXPECT_LT(up.lines[0].args[1], up.lines[0].args[3]);  // from the tip at the top down to the base
+  EXPECT_EQ(up.texts, 1);
+
+  ClickHeader(1);
+  HeaderLines down = PaintHeader(header);
+  EXPECT_EQ(down.pens, (std::vector<std::string>{"light", "shadow", "shadow"}));
+  ASSERT_EQ(down.lines.size(), 3u);
+  EXPECT_EQ(down.lines[2].args[1], down.lines[2].args[3]);  // the base along the top
+
+  // Another column takes the triangle; the old one stays owner-drawn, plain.
+  ClickHeader(4);
+  EXPECT_EQ(header.GetSortColumn(), 4);
+  HeaderLines moved = PaintHeader(header);
+  EXPECT_EQ(moved.lines.size(), 3u);
+  EXPECT_EQ(moved.texts, 1);
+  HDITEM item{};
+  item.mask = HDI_FORMAT;
+  header.GetItem(1, &item);
+  EXPECT_NE(item.fmt & HDF_OWNERDRAW, 0);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "logger/Criterion.h"
 #include "logger/LogListCommands.h"
 #include "logger/LogListModel.h"
+#include "logger/SortHeaderCtrl.h"
 
 class CEventStore;
 class CLoggerAppCore;
@@ -100,6 +101,7 @@ class CDataView : public CListView {
   void ShowContextMenu(CPoint screen);
   // The font the row is drawn with (bold and italic from its highlight).
   CFont& RowFont(bool bold, bool italic) { return m_fonts[(bold ? 1 : 0) + (italic ? 2 : 0)]; }
+  CSortHeaderCtrl& SortHeader() { return m_header; }
 
  protected:
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -179,6 +181,7 @@ class CDataView : public CListView {
   std::unique_ptr<CLogListCommands> m_commands;
   CCriterion m_find{"Find"};
   CImageList m_images;
+  CSortHeaderCtrl m_header;
   CFont m_fonts[4];  // normal, bold, italic, bold italic
   CToolTipCtrl m_tip;
   std::string m_tipText;

@@ -5,6 +5,11 @@
 //   connect <chain info>   connect?   info?   write <hex bytes>
 //   request <n>   requestex <type> <format>   clear
 //   setup <parent window>   browse <text>   settings <text>   quit
+// and, for DravelX, the script members:
+//   script <text>   run   stop   var? <name>   setvar <name> <hex bytes>
+//   exists? <name>   delvar <name>   loadlib <path>   clearlibs
+// (a script is one line: line ends mean nothing to the language but the
+// end of a line comment).
 // Output lines: "READY", "OK <command> <result>" and, for every event,
 // "EVENT <dispatch id> <arguments>" (numbers, "texts", [hex bytes]).
 #include <ControlIds.h>
@@ -68,16 +73,25 @@ std::string ArgText(const VARIANT& v0) {
   }
 }
 
+std::vector<BYTE> ParseHex(const std::string& text) {
+  std::vector<BYTE> bytes;
+  std::istringstream in(text);
+  std::string b;
+  while (in >> b) bytes.push_back(static_cast<BYTE>(std::stoul(b, nullptr, 16)));
+  return bytes;
+}
+
 // The members whose dispatch ids differ between the two controls.
 struct Ids {
   DISPID browse, write, settings, setup, request, requestEx, clear;
+  bool script;  // DravelX's script members
 };
 const Ids kQuibXIds = {QUIBX_DISPID_BROWSE,        QUIBX_DISPID_WRITE,         QUIBX_DISPID_CHANGESETTINGS,
                        QUIBX_DISPID_SETUPDIALOG,   QUIBX_DISPID_REQUESTPACKET, DISPID_UNKNOWN,
-                       QUIBX_DISPID_CLEARPACKETS};
+                       QUIBX_DISPID_CLEARPACKETS, false};
 const Ids kDravelXIds = {DRAVELX_DISPID_BROWSE,        DRAVELX_DISPID_WRITE,           DRAVELX_DISPID_CHANGESETTINGS,
                          DRAVELX_DISPID_SETUPDIALOG,   DRAVELX_DISPID_REQUESTPACKET,   DRAVELX_DISPID_REQUESTPACKETEX,
-                         DRAVELX_DISPID_CLEARPACKETS};
+                         DRAVELX_DISPID_CLEARPACKETS, true};
 
 class CHostDlg : public CDialog {
  public:
@@ -123,10 +137,7 @@ class CHostDlg : public CDialog {
     } else if (cmd == "info?") {
       Say("OK info? " + GetText(PACKETCTL_DISPID_INFO));
     } else if (cmd == "write") {
-      std::vector<BYTE> bytes;
-      std::istringstream in(arg);
-      std::string b;
-      while (in >> b) bytes.push_back(static_cast<BYTE>(std::stoul(b, nullptr, 16)));
+      std::vector<BYTE> bytes = ParseHex(arg);
       COleSafeArray sa;
       sa.CreateOneDim(VT_UI1, static_cast<DWORD>(bytes.size()), bytes.data());
       long written = 0;
@@ -162,11 +173,58 @@ class CHostDlg : public CDialog {
       short r = 0;
       m_ctl.InvokeHelper(m_ids.settings, DISPATCH_METHOD, VT_I2, &r, EVENT_PARAM(VTS_BSTR), arg.c_str());
       Say("OK settings " + std::to_string(r));
+    } else if (m_ids.script && RunScriptMember(cmd, arg)) {
     } else if (cmd == "hwnd?") {
       Say("OK hwnd? " + std::to_string(reinterpret_cast<INT_PTR>(m_hWnd)));
     } else {
       Say("OK " + cmd + " unknown");
     }
+  }
+
+  // DravelX's script members; false for a command that is none of them.
+  bool RunScriptMember(const std::string& cmd, const std::string& arg) {
+    if (cmd == "script") {
+      m_ctl.SetProperty(DRAVELX_DISPID_SCRIPTTEXT, VT_BSTR, arg.c_str());
+      Say("OK script");
+    } else if (cmd == "run" || cmd == "stop" || cmd == "clearlibs") {
+      DISPID id = cmd == "run" ? DRAVELX_DISPID_RUNSCRIPT
+                  : cmd == "stop" ? DRAVELX_DISPID_STOPSCRIPT
+                                  : DRAVELX_DISPID_CLEARLIBRARIES;
+      if (id == DRAVELX_DISPID_CLEARLIBRARIES) {
+        m_ctl.InvokeHelper(id, DISPATCH_METHOD, VT_EMPTY, nullptr, EVENT_PARAM(VTS_NONE));
+        Say("OK " + cmd);
+      } else {
+        short r = 0;
+        m_ctl.InvokeHelper(id, DISPATCH_METHOD, VT_I2, &r, EVENT_PARAM(VTS_NONE));
+        Say("OK " + cmd + " " + std::to_string(r));
+      }
+    } else if (cmd == "var?") {
+      VARIANT v;
+      VariantInit(&v);
+      m_ctl.InvokeHelper(DRAVELX_DISPID_GETVARIABLEVALUE, DISPATCH_METHOD, VT_VARIANT, &v, EVENT_PARAM(VTS_BSTR),
+                         arg.c_str());
+      Say("OK var? " + ArgText(v));
+      VariantClear(&v);
+    } else if (cmd == "setvar") {
+      size_t sp = arg.find(' ');
+      std::string name = arg.substr(0, sp);
+      std::vector<BYTE> bytes = ParseHex(sp == std::string::npos ? "" : arg.substr(sp + 1));
+      COleSafeArray sa;
+      sa.CreateOneDim(VT_UI1, static_cast<DWORD>(bytes.size()), bytes.data());
+      m_ctl.InvokeHelper(DRAVELX_DISPID_SETVARIABLEVALUE, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                         EVENT_PARAM(VTS_BSTR VTS_VARIANT), name.c_str(), static_cast<const VARIANT*>(&sa));
+      Say("OK setvar");
+    } else if (cmd == "exists?" || cmd == "delvar" || cmd == "loadlib") {
+      DISPID id = cmd == "exists?" ? DRAVELX_DISPID_ISVARIABLEEXISTS
+                  : cmd == "delvar"  ? DRAVELX_DISPID_DELETEVARIABLE
+                                     : DRAVELX_DISPID_LOADLIBRARY;
+      short r = 0;
+      m_ctl.InvokeHelper(id, DISPATCH_METHOD, VT_I2, &r, EVENT_PARAM(VTS_BSTR), arg.c_str());
+      Say("OK " + cmd + " " + std::to_string(r));
+    } else {
+      return false;
+    }
+    return true;
   }
 
  private:

@@ -162,10 +162,24 @@ class HeadlessBackend : public HeadlessDisplay {
   void ComposeLocked(RECT area) {
     RECT screen{0, 0, screen_.w, screen_.h};
     if (!IntersectRect(&area, &area, &screen)) return;
-    uint32_t bg = Pixel(GetSysColor(COLOR_BACKGROUND));
-    for (LONG y = area.top; y < area.bottom; ++y)
-      std::fill_n(screen_.bits + static_cast<size_t>(y) * screen_.w + area.left, area.right - area.left, bg);
-    for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
+    // An opaque surface that covers the whole area hides everything below
+    // it: the composition starts there, without the background.
+    auto from = stack_.rend();
+    for (auto it = stack_.begin(); it != stack_.end(); ++it) {
+      HeadlessSurface* s = *it;
+      RECT part;
+      if (!s->visible || !IntersectRect(&part, &area, &s->rect)) continue;
+      const bool whole = s->dib.w >= s->rect.right - s->rect.left && s->dib.h >= s->rect.bottom - s->rect.top;
+      if (!s->shaped && s->layered == 0 && whole && EqualRect(&part, &area)) from = std::make_reverse_iterator(it + 1);
+      break;
+    }
+    if (from == stack_.rend()) {
+      uint32_t bg = Pixel(GetSysColor(COLOR_BACKGROUND));
+      for (LONG y = area.top; y < area.bottom; ++y)
+        std::fill_n(screen_.bits + static_cast<size_t>(y) * screen_.w + area.left, area.right - area.left, bg);
+      from = stack_.rbegin();
+    }
+    for (auto it = from; it != stack_.rend(); ++it) {
       HeadlessSurface* s = *it;
       if (!s->visible) continue;
       RECT part;
@@ -191,6 +205,15 @@ class HeadlessBackend : public HeadlessDisplay {
       if (sy < 0 || sy >= s->dib.h) continue;
       uint32_t* dst = screen_.bits + static_cast<size_t>(y) * screen_.w;
       const uint32_t* src = s->dib.bits + static_cast<size_t>(sy) * s->dib.w;
+      if (!keyed && !alpha) {
+        // A plain surface: its row is copied as it is (colour bits only).
+        const LONG left = s->rect.left;
+        const LONG x0 = std::max(r.left, left), x1 = std::min(r.right, left + s->dib.w);
+        const uint32_t* __restrict from = src + (x0 - left);
+        uint32_t* __restrict to = dst + x0;
+        for (LONG i = 0, n = x1 - x0; i < n; ++i) to[i] = from[i] & 0xFFFFFF;
+        continue;
+      }
       for (LONG x = r.left; x < r.right; ++x) {
         LONG sx = x - s->rect.left;
         if (sx < 0 || sx >= s->dib.w) continue;

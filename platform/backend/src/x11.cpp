@@ -145,6 +145,7 @@ class X11Surface : public Surface {
   void SetShape(HRGN region) override;
   void SetLayered(COLORREF key, BYTE alpha, DWORD flags) override;
   void Activate() override;
+  unsigned long long NativeWindow() override;
 
   // All below guarded by the backend's xm_.
   X11Backend* owner;
@@ -173,6 +174,7 @@ class X11Backend : public Backend {
   ~X11Backend() override;
 
   const char* Name() const override { return "x11"; }
+  std::string NativeScope() override { return scope_; }
   std::unique_ptr<Surface> CreateSurface(const SurfaceInfo& info) override;
   SIZE ScreenSize() override { return SIZE{screenW_, screenH_}; }
   HBITMAP DesktopSurface() override { return desk_.bitmap; }
@@ -232,6 +234,7 @@ class X11Backend : public Backend {
   std::mutex xm_;
   std::mutex dm_;
   Display* dpy_ = nullptr;
+  std::string scope_;  // the server and screen, as other processes name them
   int screen_ = 0;
   XWindow root_ = 0;
   Visual* visual_ = nullptr;
@@ -281,6 +284,7 @@ bool X11Backend::Open() {
   XSetErrorHandler(&IgnoreXError);
   screen_ = DefaultScreen(dpy_);
   root_ = RootWindow(dpy_, screen_);
+  scope_ = "x11" + std::string(DisplayString(dpy_)) + "/" + std::to_string(root_);
   visual_ = DefaultVisual(dpy_, screen_);
   depth_ = DefaultDepth(dpy_, screen_);
   screenW_ = DisplayWidth(dpy_, screen_);
@@ -484,11 +488,14 @@ void X11Backend::CreateWindowLocked(X11Surface* s, const SurfaceInfo& info) {
   if (info.owner) {
     auto it = byHwnd_.find(info.owner);
     if (it != byHwnd_.end()) XSetTransientForHint(dpy_, s->win, it->second->win);
+  } else if (info.foreignOwner) {
+    // Another process's window on this server: the hint only names it.
+    XSetTransientForHint(dpy_, s->win, static_cast<XWindow>(info.foreignOwner));
   }
   Atom type = s->overrideRedirect ? a_.typePopup
-              : (info.exStyle & WS_EX_TOOLWINDOW) ? a_.typeUtility
-              : info.owner                          ? a_.typeDialog
-                                                    : a_.typeNormal;
+              : (info.exStyle & WS_EX_TOOLWINDOW)  ? a_.typeUtility
+              : info.owner || info.foreignOwner    ? a_.typeDialog
+                                                   : a_.typeNormal;
   XChangeProperty(dpy_, s->win, a_.windowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type),
                   1);
   if (!s->overrideRedirect) {
@@ -1089,6 +1096,11 @@ void X11Backend::Dispatch(EventSink& sink) {
 }
 
 // ------------------------------------------------------------------ surfaces
+
+unsigned long long X11Surface::NativeWindow() {
+  X11Backend::XLock lock(owner);
+  return win;
+}
 
 X11Surface::X11Surface(X11Backend* o, const SurfaceInfo& info) : owner(o), hwnd(info.hwnd), rect(info.rect) {
   dib = MakeDib(Width(rect), Height(rect), 0xFFFFFF);

@@ -17,10 +17,13 @@
 #include <win/display.h>
 #include <win/kernel.h>
 #include <win/user.h>
+#include <win/xservertest.h>
+#include <win/xwindowtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,23 +42,8 @@ extern char** environ;
 
 namespace {
 
-pid_t g_server = -1;
 Display* g_dpy = nullptr;  // the test's own connection: it looks and injects
 std::string g_skip;
-
-std::string FindProgram(const char* name) {
-  const char* path = getenv("PATH");
-  std::string p = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= p.size()) {
-    size_t end = p.find(':', start);
-    if (end == std::string::npos) end = p.size();
-    std::string candidate = p.substr(start, end - start) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
 
 // Reads one line from fd within ms milliseconds ("" when none came).
 std::string ReadLine(int fd, std::string& buffer, int ms) {
@@ -78,40 +66,17 @@ std::string ReadLine(int fd, std::string& buffer, int ms) {
   }
 }
 
+std::unique_ptr<nv::test::PrivateXServer> g_server;
+
 class XServer : public ::testing::Environment {
  public:
   void SetUp() override {
-    std::string xvfb = FindProgram("Xvfb");
-    if (xvfb.empty()) {
-      g_skip = "Xvfb is not installed (Debian package xvfb)";
+    g_server = std::make_unique<nv::test::PrivateXServer>(1280, 1024);
+    if (!g_server->Ok()) {
+      g_skip = g_server->Why();
       return;
     }
-    int fds[2];
-    if (pipe(fds) != 0) {
-      g_skip = "no pipe for Xvfb";
-      return;
-    }
-    g_server = fork();
-    if (g_server == 0) {
-      // The server goes with the test, however the test ends.
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      int devnull = open("/dev/null", O_WRONLY);
-      if (devnull >= 0) dup2(devnull, 2);
-      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-            "-br", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string buffer;
-    std::string number = ReadLine(fds[0], buffer, 10000);
-    close(fds[0]);
-    if (number.empty()) {
-      g_skip = "Xvfb did not start";
-      return;
-    }
-    std::string display = ":" + number;
+    std::string display = g_server->Display();
     setenv("DISPLAY", display.c_str(), 1);
     setenv("NORVALE_DISPLAY", "x11", 1);
     g_dpy = XOpenDisplay(display.c_str());
@@ -130,10 +95,7 @@ class XServer : public ::testing::Environment {
   }
   void TearDown() override {
     if (g_dpy) XCloseDisplay(g_dpy);
-    if (g_server > 0) {
-      kill(g_server, SIGTERM);
-      waitpid(g_server, nullptr, 0);
-    }
+    g_server.reset();
   }
 };
 
@@ -149,19 +111,7 @@ const auto* g_env = ::testing::AddGlobalTestEnvironment(new XServer);
 ::Window FindWindowNamed(const char* title, int ms = 5000) {
   DWORD end = GetTickCount() + static_cast<DWORD>(ms);
   for (;;) {
-    ::Window root = DefaultRootWindow(g_dpy), parent, *kids = nullptr;
-    unsigned n = 0;
-    ::Window found = 0;
-    if (XQueryTree(g_dpy, root, &root, &parent, &kids, &n)) {
-      for (unsigned i = 0; i < n && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(g_dpy, kids[i], &name) && name) {
-          if (!strcmp(name, title)) found = kids[i];
-          XFree(name);
-        }
-      }
-      if (kids) XFree(kids);
-    }
+    ::Window found = nv::test::XTopLevelNamed(g_dpy, title);
     if (found || GetTickCount() >= end) return found;
     poll(nullptr, 0, 10);
   }
@@ -265,17 +215,7 @@ void Tap(KeySym sym) {
   KeyEvent(sym, false);
 }
 
-void AskToClose(::Window w) {
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = w;
-  ev.xclient.message_type = XInternAtom(g_dpy, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(g_dpy, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(g_dpy, w, False, NoEventMask, &ev);
-  XSync(g_dpy, False);
-}
+void AskToClose(::Window w) { nv::test::XAskToClose(g_dpy, w); }
 
 // ------------------------------------------------------------ the demo, from outside
 

@@ -574,9 +574,8 @@ void KeyDown(HWND hwnd, EditState* s, WPARAM vk) {
     case VK_DELETE:
       if (readOnly) break;
       if (shift) {
-        // Shift+Delete cuts.
-        Copy(hwnd, s);
-        Clear(hwnd, s);
+        // Shift+Delete cuts, through the message so that a subclass sees it.
+        SendMessage(hwnd, WM_CUT, 0, 0);
         break;
       }
       s->typingRun = false;
@@ -588,8 +587,8 @@ void KeyDown(HWND hwnd, EditState* s, WPARAM vk) {
       ReplaceSel(hwnd, s, std::string(), true, false, true);
       break;
     case VK_INSERT:
-      if (ctrl) Copy(hwnd, s);
-      else if (shift && !readOnly) Paste(hwnd, s);
+      if (ctrl) SendMessage(hwnd, WM_COPY, 0, 0);
+      else if (shift) SendMessage(hwnd, WM_PASTE, 0, 0);
       break;
   }
 }
@@ -602,20 +601,19 @@ void CharTyped(HWND hwnd, EditState* s, WPARAM wp) {
     case 0x01:  // Ctrl+A
       SetSel(hwnd, s, 0, Len(s));
       return;
+    // The clipboard keys and undo send the edit its own messages, so that a
+    // subclass that checks pasted or cut text sees every way in.
     case 0x03:  // Ctrl+C
-      Copy(hwnd, s);
+      SendMessage(hwnd, WM_COPY, 0, 0);
       return;
     case 0x16:  // Ctrl+V
-      if (!readOnly) Paste(hwnd, s);
+      SendMessage(hwnd, WM_PASTE, 0, 0);
       return;
     case 0x18:  // Ctrl+X
-      if (!readOnly) {
-        Copy(hwnd, s);
-        Clear(hwnd, s);
-      }
+      SendMessage(hwnd, WM_CUT, 0, 0);
       return;
     case 0x1A:  // Ctrl+Z
-      if (!readOnly) Undo(hwnd, s);
+      if (!readOnly) SendMessage(hwnd, WM_UNDO, 0, 0);
       return;
     case 0x08:  // Backspace
     case 0x7F:  // Ctrl+Backspace

@@ -66,8 +66,12 @@ struct TreeState {
   COLORREF insertMark = 0;
   bool focused = false;
   bool deletingAll = false;
+  // Labels are measured on a memory DC of the tree's own: a label changes
+  // far more often than it is drawn, and measuring needs no window DC.
+  HDC measure = nullptr;
   ~TreeState() {
     for (auto& [id, n] : live) delete n;
+    if (measure) DeleteDC(measure);
   }
 };
 
@@ -183,12 +187,13 @@ int ImageWidth(TreeState* s, int* cy = nullptr) {
 }
 
 int TextWidth(HWND hwnd, TreeState* s, const std::string& text) {
-  HDC hdc = GetDC(hwnd);
+  if (!s->measure) s->measure = CreateCompatibleDC(nullptr);
+  HDC hdc = s->measure ? s->measure : GetDC(hwnd);
   HGDIOBJ old = SelectObject(hdc, DrawingFont(s->font));
   SIZE sz{};
   GetTextExtentPoint32(hdc, text.c_str(), static_cast<int>(text.size()), &sz);
   SelectObject(hdc, old);
-  ReleaseDC(hwnd, hdc);
+  if (hdc != s->measure) ReleaseDC(hwnd, hdc);
   return sz.cx;
 }
 

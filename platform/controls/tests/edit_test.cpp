@@ -244,6 +244,35 @@ TEST_F(EditTest, ClipboardCommands) {
   EXPECT_EQ(Text(b), "copy ");
 }
 
+// The clipboard keys and undo reach the edit as its own messages, so a
+// subclass that checks pasted or cut text catches every way in.
+WNDPROC g_editProc = nullptr;
+std::vector<UINT> g_editHeard;
+LRESULT CALLBACK ListeningEdit(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_CUT || msg == WM_COPY || msg == WM_PASTE || msg == WM_UNDO) g_editHeard.push_back(msg);
+  return CallWindowProc(g_editProc, h, msg, wp, lp);
+}
+
+TEST_F(EditTest, ClipboardKeysSendTheEditItsMessages) {
+  HWND e = Edit(ES_AUTOHSCROLL, "abc");
+  g_editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(e, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListeningEdit)));
+  g_editHeard.clear();
+  SendMessage(e, EM_SETSEL, 0, 1);
+  KeyWith(VK_CONTROL, 'C');
+  KeyWith(VK_CONTROL, 'X');
+  KeyWith(VK_CONTROL, 'V');
+  KeyWith(VK_CONTROL, 'Z');
+  SendMessage(e, EM_SETSEL, 0, 1);
+  KeyWith(VK_CONTROL, VK_INSERT);
+  KeyWith(VK_SHIFT, VK_DELETE);
+  KeyWith(VK_SHIFT, VK_INSERT);
+  EXPECT_EQ(g_editHeard, (std::vector<UINT>{WM_COPY, WM_CUT, WM_PASTE, WM_UNDO, WM_COPY, WM_CUT, WM_PASTE}));
+  // Each still does its work: "a" cut, pasted back and the paste undone,
+  // then "b" cut and pasted back.
+  EXPECT_EQ(Text(e), "bc");
+  SetWindowLongPtr(e, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_editProc));
+}
+
 TEST_F(EditTest, ScrollingKeepsTheCaretInView) {
   HWND e = Edit(ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, "", 150, 60);
   std::string text;

@@ -323,9 +323,11 @@ BOOL WINAPI PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
   BrushSrc b = resolveBrush(dc, dc->st.brush.obj.get(), t.mono, true);
   uint8_t code = rop2to3(dc->st.rop2);
   if (b.kind != BrushSrc::None) {
+    // The scan gives each row's spans in order and apart, so they are painted
+    // straight through the clip, each pixel once.
     std::vector<RECT> spans;
     polygonSpans(dev.data(), asz, csz, dc->st.polyFill, spans);
-    paintRegion(t, Region::fromSpans(spans), code, b);
+    paintSpans(t, spans, code, b);
   }
   if (hasPen(dc)) {
     PenRaster pr;

@@ -237,15 +237,23 @@ void strokePen(DrawScope& scope, const Target& t, const PenRaster& pr) {
   uint8_t code = rop2to3(dc->st.rop2);
   COLORREF c = dc->penColor();
   uint32_t pix = t.mono ? monoPixel(c) : toPixel(c);
-  std::vector<RECT> on = pr.on;
-  normalizeSpans(on);
-  paintSpansSolid(t, on, code, pix);
-  if (!pr.off.empty() && dc->st.bkMode == OPAQUE) {
-    std::vector<RECT> off = pr.off;
-    normalizeSpans(off);
-    uint32_t bk = t.mono ? monoPixel(dc->st.bk) : toPixel(dc->st.bk);
-    paintSpansSolid(t, off, code, bk);
-  }
+  // Segments meet and cross, so some pixels come twice. A mix that gives the
+  // same pixel when applied twice paints the spans as they are; any other
+  // (XOR, NOT ...) paints each pixel once, from the sorted and merged spans.
+  const int rop2 = dc->st.rop2;
+  const bool twiceIsOnce = rop2 == R2_COPYPEN || rop2 == R2_NOTCOPYPEN || rop2 == R2_BLACK || rop2 == R2_WHITE ||
+                           rop2 == R2_NOP || rop2 == R2_MASKPEN || rop2 == R2_MERGEPEN;
+  auto paint = [&](const std::vector<RECT>& spans, uint32_t p) {
+    if (twiceIsOnce) {
+      paintSpansSolid(t, spans, code, p);
+      return;
+    }
+    std::vector<RECT> merged = spans;
+    normalizeSpans(merged);
+    paintSpansSolid(t, merged, code, p);
+  };
+  paint(pr.on, pix);
+  if (!pr.off.empty() && dc->st.bkMode == OPAQUE) paint(pr.off, t.mono ? monoPixel(dc->st.bk) : toPixel(dc->st.bk));
 }
 
 }  // namespace nv::gdi

@@ -100,7 +100,12 @@ TEST(GdiObjects, PalettesAreRecordedOnly) {
   PALETTEENTRY e[2];
   EXPECT_EQ(GetPaletteEntries(pal, 0, 2, e), 2u);
   EXPECT_EQ(e[1].peBlue, 255);
+  // The nearest entry by colour distance; the first of two equally near.
+  EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(200, 30, 40)), 0u);
+  EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(10, 0, 180)), 1u);
+  EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(128, 0, 128)), 0u);
   DeleteObject(pal);
+  EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(0, 0, 255)), CLR_INVALID);
 }
 
 TEST(GdiObjects, ObjectsAndDrawingFromSeveralThreads) {
@@ -192,7 +197,58 @@ TEST(GdiLines, RopNotTwiceRestoresThePicture) {
   EXPECT_EQ(std::memcmp(before.data(), c.bits, before.size() * 4), 0);
 }
 
+TEST(GdiLines, APolylineOverItselfCoversTheSamePixelsWhateverTheMix) {
+  // A zig-zag whose segments run back over one another, thin and wide,
+  // solid and dashed: copying paints exactly the pixels that inverting
+  // turns black (each once, or the second pass would turn them back).
+  const POINT zigzag[] = {{2, 20}, {37, 5}, {4, 18}, {36, 30}, {3, 21}, {20, 2}, {20, 38}};
+  struct Case {
+    int style, width;
+  } cases[] = {{PS_SOLID, 1}, {PS_SOLID, 3}, {PS_DOT, 1}};
+  for (const Case& k : cases) {
+    Canvas copied(40, 40), inverted(40, 40);
+    for (Canvas* c : {&copied, &inverted}) {
+      Use pen(c->dc, CreatePen(k.style, k.width, kBlack));
+      SetBkMode(c->dc, TRANSPARENT);
+      SetROP2(c->dc, c == &copied ? R2_COPYPEN : R2_NOT);
+      Polyline(c->dc, zigzag, static_cast<int>(std::size(zigzag)));
+    }
+    EXPECT_GT(copied.count(kBlack), 60) << k.style << "/" << k.width;
+    EXPECT_EQ(copied.map(kBlack), inverted.map(kBlack)) << k.style << "/" << k.width;
+  }
+}
+
 // ------------------------------------------------------------------ shapes
+TEST(GdiShapes, PolygonFillMatchesItsRegionThroughAClip) {
+  // A self-crossing star in both fill modes, painted through a clip of two
+  // rectangles: the fill covers exactly its region's pixels inside the clip.
+  const POINT star[] = {{20, 2}, {31, 36}, {2, 14}, {38, 14}, {9, 36}};
+  for (int mode : {ALTERNATE, WINDING}) {
+    Canvas filled(40, 40), region(40, 40);
+    for (Canvas* c : {&filled, &region}) {
+      HRGN clip = CreateRectRgn(0, 0, 18, 40);
+      HRGN right = CreateRectRgn(24, 5, 40, 30);
+      CombineRgn(clip, clip, right, RGN_OR);
+      SelectClipRgn(c->dc, clip);
+      DeleteObject(right);
+      DeleteObject(clip);
+      SetPolyFillMode(c->dc, mode);
+    }
+    {
+      Use pen(filled.dc, GetStockObject(NULL_PEN), false);
+      Use brush(filled.dc, CreateSolidBrush(kBlack));
+      Polygon(filled.dc, star, 5);
+    }
+    HRGN shape = CreatePolygonRgn(star, 5, mode);
+    HBRUSH black = CreateSolidBrush(kBlack);
+    FillRgn(region.dc, shape, black);
+    DeleteObject(black);
+    DeleteObject(shape);
+    EXPECT_GT(filled.count(kBlack), 200) << mode;
+    EXPECT_EQ(filled.map(kBlack), region.map(kBlack)) << mode;
+  }
+}
+
 TEST(GdiShapes, RectangleWithoutPenLeavesRightAndBottomEdges) {
   Canvas c(6, 6);
   {

@@ -2,6 +2,7 @@
 // floating frame and the drag that moves bars between them.
 #include <mfc/app.h>
 #include <mfc/bars.h>
+#include <mfc/oledoc.h>
 #include <win/dialog.h>
 #include <win/resource.h>
 
@@ -244,6 +245,10 @@ CSize CControlBar::CalcDynamicLayout(int, DWORD nMode) {
 LRESULT CControlBar::OnSizeParent(WPARAM, LPARAM lParam) {
   auto* layout = reinterpret_cast<AFX_SIZEPARENTPARAMS*>(lParam);
   if (!IsVisible() || !(m_dwStyle & CBRS_ALIGN_ANY)) return 0;
+  // A bar docked in a stand-in for its parent window (a server's tool bar in
+  // its container's frame) is placed by the stand-in alone, within the room
+  // the container granted; the window's own frame lays out around it.
+  if (auto* standIn = dynamic_cast<COleCntrFrameWnd*>(m_pDockSite); standIn && !standIn->IsLayingOutBars()) return 0;
   BOOL horz = IsHorz();
   CSize size = CalcFixedLayout(layout->bStretch, horz);
   CRect r = layout->rect;

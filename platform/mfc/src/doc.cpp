@@ -348,6 +348,29 @@ CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther) {
   return frame;
 }
 
+void CDocTemplate::SetServerInfo(UINT nIDOleEmbedding, UINT nIDOleInPlaceServer, CRuntimeClass* pOleFrameClass,
+                                 CRuntimeClass* pOleViewClass) {
+  m_nIDEmbeddingResource = nIDOleEmbedding;
+  m_nIDServerResource = nIDOleInPlaceServer;
+  m_pOleFrameClass = pOleFrameClass;
+  m_pOleViewClass = pOleViewClass;
+}
+
+CFrameWnd* CDocTemplate::CreateOleFrame(CWnd* pParentWnd, CDocument* pDoc, BOOL bCreateView) {
+  if (!m_pOleFrameClass || !pParentWnd) return nullptr;
+  CCreateContext context;
+  context.m_pCurrentDoc = pDoc;
+  context.m_pNewViewClass = bCreateView ? (m_pOleViewClass ? m_pOleViewClass : m_pViewClass) : nullptr;
+  context.m_pNewDocTemplate = this;
+  auto* frame = dynamic_cast<CFrameWnd*>(m_pOleFrameClass->CreateObject());
+  if (!frame) return nullptr;
+  if (!frame->LoadFrame(m_nIDServerResource, WS_CHILD | WS_BORDER | WS_CLIPSIBLINGS, pParentWnd, &context)) {
+    delete frame;  // as in CreateNewFrame: a frame whose creation failed is still ours
+    return nullptr;
+  }
+  return frame;
+}
+
 void CDocTemplate::InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL bMakeVisible) {
   pFrame->InitialUpdateFrame(pDoc, bMakeVisible);
 }

@@ -7,7 +7,8 @@
 
 #include <string>
 
-COleFrameHook::COleFrameHook(CFrameWnd* pFrame) : m_pFrame(pFrame), m_hWndFrame(pFrame ? pFrame->m_hWnd : nullptr) {
+COleFrameHook::COleFrameHook(CFrameWnd* pFrame, BOOL bDocWindow)
+    : m_pFrame(pFrame), m_hWndFrame(pFrame ? pFrame->m_hWnd : nullptr), m_bDocWindow(bDocWindow) {
   // Watches the frame's resizes: the active object places its bars again
   // once the frame has laid out its own.
   if (m_hWndFrame) nv::PushSubclass(m_hWndFrame, &FrameProc, this);
@@ -58,7 +59,7 @@ void COleFrameHook::OnRecalcLayout() {
   m_pFrame->NegotiateBorderSpace(CFrameWnd::borderGet, &room);
   IOleInPlaceActiveObject* object = m_pActiveObject;
   object->AddRef();
-  object->ResizeBorder(&room, this, TRUE);
+  object->ResizeBorder(&room, this, !m_bDocWindow);
   object->Release();
   m_bInResize = FALSE;
   Release();

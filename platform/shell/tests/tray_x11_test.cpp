@@ -236,8 +236,11 @@ TEST_F(TrayX11, TheIconDocksShowsAndAnswersClicks) {
     tray_->Press(icon, Button1, true);
     tray_->Press(icon, Button1, false);
   }
-  ASSERT_TRUE(WaitUntil([&] { return Received(wnd_, kCallback).size() >= 4; }));
+  bool clicked = WaitUntil([&] { return Received(wnd_, kCallback).size() >= 4; });
   got = Received(wnd_, kCallback);
+  std::string heard;
+  for (const Got& g : got) heard += " " + std::to_string(g.lp);
+  ASSERT_TRUE(clicked) << "callbacks heard:" << heard;
   EXPECT_EQ(got[2].lp, WM_LBUTTONDBLCLK);
 
   // The tip follows.

@@ -7,10 +7,20 @@
 
 #include "dialog_internal.h"
 #include "dlgtemplate.h"
+#include "xproc.h"
 
 namespace nv::user {
 
 namespace {
+
+// The window that owns a dialog made for `parent`: the root of one of ours,
+// or a top-level window of another process of the session itself (a server
+// shows its dialog for its client's window). Null when there is none.
+HWND DialogOwnerOf(HWND parent) {
+  if (HWND root = GetAncestor(parent, GA_ROOT)) return root;
+  xproc::Entry e;
+  return xproc::Lookup(parent, &e) ? parent : nullptr;
+}
 
 const char* ClassOfOrdinal(uint16_t ord) {
   switch (ord) {
@@ -338,7 +348,7 @@ HWND CreateDialogFromTemplate(HINSTANCE inst, const void* data, size_t size, HWN
   int w = r.right - r.left, h = r.bottom - r.top;
   const bool child = (style & (WS_CHILD | WS_POPUP)) == WS_CHILD;
   HWND owner = parent;
-  if (!child && owner) owner = GetAncestor(owner, GA_ROOT);
+  if (!child && owner) owner = DialogOwnerOf(owner);
   int x, y;
   if (t.x == static_cast<short>(0x8000)) {
     x = y = CW_USEDEFAULT;
@@ -473,7 +483,8 @@ INT_PTR RunModalDialog(HWND hDlg, HWND owner, HINSTANCE inst, LPCSTR templateNam
     ShowWindow(hDlg, SW_SHOWNORMAL);
     UpdateWindow(hDlg);
   }
-  const bool idleMsg = !(d.style & DS_NOIDLEMSG);
+  // WM_ENTERIDLE carries the dialog's handle: it goes to an owner of ours only.
+  const bool idleMsg = !(d.style & DS_NOIDLEMSG) && owner && GetAncestor(owner, GA_ROOT);
   bool idleSent = false;
   bool hookCalled = false;
   for (;;) {
@@ -489,7 +500,7 @@ INT_PTR RunModalDialog(HWND hDlg, HWND owner, HINSTANCE inst, LPCSTR templateNam
       }
       if (!idleSent) {
         idleSent = true;
-        if (idleMsg && owner && IsWindow(owner))
+        if (idleMsg && IsWindow(owner))
           SendMessage(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(hDlg));
         bool called = false;
         CallHooks(WH_FOREGROUNDIDLE, HC_ACTION, 0, 0, &called);
@@ -541,7 +552,7 @@ constexpr size_t kIndirectLimit = 1u << 20;
 
 INT_PTR DialogBoxFrom(HINSTANCE inst, LPCSTR name, const void* data, size_t size, HWND parent, DLGPROC proc,
                       LPARAM param) {
-  HWND owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
+  HWND owner = parent ? DialogOwnerOf(parent) : nullptr;
   if (parent && !owner) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return -1;

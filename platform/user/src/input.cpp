@@ -160,7 +160,7 @@ class Sink : public display::EventSink {
     screen = ClampCursorLocked(screen);
     G().cursor = screen;
     // The wheel goes to the focus, which is the foreground thread's.
-    ThreadQueue* q = G().foreground;
+    ThreadQueue* q = G().keyboardGiven ? G().keyboardGiven : G().foreground;
     if (!q) q = MouseTargetLocked(screen);
     if (!q) return;
     InputEvent e{InputEvent::kWheel};
@@ -177,7 +177,7 @@ class Sink : public display::EventSink {
     bool wasDown = (keys[vk] & 0x80) != 0;
     SetKeyWithGeneric(keys, static_cast<int>(vk), down);
     if (down) keys[vk] |= 0x01;
-    ThreadQueue* q = G().foreground;
+    ThreadQueue* q = G().keyboardGiven ? G().keyboardGiven : G().foreground;
     if (!q) {
       // No foreground window: a thread that holds the capture or has an active window.
       for (auto& [tid, x] : G().queues)
@@ -225,6 +225,10 @@ class Sink : public display::EventSink {
     Guard g(Lock());
     Window* w = FindLocked(hwnd);
     if (!w || !w->queue) return;
+    // Keys that follow the focus change go to this window's thread at once;
+    // the activation itself runs there, before it reads them.
+    if (focused) G().keyboardGiven = w->queue;
+    else if (G().keyboardGiven == w->queue) G().keyboardGiven = nullptr;
     w->queue->tasks.push_back([hwnd, focused] {
       if (focused) SetForegroundWindow(hwnd);
       else if (GetForegroundWindow() == hwnd) SetActiveInternal(nullptr, false, true);
@@ -396,6 +400,16 @@ bool TakeInput(ThreadQueue* q, HWND filter, UINT first, UINT last, bool remove, 
   for (;;) {
     InputEvent e;
     HWND focus, active, capture;
+    bool tasks;
+    {
+      Guard g(Lock());
+      if (index >= q->input.size()) return false;
+      tasks = !q->tasks.empty();
+    }
+    // What the display said before this input (a focus change, a move) is
+    // done first: keys typed right after the desktop gave this thread the
+    // focus find the window it activates.
+    if (tasks) RunTasks(q);
     {
       Guard g(Lock());
       if (index >= q->input.size()) return false;
@@ -665,6 +679,7 @@ bool SetActiveInternal(HWND hwnd, bool mouse, bool foreground) {
     if (foreground && hwnd) {
       Guard g(Lock());
       G().foreground = qn;
+      G().keyboardGiven = nullptr;
     }
     return true;
   }
@@ -690,7 +705,10 @@ bool SetActiveInternal(HWND hwnd, bool mouse, bool foreground) {
         if (o != w) o->lastActivePopup = hwnd;
       }
     }
-    if (foreground && hwnd) G().foreground = qn;
+    if (foreground && hwnd) {
+      G().foreground = qn;
+      G().keyboardGiven = nullptr;
+    }
   }
   if (hwnd) {
     // Activation brings the window to the top.

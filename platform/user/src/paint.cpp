@@ -342,6 +342,7 @@ void CreateSurfaceLocked(Window* w) {
   info.exStyle = w->exStyle;
   info.popup = (w->style & WS_POPUP) != 0;
   info.owner = w->owner ? w->owner->handle : nullptr;
+  if (!w->owner) info.foreignOwner = w->foreignNative;
   info.title = w->text;
   w->surface = display::Current().CreateSurface(info);
   w->surfaceRect = info.rect;

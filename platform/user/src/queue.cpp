@@ -179,6 +179,7 @@ ThreadState::~ThreadState() {
     q->timers.clear();
     RemoveThreadHooksLocked(q);
     if (G().foreground == q) G().foreground = nullptr;
+    if (G().keyboardGiven == q) G().keyboardGiven = nullptr;
     auto it = G().queues.find(q->tid);
     if (it != G().queues.end() && it->second == q) {
       G().queues.erase(it);

@@ -88,6 +88,11 @@ struct Window {
   DWORD tid = 0;
   Window* parent = nullptr;  // the desktop for top-level windows
   Window* owner = nullptr;
+  // A top-level window of another process of the session owns this one: it
+  // takes no part in this process's owner rules; the display shows the
+  // relation when both windows are on it (foreignNative: the owner's window there).
+  HWND foreignOwner = nullptr;
+  unsigned long long foreignNative = 0;
   std::vector<Window*> children;  // z-order, topmost first
   DWORD style = 0;
   DWORD exStyle = 0;
@@ -241,6 +246,10 @@ struct Globals {
   std::vector<WndClass*> classes;
   std::unordered_map<DWORD, ThreadQueue*> queues;
   ThreadQueue* foreground = nullptr;  // queue of the foreground (active) window
+  // The queue of the window the desktop has just given the keyboard to, until
+  // that window's thread has made it the foreground window: keys typed in
+  // between belong to it, not to the old foreground thread.
+  ThreadQueue* keyboardGiven = nullptr;
   POINT cursor{};
   HCURSOR cursorShape = nullptr;
   int cursorCount = 0;

@@ -517,6 +517,21 @@ HWND CreateInternal(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   bool hooked = false;
   void (*attached)(void*, HWND) = nullptr;
   void* attachedObject = nullptr;
+  // An owner that is a top-level window of another process of the session
+  // (a server's dialog for its client's window) is looked up before the
+  // lock: its entry is a file.
+  xproc::Entry foreign;
+  bool foreignOwner = false;
+  if (hwndParent && hwndParent != HWND_MESSAGE && !(style & WS_CHILD)) {
+    bool ours;
+    {
+      Guard g(Lock());
+      ours = FindLocked(hwndParent) != nullptr;
+    }
+    foreignOwner = !ours && xproc::Lookup(hwndParent, &foreign);
+    if (foreignOwner && (foreign.scope.empty() || foreign.scope != display::Current().NativeScope()))
+      foreign.native = 0;
+  }
   {
     Guard g(Lock());
     Window* desktop = DesktopLocked();
@@ -538,7 +553,7 @@ HWND CreateInternal(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
       }
       parent = GetLocked(hwndParent);
       if (!parent) return nullptr;
-    } else if (hwndParent) {
+    } else if (hwndParent && !foreignOwner) {
       Window* p = GetLocked(hwndParent);
       if (!p) return nullptr;
       owner = RootLocked(p);
@@ -586,6 +601,10 @@ HWND CreateInternal(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     q->AddRef();
     w->tid = self;
     w->owner = owner;
+    if (foreignOwner) {
+      w->foreignOwner = hwndParent;
+      w->foreignNative = foreign.native;
+    }
     w->style = style & ~WS_VISIBLE;
     w->exStyle = exStyle;
     w->proc = cls->proc;

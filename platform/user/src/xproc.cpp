@@ -3,7 +3,9 @@
 // Every top-level window that is not message-only has an entry in
 // <session>/windows: one file per window named by its handle, holding the
 // owner's process id and start time (so a recycled process id does not
-// revive a dead entry), thread id, class and title. Entries of a process that
+// revive a dead entry), thread id, class and title, and its window on the
+// display with the display's name when the backend has them (another
+// process's dialog names it as its owner there). Entries of a process that
 // died are removed by whoever finds them.
 //
 // A process with published windows listens on <session>/windows/<pid>.sock.
@@ -181,6 +183,14 @@ bool ParseEntry(const std::string& dir, const std::string& name, Entry* e, bool 
   if (sscanf(all.c_str(), "%u %llu %u%n", &pid, &start, &tid, &used) != 3) return false;
   size_t line1 = all.find('\n');
   if (line1 == std::string::npos) return false;
+  // The native window and its display, when the line goes on.
+  unsigned long long native = 0;
+  char scope[256] = "";
+  const std::string rest = all.substr(static_cast<size_t>(used), line1 - static_cast<size_t>(used));
+  if (sscanf(rest.c_str(), " %llx %255s", &native, scope) != 2) {
+    native = 0;
+    scope[0] = 0;
+  }
   size_t line2 = all.find('\n', line1 + 1);
   if (line2 == std::string::npos) return false;
   if (StartTime(static_cast<pid_t>(pid)) != start) {
@@ -192,6 +202,8 @@ bool ParseEntry(const std::string& dir, const std::string& name, Entry* e, bool 
   e->tid = tid;
   e->cls = all.substr(line1 + 1, line2 - line1 - 1);
   e->title = all.substr(line2 + 1);
+  e->native = native;
+  e->scope = scope;
   return true;
 }
 
@@ -569,8 +581,9 @@ Request MakeRequest(Op op, HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT smto) {
 }  // namespace
 
 void Publish(HWND hwnd) {
-  std::string cls, title;
+  std::string cls, title, scope;
   DWORD tid = 0;
+  unsigned long long native = 0;
   {
     Guard g(Lock());
     Window* w = FindLocked(hwnd);
@@ -579,15 +592,24 @@ void Publish(HWND hwnd) {
     cls = w->cls->name;
     title = w->text;
     tid = w->tid;
+    if (w->surface) native = w->surface->NativeWindow();
   }
+  if (native) scope = display::Current().NativeScope();
+  // The line is read as words: a display name with blanks is not shared.
+  if (scope.empty() || scope.find_first_of(" \t\n") != std::string::npos) native = 0;
   std::string dir = Dir();
   if (dir.empty()) return;
   StartListener(dir);
   if (tid == GetCurrentThreadId()) HoldOnThisThread();
   std::string name = EntryName(FromHwnd(hwnd));
   std::string tmp = dir + "/." + name;
-  std::string body = std::to_string(getpid()) + " " + std::to_string(SelfStart()) + " " + std::to_string(tid) + "\n" +
-                     cls + "\n" + title;
+  std::string body = std::to_string(getpid()) + " " + std::to_string(SelfStart()) + " " + std::to_string(tid);
+  if (native) {
+    char id[32];
+    snprintf(id, sizeof id, " %llx ", native);
+    body += id + scope;
+  }
+  body += "\n" + cls + "\n" + title;
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return;
   bool ok = write(fd, body.data(), body.size()) == static_cast<ssize_t>(body.size());

@@ -13,10 +13,14 @@ struct Entry {
   DWORD tid = 0;
   std::string cls;
   std::string title;
+  // The window on the display (Surface::NativeWindow) and the display it is
+  // on (Backend::NativeScope); 0 and empty when it has none to share.
+  unsigned long long native = 0;
+  std::string scope;
 };
 
 // Lists a top-level window (not message-only) for the session, or brings its
-// entry up to date (title). Not locked.
+// entry up to date (title, native window). Not locked.
 void Publish(HWND hwnd);
 void Unpublish(HWND hwnd);
 // A live window of another process of the session.

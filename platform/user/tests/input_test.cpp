@@ -4,6 +4,10 @@
 #include "user_test_support.h"
 
 #include <win/controls.h>
+#include <win/display.h>
+
+#include <atomic>
+#include <thread>
 
 NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
@@ -254,6 +258,52 @@ TEST_F(Input, KeyboardMessagesCharactersAndKeyState) {
   nv::test::KeyUp(VK_MENU);
   nv::test::RunUntilIdle();
   EXPECT_FALSE(IsWindow(w));
+}
+
+// The desktop gives the keyboard to a window of another thread (the user
+// clicked it, a test set the X focus): keys typed right after belong to that
+// window, even before its thread has run the activation.
+TEST_F(Input, KeysFollowTheDesktopsFocusBeforeTheActivationRuns) {
+  HWND mine = Top(100, 100, 200, 200);
+  nv::test::RunUntilIdle();
+  ASSERT_EQ(GetForegroundWindow(), mine);
+  std::atomic<HWND> theirs{nullptr};
+  std::atomic<bool> stop{false}, ended{false};
+  std::thread other([&] {
+    HWND h = MakeWindow(WS_OVERLAPPEDWINDOW, 400, 100, 200, 200);
+    ShowWindow(h, SW_SHOWNOACTIVATE);
+    theirs = h;
+    while (!stop) {
+      MSG msg;
+      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+      }
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+    DestroyWindow(h);
+    ended = true;
+  });
+  while (!theirs) nv::test::RunUntilIdle();
+  nv::test::RunUntilIdle();
+  ASSERT_EQ(GetForegroundWindow(), mine);
+  Recorder::Get().Clear();
+
+  nv::display::Sink()->FocusChanged(theirs, true);
+  nv::test::Key('Q');
+  for (int i = 0; i < 2000 && Recorder::Get().Count(theirs, WM_KEYDOWN) == 0; ++i) {
+    nv::test::RunUntilIdle();  // serves what the activation sends this thread
+    Sleep(5);
+  }
+  EXPECT_EQ(Recorder::Get().Count(theirs, WM_KEYDOWN), 1u);
+  EXPECT_EQ(Recorder::Get().Count(mine, WM_KEYDOWN), 0u);
+  EXPECT_EQ(GetForegroundWindow(), theirs.load());
+  stop = true;
+  while (!ended) {
+    nv::test::RunUntilIdle();
+    Sleep(1);
+  }
+  other.join();
 }
 
 TEST(Layout, VirtualKeysScanCodesCharactersAndNames) {

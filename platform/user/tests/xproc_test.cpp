@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../../ipc/tests/ipc_test_support.h"
+#include "dialog_test_support.h"
 
 namespace {
 
@@ -25,6 +26,14 @@ using nv::test::IpcHelper;
 
 HWND ParseHwnd(const std::string& s) {
   return reinterpret_cast<HWND>(static_cast<uintptr_t>(std::stoul(s, nullptr, 16)));
+}
+
+// The window of the "sink" helper, from the line it starts with (null, with
+// a failure, when the line is not that).
+HWND SinkWindow(IpcHelper& sink) {
+  std::string line = sink.Line();
+  EXPECT_EQ(line.rfind("sink ", 0), 0u) << line;
+  return line.rfind("sink ", 0) == 0 ? ParseHwnd(line.substr(5)) : nullptr;
 }
 
 // ------------------------------------------------------------------ a debug window served by a thread of this process
@@ -211,9 +220,8 @@ LRESULT CALLBACK BackProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 TEST(CrossProcessWindows, SendsCrossAsIntegersAndARefusedOrDeadReceiverFailsAtOnce) {
   nv::test::UseHeadless();
   IpcHelper sink("sink", "-");
-  std::string line = sink.Line();
-  ASSERT_EQ(line.rfind("sink ", 0), 0u) << line;
-  HWND h = ParseHwnd(line.substr(5));
+  HWND h = SinkWindow(sink);
+  ASSERT_TRUE(h);
   ASSERT_EQ(FindWindow("NvXprocSink", "sink"), h);
 
   // The receiver sees exactly cbData bytes and its answer comes back.
@@ -303,6 +311,41 @@ TEST(CrossProcessWindows, SendsCrossAsIntegersAndARefusedOrDeadReceiverFailsAtOn
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
   EXPECT_FALSE(PostMessage(h, WM_USER, 0, 0));
   EXPECT_EQ(FindWindow("NvXprocSink", nullptr), nullptr);
+}
+
+INT_PTR CALLBACK EndAtOnceProc(HWND h, UINT msg, WPARAM, LPARAM) {
+  if (msg != WM_INITDIALOG) return FALSE;
+  EndDialog(h, 42);
+  return TRUE;
+}
+
+// A server shows its dialog for its client's window: a top-level window of
+// another process owns popups and modal dialogs of this one. It takes no part
+// in this process's owner rules; a child window still needs a parent here.
+TEST(CrossProcessWindows, ATopLevelWindowOfAnotherProcessOwnsPopupsAndModalDialogs) {
+  nv::test::UseHeadless();
+  IpcHelper sink("sink", "-");
+  HWND theirs = SinkWindow(sink);
+  ASSERT_TRUE(theirs);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "NvXprocOwned";
+  RegisterClass(&wc);
+
+  HWND popup = CreateWindowEx(0, "NvXprocOwned", "", WS_POPUP, 0, 0, 10, 10, theirs, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(popup);
+  EXPECT_EQ(GetWindow(popup, GW_OWNER), nullptr);
+  DestroyWindow(popup);
+  EXPECT_EQ(CreateWindowEx(0, "NvXprocOwned", "", WS_CHILD, 0, 0, 10, 10, theirs, nullptr, nullptr, nullptr), nullptr);
+
+  DialogTemplateBuilder t(WS_POPUP | WS_CAPTION, 0, 0, 100, 50, "Owned");
+  EXPECT_EQ(DialogBoxIndirectParam(nullptr, t.Get(), theirs, EndAtOnceProc, 0), 42);
+  HWND modeless = CreateDialogIndirectParam(nullptr, t.Get(), theirs, EndAtOnceProc, 0);
+  EXPECT_TRUE(modeless);
+  if (modeless) DestroyWindow(modeless);
+  // A handle that names no window at all is still refused.
+  HWND none = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7FFFF0));
+  EXPECT_EQ(DialogBoxIndirectParam(nullptr, t.Get(), none, EndAtOnceProc, 0), -1);
 }
 
 // Only top-level windows that are not message-only are listed, for as long as

@@ -1,300 +1,126 @@
 // QuibX as Zerovid runs it, end to end: controlhost embeds the control, the
 // control's chain starts the serial server and the manager on demand, and
-// the test plays the modem on the master side of a pseudo-terminal that is
-// the port.
-#include <ControlIds.h>
-#include <DravelIds.h>
-#include <DravelInterfaces.h>
+// the fake modem serves the master side of a pseudo-terminal that is the
+// port. DravelX runs a script there against the fake modem program.
+#include "controlhost_test_support.h"
 
-#include <com.h>
-#include <win32.h>
-#include <win/comm_testing.h>
-#include <win/childprocess.h>
-#include <win/testsandbox.h>
+#include <algorithm>
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <functional>
-#include <memory>
-#include <random>
-#include <string>
-#include <thread>
-#include <vector>
-
-extern char** environ;
+#include "protocol/HostMessage.h"
 
 NV_TEST_SANDBOX();
 
+namespace controlhost_test {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-using nv::test::RunProgram;
-
-// controlhost with its stdin and stdout.
-class Host {
- public:
-  explicit Host(const char* progid) {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    std::string exe = CONTROLHOST;
-    std::string arg = progid;
-    char* argv[] = {exe.data(), arg.data(), nullptr};
-    if (posix_spawn(&m_pid, exe.c_str(), &fa, nullptr, argv, environ) != 0) m_pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    close(in[0]);
-    close(out[1]);
-    m_in = in[1];
-    m_out = out[0];
-    EXPECT_EQ(Line(), "READY");
-  }
-  ~Host() {
-    if (m_pid > 0) {
-      Send("quit");
-      int status = 0;
-      auto end = Clock::now() + std::chrono::seconds(10);
-      while (waitpid(m_pid, &status, WNOHANG) == 0 && Clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      if (waitpid(m_pid, &status, WNOHANG) == 0) {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, &status, 0);
-      }
-    }
-    if (m_in >= 0) close(m_in);
-    if (m_out >= 0) close(m_out);
-  }
-  void Send(const std::string& cmd) {
-    std::string line = cmd + "\n";
-    if (m_in >= 0) (void)!write(m_in, line.data(), line.size());
-  }
-  std::string Line(int timeoutMs = 20000) {
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      size_t nl = m_buf.find('\n');
-      if (nl != std::string::npos) {
-        std::string line = m_buf.substr(0, nl);
-        m_buf.erase(0, nl + 1);
-        return line;
-      }
-      long long left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      if (left <= 0) return "";
-      pollfd pfd{m_out, POLLIN, 0};
-      if (poll(&pfd, 1, static_cast<int>(left)) <= 0) continue;
-      char buf[65536];
-      ssize_t n = read(m_out, buf, sizeof buf);
-      if (n <= 0) return "";
-      m_buf.append(buf, static_cast<size_t>(n));
-    }
-  }
-  // Runs a command; its "OK ..." line. Events that come first are kept.
-  std::string Do(const std::string& cmd) {
-    Send(cmd);
-    return Answer(cmd.substr(0, cmd.find(' ')));
-  }
-  std::string Answer(const std::string& word) {
-    for (;;) {
-      std::string line = Line();
-      if (line.empty()) return "<no answer>";
-      if (line.rfind("OK " + word, 0) == 0) return line;
-      events.push_back(line);
-    }
-  }
-  bool CollectUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-      long long left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      if (left <= 0) return false;
-      std::string line = Line(static_cast<int>(left));
-      if (line.empty()) return done();
-      events.push_back(line);
-    }
-    return true;
-  }
-  std::vector<std::string> Events(const std::string& prefix) const {
-    std::vector<std::string> out;
-    for (const auto& e : events)
-      if (e.rfind(prefix, 0) == 0) out.push_back(e);
-    return out;
-  }
-
-  std::vector<std::string> events;
-
- private:
-  pid_t m_pid = -1;
-  int m_in = -1, m_out = -1;
-  std::string m_buf;
-};
-
-// A pseudo-terminal as COM5 for every process of the session, and the
-// servers and the control registered.
-class Environment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    RegDeleteTree(HKEY_CURRENT_USER, "Software\\Norvale\\Dravel");
-    pty = std::make_unique<nv::TestPty>(0);
-    ASSERT_TRUE(pty->Ok());
-    HKEY k = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", 0, nullptr, 0, KEY_ALL_ACCESS,
-                             nullptr, &k, nullptr),
-              ERROR_SUCCESS);
-    std::string path = pty->SlavePath();
-    RegSetValueEx(k, "COM5", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                  static_cast<DWORD>(path.size() + 1));
-    RegCloseKey(k);
-    // No idle resets: the test asks the manager for its resets itself.
-    DWORD off = 0;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Norvale\\Dravel\\General", 0, nullptr, 0, KEY_ALL_ACCESS,
-                             nullptr, &k, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueEx(k, "ResetTimeout", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
-    RegCloseKey(k);
-    int fl = fcntl(pty->Master(), F_GETFL);
-    fcntl(pty->Master(), F_SETFL, fl | O_NONBLOCK);
-    ASSERT_EQ(RunProgram({SERIAL_SERVER, "/RegServer"}), 0);
-    ASSERT_EQ(RunProgram({MANAGER_SERVER, "-regserver"}), 0);
-    ASSERT_EQ(RunProgram({REGSVR, "/s", QUIBX_MODULE}), 0);
-    ASSERT_EQ(RunProgram({REGSVR, "/s", DRAVELX_MODULE}), 0);
-    ASSERT_EQ(RunProgram({REGSVR, "/s", CHAIN_MODULE}), 0);
-  }
-  void TearDown() override {
-    pty.reset();
-    CoUninitialize();
-  }
-  static inline std::unique_ptr<nv::TestPty> pty;
-};
-
-int Master() { return Environment::pty->Master(); }
-
-void FeedPort(const std::vector<BYTE>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(Master(), bytes.data() + done, bytes.size() - done);
-    if (n > 0) done += static_cast<size_t>(n);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
-
-std::vector<BYTE> ReadPort(size_t want, int timeoutMs = 10000) {
-  std::vector<BYTE> got;
-  auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (got.size() < want && Clock::now() < end) {
-    BYTE buf[4096];
-    ssize_t n = read(Master(), buf, sizeof buf);
-    if (n > 0) got.insert(got.end(), buf, buf + n);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return got;
-}
-
-void DrainPort() { ReadPort(SIZE_MAX, 50); }
-
-const std::string kChain = std::string(DRAVEL_CLSID_Dravel_SerialPort) + "COM5";
-
-std::string Hex(const std::vector<BYTE>& b) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string s;
-  for (size_t i = 0; i < b.size(); ++i) {
-    if (i) s += ' ';
-    s += kDigits[b[i] >> 4];
-    s += kDigits[b[i] & 15];
-  }
-  return s;
-}
-
-// A tagged frame and the event line it becomes.
-struct Frame {
-  std::vector<BYTE> bytes;
-  std::string event;
-};
-Frame MakeFrame(BYTE type, BYTE tag, std::vector<BYTE> payload) {
-  const size_t n = payload.size();
-  Frame f;
-  f.bytes = {type, tag, static_cast<BYTE>(n & 0xFF), static_cast<BYTE>(n >> 8)};
-  f.bytes.insert(f.bytes.end(), payload.begin(), payload.end());
-  if (n & 1) {
-    f.bytes.push_back(0);
-    payload.push_back(0);
-  }
-  f.event = "EVENT 4 " + std::to_string(type) + "," + std::to_string(tag) + "," +
-            std::to_string(static_cast<short>(n)) + ",[" + Hex(payload) + "]";
-  return f;
-}
 
 class ControlHostTest : public ::testing::Test {
  protected:
-  void SetUp() override { DrainPort(); }
+  // Connected, in packet mode for every type Zerovid asks QuibX for.
   void Connect(Host& h) {
     ASSERT_EQ(h.Do("connect " + kChain), "OK connect " + kChain);
     ASSERT_EQ(h.Do("clear"), "OK clear 1");
-    for (int type : {0x41, 0x42, 0x85})
+    for (BYTE type : GetRequestedHostTypes())
       ASSERT_EQ(h.Do("request " + std::to_string(type)), "OK request 1");
+  }
+  // The host writes a message; the answer of the write.
+  static std::string WriteMessage(Host& h, const CHostMessage& m) {
+    return h.Do("write " + Hex(m.GetBytes()));
+  }
+  // The OnPacket lines the modem's sends so far become, in order.
+  static std::vector<std::string> ExpectedPackets(ModemOnPort& modem) {
+    const std::vector<BYTE> requested = GetRequestedHostTypes();
+    std::vector<std::string> out;
+    for (const Bytes& f : modem.Frames())
+      if (std::find(requested.begin(), requested.end(), f[0]) != requested.end()) out.push_back(PacketEvent(f));
+    return out;
   }
 };
 
-TEST_F(ControlHostTest, AStreamInRandomChunksArrivesAsItsPacketsAndWritesReachTheModem) {
+TEST_F(ControlHostTest, TheModemsRepliesInRandomChunksArriveAsTheirPacketsAndWritesReachItByteForByte) {
+  ModemOnPort modem(Master());
   Host h(QUIBX_PROGID);
   Connect(h);
-  std::mt19937 rng(12345);
-  std::vector<BYTE> stream;
-  std::vector<std::string> expected;
-  for (int i = 0; i < 60; ++i) {
-    std::vector<BYTE> payload(rng() % 70);
-    for (auto& b : payload) b = static_cast<BYTE>(rng());
-    const BYTE types[] = {0x41, 0x42, 0x85, 0x10};
-    Frame f = MakeFrame(types[i % 4], static_cast<BYTE>(i), payload);
-    stream.insert(stream.end(), f.bytes.begin(), f.bytes.end());
-    if (types[i % 4] != 0x10) expected.push_back(f.event);
+
+  // Requests as Zerovid writes them; each reaches the modem unchanged and
+  // is answered.
+  // A data transfer of 300 bytes: the host's prefix (word 1, eight zero
+  // bytes) and the packet that goes on the air.
+  Bytes transfer(300);
+  transfer[0] = 1;
+  for (size_t i = 10; i < transfer.size(); ++i) transfer[i] = static_cast<BYTE>(i * 7);
+  const CHostMessage requests[] = {BuildGetSystemInfo(), BuildGetPhyPib(), BuildGetMacPibPrime(1),
+                                   BuildGetPhyParams(), BuildEstimationPeriods(), BuildDataTransfer(0, transfer)};
+  Bytes written;
+  for (const CHostMessage& m : requests) {
+    EXPECT_EQ(WriteMessage(h, m), "OK write " + std::to_string(m.GetSize()));
+    const Bytes b = m.GetBytes();
+    written.insert(written.end(), b.begin(), b.end());
   }
-  for (size_t at = 0; at < stream.size();) {
-    size_t n = std::min<size_t>(1 + rng() % 40, stream.size() - at);
-    FeedPort(std::vector<BYTE>(stream.begin() + static_cast<long>(at), stream.begin() + static_cast<long>(at + n)));
-    at += n;
-  }
+  ASSERT_TRUE(modem.WaitForReceived(written.size()));
+  EXPECT_EQ(modem.Received(), written);
+  modem.Run([&](fakemodem::CFakeModem& m) {
+    EXPECT_TRUE(m.Errors().empty()) << m.Errors().front();
+    ASSERT_EQ(m.Requests().size(), std::size(requests));
+    for (size_t i = 0; i < std::size(requests); ++i) EXPECT_EQ(m.Requests()[i].type, requests[i].GetBytes()[0]);
+  });
+
+  // Reports the device sends by itself, and a frame of a type nobody asked
+  // for, which is consumed without an event.
+  const std::vector<BYTE> requested = GetRequestedHostTypes();
+  BYTE unrequested = 0x10;
+  while (std::find(requested.begin(), requested.end(), unrequested) != requested.end()) ++unrequested;
+  modem.Run([&](fakemodem::CFakeModem& m) {
+    m.SendLinkQualityReport();
+    m.Send(unrequested, Bytes{1, 2, 3});
+    m.SendChannelSyncStatus();
+    m.SendLinkQualityReport();
+  });
+  ASSERT_TRUE(modem.WaitUntilWritten());
+  const std::vector<std::string> expected = ExpectedPackets(modem);
+  ASSERT_EQ(modem.Frames().size(), expected.size() + 1);
   ASSERT_TRUE(h.CollectUntil([&] { return h.Events("EVENT 4 ").size() >= expected.size(); }));
   EXPECT_EQ(h.Events("EVENT 4 "), expected);
   EXPECT_TRUE(h.Events("EVENT 1 ").empty());
-
-  std::vector<BYTE> out(300);
-  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<BYTE>(i * 7);
-  EXPECT_EQ(h.Do("write " + Hex(out)), "OK write 300");
-  EXPECT_EQ(ReadPort(out.size()), out);
 }
 
-TEST_F(ControlHostTest, AResetFromTheManagerDropsAHalfReceivedFrame) {
+TEST_F(ControlHostTest, AResetFromTheManagerDropsAHalfReceivedFrameAndTheNextFrameArrivesWhole) {
+  ModemOnPort modem(Master());
+  // The reply and the start of another frame leave in one write: once the
+  // reply's event is in, so is the half frame.
+  modem.SendWhole(true);
+  const Bytes half = {LINK_QUALITY_REPORT, 0x00, 0x20, 0x00, 0x11};
+  modem.Run([&](fakemodem::CFakeModem& m) {
+    m.ScriptFault({fakemodem::ReplyFault::Append, GET_SYSTEM_INFO, 0, half});
+  });
   Host h(QUIBX_PROGID);
   Connect(h);
-  Frame first = MakeFrame(0x41, 1, {1, 2, 3});
-  Frame next = MakeFrame(0x42, 2, {4, 5});
-  // A whole frame and the start of another in one write: once the first
-  // event is in, so is the half frame.
-  std::vector<BYTE> chunk = first.bytes;
-  chunk.insert(chunk.end(), {0x41, 0x09, 0x20});
-  FeedPort(chunk);
+  ASSERT_EQ(WriteMessage(h, BuildGetSystemInfo()), "OK write " + std::to_string(BuildGetSystemInfo().GetSize()));
   ASSERT_TRUE(h.CollectUntil([&] { return !h.Events("EVENT 4 ").empty(); }));
+  std::vector<Bytes> frames = modem.Frames();
+  ASSERT_EQ(frames.size(), 1u);
+  ASSERT_GT(frames[0].size(), half.size());
+  Bytes reply(frames[0].begin(), frames[0].end() - static_cast<long>(half.size()));
+  EXPECT_EQ(h.Events("EVENT 4 "), std::vector<std::string>{PacketEvent(reply)});
+
   CComPtr<IDravelManager> manager;
   ASSERT_EQ(manager.CoCreateInstance(CLSID_DravelManager, nullptr, CLSCTX_LOCAL_SERVER), S_OK);
   ASSERT_EQ(manager->ResetAll(), S_OK);
   ASSERT_TRUE(h.CollectUntil([&] { return !h.Events("EVENT 2").empty(); }));
-  FeedPort(next.bytes);
+
+  ASSERT_EQ(WriteMessage(h, BuildGetPhyPib()), "OK write " + std::to_string(BuildGetPhyPib().GetSize()));
   ASSERT_TRUE(h.CollectUntil([&] { return h.Events("EVENT 4 ").size() >= 2; }));
-  EXPECT_EQ(h.Events("EVENT 4 "), (std::vector<std::string>{first.event, next.event}));
+  frames = modem.Frames();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(h.Events("EVENT 4 "), (std::vector<std::string>{PacketEvent(reply), PacketEvent(frames[1])}));
 }
 
 TEST_F(ControlHostTest, PacketsKeepArrivingWhileTheSerialSettingsDialogIsOpen) {
+  ModemOnPort modem(Master());
   Host h(QUIBX_PROGID);
   Connect(h);
+  // The device reports its link quality every 20 ms from now on.
+  ASSERT_EQ(WriteMessage(h, BuildControlSetup(kControlSetupLinkQualityReport, 20)),
+            "OK write " + std::to_string(BuildControlSetup(kControlSetupLinkQualityReport, 20).GetSize()));
   h.Send("setup 0");
   // The dialog is the serial server's; find it among the session's windows.
   HWND dialog = nullptr;
@@ -303,15 +129,15 @@ TEST_F(ControlHostTest, PacketsKeepArrivingWhileTheSerialSettingsDialogIsOpen) {
     if (!dialog) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_TRUE(dialog);
-  std::vector<std::string> expected;
-  for (int i = 0; i < 5; ++i) {
-    Frame f = MakeFrame(0x85, static_cast<BYTE>(i), {static_cast<BYTE>(i)});
-    FeedPort(f.bytes);
-    expected.push_back(f.event);
-  }
-  ASSERT_TRUE(h.CollectUntil([&] { return h.Events("EVENT 4 ").size() >= expected.size(); }));
-  EXPECT_EQ(h.Events("EVENT 4 "), expected);
+  const size_t before = h.Events("EVENT 4 ").size();
+  ASSERT_TRUE(h.CollectUntil([&] { return h.Events("EVENT 4 ").size() >= before + 5; }));
   EXPECT_TRUE(h.Events("OK setup").empty());
+  EXPECT_TRUE(IsWindow(dialog));
+  // Every event is one of the modem's reports, in the order it sent them.
+  std::vector<std::string> got = h.Events("EVENT 4 ");
+  std::vector<std::string> sent = ExpectedPackets(modem);
+  ASSERT_LE(got.size(), sent.size());
+  EXPECT_EQ(got, std::vector<std::string>(sent.begin(), sent.begin() + static_cast<long>(got.size())));
   // Closing it is all another process may ask of a dialog: it cancels.
   EXPECT_TRUE(PostMessage(dialog, WM_CLOSE, 0, 0));
   EXPECT_EQ(h.Answer("setup"), "OK setup");
@@ -320,18 +146,66 @@ TEST_F(ControlHostTest, PacketsKeepArrivingWhileTheSerialSettingsDialogIsOpen) {
 // The same host with the scripting control: class-coded frames by class,
 // tagged classes as OnPacketEx, and writes.
 TEST_F(ControlHostTest, DravelXRunsInTheSameHost) {
+  ModemOnPort modem(Master());
   Host h(DRAVELX_PROGID);
   ASSERT_EQ(h.Do("connect " + kChain), "OK connect " + kChain);
   ASSERT_EQ(h.Do("request 1"), "OK request 1");
   ASSERT_EQ(h.Do("requestex 2 0x11"), "OK requestex 0");
-  FeedPort({0x00, 0x09, 0x00, 0x10, 0xAA, 0xBB, 0xC0, 0x03, 0x11, 0x22, 0x33});
+  modem.Run([](fakemodem::CFakeModem& m) {
+    m.SendRaw(Bytes{0x00, 0x09, 0x00, 0x10, 0xAA, 0xBB, 0xC0, 0x03, 0x11, 0x22, 0x33});
+  });
   ASSERT_TRUE(h.CollectUntil([&] { return h.Events("EVENT 6 ").size() + h.Events("EVENT 7 ").size() >= 2; }));
   EXPECT_EQ(h.Events("EVENT 6 "), std::vector<std::string>{"EVENT 6 1,1,[00 10 AA BB]"});
   EXPECT_EQ(h.Events("EVENT 7 "), std::vector<std::string>{"EVENT 7 17,2,0,[11 22 33]"});
   EXPECT_EQ(h.Do("write 01 02"), "OK write 2");
-  EXPECT_EQ(ReadPort(2), (std::vector<BYTE>{1, 2}));
+  ASSERT_TRUE(modem.WaitForReceived(2));
+  EXPECT_EQ(modem.Received(), (Bytes{1, 2}));
+}
+
+// A script asks the fake modem (a program of its own, on a pseudo-terminal
+// of its own) for its system information, takes fields of the reply and
+// ends with success; the host reads what it captured.
+TEST_F(ControlHostTest, ADravelXScriptAsksTheFakeModemAndCapturesItsReply) {
+  nv::test::ChildProcess modem(FAKEMODEM_PROGRAM, {"--type", "5", "--pty"});
+  std::string first = modem.Line();
+  ASSERT_EQ(first.rfind("PTY ", 0), 0u) << first;
+  ASSERT_TRUE(MapComPort(6, first.substr(4)));
+
+  // The request as hexadecimal literals, one byte each.
+  const CHostMessage request = BuildGetSystemInfo();
+  std::string literal;
+  char b[8];
+  for (size_t i = 0; i < request.GetSize(); ++i) {
+    snprintf(b, sizeof b, "$%02X ", request.GetData()[i]);
+    literal += b;
+  }
+  // A Tessel answers with a 4-byte header (length 50) and 50 bytes; the
+  // device type is byte 26 of those.
+  const std::string script = literal +
+                             "Purge "
+                             "WaitForData($01 &flags &lenlo &lenhi, 10000, header) "
+                             "If(Timeout) Fail(\"no reply\") End "
+                             "WaitForAny(50, 10000, body) "
+                             "If(Timeout) Fail(\"short reply\") End "
+                             "Set(devtype, Mid(body, 27, 1)) "
+                             "IfNot(devtype, 5) Fail(\"not a Tessel\") End";
+
+  Host h(DRAVELX_PROGID);
+  const std::string chain = std::string(DRAVEL_CLSID_Dravel_SerialPort) + "COM6";
+  ASSERT_EQ(h.Do("connect " + chain), "OK connect " + chain);
+  ASSERT_EQ(h.Do("script " + script), "OK script");
+  ASSERT_EQ(h.Do("run"), "OK run 1");
+  ASSERT_TRUE(h.CollectUntil([&] { return !h.Events("EVENT 4").empty(); }));
+  EXPECT_EQ(h.Events("EVENT 3 "), std::vector<std::string>{"EVENT 3 1,\"\""});
+  EXPECT_EQ(h.Do("var? devtype"), "OK var? [05]");
+  EXPECT_EQ(h.Do("var? lenlo"), "OK var? [32]");
+  std::string flags = h.Do("var? flags");
+  ASSERT_EQ(flags.size(), std::string("OK var? [XX]").size()) << flags;
+  EXPECT_EQ(h.Do("var? header"), "OK var? [01 " + flags.substr(9, 2) + " 32 00]");
+  EXPECT_EQ(h.Do("exists? Failed"), "OK exists? 0");
 }
 
 [[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new Environment);
 
 }  // namespace
+}  // namespace controlhost_test

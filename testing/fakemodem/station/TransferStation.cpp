@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "dravel_support/TaggedCollector.h"
+#include "model/Text.h"
 #include "protocol/HostMessage.h"
 
 namespace fakemodem {
@@ -23,9 +24,7 @@ void CStationPane::SetItemInt(int nCategory, int nItem, int nValue) {
 }
 
 void CStationPane::SetItemDouble(int nCategory, int nItem, double dValue) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.7g", dValue);
-  m_values[{nCategory, nItem}] = text;
+  m_values[{nCategory, nItem}] = PaneDoubleText(dValue);
 }
 
 std::string CStationPane::Value(int nCategory, int nItem) const {

@@ -43,7 +43,10 @@ class CStationPane : public IInformationPane {
   BOOL DeleteItem(HTREEITEM) override { return FALSE; }
   HTREEITEM InsertChild(HTREEITEM, LPCTSTR, LPCTSTR) override { return nullptr; }
   HTREEITEM InsertChildInt(HTREEITEM, LPCTSTR, int) override { return nullptr; }
+  HTREEITEM InsertChildHex(HTREEITEM, LPCTSTR, int) override { return nullptr; }
+  HTREEITEM InsertChildDouble(HTREEITEM, LPCTSTR, double) override { return nullptr; }
   void ExpandAll() override {}
+  void SetTreeRedraw(BOOL) override {}
 
   // The value of an item, empty when never set.
   std::string Value(int nCategory, int nItem) const;

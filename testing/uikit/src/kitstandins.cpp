@@ -142,7 +142,7 @@ CKitToolbarMenuButton* PopupMenu::AddItem(UINT nID, const char* text, UINT nStyl
   auto* item = new CKitToolbarMenuButton(nID, hSubMenu, -1, text);
   item->m_nStyle = nStyle;
   item->m_bHorz = FALSE;
-  item->m_pWndParent = bar;
+  item->m_pParentBar = bar;
   const int row = bar->GetCount();
   item->SetRect(CRect(0, row * itemHeight_, width_, (row + 1) * itemHeight_));
   bar->AddButton(item);

@@ -1,6 +1,5 @@
 // DravelX: the scripting packet control with class-coded framing, its
-// property page, its type tables and the module's entry points. The script
-// members answer as a control without a script engine does.
+// property page, its type tables and the module's entry points.
 #include <mfc.h>
 #include <mfc/olectl.h>
 #include <mfc/olemodule.h>
@@ -14,6 +13,12 @@
 #include "dravel_support/ControlModuleEntryPoints.h"
 #include "dravel_support/PacketControl.h"
 #include "resource.h"
+#include "script/ScriptEngine.h"
+#include "script/ScriptLibrary.h"
+#include "script/ScriptPromptDialog.h"
+
+#include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -112,9 +117,36 @@ BOOL CDravelXPropPage::CDravelXPropPageFactory::UpdateRegistry(BOOL bRegister) {
   return AfxOleUnregisterClass(m_clsid, nullptr);
 }
 
+// ---------------------------------------------------------------- the script's windows
+
+// The windows a script opens, on its own thread: dialog 145 comes from this
+// module's resources (the thread switches to the module's state for it), and
+// the message box is owned by the host's main window when there is one.
+class CModuleScriptUi : public dravelx::IScriptUserInterface {
+ public:
+  explicit CModuleScriptUi(AFX_MODULE_STATE* pState) : m_pState(pState) {}
+  // Set by the host's thread before a run starts; read by the run's thread.
+  void SetOwnerWindow(HWND hOwner) { m_hOwner.store(hOwner); }
+
+  int Prompt(dravelx::ScriptPromptRequest& request, dravelx::CScriptSettings& settings) override {
+    AFX_MANAGE_STATE(m_pState);
+    dravelx::CScriptDialogUi ui(AfxGetResourceHandle(), m_hOwner.load());
+    return ui.Prompt(request, settings);
+  }
+  int MessageBox(const std::string& strText, const std::string& strCaption) override {
+    AFX_MANAGE_STATE(m_pState);
+    dravelx::CScriptDialogUi ui(AfxGetResourceHandle(), m_hOwner.load());
+    return ui.MessageBox(strText, strCaption);
+  }
+
+ private:
+  AFX_MODULE_STATE* m_pState;
+  std::atomic<HWND> m_hOwner{nullptr};
+};
+
 // ---------------------------------------------------------------- the control
 
-class CDravelXCtrl : public dravel_support::CPacketControl<dravelx::CPacketCollector> {
+class CDravelXCtrl : public dravel_support::CPacketControl<dravelx::CPacketCollector>, public dravelx::IScriptOwner {
   DECLARE_DYNCREATE(CDravelXCtrl)
   DECLARE_OLECREATE_EX(CDravelXCtrl)
   DECLARE_OLETYPELIB(CDravelXCtrl)
@@ -122,11 +154,55 @@ class CDravelXCtrl : public dravel_support::CPacketControl<dravelx::CPacketColle
   DECLARE_OLECTLTYPE(CDravelXCtrl)
 
  public:
-  CDravelXCtrl() {
+  CDravelXCtrl() : m_scriptUi(GetModuleState()) {
     InitializeIIDs(&DIID__DDravelX, &DIID__DDravelXEvents);
     OnResetState();
   }
+  ~CDravelXCtrl() override {
+    DropEngine();
+    m_libraries.ClearLibraries();
+  }
   DISPID ConnectChangedEventId() const override { return DRAVELX_EVENTID_ONCONNECTCHANGED; }
+
+  void OnFinalRelease() override {
+    // Disconnecting stops and drops the script; an engine that is still held
+    // after it goes under the control lock.
+    m_binding.Shutdown();
+    dravelx::CScriptEngine* e = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(m_scriptLock);
+      std::swap(e, m_pEngine);
+    }
+    if (e) ReleaseEngine(e);
+    CPacketControl::OnFinalRelease();
+  }
+
+  // A disconnect ends the script first (its own transport goes with it).
+  void OnBeforeDisconnect() override { DropEngine(); }
+
+  // ------------------------------------------------ IScriptOwner
+  // Called on the script thread. The events belong to the host's thread: the
+  // reports go there by post, and the suppression flag is tested again when
+  // they arrive, since the host may have begun to stop the script meanwhile.
+  // One queue carries both, so a run's OnScriptEnd comes before its
+  // OnScriptCleared.
+  void OnScriptStarted(int) override {}
+  void OnScriptConnectFailed(int, int) override {}
+  void OnScriptEnded(int, BOOL bSuccess, const std::string& strDescription) override {
+    if (m_binding.IsEventSuppressed()) return;
+    short ok = bSuccess ? 1 : 0;
+    PostToControlThread([this, ok, strDescription] {
+      if (!m_binding.IsEventSuppressed()) FireOnScriptEnd(ok, strDescription.c_str());
+    });
+  }
+  void OnScriptCleared(int) override {
+    if (m_binding.IsEventSuppressed()) return;
+    PostToControlThread([this] {
+      if (!m_binding.IsEventSuppressed()) FireOnScriptCleared();
+    });
+  }
+  void OnVariableSet(int, const std::string&, const dravelx::CDataBuffer&) override {}
+  void OnVariableDeleted(int, const std::string&) override {}
 
  protected:
   BSTR GetScriptText() { return dravel_support::Utf8ToBstr(m_scriptText); }
@@ -134,19 +210,76 @@ class CDravelXCtrl : public dravel_support::CPacketControl<dravelx::CPacketColle
     m_scriptText = s ? s : "";
     SetModifiedFlag();
   }
-  // Without a script engine nothing runs, nothing stops and no variable exists.
-  short RunScript() { return 0; }
-  short StopScript() { return 0; }
-  VARIANT GetVariableValue(LPCTSTR) {
+
+  short RunScript() {
+    if (!m_binding.IsConnected() || m_binding.GetConnect().empty() || m_scriptText.empty()) return 0;
+    for (;;) {
+      DropEngine();
+      std::lock_guard<std::mutex> guard(m_scriptLock);
+      // A call that came in while the old script was being stopped may have
+      // started one of its own: that one is stopped too, so that never two
+      // scripts run at once.
+      if (m_pEngine) continue;
+      dravelx::CScriptEngine* e = dravelx::CScriptEngine::Create();
+      if (e == nullptr) return 0;
+      e->SetScriptText(m_scriptText);
+      e->SetOwner(this, 0);
+      m_settings.m_bAnswerWithDefaults = 1;
+      e->SetConnectionInfo(m_binding.GetConnect(), &m_settings, nullptr);
+      m_scriptUi.SetOwnerWindow(HostMainWindow());
+      e->SetUserInterface(&m_scriptUi);
+      if (!e->RunEngine()) {
+        ReleaseEngine(e);
+        return 0;
+      }
+      m_pEngine = e;
+      return 1;
+    }
+  }
+
+  short StopScript() {
+    dravelx::CScriptEngine* e = HoldEngine();
+    if (e == nullptr) return 0;
+    StopQuietly(e);
+    e->Release();
+    return 1;
+  }
+
+  VARIANT GetVariableValue(LPCTSTR strVariable) {
     VARIANT v;
     VariantInit(&v);
+    std::lock_guard<std::mutex> guard(m_scriptLock);
+    dravelx::CDataBuffer value(256);
+    if (m_pEngine && m_pEngine->GetVariableValue(strVariable ? strVariable : "", &value)) v = value.ToVariant();
     return v;
   }
-  void SetVariableValue(LPCTSTR, const VARIANT&) {}
-  short IsVariableExists(LPCTSTR) { return 0; }
-  short DeleteVariable(LPCTSTR) { return 0; }
-  void ClearLibraries() {}
-  short LoadLibrary(LPCTSTR) { return 0; }
+
+  void SetVariableValue(LPCTSTR strVariable, const VARIANT& varValue) {
+    const VARIANT* v = &varValue;
+    if (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal) v = v->pvarVal;
+    // The bytes of a one-dimensional array, one per element; anything else
+    // sets nothing.
+    dravelx::CDataBuffer bytes(256);
+    if (!bytes.AppendVariant(*v)) return;
+    std::lock_guard<std::mutex> guard(m_scriptLock);
+    if (m_pEngine) m_pEngine->SetVariableBytes(strVariable ? strVariable : "", bytes.GetData(), bytes.GetLength());
+  }
+
+  short IsVariableExists(LPCTSTR strVariable) {
+    std::lock_guard<std::mutex> guard(m_scriptLock);
+    return m_pEngine && m_pEngine->VariableExists(strVariable ? strVariable : "") ? 1 : 0;
+  }
+
+  short DeleteVariable(LPCTSTR strVariable) {
+    std::string name = strVariable ? strVariable : "";
+    std::lock_guard<std::mutex> guard(m_scriptLock);
+    if (!m_pEngine || !m_pEngine->VariableExists(name)) return 0;
+    m_pEngine->DeleteVariable(name);
+    return 1;
+  }
+
+  void ClearLibraries() { m_libraries.ClearLibraries(); }
+  short LoadLibrary(LPCTSTR strFileName) { return m_libraries.LoadLibrary(strFileName ? strFileName : ""); }
 
   short RequestPacket(short nFormat) { return dravelx::CPacketCollector::RequestPacket(nFormat); }
   short RequestPacketEx(short nType, short nFormat) {
@@ -178,6 +311,56 @@ class CDravelXCtrl : public dravel_support::CPacketControl<dravelx::CPacketColle
   }
 
   std::string m_scriptText;
+
+ private:
+  // The engine with a reference for the caller, or null.
+  dravelx::CScriptEngine* HoldEngine() {
+    std::lock_guard<std::mutex> guard(m_scriptLock);
+    if (m_pEngine) m_pEngine->AddRef();
+    return m_pEngine;
+  }
+  // Stops the script and waits for its thread, outside the control lock (the
+  // thread may need the host's thread meanwhile: the wait serves it). Its
+  // reports and events are dropped for the span.
+  void StopQuietly(dravelx::CScriptEngine* e) {
+    if (m_nStopping++ == 0) m_binding.SetEventSuppression(TRUE);
+    e->StopEngine(TRUE);
+    if (--m_nStopping == 0) m_binding.SetEventSuppression(FALSE);
+  }
+  void ReleaseEngine(dravelx::CScriptEngine* e) {
+    e->SetOwner(nullptr, 0);
+    e->SetUserInterface(nullptr);
+    e->Release();
+  }
+  // Stops and lets go of the current engine, if any.
+  void DropEngine() {
+    dravelx::CScriptEngine* e = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(m_scriptLock);
+      std::swap(e, m_pEngine);
+    }
+    if (e == nullptr) return;
+    StopQuietly(e);
+    ReleaseEngine(e);
+  }
+  // The top-level window of the host's window that holds the control.
+  HWND HostMainWindow() {
+    HWND h = nullptr;
+    IOleWindow* w = nullptr;
+    if (m_pClientSite && SUCCEEDED(m_pClientSite->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&w)))) {
+      if (FAILED(w->GetWindow(&h))) h = nullptr;
+      w->Release();
+    }
+    return h ? ::GetAncestor(h, GA_ROOT) : nullptr;
+  }
+
+  // The control lock: the engine pointer and the variable calls into it.
+  std::mutex m_scriptLock;
+  dravelx::CScriptEngine* m_pEngine = nullptr;
+  dravelx::CScriptSettings m_settings;
+  dravelx::CScriptLibrarySet m_libraries;
+  CModuleScriptUi m_scriptUi;
+  std::atomic<int> m_nStopping{0};
 
   DECLARE_DISPATCH_MAP()
   DECLARE_EVENT_MAP()

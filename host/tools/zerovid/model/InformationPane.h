@@ -33,5 +33,13 @@ class IInformationPane {
   // A new last child: name alone when the value is null or empty.
   virtual HTREEITEM InsertChild(HTREEITEM hParent, LPCTSTR lpszName, LPCTSTR lpszValue) = 0;
   virtual HTREEITEM InsertChildInt(HTREEITEM hParent, LPCTSTR lpszName, int nValue) = 0;
+  // "0x" and the value's lower-case hexadecimal digits (a negative value
+  // shows its 32-bit two's complement).
+  virtual HTREEITEM InsertChildHex(HTREEITEM hParent, LPCTSTR lpszName, int nValue) = 0;
+  // Seven significant digits, as SetItemDouble writes them.
+  virtual HTREEITEM InsertChildDouble(HTREEITEM hParent, LPCTSTR lpszName, double dValue) = 0;
   virtual void ExpandAll() = 0;
+  // Writers that change many lines stop the tree's redrawing first; turning
+  // it back on repaints the tree without erasing.
+  virtual void SetTreeRedraw(BOOL bRedraw) = 0;
 };

@@ -1,5 +1,7 @@
 #include "model/Text.h"
 
+#include <win/crt.h>
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -17,4 +19,14 @@ std::string FormatText(const char* format, ...) {
   }
   va_end(args);
   return text;
+}
+
+std::string PaneDoubleText(double value) {
+  char buffer[64];
+  return _gcvt(value, 7, buffer);
+}
+
+std::string PaneHexText(int value) {
+  char buffer[40];
+  return std::string("0x") + _itoa(value, buffer, 16);
 }

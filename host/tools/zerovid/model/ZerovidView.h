@@ -69,6 +69,22 @@ class CZerovidView {
   virtual void OnDataTransfer(std::span<const BYTE> payload);
   void OnLlReset() {}
 
+  // Broadcast receiver replies, each a record of nLength bytes, into the
+  // Elementary Stream, Network Information, Channel Information and PID
+  // Mapping panes: the status name into the category's "Status" line, the
+  // previous rows out, and the rows of a good reply in. Nothing past nLength
+  // is read; rows stop at the first entry that does not fit.
+  void ShowActiveIpStreams(const BYTE* pRecord, UINT nLength);
+  void ShowStreamStatistics(const BYTE* pRecord, UINT nLength);
+  void ShowRealTimeParameters(const BYTE* pRecord, UINT nLength);
+  void ShowNetworks(const BYTE* pRecord, UINT nLength);
+  void ShowPlatforms(const BYTE* pRecord, UINT nLength);
+  void ShowChannelParameters(const BYTE* pRecord, UINT nLength);
+  void ShowCellFrequencyList(const BYTE* pRecord, UINT nLength);
+  void ShowMpeParameters(const BYTE* pRecord, UINT nLength);
+  void ShowPidMapping(const BYTE* pRecord, UINT nLength);
+  static const char* GetBroadcastStatusName(BYTE status);
+
   // Transfer Information pane.
   void UpdateTxTransferPane(const TransferStatus* pStatus);
   void AddTxTotals(const TransferStatus* pStatus);

@@ -6,22 +6,11 @@
 
 #include <mfc.h>
 
+#include "kitbutton.h"
+#include "kitcalendarbar.h"
+#include "kitdatetimectrl.h"
+#include "kitmaskedit.h"
 #include "kittoolbars.h"
-
-class CKitButton : public CButton {
-  DECLARE_DYNCREATE(CKitButton)
- public:
-  BOOL IsHighlighted() const { return m_bHighlighted; }
-  BOOL IsPushed() const { return m_bPushed; }
-  // Pushed and under the mouse at once.
-  BOOL IsPressed() const { return m_bPushed && m_bHighlighted; }
-  BOOL IsChecked() const { return m_bChecked; }
-
-  BOOL m_bHighlighted = FALSE;
-  BOOL m_bPushed = FALSE;
-  BOOL m_bChecked = FALSE;
-  BOOL m_bTransparent = FALSE;
-};
 
 class CKitEdit : public CEdit {
   DECLARE_DYNCREATE(CKitEdit)
@@ -32,22 +21,6 @@ class CKitEdit : public CEdit {
   CRect m_rectBtn{0, 0, 0, 0};
   BOOL m_bIsButtonPressed = FALSE;
   BOOL m_bIsButtonHighlighted = FALSE;
-};
-
-// The month calendar control; it may live without a bar around it.
-class CKitCalendar : public CWnd {
-  DECLARE_DYNCREATE(CKitCalendar)
- public:
-  // Days of a month (1..12) with the Gregorian leap rule.
-  static int GetDaysInMonth(int nMonth, int nYear);
-  static int GetDaysInMonth(const COleDateTime& date) { return GetDaysInMonth(date.GetMonth(), date.GetYear()); }
-  CKitPopupMenuBar* GetParentBar() const { return m_pParentBar; }
-  CKitPopupMenuBar* m_pParentBar = nullptr;
-};
-
-// The popup-menu bar that hosts a calendar.
-class CKitCalendarBar : public CKitPopupMenuBar {
-  DECLARE_DYNCREATE(CKitCalendarBar)
 };
 
 class CKitCalculator : public CKitPopupMenuBar {
@@ -63,11 +36,4 @@ class CKitColorBar : public CKitPopupMenuBar {
   // Set when the bar is built inside another control; chooses its frame.
   BOOL IsInternal() const { return m_bInternal; }
   BOOL m_bInternal = FALSE;
-};
-
-class CKitDateTimeCtrl : public CButton {
-  DECLARE_DYNCREATE(CKitDateTimeCtrl)
- public:
-  BOOL m_bCheckBoxIsOn = FALSE;
-  BOOL m_bShowCheckBox = FALSE;
 };

@@ -1,10 +1,6 @@
 // Standalone controls: run-time classes.
 #include "kitcontrols.h"
 
-IMPLEMENT_DYNCREATE(CKitButton, CButton)
 IMPLEMENT_DYNCREATE(CKitEdit, CEdit)
-IMPLEMENT_DYNCREATE(CKitCalendar, CWnd)
-IMPLEMENT_DYNCREATE(CKitCalendarBar, CKitPopupMenuBar)
 IMPLEMENT_DYNCREATE(CKitCalculator, CKitPopupMenuBar)
 IMPLEMENT_DYNCREATE(CKitColorBar, CKitPopupMenuBar)
-IMPLEMENT_DYNCREATE(CKitDateTimeCtrl, CButton)

@@ -35,7 +35,6 @@ BOOL CMenuImages::Load() {
     black.m_bMapToSysColors = FALSE;
     if (!black.Load(g_bitmapId)) return FALSE;
   }
-  if (CKitToolBarImages::IsRTL()) black.Mirror();
   black.SetTransparentColor(kTransparent);
 
   const struct {
@@ -47,7 +46,7 @@ BOOL CMenuImages::Load() {
                 {GlyphWhite, RGB(255, 255, 255)}};
   for (const auto& c : copies) {
     black.CopyTo(s[c.state]);
-    s[c.state].ReplaceColor(RGB(0, 0, 0), c.color);
+    s[c.state].ReplaceColor(FALSE, RGB(0, 0, 0), c.color);
   }
   for (GlyphState state : {GlyphBlack, GlyphGray, GlyphDkGray, GlyphLtGray, GlyphWhite}) s[state].ReplaceColor();
   KitSetCleanUpStage(KitCleanUpStage::MenuImages, &CMenuImages::CleanUp);
@@ -72,9 +71,9 @@ BOOL CMenuImages::Draw(CDC* pDC, GlyphId id, const CPoint& ptImage, GlyphState s
   }
   CKitToolBarImages& strip = strips()[state];
   CKitImageDrawState ds;
-  if (!strip.PrepareDrawImage(ds, sizeImage)) return FALSE;
-  BOOL drawn = strip.Draw(pDC, ptImage.x, ptImage.y, id);
-  strip.EndDrawImage(ds);
+  if (!strip.BeginDraw(ds, sizeImage)) return FALSE;
+  BOOL drawn = strip.DrawImage(pDC, ptImage.x, ptImage.y, id);
+  strip.EndDraw(ds);
   return drawn;
 }
 

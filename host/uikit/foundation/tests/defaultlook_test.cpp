@@ -298,7 +298,7 @@ TEST_F(DefaultLookTest, ButtonInteriorsByKindAndState) {
     std::unique_ptr<CObject> object(c.cls->CreateObject());
     auto* button = static_cast<CKitToolbarButton*>(object.get());
     button->m_nStyle = c.style;
-    button->m_pWndParent = c.parent;
+    button->m_pParentBar = c.parent;
     vm_.m_bFillCheckedButtons = c.fillChecked;
     CKitToolBar::SetCustomizeMode(c.customizing);
     kit::MemDC dc(16, 16);
@@ -546,7 +546,7 @@ TEST_F(DefaultLookTest, MenuChecks) {
     SCOPED_TRACE(c.what);
     CKitToolbarMenuButton item(100, nullptr, -1, "Item");
     item.m_nStyle = c.style;
-    item.m_pWndParent = &menuBar;
+    item.m_pParentBar = &menuBar;
     kit::MemDC dc(17, 18);
     vm_.OnDrawMenuCheck(&dc.cdc(), &item, CRect(0, 0, 17, 18), c.highlight, c.radio);
     const auto ink = GlyphInk(c.radio ? CMenuImages::GlyphRadio : CMenuImages::GlyphCheck, 4, 4);

@@ -385,7 +385,7 @@ TEST_F(Look2003Test, ButtonStatesFillGradientsThroughTheHighlightedArea) {
   // A popup item highlighted takes the style's flat highlight.
   CKitPopupMenuBar menu;
   CKitToolbarMenuButton item;
-  item.m_pWndParent = &menu;
+  item.m_pParentBar = &menu;
   kit::MemDC dc(40, 20);
   vm_->OnFillHighlightedArea(&dc.cdc(), CRect(0, 0, 40, 20), &vm_->m_brHighlight, &item);
   EXPECT_TRUE(dc.RectIs(CRect(0, 0, 40, 20), vm_->m_clrThemedHighlight));

@@ -141,7 +141,7 @@ std::vector<Hook> Hooks() {
     tabs4.m_style = CKitBaseTabWnd::STYLE_3D_4;
     pressed.m_nStyle = 0x20000;
     checked.m_nStyle = 0x10000;
-    item.m_pWndParent = &popup;
+    item.m_pParentBar = &popup;
     menuButton.SetRect(CRect(10, -20, 50, 0));
     menu.m_pParentBtn = &menuButton;
     menu.m_DropDirection = CKitPopupMenu::DROP_DIRECTION_BOTTOM;

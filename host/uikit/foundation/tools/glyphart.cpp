@@ -1,8 +1,10 @@
 // Build step: turns an ASCII-art table of equally sized cells into the
-// 24-bit bitmap a resource script compiles. '#' is black, '.' the
-// transparent magenta; cells are laid out left to right in table order.
+// 24-bit bitmap a resource script compiles. '#' is black, 'g' grey, 'o'
+// white and '.' the background: the transparent magenta unless BACKGROUND
+// (six hex digits, RRGGBB) names another; cells are laid out left to right
+// in table order.
 //
-//   glyphart TABLE OUTPUT.bmp CELLS SIZE
+//   glyphart TABLE OUTPUT.bmp CELLS SIZE [BACKGROUND]
 //
 // Any deviation from CELLS cells of SIZE x SIZE is an error naming the line,
 // so a mistyped table stops the build instead of shifting every glyph.
@@ -32,10 +34,11 @@ int Fail(const std::string& where, const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::cerr << "usage: glyphart TABLE OUTPUT.bmp CELLS SIZE\n";
+  if (argc != 5 && argc != 6) {
+    std::cerr << "usage: glyphart TABLE OUTPUT.bmp CELLS SIZE [BACKGROUND]\n";
     return 2;
   }
+  const uint32_t background = argc == 6 ? static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 16)) : 0xFF00FFu;
   const std::string table = argv[1];
   const int cells = std::atoi(argv[3]);
   const int size = std::atoi(argv[4]);
@@ -62,7 +65,8 @@ int main(int argc, char** argv) {
     if (art.empty()) return Fail(where, "art before the first 'glyph' line");
     if (static_cast<int>(line.size()) != size) return Fail(where, "row is not " + std::to_string(size) + " wide");
     for (char c : line)
-      if (c != '#' && c != '.') return Fail(where, std::string("unexpected character '") + c + "'");
+      if (c != '#' && c != '.' && c != 'g' && c != 'o')
+        return Fail(where, std::string("unexpected character '") + c + "'");
     if (static_cast<int>(art.back().size()) == size) return Fail(where, "cell has too many rows");
     art.back().push_back(line);
   }
@@ -92,11 +96,17 @@ int main(int argc, char** argv) {
   for (int y = height - 1; y >= 0; --y) {
     int written = 0;
     for (int x = 0; x < width; ++x) {
-      const bool ink = art[x / size][y][x % size] == '#';
+      uint32_t rgb = background;
+      switch (art[x / size][y][x % size]) {
+        case '#': rgb = 0x000000; break;
+        case 'g': rgb = 0x808080; break;
+        case 'o': rgb = 0xFFFFFF; break;
+        default: break;
+      }
       // Blue, green, red.
-      out.push_back(ink ? 0 : 0xFF);
-      out.push_back(0);
-      out.push_back(ink ? 0 : 0xFF);
+      out.push_back(rgb & 0xFF);
+      out.push_back((rgb >> 8) & 0xFF);
+      out.push_back((rgb >> 16) & 0xFF);
       written += 3;
     }
     for (; written < stride; ++written) out.push_back(0);

@@ -7,33 +7,145 @@
 #include <mfc.h>
 
 #include "kitdocking.h"
+#include "kittoolbarbutton.h"
+#include "kittoolbarimages.h"
+#include "kittoolbarlinks.h"
 
 class CKitPopupMenu;
-class CKitToolbarButton;
 class CKitToolbarMenuButton;
+class CCustomizeButton;
 
 class CKitBaseToolBar : public CKitControlBar {
   DECLARE_DYNCREATE(CKitBaseToolBar)
+ public:
+  // Toolbars follow the mouse at once while dragged.
+  int GetDockMode() const override { return DOCK_MODE_IMMEDIATE; }
+  void GetMinSize(CSize& size) const override {
+    size = IsHorizontal() ? CSize(40, 16) : CSize(16, 40);
+  }
+  void OnAfterStretch(int nStretchSize) override;
 };
 
+// The names of the bitmaps a toolbar loads, 0 = none.
+struct ToolBarImageIds {
+  UINT uiColdResID = 0;
+  UINT uiHotResID = 0;  // the normal images
+  UINT uiDisabledResID = 0;
+  UINT uiLargeColdResID = 0;
+  UINT uiLargeHotResID = 0;
+  UINT uiLargeDisabledResID = 0;
+  UINT uiMenuResID = 0;
+  UINT uiMenuDisabledResID = 0;
+};
+
+// The toolbar: an ordered list of buttons it owns, loaded from a toolbar
+// resource, with the image strips and sizes all toolbars share (or a locked
+// toolbar's own).
 class CKitToolBar : public CKitBaseToolBar {
-  DECLARE_DYNCREATE(CKitToolBar)
+  DECLARE_SERIAL(CKitToolBar)
  public:
+  CKitToolBar();
   ~CKitToolBar() override;
+
+  virtual BOOL Create(CWnd* pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP, UINT nID = AFX_IDW_TOOLBAR);
+  virtual BOOL CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle = TBSTYLE_FLAT,
+                        DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect rcBorders = CRect(1, 1, 1, 1),
+                        UINT nID = AFX_IDW_TOOLBAR);
+
+  // Loading from a toolbar resource (type 241: version 1, image width and
+  // height, item count, item ids; 0 is a separator).
+  virtual BOOL LoadBitmapImages(UINT uiResID, UINT uiColdResID = 0, UINT uiMenuResID = 0, BOOL bLocked = FALSE,
+                                UINT uiDisabledResID = 0, UINT uiMenuDisabledResID = 0);
+  virtual BOOL LoadToolBarResource(UINT uiResID, UINT uiColdResID = 0, UINT uiMenuResID = 0, BOOL bLocked = FALSE,
+                                   UINT uiDisabledResID = 0, UINT uiMenuDisabledResID = 0, UINT uiHotResID = 0);
+  virtual BOOL LoadBitmapImagesFromParams(const ToolBarImageIds& params, BOOL bLocked = FALSE);
+  virtual BOOL LoadToolBarFromParams(UINT uiResID, const ToolBarImageIds& params, BOOL bLocked = FALSE);
+  BOOL SetButtons(const UINT* lpIDArray, int nIDCount, BOOL bRemapImages = TRUE);
+
+  // The button list. InsertButton takes the button on success.
+  virtual int InsertButton(CKitToolbarButton* pButton, INT_PTR iInsertAt = -1);
+  virtual int InsertButtonCopy(const CKitToolbarButton& button, INT_PTR iInsertAt = -1);
+  virtual int InsertSeparator(INT_PTR iInsertAt = -1);
+  virtual BOOL RemoveButton(int iIndex);
+  virtual void RemoveAllButtons();
+  int ReplaceButton(UINT uiCmd, const CKitToolbarButton& button, BOOL bAll = FALSE);
+  // Appends without checks; the test stand-ins build bars with it.
+  void AddButton(CKitToolbarButton* pButton);
 
   int GetCount() const { return static_cast<int>(m_Buttons.GetCount()); }
   // Null outside 0 .. GetCount() - 1.
   CKitToolbarButton* GetButton(int nIndex) const;
-  // Takes ownership of the button.
-  void AddButton(CKitToolbarButton* pButton);
-  BOOL IsButtonHighlighted(int nIndex) const { return nIndex >= 0 && nIndex == m_iHighlighted; }
+  int CommandToIndex(UINT nIDFind, int iIndexFirst = 0) const;
+  int ButtonToIndex(const CKitToolbarButton* pButton) const;
+  UINT GetItemID(int nIndex) const;
+  UINT GetButtonStyle(int nIndex) const;
+  virtual void SetButtonStyle(int nIndex, UINT nStyle);
+  void GetButtonInfo(int nIndex, UINT& nID, UINT& nStyle, int& iImage) const;
+  void SetButtonInfo(int nIndex, UINT nID, UINT nStyle, int iImage);
+  BOOL SetButtonText(int nIndex, LPCTSTR lpszText);
+  CString GetButtonText(int nIndex) const;
+  void GetButtonText(int nIndex, CString& rString) const;
+  void SetButtonTextImageMode(int nIndex, BOOL bShowText, BOOL bShowImage = TRUE, LPCTSTR lpszText = nullptr);
+  virtual BOOL SetDefaultButtonText(CKitToolbarButton* pButton);
+  virtual void UpdateButtonTexts();
+  virtual void OnReset() {}
+  // Repaints one button's area (the chevron's with the room around it);
+  // the button, or null for an invalid index.
+  CKitToolbarButton* InvalidateButton(int nIndex);
+
+  // The chevron, always the last button while it exists.
+  void EnableCustomizeButton(BOOL bEnable, int iCustomizeCmd, const CString& strCustomizeText,
+                             BOOL bQuickCustomize = TRUE);
+  BOOL HasCustomizeButton() const { return m_pCustomizeButton != nullptr; }
+  CCustomizeButton* GetCustomizeButton() { return m_pCustomizeButton; }
+  BOOL IsAddRemoveButtonsEnabled() const { return m_bAddRemoveButtons; }
+
+  virtual BOOL IsRegularToolBar() const { return TRUE; }
+  virtual BOOL AllowShowOnList() const { return TRUE; }
+  virtual BOOL CanShowTextLabels() const { return TRUE; }
   virtual BOOL IsLocked() const { return m_bLocked; }
-  CSize GetButtonSize() const { return m_bLocked ? m_sizeCurButtonLocked : m_sizeCurButton; }
-  CSize GetImageSize() const { return m_bLocked ? m_sizeCurImageLocked : m_sizeCurImage; }
-  virtual int GetRowHeight() const { return GetButtonSize().cy; }
-  virtual int GetColumnWidth() const { return GetButtonSize().cx; }
+  // In a floating mini frame (or marked as floating before it gets there).
+  BOOL IsFloating() const override { return m_bFloating || (GetSafeHwnd() && !IsDocked()); }
+  // Toolbars may float and dock on the given sides.
+  void SetEnabledAlignment(DWORD dwAlignment) override {
+    SetControlBarStyle(BAR_STYLE_FLOAT);
+    CKitBaseToolBar::SetEnabledAlignment(dwAlignment);
+  }
+  BOOL IsButtonHighlighted(int nIndex) const;
   BOOL IsAltCustomizing() const { return m_bAltCustomizing; }
+  UINT GetResourceID() const { return m_uiOriginalResID; }
+  const CObList& GetOriginalItems() const { return m_lstOriginalItems; }
+  const CObList& GetOrigResetButtons() const { return m_lstResetItems; }
   virtual void OnGlobalFontsChanged() {}
+
+  // Sizes: shared by every toolbar, a locked one keeps its own.
+  static void SetSizes(SIZE sizeButton, SIZE sizeImage);
+  static void SetMenuSizes(SIZE sizeButton, SIZE sizeImage);
+  static CSize GetMenuImageSize();
+  static CSize GetMenuButtonSize();
+  void SetLockedSizes(SIZE sizeButton, SIZE sizeImage);
+  CSize GetButtonSize() const;
+  CSize GetImageSize() const;
+  virtual int GetRowHeight() const;
+  virtual int GetColumnWidth() const;
+  void EnableLargeIcons(BOOL bEnable) { m_bLargeIconsAllowed = bEnable; }
+  static void SetLargeIcons(BOOL bLargeIcons = TRUE);
+  static BOOL IsLargeIcons() { return m_bLargeIcons; }
+
+  // Shared strips and the command lists.
+  static CKitToolBarImages* GetImages() { return &m_GlobalImages; }
+  static CKitToolBarImages* GetMenuImages() { return &m_GlobalMenuImages; }
+  static CKitToolBarImages* GetUserImages() { return m_pUserImages; }
+  static BOOL SetUserImages(CKitToolBarImages* pUserImages);
+  static int GetDefaultImage(UINT uiID);
+  static void ResetAllImages();
+  static void CleanUpImages();
+  void ResetLockedImages();
+  static BOOL IsCommandAllowed(UINT uiCmd) { return m_lstForbiddenCommands.Find(uiCmd) == nullptr; }
+  static BOOL IsBasicCommand(UINT uiCmd) { return m_lstBasicCommands.Find(uiCmd) != nullptr; }
+  static BOOL IsSystemCommand(UINT uiCmd);
+  static BOOL IsCommandRarelyUsed(UINT uiCmd);
+  static BOOL SetCommandUsageOptions(UINT nStartCount, UINT nMinUsagePercentage = 5);
 
   // Class-wide state of every toolbar.
   static BOOL GetCustomizeModeFlag() { return m_bCustomizeMode; }
@@ -41,25 +153,193 @@ class CKitToolBar : public CKitBaseToolBar {
   // The configured button text colour, or the button text colour when unset.
   static COLORREF GetButtonTextColor();
   static void SetButtonTextColor(COLORREF clr) { m_clrTextHot = clr; }
-  static BOOL IsLargeIcons() { return m_bLargeIcons; }
-  static CSize GetMenuImageSize() { return m_sizeMenuImage; }
   // Every toolbar window; toolbars join when created and leave when destroyed.
   static CObList& GetAllToolbars();
-  static void CleanUpImages() {}
+  static CKitToolBar* FindToolBarByHwnd(HWND hwnd);
 
   CObList m_Buttons;
-  int m_iHighlighted = -1;
+  CObList m_lstOriginalItems;
+  CObList m_lstResetItems;
   BOOL m_bLocked = FALSE;
+  BOOL m_bLargeIconsAllowed = TRUE;
+  BOOL m_bMenuMode = FALSE;
+  BOOL m_bFloating = FALSE;
   BOOL m_bAltCustomizing = FALSE;
-  CSize m_sizeCurButton{23, 22};
-  CSize m_sizeCurImage{16, 15};
-  CSize m_sizeCurButtonLocked{23, 22};
-  CSize m_sizeCurImageLocked{16, 15};
+  int m_iPressedButton = -1;
+  int m_iHotButton = -1;
+  int m_iSelectedButton = -1;
+  int m_iDroppedDownButton = -1;
+  int m_iImagesOffset = 0;
+  UINT m_uiOriginalResID = 0;
+  CCustomizeButton* m_pCustomizeButton = nullptr;
+  BOOL m_bAddRemoveButtons = FALSE;
+  CSize m_sizeOwnButton{23, 22};
+  CSize m_sizeOwnImage{16, 15};
+  CSize m_sizeOwnCurButton{23, 22};
+  CSize m_sizeOwnCurImage{16, 15};
+  CKitToolBarImages m_OwnImages, m_OwnColdImages, m_OwnDisabledImages, m_OwnLargeImages, m_OwnLargeColdImages,
+      m_OwnLargeDisabledImages, m_OwnMenuImages, m_OwnDisabledMenuImages;
 
   static BOOL m_bCustomizeMode;
   static COLORREF m_clrTextHot;
   static BOOL m_bLargeIcons;
-  static CSize m_sizeMenuImage;
+  static double m_dLargeIconScale;
+  static CSize m_sizeButton, m_sizeImage, m_sizeCurButton, m_sizeCurImage;
+  static CSize m_sizeMenuImage, m_sizeMenuButton;
+  static CKitToolBarImages m_GlobalImages, m_GlobalColdImages, m_GlobalDisabledImages, m_GlobalMenuImages,
+      m_GlobalDisabledMenuImages, m_GlobalLargeImages, m_GlobalLargeColdImages, m_GlobalLargeDisabledImages;
+  static CKitToolBarImages* m_pUserImages;
+  static CMap<UINT, UINT, int, int> m_mapDefaultImages;
+  static CList<UINT, UINT> m_lstForbiddenCommands;
+  static CList<UINT, UINT> m_lstBasicCommands;
+  static BOOL m_bGrayColdImages;
+  static int m_nGrayColdPercent;
+  // Process-wide: layouts are mirrored for right-to-left frames.
+  static BOOL m_bTranslateLayout;
+
+  // Layout.
+  void EnableTextLabels(BOOL bEnable = TRUE);
+  virtual int CalcMaxButtonHeight();
+  CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+  virtual CSize CalcLayout(DWORD dwMode, int nLength = -1);
+  CSize CalcLayoutForLength(int nLength, DWORD dwMode) override { return CalcSizeForLength(nLength, dwMode); }
+  virtual CSize CalcSizeForLength(int nLength, DWORD dwMode);
+  CSize CalcSize(BOOL bVertDock) override;
+  void SizeToolBar(int nLength, BOOL bVert = FALSE);
+  int WrapButtons(int nWidth, int nHeight = 32767, CDC* pDC = nullptr, int nColumnWidth = -1, int nRowHeight = -1);
+  virtual void PositionButtons();
+  void AdjustLayout() override;
+  virtual void AdjustSize();
+  void SetHeight(int cyHeight);
+  // A customize drop of a button near its own place adds or removes the
+  // separator before it.
+  int AddRemoveSeparator(const CKitToolbarButton* pButton, const CPoint& ptStart, const CPoint& ptDrop);
+  BOOL CanBeClosed() const override { return TRUE; }
+  BOOL CanFocus() const override { return FALSE; }
+  void OnAfterFloat() override;
+  void OnAfterDock(CKitDockBar* pDockBar, LPCRECT lpRect, int nDockMethod) override;
+
+  // Painting and hit testing.
+  virtual void DoPaint(CDC* pDC);
+  virtual BOOL DrawButton(CDC* pDC, CKitToolbarButton* pButton, CKitToolBarImages* pImages, BOOL bHighlighted,
+                          BOOL bDrawDisabledImages);
+  virtual void DrawSeparator(CDC* pDC, const CRect& rect, BOOL bHorz);
+  virtual void CalcSeparatorRect(CKitToolbarButton* pButton, CRect& rectSeparator, BOOL bHorz);
+  virtual void OnFillBackground(CDC* /*pDC*/) {}
+  CFont* SelectDefaultFont(CDC* pDC);
+  virtual void GetItemRect(int nIndex, LPRECT lpRect) const;
+  virtual void GetInvalidateItemRect(int nIndex, LPRECT lpRect) const;
+  virtual int HitTest(CPoint point);
+
+  // Mouse, keyboard and commands.
+  virtual void ReleasePressedButton();
+  virtual void RestoreFocus();
+  virtual BOOL ProcessMnemonic(UINT nChar);
+  virtual void OpenMenuButton(int iButton);
+  virtual CWnd* GetCommandTarget() const;
+  virtual BOOL NotifyControlCommand(CKitToolbarButton* pButton, BOOL bAccelerator, int nNotifyCode, WPARAM wParam,
+                                    LPARAM lParam);
+  virtual BOOL InterceptButtonCommand(CKitToolbarButton* /*pButton*/) { return FALSE; }
+  virtual BOOL AllowHighlightDisabled() const { return FALSE; }
+  virtual BOOL OnKey(UINT /*nChar*/) { return FALSE; }
+  virtual BOOL IsMenuMode() const { return m_bMenuMode; }
+  virtual BOOL AllowsAltCustomization() const { return TRUE; }
+  virtual void ShowCommandMessageString(UINT uiCmdId);
+  // Idle update of the buttons' states from the target's route (null: the
+  // command target). A bar that answers to another target overrides it.
+  virtual void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler);
+  // The buttons' states from any command target's route.
+  void UpdateCmdUIFrom(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
+  void UpdateButtonCmdUI(int iButton);
+  void RebuildMnemonics();
+  CKitToolbarButton* GetHighlightedButton() const { return GetButton(m_iHotButton); }
+  CKitToolbarMenuButton* GetDroppedDownMenu(int* pIndex = nullptr) const;
+  BOOL DropDownButton(CKitToolbarButton* pButton);
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void SetRouteCommandsViaFrame(BOOL bValue) { m_bRouteCommandsViaFrame = bValue; }
+  // The window that gets the bar's commands and prompts. A child window has
+  // no owner of its own on the platform, so the bar keeps it: docking makes
+  // a dock bar the parent, and the owner stays the frame.
+  CWnd* GetOwner() const;
+  void SetOwner(CWnd* pOwnerWnd) { m_hwndOwner = pOwnerWnd ? pOwnerWnd->GetSafeHwnd() : nullptr; }
+  static void AddCommandUsage(UINT uiCommand);
+  static void EnableAltCustomization(BOOL bEnable = TRUE) { m_bAltCustomization = bEnable; }
+
+  // Tooltips, context help and control messages.
+  INT_PTR OnToolHitTest(CPoint point, NV_TOOLHIT* pTI) const override;
+  virtual BOOL GetFrameToolTipText(CKitToolbarButton* pButton, CString& strTTText) const;
+  BOOL IsUserDefined() const;
+  void UpdateTooltips();
+  CToolTipCtrl& GetToolTip() { return m_wndToolTip; }
+  static void SetHelpMode(BOOL bOn = TRUE);
+  static BOOL IsHelpMode() { return m_hMouseHook != nullptr; }
+  static BOOL TrackMouse(LPTRACKMOUSEEVENT lpEventTrack);
+
+  BOOL m_bTextLabels = FALSE;
+  BOOL m_bDrawTextLabels = FALSE;
+  int m_nMaxBtnHeight = 0;
+  int m_nMaxLength = 0;
+  CSize m_sizeLast{0, 0};
+  BOOL m_bShowHotBorder = TRUE;
+  BOOL m_bGrayDisabledButtons = TRUE;
+  BOOL m_bFocusTracking = TRUE;
+  BOOL m_bMouseTracked = FALSE;
+  BOOL m_bDisableControlsIfNoHandler = TRUE;
+  BOOL m_bRouteCommandsViaFrame = TRUE;
+  CPoint m_ptLastMouse{-1, -1};
+  CWnd* m_pPrevCaptureWnd = nullptr;
+  HWND m_hwndSavedFocus = nullptr;
+  int m_iAccHotButton = -10;
+  CMap<UINT, UINT, CKitToolbarButton*, CKitToolbarButton*> m_mapMnemonics;
+  CToolTipCtrl m_wndToolTip;
+  int m_nTooltipTools = 0;
+  HWND m_hwndOwner = nullptr;
+
+  static BOOL m_bAltCustomization;
+  static BOOL m_bShowTooltips;
+  static BOOL m_bShowShortcutKeys;
+  static HHOOK m_hMouseHook;
+  static CKitToolBar* m_pLastHookedToolBar;
+  static CKitToolBar* m_pSelectedToolBar;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  afx_msg void OnDestroy();
+  afx_msg void OnPaint();
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  afx_msg void OnNcCalcSize(BOOL bCalcValidRects, NCCALCSIZE_PARAMS* lpncsp);
+  afx_msg void OnNcPaint();
+  afx_msg LRESULT OnNcHitTest(CPoint point);
+  afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnWindowPosChanged(WINDOWPOS* lpwndpos);
+  afx_msg void OnSettingChange(UINT uFlags, LPCSTR lpszSection);
+  afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+  afx_msg void OnCancelMode();
+  afx_msg LRESULT OnMouseLeave(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnSetFocus(CWnd* pOldWnd);
+  afx_msg void OnKillFocus(CWnd* pNewWnd);
+  afx_msg void OnSysColorChange();
+  afx_msg BOOL OnNeedToolTipText(UINT id, NMHDR* pNMH, LRESULT* pResult);
+  afx_msg LRESULT OnHelpHitTest(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnTbButtonCount(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnTbGetItemRect(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnTbGetButton(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnTbGetButtonText(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+
+  BOOL IsHorzLayout() const { return (GetCurrentAlignment() & CBRS_ORIENT_HORZ) != 0; }
+  // The release of a pressed button; split out so that a toolbar destroyed
+  // by its own command is not touched afterwards.
+  void ReleaseButton(CPoint point);
+  static LRESULT CALLBACK HelpMouseHookProc(int nCode, WPARAM wParam, LPARAM lParam);
+  // The button at the index, taken out of the list (null for none).
+  CKitToolbarButton* TakeButton(int nIndex);
 };
 
 class CKitMenuBar : public CKitToolBar {
@@ -71,8 +351,15 @@ class CKitPopupMenuBar : public CKitToolBar {
   DECLARE_DYNCREATE(CKitPopupMenuBar)
  public:
   CKitPopupMenuBar() { m_bVerifyUniqueId = FALSE; }
+  // Stops the delayed close of a sub-menu and closes it now.
+  void CloseDelayedSubMenu() {}
+  // The bar of the open popup chain (this bar's popup and the popups that
+  // opened it) whose window lies under the screen point; null when none.
+  CKitPopupMenuBar* FindDestPopupBar(CPoint ptScreen);
   // No image column: the looks draw none and separators start at 0.
   BOOL m_bNoImageColumn = FALSE;
+  // Set while the bar invokes a command.
+  BOOL m_bInCommand = FALSE;
 };
 
 class CKitPopupMenu : public CMiniFrameWnd {
@@ -86,6 +373,13 @@ class CKitPopupMenu : public CMiniFrameWnd {
   CKitPopupMenu* GetParentPopupMenu() const { return m_pParentPopupMenu; }
   CKitToolbarMenuButton* GetParentButton() const { return m_pParentBtn; }
   CKitPopupMenuBar* GetMenuBar() { return &m_wndMenuBar; }
+  // Where a screen point lies: outside the window, in the right or bottom
+  // shadow strip, or on the menu.
+  enum MenuHit { MENU_HIT_MENU = 0, MENU_HIT_SHADOW_RIGHT = 1, MENU_HIT_SHADOW_BOTTOM = 2, MENU_HIT_LOGO = 3,
+                 MENU_HIT_OUTSIDE = 4, MENU_HIT_TEAROFF = 5 };
+  int HitTestPoint(CPoint ptScreen) const;
+  // The popup's bar is invoking a command at this moment.
+  virtual BOOL IsInCommand() { return m_wndMenuBar.m_bInCommand; }
   BOOL WasShown() const { return m_bShown; }
   BOOL IsAnimationSuspended() const { return m_bAnimationSuspended; }
   // Set while a toolbar-options menu shows its items without the rarely-used fold.
@@ -111,37 +405,8 @@ class CKitPopupMenu : public CMiniFrameWnd {
   static CKitPopupMenu* m_pActivePopupMenu;
 };
 
-class CKitToolbarButton : public CObject {
-  DECLARE_DYNCREATE(CKitToolbarButton)
- public:
-  CKitToolbarButton() = default;
-  CKitToolbarButton(UINT uiID, int iImage, LPCTSTR lpszText = nullptr)
-      : m_nID(uiID), m_iImage(iImage), m_strText(lpszText ? lpszText : "") {}
-
-  const CRect& Rect() const { return m_rect; }
-  void SetRect(const CRect& rect) { m_rect = rect; }
-  CWnd* GetParentWnd() const { return m_pWndParent; }
-  BOOL IsHorizontal() const { return m_bHorz; }
-  BOOL IsLocked() const { return m_bLocked; }
-  virtual BOOL IsDroppedDown() const { return FALSE; }
-  virtual BOOL IsEditable() const { return TRUE; }
-  virtual void OnGlobalFontsChanged() {}
-
-  UINT m_nID = 0;
-  UINT m_nStyle = 0;
-  int m_iImage = -1;
-  CString m_strText;
-  BOOL m_bText = FALSE;
-  BOOL m_bImage = TRUE;
-  BOOL m_bUserButton = FALSE;
-  CRect m_rect{0, 0, 0, 0};
-  CWnd* m_pWndParent = nullptr;
-  BOOL m_bHorz = TRUE;
-  BOOL m_bLocked = FALSE;
-};
-
 class CKitToolbarMenuButton : public CKitToolbarButton {
-  DECLARE_DYNCREATE(CKitToolbarMenuButton)
+  DECLARE_SERIAL(CKitToolbarMenuButton)
  public:
   CKitToolbarMenuButton() = default;
   CKitToolbarMenuButton(UINT uiID, HMENU hMenu, int iImage, LPCTSTR lpszText = nullptr)
@@ -159,18 +424,18 @@ class CKitToolbarMenuButton : public CKitToolbarButton {
 
 // The "show all items" row at the end of a shortened menu.
 class CKitShowAllButton : public CKitToolbarMenuButton {
-  DECLARE_DYNCREATE(CKitShowAllButton)
+  DECLARE_SERIAL(CKitShowAllButton)
 };
 
 class CKitToolbarComboBoxButton : public CKitToolbarButton {
-  DECLARE_DYNCREATE(CKitToolbarComboBoxButton)
+  DECLARE_SERIAL(CKitToolbarComboBoxButton)
  public:
   BOOL IsFlatMode() const { return m_bFlat; }
   BOOL m_bFlat = FALSE;
 };
 
 class CKitToolbarEditBoxButton : public CKitToolbarButton {
-  DECLARE_DYNCREATE(CKitToolbarEditBoxButton)
+  DECLARE_SERIAL(CKitToolbarEditBoxButton)
  public:
   // Class-wide: flat edit boxes ask for a border only while highlighted or focused.
   static BOOL IsFlatMode() { return m_bFlat; }
@@ -178,26 +443,42 @@ class CKitToolbarEditBoxButton : public CKitToolbarButton {
   static BOOL m_bFlat;
 };
 
-// The chevron at the end of a toolbar.
+// The chevron at the end of a toolbar: it keeps the buttons the layout
+// could not fit (not owned: they stay in the toolbar's list) and offers the
+// customize command. It is never saved or dragged.
 class CCustomizeButton : public CKitToolbarMenuButton {
-  DECLARE_DYNCREATE(CCustomizeButton)
+  DECLARE_SERIAL(CCustomizeButton)
  public:
   CCustomizeButton() = default;
-  explicit CCustomizeButton(int uiCustomizeCmdId) : m_iCustomizeCmdId(uiCustomizeCmdId) {}
-  int GetCustomizeCmdId() const { return m_iCustomizeCmdId; }
-  const CObList& GetInvisibleButtons() const { return m_lstInvisibleButtons; }
+  explicit CCustomizeButton(int nCustomizeCmdId, const CString& strCustomizeText = CString())
+      : m_nCustomizeCmdId(nCustomizeCmdId), m_strCustomizeText(strCustomizeText) {}
+
+  void CopyFrom(const CKitToolbarButton& src) override;
+  void OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImages* pImages, BOOL bHorz = TRUE, BOOL bCustomizeMode = FALSE,
+              BOOL bHighlight = FALSE, BOOL bDrawBorder = TRUE, BOOL bGrayDisabledButtons = TRUE) override;
+  SIZE CalculateSize(CDC* pDC, const CSize& sizeDefault, BOOL bHorz) override;
+  void OnParentChanged(CWnd* pWndParent) override;
+  BOOL CanBeStored() const override { return FALSE; }
+  BOOL IsEditable() const override { return FALSE; }
+
+  int GetCustomizeCmdId() const { return m_nCustomizeCmdId; }
+  const CObList& GetHiddenButtons() const { return m_lstHiddenButtons; }
+  const CObList& GetInvisibleButtons() const { return m_lstHiddenButtons; }
   CSize GetExtraSize() const { return m_bIsExtraSize ? m_sizeExtra : CSize(0, 0); }
   void SetExtraSize(int cx, int cy) { m_sizeExtra = CSize(cx, cy); }
-
   // While set the chevron reaches to its toolbar's edge by the extra size.
   BOOL IsExtraSize() const { return m_bIsExtraSize; }
   // Cleared by a look that drew the whole chevron, glyphs included.
   void SetDefaultDraw(BOOL bDefaultDraw) { m_bDefaultDraw = bDefaultDraw; }
   BOOL IsDefaultDraw() const { return m_bDefaultDraw; }
 
-  int m_iCustomizeCmdId = 0;
-  CObList m_lstInvisibleButtons;
+  int m_nCustomizeCmdId = 0;
+  CString m_strCustomizeText;
+  CKitToolBar* m_pParentToolBar = nullptr;
+  BOOL m_bZeroSize = FALSE;
   CSize m_sizeExtra{0, 0};
   BOOL m_bIsExtraSize = TRUE;
+  BOOL m_bAlignPopupRight = TRUE;
+  CObList m_lstHiddenButtons{10};
   BOOL m_bDefaultDraw = TRUE;
 };

@@ -162,6 +162,21 @@ class NVAPI CDocTemplate : public CCmdTarget {
 
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
+  // An OLE server's documents: the resources of an embedded document and of
+  // one active in place (its in-place frame's title string and
+  // accelerators), the in-place frame class and the view class shown in it
+  // (null: the template's own view class).
+  void SetServerInfo(UINT nIDOleEmbedding, UINT nIDOleInPlaceServer = 0, CRuntimeClass* pOleFrameClass = nullptr,
+                     CRuntimeClass* pOleViewClass = nullptr);
+  // The in-place frame of pDoc as a child of pParentWnd, with a view of the
+  // document when bCreateView; null when the template has no in-place
+  // frame class or the frame cannot be made.
+  virtual CFrameWnd* CreateOleFrame(CWnd* pParentWnd, CDocument* pDoc, BOOL bCreateView);
+  UINT m_nIDEmbeddingResource = 0;
+  UINT m_nIDServerResource = 0;
+  CRuntimeClass* m_pOleFrameClass = nullptr;
+  CRuntimeClass* m_pOleViewClass = nullptr;
+
   UINT m_nIDResource;
   CRuntimeClass* m_pDocClass;
   CRuntimeClass* m_pFrameClass;

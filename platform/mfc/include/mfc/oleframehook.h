@@ -14,8 +14,9 @@
 class NVAPI COleFrameHook : public IOleInPlaceFrame {
  public:
   // Serves pFrame's window until Release brings the count to zero. A hook
-  // starts with one reference, its creator's.
-  explicit COleFrameHook(CFrameWnd* pFrame);
+  // starts with one reference, its creator's. bDocWindow: the window is a
+  // document window (an MDI child) below the container's frame.
+  explicit COleFrameHook(CFrameWnd* pFrame, BOOL bDocWindow = FALSE);
 
   CFrameWnd* GetFrame() const { return m_pFrame; }
   IOleInPlaceActiveObject* GetActiveObject() const { return m_pActiveObject; }
@@ -61,4 +62,5 @@ class NVAPI COleFrameHook : public IOleInPlaceFrame {
   IOleInPlaceActiveObject* m_pActiveObject = nullptr;
   CRect m_rectBorderSpace;
   BOOL m_bInResize = FALSE;
+  BOOL m_bDocWindow;
 };

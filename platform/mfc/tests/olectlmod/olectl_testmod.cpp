@@ -130,7 +130,14 @@ class CNvTestCtl : public COleControl {
     InitializeIIDs(&DIID_DNvTestCtl, &DIID_DNvTestCtlEvents);
     OnResetState();
   }
-  ~CNvTestCtl() override { delete m_pDialog; }
+  ~CNvTestCtl() override {
+    // The module must not go while its thread still runs the module's code.
+    if (m_worker.joinable()) {
+      if (m_worker.get_id() == std::this_thread::get_id()) m_worker.detach();
+      else m_worker.join();
+    }
+    delete m_pDialog;
+  }
 
   void DoPropExchange(CPropExchange* pPX) override {
     DWORD loaded = 0;
@@ -186,13 +193,19 @@ class CNvTestCtl : public COleControl {
       case TESTCTL_RUN_THREAD: {
         // A thread of the module: it switches to the module's state first,
         // and hands its result to the control's thread.
+        if (m_worker.joinable()) m_worker.join();
         ExternalAddRef();
-        std::thread([this] {
+        m_worker = std::thread([this] {
           AFX_MANAGE_STATE(AfxGetStaticModuleState());
           CString text = ModuleString(IDS_MODULE_TEXT);
-          PostToControlThread([this, text] { FireDone(text); });
-          ExternalRelease();
-        }).detach();
+          // The reference goes back with the result, so that the last
+          // release happens on the control's thread, after the event.
+          if (!PostToControlThread([this, text] {
+                FireDone(text);
+                ExternalRelease();
+              }))
+            ExternalRelease();
+        });
         break;
       }
       case TESTCTL_RUN_DIALOG: {
@@ -219,6 +232,7 @@ class CNvTestCtl : public COleControl {
   CString m_caption;
   short m_level = 1;
   CModuleDialog* m_pDialog = nullptr;
+  std::thread m_worker;
 
   DECLARE_DISPATCH_MAP()
   DECLARE_EVENT_MAP()

@@ -33,6 +33,9 @@ struct SurfaceInfo {
   DWORD exStyle = 0;
   bool popup = false;   // shown without decoration by a desktop window manager (override-redirect)
   HWND owner = nullptr; // owner window, for transient hints
+  // An owner in another process of the session: its window on the display
+  // (that process's Surface::NativeWindow), when both show on the same one.
+  unsigned long long foreignOwner = 0;
   std::string title;
 };
 
@@ -60,6 +63,10 @@ class NVAPI Surface {
   virtual void SetLayered(COLORREF key, BYTE alpha, DWORD flags) = 0;
   // The window manager made this window the active one.
   virtual void Activate() = 0;
+  // The window's identity on the display server, which another process
+  // showing on the same display (Backend::NativeScope) can name as an owner;
+  // 0 when the backend has none.
+  virtual unsigned long long NativeWindow() { return 0; }
 };
 
 // What the backend reports; implemented by the window manager.
@@ -84,6 +91,10 @@ class NVAPI Backend {
  public:
   virtual ~Backend();
   virtual const char* Name() const = 0;
+  // Names the display the surfaces are shown on, so that processes can tell
+  // whether their native windows live on the same one; empty when windows
+  // cannot be shared with other processes.
+  virtual std::string NativeScope() { return std::string(); }
   virtual std::unique_ptr<Surface> CreateSurface(const SurfaceInfo& info) = 0;
   // Size of the screen in pixels.
   virtual SIZE ScreenSize() = 0;

@@ -128,6 +128,7 @@ class CControlBinding : public CCommEventOwner, public CManagerResetOwner {
 
   // While set, received data is dropped and OnReset is not raised.
   void SetEventSuppression(BOOL bOn) { m_bSuppress.store(bOn ? 1 : 0); }
+  BOOL IsEventSuppressed() const { return m_bSuppress.load() != 0; }
 
   // CCommEventOwner, CManagerResetOwner.
   int OnTransportData(const VARIANT& data) override;

@@ -47,6 +47,9 @@ CScriptEngine* CScriptEngine::Create() {
 }
 
 CScriptEngine::CScriptEngine() {
+  // A transport in another process may hold the engine's sink after the
+  // control let go of it: the module that holds its code stays loaded.
+  if (nv::com::g_pModule) nv::com::g_pModule->Lock();
   m_hThreadEnded = CreateEvent(nullptr, TRUE, TRUE, nullptr);
   m_hDataArrived = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   m_pSettings = &m_ownSettings;
@@ -70,6 +73,7 @@ CScriptEngine::~CScriptEngine() {
   if (m_pChain) m_pChain->Release();
   if (m_hThreadEnded) CloseHandle(m_hThreadEnded);
   if (m_hDataArrived) CloseHandle(m_hDataArrived);
+  if (nv::com::g_pModule) nv::com::g_pModule->Unlock();
 }
 
 STDMETHODIMP CScriptEngine::QueryInterface(REFIID riid, void** ppv) {
@@ -96,8 +100,17 @@ STDMETHODIMP CScriptEngine::OnRecieveData(VARIANT varData) {
 }
 
 void CScriptEngine::SetOwner(IScriptOwner* pOwner, int nId) {
+  // Waits for a report in progress: once this returns, the old owner hears
+  // nothing more from this engine.
+  std::lock_guard<std::mutex> guard(m_ownerLock);
   m_pOwner = pOwner;
   m_nOwnerId = nId;
+}
+
+template <class F>
+void CScriptEngine::Report(F&& report) {
+  std::lock_guard<std::mutex> guard(m_ownerLock);
+  if (m_pOwner) report(*m_pOwner, m_nOwnerId);
 }
 
 void CScriptEngine::SetConnectionInfo(const std::string& strChainInfo, CScriptSettings* pSettings,
@@ -207,7 +220,7 @@ void CScriptEngine::ThreadMain() {
   for (;;) {
     m_nRunState = running;
     if (ConnectScriptTransport()) {
-      if (m_pOwner) m_pOwner->OnScriptStarted(m_nOwnerId);
+      Report([](IScriptOwner& o, int id) { o.OnScriptStarted(id); });
       while (!m_bStop.load()) {
         BOOL more;
         {
@@ -218,13 +231,14 @@ void CScriptEngine::ThreadMain() {
       }
       // A stopped script's unsent bytes are dropped, never written late.
       if (!m_bStop.load()) FlushSendQueue();
-    } else if (m_pOwner) {
-      m_pOwner->OnScriptConnectFailed(m_nOwnerId, 0);
+    } else {
+      Report([](IScriptOwner& o, int id) { o.OnScriptConnectFailed(id, 0); });
     }
-    if (m_pOwner) {
+    {
       CDataBuffer failed(256);
       bool hasFailed = GetVariableValue("Failed", &failed);
-      m_pOwner->OnScriptEnded(m_nOwnerId, hasFailed ? FALSE : TRUE, hasFailed ? failed.ToString() : std::string());
+      std::string text = hasFailed ? failed.ToString() : std::string();
+      Report([&](IScriptOwner& o, int id) { o.OnScriptEnded(id, hasFailed ? FALSE : TRUE, text); });
     }
     if (m_bStop.load() || !VariableExists("RepeatScript")) break;
     std::lock_guard<std::mutex> guard(m_engineLock);
@@ -239,7 +253,7 @@ void CScriptEngine::ThreadMain() {
   m_nRunState = idle;
   // Cleared goes before thread-ended: whoever waits for the end sees every
   // report already handed over.
-  if (m_pOwner) m_pOwner->OnScriptCleared(m_nOwnerId);
+  Report([](IScriptOwner& o, int id) { o.OnScriptCleared(id); });
   SetEvent(m_hThreadEnded);
   CoUninitialize();
   Release();  // the last access of this thread to the engine
@@ -505,15 +519,15 @@ const ScriptCommandEntry* CScriptEngine::LookupToken(const std::string& token, C
 void CScriptEngine::OnVariableSet(const std::string& name, const CDataBuffer& value) {
   if (m_pParent)
     m_pParent->OnVariableSet(name, value);
-  else if (m_pOwner)
-    m_pOwner->OnVariableSet(m_nOwnerId, name, value);
+  else
+    Report([&](IScriptOwner& o, int id) { o.OnVariableSet(id, name, value); });
 }
 
 void CScriptEngine::OnVariableDeleted(const std::string& name) {
   if (m_pParent)
     m_pParent->OnVariableDeleted(name);
-  else if (m_pOwner)
-    m_pOwner->OnVariableDeleted(m_nOwnerId, name);
+  else
+    Report([&](IScriptOwner& o, int id) { o.OnVariableDeleted(id, name); });
 }
 
 CScriptInterpreter* CScriptEngine::CreateChild(int id) {

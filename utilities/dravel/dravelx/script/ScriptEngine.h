@@ -30,6 +30,8 @@ class CScriptEngine : public CScriptInterpreter, public _IDravelCommEvents {
   STDMETHOD(OnRecieveData)(VARIANT varData) override;
   STDMETHOD(OnConnectInfoChange)(BSTR) override { return E_FAIL; }
 
+  // A report being made meanwhile (from the script thread or the thread that
+  // delivers data) ends before this returns; the old owner gets no later one.
   void SetOwner(IScriptOwner* pOwner, int nId);
   void SetUserInterface(IScriptUserInterface* pUi) { m_pUi = pUi; }
   // An empty text takes the settings' default info. A given chain object is
@@ -90,6 +92,8 @@ class CScriptEngine : public CScriptInterpreter, public _IDravelCommEvents {
   void Arithmetic(int id);
   void SendFile();
   void SetFailed(const std::string& text);
+  template <class F>
+  void Report(F&& report);
 
   // Thread.
   std::mutex m_threadLock;
@@ -102,6 +106,7 @@ class CScriptEngine : public CScriptInterpreter, public _IDravelCommEvents {
   unsigned m_nSeed = 1;
 
   // Owner and settings.
+  std::mutex m_ownerLock;
   IScriptOwner* m_pOwner = nullptr;
   int m_nOwnerId = 0;
   IScriptUserInterface* m_pUi = nullptr;

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 #include <map>
 #include <mutex>
@@ -290,8 +289,9 @@ BOOL CScriptLibrary::ReadOldLibraryFormat(const std::string& strFileName) {
 }
 
 short CScriptLibrarySet::LoadLibrary(const std::string& strFileName) {
-  struct stat st;
-  if (::stat(strFileName.c_str(), &st) != 0) return 0;
+  // Looked for as the documents open it: backslashes and drive letters mean
+  // what they mean to every file of the platform.
+  if (::GetFileAttributes(strFileName.c_str()) == INVALID_FILE_ATTRIBUTES) return 0;
   for (auto& d : m_docs) {
     if (EqualsNoCase(d->m_strPathName, strFileName)) return 1;
   }

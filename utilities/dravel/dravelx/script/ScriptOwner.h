@@ -32,10 +32,11 @@ class CScriptSettings {
   volatile LONG m_bAnswerWithDefaults = 0;
 };
 
-// The reports of an engine. Every call comes from the script thread (variable
-// reports also from the thread that delivers received data): an owner that
-// lives on another thread must hand the report over (see CScriptReportQueue)
-// and never make the caller wait for it.
+// The reports of an engine. The run reports come from the script thread; the
+// variable reports also from the thread that delivers received data and from
+// a host that sets a variable. An owner that lives on another thread must
+// hand the reports over (see CScriptReportQueue) and never make the caller
+// wait for it.
 class IScriptOwner {
  public:
   virtual ~IScriptOwner() = default;
@@ -58,11 +59,11 @@ struct ScriptReport {
   std::string strDescription;
 };
 
-// An IScriptOwner that queues the run reports for the thread that created the
-// control. The script thread only appends and calls the wake function (which
-// posts to the control's thread); the control's thread drains the queue and
-// raises its events there, testing its suppression flag at that moment. One
-// queue keeps every ended report of a run ahead of its cleared report.
+// An IScriptOwner that queues the run reports for the thread that owns the
+// engine. The script thread only appends and calls the wake function; the
+// owner's thread drains the queue and acts on the reports there. One queue
+// keeps every ended report of a run ahead of its cleared report. (The
+// control posts each report to its thread itself, in the same order.)
 class CScriptReportQueue : public IScriptOwner {
  public:
   explicit CScriptReportQueue(std::function<void()> wake = {}) : m_wake(std::move(wake)) {}

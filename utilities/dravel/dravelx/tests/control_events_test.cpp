@@ -105,21 +105,6 @@ TEST_F(DravelXTest, FramesAreRaisedAsOnPacketOrOnPacketExByClass) {
                                                              "7:17,2,0,[11 22 33]"}));
 }
 
-TEST_F(DravelXTest, ScriptMembersAnswerAsAControlWithoutAnEngine) {
-  Control& x = Connected();
-  x.PutText(DRAVELX_DISPID_SCRIPTTEXT, "send 01");
-  EXPECT_EQ(x.GetText(DRAVELX_DISPID_SCRIPTTEXT), "send 01");
-  EXPECT_EQ(x.Call(DRAVELX_DISPID_RUNSCRIPT), "0");
-  EXPECT_EQ(x.Call(DRAVELX_DISPID_STOPSCRIPT), "0");
-  EXPECT_EQ(x.Call(DRAVELX_DISPID_GETVARIABLEVALUE, {Control::Text("a")}), "void");
-  EXPECT_EQ(x.Call(DRAVELX_DISPID_SETVARIABLEVALUE, {Control::Text("a"), ByteArray({1})}), "void");
-  EXPECT_EQ(x.Call(DRAVELX_DISPID_ISVARIABLEEXISTS, {Control::Text("a")}), "0");
-  EXPECT_EQ(x.Call(DRAVELX_DISPID_DELETEVARIABLE, {Control::Text("a")}), "0");
-  EXPECT_EQ(x.Call(DRAVELX_DISPID_CLEARLIBRARIES), "void");
-  EXPECT_EQ(x.Call(DRAVELX_DISPID_LOADLIBRARY, {Control::Text("/nonexistent.lib")}), "0");
-  EXPECT_EQ(x.lastHr, S_OK);
-}
-
 // ---------------------------------------------------------------- the partial frame
 
 struct PartialCase {

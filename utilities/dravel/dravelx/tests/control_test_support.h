@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include <cstdio>
 #include <string>
@@ -90,13 +92,17 @@ inline std::string ArgText(const VARIANT& v0) {
 
 class CEventTransport;
 
+// A script of DravelX builds its own transports on its own thread: every
+// member below is touched under the lock.
 struct TransportWorld {
+  std::recursive_mutex lock;
   std::vector<CEventTransport*> live;  // in creation order
   std::vector<std::string> refuse;     // connect texts that fail
   std::vector<std::string> log;        // "<text>:connect:<settings>", "<text>:setup", "<text>:write:<hex>"
   // SetupDialog answers, by connect text (default E_NOTIMPL: no dialog).
   std::vector<std::pair<std::string, HRESULT>> setupAnswers;
   void Clear() {
+    std::lock_guard<std::recursive_mutex> guard(lock);
     refuse.clear();
     log.clear();
     setupAnswers.clear();
@@ -104,13 +110,17 @@ struct TransportWorld {
 };
 inline TransportWorld g_world;
 
-class ATL_NO_VTABLE CEventTransport : public CComObjectRootEx<CComSingleThreadModel>,
+class ATL_NO_VTABLE CEventTransport : public CComObjectRootEx<CComMultiThreadModel>,
                                       public IConnectionPointContainerImpl<CEventTransport>,
                                       public IDravelComm,
                                       public IConnectionPointImpl<CEventTransport, &IID__IDravelCommEvents> {
  public:
-  CEventTransport() { g_world.live.push_back(this); }
+  CEventTransport() : m_creator(GetCurrentThreadId()) {
+    std::lock_guard<std::recursive_mutex> guard(g_world.lock);
+    g_world.live.push_back(this);
+  }
   ~CEventTransport() {
+    std::lock_guard<std::recursive_mutex> guard(g_world.lock);
     std::erase(g_world.live, this);
   }
   BEGIN_COM_MAP(CEventTransport)
@@ -123,8 +133,10 @@ class ATL_NO_VTABLE CEventTransport : public CComObjectRootEx<CComSingleThreadMo
 
   std::string m_text;
   CComPtr<IDravelComm> m_target;
+  const DWORD m_creator;  // the thread that made it
 
   STDMETHOD(Connect)(BSTR info, IDravelComm* target) override {
+    std::lock_guard<std::recursive_mutex> guard(g_world.lock);
     std::string text = nv::com::ToUtf8(info);
     if (m_text.empty()) {
       // The chain's first connect names the transport.
@@ -144,6 +156,7 @@ class ATL_NO_VTABLE CEventTransport : public CComObjectRootEx<CComSingleThreadMo
     return S_OK;
   }
   STDMETHOD(SetupDialog)(INT, BSTR, LONG, BSTR* out) override {
+    std::lock_guard<std::recursive_mutex> guard(g_world.lock);
     g_world.log.push_back(m_text + ":setup");
     if (out) *out = nullptr;
     for (const auto& [name, hr] : g_world.setupAnswers)
@@ -162,6 +175,7 @@ class ATL_NO_VTABLE CEventTransport : public CComObjectRootEx<CComSingleThreadMo
     return S_OK;
   }
   STDMETHOD(WriteData)(LONG n, BYTE* p, LONG* w) override {
+    std::lock_guard<std::recursive_mutex> guard(g_world.lock);
     g_world.log.push_back(m_text + ":write:" + Hex(p, static_cast<size_t>(n)));
     *w = n;
     return S_OK;
@@ -286,10 +300,13 @@ class CTestFactory : public IClassFactory {
     HRESULT hr = CComObject<T>::CreateInstance(&t);
     if (FAILED(hr)) return hr;
     t->AddRef();
+    if (onCreate) onCreate(t);
     hr = t->QueryInterface(riid, ppv);
     t->Release();
     return hr;
   }
+  // Sees every object made (a test may keep a reference of its own).
+  std::function<void(CComObject<T>*)> onCreate;
   STDMETHOD(LockServer)(BOOL) override { return S_OK; }
 };
 
@@ -298,6 +315,7 @@ class CTestFactory : public IClassFactory {
 struct Event {
   DISPID id;
   std::string args;  // the arguments as text, in their natural order
+  DWORD thread = 0;  // where the sink heard it
 };
 
 // Records every event of a control; advised on its default source.
@@ -326,7 +344,7 @@ class EventSink : public IDispatch {
       if (!args.empty()) args += ",";
       args += ArgText(dp->rgvarg[i]);
     }
-    events.push_back({id, args});
+    events.push_back({id, args, GetCurrentThreadId()});
     return S_OK;
   }
   IID m_iid = IID_NULL;
@@ -476,7 +494,14 @@ class ControlWorld : public ::testing::Test {
     CoRevokeClassObject(regManager);
     regManager = 0;
   }
-  CEventTransport* Top() { return g_world.live.empty() ? nullptr : g_world.live.back(); }
+  CEventTransport* Top() {
+    std::lock_guard<std::recursive_mutex> guard(g_world.lock);
+    return g_world.live.empty() ? nullptr : g_world.live.back();
+  }
+  size_t LiveTransports() {
+    std::lock_guard<std::recursive_mutex> guard(g_world.lock);
+    return g_world.live.size();
+  }
 
   static std::string Dev(const std::string& name) { return Entry(CLSID_EventTransport, name); }
 

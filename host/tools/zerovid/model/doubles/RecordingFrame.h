@@ -13,6 +13,7 @@
 #include "doubles/RecordingChart.h"
 #include "doubles/RecordingPane.h"
 #include "model/MainFrame.h"
+#include "model/PaneHeadings.h"
 
 class CRecordingFrame : public IMainFrame {
  public:
@@ -49,6 +50,23 @@ class CRecordingFrame : public IMainFrame {
   void SetupStatisticsModulations();
   // Makes a pane or chart bar missing (GetPane answers null).
   void RemovePane(FramePane pane) { m_missing.push_back(static_cast<int>(pane)); }
+  // What GetPane and GetChartBar answer instead of the recording ones (for
+  // tests that write to real panes and charts as well).
+  // A null replacement puts the recording one back.
+  void ReplacePane(FramePane pane, IInformationPane* pReplacement) {
+    if (pReplacement == nullptr) {
+      m_replaced.erase(static_cast<int>(pane));
+    } else {
+      m_replaced[static_cast<int>(pane)] = pReplacement;
+    }
+  }
+  void ReplaceChartBar(FrameChartBar bar, IChartFeed* pReplacement) {
+    if (pReplacement == nullptr) {
+      m_replacedCharts.erase(static_cast<int>(bar));
+    } else {
+      m_replacedCharts[static_cast<int>(bar)] = pReplacement;
+    }
+  }
 
   CRecordingPane& Pane(FramePane pane) { return m_panes[static_cast<int>(pane)]; }
   CRecordingPane& SystemInfo() { return Pane(FramePane::SystemInfo); }
@@ -58,6 +76,7 @@ class CRecordingFrame : public IMainFrame {
   CRecordingPane& MacPib() { return Pane(FramePane::MacPib); }
   CRecordingChart& Ber() { return m_charts[static_cast<int>(FrameChartBar::Ber)]; }
   CRecordingChart& Per() { return m_charts[static_cast<int>(FrameChartBar::Per)]; }
+  CRecordingChart& Chart(FrameChartBar bar) { return m_charts[static_cast<int>(bar)]; }
 
   // Messages of one number, in order.
   std::vector<Message> MessagesOf(UINT message) const;
@@ -88,7 +107,6 @@ class CRecordingFrame : public IMainFrame {
   std::map<int, CRecordingPane> m_panes;
   std::map<int, CRecordingChart> m_charts;
   std::vector<int> m_missing;
+  std::map<int, IInformationPane*> m_replaced;
+  std::map<int, IChartFeed*> m_replacedCharts;
 };
-
-// Modulation names of the charts and Statistics items, by device type.
-std::vector<std::string> GetModulationNames(WORD deviceType);

@@ -1,5 +1,7 @@
 #include "doubles/RecordingPane.h"
 
+#include "model/Text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -7,13 +9,7 @@
 CRecordingPane::CRecordingPane() = default;
 CRecordingPane::~CRecordingPane() = default;
 
-std::string FormatPaneDouble(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.7g", value);
-  std::string text = buffer;
-  if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos) text += '.';
-  return text;
-}
+std::string FormatPaneDouble(double value) { return PaneDoubleText(value); }
 
 CRecordingPane::Line* CRecordingPane::Find(HTREEITEM h) {
   auto it = m_lines.find(h);
@@ -149,6 +145,19 @@ HTREEITEM CRecordingPane::InsertChildInt(HTREEITEM hParent, LPCTSTR lpszName, in
   return InsertChild(hParent, lpszName, std::to_string(nValue).c_str());
 }
 
+HTREEITEM CRecordingPane::InsertChildHex(HTREEITEM hParent, LPCTSTR lpszName, int nValue) {
+  return InsertChild(hParent, lpszName, PaneHexText(nValue).c_str());
+}
+
+HTREEITEM CRecordingPane::InsertChildDouble(HTREEITEM hParent, LPCTSTR lpszName, double dValue) {
+  return InsertChild(hParent, lpszName, PaneDoubleText(dValue).c_str());
+}
+
+void CRecordingPane::SetTreeRedraw(BOOL bRedraw) {
+  ++(bRedraw ? m_nRedrawOn : m_nRedrawOff);
+  m_bRedrawOff = !bRedraw;
+}
+
 void CRecordingPane::ExpandAll() {
   ++m_nExpandAll;
   for (auto& [h, line] : m_lines) line.expanded = true;
@@ -184,4 +193,33 @@ std::vector<std::string> CRecordingPane::CategoryLines(int nCategory) const {
 std::string CRecordingPane::LineText(HTREEITEM hItem) const {
   const Line* line = Find(hItem);
   return line ? line->text : "<none>";
+}
+
+void CRecordingPane::TreeFrom(HTREEITEM h, const std::string& indent, std::vector<std::string>& out) const {
+  const Line* line = Find(h);
+  if (line == nullptr) return;
+  for (HTREEITEM c : line->children) {
+    out.push_back(indent + Find(c)->text);
+    TreeFrom(c, indent + "  ", out);
+  }
+}
+
+std::vector<std::string> CRecordingPane::Tree(int nCategory) const {
+  std::vector<std::string> out;
+  if (nCategory >= 0 && static_cast<size_t>(nCategory) < m_categories.size()) TreeFrom(m_categories[nCategory].root, "", out);
+  return out;
+}
+
+std::vector<std::string> CRecordingPane::Lines() const {
+  std::vector<std::string> out;
+  std::vector<std::pair<HTREEITEM, int>> stack;
+  for (auto it = m_topLevel.rbegin(); it != m_topLevel.rend(); ++it) stack.push_back({*it, 0});
+  while (!stack.empty()) {
+    auto [h, depth] = stack.back();
+    stack.pop_back();
+    const Line* line = Find(h);
+    out.push_back(std::to_string(depth) + " " + line->text);
+    for (auto it = line->children.rbegin(); it != line->children.rend(); ++it) stack.push_back({*it, depth + 1});
+  }
+  return out;
 }

@@ -26,7 +26,10 @@ class CRecordingPane : public IInformationPane {
   BOOL DeleteItem(HTREEITEM hItem) override;
   HTREEITEM InsertChild(HTREEITEM hParent, LPCTSTR lpszName, LPCTSTR lpszValue) override;
   HTREEITEM InsertChildInt(HTREEITEM hParent, LPCTSTR lpszName, int nValue) override;
+  HTREEITEM InsertChildHex(HTREEITEM hParent, LPCTSTR lpszName, int nValue) override;
+  HTREEITEM InsertChildDouble(HTREEITEM hParent, LPCTSTR lpszName, double dValue) override;
   void ExpandAll() override;
+  void SetTreeRedraw(BOOL bRedraw) override;
 
   // The text of item (category, item), or "<none>" when it has no line.
   std::string Text(int nCategory, int nItem) const;
@@ -37,6 +40,11 @@ class CRecordingPane : public IInformationPane {
   // Texts of the lines under a category (items and free lines), in order.
   std::vector<std::string> CategoryLines(int nCategory) const;
   std::string LineText(HTREEITEM hItem) const;
+  // Every line of the tree, depth first, as "depth text".
+  std::vector<std::string> Lines() const;
+  // Every line under a category, depth first, each indented by two spaces
+  // per level below the category line.
+  std::vector<std::string> Tree(int nCategory) const;
   size_t CategoryCount() const { return m_categories.size(); }
   size_t LineCount() const { return m_lines.size(); }
 
@@ -45,6 +53,10 @@ class CRecordingPane : public IInformationPane {
   int m_nNullDeletes = 0;
   int m_nNullInserts = 0;
   int m_nExpandAll = 0;
+  // Redraw off and on calls, and whether redrawing is off now.
+  int m_nRedrawOff = 0;
+  int m_nRedrawOn = 0;
+  bool m_bRedrawOff = false;
   // The text written for the last SetItemDouble, for checks on the value.
   double m_dLastDouble = 0;
 
@@ -67,6 +79,7 @@ class CRecordingPane : public IInformationPane {
   HTREEITEM NewLine(HTREEITEM parent, const std::string& text);
   void Erase(HTREEITEM h);
   const std::vector<HTREEITEM>& Siblings(HTREEITEM h) const;
+  void TreeFrom(HTREEITEM h, const std::string& indent, std::vector<std::string>& out) const;
 
   std::map<HTREEITEM, Line> m_lines;
   std::vector<HTREEITEM> m_topLevel;
@@ -74,6 +87,5 @@ class CRecordingPane : public IInformationPane {
   uintptr_t m_nextHandle = 1;
 };
 
-// The pane's double text: 7 significant digits, a whole number keeping its
-// decimal point ("1600.").
+// The pane's double text (see PaneDoubleText).
 std::string FormatPaneDouble(double value);

@@ -35,10 +35,10 @@ struct Report {
   }
 };
 
-class LinkQualityTest : public ViewTest {
+class LinkQualityTest : public RealPanesViewTest {
  protected:
   void SetUp() override {
-    ViewTest::SetUp();
+    RealPanesViewTest::SetUp();
     MakeDevice(DeviceTypePrimeIec432);
     frame.SetupStatisticsModulations();
   }
@@ -65,7 +65,9 @@ class LinkQualityTest : public ViewTest {
   int m_counter = 0;
 };
 
-TEST_F(LinkQualityTest, ArithmeticPointsAndItems) {
+INSTANTIATE_TEST_SUITE_P(DoublesAndRealPanes, LinkQualityTest, ::testing::Bool());
+
+TEST_P(LinkQualityTest, ArithmeticPointsAndItems) {
   Report r;
   r.bits[0] = 1000;
   r.errorBits[0] = 10;  // 0.01
@@ -124,7 +126,7 @@ TEST_F(LinkQualityTest, ArithmeticPointsAndItems) {
   EXPECT_EQ(s.Text(5, 0), "Total Error Bits = 24");
 }
 
-TEST_F(LinkQualityTest, UnchangedPacketCountsGiveEmptyStatusPoints) {
+TEST_P(LinkQualityTest, UnchangedPacketCountsGiveEmptyStatusPoints) {
   Report r;
   r.packets[0] = 4;
   Deliver(LINK_QUALITY_REPORT, r.Data());
@@ -140,7 +142,7 @@ TEST_F(LinkQualityTest, UnchangedPacketCountsGiveEmptyStatusPoints) {
   EXPECT_EQ(status.Labels().size(), 2u);
 }
 
-TEST_F(LinkQualityTest, ModulationZeroWithoutPointLabelsTheAxis) {
+TEST_P(LinkQualityTest, ModulationZeroWithoutPointLabelsTheAxis) {
   // Channel 0 gets no point (no bits, or no errors): the label goes to the
   // x axis so labels stay one per sample.
   Report r;
@@ -153,7 +155,7 @@ TEST_F(LinkQualityTest, ModulationZeroWithoutPointLabelsTheAxis) {
   EXPECT_EQ(frame.Ber().Channel(0).size(), 2u);
 }
 
-TEST_F(LinkQualityTest, TimeLabelsEverySixtyReports) {
+TEST_P(LinkQualityTest, TimeLabelsEverySixtyReports) {
   const std::vector<std::string> labels = SendMany(3600, 1000);
   for (int i = 0; i < 3600; ++i) {
     const int n = i + 1;
@@ -170,7 +172,7 @@ TEST_F(LinkQualityTest, TimeLabelsEverySixtyReports) {
   EXPECT_EQ(labels[3599], "01:00");
 }
 
-TEST_F(LinkQualityTest, PeriodChangeLabels) {
+TEST_P(LinkQualityTest, PeriodChangeLabels) {
   struct Case {
     int before;  // reports at 1000 ms first
     const char* label;
@@ -207,7 +209,7 @@ TEST_F(LinkQualityTest, PeriodChangeLabels) {
 // Periods below a second (and 0) never divide by zero: time is counted in
 // milliseconds, a label still comes every 60 reports, and the actual
 // throughput is rated per millisecond of the period.
-TEST_F(LinkQualityTest, SubSecondAndZeroPeriods) {
+TEST_P(LinkQualityTest, SubSecondAndZeroPeriods) {
   // The first report changes the period (1000 to 250 ms) and restarts the
   // time; 60 reports later, 15 s have passed.
   const std::vector<std::string> fast = SendMany(120, 250);
@@ -224,7 +226,7 @@ TEST_F(LinkQualityTest, SubSecondAndZeroPeriods) {
   EXPECT_EQ(view.GetReportsProcessed(), 191u);
 }
 
-TEST_F(LinkQualityTest, BadLengthsAndUnknownDevice) {
+TEST_P(LinkQualityTest, BadLengthsAndUnknownDevice) {
   Report r;
   Bytes data = r.Data();
   data.resize(110);
@@ -247,7 +249,7 @@ TEST_F(LinkQualityTest, BadLengthsAndUnknownDevice) {
   EXPECT_EQ(v.GetReportsReceived(), 0u);
 }
 
-TEST_F(LinkQualityTest, SubBandSnr) {
+TEST_P(LinkQualityTest, SubBandSnr) {
   Report r;
   for (int i = 0; i < 24; ++i) r.subBand.push_back(static_cast<BYTE>(i));
   // A PRIME device leaves the item alone.
@@ -267,7 +269,7 @@ TEST_F(LinkQualityTest, SubBandSnr) {
   EXPECT_EQ(frame.Statistics().Value(4, 2), "0 6 12 18 24 30");
 }
 
-TEST_F(LinkQualityTest, BarsFollowTheStatusChartSampleIndex) {
+TEST_P(LinkQualityTest, BarsFollowTheStatusChartSampleIndex) {
   Report r;
   Send(r);
   Send(r);
@@ -277,7 +279,7 @@ TEST_F(LinkQualityTest, BarsFollowTheStatusChartSampleIndex) {
   EXPECT_EQ(frame.Per().GetSampleIndex(), 3);
 }
 
-TEST_F(LinkQualityTest, ChannelSyncStatus) {
+TEST_P(LinkQualityTest, ChannelSyncStatus) {
   Bytes data;
   for (int i = 0; i < 5; ++i) PutDword(data, 4 * i, 1000u * (i + 1));
   PutDword(data, 16, 0xFFFFFFFFu);
@@ -297,7 +299,7 @@ TEST_F(LinkQualityTest, ChannelSyncStatus) {
   EXPECT_EQ(s.Value(1, 2), "2000");
 }
 
-TEST_F(LinkQualityTest, EstimationPeriods) {
+TEST_P(LinkQualityTest, EstimationPeriods) {
   Deliver(ESTIMATION_PERIODS, Bytes{0x00, 0x0A, 0x00, 0x14, 0x00, 0x1E, 0x00});
   EXPECT_EQ(frame.m_device.m_astrEstimationPeriods[0], "20");
   EXPECT_EQ(frame.m_device.m_astrEstimationPeriods[1], "30");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "doubles/RecordingChart.h"
+#include "real_panes.h"
 #include "doubles/RecordingFrame.h"
 #include "model/ZerovidView.h"
 #include "protocol/HostMessage.h"
@@ -68,9 +69,17 @@ struct SystemInfo {
 
 class ViewTest : public ::testing::Test {
  protected:
+  // With realPanes the view writes to the frame's real panes and chart bars
+  // as well, and each test ends by comparing them with the doubles.
+  explicit ViewTest(bool realPanes = false) : m_bRealPanes(realPanes) {}
   void SetUp() override {
     view.SetMainFrame(&frame);
     view.SetStatusChart(&status);
+    if (m_bRealPanes) real = std::make_unique<RealPanes>(frame, status, view);
+  }
+  void TearDown() override {
+    if (real) real->ExpectSameAsRecorded();
+    real.reset();
   }
 
   // Delivers one message as QuibX does: the bytes after the header, padded
@@ -103,4 +112,13 @@ class ViewTest : public ::testing::Test {
   CRecordingFrame frame;
   CRecordingChart status;
   CZerovidView view;
+  bool m_bRealPanes;
+  std::unique_ptr<RealPanes> real;
+};
+
+// A suite of ViewTest that runs with the doubles alone and with the real
+// panes behind them.
+class RealPanesViewTest : public ViewTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  RealPanesViewTest() : ViewTest(GetParam()) {}
 };

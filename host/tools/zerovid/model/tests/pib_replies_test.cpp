@@ -21,9 +21,10 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-using PibRepliesTest = ViewTest;
+using PibRepliesTest = RealPanesViewTest;
+INSTANTIATE_TEST_SUITE_P(DoublesAndRealPanes, PibRepliesTest, ::testing::Bool());
 
-TEST_F(PibRepliesTest, PhyPibItems) {
+TEST_P(PibRepliesTest, PhyPibItems) {
   MakeDevice(DeviceTypePrimeIec432);
   const Bytes records = Concat({Tlv(0xA0, {5, 0}), Tlv(0xA5, {0x10, 0x27, 0, 0}), Tlv(0xA8, {3}),
                                 Tlv(0xB6, {1, 2, 3, 4, 5, 6}), Tlv(0x99, {1}), Tlv(0xA6, {9})});
@@ -44,7 +45,7 @@ TEST_F(PibRepliesTest, PhyPibItems) {
   EXPECT_EQ(view.OnPhyPibReply(6, Reply(0x0005)), 0);
 }
 
-TEST_F(PibRepliesTest, RecordRunningPastTheEndEndsTheWalk) {
+TEST_P(PibRepliesTest, RecordRunningPastTheEndEndsTheWalk) {
   MakeDevice(DeviceTypePrimeIec432);
   // The second record claims 10 value bytes; 6 bytes of records follow it.
   const Bytes records = Concat({Tlv(0xA0, {1}), Bytes{0xA1, 0x00, 0x0A, 0x00, 2, 0, 0, 0, 0xA2, 0x00}});
@@ -54,7 +55,7 @@ TEST_F(PibRepliesTest, RecordRunningPastTheEndEndsTheWalk) {
   EXPECT_EQ(frame.PhyPib().Value(0, 2), "");
 }
 
-TEST_F(PibRepliesTest, PrimeMacPibItems) {
+TEST_P(PibRepliesTest, PrimeMacPibItems) {
   MakeDevice(DeviceTypePrimeIec432);
   const Bytes records = Concat({
       Tlv(0x10, {24}), Tlv(0x14, {3}), Tlv(0x19, {9}), Tlv(0x20, {0x34, 0x12}), Tlv(0x2B, {2}),
@@ -84,7 +85,7 @@ TEST_F(PibRepliesTest, PrimeMacPibItems) {
   EXPECT_EQ(forwarded[0].bytes, records);
 }
 
-TEST_F(PibRepliesTest, PrimeValueTexts) {
+TEST_P(PibRepliesTest, PrimeValueTexts) {
   MakeDevice(DeviceTypePrimeIp);
   const struct {
     WORD id;
@@ -107,7 +108,7 @@ TEST_F(PibRepliesTest, PrimeValueTexts) {
   }
 }
 
-TEST_F(PibRepliesTest, PrimeListTables) {
+TEST_P(PibRepliesTest, PrimeListTables) {
   MakeDevice(DeviceTypePrimeIec432);
   // Switch table: 5 bytes = two whole entries and a stray byte.
   Deliver(GET_MAC_PIB, Reply(0, Tlv(0x53, {0x01, 0x00, 0x02, 0x01, 0x99})));
@@ -156,7 +157,7 @@ TEST_F(PibRepliesTest, PrimeListTables) {
   EXPECT_EQ(p.CategoryLines(10), (std::vector<std::string>{"Count = 0"}));
 }
 
-TEST_F(PibRepliesTest, MacStatuses) {
+TEST_P(PibRepliesTest, MacStatuses) {
   MakeDevice(DeviceTypePrimeIec432);
   Deliver(GET_MAC_PIB, Reply(kMacPibStatusPartial, Tlv(0x10, {1})));
   EXPECT_TRUE(frame.m_boxes.empty());
@@ -168,7 +169,7 @@ TEST_F(PibRepliesTest, MacStatuses) {
   EXPECT_EQ(frame.MacPib().Value(0, 0), "2");
 }
 
-TEST_F(PibRepliesTest, G3ReplyRebuildsThePaneFromTheModel) {
+TEST_P(PibRepliesTest, G3ReplyRebuildsThePaneFromTheModel) {
   MakeDevice(DeviceTypeG3);
   Bytes records;
   const BYTE count[4] = {0x05, 0, 0, 0};

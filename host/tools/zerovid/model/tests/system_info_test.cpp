@@ -3,9 +3,10 @@
 
 namespace {
 
-using SystemInfoTest = ViewTest;
+using SystemInfoTest = RealPanesViewTest;
+INSTANTIATE_TEST_SUITE_P(DoublesAndRealPanes, SystemInfoTest, ::testing::Bool());
 
-TEST_F(SystemInfoTest, VersionItemsAndDeviceState) {
+TEST_P(SystemInfoTest, VersionItemsAndDeviceState) {
   SystemInfo info;
   info.firmware = 0x01030100;
   info.serialLength = 4;
@@ -51,7 +52,7 @@ TEST_F(SystemInfoTest, VersionItemsAndDeviceState) {
   EXPECT_TRUE(d.m_bIpv6);
 }
 
-TEST_F(SystemInfoTest, HardwareRevisionAndFirmwareTexts) {
+TEST_P(SystemInfoTest, HardwareRevisionAndFirmwareTexts) {
   const struct {
     WORD revision;
     const char* text;
@@ -69,7 +70,7 @@ TEST_F(SystemInfoTest, HardwareRevisionAndFirmwareTexts) {
   EXPECT_EQ(frame.SystemInfo().Value(1, 1), "255.0.10.1");
 }
 
-TEST_F(SystemInfoTest, SerialNumberTruncation) {
+TEST_P(SystemInfoTest, SerialNumberTruncation) {
   SystemInfo info;
   info.serialLength = 20;
   for (int i = 0; i < 16; ++i) info.serial[i] = static_cast<BYTE>(i + 1);
@@ -87,7 +88,7 @@ TEST_F(SystemInfoTest, SerialNumberTruncation) {
   EXPECT_EQ(frame.SystemInfo().Value(1, 2), "[0] ");
 }
 
-TEST_F(SystemInfoTest, DeviceTypeAndModeTexts) {
+TEST_P(SystemInfoTest, DeviceTypeAndModeTexts) {
   const struct {
     BYTE type;
     BYTE mode;
@@ -115,7 +116,7 @@ TEST_F(SystemInfoTest, DeviceTypeAndModeTexts) {
   }
 }
 
-TEST_F(SystemInfoTest, PhyModeOnlyForPrimeTypes) {
+TEST_P(SystemInfoTest, PhyModeOnlyForPrimeTypes) {
   const struct {
     BYTE type;
     BYTE flags;
@@ -130,7 +131,7 @@ TEST_F(SystemInfoTest, PhyModeOnlyForPrimeTypes) {
   }
 }
 
-TEST_F(SystemInfoTest, PrimeIpTails) {
+TEST_P(SystemInfoTest, PrimeIpTails) {
   SystemInfo info;
   info.type = DeviceTypePrimeIp;
   // IPv4: flags at 46, a skipped byte, then address, netmask, gateway, port.
@@ -153,7 +154,7 @@ TEST_F(SystemInfoTest, PrimeIpTails) {
   EXPECT_EQ(p.Text(4, 3), "Control Port = ");
 }
 
-TEST_F(SystemInfoTest, G3TailAndSegmentLength) {
+TEST_P(SystemInfoTest, G3TailAndSegmentLength) {
   SystemInfo info;
   info.type = DeviceTypeG3;
   info.tail = {0x02, 0x00, 1, 2, 3, 4, 5, 6, 7, 0xAB, 0xCD, 0xAB, 0x34, 0x12};  // to 60
@@ -180,7 +181,7 @@ TEST_F(SystemInfoTest, G3TailAndSegmentLength) {
   EXPECT_EQ(p.Text(3, 6), "G3_MAC_Segment_Length = 500");
 }
 
-TEST_F(SystemInfoTest, SwitchingBetweenG3AndPrimeRebuildsTheG3Lines) {
+TEST_P(SystemInfoTest, SwitchingBetweenG3AndPrimeRebuildsTheG3Lines) {
   SystemInfo g3;
   g3.type = DeviceTypeG3;
   g3.tail.assign(14, 0);
@@ -217,7 +218,7 @@ TEST_F(SystemInfoTest, SwitchingBetweenG3AndPrimeRebuildsTheG3Lines) {
   EXPECT_EQ(p.m_nNullDeletes, 0);
 }
 
-TEST_F(SystemInfoTest, TorvHasNoTailAndEmptiesTheLayerCategories) {
+TEST_P(SystemInfoTest, TorvHasNoTailAndEmptiesTheLayerCategories) {
   SystemInfo llc;
   llc.tail = {1, 0, 2, 0, 3, 0};
   Deliver(GET_SYSTEM_INFO, llc.Data());
@@ -231,7 +232,7 @@ TEST_F(SystemInfoTest, TorvHasNoTailAndEmptiesTheLayerCategories) {
 
 // A reply shorter than its layout: the fields that arrived whole are read,
 // nothing past the data is, and the rest of the state stays as it was.
-TEST_F(SystemInfoTest, ShortRepliesReadOnlyWhatArrived) {
+TEST_P(SystemInfoTest, ShortRepliesReadOnlyWhatArrived) {
   SystemInfo first;
   first.holdPpdu = 99;
   first.tail = {1, 0, 2, 0, 3, 0};

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <win/testsandbox.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -159,6 +160,11 @@ TEST_F(LibraryFiles, TruncatedArchiveFailsAndRegistersNothing) {
   EXPECT_EQ(set.LoadLibrary(Write("OK.LIB", "not read at all")), 1);
   EXPECT_EQ(set.GetCount(), 1u);
   EXPECT_EQ(set.LoadLibrary((dir / "missing.lib").string()), 0);
+  // A path written with backslashes names the same files.
+  std::string windowsPath = Write("win.txt", "W[Label=winitem]:$07\n");
+  std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+  EXPECT_EQ(set.LoadLibrary(windowsPath), 1);
+  EXPECT_EQ(Script("winitem"), "$07");
   set.ClearLibraries();
   EXPECT_EQ(Script("trunc"), "<none>");
 }

@@ -1,0 +1,266 @@
+#include "charts/ChartEx.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+IMPLEMENT_DYNAMIC(CChartEx, CKitChartCtrl)
+
+namespace {
+
+// 1, 2 and 5 times 10^k for k = -8 .. 1, then 100.
+const CKitChartCtrl::ValueStep kExSteps[] = {
+    {0.00000001, "%.8f"}, {0.00000002, "%.8f"}, {0.00000005, "%.8f"}, {0.0000001, "%.7f"}, {0.0000002, "%.7f"},
+    {0.0000005, "%.7f"},  {0.000001, "%.6f"},   {0.000002, "%.6f"},   {0.000005, "%.6f"},  {0.00001, "%.5f"},
+    {0.00002, "%.5f"},    {0.00005, "%.5f"},    {0.0001, "%.4f"},     {0.0002, "%.4f"},    {0.0005, "%.4f"},
+    {0.001, "%.3f"},      {0.002, "%.3f"},      {0.005, "%.3f"},      {0.01, "%.2f"},      {0.02, "%.2f"},
+    {0.05, "%.2f"},       {0.1, "%.1f"},        {0.2, "%.1f"},        {0.5, "%.1f"},       {1, "%d"},
+    {2, "%d"},            {5, "%d"},            {10, "%d"},           {20, "%d"},          {50, "%d"},
+    {100, "%d"},
+};
+
+constexpr COLORREF kWhite = 0xFFFFFF;
+
+template <class A>
+void DropOldest(A& array, INT_PTR nExcess) {
+  if (array.GetSize() < nExcess) {
+    array.RemoveAll();
+  } else {
+    array.RemoveAt(0, nExcess);
+  }
+}
+
+}  // namespace
+
+CChartEx::CChartEx() = default;
+CChartEx::~CChartEx() = default;
+
+void CChartEx::PadChannel(int nChannel, COLORREF colour, bool bLabels) {
+  ChartSeries& s = m_aSeries[nChannel];
+  const int nLength = static_cast<int>(s.m_adValues.GetSize());
+  const int nMissing = m_nSampleIndex - 1 - nLength;
+  if (nMissing <= 0) return;
+  for (int i = 0; i < nMissing; ++i) {
+    s.m_adValues.Add(0.0);
+    s.m_adwPointColours.Add(colour);
+    m_aFlags[nChannel].Add(FALSE);
+    m_adwDataAssociated[nChannel].Add(0);
+  }
+  if (bLabels && nChannel == 0) m_astrXLabels.InsertAt(nLength, CString(), nMissing);
+}
+
+void CChartEx::ApplyWindow() {
+  if (m_nMaxPoints <= 0 || m_nPoints <= m_nMaxPoints) return;
+  const INT_PTR nExcess = m_nPoints - m_nMaxPoints;
+  for (int c = 0; c < kSeriesCount; ++c) {
+    DropOldest(m_aSeries[c].m_adValues, nExcess);
+    DropOldest(m_aSeries[c].m_adwPointColours, nExcess);
+    DropOldest(m_adwDataAssociated[c], nExcess);
+    CBitArray& flags = m_aFlags[c];
+    if (flags.GetSize() < nExcess) {
+      flags.RemoveAll();
+    } else {
+      flags.RemoveAt(0, static_cast<int>(nExcess));
+    }
+  }
+  DropOldest(m_astrXLabels, nExcess);
+  m_nPoints = m_nMaxPoints;
+}
+
+BOOL CChartEx::AddPoint(double dValue, int nChannel, LPCTSTR lpszLabel, COLORREF colour) {
+  if (!IsSeries(nChannel)) return FALSE;
+  // A value that is not a number (the logarithm of a negative) has no place
+  // on the axis: the sample keeps its label and shows a gap.
+  const bool bGap = std::isnan(dValue);
+  if (bGap) dValue = 0.0;
+  PadChannel(nChannel, colour, true);
+  dValue = std::min(dValue, m_dMax);
+  dValue = std::max(dValue, m_dMin);
+  if (!AddValue(dValue, nChannel, lpszLabel, colour)) return FALSE;
+  m_aFlags[nChannel].Add(bGap ? FALSE : TRUE);
+  m_adwDataAssociated[nChannel].Add(0);
+  ApplyWindow();
+  m_nSampleIndex = static_cast<int>(m_aSeries[nChannel].m_adValues.GetSize());
+  return TRUE;
+}
+
+void CChartEx::AddEmptyPoint(int nChannel) {
+  if (!IsSeries(nChannel)) return;
+  PadChannel(nChannel, kWhite, false);
+  ChartSeries& s = m_aSeries[nChannel];
+  s.m_adValues.Add(0.0);
+  s.m_adwPointColours.Add(kWhite);
+  m_aFlags[nChannel].Add(FALSE);
+  m_adwDataAssociated[nChannel].Add(0);
+  m_nPoints = std::max(m_nPoints, static_cast<int>(s.m_adValues.GetSize()));
+  ApplyWindow();
+}
+
+void CChartEx::AddXLabel(LPCTSTR lpszLabel) { m_astrXLabels.Add(CString(lpszLabel != nullptr ? lpszLabel : "")); }
+
+BOOL CChartEx::AddGapPoint(int nChannel, LPCTSTR lpszLabel) {
+  if (!AddPoint(0.0, nChannel, lpszLabel, kWhite)) return FALSE;
+  CBitArray& flags = m_aFlags[nChannel];
+  flags.SetAt(flags.GetSize() - 1, FALSE);
+  return TRUE;
+}
+
+BOOL CChartEx::SetDataAssociated(int nChannel, DWORD dwValue, int nIndex) {
+  if (!IsSeries(nChannel)) return FALSE;
+  CDWordArray& words = m_adwDataAssociated[nChannel];
+  if (nIndex < 0) nIndex = static_cast<int>(words.GetSize()) - 1;
+  if (nIndex < 0 || nIndex >= words.GetSize()) return FALSE;
+  words[nIndex] = dwValue;
+  return TRUE;
+}
+
+DWORD CChartEx::GetDataAssociated(int nChannel, int nIndex) const {
+  if (!IsSeries(nChannel)) return 0;
+  const CDWordArray& words = m_adwDataAssociated[nChannel];
+  if (nIndex < 0) nIndex = static_cast<int>(words.GetSize()) - 1;
+  if (nIndex < 0 || nIndex >= words.GetSize()) return 0;
+  return words[nIndex];
+}
+
+void CChartEx::EmptyChannel(int nChannel, bool bValues) {
+  m_aFlags[nChannel].RemoveAll();
+  m_adwDataAssociated[nChannel].RemoveAll();
+  if (bValues) {
+    m_aSeries[nChannel].m_adValues.RemoveAll();
+    m_aSeries[nChannel].m_adwPointColours.RemoveAll();
+  }
+  m_abLegendColour[nChannel] = FALSE;
+}
+
+void CChartEx::ResetChannels(int nChannel, BOOL bKeepScale) {
+  if (nChannel != -1 && !IsSeries(nChannel)) return;
+  if (!bKeepScale) ClearSeries(nChannel);
+  if (nChannel == -1) {
+    m_nSampleIndex = 0;
+    for (int c = 0; c < kSeriesCount; ++c) EmptyChannel(c, bKeepScale != FALSE);
+    if (bKeepScale) m_astrXLabels.RemoveAll();
+    return;
+  }
+  EmptyChannel(nChannel, bKeepScale != FALSE);
+  if (bKeepScale) m_astrXLabels.RemoveAll();
+  int nLongest = 0;
+  for (const CBitArray& flags : m_aFlags) nLongest = std::max(nLongest, flags.GetSize());
+  m_nSampleIndex = nLongest;
+}
+
+BOOL CChartEx::SetLegendColour(int nChannel, COLORREF colour) {
+  if (!IsSeries(nChannel)) return FALSE;
+  m_abLegendColour[nChannel] = TRUE;
+  m_aclrLegendColour[nChannel] = colour;
+  return TRUE;
+}
+
+void CChartEx::ResetLegendColours() { std::fill(std::begin(m_abLegendColour), std::end(m_abLegendColour), FALSE); }
+
+BOOL CChartEx::GetLegendEntry(int nSeries, const CString& /*strName*/, COLORREF* pColour) {
+  if (IsSeries(nSeries) && m_abLegendColour[nSeries] && pColour != nullptr) *pColour = m_aclrLegendColour[nSeries];
+  return TRUE;
+}
+
+int CChartEx::GetLegendWidth(CDC& dc, const CRect& rect) {
+  const int w = CKitChartCtrl::GetLegendWidth(dc, rect);
+  if (m_strLegendSample.IsEmpty()) return w;
+  return std::max(w, std::min(static_cast<int>(dc.GetTextExtent(m_strLegendSample).cx) + 50, rect.Width() / 3));
+}
+
+void CChartEx::FormatAxisValue(double dValue, CString& strText) {
+  if (m_bLogScale) {
+    const int n = static_cast<int>(std::clamp(std::trunc(dValue), -1.0e9, 1.0e9));
+    strText.Format(n >= 0 ? "10^%d" : "10^(%d)", n);
+  } else if (!m_strValueFormat.IsEmpty()) {
+    strText.Format(m_strValueFormat, dValue);
+  }
+}
+
+void CChartEx::FormatAxisLabel(double dValue, CString& strText) { FormatAxisValue(dValue, strText); }
+
+int CChartEx::DrawAxes(CDC& dc, CRect& rect) {
+  return DrawValueAxes(dc, rect, kExSteps, static_cast<int>(std::size(kExSteps)), m_nMinLabelWidth);
+}
+
+void CChartEx::DrawSeriesPoints(CDC& dc, const CRect& rect, int nSeries) {
+  const ChartSeries& series = m_aSeries[nSeries];
+  const CBitArray& flags = m_aFlags[nSeries];
+  const int nXStep = rect.Width() * m_nStep / m_nPoints;
+  const int n = std::min(static_cast<int>(series.m_adValues.GetSize()), m_nPoints);
+  const double dBase = GetBase();
+  std::vector<POINT> run;
+  run.reserve(static_cast<size_t>(n / m_nStep + 2));
+  // Runs of real points are drawn one by one, so nothing crosses a gap.
+  auto draw = [&] {
+    if (run.empty()) return;
+    if (m_nType == TypeArea) run.push_back({run.back().x, rect.bottom});
+    DrawPoints(dc, run.data(), static_cast<int>(run.size()), nSeries);
+    run.clear();
+  };
+  int x = rect.left;
+  for (int k = 0; k < n; k += m_nStep, x += nXStep) {
+    if (!flags.GetAt(k)) {
+      draw();
+      continue;
+    }
+    const double v = std::max(std::min(series.m_adValues[k], m_dMax), dBase);
+    run.push_back({x, ValueToY(v, rect)});
+  }
+  draw();
+}
+
+void CChartEx::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    ar << static_cast<int>(kSeriesCount);
+    for (int c = 0; c < kSeriesCount; ++c) {
+      m_aSeries[c].m_adValues.Serialize(ar);
+      m_aSeries[c].m_adwPointColours.Serialize(ar);
+      m_aFlags[c].Serialize(ar);
+      m_adwDataAssociated[c].Serialize(ar);
+    }
+    m_astrXLabels.Serialize(ar);
+    return;
+  }
+  int nCount = 0;
+  ar >> nCount;
+  // Only 13 channels exist; a larger count would leave the further channels'
+  // data unread and everything after it misread.
+  if (nCount < 0 || nCount > kSeriesCount) AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
+  struct Channel {
+    CArray<double, double> values;
+    CDWordArray colours;
+    CBitArray flags;
+    CDWordArray words;
+  };
+  std::vector<Channel> loaded(static_cast<size_t>(nCount));
+  for (Channel& c : loaded) {
+    c.values.Serialize(ar);
+    c.colours.Serialize(ar);
+    c.flags.Serialize(ar);
+    c.words.Serialize(ar);
+    const INT_PTR n = c.values.GetSize();
+    if (c.colours.GetSize() != n || c.flags.GetSize() != n || c.words.GetSize() != n) {
+      AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
+    }
+  }
+  CStringArray labels;
+  labels.Serialize(ar);
+  // Everything was read: only now does the chart change.
+  for (int c = 0; c < kSeriesCount; ++c) {
+    ChartSeries& s = m_aSeries[c];
+    if (c < nCount) {
+      Channel& from = loaded[static_cast<size_t>(c)];
+      s.m_adValues.Copy(from.values);
+      s.m_adwPointColours.Copy(from.colours);
+      m_aFlags[c].Copy(from.flags);
+      m_adwDataAssociated[c].Copy(from.words);
+    } else {
+      s.m_adValues.RemoveAll();
+      s.m_adwPointColours.RemoveAll();
+      m_aFlags[c].RemoveAll();
+      m_adwDataAssociated[c].RemoveAll();
+    }
+  }
+  m_astrXLabels.Copy(labels);
+}

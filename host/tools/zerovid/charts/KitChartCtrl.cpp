@@ -1,0 +1,604 @@
+#include "charts/KitChartCtrl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <win/gdisurface.h>
+
+#include "kitdrawmanager.h"
+#include "kitglobals.h"
+
+IMPLEMENT_DYNAMIC(CKitChartCtrl, CWnd)
+
+BEGIN_MESSAGE_MAP(CKitChartCtrl, CWnd)
+  ON_WM_ERASEBKGND()
+  ON_WM_PAINT()
+  ON_WM_CREATE()
+  ON_MESSAGE(WM_SETFONT, OnSetFont)
+  ON_MESSAGE(WM_GETFONT, OnGetFont)
+  ON_WM_STYLECHANGING()
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr double kPi = 3.1415926;
+
+// x + 0.5 truncated toward zero, held inside what a coordinate can be so
+// that a wild value never becomes an undefined conversion.
+int Half(double x) {
+  if (std::isnan(x)) return 0;
+  return static_cast<int>(std::clamp(x + 0.5, -1.0e7, 1.0e7));
+}
+
+// The value steps of the chart window, smallest first.
+const CKitChartCtrl::ValueStep kSteps[] = {
+    {0.001, "%.3f"}, {0.002, "%.3f"}, {0.005, "%.3f"}, {0.01, "%.2f"}, {0.02, "%.2f"}, {0.05, "%.2f"},
+    {0.1, "%.1f"},   {0.2, "%.1f"},   {0.5, "%.1f"},   {1, "%d"},      {2, "%d"},      {5, "%d"},
+    {10, "%d"},      {20, "%d"},      {50, "%d"},      {100, "%d"},
+};
+
+}  // namespace
+
+void CKitChartCtrl::ChartSeries::Reset() {
+  m_adValues.RemoveAll();
+  m_adwPointColours.RemoveAll();
+  m_clrLine = 0;
+  m_clrFill = 0xC0C0C0;
+  m_hFillBrush = nullptr;
+  m_nSpare = 0;
+  m_strName.Empty();
+  m_nPenWidth = 1;
+  m_nPenStyle = PS_SOLID;
+}
+
+CKitChartCtrl::CKitChartCtrl() { m_brBackground.CreateSolidBrush(0xFFFFFF); }
+
+CKitChartCtrl::~CKitChartCtrl() {
+  if (GetSafeHwnd() != nullptr) DestroyWindow();
+}
+
+BOOL CKitChartCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID, CCreateContext* pContext) {
+  return CWnd::Create(nullptr, "", dwStyle, rect, pParentWnd, nID, pContext);
+}
+
+// ---------------------------------------------------------------- data
+
+BOOL CKitChartCtrl::AddValue(double dValue, int nSeries, LPCTSTR lpszLabel, COLORREF colour) {
+  if (!IsSeries(nSeries)) return FALSE;
+  if (nSeries == 0) m_astrXLabels.Add(CString(lpszLabel != nullptr ? lpszLabel : ""));
+  ChartSeries& s = m_aSeries[nSeries];
+  s.m_adValues.Add(dValue);
+  s.m_adwPointColours.Add(colour);
+  // A value that is not a number says nothing about the range.
+  if (!std::isnan(dValue)) {
+    if (m_nPoints == 0) {
+      m_dMin = m_dMax = dValue;
+    } else {
+      m_dMin = std::min(m_dMin, dValue);
+      m_dMax = std::max(m_dMax, dValue);
+    }
+  }
+  m_nPoints = std::max(m_nPoints, static_cast<int>(s.m_adValues.GetSize()));
+  return TRUE;
+}
+
+void CKitChartCtrl::ClearSeries(int nSeries) {
+  if (nSeries == -1) {
+    for (ChartSeries& s : m_aSeries) s.Reset();
+    m_nPoints = 0;
+    m_dMin = m_dMax = 0.0;
+    m_nStep = 1;
+    m_astrXLabels.RemoveAll();
+  } else if (IsSeries(nSeries)) {
+    m_aSeries[nSeries].Reset();
+    if (nSeries == 0) m_astrXLabels.RemoveAll();
+  }
+}
+
+double CKitChartCtrl::GetValue(int nSeries, int nIndex) const {
+  if (!IsSeries(nSeries)) return 0.0;
+  return m_aSeries[nSeries].m_adValues.GetAt(nIndex);
+}
+
+int CKitChartCtrl::CountNonEmptySeries() const {
+  return static_cast<int>(
+      std::count_if(std::begin(m_aSeries), std::end(m_aSeries), [](const ChartSeries& s) { return !s.m_adValues.IsEmpty(); }));
+}
+
+// ---------------------------------------------------------- appearance
+
+void CKitChartCtrl::SetChartType(int nType, BOOL bRedraw) {
+  m_nType = nType;
+  if (bRedraw && GetSafeHwnd() != nullptr) RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+void CKitChartCtrl::SetSeriesLine(int nSeries, COLORREF colour, int nWidth, int nStyle) {
+  if (!IsSeries(nSeries)) return;
+  m_aSeries[nSeries].m_clrLine = colour;
+  m_aSeries[nSeries].m_nPenWidth = nWidth;
+  m_aSeries[nSeries].m_nPenStyle = nStyle;
+}
+
+void CKitChartCtrl::SetSeriesName(int nSeries, LPCTSTR lpszName) {
+  if (IsSeries(nSeries)) m_aSeries[nSeries].m_strName = lpszName != nullptr ? lpszName : "";
+}
+
+void CKitChartCtrl::SetSeriesFillColour(int nSeries, COLORREF colour) {
+  if (IsSeries(nSeries)) m_aSeries[nSeries].m_clrFill = colour;
+}
+
+void CKitChartCtrl::SetSeriesFillBrush(int nSeries, HBRUSH hBrush) {
+  if (IsSeries(nSeries)) m_aSeries[nSeries].m_hFillBrush = hBrush;
+}
+
+void CKitChartCtrl::SetSeriesSpare(int nSeries, int nValue) {
+  if (IsSeries(nSeries)) m_aSeries[nSeries].m_nSpare = nValue;
+}
+
+void CKitChartCtrl::SetBackgroundColour(COLORREF colour) {
+  m_brBackground.DeleteObject();
+  m_brBackground.CreateSolidBrush(colour);
+}
+
+void CKitChartCtrl::SetPlotAreaColour(COLORREF colour) {
+  m_clrGradientStart = m_clrGradientEnd = static_cast<COLORREF>(-1);
+  m_nGradientAngle = 0;
+  m_brPlotArea.DeleteObject();
+  m_brPlotArea.CreateSolidBrush(colour);
+}
+
+void CKitChartCtrl::SetPlotAreaGradient(COLORREF clrStart, COLORREF clrEnd, int nAngle) {
+  m_brPlotArea.DeleteObject();
+  m_clrGradientStart = clrStart;
+  m_clrGradientEnd = clrEnd;
+  m_nGradientAngle = nAngle;
+}
+
+// ------------------------------------------------------------ messages
+
+int CKitChartCtrl::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+  if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
+  // The chart draws its own border: the window keeps none, and its client
+  // area covers the whole window.
+  const BOOL bBorder = (GetStyle() & WS_BORDER) != 0;
+  if (bBorder) ModifyStyle(WS_BORDER, 0, SWP_FRAMECHANGED);
+  m_nBorder = bBorder ? 2 : 0;
+  return 0;
+}
+
+void CKitChartCtrl::OnStyleChanging(int /*nStyleType*/, LPSTYLESTRUCT lpStyleStruct) {
+  m_nBorder = (lpStyleStruct->styleNew & WS_BORDER) != 0 ? 2 : 0;
+  lpStyleStruct->styleNew &= ~static_cast<DWORD>(WS_BORDER);
+  Default();
+}
+
+LRESULT CKitChartCtrl::OnSetFont(WPARAM wParam, LPARAM /*lParam*/) {
+  m_hFont = reinterpret_cast<HFONT>(wParam);
+  return 0;
+}
+
+LRESULT CKitChartCtrl::OnGetFont(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+  return reinterpret_cast<LRESULT>(m_hFont != nullptr ? m_hFont : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)));
+}
+
+BOOL CKitChartCtrl::OnEraseBkgnd(CDC* /*pDC*/) { return TRUE; }
+
+void CKitChartCtrl::OnPaint() {
+  CPaintDC dc(this);
+  CRect rectClient;
+  GetClientRect(rectClient);
+  PaintTo(dc, rectClient);
+}
+
+void CKitChartCtrl::PaintTo(CDC& dc, const CRect& rectClient) {
+  CRect rectClip;
+  dc.GetClipBox(rectClip);
+  CDC dcMem;
+  // Every paint draws the whole client area, so the bitmap of the last one
+  // serves again while the size stays.
+  const CSize size(std::max(1, rectClient.Width()), std::max(1, rectClient.Height()));
+  if (m_bmpOffscreen.GetSafeHandle() == nullptr || m_sizeOffscreen != size) {
+    m_bmpOffscreen.DeleteObject();
+    if (m_bmpOffscreen.CreateCompatibleBitmap(&dc, size.cx, size.cy)) m_sizeOffscreen = size;
+  }
+  if (!dcMem.CreateCompatibleDC(&dc) || m_bmpOffscreen.GetSafeHandle() == nullptr) {
+    DrawChart(dc, rectClient);
+    return;
+  }
+  CBitmap* pOld = dcMem.SelectObject(&m_bmpOffscreen);
+  DrawChart(dcMem, rectClient);
+  dc.BitBlt(rectClip.left, rectClip.top, rectClip.Width(), rectClip.Height(), &dcMem, rectClip.left, rectClip.top,
+            SRCCOPY);
+  dcMem.SelectObject(pOld);
+}
+
+// ------------------------------------------------------------- drawing
+
+int CKitChartCtrl::TextHeight(CDC& dc) {
+  TEXTMETRIC tm{};
+  dc.GetTextMetrics(&tm);
+  return tm.tmHeight;
+}
+
+CFont* CKitChartCtrl::SelectChartFont(CDC& dc) {
+  HFONT hFont = m_hFont != nullptr ? m_hFont : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+  return dc.SelectObject(CFont::FromHandle(hFont));
+}
+
+int CKitChartCtrl::ValueToY(double dValue, const CRect& rect) const {
+  const double dBase = GetBase();
+  const double dRange = m_dMax - dBase;
+  // An empty range has no scale to map onto, and a NaN has no place on it.
+  if (dRange == 0.0 || std::isnan(dRange) || std::isnan(dValue)) return rect.bottom;
+  return rect.bottom - Half(rect.Height() * (dValue - dBase) / dRange);
+}
+
+void CKitChartCtrl::DrawChart(CDC& dc, const CRect& rectClient) {
+  m_rectClient = rectClient;
+  CRect rect = rectClient;
+  rect.DeflateRect(m_nBorder, m_nBorder);
+  DrawBackground(dc);
+  CFont* pOldFont = SelectChartFont(dc);
+  dc.SetTextColor(m_clrText);
+  dc.SetBkMode(TRANSPARENT);
+  if (m_nBorder > 0) DrawBorder(dc);
+
+  m_rectPlot = rect;
+  CRect rectLegend(0, 0, 0, 0);
+  int nLegendWidth = 0;
+  if (m_bShowLegend) {
+    nLegendWidth = GetLegendWidth(dc, m_rectPlot);
+    rectLegend = m_rectPlot;
+    if (nLegendWidth > 0) {
+      if (m_bLegendRight) {
+        rectLegend.left = rectLegend.right - nLegendWidth;
+        m_rectPlot.right = rectLegend.left - 10;
+      } else {
+        rectLegend.left += 10;
+        rectLegend.right = rectLegend.left + nLegendWidth;
+        m_rectPlot.left = rectLegend.right + 10;
+      }
+    }
+    rectLegend.DeflateRect(0, 10);
+  }
+  const int nEndX = DrawAxes(dc, m_rectPlot);
+  DrawSeries(dc, m_rectPlot);
+  if (m_bShowLegend) {
+    if (m_bLegendRight) {
+      rectLegend.left = (rect.right - nEndX - nLegendWidth) / 2 + nEndX;
+      rectLegend.right = rectLegend.left + nLegendWidth;
+    }
+    DrawLegend(dc, rectLegend);
+  }
+  dc.SelectObject(pOldFont);
+}
+
+void CKitChartCtrl::DrawBackground(CDC& dc) { dc.FillRect(m_rectClient, &m_brBackground); }
+
+void CKitChartCtrl::DrawBorder(CDC& dc) {
+  CRect rect = m_rectClient;
+  dc.DrawEdge(rect, EDGE_SUNKEN, BF_RECT);
+  rect.DeflateRect(1, 1);
+  dc.Draw3dRect(rect, globalData.clrBtnFace, globalData.clrBtnFace);
+}
+
+void CKitChartCtrl::DrawPlotArea(CDC& dc, const CRect& rect) {
+  if (rect.IsRectEmpty()) return;
+  if (m_brPlotArea.GetSafeHandle() != nullptr) {
+    dc.FillRect(rect, &m_brPlotArea);
+  } else if (m_clrGradientStart != static_cast<COLORREF>(-1)) {
+    // The gradient covers its rectangle whatever lies below, so a copy of
+    // the last one of the same size and colours gives the same pixels.
+    GradientCache& g = m_gradient;
+    CDC dcCache;
+    if (!dcCache.CreateCompatibleDC(&dc)) {
+      CKitDrawManager(dc).FillGradientByAngle(rect, m_clrGradientStart, m_clrGradientEnd, m_nGradientAngle);
+      return;
+    }
+    const bool same = g.bitmap.GetSafeHandle() != nullptr && g.size == rect.Size() && g.start == m_clrGradientStart &&
+                      g.end == m_clrGradientEnd && g.angle == m_nGradientAngle;
+    if (!same) {
+      g.bitmap.DeleteObject();
+      HBITMAP hbm = NvGdiCreateDib32(rect.Width(), rect.Height(), nullptr);
+      if (hbm == nullptr) {
+        CKitDrawManager(dc).FillGradientByAngle(rect, m_clrGradientStart, m_clrGradientEnd, m_nGradientAngle);
+        return;
+      }
+      g.bitmap.Attach(hbm);
+      g.size = rect.Size();
+      g.start = m_clrGradientStart;
+      g.end = m_clrGradientEnd;
+      g.angle = m_nGradientAngle;
+      CBitmap* pOld = dcCache.SelectObject(&g.bitmap);
+      CKitDrawManager(dcCache).FillGradientByAngle(CRect(CPoint(0, 0), rect.Size()), g.start, g.end, g.angle);
+      dcCache.SelectObject(pOld);
+    }
+    CBitmap* pOld = dcCache.SelectObject(&g.bitmap);
+    dc.BitBlt(rect.left, rect.top, rect.Width(), rect.Height(), &dcCache, 0, 0, SRCCOPY);
+    dcCache.SelectObject(pOld);
+  }
+}
+
+int CKitChartCtrl::GetLegendWidth(CDC& dc, const CRect& rect) {
+  if (!m_bShowLegend) return 0;
+  int nWidest = -1;
+  for (const ChartSeries& s : m_aSeries) {
+    if (!s.m_strName.IsEmpty()) nWidest = std::max(nWidest, static_cast<int>(dc.GetTextExtent(s.m_strName).cx));
+  }
+  if (nWidest < 0) return 0;
+  return std::min(nWidest + 50, rect.Width() / 3);
+}
+
+int CKitChartCtrl::GetXLabelsHeight(CDC& dc, const CRect& rect) {
+  if (m_nPoints == 0) return 0;
+  CFont* pOld = m_pXLabelFont != nullptr ? dc.SelectObject(m_pXLabelFont) : nullptr;
+  const int nWidth = std::max(1, rect.Width() / m_nPoints);
+  int nTallest = 0;
+  for (INT_PTR i = 0; i < m_astrXLabels.GetSize(); ++i) {
+    const CString& label = m_astrXLabels[i];
+    if (label.IsEmpty()) continue;
+    CRect box(0, 0, nWidth, 0x7FFF);
+    dc.DrawText(label, box, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    nTallest = std::max(nTallest, box.Height());
+  }
+  if (pOld != nullptr) dc.SelectObject(pOld);
+  return std::min(nTallest, rect.Height() / 4);
+}
+
+BOOL CKitChartCtrl::GetLegendEntry(int /*nSeries*/, const CString& /*strName*/, COLORREF* /*pColour*/) { return TRUE; }
+
+void CKitChartCtrl::FormatAxisLabel(double /*dValue*/, CString& /*strText*/) {}
+
+int CKitChartCtrl::DrawAxes(CDC& dc, CRect& rect) {
+  return DrawValueAxes(dc, rect, kSteps, static_cast<int>(std::size(kSteps)), 0);
+}
+
+int CKitChartCtrl::DrawValueAxes(CDC& dc, CRect& rect, const ValueStep* pSteps, int nSteps, int nMinLabelWidth) {
+  if (rect.IsRectEmpty()) return rect.right;
+  if (m_nPoints == 0 || m_nType == TypePie) {
+    DrawPlotArea(dc, rect);
+    dc.Draw3dRect(rect, m_clrGrid, m_clrGrid);
+    return rect.right;
+  }
+  CPen pen(PS_SOLID, 1, m_clrGrid);
+  CPen* pOldPen = dc.SelectObject(&pen);
+  CFont* pOldFont = m_pYLabelFont != nullptr ? dc.SelectObject(m_pYLabelFont) : nullptr;
+  const int th = TextHeight(dc);
+  int nEndX = 0;
+  int nXStep = 0;
+  rect.DeflateRect(0, th / 2);
+  rect.bottom -= GetXLabelsHeight(dc, rect) + 10;
+
+  const double dBase = GetBase();
+  const ValueStep* pStep = nullptr;
+  for (int i = 0; i < nSteps && pStep == nullptr; ++i) {
+    const int n = Half((m_dMax - dBase) / pSteps[i].dStep);
+    if (n > 0 && rect.Height() / n > th * 3 / 2) pStep = &pSteps[i];
+  }
+  if (pStep != nullptr) {
+    const bool bWhole = pStep->dStep >= 1.0;
+    const UINT nFormat = DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+    int nLabelWidth = 0;
+    for (int nPass = 0; nPass < 2; ++nPass) {
+      if (nPass == 1) {
+        CRect area(rect.left, rect.top, nEndX, rect.bottom);
+        area.DeflateRect(1, 1);
+        area.bottom += 1;
+        DrawPlotArea(dc, area);
+        dc.MoveTo(area.right, area.top);
+        dc.LineTo(area.right, area.bottom);
+      }
+      for (int i = 0;; ++i) {
+        const double v = dBase + i * pStep->dStep;
+        if (!(v < m_dMax + pStep->dStep)) break;
+        const int y = ValueToY(v, rect);
+        if (y < rect.top) break;
+        CString text;
+        if (bWhole) {
+          text.Format(pStep->pszFormat, static_cast<int>(std::clamp(v, -2.0e9, 2.0e9)));
+        } else {
+          text.Format(pStep->pszFormat, v);
+        }
+        FormatAxisLabel(v, text);
+        CRect box(rect.left - nLabelWidth, y - th / 2, rect.left - 10, y + th / 2);
+        if (nPass == 0) {
+          dc.DrawText(text, box, nFormat | DT_CALCRECT);
+          nLabelWidth = std::max(nLabelWidth, box.Width() + 20);
+        } else {
+          if (!text.IsEmpty()) dc.DrawText(text, box, nFormat);
+          dc.MoveTo(rect.left, y);
+          dc.LineTo(nEndX, y);
+        }
+      }
+      if (nPass == 0) {
+        nLabelWidth = std::max(nLabelWidth, nMinLabelWidth);
+        rect.left += nLabelWidth;
+        m_nStep = 1;
+        nXStep = rect.Width() * m_nStep / m_nPoints;
+        while (nXStep == 0) {
+          m_nStep += 1;
+          if (m_nStep >= m_nPoints / 2) {
+            m_nStep = 0;
+            break;
+          }
+          nXStep = rect.Width() * m_nStep / m_nPoints;
+        }
+        if (m_nStep > 0) nEndX = rect.left + m_nPoints * nXStep / m_nStep;
+      }
+    }
+    dc.MoveTo(rect.left, rect.bottom);
+    dc.LineTo(rect.left, rect.top);
+    if (nEndX > 0) dc.LineTo(nEndX, rect.top);
+  }
+  if (pOldFont != nullptr) dc.SelectObject(pOldFont);
+
+  CFont* pOldXFont = m_pXLabelFont != nullptr ? dc.SelectObject(m_pXLabelFont) : nullptr;
+  if (m_nStep > 0) {
+    const UINT nOldAlign = dc.SetTextAlign(TA_CENTER | TA_TOP);
+    int nPrevRight = 0;
+    for (INT_PTR i = 0; i < m_astrXLabels.GetSize(); ++i) {
+      const CString& label = m_astrXLabels[i];
+      if (label.IsEmpty()) continue;
+      const int x = rect.left + static_cast<int>(i) * nXStep / m_nStep;
+      dc.MoveTo(x, rect.top);
+      dc.LineTo(x, rect.bottom);
+      const int nWidth = dc.GetTextExtent(label).cx;
+      if (x - nWidth / 2 > nPrevRight + 4) {
+        dc.TextOut(x, rect.bottom + 5, label);
+        nPrevRight = x + nWidth / 2;
+      }
+    }
+    dc.SetTextAlign(nOldAlign);
+  }
+  if (pOldXFont != nullptr) dc.SelectObject(pOldXFont);
+  dc.SelectObject(pOldPen);
+  return nEndX;
+}
+
+void CKitChartCtrl::DrawSeries(CDC& dc, const CRect& rect) {
+  if (m_nPoints == 0 || m_nStep == 0 || rect.IsRectEmpty()) return;
+  const int nXStep = rect.Width() * m_nStep / m_nPoints;
+  const int nNonEmpty = CountNonEmptySeries();
+  m_nBarWidth = nNonEmpty == 0 ? 0 : std::max(nXStep / nNonEmpty - 1, 2);
+  for (int s = 0; s < kSeriesCount; ++s) {
+    const ChartSeries& series = m_aSeries[s];
+    if (series.m_adValues.IsEmpty()) continue;
+    if (m_nType == TypePie) {
+      const int nSide = std::min(rect.Width(), rect.Height());
+      const CPoint centre = rect.CenterPoint();
+      CRect square(centre.x - nSide / 2, centre.y - nSide / 2, centre.x - nSide / 2 + nSide, centre.y - nSide / 2 + nSide);
+      DrawPie(dc, square, s);
+      continue;
+    }
+    CPen pen(series.m_nPenStyle, series.m_nPenWidth, series.m_clrLine);
+    CBrush solid;
+    CBrush* pBrush = series.m_hFillBrush != nullptr ? CBrush::FromHandle(series.m_hFillBrush) : nullptr;
+    if (pBrush == nullptr) {
+      solid.CreateSolidBrush(series.m_clrFill);
+      pBrush = &solid;
+    }
+    CPen* pOldPen = dc.SelectObject(&pen);
+    CBrush* pOldBrush = dc.SelectObject(pBrush);
+    DrawSeriesPoints(dc, rect, s);
+    dc.SelectObject(pOldBrush);
+    dc.SelectObject(pOldPen);
+  }
+}
+
+void CKitChartCtrl::DrawSeriesPoints(CDC& dc, const CRect& rect, int nSeries) {
+  const ChartSeries& series = m_aSeries[nSeries];
+  const int nXStep = rect.Width() * m_nStep / m_nPoints;
+  const int n = std::min(static_cast<int>(series.m_adValues.GetSize()), m_nPoints);
+  std::vector<POINT> points;
+  points.reserve(static_cast<size_t>(n / m_nStep + 3));
+  if (m_nType == TypeArea) points.push_back({rect.left, rect.bottom});
+  int x = rect.left;
+  for (int k = 0; k < n; k += m_nStep, x += nXStep) points.push_back({x, ValueToY(series.m_adValues[k], rect)});
+  if (m_nType == TypeArea) points.push_back({points.back().x, rect.bottom});
+  DrawPoints(dc, points.data(), static_cast<int>(points.size()), nSeries);
+}
+
+void CKitChartCtrl::DrawPoints(CDC& dc, const POINT* pPoints, int nCount, int nSeries) {
+  switch (m_nType) {
+    case TypeLine:
+      dc.Polyline(pPoints, nCount);
+      break;
+    case TypeArea:
+      dc.Polygon(pPoints, nCount);
+      break;
+    case TypeBar:
+      for (int i = 0; i < nCount; ++i) {
+        const int nLeft = pPoints[i].x + nSeries * m_nBarWidth;
+        const CRect bar(nLeft, pPoints[i].y, nLeft + m_nBarWidth, m_rectPlot.bottom);
+        const int nSaved = dc.SaveDC();
+        dc.IntersectClipRect(bar);
+        DrawBar(dc, bar, nSeries, i * m_nStep);
+        dc.RestoreDC(nSaved);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void CKitChartCtrl::DrawBar(CDC& dc, const CRect& rect, int /*nSeries*/, int /*nPoint*/) { dc.Rectangle(rect); }
+
+void CKitChartCtrl::DrawPie(CDC& dc, const CRect& rectPie, int nSeries) {
+  if (m_nType != TypePie) return;
+  CBrush* pOldBrush = static_cast<CBrush*>(dc.SelectStockObject(NULL_BRUSH));
+  const ChartSeries& series = m_aSeries[nSeries];
+  double dTotal = 0.0;
+  for (INT_PTR k = 0; k < series.m_adValues.GetSize(); ++k) dTotal += std::max(0.0, series.m_adValues[k]);
+  CRect rect = rectPie;
+  rect.DeflateRect(20, 20);
+  if (dTotal > 0.0 && std::isfinite(dTotal) && !rect.IsRectEmpty()) {
+    const CPoint centre = rect.CenterPoint();
+    CPoint ptStart(rect.right, centre.y);
+    double dAngle = 0.0;
+    for (INT_PTR k = 0; k < series.m_adValues.GetSize(); ++k) {
+      const double dFrom = dAngle;
+      dAngle += std::max(0.0, series.m_adValues[k]) * (2 * kPi) / dTotal;
+      const CPoint ptEnd(centre.x + 10 * Half(rect.Width() * std::cos(dAngle) / 2),
+                         centre.y - 10 * Half(rect.Height() * std::sin(dAngle) / 2));
+      DrawPieSlice(dc, rect, ptStart, ptEnd, series.m_adwPointColours[k], dFrom, dAngle);
+      ptStart = ptEnd;
+    }
+  }
+  dc.SelectObject(pOldBrush);
+}
+
+void CKitChartCtrl::DrawPieSlice(CDC& dc, const CRect& rect, CPoint ptStart, CPoint ptEnd, COLORREF colour,
+                                 double dFrom, double dTo) {
+  if (dTo > dFrom) {
+    // The slice is the ellipse cut by the wedge from the centre between the
+    // two angles. A wedge wider than a right angle is no triangle, so the
+    // wedge is a fan through points far outside the ellipse, an eighth of a
+    // turn apart.
+    const CPoint centre = rect.CenterPoint();
+    const double dReach = 4.0 * (rect.Width() + rect.Height());
+    auto far = [&](double a) { return POINT{centre.x + Half(dReach * std::cos(a)), centre.y - Half(dReach * std::sin(a))}; };
+    std::vector<POINT> wedge{centre};
+    for (double a = dFrom; a < dTo; a += kPi / 4) wedge.push_back(far(a));
+    wedge.push_back(far(dTo));
+    CRgn ellipse, fan, clip;
+    ellipse.CreateEllipticRgnIndirect(rect);
+    fan.CreatePolygonRgn(wedge.data(), static_cast<int>(wedge.size()), WINDING);
+    clip.CreateRectRgn(0, 0, 0, 0);
+    clip.CombineRgn(&ellipse, &fan, RGN_AND);
+    const int nSaved = dc.SaveDC();
+    dc.SelectClipRgn(&clip, RGN_AND);
+    CKitDrawManager(dc).FillGradientByAngle(rect, colour, 0xFFFFFF, static_cast<int>(dTo * 180 / kPi));
+    dc.RestoreDC(nSaved);
+  }
+  dc.Pie(rect, ptStart, ptEnd);
+}
+
+void CKitChartCtrl::DrawLegend(CDC& dc, const CRect& rect) {
+  const int th = TextHeight(dc);
+  int y = rect.top + 5;
+  bool bAny = false;
+  CBrush black(RGB(0, 0, 0));
+  for (int s = 0; s < kSeriesCount; ++s) {
+    const ChartSeries& series = m_aSeries[s];
+    if (series.m_strName.IsEmpty()) continue;
+    COLORREF colour = series.m_clrLine;
+    if (!GetLegendEntry(s, series.m_strName, &colour)) continue;
+    const CRect swatch(rect.left + 10, y + 2, rect.left + 30, y + 2 + th - 4);
+    if (series.m_hFillBrush != nullptr && m_nType != TypeLine && m_nType != TypeBlank) {
+      dc.FillRect(swatch, CBrush::FromHandle(series.m_hFillBrush));
+    } else {
+      CBrush fill(m_nType == TypeLine || m_nType == TypeBlank ? colour : series.m_clrFill);
+      dc.FillRect(swatch, &fill);
+    }
+    dc.FrameRect(swatch, &black);
+    CRect text(swatch.right + 10, y, rect.right - 10, y + th);
+    dc.DrawText(series.m_strName, text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    y += th * 3 / 2;
+    bAny = true;
+  }
+  if (!bAny) return;
+  const CRect box(rect.left, rect.top, rect.right, y);
+  CKitDrawManager(dc).DrawShadow(box, 4, 100, 80, nullptr, nullptr, static_cast<COLORREF>(-1), TRUE);
+  dc.Draw3dRect(box, m_clrGrid, m_clrGrid);
+}

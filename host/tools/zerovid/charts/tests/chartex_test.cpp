@@ -1,0 +1,526 @@
+// The extended chart: samples and gaps across channels, the point window,
+// clamping, the y labels, the legend additions, resets, runs drawn apart at
+// gaps, and the chart archive with its malformed forms.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "archive_support.h"
+#include "chart_probe.h"
+#include "charts/ChartEx.h"
+#include "kittesting.h"
+
+namespace {
+
+using charts_test::Bytes;
+using Chart = charts_test::Probe<CChartEx>;
+
+std::string Flags(const CChartEx& c, int channel) {
+  std::string s;
+  for (int i = 0; i < c.GetFlags(channel).GetSize(); ++i) s += c.GetFlags(channel).GetAt(i) ? '1' : '0';
+  return s;
+}
+
+std::string Label(const CChartEx& c, int i) { return std::string(c.GetXLabels()[i]); }
+
+TEST(ChartEx, SamplesPadChannelsWithGapsUpToTheSampleIndex) {
+  Chart c;
+  c.SetValueRange(0, 100);
+  c.SetMaxPoints(50);
+  c.SetSampleIndex(10);
+  EXPECT_TRUE(c.AddPoint(42, 3, "ignored", RGB(1, 2, 3)));
+  EXPECT_EQ(Flags(c, 3), "0000000001");
+  EXPECT_EQ(c.GetSeries(3).m_adwPointColours[0], RGB(1, 2, 3));
+  EXPECT_EQ(c.GetValue(3, 9), 42);
+  EXPECT_EQ(c.GetSampleIndex(), 10);
+  EXPECT_EQ(c.GetXLabels().GetSize(), 0);
+
+  // Channel 0 pads its labels too, at the same place.
+  c.SetSampleIndex(4);
+  c.AddPoint(1, 0, "L", 0);
+  EXPECT_EQ(Flags(c, 0), "0001");
+  ASSERT_EQ(c.GetXLabels().GetSize(), 4);
+  EXPECT_EQ(Label(c, 0), "");
+  EXPECT_EQ(Label(c, 3), "L");
+  EXPECT_EQ(c.GetSampleIndex(), 4);
+
+  // A channel already longer than the index is not padded.
+  c.SetSampleIndex(2);
+  c.AddPoint(7, 3, nullptr, 0);
+  EXPECT_EQ(Flags(c, 3), "00000000011");
+  EXPECT_EQ(c.GetSampleIndex(), 11);
+
+  // Empty points pad with white, add no label and leave the index alone.
+  c.SetSampleIndex(6);
+  c.AddEmptyPoint(0);
+  EXPECT_EQ(Flags(c, 0), "000100");
+  EXPECT_EQ(c.GetSeries(0).m_adwPointColours[4], 0xFFFFFFu);
+  EXPECT_EQ(c.GetXLabels().GetSize(), 4);
+  EXPECT_EQ(c.GetSampleIndex(), 6);
+  c.AddXLabel("five");
+  c.AddXLabel("six");
+  EXPECT_EQ(Label(c, 5), "six");
+
+  // A gap point carries its label; so does a value that is not a number.
+  c.SetSampleIndex(7);
+  EXPECT_TRUE(c.AddGapPoint(0, "gap"));
+  c.AddPoint(std::numeric_limits<double>::quiet_NaN(), 0, "nan", 0);
+  EXPECT_EQ(Flags(c, 0), "00010000");
+  EXPECT_EQ(Label(c, 6), "gap");
+  EXPECT_EQ(Label(c, 7), "nan");
+  EXPECT_EQ(c.GetValue(0, 7), 0.0);
+  EXPECT_EQ(c.GetMin(), 0);
+  EXPECT_EQ(c.GetMax(), 100);
+
+  EXPECT_FALSE(c.AddPoint(1, 13, nullptr, 0));
+  EXPECT_FALSE(c.AddGapPoint(-1, nullptr));
+  c.AddEmptyPoint(13);
+  for (int ch = 0; ch < CKitChartCtrl::kSeriesCount; ++ch) {
+    const INT_PTR n = c.GetSeries(ch).m_adValues.GetSize();
+    EXPECT_EQ(c.GetSeries(ch).m_adwPointColours.GetSize(), n);
+    EXPECT_EQ(c.GetFlags(ch).GetSize(), n);
+    EXPECT_EQ(c.GetDataWords(ch).GetSize(), n);
+  }
+}
+
+TEST(ChartEx, TheWindowTrimsEveryArrayAndTheLabels) {
+  Chart c;
+  c.SetValueRange(0, 1000);
+  c.SetMaxPoints(370);
+  for (int s = 1; s <= 371; ++s) {
+    c.SetSampleIndex(s);
+    c.AddPoint(s, 0, std::to_string(s).c_str(), 0);
+    if (s % 2) c.AddPoint(s, 1, nullptr, 0);  // channel 1 misses every other sample
+    c.AddEmptyPoint(2);
+    if (s == 1) c.SetDataAssociated(0, 7);
+    if (s == 2) c.SetDataAssociated(0, 9);
+  }
+  EXPECT_EQ(c.GetSampleIndex(), 370);
+  EXPECT_EQ(c.GetPointCount(), 370);
+  for (int ch : {0, 1, 2}) {
+    EXPECT_EQ(c.GetSeries(ch).m_adValues.GetSize(), 370) << ch;
+    EXPECT_EQ(c.GetSeries(ch).m_adwPointColours.GetSize(), 370) << ch;
+    EXPECT_EQ(c.GetFlags(ch).GetSize(), 370) << ch;
+    EXPECT_EQ(c.GetDataWords(ch).GetSize(), 370) << ch;
+  }
+  ASSERT_EQ(c.GetXLabels().GetSize(), 370);
+  EXPECT_EQ(Label(c, 0), "2");
+  EXPECT_EQ(c.GetValue(0, 0), 2);
+  EXPECT_EQ(c.GetDataAssociated(0, 0), 9u);
+  EXPECT_EQ(c.GetFlags(1).GetAt(0), FALSE);  // sample 2 was a gap of channel 1
+  EXPECT_EQ(c.GetFlags(1).GetAt(1), TRUE);
+}
+
+TEST(ChartEx, ValuesAreClampedIntoTheRange) {
+  struct Case {
+    double lo, hi, value, stored;
+  } cases[] = {
+      {0, 1, 3.5, 1.0},
+      {0, 1, -2, 0.0},
+      {-8, 0, -std::numeric_limits<double>::infinity(), -8},
+      {-8, 0, std::numeric_limits<double>::infinity(), 0},
+      {0, 0, 12, 0},
+  };
+  for (const Case& k : cases) {
+    Chart c;
+    c.SetMaxPoints(10);
+    c.SetValueRange(k.lo, k.hi);
+    c.AddPoint(k.value, 0, nullptr, 0);
+    EXPECT_EQ(c.GetValue(0, 0), k.stored) << k.value;
+    EXPECT_TRUE(c.GetFlags(0).GetAt(0));
+  }
+}
+
+TEST(ChartEx, DataWordsAddressTheLastOrAGivenPoint) {
+  Chart c;
+  EXPECT_FALSE(c.SetDataAssociated(0, 1));
+  c.AddPoint(1, 0, nullptr, 0);
+  c.AddPoint(2, 0, nullptr, 0);
+  EXPECT_TRUE(c.SetDataAssociated(0, 5));
+  EXPECT_TRUE(c.SetDataAssociated(0, 6, 0));
+  EXPECT_FALSE(c.SetDataAssociated(0, 6, 2));
+  EXPECT_FALSE(c.SetDataAssociated(13, 6));
+  EXPECT_EQ(c.GetDataAssociated(0), 5u);
+  EXPECT_EQ(c.GetDataAssociated(0, 0), 6u);
+  EXPECT_EQ(c.GetDataAssociated(0, 9), 0u);
+  EXPECT_EQ(c.GetDataAssociated(-3, 0), 0u);
+}
+
+// The decimals of a step's label format.
+int Decimals(double step) { return step >= 1 ? 0 : static_cast<int>(std::lround(-std::floor(std::log10(step) + 1e-9))); }
+
+TEST(ChartEx, YLabelsFromTheStepTablePowersOfTenAndFormats) {
+  std::vector<double> candidates;
+  for (int k = -8; k <= 1; ++k)
+    for (double m : {1.0, 2.0, 5.0}) candidates.push_back(m * std::pow(10.0, k));
+  candidates.push_back(100);
+  ASSERT_EQ(candidates.size(), 31u);
+  const int th = charts_test::TextHeightOf(charts_test::GuiFont());
+
+  struct Case {
+    const char* what;
+    double lo, hi;
+    int plotHeight;
+    bool log;
+    const char* format;
+  } cases[] = {
+      {"tiny", 0, 0.0000001, 200, false, ""},
+      {"small", 0, 0.003, 120, false, ""},
+      {"log", -8, 0, 200, true, ""},
+      {"log positive", -2, 3, 200, true, ""},
+      {"format", -20, 100, 150, false, "%.f dB"},
+      {"whole", 0, 1000, 400, false, ""},
+  };
+  for (const Case& k : cases) {
+    Chart c;
+    c.UseFont(charts_test::GuiFont());
+    c.SetValueRange(k.lo, k.hi);
+    c.SetMaxPoints(20);
+    c.SetLogScale(k.log);
+    c.SetValueFormat(k.format);
+    const int height = k.plotHeight + 2 * (th / 2) + 10;
+    kit::MemDC dc(400, height);
+    c.DrawChart(dc.cdc(), CRect(0, 0, 400, height));
+    ASSERT_EQ(c.GetPlotRect().Height(), k.plotHeight) << k.what;
+    const double base = k.lo > 0 ? 0 : k.lo;
+    double step = 0;
+    for (double s : candidates) {
+      const int n = static_cast<int>((k.hi - base) / s + 0.5);
+      if (n > 0 && k.plotHeight / n > th * 3 / 2) {
+        step = s;
+        break;
+      }
+    }
+    ASSERT_GT(step, 0) << k.what;
+    const auto labels = c.Labels();
+    const int count = static_cast<int>(std::floor((k.hi - base) / step + 1e-6)) + 1;
+    ASSERT_EQ(static_cast<int>(labels.size()), count) << k.what;
+    for (const auto& [v, text] : labels) {
+      char expected[64];
+      if (k.log) {
+        const int n = static_cast<int>(std::trunc(v));
+        std::snprintf(expected, sizeof expected, n >= 0 ? "10^%d" : "10^(%d)", n);
+      } else if (*k.format) {
+        std::snprintf(expected, sizeof expected, k.format, v);
+      } else if (step >= 1) {
+        std::snprintf(expected, sizeof expected, "%d", static_cast<int>(v));
+      } else {
+        std::snprintf(expected, sizeof expected, "%.*f", Decimals(step), v);
+      }
+      EXPECT_EQ(text, expected) << k.what << " step " << step;
+    }
+    if (k.log && k.lo == -8) {
+      EXPECT_EQ(labels.front().second, "10^(-8)");
+      EXPECT_EQ(labels.back().second, "10^0");
+    }
+  }
+}
+
+TEST(ChartEx, EmptyLabelTextDrawsNoTextButKeepsTheGridLine) {
+  struct Blank : Chart {
+    void FormatAxisValue(double, CString& text) override { text.Empty(); }
+  } c;
+  c.UseFont(charts_test::GuiFont());
+  c.SetValueRange(0, 10);
+  c.SetMaxPoints(5);
+  kit::MemDC dc(300, 200);
+  c.DrawChart(dc.cdc(), CRect(0, 0, 300, 200));
+  int texts = 0, grid = 0;
+  for (const NvGdiCall& call : dc.recorder().calls()) {
+    if (call.op == "DrawText" && (call.args[4] & DT_CALCRECT) == 0) ++texts;
+    if (call.op == "LineTo" && call.args[1] == call.args[3]) ++grid;
+  }
+  EXPECT_EQ(texts, 0);
+  EXPECT_GE(grid, 3);
+}
+
+TEST(ChartEx, LabelColumnMinimumLegendSampleAndColourOverrides) {
+  const HFONT font = charts_test::GuiFont();
+  const int th = charts_test::TextHeightOf(font);
+  Chart c;
+  c.UseFont(font);
+  c.SetValueRange(0, 5);
+  c.SetMaxPoints(10);
+  c.SetMinLabelWidth(60);
+  c.SetLegend(TRUE, TRUE);
+  c.SetSeriesName(0, "A");
+  c.SetSeriesName(1, "B");
+  c.SetSeriesLine(0, RGB(10, 20, 30), 1, PS_SOLID);
+  c.SetSeriesLine(1, RGB(40, 50, 60), 1, PS_SOLID);
+  EXPECT_TRUE(c.SetLegendColour(1, RGB(200, 0, 100)));
+  EXPECT_FALSE(c.SetLegendColour(13, 0));
+  c.SetLegendSampleText("8.8888888%");
+  const int width = 600;
+  kit::MemDC dc(width, 200);
+  c.DrawChart(dc.cdc(), CRect(0, 0, width, 200));
+  EXPECT_EQ(c.GetPlotRect().left, 60);
+  const int legend = std::max(charts_test::TextWidthOf(font, "A") + 50,
+                              std::min(charts_test::TextWidthOf(font, "8.8888888%") + 50, width / 3));
+  EXPECT_EQ(c.GetPlotRect().right, width - legend - 10);
+  auto swatch = [&](const char* name) {
+    for (const NvGdiCall& call : dc.recorder().find("DrawText"))
+      if (call.text == name) return dc.Pixel(call.args[0] - 20, call.args[1] + 2 + (th - 4) / 2);
+    return CLR_INVALID;
+  };
+  EXPECT_EQ(swatch("A"), RGB(10, 20, 30));
+  EXPECT_EQ(swatch("B"), RGB(200, 0, 100));
+  c.ResetLegendColours();
+  dc.recorder().clear();
+  c.DrawChart(dc.cdc(), CRect(0, 0, width, 200));
+  EXPECT_EQ(swatch("B"), RGB(40, 50, 60));
+}
+
+TEST(ChartEx, ResetChannels) {
+  auto filled = [](Chart& c) {
+    c.SetValueRange(-1, 9);
+    c.SetMaxPoints(20);
+    c.SetSeriesName(0, "zero");
+    c.SetSeriesName(4, "four");
+    c.SetSeriesLine(4, RGB(1, 1, 1), 3, PS_DASH);
+    c.SetLegendColour(4, RGB(2, 2, 2));
+    c.SetSampleIndex(1);
+    c.AddPoint(1, 0, "a", 0);
+    c.SetSampleIndex(5);
+    c.AddPoint(2, 4, nullptr, 0);
+    c.SetDataAssociated(4, 3);
+  };
+  {
+    Chart c;
+    filled(c);
+    c.ResetChannels(-1, TRUE);
+    for (int ch : {0, 4}) {
+      EXPECT_EQ(c.GetSeries(ch).m_adValues.GetSize(), 0);
+      EXPECT_EQ(c.GetFlags(ch).GetSize(), 0);
+      EXPECT_EQ(c.GetDataWords(ch).GetSize(), 0);
+    }
+    EXPECT_EQ(c.GetXLabels().GetSize(), 0);
+    EXPECT_EQ(c.GetSampleIndex(), 0);
+    EXPECT_EQ(c.GetMin(), -1);
+    EXPECT_EQ(c.GetPointCount(), 20);
+    EXPECT_EQ(c.GetSeries(4).m_strName, "four");
+    EXPECT_EQ(c.GetSeries(4).m_nPenStyle, PS_DASH);
+    EXPECT_FALSE(c.HasLegendColour(4));
+  }
+  {
+    Chart c;
+    filled(c);
+    c.ResetChannels(-1, FALSE);
+    EXPECT_EQ(c.GetSeries(4).m_strName, "");
+    EXPECT_EQ(c.GetSeries(4).m_nPenWidth, 1);
+    EXPECT_EQ(c.GetPointCount(), 0);
+    EXPECT_EQ(c.GetMax(), 0);
+    EXPECT_EQ(c.GetFlags(4).GetSize(), 0);
+  }
+  {
+    Chart c;
+    filled(c);
+    c.ResetChannels(4, TRUE);
+    EXPECT_EQ(c.GetSeries(4).m_adValues.GetSize(), 0);
+    EXPECT_EQ(c.GetSeries(4).m_strName, "four");
+    EXPECT_EQ(c.GetSeries(0).m_adValues.GetSize(), 1);
+    EXPECT_EQ(c.GetXLabels().GetSize(), 0);
+    EXPECT_EQ(c.GetSampleIndex(), 1);  // the longest channel left
+    EXPECT_FALSE(c.HasLegendColour(4));
+  }
+  {
+    Chart c;
+    filled(c);
+    c.ResetChannels(4, FALSE);
+    EXPECT_EQ(c.GetSeries(4).m_adValues.GetSize(), 0);
+    EXPECT_EQ(c.GetFlags(4).GetSize(), 0);
+    EXPECT_EQ(c.GetSeries(4).m_strName, "");
+    EXPECT_EQ(c.GetXLabels().GetSize(), 1);  // labels go with channel 0 only
+    EXPECT_EQ(c.GetPointCount(), 20);
+  }
+  {
+    Chart c;
+    filled(c);
+    c.ResetChannels(13, FALSE);
+    EXPECT_EQ(c.GetSeries(4).m_adValues.GetSize(), 5);
+    EXPECT_EQ(c.GetSampleIndex(), 5);
+  }
+}
+
+TEST(ChartEx, GapsSplitTheSeriesIntoRuns) {
+  for (int type : {CKitChartCtrl::TypeLine, CKitChartCtrl::TypeArea, CKitChartCtrl::TypeBar}) {
+    Chart c;
+    c.UseFont(charts_test::GuiFont());
+    c.SetChartType(type);
+    c.SetValueRange(0, 10);
+    c.SetMaxPoints(6);
+    c.SetSeriesLine(0, RGB(255, 0, 0), 1, PS_SOLID);
+    c.SetSeriesFillColour(0, RGB(255, 0, 0));
+    c.AddPoint(5, 0, nullptr, 0);
+    c.AddPoint(5, 0, nullptr, 0);
+    c.AddEmptyPoint(0);
+    c.AddPoint(5, 0, nullptr, 0);
+    c.AddPoint(5, 0, nullptr, 0);
+    c.AddPoint(5, 0, nullptr, 0);
+    kit::MemDC dc(320, 200);
+    c.DrawChart(dc.cdc(), CRect(0, 0, 320, 200));
+    const CRect plot = c.GetPlotRect();
+    const int xstep = plot.Width() / 6;
+    const int y = plot.bottom - (plot.Height() + 1) / 2;
+    if (type == CKitChartCtrl::TypeLine) {
+      const auto runs = dc.recorder().find("Polyline");
+      ASSERT_EQ(runs.size(), 2u);
+      EXPECT_EQ(runs[0].args.size(), 4u);
+      EXPECT_EQ(runs[1].args.size(), 6u);
+      for (int x = plot.left + xstep + 1; x < plot.left + 3 * xstep; ++x) EXPECT_NE(dc.Pixel(x, y), RGB(255, 0, 0)) << x;
+      EXPECT_EQ(dc.Pixel(plot.left + xstep / 2, y), RGB(255, 0, 0));
+    } else if (type == CKitChartCtrl::TypeArea) {
+      const auto runs = dc.recorder().find("Polygon");
+      ASSERT_EQ(runs.size(), 2u);
+      EXPECT_EQ(runs[0].args.size(), 6u);  // two points and the bottom below the last
+      EXPECT_EQ(runs[1].args.size(), 8u);
+      EXPECT_NE(dc.Pixel(plot.left + 2 * xstep, plot.bottom - 2), RGB(255, 0, 0));
+    } else {
+      EXPECT_EQ(dc.recorder().find("Rectangle").size(), 5u);
+      EXPECT_NE(dc.Pixel(plot.left + 2 * xstep + 1, plot.bottom - 2), RGB(255, 0, 0));
+    }
+  }
+}
+
+// ------------------------------------------------------------- archive
+
+Bytes EmptyChannel() {
+  Bytes b;
+  charts_test::PutCount(b, 0);      // values
+  charts_test::PutCount(b, 0);      // colours
+  charts_test::PutI32(b, 0);        // flag bits
+  charts_test::PutI32(b, 0);        // flag growth
+  charts_test::PutCount(b, 0);      // data words
+  return b;
+}
+
+TEST(ChartExArchive, StoresThirteenChannelsAndTheLabels) {
+  Chart c;
+  c.SetValueRange(0, 10);
+  c.AddPoint(2.5, 0, "a", RGB(1, 2, 3));
+  c.SetDataAssociated(0, 0x11223344);
+  Bytes expected;
+  charts_test::PutI32(expected, 13);
+  charts_test::PutCount(expected, 1);
+  const double v = 2.5;
+  uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  charts_test::Put(expected, static_cast<uint32_t>(bits), 4);
+  charts_test::Put(expected, static_cast<uint32_t>(bits >> 32), 4);
+  charts_test::PutCount(expected, 1);
+  charts_test::Put(expected, RGB(1, 2, 3), 4);
+  charts_test::PutI32(expected, 1);
+  charts_test::PutI32(expected, 0);
+  expected.push_back(0x80);
+  charts_test::PutCount(expected, 1);
+  charts_test::Put(expected, 0x11223344, 4);
+  for (int ch = 1; ch < 13; ++ch) {
+    const Bytes e = EmptyChannel();
+    expected.insert(expected.end(), e.begin(), e.end());
+  }
+  charts_test::PutCount(expected, 1);
+  expected.push_back(1);
+  expected.push_back('a');
+  EXPECT_EQ(charts_test::Stored(c), expected);
+}
+
+TEST(ChartExArchive, RoundTripsAroundTheLongFormThresholds) {
+  for (int count : {0xFFFE, 0xFFFF}) {
+    Chart c;
+    c.SetValueRange(0, 1e9);
+    c.SetMaxPoints(0x20000);
+    for (int i = 0; i < count; ++i) c.AddPoint(i, 1, nullptr, static_cast<COLORREF>(i));
+    c.AddEmptyPoint(2);
+    for (size_t n : {size_t{254}, size_t{255}, size_t{0xFFFD}, size_t{0xFFFE}}) c.AddXLabel(std::string(n, 'q').c_str());
+    const Bytes stored = charts_test::Stored(c);
+    Chart back;
+    back.SetValueRange(-5, 5);
+    back.SetSeriesName(1, "name");
+    ASSERT_EQ(charts_test::Load(stored, back), -1) << count;
+    ASSERT_EQ(back.GetSeries(1).m_adValues.GetSize(), count);
+    EXPECT_EQ(back.GetValue(1, count - 1), count - 1);
+    EXPECT_EQ(back.GetSeries(1).m_adwPointColours[count - 1], static_cast<COLORREF>(count - 1));
+    EXPECT_EQ(back.GetFlags(1).GetSize(), count);
+    EXPECT_EQ(back.GetDataWords(1).GetSize(), count);
+    EXPECT_EQ(back.GetFlags(2).GetSize(), count);
+    EXPECT_FALSE(back.GetFlags(2).GetAt(count - 1));
+    ASSERT_EQ(back.GetXLabels().GetSize(), 4);
+    EXPECT_EQ(back.GetXLabels()[3].GetLength(), 0xFFFE);
+    // What the archive does not hold stays.
+    EXPECT_EQ(back.GetSeries(1).m_strName, "name");
+    EXPECT_EQ(back.GetMin(), -5);
+    EXPECT_EQ(charts_test::Stored(back), stored);
+  }
+}
+
+TEST(ChartExArchive, AShorterChannelCountEmptiesTheRest) {
+  Bytes archive;
+  charts_test::PutI32(archive, 2);
+  for (int ch = 0; ch < 2; ++ch) {
+    const Bytes e = EmptyChannel();
+    archive.insert(archive.end(), e.begin(), e.end());
+  }
+  charts_test::PutCount(archive, 0);
+  Chart c;
+  c.SetValueRange(0, 10);
+  c.SetSampleIndex(1);
+  for (int ch : {0, 2, 12}) c.AddPoint(3, ch, "s", 0);
+  ASSERT_EQ(charts_test::Load(archive, c), -1);
+  for (int ch = 0; ch < 13; ++ch) {
+    EXPECT_EQ(c.GetSeries(ch).m_adValues.GetSize(), 0) << ch;
+    EXPECT_EQ(c.GetFlags(ch).GetSize(), 0) << ch;
+  }
+  EXPECT_EQ(c.GetXLabels().GetSize(), 0);
+}
+
+TEST(ChartExArchive, MalformedArchivesThrowAndLeaveTheChart) {
+  Chart source;
+  source.SetValueRange(0, 10);
+  source.AddPoint(1, 0, "one", 5);
+  source.AddPoint(2, 3, nullptr, 6);
+  source.AddEmptyPoint(3);
+  const Bytes good = charts_test::Stored(source);
+
+  auto check = [](const Bytes& bytes, const std::string& what) {
+    Chart c;
+    c.SetValueRange(0, 10);
+    c.AddPoint(7, 0, "keep", 0);
+    EXPECT_GE(charts_test::Load(bytes, c), 0) << what;
+    EXPECT_EQ(c.GetSeries(0).m_adValues.GetSize(), 1) << what;
+    EXPECT_EQ(c.GetValue(0, 0), 7) << what;
+    EXPECT_EQ(c.GetXLabels().GetSize(), 1) << what;
+  };
+  for (size_t cut = 0; cut < good.size(); ++cut) check(Bytes(good.begin(), good.begin() + static_cast<long>(cut)), "cut at " + std::to_string(cut));
+
+  Bytes fourteen = good;
+  fourteen[0] = 14;
+  check(fourteen, "14 channels");
+  Bytes negative = good;
+  negative[3] = 0xFF;
+  check(negative, "negative channel count");
+  // Channel 0's value count as 0xFFFF and a 32-bit count of -1.
+  Bytes hugeCount(good.begin(), good.begin() + 4);
+  charts_test::Put(hugeCount, 0xFFFF, 2);
+  charts_test::Put(hugeCount, 0xFFFFFFFF, 4);
+  hugeCount.insert(hugeCount.end(), good.begin() + 4, good.end());
+  check(hugeCount, "value count -1");
+  // The label's length in its longest form, -1.
+  Bytes hugeLabel(good.begin(), good.end() - 5);
+  hugeLabel.push_back(0xFF);
+  charts_test::Put(hugeLabel, 0xFFFF, 2);
+  charts_test::Put(hugeLabel, 0xFFFFFFFF, 4);
+  check(hugeLabel, "label length -1");
+  // Flags shorter than the values: the arrays of a channel must agree.
+  Chart odd;
+  odd.SetValueRange(0, 10);
+  odd.AddPoint(1, 0, nullptr, 0);
+  Bytes mismatch = charts_test::Stored(odd);
+  // Channel 0: count(2) + 8, count(2) + 4, then the flag bit count.
+  mismatch[4 + 10 + 6] = 0;
+  mismatch.erase(mismatch.begin() + 4 + 10 + 6 + 8);
+  check(mismatch, "flags shorter than values");
+}
+
+}  // namespace

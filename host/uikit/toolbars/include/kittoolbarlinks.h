@@ -1,0 +1,48 @@
+// What the toolbars ask of their neighbours that live elsewhere in the
+// framework, each behind a small interface: the frame's hooks for button
+// tooltips and user-defined toolbars, and the command usage counter that
+// decides which menu commands are rarely used. The frames implement the
+// hooks (a toolbar finds them on its frame); the workspace installs its
+// counter while it lives. Tests supply fakes.
+#pragma once
+
+#include <mfc.h>
+
+class CKitToolBar;
+class CKitToolbarButton;
+class CKitToolbarMenuButton;
+
+// Frame hooks; the answers of a frame without them are FALSE and 0.
+class CKitToolbarFrameHooks {
+ public:
+  virtual ~CKitToolbarFrameHooks() = default;
+  // TRUE when the frame drew an image for a menu item that has none.
+  virtual BOOL OnDrawMenuImage(CDC* /*pDC*/, const CKitToolbarMenuButton* /*pMenuButton*/,
+                               const CRect& /*rectImage*/) {
+    return FALSE;
+  }
+  virtual INT_PTR OnButtonToolHitTest(const CKitToolbarButton* /*pButton*/, NV_TOOLHIT* /*pTI*/) { return 0; }
+  // TRUE when the frame supplied the tooltip text of the button.
+  virtual BOOL OnGetButtonToolTipText(const CKitToolbarButton* /*pButton*/, CString& /*strTTText*/) { return FALSE; }
+  // Whether the toolbar's id lies in the frame's range of user-defined toolbars.
+  virtual BOOL IsUserDefinedToolbar(const CKitToolBar* /*pToolBar*/) const { return FALSE; }
+
+  // The hooks of a window, null when it has none.
+  static CKitToolbarFrameHooks* Of(CWnd* pWnd) { return dynamic_cast<CKitToolbarFrameHooks*>(pWnd); }
+};
+
+// The command usage counter.
+class CKitCommandUsageLink {
+ public:
+  virtual ~CKitCommandUsageLink() = default;
+  virtual void AddCmd(UINT uiCmd) = 0;
+  virtual BOOL IsFrequentlyUsedCmd(UINT uiCmd) const = 0;
+  // Accepts a percentage below 100.
+  virtual BOOL SetOptions(UINT nStartCount, UINT nMinUsagePercentage) = 0;
+
+  static CKitCommandUsageLink* Get() { return m_pUsage; }
+  static void Set(CKitCommandUsageLink* pUsage) { m_pUsage = pUsage; }
+
+ private:
+  static CKitCommandUsageLink* m_pUsage;
+};

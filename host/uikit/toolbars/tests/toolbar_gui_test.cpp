@@ -1,0 +1,141 @@
+// A framework frame on a private X server with a toolbar loaded from a
+// toolbar resource and docked at the top: a real click on a button sends its
+// command to the frame, and resting the pointer on another button shows that
+// button's tooltip. Every wait is bounded by a generous real-time limit.
+#include <gtest/gtest.h>
+#include <win/xservertest.h>
+
+#include <cstdlib>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "kitframewnd.h"
+#include "kittoolbars.h"
+
+// The X headers come last: their macros would rename names of the above.
+#include <X11/Xlib.h>
+#ifdef NV_HAVE_XTEST
+#include <X11/extensions/XTest.h>
+#endif
+
+namespace {
+
+std::unique_ptr<nv::test::PrivateXServer> g_server;
+Display* g_dpy = nullptr;
+
+// The server starts before the first window of the process, which then
+// opens on it.
+class XServer : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    g_server = std::make_unique<nv::test::PrivateXServer>(1280, 1024);
+    if (!g_server->Ok()) return;
+    setenv("DISPLAY", g_server->Display().c_str(), 1);
+    setenv("NORVALE_DISPLAY", "x11", 1);
+    g_dpy = XOpenDisplay(g_server->Display().c_str());
+  }
+  void TearDown() override {
+    if (g_dpy) XCloseDisplay(g_dpy);
+    g_server.reset();
+  }
+};
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new XServer);
+
+// The frame records the commands that reach it.
+class Frame : public CKitFrameWnd {
+ public:
+  std::vector<UINT> commands;
+
+ protected:
+  afx_msg void OnCommandRange(UINT id) { commands.push_back(id); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Frame, CKitFrameWnd)
+  ON_COMMAND_RANGE(100, 199, OnCommandRange)
+END_MESSAGE_MAP()
+
+// Runs this thread's messages, through the windows' pre-translation as an
+// application's loop does, until `done` holds or ms milliseconds pass.
+bool PumpUntil(HWND top, const std::function<bool()>& done, int ms = 10000) {
+  const DWORD end = ::GetTickCount() + static_cast<DWORD>(ms);
+  for (;;) {
+    MSG m;
+    while (::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (!CWnd::WalkPreTranslateTree(top, &m)) {
+        ::TranslateMessage(&m);
+        ::DispatchMessage(&m);
+      }
+    }
+    if (done()) return true;
+    const DWORD now = ::GetTickCount();
+    if (now >= end) return false;
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min<DWORD>(end - now, 20), QS_ALLINPUT);
+  }
+}
+
+void MovePointer(CPoint p) {
+#ifdef NV_HAVE_XTEST
+  XTestFakeMotionEvent(g_dpy, -1, p.x, p.y, CurrentTime);
+#else
+  XWarpPointer(g_dpy, None, DefaultRootWindow(g_dpy), 0, 0, 0, 0, p.x, p.y);
+#endif
+  XSync(g_dpy, False);
+}
+
+TEST(ToolbarGui, ClickReachesTheFrameAndHoverShowsTheTooltip) {
+  if (!g_server->Ok() || !g_dpy) GTEST_SKIP() << (g_server->Ok() ? "cannot connect to Xvfb" : g_server->Why());
+#ifndef NV_HAVE_XTEST
+  GTEST_SKIP() << "clicks need the XTEST extension (libxtst-dev)";
+#endif
+  auto* frame = new Frame;
+  ASSERT_TRUE(frame->Create(nullptr, "Toolbar gui", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(40, 40, 480, 260)));
+  frame->EnableDocking(CBRS_ALIGN_ANY);
+  CKitToolBar bar;
+  ASSERT_TRUE(bar.Create(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP, 300));
+  bar.SetEnabledAlignment(CBRS_ALIGN_ANY);
+  ASSERT_TRUE(bar.LoadToolBarResource(301));
+  frame->DockControlBar(&bar, AFX_IDW_DOCKBAR_TOP);
+  frame->RecalcLayout();
+  bar.AdjustLayout();
+  const HWND top = frame->GetSafeHwnd();
+  ASSERT_TRUE(PumpUntil(top, [&] { return ::IsWindowVisible(bar.GetSafeHwnd()) != FALSE; }));
+  ASSERT_EQ(bar.GetCount(), 3);
+  auto centre = [&](int index) {
+    CPoint p = bar.GetButton(index)->Rect().CenterPoint();
+    bar.ClientToScreen(&p);
+    return p;
+  };
+  ASSERT_FALSE(bar.GetButton(0)->Rect().IsRectEmpty());
+
+  // A click on Open, once the pointer is seen over it.
+  MovePointer(centre(0));
+  MovePointer(centre(0) + CPoint(1, 0));
+  EXPECT_TRUE(PumpUntil(top, [&] { return bar.m_iHotButton == 0; }));
+#ifdef NV_HAVE_XTEST
+  XTestFakeButtonEvent(g_dpy, 1, True, CurrentTime);
+  XTestFakeButtonEvent(g_dpy, 1, False, CurrentTime);
+  XSync(g_dpy, False);
+#endif
+  EXPECT_TRUE(PumpUntil(top, [&] { return !frame->commands.empty(); }));
+  EXPECT_EQ(frame->commands, std::vector<UINT>{100});
+
+  // Resting on Save shows its tooltip.
+  MovePointer(centre(2));
+  PumpUntil(top, [] { return false; }, 100);
+  MovePointer(centre(2) + CPoint(1, 0));
+  HWND tip = bar.GetToolTip().GetSafeHwnd();
+  ASSERT_NE(tip, nullptr);
+  EXPECT_TRUE(PumpUntil(top, [&] { return ::IsWindowVisible(tip) != FALSE; }));
+  TOOLINFO info{};
+  info.cbSize = sizeof info;
+  EXPECT_TRUE(::SendMessage(tip, TTM_GETCURRENTTOOL, 0, reinterpret_cast<LPARAM>(&info)));
+  EXPECT_EQ(info.uId, 3u) << "the tool of the third button";
+
+  bar.DestroyWindow();
+  frame->DestroyWindow();
+}
+
+}  // namespace

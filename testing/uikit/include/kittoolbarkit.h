@@ -1,0 +1,116 @@
+// Test kit for the toolbar area: the workspace as toolbars see it, with a
+// data version the test sets; a keyboard manager with fixed shortcut texts;
+// a command usage counter with set answers (each installed while the object
+// lives); and a frame that records what toolbars ask of its hooks.
+//
+//   kit::FakeWorkspace workspace(0x60410);   // archives carry the visibility field
+#pragma once
+
+#include "kitkeyboardlink.h"
+#include "kittoolbarlinks.h"
+#include "kittoolbars.h"
+#include "kitworkspacelink.h"
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace kit {
+
+class FakeWorkspace : public CKitWorkspaceLink {
+ public:
+  explicit FakeWorkspace(int version, BOOL tracking = FALSE) : version_(version), tracking_(tracking) {
+    previous_ = CKitWorkspaceLink::Get();
+    CKitWorkspaceLink::Set(this);
+  }
+  ~FakeWorkspace() override { CKitWorkspaceLink::Set(previous_); }
+  FakeWorkspace(const FakeWorkspace&) = delete;
+  FakeWorkspace& operator=(const FakeWorkspace&) = delete;
+
+  int GetDataVersion() const override { return version_; }
+  BOOL IsTrackingResourceChanges() const override { return tracking_; }
+  void SetDataVersion(int version) { version_ = version; }
+
+ private:
+  int version_;
+  BOOL tracking_;
+  CKitWorkspaceLink* previous_ = nullptr;
+};
+
+// A keyboard manager whose accelerators are a fixed table of command to key
+// text, installed while the object lives.
+class FakeKeyboard : public CKitKeyboardLink {
+ public:
+  explicit FakeKeyboard(std::map<UINT, CString> keys) : keys_(std::move(keys)) {
+    previous_ = CKitKeyboardLink::Get();
+    CKitKeyboardLink::Set(this);
+  }
+  ~FakeKeyboard() override { CKitKeyboardLink::Set(previous_); }
+  FakeKeyboard(const FakeKeyboard&) = delete;
+  FakeKeyboard& operator=(const FakeKeyboard&) = delete;
+
+  BOOL FindDefaultAccelerator(UINT uiCmd, CString& str, CFrameWnd* /*pWndFrame*/, BOOL /*bIsDefaultFrame*/) override {
+    auto it = keys_.find(uiCmd);
+    if (it == keys_.end()) return FALSE;
+    str = it->second;
+    return TRUE;
+  }
+
+ private:
+  std::map<UINT, CString> keys_;
+  CKitKeyboardLink* previous_ = nullptr;
+};
+
+// A command usage counter that records what it is told and answers from a
+// set of frequent commands.
+class FakeUsage : public CKitCommandUsageLink {
+ public:
+  FakeUsage() {
+    previous_ = CKitCommandUsageLink::Get();
+    CKitCommandUsageLink::Set(this);
+  }
+  ~FakeUsage() override { CKitCommandUsageLink::Set(previous_); }
+  FakeUsage(const FakeUsage&) = delete;
+  FakeUsage& operator=(const FakeUsage&) = delete;
+
+  void AddCmd(UINT uiCmd) override { added.push_back(uiCmd); }
+  BOOL IsFrequentlyUsedCmd(UINT uiCmd) const override { return frequent.count(uiCmd) != 0; }
+  BOOL SetOptions(UINT /*nStartCount*/, UINT nMinUsagePercentage) override { return nMinUsagePercentage < 100; }
+
+  std::vector<UINT> added;
+  std::set<UINT> frequent;
+
+ private:
+  CKitCommandUsageLink* previous_ = nullptr;
+};
+
+// A frame that records what toolbars ask of its hooks and answers with set
+// tooltip texts and a range of user-defined toolbar ids. It lays nothing out.
+class HookFrame : public CFrameWnd, public CKitToolbarFrameHooks {
+ public:
+  void RecalcLayout(BOOL /*bNotify*/ = TRUE) override {}
+  BOOL OnGetButtonToolTipText(const CKitToolbarButton* pButton, CString& strTTText) override {
+    askedTips.push_back(pButton);
+    auto it = tips.find(pButton->m_nID);
+    if (it == tips.end()) return FALSE;
+    strTTText = it->second;
+    return TRUE;
+  }
+  INT_PTR OnButtonToolHitTest(const CKitToolbarButton* pButton, NV_TOOLHIT* /*pTI*/) override {
+    askedHits.push_back(pButton);
+    return hitAnswer;
+  }
+  BOOL IsUserDefinedToolbar(const CKitToolBar* pToolBar) const override;
+
+  std::map<UINT, CString> tips;
+  std::vector<const CKitToolbarButton*> askedTips, askedHits;
+  INT_PTR hitAnswer = 0;
+  UINT firstUserToolbar = 0, lastUserToolbar = 0;
+};
+
+inline BOOL HookFrame::IsUserDefinedToolbar(const CKitToolBar* pToolBar) const {
+  const UINT id = static_cast<UINT>(pToolBar->GetDlgCtrlID());
+  return id >= firstUserToolbar && id <= lastUserToolbar && firstUserToolbar != 0;
+}
+
+}  // namespace kit

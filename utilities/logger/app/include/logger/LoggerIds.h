@@ -61,3 +61,19 @@
 // The editor link: the local editor's window class and the remote group.
 #define LOGGER_EDITOR_WINDOW_CLASS "KQMsdevAddinClass"
 #define LOGGER_EDITOR_GROUP "KQMsdevFileSync"
+
+// The frame's toolbars, commands and panes.
+#define IDR_MAINFRAME 128
+#define IDR_LEVELBAR 131
+#define IDR_MENUIMAGES 142
+#define ID_LEVEL_BAR 25104
+#define ID_VIEW_STAY_ON_TOP 32771
+#define ID_TRACE_LOG_TO_SCREEN 32782
+#define ID_CLEAR_CRITICAL_ALARM 32798
+#define ID_USE_CRITICAL_ALARM 32799
+#define ID_AUTO_SAVE_AND_CLEAR 32804
+#define ID_SETTINGS 32807
+#define ID_VIEW_SWITCH_PREVIOUS 32837
+#define ID_PANE_LOGS 105
+#define ID_PANE_VIEW 107
+#define ID_PANE_AUTO_SAVE 108

@@ -1,0 +1,172 @@
+// The main frame on the headless display: the port panes as a table (an
+// inactive port skipped; twenty-five active ports leave the message pane
+// alone), the views menu texts, the alarm beep on the manual clock, Clear
+// Critical Alarm's enabling, the three status texts and Stay On Top.
+#include <gtest/gtest.h>
+
+#include <win/dialogtest.h>
+#include <win/displaytest.h>
+#include <win/testing.h>
+
+#include <string>
+#include <vector>
+
+#include "logger/AddInPort.h"
+#include "logger/LoggerAppCore.h"
+#include "logger/LoggerIds.h"
+#include "logger/MainFrame.h"
+#include "logger/SaveAndClear.h"
+#include "logger_test_support.h"
+
+namespace {
+
+// What the update handlers set.
+class RecordingCmdUI : public CCmdUI {
+ public:
+  explicit RecordingCmdUI(UINT id) { m_nID = id; }
+  void Enable(BOOL on = TRUE) override { enabled = on; }
+  void SetCheck(int check = 1) override { checked = check; }
+  void SetText(LPCSTR text) override { this->text = text; }
+  BOOL enabled = -1;
+  int checked = -1;
+  std::string text;
+};
+
+class MainFrameTest : public ::testing::Test, public LgrFixture {
+ protected:
+  void SetUp() override {
+    NvRegisterControlClasses();
+    CMainFrame::SetContext({&store, &app, &schemes, &saveAndClear, &profile});
+    frame = new CMainFrame;
+    ASSERT_TRUE(frame->Create(nullptr, "Logger", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 600)));
+  }
+  void TearDown() override {
+    if (frame) frame->DestroyWindow();  // the frame deletes itself
+    CWnd::DeleteTempMap();
+  }
+  void Ports(const std::vector<bool>& active) {
+    app.DeleteAllPorts();
+    for (size_t i = 0; i < active.size(); ++i) {
+      auto* p = new CAddInPort;
+      p->m_classText = "Port" + std::to_string(i);
+      p->m_displayName = "P" + std::to_string(i);
+      p->m_active = active[i];
+      app.AppendPort(p);
+    }
+  }
+  // The ids of panes 20 down to 0.
+  std::vector<UINT> PaneIds() {
+    std::vector<UINT> ids;
+    for (int i = 20; i >= 0; --i) ids.push_back(frame->m_wndStatusBar.GetItemID(i));
+    return ids;
+  }
+  RecordingCmdUI Update(UINT id, void (CMainFrame::*handler)(CCmdUI*)) {
+    RecordingCmdUI ui(id);
+    (frame->*handler)(&ui);
+    return ui;
+  }
+
+  CLoggerAppCore app;
+  CSaveAndClear saveAndClear;
+  CMainFrame* frame = nullptr;
+};
+
+// Calls the frame's protected update handlers.
+struct FrameAccess : CMainFrame {
+  using CMainFrame::OnUpdateClearCriticalAlarm;
+  using CMainFrame::OnUpdatePaneAutoSave;
+  using CMainFrame::OnUpdatePaneView;
+  using CMainFrame::OnUpdateStayOnTop;
+};
+
+TEST_F(MainFrameTest, PortPanes) {
+  struct Case {
+    const char* name;
+    std::vector<bool> active;
+    std::vector<UINT> ids;  // panes 20, 19, ... 0
+  };
+  std::vector<UINT> none(20, 0);
+  none.push_back(ID_SEPARATOR);
+  std::vector<UINT> twoOfThree = none;
+  twoOfThree[0] = 3000;
+  twoOfThree[1] = 3002;
+  std::vector<UINT> twenty;
+  for (UINT i = 0; i < 20; ++i) twenty.push_back(3000 + i);
+  twenty.push_back(ID_SEPARATOR);
+  const Case cases[] = {
+      {"no ports", {}, none},
+      {"the second inactive", {true, false, true}, twoOfThree},
+      {"twenty-five active: the message pane stays", std::vector<bool>(25, true), twenty},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ports(c.active);
+    frame->SendMessage(CLoggerAppCore::WM_LOGGER_PORTS_CHANGED, 0, 0);
+    EXPECT_EQ(PaneIds(), c.ids);
+  }
+  Ports({true, false, true});
+  frame->RebuildPortPanes();
+  CString text;
+  frame->m_wndStatusBar.GetPaneText(19, text);
+  EXPECT_EQ(std::string(text), "P2 1");
+}
+
+TEST(MainFrameViews, MenuTexts) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i) names.push_back("V" + std::to_string(i));
+  std::vector<std::string> texts = CMainFrame::ViewsMenuTexts(names);
+  ASSERT_EQ(texts.size(), 12u);
+  EXPECT_EQ(texts[0], "V0\tCtrl+1");
+  EXPECT_EQ(texts[8], "V8\tCtrl+9");
+  EXPECT_EQ(texts[9], "V9\tCtrl+0");
+  EXPECT_EQ(texts[10], "V10");
+  EXPECT_EQ(texts[11], "V11");
+}
+
+TEST_F(MainFrameTest, AlarmBeepsWhilePendingAndSwitchedOn) {
+  frame->DestroyWindow();
+  nv::test::SoundRecorder sounds;
+  NvClockSetManual(TRUE);
+  frame = new CMainFrame;  // its timer runs on the manual clock
+  ASSERT_TRUE(frame->Create(nullptr, "Logger", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 600)));
+  nv::test::RunFor(900);
+  EXPECT_EQ(sounds.Sounds().size(), 0u);  // nothing pending
+  store.m_criticalAlarmPending = true;
+  nv::test::RunFor(900);
+  EXPECT_EQ(sounds.Sounds().size(), 3u);
+  frame->SendMessage(WM_COMMAND, ID_USE_CRITICAL_ALARM, 0);  // off: silence
+  EXPECT_EQ(profile.GetProfileIntEx("General", "UseCriticalAlarm", -1, nullptr), 0);
+  nv::test::RunFor(900);
+  EXPECT_EQ(sounds.Sounds().size(), 3u);
+  frame->SendMessage(WM_COMMAND, ID_USE_CRITICAL_ALARM, 0);  // on again: beeps at the next tick
+  nv::test::RunFor(300);
+  EXPECT_EQ(sounds.Sounds().size(), 4u);
+  auto clear = Update(ID_CLEAR_CRITICAL_ALARM, &FrameAccess::OnUpdateClearCriticalAlarm);
+  EXPECT_TRUE(clear.enabled);
+  frame->SendMessage(WM_COMMAND, ID_CLEAR_CRITICAL_ALARM, 0);
+  EXPECT_FALSE(Update(ID_CLEAR_CRITICAL_ALARM, &FrameAccess::OnUpdateClearCriticalAlarm).enabled);
+  nv::test::RunFor(900);
+  EXPECT_EQ(sounds.Sounds().size(), 4u);
+  frame->DestroyWindow();
+  frame = nullptr;
+  NvClockSetManual(FALSE);
+}
+
+TEST_F(MainFrameTest, StatusTextsAndStayOnTop) {
+  EXPECT_EQ(Update(ID_PANE_AUTO_SAVE, &FrameAccess::OnUpdatePaneAutoSave).text, "Auto Save ----");
+  saveAndClear.m_active = true;
+  saveAndClear.m_fileCounter = 7;
+  EXPECT_EQ(Update(ID_PANE_AUTO_SAVE, &FrameAccess::OnUpdatePaneAutoSave).text, "Auto Save #0007");
+  EXPECT_EQ(Update(ID_PANE_VIEW, &FrameAccess::OnUpdatePaneView).text, "View: <None>");
+  schemes.m_current.m_name = "Radio";
+  EXPECT_EQ(Update(ID_PANE_VIEW, &FrameAccess::OnUpdatePaneView).text, "View: Radio");
+
+  EXPECT_EQ(Update(ID_VIEW_STAY_ON_TOP, &FrameAccess::OnUpdateStayOnTop).checked, 0);
+  frame->SendMessage(WM_COMMAND, ID_VIEW_STAY_ON_TOP, 0);
+  EXPECT_NE(frame->GetExStyle() & WS_EX_TOPMOST, 0u);
+  EXPECT_EQ(Update(ID_VIEW_STAY_ON_TOP, &FrameAccess::OnUpdateStayOnTop).checked, 1);
+  frame->SendMessage(WM_COMMAND, ID_VIEW_STAY_ON_TOP, 0);
+  EXPECT_EQ(frame->GetExStyle() & WS_EX_TOPMOST, 0u);
+}
+
+}  // namespace

@@ -16,21 +16,10 @@
 #include "logger/LoggerIds.h"
 #include "logger/MainFrame.h"
 #include "logger/SaveAndClear.h"
+#include "RecordingCmdUI.h"
 #include "logger_test_support.h"
 
 namespace {
-
-// What the update handlers set.
-class RecordingCmdUI : public CCmdUI {
- public:
-  explicit RecordingCmdUI(UINT id) { m_nID = id; }
-  void Enable(BOOL on = TRUE) override { enabled = on; }
-  void SetCheck(int check = 1) override { checked = check; }
-  void SetText(LPCSTR text) override { this->text = text; }
-  BOOL enabled = -1;
-  int checked = -1;
-  std::string text;
-};
 
 class MainFrameTest : public ::testing::Test, public LgrFixture {
  protected:

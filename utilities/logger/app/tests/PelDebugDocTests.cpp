@@ -12,19 +12,10 @@
 
 #include "logger/LgrFile.h"
 #include "logger/PelDebugDoc.h"
+#include "RecordingCmdUI.h"
 #include "logger_test_support.h"
 
 namespace {
-
-// What the update handlers set.
-class RecordingCmdUI : public CCmdUI {
- public:
-  explicit RecordingCmdUI(UINT id) { m_nID = id; }
-  void Enable(BOOL on = TRUE) override { enabled = on; }
-  void SetCheck(int check = 1) override { checked = check; }
-  BOOL enabled = -1;
-  int checked = -1;
-};
 
 class PelDebugDocTest : public ::testing::Test, public LgrFixture {
  protected:

@@ -77,3 +77,9 @@
 #define ID_PANE_LOGS 105
 #define ID_PANE_VIEW 107
 #define ID_PANE_AUTO_SAVE 108
+
+// The program's About box.
+#define IDD_ABOUTBOX 100
+#define IDC_ABOUT_BUILD 1000
+#define IDS_BUILD 106
+#define LOGGER_BUILD_NUMBER 243

@@ -84,3 +84,15 @@ void CSelectPortDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
   DDX_LBIndex(pDX, IDC_PORT_LIST, m_index);
 }
+
+// ------------------------------------------------------------------ About
+CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
+
+BOOL CAboutDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  CString format, text;
+  format.LoadString(IDS_BUILD);
+  text.Format(format, LOGGER_BUILD_NUMBER);
+  SetDlgItemText(IDC_ABOUT_BUILD, text);
+  return TRUE;
+}

@@ -17,6 +17,7 @@
 #include "logger/DataView.h"
 #include "logger/EventStore.h"
 #include "logger/LgrFile.h"
+#include "logger/ListDialogs.h"
 #include "logger/LogIntake.h"
 #include "logger/LoggerAppCore.h"
 #include "logger/LoggerIds.h"
@@ -30,20 +31,6 @@
 #include "logger/ViewSchemes.h"
 
 namespace {
-
-// The About box: the build number under the program's name.
-class CAboutDlg : public CDialog {
- public:
-  CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
-  BOOL OnInitDialog() override {
-    CDialog::OnInitDialog();
-    CString format, text;
-    format.LoadString(IDS_BUILD);
-    text.Format(format, LOGGER_BUILD_NUMBER);
-    SetDlgItemText(IDC_ABOUT_BUILD, text);
-    return TRUE;
-  }
-};
 
 class CLoggerApp : public CWinApp, public CLoggerAppCore, public IProfileStore, public IEventStoreHost {
  public:

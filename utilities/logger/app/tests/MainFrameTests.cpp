@@ -4,6 +4,7 @@
 // Critical Alarm's enabling, the three status texts and Stay On Top.
 #include <gtest/gtest.h>
 
+#include <win/dialogscript.h>
 #include <win/dialogtest.h>
 #include <win/displaytest.h>
 #include <win/testing.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "logger/AddInPort.h"
+#include "logger/ListDialogs.h"
 #include "logger/LoggerAppCore.h"
 #include "logger/LoggerIds.h"
 #include "logger/MainFrame.h"
@@ -156,6 +158,57 @@ TEST_F(MainFrameTest, StatusTextsAndStayOnTop) {
   EXPECT_EQ(Update(ID_VIEW_STAY_ON_TOP, &FrameAccess::OnUpdateStayOnTop).checked, 1);
   frame->SendMessage(WM_COMMAND, ID_VIEW_STAY_ON_TOP, 0);
   EXPECT_EQ(frame->GetExStyle() & WS_EX_TOPMOST, 0u);
+}
+
+// The frame's pane messages as they arrive.
+class RecordingFrame : public CMainFrame {
+ public:
+  std::vector<std::string> seen;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message >= CLoggerStatusBar::kDoubleClick && message <= CLoggerStatusBar::kRightPress)
+      seen.push_back(std::to_string(message) + ":" + std::to_string(wParam));
+    return CMainFrame::WindowProc(message, wParam, lParam);
+  }
+};
+
+TEST_F(MainFrameTest, StatusBarClicksReachTheFrame) {
+  frame->DestroyWindow();
+  auto* recording = new RecordingFrame;
+  frame = recording;
+  ASSERT_TRUE(frame->Create(nullptr, "Logger", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 600)));
+  int setups = 0;
+  app.m_setupPort = [&](CAddInPort&) { return ++setups == 1; };
+  Ports({true, true, true});
+  frame->RebuildPortPanes();
+  CLoggerStatusBar& bar = frame->m_wndStatusBar;
+  auto centre = [&](int pane) {
+    CRect r;
+    bar.GetItemRect(pane, &r);
+    return MAKELPARAM(r.CenterPoint().x, r.CenterPoint().y);
+  };
+  bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, centre(22));    // the view pane
+  bar.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, centre(23));    // the counts
+  bar.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, centre(18));  // port 2
+  bar.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, centre(21));  // save-and-clear: nothing to set up
+  CRect last;
+  bar.GetItemRect(23, &last);
+  bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(last.right + 5, last.CenterPoint().y));  // outside
+  EXPECT_EQ(recording->seen, (std::vector<std::string>{"3651:107", "3652:105", "3650:3002", "3650:108"}));
+  EXPECT_EQ(setups, 1);  // the port's setup ran once
+  app.m_setupPort = nullptr;
+}
+
+TEST_F(MainFrameTest, AboutShowsTheBuild) {
+  std::string build;
+  nv::test::DialogScript script([&](HWND h) {
+    char text[64] = "";
+    ::GetDlgItemText(h, IDC_ABOUT_BUILD, text, sizeof text);
+    build = text;
+    ::SendMessage(h, WM_COMMAND, IDOK, 0);
+  }, nv::test::DialogMatch::Template(IDD_ABOUTBOX));
+  CAboutDlg about;
+  EXPECT_EQ(about.DoModal(), IDOK);
+  EXPECT_EQ(build, "Build 243");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The small dialogs of the log list: Set Comment (148), Find (149) and
-// Select Port (160).
+// Select Port (160); and the program's About box (100).
 #pragma once
 
 #include <mfc.h>
@@ -61,4 +61,13 @@ class CSelectPortDlg : public CDialog {
 
  private:
   std::vector<std::string> m_ports;
+};
+
+// The About box: the build number under the program's name.
+class CAboutDlg : public CDialog {
+ public:
+  CAboutDlg();
+
+ protected:
+  BOOL OnInitDialog() override;
 };

@@ -96,3 +96,28 @@ BOOL CAboutDlg::OnInitDialog() {
   SetDlgItemText(IDC_ABOUT_BUILD, text);
   return TRUE;
 }
+
+// ------------------------------------------------------------ Select View
+BEGIN_MESSAGE_MAP(CSelectViewDlg, CDialog)
+  ON_EN_CHANGE(IDC_VIEW_NAME, OnNameChange)
+END_MESSAGE_MAP()
+
+CSelectViewDlg::CSelectViewDlg(CWnd* parent) : CDialog(IDD_SELECT_VIEW, parent) {}
+
+void CSelectViewDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Text(pDX, IDC_VIEW_NAME, m_name);
+}
+
+BOOL CSelectViewDlg::OnInitDialog() {
+  BOOL result = CDialog::OnInitDialog();
+  OnNameChange();
+  return result;
+}
+
+// Only the empty name is refused; blanks are a name.
+void CSelectViewDlg::OnNameChange() {
+  CString name;
+  GetDlgItemText(IDC_VIEW_NAME, name);
+  if (CWnd* ok = GetDlgItem(IDOK)) ok->EnableWindow(!name.IsEmpty());
+}

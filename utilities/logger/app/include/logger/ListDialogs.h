@@ -71,3 +71,16 @@ class CAboutDlg : public CDialog {
  protected:
   BOOL OnInitDialog() override;
 };
+
+// Select View (158): a scheme's name; OK only while the name is not empty.
+class CSelectViewDlg : public CDialog {
+ public:
+  explicit CSelectViewDlg(CWnd* parent = nullptr);
+  CString m_name;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  afx_msg void OnNameChange();
+  DECLARE_MESSAGE_MAP()
+};

@@ -83,3 +83,7 @@
 #define IDC_ABOUT_BUILD 1000
 #define IDS_BUILD 106
 #define LOGGER_BUILD_NUMBER 243
+
+// Select View.
+#define IDD_SELECT_VIEW 158
+#define IDC_VIEW_NAME 1040

@@ -10,6 +10,7 @@
 #include "logger/EventStore.h"
 #include "logger/LoggerIds.h"
 #include "logger/LoggerProfile.h"
+#include "logger/SaveAndClear.h"
 #include "logger/ViewSchemes.h"
 
 namespace {
@@ -236,6 +237,7 @@ void CDataView::SaveColumnLayout() {
 
 void CDataView::OnInitialUpdate() {
   s_view = this;
+  if (m_context.series) m_context.series->EndSession();
   CListView::OnInitialUpdate();
   Refresh(true);
 }

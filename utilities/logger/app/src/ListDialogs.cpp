@@ -1,6 +1,8 @@
 #include "logger/ListDialogs.h"
 
+#include "logger/FolderBrowser.h"
 #include "logger/LoggerIds.h"
+#include "logger/SaveAndClear.h"
 
 // ------------------------------------------------------------ Set Comment
 BEGIN_MESSAGE_MAP(CSetCommentDlg, CDialog)
@@ -120,4 +122,62 @@ void CSelectViewDlg::OnNameChange() {
   CString name;
   GetDlgItemText(IDC_VIEW_NAME, name);
   if (CWnd* ok = GetDlgItem(IDOK)) ok->EnableWindow(!name.IsEmpty());
+}
+
+// --------------------------------------------------------- Save And Clear
+BEGIN_MESSAGE_MAP(CSaveAndClearDlg, CDialog)
+  ON_BN_CLICKED(IDC_SAC_ACTIVE, OnActivate)
+  ON_BN_CLICKED(IDC_SAC_BROWSE, OnBrowse)
+END_MESSAGE_MAP()
+
+CSaveAndClearDlg::CSaveAndClearDlg(CWnd* parent) : CDialog(IDD_SAVE_AND_CLEAR, parent) {}
+
+void CSaveAndClearDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  int active = m_active ? 1 : 0;
+  DDX_Check(pDX, IDC_SAC_ACTIVE, active);
+  m_active = active != 0;
+  DDX_Text(pDX, IDC_SAC_COUNT, m_count);
+  DDX_Text(pDX, IDC_SAC_FOLDER, m_folder);
+  DDX_Text(pDX, IDC_SAC_PREFIX, m_prefix);
+}
+
+BOOL CSaveAndClearDlg::OnInitDialog() {
+  BOOL result = CDialog::OnInitDialog();
+  EnableFields(m_active != FALSE);
+  return result;
+}
+
+void CSaveAndClearDlg::EnableFields(bool on) {
+  for (int id : {IDC_SAC_COUNT_LABEL, IDC_SAC_FOLDER_LABEL, IDC_SAC_PREFIX_LABEL, IDC_SAC_COUNT, IDC_SAC_FOLDER,
+                 IDC_SAC_PREFIX, IDC_SAC_BROWSE})
+    if (CWnd* w = GetDlgItem(id)) w->EnableWindow(on);
+}
+
+void CSaveAndClearDlg::OnActivate() {
+  EnableFields(IsDlgButtonChecked(IDC_SAC_ACTIVE) == BST_CHECKED);
+}
+
+void CSaveAndClearDlg::OnBrowse() {
+  if (!UpdateData(TRUE)) return;
+  CFolderBrowser browser;
+  std::string folder = std::string(m_folder);
+  if (browser.PickFolder(folder, GetSafeHwnd(), std::string(m_folder).c_str(), nullptr, BIF_RETURNONLYFSDIRS)) {
+    m_folder = folder.c_str();
+    UpdateData(FALSE);
+  }
+}
+
+bool EditSaveAndClear(CSaveAndClear& settings, CWnd* parent) {
+  CSaveAndClearDlg dlg(parent);
+  dlg.m_active = settings.m_active.load();
+  dlg.m_count = settings.m_count.load();
+  dlg.m_folder = settings.m_folder.c_str();
+  dlg.m_prefix = settings.m_prefix.c_str();
+  if (dlg.DoModal() != IDOK) return false;
+  settings.m_active = dlg.m_active != FALSE;
+  settings.m_count = dlg.m_count;
+  settings.m_folder = std::string(dlg.m_folder);
+  settings.m_prefix = std::string(dlg.m_prefix);
+  return true;
 }

@@ -62,6 +62,8 @@ class CLoggerApp : public CWinApp, public CLoggerAppCore, public IProfileStore, 
   }
   void DebugOutput(const std::string& text) override { ::OutputDebugString(text.c_str()); }
 
+  afx_msg void OnAutoSaveAndClear() { EditSaveAndClear(m_saveAndClear, m_pMainWnd); }
+  afx_msg void OnUpdateAutoSaveAndClear(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_saveAndClear.m_active ? 1 : 0); }
   afx_msg void OnAppAbout() {
     CAboutDlg about;
     about.DoModal();
@@ -85,6 +87,8 @@ class CLoggerApp : public CWinApp, public CLoggerAppCore, public IProfileStore, 
 
 BEGIN_MESSAGE_MAP(CLoggerApp, CWinApp)
   ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+  ON_COMMAND(ID_AUTO_SAVE_AND_CLEAR, OnAutoSaveAndClear)
+  ON_UPDATE_COMMAND_UI(ID_AUTO_SAVE_AND_CLEAR, OnUpdateAutoSaveAndClear)
   ON_COMMAND(ID_FILE_NEW, OnFileNew)
   ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 END_MESSAGE_MAP()
@@ -153,7 +157,9 @@ BOOL CLoggerApp::InitInstance() {
   view.schemes = m_schemes.get();
   view.profile = &m_profile;
   view.app = this;
+  view.series = &m_saveAndClear;
   view.saveAndClear = [this, &store] {
+    std::string saved;
     m_saveAndClear.Step(
         store, m_saveAndClear.m_count.load(),
         [this](const std::string& path, DWORD count, DWORD& written) {
@@ -163,7 +169,9 @@ BOOL CLoggerApp::InitInstance() {
         },
         [] {
           if (CDataView* v = CDataView::GetView()) v->Refresh(true);
-        });
+        },
+        &saved);
+    if (!saved.empty()) AddToRecentFileList(saved.c_str());
   };
   CDataView::SetContext(view);
   CPelDebugDoc::SetContext({m_doc.get(), &m_logToFile});

@@ -1,11 +1,13 @@
-// The colour combo box (defaults, custom pairs, the pair operations and how an
-// entry is drawn, through the recording DC), the colour dialog it opens, and
-// the Select View dialog's OK rule.
+// The settings dialogs' parts: the colour combo box (defaults, custom pairs,
+// the pair operations and how an entry is drawn, through the recording DC),
+// the colour dialog it opens, the Select View dialog's OK rule, and the Save
+// And Clear dialog with its folder browser answered by script.
 #include <gtest/gtest.h>
 
 #include <win/dialogscript.h>
 #include <win/gdisurface.h>
 #include <win/shelltest.h>
+#include <win/testsandbox.h>
 
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "logger/Criterion.h"
 #include "logger/ListDialogs.h"
 #include "logger/LoggerIds.h"
+#include "logger/SaveAndClear.h"
 
 namespace {
 
@@ -140,6 +143,40 @@ TEST(SelectView, OkOnlyWithAName) {
   EXPECT_EQ(dlg.DoModal(), IDOK);
   EXPECT_EQ(ok, (std::vector<BOOL>{FALSE, TRUE, FALSE}));
   EXPECT_EQ(std::string(dlg.m_name), "Radio");
+}
+
+TEST(SaveAndClearDialog, FieldsFollowTheCheckBoxAndTheFolderComesFromTheBrowser) {
+  CSaveAndClear settings;
+  settings.m_count = 100;
+  nv::test::TempDir series;
+  const std::string folder = series.path().string();
+  nv::test::ScriptedCommonDialogs dialogs({{true, folder}});
+  std::vector<BOOL> enabled;
+  std::string folderShown;
+  nv::test::DialogScript script([&](HWND h) {
+    enabled.push_back(::IsWindowEnabled(::GetDlgItem(h, IDC_SAC_COUNT)));
+    ::SendMessage(h, WM_COMMAND, MAKEWPARAM(IDC_SAC_ACTIVE, BN_CLICKED), 0);  // the box is not checked: no change
+    enabled.push_back(::IsWindowEnabled(::GetDlgItem(h, IDC_SAC_BROWSE)));
+    ::CheckDlgButton(h, IDC_SAC_ACTIVE, BST_CHECKED);
+    ::SendMessage(h, WM_COMMAND, MAKEWPARAM(IDC_SAC_ACTIVE, BN_CLICKED), 0);
+    enabled.push_back(::IsWindowEnabled(::GetDlgItem(h, IDC_SAC_BROWSE)));
+    ::SetDlgItemText(h, IDC_SAC_COUNT, "250");
+    ::SetDlgItemText(h, IDC_SAC_PREFIX, "Run");
+    ::SendMessage(h, WM_COMMAND, MAKEWPARAM(IDC_SAC_BROWSE, BN_CLICKED), 0);
+    char shown[300] = "";
+    ::GetDlgItemText(h, IDC_SAC_FOLDER, shown, sizeof shown);
+    folderShown = shown;
+    ::SendMessage(h, WM_COMMAND, IDOK, 0);
+  }, nv::test::DialogMatch::Template(IDD_SAVE_AND_CLEAR));
+  ASSERT_TRUE(EditSaveAndClear(settings, nullptr));
+  EXPECT_EQ(enabled, (std::vector<BOOL>{FALSE, FALSE, TRUE}));
+  EXPECT_EQ(folderShown, folder);
+  EXPECT_TRUE(settings.m_active.load());
+  EXPECT_EQ(settings.m_count.load(), 250u);
+  EXPECT_EQ(settings.m_folder, folder);
+  EXPECT_EQ(settings.m_prefix, "Run");
+  ASSERT_EQ(dialogs.Requests().size(), 1u);
+  EXPECT_EQ(dialogs.Requests()[0].kind, nv::test::CommonDialogRequest::kFolder);
 }
 
 }  // namespace

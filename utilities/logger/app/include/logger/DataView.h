@@ -20,6 +20,7 @@
 class CEventStore;
 class CLoggerAppCore;
 class CLoggerProfile;
+class CSaveAndClear;
 class CViewSchemeList;
 
 // What the view works on, given before its window is made.
@@ -32,6 +33,8 @@ struct DataViewContext {
   CLoggerAppCore* app = nullptr;
   // Runs save-and-clear (the document's part); the view resets its notice flag.
   std::function<void()> saveAndClear;
+  // The save-and-clear series, whose session each new or opened log ends.
+  CSaveAndClear* series = nullptr;
 };
 
 class CDataView : public CListView {

@@ -84,3 +84,28 @@ class CSelectViewDlg : public CDialog {
   afx_msg void OnNameChange();
   DECLARE_MESSAGE_MAP()
 };
+
+// Save And Clear (162): the four settings of automatic saving.
+class CSaveAndClearDlg : public CDialog {
+ public:
+  explicit CSaveAndClearDlg(CWnd* parent = nullptr);
+  BOOL m_active = FALSE;
+  UINT m_count = 100000;
+  CString m_folder;
+  CString m_prefix;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  afx_msg void OnActivate();
+  afx_msg void OnBrowse();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void EnableFields(bool on);
+};
+
+class CSaveAndClear;
+// The Auto Save and Clear command: the dialog over the four settings, which
+// take its values on OK. True on OK.
+bool EditSaveAndClear(CSaveAndClear& settings, CWnd* parent);

@@ -10,6 +10,7 @@
 #include "logger/LoggerProfile.h"
 #include "logger/SaveAndClear.h"
 #include "logger/ViewSchemes.h"
+#include "logger/Workspace.h"
 
 // ------------------------------------------------------------- status bar
 BEGIN_MESSAGE_MAP(CLoggerStatusBar, CStatusBar)
@@ -52,6 +53,7 @@ IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_WM_CREATE()
+  ON_WM_CLOSE()
   ON_WM_DESTROY()
   ON_WM_TIMER()
   ON_COMMAND(ID_VIEW_STAY_ON_TOP, OnStayOnTop)
@@ -79,6 +81,19 @@ CMainFrame::CMainFrame() : m_context(s_context) {
   if (m_context.profile) m_useCriticalAlarm = m_context.profile->GetProfileIntEx("General", "UseCriticalAlarm", 1, nullptr);
 }
 
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
+  if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
+  if (m_context.profile) RestoreWindowPlacement(*m_context.profile, cs, &m_restoredShow);
+  if (m_restoredShow >= 0)
+    if (CWinApp* app = AfxGetApp()) app->m_nCmdShow = m_restoredShow;
+  return TRUE;
+}
+
+void CMainFrame::OnClose() {
+  if (m_context.profile && !SaveWorkspace(*m_context.profile, this, m_saveModified)) return;
+  CFrameWnd::OnClose();
+}
+
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
   const DWORD barStyle = WS_CHILD | WS_VISIBLE | CBRS_GRIPPER | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC;
@@ -95,6 +110,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   EnableDocking(CBRS_ALIGN_ANY);
   DockControlBar(&m_wndToolBar);
   DockControlBar(&m_wndLevelBar);
+  LoadWorkspaceBars(this);
   SetTimer(kAlarmTimer, kAlarmMs, nullptr);
   return 0;
 }

@@ -34,10 +34,12 @@ bool WaitFor(const std::function<bool()>& done, int seconds = 30) {
   return true;
 }
 
-size_t EventsIn(const std::string& path) {
+// The events of a saved log; -1 while there is no readable file.
+long EventsIn(const std::string& path) {
   std::vector<BYTE> bytes = ReadAll(path);
   LgrImage image;
-  return !bytes.empty() && CLgrFile::Parse(bytes.data(), bytes.size(), image) ? image.events.size() : 0;
+  return !bytes.empty() && CLgrFile::Parse(bytes.data(), bytes.size(), image) ? static_cast<long>(image.events.size())
+                                                                                 : -1;
 }
 
 TEST(LoggerProgram, LogsSavesOverTheNetworkAndClosesRemotely) {
@@ -47,13 +49,28 @@ TEST(LoggerProgram, LogsSavesOverTheNetworkAndClosesRemotely) {
 
   WORD port = LoggerRegisterPort("Program test");
   ASSERT_NE(port, 0);
-  nv::test::ChildProcess sender(LOGGER_SENDER, {"many:" + std::to_string(port) + ":1000"});
-  ASSERT_EQ(sender.Line(60000), "1000");
-
   TempFolder tmp;
-  const std::string path = tmp / "saved.lgr";
   CLoggerNetworkControl peer;
   ASSERT_TRUE(peer.OpenControl("Logger", 1));
+  // Events reach the store once the list view exists, a moment after the
+  // intake window: probe until a saved log holds one, then start afresh.
+  int probes = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string probe = tmp / ("probe" + std::to_string(++probes) + ".lgr");
+    LoggerSendEvent(port, 2, "probe", "probe.c", 1);
+    peer.SendSaveLog(probe.c_str(), "ALPHA:1");
+    return WaitFor([&] { return EventsIn(probe) >= 0; }, 5) && EventsIn(probe) > 0;
+  }, 60));
+  ASSERT_TRUE(peer.SendClearLog("ALPHA:1"));
+  const std::string empty = tmp / "empty.lgr";
+  ASSERT_TRUE(WaitFor([&] {
+    peer.SendSaveLog(empty.c_str(), "ALPHA:1");
+    return WaitFor([&] { return EventsIn(empty) >= 0; }, 5) && EventsIn(empty) == 0;
+  }));
+
+  nv::test::ChildProcess sender(LOGGER_SENDER, {"many:" + std::to_string(port) + ":1000"});
+  ASSERT_EQ(sender.Line(60000), "1000");
+  const std::string path = tmp / "saved.lgr";
   ASSERT_TRUE(peer.SendSaveLog(path.c_str(), "ALPHA:1"));
   EXPECT_TRUE(WaitFor([&] { return EventsIn(path) == 1000; })) << EventsIn(path);
   peer.Close();

@@ -18,6 +18,7 @@
 #include "logger/LoggerIds.h"
 #include "logger/MainFrame.h"
 #include "logger/SaveAndClear.h"
+#include "logger/Workspace.h"
 #include "RecordingCmdUI.h"
 #include "logger_test_support.h"
 
@@ -209,6 +210,65 @@ TEST_F(MainFrameTest, AboutShowsTheBuild) {
   CAboutDlg about;
   EXPECT_EQ(about.DoModal(), IDOK);
   EXPECT_EQ(build, "Build 243");
+}
+
+TEST(Workspace, PlacementTexts) {
+  int show = 0;
+  RECT r{};
+  ASSERT_TRUE(ParsePlacement("1,100,50,500,850", show, r));
+  EXPECT_EQ(show, 1);
+  EXPECT_EQ(r.left, 50);
+  EXPECT_EQ(r.top, 100);
+  EXPECT_EQ(r.right, 850);
+  EXPECT_EQ(r.bottom, 500);
+  for (const char* bad : {"", "1,2,3,4", "1,2,3,4,5,6", "a,1,2,3,4", "1,2,3,4,5x"}) EXPECT_FALSE(ParsePlacement(bad, show, r)) << bad;
+  WINDOWPLACEMENT p{};
+  p.showCmd = 3;
+  p.rcNormalPosition = {50, 100, 850, 500};
+  EXPECT_EQ(FormatPlacement(p), "3,100,50,500,850");
+}
+
+TEST_F(MainFrameTest, PlacementRestoredAndKeptWhenTheCloseIsCancelled) {
+  frame->DestroyWindow();
+  RECT work{};
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  profile.WriteProfileStringEx("Workspace", "MainFrame", "1,100,50,500,850", nullptr);
+  frame = new CMainFrame;
+  ASSERT_TRUE(frame->Create(nullptr, "Logger", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200)));
+  CRect r;
+  frame->GetWindowRect(&r);
+  EXPECT_EQ(r.Width(), 800);
+  EXPECT_EQ(r.Height(), 400);
+  EXPECT_EQ(r.TopLeft(), CPoint(50 + work.left, 100 + work.top));
+  EXPECT_EQ(frame->m_restoredShow, 1);
+  frame->DestroyWindow();
+
+  // A place no screen shows any more: the size stays, the position is the default.
+  profile.WriteProfileStringEx("Workspace", "MainFrame", "1,9000,9000,9300,9400", nullptr);
+  frame = new CMainFrame;
+  ASSERT_TRUE(frame->Create(nullptr, "Logger", WS_OVERLAPPEDWINDOW, CRect(10, 20, 300, 200)));
+  frame->GetWindowRect(&r);
+  EXPECT_EQ(r.Width(), 400);
+  EXPECT_EQ(r.Height(), 300);
+  EXPECT_NE(r.left, 9000 + work.left);
+
+  // Cancelling the save prompt keeps the window; the placement is written already.
+  frame->SetWindowPos(nullptr, 40, 60, 500, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+  profile.WriteProfileStringEx("Workspace", "MainFrame", "", nullptr);
+  frame->m_saveModified = [] { return false; };
+  frame->SendMessage(WM_CLOSE);
+  ASSERT_TRUE(::IsWindow(frame->GetSafeHwnd()));
+  std::string stored = profile.GetProfileStringEx("Workspace", "MainFrame", "", nullptr);
+  int show = 0;
+  RECT saved{};
+  ASSERT_TRUE(ParsePlacement(stored, show, saved)) << stored;
+  EXPECT_EQ(saved.right - saved.left, 500);
+  // Saying yes closes it.
+  frame->m_saveModified = [] { return true; };
+  HWND hwnd = frame->GetSafeHwnd();
+  frame->SendMessage(WM_CLOSE);
+  EXPECT_FALSE(::IsWindow(hwnd));
+  frame = nullptr;
 }
 
 }  // namespace

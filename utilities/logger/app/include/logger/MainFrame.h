@@ -7,6 +7,7 @@
 
 #include <mfc.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,12 @@ class CMainFrame : public CFrameWnd {
   static std::vector<std::string> ViewsMenuTexts(const std::vector<std::string>& names);
   void ShowViewsMenu();
 
+  // Where the window was last (the workspace): the show command it is shown
+  // with first, -1 for the default.
+  int m_restoredShow = -1;
+  // Asks for the modified documents on close (the application's by default).
+  std::function<bool()> m_saveModified;
+
   CLoggerStatusBar m_wndStatusBar;
   CToolBar m_wndToolBar;
   CToolBar m_wndLevelBar;
@@ -78,7 +85,9 @@ class CMainFrame : public CFrameWnd {
   bool m_logToScreen = true;
 
  protected:
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  afx_msg void OnClose();
   afx_msg void OnDestroy();
   afx_msg void OnTimer(UINT_PTR nIDEvent);
   afx_msg void OnStayOnTop();

@@ -91,6 +91,7 @@ BEGIN_MESSAGE_MAP(CLoggerApp, CWinApp)
   ON_UPDATE_COMMAND_UI(ID_AUTO_SAVE_AND_CLEAR, OnUpdateAutoSaveAndClear)
   ON_COMMAND(ID_FILE_NEW, OnFileNew)
   ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+  ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
 END_MESSAGE_MAP()
 
 int g_argc = 0;
@@ -151,6 +152,11 @@ BOOL CLoggerApp::InitInstance() {
   m_intake = std::make_unique<CLogIntake>(store, *this);
   m_host = std::make_unique<CAddInHost>(store, *this, *m_intake);
   m_intake->Start();
+
+  // The main frame's class: the arrow, the window colour and the program's icon.
+  CMainFrame::s_windowClass = AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW),
+                                                  reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1),
+                                                  ::LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME)));
 
   DataViewContext view;
   view.store = &store;

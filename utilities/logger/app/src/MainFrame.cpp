@@ -48,6 +48,7 @@ const UINT kIndicators[] = {ID_SEPARATOR, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 }  // namespace
 
 MainFrameContext CMainFrame::s_context;
+LPCSTR CMainFrame::s_windowClass = nullptr;
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
@@ -82,6 +83,7 @@ CMainFrame::CMainFrame() : m_context(s_context) {
 }
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
+  if (s_windowClass) cs.lpszClass = s_windowClass;
   if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
   if (m_context.profile) RestoreWindowPlacement(*m_context.profile, cs, &m_restoredShow);
   if (m_restoredShow >= 0)

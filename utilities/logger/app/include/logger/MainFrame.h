@@ -63,6 +63,9 @@ class CMainFrame : public CFrameWnd {
 
   CMainFrame();
   static void SetContext(const MainFrameContext& context);
+  // The window class the program registered for its main window (none: the
+  // framework's).
+  static LPCSTR s_windowClass;
 
   // Gives the active add-in ports their panes, next to the save-and-clear
   // pane and leftwards; the message pane is never taken.

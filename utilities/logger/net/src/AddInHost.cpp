@@ -184,6 +184,14 @@ CAddInHost::~CAddInHost() {
   m_intake.m_onStopping = nullptr;
 }
 
+ILoggerAddInEvents* CAddInHost::CreateSink(CAddInPort& port) {
+  CComObject<CAddInEventSink>* sink = nullptr;
+  if (FAILED(CComObject<CAddInEventSink>::CreateInstance(&sink))) return nullptr;
+  sink->AddRef();
+  sink->Init(this, &port);
+  return sink;
+}
+
 bool CAddInHost::ListViewExists() const { return m_intake.m_listViewExists.load() && m_listView.load() != nullptr; }
 
 bool CAddInHost::Activate(CAddInPort& port) {

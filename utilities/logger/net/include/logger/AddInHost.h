@@ -55,6 +55,10 @@ class CAddInHost {
   // Lets every add-in still held go (the intake is ending).
   void DeactivateAll();
 
+  // A sink of the port, as Activate makes and advises one (one reference,
+  // the caller's). For measuring the sink's calls.
+  ILoggerAddInEvents* CreateSink(CAddInPort& port);
+
   // Used by the sinks.
   CEventStore& Store() { return m_store; }
   CLoggerAppCore& App() { return m_app; }

@@ -1,12 +1,13 @@
-// The Logger program as a user runs it, on the headless display: it starts
+// The Logger program as a user runs it, on a private X server: it starts
 // with a registry and session of its own, a sender process logs 1,000
 // events through the client library, a peer has the log saved over the
 // network group, and a remote close over the info group ends the program
-// with exit status 0.
+// with exit status 0. Started for COM it shows no window and ends.
 #include <gtest/gtest.h>
 
 #include <win/registry.h>
 #include <win/testsandbox.h>
+#include <win/xservertest.h>
 
 #include <chrono>
 #include <string>
@@ -44,7 +45,9 @@ long EventsIn(const std::string& path) {
 
 TEST(LoggerProgram, LogsSavesOverTheNetworkAndClosesRemotely) {
   lognet::UseTestNetwork();
-  nv::test::ChildProcess logger(LOGGER_PROGRAM, {}, {"NORVALE_DISPLAY=headless"});
+  nv::test::PrivateXServer x(1024, 768);
+  if (!x.Ok()) GTEST_SKIP() << x.Why();
+  nv::test::ChildProcess logger(LOGGER_PROGRAM, {}, {"DISPLAY=" + x.Display(), "NORVALE_DISPLAY=x11"});
   ASSERT_TRUE(WaitFor([] { return LoggerFindWindow() != nullptr; })) << "the intake window never came";
 
   WORD port = LoggerRegisterPort("Program test");

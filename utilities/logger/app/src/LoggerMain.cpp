@@ -8,6 +8,7 @@
 #include <mfc/olecontainer.h>
 #include <win/kernel.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -54,8 +55,10 @@ class CLoggerApp : public CWinApp, public CLoggerAppCore, public IProfileStore, 
   }
 
   // What the store asks of the program.
+  // Called on the intake thread: the view is reached by its handle, which
+  // stays safe to post to after the window is gone.
   void PostViewMessage(UINT message, WPARAM wParam) override {
-    if (CDataView* view = CDataView::GetView()) ::PostMessage(view->GetSafeHwnd(), message, wParam, 0);
+    if (HWND view = m_viewWindow.load()) ::PostMessage(view, message, wParam, 0);
   }
   void SendCriticalCommand(const std::string& text, const std::string& file, int line, int autoSaveFile) override {
     m_network.SendCriticalEvent(text.c_str(), file.c_str(), line, autoSaveFile);
@@ -83,6 +86,7 @@ class CLoggerApp : public CWinApp, public CLoggerAppCore, public IProfileStore, 
   std::unique_ptr<CLogIntake> m_intake;
   std::unique_ptr<CAddInHost> m_host;
   std::string m_profileName;
+  std::atomic<HWND> m_viewWindow{nullptr};
 };
 
 BEGIN_MESSAGE_MAP(CLoggerApp, CWinApp)
@@ -164,10 +168,10 @@ BOOL CLoggerApp::InitInstance() {
   view.profile = &m_profile;
   view.app = this;
   view.series = &m_saveAndClear;
-  view.saveAndClear = [this, &store] {
+  view.saveAndClear = [this] {
     std::string saved;
     m_saveAndClear.Step(
-        store, m_saveAndClear.m_count.load(),
+        CEventStore::Instance(), m_saveAndClear.m_count.load(),
         [this](const std::string& path, DWORD count, DWORD& written) {
           long n = m_doc->SavePrefixCopy(path, count);
           written = n < 0 ? 0 : static_cast<DWORD>(n);
@@ -192,8 +196,13 @@ BOOL CLoggerApp::InitInstance() {
   m_netTarget->m_rebuildRows = [] {
     if (CDataView* v = CDataView::GetView()) v->Refresh(true);
   };
+  // The view's handle first: from the moment events are taken, their notices
+  // must reach it.
+  if (CDataView* v = CDataView::GetView()) {
+    m_viewWindow = v->GetSafeHwnd();
+    m_host->SetListView(v->GetSafeHwnd());
+  }
   m_intake->m_listViewExists = true;
-  if (CDataView* v = CDataView::GetView()) m_host->SetListView(v->GetSafeHwnd());
   m_pMainWnd->ShowWindow(SW_SHOW);
   m_pMainWnd->UpdateWindow();
   ::PostMessage(m_mainWindow, WM_LOGGER_PORTS_CHANGED, 0, 0);

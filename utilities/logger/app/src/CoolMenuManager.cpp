@@ -52,6 +52,7 @@ void CCoolMenuManager::ReloadImages() {
   std::vector<UINT> ids;
   ids.swap(m_loaded);
   m_images.DeleteImageList();
+  m_font.DeleteObject();
   m_imageOf.clear();
   m_imageSize = CSize(0, 0);
   m_indexed = nullptr;
@@ -210,4 +211,192 @@ LRESULT CCoolMenuManager::OnMnemonic(char key, HMENU menu) const {
   for (int i : items)
     if (i > highlighted) return MAKELRESULT(i, 3);
   return MAKELRESULT(items[0], 3);
+}
+
+HFONT CCoolMenuManager::MenuFont() {
+  if (!m_font.GetSafeHandle()) {
+    NONCLIENTMETRICS ncm{};
+    ncm.cbSize = sizeof ncm;
+    if (::SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0))
+      m_font.CreateFontIndirect(&ncm.lfMenuFont);
+  }
+  return m_font.GetSafeHandle() ? static_cast<HFONT>(m_font.GetSafeHandle())
+                                : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+}
+
+bool CCoolMenuManager::MeasureMenuItem(MEASUREITEMSTRUCT* mis) {
+  if (mis->CtlType != ODT_MENU) return false;
+  OwnerDrawItemData* record = Record(mis->itemData);
+  if (!record) return false;
+  if (record->type & MFT_SEPARATOR) {
+    mis->itemHeight = static_cast<UINT>(::GetSystemMetrics(SM_CYMENU) / 2);
+    mis->itemWidth = 0;
+    return true;
+  }
+  HDC dc = ::GetDC(nullptr);
+  HGDIOBJ old = ::SelectObject(dc, MenuFont());
+  RECT r{0, 0, 0, 0};
+  ::DrawText(dc, record->text.c_str(), -1, &r, DT_SINGLELINE | DT_EXPANDTABS | DT_CALCRECT);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(nullptr, dc);
+  const CSize button = ButtonSize();
+  mis->itemHeight = static_cast<UINT>(std::max({static_cast<int>(button.cy), static_cast<int>(r.bottom - r.top),
+                                                ::GetSystemMetrics(SM_CYMENU)}));
+  mis->itemWidth =
+      static_cast<UINT>(2 * button.cx + (r.right - r.left) + 6 - ::GetSystemMetrics(SM_CXMENUCHECK));
+  return true;
+}
+
+void CCoolMenuManager::FillCheckedPattern(HDC dc, const RECT& rect) {
+  static const WORD rows[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+  HBITMAP pattern = ::CreateBitmap(8, 8, 1, 1, rows);
+  HBRUSH brush = ::CreatePatternBrush(pattern);
+  COLORREF oldBk = ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+  COLORREF oldText = ::SetTextColor(dc, ::GetSysColor(COLOR_BTNHIGHLIGHT));
+  ::FillRect(dc, &rect, brush);
+  ::SetBkColor(dc, oldBk);
+  ::SetTextColor(dc, oldText);
+  ::DeleteObject(brush);
+  ::DeleteObject(pattern);
+}
+
+void CCoolMenuManager::PaintDisabledImage(HDC dc, int image, int x, int y) {
+  const int cx = m_imageSize.cx, cy = m_imageSize.cy;
+  HDC mem = ::CreateCompatibleDC(dc);
+  HBITMAP bmp = m_disabledColor ? ::CreateCompatibleBitmap(dc, cx, cy) : ::CreateBitmap(cx, cy, 1, 1, nullptr);
+  HGDIOBJ oldBmp = ::SelectObject(mem, bmp);
+  RECT all{0, 0, cx, cy};
+  ::FillRect(mem, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+  ImageList_Draw(static_cast<HIMAGELIST>(m_images.GetSafeHandle()), image, mem, 0, 0, ILD_TRANSPARENT);
+  // The image's dark pixels: a shadow-coloured shape over a highlight copy one pixel lower right.
+  COLORREF oldBk = ::SetBkColor(dc, RGB(255, 255, 255));
+  HBRUSH light = ::CreateSolidBrush(::GetSysColor(COLOR_BTNHIGHLIGHT));
+  HGDIOBJ oldBrush = ::SelectObject(dc, light);
+  ::BitBlt(dc, x + 1, y + 1, cx, cy, mem, 0, 0, 0xB8074A);
+  HBRUSH shadow = ::CreateSolidBrush(::GetSysColor(COLOR_BTNSHADOW));
+  ::SelectObject(dc, shadow);
+  ::BitBlt(dc, x, y, cx, cy, mem, 0, 0, 0xB8074A);
+  ::SelectObject(dc, oldBrush);
+  ::DeleteObject(light);
+  ::DeleteObject(shadow);
+  ::SetBkColor(dc, oldBk);
+  ::SelectObject(mem, oldBmp);
+  ::DeleteObject(bmp);
+  ::DeleteDC(mem);
+}
+
+void CCoolMenuManager::PaintItemText(HDC dc, RECT rect, const std::string& text, COLORREF color) {
+  ::SetTextColor(dc, color);
+  ::SetBkMode(dc, TRANSPARENT);
+  const size_t tab = text.find('\t');
+  const std::string left = text.substr(0, tab);
+  const UINT format = DT_SINGLELINE | DT_VCENTER | DT_EXPANDTABS;
+  ::DrawText(dc, left.c_str(), -1, &rect, format | DT_LEFT);
+  if (tab != std::string::npos && tab > 0) {
+    const std::string right = text.substr(tab + 1);
+    ::DrawText(dc, right.c_str(), -1, &rect, format | DT_RIGHT);
+  }
+}
+
+bool CCoolMenuManager::PaintMenuItem(const DRAWITEMSTRUCT* dis) {
+  if (dis->CtlType != ODT_MENU) return false;
+  OwnerDrawItemData* record = Record(dis->itemData);
+  if (!record) return false;
+  HDC dc = dis->hDC;
+  RECT r = dis->rcItem;
+  if (record->type & MFT_SEPARATOR) {
+    RECT line = r;
+    line.top = (r.top + r.bottom) / 2;
+    ::DrawEdge(dc, &line, EDGE_ETCHED, BF_TOP);
+    return true;
+  }
+  HGDIOBJ oldFont = ::SelectObject(dc, MenuFont());
+  const bool selected = (dis->itemState & ODS_SELECTED) != 0;
+  const bool checked = (dis->itemState & ODS_CHECKED) != 0;
+  const bool disabled = (dis->itemState & ODS_GRAYED) != 0;
+  const CSize button = ButtonSize();
+  RECT b{r.left, r.top + (r.bottom - r.top - button.cy) / 2, r.left + button.cx, 0};
+  b.bottom = b.top + button.cy;
+  bool drewButton = false;
+  const int imageX = b.left + (button.cx - m_imageSize.cx) / 2, imageY = b.top + (button.cy - m_imageSize.cy) / 2;
+  if (record->image < 0) {
+    if (checked) {
+      // The check mark in a sunken button.
+      if (selected)
+        ::FillRect(dc, &b, ::GetSysColorBrush(COLOR_MENU));
+      else
+        FillCheckedPattern(dc, b);
+      RECT mark = b;
+      ::InflateRect(&mark, -3, -3);
+      ::DrawFrameControl(dc, &mark, DFC_MENU, (record->type & MFT_RADIOCHECK) ? DFCS_MENUBULLET : DFCS_MENUCHECK);
+      ::DrawEdge(dc, &b, BDR_SUNKENOUTER, BF_RECT);
+      drewButton = true;
+    }
+  } else if (disabled) {
+    if (m_disabledDraw)
+      ImageList_Draw(static_cast<HIMAGELIST>(m_images.GetSafeHandle()), record->image, dc, imageX, imageY,
+                     ILD_TRANSPARENT);
+    else
+      PaintDisabledImage(dc, record->image, imageX, imageY);
+    drewButton = true;
+  } else {
+    if (!checked || selected)
+      ::FillRect(dc, &b, ::GetSysColorBrush(COLOR_MENU));
+    else
+      FillCheckedPattern(dc, b);
+    if (selected || checked) ::DrawEdge(dc, &b, checked ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
+    ImageList_Draw(static_cast<HIMAGELIST>(m_images.GetSafeHandle()), record->image, dc, imageX, imageY,
+                   ILD_TRANSPARENT);
+    drewButton = true;
+  }
+  if (selected || (dis->itemAction & ODA_SELECT)) {
+    RECT back = r;
+    if (drewButton) back.left = b.right + 1;
+    ::FillRect(dc, &back, ::GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_MENU));
+  }
+  RECT text = r;
+  text.left = r.left + button.cx + 3;
+  text.right = r.right - button.cx;
+  const COLORREF color = ::GetSysColor(disabled ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
+  const COLORREF background = ::GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_MENU);
+  if (disabled && (!selected || color == background)) {
+    RECT shadow = text;
+    ::OffsetRect(&shadow, 1, 1);
+    PaintItemText(dc, shadow, record->text, ::GetSysColor(COLOR_BTNHIGHLIGHT));
+  }
+  PaintItemText(dc, text, record->text, color);
+  ::SelectObject(dc, oldFont);
+  return true;
+}
+
+bool CCoolMenuManager::HandleFrameMessage(UINT message, WPARAM wParam, LPARAM lParam, HACCEL frameAccelerators,
+                                          LRESULT* result) {
+  switch (message) {
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+      ReloadImages();
+      return false;
+    case WM_MEASUREITEM:
+      if (!MeasureMenuItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return false;
+      *result = TRUE;
+      return true;
+    case WM_DRAWITEM:
+      if (!PaintMenuItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return false;
+      *result = TRUE;
+      return true;
+    case WM_INITMENUPOPUP:
+      OnPopupInit(reinterpret_cast<HMENU>(wParam), HIWORD(lParam) != 0, frameAccelerators);
+      return false;
+    case WM_MENUSELECT:
+      OnMenuSelection(HIWORD(wParam), reinterpret_cast<HMENU>(lParam));
+      return false;
+    case WM_MENUCHAR:
+      if (LRESULT answer = OnMnemonic(static_cast<char>(LOWORD(wParam)), reinterpret_cast<HMENU>(lParam))) {
+        *result = answer;
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
 }

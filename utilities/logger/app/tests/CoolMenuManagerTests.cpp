@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <mfc.h>
+#include <win/gdisurface.h>
+
+#include <vector>
 
 #include <string>
 
@@ -108,6 +111,83 @@ TEST(CoolMenuManager, MnemonicsExecuteOneItemOrSelectTheNext) {
   ::HiliteMenuItem(nullptr, popup, 0, MF_BYPOSITION | MF_UNHILITE);
   ::HiliteMenuItem(nullptr, popup, 2, MF_BYPOSITION | MF_HILITE);
   EXPECT_EQ(menus.OnMnemonic('c', popup), MAKELRESULT(0, 3));  // wraps to the first
+  menus.SetOwnerDraw(popup, false, false);
+  ::DestroyMenu(popup);
+}
+
+// An item of a converted menu, drawn into a recording DC.
+std::vector<NvGdiCall> PaintItem(CCoolMenuManager& menus, HMENU menu, int index, UINT state) {
+  MENUITEMINFO mii{};
+  mii.cbSize = sizeof mii;
+  mii.fMask = MIIM_DATA;
+  ::GetMenuItemInfo(menu, static_cast<UINT>(index), TRUE, &mii);
+  NvGdiRecorder recorder;
+  HDC dc = NvGdiCreateRecordingDC(300, 40, &recorder);
+  DRAWITEMSTRUCT dis{};
+  dis.CtlType = ODT_MENU;
+  dis.itemAction = ODA_DRAWENTIRE;
+  dis.itemState = state;
+  dis.hDC = dc;
+  dis.rcItem = {0, 0, 200, 24};
+  dis.itemData = mii.dwItemData;
+  EXPECT_TRUE(menus.PaintMenuItem(&dis));
+  DeleteDC(dc);
+  return recorder.calls();
+}
+
+int Count(const std::vector<NvGdiCall>& calls, const std::string& op) {
+  int n = 0;
+  for (const NvGdiCall& c : calls) n += c.op == op;
+  return n;
+}
+
+TEST(CoolMenuManager, DrawingChecksDisabledImagesAndSizes) {
+  CCoolMenuManager menus;
+  ASSERT_TRUE(menus.AddToolbarImages(IDR_MAINFRAME));
+  HMENU popup = ::CreatePopupMenu();
+  ::AppendMenu(popup, MF_STRING, 0xE103, "&Save");               // with an image
+  ::AppendMenu(popup, MF_STRING, ID_VIEW_REFRESH, "&Refresh");   // without
+  ::AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+  menus.SetOwnerDraw(popup, false, true);
+
+  // A checked command without an image: the mark in a sunken button on the checked pattern.
+  auto calls = PaintItem(menus, popup, 1, ODS_CHECKED);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0].op, "FillRect");
+  EXPECT_NE(calls[0].get("brush").find("pattern"), std::string::npos) << calls[0].str();
+  EXPECT_EQ(Count(calls, "DrawFrameControl"), 1);
+  EXPECT_EQ(Count(calls, "DrawEdge"), 1);
+  // A disabled image: embossed, twice through the brush-masking raster operation.
+  calls = PaintItem(menus, popup, 0, ODS_GRAYED);
+  EXPECT_EQ(Count(calls, "BitBlt"), 2);
+  int texts = 0;
+  for (const NvGdiCall& c : calls)
+    if (c.op == "DrawText" && c.text == "&Save") ++texts;
+  EXPECT_EQ(texts, 2);  // gray text over a light copy one pixel lower right
+  // Enabled and selected: the image in a raised button, the text on the highlight.
+  calls = PaintItem(menus, popup, 0, ODS_SELECTED);
+  EXPECT_EQ(Count(calls, "DrawEdge"), 1);
+  EXPECT_EQ(Count(calls, "BitBlt"), 0);
+  // The separator: an etched line.
+  calls = PaintItem(menus, popup, 2, 0);
+  EXPECT_EQ(Count(calls, "DrawEdge"), 1);
+
+  MEASUREITEMSTRUCT mis{};
+  mis.CtlType = ODT_MENU;
+  MENUITEMINFO mii{};
+  mii.cbSize = sizeof mii;
+  mii.fMask = MIIM_DATA;
+  ::GetMenuItemInfo(popup, 2, TRUE, &mii);
+  mis.itemData = mii.dwItemData;
+  ASSERT_TRUE(menus.MeasureMenuItem(&mis));
+  EXPECT_EQ(mis.itemHeight, static_cast<UINT>(::GetSystemMetrics(SM_CYMENU) / 2));
+  ::GetMenuItemInfo(popup, 0, TRUE, &mii);
+  mis.itemData = mii.dwItemData;
+  ASSERT_TRUE(menus.MeasureMenuItem(&mis));
+  EXPECT_GE(mis.itemHeight, static_cast<UINT>(menus.ButtonSize().cy));
+  EXPECT_GT(mis.itemWidth, static_cast<UINT>(2 * menus.ButtonSize().cx - ::GetSystemMetrics(SM_CXMENUCHECK)));
+  mis.itemData = 12345;  // not ours
+  EXPECT_FALSE(menus.MeasureMenuItem(&mis));
   menus.SetOwnerDraw(popup, false, false);
   ::DestroyMenu(popup);
 }

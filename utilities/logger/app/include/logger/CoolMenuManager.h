@@ -56,8 +56,23 @@ class CCoolMenuManager {
   // The record of an item's data, when the data is one of ours in use.
   OwnerDrawItemData* Record(ULONG_PTR data) const;
 
+  // Owner-drawn menu items of ours: their size and their drawing. False
+  // for items that are not ours (left to the usual handling).
+  bool MeasureMenuItem(MEASUREITEMSTRUCT* mis);
+  bool PaintMenuItem(const DRAWITEMSTRUCT* dis);
+  // The parts of an item's drawing.
+  void PaintItemText(HDC dc, RECT rect, const std::string& text, COLORREF color);
+  static void FillCheckedPattern(HDC dc, const RECT& rect);
+  void PaintDisabledImage(HDC dc, int image, int x, int y);
+  CSize ButtonSize() const { return CSize(m_imageSize.cx + 4, m_imageSize.cy + 4); }
+
+  // The frame's messages the menus need; true (and the result) when handled.
+  bool HandleFrameMessage(UINT message, WPARAM wParam, LPARAM lParam, HACCEL frameAccelerators, LRESULT* result);
+
   int m_keyTexts = kAddKeys;
   bool m_showImages = true;
+  bool m_disabledDraw = false;   // the system's disabled-state drawing instead of the embossed one
+  bool m_disabledColor = false;  // the embossed drawing starts from a colour copy
 
  private:
   struct Key {
@@ -67,6 +82,8 @@ class CCoolMenuManager {
   OwnerDrawItemData* TakeRecord();
   void GiveBack(OwnerDrawItemData* record);
   static std::string KeyName(const Key& key);
+  HFONT MenuFont();
+  CFont m_font;
 
   std::vector<UINT> m_loaded;
   CImageList m_images;

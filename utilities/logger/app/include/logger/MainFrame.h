@@ -7,6 +7,8 @@
 
 #include <mfc.h>
 
+#include "logger/CoolMenuManager.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -80,6 +82,9 @@ class CMainFrame : public CFrameWnd {
   // Asks for the modified documents on close (the application's by default).
   std::function<bool()> m_saveModified;
 
+  // The pop-up menus with toolbar images and key texts.
+  CCoolMenuManager m_menus;
+
   CLoggerStatusBar m_wndStatusBar;
   CToolBar m_wndToolBar;
   CToolBar m_wndLevelBar;
@@ -89,6 +94,8 @@ class CMainFrame : public CFrameWnd {
 
  protected:
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  // The menu manager sees the frame's messages first.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnClose();
   afx_msg void OnDestroy();

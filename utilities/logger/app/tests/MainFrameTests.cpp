@@ -271,4 +271,27 @@ TEST_F(MainFrameTest, PlacementRestoredAndKeptWhenTheCloseIsCancelled) {
   frame = nullptr;
 }
 
+TEST_F(MainFrameTest, MenusGoThroughTheMenuManager) {
+  EXPECT_EQ(frame->m_menus.Images().GetImageCount(), 13 + 10 + 6);
+  EXPECT_EQ(frame->m_menus.ImageOf(32772), 13);  // Level 1, from the level toolbar
+  frame->SendMessage(WM_SYSCOLORCHANGE);
+  EXPECT_EQ(frame->m_menus.Images().GetImageCount(), 13 + 10 + 6);  // rebuilt
+
+  HMENU popup = ::CreatePopupMenu();
+  ::AppendMenu(popup, MF_STRING, ID_VIEW_STAY_ON_TOP, "Stay &On Top");
+  frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+  MENUITEMINFO mii{};
+  mii.cbSize = sizeof mii;
+  mii.fMask = MIIM_FTYPE | MIIM_STATE;
+  ::GetMenuItemInfo(popup, 0, TRUE, &mii);
+  EXPECT_NE(mii.fType & MFT_OWNERDRAW, 0u);
+  EXPECT_EQ(mii.fState & MFS_CHECKED, 0u);  // the frame's update ran first
+  EXPECT_EQ(frame->SendMessage(WM_MENUCHAR, MAKEWPARAM('o', MF_POPUP), reinterpret_cast<LPARAM>(popup)),
+            MAKELRESULT(0, 2));
+  frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  ::GetMenuItemInfo(popup, 0, TRUE, &mii);
+  EXPECT_EQ(mii.fType & MFT_OWNERDRAW, 0u);
+  ::DestroyMenu(popup);
+}
+
 }  // namespace

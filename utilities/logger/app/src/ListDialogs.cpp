@@ -181,3 +181,14 @@ bool EditSaveAndClear(CSaveAndClear& settings, CWnd* parent) {
   settings.m_prefix = std::string(dlg.m_prefix);
   return true;
 }
+
+bool CheckClientLibrary(const char* name) {
+  if (HMODULE client = ::LoadLibrary(name)) {
+    ::FreeLibrary(client);
+    return true;
+  }
+  CString text;
+  text.Format("Warning: The DLL <%s> doesn't exists.\nIt should be installed into \\System folder.", name);
+  AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+  return false;
+}

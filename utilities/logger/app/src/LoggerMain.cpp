@@ -104,14 +104,7 @@ char** g_argv = nullptr;
 BOOL CLoggerApp::InitInstance() {
   NvRegisterControlClasses();
   // The client library other programs log with must be there beside us.
-  if (HMODULE client = ::LoadLibrary("Logger.DLL")) {
-    ::FreeLibrary(client);
-  } else {
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "Warning: The DLL <%s> doesn't exists.\nIt should be installed into \\System folder.", "Logger.DLL");
-    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
-  }
+  CheckClientLibrary();
   AfxOleInit();
   SetRegistryKey("Norvale");
   m_profileName = m_instance.Claim("norvale-logger", "Logger");

@@ -294,4 +294,12 @@ TEST_F(MainFrameTest, MenusGoThroughTheMenuManager) {
   ::DestroyMenu(popup);
 }
 
+TEST(StartUp, AMissingClientLibraryIsReported) {
+  nv::test::ScriptedMessageBoxes boxes({IDOK});
+  EXPECT_FALSE(CheckClientLibrary("NoSuchLoggerClient.DLL"));
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text,
+            "Warning: The DLL <NoSuchLoggerClient.DLL> doesn't exists.\nIt should be installed into \\System folder.");
+}
+
 }  // namespace

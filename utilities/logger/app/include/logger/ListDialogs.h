@@ -109,3 +109,7 @@ class CSaveAndClear;
 // The Auto Save and Clear command: the dialog over the four settings, which
 // take its values on OK. True on OK.
 bool EditSaveAndClear(CSaveAndClear& settings, CWnd* parent);
+
+// The start-up check for the client library other programs log with: false,
+// after the warning box, when it cannot be loaded.
+bool CheckClientLibrary(const char* name = "Logger.DLL");

@@ -28,6 +28,7 @@
 #include "logger/PelDebugDoc.h"
 #include "logger/ProfilePerInstance.h"
 #include "logger/SaveAndClear.h"
+#include "logger/SettingsDlg.h"
 #include "logger/StringPool.h"
 #include "logger/ViewSchemes.h"
 
@@ -65,6 +66,18 @@ class CLoggerApp : public CWinApp, public CLoggerAppCore, public IProfileStore, 
   }
   void DebugOutput(const std::string& text) override { ::OutputDebugString(text.c_str()); }
 
+  // The settings dialog over a copy of the current scheme; the editor link's
+  // settings come back on OK, and the port panes are rebuilt.
+  afx_msg void OnSettings() {
+    CSettingsDlg dlg({this, m_schemes.get(), m_intake.get(), &m_profile}, m_pMainWnd);
+    dlg.m_scheme = m_schemes->m_current;
+    dlg.m_editorChoice = m_settings.useRemoteEditor ? 1 : 0;
+    dlg.m_computer = m_settings.remoteComputerName.c_str();
+    if (dlg.DoModal() != IDOK) return;
+    m_settings.useRemoteEditor = dlg.m_editorChoice == 1 ? 1 : 0;
+    m_settings.remoteComputerName = std::string(dlg.m_computer);
+    if (m_mainWindow) ::PostMessage(m_mainWindow, WM_LOGGER_PORTS_CHANGED, 0, 0);
+  }
   afx_msg void OnAutoSaveAndClear() { EditSaveAndClear(m_saveAndClear, m_pMainWnd); }
   afx_msg void OnUpdateAutoSaveAndClear(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_saveAndClear.m_active ? 1 : 0); }
   afx_msg void OnAppAbout() {
@@ -92,6 +105,7 @@ class CLoggerApp : public CWinApp, public CLoggerAppCore, public IProfileStore, 
 BEGIN_MESSAGE_MAP(CLoggerApp, CWinApp)
   ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
   ON_COMMAND(ID_AUTO_SAVE_AND_CLEAR, OnAutoSaveAndClear)
+  ON_COMMAND(ID_SETTINGS, OnSettings)
   ON_UPDATE_COMMAND_UI(ID_AUTO_SAVE_AND_CLEAR, OnUpdateAutoSaveAndClear)
   ON_COMMAND(ID_FILE_NEW, OnFileNew)
   ON_COMMAND(ID_FILE_OPEN, OnFileOpen)

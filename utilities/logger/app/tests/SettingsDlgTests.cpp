@@ -175,4 +175,50 @@ TEST_F(SettingsDlgTest, ExportWritesTheCriteriaAndTheSchemes) {
   EXPECT_NE(text.str().find("Radio"), std::string::npos);
 }
 
+TEST_F(SettingsDlgTest, ImportWithoutCriteriaEmptiesTheRulesAndKeepsColoursAndTools) {
+  CSettingsDlg dlg(Context());
+  dlg.m_scheme.m_viewFilter.SetRules("1-", "2", "x");
+  dlg.m_scheme.m_highlights[0].m_fore = 0x123456;
+  dlg.m_scheme.m_tool1.m_cmd = "editor";
+  TempFolder tmp;
+  const std::string path = tmp / "other.ini";
+  WriteAll(path, {'[', 'O', 't', 'h', 'e', 'r', ']', '\n'});
+  int focused = -1;
+  nv::test::DialogScript script([&](HWND h) {
+    EXPECT_TRUE(dlg.ImportFrom(path));
+    focused = static_cast<int>(::SendDlgItemMessage(h, IDC_CRITERIA, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    Click(h, IDCANCEL);
+  }, nv::test::DialogMatch::Template(IDD_SETTINGS));
+  dlg.DoModal();
+  std::string seq, lvl, txt;
+  dlg.m_scheme.m_viewFilter.GetRules(seq, lvl, txt);
+  EXPECT_EQ(seq + lvl + txt, "");
+  EXPECT_EQ(dlg.m_scheme.m_highlights[0].m_fore, 0x123456u);
+  EXPECT_EQ(dlg.m_scheme.m_tool1.m_cmd, "editor");
+  EXPECT_EQ(focused, 0);
+}
+
+TEST_F(SettingsDlgTest, DefaultEmptiesTheRulesAndGivesAHighlightItsOwnPair) {
+  CSettingsDlg dlg(Context());
+  CHighlight& h = dlg.m_scheme.m_highlights[2];  // Highlight Color 3, row 7
+  h.SetRules(nullptr, nullptr, "boot");
+  h.m_fore = 0x111111;
+  h.m_back = 0x222222;
+  h.m_bold = 1;
+  nv::test::DialogScript script([&](HWND h2) {
+    FocusRow(h2, 7);
+    Click(h2, IDC_DEFAULT);
+    Click(h2, IDCANCEL);
+  }, nv::test::DialogMatch::Template(IDD_SETTINGS));
+  dlg.DoModal();
+  COLORREF fore = 0, back = 0;
+  GetDefaultHighlightColors(2, fore, back);
+  std::string seq, lvl, txt;
+  h.GetRules(seq, lvl, txt);
+  EXPECT_EQ(txt, "");
+  EXPECT_EQ(h.m_fore, fore);
+  EXPECT_EQ(h.m_back, back);
+  EXPECT_EQ(h.m_bold, 0);
+}
+
 }  // namespace

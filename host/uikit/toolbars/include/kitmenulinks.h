@@ -1,7 +1,8 @@
 // What the menus ask of the tear-off manager, which lives with the frames:
 // counting the ids of torn-off bars in and out of use and carrying an id in
-// a sub-menu's caption. The manager installs itself here while it lives;
-// tests install a fake. Without one, ids are neither counted nor encoded.
+// a sub-menu's caption. The application's manager answers when nothing is
+// installed here; tests install a fake. Without either, ids are neither
+// counted nor encoded.
 #pragma once
 
 #include <mfc.h>
@@ -20,7 +21,9 @@ class CKitTearOffLink {
   virtual void SetupTearOffMenus(HMENU hMenu) = 0;
   virtual void Reset(HMENU hMenu) = 0;
 
-  static CKitTearOffLink* Get() { return m_pTearOff; }
+  // The installed link (a test's fake), else the application's tear-off
+  // manager when it has one, else null.
+  static CKitTearOffLink* Get();
   static void Set(CKitTearOffLink* pTearOff) { m_pTearOff = pTearOff; }
 
  private:

@@ -325,6 +325,8 @@ class CKitPopupMenu : public CMiniFrameWnd {
   afx_msg void OnActivateApp(BOOL bActive, DWORD dwThreadID);
   DECLARE_MESSAGE_MAP()
 
+  // Puts the user tools where the menu has the tools entry.
+  void InsertUserTools();
   void AnimationStep();
   void ScrollStep();
   void PaintAnimationFrame(CDC* pDC);

@@ -7,12 +7,14 @@
 
 #include "kitframewnd.h"
 #include "kitframes.h"
+#include "kitcommandmanager.h"
 #include "kitglobals.h"
 #include "kitlocalres.h"
 #include "kitmenusound.h"
 #include "kitpopupmenu.h"
 #include "kittoolbarlinks.h"
 #include "kittoolbars.h"
+#include "kitusertools.h"
 #include "kitvisualmanager.h"
 #include "menuhash.h"
 #include "menuimages.h"
@@ -320,12 +322,49 @@ BOOL CKitPopupMenu::ImportMenu() {
       }
     }
   }
+  if (g_pUserToolsManager && !customize) InsertUserTools();
   CWnd* target = m_wndPopupBar.GetCommandTarget();
   if (!target || !target->IsFrameWnd()) target = KitGetParentFrame(this);
   if (target) m_wndPopupBar.UpdateCmdUIFrom(target, FALSE);
   if (!ActivateThroughFrame(KitGetTopLevelFrame(this), this)) return FALSE;
   RecalcLayout();
   return TRUE;
+}
+
+void CKitPopupMenu::InsertUserTools() {
+  const UINT entry = g_pUserToolsManager->GetToolsEntryCmd();
+  if (entry == 0) return;
+  auto isSeparator = [this](int index) {
+    CKitToolbarButton* item = m_wndPopupBar.GetButton(index);
+    return item && (item->m_nStyle & TBBS_SEPARATOR) != 0;
+  };
+  BOOL inserted = FALSE;
+  for (int i = 0; i < m_wndPopupBar.GetCount();) {
+    CKitToolbarButton* item = m_wndPopupBar.GetButton(i);
+    if (item->m_nID != entry) {
+      // Where the tools went in, a separator does not follow another.
+      if (inserted && isSeparator(i) && isSeparator(i - 1)) {
+        m_wndPopupBar.DeleteItem(i);
+        continue;
+      }
+      ++i;
+      continue;
+    }
+    m_wndPopupBar.DeleteItem(i);
+    if (inserted) continue;  // only the first entry becomes the tools
+    inserted = TRUE;
+    const CObList& tools = g_pUserToolsManager->GetUserTools();
+    if (tools.IsEmpty()) continue;
+    if (i > 0 && !isSeparator(i - 1) && m_wndPopupBar.InsertSeparator(i) >= 0) ++i;
+    for (POSITION pos = tools.GetHeadPosition(); pos;) {
+      auto* tool = static_cast<CKitUserTool*>(tools.GetNext(pos));
+      const int image = CKitCommandManager::GetCmdImage(tool->GetCommandId(), TRUE);
+      CKitToolbarMenuButton button(tool->GetCommandId(), nullptr, image >= 0 ? image : 0, tool->m_strLabel,
+                                   image >= 0);
+      if (m_wndPopupBar.InsertButtonCopy(button, i) >= 0) ++i;
+    }
+    if (i < m_wndPopupBar.GetCount() && m_wndPopupBar.InsertSeparator(i) >= 0) ++i;
+  }
 }
 
 BOOL CKitPopupMenu::ActivateThroughFrame(CFrameWnd* pWndFrame, CKitPopupMenu* pPopup) {

@@ -14,6 +14,7 @@
 #include "kitframewnd.h"
 #include "kittoolbarkit.h"
 #include "kittoolbars.h"
+#include "kitusertools.h"
 #include "menutestkit.h"
 
 namespace {
@@ -368,6 +369,19 @@ TEST_F(PopupTest, RecentFilesReplaceThePlaceholder) {
     nv::test::RunUntilIdle();
     app.m_pRecentFileList = nullptr;
   }
+}
+
+TEST_F(PopupTest, UserToolsTakeThePlaceOfTheToolsEntry) {
+  CKitUserToolsManager tools(500, 600, 610);
+  for (const char* label : {"Tool &A", "Tool &B"}) tools.CreateNewTool()->m_strLabel = label;
+  CKitPopupMenu* popup =
+      Open(Menu({{101, "&Open"}, {500, "Tools"}, {0, "-"}, {102, "E&xit"}, {500, "Tools again"}}), 50, 50);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(Texts(*popup->GetMenuBar()), (std::vector<std::string>{"&Open", "-", "Tool &A", "Tool &B", "-", "E&xit"}))
+      << "a separator before them, one after (not doubled), further entries removed";
+  EXPECT_EQ(popup->GetMenuItem(2)->m_nID, 600u);
+  popup->CloseMenu(FALSE);
+  nv::test::RunUntilIdle();
 }
 
 TEST_F(PopupTest, AThousandPopupsWithRefusalsLeakNothing) {

@@ -222,6 +222,8 @@ class CKitPlannerView : public CObject {
   CKitAppointmentStorage* m_pDragStorage = nullptr;
   CArray<CKitAppointment*, CKitAppointment*> m_DragAppointments;
   UINT_PTR m_nEditTimer = 0;
+  // The button release that ends a double click arms no edit timer.
+  BOOL m_bDoubleClicked = FALSE;
   HCURSOR m_hCursorResizeWE = nullptr;
   HCURSOR m_hCursorResizeNS = nullptr;
   CKitAppointment* m_pCaptureAppointment = nullptr;

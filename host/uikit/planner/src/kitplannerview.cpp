@@ -677,6 +677,7 @@ BOOL CKitPlannerView::OnVScroll(UINT, UINT, CScrollBar*) {
 }
 
 BOOL CKitPlannerView::OnLButtonDown(UINT nFlags, CPoint point) {
+  m_bDoubleClicked = FALSE;
   const int nHit = HitTest(point);
   if (!(nHit == HT_TIMESCALE || nHit == HT_ALLDAY || nHit == HT_CLIENT || nHit >= HT_APPOINTMENT)) return TRUE;
   BOOL bChanged = FALSE;
@@ -721,6 +722,10 @@ BOOL CKitPlannerView::OnRButtonDown(UINT, CPoint point) {
 }
 
 BOOL CKitPlannerView::OnLButtonUp(UINT nFlags, CPoint point) {
+  if (m_bDoubleClicked) {
+    m_bDoubleClicked = FALSE;
+    return TRUE;
+  }
   if (HitTest(point) < HT_APPOINTMENT || (nFlags & (MK_CONTROL | MK_SHIFT)) != 0 || IsReadOnly()) return TRUE;
   CKitAppointment* pApp = GetAppointmentAtPoint(point);
   if (pApp != nullptr && pApp->IsSelected() && pApp->PointInRectEditHitTest(point)) {
@@ -732,6 +737,7 @@ BOOL CKitPlannerView::OnLButtonUp(UINT nFlags, CPoint point) {
 
 BOOL CKitPlannerView::OnLButtonDblClk(UINT, CPoint) {
   StopEditTimer();
+  m_bDoubleClicked = TRUE;
   return FALSE;
 }
 

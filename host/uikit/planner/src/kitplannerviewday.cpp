@@ -21,6 +21,12 @@ COleDateTime WithTime(const COleDateTime& day, int h, int m, int s) {
   return COleDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), h, m, s);
 }
 int MinuteOfDay(const COleDateTime& t) { return t.GetHour() * 60 + t.GetMinute(); }
+// A time of the same day a number of minutes from the start of the day,
+// built from its fields so that equal times compare equal.
+COleDateTime AtMinute(const COleDateTime& day, int nMinutes, int nSecond) {
+  if (nMinutes >= 0 && nMinutes < 1440) return WithTime(day, nMinutes / 60, nMinutes % 60, nSecond);
+  return WithTime(day, 0, 0, nSecond) + COleDateTimeSpan(0, 0, nMinutes, 0);
+}
 bool IsLong(const CKitAppointment* p) { return p->IsAllDay() || p->IsMultiDay(); }
 }  // namespace
 
@@ -493,10 +499,8 @@ void CKitPlannerViewDay::SetSelection(const COleDateTime& sel1, const COleDateTi
     if (t.GetSecond() == 59) return WithTime(t, t.GetHour(), (t.GetMinute() / M) * M + M - 1, 59);
     return WithTime(t, t.GetHour(), (t.GetMinute() / M) * M, 0);
   };
-  auto stepBegin = [M](const COleDateTime& t) { return WithTime(t, t.GetHour(), t.GetMinute(), 0) - COleDateTimeSpan(0, 0, M - 1, 0); };
-  auto stepEnd = [M](const COleDateTime& t, int nMinute) {
-    return WithTime(t, t.GetHour(), 0, 0) + COleDateTimeSpan(0, 0, nMinute + M - 1, 59);
-  };
+  auto stepBegin = [M](const COleDateTime& t) { return AtMinute(t, MinuteOfDay(t) - M + 1, 0); };
+  auto stepEnd = [M](const COleDateTime& t, int nMinute) { return AtMinute(t, t.GetHour() * 60 + nMinute + M - 1, 59); };
   if (!bEqual) {
     s = onStep(s);
     e = onStep(e);
@@ -1069,7 +1073,7 @@ BOOL CKitPlannerViewDay::OnKeyDown(UINT nChar, UINT, UINT) {
   const BOOL bShift = ::GetKeyState(VK_SHIFT) < 0;
   const int M = GetStepMinutes();
   COleDateTime a = m_SelStart, e = m_SelEnd;
-  if (e.GetSecond() == 59) e = WithTime(e, e.GetHour(), e.GetMinute(), 0) - COleDateTimeSpan(0, 0, M - 1, 0);
+  if (e.GetSecond() == 59) e = AtMinute(e, MinuteOfDay(e) - M + 1, 0);
   const COleDateTimeSpan step(0, 0, M, 0);
   switch (nChar) {
     case VK_PRIOR:

@@ -278,9 +278,8 @@ TEST_F(PaneLookTest, PlannerCaptionsAndFill) {
   EXPECT_EQ(dc.Pixel(0, 0), dc.Pixel(1, 1));
   for (COLORREF px : {dc.Pixel(0, 0), dc.Pixel(1, 0)})
     EXPECT_TRUE(px == vm_.m_clrPlannerWork || px == RGB(255, 255, 255)) << std::hex << px;
-  // The look reads only the type; the month view need not exist for it.
-  planner.m_Type = CKitPlannerManagerCtrl::PLANNER_TYPE_MONTH;
-  planner.SetBackgroundColor(RGB(50, 60, 70), FALSE);
+  planner.SetType(CKitPlannerManagerCtrl::PLANNER_TYPE_MONTH);
+  planner.SetBackgroundColor(RGB(50, 60, 70));
   vm_.OnFillPlanner(&dc.cdc(), &view, CRect(0, 0, 16, 16), TRUE);
   EXPECT_TRUE(dc.RectIs(CRect(0, 0, 16, 16), RGB(50, 60, 70)));
   vm_.OnFillPlanner(&dc.cdc(), &view, CRect(0, 0, 16, 16), FALSE);

@@ -8,6 +8,7 @@
 #include "kitplannermanagerctrl.h"
 #include "kitplannerview.h"
 #include "kitplannerviewday.h"
+#include "kitplannerviewmonth.h"
 
 class CKitAppointment;
 class CKitAppointmentDrawStruct;

@@ -58,7 +58,6 @@ class CKitPlannerManagerCtrl : public CWnd {
   CKitPlannerClockIcons* GetClockIcons() const { return m_pClockIcons; }
 
   // ------------------------------------------------------ views and dates
-  // Null for a type whose view this build does not have.
   CKitPlannerView* GetView(int nType) const { return (nType >= 0 && nType < 4) ? m_pViews[nType] : nullptr; }
   PlannerType GetType() const { return m_Type; }
   CKitPlannerView* GetCurrentView() const { return m_pCurrentView; }

@@ -27,9 +27,6 @@ namespace {
 const char kClipboardFormatName[] = "KitPlannerManagerClpFmt";
 enum { IDB_PLANNER_UPDOWN = 17059, IDB_PLANNER_IMAGES = 17062 };
 
-// The week and month views by name: a build without one of them leaves its
-// slot empty and refuses that type.
-const char* const kViewClasses[4] = {nullptr, nullptr, "CKitPlannerViewWeek", "CKitPlannerViewMonth"};
 
 COleDateTime AtHour(const COleDateTime& day, int nHour) {
   return COleDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), nHour, 0, 0);
@@ -86,11 +83,8 @@ CKitPlannerManagerCtrl::CKitPlannerManagerCtrl(CRuntimeClass* pStorageClass, CRu
   RegisterRule(RUNTIME_CLASS(CKitRecurrenceRuleYearly));
   m_pViews[PLANNER_TYPE_DAY] = new CKitPlannerViewDay;
   m_pViews[PLANNER_TYPE_WORK_WEEK] = new CKitPlannerViewWorkWeek;
-  for (int i = PLANNER_TYPE_WEEK; i < 4; ++i) {
-    CRuntimeClass* pClass = CRuntimeClass::FromName(kViewClasses[i]);
-    if (pClass != nullptr && pClass->IsDerivedFrom(RUNTIME_CLASS(CKitPlannerView)))
-      m_pViews[i] = static_cast<CKitPlannerView*>(pClass->CreateObject());
-  }
+  m_pViews[PLANNER_TYPE_WEEK] = new CKitPlannerViewWeek;
+  m_pViews[PLANNER_TYPE_MONTH] = new CKitPlannerViewMonth;
   {
     CKitLocalResource scope;
     CBitmap bmp;
@@ -178,7 +172,7 @@ void CKitPlannerManagerCtrl::AdjustLayout(BOOL bRedraw) {
 }
 
 void CKitPlannerManagerCtrl::SetType(int nType, BOOL bRedraw) {
-  if (nType < 0 || nType > 3 || nType == m_Type || m_pViews[nType] == nullptr) return;
+  if (nType < 0 || nType > 3 || nType == m_Type) return;
   const int nOldType = m_Type;
   const BOOL bWnd = GetSafeHwnd() != nullptr;
   if (bWnd) SetRedraw(FALSE);
@@ -290,14 +284,14 @@ void CKitPlannerManagerCtrl::SetDateInterval(const COleDateTime& date1, const CO
   CKitCalendar* pCalendar = m_pCalendar;
   m_pCalendar = nullptr;
   const LONG n = kitplanner::WholeDays(date2 - date1);
-  if (n == 6 && date1 == CKitPlannerView::GetFirstWeekDay(date1, s_nFirstDayOfWeek) && m_pViews[2] != nullptr) {
+  if (n == 6 && date1 == CKitPlannerView::GetFirstWeekDay(date1, s_nFirstDayOfWeek)) {
     SetType(PLANNER_TYPE_WEEK, FALSE);
     COleDateTime w = CKitPlannerView::DayOf(date1);
     while (w.GetDayOfWeek() != 2) w += COleDateTimeSpan(1, 0, 0, 0);
     m_pCurrentView->m_DateStart = w;
     m_pCurrentView->m_DateEnd = w + COleDateTimeSpan(6, 23, 59, 59);
     m_pCurrentView->SetDate(w);
-  } else if (n > 6 && m_pViews[3] != nullptr) {
+  } else if (n > 6) {
     SetType(PLANNER_TYPE_MONTH, FALSE);
     m_pCurrentView->SetDateInterval(date1, date2);
   } else {

@@ -61,8 +61,16 @@ TEST_F(PlannerWindowTest, SwitchingTypesAndDates) {
        D(2024, 3, 20, 23, 59, 59), 1, 0},
       {"two days from a calendar", [](Planner& p) { p.SetDateInterval(D(2024, 4, 1), D(2024, 4, 2)); },
        Planner::PLANNER_TYPE_DAY, D(2024, 4, 1), D(2024, 4, 2, 23, 59, 59), 0, 1},
-      {"a type this build has no view for", [](Planner& p) { p.SetType(3); }, Planner::PLANNER_TYPE_DAY,
-       D(2024, 4, 1), D(2024, 4, 2, 23, 59, 59), 0, 0},
+      {"the month of 1 April, weeks from Monday", [](Planner& p) { p.SetType(3); }, Planner::PLANNER_TYPE_MONTH,
+       D(2024, 4, 1), D(2024, 5, 5, 23, 59, 59), 1, 0},
+      {"seven days from the first day of a week: the week from its Monday",
+       [](Planner& p) { p.SetDateInterval(D(2024, 4, 7), D(2024, 4, 13)); }, Planner::PLANNER_TYPE_WEEK,
+       D(2024, 4, 8), D(2024, 4, 14, 23, 59, 59), 1, 1},
+      {"ten days: a month view of two weeks",
+       [](Planner& p) { p.SetDateInterval(D(2024, 4, 10), D(2024, 4, 20)); }, Planner::PLANNER_TYPE_MONTH,
+       D(2024, 4, 8), D(2024, 4, 21, 23, 59, 59), 1, 1},
+      {"a date in the shown month view moves nothing", [](Planner& p) { p.SetDate(D(2024, 4, 16)); },
+       Planner::PLANNER_TYPE_MONTH, D(2024, 4, 8), D(2024, 4, 21, 23, 59, 59), 0, 1},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);

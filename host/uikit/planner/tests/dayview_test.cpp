@@ -141,7 +141,9 @@ TEST_F(DayViewTest, AreasAndDatesUnderPoints) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(planner_->HitTestArea(c.point), c.area);
-    if (c.area != View::HT_NOWHERE) EXPECT_EQ(v->GetDateFromPoint(c.point), c.date);
+    if (c.area != View::HT_NOWHERE) {
+      EXPECT_EQ(v->GetDateFromPoint(c.point), c.date);
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include <mfc.h>
 
+#include "kitplannerdroptarget.h"
 #include "kitplannerview.h"
 
 class CKitAppointment;
@@ -136,6 +137,36 @@ class CKitPlannerManagerCtrl : public CWnd {
   CKitAppointment* FindRecurrence(DWORD dwID) const;
   void SerializeAppointments(CArchive& ar);
 
+  // ------------------------------------------- clipboard, drag and drop
+  // The planner data: a 32-bit count, then the appointments as archived
+  // objects. Readers re-base the appointments on a date by the rule of a
+  // view type (the zero date keeps them where they are); the caller owns
+  // what it receives.
+  static UINT GetClipboardFormat() { return s_nClipboardFormat; }
+  static BOOL SerializeTo(CFile& file, AppArray& ar);
+  static BOOL SerializeTo(CArchive& archive, AppArray& ar);
+  static BOOL SerializeFrom(CFile& file, AppArray& ar, int nType, const COleDateTime& date);
+  static BOOL SerializeFrom(CArchive& archive, AppArray& ar, int nType, const COleDateTime& date);
+  static void MoveAppointments(AppArray& ar, const COleDateTimeSpan& span, BOOL bForward);
+  static BOOL HasAppointmentData(COleDataObject* pDataObject);
+  BOOL SerializeSelectionTo(CFile& file);
+  BOOL Copy();
+  BOOL Cut();
+  BOOL Paste(const COleDateTime& date = COleDateTime());
+  BOOL PasteFromFile(CFile& file, const COleDateTime& date);
+  void StartDragDrop();
+  void StopDragDrop();
+  virtual BOOL OnDropOnDate(COleDataObject* pDataObject, DROPEFFECT dropEffect, const COleDateTime& date);
+  virtual void GetDragScrollRect(CRect& rect);
+  virtual BOOL ScrollForDrag(WORD nScrollCode, UINT nPos, BOOL bDoScroll);
+  virtual BOOL OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point);
+  virtual DROPEFFECT OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point);
+  virtual void OnDragLeave();
+  virtual DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point);
+  virtual DROPEFFECT OnDragScroll(DWORD dwKeyState, CPoint point);
+  CKitPlannerDropTarget& GetDropTarget() { return m_DropTarget; }
+  CKitPlannerDropSource& GetDropSource() { return m_DropSource; }
+
   // ------------------------------------------------------ calendar link
   void SetCalendar(CKitCalendar* pCalendar);
   CKitCalendar* GetCalendar() const { return m_pCalendar; }
@@ -192,6 +223,12 @@ class CKitPlannerManagerCtrl : public CWnd {
   CToolTipCtrl m_ToolTip;
   int m_nToolTipCount = 0;
   BOOL m_bToolTips = TRUE;
+  CKitPlannerDropTarget m_DropTarget;
+  CKitPlannerDropSource m_DropSource;
+  // Set while appointments dropped by a move within this control are added
+  // back: they are reported as updated, not added. The owner's notification
+  // flag is never touched for it.
+  BOOL m_bOwnMoveDrop = FALSE;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -208,6 +245,10 @@ class CKitPlannerManagerCtrl : public CWnd {
   void RedrawNow();
   void CancelCapture();
   void PaintTo(CDC* pDC);
+  // The drops' common middle: selection, own-move removal and adding.
+  void AddDropped(AppArray& ar, DROPEFFECT dropEffect, int nArea, const COleDateTime& dtAt, COleDateTime* pLastStart,
+                  COleDateTime* pLastFinish);
+  void ClipboardFailed();
 
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnDestroy();

@@ -119,6 +119,8 @@ class CKitPlannerView : public CObject {
   virtual BOOL IsResizeEdge(int nHit) const { return nHit >= HT_APPOINTMENT_TOP && nHit <= HT_APPOINTMENT_RIGHT; }
   virtual COleDateTimeSpan GetTimeStep() const { return COleDateTimeSpan(1, 0, 0, 0); }
   virtual void StartCapture();
+  // The capture from a client point rather than the cursor's position.
+  void StartCaptureAt(const CPoint& point);
   virtual void StopCapture();
   virtual BOOL IsCaptureUnchanged() const;
   virtual void EditAppointment(CKitAppointment* pApp);
@@ -239,4 +241,11 @@ class CKitPlannerView : public CObject {
   // it is drawn at all, and whether it is drawn as unselected.
   BOOL IsHiddenByOwnDrag(const CKitAppointment* pApp) const;
   BOOL IsDrawnUnselected(const CKitAppointment* pApp) const;
+  // Empties the drag feedback, making its storage on first use.
+  void EmptyDragFeedback();
+  // Reads the dragged data into the feedback: re-based on the date under
+  // the pointer, or moved by the capture's distance during the control's
+  // own drag. nAllDayArea 1 makes long ones timed, 2 timed ones all-day,
+  // both at the date under the pointer. FALSE without planner data.
+  BOOL LoadDragFeedback(COleDataObject* pDataObject, int nAllDayArea);
 };

@@ -35,6 +35,7 @@ class CKitPlannerViewDay : public CKitPlannerView {
   BOOL OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
   BOOL OnTimer(UINT_PTR nIDEvent) override;
   CRect GetDragScrollRect() const override;
+  DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
   void OnActivate(CKitPlannerManagerCtrl* pPlanner, const CKitPlannerView* pOldView) override;
   void OnDeactivate(CKitPlannerManagerCtrl* pPlanner) override;
   COleDateTimeSpan GetTimeStep() const override;

@@ -147,6 +147,7 @@ BOOL CKitPlannerManagerCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pPare
 int CKitPlannerManagerCtrl::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
   m_wndScrollBar.Create(WS_CHILD | WS_VISIBLE | SBS_VERT, CRect(0, 0, 0, 0), this, SCROLLBAR_ID);
+  m_DropTarget.Register(this);
   if (m_ToolTip.Create(this, 0)) {
     m_ToolTip.Activate(TRUE);
     m_ToolTip.SetMaxTipWidth(150);
@@ -157,6 +158,7 @@ int CKitPlannerManagerCtrl::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 }
 
 void CKitPlannerManagerCtrl::OnDestroy() {
+  m_DropTarget.Revoke();
   RemoveAllAppointments(FALSE);
   if (m_pCurrentView != nullptr) {
     m_pCurrentView->StopEditTimer();
@@ -600,8 +602,6 @@ BOOL CKitPlannerManagerCtrl::CanCopy() const {
   return s_nClipboardFormat != 0 && m_lsSelectedApps.GetCount() > 0;
 }
 BOOL CKitPlannerManagerCtrl::CanCut() const { return CanCopy() && !m_bReadOnly; }
-// Pasting comes with the clipboard work.
-BOOL CKitPlannerManagerCtrl::CanPaste() const { return FALSE; }
 
 BOOL CKitPlannerManagerCtrl::NeedsFullLayout(const CKitAppointment* pApp) const {
   return pApp != nullptr && (pApp->IsAllDay() || pApp->IsMultiDay()) &&
@@ -666,7 +666,9 @@ BOOL CKitPlannerManagerCtrl::AddAppointment(CKitAppointment* pApp, BOOL bQuery, 
   }
   if (bQuery) QueryAppointments();
   if (bRedraw) RelayoutAndRedraw(bFull);
-  NotifyParent(KIT_PLANNER_ADD_APPOINTMENT, 0, reinterpret_cast<LPARAM>(pNotify));
+  // Appointments moved within the control come back as updates.
+  NotifyParent(m_bOwnMoveDrop ? KIT_PLANNER_UPDATE_APPOINTMENT : KIT_PLANNER_ADD_APPOINTMENT, 0,
+               reinterpret_cast<LPARAM>(pNotify));
   if (bQuery) UpdateCalendarMarks(nullptr);
   return TRUE;
 }
@@ -898,8 +900,7 @@ BOOL CKitPlannerManagerCtrl::CanStartDragDrop() const {
 }
 
 void CKitPlannerManagerCtrl::CancelCapture() {
-  m_bDragDrop = FALSE;
-  m_dragEffect = DROPEFFECT_NONE;
+  StopDragDrop();
   StopCapture();
 }
 
@@ -947,7 +948,7 @@ void CKitPlannerManagerCtrl::OnLButtonDown(UINT nFlags, CPoint point) {
 void CKitPlannerManagerCtrl::OnLButtonUp(UINT nFlags, CPoint point) {
   const BOOL bWasCaptured = m_bCaptured;
   const COleDateTime start = m_pCurrentView->m_CaptureStart, current = m_pCurrentView->m_CaptureCurrent;
-  m_bDragDrop = FALSE;
+  StopDragDrop();
   StopCapture();
   if (!m_pCurrentView->OnLButtonUp(nFlags, point)) CWnd::OnLButtonUp(nFlags, point);
   if (bWasCaptured && start != current && m_lsSelectedApps.IsEmpty()) {
@@ -970,8 +971,7 @@ void CKitPlannerManagerCtrl::OnRButtonDown(UINT nFlags, CPoint point) {
 
 void CKitPlannerManagerCtrl::OnMouseMove(UINT nFlags, CPoint point) {
   if (m_bCaptured) m_ptCaptureCurrent = point;
-  // Dragging appointments out of the control comes with the clipboard
-  // work; until then a move past the drag rectangle only goes on moving.
+  if (m_bCaptured && (nFlags & MK_LBUTTON) && CanStartDragDrop()) StartDragDrop();
   if (!m_pCurrentView->OnMouseMove(nFlags, point)) CWnd::OnMouseMove(nFlags, point);
 }
 

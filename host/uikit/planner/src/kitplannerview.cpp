@@ -65,9 +65,51 @@ CFont* CKitPlannerView::SelectFont(CDC* pDC) {
 }
 
 void CKitPlannerView::ClearDraggedAppointments() {
+  EmptyDragFeedback();
   delete m_pDragStorage;
   m_pDragStorage = nullptr;
+}
+
+void CKitPlannerView::EmptyDragFeedback() {
+  // Occurrences of a dragged series were made by the feedback's query.
+  for (INT_PTR i = 0; i < m_DragAppointments.GetSize(); ++i)
+    if (m_DragAppointments[i]->IsRecurrenceClone()) delete m_DragAppointments[i];
   m_DragAppointments.RemoveAll();
+  if (m_pDragStorage != nullptr)
+    m_pDragStorage->RemoveAll();
+  else
+    m_pDragStorage = new CKitAppointmentStorage;
+}
+
+BOOL CKitPlannerView::LoadDragFeedback(COleDataObject* pDataObject, int nAllDayArea) {
+  if (m_pPlanner == nullptr || pDataObject == nullptr) return FALSE;
+  CFile* pFile = pDataObject->GetFileData(static_cast<CLIPFORMAT>(CKitPlannerManagerCtrl::GetClipboardFormat()));
+  if (pFile == nullptr) return FALSE;
+  CKitPlannerManagerCtrl::AppArray ar;
+  const BOOL bRead = CKitPlannerManagerCtrl::SerializeFrom(*pFile, ar, m_pPlanner->GetType(),
+                                                           IsDragDrop() ? COleDateTime() : m_CaptureCurrent);
+  delete pFile;
+  if (!bRead) return FALSE;
+  if (IsDragDrop()) {
+    const BOOL bForward = m_CaptureStart < m_CaptureCurrent;
+    CKitPlannerManagerCtrl::MoveAppointments(
+        ar, bForward ? m_CaptureCurrent - m_CaptureStart : m_CaptureStart - m_CaptureCurrent, bForward);
+  }
+  for (INT_PTR i = 0; i < ar.GetSize(); ++i) {
+    CKitAppointment* p = ar[i];
+    p->SetSelected(TRUE);
+    const BOOL bLong = p->IsAllDay() || p->IsMultiDay();
+    if (nAllDayArea == 1 && bLong) {
+      p->SetAllDay(FALSE);
+      p->SetInterval(m_CaptureCurrent, m_CaptureCurrent);
+    } else if (nAllDayArea == 2 && !bLong) {
+      p->SetAllDay(TRUE);
+      p->SetInterval(m_CaptureCurrent, m_CaptureCurrent);
+    }
+    if (!m_pDragStorage->Add(p)) delete p;
+  }
+  m_pDragStorage->Query(m_DragAppointments, m_DateStart, m_DateEnd);
+  return TRUE;
 }
 
 // ------------------------------------------------------------------ range
@@ -672,6 +714,21 @@ BOOL CKitPlannerView::OnVScroll(UINT, UINT, CScrollBar*) {
   EndEditing();
   if (m_pPlanner != nullptr)
     if (CScrollBar* pBar = m_pPlanner->GetScrollBarCtrl(SB_VERT)) pBar->SetScrollPos(m_nScrollPos, TRUE);
+  if (m_DragAppointments.GetSize() > 0) {
+    // The feedback follows the date that scrolled under the pointer.
+    CPoint pt;
+    ::GetCursorPos(&pt);
+    ScreenToClient(&pt);
+    const COleDateTime date = GetDateFromPoint(pt);
+    if (!IsZeroDate(date) && date != m_CaptureCurrent) {
+      CKitPlannerManagerCtrl::AppArray ar;
+      ar.Append(m_DragAppointments);
+      const BOOL bForward = m_CaptureCurrent < date;
+      CKitPlannerManagerCtrl::MoveAppointments(ar, bForward ? date - m_CaptureCurrent : m_CaptureCurrent - date,
+                                               bForward);
+      m_CaptureCurrent = date;
+    }
+  }
   AdjustLayout(TRUE);
   return TRUE;
 }
@@ -755,11 +812,27 @@ BOOL CKitPlannerView::ScrollForDrag(UINT nScrollCode, UINT nPos, BOOL bDoScroll)
   return TRUE;
 }
 
-DROPEFFECT CKitPlannerView::OnDragOver(COleDataObject*, DWORD, CPoint) {
-  // Appointment data on the clipboard and in drags comes with the
-  // clipboard work; until then nothing is accepted.
+DROPEFFECT CKitPlannerView::OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) {
+  const DROPEFFECT effect = GetDropEffect(dwKeyState, point);
+  const BOOL bEffectChanged = effect != GetDragEffect();
+  const BOOL bUnchanged0 = IsCaptureUnchanged();
   m_AdjustAction = 0;
-  return DROPEFFECT_NONE;
+  BOOL bDateChanged = FALSE;
+  if (effect != DROPEFFECT_NONE) {
+    const COleDateTime date = GetDateFromPoint(point);
+    if (!IsZeroDate(date) && date != m_CaptureCurrent) {
+      m_CaptureCurrent = date;
+      bDateChanged = TRUE;
+    }
+  }
+  if (!bEffectChanged && !bDateChanged && IsCaptureUnchanged() == bUnchanged0 &&
+      (effect == DROPEFFECT_NONE || m_DragAppointments.GetSize() > 0))
+    return effect;
+  EmptyDragFeedback();
+  m_AdjustAction = KIT_PLANNER_ADJUST_ACTION_APPOINTMENTS;
+  if (effect == DROPEFFECT_NONE) return DROPEFFECT_NONE;
+  if (!LoadDragFeedback(pDataObject, 0)) return DROPEFFECT_NONE;
+  return effect;
 }
 
 HFONT CKitPlannerView::SetFont(HFONT hFont) {
@@ -800,6 +873,10 @@ void CKitPlannerView::StartCapture() {
   CPoint pt;
   ::GetCursorPos(&pt);
   ScreenToClient(&pt);
+  StartCaptureAt(pt);
+}
+
+void CKitPlannerView::StartCaptureAt(const CPoint& pt) {
   m_CaptureStart = m_CaptureCurrent = GetDateFromPoint(pt);
   m_AdjustAction = 0;
   m_pCaptureAppointment = nullptr;

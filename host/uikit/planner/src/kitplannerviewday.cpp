@@ -1186,6 +1186,50 @@ CRect CKitPlannerViewDay::GetDragScrollRect() const {
   return r;
 }
 
+DROPEFFECT CKitPlannerViewDay::OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) {
+  const DROPEFFECT effect = GetDropEffect(dwKeyState, point);
+  const DROPEFFECT effectBefore = GetDragEffect();
+  const BOOL bEffectChanged = effect != effectBefore;
+  const BOOL bUnchanged0 = IsCaptureUnchanged();
+  const int nAreaBefore = m_nCaptureAreaCurrent;
+  m_AdjustAction = 0;
+  BOOL bDateChanged = FALSE, bAreaChanged = FALSE;
+  if (effect != DROPEFFECT_NONE) {
+    const COleDateTime d = GetDateFromPoint(point);
+    if (!IsZeroDate(d) && d != m_CaptureCurrent) {
+      m_CaptureCurrent = d;
+      bDateChanged = TRUE;
+    }
+    int nArea = HitTestArea(point);
+    bAreaChanged = nArea != m_nCaptureAreaCurrent;
+    // The caption band belongs to the all-day area while dragging over it.
+    if (nArea == HT_CAPTION && m_nCaptureAreaCurrent == HT_ALLDAY) {
+      nArea = HT_ALLDAY;
+      bAreaChanged = FALSE;
+    }
+    m_nCaptureAreaCurrent = nArea;
+  }
+  const BOOL bAllDay = m_nCaptureAreaCurrent == HT_ALLDAY;
+  if (bEffectChanged || bDateChanged || bAreaChanged) {
+    EmptyDragFeedback();
+    if (effect == DROPEFFECT_NONE) {
+      m_AdjustAction = (effectBefore != DROPEFFECT_NONE && nAreaBefore == HT_ALLDAY)
+                           ? KIT_PLANNER_ADJUST_ACTION_LAYOUT
+                           : KIT_PLANNER_ADJUST_ACTION_APPOINTMENTS;
+      return DROPEFFECT_NONE;
+    }
+    if (!LoadDragFeedback(pDataObject, bAllDay ? 2 : 1)) return DROPEFFECT_NONE;
+  }
+  if (!bEffectChanged && !bDateChanged && !bAreaChanged && IsCaptureUnchanged() == bUnchanged0) return effect;
+  if ((bAreaChanged && (nAreaBefore == HT_ALLDAY || bAllDay)) ||
+      (bEffectChanged && ((m_nCaptureArea == HT_ALLDAY && bAllDay) || (effectBefore == DROPEFFECT_NONE && bAllDay))) ||
+      (bDateChanged && bAllDay))
+    m_AdjustAction = KIT_PLANNER_ADJUST_ACTION_LAYOUT;
+  else
+    m_AdjustAction = KIT_PLANNER_ADJUST_ACTION_APPOINTMENTS;
+  return effect;
+}
+
 void CKitPlannerViewDay::EditAppointment(CKitAppointment* pApp) {
   if (pApp == nullptr || m_pPlanner == nullptr || m_pPlanner->GetSafeHwnd() == nullptr) return;
   if (pApp->GetRectEdit().top >= m_rectView.top || IsLong(pApp)) pApp->BeginEdit(m_pPlanner);

@@ -9,6 +9,7 @@
 #include <win/locale.h>
 #include <win/testing.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,14 @@
 #include "kitstartup.h"
 #include "kittesting.h"
 #include "planner_test_util.h"
+
+// Times built by arithmetic on the date type carry rounding: equal to the
+// second is equal.
+inline ::testing::AssertionResult SameTime(const COleDateTime& a, const COleDateTime& b) {
+  if (std::fabs(a.m_dt - b.m_dt) < 0.5 / 86400.0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << a.Format("%Y-%m-%d %H:%M:%S").GetString() << " is not "
+                                       << b.Format("%Y-%m-%d %H:%M:%S").GetString();
+}
 
 struct Note {
   UINT message;
@@ -63,6 +72,7 @@ class PlannerWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     nv::SetLocaleTable(*nv::BuiltinLocale(Locale()));
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));  // drop targets
     NvClockSetManual(TRUE);
     SYSTEMTIME st{2024, 3, 3, 13, 10, 30, 0, 0};  // Wednesday 13 March 2024, 10:30
     FILETIME ft;
@@ -76,6 +86,7 @@ class PlannerWindowTest : public ::testing::Test {
     if (planner_->GetSafeHwnd()) planner_->DestroyWindow();
     planner_.reset();
     owner_.DestroyWindow();
+    OleUninitialize();
     NvClockSetManual(FALSE);
     nv::SetLocaleTable(*nv::BuiltinLocale("en-US"));
   }

@@ -10,13 +10,5 @@
 #include "kitplannerviewday.h"
 #include "kitplannerviewmonth.h"
 
-class CKitAppointment;
-class CKitAppointmentDrawStruct;
-
-// The base of the objects that print the planner. Appointments hand each
-// printed piece back to it.
-class CKitPlannerPrint : public CObject {
-  DECLARE_DYNCREATE(CKitPlannerPrint)
- public:
-  virtual void DrawAppointment(CDC*, CKitAppointment*, CKitAppointmentDrawStruct*) {}
-};
+#include "kitplannermanagerview.h"
+#include "kitplannerprint.h"

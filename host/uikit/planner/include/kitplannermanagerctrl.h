@@ -167,6 +167,17 @@ class CKitPlannerManagerCtrl : public CWnd {
   CKitPlannerDropTarget& GetDropTarget() { return m_DropTarget; }
   CKitPlannerDropSource& GetDropSource() { return m_DropSource; }
 
+  // --------------------------------------------------------------- printing
+  // One page mirroring the current view; a print class derived from
+  // CKitPlannerPrint replaces the one the view type picks.
+  virtual BOOL OnPreparePrinting(CPrintInfo* pInfo, CRuntimeClass* pPrintClass = nullptr);
+  virtual void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo, CRuntimeClass* pPrintClass = nullptr);
+  virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo);
+  virtual void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo);
+  // Prints through the print dialog, without a document view.
+  void Print();
+  CKitPlannerPrint* GetPrinter() const { return m_pPrinter; }
+
   // ------------------------------------------------------ calendar link
   void SetCalendar(CKitCalendar* pCalendar);
   CKitCalendar* GetCalendar() const { return m_pCalendar; }

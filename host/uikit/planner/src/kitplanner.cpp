@@ -1,4 +1,2 @@
 // Planner: run-time classes.
 #include "kitplanner.h"
-
-IMPLEMENT_DYNCREATE(CKitPlannerPrint, CObject)

@@ -1,5 +1,7 @@
 // The planner control: creation, views and dates, options, the calendar
 // link, painting, the appointment operations and the input routing.
+#include <win/assert.h>
+
 #include <algorithm>
 #include <set>
 
@@ -9,6 +11,7 @@
 #include "kitglobals.h"
 #include "kitlocalres.h"
 #include "kitplanner.h"
+#include "kitplannermanagerview.h"
 #include "kitrecurrence.h"
 #include "kitstartup.h"
 
@@ -862,6 +865,83 @@ int CKitPlannerManagerCtrl::HitTestAppointment(const CPoint& point) const {
   return m_pCurrentView->HitTestAppointment(point);
 }
 
+// --------------------------------------------------------------- printing
+
+BOOL CKitPlannerManagerCtrl::OnPreparePrinting(CPrintInfo* pInfo, CRuntimeClass* pPrintClass) {
+  if (pPrintClass != nullptr && !pPrintClass->IsDerivedFrom(RUNTIME_CLASS(CKitPlannerPrint))) pPrintClass = nullptr;
+  if (pPrintClass == nullptr) {
+    switch (m_Type) {
+      case PLANNER_TYPE_DAY:
+        pPrintClass = m_pCurrentView->GetDayCount() > 1 ? RUNTIME_CLASS(CKitPlannerPrintDual)
+                                                         : RUNTIME_CLASS(CKitPlannerPrintDay);
+        break;
+      case PLANNER_TYPE_MONTH:
+        pPrintClass = RUNTIME_CLASS(CKitPlannerPrintMonth);
+        break;
+      default:
+        pPrintClass = RUNTIME_CLASS(CKitPlannerPrintWeek);
+        break;
+    }
+  }
+  delete m_pPrinter;
+  m_pPrinter = static_cast<CKitPlannerPrint*>(pPrintClass->CreateObject());
+  if (m_pPrinter == nullptr) return FALSE;
+  m_pPrinter->OnPreparePrinting(pInfo);
+  return TRUE;
+}
+
+void CKitPlannerManagerCtrl::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo, CRuntimeClass* pPrintClass) {
+  if (m_pPrinter == nullptr) OnPreparePrinting(pInfo, pPrintClass);
+  if (m_pPrinter != nullptr) m_pPrinter->OnBeginPrinting(pDC, pInfo, this);
+}
+
+void CKitPlannerManagerCtrl::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
+  if (m_pPrinter != nullptr) m_pPrinter->OnPrint(pDC, pInfo);
+}
+
+void CKitPlannerManagerCtrl::OnEndPrinting(CDC*, CPrintInfo*) {
+  delete m_pPrinter;
+  m_pPrinter = nullptr;
+  AdjustLayout(TRUE);
+}
+
+void CKitPlannerManagerCtrl::Print() {
+  CPrintInfo info;
+  OnPreparePrinting(&info, nullptr);
+  CPrintDialog* pDialog = info.m_pPD;
+  pDialog->m_pd.nFromPage = static_cast<WORD>(info.GetMinPage());
+  pDialog->m_pd.nToPage = static_cast<WORD>(info.GetMaxPage());
+  pDialog->m_pd.nCopies = 1;
+  if (pDialog->DoModal() != IDOK) {
+    OnEndPrinting(nullptr, nullptr);
+    return;
+  }
+  HDC hDC = pDialog->GetPrinterDC();
+  if (hDC == nullptr) hDC = pDialog->CreatePrinterDC();
+  if (hDC == nullptr) {
+    OnEndPrinting(nullptr, nullptr);
+    return;
+  }
+  CDC dc;
+  dc.Attach(hDC);
+  dc.m_bPrinting = TRUE;
+  CString strTitle;
+  strTitle.LoadString(0xE000);
+  dc.StartDoc(strTitle);
+  info.m_rectDraw.SetRect(0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES));
+  OnBeginPrinting(&dc, &info, nullptr);
+  dc.StartPage();
+  OnPrint(&dc, &info);
+  const int nEnd = dc.EndPage();
+  OnEndPrinting(&dc, &info);
+  if (nEnd > 0)
+    dc.EndDoc();
+  else
+    dc.AbortDoc();
+  dc.Detach();
+  ::DeleteDC(hDC);
+}
+
 // ------------------------------------------------------------------ input
 
 void CKitPlannerManagerCtrl::StartCapture() {
@@ -1010,8 +1090,9 @@ void CKitPlannerManagerCtrl::OnTimeChange() {
   if (m_Type == PLANNER_TYPE_DAY || m_Type == PLANNER_TYPE_WORK_WEEK) m_pCurrentView->OnTimer(NOW_TIMER_ID);
 }
 
-void CKitPlannerManagerCtrl::OnSelectTimeRange(const COleDateTime&, const COleDateTime&) {
+void CKitPlannerManagerCtrl::OnSelectTimeRange(const COleDateTime& start, const COleDateTime& finish) {
   // The planner manager view takes the range; other parents do not.
+  if (auto* pView = dynamic_cast<CKitPlannerManagerView*>(GetParent())) pView->OnSelectTimeRange(start, finish);
 }
 
 // --------------------------------------------------------------- tooltips

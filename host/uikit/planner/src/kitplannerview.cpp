@@ -1,6 +1,8 @@
 // The planner view base: range and selection, layout skeleton, hit tests,
 // mouse capture with resizing of appointments, and the drawing every view
 // shares.
+#include <win/assert.h>
+
 #include <cmath>
 
 #include "kitappointment.h"

@@ -8,6 +8,7 @@
 #include "kitdrawmanager.h"
 #include "kitglobals.h"
 #include "kitplanner.h"
+#include "kitplannerlayout.h"
 #include "kitvisualmanager.h"
 
 IMPLEMENT_DYNCREATE(CKitPlannerViewDay, CKitPlannerView)
@@ -158,33 +159,14 @@ void CKitPlannerViewDay::AdjustScrollSizes(CDC*, const CRect& rect) {
   m_rectView.left = m_rcTimeScale.right;
 
   // All-day rows: the most long appointments that share one day.
-  const int nDays = GetDayCount();
-  std::vector<int> counters(static_cast<size_t>(std::max(nDays, 1)), 0);
-  auto count = [&](const CKitAppointment* pApp) {
-    if (pApp == nullptr || !IsLong(pApp)) return;
-    if (nDays < 2) {
-      counters[0]++;
-      return;
-    }
-    COleDateTime s = DayOf(pApp->GetStart());
-    COleDateTime f = pApp->GetFinish();
-    if (pApp->IsAllDay())
-      f += kOneDay;
-    else if (f.GetHour() != 0 || f.GetMinute() != 0)
-      f = DayOf(f) + kOneDay;
-    if (s < m_DateStart) s = m_DateStart;
-    const LONG nFirst = static_cast<LONG>(std::floor((s - m_DateStart).GetTotalDays() + 1e-9));
-    const LONG nLen = static_cast<LONG>((f - s).GetTotalDays());
-    for (LONG i = std::max<LONG>(nFirst, 0); i < nFirst + nLen && i < nDays; ++i) counters[static_cast<size_t>(i)]++;
-  };
+  std::vector<CKitAppointment*> counted;
   if (m_pPlanner != nullptr) {
     if (IsDragFeedbackShown())
-      for (INT_PTR i = 0; i < m_DragAppointments.GetSize(); ++i) count(m_DragAppointments[i]);
+      for (INT_PTR i = 0; i < m_DragAppointments.GetSize(); ++i) counted.push_back(m_DragAppointments[i]);
     const auto& queried = GetQueriedAppointments();
-    for (INT_PTR i = 0; i < queried.GetSize(); ++i) count(queried[i]);
+    for (INT_PTR i = 0; i < queried.GetSize(); ++i) counted.push_back(queried[i]);
   }
-  int nRows = 1;
-  for (int c : counters) nRows = std::max(nRows, c);
+  const int nRows = kitplanner::CountAllDayRows(counted, m_DateStart, GetDayCount());
 
   const int R1 = std::max(R0, rect.Height() / (S + 1 + nRows));
   m_nRowHeight = R1;
@@ -287,53 +269,10 @@ void CKitPlannerViewDay::AdjustAppointments() {
         a->SetRectDraw(r, d);
         dayList.push_back(a);
       }
-      if (dayList.size() < 2) continue;
-      // Overlapping appointments go into columns side by side.
-      std::vector<std::vector<CKitAppointment*>> columns;
-      columns.push_back(dayList);
-      for (size_t c = 0; c < columns.size(); ++c) {
-        if (columns[c].empty()) continue;
-        CKitAppointment* prev = columns[c][0];
-        for (size_t j = 1; j < columns[c].size();) {
-          CKitAppointment* a = columns[c][j];
-          CRect x;
-          if (x.IntersectRect(a->GetRectDraw(d), prev->GetRectDraw(d))) {
-            if (c + 1 == columns.size()) columns.emplace_back();
-            columns[c + 1].push_back(a);
-            columns[c].erase(columns[c].begin() + static_cast<std::ptrdiff_t>(j));
-          } else {
-            prev = a;
-            ++j;
-          }
-        }
-      }
-      const int k = static_cast<int>(columns.size());
-      if (k < 2) continue;
-      const int w = day.Width() / k;
-      for (int c = 0; c < k; ++c)
-        for (CKitAppointment* a : columns[static_cast<size_t>(c)]) {
-          CRect r = a->GetRectDraw(d);
-          r.left = day.left + c * w;
-          a->SetRectDraw(r, d);
-        }
-      for (int c = 0; c < k; ++c)
-        for (CKitAppointment* a : columns[static_cast<size_t>(c)]) {
-          for (int c2 = c + 1; c2 < k; ++c2) {
-            BOOL bMeets = FALSE;
-            for (CKitAppointment* b : columns[static_cast<size_t>(c2)]) {
-              CRect x;
-              if (x.IntersectRect(a->GetRectDraw(d), b->GetRectDraw(d))) {
-                bMeets = TRUE;
-                break;
-              }
-            }
-            if (bMeets) {
-              CRect r = a->GetRectDraw(d);
-              r.right = day.left + c2 * w - (bShadow ? 3 : 0);
-              a->SetRectDraw(r, d);
-            }
-          }
-        }
+      kitplanner::ArrangeColumns(
+          dayList, d, day, bShadow ? 3 : 0,
+          [](CKitAppointment* p, const COleDateTime& dt) { return p->GetRectDraw(dt); },
+          [](CKitAppointment* p, const CRect& r, const COleDateTime& dt) { p->SetRectDraw(r, dt); });
     }
   }
 
@@ -347,39 +286,26 @@ void CKitPlannerViewDay::AdjustAppointments() {
         if (IsAppointmentInDate(a, dd)) a->SetRectDraw(r, dd);
       }
     }
-    auto firstRect = [](CKitAppointment* a) {
-      const CKitAppointmentDSExMap& parts = a->GetDrawParts();
-      return parts.IsEmpty() ? a->GetRectDraw() : CRect(parts.GetByIndex(0)->GetRect());
-    };
-    auto storeFirst = [](CKitAppointment* a, const CRect& rc) {
-      const CKitAppointmentDSExMap& parts = a->GetDrawParts();
-      if (parts.IsEmpty()) {
-        a->SetRectDraw(rc);
-        return;
-      }
-      // Every part of the appointment sits in the same row.
-      for (int p = 0; p < parts.GetCount(); ++p) {
-        CRect pr = parts.GetByIndex(p)->GetRect();
-        pr.top = rc.top;
-        pr.bottom = rc.bottom;
-        parts.GetByIndex(p)->SetRect(pr);
-      }
-    };
-    for (size_t i = 1; i < longList.size(); ++i) {
-      CRect ra = firstRect(longList[i]);
-      for (size_t k = 0; k < i;) {
-        CRect rb = firstRect(longList[k]);
-        CRect x;
-        if (x.IntersectRect(ra, rb)) {
-          ra.top = rb.top + m_nRowHeight + 2;
-          ra.bottom = rb.bottom + m_nRowHeight + 2;
-          storeFirst(longList[i], ra);
-          k = 0;
-        } else {
-          ++k;
-        }
-      }
-    }
+    kitplanner::StackLongRows(
+        longList, m_nRowHeight + 2,
+        [](CKitAppointment* a) {
+          const CKitAppointmentDSExMap& parts = a->GetDrawParts();
+          return parts.IsEmpty() ? a->GetRectDraw() : CRect(parts.GetByIndex(0)->GetRect());
+        },
+        [](CKitAppointment* a, const CRect& rc) {
+          const CKitAppointmentDSExMap& parts = a->GetDrawParts();
+          if (parts.IsEmpty()) {
+            a->SetRectDraw(rc);
+            return;
+          }
+          // Every part of the appointment sits in the same row.
+          for (int p = 0; p < parts.GetCount(); ++p) {
+            CRect pr = parts.GetByIndex(p)->GetRect();
+            pr.top = rc.top;
+            pr.bottom = rc.bottom;
+            parts.GetByIndex(p)->SetRect(pr);
+          }
+        });
   }
 
   COleDateTime dd = m_DateStart;

@@ -184,6 +184,13 @@ class CMainFrame : public CFrameWnd {
  public:
   CKitCalendar m_wndCalendar;
   CDemoView* View() { return dynamic_cast<CDemoView*>(GetActiveView()); }
+  // The title as it stands, without the document's name: testers find the
+  // window by it.
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+    if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
+    cs.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    return TRUE;
+  }
   void RecalcLayout(BOOL bNotify = TRUE) override {
     CFrameWnd::RecalcLayout(bNotify);
     CWnd* pView = GetDlgItem(AFX_IDW_PANE_FIRST);
@@ -224,6 +231,8 @@ class CDemoApp : public CWinApp {
     planner.SetCalendar(&frame->m_wndCalendar);
     frame->View()->Seed();
     planner.SetType(CKitPlannerManagerCtrl::PLANNER_TYPE_MONTH);
+    // Keys go to the planner from the start.
+    planner.SetFocus();
     OnIdle(0);
     frame->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     return TRUE;

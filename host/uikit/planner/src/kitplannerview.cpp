@@ -863,9 +863,15 @@ void CKitPlannerView::OnDeactivate(CKitPlannerManagerCtrl*) {
 BOOL CKitPlannerView::CanStartDragDrop() const {
   int nHit = m_nCaptureHit;
   if (m_pCaptureAppointment == nullptr) {
+    // Where the button went down decides, not where a fast move has taken
+    // the pointer since.
     CPoint pt;
-    ::GetCursorPos(&pt);
-    ScreenToClient(&pt);
+    if (m_pPlanner != nullptr && m_pPlanner->IsCaptured()) {
+      pt = m_pPlanner->m_ptCaptureStart;
+    } else {
+      ::GetCursorPos(&pt);
+      ScreenToClient(&pt);
+    }
     nHit = HitTestAppointment(pt);
   }
   return nHit >= HT_APPOINTMENT && !IsResizeEdge(nHit);

@@ -103,8 +103,8 @@ class CKitPlannerPrint : public CObject {
   void ReleaseQuery();
   // A "more" mark in every printed day with an appointment left out.
   void DrawMoreMarks(CDC* pDC);
-  // Lays out the all-day or multi-day appointments of each day cell one row
-  // each, as the week and month prints do.
+  // The page's frame around an area, one point outside it.
+  void OutlineFrame(CDC* pDC, CRect frame);
   static CString FormatDate(const COleDateTime& date, const char* pszFormat);
 };
 

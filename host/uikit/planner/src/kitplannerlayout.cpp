@@ -32,6 +32,27 @@ int CountAllDayRows(const std::vector<CKitAppointment*>& apps, const COleDateTim
   return nRows;
 }
 
+CRect TimedBox(const CKitAppointment* a, const COleDateTime& d, const CRect& day, int R, int M, int nInset,
+               int nRightGap) {
+  auto minuteOfDay = [](const COleDateTime& t) { return t.GetHour() * 60 + t.GetMinute(); };
+  CRect r = day;
+  r.top = day.top - nInset + (minuteOfDay(a->GetStart()) / M) * R;
+  r.right = day.right - nRightGap;
+  if (a->GetStart() == a->GetFinish()) {
+    r.bottom = r.top + R;
+    return r;
+  }
+  int fm = minuteOfDay(a->GetFinish());
+  if (!CKitPlannerView::IsSameDay(a->GetStart(), a->GetFinish())) {
+    if (CKitPlannerView::IsSameDay(a->GetStart(), d))
+      fm = 1440;
+    else
+      r.top = day.top - nInset;
+  }
+  r.bottom = day.top - nInset + ((fm + M - 1) / M) * R;
+  return r;
+}
+
 void ArrangeColumns(const std::vector<CKitAppointment*>& dayList, const COleDateTime& d, const CRect& day, int nGap,
                     const GetRect& get, const SetRect& set) {
   if (dayList.size() < 2) return;
@@ -97,6 +118,60 @@ void StackLongRows(const std::vector<CKitAppointment*>& longs, int nStep,
       } else {
         ++k;
       }
+    }
+  }
+}
+
+void WeekCells(const CRect& P, int nFirstDay, const CSize& gap, CArray<CRect, CRect&>& cells) {
+  const int w = P.Width() / 2, h = P.Height() / 3;
+  const int f = nFirstDay == 0 ? 1 : nFirstDay;
+  CRect r(P.left, P.top, P.left + w, P.top + h);
+  for (int i = 0; i < 6; ++i) {
+    if (i == 2) r.bottom = P.bottom;
+    if (i == 3) r = CRect(P.left + w + gap.cx, P.top, P.right, P.top + h);
+    if (i == 6 - f) {
+      CRect upper(r.left, r.top, r.right, r.top + r.Height() / 2);
+      CRect lower(r.left, upper.bottom + gap.cy, r.right, r.bottom);
+      cells.Add(upper);
+      cells.Add(lower);
+    } else {
+      cells.Add(r);
+    }
+    r.OffsetRect(0, h + gap.cy);
+  }
+}
+
+void MonthCells(const CRect& P, int nWeeks, BOOL bWeekendInOneCell, int nFirstDay, const CSize& gap,
+                CArray<CRect, CRect&>& cells) {
+  if (nWeeks <= 0) return;
+  const int columns = bWeekendInOneCell ? 6 : 7;
+  const int w = CKitPlannerView::RoundToInt(static_cast<double>(P.Width()) / columns) - gap.cx;
+  const int h = CKitPlannerView::RoundToInt(static_cast<double>(P.Height()) / nWeeks) - gap.cy;
+  const int fd = (bWeekendInOneCell && nFirstDay == 0) ? 1 : nFirstDay;
+  for (int i = 0; i < nWeeks; ++i) {
+    const int top = P.top + (h + gap.cy) * i;
+    const int bottom = i == nWeeks - 1 ? P.bottom : top + h;
+    int left = P.left;
+    int satBottom = top;
+    for (int j = 0; j < 7; ++j) {
+      const int e = fd + j - 7;
+      CRect r(left, top, left + w, bottom);
+      BOOL bSaturday = FALSE;
+      if (bWeekendInOneCell && e == -1) {
+        r.bottom = top + h / 2;
+        if (j == 5) r.right = P.right;
+        satBottom = r.bottom;
+        bSaturday = TRUE;
+      } else if (bWeekendInOneCell && e == 0) {
+        // Sunday under Saturday, as wide as it.
+        r.top = satBottom + gap.cy;
+        r.bottom = bottom;
+        if (j == 6) r.right = P.right;
+      } else if (j == 6) {
+        r.right = P.right;
+      }
+      cells.Add(r);
+      if (!bSaturday) left += w + gap.cx;
     }
   }
 }

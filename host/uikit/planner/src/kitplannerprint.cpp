@@ -277,6 +277,15 @@ void CKitPlannerPrint::OnDrawMoreMark(CDC* pDC, const CRect& rectDay) {
 
 void CKitPlannerPrint::OnDrawHeader(CDC* pDC, const CRect& rect, int) { pDC->FillRect(rect, &m_brGray); }
 
+void CKitPlannerPrint::OutlineFrame(CDC* pDC, CRect frame) {
+  frame.InflateRect(m_OnePoint.cx, m_OnePoint.cy);
+  CPen* pOldPen = pDC->SelectObject(&m_Pen);
+  CBrush* pOldBrush = static_cast<CBrush*>(pDC->SelectStockObject(NULL_BRUSH));
+  pDC->Rectangle(frame);
+  pDC->SelectObject(pOldBrush);
+  pDC->SelectObject(pOldPen);
+}
+
 void CKitPlannerPrint::OnDrawDateCaption(CDC* pDC, const CRect& rect, const COleDateTime& date, BOOL bCentered,
                                          BOOL bBottomLine, CBrush* pBrush) {
   OnDrawCaption(pDC, rect, FormatDate(date, m_strCaptionFormat), bCentered, bBottomLine, pBrush);
@@ -449,22 +458,7 @@ void CKitPlannerPrintDay::AdjustAppointments() {
         if (std::find(longs.begin(), longs.end(), a) == longs.end()) longs.push_back(a);
         continue;
       }
-      CRect r = day;
-      r.top = day.top - cy + (MinuteOfDay(a->GetStart()) / M) * R;
-      r.right = day.right - 6 * cx;
-      if (a->GetStart() == a->GetFinish()) {
-        r.bottom = r.top + R;
-      } else {
-        int fm = MinuteOfDay(a->GetFinish());
-        if (!CKitPlannerView::IsSameDay(a->GetStart(), a->GetFinish())) {
-          if (CKitPlannerView::IsSameDay(a->GetStart(), d))
-            fm = 1440;
-          else
-            r.top = day.top - cy;
-        }
-        r.bottom = day.top - cy + ((fm + M - 1) / M) * R;
-      }
-      a->SetRectPrint(r, d);
+      a->SetRectPrint(kitplanner::TimedBox(a, d, day, R, M, cy, 6 * cx), d);
       dayList.push_back(a);
     }
     kitplanner::ArrangeColumns(
@@ -527,7 +521,6 @@ void CKitPlannerPrintDay::CheckVisibleAppointments(const COleDateTime& date, con
 void CKitPlannerPrintDay::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
   CKitPlannerPrint::OnPrint(pDC, pInfo);
   if (pDC == nullptr || pInfo == nullptr) return;
-  const int cx = m_OnePoint.cx, cy = m_OnePoint.cy;
   const int nMode = pDC->SetBkMode(TRANSPARENT);
   CFont* pOld = pDC->SelectObject(&m_Font);
   CRect frame = m_rectApps;
@@ -551,12 +544,7 @@ void CKitPlannerPrintDay::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
   }
   pDC->SelectObject(pOld);
   pDC->SetBkMode(nMode);
-  frame.InflateRect(cx, cy);
-  CPen* pOldPen = pDC->SelectObject(&m_Pen);
-  CBrush* pOldBrush = static_cast<CBrush*>(pDC->SelectStockObject(NULL_BRUSH));
-  pDC->Rectangle(frame);
-  pDC->SelectObject(pOldBrush);
-  pDC->SelectObject(pOldPen);
+  OutlineFrame(pDC, frame);
 }
 
 void CKitPlannerPrintDay::OnDrawClient(CDC* pDC) {
@@ -847,25 +835,7 @@ CString CKitPlannerPrintWeek::GetPageHeaderText() const {
 }
 
 void CKitPlannerPrintWeek::AdjustRects() {
-  const CRect& P = m_rectApps;
-  const int cx = m_OnePoint.cx, cy = m_OnePoint.cy;
-  const int w = P.Width() / 2, h = P.Height() / 3;
-  int f = CKitPlannerManagerCtrl::GetFirstDayOfWeek();
-  if (f == 0) f = 1;
-  CRect r(P.left, P.top, P.left + w, P.top + h);
-  for (int count = 0; count < 6; ++count) {
-    if (count == 2) r.bottom = P.bottom;
-    if (count == 3) r = CRect(P.left + w + cx, P.top, P.right, P.top + h);
-    if (count == 6 - f) {
-      CRect upper(r.left, r.top, r.right, r.top + r.Height() / 2);
-      CRect lower(r.left, upper.bottom + cy, r.right, r.bottom);
-      m_ViewRects.Add(upper);
-      m_ViewRects.Add(lower);
-    } else {
-      m_ViewRects.Add(r);
-    }
-    r.OffsetRect(0, h + cy);
-  }
+  kitplanner::WeekCells(m_rectApps, CKitPlannerManagerCtrl::GetFirstDayOfWeek(), m_OnePoint, m_ViewRects);
 }
 
 void CKitPlannerPrintWeek::AdjustAppointments() {
@@ -900,13 +870,7 @@ void CKitPlannerPrintWeek::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
   DrawMoreMarks(pDC);
   pDC->SelectObject(pOld);
   pDC->SetBkMode(nMode);
-  CRect frame = m_rectApps;
-  frame.InflateRect(m_OnePoint.cx, m_OnePoint.cy);
-  CPen* pOldPen = pDC->SelectObject(&m_Pen);
-  CBrush* pOldBrush = static_cast<CBrush*>(pDC->SelectStockObject(NULL_BRUSH));
-  pDC->Rectangle(frame);
-  pDC->SelectObject(pOldBrush);
-  pDC->SelectObject(pOldPen);
+  OutlineFrame(pDC, m_rectApps);
 }
 
 void CKitPlannerPrintWeek::OnDrawClient(CDC* pDC) {
@@ -962,40 +926,8 @@ void CKitPlannerPrintMonth::AdjustPageRect(CDC*, CRect& rect) {
 }
 
 void CKitPlannerPrintMonth::AdjustRects() {
-  const CRect& P = m_rectApps;
-  const int cx = m_OnePoint.cx, cy = m_OnePoint.cy;
-  const int weeks = GetDayCount() / 7;
-  if (weeks <= 0) return;
-  const int columns = m_bWeekendInOneCell ? 6 : 7;
-  const int w = CKitPlannerView::RoundToInt(static_cast<double>(P.Width()) / columns) - cx;
-  const int h = CKitPlannerView::RoundToInt(static_cast<double>(P.Height()) / weeks) - cy;
-  int fd = CKitPlannerManagerCtrl::GetFirstDayOfWeek();
-  if (m_bWeekendInOneCell && fd == 0) fd = 1;
-  for (int i = 0; i < weeks; ++i) {
-    const int top = P.top + (h + cy) * i;
-    const int bottom = i == weeks - 1 ? P.bottom : top + h;
-    int left = P.left;
-    int satBottom = top;
-    for (int j = 0; j < 7; ++j) {
-      const int e = fd + j - 7;
-      CRect r(left, top, left + w, bottom);
-      BOOL bSaturday = FALSE;
-      if (m_bWeekendInOneCell && e == -1) {
-        r.bottom = top + h / 2;
-        if (j == 5) r.right = P.right;
-        satBottom = r.bottom;
-        bSaturday = TRUE;
-      } else if (m_bWeekendInOneCell && e == 0) {
-        r.top = satBottom + cy;
-        r.bottom = bottom;
-        if (j == 6) r.right = P.right;
-      } else if (j == 6) {
-        r.right = P.right;
-      }
-      m_ViewRects.Add(r);
-      if (!bSaturday) left += w + cx;
-    }
-  }
+  kitplanner::MonthCells(m_rectApps, GetDayCount() / 7, m_bWeekendInOneCell, CKitPlannerManagerCtrl::GetFirstDayOfWeek(),
+                         m_OnePoint, m_ViewRects);
 }
 
 void CKitPlannerPrintMonth::AdjustAppointments() {
@@ -1061,12 +993,7 @@ void CKitPlannerPrintMonth::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
   DrawMoreMarks(pDC);
   pDC->SelectObject(pOld);
   pDC->SetBkMode(nMode);
-  frame.InflateRect(m_OnePoint.cx, m_OnePoint.cy);
-  CPen* pOldPen = pDC->SelectObject(&m_Pen);
-  CBrush* pOldBrush = static_cast<CBrush*>(pDC->SelectStockObject(NULL_BRUSH));
-  pDC->Rectangle(frame);
-  pDC->SelectObject(pOldBrush);
-  pDC->SelectObject(pOldPen);
+  OutlineFrame(pDC, frame);
 }
 
 void CKitPlannerPrintMonth::OnDrawClient(CDC* pDC) {

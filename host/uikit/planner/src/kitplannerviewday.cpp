@@ -251,22 +251,7 @@ void CKitPlannerViewDay::AdjustAppointments() {
           if (std::find(longList.begin(), longList.end(), a) == longList.end()) longList.push_back(a);
           continue;
         }
-        CRect r = day;
-        r.top = day.top - 1 + (MinuteOfDay(a->GetStart()) / M) * m_nRowHeight;
-        r.right = day.right - 6;
-        if (a->GetFinish() == a->GetStart()) {
-          r.bottom = r.top + m_nRowHeight;
-        } else {
-          int fm = MinuteOfDay(a->GetFinish());
-          if (!IsSameDay(a->GetStart(), a->GetFinish())) {
-            if (IsSameDay(a->GetStart(), d))
-              fm = 1440;
-            else
-              r.top = day.top - 1;
-          }
-          r.bottom = day.top - 1 + ((fm + M - 1) / M) * m_nRowHeight;
-        }
-        a->SetRectDraw(r, d);
+        a->SetRectDraw(kitplanner::TimedBox(a, d, day, m_nRowHeight, M, 1, 6), d);
         dayList.push_back(a);
       }
       kitplanner::ArrangeColumns(

@@ -6,6 +6,7 @@
 #include "kitappointment.h"
 #include "kitglobals.h"
 #include "kitplanner.h"
+#include "kitplannerlayout.h"
 #include "kitplannerviewmonth.h"
 
 IMPLEMENT_DYNCREATE(CKitPlannerViewWeek, CKitPlannerView)
@@ -57,6 +58,39 @@ bool NewWeekPosition(UINT nSBCode, UINT nPos, int nOld, int nPage, int nMax, int
       return true;
     default:
       return false;
+  }
+}
+// Scrolling the week-wise views: range, date and selection move by the
+// weeks the position moved. FALSE when the position stays.
+BOOL ScrollWeeks(CKitPlannerView& v, UINT nSBCode, UINT nPos) {
+  if (nSBCode > SB_BOTTOM) return FALSE;
+  int nNew = v.m_nScrollPos;
+  if (!NewWeekPosition(nSBCode, nPos, v.m_nScrollPos, v.m_nScrollPage, v.m_nScrollMax, nNew) || nNew == v.m_nScrollPos)
+    return FALSE;
+  const COleDateTimeSpan shift = Days(7 * (nNew - v.m_nScrollPos));
+  v.m_nScrollPos = nNew;
+  v.m_Date += shift;
+  v.m_DateStart += shift;
+  v.m_DateEnd += shift;
+  v.SetSelection(v.m_SelStart + shift, v.m_SelEnd + shift, TRUE);
+  v.QueryAppointments();
+  return TRUE;
+}
+
+// Home and End in the week-wise views: the first or last day of the week,
+// with Shift the run from or to it.
+void HomeEnd(CKitPlannerView& v, UINT nChar, BOOL bShift, COleDateTime d) {
+  if (nChar == VK_END) d += Days(6);
+  if (!bShift) {
+    v.m_Date = d;
+    v.SetSelection(d, d, TRUE);
+  } else if (nChar == VK_HOME) {
+    const COleDateTime old = v.m_Date;
+    v.m_Date = d;
+    v.SetSelection(d, old, TRUE);
+  } else {
+    v.m_Date = CKitPlannerView::DayOf(v.m_SelEnd);
+    v.SetSelection(v.m_Date, d, TRUE);
   }
 }
 }  // namespace
@@ -123,24 +157,7 @@ void CKitPlannerViewWeek::OnActivate(CKitPlannerManagerCtrl* pPlanner, const CKi
 void CKitPlannerViewWeek::AdjustScrollSizes(CDC*, const CRect&) { UpdateScrollBar(); }
 
 void CKitPlannerViewWeek::AdjustRects() {
-  const int W = m_rectView.Width() / 2;
-  const int H = m_rectView.Height() / 3;
-  int f = CKitPlannerManagerCtrl::GetFirstDayOfWeek();
-  if (f == 0) f = 1;
-  CRect r(m_rectView.left, m_rectView.top, m_rectView.left + W, m_rectView.top + H);
-  for (int i = 0; i < 6; ++i) {
-    if (i == 2) r.bottom = m_rectView.bottom;
-    if (i == 3) r = CRect(m_rectView.left + W + 1, m_rectView.top, m_rectView.right, m_rectView.top + H);
-    if ((f + i) % 7 == 6) {
-      CRect top(r.left, r.top, r.right, r.top + r.Height() / 2);
-      CRect bottom(r.left, r.top + r.Height() / 2 + 1, r.right, r.bottom);
-      m_ViewRects.Add(top);
-      m_ViewRects.Add(bottom);
-    } else {
-      m_ViewRects.Add(r);
-    }
-    r.OffsetRect(0, H + 1);
-  }
+  kitplanner::WeekCells(m_rectView, CKitPlannerManagerCtrl::GetFirstDayOfWeek(), CSize(1, 1), m_ViewRects);
 }
 
 void CKitPlannerViewWeek::UpdateScrollBar() {
@@ -224,17 +241,7 @@ void CKitPlannerViewWeek::OnDrawClient(CDC* pDC, const CRect& rect) {
 }
 
 BOOL CKitPlannerViewWeek::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
-  if (nSBCode > SB_BOTTOM) return FALSE;
-  int nNew = m_nScrollPos;
-  if (!NewWeekPosition(nSBCode, nPos, m_nScrollPos, m_nScrollPage, m_nScrollMax, nNew) || nNew == m_nScrollPos)
-    return FALSE;
-  const COleDateTimeSpan shift = Days(7 * (nNew - m_nScrollPos));
-  m_nScrollPos = nNew;
-  m_Date += shift;
-  m_DateStart += shift;
-  m_DateEnd += shift;
-  SetSelection(m_SelStart + shift, m_SelEnd + shift, TRUE);
-  QueryAppointments();
+  if (!ScrollWeeks(*this, nSBCode, nPos)) return FALSE;
   return CKitPlannerView::OnVScroll(nSBCode, nPos, pScrollBar);
 }
 
@@ -253,22 +260,9 @@ BOOL CKitPlannerViewWeek::OnKeyDown(UINT nChar, UINT, UINT) {
       SetSelection(m_Date, m_Date, TRUE);
       return TRUE;
     case VK_HOME:
-    case VK_END: {
-      COleDateTime w = GetWeekStart(DayOf(m_Date), nFirst);
-      if (nChar == VK_END) w += Days(6);
-      if (!bShift) {
-        m_Date = w;
-        SetSelection(w, w, TRUE);
-      } else if (nChar == VK_HOME) {
-        const COleDateTime old = m_Date;
-        m_Date = w;
-        SetSelection(w, old, TRUE);
-      } else {
-        m_Date = DayOf(m_SelEnd);
-        SetSelection(m_Date, w, TRUE);
-      }
+    case VK_END:
+      HomeEnd(*this, nChar, bShift, GetWeekStart(DayOf(m_Date), nFirst));
       return TRUE;
-    }
     case VK_UP:
     case VK_DOWN:
     case VK_LEFT:
@@ -403,38 +397,8 @@ void CKitPlannerViewMonth::AdjustScrollSizes(CDC*, const CRect&) {
 }
 
 void CKitPlannerViewMonth::AdjustRects() {
-  const int weeks = GetDayCount() / 7;
-  if (weeks <= 0) return;
-  const int columns = m_bWeekendInOneCell ? 6 : 7;
-  const int cellW = RoundToInt(static_cast<double>(m_rectView.Width()) / columns) - 1;
-  const int cellH = RoundToInt(static_cast<double>(m_rectView.Height()) / weeks) - 1;
-  int fd = CKitPlannerManagerCtrl::GetFirstDayOfWeek();
-  if (m_bWeekendInOneCell && fd == 0) fd = 1;
-  for (int i = 0; i < weeks; ++i) {
-    const int top = m_rectView.top + (cellH + 1) * i;
-    const int bottom = i == weeks - 1 ? m_rectView.bottom : top + cellH;
-    int left = m_rectView.left;
-    int satBottom = top;
-    for (int j = 0; j < 7; ++j) {
-      const int e = fd + j - 7;
-      CRect r(left, top, left + cellW, bottom);
-      BOOL bSaturday = FALSE;
-      if (m_bWeekendInOneCell && e == -1) {
-        r.bottom = top + cellH / 2;
-        if (j == 5) r.right = m_rectView.right;
-        satBottom = r.bottom;
-        bSaturday = TRUE;
-      } else if (m_bWeekendInOneCell && e == 0) {
-        r.top = satBottom + 1;
-        r.bottom = bottom;
-        if (j == 6) r.right = m_rectView.right;
-      } else if (j == 6) {
-        r.right = m_rectView.right;
-      }
-      m_ViewRects.Add(r);
-      if (!bSaturday) left += cellW + 1;
-    }
-  }
+  kitplanner::MonthCells(m_rectView, GetDayCount() / 7, m_bWeekendInOneCell, CKitPlannerManagerCtrl::GetFirstDayOfWeek(),
+                         CSize(1, 1), m_ViewRects);
 }
 
 void CKitPlannerViewMonth::UpdateScrollBar() {
@@ -606,17 +570,7 @@ void CKitPlannerViewMonth::OnDrawWeekdayHeader(CDC* pDC, const CRect& rect) {
 }
 
 BOOL CKitPlannerViewMonth::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
-  if (nSBCode > SB_BOTTOM) return FALSE;
-  int nNew = m_nScrollPos;
-  if (!NewWeekPosition(nSBCode, nPos, m_nScrollPos, m_nScrollPage, m_nScrollMax, nNew) || nNew == m_nScrollPos)
-    return FALSE;
-  const COleDateTimeSpan shift = Days(7 * (nNew - m_nScrollPos));
-  m_nScrollPos = nNew;
-  m_Date += shift;
-  m_DateStart += shift;
-  m_DateEnd += shift;
-  SetSelection(m_SelStart + shift, m_SelEnd + shift, TRUE);
-  QueryAppointments();
+  if (!ScrollWeeks(*this, nSBCode, nPos)) return FALSE;
   return CKitPlannerView::OnVScroll(nSBCode, nPos, pScrollBar);
 }
 
@@ -636,22 +590,9 @@ BOOL CKitPlannerViewMonth::OnKeyDown(UINT nChar, UINT, UINT) {
       SetSelection(m_Date, m_Date, TRUE);
       return TRUE;
     case VK_HOME:
-    case VK_END: {
-      COleDateTime d = GetFirstWeekDay(DayOf(m_Date), nFirst);
-      if (nChar == VK_END) d += Days(6);
-      if (!bShift) {
-        m_Date = d;
-        SetSelection(d, d, TRUE);
-      } else if (nChar == VK_HOME) {
-        const COleDateTime old = m_Date;
-        m_Date = d;
-        SetSelection(d, old, TRUE);
-      } else {
-        m_Date = DayOf(m_SelEnd);
-        SetSelection(m_Date, d, TRUE);
-      }
+    case VK_END:
+      HomeEnd(*this, nChar, bShift, GetFirstWeekDay(DayOf(m_Date), nFirst));
       return TRUE;
-    }
     case VK_LEFT:
       t = m_SelEnd - kOneDay;
       break;

@@ -55,6 +55,12 @@ class CKitFrameWnd : public CFrameWnd {
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnDestroy();
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ public:
+  // Escape while smart docking markers show cancels the drag.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+
+ protected:
   DECLARE_MESSAGE_MAP()
 
   CKitDockManager m_dockManager;

@@ -1,5 +1,6 @@
 // The framework frame's docking duties.
 #include "kitframewnd.h"
+#include "kitsmartdocking.h"
 
 #include "kitdocking.h"
 #include "kitstartup.h"
@@ -57,6 +58,8 @@ void CKitFrameWnd::OnSize(UINT nType, int cx, int cy) {
     m_dockManager.m_bFrameSizing = FALSE;
     AdjustDockingLayout();
   }
+  // Floating toolbars go with a minimized frame and come back with it.
+  m_dockManager.ShowFloatingFrames(nType != SIZE_MINIMIZED);
 }
 
 void CKitFrameWnd::OnDestroy() {
@@ -75,4 +78,12 @@ LRESULT CKitFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return OnShowControlBarsPopupMenu(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), point);
   }
   return CFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+BOOL CKitFrameWnd::PreTranslateMessage(MSG* pMsg) {
+  if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE && m_dockManager.IsSmartDockingStarted()) {
+    if (CKitSmartDockingManager* smart = m_dockManager.GetSmartDockingManagerNoCreate()) smart->CancelSmartDocking();
+    return TRUE;
+  }
+  return CFrameWnd::PreTranslateMessage(pMsg);
 }

@@ -181,8 +181,14 @@ void CKitPlannerManagerCtrl::SetType(int nType, BOOL bRedraw) {
   const int nOldType = m_Type;
   const BOOL bWnd = GetSafeHwnd() != nullptr;
   if (bWnd) SetRedraw(FALSE);
+  // Occurrences are made anew by the new view's query: only stored
+  // appointments can be selected again (a freed occurrence's address may
+  // come back as a new one).
   AppList lstSelected;
-  lstSelected.AddTail(&m_lsSelectedApps);
+  for (POSITION pos = m_lsSelectedApps.GetHeadPosition(); pos != nullptr;) {
+    CKitAppointment* p = m_lsSelectedApps.GetNext(pos);
+    if (!p->IsRecurrenceClone()) lstSelected.AddTail(p);
+  }
   CKitPlannerView* pOld = m_pCurrentView;
   const COleDateTime s1 = pOld->GetSelectionStart(), s2 = pOld->GetSelectionEnd();
   pOld->OnDeactivate(this);

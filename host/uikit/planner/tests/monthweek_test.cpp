@@ -264,3 +264,61 @@ TEST_F(MonthWeekTest, ASelectedAppointmentIsFilledWithTheHighlight) {
 }
 
 }  // namespace
+
+namespace {
+
+// One piece of a short appointment drawn by the week and month views at
+// several widths: times as text while two reference widths fit, clock icons
+// when asked for (always with a tooltip), images until one does not fit,
+// which then hides the description.
+TEST_F(MonthWeekTest, APieceShowsWhatFitsAndAsksForATooltipOtherwise) {
+  Make();
+  planner_->SetType(2);
+  CKitPlannerView* v = View();
+  kit::MemDC dc(400, 40);
+  CFont* pOld = v->SelectFont(&dc.cdc());
+  CString ref = COleDateTime(2005, 1, 1, 23, 59, 0).Format("%H:%M%p");
+  ref.MakeLower();
+  const int tw = dc.cdc().GetTextExtent(ref).cx;
+  const CSize g = CKitPlannerManagerCtrl::GetImageSize();
+  ASSERT_EQ(g, CSize(16, 16));
+  struct Case {
+    const char* what;
+    int width;  // of the piece, 5 pixels of it kept free on each side
+    int images;
+    BOOL icons;
+    BOOL finishShown;
+    const char* text;
+    BOOL tooltip;
+  } cases[] = {
+      {"room for the start time only", 2 * tw + 10, 0, FALSE, FALSE, "short", TRUE},
+      {"one pixel short of two reference widths", 2 * tw + 10 - 1, 0, FALSE, FALSE, "short", TRUE},
+      {"start and finish with room to spare", 6 * tw, 0, FALSE, TRUE, "x", FALSE},
+      {"clock icons always ask for a tooltip", 6 * tw, 0, TRUE, TRUE, "x", TRUE},
+      {"three images where one fits hide the text", 10 + 5 + 1 + 2 * 16, 3, FALSE, FALSE, "x", TRUE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    planner_->SetTimeIconsShown(c.icons);
+    planner_->SetFinishTimeShown(c.finishShown);
+    CKitAppointment a(D(2024, 3, 13, 9), D(2024, 3, 13, 10), c.text);
+    for (int i = 0; i < c.images; ++i) a.AddImage(i);
+    CKitAppointmentDrawStructEx part;
+    part.SetRect(CRect(0, 5, c.width, 5 + v->GetRowHeight()));
+    part.SetBorder(CKitAppointmentDrawStruct::BORDER_BOTH);
+    part.SetVisible(TRUE);
+    dc.recorder().clear();
+    v->DrawAppointment(&dc.cdc(), &a, &part);
+    EXPECT_EQ(part.IsToolTipNeeded(), c.tooltip);
+    std::string texts;
+    for (const NvGdiCall& call : dc.recorder().calls()) texts += call.text + "|";
+    const bool timesShown = texts.find("9:00am") != std::string::npos;
+    EXPECT_EQ(timesShown, !c.icons && c.width - 10 >= 2 * tw) << texts;
+    if (c.images == 3) {
+      EXPECT_EQ(texts.find("x|"), std::string::npos) << texts;
+    }
+  }
+  if (pOld) dc.cdc().SelectObject(pOld);
+}
+
+}  // namespace

@@ -91,7 +91,6 @@ class DemoFrame : public CKitFrameWnd {
   std::vector<std::unique_ptr<FixedBar>> m_bars;
 
   BOOL Build() {
-    CKitVisualManager::SetDefaultManager(RUNTIME_CLASS(CKitVisualManager2003));
     if (!Create(nullptr, "Docking demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(40, 40, 1240, 840))) return FALSE;
     CKitDockManager& manager = *GetDockManager();
     manager.EnableDocking(CBRS_ALIGN_ANY);
@@ -248,6 +247,7 @@ namespace {
 int Run(int argc, char** argv, DemoApp& app) {
   DemoFrame frame;
   bool quit = false, events = false;
+  int dockMode = DOCK_MODE_OUTLINE;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--reset")) {
       frame.m_bReset = TRUE;
@@ -262,9 +262,9 @@ int Run(int argc, char** argv, DemoApp& app) {
       frame.m_pszScreenshot = argv[++i];
     } else if (!std::strcmp(argv[i], "--mode") && i + 1 < argc) {
       const char* mode = argv[++i];
-      CKitDockManager::SetDockMode(!std::strcmp(mode, "immediate") ? DOCK_MODE_IMMEDIATE
-                                   : !std::strcmp(mode, "smart")   ? DOCK_MODE_SMART
-                                                                   : DOCK_MODE_OUTLINE);
+      dockMode = !std::strcmp(mode, "immediate") ? DOCK_MODE_IMMEDIATE
+                 : !std::strcmp(mode, "smart")   ? DOCK_MODE_SMART
+                                                 : DOCK_MODE_OUTLINE;
     } else {
       std::fprintf(stderr,
                    "usage: uikit-dock-demo [--mode immediate|outline|smart] [--reset] [--print-layout] [--quit] "
@@ -272,6 +272,9 @@ int Run(int argc, char** argv, DemoApp& app) {
       return 2;
     }
   }
+  // The look comes first: choosing it returns the docking mode to the outline.
+  CKitVisualManager::SetDefaultManager(RUNTIME_CLASS(CKitVisualManager2003));
+  CKitDockManager::SetDockMode(dockMode);
   if (!frame.Build()) return 1;
   app.m_pMainWnd = &frame;
   if (events) {

@@ -350,3 +350,31 @@ TEST(PlannerClockIcons, IconsAreTheFacesWithTheirHandsLaidOver) {
 }
 
 }  // namespace
+
+namespace {
+
+// Working hours are shaded on white, the rest and the weekend on grey.
+TEST_F(DayViewTest, WorkingTimeIsShadedApart) {
+  Make();
+  planner_->SetDateInterval(D(2024, 3, 15), D(2024, 3, 16));  // Friday and Saturday
+  Day()->OnVScroll(SB_TOP, 0, nullptr);
+  CRect client;
+  planner_->GetClientRect(client);
+  kit::MemDC dc(client.Width(), client.Height());
+  Paint(dc);
+  auto holds = [&](int day, int hour, COLORREF colour) {
+    const CPoint p = At(day, hour) + CPoint(30, 0);
+    return dc.Pixel(p.x, p.y) == colour || dc.Pixel(p.x + 1, p.y) == colour;
+  };
+  const COLORREF white = RGB(255, 255, 255), grey = RGB(128, 128, 128);
+  EXPECT_TRUE(holds(0, 14, white));
+  EXPECT_FALSE(holds(0, 14, grey));
+  EXPECT_TRUE(holds(0, 20, grey));
+  EXPECT_TRUE(holds(1, 14, grey)) << "Saturday is not working time";
+  planner_->SetWorkingHours(12, 22);
+  Paint(dc);
+  EXPECT_TRUE(holds(0, 20, white));
+  EXPECT_TRUE(holds(0, 10, grey));
+}
+
+}  // namespace

@@ -411,3 +411,43 @@ TEST_F(PlannerClipboardTest, DraggingNearTheEdgeScrollsOnTheClock) {
 }
 
 }  // namespace
+
+namespace {
+
+// The feedback of a drag over the day view: the dragged appointment shown
+// where it would land, made all-day over the all-day area and timed again
+// over the grid, with the whole view laid out again when the area changes.
+TEST_F(PlannerClipboardTest, DragFeedbackFollowsTheAreaUnderThePointer) {
+  Make();
+  planner_->SetDateInterval(D(2024, 3, 13), D(2024, 3, 14));
+  Day()->OnVScroll(SB_TOP, 0, nullptr);
+  CKitAppointment source(D(2024, 3, 1, 10), D(2024, 3, 1, 11), "from elsewhere");
+  Planner::AppArray ar;
+  ar.Add(&source);
+  CSharedFile file;
+  ASSERT_TRUE(Planner::SerializeTo(file, ar));
+  COleDataSource data;
+  data.CacheGlobalData(static_cast<CLIPFORMAT>(Planner::GetClipboardFormat()), file.Detach());
+  COleDataObject object;
+  object.Attach(data.GetDataObject(), FALSE);
+
+  CKitPlannerViewDay* v = Day();
+  const CPoint grid = At(1, 15) + CPoint(20, 0);
+  EXPECT_EQ(planner_->OnDragEnter(&object, 0, grid), static_cast<DROPEFFECT>(DROPEFFECT_MOVE));
+  ASSERT_EQ(v->GetDraggedAppointments().GetSize(), 1);
+  EXPECT_TRUE(SameTime(v->GetDraggedAppointments()[0]->GetStart(), D(2024, 3, 14, 15, 0)));
+  EXPECT_FALSE(v->GetDraggedAppointments()[0]->IsAllDay());
+
+  const CPoint allDay(v->GetViewRects()[0].left + 20, v->GetCaptionHeight() + 3);
+  EXPECT_EQ(planner_->OnDragOver(&object, MK_CONTROL, allDay), static_cast<DROPEFFECT>(DROPEFFECT_COPY));
+  ASSERT_EQ(v->GetDraggedAppointments().GetSize(), 1);
+  EXPECT_TRUE(v->GetDraggedAppointments()[0]->IsAllDay());
+  EXPECT_TRUE(SameTime(v->GetDraggedAppointments()[0]->GetStart(), D(2024, 3, 13)));
+  EXPECT_EQ(v->GetAdjustAction(), KIT_PLANNER_ADJUST_ACTION_LAYOUT);
+
+  planner_->OnDragLeave();
+  EXPECT_EQ(v->GetDraggedAppointments().GetSize(), 0);
+  EXPECT_EQ(Queried(), 0);
+}
+
+}  // namespace

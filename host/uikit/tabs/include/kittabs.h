@@ -6,117 +6,48 @@
 
 #include <mfc.h>
 
+#include "kitbasetabwnd.h"
 #include "kitcontrols.h"
 #include "kitdocking.h"
+#include "kittabwnd.h"
 #include "kittoolbars.h"
-
-class CKitBaseTabWnd : public CWnd {
-  DECLARE_DYNCREATE(CKitBaseTabWnd)
- public:
-  enum Location { LOCATION_BOTTOM = 0, LOCATION_TOP = 1 };
-  // Tab styles by number: 0 three-dimensional, 1 and 2 flat, 3 to 7 the
-  // three-dimensional variants the looks tell apart by IsStyle...Tab.
-  enum Style { STYLE_3D = 0, STYLE_FLAT = 1, STYLE_FLAT_VERT = 2, STYLE_3D_SCROLLED = 3, STYLE_3D_4 = 4,
-               STYLE_3D_5 = 5, STYLE_3D_6 = 6, STYLE_3D_7 = 7 };
-  // The tab windows' fixed margin around a tab's content.
-  static constexpr int TAB_IMAGE_MARGIN = 4;
-
-  ~CKitBaseTabWnd() override;
-
-  Location GetLocation() const { return m_location; }
-  Style GetStyle() const { return m_style; }
-  BOOL IsFlatTab() const { return m_style == STYLE_FLAT || m_style == STYLE_FLAT_VERT; }
-  BOOL IsStyle4Tab() const { return m_style == STYLE_3D_4; }
-  BOOL IsStyle5Tab() const { return m_style == STYLE_3D_5; }
-  BOOL IsStyle67Tab() const { return m_style == STYLE_3D_6 || m_style == STYLE_3D_7; }
-  void GetTabsRect(CRect& rect) const { rect = m_rectTabsArea; }
-  int GetTabsHeight() const { return m_bHideTabs ? 0 : m_nTabsHeight; }
-  int GetFirstVisibleTabNum() const { return m_nFirstVisibleTab; }
-  int GetActiveTab() const { return m_iActiveTab; }
-  int GetTabsNum() const { return static_cast<int>(m_arTabs.GetSize()); }
-  int GetVisibleTabsNum() const;
-  BOOL IsTabVisible(int iTab) const;
-  // The tab under the mouse, -1 when none.
-  int GetHighlightedTab() const { return m_iHighlighted; }
-  BOOL IsDialogControl() const { return m_bIsDialogControl; }
-  BOOL IsLabelNoPrefix() const { return m_bLabelNoPrefix; }
-  BOOL IsTabsColored() const { return m_bHasTabColors; }
-  CImageList* GetImageList() const { return m_pImageList; }
-  CSize GetImageSize() const { return m_sizeImage; }
-
-  // Per tab; a bad index answers FALSE, -1 or null.
-  int AddTab(LPCTSTR lpszLabel, BOOL bVisible = TRUE, int iIcon = -1);
-  BOOL GetTabLabel(int iTab, CString& strLabel) const;
-  BOOL SetTabLabel(int iTab, const CString& strLabel);
-  COLORREF GetTabBkColor(int iTab) const;
-  BOOL SetTabBkColor(int iTab, COLORREF clr);
-  COLORREF GetTabTextColor(int iTab) const;
-  int GetTabIcon(int iTab) const;
-  HICON GetTabHicon(int iTab) const;
-  BOOL HasImage(int iTab) const;
-
-  struct TabInfo {
-    CString strLabel;
-    BOOL bVisible = TRUE;
-    int iIcon = -1;
-    HICON hIcon = nullptr;
-    COLORREF clrBack = (COLORREF)-1;
-    COLORREF clrText = (COLORREF)-1;
-  };
-  CArray<TabInfo*, TabInfo*> m_arTabs;
-  Location m_location = LOCATION_BOTTOM;
-  Style m_style = STYLE_3D;
-  CRect m_rectTabsArea{0, 0, 0, 0};
-  int m_nTabsHeight = 0;
-  BOOL m_bHideTabs = FALSE;
-  int m_nFirstVisibleTab = 0;
-  int m_iActiveTab = -1;
-  int m_iHighlighted = -1;
-  BOOL m_bIsDialogControl = FALSE;
-  BOOL m_bLabelNoPrefix = FALSE;
-  BOOL m_bHasTabColors = FALSE;
-  CImageList* m_pImageList = nullptr;
-  CSize m_sizeImage{0, 0};
-
- private:
-  const TabInfo* Tab(int iTab) const;
-};
-
-class CKitTabWnd : public CKitBaseTabWnd {
-  DECLARE_DYNCREATE(CKitTabWnd)
- public:
-  BOOL SetActiveTab(int iTab);
-};
-
-// The scroll and close buttons of a tab window.
-class CKitTabButton : public CKitButton {
-  DECLARE_DYNCREATE(CKitTabButton)
- public:
-  CKitBaseTabWnd* GetTabWnd() const { return m_pTabWnd; }
-  CKitBaseTabWnd* m_pTabWnd = nullptr;
-};
 
 // A docking bar that shows docking bars as tabs.
 class CKitBaseTabbedBar : public CKitDockingControlBar {
   DECLARE_DYNCREATE(CKitBaseTabbedBar)
  public:
   CKitBaseTabbedBar() { m_bVerifyUniqueId = FALSE; }
-  virtual CKitBaseTabWnd* GetUnderlinedWindow() const { return m_pTabWnd; }
-  int GetTabsNum() const { return m_pTabWnd ? m_pTabWnd->GetTabsNum() : 0; }
+  virtual CKitBaseTabWnd* GetUnderlyingTabWnd() const { return m_pTabWnd; }
+  CKitBaseTabWnd* GetUnderlinedWindow() const { return GetUnderlyingTabWnd(); }
+  virtual int GetTabsNum() const { return m_pTabWnd ? m_pTabWnd->GetTabsNum() : 0; }
+  virtual int GetVisibleTabsNum() const { return m_pTabWnd ? m_pTabWnd->GetVisibleTabsNum() : 0; }
+  virtual void SetCaptionFollowsTab(BOOL bFollow) { m_bCaptionFollowsTab = bFollow; }
+  virtual BOOL IsCaptionFollowsTab() const { return m_bCaptionFollowsTab; }
+  // Puts a bar's window in as a tab, labelled with its caption.
+  virtual BOOL AddTab(CWnd* pNewBar, BOOL bVisible = TRUE, BOOL bSetActive = TRUE, BOOL bDetachable = TRUE);
+  // Takes the tab holding the bar out; FALSE when it holds none.
+  virtual BOOL RemoveControlBar(CWnd* pBar);
+  // The active tab's label became the caption: shown on the bar (docked) or
+  // on its mini frame (floating).
+  void FollowActiveTabCaption(const CString& strLabel);
   CKitBaseTabWnd* m_pTabWnd = nullptr;
+  BOOL m_bCaptionFollowsTab = TRUE;
   BOOL m_bTabsForTabDocking = FALSE;
 };
 
 class CKitTabbedControlBar : public CKitBaseTabbedBar {
   DECLARE_DYNCREATE(CKitTabbedControlBar)
+ public:
+  // The tabbed bar can be closed when its active bar can.
+  void FollowActiveTabStyle(CKitBaseControlBar* pActiveBar);
 };
 
 // Wraps a window that is not a docking bar so that it can sit in a tab.
 class CKitDockingCBWrapper : public CKitDockingControlBar {
   DECLARE_DYNCREATE(CKitDockingCBWrapper)
  public:
-  HWND GetWrappedWnd() const { return m_hWrapped; }
-  HWND m_hWrapped = nullptr;
+  CWnd* GetWrappedWnd() const { return m_pWrappedWnd; }
+  CWnd* m_pWrappedWnd = nullptr;
 };
 
 class CKitTabbedToolbar : public CKitToolBar {

@@ -1,10 +1,7 @@
-// Tabs, tabbed bars, outlook bar, tasks pane and toolbox: run-time classes
-// and the per-tab answers the tab looks read.
+// Tabbed bars, outlook bar, tasks pane and toolbox: run-time classes and
+// what the tab windows ask of their tabbed bar.
 #include "kittabs.h"
 
-IMPLEMENT_DYNCREATE(CKitBaseTabWnd, CWnd)
-IMPLEMENT_DYNCREATE(CKitTabWnd, CKitBaseTabWnd)
-IMPLEMENT_DYNCREATE(CKitTabButton, CKitButton)
 IMPLEMENT_DYNCREATE(CKitBaseTabbedBar, CKitDockingControlBar)
 IMPLEMENT_DYNCREATE(CKitTabbedControlBar, CKitBaseTabbedBar)
 IMPLEMENT_DYNCREATE(CKitDockingCBWrapper, CKitDockingControlBar)
@@ -21,85 +18,44 @@ IMPLEMENT_DYNCREATE(CKitToolBox, CKitDockingControlBar)
 IMPLEMENT_DYNCREATE(CKitToolBoxPage, CWnd)
 IMPLEMENT_DYNCREATE(CKitToolBoxButton, CObject)
 
-CKitBaseTabWnd::~CKitBaseTabWnd() {
-  for (INT_PTR i = 0; i < m_arTabs.GetSize(); ++i) delete m_arTabs[i];
-}
-
-const CKitBaseTabWnd::TabInfo* CKitBaseTabWnd::Tab(int iTab) const {
-  return iTab >= 0 && iTab < GetTabsNum() ? m_arTabs[iTab] : nullptr;
-}
-
-int CKitBaseTabWnd::AddTab(LPCTSTR lpszLabel, BOOL bVisible, int iIcon) {
-  auto* tab = new TabInfo;
-  tab->strLabel = lpszLabel ? lpszLabel : "";
-  tab->bVisible = bVisible;
-  tab->iIcon = iIcon;
-  m_arTabs.Add(tab);
-  if (m_iActiveTab < 0 && bVisible) m_iActiveTab = GetTabsNum() - 1;
-  return GetTabsNum() - 1;
-}
-
-int CKitBaseTabWnd::GetVisibleTabsNum() const {
-  int n = 0;
-  for (int i = 0; i < GetTabsNum(); ++i) n += m_arTabs[i]->bVisible ? 1 : 0;
-  return n;
-}
-
-BOOL CKitBaseTabWnd::IsTabVisible(int iTab) const {
-  const TabInfo* tab = Tab(iTab);
-  return tab && tab->bVisible;
-}
-
-BOOL CKitBaseTabWnd::GetTabLabel(int iTab, CString& strLabel) const {
-  const TabInfo* tab = Tab(iTab);
-  if (!tab) return FALSE;
-  strLabel = tab->strLabel;
+BOOL CKitBaseTabbedBar::AddTab(CWnd* pNewBar, BOOL bVisible, BOOL bSetActive, BOOL bDetachable) {
+  if (m_pTabWnd == nullptr || pNewBar == nullptr) return FALSE;
+  if (auto* bar = DYNAMIC_DOWNCAST(CKitControlBar, pNewBar)) {
+    bar->OnBeforeChangeParent(m_pTabWnd, TRUE);
+    bar->SetParent(m_pTabWnd);
+  }
+  if (auto* docking = DYNAMIC_DOWNCAST(CKitDockingControlBar, pNewBar)) docking->EnableGripper(FALSE);
+  CString label;
+  pNewBar->GetWindowText(label);
+  if (!m_pTabWnd->AddTab(pNewBar, label, (UINT)-1, bDetachable)) return FALSE;
+  const int index = m_pTabWnd->GetTabsNum() - 1;
+  if (HICON icon = reinterpret_cast<HICON>(pNewBar->SendMessage(WM_GETICON, ICON_SMALL, 0)))
+    m_pTabWnd->SetTabHicon(index, icon);
+  m_pTabWnd->EnableTabDetach(index, bDetachable);
+  if (!bVisible)
+    m_pTabWnd->ShowTab(index, FALSE, TRUE);
+  else if (bSetActive)
+    m_pTabWnd->SetActiveTab(index);
   return TRUE;
 }
 
-BOOL CKitBaseTabWnd::SetTabLabel(int iTab, const CString& strLabel) {
-  if (!Tab(iTab)) return FALSE;
-  m_arTabs[iTab]->strLabel = strLabel;
+BOOL CKitBaseTabbedBar::RemoveControlBar(CWnd* pBar) {
+  if (m_pTabWnd == nullptr || pBar == nullptr) return FALSE;
+  const int index = m_pTabWnd->GetTabFromHwnd(pBar->GetSafeHwnd());
+  if (index < 0) return FALSE;
+  m_pTabWnd->RemoveTab(index);
   return TRUE;
 }
 
-COLORREF CKitBaseTabWnd::GetTabBkColor(int iTab) const {
-  const TabInfo* tab = Tab(iTab);
-  return tab ? tab->clrBack : (COLORREF)-1;
+void CKitBaseTabbedBar::FollowActiveTabCaption(const CString& strLabel) {
+  SetWindowText(strLabel);
+  CWnd* redraw = IsDocked() ? static_cast<CWnd*>(this) : GetParent();
+  if (redraw != nullptr) redraw->RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
 }
 
-BOOL CKitBaseTabWnd::SetTabBkColor(int iTab, COLORREF clr) {
-  if (!Tab(iTab)) return FALSE;
-  m_arTabs[iTab]->clrBack = clr;
-  if (clr != (COLORREF)-1) m_bHasTabColors = TRUE;
-  return TRUE;
-}
-
-COLORREF CKitBaseTabWnd::GetTabTextColor(int iTab) const {
-  const TabInfo* tab = Tab(iTab);
-  return tab ? tab->clrText : (COLORREF)-1;
-}
-
-int CKitBaseTabWnd::GetTabIcon(int iTab) const {
-  const TabInfo* tab = Tab(iTab);
-  return tab ? tab->iIcon : -1;
-}
-
-HICON CKitBaseTabWnd::GetTabHicon(int iTab) const {
-  const TabInfo* tab = Tab(iTab);
-  return tab ? tab->hIcon : nullptr;
-}
-
-BOOL CKitBaseTabWnd::HasImage(int iTab) const {
-  const TabInfo* tab = Tab(iTab);
-  if (!tab) return FALSE;
-  return tab->hIcon != nullptr || (m_pImageList != nullptr && tab->iIcon >= 0);
-}
-
-BOOL CKitTabWnd::SetActiveTab(int iTab) {
-  if (iTab < 0 || iTab >= GetTabsNum()) return FALSE;
-  m_iActiveTab = iTab;
-  return TRUE;
+void CKitTabbedControlBar::FollowActiveTabStyle(CKitBaseControlBar* pActiveBar) {
+  const DWORD closable = pActiveBar->GetControlBarStyle() & BAR_STYLE_CLOSE;
+  SetControlBarStyle((GetControlBarStyle() & ~BAR_STYLE_CLOSE) | closable);
 }
 
 void CKitOutlookBarPane::OnEraseWorkArea(CDC* pDC, CRect rectWorkArea) {

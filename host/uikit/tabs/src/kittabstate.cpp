@@ -146,9 +146,9 @@ void CKitBaseTabWnd::Serialize(CArchive& ar) {
     return;
   }
   // Loading fills the restored list only; the live tabs wait for
-  // ApplyRestoredTabInfo. A short or foreign archive throws before anything
-  // here changes but the list.
-  m_lstRestoredTabInfo.RemoveAll();
+  // ApplyRestoredTabInfo. A short or foreign archive throws, and the list
+  // read before stays as it was.
+  CList<CKitRestoredTabInfo, const CKitRestoredTabInfo&> restored;
   int count = 0;
   ar >> count;
   if (count < 0) AfxThrowArchiveException(CArchiveException::badIndex);
@@ -163,10 +163,12 @@ void CKitBaseTabWnd::Serialize(CArchive& ar) {
     info.m_bIsDetachable = detachable;
     info.m_clrText = text;
     info.m_clrBack = back;
-    m_lstRestoredTabInfo.AddTail(info);
+    restored.AddTail(info);
   }
   int active = 0, location = 0;
   ar >> active >> location;
+  m_lstRestoredTabInfo.RemoveAll();
+  for (POSITION pos = restored.GetHeadPosition(); pos != nullptr;) m_lstRestoredTabInfo.AddTail(restored.GetNext(pos));
   m_iRestoredActiveTab = active;
   m_restoredLocation = location == LOCATION_TOP ? LOCATION_TOP : LOCATION_BOTTOM;
 }
@@ -220,7 +222,11 @@ void CKitBaseTabWnd::ApplyRestoredTabInfo(BOOL bUseTabIndexes) {
     }
   }
   if (visible > 0) {
-    if (!SetActiveTab(m_iRestoredActiveTab)) SetActiveTab(0);
+    // The saved active index counts in the saved order; kept in our own
+    // order it may name a tab the state hides, whose window must stay hidden.
+    int target = m_iRestoredActiveTab;
+    if (target < 0 || target >= m_iTabsNum || !m_arTabs[target]->m_bVisible) GetFirstVisibleTab(target);
+    if (!SetActiveTab(target)) SetActiveTab(0);
   } else if (parentBar != nullptr) {
     parentBar->ShowControlBar(FALSE, FALSE, FALSE);
   }

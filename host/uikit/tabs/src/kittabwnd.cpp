@@ -441,12 +441,15 @@ void CKitTabWnd::AdjustHorzScroll() {
 }
 
 void CKitTabWnd::AdjustTabs() {
-  if (GetVisibleTabsNum() == 0 || GetTabsHeight() == 0) return;
-  m_bTabsCut = FALSE;
+  // A hidden single tab has no place on the strip, even though the strip
+  // itself has no height then.
   if (m_bHideSingleTab && GetVisibleTabsNum() <= 1) {
+    m_bTabsCut = FALSE;
     for (int i = 0; i < m_iTabsNum; ++i) m_arTabs[i]->m_rect.SetRectEmpty();
     return;
   }
+  if (GetVisibleTabsNum() == 0 || GetTabsHeight() == 0) return;
+  m_bTabsCut = FALSE;
   const int H = m_rectTabStrip.Height();
   const BOOL top = m_location == LOCATION_TOP;
   const int lower = (top && !m_bFlat) ? 2 : 0;

@@ -98,6 +98,18 @@ class CKitTabWnd : public CKitBaseTabWnd {
   virtual void DrawRaisedTab(CDC* pDC, CKitTabInfo* pTab, BOOL bActive);
   virtual void DrawFlatTab(CDC* pDC, CKitTabInfo* pTab, BOOL bActive);
 
+  // The open-tabs menu at a screen point: the visible tabs sorted by label;
+  // the chosen one becomes active.
+  virtual void ShowActiveFilesMenu(int x, int y);
+  // The icon of an open-tabs menu item while the menu is open, else null.
+  static HICON GetTabsMenuIcon(UINT uiCmdId);
+  // Command id of the open-tabs menu item for a tab.
+  static UINT TabsMenuCommand(int iTab) { return static_cast<UINT>(-100 - iTab); }
+  // The shared scroll bar takes the active window's horizontal scroll
+  // state, or the one given.
+  BOOL SynchronizeScrollBar(SCROLLINFO* pScrollInfo = nullptr);
+  void HideActiveWindowHorzScrollBar();
+
   void RepositionButtons(int left, int top, int width, int height, BOOL bHide, int spacing);
   void UpdateScrollButtonsState();
   void ResetButtonImages();
@@ -160,6 +172,8 @@ class CKitTabWnd : public CKitBaseTabWnd {
   afx_msg void OnPaint();
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);
   afx_msg void OnSetFocus(CWnd* pOldWnd);
+  afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   DECLARE_MESSAGE_MAP()
 };

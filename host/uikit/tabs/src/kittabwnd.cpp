@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "kitcontextmenu.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitmemdc.h"
@@ -48,7 +49,18 @@ BEGIN_MESSAGE_MAP(CKitTabWnd, CKitBaseTabWnd)
   ON_WM_PAINT()
   ON_WM_ERASEBKGND()
   ON_WM_SETFOCUS()
+  ON_WM_HSCROLL()
 END_MESSAGE_MAP()
+
+namespace {
+// Icons of the open-tabs menu's items, by command, while the menu is open.
+CMap<UINT, UINT, HICON, HICON>& TabsMenuIcons() {
+  static CMap<UINT, UINT, HICON, HICON> icons;
+  return icons;
+}
+// Set while the shared scroll bar's scroll is passed on to the active window.
+BOOL g_bForwardingScroll = FALSE;
+}  // namespace
 
 CKitTabWnd::CKitTabWnd() { m_bAutoDestroyWindow = TRUE; }
 
@@ -143,13 +155,19 @@ BOOL CKitTabWnd::ModifyTabStyle(Style style) {
 void CKitTabWnd::HideNoTabs(BOOL bHide) {
   if (!m_bHideNoTabs == !bHide) return;
   m_bHideNoTabs = bHide;
-  if (GetSafeHwnd() != nullptr) RecalcLayout();
+  if (GetSafeHwnd() != nullptr) {
+    RecalcLayout();
+    SynchronizeScrollBar();
+  }
 }
 
 void CKitTabWnd::HideSingleTab(BOOL bHide) {
   if (!m_bHideSingleTab == !bHide) return;
   m_bHideSingleTab = bHide;
-  if (GetSafeHwnd() != nullptr) RecalcLayout();
+  if (GetSafeHwnd() != nullptr) {
+    RecalcLayout();
+    SynchronizeScrollBar();
+  }
 }
 
 void CKitTabWnd::SetActiveTabBoldFont(BOOL bIsBold) {
@@ -665,6 +683,7 @@ void CKitTabWnd::OnSize(UINT nType, int cx, int cy) {
   } else {
     RecalcLayout();
   }
+  SynchronizeScrollBar();
 }
 
 // ------------------------------------------------------------- activation
@@ -683,6 +702,7 @@ BOOL CKitTabWnd::SetActiveTab(int iTab) {
   if (old != nullptr && m_bHideInactiveWnd && old->GetSafeHwnd() != nullptr) old->ShowWindow(SW_HIDE);
   const BOOL wasActive = m_iActiveTab != -1;
   m_iActiveTab = iTab;
+  HideActiveWindowHorzScrollBar();
 
   CWnd* wnd = GetActiveWnd();
   if (wnd == nullptr || wnd->GetSafeHwnd() == nullptr) return FALSE;
@@ -695,6 +715,7 @@ BOOL CKitTabWnd::SetActiveTab(int iTab) {
                       SWP_NOZORDER | SWP_NOACTIVATE);
   }
   EnsureVisible(iTab);
+  if (m_bFlat) SynchronizeScrollBar();
 
   if (auto* bar = DYNAMIC_DOWNCAST(CKitBaseTabbedBar, GetParent()))
     if (bar->IsCaptionFollowsTab()) bar->FollowActiveTabCaption(m_arTabs[iTab]->m_strText);
@@ -818,7 +839,15 @@ BOOL CKitTabWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
       active->SendMessage(WM_CLOSE);
     return TRUE;
   }
-  if (sender == m_btnRight.GetSafeHwnd() && m_bActiveFilesMenu) return TRUE;
+  if (sender == m_btnRight.GetSafeHwnd() && m_bActiveFilesMenu) {
+    CRect rect;
+    m_btnRight.GetWindowRect(rect);
+    m_btnRight.SetPressed(TRUE);
+    const BOOL rtl = (GetExStyle() & WS_EX_LAYOUTRTL) != 0;
+    ShowActiveFilesMenu(rtl ? rect.right : rect.left, rect.bottom);
+    m_btnRight.SetPressed(FALSE);
+    return TRUE;
+  }
   if (sender != m_btnLeft.GetSafeHwnd() && sender != m_btnRight.GetSafeHwnd() && sender != m_btnFirst.GetSafeHwnd() &&
       sender != m_btnLast.GetSafeHwnd())
     return CKitBaseTabWnd::OnCommand(wParam, lParam);
@@ -833,6 +862,117 @@ BOOL CKitTabWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     UpdateWindow();
   }
   return TRUE;
+}
+
+BOOL CKitTabWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  const BOOL handled = CKitBaseTabWnd::OnNotify(wParam, lParam, pResult);
+  const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+  if (header == nullptr) return handled;
+  if (header->code == TTN_SHOW && m_ToolTip.GetSafeHwnd() != nullptr)
+    m_ToolTip.SetWindowPos(&wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (header->code == HDN_ITEMCHANGEDA) SynchronizeScrollBar();
+  return handled;
+}
+
+// ------------------------------------------------------ open-tabs menu
+
+HICON CKitTabWnd::GetTabsMenuIcon(UINT uiCmdId) {
+  HICON icon = nullptr;
+  return TabsMenuIcons().Lookup(uiCmdId, icon) ? icon : nullptr;
+}
+
+void CKitTabWnd::ShowActiveFilesMenu(int x, int y) {
+  if (g_pContextMenuManager == nullptr) return;
+  CMenu menu;
+  menu.CreatePopupMenu();
+  for (int i = 0; i < m_iTabsNum; ++i) {
+    CKitTabInfo* tab = m_arTabs[i];
+    if (!tab->m_bVisible) continue;
+    // A single ampersand shows as itself; a doubled one stays doubled.
+    CString label;
+    const CString& text = tab->m_strText;
+    for (int c = 0; c < text.GetLength(); ++c) {
+      label += text[c];
+      if (text[c] != '&') continue;
+      if (c + 1 < text.GetLength() && text[c + 1] == '&')
+        label += text[++c];
+      else
+        label += '&';
+    }
+    const UINT id = TabsMenuCommand(i);
+    // Sorted by label, without regard to case.
+    int at = -1;
+    for (int pos = 0; pos < static_cast<int>(menu.GetMenuItemCount()); ++pos) {
+      CString other;
+      menu.GetMenuString(pos, other, MF_BYPOSITION);
+      if (other.CompareNoCase(label) > 0) {
+        at = pos;
+        break;
+      }
+    }
+    if (at < 0)
+      menu.AppendMenu(MF_STRING, id, label);
+    else
+      menu.InsertMenu(at, MF_BYPOSITION | MF_STRING, id, label);
+    if (tab->m_pWnd != nullptr && tab->m_pWnd->GetSafeHwnd() != nullptr) {
+      HICON icon = reinterpret_cast<HICON>(tab->m_pWnd->SendMessage(WM_GETICON, ICON_SMALL, 0));
+      if (icon == nullptr) icon = reinterpret_cast<HICON>(::GetClassLongPtr(tab->m_pWnd->GetSafeHwnd(), GCLP_HICONSM));
+      if (icon != nullptr) TabsMenuIcons().SetAt(id, icon);
+    }
+  }
+  const UINT chosen = g_pContextMenuManager->TrackPopupMenu(menu.GetSafeHmenu(), x, y, this);
+  TabsMenuIcons().RemoveAll();
+  const int iTab = -100 - static_cast<int>(chosen);
+  if (chosen != 0 && iTab >= 0 && iTab < m_iTabsNum) SetActiveTab(iTab);
+}
+
+// ------------------------------------------------------- shared scroll bar
+
+void CKitTabWnd::HideActiveWindowHorzScrollBar() {
+  CWnd* wnd = GetActiveWnd();
+  if (!m_bSharedScroll || wnd == nullptr || wnd->GetSafeHwnd() == nullptr) return;
+  wnd->ShowScrollBar(SB_HORZ, FALSE);
+  wnd->ModifyStyle(WS_HSCROLL, 0, SWP_FRAMECHANGED);
+}
+
+BOOL CKitTabWnd::SynchronizeScrollBar(SCROLLINFO* pScrollInfo) {
+  if (!m_bSharedScroll || m_wndHorzScroll.GetSafeHwnd() == nullptr) return FALSE;
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_ALL;
+  BOOL usable = TRUE;
+  CWnd* wnd = GetActiveWnd();
+  if (pScrollInfo != nullptr) {
+    info = *pScrollInfo;
+  } else if (wnd != nullptr && wnd->GetSafeHwnd() != nullptr) {
+    usable = wnd->GetScrollInfo(SB_HORZ, &info);
+  }
+  if (!usable || static_cast<int>(info.nMin + info.nPage) >= info.nMax) {
+    m_wndHorzScroll.EnableScrollBar(ESB_DISABLE_BOTH);
+  } else {
+    m_wndHorzScroll.EnableScrollBar(ESB_ENABLE_BOTH);
+    m_wndHorzScroll.SetScrollInfo(&info, TRUE);
+    HideActiveWindowHorzScrollBar();
+  }
+  return TRUE;
+}
+
+void CKitTabWnd::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
+  if (pScrollBar == nullptr || pScrollBar->GetSafeHwnd() != m_wndHorzScroll.GetSafeHwnd()) {
+    CKitBaseTabWnd::OnHScroll(nSBCode, nPos, pScrollBar);
+    return;
+  }
+  CKitTabInfo* tab = Tab(m_iActiveTab);
+  if (tab == nullptr || tab->m_pWnd == nullptr || tab->m_pWnd->GetSafeHwnd() == nullptr || g_bForwardingScroll) return;
+  g_bForwardingScroll = TRUE;
+  CWnd* wnd = tab->m_pWnd;
+  if (tab->m_bIsListView && (nSBCode == SB_THUMBPOSITION || nSBCode == SB_THUMBTRACK))
+    wnd->SendMessage(LVM_SCROLL, static_cast<WPARAM>(static_cast<int>(nPos) - wnd->GetScrollPos(SB_HORZ)), 0);
+  wnd->SendMessage(WM_HSCROLL, MAKEWPARAM(nSBCode, nPos), 0);
+  g_bForwardingScroll = FALSE;
+  m_wndHorzScroll.SetScrollPos(wnd->GetScrollPos(SB_HORZ));
+  HideActiveWindowHorzScrollBar();
+  if (CWnd* parent = GetParent()) parent->SendMessage(KITM_ON_HSCROLL, MAKEWPARAM(nSBCode, nPos), 0);
 }
 
 // ----------------------------------------------------------------- drawing

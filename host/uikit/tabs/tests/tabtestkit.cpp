@@ -14,6 +14,8 @@ std::string Describe(UINT message, WPARAM wParam, LPARAM lParam) {
     std::snprintf(line, sizeof line, "move %d %d", static_cast<int>(wParam), static_cast<int>(lParam));
   else if (message == KITM_ON_RENAME_TAB)
     std::snprintf(line, sizeof line, "rename %d %s", static_cast<int>(wParam), reinterpret_cast<const char*>(lParam));
+  else if (message == KITM_ON_HSCROLL)
+    std::snprintf(line, sizeof line, "hscroll %d %d", LOWORD(wParam), HIWORD(wParam));
   else if (message == KITM_ON_GET_TAB_TOOLTIP)
     std::snprintf(line, sizeof line, "tooltip %d", reinterpret_cast<CKitTabTooltipRequest*>(lParam)->m_nTabIndex);
   return line;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "kitcontextmenu.h"
+#include "kitdockkit.h"
 #include "kitglobals.h"
 #include "kittabs.h"
 #include "kittesting.h"
@@ -336,6 +338,100 @@ TEST_F(TabWndTest, SlopedCornerBelongsToThePreviousTab) {
   EXPECT_EQ(tabs.GetTabFromPoint(middle), 1);
   CPoint outside(1, 150);
   EXPECT_EQ(tabs.GetTabFromPoint(outside), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The open-tabs menu lists the visible tabs sorted without regard to case,
+// their ampersands shown as such; the chosen tab becomes active.
+TEST_F(TabWndTest, OpenTabsMenu) {
+  kit::ScriptedMenuManager menus;
+  CKitContextMenuManager* saved = g_pContextMenuManager;
+  g_pContextMenuManager = &menus;
+  CKitTabWnd& tabs = MakeTabs(5, {3}, 0, CKitBaseTabWnd::STYLE_RAISED_SCROLLED);
+  const char* labels[] = {"Bravo", "a&b", "R&&D", "hidden", "Charlie"};
+  for (int i = 0; i < 5; ++i) tabs.SetTabLabel(i, labels[i]);
+  tabs.EnableActiveFilesMenu(TRUE);
+  menus.answer = CKitTabWnd::TabsMenuCommand(4);
+  tabs.SendMessage(WM_COMMAND, MAKEWPARAM(0xFFFF, BN_CLICKED), reinterpret_cast<LPARAM>(tabs.m_btnRight.GetSafeHwnd()));
+  g_pContextMenuManager = saved;
+  ASSERT_EQ(menus.menus.size(), 1u);
+  std::vector<std::string> texts;
+  std::vector<UINT> ids;
+  for (const auto& item : menus.menus[0]) {
+    texts.push_back(item.text);
+    ids.push_back(item.id);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"a&&b", "Bravo", "Charlie", "R&&D"}));
+  EXPECT_EQ(ids, (std::vector<UINT>{CKitTabWnd::TabsMenuCommand(1), CKitTabWnd::TabsMenuCommand(0),
+                                    CKitTabWnd::TabsMenuCommand(4), CKitTabWnd::TabsMenuCommand(2)}));
+  CRect button;
+  tabs.m_btnRight.GetWindowRect(button);
+  EXPECT_EQ(menus.points[0], CPoint(button.left, button.bottom));
+  EXPECT_EQ(tabs.GetActiveTab(), 4);
+  EXPECT_EQ(CKitTabWnd::GetTabsMenuIcon(CKitTabWnd::TabsMenuCommand(4)), nullptr) << "the icons go with the menu";
+}
+
+// The close button closes the active window, and is off for a window whose
+// system menu greys Close.
+TEST_F(TabWndTest, CloseButtonFollowsTheSystemMenu) {
+  CKitTabWnd& tabs = MakeTabs(2, {}, 0, CKitBaseTabWnd::STYLE_RAISED_SCROLLED);
+  tabs.m_bCloseButton = TRUE;
+  tabs.RecalcLayout();
+  CWnd* greyed = tabs.GetTabWnd(1);
+  greyed->ModifyStyle(0, WS_SYSMENU);
+  greyed->GetSystemMenu(FALSE)->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+  ASSERT_TRUE(tabs.SetActiveTab(1));
+  EXPECT_FALSE(tabs.m_btnClose.IsWindowEnabled());
+  ASSERT_TRUE(tabs.SetActiveTab(0));
+  EXPECT_TRUE(tabs.m_btnClose.IsWindowEnabled());
+  CRect rect;
+  tabs.m_btnClose.GetWindowRect(rect);
+  EXPECT_FALSE(rect.IsRectEmpty());
+  const HWND first = tabs.GetTabWnd(0)->GetSafeHwnd();
+  tabs.SendMessage(WM_COMMAND, MAKEWPARAM(0xFFFF, BN_CLICKED), reinterpret_cast<LPARAM>(tabs.m_btnClose.GetSafeHwnd()));
+  EXPECT_FALSE(::IsWindow(first)) << "WM_CLOSE reached the active window";
+}
+
+// A list view that records the scrolling the tab window passes on.
+class ScrollList : public CListCtrl {
+ public:
+  std::vector<std::string> heard;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == LVM_SCROLL) heard.push_back("scroll " + std::to_string(static_cast<int>(wParam)));
+    if (message == WM_HSCROLL) heard.push_back("hscroll " + std::to_string(LOWORD(wParam)));
+    return CListCtrl::WindowProc(message, wParam, lParam);
+  }
+};
+
+// The shared scroll bar: a list view tab moves by pixels before it gets the
+// scroll itself.
+TEST_F(TabWndTest, SharedScrollBarDrivesAListView) {
+  CKitTabWnd& tabs = MakeTabs(0, {}, -1, CKitBaseTabWnd::STYLE_FLAT_SHARED_SCROLL);
+  ScrollList list;
+  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | WS_HSCROLL, CRect(0, 0, 100, 100), &tabs, 200));
+  for (int c = 0; c < 4; ++c) list.InsertColumn(c, "Column", LVCFMT_LEFT, 300);
+  list.InsertItem(0, "row");
+  tabs.AutoDestroyWindow(FALSE);
+  tabs.AddTab(&list, "List");
+  EXPECT_TRUE(tabs.m_arTabs[0]->m_bIsListView);
+  EXPECT_TRUE(tabs.SynchronizeScrollBar());
+  SCROLLINFO shared{sizeof shared, SIF_ALL};
+  tabs.m_wndHorzScroll.GetScrollInfo(&shared);
+  EXPECT_EQ(shared.nMax, 1199) << "the shared bar took the list's range";
+  parent().heard.clear();
+  list.heard.clear();
+  tabs.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 120),
+                   reinterpret_cast<LPARAM>(tabs.m_wndHorzScroll.GetSafeHwnd()));
+  ASSERT_EQ(list.heard.size(), 2u);
+  EXPECT_EQ(list.heard[0].rfind("scroll ", 0), 0u);
+  EXPECT_EQ(list.heard[1], "hscroll " + std::to_string(SB_THUMBTRACK));
+  EXPECT_EQ(parent().heard, std::vector<std::string>{"hscroll " + std::to_string(SB_THUMBTRACK) + " 120"});
+  tabs.RemoveAllTabs();
 }
 
 }  // namespace

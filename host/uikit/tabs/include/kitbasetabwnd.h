@@ -216,6 +216,12 @@ class CKitBaseTabWnd : public CWnd {
   int GetHighlightedTab() const { return m_iHighlighted; }
   CToolTipCtrl& GetToolTipCtrl() { return m_ToolTip; }
   void Serialize(CArchive& ar) override;
+  // Renaming: Enter commits, Escape or a click elsewhere abandons.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  // Begins tracking the mouse after a press on the active tab.
+  void StartTracking();
+  // Closes the rename edit without applying it.
+  void EndRename();
 
   // The one request every tab window fills before asking for a tooltip.
   static CKitTabTooltipRequest m_TooltipRequest;
@@ -282,8 +288,18 @@ class CKitBaseTabWnd : public CWnd {
   // The redraw the colour changes ask of an existing window.
   void RedrawNow();
 
+  // Activates a tab the user pressed; FALSE when the owner vetoed.
+  BOOL ActivateByUser(int iTab);
+  static BOOL IsMDIClientArea(CWnd* pWnd);
+
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnDestroy();
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+  afx_msg void OnCancelMode();
   afx_msg void OnSysColorChange();
   afx_msg BOOL OnNeedTipText(UINT id, NMHDR* pNMH, LRESULT* pResult);
   DECLARE_MESSAGE_MAP()

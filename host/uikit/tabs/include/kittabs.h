@@ -21,15 +21,23 @@ class CKitBaseTabbedBar : public CKitDockingControlBar {
   CKitBaseTabWnd* GetUnderlinedWindow() const { return GetUnderlyingTabWnd(); }
   virtual int GetTabsNum() const { return m_pTabWnd ? m_pTabWnd->GetTabsNum() : 0; }
   virtual int GetVisibleTabsNum() const { return m_pTabWnd ? m_pTabWnd->GetVisibleTabsNum() : 0; }
+  virtual BOOL IsDestroyedWhenEmpty() const { return TRUE; }
   virtual void SetCaptionFollowsTab(BOOL bFollow) { m_bCaptionFollowsTab = bFollow; }
   virtual BOOL IsCaptionFollowsTab() const { return m_bCaptionFollowsTab; }
   // Puts a bar's window in as a tab, labelled with its caption.
   virtual BOOL AddTab(CWnd* pNewBar, BOOL bVisible = TRUE, BOOL bSetActive = TRUE, BOOL bDetachable = TRUE);
+  // Takes the tab out and floats its bar; FALSE for a window that is no bar.
+  virtual BOOL FloatTab(CWnd* pBar, int nTabID, int nDockMethod, BOOL bHide = FALSE);
   // Takes the tab holding the bar out; FALSE when it holds none.
   virtual BOOL RemoveControlBar(CWnd* pBar);
   // The active tab's label became the caption: shown on the bar (docked) or
   // on its mini frame (floating).
   void FollowActiveTabCaption(const CString& strLabel);
+  // The last tab went: the bar leaves the layout and is destroyed.
+  void DestroyEmpty();
+  // One tab is left and single tabs are hidden: its bar takes this bar's
+  // place.
+  void ReplaceBySingleTab(int nDockMethod);
   CKitBaseTabWnd* m_pTabWnd = nullptr;
   BOOL m_bCaptionFollowsTab = TRUE;
   BOOL m_bTabsForTabDocking = FALSE;
@@ -42,12 +50,30 @@ class CKitTabbedControlBar : public CKitBaseTabbedBar {
   void FollowActiveTabStyle(CKitBaseControlBar* pActiveBar);
 };
 
-// Wraps a window that is not a docking bar so that it can sit in a tab.
+// Wraps a window that is not a docking bar so that it can float, dock and
+// sit in a tab like one; the wrapped window fills its client area.
 class CKitDockingCBWrapper : public CKitDockingControlBar {
   DECLARE_DYNCREATE(CKitDockingCBWrapper)
  public:
-  CWnd* GetWrappedWnd() const { return m_pWrappedWnd; }
+  virtual BOOL SetWrappedWnd(CWnd* pWnd);
+  virtual CWnd* GetWrappedWnd() const { return m_pWrappedWnd; }
+  // The caption travels with the docking state as "BarName".
+  BOOL LoadState(LPCTSTR lpszProfileName = nullptr, int nIndex = -1, UINT uiID = (UINT)-1) override;
+  BOOL SaveState(LPCTSTR lpszProfileName = nullptr, int nIndex = -1, UINT uiID = (UINT)-1) override;
+
+  CRect m_rectInitial{30, 30, 180, 180};
+  DWORD m_dwEnabledAlign = CBRS_ALIGN_ANY;
   CWnd* m_pWrappedWnd = nullptr;
+  // A wrapper a tab window made deletes itself with its window.
+  BOOL m_bAutoDelete = FALSE;
+
+ protected:
+  // The registry key of the wrapper's caption.
+  CString StateKey(LPCTSTR lpszProfileName, int nIndex, UINT uiID) const;
+  void PostNcDestroy() override;
+  afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  DECLARE_MESSAGE_MAP()
 };
 
 class CKitTabbedToolbar : public CKitToolBar {

@@ -29,13 +29,6 @@ CKitTabInfo::~CKitTabInfo() {
   if (m_hIcon != nullptr) ::DestroyIcon(m_hIcon);
 }
 
-BEGIN_MESSAGE_MAP(CKitBaseTabWnd, CWnd)
-  ON_WM_CREATE()
-  ON_WM_DESTROY()
-  ON_WM_SYSCOLORCHANGE()
-  ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, OnNeedTipText)
-END_MESSAGE_MAP()
-
 CKitBaseTabWnd::CKitBaseTabWnd() = default;
 
 CKitBaseTabWnd::~CKitBaseTabWnd() {
@@ -43,7 +36,10 @@ CKitBaseTabWnd::~CKitBaseTabWnd() {
   // still owns its records.
   for (INT_PTR i = 0; i < m_arTabs.GetSize(); ++i) delete m_arTabs[i];
   m_arTabs.RemoveAll();
-  delete m_pInPlaceEdit;
+  if (m_pInPlaceEdit != nullptr) {
+    if (m_pInPlaceEdit->GetSafeHwnd() != nullptr) m_pInPlaceEdit->DestroyWindow();
+    delete m_pInPlaceEdit;
+  }
 }
 
 int CKitBaseTabWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
@@ -53,6 +49,7 @@ int CKitBaseTabWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 }
 
 void CKitBaseTabWnd::OnDestroy() {
+  EndRename();
   CleanUp();
   CWnd::OnDestroy();
 }
@@ -251,10 +248,6 @@ void CKitBaseTabWnd::CleanUp() {
   m_iTabsNum = 0;
   m_iActiveTab = -1;
 }
-
-BOOL CKitBaseTabWnd::DetachTab(int, int, BOOL) { return FALSE; }
-
-CWnd* CKitBaseTabWnd::CreateWrapper(CWnd* pWndToWrap, LPCTSTR, BOOL) { return pWndToWrap; }
 
 // ------------------------------------------------------- showing and hiding
 
@@ -512,9 +505,6 @@ BOOL CKitBaseTabWnd::EnableTabDetach(int iTab, BOOL bEnable) {
   tab->m_bIsDetachable = bEnable;
   return TRUE;
 }
-
-BOOL CKitBaseTabWnd::StartRenameTab(int) { return FALSE; }
-BOOL CKitBaseTabWnd::RenameTab() { return FALSE; }
 
 CWnd* CKitBaseTabWnd::GetActiveWnd() const { return GetTabWnd(m_iActiveTab); }
 

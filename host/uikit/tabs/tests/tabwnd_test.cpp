@@ -420,7 +420,9 @@ TEST_F(TabWndTest, SharedScrollBarDrivesAListView) {
   tabs.AddTab(&list, "List");
   EXPECT_TRUE(tabs.m_arTabs[0]->m_bIsListView);
   EXPECT_TRUE(tabs.SynchronizeScrollBar());
-  SCROLLINFO shared{sizeof shared, SIF_ALL};
+  SCROLLINFO shared{};
+  shared.cbSize = sizeof shared;
+  shared.fMask = SIF_ALL;
   tabs.m_wndHorzScroll.GetScrollInfo(&shared);
   EXPECT_EQ(shared.nMax, 1199) << "the shared bar took the list's range";
   parent().heard.clear();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kitdocking.h"
+#include "kittabs.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitframewnd.h"
@@ -27,8 +28,12 @@ CKitDockingControlBar::~CKitDockingControlBar() {
 }
 
 BOOL CKitDockingControlBar::CreateEx(DWORD dwStyleEx, LPCTSTR lpszCaption, CWnd* pParentWnd, const RECT& rect,
-                                     BOOL bHasGripper, UINT nID, DWORD dwStyle, DWORD /*dwTabbedStyle*/,
+                                     BOOL bHasGripper, UINT nID, DWORD dwStyle, DWORD dwTabbedStyle,
                                      DWORD dwKitStyle) {
+  // Panes docked onto this one gather in a tabbed bar of the class the
+  // tabbed style names.
+  if (dwTabbedStyle & 0x20) m_pTabbedBarClass = RUNTIME_CLASS(CKitTabbedControlBar);
+  if (dwTabbedStyle & 0x40) m_pTabbedBarClass = RUNTIME_CLASS(CKitOutlookBar);
   // Panes that float together float in a frame that lays several out.
   if (dwStyle & CBRS_FLOAT_MULTI) m_pMiniFrameRTC = RUNTIME_CLASS(CKitMultiMiniFrameWnd);
   if (dwStyle & WS_CAPTION) {

@@ -12,24 +12,41 @@
 #include "kittabwnd.h"
 #include "kittoolbars.h"
 
-// A docking bar that shows docking bars as tabs.
+// A docking bar whose client area is one tab window holding other bars as
+// tabs. Its caption follows the active tab; it goes away with its last tab.
 class CKitBaseTabbedBar : public CKitDockingControlBar {
   DECLARE_DYNCREATE(CKitBaseTabbedBar)
  public:
-  CKitBaseTabbedBar() { m_bVerifyUniqueId = FALSE; }
+  explicit CKitBaseTabbedBar(BOOL bAutoDestroy = FALSE);
+  ~CKitBaseTabbedBar() override;
   virtual CKitBaseTabWnd* GetUnderlyingTabWnd() const { return m_pTabWnd; }
   CKitBaseTabWnd* GetUnderlinedWindow() const { return GetUnderlyingTabWnd(); }
   virtual int GetTabsNum() const { return m_pTabWnd ? m_pTabWnd->GetTabsNum() : 0; }
   virtual int GetVisibleTabsNum() const { return m_pTabWnd ? m_pTabWnd->GetVisibleTabsNum() : 0; }
+  virtual BOOL IsHideSingleTab() const { return m_pTabWnd ? m_pTabWnd->IsHideSingleTab() : FALSE; }
   virtual BOOL IsDestroyedWhenEmpty() const { return TRUE; }
-  virtual void SetCaptionFollowsTab(BOOL bFollow) { m_bCaptionFollowsTab = bFollow; }
-  virtual BOOL IsCaptionFollowsTab() const { return m_bCaptionFollowsTab; }
-  // Puts a bar's window in as a tab, labelled with its caption.
+  // Puts a bar in as a tab, labelled with its caption. Another tabbed bar
+  // hands its tabs over and goes (FALSE then).
   virtual BOOL AddTab(CWnd* pNewBar, BOOL bVisible = TRUE, BOOL bSetActive = TRUE, BOOL bDetachable = TRUE);
   // Takes the tab out and floats its bar; FALSE for a window that is no bar.
   virtual BOOL FloatTab(CWnd* pBar, int nTabID, int nDockMethod, BOOL bHide = FALSE);
-  // Takes the tab holding the bar out; FALSE when it holds none.
+  virtual BOOL DetachControlBar(CWnd* pBar, BOOL bHide = FALSE);
+  // Takes the tab holding the bar out; FALSE when it holds none, and when the
+  // last tab went and the bar with it.
   virtual BOOL RemoveControlBar(CWnd* pBar);
+  virtual BOOL ShowTab(CWnd* pBar, BOOL bShow, BOOL bDelay, BOOL bActivate);
+  virtual CWnd* FindBarByID(UINT uBarID);
+  virtual CWnd* FindBarByTabNumber(int nTabNum, BOOL bGetWrappedBar = FALSE);
+  virtual void ApplyRestoredTabInfo(BOOL bUseTabIndexes = FALSE);
+  virtual void SerializeTabWindow(CArchive& ar);
+  virtual void SaveSiblingBarIDs(CArchive& ar);
+  static void LoadSiblingBarIDs(CArchive& ar, CList<UINT, UINT>& lstBarIDs);
+  virtual void SetCaptionFollowsTab(BOOL bFollow) { m_bCaptionFollowsTab = bFollow; }
+  virtual BOOL IsCaptionFollowsTab() const { return m_bCaptionFollowsTab; }
+  virtual void OnActivateTab(int /*iTabNum*/) {}
+  void SetAutoDestroy(BOOL bAutoDestroy) { m_bAutoDestroy = bAutoDestroy; }
+  void RecalcLayout() override;
+  void Serialize(CArchive& ar) override;
   // The active tab's label became the caption: shown on the bar (docked) or
   // on its mini frame (floating).
   void FollowActiveTabCaption(const CString& strLabel);
@@ -38,16 +55,46 @@ class CKitBaseTabbedBar : public CKitDockingControlBar {
   // One tab is left and single tabs are hidden: its bar takes this bar's
   // place.
   void ReplaceBySingleTab(int nDockMethod);
+
+  BOOL m_bAutoDestroy = FALSE;
   CKitBaseTabWnd* m_pTabWnd = nullptr;
   BOOL m_bCaptionFollowsTab = TRUE;
   BOOL m_bTabsForTabDocking = FALSE;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void PostNcDestroy() override;
 };
 
+// The ordinary tabbed docking bar, with a tab window whose style, location
+// and colours all tabbed control bars of the process share.
 class CKitTabbedControlBar : public CKitBaseTabbedBar {
   DECLARE_DYNCREATE(CKitTabbedControlBar)
  public:
+  CKitTabbedControlBar() = default;
+  CKitTabWnd* GetTabWnd() const { return static_cast<CKitTabWnd*>(m_pTabWnd); }
+  BOOL FloatTab(CWnd* pBar, int nTabID, int nDockMethod, BOOL bHide = FALSE) override;
+  BOOL DetachControlBar(CWnd* pBar, BOOL bHide = FALSE) override;
+  void GetTabArea(CRect& rectTabAreaTop, CRect& rectTabAreaBottom) const override;
+  virtual BOOL IsTabLocationBottom() const;
+  // Hides the active pane, not the whole bar (unless it is the last one).
+  void OnPressCloseButton() override;
   // The tabbed bar can be closed when its active bar can.
   void FollowActiveTabStyle(CKitBaseControlBar* pActiveBar);
+
+  static void EnableTabAutoColor(BOOL bEnable = TRUE);
+  static void SetTabColors(const CArray<COLORREF, COLORREF>& arColors);
+  // Applies the shared settings and the look's to every tabbed control bar.
+  static void ResetTabs();
+  static CRuntimeClass* m_pTabWndRTC;
+  static CKitBaseTabWnd::Style m_StyleTabWnd;
+  static BOOL m_bTabsAlwaysTop;
+  static BOOL m_bIsTabAutoColor;
+  static CArray<COLORREF, COLORREF> m_arTabColors;
+  static CList<HWND, HWND> m_lstTabbedControlBars;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 // Wraps a window that is not a docking bar so that it can float, dock and

@@ -199,7 +199,7 @@ void CKitBaseTabWnd::ApplyRestoredTabInfo(BOOL bUseTabIndexes) {
     if (bar->IsAutoHideMode()) bar->SetAutoHideMode(FALSE, CBRS_ALIGN_ANY);
     if (auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, bar->GetParentMiniFrame(TRUE))) mini->RemoveControlBar(bar);
     bar->SetParent(parent);
-    parentBar->AddTab(bar, TRUE, FALSE, TRUE);
+    bar->AttachToTabWnd(parentBar, DOCK_ON_LOAD, FALSE);
   }
 
   // Pass two: labels, colours, visibility and, when asked, order.

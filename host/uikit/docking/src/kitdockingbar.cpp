@@ -503,6 +503,11 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
       break;
     case WM_DESTROY:
       m_wndCaptionTips.Destroy();
+      // A tab that goes leaves its tab window, which must not keep it.
+      if (auto* tabs = DYNAMIC_DOWNCAST(CKitBaseTabWnd, GetParent())) {
+        const int iTab = tabs->GetTabFromHwnd(GetSafeHwnd());
+        if (iTab >= 0) tabs->RemoveTab(iTab);
+      }
       // A pane that goes takes its auto-hide button with it, and leaves its
       // side's layout and the dock manager.
       if (m_bAutoHideMode) {

@@ -470,7 +470,13 @@ CKitControlBar* CKitDockingControlBar::DockAtCursor(BOOL& bDocked) {
   CKitBaseControlBar* target = nullptr;
   const int status = CheckDockingPosition(sensitivity, target);
   if (target == this || ::GetAsyncKeyState(VK_CONTROL) < 0) return nullptr;
-  // A tab drop needs a tabbed bar, which panes cannot make yet.
+  if (status == 3) {
+    auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, target);
+    if (pane != nullptr && pane->CanAcceptBar(this) && CanBeAttached()) {
+      UndockControlBar(FALSE);
+      bDocked = AttachToTabWnd(pane, DOCK_BY_OUTLINE, TRUE) != nullptr;
+    }
+  }
   if (status == 2) {
     if (auto* multi = target != nullptr ? DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, target->GetParentMiniFrame(TRUE))
                                         : nullptr) {

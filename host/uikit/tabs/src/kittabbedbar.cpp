@@ -211,12 +211,12 @@ void CKitBaseTabbedBar::FollowActiveTabCaption(const CString& strLabel) {
 }
 
 void CKitBaseTabbedBar::DestroyEmpty() {
-  if (auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, GetParentMiniFrame(TRUE))) {
+  const HWND self = GetSafeHwnd();
+  if (auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, GetParentMiniFrame(TRUE)))
     mini->RemoveControlBar(this, TRUE);
-    return;
-  }
-  UndockControlBar(FALSE);
-  DestroyWindow();
+  else
+    UndockControlBar(FALSE);
+  if (::IsWindow(self)) DestroyWindow();
 }
 
 void CKitBaseTabbedBar::ReplaceBySingleTab(int nDockMethod) {

@@ -56,8 +56,26 @@ class CKitBaseTabbedBar : public CKitDockingControlBar {
   // place.
   void ReplaceBySingleTab(int nDockMethod);
 
+  // The saved docking layout. The id of a tabbed bar's first tab, -1 for
+  // any other bar and for a tabbed bar without tabs (which is not written).
+  static int FirstTabID(const CKitDockingControlBar* pBar);
+  // Writes the tabs' ids, the bar and its tab window's state.
+  void StoreInLayout(CArchive& ar);
+  // Reads what StoreInLayout wrote into a new bar without a window, listed
+  // in lstLoaded (the caller's until the layout is applied); the tabs' ids
+  // go to lstTabIDs.
+  static CKitBaseTabbedBar* LoadFromLayout(CArchive& ar, CList<UINT, UINT>& lstTabIDs, CObList& lstLoaded);
+  // Gives a bar read from a layout its window in the frame and its saved
+  // tab state, then gathers its tabs from wherever they are.
+  BOOL CreateLoadedWindow(CWnd* pDockSite);
+  void GatherLoadedTabs();
+
   BOOL m_bAutoDestroy = FALSE;
   CKitBaseTabWnd* m_pTabWnd = nullptr;
+  // What a layout read for the bar, until its window exists.
+  CList<CKitRestoredTabInfo, const CKitRestoredTabInfo&> m_lstLoadedTabInfo;
+  int m_iLoadedActiveTab = 0;
+  DWORD m_dwLoadedStyle = 0;
   BOOL m_bCaptionFollowsTab = TRUE;
   BOOL m_bTabsForTabDocking = FALSE;
 

@@ -244,6 +244,73 @@ void CKitBaseTabbedBar::ReplaceBySingleTab(int nDockMethod) {
   newParent->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
+// ------------------------------------------------------- saved layout
+
+int CKitBaseTabbedBar::FirstTabID(const CKitDockingControlBar* pBar) {
+  const auto* tabbed = DYNAMIC_DOWNCAST(CKitBaseTabbedBar, const_cast<CKitDockingControlBar*>(pBar));
+  if (tabbed == nullptr || tabbed->GetSafeHwnd() == nullptr || tabbed->m_pTabWnd == nullptr ||
+      tabbed->m_pTabWnd->GetTabsNum() == 0)
+    return -1;
+  CWnd* first = tabbed->m_pTabWnd->GetTabWnd(0);
+  return first != nullptr && first->GetSafeHwnd() != nullptr ? first->GetDlgCtrlID() : -1;
+}
+
+void CKitBaseTabbedBar::StoreInLayout(CArchive& ar) {
+  SaveSiblingBarIDs(ar);
+  ar << CString(GetRuntimeClass()->m_lpszClassName);
+  Serialize(ar);
+  ar << static_cast<DWORD>(GetStyle());
+  SerializeTabWindow(ar);
+}
+
+CKitBaseTabbedBar* CKitBaseTabbedBar::LoadFromLayout(CArchive& ar, CList<UINT, UINT>& lstTabIDs, CObList& lstLoaded) {
+  lstTabIDs.RemoveAll();
+  LoadSiblingBarIDs(ar, lstTabIDs);
+  CString name;
+  ar >> name;
+  CRuntimeClass* cls = CRuntimeClass::FromName(name);
+  if (cls == nullptr || !cls->IsDerivedFrom(RUNTIME_CLASS(CKitBaseTabbedBar)))
+    AfxThrowArchiveException(CArchiveException::badClass);
+  auto* bar = static_cast<CKitBaseTabbedBar*>(cls->CreateObject());
+  if (bar == nullptr) AfxThrowArchiveException(CArchiveException::badClass);
+  // Listed at once: a failure further on leaves it to the caller to delete.
+  lstLoaded.AddTail(bar);
+  bar->Serialize(ar);
+  ar >> bar->m_dwLoadedStyle;
+  CKitTabWnd state;
+  state.Serialize(ar);
+  for (POSITION pos = state.m_lstRestoredTabInfo.GetHeadPosition(); pos != nullptr;)
+    bar->m_lstLoadedTabInfo.AddTail(state.m_lstRestoredTabInfo.GetNext(pos));
+  bar->m_iLoadedActiveTab = state.m_iRestoredActiveTab;
+  return bar;
+}
+
+BOOL CKitBaseTabbedBar::CreateLoadedWindow(CWnd* pDockSite) {
+  if (GetSafeHwnd() != nullptr) return TRUE;
+  const DWORD style = (m_dwLoadedStyle & ~(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN)) |
+                      (m_dwBarStyle & CBRS_ALIGN_ANY) | CBRS_FLOAT_MULTI;
+  const BOOL visible = GetRecentVisibleState();
+  if (!CreateEx(0, "", pDockSite, CRect(0, 0, 200, 200), TRUE, (UINT)-1, style, 0x20, BAR_STYLE_ALL)) {
+    TRACE("Failed to create tab docking bar\n");
+    return FALSE;
+  }
+  m_bRecentVisible = visible;
+  m_bTabsForTabDocking = TRUE;
+  if (m_pTabWnd != nullptr) {
+    m_pTabWnd->m_lstRestoredTabInfo.RemoveAll();
+    for (POSITION pos = m_lstLoadedTabInfo.GetHeadPosition(); pos != nullptr;)
+      m_pTabWnd->m_lstRestoredTabInfo.AddTail(m_lstLoadedTabInfo.GetNext(pos));
+    m_pTabWnd->m_iRestoredActiveTab = m_iLoadedActiveTab;
+  }
+  m_lstLoadedTabInfo.RemoveAll();
+  return TRUE;
+}
+
+void CKitBaseTabbedBar::GatherLoadedTabs() {
+  if (m_pTabWnd == nullptr) return;
+  m_pTabWnd->ApplyRestoredTabInfo(TRUE);
+}
+
 // ---------------------------------------------------- tabbed control bar
 
 CRuntimeClass* CKitTabbedControlBar::m_pTabWndRTC = RUNTIME_CLASS(CKitTabWnd);

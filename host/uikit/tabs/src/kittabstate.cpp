@@ -184,9 +184,16 @@ void CKitBaseTabWnd::ApplyRestoredTabInfo(BOOL bUseTabIndexes) {
     CKitTabInfo* found = nullptr;
     FindTabByBarID(info.m_nControlBarID, found);
     if (found != nullptr) continue;
-    CKitDockManager* manager = globalUtils.GetDockManager(parent);
+    CKitDockManager* manager = globalUtils.GetDockManager(KitGetParentFrame(this));
     if (manager == nullptr || parentBar == nullptr) continue;
     auto* bar = DYNAMIC_DOWNCAST(CKitDockingControlBar, manager->FindControlBarById(info.m_nControlBarID, TRUE));
+    // A tab of another tabbed bar is not on the manager's list.
+    for (POSITION p = CKitTabbedControlBar::m_lstTabbedControlBars.GetHeadPosition(); bar == nullptr && p != nullptr;) {
+      const HWND hwnd = CKitTabbedControlBar::m_lstTabbedControlBars.GetNext(p);
+      auto* other = ::IsWindow(hwnd) ? DYNAMIC_DOWNCAST(CKitBaseTabbedBar, CWnd::FromHandlePermanent(hwnd)) : nullptr;
+      if (other != nullptr && other != parentBar)
+        bar = DYNAMIC_DOWNCAST(CKitDockingControlBar, other->FindBarByID(info.m_nControlBarID));
+    }
     if (bar == nullptr || bar == parentBar) continue;
     if (bar->IsTabbed()) {
       auto* oldTabs = DYNAMIC_DOWNCAST(CKitBaseTabWnd, bar->GetParent());

@@ -286,3 +286,70 @@ TEST_F(TabbedBarTest, WrapperCaptionInTheRegistry) {
 }
 
 }  // namespace
+
+namespace {
+
+// A layout with a tabbed place saved, loaded and saved again gives the same
+// bytes; the tabs come back with their order, labels and hidden tabs.
+TEST_F(TabbedBarTest, ALayoutWithTabbedPlacesRoundTrips) {
+  auto a = Docked(2071, "Statistics");
+  auto b = Make(2072, "Transfer Information");
+  auto c = Make(2073, "PHY PIB");
+  auto right = Make(2074, "Output");
+  ASSERT_TRUE(right->DockToFrameWindow(CBRS_ALIGN_RIGHT));
+  b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+  c->AttachToTabWnd(a.get(), DOCK_ON_LOAD, FALSE);
+  CKitTabbedControlBar* bar = TabbedBarOf(a.get());
+  bar->GetTabWnd()->SetTabLabel(2, "PHY");
+  bar->GetTabWnd()->ShowTab(0, FALSE);
+  nv::test::RunUntilIdle();
+  const CRect place = host_.Placed(bar);
+
+  CByteArray first;
+  ASSERT_TRUE(host_.manager().SaveState("Tabs", 0));
+  ASSERT_TRUE(host_.manager().SaveLayoutToBytes(first));
+  ASSERT_TRUE(host_.manager().LoadState("Tabs", 0));
+  host_.manager().ApplyLoadedState();
+  nv::test::RunUntilIdle();
+
+  CKitTabbedControlBar* again = TabbedBarOf(a.get());
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(TabbedBarOf(b.get()), again);
+  EXPECT_EQ(TabbedBarOf(c.get()), again);
+  CKitTabWnd* tabs = again->GetTabWnd();
+  ASSERT_EQ(tabs->GetTabsNum(), 3);
+  EXPECT_EQ(tabs->GetTabWnd(0), a.get());
+  EXPECT_EQ(tabs->GetTabWnd(2), c.get());
+  CString label;
+  tabs->GetTabLabel(2, label);
+  EXPECT_EQ(label, CString("PHY"));
+  EXPECT_FALSE(tabs->IsTabVisible(0));
+  EXPECT_EQ(tabs->GetActiveTab(), 1);
+  EXPECT_EQ(host_.Placed(again), place);
+  EXPECT_NE(right->GetDefaultSlider(), nullptr);
+
+  CByteArray second;
+  ASSERT_TRUE(host_.manager().SaveLayoutToBytes(second));
+  EXPECT_EQ(CKitTabbedControlBar::m_lstTabbedControlBars.GetCount(), 1) << "the old tabbed bar went";
+  ASSERT_EQ(second.GetSize(), first.GetSize());
+  EXPECT_EQ(0, memcmp(second.GetData(), first.GetData(), static_cast<size_t>(first.GetSize())));
+}
+
+// A layout cut anywhere in a tabbed place fails to load and changes nothing.
+TEST_F(TabbedBarTest, ACutLayoutWithTabbedPlacesChangesNothing) {
+  auto a = Docked(2081, "A");
+  auto b = Make(2082, "B");
+  b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+  CByteArray whole;
+  ASSERT_TRUE(host_.manager().SaveLayoutToBytes(whole));
+  CKitTabbedControlBar* bar = TabbedBarOf(a.get());
+  for (INT_PTR n = 1; n < whole.GetSize(); ++n) {
+    EXPECT_FALSE(host_.manager().LoadLayoutFromBytes(whole.GetData(), static_cast<UINT>(n))) << n;
+    host_.manager().ApplyLoadedState();
+  }
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(TabbedBarOf(a.get()), bar);
+  EXPECT_EQ(bar->GetTabsNum(), 2);
+}
+
+}  // namespace

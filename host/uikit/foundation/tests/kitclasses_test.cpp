@@ -284,6 +284,7 @@ TEST(KitClassesTest, TabWindowAnswers) {
   EXPECT_FALSE(tabbed.m_bVerifyUniqueId);
   tabbed.m_pTabWnd = &tabs;
   EXPECT_EQ(tabbed.GetTabsNum(), 3);
+  tabbed.m_pTabWnd = nullptr;  // the bar owns its tab window; this one is the test's
 }
 
 TEST(KitClassesTest, PaneAndPlannerDefaultsDeferToTheLook) {

@@ -260,6 +260,12 @@ void CKitBaseTabbedBar::StoreInLayout(CArchive& ar) {
   ar << CString(GetRuntimeClass()->m_lpszClassName);
   Serialize(ar);
   ar << static_cast<DWORD>(GetStyle());
+  // Where the bar lies in its parent: its size in the layout it comes back to.
+  CRect rect;
+  GetWindowRect(rect);
+  if (CWnd* parent = GetParent()) parent->ScreenToClient(rect);
+  ar << static_cast<int>(rect.left) << static_cast<int>(rect.top) << static_cast<int>(rect.right)
+     << static_cast<int>(rect.bottom);
   SerializeTabWindow(ar);
 }
 
@@ -277,6 +283,9 @@ CKitBaseTabbedBar* CKitBaseTabbedBar::LoadFromLayout(CArchive& ar, CList<UINT, U
   lstLoaded.AddTail(bar);
   bar->Serialize(ar);
   ar >> bar->m_dwLoadedStyle;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  ar >> left >> top >> right >> bottom;
+  bar->m_rectSavedDocked = CRect(left, top, right, bottom);
   CKitTabWnd state;
   state.Serialize(ar);
   for (POSITION pos = state.m_lstRestoredTabInfo.GetHeadPosition(); pos != nullptr;)
@@ -290,7 +299,8 @@ BOOL CKitBaseTabbedBar::CreateLoadedWindow(CWnd* pDockSite) {
   const DWORD style = (m_dwLoadedStyle & ~(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN)) |
                       (m_dwBarStyle & CBRS_ALIGN_ANY) | CBRS_FLOAT_MULTI;
   const BOOL visible = GetRecentVisibleState();
-  if (!CreateEx(0, "", pDockSite, CRect(0, 0, 200, 200), TRUE, (UINT)-1, style, 0x20, BAR_STYLE_ALL)) {
+  const CRect rect = m_rectSavedDocked.IsRectEmpty() ? CRect(0, 0, 200, 200) : m_rectSavedDocked;
+  if (!CreateEx(0, "", pDockSite, rect, TRUE, (UINT)-1, style, 0x20, BAR_STYLE_ALL)) {
     TRACE("Failed to create tab docking bar\n");
     return FALSE;
   }

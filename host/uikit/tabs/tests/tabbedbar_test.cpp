@@ -353,3 +353,44 @@ TEST_F(TabbedBarTest, ACutLayoutWithTabbedPlacesChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tabbed toolbar takes the size of its largest toolbar, a hidden one
+// included; it docks only at the top or the bottom.
+TEST_F(TabbedBarTest, TabbedToolbarTakesItsLargestToolbarsSize) {
+  for (DWORD float_ : {DWORD{0}, BAR_STYLE_FLOAT}) {
+    CKitTabbedToolbar bar;
+    ASSERT_TRUE(bar.Create(host_.get(), WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_ALIGN_ANY, 3100, float_));
+    EXPECT_EQ(bar.GetEnabledAlignment() & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT), 0u);
+    EXPECT_EQ((bar.GetBarStyle() & CBRS_GRIPPER) != 0, float_ != 0);
+    CKitTabWnd* tabs = bar.GetTabWnd();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_FALSE(tabs->IsTabSwapEnabled());
+
+    kit::SizedBar small(CSize(120, 24)), large(CSize(300, 30)), hidden(CSize(200, 60));
+    ASSERT_TRUE(small.Create(host_.get(), 3101));
+    ASSERT_TRUE(large.Create(host_.get(), 3102));
+    ASSERT_TRUE(hidden.Create(host_.get(), 3103));
+    small.SetWindowText("Small");
+    large.SetWindowText("Large");
+    hidden.SetWindowText("Hidden");
+    ASSERT_TRUE(bar.AddTab(&small));
+    ASSERT_TRUE(bar.AddTab(&large, TRUE, FALSE));
+    ASSERT_TRUE(bar.AddTab(&hidden, FALSE, FALSE));
+    EXPECT_FALSE(tabs->IsTabVisible(2));
+    EXPECT_EQ(tabs->GetActiveTab(), 0);
+    const int B = tabs->GetTabBorderSize(), H = tabs->GetTabsHeight();
+    CRect rect;
+    tabs->GetWindowRect(rect);
+    EXPECT_EQ(rect.Size(), CSize(300 + 2 * B, H + 60 + 2 * B + 2)) << "the widest and the tallest";
+    CRect inside(0, 0, 0, 0);
+    bar.CalcInsideRect(inside, TRUE);
+    EXPECT_EQ(bar.CalcFixedLayout(FALSE, TRUE), CSize(rect.Width() - inside.Width(), rect.Height() - inside.Height()));
+    tabs->RemoveAllTabs();
+    for (kit::SizedBar* b : {&small, &large, &hidden}) b->SetParent(host_.get());
+    bar.DestroyWindow();
+  }
+}
+
+}  // namespace

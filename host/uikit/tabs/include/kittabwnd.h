@@ -110,6 +110,14 @@ class CKitTabWnd : public CKitBaseTabWnd {
   BOOL SynchronizeScrollBar(SCROLLINFO* pScrollInfo = nullptr);
   void HideActiveWindowHorzScrollBar();
 
+  // An MDI tab group: activates the tab's MDI child through the client area
+  // (-1: the active tab).
+  void ActivateMDITab(int nTab = -1);
+  // The resize edge's drag rectangle on the screen, from the old place to
+  // the new (either may be empty).
+  virtual void DrawResizeDragRect(CRect rectNew, CRect rectOld);
+  void StopResize(BOOL bCancel);
+
   void RepositionButtons(int left, int top, int width, int height, BOOL bHide, int spacing);
   void UpdateScrollButtonsState();
   void ResetButtonImages();
@@ -173,6 +181,16 @@ class CKitTabWnd : public CKitBaseTabWnd {
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);
   afx_msg void OnSetFocus(CWnd* pOldWnd);
   afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+  afx_msg void OnCancelMode();
+  afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+  afx_msg void OnWindowPosChanging(WINDOWPOS* lpwndpos);
+  // Past the drag threshold from the press (a move of exactly the threshold
+  // counts).
+  BOOL PastDragThreshold(BOOL bBoth) const;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   DECLARE_MESSAGE_MAP()

@@ -190,7 +190,7 @@ BOOL CKitBaseTabWnd::IsMDIClientArea(CWnd* pWnd) {
   if (pWnd == nullptr || pWnd->GetSafeHwnd() == nullptr) return FALSE;
   char cls[32] = {};
   ::GetClassName(pWnd->GetSafeHwnd(), cls, sizeof cls);
-  return lstrcmpi(cls, "MDIClient") == 0;
+  return lstrcmpi(cls, "MDICLIENT") == 0;
 }
 
 void CKitBaseTabWnd::OnLButtonDblClk(UINT nFlags, CPoint point) {

@@ -5,6 +5,7 @@
 #include <win/assert.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "kitcontextmenu.h"
 #include "kitframewnd.h"
@@ -50,6 +51,13 @@ BEGIN_MESSAGE_MAP(CKitTabWnd, CKitBaseTabWnd)
   ON_WM_ERASEBKGND()
   ON_WM_SETFOCUS()
   ON_WM_HSCROLL()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONDBLCLK()
+  ON_WM_LBUTTONUP()
+  ON_WM_MOUSEMOVE()
+  ON_WM_CANCELMODE()
+  ON_WM_SETCURSOR()
+  ON_WM_WINDOWPOSCHANGING()
 END_MESSAGE_MAP()
 
 namespace {
@@ -688,7 +696,10 @@ void CKitTabWnd::OnSize(UINT nType, int cx, int cy) {
 
 // ------------------------------------------------------------- activation
 
-BOOL CKitTabWnd::IsMDITab() const { return FALSE; }
+BOOL CKitTabWnd::IsMDITab() const {
+  // The MDI client area is known by its window class.
+  return GetSafeHwnd() != nullptr && IsMDIClientArea(GetParent());
+}
 
 BOOL CKitTabWnd::SetActiveTab(int iTab) {
   if (iTab < 0 || iTab >= m_iTabsNum) {
@@ -872,6 +883,218 @@ BOOL CKitTabWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
     m_ToolTip.SetWindowPos(&wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   if (header->code == HDN_ITEMCHANGEDA) SynchronizeScrollBar();
   return handled;
+}
+
+// ------------------------------------------- MDI groups and resizing
+
+void CKitTabWnd::ActivateMDITab(int nTab) {
+  NV_ASSERT(IsMDITab(), "only a tab group of the MDI client area");
+  if (nTab == -1) nTab = m_iActiveTab;
+  if (m_iActiveTab == -1) return;
+  CWnd* child = GetTabWnd(nTab);
+  if (child == nullptr || child->GetSafeHwnd() == nullptr) return;
+  if (nTab != m_iActiveTab && !SetActiveTab(nTab)) return;
+  GetParent()->SendMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->GetSafeHwnd()));
+  child->SetFocus();
+}
+
+void CKitTabWnd::DrawResizeDragRect(CRect rectNew, CRect rectOld) {
+  const int half = (m_nResizeMode == RESIZE_VERT ? m_rectResizeDrag.Width() : m_rectResizeDrag.Height()) / 2 + 1;
+  CWnd* desktop = GetDesktopWindow();
+  CWindowDC dc(desktop);
+  dc.DrawDragRect(rectNew, CSize(half, half), rectOld, CSize(half, half));
+}
+
+void CKitTabWnd::StopResize(BOOL bCancel) {
+  if (!m_bResizing) return;
+  DrawResizeDragRect(CRect(0, 0, 0, 0), m_rectResizeDrag);
+  m_bResizing = FALSE;
+  ReleaseCapture();
+  if (!bCancel) {
+    CRect rect;
+    GetWindowRect(rect);
+    if (m_nResizeMode == RESIZE_VERT)
+      rect.right = m_rectResizeDrag.right;
+    else
+      rect.bottom = m_rectResizeDrag.bottom;
+    if (CWnd* parent = GetParent())
+      parent->SendMessage(KITM_ON_DRAGCOMPLETE, reinterpret_cast<WPARAM>(this), reinterpret_cast<LPARAM>(&rect));
+  }
+  m_rectResizeDrag.SetRectEmpty();
+  m_rectResizeBounds.SetRectEmpty();
+}
+
+BOOL CKitTabWnd::PastDragThreshold(BOOL bBoth) const {
+  CPoint cursor;
+  ::GetCursorPos(&cursor);
+  const int dx = std::abs(cursor.x - m_ptHot.x), dy = std::abs(cursor.y - m_ptHot.y);
+  const int limit = ::GetSystemMetrics(SM_CXDRAG);
+  // A move counts once both distances reach the threshold; a release only
+  // beyond it.
+  return bBoth ? !(dx < limit && dy < limit) : (dx > limit || dy > limit);
+}
+
+void CKitTabWnd::OnLButtonDown(UINT nFlags, CPoint point) {
+  if (!m_rectSplitter.IsRectEmpty() && m_rectSplitter.PtInRect(point)) {
+    m_bTrackingSplitter = TRUE;
+    SetCapture();
+    return;
+  }
+  if (m_nResizeMode != RESIZE_NO && m_rectResizeEdge.PtInRect(point)) {
+    CRect bounds(0, 0, 0, 0);
+    const LRESULT allowed = GetParent() != nullptr
+                                ? GetParent()->SendMessage(KITM_GETDRAGBOUNDS, reinterpret_cast<WPARAM>(this),
+                                                           reinterpret_cast<LPARAM>(&bounds))
+                                : 0;
+    m_rectResizeBounds = bounds;
+    if (allowed != 0 && !bounds.IsRectEmpty()) {
+      m_bResizing = TRUE;
+      SetCapture();
+      m_rectResizeDrag = m_rectResizeEdge;
+      ClientToScreen(m_rectResizeDrag);
+      DrawResizeDragRect(m_rectResizeDrag, CRect(0, 0, 0, 0));
+      return;
+    }
+  }
+  if (IsMDITab() && m_iActiveTab >= 0 && GetTabFromPoint(point) == m_iActiveTab) ActivateMDITab(m_iActiveTab);
+  CKitBaseTabWnd::OnLButtonDown(nFlags, point);
+  if (!m_bReadyToDetach) {
+    if (CWnd* target = FindTargetWnd(point)) {
+      CPoint at = point;
+      MapWindowPoints(target, &at, 1);
+      target->SendMessage(WM_LBUTTONDOWN, nFlags, MAKELPARAM(at.x, at.y));
+    }
+  }
+}
+
+void CKitTabWnd::OnLButtonDblClk(UINT nFlags, CPoint point) {
+  for (CKitTabButton* button : {&m_btnLeft, &m_btnRight, &m_btnFirst, &m_btnLast, &m_btnClose}) {
+    if (button->GetSafeHwnd() == nullptr) continue;
+    CRect rect;
+    button->GetWindowRect(rect);
+    ScreenToClient(rect);
+    if (rect.PtInRect(point)) return;
+  }
+  if (CWnd* target = FindTargetWnd(point)) {
+    CPoint at = point;
+    MapWindowPoints(target, &at, 1);
+    target->SendMessage(WM_LBUTTONDBLCLK, nFlags, MAKELPARAM(at.x, at.y));
+    return;
+  }
+  CKitBaseTabWnd::OnLButtonDblClk(nFlags, point);
+}
+
+void CKitTabWnd::OnLButtonUp(UINT nFlags, CPoint point) {
+  if (m_bTrackingSplitter || m_bResizing) {
+    StopResize(FALSE);
+    m_bTrackingSplitter = FALSE;
+    m_bResizing = FALSE;
+    ReleaseCapture();
+    return;
+  }
+  if (IsMDITab()) {
+    if (::GetCapture() == GetSafeHwnd() && m_bReadyToDetach) {
+      if (PastDragThreshold(FALSE)) {
+        ReleaseCapture();
+        if (!IsPtInTabArea(point) && GetParent() != nullptr)
+          GetParent()->SendMessage(KITM_ON_MOVETABCOMPLETE, reinterpret_cast<WPARAM>(this),
+                                   MAKELPARAM(point.x, point.y));
+      } else {
+        ActivateMDITab(-1);
+      }
+    } else {
+      ActivateMDITab(-1);
+    }
+  }
+  CKitBaseTabWnd::OnLButtonUp(nFlags, point);
+}
+
+void CKitTabWnd::OnMouseMove(UINT nFlags, CPoint point) {
+  if (m_bResizing) {
+    CPoint cursor = point;
+    ClientToScreen(&cursor);
+    CRect rect = m_rectResizeDrag;
+    if (m_nResizeMode == RESIZE_VERT) {
+      const int w = rect.Width();
+      rect.left = cursor.x - w / 2;
+      rect.right = rect.left + w;
+      if (rect.left < m_rectResizeBounds.left) rect.OffsetRect(m_rectResizeBounds.left - rect.left, 0);
+      if (rect.right > m_rectResizeBounds.right) rect.OffsetRect(m_rectResizeBounds.right - rect.right, 0);
+    } else {
+      const int h = rect.Height();
+      rect.top = cursor.y - h / 2;
+      rect.bottom = rect.top + h;
+      if (rect.top < m_rectResizeBounds.top) rect.OffsetRect(0, m_rectResizeBounds.top - rect.top);
+      if (rect.bottom > m_rectResizeBounds.bottom) rect.OffsetRect(0, m_rectResizeBounds.bottom - rect.bottom);
+    }
+    DrawResizeDragRect(rect, m_rectResizeDrag);
+    m_rectResizeDrag = rect;
+    return;
+  }
+  if (m_bTrackingSplitter) {
+    const CRect old = m_rectSplitter;
+    const int narrowest = 2 * ::GetSystemMetrics(SM_CXHSCROLL);
+    m_nHorzScrollWidth = std::max(narrowest, std::min(m_nHorzScrollRight - m_rectTabStrip.left - 5,
+                                                      m_nHorzScrollRight - static_cast<int>(point.x)));
+    AdjustHorzScroll();
+    const int B = GetTabBorderSize();
+    if (m_rectSplitter.left > old.left)
+      InvalidateRect(CRect(old.left - 20, old.top - B - 1, m_rectSplitter.left, old.bottom + B + 1));
+    CRect splitter = m_rectSplitter;
+    splitter.InflateRect(0, B);
+    InvalidateRect(splitter);
+    UpdateWindow();
+    AdjustTabsScroll();
+    return;
+  }
+  if (IsMDITab() && ::GetCapture() == GetSafeHwnd() && m_bReadyToDetach) {
+    if (!PastDragThreshold(TRUE)) return;
+    if (GetParent() != nullptr &&
+        GetParent()->SendMessage(KITM_ON_TABGROUPMOUSEMOVE, nFlags, MAKELPARAM(point.x, point.y)) != 0)
+      return;
+  }
+  if (!m_bFlat) {
+    CKitVisualManager* look = CKitVisualManager::GetInstance();
+    m_bHighLightTabs = look->AlwaysHighlight3DTabs() ? TRUE : (m_bStyle4 && look->IsHighlightVariant3DTabs());
+  }
+  CKitBaseTabWnd::OnMouseMove(nFlags, point);
+}
+
+void CKitTabWnd::OnCancelMode() {
+  if (IsMDITab() && ::GetCapture() == GetSafeHwnd() && GetParent() != nullptr)
+    GetParent()->SendMessage(KITM_ON_CANCELTABMOVE);
+  CKitBaseTabWnd::OnCancelMode();
+  StopResize(TRUE);
+  if (m_bTrackingSplitter) {
+    m_bTrackingSplitter = FALSE;
+    m_bResizing = FALSE;
+    ReleaseCapture();
+  }
+}
+
+BOOL CKitTabWnd::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
+  CPoint point;
+  ::GetCursorPos(&point);
+  ScreenToClient(&point);
+  // The framework's two resize cursors, loaded once for the process.
+  static HCURSOR horz = ::LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(30980));
+  static HCURSOR vert = ::LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(30981));
+  if (m_bFlat && !m_rectSplitter.IsRectEmpty() && m_rectSplitter.PtInRect(point)) {
+    ::SetCursor(horz != nullptr ? horz : ::LoadCursor(nullptr, IDC_SIZEWE));
+    return TRUE;
+  }
+  if (!m_rectResizeEdge.IsRectEmpty() && m_rectResizeEdge.PtInRect(point)) {
+    HCURSOR cursor = m_nResizeMode == RESIZE_VERT ? horz : vert;
+    ::SetCursor(cursor != nullptr ? cursor : ::LoadCursor(nullptr, m_nResizeMode == RESIZE_VERT ? IDC_SIZEWE : IDC_SIZENS));
+    return TRUE;
+  }
+  return CKitBaseTabWnd::OnSetCursor(pWnd, nHitTest, message);
+}
+
+void CKitTabWnd::OnWindowPosChanging(WINDOWPOS* lpwndpos) {
+  CKitBaseTabWnd::OnWindowPosChanging(lpwndpos);
+  // A tab group stays below the documents of the client area.
+  if (IsMDITab()) lpwndpos->hwndInsertAfter = HWND_BOTTOM;
 }
 
 // ------------------------------------------------------ open-tabs menu

@@ -54,6 +54,26 @@ struct CKitTabTooltipRequest {
   int m_nTabIndex = -1;
 };
 
+class CKitBaseTabWnd;
+
+// The tab window's part in drag and drop: toolbar buttons dragged while
+// toolbars are customized go to the tab window; anything else dragged over a
+// tab brings that tab to the front.
+class CKitTabDropTarget : public COleDropTarget {
+ public:
+  BOOL Register(CKitBaseTabWnd* pOwner);
+  DROPEFFECT OnDragEnter(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+  DROPEFFECT OnDragOver(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+  DROPEFFECT OnDropEx(CWnd* pWnd, COleDataObject* pDataObject, DROPEFFECT dropDefault, DROPEFFECT dropList,
+                      CPoint point) override;
+  void OnDragLeave(CWnd* pWnd) override;
+
+  CKitBaseTabWnd* m_pOwner = nullptr;
+
+ private:
+  static BOOL Accepts(COleDataObject* pDataObject);
+};
+
 class CKitBaseTabWnd : public CWnd {
   DECLARE_DYNAMIC(CKitBaseTabWnd)
  public:
@@ -271,6 +291,7 @@ class CKitBaseTabWnd : public CWnd {
   int m_iRestoredActiveTab = 0;
   Location m_restoredLocation = LOCATION_BOTTOM;
   CRuntimeClass* m_pWrapperRTC = nullptr;
+  CKitTabDropTarget m_DropTarget;
   CArray<COLORREF, COLORREF> m_arAutoColors;
   BOOL m_bIsAutoColor = FALSE;
   BOOL m_bIsDefaultAutoColor = TRUE;

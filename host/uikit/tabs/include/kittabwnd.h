@@ -88,6 +88,10 @@ class CKitTabWnd : public CKitBaseTabWnd {
   BOOL IsStyle5Tab() const override { return m_bStyle5; }
   BOOL IsStyle6Tab() const override { return m_bStyle6; }
   BOOL IsTabDrawOption() const override { return m_bFlatFrame; }
+  // In a tabbed toolbar, a toolbar button dragged over a tab brings that
+  // tab's toolbar to the front.
+  DROPEFFECT OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+  DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
   int GetFirstShownTab() const override { return m_nFirstShownTab; }
 
   virtual void AdjustTabs();

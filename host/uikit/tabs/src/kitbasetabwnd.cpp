@@ -45,10 +45,13 @@ CKitBaseTabWnd::~CKitBaseTabWnd() {
 int CKitBaseTabWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
   if (KitGetParentFrame(this) == nullptr) m_bEnableWrapper = FALSE;
+  // Registering fails where OLE is not initialised on the thread.
+  m_DropTarget.Register(this);
   return 0;
 }
 
 void CKitBaseTabWnd::OnDestroy() {
+  m_DropTarget.Revoke();
   EndRename();
   CleanUp();
   CWnd::OnDestroy();

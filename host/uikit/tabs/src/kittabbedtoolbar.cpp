@@ -6,6 +6,7 @@
 #include "kitframes.h"
 #include "kitstartup.h"
 #include "kittabs.h"
+#include "kittoolbarbutton.h"
 
 CKitTabbedToolbar::CKitTabbedToolbar() { SetBorders(0, 0, 0, 0); }
 
@@ -100,4 +101,22 @@ CSize CKitTabbedToolbar::CalcFixedLayout(BOOL, BOOL) {
     size = rect.Size();
   }
   return CSize(size.cx - inside.Width(), size.cy - inside.Height());
+}
+
+// ----------------------------------------------- buttons dragged over tabs
+
+DROPEFFECT CKitTabWnd::OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) {
+  return OnDragOver(pDataObject, dwKeyState, point);
+}
+
+DROPEFFECT CKitTabWnd::OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) {
+  if (GetSafeHwnd() == nullptr || !GetParent()->IsKindOf(RUNTIME_CLASS(CKitTabbedToolbar))) return DROPEFFECT_NONE;
+  // Made only to see that it is a button.
+  CKitToolbarButton* button = CKitToolbarButton::CreateFromOleData(pDataObject);
+  if (button == nullptr) return DROPEFFECT_NONE;
+  delete button;
+  const int under = GetTabFromPoint(point);
+  if (under < 0) return DROPEFFECT_NONE;
+  if (under != m_iActiveTab) SetActiveTab(under);
+  return (dwKeyState & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
 }

@@ -12,6 +12,8 @@
 #include "kitglobals.h"
 #include "kitstartup.h"
 #include "kittabs.h"
+#include "kittoolbarbutton.h"
+#include "kittoolbars.h"
 
 BEGIN_MESSAGE_MAP(CKitBaseTabWnd, CWnd)
   ON_WM_CREATE()
@@ -353,6 +355,45 @@ BOOL CKitBaseTabWnd::DetachTab(int nDockMethod, int nTabNum, BOOL bHide) {
     }
   }
   return TRUE;
+}
+
+// -------------------------------------------------------------- drop target
+
+BOOL CKitTabDropTarget::Register(CKitBaseTabWnd* pOwner) {
+  m_pOwner = pOwner;
+  return COleDropTarget::Register(pOwner);
+}
+
+BOOL CKitTabDropTarget::Accepts(COleDataObject* pDataObject) {
+  return CKitToolBar::GetCustomizeModeFlag() && pDataObject != nullptr &&
+         pDataObject->IsDataAvailable(static_cast<CLIPFORMAT>(CKitToolbarButton::GetClipboardFormat()));
+}
+
+DROPEFFECT CKitTabDropTarget::OnDragEnter(CWnd*, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) {
+  NV_ASSERT(m_pOwner != nullptr, "a registered target has its tab window");
+  if (m_pOwner == nullptr || !Accepts(pDataObject)) return DROPEFFECT_NONE;
+  return m_pOwner->OnDragEnter(pDataObject, dwKeyState, point);
+}
+
+DROPEFFECT CKitTabDropTarget::OnDragOver(CWnd*, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) {
+  NV_ASSERT(m_pOwner != nullptr, "a registered target has its tab window");
+  if (m_pOwner == nullptr) return DROPEFFECT_NONE;
+  if (Accepts(pDataObject)) return m_pOwner->OnDragOver(pDataObject, dwKeyState, point);
+  // Anything else dragged over a tab brings that tab to the front.
+  const int under = m_pOwner->GetTabFromPoint(point);
+  if (under >= 0 && under != m_pOwner->GetActiveTab()) m_pOwner->SetActiveTab(under);
+  return DROPEFFECT_NONE;
+}
+
+DROPEFFECT CKitTabDropTarget::OnDropEx(CWnd*, COleDataObject* pDataObject, DROPEFFECT dropDefault, DROPEFFECT,
+                                       CPoint point) {
+  NV_ASSERT(m_pOwner != nullptr, "a registered target has its tab window");
+  if (m_pOwner == nullptr || !Accepts(pDataObject)) return DROPEFFECT_NONE;
+  return m_pOwner->OnDrop(pDataObject, dropDefault, point) ? dropDefault : DROPEFFECT_NONE;
+}
+
+void CKitTabDropTarget::OnDragLeave(CWnd*) {
+  if (m_pOwner != nullptr) m_pOwner->OnDragLeave();
 }
 
 // ----------------------------------------------------------------- wrapping

@@ -14,6 +14,7 @@
 #include "kitmultiminiframewnd.h"
 #include "kitregistry.h"
 #include "kittabs.h"
+#include "kittoolbarbutton.h"
 
 namespace {
 
@@ -391,6 +392,53 @@ TEST_F(TabbedBarTest, TabbedToolbarTakesItsLargestToolbarsSize) {
     for (kit::SizedBar* b : {&small, &large, &hidden}) b->SetParent(host_.get());
     bar.DestroyWindow();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// While toolbars are customized, a button dragged over an inactive tab of a
+// tabbed toolbar brings that toolbar to the front (copy with Ctrl, else
+// move); any other data dragged over a tab brings the tab to the front and
+// may not be dropped.
+TEST_F(TabbedBarTest, DraggingOverTabs) {
+  CKitTabbedToolbar bar;
+  ASSERT_TRUE(bar.Create(host_.get(), WS_CHILD | WS_VISIBLE | CBRS_TOP, 3200, BAR_STYLE_FLOAT));
+  kit::SizedBar first(CSize(120, 24)), second(CSize(160, 24));
+  ASSERT_TRUE(first.Create(host_.get(), 3201));
+  ASSERT_TRUE(second.Create(host_.get(), 3202));
+  first.SetWindowText("First");
+  second.SetWindowText("Second");
+  bar.AddTab(&first);
+  bar.AddTab(&second, TRUE, FALSE);
+  CKitTabWnd* tabs = bar.GetTabWnd();
+  ASSERT_EQ(tabs->GetActiveTab(), 0);
+  CRect second_;
+  ASSERT_TRUE(tabs->GetTabRect(1, second_));
+
+  CKitToolbarButton button(400, 1, "Paste");
+  COleDataSource source;
+  ASSERT_TRUE(button.PrepareDrag(source));
+  COleDataObject data;
+  data.Attach(source.GetDataObject(), FALSE);
+  CKitToolBar::SetCustomizeMode(TRUE);
+  EXPECT_EQ(tabs->m_DropTarget.OnDragOver(tabs, &data, 0, second_.CenterPoint()), DROPEFFECT_MOVE);
+  EXPECT_EQ(tabs->GetActiveTab(), 1);
+  tabs->SetActiveTab(0);
+  EXPECT_EQ(tabs->m_DropTarget.OnDragEnter(tabs, &data, MK_CONTROL, second_.CenterPoint()), DROPEFFECT_COPY);
+  EXPECT_EQ(tabs->GetActiveTab(), 1);
+  CKitToolBar::SetCustomizeMode(FALSE);
+
+  // Not customizing: the button is just data, like a file.
+  tabs->SetActiveTab(0);
+  EXPECT_EQ(tabs->m_DropTarget.OnDragOver(tabs, &data, 0, second_.CenterPoint()), DROPEFFECT_NONE);
+  EXPECT_EQ(tabs->GetActiveTab(), 1) << "the tab under the data came to the front";
+
+  tabs->RemoveAllTabs();
+  first.SetParent(host_.get());
+  second.SetParent(host_.get());
+  bar.DestroyWindow();
 }
 
 }  // namespace

@@ -47,6 +47,10 @@ class CKitBaseTabbedBar : public CKitDockingControlBar {
   void SetAutoDestroy(BOOL bAutoDestroy) { m_bAutoDestroy = bAutoDestroy; }
   void RecalcLayout() override;
   void Serialize(CArchive& ar) override;
+  // The tabs that may go become auto-hidden panes of one group; the bar
+  // stays with the rest.
+  CKitAutoHideToolBar* SetAutoHideMode(BOOL bMode, DWORD dwAlignment, CKitAutoHideToolBar* pCurrAutoHideToolBar = nullptr,
+                                       BOOL bUseTimer = TRUE) override;
   // The active tab's label became the caption: shown on the bar (docked) or
   // on its mini frame (floating).
   void FollowActiveTabCaption(const CString& strLabel);

@@ -244,6 +244,68 @@ void CKitBaseTabbedBar::ReplaceBySingleTab(int nDockMethod) {
   newParent->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
+// ----------------------------------------------------------- auto-hide
+
+CKitAutoHideToolBar* CKitBaseTabbedBar::SetAutoHideMode(BOOL bMode, DWORD dwAlignment,
+                                                        CKitAutoHideToolBar* pCurrAutoHideToolBar, BOOL bUseTimer) {
+  if (!bMode || m_pTabWnd == nullptr)
+    return CKitDockingControlBar::SetAutoHideMode(bMode, dwAlignment, pCurrAutoHideToolBar, bUseTimer);
+  const int active = m_pTabWnd->GetActiveTab();
+  ShowControlBar(FALSE, TRUE, FALSE);
+  CFrameWnd* site = GetDockSiteFrameWnd();
+  CObList leaving(10);
+  CKitDockingControlBar* activeBar = nullptr;
+  for (int i = m_pTabWnd->GetTabsNum() - 1; i >= 0; --i) {
+    auto* bar = DYNAMIC_DOWNCAST(CKitDockingControlBar, m_pTabWnd->GetTabWnd(i));
+    if (bar == nullptr || site == nullptr || !m_pTabWnd->IsTabVisible(i) || !m_pTabWnd->IsTabDetachable(i)) continue;
+    m_pTabWnd->RemoveTab(i, FALSE);
+    bar->EnableGripper(TRUE);
+    bar->OnBeforeChangeParent(site, FALSE);
+    bar->SetParent(site);
+    bar->SetOwner(site);
+    leaving.AddHead(bar);
+    if (i == active) activeBar = bar;
+  }
+  // Each leaving tab gets its own button; together they make one group.
+  CKitAutoHideToolBar* toolbar = nullptr;
+  BOOL marked = FALSE;
+  for (POSITION pos = leaving.GetHeadPosition(); pos != nullptr;) {
+    const POSITION here = pos;
+    auto* bar = static_cast<CKitDockingControlBar*>(leaving.GetNext(pos));
+    toolbar = bar->SetAutoHideMode(TRUE, dwAlignment, nullptr, bUseTimer && bar == activeBar);
+    if (toolbar == nullptr) continue;
+    toolbar->m_bGroupStart = here == leaving.GetHeadPosition();
+    toolbar->m_bGroupEnd = pos == nullptr;
+    toolbar->m_bGroupActive = bar == activeBar;
+    marked = marked || bar == activeBar;
+  }
+  if (toolbar != nullptr && !marked) toolbar->m_bGroupActive = TRUE;
+  if (toolbar != nullptr)
+    if (CKitBaseControlBar* strip = toolbar->GetParentDockBar()) strip->RecalcLayout();
+
+  if (m_pTabWnd->GetTabsNum() > 0) {
+    if (m_pTabWnd->GetVisibleTabsNum() > 0) {
+      if (m_pTabWnd->GetActiveTab() < 0) {
+        int first = -1;
+        m_pTabWnd->GetFirstVisibleTab(first);
+        if (first >= 0) m_pTabWnd->SetActiveTab(first);
+      }
+      m_pTabWnd->RecalcLayout();
+      ShowControlBar(TRUE, TRUE, FALSE);
+      toolbar = CKitDockingControlBar::SetAutoHideMode(TRUE, dwAlignment, nullptr, bUseTimer);
+    } else {
+      ShowControlBar(FALSE, TRUE, FALSE);
+    }
+  } else {
+    // Nothing is left here: the bar goes.
+    const HWND self = GetSafeHwnd();
+    DestroyEmpty();
+    if (!::IsWindow(self)) return toolbar;
+  }
+  if (toolbar != nullptr) toolbar->UpdateVisibleState();
+  return toolbar;
+}
+
 // ------------------------------------------------------- saved layout
 
 int CKitBaseTabbedBar::FirstTabID(const CKitDockingControlBar* pBar) {

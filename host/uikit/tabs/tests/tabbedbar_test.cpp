@@ -442,3 +442,35 @@ TEST_F(TabbedBarTest, DraggingOverTabs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Auto-hiding a tabbed bar: the tabs that may leave become auto-hidden panes
+// of one group (first, last, and the active one marked); a tab that may not
+// leave stays in the bar.
+TEST_F(TabbedBarTest, AutoHidingATabbedBar) {
+  auto a = Docked(2091, "A");
+  auto b = Make(2092, "B");
+  auto c = Make(2093, "C");
+  b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+  c->AttachToTabWnd(a.get(), DOCK_ON_LOAD, FALSE);
+  CKitTabbedControlBar* bar = TabbedBarOf(a.get());
+  CKitTabWnd* tabs = bar->GetTabWnd();
+  tabs->EnableTabDetach(0, FALSE);  // A stays
+  ASSERT_EQ(tabs->GetActiveTab(), 1);
+  bar->SetAutoHideMode(TRUE, CBRS_ALIGN_LEFT, nullptr, FALSE);
+  nv::test::RunUntilIdle();
+  EXPECT_TRUE(b->IsAutoHideMode());
+  EXPECT_TRUE(c->IsAutoHideMode());
+  ASSERT_NE(b->GetAutoHideToolBar(), nullptr);
+  ASSERT_NE(c->GetAutoHideToolBar(), nullptr);
+  EXPECT_TRUE(b->GetAutoHideToolBar()->m_bGroupStart);
+  EXPECT_FALSE(b->GetAutoHideToolBar()->m_bGroupEnd);
+  EXPECT_TRUE(b->GetAutoHideToolBar()->m_bGroupActive) << "B was the active tab";
+  EXPECT_TRUE(c->GetAutoHideToolBar()->m_bGroupEnd);
+  EXPECT_FALSE(c->GetAutoHideToolBar()->m_bGroupActive);
+  EXPECT_EQ(TabbedBarOf(a.get()), bar);
+  EXPECT_EQ(bar->GetTabsNum(), 1);
+}
+
+}  // namespace

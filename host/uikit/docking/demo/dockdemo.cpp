@@ -1,7 +1,9 @@
-// The docking demo: a framework frame in the 2003 look with six named panes
-// and two fixed-size bars that the user drags to other sides, splits, floats
-// and pins away. The layout is saved when the frame closes and restored at
-// the next start.
+// The docking demo: a framework frame in the 2003 look with a menu bar, a
+// toolbar, six named panes, two fixed-size bars that the user drags to other
+// sides, splits, floats and pins away, and a status bar with a progress pane.
+// The application is the workspace: the keyboard table and the window's
+// place are kept with the layout, which is saved when the frame closes and
+// restored at the next start.
 //
 //   uikit-dock-demo [--mode immediate|outline|smart] [--reset] [--print-layout] [--quit]
 //                   [--events] [--screenshot FILE]
@@ -17,7 +19,11 @@
 //                 pane's caption, or on its floating frame's, and its
 //                 rectangle), "pin NAME X Y" (a docked pane's pin button),
 //                 "autohide NAME shown|hidden X Y" (a pinned-away pane and
-//                 its button on the strip) and "ready"
+//                 its button on the strip), "window L T R B" (the frame
+//                 on the screen), "focus menubar|frame|none|other" (frame:
+//                 the frame or a window in it but the menu bar), "button
+//                 NAME X Y" (a toolbar button's centre), "status TEXT"
+//                 (the message pane) and "ready"
 // --screenshot F  save the frame's image to F (PNG) when it closes
 //
 // Ctrl+Q closes the frame; with --events, Ctrl+E tells the places again.
@@ -35,12 +41,17 @@
 #include "kittabs.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
+#include "kitkeyboardmanager.h"
+#include "kitstatusbar.h"
+#include "kittoolbars.h"
 #include "kitvisualmanager.h"
+#include "kitworkspace.h"
 #include "kitvisualmanager2003.h"
 
 namespace {
 
 constexpr char kProfile[] = "DockDemo";
+constexpr UINT kProgressPane = 0x7F00;
 
 struct PaneSpec {
   const char* name;
@@ -90,12 +101,42 @@ class DemoFrame : public CKitFrameWnd {
   const char* m_pszScreenshot = nullptr;
   std::vector<std::unique_ptr<CKitDockingControlBar>> m_panes;
   std::vector<std::unique_ptr<FixedBar>> m_bars;
+  CKitMenuBar m_menuBar;
+  CKitToolBar m_toolbar;
+  CKitStatusBar m_status;
 
   BOOL Build() {
     if (!Create(nullptr, "Docking demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(40, 40, 1240, 840))) return FALSE;
+    // The frame's menu, which the menu bar takes over.
+    HMENU menu = ::CreateMenu();
+    HMENU file = ::CreatePopupMenu();
+    ::AppendMenu(file, MF_STRING, ID_FILE_OPEN, "&Open...\tCtrl+O");
+    ::AppendMenu(file, MF_STRING, ID_FILE_SAVE, "&Save");
+    ::AppendMenu(menu, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+    ::SetMenu(GetSafeHwnd(), menu);
+    if (!m_menuBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_HIDE_INPLACE, 0xE806))
+      return FALSE;
+    GetFrameImpl()->SetMenuBar(&m_menuBar);
+    ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'O', ID_FILE_OPEN}};
+    m_hAccelTable = ::CreateAcceleratorTable(keys, 1);
     CKitDockManager& manager = *GetDockManager();
     manager.EnableDocking(CBRS_ALIGN_ANY);
     manager.EnableAutoHideBars(CBRS_ALIGN_ANY);
+    if (!m_toolbar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER, AFX_IDW_TOOLBAR)) return FALSE;
+    m_toolbar.SetOwner(this);
+    const UINT commands[] = {ID_FILE_OPEN, ID_FILE_SAVE};
+    const char* labels[] = {"Open", "Save"};
+    for (int i = 0; i < 2; ++i) {
+      m_toolbar.AddButton(new CKitToolbarButton(commands[i], -1, labels[i]));
+      m_toolbar.SetButtonTextImageMode(i, TRUE, FALSE);
+    }
+    m_toolbar.SetWindowText("Standard");
+    DockControlBar(&m_toolbar, AFX_IDW_DOCKBAR_TOP);
+    if (!m_status.Create(this)) return FALSE;
+    static const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, kProgressPane};
+    m_status.SetIndicators(indicators, 3);
+    m_status.EnablePaneProgressBar(2, 100, TRUE);
+    m_status.SetPaneProgress(2, 60);
     const char* barNames[] = {"Standard", "Build"};
     for (int i = 0; i < 2; ++i) {
       auto bar = std::make_unique<FixedBar>(CSize(180 + 60 * i, 26));
@@ -205,6 +246,23 @@ class DemoFrame : public CKitFrameWnd {
         std::printf("pin %s %d %d\n", kPanes[i].name, static_cast<int>(at.x), static_cast<int>(at.y));
       }
     }
+    CRect window;
+    GetWindowRect(window);
+    std::printf("window %d %d %d %d\n", static_cast<int>(window.left), static_cast<int>(window.top),
+                static_cast<int>(window.right), static_cast<int>(window.bottom));
+    const HWND focus = ::GetFocus();
+    // The frame passes its focus on to a window inside it.
+    std::printf("focus %s\n", focus == m_menuBar.GetSafeHwnd()                           ? "menubar"
+                               : focus == GetSafeHwnd() || ::IsChild(GetSafeHwnd(), focus) ? "frame"
+                               : focus == nullptr                                         ? "none"
+                                                                                          : "other");
+    for (int i = 0; i < m_toolbar.GetCount(); ++i) {
+      CRect r = m_toolbar.GetButton(i)->Rect();
+      m_toolbar.ClientToScreen(r);
+      std::printf("button %s %d %d\n", static_cast<LPCTSTR>(m_toolbar.GetButtonText(i)),
+                  static_cast<int>(r.CenterPoint().x), static_cast<int>(r.CenterPoint().y));
+    }
+    std::printf("status %s\n", static_cast<LPCTSTR>(m_status.GetPaneText(0)));
     std::printf("ready\n");
     std::fflush(stdout);
   }
@@ -247,9 +305,9 @@ class DemoFrame : public CKitFrameWnd {
   }
 };
 
-class DemoApp : public CWinApp {
+class DemoApp : public CWinApp, public CKitWorkspace {
  public:
-  DemoApp() : CWinApp("DockDemo") {}
+  DemoApp() : CWinApp("DockDemo"), CKitWorkspace(TRUE) {}
 };
 
 }  // namespace
@@ -284,11 +342,14 @@ int Run(int argc, char** argv, DemoApp& app) {
       return 2;
     }
   }
+  // A fresh start forgets the window's place and the keys too.
+  if (frame.m_bReset) app.CleanState();
   // The look comes first: choosing it returns the docking mode to the outline.
   CKitVisualManager::SetDefaultManager(RUNTIME_CLASS(CKitVisualManager2003));
   CKitDockManager::SetDockMode(dockMode);
   if (!frame.Build()) return 1;
   app.m_pMainWnd = &frame;
+  if (!frame.m_bReset) app.GetKeyboardManager()->LoadState(app.GetRegSectionPath(), &frame);
   if (events) {
     // Everything painted so far is on the display before anyone looks.
     frame.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
@@ -313,6 +374,8 @@ int Run(int argc, char** argv, DemoApp& app) {
 int main(int argc, char** argv) {
   DemoApp app;
   app.SetRegistryKey("Norvale");
+  app.SetRegistryBase("DockDemo Workspace");
+  app.InitKeyboardManager();
   const int result = Run(argc, argv, app);
   // The frame and its panes are gone: the framework's globals can go too.
   KitLibraryCleanUp();

@@ -904,11 +904,3 @@ class CKitAutoHideButton : public CObject {
   static int m_nNoIconExtra;
 };
 
-// The status bar and its panes.
-class CKitStatusBar : public CKitControlBar {
-  DECLARE_DYNCREATE(CKitStatusBar)
- public:
-  BOOL CanFloat() const override { return FALSE; }
-  int GetCount() const { return m_nCount; }
-  int m_nCount = 0;
-};

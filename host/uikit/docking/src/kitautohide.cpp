@@ -12,6 +12,7 @@
 #include "kitframes.h"
 #include "kitframewnd.h"
 #include "kitmultiminiframewnd.h"
+#include "kitstatusbar.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitmemdc.h"

@@ -17,7 +17,6 @@ IMPLEMENT_DYNCREATE(CKitAutoHideToolBar, CKitControlBar)
 IMPLEMENT_DYNCREATE(CKitCaptionButton, CObject)
 IMPLEMENT_DYNCREATE(CKitCaptionMenuButton, CKitCaptionButton)
 IMPLEMENT_DYNCREATE(CKitAutoHideButton, CObject)
-IMPLEMENT_DYNCREATE(CKitStatusBar, CKitControlBar)
 
 // Constant-initialised class-wide state: no start-up order applies.
 BOOL CKitDockingControlBar::m_bShowMenuButton = FALSE;

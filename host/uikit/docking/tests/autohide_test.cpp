@@ -14,6 +14,7 @@
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitglobals.h"
+#include "kitstatusbar.h"
 
 namespace {
 

@@ -157,6 +157,22 @@ TEST(CoolMenuManager, DrawingChecksDisabledImagesAndSizes) {
   EXPECT_NE(calls[0].get("brush").find("pattern"), std::string::npos) << calls[0].str();
   EXPECT_EQ(Count(calls, "DrawFrameControl"), 1);
   EXPECT_EQ(Count(calls, "DrawEdge"), 1);
+  // A radio item: a black dot in the middle of a check-mark cell, (4,4)-(9,9) of a 13 x 13 cell.
+  ::CheckMenuRadioItem(popup, 1, 1, 1, MF_BYPOSITION);
+  menus.SetOwnerDraw(popup, false, false);
+  menus.SetOwnerDraw(popup, false, true);
+  calls = PaintItem(menus, popup, 1, ODS_CHECKED);
+  EXPECT_EQ(Count(calls, "DrawFrameControl"), 0);
+  ASSERT_EQ(Count(calls, "Ellipse"), 1);
+  for (const NvGdiCall& c : calls)
+    if (c.op == "Ellipse") {
+      const int w = ::GetSystemMetrics(SM_CXMENUCHECK), h = ::GetSystemMetrics(SM_CYMENUCHECK);
+      const CSize button = menus.ButtonSize();
+      const long left = (button.cx - w) / 2, top = (24 - button.cy) / 2 + (button.cy - h) / 2;
+      EXPECT_EQ(c.args, (std::vector<long>{left + w / 2 - 2, top + h / 2 - 2, left + w - (w / 2 - 2),
+                                            top + h - (h / 2 - 2)}));
+      EXPECT_EQ(c.get("brush"), "solid:000000") << c.str();
+    }
   // A disabled image: embossed, twice through the brush-masking raster operation.
   calls = PaintItem(menus, popup, 0, ODS_GRAYED);
   EXPECT_EQ(Count(calls, "BitBlt"), 2);

@@ -63,6 +63,8 @@ class CCoolMenuManager {
   // The parts of an item's drawing.
   void PaintItemText(HDC dc, RECT rect, const std::string& text, COLORREF color);
   static void FillCheckedPattern(HDC dc, const RECT& rect);
+  // The radio item's mark: a black dot centred in the button.
+  static void PaintRadioMark(HDC dc, const RECT& button);
   void PaintDisabledImage(HDC dc, int image, int x, int y);
   CSize ButtonSize() const { return CSize(m_imageSize.cx + 4, m_imageSize.cy + 4); }
 

@@ -387,34 +387,38 @@ bool CCoolMenuManager::PaintMenuItem(const DRAWITEMSTRUCT* dis) {
   return true;
 }
 
-bool CCoolMenuManager::HandleFrameMessage(UINT message, WPARAM wParam, LPARAM lParam, HACCEL frameAccelerators,
-                                          LRESULT* result) {
+BOOL CCoolMenuManager::AttachToFrame(CFrameWnd* frame) { return Attach(frame ? frame->GetSafeHwnd() : nullptr); }
+
+LRESULT CCoolMenuManager::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SYSCOLORCHANGE:
     case WM_SETTINGCHANGE:
       ReloadImages();
-      return false;
+      break;
     case WM_MEASUREITEM:
-      if (!MeasureMenuItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return false;
-      *result = TRUE;
-      return true;
+      if (MeasureMenuItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return TRUE;
+      break;
     case WM_DRAWITEM:
-      if (!PaintMenuItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return false;
-      *result = TRUE;
-      return true;
-    case WM_INITMENUPOPUP:
-      OnPopupInit(reinterpret_cast<HMENU>(wParam), HIWORD(lParam) != 0, frameAccelerators);
-      return false;
+      if (PaintMenuItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
+      break;
+    case WM_INITMENUPOPUP: {
+      // The items get their state from the frame first, then turn owner-drawn.
+      CallPrevious(message, wParam, lParam);
+      HACCEL accelerators = nullptr;
+      if (auto* frame = dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(m_hWnd)))
+        accelerators = frame->GetDefaultAccelerator();
+      OnPopupInit(reinterpret_cast<HMENU>(wParam), HIWORD(lParam) != 0, accelerators);
+      return 0;
+    }
     case WM_MENUSELECT:
       OnMenuSelection(HIWORD(wParam), reinterpret_cast<HMENU>(lParam));
-      return false;
+      break;
     case WM_MENUCHAR:
-      if (LRESULT answer = OnMnemonic(static_cast<char>(LOWORD(wParam)), reinterpret_cast<HMENU>(lParam))) {
-        *result = answer;
-        return true;
-      }
-      return false;
+      if (LRESULT answer = OnMnemonic(static_cast<char>(LOWORD(wParam)), reinterpret_cast<HMENU>(lParam)))
+        return answer;
+      break;
     default:
-      return false;
+      break;
   }
+  return CallPrevious(message, wParam, lParam);
 }

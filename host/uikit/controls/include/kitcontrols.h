@@ -8,6 +8,7 @@
 
 #include "kitbutton.h"
 #include "kitcalendarbar.h"
+#include "kitcolorbar.h"
 #include "kitdatetimectrl.h"
 #include "kitmaskedit.h"
 #include "kittoolbars.h"
@@ -30,10 +31,3 @@ class CKitCalculator : public CKitPopupMenuBar {
   CString m_strDisplay;
 };
 
-class CKitColorBar : public CKitPopupMenuBar {
-  DECLARE_DYNCREATE(CKitColorBar)
- public:
-  // Set when the bar is built inside another control; chooses its frame.
-  BOOL IsInternal() const { return m_bInternal; }
-  BOOL m_bInternal = FALSE;
-};

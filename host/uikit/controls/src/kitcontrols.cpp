@@ -3,4 +3,3 @@
 
 IMPLEMENT_DYNCREATE(CKitEdit, CEdit)
 IMPLEMENT_DYNCREATE(CKitCalculator, CKitPopupMenuBar)
-IMPLEMENT_DYNCREATE(CKitColorBar, CKitPopupMenuBar)

@@ -7,6 +7,7 @@
 #include <mfc.h>
 
 #include "kitbutton.h"
+#include "kitcalculator.h"
 #include "kitcalendarbar.h"
 #include "kitcolorbar.h"
 #include "kitdatetimectrl.h"
@@ -22,12 +23,14 @@ class CKitEdit : public CEdit {
   CRect m_rectBtn{0, 0, 0, 0};
   BOOL m_bIsButtonPressed = FALSE;
   BOOL m_bIsButtonHighlighted = FALSE;
-};
 
-class CKitCalculator : public CKitPopupMenuBar {
-  DECLARE_DYNCREATE(CKitCalculator)
- public:
-  CString GetDisplay() const { return m_strDisplay; }
-  CString m_strDisplay;
+  // The calculator popup open for the edit, null when none; the calculator
+  // clears it when it goes.
+  CKitCalculatorPopup* m_pCalculatorPopup = nullptr;
+  // Posts EN_CHANGE, then EN_UPDATE, to the owner (nothing without one).
+  virtual void NotifyOwnerOfChange();
+  // An extra calculator key was pressed; an edit that offers extra keys
+  // overrides it.
+  virtual void OnCalculatorExtraCommand(CKitCalculator* /*pCalculator*/, UINT /*uiCmd*/) {}
 };
 

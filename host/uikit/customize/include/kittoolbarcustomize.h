@@ -13,6 +13,7 @@
 #include <mfc.h>
 
 class CKitToolbarButton;
+class CKitMousePage;
 
 class CKitToolbarCustomize : public CPropertySheet {
   DECLARE_DYNAMIC(CKitToolbarCustomize)
@@ -69,8 +70,20 @@ class CKitToolbarCustomize : public CPropertySheet {
 
   // ---- the sheet's own virtual operations
   virtual void FillCommandList(CListBox& wndCommandsList) const;
+  // Creates the modeless window and turns customize mode on.
+  virtual BOOL Create();
+
+  // The sheet whose window is open, null while none is.
+  static CKitToolbarCustomize* GetOpenSheet() { return s_pOpenSheet; }
 
  protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void PostNcDestroy() override;
+  // Brings the Close button back and gives the Help button its picture.
+  void OnInitSheet();
+  void SetFrameCustomizeMode(BOOL bCustomizeMode);
+
   void AddMenuItems(const CMenu* pMenu, BOOL bPopupButtons, LPCTSTR lpszCategory, LPCTSTR lpszPath);
   void BuildFromFrameMenus();
   void AddUserToolButtons(LPCTSTR lpszCategory);
@@ -85,4 +98,8 @@ class CKitToolbarCustomize : public CPropertySheet {
   BOOL m_bAutoSetFromMenus;
   UINT m_uiFlags;
   BOOL m_bKeepMenuAmpersands;
+  CKitMousePage* m_pMousePage = nullptr;
+  CList<CPropertyPage*, CPropertyPage*> m_lstCustomPages;
+
+  static CKitToolbarCustomize* s_pOpenSheet;
 };

@@ -3,7 +3,12 @@
 
 #include <win/assert.h>
 
+#include <cstring>
+
 #include "kitframewnd.h"
+#include "kitmousemanager.h"
+#include "kitstartup.h"
+#include "kittoolbarcustomizepages.h"
 #include "kitlocalres.h"
 #include "kitmenubar.h"
 #include "kittearoffmanager.h"
@@ -13,6 +18,8 @@
 #include "kitusertools.h"
 
 IMPLEMENT_DYNAMIC(CKitToolbarCustomize, CPropertySheet)
+
+CKitToolbarCustomize* CKitToolbarCustomize::s_pOpenSheet = nullptr;
 
 namespace {
 
@@ -47,7 +54,7 @@ CString QualifiedName(LPCTSTR lpszPath, const CString& strText) {
 }  // namespace
 
 CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAutoSetFromMenus, UINT uiFlags,
-                                           CList<CRuntimeClass*, CRuntimeClass*>* /*plistCustomPages*/)
+                                           CList<CRuntimeClass*, CRuntimeClass*>* plistCustomPages)
     : CPropertySheet("", pWndParentFrame, 0),
       m_pParentFrame(pWndParentFrame),
       m_bAutoSetFromMenus(bAutoSetFromMenus),
@@ -55,6 +62,20 @@ CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAut
       m_bKeepMenuAmpersands((uiFlags & OptKeepMenuAmpersands) != 0) {
   NV_ASSERT(pWndParentFrame != nullptr, "the sheet customizes a frame");
   m_uiFlags &= ~static_cast<UINT>(OptUnused);
+  if (plistCustomPages != nullptr) {
+    for (POSITION pos = plistCustomPages->GetHeadPosition(); pos != nullptr;) {
+      CRuntimeClass* pageClass = plistCustomPages->GetNext(pos);
+      auto* page = pageClass != nullptr ? DYNAMIC_DOWNCAST(CPropertyPage, pageClass->CreateObject()) : nullptr;
+      NV_ASSERT(page != nullptr, "extra pages are creatable property pages");
+      if (page != nullptr) m_lstCustomPages.AddTail(page);
+    }
+  }
+  {
+    CKitLocalResource scope;
+    m_pMousePage = new CKitMousePage;
+  }
+  if (g_pMouseManager != nullptr) AddPage(m_pMousePage);
+  for (POSITION pos = m_lstCustomPages.GetHeadPosition(); pos != nullptr;) AddPage(m_lstCustomPages.GetNext(pos));
   CString title;
   {
     CKitLocalResource scope;
@@ -84,6 +105,125 @@ CKitToolbarCustomize::~CKitToolbarCustomize() {
     delete buttons;
   }
   m_mapCategories.RemoveAll();
+  delete m_pMousePage;
+  while (!m_lstCustomPages.IsEmpty()) delete m_lstCustomPages.RemoveHead();
+}
+
+// ---- the window ---------------------------------------------------------------------
+
+BOOL CKitToolbarCustomize::Create() {
+  DWORD exStyle = 0;
+  if (m_pParentFrame != nullptr && (m_pParentFrame->GetExStyle() & WS_EX_LAYOUTRTL)) exStyle |= WS_EX_LAYOUTRTL;
+  {
+    CKitLocalResource scope;
+    if (!CPropertySheet::Create(m_pParentFrame, static_cast<DWORD>(-1), exStyle)) return FALSE;
+  }
+  SetFrameCustomizeMode(TRUE);
+  return TRUE;
+}
+
+LRESULT CKitToolbarCustomize::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CREATE) {
+    if (CPropertySheet::WindowProc(message, wParam, lParam) == -1) return -1;
+    if (m_uiFlags & OptContextHelp) ModifyStyleEx(0, WS_EX_CONTEXTHELP);
+    s_pOpenSheet = this;
+    return 0;
+  }
+  if (message == WM_INITDIALOG) {
+    const LRESULT result = CPropertySheet::WindowProc(message, wParam, lParam);
+    OnInitSheet();
+    return result;
+  }
+  return CPropertySheet::WindowProc(message, wParam, lParam);
+}
+
+void CKitToolbarCustomize::OnInitSheet() {
+  // A modeless sheet has no use for OK and Apply: only Close stays.
+  for (int id : {IDOK, ID_APPLY_NOW}) {
+    if (CWnd* button = GetDlgItem(id)) {
+      button->ShowWindow(SW_HIDE);
+      button->EnableWindow(FALSE);
+      button->ModifyStyle(BS_DEFPUSHBUTTON, 0);
+    }
+  }
+  CWnd* close = GetDlgItem(IDCANCEL);
+  if (close == nullptr) return;
+  close->ShowWindow(SW_SHOW);
+  close->EnableWindow(TRUE);
+  CRect client, rect;
+  GetClientRect(client);
+  close->GetWindowRect(rect);
+  ScreenToClient(rect);
+  close->SetWindowPos(nullptr, client.right - rect.Width() - 8, rect.top, 0, 0,
+                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  close->ModifyStyle(0, BS_DEFPUSHBUTTON);
+  CString text;
+  {
+    CKitLocalResource scope;
+    text.LoadString(16105);
+  }
+  close->SetWindowText(text);
+  if (CWnd* help = GetDlgItem(IDHELP)) {
+    if (m_uiFlags & OptNoHelp) {
+      help->ShowWindow(SW_HIDE);
+      help->EnableWindow(FALSE);
+    }
+  }
+}
+
+BOOL CKitToolbarCustomize::OnCommand(WPARAM wParam, LPARAM lParam) {
+  switch (LOWORD(wParam)) {
+    case IDCANCEL:
+      DestroyWindow();
+      return TRUE;
+    case IDHELP:
+      if (m_pParentFrame != nullptr)
+        m_pParentFrame->SendMessage(DIRIRAREVI_CUSTOMIZEHELP, GetActiveIndex(), reinterpret_cast<LPARAM>(this));
+      return TRUE;
+    default:
+      return CPropertySheet::OnCommand(wParam, lParam);
+  }
+}
+
+void CKitToolbarCustomize::PostNcDestroy() {
+  if (s_pOpenSheet == this) s_pOpenSheet = nullptr;
+  SetFrameCustomizeMode(FALSE);
+  CPropertySheet::PostNcDestroy();
+  delete this;
+}
+
+namespace {
+
+// The bars stay usable while the frame is customized: the user drags
+// buttons onto and between them.
+BOOL IsBarWindow(CWnd* pWnd) {
+  static const char* const kBars[] = {"CDockBar", "CKitDockBar", "CKitOutlookBar", "CKitReBar", "CKitToolBar"};
+  for (CRuntimeClass* rtc = pWnd->GetRuntimeClass(); rtc != nullptr; rtc = rtc->m_pBaseClass)
+    for (const char* name : kBars)
+      if (std::strcmp(rtc->m_lpszClassName, name) == 0) return TRUE;
+  return FALSE;
+}
+
+}  // namespace
+
+void CKitToolbarCustomize::SetFrameCustomizeMode(BOOL bCustomizeMode) {
+  if (m_pParentFrame == nullptr || m_pParentFrame->GetSafeHwnd() == nullptr) return;
+  BeginWaitCursor();
+  for (HWND child = ::GetWindow(m_pParentFrame->GetSafeHwnd(), GW_CHILD); child != nullptr;
+       child = ::GetWindow(child, GW_HWNDNEXT)) {
+    CWnd* wnd = CWnd::FromHandlePermanent(child);
+    if (wnd != nullptr && IsBarWindow(wnd)) continue;
+    ::EnableWindow(child, !bCustomizeMode);
+  }
+  m_pParentFrame->LockWindowUpdate();
+  CKitToolBar::SetCustomizeMode(bCustomizeMode);
+  m_pParentFrame->SendMessage(DIRIRAREVI_CUSTOMIZE, bCustomizeMode, 0);
+  ::LockWindowUpdate(nullptr);
+  if (!bCustomizeMode) {
+    CFrameWnd* active = m_pParentFrame->GetActiveFrame();
+    if (active != nullptr) active->PostMessage(WM_SETFOCUS);
+  }
+  EndWaitCursor();
 }
 
 CString CKitToolbarCustomize::CategoryName(UINT uiCategoryId) {

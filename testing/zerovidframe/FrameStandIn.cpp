@@ -2,6 +2,7 @@
 
 #include <win32.h>
 
+#include "app/ShellUtils.h"
 #include "model/G3Attributes.h"
 #include "protocol/HostMessage.h"
 
@@ -84,26 +85,9 @@ LRESULT CFrameStandIn::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return ::SendMessage(m_wnd->m_hWnd, message, wParam, lParam);
 }
 
-void CFrameStandIn::PumpMessagesUntil(DWORD dwMilliseconds) {
+BOOL CFrameStandIn::PumpMessagesUntil(DWORD dwMilliseconds) {
   CRecordingFrame::PumpMessagesUntil(dwMilliseconds);
-  const HCURSOR previous = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
-  const ULONGLONG end = ::GetTickCount64() + dwMilliseconds;
-  for (;;) {
-    MSG msg;
-    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        ::PostQuitMessage(static_cast<int>(msg.wParam));
-        ::SetCursor(previous);
-        return;
-      }
-      ::TranslateMessage(&msg);
-      ::DispatchMessage(&msg);
-    }
-    const ULONGLONG now = ::GetTickCount64();
-    if (now >= end) break;
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
-  }
-  ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
+  return ::PumpMessagesUntil(dwMilliseconds);
 }
 
 int CFrameStandIn::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {

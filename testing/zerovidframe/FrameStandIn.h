@@ -53,7 +53,7 @@ class CFrameStandIn : public CRecordingFrame, public IPortConnectionHost {
 
   // IMainFrame.
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) override;
-  void PumpMessagesUntil(DWORD dwMilliseconds) override;
+  BOOL PumpMessagesUntil(DWORD dwMilliseconds) override;
   int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK) override;
   void RequestG3MacPibs() override;
   void EnsurePointToPointMode() override;

@@ -10,8 +10,6 @@
 #include "app/AppSettings.h"
 #include "app/VersionInfo.h"
 
-NV_TEST_SANDBOX();
-
 TEST(Version, TheLastTranslationIsReadAndAMissingValueIsEmpty) {
   const CVersionInfo info;
   ASSERT_TRUE(info.IsValid());

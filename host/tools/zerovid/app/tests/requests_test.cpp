@@ -11,8 +11,6 @@
 #include "model/G3Attributes.h"
 #include "protocol/Crc16.h"
 
-NV_TEST_SANDBOX();
-
 namespace {
 
 using Bytes = std::vector<BYTE>;

@@ -10,6 +10,7 @@
 
 #include "app/ShellUtils.h"
 
+// The one sandbox of the program (its tests are in several files).
 NV_TEST_SANDBOX(nv::test::Headless{800, 600});
 
 namespace {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/AppSettings.h"
+#include "app/PortArgument.h"
 #include "app/VersionInfo.h"
 
 TEST(Version, TheLastTranslationIsReadAndAMissingValueIsEmpty) {
@@ -134,4 +135,26 @@ TEST_F(Settings, TheLayoutGoesWhenTheVersionChangesInAnyCharacter) {
   EXPECT_TRUE(ResetLayoutOnVersionChange(m_app, "2, 0, 1, 5 beta"));
   EXPECT_FALSE(KeyExists("Software\\Norvale\\Zerovid\\GUI Settings"));
   EXPECT_FALSE(ResetLayoutOnVersionChange(m_app, "2, 0, 1, 5 beta"));
+}
+
+TEST(PortArgument, OnlyAnExactComPrefixOfTheFirstArgumentCounts) {
+  struct Case {
+    std::vector<std::string> args;
+    int port;
+  } cases[] = {
+      {{"zerovid"}, 3},
+      {{"zerovid", "COM7"}, 7},
+      {{"zerovid", "com7"}, 3},
+      {{"zerovid", "COM"}, 0},
+      {{"zerovid", "COMX"}, 0},
+      {{"zerovid", "COM1COM2"}, 12},
+      {{"zerovid", "COM12abc"}, 12},
+      {{"zerovid", "file.dlq", "COM7"}, 3},
+      {{}, 3},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ChoosePort(3, c.args), c.port) << (c.args.size() > 1 ? c.args[1] : "");
+  // The test program's own arguments, its path first.
+  const std::vector<std::string> own = GetProcessArguments();
+  ASSERT_FALSE(own.empty());
+  EXPECT_NE(own[0].find("zerovid_app_test"), std::string::npos);
 }

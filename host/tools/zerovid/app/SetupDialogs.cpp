@@ -57,6 +57,22 @@ void CPaneSetupLogic::OnInitDialog() {
   UpdatePeriodEnable();
 }
 
+bool CPaneSetupLogic::OnControlNotify(int nID, int nCode) {
+  if (nID == IDC_AUTO_UPDATE && nCode == BN_CLICKED) {
+    OnAutoUpdateClicked();
+    return true;
+  }
+  return false;
+}
+
+bool CChannelInfoLogic::OnControlNotify(int nID, int nCode) {
+  if ((nID == IDC_LEVEL || nID == IDC_LEVEL_ID) && nCode == EN_CHANGE) {
+    OnLevelChanged();
+    return true;
+  }
+  return CPaneSetupLogic::OnControlNotify(nID, nCode);
+}
+
 void CPaneSetupLogic::UpdatePeriodEnable() {
   m_controls.Enable(IDC_UPDATE_PERIOD, m_controls.GetCheck(IDC_AUTO_UPDATE) != 0);
 }

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 
+#include "dialogs/LogicDialog.h"
 #include "transfer/DialogLogic.h"
 
 // The numbers the dialogs take are unsigned; anything else keeps the
@@ -53,6 +55,8 @@ class CPaneSetupLogic : public CTransferDialogLogic {
 
   void OnInitDialog();
   void OnAutoUpdateClicked() { UpdatePeriodEnable(); }
+  // A notification of one of the dialog's controls; false when not taken.
+  virtual bool OnControlNotify(int nID, int nCode);
   // Reads every field; false (its message shown) when a number does not
   // read, and the dialog stays open.
   bool OnOK();
@@ -90,6 +94,7 @@ class CChannelInfoLogic : public CPaneSetupLogic {
   // The level edit or the level id edit changed: the two labels follow the
   // level typed.
   void OnLevelChanged();
+  bool OnControlNotify(int nID, int nCode) override;
 
   DWORD m_dwTsNetworkId = 0;
   DWORD m_dwLevelId = 0;
@@ -157,3 +162,31 @@ class CSidbInfoLogic : public CPaneSetupLogic {
   void ShowFields() override;
   bool ReadFields() override;
 };
+
+// The windows of the set-up dialogs: the template's controls bound to the
+// logic's, OK and the notifications handed to it.
+
+template <class Logic, UINT nIDTemplate>
+class CSetupDialog : public CLogicDialog {
+ public:
+  enum { IDD = nIDTemplate };
+  explicit CSetupDialog(IMainFrame& frame) : CLogicDialog(IDD, frame), m_logic(frame, *this) { BindLogic(&m_logic); }
+  Logic& GetLogic() { return m_logic; }
+
+ protected:
+  void OnInitLogic() override { m_logic.OnInitDialog(); }
+  void OnOK() override { m_logic.OnOK(); }
+  BOOL OnControl(int nID, int nCode) override {
+    if constexpr (std::is_base_of_v<CPaneSetupLogic, Logic>) return m_logic.OnControlNotify(nID, nCode);
+    return FALSE;
+  }
+
+ private:
+  Logic m_logic;
+};
+
+using CControlSetup = CSetupDialog<CControlSetupLogic, 159>;
+using CElementaryStreamSetupDlg = CSetupDialog<CElementaryStreamLogic, 164>;
+using CChannelInfoDlg = CSetupDialog<CChannelInfoLogic, 165>;
+using CNetworkInfoDlg = CSetupDialog<CNetworkInfoLogic, 167>;
+using CSIDBInfoDlg = CSetupDialog<CSidbInfoLogic, 168>;

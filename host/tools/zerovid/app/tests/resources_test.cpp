@@ -7,7 +7,9 @@
 
 #include "app/AboutDlg.h"
 #include "app/FrameCommands.h"
+#include "app/SetupDialogs.h"
 #include "app/VersionInfo.h"
+#include "doubles/RecordingFrame.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{800, 600});
 
@@ -83,4 +85,37 @@ TEST(Resources, TheAboutBoxShowsFourLines) {
   EXPECT_EQ(std::string(text), FormatAboutText(info));
   EXPECT_EQ(std::string(text).rfind("\r\n"), std::string(text).size() - 2);
   about.DestroyWindow();
+}
+
+TEST(Resources, ControlSetupWindowSendsOnlyWhatReadsOnOk) {
+  CRecordingFrame frame;
+  CControlSetup dlg(frame);
+  ASSERT_TRUE(dlg.Create(CControlSetup::IDD, nullptr));
+  EXPECT_EQ(dlg.GetDlgItemInt(CControlSetupLogic::IDC_REPORT_OUTPUT_PERIOD, nullptr, FALSE), 3u);
+  dlg.SetDlgItemText(CControlSetupLogic::IDC_REPORT_OUTPUT_PERIOD, "soon");
+  dlg.SendMessage(WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(frame.Writes().empty());
+  EXPECT_EQ(frame.m_boxes.size(), 1u);
+  dlg.SetDlgItemText(CControlSetupLogic::IDC_REPORT_OUTPUT_PERIOD, "5");
+  dlg.SendMessage(WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(frame.Writes(), (std::vector<std::vector<BYTE>>{{0x80, 0x80, 6, 0, 3, 0, 0, 0, 5, 0}}));
+  if (dlg.m_hWnd) dlg.DestroyWindow();
+}
+
+TEST(Resources, ChannelSetupWindowNamesTheLevelAsItIsTyped) {
+  CRecordingFrame frame;
+  CChannelInfoDlg dlg(frame);
+  ASSERT_TRUE(dlg.Create(CChannelInfoDlg::IDD, nullptr));
+  CString text;
+  dlg.GetDlgItemText(CChannelInfoLogic::IDC_LEVEL_DESCRIPTION, text);
+  EXPECT_EQ(std::string(text), "Platform");
+  dlg.SetDlgItemText(CChannelInfoLogic::IDC_LEVEL, "4");
+  dlg.GetDlgItemText(CChannelInfoLogic::IDC_LEVEL_DESCRIPTION, text);
+  EXPECT_EQ(std::string(text), "Network");
+  EXPECT_FALSE(dlg.GetDlgItem(CPaneSetupLogic::IDC_UPDATE_PERIOD)->IsWindowEnabled());
+  dlg.CheckDlgButton(CPaneSetupLogic::IDC_AUTO_UPDATE, BST_CHECKED);
+  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CPaneSetupLogic::IDC_AUTO_UPDATE, BN_CLICKED),
+                  reinterpret_cast<LPARAM>(dlg.GetDlgItem(CPaneSetupLogic::IDC_AUTO_UPDATE)->m_hWnd));
+  EXPECT_TRUE(dlg.GetDlgItem(CPaneSetupLogic::IDC_UPDATE_PERIOD)->IsWindowEnabled());
+  dlg.DestroyWindow();
 }

@@ -111,6 +111,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
       !m_wndStdToolBar.CreateEx(this, TBSTYLE_FLAT, 0x50402834, CRect(1, 1, 1, 1), ID_STANDARD_TOOLBAR) ||
       !m_wndStdToolBar.LoadToolBarResource(IDR_MAINFRAME))
     return -1;
+  // The port selector takes its width on the toolbar before the toolbar
+  // takes its place on the dock row.
+  UpdatePortComboBox();
 
   static const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
   if (BarFails(ID_STATUS_BAR) || !m_wndStatusBar.Create(this, kVisibleBottom, ID_STATUS_BAR) ||
@@ -226,6 +229,9 @@ void CMainFrame::UpdatePortComboBox() {
   button.SelectItemByData(m_device.m_nPort);
   m_wndStdToolBar.ReplaceButton(ID_PORT_SELECTOR, button);
   m_wndStdToolBar.AdjustLayout();
+  // The toolbar is wider now: its place on the dock row follows.
+  AdjustDockingLayout();
+  RecalcLayout();
   m_port = std::make_unique<CPortConnection>(m_device, m_connection, *this, GetPortComboBox());
 }
 

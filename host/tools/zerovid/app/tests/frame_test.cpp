@@ -100,6 +100,8 @@ TEST_F(Frame, AFirstStartShowsTheDefaultLayoutTheTitleAndThePortsThatExist) {
   ASSERT_TRUE(run.Started());
   CMainFrame& frame = run.Frame();
   nv::test::RunUntilIdle();
+  // The idle pass updates every bar's buttons through the frame.
+  run.App().OnIdle(0);
 
   // Product name and dotted version; never the document's name.
   EXPECT_EQ(WindowText(frame), "Zerovid v1.0.0.0");

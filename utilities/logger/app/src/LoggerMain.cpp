@@ -196,6 +196,8 @@ BOOL CLoggerApp::InitInstance() {
 
   AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CPelDebugDoc), RUNTIME_CLASS(CMainFrame),
                                         RUNTIME_CLASS(CDataView)));
+  EnableShellOpen();
+  RegisterShellFileTypes(TRUE);
   if (!ProcessShellCommand(cmdInfo)) return FALSE;
   if (!m_pMainWnd) return FALSE;
   m_mainWindow = m_pMainWnd->GetSafeHwnd();

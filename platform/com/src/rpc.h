@@ -175,9 +175,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // thread, which reads it and, when it is another's, hands it over with that
   // thread's own wake. JoinGuests answers whether pc leads now; a waiter that
   // does not lead is woken when it comes to lead (IsLeadGuest then says so).
+  // The apartment that holds the connection stops watching it too while
+  // guests wait, and watches it again when the last has gone.
   bool JoinGuests(PendingCall* pc);
   bool IsLeadGuest(const PendingCall* pc);
   void LeaveGuests(PendingCall* pc);
+  bool GuestLeads() const { return m_guestLeads.load(std::memory_order_acquire); }
   int Fd() const { return m_fd; }
   // The apartment gives the connection back (it ends).
   void Unadopt(const Apartment* apt);
@@ -250,8 +253,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::mutex m_guestMu;
   std::vector<PendingCall*> m_guests;  // (m_guestMu) in order of arrival; the first leads
   bool m_socketWatched = false;        // (m_guestMu) the socket is in m_ep
+  std::atomic<bool> m_guestLeads{false};  // m_guests is not empty
   // (m_guestMu held) Puts the socket into the reader thread's wait or takes it out.
   void WatchSocketLocked(bool watch);
+  // (m_guestMu held) The same for the wait of the apartment that holds the connection.
+  void HolderWatchLocked(bool watch);
   std::atomic<uint64_t> m_reads{0};   // messages read, by anyone
   std::mutex m_write;
   std::mutex m_mu;

@@ -821,16 +821,45 @@ void Connection::WatchSocketLocked(bool watch) {
   }
 }
 
+void Connection::HolderWatchLocked(bool watch) {
+  AptPtr a;
+  {
+    std::lock_guard<std::mutex> g(m_rmu);
+    if (!m_adopted) return;
+    a = m_holder.lock();
+  }
+  if (!a) return;
+  std::lock_guard<std::mutex> g(a->mu);
+  auto it = a->held.find(m_fd);
+  if (a->ep < 0 || it == a->held.end() || it->second.get() != this) return;
+  if (watch) {
+    // Level-triggered: what came while the guests read (and was left unread)
+    // wakes the apartment's thread at once.
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = m_fd;
+    epoll_ctl(a->ep, EPOLL_CTL_ADD, m_fd, &ev);
+  } else {
+    epoll_ctl(a->ep, EPOLL_CTL_DEL, m_fd, nullptr);
+  }
+}
+
 bool Connection::JoinGuests(PendingCall* pc) {
   std::lock_guard<std::mutex> g(m_guestMu);
   m_guests.push_back(pc);
-  if (m_guests.size() == 1 && m_socketWatched && m_ctl >= 0) {
-    WatchSocketLocked(false);
-    // The reader thread sleeps without a timeout while it watches the
-    // socket; it must learn that it now has to look back on its own.
-    uint64_t one = 1;
-    ssize_t k = write(m_ctl, &one, sizeof one);
-    (void)k;
+  if (m_guests.size() == 1) {
+    m_guestLeads.store(true, std::memory_order_release);
+    // A reply wakes the thread that waits for it, not also the thread of a
+    // single-threaded apartment that holds the connection.
+    HolderWatchLocked(false);
+    if (m_socketWatched && m_ctl >= 0) {
+      WatchSocketLocked(false);
+      // The reader thread sleeps without a timeout while it watches the
+      // socket; it must learn that it now has to look back on its own.
+      uint64_t one = 1;
+      ssize_t k = write(m_ctl, &one, sizeof one);
+      (void)k;
+    }
   }
   return m_guests.front() == pc;
 }
@@ -849,8 +878,12 @@ void Connection::LeaveGuests(PendingCall* pc) {
   // With no guest left the socket goes back to the reader thread, but not
   // here: a caller making call after call would pay two epoll_ctl a call.
   // The reader thread puts it back into its wait when it next looks and
-  // finds no guest (see kRewatchMs).
-  if (!m_guests.empty() && led) {
+  // finds no guest (see kRewatchMs). A holding apartment's thread sleeps
+  // without looking back, so its wait gets the socket again now.
+  if (m_guests.empty()) {
+    m_guestLeads.store(false, std::memory_order_release);
+    HolderWatchLocked(true);
+  } else if (led) {
     // The next waiter leads from now on; its own wake tells it.
     PendingCall* next = m_guests.front();
     if (next->event) next->event->Set();
@@ -859,6 +892,9 @@ void Connection::LeaveGuests(PendingCall* pc) {
 
 void Connection::Adopt(const AptPtr& apt) {
   if (!apt || !apt->sta || apt->ep < 0 || m_ctl < 0) return;
+  // Before the connection counts as held: guests that come from here on
+  // take it out of the apartment's wait, and while any waits it stays out.
+  std::lock_guard<std::mutex> gg(m_guestMu);
   {
     std::lock_guard<std::mutex> g(m_rmu);
     if (!Alive() || m_adopted) return;
@@ -869,10 +905,12 @@ void Connection::Adopt(const AptPtr& apt) {
     std::lock_guard<std::mutex> g(apt->mu);
     apt->held[m_fd] = shared_from_this();
   }
-  epoll_event ev{};
-  ev.events = EPOLLIN;
-  ev.data.fd = m_fd;
-  epoll_ctl(apt->ep, EPOLL_CTL_ADD, m_fd, &ev);
+  if (m_guests.empty()) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = m_fd;
+    epoll_ctl(apt->ep, EPOLL_CTL_ADD, m_fd, &ev);
+  }
   apt->quiet = false;  // (its own thread) this socket has not been asked yet
   uint64_t one = 1;
   ssize_t k = write(m_ctl, &one, sizeof one);  // the reader thread stops polling

@@ -592,6 +592,23 @@ UINT WINAPI GetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, LPPALET
   return n;
 }
 
+UINT WINAPI GetNearestPaletteIndex(HPALETTE hpal, COLORREF color) {
+  auto pal = get<PaletteObj>(hpal);
+  if (!pal || pal->entries.empty()) return CLR_INVALID;
+  UINT best = 0;
+  long bestDistance = -1;
+  for (UINT i = 0; i < pal->entries.size(); ++i) {
+    const PALETTEENTRY& e = pal->entries[i];
+    const long dr = e.peRed - GetRValue(color), dg = e.peGreen - GetGValue(color), db = e.peBlue - GetBValue(color);
+    const long d = dr * dr + dg * dg + db * db;
+    if (bestDistance < 0 || d < bestDistance) {
+      bestDistance = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
 COLORREF WINAPI GetNearestColor(HDC hdc, COLORREF color) {
   DCPtr dc = get<DCObj>(hdc);
   if (!dc) return CLR_INVALID;

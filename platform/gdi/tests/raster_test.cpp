@@ -100,7 +100,12 @@ TEST(GdiObjects, PalettesAreRecordedOnly) {
   PALETTEENTRY e[2];
   EXPECT_EQ(GetPaletteEntries(pal, 0, 2, e), 2u);
   EXPECT_EQ(e[1].peBlue, 255);
+  // The nearest entry by colour distance; the first of two equally near.
+  EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(200, 30, 40)), 0u);
+  EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(10, 0, 180)), 1u);
+  EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(128, 0, 128)), 0u);
   DeleteObject(pal);
+  EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(0, 0, 255)), CLR_INVALID);
 }
 
 TEST(GdiObjects, ObjectsAndDrawingFromSeveralThreads) {

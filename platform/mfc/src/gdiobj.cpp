@@ -179,6 +179,10 @@ CSize CBitmap::GetBitmapDimension() const {
 
 CPalette* PASCAL CPalette::FromHandle(HPALETTE h) { return TypedFromHandle<CPalette>(h); }
 BOOL CPalette::CreatePalette(LPLOGPALETTE lp) { return Attach(::CreatePalette(lp)); }
+UINT CPalette::GetNearestPaletteIndex(COLORREF color) const {
+  return ::GetNearestPaletteIndex(static_cast<HPALETTE>(m_hObject), color);
+}
+
 UINT CPalette::GetPaletteEntries(UINT start, UINT n, LPPALETTEENTRY out) const {
   return ::GetPaletteEntries(static_cast<HPALETTE>(m_hObject), start, n, out);
 }

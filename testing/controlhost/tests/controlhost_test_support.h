@@ -36,24 +36,14 @@
 #include <thread>
 #include <vector>
 
+#include "DravelTestSession.h"
 #include "fakemodem/FakeModem.h"
 
 extern char** environ;
 
 namespace controlhost_test {
 
-// Maps COMn to a device for every process of the session.
-inline bool MapComPort(int n, const std::string& device) {
-  HKEY k = nullptr;
-  if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                     &k, nullptr) != ERROR_SUCCESS)
-    return false;
-  std::string name = "COM" + std::to_string(n);
-  LONG r = RegSetValueEx(k, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(device.c_str()),
-                         static_cast<DWORD>(device.size() + 1));
-  RegCloseKey(k);
-  return r == ERROR_SUCCESS;
-}
+using dravel_test::MapComPort;
 
 using Clock = std::chrono::steady_clock;
 using nv::test::RunProgram;
@@ -166,21 +156,10 @@ class Environment : public ::testing::Environment {
     pty = std::make_unique<nv::TestPty>(0);
     ASSERT_TRUE(pty->Ok());
     ASSERT_TRUE(MapComPort(5, pty->SlavePath()));
-    HKEY k = nullptr;
-    // No idle resets: the test asks the manager for its resets itself.
-    DWORD off = 0;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Norvale\\Dravel\\General", 0, nullptr, 0, KEY_ALL_ACCESS,
-                             nullptr, &k, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueEx(k, "ResetTimeout", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
-    RegCloseKey(k);
     int fl = fcntl(pty->Master(), F_GETFL);
     fcntl(pty->Master(), F_SETFL, fl | O_NONBLOCK);
-    ASSERT_EQ(RunProgram({SERIAL_SERVER, "/RegServer"}), 0);
-    ASSERT_EQ(RunProgram({MANAGER_SERVER, "-regserver"}), 0);
-    ASSERT_EQ(RunProgram({REGSVR, "/s", QUIBX_MODULE}), 0);
-    ASSERT_EQ(RunProgram({REGSVR, "/s", DRAVELX_MODULE}), 0);
-    ASSERT_EQ(RunProgram({REGSVR, "/s", CHAIN_MODULE}), 0);
+    // No idle resets: the test asks the manager for its resets itself.
+    dravel_test::RegisterServers(SERIAL_SERVER, MANAGER_SERVER, REGSVR, {QUIBX_MODULE, DRAVELX_MODULE, CHAIN_MODULE});
   }
   void TearDown() override {
     pty.reset();

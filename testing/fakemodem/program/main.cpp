@@ -2,12 +2,14 @@
 //
 //   fakemodem [--pty | --port N] [--type 1..5] [--report-period MS]
 //             [--estimation-every MS] [--g3-subband 0|12|24] [--no-rpy]
-//             [--firmware VERSION] [--echo]
+//             [--firmware VERSION] [--echo] [--keep-config]
 //
 // --firmware sets the version the device reports (for example 0x02000000;
 // it picks the PHY parameter layouts). --echo puts the host's data transfer
 // packets straight back to it, as a peer that repeats everything would:
-// a file sent arrives in the sender's own "Files" folder.
+// a file sent arrives in the sender's own "Files" folder. --keep-config
+// answers SET_SYSTEM_CONFIG as usual but keeps the values it had, as a
+// device that lost the write would.
 //
 // With --pty (the default) it makes a pseudo-terminal pair and prints
 // "PTY <terminal path>" on a line of its own; a host opens that path (for
@@ -45,7 +47,7 @@ void Usage() {
   std::fprintf(stderr,
                "usage: fakemodem [--pty | --port N] [--type 1..5] [--report-period MS]\n"
                "                 [--estimation-every MS] [--g3-subband 0|12|24] [--no-rpy]\n"
-               "                 [--firmware VERSION] [--echo]\n");
+               "                 [--firmware VERSION] [--echo] [--keep-config]\n");
 }
 
 // Writes all of it, waiting a little while the terminal's queue is full;
@@ -143,6 +145,7 @@ int main(int argc, char** argv) {
   int subBand = -1;
   bool rpy = true;
   bool echo = false;
+  bool keepConfig = false;
   long long firmware = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -169,6 +172,8 @@ int main(int argc, char** argv) {
       rpy = false;
     } else if (arg == "--echo") {
       echo = true;
+    } else if (arg == "--keep-config") {
+      keepConfig = true;
     } else if (arg == "--firmware" && i + 1 < argc) {
       char* end = nullptr;
       firmware = std::strtoll(argv[++i], &end, 0);
@@ -194,6 +199,7 @@ int main(int argc, char** argv) {
   if (subBand >= 0) model.linkQuality.subBandBytes = static_cast<BYTE>(subBand);
   if (!rpy) model.flags &= static_cast<BYTE>(~0x80);
   if (firmware >= 0) model.firmwareVersion = static_cast<DWORD>(firmware);
+  model.keepsSystemConfig = keepConfig;
   fakemodem::CFakeModem modem(model);
   if (echo) modem.SetAirSink([&modem](const fakemodem::Bytes& packet) { modem.DeliverFromAir(packet); });
   modem.SetEstimationPeriodInterval(static_cast<DWORD>(estimationEvery));

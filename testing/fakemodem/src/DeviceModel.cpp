@@ -1,6 +1,7 @@
 #include "fakemodem/DeviceModel.h"
 
 #include <cstring>
+#include <utility>
 
 namespace fakemodem {
 
@@ -66,10 +67,21 @@ void FillG3(DeviceModel& m) {
   m.g3Attributes[0x0B].value = {0x02, 0x00, 0x11, 0x00, 0x3C, 0x00, 0x00, 0x00};
   m.g3Attributes[0x0C].value = {0x02, 0x00, 0x02, 0x00, 0x05, 0x00, 0x02, 0x00};
   m.g3Attributes[0x0E].value = {0x01, 0x80};
+  // The writable attributes hold values inside the ranges of the settings
+  // forms (the backoff exponents in order), as a device's defaults would.
+  const std::pair<DWORD, WORD> writable[] = {
+      {0x4E, 4},  {0x4F, 3},  {0x57, 8},  {0x59, 5},  {0x02, 2},  {0x06, 3},  {0x08, 50}, {0x09, 3},  {0x0A, 5},
+      {0x10, 8},  {0x12, 20}, {0x13, 30}, {0x14, 0},  {0x15, 15}, {0x16, 2},  {0x17, 10}, {0x18, 4},  {0x19, 0},
+      {0x1A, 30}, {0x1B, 52}, {0x1C, 0},  {0x1E, 0},
+  };
+  for (const auto& [id, value] : writable) m.g3Attributes[id].value = Le(value, 2);
 }
 
 void FillPrime(DeviceModel& m) {
-  for (WORD id : {0x10, 0x11, 0x12, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19}) m.macPib[id] = {static_cast<BYTE>(id - 0x0F)};
+  for (WORD id : {0x16, 0x17, 0x19}) m.macPib[id] = {static_cast<BYTE>(id - 0x0F)};
+  // The timing attributes the MAC settings form edits, inside its ranges.
+  const std::pair<WORD, BYTE> timing[] = {{0x10, 24}, {0x11, 2}, {0x12, 5}, {0x14, 5}, {0x15, 15}, {0x18, 3}};
+  for (const auto& [id, value] : timing) m.macPib[id] = {value};
   for (WORD id : {0x20, 0x21, 0x22, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B}) m.macPib[id] = Le(id * 3u, 2);
   m.macPib[0x23] = Bytes(m.eui48, m.eui48 + 6);
   m.macPib[0x24] = {1};     // TERMINAL

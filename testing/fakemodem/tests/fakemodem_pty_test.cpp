@@ -188,7 +188,7 @@ TEST_F(FakeModemPtyTest, G3DeviceOverASerialPort) {
   EXPECT_EQ(info.Text(1, 6), "Host Port = SCI-A");
   EXPECT_EQ(info.Text(1, 7), "Diag Port = SCI-B");
   EXPECT_EQ(info.Text(3, 3), "Default MAC ARQ = Enabled");
-  EXPECT_EQ(info.Text(3, 6), "G3_MAC_Segment_Length = 400");
+  EXPECT_EQ(info.Text(3, 6), "G3_MAC_Segment_Length = 128");
   EXPECT_EQ(info.Text(7, 1), "G3 Long Address = 00.80.e1.ff.fe.12.34.56");
   EXPECT_EQ(info.Text(7, 3), "G3 Short Address = 1");
   EXPECT_TRUE(frame.m_boxes.empty());

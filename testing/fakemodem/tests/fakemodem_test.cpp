@@ -390,7 +390,7 @@ TEST_F(LoopbackTest, G3DeviceEndToEnd) {
   Request(BuildGetSystemInfo());
   EXPECT_EQ(frame.SystemInfo().Value(1, 3), "G3 - Point-to-Point mode");
   EXPECT_EQ(frame.SystemInfo().Value(7, 2), "30749");
-  EXPECT_EQ(frame.SystemInfo().Value(3, 6), "400");
+  EXPECT_EQ(frame.SystemInfo().Value(3, 6), "128");
 
   Request(BuildGetMacPibG3(GetPibIds()));
   CRecordingPane& p = frame.MacPib();

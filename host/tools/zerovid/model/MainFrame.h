@@ -10,6 +10,8 @@
 
 #include <win/types.h>
 
+#include <string>
+
 #include "model/ChartFeed.h"
 #include "model/DeviceState.h"
 #include "model/InformationPane.h"
@@ -60,4 +62,7 @@ class IMainFrame {
   // Point-to-Point mode, offers to switch it and reset it. Callers go on
   // whatever the outcome.
   virtual void EnsurePointToPointMode() = 0;
+  // The program's first command-line argument ("FCC..." adds the FCC tone
+  // masks to the PHY parameters); empty when there is none.
+  virtual std::string GetFirstCommandLineArgument() { return {}; }
 };

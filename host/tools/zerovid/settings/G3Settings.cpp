@@ -121,7 +121,7 @@ bool CG3SettingsLogic::ReadForm() {
       case G3FieldKind::Unsigned64: {
         ULONGLONG v = 0;
         if (!ReadDdxUnsigned64(text, v)) {
-          Refuse(kEnterPositiveInteger, MB_ICONEXCLAMATION, f.controlId);
+          Refuse(EnterPositiveInteger(), MB_ICONEXCLAMATION, f.controlId);
           return false;
         }
         m_values[i] = static_cast<long long>(v);
@@ -130,7 +130,7 @@ bool CG3SettingsLogic::ReadForm() {
       case G3FieldKind::Integer: {
         long long v = 0;
         if (!ReadDdxInteger(text, v)) {
-          Refuse(kEnterInteger, MB_ICONEXCLAMATION, f.controlId);
+          Refuse(EnterInteger(), MB_ICONEXCLAMATION, f.controlId);
           return false;
         }
         // The number stays in its field even when the range refuses it, as

@@ -40,13 +40,12 @@ class CG3SettingsLogic : public CSettingsDialogLogic {
  public:
   // Refresh asks the device and returns; the form changes when the answer
   // arrives.
-  void OnRefresh();
+  void OnRefresh() override;
   void OnInitDialog();
   // false when a field fails its check (nothing is stored or sent).
-  bool OnApply();
+  bool OnApply() override;
   // Closes only after a successful Apply.
-  void OnOK();
-  void OnCancel() { m_host.EndDialog(IDCANCEL); }
+  void OnOK() override;
   // Every edit change (and check box click): reads the form with its
   // checks; enables Apply when the fields differ from the snapshot.
   void OnFieldChanged();

@@ -97,12 +97,11 @@ class CPhyParamsLogic : public CSettingsDialogLogic {
   void OnInitDialog();
   const std::string& GetCaption() const { return m_caption; }
   // GET_PHY_PARAMS; returns at once.
-  void OnRefresh();
+  void OnRefresh() override;
   // false when a check failed (nothing sent, focus in that edit).
-  bool OnApply();
+  bool OnApply() override;
   // Closes only after a successful Apply.
-  void OnOK();
-  void OnCancel() { m_host.EndDialog(IDCANCEL); }
+  void OnOK() override;
   // A click, selection or text change of any control: its rule, the enable
   // rules, then Apply.
   void OnControlChanged(int nID);

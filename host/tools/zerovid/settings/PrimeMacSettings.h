@@ -46,13 +46,12 @@ class CMACSettingsLogic : public CSettingsDialogLogic {
 
   void OnInitDialog();
   // Asks for the six timing attributes; the form changes when they arrive.
-  void OnRefresh();
+  void OnRefresh() override;
   // false when a range check failed: the focus is in that edit and nothing
   // was sent.
-  bool OnApply();
+  bool OnApply() override;
   // Closes only when Apply went through, so a refused value is not lost.
-  void OnOK();
-  void OnCancel() { m_host.EndDialog(IDCANCEL); }
+  void OnOK() override;
   // Every edit change and check box click.
   void UpdateApplyState();
   // WM_APP+12: the attribute list of the reply (after its status word).

@@ -1,8 +1,11 @@
 #include "settings/SettingsLogic.h"
 
+#include <mfc.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "model/Text.h"
 
@@ -19,11 +22,21 @@ std::string FirstLine(std::string_view text) {
   return std::string(text.substr(0, end));
 }
 
-const char kEnterInteger[] = "Enter an integer.";
-const char kEnterPositiveInteger[] = "Enter a positive integer.";
+std::string EnterInteger() {
+  return static_cast<LPCSTR>(AfxDataExchangeText(AFX_IDP_PARSE_INT));
+}
+
+std::string EnterPositiveInteger() {
+  return static_cast<LPCSTR>(AfxDataExchangeText(AFX_IDP_PARSE_UINT));
+}
 
 std::string EnterIntegerBetween(long long low, long long high) {
-  return FormatText("Enter an integer between %lld and %lld.", low, high);
+  std::string text = static_cast<LPCSTR>(AfxDataExchangeText(AFX_IDP_PARSE_INT_RANGE));
+  for (const auto& [mark, value] : {std::pair<std::string, long long>{"%1", low}, {"%2", high}}) {
+    const size_t at = text.find(mark);
+    if (at != std::string::npos) text.replace(at, mark.size(), std::to_string(value));
+  }
+  return text;
 }
 
 namespace {

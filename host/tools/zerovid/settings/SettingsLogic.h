@@ -18,9 +18,10 @@ DWORD ParseNumber(std::string_view text);
 // The first line of an edit's text.
 std::string FirstLine(std::string_view text);
 
-// The standard texts of the platform's data exchange.
-extern const char kEnterInteger[];          // "Enter an integer."
-extern const char kEnterPositiveInteger[];  // "Enter a positive integer."
+// The standard texts of the platform's data exchange, which the forms
+// check their edits with.
+std::string EnterInteger();          // "Enter an integer."
+std::string EnterPositiveInteger();  // "Enter a positive integer."
 // "Enter an integer between <low> and <high>."
 std::string EnterIntegerBetween(long long low, long long high);
 
@@ -33,6 +34,14 @@ class CSettingsDialogLogic : public CTransferDialogLogic {
  public:
   CSettingsDialogLogic(IMainFrame& frame, IDialogHost& host, int nApplyId)
       : CTransferDialogLogic(frame, host), m_nApplyId(nApplyId) {}
+
+  // The buttons every settings dialog has. Apply answers false when a check
+  // failed (the focus is then on that control and nothing was sent); OK
+  // closes only when it may; Cancel closes without sending.
+  virtual bool OnApply() = 0;
+  virtual void OnRefresh() = 0;
+  virtual void OnOK() = 0;
+  void OnCancel() { m_host.EndDialog(IDCANCEL); }
 
   // The settings dialogs pace nothing with a timer.
   void OnTimer(UINT_PTR) override {}

@@ -103,11 +103,11 @@ class CSystemConfigLogic : public CSettingsDialogLogic {
   void OnInitDialog();
   // Refresh: GET_SYSTEM_INFO; the reply fills the form when it arrives.
   void RequestSystemInfo();
+  void OnRefresh() override { RequestSystemInfo(); }
   // false when a check or a conversion failed (nothing was sent).
-  bool OnApply();
+  bool OnApply() override;
   // Closes unless a check or a conversion failed.
-  void OnOK();
-  void OnCancel() { m_host.EndDialog(IDCANCEL); }
+  void OnOK() override;
   // Every edit change, check box click and list selection change.
   void UpdateApplyState();
   // The IPv6 box and the Device Mode list.

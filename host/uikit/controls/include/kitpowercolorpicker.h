@@ -15,6 +15,10 @@
 #include <mfc.h>
 
 // One hexagonal cell of the honeycomb and the grey row.
+// What a palette display shows for a colour: the nearest entry of the palette
+// (the colour itself without a palette).
+COLORREF KitNearestPaletteColor(CPalette* pPalette, COLORREF color);
+
 class CCellObj : public CObject {
  public:
   // Each component is snapped to 0, 128, 192 or 255 when closer to it than

@@ -17,25 +17,6 @@ namespace {
 const UINT kRGBEdits[3] = {IDC_KITCOLOR_RED, IDC_KITCOLOR_GREEN, IDC_KITCOLOR_BLUE};
 const UINT kHLSEdits[3] = {IDC_KITCOLOR_H, IDC_KITCOLOR_L, IDC_KITCOLOR_S};
 
-// The entry of the palette nearest to a colour, as a palette display shows it.
-COLORREF NearestEntry(CPalette* pPalette, COLORREF color) {
-  if (!pPalette || !pPalette->GetSafeHandle()) return color;
-  PALETTEENTRY entries[256];
-  const UINT n = pPalette->GetPaletteEntries(0, 256, entries);
-  long best = -1;
-  COLORREF nearest = color;
-  for (UINT i = 0; i < n; ++i) {
-    const long dr = entries[i].peRed - GetRValue(color), dg = entries[i].peGreen - GetGValue(color),
-               db = entries[i].peBlue - GetBValue(color);
-    const long d = dr * dr + dg * dg + db * db;
-    if (best < 0 || d < best) {
-      best = d;
-      nearest = RGB(entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
-    }
-  }
-  return nearest;
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ the child sheet
@@ -464,7 +445,7 @@ BOOL CKitColorDialog::OnInitDialog() {
 
 void CKitColorDialog::SetNewColor(COLORREF rgb) {
   m_colorNew = rgb;
-  const COLORREF shown = (globalData.nBitsPerPixel <= 8 && m_pPalette) ? NearestEntry(m_pPalette, rgb) : rgb;
+  const COLORREF shown = (globalData.nBitsPerPixel <= 8 && m_pPalette) ? KitNearestPaletteColor(m_pPalette, rgb) : rgb;
   m_wndPreview.SetColor(shown);
   if (m_wndPreview.GetSafeHwnd()) m_wndPreview.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }

@@ -16,25 +16,6 @@ constexpr double kHexRatio = 0.57735026;  // tan(30 degrees): a hexagon's half h
 constexpr double kPi = 3.14159265358979;
 constexpr double kKeyStep = 0.05;
 
-// What a palette display shows for a colour: the nearest palette entry.
-COLORREF NearestPaletteColor(CPalette* pPalette, COLORREF color) {
-  if (!pPalette || !pPalette->GetSafeHandle()) return color;
-  PALETTEENTRY entries[256];
-  const UINT n = pPalette->GetPaletteEntries(0, 256, entries);
-  long best = -1;
-  COLORREF nearest = color;
-  for (UINT i = 0; i < n; ++i) {
-    const long dr = entries[i].peRed - GetRValue(color), dg = entries[i].peGreen - GetGValue(color),
-               db = entries[i].peBlue - GetBValue(color);
-    const long d = dr * dr + dg * dg + db * db;
-    if (best < 0 || d < best) {
-      best = d;
-      nearest = RGB(entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
-    }
-  }
-  return nearest;
-}
-
 bool PaletteDisplay() { return globalData.nBitsPerPixel <= 8; }
 
 }  // namespace
@@ -45,7 +26,7 @@ CCellObj::CCellObj(CPalette* pPalette, COLORREF color, int x, int y, int nSize, 
     : m_color(Snap(color, nTolerance)), m_x(x), m_y(y), m_nSize(nSize) {
   // A palette display draws the entry it would show; without a palette the
   // display is true colour.
-  m_colorDraw = (pPalette && PaletteDisplay()) ? NearestPaletteColor(pPalette, m_color) : m_color;
+  m_colorDraw = (pPalette && PaletteDisplay()) ? KitNearestPaletteColor(pPalette, m_color) : m_color;
   Corners(x, y, nSize, m_pts);
 }
 
@@ -304,7 +285,7 @@ void CKitColorPickerCtrl::DrawPicker(CDC* pDC) {
     for (int y = 0; y < h; y += step) {
       for (int x = 0; x < w; x += step) {
         COLORREF c = CKitDrawManager::HLSToRGB(static_cast<double>(x) / w, 0.5, static_cast<double>(y) / h);
-        if (m_pPalette && PaletteDisplay()) c = NearestPaletteColor(m_pPalette, c);
+        if (m_pPalette && PaletteDisplay()) c = KitNearestPaletteColor(m_pPalette, c);
         const uint32_t px = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
         for (int dy = 0; dy < step; ++dy) {
           const int row = h - y - step + dy;
@@ -547,4 +528,12 @@ BOOL CKitColorPickerCtrl::OnQueryNewPalette() {
 void CKitColorPickerCtrl::OnPaletteChanged(CWnd* pFocusWnd) {
   if (pFocusWnd != this) Invalidate();
   Default();
+}
+
+COLORREF KitNearestPaletteColor(CPalette* pPalette, COLORREF color) {
+  if (!pPalette || !pPalette->GetSafeHandle()) return color;
+  PALETTEENTRY entry;
+  const UINT index = pPalette->GetNearestPaletteIndex(color);
+  if (index == CLR_INVALID || pPalette->GetPaletteEntries(index, 1, &entry) != 1) return color;
+  return RGB(entry.peRed, entry.peGreen, entry.peBlue);
 }

@@ -766,6 +766,9 @@ NVAPI HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hPal, BOOL bForceBkgd);
 NVAPI UINT WINAPI RealizePalette(HDC hdc);
 NVAPI UINT WINAPI GetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, LPPALETTEENTRY pPalEntries);
 NVAPI COLORREF WINAPI GetNearestColor(HDC hdc, COLORREF color);
+// The entry of the palette closest to the colour (the smallest sum of squared
+// differences; the first of equals), CLR_INVALID for a bad or empty palette.
+NVAPI UINT WINAPI GetNearestPaletteIndex(HPALETTE hpal, COLORREF color);
 
 // System colours (the user module will own them later; kept here meanwhile).
 NVAPI DWORD WINAPI GetSysColor(int nIndex);

@@ -120,6 +120,7 @@ class NVAPI CPalette : public CGdiObject {
   operator HPALETTE() const { return static_cast<HPALETTE>(GetSafeHandle()); }
   BOOL CreatePalette(LPLOGPALETTE lpLogPalette);
   UINT GetPaletteEntries(UINT nStartIndex, UINT nNumEntries, LPPALETTEENTRY lpPaletteColors) const;
+  UINT GetNearestPaletteIndex(COLORREF crColor) const;
   int GetEntryCount();
 };
 

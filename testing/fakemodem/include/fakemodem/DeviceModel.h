@@ -69,8 +69,10 @@ struct DeviceModel {
   BYTE eui48[6] = {0x00, 0x80, 0xE1, 0x12, 0x34, 0x56};
   BYTE ports = 0x04;  // host SCI-A, diagnostics SCI-B
   BYTE flags = 0x80;  // RPY flow control
-  WORD macRxMaxHoldPpdu = 16;
-  WORD macMaxConn = 8;
+  // Values a settings form accepts as they are, so applying an unchanged
+  // form against the modem passes its checks.
+  WORD macRxMaxHoldPpdu = 2;
+  WORD macMaxConn = 4;
   WORD macMaxQueueLenPerConn = 4;
   BYTE macDefaults = 0x01;  // ARQ on, PAC off
   BYTE macSecurityProfile = 0;
@@ -90,7 +92,7 @@ struct DeviceModel {
   WORD g3PanId = 0x781D;
   WORD g3ShortAddress = 0x0001;
   bool g3SegmentLengthPresent = true;
-  WORD g3SegmentLength = 400;
+  WORD g3SegmentLength = 128;
   // Answers SET_SYSTEM_CONFIG with its status but keeps the values it had,
   // as a device that lost the write would.
   bool keepsSystemConfig = false;

@@ -9,6 +9,7 @@
 #include "model/G3Attributes.h"
 #include "settings/G3Settings.h"
 #include "settings/PhyParamsDialog.h"
+#include "settings/PrimeMacSettings.h"
 #include "settings/SystemConfig.h"
 #include "settings_test_support.h"
 
@@ -114,10 +115,6 @@ TEST_F(SettingsLoopbackTest, SystemConfigurationReadBackMatchesOrNot) {
 TEST_F(SettingsLoopbackTest, G3MacApplyReachesTheModemAndRefreshShowsItsValues) {
   SaveAttributes();
   Connect(3);
-  // Values inside the form's ranges.
-  modem->Model().g3Attributes.at(0x4E).value = {4, 0};
-  modem->Model().g3Attributes.at(0x4F).value = {3, 0};
-  modem->Model().g3Attributes.at(0x57).value = {5, 0};
   g3 = std::make_unique<CG3MacSettingsLogic>(frame, host);
   g3->SetVisible(true);
   g3->OnInitDialog();
@@ -171,6 +168,46 @@ TEST_F(SettingsLoopbackTest, PhyParametersReadAndWriteEachDeviceType) {
     EXPECT_FALSE(phy->IsApplyEnabled());
     EXPECT_TRUE(frame.m_boxes.empty()) << frame.m_boxes.front().text;
     phy.reset();
+  }
+}
+
+// The modem's own values pass every form's checks: each settings dialog,
+// filled from the device and applied unchanged, says nothing.
+TEST_F(SettingsLoopbackTest, FormsFilledFromTheModemApplyUnchanged) {
+  SaveAttributes();
+  for (BYTE type : {1, 2, 3, 4, 5}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    frame.m_boxes.clear();
+    Connect(type);
+    config = std::make_unique<CSystemConfigLogic>(frame, host);
+    config->SetVisible(true);
+    config->OnInitDialog();
+    loop->Pump();
+    EXPECT_TRUE(config->OnApply());
+    config.reset();
+    if (type == 3) {
+      g3 = std::make_unique<CG3MacSettingsLogic>(frame, host);
+      g3->OnInitDialog();
+      loop->Pump();
+      EXPECT_TRUE(g3->OnApply());
+      g3.reset();
+      CG3AdpSettingsLogic adp(frame, host);
+      adp.OnInitDialog();
+      loop->Pump();
+      EXPECT_TRUE(adp.OnApply());
+    } else {
+      CMACSettingsLogic mac(frame, host);
+      frame.m_onMessage = [this, write = frame.m_onMessage, &mac](const CRecordingFrame::Message& m) {
+        write(m);
+        if (m.message == WM_APP + 12) mac.OnMacPibReply(m.wParam, m.lParam);
+      };
+      mac.OnInitDialog();
+      loop->Pump();
+      EXPECT_EQ(mac.GetField(0), 24u);
+      EXPECT_TRUE(mac.OnApply());
+      frame.m_onMessage = nullptr;
+    }
+    EXPECT_TRUE(frame.m_boxes.empty()) << frame.m_boxes.front().text;
   }
 }
 

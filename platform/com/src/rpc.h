@@ -191,6 +191,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // A request; waits for the reply unless one-way. `w` holds the body.
   HRESULT Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWriter& w, bool oneWay, PendingCall* pc);
+  // A request sent only when that needs no wait (E_PENDING, nothing sent,
+  // otherwise); its reply completes pc, which another thread prepared and
+  // collects (see DeferredReply).
+  HRESULT SendDeferred(uint64_t oid, REFIID iid, uint32_t method, MarshalWriter& w, PendingCall* pc);
   void Reply(uint64_t callId, HRESULT hr, bool stubRan, MarshalWriter* body);
 
   // References the peer holds on our objects (false when the connection is closed).
@@ -218,6 +222,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool Holds(const Apartment* holder);
   // (m_rmu held) The holder loses the connection to the reader thread.
   void ReclaimLocked();
+  // Writes the request header into the start of buf; gives the call's id.
+  uint64_t PutRequestHeader(std::vector<char>& buf, uint64_t oid, REFIID iid, uint32_t method, bool oneWay);
   void Dispatch(WireHeader& h, std::vector<char>& body);
   void HandleSystem(WireHeader& h, std::vector<char>& body);
   // After serving a call from this connection on a single-threaded apartment.
@@ -357,6 +363,8 @@ struct ProxyAccess {
   static void Abort(MarshalWriter& w) { w.Abort(); }
   static std::vector<char>& Buffer(MarshalWriter& w) { return w.m_buf; }
   static Connection* Conn(MarshalReader& r) { return r.m_conn; }
+  static PendingCall* Call(DeferredReply& d) { return d.m_call.get(); }
+  static std::shared_ptr<Connection>& Conn(DeferredReply& d) { return d.m_conn; }
 };
 
 // Calls a method of a remote object through its proxy manager.

@@ -424,9 +424,30 @@ ProxyManager* TakeGrantedReference(const ConnPtr& conn, uint64_t exporter, uint6
 
 }  // namespace
 
+namespace {
+// The reply the next proxy call of this thread leaves to another thread (see SendWithoutWaiting).
+thread_local DeferredReply* t_deferred = nullptr;
+}  // namespace
+
 HRESULT ManagerCall(ProxyManager* pm, REFIID iid, ULONG method, const std::function<void(MarshalWriter&)>& in,
                     const std::function<bool(MarshalReader&)>& out) {
   const ConnPtr& c = pm->conn;
+  DeferredReply* deferred = std::exchange(t_deferred, nullptr);
+  if (deferred) {
+    // Nobody would be there to read [out] values.
+    if (out || ProxyAccess::Conn(*deferred)) return E_PENDING;
+    if (!c->Alive()) return RPC_E_DISCONNECTED;
+    MarshalWriter w = ProxyAccess::MakeWriter(c.get());
+    if (in) in(w);
+    if (FAILED(w.Status())) {
+      ProxyAccess::Abort(w);
+      return w.Status();
+    }
+    HRESULT hr = c->SendDeferred(pm->oid, iid, method, w, ProxyAccess::Call(*deferred));
+    if (hr == S_OK) ProxyAccess::Conn(*deferred) = c;
+    else ProxyAccess::Abort(w);  // references it marshalled go back
+    return hr;
+  }
   if (!c->Alive()) return RPC_E_DISCONNECTED;
   MarshalWriter w = ProxyAccess::MakeWriter(c.get());
   if (in) in(w);
@@ -1172,10 +1193,8 @@ void Connection::ReaderLoop() {
   Rundown();
 }
 
-HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWriter& w, bool oneWay,
-                            PendingCall* pc) {
-  if (!Alive()) return RPC_E_DISCONNECTED;
-  std::vector<char>& buf = ProxyAccess::Buffer(w);
+uint64_t Connection::PutRequestHeader(std::vector<char>& buf, uint64_t oid, REFIID iid, uint32_t method,
+                                      bool oneWay) {
   WireHeader h{};
   h.magic = kWireMagic;
   h.size = static_cast<uint32_t>(buf.size() - sizeof h);
@@ -1186,12 +1205,56 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
   h.oid = oid;
   h.iid = iid;
   std::memcpy(buf.data(), &h, sizeof h);
+  return h.callId;
+}
+
+HRESULT Connection::SendDeferred(uint64_t oid, REFIID iid, uint32_t method, MarshalWriter& w, PendingCall* pc) {
+  // A message this small goes into the socket whole or not at all, and the
+  // socket is not waited for when another writer holds it (a large message
+  // to a slow peer): the sender never blocks on the peer.
+  constexpr size_t kMaxDeferred = 32 * 1024;
+  std::vector<char>& buf = ProxyAccess::Buffer(w);
+  if (buf.size() > kMaxDeferred) return E_PENDING;
+  std::unique_lock<std::mutex> wl(m_write, std::try_to_lock);
+  if (!wl.owns_lock()) return E_PENDING;
+  if (!Alive()) return RPC_E_DISCONNECTED;
+  const uint64_t callId = PutRequestHeader(buf, oid, iid, method, false);
+  pc->conn = this;
+  {
+    std::lock_guard<std::mutex> g(m_mu);
+    if (!Alive()) return RPC_E_DISCONNECTED;
+    m_pending[callId] = pc;
+  }
+  // Whoever reads the connection takes the reply in: the collecting thread
+  // need not wake for it unless it waits for it.
+  ssize_t n;
+  do {
+    n = send(m_fd, buf.data(), buf.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  } while (n < 0 && errno == EINTR);
+  const int err = errno;
+  // Never half a message on the socket.
+  if (n == static_cast<ssize_t>(buf.size()) || (n > 0 && SendAll(m_fd, buf.data() + n, buf.size() - n))) return S_OK;
+  {
+    std::lock_guard<std::mutex> g(m_mu);
+    m_pending.erase(callId);
+  }
+  pc->conn = nullptr;
+  if (n < 0 && (err == EAGAIN || err == EWOULDBLOCK)) return E_PENDING;
+  shutdown(m_fd, SHUT_RDWR);  // the reader runs the connection down
+  return RPC_E_DISCONNECTED;
+}
+
+HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWriter& w, bool oneWay,
+                            PendingCall* pc) {
+  if (!Alive()) return RPC_E_DISCONNECTED;
+  std::vector<char>& buf = ProxyAccess::Buffer(w);
+  const uint64_t callId = PutRequestHeader(buf, oid, iid, method, oneWay);
   if (!oneWay) {
     PrepareReplyWait(pc);
     pc->conn = this;
     std::lock_guard<std::mutex> g(m_mu);
     if (!Alive()) return RPC_E_DISCONNECTED;
-    m_pending[h.callId] = pc;
+    m_pending[callId] = pc;
   }
   // A thread that waits on its event (not in its message wait) reads the reply
   // itself. It takes the socket from the reader thread before the request
@@ -1210,7 +1273,7 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
     if (!oneWay) {
       {
         std::lock_guard<std::mutex> g(m_mu);
-        m_pending.erase(h.callId);
+        m_pending.erase(callId);
       }
       if (pc->guest) LeaveGuests(pc);
     }
@@ -1470,6 +1533,50 @@ void Connection::HandleSystem(WireHeader& h, std::vector<char>& body) {
 }  // namespace nv::com::detail
 
 namespace nv::com {
+
+DeferredReply::DeferredReply() : m_call(std::make_unique<detail::PendingCall>()) {
+  detail::PrepareReplyWait(m_call.get());
+}
+
+DeferredReply::~DeferredReply() {
+  if (Outstanding()) Collect();
+}
+
+bool DeferredReply::Outstanding() const { return m_conn != nullptr; }
+
+bool DeferredReply::Arrived() const { return m_conn && m_call->done.load(std::memory_order_acquire); }
+
+HRESULT DeferredReply::Collect() {
+  if (!m_conn) return E_UNEXPECTED;
+  detail::PendingCall* pc = m_call.get();
+  if (!pc->done.load(std::memory_order_acquire)) detail::WaitForReply(pc);
+  const HRESULT hr = FAILED(pc->failure) ? pc->failure : static_cast<HRESULT>(pc->reply.method);
+  // Ready for the next call; the thread's wake stays what it was.
+  pc->done.store(false, std::memory_order_relaxed);
+  pc->failure = S_OK;
+  pc->reply = {};
+  pc->body.clear();
+  pc->conn = nullptr;
+  pc->guest = pc->leads = false;
+  m_conn.reset();
+  return hr;
+}
+
+HRESULT SendWithoutWaiting(DeferredReply& reply, const std::function<HRESULT()>& call) {
+  if (reply.Outstanding()) return E_PENDING;  // one call at a time
+  detail::t_deferred = &reply;
+  HRESULT hr = call();
+  detail::t_deferred = nullptr;
+  return hr;
+}
+
+bool IsProxy(IUnknown* p) {
+  if (!p) return false;
+  detail::ProxyManager* pm = detail::AsProxy(p);
+  if (!pm) return false;
+  pm->Release();
+  return true;
+}
 
 ProxyBase::~ProxyBase() = default;
 

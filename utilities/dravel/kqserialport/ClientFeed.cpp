@@ -58,8 +58,80 @@ CClientFeed::~CClientFeed() {
   }
 }
 
+bool CClientFeed::SendAtOnce(const SharedChunk& chunk, uint64_t seq) {
+  // A stream goes through the feed's thread, which sends what queued meanwhile
+  // in one call and does the copying beside the reader's.
+  if (chunk->size() > kMaxSentAtOnce) return false;
+  nv::com::DeferredReply* reply;
+  _IDravelCommEvents* lastSink = nullptr;
+  VARIANT lastData;
+  VariantInit(&lastData);
+  {
+    std::lock_guard<std::mutex> g(m_mu);
+    if (m_closed || !m_queue.empty() || m_overrunPending || !m_reply) return false;
+    // The previous call the reader sent counts as done once its reply is in.
+    if (m_state == State::kSent && m_reply->Arrived()) {
+      lastSink = std::exchange(m_sentSink, nullptr);
+      lastData = m_sentData;
+      VariantInit(&m_sentData);
+    } else if (m_state != State::kIdle) {
+      return false;
+    }
+    m_state = State::kSending;
+    reply = m_reply;  // lives while the state is not idle
+  }
+  if (lastSink) {
+    reply->Collect();  // arrived: does not wait
+    VariantClear(&lastData);
+    lastSink->Release();
+  }
+  std::vector<_IDravelCommEvents*> sinks;
+  {
+    std::lock_guard<std::mutex> g(m_targetMu);
+    if (m_target) m_target->CollectSinks(&sinks);
+  }
+  VARIANT v;
+  VariantInit(&v);
+  // Only a sink in another process: one here would run on the reader's thread.
+  if (sinks.size() == 1 && nv::com::IsProxy(sinks[0])) {
+    v = BytesVariant({{chunk->data(), chunk->size()}}, chunk->size());
+    if (v.vt != VT_EMPTY) nv::com::SendWithoutWaiting(*reply, [&] { return sinks[0]->OnRecieveData(v); });
+  }
+  const bool sent = reply->Outstanding();
+  bool wake;
+  {
+    std::lock_guard<std::mutex> g(m_mu);
+    if (sent) {
+      m_state = State::kSent;
+      m_sentSink = sinks[0];
+      m_sentData = v;
+    } else {
+      m_state = State::kIdle;
+      // Before what was queued meanwhile: it all came after this chunk.
+      if (!m_closed) {
+        Entry e;
+        e.chunk = chunk;
+        e.seq = seq;
+        m_backlog += e.Bytes() + kEntryCost;
+        m_queue.push_front(std::move(e));
+        TrimLocked();
+      }
+    }
+    // The feed's thread has something to do only when something was queued
+    // (or it closed) while the reader was at it.
+    wake = m_closed || m_overrunPending || !m_queue.empty();
+  }
+  if (wake) m_cv.notify_one();
+  if (!sent) {
+    VariantClear(&v);
+    for (_IDravelCommEvents* s : sinks) s->Release();
+  }
+  return true;
+}
+
 void CClientFeed::PushData(const SharedChunk& chunk, uint64_t seq) {
   if (!chunk || chunk->empty()) return;
+  if (SendAtOnce(chunk, seq)) return;
   {
     std::lock_guard<std::mutex> g(m_mu);
     if (m_closed) return;
@@ -174,6 +246,11 @@ void CClientFeed::ReapRetired(unsigned waitMs) {
 
 void CClientFeed::Run() {
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  auto reply = std::make_unique<nv::com::DeferredReply>();
+  {
+    std::lock_guard<std::mutex> g(m_mu);
+    m_reply = reply.get();
+  }
   std::vector<std::pair<const BYTE*, size_t>> parts;
   std::vector<SharedChunk> held;
   std::vector<_IDravelCommEvents*> sinks;
@@ -185,8 +262,27 @@ void CClientFeed::Run() {
     held.clear();
     {
       std::unique_lock<std::mutex> lk(m_mu);
-      m_cv.wait(lk, [&] { return m_closed || m_overrunPending || !m_queue.empty(); });
+      m_cv.wait(lk, [&] {
+        return (m_state == State::kIdle || m_state == State::kSent) &&
+               (m_closed || m_overrunPending || !m_queue.empty());
+      });
+      if (m_state == State::kSent) {
+        // The call the reader sent: its reply comes before anything else
+        // goes to the client (also when the feed closed meanwhile).
+        m_state = State::kCollecting;
+        _IDravelCommEvents* sink = std::exchange(m_sentSink, nullptr);
+        VARIANT data = m_sentData;
+        VariantInit(&m_sentData);
+        lk.unlock();
+        reply->Collect();
+        VariantClear(&data);
+        sink->Release();
+        lk.lock();
+        m_state = State::kIdle;
+        continue;
+      }
       if (m_closed) break;
+      m_state = State::kDelivering;
       if (m_overrunPending) {
         // The gap is told before the data that follows it.
         m_overrunPending = false;
@@ -229,7 +325,15 @@ void CClientFeed::Run() {
     }
     for (_IDravelCommEvents* s : sinks) s->Release();
     sinks.clear();
+    std::lock_guard<std::mutex> g(m_mu);
+    m_state = State::kIdle;
   }
+  {
+    // The reader sends nothing more through this feed.
+    std::lock_guard<std::mutex> g(m_mu);
+    m_reply = nullptr;
+  }
+  reply.reset();
   CoUninitialize();
   m_finished = true;
 }

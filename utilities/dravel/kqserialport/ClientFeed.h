@@ -4,6 +4,15 @@
 // ordinary synchronous call of _IDravelCommEvents. A client whose sink is
 // slow or stopped therefore holds up only its own feed.
 //
+// When the feed has nothing queued and no call running, and its one sink is
+// in another process, the reader sends the call itself, provided that needs
+// no wait (the connection takes it at once). The reply is taken in by
+// whoever reads the connection; the reader finds it there before its next
+// call, and the feed's thread waits for it only when it has something else
+// to deliver (or closes). The bytes then reach the client without a thread
+// switch in this process, and the client still gets one call at a time, in
+// order.
+//
 // The backlog of a feed is bounded. Past the bound the oldest queued data is
 // dropped, counted, and the client is told with an overrun line error
 // ("ErrOverrun ") before the data that follows the gap.
@@ -43,6 +52,8 @@ class CClientFeed {
   // Bookkeeping charged to the backlog per queued entry, so that a flood of
   // one-byte chunks or texts is bounded too.
   static constexpr size_t kEntryCost = 64;
+  // The largest chunk the reader sends itself (see above).
+  static constexpr size_t kMaxSentAtOnce = 1024;
   // A data chunk numbered above every chunk: DropData of everything.
   static constexpr uint64_t kAllData = UINT64_MAX;
 
@@ -85,6 +96,14 @@ class CClientFeed {
   void Run();
   // (m_mu held) Drops from the front until the backlog fits the bound.
   void TrimLocked();
+  // The reader's own delivery of a chunk to an idle feed (see above); false
+  // when it did not send it (the chunk is then queued as usual).
+  bool SendAtOnce(const SharedChunk& chunk, uint64_t seq);
+
+  // Who delivers: nobody (idle), the feed's thread, the reader sending a
+  // chunk itself, a call the reader sent whose reply nobody collects yet, or
+  // the feed's thread collecting that reply.
+  enum class State { kIdle, kDelivering, kSending, kSent, kCollecting };
 
   mutable std::mutex m_mu;
   std::condition_variable m_cv;
@@ -92,6 +111,13 @@ class CClientFeed {
   size_t m_backlog = 0;
   bool m_closed = false;
   bool m_overrunPending = false;
+  State m_state = State::kIdle;
+  // The reply of a call the reader sends, made by the feed's thread (null
+  // until it runs and once it has ended).
+  nv::com::DeferredReply* m_reply = nullptr;
+  // What the call the reader sent holds until its reply is in.
+  _IDravelCommEvents* m_sentSink = nullptr;
+  VARIANT m_sentData{};
   std::atomic<uint64_t> m_dropped{0};
 
   // Guards the target apart from the queue, so that the reader never waits

@@ -54,6 +54,15 @@ class FakeThemeProvider {
   }
   void ClearColors() { colors_.clear(); }
   void SetClassMissing(const std::string& cls) { missing_.insert(cls); }
+  // The five colour hints a standard scheme's palette is read from: BUTTON
+  // part 1 and part 2 accent (3823), WINDOW part 18 fill (3821), BUTTON part 2
+  // border (3822) and BUTTON part 1 state 5 accent, set to kAccents.
+  static constexpr COLORREF kAccents[5] = {RGB(200, 120, 40), RGB(60, 140, 220), RGB(250, 230, 180),
+                                           RGB(20, 60, 130), RGB(120, 160, 210)};
+  void SetAccents();
+  // A window with a theme of its own: GetWindowTheme answers one for it
+  // (other windows have none).
+  void SetWindowThemed(HWND hwnd) { themedWindows_.insert(hwnd); }
 
   int Opens(const std::string& cls) const;
   int Closes(const std::string& cls) const;
@@ -83,6 +92,8 @@ class FakeThemeProvider {
   bool nameFails_ = false;
   std::map<std::tuple<std::string, int, int, int>, COLORREF> colors_;
   std::set<std::string> missing_;
+  std::set<HWND> themedWindows_;
+  std::pair<std::string, bool> windowTheme_{"WINDOW", true};  // the handle GetWindowTheme answers
   std::map<std::string, int> opens_, closes_;
   // Handles point into this list; a handle stays valid (and names its
   // class) until the provider goes.

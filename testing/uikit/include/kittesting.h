@@ -83,4 +83,17 @@ class MenuFontScope {
   NONCLIENTMETRICS saved_{};
 };
 
+// Sets the class-wide menu image size of toolbars (unset, -1 x -1, until a
+// toolbar loads images) for one test; restored on destruction.
+class MenuImageSizeScope {
+ public:
+  explicit MenuImageSizeScope(CSize size);
+  ~MenuImageSizeScope();
+  MenuImageSizeScope(const MenuImageSizeScope&) = delete;
+  MenuImageSizeScope& operator=(const MenuImageSizeScope&) = delete;
+
+ private:
+  CSize saved_;
+};
+
 }  // namespace kit

@@ -42,6 +42,14 @@ FakeThemeProvider::~FakeThemeProvider() {
   if (current_ == this) current_ = nullptr;
 }
 
+void FakeThemeProvider::SetAccents() {
+  SetColor("BUTTON", 1, 0, 3823, kAccents[0]);
+  SetColor("BUTTON", 2, 0, 3823, kAccents[1]);
+  SetColor("WINDOW", 18, 0, 3821, kAccents[2]);
+  SetColor("BUTTON", 2, 0, 3822, kAccents[3]);
+  SetColor("BUTTON", 1, 5, 3823, kAccents[4]);
+}
+
 int FakeThemeProvider::Opens(const std::string& cls) const {
   auto it = opens_.find(cls);
   return it == opens_.end() ? 0 : it->second;
@@ -114,7 +122,10 @@ HRESULT WINAPI FakeThemeProvider::GetThemeName(LPWSTR file, int cchFile, LPWSTR 
   return S_OK;
 }
 
-HTHEME WINAPI FakeThemeProvider::GetWindowTheme(HWND) { return nullptr; }
+HTHEME WINAPI FakeThemeProvider::GetWindowTheme(HWND hwnd) {
+  FakeThemeProvider* p = current_;
+  return p && hwnd && p->themedWindows_.count(hwnd) ? &p->windowTheme_ : nullptr;
+}
 
 HRESULT WINAPI FakeThemeProvider::DrawParentBackground(HWND, HDC, const RECT*) { return E_NOTIMPL; }
 

@@ -2,6 +2,7 @@
 #include "kittesting.h"
 
 #include "kitglobals.h"
+#include "kittoolbars.h"
 
 #include <cstdio>
 #include <cstring>
@@ -131,5 +132,11 @@ MenuFontScope::~MenuFontScope() {
   ::SystemParametersInfo(SPI_SETNONCLIENTMETRICS, sizeof(saved_), &saved_, 0);
   globalData.UpdateFonts();
 }
+
+MenuImageSizeScope::MenuImageSizeScope(CSize size) : saved_(CKitToolBar::m_sizeMenuImage) {
+  CKitToolBar::m_sizeMenuImage = size;
+}
+
+MenuImageSizeScope::~MenuImageSizeScope() { CKitToolBar::m_sizeMenuImage = saved_; }
 
 }  // namespace kit

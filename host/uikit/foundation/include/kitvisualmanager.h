@@ -41,13 +41,12 @@ struct CKitCalendarColors {
   COLORREF clrTodayBorder = (COLORREF)-1;
 };
 
-// What a change of look asks of the other areas of the framework. Each area
-// installs its part when it starts up; a missing entry is skipped.
+// What a change of look asks of areas whose part is not built yet. Each
+// area installs its part when it starts up; a missing entry is skipped.
+// (Toolbars, floating frames and the docking mode are reached directly.)
 struct KitVisualManagerLinks {
-  void (*onManagerConstructed)() = nullptr;     // smart-docking markers out of date, docking option reset
-  void (*onDefaultManagerChanged)() = nullptr;  // standard outline docking, tabbed bars re-apply the look
-  void (*adjustToolbars)() = nullptr;           // live toolbars re-apply their fixed size
-  void (*redrawBars)() = nullptr;               // live bars and mini frames repaint
+  void (*onManagerConstructed)() = nullptr;     // smart-docking markers out of date
+  void (*onDefaultManagerChanged)() = nullptr;  // tabbed bars re-apply the look
 };
 KitVisualManagerLinks& KitGetVisualManagerLinks();
 

@@ -6,7 +6,10 @@
 #include "kitvisualmanager.h"
 
 #include "kitdocking.h"
+#include "kitdockmanager.h"
+#include "kitframes.h"
 #include "kitglobals.h"
+#include "kittoolbars.h"
 
 IMPLEMENT_DYNCREATE(CKitVisualManager, CObject)
 
@@ -31,6 +34,8 @@ CKitVisualManager::CKitVisualManager(BOOL bIsTemporary) : m_bIsTemporary(bIsTemp
     // A new look starts without caption menu buttons and with the auto-hide
     // buttons drawn its way.
     CKitDockingControlBar::SetMenuButtonShown(FALSE);
+    // The markers are built again in the new look's colours.
+    CKitDockManager::m_bSDParamsModified = TRUE;
     CKitAutoHideButton::m_bDisplayEnabled = TRUE;
     globalData.UpdateSysColors();
   }
@@ -66,6 +71,9 @@ void CKitVisualManager::SetDefaultManager(CRuntimeClass* pRTI) {
     delete old;
   }
   globalData.UpdateSysColors();
+  // Every change of look returns to the standard outline drag; a program
+  // that wants another docking mode chooses it after the look.
+  CKitDockManager::SetDockMode(DOCK_MODE_OUTLINE);
   if (auto fn = KitGetVisualManagerLinks().onDefaultManagerChanged) fn();
   AdjustToolbars();
   RedrawAll();
@@ -97,14 +105,37 @@ void CKitVisualManager::DestroyInstance(BOOL bAutoDestroyOnly) {
   m_pVisManager = nullptr;
 }
 
+namespace {
+// A toolbar of the global list whose window is alive and still its own.
+CKitToolBar* LiveToolbar(CObject* entry) {
+  auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, entry);
+  return toolbar && toolbar->GetSafeHwnd() && CWnd::FromHandlePermanent(toolbar->GetSafeHwnd()) == toolbar ? toolbar
+                                                                                                          : nullptr;
+}
+}  // namespace
+
 void CKitVisualManager::RedrawAll() {
-  if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd())
-    main->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASENOW | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  if (auto fn = KitGetVisualManagerLinks().redrawBars) fn();
+  constexpr UINT kFlags = RDW_INVALIDATE | RDW_ERASENOW | RDW_UPDATENOW | RDW_ALLCHILDREN;
+  if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd()) main->RedrawWindow(nullptr, nullptr, kFlags);
+  CObList& toolbars = CKitToolBar::GetAllToolbars();
+  for (POSITION pos = toolbars.GetHeadPosition(); pos;)
+    if (CKitToolBar* toolbar = LiveToolbar(toolbars.GetNext(pos))) toolbar->RedrawWindow(nullptr, nullptr, kFlags);
+  // Floating frames are not children of the main window: they are redrawn
+  // on their own, frames and all.
+  const CList<HWND, HWND>& frames = CKitMiniFrameWnd::GetFrameWindows();
+  for (POSITION pos = frames.GetHeadPosition(); pos;) {
+    const HWND hwnd = frames.GetNext(pos);
+    if (CWnd* frame = CWnd::FromHandlePermanent(hwnd))
+      frame->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  }
 }
 
 void CKitVisualManager::AdjustToolbars() {
-  if (auto fn = KitGetVisualManagerLinks().adjustToolbars) fn();
+  CObList& toolbars = CKitToolBar::GetAllToolbars();
+  for (POSITION pos = toolbars.GetHeadPosition(); pos;) {
+    CKitToolBar* toolbar = LiveToolbar(toolbars.GetNext(pos));
+    if (toolbar && !toolbar->IsLocked() && !toolbar->IsTabbed()) toolbar->ApplyFixedSize(TRUE);
+  }
 }
 
 void CKitVisualManager::SetLook2000(BOOL bLook2000) {

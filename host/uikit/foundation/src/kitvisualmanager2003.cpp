@@ -13,6 +13,7 @@
 #include "kittabs.h"
 #include "kittoolbars.h"
 #include "menuimages.h"
+#include "kitstatusbar.h"
 
 IMPLEMENT_DYNCREATE(CKitVisualManager2003, CKitVisualManagerXP)
 
@@ -479,10 +480,17 @@ void CKitVisualManager2003::OnFillBarBackground(CDC* pDC, CKitBaseControlBar* pB
     FG(pDC, CRect(rectClient.left, rectClient.top + 1, rectClient.left + 1, rectClient.bottom), c1, c2, horz);
     FG(pDC, CRect(rectClient.right - 1, rectClient.top + 1, rectClient.right, rectClient.bottom), c1, c2, horz);
   } else {
+    // A docked toolbar's client gradient spans its borders too, so it runs on
+    // from the edges and the gripper the non-client paint drew.
+    CRect r = rectClient;
+    if (isToolBar && pBar->IsDocked()) {
+      const CRect borders = static_cast<CKitControlBar*>(pBar)->GetBorders();
+      r.InflateRect(borders.left, borders.top, borders.right, borders.bottom);
+    }
     // The gradient may reach far beyond the bar; only the asked-for part is painted.
     const int saved = pDC->SaveDC();
     pDC->IntersectClipRect(rectClip);
-    FG(pDC, rectClient, c1, c2, horz, endFlat, 0);
+    FG(pDC, r, c1, c2, horz, endFlat, 0);
     pDC->RestoreDC(saved);
   }
   if (!bNCArea || !docked) return;

@@ -32,14 +32,6 @@ bool SameAsGradient(const kit::MemDC& dc, const CRect& rect, COLORREF c1, COLORR
   return true;
 }
 
-void Accents(Fake& theme) {
-  theme.SetColor("BUTTON", 1, 0, 3823, RGB(200, 120, 40));
-  theme.SetColor("BUTTON", 2, 0, 3823, RGB(60, 140, 220));
-  theme.SetColor("WINDOW", 18, 0, 3821, RGB(250, 230, 180));
-  theme.SetColor("BUTTON", 2, 0, 3822, RGB(20, 60, 130));
-  theme.SetColor("BUTTON", 1, 5, 3823, RGB(120, 160, 210));
-}
-
 class Look2003PanesTest : public ::testing::Test {
  protected:
   BOOL savedScheme_ = CKitVisualManager2003::m_bSchemeColors;
@@ -49,7 +41,7 @@ class Look2003PanesTest : public ::testing::Test {
   CKitTabWnd tabs_;
 
   void SetUp() override {
-    Accents(theme_);
+    theme_.SetAccents();
     vm_ = new CKitVisualManager2003;
     tabs_.m_style = CKitBaseTabWnd::STYLE_3D_4;
     tabs_.m_location = CKitBaseTabWnd::LOCATION_TOP;

@@ -3,6 +3,7 @@
 // and its bar, button and menu hooks against reference gradients.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "kittoolbars.h"
 #include "kitvisualmanager2003.h"
 #include "menuimages.h"
+#include "kitstatusbar.h"
 
 namespace {
 
@@ -27,17 +29,9 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 COLORREF S(COLORREF c, int p) { return DM::ScaleColorByPercent(c, p); }
 COLORREF B(COLORREF c1, COLORREF c2, double r, int k1, int k2) { return DM::BlendColorsHSV(c1, c2, r, k1, k2); }
 
-// Accent colours the tests choose for the standard schemes.
-constexpr COLORREF kC1 = RGB(200, 120, 40), kC2 = RGB(60, 140, 220), kC3 = RGB(250, 230, 180),
-                   kC4 = RGB(20, 60, 130), kC5 = RGB(120, 160, 210);
-
-void SetAccents(Fake& theme) {
-  theme.SetColor("BUTTON", 1, 0, 3823, kC1);
-  theme.SetColor("BUTTON", 2, 0, 3823, kC2);
-  theme.SetColor("WINDOW", 18, 0, 3821, kC3);
-  theme.SetColor("BUTTON", 2, 0, 3822, kC4);
-  theme.SetColor("BUTTON", 1, 5, 3823, kC5);
-}
+// The accent colours the fake style gives the standard schemes.
+constexpr COLORREF kC1 = Fake::kAccents[0], kC2 = Fake::kAccents[1], kC3 = Fake::kAccents[2],
+                   kC4 = Fake::kAccents[3], kC5 = Fake::kAccents[4];
 
 // Class-wide flags of the look, put back after each test.
 class FlagsScope {
@@ -56,17 +50,6 @@ class FlagsScope {
   BOOL always_, status_, scheme_;
 };
 
-class MenuImageSizeScope {
- public:
-  explicit MenuImageSizeScope(CSize size) : saved_(CKitToolBar::m_sizeMenuImage) {
-    CKitToolBar::m_sizeMenuImage = size;
-  }
-  ~MenuImageSizeScope() { CKitToolBar::m_sizeMenuImage = saved_; }
-
- private:
-  CSize saved_;
-};
-
 // A reference gradient drawn by the draw manager on a surface of its own.
 bool SameAsGradient(const kit::MemDC& dc, const CRect& rect, COLORREF c1, COLORREF c2, BOOL horz, int p1 = 0,
                     int p2 = 0, std::string* where = nullptr) {
@@ -82,9 +65,12 @@ bool SameAsGradient(const kit::MemDC& dc, const CRect& rect, COLORREF c1, COLORR
   return true;
 }
 
+// The look a test makes is the global one (the class-wide setters refresh
+// the global look): no look an earlier test left stays global.
 struct LookFixture : ::testing::Test {
+  void SetUp() override { CKitVisualManager::DestroyInstance(FALSE); }
   FlagsScope flags_;
-  MenuImageSizeScope images_{CSize(16, 16)};
+  kit::MenuImageSizeScope images_{CSize(16, 16)};
 };
 
 TEST_F(LookFixture, WithoutAProviderTheSystemColourPaletteIsUsed) {
@@ -152,7 +138,7 @@ TEST_F(LookFixture, StandardSchemesOfTheFakeStyleInAnyLetterCase) {
     SCOPED_TRACE(c.scheme);
     Fake theme;
     theme.SetThemeName(c.file, c.scheme);
-    SetAccents(theme);
+    theme.SetAccents();
     CKitVisualManager2003 vm;
     EXPECT_EQ(vm.m_nScheme, c.want);
     EXPECT_TRUE(vm.IsWinXPThemeUsed());
@@ -216,7 +202,7 @@ TEST_F(LookFixture, SchemeColoursOffDemotesToOtherAndRefreshes) {
   kit::SchemeScope s(kit::Scheme::Coloured);
   Fake theme;
   theme.SetThemeName("Luna.style", "metallic");
-  SetAccents(theme);
+  theme.SetAccents();
   CKitVisualManager2003 vm;
   ASSERT_EQ(vm.m_nScheme, 3);
   const int opens = theme.Opens("BUTTON");
@@ -234,7 +220,7 @@ TEST_F(LookFixture, SchemeColoursOffDemotesToOtherAndRefreshes) {
 TEST_F(LookFixture, NotAlwaysUsingTheSystemThemeNeedsAWindowTheme) {
   kit::SchemeScope s(kit::Scheme::Coloured);
   Fake theme;  // its GetWindowTheme answers no theme
-  SetAccents(theme);
+  theme.SetAccents();
   CKitVisualManager2003::SetAlwaysUseSystemTheme(FALSE);
   CKitVisualManager2003 vm;
   EXPECT_EQ(vm.m_nScheme, -1);
@@ -289,7 +275,8 @@ class Look2003Test : public LookFixture {
   Fake theme_;
   CKitVisualManager2003* vm_ = nullptr;
   void SetUp() override {
-    SetAccents(theme_);
+    LookFixture::SetUp();
+    theme_.SetAccents();
     vm_ = new CKitVisualManager2003;
     ASSERT_TRUE(vm_->m_bStandardScheme);
   }
@@ -307,6 +294,9 @@ TEST_F(Look2003Test, BarBackgroundsByKind) {
   CKitToolBar horzBar, vertBar;
   horzBar.SetBarStyle(CBRS_ALIGN_TOP);
   vertBar.SetBarStyle(CBRS_ALIGN_LEFT);
+  // Without borders the gradient covers exactly the given rectangle.
+  horzBar.SetBorders();
+  vertBar.SetBorders();
   CKitCaptionBar caption;
   CKitToolBox toolbox;
   const Case cases[] = {
@@ -528,10 +518,189 @@ TEST_F(Look2003Test, DockedToolbarHasCutCornersAndAnEdge) {
   EXPECT_EQ(dc.Pixel(0, 25), column.Pixel(0, 25)) << "the left column runs to the bottom";
   EXPECT_EQ(dc.Pixel(0, 12), column.Pixel(0, 12));
 
-  // Without the non-client flag it is one plain gradient.
-  kit::MemDC plain(60, 26, RGB(1, 2, 3));
-  vm_->OnFillBarBackground(&plain.cdc(), &toolbar, CRect(0, 0, 60, 26), CRect(0, 0, 0, 0), FALSE);
-  EXPECT_TRUE(SameAsGradient(plain, CRect(0, 0, 60, 26), vm_->m_clrToolBarA, vm_->m_clrToolBarB, TRUE, 25, 0));
+  // Without the non-client flag it is one plain gradient over the client
+  // grown by the bar's borders, painted only inside the client.
+  toolbar.SetBorders(3, 2, 5, 4);
+  kit::MemDC plain(70, 40, RGB(1, 2, 3));
+  vm_->OnFillBarBackground(&plain.cdc(), &toolbar, CRect(5, 6, 65, 32), CRect(0, 0, 0, 0), FALSE);
+  kit::MemDC ref(70, 40, RGB(1, 2, 3));
+  DM(ref.cdc()).FillGradient(CRect(2, 4, 70, 36), vm_->m_clrToolBarA, vm_->m_clrToolBarB, TRUE, 25, 0);
+  std::string where;
+  for (int y = 0; y < 40 && where.empty(); ++y)
+    for (int x = 0; x < 70; ++x) {
+      const bool inside = CRect(5, 6, 65, 32).PtInRect(CPoint(x, y));
+      if (plain.Pixel(x, y) != (inside ? ref.Pixel(x, y) : RGB(1, 2, 3))) {
+        where = std::to_string(x) + "," + std::to_string(y);
+        break;
+      }
+    }
+  EXPECT_EQ(where, "") << "first pixel off the grown gradient";
+}
+
+// Toolbar separators: a dark and a light line side by side, shortened at
+// both ends to the images' extent; menus and dialog toolbars take the flat
+// look's single line.
+TEST_F(Look2003Test, SeparatorsAreADarkAndALightLineAlongTheImages) {
+  CKitToolBar toolbar;
+  const CSize button = toolbar.GetButtonSize(), image = toolbar.GetImageSize();
+  const int dy = std::max(0, (button.cy - image.cy) / 2), dx = std::max(0, (button.cx - image.cx) / 2);
+  const COLORREF dark = vm_->m_clrSeparator2003, light = globalData.clrBarHilite;
+  {
+    SCOPED_TRACE("horizontal toolbar");
+    kit::MemDC dc(8, 30, RGB(1, 2, 3));
+    vm_->OnDrawSeparator(&dc.cdc(), &toolbar, CRect(0, 0, 8, 30), TRUE);
+    EXPECT_TRUE(dc.RectIs(CRect(3, dy, 4, 30 - dy - 1), dark)) << dc.FirstMismatch(CRect(3, dy, 4, 30 - dy - 1), dark);
+    EXPECT_TRUE(dc.RectIs(CRect(4, dy + 1, 5, 30 - dy), light));
+    EXPECT_EQ(dc.Pixel(3, 30 - dy - 1), RGB(1, 2, 3));
+    EXPECT_EQ(dc.Pixel(4, dy), RGB(1, 2, 3));
+    if (dy > 0) {
+      EXPECT_EQ(dc.Pixel(3, dy - 1), RGB(1, 2, 3));
+    }
+  }
+  {
+    SCOPED_TRACE("vertical toolbar");
+    kit::MemDC dc(30, 8, RGB(1, 2, 3));
+    vm_->OnDrawSeparator(&dc.cdc(), &toolbar, CRect(0, 0, 30, 8), FALSE);
+    EXPECT_TRUE(dc.RectIs(CRect(dx, 3, 30 - dx - 1, 4), dark)) << dc.FirstMismatch(CRect(dx, 3, 30 - dx - 1, 4), dark);
+    EXPECT_TRUE(dc.RectIs(CRect(dx + 1, 4, 30 - dx, 5), light));
+    EXPECT_EQ(dc.Pixel(30 - dx - 1, 3), RGB(1, 2, 3));
+  }
+  CKitPopupMenuBar menu;
+  CKitToolBar dialogBar;
+  dialogBar.SetDialogControl(TRUE);
+  for (CKitToolBar* bar : {static_cast<CKitToolBar*>(&menu), &dialogBar}) {
+    SCOPED_TRACE(bar == &menu ? "popup menu" : "dialog toolbar");
+    kit::MemDC dc(60, 8, RGB(1, 2, 3));
+    vm_->OnDrawSeparator(&dc.cdc(), bar, CRect(0, 0, 60, 8), FALSE);
+    EXPECT_TRUE(dc.RectIs(CRect(0, 5, 60, 8), RGB(1, 2, 3))) << "one line only";
+    EXPECT_TRUE(dc.RectIs(CRect(0, 0, 60, 3), RGB(1, 2, 3)));
+  }
+}
+
+// The tear-off caption: the menu background with a face (or, active, the
+// hot gradient and a frame) and a row of gripper dots along its bottom.
+TEST_F(Look2003Test, TearOffCaptionHasGripperDotsOnTheFaceOrTheHotGradient) {
+  for (BOOL active : {FALSE, TRUE}) {
+    SCOPED_TRACE(active ? "active" : "inactive");
+    kit::MemDC dc(100, 12);
+    vm_->OnDrawTearOffCaption(&dc.cdc(), CRect(0, 0, 100, 12), active);
+    EXPECT_EQ(dc.Pixel(0, 0), vm_->m_clrMenuLight);
+    EXPECT_EQ(dc.Pixel(99, 11), vm_->m_clrMenuLight);
+    // Inside (1, 1, 99, 11) the dots run along the bottom four rows: 23
+    // dots, the first 3 pixels in.
+    EXPECT_EQ(dc.Pixel(4, 7), vm_->m_clrGripperDark);
+    EXPECT_EQ(dc.Pixel(6, 9), globalData.clrBtnHilite);
+    EXPECT_EQ(dc.Pixel(4 + 22 * 4, 7), vm_->m_clrGripperDark);
+    if (active) {
+      EXPECT_EQ(dc.Pixel(1, 1), vm_->m_clrMenuBorder);
+      EXPECT_EQ(dc.Pixel(98, 10), vm_->m_clrMenuBorder);
+      kit::MemDC ref(100, 12);
+      DM(ref.cdc()).FillGradient(CRect(1, 1, 99, 11), vm_->m_clrHotB, vm_->m_clrHotA, TRUE);
+      EXPECT_EQ(dc.Pixel(50, 3), ref.Pixel(50, 3));
+    } else {
+      EXPECT_EQ(dc.Pixel(50, 3), globalData.clrBarFace);
+      EXPECT_EQ(dc.Pixel(1, 1), globalData.clrBarFace);
+    }
+  }
+}
+
+// The combo box's drop button: the toolbar gradient in a window-coloured
+// frame at rest, the hot or pressed fill with a line on its left when hot or
+// dropped, the glyph alone when disabled.
+TEST_F(Look2003Test, ComboDropButtonByState) {
+  struct Case {
+    const char* what;
+    BOOL disabled, dropped, hot;
+    COLORREF c1, c2;  // the fill's gradient; -1: no fill
+    COLORREF edge;    // the left column
+  } cases[] = {
+      {"at rest", FALSE, FALSE, FALSE, vm_->m_clrToolBarA, vm_->m_clrToolBarB, globalData.clrWindow},
+      {"hot", FALSE, FALSE, TRUE, vm_->m_clrHotB, vm_->m_clrHotA, vm_->m_clrMenuItemBorder},
+      {"dropped", FALSE, TRUE, FALSE, vm_->m_clrPressedB, vm_->m_clrPressedA, vm_->m_clrMenuItemBorder},
+      {"disabled", TRUE, FALSE, FALSE, (COLORREF)-1, (COLORREF)-1, RGB(1, 2, 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kit::MemDC dc(16, 40, RGB(1, 2, 3));
+    vm_->OnDrawComboDropButton(&dc.cdc(), CRect(0, 0, 16, 40), c.disabled, c.dropped, c.hot, nullptr);
+    EXPECT_TRUE(dc.RectIs(CRect(0, 1, 1, 39), c.edge));
+    if (c.c1 == (COLORREF)-1) {
+      EXPECT_EQ(dc.Pixel(8, 3), RGB(1, 2, 3));
+      continue;
+    }
+    kit::MemDC ref(16, 40);
+    DM(ref.cdc()).FillGradient(CRect(0, 0, 16, 40), c.c1, c.c2, TRUE);
+    EXPECT_EQ(dc.Pixel(8, 3), ref.Pixel(8, 3)) << "above the glyph";
+    EXPECT_EQ(dc.Pixel(8, 36), ref.Pixel(8, 36)) << "below the glyph";
+  }
+}
+
+// A menu dropped from a toolbar's chevron never joins it; one dropped from a
+// menu button does.
+TEST_F(Look2003Test, MenuOfTheChevronDoesNotJoinIt) {
+  CCustomizeButton chevron(100);
+  CKitToolbarMenuButton button;
+  for (CKitToolbarMenuButton* parent : {static_cast<CKitToolbarMenuButton*>(&chevron), &button}) {
+    SCOPED_TRACE(parent == &chevron ? "chevron" : "menu button");
+    parent->SetRect(CRect(10, -20, 40, 0));
+    CKitPopupMenu menu;
+    menu.m_pParentBtn = parent;
+    menu.m_DropDirection = CKitPopupMenu::DROP_DIRECTION_BOTTOM;
+    kit::MemDC dc(80, 60);
+    vm_->OnDrawMenuBorder(&dc.cdc(), &menu, CRect(0, 0, 80, 60));
+    EXPECT_EQ(dc.RectIs(CRect(11, 0, 38, 1), vm_->m_clrBarBkgnd), parent == &button);
+    EXPECT_TRUE(vm_->m_bConnectMenuToParent) << "the setting is back after the call";
+  }
+}
+
+// The rows of menus and the commands list: the rarely used items' column,
+// the commands list's items, the opened item and the show-all row.
+TEST_F(Look2003Test, MenuRowsTakeTheGradientColumn) {
+  const int column = 16 + 2 * 3 + 1;
+  {
+    SCOPED_TRACE("rarely used items");
+    kit::MemDC dc(80, 40, RGB(1, 2, 3));
+    vm_->OnHighlightRarelyUsedMenuItems(&dc.cdc(), CRect(1, 0, 80, 40));
+    EXPECT_TRUE(SameAsGradient(dc, CRect(0, 0, column + 1, 40), vm_->m_clrMenuRarelyUsed, vm_->m_clrToolBarA, FALSE));
+    EXPECT_TRUE(dc.RectIs(CRect(column + 1, 0, 80, 40), RGB(1, 2, 3)));
+  }
+  {
+    SCOPED_TRACE("commands list, not selected");
+    kit::MemDC dc(80, 20, RGB(1, 2, 3));
+    EXPECT_EQ(vm_->OnFillCommandsListBackground(&dc.cdc(), CRect(0, 0, 80, 20), FALSE), globalData.clrBarText);
+    EXPECT_TRUE(SameAsGradient(dc, CRect(0, 0, 16 + 3 + 2, 20), vm_->m_clrToolBarB, vm_->m_clrToolBarA, FALSE));
+    EXPECT_TRUE(dc.RectIs(CRect(16 + 3 + 2, 0, 80, 20), vm_->m_clrMenuLight));
+  }
+  {
+    SCOPED_TRACE("commands list, selected");
+    kit::MemDC dc(80, 20, RGB(1, 2, 3));
+    const COLORREF fill = vm_->m_clrThemedHighlight;
+    const COLORREF text = vm_->OnFillCommandsListBackground(&dc.cdc(), CRect(10, 0, 80, 20), TRUE);
+    const bool light = GetRValue(fill) > 128 && GetGValue(fill) > 128 && GetBValue(fill) > 128;
+    EXPECT_EQ(text, light ? RGB(0, 0, 0) : kWhite);
+    EXPECT_EQ(dc.Pixel(0, 10), vm_->m_clrMenuItemBorder) << "widened to the left edge";
+    EXPECT_EQ(dc.Pixel(5, 10), fill);
+  }
+  {
+    SCOPED_TRACE("opened item");
+    kit::MemDC dc(40, 20, RGB(1, 2, 3));
+    vm_->OnDrawOpenedMenuItem(&dc.cdc(), nullptr, CRect(0, 0, 40, 20));
+    EXPECT_EQ(dc.Pixel(0, 0), vm_->m_clrMenuBorder);
+    EXPECT_TRUE(dc.RectIs(CRect(1, 1, 39, 19), vm_->m_clrToolBarB));
+  }
+  {
+    SCOPED_TRACE("show-all row");
+    kit::MemDC dc(40, 40, RGB(1, 2, 3));
+    vm_->OnDrawShowAllMenuItems(&dc.cdc(), CRect(0, 0, 40, 40), VM::ButtonRegular);
+    // The ring lies in the 16 x 16 square whose corner is 7 up and left of the centre.
+    EXPECT_TRUE(dc.RectIs(CRect(0, 0, 40, 13), RGB(1, 2, 3)));
+    EXPECT_TRUE(dc.RectIs(CRect(0, 0, 13, 40), RGB(1, 2, 3)));
+    EXPECT_TRUE(dc.RectIs(CRect(0, 29, 40, 40), RGB(1, 2, 3)));
+    int ring = 0;
+    for (int y = 13; y < 29; ++y)
+      for (int x = 13; x < 29; ++x) ring += dc.Pixel(x, y) != RGB(1, 2, 3);
+    EXPECT_GT(ring, 100);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // build tree for a person to look at. A sheet fails only when a hook draws
 // outside the rectangle it was given.
 #include <gtest/gtest.h>
+#include <win/displaytest.h>
 
 #include <cstdio>
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include "kitcontrols.h"
 #include "kitdocking.h"
+#include "kitdockmanager.h"
 #include "kitfaketheme.h"
 #include "kitframes.h"
 #include "kitglobals.h"
@@ -21,6 +23,7 @@
 #include "kittesting.h"
 #include "kittoolbars.h"
 #include "kitvisualmanager2003.h"
+#include "kitstatusbar.h"
 
 #ifndef KIT_REVIEW_DIR
 #define KIT_REVIEW_DIR "review"
@@ -32,45 +35,98 @@ using VM = CKitVisualManager;
 using Fake = kit::FakeThemeProvider;
 constexpr COLORREF kPaper = RGB(1, 2, 3);
 
-void Accents(Fake& theme) {
-  theme.SetColor("BUTTON", 1, 0, 3823, RGB(200, 120, 40));
-  theme.SetColor("BUTTON", 2, 0, 3823, RGB(60, 140, 220));
-  theme.SetColor("WINDOW", 18, 0, 3821, RGB(250, 230, 180));
-  theme.SetColor("BUTTON", 2, 0, 3822, RGB(20, 60, 130));
-  theme.SetColor("BUTTON", 1, 5, 3823, RGB(120, 160, 210));
-}
-
 // ---------------------------------------------------------------- switching
 
-kit::FixedBar* g_bar = nullptr;
+// A window that counts the paints it gets, client and frame.
+template <class Base>
+class Counting : public Base {
+ public:
+  int paints = 0;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_PAINT || message == WM_NCPAINT) ++paints;
+    return Base::WindowProc(message, wParam, lParam);
+  }
+};
+
 std::vector<std::string> g_calls;
 
-TEST(LookSwitching, SelectingTheGradientLookRebuildsAndRedraws) {
-  kit::SchemeScope scheme(kit::Scheme::Coloured);
-  Fake theme;
-  Accents(theme);
-  const KitVisualManagerLinks saved = KitGetVisualManagerLinks();
-  // The docking area's part of a change of look, as it installs it.
-  KitGetVisualManagerLinks().onDefaultManagerChanged = [] { g_calls.push_back("docking mode and tab borders"); };
-  KitGetVisualManagerLinks().redrawBars = [] {
-    g_calls.push_back("redraw");
-    g_bar->Invalidate();
-    g_bar->UpdateWindow();
-  };
-  kit::FixedBar bar(CSize(0, 24));
-  kit::FrameHost host(CSize(300, 200));
-  ASSERT_TRUE(host->AddBar(bar, CBRS_ALIGN_TOP));
-  g_bar = &bar;
-  g_calls.clear();
+// The program's windows while the look changes: the main frame, a toolbar
+// in another frame (so the main frame's repaint does not reach it), a locked
+// one, and a floating frame.
+class LookSwitchingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    theme_.SetAccents();
+    saved_ = KitGetVisualManagerLinks();
+    // The tabs area's part of a change of look, as it would install it.
+    KitGetVisualManagerLinks().onDefaultManagerChanged = [] { g_calls.push_back("tabbed bars"); };
+    main_ = new Counting<CFrameWnd>;
+    ASSERT_TRUE(main_->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 400, 300)));
+    app_.m_pMainWnd = main_;
+    for (CKitToolBar* bar : {static_cast<CKitToolBar*>(&toolbar_), &locked_}) {
+      bar->AddButton(new CKitToolbarButton(100, 0));
+      ASSERT_TRUE(bar->Create(other_.get(), WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, 300));
+    }
+    locked_.m_bLocked = TRUE;
+    floating_ = new Counting<CKitMiniFrameWnd>;
+    ASSERT_TRUE(floating_->Create("Floating", WS_VISIBLE, CRect(450, 50, 600, 150), nullptr));
+    nv::test::RunUntilIdle();
+    VM::DestroyInstance(FALSE);
+    VM::SetDefaultManager(nullptr);
+    VM::GetInstance();
+    g_calls.clear();
+  }
+  void TearDown() override {
+    VM::DestroyInstance(FALSE);
+    VM::SetDefaultManager(nullptr);
+    VM::DestroyInstance(FALSE);
+    if (floating_ && floating_->GetSafeHwnd()) floating_->DestroyWindow();
+    toolbar_.DestroyWindow();
+    locked_.DestroyWindow();
+    app_.m_pMainWnd = nullptr;
+    if (main_ && main_->GetSafeHwnd()) main_->DestroyWindow();
+    KitGetVisualManagerLinks() = saved_;
+  }
+  // Paints of the main frame, the toolbar and the floating frame.
+  std::vector<int> Paints() const { return {main_->paints, toolbar_.paints, floating_->paints}; }
+  static bool AllGrew(const std::vector<int>& before, const std::vector<int>& after) {
+    for (size_t i = 0; i < before.size(); ++i)
+      if (after[i] <= before[i]) return false;
+    return true;
+  }
 
-  VM::DestroyInstance(FALSE);
-  VM::GetInstance();
-  const int paints = bar.Paints();
+  kit::SchemeScope scheme_{kit::Scheme::Coloured};
+  Fake theme_;
+  KitVisualManagerLinks saved_;
+  CWinApp app_{"Looks"};
+  Counting<CFrameWnd>* main_ = nullptr;
+  kit::FrameHost other_{CSize(300, 100)};
+  Counting<CKitToolBar> toolbar_;
+  CKitToolBar locked_;
+  Counting<CKitMiniFrameWnd>* floating_ = nullptr;
+};
+
+TEST_F(LookSwitchingTest, SelectingTheGradientLookRebuildsAndRedraws) {
+  CKitDockManager::SetDockMode(DOCK_MODE_IMMEDIATE);
+  // Toolbars out of their fixed size: the change of look fits them again,
+  // except a locked one.
+  for (CKitToolBar* bar : {static_cast<CKitToolBar*>(&toolbar_), &locked_})
+    bar->SetWindowPos(nullptr, 0, 0, 7, 5, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const std::vector<int> before = Paints();
+
   VM::SetDefaultManager(RUNTIME_CLASS(CKitVisualManager2003));
   EXPECT_TRUE(VM::m_pVisManager == nullptr || VM::m_pVisManager->IsKindOf(RUNTIME_CLASS(CKitVisualManager2003)))
       << "the old instance is gone";
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"docking mode and tab borders", "redraw"}));
-  EXPECT_GT(bar.Paints(), paints);
+  EXPECT_EQ(CKitDockManager::GetDockMode(), DOCK_MODE_OUTLINE);
+  EXPECT_EQ(g_calls, std::vector<std::string>{"tabbed bars"});
+  EXPECT_TRUE(AllGrew(before, Paints())) << "main frame, toolbar and floating frame repaint";
+  CRect fitted, kept;
+  toolbar_.GetWindowRect(fitted);
+  locked_.GetWindowRect(kept);
+  EXPECT_EQ(fitted.Size(), toolbar_.CalcFixedLayout(FALSE, TRUE));
+  EXPECT_EQ(kept.Size(), CSize(7, 5));
 
   // The 2003 look (made by the repaint or now) refreshed in its constructor
   // and once more when the instance was made.
@@ -78,25 +134,63 @@ TEST(LookSwitching, SelectingTheGradientLookRebuildsAndRedraws) {
   ASSERT_NE(look, nullptr);
   EXPECT_TRUE(look->IsAutoDestroy());
   EXPECT_EQ(look->m_nScheme, 1);
-  EXPECT_EQ(theme.Opens("TOOLBAR"), 3);
-  EXPECT_EQ(theme.OpenNow(), 16);
+  EXPECT_EQ(theme_.Opens("TOOLBAR"), 3);
+  EXPECT_EQ(theme_.OpenNow(), 16);
 
   // A system colour change reaches the palette.
-  const COLORREF before = look->m_clrToolBarB;
+  const COLORREF before2 = look->m_clrToolBarB;
   const INT idx[] = {COLOR_WINDOW};
   const COLORREF window[] = {RGB(200, 250, 200)};
   ::SetSysColors(1, idx, window);
   globalData.UpdateSysColors();
   look->OnUpdateSystemColors();
-  EXPECT_NE(look->m_clrToolBarB, before);
-  EXPECT_EQ(theme.Opens("TOOLBAR"), 4);
+  EXPECT_NE(look->m_clrToolBarB, before2);
+  EXPECT_EQ(theme_.Opens("TOOLBAR"), 4);
 
   VM::DestroyInstance(FALSE);
-  VM::SetDefaultManager(nullptr);
-  VM::DestroyInstance(FALSE);
-  EXPECT_EQ(theme.OpenNow(), 0);
-  KitGetVisualManagerLinks() = saved;
-  g_bar = nullptr;
+  EXPECT_EQ(theme_.OpenNow(), 0);
+}
+
+// The look's class-wide switches: each redraws every window, and those that
+// change colours refresh the palette first (the themes are opened again).
+TEST_F(LookSwitchingTest, SwitchesOfTheGradientLookRefreshAndRedraw) {
+  const BOOL always = CKitVisualManager2003::m_bAlwaysUseSystemTheme,
+             status = CKitVisualManager2003::m_bThemedStatusBar,
+             scheme = CKitVisualManager2003::m_bSchemeColors;
+  VM::SetDefaultManager(RUNTIME_CLASS(CKitVisualManager2003));
+  auto* look = dynamic_cast<CKitVisualManager2003*>(VM::GetInstance());
+  ASSERT_NE(look, nullptr);
+  struct Case {
+    const char* what;
+    void (*set)(BOOL);
+    BOOL value;
+    bool themedMain;  // the main window gets a theme of its own first
+    bool refreshes;
+    int scheme;
+  } cases[] = {
+      {"scheme colours off", &CKitVisualManager2003::SetSchemeColors, FALSE, false, true, 0},
+      {"scheme colours on", &CKitVisualManager2003::SetSchemeColors, TRUE, false, true, 1},
+      {"no themed status bar", &CKitVisualManager2003::SetThemedStatusBar, FALSE, false, false, 1},
+      {"only with a window theme, which the main window lacks", &CKitVisualManager2003::SetAlwaysUseSystemTheme,
+       FALSE, false, true, -1},
+      {"only with a window theme, which the main window has", &CKitVisualManager2003::SetAlwaysUseSystemTheme,
+       FALSE, true, true, 1},
+      {"always the system theme", &CKitVisualManager2003::SetAlwaysUseSystemTheme, TRUE, false, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.themedMain) theme_.SetWindowThemed(main_->GetSafeHwnd());
+    const std::vector<int> before = Paints();
+    const int opens = theme_.Opens("TOOLBAR");
+    c.set(c.value);
+    EXPECT_TRUE(AllGrew(before, Paints()));
+    EXPECT_EQ(theme_.Opens("TOOLBAR"), opens + (c.refreshes ? 1 : 0));
+    EXPECT_EQ(look->m_nScheme, c.scheme);
+  }
+  EXPECT_FALSE(CKitVisualManager2003::m_bThemedStatusBar);
+  CKitVisualManager2003::m_bAlwaysUseSystemTheme = always;
+  CKitVisualManager2003::m_bThemedStatusBar = status;
+  CKitVisualManager2003::m_bSchemeColors = scheme;
 }
 
 // ---------------------------------------------------------------- review sheets
@@ -270,7 +364,7 @@ void DrawSheet(const Config& config) {
   if (config.themeScheme) {
     theme = std::make_unique<Fake>();
     theme->SetThemeName("Luna.style", config.themeScheme);
-    Accents(*theme);
+    theme->SetAccents();
   }
   std::unique_ptr<VM> vm = config.make();
   const std::vector<Hook> hooks = Hooks();
@@ -297,7 +391,9 @@ void DrawSheet(const Config& config) {
           sy = scratch.height();
           break;
         }
-    sheet.cdc().BitBlt(x, y, hook.size.cx, hook.size.cy, &scratch.cdc(), kMargin, kMargin, SRCCOPY);
+    // What the hook left unpainted shows the sheet's white.
+    sheet.cdc().TransparentBlt(x, y, hook.size.cx, hook.size.cy, &scratch.cdc(), kMargin, kMargin, hook.size.cx,
+                               hook.size.cy, kPaper);
     x += hook.size.cx + 6;
     rowHeight = std::max(rowHeight, static_cast<int>(hook.size.cy));
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kitdocking.h"
+#include "kitdockmanager.h"
 #include "kitglobals.h"
 #include "kitvisualmanager.h"
 
@@ -33,8 +34,6 @@ class VisualManagerTest : public ::testing::Test {
     saved_ = KitGetVisualManagerLinks();
     KitGetVisualManagerLinks().onManagerConstructed = [] { g_links.push_back("constructed"); };
     KitGetVisualManagerLinks().onDefaultManagerChanged = [] { g_links.push_back("default changed"); };
-    KitGetVisualManagerLinks().adjustToolbars = [] { g_links.push_back("adjust"); };
-    KitGetVisualManagerLinks().redrawBars = [] { g_links.push_back("redraw"); };
     Reset();
   }
   void TearDown() override {
@@ -69,9 +68,11 @@ TEST_F(VisualManagerTest, Lifecycle) {
        [] {
          VM::GetInstance();
          g_links.clear();
+         CKitDockManager::SetDockMode(DOCK_MODE_IMMEDIATE);
          VM::SetDefaultManager(RUNTIME_CLASS(CTestLook));
          EXPECT_EQ(VM::m_pVisManager, nullptr);
-         EXPECT_EQ(g_links, (std::vector<std::string>{"default changed", "adjust", "redraw"}));
+         EXPECT_EQ(CKitDockManager::GetDockMode(), DOCK_MODE_OUTLINE);
+         EXPECT_EQ(g_links, (std::vector<std::string>{"default changed"}));
          auto* look = dynamic_cast<CTestLook*>(VM::GetInstance());
          ASSERT_NE(look, nullptr);
          EXPECT_EQ(look->refreshes, 1);  // once more after the base refresh of the constructor

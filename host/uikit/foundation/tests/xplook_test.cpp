@@ -119,19 +119,6 @@ void ExpectPalette(CKitVisualManagerXP& vm, const Palette& p) {
   for (const Row& r : rows) EXPECT_EQ(r.got, r.want) << r.name;
 }
 
-// The menu image size is class-wide and unset (-1) until a toolbar loads
-// images; tests give it the common 16 x 16.
-class MenuImageSizeScope {
- public:
-  explicit MenuImageSizeScope(CSize size) : saved_(CKitToolBar::m_sizeMenuImage) {
-    CKitToolBar::m_sizeMenuImage = size;
-  }
-  ~MenuImageSizeScope() { CKitToolBar::m_sizeMenuImage = saved_; }
-
- private:
-  CSize saved_;
-};
-
 TEST(XPLookPalette, EverySchemeDerivesItsColoursBrushesAndPen) {
   for (kit::Scheme scheme : {kit::Scheme::ClassicGrey, kit::Scheme::Coloured, kit::Scheme::EightBit,
                              kit::Scheme::BlackHighContrast}) {
@@ -187,7 +174,7 @@ TEST(XPLookPalette, ConstructorSetsTheFlatLooksFields) {
 class XPLookTest : public ::testing::Test {
  protected:
   kit::SchemeScope scheme_{kit::Scheme::Coloured};
-  MenuImageSizeScope images_{CSize(16, 16)};
+  kit::MenuImageSizeScope images_{CSize(16, 16)};
   CKitVisualManagerXP vm_{TRUE};
   const KitGlobalData& g = globalData;
 };
@@ -457,7 +444,7 @@ TEST_F(XPLookTest, TearOffGripperWidthFollowsTheMenuImageWidth) {
   } cases[] = {{9, 20}, {10, 20}, {16, 32}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.imageWidth);
-    MenuImageSizeScope size(CSize(c.imageWidth, c.imageWidth));
+    kit::MenuImageSizeScope size(CSize(c.imageWidth, c.imageWidth));
     kit::MemDC dc(100, 12);
     vm_.OnDrawTearOffCaption(&dc.cdc(), CRect(0, 0, 100, 12), FALSE);
     // Row 2 of the gripper is an even row of the pattern: background colour.

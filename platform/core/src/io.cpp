@@ -195,7 +195,8 @@ struct IoEngine {
         ULONGLONG now = Now();
         bool manual = NvClockIsManual();
         for (IoRequest* r : pending) {
-          if (r->fd >= 0 && r->events && !r->waiterPolls_) {
+          r->ioPolls_ = r->fd >= 0 && r->events && !r->waiterPolls_;
+          if (r->ioPolls_) {
             fds.push_back({r->fd, r->events, 0});
             polled.push_back(r);
           }
@@ -224,7 +225,9 @@ struct IoEngine {
         // address) meanwhile; an extra attempt costs nothing.
         if (std::find(pending.begin(), pending.end(), r) == pending.end()) continue;
         bool timedOut = r->deadline && now >= r->deadline;
-        if (!timedOut && !ready.count(r)) continue;
+        // A waiter that took the descriptor over while this thread polled it
+        // runs the request itself: leave it the lock.
+        if (!timedOut && (!ready.count(r) || r->waiterPolls_)) continue;
         if (r->Attempt(timedOut)) Finish(r);
       }
     }
@@ -260,6 +263,10 @@ bool IoEngine::WaitHere(IoObject* o, LPOVERLAPPED ov, Waitable* done) {
     if (!r || !watchable(r)) return false;
     r->waiterPolls_ = true;
     watch.fd = r->fd;
+    // The I/O thread polls the descriptor too (it came to the request before
+    // this thread did): it looks again now, without it, rather than waking
+    // with this thread when the data comes.
+    if (r->ioPolls_) e.Poke();
   }
   WakeHook hook;
   hook.ready = [](void* ctx, DWORD mask, DWORD) {
@@ -295,7 +302,7 @@ bool IoEngine::WaitHere(IoObject* o, LPOVERLAPPED ov, Waitable* done) {
     watch.fd = r->fd;
   }
   RemoveThreadWakeHook(cookie);
-  {
+  if (!finishedHere) {
     MutexLock lock(e.mu);
     if (IoRequest* r = find()) {
       // Still pending: back to the I/O thread.

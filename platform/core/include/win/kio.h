@@ -56,6 +56,7 @@ class NVAPI IoRequest {
   RefPtr<EventObject> syncDone_;
   bool engineOwned_ = false;
   bool waiterPolls_ = false;  // the thread waiting for it watches fd (the I/O thread does not)
+  bool ioPolls_ = false;      // in the I/O thread's poll now
 };
 
 class NVAPI IoObject : public Waitable {

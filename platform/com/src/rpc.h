@@ -41,7 +41,14 @@ namespace nv::com::detail {
 
 constexpr uint32_t kWireMagic = 0x5052564E;  // "NVRP"
 enum : uint16_t { kMsgHello = 1, kMsgRequest = 2, kMsgReply = 3 };
-enum : uint16_t { kFlagOneWay = 1, kFlagStubRan = 2 };
+enum : uint16_t {
+  kFlagOneWay = 1,
+  kFlagStubRan = 2,
+  // A request that runs only after the previous such request to the same
+  // object over the same connection has returned (calls sent without waiting
+  // for their replies still reach the object one at a time, in order).
+  kFlagInTurn = 4,
+};
 constexpr size_t kMaxBody = size_t(256) << 20;
 
 struct WireHeader {
@@ -79,6 +86,7 @@ std::string ComDirectory();
 // ---- apartments ----------------------------------------------------------------
 
 class Connection;
+struct ExportedObject;  // an object other processes reach (rpc_channel.cpp)
 
 struct Apartment {
   bool sta = false;
@@ -223,8 +231,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // (m_rmu held) The holder loses the connection to the reader thread.
   void ReclaimLocked();
   // Writes the request header into the start of buf; gives the call's id.
-  uint64_t PutRequestHeader(std::vector<char>& buf, uint64_t oid, REFIID iid, uint32_t method, bool oneWay);
+  uint64_t PutRequestHeader(std::vector<char>& buf, uint64_t oid, REFIID iid, uint32_t method, uint16_t flags);
   void Dispatch(WireHeader& h, std::vector<char>& body);
+  // A request for an exported object (pinned for it), handed to the object's
+  // apartment; false when the apartment has ended (the call is answered and
+  // the pin dropped). A call that runs in turn lets the next go when done.
+  struct IncomingCall {
+    WireHeader h;
+    std::vector<char> body;
+  };
+  bool PostCall(const std::shared_ptr<IncomingCall>& call, ExportedObject* obj);
+  // The call in turn to `oid` has returned: the next held one goes.
+  void NextInTurn(uint64_t oid);
   void HandleSystem(WireHeader& h, std::vector<char>& body);
   // After serving a call from this connection on a single-threaded apartment.
   void AdoptForCurrentApartment();
@@ -270,6 +288,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::unordered_map<uint64_t, PendingCall*> m_pending;
   std::unordered_map<uint64_t, uint64_t> m_refs;
   std::unordered_map<uint64_t, Loan> m_loans;
+  // Calls in turn by object: an entry while one runs, holding those that wait.
+  std::mutex m_turnMu;
+  std::unordered_map<uint64_t, std::deque<std::pair<std::shared_ptr<IncomingCall>, ExportedObject*>>> m_turns;
   friend class ::nv::com::MarshalWriter;
   friend class ::nv::com::MarshalReader;
 };

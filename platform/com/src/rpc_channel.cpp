@@ -26,8 +26,6 @@ namespace nv::com::detail {
 // Answered by proxy managers only: how the runtime tells a proxy from a local object.
 NV_DEFINE_GUID(IID_NvProxyManager, "8E2D41C7-0B6A-4F3E-9C55-71A0D3B4E9F2");
 
-namespace {
-
 struct ExportedObject {
   uint64_t oid = 0;
   IUnknown* identity = nullptr;  // one reference, held by the table
@@ -42,6 +40,8 @@ struct ExportedObject {
   int pins = 0;           // (R) calls and marshalling under way
   bool listed = true;     // (R) still findable by id and identity
 };
+
+namespace {
 
 struct Listener {
   int fd;
@@ -1194,12 +1194,12 @@ void Connection::ReaderLoop() {
 }
 
 uint64_t Connection::PutRequestHeader(std::vector<char>& buf, uint64_t oid, REFIID iid, uint32_t method,
-                                      bool oneWay) {
+                                      uint16_t flags) {
   WireHeader h{};
   h.magic = kWireMagic;
   h.size = static_cast<uint32_t>(buf.size() - sizeof h);
   h.type = kMsgRequest;
-  h.flags = oneWay ? kFlagOneWay : 0;
+  h.flags = flags;
   h.method = method;
   h.callId = R().nextCall.fetch_add(1);
   h.oid = oid;
@@ -1218,7 +1218,9 @@ HRESULT Connection::SendDeferred(uint64_t oid, REFIID iid, uint32_t method, Mars
   std::unique_lock<std::mutex> wl(m_write, std::try_to_lock);
   if (!wl.owns_lock()) return E_PENDING;
   if (!Alive()) return RPC_E_DISCONNECTED;
-  const uint64_t callId = PutRequestHeader(buf, oid, iid, method, false);
+  // The sender may send the next call before this one's reply is in: the
+  // object still gets them one at a time, in order.
+  const uint64_t callId = PutRequestHeader(buf, oid, iid, method, kFlagInTurn);
   pc->conn = this;
   {
     std::lock_guard<std::mutex> g(m_mu);
@@ -1248,7 +1250,7 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
                             PendingCall* pc) {
   if (!Alive()) return RPC_E_DISCONNECTED;
   std::vector<char>& buf = ProxyAccess::Buffer(w);
-  const uint64_t callId = PutRequestHeader(buf, oid, iid, method, oneWay);
+  const uint64_t callId = PutRequestHeader(buf, oid, iid, method, oneWay ? kFlagOneWay : 0);
   if (!oneWay) {
     PrepareReplyWait(pc);
     pc->conn = this;
@@ -1391,17 +1393,28 @@ void Connection::Dispatch(WireHeader& h, std::vector<char>& body) {
     Reply(h.callId, CO_E_OBJNOTCONNECTED, false, nullptr);
     return;
   }
-  struct Call {
-    WireHeader h;
-    std::vector<char> body;
-  };
-  auto call = std::make_shared<Call>(Call{h, std::move(body)});
+  auto call = std::make_shared<IncomingCall>(IncomingCall{h, std::move(body)});
+  if (h.flags & kFlagInTurn) {
+    std::lock_guard<std::mutex> g(m_turnMu);
+    auto [it, first] = m_turns.try_emplace(h.oid);
+    if (!first) {
+      // Another runs: this one waits for it to return.
+      it->second.emplace_back(std::move(call), obj);
+      return;
+    }
+  }
+  if (!PostCall(call, obj) && (h.flags & kFlagInTurn)) NextInTurn(h.oid);
+}
+
+bool Connection::PostCall(const std::shared_ptr<IncomingCall>& call, ExportedObject* obj) {
   auto self = shared_from_this();
   bool posted = Post(obj->apt, [self, call, obj](bool run) {
     const WireHeader& h = call->h;
+    const bool inTurn = (h.flags & kFlagInTurn) != 0;
     if (!run) {
       self->Reply(h.callId, RPC_E_DISCONNECTED, false, nullptr);
       Unpin(obj, true);
+      if (inTurn) self->NextInTurn(h.oid);
       return;
     }
     IUnknown* itf = nullptr;
@@ -1417,6 +1430,7 @@ void Connection::Dispatch(WireHeader& h, std::vector<char>& body) {
     if (!itf) {
       self->Reply(h.callId, E_NOINTERFACE, false, nullptr);
       Unpin(obj, true);
+      if (inTurn) self->NextInTurn(h.oid);
       return;
     }
     MarshalReader in = ProxyAccess::MakeReader(call->body.data(), call->body.size(), self.get());
@@ -1435,10 +1449,31 @@ void Connection::Dispatch(WireHeader& h, std::vector<char>& body) {
     }
     Unpin(obj, true);
     self->AdoptForCurrentApartment();
+    if (inTurn) self->NextInTurn(h.oid);
   });
   if (!posted) {
-    Reply(h.callId, RPC_E_DISCONNECTED, false, nullptr);
+    Reply(call->h.callId, RPC_E_DISCONNECTED, false, nullptr);
     Unpin(obj, false);
+  }
+  return posted;
+}
+
+void Connection::NextInTurn(uint64_t oid) {
+  for (;;) {
+    std::pair<std::shared_ptr<IncomingCall>, ExportedObject*> next;
+    {
+      std::lock_guard<std::mutex> g(m_turnMu);
+      auto it = m_turns.find(oid);
+      if (it == m_turns.end()) return;
+      if (it->second.empty()) {
+        m_turns.erase(it);
+        return;
+      }
+      next = std::move(it->second.front());
+      it->second.pop_front();
+    }
+    // A call that is not posted was answered: the one after it goes.
+    if (PostCall(next.first, next.second)) return;
   }
 }
 

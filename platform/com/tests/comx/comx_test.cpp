@@ -434,6 +434,46 @@ TEST_F(ComxTest, ACallSentWithoutWaitingIsCollectedByAnotherThread) {
   EXPECT_EQ(mine.Collect(), E_UNEXPECTED);  // nothing outstanding
 }
 
+// A sink of this process that runs a test's code for every event.
+class CHookSink : public CComObjectRootEx<CComSingleThreadModel>, public IComxSink {
+ public:
+  BEGIN_COM_MAP(CHookSink)
+  COM_INTERFACE_ENTRY(IComxSink)
+  END_COM_MAP()
+  STDMETHODIMP OnEvent(LONG, BSTR, VARIANT) override {
+    if (hook) hook();
+    return S_OK;
+  }
+  std::function<void()> hook;
+};
+
+// Calls sent without waiting reach the object one at a time, in order: the
+// second waits while the first, calling back into this process, waits for
+// its own call (and its thread serves whatever else comes meanwhile).
+TEST_F(ComxTest, CallsSentWithoutWaitingRunOneAfterAnother) {
+  CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxServer);
+  ASSERT_TRUE(t);
+  CComObject<CHookSink>* s = nullptr;
+  ASSERT_EQ(CComObject<CHookSink>::CreateInstance(&s), S_OK);
+  CComPtr<IComxSink> sink(s);
+  LONG cookie = 0;
+  ASSERT_EQ(t->Advise(sink, &cookie), S_OK);
+  nv::com::DeferredReply first, second;
+  bool secondRanDuringFirst = true;
+  // Run at once, the second call would answer while the first is still in
+  // its callback; in turn, it cannot.
+  s->hook = [&] { secondRanDuringFirst = comx::PumpUntil([&] { return second.Arrived(); }, 300); };
+  ASSERT_EQ(nv::com::SendWithoutWaiting(first, [&] { return t->Fire(1); }), S_OK);
+  ASSERT_EQ(nv::com::SendWithoutWaiting(second, [&] { return t->Nap(0); }), S_OK);
+  EXPECT_TRUE(comx::PumpUntil([&] { return second.Arrived(); }, 10000));
+  EXPECT_FALSE(secondRanDuringFirst);
+  EXPECT_TRUE(first.Arrived());  // answered before the second began
+  EXPECT_EQ(first.Collect(), S_OK);
+  EXPECT_EQ(second.Collect(), S_OK);
+  s->hook = nullptr;
+  EXPECT_EQ(t->Unadvise(cookie), S_OK);
+}
+
 // The reply of a call sent without waiting fails when the server dies.
 TEST_F(ComxTest, ACallSentWithoutWaitingFailsWhenTheServerDies) {
   CComPtr<IComxTest> peer = Create<IComxTest>(CLSID_ComxPeer);

@@ -58,33 +58,38 @@ CClientFeed::~CClientFeed() {
   }
 }
 
+void CClientFeed::Release(Sent& s) {
+  VariantClear(&s.data);
+  s.sink->Release();
+}
+
 bool CClientFeed::SendAtOnce(const SharedChunk& chunk, uint64_t seq) {
   // A stream goes through the feed's thread, which sends what queued meanwhile
   // in one call and does the copying beside the reader's.
   if (chunk->size() > kMaxSentAtOnce) return false;
-  nv::com::DeferredReply* reply;
-  _IDravelCommEvents* lastSink = nullptr;
-  VARIANT lastData;
-  VariantInit(&lastData);
+  nv::com::DeferredReply* reply = nullptr;
+  std::vector<Sent> done;
   {
     std::lock_guard<std::mutex> g(m_mu);
-    if (m_closed || !m_queue.empty() || m_overrunPending || !m_reply) return false;
-    // The previous call the reader sent counts as done once its reply is in.
-    if (m_state == State::kSent && m_reply->Arrived()) {
-      lastSink = std::exchange(m_sentSink, nullptr);
-      lastData = m_sentData;
-      VariantInit(&m_sentData);
-    } else if (m_state != State::kIdle) {
-      return false;
+    if (m_closed || !m_queue.empty() || m_overrunPending || m_state != State::kIdle) return false;
+    // Calls whose replies are in are done with (in order: the client
+    // answers them in the order they were sent).
+    while (!m_sent.empty() && m_sent.front().reply->Arrived()) {
+      m_sent.front().reply->Collect();  // arrived: does not wait
+      m_freeReplies.push_back(m_sent.front().reply);
+      done.push_back(m_sent.front());
+      m_sent.pop_front();
     }
-    m_state = State::kSending;
-    reply = m_reply;  // lives while the state is not idle
+    // None free: the client is that far behind (or the feed's thread is not
+    // there), and the chunk queues for the feed's thread.
+    if (!m_freeReplies.empty()) {
+      reply = m_freeReplies.back();  // ours while the state is kSending
+      m_freeReplies.pop_back();
+      m_state = State::kSending;
+    }
   }
-  if (lastSink) {
-    reply->Collect();  // arrived: does not wait
-    VariantClear(&lastData);
-    lastSink->Release();
-  }
+  for (Sent& d : done) Release(d);
+  if (!reply) return false;
   std::vector<_IDravelCommEvents*> sinks;
   {
     std::lock_guard<std::mutex> g(m_targetMu);
@@ -101,12 +106,11 @@ bool CClientFeed::SendAtOnce(const SharedChunk& chunk, uint64_t seq) {
   bool wake;
   {
     std::lock_guard<std::mutex> g(m_mu);
+    m_state = State::kIdle;
     if (sent) {
-      m_state = State::kSent;
-      m_sentSink = sinks[0];
-      m_sentData = v;
+      m_sent.push_back(Sent{reply, sinks[0], v});
     } else {
-      m_state = State::kIdle;
+      m_freeReplies.push_back(reply);
       // Before what was queued meanwhile: it all came after this chunk.
       if (!m_closed) {
         Entry e;
@@ -246,11 +250,14 @@ void CClientFeed::ReapRetired(unsigned waitMs) {
 
 void CClientFeed::Run() {
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  auto reply = std::make_unique<nv::com::DeferredReply>();
+  // Made here: a reply the reader left wakes this thread when it waits for it.
+  std::vector<std::unique_ptr<nv::com::DeferredReply>> replies;
+  for (size_t i = 0; i < kMaxSentAhead; ++i) replies.push_back(std::make_unique<nv::com::DeferredReply>());
   {
     std::lock_guard<std::mutex> g(m_mu);
-    m_reply = reply.get();
+    for (auto& r : replies) m_freeReplies.push_back(r.get());
   }
+  std::deque<Sent> sent;
   std::vector<std::pair<const BYTE*, size_t>> parts;
   std::vector<SharedChunk> held;
   std::vector<_IDravelCommEvents*> sinks;
@@ -262,22 +269,20 @@ void CClientFeed::Run() {
     held.clear();
     {
       std::unique_lock<std::mutex> lk(m_mu);
-      m_cv.wait(lk, [&] {
-        return (m_state == State::kIdle || m_state == State::kSent) &&
-               (m_closed || m_overrunPending || !m_queue.empty());
-      });
-      if (m_state == State::kSent) {
-        // The call the reader sent: its reply comes before anything else
+      m_cv.wait(lk, [&] { return m_state == State::kIdle && (m_closed || m_overrunPending || !m_queue.empty()); });
+      if (!m_sent.empty()) {
+        // The calls the reader sent: their replies come before anything else
         // goes to the client (also when the feed closed meanwhile).
         m_state = State::kCollecting;
-        _IDravelCommEvents* sink = std::exchange(m_sentSink, nullptr);
-        VARIANT data = m_sentData;
-        VariantInit(&m_sentData);
+        sent.swap(m_sent);
         lk.unlock();
-        reply->Collect();
-        VariantClear(&data);
-        sink->Release();
+        for (Sent& c : sent) {
+          c.reply->Collect();
+          Release(c);
+        }
         lk.lock();
+        for (Sent& c : sent) m_freeReplies.push_back(c.reply);
+        sent.clear();
         m_state = State::kIdle;
         continue;
       }
@@ -331,9 +336,14 @@ void CClientFeed::Run() {
   {
     // The reader sends nothing more through this feed.
     std::lock_guard<std::mutex> g(m_mu);
-    m_reply = nullptr;
+    m_freeReplies.clear();
+    sent.swap(m_sent);
   }
-  reply.reset();
+  for (Sent& c : sent) {
+    c.reply->Collect();
+    Release(c);
+  }
+  replies.clear();
   CoUninitialize();
   m_finished = true;
 }

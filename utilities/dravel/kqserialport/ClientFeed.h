@@ -7,10 +7,12 @@
 // When the feed has nothing queued and no call running, and its one sink is
 // in another process, the reader sends the call itself, provided that needs
 // no wait (the connection takes it at once). The reply is taken in by
-// whoever reads the connection; the reader finds it there before its next
-// call, and the feed's thread waits for it only when it has something else
-// to deliver (or closes). The bytes then reach the client without a thread
-// switch in this process, and the client still gets one call at a time, in
+// whoever reads the connection; the reader may send the next chunks before
+// it is in (a few at most), and the client runs them one after another, each
+// once the one before has returned. The feed's thread waits for the replies
+// only when it has something else to deliver (or closes). The bytes then
+// reach the client without a thread switch in this process, however late
+// the client answers, and the client still gets one call at a time, in
 // order.
 //
 // The backlog of a feed is bounded. Past the bound the oldest queued data is
@@ -54,6 +56,8 @@ class CClientFeed {
   static constexpr size_t kEntryCost = 64;
   // The largest chunk the reader sends itself (see above).
   static constexpr size_t kMaxSentAtOnce = 1024;
+  // How many calls the reader may have sent whose replies are not in.
+  static constexpr size_t kMaxSentAhead = 4;
   // A data chunk numbered above every chunk: DropData of everything.
   static constexpr uint64_t kAllData = UINT64_MAX;
 
@@ -101,9 +105,18 @@ class CClientFeed {
   bool SendAtOnce(const SharedChunk& chunk, uint64_t seq);
 
   // Who delivers: nobody (idle), the feed's thread, the reader sending a
-  // chunk itself, a call the reader sent whose reply nobody collects yet, or
-  // the feed's thread collecting that reply.
-  enum class State { kIdle, kDelivering, kSending, kSent, kCollecting };
+  // chunk itself, or the feed's thread collecting the replies of the calls
+  // the reader sent.
+  enum class State { kIdle, kDelivering, kSending, kCollecting };
+
+  // A call the reader sent, and what it holds until its reply is in.
+  struct Sent {
+    nv::com::DeferredReply* reply;
+    _IDravelCommEvents* sink;
+    VARIANT data;
+  };
+  // Lets go of what a call held once its reply was collected.
+  static void Release(Sent& s);
 
   mutable std::mutex m_mu;
   std::condition_variable m_cv;
@@ -112,12 +125,11 @@ class CClientFeed {
   bool m_closed = false;
   bool m_overrunPending = false;
   State m_state = State::kIdle;
-  // The reply of a call the reader sends, made by the feed's thread (null
-  // until it runs and once it has ended).
-  nv::com::DeferredReply* m_reply = nullptr;
-  // What the call the reader sent holds until its reply is in.
-  _IDravelCommEvents* m_sentSink = nullptr;
-  VARIANT m_sentData{};
+  // Replies for the calls the reader sends, made by the feed's thread (none
+  // until it runs and once it has ended): the free ones, and those of the
+  // calls out, oldest first.
+  std::vector<nv::com::DeferredReply*> m_freeReplies;
+  std::deque<Sent> m_sent;
   std::atomic<uint64_t> m_dropped{0};
 
   // Guards the target apart from the queue, so that the reader never waits

@@ -20,6 +20,7 @@ struct SourceView {
   bool acquire(HDC h) {
     dc = get<DCObj>(h);
     if (!dc) return false;
+    if (dc->type == DCObj::Screen) desktopUse();
     std::lock_guard<std::recursive_mutex> g(dc->m);
     if (dc->type == DCObj::Memory) bmp = dc->st.bitmap.obj;
     else if (dc->type == DCObj::Screen) bmp = desktopSurface();

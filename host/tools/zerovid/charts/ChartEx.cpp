@@ -40,13 +40,22 @@ void CChartEx::PadChannel(int nChannel, COLORREF colour, bool bLabels) {
   const int nLength = static_cast<int>(s.m_adValues.GetSize());
   const int nMissing = m_nSampleIndex - 1 - nLength;
   if (nMissing <= 0) return;
-  for (int i = 0; i < nMissing; ++i) {
-    s.m_adValues.Add(0.0);
-    s.m_adwPointColours.Add(colour);
-    m_aFlags[nChannel].Add(FALSE);
-    m_adwDataAssociated[nChannel].Add(0);
+  // A channel that missed many samples gets all its empty points at once:
+  // new values, words and flags start at zero.
+  s.m_adValues.SetSize(s.m_adValues.GetSize() + nMissing);
+  const INT_PTR nColours = s.m_adwPointColours.GetSize();
+  s.m_adwPointColours.SetSize(nColours + nMissing);
+  std::fill_n(s.m_adwPointColours.GetData() + nColours, nMissing, colour);
+  m_aFlags[nChannel].SetSize(m_aFlags[nChannel].GetSize() + nMissing);
+  m_adwDataAssociated[nChannel].SetSize(m_adwDataAssociated[nChannel].GetSize() + nMissing);
+  if (bLabels && nChannel == 0) {
+    // Empty labels at the end are new elements, made in place.
+    if (nLength >= m_astrXLabels.GetSize()) {
+      m_astrXLabels.SetSize(nLength + nMissing);
+    } else {
+      m_astrXLabels.InsertAt(nLength, CString(), nMissing);
+    }
   }
-  if (bLabels && nChannel == 0) m_astrXLabels.InsertAt(nLength, CString(), nMissing);
 }
 
 void CChartEx::ApplyWindow() {

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "logger/AddInHost.h"
 #include "logger/AddInPort.h"
 #include "logger/AddInSinkCore.h"
 #include "logger/AsyncGlobalComm.h"
@@ -133,6 +134,48 @@ void AddInSinkEvents(benchmark::State& state) {
   state.counters["events/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(AddInSinkEvents);
+
+// The same through the sink's COM object, as an in-process add-in calls it:
+// texts as BSTRs, the arguments as a byte array in a VARIANT.
+void AddInComSinkEvents(benchmark::State& state) {
+  CEventStore store;
+  NullHost host;
+  store.SetHost(&host);
+  CLoggerAppCore app;
+  CLogIntake intake(store, app);
+  intake.m_listViewExists = true;
+  CAddInHost addIns(store, app, intake);
+  addIns.SetListView(reinterpret_cast<HWND>(1));  // events are stored; the view is never called here
+  CPortRef port = CPortRef::Adopt(new CAddInPort);
+  port->GetFileRegistry().AddSourcePath(3, "C:\\src\\bus.c");
+  ILoggerAddInEvents* sink = addIns.CreateSink(*static_cast<CAddInPort*>(port.get()));
+  if (!sink) {
+    state.SkipWithError("no sink");
+    return;
+  }
+  BSTR file = SysAllocString(u"bus.c");
+  BSTR text = SysAllocString(u"frame received\x0001length 8");
+  VARIANT args;
+  VariantInit(&args);
+  args.vt = VT_ARRAY | VT_UI4;
+  args.parray = SafeArrayCreateVector(VT_UI4, 0, 2);
+  long n = 0;
+  for (auto _ : state) {
+    sink->OnLogEvent(0, 2, 0, 0, file, 17, text, args);
+    if (++n % 200000 == 0) {
+      state.PauseTiming();
+      store.ClearStore();
+      state.ResumeTiming();
+    }
+  }
+  VariantClear(&args);
+  SysFreeString(file);
+  SysFreeString(text);
+  sink->Release();
+  store.ClearStore();
+  state.counters["events/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(AddInComSinkEvents);
 
 void MailslotDatagrams(benchmark::State& state) {
   const long count = 50000;

@@ -1,7 +1,10 @@
 // Docking speed on the headless display: laying out a frame whose four dock
 // bars hold 16 bars in 8 rows (aim: under 1 ms), one drag step of a bar in
 // a row of 10 (aim: under 0.1 ms), and one step of the drag outline on a
-// 1920 x 1080 screen (aim: under 1 ms).
+// 1920 x 1080 screen (aim: under 1 ms). The resizable layout of 30 docked
+// panes: laying it out (aim: under 2 ms), repainting the whole 1920 x 1080
+// frame in the 2003 look (under 16 ms), saving it and loading and applying
+// it (under 10 ms each), and one step of a slider drag (under 1 ms).
 #include <benchmark/benchmark.h>
 #include <win/displaytest.h>
 
@@ -10,6 +13,9 @@
 #include "kitdockmanager.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
+#include "kitbarcontainer.h"
+#include "kitvisualmanager.h"
+#include "kitvisualmanager2003.h"
 
 namespace {
 
@@ -129,5 +135,82 @@ void BM_OutlineStepFullHd(benchmark::State& state) {
   bar.m_dragFrame.EraseDragFrame(TRUE);
 }
 BENCHMARK(BM_OutlineStepFullHd)->Unit(benchmark::kMicrosecond);
+
+// A 1920 x 1080 frame with 30 panes: eight split on each side but the top,
+// which holds six.
+struct PaneFrame {
+  Frame frame{CSize(1920, 1080)};
+  std::vector<std::unique_ptr<CKitDockingControlBar>> panes;
+  PaneFrame() {
+    const DWORD sides[] = {CBRS_ALIGN_LEFT, CBRS_ALIGN_RIGHT, CBRS_ALIGN_BOTTOM, CBRS_ALIGN_TOP};
+    const int counts[] = {8, 8, 8, 6};
+    UINT id = 500;
+    for (int s = 0; s < 4; ++s) {
+      CKitDockingControlBar* first = nullptr;
+      for (int i = 0; i < counts[s]; ++i) {
+        auto pane = std::make_unique<CKitDockingControlBar>();
+        pane->CreateEx(0, "Pane", frame.wnd, CRect(0, 0, 260, 200), TRUE, id++, WS_VISIBLE | CBRS_ALIGN_LEFT, 0,
+                       BAR_STYLE_ALL);
+        pane->SetEnabledAlignment(CBRS_ALIGN_ANY);
+        if (first == nullptr) {
+          pane->DockToFrameWindow(sides[s]);
+          first = pane.get();
+        } else {
+          const BOOL across = sides[s] == CBRS_ALIGN_LEFT || sides[s] == CBRS_ALIGN_RIGHT;
+          pane->DockToWindow(panes.back().get(), across ? CBRS_ALIGN_BOTTOM : CBRS_ALIGN_RIGHT);
+        }
+        panes.push_back(std::move(pane));
+      }
+    }
+    frame.manager().AdjustDockingLayout();
+  }
+};
+
+void BM_RelayoutThirtyPanes(benchmark::State& state) {
+  PaneFrame scene;
+  for (auto _ : state) scene.frame.manager().AdjustDockingLayout();
+}
+BENCHMARK(BM_RelayoutThirtyPanes)->Unit(benchmark::kMicrosecond);
+
+void BM_RepaintThirtyPanesIn2003Look(benchmark::State& state) {
+  CKitVisualManager::SetDefaultManager(RUNTIME_CLASS(CKitVisualManager2003));
+  PaneFrame scene;
+  for (auto _ : state)
+    scene.frame.wnd->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  CKitVisualManager::SetDefaultManager(nullptr);
+}
+BENCHMARK(BM_RepaintThirtyPanesIn2003Look)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveThirtyPaneLayout(benchmark::State& state) {
+  PaneFrame scene;
+  CByteArray bytes;
+  for (auto _ : state) scene.frame.manager().SaveLayoutToBytes(bytes);
+  state.counters["bytes"] = static_cast<double>(bytes.GetSize());
+}
+BENCHMARK(BM_SaveThirtyPaneLayout)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadAndApplyThirtyPaneLayout(benchmark::State& state) {
+  PaneFrame scene;
+  CByteArray bytes;
+  scene.frame.manager().SaveLayoutToBytes(bytes);
+  for (auto _ : state) {
+    scene.frame.manager().LoadLayoutFromBytes(bytes.GetData(), static_cast<UINT>(bytes.GetSize()));
+    scene.frame.manager().ApplyLoadedState();
+  }
+}
+BENCHMARK(BM_LoadAndApplyThirtyPaneLayout)->Unit(benchmark::kMicrosecond);
+
+void BM_SliderDragStep(benchmark::State& state) {
+  PaneFrame scene;
+  BOOL left = FALSE;
+  CKitSlider* inner =
+      scene.panes[0]->GetDefaultSlider()->FindContainer(scene.panes[1].get(), left)->GetSlider();
+  int step = 3;
+  for (auto _ : state) {
+    inner->Move(CPoint(0, step));
+    step = -step;
+  }
+}
+BENCHMARK(BM_SliderDragStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "kitglobals.h"
 #include "kittoolbars.h"
 #include "kitvisualmanager2003.h"
+#include "kitstatusbar.h"
 
 namespace {
 

@@ -153,6 +153,12 @@ class HeadlessBackend : public HeadlessDisplay {
   }
   void Restack(HeadlessSurface* s, HeadlessSurface* above) {
     std::lock_guard<std::mutex> lock(m_);
+    // Already in place (the usual case: every child shown or hidden restacks
+    // all top-level surfaces): nothing on the screen changes.
+    auto at = std::find(stack_.begin(), stack_.end(), s);
+    if (at != stack_.end()) {
+      if (above == nullptr ? at == stack_.begin() : (at != stack_.begin() && *(at - 1) == above)) return;
+    }
     stack_.erase(std::remove(stack_.begin(), stack_.end(), s), stack_.end());
     auto it = above ? std::find(stack_.begin(), stack_.end(), above) : stack_.end();
     if (it == stack_.end()) stack_.insert(stack_.begin(), s);

@@ -91,7 +91,9 @@ void StoreResult(VARTYPE vtRet, VARIANT& r, void* pvRet) {
 // ------------------------------------------------------------ application support
 
 BOOL AFXAPI AfxOleInit() {
-  HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  // OLE as a whole, not only COM: windows of the program register as drop
+  // targets and use the OLE clipboard.
+  HRESULT hr = OleInitialize(nullptr);
   return SUCCEEDED(hr) ? TRUE : FALSE;
 }
 void AFXAPI AfxEnableControlContainer() { g_containerEnabled = true; }

@@ -1,5 +1,6 @@
 // Views and control views (their printing is in print.cpp).
 #include <mfc/app.h>
+#include <mfc/ctrls.h>
 #include <mfc/view.h>
 #include <win/controls.h>
 
@@ -116,4 +117,12 @@ BOOL CCtrlView::PreCreateWindow(CREATESTRUCT& cs) {
 // =================================================================== CListView
 IMPLEMENT_DYNCREATE(CListView, CCtrlView)
 
-CListView::CListView() : CCtrlView(WC_LISTVIEW, AFX_WS_DEFAULT_VIEW) {}
+CListView::CListView() : CCtrlView(WC_LISTVIEW, AFX_WS_DEFAULT_VIEW), m_listCtrl(std::make_unique<CListCtrl>()) {}
+
+// The wrapper is in no handle map: its destruction leaves the window alone.
+CListView::~CListView() { m_listCtrl->m_hWnd = nullptr; }
+
+CListCtrl& CListView::GetListCtrl() const {
+  m_listCtrl->m_hWnd = m_hWnd;
+  return *m_listCtrl;
+}

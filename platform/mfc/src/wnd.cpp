@@ -597,7 +597,9 @@ static HWND ChildOfMessage(UINT msg, WPARAM wp, LPARAM lp, HWND parent) {
     case WM_HSCROLL: case WM_VSCROLL: case WM_VKEYTOITEM: case WM_CHARTOITEM:
       return reinterpret_cast<HWND>(lp);
     case WM_DRAWITEM:
-      if (wp == 0) return nullptr;  // menus
+      // Menus are told apart by their type, not by the id: a control of id 0
+      // (a list view's header) draws its items through its parent too.
+      if (reinterpret_cast<DRAWITEMSTRUCT*>(lp)->CtlType == ODT_MENU) return nullptr;
       return reinterpret_cast<DRAWITEMSTRUCT*>(lp)->hwndItem;
     case WM_DELETEITEM:
       return reinterpret_cast<DELETEITEMSTRUCT*>(lp)->hwndItem;

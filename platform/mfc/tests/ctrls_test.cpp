@@ -264,3 +264,59 @@ TEST(OwnerDataList, CellsComeFromTheReflectedHandlerOrTheParentMap) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list view is its own list control: the control's methods reach the view's
+// window, and the view goes with its window as any view does.
+TEST(ListView, ItsListControlIsTheViewsWindow) {
+  NvRegisterControlClasses();
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr, 0));
+  auto* view = new CListView;
+  ASSERT_TRUE(view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 300, 200), &host,
+                           AFX_IDW_PANE_FIRST, nullptr));
+  CListCtrl& list = view->GetListCtrl();
+  EXPECT_EQ(list.GetSafeHwnd(), view->GetSafeHwnd());
+  EXPECT_EQ(list.InsertColumn(0, "name", LVCFMT_LEFT, 100), 0);
+  EXPECT_EQ(list.InsertItem(0, "first"), 0);
+  EXPECT_EQ(view->GetListCtrl().GetItemCount(), 1);
+  EXPECT_EQ(CWnd::FromHandlePermanent(view->GetSafeHwnd()), view);
+  view->DestroyWindow();  // deletes the view
+  host.DestroyWindow();
+  CWnd::DeleteTempMap();
+}
+
+}  // namespace
+
+namespace {
+
+// A control of id 0 (as a list view's header is) draws its owner-drawn
+// items through its parent like any other control: the parent reflects
+// WM_DRAWITEM to it; only menus stay with the parent.
+class CDrawnButton : public CButton {
+ public:
+  int drawn = 0;
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
+    if (message == WM_DRAWITEM) {
+      ++drawn;
+      if (pResult) *pResult = TRUE;
+      return TRUE;
+    }
+    return CButton::OnChildNotify(message, wParam, lParam, pResult);
+  }
+};
+
+TEST(OwnerDraw, AControlOfIdZeroGetsItsDrawItem) {
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+  CDrawnButton button;
+  ASSERT_TRUE(button.Create("drawn", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(10, 10, 100, 40), &host, 0));
+  button.Invalidate();
+  button.UpdateWindow();
+  EXPECT_GE(button.drawn, 1);
+  host.DestroyWindow();
+  CWnd::DeleteTempMap();
+}
+
+}  // namespace

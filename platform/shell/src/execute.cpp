@@ -93,10 +93,14 @@ bool Exists(const std::string& p) {
   return stat(p.c_str(), &st) == 0;
 }
 
+}  // namespace
+
 bool IsExecutable(const std::string& p) {
   struct stat st;
   return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(p.c_str(), X_OK) == 0;
 }
+
+namespace {
 
 // "scheme:..." with a scheme of two or more letters (a single letter is a drive).
 bool IsUrl(const std::string& s) {
@@ -113,6 +117,8 @@ std::string Join(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
   return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
+
+}  // namespace
 
 // A program name found on PATH.
 std::string OnPath(const std::string& name) {
@@ -131,6 +137,8 @@ std::string OnPath(const std::string& name) {
   }
   return {};
 }
+
+namespace {
 
 // Finds the file the caller named: relative names against the working
 // folder and then the current folder; bare names also on PATH. Names carried

@@ -58,4 +58,9 @@ void PostTrayButton(HWND hwnd, UINT callbackMessage, UINT id, UINT version, int 
 // and "" inside quotes is a literal quote.
 std::vector<std::string> SplitCommandLine(const std::string& line);
 
+// A program of that name in a folder of PATH (full path), or empty.
+std::string OnPath(const std::string& name);
+// The name is an executable regular file.
+bool IsExecutable(const std::string& path);
+
 }  // namespace nv::shell

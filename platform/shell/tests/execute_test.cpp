@@ -207,4 +207,66 @@ TEST_F(Execute, EnvironmentStringsAreExpandedOnRequest) {
   EXPECT_EQ(l[0].argv, (std::vector<std::string>{opener_, dir_ + "/notes.txt"}));
 }
 
+// SearchPath finds bare names in the folder list (or the current folder and
+// PATH) and takes names with a folder as they are; SHGetFileInfo gives a
+// program the application icon and other files none.
+TEST_F(Execute, SearchPathAndFileIconsFollowTheKindOfName) {
+  const std::string path = std::string(getenv("PATH") ? getenv("PATH") : "");
+  setenv("PATH", (dir_ + "/folder:" + dir_).c_str(), 1);
+  const std::string list = dir_ + "/folder;/nowhere;" + dir_;
+  struct Case {
+    const char* list;
+    std::string name;
+    const char* ext;
+    std::string expected;  // empty: not found
+  } cases[] = {
+      {nullptr, "tool", nullptr, dir_ + "/tool"},
+      {nullptr, "tool", ".sh", ""},       // the extension is added to a bare name
+      {nullptr, "notes", ".txt", dir_ + "/notes.txt"},
+      {nullptr, "notes.txt", ".sh", dir_ + "/notes.txt"},  // it has one already
+      {"/nowhere;", "tool", nullptr, ""},
+      {list.c_str(), "notes.txt", nullptr, dir_ + "/notes.txt"},
+      {nullptr, dir_ + "/tool", nullptr, dir_ + "/tool"},
+      {nullptr, dir_ + "/missing", nullptr, ""},
+      {nullptr, "folder", nullptr, ""},  // folders are no files
+  };
+  for (const Case& c : cases) {
+    char buffer[MAX_PATH] = {0};
+    LPSTR part = nullptr;
+    const DWORD n = SearchPath(c.list, c.name.c_str(), c.ext, MAX_PATH, buffer, &part);
+    if (c.expected.empty()) {
+      EXPECT_EQ(n, 0u) << c.name;
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << c.name;
+      continue;
+    }
+    EXPECT_EQ(n, c.expected.size()) << c.name;
+    EXPECT_EQ(std::string(buffer), c.expected) << c.name;
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(std::string(part), c.expected.substr(c.expected.rfind('/') + 1));
+  }
+  // A short buffer gets the size it needs and nothing written.
+  char tiny[4] = {'x', 0, 0, 0};
+  EXPECT_EQ(SearchPath(nullptr, "tool", nullptr, sizeof tiny, tiny, nullptr), dir_.size() + 6);
+  EXPECT_EQ(tiny[0], 'x');
+  setenv("PATH", path.c_str(), 1);
+
+  SHFILEINFO info;
+  ASSERT_NE(SHGetFileInfo(tool_.c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON), 0u);
+  ASSERT_NE(info.hIcon, nullptr);
+  ICONINFO ii{};
+  ASSERT_TRUE(GetIconInfo(info.hIcon, &ii));
+  BITMAP bm{};
+  GetObject(ii.hbmColor != nullptr ? ii.hbmColor : ii.hbmMask, sizeof bm, &bm);
+  EXPECT_EQ(bm.bmWidth, GetSystemMetrics(SM_CXSMICON));
+  if (ii.hbmColor) DeleteObject(ii.hbmColor);
+  if (ii.hbmMask) DeleteObject(ii.hbmMask);
+  EXPECT_STREQ(info.szDisplayName, "tool");
+  EXPECT_TRUE(DestroyIcon(info.hIcon));
+  EXPECT_EQ(SHGetFileInfo((dir_ + "/notes.txt").c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON), 0u);
+  EXPECT_EQ(info.hIcon, nullptr);
+  EXPECT_EQ(SHGetFileInfo((dir_ + "/missing").c_str(), 0, &info, sizeof info, SHGFI_ICON), 0u);
+  EXPECT_NE(SHGetFileInfo((dir_ + "/notes.txt").c_str(), 0, &info, sizeof info, SHGFI_DISPLAYNAME), 0u);
+  EXPECT_STREQ(info.szDisplayName, "notes.txt");
+}
+
 }  // namespace

@@ -435,8 +435,11 @@ bool TakeInput(ThreadQueue* q, HWND filter, UINT first, UINT last, bool remove, 
         alt = (q->keyState[VK_MENU] & 0x80) != 0;
         ctrl = (q->keyState[VK_CONTROL] & 0x80) != 0;
       }
-      if (vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU) alt = down || alt;
-      bool sys = (alt && !ctrl) || vk == VK_F10 || !focus;
+      // The Alt key's own release reports Alt as up (context bit clear),
+      // while it stays a system key.
+      bool altKey = vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU;
+      if (altKey) alt = down;
+      bool sys = (alt && !ctrl) || (altKey && !ctrl) || vk == VK_F10 || !focus;
       UINT msg = e.message;
       LPARAM lp = e.lParam;
       if (alt) lp |= 1 << 29;

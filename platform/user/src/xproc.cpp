@@ -27,9 +27,11 @@
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -67,6 +69,9 @@ struct Reply {
   uint32_t ok;
   uint32_t error;
 };
+
+// How long a sender looks for the answer before it sleeps until it comes.
+constexpr int kSpinMicroseconds = 50;
 
 // A WM_COPYDATA block larger than this is refused rather than allocated.
 constexpr uint32_t kMaxCopyData = 64u << 20;
@@ -127,6 +132,33 @@ bool WriteAll(int fd, const void* buf, size_t n) {
     if (r <= 0) return false;
     p += r;
     n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+// The request and its WM_COPYDATA block in one write: the receiver, woken by
+// the request, finds the block there and reads on without waiting again.
+bool WriteRequest(int fd, const void* rq, size_t rqSize, const void* data, size_t dataSize) {
+  iovec parts[2] = {{const_cast<void*>(rq), rqSize}, {const_cast<void*>(data), dataSize}};
+  int count = dataSize ? 2 : 1;
+  iovec* next = parts;
+  while (count > 0) {
+    msghdr m{};
+    m.msg_iov = next;
+    m.msg_iovlen = static_cast<size_t>(count);
+    ssize_t r = sendmsg(fd, &m, MSG_NOSIGNAL);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    auto done = static_cast<size_t>(r);
+    while (count > 0 && done >= next->iov_len) {
+      done -= next->iov_len;
+      ++next;
+      --count;
+    }
+    if (count > 0) {
+      next->iov_base = static_cast<char*>(next->iov_base) + done;
+      next->iov_len -= done;
+    }
   }
   return true;
 }
@@ -529,7 +561,7 @@ int Deliver(const Entry& e, const Request& rq, const void* data) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     int fd = Connect(e.pid);
     if (fd < 0) return -1;
-    if (WriteAll(fd, &rq, sizeof rq) && (!rq.cbData || WriteAll(fd, data, rq.cbData))) return fd;
+    if (WriteRequest(fd, &rq, sizeof rq, data, rq.cbData)) return fd;
     Drop(e.pid);
   }
   return -1;
@@ -660,7 +692,13 @@ bool Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT smto, UINT timeout, LR
     pollfd p{fd, POLLIN, 0};
     return poll(&p, 1, 0) > 0;
   };
-  WaitServing(0, nullptr, 0, timeout, 0, done, !(smto & SMTO_BLOCK));
+  // Most answers come within a few microseconds; looking for one that long
+  // before going to sleep spares the sender a wake-up for each message.
+  auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+  bool answered = false;
+  while (!(answered = done()) && std::chrono::steady_clock::now() < spinUntil) {
+  }
+  if (!answered) WaitServing(0, nullptr, 0, timeout, 0, done, !(smto & SMTO_BLOCK));
   t_conn.waitingFd = outer;
   if (!done()) {
     // The answer may still come: the connection is dropped so that it is

@@ -253,6 +253,15 @@ TEST_F(Input, KeyboardMessagesCharactersAndKeyState) {
   nv::test::RunUntilIdle();
   EXPECT_GE(Recorder::Get().Count(w, WM_SYSKEYDOWN), 2u);
   EXPECT_EQ(Recorder::Get().Count(w, WM_SYSCHAR), 1u);
+  // The context bit (29) tells keys pressed with Alt held; the Alt key's
+  // own release has it clear.
+  for (auto& e : Recorder::Get().Entries(WM_SYSKEYDOWN)) EXPECT_NE(e.lp & (1 << 29), 0) << e.wp;
+  auto ups = Recorder::Get().Entries(WM_SYSKEYUP);
+  ASSERT_EQ(ups.size(), 2u);
+  EXPECT_EQ(ups[0].wp, static_cast<WPARAM>('X'));
+  EXPECT_NE(ups[0].lp & (1 << 29), 0);
+  EXPECT_EQ(ups[1].wp, static_cast<WPARAM>(VK_MENU));
+  EXPECT_EQ(ups[1].lp & (1 << 29), 0);
   nv::test::KeyDown(VK_MENU);
   nv::test::Key(VK_F4);
   nv::test::KeyUp(VK_MENU);

@@ -3,7 +3,9 @@
 // ResetPort, and a sink whose port was deactivated.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iterator>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,35 @@ TEST_F(AddInSinkTest, ValueNameLists) {
     ASSERT_TRUE(r && r->tableRef) << id;
     EXPECT_EQ((*r->tableRef)[1].LookupValueName(2), "B");
   }
+}
+
+TEST_F(AddInSinkTest, DefinitionsOnOneThreadAgainstReadsOnAnother) {
+  // The intake thread defines, redefines and resets while the list reads the
+  // formats, their value names and the source paths as they stand.
+  using V = std::vector<AddInValue>;
+  std::atomic<bool> stop{false};
+  std::thread intake([&] {
+    for (int i = 0; !stop; ++i) {
+      sink.DefineTraceFormat(5, i % 2 ? "odd %d" : "even %d", 3, "bus.c", static_cast<WORD>(i));
+      sink.DefineValueNames(5, static_cast<int16_t>(i % 3), V{1, std::string("one"), 2, 4, std::string("few")});
+      sink.DefineValueNames(5, -1, V{6, 7});
+      sink.AddSourcePath(3, "C:\\src\\bus.c");
+      if (i % 50 == 49) sink.ResetPort();
+    }
+  });
+  size_t seen = 0;
+  for (int i = 0; i < 20000; ++i) {
+    if (auto f = port->FindTraceFormat(5)) {
+      for (const ValueNameTable& t : f->tables) seen += t.LookupValueName(3).size();
+      seen += f->format.size();
+    }
+    if (auto r = port->FindTraceFormat(7); r && r->tableRef)
+      for (const ValueNameTable& t : *r->tableRef) seen += t.LookupValueName(1).size();
+    seen += port->ResolvePath("bus.c").size();
+  }
+  stop = true;
+  intake.join();
+  EXPECT_GT(seen, 0u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "logger/AddInPort.h"
+#include "logger_client.h"
 #include "logger/LogIntake.h"
 #include "logger/LoggerAppCore.h"
 #include "logger/RegistryKey.h"
@@ -157,6 +158,25 @@ TEST_F(LogIntakeTest, ActivationRequestsAndTheirAnswers) {
   app.m_deactivatePort = nullptr;
   DestroyWindow(a);
   DestroyWindow(b);
+}
+
+TEST_F(LogIntakeTest, TheClientFindsANewLoggerAfterTheOldOneEnded) {
+  // The client keeps the window it found; when that one is gone it looks again.
+  ASSERT_TRUE(intake.Start());
+  WORD id = LoggerRegisterPort("Again");
+  ASSERT_EQ(id, 1);
+  intake.m_listViewExists = true;
+  EXPECT_TRUE(LoggerSendEvent(id, 2, "first", "a.c", 1));
+  intake.Stop();
+  EXPECT_FALSE(LoggerSendEvent(id, 2, "nobody", "a.c", 2));
+  CLogIntake next{store, app};
+  next.m_listViewExists = true;
+  ASSERT_TRUE(next.Start());
+  EXPECT_TRUE(LoggerSendEvent(id, 2, "second", "a.c", 3));
+  // A refusal by a live window is its answer: no second look.
+  EXPECT_FALSE(LoggerSendEvent(99, 2, "unknown port", "a.c", 4));
+  next.Stop();
+  EXPECT_EQ(store.GetEventCount(), 2u);
 }
 
 }  // namespace

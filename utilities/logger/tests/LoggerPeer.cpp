@@ -4,11 +4,14 @@
 //
 //   logger_peer profile <program>
 //   logger_peer member <group> <sub-channel>
+//   logger_peer editor          (a window of the editor link's class: "editor <line> <path>")
+#include <win/atom.h>
 #include <win/kernel.h>
 #include <win/user.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,6 +33,17 @@ class PeerMember : public CAsyncGlobalComm {
  protected:
   void OnDataMessage(const BYTE* data, DWORD length, const std::string& senderId) override {
     std::string text(reinterpret_cast<const char*>(data), length);
+    // A binary record (the editor link's) is reported in hexadecimal.
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+      std::string hex;
+      char byte[4];
+      for (unsigned char c : text) {
+        std::snprintf(byte, sizeof byte, "%02X", c);
+        hex += byte;
+      }
+      Say("bytes " + senderId + " " + hex);
+      return;
+    }
     Say("data " + senderId + " " + text);
     // "ping:<target>" asks the peer to ping someone and report the reply.
     if (text.rfind("ping:", 0) == 0) Ping(text.substr(5));
@@ -45,6 +59,17 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     Say("closed");
     PostQuitMessage(0);
     return 0;
+  }
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+// The editor's side of the editor link: the line in wParam, the path in a global atom.
+LRESULT CALLBACK EditorProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_USER + 1) {
+    char path[300] = "";
+    UINT n = GlobalGetAtomName(static_cast<ATOM>(lp), path, sizeof path);
+    Say("editor " + std::to_string(wp) + " " + std::string(path, n));
+    return 1;
   }
   return DefWindowProc(hwnd, msg, wp, lp);
 }
@@ -77,6 +102,18 @@ int main(int argc, char** argv) {
     member.Close();
     return 0;
   }
-  std::fprintf(stderr, "usage: logger_peer profile <program> | member <group> <sub-channel>\n");
+  if (argc >= 2 && std::strcmp(argv[1], "editor") == 0) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = EditorProc;
+    wc.lpszClassName = "KQMsdevAddinClass";
+    RegisterClass(&wc);
+    if (!CreateWindow("KQMsdevAddinClass", "editor", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr))
+      return 1;
+    Say("ready");
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
+    return 0;
+  }
+  std::fprintf(stderr, "usage: logger_peer profile <program> | member <group> <sub-channel> | editor\n");
   return 2;
 }

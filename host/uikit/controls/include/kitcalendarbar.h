@@ -17,6 +17,7 @@
 
 #include <map>
 
+#include "kitplannerdroptarget.h"
 #include "kittoolbars.h"
 #include "kitvisualmanager.h"
 
@@ -76,8 +77,14 @@ class CKitCalendar : public CWnd {
   void SetDateColor(const COleDateTime& date, COLORREF color, BOOL bRedraw = TRUE);
   COLORREF GetDateColor(const COleDateTime& date) const;
 
+  // Attaches a planner; the calendar then takes the planner's appointments
+  // dropped on its days.
   BOOL SetPlanner(CKitPlannerManagerCtrl* pPlanner);
   CKitPlannerManagerCtrl* GetPlanner() const { return m_pPlanner; }
+  DROPEFFECT OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point);
+  DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point);
+  void OnDragLeave();
+  BOOL OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point);
 
   // Days of a month (1..12) with the Gregorian leap rule.
   static int GetDaysInMonth(int nMonth, int nYear);
@@ -136,6 +143,7 @@ class CKitCalendar : public CWnd {
   COleDateTime m_dateLast;
   BOOL m_bMultipleSelection = FALSE;
   CKitPlannerManagerCtrl* m_pPlanner = nullptr;
+  CKitPlannerDropTarget m_dropTarget;
   CRect m_rectDropFeedback{0, 0, 0, 0};
   CKitCalendarColors m_colors;
   COleDateTime m_dateDragCurrent;

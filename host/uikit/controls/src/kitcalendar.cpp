@@ -819,7 +819,53 @@ COLORREF CKitCalendar::GetDateColor(const COleDateTime& date) const {
 
 BOOL CKitCalendar::SetPlanner(CKitPlannerManagerCtrl* pPlanner) {
   m_pPlanner = pPlanner;
-  return TRUE;
+  return m_dropTarget.Register(this);
+}
+
+// ------------------------------------------------- dropped appointments
+
+DROPEFFECT CKitCalendar::OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) {
+  m_rectDropFeedback.SetRectEmpty();
+  return OnDragOver(pDataObject, dwKeyState, point);
+}
+
+DROPEFFECT CKitCalendar::OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) {
+  const CRect rectOld = m_rectDropFeedback;
+  m_rectDropFeedback.SetRectEmpty();
+  DROPEFFECT effect = DROPEFFECT_NONE;
+  if (m_pPlanner != nullptr && CKitPlannerManagerCtrl::HasAppointmentData(pDataObject) && !m_pPlanner->IsReadOnly()) {
+    int where = 0;
+    CRect cell;
+    const COleDateTime day = HitTestDay(point, where, &cell);
+    if (!IsNull(day) && where == 0) {
+      effect = (dwKeyState & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+      m_rectDropFeedback = cell;
+    }
+  }
+  if (GetSafeHwnd() != nullptr && rectOld != m_rectDropFeedback) {
+    CClientDC dc(this);
+    dc.DrawDragRect(m_rectDropFeedback, CSize(2, 2), rectOld.IsRectEmpty() ? nullptr : &rectOld, CSize(2, 2));
+  }
+  return effect;
+}
+
+void CKitCalendar::OnDragLeave() {
+  if (m_rectDropFeedback.IsRectEmpty()) return;
+  if (GetSafeHwnd() != nullptr) {
+    CClientDC dc(this);
+    dc.DrawDragRect(CRect(0, 0, 0, 0), CSize(2, 2), &m_rectDropFeedback, CSize(2, 2));
+  }
+  m_rectDropFeedback.SetRectEmpty();
+}
+
+BOOL CKitCalendar::OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point) {
+  OnDragLeave();
+  if (m_pPlanner == nullptr) return FALSE;
+  if (dropEffect != DROPEFFECT_COPY && dropEffect != DROPEFFECT_MOVE) return FALSE;
+  int where = 0;
+  const COleDateTime day = HitTestDay(point, where);
+  if (IsNull(day) || where != 0) return FALSE;
+  return m_pPlanner->OnDropOnDate(pDataObject, dropEffect, day);
 }
 
 // ------------------------------------------------------------------ input

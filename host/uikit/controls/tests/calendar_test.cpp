@@ -345,6 +345,9 @@ TEST_F(CalendarTest, MarksColoursAndKeysToThePlanner) {
   CKitVisualManager::GetInstance()->GetCalendarColors(&cal, colours);
   EXPECT_EQ(nv::test::WindowPixel(cal.GetSafeHwnd(), today.left, today.top + 1), colours.clrTodayBorder);
 
+  // Attaching registers the calendar as a drop target for the planner's
+  // appointments, which needs OLE on the thread.
+  ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
   RecordingPlanner planner;
   ASSERT_TRUE(planner.CreateEx(0, AfxRegisterWndClass(0), "planner", WS_CHILD, CRect(0, 0, 10, 10), &owner_, 9));
   EXPECT_TRUE(cal.SetPlanner(&planner));
@@ -358,6 +361,8 @@ TEST_F(CalendarTest, MarksColoursAndKeysToThePlanner) {
   CKitPopupMenu::m_pActivePopupMenu = nullptr;
   EXPECT_EQ(planner.keys.size(), 1u);
   planner.DestroyWindow();
+  cal.m_dropTarget.Revoke();
+  OleUninitialize();
 }
 
 TEST_F(CalendarTest, TodayButtonAndSmallWindows) {

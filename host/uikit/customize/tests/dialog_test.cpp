@@ -66,7 +66,7 @@ END_MESSAGE_MAP()
 
 class Tools : public CKitUserToolsManager {
  public:
-  Tools() : CKitUserToolsManager(kCommand, kCommand + 9) {}
+  Tools() : CKitUserToolsManager(0, kCommand, kCommand + 9) {}
   int runs = 0;
   BOOL InvokeTool(UINT id) override {
     if (!IsUserToolCmd(id)) return FALSE;

@@ -20,6 +20,10 @@ class CKitMiniFrameWnd;
 class CKitCaptionButton;
 class CKitAutoHideToolBar;
 class CKitAutoHideButton;
+class CKitDockManager;
+class CKitBarContainer;
+class CKitBarContainerManager;
+class CKitSlider;
 
 // The framework's own bar style bits (the CBRS_* word is separate).
 constexpr DWORD BAR_STYLE_FLOAT = 0x1;
@@ -43,6 +47,31 @@ enum KitDockMethod {
   DOCK_ON_LOAD = 3,
   DOCK_TO_RECT = 4,
   DOCK_BY_OUTLINE = 5,
+};
+
+// The tooltip window of a caption strip: one tool per caption button, ids 1
+// to n over the buttons' rectangles (the owner's client coordinates), the
+// text asked back from the owner (TTN_NEEDTEXT with the tool id).
+class CKitCaptionTips {
+ public:
+  BOOL Create(CWnd* pOwner);
+  void Destroy();
+  BOOL Exists() const { return m_wnd.GetSafeHwnd() != nullptr; }
+  BOOL IsVisible() const { return Exists() && m_wnd.IsWindowVisible(); }
+  // One tool per rectangle when the count changed; then the rectangles.
+  void Sync(const CArray<CRect, CRect>& rects);
+  int GetToolCount() const { return Exists() ? m_wnd.GetToolCount() : 0; }
+  // The rectangle of tool n (1-based); empty without one.
+  CRect GetToolRect(UINT nTool) const;
+  void Relay(MSG* pMsg);
+  // Answers a WM_NOTIFY from the tips with the text the owner gives (FALSE
+  // when it is not theirs or there is no text); the text lives here.
+  BOOL OnNeedText(LPARAM lParam, BOOL (*pfnText)(const void* pOwner, UINT nTool, CString& strText),
+                  const void* pOwner);
+
+  CToolTipCtrl m_wnd;
+  CWnd* m_pOwner = nullptr;
+  CString m_strText;
 };
 
 class CKitBaseControlBar : public CWnd {
@@ -70,7 +99,7 @@ class CKitBaseControlBar : public CWnd {
     m_dwBarStyle = (m_dwBarStyle & ~CBRS_ALIGN_ANY) | (dwAlignment & CBRS_ALIGN_ANY);
   }
   virtual void SetEnabledAlignment(DWORD dwAlignment) { m_dwAllowedAlignment = dwAlignment; }
-  virtual CFrameWnd* GetDockSiteFrameWnd() const { return m_pDockSite; }
+  virtual CFrameWnd* GetDockSiteFrameWnd() const;
   virtual CKitDockBar* GetParentDockBar() const { return m_pParentDockBar; }
   virtual BOOL GetRecentVisibleState() const { return m_bRecentVisible; }
   virtual BOOL IsRestoredFromRegistry() const { return m_bRestoredFromRegistry; }
@@ -123,6 +152,29 @@ class CKitBaseControlBar : public CWnd {
     return FALSE;
   }
 
+  // The bar's record in a saved layout: its side and whether it shows.
+  void Serialize(CArchive& ar) override;
+
+  // Calls forwarded to the frame that docks the bar. A bar without a dock
+  // site (one in a dialog or an application bar) does nothing: the queries
+  // answer FALSE or null, InsertControlBar and AdjustDockingLayoutRect TRUE.
+  BOOL AddControlBar(CKitBaseControlBar* pBar);
+  BOOL InsertControlBar(CKitBaseControlBar* pBar, CKitBaseControlBar* pTarget, BOOL bAfter = TRUE);
+  void RemoveControlBarFromDockManager(CKitBaseControlBar* pBar, BOOL bDestroy = TRUE, BOOL bAdjustLayout = FALSE,
+                                       BOOL bAutoHide = FALSE);
+  // Docks this bar on the frame: the dock site, or the frame above the bar
+  // when bUseDockSite is FALSE.
+  BOOL DockToParentFrame(BOOL bUseDockSite = TRUE);
+  CKitBaseControlBar* ControlBarFromPoint(CPoint point, int nSensitivity, BOOL bExactBar = FALSE,
+                                          CRuntimeClass* pRTCBarType = nullptr);
+  // Caps a rectangle docking at the side at the share of the client area
+  // docked bars may take; TRUE when it was cut.
+  BOOL AdjustDockingLayoutRect(CRect& rect, DWORD dwAlignment);
+  // The dock manager of the bar's dock site; null without one (and then the
+  // bar no longer expects one when it sits in a dialog or application bar).
+  CKitDockManager* GetDockSiteManager() const;
+  static BOOL IsDockSiteOptional() { return s_bDockSiteOptional; }
+
   // Created with a dialog parent: the looks paint it in dialog colours.
   BOOL IsDialogControl() const { return m_bIsDialogControl; }
   void SetDialogControl(BOOL bDialog) { m_bIsDialogControl = bDialog; }
@@ -148,6 +200,9 @@ class CKitBaseControlBar : public CWnd {
   BOOL m_bIsDialogControl = FALSE;
   LPCTSTR m_lpszDialogTemplate = nullptr;
   CSize m_sizeDialog{0, 0};
+
+ protected:
+  static BOOL s_bDockSiteOptional;
 };
 
 // A bar that may be dragged and docked on the frame's dock bars.
@@ -190,6 +245,7 @@ class CKitControlBar : public CKitBaseControlBar {
   // FALSE: the chosen command is not carried out.
   virtual BOOL OnPositionMenuCommand(UINT /*nID*/) { return TRUE; }
   virtual void OnBeforeStretch(int& /*nStretchSize*/) {}
+  virtual void OnBeforeChangeParent(CWnd* /*pNewParent*/, BOOL /*bDelay*/) {}
   virtual void OnAfterStretch(int /*nStretchSize*/) {}
 
   void SetBorders(int cxLeft = 0, int cyTop = 0, int cxRight = 0, int cyBottom = 0);
@@ -240,14 +296,14 @@ class CKitControlBar : public CKitBaseControlBar {
   virtual BOOL OnBeforeFloat(CRect& /*rect*/, int /*nDockMethod*/) { return TRUE; }
   virtual void OnAfterFloat();
   virtual BOOL CanBeDocked(CKitDockBar* pDockBar) const;
-  virtual BOOL OnBeforeDock(CKitDockBar*& pDockBar, LPCRECT lpRect, int nDockMethod);
-  virtual void OnAfterDock(CKitDockBar* /*pDockBar*/, LPCRECT /*lpRect*/, int /*nDockMethod*/) {}
+  virtual BOOL OnBeforeDock(CKitBaseControlBar*& pDockBar, LPCRECT lpRect, int nDockMethod);
+  virtual void OnAfterDock(CKitBaseControlBar* /*pBar*/, LPCRECT /*lpRect*/, int /*nDockMethod*/) {}
   // OnBeforeDock, DockControlBar, OnAfterDock.
-  virtual BOOL Dock(CKitDockBar* pDockBar, LPCRECT lpRect, int nDockMethod);
-  virtual BOOL DockByMouse(CKitDockBar* pDockBar);
+  virtual BOOL Dock(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod);
+  virtual BOOL DockByMouse(CKitBaseControlBar* pDockBar);
   // DOCK_BY_DOUBLE_CLICK goes to the recent dock bar. FALSE, changing
   // nothing, when the bar may not dock there.
-  virtual BOOL DockControlBar(CKitDockBar* pDockBar, LPCRECT lpRect, int nDockMethod);
+  virtual BOOL DockControlBar(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod);
 
   // First and last bar of a group of buttons on an auto-hide row.
   BOOL m_bGroupStart = TRUE;
@@ -291,6 +347,7 @@ class CKitControlBar : public CKitBaseControlBar {
   afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
   DECLARE_MESSAGE_MAP()
 
+ protected:
   void EndDrag(BOOL bDestroyLeftFrame);
   BOOL CheckFloatingDockPosition(int nSensitivity, CKitDockBar*& pDockBar);
 };
@@ -316,6 +373,96 @@ class CKitDockingControlBar : public CKitControlBar {
   BOOL CanShrinkToFit() const override { return TRUE; }
   BOOL CanBeAttached() const override { return TRUE; }
   BOOL IsAutoHideMode() const override { return m_bAutoHideMode; }
+  // Alone in a mini frame it floats; beside other panes it counts as docked.
+  BOOL IsDocked() const override;
+  // A docking pane's size is its window's.
+  CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+  BOOL CanAcceptBar(const CKitBaseControlBar* pBar) const override;
+  // Docked panes show or hide through their side's default slider.
+  void ShowControlBar(BOOL bShow, BOOL bDelay, BOOL bActivate) override;
+  BOOL IsInMultiMiniFrame() const;
+  // Both empty: a plain pane has no tab strip.
+  virtual void GetTabArea(CRect& rectTabAreaTop, CRect& rectTabAreaBottom) const {
+    rectTabAreaTop.SetRectEmpty();
+    rectTabAreaBottom.SetRectEmpty();
+  }
+
+  // The resizable layout. A docked pane belongs to the layout of its side's
+  // default slider.
+  static CKitSlider* CreateDefaultSlider(DWORD dwAlignment, CWnd* pParentWnd, CRuntimeClass* pSliderRTC = nullptr);
+  CKitSlider* GetDefaultSlider() const;
+  // A new slider takes the pane out of the old slider's layout first.
+  void SetDefaultSlider(HWND hSlider);
+  // Docks the pane at a side of the frame with a new default slider.
+  virtual BOOL DockToFrameWindow(DWORD dwAlignment, LPCRECT lpRect = nullptr, DWORD dwDockFlags = 0,
+                                 CKitBaseControlBar* pTargetBar = nullptr, int nMRUWidth = -1, BOOL bOuterEdge = FALSE);
+  // Docks the pane beside another docked pane, at its side or into a rectangle.
+  virtual BOOL DockToWindow(CKitDockingControlBar* pTargetWindow, DWORD dwAlignment, LPCRECT lpRect = nullptr);
+  // Docks the visible part of a floating layout beside this pane.
+  virtual BOOL DockContainer(CKitBarContainerManager& manager, DWORD dwAlignment, int nDockMethod);
+  // Docks a dock bar's bar (no pane goes there) or a pane beside a target
+  // pane; the double click and a loaded layout return it to its recent place.
+  BOOL DockControlBar(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod) override;
+  virtual void UndockControlBar(BOOL bDelay = FALSE);
+  void StoreRecentDockInfo() override;
+  // The new pane takes this pane's place in its mini frame or in its side's
+  // layout; from a layout this pane leaves the dock manager and, with
+  // bRegisterWithFrame, the new one joins it.
+  virtual BOOL ReplaceControlBar(CKitDockingControlBar* pBarToReplaceWith, int nDockMethod,
+                                 BOOL bRegisterWithFrame = FALSE);
+  // The bar's state, its saved rectangle, size share and auto-hide-all flag.
+  virtual void CopyDockingBarState(CKitDockingControlBar* pOrgBar);
+  // 0 nothing, 2 dock beside the pane, 3 dock as a tab.
+  virtual int GetDockingStatus(CPoint pt, int nSensitivity);
+  virtual void FitIntoSliderArea(CKitSlider* pSlider);
+  void OnAfterDock(CKitBaseControlBar* pBar, LPCRECT lpRect, int nDockMethod) override;
+  // The docking status at the cursor and the pane or side it would dock to
+  // (null for a frame side).
+  using CKitControlBar::CheckDockingPosition;
+  virtual int CheckDockingPosition(int nSensitivity, CKitBaseControlBar*& pTargetBar);
+  // The drop of an outline drag: docks beside the pane or at the side under
+  // the cursor; the pane itself when it docked, else null.
+  CKitControlBar* DockAtCursor(BOOL& bDocked) override;
+  void EnterDragMode(BOOL bChangeHotPoint) override;
+  BOOL OnBeforeFloat(CRect& rect, int nDockMethod) override;
+  // A pane about to move into a mini frame leaves its side's layout.
+  void OnBeforeChangeParent(CWnd* pNewParent, BOOL bDelay) override;
+  // Auto-hide mode: the pane leaves its layout for a button on its side's
+  // auto-hide strip and slides out over the frame when shown.
+  virtual CKitAutoHideToolBar* SetAutoHideMode(BOOL bMode, DWORD dwAlignment,
+                                               CKitAutoHideToolBar* pCurrAutoHideToolBar = nullptr,
+                                               BOOL bUseTimer = TRUE);
+  virtual BOOL RestoreFromAutoHide(CKitDockingControlBar* pFirstBarInGroup = nullptr);
+  void ToggleAutoHide() override;
+  // Starts a slide out or in; without the timer the pane is hidden at once.
+  virtual void Slide(BOOL bSlideOut, BOOL bUseTimer = TRUE);
+  void SetAutoHideParents(CKitAutoHideToolBar* pToolBar, CKitAutoHideButton* pButton) {
+    m_pAutoHideToolBar = pToolBar;
+    m_pAutoHideButton = pButton;
+  }
+  CKitAutoHideToolBar* GetAutoHideToolBar() const { return m_pAutoHideToolBar; }
+  CKitAutoHideButton* GetAutoHideButton() const { return m_pAutoHideButton; }
+  BOOL IsNotHiding() const { return !(m_bSliding && m_bSlidingIn); }
+  BOOL IsSliding() const { return m_bSliding; }
+  virtual BOOL CheckAutoHideCondition();
+  virtual BOOL CheckStopSlideCondition(BOOL bSlideOut);
+  virtual BOOL OnSlide(BOOL bSlideOut);
+  void OffsetRectForSlide(CRect& rect, BOOL bSlideOut, BOOL bRTL) const;
+  CPoint CalcSlideCorrection(const CRect& rect, BOOL bRTL) const;
+  BOOL IsVisible() const override;
+  BOOL CanAutoHide() const override;
+  static constexpr UINT_PTR TIMER_SLIDE_IN = 1;
+  static constexpr UINT_PTR TIMER_SLIDE_OUT = 2;
+  static constexpr UINT_PTR TIMER_AUTOHIDE_CHECK = 3;
+  static int m_nSlideSteps;
+  static int m_nSlideDelay;
+  static int m_nAutoHideCheckDelay;
+
+  int GetLastPercent() const { return m_nSizeShare; }
+  void SetLastPercent(int nPercent) { m_nSizeShare = nPercent; }
+  // Set while a slider of the pane's layout is dragged.
+  void SetResizing(BOOL bResizing) { m_bResizing = bResizing; }
+  BOOL IsResizing() const { return m_bResizing; }
   virtual void EnableGripper(BOOL bEnable);
   virtual UINT HitTest(CPoint point, BOOL bDetectCaption = FALSE);
   virtual void SetCaptionButtons();
@@ -324,12 +471,17 @@ class CKitDockingControlBar : public CKitControlBar {
   // Asks the frame (registered message KITM_ON_PRESS_CLOSE_BUTTON) and
   // hides the bar unless it answered.
   void OnPressCloseButton() override;
+  // The pin: toggles auto-hide; with Ctrl the whole side's group.
+  virtual void OnPressPinButton();
   // Height of the tab strip a tabbed docking bar shows at its bottom.
   virtual int GetTabAreaHeight() const { return 0; }
   // The tooltip of tool n (1 close, 2 pin, 3 menu); FALSE for no text.
   BOOL GetButtonTooltip(UINT nTool, CString& strText) const;
   CKitCaptionButton* FindButtonByHit(UINT nHit) const;
   void StopCaptionButtonsTracking();
+  // The caption tips follow the buttons.
+  void UpdateTooltipRects();
+  BOOL PreTranslateMessage(MSG* pMsg) override;
 
   // Class-wide: whether docking bars show the caption menu button. Every
   // new (non-temporary) look clears it.
@@ -338,9 +490,22 @@ class CKitDockingControlBar : public CKitControlBar {
   // Class-wide: the pin of a bar that cannot auto-hide and the close button
   // of one that cannot close are hidden.
   static void SetHideUnusableButtons(BOOL bHide) { m_bHideUnusableButtons = bHide; }
-  int GetCaptionHeight() const { return m_nCaptionHeight; }
+  // A floating pane's caption is its mini frame's.
+  int GetCaptionHeight() const { return IsFloating() ? 0 : m_nCaptionHeight; }
   BOOL IsActive() const { return m_bActive; }
 
+  bool m_bPrepareToFloat = false;
+  bool m_bReadyToFloat = false;
+  HWND m_hDefaultSlider = nullptr;
+  CRect m_rectSaved{0, 0, 0, 0};
+  BOOL m_bResizing = FALSE;
+  UINT_PTR m_nAutoHideCheckTimer = 0;
+  UINT_PTR m_nSlideTimer = 0;
+  int m_nSlideStep = 1;
+  BOOL m_bSliding = FALSE;
+  BOOL m_bSlidingIn = FALSE;
+  CKitAutoHideButton* m_pAutoHideButton = nullptr;
+  CKitAutoHideToolBar* m_pAutoHideToolBar = nullptr;
   int m_nCaptionHeight = 0;
   BOOL m_bHasCaption = FALSE;
   BOOL m_bActive = FALSE;
@@ -348,6 +513,7 @@ class CKitDockingControlBar : public CKitControlBar {
   BOOL m_bAutoHideAllAllowed = TRUE;
   BOOL m_bAutoHideMode = FALSE;
   CObArray m_arrCaptionButtons;
+  CKitCaptionTips m_wndCaptionTips;
   UINT m_nHotButton = 0;
   UINT m_nPressedButton = 0;
   BOOL m_bButtonsCaptured = FALSE;
@@ -359,23 +525,118 @@ class CKitDockingControlBar : public CKitControlBar {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnTrackCaptionButtons(CPoint ptScreen);
+  // One mouse step of a caption drag in the immediate mode: past the drag
+  // distance the pane floats and its mini frame carries on. TRUE when the
+  // step was the drag's.
+  BOOL OnCaptionDrag(CPoint ptScreen);
   void LayOutCaption(RECT& rectClient);
   void PaintCaption();
 };
 
-// The splitter between docked bars.
+// The splitter between docking panes. A default slider lies along the inner
+// edge of one side's panes and owns the layout of that side; an inner slider
+// sits between the two parts of a container and only carries the drag.
 class CKitSlider : public CKitBaseControlBar {
   DECLARE_DYNCREATE(CKitSlider)
  public:
-  BOOL IsHorizontal() const override { return (m_dwSliderStyle & SS_HORZ) != 0; }
-  BOOL IsDefault() const { return m_bDefaultSlider; }
-  BOOL IsAutoHideMode() const { return m_bAutoHideMode; }
+  CKitSlider() = default;
+  explicit CKitSlider(BOOL bDefaultSlider, CWnd* pParentForLoad = nullptr)
+      : m_bDefaultSlider(bDefaultSlider), m_pParentForLoad(pParentForLoad) {}
+  ~CKitSlider() override;
+  using CWnd::Create;
+  using CWnd::CreateEx;
 
   static constexpr DWORD SS_HORZ = 0x1;
   static constexpr DWORD SS_VERT = 0x2;
+
+  BOOL IsHorizontal() const override { return (m_dwSliderStyle & SS_HORZ) != 0; }
+  // The slider's record in a saved layout. Reading keeps what it read; the
+  // window is made by CreateLoadedWindow when the layout is applied.
+  void Serialize(CArchive& ar) override;
+  BOOL CreateLoadedWindow();
+  BOOL AllowsInsertBefore() const override;
+  CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+
+  virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID,
+                      CCreateContext* pContext = nullptr);
+  virtual BOOL CreateEx(DWORD dwStyleEx, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID,
+                        CCreateContext* pContext = nullptr);
+  // Sets up a slider made from a runtime class.
+  void Init(BOOL bDefaultSlider, CWnd* pParentForLoad = nullptr) {
+    m_bDefaultSlider = bDefaultSlider;
+    m_pParentForLoad = pParentForLoad;
+  }
+
+  // The layout of a default slider (each answers FALSE or null without one).
+  virtual void AddControlBar(CKitDockingControlBar* pBar);
+  virtual CKitDockingControlBar* AddRecentControlBar(CKitDockingControlBar* pBar);
+  virtual BOOL InsertControlBar(CKitDockingControlBar* pBar, CKitDockingControlBar* pTarget, DWORD dwAlignment,
+                                LPCRECT lpRect = nullptr);
+  virtual BOOL ReplaceControlBar(CKitDockingControlBar* pBarOld, CKitDockingControlBar* pBarNew);
+  virtual void RemoveControlBar(CKitDockingControlBar* pBar);
+  virtual BOOL AddManagerNextToBar(CKitDockingControlBar* pTarget, CKitBarContainerManager& manager,
+                                   DWORD dwAlignment);
+  virtual BOOL AddManager(CKitBarContainerManager& manager, BOOL bOuterEdge);
+  // Shows the slider while its layout shows a pane; the answer.
+  virtual BOOL CheckVisibility();
+  virtual void OnShowControlBar(CKitDockingControlBar* pBar, BOOL bShow);
+  virtual BOOL CanAnyBarFloat() const;
+  // The layout emptied: a slider whose layout holds no pane and no
+  // remembered place destroys itself (TRUE). Otherwise the references left.
+  virtual int OnLayoutEmptied();
+  // The slider takes its thickness at the inner edge of the area (screen)
+  // and lays its panes out in the rest.
+  virtual void RepositionInArea(CRect rectArea, HDWP& hdwp);
+  // Moves the slider by the offset across its length and resizes the
+  // panes on both sides.
+  virtual void Move(CPoint ptOffset, BOOL bAdjustLayout = TRUE);
+  virtual void StopTracking(BOOL bMoveSlider);
+
+  CKitDockingControlBar* GetFirstControlBar() const;
+  void GetControlBars(CObList& lstBars) const;
+  void GetSliders(CObList& lstSliders) const;
+  CKitBarContainer* FindContainer(CKitDockingControlBar* pBar, BOOL& bLeft) const;
+  CKitDockingControlBar* FindTabbedBar(UINT nID);
+  void StoreRecentDockInfo(CKitDockingControlBar* pBar);
+  void ReleaseEmptyContainers();
+  CRect GetRootContainerRect() const;
+
+  BOOL IsDefault() const { return m_bDefaultSlider; }
+  BOOL IsAutoHideMode() const { return m_bAutoHideMode; }
+  void SetAutoHideMode(BOOL bMode) { m_bAutoHideMode = bMode; }
+  DWORD GetSliderStyle() const { return m_dwSliderStyle; }
+  int GetThickness() const { return m_nWidth; }
+  int GetSliderID() const { return m_nSliderID; }
+  BOOL IsTracking() const { return m_bTracking; }
+  CRect GetTrackingRect() const { return m_rectTracking; }
+  CKitBarContainerManager* GetContainerManager() const { return m_pContainerManager; }
+  void SetContainerManager(CKitBarContainerManager* pManager) { m_pContainerManager = pManager; }
+
+  static int m_nDefaultWidth;
+  static CRuntimeClass* m_pSliderRTC;
+  static CRuntimeClass* m_pContainerManagerRTC;
+
+  int m_nSliderID = -1;
   DWORD m_dwSliderStyle = 0;
+  int m_nWidth = 0;
+  bool m_bTracking = false;
   BOOL m_bDefaultSlider = FALSE;
   BOOL m_bAutoHideMode = FALSE;
+  int m_nMinOffset = 0;
+  int m_nMaxOffset = 0;
+  int m_nStep = -1;
+  CRect m_rectTracking{0, 0, 0, 0};
+  CRect m_rectDragBounds{0, 0, 0, 0};
+  CKitBarContainerManager* m_pContainerManager = nullptr;
+  CWnd* m_pParentForLoad = nullptr;
+  // Read from a saved layout, for the window made later.
+  CRect m_rectLoaded{0, 0, 0, 0};
+  BOOL m_bLoadedVisible = FALSE;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void PostNcDestroy() override;
+  void DrawTracker(const CRect& rectNew, const CRect& rectOld);
 };
 
 // The bar along one edge of a frame that holds bars in rows. Its thickness
@@ -448,17 +709,77 @@ class CKitDockBar : public CKitBaseControlBar {
   void PostNcDestroy() override;
 };
 
+// The strip along one frame edge that holds the auto-hide toolbars of the
+// panes auto-hidden on that side.
 class CKitAutoHideDockBar : public CKitDockBar {
   DECLARE_DYNCREATE(CKitAutoHideDockBar)
  public:
   BOOL CanAcceptBar(const CKitBaseControlBar* pBar) const override;
+  BOOL DockControlBar(CKitControlBar* pBar, int nDockMethod, LPCRECT lpRect = nullptr) override;
+  // Lays the strip's row out again: buttons from the start offset on.
+  void RefitRows(CRect rectNewClientArea) override;
+  // The window rectangle less the two end offsets.
+  void GetAlignRect(CRect& rect) const;
+  // Brings the panes of a group back (the group that starts with the
+  // toolbar), or of every group.
+  void UnSetAutoHideMode(CKitAutoHideToolBar* pFirstToolBarInGroup);
+  void SetOffsets(int nStart, int nEnd) {
+    m_nOffsetStart = nStart;
+    m_nOffsetEnd = nEnd;
+  }
+
+  int m_nOffsetStart = 0;
+  int m_nOffsetEnd = 0;
+  // Added to a row's thickness and given to each new row.
+  static int m_nExtraSpace;
+
+ protected:
+  // The strip paints its own background, off screen.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
-// The strip of auto-hide buttons of one group of auto-hidden bars.
+// The strip of auto-hide buttons of one group of auto-hidden panes.
 class CKitAutoHideToolBar : public CKitControlBar {
   DECLARE_DYNCREATE(CKitAutoHideToolBar)
  public:
-  BOOL m_bGroupActive = FALSE;
+  CKitAutoHideToolBar() { m_bGroupActive = FALSE; }
+  ~CKitAutoHideToolBar() override;
+
+  CKitAutoHideButton* AddBarButton(CKitDockingControlBar* pBar, DWORD dwAlignment);
+  BOOL RemoveBarButton(CKitDockingControlBar* pBar);
+  BOOL ShowBarButton(CKitDockingControlBar* pBar, BOOL bShow, BOOL bDelay = FALSE);
+  void UpdateVisibleState();
+  int GetVisibleButtonCount() const;
+  CKitAutoHideButton* ButtonByBar(const CKitDockingControlBar* pBar) const;
+  // Client coordinates; active buttons first.
+  CKitAutoHideButton* ButtonFromPoint(CPoint pt) const;
+  CKitDockingControlBar* GetFirstBar() const;
+  // Every pane of the toolbar leaves auto-hide mode, as a tab of the given
+  // pane when there is one.
+  void UnSetAutoHideMode(CKitDockingControlBar* pFirstBarInGroup);
+  void CleanUpButtons();
+  const CObList& GetButtons() const { return m_lstAutoHideButtons; }
+
+  CSize CalcLayoutForLength(int nLength, DWORD dwMode) override;
+  CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+  BOOL CanShowOnBarMenu() const override { return FALSE; }
+  BOOL CanFloat() const override { return FALSE; }
+  void SetActiveInGroup(BOOL bActive) override;
+  BOOL OnShowPositionMenu(CPoint /*point*/) override { return FALSE; }
+
+  CObList m_lstAutoHideButtons{10};
+  CKitAutoHideButton* m_pHighlightedButton = nullptr;
+  BOOL m_bReadyToDisplayAHWnd = FALSE;
+  UINT_PTR m_nDisplayAHWndTimerID = 0;
+  static CRuntimeClass* m_pAutoHideButtonRTC;
+  static int m_nShowAHWndDelay;
+  static constexpr UINT_PTR TIMER_DISPLAY = 1;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void PostNcDestroy() override;
+  BOOL m_bAutoDelete = FALSE;
+  friend class CKitDockManager;
 };
 
 // One small button on a bar's caption (close, pin, maximize, menu).
@@ -518,15 +839,32 @@ class CKitCaptionMenuButton : public CKitCaptionButton {
   BOOL m_bSystemTracking = TRUE;
 };
 
-// The button that stands for one auto-hidden docking bar.
+// The button that stands for one auto-hidden docking pane on its toolbar.
+// It is no window: its toolbar draws it and hit-tests it.
 class CKitAutoHideButton : public CObject {
   DECLARE_DYNCREATE(CKitAutoHideButton)
  public:
+  CKitAutoHideButton() = default;
+
+  virtual BOOL Create(CKitAutoHideToolBar* pParentBar, CKitDockingControlBar* pAutoHideWnd, DWORD dwAlignment);
+  virtual void SetVisible(BOOL bVisible) { m_bVisible = bVisible; }
+  virtual BOOL IsVisible() const { return m_bVisible; }
+  virtual void OnDraw(CDC* pDC);
+  virtual void FillBackground(CDC* pDC, CRect rect);
+  virtual void DrawBorder(CDC* pDC, CRect rectBounds, CRect rectBorderSize);
+  // Leaves auto-hide mode, as a tab of the given pane when there is one.
+  virtual void RestoreDocked(CKitDockingControlBar* pFirstBarInGroup);
+  virtual CSize MeasureText() const;
+  CSize CalcSize() const;
+  // Slides the pane out (or back in) and makes the toolbar active in its
+  // group (or not).
+  void SlideBar(BOOL bShow);
+  void AttachBar(CKitDockingControlBar* pBar);
+
   CRect GetRect() const { return m_rect; }
   void GetRect(CRect& rect) const { rect = m_rect; }
   CSize GetSize() const { return m_rect.Size(); }
   BOOL IsHorizontal() const { return (m_dwAlignment & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) != 0; }
-  BOOL IsVisible() const { return m_bVisible; }
   BOOL IsActive() const { return m_bActive; }
   DWORD GetAlignment() const { return m_dwAlignment; }
   CKitDockingControlBar* GetAutoHideWindow() const { return m_pAutoHideWindow; }
@@ -539,16 +877,12 @@ class CKitAutoHideButton : public CObject {
   CRect m_rect{0, 0, 0, 0};
   BOOL m_bVisible = FALSE;
   BOOL m_bActive = FALSE;
-  // Class-wide: buttons draw and size themselves for the current look.
-  // Every new (non-temporary) look sets it.
+  // Class-wide: only the buttons of the active toolbar of a row show their
+  // text. Every new (non-temporary) look sets it.
   static BOOL m_bDisplayEnabled;
+  static int m_nEdge;
+  static int m_nInset;
+  static int m_nIconGap;
+  static int m_nNoIconExtra;
 };
 
-// The status bar and its panes.
-class CKitStatusBar : public CKitControlBar {
-  DECLARE_DYNCREATE(CKitStatusBar)
- public:
-  BOOL CanFloat() const override { return FALSE; }
-  int GetCount() const { return m_nCount; }
-  int m_nCount = 0;
-};

@@ -9,6 +9,31 @@ class CKitBaseControlBar;
 class CKitControlBar;
 class CKitDockBar;
 class CKitMiniFrameWnd;
+class CKitAutoHideDockBar;
+class CKitAutoHideToolBar;
+class CKitDockingControlBar;
+class CKitSlider;
+class CKitSmartDockingManager;
+class CKitSmartDockingParams;
+
+// One auto-hidden pane in a saved layout.
+struct KIT_AUTOHIDEBAR_SAVE_INFO : public CObject {
+  KIT_AUTOHIDEBAR_SAVE_INFO() = default;
+  KIT_AUTOHIDEBAR_SAVE_INFO(const KIT_AUTOHIDEBAR_SAVE_INFO& other) { *this = other; }
+  KIT_AUTOHIDEBAR_SAVE_INFO& operator=(const KIT_AUTOHIDEBAR_SAVE_INFO& other);
+  // Storing reads the live pane (m_pSavedBar); loading fills the fields.
+  void Serialize(CArchive& ar) override;
+
+  UINT m_nBarID = (UINT)-1;
+  DWORD m_dwBarAlignment = 0;
+  BOOL m_bIsVisible = FALSE;
+  CRect m_rectBar{0, 0, 0, 0};
+  CList<UINT, UINT> m_lstSiblingBars{10};
+  BOOL m_bFirstInGroup = TRUE;
+  BOOL m_bLastInGroup = TRUE;
+  BOOL m_bActiveInGroup = TRUE;
+  CKitDockingControlBar* m_pSavedBar = nullptr;
+};
 
 class CKitDockManager : public CObject {
   DECLARE_DYNAMIC(CKitDockManager)
@@ -20,6 +45,8 @@ class CKitDockManager : public CObject {
   BOOL EnableDocking(DWORD dwDockStyle);
   BOOL AddDockBar(DWORD dwAlignment, CRuntimeClass* pRTC, CKitDockBar** ppDockBar = nullptr);
   BOOL InsertDockBar(DWORD dwAlignment, CRuntimeClass* pRTC, CKitDockBar** ppDockBar = nullptr);
+  // Adds the auto-hide strips of the sides (inside the sides' dock bars).
+  BOOL EnableAutoHideBars(DWORD dwDockStyle);
   BOOL AddControlBar(CKitBaseControlBar* pWnd, BOOL bTail = TRUE, BOOL bAutoHide = FALSE, BOOL bInsertForOuterEdge = FALSE);
   BOOL InsertControlBar(CKitBaseControlBar* pControlBar, CKitBaseControlBar* pTarget, BOOL bAfter = TRUE);
   void RemoveControlBarFromDockManager(CKitBaseControlBar* pWnd, BOOL bDestroy, BOOL bAdjustLayout,
@@ -58,6 +85,11 @@ class CKitDockManager : public CObject {
   void LockUpdate(BOOL bLock);
   void GetControlBarList(CObList& lstBars, BOOL bIncludeAutohide = FALSE, CRuntimeClass* pRTCFilter = nullptr);
   BOOL HitTestDockEdge(CPoint pt, DWORD& dwAlignment, BOOL& bOuterEdge);
+  // What a pane dragged to the point would do: 0 nothing, 2 dock beside the
+  // target pane (or at a frame side when there is none) after the hover
+  // delay, 3 dock as a tab.
+  int DetermineDockStatus(CPoint pt, int nSensitivity, DWORD dwEnabledAlignment, CKitBaseControlBar*& pTargetBar,
+                          const CKitBaseControlBar* pBarToIgnore);
   void DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr);
   void AlignRectToBounds(const CRect& rectBounds, CRect& rectBar, DWORD dwAlignment, BOOL bHorizontal,
                          BOOL bMayShrink);
@@ -80,9 +112,65 @@ class CKitDockManager : public CObject {
   void OnClosePopupMenu();
   BOOL IsContextMenuOpen() const { return m_bContextMenuOpen; }
 
-  // Smart docking arrives with the layout work; until then it never runs.
-  BOOL IsSmartDockingStarted() const { return FALSE; }
-  int GetHighlightedMarker() const { return -1; }
+  // Auto-hide: puts a pane's button on the strip of its side (on the given
+  // toolbar, else a new one); null when the side has no strip.
+  CKitAutoHideToolBar* AddAutoHideBar(CKitDockingControlBar* pBar, CKitAutoHideToolBar* pCurrAutoHideToolBar = nullptr);
+  // Slides every shown auto-hidden pane but one in (at once when asked).
+  void HideAutoHideBars(CKitDockingControlBar* pBarToExclude = nullptr, BOOL bImmediately = FALSE);
+  // Places an auto-hidden pane and its slider: shown against the strip, or
+  // hidden beyond the outer edge.
+  void AlignAutoHideBar(CKitSlider* pDefaultSlider, BOOL bIsVisible = TRUE);
+  void UpdateAutoHideDockBarOffsets(CKitAutoHideDockBar* pAutoHideDockBar);
+  const CObList& GetAutoHideSliders() const { return m_lstAutoHideSliders; }
+  // Print preview hides every bar and floating frame and brings them back.
+  void SetPrintPreviewMode(BOOL bPreview);
+  virtual BOOL ShowAllBars(BOOL bShow);
+  // Hides the floating frames while the frame is minimized, and back.
+  virtual void ShowFloatingFrames(BOOL bShow);
+  BOOL SendMessageToMiniFrames(UINT uMessage, WPARAM wParam = 0, LPARAM lParam = 0);
+  void ReleaseEmptyContainers();
+  // The new pane takes the old pane's place: in its side's layout, its mini
+  // frame or on its auto-hide strip. FALSE when either is missing, the new
+  // pane already has a place, or the old one has none. The old pane stays a
+  // window where it was, out of the layout, for the caller to hide or destroy.
+  BOOL ReplaceControlBar(CKitDockingControlBar* pOriginalBar, CKitDockingControlBar* pNewBar);
+
+  // The saved layout: every pane and mini frame saves its own values, and
+  // the layout itself goes to one binary value of the manager's key.
+  virtual BOOL SaveState(LPCTSTR lpszProfileName = nullptr, UINT uiID = (UINT)-1);
+  // Reads and checks the whole saved layout before anything changes: a
+  // damaged one leaves every bar, slider and frame as it is, and FALSE.
+  virtual BOOL LoadState(LPCTSTR lpszProfileName = nullptr, UINT uiID = (UINT)-1);
+  // Rebuilds the layout from what LoadState read.
+  virtual void ApplyLoadedState();
+  void Serialize(CArchive& ar) override;
+  // Decodes a saved layout from bytes into the loaded lists; FALSE, with
+  // nothing kept, when the bytes are not a whole layout.
+  BOOL LoadLayoutFromBytes(const BYTE* pData, UINT nBytes);
+  // The layout's bytes as SaveState writes them.
+  BOOL SaveLayoutToBytes(CByteArray& bytes);
+  BOOL IsLoadFailed() const { return m_bLoadFailed; }
+  const CObList& GetLoadedBars() const { return m_lstLoadedBars; }
+  const CObList& GetLoadedMiniFrames() const { return m_lstLoadedMiniFrames; }
+
+  // Smart docking: the markers are made on first use (and made again when
+  // the parameters or the look changed since).
+  CKitSmartDockingManager* GetSmartDockingManager();
+  CKitSmartDockingManager* GetSmartDockingManagerNoCreate() const { return m_pSmartDockingManager; }
+  // The markers over the docking area for a dragged window.
+  void StartSmartDocking(CWnd* pDraggedWnd);
+  void StopSmartDocking();
+  BOOL IsSmartDockingStarted() const;
+  // The marker under the cursor while smart docking runs, else -1.
+  int GetHighlightedMarker() const;
+  // The look of the markers. A set naming some but not all five marker
+  // images is refused.
+  static BOOL SetSmartDockingParams(const CKitSmartDockingParams& params);
+  static CKitSmartDockingParams& GetSmartDockingParams();
+  // Set when the parameters or the look change: the next GetSmartDockingManager
+  // builds the markers again.
+  static BOOL m_bSDParamsModified;
+  static BOOL m_bSmartDockingParamsSet;
 
   static void SetDockMode(int nMode) { m_nDockMode = nMode == DOCK_MODE_SMART_BIT ? 0x81 : nMode; }
   static int GetDockMode() { return m_nDockMode; }
@@ -113,6 +201,22 @@ class CKitDockManager : public CObject {
   CKitBaseControlBar* m_pLastTargetBar = nullptr;
   int m_nLastDockStatus = 0;
   DWORD m_dwLastTime = 0;
+  // The multi frame a dragged layout hovers over, and since when.
+  CKitMiniFrameWnd* m_pLastMultiMiniFrame = nullptr;
+  DWORD m_dwLastMultiTime = 0;
+
+  CString m_strProfileBase;
+  BOOL m_bLoadFailed = FALSE;
+  CObList m_lstLoadedBars{10};
+  CObList m_lstLoadedTabbedBars{10};
+  CObList m_lstLoadedMiniFrames{10};
+  CObList m_lstLoadedAutoHideInfo{10};
+  // Each loaded pane with the slider it takes when the layout is applied.
+  CMap<CObject*, CObject*, CObject*, CObject*> m_mapLoadedSliders{10};
+  CObList m_lstHiddenBars{10};
+  CList<HWND, HWND> m_lstHiddenFloatingFrames{10};
+  CKitSmartDockingManager* m_pSmartDockingManager = nullptr;
+  static BOOL m_bHideDockingBarsToo;
 
   static int m_nDockSensitivity;
   static int m_nDockBarDelay;
@@ -123,6 +227,11 @@ class CKitDockManager : public CObject {
   // visibility instead of their window style.
   static BOOL m_bRestoringLayout;
   static BOOL m_bSavingState;
+
+ protected:
+  void HideBarsInList(CObList& lstBars);
+  // Deletes what a load made (sliders and mini frames without windows).
+  void DiscardLoadedState();
 
  private:
   static constexpr int DOCK_MODE_SMART_BIT = 0x80;

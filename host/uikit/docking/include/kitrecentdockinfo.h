@@ -6,6 +6,7 @@
 
 class CKitBarContainer;
 class CKitControlBar;
+class CKitDockingControlBar;
 class CKitDockBar;
 class CKitDockBarRow;
 class CKitSlider;
@@ -15,10 +16,16 @@ class CKitSlider;
 class CKitRecentContainerInfo : public CObject {
  public:
   CKitRecentContainerInfo() = default;
-  CKitRecentContainerInfo(const CKitRecentContainerInfo& other) { *this = other; }
-  // The plain copy: container pointers travel without references.
+  // A record holds a reference on each container it names: a copy takes its
+  // own, and overwriting or destroying a record gives them back.
+  CKitRecentContainerInfo(const CKitRecentContainerInfo& other);
   CKitRecentContainerInfo& operator=(const CKitRecentContainerInfo& other);
+  ~CKitRecentContainerInfo() override;
 
+  // Remembers the container (a tabbed bar's, when one is given), the bar's
+  // window rectangle (screen), its share and whether it came first.
+  virtual void StoreDockInfo(CKitBarContainer* pContainer, CKitDockingControlBar* pBar,
+                             CKitDockingControlBar* pTabbedBar = nullptr);
   virtual void SetInfo(const CKitRecentContainerInfo& other);
 
   CKitBarContainer* m_pRecentBarContainer = nullptr;
@@ -38,6 +45,9 @@ class CKitRecentDockInfo : public CObject {
   CKitRecentDockInfo& operator=(const CKitRecentDockInfo& other);
 
   virtual void SetInfo(BOOL bDocked, const CKitRecentDockInfo& other);
+  // Where the bar sits now: in the record of its mini frame when it floats,
+  // else in the record of its default slider's layout.
+  virtual void StoreDockInfo(CKitBarContainer* pContainer, CKitDockingControlBar* pTabbedBar = nullptr);
 
   CKitRecentContainerInfo& Record(BOOL bDocked) { return bDocked ? m_recentSliderInfo : m_recentMiniFrameInfo; }
   const CKitRecentContainerInfo& Record(BOOL bDocked) const {

@@ -210,10 +210,13 @@ BOOL CKitControlBar::FloatControlBar(CRect rect, int nDockMethod, BOOL bShow) {
   if (oldDockBar != nullptr) oldDockBar->RemoveControlBar(this);
   m_pParentDockBar = nullptr;
   m_pDockBarRow = nullptr;
+  OnBeforeChangeParent(mini, FALSE);
   SetParent(mini);
   mini->AddControlBar(this);
   CWnd::SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-  mini->SizeToBar();
+  // A pane takes the frame's client area at its recent floating place; a
+  // toolbar sizes the frame to itself.
+  if (!IsKindOf(RUNTIME_CLASS(CKitDockingControlBar))) mini->SizeToBar();
   mini->RecalcLayout();
 
   if (nDockMethod == DOCK_BY_MOUSE && (GetDockMode() & DOCK_MODE_IMMEDIATE)) {
@@ -257,21 +260,24 @@ BOOL CKitControlBar::CanBeDocked(CKitDockBar* pDockBar) const {
   return pDockBar != nullptr && (GetEnabledAlignment() & pDockBar->GetCurrentAlignment()) != 0;
 }
 
-BOOL CKitControlBar::OnBeforeDock(CKitDockBar*& /*pDockBar*/, LPCRECT /*lpRect*/, int /*nDockMethod*/) {
+BOOL CKitControlBar::OnBeforeDock(CKitBaseControlBar*& /*pDockBar*/, LPCRECT /*lpRect*/, int /*nDockMethod*/) {
   if (auto* mini = static_cast<CKitMiniFrameWnd*>(GetParentMiniFrame(TRUE))) m_bPinState = mini->m_bPinned;
   return TRUE;
 }
 
-BOOL CKitControlBar::Dock(CKitDockBar* pDockBar, LPCRECT lpRect, int nDockMethod) {
+BOOL CKitControlBar::Dock(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod) {
   if (!OnBeforeDock(pDockBar, lpRect, nDockMethod)) return FALSE;
   if (!DockControlBar(pDockBar, lpRect, nDockMethod)) return FALSE;
   OnAfterDock(pDockBar, lpRect, nDockMethod);
   return TRUE;
 }
 
-BOOL CKitControlBar::DockByMouse(CKitDockBar* pDockBar) { return Dock(pDockBar, nullptr, DOCK_BY_MOUSE); }
+BOOL CKitControlBar::DockByMouse(CKitBaseControlBar* pDockBar) { return Dock(pDockBar, nullptr, DOCK_BY_MOUSE); }
 
-BOOL CKitControlBar::DockControlBar(CKitDockBar* pDockBar, LPCRECT lpRect, int nDockMethod) {
+BOOL CKitControlBar::DockControlBar(CKitBaseControlBar* pTarget, LPCRECT lpRect, int nDockMethod) {
+  // A control bar docks on dock bars only.
+  if (pTarget != nullptr && !pTarget->IsKindOf(RUNTIME_CLASS(CKitDockBar))) return FALSE;
+  auto* pDockBar = static_cast<CKitDockBar*>(pTarget);
   if (nDockMethod == DOCK_BY_DOUBLE_CLICK) {
     pDockBar = m_recentDockInfo.m_pRecentDockBar;
     if (pDockBar == nullptr) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kitbarcontainer.h"
 #include "kitdockbarrow.h"
 #include "kitdocking.h"
 #include "kitdockmanager.h"
@@ -34,6 +35,73 @@ BOOL CKitBaseControlBar::IsVisible() const {
   CWnd* tabs = GetParent();
   if (tabs == nullptr || !tabs->IsWindowVisible()) return FALSE;
   return (GetStyle() & WS_VISIBLE) != 0;
+}
+
+BOOL CKitBaseControlBar::s_bDockSiteOptional = FALSE;
+
+CFrameWnd* CKitBaseControlBar::GetDockSiteFrameWnd() const {
+  if (m_pDockSite == nullptr && GetSafeHwnd()) {
+    CWnd* parent = GetParent();
+    if (parent != nullptr &&
+        (parent->IsKindOf(RUNTIME_CLASS(CDialog)) || parent->IsKindOf(RUNTIME_CLASS(CKitAppBarWnd))))
+      s_bDockSiteOptional = TRUE;
+  }
+  return m_pDockSite;
+}
+
+CKitDockManager* CKitBaseControlBar::GetDockSiteManager() const {
+  return globalUtils.GetDockManager(GetDockSiteFrameWnd());
+}
+
+BOOL CKitBaseControlBar::AddControlBar(CKitBaseControlBar* pBar) {
+  CKitDockManager* manager = GetDockSiteManager();
+  return manager != nullptr ? manager->AddControlBar(pBar, TRUE) : FALSE;
+}
+
+BOOL CKitBaseControlBar::InsertControlBar(CKitBaseControlBar* pBar, CKitBaseControlBar* pTarget, BOOL bAfter) {
+  CKitDockManager* manager = GetDockSiteManager();
+  if (manager == nullptr) return s_bDockSiteOptional;
+  return manager->InsertControlBar(pBar, pTarget, bAfter);
+}
+
+void CKitBaseControlBar::RemoveControlBarFromDockManager(CKitBaseControlBar* pBar, BOOL bDestroy, BOOL bAdjustLayout,
+                                                         BOOL bAutoHide) {
+  if (CKitDockManager* manager = GetDockSiteManager())
+    manager->RemoveControlBarFromDockManager(pBar, bDestroy, bAdjustLayout, bAutoHide);
+}
+
+BOOL CKitBaseControlBar::DockToParentFrame(BOOL bUseDockSite) {
+  CFrameWnd* frame = bUseDockSite ? GetDockSiteFrameWnd() : KitGetParentFrame(this);
+  if (frame == nullptr || !frame->IsKindOf(RUNTIME_CLASS(CKitFrameWnd))) return FALSE;
+  static_cast<CKitFrameWnd*>(frame)->DockControlBar(this, 0, nullptr);
+  return TRUE;
+}
+
+CKitBaseControlBar* CKitBaseControlBar::ControlBarFromPoint(CPoint point, int nSensitivity, BOOL bExactBar,
+                                                            CRuntimeClass* pRTCBarType) {
+  CKitDockManager* manager = GetDockSiteManager();
+  return manager != nullptr ? manager->ControlBarFromPoint(point, nSensitivity, bExactBar, pRTCBarType) : nullptr;
+}
+
+BOOL CKitBaseControlBar::AdjustDockingLayoutRect(CRect& rect, DWORD dwAlignment) {
+  CKitDockManager* manager = GetDockSiteManager();
+  if (manager == nullptr) return s_bDockSiteOptional;
+  return manager->ApplyMaxDockSize(rect, dwAlignment);
+}
+
+void CKitBaseControlBar::Serialize(CArchive& ar) {
+  CWnd::Serialize(ar);
+  if (ar.IsStoring()) {
+    ar << static_cast<DWORD>(m_dwBarStyle & CBRS_ALIGN_ANY);
+    ar << static_cast<int>(IsVisible());
+  } else {
+    DWORD alignment = 0;
+    int visible = 0;
+    ar >> alignment;
+    ar >> visible;
+    m_dwBarStyle |= alignment & CBRS_ALIGN_ANY;
+    m_bRecentVisible = visible;
+  }
 }
 
 int CKitBaseControlBar::GetDockMode() const {
@@ -499,23 +567,94 @@ void CKitControlBar::ApplyFixedSize(BOOL bRecalc) {
 
 // ---------------------------------------------------------------- recent dock information
 
+namespace {
+
+// A record that points at a container holds one reference on it.
+void HoldContainer(CKitBarContainer* container) {
+  if (container != nullptr) container->AddRef();
+}
+
+void DropContainer(CKitBarContainer* container) {
+  if (container == nullptr) return;
+  if (container->IsReleased()) {
+    container->Release();
+    return;
+  }
+  CKitBarContainerManager* manager = container->GetContainerManager();
+  if (container->Release() < 1 && manager != nullptr) manager->ReleaseEmptyContainers();
+}
+
+}  // namespace
+
+CKitRecentContainerInfo::CKitRecentContainerInfo(const CKitRecentContainerInfo& other) { *this = other; }
+
+CKitRecentContainerInfo::~CKitRecentContainerInfo() {
+  CKitBarContainer* bar = m_pRecentBarContainer;
+  CKitBarContainer* tab = m_pRecentTabContainer;
+  m_pRecentBarContainer = m_pRecentTabContainer = nullptr;
+  DropContainer(bar);
+  DropContainer(tab);
+}
+
 CKitRecentContainerInfo& CKitRecentContainerInfo::operator=(const CKitRecentContainerInfo& other) {
   if (this == &other) return *this;
+  HoldContainer(other.m_pRecentBarContainer);
+  HoldContainer(other.m_pRecentTabContainer);
+  CKitBarContainer* oldBar = m_pRecentBarContainer;
+  CKitBarContainer* oldTab = m_pRecentTabContainer;
   m_pRecentBarContainer = other.m_pRecentBarContainer;
+  m_pRecentTabContainer = other.m_pRecentTabContainer;
   m_rectDockedRect = other.m_rectDockedRect;
   m_nRecentPercent = other.m_nRecentPercent;
   m_bIsRecentLeftBar = other.m_bIsRecentLeftBar;
-  m_pRecentTabContainer = other.m_pRecentTabContainer;
   m_lstRecentListOfBars.RemoveAll();
   for (POSITION pos = other.m_lstRecentListOfBars.GetHeadPosition(); pos != nullptr;)
     m_lstRecentListOfBars.AddTail(other.m_lstRecentListOfBars.GetNext(pos));
+  DropContainer(oldBar);
+  DropContainer(oldTab);
   return *this;
 }
 
-void CKitRecentContainerInfo::SetInfo(const CKitRecentContainerInfo& other) {
-  // Containers are counted by the resizable layout; until it exists a record
-  // only names them.
-  *this = other;
+void CKitRecentContainerInfo::SetInfo(const CKitRecentContainerInfo& other) { *this = other; }
+
+void CKitRecentContainerInfo::StoreDockInfo(CKitBarContainer* pContainer, CKitDockingControlBar* pBar,
+                                            CKitDockingControlBar* pTabbedBar) {
+  CKitDockingControlBar* subject = pTabbedBar != nullptr ? pTabbedBar : pBar;
+  if (pContainer != nullptr) {
+    pContainer->AddRef();
+    m_bIsRecentLeftBar = pContainer->IsLeftBar(subject);
+  }
+  CKitBarContainer* oldBar = m_pRecentBarContainer;
+  CKitBarContainer* oldTab = m_pRecentTabContainer;
+  m_pRecentBarContainer = m_pRecentTabContainer = nullptr;
+  DropContainer(oldBar);
+  DropContainer(oldTab);
+  if (pBar != nullptr && pBar->GetSafeHwnd()) pBar->GetWindowRect(m_rectDockedRect);
+  (pTabbedBar != nullptr ? m_pRecentTabContainer : m_pRecentBarContainer) = pContainer;
+  if (subject != nullptr) m_nRecentPercent = subject->GetLastPercent();
+}
+
+void CKitRecentDockInfo::StoreDockInfo(CKitBarContainer* pContainer, CKitDockingControlBar* pTabbedBar) {
+  auto* bar = DYNAMIC_DOWNCAST(CKitDockingControlBar, m_pBar);
+  if (bar == nullptr) return;
+  CKitSlider* slider = pTabbedBar != nullptr ? pTabbedBar->GetDefaultSlider() : bar->GetDefaultSlider();
+  if (auto* mini = static_cast<CKitMiniFrameWnd*>(bar->GetParentMiniFrame(TRUE))) {
+    const HWND previous = m_hRecentMiniFrame != nullptr && ::IsWindow(m_hRecentMiniFrame) ? m_hRecentMiniFrame : nullptr;
+    m_hRecentMiniFrame = mini->GetSafeHwnd();
+    m_recentMiniFrameInfo.StoreDockInfo(pContainer, bar, pTabbedBar);
+    mini->ScreenToClient(m_recentMiniFrameInfo.m_rectDockedRect);
+    mini->GetWindowRect(m_rectRecentFloatingRect);
+    // The frame the bar floated in before may hold nothing now.
+    if (previous != nullptr) ::PostMessage(previous, KitMSG_CHECKEMPTYMINIFRAME, 0, 0);
+  } else if (slider != nullptr) {
+    m_recentSliderInfo.StoreDockInfo(pContainer, bar, pTabbedBar);
+    if (CFrameWnd* site = bar->GetDockSiteFrameWnd()) site->ScreenToClient(m_recentSliderInfo.m_rectDockedRect);
+    m_hRecentDefaultSlider = slider->GetSafeHwnd();
+    m_dwRecentAlignmentToFrame = slider->GetCurrentAlignment();
+  } else {
+    m_hRecentMiniFrame = nullptr;
+    m_recentMiniFrameInfo.StoreDockInfo(nullptr, bar, nullptr);
+  }
 }
 
 CKitRecentDockInfo& CKitRecentDockInfo::operator=(const CKitRecentDockInfo& other) {

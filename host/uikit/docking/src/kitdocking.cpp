@@ -4,6 +4,8 @@
 #include "kitframes.h"
 #include "kittabs.h"
 #include "kitvisualmanager.h"
+#include "kitglobals.h"
+#include "kittoolbars.h"
 
 IMPLEMENT_DYNCREATE(CKitBaseControlBar, CWnd)
 IMPLEMENT_DYNCREATE(CKitControlBar, CKitBaseControlBar)
@@ -15,7 +17,6 @@ IMPLEMENT_DYNCREATE(CKitAutoHideToolBar, CKitControlBar)
 IMPLEMENT_DYNCREATE(CKitCaptionButton, CObject)
 IMPLEMENT_DYNCREATE(CKitCaptionMenuButton, CKitCaptionButton)
 IMPLEMENT_DYNCREATE(CKitAutoHideButton, CObject)
-IMPLEMENT_DYNCREATE(CKitStatusBar, CKitControlBar)
 
 // Constant-initialised class-wide state: no start-up order applies.
 BOOL CKitDockingControlBar::m_bShowMenuButton = FALSE;
@@ -71,4 +72,74 @@ void CKitCaptionButton::OnDraw(CDC* pDC, BOOL bActive, BOOL /*bHorz*/, BOOL bMax
 void CKitCaptionMenuButton::OnDraw(CDC* pDC, BOOL bActive, BOOL bHorz, BOOL bMaximized, BOOL bDisabled) {
   if (m_bHidden) return;
   CKitVisualManager::GetInstance()->OnDrawCaptionButton(pDC, this, bActive, bHorz, bMaximized, bDisabled, -1);
+}
+
+// ---------------------------------------------------------------- caption tips
+
+BOOL CKitCaptionTips::Create(CWnd* pOwner) {
+  m_pOwner = pOwner;
+  if (!m_wnd.Create(pOwner, TTS_ALWAYSTIP)) return FALSE;
+  m_wnd.Activate(TRUE);
+  if (globalData.nMaxToolTipWidth != -1) m_wnd.SetMaxTipWidth(globalData.nMaxToolTipWidth);
+  return TRUE;
+}
+
+void CKitCaptionTips::Destroy() {
+  if (Exists()) m_wnd.DestroyWindow();
+}
+
+void CKitCaptionTips::Sync(const CArray<CRect, CRect>& rects) {
+  if (!Exists() || m_pOwner == nullptr) return;
+  const int count = static_cast<int>(rects.GetSize());
+  if (m_wnd.GetToolCount() != count) {
+    for (int i = m_wnd.GetToolCount(); i > 0; --i) m_wnd.DelTool(m_pOwner, static_cast<UINT_PTR>(i));
+    for (int i = 0; i < count; ++i) {
+      CRect empty(0, 0, 0, 0);
+      m_wnd.AddTool(m_pOwner, LPSTR_TEXTCALLBACK, &empty, static_cast<UINT_PTR>(i + 1));
+    }
+  }
+  for (int i = 0; i < count; ++i) m_wnd.SetToolRect(m_pOwner, static_cast<UINT_PTR>(i + 1), rects[i]);
+}
+
+CRect CKitCaptionTips::GetToolRect(UINT nTool) const {
+  TOOLINFO info{};
+  if (!Exists() || !m_wnd.GetToolInfo(&info, m_pOwner, nTool)) return CRect(0, 0, 0, 0);
+  return CRect(info.rect);
+}
+
+void CKitCaptionTips::Relay(MSG* pMsg) {
+  if (!Exists()) return;
+  switch (pMsg->message) {
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONUP:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONUP:
+    case WM_NCMBUTTONDOWN:
+    case WM_NCMBUTTONUP:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+      m_wnd.RelayEvent(pMsg);
+      break;
+    default:
+      break;
+  }
+}
+
+BOOL CKitCaptionTips::OnNeedText(LPARAM lParam, BOOL (*pfnText)(const void*, UINT, CString&), const void* pOwner) {
+  auto* info = reinterpret_cast<NMTTDISPINFO*>(lParam);
+  if (!Exists() || info == nullptr || info->hdr.hwndFrom != m_wnd.GetSafeHwnd() || info->hdr.code != TTN_NEEDTEXT)
+    return FALSE;
+  // While a popup menu of the framework is open no tip shows.
+  if (CKitPopupMenu::GetActiveMenu() != nullptr) return FALSE;
+  const UINT tool = static_cast<UINT>(info->hdr.idFrom);
+  if (tool == 0 || !pfnText(pOwner, tool, m_strText)) return FALSE;
+  info->lpszText = const_cast<LPSTR>(static_cast<LPCSTR>(m_strText));
+  return TRUE;
 }

@@ -9,6 +9,7 @@
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitlocalres.h"
+#include "kitmultiminiframewnd.h"
 #include "kitstartup.h"
 #include "kitvisualmanager.h"
 
@@ -19,6 +20,8 @@ CKitCaptionButton* ButtonAt(const CObArray& buttons, INT_PTR i) { return static_
 }  // namespace
 
 CKitDockingControlBar::~CKitDockingControlBar() {
+  // The window goes while the pane is still a pane: it leaves its layout.
+  if (GetSafeHwnd()) DestroyWindow();
   for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) delete ButtonAt(m_arrCaptionButtons, i);
   m_arrCaptionButtons.RemoveAll();
 }
@@ -26,6 +29,8 @@ CKitDockingControlBar::~CKitDockingControlBar() {
 BOOL CKitDockingControlBar::CreateEx(DWORD dwStyleEx, LPCTSTR lpszCaption, CWnd* pParentWnd, const RECT& rect,
                                      BOOL bHasGripper, UINT nID, DWORD dwStyle, DWORD /*dwTabbedStyle*/,
                                      DWORD dwKitStyle) {
+  // Panes that float together float in a frame that lays several out.
+  if (dwStyle & CBRS_FLOAT_MULTI) m_pMiniFrameRTC = RUNTIME_CLASS(CKitMultiMiniFrameWnd);
   if (dwStyle & WS_CAPTION) {
     bHasGripper = TRUE;
     dwStyle &= ~WS_CAPTION;
@@ -50,7 +55,7 @@ BOOL CKitDockingControlBar::CreateEx(DWORD dwStyleEx, LPCTSTR lpszCaption, CWnd*
 }
 
 void CKitDockingControlBar::EnableGripper(BOOL bEnable) {
-  m_nCaptionHeight = bEnable ? globalData.GetTextHeight(TRUE) + 2 * m_nCaptionTextMargin + 1 : 0;
+  m_nCaptionHeight = bEnable && m_bHasCaption ? globalData.GetTextHeight(TRUE) + 2 * m_nCaptionTextMargin + 1 : 0;
   if (GetSafeHwnd())
     CWnd::SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
@@ -105,6 +110,41 @@ void CKitDockingControlBar::LayOutCaption(RECT& rectClient) {
     CKitCaptionButton* button = ButtonAt(m_arrCaptionButtons, i);
     if (button->m_bLeftAlign && button->m_ptOrg.x >= right) button->m_bHidden = TRUE;
   }
+}
+
+void CKitDockingControlBar::UpdateTooltipRects() {
+  if (!m_wndCaptionTips.Exists() || !GetSafeHwnd()) return;
+  // Button positions are window coordinates; the tools are client ones.
+  CRect window, client;
+  GetWindowRect(window);
+  GetClientRect(client);
+  ClientToScreen(client);
+  const CPoint offset = window.TopLeft() - client.TopLeft();
+  CArray<CRect, CRect> rects;
+  const INT_PTR tools = std::min<INT_PTR>(m_arrCaptionButtons.GetSize(), 3);
+  for (INT_PTR i = 0; i < tools; ++i) {
+    CKitCaptionButton* button = ButtonAt(m_arrCaptionButtons, i);
+    rects.Add(button->m_bHidden ? CRect(0, 0, 0, 0) : button->GetRect() + offset);
+  }
+  m_wndCaptionTips.Sync(rects);
+}
+
+BOOL CKitDockingControlBar::PreTranslateMessage(MSG* pMsg) {
+  m_wndCaptionTips.Relay(pMsg);
+  if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE) {
+    // Escape ends an outline drag of the pane, or the drag of its frame.
+    if ((GetDockMode() & DOCK_MODE_OUTLINE) && m_bPrepareToFloat) {
+      PostMessage(WM_CANCELMODE);
+      return TRUE;
+    }
+    CKitDockManager* manager = globalUtils.GetDockManager(GetDockSiteFrameWnd());
+    CWnd* mini = GetParentMiniFrame(TRUE);
+    if (manager != nullptr && manager->IsSmartDockingStarted() && mini != nullptr && CWnd::GetCapture() == mini) {
+      mini->PostMessage(WM_CANCELMODE);
+      return TRUE;
+    }
+  }
+  return CKitControlBar::PreTranslateMessage(pMsg);
 }
 
 UINT CKitDockingControlBar::HitTest(CPoint point, BOOL bDetectCaption) {
@@ -180,46 +220,98 @@ void CKitDockingControlBar::StopCaptionButtonsTracking() {
   if (GetSafeHwnd()) SendMessage(WM_NCPAINT);
 }
 
+void CKitDockingControlBar::OnPressPinButton() {
+  CKitDockManager* manager = globalUtils.GetDockManager(GetDockSiteFrameWnd());
+  CKitSlider* slider = GetDefaultSlider();
+  if (::GetAsyncKeyState(VK_CONTROL) != 0 && CanAutoHideAll()) {
+    CFrameWnd* site = GetDockSiteFrameWnd();
+    if (site != nullptr) site->SetRedraw(FALSE);
+    if (!m_bAutoHideMode && slider != nullptr) {
+      // Every shown pane of the side's layout goes at once, without sliding.
+      const DWORD side = slider->GetCurrentAlignment();
+      CObList panes(10);
+      slider->GetControlBars(panes);
+      for (POSITION pos = panes.GetHeadPosition(); pos != nullptr;) {
+        auto* pane = static_cast<CKitDockingControlBar*>(panes.GetNext(pos));
+        if (pane->CanAutoHideAll()) pane->SetAutoHideMode(TRUE, side, nullptr, FALSE);
+      }
+    } else if (m_bAutoHideMode && m_pAutoHideToolBar != nullptr) {
+      if (auto* strip = DYNAMIC_DOWNCAST(CKitAutoHideDockBar, m_pAutoHideToolBar->GetParentDockBar()))
+        strip->UnSetAutoHideMode(nullptr);
+    }
+    if (site != nullptr) {
+      site->SetRedraw(TRUE);
+      site->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
+    return;
+  }
+  if (manager != nullptr && slider != nullptr && (slider->GetCurrentAlignment() & manager->m_dwAutoHideSides))
+    SetAutoHideMode(!m_bAutoHideMode, slider->GetCurrentAlignment(), nullptr, TRUE);
+}
+
 void CKitDockingControlBar::OnPressCloseButton() {
   CFrameWnd* frame = KitGetParentFrame(this);
   if (frame != nullptr &&
       frame->SendMessage(KITM_ON_PRESS_CLOSE_BUTTON, 0, reinterpret_cast<LPARAM>(static_cast<CWnd*>(this))) != 0)
     return;
+  if (m_bAutoHideMode) SetAutoHideMode(FALSE, GetCurrentAlignment(), nullptr, TRUE);
   ShowControlBar(FALSE, FALSE, FALSE);
   AdjustDockingLayout();
 }
 
 void CKitDockingControlBar::PaintCaption() {
-  if (m_nCaptionHeight <= 0 || IsFloating()) return;
+  if (!GetSafeHwnd()) return;
   CWindowDC dc(this);
   CRect window, client;
   GetWindowRect(window);
   GetClientRect(client);
   ClientToScreen(client);
   client.OffsetRect(-window.left, -window.top);
-  const CRect caption(client.left, 0, window.Width(), m_nCaptionHeight - 2);
+  window.OffsetRect(-window.left, -window.top);
+  // The whole non-client area, drawn off screen when a bitmap can be had:
+  // no row of it keeps what lay there before.
+  dc.ExcludeClipRect(client);
+  dc.IntersectClipRect(window);
+  CDC mem;
+  CBitmap bitmap;
+  CBitmap* oldBitmap = nullptr;
+  CDC* pDC = &dc;
+  if (mem.CreateCompatibleDC(&dc) && bitmap.CreateCompatibleBitmap(&dc, window.Width(), window.Height())) {
+    oldBitmap = mem.SelectObject(&bitmap);
+    pDC = &mem;
+  }
   CKitVisualManager* look = CKitVisualManager::GetInstance();
-  const COLORREF text = look->OnDrawDockingBarCaption(&dc, this, m_bActive, caption, CRect());
-  dc.SetBkMode(TRANSPARENT);
-  dc.SetTextColor(text);
-  CFont* old = dc.SelectObject(&globalData.fontRegular);
-  CString title;
-  GetWindowText(title);
-  CRect textRect(caption.left + 4, caption.top + 1, caption.right - 4, caption.bottom);
-  for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) {
-    CKitCaptionButton* button = ButtonAt(m_arrCaptionButtons, i);
-    if (!button->m_bHidden && !button->m_bLeftAlign) textRect.right = std::min(textRect.right, button->GetRect().left - 4);
+  look->OnFillBarBackground(pDC, this, window, window, TRUE);
+  if (m_nCaptionHeight > 0 && !IsFloating()) {
+    const CRect caption(client.left, 0, window.Width(), m_nCaptionHeight - 2);
+    const COLORREF text = look->OnDrawDockingBarCaption(pDC, this, m_bActive, caption, CRect());
+    pDC->SetBkMode(TRANSPARENT);
+    pDC->SetTextColor(text);
+    CFont* old = pDC->SelectObject(&globalData.fontRegular);
+    CString title;
+    GetWindowText(title);
+    CRect textRect(caption.left + 4, caption.top + 1, caption.right - 4, caption.bottom);
+    for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) {
+      CKitCaptionButton* button = ButtonAt(m_arrCaptionButtons, i);
+      if (!button->m_bHidden && !button->m_bLeftAlign)
+        textRect.right = std::min(textRect.right, button->GetRect().left - 4);
+    }
+    pDC->DrawText(title, textRect, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    pDC->SelectObject(old);
+    for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) {
+      CKitCaptionButton* button = ButtonAt(m_arrCaptionButtons, i);
+      if (button->m_bHidden) continue;
+      button->m_clrForeground = text;
+      look->OnDrawCaptionButton(pDC, button, m_bActive, FALSE,
+                                button->GetHit() == HIT_PIN ? m_bAutoHideMode : FALSE, !button->m_bEnabled, -1);
+      button->m_clrForeground = (COLORREF)-1;
+    }
   }
-  dc.DrawText(title, textRect, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
-  dc.SelectObject(old);
-  for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) {
-    CKitCaptionButton* button = ButtonAt(m_arrCaptionButtons, i);
-    if (button->m_bHidden) continue;
-    button->m_clrForeground = text;
-    look->OnDrawCaptionButton(&dc, button, m_bActive, FALSE, button->GetHit() == HIT_PIN ? m_bAutoHideMode : FALSE,
-                              !button->m_bEnabled, -1);
-    button->m_clrForeground = (COLORREF)-1;
+  if (pDC == &mem) {
+    dc.BitBlt(0, 0, window.Width(), window.Height(), &mem, 0, 0, SRCCOPY);
+    mem.SelectObject(oldBitmap);
   }
+  dc.SelectClipRgn(nullptr);
 }
 
 LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -227,8 +319,20 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
   switch (message) {
     case WM_CREATE: {
       const LRESULT result = CKitControlBar::WindowProc(message, wParam, lParam);
-      if (result != -1) SetCaptionButtons();
+      if (result != -1) {
+        SetCaptionButtons();
+        // Tools 1, 2 and 3 for the close, pin and menu buttons.
+        CKitLocalResource scope;
+        if (m_wndCaptionTips.Create(this)) UpdateTooltipRects();
+      }
       return result;
+    }
+    case WM_NOTIFY: {
+      auto text = [](const void* self, UINT nTool, CString& str) {
+        return static_cast<const CKitDockingControlBar*>(self)->GetButtonTooltip(nTool, str);
+      };
+      if (m_wndCaptionTips.OnNeedText(lParam, text, this)) return TRUE;
+      break;
     }
     case WM_NCCALCSIZE: {
       const LRESULT result = CKitControlBar::WindowProc(message, wParam, lParam);
@@ -236,6 +340,12 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
       LayOutCaption(*rect);
       if (rect->right < rect->left) rect->right = rect->left;
       if (rect->bottom < rect->top) rect->bottom = rect->top;
+      return result;
+    }
+    case WM_SIZE:
+    case WM_WINDOWPOSCHANGED: {
+      const LRESULT result = CKitControlBar::WindowProc(message, wParam, lParam);
+      UpdateTooltipRects();
       return result;
     }
     case WM_NCHITTEST: {
@@ -249,14 +359,16 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
     case WM_NCMOUSEMOVE:
       OnTrackCaptionButtons(lpPoint);
       break;
-    case WM_MOUSEMOVE:
+    case WM_MOUSEMOVE: {
+      CPoint screen = lpPoint;
+      ClientToScreen(&screen);
+      if (OnCaptionDrag(screen)) return 0;
       if (!m_bCaptured) {
-        CPoint screen = lpPoint;
-        ClientToScreen(&screen);
         OnTrackCaptionButtons(screen);
         if (m_bButtonsCaptured) return 0;
       }
       break;
+    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       // A quick second click on a caption button presses it again.
@@ -269,8 +381,52 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
         }
         return 0;
       }
-      break;
+      if (message == WM_LBUTTONDOWN) {
+        if (!m_bAutoHideMode && !IsTabbed() && CanFloat()) m_bPrepareToFloat = true;
+        const LRESULT result = CKitControlBar::WindowProc(message, wParam, lParam);
+        if (GetSafeHwnd()) SetFocus();
+        return result;
+      }
+      // A double click on a docked pane floats it at its recent floating
+      // place (back into its multi frame when that still remembers it); one
+      // beside others in a multi frame goes back to its docked place; on a
+      // lone floating one it only ends the drag.
+      if (m_bAutoHideMode) return 0;
+      if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, GetParentMiniFrame(TRUE))) {
+        m_bDblClickPending = true;
+        StoreRecentDockInfo();
+        if (m_bCaptured) EndDrag(TRUE);
+        multi->DockBarToRecentPlace(this);
+        return 0;
+      }
+      if (IsDocked() && GetDefaultSlider() != nullptr) {
+        const HWND recent = m_recentDockInfo.m_hRecentMiniFrame;
+        auto* multi = recent != nullptr && ::IsWindow(recent)
+                          ? DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, CWnd::FromHandlePermanent(recent))
+                          : nullptr;
+        if (multi != nullptr && (m_recentDockInfo.GetRecentContainer(FALSE) != nullptr ||
+                                 m_recentDockInfo.GetRecentTabContainer(FALSE) != nullptr)) {
+          CRect rect = m_recentDockInfo.m_rectRecentFloatingRect;
+          OnBeforeFloat(rect, DOCK_BY_DOUBLE_CLICK);
+          m_bDblClickPending = true;
+          StoreRecentDockInfo();
+          if (m_bCaptured) EndDrag(TRUE);
+          UndockControlBar(FALSE);
+          if (multi->AddBarToRecentPlace(this)) {
+            OnAfterFloat();
+            if (CanFocus()) multi->SetFocus();
+          } else {
+            DockToFrameWindow(m_recentDockInfo.m_dwRecentAlignmentToFrame);
+          }
+          return 0;
+        }
+        break;
+      }
+      StoreRecentDockInfo();
+      if (m_bCaptured) EndDrag(TRUE);
+      return 0;
     case WM_LBUTTONUP:
+      m_bPrepareToFloat = false;
       if (m_nPressedButton != 0) {
         const UINT hot = m_nHotButton, pressed = m_nPressedButton;
         StopCaptionButtonsTracking();
@@ -294,7 +450,9 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
               SendMessage(WM_NCPAINT);
             }
           }
-        } else if (pressed != HIT_PIN) {
+        } else if (pressed == HIT_PIN) {
+          OnPressPinButton();
+        } else {
           OnCaptionButtonPressed(pressed);
         }
         return 0;
@@ -302,6 +460,57 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
       break;
     case WM_CANCELMODE:
       StopCaptionButtonsTracking();
+      m_bPrepareToFloat = false;
+      break;
+    case WM_TIMER:
+      if (wParam == TIMER_SLIDE_IN || wParam == TIMER_SLIDE_OUT) {
+        const BOOL out = wParam == TIMER_SLIDE_OUT;
+        m_bSlidingIn = !out;
+        OnSlide(out);
+        if (CheckStopSlideCondition(out)) {
+          KillTimer(m_nSlideTimer);
+          m_bSliding = FALSE;
+          m_nSlideTimer = 0;
+          CKitSlider* slider = GetDefaultSlider();
+          if (out) {
+            RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+            if (slider != nullptr) slider->Invalidate();
+            if (m_nAutoHideCheckTimer != 0) KillTimer(m_nAutoHideCheckTimer);
+            m_nAutoHideCheckTimer = SetTimer(TIMER_AUTOHIDE_CHECK, static_cast<UINT>(m_nAutoHideCheckDelay), nullptr);
+          } else {
+            ShowWindow(SW_HIDE);
+            if (slider != nullptr) slider->ShowWindow(SW_HIDE);
+          }
+        }
+        return 0;
+      }
+      if (wParam == TIMER_AUTOHIDE_CHECK) {
+        if (CheckAutoHideCondition()) {
+          KillTimer(TIMER_AUTOHIDE_CHECK);
+          m_nAutoHideCheckTimer = 0;
+        }
+        return 0;
+      }
+      break;
+    case WM_SETFOCUS:
+      if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, GetParentMiniFrame(TRUE)))
+        multi->SetActiveBar(GetSafeHwnd());
+      break;
+    case WM_DESTROY:
+      m_wndCaptionTips.Destroy();
+      // A pane that goes takes its auto-hide button with it, and leaves its
+      // side's layout and the dock manager.
+      if (m_bAutoHideMode) {
+        if (m_nSlideTimer != 0) KillTimer(m_nSlideTimer);
+        if (m_nAutoHideCheckTimer != 0) KillTimer(m_nAutoHideCheckTimer);
+        m_nSlideTimer = m_nAutoHideCheckTimer = 0;
+        CKitAutoHideToolBar* toolbar = m_pAutoHideToolBar;
+        m_pAutoHideToolBar = nullptr;
+        m_pAutoHideButton = nullptr;
+        if (toolbar != nullptr && toolbar->GetSafeHwnd()) toolbar->RemoveBarButton(this);
+      }
+      UndockControlBar(TRUE);
+      m_bAutoHideMode = FALSE;
       break;
     case WM_IDLEUPDATECMDUI: {
       CWnd* focus = CWnd::GetFocus();

@@ -1,10 +1,12 @@
 // The dock manager: the frame's bars in layout order, lookups, docking entry
 // points and the layout from the frame's edges inwards.
 #include "kitdockmanager.h"
+#include "kitsmartdocking.h"
 
 #include "kitdockbarrow.h"
 #include "kitdocking.h"
 #include "kitframes.h"
+#include "kitmultiminiframewnd.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
@@ -32,6 +34,11 @@ CRect WinRect(const CWnd* wnd) {
 }  // namespace
 
 CKitDockManager::~CKitDockManager() {
+  delete m_pSmartDockingManager;
+  m_pSmartDockingManager = nullptr;
+  DiscardLoadedState();
+  while (!m_lstLoadedAutoHideInfo.IsEmpty())
+    delete static_cast<KIT_AUTOHIDEBAR_SAVE_INFO*>(m_lstLoadedAutoHideInfo.RemoveHead());
   m_lstBars.RemoveAll();
   m_lstAutoHideSliders.RemoveAll();
   m_lstMiniFrames.RemoveAll();
@@ -160,12 +167,20 @@ CKitBaseControlBar* CKitDockManager::FindControlBarById(UINT uiBarId, BOOL bSear
   if (!bSearchMiniFrames) return nullptr;
   for (POSITION pos = m_lstMiniFrames.GetHeadPosition(); pos != nullptr;) {
     auto* frame = static_cast<CKitMiniFrameWnd*>(m_lstMiniFrames.GetNext(pos));
+    if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, frame)) {
+      const CObList& panes = multi->GetContainerManager().GetControlBars();
+      for (POSITION p = panes.GetHeadPosition(); p != nullptr;) {
+        auto* pane = static_cast<CKitBaseControlBar*>(panes.GetNext(p));
+        if (pane->GetSafeHwnd() && static_cast<UINT>(pane->GetDlgCtrlID()) == uiBarId) return pane;
+      }
+      continue;
+    }
     CWnd* bar = frame->GetControlBar();
     if (bar != nullptr && bar->GetSafeHwnd() && static_cast<UINT>(bar->GetDlgCtrlID()) == uiBarId &&
         bar->IsKindOf(RUNTIME_CLASS(CKitBaseControlBar)))
       return static_cast<CKitBaseControlBar*>(bar);
   }
-  return nullptr;
+  return CKitMiniFrameWnd::FindFloatingBarByID(uiBarId);
 }
 
 CKitDockBar* CKitDockManager::FindDockBarByAlignment(DWORD dwAlignment, BOOL bOuter) {
@@ -210,10 +225,11 @@ void CKitDockManager::GetControlBarList(CObList& lstBars, BOOL /*bIncludeAutohid
 }
 
 CKitMiniFrameWnd* CKitDockManager::MiniFrameFromPoint(CPoint pt, CKitMiniFrameWnd* pFrameToIgnore,
-                                                      BOOL /*bMultiMiniFrameOnly*/) {
+                                                      BOOL bMultiMiniFrameOnly) {
   for (POSITION pos = m_lstMiniFrames.GetHeadPosition(); pos != nullptr;) {
     auto* frame = static_cast<CKitMiniFrameWnd*>(m_lstMiniFrames.GetNext(pos));
     if (frame == pFrameToIgnore || !frame->GetSafeHwnd() || !frame->IsWindowVisible()) continue;
+    if (bMultiMiniFrameOnly && !frame->IsKindOf(RUNTIME_CLASS(CKitMultiMiniFrameWnd))) continue;
     if (WinRect(frame).PtInRect(pt)) return frame;
   }
   return nullptr;
@@ -222,11 +238,21 @@ CKitMiniFrameWnd* CKitDockManager::MiniFrameFromPoint(CPoint pt, CKitMiniFrameWn
 CKitBaseControlBar* CKitDockManager::ControlBarFromPoint(CPoint pt, int nSensitivity, BOOL bExactBar,
                                                          CRuntimeClass* pRTCBarType, BOOL bCheckVisibility,
                                                          const CKitBaseControlBar* pBarToIgnore) {
+  // A highlighted side marker owns the point.
+  if (m_pSmartDockingManager != nullptr) {
+    const int marker = m_pSmartDockingManager->GetHighlightedMarker();
+    if (marker >= 0 && marker <= 3) return nullptr;
+  }
   CKitMiniFrameWnd* ignoreFrame = nullptr;
   if (pBarToIgnore != nullptr)
     ignoreFrame = static_cast<CKitMiniFrameWnd*>(pBarToIgnore->GetParentMiniFrame(TRUE));
   if (CKitMiniFrameWnd* frame = MiniFrameFromPoint(pt, ignoreFrame, FALSE)) {
     CWnd* bar = frame->GetControlBar();
+    if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, frame)) {
+      // Several panes float there: the one under the point.
+      BOOL tabArea = FALSE, caption = FALSE;
+      bar = multi->GetContainerManager().ControlBarFromPoint(pt, nSensitivity, TRUE, tabArea, caption);
+    }
     if (bar != nullptr && bar != pBarToIgnore && bar->IsKindOf(RUNTIME_CLASS(CKitBaseControlBar)) &&
         (pRTCBarType == nullptr || bar->IsKindOf(pRTCBarType)))
       return static_cast<CKitBaseControlBar*>(bar);
@@ -268,6 +294,24 @@ BOOL CKitDockManager::HitTestDockEdge(CPoint pt, DWORD& dwAlignment, BOOL& bOute
                                         &inner);
 }
 
+int CKitDockManager::DetermineDockStatus(CPoint pt, int nSensitivity, DWORD dwEnabledAlignment,
+                                         CKitBaseControlBar*& pTargetBar, const CKitBaseControlBar* pBarToIgnore) {
+  pTargetBar = ControlBarFromPoint(pt, nSensitivity, TRUE, RUNTIME_CLASS(CKitDockingControlBar), TRUE, pBarToIgnore);
+  if (pTargetBar != nullptr) {
+    const BOOL floating = pTargetBar->GetParentMiniFrame(TRUE) != nullptr;
+    const BOOL bothMulti = pBarToIgnore != nullptr && (pTargetBar->GetBarStyle() & CBRS_FLOAT_MULTI) &&
+                           (pBarToIgnore->GetBarStyle() & CBRS_FLOAT_MULTI);
+    if (!floating || bothMulti) {
+      if (!floating && !(pTargetBar->GetCurrentAlignment() & dwEnabledAlignment)) return 0;
+      return static_cast<CKitDockingControlBar*>(pTargetBar)->GetDockingStatus(pt, nSensitivity);
+    }
+  }
+  pTargetBar = nullptr;
+  DWORD side = 0;
+  BOOL outer = FALSE;
+  return HitTestDockEdge(pt, side, outer) && (side & dwEnabledAlignment) ? 2 : 0;
+}
+
 // ---------------------------------------------------------------- docking
 
 void CKitDockManager::DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID, LPCRECT lpRect) {
@@ -277,13 +321,29 @@ void CKitDockManager::DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID, 
     return;
   }
   auto* bar = static_cast<CKitControlBar*>(pBar);
-  // Out of its current dock bar first, without a layout of its own.
-  if (CKitDockBar* old = bar->GetParentDockBar()) old->RemoveControlBar(bar);
+  // Out of its current place first, without a layout of its own.
+  if (bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)))
+    static_cast<CKitDockingControlBar*>(bar)->UndockControlBar(TRUE);
+  else if (CKitDockBar* old = bar->GetParentDockBar())
+    old->RemoveControlBar(bar);
   if (!(bar->GetControlBarStyle() & (BAR_STYLE_RESIZE | BAR_STYLE_FLOAT))) {
     AddControlBar(bar, TRUE, FALSE, FALSE);
     return;
   }
   const DWORD enabled = bar->GetEnabledAlignment();
+  if (bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar))) {
+    // Panes join the resizable layout of a side.
+    static const struct {
+      UINT id;
+      DWORD alignment;
+    } kSides[] = {{0xE81B, CBRS_ALIGN_TOP}, {0xE81E, CBRS_ALIGN_BOTTOM}, {0xE81C, CBRS_ALIGN_LEFT},
+                  {0xE81D, CBRS_ALIGN_RIGHT}};
+    DWORD side = nDockBarID == 0 ? bar->GetCurrentAlignment() : 0;
+    for (const auto& entry : kSides)
+      if (nDockBarID != 0 && side == 0 && entry.id == nDockBarID && (entry.alignment & enabled)) side = entry.alignment;
+    if (side != 0) static_cast<CKitDockingControlBar*>(bar)->DockToFrameWindow(side, lpRect, 1, nullptr, -1, FALSE);
+    return;
+  }
   for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
     CObject* obj = m_lstBars.GetNext(pos);
     if (!obj->IsKindOf(RUNTIME_CLASS(CKitDockBar))) continue;
@@ -342,6 +402,7 @@ void CKitDockManager::AdjustDockingLayout(HDWP hdwp) {
   if (top != nullptr && top->IsIconic()) return;
 
   m_bInAdjustLayout = TRUE;
+  const CRect oldOuterEdge = m_rectOuterEdge;
   const HDWP given = hdwp;
   if (hdwp == nullptr && !m_bPrintPreview) hdwp = ::BeginDeferWindowPos(static_cast<int>(m_lstBars.GetCount()));
 
@@ -369,6 +430,10 @@ void CKitDockManager::AdjustDockingLayout(HDWP hdwp) {
     const BOOL isDockBar = bar->IsKindOf(RUNTIME_CLASS(CKitDockBar));
     if (!visible && (bar->IsKindOf(RUNTIME_CLASS(CKitControlBar)) || bar->IsKindOf(RUNTIME_CLASS(CKitSlider)))) continue;
     if (!visible && isDockBar && (m_bPrintPreview || m_bAllBarsHidden)) continue;
+    // A pane of a side's layout is placed by that side's slider.
+    if (bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)) &&
+        static_cast<CKitDockingControlBar*>(bar)->GetDefaultSlider() != nullptr)
+      continue;
 
     CRect rect = WinRect(bar);
     const DWORD side = bar->GetCurrentAlignment();
@@ -394,10 +459,14 @@ void CKitDockManager::AdjustDockingLayout(HDWP hdwp) {
       if ((horz && client.Width() > 0) || (!horz && client.Height() > 0))
         static_cast<CKitDockBar*>(bar)->RefitRows(client);
     }
-    CRect inParent = rect;
-    if (CWnd* parent = bar->GetParent()) parent->ScreenToClient(inParent);
-    hdwp = bar->SetWindowPos(nullptr, inParent.left, inParent.top, inParent.Width(), inParent.Height(),
-                             SWP_NOZORDER | SWP_NOACTIVATE, hdwp);
+    if (bar->IsKindOf(RUNTIME_CLASS(CKitSlider))) {
+      static_cast<CKitSlider*>(bar)->RepositionInArea(rect, hdwp);
+    } else {
+      CRect inParent = rect;
+      if (CWnd* parent = bar->GetParent()) parent->ScreenToClient(inParent);
+      hdwp = bar->SetWindowPos(nullptr, inParent.left, inParent.top, inParent.Width(), inParent.Height(),
+                               SWP_NOZORDER | SWP_NOACTIVATE, hdwp);
+    }
 
     switch (side) {
       case CBRS_ALIGN_TOP:
@@ -420,6 +489,13 @@ void CKitDockManager::AdjustDockingLayout(HDWP hdwp) {
   if (m_rectOuterEdge.IsRectEmpty() || m_bAllBarsHidden) m_rectOuterEdge = available;
   m_pDockSite->ScreenToClient(m_rectClientArea);
   m_pDockSite->ScreenToClient(m_rectOuterEdge);
+  // A shown auto-hidden pane would hang in the wrong place once the edge moved.
+  if (m_rectOuterEdge != oldOuterEdge) HideAutoHideBars(nullptr, TRUE);
+  // Strips along two sides keep their corners apart.
+  for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;)
+    if (auto* strip = DYNAMIC_DOWNCAST(CKitAutoHideDockBar, m_lstBars.GetNext(pos))) strip->SetOffsets(0, 0);
+  for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;)
+    if (auto* strip = DYNAMIC_DOWNCAST(CKitAutoHideDockBar, m_lstBars.GetNext(pos))) UpdateAutoHideDockBarOffsets(strip);
 
   if (given == nullptr && hdwp != nullptr) ::EndDeferWindowPos(hdwp);
   m_bInAdjustLayout = FALSE;
@@ -502,7 +578,61 @@ BOOL CKitDockManager::OnMiniFrameMove(CWnd* pFrame) {
     mini->CWnd::SetWindowPos(nullptr, kept.left, kept.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
   auto* bar = DYNAMIC_DOWNCAST(CKitControlBar, mini->GetControlBar());
+  CPoint cursor;
+  ::GetCursorPos(&cursor);
+  const BOOL smart = IsSmartDockingStarted();
+  if (bar == nullptr ||
+      (!smart && bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)) && (bar->GetBarStyle() & CBRS_FLOAT_MULTI))) {
+    // Over another multi frame of this frame: it takes the dragged layout in
+    // once the hover delay has passed.
+    auto* over = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, MiniFrameFromPoint(cursor, mini, TRUE));
+    if (over != nullptr && over->GetOwnerFrame() == m_pDockSite) {
+      if (m_pLastMultiMiniFrame != over) {
+        m_pLastMultiMiniFrame = over;
+        m_dwLastMultiTime = ::GetTickCount();
+        // The frame asks again when the delay is over, moved or not.
+        mini->StartDockTimer(static_cast<UINT>(m_nDockingBarDelay) + 1);
+        return TRUE;
+      }
+      if (::GetTickCount() - m_dwLastMultiTime <= static_cast<DWORD>(m_nDockingBarDelay)) return TRUE;
+      m_pLastMultiMiniFrame = nullptr;
+      m_dwLastMultiTime = ::GetTickCount();
+      return over->DockMiniFrame(mini, DOCK_BY_MOUSE);
+    }
+  }
+  m_pLastMultiMiniFrame = nullptr;
   if (bar == nullptr || !(bar->GetEnabledAlignment() & CBRS_ALIGN_ANY)) return TRUE;
+  if (smart) {
+    // With the markers nothing docks while the frame moves: the drop decides.
+    m_pLastTargetBar = nullptr;
+    m_nLastDockStatus = 0;
+    mini->KillDockTimer();
+    return mini->DockFrameToTarget(0, nullptr, TRUE);
+  }
+
+  if (bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar))) {
+    // A pane docks beside the pane or at the side it is held over, once the
+    // hover delay has passed.
+    CKitBaseControlBar* target = nullptr;
+    int status = static_cast<CKitDockingControlBar*>(bar)->CheckDockingPosition(m_nDockSensitivity, target);
+    if (target == bar) status = 0;
+    if (status == 2 || target != nullptr) {
+      const DWORD delay = static_cast<DWORD>(m_nDockingBarDelay);
+      if (target != m_pLastTargetBar || status != m_nLastDockStatus) {
+        m_pLastTargetBar = target;
+        m_nLastDockStatus = status;
+        m_dwLastTime = ::GetTickCount();
+        mini->StartDockTimer(delay);
+      }
+      if (::GetTickCount() - m_dwLastTime < delay) return TRUE;
+    }
+    m_pLastTargetBar = nullptr;
+    m_nLastDockStatus = 0;
+    m_dwLastTime = ::GetTickCount();
+    mini->KillDockTimer();
+    // Tabs need a tabbed bar: until panes can make one, a tab drop does not dock.
+    return mini->DockFrameToTarget(status == 2 ? 1 : 0, target, TRUE);
+  }
 
   CKitDockBar* target = nullptr;
   const int status = bar->CheckDockingPosition(m_nDockSensitivity, target) ? 1 : 0;
@@ -535,6 +665,21 @@ void CKitDockManager::CalcExpectedDockedRect(CWnd* pWnd, CPoint ptMouse, CRect& 
   bDrawTab = FALSE;
   pTargetBar = nullptr;
   if (::GetKeyState(VK_CONTROL) < 0 || pWnd == nullptr || m_pDockSite == nullptr) return;
+  // Over a pane of a side's layout: beside it, or as its tab.
+  const CKitBaseControlBar* ignore = nullptr;
+  if (pWnd->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd)))
+    ignore = DYNAMIC_DOWNCAST(CKitBaseControlBar, static_cast<CKitMiniFrameWnd*>(pWnd)->GetControlBar());
+  else
+    ignore = DYNAMIC_DOWNCAST(CKitBaseControlBar, pWnd);
+  auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar,
+                                ControlBarFromPoint(ptMouse, m_nDockSensitivity, TRUE, nullptr, TRUE, ignore));
+  if (pane != nullptr && pane->GetDefaultSlider() != nullptr && pane->GetDefaultSlider()->GetContainerManager()) {
+    CKitDockingControlBar* target = nullptr;
+    globalUtils.CalcDockingPosition(pane->GetDefaultSlider()->GetContainerManager(), pWnd, ptMouse, rectResult,
+                                    bDrawTab, target);
+    pTargetBar = target;
+    return;
+  }
   DWORD side = 0;
   BOOL outer = FALSE;
   if (!HitTestDockEdge(ptMouse, side, outer)) return;
@@ -573,6 +718,8 @@ void CKitDockManager::CalcExpectedDockedRect(CWnd* pWnd, CPoint ptMouse, CRect& 
 }
 
 void CKitDockManager::LockUpdate(BOOL bLock) {
+  // The markers must keep painting while they show.
+  if (IsSmartDockingStarted()) return;
   m_bUpdateLocked = bLock;
   if (m_pDockSite == nullptr || !m_pDockSite->GetSafeHwnd()) return;
   m_pDockSite->ValidateRect(nullptr);
@@ -617,4 +764,57 @@ void CKitDockManager::BringBarsToTop(DWORD dwAlignment, BOOL bExcludeDockedBars)
     }
     if (side == 0 || bar->GetCurrentAlignment() == side) bar->BringWindowToTop();
   }
+}
+
+// ---------------------------------------------------------------- smart docking
+
+BOOL CKitDockManager::m_bSDParamsModified = FALSE;
+BOOL CKitDockManager::m_bSmartDockingParamsSet = FALSE;
+
+CKitSmartDockingParams& CKitDockManager::GetSmartDockingParams() {
+  static CKitSmartDockingParams params;
+  return params;
+}
+
+BOOL CKitDockManager::SetSmartDockingParams(const CKitSmartDockingParams& params) {
+  int given = 0;
+  for (UINT id : params.m_uiMarkerBmpResID)
+    if (id != 0) ++given;
+  if (given != 0 && given != 5) return FALSE;
+  GetSmartDockingParams() = params;
+  m_bSmartDockingParamsSet = TRUE;
+  m_bSDParamsModified = TRUE;
+  return TRUE;
+}
+
+CKitSmartDockingManager* CKitDockManager::GetSmartDockingManager() {
+  if (m_pSmartDockingManager != nullptr && m_bSDParamsModified) {
+    delete m_pSmartDockingManager;
+    m_pSmartDockingManager = nullptr;
+  }
+  if (m_pSmartDockingManager == nullptr) {
+    m_bSDParamsModified = FALSE;
+    m_pSmartDockingManager = new CKitSmartDockingManager;
+    m_pSmartDockingManager->Create(m_pDockSite);
+  }
+  return m_pSmartDockingManager;
+}
+
+void CKitDockManager::StartSmartDocking(CWnd* pDraggedWnd) {
+  CKitSmartDockingManager* smart = GetSmartDockingManager();
+  if (smart == nullptr) return;
+  smart->SetDockingArea(m_rectOuterEdge);
+  smart->Start(pDraggedWnd);
+}
+
+void CKitDockManager::StopSmartDocking() {
+  if (m_pSmartDockingManager != nullptr) m_pSmartDockingManager->Stop();
+}
+
+BOOL CKitDockManager::IsSmartDockingStarted() const {
+  return m_pSmartDockingManager != nullptr && m_pSmartDockingManager->IsStarted();
+}
+
+int CKitDockManager::GetHighlightedMarker() const {
+  return IsSmartDockingStarted() ? m_pSmartDockingManager->GetHighlightedMarker() : -1;
 }

@@ -5,6 +5,7 @@
 
 #include "kitdocking.h"
 #include "kitdockmanager.h"
+#include "kitsmartdocking.h"
 #include "kitframes.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
@@ -75,12 +76,22 @@ void CKitDragFrameImpl::MoveDragFrame(BOOL bForceMove) {
       m_rectDrag.OffsetRect(cursor.x - m_rectDrag.CenterPoint().x, cursor.y - 5 - m_rectDrag.top);
     rectNew = m_rectDrag;
   }
+  if (m_pDockManager->IsSmartDockingStarted() && docked.IsRectEmpty()) {
+    // With the markers up a window that would float shows no outline.
+    m_pDockManager->GetSmartDockingManagerNoCreate()->HidePlaceMarker();
+    return;
+  }
   DrawOutline(old, rectNew, first, width, m_nOldThickness);
   m_nOldThickness = width;
 }
 
 void CKitDragFrameImpl::DrawOutline(const CRect& rectOld, const CRect& rectNew, BOOL bFirstTime, int nNewWidth,
                                     int nOldWidth) {
+  // With the markers up the place marker shows it; nothing is drawn.
+  if (m_pDockManager != nullptr && m_pDockManager->IsSmartDockingStarted()) {
+    m_pDockManager->GetSmartDockingManagerNoCreate()->ShowPlaceMarker(rectNew);
+    return;
+  }
   CWindowDC dc(CWnd::GetDesktopWindow());
   const CSize sizeNew(nNewWidth, nNewWidth), sizeOld(nOldWidth, nOldWidth);
   if (bFirstTime)
@@ -91,7 +102,9 @@ void CKitDragFrameImpl::DrawOutline(const CRect& rectOld, const CRect& rectNew, 
 
 void CKitDragFrameImpl::EraseDragFrame(BOOL bClearState) {
   if (m_pDockManager == nullptr) return;
-  if (m_bDragStarted) {
+  const BOOL smart = m_pDockManager->IsSmartDockingStarted();
+  if (smart) m_pDockManager->GetSmartDockingManagerNoCreate()->HidePlaceMarker();
+  if (m_bDragStarted && !smart) {
     // Drawn once more in the same place, the XOR frame is gone.
     const CRect last = GetOutlineRect();
     CWindowDC dc(CWnd::GetDesktopWindow());

@@ -21,9 +21,14 @@ class CaptionTest : public ::testing::Test {
     if (::GetKeyState(VK_CONTROL) < 0) nv::test::KeyUp(VK_CONTROL);
     nv::test::RunUntilIdle();
   }
-  void Make(Pane& pane, DWORD kitStyle, BOOL caption = TRUE) {
+  // Docked at the left, where panes may auto-hide, unless asked to float
+  // loose in the frame.
+  void Make(Pane& pane, DWORD kitStyle, BOOL caption = TRUE, BOOL dock = TRUE) {
     ASSERT_TRUE(pane.CreateEx(0, "Output", host_.get(), CRect(0, 0, 200, 150), FALSE, 700,
                               WS_VISIBLE | (caption ? WS_CAPTION : 0) | CBRS_ALIGN_LEFT, 0, kitStyle));
+    if (!dock) return;
+    ASSERT_TRUE(host_.manager().EnableAutoHideBars(CBRS_ALIGN_ANY));
+    ASSERT_TRUE(pane.DockToFrameWindow(CBRS_ALIGN_LEFT));
   }
   static CRect Button(Pane& pane, UINT hit) {
     CKitCaptionButton* b = pane.FindButtonByHit(hit);
@@ -35,7 +40,7 @@ class CaptionTest : public ::testing::Test {
 
 TEST_F(CaptionTest, CaptionHeightFollowsTheTextHeight) {
   Pane captioned, bare;
-  Make(captioned, BAR_STYLE_ALL);
+  Make(captioned, BAR_STYLE_ALL, TRUE, FALSE);
   Make(bare, BAR_STYLE_ALL, FALSE);
   EXPECT_EQ(captioned.GetCaptionHeight(), globalData.GetTextHeight(TRUE) + 5);
   EXPECT_EQ(captioned.GetStyle() & WS_CAPTION, 0u);
@@ -44,6 +49,24 @@ TEST_F(CaptionTest, CaptionHeightFollowsTheTextHeight) {
   EXPECT_EQ(client.Height(), 150 - captioned.GetCaptionHeight());
   EXPECT_EQ(bare.GetCaptionHeight(), 0);
   for (UINT hit : {Pane::HIT_CLOSE, Pane::HIT_PIN, Pane::HIT_MENU}) EXPECT_TRUE(Button(bare, hit).IsRectEmpty()) << hit;
+}
+
+TEST_F(CaptionTest, TheWholeNonClientAreaIsPainted) {
+  Pane pane;
+  Make(pane, BAR_STYLE_ALL);
+  nv::test::RunUntilIdle();
+  CRect window;
+  pane.GetWindowRect(window);
+  // Something else drew over the bar (another pane sliding across it).
+  {
+    CWindowDC dc(&pane);
+    dc.FillSolidRect(0, 0, window.Width(), pane.GetCaptionHeight(), RGB(255, 0, 0));
+  }
+  pane.SendMessage(WM_NCPAINT, 1);
+  CWindowDC after(&pane);
+  // The caption, and the rows between it and the client area.
+  for (int y : {1, pane.GetCaptionHeight() - 2, pane.GetCaptionHeight() - 1})
+    EXPECT_NE(after.GetPixel(window.Width() / 2, y), RGB(255, 0, 0)) << y;
 }
 
 TEST_F(CaptionTest, ButtonsLineUpFromTheRightAndHideWhenUnusable) {
@@ -116,6 +139,28 @@ TEST_F(CaptionTest, TooltipsAndAutoHideAllWithCtrl) {
   EXPECT_EQ(tip(2), "Auto Hide All");
   pane.m_bAutoHideAllAllowed = FALSE;
   EXPECT_EQ(tip(2), "Auto Hide");
+}
+
+TEST_F(CaptionTest, TheCaptionTipsLieOverTheButtons) {
+  Pane pane;
+  Make(pane, BAR_STYLE_ALL);
+  ASSERT_TRUE(pane.m_wndCaptionTips.Exists());
+  EXPECT_EQ(pane.m_wndCaptionTips.GetToolCount(), 3);
+  CRect window, client;
+  pane.GetWindowRect(window);
+  pane.GetClientRect(client);
+  pane.ClientToScreen(client);
+  const CPoint offset = window.TopLeft() - client.TopLeft();
+  EXPECT_EQ(pane.m_wndCaptionTips.GetToolRect(1), Button(pane, Pane::HIT_CLOSE) + offset);
+  EXPECT_EQ(pane.m_wndCaptionTips.GetToolRect(2), Button(pane, Pane::HIT_PIN) + offset);
+  // The hidden menu button's tool covers nothing.
+  EXPECT_TRUE(pane.m_wndCaptionTips.GetToolRect(3).IsRectEmpty());
+  NMTTDISPINFO info{};
+  info.hdr.hwndFrom = pane.m_wndCaptionTips.m_wnd.GetSafeHwnd();
+  info.hdr.idFrom = 2;
+  info.hdr.code = TTN_NEEDTEXT;
+  ASSERT_TRUE(pane.SendMessage(WM_NOTIFY, 2, reinterpret_cast<LPARAM>(&info)));
+  EXPECT_STREQ(info.lpszText, "Auto Hide");
 }
 
 TEST_F(CaptionTest, CloseButtonHidesUnlessTheFrameVetoes) {

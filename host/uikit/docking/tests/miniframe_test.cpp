@@ -5,6 +5,8 @@
 #include <win/displaytest.h>
 #include <win/testing.h>
 
+#include <string>
+
 #include "kitdockkit.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
@@ -84,6 +86,38 @@ TEST_F(MiniFrameTest, CaptionButtonsLineUpFromTheRightWithTheirTooltips) {
   mini->SetCaptionButtons(Mini::BUTTON_PIN | Mini::BUTTON_MENU | Mini::BUTTON_TOOLBAR_OPTIONS);
   mini->GetCaptionRect(caption);
   EXPECT_EQ(ButtonRect(mini, Mini::HIT_TOOLBAR_OPTIONS).left, caption.left);
+}
+
+// The tooltip window asks the frame for each tool's text; tool n lies over
+// the n-th button from the head, in client coordinates.
+TEST_F(MiniFrameTest, TheTooltipWindowFollowsTheButtons) {
+  Mini* mini = Float();
+  ASSERT_NE(mini, nullptr);
+  mini->SetCaptionButtons(Mini::BUTTON_CLOSE | Mini::BUTTON_PIN | Mini::BUTTON_MENU);
+  ASSERT_TRUE(mini->m_ToolTip.Exists());
+  EXPECT_EQ(mini->GetTooltipToolCount(), 3);
+  CRect window, client;
+  mini->GetWindowRect(window);
+  mini->GetClientRect(client);
+  mini->ClientToScreen(client);
+  const CPoint offset = window.TopLeft() - client.TopLeft();
+  EXPECT_EQ(mini->GetTooltipToolRect(1), ButtonRect(mini, Mini::HIT_MENU) + offset);
+  EXPECT_EQ(mini->GetTooltipToolRect(3), ButtonRect(mini, Mini::HIT_CLOSE) + offset);
+  auto ask = [&](UINT tool) {
+    NMTTDISPINFO info{};
+    info.hdr.hwndFrom = mini->m_ToolTip.m_wnd.GetSafeHwnd();
+    info.hdr.idFrom = tool;
+    info.hdr.code = TTN_NEEDTEXT;
+    const LRESULT answered = mini->SendMessage(WM_NOTIFY, tool, reinterpret_cast<LPARAM>(&info));
+    return answered && info.lpszText != nullptr ? std::string(info.lpszText) : std::string("<none>");
+  };
+  EXPECT_EQ(ask(1), "Window Position");
+  EXPECT_EQ(ask(2), "Auto Hide");
+  EXPECT_EQ(ask(4), "<none>");
+  // Fewer buttons, fewer tools.
+  mini->SetCaptionButtons(Mini::BUTTON_CLOSE);
+  EXPECT_EQ(mini->GetTooltipToolCount(), 1);
+  EXPECT_EQ(ask(1), "Close");
 }
 
 TEST_F(MiniFrameTest, HitTestOverCaptionBordersAndCorners) {
@@ -236,6 +270,64 @@ TEST(MiniFrameSnapTest, AFloatingToolbarSnapsToItsWrappedSizes) {
   mini->SendMessage(WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(static_cast<RECT*>(&proposed)));
   EXPECT_EQ(proposed, w);
   bar.DestroyWindow();
+}
+
+// A toolbar torn off a popup menu floats in a frame that follows the mouse
+// until the button comes up; Escape cancels and the toolbar goes.
+class TearOffTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(host_.manager().EnableDocking(CBRS_ALIGN_ANY)); }
+  Mini* TornOff(kit::WrapToolBar* bar) {
+    EXPECT_TRUE(bar->Create(host_.get(), 140));
+    host_->DockControlBar(bar, AFX_IDW_DOCKBAR_TOP);
+    EXPECT_TRUE(bar->FloatControlBar(CRect(200, 200, 300, 240), DOCK_BY_NONE, TRUE));
+    nv::test::RunUntilIdle();
+    return static_cast<Mini*>(bar->GetParentMiniFrame(TRUE));
+  }
+  static CPoint s_target;
+  static void CALLBACK MoveAndRelease(HWND, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(nullptr, id);
+    nv::test::MouseMove(s_target.x, s_target.y);
+    nv::test::MouseUp(s_target.x, s_target.y);
+  }
+
+  kit::KitFrameHost host_{CSize(500, 400)};
+};
+CPoint TearOffTest::s_target;
+
+TEST_F(TearOffTest, TheFrameFollowsTheMouseUntilTheButtonComesUp) {
+  auto* bar = new kit::WrapToolBar({CSize(100, 24)});
+  Mini* mini = TornOff(bar);
+  ASSERT_NE(mini, nullptr);
+  CRect before;
+  mini->GetWindowRect(before);
+  s_target = CPoint(before.CenterPoint().x + 60, before.top + 5 + 40);
+  // The press that started the drag was the popup menu's.
+  ::SetTimer(nullptr, 0, 20, &TearOffTest::MoveAndRelease);
+  EXPECT_TRUE(mini->StartTearOff(nullptr));
+  CRect after;
+  mini->GetWindowRect(after);
+  EXPECT_EQ(after.TopLeft(), before.TopLeft() + CPoint(60, 40));
+  EXPECT_EQ(CWnd::GetCapture(), nullptr);
+  bar->DestroyWindow();
+  delete bar;
+}
+
+TEST_F(TearOffTest, EscapeCancelsAndTheToolbarGoes) {
+  auto* bar = new kit::WrapToolBar({CSize(100, 24)});
+  Mini* mini = TornOff(bar);
+  ASSERT_NE(mini, nullptr);
+  const HWND barWnd = bar->GetSafeHwnd(), miniWnd = mini->GetSafeHwnd();
+  CWnd menu;
+  ASSERT_TRUE(menu.CreateEx(0, "STATIC", "menu", WS_POPUP, CRect(10, 10, 60, 60), nullptr, 0));
+  ::PostMessage(barWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(mini->StartTearOff(&menu));
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(::IsWindow(barWnd));
+  EXPECT_FALSE(::IsWindow(miniWnd));
+  // The menu shows again.
+  EXPECT_TRUE(menu.IsWindowVisible());
+  menu.DestroyWindow();
 }
 
 }  // namespace

@@ -114,6 +114,7 @@ enum class KitCleanUpStage {
   MenuImages,       // recoloured menu glyphs
   CommandManager,   // command manager
   KeyboardManager,  // keyboard manager's accelerator buffers
+  DockingLayout,    // containers that left their layouts
   VisualManager,    // the automatically created look
   Count
 };

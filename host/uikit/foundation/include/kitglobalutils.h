@@ -8,6 +8,8 @@
 #include <com.h>
 
 class CKitDockManager;
+class CKitBarContainerManager;
+class CKitDockingControlBar;
 
 class CKitGlobalUtils {
  public:
@@ -22,6 +24,14 @@ class CKitGlobalUtils {
   BOOL CheckDockAlignment(CPoint point, CWnd* pWnd, int nSensitivity, CKitDockManager* pDockManager,
                           BOOL bOuterEdge, DWORD& dwAlignment, DWORD dwEnabledDockBars = CBRS_ALIGN_ANY,
                           const CRect* lpRectBounds = nullptr);
+  // The pane of a resizable layout a point would dock beside (and on which
+  // side), or the one whose caption or tab area it is on (the flags say so).
+  BOOL FindDockTarget(CKitBarContainerManager* pManager, CPoint point, CKitDockingControlBar*& pTarget,
+                      DWORD& dwSide, BOOL& bTabArea, BOOL& bCaption);
+  // Where a dragged bar or mini frame would land in the layout: the
+  // rectangle (screen) it would take beside the target pane, or a tab.
+  void CalcDockingPosition(CKitBarContainerManager* pManager, CWnd* pDraggedWnd, CPoint point, CRect& rectResult,
+                           BOOL& bDrawTab, CKitDockingControlBar*& pTargetBar);
   BOOL CanBeAttached(CWnd* pWnd) const;
   BOOL CanDockAsTab(CWnd* pWnd) const;
   void SetNewParent(CObList& lstControlBars, CWnd* pNewParent, BOOL bCheckVisibility = TRUE);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "kitbarcontainer.h"
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
@@ -184,4 +185,70 @@ BOOL CKitGlobalUtils::CyFromString(CY& cy, LPCTSTR psz) {
   ::VariantClear(&in);
   ::VariantClear(&out);
   return ok;
+}
+
+BOOL CKitGlobalUtils::FindDockTarget(CKitBarContainerManager* pManager, CPoint point, CKitDockingControlBar*& pTarget,
+                                     DWORD& dwSide, BOOL& bTabArea, BOOL& bCaption) {
+  pTarget = nullptr;
+  if (pManager == nullptr) return FALSE;
+  if (pManager->BarFromMiniFrameCaption(point, pTarget)) {
+    bCaption = TRUE;
+    return TRUE;
+  }
+  const int sensitivity = CKitDockManager::m_nDockSensitivity;
+  pTarget = pManager->ControlBarFromPoint(point, sensitivity, TRUE, bTabArea, bCaption);
+  if (pTarget != nullptr && (bTabArea || bCaption)) return TRUE;
+  if (pTarget == nullptr) {
+    pManager->ControlBarFromPoint(point, sensitivity, FALSE, bTabArea, bCaption);
+    return TRUE;
+  }
+  if (!CheckDockAlignment(point, pTarget, sensitivity, nullptr, FALSE, dwSide, CBRS_ALIGN_ANY)) pTarget = nullptr;
+  return TRUE;
+}
+
+void CKitGlobalUtils::CalcDockingPosition(CKitBarContainerManager* pManager, CWnd* pDraggedWnd, CPoint point,
+                                          CRect& rectResult, BOOL& bDrawTab, CKitDockingControlBar*& pTargetBar) {
+  pTargetBar = nullptr;
+  bDrawTab = FALSE;
+  rectResult.SetRectEmpty();
+  DWORD side = CBRS_ALIGN_LEFT;
+  if (::GetKeyState(VK_CONTROL) < 0 || pDraggedWnd == nullptr) return;
+  BOOL tabArea = FALSE, caption = FALSE;
+  if (!FindDockTarget(pManager, point, pTargetBar, side, tabArea, caption) || pTargetBar == nullptr) return;
+  CWnd* held = pDraggedWnd->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd))
+                   ? static_cast<CKitMiniFrameWnd*>(pDraggedWnd)->GetFirstVisibleBar()
+                   : pDraggedWnd;
+  auto* bar = DYNAMIC_DOWNCAST(CKitControlBar, held);
+  if (bar == nullptr) return;
+  const DWORD enabled = pTargetBar->GetEnabledAlignment();
+  const BOOL floats = pTargetBar->GetParentMiniFrame(TRUE) != nullptr;
+  if ((floats && bar->GetEnabledAlignment() != enabled) ||
+      (!floats && (bar->GetEnabledAlignment() & pTargetBar->GetCurrentAlignment()) == 0))
+    return;
+  if (tabArea || caption) {
+    bDrawTab = pTargetBar->CanBeAttached() && CanBeAttached(pDraggedWnd) && bar->GetEnabledAlignment() == enabled;
+    if (!bDrawTab) return;
+  }
+  if (floats && !CanDockAsTab(pDraggedWnd)) {
+    bDrawTab = FALSE;
+    return;
+  }
+  if (pDraggedWnd->IsKindOf(RUNTIME_CLASS(CKitBaseControlBar)) &&
+      !pTargetBar->CanAcceptBar(static_cast<CKitBaseControlBar*>(pDraggedWnd))) {
+    bDrawTab = FALSE;
+    return;
+  }
+  if (pTargetBar == pDraggedWnd ||
+      (pDraggedWnd->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd)) && pTargetBar->GetParentMiniFrame(TRUE) == pDraggedWnd)) {
+    bDrawTab = FALSE;
+    return;
+  }
+  if ((bar->GetEnabledAlignment() & side) == 0) return;
+  if (bDrawTab) return;
+  CRect target, dragged, slider(0, 0, 0, 0);
+  pTargetBar->GetWindowRect(target);
+  pDraggedWnd->GetWindowRect(dragged);
+  DWORD style = 0;
+  CKitBarContainerManager::CalcDockRects(target, dragged, slider, style, side, CSize(0, 0), CSize(0, 0));
+  rectResult = dragged;
 }

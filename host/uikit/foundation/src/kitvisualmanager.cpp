@@ -34,6 +34,8 @@ CKitVisualManager::CKitVisualManager(BOOL bIsTemporary) : m_bIsTemporary(bIsTemp
     // A new look starts without caption menu buttons and with the auto-hide
     // buttons drawn its way.
     CKitDockingControlBar::SetMenuButtonShown(FALSE);
+    // The markers are built again in the new look's colours.
+    CKitDockManager::m_bSDParamsModified = TRUE;
     CKitAutoHideButton::m_bDisplayEnabled = TRUE;
     globalData.UpdateSysColors();
   }

@@ -13,6 +13,7 @@
 #include "kittabs.h"
 #include "kittoolbars.h"
 #include "menuimages.h"
+#include "kitstatusbar.h"
 
 IMPLEMENT_DYNCREATE(CKitVisualManager2003, CKitVisualManagerXP)
 

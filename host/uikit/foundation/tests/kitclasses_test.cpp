@@ -13,6 +13,7 @@
 #include "kittabs.h"
 #include "kittoolbars.h"
 #include "kitvisualmanager.h"
+#include "kitstatusbar.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "kittoolbars.h"
 #include "kitvisualmanager2003.h"
 #include "menuimages.h"
+#include "kitstatusbar.h"
 
 namespace {
 

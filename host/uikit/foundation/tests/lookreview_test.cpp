@@ -23,6 +23,7 @@
 #include "kittesting.h"
 #include "kittoolbars.h"
 #include "kitvisualmanager2003.h"
+#include "kitstatusbar.h"
 
 #ifndef KIT_REVIEW_DIR
 #define KIT_REVIEW_DIR "review"

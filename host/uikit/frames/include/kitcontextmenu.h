@@ -1,7 +1,10 @@
-// The application's context menu manager, as far as the bars use it: the
-// one process-wide manager and the modal tracking of a menu that answers the
-// chosen command. Registered menus, their customization and saved state
-// arrive with the frames work.
+// The application's context menu manager: the menus it registered from
+// menu resources (by resource id and by display name), shown at a screen
+// point either sending their command to the owner or, tracked, answering
+// the chosen command to the caller.
+//
+//   g_pContextMenuManager->AddMenu("Chart", IDR_CHART_MENU);
+//   g_pContextMenuManager->ShowPopupMenu(IDR_CHART_MENU, pt.x, pt.y, this);
 #pragma once
 
 #include <mfc.h>
@@ -13,15 +16,35 @@ class CKitContextMenuManager : public CObject {
   CKitContextMenuManager(const CKitContextMenuManager&) = delete;
   CKitContextMenuManager& operator=(const CKitContextMenuManager&) = delete;
 
-  // Shows the menu at the screen point for the owner and answers the chosen
-  // command, 0 when the menu was dismissed.
-  virtual UINT TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bRightAlign = FALSE);
-  // Shows the menu; its command goes to the owner. The handle stays the
-  // caller's. TRUE when it was shown.
+  // Registers the menu resource under the name (or the string resource);
+  // FALSE when the id is registered already or the menu does not load.
+  BOOL AddMenu(UINT uiMenuNameResId, UINT uiMenuResId);
+  BOOL AddMenu(LPCTSTR lpszName, UINT uiMenuResId);
+  HMENU GetMenuById(UINT nMenuResId) const;
+  HMENU GetMenuByName(LPCTSTR lpszName, UINT* puiOrigResID = nullptr) const;
+  void GetMenuNames(CStringList& listOfNames) const;
+
+  // Shows the menu; its command goes to the owner (its frame unless
+  // bOwnMessage). The handle stays the caller's. TRUE when it was shown.
   virtual BOOL ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage, BOOL bKeepHandle,
                              BOOL bRightAlign);
+  // The registered menu's first sub-menu; (-1, -1) with an owner opens it
+  // 5 pixels into the owner's client area.
+  virtual BOOL ShowPopupMenu(UINT uiMenuResId, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage = FALSE,
+                             BOOL bRightAlign = FALSE);
+  // Shows the menu at the screen point for the owner and answers the chosen
+  // command, 0 when the menu was dismissed; nothing is sent.
+  virtual UINT TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bRightAlign = FALSE);
+  virtual BOOL LoadState(LPCTSTR lpszProfileName = nullptr);
+  virtual BOOL SaveState(LPCTSTR lpszProfileName = nullptr);
+  virtual BOOL ResetState();
 
   UINT m_nLastCommand = 0;
+  BOOL m_bTrackMode = FALSE;
+
+ protected:
+  CMap<UINT, UINT, HMENU, HMENU> m_Menus{10};
+  CMap<CString, LPCTSTR, HMENU, HMENU> m_MenuNames{10};
 };
 
 // The manager, or null when the application has none.

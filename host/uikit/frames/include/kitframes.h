@@ -5,14 +5,18 @@
 
 #include <mfc.h>
 
+#include "kitdocking.h"
+
 class CKitBaseControlBar;
 class CKitCaptionButton;
+class CKitDockManager;
+class CKitSmartDockingManager;
 
 // The small floating frame that carries one bar while it floats: its own
 // border and caption with buttons, hit testing, sizing, rolling up to the
 // caption and closing by hiding. The object deletes itself with its window.
 class CKitMiniFrameWnd : public CWnd {
-  DECLARE_DYNCREATE(CKitMiniFrameWnd)
+  DECLARE_SERIAL(CKitMiniFrameWnd)
  public:
   CKitMiniFrameWnd();
   ~CKitMiniFrameWnd() override;
@@ -43,6 +47,8 @@ class CKitMiniFrameWnd : public CWnd {
   virtual CWnd* GetFirstVisibleBar() const { return GetVisibleBarCount() == 1 ? GetControlBar() : nullptr; }
   virtual void AddControlBar(CKitBaseControlBar* pBar);
   virtual void RemoveControlBar(CKitBaseControlBar* pBar, BOOL bDestroy = FALSE, BOOL bHide = FALSE);
+  // The new bar takes the old one's place in the frame.
+  virtual void ReplaceControlBar(CKitBaseControlBar* pBarOld, CKitBaseControlBar* pBarNew);
   // Whether another window dropped on this one may join its bar as a tab.
   virtual BOOL CanBeAttached() const;
   virtual int GetDockMode() const;
@@ -77,8 +83,19 @@ class CKitMiniFrameWnd : public CWnd {
   // place, TRUE when the frame keeps floating.
   virtual BOOL DockFrameToTarget(int nKind, CKitBaseControlBar* pTarget, BOOL bUnused = TRUE);
   virtual CKitBaseControlBar* DockFrame(BOOL& bDocked);
+  // The drop of a smart drag: the held pane docks where the highlighted
+  // marker says; the bar that docked, else null.
+  virtual CKitBaseControlBar* DockAtDropPoint(BOOL& bDocked);
+  // Whether the owner's dock manager would dock the frame at the cursor
+  // (never while Ctrl is down).
+  virtual BOOL CanDockAtCursor();
   virtual void DockToRecentPlace();
   virtual void MoveByOffset(int dx, int dy);
+  // A toolbar just torn off a popup menu and floated here follows the mouse
+  // until the button is released (TRUE) or the tear-off is cancelled with
+  // the right button or Escape (FALSE: the toolbar is destroyed and deleted,
+  // the menu shows again).
+  virtual BOOL StartTearOff(CWnd* pMenu);
   void StartDockTimer(UINT nPeriod);
   void KillDockTimer();
   BOOL IsDragging() const { return m_bCaptured; }
@@ -94,6 +111,13 @@ class CKitMiniFrameWnd : public CWnd {
   // The tooltip text of tool n (1-based, counted from the head of the
   // buttons); FALSE when there is none.
   BOOL GetButtonTooltip(UINT nTool, CString& strText) const;
+  // The caption tips: one tool per button (SyncTooltipTools) over its
+  // rectangle (UpdateTooltipRects).
+  void SyncTooltipTools();
+  void UpdateTooltipRects();
+  int GetTooltipToolCount() const;
+  CRect GetTooltipToolRect(UINT nTool) const;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
   BOOL IsRolledUp() const { return m_bRolledUp; }
   BOOL IsPinned() const { return m_bPinned; }
   DWORD GetCaptionButtons() const { return m_dwCaptionButtons; }
@@ -106,12 +130,31 @@ class CKitMiniFrameWnd : public CWnd {
   // kinds of target the border colours tell apart.
   int GetDockKind() const { return m_nDockKind; }
 
+  // The frame's record in a saved layout: style, rectangle, visibility, the
+  // held bar's id, caption buttons and pin. Reading keeps the values; the
+  // window is made when the layout is applied (RestoreLoadedState).
+  void Serialize(CArchive& ar) override;
+  // The held bar's own registry values.
+  virtual BOOL SaveState(LPCTSTR lpszProfileName = nullptr, UINT uiID = (UINT)-1);
+  virtual BOOL LoadState(LPCTSTR lpszProfileName = nullptr, UINT uiID = (UINT)-1);
+  // Makes the window read from a saved layout and takes the bar it held;
+  // FALSE (and the frame is gone) when there is no such bar.
+  virtual BOOL RestoreLoadedState(CKitDockManager* pDockManager);
+  // Forgets a held bar that is gone.
+  virtual void RemoveInvalidBars();
+  // The frame loaded mini frames belong to, named before they are read.
+  static CWnd* m_pFrameForLoading;
+  UINT m_nLoadedBarID = 0;
+  DWORD m_dwLoadedStyle = 0;
+  CRect m_rectLoaded{0, 0, 0, 0};
+
   // Control id to window of every bar floating in a mini frame.
   static BOOL RegisterFloatingBar(CKitBaseControlBar* pBar, BOOL bAdd);
   static CKitBaseControlBar* FindFloatingBarByID(UINT nID);
   static const CList<HWND, HWND>& GetFrameWindows() { return m_lstFrameWindows; }
 
   CFrameWnd* m_pOwnerFrame = nullptr;
+  CKitCaptionTips m_ToolTip;
   bool m_bBlockMove = false;
   BOOL m_bActive = FALSE;
   int m_nCaptionHeight = 0;
@@ -164,6 +207,8 @@ class CKitMiniFrameWnd : public CWnd {
   LRESULT OnFloatStatus(WPARAM wParam);
   void StartCaptionDrag();
   void FollowMouse();
+  // Where the central markers go while a smart drag is over the point.
+  void PlaceCentralGroup(CKitDockManager* pManager, CKitSmartDockingManager* pSmart, CPoint point);
   void DropFrame();
   void CancelDrag(BOOL bToRecentPlace);
 

@@ -1,23 +1,47 @@
-// The framework's frame window, as far as docking needs it: the embedded
-// dock manager, the docking calls it forwards, its size, destroy and idle
-// duties, and the hooks mini frames and docking bars ask.
+// The framework's single-document frame: an MFC frame that embeds a dock
+// manager (bars, panes and floating mini frames) and a frame implementation
+// (menu bar, keyboard and mouse routing while menus are open, user and
+// torn-off toolbars, saved layout). The frame forwards to both and offers
+// the hooks popup menus, toolbars and mini frames call back into.
 #pragma once
 
 #include <mfc.h>
 
 #include "kitdockmanager.h"
+#include "kitframeimpl.h"
+#include "kittoolbarlinks.h"
 
 class CKitBaseControlBar;
+class CKitControlBar;
 class CKitDockingControlBar;
 class CKitMiniFrameWnd;
+class CKitMenuBar;
+class CKitPopupMenu;
+class CKitToolbarButton;
+class CKitToolbarMenuButton;
 
-class CKitFrameWnd : public CFrameWnd {
+class CKitFrameWnd : public CFrameWnd, public CKitToolbarFrameHooks {
   DECLARE_DYNCREATE(CKitFrameWnd)
  public:
   CKitFrameWnd();
 
   CKitDockManager* GetDockManager() { return &m_dockManager; }
+  CKitFrameImpl* GetFrameImpl() { return &m_frameImpl; }
+  // The resource id the frame was loaded from.
+  UINT GetDefaultResId() const { return m_frameImpl.m_nIDDefaultResource; }
+  CKitMenuBar* GetMenuBar() const { return m_frameImpl.GetMenuBar(); }
+  BOOL IsMenuBarAvailable() const { return m_frameImpl.GetMenuBar() != nullptr; }
 
+  BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                 CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr) override;
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // Commands the normal routing leaves go to the control-bar menu.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  void RecalcLayout(BOOL bNotify = TRUE) override;
+
+  // Bars: the dock manager's.
   BOOL EnableDocking(DWORD dwDockStyle) { return m_dockManager.EnableDocking(dwDockStyle); }
   BOOL AddControlBar(CKitBaseControlBar* pControlBar, BOOL bTail = TRUE) {
     return m_dockManager.AddControlBar(pControlBar, bTail);
@@ -36,29 +60,74 @@ class CKitFrameWnd : public CFrameWnd {
                                           CRuntimeClass* pRTCBarType) {
     return m_dockManager.ControlBarFromPoint(point, nSensitivity, bExactBar, pRTCBarType);
   }
-  void AdjustDockingLayout(HDWP hdwp = nullptr);
-  void RecalcLayout(BOOL bNotify = TRUE) override;
+  CKitBaseControlBar* ControlBarFromPointWithAlignment(CPoint point, int nSensitivity, DWORD& dwAlignment,
+                                                       CRuntimeClass* pRTCBarType) {
+    return m_dockManager.ControlBarFromPointWithAlignment(point, nSensitivity, dwAlignment, pRTCBarType);
+  }
+  BOOL HitTestDockEdge(CPoint point, DWORD& dwBarAlignment, BOOL& bOuterEdge) {
+    return m_dockManager.HitTestDockEdge(point, dwBarAlignment, bOuterEdge);
+  }
+  // The bar with the id, floating ones too; null when none has it.
+  CKitBaseControlBar* GetControlBar(UINT nID) { return m_dockManager.FindControlBarById(nID, TRUE); }
+  void ShowControlBar(CKitBaseControlBar* pBar, BOOL bShow, BOOL bDelay, BOOL bActivate);
+  void SetPrintPreviewFrame(CFrameWnd* pFrame) { m_pPreviewFrame = pFrame; }
+  CFrameWnd* GetPrintPreviewFrame() const { return m_pPreviewFrame; }
 
-  // Hooks: whether a floating mini frame may close, what a moved mini frame
-  // does (TRUE: keep moving), whether a docking bar may close.
-  virtual BOOL OnCloseMiniFrame(CKitMiniFrameWnd* /*pWnd*/) { return TRUE; }
+  // Called by a popup menu before it shows itself: FALSE keeps it hidden.
+  BOOL ShowPopupMenu(CKitPopupMenu* pMenuPopup);
+
+  virtual void AdjustDockingLayout(HDWP hdwp = nullptr);
   virtual BOOL OnMoveMiniFrame(CWnd* pFrame);
+  virtual void AdjustClientArea();
+  virtual BOOL OnShowPopupMenu(CKitPopupMenu* pMenuPopup);
+  virtual BOOL OnShowAddRemoveButtonsMenu(CKitPopupMenu* pMenuPane, UINT uiToolbarID);
+  virtual void OnClosePopupMenu(CKitPopupMenu* pMenuPopup = nullptr);
+  virtual BOOL OnDrawMenuImage(CDC* /*pDC*/, const CKitToolbarMenuButton* /*pMenuButton*/, const CRect& /*rectImage*/) override {
+    return FALSE;
+  }
+  virtual BOOL OnMenuButtonToolHitTest(CKitToolbarButton* /*pButton*/, NV_TOOLHIT* /*pTI*/) { return FALSE; }
+  virtual BOOL GetToolbarButtonToolTipText(CKitToolbarButton* /*pButton*/, CString& /*strTTText*/) { return FALSE; }
+  virtual void OnDrawMenuLogo(CDC* /*pDC*/, CKitPopupMenu* /*pMenu*/, const CRect& /*rectLogo*/) {}
+  virtual BOOL OnTearOffMenu(CKitPopupMenu* /*pMenuPopup*/, CKitControlBar* /*pBar*/) { return TRUE; }
+  virtual BOOL ShowControlBars(BOOL bShow);
+  virtual BOOL OnCloseMiniFrame(CKitMiniFrameWnd* /*pWnd*/) { return TRUE; }
   virtual BOOL OnCloseDockingBar(CKitDockingControlBar* /*pWnd*/) { return TRUE; }
   // Whether a bar may show the control-bar menu (the answer to the
   // registered message the bar sends); the framework's frames agree.
   virtual BOOL OnShowControlBarsPopupMenu(CWnd* /*pBar*/, CPoint /*point*/) { return TRUE; }
-  // Commands the normal routing leaves go to the control-bar menu.
-  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
-  virtual void OnClosePopupMenu() { m_dockManager.OnClosePopupMenu(); }
+
+  // The toolbars' seam, answered by the hooks above.
+  INT_PTR OnButtonToolHitTest(const CKitToolbarButton* pButton, NV_TOOLHIT* pTI) override {
+    return OnMenuButtonToolHitTest(const_cast<CKitToolbarButton*>(pButton), pTI);
+  }
+  BOOL OnGetButtonToolTipText(const CKitToolbarButton* pButton, CString& strTTText) override {
+    return GetToolbarButtonToolTipText(const_cast<CKitToolbarButton*>(pButton), strTTText);
+  }
+  BOOL IsUserDefinedToolbar(const CKitToolBar* pToolBar) const override {
+    return m_frameImpl.IsUserDefinedToolbar(pToolBar);
+  }
+
+  BOOL m_bInContextHelp = FALSE;
+  BOOL m_bWasMaximized = FALSE;
+  BOOL m_bMinimized = FALSE;
+  CFrameWnd* m_pPreviewFrame = nullptr;
 
  protected:
   afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnSizing(UINT fwSide, LPRECT pRect);
   afx_msg void OnDestroy();
+  afx_msg void OnClose();
+  afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
+  afx_msg LRESULT OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu);
+  afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnActivateApp(BOOL bActive, DWORD dwThreadID);
+  afx_msg void OnUpdateBarMenu(CCmdUI* pCmdUI);
+  afx_msg BOOL OnBarToggle(UINT nID);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   DECLARE_MESSAGE_MAP()
 
+  CKitFrameImpl m_frameImpl;
   CKitDockManager m_dockManager;
-  BOOL m_bWasMaximized = FALSE;
 };
 
 // The top-level frame of a window; an activated in-place frame stands in for

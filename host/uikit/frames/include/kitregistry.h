@@ -42,6 +42,9 @@ class CKitRegistry : public CObject {
   virtual BOOL Write(LPCTSTR lpszKey, int iVal);
 
   virtual BOOL Read(LPCTSTR lpszKey, CObject*& pObj);
+  // The same, refusing before anything is made when the stored class is not
+  // derived from pRequired (null accepts any class).
+  BOOL ReadObjectOf(LPCTSTR lpszKey, CRuntimeClass* pRequired, CObject*& pObj);
   virtual BOOL Read(LPCTSTR lpszKey, CObject& obj);
   virtual BOOL Read(LPCTSTR lpszKey, CObList& list);
   virtual BOOL Read(LPCTSTR lpszKey, BYTE** ppData, UINT* pBytes);
@@ -70,6 +73,15 @@ class CKitRegistry : public CObject {
  protected:
   BOOL WriteArchived(LPCTSTR lpszKey, CObject& obj);
   BOOL ReadArchived(LPCTSTR lpszKey, CObject& obj);
+  // Reads an array into a fresh one and swaps it in only when the whole
+  // value was read: a damaged value leaves the target as it was.
+  template <typename TArray>
+  BOOL ReadFresh(LPCTSTR lpszKey, TArray& array) {
+    TArray fresh;
+    if (!ReadArchived(lpszKey, fresh)) return FALSE;
+    array.Copy(fresh);
+    return TRUE;
+  }
   HKEY Root() const { return m_bAdmin ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
   void RecordKeyCall(LONG status) {
     m_nLastError = status;

@@ -1,5 +1,5 @@
 // Frames: run-time classes.
 #include "kitframes.h"
 
-IMPLEMENT_DYNCREATE(CKitMiniFrameWnd, CWnd)
+IMPLEMENT_SERIAL(CKitMiniFrameWnd, CWnd, VERSIONABLE_SCHEMA | 2)
 IMPLEMENT_DYNCREATE(CKitAppBarWnd, CWnd)

@@ -1,10 +1,23 @@
-// The framework frame's docking duties.
+// The framework's single-document frame.
 #include "kitframewnd.h"
 
+#include <vector>
+
 #include "kitdocking.h"
+#include "kitglobals.h"
+#include "kitsmartdocking.h"
+#include "kitframes.h"
 #include "kitstartup.h"
+#include "kittoolbars.h"
+#include "kitusertools.h"
 
 IMPLEMENT_DYNCREATE(CKitFrameWnd, CFrameWnd)
+
+namespace {
+// The accessibility events of a popup menu opening and closing.
+constexpr DWORD kEventMenuPopupStart = 6;
+constexpr DWORD kEventMenuEnd = 5;
+}  // namespace
 
 CFrameWnd* g_pKitTopLevelFrame = nullptr;
 
@@ -15,29 +28,78 @@ CFrameWnd* KitGetTopLevelFrame(const CWnd* pWnd) {
 
 BEGIN_MESSAGE_MAP(CKitFrameWnd, CFrameWnd)
   ON_WM_SIZE()
+  ON_WM_SIZING()
   ON_WM_DESTROY()
+  ON_WM_CLOSE()
+  ON_WM_ACTIVATE()
+  ON_WM_MENUCHAR()
+  ON_WM_ACTIVATEAPP()
+  ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+  ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateBarMenu)
+  ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateBarMenu)
+  ON_UPDATE_COMMAND_UI(ID_VIEW_REBAR, OnUpdateBarMenu)
+  ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarToggle)
+  ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarToggle)
+  ON_COMMAND_EX(ID_VIEW_REBAR, OnBarToggle)
 END_MESSAGE_MAP()
 
-CKitFrameWnd::CKitFrameWnd() { m_dockManager.Create(this); }
+CKitFrameWnd::CKitFrameWnd() : m_frameImpl(this) {
+  m_dockManager.Create(this);
+  m_frameImpl.SetDockManager(&m_dockManager);
+}
+
+BOOL CKitFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
+  m_dockManager.Create(this);
+  m_frameImpl.SetDockManager(&m_dockManager);
+  m_frameImpl.RestorePosition(cs);
+  return CFrameWnd::PreCreateWindow(cs);
+}
+
+BOOL CKitFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext) {
+  m_frameImpl.m_nIDDefaultResource = nIDResource;
+  m_frameImpl.OnLoadFrame();
+  if (!CFrameWnd::LoadFrame(nIDResource, dwDefaultStyle, pParentWnd, pContext)) return FALSE;
+  m_frameImpl.LoadStateOnLoad();
+  return TRUE;
+}
+
+// ---- layout ------------------------------------------------------------------------
 
 void CKitFrameWnd::AdjustDockingLayout(HDWP hdwp) {
+  if (m_dockManager.m_bInAdjustLayout) return;
   m_dockManager.AdjustDockingLayout(hdwp);
-  // The view takes what the bars left.
-  if (CWnd* view = GetDlgItem(AFX_IDW_PANE_FIRST)) {
-    CRect client;
-    m_dockManager.GetClientAreaBounds(client);
-    view->MoveWindow(client);
-  }
+  AdjustClientArea();
+  if (m_dockManager.m_bAllBarsHidden) RecalcLayout(TRUE);
+}
+
+void CKitFrameWnd::AdjustClientArea() {
+  CWnd* pane = GetDlgItem(AFX_IDW_PANE_FIRST);
+  if (pane == nullptr) return;
+  CRect rect;
+  m_dockManager.GetClientAreaBounds(rect);
+  rect.left += m_rectBorder.left;
+  rect.top += m_rectBorder.top;
+  rect.right -= m_rectBorder.right;
+  rect.bottom -= m_rectBorder.bottom;
+  pane->CalcWindowRect(rect, adjustBorder);
+  // There are no splitter windows here: a pane clips its children too.
+  pane->ModifyStyle(0, WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+  // Below the bars.
+  pane->SetWindowPos(&CWnd::wndBottom, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOACTIVATE);
 }
 
 void CKitFrameWnd::RecalcLayout(BOOL bNotify) {
   if (m_bInRecalcLayout || !GetSafeHwnd()) return;
   m_bInRecalcLayout = TRUE;
-  m_dockManager.RecalcLayout(bNotify);
-  if (CWnd* view = GetDlgItem(AFX_IDW_PANE_FIRST)) {
-    CRect client;
-    m_dockManager.GetClientAreaBounds(client);
-    view->MoveWindow(client);
+  if (!m_bMinimized) {
+    if (!m_dockManager.m_bPrintPreview && !m_dockManager.m_bAllBarsHidden) {
+      m_dockManager.RecalcLayout(bNotify);
+      AdjustClientArea();
+    } else {
+      m_bInRecalcLayout = FALSE;
+      CFrameWnd::RecalcLayout(bNotify);
+      AdjustClientArea();
+    }
   }
   m_bInRecalcLayout = FALSE;
 }
@@ -45,23 +107,123 @@ void CKitFrameWnd::RecalcLayout(BOOL bNotify) {
 BOOL CKitFrameWnd::OnMoveMiniFrame(CWnd* pFrame) { return m_dockManager.OnMiniFrameMove(pFrame); }
 
 void CKitFrameWnd::OnSize(UINT nType, int cx, int cy) {
-  // The frame's own re-layout runs with the manager told it is sizing, so
-  // that nested layout requests wait for it; not while minimized, maximized
-  // or just leaving the maximized state.
-  const BOOL leavingMaximized = m_bWasMaximized && nType != SIZE_MAXIMIZED;
-  const BOOL marks = nType != SIZE_MINIMIZED && nType != SIZE_MAXIMIZED && !leavingMaximized;
-  m_bWasMaximized = nType == SIZE_MAXIMIZED;
-  if (marks) m_dockManager.m_bFrameSizing = TRUE;
-  CFrameWnd::OnSize(nType, cx, cy);
-  if (marks) {
-    m_dockManager.m_bFrameSizing = FALSE;
+  m_bMinimized = nType == SIZE_MINIMIZED;
+  // Floating toolbars go with a minimized frame and come back with it.
+  m_dockManager.ShowFloatingFrames(!m_bMinimized);
+  if (!m_bMinimized && nType != SIZE_MAXIMIZED && !m_bWasMaximized) {
+    // An ordinary resize: the manager's own re-layout waits for the frame's.
+    m_dockManager.m_bFrameSizing = TRUE;
+    CFrameWnd::OnSize(nType, cx, cy);
     AdjustDockingLayout();
+    m_dockManager.m_bFrameSizing = FALSE;
+    return;
   }
+  CFrameWnd::OnSize(nType, cx, cy);
+  if (nType == SIZE_MAXIMIZED || (nType == SIZE_RESTORED && m_bWasMaximized)) RecalcLayout(TRUE);
+  m_bWasMaximized = nType == SIZE_MAXIMIZED;
 }
 
-void CKitFrameWnd::OnDestroy() {
-  m_dockManager.m_bEnableLayout = FALSE;
-  CFrameWnd::OnDestroy();
+void CKitFrameWnd::OnSizing(UINT fwSide, LPRECT pRect) {
+  CFrameWnd::OnSizing(fwSide, pRect);
+  AdjustDockingLayout();
+}
+
+// ---- input ----------------------------------------------------------------------------
+
+BOOL CKitFrameWnd::PreTranslateMessage(MSG* pMsg) {
+  BOOL translate = TRUE;
+  CKitPopupMenu* popup = CKitPopupMenu::GetActiveMenu();
+  const BOOL popupAlive = popup != nullptr && ::IsWindow(popup->GetSafeHwnd());
+  switch (pMsg->message) {
+    case WM_SYSKEYDOWN:
+    case WM_CONTEXTMENU:
+      if (popupAlive && pMsg->wParam == VK_MENU) {
+        popup->SendMessage(WM_CLOSE);
+        return TRUE;
+      }
+      if (m_frameImpl.ProcessKeyboard(static_cast<int>(pMsg->wParam))) return TRUE;
+      break;
+    case WM_SYSKEYUP: {
+      CKitMenuBar* menuBar = m_frameImpl.GetMenuBar();
+      const BOOL f10 = pMsg->wParam == VK_F10 && (::GetKeyState(VK_CONTROL) & 0x8000) == 0 &&
+                       (::GetKeyState(VK_SHIFT) & 0x8000) == 0;
+      if (menuBar != nullptr && (pMsg->wParam == VK_MENU || f10)) {
+        // Alt (or F10) alone moves the focus to the menu bar and back; after
+        // an Alt+key combination it only ends the combination.
+        if (CWnd::GetFocus() == menuBar) {
+          SetFocus();
+        } else if ((pMsg->lParam & 0x20000000) == 0) {
+          menuBar->SetFocus();
+        }
+        return TRUE;
+      }
+      if (popupAlive) return TRUE;
+      break;
+    }
+    case WM_KEYDOWN:
+      if (!CKitFrameImpl::IsF1HelpKey(pMsg) &&
+          m_frameImpl.ProcessKeyboard(static_cast<int>(pMsg->wParam), &translate))
+        return TRUE;
+      if (pMsg->wParam == VK_ESCAPE) {
+        // Escape while smart docking markers show cancels the drag.
+        if (m_dockManager.IsSmartDockingStarted()) {
+          if (CKitSmartDockingManager* smart = m_dockManager.GetSmartDockingManagerNoCreate())
+            smart->CancelSmartDocking();
+          return TRUE;
+        }
+        CWnd* capture = CWnd::GetCapture();
+        if (capture != nullptr && capture->IsKindOf(RUNTIME_CLASS(CKitSlider))) {
+          capture->SendMessage(WM_CANCELMODE);
+          return TRUE;
+        }
+      }
+      if (!translate) return FALSE;
+      break;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONUP:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONUP:
+    case WM_NCMBUTTONDOWN:
+    case WM_NCMBUTTONUP: {
+      const CPoint pt(static_cast<short>(LOWORD(pMsg->lParam)), static_cast<short>(HIWORD(pMsg->lParam)));
+      if (m_frameImpl.ProcessMouseClick(pMsg->message, pt, pMsg->hwnd)) return TRUE;
+      break;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP: {
+      CPoint pt(static_cast<short>(LOWORD(pMsg->lParam)), static_cast<short>(HIWORD(pMsg->lParam)));
+      ::ClientToScreen(pMsg->hwnd, &pt);
+      if (m_frameImpl.ProcessMouseClick(pMsg->message, pt, pMsg->hwnd)) return TRUE;
+      // The click closed the window it was meant for.
+      if (!::IsWindow(pMsg->hwnd)) return TRUE;
+      break;
+    }
+    case WM_MOUSEMOVE: {
+      CPoint pt(static_cast<short>(LOWORD(pMsg->lParam)), static_cast<short>(HIWORD(pMsg->lParam)));
+      ::ClientToScreen(pMsg->hwnd, &pt);
+      if (m_frameImpl.ProcessMouseMove(pt)) return TRUE;
+      break;
+    }
+    default:
+      break;
+  }
+  return CFrameWnd::PreTranslateMessage(pMsg);
+}
+
+BOOL CKitFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(wParam) == 1) {
+    // From an accelerator: counted, and kept from running while a popup
+    // menu is open (the Escape closes it instead).
+    const UINT id = LOWORD(wParam);
+    CKitToolBar::AddCommandUsage(id);
+    if (m_frameImpl.ProcessKeyboard(VK_ESCAPE, nullptr)) return TRUE;
+    if (g_pUserToolsManager != nullptr && g_pUserToolsManager->InvokeTool(id)) return TRUE;
+  }
+  if (CKitToolBar::GetCustomizeModeFlag()) return FALSE;
+  return CFrameWnd::OnCommand(wParam, lParam);
 }
 
 BOOL CKitFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
@@ -69,10 +231,125 @@ BOOL CKitFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
   return m_dockManager.ProcessControlBarContextMenuCommand(nID, nCode, pExtra, pHandlerInfo);
 }
 
+LRESULT CKitFrameWnd::OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu) {
+  if (m_frameImpl.OnMenuChar(nChar)) return static_cast<LRESULT>(0xFFFF0002u);
+  return CFrameWnd::OnMenuChar(nChar, nFlags, pMenu);
+}
+
+void CKitFrameWnd::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
+  CFrameWnd::OnActivate(nState, pWndOther, bMinimized);
+  if (nState == WA_INACTIVE) {
+    if (!CKitToolBar::GetCustomizeModeFlag()) m_frameImpl.DeactivateMenu();
+  } else if (nState == WA_CLICKACTIVE) {
+    UpdateWindow();
+  }
+}
+
+LRESULT CKitFrameWnd::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam) {
+  // Floating bars are windows of their own: they hear the idle update too.
+  m_dockManager.SendMessageToMiniFrames(WM_IDLEUPDATECMDUI, 0, 0);
+  CFrameWnd::WindowProc(WM_IDLEUPDATECMDUI, wParam, lParam);
+  return 0;
+}
+
+BOOL CKitFrameWnd::ShowControlBars(BOOL bShow) {
+  const BOOL result = m_dockManager.ShowAllBars(bShow);
+  AdjustDockingLayout();
+  return result;
+}
+
+void CKitFrameWnd::OnActivateApp(BOOL bActive, DWORD dwThreadID) {
+  CFrameWnd::OnActivateApp(bActive, dwThreadID);
+  // Floating toolbars hide while the application is inactive.
+  m_dockManager.ShowFloatingFrames(bActive);
+}
+
+void CKitFrameWnd::OnUpdateBarMenu(CCmdUI* pCmdUI) {
+  CKitBaseControlBar* bar = GetControlBar(pCmdUI->m_nID);
+  if (bar == nullptr) {
+    pCmdUI->ContinueRouting();
+    return;
+  }
+  pCmdUI->SetCheck((bar->GetStyle() & WS_VISIBLE) != 0);
+}
+
+BOOL CKitFrameWnd::OnBarToggle(UINT nID) {
+  CKitBaseControlBar* bar = GetControlBar(nID);
+  if (bar == nullptr) return FALSE;
+  ShowControlBar(bar, (bar->GetStyle() & WS_VISIBLE) == 0, FALSE, FALSE);
+  return TRUE;
+}
+
+void CKitFrameWnd::ShowControlBar(CKitBaseControlBar* pBar, BOOL bShow, BOOL bDelay, BOOL bActivate) {
+  ASSERT_VALID(this);
+  ASSERT(pBar != nullptr);
+  if (pBar != nullptr) pBar->ShowControlBar(bShow, bDelay, bActivate);
+}
+
+// ---- popup menus ---------------------------------------------------------------------
+
+BOOL CKitFrameWnd::ShowPopupMenu(CKitPopupMenu* pMenuPopup) {
+  if (!m_frameImpl.OnShowPopupMenu(pMenuPopup, this)) return FALSE;
+  if (pMenuPopup != nullptr && pMenuPopup->WasShown()) return TRUE;
+  return OnShowPopupMenu(pMenuPopup);
+}
+
+BOOL CKitFrameWnd::OnShowPopupMenu(CKitPopupMenu* pMenuPopup) {
+  if (pMenuPopup != nullptr && globalData.IsAccessibilitySupport())
+    globalData.NotifyWinEvent(kEventMenuPopupStart, pMenuPopup->GetSafeHwnd(), 0, 0);
+  return TRUE;
+}
+
+BOOL CKitFrameWnd::OnShowAddRemoveButtonsMenu(CKitPopupMenu* pMenuPane, UINT uiToolbarID) {
+  m_frameImpl.BuildAddRemoveButtonsMenu(pMenuPane, uiToolbarID);
+  return TRUE;
+}
+
+void CKitFrameWnd::OnClosePopupMenu(CKitPopupMenu* pMenuPopup) {
+  if (pMenuPopup != nullptr && globalData.IsAccessibilitySupport())
+    globalData.NotifyWinEvent(kEventMenuEnd, pMenuPopup->GetSafeHwnd(), 0, 0);
+  if (pMenuPopup != nullptr && pMenuPopup == CKitPopupMenu::GetActiveMenu()) CKitPopupMenu::m_pActivePopupMenu = nullptr;
+  m_dockManager.OnClosePopupMenu();
+}
+
+// ---- lifetime ---------------------------------------------------------------------------
+
+void CKitFrameWnd::OnClose() {
+  if (m_pPreviewFrame != nullptr) {
+    // A preview shown by this frame closes first; the frame stays open.
+    CFrameWnd* preview = m_pPreviewFrame;
+    m_pPreviewFrame = nullptr;
+    preview->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_CLOSE, 0);
+    return;
+  }
+  m_frameImpl.OnCloseFrame();
+  CFrameWnd::OnClose();
+}
+
+void CKitFrameWnd::OnDestroy() {
+  if (m_hAccelTable != nullptr && !m_bSharedAccel) {
+    ::DestroyAcceleratorTable(m_hAccelTable);
+    m_hAccelTable = nullptr;
+  }
+  m_dockManager.m_bEnableLayout = FALSE;
+  // The children go while nothing lays them out any more.
+  std::vector<HWND> children;
+  for (HWND child = ::GetWindow(GetSafeHwnd(), GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))
+    children.push_back(child);
+  for (HWND child : children)
+    if (::IsWindow(child) && ::GetParent(child) == GetSafeHwnd()) ::DestroyWindow(child);
+  CFrameWnd::OnDestroy();
+}
+
 LRESULT CKitFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == DIRIRAREVI_POPUPMENU) {
     const CPoint point(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
     return OnShowControlBarsPopupMenu(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), point);
   }
+  if (message == DIRIRAREVI_CREATE)
+    return reinterpret_cast<LRESULT>(m_frameImpl.CreateNewToolBar(reinterpret_cast<LPCTSTR>(lParam)));
+  if (message == DIRIRAREVI_DELETE) return m_frameImpl.DeleteToolBar(reinterpret_cast<CKitToolBar*>(lParam));
+  // No accessibility objects are offered.
+  if (message == KITM_GETOBGECT) return 0;
   return CFrameWnd::WindowProc(message, wParam, lParam);
 }

@@ -83,10 +83,13 @@ BOOL CKitMiniFrameWnd::CreateEx(DWORD dwStyleEx, LPCTSTR lpszTitle, DWORD dwStyl
 int CKitMiniFrameWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
   m_lstFrameWindows.AddTail(GetSafeHwnd());
+  m_ToolTip.Create(this);
+  SyncTooltipTools();
   return 0;
 }
 
 void CKitMiniFrameWnd::OnDestroy() {
+  m_ToolTip.Destroy();
   if (m_bCaptured) {
     ::ReleaseCapture();
     m_bCaptured = false;
@@ -146,13 +149,28 @@ void CKitMiniFrameWnd::RemoveControlBar(CKitBaseControlBar* pBar, BOOL bDestroy,
     PostMessage(KitMSG_CHECKEMPTYMINIFRAME, 0, 0);
 }
 
+void CKitMiniFrameWnd::ReplaceControlBar(CKitBaseControlBar* pBarOld, CKitBaseControlBar* pBarNew) {
+  if (pBarOld == nullptr || pBarNew == nullptr) return;
+  RegisterFloatingBar(pBarOld, FALSE);
+  if (m_hEmbeddedBar != nullptr && m_hEmbeddedBar == pBarOld->GetSafeHwnd()) {
+    m_hEmbeddedBar = pBarNew->GetSafeHwnd();
+    m_pBar = pBarNew;
+  }
+  RegisterFloatingBar(pBarNew, TRUE);
+  SetRollUpTimer();
+}
+
 BOOL CKitMiniFrameWnd::RegisterFloatingBar(CKitBaseControlBar* pBar, BOOL bAdd) {
   if (pBar == nullptr || !pBar->GetSafeHwnd()) return FALSE;
   const int id = pBar->GetDlgCtrlID();
   if (id == -1) return FALSE;
-  if (bAdd)
+  if (bAdd) {
     m_mapFloatingBars.SetAt(static_cast<UINT>(id), pBar->GetSafeHwnd());
-  else
+    return TRUE;
+  }
+  // Another bar with the same id (one that replaced it) keeps its entry.
+  HWND listed = nullptr;
+  if (m_mapFloatingBars.Lookup(static_cast<UINT>(id), listed) && listed == pBar->GetSafeHwnd())
     m_mapFloatingBars.RemoveKey(static_cast<UINT>(id));
   return TRUE;
 }
@@ -241,8 +259,37 @@ void CKitMiniFrameWnd::SetCaptionButtons(DWORD dwButtons) {
   if (dwButtons & BUTTON_MENU) AddButton(HIT_MENU);
   if (dwButtons & BUTTON_TOOLBAR_OPTIONS) AddButton(HIT_TOOLBAR_OPTIONS);
   m_dwCaptionButtons = dwButtons;
+  SyncTooltipTools();
   ArrangeCaptionButtons();
   if (GetSafeHwnd()) SendMessage(WM_NCPAINT);
+}
+
+void CKitMiniFrameWnd::SyncTooltipTools() { UpdateTooltipRects(); }
+
+void CKitMiniFrameWnd::UpdateTooltipRects() {
+  if (!m_ToolTip.Exists()) return;
+  // Button i from the head is tool i + 1, over its rectangle in client
+  // coordinates (a hidden button's is empty).
+  CRect window, client;
+  GetWindowRect(window);
+  GetClientRect(client);
+  ClientToScreen(client);
+  const CPoint offset = window.TopLeft() - client.TopLeft();
+  CArray<CRect, CRect> rects;
+  for (POSITION pos = m_lstCaptionButtons.GetHeadPosition(); pos != nullptr;) {
+    auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetNext(pos));
+    rects.Add(button->m_bHidden ? CRect(0, 0, 0, 0) : button->GetRect() + offset);
+  }
+  m_ToolTip.Sync(rects);
+}
+
+int CKitMiniFrameWnd::GetTooltipToolCount() const { return m_ToolTip.GetToolCount(); }
+
+CRect CKitMiniFrameWnd::GetTooltipToolRect(UINT nTool) const { return m_ToolTip.GetToolRect(nTool); }
+
+BOOL CKitMiniFrameWnd::PreTranslateMessage(MSG* pMsg) {
+  m_ToolTip.Relay(pMsg);
+  return CWnd::PreTranslateMessage(pMsg);
 }
 
 CKitCaptionButton* CKitMiniFrameWnd::AddButton(UINT nHit) {
@@ -299,6 +346,7 @@ void CKitMiniFrameWnd::ArrangeCaptionButtons() {
       right -= kButtonSpacing;
     }
   }
+  UpdateTooltipRects();
 }
 
 int CKitMiniFrameWnd::GetCaptionButtonsWidth() const {
@@ -563,8 +611,13 @@ void CKitMiniFrameWnd::CheckRollState() {
 
 void CKitMiniFrameWnd::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent == TIMER_ROLL) CheckRollState();
-  // The hover delay ran out while the frame was held still.
-  if (nIDEvent == TIMER_DOCK) NotifyOwnerOfMove();
+  // The hover delay ran out while the frame was held still. A dock may take
+  // the frame away: then nothing of it is touched again.
+  if (nIDEvent == TIMER_DOCK) {
+    const HWND self = GetSafeHwnd();
+    NotifyOwnerOfMove();
+    if (!::IsWindow(self)) return;
+  }
   CWnd::OnTimer(nIDEvent);
 }
 
@@ -687,6 +740,13 @@ LRESULT CKitMiniFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       CalcCaptionHeight();
       return result;
     }
+    case WM_NOTIFY: {
+      auto text = [](const void* self, UINT nTool, CString& str) {
+        return static_cast<const CKitMiniFrameWnd*>(self)->GetButtonTooltip(nTool, str);
+      };
+      if (m_ToolTip.OnNeedText(lParam, text, this)) return TRUE;
+      break;
+    }
     default:
       if (message == KitMSG_CHECKEMPTYMINIFRAME) {
         if (GetControlBarCount() == 0) {
@@ -754,4 +814,101 @@ LRESULT CKitMiniFrameWnd::OnFloatStatus(WPARAM wParam) {
     ModifyStyle(0, MFS_SYNCACTIVE);
   }
   return synced && (wParam & FS_SYNCACTIVE) ? TRUE : FALSE;
+}
+
+// ---------------------------------------------------------------- saved layout
+
+CWnd* CKitMiniFrameWnd::m_pFrameForLoading = nullptr;
+
+void CKitMiniFrameWnd::Serialize(CArchive& ar) {
+  CWnd::Serialize(ar);
+  if (ar.IsStoring()) {
+    CRect rect(0, 0, 0, 0);
+    GetWindowRect(rect);
+    if (m_bRolledUp) rect.bottom = rect.top + m_nHeightBeforeRollUp;
+    CWnd* bar = GetControlBar();
+    ar << static_cast<DWORD>(GetStyle()) << static_cast<int>(rect.left) << static_cast<int>(rect.top)
+       << static_cast<int>(rect.right) << static_cast<int>(rect.bottom) << static_cast<int>(IsWindowVisible())
+       << static_cast<int>(bar != nullptr && bar->GetSafeHwnd() ? bar->GetDlgCtrlID() : 0)
+       << static_cast<DWORD>(m_dwCaptionButtons) << static_cast<int>(m_bPinned);
+    return;
+  }
+  int left = 0, top = 0, right = 0, bottom = 0, visible = 0, id = 0, pinned = 0;
+  DWORD style = 0, buttons = 0;
+  ar >> style >> left >> top >> right >> bottom >> visible >> id >> buttons >> pinned;
+  m_dwLoadedStyle = style;
+  m_rectLoaded = CRect(left, top, right, bottom);
+  m_nLoadedBarID = static_cast<UINT>(id);
+  m_dwCaptionButtons = buttons;
+  m_bPinned = pinned;
+  m_pOwnerFrame = DYNAMIC_DOWNCAST(CFrameWnd, m_pFrameForLoading);
+}
+
+BOOL CKitMiniFrameWnd::SaveState(LPCTSTR lpszProfileName, UINT uiID) {
+  auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, GetControlBar());
+  return bar != nullptr ? bar->SaveState(lpszProfileName, static_cast<int>(uiID), (UINT)-1) : TRUE;
+}
+
+BOOL CKitMiniFrameWnd::LoadState(LPCTSTR lpszProfileName, UINT uiID) {
+  auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, GetControlBar());
+  return bar != nullptr ? bar->LoadState(lpszProfileName, static_cast<int>(uiID), (UINT)-1) : TRUE;
+}
+
+void CKitMiniFrameWnd::RemoveInvalidBars() {
+  if (m_hEmbeddedBar != nullptr && !::IsWindow(m_hEmbeddedBar)) {
+    m_hEmbeddedBar = nullptr;
+    m_pBar = nullptr;
+  }
+}
+
+BOOL CKitMiniFrameWnd::RestoreLoadedState(CKitDockManager* pDockManager) {
+  auto* bar = m_nLoadedBarID != 0 && pDockManager != nullptr
+                  ? DYNAMIC_DOWNCAST(CKitControlBar, pDockManager->FindControlBarById(m_nLoadedBarID, TRUE))
+                  : nullptr;
+  if (!GetSafeHwnd()) {
+    const DWORD buttons = m_dwCaptionButtons;
+    const BOOL pinned = m_bPinned;
+    if (bar == nullptr || !bar->CanFloat() || !bar->GetSafeHwnd() ||
+        !Create(nullptr, m_dwLoadedStyle & ~WS_VISIBLE, m_rectLoaded, m_pOwnerFrame)) {
+      if (GetSafeHwnd())
+        DestroyWindow();
+      else
+        delete this;
+      return FALSE;
+    }
+    m_dwCaptionButtons = buttons;
+    m_bPinned = pinned;
+  }
+  if (bar == nullptr || !bar->CanFloat() || !bar->GetSafeHwnd()) {
+    DestroyWindow();
+    return FALSE;
+  }
+  if (bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)) && static_cast<CKitDockingControlBar*>(bar)->IsAutoHideMode())
+    static_cast<CKitDockingControlBar*>(bar)->SetAutoHideMode(FALSE, CBRS_ALIGN_ANY, nullptr, TRUE);
+  // Out of wherever it is now: its mini frame, or its side's layout.
+  if (auto* old = static_cast<CKitMiniFrameWnd*>(bar->GetParentMiniFrame(TRUE)); old != nullptr && old != this)
+    old->RemoveControlBar(bar, FALSE, FALSE);
+  if (bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)))
+    static_cast<CKitDockingControlBar*>(bar)->UndockControlBar(TRUE);
+  else if (CKitDockBar* dockBar = bar->GetParentDockBar())
+    dockBar->RemoveControlBar(bar);
+  bar->m_pParentDockBar = nullptr;
+  bar->m_pDockBarRow = nullptr;
+  bar->SetParent(this);
+  bar->m_dwBarStyle |= CBRS_FLOATING;
+  AddControlBar(bar);
+  bar->OnAfterFloat();
+  bar->CWnd::SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  CRect client;
+  GetClientRect(client);
+  bar->CalcLayoutForLength(client.Height(), TRUE);
+  bar->RecalcLayout();
+  SizeToBar();
+  RecalcLayout();
+  CWnd::SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  const BOOL visible = bar->GetRecentVisibleState();
+  bar->ShowWindow(visible ? SW_SHOWNOACTIVATE : SW_HIDE);
+  ShowWindow(visible ? SW_SHOWNOACTIVATE : SW_HIDE);
+  SetCaptionButtons(m_dwCaptionButtons != 0 ? m_dwCaptionButtons : (bar->CanBeClosed() ? BUTTON_CLOSE : 0));
+  return TRUE;
 }

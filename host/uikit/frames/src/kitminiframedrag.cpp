@@ -7,6 +7,7 @@
 #include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
+#include "kitsmartdocking.h"
 #include "kittoolbars.h"
 
 namespace {
@@ -94,18 +95,58 @@ BOOL CKitMiniFrameWnd::DockFrameToTarget(int nKind, CKitBaseControlBar* pTarget,
 CKitBaseControlBar* CKitMiniFrameWnd::DockFrame(BOOL& bDocked) {
   bDocked = FALSE;
   CKitControlBar* bar = AsControlBar(GetControlBar());
-  if (globalUtils.GetDockManager(GetOwnerFrame()) == nullptr) return nullptr;
+  CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame());
+  if (manager == nullptr) return nullptr;
+  if ((GetDockMode() & DOCK_MODE_SMART) && manager->IsSmartDockingStarted()) {
+    // The drop of a smart drag: where the highlighted marker says.
+    m_nDockKind = 0;
+    m_pDockTarget = nullptr;
+    const BOOL suspended = CKitDockManager::m_bLayoutSuspended;
+    CKitDockManager::m_bLayoutSuspended = TRUE;
+    const HWND self = GetSafeHwnd();
+    CFrameWnd* parent = GetOwnerFrame();
+    CKitBaseControlBar* docked = DockAtDropPoint(bDocked);
+    CKitDockManager::m_bLayoutSuspended = suspended;
+    manager->StopSmartDocking();
+    if (parent != nullptr && parent->GetSafeHwnd()) parent->RecalcLayout(TRUE);
+    if (!bDocked && ::IsWindow(self) && !IsWindowVisible() && GetVisibleBarCount() > 0) ShowWindow(SW_SHOW);
+    return docked;
+  }
   if (!(GetDockMode() & DOCK_MODE_IMMEDIATE)) return nullptr;
   CKitBaseControlBar* target = m_pDockTarget;
   const int kind = m_nDockKind;
   m_nDockKind = 0;
   m_pDockTarget = nullptr;
-  if (kind == 1 && bar != nullptr && target != nullptr && target->IsKindOf(RUNTIME_CLASS(CKitDockBar))) {
-    // The bar leaves this frame, which goes once it is empty.
-    bDocked = bar->DockByMouse(static_cast<CKitDockBar*>(target));
+  if (kind == 1 && bar != nullptr &&
+      (target != nullptr ? target->IsKindOf(RUNTIME_CLASS(CKitDockBar)) || target->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar))
+                         : bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)))) {
+    // The bar leaves this frame, which goes once it is empty. A pane docks
+    // beside the target pane, or at the frame side under the cursor.
+    bDocked = bar->DockByMouse(target);
     return bDocked ? bar : nullptr;
   }
   return nullptr;
+}
+
+BOOL CKitMiniFrameWnd::CanDockAtCursor() {
+  if (::GetKeyState(VK_CONTROL) < 0) return FALSE;
+  CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame());
+  if (manager == nullptr) return TRUE;
+  CPoint cursor;
+  ::GetCursorPos(&cursor);
+  CRect rect;
+  BOOL tab = FALSE;
+  CKitBaseControlBar* target = nullptr;
+  manager->CalcExpectedDockedRect(this, cursor, rect, tab, target);
+  return !rect.IsRectEmpty();
+}
+
+CKitBaseControlBar* CKitMiniFrameWnd::DockAtDropPoint(BOOL& bDocked) {
+  bDocked = FALSE;
+  auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, GetControlBar());
+  if (pane == nullptr || !CanDockAtCursor()) return nullptr;
+  if (!pane->IsWindowVisible() && (pane->GetDockMode() & DOCK_MODE_OUTLINE)) pane->ShowWindow(SW_SHOW);
+  return pane->DockAtCursor(bDocked);
 }
 
 void CKitMiniFrameWnd::DockToRecentPlace() {
@@ -137,12 +178,44 @@ void CKitMiniFrameWnd::StartCaptionDrag() {
 void CKitMiniFrameWnd::FollowMouse() {
   CPoint cursor;
   ::GetCursorPos(&cursor);
+  CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame());
+  const int mode = GetDockMode();
   if (!m_bMovedSinceDown) {
     if (cursor == m_ptDragStart) return;
     m_bMovedSinceDown = TRUE;
+    // In the smart mode the markers show for a pane that docks somewhere.
+    CWnd* held = GetFirstVisibleBar() != nullptr ? GetFirstVisibleBar() : GetControlBar();
+    auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, held);
+    if ((mode & DOCK_MODE_SMART) && manager != nullptr && pane != nullptr &&
+        (pane->GetEnabledAlignment() & CBRS_ALIGN_ANY))
+      manager->StartSmartDocking(this);
   }
   globalUtils.m_bUseCursorMonitor = TRUE;
-  if (GetDockMode() & DOCK_MODE_IMMEDIATE) {
+  CKitSmartDockingManager* smart = (mode & DOCK_MODE_SMART) && manager != nullptr && manager->IsSmartDockingStarted()
+                                       ? manager->GetSmartDockingManagerNoCreate()
+                                       : nullptr;
+  if (smart != nullptr) {
+    smart->HighlightMarkerAt(cursor);
+    if (::GetKeyState(VK_CONTROL) < 0) {
+      smart->SetMarkersVisible(FALSE);
+    } else {
+      smart->SetMarkersVisible(TRUE);
+      PlaceCentralGroup(manager, smart, cursor);
+    }
+  }
+  if (smart != nullptr && smart->GetHighlightedMarker() != -1 && ::GetKeyState(VK_CONTROL) >= 0) {
+    // Over a marker the frame stays put; the place marker shows where it
+    // would land.
+    CRect docked;
+    BOOL tab = FALSE;
+    CKitBaseControlBar* target = nullptr;
+    manager->CalcExpectedDockedRect(this, cursor, docked, tab, target);
+    if (docked.IsRectEmpty())
+      smart->HidePlaceMarker();
+    else
+      smart->ShowPlaceMarker(docked);
+  } else if (mode & DOCK_MODE_IMMEDIATE) {
+    if (smart != nullptr) smart->HidePlaceMarker();
     // The owner's dock manager may dock the frame's bar right here; then the
     // frame is left alone (it may be gone already).
     HWND self = GetSafeHwnd();
@@ -157,6 +230,38 @@ void CKitMiniFrameWnd::FollowMouse() {
     }
   }
   globalUtils.m_bUseCursorMonitor = FALSE;
+}
+
+void CKitMiniFrameWnd::PlaceCentralGroup(CKitDockManager* pManager, CKitSmartDockingManager* pSmart, CPoint point) {
+  CWnd* held = GetFirstVisibleBar() != nullptr ? GetFirstVisibleBar() : GetControlBar();
+  auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, held);
+  if (bar == nullptr) return;
+  const DWORD sides = bar->GetEnabledAlignment() & CBRS_ALIGN_ANY;
+  auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, pManager->ControlBarFromPoint(point, CKitDockManager::m_nDockSensitivity,
+                                                                                   TRUE, nullptr, TRUE, bar));
+  const BOOL paneFloats = pane != nullptr && pane->GetParentMiniFrame(TRUE) != nullptr;
+  if (pane != nullptr && pane->GetParentMiniFrame(TRUE) != this && pane->CanAcceptBar(bar) &&
+      (!paneFloats || (bar->GetBarStyle() & CBRS_FLOAT_MULTI)) &&
+      (((sides & pane->GetCurrentAlignment()) && pane->GetDefaultSlider() != nullptr) ||
+       (paneFloats && pane->GetEnabledAlignment() == bar->GetEnabledAlignment()))) {
+    // Over a pane: the group on it. Its centre would make a tab, which
+    // panes cannot make yet.
+    CRect rect;
+    pane->GetWindowRect(rect);
+    pSmart->PlaceCentralGroup(rect, FALSE, sides);
+    pSmart->SetCentralGroupVisible(TRUE, CBRS_ALIGN_ANY);
+    return;
+  }
+  CRect client;
+  pManager->GetClientAreaBounds(client);
+  if (CFrameWnd* owner = GetOwnerFrame()) owner->ClientToScreen(client);
+  if (client.PtInRect(point)) {
+    pSmart->PlaceCentralGroup(client, FALSE, sides);
+    pSmart->SetCentralGroupVisible(TRUE, sides);
+    return;
+  }
+  const int marker = pSmart->GetHighlightedMarker();
+  if (marker < 0 || marker > 3) pSmart->SetCentralGroupVisible(FALSE, sides);
 }
 
 void CKitMiniFrameWnd::DropFrame() {
@@ -174,7 +279,10 @@ void CKitMiniFrameWnd::CancelDrag(BOOL bToRecentPlace) {
   StopCaptionButtonsTracking();
   if (!m_bCaptured) return;
   KillDockTimer();
-  if (CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame())) manager->EndMiniFrameDrag(this);
+  if (CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame())) {
+    manager->EndMiniFrameDrag(this);
+    manager->StopSmartDocking();
+  }
   ::ReleaseCapture();
   if (!bToRecentPlace) {
     m_bCaptured = false;
@@ -190,4 +298,84 @@ void CKitMiniFrameWnd::CancelDrag(BOOL bToRecentPlace) {
     SetDragMode(FALSE);
     bar->Dock(nullptr, nullptr, DOCK_BY_DOUBLE_CLICK);
   }
+}
+
+// ---------------------------------------------------------------- tear-off
+
+BOOL CKitMiniFrameWnd::StartTearOff(CWnd* pMenu) {
+  if (pMenu != nullptr && pMenu->GetSafeHwnd()) {
+    pMenu->ShowWindow(SW_HIDE);
+    if (auto* popup = DYNAMIC_DOWNCAST(CKitPopupMenu, pMenu)) {
+      if (CKitToolbarMenuButton* button = popup->GetParentButton()) {
+        if (CWnd* holder = button->GetParentWnd(); holder != nullptr && holder->GetSafeHwnd()) {
+          CRect r = button->Rect();
+          r.InflateRect(4, 4);
+          holder->InvalidateRect(r);
+          holder->UpdateWindow();
+        }
+      }
+    }
+  }
+  auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, GetControlBar());
+  if (bar == nullptr) return FALSE;
+  // What is waiting to be painted is painted first.
+  MSG msg;
+  while (::PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      ::PostQuitMessage(static_cast<int>(msg.wParam));
+      return FALSE;
+    }
+    ::DispatchMessage(&msg);
+  }
+  if (CWnd::GetCapture() != nullptr) return FALSE;
+  bar->SetCapture();
+  CRect window;
+  GetWindowRect(window);
+  CPoint cursor(window.CenterPoint().x, window.top + 5);
+  ::SetCursorPos(cursor.x, cursor.y);
+  const CPoint offset = cursor - window.TopLeft();
+  BOOL success = FALSE, done = FALSE;
+  while (!done && CWnd::GetCapture() == bar) {
+    if (!::GetMessage(&msg, nullptr, 0, 0)) {
+      ::PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    switch (msg.message) {
+      case WM_LBUTTONUP:
+        success = done = TRUE;
+        break;
+      case WM_RBUTTONDOWN:
+        done = TRUE;
+        break;
+      case WM_KEYDOWN:
+        if (msg.wParam == VK_ESCAPE) done = TRUE;
+        break;
+      case WM_MOUSEMOVE: {
+        CPoint at;
+        ::GetCursorPos(&at);
+        CWnd::SetWindowPos(nullptr, at.x - offset.x, at.y - offset.y, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        break;
+      }
+      default:
+        ::TranslateMessage(&msg);
+        ::DispatchMessage(&msg);
+        break;
+    }
+  }
+  if (CWnd::GetCapture() == bar) ::ReleaseCapture();
+  if (pMenu != nullptr && ::IsWindow(pMenu->GetSafeHwnd())) {
+    if (success) {
+      pMenu->SendMessage(WM_CLOSE);
+      if (CFrameWnd* top = KitGetTopLevelFrame(GetOwnerFrame())) top->SetFocus();
+    } else {
+      pMenu->ShowWindow(SW_SHOWNOACTIVATE);
+    }
+  }
+  if (success) return TRUE;
+  // Cancelled: the torn-off toolbar goes, and the frame with it.
+  RemoveControlBar(bar, FALSE, FALSE);
+  if (bar->GetSafeHwnd()) bar->DestroyWindow();
+  delete bar;
+  return FALSE;
 }

@@ -205,14 +205,15 @@ BOOL CKitRegistry::Write(LPCTSTR lpszKey, const RECT& rect) {
 }
 
 BOOL CKitRegistry::Write(LPCTSTR lpszKey, LPPOINT& lpPoint) {
-  // Nothing in the framework keeps a point; it is stored as its two
-  // coordinates, as a rectangle stores its four.
+  // A point is kept as the archive of a five-word array (x, y and three
+  // zeros); reading goes through the same archive, so the pair round-trips.
   ASSERT(lpPoint != nullptr);
   if (lpPoint == nullptr) return FALSE;
-  BYTE bytes[8];
-  PutLong(bytes, lpPoint->x);
-  PutLong(bytes + 4, lpPoint->y);
-  return Write(lpszKey, bytes, sizeof(bytes));
+  CDWordArray words;
+  words.SetSize(5);
+  words[0] = static_cast<DWORD>(lpPoint->x);
+  words[1] = static_cast<DWORD>(lpPoint->y);
+  return WriteArchived(lpszKey, words);
 }
 
 BOOL CKitRegistry::Write(LPCTSTR lpszKey, CWordArray& wcArray) {
@@ -318,21 +319,50 @@ BOOL CKitRegistry::ReadArchived(LPCTSTR lpszKey, CObject& obj) {
   return ok;
 }
 
-BOOL CKitRegistry::Read(LPCTSTR lpszKey, CObject*& pObj) {
+BOOL CKitRegistry::Read(LPCTSTR lpszKey, CObject*& pObj) { return ReadObjectOf(lpszKey, nullptr, pObj); }
+
+BOOL CKitRegistry::ReadObjectOf(LPCTSTR lpszKey, CRuntimeClass* pRequired, CObject*& pObj) {
   struct WithClass : CObject {
+    CRuntimeClass* required = nullptr;
     CObject* obj = nullptr;
-    void Serialize(CArchive& ar) override { obj = ar.ReadObject(nullptr); }
+    void Serialize(CArchive& ar) override { obj = ar.ReadObject(required); }
   } wrapper;
+  wrapper.required = pRequired;
   BOOL ok = ReadArchived(lpszKey, wrapper);
   if (ok) pObj = wrapper.obj;
   return ok && pObj != nullptr;
 }
 
-BOOL CKitRegistry::Read(LPCTSTR lpszKey, CObject& obj) { return ReadArchived(lpszKey, obj); }
+BOOL CKitRegistry::Read(LPCTSTR lpszKey, CObject& obj) {
+  // A damaged value must leave the object as it was. An object of a class
+  // that can be made anew reads into a fresh one first; only when that read
+  // succeeds does the object itself read the same bytes.
+  CRuntimeClass* rtc = obj.GetRuntimeClass();
+  if (rtc != nullptr && rtc->m_pfnCreateObject != nullptr) {
+    CObject* fresh = rtc->CreateObject();
+    if (fresh != nullptr) {
+      const BOOL ok = ReadArchived(lpszKey, *fresh);
+      // A list does not own what it holds: free what the trial read made.
+      if (auto* list = DYNAMIC_DOWNCAST(CObList, fresh))
+        while (!list->IsEmpty()) delete list->RemoveHead();
+      delete fresh;
+      if (!ok) return FALSE;
+    }
+  }
+  return ReadArchived(lpszKey, obj);
+}
 
 BOOL CKitRegistry::Read(LPCTSTR lpszKey, CObList& list) {
+  // The objects are read into a list of their own; the old ones go only when
+  // the new ones are all there.
+  CObList fresh;
+  if (!ReadArchived(lpszKey, fresh)) {
+    while (!fresh.IsEmpty()) delete fresh.RemoveHead();
+    return FALSE;
+  }
   while (!list.IsEmpty()) delete list.RemoveHead();
-  return ReadArchived(lpszKey, list);
+  list.AddTail(&fresh);
+  return TRUE;
 }
 
 BOOL CKitRegistry::Read(LPCTSTR lpszKey, CRect& rect) {
@@ -347,30 +377,22 @@ BOOL CKitRegistry::Read(LPCTSTR lpszKey, CRect& rect) {
 BOOL CKitRegistry::Read(LPCTSTR lpszKey, LPPOINT& lpPoint) {
   ASSERT(lpPoint != nullptr);
   if (lpPoint == nullptr) return FALSE;
-  BYTE* data = nullptr;
-  UINT size = 0;
-  BOOL ok = Read(lpszKey, &data, &size) && data != nullptr && size == 8;
-  if (ok) {
-    lpPoint->x = GetLong(data);
-    lpPoint->y = GetLong(data + 4);
-  }
-  delete[] data;
-  return ok;
+  CDWordArray words;
+  if (!ReadArchived(lpszKey, words) || words.GetSize() != 5) return FALSE;
+  lpPoint->x = static_cast<LONG>(words[0]);
+  lpPoint->y = static_cast<LONG>(words[1]);
+  return TRUE;
 }
 
-BOOL CKitRegistry::Read(LPCTSTR lpszKey, CByteArray& array) {
-  array.SetSize(0);
-  return ReadArchived(lpszKey, array);
-}
+BOOL CKitRegistry::Read(LPCTSTR lpszKey, CByteArray& array) { return ReadFresh(lpszKey, array); }
 
 BOOL CKitRegistry::Read(LPCTSTR lpszKey, CWordArray& array) {
-  array.SetSize(0);
   BYTE* data = nullptr;
   UINT size = 0;
   BOOL ok = Read(lpszKey, &data, &size) && data != nullptr && size >= 4;
   if (ok) {
     // The count is checked against the bytes that are really there: a short
-    // value fails instead of reading past its end.
+    // value fails, and the array keeps what it held.
     int32_t count = GetLong(data);
     ok = count >= 0 && static_cast<UINT>(count) <= (size - 4) / 2;
     if (ok) {
@@ -382,19 +404,16 @@ BOOL CKitRegistry::Read(LPCTSTR lpszKey, CWordArray& array) {
   return ok;
 }
 
-BOOL CKitRegistry::Read(LPCTSTR lpszKey, CDWordArray& array) {
-  array.SetSize(0);
-  return ReadArchived(lpszKey, array);
-}
+BOOL CKitRegistry::Read(LPCTSTR lpszKey, CDWordArray& array) { return ReadFresh(lpszKey, array); }
 
-BOOL CKitRegistry::Read(LPCTSTR lpszKey, CStringArray& array) {
-  array.SetSize(0);
-  return ReadArchived(lpszKey, array);
-}
+BOOL CKitRegistry::Read(LPCTSTR lpszKey, CStringArray& array) { return ReadFresh(lpszKey, array); }
 
 BOOL CKitRegistry::Read(LPCTSTR lpszKey, CStringList& list) {
+  CStringList fresh;
+  if (!ReadArchived(lpszKey, fresh)) return FALSE;
   list.RemoveAll();
-  return ReadArchived(lpszKey, list);
+  list.AddTail(&fresh);
+  return TRUE;
 }
 
 BOOL CKitRegistry::Read(LPCTSTR lpszKey, CString& sVal) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "kitregistry.h"
 
@@ -280,6 +281,129 @@ TEST_F(RegistryTest, HolderMakesTheReplacementClassAndOwnsIt) {
   }
   EXPECT_EQ(CountedRegistry::alive, 0);
   RegistryHolder::SetRegistryClass(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged or cut-short archive leaves every kind of target exactly as it
+// was; the point pair reads back what it wrote.
+TEST_F(RegistryTest, DamagedArchivesLeaveTheTargetAsItWas) {
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, FALSE);
+  ASSERT_TRUE(reg.CreateKey(CString(kBase) + "\\Damaged"));
+
+  CStringArray strings;
+  strings.Add("one");
+  strings.Add("two");
+  strings.Add("three");
+  CStringList list;
+  list.AddTail("a");
+  list.AddTail("b");
+  CDWordArray dwords;
+  dwords.Add(1);
+  dwords.Add(2);
+  dwords.Add(3);
+  CObList objects;
+  objects.AddTail(new CStringArray);
+  objects.AddTail(new CStringArray);
+  ASSERT_TRUE(reg.Write("Strings", strings));
+  ASSERT_TRUE(reg.Write("List", list));
+  ASSERT_TRUE(reg.Write("Dwords", dwords));
+  ASSERT_TRUE(reg.Write("Objects", objects));
+  while (!objects.IsEmpty()) delete objects.RemoveHead();
+
+  // Each value cut short by a few bytes, and one with a count far beyond
+  // its bytes.
+  for (const char* name : {"Strings", "List", "Dwords", "Objects"}) {
+    BYTE* whole = nullptr;
+    UINT size = 0;
+    ASSERT_TRUE(reg.Read(name, &whole, &size));
+    ASSERT_TRUE(reg.Write(CString(name) + "Short", whole, size - 3));
+    delete[] whole;
+  }
+  ASSERT_TRUE(reg.Write("HugeCount", std::vector<BYTE>{0xFF, 0xFF, 0x10, 0, 0, 0, 'x'}.data(), 7));
+
+  struct Target {
+    const char* what;
+    const char* shortValue;
+    std::function<BOOL(const char*)> read;
+    std::function<CString()> state;
+  };
+  CStringArray keepStrings;
+  keepStrings.Add("kept");
+  CStringList keepList;
+  keepList.AddTail("kept");
+  CDWordArray keepDwords;
+  keepDwords.Add(99);
+  CObList keepObjects;
+  auto* kept = new CStringArray;
+  keepObjects.AddTail(kept);
+  CStringArray asObject;
+  asObject.Add("kept");
+  CWordArray words;
+  words.Add(7);
+  const std::vector<Target> targets = {
+      {"string array", "StringsShort", [&](const char* n) { return reg.Read(n, keepStrings); },
+       [&] { return keepStrings.GetSize() == 1 ? keepStrings[0] : CString("changed"); }},
+      {"string list", "ListShort", [&](const char* n) { return reg.Read(n, keepList); },
+       [&] { return keepList.GetCount() == 1 ? keepList.GetHead() : CString("changed"); }},
+      {"dword array", "DwordsShort", [&](const char* n) { return reg.Read(n, keepDwords); },
+       [&] { return keepDwords.GetSize() == 1 && keepDwords[0] == 99 ? CString("kept") : CString("changed"); }},
+      {"object list", "ObjectsShort", [&](const char* n) { return reg.Read(n, keepObjects); },
+       [&] { return keepObjects.GetCount() == 1 && keepObjects.GetHead() == kept ? CString("kept") : CString("changed"); }},
+      {"object", "StringsShort", [&](const char* n) { return reg.Read(n, static_cast<CObject&>(asObject)); },
+       [&] { return asObject.GetSize() == 1 ? asObject[0] : CString("changed"); }},
+      {"word array", "DwordsShort", [&](const char* n) { return reg.Read(n, words); },
+       [&] { return words.GetSize() == 1 && words[0] == 7 ? CString("kept") : CString("changed"); }},
+  };
+  for (const Target& t : targets) {
+    for (const char* name : {t.shortValue, "HugeCount", "Missing"}) {
+      EXPECT_FALSE(t.read(name)) << t.what << " from " << name;
+      EXPECT_STREQ(t.state(), "kept") << t.what << " from " << name;
+    }
+  }
+  // A good value still replaces the target.
+  EXPECT_TRUE(reg.Read("Strings", keepStrings));
+  EXPECT_EQ(keepStrings.GetSize(), 3);
+  EXPECT_TRUE(reg.Read("Objects", keepObjects));
+  EXPECT_EQ(keepObjects.GetCount(), 2);
+  while (!keepObjects.IsEmpty()) delete keepObjects.RemoveHead();
+
+  // The point pair goes through the archive both ways.
+  POINT pt{-12, 345};
+  LPPOINT ppt = &pt;
+  ASSERT_TRUE(reg.Write("Point", ppt));
+  POINT back{0, 0};
+  LPPOINT pback = &back;
+  ASSERT_TRUE(reg.Read("Point", pback));
+  EXPECT_EQ(back.x, -12);
+  EXPECT_EQ(back.y, 345);
+  back = {7, 7};
+  EXPECT_FALSE(reg.Read("DwordsShort", pback));
+  EXPECT_EQ(back.x, 7);
+}
+
+// A level that refuses to go stops the deletion: nothing above it goes, the
+// levels below it that went first stay gone.
+TEST_F(RegistryTest, DeleteKeyStopsAtALevelThatCannotGo) {
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, FALSE);
+  ASSERT_TRUE(reg.CreateKey(CString(kBase) + "\\T\\L1\\L2\\L3"));
+  class Refusing : public CKitRegistry {
+   public:
+    BOOL DeleteKey(LPCTSTR path, BOOL admin) override {
+      if (CString(path).Right(2) == "L2") return FALSE;
+      return CKitRegistry::DeleteKey(path, admin);
+    }
+  } refusing;
+  refusing.m_hKey = HKEY_CURRENT_USER;
+  EXPECT_FALSE(refusing.DeleteKey(CString(kBase) + "\\T", FALSE));
+  RegistryHolder check(0);
+  CKitRegistry& r = check.Create(FALSE, TRUE);
+  EXPECT_TRUE(r.KeyExists(CString(kBase) + "\\T\\L1\\L2\\L3"));
+  EXPECT_TRUE(r.KeyExists(CString(kBase) + "\\T\\L1"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ class CKitRecurrence;
 class CKitRecurrenceBaseRule;
 class CKitPlannerView;
 class CKitPlannerPrint;
+class CKitAppointmentEdit;
 
 class CKitAppointment : public CObject {
   DECLARE_SERIAL(CKitAppointment)
@@ -80,6 +81,17 @@ class CKitAppointment : public CObject {
 
   void Serialize(CArchive& ar) override;
 
+  // In-place editing of the description: the editor is a child of the
+  // parent (the planner control) over the editing rectangle.
+  BOOL IsEditing() const { return m_pEditor != nullptr; }
+  CKitAppointmentEdit* GetEditor() const { return m_pEditor; }
+  virtual BOOL BeginEdit(CWnd* pParent);
+  virtual BOOL EndEdit(BOOL bCancel);
+  // A clone that differs from its pattern.
+  void SetChangedOccurrence() {
+    if (m_bRecurrenceClone) m_bChangedOccurrence = TRUE;
+  }
+
   // Drawing parts. A zero date selects the one-piece fields.
   enum { HT_NOWHERE = 0, HT_BODY = 1, HT_MOVE = 2, HT_TOP = 3, HT_BOTTOM = 4, HT_LEFT = 5, HT_RIGHT = 6 };
   CRect GetRectDraw(const COleDateTime& date = COleDateTime()) const;
@@ -124,6 +136,8 @@ class CKitAppointment : public CObject {
   void UpdateTimeTexts() { m_bTimeTextsStale = TRUE; }
   void MakeTimeTexts() const;
   void ResetState();
+  virtual CKitAppointmentEdit* CreateEdit(CWnd* pParent);
+  virtual void DestroyEdit();
 
   COleDateTime m_dtStart;
   COleDateTime m_dtFinish;
@@ -154,4 +168,5 @@ class CKitAppointment : public CObject {
   CKitAppointmentDSExMap m_partsDraw;
   CKitAppointmentDSMap m_partsPrint;
   CKitPlannerPrint* m_pPrintContext = nullptr;
+  CKitAppointmentEdit* m_pEditor = nullptr;
 };

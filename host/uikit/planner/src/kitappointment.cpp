@@ -22,7 +22,10 @@ CKitAppointment::CKitAppointment(const COleDateTime& dtStart, const COleDateTime
   SetInterval(dtStart, dtFinish);
 }
 
-CKitAppointment::~CKitAppointment() { delete m_pRecurrence; }
+CKitAppointment::~CKitAppointment() {
+  DestroyEdit();
+  delete m_pRecurrence;
+}
 
 BOOL CKitAppointment::IsMultiDay() const {
   return !(m_dtFinish - m_dtStart < COleDateTimeSpan(0, 24, 0, 0));

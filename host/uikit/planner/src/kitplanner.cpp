@@ -1,6 +1,2 @@
 // Planner: run-time classes.
 #include "kitplanner.h"
-
-IMPLEMENT_DYNCREATE(CKitPlannerManagerCtrl, CWnd)
-IMPLEMENT_DYNAMIC(CKitPlannerView, CObject)
-IMPLEMENT_DYNCREATE(CKitPlannerPrint, CObject)

@@ -16,6 +16,16 @@ BOOL CKitPlannerView::IsSameDay(const COleDateTime& d1, const COleDateTime& d2) 
 
 BOOL CKitPlannerView::IsAppointmentInDate(const CKitAppointment* pApp, const COleDateTime& date) {
   if (pApp == nullptr) return FALSE;
+  // Views and prints ask this for every appointment and every shown day:
+  // from 30 December 1899 on, a date's day is the whole part of its value
+  // (rounded to the second as the date's fields are), with no conversion.
+  const double x = date.m_dt, xs = pApp->GetStart().m_dt, xf = pApp->GetFinish().m_dt;
+  if (x >= 0 && xs >= 0 && xf >= 0) {
+    constexpr double kHalfSecond = 0.5 / 86400.0;
+    const double d = std::floor(x + kHalfSecond), s = std::floor(xs + kHalfSecond);
+    if (pApp->IsAllDay()) return s <= d && d <= std::floor(xf + kHalfSecond);
+    return (s <= d && d < xf) || (s == d && d == xf);
+  }
   COleDateTime d = kitplanner::DateOnly(date);
   COleDateTime s = kitplanner::DateOnly(pApp->GetStart());
   if (pApp->IsAllDay()) return s <= d && d <= kitplanner::DateOnly(pApp->GetFinish());

@@ -61,6 +61,8 @@ class CKitToolBarImages : public CObject {
   CSize GetImageSize(BOOL bDest = FALSE) const { return bDest ? m_sizeDraw : m_sizeImage; }
   int GetBitsPerPixel() const { return m_nBitDepth; }
   HBITMAP GetBitmapHandle() const { return m_hbmStrip; }
+  // The faded copy UpdateFadedImage made, null when there is none.
+  HBITMAP GetFadedBitmapHandle() const { return m_hbmFaded; }
   BOOL IsReadOnly() const { return m_bFileReadOnly; }
   BOOL IsUserImagesList() const { return m_bUserImagesList; }
   BOOL IsShared() const { return m_bShared; }

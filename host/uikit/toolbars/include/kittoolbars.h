@@ -217,7 +217,7 @@ class CKitToolBar : public CKitBaseToolBar {
   BOOL CanBeClosed() const override { return TRUE; }
   BOOL CanFocus() const override { return FALSE; }
   void OnAfterFloat() override;
-  void OnAfterDock(CKitDockBar* pDockBar, LPCRECT lpRect, int nDockMethod) override;
+  void OnAfterDock(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod) override;
 
   // Painting and hit testing.
   virtual void DoPaint(CDC* pDC);

@@ -689,7 +689,7 @@ void CKitToolBar::OnAfterFloat() {
   m_bFloating = TRUE;
 }
 
-void CKitToolBar::OnAfterDock(CKitDockBar* pDockBar, LPCRECT lpRect, int nDockMethod) {
+void CKitToolBar::OnAfterDock(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod) {
   m_bFloating = FALSE;
   CKitBaseToolBar::OnAfterDock(pDockBar, lpRect, nDockMethod);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <mfc/doc.h>
+#include <memory>
 #include <mfc/frame.h>
 
 class CListCtrl;
@@ -84,6 +85,12 @@ class NVAPI CListView : public CCtrlView {
   DECLARE_DYNCREATE(CListView)
  public:
   CListView();
-  // The view is the list control: the wrapper is this object seen as one.
-  CListCtrl& GetListCtrl() const { return *(CListCtrl*)this; }  // NOLINT
+  ~CListView() override;
+  // The view's window is the list control. The control's methods work on a
+  // wrapper of their own that names the same window without owning it (a
+  // view is no CListCtrl, so it cannot stand for one).
+  CListCtrl& GetListCtrl() const;
+
+ private:
+  std::unique_ptr<CListCtrl> m_listCtrl;
 };

@@ -95,6 +95,21 @@ typedef struct _NOTIFYICONDATA {
 #define NIN_POPUPOPEN (WM_USER + 6)
 #define NIN_POPUPCLOSE (WM_USER + 7)
 
+// ---------------------------------------------------------------- file information
+#define SHGFI_ICON 0x000000100
+#define SHGFI_DISPLAYNAME 0x000000200
+#define SHGFI_LARGEICON 0x000000000
+#define SHGFI_SMALLICON 0x000000001
+#define SHGFI_SHELLICONSIZE 0x000000004
+
+typedef struct _SHFILEINFO {
+  HICON hIcon;
+  int iIcon;
+  DWORD dwAttributes;
+  CHAR szDisplayName[MAX_PATH];
+  CHAR szTypeName[80];
+} SHFILEINFO;
+
 // ---------------------------------------------------------------- ShellExecute
 #define SE_ERR_FNF 2
 #define SE_ERR_PNF 3
@@ -261,6 +276,18 @@ NVAPI BOOL WINAPI Shell_NotifyIcon(DWORD dwMessage, PNOTIFYICONDATA lpData);
 // lpParameters split the way a command line is. Returns a value above 32 on
 // success, else an SE_ERR_ code (or ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
 // ERROR_BAD_FORMAT) and sets the last error.
+// The file's display name and, with SHGFI_ICON, its icon (the caller's to
+// destroy): a program shows the application icon, other files have none and
+// the answer is 0. 0 as well for a file that does not exist.
+NVAPI DWORD_PTR WINAPI SHGetFileInfo(LPCSTR pszPath, DWORD dwFileAttributes, SHFILEINFO* psfi, UINT cbFileInfo,
+                                     UINT uFlags);
+// The full path of a file looked for in the folders of lpPath (';' or ':'
+// between them), or with none in the current folder and then PATH; a name
+// with a folder in it is looked at where it says. The extension is added to
+// a name without one. The length copied, the size needed when the buffer is
+// short, 0 (ERROR_FILE_NOT_FOUND) when there is no such file.
+NVAPI DWORD WINAPI SearchPath(LPCSTR lpPath, LPCSTR lpFileName, LPCSTR lpExtension, DWORD nBufferLength,
+                              LPSTR lpBuffer, LPSTR* lpFilePart);
 NVAPI HINSTANCE WINAPI ShellExecute(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
                                     LPCSTR lpDirectory, INT nShowCmd);
 // The same with the record; SEE_MASK_NOCLOSEPROCESS gives hProcess, a handle

@@ -71,12 +71,14 @@ class ChildProcess {
       pid_ = -1;
     }
   }
-  // Waits for the process to end by itself.
-  void Wait() {
-    if (pid_ > 0) {
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
+  // Waits for the process to end by itself; its exit code, or -1 when it
+  // did not exit by itself (or was waited for already).
+  int Wait() {
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
  private:

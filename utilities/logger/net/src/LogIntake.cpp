@@ -3,6 +3,7 @@
 #include <win/atom.h>
 #include <win/kernel.h>
 #include <win/user.h>
+#include <win/userwait.h>
 
 #include <com/runtime.h>
 
@@ -33,7 +34,14 @@ void CLogIntake::Stop() {
   m_thread.join();
 }
 
+struct CLogIntake::CallRequest {
+  const std::function<void()>* work = nullptr;
+  HANDLE done = nullptr;
+  std::atomic<bool> ran{false};
+};
+
 void CLogIntake::ThreadMain() {
+  m_threadId = GetCurrentThreadId();
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   WNDCLASS wc{};
   wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
@@ -46,6 +54,11 @@ void CLogIntake::ThreadMain() {
   HWND hwnd = registered ? CreateWindowEx(0, kLogIntakeClass, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                                           CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, this)
                          : nullptr;
+  if (hwnd) {
+    // Requests are taken from here on; they run once the loop below starts.
+    std::lock_guard<std::mutex> lock(m_callLock);
+    m_acceptCalls = true;
+  }
   {
     std::lock_guard<std::mutex> lock(m_startLock);
     m_startDone = true;
@@ -58,8 +71,96 @@ void CLogIntake::ThreadMain() {
       TranslateMessage(&msg);
       DispatchMessage(&msg);
     }
+    AbandonCalls();
+    if (m_onStopping) m_onStopping();
   }
   CoUninitialize();
+  m_threadId = 0;
+}
+
+bool CLogIntake::RunOnIntakeThread(const std::function<void()>& work, bool modal) {
+  if (GetCurrentThreadId() == m_threadId.load()) {
+    work();
+    return true;
+  }
+  HWND hwnd = m_hwnd.load();
+  if (!hwnd) return false;
+  auto request = std::make_shared<CallRequest>();
+  request->work = &work;
+  LPARAM id = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_callLock);
+    if (!m_acceptCalls) return false;
+    id = m_nextCall++;
+    m_calls[id] = request;
+  }
+  auto forget = [&] {
+    std::lock_guard<std::mutex> lock(m_callLock);
+    m_calls.erase(id);
+  };
+  // Posted, not sent: the intake thread takes requests in its own loop only,
+  // never in the middle of a call it makes to an add-in (its COM waits serve
+  // sent messages), so no request cuts into another add-in call.
+  request->done = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  if (!request->done) {
+    forget();
+    return false;
+  }
+  if (!PostMessage(hwnd, WM_LOGGER_INTAKE_CALL, 0, id)) {
+    forget();
+    CloseHandle(request->done);
+    return false;
+  }
+  if (!modal) {
+    // Messages sent to this thread are served meanwhile, so the add-in may
+    // call back into this thread's windows.
+    nv::WaitServing(1, &request->done, 0, INFINITE, 0);
+    CloseHandle(request->done);
+    return request->ran.load();
+  }
+  bool quit = false;
+  WPARAM quitCode = 0;
+  for (;;) {
+    DWORD r = MsgWaitForMultipleObjects(1, &request->done, FALSE, INFINITE, QS_ALLINPUT);
+    if (r == WAIT_OBJECT_0) break;
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        // Left for the caller's own loop once the request is over.
+        quit = true;
+        quitCode = msg.wParam;
+        continue;
+      }
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+  }
+  CloseHandle(request->done);
+  if (quit) PostQuitMessage(static_cast<int>(quitCode));
+  return request->ran.load();
+}
+
+void CLogIntake::OnIntakeCall(LPARAM id) {
+  std::shared_ptr<CallRequest> request;
+  {
+    std::lock_guard<std::mutex> lock(m_callLock);
+    auto it = m_calls.find(id);
+    if (it == m_calls.end()) return;
+    request = it->second;
+    m_calls.erase(it);
+  }
+  (*request->work)();
+  request->ran = true;
+  SetEvent(request->done);
+}
+
+// Requests still queued when the loop ends are answered as not run, so that no
+// caller waits for a thread that is gone.
+void CLogIntake::AbandonCalls() {
+  std::lock_guard<std::mutex> lock(m_callLock);
+  m_acceptCalls = false;
+  for (auto& [id, request] : m_calls) SetEvent(request->done);
+  m_calls.clear();
 }
 
 LRESULT CALLBACK CLogIntake::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -90,6 +191,9 @@ LRESULT CLogIntake::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return OnCopyData(reinterpret_cast<const void*>(lParam));
     case WM_LOGGER_ACTIVATE_PORT:
       OnActivatePort(static_cast<int>(wParam), lParam != 0);
+      return 0;
+    case WM_LOGGER_INTAKE_CALL:
+      OnIntakeCall(lParam);
       return 0;
     default:
       break;

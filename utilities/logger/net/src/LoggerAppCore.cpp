@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "logger/AddInHost.h"
 #include "logger/AsyncNetWire.h"
 #include "logger/RegistryKey.h"
 
@@ -20,6 +21,12 @@ std::string Lower(std::string s) {
 CAddInPort* AsPort(const CPortRef& ref) { return static_cast<CAddInPort*>(ref.get()); }
 
 }  // namespace
+
+CAddInPort::~CAddInPort() {
+  // A port is deactivated on the intake thread before it leaves the list; a
+  // sink still held here would only mean the intake ended without it.
+  if (m_sink) m_sink->ReleaseSink();
+}
 
 CAddInPort* CAddInPort::CopyPort() const {
   auto* copy = new CAddInPort;
@@ -221,6 +228,16 @@ void CLoggerAppCore::SaveAddIns() {
     profile.SetBinary(section.c_str(), "PortsActive", g.active.data(), static_cast<DWORD>(g.active.size()));
     profile.SetBinary(section.c_str(), "Port IDs", g.ids.data(), static_cast<DWORD>(g.ids.size()));
   }
+}
+
+bool CLoggerAppCore::SetupPort(CAddInPort& port) { return m_setupPort && m_setupPort(port); }
+
+std::string CLoggerAppCore::GetPortDisplayText(CAddInPort& port, bool withStatus) {
+  std::string text = port.GetDisplayText(false);
+  std::string status;
+  if (withStatus && port.IsActive() && m_portStatusText && m_portStatusText(port, status))
+    text += " (" + status + ")";
+  return text;
 }
 
 void CLoggerAppCore::LockModule() {

@@ -94,6 +94,16 @@ class CEventArray {
     TrimSpare();
   }
 
+  // Removes count events from index first on; the later events move down to
+  // close the gap (the chunks stay where they are).
+  void Erase(size_t first, size_t count) {
+    if (first >= m_size) return;
+    if (count > m_size - first) count = m_size - first;
+    for (size_t i = first + count; i < m_size; ++i) (*this)[i - count] = std::move((*this)[i]);
+    for (size_t i = m_size - count; i < m_size; ++i) Slot(m_first + i)->~CLogEvent();
+    m_size -= count;
+  }
+
   // Swaps the events; each array keeps its own spare chunks.
   void swap(CEventArray& other) noexcept {
     m_chunks.swap(other.m_chunks);

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +20,10 @@ constexpr const char* kLogIntakeClass = "PellionDebugWindow";
 constexpr UINT WM_LOGGER_REGISTER_PORT = 0x0400 + 1;
 constexpr UINT WM_LOGGER_ACTIVATE_PORT = 0x0400 + 100;
 constexpr UINT WM_LOGGER_PORT_ACTIVATED = 0x0400 + 101;
+// A call another thread of this process has the intake thread run: lParam is
+// the number of a request waiting in the intake's table (never a pointer, so
+// that a stray message from another process finds nothing to run).
+constexpr UINT WM_LOGGER_INTAKE_CALL = 0x8000 + 0x140;
 
 class CLogIntake {
  public:
@@ -32,6 +38,16 @@ class CLogIntake {
   // Destroys the window, which ends the thread's loop, and joins the thread.
   void Stop();
   HWND GetWindow() const { return m_hwnd.load(); }
+  // The intake thread's id (0 while it does not run).
+  DWORD GetThreadId() const { return m_threadId.load(); }
+
+  // Runs work on the intake thread, which owns the add-ins, and waits for it:
+  // at once when called there, else as a request to the intake window. While
+  // a modal request runs (an add-in's setup, which may show a window), the
+  // calling thread keeps dispatching its own messages as a modal loop does; a
+  // plain request only serves the messages sent to the caller meanwhile.
+  // False when the intake does not run, or ended before it got to the work.
+  bool RunOnIntakeThread(const std::function<void()>& work, bool modal = false);
 
   // From the user-interface thread: has the port of that index activated or
   // deactivated on the intake thread; the answer goes to replyWindow as
@@ -43,6 +59,9 @@ class CLogIntake {
   std::atomic<bool> m_listViewExists{false};
   // Runs on the intake thread once its window exists (the add-ins load there).
   std::function<void()> m_onStarted;
+  // Runs on the intake thread after its loop ended, before it leaves COM (the
+  // add-ins still held are let go there, on the thread that made them).
+  std::function<void()> m_onStopping;
 
  private:
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -51,12 +70,20 @@ class CLogIntake {
   LRESULT OnRegisterPort(LPARAM atom);
   LRESULT OnCopyData(const void* cds);
   void OnActivatePort(int index, bool activate);
+  struct CallRequest;
+  void OnIntakeCall(LPARAM id);
+  void AbandonCalls();
 
   CEventStore& m_store;
   CLoggerAppCore& m_app;
   std::thread m_thread;
   std::atomic<HWND> m_hwnd{nullptr};
   std::atomic<HWND> m_pendingReply{nullptr};
+  std::atomic<DWORD> m_threadId{0};
+  std::mutex m_callLock;
+  std::map<LPARAM, std::shared_ptr<CallRequest>> m_calls;
+  LPARAM m_nextCall = 1;
+  bool m_acceptCalls = false;
   std::mutex m_startLock;
   std::condition_variable m_started;
   bool m_startDone = false;

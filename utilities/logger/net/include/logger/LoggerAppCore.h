@@ -68,10 +68,19 @@ class CLoggerAppCore {
   // lower-case name.
   void SaveAddIns();
 
-  // Activation and deactivation of a port's add-in happen on the intake
-  // thread; the add-in host supplies them.
+  // Runs the add-in's own setup of a port (activating the port for the call
+  // when it is inactive); true when the add-in reports changed settings.
+  bool SetupPort(CAddInPort& port);
+  // "%s %d" of the display name and the port id plus 1; with status, an active
+  // port's add-in status text follows in parentheses when it gives one.
+  std::string GetPortDisplayText(CAddInPort& port, bool withStatus);
+
+  // Every call to a port's add-in happens on the intake thread; the add-in
+  // host supplies these (a test may put doubles in their place).
   std::function<bool(CAddInPort&)> m_activatePort;
   std::function<void(CAddInPort&)> m_deactivatePort;
+  std::function<bool(CAddInPort&)> m_setupPort;
+  std::function<bool(CAddInPort&, std::string&)> m_portStatusText;
   HWND m_mainWindow = nullptr;
 
   // ------------------------------------------------------ COM module lock

@@ -1,0 +1,498 @@
+// The saved docking layout of a frame: one binary registry value holding
+// the sides' sliders with their layouts, the panes by control id, the
+// floating mini frames and the auto-hidden panes. Loading reads and checks
+// the whole of it into objects that have no windows yet; only a layout read
+// to its end is applied, so a damaged value changes nothing.
+#include "kitbarcontainer.h"
+#include "kitdocking.h"
+#include "kitdockmanager.h"
+#include "kitframes.h"
+#include "kitmultiminiframewnd.h"
+#include "kitglobals.h"
+#include "kitglobalutils.h"
+#include "kitregistry.h"
+#include "kittabs.h"
+#include "kittoolbars.h"
+#include <win/assert.h>
+
+namespace {
+
+constexpr char kLayoutValue[] = "DockingCBAndSliders";
+
+CString ManagerKey(const CString& base, LPCTSTR lpszProfileName, UINT uiID) {
+  CString key;
+  key.Format("%sKitDockManager-%d", static_cast<LPCTSTR>(MakeRegistryPath(base, lpszProfileName)),
+             static_cast<int>(uiID));
+  return key;
+}
+
+BOOL IsPane(CObject* obj) { return obj != nullptr && obj->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)); }
+
+// The bars that keep values of their own under their own keys: panes and the
+// plain control bars (toolbars are saved by the toolbar services).
+BOOL SavesOwnValues(CObject* obj) {
+  return IsPane(obj) || (obj->IsKindOf(RUNTIME_CLASS(CKitControlBar)) && !obj->IsKindOf(RUNTIME_CLASS(CKitToolBar)));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- auto-hidden pane record
+
+KIT_AUTOHIDEBAR_SAVE_INFO& KIT_AUTOHIDEBAR_SAVE_INFO::operator=(const KIT_AUTOHIDEBAR_SAVE_INFO& other) {
+  if (this == &other) return *this;
+  m_nBarID = other.m_nBarID;
+  m_dwBarAlignment = other.m_dwBarAlignment;
+  m_bIsVisible = other.m_bIsVisible;
+  m_rectBar = other.m_rectBar;
+  m_lstSiblingBars.RemoveAll();
+  for (POSITION pos = other.m_lstSiblingBars.GetHeadPosition(); pos != nullptr;)
+    m_lstSiblingBars.AddTail(other.m_lstSiblingBars.GetNext(pos));
+  m_bFirstInGroup = other.m_bFirstInGroup;
+  m_bLastInGroup = other.m_bLastInGroup;
+  m_bActiveInGroup = other.m_bActiveInGroup;
+  m_pSavedBar = other.m_pSavedBar;
+  return *this;
+}
+
+void KIT_AUTOHIDEBAR_SAVE_INFO::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    NV_ASSERT(m_pSavedBar != nullptr, "a record is written from its pane");
+    CRect rect(0, 0, 0, 0);
+    m_pSavedBar->GetWindowRect(rect);
+    if (rect.IsRectEmpty()) rect = m_pSavedBar->m_rectSaved;
+    CKitAutoHideToolBar* toolbar = m_pSavedBar->GetAutoHideToolBar();
+    ar << static_cast<int>(m_pSavedBar->GetDlgCtrlID()) << static_cast<DWORD>(m_pSavedBar->GetCurrentAlignment())
+       << 1 << 0;  // shown; no panes share its place
+    ar << static_cast<int>(rect.left) << static_cast<int>(rect.top) << static_cast<int>(rect.right)
+       << static_cast<int>(rect.bottom);
+    ar << static_cast<int>(toolbar == nullptr || toolbar->m_bGroupStart)
+       << static_cast<int>(toolbar == nullptr || toolbar->m_bGroupEnd)
+       << static_cast<int>(toolbar == nullptr || toolbar->m_bGroupActive);
+    return;
+  }
+  int id = 0, visible = 0, left = 0, top = 0, right = 0, bottom = 0, first = 0, last = 0, active = 0;
+  DWORD alignment = 0;
+  ar >> id >> alignment >> visible;
+  const int siblings = CKitBarContainerManager::ReadCount(ar, 4);
+  m_lstSiblingBars.RemoveAll();
+  for (int i = 0; i < siblings; ++i) {
+    int sibling = 0;
+    ar >> sibling;
+    if (sibling != -1) m_lstSiblingBars.AddTail(static_cast<UINT>(sibling));
+  }
+  ar >> left >> top >> right >> bottom >> first >> last >> active;
+  m_nBarID = static_cast<UINT>(id);
+  m_dwBarAlignment = alignment;
+  m_bIsVisible = visible;
+  m_rectBar = CRect(left, top, right, bottom);
+  m_bFirstInGroup = first;
+  m_bLastInGroup = last;
+  m_bActiveInGroup = active;
+}
+
+// ---------------------------------------------------------------- the archive
+
+void CKitDockManager::Serialize(CArchive& ar) {
+  CObject::Serialize(ar);
+  if (ar.IsStoring()) {
+    for (POSITION pos = m_lstMiniFrames.GetHeadPosition(); pos != nullptr;)
+      static_cast<CKitMiniFrameWnd*>(m_lstMiniFrames.GetNext(pos))->RemoveInvalidBars();
+    // Tabbed bars hold their tabs in tab windows this layout does not write.
+    ar << 0;
+    // Panes that can float (and can be found by id) and the sliders of
+    // layouts that hold one: only what is written is counted.
+    CObList entries(10);
+    for (POSITION pos = m_lstBars.GetTailPosition(); pos != nullptr;) {
+      CObject* obj = m_lstBars.GetPrev(pos);
+      if (IsPane(obj)) {
+        auto* pane = static_cast<CKitDockingControlBar*>(obj);
+        if (pane->CanFloat() && pane->GetSafeHwnd() && pane->GetDlgCtrlID() != -1) entries.AddTail(obj);
+      } else if (obj->IsKindOf(RUNTIME_CLASS(CKitSlider)) && static_cast<CKitSlider*>(obj)->CanAnyBarFloat()) {
+        entries.AddTail(obj);
+      }
+    }
+    ar << static_cast<int>(entries.GetCount());
+    for (POSITION pos = entries.GetHeadPosition(); pos != nullptr;) {
+      CObject* obj = entries.GetNext(pos);
+      if (IsPane(obj)) {
+        ar << 1 << static_cast<int>(static_cast<CKitDockingControlBar*>(obj)->GetDlgCtrlID());
+      } else {
+        ar << 0;
+        static_cast<CKitSlider*>(obj)->Serialize(ar);
+      }
+    }
+    CObList frames(10);
+    for (POSITION pos = m_lstMiniFrames.GetHeadPosition(); pos != nullptr;) {
+      auto* mini = static_cast<CKitMiniFrameWnd*>(m_lstMiniFrames.GetNext(pos));
+      CWnd* bar = mini->GetControlBar();
+      if (mini->GetControlBarCount() > 0 && bar != nullptr && bar->GetSafeHwnd() && bar->GetDlgCtrlID() != -1)
+        frames.AddTail(mini);
+    }
+    ar << static_cast<int>(frames.GetCount());
+    for (POSITION pos = frames.GetHeadPosition(); pos != nullptr;) ar.WriteObject(frames.GetNext(pos));
+    CObList hidden(10);
+    for (POSITION pos = m_lstAutoHideSliders.GetHeadPosition(); pos != nullptr;) {
+      auto* slider = DYNAMIC_DOWNCAST(CKitSlider, m_lstAutoHideSliders.GetNext(pos));
+      CKitDockingControlBar* pane = slider != nullptr ? slider->GetFirstControlBar() : nullptr;
+      if (pane != nullptr && pane->GetSafeHwnd()) hidden.AddTail(pane);
+    }
+    ar << static_cast<int>(hidden.GetCount());
+    for (POSITION pos = hidden.GetHeadPosition(); pos != nullptr;) {
+      KIT_AUTOHIDEBAR_SAVE_INFO info;
+      info.m_pSavedBar = static_cast<CKitDockingControlBar*>(hidden.GetNext(pos));
+      info.Serialize(ar);
+    }
+    return;
+  }
+
+  DiscardLoadedState();
+  // Tabbed bars: none of this frame's can be found by a record it reads.
+  if (CKitBarContainerManager::ReadCount(ar, 8) != 0) AfxThrowArchiveException(CArchiveException::badClass);
+  const int entries = CKitBarContainerManager::ReadCount(ar, 8);
+  CKitSlider* current = nullptr;
+  CList<UINT, UINT> pending(10);
+  auto prepare = [this](CKitDockingControlBar* pane, CKitSlider* slider) {
+    void* known = nullptr;
+    // A pane stands once in a layout.
+    if (m_mapLoadedSliders.Lookup(pane, reinterpret_cast<CObject*&>(known)))
+      AfxThrowArchiveException(CArchiveException::genericException);
+    m_mapLoadedSliders.SetAt(pane, slider);
+    m_lstLoadedBars.AddHead(pane);
+  };
+  for (int i = 0; i < entries; ++i) {
+    int kind = 0;
+    ar >> kind;
+    if (kind != 0) {
+      int id = 0;
+      ar >> id;
+      // A pane comes after the slider whose layout holds it.
+      if (current == nullptr) AfxThrowArchiveException(CArchiveException::genericException);
+      CKitDockingControlBar* pane = nullptr;
+      if (id == -1) {
+        int tabID = 0;
+        ar >> tabID;
+        pane = current->FindTabbedBar(static_cast<UINT>(tabID));
+      } else {
+        pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, FindControlBarById(static_cast<UINT>(id), TRUE));
+      }
+      if (pane != nullptr) {
+        BOOL left = FALSE;
+        // The slider read just before names the pane's layout.
+        if (current->FindContainer(pane, left) == nullptr) AfxThrowArchiveException(CArchiveException::genericException);
+        prepare(pane, current);
+      } else if (id != -1) {
+        pending.AddTail(static_cast<UINT>(id));
+      }
+      continue;
+    }
+    CRuntimeClass* rtc = CKitSlider::m_pSliderRTC != nullptr ? CKitSlider::m_pSliderRTC : RUNTIME_CLASS(CKitSlider);
+    auto* slider = static_cast<CKitSlider*>(rtc->CreateObject());
+    slider->Init(TRUE, m_pDockSite);
+    m_lstLoadedBars.AddHead(slider);
+    slider->Serialize(ar);
+    if (!slider->IsDefault() || slider->GetContainerManager() == nullptr)
+      AfxThrowArchiveException(CArchiveException::genericException);
+    current = slider;
+    for (POSITION pos = pending.GetHeadPosition(); pos != nullptr;) {
+      POSITION here = pos;
+      const UINT id = pending.GetNext(pos);
+      auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, FindControlBarById(id, TRUE));
+      BOOL left = FALSE;
+      if (pane != nullptr && slider->FindContainer(pane, left) != nullptr) {
+        prepare(pane, slider);
+        pending.RemoveAt(here);
+      }
+    }
+  }
+  // Every pane a layout holds is listed with it, and once.
+  for (POSITION pos = m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
+    auto* slider = DYNAMIC_DOWNCAST(CKitSlider, m_lstLoadedBars.GetNext(pos));
+    if (slider == nullptr) continue;
+    const CObList& panes = slider->GetContainerManager()->GetControlBars();
+    for (POSITION p = panes.GetHeadPosition(); p != nullptr;) {
+      CObject* pane = panes.GetNext(p);
+      CObject* owner = nullptr;
+      if (m_mapLoadedSliders.Lookup(pane, owner) && owner != slider)
+        AfxThrowArchiveException(CArchiveException::genericException);
+    }
+  }
+
+  const int frames = CKitBarContainerManager::ReadCount(ar, 4);
+  CMap<CObject*, CObject*, CObject*, CObject*> floating(10);
+  // A pane floats in one place: not also in a side's layout or another frame.
+  auto claim = [&](CObject* pane, CObject* frame) {
+    CObject* owner = nullptr;
+    if (pane == nullptr) return;
+    if (m_mapLoadedSliders.Lookup(pane, owner) || (floating.Lookup(pane, owner) && owner != frame))
+      AfxThrowArchiveException(CArchiveException::genericException);
+    floating.SetAt(pane, frame);
+  };
+  for (int i = 0; i < frames; ++i) {
+    CKitMiniFrameWnd::m_pFrameForLoading = m_pDockSite;
+    CObject* obj = nullptr;
+    try {
+      obj = ar.ReadObject(RUNTIME_CLASS(CKitMiniFrameWnd));
+    } catch (...) {
+      CKitMiniFrameWnd::m_pFrameForLoading = nullptr;
+      throw;
+    }
+    CKitMiniFrameWnd::m_pFrameForLoading = nullptr;
+    if (obj == nullptr) AfxThrowArchiveException(CArchiveException::genericException);
+    m_lstLoadedMiniFrames.AddTail(obj);
+    if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, obj)) {
+      const CObList& panes = multi->GetContainerManager().GetControlBars();
+      for (POSITION pos = panes.GetHeadPosition(); pos != nullptr;) claim(panes.GetNext(pos), obj);
+    } else {
+      claim(FindControlBarById(static_cast<CKitMiniFrameWnd*>(obj)->m_nLoadedBarID, TRUE), obj);
+    }
+  }
+  const int hidden = CKitBarContainerManager::ReadCount(ar, 44);
+  for (int i = 0; i < hidden; ++i) {
+    auto* info = new KIT_AUTOHIDEBAR_SAVE_INFO;
+    m_lstLoadedAutoHideInfo.AddTail(info);
+    info->Serialize(ar);
+    const DWORD side = info->m_dwBarAlignment & CBRS_ALIGN_ANY;
+    if (side != CBRS_ALIGN_LEFT && side != CBRS_ALIGN_RIGHT && side != CBRS_ALIGN_TOP && side != CBRS_ALIGN_BOTTOM)
+      AfxThrowArchiveException(CArchiveException::genericException);
+  }
+  // Whatever follows is not a layout this frame wrote.
+  ULONGLONG left = 0;
+  if (ar.GetBytesLeft(&left) && left != 0) AfxThrowArchiveException(CArchiveException::genericException);
+}
+
+void CKitDockManager::DiscardLoadedState() {
+  for (POSITION pos = m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
+    CObject* obj = m_lstLoadedBars.GetNext(pos);
+    // Panes are the frame's (and may be gone by now): only the sliders the
+    // load made are ours.
+    CObject* owner = nullptr;
+    if (m_mapLoadedSliders.Lookup(obj, owner)) continue;
+    auto* slider = static_cast<CKitSlider*>(obj);
+    if (slider->GetSafeHwnd())
+      slider->DestroyWindow();
+    else
+      delete slider;
+  }
+  m_lstLoadedBars.RemoveAll();
+  for (POSITION pos = m_lstLoadedMiniFrames.GetHeadPosition(); pos != nullptr;) {
+    auto* mini = static_cast<CKitMiniFrameWnd*>(m_lstLoadedMiniFrames.GetNext(pos));
+    if (mini->GetSafeHwnd())
+      mini->DestroyWindow();
+    else
+      delete mini;
+  }
+  m_lstLoadedMiniFrames.RemoveAll();
+  m_lstLoadedTabbedBars.RemoveAll();
+  while (!m_lstLoadedAutoHideInfo.IsEmpty())
+    delete static_cast<KIT_AUTOHIDEBAR_SAVE_INFO*>(m_lstLoadedAutoHideInfo.RemoveHead());
+  m_mapLoadedSliders.RemoveAll();
+}
+
+BOOL CKitDockManager::SaveLayoutToBytes(CByteArray& bytes) {
+  bytes.RemoveAll();
+  CMemFile file(1024);
+  try {
+    CArchive ar(&file, CArchive::store, 4096);
+    Serialize(ar);
+    ar.Close();
+  } catch (CException* e) {
+    e->Delete();
+    return FALSE;
+  }
+  const auto length = static_cast<UINT>(file.GetLength());
+  bytes.SetSize(length);
+  file.SeekToBegin();
+  if (length != 0) file.Read(bytes.GetData(), length);
+  return TRUE;
+}
+
+BOOL CKitDockManager::LoadLayoutFromBytes(const BYTE* pData, UINT nBytes) {
+  DiscardLoadedState();
+  if (pData == nullptr || nBytes == 0) return FALSE;
+  CMemFile file(const_cast<BYTE*>(pData), nBytes);
+  BOOL ok = FALSE;
+  try {
+    CArchive ar(&file, CArchive::load, 4096);
+    Serialize(ar);
+    ok = TRUE;
+  } catch (CException* e) {
+    e->Delete();
+  }
+  if (!ok) {
+    DiscardLoadedState();
+    TRACE("The saved docking layout is damaged; the current layout stays\n");
+  }
+  return ok;
+}
+
+BOOL CKitDockManager::SaveState(LPCTSTR lpszProfileName, UINT uiID) {
+  m_bSavingState = TRUE;
+  for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
+    CObject* obj = m_lstBars.GetNext(pos);
+    if (SavesOwnValues(obj)) static_cast<CKitControlBar*>(obj)->SaveState(lpszProfileName, -1, (UINT)-1);
+  }
+  for (POSITION pos = m_lstAutoHideSliders.GetHeadPosition(); pos != nullptr;) {
+    auto* slider = DYNAMIC_DOWNCAST(CKitSlider, m_lstAutoHideSliders.GetNext(pos));
+    if (slider != nullptr && slider->IsDefault())
+      if (CKitDockingControlBar* pane = slider->GetFirstControlBar()) pane->SaveState(lpszProfileName, -1, (UINT)-1);
+  }
+  for (POSITION pos = m_lstMiniFrames.GetHeadPosition(); pos != nullptr;)
+    static_cast<CKitMiniFrameWnd*>(m_lstMiniFrames.GetNext(pos))->SaveState(lpszProfileName, (UINT)-1);
+  BOOL result = FALSE;
+  CByteArray bytes;
+  if (SaveLayoutToBytes(bytes) && bytes.GetSize() > 0) {
+    RegistryHolder holder(0);
+    CKitRegistry& reg = holder.Create(FALSE, FALSE);
+    if (reg.CreateKey(ManagerKey(m_strProfileBase, lpszProfileName, uiID)))
+      result = reg.Write(kLayoutValue, bytes.GetData(), static_cast<UINT>(bytes.GetSize()));
+  }
+  m_bSavingState = FALSE;
+  return result;
+}
+
+BOOL CKitDockManager::LoadState(LPCTSTR lpszProfileName, UINT uiID) {
+  BYTE* data = nullptr;
+  UINT size = 0;
+  BOOL found = FALSE;
+  {
+    RegistryHolder holder(0);
+    CKitRegistry& reg = holder.Create(FALSE, TRUE);
+    if (reg.Open(ManagerKey(m_strProfileBase, lpszProfileName, uiID))) found = reg.Read(kLayoutValue, &data, &size);
+  }
+  // The layout is read and checked before any bar takes a value from it.
+  const BOOL decoded = found && LoadLayoutFromBytes(data, size);
+  delete[] data;
+  if (found && !decoded) {
+    m_bLoadFailed = TRUE;
+    return FALSE;
+  }
+  for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
+    CObject* obj = m_lstBars.GetNext(pos);
+    if (SavesOwnValues(obj)) static_cast<CKitControlBar*>(obj)->LoadState(lpszProfileName, -1, (UINT)-1);
+  }
+  for (POSITION pos = m_lstAutoHideSliders.GetHeadPosition(); pos != nullptr;) {
+    auto* slider = DYNAMIC_DOWNCAST(CKitSlider, m_lstAutoHideSliders.GetNext(pos));
+    if (slider != nullptr)
+      if (CKitDockingControlBar* pane = slider->GetFirstControlBar()) pane->LoadState(lpszProfileName, -1, (UINT)-1);
+  }
+  for (POSITION pos = m_lstMiniFrames.GetHeadPosition(); pos != nullptr;)
+    static_cast<CKitMiniFrameWnd*>(m_lstMiniFrames.GetNext(pos))->LoadState(lpszProfileName, (UINT)-1);
+  // Panes the layout places that are neither docked nor floating here yet
+  // load their values too.
+  for (POSITION pos = m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
+    CObject* obj = m_lstLoadedBars.GetNext(pos);
+    if (IsPane(obj) && m_lstBars.Find(obj) == nullptr)
+      static_cast<CKitDockingControlBar*>(obj)->LoadState(lpszProfileName, -1, (UINT)-1);
+  }
+  m_bLoadFailed = !decoded;
+  return decoded;
+}
+
+// ---------------------------------------------------------------- applying
+
+void CKitDockManager::ApplyLoadedState() {
+  if (m_bLoadFailed || m_pDockSite == nullptr) return;
+  if (m_lstLoadedBars.IsEmpty() && m_lstLoadedMiniFrames.IsEmpty() && m_lstLoadedTabbedBars.IsEmpty() &&
+      m_lstLoadedAutoHideInfo.IsEmpty() && m_lstBars.IsEmpty())
+    return;
+  m_bRestoringLayout = TRUE;
+  m_bLayoutSuspended = TRUE;
+
+  // Auto-hidden panes come back first; the layout says where they go.
+  CObList autoHidden(10);
+  for (POSITION pos = m_lstAutoHideSliders.GetHeadPosition(); pos != nullptr;) {
+    auto* slider = DYNAMIC_DOWNCAST(CKitSlider, m_lstAutoHideSliders.GetNext(pos));
+    CKitDockingControlBar* pane = slider != nullptr ? slider->GetFirstControlBar() : nullptr;
+    if (pane != nullptr && pane->GetAutoHideToolBar() != nullptr && pane->GetAutoHideToolBar()->m_bGroupStart)
+      autoHidden.AddTail(pane);
+  }
+  for (POSITION pos = autoHidden.GetHeadPosition(); pos != nullptr;)
+    static_cast<CKitDockingControlBar*>(autoHidden.GetNext(pos))->SetAutoHideMode(FALSE, CBRS_ALIGN_ANY, nullptr, TRUE);
+
+  // The sides' sliders get their windows, then their panes.
+  for (POSITION pos = m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
+    auto* slider = DYNAMIC_DOWNCAST(CKitSlider, m_lstLoadedBars.GetNext(pos));
+    if (slider != nullptr) slider->CreateLoadedWindow();
+  }
+  for (POSITION pos = m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
+    CObject* obj = m_lstLoadedBars.GetNext(pos);
+    if (!IsPane(obj)) continue;
+    auto* pane = static_cast<CKitDockingControlBar*>(obj);
+    CObject* slider = nullptr;
+    m_mapLoadedSliders.Lookup(pane, slider);
+    if (pane->IsAutoHideMode()) pane->SetAutoHideMode(FALSE, CBRS_ALIGN_ANY, nullptr, TRUE);
+    if (auto* mini = static_cast<CKitMiniFrameWnd*>(pane->GetParentMiniFrame(TRUE)))
+      mini->RemoveControlBar(pane, FALSE, FALSE);
+    pane->SetDefaultSlider(slider != nullptr ? static_cast<CKitSlider*>(slider)->GetSafeHwnd() : nullptr);
+    RemoveControlBarFromDockManager(pane, FALSE, FALSE);
+  }
+
+  for (POSITION pos = m_lstLoadedMiniFrames.GetHeadPosition(); pos != nullptr;)
+    static_cast<CKitMiniFrameWnd*>(m_lstLoadedMiniFrames.GetNext(pos))->RestoreLoadedState(this);
+
+  for (POSITION pos = m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
+    CObject* obj = m_lstLoadedBars.GetNext(pos);
+    if (!IsPane(obj)) continue;
+    auto* pane = static_cast<CKitDockingControlBar*>(obj);
+    if (pane->GetParent() != m_pDockSite) pane->SetParent(m_pDockSite);
+    pane->m_dwBarStyle &= ~CBRS_FLOATING;
+    if (!pane->m_rectSavedDocked.IsRectEmpty()) {
+      const CRect rect = pane->m_rectSavedDocked;
+      pane->CWnd::SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(),
+                               SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
+    pane->ShowWindow(pane->GetRecentVisibleState() ? SW_SHOWNORMAL : SW_HIDE);
+    if (CKitSlider* slider = pane->GetDefaultSlider()) pane->SetBarAlignment(slider->GetCurrentAlignment());
+    pane->EnableGripper(TRUE);
+  }
+  for (POSITION pos = m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
+    auto* bar = static_cast<CKitBaseControlBar*>(m_lstLoadedBars.GetNext(pos));
+    if (m_lstBars.Find(bar) == nullptr) {
+      m_lstBars.AddTail(bar);
+      bar->m_pDockSite = m_pDockSite;
+    }
+  }
+  for (POSITION pos = m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
+    auto* slider = DYNAMIC_DOWNCAST(CKitSlider, m_lstLoadedBars.GetNext(pos));
+    if (slider != nullptr) slider->CheckVisibility();
+  }
+  m_bLayoutSuspended = FALSE;
+  AdjustDockingLayout(nullptr);
+
+  for (POSITION pos = m_lstLoadedAutoHideInfo.GetHeadPosition(); pos != nullptr;) {
+    auto* info = static_cast<KIT_AUTOHIDEBAR_SAVE_INFO*>(m_lstLoadedAutoHideInfo.GetNext(pos));
+    auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, FindControlBarById(info->m_nBarID, TRUE));
+    if (pane == nullptr) continue;
+    if (pane->IsAutoHideMode()) pane->SetAutoHideMode(FALSE, CBRS_ALIGN_ANY, nullptr, TRUE);
+    pane->DockToFrameWindow(info->m_dwBarAlignment, nullptr, 1, nullptr, -1, FALSE);
+    CRect rect = info->m_rectBar;
+    m_pDockSite->ScreenToClient(rect);
+    if (!rect.IsRectEmpty())
+      pane->CWnd::SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    if (CKitAutoHideToolBar* toolbar = pane->SetAutoHideMode(TRUE, info->m_dwBarAlignment, nullptr, FALSE)) {
+      toolbar->m_bGroupStart = info->m_bFirstInGroup;
+      toolbar->m_bGroupEnd = info->m_bLastInGroup;
+      toolbar->m_bGroupActive = info->m_bActiveInGroup;
+      toolbar->m_bRecentVisible = info->m_bIsVisible;
+      info->m_pSavedBar = pane;
+    }
+  }
+
+  // Sides whose layouts hold no pane go.
+  CObList copy(10);
+  copy.AddTail(&m_lstBars);
+  for (POSITION pos = copy.GetTailPosition(); pos != nullptr;) {
+    auto* slider = DYNAMIC_DOWNCAST(CKitSlider, copy.GetPrev(pos));
+    if (slider != nullptr && slider->IsDefault() && slider->GetContainerManager() != nullptr &&
+        slider->GetContainerManager()->IsEmpty() && slider->GetContainerManager()->GetTotalRefCount() == 0) {
+      RemoveControlBarFromDockManager(slider, FALSE, FALSE);
+      slider->DestroyWindow();
+    }
+  }
+  RecalcLayout();
+  m_lstLoadedBars.RemoveAll();
+  m_lstLoadedMiniFrames.RemoveAll();
+  m_lstLoadedTabbedBars.RemoveAll();
+  m_mapLoadedSliders.RemoveAll();
+  m_bRestoringLayout = FALSE;
+}

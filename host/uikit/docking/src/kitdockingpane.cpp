@@ -1,0 +1,413 @@
+// Docking panes in the resizable layout: docking at a frame side with a new
+// default slider, beside another pane, back to the recent place; leaving the
+// layout; showing and hiding through the side's slider; the docking status
+// a drag asks over a pane.
+#include <algorithm>
+#include <cstdlib>
+
+#include "kitbarcontainer.h"
+#include "kitdocking.h"
+#include "kitdockmanager.h"
+#include "kitframes.h"
+#include "kitframewnd.h"
+#include "kitmultiminiframewnd.h"
+#include "kitglobalutils.h"
+#include "kitstartup.h"
+#include "kittabs.h"
+
+namespace {
+
+CKitDockManager* ManagerOf(const CKitBaseControlBar* bar) {
+  CKitDockManager* manager = globalUtils.GetDockManager(bar->GetDockSiteFrameWnd());
+  return manager;
+}
+
+}  // namespace
+
+BOOL CKitDockingControlBar::IsDocked() const {
+  CWnd* mini = GetParentMiniFrame(TRUE);
+  if (mini == nullptr) return TRUE;
+  return static_cast<CKitMiniFrameWnd*>(mini)->GetControlBarCount() != 1;
+}
+
+BOOL CKitDockingControlBar::IsInMultiMiniFrame() const {
+  CWnd* mini = GetParentMiniFrame(TRUE);
+  return mini != nullptr && mini->IsKindOf(RUNTIME_CLASS(CKitMultiMiniFrameWnd));
+}
+
+BOOL CKitDockingControlBar::DockContainer(CKitBarContainerManager& manager, DWORD dwAlignment, int /*nDockMethod*/) {
+  CKitSlider* slider = GetDefaultSlider();
+  if (slider == nullptr) return FALSE;
+  CKitDockManager* dockManager = ManagerOf(this);
+  CObList panes(10);
+  manager.GetVisibleBarsAndSliders(&panes, nullptr);
+  for (POSITION pos = panes.GetHeadPosition(); pos != nullptr;) {
+    auto* pane = static_cast<CKitDockingControlBar*>(panes.GetNext(pos));
+    if (dockManager != nullptr) dockManager->InsertControlBar(pane, this, TRUE);
+    pane->m_hDefaultSlider = slider->GetSafeHwnd();
+    pane->SetBarAlignment(GetCurrentAlignment());
+    pane->m_dwBarStyle &= ~CBRS_FLOATING;
+  }
+  return slider->AddManagerNextToBar(this, manager, dwAlignment);
+}
+
+CSize CKitDockingControlBar::CalcFixedLayout(BOOL /*bStretch*/, BOOL /*bHorz*/) {
+  CRect window(0, 0, 0, 0);
+  if (GetSafeHwnd()) GetWindowRect(window);
+  return window.Size();
+}
+
+BOOL CKitDockingControlBar::CanAcceptBar(const CKitBaseControlBar* pBar) const {
+  return pBar != nullptr && pBar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)) &&
+         (IsDocked() || IsInMultiMiniFrame());
+}
+
+CKitSlider* CKitDockingControlBar::GetDefaultSlider() const {
+  if (m_hDefaultSlider == nullptr || !::IsWindow(m_hDefaultSlider)) return nullptr;
+  return DYNAMIC_DOWNCAST(CKitSlider, CWnd::FromHandlePermanent(m_hDefaultSlider));
+}
+
+void CKitDockingControlBar::SetDefaultSlider(HWND hSlider) {
+  if (hSlider == m_hDefaultSlider) return;
+  CKitSlider* old = GetDefaultSlider();
+  m_hDefaultSlider = hSlider;
+  if (old != nullptr) old->RemoveControlBar(this);
+}
+
+void CKitDockingControlBar::FitIntoSliderArea(CKitSlider* pSlider) {
+  if (pSlider == nullptr) return;
+  CRect area = pSlider->GetRootContainerRect();
+  if (area.IsRectEmpty()) return;
+  if (m_pDockSite != nullptr) m_pDockSite->ScreenToClient(area);
+  CRect window;
+  GetWindowRect(window);
+  CWnd::SetWindowPos(nullptr, area.left, area.top, std::min(window.Width(), area.Width()),
+                     std::min(window.Height(), area.Height()), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CKitDockingControlBar::StoreRecentDockInfo() {
+  if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, GetParentMiniFrame(TRUE))) {
+    multi->StoreRecentDockInfo(this);
+    return;
+  }
+  if (CKitSlider* slider = GetDefaultSlider()) {
+    slider->StoreRecentDockInfo(this);
+    return;
+  }
+  m_recentDockInfo.StoreDockInfo(nullptr, nullptr);
+}
+
+BOOL CKitDockingControlBar::ReplaceControlBar(CKitDockingControlBar* pBarToReplaceWith, int /*nDockMethod*/,
+                                              BOOL bRegisterWithFrame) {
+  if (pBarToReplaceWith == nullptr || pBarToReplaceWith == this) return FALSE;
+  if (auto* mini = static_cast<CKitMiniFrameWnd*>(GetParentMiniFrame(TRUE))) {
+    mini->ReplaceControlBar(this, pBarToReplaceWith);
+    return TRUE;
+  }
+  CKitSlider* slider = GetDefaultSlider();
+  if (slider == nullptr || !slider->ReplaceControlBar(this, pBarToReplaceWith)) return FALSE;
+  m_hDefaultSlider = nullptr;
+  // The new pane takes the old one's place in the dock manager's list too:
+  // a saved layout names a pane after its slider.
+  if (bRegisterWithFrame && !InsertControlBar(pBarToReplaceWith, this, TRUE)) AddControlBar(pBarToReplaceWith);
+  RemoveControlBarFromDockManager(this, FALSE, FALSE);
+  return TRUE;
+}
+
+void CKitDockingControlBar::CopyDockingBarState(CKitDockingControlBar* pOrgBar) {
+  if (pOrgBar == nullptr) return;
+  CopyControlBarState(pOrgBar);
+  m_rectSaved = pOrgBar->m_rectSaved;
+  m_nSizeShare = pOrgBar->m_nSizeShare;
+  m_bAutoHideAllAllowed = pOrgBar->m_bAutoHideAllAllowed;
+}
+
+void CKitDockingControlBar::UndockControlBar(BOOL bDelay) {
+  if (auto* mini = static_cast<CKitMiniFrameWnd*>(GetParentMiniFrame(TRUE))) {
+    mini->RemoveControlBar(this, FALSE, FALSE);
+    return;
+  }
+  SetDefaultSlider(nullptr);
+  if (CKitDockManager* manager = ManagerOf(this)) manager->RemoveControlBarFromDockManager(this, FALSE, !bDelay);
+  if (!bDelay && !IsFloating()) AdjustDockingLayout();
+}
+
+BOOL CKitDockingControlBar::DockToFrameWindow(DWORD dwAlignment, LPCRECT lpRect, DWORD /*dwDockFlags*/,
+                                              CKitBaseControlBar* /*pTargetBar*/, int /*nMRUWidth*/,
+                                              BOOL bOuterEdge) {
+  const DWORD side = dwAlignment & CBRS_ALIGN_ANY;
+  if (side == 0) return FALSE;
+  CKitDockManager* manager = ManagerOf(this);
+  CFrameWnd* frame = GetDockSiteFrameWnd();
+  if (manager == nullptr || frame == nullptr) return FALSE;
+
+  manager->LockUpdate(TRUE);
+  if (auto* mini = static_cast<CKitMiniFrameWnd*>(GetParentMiniFrame(TRUE))) mini->RemoveControlBar(this, FALSE, FALSE);
+  if (GetParent() != frame) SetParent(frame);
+  m_dwBarStyle &= ~CBRS_FLOATING;
+  if (GetDefaultSlider() != nullptr) UndockControlBar(FALSE);
+
+  CKitSlider* slider = CreateDefaultSlider(side, frame);
+  if (slider == nullptr) {
+    ShowWindow(SW_SHOW);
+    manager->LockUpdate(FALSE);
+    return FALSE;
+  }
+  m_hDefaultSlider = slider->GetSafeHwnd();
+
+  CRect window;
+  GetWindowRect(window);
+  frame->ScreenToClient(window);
+  CSize minimum;
+  GetMinSize(minimum);
+  BOOL resize = FALSE;
+  if (window.Width() < minimum.cx) window.right = window.left + minimum.cx, resize = TRUE;
+  if (window.Height() < minimum.cy) window.bottom = window.top + minimum.cy, resize = TRUE;
+  if (manager->ApplyMaxDockSize(window, side)) resize = TRUE;
+  if (resize)
+    CWnd::SetWindowPos(nullptr, 0, 0, window.Width(), window.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  slider->AddControlBar(this);
+  // The slider follows its panes in the dock manager's list, so that a saved
+  // layout, written from the list's tail, names each side's slider before
+  // the panes it holds.
+  if (bOuterEdge) {
+    manager->AddControlBar(slider, FALSE, FALSE, TRUE);
+    manager->AddControlBar(this, FALSE, FALSE, TRUE);
+  } else {
+    AddControlBar(this);
+    AddControlBar(slider);
+  }
+  SetBarAlignment(side);
+  slider->SetBarAlignment(GetCurrentAlignment());
+  m_recentDockInfo.m_dwRecentAlignmentToFrame = side;
+  EnableGripper(TRUE);
+  if (lpRect != nullptr) {
+    const CRect rect(lpRect);
+    CWnd::SetWindowPos(nullptr, 0, 0, rect.Width(), rect.Height(),
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  }
+  manager->LockUpdate(FALSE);
+  AdjustDockingLayout();
+  OnAfterDock(this, nullptr, DOCK_BY_NONE);
+  return TRUE;
+}
+
+BOOL CKitDockingControlBar::DockToWindow(CKitDockingControlBar* pTargetWindow, DWORD dwAlignment, LPCRECT lpRect) {
+  if (pTargetWindow == nullptr || ((dwAlignment & CBRS_ALIGN_ANY) == 0 && lpRect == nullptr)) return FALSE;
+  CKitSlider* slider = pTargetWindow->GetDefaultSlider();
+  if (slider == nullptr) {
+    ShowWindow(SW_SHOW);
+    return FALSE;
+  }
+  if (GetDefaultSlider() != nullptr) UndockControlBar(FALSE);
+  if (auto* mini = static_cast<CKitMiniFrameWnd*>(GetParentMiniFrame(TRUE))) mini->RemoveControlBar(this, FALSE, FALSE);
+  CFrameWnd* frame = GetDockSiteFrameWnd();
+  if (frame != nullptr && GetParent() != frame) SetParent(frame);
+  m_dwBarStyle &= ~CBRS_FLOATING;
+  if (!slider->InsertControlBar(this, pTargetWindow, dwAlignment, lpRect)) return FALSE;
+  if (CKitDockManager* manager = ManagerOf(this)) manager->InsertControlBar(this, pTargetWindow, TRUE);
+  m_hDefaultSlider = slider->GetSafeHwnd();
+  SetBarAlignment(pTargetWindow->GetCurrentAlignment());
+  EnableGripper(TRUE);
+  CWnd::SetWindowPos(nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_FRAMECHANGED |
+                         SWP_SHOWWINDOW);
+  AdjustDockingLayout();
+  OnAfterDock(this, nullptr, DOCK_BY_NONE);
+  return TRUE;
+}
+
+BOOL CKitDockingControlBar::DockControlBar(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod) {
+  if (pDockBar != nullptr && pDockBar != this && !pDockBar->CanAcceptBar(this)) return FALSE;
+  if (nDockMethod == DOCK_TO_RECT && lpRect == nullptr) return FALSE;
+  m_bPrepareToFloat = false;
+
+  if (nDockMethod == DOCK_BY_DOUBLE_CLICK || nDockMethod == DOCK_ON_LOAD) {
+    CFrameWnd* frame = GetDockSiteFrameWnd();
+    if (frame == nullptr) return FALSE;
+    ShowWindow(SW_HIDE);
+    if (auto* mini = static_cast<CKitMiniFrameWnd*>(GetParentMiniFrame(TRUE)))
+      mini->RemoveControlBar(this, FALSE, FALSE);
+    if (GetParent() != frame) SetParent(frame);
+    m_dwBarStyle &= ~CBRS_FLOATING;
+    SetBarAlignment(m_recentDockInfo.m_dwRecentAlignmentToFrame);
+    CKitSlider* slider = m_recentDockInfo.GetRecentDefaultSlider();
+    if (slider == nullptr) {
+      ShowWindow(SW_SHOW);
+      CRect rect = lpRect != nullptr ? CRect(lpRect) : m_recentDockInfo.GetRecentDockedRect(TRUE);
+      return DockToFrameWindow(m_recentDockInfo.m_dwRecentAlignmentToFrame, &rect, 0, nullptr, -1, FALSE);
+    }
+    m_hDefaultSlider = slider->GetSafeHwnd();
+    EnableGripper(TRUE);
+    FitIntoSliderArea(slider);
+    if (CKitDockManager* manager = ManagerOf(this)) manager->InsertControlBar(this, slider, FALSE);
+    ShowWindow(SW_SHOW);
+    CKitDockingControlBar* placed = slider->AddRecentControlBar(this);
+    if (placed == this) {
+      AdjustDockingLayout();
+      return TRUE;
+    }
+    if (placed != nullptr) placed->AdjustDockingLayout();
+    return FALSE;
+  }
+
+  if (pDockBar != nullptr && pDockBar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar))) {
+    auto* target = static_cast<CKitDockingControlBar*>(pDockBar);
+    if (nDockMethod == DOCK_BY_MOUSE || nDockMethod == DOCK_BY_OUTLINE) {
+      CPoint cursor;
+      ::GetCursorPos(&cursor);
+      DWORD side = 0;
+      if (globalUtils.CheckDockAlignment(cursor, target, CKitDockManager::m_nDockSensitivity, nullptr, FALSE, side,
+                                         CBRS_ALIGN_ANY))
+        return DockToWindow(target, side, nullptr);
+      return FALSE;
+    }
+    if (lpRect != nullptr) return DockToWindow(target, 0, lpRect);
+    return FALSE;
+  }
+  if (pDockBar == nullptr && (nDockMethod == DOCK_BY_MOUSE || nDockMethod == DOCK_BY_OUTLINE)) {
+    CKitDockManager* manager = ManagerOf(this);
+    if (manager == nullptr) return FALSE;
+    CPoint cursor;
+    ::GetCursorPos(&cursor);
+    DWORD side = 0;
+    BOOL outer = FALSE;
+    if (manager->HitTestDockEdge(cursor, side, outer) && (side & GetEnabledAlignment()))
+      return DockToFrameWindow(side, nullptr, 0, nullptr, -1, outer);
+  }
+  return FALSE;
+}
+
+void CKitDockingControlBar::OnAfterDock(CKitBaseControlBar* /*pBar*/, LPCRECT /*lpRect*/, int /*nDockMethod*/) {
+  if (!CKitDockManager::m_bRestoringLayout && GetSafeHwnd()) SetFocus();
+  if (GetDockMode() == DOCK_MODE_IMMEDIATE) {
+    CPoint cursor;
+    ::GetCursorPos(&cursor);
+    ScreenToClient(&cursor);
+    m_ptClientHotSpot = cursor;
+  }
+}
+
+void CKitDockingControlBar::ShowControlBar(BOOL bShow, BOOL bDelay, BOOL bActivate) {
+  if (!GetSafeHwnd()) return;
+  if (m_bAutoHideMode) {
+    // An auto-hidden pane is shown by sliding it out.
+    if (m_pAutoHideButton != nullptr) m_pAutoHideButton->SlideBar(TRUE);
+    if (bShow && bActivate) {
+      SetFocus();
+      m_bActive = TRUE;
+    }
+    return;
+  }
+  if ((IsFloating() && !IsInMultiMiniFrame()) || IsTabbed()) {
+    CKitBaseControlBar::ShowControlBar(bShow, bDelay, bActivate);
+    return;
+  }
+  CKitSlider* slider = GetDefaultSlider();
+  if (bShow && slider != nullptr) FitIntoSliderArea(slider);
+  if (bShow) m_nSizeShare = m_nSizeShare >= 50 ? 50 : m_nSizeShare + 1;
+  ShowWindow(bShow ? SW_SHOW : SW_HIDE);
+  if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, GetParentMiniFrame(TRUE)))
+    multi->ShowControlBar(this, bShow);
+  else if (CWnd* mini = GetParentMiniFrame(TRUE))
+    mini->PostMessage(KitMSG_CHECKEMPTYMINIFRAME, 0, 0);
+  else if (slider != nullptr)
+    slider->OnShowControlBar(this, bShow);
+  if (!bDelay) AdjustDockingLayout();
+  if (bShow && bActivate) SetFocus();
+}
+
+int CKitDockingControlBar::GetDockingStatus(CPoint pt, int nSensitivity) {
+  CKitDockManager* manager = ManagerOf(this);
+  const int marker = manager != nullptr && manager->IsSmartDockingStarted() ? manager->GetHighlightedMarker() : -1;
+  CRect tabTop, tabBottom;
+  GetTabArea(tabTop, tabBottom);
+  if (HitTest(pt, TRUE) == HTCAPTION || tabTop.PtInRect(pt) || tabBottom.PtInRect(pt) || marker == 8) return 3;
+  CRect rect;
+  GetWindowRect(rect);
+  rect.top += GetCaptionHeight() + tabTop.Height();
+  rect.bottom -= tabBottom.Height();
+  if (nSensitivity == -1) return rect.PtInRect(pt) ? 2 : 0;
+  CRect deep = rect;
+  deep.DeflateRect(nSensitivity, nSensitivity);
+  if (rect.PtInRect(pt) && !deep.PtInRect(pt)) return 2;
+  return 0;
+}
+
+// ---------------------------------------------------------------- dragging
+
+void CKitDockingControlBar::EnterDragMode(BOOL bChangeHotPoint) {
+  m_bPrepareToFloat = true;
+  CKitControlBar::EnterDragMode(bChangeHotPoint);
+}
+
+BOOL CKitDockingControlBar::OnBeforeFloat(CRect& rect, int nDockMethod) {
+  const BOOL result = CKitControlBar::OnBeforeFloat(rect, nDockMethod);
+  if (nDockMethod == DOCK_BY_MOUSE) m_bPrepareToFloat = false;
+  return result;
+}
+
+void CKitDockingControlBar::OnBeforeChangeParent(CWnd* pNewParent, BOOL bDelay) {
+  if (pNewParent != nullptr &&
+      (pNewParent->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd)) || pNewParent->IsKindOf(RUNTIME_CLASS(CKitBaseTabWnd))))
+    UndockControlBar(bDelay);
+  CKitControlBar::OnBeforeChangeParent(pNewParent, FALSE);
+}
+
+BOOL CKitDockingControlBar::OnCaptionDrag(CPoint ptScreen) {
+  if (!(GetDockMode() & DOCK_MODE_IMMEDIATE)) return FALSE;
+  const BOOL holdsCapture = GetCapture() == this;
+  const BOOL buttonUp = ::GetAsyncKeyState(VK_LBUTTON) >= 0;
+  if (((!m_bCaptured && holdsCapture && !m_bButtonsCaptured) || (m_bCaptured && !holdsCapture) || buttonUp) &&
+      !m_bButtonsCaptured && (m_bCaptured || m_bPrepareToFloat)) {
+    if (holdsCapture) ::ReleaseCapture();
+    m_bCaptured = false;
+    m_bPrepareToFloat = false;
+    m_bReadyToFloat = false;
+    return FALSE;
+  }
+  if (!m_bPrepareToFloat) return FALSE;
+  CRect window;
+  GetWindowRect(window);
+  if (window.PtInRect(ptScreen)) m_bReadyToFloat = true;
+  OffsetLayoutRect(ptScreen.x - m_ptDragLast.x, ptScreen.y - m_ptDragLast.y);
+  m_ptDragLast = ptScreen;
+  CPoint hot = m_ptClientHotSpot;
+  ClientToScreen(&hot);
+  const CSize drag(::GetSystemMetrics(SM_CXDRAG), ::GetSystemMetrics(SM_CYDRAG));
+  if ((std::abs(ptScreen.x - hot.x) > drag.cx || std::abs(ptScreen.y - hot.y) > drag.cy) && m_bReadyToFloat) {
+    m_bPrepareToFloat = false;
+    m_bReadyToFloat = false;
+    FloatControlBar(m_recentDockInfo.m_rectRecentFloatingRect, DOCK_BY_MOUSE, TRUE);
+  }
+  return TRUE;
+}
+
+int CKitDockingControlBar::CheckDockingPosition(int nSensitivity, CKitBaseControlBar*& pTargetBar) {
+  pTargetBar = nullptr;
+  CKitDockManager* manager = ManagerOf(this);
+  if (manager == nullptr) return 0;
+  CPoint cursor;
+  ::GetCursorPos(&cursor);
+  return manager->DetermineDockStatus(cursor, nSensitivity, GetEnabledAlignment(), pTargetBar, this);
+}
+
+CKitControlBar* CKitDockingControlBar::DockAtCursor(BOOL& bDocked) {
+  bDocked = FALSE;
+  const int sensitivity = (GetDockMode() & DOCK_MODE_SMART) ? -1 : CKitDockManager::m_nDockSensitivity;
+  CKitBaseControlBar* target = nullptr;
+  const int status = CheckDockingPosition(sensitivity, target);
+  if (target == this || ::GetAsyncKeyState(VK_CONTROL) < 0) return nullptr;
+  // A tab drop needs a tabbed bar, which panes cannot make yet.
+  if (status == 2) {
+    if (auto* multi = target != nullptr ? DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, target->GetParentMiniFrame(TRUE))
+                                        : nullptr) {
+      // Into a floating layout only a pane that floats that way.
+      if (GetBarStyle() & CBRS_FLOAT_MULTI) bDocked = !multi->InsertBarAtCursor(this);
+    } else {
+      bDocked = Dock(target, nullptr, DOCK_BY_OUTLINE);
+    }
+  }
+  return bDocked ? this : nullptr;
+}

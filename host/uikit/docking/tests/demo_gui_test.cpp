@@ -1,0 +1,288 @@
+// The docking demo on a private X server, worked with the mouse and the
+// keyboard as a user works it: a pane dragged by its caption to the other
+// side, another onto a pane's edge (splitting that side), one dropped in the
+// middle (floating), one pinned away and slid out by resting on its button,
+// Ctrl+Q; the next start puts every pane back there. The frame's image is
+// saved for review.
+#include <gtest/gtest.h>
+#include <win/childprocess.h>
+#include <win/xservertest.h>
+#include <win/xwindowtest.h>
+
+#include <X11/Xlib.h>
+#include <sys/stat.h>
+#include <X11/keysym.h>
+#ifdef NV_HAVE_XTEST
+#include <X11/extensions/XTest.h>
+#endif
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Point {
+  int x = 0, y = 0;
+};
+
+// The user's hands on the test's own connection.
+class Hands {
+ public:
+  explicit Hands(Display* dpy) : dpy_(dpy) {}
+#ifdef NV_HAVE_XTEST
+  void Move(Point p) {
+    XTestFakeMotionEvent(dpy_, -1, p.x, p.y, CurrentTime);
+    XSync(dpy_, False);
+    Pause(15);
+  }
+  void Button(bool down) {
+    XTestFakeButtonEvent(dpy_, 1, down ? True : False, CurrentTime);
+    XSync(dpy_, False);
+    Pause(30);
+  }
+  // Presses at `from`, moves in steps to `to`, holds still there (a
+  // floating pane docks only after the cursor has stayed over its place),
+  // and lets go.
+  void Drag(Point from, Point to, int holdMs) {
+    Move(from);
+    Button(true);
+    // A first small move within the pane, as a hand starts a drag.
+    Move(Point{from.x + 3, from.y + 2});
+    const int steps = 12;
+    for (int i = 1; i <= steps; ++i)
+      Move(Point{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+    // Small moves while holding: the frame asks at each move whether it may dock.
+    const auto end = Clock::now() + std::chrono::milliseconds(holdMs);
+    for (int i = 0; Clock::now() < end; ++i) Move(Point{to.x + (i & 1), to.y});
+    Move(to);
+    Button(false);
+  }
+  void Click(Point at) {
+    Move(at);
+    Button(true);
+    Button(false);
+  }
+  // Stays at the point for a while, with the small moves of a resting hand.
+  void Rest(Point at, int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    for (int i = 0; Clock::now() < end; ++i) Move(Point{at.x + (i & 1), at.y});
+    Move(at);
+  }
+  void CtrlKey(KeySym sym) {
+    const KeyCode ctrl = XKeysymToKeycode(dpy_, XK_Control_L), key = XKeysymToKeycode(dpy_, sym);
+    XTestFakeKeyEvent(dpy_, ctrl, True, CurrentTime);
+    XTestFakeKeyEvent(dpy_, key, True, CurrentTime);
+    XTestFakeKeyEvent(dpy_, key, False, CurrentTime);
+    XTestFakeKeyEvent(dpy_, ctrl, False, CurrentTime);
+    XSync(dpy_, False);
+  }
+#endif
+
+ private:
+  static void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  Display* dpy_;
+};
+
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+// Each pane's printed line, by name: "NAME STATE SIDE L T R B" ("NAME
+// autohide SIDE W x H" for a pane pinned away).
+std::map<std::string, std::string> ReadLayout(nv::test::ChildProcess& demo) {
+  std::map<std::string, std::string> layout;
+  for (int i = 0; i < 6; ++i) {
+    const std::string line = demo.Line();
+    const size_t state = line.find(" docked ") != std::string::npos     ? line.find(" docked ")
+                         : line.find(" floating ") != std::string::npos ? line.find(" floating ")
+                         : line.find(" autohide ") != std::string::npos ? line.find(" autohide ")
+                                                                        : line.find(" hidden ");
+    if (state == std::string::npos) break;
+    std::string entry = line.substr(state + 1);
+    if (entry.rfind("autohide ", 0) == 0) {
+      // Behind its strip a pane lies wherever its last slide in ended: only
+      // its side and size count.
+      std::istringstream in(entry);
+      std::string kind, side;
+      int l = 0, t = 0, r = 0, b = 0;
+      in >> kind >> side >> l >> t >> r >> b;
+      entry = kind + " " + side + " " + std::to_string(r - l) + " x " + std::to_string(b - t);
+    }
+    layout[line.substr(0, state)] = entry;
+  }
+  return layout;
+}
+
+TEST(DockDemoGui, PanesDraggedAroundStayWhereTheyWereLeft) {
+#ifndef NV_HAVE_XTEST
+  GTEST_SKIP() << "dragging needs the XTEST extension's library (libxtst-dev)";
+#else
+  nv::test::PrivateXServer server(1280, 1024);
+  if (!server.Ok()) GTEST_SKIP() << server.Why();
+  Display* dpy = XOpenDisplay(server.Display().c_str());
+  ASSERT_TRUE(dpy);
+  XSetErrorHandler(IgnoreXErrors);
+  const std::vector<std::string> env{"DISPLAY=" + server.Display(), "NORVALE_DISPLAY=x11"};
+  ::mkdir(KIT_REVIEW_DIR, 0755);
+  const std::string shot = std::string(KIT_REVIEW_DIR) + "/uikit-dock-demo.png";
+  std::remove(shot.c_str());
+  Hands hands(dpy);
+
+  std::map<std::string, std::string> first;
+  {
+    nv::test::ChildProcess demo(UIKIT_DOCK_DEMO,
+                                {"--reset", "--mode", "immediate", "--events", "--print-layout", "--screenshot", shot},
+                                env);
+    std::map<std::string, Point> caption, pin, button;
+    std::map<std::string, std::string> strip;  // a pinned-away pane: shown or hidden
+    std::map<std::string, std::vector<int>> rect;
+    int frame[4] = {};
+    // The places the demo tells: after the start and after each drag.
+    auto readPlaces = [&] {
+      pin.clear();
+      button.clear();
+      strip.clear();
+      for (std::string line = demo.Line(); line != "ready"; line = demo.Line()) {
+        ASSERT_EQ(line.find('<'), std::string::npos) << line;
+        std::istringstream in(line);
+        std::string kind;
+        in >> kind;
+        if (kind == "frame") {
+          in >> frame[0] >> frame[1] >> frame[2] >> frame[3];
+        } else if (kind == "pin" || kind == "autohide") {
+          // NAME [STATE] X Y, the name perhaps with a space.
+          std::vector<std::string> words;
+          for (std::string w; in >> w;) words.push_back(w);
+          const size_t n = words.size(), nameWords = n - (kind == "pin" ? 2 : 3);
+          std::string name;
+          for (size_t i = 0; i < nameWords; ++i) name += (name.empty() ? "" : " ") + words[i];
+          const Point at{std::stoi(words[n - 2]), std::stoi(words[n - 1])};
+          if (kind == "pin") {
+            pin[name] = at;
+          } else {
+            button[name] = at;
+            strip[name] = words[n - 3];
+          }
+        } else if (kind == "pane") {
+          // The name may hold a space ("Call Stack"): six numbers follow it.
+          std::vector<std::string> words;
+          for (std::string w; in >> w;) words.push_back(w);
+          std::string name;
+          for (size_t i = 0; i + 6 < words.size(); ++i) name += (name.empty() ? "" : " ") + words[i];
+          std::vector<int> n;
+          for (size_t i = words.size() - 6; i < words.size(); ++i) n.push_back(std::stoi(words[i]));
+          caption[name] = Point{n[0], n[1]};
+          rect[name] = {n[2], n[3], n[4], n[5]};
+        }
+      }
+    };
+    readPlaces();
+    ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "Docking demo", true));
+    const int midY = (frame[1] + frame[3]) / 2;
+    // Output, docked at the bottom, goes to the right edge.
+    hands.Drag(caption["Output"], Point{frame[2] - 3, midY}, 1000);
+    readPlaces();
+    // Find goes onto the bottom edge of Project: the left side splits.
+    const std::vector<int> project = rect["Project"];
+    hands.Drag(caption["Find"], Point{(project[0] + project[2]) / 2, project[3] - 5}, 1000);
+    readPlaces();
+    // Watch is dropped in the middle of the frame: it floats.
+    hands.Drag(caption["Watch"], Point{(frame[0] + frame[2]) / 2, midY}, 100);
+    readPlaces();
+    // Properties is pinned away: its button goes on the left strip.
+    ASSERT_EQ(pin.count("Properties"), 1u);
+    hands.Click(pin["Properties"]);
+    readPlaces();
+    ASSERT_EQ(button.count("Properties"), 1u);
+    // Resting on the button slides the pane out; the cursor on the pane
+    // keeps it out.
+    const Point onButton = button["Properties"];
+    hands.Rest(onButton, 1500);
+    hands.Rest(Point{onButton.x + 60, onButton.y + 40}, 300);
+    hands.CtrlKey(XK_e);
+    readPlaces();
+    EXPECT_EQ(strip["Properties"], "shown");
+    // Once the cursor leaves, it slides back behind the strip.
+    const Point away{(frame[0] + frame[2]) / 2, frame[1] + 8};
+    hands.Rest(away, 2500);
+    hands.CtrlKey(XK_e);
+    readPlaces();
+    EXPECT_EQ(strip["Properties"], "hidden");
+    // Ctrl+Q reaches the frame once it has the focus back.
+    hands.Move(away);
+    hands.CtrlKey(XK_q);
+    first = ReadLayout(demo);
+    demo.Wait();
+  }
+  ASSERT_EQ(first.size(), 6u);
+  EXPECT_EQ(first["Output"].rfind("docked right ", 0), 0u) << first["Output"];
+  EXPECT_EQ(first["Find"].rfind("docked left ", 0), 0u) << first["Find"];
+  EXPECT_EQ(first["Watch"].rfind("floating ", 0), 0u) << first["Watch"];
+  EXPECT_EQ(first["Project"].rfind("docked left ", 0), 0u) << first["Project"];
+  EXPECT_EQ(first["Properties"].rfind("autohide left ", 0), 0u) << first["Properties"];
+  FILE* png = std::fopen(shot.c_str(), "rb");
+  EXPECT_NE(png, nullptr) << shot;
+  if (png != nullptr) std::fclose(png);
+
+  // The next start shows the same layout.
+  nv::test::ChildProcess again(UIKIT_DOCK_DEMO, {"--quit", "--print-layout"}, env);
+  EXPECT_EQ(ReadLayout(again), first);
+  again.Wait();
+  XCloseDisplay(dpy);
+#endif
+}
+
+TEST(DockDemoGui, SmartMarkersDockAPaneWhereTheyPoint) {
+#ifndef NV_HAVE_XTEST
+  GTEST_SKIP() << "dragging needs the XTEST extension's library (libxtst-dev)";
+#else
+  nv::test::PrivateXServer server(1280, 1024);
+  if (!server.Ok()) GTEST_SKIP() << server.Why();
+  Display* dpy = XOpenDisplay(server.Display().c_str());
+  ASSERT_TRUE(dpy);
+  XSetErrorHandler(IgnoreXErrors);
+  const std::vector<std::string> env{"DISPLAY=" + server.Display(), "NORVALE_DISPLAY=x11"};
+  Hands hands(dpy);
+  std::map<std::string, std::string> layout;
+  {
+    nv::test::ChildProcess demo(UIKIT_DOCK_DEMO, {"--reset", "--mode", "smart", "--events", "--print-layout"}, env);
+    std::map<std::string, Point> caption;
+    int frame[4] = {}, area[4] = {};
+    for (std::string line = demo.Line(); line != "ready"; line = demo.Line()) {
+      std::istringstream in(line);
+      std::string kind;
+      in >> kind;
+      if (kind == "frame") in >> frame[0] >> frame[1] >> frame[2] >> frame[3];
+      if (kind == "dockarea") in >> area[0] >> area[1] >> area[2] >> area[3];
+      if (kind == "pane") {
+        std::vector<std::string> words;
+        for (std::string w; in >> w;) words.push_back(w);
+        std::string name;
+        for (size_t i = 0; i + 6 < words.size(); ++i) name += (name.empty() ? "" : " ") + words[i];
+        caption[name] = Point{std::stoi(words[words.size() - 6]), std::stoi(words[words.size() - 5])};
+      }
+    }
+    ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "Docking demo", true));
+    ASSERT_GT(area[2], area[0]);
+    // The left marker: 16 pixels inside the docking area's left edge, 31
+    // pixels wide, in the middle of its height.
+    const Point leftMarker{area[0] + 16 + 15, (area[1] + area[3]) / 2};
+    hands.Drag(caption["Output"], leftMarker, 400);
+    for (std::string line = demo.Line(); line != "ready"; line = demo.Line()) {
+    }
+    hands.Move(Point{(frame[0] + frame[2]) / 2, frame[1] + 8});
+    hands.CtrlKey(XK_q);
+    layout = ReadLayout(demo);
+    demo.Wait();
+  }
+  EXPECT_EQ(layout["Output"].rfind("docked left ", 0), 0u) << layout["Output"];
+  XCloseDisplay(dpy);
+#endif
+}
+
+}  // namespace

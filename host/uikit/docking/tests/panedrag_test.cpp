@@ -1,0 +1,233 @@
+// Docking panes dragged by their captions on the headless display with the
+// manual clock: floated past the drag distance, docked at a side or beside
+// a pane after the hover delay, dropped from an outline, and toggled with a
+// double click between the docked and the floating place.
+#include <gtest/gtest.h>
+#include <win/displaytest.h>
+#include <win/testing.h>
+
+#include <memory>
+
+#include "kitbarcontainer.h"
+#include "kitdockkit.h"
+#include "kitdockmanager.h"
+#include "kitframes.h"
+
+namespace {
+
+using Pane = CKitDockingControlBar;
+
+class PaneDragTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NvClockSetManual(TRUE);
+    CKitDockManager::SetDockMode(DOCK_MODE_IMMEDIATE);
+    ASSERT_NE(host_.get(), nullptr);
+    ASSERT_TRUE(host_.manager().EnableDocking(CBRS_ALIGN_ANY));
+  }
+  void TearDown() override {
+    if (::GetKeyState(VK_CONTROL) < 0) nv::test::KeyUp(VK_CONTROL);
+    nv::test::MouseUp(0, 0);
+    nv::test::RunUntilIdle();
+    CKitDockManager::SetDockMode(DOCK_MODE_OUTLINE);
+    NvClockSetManual(FALSE);
+    CKitReleasedContainerList::RemoveAll();
+  }
+  std::unique_ptr<Pane> Docked(UINT id, DWORD side, CSize size) {
+    auto pane = std::make_unique<Pane>();
+    EXPECT_TRUE(pane->CreateEx(0, "Pane", host_.get(), CRect(CPoint(0, 0), size), TRUE, id,
+                               WS_VISIBLE | CBRS_ALIGN_LEFT, 0, BAR_STYLE_ALL));
+    pane->SetEnabledAlignment(CBRS_ALIGN_ANY);
+    EXPECT_TRUE(pane->DockToFrameWindow(side));
+    nv::test::RunUntilIdle();
+    return pane;
+  }
+  static void MoveTo(CPoint pt) {
+    nv::test::MouseMove(pt.x, pt.y);
+    nv::test::RunUntilIdle();
+  }
+  // A point on the pane's caption, in screen coordinates.
+  static CPoint Caption(Pane& pane) {
+    CRect w;
+    pane.GetWindowRect(w);
+    return CPoint(w.left + 20, w.top + pane.GetCaptionHeight() / 2);
+  }
+  // Presses on the caption and pulls the pane into the middle of the frame.
+  CPoint PullOut(Pane& pane) {
+    const CPoint at = Caption(pane);
+    nv::test::MouseDown(at.x, at.y);
+    nv::test::RunUntilIdle();
+    for (int i = 1; i <= 4; ++i) MoveTo(at + CPoint(40 * i, 30 * i));
+    return at + CPoint(160, 120);
+  }
+  CKitMiniFrameWnd* Mini(Pane& pane) { return static_cast<CKitMiniFrameWnd*>(pane.GetParentMiniFrame(TRUE)); }
+  CRect Client() {
+    CRect client;
+    host_.manager().GetClientAreaBounds(client);
+    return client;
+  }
+
+  kit::KitFrameHost host_{CSize(800, 600)};
+};
+
+TEST_F(PaneDragTest, APaneFloatsPastTheDragDistanceAndItsSideEmpties) {
+  auto pane = Docked(801, CBRS_ALIGN_LEFT, CSize(200, 300));
+  CKitSlider* side = pane->GetDefaultSlider();
+  ASSERT_NE(side, nullptr);
+  const CPoint at = Caption(*pane);
+  nv::test::MouseDown(at.x, at.y);
+  nv::test::RunUntilIdle();
+  // Within the drag distance nothing happens.
+  MoveTo(at + CPoint(1, 1));
+  EXPECT_TRUE(pane->IsDocked());
+  MoveTo(at + CPoint(60, 40));
+  ASSERT_NE(Mini(*pane), nullptr);
+  EXPECT_FALSE(pane->IsDocked());
+  EXPECT_EQ(pane->GetDefaultSlider(), nullptr);
+  EXPECT_TRUE(Mini(*pane)->IsDragging());
+  // The side remembers the pane: its slider waits, hidden, and the client
+  // area takes the side back.
+  ASSERT_TRUE(::IsWindow(side->GetSafeHwnd()));
+  EXPECT_FALSE(side->IsWindowVisible());
+  EXPECT_EQ(Client().left, 0);
+  nv::test::MouseUp(at.x + 60, at.y + 40);
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(Mini(*pane)->IsDragging());
+}
+
+TEST_F(PaneDragTest, AFloatingPaneDocksAtASideAfterTheHoverDelay) {
+  auto pane = Docked(811, CBRS_ALIGN_LEFT, CSize(200, 300));
+  const CPoint cursor = PullOut(*pane);
+  ASSERT_NE(Mini(*pane), nullptr);
+  const HWND mini = Mini(*pane)->GetSafeHwnd();
+  CRect frame;
+  host_->GetClientRect(frame);
+  host_->ClientToScreen(frame);
+  const CPoint edge(frame.right - 3, frame.CenterPoint().y);
+  MoveTo(edge - CPoint(30, 0));
+  MoveTo(edge);
+  nv::test::RunFor(150);
+  EXPECT_FALSE(pane->IsDocked());
+  nv::test::RunFor(100);
+  EXPECT_TRUE(pane->IsDocked());
+  ASSERT_NE(pane->GetDefaultSlider(), nullptr);
+  EXPECT_EQ(pane->GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_RIGHT));
+  nv::test::MouseUp(edge.x, edge.y);
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(::IsWindow(mini));
+  EXPECT_EQ(host_.Placed(pane.get()).right, 800);
+  (void)cursor;
+}
+
+TEST_F(PaneDragTest, CtrlKeepsAHoveringPaneFloating) {
+  auto pane = Docked(821, CBRS_ALIGN_LEFT, CSize(200, 300));
+  PullOut(*pane);
+  CRect frame;
+  host_->GetClientRect(frame);
+  host_->ClientToScreen(frame);
+  nv::test::KeyDown(VK_CONTROL);
+  MoveTo(CPoint(frame.right - 30, frame.CenterPoint().y));
+  MoveTo(CPoint(frame.right - 3, frame.CenterPoint().y));
+  nv::test::RunFor(600);
+  EXPECT_FALSE(pane->IsDocked());
+}
+
+TEST_F(PaneDragTest, AFloatingPaneDocksBesideAPaneItIsHeldOver) {
+  auto target = Docked(831, CBRS_ALIGN_LEFT, CSize(300, 300));
+  auto pane = Docked(832, CBRS_ALIGN_RIGHT, CSize(150, 200));
+  PullOut(*pane);
+  ASSERT_NE(Mini(*pane), nullptr);
+  CRect t;
+  target->GetWindowRect(t);
+  // Near the bottom edge of the target, below its caption.
+  const CPoint near(t.CenterPoint().x, t.bottom - 5);
+  MoveTo(near - CPoint(0, 40));
+  MoveTo(near);
+  nv::test::RunFor(300);
+  ASSERT_TRUE(pane->IsDocked());
+  EXPECT_EQ(pane->GetDefaultSlider(), target->GetDefaultSlider());
+  BOOL left = TRUE;
+  CKitBarContainer* node = target->GetDefaultSlider()->FindContainer(pane.get(), left);
+  ASSERT_NE(node, nullptr);
+  EXPECT_FALSE(left);  // below the target: the second place
+  EXPECT_EQ(node->GetLeftBar(), target.get());
+  nv::test::MouseUp(near.x, near.y);
+  nv::test::RunUntilIdle();
+  EXPECT_GT(host_.Placed(pane.get()).top, host_.Placed(target.get()).bottom);
+}
+
+TEST_F(PaneDragTest, AnOutlineDropDocksBesideThePaneUnderTheCursor) {
+  CKitDockManager::SetDockMode(DOCK_MODE_OUTLINE);
+  auto target = Docked(841, CBRS_ALIGN_LEFT, CSize(300, 300));
+  auto pane = Docked(842, CBRS_ALIGN_RIGHT, CSize(150, 200));
+  const CPoint at = Caption(*pane);
+  CRect t;
+  target->GetWindowRect(t);
+  const CPoint near(t.right - 5, t.CenterPoint().y);
+  nv::test::MouseDown(at.x, at.y);
+  nv::test::RunUntilIdle();
+  for (int i = 1; i <= 4; ++i) MoveTo(at + CPoint((near.x - at.x) * i / 4, (near.y - at.y) * i / 4));
+  // The pane stays until the drop.
+  EXPECT_EQ(pane->GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_RIGHT));
+  nv::test::MouseUp(near.x, near.y);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(pane->GetDefaultSlider(), target->GetDefaultSlider());
+  EXPECT_EQ(host_.Placed(pane.get()).left, host_.Placed(target.get()).right + 4);
+}
+
+TEST_F(PaneDragTest, TheOutlineOverAPaneEdgeShowsThePlaceBesideIt) {
+  auto target = Docked(851, CBRS_ALIGN_LEFT, CSize(300, 300));
+  auto pane = Docked(852, CBRS_ALIGN_RIGHT, CSize(150, 200));
+  CRect t;
+  target->GetWindowRect(t);
+  CRect rect;
+  BOOL tab = TRUE;
+  CKitBaseControlBar* found = nullptr;
+  host_.manager().CalcExpectedDockedRect(pane.get(), CPoint(t.right - 5, t.CenterPoint().y), rect, tab, found);
+  EXPECT_EQ(found, target.get());
+  EXPECT_FALSE(tab);
+  // The right part of the target, as tall as it.
+  EXPECT_EQ(rect.right, t.right);
+  EXPECT_GT(rect.left, t.left);
+  EXPECT_EQ(rect.top, t.top);
+  EXPECT_EQ(rect.bottom, t.bottom);
+  // Its bottom edge gives the lower part, as wide as the target.
+  host_.manager().CalcExpectedDockedRect(pane.get(), CPoint(t.CenterPoint().x, t.bottom - 5), rect, tab, found);
+  EXPECT_EQ(found, target.get());
+  EXPECT_EQ(rect.left, t.left);
+  EXPECT_EQ(rect.right, t.right);
+  EXPECT_EQ(rect.bottom, t.bottom);
+  EXPECT_GT(rect.top, t.top);
+  // Ctrl keeps the drag floating: no place.
+  nv::test::KeyDown(VK_CONTROL);
+  nv::test::RunUntilIdle();
+  host_.manager().CalcExpectedDockedRect(pane.get(), CPoint(t.right - 5, t.CenterPoint().y), rect, tab, found);
+  EXPECT_TRUE(rect.IsRectEmpty());
+  EXPECT_EQ(found, nullptr);
+}
+
+TEST_F(PaneDragTest, DoubleClicksToggleBetweenTheDockedAndFloatingPlaces) {
+  auto pane = Docked(851, CBRS_ALIGN_LEFT, CSize(200, 300));
+  const CRect docked = host_.Placed(pane.get());
+  // On the docked pane's client area: it floats at its recent floating place.
+  CRect w;
+  pane->GetWindowRect(w);
+  nv::test::DoubleClick(w.CenterPoint().x, w.CenterPoint().y);
+  nv::test::RunUntilIdle();
+  CKitMiniFrameWnd* mini = Mini(*pane);
+  ASSERT_NE(mini, nullptr);
+  EXPECT_EQ(Client().left, 0);
+  // On the mini frame's caption: back to the docked place.
+  CRect caption;
+  mini->GetCaptionRect(caption);
+  CRect frame;
+  mini->GetWindowRect(frame);
+  const CPoint on(frame.left + caption.left + 10, frame.top + caption.CenterPoint().y);
+  nv::test::DoubleClick(on.x, on.y);
+  nv::test::RunUntilIdle();
+  ASSERT_TRUE(pane->IsDocked());
+  ASSERT_NE(pane->GetDefaultSlider(), nullptr);
+  EXPECT_EQ(host_.Placed(pane.get()), docked);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The companion every framework frame embeds: the menu bar and the frame's
+// own menu, the keyboard and mouse pre-processing that keeps menus and
+// toolbars working while a popup menu is open, and the frame's share of
+// loading and saving the layout that the workspace drives.
+#pragma once
+
+#include <mfc.h>
+
+#include <functional>
+#include <vector>
+
+class CKitDockManager;
+class CKitMenuBar;
+class CKitPopupMenu;
+class CKitToolBar;
+
+class CKitFrameImpl {
+ public:
+  explicit CKitFrameImpl(CFrameWnd* pFrame);
+  virtual ~CKitFrameImpl();
+  CKitFrameImpl(const CKitFrameImpl&) = delete;
+  CKitFrameImpl& operator=(const CKitFrameImpl&) = delete;
+
+  void SetDockManager(CKitDockManager* pManager);
+  // The menu bar registers itself when it is created: the frame then shows
+  // no menu of its own while the bar lives.
+  void SetMenuBar(CKitMenuBar* pMenuBar);
+  CKitMenuBar* GetMenuBar() const { return m_pMenuBar; }
+  void DeactivateMenu();
+
+  // Pre-processing of input; TRUE when the message is consumed.
+  BOOL ProcessKeyboard(int nKey, BOOL* pbProcessAccel = nullptr);
+  BOOL ProcessMouseClick(UINT uiMsg, CPoint pt, HWND hwnd);
+  BOOL ProcessMouseMove(CPoint pt);
+  BOOL OnMenuChar(UINT nChar);
+  static BOOL IsF1HelpKey(const MSG* pMsg);
+
+  BOOL OnShowPopupMenu(CKitPopupMenu* pMenuPopup, CFrameWnd* pWndFrame);
+
+  // State, called by the frames and the workspace.
+  BOOL OnLoadFrame();
+  void LoadStateOnLoad();
+  void RestorePosition(CREATESTRUCT& cs);
+  void StoreWindowPlacement();
+  void OnCloseFrame();
+  void LoadDockState(LPCTSTR lpszProfileName);
+  void SaveDockState(LPCTSTR lpszProfileName);
+  // The platform keeps no bar state of its own: the state is passed as a
+  // pointer, null when there is none.
+  void SetDockState(const CDockState* pState);
+  virtual BOOL IsDockStateValid(const CDockState* pState);
+
+  // User-defined toolbars: ids from the application's range (both -1: off).
+  void InitUserToolbars(LPCTSTR lpszRegEntry, UINT uiUserToolbarFirst, UINT uiUserToolbarLast);
+  void SetNewUserToolBarRTC(CRuntimeClass* pClass);
+  BOOL IsUserDefinedToolbar(const CKitToolBar* pToolBar) const;
+  CKitToolBar* GetUserToolbarByIndex(int iIndex) const;
+  // The lowest id of the range no bar of the list has; 0 when none is free.
+  static UINT GetFreeCtrlBarID(UINT uiFirstID, UINT uiLastID, const CObList& lstCtrlBars);
+  // A new floating toolbar (the answer to the customize sheet's request);
+  // null, after telling the user the limit, when no id is free.
+  CKitToolBar* CreateNewToolBar(LPCTSTR lpszName);
+  BOOL DeleteToolBar(CKitToolBar* pToolBar);
+  void LoadUserToolbars();
+  void SaveUserToolbars(BOOL bFrameBarsOnly = FALSE);
+  // Toolbars torn off popup menus, owned here and kept in the registry.
+  void AddTearOffToolbar(CKitToolBar* pToolBar);
+  void RemoveTearOffToolbar(CKitToolBar* pToolBar);
+  void LoadTearOffMenus();
+  void SaveTearOffMenus(BOOL bFrameBarsOnly = FALSE);
+  // The registry base of the torn-off toolbars.
+  static CString GetTearOffBase();
+
+  // One item of a toolbar's "Add or Remove Buttons" list.
+  struct AddRemoveItem {
+    UINT nID;        // the command; kNoCommand for a button without one
+    int iImage;
+    CString strText;
+    BOOL bUserImage;
+    int nIndex;      // the button's place on the toolbar (kResetIndex: the reset entry)
+    BOOL bPresent;   // on the toolbar now
+    BOOL bSeparator;
+  };
+  static constexpr UINT kNoCommand = static_cast<UINT>(-20);
+  static constexpr int kResetIndex = 17016;
+  // The command's name in the list: by default the tooltip part of its
+  // string, else its prompt.
+  using CommandNamer = std::function<CString(UINT)>;
+  static CString DefaultCommandName(UINT uiCmd);
+  // The toolbar's current buttons as present items, the buttons of its reset
+  // list that were removed inserted at their places as absent ones, a
+  // separator after them and the reset entry last.
+  static std::vector<AddRemoveItem> ListAddRemoveButtons(const CKitToolBar* pToolBar,
+                                                         const CommandNamer& name = DefaultCommandName);
+  // The toolbar whose buttons the list shows.
+  static BOOL SetCustomizeTarget(CWnd* pToolBar);
+  static CWnd* GetCustomizeTarget() { return m_pCustomizeTarget; }
+  // The popup's removed buttons (the popup is filled when popup menus take
+  // items).
+  void BuildAddRemoveButtonsMenu(CKitPopupMenu* pMenuPane, UINT uiToolbarID);
+
+  // The Toolbars sub-menu: the dock manager's toolbars, the popup then
+  // counted as the frame's open context menu.
+  void BuildToolbarsSubmenu(CMenu* pMenu);
+
+  UINT m_uiUserToolbarFirst = static_cast<UINT>(-1);
+  UINT m_uiUserToolbarLast = static_cast<UINT>(-1);
+  CObList m_listUserToolbars{10};
+  CObList m_listTearOffToolbars{10};
+  CString m_strControlBarRegEntry;
+  CKitMenuBar* m_pMenuBar = nullptr;
+  HMENU m_hDefaultMenu = nullptr;
+  CFrameWnd* m_pFrame;
+  CKitDockManager* m_pDockManager = nullptr;
+  UINT m_nIDDefaultResource = 0;
+  CRuntimeClass* m_pUserToolbarRTC;
+
+ private:
+  static CWnd* m_pCustomizeTarget;
+};

@@ -1,0 +1,561 @@
+// The frame implementation: menu bar binding, input pre-processing while a
+// popup menu is open, and the frame's share of the saved layout.
+#include "kitframeimpl.h"
+
+#include <algorithm>
+
+
+#include "kitdocking.h"
+#include "kitdockmanager.h"
+#include "kitframes.h"
+#include "kitlocalres.h"
+#include "kitregistry.h"
+#include "kittoolbars.h"
+#include "kitkeyboardmanager.h"
+#include "kitworkspace.h"
+
+CKitFrameImpl::CKitFrameImpl(CFrameWnd* pFrame) : m_pFrame(pFrame), m_pUserToolbarRTC(RUNTIME_CLASS(CKitToolBar)) {
+  ASSERT(pFrame != nullptr);
+}
+
+CKitFrameImpl::~CKitFrameImpl() {
+  while (!m_listUserToolbars.IsEmpty()) delete m_listUserToolbars.RemoveHead();
+  while (!m_listTearOffToolbars.IsEmpty()) delete m_listTearOffToolbars.RemoveHead();
+}
+
+void CKitFrameImpl::SetDockManager(CKitDockManager* pManager) {
+  ASSERT(pManager != nullptr);
+  m_pDockManager = pManager;
+}
+
+void CKitFrameImpl::SetMenuBar(CKitMenuBar* pMenuBar) {
+  ASSERT(m_pMenuBar == nullptr);
+  m_pMenuBar = pMenuBar;
+  if (m_pFrame->GetSafeHwnd() != nullptr) {
+    m_hDefaultMenu = ::GetMenu(m_pFrame->GetSafeHwnd());
+    // The bar stands in for the frame's own menu from now on.
+    ::SetMenu(m_pFrame->GetSafeHwnd(), nullptr);
+  }
+}
+
+void CKitFrameImpl::DeactivateMenu() {
+  if (CKitToolBar::GetCustomizeModeFlag()) return;
+  if (CKitPopupMenu::GetActiveMenu() != nullptr && m_pMenuBar != nullptr) m_pMenuBar->ReleasePressedButton();
+}
+
+namespace {
+
+// Permanent windows of this thread only: a toolbar object whose window went
+// away, or one of another thread, is no one to ask.
+BOOL IsLiveToolbar(CKitToolBar* pToolBar) {
+  return pToolBar != nullptr && pToolBar->GetSafeHwnd() != nullptr &&
+         CWnd::FromHandlePermanent(pToolBar->GetSafeHwnd()) == pToolBar;
+}
+
+BOOL IsDown(int vk) { return (::GetAsyncKeyState(vk) & 0x8000) != 0; }
+
+BOOL IsPopupAlive(CKitPopupMenu* pPopup) { return pPopup != nullptr && ::IsWindow(pPopup->GetSafeHwnd()); }
+
+}  // namespace
+
+BOOL CKitFrameImpl::ProcessKeyboard(int nKey, BOOL* pbProcessAccel) {
+  if (pbProcessAccel != nullptr) *pbProcessAccel = TRUE;
+  CKitPopupMenu* popup = CKitPopupMenu::GetActiveMenu();
+  if (IsPopupAlive(popup)) {
+    popup->SendMessage(WM_KEYDOWN, static_cast<WPARAM>(nKey), 0);
+    return TRUE;
+  }
+  if (m_pFrame->GetSafeHwnd() != nullptr && m_pFrame->IsIconic()) return TRUE;
+  if (CKitToolBar::GetCustomizeModeFlag()) return FALSE;
+
+  // A control inside a toolbar is a child of that toolbar: only a toolbar
+  // holding the focus window needs its buttons asked.
+  BOOL focusInToolbar = FALSE;
+  const HWND focus = ::GetFocus();
+  for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos != nullptr && !focusInToolbar && focus;) {
+    auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, CKitToolBar::GetAllToolbars().GetNext(pos));
+    if (toolbar == nullptr || !::IsChild(toolbar->GetSafeHwnd(), focus) || !IsLiveToolbar(toolbar)) continue;
+    for (int i = 0; i < toolbar->GetCount(); ++i) {
+      CKitToolbarButton* button = toolbar->GetButton(i);
+      if (button != nullptr && button->HasFocus()) {
+        focusInToolbar = TRUE;
+        break;
+      }
+    }
+  }
+
+  BYTE flags = 0;
+  if (IsDown(VK_CONTROL)) flags |= FCONTROL;
+  if (IsDown(VK_MENU)) flags |= FALT;
+  if (IsDown(VK_SHIFT)) flags |= FSHIFT;
+
+  if (!focusInToolbar) {
+    // A key the frame's tables know is left to accelerator translation.
+    const BYTE virtFlags = static_cast<BYTE>(flags | FVIRTKEY);
+    if (CKitKeyboardManager::IsKeyHandled(static_cast<WORD>(nKey), virtFlags, m_pFrame, TRUE)) return FALSE;
+    CFrameWnd* active = m_pFrame->GetActiveFrame();
+    if (active != nullptr && active != m_pFrame &&
+        CKitKeyboardManager::IsKeyHandled(static_cast<WORD>(nKey), virtFlags, active, FALSE))
+      return FALSE;
+  }
+  if (flags == FALT && OnMenuChar(static_cast<UINT>(nKey))) return TRUE;
+  if (focusInToolbar && pbProcessAccel != nullptr) *pbProcessAccel = FALSE;
+  return FALSE;
+}
+
+BOOL CKitFrameImpl::OnMenuChar(UINT nChar) {
+  const BOOL preview = m_pDockManager != nullptr && m_pDockManager->m_bPrintPreview;
+  if (!preview && m_pMenuBar != nullptr && (m_pMenuBar->GetStyle() & WS_VISIBLE) &&
+      m_pMenuBar->ProcessMnemonic(nChar))
+    return TRUE;
+  for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos != nullptr;) {
+    auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, CKitToolBar::GetAllToolbars().GetNext(pos));
+    // In print preview only the preview's own bar answers; there is none
+    // here until the preview exists.
+    if (preview) continue;
+    if (!IsLiveToolbar(toolbar) || toolbar == reinterpret_cast<CKitToolBar*>(m_pMenuBar)) continue;
+    if ((toolbar->GetStyle() & WS_VISIBLE) == 0) continue;
+    if (toolbar->GetTopLevelFrame() != m_pFrame) continue;
+    if (toolbar->ProcessMnemonic(nChar)) return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CKitFrameImpl::ProcessMouseClick(UINT uiMsg, CPoint pt, HWND hwnd) {
+  if (uiMsg == WM_LBUTTONDOWN && (CKitToolBar::GetCustomizeModeFlag() || IsDown(VK_MENU))) {
+    for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos != nullptr;) {
+      auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, CKitToolBar::GetAllToolbars().GetNext(pos));
+      if (!IsLiveToolbar(toolbar)) continue;
+      CPoint client = pt;
+      toolbar->ScreenToClient(&client);
+      const int index = toolbar->HitTest(client);
+      CKitToolbarButton* button = index >= 0 ? toolbar->GetButton(index) : nullptr;
+      if (button == nullptr) continue;
+      // A click meant for a control inside the toolbar starts a button drag.
+      if (button->GetHwnd() != nullptr && button->GetHwnd() == hwnd && button->Rect().PtInRect(client)) {
+        toolbar->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(client.x, client.y));
+        return TRUE;
+      }
+      break;
+    }
+  }
+  if (CKitToolBar::GetCustomizeModeFlag()) return FALSE;
+  CKitPopupMenu* popup = CKitPopupMenu::GetActiveMenu();
+  if (!IsPopupAlive(popup)) return FALSE;
+
+  const int hit = popup->HitTestPoint(pt);
+  if (hit == CKitPopupMenu::MENU_HIT_SHADOW_RIGHT || hit == CKitPopupMenu::MENU_HIT_SHADOW_BOTTOM) {
+    popup->SendMessage(WM_CLOSE);
+    m_pFrame->SetFocus();
+    return TRUE;
+  }
+  if (hit != CKitPopupMenu::MENU_HIT_OUTSIDE) return FALSE;
+
+  CKitToolbarMenuButton* parentButton = popup->GetParentButton();
+  CWnd* parentWnd = parentButton != nullptr ? parentButton->GetParentWnd() : nullptr;
+  if (parentWnd != nullptr && parentWnd->GetSafeHwnd() != nullptr) {
+    CPoint client = pt;
+    parentWnd->ScreenToClient(&client);
+    if (parentButton->Rect().PtInRect(client)) {
+      // A click on the button that opened the menu only closes it.
+      if (parentWnd->IsKindOf(RUNTIME_CLASS(CKitPopupMenuBar))) return TRUE;
+      if (!popup->IsInCommand()) popup->SendMessage(WM_CLOSE);
+      return TRUE;
+    }
+    if (auto* parentBar = DYNAMIC_DOWNCAST(CKitPopupMenuBar, parentWnd)) {
+      parentBar->CloseDelayedSubMenu();
+      if (auto* parentPopup = DYNAMIC_DOWNCAST(CKitPopupMenu, parentBar->GetParent())) {
+        const int parentHit = parentPopup->HitTestPoint(pt);
+        if (parentHit == CKitPopupMenu::MENU_HIT_MENU || parentHit == CKitPopupMenu::MENU_HIT_LOGO ||
+            parentHit == CKitPopupMenu::MENU_HIT_TEAROFF)
+          return FALSE;
+        if (parentHit == CKitPopupMenu::MENU_HIT_SHADOW_RIGHT || parentHit == CKitPopupMenu::MENU_HIT_SHADOW_BOTTOM) {
+          parentPopup->SendMessage(WM_CLOSE);
+          m_pFrame->SetFocus();
+          return TRUE;
+        }
+      }
+    }
+  }
+  if (popup->IsInCommand()) return FALSE;
+  popup->SendMessage(WM_CLOSE);
+  CWnd* focus = CWnd::GetFocus();
+  if (focus != nullptr && focus->IsKindOf(RUNTIME_CLASS(CKitToolBar))) m_pFrame->SetFocus();
+  return FALSE;
+}
+
+BOOL CKitFrameImpl::ProcessMouseMove(CPoint pt) {
+  if (CKitToolBar::GetCustomizeModeFlag()) return FALSE;
+  CKitPopupMenu* popup = CKitPopupMenu::GetActiveMenu();
+  if (!IsPopupAlive(popup)) return FALSE;
+  CRect rect;
+  popup->GetWindowRect(&rect);
+  if (rect.PtInRect(pt)) return FALSE;
+  // Outside every open menu the move is swallowed, so nothing else reacts
+  // to the mouse while a menu is open.
+  return popup->GetMenuBar()->FindDestPopupBar(pt) == nullptr;
+}
+
+BOOL CKitFrameImpl::IsF1HelpKey(const MSG* pMsg) {
+  return pMsg != nullptr && pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F1 && (pMsg->lParam & (1L << 30)) == 0 &&
+         !IsDown(VK_SHIFT) && !IsDown(VK_CONTROL) && !IsDown(VK_MENU);
+}
+
+BOOL CKitFrameImpl::OnShowPopupMenu(CKitPopupMenu* pMenuPopup, CFrameWnd* /*pWndFrame*/) {
+  if (m_pDockManager != nullptr && m_pDockManager->IsSmartDockingStarted()) return FALSE;
+  CKitPopupMenu::m_pActivePopupMenu = pMenuPopup;
+  if (pMenuPopup == nullptr || CKitToolBar::GetCustomizeModeFlag()) return TRUE;
+  // The bar the menu chain started from takes the focus, so that keys keep
+  // reaching the menus.
+  CKitBaseControlBar* bar = nullptr;
+  for (CKitPopupMenu* current = pMenuPopup; current != nullptr && current->GetParentButton() != nullptr;
+       current = current->GetParentPopupMenu())
+    bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, current->GetParentButton()->GetParentWnd());
+  if (bar != nullptr && !bar->IsKindOf(RUNTIME_CLASS(CKitPopupMenuBar)) && bar->IsDocked() &&
+      CWnd::GetFocus() != bar)
+    bar->SetFocus();
+  return TRUE;
+}
+
+// ---- state -------------------------------------------------------------------
+
+BOOL CKitFrameImpl::OnLoadFrame() {
+  // The toolbars keep no parameters of their own in the registry yet, so
+  // there is nothing to read before the window exists.
+  return FALSE;
+}
+
+void CKitFrameImpl::LoadStateOnLoad() {
+  if (CKitWorkspace* workspace = KitGetWorkspaceNoAssert()) workspace->LoadState(nullptr, this);
+}
+
+void CKitFrameImpl::RestorePosition(CREATESTRUCT& cs) {
+  CKitWorkspace* workspace = KitGetWorkspaceNoAssert();
+  if (workspace == nullptr || cs.hInstance == nullptr) return;
+  CRect rect(cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy);
+  int flags = 0;
+  int showCmd = SW_SHOWNORMAL;
+  if (!workspace->LoadWindowPlacement(rect, flags, showCmd)) return;
+  if (showCmd != SW_SHOWMAXIMIZED) showCmd = SW_SHOWNORMAL;
+  if (CWinApp* app = AfxGetApp()) {
+    const int start = app->m_nCmdShow;
+    if (start != SW_SHOWMINIMIZED && start != SW_SHOWMAXIMIZED && start != SW_MINIMIZE && start != SW_SHOWMINNOACTIVE)
+      app->m_nCmdShow = showCmd;
+  }
+  CRect work;
+  MONITORINFO mi{};
+  mi.cbSize = sizeof(mi);
+  HMONITOR monitor = ::MonitorFromPoint(rect.TopLeft(), MONITOR_DEFAULTTONEAREST);
+  if (monitor != nullptr && ::GetMonitorInfo(monitor, &mi)) {
+    work = mi.rcWork;
+  } else {
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  }
+  if (showCmd == SW_SHOWMAXIMIZED) {
+    cs.x = work.left;
+    cs.y = work.top;
+    cs.cx = work.Width();
+    cs.cy = work.Height();
+    return;
+  }
+  CRect visible;
+  if (visible.IntersectRect(&rect, &work)) {
+    cs.x = visible.left;
+    cs.y = visible.top;
+    cs.cx = rect.Width();
+    cs.cy = rect.Height();
+  }
+}
+
+void CKitFrameImpl::StoreWindowPlacement() {
+  CKitWorkspace* workspace = KitGetWorkspaceNoAssert();
+  if (workspace == nullptr || m_pFrame->GetSafeHwnd() == nullptr) return;
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof(wp);
+  if (!m_pFrame->GetWindowPlacement(&wp)) return;
+  if (wp.showCmd != SW_SHOWMAXIMIZED) wp.showCmd = SW_SHOWNORMAL;
+  // The placement is in work-area coordinates; the stored rectangle is in
+  // the screen's.
+  CRect work;
+  ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  CRect rect(wp.rcNormalPosition);
+  rect.OffsetRect(work.left, work.top);
+  workspace->StoreWindowPlacement(rect, static_cast<int>(wp.flags), static_cast<int>(wp.showCmd));
+}
+
+void CKitFrameImpl::OnCloseFrame() {
+  ASSERT(m_pFrame != nullptr);
+  CKitWorkspace* workspace = KitGetWorkspaceNoAssert();
+  if (workspace == nullptr) return;
+  workspace->OnClosingMainFrame(this);
+  StoreWindowPlacement();
+}
+
+void CKitFrameImpl::LoadDockState(LPCTSTR lpszProfileName) {
+  if (m_pDockManager != nullptr) m_pDockManager->LoadState(lpszProfileName, m_nIDDefaultResource);
+}
+
+void CKitFrameImpl::SaveDockState(LPCTSTR lpszProfileName) {
+  if (m_pDockManager != nullptr) m_pDockManager->SaveState(lpszProfileName, m_nIDDefaultResource);
+}
+
+void CKitFrameImpl::SetDockState(const CDockState* /*pState*/) {
+  if (m_pDockManager != nullptr) m_pDockManager->ApplyLoadedState();
+}
+BOOL CKitFrameImpl::IsDockStateValid(const CDockState* /*pState*/) { return TRUE; }
+
+void CKitFrameImpl::BuildToolbarsSubmenu(CMenu* pMenu) {
+  if (pMenu == nullptr || m_pDockManager == nullptr) return;
+  m_pDockManager->BuildControlBarsMenu(*pMenu, TRUE);
+  m_pDockManager->m_bContextMenuOpen = TRUE;
+}
+
+// ---- user-defined and torn-off toolbars ------------------------------------------
+
+namespace {
+constexpr DWORD kToolbarStyle = WS_CHILD | WS_VISIBLE | CBRS_GRIPPER | CBRS_TOP | CBRS_HIDE_INPLACE;
+constexpr DWORD kToolbarBarStyle = CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC;
+constexpr UINT kTooManyToolbars = 16243;
+}  // namespace
+
+void CKitFrameImpl::InitUserToolbars(LPCTSTR lpszRegEntry, UINT uiUserToolbarFirst, UINT uiUserToolbarLast) {
+  ASSERT(uiUserToolbarLast >= uiUserToolbarFirst);
+  if (uiUserToolbarFirst == static_cast<UINT>(-1) || uiUserToolbarLast == static_cast<UINT>(-1)) return;
+  m_uiUserToolbarFirst = uiUserToolbarFirst;
+  m_uiUserToolbarLast = uiUserToolbarLast;
+  if (lpszRegEntry != nullptr) {
+    m_strControlBarRegEntry = lpszRegEntry;
+  } else if (CKitWorkspace* workspace = KitGetWorkspaceNoAssert()) {
+    m_strControlBarRegEntry = workspace->GetRegSectionPath();
+  } else {
+    m_strControlBarRegEntry.Empty();
+  }
+}
+
+void CKitFrameImpl::SetNewUserToolBarRTC(CRuntimeClass* pClass) {
+  ASSERT(pClass != nullptr);
+  if (pClass != nullptr) m_pUserToolbarRTC = pClass;
+}
+
+BOOL CKitFrameImpl::IsUserDefinedToolbar(const CKitToolBar* pToolBar) const {
+  if (pToolBar == nullptr || pToolBar->GetSafeHwnd() == nullptr) return FALSE;
+  const UINT id = static_cast<UINT>(pToolBar->GetDlgCtrlID());
+  return id >= m_uiUserToolbarFirst && id <= m_uiUserToolbarLast;
+}
+
+CKitToolBar* CKitFrameImpl::GetUserToolbarByIndex(int iIndex) const {
+  POSITION pos = iIndex >= 0 ? m_listUserToolbars.FindIndex(iIndex) : nullptr;
+  return pos != nullptr ? static_cast<CKitToolBar*>(m_listUserToolbars.GetAt(pos)) : nullptr;
+}
+
+UINT CKitFrameImpl::GetFreeCtrlBarID(UINT uiFirstID, UINT uiLastID, const CObList& lstCtrlBars) {
+  if (uiFirstID == static_cast<UINT>(-1) || uiLastID == static_cast<UINT>(-1) || uiLastID < uiFirstID) return 0;
+  if (static_cast<UINT>(lstCtrlBars.GetCount()) >= uiLastID - uiFirstID + 1) return 0;
+  for (UINT id = uiFirstID; id <= uiLastID; ++id) {
+    BOOL used = FALSE;
+    for (POSITION pos = lstCtrlBars.GetHeadPosition(); pos != nullptr && !used;) {
+      auto* bar = DYNAMIC_DOWNCAST(CWnd, lstCtrlBars.GetNext(pos));
+      used = bar != nullptr && bar->GetSafeHwnd() != nullptr && static_cast<UINT>(bar->GetDlgCtrlID()) == id;
+    }
+    if (!used) return id;
+  }
+  return 0;
+}
+
+CKitToolBar* CKitFrameImpl::CreateNewToolBar(LPCTSTR lpszName) {
+  ASSERT(lpszName != nullptr);
+  const UINT id = GetFreeCtrlBarID(m_uiUserToolbarFirst, m_uiUserToolbarLast, m_listUserToolbars);
+  if (id == 0) {
+    // The limit is the size of the range; with user toolbars off there is
+    // room for none.
+    const BOOL off = m_uiUserToolbarFirst == static_cast<UINT>(-1) || m_uiUserToolbarLast == static_cast<UINT>(-1) ||
+                     m_uiUserToolbarLast < m_uiUserToolbarFirst;
+    const int limit = off ? 0 : static_cast<int>(m_uiUserToolbarLast - m_uiUserToolbarFirst + 1);
+    CKitLocalResource scope;
+    CString format, text;
+    format.LoadString(kTooManyToolbars);
+    text.Format(format, limit);
+    AfxMessageBox(text, MB_ICONINFORMATION);
+    return nullptr;
+  }
+  auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, m_pUserToolbarRTC->CreateObject());
+  if (toolbar == nullptr || !toolbar->Create(m_pFrame, kToolbarStyle, id)) {
+    TRACE("Failed to create a new toolbar!\n");
+    delete toolbar;
+    return nullptr;
+  }
+  toolbar->SetWindowText(lpszName != nullptr ? lpszName : "");
+  toolbar->SetBarStyle(toolbar->GetBarStyle() | kToolbarBarStyle);
+  toolbar->SetEnabledAlignment(CBRS_ALIGN_ANY);
+  // It starts floating with its corner at the middle of the screen.
+  CRect rect;
+  toolbar->GetWindowRect(&rect);
+  rect.OffsetRect(::GetSystemMetrics(SM_CXFULLSCREEN) / 2 - rect.left, ::GetSystemMetrics(SM_CYFULLSCREEN) / 2 - rect.top);
+  toolbar->FloatControlBar(rect, DOCK_BY_NONE, TRUE);
+  toolbar->m_nMRUWidth = 32767;
+  m_pFrame->RecalcLayout(TRUE);
+  m_listUserToolbars.AddTail(toolbar);
+  return toolbar;
+}
+
+namespace {
+// Takes a bar out of its dock bar or floating frame, destroys its window
+// and deletes it.
+void DiscardToolbar(CKitToolBar* pToolBar) {
+  if (CKitDockBar* dockBar = pToolBar->GetParentDockBar()) {
+    dockBar->RemoveControlBar(pToolBar);
+  } else if (auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, pToolBar->GetParentMiniFrame(TRUE))) {
+    mini->RemoveControlBar(pToolBar);
+  }
+  if (pToolBar->GetSafeHwnd() != nullptr) pToolBar->DestroyWindow();
+  delete pToolBar;
+}
+}  // namespace
+
+BOOL CKitFrameImpl::DeleteToolBar(CKitToolBar* pToolBar) {
+  POSITION pos = pToolBar != nullptr ? m_listUserToolbars.Find(pToolBar) : nullptr;
+  if (pos == nullptr) return FALSE;
+  m_listUserToolbars.RemoveAt(pos);
+  DiscardToolbar(pToolBar);
+  m_pFrame->RecalcLayout(TRUE);
+  return TRUE;
+}
+
+// Toolbars keep no state of their own in the registry yet, so no stored
+// user toolbar can be found again and there is nothing of theirs to save.
+void CKitFrameImpl::LoadUserToolbars() {}
+void CKitFrameImpl::SaveUserToolbars(BOOL /*bFrameBarsOnly*/) {}
+
+void CKitFrameImpl::AddTearOffToolbar(CKitToolBar* pToolBar) {
+  ASSERT(pToolBar != nullptr);
+  if (pToolBar != nullptr) m_listTearOffToolbars.AddTail(pToolBar);
+}
+
+void CKitFrameImpl::RemoveTearOffToolbar(CKitToolBar* pToolBar) {
+  if (POSITION pos = m_listTearOffToolbars.Find(pToolBar)) m_listTearOffToolbars.RemoveAt(pos);
+}
+
+CString CKitFrameImpl::GetTearOffBase() {
+  CKitWorkspace* workspace = KitGetWorkspaceNoAssert();
+  return (workspace != nullptr ? workspace->GetRegSectionPath() : CString()) + "ControlBars-TearOff";
+}
+
+void CKitFrameImpl::SaveTearOffMenus(BOOL bFrameBarsOnly) {
+  const CString base = GetTearOffBase();
+  {
+    RegistryHolder holder(0);
+    CKitRegistry& reg = holder.Create(FALSE, FALSE);
+    for (int n = 0;; ++n) {
+      CString key;
+      key.Format("%s-%d", static_cast<LPCTSTR>(base), n);
+      if (!reg.DeleteKey(key)) break;
+    }
+  }
+  int n = 0;
+  for (POSITION pos = m_listTearOffToolbars.GetHeadPosition(); pos != nullptr;) {
+    auto* toolbar = static_cast<CKitToolBar*>(m_listTearOffToolbars.GetNext(pos));
+    if (toolbar->GetSafeHwnd() == nullptr) continue;
+    if (bFrameBarsOnly && toolbar->GetTopLevelFrame() != m_pFrame) continue;
+    if ((toolbar->GetStyle() & WS_VISIBLE) == 0) continue;
+    CString key;
+    key.Format("%s-%d", static_cast<LPCTSTR>(base), n++);
+    RegistryHolder holder(0);
+    CKitRegistry& reg = holder.Create(FALSE, FALSE);
+    if (!reg.CreateKey(key)) continue;
+    CString name;
+    toolbar->GetWindowText(name);
+    const CObject* state = toolbar;
+    reg.Write("ID", static_cast<int>(toolbar->GetDlgCtrlID()));
+    reg.Write("Name", name);
+    reg.Write("State", state);
+  }
+}
+
+void CKitFrameImpl::LoadTearOffMenus() {
+  while (!m_listTearOffToolbars.IsEmpty()) DiscardToolbar(static_cast<CKitToolBar*>(m_listTearOffToolbars.RemoveHead()));
+  const CString base = GetTearOffBase();
+  for (int n = 0;; ++n) {
+    CString key;
+    key.Format("%s-%d", static_cast<LPCTSTR>(base), n);
+    RegistryHolder holder(0);
+    CKitRegistry& reg = holder.Create(FALSE, TRUE);
+    int id = 0;
+    CString name;
+    CObject* made = nullptr;
+    // Only a toolbar class may come out of the stored state: any other
+    // class is damaged data, refused before an object is made.
+    if (!reg.Open(key) || !reg.Read("ID", id) || !reg.Read("Name", name) ||
+        !reg.ReadObjectOf("State", RUNTIME_CLASS(CKitToolBar), made))
+      break;
+    auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, made);
+    if (toolbar == nullptr || !toolbar->Create(m_pFrame, kToolbarStyle, static_cast<UINT>(id))) {
+      TRACE("Failed to create a new toolbar!\n");
+      delete made;
+      break;
+    }
+    toolbar->SetWindowText(name);
+    toolbar->SetBarStyle(toolbar->GetBarStyle() | kToolbarBarStyle);
+    toolbar->SetEnabledAlignment(CBRS_ALIGN_ANY);
+    m_listTearOffToolbars.AddTail(toolbar);
+    if (m_pDockManager != nullptr) m_pDockManager->DockControlBar(toolbar, 0, nullptr);
+  }
+}
+
+// ---- the "Add or Remove Buttons" list -----------------------------------------------
+
+CWnd* CKitFrameImpl::m_pCustomizeTarget = nullptr;
+
+BOOL CKitFrameImpl::SetCustomizeTarget(CWnd* pToolBar) {
+  m_pCustomizeTarget = pToolBar;
+  return TRUE;
+}
+
+CString CKitFrameImpl::DefaultCommandName(UINT uiCmd) {
+  CString text;
+  if (uiCmd == 0 || uiCmd == static_cast<UINT>(-1) || !text.LoadString(uiCmd)) return CString();
+  const int newline = text.Find('\n');
+  return newline >= 0 ? text.Mid(newline + 1) : text;
+}
+
+std::vector<CKitFrameImpl::AddRemoveItem> CKitFrameImpl::ListAddRemoveButtons(const CKitToolBar* pToolBar,
+                                                                             const CommandNamer& name) {
+  std::vector<AddRemoveItem> items;
+  if (pToolBar == nullptr) return items;
+  auto commandOf = [](UINT id) { return id == 0 || id == static_cast<UINT>(-1) ? kNoCommand : id; };
+  std::vector<UINT> listed;
+  for (int i = 0; i < pToolBar->GetCount(); ++i) {
+    const CKitToolbarButton* button = pToolBar->GetButton(i);
+    if (button == nullptr || button->IsKindOf(RUNTIME_CLASS(CCustomizeButton)) || (button->m_nStyle & TBBS_SEPARATOR))
+      continue;
+    listed.push_back(button->m_nID);
+    CString text = button->m_strText;
+    if (text.IsEmpty()) text = name(button->m_nID);
+    items.push_back({commandOf(button->m_nID), button->GetImageIndex(), text, button->m_bUserImage, i, TRUE, FALSE});
+  }
+  const size_t present = items.size();
+  // The buttons of the reset list that are gone, at their places.
+  int position = 0;
+  for (POSITION pos = pToolBar->GetOrigResetButtons().GetHeadPosition(); pos != nullptr; ++position) {
+    auto* button = DYNAMIC_DOWNCAST(CKitToolbarButton, pToolBar->GetOrigResetButtons().GetNext(pos));
+    if (button == nullptr || (button->m_nStyle & TBBS_SEPARATOR) || button->IsKindOf(RUNTIME_CLASS(CCustomizeButton)))
+      continue;
+    if (std::find(listed.begin(), listed.end(), button->m_nID) != listed.end()) continue;
+    AddRemoveItem item{commandOf(button->m_nID), button->GetImageIndex(), name(button->m_nID), button->m_bUserImage,
+                       position, FALSE, FALSE};
+    if (static_cast<size_t>(position) <= items.size()) {
+      items.insert(items.begin() + position, item);
+    } else {
+      items.push_back(item);
+    }
+  }
+  if (present > 0) items.push_back({0, -1, CString(), FALSE, -1, FALSE, TRUE});
+  CString reset;
+  {
+    CKitLocalResource scope;
+    reset.LoadString(16300);
+  }
+  items.push_back({kNoCommand, -1, reset, FALSE, kResetIndex, TRUE, FALSE});
+  return items;
+}
+
+void CKitFrameImpl::BuildAddRemoveButtonsMenu(CKitPopupMenu* /*pMenuPane*/, UINT /*uiToolbarID*/) {}

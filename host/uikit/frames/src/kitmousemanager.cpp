@@ -1,0 +1,157 @@
+// Double-click commands of views.
+#include "kitmousemanager.h"
+
+
+#include "kitregistry.h"
+
+IMPLEMENT_SERIAL(CKitMouseManager, CObject, 1)
+
+CKitMouseManager* g_pMouseManager = nullptr;
+
+CKitMouseManager::CKitMouseManager() {
+  ASSERT(g_pMouseManager == nullptr);
+  g_pMouseManager = this;
+}
+
+CKitMouseManager::~CKitMouseManager() {
+  if (g_pMouseManager == this) g_pMouseManager = nullptr;
+}
+
+BOOL CKitMouseManager::AddView(int iViewId, LPCTSTR lpszViewName, UINT uiIconId) {
+  ASSERT(lpszViewName != nullptr);
+  if (lpszViewName == nullptr) return FALSE;
+  int existing = 0;
+  if (m_ViewsNames.Lookup(lpszViewName, existing)) return FALSE;
+  m_ViewsNames.SetAt(lpszViewName, iViewId);
+  if (uiIconId != 0) m_ViewsToIcons.SetAt(iViewId, uiIconId);
+  return TRUE;
+}
+
+BOOL CKitMouseManager::AddView(int iViewId, UINT uiViewNameResId, UINT uiIconId) {
+  CString name;
+  name.LoadString(uiViewNameResId);
+  return AddView(iViewId, name, uiIconId);
+}
+
+void CKitMouseManager::GetViewNames(CStringList& listOfNames) const {
+  listOfNames.RemoveAll();
+  for (POSITION pos = m_ViewsNames.GetStartPosition(); pos != nullptr;) {
+    CString name;
+    int id = 0;
+    m_ViewsNames.GetNextAssoc(pos, name, id);
+    listOfNames.AddTail(name);
+  }
+}
+
+int CKitMouseManager::GetViewIdByName(LPCTSTR lpszName) const {
+  ASSERT(lpszName != nullptr);
+  int id = -1;
+  if (lpszName == nullptr || !m_ViewsNames.Lookup(lpszName, id)) return -1;
+  return id;
+}
+
+UINT CKitMouseManager::GetViewIconId(int iViewId) const {
+  UINT icon = 0;
+  return m_ViewsToIcons.Lookup(iViewId, icon) ? icon : 0;
+}
+
+UINT CKitMouseManager::GetViewDblClickCommand(int iId) const {
+  UINT cmd = 0;
+  return m_ViewsToCommands.Lookup(iId, cmd) ? cmd : 0;
+}
+
+void CKitMouseManager::SetCommandForDblClick(int iViewId, UINT uiCmd) {
+  if (uiCmd != 0) {
+    m_ViewsToCommands.SetAt(iViewId, uiCmd);
+  } else {
+    m_ViewsToCommands.RemoveKey(iViewId);
+  }
+}
+
+void CKitMouseManager::Serialize(CArchive& ar) {
+  CObject::Serialize(ar);
+  if (ar.IsStoring()) {
+    ar << static_cast<int>(m_ViewsToCommands.GetCount());
+    for (POSITION pos = m_ViewsToCommands.GetStartPosition(); pos != nullptr;) {
+      int view = 0;
+      UINT cmd = 0;
+      m_ViewsToCommands.GetNextAssoc(pos, view, cmd);
+      ar << view << cmd;
+    }
+    return;
+  }
+  // The assignments are read into a map of their own and replace the
+  // current ones only when all of them were read: a damaged value changes
+  // nothing.
+  CMap<int, int, UINT, UINT> loaded(10);
+  int count = 0;
+  ar >> count;
+  if (count < 0) AfxThrowArchiveException(CArchiveException::badIndex);
+  for (int i = 0; i < count; ++i) {
+    int view = 0;
+    UINT cmd = 0;
+    ar >> view >> cmd;
+    loaded.SetAt(view, cmd);
+  }
+  m_ViewsToCommands.RemoveAll();
+  for (POSITION pos = loaded.GetStartPosition(); pos != nullptr;) {
+    int view = 0;
+    UINT cmd = 0;
+    loaded.GetNextAssoc(pos, view, cmd);
+    m_ViewsToCommands.SetAt(view, cmd);
+  }
+}
+
+BOOL CKitMouseManager::LoadState(LPCTSTR lpszProfileName) {
+  const CString path = MakeRegistryPath("ZIDMouseManager", lpszProfileName);
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, TRUE);
+  if (!reg.Open(path)) {
+    TRACE("CKitMouseManager::LoadState: Can't open registry %s!\n", static_cast<LPCTSTR>(path));
+    return FALSE;
+  }
+  BYTE* data = nullptr;
+  UINT size = 0;
+  if (!reg.Read("Mouse", &data, &size) || data == nullptr) {
+    TRACE("CKitMouseManager::LoadState: Can't load registry data %s!\n", static_cast<LPCTSTR>(path));
+    delete[] data;
+    return FALSE;
+  }
+  BOOL ok = FALSE;
+  TRY {
+    CMemFile file(data, size);
+    CArchive ar(&file, CArchive::load, 4096);
+    Serialize(ar);
+    ok = TRUE;
+  }
+  CATCH(CMemoryException, e) { TRACE("Memory exception in CKitMouseManager::LoadState ()!\n"); }
+  AND_CATCH(CArchiveException, e) { TRACE("CArchiveException exception in CKitMouseManager::LoadState ()!\n"); }
+  END_CATCH
+  delete[] data;
+  return ok;
+}
+
+BOOL CKitMouseManager::SaveState(LPCTSTR lpszProfileName) {
+  const CString path = MakeRegistryPath("ZIDMouseManager", lpszProfileName);
+  BOOL ok = FALSE;
+  TRY {
+    CMemFile file(1024);
+    {
+      CArchive ar(&file, CArchive::store, 4096);
+      Serialize(ar);
+      ar.Close();
+    }
+    const UINT size = static_cast<UINT>(file.GetLength());
+    BYTE* data = file.Detach();
+    if (size > 0 && data != nullptr) {
+      RegistryHolder holder(0);
+      CKitRegistry& reg = holder.Create(FALSE, FALSE);
+      if (reg.CreateKey(path)) ok = reg.Write("Mouse", data, size);
+    }
+    free(data);
+  }
+  CATCH(CMemoryException, e) { TRACE("Memory exception in CKitMouseManager::SaveState ()!\n"); }
+  AND_CATCH(CArchiveException, e) { TRACE("CArchiveException exception in CKitMouseManager::SaveState ()!\n"); }
+  END_CATCH
+  return ok;
+}

@@ -1,0 +1,453 @@
+// The workspace: the global managers and the saved layout of a frame.
+#include "kitworkspace.h"
+
+#include <fcntl.h>
+
+#include <string>
+#include <vector>
+
+
+#include "kitcommandmanager.h"
+#include "kitcontextmenu.h"
+#include "kitdockmanager.h"
+#include "kitframeimpl.h"
+#include "kitframewnd.h"
+#include "kitkeyboardmanager.h"
+#include "kitmousemanager.h"
+#include "kitregistry.h"
+#include "kittearoffmanager.h"
+#include "kittoolbarbutton.h"
+#include "kittoolbars.h"
+#include "kitusertools.h"
+
+namespace {
+
+CKitWorkspace* g_pWorkspace = nullptr;
+BOOL g_bWorkspaceAutocreated = FALSE;
+
+// Deletes a workspace made on demand when the process ends.
+struct DefaultWorkspaceCleaner {
+  ~DefaultWorkspaceCleaner() { KitDeleteDefaultWorkspace(); }
+} g_defaultWorkspaceCleaner;
+
+// The arguments the process was started with.
+std::vector<std::string> ProcessArguments() {
+  std::vector<std::string> args;
+  HANDLE file = ::CreateFile("/proc/self/cmdline", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return args;
+  std::string all;
+  char buffer[4096];
+  DWORD read = 0;
+  while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) all.append(buffer, read);
+  ::CloseHandle(file);
+  size_t start = 0;
+  while (start < all.size()) {
+    size_t end = all.find('\0', start);
+    if (end == std::string::npos) end = all.size();
+    args.push_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  return args;
+}
+
+}  // namespace
+
+CKitWorkspace* KitGetWorkspace() {
+  ASSERT(g_pWorkspace != nullptr);
+  return g_pWorkspace;
+}
+
+CKitWorkspace* KitGetWorkspaceNoAssert() { return g_pWorkspace; }
+
+BOOL KitCreateWorkspace(LPCTSTR lpszSectionName, BOOL bResourceSmartUpdate) {
+  if (g_pWorkspace != nullptr) return FALSE;
+  auto* workspace = new CKitWorkspace(bResourceSmartUpdate);
+  g_bWorkspaceAutocreated = TRUE;
+  if (lpszSectionName != nullptr) workspace->SetRegistryBase(lpszSectionName);
+  return TRUE;
+}
+
+void KitDeleteDefaultWorkspace() {
+  if (g_pWorkspace != nullptr && g_bWorkspaceAutocreated) {
+    delete g_pWorkspace;
+    g_pWorkspace = nullptr;
+    g_bWorkspaceAutocreated = FALSE;
+  }
+}
+
+CKitWorkspace::CKitWorkspace(BOOL bResourceSmartUpdate) : m_bResourceSmartUpdate(bResourceSmartUpdate) {
+  ASSERT(g_pWorkspace == nullptr);
+  g_pWorkspace = this;
+  g_bWorkspaceAutocreated = FALSE;
+  CKitWorkspaceLink::Set(this);
+}
+
+CKitWorkspace::~CKitWorkspace() {
+  ASSERT(g_pWorkspace == this);
+  if (g_pWorkspace == this) g_pWorkspace = nullptr;
+  if (CKitWorkspaceLink::Get() == this) CKitWorkspaceLink::Set(nullptr);
+  // Each manager this workspace made goes with it (the managers' own
+  // destructors clear their global pointers).
+  if (m_bKeyboardManagerAutocreated && g_pKeyboardManager != nullptr) delete g_pKeyboardManager;
+  if (m_bContextMenuManagerAutocreated && g_pContextMenuManager != nullptr) delete g_pContextMenuManager;
+  if (m_bMouseManagerAutocreated && g_pMouseManager != nullptr) delete g_pMouseManager;
+  if (m_bUserToolsManagerAutoCreated && g_pUserToolsManager != nullptr) delete g_pUserToolsManager;
+  if (m_bTearOffManagerAutocreated && g_pTearOffManager != nullptr) delete g_pTearOffManager;
+}
+
+// ---- managers ----------------------------------------------------------------
+
+BOOL CKitWorkspace::InitKeyboardManager() {
+  if (g_pKeyboardManager != nullptr) {
+    ASSERT(FALSE);
+    return FALSE;
+  }
+  new CKitKeyboardManager;
+  m_bKeyboardManagerAutocreated = TRUE;
+  return TRUE;
+}
+
+BOOL CKitWorkspace::InitContextMenuManager() {
+  if (g_pContextMenuManager != nullptr) {
+    ASSERT(FALSE);
+    return FALSE;
+  }
+  new CKitContextMenuManager;
+  m_bContextMenuManagerAutocreated = TRUE;
+  return TRUE;
+}
+
+BOOL CKitWorkspace::InitMouseManager() {
+  if (g_pMouseManager != nullptr) {
+    ASSERT(FALSE);
+    return FALSE;
+  }
+  new CKitMouseManager;
+  m_bMouseManagerAutocreated = TRUE;
+  return TRUE;
+}
+
+BOOL CKitWorkspace::InitUserToolsManager(UINT uiCmdToolsDummy, UINT uiCmdFirst, UINT uiCmdLast,
+                                         CRuntimeClass* pToolRTC, UINT uArgMenuID, UINT uInitDirMenuID) {
+  if (g_pUserToolsManager != nullptr) {
+    ASSERT(FALSE);
+    return FALSE;
+  }
+  new CKitUserToolsManager(uiCmdToolsDummy, uiCmdFirst, uiCmdLast, pToolRTC, uArgMenuID, uInitDirMenuID);
+  m_bUserToolsManagerAutoCreated = TRUE;
+  return TRUE;
+}
+
+BOOL CKitWorkspace::InitTearOffMenus(LPCTSTR lpszRegEntry, UINT uiCmdFirst, UINT uiCmdLast) {
+  if (g_pTearOffManager != nullptr) {
+    ASSERT(FALSE);
+    return FALSE;
+  }
+  g_pTearOffManager = new CKitTearOffManager;
+  m_bTearOffManagerAutocreated = TRUE;
+  return g_pTearOffManager->Initialize(lpszRegEntry, uiCmdFirst, uiCmdLast);
+}
+
+CKitKeyboardManager* CKitWorkspace::GetKeyboardManager() {
+  if (g_pKeyboardManager == nullptr) InitKeyboardManager();
+  return g_pKeyboardManager;
+}
+
+CKitContextMenuManager* CKitWorkspace::GetContextMenuManager() {
+  if (g_pContextMenuManager == nullptr) InitContextMenuManager();
+  return g_pContextMenuManager;
+}
+
+CKitMouseManager* CKitWorkspace::GetMouseManager() {
+  if (g_pMouseManager == nullptr) InitMouseManager();
+  return g_pMouseManager;
+}
+
+CKitUserToolsManager* CKitWorkspace::GetUserToolsManager() { return g_pUserToolsManager; }
+
+// ---- section and paths ----------------------------------------------------------
+
+LPCTSTR CKitWorkspace::SetRegistryBase(LPCTSTR lpszSectionName) {
+  m_strRegSection = lpszSectionName != nullptr ? lpszSectionName : "";
+  return m_strRegSection;
+}
+
+CString CKitWorkspace::GetRegSectionPath(LPCTSTR szSectionAdd) const {
+  CString path = MakeRegistryPath(m_strRegSection, nullptr);
+  if (szSectionAdd != nullptr && szSectionAdd[0] != '\0') {
+    path += szSectionAdd;
+    path += "\\";
+  }
+  return path;
+}
+
+int CKitWorkspace::GetDataVersion() const {
+  if (m_nLoadedMajor == -1 || m_nLoadedMinor == -1) return -1;
+  const int tens = (m_nLoadedMinor / 10) << 8;
+  int units = (m_nLoadedMinor % 10) << 4;
+  // A single-digit minor counts as tens: 8.5 is 8.50.
+  if (tens == 0) units <<= 4;
+  return (m_nLoadedMajor << 16) + tens + units;
+}
+
+// ---- loading and saving -------------------------------------------------------
+
+BOOL CKitWorkspace::LoadState(LPCTSTR lpszSectionName, CKitFrameImpl* pFrameImpl) {
+  if (lpszSectionName != nullptr) m_strRegSection = lpszSectionName;
+  const CString path = GetRegSectionPath();
+  PreLoadState();
+  {
+    RegistryHolder holder(0);
+    CKitRegistry& reg = holder.Create(FALSE, TRUE);
+    if (reg.Open(path + "ZIDControlBarVersion\\")) {
+      reg.Read("Major", m_nLoadedMajor);
+      reg.Read("Minor", m_nLoadedMinor);
+    }
+  }
+  CKitCommandManager::GetCommandManager()->LoadState(path);
+  BOOL resourceChanged = FALSE;
+  const BOOL publish = CKitToolbarButton::m_bPublishImages;
+  if (m_bResourceSmartUpdate) CKitToolbarButton::m_bPublishImages = FALSE;
+
+  CFrameWnd* frame = pFrameImpl != nullptr ? pFrameImpl->m_pFrame : nullptr;
+  if (pFrameImpl != nullptr) {
+    // Bars are restored one after another without a layout in between.
+    const BOOL restoring = CKitDockManager::m_bLayoutSuspended;
+    CKitDockManager::m_bLayoutSuspended = TRUE;
+    for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos != nullptr;) {
+      auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, CKitToolBar::GetAllToolbars().GetNext(pos));
+      if (toolbar == nullptr || CWnd::FromHandlePermanent(toolbar->GetSafeHwnd()) != toolbar) continue;
+      if (m_bLoadSaveFrameBarsOnly && toolbar->GetTopLevelFrame() != frame) continue;
+      // A floating toolbar stays where the user left it this run.
+      if (toolbar->IsFloating()) continue;
+      toolbar->LoadState(path, -1, static_cast<UINT>(-1));
+    }
+    if (m_bLoadUserToolbars) pFrameImpl->LoadUserToolbars();
+    pFrameImpl->LoadTearOffMenus();
+    CKitDockManager::m_bLayoutSuspended = restoring;
+    if ((m_bForceDockStateLoad || pFrameImpl->IsDockStateValid(nullptr)) && m_nLoadedMajor != -1 &&
+        m_nLoadedMinor != -1) {
+      pFrameImpl->LoadDockState(path);
+      pFrameImpl->SetDockState(nullptr);
+    }
+    if (m_bReloadWindowPlacement && frame != nullptr && frame->GetSafeHwnd() != nullptr) ReloadWindowPlacement(frame);
+  }
+
+  if (g_pMouseManager != nullptr) g_pMouseManager->LoadState(path);
+  if (g_pContextMenuManager != nullptr) g_pContextMenuManager->LoadState(path);
+  if (g_pKeyboardManager != nullptr) g_pKeyboardManager->LoadState(path, frame);
+  if (g_pUserToolsManager != nullptr) g_pUserToolsManager->LoadState(path);
+
+  if (m_bResourceSmartUpdate) CKitToolbarButton::m_bPublishImages = publish;
+  if (m_bForceButtonsTextUpdate || (m_bResourceSmartUpdate && resourceChanged)) {
+    for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos != nullptr;) {
+      auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, CKitToolBar::GetAllToolbars().GetNext(pos));
+      if (toolbar != nullptr && CWnd::FromHandlePermanent(toolbar->GetSafeHwnd()) == toolbar)
+        toolbar->UpdateButtonTexts();
+    }
+    if (frame != nullptr && frame->GetSafeHwnd() != nullptr) frame->RecalcLayout();
+  }
+  PostLoadState();
+  m_nLoadedMajor = kVersionMajor;
+  m_nLoadedMinor = kVersionMinor;
+  if (frame != nullptr && frame->GetSafeHwnd() != nullptr && frame->IsZoomed())
+    frame->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  return TRUE;
+}
+
+BOOL CKitWorkspace::SaveState(LPCTSTR lpszSectionName, CKitFrameImpl* pFrameImpl) {
+  if (!m_bSaveState) return FALSE;
+  if (lpszSectionName != nullptr) m_strRegSection = lpszSectionName;
+  const CString path = GetRegSectionPath();
+  PreSaveState();
+  {
+    RegistryHolder holder(0);
+    CKitRegistry& reg = holder.Create(FALSE, FALSE);
+    if (reg.CreateKey(path + "ZIDControlBarVersion\\")) {
+      reg.Write("Major", kVersionMajor);
+      reg.Write("Minor", kVersionMinor);
+    }
+  }
+  CKitCommandManager::GetCommandManager()->SaveState(path);
+  CFrameWnd* frame = pFrameImpl != nullptr ? pFrameImpl->m_pFrame : nullptr;
+  if (pFrameImpl != nullptr) {
+    pFrameImpl->SaveDockState(path);
+    for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos != nullptr;) {
+      auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, CKitToolBar::GetAllToolbars().GetNext(pos));
+      if (toolbar == nullptr || CWnd::FromHandlePermanent(toolbar->GetSafeHwnd()) != toolbar) continue;
+      if (m_bLoadSaveFrameBarsOnly && toolbar->GetTopLevelFrame() != frame) continue;
+      toolbar->SaveState(path, -1, static_cast<UINT>(-1));
+    }
+    pFrameImpl->SaveUserToolbars(m_bLoadSaveFrameBarsOnly);
+    pFrameImpl->SaveTearOffMenus(m_bLoadSaveFrameBarsOnly);
+    pFrameImpl->StoreWindowPlacement();
+  }
+  if (g_pMouseManager != nullptr) g_pMouseManager->SaveState(path);
+  if (g_pContextMenuManager != nullptr) g_pContextMenuManager->SaveState(path);
+  if (g_pKeyboardManager != nullptr) g_pKeyboardManager->SaveState(path, frame);
+  if (g_pUserToolsManager != nullptr) g_pUserToolsManager->SaveState(path);
+  PostSaveState();
+  return TRUE;
+}
+
+BOOL CKitWorkspace::LoadState(CKitFrameWnd* pFrame, LPCTSTR lpszSectionName) {
+  ASSERT(pFrame != nullptr);
+  return pFrame != nullptr && LoadState(lpszSectionName, pFrame->GetFrameImpl());
+}
+
+BOOL CKitWorkspace::SaveState(CKitFrameWnd* pFrame, LPCTSTR lpszSectionName) {
+  ASSERT(pFrame != nullptr);
+  return pFrame != nullptr && SaveState(lpszSectionName, pFrame->GetFrameImpl());
+}
+
+BOOL CKitWorkspace::CleanState(LPCTSTR lpszSectionName) {
+  if (lpszSectionName != nullptr) m_strRegSection = lpszSectionName;
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, FALSE);
+  return reg.DeleteKey(GetRegSectionPath());
+}
+
+BOOL CKitWorkspace::HasSavedState(LPCTSTR lpszSectionName) {
+  if (lpszSectionName != nullptr) m_strRegSection = lpszSectionName;
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, TRUE);
+  return reg.Open(GetRegSectionPath() + "ZIDControlBarVersion\\");
+}
+
+BOOL CKitWorkspace::OnClosingMainFrame(CKitFrameImpl* pFrameImpl) { return SaveState(nullptr, pFrameImpl); }
+
+// ---- window placement ---------------------------------------------------------
+
+BOOL CKitWorkspace::LoadWindowPlacement(CRect& rectNormalPosition, int& nFlags, int& nShowCmd) {
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, TRUE);
+  if (!reg.Open(GetRegSectionPath() + "WindowPlacement\\")) return FALSE;
+  return reg.Read("MainWindowRect", rectNormalPosition) && reg.Read("Flags", nFlags) && reg.Read("ShowCmd", nShowCmd);
+}
+
+BOOL CKitWorkspace::StoreWindowPlacement(const CRect& rectNormalPosition, int nFlags, int nShowCmd) {
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, FALSE);
+  if (!reg.CreateKey(GetRegSectionPath() + "WindowPlacement\\")) return FALSE;
+  return reg.Write("MainWindowRect", rectNormalPosition) && reg.Write("Flags", nFlags) && reg.Write("ShowCmd", nShowCmd);
+}
+
+BOOL CKitWorkspace::ReloadWindowPlacement(CFrameWnd* pFrame) {
+  ASSERT(pFrame != nullptr && pFrame->GetSafeHwnd() != nullptr);
+  if (pFrame == nullptr || pFrame->GetSafeHwnd() == nullptr) return FALSE;
+  // A program started by a container or an automation client is placed by
+  // them.
+  CCommandLineInfo info;
+  std::vector<std::string> args = ProcessArguments();
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  if (!argv.empty()) AfxParseCommandLine(info, static_cast<int>(argv.size()), argv.data());
+  if (info.m_bRunEmbedded || info.m_bRunAutomated) return FALSE;
+
+  CRect rect;
+  int flags = 0;
+  int showCmd = SW_SHOWNORMAL;
+  if (!LoadWindowPlacement(rect, flags, showCmd)) return FALSE;
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof(wp);
+  if (!pFrame->GetWindowPlacement(&wp)) return FALSE;
+  CRect work;
+  ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  rect.OffsetRect(-work.left, -work.top);
+  wp.rcNormalPosition = rect;
+  wp.showCmd = static_cast<UINT>(showCmd);
+  return pFrame->SetWindowPlacement(&wp);
+}
+
+// ---- commands -------------------------------------------------------------------
+
+BOOL CKitWorkspace::OnViewDoubleClick(CWnd* pWnd, int iViewId) {
+  if (g_pMouseManager == nullptr) {
+    ASSERT(FALSE);
+    return FALSE;
+  }
+  const UINT cmd = g_pMouseManager->GetViewDblClickCommand(iViewId);
+  if (cmd == 0 || cmd == static_cast<UINT>(-1)) {
+    ::MessageBeep(static_cast<UINT>(-1));
+    return FALSE;
+  }
+  if (g_pUserToolsManager != nullptr && g_pUserToolsManager->InvokeTool(cmd)) return TRUE;
+  CWnd* target = pWnd != nullptr ? KitGetTopLevelFrame(pWnd) : (AfxGetApp() != nullptr ? AfxGetApp()->m_pMainWnd : nullptr);
+  if (target != nullptr && target->GetSafeHwnd() != nullptr) target->SendMessage(WM_COMMAND, cmd, 0);
+  return TRUE;
+}
+
+BOOL CKitWorkspace::ShowPopupMenu(UINT uiMenuResId, const CPoint& point, CWnd* pWnd) {
+  if (g_pContextMenuManager == nullptr) {
+    ASSERT(FALSE);
+    return FALSE;
+  }
+  return g_pContextMenuManager->ShowPopupMenu(uiMenuResId, point.x, point.y, pWnd, FALSE, FALSE);
+}
+
+BOOL CKitWorkspace::OnContextHelp(CWnd* /*pWnd*/, const DWORD /*dwHelpIDArray*/[]) {
+  // There is no help viewer on this platform: the request shows nothing.
+  return FALSE;
+}
+
+// ---- section values ---------------------------------------------------------------
+
+int CKitWorkspace::GetSectionInt(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, int nDefault) {
+  ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr);
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, TRUE);
+  int value = nDefault;
+  if (reg.Open(GetRegSectionPath(lpszSubSection))) reg.Read(lpszEntry, value);
+  return value;
+}
+
+CString CKitWorkspace::GetSectionString(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault) {
+  ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr && lpszDefault != nullptr);
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, TRUE);
+  CString value(lpszDefault);
+  if (reg.Open(GetRegSectionPath(lpszSubSection))) reg.Read(lpszEntry, value);
+  return value;
+}
+
+BOOL CKitWorkspace::GetSectionBinary(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, LPBYTE* ppData, UINT* pBytes) {
+  ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr);
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, TRUE);
+  return reg.Open(GetRegSectionPath(lpszSubSection)) && reg.Read(lpszEntry, ppData, pBytes);
+}
+
+BOOL CKitWorkspace::GetSectionObject(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, CObject& obj) {
+  ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr);
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, TRUE);
+  return reg.Open(GetRegSectionPath(lpszSubSection)) && reg.Read(lpszEntry, obj);
+}
+
+BOOL CKitWorkspace::WriteSectionInt(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, int nValue) {
+  ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr);
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, FALSE);
+  return reg.CreateKey(GetRegSectionPath(lpszSubSection)) && reg.Write(lpszEntry, nValue);
+}
+
+BOOL CKitWorkspace::WriteSectionString(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, LPCTSTR lpszValue) {
+  ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr);
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, FALSE);
+  return reg.CreateKey(GetRegSectionPath(lpszSubSection)) && reg.Write(lpszEntry, lpszValue);
+}
+
+BOOL CKitWorkspace::WriteSectionBinary(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, LPBYTE pData, UINT nBytes) {
+  ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr);
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, FALSE);
+  return reg.CreateKey(GetRegSectionPath(lpszSubSection)) && reg.Write(lpszEntry, pData, nBytes);
+}
+
+BOOL CKitWorkspace::WriteSectionObject(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, CObject& obj) {
+  ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr);
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, FALSE);
+  return reg.CreateKey(GetRegSectionPath(lpszSubSection)) && reg.Write(lpszEntry, obj);
+}

@@ -1,0 +1,125 @@
+// The context menu manager: registered menus by id and name, menus shown at
+// points and tracked by injected keys (the chosen id answered, nothing sent
+// to the owner, a quit message left queued), and menus shown for an owner.
+#include <gtest/gtest.h>
+
+#include <win/testing.h>
+#include <win/testsandbox.h>
+
+#include <vector>
+
+#include "kitcontextmenu.h"
+#include "kitframewnd.h"
+#include "kittearoffmanager.h"
+
+namespace {
+
+constexpr UINT kMenu = 0x7100, kPlain = 0x7110, kFirst = 0x7101, kSecond = 0x7102, kName = 0x7104;
+
+class Owner : public CKitFrameWnd {
+ public:
+  std::vector<UINT> commands;
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM) override {
+    commands.push_back(LOWORD(wParam));
+    return TRUE;
+  }
+};
+
+class ContextMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    owner_ = new Owner;
+    ASSERT_TRUE(owner_->Create(nullptr, "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(40, 30, 440, 330)));
+    nv::test::RunUntilIdle();
+  }
+  void TearDown() override {
+    if (::IsWindow(owner_->GetSafeHwnd())) owner_->DestroyWindow();
+    nv::test::RunUntilIdle();
+  }
+  CWinApp app_{"ContextMenuTest"};  // the thread whose loop tracks menus
+  Owner* owner_ = nullptr;
+  CKitContextMenuManager manager_;
+};
+
+TEST_F(ContextMenuTest, MenusRegisterByIdAndName) {
+  EXPECT_EQ(g_pContextMenuManager, &manager_);
+  EXPECT_TRUE(manager_.AddMenu("Chart", kMenu));
+  EXPECT_FALSE(manager_.AddMenu("Again", kMenu)) << "an id registers once";
+  EXPECT_TRUE(manager_.AddMenu(kName, kPlain));
+  HMENU chart = manager_.GetMenuById(kMenu);
+  ASSERT_NE(chart, nullptr);
+  UINT id = 77;
+  EXPECT_EQ(manager_.GetMenuByName("Chart", &id), chart);
+  EXPECT_EQ(id, kMenu);
+  EXPECT_EQ(manager_.GetMenuByName("Chart menu"), manager_.GetMenuById(kPlain));
+  id = 77;
+  EXPECT_EQ(manager_.GetMenuByName("Nobody", &id), nullptr);
+  EXPECT_EQ(id, 77u) << "an unknown name leaves the id alone";
+  CStringList names;
+  names.AddTail("stale");
+  manager_.GetMenuNames(names);
+  EXPECT_EQ(names.GetCount(), 2);
+  EXPECT_EQ(manager_.GetMenuById(0x1234), nullptr);
+}
+
+TEST_F(ContextMenuTest, TrackedMenusAnswerTheChosenIdAndSendNothing) {
+  ASSERT_TRUE(manager_.AddMenu("Chart", kMenu));
+  HMENU popup = GetSubMenu(manager_.GetMenuById(kMenu), 0);
+  struct Case {
+    const char* what;
+    std::vector<UINT> keys;
+    UINT chosen;
+  } cases[] = {
+      {"first by Enter", {VK_DOWN, VK_RETURN}, kFirst},
+      {"second by Enter", {VK_DOWN, VK_DOWN, VK_RETURN}, kSecond},
+      {"second by its mnemonic", {'S'}, kSecond},
+      {"dismissed", {VK_ESCAPE}, 0},
+  };
+  for (const Case& c : cases) {
+    for (UINT key : c.keys) nv::test::Key(key);
+    EXPECT_EQ(manager_.TrackPopupMenu(popup, 100, 100, owner_), c.chosen) << c.what;
+    EXPECT_EQ(manager_.m_nLastCommand, c.chosen) << c.what;
+    nv::test::RunUntilIdle();
+    EXPECT_TRUE(owner_->commands.empty()) << c.what;
+  }
+  // A quit message ends the tracking at once and stays queued.
+  PostQuitMessage(3);
+  EXPECT_EQ(manager_.TrackPopupMenu(popup, 100, 100, owner_), 0u);
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 3u);
+}
+
+TEST_F(ContextMenuTest, ShownMenusSendTheirCommandToTheFrame) {
+  ASSERT_TRUE(manager_.AddMenu("Chart", kMenu));
+  ASSERT_TRUE(manager_.AddMenu("Plain", kPlain));
+  CWnd child;
+  ASSERT_TRUE(child.Create("STATIC", "", WS_CHILD | WS_VISIBLE, CRect(10, 10, 60, 60), owner_, 5));
+  nv::test::Key(VK_DOWN);
+  nv::test::Key(VK_RETURN);
+  EXPECT_TRUE(manager_.ShowPopupMenu(kMenu, -1, -1, &child));
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(owner_->commands, std::vector<UINT>{kFirst}) << "the child's frame gets it";
+  EXPECT_FALSE(manager_.ShowPopupMenu(kPlain, 10, 10, owner_)) << "no sub-menu at position 0";
+  EXPECT_FALSE(manager_.ShowPopupMenu(0x4321, 10, 10, owner_)) << "not registered";
+}
+
+TEST_F(ContextMenuTest, TearOffSubMenusGetIdsWhenRegistered) {
+  CKitTearOffManager tearOff;
+  g_pTearOffManager = &tearOff;
+  ASSERT_TRUE(tearOff.Initialize("Software\\KitContextMenuTest\\", 900, 905));
+  HMENU marked = CreateMenu();
+  HMENU sub = CreatePopupMenu();
+  AppendMenu(sub, MF_STRING, 1, "One");
+  AppendMenu(marked, MF_STRING | MF_POPUP | MF_MENUBARBREAK, reinterpret_cast<UINT_PTR>(sub), "Tear");
+  nv::test::Key(VK_ESCAPE);
+  manager_.ShowPopupMenu(marked, 10, 10, owner_, TRUE, TRUE, FALSE);
+  char text[32] = {0};
+  GetMenuString(marked, 0, text, 31, MF_BYPOSITION);
+  EXPECT_EQ(std::string(text), "\x01" "900" "\x01" "Tear");
+  DestroyMenu(marked);
+}
+
+}  // namespace

@@ -1,0 +1,606 @@
+// The framework frame on the headless display: keys and clicks routed while
+// a popup menu is open, Alt and F10 to the menu bar, accelerators, the
+// layout on resize, closing with a preview; user-defined and torn-off
+// toolbars with their saved form.
+#include <gtest/gtest.h>
+
+#include <win/testing.h>
+#include <win/testsandbox.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kitframekit.h"
+#include "kitframewnd.h"
+#include "kitkeyboardmanager.h"
+#include "kitregistry.h"
+#include "kitstartup.h"
+#include "kitvisualmanager.h"
+#include "kittoolbars.h"
+#include "kitworkspace.h"
+
+// A toolbar class for torn-off states, and one that is no toolbar (at file
+// scope: serializable classes register by name).
+class OtherBar : public CKitToolBar {
+  DECLARE_SERIAL(OtherBar)
+};
+IMPLEMENT_SERIAL(OtherBar, CKitToolBar, 1)
+class NotABar : public CObject {
+  DECLARE_SERIAL(NotABar)
+ public:
+  NotABar() { ++made; }
+  static int made;
+};
+IMPLEMENT_SERIAL(NotABar, CObject, 1)
+int NotABar::made = 0;
+
+namespace {
+
+constexpr UINT kGo = 32800, kAccel = 32801, kHandled = 32802;
+
+// Records what reaches it and counts full layouts.
+class Frame : public CKitFrameWnd {
+ public:
+  void RecalcLayout(BOOL bNotify = TRUE) override {
+    ++layouts;
+    if (reenter) {
+      reenter = FALSE;
+      RecalcLayout(bNotify);
+    }
+    CKitFrameWnd::RecalcLayout(bNotify);
+  }
+  std::vector<UINT> commands;
+  int layouts = 0;
+  BOOL reenter = FALSE;
+  int closedPreview = 0;
+
+ protected:
+  afx_msg void OnRange(UINT id) { commands.push_back(id); }
+  afx_msg void OnPreviewClose() { ++closedPreview; }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(Frame, CKitFrameWnd)
+  ON_COMMAND_RANGE(kGo, kHandled, OnRange)
+  ON_COMMAND(AFX_ID_PREVIEW_CLOSE, OnPreviewClose)
+END_MESSAGE_MAP()
+
+// What a popup menu was sent; it outlives the popup, which deletes itself
+// with its window.
+struct PopupLog {
+  std::vector<UINT> keys;
+  int closes = 0;
+};
+
+class Popup : public CKitPopupMenu {
+ public:
+  explicit Popup(PopupLog& log) : log_(log) {}
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_KEYDOWN) log_.keys.push_back(static_cast<UINT>(wParam));
+    if (message == WM_CLOSE) ++log_.closes;
+    return CKitPopupMenu::WindowProc(message, wParam, lParam);
+  }
+  PopupLog& log_;
+};
+
+// A toolbar button with an edit control of its own.
+class EditButton : public CKitToolbarButton {
+ public:
+  explicit EditButton(CWnd* toolbar) : CKitToolbarButton(kGo + 10, -1, "edit") {
+    edit.Create("EDIT", "", WS_CHILD | WS_VISIBLE, CRect(200, 2, 260, 20), toolbar, 900);
+  }
+  ~EditButton() override {
+    if (edit.GetSafeHwnd()) edit.DestroyWindow();
+  }
+  HWND GetHwnd() override { return edit.GetSafeHwnd(); }
+  CWnd edit;
+};
+
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NvClockSetManual(TRUE);
+    CKitToolBar::SetCustomizeMode(FALSE);
+    frame_ = new Frame;
+    ASSERT_TRUE(frame_->Create(nullptr, "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 500, 400)));
+    menuBar_ = new CKitMenuBar;
+    ASSERT_TRUE(menuBar_->Create(frame_, WS_CHILD | WS_VISIBLE | CBRS_TOP, 0xE806));
+    frame_->GetFrameImpl()->SetMenuBar(menuBar_);
+    toolbar_ = new CKitToolBar;
+    ASSERT_TRUE(toolbar_->Create(frame_, WS_CHILD | WS_VISIBLE | CBRS_TOP, 300));
+    toolbar_->SetOwner(frame_);
+    toolbar_->AddButton(new CKitToolbarButton(kGo, -1, "&Go"));
+    toolbar_->SetWindowPos(nullptr, 0, 30, 300, 30, SWP_NOZORDER | SWP_NOACTIVATE);
+    toolbar_->PositionButtons();
+    toolbar_->RebuildMnemonics();
+    ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'K', kAccel}};
+    frame_->m_hAccelTable = CreateAcceleratorTable(keys, 1);
+    frame_->SetFocus();
+    Pump();
+  }
+  void TearDown() override {
+    CKitPopupMenu::m_pActivePopupMenu = nullptr;
+    CKitToolBar::SetCustomizeMode(FALSE);
+    if (frame_ != nullptr && ::IsWindow(frame_->GetSafeHwnd())) frame_->DestroyWindow();
+    delete menuBar_;
+    delete toolbar_;
+    NvClockSetManual(FALSE);
+  }
+  // The application's loop: the frame sees each message first.
+  void Pump() {
+    MSG msg;
+    for (int i = 0; i < 1000 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+      if (::IsWindow(frame_->GetSafeHwnd()) && frame_->PreTranslateMessage(&msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+  }
+  BOOL Pre(UINT message, WPARAM wParam, LPARAM lParam = 0, HWND hwnd = nullptr) {
+    MSG msg{hwnd != nullptr ? hwnd : frame_->GetSafeHwnd(), message, wParam, lParam, 0, {0, 0}};
+    return frame_->PreTranslateMessage(&msg);
+  }
+  Popup* OpenPopup(CRect rect = CRect(100, 100, 200, 200)) {
+    log_ = PopupLog();
+    auto* popup = new Popup(log_);
+    popup->CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, rect, frame_, 0);
+    CKitPopupMenu::m_pActivePopupMenu = popup;
+    popupHwnd_ = popup->GetSafeHwnd();
+    return popup;
+  }
+  // Destroys the popup (its object goes with the window) unless it closed.
+  void Close(Popup*) {
+    if (::IsWindow(popupHwnd_)) ::DestroyWindow(popupHwnd_);
+    CKitPopupMenu::m_pActivePopupMenu = nullptr;
+  }
+
+  PopupLog log_;
+  HWND popupHwnd_ = nullptr;
+  Frame* frame_ = nullptr;
+  CKitMenuBar* menuBar_ = nullptr;
+  CKitToolBar* toolbar_ = nullptr;
+};
+
+TEST_F(FrameTest, AltAndF10MoveTheFocusToTheMenuBarAndBack) {
+  struct Step {
+    const char* what;
+    WPARAM key;
+    LPARAM lParam;
+    bool ctrl;
+    bool swallowed;
+    bool menuBarFocused;  // afterwards
+  } steps[] = {
+      {"Alt alone", VK_MENU, 0, false, true, true},
+      {"Alt again", VK_MENU, 0, false, true, false},
+      {"Alt after a combination", VK_MENU, 0x20000000, false, true, false},
+      {"F10", VK_F10, 0, false, true, true},
+      {"F10 again", VK_F10, 0, false, true, false},
+      {"Ctrl+F10", VK_F10, 0, true, false, false},
+      {"another system key", 'X', 0x20000000, false, false, false},
+  };
+  for (const Step& s : steps) {
+    if (s.ctrl) nv::test::KeyDown(VK_CONTROL);
+    Pump();
+    EXPECT_EQ(Pre(WM_SYSKEYUP, s.key, s.lParam), s.swallowed ? TRUE : FALSE) << s.what;
+    EXPECT_EQ(CWnd::GetFocus() == menuBar_, s.menuBarFocused) << s.what;
+    if (s.ctrl) nv::test::KeyUp(VK_CONTROL);
+    Pump();
+  }
+  // The real keyboard: Alt pressed and released alone.
+  nv::test::Key(VK_MENU);
+  Pump();
+  EXPECT_EQ(CWnd::GetFocus(), menuBar_);
+  nv::test::Key(VK_MENU);
+  Pump();
+  EXPECT_EQ(CWnd::GetFocus(), frame_);
+}
+
+TEST_F(FrameTest, KeysGoToAnOpenPopupAndAltClosesIt) {
+  OpenPopup();
+  EXPECT_TRUE(Pre(WM_KEYDOWN, VK_DOWN));
+  EXPECT_TRUE(Pre(WM_KEYDOWN, 'K'));
+  EXPECT_EQ(log_.keys, (std::vector<UINT>{VK_DOWN, 'K'}));
+  EXPECT_TRUE(Pre(WM_SYSKEYUP, 'X')) << "swallowed while a popup is open";
+  // An accelerator while the popup is open closes it (Escape) and does not run.
+  EXPECT_TRUE(frame_->SendMessage(WM_COMMAND, MAKEWPARAM(kAccel, 1), 0));
+  EXPECT_EQ(log_.keys.back(), static_cast<UINT>(VK_ESCAPE));
+  EXPECT_TRUE(frame_->commands.empty());
+  // Alt held down closes it.
+  EXPECT_TRUE(Pre(WM_SYSKEYDOWN, VK_MENU));
+  EXPECT_EQ(log_.closes, 1);
+  CKitPopupMenu::m_pActivePopupMenu = nullptr;
+  // Without a popup the accelerator runs.
+  frame_->SendMessage(WM_COMMAND, MAKEWPARAM(kAccel, 1), 0);
+  EXPECT_EQ(frame_->commands, std::vector<UINT>{kAccel});
+}
+
+TEST_F(FrameTest, KeysAndCommandsByState) {
+  // Alt+letter opens the toolbar button of that mnemonic.
+  nv::test::KeyDown(VK_MENU);
+  EXPECT_TRUE(Pre(WM_SYSKEYDOWN, 'G', 0x20000000));
+  EXPECT_FALSE(Pre(WM_SYSKEYDOWN, 'Q', 0x20000000));
+  nv::test::KeyUp(VK_MENU);
+  Pump();
+  EXPECT_EQ(frame_->commands, std::vector<UINT>{kGo});
+  frame_->commands.clear();
+  EXPECT_EQ(static_cast<DWORD>(frame_->SendMessage(WM_MENUCHAR, 'g', 0)), 0xFFFF0002u);
+  EXPECT_NE(static_cast<DWORD>(frame_->SendMessage(WM_MENUCHAR, 'q', 0)), 0xFFFF0002u);
+  Pump();
+  EXPECT_EQ(frame_->commands, std::vector<UINT>{kGo});
+  frame_->commands.clear();
+
+  // An accelerator key is left to translation: Ctrl+K runs its command.
+  nv::test::KeyDown(VK_CONTROL);
+  Pump();
+  EXPECT_TRUE(Pre(WM_KEYDOWN, 'K'));
+  nv::test::KeyUp(VK_CONTROL);
+  Pump();
+  EXPECT_EQ(frame_->commands, std::vector<UINT>{kAccel});
+  frame_->commands.clear();
+
+  // With an edit inside a toolbar focused, accelerators are not translated.
+  auto* edit = new EditButton(toolbar_);
+  toolbar_->AddButton(edit);
+  frame_->SetFocus();
+  Pump();
+  edit->edit.SetFocus();
+  ASSERT_TRUE(edit->HasFocus());
+  nv::test::KeyDown(VK_CONTROL);
+  Pump();
+  EXPECT_FALSE(Pre(WM_KEYDOWN, 'K'));
+  nv::test::KeyUp(VK_CONTROL);
+  Pump();
+  EXPECT_TRUE(frame_->commands.empty());
+  frame_->SetFocus();
+
+  // Commands while customizing do not run.
+  CKitToolBar::SetCustomizeMode(TRUE);
+  EXPECT_FALSE(frame_->SendMessage(WM_COMMAND, kHandled, 0));
+  CKitToolBar::SetCustomizeMode(FALSE);
+  EXPECT_TRUE(frame_->commands.empty());
+
+  // A minimized frame swallows keys and accelerator commands.
+  frame_->ShowWindow(SW_MINIMIZE);
+  Pump();
+  EXPECT_TRUE(Pre(WM_KEYDOWN, 'A'));
+  EXPECT_TRUE(Pre(WM_SYSKEYDOWN, 'A', 0x20000000));
+  EXPECT_TRUE(frame_->SendMessage(WM_COMMAND, MAKEWPARAM(kAccel, 1), 0));
+  EXPECT_TRUE(frame_->commands.empty());
+  frame_->ShowWindow(SW_RESTORE);
+  Pump();
+
+  // Plain F1 is not pre-processed; Shift+F1 and a repeated F1 are.
+  Popup* popup = OpenPopup();
+  EXPECT_FALSE(Pre(WM_KEYDOWN, VK_F1));
+  EXPECT_TRUE(Pre(WM_KEYDOWN, VK_F1, 1L << 30));
+  nv::test::KeyDown(VK_SHIFT);
+  EXPECT_TRUE(Pre(WM_KEYDOWN, VK_F1));
+  nv::test::KeyUp(VK_SHIFT);
+  EXPECT_EQ(log_.keys, (std::vector<UINT>{VK_F1, VK_F1}));
+  Close(popup);
+}
+
+TEST_F(FrameTest, ClicksCloseAnOpenPopupTheRightWay) {
+  CKitVisualManager::GetInstance()->SetMenuShadowDepth(4);
+  struct Case {
+    const char* what;
+    CPoint at;  // screen
+    bool consumed;
+    bool closed;
+  } cases[] = {
+      {"on the menu", CPoint(120, 120), false, false},
+      {"right shadow strip", CPoint(198, 120), true, true},
+      {"bottom shadow strip", CPoint(120, 198), true, true},
+      {"elsewhere", CPoint(300, 300), false, true},
+  };
+  for (const Case& c : cases) {
+    Popup* popup = OpenPopup();
+    const BOOL consumed = frame_->GetFrameImpl()->ProcessMouseClick(WM_LBUTTONDOWN, c.at, frame_->GetSafeHwnd());
+    EXPECT_EQ(consumed, c.consumed ? TRUE : FALSE) << c.what;
+    EXPECT_EQ(log_.closes, c.closed ? 1 : 0) << c.what;
+    Close(popup);
+  }
+  // A click on the button that opened the menu closes it and is consumed.
+  auto* opener = new CKitToolbarMenuButton(kGo + 5, nullptr, -1, "&Menu");
+  toolbar_->AddButton(opener);
+  toolbar_->PositionButtons();
+  Popup* popup = OpenPopup();
+  popup->m_pParentBtn = opener;
+  CPoint onButton = opener->Rect().CenterPoint();
+  toolbar_->ClientToScreen(&onButton);
+  EXPECT_TRUE(frame_->GetFrameImpl()->ProcessMouseClick(WM_LBUTTONDOWN, onButton, toolbar_->GetSafeHwnd()));
+  EXPECT_EQ(log_.closes, 1);
+  Close(popup);
+  CKitVisualManager::GetInstance()->SetMenuShadowDepth(0);
+}
+
+TEST_F(FrameTest, MouseMovesOutsideAnOpenMenuAreSwallowed) {
+  EXPECT_FALSE(frame_->GetFrameImpl()->ProcessMouseMove(CPoint(300, 300)));
+  Popup* popup = OpenPopup();
+  EXPECT_FALSE(frame_->GetFrameImpl()->ProcessMouseMove(CPoint(150, 150)));
+  EXPECT_TRUE(frame_->GetFrameImpl()->ProcessMouseMove(CPoint(300, 300)));
+  CPoint client(10, 10);
+  EXPECT_TRUE(Pre(WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y), toolbar_->GetSafeHwnd()));
+  CKitToolBar::SetCustomizeMode(TRUE);
+  EXPECT_FALSE(frame_->GetFrameImpl()->ProcessMouseMove(CPoint(300, 300)));
+  CKitToolBar::SetCustomizeMode(FALSE);
+  Close(popup);
+}
+
+TEST_F(FrameTest, LayoutOnResizeRestoreAndReentry) {
+  // The base frame lays out once on every size; the framework frame adds a
+  // full layout only when maximized or restored from maximized.
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int layouts;
+  } steps[] = {
+      {"ordinary resize", [&] { frame_->SetWindowPos(nullptr, 0, 0, 520, 410, SWP_NOZORDER | SWP_NOMOVE); }, 1},
+      {"maximize", [&] { frame_->ShowWindow(SW_MAXIMIZE); }, 2},
+      {"restore after maximize", [&] { frame_->ShowWindow(SW_RESTORE); }, 2},
+      {"another ordinary resize", [&] { frame_->SetWindowPos(nullptr, 0, 0, 500, 400, SWP_NOZORDER | SWP_NOMOVE); }, 1},
+      {"minimize", [&] { frame_->ShowWindow(SW_MINIMIZE); }, 0},
+  };
+  for (const Step& step : steps) {
+    frame_->layouts = 0;
+    step.act();
+    EXPECT_EQ(frame_->layouts, step.layouts) << step.what;
+  }
+  frame_->ShowWindow(SW_RESTORE);
+  // Re-entered from inside itself, it returns at once.
+  frame_->layouts = 0;
+  frame_->reenter = TRUE;
+  frame_->RecalcLayout();
+  EXPECT_EQ(frame_->layouts, 2);
+  EXPECT_FALSE(frame_->m_bInRecalcLayout);
+}
+
+// The View menu's bar items: checked while the bar shows; without such a
+// bar the update goes on routing.
+class CheckUI : public CCmdUI {
+ public:
+  void SetCheck(int nCheck) override { checked = nCheck; }
+  void Enable(BOOL) override {}
+  int checked = -1;
+};
+
+TEST_F(FrameTest, BarItemsOfTheViewMenu) {
+  EXPECT_EQ(frame_->GetControlBar(0x1234), nullptr);
+  CheckUI ui;
+  ui.m_nID = ID_VIEW_TOOLBAR;
+  ui.m_nIndexMax = 1;
+  ui.DoUpdate(frame_, FALSE);
+  EXPECT_EQ(ui.checked, -1) << "no toolbar with that id: routing goes on";
+  CKitToolBar standard;
+  ASSERT_TRUE(standard.Create(frame_, WS_CHILD | WS_VISIBLE | CBRS_TOP, ID_VIEW_TOOLBAR));
+  frame_->AddControlBar(&standard);
+  ui.DoUpdate(frame_, FALSE);
+  EXPECT_EQ(ui.checked, 1);
+  frame_->SendMessage(WM_COMMAND, ID_VIEW_TOOLBAR);
+  EXPECT_FALSE(standard.GetStyle() & WS_VISIBLE);
+  ui.DoUpdate(frame_, FALSE);
+  EXPECT_EQ(ui.checked, 0);
+  frame_->RemoveControlBarFromDockManager(&standard, FALSE);
+  standard.DestroyWindow();
+}
+
+TEST_F(FrameTest, CloseEndsAPreviewFirstThenSavesAndCloses) {
+  CWinApp app("FrameTest");
+  app.SetRegistryKey("KitFrameTest");
+  CKitWorkspace workspace(TRUE);
+  auto* preview = new Frame;
+  ASSERT_TRUE(preview->Create(nullptr, "Preview", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100)));
+  frame_->SetPrintPreviewFrame(preview);
+  frame_->SendMessage(WM_CLOSE);
+  EXPECT_TRUE(::IsWindow(frame_->GetSafeHwnd()));
+  EXPECT_EQ(preview->closedPreview, 1);
+  EXPECT_EQ(frame_->GetPrintPreviewFrame(), nullptr);
+  EXPECT_FALSE(workspace.HasSavedState());
+  HWND hwnd = frame_->GetSafeHwnd();
+  frame_->SendMessage(WM_CLOSE);
+  EXPECT_FALSE(::IsWindow(hwnd));
+  frame_ = nullptr;  // it went with its window
+  EXPECT_TRUE(workspace.HasSavedState());
+  CRect rect;
+  int flags = 0, show = 0;
+  EXPECT_TRUE(workspace.LoadWindowPlacement(rect, flags, show));
+  preview->DestroyWindow();
+  SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\KitFrameTest");
+}
+
+// ---- user-defined and torn-off toolbars ------------------------------------------------
+
+TEST_F(FrameTest, UserToolbarsTakeFreeIdsUpToTheLimit) {
+  nv::test::ScriptedMessageBoxes boxes;
+  CKitFrameImpl* impl = frame_->GetFrameImpl();
+  // Off: no toolbar, and the box says so with the real limit.
+  EXPECT_EQ(frame_->SendMessage(DIRIRAREVI_CREATE, 0, reinterpret_cast<LPARAM>("Mine")), 0);
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "You can't create more than 0 user-defined toolbars!");
+  impl->LoadUserToolbars();
+  EXPECT_TRUE(impl->m_listUserToolbars.IsEmpty());
+
+  impl->InitUserToolbars("Software\\KitFrameTest\\", 100, 103);
+  std::vector<CKitToolBar*> made;
+  for (int i = 0; i < 4; ++i) {
+    auto* bar = reinterpret_cast<CKitToolBar*>(frame_->SendMessage(DIRIRAREVI_CREATE, 0, reinterpret_cast<LPARAM>("Mine")));
+    ASSERT_NE(bar, nullptr);
+    made.push_back(bar);
+  }
+  EXPECT_EQ(made[2]->GetDlgCtrlID(), 102);
+  EXPECT_TRUE(frame_->IsUserDefinedToolbar(made[3]));
+  EXPECT_FALSE(frame_->IsUserDefinedToolbar(toolbar_));
+  CString name;
+  made[0]->GetWindowText(name);
+  EXPECT_STREQ(name, "Mine");
+  EXPECT_TRUE(made[0]->IsFloating());
+  EXPECT_EQ(frame_->SendMessage(DIRIRAREVI_CREATE, 0, reinterpret_cast<LPARAM>("Fifth")), 0);
+  EXPECT_EQ(boxes.Boxes().back().text, "You can't create more than 4 user-defined toolbars!");
+  // Deleting 101 frees its id for the next one.
+  EXPECT_TRUE(frame_->SendMessage(DIRIRAREVI_DELETE, 0, reinterpret_cast<LPARAM>(made[1])));
+  EXPECT_FALSE(frame_->SendMessage(DIRIRAREVI_DELETE, 0, reinterpret_cast<LPARAM>(toolbar_)));
+  auto* again = reinterpret_cast<CKitToolBar*>(frame_->SendMessage(DIRIRAREVI_CREATE, 0, reinterpret_cast<LPARAM>("Again")));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetDlgCtrlID(), 101);
+  EXPECT_EQ(impl->GetUserToolbarByIndex(3), again);
+  EXPECT_EQ(impl->GetUserToolbarByIndex(4), nullptr);
+}
+
+
+TEST_F(FrameTest, TornOffToolbarsSkipHiddenOnesAndOnlyToolbarsComeBack) {
+  CKitFrameImpl* impl = frame_->GetFrameImpl();
+  const CString base = CKitFrameImpl::GetTearOffBase();
+  std::vector<CKitToolBar*> bars;
+  for (UINT id : {700u, 701u, 702u}) {
+    CKitToolBar* bar = id == 702 ? new OtherBar : new CKitToolBar;
+    ASSERT_TRUE(bar->Create(frame_, WS_CHILD | (id == 700 ? 0 : WS_VISIBLE) | CBRS_TOP, id));
+    bar->SetWindowText(id == 701 ? "Edit" : "View");
+    impl->AddTearOffToolbar(bar);
+    bars.push_back(bar);
+  }
+  impl->SaveTearOffMenus();
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, TRUE);
+  ASSERT_TRUE(reg.Open(base + "-0"));
+  int id = 0;
+  EXPECT_TRUE(reg.Read("ID", id));
+  EXPECT_EQ(id, 701);
+  RegistryHolder rootHolder(0);
+  CKitRegistry& root = rootHolder.Create(FALSE, TRUE);
+  EXPECT_TRUE(root.KeyExists(base + "-1"));
+  EXPECT_FALSE(root.KeyExists(base + "-2"));
+
+  impl->LoadTearOffMenus();
+  ASSERT_EQ(impl->m_listTearOffToolbars.GetCount(), 2);
+  auto* first = static_cast<CKitToolBar*>(impl->m_listTearOffToolbars.GetHead());
+  auto* second = static_cast<CKitToolBar*>(impl->m_listTearOffToolbars.GetTail());
+  EXPECT_EQ(first->GetDlgCtrlID(), 701);
+  CString name;
+  first->GetWindowText(name);
+  EXPECT_STREQ(name, "Edit");
+  EXPECT_TRUE(second->IsKindOf(RUNTIME_CLASS(OtherBar)));
+
+  // A stored state naming a class that is no toolbar ends the load; nothing
+  // of that class is made.
+  {
+    RegistryHolder writer(0);
+    CKitRegistry& w = writer.Create(FALSE, FALSE);
+    ASSERT_TRUE(w.CreateKey(base + "-1"));
+    NotABar impostor;
+    const CObject* state = &impostor;
+    ASSERT_TRUE(w.Write("State", state));
+  }
+  NotABar::made = 0;
+  impl->LoadTearOffMenus();
+  EXPECT_EQ(NotABar::made, 0);
+  ASSERT_EQ(impl->m_listTearOffToolbars.GetCount(), 1);
+  EXPECT_EQ(static_cast<CKitToolBar*>(impl->m_listTearOffToolbars.GetHead())->GetDlgCtrlID(), 701);
+  SHDeleteKey(HKEY_CURRENT_USER, base);
+}
+
+// The kit's SDI frame: the menu bar took the frame's menu, prompts reach the
+// status bar's message pane, and the frame's state saved on close comes back
+// into a fresh frame of the same build.
+TEST(KitFrame, BuiltWholeWithPromptsAndStateAcrossFrames) {
+  CWinApp app("KitFrameTest");
+  app.SetRegistryKey("KitFrameTest");
+  CKitWorkspace workspace(TRUE);
+  workspace.InitKeyboardManager();
+  const kit::SdiFrame::Options options{0x7100, {kGo, 0, kAccel}, {ID_SEPARATOR, ID_INDICATOR_CAPS}};
+  {
+    kit::SdiFrame frame(options);
+    ASSERT_TRUE(frame.ok());
+    EXPECT_EQ(frame->GetMenuBar(), &frame.menuBar());
+    EXPECT_EQ(::GetMenu(frame->GetSafeHwnd()), nullptr) << "the menu bar stands in for the menu";
+    EXPECT_NE(frame->GetFrameImpl()->m_hDefaultMenu, nullptr);
+    EXPECT_EQ(frame.toolbar().GetCount(), 3);
+    EXPECT_STREQ(frame.status().GetPaneText(1), "CAP");
+    frame->SendMessage(WM_SETMESSAGESTRING, 0x7000);
+    EXPECT_STREQ(frame.status().GetPaneText(0), "A much longer indicator text");
+    EXPECT_EQ(frame->GetControlBar(kit::SdiFrame::kPaneIds[1]), &frame.pane(1));
+    frame.toolbar().m_nMRUWidth = 123;
+    frame.pane(1).ShowControlBar(FALSE, FALSE, FALSE);
+    ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'J', kGo}};
+    frame->m_hAccelTable = CreateAcceleratorTable(keys, 1);
+    frame->SendMessage(WM_CLOSE);
+  }
+  kit::SdiFrame again(options);
+  ASSERT_TRUE(again.ok());
+  ACCEL resource[] = {{FVIRTKEY, VK_F3, kGo}};  // the table a frame loads from its resource
+  again->m_hAccelTable = CreateAcceleratorTable(resource, 1);
+  ASSERT_TRUE(workspace.LoadState(again.get()));
+  EXPECT_EQ(again.toolbar().m_nMRUWidth, 123);
+  EXPECT_TRUE(again.pane(0).IsWindowVisible());
+  EXPECT_FALSE(again.pane(1).IsWindowVisible()) << "the docking layout came back";
+  CString text;
+  EXPECT_TRUE(CKitKeyboardManager::FindDefaultAccelerator(kGo, text, again.get(), TRUE));
+  EXPECT_STREQ(text, "Ctrl+J");
+  SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\KitFrameTest");
+}
+
+// The "Add or Remove Buttons" list: the current buttons as present items,
+// removed ones from the reset list at their places as absent ones, then a
+// separator and the reset entry.
+TEST(AddRemoveButtons, ListsPresentAndRemovedButtons) {
+  constexpr UINT A = 0x7001, B = 0x7002, C = 0x7003, D = 0x7004;
+  auto name = [](UINT id) {
+    CString s;
+    s.Format("cmd%X", id);
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::vector<UINT> buttons;
+    std::vector<UINT> reset;
+    std::vector<std::pair<UINT, BOOL>> expected;  // (id, present); 0 a separator
+  } cases[] = {
+      {"one removed at the end", {A, B, C}, {A, B, C, D}, {{A, TRUE}, {B, TRUE}, {C, TRUE}, {D, FALSE}, {0, FALSE}}},
+      {"one removed in the middle", {A, C, D}, {A, B, C, D}, {{A, TRUE}, {B, FALSE}, {C, TRUE}, {D, TRUE}, {0, FALSE}}},
+      {"no command is -20", {A, static_cast<UINT>(-1)}, {}, {{A, TRUE}, {CKitFrameImpl::kNoCommand, TRUE}, {0, FALSE}}},
+      {"separators and the chevron are left out", {A, 0, B}, {A, 0, B}, {{A, TRUE}, {B, TRUE}, {0, FALSE}}},
+      {"all removed", {}, {A, B}, {{A, FALSE}, {B, FALSE}}},
+  };
+  for (const Case& c : cases) {
+    CKitToolBar bar;
+    for (UINT id : c.buttons) {
+      auto* button = new CKitToolbarButton(id, 3, id == A ? "&Alpha" : nullptr);
+      if (id == 0) button->m_nStyle = TBBS_SEPARATOR;
+      bar.AddButton(button);
+    }
+    if (std::string(c.what).find("chevron") != std::string::npos) bar.AddButton(new CCustomizeButton(0x7777));
+    for (UINT id : c.reset) {
+      auto* button = new CKitToolbarButton(id, 5);
+      if (id == 0) button->m_nStyle = TBBS_SEPARATOR;
+      bar.m_lstResetItems.AddTail(button);
+    }
+    const std::vector<CKitFrameImpl::AddRemoveItem> items = CKitFrameImpl::ListAddRemoveButtons(&bar, name);
+    ASSERT_EQ(items.size(), c.expected.size() + 1) << c.what;
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+      if (c.expected[i].first == 0) {
+        EXPECT_TRUE(items[i].bSeparator) << c.what << " #" << i;
+        continue;
+      }
+      EXPECT_EQ(items[i].nID, c.expected[i].first) << c.what << " #" << i;
+      EXPECT_EQ(items[i].bPresent, c.expected[i].second) << c.what << " #" << i;
+    }
+    const CKitFrameImpl::AddRemoveItem& reset = items.back();
+    EXPECT_EQ(reset.nID, CKitFrameImpl::kNoCommand);
+    EXPECT_EQ(reset.nIndex, CKitFrameImpl::kResetIndex);
+    EXPECT_STREQ(reset.strText, "&Reset Toolbar");
+    if (!c.buttons.empty() && c.buttons[0] == A) {
+      EXPECT_STREQ(items[0].strText, "&Alpha") << "a button's own text";
+    }
+    while (!bar.m_lstResetItems.IsEmpty()) delete bar.m_lstResetItems.RemoveHead();
+  }
+  // A removed button's text is its command's name.
+  CKitToolBar bar;
+  bar.m_lstResetItems.AddTail(new CKitToolbarButton(B, 1));
+  EXPECT_STREQ(CKitFrameImpl::ListAddRemoveButtons(&bar, name)[0].strText, "cmd7002");
+  while (!bar.m_lstResetItems.IsEmpty()) delete bar.m_lstResetItems.RemoveHead();
+  EXPECT_TRUE(CKitFrameImpl::SetCustomizeTarget(&bar));
+  EXPECT_EQ(CKitFrameImpl::GetCustomizeTarget(), &bar);
+  CKitFrameImpl::SetCustomizeTarget(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// The planner demo on a private X server, driven as a user drives it: the
+// month shows the seeded occurrences, W switches to the week, an
+// appointment is dragged to the next day and moves there, P prints the
+// week, and the PDF has one page.
+#include <gtest/gtest.h>
+#include <win/childprocess.h>
+#include <win/testsandbox.h>
+#include <win/xservertest.h>
+#include <win/xwindowtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <poll.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+NV_TEST_SANDBOX();
+
+namespace {
+
+std::string Next(nv::test::ChildProcess& demo, const std::string& prefix) {
+  for (;;) {
+    std::string line = demo.Line();
+    if (line.rfind(prefix, 0) == 0 || line.find('<') != std::string::npos) return line;
+  }
+}
+
+bool Point(const std::string& line, int* x, int* y) {
+  const size_t space = line.find(' ');
+  return space != std::string::npos && std::sscanf(line.c_str() + space, "%d %d", x, y) == 2;
+}
+
+void Key(Display* dpy, KeySym sym) {
+  const KeyCode code = XKeysymToKeycode(dpy, sym);
+  XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+  XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+  XSync(dpy, False);
+}
+
+void Pause(int ms) { poll(nullptr, 0, ms); }
+
+TEST(PlannerDemoOnX, MonthWeekDragAndPrint) {
+  nv::test::PrivateXServer server(1280, 1024);
+  if (!server.Ok()) GTEST_SKIP() << server.Why();
+  Display* dpy = XOpenDisplay(server.Display().c_str());
+  ASSERT_NE(dpy, nullptr);
+  int event, error, major, minor;
+  if (!XTestQueryExtension(dpy, &event, &error, &major, &minor)) {
+    XCloseDisplay(dpy);
+    GTEST_SKIP() << "the X server has no XTEST";
+  }
+  nv::test::TempDir dir("planner-demo");
+  const std::string pdf = (dir.path() / "week.pdf").string();
+  nv::test::ChildProcess demo(UIKIT_PLANNER_DEMO, {"--events", "--date", "2024-03-13", "--pdf", pdf},
+                              {"DISPLAY=" + server.Display(), "NORVALE_DISPLAY=x11"});
+  const std::string month = Next(demo, "month");
+  ASSERT_EQ(month.rfind("month ", 0), 0u) << month;
+  // 35 stand-ups, 5 reviews and the report of 1 March.
+  EXPECT_EQ(std::atoi(month.c_str() + 6), 41);
+  ASSERT_EQ(Next(demo, "ready"), "ready");
+  for (int waited = 0; waited < 10000 && !nv::test::XTopLevelNamed(dpy, "Norvale planner demo", true); waited += 20)
+    Pause(20);
+  ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "Norvale planner demo", true)) << "the frame comes up";
+
+  Key(dpy, XK_w);
+  ASSERT_EQ(Next(demo, "week"), "week");
+  int ax, ay, dx, dy;
+  ASSERT_TRUE(Point(Next(demo, "appt-at"), &ax, &ay));
+  ASSERT_TRUE(Point(Next(demo, "day-at"), &dx, &dy));
+
+  XTestFakeMotionEvent(dpy, -1, ax, ay, CurrentTime);
+  XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+  XSync(dpy, False);
+  Pause(50);
+  for (int i = 1; i <= 8; ++i) {
+    XTestFakeMotionEvent(dpy, -1, ax + (dx - ax) * i / 8, ay + (dy - ay) * i / 8, CurrentTime);
+    XSync(dpy, False);
+    Pause(40);
+  }
+  XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+  XSync(dpy, False);
+  EXPECT_EQ(Next(demo, "moved"), "moved Planning 2024-03-14");
+
+  Key(dpy, XK_p);
+  EXPECT_EQ(Next(demo, "printed"), "printed " + pdf);
+  FILE* p = popen(("pdfinfo '" + pdf + "' 2>&1").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string info;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) info.append(buf, n);
+  pclose(p);
+  EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+  XCloseDisplay(dpy);
+}
+
+}  // namespace

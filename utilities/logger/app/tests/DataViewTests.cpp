@@ -1,0 +1,146 @@
+// The list view on the headless display: append notices grow the list, cells
+// and images come from the rows, a header click sorts and flips, type-ahead
+// through the control, a full refresh keeps the focused event, add-in
+// columns come and go, a refresh asked from another thread, and the column
+// layout and display flags kept across runs.
+#include <chrono>
+#include <thread>
+
+#include "data_view_test_support.h"
+
+NV_TEST_SANDBOX(nv::test::Headless{1024, 768});
+
+namespace {
+
+using dataview::DataViewTest;
+using dataview::Pump;
+
+TEST_F(DataViewTest, AppendNoticesGrowTheListWithOneNoticeQueued) {
+  for (int i = 0; i < 50; ++i) Add3(2, "event " + std::to_string(i));
+  EXPECT_TRUE(store.m_refreshPending.load());
+  Pump();
+  EXPECT_FALSE(store.m_refreshPending.load());
+  EXPECT_EQ(List().GetItemCount(), 50);
+  EXPECT_EQ(std::string(List().GetItemText(49, 6)), "event 49");
+  EXPECT_EQ(std::string(List().GetItemText(0, 0)), "1");
+  EXPECT_EQ(view->GetStatusText(), "Logs: 50 / 50");
+  // The last row is kept in view while automatic scroll is on.
+  EXPECT_GE(List().GetTopIndex() + List().GetCountPerPage(), 50);
+}
+
+TEST_F(DataViewTest, ImagesOfRowsAndOfTheAnchor) {
+  schemes.m_current.m_critical.SetRules(nullptr, "1", nullptr);
+  Add3(1, "critical");
+  Add3(2, "normal");
+  Pump();
+  auto image = [&](int row, int column) {
+    LVITEM item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    item.iSubItem = column;
+    List().GetItem(&item);
+    return item.iImage;
+  };
+  EXPECT_EQ(image(0, 0), 0);
+  EXPECT_EQ(image(1, 0), -1);
+  EXPECT_EQ(image(0, 2), CLogListModel::kImageAnchor);  // the first event became the anchor
+  EXPECT_EQ(image(1, 2), CLogListModel::kImageBlank);
+  view->ToggleDisplayFlag(kShowTimeDiff);
+  EXPECT_EQ(image(0, 2), -1);
+}
+
+TEST_F(DataViewTest, HeaderClicksSortAndKeepTheFocusedEvent) {
+  Add3(3, "c");
+  Add3(1, "a");
+  Add3(2, "b");
+  Pump();
+  view->SelectRow(0);  // event "c"
+  ClickHeader(1);
+  EXPECT_EQ(InfoColumn(), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(List().GetNextItem(-1, LVNI_FOCUSED), 2);
+  ClickHeader(1);
+  EXPECT_EQ(InfoColumn(), (std::vector<std::string>{"c", "b", "a"}));
+  EXPECT_EQ(List().GetNextItem(-1, LVNI_FOCUSED), 0);
+
+  // Type-ahead goes through the control to the rows.
+  LVFINDINFO find{};
+  find.flags = LVFI_STRING | LVFI_PARTIAL;
+  find.psz = "B";
+  EXPECT_EQ(List().FindItem(&find, -1), 1);
+  find.psz = "1";
+  EXPECT_EQ(List().FindItem(&find, -1), 2);
+}
+
+TEST_F(DataViewTest, AddInColumnsComeAndGo) {
+  Add3(2, "x\ty\tz");
+  Pump();
+  auto columns = [&] {
+    std::vector<std::string> out;
+    CHeaderCtrl* header = List().GetHeaderCtrl();
+    for (int i = 0; i < header->GetItemCount(); ++i) {
+      char text[64] = "";
+      LVCOLUMN c{};
+      c.mask = LVCF_TEXT;
+      c.pszText = text;
+      c.cchTextMax = sizeof text;
+      List().GetColumn(i, &c);
+      out.push_back(text);
+    }
+    return out;
+  };
+  auto send = [&](std::vector<const char16_t*> names, std::vector<LONG> widths) {
+    dataview::SendColumns(view, names, widths);
+  };
+  send({u"Bus", u"Node"}, {60, 80});
+  EXPECT_EQ(columns(), (std::vector<std::string>{"#", "Level", "Time", "Port", "File Name", "Line", "Information",
+                                                 "Bus", "Node"}));
+  EXPECT_EQ(List().GetColumnWidth(8), 80);
+  EXPECT_EQ(std::string(List().GetItemText(0, 8)), "z");
+  send({u"Node"}, {50});
+  EXPECT_EQ(columns().size(), 8u);
+  EXPECT_EQ(columns()[7], "Node");
+  EXPECT_EQ(std::string(List().GetItemText(0, 7)), "y\tz");
+  // Arrays that cannot be read change nothing.
+  CComVariant empty;
+  view->SendMessage(WM_LOGGER_VIEW_COLUMNS, reinterpret_cast<WPARAM>(&empty), reinterpret_cast<LPARAM>(&empty));
+  EXPECT_EQ(columns().size(), 8u);
+}
+
+TEST_F(DataViewTest, RefreshFromAnotherThreadIsSentToTheView) {
+  Add3(2, "one");
+  Pump();
+  schemes.m_current.m_viewFilter.SetRules(nullptr, "3", nullptr);
+  std::atomic<LRESULT> result{-1};
+  std::thread other([&] { result = view->Refresh(true); });
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (result.load() == -1 && std::chrono::steady_clock::now() < deadline) {
+    Pump();
+    std::this_thread::yield();
+  }
+  other.join();
+  EXPECT_EQ(result.load(), 1);
+  EXPECT_EQ(List().GetItemCount(), 0);
+}
+
+TEST_F(DataViewTest, LayoutAndDisplayFlagsKeptAcrossRuns) {
+  List().SetColumnWidth(3, 77);
+  List().SetColumnWidth(6, 321);
+  int order[7] = {6, 0, 1, 2, 3, 4, 5};
+  List().SetColumnOrderArray(7, order);
+  view->ToggleDisplayFlag(kShowDate);
+  view->DestroyWindow();
+  view = nullptr;
+  EXPECT_EQ(profile.GetProfileIntEx("General", "ShowDate", -1, nullptr), 1);
+  EXPECT_EQ(profile.GetProfileIntEx("General", "ShowTimeDiff", -1, nullptr), 1);
+  EXPECT_EQ(profile.GetProfileStringEx("General", "ColumnOrder", "", nullptr), "6,0,1,2,3,4,5");
+
+  MakeView();
+  EXPECT_EQ(List().GetColumnWidth(3), 77);
+  EXPECT_EQ(List().GetColumnWidth(6), 321);
+  int back[7] = {};
+  ASSERT_TRUE(List().GetColumnOrderArray(back, 7));
+  EXPECT_EQ(back[0], 6);
+  EXPECT_EQ(view->Model().m_displayFlags, static_cast<DWORD>(kShowDate | kShowTime | kShowTimeDiff));
+}
+
+}  // namespace

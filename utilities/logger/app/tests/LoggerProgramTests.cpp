@@ -1,0 +1,97 @@
+// The Logger program as a user runs it, on a private X server: it starts
+// with a registry and session of its own, a sender process logs 1,000
+// events through the client library, a peer has the log saved over the
+// network group, and a remote close over the info group ends the program
+// with exit status 0. Started for COM it shows no window and ends.
+#include <gtest/gtest.h>
+
+#include <win/registry.h>
+#include <win/testsandbox.h>
+#include <win/xservertest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "logger/AsyncGlobalComm.h"
+#include "logger/LgrFile.h"
+#include "logger/LoggerNetworkControl.h"
+#include "logger_client.h"
+#include "logger_net_test_support.h"
+#include "logger_test_support.h"
+
+NV_TEST_SANDBOX();
+
+namespace {
+
+// Waits in real time for a condition another process makes true.
+bool WaitFor(const std::function<bool()>& done, int seconds = 30) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    lognet::PumpFor(20);
+  }
+  return true;
+}
+
+// The events of a saved log; -1 while there is no readable file.
+long EventsIn(const std::string& path) {
+  std::vector<BYTE> bytes = ReadAll(path);
+  LgrImage image;
+  return !bytes.empty() && CLgrFile::Parse(bytes.data(), bytes.size(), image) ? static_cast<long>(image.events.size())
+                                                                                 : -1;
+}
+
+TEST(LoggerProgram, LogsSavesOverTheNetworkAndClosesRemotely) {
+  lognet::UseTestNetwork();
+  nv::test::PrivateXServer x(1024, 768);
+  if (!x.Ok()) GTEST_SKIP() << x.Why();
+  nv::test::ChildProcess logger(LOGGER_PROGRAM, {}, {"DISPLAY=" + x.Display(), "NORVALE_DISPLAY=x11"});
+  ASSERT_TRUE(WaitFor([] { return LoggerFindWindow() != nullptr; })) << "the intake window never came";
+
+  WORD port = LoggerRegisterPort("Program test");
+  ASSERT_NE(port, 0);
+  TempFolder tmp;
+  CLoggerNetworkControl peer;
+  ASSERT_TRUE(peer.OpenControl("Logger", 1));
+  // Events reach the store once the list view exists, a moment after the
+  // intake window: probe until a saved log holds one, then start afresh.
+  int probes = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string probe = tmp / ("probe" + std::to_string(++probes) + ".lgr");
+    LoggerSendEvent(port, 2, "probe", "probe.c", 1);
+    peer.SendSaveLog(probe.c_str(), "ALPHA:1");
+    return WaitFor([&] { return EventsIn(probe) >= 0; }, 5) && EventsIn(probe) > 0;
+  }, 60));
+  ASSERT_TRUE(peer.SendClearLog("ALPHA:1"));
+  const std::string empty = tmp / "empty.lgr";
+  ASSERT_TRUE(WaitFor([&] {
+    peer.SendSaveLog(empty.c_str(), "ALPHA:1");
+    return WaitFor([&] { return EventsIn(empty) >= 0; }, 5) && EventsIn(empty) == 0;
+  }));
+
+  nv::test::ChildProcess sender(LOGGER_SENDER, {"many:" + std::to_string(port) + ":1000"});
+  ASSERT_EQ(sender.Line(60000), "1000");
+  const std::string path = tmp / "saved.lgr";
+  ASSERT_TRUE(peer.SendSaveLog(path.c_str(), "ALPHA:1"));
+  EXPECT_TRUE(WaitFor([&] { return EventsIn(path) == 1000; })) << EventsIn(path);
+  peer.Close();
+
+  CAsyncGlobalComm info;
+  ASSERT_TRUE(info.Open("Info", "Logger", 1));
+  ASSERT_TRUE(info.SendCommand(AsyncNetTarget("ALPHA:1"), 2));
+  EXPECT_EQ(logger.Wait(), 0);
+  info.Close();
+}
+
+TEST(LoggerProgram, StartedForComItShowsNoWindowAndEnds) {
+  lognet::UseTestNetwork();
+  setenv("NORVALE_DISPLAY", "headless", 1);
+  EXPECT_EQ(nv::test::RunProgram({LOGGER_PROGRAM, "/Embedding"}), 0);
+  EXPECT_EQ(LoggerFindWindow(), nullptr);
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKeyEx(HKEY_CLASSES_ROOT, ".lgr", 0, KEY_READ, &key), ERROR_SUCCESS);
+}
+
+}  // namespace

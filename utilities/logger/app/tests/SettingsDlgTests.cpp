@@ -1,0 +1,224 @@
+// The settings dialog, driven by script: the ports list with activation
+// requests answered by the intake window, Duplicate and Delete; the criteria
+// list's commit rules and the scheme combo's selection; Save As and Delete
+// of schemes; the ini export; and OK with a remote editor and no computer.
+#include <gtest/gtest.h>
+
+#include <win/dialogscript.h>
+#include <win/dialogtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "logger/AddInPort.h"
+#include "logger/LogIntake.h"
+#include "logger/LoggerAppCore.h"
+#include "logger/LoggerIds.h"
+#include "logger/SettingsDlg.h"
+#include "logger/ViewSchemes.h"
+#include "logger_net_test_support.h"
+#include "logger_test_support.h"
+
+namespace {
+
+void Click(HWND dialog, int id) {
+  ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+}
+
+void FocusRow(HWND dialog, int row) {
+  CListCtrl* list = static_cast<CListCtrl*>(CWnd::FromHandle(::GetDlgItem(dialog, IDC_CRITERIA)));
+  list->SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+  list->SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+class SettingsDlgTest : public ::testing::Test, public LgrFixture {
+ protected:
+  void SetUp() override {
+    NvRegisterControlClasses();
+    CSettingsDlg::s_lastRow = -1;
+    CSettingsDlg::s_lastFocus = 0;
+  }
+  SettingsContext Context() { return {&app, &schemes, nullptr, &profile}; }
+  CLoggerAppCore app;
+};
+
+TEST_F(SettingsDlgTest, SchemeComboAndTheCommitRules) {
+  auto saved = std::make_unique<CViewScheme>();
+  saved->m_critical.SetRules(nullptr, "1", "fatal");
+  schemes.AddScheme("Radio", std::move(saved));
+  CSettingsDlg dlg(Context());
+  dlg.m_scheme.m_critical.SetRules(nullptr, "1", "fatal");  // equal in content, no name
+  int afterCase = -2, afterChange = -2, rows = 0;
+  std::string name;
+  nv::test::DialogScript script([&](HWND h) {
+    rows = static_cast<int>(::SendDlgItemMessage(h, IDC_CRITERIA, LVM_GETITEMCOUNT, 0, 0));
+    FocusRow(h, 2);  // Critical
+    ::SetDlgItemText(h, IDC_RULE_TXT, "FATAL");
+    FocusRow(h, 3);  // the case alone does not make it another scheme
+    afterCase = static_cast<int>(::SendDlgItemMessage(h, IDC_SCHEMES, CB_GETCURSEL, 0, 0));
+    FocusRow(h, 2);
+    ::SetDlgItemText(h, IDC_RULE_TXT, "panic");
+    FocusRow(h, 0);
+    afterChange = static_cast<int>(::SendDlgItemMessage(h, IDC_SCHEMES, CB_GETCURSEL, 0, 0));
+    Click(h, IDCANCEL);
+  }, nv::test::DialogMatch::Template(IDD_SETTINGS));
+  dlg.DoModal();
+  EXPECT_EQ(rows, CViewScheme::kMembers);
+  EXPECT_EQ(dlg.m_scheme.m_name, "Radio");  // it took the saved scheme's name
+  EXPECT_EQ(afterCase, 0);
+  EXPECT_EQ(afterChange, -1);
+  std::string seq, lvl, txt;
+  dlg.m_scheme.m_critical.GetRules(seq, lvl, txt);
+  EXPECT_EQ(txt, "panic");
+  EXPECT_EQ(CSettingsDlg::s_lastRow, 0);  // remembered for the next opening
+}
+
+TEST_F(SettingsDlgTest, SaveAsAndDeleteOfSchemes) {
+  schemes.AddScheme("Radio", std::make_unique<CViewScheme>());
+  CSettingsDlg dlg(Context());
+  dlg.m_scheme.m_viewFilter.SetRules(nullptr, "2", nullptr);
+  nv::test::DialogScript name([](HWND h) {
+    ::SetDlgItemText(h, IDC_VIEW_NAME, "RADIO");  // another case: replaces the saved one
+    Click(h, IDOK);
+  }, nv::test::DialogMatch::Template(IDD_SELECT_VIEW));
+  int selected = -2;
+  nv::test::DialogScript script([&](HWND h) {
+    Click(h, IDC_SCHEME_SAVE_AS);
+    selected = static_cast<int>(::SendDlgItemMessage(h, IDC_SCHEMES, CB_GETCURSEL, 0, 0));
+    Click(h, IDC_SCHEME_DELETE);
+    Click(h, IDCANCEL);
+  }, nv::test::DialogMatch::Template(IDD_SETTINGS));
+  dlg.DoModal();
+  EXPECT_EQ(selected, 0);
+  EXPECT_EQ(schemes.GetSchemeCount(), 0);
+}
+
+TEST_F(SettingsDlgTest, OkNeedsTheRemoteComputersNameAndApplies) {
+  CSettingsDlg dlg(Context());
+  dlg.m_editorChoice = 1;
+  dlg.m_scheme.m_viewFilter.SetRules(nullptr, "3", nullptr);
+  nv::test::ScriptedMessageBoxes boxes({IDOK});
+  nv::test::DialogScript script([](HWND h) {
+    Click(h, IDOK);  // no name: the dialog stays
+    ::SetDlgItemText(h, IDC_EDITOR_COMPUTER, "BETA");
+    Click(h, IDOK);
+  }, nv::test::DialogMatch::Template(IDD_SETTINGS));
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "Must specify a computer name");
+  EXPECT_EQ(std::string(dlg.m_computer), "BETA");
+  std::string seq, lvl, txt;
+  schemes.m_current.m_viewFilter.GetRules(seq, lvl, txt);
+  EXPECT_EQ(lvl, "3");  // Apply made the edited scheme current
+}
+
+TEST_F(SettingsDlgTest, PortsWithActivationRequestsDuplicateAndDelete) {
+  app.m_activatePort = [](CAddInPort& p) {
+    p.m_active = true;
+    return true;
+  };
+  app.m_deactivatePort = [](CAddInPort& p) { p.m_active = false; };
+  auto* port = new CAddInPort;
+  port->m_classText = "Bus";
+  port->m_displayName = "Bus";
+  app.AppendPort(port);
+  CLogIntake intake(store, app);
+  ASSERT_TRUE(intake.Start());
+  CSettingsDlg dlg({&app, &schemes, &intake, &profile});
+  std::vector<BOOL> deleteEnabled;
+  int checkAfterAnswer = -1, count = 0;
+  nv::test::DialogScript script([&](HWND h) {
+    HWND ports = ::GetDlgItem(h, IDC_PORTS);
+    ::SendMessage(ports, LB_SETCURSEL, 0, 0);
+    ::SendMessage(h, WM_COMMAND, MAKEWPARAM(IDC_PORTS, LBN_SELCHANGE), reinterpret_cast<LPARAM>(ports));
+    deleteEnabled.push_back(::IsWindowEnabled(::GetDlgItem(h, IDC_PORT_DELETE)));  // its add-in's only port
+    auto* list = static_cast<CCheckListBox*>(CWnd::FromHandle(ports));
+    list->SetCheck(0, BST_CHECKED);
+    ::SendMessage(h, WM_COMMAND, MAKEWPARAM(IDC_PORTS, CLBN_CHKCHANGE), reinterpret_cast<LPARAM>(ports));
+    lognet::PumpUntil([&] { return static_cast<CAddInPort*>(app.GetPort(0).get())->IsActive(); });
+    lognet::PumpFor(50);  // the intake's answer comes as a posted message
+    checkAfterAnswer = list->GetCheck(0);
+    Click(h, IDC_PORT_DUPLICATE);
+    deleteEnabled.push_back(::IsWindowEnabled(::GetDlgItem(h, IDC_PORT_DELETE)));
+    count = static_cast<int>(::SendMessage(ports, LB_GETCOUNT, 0, 0));
+    Click(h, IDC_PORT_DELETE);
+    Click(h, IDCANCEL);
+  }, nv::test::DialogMatch::Template(IDD_SETTINGS));
+  dlg.DoModal();
+  intake.Stop();
+  EXPECT_EQ(checkAfterAnswer, BST_CHECKED);
+  EXPECT_EQ(deleteEnabled, (std::vector<BOOL>{FALSE, TRUE}));
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(app.GetPortCount(), 1);
+  app.m_activatePort = nullptr;
+  app.m_deactivatePort = nullptr;
+}
+
+TEST_F(SettingsDlgTest, ExportWritesTheCriteriaAndTheSchemes) {
+  schemes.AddScheme("Radio", std::make_unique<CViewScheme>());
+  CSettingsDlg dlg(Context());
+  dlg.m_scheme.m_critical.SetRules(nullptr, "1", "fatal");
+  TempFolder tmp;
+  const std::string path = tmp / "LoggerCriteria.ini";
+  nv::test::DialogScript script([&](HWND h) {
+    EXPECT_TRUE(dlg.ExportTo(path));
+    Click(h, IDCANCEL);
+  }, nv::test::DialogMatch::Template(IDD_SETTINGS));
+  dlg.DoModal();
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("[Criteria]"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("fatal"), std::string::npos);
+  EXPECT_NE(text.str().find("Radio"), std::string::npos);
+}
+
+TEST_F(SettingsDlgTest, ImportWithoutCriteriaEmptiesTheRulesAndKeepsColoursAndTools) {
+  CSettingsDlg dlg(Context());
+  dlg.m_scheme.m_viewFilter.SetRules("1-", "2", "x");
+  dlg.m_scheme.m_highlights[0].m_fore = 0x123456;
+  dlg.m_scheme.m_tool1.m_cmd = "editor";
+  TempFolder tmp;
+  const std::string path = tmp / "other.ini";
+  WriteAll(path, {'[', 'O', 't', 'h', 'e', 'r', ']', '\n'});
+  int focused = -1;
+  nv::test::DialogScript script([&](HWND h) {
+    EXPECT_TRUE(dlg.ImportFrom(path));
+    focused = static_cast<int>(::SendDlgItemMessage(h, IDC_CRITERIA, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    Click(h, IDCANCEL);
+  }, nv::test::DialogMatch::Template(IDD_SETTINGS));
+  dlg.DoModal();
+  std::string seq, lvl, txt;
+  dlg.m_scheme.m_viewFilter.GetRules(seq, lvl, txt);
+  EXPECT_EQ(seq + lvl + txt, "");
+  EXPECT_EQ(dlg.m_scheme.m_highlights[0].m_fore, 0x123456u);
+  EXPECT_EQ(dlg.m_scheme.m_tool1.m_cmd, "editor");
+  EXPECT_EQ(focused, 0);
+}
+
+TEST_F(SettingsDlgTest, DefaultEmptiesTheRulesAndGivesAHighlightItsOwnPair) {
+  CSettingsDlg dlg(Context());
+  CHighlight& h = dlg.m_scheme.m_highlights[2];  // Highlight Color 3, row 7
+  h.SetRules(nullptr, nullptr, "boot");
+  h.m_fore = 0x111111;
+  h.m_back = 0x222222;
+  h.m_bold = 1;
+  nv::test::DialogScript script([&](HWND h2) {
+    FocusRow(h2, 7);
+    Click(h2, IDC_DEFAULT);
+    Click(h2, IDCANCEL);
+  }, nv::test::DialogMatch::Template(IDD_SETTINGS));
+  dlg.DoModal();
+  COLORREF fore = 0, back = 0;
+  GetDefaultHighlightColors(2, fore, back);
+  std::string seq, lvl, txt;
+  h.GetRules(seq, lvl, txt);
+  EXPECT_EQ(txt, "");
+  EXPECT_EQ(h.m_fore, fore);
+  EXPECT_EQ(h.m_back, back);
+  EXPECT_EQ(h.m_bold, 0);
+}
+
+}  // namespace

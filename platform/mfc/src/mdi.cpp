@@ -304,6 +304,12 @@ LRESULT WINAPI DefFrameProc(HWND hWnd, HWND hClient, UINT msg, WPARAM wp, LPARAM
     case WM_COMMAND:
       if (st && lp == 0) {
         UINT id = LOWORD(wp);
+        // A maximized child's system menu lives with the frame: its
+        // commands go on to the child as system commands.
+        if (id >= 0xF000 && st->active && ::IsWindow(st->active) && ::IsZoomed(st->active)) {
+          ::SendMessage(st->active, WM_SYSCOMMAND, id, 0);
+          return 0;
+        }
         if (id >= st->idFirstChild && id <= st->idFirstChild + kMaxListed) {
           // "More Windows..." has no chooser here: it brings the next
           // window past the listed nine forward.

@@ -1224,6 +1224,27 @@ BEGIN_MESSAGE_MAP(CRefusingFrame, CFrameWnd)
   ON_WM_CREATE()
 END_MESSAGE_MAP()
 
+TEST(MdiFrameDefaults, SystemCommandsReachTheMaximizedChild) {
+  auto* frame = new CMDIFrameWnd;
+  ASSERT_TRUE(frame->Create(nullptr, "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 640, 480)));
+  auto* child = new CMDIChildWnd;
+  ASSERT_TRUE(child->Create(nullptr, "child", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CRect(10, 10, 300, 200),
+                            frame));
+  frame->MDIMaximize(child);
+  ASSERT_TRUE(::IsZoomed(child->GetSafeHwnd()));
+  // The command of the child's system menu, shown on the frame's menu.
+  frame->SendMessage(WM_COMMAND, SC_RESTORE, 0);
+  EXPECT_FALSE(::IsZoomed(child->GetSafeHwnd()));
+  // Not maximized: the frame keeps such a command.
+  const HWND hwnd = child->GetSafeHwnd();
+  frame->SendMessage(WM_COMMAND, SC_CLOSE, 0);
+  EXPECT_TRUE(::IsWindow(hwnd));
+  frame->DestroyWindow();
+  MSG msg;
+  while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
 TEST(FrameCreation, AFailedFrameIsDeletedOnceByItsCreator) {
   auto* frame = new CRefusingFrame;
   EXPECT_FALSE(frame->LoadFrame(IDR_NOTES));

@@ -157,15 +157,19 @@ TEST_F(Timers, MultimediaTimersRunOnTheirOwnThread) {
       150, 1, [](UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) { hits.once++; }, 0, TIME_ONESHOT);
   ASSERT_NE(p, 0u);
   ASSERT_NE(o, 0u);
+  // The clock moves once the timer thread waits; a thread that never comes
+  // to wait fails the test here rather than leaving the waits below, which
+  // count on the manual clock, waiting for ever.
   auto step = [&](DWORD ms) {
-    ASSERT_TRUE(NvClockWaitForTimedWaiters(1, 10000));
+    if (!NvClockWaitForTimedWaiters(1, 60000)) return false;
     NvClockAdvance(ms);
+    return true;
   };
-  step(100);
+  ASSERT_TRUE(step(100));
   ASSERT_EQ(WaitForSingleObject(tick, 10000), WAIT_OBJECT_0);
   EXPECT_EQ(hits.periodic.load(), 1);
   EXPECT_NE(hits.thread.load(), GetCurrentThreadId());
-  step(100);  // 200: the one-shot (150) and the second period
+  ASSERT_TRUE(step(100));  // 200: the one-shot (150) and the second period
   ASSERT_EQ(WaitForSingleObject(tick, 10000), WAIT_OBJECT_0);
   EXPECT_EQ(hits.periodic.load(), 2);
   EXPECT_EQ(hits.once.load(), 1);

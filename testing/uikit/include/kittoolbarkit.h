@@ -7,6 +7,7 @@
 #pragma once
 
 #include "kitkeyboardlink.h"
+#include "kitmenulinks.h"
 #include "kittoolbarlinks.h"
 #include "kittoolbars.h"
 #include "kitworkspacelink.h"
@@ -75,10 +76,12 @@ class FakeUsage : public CKitCommandUsageLink {
 
   void AddCmd(UINT uiCmd) override { added.push_back(uiCmd); }
   BOOL IsFrequentlyUsedCmd(UINT uiCmd) const override { return frequent.count(uiCmd) != 0; }
+  BOOL HasEnoughInformation() const override { return enoughInformation; }
   BOOL SetOptions(UINT /*nStartCount*/, UINT nMinUsagePercentage) override { return nMinUsagePercentage < 100; }
 
   std::vector<UINT> added;
   std::set<UINT> frequent;
+  BOOL enoughInformation = TRUE;
 
  private:
   CKitCommandUsageLink* previous_ = nullptr;
@@ -112,5 +115,45 @@ inline BOOL HookFrame::IsUserDefinedToolbar(const CKitToolBar* pToolBar) const {
   const UINT id = static_cast<UINT>(pToolBar->GetDlgCtrlID());
   return id >= firstUserToolbar && id <= lastUserToolbar && firstUserToolbar != 0;
 }
+
+// A tear-off manager that counts ids in and out of use and carries an id in
+// a caption as "\x01<id>\x01<text>".
+class FakeTearOff : public CKitTearOffLink {
+ public:
+  FakeTearOff() {
+    previous_ = CKitTearOffLink::Get();
+    CKitTearOffLink::Set(this);
+  }
+  ~FakeTearOff() override { CKitTearOffLink::Set(previous_); }
+  FakeTearOff(const FakeTearOff&) = delete;
+  FakeTearOff& operator=(const FakeTearOff&) = delete;
+
+  void SetInUse(UINT uiCmdId, BOOL bUse) override {
+    inUse[uiCmdId] += bUse ? 1 : -1;
+    log.push_back(bUse ? static_cast<int>(uiCmdId) : -static_cast<int>(uiCmdId));
+  }
+  UINT ParseTearOffCaption(CString& str) override {
+    if (str.GetLength() < 3 || str[0] != '\x01') return 0;
+    const int end = str.Find('\x01', 1);
+    if (end < 0) return 0;
+    const UINT id = static_cast<UINT>(atoi(str.Mid(1, end - 1)));
+    str = str.Mid(end + 1);
+    return id;
+  }
+  void BuildTearOffCaption(UINT uiID, CString& str) override {
+    CString caption;
+    caption.Format("\x01%u\x01%s", uiID, static_cast<LPCTSTR>(str));
+    str = caption;
+  }
+  void SetupTearOffMenus(HMENU hMenu) override { setups.push_back(hMenu); }
+  void Reset(HMENU hMenu) override { resets.push_back(hMenu); }
+
+  std::map<UINT, int> inUse;
+  std::vector<int> log;  // +id counted in, -id counted out
+  std::vector<HMENU> setups, resets;
+
+ private:
+  CKitTearOffLink* previous_ = nullptr;
+};
 
 }  // namespace kit

@@ -29,8 +29,13 @@ class FakePopup : public CKitPopupMenu {
   BOOL inCommand = FALSE;
   HWND destroyOnClose = nullptr;
 
+  // A window at the rectangle; the popup's own creation lays out an empty
+  // menu, so the window is put back where the test wants it.
   BOOL Make(const CRect& rect) {
-    return CWnd::CreateEx(WS_EX_TOOLWINDOW, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, rect, nullptr, 0);
+    if (!CWnd::CreateEx(WS_EX_TOOLWINDOW, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, rect, nullptr, 0))
+      return FALSE;
+    SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    return TRUE;
   }
   BOOL IsInCommand() override { return inCommand; }
   int Count(UINT msg) const {
@@ -187,7 +192,7 @@ TEST_F(KitDialogTest, PopupsOpenedByToolbarButtons) {
   CKitToolbarMenuButton button(50, nullptr, -1, "Menu");
   button.OnParentChanged(&bar);
   button.SetRect(CRect(10, 2, 40, 22));
-  popup_.m_pParentBtn = &button;
+  popup_.m_pParentButton = &button;
   dlg_.SetActiveMenu(&popup_);
   CPoint onButton(20, 10);
   bar.ClientToScreen(&onButton);
@@ -215,7 +220,7 @@ TEST_F(KitDialogTest, PopupsOpenedByToolbarButtons) {
   EXPECT_EQ(parent.Count(WM_CLOSE), 1);
   EXPECT_FALSE(dlg_.m_DlgImpl.HandleClickOutsideMenu(CPoint(600, 600)));
   EXPECT_EQ(popup_.Count(WM_CLOSE), 1) << "outside both: the sub-menu closes";
-  popup_.m_pParentBtn = nullptr;
+  popup_.m_pParentButton = nullptr;
   dlg_.SetActiveMenu(nullptr);
   subBar.DestroyWindow();
   parent.DestroyWindow();

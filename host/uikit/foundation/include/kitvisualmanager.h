@@ -126,6 +126,9 @@ class CKitVisualManager : public CObject {
   virtual void OnDrawButtonBorder(CDC* pDC, CKitToolbarButton* pButton, CRect rect, ButtonState state);
   virtual void OnDrawButtonSeparator(CDC* pDC, CKitToolbarButton* pButton, CRect rect, ButtonState state, BOOL bHorz);
   virtual void OnHighlightMenuItem(CDC* pDC, CKitToolbarMenuButton* pButton, CRect rect, COLORREF& clrText);
+  // The line between a split menu button's command part and its arrow part.
+  virtual void OnDrawMenuButtonSplit(CDC* pDC, CKitToolbarMenuButton* pButton, CRect rectSplit, BOOL bPressed,
+                                     BOOL bHorz);
   virtual BOOL IsHighlightWholeMenuItem() { return FALSE; }
   virtual COLORREF GetMenuItemTextColor(CKitToolbarMenuButton* pButton, BOOL bHighlighted, BOOL bDisabled);
   virtual void OnHighlightRarelyUsedMenuItems(CDC* pDC, CRect rectRarelyUsed);
@@ -264,6 +267,8 @@ class CKitVisualManager : public CObject {
   int m_nTasksIconHorzOffset = 5;
   int m_nTasksIconVertOffset = 4;
   BOOL m_bMenuJoinedToButton = FALSE;
+  // Menu buttons on toolbars never look pressed or checked.
+  BOOL m_bFlatMenuButtons = FALSE;
   int m_nPopupMenuBorderSize = 2;
   BOOL m_bFillAllTabs = FALSE;
   BOOL m_b3DTabsDoubleEdge = TRUE;

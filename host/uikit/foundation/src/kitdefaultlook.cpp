@@ -321,6 +321,12 @@ void CKitVisualManager::OnDrawMenuShadow(CDC* pDC, const CRect& rectClient, cons
                                    pBmpSaveRight, (COLORREF)-1, !bRTL);
 }
 
+void CKitVisualManager::OnDrawMenuButtonSplit(CDC* pDC, CKitToolbarMenuButton* pButton, CRect rectSplit,
+                                              BOOL bPressed, BOOL /*bHorz*/) {
+  if (m_bFlatMenuButtons && pButton && pButton->IsDroppedDown()) return;
+  OnDrawButtonBorder(pDC, pButton, rectSplit, bPressed ? ButtonPressed : ButtonHighlighted);
+}
+
 void CKitVisualManager::OnDrawTearOffCaption(CDC* pDC, CRect rect, BOOL bIsActive) {
   if (!pDC) return;
   pDC->FillRect(rect, &globalData.brBarFace);

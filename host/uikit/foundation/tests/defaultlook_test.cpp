@@ -326,9 +326,9 @@ TEST_F(DefaultLookTest, ButtonInteriorsByKindAndState) {
 TEST_F(DefaultLookTest, ButtonBordersByState) {
   CKitToolbarButton plain;
   CKitOutlookButton outlook;
+  CKitPopupMenu popup;  // outlives the button that points at it
   CKitToolbarMenuButton dropped;
-  CKitPopupMenu popup;
-  dropped.m_pPopupMenu = &popup;
+  dropped.m_pOpenPopup = &popup;
   struct Case {
     const char* what;
     CKitToolbarButton* button;

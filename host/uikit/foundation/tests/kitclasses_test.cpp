@@ -186,12 +186,13 @@ TEST(KitClassesTest, ButtonStates) {
   CKitToolbarMenuButton menuButton(100, nullptr, -1, "&File");
   EXPECT_FALSE(menuButton.IsDroppedDown());
   CKitPopupMenu popup;
-  menuButton.m_pPopupMenu = &popup;
+  menuButton.m_pOpenPopup = &popup;
   EXPECT_TRUE(menuButton.IsDroppedDown());
   EXPECT_EQ(popup.GetDropDirection(), CKitPopupMenu::DROP_DIRECTION_NONE);
   EXPECT_EQ(popup.GetSideBarMode(), 2);
   EXPECT_FALSE(popup.IsBuildingToolbarMenu());
   EXPECT_FALSE(popup.WasShown());
+  menuButton.m_pOpenPopup = nullptr;
 }
 
 TEST(KitClassesTest, ToolbarButtonsAndClassWideText) {

@@ -644,8 +644,8 @@ TEST_F(Look2003Test, MenuOfTheChevronDoesNotJoinIt) {
     SCOPED_TRACE(parent == &chevron ? "chevron" : "menu button");
     parent->SetRect(CRect(10, -20, 40, 0));
     CKitPopupMenu menu;
-    menu.m_pParentBtn = parent;
-    menu.m_DropDirection = CKitPopupMenu::DROP_DIRECTION_BOTTOM;
+    menu.m_pParentButton = parent;
+    menu.m_nDropDirection = CKitPopupMenu::DROP_DIRECTION_BOTTOM;
     kit::MemDC dc(80, 60);
     vm_->OnDrawMenuBorder(&dc.cdc(), &menu, CRect(0, 0, 80, 60));
     EXPECT_EQ(dc.RectIs(CRect(11, 0, 38, 1), vm_->m_clrBarBkgnd), parent == &button);

@@ -237,8 +237,8 @@ std::vector<Hook> Hooks() {
     checked.m_nStyle = 0x10000;
     item.m_pParentBar = &popup;
     menuButton.SetRect(CRect(10, -20, 50, 0));
-    menu.m_pParentBtn = &menuButton;
-    menu.m_DropDirection = CKitPopupMenu::DROP_DIRECTION_BOTTOM;
+    menu.m_pParentButton = &menuButton;
+    menu.m_nDropDirection = CKitPopupMenu::DROP_DIRECTION_BOTTOM;
     caption.m_bFocused = TRUE;
     floating.m_pBar = &toolbar;
     ahButton.m_pParentBar = &ahStrip;

@@ -58,6 +58,8 @@ COLORREF WindowPixel(CWnd& wnd, int x, int y) {
 void ShowMenu(CKitPopupMenu& menu, const CRect& screen, bool visible = true) {
   ASSERT_TRUE(menu.CreateEx(WS_EX_TOOLWINDOW, AfxRegisterWndClass(0), "", WS_POPUP | (visible ? WS_VISIBLE : 0),
                             screen, nullptr, 0));
+  // The popup's own creation places it for its items; the test wants it here.
+  menu.SetWindowPos(nullptr, screen.left, screen.top, screen.Width(), screen.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // ---------------------------------------------------------------- the gradient look on a dock bar
@@ -216,7 +218,7 @@ TEST_F(GradientLookWindowsTest, ChevronIsDrawnToTheWindowsEdgeWithTheBackground)
     ASSERT_FALSE(chevron->Rect().IsRectEmpty());
     ASSERT_EQ(!chevron->GetInvisibleButtons().IsEmpty(), c.length != 0);
     CKitPopupMenu menu;  // no window: enough to count as dropped down
-    if (c.dropped) chevron->m_pPopupMenu = &menu;
+    if (c.dropped) chevron->m_pOpenPopup = &menu;
     chevron->m_nStyle |= c.style;
 
     const CRect window = WindowRect(bar);
@@ -238,7 +240,7 @@ TEST_F(GradientLookWindowsTest, ChevronIsDrawnToTheWindowsEdgeWithTheBackground)
     kit::MemDC ref(window.Width(), window.Height(), kPaper);
     vm_->OnDrawCustomizeButton(&ref.cdc(), expected, !c.vertical, c.hot, TRUE, c.length != 0);
     EXPECT_EQ(FirstDifference(dc, ref, window), "");
-    chevron->m_pPopupMenu = nullptr;
+    chevron->m_pOpenPopup = nullptr;
     Undock(bar);
   }
 }
@@ -283,11 +285,11 @@ TEST_F(GradientLookWindowsTest, DroppedMenuButtonTakesTheToolbarGradientToItsMen
   button.m_pParentBar = &toolbar;
   CKitPopupMenu menu;
   ShowMenu(menu, CRect(100, 122, 220, 200));
-  menu.m_DropDirection = CKitPopupMenu::DROP_DIRECTION_BOTTOM;
-  button.m_pPopupMenu = &menu;
+  menu.m_nDropDirection = CKitPopupMenu::DROP_DIRECTION_BOTTOM;
+  button.m_pOpenPopup = &menu;
   kit::MemDC dc(60, 40, kPaper);
   vm_->OnFillButtonInterior(&dc.cdc(), &button, CRect(0, 0, 50, 22), VM::ButtonHighlighted);
-  button.m_pPopupMenu = nullptr;
+  button.m_pOpenPopup = nullptr;
   // One pixel in from (0, 0, 49, 21) grown 4 toward the menu.
   const CRect fill(1, 1, 48, 24);
   kit::MemDC ref(60, 40, kPaper);
@@ -415,8 +417,8 @@ TEST_F(MenuWindowsTest, JoinFollowsTheButtonOnTheScreen) {
     SCOPED_TRACE(c.what);
     CKitPopupMenu menu;
     ShowMenu(menu, OnScreen(c.menu));
-    menu.m_pParentBtn = &button_;
-    menu.m_DropDirection = c.dir;
+    menu.m_pParentButton = &button_;
+    menu.m_nDropDirection = c.dir;
     kit::MemDC dc(120, 80);
     vm_.OnDrawMenuBorder(&dc.cdc(), &menu, CRect(0, 0, 120, 80));
     EXPECT_TRUE(dc.RectIs(c.strip, vm_.m_clrBarBkgnd)) << dc.FirstMismatch(c.strip, vm_.m_clrBarBkgnd);
@@ -450,10 +452,10 @@ TEST_F(MenuWindowsTest, DroppedButtonReachesItsOpenMenu) {
     SCOPED_TRACE(c.what);
     CKitPopupMenu menu;
     ShowMenu(menu, OnScreen(CRect(40, 23, 40 + c.menuWidth, 103)), c.visible);
-    menu.m_DropDirection = CKitPopupMenu::DROP_DIRECTION_BOTTOM;
-    menu.m_bShown = c.wasShown;
+    menu.m_nDropDirection = CKitPopupMenu::DROP_DIRECTION_BOTTOM;
+    menu.m_bFramePainted = c.wasShown;
     menu.m_bNoShadow = c.noShadow;
-    button_.m_pPopupMenu = &menu;
+    button_.m_pOpenPopup = &menu;
     kit::MemDC dc(70, 40);
     vm_.OnDrawButtonBorder(&dc.cdc(), &button_, CRect(0, 0, 50, 22), VM::ButtonPressed);
     if (c.reach < 0) {
@@ -465,7 +467,7 @@ TEST_F(MenuWindowsTest, DroppedButtonReachesItsOpenMenu) {
       EXPECT_EQ(dc.Pixel(10, 19 + c.reach), RGB(255, 255, 255)) << "the frame alone, no fill";
     }
     EXPECT_EQ(dc.Pixel(51, 12) != RGB(255, 255, 255), c.shadow) << "shadow right of the button";
-    button_.m_pPopupMenu = nullptr;
+    button_.m_pOpenPopup = nullptr;
   }
 }
 
@@ -491,11 +493,12 @@ TEST_F(MenuWindowsTest, ToolbarOptionsSubMenuOpensTheColumnsFacingItsParent) {
     SCOPED_TRACE(c.what);
     parent.m_bRecentlyUsedSuspended = c.suspended;
     kit::PopupMenu sub(120, 20);
+    ShowMenu(sub, c.screen);
+    // Items added after the window: the stand-in's own rows, not a layout.
     sub.AddItem(1, "One");
     sub.AddItem(2, "Two");
-    ShowMenu(sub, c.screen);
-    sub.m_pParentPopupMenu = &parent;
-    sub.m_pParentBtn = &options;
+    options.m_pParentBar = parent.GetMenuBar();
+    sub.m_pParentButton = &options;
     kit::MemDC dc(120, 80);
     vm_.OnDrawMenuBorder(&dc.cdc(), &sub, CRect(0, 0, 120, 80));
     if (c.strip.IsRectEmpty()) {
@@ -530,7 +533,7 @@ TEST_F(MenuWindowsTest, OpenedToolbarOptionsItemWidensNearTheFramesEdges) {
     SCOPED_TRACE(c.what);
     CKitPopupMenu menu;
     ShowMenu(menu, CRect(c.menuLeft, frame.top + 40, c.menuLeft + 100, frame.top + 140));
-    item.m_pPopupMenu = &menu;
+    item.m_pOpenPopup = &menu;
     kit::MemDC dc(100, 30);
     COLORREF text = 0;
     vm_.OnHighlightMenuItem(&dc.cdc(), &item, CRect(20, 5, 60, 25), text);
@@ -539,7 +542,7 @@ TEST_F(MenuWindowsTest, OpenedToolbarOptionsItemWidensNearTheFramesEdges) {
     EXPECT_EQ(dc.Pixel(c.left - 1, 15), RGB(255, 255, 255));
     EXPECT_EQ(dc.Pixel(c.right, 15), RGB(255, 255, 255));
     EXPECT_EQ(dc.Pixel(c.left + 5, 15), vm_.m_clrBarBkgnd);
-    item.m_pPopupMenu = nullptr;
+    item.m_pOpenPopup = nullptr;
   }
 }
 
@@ -565,7 +568,8 @@ TEST_F(MenuWindowsTest, MenuBarInItsWindowAlignsSeparatorsAndImageColumn) {
     ShowMenu(menu, CRect(100, 100, 300, 200));
     menu.SetSideBarMode(c.sideBarMode);
     CKitPopupMenuBar* bar = menu.GetMenuBar();
-    ASSERT_TRUE(bar->Create(&menu, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_LEFT, 1));
+    // The popup made its bar with its window.
+    ASSERT_NE(bar->GetSafeHwnd(), nullptr);
     bar->SetWindowPos(nullptr, 0, 0, 200, 100, SWP_NOZORDER | SWP_NOACTIVATE);
     CRect client;
     bar->GetClientRect(client);

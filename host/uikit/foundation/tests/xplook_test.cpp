@@ -399,8 +399,8 @@ TEST_F(XPLookTest, MenuJoinsItsMenuBarButtonUnlessTheStripIsTooLong) {
     CKitToolbarMenuButton button;
     button.SetRect(c.button);
     CKitPopupMenu menu;
-    menu.m_pParentBtn = &button;
-    menu.m_DropDirection = c.dir;
+    menu.m_pParentButton = &button;
+    menu.m_nDropDirection = c.dir;
     kit::MemDC dc(80, 60);
     vm_.OnDrawMenuBorder(&dc.cdc(), &menu, CRect(0, 0, 80, 60));
     if (c.strip.IsRectEmpty()) {
@@ -418,9 +418,9 @@ TEST_F(XPLookTest, MenuJoinsItsMenuBarButtonUnlessTheStripIsTooLong) {
   CKitToolbarMenuButton button;
   button.SetRect(CRect(10, -20, 40, 0));
   CKitPopupMenu parent, menu;
-  menu.m_pParentBtn = &button;
-  menu.m_pParentPopupMenu = &parent;
-  menu.m_DropDirection = CKitPopupMenu::DROP_DIRECTION_BOTTOM;
+  button.m_pParentBar = parent.GetMenuBar();
+  menu.m_pParentButton = &button;
+  menu.m_nDropDirection = CKitPopupMenu::DROP_DIRECTION_BOTTOM;
   kit::MemDC dc(80, 60);
   vm_.OnDrawMenuBorder(&dc.cdc(), &menu, CRect(0, 0, 80, 60));
   EXPECT_TRUE(dc.RectIs(CRect(0, 0, 80, 1), vm_.m_clrMenuBorder));

@@ -31,6 +31,12 @@ class CKitFrameWnd : public CFrameWnd, public CKitToolbarFrameHooks {
   UINT GetDefaultResId() const { return m_frameImpl.m_nIDDefaultResource; }
   CKitMenuBar* GetMenuBar() const { return m_frameImpl.GetMenuBar(); }
   BOOL IsMenuBarAvailable() const { return m_frameImpl.GetMenuBar() != nullptr; }
+  // A menu bar made on this frame hands itself over (and is built from the
+  // frame's menu).
+  BOOL SetMenuBar(CKitMenuBar* pMenuBar) override {
+    m_frameImpl.SetMenuBar(pMenuBar);
+    return TRUE;
+  }
 
   BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                  CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr) override;

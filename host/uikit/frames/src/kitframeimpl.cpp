@@ -29,6 +29,7 @@ void CKitFrameImpl::SetDockManager(CKitDockManager* pManager) {
 }
 
 void CKitFrameImpl::SetMenuBar(CKitMenuBar* pMenuBar) {
+  if (pMenuBar != nullptr && m_pMenuBar == pMenuBar) return;  // the bar registered itself when it was made
   ASSERT(m_pMenuBar == nullptr);
   m_pMenuBar = pMenuBar;
   if (m_pFrame->GetSafeHwnd() != nullptr) {
@@ -36,6 +37,11 @@ void CKitFrameImpl::SetMenuBar(CKitMenuBar* pMenuBar) {
     // The bar stands in for the frame's own menu from now on.
     ::SetMenu(m_pFrame->GetSafeHwnd(), nullptr);
   }
+  if (pMenuBar != nullptr && m_hDefaultMenu != nullptr) {
+    pMenuBar->OnDefaultMenuLoaded(m_hDefaultMenu);
+    pMenuBar->CreateFromMenu(m_hDefaultMenu, TRUE, FALSE);
+  }
+  if (pMenuBar != nullptr) pMenuBar->SetDefaultMenuResId(m_pFrame->m_nIDHelp);
 }
 
 void CKitFrameImpl::DeactivateMenu() {

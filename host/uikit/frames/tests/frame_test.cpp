@@ -77,8 +77,13 @@ class Popup : public CKitPopupMenu {
   explicit Popup(PopupLog& log) : log_(log) {}
 
  protected:
+  // Keys are only logged: the test looks at what reaches the popup, not at
+  // what the popup then does with it.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_KEYDOWN) log_.keys.push_back(static_cast<UINT>(wParam));
+    if (message == WM_KEYDOWN) {
+      log_.keys.push_back(static_cast<UINT>(wParam));
+      return 0;
+    }
     if (message == WM_CLOSE) ++log_.closes;
     return CKitPopupMenu::WindowProc(message, wParam, lParam);
   }
@@ -145,6 +150,8 @@ class FrameTest : public ::testing::Test {
     log_ = PopupLog();
     auto* popup = new Popup(log_);
     popup->CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, rect, frame_, 0);
+    // The popup's own creation places it for its (no) items; the test wants it here.
+    popup->SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
     CKitPopupMenu::m_pActivePopupMenu = popup;
     popupHwnd_ = popup->GetSafeHwnd();
     return popup;
@@ -306,7 +313,7 @@ TEST_F(FrameTest, ClicksCloseAnOpenPopupTheRightWay) {
   toolbar_->AddButton(opener);
   toolbar_->PositionButtons();
   Popup* popup = OpenPopup();
-  popup->m_pParentBtn = opener;
+  popup->m_pParentButton = opener;
   CPoint onButton = opener->Rect().CenterPoint();
   toolbar_->ClientToScreen(&onButton);
   EXPECT_TRUE(frame_->GetFrameImpl()->ProcessMouseClick(WM_LBUTTONDOWN, onButton, toolbar_->GetSafeHwnd()));

@@ -11,6 +11,8 @@
 class CKitToolBar;
 class CKitToolbarButton;
 class CKitToolbarMenuButton;
+class CKitPopupMenu;
+class CKitMenuBar;
 
 // Frame hooks; the answers of a frame without them are FALSE and 0.
 class CKitToolbarFrameHooks {
@@ -27,6 +29,17 @@ class CKitToolbarFrameHooks {
   // Whether the toolbar's id lies in the frame's range of user-defined toolbars.
   virtual BOOL IsUserDefinedToolbar(const CKitToolBar* /*pToolBar*/) const { return FALSE; }
 
+  // Popup menus ask their top-level frame: whether it accepts a popup that
+  // opens (FALSE closes it), that one closed, to paint a popup's logo band,
+  // whether it accepts a menu torn off into a toolbar.
+  virtual BOOL ShowPopupMenu(CKitPopupMenu* /*pMenuPopup*/) { return TRUE; }
+  virtual void OnClosePopupMenu(CKitPopupMenu* /*pMenuPopup*/) {}
+  virtual void OnDrawPopupLogo(CDC* /*pDC*/, CKitPopupMenu* /*pMenuPopup*/, const CRect& /*rectLogo*/) {}
+  virtual BOOL OnMenuTornOff(CKitPopupMenu* /*pMenuPopup*/, CKitToolBar* /*pBar*/) { return TRUE; }
+  // A menu bar was created on the frame: the frame hands it its menu and
+  // answers TRUE; FALSE leaves the bar to take the frame's menu itself.
+  virtual BOOL SetMenuBar(CKitMenuBar* /*pMenuBar*/) { return FALSE; }
+
   // The hooks of a window, null when it has none.
   static CKitToolbarFrameHooks* Of(CWnd* pWnd) { return dynamic_cast<CKitToolbarFrameHooks*>(pWnd); }
 };
@@ -37,6 +50,8 @@ class CKitCommandUsageLink {
   virtual ~CKitCommandUsageLink() = default;
   virtual void AddCmd(UINT uiCmd) = 0;
   virtual BOOL IsFrequentlyUsedCmd(UINT uiCmd) const = 0;
+  // Whether enough uses were counted to tell rare commands from frequent ones.
+  virtual BOOL HasEnoughInformation() const { return TRUE; }
   // Accepts a percentage below 100.
   virtual BOOL SetOptions(UINT nStartCount, UINT nMinUsagePercentage) = 0;
 

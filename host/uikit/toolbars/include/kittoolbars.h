@@ -12,6 +12,7 @@
 #include "kittoolbarlinks.h"
 
 class CKitPopupMenu;
+class CKitPopupMenuBar;
 class CKitToolbarMenuButton;
 class CCustomizeButton;
 
@@ -46,6 +47,11 @@ class CKitToolBar : public CKitBaseToolBar {
  public:
   CKitToolBar();
   ~CKitToolBar() override;
+
+  // The button list (only buttons that can be stored), the text-labels
+  // flag, the name and, from data version 0x60200, the most recent width.
+  // Archive errors are swallowed: the bar keeps what was read.
+  void Serialize(CArchive& ar) override;
 
   virtual BOOL Create(CWnd* pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP, UINT nID = AFX_IDW_TOOLBAR);
   virtual BOOL CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle = TBSTYLE_FLAT,
@@ -89,6 +95,12 @@ class CKitToolBar : public CKitBaseToolBar {
   virtual BOOL SetDefaultButtonText(CKitToolbarButton* pButton);
   virtual void UpdateButtonTexts();
   virtual void OnReset() {}
+  // Back to the buttons of the toolbar's resource; the saved-state work
+  // fills this in (FALSE: nothing was restored).
+  virtual BOOL RestoreOriginalState() { return FALSE; }
+  // Asks whether to reset the toolbar (the chevron's Reset Toolbar posts
+  // the registered reset message to it) and resets it on OK.
+  void OnResetPrompt();
   // Repaints one button's area (the chevron's with the room around it);
   // the button, or null for an invalid index.
   CKitToolbarButton* InvalidateButton(int nIndex);
@@ -255,6 +267,14 @@ class CKitToolBar : public CKitBaseToolBar {
   CKitToolbarButton* GetHighlightedButton() const { return GetButton(m_iHotButton); }
   CKitToolbarMenuButton* GetDroppedDownMenu(int* pIndex = nullptr) const;
   BOOL DropDownButton(CKitToolbarButton* pButton);
+  // The keyboard's hand-over between drop-down menus: the previous or next
+  // enabled menu button opens with its first item selected.
+  virtual BOOL DropDownPrevMenu();
+  virtual BOOL DropDownNextMenu();
+  // Opens a menu button's popup with its first item selected.
+  BOOL DropDownMenu(CKitToolbarButton* pButton);
+  // Posts the button's command to the owner (not for 0 and -1).
+  BOOL InvokeCommand(CKitToolbarButton* pButton);
   BOOL PreTranslateMessage(MSG* pMsg) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void SetRouteCommandsViaFrame(BOOL bValue) { m_bRouteCommandsViaFrame = bValue; }
@@ -333,99 +353,23 @@ class CKitToolBar : public CKitBaseToolBar {
   afx_msg LRESULT OnTbGetButtonText(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
+ protected:
   BOOL IsHorzLayout() const { return (GetCurrentAlignment() & CBRS_ORIENT_HORZ) != 0; }
   // The release of a pressed button; split out so that a toolbar destroyed
   // by its own command is not touched afterwards.
   void ReleaseButton(CPoint point);
   static LRESULT CALLBACK HelpMouseHookProc(int nCode, WPARAM wParam, LPARAM lParam);
+  // Opens the enabled menu button before (-1) or after (1) the open one.
+  BOOL DropDownNeighbourMenu(int nStep);
   // The button at the index, taken out of the list (null for none).
   CKitToolbarButton* TakeButton(int nIndex);
 };
 
-class CKitMenuBar : public CKitToolBar {
-  DECLARE_DYNCREATE(CKitMenuBar)
-};
-
-// The bar inside a popup menu that holds its items.
-class CKitPopupMenuBar : public CKitToolBar {
-  DECLARE_DYNCREATE(CKitPopupMenuBar)
- public:
-  CKitPopupMenuBar() { m_bVerifyUniqueId = FALSE; }
-  // Stops the delayed close of a sub-menu and closes it now.
-  void CloseDelayedSubMenu() {}
-  // The bar of the open popup chain (this bar's popup and the popups that
-  // opened it) whose window lies under the screen point; null when none.
-  CKitPopupMenuBar* FindDestPopupBar(CPoint ptScreen);
-  // No image column: the looks draw none and separators start at 0.
-  BOOL m_bNoImageColumn = FALSE;
-  // Set while the bar invokes a command.
-  BOOL m_bInCommand = FALSE;
-};
-
-class CKitPopupMenu : public CMiniFrameWnd {
-  DECLARE_DYNCREATE(CKitPopupMenu)
- public:
-  enum DropDirection { DROP_DIRECTION_NONE, DROP_DIRECTION_BOTTOM, DROP_DIRECTION_TOP, DROP_DIRECTION_RIGHT,
-                       DROP_DIRECTION_LEFT };
-
-  static CKitPopupMenu* GetActiveMenu() { return m_pActivePopupMenu; }
-  DropDirection GetDropDirection() const { return m_DropDirection; }
-  CKitPopupMenu* GetParentPopupMenu() const { return m_pParentPopupMenu; }
-  CKitToolbarMenuButton* GetParentButton() const { return m_pParentBtn; }
-  CKitPopupMenuBar* GetMenuBar() { return &m_wndMenuBar; }
-  // Where a screen point lies: outside the window, in the right or bottom
-  // shadow strip, or on the menu.
-  enum MenuHit { MENU_HIT_MENU = 0, MENU_HIT_SHADOW_RIGHT = 1, MENU_HIT_SHADOW_BOTTOM = 2, MENU_HIT_LOGO = 3,
-                 MENU_HIT_OUTSIDE = 4, MENU_HIT_TEAROFF = 5 };
-  int HitTestPoint(CPoint ptScreen) const;
-  // The popup's bar is invoking a command at this moment.
-  virtual BOOL IsInCommand() { return m_wndMenuBar.m_bInCommand; }
-  BOOL WasShown() const { return m_bShown; }
-  BOOL IsAnimationSuspended() const { return m_bAnimationSuspended; }
-  // Set while a toolbar-options menu shows its items without the rarely-used fold.
-  BOOL IsRecentlyUsedMenusSuspended() const { return m_bRecentlyUsedSuspended; }
-  BOOL AreMenuShadowsOn() const { return m_bShadowsOn; }
-  BOOL IsNoShadow() const { return m_bNoShadow; }
-  int GetSideBarMode() const { return m_nSideBarMode; }
-  void SetSideBarMode(int nMode) { m_nSideBarMode = nMode; }
-  BOOL IsBuildingToolbarMenu() const { return m_nSideBarMode == 0; }
-  void SetAutoDestroy(BOOL bAutoDestroy) { m_bAutoDestroy = bAutoDestroy; }
-
-  CKitPopupMenuBar m_wndMenuBar;
-  DropDirection m_DropDirection = DROP_DIRECTION_NONE;
-  CKitPopupMenu* m_pParentPopupMenu = nullptr;
-  CKitToolbarMenuButton* m_pParentBtn = nullptr;
-  BOOL m_bShown = FALSE;
-  BOOL m_bAnimationSuspended = FALSE;
-  BOOL m_bRecentlyUsedSuspended = FALSE;
-  BOOL m_bShadowsOn = TRUE;
-  BOOL m_bNoShadow = FALSE;
-  int m_nSideBarMode = 2;
-  BOOL m_bAutoDestroy = TRUE;
-  static CKitPopupMenu* m_pActivePopupMenu;
-};
-
-class CKitToolbarMenuButton : public CKitToolbarButton {
-  DECLARE_SERIAL(CKitToolbarMenuButton)
- public:
-  CKitToolbarMenuButton() = default;
-  CKitToolbarMenuButton(UINT uiID, HMENU hMenu, int iImage, LPCTSTR lpszText = nullptr)
-      : CKitToolbarButton(uiID, iImage, lpszText), m_hMenu(hMenu) {}
-
-  CKitPopupMenu* GetPopupMenu() const { return m_pPopupMenu; }
-  BOOL IsDroppedDown() const override { return m_pPopupMenu != nullptr; }
-  BOOL IsToolBarOptions() const { return m_bToolBarOptions; }
-
-  HMENU m_hMenu = nullptr;
-  CKitPopupMenu* m_pPopupMenu = nullptr;
-  BOOL m_bToolBarOptions = FALSE;
-  BOOL m_bMenuButton = FALSE;
-};
-
-// The "show all items" row at the end of a shortened menu.
-class CKitShowAllButton : public CKitToolbarMenuButton {
-  DECLARE_SERIAL(CKitShowAllButton)
-};
+// The menu classes stand on the toolbar: the menu button, the popup menu
+// and its bar.
+#include "kittoolbarmenubutton.h"
+#include "kitpopupmenu.h"
+#include "kitmenubar.h"
 
 class CKitToolbarComboBoxButton : public CKitToolbarButton {
   DECLARE_SERIAL(CKitToolbarComboBoxButton)
@@ -460,6 +404,12 @@ class CCustomizeButton : public CKitToolbarMenuButton {
   void OnParentChanged(CWnd* pWndParent) override;
   BOOL CanBeStored() const override { return FALSE; }
   BOOL IsEditable() const override { return FALSE; }
+  void OnCancelMode() override;
+  CKitPopupMenu* CreatePopupMenu() override;
+  BOOL IsEmptyMenuAllowed() const override { return TRUE; }
+  // Runs the command of the hidden button an item of the Toolbar Options
+  // popup stands for; FALSE when it stands for none.
+  virtual BOOL InvokeHiddenButtonCommand(CKitPopupMenuBar* pMenuBar, const CKitToolbarMenuButton* pItem);
 
   int GetCustomizeCmdId() const { return m_nCustomizeCmdId; }
   const CObList& GetHiddenButtons() const { return m_lstHiddenButtons; }
@@ -481,4 +431,61 @@ class CCustomizeButton : public CKitToolbarMenuButton {
   BOOL m_bAlignPopupRight = TRUE;
   CObList m_lstHiddenButtons{10};
   BOOL m_bDefaultDraw = TRUE;
+  // The hidden button each item of the open Toolbar Options popup stands
+  // for, recorded while the popup is filled: an item that failed to insert
+  // shifts nothing.
+  CMap<const CKitToolbarButton*, const CKitToolbarButton*, CKitToolbarButton*, CKitToolbarButton*> m_mapItemButtons;
 };
+
+// A check item of a toolbar's Add or Remove Buttons menu: it shows whether
+// a button of the target toolbar is visible and shows, hides or adds the
+// button back while the menu stays open. The separator, Reset Toolbar and
+// the rows toggle share the class.
+class CKitCustomizeMenuButton : public CKitToolbarMenuButton {
+  DECLARE_DYNCREATE(CKitCustomizeMenuButton)
+ public:
+  // The index that marks the Reset Toolbar item.
+  static constexpr int kResetToolbar = 17016;
+
+  CKitCustomizeMenuButton() = default;
+  CKitCustomizeMenuButton(UINT uiID, HMENU hMenu, int iImage, LPCTSTR lpszText = nullptr, BOOL bUserButton = FALSE)
+      : CKitToolbarMenuButton(uiID, hMenu, iImage, lpszText, bUserButton) {}
+
+  void CopyFrom(const CKitToolbarButton& src) override;
+  void OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImages* pImages, BOOL bHorz = TRUE, BOOL bCustomizeMode = FALSE,
+              BOOL bHighlight = FALSE, BOOL bDrawBorder = TRUE, BOOL bGrayDisabledButtons = TRUE) override;
+  SIZE CalculateSize(CDC* pDC, const CSize& sizeDefault, BOOL bHorz) override;
+  // TRUE keeps the menu open and sends no command.
+  BOOL OnClickMenuItem() override;
+  virtual void DrawItemContent(CDC* pDC, const CRect& rect, CKitToolBarImages* pImages, BOOL bCustomizeMode,
+                               BOOL bHighlight, BOOL bGrayDisabledButtons);
+  virtual void DrawCheckBox(CDC* pDC, const CRect& rcFrame, BOOL bHighlight);
+
+  // Binds the item to the target toolbar's button at the index (bound) or
+  // to the reset list's entry (not bound).
+  void SetItemIndex(int iIndex, BOOL bBound = TRUE, BOOL bSeparatorAfter = FALSE);
+  void SetRowsToggle() { m_bRowsToggle = TRUE; }
+  void SetSeparator() { m_bSeparator = TRUE; }
+  void RedrawChevron();
+  int GetItemIndex() const { return m_nButtonIndex; }
+  BOOL IsChecked() const { return m_bChecked; }
+  BOOL IsBound() const { return m_bBoundToButton; }
+  BOOL IsItemEnabled() const { return m_bItemEnabled; }
+
+  static void SetTargetToolBar(CKitToolBar* pToolBar) { m_pTargetToolBar = pToolBar; }
+  static CKitToolBar* GetTargetToolBar() { return m_pTargetToolBar; }
+  static BOOL IsCommandPresent(UINT uiCmd);
+  static CString FindMenuText(HMENU hMenu, UINT uiCmd);
+
+  int m_nButtonIndex = -1;
+  BOOL m_bChecked = FALSE;
+  BOOL m_bSeparator = FALSE;
+  BOOL m_bBoundToButton = FALSE;
+  BOOL m_bSeparatorAfter = FALSE;
+  BOOL m_bItemEnabled = TRUE;
+  BOOL m_bRowsToggle = FALSE;
+
+  static CKitToolBar* m_pTargetToolBar;
+  static CMap<UINT, UINT, UINT, UINT> m_mapPresentCommands;
+};
+

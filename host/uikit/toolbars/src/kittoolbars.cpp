@@ -14,15 +14,11 @@
 #include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kittoolbarimages.h"
+#include "kitworkspacelink.h"
 #include "kitvisualmanager.h"
 
 IMPLEMENT_DYNCREATE(CKitBaseToolBar, CKitControlBar)
 IMPLEMENT_SERIAL(CKitToolBar, CKitBaseToolBar, VERSIONABLE_SCHEMA | 1)
-IMPLEMENT_DYNCREATE(CKitMenuBar, CKitToolBar)
-IMPLEMENT_DYNCREATE(CKitPopupMenuBar, CKitToolBar)
-IMPLEMENT_DYNCREATE(CKitPopupMenu, CMiniFrameWnd)
-IMPLEMENT_SERIAL(CKitToolbarMenuButton, CKitToolbarButton, VERSIONABLE_SCHEMA | 1)
-IMPLEMENT_SERIAL(CKitShowAllButton, CKitToolbarMenuButton, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_SERIAL(CKitToolbarComboBoxButton, CKitToolbarButton, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_SERIAL(CKitToolbarEditBoxButton, CKitToolbarButton, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_SERIAL(CCustomizeButton, CKitToolbarMenuButton, VERSIONABLE_SCHEMA | 1)
@@ -44,7 +40,6 @@ int CKitToolBar::m_nGrayColdPercent = 0;
 BOOL CKitToolBar::m_bTranslateLayout = FALSE;
 CKitCommandUsageLink* CKitCommandUsageLink::m_pUsage = nullptr;
 BOOL CKitToolbarEditBoxButton::m_bFlat = FALSE;
-CKitPopupMenu* CKitPopupMenu::m_pActivePopupMenu = nullptr;
 CKitToolBarImages CKitToolBar::m_GlobalImages, CKitToolBar::m_GlobalColdImages, CKitToolBar::m_GlobalDisabledImages,
     CKitToolBar::m_GlobalMenuImages, CKitToolBar::m_GlobalDisabledMenuImages, CKitToolBar::m_GlobalLargeImages,
     CKitToolBar::m_GlobalLargeColdImages, CKitToolBar::m_GlobalLargeDisabledImages;
@@ -725,30 +720,75 @@ void CKitToolBar::EnableCustomizeButton(BOOL bEnable, int iCustomizeCmd, const C
   if (GetSafeHwnd()) UpdateLayoutRect();
 }
 
-// ---------------------------------------------------------------- popup menus
+// ---------------------------------------------------------------- archive
 
-int CKitPopupMenu::HitTestPoint(CPoint ptScreen) const {
-  CRect rect;
-  GetWindowRect(rect);
-  if (!rect.PtInRect(ptScreen)) return MENU_HIT_OUTSIDE;
-  // The shadow lies inside the window, along its right and bottom edges.
-  const int depth = (m_bShadowsOn && !m_bNoShadow) ? CKitVisualManager::GetInstance()->GetMenuShadowDepth() : 0;
-  if (depth > 0 && ptScreen.x >= rect.right - depth) return MENU_HIT_SHADOW_RIGHT;
-  if (depth > 0 && ptScreen.y >= rect.bottom - depth) return MENU_HIT_SHADOW_BOTTOM;
-  return MENU_HIT_MENU;
-}
-
-CKitPopupMenuBar* CKitPopupMenuBar::FindDestPopupBar(CPoint ptScreen) {
-  for (CWnd* w = GetParent(); w;) {
-    auto* popup = DYNAMIC_DOWNCAST(CKitPopupMenu, w);
-    if (!popup) break;
-    CKitPopupMenuBar* bar = popup->GetMenuBar();
-    CRect rect;
-    if (bar->GetSafeHwnd()) {
-      bar->GetWindowRect(rect);
-      if (rect.PtInRect(ptScreen)) return bar;
+void CKitToolBar::Serialize(CArchive& ar) {
+  constexpr int kDataVersionMruWidth = 0x60200;
+  try {
+    CKitBaseToolBar::Serialize(ar);
+    if (m_bLocked) return;
+    CKitWorkspaceLink* workspace = CKitWorkspaceLink::Get();
+    const bool mruWidth = workspace != nullptr && workspace->GetDataVersion() >= kDataVersionMruWidth;
+    if (ar.IsStoring()) {
+      CObList stored;
+      for (POSITION pos = m_Buttons.GetHeadPosition(); pos;) {
+        auto* button = static_cast<CKitToolbarButton*>(m_Buttons.GetNext(pos));
+        if (button->CanBeStored()) stored.AddTail(button);
+      }
+      stored.Serialize(ar);
+      CString name;
+      if (GetSafeHwnd()) GetWindowText(name);
+      ar << static_cast<LONG>(m_bTextLabels) << name;
+      if (mruWidth) ar << static_cast<LONG>(m_nMRUWidth);
+      return;
     }
-    w = popup->GetParentPopupMenu();
+    CCustomizeButton* chevron = nullptr;
+    if (m_pCustomizeButton) {
+      chevron = new CCustomizeButton;
+      chevron->CopyFrom(*m_pCustomizeButton);
+    }
+    RemoveAllButtons();
+    m_pCustomizeButton = nullptr;
+    m_Buttons.Serialize(ar);
+    BOOL broken = FALSE;
+    for (POSITION pos = m_Buttons.GetHeadPosition(); pos;) {
+      auto* button = DYNAMIC_DOWNCAST(CKitToolbarButton, m_Buttons.GetNext(pos));
+      if (!button) {
+        broken = TRUE;
+        break;
+      }
+      button->m_nStyle &= ~(TBBS_PRESSED | TBBS_CHECKED);
+      button->OnParentChanged(this);
+    }
+    if (broken) {
+      RemoveAllButtons();
+      delete chevron;
+      PositionButtons();
+      return;
+    }
+    LONG textLabels = 0;
+    CString name;
+    ar >> textLabels >> name;
+    if (CanShowTextLabels()) m_bTextLabels = textLabels;
+    if (chevron && InsertButton(chevron) >= 0)
+      m_pCustomizeButton = chevron;
+    else
+      delete chevron;
+    PositionButtons();
+    if (GetSafeHwnd()) SetWindowText(name);
+    for (POSITION pos = m_lstForbiddenCommands.GetHeadPosition(); pos;) {
+      const int index = CommandToIndex(m_lstForbiddenCommands.GetNext(pos));
+      if (index >= 0) RemoveButton(index);
+    }
+    if (mruWidth) {
+      LONG width = 0;
+      ar >> width;
+      m_nMRUWidth = width;
+    }
+  } catch (CArchiveException* e) {
+    TRACE("%s", "Archive exception in CKitToolBar::Serialize!\n");
+    e->Delete();
+  } catch (CException* e) {
+    e->Delete();
   }
-  return nullptr;
 }

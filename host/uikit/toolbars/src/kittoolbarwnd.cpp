@@ -9,7 +9,9 @@
 
 #include "kitglobals.h"
 #include "kitkeyboardlink.h"
+#include "kitlocalres.h"
 #include "kitmemdc.h"
+#include "kitmenusound.h"
 #include "kittoolbars.h"
 #include "kitvisualmanager.h"
 #include "menuimages.h"
@@ -797,7 +799,27 @@ void CKitToolBar::OnDestroy() {
   if (POSITION pos = GetAllToolbars().Find(this)) GetAllToolbars().RemoveAt(pos);
 }
 
+void CKitToolBar::OnResetPrompt() {
+  CString name;
+  if (GetSafeHwnd()) GetWindowText(name);
+  name.Trim();
+  CString format;
+  {
+    CKitLocalResource framework;
+    if (name.IsEmpty() && !name.LoadString(16104)) name = "<Untitled>";
+    if (!format.LoadString(16111)) format = "All your changes will be lost! Do you really want to reset the toolbar '%s'?";
+  }
+  CString prompt;
+  prompt.Format(format, static_cast<LPCTSTR>(name));
+  if (AfxMessageBox(prompt, MB_OKCANCEL | MB_ICONWARNING) == IDOK) RestoreOriginalState();
+}
+
 LRESULT CKitToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  static const UINT resetPrompt = ::RegisterWindowMessage("DIRIRAREVI_RESETRPROMPT");
+  if (message == resetPrompt) {
+    OnResetPrompt();
+    return 0;
+  }
   if (message == WM_IDLEUPDATECMDUI) {
     if (CWnd* target = GetCommandTarget()) {
       OnUpdateCmdUI(DYNAMIC_DOWNCAST(CFrameWnd, target), static_cast<BOOL>(wParam));
@@ -989,6 +1011,10 @@ void CKitToolBar::OnMouseMove(UINT nFlags, CPoint point) {
   const int oldHot = m_iHotButton;
   const int hit = HitTest(point);
   m_iHotButton = hit;
+  if (CKitToolbarMenuButton* open = GetDroppedDownMenu(); open && open->IsExclusive()) {
+    m_iHotButton = oldHot;
+    return;
+  }
   if (m_bFocusTracking && hit < 0 && ::GetFocus() == GetSafeHwnd()) {
     m_iHotButton = oldHot;
     return;
@@ -1107,7 +1133,10 @@ void CKitToolBar::OnLButtonDblClk(UINT nFlags, CPoint point) {
     CKitControlBar::OnLButtonDblClk(nFlags, point);
     return;
   }
-  if (CKitToolbarButton* button = GetButton(hit)) button->OnDblClk(this);
+  CKitToolbarButton* button = GetButton(hit);
+  if (button) button->OnDblClk(this);
+  // The system-menu icon's double click closes the child; no press follows.
+  if (button && button->IsKindOf(RUNTIME_CLASS(CKitToolbarSystemMenuButton))) return;
   OnLButtonDown(nFlags, point);
 }
 
@@ -1226,16 +1255,59 @@ BOOL CKitToolBar::ProcessMnemonic(UINT nChar) {
   }
   CKitToolbarButton* button = nullptr;
   if (!m_mapMnemonics.Lookup(key, button) || !button) return FALSE;
-  if (auto* menuButton = DYNAMIC_DOWNCAST(CKitToolbarMenuButton, button)) {
-    if (menuButton->OnClick(this, TRUE)) {
-      DropDownButton(menuButton);
-      return TRUE;
-    }
-  }
-  const UINT command = button->m_nID;
+  const CKitPopupMenu::ANIMATION_TYPE animation = CKitPopupMenu::GetAnimationType();
+  CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
+  const BOOL dropped = DropDownMenu(button);
+  CKitPopupMenu::SetAnimationType(animation);
+  if (dropped) return TRUE;
+  return InvokeCommand(button);
+}
+
+BOOL CKitToolBar::DropDownMenu(CKitToolbarButton* pButton) {
+  auto* menuButton = DYNAMIC_DOWNCAST(CKitToolbarMenuButton, pButton);
+  if (!menuButton || !menuButton->OnClick(this, FALSE)) return FALSE;
+  if (menuButton->m_pOpenPopup && menuButton->m_pOpenPopup->GetSafeHwnd())
+    menuButton->m_pOpenPopup->SendMessage(WM_KEYDOWN, VK_HOME);
+  DropDownButton(menuButton);
+  return TRUE;
+}
+
+BOOL CKitToolBar::InvokeCommand(CKitToolbarButton* pButton) {
+  const UINT command = pButton ? pButton->m_nID : 0;
   if (command == 0 || command == (UINT)-1) return FALSE;
+  PlayMenuSound(1);
   AddCommandUsage(command);
   if (CWnd* owner = GetOwner()) owner->PostMessage(WM_COMMAND, command);
+  return TRUE;
+}
+
+BOOL CKitToolBar::DropDownPrevMenu() { return DropDownNeighbourMenu(-1); }
+
+BOOL CKitToolBar::DropDownNextMenu() { return DropDownNeighbourMenu(1); }
+
+BOOL CKitToolBar::DropDownNeighbourMenu(int nStep) {
+  int index = -1;
+  CKitToolbarMenuButton* open = GetDroppedDownMenu(&index);
+  if (!open || open->IsExclusive()) return FALSE;
+  const int count = GetCount();
+  int found = index;
+  for (int at = index + nStep;; at += nStep) {
+    if (at < 0) at = count - 1;
+    if (at >= count) at = 0;
+    if (at == index) break;
+    auto* candidate = DYNAMIC_DOWNCAST(CKitToolbarMenuButton, GetButton(at));
+    if (candidate && !(candidate->m_nStyle & TBBS_DISABLED)) {
+      found = at;
+      break;
+    }
+  }
+  if (found == index) return TRUE;
+  const CKitPopupMenu::ANIMATION_TYPE animation = CKitPopupMenu::GetAnimationType();
+  CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
+  OpenMenuButton(found);
+  CKitPopupMenu::SetAnimationType(animation);
+  auto* now = DYNAMIC_DOWNCAST(CKitToolbarMenuButton, GetButton(m_iDroppedDownButton));
+  if (now && now->m_pOpenPopup && now->m_pOpenPopup->GetSafeHwnd()) now->m_pOpenPopup->SendMessage(WM_KEYDOWN, VK_HOME);
   return TRUE;
 }
 
@@ -1253,6 +1325,7 @@ CKitToolbarMenuButton* CKitToolBar::GetDroppedDownMenu(int* pIndex) const {
 }
 
 BOOL CKitToolBar::DropDownButton(CKitToolbarButton* pButton) {
+  if (CKitToolbarMenuButton* open = GetDroppedDownMenu(); open && open->IsExclusive()) return TRUE;
   if (!pButton) {
     m_iDroppedDownButton = -1;
     return TRUE;
@@ -1266,11 +1339,45 @@ BOOL CKitToolBar::DropDownButton(CKitToolbarButton* pButton) {
 void CKitToolBar::OpenMenuButton(int iButton) {
   if (iButton == m_iDroppedDownButton && m_iDroppedDownButton >= 0) iButton = -1;
   m_iDroppedDownButton = iButton;
-  // Menu buttons open their popups with the menus work; until then there is
-  // never an open one to hand over.
   CKitToolbarMenuButton* open = GetDroppedDownMenu();
   if (!open && !m_bCustomizeMode) return;
-  if (iButton < 0 || iButton >= GetCount()) m_iDroppedDownButton = -1;
+  if (open && open->IsExclusive()) return;
+  if (iButton < 0 || iButton >= GetCount()) {
+    m_iDroppedDownButton = -1;
+    if (m_bCustomizeMode && !m_bAltCustomizing && open) open->OnCancelMode();
+    return;
+  }
+  auto* next = DYNAMIC_DOWNCAST(CKitToolbarMenuButton, GetButton(iButton));
+  if (next != open) {
+    if (open) {
+      if (!m_bCustomizeMode) {
+        const int hot = m_iHotButton;
+        m_iHotButton = -1;
+        open->OnCancelMode();
+        m_iHotButton = hot;
+      } else {
+        open->OnCancelMode();
+      }
+    }
+    if (next && !(m_bCustomizeMode && next->IsKindOf(RUNTIME_CLASS(CKitToolbarSystemMenuButton))))
+      next->OnClick(this, TRUE);
+  } else if (m_bCustomizeMode && next && next->IsDroppedDown()) {
+    next->OnCancelMode();
+  }
+  if (m_bCustomizeMode) {
+    const int oldHot = m_iHotButton;
+    if (oldHot >= 0) InvalidateButton(oldHot);
+    CKitToolbarButton* selected = GetButton(m_iDroppedDownButton);
+    if (!selected) return;
+    m_iSelectedButton = IsSeparator(selected) ? -1 : m_iDroppedDownButton;
+    InvalidateButton(m_iSelectedButton);
+  }
+  if (m_iDroppedDownButton >= 0 && m_iDroppedDownButton < GetCount() && m_iDroppedDownButton != m_iHotButton) {
+    InvalidateButton(m_iHotButton);
+    m_iHotButton = m_iDroppedDownButton;
+    InvalidateButton(m_iHotButton);
+    UpdateWindow();
+  }
 }
 
 BOOL CKitToolBar::NotifyControlCommand(CKitToolbarButton* pButton, BOOL bAccelerator, int nNotifyCode,

@@ -14,6 +14,9 @@
 #include "kitframewnd.h"
 #include "kittoolbars.h"
 
+// Brings in the X headers, which come after the framework's.
+#include "guitestkit.h"
+
 // The X headers come last: their macros would rename names of the above.
 #include <X11/Xlib.h>
 #ifdef NV_HAVE_XTEST
@@ -22,26 +25,9 @@
 
 namespace {
 
-std::unique_ptr<nv::test::PrivateXServer> g_server;
-Display* g_dpy = nullptr;
-
-// The server starts before the first window of the process, which then
-// opens on it.
-class XServer : public ::testing::Environment {
- public:
-  void SetUp() override {
-    g_server = std::make_unique<nv::test::PrivateXServer>(1280, 1024);
-    if (!g_server->Ok()) return;
-    setenv("DISPLAY", g_server->Display().c_str(), 1);
-    setenv("NORVALE_DISPLAY", "x11", 1);
-    g_dpy = XOpenDisplay(g_server->Display().c_str());
-  }
-  void TearDown() override {
-    if (g_dpy) XCloseDisplay(g_dpy);
-    g_server.reset();
-  }
-};
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new XServer);
+using guitest::g_dpy;
+using guitest::g_server;
+using guitest::PumpUntil;
 
 // The frame records the commands that reach it.
 class Frame : public CKitFrameWnd {
@@ -56,25 +42,6 @@ class Frame : public CKitFrameWnd {
 BEGIN_MESSAGE_MAP(Frame, CKitFrameWnd)
   ON_COMMAND_RANGE(100, 199, OnCommandRange)
 END_MESSAGE_MAP()
-
-// Runs this thread's messages, through the windows' pre-translation as an
-// application's loop does, until `done` holds or ms milliseconds pass.
-bool PumpUntil(HWND top, const std::function<bool()>& done, int ms = 10000) {
-  const DWORD end = ::GetTickCount() + static_cast<DWORD>(ms);
-  for (;;) {
-    MSG m;
-    while (::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (!CWnd::WalkPreTranslateTree(top, &m)) {
-        ::TranslateMessage(&m);
-        ::DispatchMessage(&m);
-      }
-    }
-    if (done()) return true;
-    const DWORD now = ::GetTickCount();
-    if (now >= end) return false;
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min<DWORD>(end - now, 20), QS_ALLINPUT);
-  }
-}
 
 void MovePointer(CPoint p) {
 #ifdef NV_HAVE_XTEST

@@ -1,0 +1,31 @@
+// What the menus ask of the tear-off manager, which lives with the frames:
+// counting the ids of torn-off bars in and out of use and carrying an id in
+// a sub-menu's caption. The application's manager answers when nothing is
+// installed here; tests install a fake. Without either, ids are neither
+// counted nor encoded.
+#pragma once
+
+#include <mfc.h>
+
+class CKitTearOffLink {
+ public:
+  virtual ~CKitTearOffLink() = default;
+  virtual void SetInUse(UINT uiCmdId, BOOL bUse = TRUE) = 0;
+  // The id a caption carries (the caption is cut to its text), else 0 and
+  // the caption stays as it is.
+  virtual UINT ParseTearOffCaption(CString& str) = 0;
+  // Writes the caption that carries the id.
+  virtual void BuildTearOffCaption(UINT uiID, CString& str) = 0;
+  // With a menu: gives the tear-off items of its tree their ids; with null:
+  // forgets the ids in use.
+  virtual void SetupTearOffMenus(HMENU hMenu) = 0;
+  virtual void Reset(HMENU hMenu) = 0;
+
+  // The installed link (a test's fake), else the application's tear-off
+  // manager when it has one, else null.
+  static CKitTearOffLink* Get();
+  static void Set(CKitTearOffLink* pTearOff) { m_pTearOff = pTearOff; }
+
+ private:
+  static CKitTearOffLink* m_pTearOff;
+};

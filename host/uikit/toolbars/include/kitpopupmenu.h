@@ -1,0 +1,335 @@
+// Popup menus: the window every drop-down menu, sub-menu and context menu
+// opens in (CKitPopupMenu), and the toolbar inside it that holds, lays out
+// and runs the items (CKitPopupMenuBar). A popup is placed against the work
+// area of its monitor, keeps the chain of open menus together through the
+// menu buttons that opened them, routes the chosen command and closes the
+// chain. Popups are created with new and delete themselves with their
+// window: a creator never deletes one after Create, whether it succeeded or
+// not, and reads the button's open popup instead.
+//
+//   auto* popup = new CKitPopupMenu;
+//   popup->Create(pFrame, x, y, hMenu);      // the popup owns hMenu now
+#pragma once
+
+#include <mfc.h>
+
+#include "kittoolbarmenubutton.h"
+#include "kittoolbars.h"
+
+class CKitPopupMenu;
+
+// The bar inside a popup menu that holds its items.
+class CKitPopupMenuBar : public CKitToolBar {
+  DECLARE_DYNCREATE(CKitPopupMenuBar)
+ public:
+  CKitPopupMenuBar();
+  ~CKitPopupMenuBar() override;
+
+  // The image size of the items: a locked source toolbar's own, else the
+  // shared menu image size.
+  virtual CSize GetCurrentMenuImageSize() const;
+
+  INT_PTR OnToolHitTest(CPoint point, NV_TOOLHIT* pTI) const override;
+  void AdjustLayout() override;
+  CSize CalcSize(BOOL bVertDock) override;
+  BOOL IsRegularToolBar() const override { return FALSE; }
+  void SetButtonStyle(int nIndex, UINT nStyle) override;
+  BOOL ProcessMnemonic(UINT /*nChar*/) override { return FALSE; }
+  BOOL SetDefaultButtonText(CKitToolbarButton* pButton) override;
+  void OnFillBackground(CDC* pDC) override;
+  BOOL GetFrameToolTipText(CKitToolbarButton* /*pButton*/, CString& /*strTTText*/) const override { return FALSE; }
+  void OpenMenuButton(int iButton) override;
+  CWnd* GetCommandTarget() const override;
+  void PositionButtons() override;
+  BOOL InterceptButtonCommand(CKitToolbarButton* pButton) override;
+  BOOL AllowHighlightDisabled() const override { return m_bHighlightDisabled; }
+  BOOL AllowShowOnList() const override { return FALSE; }
+  void DrawSeparator(CDC* pDC, const CRect& rect, BOOL bHorz) override;
+  BOOL OnKey(UINT nChar) override;
+  BOOL AllowsAltCustomization() const override { return FALSE; }
+  void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
+
+  // Fills the bar from a Windows menu; with show-all FALSE rarely used
+  // commands stay out (their mnemonics still work). FALSE for no menu.
+  BOOL ImportFromMenu(HMENU hMenu, BOOL bShowAllCommands = FALSE);
+  // A new Windows popup menu of the items (the caller owns it).
+  HMENU ExportToMenu() const;
+  BOOL BuildOrigItems(UINT uiMenuResID);
+  // Runs the command (0: only closes) and closes the chain; the result of
+  // the popup's DestroyWindow.
+  BOOL InvokeMenuCommand(UINT uiCmdId, const CKitToolbarMenuButton* pMenuItem);
+  void SetInCommand(BOOL bInCommand = TRUE);
+  // Opens the button's sub-menu after factor times the menu delay.
+  void StartPopupMenuTimer(CKitToolbarMenuButton* pMenuButton, int nDelayFactor = 1);
+  // Stops the delayed close of a sub-menu and closes it now.
+  void CloseDelayedSubMenu();
+  // Keeps open the sub-menu that was waiting to close.
+  void CancelDelayedClose();
+  // The bar of the open popup chain (this bar's popup and the popups that
+  // opened it) whose window lies under the screen point, else the bar that
+  // holds the outermost popup's button when the point lies on it; null when
+  // none.
+  CKitPopupMenuBar* FindDestPopupBar(CPoint ptScreen);
+  CKitToolBar* FindDestBar(CPoint ptScreen);
+  int GetScrollRow() const { return m_nScrollRow; }
+  void SetScrollRow(int nRow) { m_nScrollRow = nRow; }
+  UINT GetDefaultCommand() const { return m_uiDefaultCommand; }
+  BOOL RestoreFromMenuCache(HMENU hMenu);
+  // Takes the item out and deletes it, leaving the separators around it as
+  // they are (RemoveButton tidies them).
+  void DeleteItem(int iIndex);
+  BOOL IsAllCommandsShown() const { return m_bAllCommandsShown; }
+  void SetMaxWidth(int nMaxWidth) { m_nMaxWidth = nMaxWidth; }
+  CKitPopupMenu* GetPopupMenu() const;
+  static int GetLastCommandIndex() { return m_nLastCommandIndex; }
+  // The system's menu delay in milliseconds (read once).
+  static UINT GetMenuShowDelay();
+  // Forgets the delay read, so that the next bar reads it again (tests).
+  static void ResetMenuShowDelay() { m_nMenuShowDelay = (UINT)-1; }
+  BOOL IsTrackMode() const { return m_bInTrackingLoop; }
+
+  BOOL m_bGridLook = FALSE;
+  CKitToolBar* m_pImageSourceBar = nullptr;
+  UINT m_uiDefaultCommand = 0;
+  CKitToolbarMenuButton* m_pDelayedOpenButton = nullptr;
+  CKitToolbarMenuButton* m_pDelayedCloseButton = nullptr;
+  BOOL m_bNoPressYet = TRUE;
+  BOOL m_bIgnoreFirstMove = TRUE;
+  int m_nScrollRow = 0;
+  int m_nSeparatorLeftInset = 0;
+  int m_nSeparatorRightInset = 0;
+  BOOL m_bAllCommandsShown = TRUE;
+  int m_nMaxWidth = -1;
+  CUIntArray m_arColumnRight;
+  CMap<UINT, UINT, UINT, UINT> m_mapHiddenMnemonics{10};
+  BOOL m_bInCommand = FALSE;
+  BOOL m_bInTrackingLoop = FALSE;
+  BOOL m_bReleaseAllowed = TRUE;
+  BOOL m_bGridMode = FALSE;
+  int m_nGridRows = 1;
+  // No image column: the looks draw none and separators start at 0.
+  BOOL m_bNoImageColumn = FALSE;
+  // The popup this bar lives in (null for a bar outside a popup).
+  CKitPopupMenu* m_pPopup = nullptr;
+
+  static UINT m_nMenuShowDelay;
+  static int m_nLastCommandIndex;
+  static BOOL m_bHighlightDisabled;
+
+  static constexpr UINT kTimerOpen = 1;
+  static constexpr UINT kTimerClose = 2;
+
+ protected:
+  afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  afx_msg void OnDestroy();
+  afx_msg void OnNcPaint() {}
+  afx_msg void OnNcCalcSize(BOOL /*bCalcValidRects*/, NCCALCSIZE_PARAMS* /*lpncsp*/) {}
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+  DECLARE_MESSAGE_MAP()
+
+  // Moves the hot item to the target and repaints both.
+  void MoveHot(int iTarget);
+  // Passes a mouse message to the bar of the chain under the point.
+  BOOL ForwardMouse(UINT message, UINT nFlags, CPoint point);
+};
+
+class CKitPopupMenu : public CMiniFrameWnd {
+  DECLARE_DYNCREATE(CKitPopupMenu)
+ public:
+  enum DropDirection { DROP_DIRECTION_NONE, DROP_DIRECTION_BOTTOM, DROP_DIRECTION_TOP, DROP_DIRECTION_RIGHT,
+                       DROP_DIRECTION_LEFT };
+  enum ANIMATION_TYPE { NO_ANIMATION = 0, UNFOLD = 1, SLIDE = 2, FADE = 3 };
+  // Where a screen point lies: outside the window, in the right or bottom
+  // shadow strip, on the logo band, on the items or the tear-off strip.
+  enum MenuHit { MENU_HIT_MENU = 0, MENU_HIT_SHADOW_RIGHT = 1, MENU_HIT_SHADOW_BOTTOM = 2, MENU_HIT_LOGO = 3,
+                 MENU_HIT_OUTSIDE = 4, MENU_HIT_TEAROFF = 5 };
+
+  CKitPopupMenu();
+  ~CKitPopupMenu() override;
+
+  virtual CKitPopupMenuBar* GetMenuBar() { return &m_wndPopupBar; }
+  // The popup's bar is invoking a command at this moment.
+  virtual BOOL IsInCommand() { return m_wndPopupBar.m_bInCommand; }
+  // The opening animation is done and the menu does not scroll.
+  virtual BOOL IsAtRest() const { return m_bAnimationDone && m_nScrollDirection == 0; }
+  virtual BOOL ImportMenu();
+  virtual BOOL TearOffIntoToolBar(CPoint point);
+  // The toolbar a torn-off menu becomes; the calendar and colour popups
+  // build their own.
+  virtual CKitToolBar* BuildTearOffToolBar(CFrameWnd* pWndMain, UINT uiID, LPCTSTR lpszName);
+  // Creates and shows the window; the popup takes hMenu (destroyed with the
+  // object unless SetAutoDestroy(FALSE)). On FALSE the object is gone.
+  virtual BOOL Create(CWnd* pWndParent, int x, int y, HMENU hMenu, BOOL bLocked = FALSE, BOOL bOwnMessage = FALSE);
+
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  void RecalcLayout(BOOL bNotify = TRUE) override;
+
+  CKitToolbarMenuButton* GetParentButton() const { return m_pParentButton; }
+  CKitPopupMenu* GetParentPopupMenu() const;
+  CKitToolBar* GetParentButtonBar() const;
+  CKitToolbarMenuButton* GetHotMenuItem();
+  int InsertItem(const CKitToolbarMenuButton& button, int iInsertAt = -1);
+  int InsertSeparator(int iInsertAt = -1);
+  int GetMenuItemCount() const { return m_wndPopupBar.GetCount(); }
+  CKitToolbarMenuButton* GetMenuItem(int iIndex) const;
+  BOOL RemoveItem(int iIndex);
+  void RemoveAllItems();
+  CKitToolbarMenuButton* FindItemByNestedCommand(UINT uiCmd) const;
+  void CloseMenu(BOOL bSetFocusToBar = FALSE);
+  void ShowAllCommands();
+  int HitTestPoint(CPoint ptScreen) const;
+  BOOL BuildMenu();
+  BOOL DestroyBuiltMenu();
+  BOOL PostMenuCommand(UINT uiCommandID);
+  void CloseSubMenus();
+  BOOL HasParentButton() const { return m_pParentButton != nullptr; }
+  void SetMaxWidth(int nMaxWidth);
+  void SetMenuLogo(int nSize, int nSide);
+  // While toolbars are customized: the items go back into the parent
+  // buttons, up the chain.
+  void WriteBackToParentButton();
+
+  void SetAutoDestroy(BOOL bAutoDestroy = TRUE) { m_bDestroyMenuOnDelete = bAutoDestroy; }
+  void SetRightAligned(BOOL bRightAligned = TRUE) { m_bRightAligned = bRightAligned; }
+  void SetRightAlign(BOOL bRightAligned = TRUE) { SetRightAligned(bRightAligned); }
+  BOOL IsRightAligned() const { return m_bRightAligned; }
+  void SetCommandWnd(CWnd* pWnd) { m_pCommandWnd = pWnd; }
+  void SetMessageWnd(CWnd* pWnd) { SetCommandWnd(pWnd); }
+  CWnd* GetCommandWnd() const { return m_pCommandWnd; }
+  void SetMenuKind(int nKind) { m_nMenuKind = nKind; }
+  int GetMenuKind() const { return m_nMenuKind; }
+  BOOL IsRecentlyUsedMenusSuspended() const { return m_bRecentlyUsedSuspended; }
+  void SuspendRecentlyUsedMenus();
+  BOOL IsAnimationSuspended() const { return m_bRecentlyUsedSuspended; }
+  DropDirection GetDropDirection() const { return static_cast<DropDirection>(m_nDropDirection); }
+  BOOL WasShown() const { return m_bFramePainted; }
+  BOOL IsNoShadow() const { return m_bNoShadow; }
+  BOOL IsIdle() const { return IsAtRest(); }
+  BOOL IsClosing() const { return m_bClosing; }
+  BOOL HasScrollButtons() const { return m_bHasScrollButtons; }
+  int GetShadowDepth() const { return m_nShadowDepth; }
+  CSize GetFinalSize() const { return m_sizeFinal; }
+  CPoint GetScreenPos() const { return m_ptScreenPos; }
+  // The side-bar mode the looks read: 0 while the menu lists a toolbar's buttons.
+  int GetSideBarMode() const { return m_nMenuKind; }
+  void SetSideBarMode(int nMode) { m_nMenuKind = nMode; }
+  BOOL IsBuildingToolbarMenu() const { return m_nMenuKind == 0; }
+
+  static BOOL ActivateThroughFrame(CFrameWnd* pWndFrame, CKitPopupMenu* pPopup);
+  static CKitPopupMenu* GetActiveMenu() { return m_pActivePopupMenu; }
+  static BOOL AreMenuShadowsOn() { return m_bMenuShadows; }
+  static void EnableMenuShadows(BOOL bEnable = TRUE) { m_bMenuShadows = bEnable; }
+  static void SetAnimationInterval(int nMs);
+  static int GetAnimationInterval() { return m_nAnimationInterval; }
+  static ANIMATION_TYPE GetAnimationType() { return m_nAnimationType; }
+  static void SetAnimationType(ANIMATION_TYPE type) { m_nAnimationType = type; }
+  static void UpdateAllShadows(LPRECT lprectScreen = nullptr);
+  static BOOL IsMenuSound() { return m_bMenuSound; }
+  static void EnableMenuSound(BOOL bEnable = TRUE) { m_bMenuSound = bEnable; }
+
+  // Painting, animation, scrolling and the shadow.
+  void DrawMenuFrame(CDC* pDC);
+  void DrawScrollButton(CDC* pDC, const CRect& rect, int nGlyph, BOOL bHighlighted);
+  BOOL PlaceMenuBar(BOOL bForceResize);
+  BOOL CanScrollUp() const;
+  BOOL CanScrollDown() const;
+  void UpdateShadow(LPRECT lprectScreen = nullptr);
+
+  BOOL m_bCloseParentOnDestroy = TRUE;
+  CWnd* m_pCommandWnd = nullptr;
+  CKitToolbarMenuButton* m_pParentButton = nullptr;
+  int m_nDropDirection = DROP_DIRECTION_NONE;
+  CKitPopupMenuBar m_wndPopupBar;
+  HMENU m_hMenu = nullptr;
+  CPoint m_ptScreenPos{0, 0};
+  CPoint m_ptRequestedPos{0, 0};
+  CSize m_sizeFinal{0, 0};
+  int m_nBarHeight = 0;
+  BOOL m_bDestroyMenuOnDelete = TRUE;
+  BOOL m_bInTrackingLoop = FALSE;
+  BOOL m_bRightAligned = FALSE;
+  BOOL m_bFramePainted = FALSE;
+  BOOL m_bClosing = FALSE;
+  int m_nMaxWidth = -1;
+  int m_nLogoSize = 0;
+  int m_nLogoSide = 0;
+  CString m_strCaption;
+  CSize m_sizeAnimated{0, 0};
+  BOOL m_bAnimateFromLeft = TRUE;
+  BOOL m_bAnimateFromTop = TRUE;
+  BOOL m_bAnimationDone = TRUE;
+  BOOL m_bHasScrollButtons = FALSE;
+  CRect m_rectScrollUpButton{0, 0, 0, 0};
+  CRect m_rectScrollDownButton{0, 0, 0, 0};
+  int m_nScrollDirection = 0;
+  int m_nScrollButtonHeight = 0;
+  CBitmap m_bmpFadeBackground, m_bmpMenuImage, m_bmpFadeResult;
+  int m_nFadePercent = 0;
+  uint32_t* m_pFadeBackgroundBits = nullptr;
+  uint32_t* m_pMenuImageBits = nullptr;
+  uint32_t* m_pFadeResultBits = nullptr;
+  int m_nShadowDepth = 0;
+  CBitmap m_bmpSavedRightStrip, m_bmpSavedBottomStrip;
+  BOOL m_bTearOffCaptured = FALSE;
+  BOOL m_bTearOffStripHot = FALSE;
+  CRect m_rectTearOffStrip{0, 0, 0, 0};
+  CToolTipCtrl m_wndToolTip;
+  BOOL m_bRecentlyUsedSuspended = FALSE;
+  int m_nMenuKind = 2;
+  CMenu* m_pBuiltMenu = nullptr;
+  void* m_pAccObject = nullptr;
+  // No shadow of its own (a chevron that draws its own glyphs, parent not
+  // right to left).
+  BOOL m_bNoShadow = FALSE;
+  DWORD m_dwLastAnimationTick = 0;
+  // Set while Create runs: a frame that refuses the popup then closes
+  // nothing itself (the failed creation destroys the window).
+  BOOL m_bInCreation = FALSE;
+  // The window exists: PostNcDestroy deletes the object.
+  BOOL m_bWindowExists = FALSE;
+  // Points at Create's flag while it runs, so that it knows when the
+  // object was deleted under it.
+  bool* m_pDeleted = nullptr;
+  BOOL m_bPlacingAgain = FALSE;
+
+  static ANIMATION_TYPE m_nAnimationType;
+  static int m_nAnimationInterval;
+  static BOOL m_bMenuShadows;
+  static CKitPopupMenu* m_pActivePopupMenu;
+  static BOOL m_bSavedRecentlyUsedMenus;
+  static BOOL m_bMenuSound;
+
+  static constexpr UINT kTimerAnimation = 1;
+  static constexpr UINT kTimerScroll = 2;
+
+ protected:
+  void PostNcDestroy() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnPaint();
+  afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
+  afx_msg void OnDestroy();
+  afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+  afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
+  afx_msg void OnActivateApp(BOOL bActive, DWORD dwThreadID);
+  DECLARE_MESSAGE_MAP()
+
+  // Puts the user tools where the menu has the tools entry.
+  void InsertUserTools();
+  void AnimationStep();
+  void ScrollStep();
+  void PaintAnimationFrame(CDC* pDC);
+  // The item bar's rectangle inside the border, logo and tear-off strip.
+  CRect ItemsArea() const;
+};

@@ -1,0 +1,986 @@
+// The popup menu window: creation and import, placement against the work
+// area, the chain of open menus and its closing, the keyboard, the tear-off
+// strip, export to a Windows menu and the accessibility messages.
+#include <win/assert.h>
+
+#include <algorithm>
+
+#include "kitframewnd.h"
+#include "kitframes.h"
+#include "kitcommandmanager.h"
+#include "kitglobals.h"
+#include "kitlocalres.h"
+#include "kitmenusound.h"
+#include "kitpopupmenu.h"
+#include "kittoolbarlinks.h"
+#include "kittoolbars.h"
+#include "kitusertools.h"
+#include "kitvisualmanager.h"
+#include "menuhash.h"
+#include "menuimages.h"
+
+IMPLEMENT_DYNCREATE(CKitPopupMenu, CMiniFrameWnd)
+
+CKitPopupMenu::ANIMATION_TYPE CKitPopupMenu::m_nAnimationType = CKitPopupMenu::NO_ANIMATION;
+int CKitPopupMenu::m_nAnimationInterval = 30;
+BOOL CKitPopupMenu::m_bMenuShadows = TRUE;
+CKitPopupMenu* CKitPopupMenu::m_pActivePopupMenu = nullptr;
+BOOL CKitPopupMenu::m_bSavedRecentlyUsedMenus = FALSE;
+BOOL CKitPopupMenu::m_bMenuSound = TRUE;
+
+namespace {
+
+constexpr UINT kRecentFile = 0xE110;
+constexpr int kTearOffHeight = 10;
+
+UINT AccHitTestMessage() {
+  static const UINT message = ::RegisterWindowMessage("KITM_ACCHITTEST");
+  return message;
+}
+UINT AccGetStateMessage() {
+  static const UINT message = ::RegisterWindowMessage("KITM_ACCGETSTATE");
+  return message;
+}
+UINT GetObjectMessage() {
+  static const UINT message = ::RegisterWindowMessage("KITM_GETOBGECT");
+  return message;
+}
+
+CKitToolbarFrameHooks* HooksOf(CWnd* frame) { return CKitToolbarFrameHooks::Of(frame); }
+
+// A toolbar torn off a menu belongs to its window: it goes when the window
+// goes, whoever destroys it.
+class TornOffToolBar : public CKitToolBar {
+ public:
+  BOOL m_bWindowMade = FALSE;
+
+ protected:
+  void PostNcDestroy() override {
+    if (m_bWindowMade) delete this;
+  }
+};
+
+}  // namespace
+
+CKitPopupMenu::CKitPopupMenu() {
+  m_wndPopupBar.m_pPopup = this;
+  if (globalData.bIsRemoteSession) m_nAnimationType = NO_ANIMATION;
+  if (m_nAnimationType == FADE && globalData.nBitsPerPixel <= 8) m_nAnimationType = NO_ANIMATION;
+  m_bAnimationDone = m_nAnimationType == NO_ANIMATION;
+}
+
+CKitPopupMenu::~CKitPopupMenu() {
+  if (m_pDeleted) *m_pDeleted = true;
+  if (m_bDestroyMenuOnDelete && m_hMenu && ::IsMenu(m_hMenu)) ::DestroyMenu(m_hMenu);
+  DestroyBuiltMenu();
+  if (m_pActivePopupMenu == this) m_pActivePopupMenu = nullptr;
+}
+
+// ---------------------------------------------------------------- the chain
+
+CKitPopupMenu* CKitPopupMenu::GetParentPopupMenu() const {
+  if (!m_pParentButton) return nullptr;
+  auto* bar = DYNAMIC_DOWNCAST(CKitPopupMenuBar, m_pParentButton->GetParentWnd());
+  return bar ? bar->GetPopupMenu() : nullptr;
+}
+
+CKitToolBar* CKitPopupMenu::GetParentButtonBar() const {
+  return m_pParentButton ? DYNAMIC_DOWNCAST(CKitToolBar, m_pParentButton->GetParentWnd()) : nullptr;
+}
+
+CKitToolbarMenuButton* CKitPopupMenu::GetHotMenuItem() {
+  return DYNAMIC_DOWNCAST(CKitToolbarMenuButton, m_wndPopupBar.GetButton(m_wndPopupBar.m_iHotButton));
+}
+
+int CKitPopupMenu::InsertItem(const CKitToolbarMenuButton& button, int iInsertAt) {
+  return m_wndPopupBar.InsertButtonCopy(button, iInsertAt);
+}
+
+int CKitPopupMenu::InsertSeparator(int iInsertAt) { return m_wndPopupBar.InsertSeparator(iInsertAt); }
+
+CKitToolbarMenuButton* CKitPopupMenu::GetMenuItem(int iIndex) const {
+  return DYNAMIC_DOWNCAST(CKitToolbarMenuButton, m_wndPopupBar.GetButton(iIndex));
+}
+
+BOOL CKitPopupMenu::RemoveItem(int iIndex) { return m_wndPopupBar.RemoveButton(iIndex); }
+
+void CKitPopupMenu::RemoveAllItems() { m_wndPopupBar.RemoveAllButtons(); }
+
+CKitToolbarMenuButton* CKitPopupMenu::FindItemByNestedCommand(UINT uiCmd) const {
+  for (int i = 0; i < m_wndPopupBar.GetCount(); ++i) {
+    CKitToolbarMenuButton* item = GetMenuItem(i);
+    if (!item) continue;
+    for (POSITION pos = item->m_lstSubItems.GetHeadPosition(); pos;) {
+      if (static_cast<CKitToolbarButton*>(item->m_lstSubItems.GetNext(pos))->m_nID == uiCmd) return item;
+    }
+  }
+  return nullptr;
+}
+
+void CKitPopupMenu::CloseSubMenus() {
+  for (int i = 0; i < m_wndPopupBar.GetCount(); ++i) {
+    if (CKitToolbarButton* item = m_wndPopupBar.GetButton(i)) item->OnCancelMode();
+  }
+}
+
+void CKitPopupMenu::SuspendRecentlyUsedMenus() {
+  m_bSavedRecentlyUsedMenus = CKitMenuBar::IsRecentlyUsedMenus();
+  CKitMenuBar::SetRecentlyUsedMenus(FALSE);
+  m_bRecentlyUsedSuspended = TRUE;
+}
+
+void CKitPopupMenu::SetMaxWidth(int nMaxWidth) {
+  m_nMaxWidth = nMaxWidth;
+  if (GetSafeHwnd() && m_wndPopupBar.GetSafeHwnd()) {
+    m_wndPopupBar.SetMaxWidth(nMaxWidth);
+    RecalcLayout();
+  }
+}
+
+void CKitPopupMenu::SetMenuLogo(int nSize, int nSide) {
+  m_nLogoSize = nSize;
+  m_nLogoSide = nSide;
+  RecalcLayout();
+}
+
+BOOL CKitPopupMenu::PostMenuCommand(UINT uiCommandID) {
+  if (!m_pCommandWnd || !m_pCommandWnd->GetSafeHwnd()) return FALSE;
+  m_pCommandWnd->PostMessage(WM_COMMAND, uiCommandID);
+  return TRUE;
+}
+
+BOOL CKitPopupMenu::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (CMiniFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  return m_pCommandWnd && m_pCommandWnd->GetSafeHwnd() && m_pCommandWnd->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CKitPopupMenu::SetAnimationInterval(int nMs) {
+  if (nMs < 1 || nMs > 200) return;
+  m_nAnimationInterval = nMs;
+}
+
+// ---------------------------------------------------------------- creation
+
+BEGIN_MESSAGE_MAP(CKitPopupMenu, CMiniFrameWnd)
+  ON_WM_CREATE()
+  ON_WM_SIZE()
+  ON_WM_PAINT()
+  ON_WM_MOUSEACTIVATE()
+  ON_WM_DESTROY()
+  ON_WM_KEYDOWN()
+  ON_WM_ERASEBKGND()
+  ON_WM_TIMER()
+  ON_WM_MOUSEMOVE()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONUP()
+  ON_WM_SHOWWINDOW()
+  ON_WM_ACTIVATEAPP()
+END_MESSAGE_MAP()
+
+BOOL CKitPopupMenu::Create(CWnd* pWndParent, int x, int y, HMENU hMenu, BOOL bLocked, BOOL bOwnMessage) {
+  PlayMenuSound(2);
+  NV_ASSERT(pWndParent != nullptr, "a popup opens for a window");
+  // Whatever happens below, a popup that is not made deletes itself: the
+  // caller never touches it after a FALSE.
+  bool deleted = false;
+  m_pDeleted = &deleted;
+  auto fail = [&]() {
+    if (!deleted) {
+      m_pDeleted = nullptr;
+      delete this;
+    }
+    return FALSE;
+  };
+  if (!pWndParent || !pWndParent->GetSafeHwnd()) return fail();
+  LPCSTR cls = AfxRegisterWndClass(CS_SAVEBITS, ::LoadCursor(nullptr, IDC_ARROW),
+                                   reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), nullptr);
+  m_hMenu = hMenu;
+  if (x == -1 && y == -1) {
+    CRect client;
+    pWndParent->GetClientRect(client);
+    pWndParent->ClientToScreen(client);
+    x = client.left + 5;
+    y = client.top + 5;
+  }
+  m_ptScreenPos = m_ptRequestedPos = CPoint(x, y);
+  const BOOL customize = CKitToolBar::GetCustomizeModeFlag();
+  const BOOL animate = m_nAnimationType != NO_ANIMATION && !customize;
+  if (!animate) m_bAnimationDone = TRUE;
+  if (CKitPopupMenu* parentPopup = GetParentPopupMenu()) m_bInTrackingLoop = parentPopup->m_bInTrackingLoop;
+  if (bOwnMessage)
+    m_pCommandWnd = pWndParent;
+  else if (CKitPopupMenu* parentPopup = GetParentPopupMenu())
+    m_pCommandWnd = parentPopup->m_pCommandWnd;
+  // The owner is the top-level window the parent sits in.
+  CWnd* owner = pWndParent->GetTopLevelParent();
+  if (!owner) owner = pWndParent;
+  const DWORD exStyle = (pWndParent->GetExStyle() & WS_EX_LAYOUTRTL) ? WS_EX_LAYOUTRTL : 0;
+  m_bInCreation = TRUE;
+  const BOOL made = CMiniFrameWnd::CreateEx(exStyle, cls, m_strCaption, WS_POPUP, CRect(x, y, x, y), owner, 0);
+  if (deleted) return FALSE;
+  m_bInCreation = FALSE;
+  if (!made || !GetSafeHwnd()) return fail();
+  m_pDeleted = nullptr;
+
+  if (m_bRightAligned) {
+    m_ptScreenPos.x -= m_sizeFinal.cx - 1;
+    m_ptRequestedPos = m_ptScreenPos;
+    RecalcLayout();
+  }
+  m_wndPopupBar.m_bLocked = bLocked;
+  if (animate) {
+    m_sizeAnimated = m_sizeFinal + CSize(m_nShadowDepth, m_nShadowDepth);
+    if (m_nAnimationType == UNFOLD) m_sizeAnimated.cx = m_wndPopupBar.GetColumnWidth();
+    if (m_nAnimationType == UNFOLD || m_nAnimationType == SLIDE) m_sizeAnimated.cy = m_wndPopupBar.GetRowHeight();
+    if (m_wndPopupBar.IsWindowVisible()) m_wndPopupBar.ShowWindow(SW_HIDE);
+    SetTimer(kTimerAnimation, m_nAnimationInterval, nullptr);
+    m_dwLastAnimationTick = ::GetTickCount();
+  }
+  if (CWnd* top = pWndParent->GetTopLevelParent()) top->UpdateWindow();
+  if (m_nShadowDepth == 0 && m_nAnimationType == FADE) m_sizeAnimated = m_sizeFinal;
+  SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  if (customize) {
+    m_wndPopupBar.Invalidate();
+    m_wndPopupBar.UpdateWindow();
+  }
+  return TRUE;
+}
+
+int CKitPopupMenu::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+  m_bWindowExists = TRUE;
+  // What the look decides is read when the window is made: a popup object
+  // alone brings up no look.
+  m_nShadowDepth = (m_bMenuShadows && !CKitToolBar::GetCustomizeModeFlag() && globalData.nBitsPerPixel > 8)
+                       ? CKitVisualManager::GetInstance()->GetMenuShadowDepth()
+                       : 0;
+  m_nScrollButtonHeight = CMenuImages::Size().cy + 2 * CKitVisualManager::GetInstance()->GetPopupMenuBorderSize();
+  if (CMiniFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
+  const BOOL customize = CKitToolBar::GetCustomizeModeFlag();
+  DWORD style = WS_CHILD | WS_VISIBLE | CBRS_GRIPPER | CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM | CBRS_HIDE_INPLACE;
+  if (m_nAnimationType != NO_ANIMATION && !customize) style &= ~WS_VISIBLE;
+  m_wndPopupBar.m_bInTrackingLoop = m_bInTrackingLoop;
+  if (m_pParentButton && m_pParentButton->m_bSubItemsGrid) {
+    m_wndPopupBar.m_bGridMode = TRUE;
+    m_wndPopupBar.m_bGridLook = TRUE;
+    m_wndPopupBar.m_nGridRows = m_pParentButton->m_nGridRows;
+  }
+  if (!m_wndPopupBar.Create(this, style | CBRS_TOOLTIPS | CBRS_FLYBY, 1)) {
+    TRACE("%s", "Can't create popup menu bar\n");
+    return 0;
+  }
+  if (CKitPopupMenu* parentPopup = GetParentPopupMenu()) m_nMaxWidth = parentPopup->m_nMaxWidth;
+  m_wndPopupBar.SetMaxWidth(m_nMaxWidth);
+  // The bars of a chain answer to the window the outermost menu was opened for.
+  CKitPopupMenu* parentPopup = GetParentPopupMenu();
+  m_wndPopupBar.SetOwner(parentPopup ? parentPopup->GetMenuBar()->GetOwner() : GetParent());
+  if (!ImportMenu()) return -1;
+  return 0;
+}
+
+BOOL CKitPopupMenu::ImportMenu() {
+  if (m_hMenu) {
+    NV_ASSERT(::IsMenu(m_hMenu), "a popup imports a menu handle");
+    BOOL restored = FALSE;
+    if (!m_pParentButton) restored = g_menuHash.LoadMenuBar(m_hMenu, &m_wndPopupBar);
+    if (!restored) {
+      const BOOL showAll = CKitMenuBar::IsShowAllCommands() ? TRUE : m_pParentButton == nullptr;
+      if (!m_wndPopupBar.ImportFromMenu(m_hMenu, showAll)) {
+        TRACE("%s", "Can't import menu\n");
+        return FALSE;
+      }
+    }
+  }
+  const BOOL customize = CKitToolBar::GetCustomizeModeFlag();
+  CWinApp* app = AfxGetApp();
+  if (app && app->m_pRecentFileList && !customize) {
+    int index = 0;
+    for (; index < m_wndPopupBar.GetCount(); ++index) {
+      CKitToolbarButton* item = m_wndPopupBar.GetButton(index);
+      if (item && item->m_nID == kRecentFile && item->m_strText == "Recent File") break;
+    }
+    if (index < m_wndPopupBar.GetCount()) {
+      CKitToolbarButton* before = m_wndPopupBar.GetButton(index - 1);
+      const BOOL separatorBefore = before && (before->m_nStyle & TBBS_SEPARATOR);
+      m_wndPopupBar.DeleteItem(index);
+      char dir[MAX_PATH + 2] = {};
+      ::GetCurrentDirectory(MAX_PATH, dir);
+      CString current = dir;
+      current += "\\";
+      current.Replace('\\', '/');
+      int added = 0;
+      for (int i = 0; i < app->m_pRecentFileList->GetSize(); ++i) {
+        CString name;
+        if (!app->m_pRecentFileList->GetDisplayName(name, i, current, current.GetLength(), TRUE)) continue;
+        CString text;
+        text.Format("&%d %s", added + 1, static_cast<LPCTSTR>(name));
+        CKitToolbarMenuButton item(kRecentFile + i, nullptr, -1, text);
+        if (m_wndPopupBar.InsertButtonCopy(item, index + added) >= 0) ++added;
+      }
+      if (added == 0 && separatorBefore) {
+        CKitToolbarButton* after = m_wndPopupBar.GetButton(index);
+        if (after && (after->m_nStyle & TBBS_SEPARATOR)) m_wndPopupBar.DeleteItem(index);
+      }
+    }
+  }
+  if (g_pUserToolsManager && !customize) InsertUserTools();
+  CWnd* target = m_wndPopupBar.GetCommandTarget();
+  if (!target || !target->IsFrameWnd()) target = KitGetParentFrame(this);
+  if (target) m_wndPopupBar.UpdateCmdUIFrom(target, FALSE);
+  if (!ActivateThroughFrame(KitGetTopLevelFrame(this), this)) return FALSE;
+  RecalcLayout();
+  return TRUE;
+}
+
+void CKitPopupMenu::InsertUserTools() {
+  const UINT entry = g_pUserToolsManager->GetToolsEntryCmd();
+  if (entry == 0) return;
+  auto isSeparator = [this](int index) {
+    CKitToolbarButton* item = m_wndPopupBar.GetButton(index);
+    return item && (item->m_nStyle & TBBS_SEPARATOR) != 0;
+  };
+  BOOL inserted = FALSE;
+  for (int i = 0; i < m_wndPopupBar.GetCount();) {
+    CKitToolbarButton* item = m_wndPopupBar.GetButton(i);
+    if (item->m_nID != entry) {
+      // Where the tools went in, a separator does not follow another.
+      if (inserted && isSeparator(i) && isSeparator(i - 1)) {
+        m_wndPopupBar.DeleteItem(i);
+        continue;
+      }
+      ++i;
+      continue;
+    }
+    m_wndPopupBar.DeleteItem(i);
+    if (inserted) continue;  // only the first entry becomes the tools
+    inserted = TRUE;
+    const CObList& tools = g_pUserToolsManager->GetUserTools();
+    if (tools.IsEmpty()) continue;
+    if (i > 0 && !isSeparator(i - 1) && m_wndPopupBar.InsertSeparator(i) >= 0) ++i;
+    for (POSITION pos = tools.GetHeadPosition(); pos;) {
+      auto* tool = static_cast<CKitUserTool*>(tools.GetNext(pos));
+      const int image = CKitCommandManager::GetCmdImage(tool->GetCommandId(), TRUE);
+      CKitToolbarMenuButton button(tool->GetCommandId(), nullptr, image >= 0 ? image : 0, tool->m_strLabel,
+                                   image >= 0);
+      if (m_wndPopupBar.InsertButtonCopy(button, i) >= 0) ++i;
+    }
+    if (i < m_wndPopupBar.GetCount() && m_wndPopupBar.InsertSeparator(i) >= 0) ++i;
+  }
+}
+
+BOOL CKitPopupMenu::ActivateThroughFrame(CFrameWnd* pWndFrame, CKitPopupMenu* pPopup) {
+  if (!pPopup) return TRUE;
+  if (pWndFrame) {
+    if (CKitToolbarFrameHooks* hooks = HooksOf(pWndFrame)) {
+      if (!hooks->ShowPopupMenu(pPopup)) {
+        if (!pPopup->m_bClosing && !pPopup->m_bInCreation) pPopup->CloseMenu(FALSE);
+        return FALSE;
+      }
+    }
+  }
+  CKitPopupMenuBar* bar = pPopup->GetMenuBar();
+  if (pPopup->m_pParentButton && !bar->IsAllCommandsShown()) {
+    const int count = bar->GetCount();
+    CKitToolbarButton* last = bar->GetButton(count - 1);
+    if (count == 0 || !(last && last->IsKindOf(RUNTIME_CLASS(CKitShowAllButton)))) {
+      CKitShowAllButton showAll;
+      bar->InsertButtonCopy(showAll);
+    }
+  }
+  if (pPopup->m_bInTrackingLoop) m_pActivePopupMenu = pPopup;
+  return TRUE;
+}
+
+// ---------------------------------------------------------------- placement
+
+void CKitPopupMenu::RecalcLayout(BOOL /*bNotify*/) {
+  if (!GetSafeHwnd() || !m_wndPopupBar.GetSafeHwnd()) return;
+  NV_ASSERT(!m_pParentButton || m_pParentButton->m_pOpenPopup == this || m_pParentButton->m_pOpenPopup == nullptr,
+            "the parent button points back to its popup");
+  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  const BOOL customize = CKitToolBar::GetCustomizeModeFlag();
+  const BOOL tearOff = m_pParentButton && m_pParentButton->IsTearOffMenu() && !customize;
+
+  CRect work;
+  MONITORINFO mi{};
+  mi.cbSize = sizeof(mi);
+  if (::GetMonitorInfo(::MonitorFromPoint(m_ptScreenPos, MONITOR_DEFAULTTONEAREST), &mi))
+    work = mi.rcWork;
+  else
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+
+  m_ptScreenPos.x = std::clamp<LONG>(m_ptScreenPos.x, work.left, work.right);
+  if (!m_pParentButton) m_ptScreenPos.y = std::clamp<LONG>(m_ptScreenPos.y, work.top, work.bottom);
+
+  const int border = look->GetPopupMenuBorderSize();
+  CSize size = m_wndPopupBar.CalcSize(FALSE) + CSize(2 * border, 2 * border);
+  if (m_nLogoSize > 0) (m_nLogoSide <= 1 ? size.cx : size.cy) += m_nLogoSize;
+  if (tearOff) {
+    m_rectTearOffStrip.SetRect(border, border, size.cx - border, border + kTearOffHeight);
+    size.cy += kTearOffHeight;
+    if (!m_wndToolTip.GetSafeHwnd() && m_wndToolTip.Create(this, TTS_ALWAYSTIP)) {
+      CKitLocalResource framework;
+      m_wndToolTip.Activate(TRUE);
+      if (globalData.nMaxToolTipWidth != -1) m_wndToolTip.SetMaxTipWidth(globalData.nMaxToolTipWidth);
+      CString tip;
+      if (!tip.LoadString(16028)) tip = "Drag to make this menu float";
+      m_wndToolTip.AddTool(this, tip, m_rectTearOffStrip, 1);
+    }
+  } else {
+    m_rectTearOffStrip.SetRectEmpty();
+  }
+
+  const BOOL rtl = (GetExStyle() & WS_EX_LAYOUTRTL) != 0;
+  const BOOL alignedRight = rtl || m_bRightAligned;
+  int x = m_ptScreenPos.x, y = m_ptScreenPos.y;
+  CKitToolBar* parentBar = GetParentButtonBar();
+  CKitPopupMenu* parentPopup = GetParentPopupMenu();
+  CRect buttonScreen;
+  if (m_pParentButton && parentBar && parentBar->GetSafeHwnd()) {
+    buttonScreen = m_pParentButton->Rect();
+    parentBar->ClientToScreen(buttonScreen);
+  }
+  auto* menuBar = DYNAMIC_DOWNCAST(CKitMenuBar, parentBar);
+  if (menuBar && menuBar->IsFloating()) {
+    switch (menuBar->GetFloatPopupDirection(m_pParentButton)) {
+      case 2:
+        y = m_ptRequestedPos.y - size.cy - buttonScreen.Height() + 1;
+        m_nDropDirection = DROP_DIRECTION_TOP;
+        break;
+      case 4:
+        y = m_ptRequestedPos.y - buttonScreen.Height() + 1;
+        m_nDropDirection = DROP_DIRECTION_LEFT;
+        if (rtl) {
+          x = m_ptRequestedPos.x + size.cx;
+          if (x > work.right) {
+            x = work.right;
+            m_nDropDirection = DROP_DIRECTION_NONE;
+          }
+        } else {
+          x = m_ptRequestedPos.x - size.cx;
+          if (x < work.left) {
+            x = work.left;
+            m_nDropDirection = DROP_DIRECTION_NONE;
+          }
+        }
+        break;
+      case 3:
+        x = rtl ? m_ptRequestedPos.x - buttonScreen.Width() : m_ptRequestedPos.x + buttonScreen.Width();
+        y = m_ptRequestedPos.y - buttonScreen.Height() + 1;
+        m_nDropDirection = DROP_DIRECTION_RIGHT;
+        break;
+      default:
+        break;
+    }
+  }
+
+  if ((rtl && x - size.cx < work.left) || (!alignedRight && x + size.cx > work.right)) {
+    if (parentPopup) {
+      CRect parentRect;
+      parentPopup->GetWindowRect(parentRect);
+      x = rtl ? parentRect.right + size.cx : parentRect.left - size.cx;
+      m_nDropDirection = DROP_DIRECTION_LEFT;
+    } else if (menuBar && !menuBar->IsHorizontal()) {
+      x = rtl ? buttonScreen.right + size.cx : buttonScreen.left - size.cx;
+      m_nDropDirection = DROP_DIRECTION_LEFT;
+    } else {
+      x = rtl ? work.left + size.cx + 1 : m_bRightAligned ? work.left + 1 : work.right - size.cx - 1;
+      m_nDropDirection = DROP_DIRECTION_NONE;
+    }
+    if (!rtl && x < work.left) {
+      x = work.left;
+      m_nDropDirection = DROP_DIRECTION_NONE;
+    } else if (rtl && x > work.right) {
+      x = work.right;
+      m_nDropDirection = DROP_DIRECTION_NONE;
+    }
+    if (m_nAnimationType == UNFOLD) m_bAnimateFromLeft = FALSE;
+  }
+
+  if (y + size.cy > work.bottom) {
+    m_bAnimateFromTop = FALSE;
+    if (m_pParentButton && parentBar && parentBar->GetSafeHwnd() && !parentPopup) {
+      CPoint p(0, m_pParentButton->Rect().top - size.cy);
+      parentBar->ClientToScreen(&p);
+      if (p.y < work.top) {
+        const int t = p.y + size.cy;
+        if (work.bottom - t < t - work.top) {
+          y = work.top;
+          m_nDropDirection = DROP_DIRECTION_NONE;
+          size.cy = t - work.top;
+        } else {
+          size.cy = work.bottom - y;
+          m_bAnimateFromTop = TRUE;
+        }
+        m_bHasScrollButtons = TRUE;
+      } else {
+        y = p.y;
+        m_nDropDirection = (menuBar && menuBar->IsHorizontal()) ? DROP_DIRECTION_TOP : DROP_DIRECTION_NONE;
+      }
+    } else {
+      y -= size.cy;
+      if (parentPopup) y += m_wndPopupBar.GetRowHeight() + 2 * border;
+    }
+    if (y < work.top) {
+      y = work.top;
+      m_nDropDirection = DROP_DIRECTION_NONE;
+    }
+    if (y + size.cy > work.bottom) {
+      size.cy = work.bottom - y;
+      m_bHasScrollButtons = TRUE;
+    }
+  }
+  if (y < work.top) {
+    if (m_pParentButton && parentBar && parentBar->GetSafeHwnd() && !parentPopup) {
+      y = buttonScreen.bottom;
+      m_nDropDirection = (menuBar && menuBar->IsHorizontal()) ? DROP_DIRECTION_BOTTOM : DROP_DIRECTION_NONE;
+    } else {
+      y = work.top;
+    }
+    if (y + size.cy > work.bottom) {
+      y = work.top;
+      if (size.cy > work.Height()) {
+        size.cy = work.Height();
+        m_bHasScrollButtons = TRUE;
+      }
+      m_nDropDirection = DROP_DIRECTION_NONE;
+    }
+  }
+
+  if (look->IsMenuFlatLook() && parentPopup && m_pParentButton && m_pParentButton->m_bArrowDownInMenu) {
+    parentPopup->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    if (parentPopup->m_bRecentlyUsedSuspended && !m_bRecentlyUsedSuspended) {
+      x += m_nDropDirection == DROP_DIRECTION_LEFT ? 4 : -4;
+      y += 1;
+    }
+  }
+  m_ptScreenPos = CPoint(x, y);
+  m_sizeFinal = size;
+
+  if (!(m_nAnimationType == NO_ANIMATION && !m_bAnimationDone && !customize)) {
+    CSize windowSize = size;
+    if (!customize) windowSize += CSize(m_nShadowDepth, m_nShadowDepth);
+    SetWindowPos(nullptr, rtl ? x - windowSize.cx : x, y, windowSize.cx, windowSize.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (customize) m_wndPopupBar.PositionButtons();
+
+  if (m_nShadowDepth > 0 && !customize && parentBar && parentBar->GetSafeHwnd()) {
+    const BOOL painted = m_bFramePainted;
+    m_bFramePainted = TRUE;
+    CRect window;
+    GetWindowRect(window);
+    CRect right(rtl ? window.left - 1 - m_nShadowDepth : window.right + 1, window.top,
+                (rtl ? window.left - 1 : window.right + 1 + m_nShadowDepth), window.bottom + m_nShadowDepth);
+    CRect bottom(window.left, window.bottom + 1, window.right + m_nShadowDepth, window.bottom + 1 + m_nShadowDepth);
+    for (CRect strip : {right, bottom}) {
+      parentBar->ScreenToClient(strip);
+      CRect meet;
+      if (meet.IntersectRect(strip, m_pParentButton->Rect())) {
+        parentBar->InvalidateRect(m_pParentButton->Rect(), TRUE);
+        parentBar->UpdateWindow();
+      }
+    }
+    m_bFramePainted = painted;
+  }
+}
+
+void CKitPopupMenu::OnSize(UINT nType, int cx, int cy) {
+  // Not the frame's handling: that would place the menu again on every
+  // size change; placement runs where the menu asks for it.
+  CWnd::OnSize(nType, cx, cy);
+  if (m_wndPopupBar.GetSafeHwnd()) PlaceMenuBar(TRUE);
+  if (m_nLogoSize > 0) {
+    CRect logo;
+    GetClientRect(logo);
+    const int band = CKitVisualManager::GetInstance()->GetPopupMenuBorderSize() + m_nLogoSize;
+    switch (m_nLogoSide) {
+      case 0: logo.right = logo.left + band; break;
+      case 1: logo.left = logo.right - band; break;
+      case 2: logo.bottom = logo.top + band; break;
+      default: logo.top = logo.bottom - band; break;
+    }
+    InvalidateRect(logo);
+    UpdateWindow();
+  }
+}
+
+// ---------------------------------------------------------------- showing all commands
+
+void CKitPopupMenu::ShowAllCommands() {
+  if (!m_pParentButton) return;
+  m_wndPopupBar.DropDownButton(nullptr);
+  CKitMenuBar::SetShowAllCommands(TRUE);
+  PlayMenuSound(2);
+  ShowWindow(SW_HIDE);
+  m_bFramePainted = FALSE;
+  m_bmpSavedRightStrip.DeleteObject();
+  m_bmpSavedBottomStrip.DeleteObject();
+  m_ptScreenPos = m_ptRequestedPos;
+  ImportMenu();
+  if (m_bHasScrollButtons) PlaceMenuBar(FALSE);
+  if (CWnd* top = GetTopLevelParent()) top->UpdateWindow();
+  ShowWindow(SW_SHOWNOACTIVATE);
+  if (CWnd* bar = m_pParentButton ? m_pParentButton->GetParentWnd() : nullptr; bar && bar->GetSafeHwnd()) {
+    bar->InvalidateRect(m_pParentButton->Rect());
+    bar->UpdateWindow();
+  }
+}
+
+// ---------------------------------------------------------------- keyboard
+
+void CKitPopupMenu::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  NV_ASSERT(!m_pParentButton || m_pParentButton->m_pOpenPopup == this,
+            "the parent button points back to its popup");
+  const BOOL rtl = (GetExStyle() & WS_EX_LAYOUTRTL) != 0;
+  if (rtl && nChar == VK_LEFT)
+    nChar = VK_RIGHT;
+  else if (rtl && nChar == VK_RIGHT)
+    nChar = VK_LEFT;
+  const BOOL customize = CKitToolBar::GetCustomizeModeFlag();
+  switch (nChar) {
+    case VK_ESCAPE:
+      CloseMenu(TRUE);
+      return;
+    case VK_LEFT: {
+      CKitToolBar* bar = GetParentButtonBar();
+      if (bar && !bar->IsKindOf(RUNTIME_CLASS(CKitPopupMenuBar))) {
+        bar->DropDownPrevMenu();
+      } else if (m_pParentButton && m_pParentButton->IsDroppedDown()) {
+        CloseMenu(FALSE);
+      }
+      return;
+    }
+    case VK_RIGHT: {
+      const ANIMATION_TYPE saved = m_nAnimationType;
+      m_nAnimationType = NO_ANIMATION;
+      CKitToolbarMenuButton* hot = GetHotMenuItem();
+      BOOL opened = FALSE;
+      if (hot && (hot->m_nID == (UINT)-1 || hot->m_nID == 0 || hot->IsEmptyMenuAllowed()) &&
+          hot->OpenPopupMenu(&m_wndPopupBar)) {
+        opened = TRUE;
+        if (hot->m_pOpenPopup && hot->m_pOpenPopup->GetSafeHwnd() && GetHotMenuItem() == hot)
+          hot->m_pOpenPopup->SendMessage(WM_KEYDOWN, VK_HOME);
+      }
+      m_nAnimationType = saved;
+      if (opened) return;
+      CKitToolBar* bar = GetParentButtonBar();
+      if (!bar || bar->IsKindOf(RUNTIME_CLASS(CKitPopupMenuBar))) {
+        if (CKitPopupMenu* parent = GetParentPopupMenu()) parent->SendMessage(WM_KEYDOWN, rtl ? VK_LEFT : VK_RIGHT);
+      } else {
+        bar->DropDownNextMenu();
+      }
+      return;
+    }
+    case VK_DOWN:
+      if ((::GetKeyState(VK_CONTROL) & 0x8000) && !m_wndPopupBar.IsAllCommandsShown()) {
+        ShowAllCommands();
+        return;
+      }
+      [[fallthrough]];
+    case VK_UP:
+    case VK_HOME:
+    case VK_END:
+    case VK_RETURN:
+      if (!customize) m_wndPopupBar.OnKey(nChar);
+      if (nChar != VK_RETURN && m_bHasScrollButtons && ::IsWindow(m_hWnd)) {
+        CKitToolbarButton* hot = m_wndPopupBar.GetButton(m_wndPopupBar.m_iHotButton);
+        const int row = m_wndPopupBar.GetRowHeight();
+        if (hot && row > 0) {
+          CRect client;
+          m_wndPopupBar.GetClientRect(client);
+          int offset = m_wndPopupBar.GetScrollRow();
+          if (hot->Rect().top < client.top)
+            offset += (hot->Rect().top - client.top) / row - 1;
+          else if (hot->Rect().bottom > client.bottom)
+            offset += (hot->Rect().bottom - client.bottom) / row + 1;
+          const int upper = m_wndPopupBar.GetCount() - (m_sizeFinal.cy / row - 2) - 1;
+          offset = std::max(0, std::min(offset, upper));
+          if (offset != m_wndPopupBar.GetScrollRow()) {
+            m_wndPopupBar.SetScrollRow(offset);
+            if (PlaceMenuBar(FALSE)) PlaceMenuBar(FALSE);
+          }
+        }
+      }
+      return;
+    default:
+      if (!m_wndPopupBar.OnKey(nChar)) CMiniFrameWnd::OnKeyDown(nChar, nRepCnt, nFlags);
+      return;
+  }
+}
+
+BOOL CKitPopupMenu::PreTranslateMessage(MSG* pMsg) {
+  if (m_wndToolTip.GetSafeHwnd()) m_wndToolTip.RelayEvent(pMsg);
+  return CMiniFrameWnd::PreTranslateMessage(pMsg);
+}
+
+// ---------------------------------------------------------------- closing
+
+void CKitPopupMenu::CloseMenu(BOOL bSetFocusToBar) {
+  if (!GetSafeHwnd()) return;
+  m_bClosing = TRUE;
+  WriteBackToParentButton();
+  CFrameWnd* frame = KitGetTopLevelFrame(this);
+  if (CKitPopupMenu* parent = GetParentPopupMenu()) {
+    m_bCloseParentOnDestroy = FALSE;
+    ActivateThroughFrame(frame, parent);
+  } else {
+    ActivateThroughFrame(frame, nullptr);
+    if (bSetFocusToBar) {
+      if (CKitToolBar* bar = GetParentButtonBar(); bar && bar->GetSafeHwnd()) bar->SetFocus();
+    }
+  }
+  SendMessage(WM_CLOSE);
+}
+
+void CKitPopupMenu::OnActivateApp(BOOL bActive, DWORD /*dwThreadID*/) {
+  if (bActive || CKitToolBar::GetCustomizeModeFlag() || IsInCommand()) return;
+  if (m_bInTrackingLoop) m_bClosing = TRUE;
+  PostMessage(WM_CLOSE);
+}
+
+void CKitPopupMenu::WriteBackToParentButton() {
+  if (!CKitToolBar::GetCustomizeModeFlag()) return;
+  for (CKitPopupMenu* popup = this; popup; popup = popup->GetParentPopupMenu()) {
+    CKitToolbarMenuButton* parent = popup->m_pParentButton;
+    if (!parent || parent->m_bSubItemsGrid) continue;
+    HMENU menu = popup->m_wndPopupBar.ExportToMenu();
+    if (!menu) continue;
+    parent->CreateFromMenu(menu);
+    ::DestroyMenu(menu);
+  }
+}
+
+void CKitPopupMenu::OnDestroy() {
+  const BOOL customize = CKitToolBar::GetCustomizeModeFlag();
+  if (m_bRecentlyUsedSuspended) CKitMenuBar::SetRecentlyUsedMenus(m_bSavedRecentlyUsedMenus);
+  // Closing the parent popup below deletes it and its bar: the bar is
+  // found again by its handle afterwards.
+  CKitToolBar* parentBar = GetParentButtonBar();
+  const HWND parentBarHwnd = parentBar ? parentBar->GetSafeHwnd() : nullptr;
+  if (m_pParentButton) {
+    WriteBackToParentButton();
+    CKitToolbarMenuButton* button = m_pParentButton;
+    CKitPopupMenu* parent = GetParentPopupMenu();
+    if (button->m_pOpenPopup == this) button->m_pOpenPopup = nullptr;
+    button->m_bArrowPartClicked = FALSE;
+    if (parent && m_bCloseParentOnDestroy && !customize) {
+      m_pParentButton = nullptr;
+      parent->SendMessage(WM_CLOSE);
+    }
+  } else {
+    CKitMenuBar::SetShowAllCommands(FALSE);
+  }
+  CFrameWnd* frame = KitGetTopLevelFrame(this);
+  if (CKitToolbarFrameHooks* hooks = HooksOf(frame)) hooks->OnClosePopupMenu(this);
+  if (m_bInTrackingLoop && m_pActivePopupMenu == this) m_pActivePopupMenu = nullptr;
+  parentBar = parentBarHwnd ? DYNAMIC_DOWNCAST(CKitToolBar, CWnd::FromHandlePermanent(parentBarHwnd)) : nullptr;
+  if (!customize && frame && !m_pActivePopupMenu && parentBar && ::GetFocus() != parentBarHwnd &&
+      !parentBar->IsKindOf(RUNTIME_CLASS(CKitPopupMenuBar)))
+    parentBar->ReleasePressedButton();
+  CMiniFrameWnd::OnDestroy();
+}
+
+void CKitPopupMenu::PostNcDestroy() {
+  if (m_pParentButton) {
+    CKitToolbarMenuButton* button = m_pParentButton;
+    m_pParentButton = nullptr;
+    if (button->m_pOpenPopup == this) button->OnCancelMode();
+  }
+  if (m_bWindowExists) delete this;
+}
+
+int CKitPopupMenu::OnMouseActivate(CWnd*, UINT, UINT) { return MA_NOACTIVATE; }
+
+BOOL CKitPopupMenu::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CKitPopupMenu::OnShowWindow(BOOL bShow, UINT nStatus) {
+  CMiniFrameWnd::OnShowWindow(bShow, nStatus);
+  if (!bShow) m_bFramePainted = FALSE;
+}
+
+// ---------------------------------------------------------------- hit testing and export
+
+int CKitPopupMenu::HitTestPoint(CPoint ptScreen) const {
+  CRect rect;
+  GetClientRect(rect);
+  ClientToScreen(rect);
+  if (!rect.PtInRect(ptScreen)) return MENU_HIT_OUTSIDE;
+  if (m_nLogoSize > 0) {
+    CRect logo = rect;
+    switch (m_nLogoSide) {
+      case 0: logo.right = logo.left + m_nLogoSize; break;
+      case 1: logo.left = logo.right - m_nLogoSize; break;
+      case 2: logo.bottom = logo.top + m_nLogoSize; break;
+      default: logo.top = logo.bottom - m_nLogoSize; break;
+    }
+    if (logo.PtInRect(ptScreen)) return MENU_HIT_LOGO;
+  }
+  // The shadow lies inside the window, along its right and bottom edges.
+  const int depth = m_bNoShadow ? 0 : m_nShadowDepth;
+  if (depth > 0 && ptScreen.x >= rect.right - depth) return MENU_HIT_SHADOW_RIGHT;
+  if (depth > 0 && ptScreen.y >= rect.bottom - depth) return MENU_HIT_SHADOW_BOTTOM;
+  if (!m_rectTearOffStrip.IsRectEmpty()) {
+    CRect strip = m_rectTearOffStrip;
+    ClientToScreen(strip);
+    if (strip.PtInRect(ptScreen)) return MENU_HIT_TEAROFF;
+  }
+  return MENU_HIT_MENU;
+}
+
+BOOL CKitPopupMenu::BuildMenu() {
+  DestroyBuiltMenu();
+  m_pBuiltMenu = new CMenu;
+  if (!m_pBuiltMenu->CreatePopupMenu()) {
+    TRACE("%s", "Can't create popup menu!\n");
+    delete m_pBuiltMenu;
+    m_pBuiltMenu = nullptr;
+    return FALSE;
+  }
+  HMENU menu = m_pBuiltMenu->GetSafeHmenu();
+  for (int i = 0; i < m_wndPopupBar.GetCount(); ++i) {
+    CKitToolbarButton* button = m_wndPopupBar.GetButton(i);
+    auto* item = DYNAMIC_DOWNCAST(CKitToolbarMenuButton, button);
+    BOOL ok = TRUE;
+    if (!item) {
+      if (button->m_nID == 0) ok = ::AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+    } else {
+      UINT flags = 0;
+      if (item->m_nStyle & TBBS_BREAK) flags |= MF_MENUBREAK;
+      if (item->IsTearOffMenu()) flags |= MF_MENUBARBREAK;
+      if (item->m_nID == 0) {
+        ok = ::AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+      } else if (item->m_nID == (UINT)-1) {
+        HMENU sub = item->CreateMenu();
+        ok = sub && ::AppendMenu(menu, flags | MF_POPUP, reinterpret_cast<UINT_PTR>(sub), item->m_strText);
+        if (!ok && sub) ::DestroyMenu(sub);
+      } else {
+        ok = ::AppendMenu(menu, flags | MF_STRING, item->m_nID, item->m_strText);
+      }
+    }
+    if (!ok) {
+      TRACE("Can't add menu item: %d\n Last error = %x\n", button->m_nID, ::GetLastError());
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+BOOL CKitPopupMenu::DestroyBuiltMenu() {
+  if (!m_pBuiltMenu) return FALSE;
+  m_pBuiltMenu->DestroyMenu();
+  delete m_pBuiltMenu;
+  m_pBuiltMenu = nullptr;
+  return TRUE;
+}
+
+LRESULT CKitPopupMenu::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == AccHitTestMessage()) {
+    // The point is signed: monitors left of or above the primary one have
+    // negative coordinates.
+    CPoint point(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+    m_wndPopupBar.ScreenToClient(&point);
+    return m_wndPopupBar.HitTest(point);
+  }
+  if (message == AccGetStateMessage()) {
+    const int index = static_cast<int>(wParam);
+    CKitToolbarButton* item = m_wndPopupBar.GetButton(index);
+    return item ? static_cast<LRESULT>(item->m_nStyle) : -1;
+  }
+  if (message == WM_GETOBJECT) {
+    if (static_cast<LONG>(lParam) != OBJID_CLIENT || !globalData.IsAccessibilitySupport()) return 0;
+    CFrameWnd* frame = KitGetTopLevelFrame(this);
+    if (!frame) return 0;
+    struct {
+      DWORD popup, wParam, lParam, one, menu;
+    } record{static_cast<DWORD>(reinterpret_cast<UINT_PTR>(this)), static_cast<DWORD>(wParam),
+             static_cast<DWORD>(lParam), 1,
+             static_cast<DWORD>(reinterpret_cast<UINT_PTR>(m_pBuiltMenu ? m_pBuiltMenu->GetSafeHmenu() : nullptr))};
+    frame->SendMessage(GetObjectMessage(), reinterpret_cast<WPARAM>(&record), 0);
+    return globalData.GetAccObjectResult(m_pAccObject, lParam);
+  }
+  return CMiniFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+// ---------------------------------------------------------------- tear-off
+
+BOOL CKitPopupMenu::TearOffIntoToolBar(CPoint point) {
+  NV_ASSERT(m_pParentButton && m_pParentButton->m_uiTearOffBarID != 0, "a torn-off menu has its bar id");
+  if (!m_pParentButton || m_pParentButton->m_uiTearOffBarID == 0) return FALSE;
+  const UINT id = m_pParentButton->m_uiTearOffBarID;
+  CFrameWnd* frame = KitGetTopLevelFrame(this);
+  if (!frame) return FALSE;
+  ClientToScreen(&point);
+  // A bar of this id on the frame already: it comes to the point.
+  CKitToolBar* bar = nullptr;
+  CObList& all = CKitToolBar::GetAllToolbars();
+  for (POSITION pos = all.GetHeadPosition(); pos && !bar;) {
+    auto* candidate = DYNAMIC_DOWNCAST(CKitToolBar, all.GetNext(pos));
+    if (candidate && candidate->GetSafeHwnd() && static_cast<UINT>(candidate->GetDlgCtrlID()) == id &&
+        KitGetTopLevelFrame(candidate) == frame)
+      bar = candidate;
+  }
+  if (bar) {
+    bar->ShowControlBar(TRUE, FALSE, TRUE);
+    CRect window;
+    bar->GetWindowRect(window);
+    const CRect target(point, window.Size());
+    if (bar->IsDocked()) {
+      bar->FloatControlBar(target, 3, TRUE);  // 3: shown where it is put
+    } else if (CWnd* mini = bar->GetParentMiniFrame(TRUE)) {
+      mini->SetWindowPos(nullptr, point.x, point.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  } else {
+    CString name = m_pParentButton->m_strText;
+    name.Remove('&');
+    bar = BuildTearOffToolBar(frame, id, name);
+    if (!bar) return FALSE;
+    CKitToolbarFrameHooks* hooks = HooksOf(frame);
+    if (hooks && !hooks->OnMenuTornOff(this, bar)) {
+      bar->DestroyWindow();  // the bar deletes itself
+      return FALSE;
+    }
+    bar->OnUpdateCmdUI(frame, TRUE);
+    const CSize size = bar->CalcSize(FALSE);
+    bar->FloatControlBar(CRect(point, size), 3, TRUE);  // 3: shown where it is put
+    bar->AdjustLayout();
+    frame->RecalcLayout();
+  }
+  auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, bar->GetParentMiniFrame(TRUE));
+  return mini ? mini->StartTearOff(this) : FALSE;
+}
+
+CKitToolBar* CKitPopupMenu::BuildTearOffToolBar(CFrameWnd* pWndMain, UINT uiID, LPCTSTR lpszName) {
+  NV_ASSERT(lpszName != nullptr && uiID != 0, "a torn-off bar has a name and an id");
+  if (!m_hMenu || !::IsMenu(m_hMenu)) return nullptr;
+  auto* bar = new TornOffToolBar;
+  if (!bar->Create(pWndMain, 0x50402808, uiID)) {
+    TRACE("%s", "Failed to create a new toolbar!\n");
+    delete bar;
+    return nullptr;
+  }
+  bar->m_bWindowMade = TRUE;
+  bar->SetWindowText(lpszName);
+  const int count = ::GetMenuItemCount(m_hMenu);
+  for (int i = 0; i < count; ++i) {
+    char text[512] = {};
+    ::GetMenuString(m_hMenu, i, text, sizeof(text), MF_BYPOSITION);
+    const UINT id = ::GetMenuItemID(m_hMenu, i);
+    if (id == 0) {
+      if (i != count - 1) bar->InsertSeparator();
+    } else if (id == (UINT)-1) {
+      CString caption = text;
+      const int tab = caption.Find('\t');
+      if (tab >= 0) caption = caption.Left(tab);
+      CKitToolbarMenuButton button(0, ::GetSubMenu(m_hMenu, i), -1, caption);
+      if (button.GetImageIndex() < 0) button.m_bShowText = TRUE;
+      bar->InsertButtonCopy(button);
+    } else if (!CKitToolBar::IsSystemCommand(id)) {
+      CKitToolbarButton button(id, -1, text);
+      if (button.GetImageIndex() < 0) button.m_bShowText = TRUE;
+      bar->InsertButtonCopy(button);
+    }
+  }
+  bar->SetBarStyle(bar->GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
+  bar->SetEnabledAlignment(CBRS_ALIGN_ANY);
+  return bar;
+}

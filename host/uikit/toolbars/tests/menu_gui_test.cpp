@@ -1,0 +1,126 @@
+// A framework frame with a menu bar on a private X server: Alt with a
+// title's letter opens its menu, Down moves to the next command and Enter
+// chooses it; the frame receives the command. Every wait is bounded by a
+// generous real-time limit.
+#include <gtest/gtest.h>
+#include <win/xservertest.h>
+
+#include <cstdlib>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "kitframewnd.h"
+#include "kittoolbars.h"
+
+// Brings in the X headers, which come after the framework's.
+#include "guitestkit.h"
+
+// The X headers come last: their macros would rename names of the above.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <win/xwindowtest.h>
+#ifdef NV_HAVE_XTEST
+#include <X11/extensions/XTest.h>
+#endif
+
+namespace {
+
+using guitest::g_dpy;
+using guitest::g_server;
+using guitest::PumpUntil;
+
+// The frame records the commands that reach it and hands its keys to the
+// menu bar first, as the frame implementation does.
+class Frame : public CKitFrameWnd {
+ public:
+  std::vector<UINT> commands;
+  CKitMenuBar* menuBar = nullptr;
+  BOOL PreTranslateMessage(MSG* pMsg) override {
+    if (menuBar && menuBar->TranslateFrameKeys(pMsg)) return TRUE;
+    return CKitFrameWnd::PreTranslateMessage(pMsg);
+  }
+
+ protected:
+  afx_msg void OnCommandRange(UINT id) { commands.push_back(id); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Frame, CKitFrameWnd)
+  ON_COMMAND_RANGE(100, 199, OnCommandRange)
+END_MESSAGE_MAP()
+
+// One key pressed and released, with Alt held when asked.
+void PressKey(KeySym key, bool alt = false) {
+#ifdef NV_HAVE_XTEST
+  const KeyCode altCode = XKeysymToKeycode(g_dpy, XK_Alt_L);
+  const KeyCode code = XKeysymToKeycode(g_dpy, key);
+  if (alt) XTestFakeKeyEvent(g_dpy, altCode, True, CurrentTime);
+  XTestFakeKeyEvent(g_dpy, code, True, CurrentTime);
+  XTestFakeKeyEvent(g_dpy, code, False, CurrentTime);
+  if (alt) XTestFakeKeyEvent(g_dpy, altCode, False, CurrentTime);
+  XSync(g_dpy, False);
+#else
+  (void)key;
+  (void)alt;
+#endif
+}
+
+TEST(MenuGui, AltLetterDownEnterChoosesACommand) {
+  if (!g_server->Ok() || !g_dpy) GTEST_SKIP() << (g_server->Ok() ? "cannot connect to Xvfb" : g_server->Why());
+#ifndef NV_HAVE_XTEST
+  GTEST_SKIP() << "keys need the XTEST extension (libxtst-dev)";
+#endif
+  auto* frame = new Frame;
+  ASSERT_TRUE(frame->Create(nullptr, "Menu gui", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(40, 40, 480, 260)));
+  HMENU menu = ::CreateMenu();
+  HMENU file = ::CreatePopupMenu();
+  ::AppendMenu(file, MF_STRING, 100, "&Open");
+  ::AppendMenu(file, MF_STRING, 101, "&Save");
+  ::AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+  ::AppendMenu(menu, MF_STRING, 120, "&Help");
+  ::SetMenu(frame->GetSafeHwnd(), menu);
+  frame->EnableDocking(CBRS_ALIGN_ANY);
+  CKitMenuBar bar;
+  ASSERT_TRUE(bar.Create(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP));
+  frame->menuBar = &bar;
+  frame->DockControlBar(&bar, AFX_IDW_DOCKBAR_TOP);
+  frame->RecalcLayout();
+  bar.AdjustLayout();
+  const HWND top = frame->GetSafeHwnd();
+  ASSERT_TRUE(PumpUntil(top, [&] { return ::IsWindowVisible(bar.GetSafeHwnd()) != FALSE; }));
+  ASSERT_EQ(bar.GetCount(), 2);
+  // The keyboard goes to the frame's X window once the server shows it.
+  ::Window xframe = 0;
+  ASSERT_TRUE(PumpUntil(top, [&] { return (xframe = nv::test::XTopLevelNamed(g_dpy, "Menu gui", true)) != 0; }));
+  XSetInputFocus(g_dpy, xframe, RevertToParent, CurrentTime);
+  XSync(g_dpy, False);
+  frame->SetForegroundWindow();
+  frame->SetFocus();
+  ASSERT_TRUE(PumpUntil(top, [&] { return ::GetFocus() == top; }));
+
+  // Alt+F opens File with its first item selected.
+  PressKey(XK_f, true);
+  auto* fileButton = static_cast<CKitToolbarMenuButton*>(bar.GetButton(0));
+  ASSERT_TRUE(PumpUntil(top, [&] {
+    CKitPopupMenu* popup = fileButton->GetPopupMenu();
+    return popup && ::IsWindowVisible(popup->GetSafeHwnd()) && popup->GetMenuBar()->m_iHotButton == 0;
+  }));
+  // Down moves to Save, Enter chooses it and the menu closes.
+  PressKey(XK_Down);
+  EXPECT_TRUE(PumpUntil(top, [&] {
+    CKitPopupMenu* popup = fileButton->GetPopupMenu();
+    return popup && popup->GetMenuBar()->m_iHotButton == 1;
+  }));
+  PressKey(XK_Return);
+  EXPECT_TRUE(PumpUntil(top, [&] { return !frame->commands.empty(); }));
+  EXPECT_EQ(frame->commands, std::vector<UINT>{101});
+  EXPECT_EQ(fileButton->GetPopupMenu(), nullptr);
+
+  bar.DestroyWindow();
+  frame->DestroyWindow();
+  ::DestroyMenu(menu);
+}
+
+}  // namespace

@@ -1,0 +1,385 @@
+// The menu bar: built from a frame menu, switching menus through the cache,
+// the force flag, keyboard navigation, a maximized MDI child's buttons,
+// owning no menu, and accessibility hit tests left of the primary monitor.
+#include <gtest/gtest.h>
+#include <win/testing.h>
+#include <win/testsandbox.h>
+
+#include <string>
+#include <vector>
+
+#include "kittoolbarkit.h"
+#include "kittoolbars.h"
+#include "menutestkit.h"
+
+namespace {
+
+using menutest::Menu;
+using menutest::MenuFrame;
+using menutest::Texts;
+
+MSG KeyMsg(CWnd* wnd, UINT vk) {
+  MSG msg{};
+  msg.hwnd = wnd->GetSafeHwnd();
+  msg.message = WM_KEYDOWN;
+  msg.wParam = vk;
+  return msg;
+}
+
+HMENU FrameMenu() {
+  return Menu({{(UINT)-1, "&File"}, {100, "&Open"}, {101, "&Save"}, {0, nullptr}, {0, "-"}, {120, "&Help"}});
+}
+
+class MenuBarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NvClockSetManual(TRUE);
+    CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
+    frame_ = new MenuFrame;
+    ASSERT_TRUE(frame_->Create(nullptr, "Bar", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 600, 400)));
+    menu_ = FrameMenu();
+    ::SetMenu(frame_->GetSafeHwnd(), menu_);
+    bar_ = new CKitMenuBar;
+    ASSERT_TRUE(bar_->Create(frame_));
+    bar_->SetWindowPos(nullptr, 0, 0, 600, 24, SWP_NOZORDER | SWP_NOACTIVATE);
+    nv::test::RunUntilIdle();
+  }
+  void TearDown() override {
+    if (bar_) {
+      bar_->DestroyWindow();
+      delete bar_;
+    }
+    frame_->DestroyWindow();
+    nv::test::RunUntilIdle();
+    ::DestroyMenu(menu_);  // the frame's menu: its owner destroys it
+    NvClockSetManual(FALSE);
+  }
+  BOOL Press(UINT vk) {
+    MSG msg = KeyMsg(bar_, vk);
+    const BOOL used = bar_->PreTranslateMessage(&msg);
+    nv::test::RunUntilIdle();
+    return used;
+  }
+  MenuFrame* frame_ = nullptr;
+  CKitMenuBar* bar_ = nullptr;
+  HMENU menu_ = nullptr;
+};
+
+TEST_F(MenuBarTest, BuiltFromTheFrameMenu) {
+  EXPECT_EQ(::GetMenu(frame_->GetSafeHwnd()), nullptr) << "the bar stands in for the frame's menu";
+  EXPECT_EQ(bar_->GetDefaultMenu(), menu_);
+  EXPECT_EQ(bar_->GetCurrentMenu(), menu_);
+  EXPECT_EQ(Texts(*bar_), (std::vector<std::string>{"&File", "-", "&Help"}));
+  auto* file = DYNAMIC_DOWNCAST(CKitToolbarMenuButton, bar_->GetButton(0));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->GetCommands().GetCount(), 2);
+  CKitToolbarButton* help = bar_->GetButton(2);
+  EXPECT_FALSE(help->IsKindOf(RUNTIME_CLASS(CKitToolbarMenuButton))) << "a command is a plain text button";
+  EXPECT_TRUE(help->m_bShowText);
+  EXPECT_FALSE(help->m_bShowImage);
+  CKitToolbarButton* found = nullptr;
+  EXPECT_TRUE(bar_->m_mapMnemonics.Lookup('F', found) && found == file);
+  EXPECT_TRUE(bar_->m_mapMnemonics.Lookup('H', found) && found == help);
+  CString text;
+  EXPECT_TRUE(CKitMenuBar::FindMenuItemText(menu_, 101, text));
+  EXPECT_EQ(std::string(text), "&Save");
+}
+
+TEST_F(MenuBarTest, SwitchingMenusKeepsEachMenusButtons) {
+  HMENU other = Menu({{(UINT)-1, "&Edit"}, {110, "&Cut"}, {0, nullptr}, {(UINT)-1, "&View"}, {111, "&Zoom"}, {0, nullptr}});
+  bar_->GetButton(2)->m_strText = "Custom &Help";  // a customization of menu A
+  bar_->CreateFromMenu(other, FALSE, FALSE);
+  EXPECT_EQ(Texts(*bar_), (std::vector<std::string>{"&Edit", "&View"}));
+  bar_->CreateFromMenu(menu_, FALSE, FALSE);
+  EXPECT_EQ(Texts(*bar_), (std::vector<std::string>{"&File", "-", "Custom &Help"})) << "from the cache, not rebuilt";
+
+  // The same menu again changes nothing; the force flag rebuilds it.
+  bar_->CreateFromMenu(menu_, FALSE, FALSE);
+  EXPECT_EQ(Texts(*bar_)[2], "Custom &Help");
+  bar_->CreateFromMenu(menu_, FALSE, TRUE);
+  EXPECT_EQ(Texts(*bar_)[2], "&Help");
+  ::DestroyMenu(other);
+}
+
+TEST_F(MenuBarTest, KeyboardMovesWrapsAndOpens) {
+  bar_->SetFocus();
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(bar_->m_iHotButton, 0) << "the first title is hot with the focus";
+  Press(VK_LEFT);
+  EXPECT_EQ(bar_->m_iHotButton, 2) << "Left from the first wraps to the last";
+  Press(VK_RIGHT);
+  EXPECT_EQ(bar_->m_iHotButton, 0);
+
+  // Enter on a command title sends its command.
+  bar_->m_iHotButton = 2;
+  EXPECT_TRUE(Press(VK_RETURN));
+  EXPECT_EQ(frame_->commands, (std::vector<UINT>{120}));
+
+  // Enter on a menu title opens it; its keys then go to the popup.
+  bar_->m_iHotButton = 0;
+  EXPECT_TRUE(Press(VK_RETURN));
+  auto* file = static_cast<CKitToolbarMenuButton*>(bar_->GetButton(0));
+  ASSERT_NE(file->GetPopupMenu(), nullptr);
+  EXPECT_EQ(bar_->GetOpenPopupChainEnd(), file->GetPopupMenu());
+  Press(VK_DOWN);
+  Press(VK_RETURN);
+  EXPECT_EQ(frame_->commands, (std::vector<UINT>{120, 101}));
+  EXPECT_EQ(file->GetPopupMenu(), nullptr) << "the command closed the menu";
+
+  // Right to left: Left moves right.
+  bar_->ModifyStyleEx(0, WS_EX_LAYOUTRTL);
+  bar_->m_iHotButton = 0;
+  Press(VK_LEFT);
+  EXPECT_EQ(bar_->m_iHotButton, 1);
+  bar_->ModifyStyleEx(WS_EX_LAYOUTRTL, 0);
+}
+
+TEST_F(MenuBarTest, TheBarOwnsNoMenu) {
+  // Fault: the bar destroyed the frame's menu with itself, and the frame
+  // destroyed it again.
+  bar_->DestroyWindow();
+  delete bar_;
+  bar_ = nullptr;
+  EXPECT_TRUE(::IsMenu(menu_)) << "the frame's menu outlives the bar";
+
+  // The other order: the owner destroys its menu while the bar still shows it.
+  HMENU second = FrameMenu();
+  bar_ = new CKitMenuBar;
+  ASSERT_TRUE(bar_->Create(frame_));
+  bar_->CreateFromMenu(second, TRUE, FALSE);
+  ::DestroyMenu(second);
+  bar_->DestroyWindow();
+  delete bar_;
+  bar_ = nullptr;
+  EXPECT_FALSE(::IsMenu(second));
+}
+
+TEST_F(MenuBarTest, AccessibilityHitTestsLeftOfThePrimaryMonitor) {
+  // Fault: the point was unpacked unsigned, and points left of or above the
+  // primary monitor hit the wrong item.
+  const RECT monitors[] = {{0, 0, 800, 600}, {-800, -200, 0, 600}};
+  ASSERT_TRUE(NvUserSetMonitors(2, monitors, nullptr));
+  frame_->SetWindowPos(nullptr, -700, -150, 600, 400, SWP_NOZORDER | SWP_NOACTIVATE);
+  nv::test::RunUntilIdle();
+  const UINT message = ::RegisterWindowMessage("KITM_ACCHITTEST");
+  for (int index : {0, 2}) {
+    CPoint at = bar_->GetButton(index)->Rect().CenterPoint();
+    bar_->ClientToScreen(&at);
+    ASSERT_LT(at.x, 0);
+    ASSERT_LT(at.y, 0);
+    EXPECT_EQ(bar_->SendMessage(message, 0, MAKELPARAM(at.x, at.y)), index);
+  }
+  // The same for a popup menu.
+  auto* popup = new CKitPopupMenu;
+  ASSERT_TRUE(popup->Create(frame_, -500, -100, Menu({{100, "One"}, {101, "Two"}})));
+  CPoint at = popup->GetMenuBar()->GetButton(1)->Rect().CenterPoint();
+  popup->GetMenuBar()->ClientToScreen(&at);
+  EXPECT_EQ(popup->SendMessage(message, 0, MAKELPARAM(at.x, at.y)), 1);
+  EXPECT_EQ(popup->SendMessage(::RegisterWindowMessage("KITM_ACCGETSTATE"), 5, 0), -1);
+  EXPECT_EQ(popup->SendMessage(::RegisterWindowMessage("KITM_ACCGETSTATE"), 1, 0), 0);
+  popup->CloseMenu(FALSE);
+  nv::test::RunUntilIdle();
+  const RECT screen{0, 0, 800, 600};
+  NvUserSetMonitors(1, &screen, nullptr);
+}
+
+// ---------------------------------------------------------------- a maximized MDI child
+
+class MdiMenuBarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NvClockSetManual(TRUE);
+    CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
+    frame_ = new CMDIFrameWnd;
+    ASSERT_TRUE(frame_->Create(nullptr, "MDI", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 640, 480)));
+    menu_ = FrameMenu();
+    bar_ = new CKitMenuBar;
+    ASSERT_TRUE(bar_->Create(frame_));
+    bar_->CreateFromMenu(menu_, TRUE, FALSE);
+    bar_->SetWindowPos(nullptr, 0, 0, 640, 24, SWP_NOZORDER | SWP_NOACTIVATE);
+    nv::test::RunUntilIdle();
+  }
+  void TearDown() override {
+    bar_->DestroyWindow();
+    delete bar_;
+    frame_->DestroyWindow();
+    nv::test::RunUntilIdle();
+    ::DestroyMenu(menu_);
+    NvClockSetManual(FALSE);
+  }
+  CMDIChildWnd* Child(DWORD style) {
+    auto* child = new CMDIChildWnd;
+    EXPECT_TRUE(child->Create(nullptr, "child", WS_CHILD | WS_VISIBLE | style, CRect(10, 10, 300, 200), frame_));
+    frame_->MDIMaximize(child);
+    nv::test::RunUntilIdle();
+    return child;
+  }
+  std::vector<UINT> WindowCommands() const {
+    std::vector<UINT> out;
+    for (int i = 0; i < bar_->GetCount(); ++i)
+      if (auto* b = DYNAMIC_DOWNCAST(CKitToolbarMenuButtonsButton, bar_->GetButton(i))) out.push_back(b->m_nSystemCommand);
+    return out;
+  }
+  CMDIFrameWnd* frame_ = nullptr;
+  CKitMenuBar* bar_ = nullptr;
+  HMENU menu_ = nullptr;
+};
+
+TEST_F(MdiMenuBarTest, ChildButtonsComeAndGo) {
+  CMDIChildWnd* child = Child(WS_OVERLAPPEDWINDOW);
+  bar_->SetMaximizedChild(TRUE, child);
+  EXPECT_TRUE(bar_->GetButton(0)->IsKindOf(RUNTIME_CLASS(CKitToolbarSystemMenuButton)));
+  EXPECT_EQ(WindowCommands(), (std::vector<UINT>{SC_MINIMIZE, SC_RESTORE, SC_CLOSE}));
+  EXPECT_EQ(bar_->GetCount(), 3 + 1 + 3);
+  // At the far right, one button size apart plus a pixel.
+  CRect client;
+  bar_->GetClientRect(client);
+  const int n = bar_->GetCount();
+  const CSize size = bar_->m_sizeChildButton;
+  EXPECT_EQ(bar_->GetButton(n - 1)->Rect().right, client.right);
+  EXPECT_EQ(bar_->GetButton(n - 2)->Rect().right, client.right - size.cx - 1);
+  EXPECT_EQ(bar_->GetChildButton(SC_RESTORE, TRUE), bar_->GetButton(n - 2));
+  EXPECT_EQ(bar_->GetChildButton(0, FALSE), bar_->GetButton(n - 3));
+  EXPECT_EQ(bar_->GetMenuItem(0), bar_->GetButton(1)) << "the system-menu button is skipped";
+
+  // The same menu again while maximized: the buttons come back from the
+  // frame's active child at once.
+  bar_->CreateFromMenu(menu_, FALSE, FALSE);
+  EXPECT_EQ(WindowCommands(), (std::vector<UINT>{SC_MINIMIZE, SC_RESTORE, SC_CLOSE}));
+
+  // Restored, with a chevron at the end: exactly the child's buttons go.
+  bar_->EnableCustomizeButton(TRUE, 500, "Customize...");
+  bar_->SetMaximizedChild(FALSE);
+  bar_->SetMaximizedChild(TRUE, child);
+  EXPECT_TRUE(bar_->GetButton(bar_->GetCount() - 1)->IsKindOf(RUNTIME_CLASS(CCustomizeButton)));
+  bar_->SetMaximizedChild(FALSE);
+  EXPECT_EQ(Texts(*bar_), (std::vector<std::string>{"&File", "-", "&Help", "Toolbar Options"}));
+  EXPECT_TRUE(WindowCommands().empty());
+}
+
+TEST_F(MdiMenuBarTest, GreyCloseAndNoSystemMenu) {
+  CMDIChildWnd* child = Child(WS_OVERLAPPEDWINDOW);
+  ::EnableMenuItem(child->GetSystemMenu(FALSE)->GetSafeHmenu(), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+  bar_->SetMaximizedChild(TRUE, child);
+  CKitToolbarButton* close = bar_->GetChildButton(SC_CLOSE, TRUE);
+  ASSERT_NE(close, nullptr);
+  EXPECT_TRUE(close->m_nStyle & TBBS_DISABLED);
+  // A double click on the icon does not close a child whose close is grey.
+  const HWND hwnd = child->GetSafeHwnd();
+  bar_->GetButton(0)->OnDblClk(bar_);
+  nv::test::RunUntilIdle();
+  EXPECT_TRUE(::IsWindow(hwnd));
+  bar_->SetMaximizedChild(FALSE);
+
+  CMDIChildWnd* plain = Child(WS_CAPTION);
+  plain->ModifyStyle(WS_SYSMENU, 0);
+  bar_->SetMaximizedChild(TRUE, plain);
+  EXPECT_TRUE(WindowCommands().empty()) << "no system menu: no buttons";
+  EXPECT_FALSE(bar_->GetButton(0)->IsKindOf(RUNTIME_CLASS(CKitToolbarSystemMenuButton)));
+}
+
+TEST_F(MdiMenuBarTest, WindowButtonsAndTheSystemMenuReachTheChild) {
+  CMDIChildWnd* child = Child(WS_OVERLAPPEDWINDOW);
+  bar_->SetMaximizedChild(TRUE, child);
+  ASSERT_TRUE(::IsZoomed(child->GetSafeHwnd()));
+  // The restore button: the child hears SC_RESTORE.
+  EXPECT_TRUE(bar_->InterceptButtonCommand(bar_->GetChildButton(SC_RESTORE, TRUE)));
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(::IsZoomed(child->GetSafeHwnd()));
+  EXPECT_FALSE(bar_->InterceptButtonCommand(bar_->GetButton(1))) << "menu items are not window buttons";
+
+  // Maximized again: Restore chosen from the icon's system menu goes to the
+  // frame as a command and on to the child through the frame's defaults.
+  frame_->MDIMaximize(child);
+  nv::test::RunUntilIdle();
+  auto* icon = static_cast<CKitToolbarSystemMenuButton*>(bar_->GetButton(0));
+  ASSERT_TRUE(icon->OpenPopupMenu(bar_));
+  CKitPopupMenu* popup = icon->GetPopupMenu();
+  ASSERT_NE(popup, nullptr);
+  const int restore = popup->GetMenuBar()->CommandToIndex(SC_RESTORE);
+  ASSERT_GE(restore, 0);
+  popup->GetMenuBar()->m_iHotButton = restore;
+  popup->SendMessage(WM_KEYDOWN, VK_RETURN);
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(::IsZoomed(child->GetSafeHwnd()));
+}
+
+}  // namespace
+
+namespace {
+
+// Menus of the menu bar fold their rarely used commands away.
+class RecentlyUsedTest : public MenuBarTest {
+ protected:
+  void SetUp() override {
+    MenuBarTest::SetUp();
+    usage_.frequent = {100};  // Open is used; Save is rare
+    CKitToolBar::m_lstBasicCommands.AddTail(999u);
+    CKitMenuBar::SetRecentlyUsedMenus(TRUE);
+    CKitMenuBar::SetShowAllCommands(FALSE);
+  }
+  void TearDown() override {
+    CKitToolBar::m_lstBasicCommands.RemoveAll();
+    CKitMenuBar::SetShowAllCommands(FALSE);
+    MenuBarTest::TearDown();
+  }
+  CKitPopupMenu* OpenFile() {
+    auto* file = static_cast<CKitToolbarMenuButton*>(bar_->GetButton(0));
+    bar_->m_iHotButton = 0;
+    Press(VK_RETURN);
+    return file->GetPopupMenu();
+  }
+  kit::FakeUsage usage_;
+};
+
+TEST_F(RecentlyUsedTest, HiddenCommandsShowOnRequest) {
+  CKitPopupMenu* popup = OpenFile();
+  ASSERT_NE(popup, nullptr);
+  CKitPopupMenuBar* items = popup->GetMenuBar();
+  ASSERT_EQ(items->GetCount(), 2) << "Open and the show-all item";
+  EXPECT_TRUE(items->GetButton(1)->IsKindOf(RUNTIME_CLASS(CKitShowAllButton)));
+  EXPECT_FALSE(items->IsAllCommandsShown());
+
+  // Ctrl+Down shows everything, at the same place.
+  const CPoint at = popup->GetScreenPos();
+  ::SetKeyboardState(nullptr);
+  BYTE keys[256] = {};
+  ::GetKeyboardState(keys);
+  keys[VK_CONTROL] = 0x80;
+  ::SetKeyboardState(keys);
+  popup->SendMessage(WM_KEYDOWN, VK_DOWN);
+  keys[VK_CONTROL] = 0;
+  ::SetKeyboardState(keys);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(items->GetCount(), 2) << "Open and Save";
+  EXPECT_TRUE(items->IsAllCommandsShown());
+  EXPECT_EQ(popup->GetScreenPos(), at);
+  popup->CloseMenu(FALSE);
+  nv::test::RunUntilIdle();
+  CKitMenuBar::SetShowAllCommands(FALSE);
+
+  // The mnemonic of a hidden command runs it.
+  popup = OpenFile();
+  ASSERT_NE(popup, nullptr);
+  popup->SendMessage(WM_KEYDOWN, 'S');
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(frame_->commands, (std::vector<UINT>{101}));
+}
+
+TEST_F(RecentlyUsedTest, RestingOnTheTitleExpandsTheMenu) {
+  auto* file = static_cast<CKitToolbarMenuButton*>(bar_->GetButton(0));
+  CPoint title = file->Rect().CenterPoint();
+  bar_->ClientToScreen(&title);
+  nv::test::MouseMove(title.x, title.y);
+  nv::test::RunUntilIdle();
+  CKitPopupMenu* popup = OpenFile();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_FALSE(popup->GetMenuBar()->IsAllCommandsShown());
+  nv::test::RunFor(5000, 100);
+  ASSERT_EQ(file->GetPopupMenu(), popup);
+  EXPECT_TRUE(popup->GetMenuBar()->IsAllCommandsShown()) << "after 5 s on the title";
+  popup->CloseMenu(FALSE);
+  nv::test::RunUntilIdle();
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 
 class CKitToolbarButton;
 class CKitMousePage;
+class CKitKeyboardPage;
 
 class CKitToolbarCustomize : public CPropertySheet {
   DECLARE_DYNAMIC(CKitToolbarCustomize)
@@ -70,6 +71,8 @@ class CKitToolbarCustomize : public CPropertySheet {
 
   // ---- the sheet's own virtual operations
   virtual void FillCommandList(CListBox& wndCommandsList) const;
+  // Asked before the Keyboard page assigns a key; FALSE cancels it.
+  virtual BOOL OnBeforeKeyAssign(LPACCEL /*lpAccel*/) { return TRUE; }
   // Creates the modeless window and turns customize mode on.
   virtual BOOL Create();
 
@@ -98,6 +101,7 @@ class CKitToolbarCustomize : public CPropertySheet {
   BOOL m_bAutoSetFromMenus;
   UINT m_uiFlags;
   BOOL m_bKeepMenuAmpersands;
+  CKitKeyboardPage* m_pKeyboardPage = nullptr;
   CKitMousePage* m_pMousePage = nullptr;
   CList<CPropertyPage*, CPropertyPage*> m_lstCustomPages;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kitframewnd.h"
+#include "kitkeyboardmanager.h"
 #include "kitmousemanager.h"
 #include "kitstartup.h"
 #include "kittoolbarcustomizepages.h"
@@ -72,8 +73,11 @@ CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAut
   }
   {
     CKitLocalResource scope;
+    m_pKeyboardPage = new CKitKeyboardPage(pWndParentFrame, bAutoSetFromMenus);
     m_pMousePage = new CKitMousePage;
   }
+  if (g_pKeyboardManager != nullptr && pWndParentFrame != nullptr && pWndParentFrame->m_hAccelTable != nullptr)
+    AddPage(m_pKeyboardPage);
   if (g_pMouseManager != nullptr) AddPage(m_pMousePage);
   for (POSITION pos = m_lstCustomPages.GetHeadPosition(); pos != nullptr;) AddPage(m_lstCustomPages.GetNext(pos));
   CString title;
@@ -83,6 +87,7 @@ CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAut
     m_strAllCommandsCategory.LoadString(kAllCommandsString);
   }
   if (m_strAllCommandsCategory.IsEmpty()) m_strAllCommandsCategory = "All Commands";
+  m_pKeyboardPage->SetAllCommandsCategory(m_strAllCommandsCategory);
   SetTitle(title);
 
   if (m_bAutoSetFromMenus) BuildFromFrameMenus();
@@ -105,6 +110,7 @@ CKitToolbarCustomize::~CKitToolbarCustomize() {
     delete buttons;
   }
   m_mapCategories.RemoveAll();
+  delete m_pKeyboardPage;
   delete m_pMousePage;
   while (!m_lstCustomPages.IsEmpty()) delete m_lstCustomPages.RemoveHead();
 }

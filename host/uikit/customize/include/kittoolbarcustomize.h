@@ -15,6 +15,7 @@
 class CKitToolbarButton;
 class CKitMousePage;
 class CKitKeyboardPage;
+class CKitOptionsPage;
 
 class CKitToolbarCustomize : public CPropertySheet {
   DECLARE_DYNAMIC(CKitToolbarCustomize)
@@ -103,6 +104,7 @@ class CKitToolbarCustomize : public CPropertySheet {
   BOOL m_bKeepMenuAmpersands;
   CKitKeyboardPage* m_pKeyboardPage = nullptr;
   CKitMousePage* m_pMousePage = nullptr;
+  CKitOptionsPage* m_pOptionsPage = nullptr;
   CList<CPropertyPage*, CPropertyPage*> m_lstCustomPages;
 
   static CKitToolbarCustomize* s_pOpenSheet;

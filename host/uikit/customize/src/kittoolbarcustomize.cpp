@@ -17,6 +17,7 @@
 #include "kittoolbarmenubutton.h"
 #include "kittoolbars.h"
 #include "kitusertools.h"
+#include "kitvisualmanager.h"
 
 IMPLEMENT_DYNAMIC(CKitToolbarCustomize, CPropertySheet)
 
@@ -63,6 +64,7 @@ CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAut
       m_bKeepMenuAmpersands((uiFlags & OptKeepMenuAmpersands) != 0) {
   NV_ASSERT(pWndParentFrame != nullptr, "the sheet customizes a frame");
   m_uiFlags &= ~static_cast<UINT>(OptUnused);
+  if (!CKitVisualManager::GetInstance()->IsLook2000Allowed()) m_uiFlags &= ~static_cast<UINT>(OptLook2000);
   if (plistCustomPages != nullptr) {
     for (POSITION pos = plistCustomPages->GetHeadPosition(); pos != nullptr;) {
       CRuntimeClass* pageClass = plistCustomPages->GetNext(pos);
@@ -80,6 +82,12 @@ CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAut
     AddPage(m_pKeyboardPage);
   if (g_pMouseManager != nullptr) AddPage(m_pMousePage);
   for (POSITION pos = m_lstCustomPages.GetHeadPosition(); pos != nullptr;) AddPage(m_lstCustomPages.GetNext(pos));
+  {
+    auto* frame = DYNAMIC_DOWNCAST(CKitFrameWnd, pWndParentFrame);
+    CKitLocalResource scope;
+    m_pOptionsPage = new CKitOptionsPage(frame != nullptr && frame->GetMenuBar() != nullptr);
+  }
+  AddPage(m_pOptionsPage);
   CString title;
   {
     CKitLocalResource scope;
@@ -112,6 +120,7 @@ CKitToolbarCustomize::~CKitToolbarCustomize() {
   m_mapCategories.RemoveAll();
   delete m_pKeyboardPage;
   delete m_pMousePage;
+  delete m_pOptionsPage;
   while (!m_lstCustomPages.IsEmpty()) delete m_lstCustomPages.RemoveHead();
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "kitcmdusagecount.h"
 #include "kitkeyboardmanager.h"
 #include "kitmousemanager.h"
 #include "kittoolbarcustomize.h"
@@ -336,6 +337,76 @@ TEST_F(KeyboardPageTest, AFailedTableKeepsThePreviousKeys) {
   // The page still knows the key: pressing it names its owner.
   Press({VK_CONTROL}, 'O');
   EXPECT_EQ(AssignedTo(), "Open...");
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kTips = 16651, kTipKeys = 16652, kLarge = 16653, kLook = 16654, kRecent = 16655, kResetUsage = 16657;
+
+class OptionsPageTest : public SheetTest {
+ protected:
+  CPropertyPage* OpenOptions(UINT flags) {
+    auto* sheet = new CKitToolbarCustomize(frame_, FALSE, flags);
+    EXPECT_TRUE(sheet->Create());
+    sheet->SetActivePage(sheet->GetPageCount() - 1);
+    nv::test::RunUntilIdle();
+    CPropertyPage* page = sheet->GetActivePage();
+    EXPECT_TRUE(page->IsKindOf(RUNTIME_CLASS(CKitOptionsPage)));
+    return page;
+  }
+  void Click(CPropertyPage* page, int id, BOOL check) {
+    page->CheckDlgButton(id, check ? BST_CHECKED : BST_UNCHECKED);
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(page->GetDlgItem(id)->m_hWnd));
+  }
+  bool Shown(CPropertyPage* page, int id) { return page->GetDlgItem(id)->IsWindowVisible() != FALSE; }
+};
+
+TEST_F(OptionsPageTest, SwitchesActAtOnceAndOnlyOfferedOnesShow) {
+  const BOOL tips = CKitToolBar::m_bShowTooltips, keys = CKitToolBar::m_bShowShortcutKeys;
+  CKitToolBar::m_bShowTooltips = TRUE;
+  CKitToolBar::m_bShowShortcutKeys = TRUE;
+  CPropertyPage* page = OpenOptions(0x1F);
+  // No menu bar on this frame: no personalized group; Look 2000 asked for.
+  EXPECT_FALSE(Shown(page, kRecent));
+  EXPECT_FALSE(Shown(page, kResetUsage));
+  EXPECT_TRUE(Shown(page, kLook));
+  EXPECT_TRUE(Shown(page, kLarge));
+
+  Click(page, kTips, FALSE);
+  EXPECT_FALSE(CKitToolBar::m_bShowTooltips);
+  EXPECT_FALSE(page->GetDlgItem(kTipKeys)->IsWindowEnabled());
+  EXPECT_EQ(page->IsDlgButtonChecked(kTipKeys), BST_CHECKED);  // disabled, not cleared
+  Click(page, kTips, TRUE);
+  EXPECT_TRUE(page->GetDlgItem(kTipKeys)->IsWindowEnabled());
+  Click(page, kTipKeys, FALSE);
+  EXPECT_FALSE(CKitToolBar::m_bShowShortcutKeys);
+  CKitToolBar::m_bShowTooltips = tips;
+  CKitToolBar::m_bShowShortcutKeys = keys;
+}
+
+TEST_F(OptionsPageTest, WithoutLargeIconsOrLook2000) {
+  CPropertyPage* page = OpenOptions(0x200);
+  EXPECT_FALSE(Shown(page, kLarge));
+  EXPECT_FALSE(Shown(page, kLook));
+  page->UpdateData(FALSE);
+  EXPECT_EQ(page->IsDlgButtonChecked(kLarge), BST_UNCHECKED);
+}
+
+TEST_F(OptionsPageTest, ResettingUsageAsksFirst) {
+  CCmdUsageCount usage;
+  CKitCommandUsageLink::Set(&usage);
+  usage.AddCmd(ID_OPEN);
+  CPropertyPage* page = OpenOptions(0x1F);
+  nv::test::ScriptedMessageBoxes boxes({IDNO, IDYES});
+  Click(page, kResetUsage, FALSE);
+  EXPECT_EQ(usage.GetCount(ID_OPEN), 1u);
+  Click(page, kResetUsage, FALSE);
+  EXPECT_EQ(usage.GetCount(ID_OPEN), 0u);
+  ASSERT_EQ(boxes.Count(), 2u);
+  EXPECT_NE(boxes.Boxes()[0].text.find("delete the record of commands"), std::string::npos);
+  CKitCommandUsageLink::Set(nullptr);
 }
 
 }  // namespace

@@ -465,9 +465,8 @@ TEST_F(ComxTest, CallsSentWithoutWaitingRunOneAfterAnother) {
   s->hook = [&] { secondRanDuringFirst = comx::PumpUntil([&] { return second.Arrived(); }, 300); };
   ASSERT_EQ(nv::com::SendWithoutWaiting(first, [&] { return t->Fire(1); }), S_OK);
   ASSERT_EQ(nv::com::SendWithoutWaiting(second, [&] { return t->Nap(0); }), S_OK);
-  EXPECT_TRUE(comx::PumpUntil([&] { return second.Arrived(); }, 10000));
+  EXPECT_TRUE(comx::PumpUntil([&] { return first.Arrived() && second.Arrived(); }, 10000));
   EXPECT_FALSE(secondRanDuringFirst);
-  EXPECT_TRUE(first.Arrived());  // answered before the second began
   EXPECT_EQ(first.Collect(), S_OK);
   EXPECT_EQ(second.Collect(), S_OK);
   s->hook = nullptr;

@@ -8,6 +8,8 @@
 #include "app/ShellUtils.h"
 #include "app/VersionInfo.h"
 #include "app/ZerovidApp.h"
+#include "kitpopupmenu.h"
+#include "kitstartup.h"
 #include "kitvisualmanager.h"
 #include "kitvisualmanager2003.h"
 #include "model/PaneHeadings.h"
@@ -582,8 +584,37 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
   return CKitFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
+HMENU CMainFrame::LoadViewMenu() {
+  HMENU menu = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_VIEW_MENU));
+  if (menu == nullptr) return nullptr;
+  HMENU items = ::GetSubMenu(menu, 0);
+  // Detached from its menu bar, the popup outlives the resource.
+  ::RemoveMenu(menu, 0, MF_BYPOSITION);
+  ::DestroyMenu(menu);
+  if (items == nullptr) return nullptr;
+  for (UINT id : kHiddenPaneCommands) ::DeleteMenu(items, id, MF_BYCOMMAND);
+  return items;
+}
+
 BOOL CMainFrame::OnShowPopupMenu(CKitPopupMenu* pMenuPopup) {
-  return CKitFrameWnd::OnShowPopupMenu(pMenuPopup);
+  CKitFrameWnd::OnShowPopupMenu(pMenuPopup);
+  // Only the View menu, whose placeholder item stands for the pane list.
+  if (pMenuPopup == nullptr || pMenuPopup->GetMenuBar()->CommandToIndex(ID_VIEW_PLACEHOLDER) < 0) return TRUE;
+  if (CKitToolBar::GetCustomizeModeFlag()) return FALSE;
+  HMENU items = LoadViewMenu();
+  if (items == nullptr) return TRUE;
+  pMenuPopup->RemoveAllItems();
+  pMenuPopup->GetMenuBar()->ImportFromMenu(items, TRUE);
+  ::DestroyMenu(items);
+  return TRUE;
+}
+
+void CMainFrame::ShowToolbarContextMenu(CPoint point) {
+  HMENU items = LoadViewMenu();
+  if (items == nullptr) return;
+  auto* popup = new CKitPopupMenu;
+  // The popup deletes itself when it closes, and on a failed creation.
+  popup->Create(this, point.x, point.y, items, FALSE, FALSE);
 }
 
 void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
@@ -601,5 +632,10 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (message >= WM_APP && message <= WM_APP + 20 && RouteFrameMessage(*this, message, wParam, lParam)) return 0;
+  if (message == DIRIRAREVI_POPUPMENU) {
+    // The toolbars' context menu is the View menu's pane list.
+    ShowToolbarContextMenu(CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))));
+    return 0;
+  }
   return CKitFrameWnd::WindowProc(message, wParam, lParam);
 }

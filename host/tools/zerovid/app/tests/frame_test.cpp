@@ -17,6 +17,7 @@
 #include "app/MainView.h"
 #include "app/PortSelector.h"
 #include "app/ZerovidApp.h"
+#include "kitpopupmenu.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
@@ -105,7 +106,8 @@ TEST_F(Frame, AFirstStartShowsTheDefaultLayoutTheTitleAndThePortsThatExist) {
 
   // Product name and dotted version; never the document's name.
   EXPECT_EQ(WindowText(frame), "Zerovid v1.0.0.0");
-  EXPECT_EQ(VisiblePanes(frame), (std::vector<UINT>{ID_VIEW_PER, ID_VIEW_BER, ID_VIEW_STATISTICS, ID_VIEW_SYSTEM_INFO}));
+  EXPECT_EQ(VisiblePanes(frame),
+            (std::vector<UINT>{ID_VIEW_PER, ID_VIEW_BER, ID_VIEW_STATISTICS, ID_VIEW_SYSTEM_INFO}));
   EXPECT_EQ(frame.m_wndBerBar.GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_BOTTOM));
   EXPECT_EQ(frame.m_wndStatisticsBar.GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_RIGHT));
   EXPECT_EQ(WindowText(frame.m_wndStdToolBar), "Standard");
@@ -158,6 +160,28 @@ TEST_F(Frame, APaneMovedAndThePortKeepTheirPlaceAcrossARestart) {
   EXPECT_FALSE(second.Frame().IsPaneVisible(ID_VIEW_SYSTEM_INFO));
   EXPECT_TRUE(second.Frame().IsPaneVisible(ID_VIEW_PHY_PIB));
   EXPECT_TRUE(second.Frame().IsPaneVisible(ID_VIEW_STATISTICS));
+}
+
+// The View menu's placeholder opens as the pane list, without the panes the
+// menu never lists.
+TEST_F(Frame, TheViewMenuListsThePanesItShows) {
+  ProgramRun run;
+  ASSERT_TRUE(run.Started());
+  HMENU holder = ::CreatePopupMenu();
+  ::AppendMenu(holder, MF_STRING, ID_VIEW_PLACEHOLDER, "");
+  auto* popup = new CKitPopupMenu;
+  ASSERT_TRUE(popup->Create(&run.Frame(), 20, 20, holder, FALSE, FALSE));
+  HWND window = popup->GetSafeHwnd();
+  CKitPopupMenuBar* bar = popup->GetMenuBar();
+  using Ids = std::initializer_list<UINT>;
+  for (UINT id : Ids{ID_VIEW_PER, ID_VIEW_BER, ID_VIEW_STATISTICS, ID_VIEW_TRANSFER_INFO, ID_VIEW_PHY_PIB,
+                     ID_VIEW_MAC_PIB, ID_VIEW_SYSTEM_INFO, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_CUSTOMIZE})
+    EXPECT_GE(bar->CommandToIndex(id), 0) << id;
+  for (UINT id : Ids{ID_VIEW_PLACEHOLDER, ID_VIEW_POWER, ID_VIEW_CHANNEL_INFO, ID_VIEW_NETWORK_INFO,
+                     ID_VIEW_PID_MAPPING, ID_VIEW_ELEMENTARY_STREAM, ID_VIEW_DATA})
+    EXPECT_LT(bar->CommandToIndex(id), 0) << id;
+  ::DestroyMenu(holder);
+  if (::IsWindow(window)) ::DestroyWindow(window);
 }
 
 TEST_F(Frame, EachBarThatCannotBeMadeFailsTheFrameWithoutABox) {

@@ -80,7 +80,8 @@ class ProgramStack : public ::testing::Test {
   std::unique_ptr<nv::test::ChildProcess> StartModem(int port, const char* type) {
     auto modem = std::make_unique<nv::test::ChildProcess>(
         FAKEMODEM_PROGRAM,
-        std::vector<std::string>{"--pty", "--type", type, "--report-period", "100", "--log", m_log, "--image", m_image});
+        std::vector<std::string>{"--pty", "--type", type, "--report-period", "100", "--log", m_log, "--image",
+                                 m_image});
     const std::string line = modem->Line();
     EXPECT_EQ(line.rfind("PTY ", 0), 0u) << line;
     if (line.rfind("PTY ", 0) == 0) {

@@ -12,6 +12,7 @@
 #include <win/testsandbox.h>
 
 #include <com.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -191,6 +192,24 @@ TEST_F(ProgramStack, AG3ModemIsReadAtStartUpAndItsReportsFillThePanesAndCharts) 
   CWinApp probe("Zerovid");
   probe.SetRegistryKey("Norvale");
   EXPECT_EQ(probe.GetProfileInt("General", "Port", 0), 21u);
+}
+
+// The program itself: started with COMn on the command line, it connects
+// to the modem, sends its start-up requests, and closes cleanly when told
+// to stop, keeping the port it used.
+TEST_F(ProgramStack, TheProgramConnectsAndClosesCleanlyKeepingItsPort) {
+  m_modem = StartModem(25, "3");
+  CWinApp probe("Zerovid");
+  probe.SetRegistryKey("Norvale");
+  probe.WriteProfileInt("General", "Port", 3);
+  nv::test::ChildProcess program(ZEROVID_PROGRAM, {"COM25"});
+  ASSERT_GT(program.Pid(), 0);
+  const ULONGLONG end = GetTickCount64() + kLimitMs;
+  while (RequestTypes(m_log).size() < 3 && GetTickCount64() < end) PumpMessagesUntil(20);
+  EXPECT_EQ(RequestTypes(m_log), (std::vector<std::string>{"01", "80", "85"}));
+  ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
+  EXPECT_EQ(program.Wait(), 0);
+  EXPECT_EQ(probe.GetProfileInt("General", "Port", 0), 25u);
 }
 
 // A Tessel device gets neither start-up request.

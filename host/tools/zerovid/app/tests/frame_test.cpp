@@ -156,10 +156,14 @@ TEST_F(Frame, APaneMovedAndThePortKeepTheirPlaceAcrossARestart) {
   }
   EXPECT_EQ(Stored("Port"), 5u);
   ProgramRun second;
+  HWND window = second.Frame().GetSafeHwnd();
   ASSERT_TRUE(second.Started());
   EXPECT_FALSE(second.Frame().IsPaneVisible(ID_VIEW_SYSTEM_INFO));
   EXPECT_TRUE(second.Frame().IsPaneVisible(ID_VIEW_PHY_PIB));
   EXPECT_TRUE(second.Frame().IsPaneVisible(ID_VIEW_STATISTICS));
+  // File > Exit closes the frame as its close box does.
+  second.Frame().SendMessage(WM_COMMAND, ID_APP_EXIT);
+  EXPECT_FALSE(::IsWindow(window));
 }
 
 // The View menu's placeholder opens as the pane list, without the panes the

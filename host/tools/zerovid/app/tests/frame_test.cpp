@@ -136,10 +136,11 @@ TEST_F(Frame, AFirstStartShowsTheDefaultLayoutTheTitleAndThePortsThatExist) {
   EXPECT_TRUE(view->AttachPanes());
   EXPECT_GT(frame.m_wndSystemInfoBar.GetCategoryCount(), 0);
   EXPECT_TRUE(boxes.Boxes().empty());
-  if (const char* dir = std::getenv("NV_TEST_ARTIFACTS")) {
-    frame.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-    nv::test::SaveWindowPng(frame.GetSafeHwnd(), (std::string(dir) + "/zerovid-first-start.png").c_str());
-  }
+  // The first start's picture, for review.
+  frame.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  ::CreateDirectory(ZEROVID_REVIEW_DIR, nullptr);
+  const std::string shot = std::string(ZEROVID_REVIEW_DIR) + "/zerovid-first-start.png";
+  EXPECT_TRUE(nv::test::SaveWindowPng(frame.GetSafeHwnd(), shot.c_str())) << shot;
 }
 
 TEST_F(Frame, APaneMovedAndThePortKeepTheirPlaceAcrossARestart) {

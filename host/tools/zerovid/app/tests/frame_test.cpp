@@ -167,6 +167,55 @@ TEST_F(Frame, APaneMovedAndThePortKeepTheirPlaceAcrossARestart) {
   EXPECT_FALSE(::IsWindow(window));
 }
 
+// The charts' points go into a .dlq file and come back from it; a new
+// document empties every chart and zeroes the transfer totals, and the view's
+// chart keeps covering the client area as the frame is resized.
+TEST_F(Frame, ChartPointsSurviveSaveNewAndOpen) {
+  ProgramRun run;
+  ASSERT_TRUE(run.Started());
+  CMainFrame& frame = run.Frame();
+  CMainView* view = frame.GetMainView();
+  ASSERT_NE(view, nullptr);
+  CChartEx& per = *frame.m_wndPerBar.GetChart();
+  CChartEx& status = view->GetStatusChart();
+  // The packet error rate's scale, as a device report sets it.
+  frame.m_wndPerBar.SetValueRange(-6.0, 0.0);
+  for (int s = 1; s <= 5; ++s) {
+    frame.m_wndPerBar.SetSampleIndex(s);
+    frame.m_wndPerBar.AddPoint(-0.5 * s, 0);
+    status.SetSampleIndex(s);
+    status.AddPoint(10.0 * s, 1, nullptr, 0xFFFFFF);
+  }
+  TransferStatus sent;
+  sent.m_nTotalTxPackets = 7;
+  view->AddTxTotals(&sent);
+  ASSERT_EQ(view->GetTransfer().m_nTotalTxPackets, 7u);
+
+  nv::test::TempDir tmp;
+  const std::string path = tmp / "session.dlq";
+  ASSERT_TRUE(view->GetDocument()->OnSaveDocument(path.c_str()));
+
+  run.App().OnFileNew();
+  EXPECT_EQ(per.CountNonEmptySeries(), 0);
+  EXPECT_EQ(status.CountNonEmptySeries(), 0);
+  EXPECT_EQ(view->GetTransfer().m_nTotalTxPackets, 0u);
+
+  ASSERT_NE(run.App().OpenDocumentFile(path.c_str()), nullptr);
+  EXPECT_EQ(per.CountNonEmptySeries(), 1);
+  ASSERT_EQ(per.GetSeries(0).m_adValues.GetSize(), 5);
+  EXPECT_DOUBLE_EQ(per.GetSeries(0).m_adValues.GetAt(4), -2.5);
+  EXPECT_DOUBLE_EQ(status.GetValue(1, 4), 50.0);
+  // The title stays the program's, whatever the document.
+  EXPECT_EQ(WindowText(frame), "Zerovid v1.0.0.0");
+
+  frame.MoveWindow(0, 0, 900, 700);
+  nv::test::RunUntilIdle();
+  CRect client, chart;
+  view->GetClientRect(client);
+  status.GetWindowRect(chart);
+  EXPECT_EQ(chart.Size(), client.Size());
+}
+
 // The View menu's placeholder opens as the pane list, without the panes the
 // menu never lists.
 TEST_F(Frame, TheViewMenuListsThePanesItShows) {

@@ -9,6 +9,7 @@
 #include "app/VersionInfo.h"
 #include "app/ZerovidApp.h"
 #include "kitpopupmenu.h"
+#include "kittoolbarcustomize.h"
 #include "kitstartup.h"
 #include "kitvisualmanager.h"
 #include "kitvisualmanager2003.h"
@@ -551,6 +552,12 @@ void CMainFrame::ShowDialog(FrameDialog dialog) {
 
 void CMainFrame::RunPortSetup() {
   QuibX().SetupDialog(static_cast<long>(reinterpret_cast<INT_PTR>(GetSafeHwnd())));
+}
+
+void CMainFrame::OpenCustomize() {
+  // The sheet deletes itself when its window goes.
+  auto* sheet = new CKitToolbarCustomize(this, TRUE, 0x1F);
+  if (!sheet->Create()) delete sheet;
 }
 
 void CMainFrame::AbortReceive() {

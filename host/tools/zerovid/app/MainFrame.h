@@ -129,7 +129,9 @@ class CMainFrame : public CKitFrameWnd,
   void AbortReceive() override;
   void SetRefreshTimer(UINT nElapse) override { SetTimer(1, nElapse, nullptr); }
   void KillRefreshTimer() override { KillTimer(1); }
-  void OpenCustomize() override {}
+  // The framework's customize sheet, modeless, its commands read from the
+  // frame's menus.
+  void OpenCustomize() override;
 
   // IPaneSwitch.
   bool IsPaneVisible(UINT nViewCommand) override;

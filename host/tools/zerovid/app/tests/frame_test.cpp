@@ -18,6 +18,7 @@
 #include "app/PortSelector.h"
 #include "app/ZerovidApp.h"
 #include "kitpopupmenu.h"
+#include "kittoolbarcustomize.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
@@ -236,6 +237,15 @@ TEST_F(Frame, TheViewMenuListsThePanesItShows) {
     EXPECT_LT(bar->CommandToIndex(id), 0) << id;
   ::DestroyMenu(holder);
   if (::IsWindow(window)) ::DestroyWindow(window);
+
+  // View > Customize... opens the framework's sheet, modeless.
+  run.Frame().SendMessage(WM_COMMAND, ID_VIEW_CUSTOMIZE);
+  CKitToolbarCustomize* sheet = CKitToolbarCustomize::GetOpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(CKitToolBar::GetCustomizeModeFlag());
+  sheet->DestroyWindow();
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(CKitToolbarCustomize::GetOpenSheet(), nullptr);
 }
 
 TEST_F(Frame, EachBarThatCannotBeMadeFailsTheFrameWithoutABox) {

@@ -572,6 +572,7 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     if (ui.hasHandler) {
       auto* cmdUI = static_cast<CCmdUI*>(pExtra);
       cmdUI->Enable(ui.enabled);
+      if (nID == ID_MODE_BUTTON) cmdUI->SetText(CFrameCommands::ModeName(m_device.m_nRunMode));
       if (ui.check >= 0) {
         if (ui.radio) {
           cmdUI->SetRadio(ui.check != 0);
@@ -616,6 +617,17 @@ BOOL CMainFrame::OnShowPopupMenu(CKitPopupMenu* pMenuPopup) {
   return TRUE;
 }
 
+void CMainFrame::OnToolbarReset() {
+  UpdatePortComboBox();
+  // The run mode's menu button, where a user has put one by customization.
+  HMENU modes = ::CreatePopupMenu();
+  ::AppendMenu(modes, MF_STRING, ID_SET_DIAGNOSTICS_MODE, "Diagnostics");
+  ::AppendMenu(modes, MF_STRING, ID_SET_OPERATIONAL_MODE, "Operational");
+  const CKitToolbarMenuButton button(ID_MODE_BUTTON, modes, -1, "Diagnostics", TRUE);
+  m_wndStdToolBar.ReplaceButton(ID_MODE_BUTTON, button);
+  ::DestroyMenu(modes);
+}
+
 void CMainFrame::ShowToolbarContextMenu(CPoint point) {
   HMENU items = LoadViewMenu();
   if (items == nullptr) return;
@@ -639,6 +651,10 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (message >= WM_APP && message <= WM_APP + 20 && RouteFrameMessage(*this, message, wParam, lParam)) return 0;
+  if (message == DIRIRAREVI_RESETTOOLBAR) {
+    if (wParam == IDR_MAINFRAME) OnToolbarReset();
+    return 0;
+  }
   if (message == DIRIRAREVI_POPUPMENU) {
     // The toolbars' context menu is the View menu's pane list.
     ShowToolbarContextMenu(CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))));

@@ -72,6 +72,9 @@ class CMainFrame : public CKitFrameWnd,
   // The View menu: its placeholder item becomes the pane list (menu 131
   // without the panes it never lists).
   BOOL OnShowPopupMenu(CKitPopupMenu* pMenuPopup) override;
+  // Toolbar 128 back to its resource: the port selector again, and the run
+  // mode's menu button in place of a mode button a user added.
+  void OnToolbarReset();
   // The toolbars' context menu: the same list at the point.
   void ShowToolbarContextMenu(CPoint point);
   void Serialize(CArchive& ar) override { SerializeCharts(ar); }

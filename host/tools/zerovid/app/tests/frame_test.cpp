@@ -126,6 +126,13 @@ TEST_F(Frame, AFirstStartShowsTheDefaultLayoutTheTitleAndThePortsThatExist) {
   EXPECT_EQ(ports->GetSelectedText(), "COM3");
   EXPECT_EQ(ports->GetItemData(-1), 3);
 
+  // A reset of the toolbar to its resource brings the selector back.
+  const UINT standard[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_CONTROL_SETUP_BUTTON,
+                           ID_ESTIMATION_PERIOD_SETUP, 0, ID_PORT_SELECTOR};
+  frame.m_wndStdToolBar.SetButtons(standard, 8, FALSE);
+  ASSERT_NE(frame.GetPortComboBox(), nullptr);
+  EXPECT_EQ(frame.GetPortComboBox()->GetSelectedText(), "COM3");
+
   // The view fills the client area with the status chart; the panes carry
   // their headings before any device has reported.
   CMainView* view = frame.GetMainView();

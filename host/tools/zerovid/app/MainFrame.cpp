@@ -149,13 +149,13 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   DockControlBar(&m_wndStatisticsBar);
   DockControlBar(&m_wndPerBar);
   DockControlBar(&m_wndBerBar);
-  // The Statistics group: the transfer, PIB and system panes below the
-  // Statistics pane on the right.
-  for (CMessageBar* pane : {&m_wndTransferBar, &m_wndPhyPibBar, &m_wndMacPibBar, &m_wndSystemInfoBar}) {
-    const BOOL visible = (pane->GetStyle() & WS_VISIBLE) != 0;
-    pane->DockToWindow(&m_wndStatisticsBar, CBRS_ALIGN_BOTTOM);
-    if (!visible) pane->ShowControlBar(FALSE, FALSE, FALSE);
-  }
+  // The Statistics group: the transfer, PIB and system panes as tabs of
+  // the Statistics pane, none made active.
+  constexpr int kDockShow = 3;
+  CKitDockingControlBar* tabbed = nullptr;
+  for (CMessageBar* pane : {&m_wndTransferBar, &m_wndPhyPibBar, &m_wndMacPibBar})
+    pane->AttachToTabWnd(&m_wndStatisticsBar, kDockShow, FALSE, &tabbed);
+  if (tabbed != nullptr) m_wndSystemInfoBar.AttachToTabWnd(tabbed, kDockShow, FALSE, &tabbed);
   // The panes shown only by a restored layout still get a place of their
   // side, hidden, so that showing one puts it there.
   for (CKitDockingControlBar* pane : std::initializer_list<CKitDockingControlBar*>{

@@ -107,8 +107,16 @@ TEST_F(Frame, AFirstStartShowsTheDefaultLayoutTheTitleAndThePortsThatExist) {
 
   // Product name and dotted version; never the document's name.
   EXPECT_EQ(WindowText(frame), "Zerovid v1.0.0.0");
-  EXPECT_EQ(VisiblePanes(frame),
-            (std::vector<UINT>{ID_VIEW_PER, ID_VIEW_BER, ID_VIEW_STATISTICS, ID_VIEW_SYSTEM_INFO}));
+  // Shown: the two error-rate charts and Statistics, the group's active tab;
+  // Transfer Information, PHY PIB, MAC PIB and System Information are its
+  // other tabs.
+  EXPECT_EQ(VisiblePanes(frame), (std::vector<UINT>{ID_VIEW_PER, ID_VIEW_BER, ID_VIEW_STATISTICS}));
+  EXPECT_TRUE(frame.m_wndStatisticsBar.IsTabbed());
+  for (CMessageBar* tab : {&frame.m_wndTransferBar, &frame.m_wndPhyPibBar, &frame.m_wndMacPibBar,
+                           &frame.m_wndSystemInfoBar}) {
+    EXPECT_TRUE(tab->IsTabbed());
+    EXPECT_EQ(tab->GetParent(), frame.m_wndStatisticsBar.GetParent());
+  }
   EXPECT_EQ(frame.m_wndBerBar.GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_BOTTOM));
   EXPECT_EQ(frame.m_wndStatisticsBar.GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_RIGHT));
   EXPECT_EQ(WindowText(frame.m_wndStdToolBar), "Standard");
@@ -157,19 +165,19 @@ TEST_F(Frame, APaneMovedAndThePortKeepTheirPlaceAcrossARestart) {
     ProgramRun first;
     ASSERT_TRUE(first.Started());
     EXPECT_EQ(first.Frame().GetPort(), 5);
-    // The View menu's toggle: System Information goes, PHY PIB comes.
-    first.Frame().SendMessage(WM_COMMAND, ID_VIEW_SYSTEM_INFO);
-    first.Frame().SendMessage(WM_COMMAND, ID_VIEW_PHY_PIB);
-    EXPECT_FALSE(first.Frame().IsPaneVisible(ID_VIEW_SYSTEM_INFO));
-    EXPECT_TRUE(first.Frame().IsPaneVisible(ID_VIEW_PHY_PIB));
+    // The View menu's toggles: the bit error rate goes, the power chart comes.
+    first.Frame().SendMessage(WM_COMMAND, ID_VIEW_BER);
+    first.Frame().SendMessage(WM_COMMAND, ID_VIEW_POWER);
+    EXPECT_FALSE(first.Frame().IsPaneVisible(ID_VIEW_BER));
+    EXPECT_TRUE(first.Frame().IsPaneVisible(ID_VIEW_POWER));
   }
   EXPECT_EQ(Stored("Port"), 5u);
   ProgramRun second;
   HWND window = second.Frame().GetSafeHwnd();
-  ASSERT_TRUE(second.Started());
-  EXPECT_FALSE(second.Frame().IsPaneVisible(ID_VIEW_SYSTEM_INFO));
-  EXPECT_TRUE(second.Frame().IsPaneVisible(ID_VIEW_PHY_PIB));
+  EXPECT_FALSE(second.Frame().IsPaneVisible(ID_VIEW_BER));
+  EXPECT_TRUE(second.Frame().IsPaneVisible(ID_VIEW_POWER));
   EXPECT_TRUE(second.Frame().IsPaneVisible(ID_VIEW_STATISTICS));
+  EXPECT_TRUE(second.Frame().m_wndSystemInfoBar.IsTabbed());
   // File > Exit closes the frame as its close box does.
   second.Frame().SendMessage(WM_COMMAND, ID_APP_EXIT);
   EXPECT_FALSE(::IsWindow(window));

@@ -99,6 +99,35 @@ TEST_F(TabbedBarTest, DockingAPaneOntoAPaneMakesATabbedBar) {
   EXPECT_EQ(tabs->GetActiveTab(), 1);
 }
 
+// Showing a tab with activation makes it the group's active tab (the View
+// menu's toggle does so); hiding it takes it off the strip and the group
+// shows another.
+TEST_F(TabbedBarTest, ShowingATabActivatesItAndHidingItTakesItOffTheStrip) {
+  auto stats = Docked(2021, "Statistics");
+  auto info = Make(2022, "Transfer Information");
+  auto system = Make(2023, "System Information");
+  CKitDockingControlBar* tabbed = nullptr;
+  ASSERT_NE(info->AttachToTabWnd(stats.get(), DOCK_ON_LOAD, FALSE, &tabbed), nullptr);
+  ASSERT_NE(system->AttachToTabWnd(tabbed, DOCK_ON_LOAD, FALSE, &tabbed), nullptr);
+  nv::test::RunUntilIdle();
+  CKitTabWnd* tabs = TabbedBarOf(stats.get())->GetTabWnd();
+  ASSERT_EQ(tabs->GetActiveTab(), 0);
+  EXPECT_FALSE(system->IsVisible());
+
+  system->ShowControlBar(TRUE, FALSE, TRUE);
+  EXPECT_EQ(tabs->GetActiveTab(), 2);
+  EXPECT_TRUE(system->IsVisible());
+  EXPECT_EQ(Caption(TabbedBarOf(system.get())), "System Information");
+
+  system->ShowControlBar(FALSE, FALSE, FALSE);
+  EXPECT_FALSE(tabs->IsTabVisible(2));
+  EXPECT_NE(tabs->GetActiveTab(), 2);
+  EXPECT_FALSE(system->IsVisible());
+  system->ShowControlBar(TRUE, FALSE, TRUE);
+  EXPECT_TRUE(tabs->IsTabVisible(2));
+  EXPECT_EQ(tabs->GetActiveTab(), 2);
+}
+
 // A floating pane dropped on a docked pane's caption joins it as a tab and
 // its empty frame goes out of sight (kept while the pane may return to it).
 TEST_F(TabbedBarTest, AFloatingPaneDroppedOnACaptionBecomesATab) {

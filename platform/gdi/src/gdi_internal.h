@@ -372,10 +372,10 @@ inline void fillPixels(uint32_t* dst, int n, uint32_t p) {
   for (; n > 0; --n) *dst++ = p;
 }
 
-// Copies n pixels with stores that go around the caches: for copies too large
-// for the caches to keep, whose destination is not read again soon (a window
-// surface taking a paint's off-screen image), so that no line of it is
-// fetched only to be overwritten. The caller ends a batch with
+// Copies n pixels with stores that go around the caches: for large copies
+// whose destination is not read again soon (a window surface taking a paint's
+// off-screen image), so that no line of it is fetched only to be overwritten
+// and the caches keep what the drawing uses. The caller ends a batch with
 // endStreamedPixels() before anything reads the destination.
 inline void streamPixels(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
 #if defined(__SSE2__)
@@ -405,7 +405,8 @@ inline void endStreamedPixels() {
 #endif
 }
 
-// Copies of at least this many pixels (a quarter of a megabyte) stream.
+// Copies into a window surface of at least this many pixels (a quarter of a
+// megabyte) stream.
 constexpr int64_t kStreamedCopyPixels = 64 * 1024;
 
 }  // namespace nv::gdi

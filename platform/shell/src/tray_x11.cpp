@@ -241,7 +241,8 @@ void X11Tray::Run() {
       Handle(ev);
     }
     if (dead_) return;
-    XFlush(dpy_);
+    // Flushing can read events into Xlib's queue, where poll() would not see them.
+    if (XEventsQueued(dpy_, QueuedAfterFlush) > 0) continue;
     pollfd fds[2] = {{xfd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) continue;
     if (fds[1].revents & POLLIN) {

@@ -196,8 +196,6 @@ class CKitToolBar : public CKitBaseToolBar {
   // The commands of the customize menu on the selected button; FALSE for
   // any other id.
   BOOL OnCustomizeCommand(UINT nID);
-  // Every button of the command on every toolbar window; 0 for command 0.
-  static int GetCommandButtons(UINT uiCmd, CObList& listButtons);
   static void SetForbiddenCommands(const CList<UINT, UINT>& lstCmds);
   static void SetBasicCommands(const CList<UINT, UINT>& lstCmds);
   static void AddBasicCommand(UINT uiCmd);
@@ -307,6 +305,9 @@ class CKitToolBar : public CKitBaseToolBar {
   // Every toolbar window; toolbars join when created and leave when destroyed.
   static CObList& GetAllToolbars();
   static CKitToolBar* FindToolBarByHwnd(HWND hwnd);
+  // Every button of every toolbar window that carries the command (none
+  // for 0 and -1); the count.
+  static int GetCommandButtons(UINT uiCmd, CObList& listButtons);
 
   CObList m_Buttons;
   CObList m_lstOriginalItems;

@@ -748,20 +748,6 @@ BOOL CKitToolBar::OnCustomizeCommand(UINT nID) {
 
 // ---------------------------------------------------------------- command lists
 
-int CKitToolBar::GetCommandButtons(UINT uiCmd, CObList& listButtons) {
-  listButtons.RemoveAll();
-  if (uiCmd == 0) return 0;
-  for (POSITION pos = GetAllToolbars().GetHeadPosition(); pos;) {
-    auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, GetAllToolbars().GetNext(pos));
-    if (!IsLiveToolbar(toolbar)) continue;
-    for (POSITION at = toolbar->m_Buttons.GetHeadPosition(); at;) {
-      auto* button = static_cast<CKitToolbarButton*>(toolbar->m_Buttons.GetNext(at));
-      if (button->m_nID == uiCmd) listButtons.AddTail(button);
-    }
-  }
-  return static_cast<int>(listButtons.GetCount());
-}
-
 void CKitToolBar::SetForbiddenCommands(const CList<UINT, UINT>& lstCmds) {
   m_lstForbiddenCommands.RemoveAll();
   for (POSITION pos = lstCmds.GetHeadPosition(); pos;) m_lstForbiddenCommands.AddTail(lstCmds.GetNext(pos));

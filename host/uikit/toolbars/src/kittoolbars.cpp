@@ -301,6 +301,20 @@ CObList& CKitToolBar::GetAllToolbars() {
   return *list;
 }
 
+int CKitToolBar::GetCommandButtons(UINT uiCmd, CObList& listButtons) {
+  listButtons.RemoveAll();
+  if (uiCmd == 0 || uiCmd == (UINT)-1) return 0;
+  for (POSITION pos = GetAllToolbars().GetHeadPosition(); pos;) {
+    auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, GetAllToolbars().GetNext(pos));
+    if (!toolbar || CWnd::FromHandlePermanent(toolbar->GetSafeHwnd()) != toolbar) continue;
+    for (POSITION at = toolbar->m_Buttons.GetHeadPosition(); at;) {
+      auto* button = static_cast<CKitToolbarButton*>(toolbar->m_Buttons.GetNext(at));
+      if (button->m_nID == uiCmd) listButtons.AddTail(button);
+    }
+  }
+  return static_cast<int>(listButtons.GetCount());
+}
+
 CKitToolBar* CKitToolBar::FindToolBarByHwnd(HWND hwnd) {
   for (POSITION pos = GetAllToolbars().GetHeadPosition(); pos;) {
     auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, GetAllToolbars().GetNext(pos));

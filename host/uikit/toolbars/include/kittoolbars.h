@@ -521,11 +521,67 @@ class CKitToolBar : public CKitBaseToolBar {
 #include "kitpopupmenu.h"
 #include "kitmenubar.h"
 
+// A toolbar button that hosts a combo box. The items live in the button,
+// so that they travel in its archive and survive its windows; copies of one
+// command on other toolbars follow its selection.
 class CKitToolbarComboBoxButton : public CKitToolbarButton {
   DECLARE_SERIAL(CKitToolbarComboBoxButton)
  public:
+  CKitToolbarComboBoxButton() = default;
+  CKitToolbarComboBoxButton(UINT uiID, int iImage, DWORD dwStyle = CBS_DROPDOWNLIST, int iWidth = 0);
+
   BOOL IsFlatMode() const { return m_bFlat; }
+
+  // Width, style, selection, field text, list height, the edit menu (from
+  // data version 0x60410), then the item texts and their values.
+  void Serialize(CArchive& ar) override;
+  void CopyFrom(const CKitToolbarButton& src) override;
+  BOOL IsResizable() const override { return TRUE; }
+  void OnSize(int iSize) override;
+
+  // Adds the item when it is missing (the answer: the last index); the
+  // field takes the text when it is empty.
+  virtual int SetText(LPCTSTR lpszText, DWORD_PTR dwData);
+  // The same in sorted order; the answer is the index inserted at.
+  virtual int InsertItemSorted(LPCTSTR lpszText, DWORD_PTR dwData);
+  virtual int CompareItemTexts(LPCTSTR lpszItem1, LPCTSTR lpszItem2) { return strcmp(lpszItem1, lpszItem2); }
+  virtual void AdoptItemData() {}
+  virtual void ReleaseItemData() {}
+
+  int GetItemCount() const { return static_cast<int>(m_lstItemTexts.GetCount()); }
+  int GetSelectedIndex() const { return m_nSelected; }
+  const CString& GetFieldText() const { return m_strFieldText; }
+  // -1: the selected item. Null (0) outside the items.
+  LPCTSTR GetItemText(int iIndex = -1) const;
+  DWORD_PTR GetItemData(int iIndex = -1) const;
+  int FindItemText(LPCTSTR lpszText) const;
+  BOOL SelectItem(int iIndex, BOOL bNotify = TRUE);
+  BOOL SelectItem(LPCTSTR lpszText);
+  BOOL SelectItemByData(DWORD_PTR dwData);
+  // Removing an item before the selection moves the selection down with
+  // its item; removing the selected one selects the one now at its place
+  // (or the new last).
+  BOOL RemoveItem(int iIndex);
+  BOOL RemoveItemByData(DWORD_PTR dwData);
+  BOOL RemoveItem(LPCTSTR lpszText);
+  void RemoveAllItems();
+  void SetFieldText(LPCTSTR lpszText);
+
+  // The first combo-box button of the command on any toolbar.
+  static CKitToolbarComboBoxButton* FindByCommand(UINT uiCmd);
+  static BOOL SelectItemByCommand(UINT uiCmd, int iIndex);
+  static int GetCountByCommand(UINT uiCmd);
+  static int GetSelectionByCommand(UINT uiCmd);
+
   BOOL m_bFlat = FALSE;
+  DWORD m_dwComboStyle = 0x50200403;
+  CStringList m_lstItemTexts{10};
+  CList<DWORD_PTR, DWORD_PTR> m_lstItemValues{10};
+  int m_nWidth = 150;
+  int m_nSelected = -1;
+  CString m_strFieldText;
+  int m_nListHeight = 150;
+  UINT m_nEditMenuId = 0;
 };
 
 class CKitToolbarEditBoxButton : public CKitToolbarButton {

@@ -9,6 +9,7 @@
 #include "kitbasetabwnd.h"
 #include "kitcontrols.h"
 #include "kitdocking.h"
+#include "kitoutlookbarpane.h"
 #include "kittabwnd.h"
 #include "kittoolbars.h"
 
@@ -177,22 +178,6 @@ class CKitCaptionBar : public CKitControlBar {
 
 class CKitOutlookBar : public CKitBaseTabbedBar {
   DECLARE_DYNCREATE(CKitOutlookBar)
-};
-
-// One page of the outlook bar; it paints its own background.
-class CKitOutlookBarPane : public CKitToolBar {
-  DECLARE_DYNCREATE(CKitOutlookBarPane)
- public:
-  BOOL HasBackgroundImage() const { return m_bHasBackgroundImage; }
-  // The pane paints its own background: its colour when it has one.
-  virtual void OnEraseWorkArea(CDC* pDC, CRect rectWorkArea);
-  COLORREF m_clrBackColor = (COLORREF)-1;
-  COLORREF m_clrTransparentColor = (COLORREF)-1;
-  BOOL m_bHasBackgroundImage = FALSE;
-};
-
-class CKitOutlookButton : public CKitToolbarButton {
-  DECLARE_DYNCREATE(CKitOutlookButton)
 };
 
 class CKitTasksPane;

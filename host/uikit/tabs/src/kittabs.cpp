@@ -13,8 +13,6 @@ IMPLEMENT_DYNCREATE(CKitDockingCBWrapper, CKitDockingControlBar)
 IMPLEMENT_DYNCREATE(CKitTabbedToolbar, CKitToolBar)
 IMPLEMENT_DYNCREATE(CKitCaptionBar, CKitControlBar)
 IMPLEMENT_DYNCREATE(CKitOutlookBar, CKitBaseTabbedBar)
-IMPLEMENT_DYNCREATE(CKitOutlookBarPane, CKitToolBar)
-IMPLEMENT_DYNCREATE(CKitOutlookButton, CKitToolbarButton)
 IMPLEMENT_DYNCREATE(CKitTask, CObject)
 IMPLEMENT_DYNCREATE(CKitTasksGroup, CObject)
 IMPLEMENT_DYNCREATE(CKitTasksPane, CKitDockingControlBar)
@@ -98,8 +96,4 @@ BOOL CKitDockingCBWrapper::LoadState(LPCTSTR lpszProfileName, int nIndex, UINT u
     if (reg.Read("BarName", name) && !name.IsEmpty()) SetWindowText(name);
   }
   return CKitDockingControlBar::LoadState(lpszProfileName, nIndex, uiID);
-}
-
-void CKitOutlookBarPane::OnEraseWorkArea(CDC* pDC, CRect rectWorkArea) {
-  if (pDC && m_clrBackColor != (COLORREF)-1) pDC->FillSolidRect(rectWorkArea, m_clrBackColor);
 }

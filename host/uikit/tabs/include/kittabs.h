@@ -176,10 +176,6 @@ class CKitCaptionBar : public CKitControlBar {
   BOOL m_bFlatBorder = FALSE;
 };
 
-class CKitOutlookBar : public CKitBaseTabbedBar {
-  DECLARE_DYNCREATE(CKitOutlookBar)
-};
-
 class CKitTasksPane;
 class CKitTasksGroup;
 
@@ -268,3 +264,6 @@ class CKitToolBoxButton : public CObject {
   CRect m_rect{0, 0, 0, 0};
   int m_iImageIndex = -1;
 };
+
+// The outlook bar family stands on the tabbed bar and the wrapper above.
+#include "kitoutlookbar.h"

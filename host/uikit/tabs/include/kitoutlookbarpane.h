@@ -46,6 +46,12 @@ class CKitOutlookBarPane : public CKitToolBar {
   // Always vertical, whatever side the container is on.
   DWORD GetCurrentAlignment() const override { return m_dwBarStyle & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT); }
   BOOL CanFloat() const override { return FALSE; }
+  // Torn out by the mouse only once the cursor leaves the outlook bar,
+  // which the pane remembers.
+  BOOL OnBeforeFloat(CRect& rect, int nDockMethod) override;
+  // Goes into an outlook bar as a new tab: the one under the mouse, or on a
+  // double click the one it was torn out of.
+  BOOL DockControlBar(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod) override;
   // The pane takes the size its container gives it.
   CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
   void DoPaint(CDC* pDC) override;

@@ -8,7 +8,9 @@
 
 #include "kitdrawmanager.h"
 #include "kitglobals.h"
+#include "kitframes.h"
 #include "kitmemdc.h"
+#include "kittabs.h"
 #include "kitvisualmanager.h"
 #include "menuimages.h"
 
@@ -686,4 +688,38 @@ DROPEFFECT CKitOutlookBarPane::OnDragOver(COleDataObject* pDataObject, DWORD dwK
     return DROPEFFECT_NONE;
   }
   return (dwKeyState & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+}
+
+// ---------------------------------------------------------------- tearing off
+
+BOOL CKitOutlookBarPane::OnBeforeFloat(CRect& /*rect*/, int nDockMethod) {
+  if (nDockMethod != DOCK_BY_MOUSE) return TRUE;
+  CWnd* parent = GetParent();
+  if (parent == nullptr) return TRUE;
+  CPoint cursor;
+  ::GetCursorPos(&cursor);
+  CRect area;
+  parent->GetWindowRect(area);
+  if (area.PtInRect(cursor)) return FALSE;
+  CWnd* bar = parent->IsKindOf(RUNTIME_CLASS(CKitOutlookBar)) ? parent : parent->GetParent();
+  m_hLastOutlookBar = bar != nullptr ? bar->GetSafeHwnd() : nullptr;
+  return TRUE;
+}
+
+BOOL CKitOutlookBarPane::DockControlBar(CKitBaseControlBar* pDockBar, LPCRECT /*lpRect*/, int nDockMethod) {
+  CKitOutlookBar* target = nullptr;
+  if (nDockMethod == DOCK_BY_DOUBLE_CLICK && m_hLastOutlookBar != nullptr)
+    target = DYNAMIC_DOWNCAST(CKitOutlookBar, CWnd::FromHandlePermanent(m_hLastOutlookBar));
+  else if (nDockMethod == DOCK_BY_MOUSE)
+    target = DYNAMIC_DOWNCAST(CKitOutlookBar, pDockBar);
+  if (target == nullptr || target->GetUnderlyingTabWnd() == nullptr) return FALSE;
+  CString label;
+  GetWindowText(label);
+  if (auto* frame = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, GetParentMiniFrame(TRUE))) frame->RemoveControlBar(this, FALSE, FALSE);
+  target->AddTab(this, TRUE, TRUE, TRUE);
+  CKitBaseTabWnd* tabs = target->GetUnderlyingTabWnd();
+  const int last = tabs->GetTabsNum() - 1;
+  tabs->SetTabLabel(last, label);
+  tabs->SetActiveTab(last);
+  return TRUE;
 }

@@ -7,6 +7,7 @@
 #include <mfc.h>
 
 #include "kitbasetabwnd.h"
+#include "kitcaptionbar.h"
 #include "kitcontrols.h"
 #include "kitdocking.h"
 #include "kitoutlookbarpane.h"
@@ -164,16 +165,6 @@ class CKitTabbedToolbar : public CKitToolBar {
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-};
-
-class CKitCaptionBar : public CKitControlBar {
-  DECLARE_DYNCREATE(CKitCaptionBar)
- public:
-  // -1: the look's colours.
-  COLORREF m_clrBarBackground = (COLORREF)-1;
-  COLORREF m_clrBarText = (COLORREF)-1;
-  COLORREF m_clrBarBorder = (COLORREF)-1;
-  BOOL m_bFlatBorder = FALSE;
 };
 
 class CKitTasksPane;

@@ -77,3 +77,6 @@ class CKitOutlookBarDockingPane : public CKitDockingCBWrapper {
   // Deletes itself with its window.
   CKitOutlookBarDockingPane();
 };
+
+// The toolbox stands on the outlook bar.
+#include "kittoolbox.h"

@@ -232,28 +232,15 @@ class CKitTasksPane : public CKitDockingControlBar {
   BOOL m_bWrapLabels = TRUE;
 };
 
-// The toolbox variant of the tasks pane and its parts.
+class CKitToolBoxPage;
+
+// The toolbox variant of the tasks pane: every page at once, each as the
+// window of a group.
 class CKitToolBoxEx : public CKitTasksPane {
   DECLARE_DYNCREATE(CKitToolBoxEx)
-};
-
-class CKitToolBox : public CKitDockingControlBar {
-  DECLARE_DYNCREATE(CKitToolBox)
-};
-
-class CKitToolBoxPage : public CWnd {
-  DECLARE_DYNCREATE(CKitToolBoxPage)
-};
-
-class CKitToolBoxButton : public CObject {
-  DECLARE_DYNCREATE(CKitToolBoxButton)
  public:
-  BOOL IsChecked() const { return m_bIsChecked; }
-  BOOL IsHighlighted() const { return m_bIsHighlighted; }
-  BOOL m_bIsChecked = FALSE;
-  BOOL m_bIsHighlighted = FALSE;
-  CRect m_rect{0, 0, 0, 0};
-  int m_iImageIndex = -1;
+  virtual BOOL OnClickTool(int /*nPage*/, int /*nIndex*/) { return FALSE; }
+  int GetPageNumber(CKitToolBoxPage* /*pPage*/) const { return -1; }
 };
 
 // The outlook bar family stands on the tabbed bar and the wrapper above.

@@ -15,9 +15,6 @@ IMPLEMENT_DYNCREATE(CKitTask, CObject)
 IMPLEMENT_DYNCREATE(CKitTasksGroup, CObject)
 IMPLEMENT_DYNCREATE(CKitTasksPane, CKitDockingControlBar)
 IMPLEMENT_DYNCREATE(CKitToolBoxEx, CKitTasksPane)
-IMPLEMENT_DYNCREATE(CKitToolBox, CKitDockingControlBar)
-IMPLEMENT_DYNCREATE(CKitToolBoxPage, CWnd)
-IMPLEMENT_DYNCREATE(CKitToolBoxButton, CObject)
 
 // ------------------------------------------------------------------ wrapper
 

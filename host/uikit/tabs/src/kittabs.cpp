@@ -11,9 +11,6 @@ IMPLEMENT_DYNCREATE(CKitBaseTabbedBar, CKitDockingControlBar)
 IMPLEMENT_DYNCREATE(CKitTabbedControlBar, CKitBaseTabbedBar)
 IMPLEMENT_DYNCREATE(CKitDockingCBWrapper, CKitDockingControlBar)
 IMPLEMENT_DYNCREATE(CKitTabbedToolbar, CKitToolBar)
-IMPLEMENT_DYNCREATE(CKitTask, CObject)
-IMPLEMENT_DYNCREATE(CKitTasksGroup, CObject)
-IMPLEMENT_DYNCREATE(CKitTasksPane, CKitDockingControlBar)
 IMPLEMENT_DYNCREATE(CKitToolBoxEx, CKitTasksPane)
 
 // ------------------------------------------------------------------ wrapper

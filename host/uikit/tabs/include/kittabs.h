@@ -168,16 +168,5 @@ class CKitTabbedToolbar : public CKitToolBar {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
-class CKitToolBoxPage;
-
-// The toolbox variant of the tasks pane: every page at once, each as the
-// window of a group.
-class CKitToolBoxEx : public CKitTasksPane {
-  DECLARE_DYNCREATE(CKitToolBoxEx)
- public:
-  virtual BOOL OnClickTool(int /*nPage*/, int /*nIndex*/) { return FALSE; }
-  int GetPageNumber(CKitToolBoxPage* /*pPage*/) const { return -1; }
-};
-
 // The outlook bar family stands on the tabbed bar and the wrapper above.
 #include "kitoutlookbar.h"

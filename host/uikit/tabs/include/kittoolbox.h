@@ -12,6 +12,7 @@
 
 #include "kitdocking.h"
 #include "kitoutlookbar.h"
+#include "kittaskspane.h"
 #include "kittoolbarimages.h"
 
 class CKitToolBox;
@@ -147,4 +148,33 @@ class CKitToolBox : public CKitDockingControlBar {
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnSize(UINT nType, int cx, int cy);
   DECLARE_MESSAGE_MAP()
+};
+
+// The toolbox in a tasks pane: every page at once, each the window of a
+// group whose caption is the page name; one tool is selected in the whole
+// toolbox.
+class CKitToolBoxEx : public CKitTasksPane {
+  DECLARE_DYNCREATE(CKitToolBoxEx)
+ public:
+  CKitToolBoxEx();
+  int GetDockMode() const override { return CKitBaseControlBar::GetDockMode(); }
+  BOOL IsToolBoxStyle() const override { return TRUE; }
+  void FillBackground(CDC* pDC, CRect rect) override;
+  void ScrollTaskWindow(HWND hwnd, int nHiddenHeight) override;
+  virtual BOOL OnClickTool(int nPage, int nIndex);
+
+  BOOL AddToolsPage(LPCTSTR lpszPageName, UINT uiBmpResID, int nImageWidth, LPCTSTR lpszLabels,
+                    CRuntimeClass* pPageClass = RUNTIME_CLASS(CKitToolBoxPage),
+                    CRuntimeClass* pButtonClass = RUNTIME_CLASS(CKitToolBoxButton));
+  BOOL AddToolsPage(LPCTSTR lpszPageName, UINT uiBmpResID, int nImageWidth, const CStringList& lstLabels,
+                    CRuntimeClass* pPageClass = RUNTIME_CLASS(CKitToolBoxPage),
+                    CRuntimeClass* pButtonClass = RUNTIME_CLASS(CKitToolBoxButton));
+  CKitToolBoxPage* GetPage(int nPage) const;
+  int GetPageNumber(CKitToolBoxPage* pPage) const;
+  // The first page (lowest number) with a selected tool, in nPage.
+  int GetLastClickedTool(int& nPage) const;
+  int GetPageCount() const { return GetGroupCount(); }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };

@@ -11,7 +11,6 @@ IMPLEMENT_DYNCREATE(CKitBaseTabbedBar, CKitDockingControlBar)
 IMPLEMENT_DYNCREATE(CKitTabbedControlBar, CKitBaseTabbedBar)
 IMPLEMENT_DYNCREATE(CKitDockingCBWrapper, CKitDockingControlBar)
 IMPLEMENT_DYNCREATE(CKitTabbedToolbar, CKitToolBar)
-IMPLEMENT_DYNCREATE(CKitToolBoxEx, CKitTasksPane)
 
 // ------------------------------------------------------------------ wrapper
 

@@ -466,3 +466,116 @@ BOOL CKitToolBox::PostClick() {
 }
 
 BOOL CKitToolBox::OnClickTool(int /*nPage*/, int /*nIndex*/) { return PostClick(); }
+
+// ---------------------------------------------------------------- toolbox in a tasks pane
+
+IMPLEMENT_DYNCREATE(CKitToolBoxEx, CKitTasksPane)
+
+CKitToolBoxEx::CKitToolBoxEx() {
+  m_nVertMargin = m_nHorzMargin = m_nGroupVertOffset = 0;
+  m_nGroupCaptionHorzOffset = m_nGroupCaptionVertOffset = 0;
+  m_bOffsetTaskWindows = FALSE;
+  m_bAnimateCollapse = TRUE;
+}
+
+LRESULT CKitToolBoxEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CREATE) {
+    if (CKitTasksPane::WindowProc(message, wParam, lParam) == -1) return -1;
+    EnableScrollButtons(FALSE);
+    return 0;
+  }
+  if (message == WM_SIZE) {
+    const LRESULT result = CKitTasksPane::WindowProc(message, wParam, lParam);
+    // Pages in icons mode grow as the pane narrows.
+    for (POSITION pos = m_lstGroups.GetHeadPosition(); pos;) {
+      auto* group = static_cast<CKitTasksGroup*>(m_lstGroups.GetNext(pos));
+      if (group->m_lstTasks.IsEmpty()) continue;
+      auto* task = static_cast<CKitTask*>(group->m_lstTasks.GetHead());
+      if (auto* page = DYNAMIC_DOWNCAST(CKitToolBoxPage, CWnd::FromHandlePermanent(task->m_hwndTask)))
+        task->m_nWindowHeight = page->GetMaxHeight();
+    }
+    RefreshLayout(TRUE);
+    return result;
+  }
+  return CKitTasksPane::WindowProc(message, wParam, lParam);
+}
+
+void CKitToolBoxEx::FillBackground(CDC* pDC, CRect rect) {
+  CKitVisualManager::GetInstance()->OnFillBarBackground(pDC, this, rect, rect, FALSE);
+}
+
+void CKitToolBoxEx::ScrollTaskWindow(HWND hwnd, int nHiddenHeight) {
+  auto* page = DYNAMIC_DOWNCAST(CKitToolBoxPage, CWnd::FromHandlePermanent(hwnd));
+  NV_ASSERT(page != nullptr, "a toolbox page");
+  if (page != nullptr) page->SetScrollValue(nHiddenHeight);
+}
+
+BOOL CKitToolBoxEx::AddToolsPage(LPCTSTR lpszPageName, UINT uiBmpResID, int nImageWidth, LPCTSTR lpszLabels,
+                                 CRuntimeClass* pPageClass, CRuntimeClass* pButtonClass) {
+  CStringList labels;
+  CKitToolBox::SplitLabels(lpszLabels, labels);
+  return AddToolsPage(lpszPageName, uiBmpResID, nImageWidth, labels, pPageClass, pButtonClass);
+}
+
+BOOL CKitToolBoxEx::AddToolsPage(LPCTSTR lpszPageName, UINT uiBmpResID, int nImageWidth, const CStringList& lstLabels,
+                                 CRuntimeClass* pPageClass, CRuntimeClass* pButtonClass) {
+  if (GetSafeHwnd() == nullptr || lpszPageName == nullptr || pPageClass == nullptr) return FALSE;
+  CObject* made = pPageClass->CreateObject();
+  auto* page = DYNAMIC_DOWNCAST(CKitToolBoxPage, made);
+  if (page == nullptr) {
+    delete made;
+    return FALSE;
+  }
+  page->m_bCheckFirstButton = FALSE;
+  if (!page->Create(nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 0, 9)) {
+    delete page;
+    return FALSE;
+  }
+  page->SetWindowText(lpszPageName);
+  if (!page->InitPage(uiBmpResID, nImageWidth, lstLabels, pButtonClass)) {
+    page->DestroyWindow();
+    return FALSE;
+  }
+  const int group = AddGroup(0, lpszPageName, FALSE, FALSE, nullptr);
+  AddTaskWindow(group, page->GetSafeHwnd(), page->GetMaxHeight(), FALSE, 0);
+  page->m_pToolBoxEx = this;
+  return TRUE;
+}
+
+CKitToolBoxPage* CKitToolBoxEx::GetPage(int nPage) const {
+  CKitTasksGroup* group = GetGroup(nPage);
+  if (group == nullptr || group->m_lstTasks.IsEmpty()) return nullptr;
+  auto* task = static_cast<CKitTask*>(group->m_lstTasks.GetHead());
+  return DYNAMIC_DOWNCAST(CKitToolBoxPage, CWnd::FromHandlePermanent(task->m_hwndTask));
+}
+
+int CKitToolBoxEx::GetPageNumber(CKitToolBoxPage* pPage) const {
+  if (pPage == nullptr) return -1;
+  int index = 0;
+  for (POSITION pos = m_lstGroups.GetHeadPosition(); pos; ++index) {
+    auto* group = static_cast<CKitTasksGroup*>(m_lstGroups.GetNext(pos));
+    if (!group->m_lstTasks.IsEmpty() &&
+        static_cast<CKitTask*>(group->m_lstTasks.GetHead())->m_hwndTask == pPage->GetSafeHwnd())
+      return index;
+  }
+  return -1;
+}
+
+int CKitToolBoxEx::GetLastClickedTool(int& nPage) const {
+  for (nPage = 0; nPage < GetPageCount(); ++nPage) {
+    CKitToolBoxPage* page = GetPage(nPage);
+    if (page != nullptr && page->GetSelected() >= 0) return page->GetSelected();
+  }
+  nPage = -1;
+  return -1;
+}
+
+BOOL CKitToolBoxEx::OnClickTool(int nPage, int /*nIndex*/) {
+  if (CWnd* owner = GetOwner(); owner != nullptr && owner->GetSafeHwnd() != nullptr)
+    owner->PostMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), 0), reinterpret_cast<LPARAM>(GetSafeHwnd()));
+  // One tool is selected in the whole toolbox.
+  for (int i = 0; i < GetPageCount(); ++i)
+    if (i != nPage)
+      if (CKitToolBoxPage* page = GetPage(i)) page->SetSelected(-1);
+  return GetPageCount();
+}

@@ -222,4 +222,41 @@ TEST_F(ToolBoxTest, OutlookToolBoxKeepsASelectionPerPageAndPostsClicks) {
   delete toolbox;
 }
 
+TEST_F(ToolBoxTest, TasksPaneToolBoxKeepsOneSelectionAndGrowsItsPages) {
+  auto toolbox = std::make_unique<CKitToolBoxEx>();
+  ASSERT_TRUE(toolbox->CreateEx(0, "Toolbox", &owner_, CRect(0, 0, 200, 380), FALSE, 3200,
+                                WS_CHILD | WS_VISIBLE | CBRS_LEFT, 0, BAR_STYLE_RESIZE));
+  toolbox->SetWindowPos(nullptr, 0, 0, 200, 380, SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_TRUE(toolbox->AddToolsPage("Shapes", kTools, 16, "Line\nBox\nCircle\nText\nFill"));
+  ASSERT_TRUE(toolbox->AddToolsPage("Colours", kTools, 16, "Red\nGrey\nBlue\nYellow\nBlack"));
+  ASSERT_EQ(toolbox->GetPageCount(), 2);
+  CKitToolBoxPage* shapes = toolbox->GetPage(0);
+  CKitToolBoxPage* colours = toolbox->GetPage(1);
+  ASSERT_NE(shapes, nullptr);
+  ASSERT_NE(colours, nullptr);
+  EXPECT_EQ(toolbox->GetPageNumber(colours), 1);
+  int page = 0;
+  EXPECT_EQ(toolbox->GetLastClickedTool(page), -1) << "pages start without a selection";
+  EXPECT_EQ(page, -1);
+
+  colours->SetSelected(2);
+  shapes->SetSelected(4);
+  EXPECT_EQ(toolbox->GetLastClickedTool(page), 4) << "the first page with a selection";
+  EXPECT_EQ(page, 0);
+  toolbox->OnClickTool(1, 2);
+  EXPECT_EQ(shapes->GetSelected(), -1) << "a click clears the other pages";
+  EXPECT_EQ(colours->GetSelected(), 2);
+  nv::test::RunUntilIdle();
+  ASSERT_EQ(owner_.commands.size(), 1u);
+  EXPECT_EQ(LOWORD(owner_.commands[0].first), 3200);
+
+  shapes->SetMode(CKitToolBoxPage::PageModeIcons);
+  toolbox->SetWindowPos(nullptr, 0, 0, 200, 380, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  toolbox->SendMessage(WM_SIZE, 0, MAKELPARAM(200, 380));
+  const int wide = toolbox->GetTask(0, 0)->m_nWindowHeight;
+  toolbox->SetWindowPos(nullptr, 0, 0, 70, 380, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+  EXPECT_GT(toolbox->GetTask(0, 0)->m_nWindowHeight, wide) << "narrower: more rows";
+  toolbox.reset();
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "kitbasetabwnd.h"
 #include "kitcontrols.h"
+#include "kitexchecklist.h"
 #include "kittoolbars.h"
 
 class CKitOutlookWnd;
@@ -176,5 +177,41 @@ class CKitOutlookWnd : public CKitBaseTabWnd {
   afx_msg void OnCancelMode();
   afx_msg void OnToolbarCommand(UINT nID);
   afx_msg void OnToolbarCommandUpdate(CCmdUI* pCmdUI);
+  DECLARE_MESSAGE_MAP()
+};
+
+// "Navigation Pane Options": the pane's pages in order, checked while shown;
+// OK applies the visibility and the order.
+class CKitOutlookOptionsDlg : public CDialog {
+ public:
+  static constexpr UINT IDD = 17004;
+  static constexpr int IDC_LIST = 16923;
+  static constexpr int IDC_MOVE_UP = 17025;
+  static constexpr int IDC_MOVE_DOWN = 17026;
+  static constexpr int IDC_RESET = 16613;
+
+  explicit CKitOutlookOptionsDlg(CKitOutlookWnd& parentBar);
+
+  // The pages by tab index in list order, and their checks.
+  void GetOrder(CArray<int, int>& arOrder, CArray<BOOL, BOOL>& arVisible) const;
+  void MoveSelection(int nDelta);
+  void Reset();
+
+  CKitExCheckList m_wndList;
+  CButton m_wndMoveUp;
+  CButton m_wndMoveDown;
+  CButton m_wndReset;
+  CKitOutlookWnd& m_parentBar;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void UpdateButtons();
+  afx_msg void OnSelChange();
+  afx_msg void OnDblClk();
+  afx_msg void OnMoveUp();
+  afx_msg void OnMoveDown();
+  afx_msg void OnReset();
   DECLARE_MESSAGE_MAP()
 };

@@ -899,4 +899,126 @@ DROPEFFECT CKitOutlookWnd::OnDragOver(COleDataObject* pDataObject, DWORD dwKeySt
   return (dwKeyState & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
 }
 
-void CKitOutlookWnd::ShowOptionsDialog() {}
+void CKitOutlookWnd::ShowOptionsDialog() {
+  INT_PTR result = IDCANCEL;
+  {
+    CKitLocalResource framework;
+    CKitOutlookOptionsDlg dialog(*this);
+    result = dialog.DoModal();
+  }
+  if (result == IDOK) RecalcLayoutFromUser();
+}
+
+// ---------------------------------------------------------------- options dialog
+
+BEGIN_MESSAGE_MAP(CKitOutlookOptionsDlg, CDialog)
+  ON_LBN_SELCHANGE(CKitOutlookOptionsDlg::IDC_LIST, OnSelChange)
+  ON_LBN_DBLCLK(CKitOutlookOptionsDlg::IDC_LIST, OnDblClk)
+  ON_BN_CLICKED(CKitOutlookOptionsDlg::IDC_MOVE_UP, OnMoveUp)
+  ON_BN_CLICKED(CKitOutlookOptionsDlg::IDC_MOVE_DOWN, OnMoveDown)
+  ON_BN_CLICKED(CKitOutlookOptionsDlg::IDC_RESET, OnReset)
+END_MESSAGE_MAP()
+
+CKitOutlookOptionsDlg::CKitOutlookOptionsDlg(CKitOutlookWnd& parentBar)
+    : CDialog(IDD, KitGetParentFrame(&parentBar)), m_parentBar(parentBar) {}
+
+void CKitOutlookOptionsDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_LIST, m_wndList);
+  DDX_Control(pDX, IDC_MOVE_UP, m_wndMoveUp);
+  DDX_Control(pDX, IDC_MOVE_DOWN, m_wndMoveDown);
+  DDX_Control(pDX, IDC_RESET, m_wndReset);
+}
+
+BOOL CKitOutlookOptionsDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr &&
+                                    (main->GetExStyle() & WS_EX_LAYOUTRTL))
+    ModifyStyleEx(0, WS_EX_LAYOUTRTL);
+  for (int i = 0; i < m_parentBar.GetTabsNum(); ++i) {
+    CString label;
+    m_parentBar.GetTabLabel(i, label);
+    const int item = m_wndList.AddString(label);
+    m_wndList.SetItemData(item, static_cast<DWORD_PTR>(i));
+    m_wndList.SetCheck(item, m_parentBar.IsTabVisible(i) ? 1 : 0);
+  }
+  m_wndList.SetCurSel(0);
+  UpdateButtons();
+  if (m_parentBar.GetOutlookBar() == nullptr) {
+    m_wndReset.EnableWindow(FALSE);
+    m_wndReset.ShowWindow(SW_HIDE);
+  }
+  return TRUE;
+}
+
+void CKitOutlookOptionsDlg::UpdateButtons() {
+  const int selection = m_wndList.GetCurSel();
+  m_wndMoveUp.EnableWindow(selection > 0);
+  m_wndMoveDown.EnableWindow(selection >= 0 && selection < m_wndList.GetCount() - 1);
+}
+
+void CKitOutlookOptionsDlg::OnSelChange() { UpdateButtons(); }
+
+void CKitOutlookOptionsDlg::OnDblClk() {
+  const int selection = m_wndList.GetCurSel();
+  if (selection >= 0) m_wndList.SetCheck(selection, m_wndList.GetCheck(selection) ? 0 : 1);
+}
+
+void CKitOutlookOptionsDlg::MoveSelection(int nDelta) {
+  const int selection = m_wndList.GetCurSel();
+  const int target = selection + nDelta;
+  if (selection < 0 || target < 0 || target >= m_wndList.GetCount()) return;
+  CString text;
+  m_wndList.GetText(selection, text);
+  const DWORD_PTR data = m_wndList.GetItemData(selection);
+  const int check = m_wndList.GetCheck(selection);
+  m_wndList.DeleteString(selection);
+  const int item = m_wndList.InsertString(target, text);
+  m_wndList.SetItemData(item, data);
+  m_wndList.SetCheck(item, check);
+  m_wndList.SetCurSel(item);
+  UpdateButtons();
+}
+
+void CKitOutlookOptionsDlg::OnMoveUp() { MoveSelection(-1); }
+
+void CKitOutlookOptionsDlg::OnMoveDown() { MoveSelection(1); }
+
+void CKitOutlookOptionsDlg::Reset() {
+  // The default order is the order the pages were added in.
+  CArray<int, int> order;
+  for (int i = 0; i < m_parentBar.GetTabsNum(); ++i) order.Add(i);
+  std::sort(order.GetData(), order.GetData() + order.GetSize(),
+            [this](int a, int b) { return m_parentBar.GetTabID(a) < m_parentBar.GetTabID(b); });
+  m_wndList.ResetContent();
+  for (int i = 0; i < order.GetSize(); ++i) {
+    CString label;
+    m_parentBar.GetTabLabel(order[i], label);
+    const int item = m_wndList.AddString(label);
+    m_wndList.SetItemData(item, static_cast<DWORD_PTR>(order[i]));
+    m_wndList.SetCheck(item, 1);
+  }
+  m_wndList.SetCurSel(0);
+  UpdateButtons();
+}
+
+void CKitOutlookOptionsDlg::OnReset() { Reset(); }
+
+void CKitOutlookOptionsDlg::GetOrder(CArray<int, int>& arOrder, CArray<BOOL, BOOL>& arVisible) const {
+  arOrder.RemoveAll();
+  arVisible.RemoveAll();
+  for (int i = 0; i < m_wndList.GetCount(); ++i) {
+    arOrder.Add(static_cast<int>(m_wndList.GetItemData(i)));
+    arVisible.Add(m_wndList.GetCheck(i) != 0);
+  }
+}
+
+void CKitOutlookOptionsDlg::OnOK() {
+  CArray<int, int> order;
+  CArray<BOOL, BOOL> visible;
+  GetOrder(order, visible);
+  for (int i = 0; i < order.GetSize(); ++i)
+    if (!m_parentBar.IsTabVisible(order[i]) != !visible[i]) m_parentBar.ShowTab(order[i], visible[i], FALSE);
+  m_parentBar.SetTabsOrder(order);
+  CDialog::OnOK();
+}

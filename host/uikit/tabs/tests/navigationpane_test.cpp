@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kitglobals.h"
+#include "kitlocalres.h"
 #include "kitstartup.h"
 #include "kittabs.h"
 #include "tabtestkit.h"
@@ -304,6 +305,61 @@ TEST_F(NavigationTest, PageChangesAnimateOnlyWhenAsked) {
   for (int i = 0; i < n; ++i) EXPECT_EQ(steps[i], height - 30 * (i + 1)) << i;
   for (size_t i = n; i < steps.size(); ++i) EXPECT_GE(steps[i], steps[n - 1]) << "no further shrinking";
   NvClockSetManual(TRUE);
+}
+
+TEST_F(NavigationTest, OptionsDialogReordersHidesAndResetsPages) {
+  CKitOutlookWnd& pane = Make(true, 3);
+  CKitOutlookOptionsDlg dialog(pane);
+  {
+    CKitLocalResource framework;
+    ASSERT_TRUE(dialog.Create(CKitOutlookOptionsDlg::IDD, &frame()));
+  }
+  auto labels = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; i < dialog.m_wndList.GetCount(); ++i) {
+      CString text;
+      dialog.m_wndList.GetText(i, text);
+      out.emplace_back(static_cast<LPCTSTR>(text));
+    }
+    return out;
+  };
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Page 0", "Page 1", "Page 2"}));
+  EXPECT_EQ(dialog.m_wndList.GetCheck(1), 1);
+  EXPECT_FALSE(dialog.m_wndMoveUp.IsWindowEnabled()) << "the first item cannot move up";
+  EXPECT_TRUE(dialog.m_wndReset.GetStyle() & WS_VISIBLE) << "the pane sits in an outlook bar";
+
+  dialog.m_wndList.SetCurSel(2);
+  dialog.MoveSelection(-1);
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Page 0", "Page 2", "Page 1"}));
+  EXPECT_EQ(dialog.m_wndList.GetCurSel(), 1);
+  dialog.m_wndList.SetCheck(0, 0);
+  dialog.Reset();
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Page 0", "Page 1", "Page 2"})) << "the order pages came in";
+  EXPECT_EQ(dialog.m_wndList.GetCheck(0), 1) << "every page shown again";
+
+  dialog.m_wndList.SetCurSel(0);
+  dialog.MoveSelection(1);
+  dialog.m_wndList.SetCheck(2, 0);
+  dialog.SendMessage(WM_COMMAND, IDOK);
+  pane.RecalcLayoutFromUser();
+  CString label;
+  pane.GetTabLabel(0, label);
+  EXPECT_EQ(label, "Page 1");
+  EXPECT_FALSE(pane.IsTabVisible(2)) << "unchecked: hidden";
+  EXPECT_TRUE(TabRect(2).IsRectEmpty());
+  if (dialog.GetSafeHwnd() != nullptr) dialog.DestroyWindow();
+
+  // Every page unchecked: no page button at all.
+  CKitOutlookOptionsDlg all(pane);
+  {
+    CKitLocalResource framework;
+    ASSERT_TRUE(all.Create(CKitOutlookOptionsDlg::IDD, &frame()));
+  }
+  for (int i = 0; i < all.m_wndList.GetCount(); ++i) all.m_wndList.SetCheck(i, 0);
+  all.SendMessage(WM_COMMAND, IDOK);
+  pane.RecalcLayoutFromUser();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(TabRect(i).IsRectEmpty()) << i;
+  if (all.GetSafeHwnd() != nullptr) all.DestroyWindow();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <mfc.h>
 
 #include "kitdocking.h"
+#include "kitframes.h"
 #include "kittoolbars.h"
 
 class CKitTasksPane;
@@ -266,6 +267,9 @@ class CKitTasksPane : public CKitDockingControlBar {
   int GetDockMode() const override { return DOCK_MODE_IMMEDIATE; }
   void SetCaptionButtons() override;
   void OnCaptionButtonPressed(UINT nHit) override;
+  // A pane floats in its own frame, with the navigation in the caption,
+  // unless it shares a frame with other bars.
+  CKitMiniFrameWnd* CreateDefaultMiniframe(CRect rectInitial) override;
   virtual void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler);
 
   // ------------------------------------------------------------ own virtuals
@@ -376,4 +380,23 @@ class CKitTasksPane : public CKitDockingControlBar {
   void OnCancelModeMessage();
   BOOL OnSetCursorMessage();
   void OnPaintMessage();
+};
+
+// The floating frame of a tasks pane: Back, Forward and the pages menu in
+// its caption, shown exactly while the pane has pages to move between and
+// no toolbar of its own.
+class CKitTaskPaneMiniFrameWnd : public CKitMiniFrameWnd {
+  DECLARE_SERIAL(CKitTaskPaneMiniFrameWnd)
+ public:
+  void SetCaptionButtons(DWORD dwButtons) override;
+  CKitCaptionButton* AddButton(UINT nHit) override;
+  void OnCaptionButtonPressed(UINT nHit) override;
+  void RefreshCaptionButtons() { SetCaptionButtons(m_dwCaptionButtons | 0x70); }
+  // Hides or shows the navigation buttons for the pane it holds.
+  void UpdateNavigationButtons();
+
+  BOOL m_bMenuShown = FALSE;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };

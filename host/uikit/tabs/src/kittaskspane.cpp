@@ -16,6 +16,7 @@
 #include "kitglobals.h"
 #include "kitlocalres.h"
 #include "kitmemdc.h"
+#include "kitmultiminiframewnd.h"
 #include "kitpopupmenu.h"
 #include "kitregistry.h"
 #include "kittabs.h"
@@ -29,6 +30,7 @@ IMPLEMENT_SERIAL(CKitTasksPane, CKitDockingControlBar, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_SERIAL(CTasksPaneNavigateButton, CKitToolbarButton, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_SERIAL(CTasksPaneMenuButton, CKitToolbarMenuButton, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_DYNAMIC(CTasksPaneToolBar, CKitToolBar)
+IMPLEMENT_SERIAL(CKitTaskPaneMiniFrameWnd, CKitMiniFrameWnd, VERSIONABLE_SCHEMA | 2)
 
 DWORD CKitTasksPane::s_nLastAnimationTick = 0;
 
@@ -1834,4 +1836,74 @@ BOOL CKitTasksPane::LoadState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
   }
   if (!complete) return FALSE;
   return CKitDockingControlBar::LoadState(lpszProfileName, nIndex, uiID);
+}
+
+// ---------------------------------------------------------------- floating frame
+
+CKitMiniFrameWnd* CKitTasksPane::CreateDefaultMiniframe(CRect rectInitial) {
+  m_pMiniFrameRTC = (GetStyle() & CBRS_FLOAT_MULTI) ? RUNTIME_CLASS(CKitMultiMiniFrameWnd)
+                                                     : RUNTIME_CLASS(CKitTaskPaneMiniFrameWnd);
+  return CKitDockingControlBar::CreateDefaultMiniframe(rectInitial);
+}
+
+CKitCaptionButton* CKitTaskPaneMiniFrameWnd::AddButton(UINT nHit) {
+  if (nHit != CKitTasksPane::HIT_BACK && nHit != CKitTasksPane::HIT_FORWARD && nHit != CKitTasksPane::HIT_PAGES)
+    return CKitMiniFrameWnd::AddButton(nHit);
+  if (CKitCaptionButton* existing = FindButtonByHit(nHit)) return existing;
+  CKitCaptionButton* button = nullptr;
+  if (nHit == CKitTasksPane::HIT_PAGES) {
+    auto* menu = new CKitCaptionMenuButton(nHit, FALSE);
+    menu->m_bSystemTracking = g_pContextMenuManager == nullptr;
+    button = menu;
+  } else {
+    button = new CKitCaptionButton(nHit, TRUE);
+  }
+  m_lstCaptionButtons.AddHead(button);
+  return button;
+}
+
+void CKitTaskPaneMiniFrameWnd::SetCaptionButtons(DWORD dwButtons) {
+  CKitMiniFrameWnd::SetCaptionButtons(dwButtons);
+  for (UINT hit : {CKitTasksPane::HIT_BACK, CKitTasksPane::HIT_FORWARD, CKitTasksPane::HIT_PAGES}) AddButton(hit);
+  m_dwCaptionButtons = dwButtons | 0x70;
+  SyncTooltipTools();
+  ArrangeCaptionButtons();
+  if (GetSafeHwnd() != nullptr) SendMessage(WM_NCPAINT);
+}
+
+void CKitTaskPaneMiniFrameWnd::UpdateNavigationButtons() {
+  auto* pane = DYNAMIC_DOWNCAST(CKitTasksPane, GetControlBar());
+  const BOOL hide = pane == nullptr || pane->GetPageCount() < 2 || pane->IsNavigationToolbarShown();
+  for (UINT hit : {CKitTasksPane::HIT_BACK, CKitTasksPane::HIT_FORWARD, CKitTasksPane::HIT_PAGES})
+    if (CKitCaptionButton* button = FindButtonByHit(hit)) button->m_bHidden = hide;
+  if (CKitCaptionButton* back = FindButtonByHit(CKitTasksPane::HIT_BACK))
+    back->m_bEnabled = pane != nullptr && pane->CanGoBack();
+  if (CKitCaptionButton* forward = FindButtonByHit(CKitTasksPane::HIT_FORWARD))
+    forward->m_bEnabled = pane != nullptr && pane->CanGoForward();
+}
+
+void CKitTaskPaneMiniFrameWnd::OnCaptionButtonPressed(UINT nHit) {
+  if (auto* pane = DYNAMIC_DOWNCAST(CKitTasksPane, GetControlBar())) {
+    switch (nHit) {
+      case CKitTasksPane::HIT_BACK: pane->GoBack(); break;
+      case CKitTasksPane::HIT_FORWARD: pane->GoForward(); break;
+      case CKitTasksPane::HIT_PAGES:
+        if (auto* button = DYNAMIC_DOWNCAST(CKitCaptionMenuButton, FindButtonByHit(CKitTasksPane::HIT_PAGES))) {
+          m_bMenuShown = TRUE;
+          pane->ShowPagesMenu(button, this);
+          m_bMenuShown = FALSE;
+        }
+        break;
+      default: break;
+    }
+  }
+  CKitMiniFrameWnd::OnCaptionButtonPressed(nHit);
+}
+
+LRESULT CKitTaskPaneMiniFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCPAINT) {
+    UpdateNavigationButtons();
+    UpdateTooltipRects();
+  }
+  return CKitMiniFrameWnd::WindowProc(message, wParam, lParam);
 }

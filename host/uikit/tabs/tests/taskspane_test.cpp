@@ -514,4 +514,40 @@ TEST_F(TasksPaneTest, DoubleClickPointIsConvertedToThePane) {
   child.DestroyWindow();
 }
 
+// Floating on its own, the pane's frame carries the navigation buttons,
+// recomputed at every caption paint, both ways.
+TEST_F(TasksPaneTest, FloatingFrameShowsTheNavigationWithPages) {
+  kit::KitFrameHost host(CSize(640, 480));
+  ASSERT_TRUE(host.manager().EnableDocking(CBRS_ALIGN_ANY));
+  auto floating = std::make_unique<CKitTasksPane>();
+  ASSERT_TRUE(floating->CreateEx(0, "Floating", host.get(), CRect(0, 0, 200, 300), TRUE, 4002,
+                                 WS_VISIBLE | CBRS_ALIGN_LEFT, 0, BAR_STYLE_ALL));
+  CKitMiniFrameWnd* made = floating->CreateDefaultMiniframe(CRect(100, 100, 300, 400));
+  auto* frame = DYNAMIC_DOWNCAST(CKitTaskPaneMiniFrameWnd, made);
+  ASSERT_NE(frame, nullptr) << "its own frame, not a shared one";
+  frame->AddControlBar(floating.get());
+  frame->SetCaptionButtons(CKitMiniFrameWnd::BUTTON_CLOSE);
+  frame->SendMessage(WM_NCPAINT);
+  CKitCaptionButton* back = frame->FindButtonByHit(CKitTasksPane::HIT_BACK);
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->m_bHidden) << "one page";
+  floating->AddPage("Second");
+  frame->SendMessage(WM_NCPAINT);
+  EXPECT_FALSE(back->m_bHidden) << "shown once there are pages to move between";
+  EXPECT_FALSE(back->m_bEnabled) << "at the first history entry";
+  floating->SetActivePage(1);
+  frame->SendMessage(WM_NCPAINT);
+  EXPECT_TRUE(back->m_bEnabled);
+  EXPECT_FALSE(frame->FindButtonByHit(CKitTasksPane::HIT_FORWARD)->m_bEnabled);
+  frame->OnCaptionButtonPressed(CKitTasksPane::HIT_BACK);
+  EXPECT_EQ(floating->GetActivePage(), 0);
+  floating->SetNavigationToolbar(TRUE);
+  frame->SendMessage(WM_NCPAINT);
+  EXPECT_TRUE(back->m_bHidden) << "the toolbar navigates instead";
+  frame->RemoveControlBar(floating.get());
+  floating.reset();
+  if (::IsWindow(frame->GetSafeHwnd())) frame->DestroyWindow();
+  nv::test::RunUntilIdle();
+}
+
 }  // namespace

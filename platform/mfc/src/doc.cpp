@@ -4,6 +4,7 @@
 #include <mfc/frame.h>
 #include <mfc/view.h>
 #include <win/commdlg.h>
+#include <win/registry.h>
 
 #include <string>
 
@@ -801,3 +802,56 @@ void CWinApp::NvDeleteDocManager() {
 }
 
 
+// ------------------------------------------------------------ shell file types
+
+namespace {
+
+bool SetClassValue(const CString& key, const CString& value) {
+  return ::RegSetValue(HKEY_CLASSES_ROOT, key, REG_SZ, value, static_cast<DWORD>(value.GetLength())) ==
+         ERROR_SUCCESS;
+}
+
+}  // namespace
+
+void CDocManager::RegisterShellFileTypes(BOOL bCompat) {
+  char exe[MAX_PATH] = {};
+  DWORD n = ::GetModuleFileName(nullptr, exe, sizeof exe);
+  if (n == 0 || n >= sizeof exe) return;
+  const CString quoted = CString("\"") + exe + "\"";
+  int iconIndex = 0;
+  POSITION pos = GetFirstDocTemplatePosition();
+  while (pos) {
+    CDocTemplate* t = GetNextDocTemplate(pos);
+    CString typeId, typeName, ext;
+    const int icon = iconIndex++;
+    if (!t->GetDocString(typeId, CDocTemplate::regFileTypeId) || typeId.IsEmpty()) continue;
+    if (!t->GetDocString(typeName, CDocTemplate::regFileTypeName)) typeName = typeId;
+    if (!SetClassValue(typeId, typeName)) continue;
+    CString iconText;
+    iconText.Format("%s,%d", exe, icon);
+    SetClassValue(typeId + "\\DefaultIcon", iconText);
+    SetClassValue(typeId + "\\shell\\open\\command", quoted + " \"%1\"");
+    if (bCompat) {
+      SetClassValue(typeId + "\\shell\\print\\command", quoted + " /p \"%1\"");
+      SetClassValue(typeId + "\\shell\\printto\\command", quoted + " /pt \"%1\" \"%2\" \"%3\" \"%4\"");
+    }
+    // Only the first extension of a list names the type; one that another
+    // type already holds stays with it.
+    t->GetDocString(ext, CDocTemplate::filterExt);
+    int semi = ext.Find(';');
+    if (semi >= 0) ext = ext.Left(semi);
+    if (ext.GetLength() < 2 || ext[0] != '.') continue;
+    char held[256] = {};
+    LONG size = sizeof held;
+    if (::RegQueryValue(HKEY_CLASSES_ROOT, ext, held, &size) == ERROR_SUCCESS && held[0] != '\0' &&
+        typeId.CompareNoCase(held) != 0)
+      continue;
+    SetClassValue(ext, typeId);
+  }
+}
+
+void CWinApp::EnableShellOpen() {}
+
+void CWinApp::RegisterShellFileTypes(BOOL bCompat) {
+  if (m_pDocManager) m_pDocManager->RegisterShellFileTypes(bCompat);
+}

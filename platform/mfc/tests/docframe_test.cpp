@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <mfc.h>
+#include <mfc/olemodule.h>
 #include <win/shelltest.h>
 #include <win/testsandbox.h>
 
@@ -464,6 +465,35 @@ TEST_F(SdiProgram, ShellCommandsOpenTheNamedFileOrEndTheProgram) {
   }
 }
 
+TEST_F(SdiProgram, ShellFileTypesNameTheProgramAndLeaveAnotherTypesExtension) {
+  auto read = [](const char* key) {
+    char text[512] = {};
+    LONG size = sizeof text;
+    if (RegQueryValue(HKEY_CLASSES_ROOT, key, text, &size) != ERROR_SUCCESS) return std::string("<none>");
+    return std::string(text);
+  };
+  char exe[MAX_PATH] = {};
+  ASSERT_GT(GetModuleFileName(nullptr, exe, sizeof exe), 0u);
+  const std::string q = std::string("\"") + exe + "\"";
+
+  app_.EnableShellOpen();
+  app_.RegisterShellFileTypes(TRUE);
+  EXPECT_EQ(read(".nts"), "Notes.Document");
+  EXPECT_EQ(read("Notes.Document"), "Notes Document");
+  EXPECT_EQ(read("Notes.Document\\DefaultIcon"), std::string(exe) + ",0");
+  EXPECT_EQ(read("Notes.Document\\shell\\open\\command"), q + " \"%1\"");
+  EXPECT_EQ(read("Notes.Document\\shell\\print\\command"), q + " /p \"%1\"");
+  EXPECT_EQ(read("Notes.Document\\shell\\printto\\command"), q + " /pt \"%1\" \"%2\" \"%3\" \"%4\"");
+
+  // An extension another program's type holds stays with it; the type itself is still written.
+  ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".nts", REG_SZ, "Other.Type", 10), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, "Notes.Document\\shell\\print\\command"), ERROR_SUCCESS);
+  app_.RegisterShellFileTypes(FALSE);
+  EXPECT_EQ(read(".nts"), "Other.Type");
+  EXPECT_EQ(read("Notes.Document"), "Notes Document");
+  EXPECT_EQ(read("Notes.Document\\shell\\print\\command"), "<none>");
+}
+
 TEST_F(SdiProgram, SaveModifiedAsksAndEachAnswerDoesWhatItSays) {
   std::string path = dir_ / "kept.nts";
   Doc()->m_text = "draft";
@@ -690,6 +720,32 @@ TEST_F(SdiProgram, ClosingTheMainFrameEndsTheProgramCleanly) {
   bool quit = false;
   while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) quit |= msg.message == WM_QUIT;
   EXPECT_TRUE(quit);
+}
+
+TEST_F(SdiProgram, ObjectsOthersHoldKeepTheProgramUntilTheLastGoes) {
+  Doc()->SetModifiedFlag(FALSE);
+  auto quitQueued = [] {
+    MSG msg;
+    bool quit = false;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) quit |= msg.message == WM_QUIT;
+    return quit;
+  };
+  quitQueued();
+  AfxOleLockApp();
+  frame_->SendMessage(WM_CLOSE);
+  EXPECT_EQ(app_.m_pMainWnd, nullptr);
+  EXPECT_FALSE(quitQueued());  // still held: the program goes on without a window
+  EXPECT_FALSE(AfxOleGetUserCtrl());
+  AfxOleLockApp();
+  AfxOleUnlockApp();
+  EXPECT_FALSE(quitQueued());  // one lock is left
+  AfxOleUnlockApp();
+  EXPECT_TRUE(quitQueued());
+  AfxOleSetUserCtrl(TRUE);
+  // A program the user runs does not end when its objects go.
+  AfxOleLockApp();
+  AfxOleUnlockApp();
+  EXPECT_FALSE(quitQueued());
 }
 
 // ================================================================= bars

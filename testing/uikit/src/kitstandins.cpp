@@ -154,26 +154,26 @@ CKitToolbarMenuButton* PopupMenu::AddItem(UINT nID, const char* text, UINT nStyl
 TabWindow::TabWindow(Style style, Location location, std::initializer_list<const char*> labels, CRect area,
                      int tabWidth, int tabsHeight)
     : tabWidth_(tabWidth) {
-  m_style = style;
+  ModifyTabStyle(style);
   m_location = location;
   m_nTabsHeight = tabsHeight;
-  m_rectTabsArea = area;
+  m_rectTabStrip = area;
   if (location == LOCATION_TOP)
-    m_rectTabsArea.bottom = area.top + tabsHeight;
+    m_rectTabStrip.bottom = area.top + tabsHeight;
   else
-    m_rectTabsArea.top = area.bottom - tabsHeight;
-  for (const char* label : labels) AddTab(label);
+    m_rectTabStrip.top = area.bottom - tabsHeight;
+  for (const char* label : labels) AddTab(nullptr, label);
 }
 
 CRect TabWindow::TabRect(int iTab) const {
-  CRect r = m_rectTabsArea;
+  CRect r = m_rectTabStrip;
   r.left += iTab * tabWidth_;
   r.right = r.left + tabWidth_;
   return r;
 }
 
 void TabWindow::Paint(CDC* pDC, CKitVisualManager& look) const {
-  look.OnEraseTabsArea(pDC, m_rectTabsArea, this);
+  look.OnEraseTabsArea(pDC, m_rectTabStrip, this);
   for (int i = GetTabsNum() - 1; i >= 0; --i)
     if (i != GetActiveTab()) look.OnDrawTab(pDC, TabRect(i), i, FALSE, this);
   if (GetActiveTab() >= 0) look.OnDrawTab(pDC, TabRect(GetActiveTab()), GetActiveTab(), TRUE, this);

@@ -38,6 +38,7 @@
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
+#include "kittabs.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitkeyboardmanager.h"
@@ -149,7 +150,7 @@ class DemoFrame : public CKitFrameWnd {
     for (const PaneSpec& spec : kPanes) {
       auto pane = std::make_unique<CKitDockingControlBar>();
       if (!pane->CreateEx(0, spec.name, this, CRect(CPoint(0, 0), spec.size), TRUE, spec.id,
-                          WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_FLOAT_MULTI, 0, BAR_STYLE_ALL))
+                          WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_FLOAT_MULTI, 0x20, BAR_STYLE_ALL))
         return FALSE;
       pane->SetEnabledAlignment(CBRS_ALIGN_ANY);
       m_panes.push_back(std::move(pane));
@@ -174,20 +175,31 @@ class DemoFrame : public CKitFrameWnd {
   void PrintLayout() {
     for (size_t i = 0; i < m_panes.size(); ++i) {
       CKitDockingControlBar* pane = m_panes[i].get();
+      // A tab is told by its tabbed bar's place.
+      CKitBaseControlBar* placed = pane;
+      if (pane->IsTabbed())
+        if (auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, pane->GetParent()->GetParent())) placed = bar;
       const char* state = pane->IsAutoHideMode() ? "autohide"
+                          : pane->IsTabbed()       ? "tabbed"
                           : !pane->IsWindowVisible() ? "hidden"
                           : pane->IsDocked()       ? "docked"
                                                    : "floating";
-      const DWORD side = pane->GetCurrentAlignment();
+      const DWORD side = placed->GetCurrentAlignment();
       const char* sideName = side == CBRS_ALIGN_LEFT     ? "left"
                              : side == CBRS_ALIGN_RIGHT  ? "right"
                              : side == CBRS_ALIGN_TOP    ? "top"
                              : side == CBRS_ALIGN_BOTTOM ? "bottom"
                                                          : "none";
       CRect r;
-      pane->GetWindowRect(r);
-      std::printf("%s %s %s %d %d %d %d\n", kPanes[i].name, state, sideName, static_cast<int>(r.left),
-                  static_cast<int>(r.top), static_cast<int>(r.right), static_cast<int>(r.bottom));
+      placed->GetWindowRect(r);
+      // A tab adds its place among the tabs, starred when it is the active one.
+      char tab[16] = "";
+      if (auto* tabs = pane->IsTabbed() ? DYNAMIC_DOWNCAST(CKitBaseTabWnd, pane->GetParent()) : nullptr) {
+        const int index = tabs->GetTabFromHwnd(pane->GetSafeHwnd());
+        std::snprintf(tab, sizeof tab, " %d%s", index, index == tabs->GetActiveTab() ? "*" : "");
+      }
+      std::printf("%s %s %s %d %d %d %d%s\n", kPanes[i].name, state, sideName, static_cast<int>(r.left),
+                  static_cast<int>(r.top), static_cast<int>(r.right), static_cast<int>(r.bottom), tab);
     }
     std::fflush(stdout);
   }
@@ -346,7 +358,8 @@ int Run(int argc, char** argv, DemoApp& app) {
   if (quit) frame.PostMessage(WM_CLOSE);
   MSG msg;
   while (::GetMessage(&msg, nullptr, 0, 0) > 0) {
-    if (!frame.GetSafeHwnd() || !frame.PreTranslateMessage(&msg)) {
+    // Keys reach the windows under the frame first (a tab window's Ctrl+PgDn).
+    if (!frame.GetSafeHwnd() || !CWnd::WalkPreTranslateTree(frame.GetSafeHwnd(), &msg)) {
       ::TranslateMessage(&msg);
       ::DispatchMessage(&msg);
     }

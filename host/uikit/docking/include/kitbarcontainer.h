@@ -10,6 +10,7 @@ class CKitBarContainerManager;
 class CKitBaseControlBar;
 class CKitDockingControlBar;
 class CKitSlider;
+class CKitDockManager;
 
 class CKitBarContainer : public CObject {
   DECLARE_DYNCREATE(CKitBarContainer)
@@ -198,6 +199,8 @@ class CKitBarContainerManager : public CObject {
   virtual BOOL BarFromMiniFrameCaption(CPoint point, CKitDockingControlBar*& pBar);
   virtual CKitDockingControlBar* GetFirstControlBar() const;
   virtual CWnd* GetParentWnd() const { return m_pParentWnd; }
+  // The dock manager a layout being read belongs to; null when none.
+  CKitDockManager* GetLoadingDockManager() const;
   virtual CKitDockingControlBar* GetFirstVisibleBar() const;
   virtual BOOL CanAllBarsBeAttached() const;
   virtual void SetSliderTracking(BOOL bTracking);

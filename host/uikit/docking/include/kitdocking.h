@@ -410,6 +410,22 @@ class CKitDockingControlBar : public CKitControlBar {
   // bRegisterWithFrame, the new one joins it.
   virtual BOOL ReplaceControlBar(CKitDockingControlBar* pBarToReplaceWith, int nDockMethod,
                                  BOOL bRegisterWithFrame = FALSE);
+  // Tabbed docking: the pane becomes a tab of the target's tabbed bar, and
+  // when the target has none a new tabbed bar of the target's tabbed-bar
+  // class takes the target's place with the target as its first tab. The
+  // pane when it was added; the tabbed bar when the pane was itself a tabbed
+  // bar that handed its tabs over; null when refused.
+  virtual CKitDockingControlBar* AttachToTabWnd(CKitDockingControlBar* pTarget, int nDockMethod, BOOL bSetActive = TRUE,
+                                                CKitDockingControlBar** ppTabbedBar = nullptr);
+  CKitDockingControlBar* AttachToTabbedBar(CKitDockingControlBar* pTarget, int nDockMethod, BOOL bSetActive = TRUE,
+                                           CKitDockingControlBar** ppTabbedBar = nullptr) {
+    return AttachToTabWnd(pTarget, nDockMethod, bSetActive, ppTabbedBar);
+  }
+  // A tabbed bar of this pane's tabbed-bar class over the pane's rectangle;
+  // null when its window cannot be made.
+  virtual CKitDockingControlBar* CreateTabbedControlBar();
+  CRuntimeClass* GetTabbedBarRTC() const { return m_pTabbedBarClass; }
+  void SetTabbedBarRTC(CRuntimeClass* pClass) { m_pTabbedBarClass = pClass; }
   // The bar's state, its saved rectangle, size share and auto-hide-all flag.
   virtual void CopyDockingBarState(CKitDockingControlBar* pOrgBar);
   // 0 nothing, 2 dock beside the pane, 3 dock as a tab.
@@ -496,6 +512,8 @@ class CKitDockingControlBar : public CKitControlBar {
 
   bool m_bPrepareToFloat = false;
   bool m_bReadyToFloat = false;
+  // The class of tabbed bar made when a pane is docked onto this one.
+  CRuntimeClass* m_pTabbedBarClass = nullptr;
   HWND m_hDefaultSlider = nullptr;
   CRect m_rectSaved{0, 0, 0, 0};
   BOOL m_bResizing = FALSE;

@@ -2,6 +2,8 @@
 // rectangle between its two parts, how panes enter and leave it, how nodes
 // collapse, and how a slider drag moves the split.
 #include "kitbarcontainer.h"
+#include "kitdockmanager.h"
+#include "kittabs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -953,8 +955,15 @@ struct DepthGuard {
 
 void CKitBarContainer::StorePlace(CArchive& ar, BOOL bLeft) {
   CKitDockingControlBar* bar = PartBar(bLeft);
-  // A bar without a control id (a tabbed bar the framework made) cannot be
-  // found again by id: its place is written empty, so the record stays whole.
+  // A tabbed bar with tabs is written whole: its tabs' ids, itself and its
+  // tab window's state; it is made again when the layout is read.
+  if (CKitBaseTabbedBar::FirstTabID(bar) != -1) {
+    ar << -1;
+    static_cast<CKitBaseTabbedBar*>(bar)->StoreInLayout(ar);
+    return;
+  }
+  // Any other bar without a control id cannot be found again by id: its
+  // place is written empty, so the record stays whole.
   const int id = bar != nullptr && bar->GetSafeHwnd() ? bar->GetDlgCtrlID() : 0;
   ar << (id == -1 ? 0 : id);
 }
@@ -962,9 +971,13 @@ void CKitBarContainer::StorePlace(CArchive& ar, BOOL bLeft) {
 void CKitBarContainer::LoadPlace(CArchive& ar, BOOL bLeft) {
   int id = 0;
   ar >> id;
-  // Tabbed places need the tabbed bars, which this layout does not make.
-  if (id == -1) AfxThrowArchiveException(CArchiveException::badClass);
   (bLeft ? m_nSavedLeftBarID : m_nSavedRightBarID) = id;
+  if (id != -1) return;
+  CKitDockManager* manager = m_pContainerManager != nullptr ? m_pContainerManager->GetLoadingDockManager() : nullptr;
+  if (manager == nullptr) AfxThrowArchiveException(CArchiveException::badClass);
+  CKitBaseTabbedBar* tabbed =
+      CKitBaseTabbedBar::LoadFromLayout(ar, bLeft ? m_lstLeftTabIDs : m_lstRightTabIDs, manager->m_lstLoadedTabbedBars);
+  (bLeft ? m_pBarLeft : m_pBarRight) = tabbed;
 }
 
 void CKitBarContainer::Serialize(CArchive& ar) {

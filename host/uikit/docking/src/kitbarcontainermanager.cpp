@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "kitbarcontainer.h"
+#include "kittabs.h"
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
@@ -760,6 +761,13 @@ void CKitBarContainerManager::RemoveVisibleBarsAndSliders() {
 
 // ---------------------------------------------------------------- saved layout
 
+CKitDockManager* CKitBarContainerManager::GetLoadingDockManager() const {
+  if (m_pDefaultSlider != nullptr) return globalUtils.GetDockManager(m_pDefaultSlider->m_pParentForLoad);
+  if (m_pParentWnd != nullptr && m_pParentWnd->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd)))
+    return globalUtils.GetDockManager(static_cast<CKitMiniFrameWnd*>(m_pParentWnd)->GetOwnerFrame());
+  return nullptr;
+}
+
 int CKitBarContainerManager::ReadCount(CArchive& ar, int nMinBytesEach) {
   int count = 0;
   ar >> count;
@@ -783,20 +791,23 @@ void CKitBarContainerManager::Serialize(CArchive& ar) {
     CObList written(10);
     for (POSITION pos = m_lstControlBars.GetHeadPosition(); pos != nullptr;) {
       CKitDockingControlBar* bar = AsPane(m_lstControlBars.GetNext(pos));
-      if (bar->GetSafeHwnd() && bar->GetDlgCtrlID() != -1) written.AddTail(bar);
+      if (bar->GetSafeHwnd() && (bar->GetDlgCtrlID() != -1 || CKitBaseTabbedBar::FirstTabID(bar) != -1))
+        written.AddTail(bar);
     }
     ar << static_cast<int>(written.GetCount());
-    for (POSITION pos = written.GetHeadPosition(); pos != nullptr;)
-      ar << static_cast<int>(AsPane(written.GetNext(pos))->GetDlgCtrlID());
+    for (POSITION pos = written.GetHeadPosition(); pos != nullptr;) {
+      CKitDockingControlBar* bar = AsPane(written.GetNext(pos));
+      // A tabbed bar is found again by its first tab.
+      if (bar->GetDlgCtrlID() == -1)
+        ar << -1 << CKitBaseTabbedBar::FirstTabID(bar);
+      else
+        ar << static_cast<int>(bar->GetDlgCtrlID());
+    }
     return;
   }
   if (m_pRootContainer == nullptr) m_pRootContainer = NewContainer();
   m_pRootContainer->Serialize(ar);
-  CKitDockManager* dockManager = nullptr;
-  if (m_pDefaultSlider != nullptr)
-    dockManager = globalUtils.GetDockManager(m_pDefaultSlider->m_pParentForLoad);
-  else if (m_pParentWnd != nullptr && m_pParentWnd->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd)))
-    dockManager = globalUtils.GetDockManager(static_cast<CKitMiniFrameWnd*>(m_pParentWnd)->GetOwnerFrame());
+  CKitDockManager* dockManager = GetLoadingDockManager();
   if (dockManager == nullptr) AfxThrowArchiveException(CArchiveException::genericException);
   const int count = ReadCount(ar, 4);
   for (int i = 0; i < count; ++i) {

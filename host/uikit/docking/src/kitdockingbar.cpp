@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kitdocking.h"
+#include "kittabs.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitframewnd.h"
@@ -27,8 +28,12 @@ CKitDockingControlBar::~CKitDockingControlBar() {
 }
 
 BOOL CKitDockingControlBar::CreateEx(DWORD dwStyleEx, LPCTSTR lpszCaption, CWnd* pParentWnd, const RECT& rect,
-                                     BOOL bHasGripper, UINT nID, DWORD dwStyle, DWORD /*dwTabbedStyle*/,
+                                     BOOL bHasGripper, UINT nID, DWORD dwStyle, DWORD dwTabbedStyle,
                                      DWORD dwKitStyle) {
+  // Panes docked onto this one gather in a tabbed bar of the class the
+  // tabbed style names.
+  if (dwTabbedStyle & 0x20) m_pTabbedBarClass = RUNTIME_CLASS(CKitTabbedControlBar);
+  if (dwTabbedStyle & 0x40) m_pTabbedBarClass = RUNTIME_CLASS(CKitOutlookBar);
   // Panes that float together float in a frame that lays several out.
   if (dwStyle & CBRS_FLOAT_MULTI) m_pMiniFrameRTC = RUNTIME_CLASS(CKitMultiMiniFrameWnd);
   if (dwStyle & WS_CAPTION) {
@@ -498,6 +503,11 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
       break;
     case WM_DESTROY:
       m_wndCaptionTips.Destroy();
+      // A tab that goes leaves its tab window, which must not keep it.
+      if (auto* tabs = DYNAMIC_DOWNCAST(CKitBaseTabWnd, GetParent())) {
+        const int iTab = tabs->GetTabFromHwnd(GetSafeHwnd());
+        if (iTab >= 0) tabs->RemoveTab(iTab);
+      }
       // A pane that goes takes its auto-hide button with it, and leaves its
       // side's layout and the dock manager.
       if (m_bAutoHideMode) {

@@ -97,7 +97,8 @@ void CKitDockManager::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     for (POSITION pos = m_lstMiniFrames.GetHeadPosition(); pos != nullptr;)
       static_cast<CKitMiniFrameWnd*>(m_lstMiniFrames.GetNext(pos))->RemoveInvalidBars();
-    // Tabbed bars hold their tabs in tab windows this layout does not write.
+    // Tabbed bars are written inside the layouts that hold them; this count
+    // stays for a separate list of them and is always 0.
     ar << 0;
     // Panes that can float (and can be found by id) and the sliders of
     // layouts that hold one: only what is written is counted.
@@ -106,7 +107,9 @@ void CKitDockManager::Serialize(CArchive& ar) {
       CObject* obj = m_lstBars.GetPrev(pos);
       if (IsPane(obj)) {
         auto* pane = static_cast<CKitDockingControlBar*>(obj);
-        if (pane->CanFloat() && pane->GetSafeHwnd() && pane->GetDlgCtrlID() != -1) entries.AddTail(obj);
+        if (pane->CanFloat() && pane->GetSafeHwnd() &&
+            (pane->GetDlgCtrlID() != -1 || CKitBaseTabbedBar::FirstTabID(pane) != -1))
+          entries.AddTail(obj);
       } else if (obj->IsKindOf(RUNTIME_CLASS(CKitSlider)) && static_cast<CKitSlider*>(obj)->CanAnyBarFloat()) {
         entries.AddTail(obj);
       }
@@ -115,7 +118,12 @@ void CKitDockManager::Serialize(CArchive& ar) {
     for (POSITION pos = entries.GetHeadPosition(); pos != nullptr;) {
       CObject* obj = entries.GetNext(pos);
       if (IsPane(obj)) {
-        ar << 1 << static_cast<int>(static_cast<CKitDockingControlBar*>(obj)->GetDlgCtrlID());
+        auto* pane = static_cast<CKitDockingControlBar*>(obj);
+        // A tabbed bar is found again by its first tab.
+        if (pane->GetDlgCtrlID() == -1)
+          ar << 1 << -1 << CKitBaseTabbedBar::FirstTabID(pane);
+        else
+          ar << 1 << static_cast<int>(pane->GetDlgCtrlID());
       } else {
         ar << 0;
         static_cast<CKitSlider*>(obj)->Serialize(ar);
@@ -146,7 +154,7 @@ void CKitDockManager::Serialize(CArchive& ar) {
   }
 
   DiscardLoadedState();
-  // Tabbed bars: none of this frame's can be found by a record it reads.
+  // Tabbed bars come with the layouts that hold them, not in a list here.
   if (CKitBarContainerManager::ReadCount(ar, 8) != 0) AfxThrowArchiveException(CArchiveException::badClass);
   const int entries = CKitBarContainerManager::ReadCount(ar, 8);
   CKitSlider* current = nullptr;
@@ -282,6 +290,11 @@ void CKitDockManager::DiscardLoadedState() {
       delete mini;
   }
   m_lstLoadedMiniFrames.RemoveAll();
+  // Tabbed bars read from a layout that never got their windows.
+  for (POSITION pos = m_lstLoadedTabbedBars.GetHeadPosition(); pos != nullptr;) {
+    auto* tabbed = static_cast<CKitBaseTabbedBar*>(m_lstLoadedTabbedBars.GetNext(pos));
+    if (tabbed->GetSafeHwnd() == nullptr) delete tabbed;
+  }
   m_lstLoadedTabbedBars.RemoveAll();
   while (!m_lstLoadedAutoHideInfo.IsEmpty())
     delete static_cast<KIT_AUTOHIDEBAR_SAVE_INFO*>(m_lstLoadedAutoHideInfo.RemoveHead());
@@ -409,7 +422,10 @@ void CKitDockManager::ApplyLoadedState() {
   for (POSITION pos = autoHidden.GetHeadPosition(); pos != nullptr;)
     static_cast<CKitDockingControlBar*>(autoHidden.GetNext(pos))->SetAutoHideMode(FALSE, CBRS_ALIGN_ANY, nullptr, TRUE);
 
-  // The sides' sliders get their windows, then their panes.
+  // The sides' sliders get their windows, then their panes; tabbed bars the
+  // layout made get theirs first.
+  for (POSITION pos = m_lstLoadedTabbedBars.GetHeadPosition(); pos != nullptr;)
+    static_cast<CKitBaseTabbedBar*>(m_lstLoadedTabbedBars.GetNext(pos))->CreateLoadedWindow(m_pDockSite);
   for (POSITION pos = m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
     auto* slider = DYNAMIC_DOWNCAST(CKitSlider, m_lstLoadedBars.GetNext(pos));
     if (slider != nullptr) slider->CreateLoadedWindow();
@@ -451,6 +467,11 @@ void CKitDockManager::ApplyLoadedState() {
       m_lstBars.AddTail(bar);
       bar->m_pDockSite = m_pDockSite;
     }
+  }
+  // Each tabbed bar gathers its tabs from wherever they are now.
+  for (POSITION pos = m_lstLoadedTabbedBars.GetHeadPosition(); pos != nullptr;) {
+    auto* tabbed = static_cast<CKitBaseTabbedBar*>(m_lstLoadedTabbedBars.GetNext(pos));
+    if (tabbed->GetSafeHwnd() != nullptr) tabbed->GatherLoadedTabs();
   }
   for (POSITION pos = m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
     auto* slider = DYNAMIC_DOWNCAST(CKitSlider, m_lstLoadedBars.GetNext(pos));

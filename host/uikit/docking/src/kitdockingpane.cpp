@@ -97,6 +97,77 @@ void CKitDockingControlBar::StoreRecentDockInfo() {
   m_recentDockInfo.StoreDockInfo(nullptr, nullptr);
 }
 
+// ------------------------------------------------------------ tab docking
+
+CKitDockingControlBar* CKitDockingControlBar::CreateTabbedControlBar() {
+  CRuntimeClass* cls = m_pTabbedBarClass != nullptr ? m_pTabbedBarClass : RUNTIME_CLASS(CKitTabbedControlBar);
+  auto* tabbed = DYNAMIC_DOWNCAST(CKitBaseTabbedBar, cls->CreateObject());
+  if (tabbed == nullptr) return nullptr;
+  tabbed->m_bTabsForTabDocking = TRUE;
+  CWnd* parent = GetParent();
+  CRect rect;
+  GetWindowRect(rect);
+  if (parent != nullptr) parent->ScreenToClient(rect);
+  const DWORD style = (GetStyle() & ~(WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN)) | (m_dwBarStyle & CBRS_ALIGN_ANY) |
+                      CBRS_FLOAT_MULTI;
+  if (!tabbed->CreateEx(0, "", parent, rect, TRUE, (UINT)-1, style, 0x20, BAR_STYLE_ALL)) {
+    delete tabbed;
+    return nullptr;
+  }
+  tabbed->GetRecentDockInfo().m_rectRecentFloatingRect = m_recentDockInfo.m_rectRecentFloatingRect;
+  tabbed->GetRecentDockInfo().m_recentSliderInfo.m_rectDockedRect = m_recentDockInfo.m_recentSliderInfo.m_rectDockedRect;
+  tabbed->GetRecentDockInfo().m_recentMiniFrameInfo.m_rectDockedRect =
+      m_recentDockInfo.m_recentMiniFrameInfo.m_rectDockedRect;
+  return tabbed;
+}
+
+CKitDockingControlBar* CKitDockingControlBar::AttachToTabWnd(CKitDockingControlBar* pTarget, int nDockMethod,
+                                                            BOOL bSetActive, CKitDockingControlBar** ppTabbedBar) {
+  if (pTarget == nullptr || pTarget == this || !CanBeAttached() || !pTarget->CanBeAttached()) return nullptr;
+  auto* tabbed = DYNAMIC_DOWNCAST(CKitBaseTabbedBar, pTarget);
+  if (tabbed == nullptr && pTarget->IsTabbed()) {
+    CWnd* tabs = pTarget->GetParent();
+    tabbed = tabs != nullptr ? DYNAMIC_DOWNCAST(CKitBaseTabbedBar, tabs->GetParent()) : nullptr;
+  }
+  CRect kept(0, 0, 0, 0);
+  BOOL keepRect = FALSE;
+  if (tabbed == nullptr) {
+    // The target becomes the first tab of a new tabbed bar in its place.
+    pTarget->StoreRecentDockInfo();
+    pTarget->GetWindowRect(kept);
+    if (CWnd* parent = pTarget->GetParent()) parent->ScreenToClient(kept);
+    keepRect = TRUE;
+    tabbed = DYNAMIC_DOWNCAST(CKitBaseTabbedBar, pTarget->CreateTabbedControlBar());
+    if (tabbed == nullptr) return nullptr;
+    const BOOL floating = pTarget->GetParentMiniFrame(TRUE) != nullptr;
+    if (!floating) pTarget->InsertControlBar(tabbed, pTarget, TRUE);
+    if (!pTarget->ReplaceControlBar(tabbed, nDockMethod, FALSE)) {
+      if (!floating) pTarget->RemoveControlBarFromDockManager(tabbed, FALSE, FALSE);
+      tabbed->DestroyWindow();
+      delete tabbed;
+      return nullptr;
+    }
+    tabbed->m_bAutoDestroy = TRUE;
+    tabbed->SetEnabledAlignment(pTarget->GetEnabledAlignment());
+    tabbed->SetBarAlignment(pTarget->GetCurrentAlignment());
+    pTarget->UndockControlBar(TRUE);
+    tabbed->AddTab(pTarget, TRUE, bSetActive, TRUE);
+    pTarget->EnableGripper(FALSE);
+  }
+  if (ppTabbedBar != nullptr) *ppTabbedBar = tabbed;
+  EnableGripper(FALSE);
+  CKitBaseControlBar* dockBar = tabbed;
+  OnBeforeDock(dockBar, nullptr, nDockMethod);
+  const BOOL added = tabbed->AddTab(this, TRUE, bSetActive, TRUE);
+  if (added) OnAfterDock(tabbed, nullptr, nDockMethod);
+  if (keepRect) {
+    tabbed->SetWindowPos(nullptr, kept.left, kept.top, kept.Width(), kept.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    if (added) tabbed->AdjustDockingLayout();
+  }
+  tabbed->RecalcLayout();
+  return added ? this : tabbed;
+}
+
 BOOL CKitDockingControlBar::ReplaceControlBar(CKitDockingControlBar* pBarToReplaceWith, int /*nDockMethod*/,
                                               BOOL bRegisterWithFrame) {
   if (pBarToReplaceWith == nullptr || pBarToReplaceWith == this) return FALSE;
@@ -399,7 +470,13 @@ CKitControlBar* CKitDockingControlBar::DockAtCursor(BOOL& bDocked) {
   CKitBaseControlBar* target = nullptr;
   const int status = CheckDockingPosition(sensitivity, target);
   if (target == this || ::GetAsyncKeyState(VK_CONTROL) < 0) return nullptr;
-  // A tab drop needs a tabbed bar, which panes cannot make yet.
+  if (status == 3) {
+    auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, target);
+    if (pane != nullptr && pane->CanAcceptBar(this) && CanBeAttached()) {
+      UndockControlBar(FALSE);
+      bDocked = AttachToTabWnd(pane, DOCK_BY_OUTLINE, TRUE) != nullptr;
+    }
+  }
   if (status == 2) {
     if (auto* multi = target != nullptr ? DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, target->GetParentMiniFrame(TRUE))
                                         : nullptr) {

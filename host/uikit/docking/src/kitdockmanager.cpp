@@ -630,8 +630,7 @@ BOOL CKitDockManager::OnMiniFrameMove(CWnd* pFrame) {
     m_nLastDockStatus = 0;
     m_dwLastTime = ::GetTickCount();
     mini->KillDockTimer();
-    // Tabs need a tabbed bar: until panes can make one, a tab drop does not dock.
-    return mini->DockFrameToTarget(status == 2 ? 1 : 0, target, TRUE);
+    return mini->DockFrameToTarget(status == 2 ? 1 : status == 3 ? 2 : 0, target, TRUE);
   }
 
   CKitDockBar* target = nullptr;

@@ -2,6 +2,7 @@
 // its caption, panes joining and leaving, the layout docking back into the
 // owner frame as a whole, and each pane going home on a double click.
 #include "kitmultiminiframewnd.h"
+#include "kittabs.h"
 
 #include "kitdocking.h"
 #include "kitdockmanager.h"
@@ -193,8 +194,7 @@ CKitBaseControlBar* CKitMultiMiniFrameWnd::DockAtDropPoint(BOOL& bDocked) {
 BOOL CKitMultiMiniFrameWnd::DockFrameToTarget(int nKind, CKitBaseControlBar* pTarget, BOOL bDockMethod) {
   const int method = bDockMethod;
   if (nKind == 0) return TRUE;
-  // Tabs need a tabbed bar, which panes cannot make yet.
-  if (nKind == 2) return TRUE;
+  if (nKind == 2 && (pTarget == nullptr || !pTarget->CanBeAttached())) return TRUE;
   auto* target = DYNAMIC_DOWNCAST(CKitDockingControlBar, pTarget);
   CKitDockManager* dockManager = globalUtils.GetDockManager(GetOwnerFrame());
   if (dockManager == nullptr) return TRUE;
@@ -209,6 +209,24 @@ BOOL CKitMultiMiniFrameWnd::DockFrameToTarget(int nKind, CKitBaseControlBar* pTa
     pane->StoreRecentDockInfo();
     handles.AddTail(pane->GetSafeHwnd());
   }
+  if (target != nullptr && nKind == 2) {
+    CKitDockingControlBar* listed = m_barContainerManager.GetFirstControlBar();
+    if (listed == nullptr || !target->CanAcceptBar(listed) || !listed->CanAcceptBar(target)) return TRUE;
+    // Every visible pane becomes a tab of the target; the frame empties.
+    for (POSITION pos = handles.GetHeadPosition(); pos != nullptr;) {
+      auto* pane = AsPane(CWnd::FromHandlePermanent(handles.GetNext(pos)));
+      if (pane == nullptr) continue;
+      RegisterFloatingBar(pane, FALSE);
+      pane->AttachToTabWnd(target, method, TRUE);
+    }
+    const HWND self = GetSafeHwnd();
+    ShowWindow(SW_HIDE);
+    MoveWindow(m_rectRecentFloating, TRUE);
+    SendMessage(WM_CANCELMODE);
+    if (::IsWindow(self)) SendMessage(KitMSG_CHECKEMPTYMINIFRAME, 0, 0);
+    return FALSE;
+  }
+  if (nKind == 2) return TRUE;
   if (target != nullptr) {
     CKitDockingControlBar* listed = m_barContainerManager.GetFirstControlBar();
     if (listed == nullptr || !target->CanAcceptBar(listed) || !listed->CanAcceptBar(target)) return TRUE;
@@ -363,8 +381,26 @@ BOOL CKitMultiMiniFrameWnd::DockMiniFrame(CKitMiniFrameWnd* pMiniFrame, int nDoc
   if (target == nullptr || side == 0) return TRUE;
   CKitBarContainerManager& theirs = other->GetContainerManager();
   CKitDockingControlBar* carried = theirs.GetFirstVisibleBar();
-  // Tabs need a tabbed bar, which panes cannot make yet.
-  if (tabArea || caption) return TRUE;
+  if (tabArea || caption) {
+    // The carried panes become tabs of the pane they were dropped on.
+    CObList panes(10);
+    theirs.GetVisibleBarsAndSliders(&panes, nullptr);
+    CKitDockingControlBar* into = target;
+    for (POSITION pos = panes.GetHeadPosition(); pos != nullptr;) {
+      auto* pane = AsPane(static_cast<CWnd*>(panes.GetNext(pos)));
+      if (pane == nullptr) continue;
+      other->RegisterFloatingBar(pane, FALSE);
+      CKitDockingControlBar* tabbed = nullptr;
+      if (pane->AttachToTabWnd(into, DOCK_BY_MOUSE, TRUE, &tabbed) == nullptr) return TRUE;
+      if (tabbed != nullptr) into = tabbed;
+    }
+    const HWND them = other->GetSafeHwnd();
+    other->SendMessage(KitMSG_CHECKEMPTYMINIFRAME, 0, 0);
+    if (::IsWindow(them)) other->MoveWindow(other->m_rectRecentFloating, TRUE);
+    RecalcLayout();
+    SetRollUpTimer();
+    return FALSE;
+  }
   if (!m_barContainerManager.AddManagerNextToBar(target, side, &theirs, TRUE)) return TRUE;
   // The panes that came over float here now.
   for (POSITION pos = m_barContainerManager.GetControlBars().GetHeadPosition(); pos != nullptr;) {

@@ -83,6 +83,21 @@ class Hands {
     XTestFakeKeyEvent(dpy_, ctrl, False, CurrentTime);
     XSync(dpy_, False);
   }
+  // As a hand types it: Ctrl is down while the key is handled (for keys
+  // that read the asynchronous key state).
+  void HeldCtrlKey(KeySym sym) {
+    const KeyCode ctrl = XKeysymToKeycode(dpy_, XK_Control_L), key = XKeysymToKeycode(dpy_, sym);
+    XTestFakeKeyEvent(dpy_, ctrl, True, CurrentTime);
+    XSync(dpy_, False);
+    Pause(100);
+    XTestFakeKeyEvent(dpy_, key, True, CurrentTime);
+    XTestFakeKeyEvent(dpy_, key, False, CurrentTime);
+    XSync(dpy_, False);
+    Pause(300);
+    XTestFakeKeyEvent(dpy_, ctrl, False, CurrentTime);
+    XSync(dpy_, False);
+    Pause(50);
+  }
 #endif
 
  private:
@@ -99,6 +114,7 @@ std::map<std::string, std::string> ReadLayout(nv::test::ChildProcess& demo) {
   for (int i = 0; i < 6; ++i) {
     const std::string line = demo.Line();
     const size_t state = line.find(" docked ") != std::string::npos     ? line.find(" docked ")
+                         : line.find(" tabbed ") != std::string::npos   ? line.find(" tabbed ")
                          : line.find(" floating ") != std::string::npos ? line.find(" floating ")
                          : line.find(" autohide ") != std::string::npos ? line.find(" autohide ")
                                                                         : line.find(" hidden ");
@@ -232,6 +248,68 @@ TEST(DockDemoGui, PanesDraggedAroundStayWhereTheyWereLeft) {
   // The next start shows the same layout.
   nv::test::ChildProcess again(UIKIT_DOCK_DEMO, {"--quit", "--print-layout"}, env);
   EXPECT_EQ(ReadLayout(again), first);
+  again.Wait();
+  XCloseDisplay(dpy);
+#endif
+}
+
+// One pane dragged onto another's caption: the two become tabs of one bar;
+// Ctrl+PgDn moves to the other tab; the next start shows the same tabs.
+TEST(DockDemoGui, APaneDroppedOnACaptionBecomesATab) {
+#ifndef NV_HAVE_XTEST
+  GTEST_SKIP() << "dragging needs the XTEST extension's library (libxtst-dev)";
+#else
+  nv::test::PrivateXServer server(1280, 1024);
+  if (!server.Ok()) GTEST_SKIP() << server.Why();
+  Display* dpy = XOpenDisplay(server.Display().c_str());
+  ASSERT_TRUE(dpy);
+  XSetErrorHandler(IgnoreXErrors);
+  const std::vector<std::string> env{"DISPLAY=" + server.Display(), "NORVALE_DISPLAY=x11"};
+  Hands hands(dpy);
+  std::map<std::string, std::string> layout;
+  {
+    nv::test::ChildProcess demo(UIKIT_DOCK_DEMO, {"--reset", "--mode", "immediate", "--events", "--print-layout"},
+                                env);
+    std::map<std::string, Point> caption;
+    int frame[4] = {};
+    auto readPlaces = [&] {
+      for (std::string line = demo.Line(); line != "ready"; line = demo.Line()) {
+        std::istringstream in(line);
+        std::string kind;
+        in >> kind;
+        if (kind == "frame") in >> frame[0] >> frame[1] >> frame[2] >> frame[3];
+        if (kind == "pane") {
+          std::vector<std::string> words;
+          for (std::string w; in >> w;) words.push_back(w);
+          std::string name;
+          for (size_t i = 0; i + 6 < words.size(); ++i) name += (name.empty() ? "" : " ") + words[i];
+          caption[name] = Point{std::stoi(words[words.size() - 6]), std::stoi(words[words.size() - 5])};
+        }
+      }
+    };
+    readPlaces();
+    ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "Docking demo", true));
+    // Find goes onto Project's caption and rests there until it docks.
+    const Point target{caption["Project"].x + 40, caption["Project"].y};
+    hands.Drag(caption["Find"], target, 1000);
+    readPlaces();
+    // The new tab has the focus: Ctrl+PgDn goes round to the other tab.
+    hands.HeldCtrlKey(XK_Next);
+    hands.Move(Point{(frame[0] + frame[2]) / 2, frame[1] + 8});
+    hands.CtrlKey(XK_q);
+    layout = ReadLayout(demo);
+    demo.Wait();
+  }
+  ASSERT_EQ(layout.size(), 6u);
+  EXPECT_EQ(layout["Project"].rfind("tabbed left ", 0), 0u) << layout["Project"];
+  EXPECT_EQ(layout["Find"].rfind("tabbed left ", 0), 0u) << layout["Find"];
+  EXPECT_NE(layout["Project"].find(" 0*"), std::string::npos) << "Ctrl+PgDn came round to Project: "
+                                                                  << layout["Project"];
+  EXPECT_NE(layout["Find"].find(" 1"), std::string::npos) << layout["Find"];
+
+  // The next start shows the same tabs.
+  nv::test::ChildProcess again(UIKIT_DOCK_DEMO, {"--quit", "--print-layout"}, env);
+  EXPECT_EQ(ReadLayout(again), layout);
   again.Wait();
   XCloseDisplay(dpy);
 #endif

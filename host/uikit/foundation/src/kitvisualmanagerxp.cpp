@@ -775,7 +775,7 @@ void CKitVisualManagerXP::OnDrawTab(CDC* pDC, CRect rectTab, int iTab, BOOL bIsA
   bool ownColour = false;
   for (int i = 0; i < pTabWnd->GetTabsNum(); ++i)
     if (pTabWnd->GetTabBkColor(i) != (COLORREF)-1) ownColour = true;
-  if (pTabWnd->IsFlatTab() || pTabWnd->GetStyle() >= CKitBaseTabWnd::STYLE_3D_4 || ownColour)
+  if (pTabWnd->IsFlatTab() || pTabWnd->IsOverlappingTab() || ownColour)
     return CKitVisualManager::OnDrawTab(pDC, rectTab, iTab, bIsActive, pTabWnd);
 
   COLORREF dark, black, hilite, face, dkShadow, light;
@@ -826,7 +826,7 @@ void CKitVisualManagerXP::OnFillTab(CDC* pDC, CRect rectFill, CBrush* pbrFill, i
     pDC->FillRect(rectFill, &brush);
     return;
   }
-  if (pTabWnd->GetStyle() >= CKitBaseTabWnd::STYLE_3D_4)
+  if (pTabWnd->IsOverlappingTab())
     return CKitVisualManager::OnFillTab(pDC, rectFill, pbrFill, iTab, bIsActive, pTabWnd);
   if (bIsActive && pbrFill) pDC->FillRect(rectFill, pbrFill);
 }

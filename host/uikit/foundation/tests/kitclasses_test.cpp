@@ -58,7 +58,7 @@ const ClassCase kClasses[] = {
     KIT_CLASS(CKitMiniFrameWnd, CWnd),
     KIT_CLASS(CKitAppBarWnd, CWnd),
     // tabs, bars with tabs, panes
-    KIT_CLASS(CKitBaseTabWnd, CWnd),
+    KIT_ABSTRACT(CKitBaseTabWnd, CWnd),
     KIT_CLASS(CKitTabWnd, CKitBaseTabWnd),
     KIT_CLASS(CKitTabButton, CKitButton),
     KIT_CLASS(CKitBaseTabbedBar, CKitDockingControlBar),
@@ -223,9 +223,10 @@ TEST(KitClassesTest, TabWindowAnswers) {
   EXPECT_EQ(tabs.GetHighlightedTab(), -1);
   EXPECT_EQ(tabs.GetActiveTab(), -1);
   EXPECT_EQ(tabs.GetLocation(), CKitBaseTabWnd::LOCATION_BOTTOM);
-  tabs.AddTab("one");
-  tabs.AddTab("hidden", FALSE, 3);
-  tabs.AddTab("three");
+  tabs.AddTab(nullptr, "one");
+  tabs.AddTab(nullptr, "hidden", 3);
+  tabs.ShowTab(1, FALSE);
+  tabs.AddTab(nullptr, "three");
   EXPECT_EQ(tabs.GetTabsNum(), 3);
   EXPECT_EQ(tabs.GetVisibleTabsNum(), 2);
   EXPECT_EQ(tabs.GetActiveTab(), 0);
@@ -240,7 +241,7 @@ TEST(KitClassesTest, TabWindowAnswers) {
     EXPECT_FALSE(tabs.SetTabBkColor(bad, RGB(1, 1, 1)));
     EXPECT_EQ(tabs.GetTabBkColor(bad), (COLORREF)-1);
     EXPECT_EQ(tabs.GetTabTextColor(bad), (COLORREF)-1);
-    EXPECT_EQ(tabs.GetTabIcon(bad), -1);
+    EXPECT_EQ(tabs.GetTabIcon(bad), (UINT)-1);
     EXPECT_EQ(tabs.GetTabHicon(bad), nullptr);
     EXPECT_FALSE(tabs.IsTabVisible(bad));
     EXPECT_FALSE(tabs.SetActiveTab(bad));
@@ -259,7 +260,7 @@ TEST(KitClassesTest, TabWindowAnswers) {
   } styles[] = {
       {CKitBaseTabWnd::STYLE_3D, FALSE, FALSE, FALSE, FALSE},
       {CKitBaseTabWnd::STYLE_FLAT, TRUE, FALSE, FALSE, FALSE},
-      {CKitBaseTabWnd::STYLE_FLAT_VERT, TRUE, FALSE, FALSE, FALSE},
+      {CKitBaseTabWnd::STYLE_FLAT_VERT, FALSE, FALSE, FALSE, FALSE},  // only creation makes it flat
       {CKitBaseTabWnd::STYLE_3D_SCROLLED, FALSE, FALSE, FALSE, FALSE},
       {CKitBaseTabWnd::STYLE_3D_4, FALSE, TRUE, FALSE, FALSE},
       {CKitBaseTabWnd::STYLE_3D_5, FALSE, FALSE, TRUE, FALSE},
@@ -268,7 +269,7 @@ TEST(KitClassesTest, TabWindowAnswers) {
   };
   for (const auto& s : styles) {
     SCOPED_TRACE(static_cast<int>(s.style));
-    tabs.m_style = s.style;
+    tabs.ModifyTabStyle(s.style);
     EXPECT_EQ(tabs.IsFlatTab(), s.flat);
     EXPECT_EQ(tabs.IsStyle4Tab(), s.s4);
     EXPECT_EQ(tabs.IsStyle5Tab(), s.s5);
@@ -276,7 +277,8 @@ TEST(KitClassesTest, TabWindowAnswers) {
   }
   tabs.m_nTabsHeight = 20;
   EXPECT_EQ(tabs.GetTabsHeight(), 20);
-  tabs.m_bHideTabs = TRUE;
+  tabs.ShowTab(2, FALSE);
+  tabs.HideSingleTab(TRUE);
   EXPECT_EQ(tabs.GetTabsHeight(), 0);
 
   CKitBaseTabbedBar tabbed;
@@ -284,6 +286,7 @@ TEST(KitClassesTest, TabWindowAnswers) {
   EXPECT_FALSE(tabbed.m_bVerifyUniqueId);
   tabbed.m_pTabWnd = &tabs;
   EXPECT_EQ(tabbed.GetTabsNum(), 3);
+  tabbed.m_pTabWnd = nullptr;  // the bar owns its tab window; this one is the test's
 }
 
 TEST(KitClassesTest, PaneAndPlannerDefaultsDeferToTheLook) {

@@ -43,11 +43,11 @@ class Look2003PanesTest : public ::testing::Test {
   void SetUp() override {
     theme_.SetAccents();
     vm_ = new CKitVisualManager2003;
-    tabs_.m_style = CKitBaseTabWnd::STYLE_3D_4;
+    tabs_.ModifyTabStyle(CKitBaseTabWnd::STYLE_3D_4);
     tabs_.m_location = CKitBaseTabWnd::LOCATION_TOP;
-    for (const char* label : {"One", "Two", "Three"}) tabs_.AddTab(label);
+    for (const char* label : {"One", "Two", "Three"}) tabs_.AddTab(nullptr, label);
     tabs_.m_iActiveTab = 0;
-    tabs_.m_rectTabsArea = CRect(0, 0, 200, 20);
+    tabs_.m_rectTabStrip = CRect(0, 0, 200, 20);
   }
   void TearDown() override {
     delete vm_;
@@ -117,7 +117,7 @@ TEST_F(Look2003PanesTest, TabFillRules) {
   const COLORREF c = DM::ScaleColorByPercent(vm_->m_clrFrameA, 105);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    tabs_.m_style = k.style;
+    tabs_.ModifyTabStyle(k.style);
     vm_->m_bFillAllTabs = k.fillAll;
     kit::MemDC dc(40, 20, kPaper);
     vm_->OnFillTab(&dc.cdc(), CRect(0, 0, 40, 20), nullptr, 1, k.active, &tabs_);
@@ -128,7 +128,7 @@ TEST_F(Look2003PanesTest, TabFillRules) {
     }
   }
   // A tab with its own colour always gets its gradient.
-  tabs_.m_style = CKitBaseTabWnd::STYLE_3D;
+  tabs_.ModifyTabStyle(CKitBaseTabWnd::STYLE_3D);
   vm_->m_bFillAllTabs = FALSE;
   tabs_.SetTabBkColor(1, RGB(100, 50, 25));
   kit::MemDC dc(40, 20, kPaper);

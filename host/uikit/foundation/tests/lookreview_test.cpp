@@ -228,11 +228,11 @@ std::vector<Hook> Hooks() {
     menubar.SetBarStyle(CBRS_ALIGN_TOP);
     for (CKitTabWnd* t : {&tabs, &tabs4}) {
       t->m_location = CKitBaseTabWnd::LOCATION_TOP;
-      for (const char* label : {"One", "Two", "Three"}) t->AddTab(label);
+      for (const char* label : {"One", "Two", "Three"}) t->AddTab(nullptr, label);
       t->m_iActiveTab = 0;
-      t->m_rectTabsArea = CRect(0, 0, 200, 20);
+      t->m_rectTabStrip = CRect(0, 0, 200, 20);
     }
-    tabs4.m_style = CKitBaseTabWnd::STYLE_3D_4;
+    tabs4.ModifyTabStyle(CKitBaseTabWnd::STYLE_3D_4);
     pressed.m_nStyle = 0x20000;
     checked.m_nStyle = 0x10000;
     item.m_pParentBar = &popup;
@@ -304,13 +304,13 @@ std::vector<Hook> Hooks() {
       {"tabs area", {200, 22}, [](VM& vm, CDC* dc, CRect r) { vm.OnEraseTabsArea(dc, r, &tabs); }},
       {"tabs", {200, 22},
        [](VM& vm, CDC* dc, CRect r) {
-         tabs.m_rectTabsArea = r;
+         tabs.m_rectTabStrip = r;
          for (int i = 2; i >= 0; --i)
            vm.OnDrawTab(dc, CRect(r.left + i * 60, r.top, r.left + i * 60 + 60, r.top + 20), i, i == 0, &tabs);
        }},
       {"style 4 tabs", {200, 22},
        [](VM& vm, CDC* dc, CRect r) {
-         tabs4.m_rectTabsArea = r;
+         tabs4.m_rectTabStrip = r;
          for (int i = 2; i >= 0; --i)
            vm.OnDrawTab(dc, CRect(r.left + i * 55, r.top, r.left + i * 55 + 70, r.top + 20), i, i == 0, &tabs4);
        }},

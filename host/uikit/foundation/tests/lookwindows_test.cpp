@@ -308,10 +308,9 @@ TEST_F(GradientLookWindowsTest, TabButtonShowsTheStripWhereItLies) {
                               &frame_.wnd(), 1));
     tabs.m_location = location;
     const bool top = location == CKitBaseTabWnd::LOCATION_TOP;
-    tabs.m_rectTabsArea = top ? CRect(0, 0, 300, 22) : CRect(0, 78, 300, 100);
+    tabs.m_rectTabStrip = top ? CRect(0, 0, 300, 22) : CRect(0, 78, 300, 100);
     const CRect at = top ? CRect(250, 6, 266, 18) : CRect(250, 82, 266, 94);
     CKitTabButton button;
-    button.m_pTabWnd = &tabs;
     ASSERT_TRUE(button.Create("", WS_CHILD | WS_VISIBLE, at, &tabs, 2));
 
     kit::MemDC dc(at.Width(), at.Height(), kPaper);

@@ -16,11 +16,11 @@ constexpr COLORREF kPaper = RGB(10, 20, 30);  // the DC before drawing, distinct
 class TabLookTest : public ::testing::Test {
  protected:
   TabLookTest() {
-    tabs_.AddTab("One");
-    tabs_.AddTab("Two");
-    tabs_.AddTab("Three");
+    tabs_.AddTab(nullptr, "One");
+    tabs_.AddTab(nullptr, "Two");
+    tabs_.AddTab(nullptr, "Three");
     tabs_.m_iActiveTab = 0;
-    tabs_.m_rectTabsArea = CRect(0, 0, 200, 20);
+    tabs_.m_rectTabStrip = CRect(0, 0, 200, 20);
     tabs_.m_nTabsHeight = 20;
   }
   kit::SchemeScope scheme_{kit::Scheme::Coloured};
@@ -52,13 +52,14 @@ TEST_F(TabLookTest, WhichTabsAreFilled) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     kit::MemDC dc(200, 40, kPaper);
-    tabs_.m_style = c.style;
+    tabs_.ModifyTabStyle(c.style);
+    tabs_.m_nTabsHeight = 20;
     tabs_.m_location = CKitBaseTabWnd::LOCATION_TOP;
     tabs_.SetTabBkColor(1, c.own);
     vm_.m_bFillAllTabs = c.fillAll;
     const int iTab = c.active ? 0 : 1;
     tabs_.m_iActiveTab = c.active ? 0 : 2;
-    tabs_.SetTabLabel(iTab, "");
+    tabs_.m_arTabs[iTab]->m_strText.Empty();
     tabs_.SetTabBkColor(iTab, c.own);
     vm_.OnDrawTab(&dc.cdc(), CRect(40, 0, 120, 20), iTab, c.active, &tabs_);
     const COLORREF expected = c.inside == 0 ? g.clrBtnFace : c.inside;
@@ -80,9 +81,10 @@ TEST_F(TabLookTest, ActiveTabJoinsTheWindowArea) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.style);
     kit::MemDC dc(200, 40, kPaper);
-    tabs_.m_style = c.style;
+    tabs_.ModifyTabStyle(c.style);
+    tabs_.m_nTabsHeight = 20;
     tabs_.m_location = CKitBaseTabWnd::LOCATION_TOP;
-    tabs_.SetTabLabel(0, "");
+    tabs_.m_arTabs[0]->m_strText.Empty();
     vm_.OnDrawTab(&dc.cdc(), CRect(40, 0, 120, 20), 0, TRUE, &tabs_);
     EXPECT_EQ(dc.Pixel(c.firstX, 20), c.face);
     EXPECT_EQ(dc.Pixel(c.firstX, 21), c.face);
@@ -97,7 +99,8 @@ TEST_F(TabLookTest, ActiveTabJoinsTheWindowArea) {
 TEST_F(TabLookTest, HighContrastKeepsTheActiveTabsOwnBrush) {
   kit::SchemeScope contrast(kit::Scheme::BlackHighContrast);
   kit::MemDC dc(60, 20, kPaper);
-  tabs_.m_style = CKitBaseTabWnd::STYLE_3D_5;
+  tabs_.ModifyTabStyle(CKitBaseTabWnd::STYLE_3D_5);
+  tabs_.m_nTabsHeight = 20;
   CBrush brush(RGB(9, 99, 199));
   vm_.OnFillTab(&dc.cdc(), CRect(0, 0, 60, 20), &brush, 0, TRUE, &tabs_);
   EXPECT_TRUE(dc.RectIs(CRect(0, 0, 60, 20), RGB(9, 99, 199))) << dc.FirstMismatch(CRect(0, 0, 60, 20), 0);
@@ -107,7 +110,8 @@ TEST_F(TabLookTest, TabsAtTheStripsEndAreLeftOut) {
   tabs_.m_location = CKitBaseTabWnd::LOCATION_TOP;
   for (auto style : {CKitBaseTabWnd::STYLE_3D, CKitBaseTabWnd::STYLE_3D_4}) {
     SCOPED_TRACE(style);
-    tabs_.m_style = style;
+    tabs_.ModifyTabStyle(style);
+    tabs_.m_nTabsHeight = 20;
     tabs_.SetTabBkColor(1, RGB(1, 200, 3));
     kit::MemDC dc(260, 40, kPaper);
     vm_.OnDrawTab(&dc.cdc(), CRect(191, 0, 250, 20), 1, FALSE, &tabs_);
@@ -152,10 +156,11 @@ TEST_F(TabLookTest, PlainTabEdgesByLocationAndDoubleEdge) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     kit::MemDC dc(200, 40, kPaper);
-    tabs_.m_style = CKitBaseTabWnd::STYLE_3D;
+    tabs_.ModifyTabStyle(CKitBaseTabWnd::STYLE_3D);
+    tabs_.m_nTabsHeight = 20;
     tabs_.m_location = c.location;
     vm_.m_b3DTabsDoubleEdge = c.doubleEdge;
-    tabs_.SetTabLabel(1, "");
+    tabs_.m_arTabs[1]->m_strText.Empty();
     vm_.OnDrawTab(&dc.cdc(), CRect(40, 0, 120, 20), 1, FALSE, &tabs_);
     for (const auto& p : c.px) EXPECT_EQ(dc.Pixel(p.x, p.y), p.color ? g.*p.color : kPaper) << p.x << "," << p.y;
   }
@@ -178,7 +183,8 @@ TEST_F(TabLookTest, SlantedTabEdges) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     kit::MemDC dc(200, 40, kPaper);
-    tabs_.m_style = c.style;
+    tabs_.ModifyTabStyle(c.style);
+    tabs_.m_nTabsHeight = 20;
     tabs_.m_location = CKitBaseTabWnd::LOCATION_TOP;
     tabs_.SetTabLabel(c.iTab, "");
     vm_.OnDrawTab(&dc.cdc(), CRect(40, 0, 120, 20), c.iTab, c.active, &tabs_);
@@ -194,16 +200,18 @@ TEST_F(TabLookTest, FlatAndSlopedTabsDrawTheirOutline) {
   // styles fill inside their outline and leave the corners alone.
   tabs_.m_location = CKitBaseTabWnd::LOCATION_BOTTOM;
   tabs_.SetTabBkColor(1, RGB(1, 200, 3));
-  tabs_.SetTabLabel(1, "");
+  tabs_.m_arTabs[1]->m_strText.Empty();
   {
-    tabs_.m_style = CKitBaseTabWnd::STYLE_FLAT;
+    tabs_.ModifyTabStyle(CKitBaseTabWnd::STYLE_FLAT);
+    tabs_.m_nTabsHeight = 20;
     kit::MemDC dc(200, 40, kPaper);
     vm_.OnDrawTab(&dc.cdc(), CRect(40, 0, 120, 20), 1, FALSE, &tabs_);
     EXPECT_EQ(dc.Pixel(80, 10), RGB(1, 200, 3));
     EXPECT_EQ(dc.Pixel(42, 17), kPaper);  // outside the slanted left side
   }
   {
-    tabs_.m_style = CKitBaseTabWnd::STYLE_3D_6;
+    tabs_.ModifyTabStyle(CKitBaseTabWnd::STYLE_3D_6);
+    tabs_.m_nTabsHeight = 20;
     kit::MemDC dc(200, 40, kPaper);
     vm_.OnDrawTab(&dc.cdc(), CRect(40, 0, 120, 20), 1, FALSE, &tabs_);
     EXPECT_EQ(dc.Pixel(80, 10), RGB(1, 200, 3));
@@ -214,11 +222,12 @@ TEST_F(TabLookTest, FlatAndSlopedTabsDrawTheirOutline) {
 }
 
 TEST_F(TabLookTest, ContentPlacesImageAndLabel) {
-  tabs_.m_style = CKitBaseTabWnd::STYLE_3D;
+  tabs_.ModifyTabStyle(CKitBaseTabWnd::STYLE_3D);
+  tabs_.m_nTabsHeight = 20;
   tabs_.m_sizeImage = CSize(16, 16);
-  tabs_.m_bLabelNoPrefix = TRUE;
+  tabs_.m_bDrawNoPrefix = TRUE;
   kit::MemDC dc(200, 40);
-  tabs_.m_arTabs[1]->iIcon = 2;
+  tabs_.m_arTabs[1]->m_uiIcon = 2;
   vm_.OnDrawTabContent(&dc.cdc(), CRect(40, 0, 120, 20), 1, FALSE, &tabs_, RGB(5, 6, 7));
   auto calls = dc.recorder().find("DrawText");
   ASSERT_EQ(calls.size(), 1u);
@@ -232,7 +241,8 @@ TEST_F(TabLookTest, ContentPlacesImageAndLabel) {
   EXPECT_EQ(dc.recorder().size(), 0u);
 
   // Flat tabs centre the label over the whole tab.
-  tabs_.m_style = CKitBaseTabWnd::STYLE_FLAT;
+  tabs_.ModifyTabStyle(CKitBaseTabWnd::STYLE_FLAT);
+  tabs_.m_nTabsHeight = 20;
   vm_.OnDrawTabContent(&dc.cdc(), CRect(40, 0, 120, 20), 1, FALSE, &tabs_, (COLORREF)-1);
   calls = dc.recorder().find("DrawText");
   ASSERT_EQ(calls.size(), 1u);
@@ -248,7 +258,7 @@ TEST_F(TabLookTest, FrameColoursAndFrameFill) {
   EXPECT_EQ(brFace, &g.brBarFace);
   EXPECT_EQ(brBlack, &g.brBtnDkShadow);
 
-  tabs_.m_bIsDialogControl = TRUE;
+  tabs_.m_bIsDlgControl = TRUE;
   vm_.GetTabFrameColors(&tabs_, dark, black, hi, face, dk, light, brFace, brBlack);
   EXPECT_EQ(face, g.clrBtnFace);
   EXPECT_EQ(light, g.clrBtnLight);
@@ -259,7 +269,8 @@ TEST_F(TabLookTest, FrameColoursAndFrameFill) {
   tabs_.SetTabBkColor(0, RGB(1, 200, 3));
   vm_.GetTabFrameColors(&tabs_, dark, black, hi, face, dk, light, brFace, brBlack);
   EXPECT_EQ(face, g.clrBtnFace);
-  tabs_.m_style = CKitBaseTabWnd::STYLE_3D_4;
+  tabs_.ModifyTabStyle(CKitBaseTabWnd::STYLE_3D_4);
+  tabs_.m_nTabsHeight = 20;
   vm_.GetTabFrameColors(&tabs_, dark, black, hi, face, dk, light, brFace, brBlack);
   EXPECT_EQ(face, RGB(1, 200, 3));
 

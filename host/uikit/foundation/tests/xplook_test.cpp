@@ -499,11 +499,11 @@ TEST_F(XPLookTest, ComboAndStatusPaneBorders) {
 
 TEST_F(XPLookTest, ActiveTabIsFilledAndFramedInactiveTabsOnlySeparated) {
   CKitTabWnd tabs;
-  tabs.m_style = CKitBaseTabWnd::STYLE_3D;
+  tabs.ModifyTabStyle(CKitBaseTabWnd::STYLE_3D);
   tabs.m_location = CKitBaseTabWnd::LOCATION_TOP;
-  tabs.AddTab("One");
-  tabs.AddTab("Two");
-  tabs.AddTab("Three");
+  tabs.AddTab(nullptr, "One");
+  tabs.AddTab(nullptr, "Two");
+  tabs.AddTab(nullptr, "Three");
   tabs.m_iActiveTab = 0;
   kit::MemDC dc(120, 20);
   vm_.OnDrawTab(&dc.cdc(), CRect(0, 0, 40, 18), 0, TRUE, &tabs);

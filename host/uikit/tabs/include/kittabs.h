@@ -6,124 +6,163 @@
 
 #include <mfc.h>
 
+#include "kitbasetabwnd.h"
 #include "kitcontrols.h"
 #include "kitdocking.h"
+#include "kittabwnd.h"
 #include "kittoolbars.h"
 
-class CKitBaseTabWnd : public CWnd {
-  DECLARE_DYNCREATE(CKitBaseTabWnd)
- public:
-  enum Location { LOCATION_BOTTOM = 0, LOCATION_TOP = 1 };
-  // Tab styles by number: 0 three-dimensional, 1 and 2 flat, 3 to 7 the
-  // three-dimensional variants the looks tell apart by IsStyle...Tab.
-  enum Style { STYLE_3D = 0, STYLE_FLAT = 1, STYLE_FLAT_VERT = 2, STYLE_3D_SCROLLED = 3, STYLE_3D_4 = 4,
-               STYLE_3D_5 = 5, STYLE_3D_6 = 6, STYLE_3D_7 = 7 };
-  // The tab windows' fixed margin around a tab's content.
-  static constexpr int TAB_IMAGE_MARGIN = 4;
-
-  ~CKitBaseTabWnd() override;
-
-  Location GetLocation() const { return m_location; }
-  Style GetStyle() const { return m_style; }
-  BOOL IsFlatTab() const { return m_style == STYLE_FLAT || m_style == STYLE_FLAT_VERT; }
-  BOOL IsStyle4Tab() const { return m_style == STYLE_3D_4; }
-  BOOL IsStyle5Tab() const { return m_style == STYLE_3D_5; }
-  BOOL IsStyle67Tab() const { return m_style == STYLE_3D_6 || m_style == STYLE_3D_7; }
-  void GetTabsRect(CRect& rect) const { rect = m_rectTabsArea; }
-  int GetTabsHeight() const { return m_bHideTabs ? 0 : m_nTabsHeight; }
-  int GetFirstVisibleTabNum() const { return m_nFirstVisibleTab; }
-  int GetActiveTab() const { return m_iActiveTab; }
-  int GetTabsNum() const { return static_cast<int>(m_arTabs.GetSize()); }
-  int GetVisibleTabsNum() const;
-  BOOL IsTabVisible(int iTab) const;
-  // The tab under the mouse, -1 when none.
-  int GetHighlightedTab() const { return m_iHighlighted; }
-  BOOL IsDialogControl() const { return m_bIsDialogControl; }
-  BOOL IsLabelNoPrefix() const { return m_bLabelNoPrefix; }
-  BOOL IsTabsColored() const { return m_bHasTabColors; }
-  CImageList* GetImageList() const { return m_pImageList; }
-  CSize GetImageSize() const { return m_sizeImage; }
-
-  // Per tab; a bad index answers FALSE, -1 or null.
-  int AddTab(LPCTSTR lpszLabel, BOOL bVisible = TRUE, int iIcon = -1);
-  BOOL GetTabLabel(int iTab, CString& strLabel) const;
-  BOOL SetTabLabel(int iTab, const CString& strLabel);
-  COLORREF GetTabBkColor(int iTab) const;
-  BOOL SetTabBkColor(int iTab, COLORREF clr);
-  COLORREF GetTabTextColor(int iTab) const;
-  int GetTabIcon(int iTab) const;
-  HICON GetTabHicon(int iTab) const;
-  BOOL HasImage(int iTab) const;
-
-  struct TabInfo {
-    CString strLabel;
-    BOOL bVisible = TRUE;
-    int iIcon = -1;
-    HICON hIcon = nullptr;
-    COLORREF clrBack = (COLORREF)-1;
-    COLORREF clrText = (COLORREF)-1;
-  };
-  CArray<TabInfo*, TabInfo*> m_arTabs;
-  Location m_location = LOCATION_BOTTOM;
-  Style m_style = STYLE_3D;
-  CRect m_rectTabsArea{0, 0, 0, 0};
-  int m_nTabsHeight = 0;
-  BOOL m_bHideTabs = FALSE;
-  int m_nFirstVisibleTab = 0;
-  int m_iActiveTab = -1;
-  int m_iHighlighted = -1;
-  BOOL m_bIsDialogControl = FALSE;
-  BOOL m_bLabelNoPrefix = FALSE;
-  BOOL m_bHasTabColors = FALSE;
-  CImageList* m_pImageList = nullptr;
-  CSize m_sizeImage{0, 0};
-
- private:
-  const TabInfo* Tab(int iTab) const;
-};
-
-class CKitTabWnd : public CKitBaseTabWnd {
-  DECLARE_DYNCREATE(CKitTabWnd)
- public:
-  BOOL SetActiveTab(int iTab);
-};
-
-// The scroll and close buttons of a tab window.
-class CKitTabButton : public CKitButton {
-  DECLARE_DYNCREATE(CKitTabButton)
- public:
-  CKitBaseTabWnd* GetTabWnd() const { return m_pTabWnd; }
-  CKitBaseTabWnd* m_pTabWnd = nullptr;
-};
-
-// A docking bar that shows docking bars as tabs.
+// A docking bar whose client area is one tab window holding other bars as
+// tabs. Its caption follows the active tab; it goes away with its last tab.
 class CKitBaseTabbedBar : public CKitDockingControlBar {
   DECLARE_DYNCREATE(CKitBaseTabbedBar)
  public:
-  CKitBaseTabbedBar() { m_bVerifyUniqueId = FALSE; }
-  virtual CKitBaseTabWnd* GetUnderlinedWindow() const { return m_pTabWnd; }
-  int GetTabsNum() const { return m_pTabWnd ? m_pTabWnd->GetTabsNum() : 0; }
+  explicit CKitBaseTabbedBar(BOOL bAutoDestroy = FALSE);
+  ~CKitBaseTabbedBar() override;
+  virtual CKitBaseTabWnd* GetUnderlyingTabWnd() const { return m_pTabWnd; }
+  CKitBaseTabWnd* GetUnderlinedWindow() const { return GetUnderlyingTabWnd(); }
+  virtual int GetTabsNum() const { return m_pTabWnd ? m_pTabWnd->GetTabsNum() : 0; }
+  virtual int GetVisibleTabsNum() const { return m_pTabWnd ? m_pTabWnd->GetVisibleTabsNum() : 0; }
+  virtual BOOL IsHideSingleTab() const { return m_pTabWnd ? m_pTabWnd->IsHideSingleTab() : FALSE; }
+  virtual BOOL IsDestroyedWhenEmpty() const { return TRUE; }
+  // Puts a bar in as a tab, labelled with its caption. Another tabbed bar
+  // hands its tabs over and goes (FALSE then).
+  virtual BOOL AddTab(CWnd* pNewBar, BOOL bVisible = TRUE, BOOL bSetActive = TRUE, BOOL bDetachable = TRUE);
+  // Takes the tab out and floats its bar; FALSE for a window that is no bar.
+  virtual BOOL FloatTab(CWnd* pBar, int nTabID, int nDockMethod, BOOL bHide = FALSE);
+  virtual BOOL DetachControlBar(CWnd* pBar, BOOL bHide = FALSE);
+  // Takes the tab holding the bar out; FALSE when it holds none, and when the
+  // last tab went and the bar with it.
+  virtual BOOL RemoveControlBar(CWnd* pBar);
+  virtual BOOL ShowTab(CWnd* pBar, BOOL bShow, BOOL bDelay, BOOL bActivate);
+  virtual CWnd* FindBarByID(UINT uBarID);
+  virtual CWnd* FindBarByTabNumber(int nTabNum, BOOL bGetWrappedBar = FALSE);
+  virtual void ApplyRestoredTabInfo(BOOL bUseTabIndexes = FALSE);
+  virtual void SerializeTabWindow(CArchive& ar);
+  virtual void SaveSiblingBarIDs(CArchive& ar);
+  static void LoadSiblingBarIDs(CArchive& ar, CList<UINT, UINT>& lstBarIDs);
+  virtual void SetCaptionFollowsTab(BOOL bFollow) { m_bCaptionFollowsTab = bFollow; }
+  virtual BOOL IsCaptionFollowsTab() const { return m_bCaptionFollowsTab; }
+  virtual void OnActivateTab(int /*iTabNum*/) {}
+  void SetAutoDestroy(BOOL bAutoDestroy) { m_bAutoDestroy = bAutoDestroy; }
+  void RecalcLayout() override;
+  void Serialize(CArchive& ar) override;
+  // The tabs that may go become auto-hidden panes of one group; the bar
+  // stays with the rest.
+  CKitAutoHideToolBar* SetAutoHideMode(BOOL bMode, DWORD dwAlignment, CKitAutoHideToolBar* pCurrAutoHideToolBar = nullptr,
+                                       BOOL bUseTimer = TRUE) override;
+  // The active tab's label became the caption: shown on the bar (docked) or
+  // on its mini frame (floating).
+  void FollowActiveTabCaption(const CString& strLabel);
+  // The last tab went: the bar leaves the layout and is destroyed.
+  void DestroyEmpty();
+  // One tab is left and single tabs are hidden: its bar takes this bar's
+  // place.
+  void ReplaceBySingleTab(int nDockMethod);
+
+  // The saved docking layout. The id of a tabbed bar's first tab, -1 for
+  // any other bar and for a tabbed bar without tabs (which is not written).
+  static int FirstTabID(const CKitDockingControlBar* pBar);
+  // Writes the tabs' ids, the bar and its tab window's state.
+  void StoreInLayout(CArchive& ar);
+  // Reads what StoreInLayout wrote into a new bar without a window, listed
+  // in lstLoaded (the caller's until the layout is applied); the tabs' ids
+  // go to lstTabIDs.
+  static CKitBaseTabbedBar* LoadFromLayout(CArchive& ar, CList<UINT, UINT>& lstTabIDs, CObList& lstLoaded);
+  // Gives a bar read from a layout its window in the frame and its saved
+  // tab state, then gathers its tabs from wherever they are.
+  BOOL CreateLoadedWindow(CWnd* pDockSite);
+  void GatherLoadedTabs();
+
+  BOOL m_bAutoDestroy = FALSE;
   CKitBaseTabWnd* m_pTabWnd = nullptr;
+  // What a layout read for the bar, until its window exists.
+  CList<CKitRestoredTabInfo, const CKitRestoredTabInfo&> m_lstLoadedTabInfo;
+  int m_iLoadedActiveTab = 0;
+  DWORD m_dwLoadedStyle = 0;
+  BOOL m_bCaptionFollowsTab = TRUE;
   BOOL m_bTabsForTabDocking = FALSE;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void PostNcDestroy() override;
 };
 
+// The ordinary tabbed docking bar, with a tab window whose style, location
+// and colours all tabbed control bars of the process share.
 class CKitTabbedControlBar : public CKitBaseTabbedBar {
   DECLARE_DYNCREATE(CKitTabbedControlBar)
+ public:
+  CKitTabbedControlBar() = default;
+  CKitTabWnd* GetTabWnd() const { return static_cast<CKitTabWnd*>(m_pTabWnd); }
+  BOOL FloatTab(CWnd* pBar, int nTabID, int nDockMethod, BOOL bHide = FALSE) override;
+  BOOL DetachControlBar(CWnd* pBar, BOOL bHide = FALSE) override;
+  void GetTabArea(CRect& rectTabAreaTop, CRect& rectTabAreaBottom) const override;
+  virtual BOOL IsTabLocationBottom() const;
+  // Hides the active pane, not the whole bar (unless it is the last one).
+  void OnPressCloseButton() override;
+  // The tabbed bar can be closed when its active bar can.
+  void FollowActiveTabStyle(CKitBaseControlBar* pActiveBar);
+
+  static void EnableTabAutoColor(BOOL bEnable = TRUE);
+  static void SetTabColors(const CArray<COLORREF, COLORREF>& arColors);
+  // Applies the shared settings and the look's to every tabbed control bar.
+  static void ResetTabs();
+  static CRuntimeClass* m_pTabWndRTC;
+  static CKitBaseTabWnd::Style m_StyleTabWnd;
+  static BOOL m_bTabsAlwaysTop;
+  static BOOL m_bIsTabAutoColor;
+  static CArray<COLORREF, COLORREF> m_arTabColors;
+  static CList<HWND, HWND> m_lstTabbedControlBars;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
-// Wraps a window that is not a docking bar so that it can sit in a tab.
+// Wraps a window that is not a docking bar so that it can float, dock and
+// sit in a tab like one; the wrapped window fills its client area.
 class CKitDockingCBWrapper : public CKitDockingControlBar {
   DECLARE_DYNCREATE(CKitDockingCBWrapper)
  public:
-  HWND GetWrappedWnd() const { return m_hWrapped; }
-  HWND m_hWrapped = nullptr;
+  virtual BOOL SetWrappedWnd(CWnd* pWnd);
+  virtual CWnd* GetWrappedWnd() const { return m_pWrappedWnd; }
+  // The caption travels with the docking state as "BarName".
+  BOOL LoadState(LPCTSTR lpszProfileName = nullptr, int nIndex = -1, UINT uiID = (UINT)-1) override;
+  BOOL SaveState(LPCTSTR lpszProfileName = nullptr, int nIndex = -1, UINT uiID = (UINT)-1) override;
+
+  CRect m_rectInitial{30, 30, 180, 180};
+  DWORD m_dwEnabledAlign = CBRS_ALIGN_ANY;
+  CWnd* m_pWrappedWnd = nullptr;
+  // A wrapper a tab window made deletes itself with its window.
+  BOOL m_bAutoDelete = FALSE;
+
+ protected:
+  // The registry key of the wrapper's caption.
+  CString StateKey(LPCTSTR lpszProfileName, int nIndex, UINT uiID) const;
+  void PostNcDestroy() override;
+  afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  DECLARE_MESSAGE_MAP()
 };
 
+// A toolbar that shows other toolbars as the tabs of one tab window, docked
+// at the top or the bottom only, as large as the largest of them.
 class CKitTabbedToolbar : public CKitToolBar {
   DECLARE_DYNCREATE(CKitTabbedToolbar)
  public:
-  CKitTabWnd* GetTabWnd() { return &m_wndTabs; }
-  CKitTabWnd m_wndTabs;
+  CKitTabbedToolbar();
+  ~CKitTabbedToolbar() override;
+  virtual BOOL Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID, DWORD dwControlBarStyle);
+  using CKitToolBar::Create;
+  virtual BOOL AddTab(CKitControlBar* pNewBar, BOOL bVisible = TRUE, BOOL bSetActive = TRUE, BOOL bDetachable = TRUE);
+  virtual CKitTabWnd* GetTabWnd() const { return m_pTabWnd; }
+  void RecalcLayout() override;
+  CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+
+  CKitTabWnd* m_pTabWnd = nullptr;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 class CKitCaptionBar : public CKitControlBar {

@@ -1,10 +1,12 @@
-// Tabs, tabbed bars, outlook bar, tasks pane and toolbox: run-time classes
-// and the per-tab answers the tab looks read.
+// Tabbed bars, outlook bar, tasks pane and toolbox: run-time classes and
+// what the tab windows ask of their tabbed bar; the docking wrapper.
 #include "kittabs.h"
 
-IMPLEMENT_DYNCREATE(CKitBaseTabWnd, CWnd)
-IMPLEMENT_DYNCREATE(CKitTabWnd, CKitBaseTabWnd)
-IMPLEMENT_DYNCREATE(CKitTabButton, CKitButton)
+#include <win/assert.h>
+
+#include "kitframes.h"
+#include "kitregistry.h"
+
 IMPLEMENT_DYNCREATE(CKitBaseTabbedBar, CKitDockingControlBar)
 IMPLEMENT_DYNCREATE(CKitTabbedControlBar, CKitBaseTabbedBar)
 IMPLEMENT_DYNCREATE(CKitDockingCBWrapper, CKitDockingControlBar)
@@ -21,85 +23,81 @@ IMPLEMENT_DYNCREATE(CKitToolBox, CKitDockingControlBar)
 IMPLEMENT_DYNCREATE(CKitToolBoxPage, CWnd)
 IMPLEMENT_DYNCREATE(CKitToolBoxButton, CObject)
 
-CKitBaseTabWnd::~CKitBaseTabWnd() {
-  for (INT_PTR i = 0; i < m_arTabs.GetSize(); ++i) delete m_arTabs[i];
-}
+// ------------------------------------------------------------------ wrapper
 
-const CKitBaseTabWnd::TabInfo* CKitBaseTabWnd::Tab(int iTab) const {
-  return iTab >= 0 && iTab < GetTabsNum() ? m_arTabs[iTab] : nullptr;
-}
+BEGIN_MESSAGE_MAP(CKitDockingCBWrapper, CKitDockingControlBar)
+  ON_WM_SIZE()
+  ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
 
-int CKitBaseTabWnd::AddTab(LPCTSTR lpszLabel, BOOL bVisible, int iIcon) {
-  auto* tab = new TabInfo;
-  tab->strLabel = lpszLabel ? lpszLabel : "";
-  tab->bVisible = bVisible;
-  tab->iIcon = iIcon;
-  m_arTabs.Add(tab);
-  if (m_iActiveTab < 0 && bVisible) m_iActiveTab = GetTabsNum() - 1;
-  return GetTabsNum() - 1;
-}
-
-int CKitBaseTabWnd::GetVisibleTabsNum() const {
-  int n = 0;
-  for (int i = 0; i < GetTabsNum(); ++i) n += m_arTabs[i]->bVisible ? 1 : 0;
-  return n;
-}
-
-BOOL CKitBaseTabWnd::IsTabVisible(int iTab) const {
-  const TabInfo* tab = Tab(iTab);
-  return tab && tab->bVisible;
-}
-
-BOOL CKitBaseTabWnd::GetTabLabel(int iTab, CString& strLabel) const {
-  const TabInfo* tab = Tab(iTab);
-  if (!tab) return FALSE;
-  strLabel = tab->strLabel;
+BOOL CKitDockingCBWrapper::SetWrappedWnd(CWnd* pWnd) {
+  NV_ASSERT(pWnd != nullptr && pWnd->GetSafeHwnd() != nullptr && GetSafeHwnd() != nullptr,
+            "both windows exist");
+  if (pWnd == nullptr || pWnd->GetSafeHwnd() == nullptr || GetSafeHwnd() == nullptr) return FALSE;
+  pWnd->SetParent(this);
+  m_pWrappedWnd = pWnd;
+  if (auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, pWnd)) {
+    SetEnabledAlignment(bar->GetEnabledAlignment());
+    m_bRecentVisible = bar->GetRecentVisibleState();
+    SetRestoredFromRegistry(bar->IsRestoredFromRegistry());
+    if (auto* control = DYNAMIC_DOWNCAST(CKitControlBar, pWnd))
+      GetRecentDockInfo().m_rectRecentFloatingRect = control->GetRecentDockInfo().m_rectRecentFloatingRect;
+  } else {
+    SetEnabledAlignment(m_dwEnabledAlign);
+  }
+  CRect client;
+  GetClientRect(client);
+  pWnd->SetWindowPos(nullptr, 0, 0, client.Width(), client.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
   return TRUE;
 }
 
-BOOL CKitBaseTabWnd::SetTabLabel(int iTab, const CString& strLabel) {
-  if (!Tab(iTab)) return FALSE;
-  m_arTabs[iTab]->strLabel = strLabel;
-  return TRUE;
+void CKitDockingCBWrapper::OnSize(UINT nType, int cx, int cy) {
+  CKitDockingControlBar::OnSize(nType, cx, cy);
+  if (m_pWrappedWnd != nullptr && m_pWrappedWnd->GetSafeHwnd() != nullptr)
+    m_pWrappedWnd->SetWindowPos(nullptr, 0, 0, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-COLORREF CKitBaseTabWnd::GetTabBkColor(int iTab) const {
-  const TabInfo* tab = Tab(iTab);
-  return tab ? tab->clrBack : (COLORREF)-1;
+BOOL CKitDockingCBWrapper::OnEraseBkgnd(CDC*) { return FALSE; }
+
+void CKitDockingCBWrapper::PostNcDestroy() {
+  CKitDockingControlBar::PostNcDestroy();
+  if (m_bAutoDelete) delete this;
 }
 
-BOOL CKitBaseTabWnd::SetTabBkColor(int iTab, COLORREF clr) {
-  if (!Tab(iTab)) return FALSE;
-  m_arTabs[iTab]->clrBack = clr;
-  if (clr != (COLORREF)-1) m_bHasTabColors = TRUE;
-  return TRUE;
+CString CKitDockingCBWrapper::StateKey(LPCTSTR lpszProfileName, int nIndex, UINT uiID) const {
+  const CString path = MakeRegistryPath("ZIDControlBars", lpszProfileName);
+  CString key;
+  if (uiID == (UINT)-1)
+    key.Format("%sKitDockingCBWrapper-%d", static_cast<LPCTSTR>(path), nIndex);
+  else
+    key.Format("%sKitDockingCBWrapper-%d%x", static_cast<LPCTSTR>(path), nIndex, uiID);
+  return key;
 }
 
-COLORREF CKitBaseTabWnd::GetTabTextColor(int iTab) const {
-  const TabInfo* tab = Tab(iTab);
-  return tab ? tab->clrText : (COLORREF)-1;
+BOOL CKitDockingCBWrapper::SaveState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
+  if (nIndex == -1) nIndex = GetDlgCtrlID();
+  {
+    RegistryHolder holder(0);
+    CKitRegistry& reg = holder.Create(FALSE, FALSE);
+    if (reg.CreateKey(StateKey(lpszProfileName, nIndex, uiID))) {
+      CString name;
+      GetWindowText(name);
+      reg.Write("BarName", name);
+    }
+  }
+  return CKitDockingControlBar::SaveState(lpszProfileName, nIndex, uiID);
 }
 
-int CKitBaseTabWnd::GetTabIcon(int iTab) const {
-  const TabInfo* tab = Tab(iTab);
-  return tab ? tab->iIcon : -1;
-}
-
-HICON CKitBaseTabWnd::GetTabHicon(int iTab) const {
-  const TabInfo* tab = Tab(iTab);
-  return tab ? tab->hIcon : nullptr;
-}
-
-BOOL CKitBaseTabWnd::HasImage(int iTab) const {
-  const TabInfo* tab = Tab(iTab);
-  if (!tab) return FALSE;
-  return tab->hIcon != nullptr || (m_pImageList != nullptr && tab->iIcon >= 0);
-}
-
-BOOL CKitTabWnd::SetActiveTab(int iTab) {
-  if (iTab < 0 || iTab >= GetTabsNum()) return FALSE;
-  m_iActiveTab = iTab;
-  return TRUE;
+BOOL CKitDockingCBWrapper::LoadState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
+  if (nIndex == -1) nIndex = GetDlgCtrlID();
+  {
+    RegistryHolder holder(0);
+    CKitRegistry& reg = holder.Create(FALSE, FALSE);
+    if (!reg.Open(StateKey(lpszProfileName, nIndex, uiID))) return FALSE;
+    CString name;
+    if (reg.Read("BarName", name) && !name.IsEmpty()) SetWindowText(name);
+  }
+  return CKitDockingControlBar::LoadState(lpszProfileName, nIndex, uiID);
 }
 
 void CKitOutlookBarPane::OnEraseWorkArea(CDC* pDC, CRect rectWorkArea) {

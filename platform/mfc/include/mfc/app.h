@@ -142,6 +142,10 @@ class NVAPI CWinApp : public CWinThread {
   // window after File New, registration requests, printing from the command
   // line).
   BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
+  // Documents opened from the file manager come as a file name on the command
+  // line (there is no shell conversation to start).
+  void EnableShellOpen();
+  void RegisterShellFileTypes(BOOL bCompat = FALSE);
   // Frees the document manager and its templates (the destructor does too).
   void NvDeleteDocManager();
 

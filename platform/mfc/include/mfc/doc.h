@@ -250,6 +250,11 @@ class NVAPI CDocManager : public CObject {
                                 CDocTemplate* pTemplate);
   virtual void OnFileNew();
   virtual void OnFileOpen();
+  // Writes each template's file type under HKEY_CLASSES_ROOT: the type's name,
+  // its icon (the program's, by template order), the open command (and with
+  // bCompat the print commands), and the extension's type where no other
+  // program claims that extension.
+  virtual void RegisterShellFileTypes(BOOL bCompat);
 
   CPtrList m_templateList;
 };

@@ -64,6 +64,18 @@ TEST(LoggerProgram, LogsSavesOverTheNetworkAndClosesRemotely) {
     peer.SendSaveLog(probe.c_str(), "ALPHA:1");
     return WaitFor([&] { return EventsIn(probe) >= 0; }, 5) && EventsIn(probe) > 0;
   }, 60));
+  // The list view exists by now, and the log files' type was registered before it,
+  // for the file manager to open them in this program.
+  {
+    char text[512] = {};
+    LONG size = sizeof text;
+    ASSERT_EQ(RegQueryValue(HKEY_CLASSES_ROOT, ".lgr", text, &size), ERROR_SUCCESS);
+    EXPECT_STREQ(text, "Logger.Document");
+    size = sizeof text;
+    ASSERT_EQ(RegQueryValue(HKEY_CLASSES_ROOT, "Logger.Document\\shell\\open\\command", text, &size),
+              ERROR_SUCCESS);
+    EXPECT_NE(std::string(text).find("norvale-logger\" \"%1\""), std::string::npos) << text;
+  }
   ASSERT_TRUE(peer.SendClearLog("ALPHA:1"));
   const std::string empty = tmp / "empty.lgr";
   ASSERT_TRUE(WaitFor([&] {
@@ -88,6 +100,7 @@ TEST(LoggerProgram, LogsSavesOverTheNetworkAndClosesRemotely) {
 TEST(LoggerProgram, StartedForComItShowsNoWindowAndEnds) {
   lognet::UseTestNetwork();
   setenv("NORVALE_DISPLAY", "headless", 1);
+  RegDeleteKey(HKEY_CLASSES_ROOT, ".lgr");
   EXPECT_EQ(nv::test::RunProgram({LOGGER_PROGRAM, "/Embedding"}), 0);
   EXPECT_EQ(LoggerFindWindow(), nullptr);
   HKEY key = nullptr;

@@ -1,0 +1,476 @@
+// Tabbed docking bars in a frame: panes docked onto panes, tabbed bars
+// merged, the close button, the caption, the last tab leaving, detaching,
+// auto-colours shared by all bars, and the docking wrapper's caption.
+#include <gtest/gtest.h>
+#include <win/displaytest.h>
+#include <win/testing.h>
+
+#include <memory>
+#include <string>
+
+#include "kitdockkit.h"
+#include "kitdockmanager.h"
+#include "kitframes.h"
+#include "kitmultiminiframewnd.h"
+#include "kitregistry.h"
+#include "kittabs.h"
+#include "kittoolbarbutton.h"
+
+namespace {
+
+using Pane = CKitDockingControlBar;
+
+class TabbedBarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NvClockSetManual(TRUE);
+    ASSERT_NE(host_.get(), nullptr);
+    ASSERT_TRUE(host_.manager().EnableDocking(CBRS_ALIGN_ANY));
+    ASSERT_TRUE(host_.manager().EnableAutoHideBars(CBRS_ALIGN_ANY));
+  }
+  void TearDown() override {
+    nv::test::RunUntilIdle();
+    NvClockSetManual(FALSE);
+  }
+  std::unique_ptr<Pane> Make(UINT id, const char* caption, DWORD barStyle = BAR_STYLE_ALL) {
+    auto pane = std::make_unique<Pane>();
+    EXPECT_TRUE(pane->CreateEx(0, caption, host_.get(), CRect(0, 0, 200, 150), TRUE, id,
+                               WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_FLOAT_MULTI, 0x20, barStyle));
+    pane->SetEnabledAlignment(CBRS_ALIGN_ANY);
+    return pane;
+  }
+  std::unique_ptr<Pane> Docked(UINT id, const char* caption, DWORD barStyle = BAR_STYLE_ALL) {
+    auto pane = Make(id, caption, barStyle);
+    EXPECT_TRUE(pane->DockToFrameWindow(CBRS_ALIGN_LEFT));
+    nv::test::RunUntilIdle();
+    return pane;
+  }
+  static CKitTabbedControlBar* TabbedBarOf(Pane* pane) {
+    CWnd* tabs = pane->GetParent();
+    return tabs != nullptr ? DYNAMIC_DOWNCAST(CKitTabbedControlBar, tabs->GetParent()) : nullptr;
+  }
+  static std::string Caption(CWnd* wnd) {
+    CString text;
+    wnd->GetWindowText(text);
+    return static_cast<LPCTSTR>(text);
+  }
+
+  kit::KitFrameHost host_{CSize(800, 600)};
+};
+
+// A pane docked onto a docked pane: a tabbed control bar takes the target's
+// place in the layout with both as tabs, the new one active; the caption
+// follows the active tab.
+TEST_F(TabbedBarTest, DockingAPaneOntoAPaneMakesATabbedBar) {
+  auto stats = Docked(2001, "Statistics");
+  const CRect place = host_.Placed(stats.get());
+  CKitSlider* slider = stats->GetDefaultSlider();
+  auto info = Make(2002, "Transfer Information");
+  CKitDockingControlBar* tabbed = nullptr;
+  ASSERT_EQ(info->AttachToTabWnd(stats.get(), DOCK_ON_LOAD, TRUE, &tabbed), info.get());
+  nv::test::RunUntilIdle();
+  auto* bar = DYNAMIC_DOWNCAST(CKitTabbedControlBar, tabbed);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(TabbedBarOf(stats.get()), bar);
+  EXPECT_EQ(TabbedBarOf(info.get()), bar);
+  EXPECT_TRUE(stats->IsTabbed());
+  EXPECT_EQ(bar->GetDefaultSlider(), slider);
+  EXPECT_EQ(stats->GetDefaultSlider(), nullptr);
+  EXPECT_EQ(host_.Placed(bar), place);
+  EXPECT_EQ(host_.manager().FindControlBarById(2001, FALSE), nullptr) << "the tab left the frame's list";
+  CKitTabWnd* tabs = bar->GetTabWnd();
+  ASSERT_EQ(tabs->GetTabsNum(), 2);
+  EXPECT_EQ(tabs->GetActiveTab(), 1);
+  EXPECT_EQ(Caption(bar), "Transfer Information");
+  EXPECT_GT(tabs->GetTabsHeight(), 0) << "two tabs show the strip";
+  EXPECT_TRUE(info->IsWindowVisible());
+  EXPECT_FALSE(stats->IsWindowVisible());
+
+  ASSERT_TRUE(tabs->SetActiveTab(0));
+  EXPECT_EQ(Caption(bar), "Statistics");
+  bar->SetCaptionFollowsTab(FALSE);
+  tabs->SetActiveTab(1);
+  EXPECT_EQ(Caption(bar), "Statistics");
+
+  // A third pane dropped onto a tab goes into the same bar.
+  auto phy = Make(2003, "PHY PIB");
+  ASSERT_EQ(phy->AttachToTabWnd(stats.get(), DOCK_ON_LOAD, FALSE), phy.get());
+  EXPECT_EQ(tabs->GetTabsNum(), 3);
+  EXPECT_EQ(tabs->GetActiveTab(), 1);
+}
+
+// A floating pane dropped on a docked pane's caption joins it as a tab and
+// its empty frame goes out of sight (kept while the pane may return to it).
+TEST_F(TabbedBarTest, AFloatingPaneDroppedOnACaptionBecomesATab) {
+  auto stats = Docked(2011, "Statistics");
+  auto mac = Make(2012, "MAC PIB");
+  ASSERT_TRUE(mac->FloatControlBar(CRect(400, 300, 600, 450), DOCK_BY_NONE, TRUE));
+  nv::test::RunUntilIdle();
+  auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, mac->GetParentMiniFrame(TRUE));
+  ASSERT_NE(multi, nullptr);
+  const HWND frame = multi->GetSafeHwnd();
+  CRect caption;
+  stats->GetWindowRect(caption);
+  nv::test::MouseMove(caption.CenterPoint().x, caption.top + 5);
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(multi->DockFrameToTarget(2, stats.get(), DOCK_BY_MOUSE));
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(::IsWindow(frame) && ::IsWindowVisible(frame));
+  ASSERT_NE(TabbedBarOf(mac.get()), nullptr);
+  EXPECT_EQ(TabbedBarOf(mac.get()), TabbedBarOf(stats.get()));
+}
+
+// A tabbed bar dropped onto another hands over its tabs in order, keeping
+// their visibility and detachability, and goes.
+TEST_F(TabbedBarTest, MergingTabbedBars) {
+  auto a = Docked(2021, "A");
+  auto b = Make(2022, "B");
+  b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+  auto c = Make(2023, "C");
+  auto d = Make(2024, "D");
+  ASSERT_TRUE(c->FloatControlBar(CRect(400, 300, 600, 450), DOCK_BY_NONE, TRUE));
+  nv::test::RunUntilIdle();
+  CKitDockingControlBar* second = nullptr;
+  d->AttachToTabWnd(c.get(), DOCK_ON_LOAD, TRUE, &second);
+  ASSERT_NE(second, nullptr);
+  auto* secondBar = DYNAMIC_DOWNCAST(CKitTabbedControlBar, second);
+  secondBar->GetTabWnd()->EnableTabDetach(1, FALSE);
+  const HWND gone = second->GetSafeHwnd();
+  CKitTabbedControlBar* first = TabbedBarOf(a.get());
+  EXPECT_FALSE(first->AddTab(second));
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(::IsWindow(gone));
+  CKitTabWnd* tabs = first->GetTabWnd();
+  ASSERT_EQ(tabs->GetTabsNum(), 4);
+  EXPECT_EQ(tabs->GetTabWnd(2), c.get());
+  EXPECT_EQ(tabs->GetTabWnd(3), d.get());
+  EXPECT_FALSE(tabs->IsTabDetachable(3));
+  EXPECT_TRUE(tabs->IsTabDetachable(2));
+}
+
+// The close button hides the active pane only, after asking the frame; the
+// frame may keep it; the last visible pane closes the whole bar.
+TEST_F(TabbedBarTest, CloseButtonHidesTheActivePane) {
+  auto a = Docked(2031, "A");
+  auto b = Make(2032, "B");
+  auto c = Make(2033, "C");
+  b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, FALSE);
+  c->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+  CKitTabbedControlBar* bar = TabbedBarOf(a.get());
+  CKitTabWnd* tabs = bar->GetTabWnd();
+  ASSERT_EQ(tabs->GetActiveTab(), 2);
+
+  host_->closeMessageAnswer = 1;
+  bar->OnPressCloseButton();
+  EXPECT_EQ(host_->closeMessages, 1);
+  EXPECT_EQ(tabs->GetVisibleTabsNum(), 3) << "the frame handled it";
+
+  host_->closeMessageAnswer = 0;
+  bar->OnPressCloseButton();
+  EXPECT_FALSE(tabs->IsTabVisible(2));
+  EXPECT_EQ(tabs->GetVisibleTabsNum(), 2);
+  EXPECT_TRUE(bar->IsWindowVisible());
+  bar->OnPressCloseButton();
+  EXPECT_EQ(tabs->GetVisibleTabsNum(), 1);
+  bar->OnPressCloseButton();
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(bar->IsVisible()) << "the last pane closes the bar";
+}
+
+// Removing every pane of a floating tabbed bar destroys it; its frame is
+// gone from sight.
+TEST_F(TabbedBarTest, TheLastTabLeavingDestroysAFloatingBar) {
+  auto a = Make(2041, "A");
+  ASSERT_TRUE(a->FloatControlBar(CRect(300, 200, 500, 350), DOCK_BY_NONE, TRUE));
+  nv::test::RunUntilIdle();
+  auto b = Make(2042, "B");
+  CKitDockingControlBar* tabbed = nullptr;
+  b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE, &tabbed);
+  ASSERT_NE(tabbed, nullptr);
+  CWnd* mini = tabbed->GetParentMiniFrame(TRUE);
+  ASSERT_NE(mini, nullptr);
+  const HWND frame = mini->GetSafeHwnd(), bar = tabbed->GetSafeHwnd();
+  auto* tabbedBar = static_cast<CKitBaseTabbedBar*>(tabbed);
+  for (Pane* pane : {a.get(), b.get()}) {
+    pane->SetParent(host_.get());
+    tabbedBar->RemoveControlBar(pane);
+    if (!::IsWindow(bar)) break;
+  }
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(::IsWindow(bar));
+  EXPECT_FALSE(::IsWindow(frame) && ::IsWindowVisible(frame));
+}
+
+// Detaching by program floats the pane; the last two-of-a-kind leaves the
+// remaining pane in the tabbed bar's place; the only tab may not go.
+TEST_F(TabbedBarTest, DetachingTabs) {
+  auto a = Docked(2051, "A");
+  auto b = Make(2052, "B");
+  auto c = Make(2053, "C");
+  b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+  c->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+  CKitTabbedControlBar* bar = TabbedBarOf(a.get());
+  CKitSlider* slider = bar->GetDefaultSlider();
+  const CRect place = host_.Placed(bar);
+  EXPECT_TRUE(bar->DetachControlBar(c.get()));
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(c->IsTabbed());
+  EXPECT_NE(c->GetParentMiniFrame(TRUE), nullptr) << "it floats";
+  EXPECT_EQ(bar->GetTabsNum(), 2);
+
+  EXPECT_TRUE(bar->DetachControlBar(b.get()));
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(a->IsTabbed()) << "the remaining pane took the bar's place";
+  EXPECT_EQ(a->GetDefaultSlider(), slider);
+  EXPECT_EQ(host_.Placed(a.get()), place);
+  EXPECT_TRUE(a->IsWindowVisible());
+}
+
+TEST_F(TabbedBarTest, AutoColoursReachEveryTabbedBar) {
+  auto a = Docked(2061, "A");
+  auto b = Make(2062, "B");
+  b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+  CKitTabbedControlBar* bar = TabbedBarOf(a.get());
+  CKitTabbedControlBar::EnableTabAutoColor(TRUE);
+  EXPECT_EQ(bar->GetTabWnd()->GetTabBkColor(0), RGB(148, 175, 230));
+  CArray<COLORREF, COLORREF> own;
+  own.Add(RGB(1, 2, 3));
+  CKitTabbedControlBar::SetTabColors(own);
+  EXPECT_EQ(bar->GetTabWnd()->GetTabBkColor(1), RGB(1, 2, 3));
+  CKitTabbedControlBar::EnableTabAutoColor(FALSE);
+  CKitTabbedControlBar::SetTabColors(CArray<COLORREF, COLORREF>());
+  EXPECT_EQ(bar->GetTabWnd()->GetTabBkColor(1), (COLORREF)-1);
+}
+
+// The wrapper keeps its caption as "BarName" under its own key; an empty
+// name keeps the caption it has; a wrapped window fills the wrapper.
+TEST_F(TabbedBarTest, WrapperCaptionInTheRegistry) {
+  CKitTabWnd tabs;
+  ASSERT_TRUE(tabs.Create(CKitBaseTabWnd::STYLE_RAISED, CRect(0, 0, 300, 200), host_.get(), 77));
+  tabs.m_bEnableWrapper = TRUE;
+  CWnd* list = new CWnd;
+  ASSERT_TRUE(list->CreateEx(0, AfxRegisterWndClass(0), "list", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &tabs, 3001));
+  ASSERT_TRUE(tabs.AddTab(list, "Plain"));
+  auto* wrapper = DYNAMIC_DOWNCAST(CKitDockingCBWrapper, tabs.GetTabWnd(0));
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_EQ(wrapper->GetWrappedWnd(), list);
+  EXPECT_EQ(tabs.GetTabWndNoWrapper(0), list);
+  EXPECT_EQ(tabs.GetTabFromHwnd(list->GetSafeHwnd()), 0);
+  EXPECT_TRUE(tabs.IsTabDetachable(0));
+  EXPECT_EQ(wrapper->GetEnabledAlignment(), CBRS_ALIGN_ANY);
+  wrapper->SetWindowPos(nullptr, 0, 0, 150, 90, SWP_NOZORDER | SWP_NOMOVE);
+  CRect client, inner;
+  wrapper->GetClientRect(client);
+  list->GetWindowRect(inner);
+  EXPECT_EQ(inner.Size(), client.Size());
+
+  wrapper->SetWindowText("Saved name");
+  ASSERT_TRUE(wrapper->SaveState("Tabs", -1, 0x2A));
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, TRUE);
+  CString key;
+  key.Format("%sKitDockingCBWrapper-%d%x", static_cast<LPCTSTR>(MakeRegistryPath("ZIDControlBars", "Tabs")), 3001,
+             0x2A);
+  ASSERT_TRUE(reg.Open(key));
+  CString stored;
+  ASSERT_TRUE(reg.Read("BarName", stored));
+  EXPECT_EQ(stored, CString("Saved name"));
+  reg.Close();
+
+  wrapper->SetWindowText("Other");
+  EXPECT_TRUE(wrapper->LoadState("Tabs", -1, 0x2A));
+  EXPECT_EQ(Caption(wrapper), "Saved name");
+  EXPECT_FALSE(wrapper->LoadState("Tabs", -1, 0x2B)) << "no key: nothing loaded";
+  EXPECT_EQ(Caption(wrapper), "Saved name");
+  tabs.DestroyWindow();
+  delete list;
+}
+
+}  // namespace
+
+namespace {
+
+// A layout with a tabbed place saved, loaded and saved again gives the same
+// bytes; the tabs come back with their order, labels and hidden tabs.
+TEST_F(TabbedBarTest, ALayoutWithTabbedPlacesRoundTrips) {
+  auto a = Docked(2071, "Statistics");
+  auto b = Make(2072, "Transfer Information");
+  auto c = Make(2073, "PHY PIB");
+  auto right = Make(2074, "Output");
+  ASSERT_TRUE(right->DockToFrameWindow(CBRS_ALIGN_RIGHT));
+  b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+  c->AttachToTabWnd(a.get(), DOCK_ON_LOAD, FALSE);
+  CKitTabbedControlBar* bar = TabbedBarOf(a.get());
+  bar->GetTabWnd()->SetTabLabel(2, "PHY");
+  bar->GetTabWnd()->ShowTab(0, FALSE);
+  nv::test::RunUntilIdle();
+  const CRect place = host_.Placed(bar);
+
+  CByteArray first;
+  ASSERT_TRUE(host_.manager().SaveState("Tabs", 0));
+  ASSERT_TRUE(host_.manager().SaveLayoutToBytes(first));
+  ASSERT_TRUE(host_.manager().LoadState("Tabs", 0));
+  host_.manager().ApplyLoadedState();
+  nv::test::RunUntilIdle();
+
+  CKitTabbedControlBar* again = TabbedBarOf(a.get());
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(TabbedBarOf(b.get()), again);
+  EXPECT_EQ(TabbedBarOf(c.get()), again);
+  CKitTabWnd* tabs = again->GetTabWnd();
+  ASSERT_EQ(tabs->GetTabsNum(), 3);
+  EXPECT_EQ(tabs->GetTabWnd(0), a.get());
+  EXPECT_EQ(tabs->GetTabWnd(2), c.get());
+  CString label;
+  tabs->GetTabLabel(2, label);
+  EXPECT_EQ(label, CString("PHY"));
+  EXPECT_FALSE(tabs->IsTabVisible(0));
+  EXPECT_EQ(tabs->GetActiveTab(), 1);
+  EXPECT_EQ(host_.Placed(again), place);
+  EXPECT_NE(right->GetDefaultSlider(), nullptr);
+
+  CByteArray second;
+  ASSERT_TRUE(host_.manager().SaveLayoutToBytes(second));
+  EXPECT_EQ(CKitTabbedControlBar::m_lstTabbedControlBars.GetCount(), 1) << "the old tabbed bar went";
+  ASSERT_EQ(second.GetSize(), first.GetSize());
+  EXPECT_EQ(0, memcmp(second.GetData(), first.GetData(), static_cast<size_t>(first.GetSize())));
+}
+
+// A layout cut anywhere in a tabbed place fails to load and changes nothing.
+TEST_F(TabbedBarTest, ACutLayoutWithTabbedPlacesChangesNothing) {
+  auto a = Docked(2081, "A");
+  auto b = Make(2082, "B");
+  b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+  CByteArray whole;
+  ASSERT_TRUE(host_.manager().SaveLayoutToBytes(whole));
+  CKitTabbedControlBar* bar = TabbedBarOf(a.get());
+  for (INT_PTR n = 1; n < whole.GetSize(); ++n) {
+    EXPECT_FALSE(host_.manager().LoadLayoutFromBytes(whole.GetData(), static_cast<UINT>(n))) << n;
+    host_.manager().ApplyLoadedState();
+  }
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(TabbedBarOf(a.get()), bar);
+  EXPECT_EQ(bar->GetTabsNum(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The tabbed toolbar takes the size of its largest toolbar, a hidden one
+// included; it docks only at the top or the bottom.
+TEST_F(TabbedBarTest, TabbedToolbarTakesItsLargestToolbarsSize) {
+  for (DWORD float_ : {DWORD{0}, BAR_STYLE_FLOAT}) {
+    CKitTabbedToolbar bar;
+    ASSERT_TRUE(bar.Create(host_.get(), WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_ALIGN_ANY, 3100, float_));
+    EXPECT_EQ(bar.GetEnabledAlignment() & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT), 0u);
+    EXPECT_EQ((bar.GetBarStyle() & CBRS_GRIPPER) != 0, float_ != 0);
+    CKitTabWnd* tabs = bar.GetTabWnd();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_FALSE(tabs->IsTabSwapEnabled());
+
+    kit::SizedBar small(CSize(120, 24)), large(CSize(300, 30)), hidden(CSize(200, 60));
+    ASSERT_TRUE(small.Create(host_.get(), 3101));
+    ASSERT_TRUE(large.Create(host_.get(), 3102));
+    ASSERT_TRUE(hidden.Create(host_.get(), 3103));
+    small.SetWindowText("Small");
+    large.SetWindowText("Large");
+    hidden.SetWindowText("Hidden");
+    ASSERT_TRUE(bar.AddTab(&small));
+    ASSERT_TRUE(bar.AddTab(&large, TRUE, FALSE));
+    ASSERT_TRUE(bar.AddTab(&hidden, FALSE, FALSE));
+    EXPECT_FALSE(tabs->IsTabVisible(2));
+    EXPECT_EQ(tabs->GetActiveTab(), 0);
+    const int B = tabs->GetTabBorderSize(), H = tabs->GetTabsHeight();
+    CRect rect;
+    tabs->GetWindowRect(rect);
+    EXPECT_EQ(rect.Size(), CSize(300 + 2 * B, H + 60 + 2 * B + 2)) << "the widest and the tallest";
+    CRect inside(0, 0, 0, 0);
+    bar.CalcInsideRect(inside, TRUE);
+    EXPECT_EQ(bar.CalcFixedLayout(FALSE, TRUE), CSize(rect.Width() - inside.Width(), rect.Height() - inside.Height()));
+    tabs->RemoveAllTabs();
+    for (kit::SizedBar* b : {&small, &large, &hidden}) b->SetParent(host_.get());
+    bar.DestroyWindow();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// While toolbars are customized, a button dragged over an inactive tab of a
+// tabbed toolbar brings that toolbar to the front (copy with Ctrl, else
+// move); any other data dragged over a tab brings the tab to the front and
+// may not be dropped.
+TEST_F(TabbedBarTest, DraggingOverTabs) {
+  CKitTabbedToolbar bar;
+  ASSERT_TRUE(bar.Create(host_.get(), WS_CHILD | WS_VISIBLE | CBRS_TOP, 3200, BAR_STYLE_FLOAT));
+  kit::SizedBar first(CSize(120, 24)), second(CSize(160, 24));
+  ASSERT_TRUE(first.Create(host_.get(), 3201));
+  ASSERT_TRUE(second.Create(host_.get(), 3202));
+  first.SetWindowText("First");
+  second.SetWindowText("Second");
+  bar.AddTab(&first);
+  bar.AddTab(&second, TRUE, FALSE);
+  CKitTabWnd* tabs = bar.GetTabWnd();
+  ASSERT_EQ(tabs->GetActiveTab(), 0);
+  CRect second_;
+  ASSERT_TRUE(tabs->GetTabRect(1, second_));
+
+  CKitToolbarButton button(400, 1, "Paste");
+  COleDataSource source;
+  ASSERT_TRUE(button.PrepareDrag(source));
+  COleDataObject data;
+  data.Attach(source.GetDataObject(), FALSE);
+  CKitToolBar::SetCustomizeMode(TRUE);
+  EXPECT_EQ(tabs->m_DropTarget.OnDragOver(tabs, &data, 0, second_.CenterPoint()), DROPEFFECT_MOVE);
+  EXPECT_EQ(tabs->GetActiveTab(), 1);
+  tabs->SetActiveTab(0);
+  EXPECT_EQ(tabs->m_DropTarget.OnDragEnter(tabs, &data, MK_CONTROL, second_.CenterPoint()), DROPEFFECT_COPY);
+  EXPECT_EQ(tabs->GetActiveTab(), 1);
+  CKitToolBar::SetCustomizeMode(FALSE);
+
+  // Not customizing: the button is just data, like a file.
+  tabs->SetActiveTab(0);
+  EXPECT_EQ(tabs->m_DropTarget.OnDragOver(tabs, &data, 0, second_.CenterPoint()), DROPEFFECT_NONE);
+  EXPECT_EQ(tabs->GetActiveTab(), 1) << "the tab under the data came to the front";
+
+  tabs->RemoveAllTabs();
+  first.SetParent(host_.get());
+  second.SetParent(host_.get());
+  bar.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// Auto-hiding a tabbed bar: the tabs that may leave become auto-hidden panes
+// of one group (first, last, and the active one marked); a tab that may not
+// leave stays in the bar.
+TEST_F(TabbedBarTest, AutoHidingATabbedBar) {
+  auto a = Docked(2091, "A");
+  auto b = Make(2092, "B");
+  auto c = Make(2093, "C");
+  b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+  c->AttachToTabWnd(a.get(), DOCK_ON_LOAD, FALSE);
+  CKitTabbedControlBar* bar = TabbedBarOf(a.get());
+  CKitTabWnd* tabs = bar->GetTabWnd();
+  tabs->EnableTabDetach(0, FALSE);  // A stays
+  ASSERT_EQ(tabs->GetActiveTab(), 1);
+  bar->SetAutoHideMode(TRUE, CBRS_ALIGN_LEFT, nullptr, FALSE);
+  nv::test::RunUntilIdle();
+  EXPECT_TRUE(b->IsAutoHideMode());
+  EXPECT_TRUE(c->IsAutoHideMode());
+  ASSERT_NE(b->GetAutoHideToolBar(), nullptr);
+  ASSERT_NE(c->GetAutoHideToolBar(), nullptr);
+  EXPECT_TRUE(b->GetAutoHideToolBar()->m_bGroupStart);
+  EXPECT_FALSE(b->GetAutoHideToolBar()->m_bGroupEnd);
+  EXPECT_TRUE(b->GetAutoHideToolBar()->m_bGroupActive) << "B was the active tab";
+  EXPECT_TRUE(c->GetAutoHideToolBar()->m_bGroupEnd);
+  EXPECT_FALSE(c->GetAutoHideToolBar()->m_bGroupActive);
+  EXPECT_EQ(TabbedBarOf(a.get()), bar);
+  EXPECT_EQ(bar->GetTabsNum(), 1);
+}
+
+}  // namespace

@@ -302,7 +302,9 @@ void CKitColorMenuButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImages*
   }
 
   CKitVisualManager* look = CKitVisualManager::GetInstance();
-  const CSize image = pImages->GetImageSize(TRUE);
+  // The size the pass under way draws at; outside a pass the strip's own.
+  CSize image = pImages->GetImageSize(TRUE);
+  if (image.cx <= 0 || image.cy <= 0) image = pImages->GetImageSize(FALSE);
   CRect button = rect;
   const CSize extra = look->GetButtonExtraBorder();
   if (m_bOnRegularToolBar && extra != CSize(0, 0)) button.DeflateRect(extra.cx / 2 + 1, extra.cy / 2 + 1);

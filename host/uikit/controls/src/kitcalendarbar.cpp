@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "kitcommandmanager.h"
+#include "kitcommandshare.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitmemdc.h"
@@ -26,18 +27,6 @@ CMap<UINT, UINT, COleDateTime, const COleDateTime&>& CommandDates() {
 
 // The first displayed month of a calendar as a month count.
 int MonthNumber(int year, int month) { return year * 12 + (month - 1); }
-
-// A calendar bar torn off a popup belongs to its window.
-class TornOffCalendarBar : public CKitCalendarBar {
- public:
-  TornOffCalendarBar(const CKitCalendarBar& src, UINT nCommandID) : CKitCalendarBar(src, nCommandID, FALSE) {}
-  BOOL m_bWindowMade = FALSE;
-
- protected:
-  void PostNcDestroy() override {
-    if (m_bWindowMade) delete this;
-  }
-};
 
 constexpr DWORD kPopupBarStyle = WS_CHILD | WS_VISIBLE | CBRS_GRIPPER | CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM |
                                  CBRS_HIDE_INPLACE;
@@ -200,11 +189,8 @@ BOOL CKitCalendarBar::OnDateClicked(COleDateTime date) {
     InvokeMenuCommand(button->m_nID, button);  // closes the popup and this bar with it
     return TRUE;
   }
-  CObList buttons;
-  CKitToolBar::GetCommandButtons(m_nCommandID, buttons);
-  for (POSITION pos = buttons.GetHeadPosition(); pos;) {
-    if (auto* button = DYNAMIC_DOWNCAST(CKitCalendarMenuButton, buttons.GetNext(pos))) button->SetDate(date, FALSE);
-  }
+  kit_controls::ForEachCommandButton<CKitCalendarMenuButton>(
+      m_nCommandID, nullptr, [&date](CKitCalendarMenuButton& button) { button.SetDate(date, FALSE); });
   CKitCalendarMenuButton::SetCommandDate(m_nCommandID, date);
   if (CWnd* owner = GetOwner()) owner->SendMessage(WM_COMMAND, m_nCommandID);
   return TRUE;
@@ -437,17 +423,9 @@ void CKitCalendarMenuButton::SetDate(const COleDateTime& date, BOOL bNotify) {
   SetCommandDate(m_nID, date);
   if (m_pParentBar && m_pParentBar->GetSafeHwnd()) m_pParentBar->InvalidateRect(m_rect, TRUE);
   if (!bNotify) return;
-  CObList buttons;
-  CKitToolBar::GetCommandButtons(m_nID, buttons);
-  for (POSITION pos = buttons.GetHeadPosition(); pos;) {
-    auto* other = DYNAMIC_DOWNCAST(CKitCalendarMenuButton, buttons.GetNext(pos));
-    if (other && other != this) other->SetDate(date, FALSE);
-  }
-  CObList& toolbars = CKitToolBar::GetAllToolbars();
-  for (POSITION pos = toolbars.GetHeadPosition(); pos;) {
-    auto* bar = DYNAMIC_DOWNCAST(CKitCalendarBar, toolbars.GetNext(pos));
-    if (bar && bar->GetCommandID() == m_nID) bar->SetDate(date);
-  }
+  kit_controls::ForEachCommandButton<CKitCalendarMenuButton>(
+      m_nID, this, [&date](CKitCalendarMenuButton& other) { other.SetDate(date, FALSE); });
+  kit_controls::ForEachCommandBar<CKitCalendarBar>(m_nID, [&date](CKitCalendarBar& bar) { bar.SetDate(date); });
 }
 
 void CKitCalendarMenuButton::EnableTearOff(UINT uiID, int nValue2, int nValue3) {
@@ -483,27 +461,13 @@ void CKitCalendarMenuButton::Serialize(CArchive& ar) {
   m_nValue2 = v2;
   m_nValue3 = v3;
   m_nValue4 = v4;
-  CObList buttons;
-  CKitToolBar::GetCommandButtons(m_nID, buttons);
-  for (POSITION pos = buttons.GetHeadPosition(); pos;) {
-    auto* other = DYNAMIC_DOWNCAST(CKitCalendarMenuButton, buttons.GetNext(pos));
-    if (other && other != this) m_dateCalendar = other->m_dateCalendar;
-  }
+  // The date is not stored: the command's other buttons give it.
+  kit_controls::ForEachCommandButton<CKitCalendarMenuButton>(
+      m_nID, this, [this](CKitCalendarMenuButton& other) { m_dateCalendar = other.m_dateCalendar; });
 }
 
 void CKitCalendarMenuButton::OnParentChanged(CWnd* pWndParent) {
-  CKitToolbarButton::OnParentChanged(pWndParent);
-  if (pWndParent) {
-    if (pWndParent->IsKindOf(RUNTIME_CLASS(CKitMenuBar))) m_bShowText = TRUE;
-    if (pWndParent->IsKindOf(RUNTIME_CLASS(CKitPopupMenuBar))) {
-      m_bInPopupMenu = TRUE;
-      m_bShowText = TRUE;
-    } else {
-      m_bInPopupMenu = FALSE;
-    }
-  }
-  m_bShowArrow = TRUE;
-  m_pParentBar = pWndParent;
+  kit_controls::DropDownParentChanged(*this, pWndParent);
 }
 
 void CKitCalendarMenuButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImages* pImages, BOOL bHorz,
@@ -514,26 +478,10 @@ void CKitCalendarMenuButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImag
 }
 
 BOOL CKitCalendarMenuButton::OnClick(CWnd* pWnd, BOOL bDelay) {
+  // The whole button drops the calendar down: no part of it runs the
+  // command directly.
   m_bArrowPartClicked = FALSE;
-  auto* menuBar = DYNAMIC_DOWNCAST(CKitMenuBar, m_pParentBar);
-  if (m_pOpenPopup) {
-    CKitPopupMenu* popup = m_pOpenPopup;
-    popup->m_bCloseParentOnDestroy = FALSE;
-    m_pOpenPopup = nullptr;
-    if (popup->GetSafeHwnd()) popup->DestroyWindow();
-    if (menuBar) menuBar->DropDownButton(nullptr);
-  } else {
-    auto* popupBar = DYNAMIC_DOWNCAST(CKitPopupMenuBar, m_pParentBar);
-    if (bDelay && popupBar && !CKitToolBar::GetCustomizeModeFlag()) {
-      popupBar->StartPopupMenuTimer(this);
-    } else {
-      if (menuBar) {
-        if (CKitToolbarMenuButton* open = menuBar->GetDroppedDownMenu(); open && open != this) open->OnCancelMode();
-      }
-      if (!OpenPopupMenu(pWnd)) return FALSE;
-      if (menuBar) menuBar->DropDownButton(this);
-    }
-  }
+  if (!TogglePopup(pWnd, bDelay)) return FALSE;
   if (m_pParentBar && m_pParentBar->GetSafeHwnd()) {
     CRect area = m_rect;
     area.InflateRect(4, 4);
@@ -571,28 +519,21 @@ BOOL CCalendarPopup::Create(CWnd* pWndParent, int x, int y, HMENU hMenu, BOOL /*
 }
 
 int CCalendarPopup::OnCreate(LPCREATESTRUCT lpCreateStruct) {
-  const BOOL customize = CKitToolBar::GetCustomizeModeFlag();
-  if (customize && !m_bEnabledInCustomizeMode) return -1;
-  InitWindowMetrics();
-  if (CMiniFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
-  DWORD style = kPopupBarStyle;
-  if (GetAnimationType() != NO_ANIMATION && !customize) style &= ~WS_VISIBLE;
-  m_wndCalendarBar.SetCalendarStyle(0x08 | 0x10, 0xFFFFFFFF);
-  if (!m_wndCalendarBar.Create(this, style | CBRS_TOOLTIPS | CBRS_FLYBY, 1, FALSE)) {
+  if (CKitToolBar::GetCustomizeModeFlag() && !m_bEnabledInCustomizeMode) return -1;
+  return CreateWithOwnBar(lpCreateStruct, [this](DWORD style) {
+    // No week numbers, single selection: the popup opens on the date's
+    // month with no day highlighted.
+    m_wndCalendarBar.SetCalendarStyle(0x08 | 0x10, 0xFFFFFFFF);
+    if (m_wndCalendarBar.Create(this, style, 1, FALSE)) return TRUE;
     TRACE("%s", "Can't create popup menu bar\n");
-    return -1;
-  }
-  m_wndCalendarBar.SetOwner(GetParent());
-  m_wndCalendarBar.SetBarStyle(m_wndCalendarBar.GetBarStyle() | CBRS_TOOLTIPS);
-  if (!ActivateThroughFrame(KitGetTopLevelFrame(this), this)) return -1;
-  RecalcLayout(TRUE);
-  return 0;
+    return FALSE;
+  });
 }
 
 CKitToolBar* CCalendarPopup::BuildTearOffToolBar(CFrameWnd* pWndMain, UINT uiID, LPCTSTR lpszName) {
   auto* button = DYNAMIC_DOWNCAST(CKitCalendarMenuButton, GetParentButton());
   if (!button) return nullptr;
-  auto* bar = new TornOffCalendarBar(m_wndCalendarBar, button->m_nID);
+  auto* bar = new kit_controls::TornOffBar<CKitCalendarBar>(m_wndCalendarBar, button->m_nID, FALSE);
   if (!bar->Create(pWndMain, kPopupBarStyle, uiID, FALSE)) {
     TRACE("%s", "Failed to create a new toolbar!\n");
     delete bar;

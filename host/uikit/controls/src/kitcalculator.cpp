@@ -671,18 +671,8 @@ CKitCalculatorPopup::CKitCalculatorPopup(double dblValue, UINT uiCommandID, CKit
 CKitCalculatorPopup::~CKitCalculatorPopup() = default;
 
 int CKitCalculatorPopup::OnCreate(LPCREATESTRUCT lpCreateStruct) {
-  const BOOL customize = CKitToolBar::GetCustomizeModeFlag();
-  InitWindowMetrics();
-  if (CMiniFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
-  DWORD style = WS_CHILD | WS_VISIBLE | CBRS_GRIPPER | CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM | CBRS_HIDE_INPLACE |
-                CBRS_TOOLTIPS | CBRS_FLYBY;
-  if (GetAnimationType() != NO_ANIMATION && !customize) style &= ~WS_VISIBLE;
-  if (!m_wndCalculator.Create(this, style, 1)) return -1;
   // The keys answer to the edit the popup was opened for.
-  m_wndCalculator.SetOwner(m_wndCalculator.m_pOwnerEdit ? static_cast<CWnd*>(m_wndCalculator.m_pOwnerEdit)
-                                                        : GetParent());
-  m_wndCalculator.SetBarStyle(m_wndCalculator.GetBarStyle() | CBRS_TOOLTIPS);
-  if (!ActivateThroughFrame(KitGetTopLevelFrame(this), this)) return -1;
-  RecalcLayout();
-  return 0;
+  return CreateWithOwnBar(
+      lpCreateStruct, [this](DWORD style) { return m_wndCalculator.Create(this, style, 1); },
+      m_wndCalculator.m_pOwnerEdit);
 }

@@ -541,6 +541,17 @@ TEST_F(TabbedBarTest, AutoHidingATabbedBar) {
   EXPECT_FALSE(c->GetAutoHideToolBar()->m_bGroupActive);
   EXPECT_EQ(TabbedBarOf(a.get()), bar);
   EXPECT_EQ(bar->GetTabsNum(), 1);
+
+  // Unpinning the group: its first pane goes back to a docked place, and
+  // the next becomes its tab again.
+  ASSERT_TRUE(b->RestoreFromAutoHide(nullptr));
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(b->IsAutoHideMode());
+  ASSERT_TRUE(c->RestoreFromAutoHide(b.get()));
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(c->IsAutoHideMode());
+  ASSERT_NE(TabbedBarOf(c.get()), nullptr);
+  EXPECT_EQ(TabbedBarOf(c.get()), TabbedBarOf(b.get()));
 }
 
 }  // namespace

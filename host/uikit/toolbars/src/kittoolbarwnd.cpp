@@ -521,7 +521,7 @@ void CKitToolBar::AdjustSize() {
 }
 
 void CKitToolBar::SetHeight(int cyHeight) {
-  const int requested = cyHeight;
+  [[maybe_unused]] const int requested = cyHeight;  // for the trace only
   const DWORD style = GetBarStyle();
   if (style & CBRS_BORDER_TOP) cyHeight -= 2;
   if (style & CBRS_BORDER_BOTTOM) cyHeight -= 2;

@@ -320,7 +320,6 @@ BOOL CKitBaseTabWnd::DetachTab(int nDockMethod, int nTabNum, BOOL bHide) {
   if (tabbedBar != nullptr) {
     if (!tabbedBar->CanFloat() && GetVisibleTabsNum() == 1) return FALSE;
     if (auto* docking = DYNAMIC_DOWNCAST(CKitDockingControlBar, bar)) docking->EnableGripper(TRUE);
-    if (nDockMethod == DOCK_BY_MOUSE && (dockMode & DOCK_MODE_OUTLINE)) bHide = TRUE;
     if (iTab != m_iActiveTab) bar->ShowWindow(SW_SHOW);
     tabbedBar->FloatTab(bar, iTab, nDockMethod, bHide);
     if (m_iTabsNum == 0) {
@@ -339,21 +338,16 @@ BOOL CKitBaseTabWnd::DetachTab(int nDockMethod, int nTabNum, BOOL bHide) {
     RecalcLayout();
   }
   auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, bar->GetParentMiniFrame(TRUE));
+  // A floating frame is not dragged by an outline: in every mode a tab pulled
+  // out floats, shown, where the mouse left the strip, and the frame takes the
+  // focus (an outline drag would start hidden and never show it).
   if (nDockMethod == DOCK_BY_MOUSE && (dockMode & DOCK_MODE_OUTLINE) && mini != nullptr) {
     ReleaseCapture();
-    mini->SetFocus();
     if (tabbedBar != nullptr) tabbedBar->SendMessage(WM_IDLEUPDATECMDUI);
   }
   m_bReadyToDetach = FALSE;
   if (m_iTabsNum == 1 && m_bHideSingleTab && tabbedBar != nullptr) tabbedBar->ReplaceBySingleTab(nDockMethod);
-  if (nDockMethod == DOCK_BY_MOUSE && mini != nullptr) {
-    if (dockMode & DOCK_MODE_OUTLINE) {
-      mini->EnterDragMode(nullptr);
-      mini->MoveDragFrame();
-    } else {
-      mini->SetFocus();
-    }
-  }
+  if (nDockMethod == DOCK_BY_MOUSE && mini != nullptr) mini->SetFocus();
   return TRUE;
 }
 

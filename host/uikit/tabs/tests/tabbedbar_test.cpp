@@ -260,6 +260,43 @@ TEST_F(TabbedBarTest, DetachingTabs) {
 // cursor and the bar keeps the others; a double click floats the active tab
 // and the last pane takes the bar's place. (Panes move themselves, as in
 // the immediate docking mode.)
+TEST_F(TabbedBarTest, ATabDraggedOutInOutlineModeFloatsInSight) {
+  struct OutlineMode {
+    int saved = CKitDockManager::m_nDockMode;
+    OutlineMode() { CKitDockManager::m_nDockMode = DOCK_MODE_OUTLINE; }
+    ~OutlineMode() { CKitDockManager::m_nDockMode = saved; }
+  } outline;
+  auto a = Docked(2066, "A");
+  auto b = Make(2067, "B");
+  b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+  nv::test::RunUntilIdle();
+  CKitTabbedControlBar* bar = TabbedBarOf(a.get());
+  ASSERT_NE(bar, nullptr);
+  CKitTabWnd* tabs = bar->GetTabWnd();
+  ASSERT_EQ(tabs->GetTabsNum(), 2);
+  CRect rect;
+  ASSERT_TRUE(tabs->GetTabRect(1, rect));
+  CPoint from = rect.CenterPoint();
+  tabs->ClientToScreen(&from);
+  const CPoint to(from.x + 300, from.y - 150);
+  nv::test::MouseMove(from.x, from.y);
+  nv::test::RunUntilIdle();
+  nv::test::MouseDown(from.x, from.y);
+  nv::test::RunUntilIdle();
+  for (int i = 1; i <= 4; ++i) {
+    nv::test::MouseMove(from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4);
+    nv::test::RunUntilIdle();
+  }
+  nv::test::MouseUp(to.x, to.y);
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(b->IsTabbed());
+  CWnd* mini = b->GetParentMiniFrame(TRUE);
+  ASSERT_NE(mini, nullptr) << "it floats";
+  EXPECT_TRUE(mini->IsWindowVisible());
+  EXPECT_TRUE(b->IsWindowVisible());
+  EXPECT_EQ(::GetCapture(), nullptr);
+}
+
 TEST_F(TabbedBarTest, TabsDraggedOrDoubleClickedOutFloat) {
   struct ImmediateMode {
     int saved = CKitDockManager::m_nDockMode;

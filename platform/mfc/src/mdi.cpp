@@ -356,6 +356,17 @@ LRESULT WINAPI DefMDIChildProc(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       if (client) ::SendMessage(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(hWnd), 0);
       return 0;
+    case WM_SIZE: {
+      // Maximized or restored by itself (a placement, ShowWindow): the
+      // client keeps its state in step.
+      ClientState* st = client ? StateOf(client) : nullptr;
+      if (st && wp == SIZE_MAXIMIZED) {
+        st->maximized = true;
+      } else if (st && wp == SIZE_RESTORED && st->active == hWnd) {
+        st->maximized = false;
+      }
+      return ::DefWindowProc(hWnd, msg, wp, lp);
+    }
     case WM_GETMINMAXINFO: {
       // Maximized, the child's client area covers the MDI client's.
       LRESULT result = ::DefWindowProc(hWnd, msg, wp, lp);

@@ -154,6 +154,9 @@ void CKitMainClientAreaWnd::SerializeTabWindow(CArchive& ar, CKitTabWnd* pTabWnd
     }
   pTabWnd->SetActiveTabGroup(activeGroup != 0);
   CKitMDIFrameWnd* frame = DYNAMIC_DOWNCAST(CKitMDIFrameWnd, GetParent());
+  // Each entry's colour goes to the tab that entry added, once the colour
+  // table (which resets the tabs' colours) is in place.
+  CArray<COLORREF, COLORREF> tabColors;
   for (int i = 0; i < count; ++i) {
     CObject* object = nullptr;
     const CString name = ReadDocument(ar, object);
@@ -179,10 +182,9 @@ void CKitMainClientAreaWnd::SerializeTabWindow(CArchive& ar, CKitTabWnd* pTabWnd
     delete object;
     if (child != nullptr && ::IsWindow(child->GetSafeHwnd())) {
       pTabWnd->AddTab(child, label, static_cast<UINT>(-1), TRUE);
-      // The colour belongs to the tab this entry just added: a document
-      // that did not come back has no tab, so the entry's index would give
-      // later colours to the wrong tabs.
-      pTabWnd->SetTabBkColor(pTabWnd->GetTabsNum() - 1, static_cast<COLORREF>(color));
+      // A document that did not come back has no tab: by the entry's index
+      // later colours would land on the wrong tabs.
+      tabColors.SetAtGrow(pTabWnd->GetTabsNum() - 1, static_cast<COLORREF>(color));
       if (bLink) child->m_pEscapeCancelWnd = pTabWnd;
     }
   }
@@ -198,6 +200,7 @@ void CKitMainClientAreaWnd::SerializeTabWindow(CArchive& ar, CKitTabWnd* pTabWnd
   pTabWnd->EnableAutoColor(autoColor);
   pTabWnd->SetAutoColors(colors);
   m_tabSettings.autoColor = autoColor;
+  for (int i = 0; i < tabColors.GetSize() && i < pTabWnd->GetTabsNum(); ++i) pTabWnd->SetTabBkColor(i, tabColors[i]);
   int filesMenu = 0, reorder = 0, border = 0;
   ar >> filesMenu;
   pTabWnd->EnableActiveFilesMenu(filesMenu);

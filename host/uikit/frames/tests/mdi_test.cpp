@@ -184,7 +184,9 @@ TEST_F(MdiChildTest, TabDocumentCoversTheClientAndGetsItsRectangleBack) {
   EXPECT_EQ(doc->m_rectOriginal, CRect(20, 30, 220, 230));
 
   // A normal child that loses its system menu covers the client; getting it
-  // back returns it to where it was.
+  // back returns it to where it was. (Beside the maximized tab document it
+  // would open maximized too.)
+  doc->MDIDestroy();
   Doc* normal = frame().Open("Normal", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CRect(40, 50, 340, 250));
   Pump();
   normal->ModifyStyle(WS_SYSMENU, 0);

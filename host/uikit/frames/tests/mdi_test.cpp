@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kitmenubar.h"
+#include "kitstartup.h"
 #include "kitpopupmenu.h"
 #include "kittoolbars.h"
 #include "mditestkit.h"
@@ -104,8 +105,9 @@ TEST_F(MdiFrameTest, WindowMenuPopupListsTheOpenWindows) {
 
 TEST_F(MdiFrameTest, MaximizedChildPutsItsButtonsOnTheMenuBar) {
   CKitMenuBar menuBar;
+  // The bar hands itself to the frame as it is made.
   ASSERT_TRUE(menuBar.Create(&frame(), WS_CHILD | WS_VISIBLE | CBRS_TOP, 0xE806));
-  frame().SetMenuBar(&menuBar);
+  ASSERT_EQ(frame().GetMenuBar(), &menuBar);
   std::vector<Doc*> docs = OpenDocs(2);
   EXPECT_EQ(menuBar.GetChildButton(0, FALSE), nullptr);
   docs[1]->MDIMaximize();
@@ -123,8 +125,8 @@ TEST_F(MdiFrameTest, MaximizedChildPutsItsButtonsOnTheMenuBar) {
   frame().SetWindowPos(nullptr, 0, 0, 800, 600, SWP_NOMOVE | SWP_NOZORDER);
   Pump();
   EXPECT_EQ(menuBar.GetChildButton(0, FALSE), nullptr) << "closed";
-  frame().SetMenuBar(nullptr);
-  menuBar.DestroyWindow();
+  // The frame goes while its bar still exists.
+  ::DestroyWindow(frameHwnd_);
 }
 
 TEST_F(MdiFrameTest, FirstCloseEndsAChildsPreviewOnly) {
@@ -406,3 +408,173 @@ TEST_F(ClientAreaTest, RightClickOnAGroupTabActivatesItBeforeTheMenu) {
 }
 
 }  // namespace
+
+// ---- tab drags and group borders --------------------------------------------------------
+
+class TabDragTest : public MdiFixture {
+ protected:
+  // Groups {a.. } {..} side by side; the second holds the last name alone
+  // unless more follow the split.
+  void Make(const std::vector<CString>& names, size_t split) {
+    for (const CString& name : names) docs_.push_back(frame().Open(name));
+    Pump();
+    frame().EnableMDITabbedGroups(TRUE, MDITabSettings());
+    for (size_t i = split; i < names.size(); ++i) {
+      docs_[i]->MDIActivate();
+      if (i == split)
+        ASSERT_TRUE(area().SplitActiveChildToNewGroup(TRUE));
+      else
+        ASSERT_TRUE(area().MoveActiveChildToAdjacentGroup(TRUE));
+    }
+    Pump();
+  }
+  LRESULT Move(CKitTabWnd* source, CPoint screen) {
+    source->SetCapture();
+    CPoint at = screen;
+    source->ScreenToClient(&at);
+    return area().SendMessage(KITM_ON_TABGROUPMOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+  }
+  void Release(CKitTabWnd* source, CPoint screen) {
+    CPoint at = screen;
+    source->ScreenToClient(&at);
+    ::ReleaseCapture();
+    area().SendMessage(KITM_ON_MOVETABCOMPLETE, reinterpret_cast<WPARAM>(source->GetSafeHwnd()),
+                       MAKELPARAM(at.x, at.y));
+  }
+  static CRect Screen(CKitTabWnd* group) {
+    CRect r;
+    group->GetWindowRect(r);
+    return r;
+  }
+  static CPoint OnTabRow(CKitTabWnd* group) {
+    CRect row;
+    group->GetTabsRect(row);
+    CPoint p(row.left + 5, row.CenterPoint().y);
+    group->ClientToScreen(&p);
+    return p;
+  }
+  static CRect Area(CKitTabWnd* group) {
+    CRect a = group->GetWindowArea();
+    group->ClientToScreen(a);
+    return a;
+  }
+  std::vector<Doc*> docs_;
+};
+
+TEST_F(TabDragTest, TheOnlyTabOfTheOnlyGroupGoesNowhere) {
+  Make({"a"}, 1);
+  CKitTabWnd* group = Group(0);
+  const CRect r = Screen(group);
+  EXPECT_EQ(Move(group, CPoint(r.right - 5, r.bottom - 5)), 0);
+  EXPECT_TRUE(area().m_rectDropFrame.IsRectEmpty());
+  Release(group, CPoint(r.right - 5, r.bottom - 5));
+  EXPECT_EQ(Groups(), (std::vector<Names>{{"a"}}));
+  EXPECT_TRUE(frame().tabMenus.empty());
+}
+
+TEST_F(TabDragTest, ALoneTabJoinsAnotherGroupOverItsTabRow) {
+  Make({"a", "b", "c"}, 2);
+  ASSERT_EQ(Groups(), (std::vector<Names>{{"b", "a"}, {"c"}}));
+  CKitTabWnd* left = Group(0);
+  CKitTabWnd* right = Group(1);
+  const CRect r = Screen(right);
+
+  EXPECT_EQ(Move(right, CPoint(r.right - 10, r.CenterPoint().y)), 1) << "its own edge zone";
+  EXPECT_TRUE(area().m_rectDropFrame.IsRectEmpty()) << "one tab cannot open a new group beside itself";
+
+  const CPoint row = OnTabRow(left);
+  const CRect target = Area(left);
+  const COLORREF before = nv::test::ScreenPixel(target.left + 1, target.CenterPoint().y);
+  EXPECT_EQ(Move(right, row), 1);
+  EXPECT_EQ(area().m_rectDropFrame, target) << "the other group's window area";
+  EXPECT_NE(nv::test::ScreenPixel(target.left + 1, target.CenterPoint().y), before) << "drawn on the screen";
+  EXPECT_EQ(nv::test::CurrentCursor(), CKitMainClientAreaWnd::s_hcurDropInside);
+  EXPECT_NE(CKitMainClientAreaWnd::s_hcurDropInside, nullptr);
+
+  CRect client;
+  area().GetClientRect(client);
+  area().ClientToScreen(client);
+  EXPECT_EQ(Move(right, CPoint(client.right + 30, client.top + 10)), 1) << "outside the client area";
+  EXPECT_EQ(nv::test::CurrentCursor(), CKitMainClientAreaWnd::s_hcurDropOutside);
+  EXPECT_NE(CKitMainClientAreaWnd::s_hcurDropOutside, nullptr);
+  EXPECT_TRUE(area().m_rectDropFrame.IsRectEmpty());
+  EXPECT_EQ(nv::test::ScreenPixel(target.left + 1, target.CenterPoint().y), before) << "erased exactly";
+  Release(right, CPoint(client.right + 30, client.top + 10));
+  EXPECT_EQ(Groups(), (std::vector<Names>{{"b", "a"}, {"c"}})) << "a release outside moves nothing";
+
+  Move(right, row);
+  Release(right, row);
+  EXPECT_EQ(Groups(), (std::vector<Names>{{"b", "a", "c"}}));
+  EXPECT_FALSE(right->IsWindowVisible()) << "the empty group is retired";
+  ASSERT_EQ(frame().moves.size(), 2u);
+  EXPECT_EQ(frame().moves.back(), std::make_pair(right->GetSafeHwnd(), left->GetSafeHwnd()));
+}
+
+TEST_F(TabDragTest, TheRightStripOpensANewGroupAndTheLowerEdgeDoesNotOnceGroupsAreSideBySide) {
+  Make({"a", "b", "c"}, 2);
+  CKitTabWnd* left = Group(0);
+  const CRect r = Screen(left);
+  EXPECT_EQ(Move(left, CPoint(r.CenterPoint().x, r.bottom - 5)), 1);
+  EXPECT_TRUE(area().m_rectDropFrame.IsRectEmpty()) << "the lower edge of its own group";
+  EXPECT_EQ(Move(left, CPoint(r.right - 39, r.CenterPoint().y)), 1);
+  EXPECT_EQ(area().m_rectDropFrame, CRect(r.right - r.Width() / 2, r.top, r.right, r.bottom));
+  EXPECT_TRUE(area().m_bDropVertical);
+  EXPECT_EQ(Move(left, CPoint(r.right - 41, r.CenterPoint().y)), 1);
+  EXPECT_TRUE(area().m_rectDropFrame.IsRectEmpty()) << "just outside the strip";
+  Move(left, CPoint(r.right - 10, r.CenterPoint().y));
+  Release(left, CPoint(r.right - 10, r.CenterPoint().y));
+  EXPECT_EQ(Groups(), (std::vector<Names>{{"b"}, {"a"}, {"c"}}));
+  EXPECT_EQ(area().GetGroupAlignment(), 1);
+  area().SendMessage(KITM_ON_CANCELTABMOVE);
+  EXPECT_TRUE(area().m_rectDropFrame.IsRectEmpty());
+}
+
+TEST_F(TabDragTest, AReleaseBelowAnotherGroupsTabRowAsksTheFrameThenMoves) {
+  Make({"a", "b", "c"}, 2);
+  CKitTabWnd* left = Group(0);
+  CKitTabWnd* right = Group(1);
+  const CRect below = Area(right);
+  const CPoint point(below.left + 20, below.CenterPoint().y);
+  for (BOOL frameTakes : {TRUE, FALSE}) {
+    frame().takeDrop = frameTakes;
+    frame().tabMenus.clear();
+    Move(left, point);
+    EXPECT_TRUE(area().m_rectDropFrame.IsRectEmpty());
+    Release(left, point);
+    ASSERT_EQ(frame().tabMenus.size(), 1u);
+    EXPECT_TRUE(frame().tabMenus[0].drop);
+    // What the active child ("c", alone on the right) may do.
+    EXPECT_EQ(frame().tabMenus[0].allowed, 4u);
+  }
+  // The left group's active tab moves, once.
+  EXPECT_EQ(Groups(), (std::vector<Names>{{"b"}, {"c", "a"}})) << "moved only when the frame left the drop";
+}
+
+TEST_F(TabDragTest, GroupBordersMoveWithinTheMargins) {
+  Make({"a", "b"}, 1);
+  CKitTabWnd* left = Group(0);
+  CKitTabWnd* right = Group(1);
+  left->SetWindowPos(nullptr, 0, 0, 300, 400, SWP_NOZORDER | SWP_NOACTIVATE);
+  right->SetWindowPos(nullptr, 300, 0, 200, 400, SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT bounds{};
+  ASSERT_EQ(area().SendMessage(KITM_GETDRAGBOUNDS, reinterpret_cast<WPARAM>(left->GetSafeHwnd()),
+                               reinterpret_cast<LPARAM>(&bounds)),
+            1);
+  CRect got(bounds);
+  area().ScreenToClient(got);
+  EXPECT_EQ(got, CRect(40, 0, 460, 400));
+
+  CRect wanted(0, 0, 350, 400);
+  area().ClientToScreen(wanted);
+  RECT request = wanted;
+  ASSERT_EQ(area().SendMessage(KITM_ON_DRAGCOMPLETE, reinterpret_cast<WPARAM>(left->GetSafeHwnd()),
+                               reinterpret_cast<LPARAM>(&request)),
+            1);
+  CRect l, r;
+  left->GetWindowRect(l);
+  right->GetWindowRect(r);
+  area().ScreenToClient(l);
+  area().ScreenToClient(r);
+  EXPECT_EQ(l, CRect(0, 0, 350, 400));
+  EXPECT_EQ(r, CRect(350, 0, 500, 400));
+}

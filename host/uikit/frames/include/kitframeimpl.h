@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+#include "kitfullscreen.h"
+
 class CKitDockManager;
 class CKitMenuBar;
 class CKitPopupMenu;
@@ -25,6 +27,13 @@ class CKitFrameImpl {
   // The menu bar registers itself when it is created: the frame then shows
   // no menu of its own while the bar lives.
   void SetMenuBar(CKitMenuBar* pMenuBar);
+  // Full-screen mode: the program routes the command to ShowFullScreen.
+  void SetFullScreenCommand(UINT nID, BOOL bShowMenu = TRUE, BOOL bTabsArea = TRUE) {
+    m_FullScreenMgr.SetCommand(nID, bShowMenu, bTabsArea);
+  }
+  BOOL IsFullScreen() const { return m_FullScreenMgr.IsFullScreen(); }
+  void ShowFullScreen() { m_FullScreenMgr.ShowFullScreen(); }
+  CKitFullScreenImpl m_FullScreenMgr{this};
   CKitMenuBar* GetMenuBar() const { return m_pMenuBar; }
   void DeactivateMenu();
 

@@ -82,7 +82,11 @@ class CKitMDIFrameWnd : public CMDIFrameWnd, public CKitToolbarFrameHooks {
   BOOL AreMDITabs(int* pnType = nullptr) const;
   BOOL IsMemberOfMDITabGroup(CWnd* pWnd) { return m_wndClientArea.IsMemberOfMDITabGroup(pWnd); }
   DWORD GetMDITabsContextMenuAllowedItems() { return m_wndClientArea.GetMDITabsContextMenuAllowedItems(); }
-  BOOL IsFullScreen() const { return FALSE; }
+  BOOL IsFullScreen() const { return m_frameImpl.IsFullScreen(); }
+  void SetFullScreenCommand(UINT nID, BOOL bShowMenu = TRUE, BOOL bTabsArea = TRUE) {
+    m_frameImpl.SetFullScreenCommand(nID, bShowMenu, bTabsArea);
+  }
+  void ShowFullScreen() { m_frameImpl.ShowFullScreen(); }
 
   // The Windows dialog's item on the Window menu.
   void EnableWindowsDialog(UINT uiCmdID, LPCTSTR lpszMenuText, BOOL bShowAllways = FALSE,
@@ -158,6 +162,7 @@ class CKitMDIFrameWnd : public CMDIFrameWnd, public CKitToolbarFrameHooks {
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
   afx_msg void OnActivateApp(BOOL bActive, DWORD dwThreadID);
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
   afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
   afx_msg void OnUpdateBarMenu(CCmdUI* pCmdUI);
   afx_msg BOOL OnBarToggle(UINT nID);

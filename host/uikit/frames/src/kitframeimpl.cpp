@@ -294,6 +294,8 @@ void CKitFrameImpl::StoreWindowPlacement() {
 
 void CKitFrameImpl::OnCloseFrame() {
   ASSERT(m_pFrame != nullptr);
+  // The layout saved is always the normal one.
+  if (m_FullScreenMgr.IsFullScreen()) m_FullScreenMgr.RestoreState(m_pFrame);
   CKitWorkspace* workspace = KitGetWorkspaceNoAssert();
   if (workspace == nullptr) return;
   workspace->OnClosingMainFrame(this);
@@ -605,6 +607,10 @@ int CKitFrameImpl::PreTranslateFrameMessage(MSG* pMsg, BOOL bKeepAccelerators) {
           ProcessKeyboard(static_cast<int>(pMsg->wParam), bKeepAccelerators ? nullptr : &translate))
         return TRUE;
       if (pMsg->wParam == VK_ESCAPE) {
+        if (m_FullScreenMgr.IsFullScreen()) {
+          m_FullScreenMgr.RestoreState(m_pFrame);
+          return TRUE;
+        }
         // Escape while smart docking markers show cancels the drag.
         if (m_pDockManager != nullptr && m_pDockManager->IsSmartDockingStarted()) {
           if (CKitSmartDockingManager* smart = m_pDockManager->GetSmartDockingManagerNoCreate())

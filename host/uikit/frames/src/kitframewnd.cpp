@@ -34,6 +34,7 @@ BEGIN_MESSAGE_MAP(CKitFrameWnd, CFrameWnd)
   ON_WM_ACTIVATE()
   ON_WM_MENUCHAR()
   ON_WM_ACTIVATEAPP()
+  ON_WM_GETMINMAXINFO()
   ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
   ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateBarMenu)
   ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateBarMenu)
@@ -178,6 +179,11 @@ void CKitFrameWnd::OnActivateApp(BOOL bActive, DWORD dwThreadID) {
   CFrameWnd::OnActivateApp(bActive, dwThreadID);
   // Floating toolbars hide while the application is inactive.
   m_dockManager.ShowFloatingFrames(bActive);
+}
+
+void CKitFrameWnd::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
+  CFrameWnd::OnGetMinMaxInfo(lpMMI);
+  m_frameImpl.m_FullScreenMgr.OnGetMinMaxInfo(lpMMI);
 }
 
 void CKitFrameWnd::OnUpdateBarMenu(CCmdUI* pCmdUI) {

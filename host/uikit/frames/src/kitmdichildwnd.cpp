@@ -230,9 +230,10 @@ void CKitMDIChildWnd::OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* pState
 }
 
 void CKitMDIChildWnd::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
-  // Full screen asks the main frame's full-screen implementation; without
-  // it the default limits hold.
   CMDIChildWnd::OnGetMinMaxInfo(lpMMI);
+  // In full screen a plain MDI child may grow with the frame.
+  if (m_pMDIFrame != nullptr && m_pMDIFrame->IsFullScreen() && !m_pMDIFrame->AreMDITabs())
+    m_pMDIFrame->GetFrameImpl()->m_FullScreenMgr.OnGetMinMaxInfo(lpMMI);
 }
 
 BOOL CKitMDIChildWnd::PreTranslateMessage(MSG* pMsg) {

@@ -33,6 +33,7 @@ BEGIN_MESSAGE_MAP(CKitMDIFrameWnd, CMDIFrameWnd)
   ON_WM_SIZE()
   ON_WM_CONTEXTMENU()
   ON_WM_ACTIVATEAPP()
+  ON_WM_GETMINMAXINFO()
   ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
   ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateBarMenu)
   ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateBarMenu)
@@ -350,6 +351,11 @@ BOOL CKitMDIFrameWnd::ShowControlBars(BOOL bShow) {
   const BOOL result = m_dockManager.ShowAllBars(bShow);
   AdjustDockingLayout();
   return result;
+}
+
+void CKitMDIFrameWnd::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
+  CMDIFrameWnd::OnGetMinMaxInfo(lpMMI);
+  m_frameImpl.m_FullScreenMgr.OnGetMinMaxInfo(lpMMI);
 }
 
 void CKitMDIFrameWnd::OnUpdateBarMenu(CCmdUI* pCmdUI) {

@@ -94,6 +94,9 @@ class CKitMDIFrameWnd : public CMDIFrameWnd, public CKitToolbarFrameHooks {
   void EnableWindowsDialog(UINT uiCmdID, UINT uiMenuTextResId, BOOL bShowAllways = FALSE,
                            BOOL bShowHelpButton = FALSE);
 
+  // Runs the Windows dialog; the program routes the command it gave
+  // EnableWindowsDialog here.
+  void ShowWindowsDialog();
   void SetPrintPreviewFrame(CFrameWnd* pFrame) { m_pPreviewFrame = pFrame; }
   CFrameWnd* GetPrintPreviewFrame() const { return m_pPreviewFrame; }
 

@@ -9,6 +9,7 @@
 #include "kitlocalres.h"
 #include "kitstartup.h"
 #include "kittoolbars.h"
+#include "kitwindowsmanagerdlg.h"
 
 IMPLEMENT_DYNCREATE(CKitMDIFrameWnd, CMDIFrameWnd)
 
@@ -223,6 +224,12 @@ void CKitMDIFrameWnd::EnableWindowsDialog(UINT uiCmdID, UINT uiMenuTextResId, BO
   NV_ASSERT(loaded, "the Windows dialog's menu text is a string resource");
   (void)loaded;
   EnableWindowsDialog(uiCmdID, static_cast<LPCTSTR>(text), bShowAllways, bShowHelpButton);
+}
+
+void CKitMDIFrameWnd::ShowWindowsDialog() {
+  CKitLocalResource local;
+  CKitWindowsManagerDlg dialog(this, m_bWindowsDlgHelpButton);
+  dialog.DoModal();
 }
 
 BOOL CKitMDIFrameWnd::LoadMDIState(LPCTSTR lpszProfileName) {

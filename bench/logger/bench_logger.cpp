@@ -1,6 +1,7 @@
 // Logger core throughput: events added through the store with criteria and
 // highlights active, and .lgr save and load of 1,000,000 events.
 #include <benchmark/benchmark.h>
+#include <win/testsandbox.h>
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -69,13 +70,11 @@ World& TheWorld() {
   return *w;
 }
 
+// The file of a million events, in a folder of the run's own that goes with
+// what it holds when the program ends, whichever benchmarks ran.
 std::string BenchPath() {
-  static std::string path = [] {
-    char dir[] = "/tmp/nv-bench-logger-XXXXXX";
-    const char* made = mkdtemp(dir);
-    return std::string(made ? made : "/tmp") + "/million.lgr";
-  }();
-  return path;
+  static nv::test::TempDir dir("nv-bench-logger");
+  return dir.Ok() ? dir / "million.lgr" : std::string("/tmp/nv-bench-logger-million.lgr");
 }
 
 void BM_AddNewEvent(benchmark::State& state) {
@@ -120,9 +119,7 @@ void BM_LoadMillion(benchmark::State& state) {
   if (w.store.GetEventCount() != 1000000) state.SkipWithError("wrong count");
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1000000);
   w.store.ClearStore();
-  const std::string path = BenchPath();
-  std::remove(path.c_str());
-  rmdir(path.substr(0, path.rfind('/')).c_str());
+  std::remove(BenchPath().c_str());
 }
 BENCHMARK(BM_LoadMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -1,6 +1,8 @@
 // Side by side with the tools a user would pick instead. Each comparison runs
-// our code and the peer on the same work in the same run (best of a few runs
-// each) and prints both figures and the ratio: above 1 means we are faster.
+// our code and the peer on the same work in the same run, the two taking
+// turns (the machine may be shared with other work, which then weighs on
+// both alike), and prints both figures and the ratio: above 1 means we are
+// faster.
 //
 //   bench_versus [--benchmark_filter=WORD]   runs the groups whose name holds WORD
 //
@@ -64,22 +66,35 @@ double Best(int runs, const std::function<void()>& f) {
   return best;
 }
 
+// The fastest of `runs` timings of each of ours and the peer's, the two
+// taking turns so that both meet the same load on a shared machine.
+std::pair<double, double> BestInTurns(int runs, const std::function<void()>& ours,
+                                      const std::function<void()>& peer) {
+  double a = 1e300, b = 1e300;
+  for (int i = 0; i < runs; ++i) {
+    a = std::min(a, Best(1, ours));
+    b = std::min(b, Best(1, peer));
+  }
+  return {a, b};
+}
+
 std::string g_dir;  // the run's temporary folder
 
 // One printed comparison. Times in seconds for the same work: the ratio is the
-// peer's time over ours.
+// peer's time over ours, unless the caller paired the runs and gives it.
 void Row(const char* work, const char* peer, double ours, double theirs, const char* unit = nullptr,
-         double perRun = 0) {
+         double perRun = 0, double ratio = 0) {
   if (ours <= 0 || theirs <= 0) {
     std::printf("  %-44s %-34s %s\n", work, peer, "(failed)");
     return;
   }
+  if (ratio <= 0) ratio = theirs / ours;
   if (unit && perRun > 0)
     std::printf("  %-44s %-34s ours %10.3g %-9s peer %10.3g %-9s ratio %5.2f\n", work, peer, perRun / ours, unit,
-                perRun / theirs, unit, theirs / ours);
+                perRun / theirs, unit, ratio);
   else
     std::printf("  %-44s %-34s ours %8.2f ms  peer %8.2f ms  ratio %5.2f\n", work, peer, ours * 1e3, theirs * 1e3,
-                theirs / ours);
+                ratio);
   std::fflush(stdout);
 }
 
@@ -155,20 +170,22 @@ void CompareSabrel() {
   std::ofstream(words, std::ios::binary) << MakeSRecords(16 << 20, true);
   std::ofstream(bytes, std::ios::binary) << MakeSRecords(16 << 20, false);
   bool converted = true;
-  double ours = Best(3, [&] { converted = Run({SABREL_EXE, "-i", words, "-o", g_dir + "/fw.sbin"}) && converted; });
-  if (!converted) ours = 0;
+  auto sabrel = [&] { converted = Run({SABREL_EXE, "-i", words, "-o", g_dir + "/fw.sbin"}) && converted; };
   // A peer that fails is reported, never timed as if it had done the work.
   if (OnPath("objcopy")) {
     bool ok = true;
-    const double peer = Best(3, [&] { ok = Run({"objcopy", "-I", "srec", "-O", "binary", bytes, g_dir + "/fw.bin"}) && ok; });
-    Row("sabrel (also computes the CRC-32)", "objcopy -I srec -O binary", ours, ok ? peer : 0);
+    const auto [ours, peer] = BestInTurns(3, sabrel, [&] {
+      ok = Run({"objcopy", "-I", "srec", "-O", "binary", bytes, g_dir + "/fw.bin"}) && ok;
+    });
+    Row("sabrel (also computes the CRC-32)", "objcopy -I srec -O binary", converted ? ours : 0, ok ? peer : 0);
   } else {
     Missing("sabrel", "objcopy");
   }
   if (OnPath("srec_cat")) {
     bool ok = true;
-    const double peer = Best(3, [&] { ok = Run({"srec_cat", bytes, "-o", g_dir + "/fw2.bin", "-binary"}) && ok; });
-    Row("sabrel (also computes the CRC-32)", "srec_cat -o -binary", ours, ok ? peer : 0);
+    const auto [ours, peer] =
+        BestInTurns(3, sabrel, [&] { ok = Run({"srec_cat", bytes, "-o", g_dir + "/fw2.bin", "-binary"}) && ok; });
+    Row("sabrel (also computes the CRC-32)", "srec_cat -o -binary", converted ? ours : 0, ok ? peer : 0);
   } else {
     Missing("sabrel", "srec_cat");
   }
@@ -264,28 +281,65 @@ struct RelayFigures {
   double mbps = 0;             // megabytes per second to every outlet
 };
 
-RelayFigures MeasureRelay(int in, std::vector<Outlet>& outs) {
-  RelayFigures f;
-  for (const Outlet& o : outs) fcntl(o.fd, F_SETFL, fcntl(o.fd, F_GETFL) | O_NONBLOCK);
-  char msg[64];
-  std::memset(msg, 'r', sizeof msg);
-  std::vector<double> us;
-  for (int i = 0; i < 200; ++i)  // warm
-    if (!Pump(in, msg, sizeof msg, outs)) return f;
-  for (int i = 0; i < 3000; ++i) {
-    const auto t0 = Clock::now();
-    if (!Pump(in, msg, sizeof msg, outs)) return f;
-    us.push_back(Seconds(t0) * 1e6);
+// A relay under test: where its bytes go in and where they come out.
+struct Relay {
+  int in = -1;
+  std::vector<Outlet> outs;
+  bool ok = false;
+  // Warms the relay up; false when it does not carry bytes.
+  bool Ready() {
+    for (const Outlet& o : outs) fcntl(o.fd, F_SETFL, fcntl(o.fd, F_GETFL) | O_NONBLOCK);
+    char msg[64];
+    std::memset(msg, 'r', sizeof msg);
+    ok = true;
+    for (int i = 0; i < 200 && ok; ++i) ok = Pump(in, msg, sizeof msg, outs);
+    return ok;
   }
-  std::sort(us.begin(), us.end());
-  f.median = us[us.size() / 2];
-  f.p99 = us[us.size() * 99 / 100];
-  std::vector<char> chunk(size_t{4} << 20, 'x');
-  const double t = Best(3, [&] {
-    if (!Pump(in, chunk.data(), chunk.size(), outs)) f.median = 0;
-  });
-  f.mbps = chunk.size() / t / 1e6;
-  return f;
+  // The time of each of `trips` 64-byte round trips, in microseconds.
+  void Trips(int trips, std::vector<double>* us) {
+    char msg[64];
+    std::memset(msg, 'r', sizeof msg);
+    for (int i = 0; i < trips && ok; ++i) {
+      const auto t0 = Clock::now();
+      ok = Pump(in, msg, sizeof msg, outs);
+      us->push_back(Seconds(t0) * 1e6);
+    }
+  }
+  // Seconds for 4 MiB to reach every outlet.
+  double Stream() {
+    static const std::vector<char> chunk(size_t{4} << 20, 'x');
+    const auto t0 = Clock::now();
+    ok = ok && Pump(in, chunk.data(), chunk.size(), outs);
+    return Seconds(t0);
+  }
+};
+
+// Ours and the peer take turns, a batch at a time, so that both meet the
+// same load on a machine that others share; the median and the 99th
+// percentile are of every round trip each side made, the throughput its
+// best stream.
+std::pair<RelayFigures, RelayFigures> Alternate(Relay& ours, Relay& peer) {
+  constexpr int kRounds = 10, kTrips = 300, kStreams = 3;
+  std::vector<double> a, b;
+  for (int i = 0; i < kRounds; ++i) {
+    ours.Trips(kTrips, &a);
+    peer.Trips(kTrips, &b);
+  }
+  double bestA = 1e300, bestB = 1e300;
+  for (int i = 0; i < kStreams; ++i) {
+    bestA = std::min(bestA, ours.Stream());
+    bestB = std::min(bestB, peer.Stream());
+  }
+  auto figures = [](std::vector<double>& us, double best, bool ok) {
+    RelayFigures f;
+    if (!ok || us.empty()) return f;
+    std::sort(us.begin(), us.end());
+    f.median = us[us.size() / 2];
+    f.p99 = us[us.size() * 99 / 100];
+    f.mbps = (size_t{4} << 20) / best / 1e6;
+    return f;
+  };
+  return {figures(a, bestA, ours.ok), figures(b, bestB, peer.ok)};
 }
 
 void RelayRows(const char* who, const char* peer, const RelayFigures& ours, const RelayFigures& theirs) {
@@ -365,103 +419,126 @@ bool RegisterRelay(const std::string& port) {
          Run({DRAVEL_REGSVR, "/s", DRAVEL_CHAIN_MODULE});
 }
 
-// One client, then four, on the same port and the same server.
-std::pair<RelayFigures, RelayFigures> OurRelay() {
+// Our serial server on a pseudo-terminal, with clients added one by one.
+struct OurRelay {
   RawPty pty;
-  std::pair<RelayFigures, RelayFigures> f;
-  if (!pty.Ok() || !RegisterRelay(pty.path)) return f;
-  // The serial server opens the port itself.
-  close(pty.slave);
-  pty.slave = -1;
-  std::vector<RelayClient> cs(4);
-  std::vector<Outlet> outs;
-  bool ok = true;
-  for (size_t i = 0; i < cs.size() && ok; ++i) {
-    ok = cs[i].Start();
-    outs.push_back(cs[i].out);
-    if (ok && i == 0) f.first = MeasureRelay(pty.master, outs);
+  std::vector<RelayClient> clients;
+  Relay relay;
+  bool Start() {
+    if (!pty.Ok() || !RegisterRelay(pty.path)) return false;
+    // The serial server opens the port itself.
+    close(pty.slave);
+    pty.slave = -1;
+    relay.in = pty.master;
+    return true;
   }
-  // Totals run on: a client counts from when it joined.
-  if (ok) f.second = MeasureRelay(pty.master, outs);
-  for (RelayClient& c : cs) c.Stop();
-  return f;
-}
+  // A client more; totals run on, each client counting from when it joined.
+  bool AddClient() {
+    clients.emplace_back();
+    if (!clients.back().Start()) return false;
+    relay.outs.push_back(clients.back().out);
+    return relay.Ready();
+  }
+  ~OurRelay() {
+    for (RelayClient& c : clients) c.Stop();
+  }
+};
 
-RelayFigures Socat() {
+// socat carrying one pty pair's slave to another's.
+struct SocatRelay {
   RawPty a, b;
-  RelayFigures f;
-  if (!a.Ok() || !b.Ok()) return f;
-  pid_t pid = Spawn({"socat", "-b65536", "FILE:" + a.path + ",raw,echo=0", "FILE:" + b.path + ",raw,echo=0"});
-  if (pid <= 0) return f;
-  fcntl(b.master, F_SETFL, fcntl(b.master, F_GETFL) | O_NONBLOCK);
-  std::vector<Outlet> outs{{b.master, false, 0}};
-  // socat is ready once a byte goes through.
-  const char hello = 'h';
-  if (Pump(a.master, &hello, 1, outs)) f = MeasureRelay(a.master, outs);
-  Reap(pid);
-  return f;
-}
+  pid_t pid = -1;
+  Relay relay;
+  bool Start() {
+    if (!a.Ok() || !b.Ok()) return false;
+    pid = Spawn({"socat", "-b65536", "FILE:" + a.path + ",raw,echo=0", "FILE:" + b.path + ",raw,echo=0"});
+    if (pid <= 0) return false;
+    relay.in = a.master;
+    relay.outs = {{b.master, false, 0}};
+    fcntl(b.master, F_SETFL, fcntl(b.master, F_GETFL) | O_NONBLOCK);
+    // socat is ready once a byte goes through.
+    const char hello = 'h';
+    return Pump(a.master, &hello, 1, relay.outs) && relay.Ready();
+  }
+  ~SocatRelay() { Reap(pid); }
+};
 
 // The plain fan-out: one process polls the port and writes what it reads to
 // each client's socket in turn; each client process counts and reports.
-RelayFigures FanOut(size_t clients) {
+struct FanOutRelay {
   RawPty pty;
-  RelayFigures f;
-  if (!pty.Ok()) return f;
-  std::vector<int> sockets;
-  std::vector<Outlet> outs;
   std::vector<pid_t> pids;
-  for (size_t i = 0; i < clients; ++i) {
-    int sv[2], rep[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) || pipe2(rep, O_CLOEXEC)) return f;
-    pid_t pid = fork();
-    if (pid == 0) {
-      unsigned long long total = 0;
+  pid_t relayPid = -1;
+  Relay relay;
+  bool Start(size_t clients) {
+    if (!pty.Ok()) return false;
+    std::vector<int> sockets;
+    for (size_t i = 0; i < clients; ++i) {
+      int sv[2], rep[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) || pipe2(rep, O_CLOEXEC)) return false;
+      pid_t pid = fork();
+      if (pid == 0) {
+        unsigned long long total = 0;
+        char buf[65536];
+        for (;;) {
+          ssize_t n = read(sv[1], buf, sizeof buf);
+          if (n <= 0) _exit(0);
+          total += static_cast<unsigned long long>(n);
+          if (write(rep[1], &total, sizeof total) != sizeof total) _exit(0);
+        }
+      }
+      close(sv[1]);
+      close(rep[1]);
+      pids.push_back(pid);
+      sockets.push_back(sv[0]);
+      relay.outs.push_back({rep[0], true, 0});
+    }
+    relayPid = fork();
+    if (relayPid == 0) {
       char buf[65536];
+      pollfd p{pty.slave, POLLIN, 0};
       for (;;) {
-        ssize_t n = read(sv[1], buf, sizeof buf);
+        if (poll(&p, 1, -1) <= 0) continue;
+        ssize_t n = read(pty.slave, buf, sizeof buf);
         if (n <= 0) _exit(0);
-        total += static_cast<unsigned long long>(n);
-        if (write(rep[1], &total, sizeof total) != sizeof total) _exit(0);
+        for (int s : sockets)
+          for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(s, buf + done, static_cast<size_t>(n - done));
+            if (w <= 0) _exit(0);
+            done += w;
+          }
       }
     }
-    close(sv[1]);
-    close(rep[1]);
-    pids.push_back(pid);
-    sockets.push_back(sv[0]);
-    outs.push_back({rep[0], true, 0});
+    for (int s : sockets) close(s);
+    relay.in = pty.master;
+    return relayPid > 0 && relay.Ready();
   }
-  pid_t relay = fork();
-  if (relay == 0) {
-    char buf[65536];
-    pollfd p{pty.slave, POLLIN, 0};
-    for (;;) {
-      if (poll(&p, 1, -1) <= 0) continue;
-      ssize_t n = read(pty.slave, buf, sizeof buf);
-      if (n <= 0) _exit(0);
-      for (int s : sockets)
-        for (ssize_t done = 0; done < n;) {
-          ssize_t w = write(s, buf + done, static_cast<size_t>(n - done));
-          if (w <= 0) _exit(0);
-          done += w;
-        }
-    }
+  ~FanOutRelay() {
+    Reap(relayPid);
+    for (pid_t pid : pids) Reap(pid);
+    for (const Outlet& o : relay.outs) close(o.fd);
   }
-  for (int s : sockets) close(s);
-  f = MeasureRelay(pty.master, outs);
-  Reap(relay);
-  for (pid_t pid : pids) Reap(pid);
-  for (const Outlet& o : outs) close(o.fd);
-  return f;
-}
+};
 
 void CompareRelay() {
   std::printf("Serial relay: 64-byte round trips from the port's far end to the clients (latency to the last "
-              "client), and 4 MiB streams\n");
-  const auto [one, four] = OurRelay();
-  if (OnPath("socat")) RelayRows("relay, one client", "socat between two pty pairs", one, Socat());
-  else Missing("relay, one client", "socat");
-  RelayRows("relay, four clients (last client)", "poll() fan-out to four processes", four, FanOut(4));
+              "client), and 4 MiB streams; ours and the peer take turns\n");
+  OurRelay ours;
+  const bool started = ours.Start() && ours.AddClient();
+  if (!OnPath("socat")) {
+    Missing("relay, one client", "socat");
+  } else {
+    SocatRelay socat;
+    const bool peer = socat.Start();
+    const auto [a, b] = started && peer ? Alternate(ours.relay, socat.relay) : std::pair<RelayFigures, RelayFigures>();
+    RelayRows("relay, one client", "socat between two pty pairs", a, b);
+  }
+  bool four = started;
+  while (four && ours.clients.size() < 4) four = ours.AddClient();
+  FanOutRelay fan;
+  const bool peer = fan.Start(4);
+  const auto [a, b] = four && peer ? Alternate(ours.relay, fan.relay) : std::pair<RelayFigures, RelayFigures>();
+  RelayRows("relay, four clients (last client)", "poll() fan-out to four processes", a, b);
 }
 
 // ---- Logger store ------------------------------------------------------------------------
@@ -571,25 +648,26 @@ void CompareLogger() {
   std::printf("Logger: 1,000,000 events (criteria and 15 highlights active)\n");
   LoggerWorld w;
   w.Fill(kEvents);  // the memory a log takes stays for the next one
-  const double intake = Best(3, [&] { w.Fill(kEvents); });
   sqlite3* mem = SqliteOpen(":memory:");
   SqliteInsert(mem, w, kEvents);
-  const double inserts = Best(3, [&] {
-    if (!SqliteInsert(mem, w, kEvents)) std::printf("  sqlite insert failed\n");
-  });
+  const auto [intake, inserts] = BestInTurns(
+      3, [&] { w.Fill(kEvents); },
+      [&] {
+        if (!SqliteInsert(mem, w, kEvents)) std::printf("  sqlite insert failed\n");
+      });
   sqlite3_close(mem);
   Row("events into the store", "SQLite in-memory prepared inserts", intake, inserts, "events/s", kEvents);
 
   const std::string lgr = g_dir + "/million.lgr";
   if (w.doc.Save(lgr) != static_cast<long>(kEvents)) std::printf("  save failed\n");
-  const double load = Best(3, [&] {
-    if (!w.doc.Load(lgr)) std::printf("  load failed\n");
-  });
   const std::string dbPath = g_dir + "/million.db";
   sqlite3* file = SqliteOpen(dbPath);
   SqliteInsert(file, w, kEvents);
   sqlite3_close(file);
-  const double read = Best(3, [&] {
+  auto load = [&] {
+    if (!w.doc.Load(lgr)) std::printf("  load failed\n");
+  };
+  const auto [loaded, read] = BestInTurns(3, load, [&] {
     sqlite3* db = nullptr;
     sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* st = nullptr;
@@ -611,7 +689,7 @@ void CompareLogger() {
     sqlite3_close(db);
     if (rows.size() != kEvents) std::printf("  sqlite read %zu rows\n", rows.size());
   });
-  Row(".lgr file loaded", "SQLite file read into rows", load, read, "events/s", kEvents);
+  Row(".lgr file loaded", "SQLite file read into rows", loaded, read, "events/s", kEvents);
   w.store.ClearStore();
 }
 
@@ -650,20 +728,24 @@ void CompareRaster() {
   Surface a(W, H), b(W, H);
   HBRUSH br = CreateSolidBrush(RGB(12, 34, 56));
   RECT r{0, 0, W, H};
-  const double fill = Best(5, [&] {
-    for (int i = 0; i < kReps; ++i) FillRect(a.dc, &r, br);
-  });
-  const double pixFill = Best(5, [&] {
-    for (int i = 0; i < kReps; ++i) pixman_fill(b.bits, W, 32, 0, 0, W, H, 0x000C2238);
-  });
+  const auto [fill, pixFill] = BestInTurns(
+      5,
+      [&] {
+        for (int i = 0; i < kReps; ++i) FillRect(a.dc, &r, br);
+      },
+      [&] {
+        for (int i = 0; i < kReps; ++i) pixman_fill(b.bits, W, 32, 0, 0, W, H, 0x000C2238);
+      });
   DeleteObject(br);
   Row("FillRect", "pixman_fill", fill, pixFill, "Mpix/s", 1e-6 * W * H * kReps);
-  const double blit = Best(5, [&] {
-    for (int i = 0; i < kReps; ++i) BitBlt(b.dc, 0, 0, W, H, a.dc, 0, 0, SRCCOPY);
-  });
-  const double pixBlt = Best(5, [&] {
-    for (int i = 0; i < kReps; ++i) pixman_blt(a.bits, b.bits, W, W, 32, 32, 0, 0, 0, 0, W, H);
-  });
+  const auto [blit, pixBlt] = BestInTurns(
+      5,
+      [&] {
+        for (int i = 0; i < kReps; ++i) BitBlt(b.dc, 0, 0, W, H, a.dc, 0, 0, SRCCOPY);
+      },
+      [&] {
+        for (int i = 0; i < kReps; ++i) pixman_blt(a.bits, b.bits, W, W, 32, 32, 0, 0, 0, 0, W, H);
+      });
   Row("BitBlt SRCCOPY", "pixman_blt", blit, pixBlt, "Mpix/s", 1e-6 * W * H * kReps);
 #else
   Missing("FillRect, BitBlt", "pixman");
@@ -674,40 +756,50 @@ void CompareRaster() {
 
 // A child that answers every 64-byte message on its socket with the same bytes:
 // the bare cost of a round trip between two processes.
-double SocketPingPong(int trips) {
-  int sv[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return 0;
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(sv[0]);
-    char buf[64];
-    for (;;) {
-      size_t got = 0;
-      while (got < sizeof buf) {
-        ssize_t n = read(sv[1], buf + got, sizeof buf - got);
-        if (n <= 0) _exit(0);
-        got += static_cast<size_t>(n);
+struct PingPong {
+  int fd = -1;
+  pid_t pid = -1;
+  bool Start() {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      close(sv[0]);
+      char buf[64];
+      for (;;) {
+        size_t got = 0;
+        while (got < sizeof buf) {
+          ssize_t n = read(sv[1], buf + got, sizeof buf - got);
+          if (n <= 0) _exit(0);
+          got += static_cast<size_t>(n);
+        }
+        if (write(sv[1], buf, sizeof buf) != static_cast<ssize_t>(sizeof buf)) _exit(0);
       }
-      if (write(sv[1], buf, sizeof buf) != static_cast<ssize_t>(sizeof buf)) _exit(0);
     }
+    close(sv[1]);
+    fd = sv[0];
+    return pid > 0;
   }
-  close(sv[1]);
-  char msg[64] = {1};
-  const double t = Best(3, [&] {
+  // Seconds for `trips` round trips (0 when the child is gone).
+  double Trips(int trips) {
+    char msg[64] = {1};
+    const auto t0 = Clock::now();
     for (int i = 0; i < trips; ++i) {
-      if (write(sv[0], msg, sizeof msg) != static_cast<ssize_t>(sizeof msg)) return;
+      if (write(fd, msg, sizeof msg) != static_cast<ssize_t>(sizeof msg)) return 0;
       size_t got = 0;
       while (got < sizeof msg) {
-        ssize_t n = read(sv[0], msg + got, sizeof msg - got);
-        if (n <= 0) return;
+        ssize_t n = read(fd, msg + got, sizeof msg - got);
+        if (n <= 0) return 0;
         got += static_cast<size_t>(n);
       }
     }
-  });
-  close(sv[0]);
-  waitpid(pid, nullptr, 0);
-  return t;
-}
+    return Seconds(t0);
+  }
+  ~PingPong() {
+    if (fd >= 0) close(fd);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+  }
+};
 
 void PrepareComServer() {
   nv::com::RegisterInterfaceMarshallers(benchcomx::kMarshallers, 1);
@@ -719,9 +811,23 @@ void PrepareComServer() {
   RegCloseKey(k);
 }
 
-// Round trips of the smallest call from a thread of the given apartment kind.
-double ComRoundTrips(DWORD init, int trips) {
-  double t = 0;
+// Round trips of the smallest call from a thread of the given apartment
+// kind, taking turns with the ping-pong a batch at a time so that both meet
+// the same load. Gives the median batch time of each (seconds for `trips`)
+// and the median of the rounds' ratios.
+struct Paired {
+  double ours = 0, theirs = 0, ratio = 0;
+};
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+Paired ComVersusPingPong(DWORD init, PingPong& pp, int trips) {
+  constexpr int kRounds = 9;
+  Paired f;
   std::thread([&] {
     CoInitializeEx(nullptr, init);
     {
@@ -730,14 +836,25 @@ double ComRoundTrips(DWORD init, int trips) {
                                      reinterpret_cast<void**>(&p)))) {
         LONG echo = 0, v = 0;
         for (int i = 0; i < 1000; ++i) p->Ping(++v, &echo);  // warm
-        t = Best(3, [&] {
-          for (int i = 0; i < trips; ++i) p->Ping(++v, &echo);
-        });
+        pp.Trips(1000);
+        std::vector<double> ours, theirs, ratios;
+        for (int r = 0; r < kRounds; ++r) {
+          const double peer = pp.Trips(trips);
+          const auto t0 = Clock::now();
+          bool ok = true;
+          for (int i = 0; i < trips && ok; ++i) ok = SUCCEEDED(p->Ping(++v, &echo));
+          const double t = ok ? Seconds(t0) : 0;
+          if (peer <= 0 || t <= 0) break;
+          ours.push_back(t);
+          theirs.push_back(peer);
+          ratios.push_back(peer / t);
+        }
+        if (ours.size() == kRounds) f = {Median(ours), Median(theirs), Median(ratios)};
       }
     }
     CoUninitialize();
   }).join();
-  return t;
+  return f;
 }
 
 // Eight processes that only burn processor time, for as long as they live.
@@ -760,20 +877,24 @@ void StopBusy(const std::vector<pid_t>& pids) {
 }
 
 void CompareCom() {
-  constexpr int kTrips = 20000;
-  std::printf("Cross-process calls: %d round trips of a one-integer call vs 64-byte socket ping-pong\n", kTrips);
+  constexpr int kTrips = 5000;
+  std::printf("Cross-process calls: round trips of a one-integer call vs 64-byte socket ping-pong, taking turns "
+              "in batches of %d\n", kTrips);
   PrepareComServer();
   for (int busy : {0, 8}) {
     std::vector<pid_t> pids = StartBusy(busy);
-    const double pingPong = SocketPingPong(kTrips);
-    const double sta = ComRoundTrips(COINIT_APARTMENTTHREADED, kTrips);
-    const double mta = ComRoundTrips(COINIT_MULTITHREADED, kTrips);
+    PingPong pp;
+    Paired sta, mta;
+    if (pp.Start()) {
+      sta = ComVersusPingPong(COINIT_APARTMENTTHREADED, pp, kTrips);
+      mta = ComVersusPingPong(COINIT_MULTITHREADED, pp, kTrips);
+    }
     StopBusy(pids);
     const char* peer = "Unix-socket ping-pong";
-    Row(busy ? "COM round trip, STA caller, 8 busy processes" : "COM round trip, STA caller", peer, sta, pingPong,
-        "calls/s", kTrips);
-    Row(busy ? "COM round trip, MTA caller, 8 busy processes" : "COM round trip, MTA caller", peer, mta, pingPong,
-        "calls/s", kTrips);
+    Row(busy ? "COM round trip, STA caller, 8 busy processes" : "COM round trip, STA caller", peer, sta.ours,
+        sta.theirs, "calls/s", kTrips, sta.ratio);
+    Row(busy ? "COM round trip, MTA caller, 8 busy processes" : "COM round trip, MTA caller", peer, mta.ours,
+        mta.theirs, "calls/s", kTrips, mta.ratio);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <win32.h>
 
+#include "app/ShellUtils.h"
 #include "model/G3Attributes.h"
 #include "protocol/HostMessage.h"
 
@@ -84,26 +85,9 @@ LRESULT CFrameStandIn::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return ::SendMessage(m_wnd->m_hWnd, message, wParam, lParam);
 }
 
-void CFrameStandIn::PumpMessagesUntil(DWORD dwMilliseconds) {
+BOOL CFrameStandIn::PumpMessagesUntil(DWORD dwMilliseconds) {
   CRecordingFrame::PumpMessagesUntil(dwMilliseconds);
-  const HCURSOR previous = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
-  const ULONGLONG end = ::GetTickCount64() + dwMilliseconds;
-  for (;;) {
-    MSG msg;
-    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        ::PostQuitMessage(static_cast<int>(msg.wParam));
-        ::SetCursor(previous);
-        return;
-      }
-      ::TranslateMessage(&msg);
-      ::DispatchMessage(&msg);
-    }
-    const ULONGLONG now = ::GetTickCount64();
-    if (now >= end) break;
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
-  }
-  ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
+  return ::PumpMessagesUntil(dwMilliseconds);
 }
 
 int CFrameStandIn::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
@@ -244,47 +228,25 @@ void CFrameStandIn::OnCommand(UINT nID) {
   }
 }
 
-void CFrameStandIn::Forward(CWnd& dlg, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (dlg.m_hWnd) ::SendMessage(dlg.m_hWnd, message, wParam, lParam);
+void CFrameStandIn::WriteToDevice(std::span<const BYTE> bytes) {
+  if (QuibX().GetControlUnknown()) QuibX().Write(bytes);
+}
+
+HWND CFrameStandIn::GetDialogWindow(RoutedDialog dialog) {
+  switch (dialog) {
+    case RoutedDialog::PhyParams: return m_dlgPhyParams.m_hWnd;
+    case RoutedDialog::SendMessage: return m_dlgSendMessage.m_hWnd;
+    case RoutedDialog::SendFile: return m_dlgSendFile.m_hWnd;
+    case RoutedDialog::FirmwareFlash: return m_dlgFlash.m_hWnd;
+    case RoutedDialog::MacSettings: return m_dlgMacSettings.m_hWnd;
+    case RoutedDialog::G3MacSettings: return m_dlgG3MacSettings.m_hWnd;
+    case RoutedDialog::G3AdpSettings: return m_dlgG3AdpSettings.m_hWnd;
+    case RoutedDialog::SystemConfig: return m_dlgSystemConfig.m_hWnd;
+  }
+  return nullptr;
 }
 
 LRESULT CFrameStandIn::OnFrameMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
-  handled = true;
-  switch (message) {
-    case WM_APP + 1:
-      if (QuibX().GetControlUnknown() && wParam != 0 && lParam != 0) {
-        QuibX().Write(std::span<const BYTE>(reinterpret_cast<const BYTE*>(lParam), wParam));
-      }
-      return 0;
-    case WM_APP + 2: Forward(m_dlgPhyParams, message, wParam, lParam); return 0;
-    case WM_APP + 3: Forward(m_dlgSendMessage, message, wParam, lParam); return 0;
-    case WM_APP + 4: m_view.UpdateTxTransferPane(reinterpret_cast<const TransferStatus*>(lParam)); return 0;
-    case WM_APP + 5: m_view.AddTxTotals(reinterpret_cast<const TransferStatus*>(lParam)); return 0;
-    case WM_APP + 7: Forward(m_dlgSendFile, message, wParam, lParam); return 0;
-    case WM_APP + 8: m_bSendFileEnabled = wParam != 0; return 0;
-    case WM_APP + 10: m_bTransferEnabled = wParam != 0; return 0;
-    case WM_APP + 11:
-      if (m_dlgFlash.m_hWnd) {
-        Forward(m_dlgFlash, message, wParam, lParam);
-      } else if (lParam != 0 && wParam >= 8) {
-        const BYTE* data = reinterpret_cast<const BYTE*>(lParam);
-        if ((data[6] | (data[7] << 8)) == 7) {
-          MessageBox("Unsupported Message, PLC may be in DFU mode.", nullptr, MB_ICONWARNING);
-        }
-      }
-      return 0;
-    case WM_APP + 12:
-      Forward(m_dlgMacSettings, message, wParam, lParam);
-      Forward(m_dlgG3MacSettings, message, wParam, lParam);
-      Forward(m_dlgG3AdpSettings, message, wParam, lParam);
-      return 0;
-    case WM_APP + 13:
-    case WM_APP + 20:
-      Forward(m_dlgSendFile, message, wParam, lParam);
-      Forward(m_dlgSendMessage, message, wParam, lParam);
-      return 0;
-    case WM_APP + 16:
-    case WM_APP + 17: Forward(m_dlgSystemConfig, message, wParam, lParam); return 0;
-    default: handled = false; return 0;
-  }
+  handled = RouteFrameMessage(*this, message, wParam, lParam);
+  return 0;
 }

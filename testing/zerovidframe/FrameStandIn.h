@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "app/MessageRouting.h"
 #include "dialogs/QuibXHost.h"
 #include "dialogs/SettingsDialogs.h"
 #include "dialogs/TransferDialogs.h"
@@ -40,7 +41,7 @@ enum : UINT {
   ID_SET_ADP_NIBS = 32893,
 };
 
-class CFrameStandIn : public CRecordingFrame, public IPortConnectionHost {
+class CFrameStandIn : public CRecordingFrame, public IPortConnectionHost, public IRoutingTargets {
  public:
   // firstArgument: the program's first command-line argument.
   explicit CFrameStandIn(std::string firstArgument = {});
@@ -53,7 +54,7 @@ class CFrameStandIn : public CRecordingFrame, public IPortConnectionHost {
 
   // IMainFrame.
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) override;
-  void PumpMessagesUntil(DWORD dwMilliseconds) override;
+  BOOL PumpMessagesUntil(DWORD dwMilliseconds) override;
   int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK) override;
   void RequestG3MacPibs() override;
   void EnsurePointToPointMode() override;
@@ -63,6 +64,13 @@ class CFrameStandIn : public CRecordingFrame, public IPortConnectionHost {
   void RefreshSystemInfo() override;
   void SetupForDeviceType() override;
   int MessageBox(LPCTSTR lpszText, UINT nType) override { return MessageBox(lpszText, nullptr, nType); }
+  DeviceState& GetDeviceState() override { return m_device; }
+
+  // IRoutingTargets.
+  void WriteToDevice(std::span<const BYTE> bytes) override;
+  HWND GetDialogWindow(RoutedDialog dialog) override;
+  void UpdateTxTransferPane(const TransferStatus* pStatus) override { m_view.UpdateTxTransferPane(pStatus); }
+  void AddTxTotals(const TransferStatus* pStatus) override { m_view.AddTxTotals(pStatus); }
 
   // The view's ConnectPort: binds the view to the host first.
   int ConnectPort(int nPort);
@@ -79,7 +87,7 @@ class CFrameStandIn : public CRecordingFrame, public IPortConnectionHost {
   // connection check.
   INT_PTR RunModal(CDialog& dlg);
   // Whether the transfer commands are enabled (WM_APP+8, WM_APP+10).
-  bool IsSendFileEnabled() const { return m_bSendFileEnabled; }
+  bool IsSendFileEnabled() const { return m_device.m_bSendFileEnabled; }
 
   CDataTransferView& View() { return m_view; }
   CDravelXWrapper& Host() { return m_host; }
@@ -98,7 +106,6 @@ class CFrameStandIn : public CRecordingFrame, public IPortConnectionHost {
  private:
   class CFrameWindow;
   LRESULT OnFrameMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
-  void Forward(CWnd& dlg, UINT message, WPARAM wParam, LPARAM lParam);
   void SetDeviceMode(BYTE mode);
   void SendReset(DWORD dwWait);
 
@@ -109,6 +116,4 @@ class CFrameStandIn : public CRecordingFrame, public IPortConnectionHost {
   CRecordingChart m_statusChart;
   CQuibXConnection m_connection;
   std::unique_ptr<CPortConnection> m_port;
-  bool m_bSendFileEnabled = true;
-  bool m_bTransferEnabled = true;
 };

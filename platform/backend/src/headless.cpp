@@ -1,4 +1,11 @@
 // The headless display: memory surfaces composed into a screen image.
+//
+// The screen image is composed on demand: presents, moves, restacking and
+// the like only note the screen areas they change, and those areas are
+// composed when something looks at the screen (a screen DC reading or drawing
+// it, the test driver reading its pixels). A program that repaints all the
+// time and never looks at its own screen pays nothing for it, and what a
+// reader sees is what an eager composition would have shown.
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -16,7 +23,10 @@ namespace {
 
 constexpr int kDefaultWidth = 1280;
 constexpr int kDefaultHeight = 1024;
-
+// Areas waiting to be composed; past this many they are composed at once, so
+// that a program presenting many small areas and never reading the screen
+// keeps a short list.
+constexpr size_t kMaxPending = 64;
 
 // COLORREF (0x00BBGGRR) as a surface pixel (0x00RRGGBB).
 uint32_t Pixel(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
@@ -53,8 +63,10 @@ class HeadlessBackend : public HeadlessDisplay {
   HeadlessBackend() {
     screen_ = MakeDib(kDefaultWidth, kDefaultHeight, Pixel(GetSysColor(COLOR_BACKGROUND)));
     NvGdiSetDesktopSurface(screen_.bitmap);
+    NvGdiSetDesktopUseHook(&HeadlessBackend::ScreenUsed, this);
   }
   ~HeadlessBackend() override {
+    NvGdiSetDesktopUseHook(nullptr, nullptr);
     NvGdiSetDesktopSurface(nullptr);
     if (screen_.bitmap) DeleteObject(screen_.bitmap);
   }
@@ -88,6 +100,7 @@ class HeadlessBackend : public HeadlessDisplay {
 
   HBITMAP ScreenBitmap() override {
     std::lock_guard<std::mutex> lock(m_);
+    ComposePendingLocked();
     return screen_.bitmap;
   }
   void SetScreenSize(SIZE size) override {
@@ -97,6 +110,7 @@ class HeadlessBackend : public HeadlessDisplay {
     NvGdiSetDesktopSurface(d.bitmap);
     if (screen_.bitmap) DeleteObject(screen_.bitmap);
     screen_ = d;
+    pending_.clear();
     ComposeLocked(RECT{0, 0, screen_.w, screen_.h});
   }
   HCURSOR CurrentCursor() override {
@@ -122,6 +136,7 @@ class HeadlessBackend : public HeadlessDisplay {
   }
   void Recompose() override {
     std::lock_guard<std::mutex> lock(m_);
+    pending_.clear();
     ComposeLocked(RECT{0, 0, screen_.w, screen_.h});
   }
 
@@ -129,12 +144,12 @@ class HeadlessBackend : public HeadlessDisplay {
   void Remove(HeadlessSurface* s) {
     std::lock_guard<std::mutex> lock(m_);
     stack_.erase(std::remove(stack_.begin(), stack_.end(), s), stack_.end());
-    if (s->visible) ComposeLocked(s->rect);
+    if (s->visible) PendLocked(s->rect);
   }
   void Changed(HeadlessSurface* s, const RECT& before) {
     std::lock_guard<std::mutex> lock(m_);
-    if (before.right > before.left) ComposeLocked(before);
-    if (s->visible) ComposeLocked(s->rect);
+    if (before.right > before.left) PendLocked(before);
+    if (s->visible) PendLocked(s->rect);
   }
   void Restack(HeadlessSurface* s, HeadlessSurface* above) {
     std::lock_guard<std::mutex> lock(m_);
@@ -148,7 +163,7 @@ class HeadlessBackend : public HeadlessDisplay {
     auto it = above ? std::find(stack_.begin(), stack_.end(), above) : stack_.end();
     if (it == stack_.end()) stack_.insert(stack_.begin(), s);
     else stack_.insert(it + 1, s);
-    if (s->visible) ComposeLocked(s->rect);
+    if (s->visible) PendLocked(s->rect);
   }
   void Presented(HeadlessSurface* s, const RECT& dirty) {
     std::lock_guard<std::mutex> lock(m_);
@@ -157,12 +172,41 @@ class HeadlessBackend : public HeadlessDisplay {
     ++presents_;
     if (presented_.right <= presented_.left) presented_ = r;
     else UnionRect(&presented_, &presented_, &r);
-    if (s->visible) ComposeLocked(r);
+    if (s->visible) PendLocked(r);
   }
   void Lock() { m_.lock(); }
   void Unlock() { m_.unlock(); }
 
  private:
+  // A screen DC is about to read or draw the screen image.
+  static void ScreenUsed(void* self) {
+    auto* backend = static_cast<HeadlessBackend*>(self);
+    std::lock_guard<std::mutex> lock(backend->m_);
+    backend->ComposePendingLocked();
+  }
+  // Notes that `area` (screen coordinates) no longer shows what the surfaces
+  // hold. Only the areas themselves are composed later, never a bounding box
+  // of them: what a screen DC drew elsewhere stays as it is.
+  void PendLocked(RECT area) {
+    RECT screen{0, 0, screen_.w, screen_.h};
+    if (!IntersectRect(&area, &area, &screen)) return;
+    for (const RECT& p : pending_) {
+      RECT both;
+      if (IntersectRect(&both, &p, &area) && EqualRect(&both, &area)) return;  // already noted
+    }
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                  [&](const RECT& p) {
+                                    RECT both;
+                                    return IntersectRect(&both, &p, &area) && EqualRect(&both, &p);
+                                  }),
+                   pending_.end());
+    pending_.push_back(area);
+    if (pending_.size() > kMaxPending) ComposePendingLocked();
+  }
+  void ComposePendingLocked() {
+    for (const RECT& p : pending_) ComposeLocked(p);
+    pending_.clear();
+  }
   // Paints `area` (screen coordinates) of the screen image: the background,
   // then every shown surface from the bottom up.
   void ComposeLocked(RECT area) {
@@ -243,6 +287,7 @@ class HeadlessBackend : public HeadlessDisplay {
   std::mutex m_;
   Dib screen_;
   std::vector<HeadlessSurface*> stack_;  // top first
+  std::vector<RECT> pending_;            // screen areas not composed yet
   HCURSOR cursor_ = nullptr;
   POINT pointer_{};
   long presents_ = 0;

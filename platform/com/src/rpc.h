@@ -41,7 +41,14 @@ namespace nv::com::detail {
 
 constexpr uint32_t kWireMagic = 0x5052564E;  // "NVRP"
 enum : uint16_t { kMsgHello = 1, kMsgRequest = 2, kMsgReply = 3 };
-enum : uint16_t { kFlagOneWay = 1, kFlagStubRan = 2 };
+enum : uint16_t {
+  kFlagOneWay = 1,
+  kFlagStubRan = 2,
+  // A request that runs only after the previous such request to the same
+  // object over the same connection has returned (calls sent without waiting
+  // for their replies still reach the object one at a time, in order).
+  kFlagInTurn = 4,
+};
 constexpr size_t kMaxBody = size_t(256) << 20;
 
 struct WireHeader {
@@ -79,6 +86,7 @@ std::string ComDirectory();
 // ---- apartments ----------------------------------------------------------------
 
 class Connection;
+struct ExportedObject;  // an object other processes reach (rpc_channel.cpp)
 
 struct Apartment {
   bool sta = false;
@@ -175,9 +183,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // thread, which reads it and, when it is another's, hands it over with that
   // thread's own wake. JoinGuests answers whether pc leads now; a waiter that
   // does not lead is woken when it comes to lead (IsLeadGuest then says so).
+  // The apartment that holds the connection stops watching it too while
+  // guests wait, and watches it again when the last has gone.
   bool JoinGuests(PendingCall* pc);
   bool IsLeadGuest(const PendingCall* pc);
   void LeaveGuests(PendingCall* pc);
+  bool GuestLeads() const { return m_guestLeads.load(std::memory_order_acquire); }
   int Fd() const { return m_fd; }
   // The apartment gives the connection back (it ends).
   void Unadopt(const Apartment* apt);
@@ -188,6 +199,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // A request; waits for the reply unless one-way. `w` holds the body.
   HRESULT Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWriter& w, bool oneWay, PendingCall* pc);
+  // A request sent only when that needs no wait (E_PENDING, nothing sent,
+  // otherwise); its reply completes pc, which another thread prepared and
+  // collects (see DeferredReply).
+  HRESULT SendDeferred(uint64_t oid, REFIID iid, uint32_t method, MarshalWriter& w, PendingCall* pc);
   void Reply(uint64_t callId, HRESULT hr, bool stubRan, MarshalWriter* body);
 
   // References the peer holds on our objects (false when the connection is closed).
@@ -215,7 +230,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool Holds(const Apartment* holder);
   // (m_rmu held) The holder loses the connection to the reader thread.
   void ReclaimLocked();
+  // Writes the request header into the start of buf; gives the call's id.
+  uint64_t PutRequestHeader(std::vector<char>& buf, uint64_t oid, REFIID iid, uint32_t method, uint16_t flags);
   void Dispatch(WireHeader& h, std::vector<char>& body);
+  // A request for an exported object (pinned for it), handed to the object's
+  // apartment; false when the apartment has ended (the call is answered and
+  // the pin dropped). A call that runs in turn lets the next go when done.
+  struct IncomingCall {
+    WireHeader h;
+    std::vector<char> body;
+  };
+  bool PostCall(const std::shared_ptr<IncomingCall>& call, ExportedObject* obj);
+  // The call in turn to `oid` has returned: the next held one goes.
+  void NextInTurn(uint64_t oid);
   void HandleSystem(WireHeader& h, std::vector<char>& body);
   // After serving a call from this connection on a single-threaded apartment.
   void AdoptForCurrentApartment();
@@ -250,14 +277,20 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::mutex m_guestMu;
   std::vector<PendingCall*> m_guests;  // (m_guestMu) in order of arrival; the first leads
   bool m_socketWatched = false;        // (m_guestMu) the socket is in m_ep
+  std::atomic<bool> m_guestLeads{false};  // m_guests is not empty
   // (m_guestMu held) Puts the socket into the reader thread's wait or takes it out.
   void WatchSocketLocked(bool watch);
+  // (m_guestMu held) The same for the wait of the apartment that holds the connection.
+  void HolderWatchLocked(bool watch);
   std::atomic<uint64_t> m_reads{0};   // messages read, by anyone
   std::mutex m_write;
   std::mutex m_mu;
   std::unordered_map<uint64_t, PendingCall*> m_pending;
   std::unordered_map<uint64_t, uint64_t> m_refs;
   std::unordered_map<uint64_t, Loan> m_loans;
+  // Calls in turn by object: an entry while one runs, holding those that wait.
+  std::mutex m_turnMu;
+  std::unordered_map<uint64_t, std::deque<std::pair<std::shared_ptr<IncomingCall>, ExportedObject*>>> m_turns;
   friend class ::nv::com::MarshalWriter;
   friend class ::nv::com::MarshalReader;
 };
@@ -351,6 +384,8 @@ struct ProxyAccess {
   static void Abort(MarshalWriter& w) { w.Abort(); }
   static std::vector<char>& Buffer(MarshalWriter& w) { return w.m_buf; }
   static Connection* Conn(MarshalReader& r) { return r.m_conn; }
+  static PendingCall* Call(DeferredReply& d) { return d.m_call.get(); }
+  static std::shared_ptr<Connection>& Conn(DeferredReply& d) { return d.m_conn; }
 };
 
 // Calls a method of a remote object through its proxy manager.

@@ -41,6 +41,8 @@ void Probe(Apartment* a) {
   }
   if (count == 0) return;
   if (only) {
+    // A reply waiter reads it now; what it leaves wakes the epoll when it goes.
+    if (only->GuestLeads()) return;
     bool drained = false;
     // Data, a closed socket or a connection taken back: reading sorts each out.
     if (only->Fill(a, &drained) != Connection::kNothing) a->ready.emplace_back(std::move(only), drained);
@@ -170,11 +172,14 @@ thread_local ThreadState t_state;
 
 // What the thread's wait polls: the one held socket itself (the usual case;
 // one wake-up hop less than through the epoll), else the epoll of them all.
+// A connection on which a thread of the multithreaded apartment waits for a
+// reply is out of the epoll meanwhile (the waiter reads it), so its replies
+// wake only their waiter; the epoll is polled while that may be so.
 int PollFd(void* ctx) {
   auto* a = static_cast<Apartment*>(ctx);
   std::shared_ptr<Connection> old;  // let go of outside the lock
   std::lock_guard<std::mutex> g(a->mu);
-  if (a->held.size() == 1) {
+  if (a->held.size() == 1 && !a->held.begin()->second->GuestLeads()) {
     // Kept open while polled, whoever lets go of the connection meanwhile.
     if (a->polled != a->held.begin()->second) old = std::exchange(a->polled, a->held.begin()->second);
     return a->polled->Fd();

@@ -26,8 +26,6 @@ namespace nv::com::detail {
 // Answered by proxy managers only: how the runtime tells a proxy from a local object.
 NV_DEFINE_GUID(IID_NvProxyManager, "8E2D41C7-0B6A-4F3E-9C55-71A0D3B4E9F2");
 
-namespace {
-
 struct ExportedObject {
   uint64_t oid = 0;
   IUnknown* identity = nullptr;  // one reference, held by the table
@@ -42,6 +40,8 @@ struct ExportedObject {
   int pins = 0;           // (R) calls and marshalling under way
   bool listed = true;     // (R) still findable by id and identity
 };
+
+namespace {
 
 struct Listener {
   int fd;
@@ -424,9 +424,30 @@ ProxyManager* TakeGrantedReference(const ConnPtr& conn, uint64_t exporter, uint6
 
 }  // namespace
 
+namespace {
+// The reply the next proxy call of this thread leaves to another thread (see SendWithoutWaiting).
+thread_local DeferredReply* t_deferred = nullptr;
+}  // namespace
+
 HRESULT ManagerCall(ProxyManager* pm, REFIID iid, ULONG method, const std::function<void(MarshalWriter&)>& in,
                     const std::function<bool(MarshalReader&)>& out) {
   const ConnPtr& c = pm->conn;
+  DeferredReply* deferred = std::exchange(t_deferred, nullptr);
+  if (deferred) {
+    // Nobody would be there to read [out] values.
+    if (out || ProxyAccess::Conn(*deferred)) return E_PENDING;
+    if (!c->Alive()) return RPC_E_DISCONNECTED;
+    MarshalWriter w = ProxyAccess::MakeWriter(c.get());
+    if (in) in(w);
+    if (FAILED(w.Status())) {
+      ProxyAccess::Abort(w);
+      return w.Status();
+    }
+    HRESULT hr = c->SendDeferred(pm->oid, iid, method, w, ProxyAccess::Call(*deferred));
+    if (hr == S_OK) ProxyAccess::Conn(*deferred) = c;
+    else ProxyAccess::Abort(w);  // references it marshalled go back
+    return hr;
+  }
   if (!c->Alive()) return RPC_E_DISCONNECTED;
   MarshalWriter w = ProxyAccess::MakeWriter(c.get());
   if (in) in(w);
@@ -821,16 +842,45 @@ void Connection::WatchSocketLocked(bool watch) {
   }
 }
 
+void Connection::HolderWatchLocked(bool watch) {
+  AptPtr a;
+  {
+    std::lock_guard<std::mutex> g(m_rmu);
+    if (!m_adopted) return;
+    a = m_holder.lock();
+  }
+  if (!a) return;
+  std::lock_guard<std::mutex> g(a->mu);
+  auto it = a->held.find(m_fd);
+  if (a->ep < 0 || it == a->held.end() || it->second.get() != this) return;
+  if (watch) {
+    // Level-triggered: what came while the guests read (and was left unread)
+    // wakes the apartment's thread at once.
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = m_fd;
+    epoll_ctl(a->ep, EPOLL_CTL_ADD, m_fd, &ev);
+  } else {
+    epoll_ctl(a->ep, EPOLL_CTL_DEL, m_fd, nullptr);
+  }
+}
+
 bool Connection::JoinGuests(PendingCall* pc) {
   std::lock_guard<std::mutex> g(m_guestMu);
   m_guests.push_back(pc);
-  if (m_guests.size() == 1 && m_socketWatched && m_ctl >= 0) {
-    WatchSocketLocked(false);
-    // The reader thread sleeps without a timeout while it watches the
-    // socket; it must learn that it now has to look back on its own.
-    uint64_t one = 1;
-    ssize_t k = write(m_ctl, &one, sizeof one);
-    (void)k;
+  if (m_guests.size() == 1) {
+    m_guestLeads.store(true, std::memory_order_release);
+    // A reply wakes the thread that waits for it, not also the thread of a
+    // single-threaded apartment that holds the connection.
+    HolderWatchLocked(false);
+    if (m_socketWatched && m_ctl >= 0) {
+      WatchSocketLocked(false);
+      // The reader thread sleeps without a timeout while it watches the
+      // socket; it must learn that it now has to look back on its own.
+      uint64_t one = 1;
+      ssize_t k = write(m_ctl, &one, sizeof one);
+      (void)k;
+    }
   }
   return m_guests.front() == pc;
 }
@@ -849,8 +899,12 @@ void Connection::LeaveGuests(PendingCall* pc) {
   // With no guest left the socket goes back to the reader thread, but not
   // here: a caller making call after call would pay two epoll_ctl a call.
   // The reader thread puts it back into its wait when it next looks and
-  // finds no guest (see kRewatchMs).
-  if (!m_guests.empty() && led) {
+  // finds no guest (see kRewatchMs). A holding apartment's thread sleeps
+  // without looking back, so its wait gets the socket again now.
+  if (m_guests.empty()) {
+    m_guestLeads.store(false, std::memory_order_release);
+    HolderWatchLocked(true);
+  } else if (led) {
     // The next waiter leads from now on; its own wake tells it.
     PendingCall* next = m_guests.front();
     if (next->event) next->event->Set();
@@ -859,6 +913,9 @@ void Connection::LeaveGuests(PendingCall* pc) {
 
 void Connection::Adopt(const AptPtr& apt) {
   if (!apt || !apt->sta || apt->ep < 0 || m_ctl < 0) return;
+  // Before the connection counts as held: guests that come from here on
+  // take it out of the apartment's wait, and while any waits it stays out.
+  std::lock_guard<std::mutex> gg(m_guestMu);
   {
     std::lock_guard<std::mutex> g(m_rmu);
     if (!Alive() || m_adopted) return;
@@ -869,10 +926,12 @@ void Connection::Adopt(const AptPtr& apt) {
     std::lock_guard<std::mutex> g(apt->mu);
     apt->held[m_fd] = shared_from_this();
   }
-  epoll_event ev{};
-  ev.events = EPOLLIN;
-  ev.data.fd = m_fd;
-  epoll_ctl(apt->ep, EPOLL_CTL_ADD, m_fd, &ev);
+  if (m_guests.empty()) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = m_fd;
+    epoll_ctl(apt->ep, EPOLL_CTL_ADD, m_fd, &ev);
+  }
   apt->quiet = false;  // (its own thread) this socket has not been asked yet
   uint64_t one = 1;
   ssize_t k = write(m_ctl, &one, sizeof one);  // the reader thread stops polling
@@ -1134,26 +1193,70 @@ void Connection::ReaderLoop() {
   Rundown();
 }
 
-HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWriter& w, bool oneWay,
-                            PendingCall* pc) {
-  if (!Alive()) return RPC_E_DISCONNECTED;
-  std::vector<char>& buf = ProxyAccess::Buffer(w);
+uint64_t Connection::PutRequestHeader(std::vector<char>& buf, uint64_t oid, REFIID iid, uint32_t method,
+                                      uint16_t flags) {
   WireHeader h{};
   h.magic = kWireMagic;
   h.size = static_cast<uint32_t>(buf.size() - sizeof h);
   h.type = kMsgRequest;
-  h.flags = oneWay ? kFlagOneWay : 0;
+  h.flags = flags;
   h.method = method;
   h.callId = R().nextCall.fetch_add(1);
   h.oid = oid;
   h.iid = iid;
   std::memcpy(buf.data(), &h, sizeof h);
+  return h.callId;
+}
+
+HRESULT Connection::SendDeferred(uint64_t oid, REFIID iid, uint32_t method, MarshalWriter& w, PendingCall* pc) {
+  // A message this small goes into the socket whole or not at all, and the
+  // socket is not waited for when another writer holds it (a large message
+  // to a slow peer): the sender never blocks on the peer.
+  constexpr size_t kMaxDeferred = 32 * 1024;
+  std::vector<char>& buf = ProxyAccess::Buffer(w);
+  if (buf.size() > kMaxDeferred) return E_PENDING;
+  std::unique_lock<std::mutex> wl(m_write, std::try_to_lock);
+  if (!wl.owns_lock()) return E_PENDING;
+  if (!Alive()) return RPC_E_DISCONNECTED;
+  // The sender may send the next call before this one's reply is in: the
+  // object still gets them one at a time, in order.
+  const uint64_t callId = PutRequestHeader(buf, oid, iid, method, kFlagInTurn);
+  pc->conn = this;
+  {
+    std::lock_guard<std::mutex> g(m_mu);
+    if (!Alive()) return RPC_E_DISCONNECTED;
+    m_pending[callId] = pc;
+  }
+  // Whoever reads the connection takes the reply in: the collecting thread
+  // need not wake for it unless it waits for it.
+  ssize_t n;
+  do {
+    n = send(m_fd, buf.data(), buf.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  } while (n < 0 && errno == EINTR);
+  const int err = errno;
+  // Never half a message on the socket.
+  if (n == static_cast<ssize_t>(buf.size()) || (n > 0 && SendAll(m_fd, buf.data() + n, buf.size() - n))) return S_OK;
+  {
+    std::lock_guard<std::mutex> g(m_mu);
+    m_pending.erase(callId);
+  }
+  pc->conn = nullptr;
+  if (n < 0 && (err == EAGAIN || err == EWOULDBLOCK)) return E_PENDING;
+  shutdown(m_fd, SHUT_RDWR);  // the reader runs the connection down
+  return RPC_E_DISCONNECTED;
+}
+
+HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWriter& w, bool oneWay,
+                            PendingCall* pc) {
+  if (!Alive()) return RPC_E_DISCONNECTED;
+  std::vector<char>& buf = ProxyAccess::Buffer(w);
+  const uint64_t callId = PutRequestHeader(buf, oid, iid, method, oneWay ? kFlagOneWay : 0);
   if (!oneWay) {
     PrepareReplyWait(pc);
     pc->conn = this;
     std::lock_guard<std::mutex> g(m_mu);
     if (!Alive()) return RPC_E_DISCONNECTED;
-    m_pending[h.callId] = pc;
+    m_pending[callId] = pc;
   }
   // A thread that waits on its event (not in its message wait) reads the reply
   // itself. It takes the socket from the reader thread before the request
@@ -1172,7 +1275,7 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
     if (!oneWay) {
       {
         std::lock_guard<std::mutex> g(m_mu);
-        m_pending.erase(h.callId);
+        m_pending.erase(callId);
       }
       if (pc->guest) LeaveGuests(pc);
     }
@@ -1290,17 +1393,28 @@ void Connection::Dispatch(WireHeader& h, std::vector<char>& body) {
     Reply(h.callId, CO_E_OBJNOTCONNECTED, false, nullptr);
     return;
   }
-  struct Call {
-    WireHeader h;
-    std::vector<char> body;
-  };
-  auto call = std::make_shared<Call>(Call{h, std::move(body)});
+  auto call = std::make_shared<IncomingCall>(IncomingCall{h, std::move(body)});
+  if (h.flags & kFlagInTurn) {
+    std::lock_guard<std::mutex> g(m_turnMu);
+    auto [it, first] = m_turns.try_emplace(h.oid);
+    if (!first) {
+      // Another runs: this one waits for it to return.
+      it->second.emplace_back(std::move(call), obj);
+      return;
+    }
+  }
+  if (!PostCall(call, obj) && (h.flags & kFlagInTurn)) NextInTurn(h.oid);
+}
+
+bool Connection::PostCall(const std::shared_ptr<IncomingCall>& call, ExportedObject* obj) {
   auto self = shared_from_this();
   bool posted = Post(obj->apt, [self, call, obj](bool run) {
     const WireHeader& h = call->h;
+    const bool inTurn = (h.flags & kFlagInTurn) != 0;
     if (!run) {
       self->Reply(h.callId, RPC_E_DISCONNECTED, false, nullptr);
       Unpin(obj, true);
+      if (inTurn) self->NextInTurn(h.oid);
       return;
     }
     IUnknown* itf = nullptr;
@@ -1316,6 +1430,7 @@ void Connection::Dispatch(WireHeader& h, std::vector<char>& body) {
     if (!itf) {
       self->Reply(h.callId, E_NOINTERFACE, false, nullptr);
       Unpin(obj, true);
+      if (inTurn) self->NextInTurn(h.oid);
       return;
     }
     MarshalReader in = ProxyAccess::MakeReader(call->body.data(), call->body.size(), self.get());
@@ -1334,10 +1449,31 @@ void Connection::Dispatch(WireHeader& h, std::vector<char>& body) {
     }
     Unpin(obj, true);
     self->AdoptForCurrentApartment();
+    if (inTurn) self->NextInTurn(h.oid);
   });
   if (!posted) {
-    Reply(h.callId, RPC_E_DISCONNECTED, false, nullptr);
+    Reply(call->h.callId, RPC_E_DISCONNECTED, false, nullptr);
     Unpin(obj, false);
+  }
+  return posted;
+}
+
+void Connection::NextInTurn(uint64_t oid) {
+  for (;;) {
+    std::pair<std::shared_ptr<IncomingCall>, ExportedObject*> next;
+    {
+      std::lock_guard<std::mutex> g(m_turnMu);
+      auto it = m_turns.find(oid);
+      if (it == m_turns.end()) return;
+      if (it->second.empty()) {
+        m_turns.erase(it);
+        return;
+      }
+      next = std::move(it->second.front());
+      it->second.pop_front();
+    }
+    // A call that is not posted was answered: the one after it goes.
+    if (PostCall(next.first, next.second)) return;
   }
 }
 
@@ -1432,6 +1568,50 @@ void Connection::HandleSystem(WireHeader& h, std::vector<char>& body) {
 }  // namespace nv::com::detail
 
 namespace nv::com {
+
+DeferredReply::DeferredReply() : m_call(std::make_unique<detail::PendingCall>()) {
+  detail::PrepareReplyWait(m_call.get());
+}
+
+DeferredReply::~DeferredReply() {
+  if (Outstanding()) Collect();
+}
+
+bool DeferredReply::Outstanding() const { return m_conn != nullptr; }
+
+bool DeferredReply::Arrived() const { return m_conn && m_call->done.load(std::memory_order_acquire); }
+
+HRESULT DeferredReply::Collect() {
+  if (!m_conn) return E_UNEXPECTED;
+  detail::PendingCall* pc = m_call.get();
+  if (!pc->done.load(std::memory_order_acquire)) detail::WaitForReply(pc);
+  const HRESULT hr = FAILED(pc->failure) ? pc->failure : static_cast<HRESULT>(pc->reply.method);
+  // Ready for the next call; the thread's wake stays what it was.
+  pc->done.store(false, std::memory_order_relaxed);
+  pc->failure = S_OK;
+  pc->reply = {};
+  pc->body.clear();
+  pc->conn = nullptr;
+  pc->guest = pc->leads = false;
+  m_conn.reset();
+  return hr;
+}
+
+HRESULT SendWithoutWaiting(DeferredReply& reply, const std::function<HRESULT()>& call) {
+  if (reply.Outstanding()) return E_PENDING;  // one call at a time
+  detail::t_deferred = &reply;
+  HRESULT hr = call();
+  detail::t_deferred = nullptr;
+  return hr;
+}
+
+bool IsProxy(IUnknown* p) {
+  if (!p) return false;
+  detail::ProxyManager* pm = detail::AsProxy(p);
+  if (!pm) return false;
+  pm->Release();
+  return true;
+}
 
 ProxyBase::~ProxyBase() = default;
 

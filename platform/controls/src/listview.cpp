@@ -908,6 +908,10 @@ void FitEdit(HWND hwnd, ListState* s) {
 HWND EditLabel(HWND hwnd, ListState* s, int i) {
   if (s->edit) EndEdit(hwnd, s, true);
   if (!ValidItem(hwnd, s, i)) return nullptr;
+  // The edited item becomes the selected and focused one, as a click on it
+  // would make it: the parent finds the item whose label ends by the selection.
+  SelectFrom(hwnd, s, i, false, false);
+  if (!IsWindow(hwnd) || !ValidItem(hwnd, s, i)) return nullptr;
   EnsureVisible(hwnd, s, i, false);
   std::string text = ItemText(hwnd, s, i, 0);
   RECT label{};

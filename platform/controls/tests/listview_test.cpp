@@ -876,6 +876,10 @@ TEST_F(ListViewTest, LabelEditCommitCancelRefusalAndStubbornEditor) {
   };
   HWND ed = ListView_EditLabel(lv, 1);
   ASSERT_NE(ed, nullptr);
+  // Editing a label selects and focuses its item alone.
+  EXPECT_EQ(ListView_GetNextItem(lv, -1, LVNI_SELECTED), 1);
+  EXPECT_EQ(ListView_GetNextItem(lv, 1, LVNI_SELECTED), -1);
+  EXPECT_EQ(ListView_GetNextItem(lv, -1, LVNI_FOCUSED), 1);
   RECT before{};
   GetWindowRect(ed, &before);
   Type("a much longer label than the column can hold");

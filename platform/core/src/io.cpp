@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -132,6 +133,12 @@ struct IoEngine {
   Mutex mu;
   std::vector<IoRequest*> pending NV_GUARDED_BY(mu);
   int wakefd = -1;
+  // Descriptors of requests that wait for input, put here by the thread that
+  // submits them (one shot each): the I/O thread, which polls this set among
+  // its descriptors, learns of such a request without being woken for it.
+  // A thread that then waits for the request itself (GetOverlappedResult)
+  // takes the descriptor out again, and nobody woke the I/O thread at all.
+  int announcefd = -1;
   bool running NV_GUARDED_BY(mu) = false;
 
   static IoEngine& Get() {
@@ -150,10 +157,46 @@ struct IoEngine {
     if (running) return true;
     wakefd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakefd < 0) return false;
+    announcefd = epoll_create1(EPOLL_CLOEXEC);  // without it every request is poked in
     AddClockListener([](void* self) { static_cast<IoEngine*>(self)->Poke(); }, this);
     std::thread([this] { Loop(); }).detach();
     running = true;
     return true;
+  }
+
+  static bool Announceable(const IoRequest* r) { return r->fd >= 0 && r->events == POLLIN && !r->deadline; }
+
+  // Watches a new request's descriptor without waking the I/O thread; false
+  // when it cannot (the I/O thread must then be poked).
+  bool Announce(IoRequest* r) NV_REQUIRES(mu) {
+    if (announcefd < 0 || !Announceable(r)) return false;
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLONESHOT;
+    ev.data.fd = r->fd;
+    if (epoll_ctl(announcefd, EPOLL_CTL_MOD, r->fd, &ev) != 0 &&
+        (errno != ENOENT || epoll_ctl(announcefd, EPOLL_CTL_ADD, r->fd, &ev) != 0))
+      return false;
+    r->announced_ = true;
+    r->announcedFd_ = r->fd;
+    return true;
+  }
+
+  // r stops being watched through the epoll set: so do the other requests
+  // announced on its descriptor, which go to the I/O thread's poll instead
+  // (true when there are any: the I/O thread must then look again).
+  bool Unannounce(IoRequest* r) NV_REQUIRES(mu) {
+    if (!r->announced_) return false;
+    const int fd = r->announcedFd_;
+    r->announced_ = false;
+    bool others = false;
+    for (IoRequest* p : pending)
+      if (p != r && p->announced_ && p->announcedFd_ == fd) {
+        p->announced_ = false;
+        others = true;
+      }
+    epoll_event ev{};
+    epoll_ctl(announcefd, EPOLL_CTL_MOD, fd, &ev);  // disarmed (the descriptor may be gone)
+    return others;
   }
 
   // Delivers a finished request: OVERLAPPED, event, the handle's own state
@@ -174,6 +217,7 @@ struct IoEngine {
 
   // Removes a pending request and delivers it.
   void Finish(IoRequest* r) NV_REQUIRES(mu) {
+    if (Unannounce(r)) Poke();
     pending.erase(std::find(pending.begin(), pending.end(), r));
     bool owned = r->engineOwned_;
     Deliver(r);
@@ -192,10 +236,17 @@ struct IoEngine {
         MutexLock lock(mu);
         fds.assign(1, pollfd{wakefd, POLLIN, 0});
         polled.assign(1, nullptr);
+        if (announcefd >= 0) {
+          fds.push_back({announcefd, POLLIN, 0});
+          polled.push_back(nullptr);
+        }
         ULONGLONG now = Now();
         bool manual = NvClockIsManual();
         for (IoRequest* r : pending) {
-          if (r->fd >= 0 && r->events && !r->waiterPolls_) {
+          // A request that changed what it waits for (a kick) is polled here.
+          if (r->announced_ && (!Announceable(r) || r->fd != r->announcedFd_) && Unannounce(r)) Poke();
+          r->ioPolls_ = r->fd >= 0 && r->events && !r->waiterPolls_ && !r->announced_;
+          if (r->ioPolls_) {
             fds.push_back({r->fd, r->events, 0});
             polled.push_back(r);
           }
@@ -216,7 +267,18 @@ struct IoEngine {
       }
       ready.clear();
       for (size_t i = 1; i < fds.size(); ++i)
-        if (fds[i].revents) ready.insert(polled[i]);
+        if (fds[i].revents && polled[i]) ready.insert(polled[i]);
+      if (announcefd >= 0 && (fds[1].revents & POLLIN)) {
+        epoll_event evs[16];
+        int k = epoll_wait(announcefd, evs, 16, 0);
+        // Each fired once: its requests are polled here from now on.
+        for (int i = 0; i < k; ++i)
+          for (IoRequest* r : pending)
+            if (r->announced_ && r->announcedFd_ == evs[i].data.fd) {
+              r->announced_ = false;
+              ready.insert(r);
+            }
+      }
       ULONGLONG now = Now();
       std::vector<IoRequest*> snapshot = pending;
       for (IoRequest* r : snapshot) {
@@ -224,7 +286,9 @@ struct IoEngine {
         // address) meanwhile; an extra attempt costs nothing.
         if (std::find(pending.begin(), pending.end(), r) == pending.end()) continue;
         bool timedOut = r->deadline && now >= r->deadline;
-        if (!timedOut && !ready.count(r)) continue;
+        // A waiter that took the descriptor over while this thread polled it
+        // runs the request itself: leave it the lock.
+        if (!timedOut && (!ready.count(r) || r->waiterPolls_)) continue;
         if (r->Attempt(timedOut)) Finish(r);
       }
     }
@@ -260,6 +324,10 @@ bool IoEngine::WaitHere(IoObject* o, LPOVERLAPPED ov, Waitable* done) {
     if (!r || !watchable(r)) return false;
     r->waiterPolls_ = true;
     watch.fd = r->fd;
+    // The I/O thread polls the descriptor too (it came to the request before
+    // this thread did): it looks again now, without it, rather than waking
+    // with this thread when the data comes.
+    if (e.Unannounce(r) || r->ioPolls_) e.Poke();
   }
   WakeHook hook;
   hook.ready = [](void* ctx, DWORD mask, DWORD) {
@@ -295,7 +363,7 @@ bool IoEngine::WaitHere(IoObject* o, LPOVERLAPPED ov, Waitable* done) {
     watch.fd = r->fd;
   }
   RemoveThreadWakeHook(cookie);
-  {
+  if (!finishedHere) {
     MutexLock lock(e.mu);
     if (IoRequest* r = find()) {
       // Still pending: back to the I/O thread.
@@ -359,7 +427,7 @@ BOOL IoObject::Submit(std::unique_ptr<IoRequest> req, LPOVERLAPPED ov, LPDWORD d
       } else if (overlapped) {
         raw->engineOwned_ = true;
         engine.pending.push_back(req.release());
-        engine.Poke();
+        if (!engine.Announce(raw)) engine.Poke();
         SetLastError(ERROR_IO_PENDING);
         return FALSE;
       } else {

@@ -3,11 +3,13 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "kernel_internal.h"
+#include "win/utf.h"
 
 using namespace nv;
 
@@ -155,3 +157,66 @@ extern "C" DWORD WINAPI GetModuleFileName(HMODULE hModule, LPSTR lpFilename, DWO
   SetLastError(ERROR_SUCCESS);
   return static_cast<DWORD>(path.size());
 }
+
+// ------------------------------------------------------------ command line
+namespace {
+
+// One argument as a command line carries it: bare when it has no blank and
+// no quote, else quoted with the backslashes before a quote (and before the
+// closing one) doubled.
+std::string QuoteArgument(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+  std::string out = "\"";
+  size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == '"') {
+      out.append(backslashes * 2 + 1, '\\');
+    } else {
+      out.append(backslashes, '\\');
+    }
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, '\\');
+  out += '"';
+  return out;
+}
+
+struct CommandLineText {
+  std::string narrow;
+  std::u16string wide;
+};
+
+const CommandLineText& ProcessCommandLine() {
+  static const CommandLineText* text = [] {
+    auto* t = new CommandLineText;
+    std::string raw;
+    if (FILE* f = std::fopen("/proc/self/cmdline", "rb")) {
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) raw.append(buf, n);
+      std::fclose(f);
+    }
+    size_t start = 0;
+    while (start < raw.size()) {
+      size_t end = raw.find('\0', start);
+      if (end == std::string::npos) end = raw.size();
+      if (!t->narrow.empty()) t->narrow += ' ';
+      t->narrow += QuoteArgument(raw.substr(start, end - start));
+      start = end + 1;
+    }
+    if (t->narrow.empty()) t->narrow = QuoteArgument(ProgramPath());
+    t->wide = nv::utf::Utf8ToUtf16(t->narrow);
+    return t;
+  }();
+  return *text;
+}
+
+}  // namespace
+
+extern "C" LPCSTR WINAPI GetCommandLine() { return ProcessCommandLine().narrow.c_str(); }
+extern "C" LPCWSTR WINAPI GetCommandLineW() { return ProcessCommandLine().wide.c_str(); }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <type_traits>
 #include <unordered_map>
@@ -23,7 +24,7 @@ struct Globals {
   std::vector<NvThread*> timed;                  // (K) threads in a wait with a deadline
   std::condition_variable timedChanged;          // with `kernel`
   pthread_key_t key;
-  int nextHook = 1;  // (K)
+  std::atomic<int> nextHook{1};  // a cookie per hook; calls between processes add one per call
 };
 
 void OnThreadExit(void* p);
@@ -419,11 +420,7 @@ DWORD Wait(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeoutMs, DWO
 
 int AddThreadWakeHook(const WakeHook& hook) {
   NvThread* self = detail::Self();
-  int cookie;
-  {
-    KernelLock lock(G().kernel);
-    cookie = G().nextHook++;
-  }
+  const int cookie = G().nextHook.fetch_add(1, std::memory_order_relaxed);
   self->hooks.emplace_back(cookie, hook);
   return cookie;
 }

@@ -1,4 +1,6 @@
 // Bitmaps: device bitmaps, DIB sections, pixel format conversion and the DIB transfer calls.
+#include <sys/mman.h>
+
 #include <algorithm>
 
 #include "gdi_internal.h"
@@ -14,7 +16,19 @@ std::unique_ptr<T[], AlignedFree> allocAligned(size_t count, bool zero) {
   size_t bytes = count * sizeof(T);
   bytes = (bytes + 63) & ~size_t(63);
   if (bytes == 0) bytes = 64;
-  void* p = std::aligned_alloc(64, bytes);
+  // Window surfaces and the screen image are several megabytes, and a window
+  // repainting here and there touches a row of them every few kilobytes: in
+  // huge pages (where the system lets a program ask for them) those rows need
+  // a few page-table entries instead of one each.
+  constexpr size_t kHugePage = size_t(2) << 20;
+  void* p;
+  if (bytes >= kHugePage) {
+    const size_t whole = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    p = std::aligned_alloc(kHugePage, whole);
+    if (p) madvise(p, whole, MADV_HUGEPAGE);
+  } else {
+    p = std::aligned_alloc(64, bytes);
+  }
   if (!p) return nullptr;
   if (zero) std::memset(p, 0, bytes);
   return std::unique_ptr<T[], AlignedFree>(static_cast<T*>(p));

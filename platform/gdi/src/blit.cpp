@@ -20,6 +20,7 @@ struct SourceView {
   bool acquire(HDC h) {
     dc = get<DCObj>(h);
     if (!dc) return false;
+    if (dc->type == DCObj::Screen) desktopUse();
     std::lock_guard<std::recursive_mutex> g(dc->m);
     if (dc->type == DCObj::Memory) bmp = dc->st.bitmap.obj;
     else if (dc->type == DCObj::Screen) bmp = desktopSurface();
@@ -249,8 +250,9 @@ BOOL WINAPI MaskBlt(HDC hdcDest, int xDest, int yDest, int width, int height, HD
   DCObj* dc = s.dc();
   SourceView src;
   if (useSrc && !src.acquire(hdcSrc)) return FALSE;
-  s.record("MaskBlt", {xDest, yDest, width, height, xSrc, ySrc, xMask, yMask}, std::string(),
-           "rop=" + std::to_string(rop));
+  if (s.recording())
+    s.record("MaskBlt", {xDest, yDest, width, height, xSrc, ySrc, xMask, yMask}, std::string(),
+             "rop=" + std::to_string(rop));
   Target t = targetOf(s);
   if (!t.ok() || width <= 0 || height <= 0) return TRUE;
   BrushSrc brush = resolveBrush(dc, dc->st.brush.obj.get(), t.mono, false);
@@ -294,7 +296,9 @@ BOOL WINAPI TransparentBlt(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcS
   DCObj* dc = s.dc();
   SourceView src;
   if (!src.acquire(hdcSrc)) return FALSE;
-  s.record("TransparentBlt", {xd, yd, wd, hd, xs, ys, ws, hs}, std::string(), "transparent=" + hexColor(crTransparent));
+  if (s.recording())
+    s.record("TransparentBlt", {xd, yd, wd, hd, xs, ys, ws, hs}, std::string(),
+             "transparent=" + hexColor(crTransparent));
   Target t = targetOf(s);
   if (!t.ok()) return TRUE;
   Converter conv(src, dc, t.mono);
@@ -343,8 +347,9 @@ BOOL WINAPI AlphaBlend(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, 
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  s.record("AlphaBlend", {xd, yd, wd, hd, xs, ys, ws, hs}, std::string(),
-           "alpha=" + std::to_string(ftn.SourceConstantAlpha) + (perPixel ? " perpixel" : ""));
+  if (s.recording())
+    s.record("AlphaBlend", {xd, yd, wd, hd, xs, ys, ws, hs}, std::string(),
+             "alpha=" + std::to_string(ftn.SourceConstantAlpha) + (perPixel ? " perpixel" : ""));
   Target t = targetOf(s);
   if (!t.ok() || wd == 0 || hd == 0 || ws == 0 || hs == 0) return TRUE;
   Converter conv(src, dc, false);

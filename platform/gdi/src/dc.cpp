@@ -14,6 +14,8 @@ struct Desktop {
   BitmapPtr installed;
   BitmapPtr deflt;
   int bpp = 32;
+  NVDESKTOPUSE useHook = nullptr;
+  void* useContext = nullptr;
 };
 Desktop& desktop() {
   static Desktop* d = new Desktop;
@@ -38,6 +40,18 @@ BitmapPtr desktopSurface() {
     for (int y = 0; y < d.deflt->s.h; ++y) fillPixels(d.deflt->s.row(y), d.deflt->s.w, bg);
   }
   return d.deflt;
+}
+
+void desktopUse() {
+  Desktop& d = desktop();
+  NVDESKTOPUSE hook;
+  void* context;
+  {
+    std::lock_guard<std::mutex> g(d.m);
+    hook = d.useHook;
+    context = d.useContext;
+  }
+  if (hook) hook(context);
 }
 
 int screenBpp() {
@@ -131,6 +145,8 @@ DrawScope::DrawScope(HDC hdc, bool writes) : writes_(writes), depth_(threadDepth
     SetLastError(ERROR_INVALID_HANDLE);
     return;
   }
+  // A DC's kind never changes, so the display's hook runs before the DC is locked.
+  if (dc_->type == DCObj::Screen) desktopUse();
   lock_ = std::unique_lock<std::recursive_mutex>(dc_->m);
   if (dc_->type == DCObj::Screen) {
     BitmapPtr d = desktopSurface();
@@ -673,7 +689,17 @@ BOOL WINAPI NvGdiSetSurfaceDCVisRgn(HDC hdc, HRGN hrgnVis) {
   });
 }
 
-HBITMAP WINAPI NvGdiGetDesktopSurface() { return static_cast<HBITMAP>(desktopSurface()->handle); }
+HBITMAP WINAPI NvGdiGetDesktopSurface() {
+  desktopUse();
+  return static_cast<HBITMAP>(desktopSurface()->handle);
+}
+
+void WINAPI NvGdiSetDesktopUseHook(NVDESKTOPUSE hook, void* context) {
+  Desktop& d = desktop();
+  std::lock_guard<std::mutex> g(d.m);
+  d.useHook = hook;
+  d.useContext = context;
+}
 
 BOOL WINAPI NvGdiSetDesktopSurface(HBITMAP hbm) {
   BitmapPtr b;

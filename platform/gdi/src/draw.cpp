@@ -158,7 +158,8 @@ BOOL arcShape(HDC hdc, const char* op, ArcKind kind, int l, int t, int r, int b,
   DrawScope s(hdc);
   if (!s.ok()) return FALSE;
   DCObj* dc = s.dc();
-  s.record(op, {l, t, r, b, x1, y1, x2, y2}, std::string(), shapeState(dc));
+  if (s.recording())
+    s.record(op, {l, t, r, b, x1, y1, x2, y2}, std::string(), shapeState(dc));
   Target tg = targetOf(s);
   if (!tg.ok()) return TRUE;
   RECT box{l + dc->dx(), t + dc->dy(), r + dc->dx(), b + dc->dy()};
@@ -227,7 +228,8 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
   if (!s.ok()) return FALSE;
   DCObj* dc = s.dc();
   POINT from = dc->st.cur;
-  s.record("LineTo", {from.x, from.y, x, y}, std::string(), "pen=" + penDesc(dc, dc->st.pen.obj.get()) + ropWord(dc));
+  if (s.recording())
+    s.record("LineTo", {from.x, from.y, x, y}, std::string(), "pen=" + penDesc(dc, dc->st.pen.obj.get()) + ropWord(dc));
   dc->st.cur = POINT{x, y};
   Target t = targetOf(s);
   if (!t.ok() || !hasPen(dc)) return TRUE;
@@ -350,7 +352,8 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   DrawScope s(hdc);
   if (!s.ok()) return FALSE;
   DCObj* dc = s.dc();
-  s.record("Rectangle", {left, top, right, bottom}, std::string(), shapeState(dc));
+  if (s.recording())
+    s.record("Rectangle", {left, top, right, bottom}, std::string(), shapeState(dc));
   Target t = targetOf(s);
   if (!t.ok()) return TRUE;
   RECT box = shapeBox(dc, left, top, right, bottom);
@@ -376,7 +379,8 @@ BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int wid
   DrawScope s(hdc);
   if (!s.ok()) return FALSE;
   DCObj* dc = s.dc();
-  s.record("RoundRect", {left, top, right, bottom, width, height}, std::string(), shapeState(dc));
+  if (s.recording())
+    s.record("RoundRect", {left, top, right, bottom, width, height}, std::string(), shapeState(dc));
   Target t = targetOf(s);
   if (!t.ok()) return TRUE;
   RECT box = shapeBox(dc, left, top, right, bottom);
@@ -390,7 +394,8 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   DrawScope s(hdc);
   if (!s.ok()) return FALSE;
   DCObj* dc = s.dc();
-  s.record("Ellipse", {left, top, right, bottom}, std::string(), shapeState(dc));
+  if (s.recording())
+    s.record("Ellipse", {left, top, right, bottom}, std::string(), shapeState(dc));
   Target t = targetOf(s);
   if (!t.ok()) return TRUE;
   RECT box = shapeBox(dc, left, top, right, bottom);
@@ -414,7 +419,8 @@ BOOL WINAPI Arc(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4,
 COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
   DrawScope s(hdc);
   if (!s.ok()) return CLR_INVALID;
-  s.record("SetPixel", {x, y}, std::string(), "color=" + hexColor(color));
+  if (s.recording())
+    s.record("SetPixel", {x, y}, std::string(), "color=" + hexColor(color));
   Target t = targetOf(s);
   int dx = x + s.dc()->dx(), dy = y + s.dc()->dy();
   if (!t.ok() || !t.clip->contains(dx, dy)) return CLR_INVALID;
@@ -442,8 +448,9 @@ BOOL WINAPI ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type) {
   DrawScope s(hdc);
   if (!s.ok()) return FALSE;
   DCObj* dc = s.dc();
-  s.record("ExtFloodFill", {x, y, static_cast<long>(type)}, std::string(),
-           "color=" + hexColor(color) + " brush=" + brushDesc(dc, dc->st.brush.obj.get()));
+  if (s.recording())
+    s.record("ExtFloodFill", {x, y, static_cast<long>(type)}, std::string(),
+             "color=" + hexColor(color) + " brush=" + brushDesc(dc, dc->st.brush.obj.get()));
   Target t = targetOf(s);
   int sx = x + dc->dx(), sy = y + dc->dy();
   if (!t.ok() || !t.clip->contains(sx, sy)) return FALSE;
@@ -520,12 +527,21 @@ int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   DrawScope s(hDC);
   if (!s.ok()) return FALSE;
   DCObj* dc = s.dc();
-  s.record("FrameRect", {lprc->left, lprc->top, lprc->right, lprc->bottom}, std::string(), "brush=" + brushDesc(dc, b));
+  if (s.recording())
+    s.record("FrameRect", {lprc->left, lprc->top, lprc->right, lprc->bottom}, std::string(),
+             "brush=" + brushDesc(dc, b));
   Target t = targetOf(s);
   RECT r{lprc->left + dc->dx(), lprc->top + dc->dy(), lprc->right + dc->dx(), lprc->bottom + dc->dy()};
   if (!t.ok() || r.left >= r.right || r.top >= r.bottom) return TRUE;
-  Region frame = Region::combine(Region(r), Region(RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}), RGN_DIFF);
-  paintRegion(t, frame, 0xF0, resolveBrush(dc, b, t.mono, false));
+  // The frame as four rectangles that do not overlap: the top and bottom rows
+  // whole, the side columns between them.
+  const BrushSrc brush = resolveBrush(dc, b, t.mono, false);
+  fillDeviceRect(t, RECT{r.left, r.top, r.right, r.top + 1}, 0xF0, brush);
+  if (r.bottom - r.top > 1) fillDeviceRect(t, RECT{r.left, r.bottom - 1, r.right, r.bottom}, 0xF0, brush);
+  if (r.bottom - r.top > 2) {
+    fillDeviceRect(t, RECT{r.left, r.top + 1, r.left + 1, r.bottom - 1}, 0xF0, brush);
+    if (r.right - r.left > 1) fillDeviceRect(t, RECT{r.right - 1, r.top + 1, r.right, r.bottom - 1}, 0xF0, brush);
+  }
   return TRUE;
 }
 
@@ -553,7 +569,9 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
   }
   char ropHex[16];
   std::snprintf(ropHex, sizeof ropHex, "%06X", static_cast<unsigned>(rop & 0xFFFFFF));
-  s.record("PatBlt", {x, y, w, h}, std::string(), std::string("rop=") + ropHex + " brush=" + brushDesc(dc, dc->st.brush.obj.get()));
+  if (s.recording())
+    s.record("PatBlt", {x, y, w, h}, std::string(),
+             std::string("rop=") + ropHex + " brush=" + brushDesc(dc, dc->st.brush.obj.get()));
   Target t = targetOf(s);
   if (!t.ok()) return TRUE;
   RECT r{x + dc->dx(), y + dc->dy(), x + w + dc->dx(), y + h + dc->dy()};
@@ -577,7 +595,8 @@ BOOL WINAPI FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
   if (!s.ok()) return FALSE;
   DCObj* dc = s.dc();
   RECT box = r.box();
-  s.record("FillRgn", {box.left, box.top, box.right, box.bottom}, std::string(), "brush=" + brushDesc(dc, b));
+  if (s.recording())
+    s.record("FillRgn", {box.left, box.top, box.right, box.bottom}, std::string(), "brush=" + brushDesc(dc, b));
   Target t = targetOf(s);
   if (!t.ok()) return TRUE;
   r.offset(dc->dx(), dc->dy());
@@ -604,7 +623,8 @@ BOOL WINAPI FrameRgn(HDC hdc, HRGN hrgn, HBRUSH hbr, int w, int h) {
   if (!s.ok()) return FALSE;
   DCObj* dc = s.dc();
   RECT box = r.box();
-  s.record("FrameRgn", {box.left, box.top, box.right, box.bottom, w, h}, std::string(), "brush=" + brushDesc(dc, b));
+  if (s.recording())
+    s.record("FrameRgn", {box.left, box.top, box.right, box.bottom, w, h}, std::string(), "brush=" + brushDesc(dc, b));
   Target t = targetOf(s);
   if (!t.ok()) return TRUE;
   // The frame is the region minus the region shrunk by w horizontally and h vertically.

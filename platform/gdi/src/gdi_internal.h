@@ -299,6 +299,9 @@ inline std::shared_ptr<DCObj> get<DCObj>(HGDIOBJ h) {
 
 void resetState(DCState& st);
 BitmapPtr desktopSurface();
+// The desktop surface's pixels are about to be read or drawn: runs the display's hook. Called
+// before the screen DC itself is locked.
+void desktopUse();
 int printerCaps(const PrintJob& job, int index);
 HDC createPrinterDC(LPCSTR device, LPCSTR port, const DEVMODE* pdm);
 int screenBpp();

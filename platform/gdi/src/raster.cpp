@@ -195,22 +195,48 @@ void penDot(int width, int x, int y, std::vector<RECT>& out) {
   }
 }
 
+namespace {
+// Adds the pixel (x, y) to one-pixel-high spans, widening the last span when the pixel
+// continues it on the same row: a horizontal line is one span, not one per pixel.
+inline void addPixel(std::vector<RECT>& out, int x, int y) {
+  if (!out.empty()) {
+    RECT& last = out.back();
+    if (last.top == y && last.bottom == y + 1) {
+      if (last.right == x) {
+        last.right = x + 1;
+        return;
+      }
+      if (last.left == x + 1) {
+        last.left = x;
+        return;
+      }
+    }
+  }
+  out.push_back(RECT{x, y, x + 1, y + 1});
+}
+}  // namespace
+
 void penLine(const PenObj* pen, int x0, int y0, int x1, int y1, PenRaster& out, bool includeEnd) {
   int width = pen->width;
   int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
   int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   int n = std::max(dx, dy) + (includeEnd ? 1 : 0);
   bool styled = width <= 1 && (pen->style != PS_SOLID && pen->style != PS_INSIDEFRAME);
+  if (dy == 0 && width <= 1 && !styled) {
+    // A thin solid horizontal line is one span (grid lines, frames).
+    if (n > 0) out.on.push_back(sx > 0 ? RECT{x0, y0, x0 + n, y0 + 1} : RECT{x0 - n + 1, y0, x0 + 1, y0 + 1});
+    return;
+  }
   int x = x0, y = y0;
   int err = (dx >= dy ? dx : dy) / 2;
   for (int i = 0; i < n; ++i) {
     if (width > 1) {
       penDot(width, x, y, out.on);
     } else if (styled) {
-      (styleOn(pen, out.styleIndex) ? out.on : out.off).push_back(RECT{x, y, x + 1, y + 1});
+      addPixel(styleOn(pen, out.styleIndex) ? out.on : out.off, x, y);
       ++out.styleIndex;
     } else {
-      out.on.push_back(RECT{x, y, x + 1, y + 1});
+      addPixel(out.on, x, y);
     }
     if (dx >= dy) {
       x += sx;

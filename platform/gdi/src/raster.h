@@ -131,8 +131,16 @@ Target targetOf(DrawScope& scope);
 template <class F>
 void clipSpan(const Target& t, int y, int x0, int x1, F&& f) {
   if (x0 >= x1) return;
-  auto [first, last] = t.clip->rowRange(y);
   const auto& rects = t.clip->rects();
+  if (rects.size() == 1) {
+    // One rectangle (most DCs): no band to look up.
+    const RECT& r = rects[0];
+    if (y < r.top || y >= r.bottom) return;
+    int a = std::max<int>(x0, r.left), b = std::min<int>(x1, r.right);
+    if (a < b) f(t.px(a, y), a, y, b - a);
+    return;
+  }
+  auto [first, last] = t.clip->rowRange(y);
   for (size_t i = first; i < last; ++i) {
     const RECT& r = rects[i];
     if (r.left >= x1) break;

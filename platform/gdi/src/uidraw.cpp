@@ -213,8 +213,9 @@ BOOL WINAPI DrawState(HDC hdc, HBRUSH hbrFore, DRAWSTATEPROC qfnCallBack, LPARAM
   UINT type = uFlags & 0x0F;
   DrawScope s(hdc);
   if (!s.ok()) return FALSE;
-  s.record("DrawState", {x, y, cx, cy, static_cast<long>(uFlags)},
-           (type == DST_TEXT || type == DST_PREFIXTEXT) && lData ? std::string(reinterpret_cast<const char*>(lData)) : "");
+  if (s.recording())
+    s.record("DrawState", {x, y, cx, cy, static_cast<long>(uFlags)},
+             (type == DST_TEXT || type == DST_PREFIXTEXT) && lData ? std::string(reinterpret_cast<const char*>(lData)) : "");
   const char* text = reinterpret_cast<const char*>(lData);
   int len = static_cast<int>(wData);
   if ((type == DST_TEXT || type == DST_PREFIXTEXT) && text && len == 0) len = static_cast<int>(std::strlen(text));

@@ -36,9 +36,8 @@ bool PrivateDirectory(const std::string& dir) {
   return true;
 }
 
-}  // namespace
-
-std::string SessionDirectory() {
+// The directory's name, neither made nor checked.
+std::string SessionPath() {
   std::string dir;
   if (const char* s = getenv("NORVALE_SESSION"); s && *s) {
     dir = s;
@@ -48,12 +47,21 @@ std::string SessionDirectory() {
     dir = "/tmp/norvale-" + std::to_string(geteuid());
   }
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+}  // namespace
+
+std::string SessionDirectory() {
+  std::string dir = SessionPath();
   if (!PrivateDirectory(dir)) {
     SetLastError(errno == EACCES || errno == EPERM ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
     return {};
   }
   return dir;
 }
+
+std::string SessionSubdirectoryPath(const char* name) { return SessionPath() + "/" + name; }
 
 std::string SessionSubdirectory(const char* name) {
   std::string dir = SessionDirectory();

@@ -5,6 +5,8 @@
 #include <mfc/bars.h>
 #include <mfc/doc.h>
 #include <mfc/frame.h>
+#include <mfc/olecontainer.h>
+#include <mfc/olemodule.h>
 #include <mfc/print.h>
 #include <mfc/view.h>
 #include <win/menu.h>
@@ -195,7 +197,12 @@ void CFrameWnd::OnDestroy() {
   }
   if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) {
     app->m_pMainWnd = nullptr;
-    AfxPostQuitMessage(0);
+    // Objects still held by others keep the program running, out of the
+    // user's hands, until the last one goes.
+    if (AfxOleCanExitApp())
+      AfxPostQuitMessage(0);
+    else
+      AfxOleSetUserCtrl(FALSE);
   }
   Default();
 }

@@ -1,12 +1,15 @@
 // Module states, class factories, registration of controls and pages, and
 // the control module's application object.
+#include <mfc/app.h>
 #include <mfc/olemodule.h>
+#include <mfc/olecontainer.h>
 
 #include "resources.h"
 
 #include <win/registry.h>
 #include <win/system.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -172,8 +175,27 @@ ModuleStateScope::~ModuleStateScope() {
 
 // ------------------------------------------------------------ counts
 
+namespace {
+std::atomic<bool> g_userCtrl{true};
+}  // namespace
+
 void AFXAPI AfxOleLockApp() { ++AfxGetModuleState()->m_nLockCount; }
-void AFXAPI AfxOleUnlockApp() { --AfxGetModuleState()->m_nLockCount; }
+void AFXAPI AfxOleUnlockApp() {
+  if (--AfxGetModuleState()->m_nLockCount == 0 && AfxOleCanExitApp()) AfxOleOnReleaseAllObjects();
+}
+void AFXAPI AfxOleSetUserCtrl(BOOL bUserCtrl) { g_userCtrl = bUserCtrl != FALSE; }
+BOOL AFXAPI AfxOleGetUserCtrl() { return g_userCtrl ? TRUE : FALSE; }
+
+void AFXAPI AfxOleOnReleaseAllObjects() {
+  if (g_userCtrl) return;  // the user ends the program by closing it
+  CWinApp* app = AfxGetApp();
+  if (!app) return;
+  HWND main = app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : nullptr;
+  if (main && ::IsWindow(main))
+    ::PostMessage(main, WM_CLOSE, 0, 0);
+  else
+    ::PostThreadMessage(app->m_nThreadID, WM_QUIT, 0, 0);
+}
 
 BOOL AFXAPI AfxOleInitModule() {
   AFX_MODULE_STATE* s = AfxGetModuleState();

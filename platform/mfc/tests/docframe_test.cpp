@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <mfc.h>
+#include <mfc/olemodule.h>
 #include <win/shelltest.h>
 #include <win/testsandbox.h>
 
@@ -719,6 +720,32 @@ TEST_F(SdiProgram, ClosingTheMainFrameEndsTheProgramCleanly) {
   bool quit = false;
   while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) quit |= msg.message == WM_QUIT;
   EXPECT_TRUE(quit);
+}
+
+TEST_F(SdiProgram, ObjectsOthersHoldKeepTheProgramUntilTheLastGoes) {
+  Doc()->SetModifiedFlag(FALSE);
+  auto quitQueued = [] {
+    MSG msg;
+    bool quit = false;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) quit |= msg.message == WM_QUIT;
+    return quit;
+  };
+  quitQueued();
+  AfxOleLockApp();
+  frame_->SendMessage(WM_CLOSE);
+  EXPECT_EQ(app_.m_pMainWnd, nullptr);
+  EXPECT_FALSE(quitQueued());  // still held: the program goes on without a window
+  EXPECT_FALSE(AfxOleGetUserCtrl());
+  AfxOleLockApp();
+  AfxOleUnlockApp();
+  EXPECT_FALSE(quitQueued());  // one lock is left
+  AfxOleUnlockApp();
+  EXPECT_TRUE(quitQueued());
+  AfxOleSetUserCtrl(TRUE);
+  // A program the user runs does not end when its objects go.
+  AfxOleLockApp();
+  AfxOleUnlockApp();
+  EXPECT_FALSE(quitQueued());
 }
 
 // ================================================================= bars

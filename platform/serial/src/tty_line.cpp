@@ -5,7 +5,6 @@
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <linux/serial.h>
-#include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -190,8 +189,13 @@ class TtyLine : public Line {
 
   bool Gone() override {
     if (gone_ || fd_ < 0) return true;
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) gone_ = true;
+    // A terminal that hung up (its device unplugged, a pseudo-terminal's
+    // master closed) refuses every request with EIO. Asked this way, the
+    // question never sleeps: poll() on a terminal with nothing to read first
+    // waits for the kernel to finish passing on what just came in, which
+    // right after a read costs a thread switch on every comm-event wait.
+    int n = 0;
+    if (ioctl(fd_, FIONREAD, &n) != 0 && errno == EIO) gone_ = true;
     return gone_;
   }
 

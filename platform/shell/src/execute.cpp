@@ -20,6 +20,7 @@
 #include <win/kernel.h>
 #include <win/kobject.h>
 #include <win/shelltest.h>
+#include <win/utf.h>
 
 #include "shell_internal.h"
 
@@ -358,6 +359,38 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
 using namespace nv::shell;
 
 extern "C" {
+
+LPWSTR* WINAPI CommandLineToArgvW(LPCWSTR lpCmdLine, int* pNumArgs) {
+  if (!pNumArgs) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::vector<std::u16string> args;
+  if (!lpCmdLine || !*lpCmdLine) {
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileName(nullptr, path, sizeof path);
+    args.push_back(nv::utf::Utf8ToUtf16(std::string_view(path, n < sizeof path ? n : 0)));
+  } else {
+    for (const std::string& a : SplitCommandLine(nv::utf::Utf16ToUtf8(lpCmdLine))) args.push_back(nv::utf::Utf8ToUtf16(a));
+  }
+  // The pointers first, then the texts they point at, all in one block.
+  size_t bytes = (args.size() + 1) * sizeof(LPWSTR);
+  for (const std::u16string& a : args) bytes += (a.size() + 1) * sizeof(WCHAR);
+  auto* block = static_cast<LPWSTR*>(LocalAlloc(LMEM_FIXED, bytes));
+  if (!block) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  auto* text = reinterpret_cast<WCHAR*>(block + args.size() + 1);
+  for (size_t i = 0; i < args.size(); ++i) {
+    block[i] = text;
+    std::memcpy(text, args[i].c_str(), (args[i].size() + 1) * sizeof(WCHAR));
+    text += args[i].size() + 1;
+  }
+  block[args.size()] = nullptr;
+  *pNumArgs = static_cast<int>(args.size());
+  return block;
+}
 
 HINSTANCE WINAPI ShellExecute(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters, LPCSTR lpDirectory,
                               INT) {

@@ -26,6 +26,11 @@ struct Registry {
   EventSink* sink = nullptr;
 };
 
+// The current backend, read without the registry's lock: every round of
+// every message wait asks for it. A backend that is replaced is retired,
+// never freed, so a reader that got the old one may go on using it.
+std::atomic<Backend*> g_current{nullptr};
+
 Registry& R() {
   // Never destroyed: windows may outlive static destruction. The backends
   // (headless and X11, a module above this one) register themselves from
@@ -55,6 +60,7 @@ bool RegisterBackend(const char* name, BackendFactory factory) {
 }
 
 Backend& Current() {
+  if (Backend* b = g_current.load(std::memory_order_acquire)) return *b;
   Registry& r = R();
   std::lock_guard<std::mutex> lock(r.m);
   if (!r.current) {
@@ -64,6 +70,7 @@ Backend& Current() {
     else want = "headless";
     if (want != "headless") r.current = Make(r, want);
     if (!r.current) r.current = Make(r, "headless");
+    g_current.store(r.current.get(), std::memory_order_release);
   }
   return *r.current;
 }
@@ -76,6 +83,7 @@ bool Select(const char* name) {
   if (!b) return false;
   if (r.current) r.retired.push_back(std::move(r.current));
   r.current = std::move(b);
+  g_current.store(r.current.get(), std::memory_order_release);
   return true;
 }
 

@@ -77,6 +77,13 @@ constexpr int kSpinMicroseconds = 50;
 constexpr uint32_t kMaxCopyData = 64u << 20;
 
 std::string Dir() { return SessionSubdirectory("windows"); }
+// The folder for looking windows up: missing, it holds none, and a look
+// does not make it (nor the session directory, which may have been removed
+// as the process ends).
+std::string DirToRead() {
+  if (access(SessionSubdirectoryPath("windows").c_str(), F_OK) != 0) return {};
+  return Dir();
+}
 
 std::string EntryName(uint32_t h) {
   char buf[16];
@@ -544,7 +551,8 @@ int Connect(DWORD pid) {
   auto it = t_conn.byPid.find(pid);
   if (it != t_conn.byPid.end()) return it->second;
   ipc::UnixAddress a;
-  if (!a.Set(Dir() + "/" + std::to_string(pid) + ".sock")) return -1;
+  std::string dir = DirToRead();
+  if (dir.empty() || !a.Set(dir + "/" + std::to_string(pid) + ".sock")) return -1;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   if (connect(fd, a.Ptr(), a.len) != 0) {
@@ -618,13 +626,12 @@ void Publish(HWND hwnd) {
 }
 
 void Unpublish(HWND hwnd) {
-  std::string dir = Dir();
-  if (!dir.empty()) unlink((dir + "/" + EntryName(FromHwnd(hwnd))).c_str());
+  unlink((SessionSubdirectoryPath("windows") + "/" + EntryName(FromHwnd(hwnd))).c_str());
 }
 
 bool Lookup(HWND hwnd, Entry* e) {
   if (!hwnd) return false;
-  std::string dir = Dir();
+  std::string dir = DirToRead();
   if (dir.empty()) return false;
   if (!ParseEntry(dir, EntryName(FromHwnd(hwnd)), e, true)) return false;
   return e->pid != static_cast<DWORD>(getpid());
@@ -632,7 +639,7 @@ bool Lookup(HWND hwnd, Entry* e) {
 
 std::vector<Entry> List() {
   std::vector<Entry> out;
-  std::string dir = Dir();
+  std::string dir = DirToRead();
   if (dir.empty()) return out;
   DIR* d = opendir(dir.c_str());
   if (!d) return out;

@@ -277,6 +277,43 @@ TEST_F(Painting, ShapedAndLayeredWindowsOnTheScreen) {
   (void)popup;
 }
 
+TEST_F(Painting, TheScreenImageShowsWhatWasPresentedWhenItIsRead) {
+  // The screen image is composed when it is read; until then only the areas
+  // presented wait for it. What a screen DC drew between two windows that
+  // repaint stays, while the windows' own areas show their new pixels.
+  HWND a = Top(0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+  HWND b = Top(200, 200, 100, 100, WS_POPUP | WS_VISIBLE);
+  Painter(a, kRed);
+  Painter(b, kRed);
+  nv::test::RunUntilIdle();
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(GetPixel(screen, 50, 50), kRed);
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  RECT between{150, 150, 160, 160}, overA{10, 10, 20, 20};
+  FillRect(screen, &between, black);
+  FillRect(screen, &overA, black);
+  ReleaseDC(nullptr, screen);
+  for (COLORREF colour : {kGreen, kBlue}) {
+    Painter(a, colour);
+    Painter(b, colour);
+    InvalidateRect(a, nullptr, FALSE);
+    InvalidateRect(b, nullptr, FALSE);
+    nv::test::RunUntilIdle();
+    // A screen DC sees the windows' latest pixels without anyone reading the
+    // screen first.
+    screen = GetDC(nullptr);
+    EXPECT_EQ(GetPixel(screen, 15, 15), colour);
+    EXPECT_EQ(GetPixel(screen, 250, 250), colour);
+    EXPECT_EQ(GetPixel(screen, 155, 155), RGB(0, 0, 0));
+    ReleaseDC(nullptr, screen);
+  }
+  EXPECT_EQ(nv::test::ScreenPixel(155, 155), RGB(0, 0, 0));
+  EXPECT_EQ(nv::test::ScreenPixel(50, 50), kBlue);
+  // Hiding a window shows the desktop under it again.
+  ShowWindow(b, SW_HIDE);
+  EXPECT_EQ(nv::test::ScreenPixel(250, 250), GetSysColor(COLOR_BACKGROUND));
+}
+
 TEST_F(Painting, LockWindowUpdateAndSetRedrawHoldPaintingBack) {
   HWND w = Top(10, 10, 200, 150, WS_POPUP | WS_VISIBLE);
   Painter(w, kRed);

@@ -8,8 +8,10 @@
 #include <win32.h>
 #include <win/displaytest.h>
 #include <win/testing.h>
+#include <win/testsandbox.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -374,6 +376,32 @@ TEST(CrossProcessWindows, OnlyLiveTopLevelWindowsArePublished) {
   DestroyWindow(top);
   IpcHelper find("find", "NvXprocTop");
   EXPECT_EQ(ParseHwnd(find.Line()), nullptr);
+}
+
+// A process that ends after its session directory was cleared away (a test
+// sandbox, a benchmark's folder) takes its windows down and looks windows up
+// on the way out: neither may bring the folder back.
+TEST(CrossProcessWindows, WindowsThatGoAfterTheSessionWasRemovedLeaveNoFolderBehind) {
+  nv::test::UseHeadless();
+  nv::test::TempDir tmp("xproc-session");
+  ASSERT_TRUE(tmp.Ok());
+  const std::filesystem::path root = tmp.path();
+  const std::string session = tmp / "session";
+  const std::string before = getenv("NORVALE_SESSION") ? getenv("NORVALE_SESSION") : "";
+  setenv("NORVALE_SESSION", session.c_str(), 1);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "NvXprocLate";
+  RegisterClass(&wc);
+  HWND top = CreateWindowEx(0, "NvXprocLate", "", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(top, nullptr);
+  EXPECT_TRUE(std::filesystem::exists(session + "/windows"));
+  tmp.Remove();
+  EXPECT_TRUE(DestroyWindow(top));
+  EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7FFFFF01))));
+  EXPECT_EQ(FindWindow("NvXprocNobody", nullptr), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(root));
+  setenv("NORVALE_SESSION", before.c_str(), 1);
 }
 
 }  // namespace

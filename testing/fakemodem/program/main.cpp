@@ -3,6 +3,7 @@
 //   fakemodem [--pty | --port N] [--type 1..5] [--report-period MS]
 //             [--estimation-every MS] [--g3-subband 0|12|24] [--no-rpy]
 //             [--firmware VERSION] [--echo] [--keep-config]
+//             [--log FILE]
 //
 // --firmware sets the version the device reports (for example 0x02000000;
 // it picks the PHY parameter layouts). --echo puts the host's data transfer
@@ -10,6 +11,10 @@
 // a file sent arrives in the sender's own "Files" folder. --keep-config
 // answers SET_SYSTEM_CONFIG as usual but keeps the values it had, as a
 // device that lost the write would.
+//
+// What a test of a host program looks at: --log appends a line for each
+// message the modem took ("REQUEST <type> <payload bytes>", types in hex)
+// and for each packet the host sent on the air ("AIR <bytes in hex>").
 //
 // With --pty (the default) it makes a pseudo-terminal pair and prints
 // "PTY <terminal path>" on a line of its own; a host opens that path (for
@@ -47,7 +52,8 @@ void Usage() {
   std::fprintf(stderr,
                "usage: fakemodem [--pty | --port N] [--type 1..5] [--report-period MS]\n"
                "                 [--estimation-every MS] [--g3-subband 0|12|24] [--no-rpy]\n"
-               "                 [--firmware VERSION] [--echo] [--keep-config]\n");
+               "                 [--firmware VERSION] [--echo] [--keep-config]\n"
+               "                 [--log FILE]\n");
 }
 
 // Writes all of it, waiting a little while the terminal's queue is full;
@@ -70,11 +76,29 @@ void WriteAll(int fd, std::span<const BYTE> bytes) {
   }
 }
 
+FILE* g_log = nullptr;
+
+std::string Hex(std::span<const BYTE> bytes) {
+  std::string out;
+  char two[4];
+  for (BYTE b : bytes) {
+    std::snprintf(two, sizeof two, "%02X", b);
+    out += two;
+  }
+  return out;
+}
+
 // Reports what the modem refused since the last call and clears its log, so
 // that a modem serving for days keeps nothing of the traffic it has served.
 void ReportAndClear(fakemodem::CFakeModem& modem) {
   if (modem.Errors().empty() && modem.Requests().empty() && modem.Unhandled().empty()) return;
   for (const std::string& why : modem.Errors()) std::fprintf(stderr, "fakemodem: %s\n", why.c_str());
+  if (g_log) {
+    for (const fakemodem::HostRequest& r : modem.Requests()) {
+      std::fprintf(g_log, "REQUEST %02X %zu\n", r.type, r.payload.size());
+    }
+    std::fflush(g_log);
+  }
   modem.ClearLog();
 }
 
@@ -174,6 +198,13 @@ int main(int argc, char** argv) {
       echo = true;
     } else if (arg == "--keep-config") {
       keepConfig = true;
+    } else if (arg == "--log" && i + 1 < argc) {
+      g_log = std::fopen(argv[++i], "a");
+      if (!g_log) {
+        std::fprintf(stderr, "fakemodem: cannot open %s\n", argv[i]);
+        return 2;
+      }
+
     } else if (arg == "--firmware" && i + 1 < argc) {
       char* end = nullptr;
       firmware = std::strtoll(argv[++i], &end, 0);
@@ -201,7 +232,15 @@ int main(int argc, char** argv) {
   if (firmware >= 0) model.firmwareVersion = static_cast<DWORD>(firmware);
   model.keepsSystemConfig = keepConfig;
   fakemodem::CFakeModem modem(model);
-  if (echo) modem.SetAirSink([&modem](const fakemodem::Bytes& packet) { modem.DeliverFromAir(packet); });
+  if (echo || g_log) {
+    modem.SetAirSink([&modem, echo](const fakemodem::Bytes& packet) {
+      if (g_log) {
+        std::fprintf(g_log, "AIR %s\n", Hex(packet).c_str());
+        std::fflush(g_log);
+      }
+      if (echo) modem.DeliverFromAir(packet);
+    });
+  }
   modem.SetEstimationPeriodInterval(static_cast<DWORD>(estimationEvery));
   return port == 0 ? ServePty(modem) : ServePort(modem, port);
 }

@@ -84,7 +84,10 @@ class CStationFrame : public IMainFrame {
   IChartFeed* GetChartBar(FrameChartBar bar) override;
   void InitMacPibPane() override {}
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) override;
-  void PumpMessagesUntil(DWORD dwMilliseconds) override { m_waits.push_back(dwMilliseconds); }
+  BOOL PumpMessagesUntil(DWORD dwMilliseconds) override {
+    m_waits.push_back(dwMilliseconds);
+    return TRUE;
+  }
   int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK) override;
   // The stations run no settings dialogs.
   void RequestG3MacPibs() override {}

@@ -4,6 +4,7 @@
 #include <win32.h>
 #include <win/comm.h>
 #include <win/comm_testing.h>
+#include <win/testsandbox.h>
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -13,7 +14,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -206,6 +209,41 @@ TEST_F(FakeModemPtyTest, G3DeviceOverASerialPort) {
   ASSERT_TRUE(ReceiveUntil([this] { return view.GetReportsProcessed() >= 3; }));
   EXPECT_EQ(frame.Statistics().Value(4, 0), "94");
   Request(BuildControlSetup(0, 20));
+}
+
+// What a test of a host program reads: a line per message taken and per
+// packet the host put on the air.
+TEST_F(FakeModemPtyTest, LogsTheRequestsAndAirPacketsItTook) {
+  nv::test::TempDir tmp;
+  const std::string log = tmp / "modem.log";
+  CModemProgram program({"--type", "1", "--pty", "--log", log});
+  ASSERT_FALSE(program.Path().empty());
+  ASSERT_TRUE(Open(program.Path())) << GetLastError();
+  Request(BuildGetSystemInfo());
+  // A text packet: the 10-byte host prefix (kind 1), then the text.
+  std::vector<BYTE> packet(10, 0);
+  packet[0] = 1;
+  packet.push_back('h');
+  packet.push_back('i');
+  Request(BuildDataTransfer(0, packet));
+  Request(BuildEstimationPeriods());
+  auto read = [&] {
+    std::ifstream f(log);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  };
+  const auto end = std::chrono::steady_clock::now() + kHangGuard;
+  std::string text;
+  while ((text = read()).find("REQUEST 85") == std::string::npos && std::chrono::steady_clock::now() < end) {
+    BYTE buffer[256];
+    DWORD n = 0;
+    ReadFile(port, buffer, sizeof buffer, &n, nullptr);  // keeps the modem's replies flowing
+  }
+  EXPECT_NE(text.find("REQUEST 01 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("REQUEST 00 12\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("AIR 6869\n"), std::string::npos) << text;
+  EXPECT_LT(text.find("REQUEST 01"), text.find("REQUEST 85"));
 }
 
 // Served on a COM port of the port map: the host here is the other end of

@@ -58,8 +58,84 @@ CClientFeed::~CClientFeed() {
   }
 }
 
+void CClientFeed::Release(Sent& s) {
+  VariantClear(&s.data);
+  s.sink->Release();
+}
+
+bool CClientFeed::SendAtOnce(const SharedChunk& chunk, uint64_t seq) {
+  // A stream goes through the feed's thread, which sends what queued meanwhile
+  // in one call and does the copying beside the reader's.
+  if (chunk->size() > kMaxSentAtOnce) return false;
+  nv::com::DeferredReply* reply = nullptr;
+  std::vector<Sent> done;
+  {
+    std::lock_guard<std::mutex> g(m_mu);
+    if (m_closed || !m_queue.empty() || m_overrunPending || m_state != State::kIdle) return false;
+    // Calls whose replies are in are done with (in order: the client
+    // answers them in the order they were sent).
+    while (!m_sent.empty() && m_sent.front().reply->Arrived()) {
+      m_sent.front().reply->Collect();  // arrived: does not wait
+      m_freeReplies.push_back(m_sent.front().reply);
+      done.push_back(m_sent.front());
+      m_sent.pop_front();
+    }
+    // None free: the client is that far behind (or the feed's thread is not
+    // there), and the chunk queues for the feed's thread.
+    if (!m_freeReplies.empty()) {
+      reply = m_freeReplies.back();  // ours while the state is kSending
+      m_freeReplies.pop_back();
+      m_state = State::kSending;
+    }
+  }
+  for (Sent& d : done) Release(d);
+  if (!reply) return false;
+  std::vector<_IDravelCommEvents*> sinks;
+  {
+    std::lock_guard<std::mutex> g(m_targetMu);
+    if (m_target) m_target->CollectSinks(&sinks);
+  }
+  VARIANT v;
+  VariantInit(&v);
+  // Only a sink in another process: one here would run on the reader's thread.
+  if (sinks.size() == 1 && nv::com::IsProxy(sinks[0])) {
+    v = BytesVariant({{chunk->data(), chunk->size()}}, chunk->size());
+    if (v.vt != VT_EMPTY) nv::com::SendWithoutWaiting(*reply, [&] { return sinks[0]->OnRecieveData(v); });
+  }
+  const bool sent = reply->Outstanding();
+  bool wake;
+  {
+    std::lock_guard<std::mutex> g(m_mu);
+    m_state = State::kIdle;
+    if (sent) {
+      m_sent.push_back(Sent{reply, sinks[0], v});
+    } else {
+      m_freeReplies.push_back(reply);
+      // Before what was queued meanwhile: it all came after this chunk.
+      if (!m_closed) {
+        Entry e;
+        e.chunk = chunk;
+        e.seq = seq;
+        m_backlog += e.Bytes() + kEntryCost;
+        m_queue.push_front(std::move(e));
+        TrimLocked();
+      }
+    }
+    // The feed's thread has something to do only when something was queued
+    // (or it closed) while the reader was at it.
+    wake = m_closed || m_overrunPending || !m_queue.empty();
+  }
+  if (wake) m_cv.notify_one();
+  if (!sent) {
+    VariantClear(&v);
+    for (_IDravelCommEvents* s : sinks) s->Release();
+  }
+  return true;
+}
+
 void CClientFeed::PushData(const SharedChunk& chunk, uint64_t seq) {
   if (!chunk || chunk->empty()) return;
+  if (SendAtOnce(chunk, seq)) return;
   {
     std::lock_guard<std::mutex> g(m_mu);
     if (m_closed) return;
@@ -174,6 +250,14 @@ void CClientFeed::ReapRetired(unsigned waitMs) {
 
 void CClientFeed::Run() {
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  // Made here: a reply the reader left wakes this thread when it waits for it.
+  std::vector<std::unique_ptr<nv::com::DeferredReply>> replies;
+  for (size_t i = 0; i < kMaxSentAhead; ++i) replies.push_back(std::make_unique<nv::com::DeferredReply>());
+  {
+    std::lock_guard<std::mutex> g(m_mu);
+    for (auto& r : replies) m_freeReplies.push_back(r.get());
+  }
+  std::deque<Sent> sent;
   std::vector<std::pair<const BYTE*, size_t>> parts;
   std::vector<SharedChunk> held;
   std::vector<_IDravelCommEvents*> sinks;
@@ -185,8 +269,25 @@ void CClientFeed::Run() {
     held.clear();
     {
       std::unique_lock<std::mutex> lk(m_mu);
-      m_cv.wait(lk, [&] { return m_closed || m_overrunPending || !m_queue.empty(); });
+      m_cv.wait(lk, [&] { return m_state == State::kIdle && (m_closed || m_overrunPending || !m_queue.empty()); });
+      if (!m_sent.empty()) {
+        // The calls the reader sent: their replies come before anything else
+        // goes to the client (also when the feed closed meanwhile).
+        m_state = State::kCollecting;
+        sent.swap(m_sent);
+        lk.unlock();
+        for (Sent& c : sent) {
+          c.reply->Collect();
+          Release(c);
+        }
+        lk.lock();
+        for (Sent& c : sent) m_freeReplies.push_back(c.reply);
+        sent.clear();
+        m_state = State::kIdle;
+        continue;
+      }
       if (m_closed) break;
+      m_state = State::kDelivering;
       if (m_overrunPending) {
         // The gap is told before the data that follows it.
         m_overrunPending = false;
@@ -229,7 +330,20 @@ void CClientFeed::Run() {
     }
     for (_IDravelCommEvents* s : sinks) s->Release();
     sinks.clear();
+    std::lock_guard<std::mutex> g(m_mu);
+    m_state = State::kIdle;
   }
+  {
+    // The reader sends nothing more through this feed.
+    std::lock_guard<std::mutex> g(m_mu);
+    m_freeReplies.clear();
+    sent.swap(m_sent);
+  }
+  for (Sent& c : sent) {
+    c.reply->Collect();
+    Release(c);
+  }
+  replies.clear();
   CoUninitialize();
   m_finished = true;
 }

@@ -4,6 +4,17 @@
 // ordinary synchronous call of _IDravelCommEvents. A client whose sink is
 // slow or stopped therefore holds up only its own feed.
 //
+// When the feed has nothing queued and no call running, and its one sink is
+// in another process, the reader sends the call itself, provided that needs
+// no wait (the connection takes it at once). The reply is taken in by
+// whoever reads the connection; the reader may send the next chunks before
+// it is in (a few at most), and the client runs them one after another, each
+// once the one before has returned. The feed's thread waits for the replies
+// only when it has something else to deliver (or closes). The bytes then
+// reach the client without a thread switch in this process, however late
+// the client answers, and the client still gets one call at a time, in
+// order.
+//
 // The backlog of a feed is bounded. Past the bound the oldest queued data is
 // dropped, counted, and the client is told with an overrun line error
 // ("ErrOverrun ") before the data that follows the gap.
@@ -43,6 +54,10 @@ class CClientFeed {
   // Bookkeeping charged to the backlog per queued entry, so that a flood of
   // one-byte chunks or texts is bounded too.
   static constexpr size_t kEntryCost = 64;
+  // The largest chunk the reader sends itself (see above).
+  static constexpr size_t kMaxSentAtOnce = 1024;
+  // How many calls the reader may have sent whose replies are not in.
+  static constexpr size_t kMaxSentAhead = 4;
   // A data chunk numbered above every chunk: DropData of everything.
   static constexpr uint64_t kAllData = UINT64_MAX;
 
@@ -85,6 +100,23 @@ class CClientFeed {
   void Run();
   // (m_mu held) Drops from the front until the backlog fits the bound.
   void TrimLocked();
+  // The reader's own delivery of a chunk to an idle feed (see above); false
+  // when it did not send it (the chunk is then queued as usual).
+  bool SendAtOnce(const SharedChunk& chunk, uint64_t seq);
+
+  // Who delivers: nobody (idle), the feed's thread, the reader sending a
+  // chunk itself, or the feed's thread collecting the replies of the calls
+  // the reader sent.
+  enum class State { kIdle, kDelivering, kSending, kCollecting };
+
+  // A call the reader sent, and what it holds until its reply is in.
+  struct Sent {
+    nv::com::DeferredReply* reply;
+    _IDravelCommEvents* sink;
+    VARIANT data;
+  };
+  // Lets go of what a call held once its reply was collected.
+  static void Release(Sent& s);
 
   mutable std::mutex m_mu;
   std::condition_variable m_cv;
@@ -92,6 +124,12 @@ class CClientFeed {
   size_t m_backlog = 0;
   bool m_closed = false;
   bool m_overrunPending = false;
+  State m_state = State::kIdle;
+  // Replies for the calls the reader sends, made by the feed's thread (none
+  // until it runs and once it has ended): the free ones, and those of the
+  // calls out, oldest first.
+  std::vector<nv::com::DeferredReply*> m_freeReplies;
+  std::deque<Sent> m_sent;
   std::atomic<uint64_t> m_dropped{0};
 
   // Guards the target apart from the queue, so that the reader never waits

@@ -17,7 +17,15 @@ constexpr BYTE Mask(int nIndex) { return static_cast<BYTE>(0x80 >> (nIndex % 8))
 CBitArray::~CBitArray() { delete[] m_pData; }
 
 void CBitArray::ClearBits(int nFirst, int nLast) {
-  for (int i = nFirst; i <= nLast; ++i) m_pData[i / 8] &= static_cast<BYTE>(~Mask(i));
+  if (nFirst > nLast) return;
+  const int nFirstByte = nFirst / 8, nLastByte = nLast / 8;
+  if (nFirstByte == nLastByte) {
+    m_pData[nFirstByte] &= static_cast<BYTE>(~RangeMask(nFirst % 8, nLast % 8));
+    return;
+  }
+  m_pData[nFirstByte] &= static_cast<BYTE>(~RangeMask(nFirst % 8, 7));
+  std::memset(m_pData + nFirstByte + 1, 0, static_cast<size_t>(nLastByte - nFirstByte - 1));
+  m_pData[nLastByte] &= static_cast<BYTE>(~RangeMask(0, nLast % 8));
 }
 
 void CBitArray::SetSize(int nNewSize, int nGrowBy) {
@@ -158,8 +166,24 @@ void CBitArray::InsertAt(int nStartIndex, const CBitArray* pNewArray) {
 
 void CBitArray::RemoveAt(int nIndex, int nCount) {
   if (nIndex < 0 || nCount <= 0 || nIndex + nCount > m_nSize) return;
-  for (int i = nIndex + nCount; i < m_nSize; ++i) SetAt(i - nCount, GetAt(i));
-  m_nSize -= nCount;
+  const int nNewSize = m_nSize - nCount;
+  if (nIndex < nNewSize) {
+    // Bit i (nIndex <= i < the new size) takes bit i + nCount, a byte at a
+    // time from the two source bytes it straddles. Sources lie ahead of what
+    // is written, so every bit read is an original one. Bits from the new
+    // size on keep whatever they held.
+    const int nBytes = ByteCount(m_nSize);
+    const int nShift = nCount % 8;
+    for (int b = nIndex / 8, nLastByte = (nNewSize - 1) / 8; b <= nLastByte; ++b) {
+      const int nFrom = (b * 8 + nCount) / 8;
+      unsigned value = static_cast<unsigned>(m_pData[nFrom]) << nShift;
+      if (nShift != 0 && nFrom + 1 < nBytes) value |= static_cast<unsigned>(m_pData[nFrom + 1]) >> (8 - nShift);
+      const int nFirst = std::max(nIndex, b * 8) - b * 8, nLast = std::min(nNewSize - 1, b * 8 + 7) - b * 8;
+      const BYTE mask = RangeMask(nFirst, nLast);
+      m_pData[b] = static_cast<BYTE>((m_pData[b] & ~mask) | (value & mask));
+    }
+  }
+  m_nSize = nNewSize;
 }
 
 void CBitArray::FreeExtra() {

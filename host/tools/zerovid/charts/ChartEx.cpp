@@ -35,35 +35,102 @@ void DropOldest(A& array, INT_PTR nExcess) {
 CChartEx::CChartEx() = default;
 CChartEx::~CChartEx() = default;
 
-void CChartEx::PadChannel(int nChannel, COLORREF colour, bool bLabels) {
+int CChartEx::PadChannel(int nChannel, COLORREF colour, bool bLabels) {
   ChartSeries& s = m_aSeries[nChannel];
   const int nLength = static_cast<int>(s.m_adValues.GetSize());
   const int nMissing = m_nSampleIndex - 1 - nLength;
-  if (nMissing <= 0) return;
-  for (int i = 0; i < nMissing; ++i) {
-    s.m_adValues.Add(0.0);
-    s.m_adwPointColours.Add(colour);
-    m_aFlags[nChannel].Add(FALSE);
-    m_adwDataAssociated[nChannel].Add(0);
-  }
-  if (bLabels && nChannel == 0) m_astrXLabels.InsertAt(nLength, CString(), nMissing);
-}
-
-void CChartEx::ApplyWindow() {
-  if (m_nMaxPoints <= 0 || m_nPoints <= m_nMaxPoints) return;
-  const INT_PTR nExcess = m_nPoints - m_nMaxPoints;
-  for (int c = 0; c < kSeriesCount; ++c) {
-    DropOldest(m_aSeries[c].m_adValues, nExcess);
-    DropOldest(m_aSeries[c].m_adwPointColours, nExcess);
-    DropOldest(m_adwDataAssociated[c], nExcess);
-    CBitArray& flags = m_aFlags[c];
-    if (flags.GetSize() < nExcess) {
-      flags.RemoveAll();
+  if (nMissing <= 0) return 0;
+  const int nTaken = TakeAheadOfPadding(nChannel, nLength, nMissing, colour, bLabels);
+  if (nTaken > 0) return nTaken;
+  // A channel that missed many samples gets all its empty points at once:
+  // new values, words and flags start at zero.
+  s.m_adValues.SetSize(s.m_adValues.GetSize() + nMissing);
+  const INT_PTR nColours = s.m_adwPointColours.GetSize();
+  s.m_adwPointColours.SetSize(nColours + nMissing);
+  std::fill_n(s.m_adwPointColours.GetData() + nColours, nMissing, colour);
+  m_aFlags[nChannel].SetSize(m_aFlags[nChannel].GetSize() + nMissing);
+  m_adwDataAssociated[nChannel].SetSize(m_adwDataAssociated[nChannel].GetSize() + nMissing);
+  if (bLabels && nChannel == 0) {
+    // Empty labels at the end are new elements, made in place.
+    if (nLength >= m_astrXLabels.GetSize()) {
+      m_astrXLabels.SetSize(nLength + nMissing);
     } else {
-      flags.RemoveAt(0, static_cast<int>(nExcess));
+      m_astrXLabels.InsertAt(nLength, CString(), nMissing);
     }
   }
-  DropOldest(m_astrXLabels, nExcess);
+  return 0;
+}
+
+// A sample index far past a full window would pad the channel with empty
+// points only for the window to drop them again with the point that follows
+// (and, the channel being the longest, every other channel's oldest points
+// with them). Then the window takes its share first: every other channel and
+// the labels lose the oldest samples they would lose, this channel keeps only
+// the padding that stays, and ApplyWindow drops the rest. The points, colours,
+// flags, data words and labels come out the same; only the work shrinks to
+// what the window holds. Returns the samples taken, or 0 when the window
+// would take none of the padding (or the channel's arrays disagree in length,
+// which only the plain way handles).
+int CChartEx::TakeAheadOfPadding(int nChannel, int nLength, int nMissing, COLORREF colour, bool bLabels) {
+  const INT_PTR nPointsAfter = std::max<INT_PTR>(m_nPoints, static_cast<INT_PTR>(nLength) + nMissing + 1);
+  const INT_PTR nExcess = m_nMaxPoints > 0 ? nPointsAfter - m_nMaxPoints : 0;
+  ChartSeries& s = m_aSeries[nChannel];
+  if (nExcess <= nLength || s.m_adwPointColours.GetSize() != nLength || m_aFlags[nChannel].GetSize() != nLength ||
+      m_adwDataAssociated[nChannel].GetSize() != nLength) {
+    return 0;
+  }
+  // Every point the channel holds goes, and nTaken - nLength of the padding.
+  const int nTaken = static_cast<int>(std::min<INT_PTR>(nExcess, static_cast<INT_PTR>(nLength) + nMissing));
+  const int nKeep = nLength + nMissing - nTaken;
+  for (int c = 0; c < kSeriesCount; ++c) {
+    if (c != nChannel) DropOldestOfChannel(c, nTaken);
+  }
+  if (bLabels && nChannel == 0) {
+    // The padding labels go in at the channel's length, ahead of any labels
+    // added past it; the window takes the labels before them and part of the
+    // padding ones.
+    const INT_PTR nLabels = m_astrXLabels.GetSize();
+    if (nLabels <= nLength) {
+      m_astrXLabels.SetSize(nKeep);
+      for (INT_PTR i = 0, n = std::min<INT_PTR>(nLabels, nKeep); i < n; ++i) m_astrXLabels[i].Empty();
+    } else {
+      m_astrXLabels.RemoveAt(0, nLength);
+      m_astrXLabels.InsertAt(0, CString(), nKeep);
+    }
+  } else {
+    DropOldest(m_astrXLabels, nTaken);
+  }
+  s.m_adValues.SetSize(nKeep);
+  std::fill_n(s.m_adValues.GetData(), nKeep, 0.0);
+  s.m_adwPointColours.SetSize(nKeep);
+  std::fill_n(s.m_adwPointColours.GetData(), nKeep, colour);
+  m_adwDataAssociated[nChannel].SetSize(nKeep);
+  std::fill_n(m_adwDataAssociated[nChannel].GetData(), nKeep, 0);
+  CBitArray& flags = m_aFlags[nChannel];
+  flags.RemoveAt(0, flags.GetSize());  // keeps the storage; SetSize clears what it adds
+  flags.SetSize(nKeep);
+  return nTaken;
+}
+
+void CChartEx::DropOldestOfChannel(int nChannel, INT_PTR nCount) {
+  DropOldest(m_aSeries[nChannel].m_adValues, nCount);
+  DropOldest(m_aSeries[nChannel].m_adwPointColours, nCount);
+  DropOldest(m_adwDataAssociated[nChannel], nCount);
+  CBitArray& flags = m_aFlags[nChannel];
+  if (flags.GetSize() < nCount) {
+    flags.RemoveAll();
+  } else {
+    flags.RemoveAt(0, static_cast<int>(nCount));
+  }
+}
+
+void CChartEx::ApplyWindow(int nTaken) {
+  if (m_nMaxPoints <= 0 || m_nPoints <= m_nMaxPoints) return;
+  const INT_PTR nExcess = m_nPoints - m_nMaxPoints - nTaken;
+  if (nExcess > 0) {
+    for (int c = 0; c < kSeriesCount; ++c) DropOldestOfChannel(c, nExcess);
+    DropOldest(m_astrXLabels, nExcess);
+  }
   m_nPoints = m_nMaxPoints;
 }
 
@@ -73,27 +140,28 @@ BOOL CChartEx::AddPoint(double dValue, int nChannel, LPCTSTR lpszLabel, COLORREF
   // on the axis: the sample keeps its label and shows a gap.
   const bool bGap = std::isnan(dValue);
   if (bGap) dValue = 0.0;
-  PadChannel(nChannel, colour, true);
+  const int nTaken = PadChannel(nChannel, colour, true);
   dValue = std::min(dValue, m_dMax);
   dValue = std::max(dValue, m_dMin);
   if (!AddValue(dValue, nChannel, lpszLabel, colour)) return FALSE;
+  m_nPoints = std::max(m_nPoints, static_cast<int>(m_aSeries[nChannel].m_adValues.GetSize()) + nTaken);
   m_aFlags[nChannel].Add(bGap ? FALSE : TRUE);
   m_adwDataAssociated[nChannel].Add(0);
-  ApplyWindow();
+  ApplyWindow(nTaken);
   m_nSampleIndex = static_cast<int>(m_aSeries[nChannel].m_adValues.GetSize());
   return TRUE;
 }
 
 void CChartEx::AddEmptyPoint(int nChannel) {
   if (!IsSeries(nChannel)) return;
-  PadChannel(nChannel, kWhite, false);
+  const int nTaken = PadChannel(nChannel, kWhite, false);
   ChartSeries& s = m_aSeries[nChannel];
   s.m_adValues.Add(0.0);
   s.m_adwPointColours.Add(kWhite);
   m_aFlags[nChannel].Add(FALSE);
   m_adwDataAssociated[nChannel].Add(0);
-  m_nPoints = std::max(m_nPoints, static_cast<int>(s.m_adValues.GetSize()));
-  ApplyWindow();
+  m_nPoints = std::max(m_nPoints, static_cast<int>(s.m_adValues.GetSize()) + nTaken);
+  ApplyWindow(nTaken);
 }
 
 void CChartEx::AddXLabel(LPCTSTR lpszLabel) { m_astrXLabels.Add(CString(lpszLabel != nullptr ? lpszLabel : "")); }

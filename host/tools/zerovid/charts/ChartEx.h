@@ -82,10 +82,16 @@ class CChartEx : public CKitChartCtrl {
   void FormatAxisLabel(double dValue, CString& strText) override;
   void DrawSeriesPoints(CDC& dc, const CRect& rect, int nSeries) override;
 
-  // Pads a channel with gaps up to the sample index.
-  void PadChannel(int nChannel, COLORREF colour, bool bLabels);
-  // Drops the oldest samples once the window is exceeded.
-  void ApplyWindow();
+  // Pads a channel with gaps up to the sample index, for a point about to be
+  // appended. Returns how many of the oldest samples the window has taken
+  // from every channel already (see the definition); the caller counts them
+  // into the point count and hands them to ApplyWindow.
+  int PadChannel(int nChannel, COLORREF colour, bool bLabels);
+  // Drops the oldest samples once the window is exceeded, less the nTaken
+  // that PadChannel dropped ahead.
+  void ApplyWindow(int nTaken = 0);
+  int TakeAheadOfPadding(int nChannel, int nLength, int nMissing, COLORREF colour, bool bLabels);
+  void DropOldestOfChannel(int nChannel, INT_PTR nCount);
   void EmptyChannel(int nChannel, bool bValues);
 
   int m_nMaxPoints = 0;

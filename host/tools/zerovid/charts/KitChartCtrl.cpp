@@ -40,6 +40,48 @@ const CKitChartCtrl::ValueStep kSteps[] = {
 
 }  // namespace
 
+// A live screen repaints several charts of one size many times a second, and
+// each paint covers its whole off-screen bitmap before it copies anything
+// out, and copies the whole gradient it keeps. So the charts of a thread take
+// turns with one bitmap of each kind, size and colours rather than each
+// holding its own: a round of repaints then works in memory the processor's
+// cache already holds. A bitmap lives as long as a chart keeps it.
+struct CKitChartCtrl::SharedBitmap {
+  CBitmap bitmap;
+  CSize size;
+  bool mono = false;                // off-screen: of a monochrome target
+  COLORREF start = 0, end = 0;      // gradient: its colours and angle
+  int angle = 0;
+};
+
+namespace {
+
+using Shared = std::shared_ptr<CKitChartCtrl::SharedBitmap>;
+
+// The live shared bitmaps of this thread, off-screen and gradient apart.
+thread_local std::vector<std::weak_ptr<CKitChartCtrl::SharedBitmap>> t_offscreens, t_gradients;
+
+template <class Match>
+Shared FindShared(std::vector<std::weak_ptr<CKitChartCtrl::SharedBitmap>>& pool, Match match) {
+  pool.erase(std::remove_if(pool.begin(), pool.end(), [](const auto& w) { return w.expired(); }), pool.end());
+  for (const auto& w : pool) {
+    Shared s = w.lock();
+    if (s && match(*s)) return s;
+  }
+  return nullptr;
+}
+
+// What CreateCompatibleBitmap makes for the DC: monochrome for a memory DC
+// holding a monochrome bitmap, colour otherwise.
+bool WantsMono(CDC& dc) {
+  if (::GetObjectType(dc.GetSafeHdc()) != OBJ_MEMDC) return false;
+  BITMAP bm{};
+  HGDIOBJ hbm = ::GetCurrentObject(dc.GetSafeHdc(), OBJ_BITMAP);
+  return hbm != nullptr && ::GetObject(hbm, sizeof bm, &bm) != 0 && bm.bmBitsPixel == 1;
+}
+
+}  // namespace
+
 void CKitChartCtrl::ChartSeries::Reset() {
   m_adValues.RemoveAll();
   m_adwPointColours.RemoveAll();
@@ -196,17 +238,26 @@ void CKitChartCtrl::PaintTo(CDC& dc, const CRect& rectClient) {
   dc.GetClipBox(rectClip);
   CDC dcMem;
   // Every paint draws the whole client area, so the bitmap of the last one
-  // serves again while the size stays.
+  // serves again while the size stays (and the other charts' of that size).
   const CSize size(std::max(1, rectClient.Width()), std::max(1, rectClient.Height()));
-  if (m_bmpOffscreen.GetSafeHandle() == nullptr || m_sizeOffscreen != size) {
-    m_bmpOffscreen.DeleteObject();
-    if (m_bmpOffscreen.CreateCompatibleBitmap(&dc, size.cx, size.cy)) m_sizeOffscreen = size;
+  const bool mono = WantsMono(dc);
+  if (m_pOffscreen == nullptr || m_pOffscreen->size != size || m_pOffscreen->mono != mono) {
+    m_pOffscreen = FindShared(t_offscreens, [&](const SharedBitmap& b) { return b.size == size && b.mono == mono; });
+    if (m_pOffscreen == nullptr) {
+      auto made = std::make_shared<SharedBitmap>();
+      if (made->bitmap.CreateCompatibleBitmap(&dc, size.cx, size.cy)) {
+        made->size = size;
+        made->mono = mono;
+        t_offscreens.push_back(made);
+        m_pOffscreen = std::move(made);
+      }
+    }
   }
-  if (!dcMem.CreateCompatibleDC(&dc) || m_bmpOffscreen.GetSafeHandle() == nullptr) {
+  if (m_pOffscreen == nullptr || !dcMem.CreateCompatibleDC(&dc)) {
     DrawChart(dc, rectClient);
     return;
   }
-  CBitmap* pOld = dcMem.SelectObject(&m_bmpOffscreen);
+  CBitmap* pOld = dcMem.SelectObject(&m_pOffscreen->bitmap);
   DrawChart(dcMem, rectClient);
   dc.BitBlt(rectClip.left, rectClip.top, rectClip.Width(), rectClip.Height(), &dcMem, rectClip.left, rectClip.top,
             SRCCOPY);
@@ -290,31 +341,36 @@ void CKitChartCtrl::DrawPlotArea(CDC& dc, const CRect& rect) {
   } else if (m_clrGradientStart != static_cast<COLORREF>(-1)) {
     // The gradient covers its rectangle whatever lies below, so a copy of
     // the last one of the same size and colours gives the same pixels.
-    GradientCache& g = m_gradient;
     CDC dcCache;
     if (!dcCache.CreateCompatibleDC(&dc)) {
       CKitDrawManager(dc).FillGradientByAngle(rect, m_clrGradientStart, m_clrGradientEnd, m_nGradientAngle);
       return;
     }
-    const bool same = g.bitmap.GetSafeHandle() != nullptr && g.size == rect.Size() && g.start == m_clrGradientStart &&
-                      g.end == m_clrGradientEnd && g.angle == m_nGradientAngle;
-    if (!same) {
-      g.bitmap.DeleteObject();
-      HBITMAP hbm = NvGdiCreateDib32(rect.Width(), rect.Height(), nullptr);
+    const CSize size = rect.Size();
+    auto same = [&](const SharedBitmap& b) {
+      return b.size == size && b.start == m_clrGradientStart && b.end == m_clrGradientEnd &&
+             b.angle == m_nGradientAngle;
+    };
+    if (m_pGradient == nullptr || !same(*m_pGradient)) m_pGradient = FindShared(t_gradients, same);
+    if (m_pGradient == nullptr) {
+      HBITMAP hbm = NvGdiCreateDib32(size.cx, size.cy, nullptr);
       if (hbm == nullptr) {
         CKitDrawManager(dc).FillGradientByAngle(rect, m_clrGradientStart, m_clrGradientEnd, m_nGradientAngle);
         return;
       }
-      g.bitmap.Attach(hbm);
-      g.size = rect.Size();
-      g.start = m_clrGradientStart;
-      g.end = m_clrGradientEnd;
-      g.angle = m_nGradientAngle;
-      CBitmap* pOld = dcCache.SelectObject(&g.bitmap);
-      CKitDrawManager(dcCache).FillGradientByAngle(CRect(CPoint(0, 0), rect.Size()), g.start, g.end, g.angle);
+      auto made = std::make_shared<SharedBitmap>();
+      made->bitmap.Attach(hbm);
+      made->size = size;
+      made->start = m_clrGradientStart;
+      made->end = m_clrGradientEnd;
+      made->angle = m_nGradientAngle;
+      CBitmap* pOld = dcCache.SelectObject(&made->bitmap);
+      CKitDrawManager(dcCache).FillGradientByAngle(CRect(CPoint(0, 0), size), made->start, made->end, made->angle);
       dcCache.SelectObject(pOld);
+      t_gradients.push_back(made);
+      m_pGradient = std::move(made);
     }
-    CBitmap* pOld = dcCache.SelectObject(&g.bitmap);
+    CBitmap* pOld = dcCache.SelectObject(&m_pGradient->bitmap);
     dc.BitBlt(rect.left, rect.top, rect.Width(), rect.Height(), &dcCache, 0, 0, SRCCOPY);
     dcCache.SelectObject(pOld);
   }

@@ -11,9 +11,14 @@
 
 #include <mfc.h>
 
+#include <memory>
+
 class CKitChartCtrl : public CWnd {
   DECLARE_DYNAMIC(CKitChartCtrl)
  public:
+  // A bitmap the paints of the thread's charts share (KitChartCtrl.cpp).
+  struct SharedBitmap;
+
   enum { TypeLine = 0, TypePie = 1, TypeBar = 2, TypeArea = 3, TypeBlank = 4 };
   static constexpr int kSeriesCount = 13;
 
@@ -165,15 +170,10 @@ class CKitChartCtrl : public CWnd {
   int m_nBarWidth = 0;
   // The whole client rectangle of the paint under way (the border's).
   CRect m_rectClient;
-  // The off-screen bitmap of the last paint, kept while the size stays.
-  CBitmap m_bmpOffscreen;
-  CSize m_sizeOffscreen;
-  // The plot area's gradient as last drawn, for the size and colours it was
-  // drawn with: a live chart repaints the same area many times a second.
-  struct GradientCache {
-    CBitmap bitmap;
-    CSize size;
-    COLORREF start = 0, end = 0;
-    int angle = 0;
-  } m_gradient;
+  // Bitmaps the charts of a thread share (see SharedBitmap): the off-screen
+  // bitmap of the last paint, and the plot area's gradient as last drawn for
+  // the size and colours it was drawn with. A chart keeps the ones it used
+  // while its size and colours stay.
+  std::shared_ptr<SharedBitmap> m_pOffscreen;
+  std::shared_ptr<SharedBitmap> m_pGradient;
 };

@@ -46,13 +46,16 @@ struct DeviceState {
   bool m_bRpyFlowControl = false;
   bool m_bAutomaticMode = false;
   bool m_bIpv6 = false;
-  int m_nPortNumber = 0;  // connected COM port, 0 = none
+  int m_nPort = 0;  // the n of the port COMn, 0 = none
+  // 0 = Diagnostics, 1 = Operational; packet dispatch does not depend on it.
+  int m_nRunMode = 0;
   // The three estimation periods as shown ("%u"), in reply order 3, 5, 1.
   std::string m_astrEstimationPeriods[3];
   bool m_bFileReceiving = false;
   bool m_bSendFileEnabled = true;
+  bool m_bSendMessageEnabled = true;
   // Put into the transfer prefix of G3 text and file packets, then advanced.
-  BYTE m_nMessageHandle = 0;
+  BYTE m_nTxTag = 0;
 
   bool IsKnown() const { return m_nDeviceType != DeviceTypeUnknown; }
   bool IsG3() const { return m_nDeviceType == DeviceTypeG3; }

@@ -51,7 +51,9 @@ class IMainFrame {
 
   virtual LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) = 0;
   // Waits that long while dispatching every window message that arrives.
-  virtual void PumpMessagesUntil(DWORD dwMilliseconds) = 0;
+  // FALSE when the program is quitting (the wait ended early): the caller
+  // stops and touches no window afterwards.
+  virtual BOOL PumpMessagesUntil(DWORD dwMilliseconds) = 0;
   // A message box over the frame; null caption = the application's title.
   virtual int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK) = 0;
 

@@ -50,8 +50,8 @@ int CPortConnection::ConnectPort(int nPort) {
     }
   }
   // The frame and the combo box show what the control holds now.
-  m_device.m_nPortNumber = GetChainInfoPort(m_control.GetConnect());
-  if (m_pCombo) m_pCombo->SelectItemByData(m_device.m_nPortNumber);
+  m_device.m_nPort = GetChainInfoPort(m_control.GetConnect());
+  if (m_pCombo) m_pCombo->SelectItemByData(m_device.m_nPort);
   m_bConnecting = false;
   return result;
 }

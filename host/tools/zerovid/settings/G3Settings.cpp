@@ -218,7 +218,7 @@ void CG3SettingsLogic::SendPibs() {
   SendToDevice(message);
   // The device's status answer arrives meanwhile; then the fresh values are
   // asked for.
-  m_frame.PumpMessagesUntil(m_dwSettle);
+  if (!m_frame.PumpMessagesUntil(m_dwSettle)) return;
   m_frame.RequestG3MacPibs();
 }
 

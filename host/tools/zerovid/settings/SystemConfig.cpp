@@ -515,8 +515,8 @@ bool CSystemConfigLogic::ApplyToDevice() {
     if (t != DeviceTypeTessel &&
         MessageBox("Device must be reset for new settings to take affect, reset device now?",
                    MB_YESNO | MB_ICONQUESTION) == IDYES) {
-      m_frame.PumpMessagesUntil(1000);
-      ResetDevice();
+      // A program quitting during the wait resets nothing.
+      if (m_frame.PumpMessagesUntil(1000)) ResetDevice();
     }
   }
   SaveToRegistry();
@@ -528,14 +528,15 @@ void CSystemConfigLogic::ResetDevice() {
   m_frame.PumpMessagesUntil(3000);
 }
 
-void CSystemConfigLogic::RefreshFromDevice() {
+bool CSystemConfigLogic::RefreshFromDevice() {
   m_bVerifyPending = true;
   RequestSystemInfo();
-  m_frame.PumpMessagesUntil(1000);
+  if (!m_frame.PumpMessagesUntil(1000)) return false;
   if (m_bVerifyPending) {
     m_bVerifyPending = false;
     MessageBox("Timeout waiting on values to refreshed from the device!", MB_ICONERROR);
   }
+  return true;
 }
 
 bool CSystemConfigLogic::OnApply() {
@@ -552,7 +553,8 @@ void CSystemConfigLogic::OnOK() {
     if (!ApplyToDevice()) return;
     TakeSnapshot();
     EnableApply(false);
-    RefreshFromDevice();
+    // The program quitting during the wait: the dialog goes with it.
+    if (!RefreshFromDevice()) return;
   }
   m_host.EndDialog(IDOK);
 }

@@ -141,7 +141,8 @@ class CSystemConfigLogic : public CSettingsDialogLogic {
   bool Validate();
   bool CheckRange(int nId, int nMin, int nMax);
   bool ApplyToDevice();
-  void RefreshFromDevice();
+  // false when the program is quitting during the wait.
+  bool RefreshFromDevice();
   void ResetDevice();
   // Fills serialBytes from the text: at most nMaxBytes two-digit pieces.
   bool ParseSerialNumber(DWORD nMaxBytes);

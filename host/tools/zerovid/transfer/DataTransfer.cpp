@@ -8,7 +8,7 @@ BYTE GetG3FirmwareFlag(DWORD firmwareVersion) {
 
 void AppendSendPrefix(std::vector<BYTE>& out, DeviceState& device) {
   if (device.IsG3()) {
-    out.push_back(device.m_nMessageHandle++);
+    out.push_back(device.m_nTxTag++);
     out.push_back(GetG3FirmwareFlag(device.m_dwFirmwareVersion));
   } else {
     AppendWord(out, 1);

@@ -7,7 +7,9 @@
 #include <mfc.h>
 
 #include "kitbutton.h"
+#include "kitcalculator.h"
 #include "kitcalendarbar.h"
+#include "kitcolorbar.h"
 #include "kitdatetimectrl.h"
 #include "kitmaskedit.h"
 #include "kittoolbars.h"
@@ -21,19 +23,14 @@ class CKitEdit : public CEdit {
   CRect m_rectBtn{0, 0, 0, 0};
   BOOL m_bIsButtonPressed = FALSE;
   BOOL m_bIsButtonHighlighted = FALSE;
+
+  // The calculator popup open for the edit, null when none; the calculator
+  // clears it when it goes.
+  CKitCalculatorPopup* m_pCalculatorPopup = nullptr;
+  // Posts EN_CHANGE, then EN_UPDATE, to the owner (nothing without one).
+  virtual void NotifyOwnerOfChange();
+  // An extra calculator key was pressed; an edit that offers extra keys
+  // overrides it.
+  virtual void OnCalculatorExtraCommand(CKitCalculator* /*pCalculator*/, UINT /*uiCmd*/) {}
 };
 
-class CKitCalculator : public CKitPopupMenuBar {
-  DECLARE_DYNCREATE(CKitCalculator)
- public:
-  CString GetDisplay() const { return m_strDisplay; }
-  CString m_strDisplay;
-};
-
-class CKitColorBar : public CKitPopupMenuBar {
-  DECLARE_DYNCREATE(CKitColorBar)
- public:
-  // Set when the bar is built inside another control; chooses its frame.
-  BOOL IsInternal() const { return m_bInternal; }
-  BOOL m_bInternal = FALSE;
-};

@@ -2,5 +2,11 @@
 #include "kitcontrols.h"
 
 IMPLEMENT_DYNCREATE(CKitEdit, CEdit)
-IMPLEMENT_DYNCREATE(CKitCalculator, CKitPopupMenuBar)
-IMPLEMENT_DYNCREATE(CKitColorBar, CKitPopupMenuBar)
+
+void CKitEdit::NotifyOwnerOfChange() {
+  CWnd* owner = GetOwner();
+  if (!owner || !owner->GetSafeHwnd()) return;
+  const WPARAM id = static_cast<WPARAM>(GetDlgCtrlID());
+  owner->PostMessage(WM_COMMAND, MAKEWPARAM(id, EN_CHANGE), reinterpret_cast<LPARAM>(GetSafeHwnd()));
+  owner->PostMessage(WM_COMMAND, MAKEWPARAM(id, EN_UPDATE), reinterpret_cast<LPARAM>(GetSafeHwnd()));
+}

@@ -331,7 +331,7 @@ TEST_F(XPLookTest, BarBackgroundsByClass) {
   dialogToolbar.SetDialogControl(TRUE);
   CKitCalendarBar calendar;
   CKitColorBar internalColours, popupColours;
-  internalColours.m_bInternal = TRUE;
+  popupColours.m_bToolbarMode = FALSE;
   CKitAutoHideDockBar autoHide;
   struct Case {
     const char* what;

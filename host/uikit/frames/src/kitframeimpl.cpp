@@ -241,7 +241,9 @@ void CKitFrameImpl::LoadStateOnLoad() {
 void CKitFrameImpl::RestorePosition(CREATESTRUCT& cs) {
   CKitWorkspace* workspace = KitGetWorkspaceNoAssert();
   if (workspace == nullptr || cs.hInstance == nullptr) return;
-  CRect rect(cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy);
+  // A window left to the default place and size has no rectangle yet.
+  const bool placed = cs.x != CW_USEDEFAULT && cs.cx != CW_USEDEFAULT;
+  CRect rect = placed ? CRect(cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy) : CRect(0, 0, 0, 0);
   int flags = 0;
   int showCmd = SW_SHOWNORMAL;
   if (!workspace->LoadWindowPlacement(rect, flags, showCmd)) return;

@@ -165,7 +165,9 @@ void CKitFrameWnd::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
 LRESULT CKitFrameWnd::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam) {
   // Floating bars are windows of their own: they hear the idle update too.
   m_dockManager.SendMessageToMiniFrames(WM_IDLEUPDATECMDUI, 0, 0);
-  CFrameWnd::WindowProc(WM_IDLEUPDATECMDUI, wParam, lParam);
+  // The base handler itself: going through the window procedure again would
+  // find this handler in the map and call it for ever.
+  CFrameWnd::OnIdleUpdateCmdUI(wParam, lParam);
   return 0;
 }
 

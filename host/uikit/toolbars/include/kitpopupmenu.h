@@ -151,9 +151,11 @@ class CKitPopupMenu : public CMiniFrameWnd {
   CKitPopupMenu();
   ~CKitPopupMenu() override;
 
+  // A derived popup that holds a bar of its own (the colour, calendar and
+  // calculator popups) answers with it; the popup works on that bar only.
   virtual CKitPopupMenuBar* GetMenuBar() { return &m_wndPopupBar; }
   // The popup's bar is invoking a command at this moment.
-  virtual BOOL IsInCommand() { return m_wndPopupBar.m_bInCommand; }
+  virtual BOOL IsInCommand() { return Bar()->m_bInCommand; }
   // The opening animation is done and the menu does not scroll.
   virtual BOOL IsAtRest() const { return m_bAnimationDone && m_nScrollDirection == 0; }
   virtual BOOL ImportMenu();
@@ -175,7 +177,7 @@ class CKitPopupMenu : public CMiniFrameWnd {
   CKitToolbarMenuButton* GetHotMenuItem();
   int InsertItem(const CKitToolbarMenuButton& button, int iInsertAt = -1);
   int InsertSeparator(int iInsertAt = -1);
-  int GetMenuItemCount() const { return m_wndPopupBar.GetCount(); }
+  int GetMenuItemCount() const { return Bar()->GetCount(); }
   CKitToolbarMenuButton* GetMenuItem(int iIndex) const;
   BOOL RemoveItem(int iIndex);
   void RemoveAllItems();
@@ -308,6 +310,11 @@ class CKitPopupMenu : public CMiniFrameWnd {
   static constexpr UINT kTimerScroll = 2;
 
  protected:
+  // The bar the popup works on: its own or a derived popup's.
+  CKitPopupMenuBar* Bar() const { return const_cast<CKitPopupMenu*>(this)->GetMenuBar(); }
+  // What every popup window sets up when it is made: the shadow and the
+  // scroll buttons' height (a derived popup that makes its own bar calls it).
+  void InitWindowMetrics();
   void PostNcDestroy() override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);

@@ -168,6 +168,9 @@ class CKitToolBar : public CKitBaseToolBar {
   // Every toolbar window; toolbars join when created and leave when destroyed.
   static CObList& GetAllToolbars();
   static CKitToolBar* FindToolBarByHwnd(HWND hwnd);
+  // Every button of every toolbar window that carries the command (none
+  // for 0 and -1); the count.
+  static int GetCommandButtons(UINT uiCmd, CObList& listButtons);
 
   CObList m_Buttons;
   CObList m_lstOriginalItems;

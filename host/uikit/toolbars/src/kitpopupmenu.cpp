@@ -89,25 +89,25 @@ CKitToolBar* CKitPopupMenu::GetParentButtonBar() const {
 }
 
 CKitToolbarMenuButton* CKitPopupMenu::GetHotMenuItem() {
-  return DYNAMIC_DOWNCAST(CKitToolbarMenuButton, m_wndPopupBar.GetButton(m_wndPopupBar.m_iHotButton));
+  return DYNAMIC_DOWNCAST(CKitToolbarMenuButton, Bar()->GetButton(Bar()->m_iHotButton));
 }
 
 int CKitPopupMenu::InsertItem(const CKitToolbarMenuButton& button, int iInsertAt) {
-  return m_wndPopupBar.InsertButtonCopy(button, iInsertAt);
+  return Bar()->InsertButtonCopy(button, iInsertAt);
 }
 
-int CKitPopupMenu::InsertSeparator(int iInsertAt) { return m_wndPopupBar.InsertSeparator(iInsertAt); }
+int CKitPopupMenu::InsertSeparator(int iInsertAt) { return Bar()->InsertSeparator(iInsertAt); }
 
 CKitToolbarMenuButton* CKitPopupMenu::GetMenuItem(int iIndex) const {
-  return DYNAMIC_DOWNCAST(CKitToolbarMenuButton, m_wndPopupBar.GetButton(iIndex));
+  return DYNAMIC_DOWNCAST(CKitToolbarMenuButton, Bar()->GetButton(iIndex));
 }
 
-BOOL CKitPopupMenu::RemoveItem(int iIndex) { return m_wndPopupBar.RemoveButton(iIndex); }
+BOOL CKitPopupMenu::RemoveItem(int iIndex) { return Bar()->RemoveButton(iIndex); }
 
-void CKitPopupMenu::RemoveAllItems() { m_wndPopupBar.RemoveAllButtons(); }
+void CKitPopupMenu::RemoveAllItems() { Bar()->RemoveAllButtons(); }
 
 CKitToolbarMenuButton* CKitPopupMenu::FindItemByNestedCommand(UINT uiCmd) const {
-  for (int i = 0; i < m_wndPopupBar.GetCount(); ++i) {
+  for (int i = 0; i < Bar()->GetCount(); ++i) {
     CKitToolbarMenuButton* item = GetMenuItem(i);
     if (!item) continue;
     for (POSITION pos = item->m_lstSubItems.GetHeadPosition(); pos;) {
@@ -118,8 +118,8 @@ CKitToolbarMenuButton* CKitPopupMenu::FindItemByNestedCommand(UINT uiCmd) const 
 }
 
 void CKitPopupMenu::CloseSubMenus() {
-  for (int i = 0; i < m_wndPopupBar.GetCount(); ++i) {
-    if (CKitToolbarButton* item = m_wndPopupBar.GetButton(i)) item->OnCancelMode();
+  for (int i = 0; i < Bar()->GetCount(); ++i) {
+    if (CKitToolbarButton* item = Bar()->GetButton(i)) item->OnCancelMode();
   }
 }
 
@@ -131,8 +131,8 @@ void CKitPopupMenu::SuspendRecentlyUsedMenus() {
 
 void CKitPopupMenu::SetMaxWidth(int nMaxWidth) {
   m_nMaxWidth = nMaxWidth;
-  if (GetSafeHwnd() && m_wndPopupBar.GetSafeHwnd()) {
-    m_wndPopupBar.SetMaxWidth(nMaxWidth);
+  if (GetSafeHwnd() && Bar()->GetSafeHwnd()) {
+    Bar()->SetMaxWidth(nMaxWidth);
     RecalcLayout();
   }
 }
@@ -227,12 +227,13 @@ BOOL CKitPopupMenu::Create(CWnd* pWndParent, int x, int y, HMENU hMenu, BOOL bLo
     m_ptRequestedPos = m_ptScreenPos;
     RecalcLayout();
   }
-  m_wndPopupBar.m_bLocked = bLocked;
+  // A bar that locks itself (the colour, calendar and calculator bars) stays locked.
+  Bar()->m_bLocked = Bar()->m_bLocked || bLocked;
   if (animate) {
     m_sizeAnimated = m_sizeFinal + CSize(m_nShadowDepth, m_nShadowDepth);
-    if (m_nAnimationType == UNFOLD) m_sizeAnimated.cx = m_wndPopupBar.GetColumnWidth();
-    if (m_nAnimationType == UNFOLD || m_nAnimationType == SLIDE) m_sizeAnimated.cy = m_wndPopupBar.GetRowHeight();
-    if (m_wndPopupBar.IsWindowVisible()) m_wndPopupBar.ShowWindow(SW_HIDE);
+    if (m_nAnimationType == UNFOLD) m_sizeAnimated.cx = Bar()->GetColumnWidth();
+    if (m_nAnimationType == UNFOLD || m_nAnimationType == SLIDE) m_sizeAnimated.cy = Bar()->GetRowHeight();
+    if (Bar()->IsWindowVisible()) Bar()->ShowWindow(SW_HIDE);
     SetTimer(kTimerAnimation, m_nAnimationInterval, nullptr);
     m_dwLastAnimationTick = ::GetTickCount();
   }
@@ -240,13 +241,13 @@ BOOL CKitPopupMenu::Create(CWnd* pWndParent, int x, int y, HMENU hMenu, BOOL bLo
   if (m_nShadowDepth == 0 && m_nAnimationType == FADE) m_sizeAnimated = m_sizeFinal;
   SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   if (customize) {
-    m_wndPopupBar.Invalidate();
-    m_wndPopupBar.UpdateWindow();
+    Bar()->Invalidate();
+    Bar()->UpdateWindow();
   }
   return TRUE;
 }
 
-int CKitPopupMenu::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+void CKitPopupMenu::InitWindowMetrics() {
   m_bWindowExists = TRUE;
   // What the look decides is read when the window is made: a popup object
   // alone brings up no look.
@@ -254,25 +255,29 @@ int CKitPopupMenu::OnCreate(LPCREATESTRUCT lpCreateStruct) {
                        ? CKitVisualManager::GetInstance()->GetMenuShadowDepth()
                        : 0;
   m_nScrollButtonHeight = CMenuImages::Size().cy + 2 * CKitVisualManager::GetInstance()->GetPopupMenuBorderSize();
+}
+
+int CKitPopupMenu::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+  InitWindowMetrics();
   if (CMiniFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
   const BOOL customize = CKitToolBar::GetCustomizeModeFlag();
   DWORD style = WS_CHILD | WS_VISIBLE | CBRS_GRIPPER | CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM | CBRS_HIDE_INPLACE;
   if (m_nAnimationType != NO_ANIMATION && !customize) style &= ~WS_VISIBLE;
-  m_wndPopupBar.m_bInTrackingLoop = m_bInTrackingLoop;
+  Bar()->m_bInTrackingLoop = m_bInTrackingLoop;
   if (m_pParentButton && m_pParentButton->m_bSubItemsGrid) {
-    m_wndPopupBar.m_bGridMode = TRUE;
-    m_wndPopupBar.m_bGridLook = TRUE;
-    m_wndPopupBar.m_nGridRows = m_pParentButton->m_nGridRows;
+    Bar()->m_bGridMode = TRUE;
+    Bar()->m_bGridLook = TRUE;
+    Bar()->m_nGridRows = m_pParentButton->m_nGridRows;
   }
-  if (!m_wndPopupBar.Create(this, style | CBRS_TOOLTIPS | CBRS_FLYBY, 1)) {
+  if (!Bar()->Create(this, style | CBRS_TOOLTIPS | CBRS_FLYBY, 1)) {
     TRACE("%s", "Can't create popup menu bar\n");
     return 0;
   }
   if (CKitPopupMenu* parentPopup = GetParentPopupMenu()) m_nMaxWidth = parentPopup->m_nMaxWidth;
-  m_wndPopupBar.SetMaxWidth(m_nMaxWidth);
+  Bar()->SetMaxWidth(m_nMaxWidth);
   // The bars of a chain answer to the window the outermost menu was opened for.
   CKitPopupMenu* parentPopup = GetParentPopupMenu();
-  m_wndPopupBar.SetOwner(parentPopup ? parentPopup->GetMenuBar()->GetOwner() : GetParent());
+  Bar()->SetOwner(parentPopup ? parentPopup->GetMenuBar()->GetOwner() : GetParent());
   if (!ImportMenu()) return -1;
   return 0;
 }
@@ -281,10 +286,10 @@ BOOL CKitPopupMenu::ImportMenu() {
   if (m_hMenu) {
     NV_ASSERT(::IsMenu(m_hMenu), "a popup imports a menu handle");
     BOOL restored = FALSE;
-    if (!m_pParentButton) restored = g_menuHash.LoadMenuBar(m_hMenu, &m_wndPopupBar);
+    if (!m_pParentButton) restored = g_menuHash.LoadMenuBar(m_hMenu, Bar());
     if (!restored) {
       const BOOL showAll = CKitMenuBar::IsShowAllCommands() ? TRUE : m_pParentButton == nullptr;
-      if (!m_wndPopupBar.ImportFromMenu(m_hMenu, showAll)) {
+      if (!Bar()->ImportFromMenu(m_hMenu, showAll)) {
         TRACE("%s", "Can't import menu\n");
         return FALSE;
       }
@@ -294,14 +299,14 @@ BOOL CKitPopupMenu::ImportMenu() {
   CWinApp* app = AfxGetApp();
   if (app && app->m_pRecentFileList && !customize) {
     int index = 0;
-    for (; index < m_wndPopupBar.GetCount(); ++index) {
-      CKitToolbarButton* item = m_wndPopupBar.GetButton(index);
+    for (; index < Bar()->GetCount(); ++index) {
+      CKitToolbarButton* item = Bar()->GetButton(index);
       if (item && item->m_nID == kRecentFile && item->m_strText == "Recent File") break;
     }
-    if (index < m_wndPopupBar.GetCount()) {
-      CKitToolbarButton* before = m_wndPopupBar.GetButton(index - 1);
+    if (index < Bar()->GetCount()) {
+      CKitToolbarButton* before = Bar()->GetButton(index - 1);
       const BOOL separatorBefore = before && (before->m_nStyle & TBBS_SEPARATOR);
-      m_wndPopupBar.DeleteItem(index);
+      Bar()->DeleteItem(index);
       char dir[MAX_PATH + 2] = {};
       ::GetCurrentDirectory(MAX_PATH, dir);
       CString current = dir;
@@ -314,18 +319,18 @@ BOOL CKitPopupMenu::ImportMenu() {
         CString text;
         text.Format("&%d %s", added + 1, static_cast<LPCTSTR>(name));
         CKitToolbarMenuButton item(kRecentFile + i, nullptr, -1, text);
-        if (m_wndPopupBar.InsertButtonCopy(item, index + added) >= 0) ++added;
+        if (Bar()->InsertButtonCopy(item, index + added) >= 0) ++added;
       }
       if (added == 0 && separatorBefore) {
-        CKitToolbarButton* after = m_wndPopupBar.GetButton(index);
-        if (after && (after->m_nStyle & TBBS_SEPARATOR)) m_wndPopupBar.DeleteItem(index);
+        CKitToolbarButton* after = Bar()->GetButton(index);
+        if (after && (after->m_nStyle & TBBS_SEPARATOR)) Bar()->DeleteItem(index);
       }
     }
   }
   if (g_pUserToolsManager && !customize) InsertUserTools();
-  CWnd* target = m_wndPopupBar.GetCommandTarget();
+  CWnd* target = Bar()->GetCommandTarget();
   if (!target || !target->IsFrameWnd()) target = KitGetParentFrame(this);
-  if (target) m_wndPopupBar.UpdateCmdUIFrom(target, FALSE);
+  if (target) Bar()->UpdateCmdUIFrom(target, FALSE);
   if (!ActivateThroughFrame(KitGetTopLevelFrame(this), this)) return FALSE;
   RecalcLayout();
   return TRUE;
@@ -335,35 +340,35 @@ void CKitPopupMenu::InsertUserTools() {
   const UINT entry = g_pUserToolsManager->GetToolsEntryCmd();
   if (entry == 0) return;
   auto isSeparator = [this](int index) {
-    CKitToolbarButton* item = m_wndPopupBar.GetButton(index);
+    CKitToolbarButton* item = Bar()->GetButton(index);
     return item && (item->m_nStyle & TBBS_SEPARATOR) != 0;
   };
   BOOL inserted = FALSE;
-  for (int i = 0; i < m_wndPopupBar.GetCount();) {
-    CKitToolbarButton* item = m_wndPopupBar.GetButton(i);
+  for (int i = 0; i < Bar()->GetCount();) {
+    CKitToolbarButton* item = Bar()->GetButton(i);
     if (item->m_nID != entry) {
       // Where the tools went in, a separator does not follow another.
       if (inserted && isSeparator(i) && isSeparator(i - 1)) {
-        m_wndPopupBar.DeleteItem(i);
+        Bar()->DeleteItem(i);
         continue;
       }
       ++i;
       continue;
     }
-    m_wndPopupBar.DeleteItem(i);
+    Bar()->DeleteItem(i);
     if (inserted) continue;  // only the first entry becomes the tools
     inserted = TRUE;
     const CObList& tools = g_pUserToolsManager->GetUserTools();
     if (tools.IsEmpty()) continue;
-    if (i > 0 && !isSeparator(i - 1) && m_wndPopupBar.InsertSeparator(i) >= 0) ++i;
+    if (i > 0 && !isSeparator(i - 1) && Bar()->InsertSeparator(i) >= 0) ++i;
     for (POSITION pos = tools.GetHeadPosition(); pos;) {
       auto* tool = static_cast<CKitUserTool*>(tools.GetNext(pos));
       const int image = CKitCommandManager::GetCmdImage(tool->GetCommandId(), TRUE);
       CKitToolbarMenuButton button(tool->GetCommandId(), nullptr, image >= 0 ? image : 0, tool->m_strLabel,
                                    image >= 0);
-      if (m_wndPopupBar.InsertButtonCopy(button, i) >= 0) ++i;
+      if (Bar()->InsertButtonCopy(button, i) >= 0) ++i;
     }
-    if (i < m_wndPopupBar.GetCount() && m_wndPopupBar.InsertSeparator(i) >= 0) ++i;
+    if (i < Bar()->GetCount() && Bar()->InsertSeparator(i) >= 0) ++i;
   }
 }
 
@@ -393,7 +398,7 @@ BOOL CKitPopupMenu::ActivateThroughFrame(CFrameWnd* pWndFrame, CKitPopupMenu* pP
 // ---------------------------------------------------------------- placement
 
 void CKitPopupMenu::RecalcLayout(BOOL /*bNotify*/) {
-  if (!GetSafeHwnd() || !m_wndPopupBar.GetSafeHwnd()) return;
+  if (!GetSafeHwnd() || !Bar()->GetSafeHwnd()) return;
   NV_ASSERT(!m_pParentButton || m_pParentButton->m_pOpenPopup == this || m_pParentButton->m_pOpenPopup == nullptr,
             "the parent button points back to its popup");
   CKitVisualManager* look = CKitVisualManager::GetInstance();
@@ -412,7 +417,7 @@ void CKitPopupMenu::RecalcLayout(BOOL /*bNotify*/) {
   if (!m_pParentButton) m_ptScreenPos.y = std::clamp<LONG>(m_ptScreenPos.y, work.top, work.bottom);
 
   const int border = look->GetPopupMenuBorderSize();
-  CSize size = m_wndPopupBar.CalcSize(FALSE) + CSize(2 * border, 2 * border);
+  CSize size = Bar()->CalcSize(FALSE) + CSize(2 * border, 2 * border);
   if (m_nLogoSize > 0) (m_nLogoSide <= 1 ? size.cx : size.cy) += m_nLogoSize;
   if (tearOff) {
     m_rectTearOffStrip.SetRect(border, border, size.cx - border, border + kTearOffHeight);
@@ -518,7 +523,7 @@ void CKitPopupMenu::RecalcLayout(BOOL /*bNotify*/) {
       }
     } else {
       y -= size.cy;
-      if (parentPopup) y += m_wndPopupBar.GetRowHeight() + 2 * border;
+      if (parentPopup) y += Bar()->GetRowHeight() + 2 * border;
     }
     if (y < work.top) {
       y = work.top;
@@ -562,7 +567,7 @@ void CKitPopupMenu::RecalcLayout(BOOL /*bNotify*/) {
     SetWindowPos(nullptr, rtl ? x - windowSize.cx : x, y, windowSize.cx, windowSize.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  if (customize) m_wndPopupBar.PositionButtons();
+  if (customize) Bar()->PositionButtons();
 
   if (m_nShadowDepth > 0 && !customize && parentBar && parentBar->GetSafeHwnd()) {
     const BOOL painted = m_bFramePainted;
@@ -588,7 +593,7 @@ void CKitPopupMenu::OnSize(UINT nType, int cx, int cy) {
   // Not the frame's handling: that would place the menu again on every
   // size change; placement runs where the menu asks for it.
   CWnd::OnSize(nType, cx, cy);
-  if (m_wndPopupBar.GetSafeHwnd()) PlaceMenuBar(TRUE);
+  if (Bar()->GetSafeHwnd()) PlaceMenuBar(TRUE);
   if (m_nLogoSize > 0) {
     CRect logo;
     GetClientRect(logo);
@@ -608,7 +613,7 @@ void CKitPopupMenu::OnSize(UINT nType, int cx, int cy) {
 
 void CKitPopupMenu::ShowAllCommands() {
   if (!m_pParentButton) return;
-  m_wndPopupBar.DropDownButton(nullptr);
+  Bar()->DropDownButton(nullptr);
   CKitMenuBar::SetShowAllCommands(TRUE);
   PlayMenuSound(2);
   ShowWindow(SW_HIDE);
@@ -656,7 +661,7 @@ void CKitPopupMenu::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
       CKitToolbarMenuButton* hot = GetHotMenuItem();
       BOOL opened = FALSE;
       if (hot && (hot->m_nID == (UINT)-1 || hot->m_nID == 0 || hot->IsEmptyMenuAllowed()) &&
-          hot->OpenPopupMenu(&m_wndPopupBar)) {
+          hot->OpenPopupMenu(Bar())) {
         opened = TRUE;
         if (hot->m_pOpenPopup && hot->m_pOpenPopup->GetSafeHwnd() && GetHotMenuItem() == hot)
           hot->m_pOpenPopup->SendMessage(WM_KEYDOWN, VK_HOME);
@@ -672,7 +677,7 @@ void CKitPopupMenu::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
       return;
     }
     case VK_DOWN:
-      if ((::GetKeyState(VK_CONTROL) & 0x8000) && !m_wndPopupBar.IsAllCommandsShown()) {
+      if ((::GetKeyState(VK_CONTROL) & 0x8000) && !Bar()->IsAllCommandsShown()) {
         ShowAllCommands();
         return;
       }
@@ -681,29 +686,29 @@ void CKitPopupMenu::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     case VK_HOME:
     case VK_END:
     case VK_RETURN:
-      if (!customize) m_wndPopupBar.OnKey(nChar);
+      if (!customize) Bar()->OnKey(nChar);
       if (nChar != VK_RETURN && m_bHasScrollButtons && ::IsWindow(m_hWnd)) {
-        CKitToolbarButton* hot = m_wndPopupBar.GetButton(m_wndPopupBar.m_iHotButton);
-        const int row = m_wndPopupBar.GetRowHeight();
+        CKitToolbarButton* hot = Bar()->GetButton(Bar()->m_iHotButton);
+        const int row = Bar()->GetRowHeight();
         if (hot && row > 0) {
           CRect client;
-          m_wndPopupBar.GetClientRect(client);
-          int offset = m_wndPopupBar.GetScrollRow();
+          Bar()->GetClientRect(client);
+          int offset = Bar()->GetScrollRow();
           if (hot->Rect().top < client.top)
             offset += (hot->Rect().top - client.top) / row - 1;
           else if (hot->Rect().bottom > client.bottom)
             offset += (hot->Rect().bottom - client.bottom) / row + 1;
-          const int upper = m_wndPopupBar.GetCount() - (m_sizeFinal.cy / row - 2) - 1;
+          const int upper = Bar()->GetCount() - (m_sizeFinal.cy / row - 2) - 1;
           offset = std::max(0, std::min(offset, upper));
-          if (offset != m_wndPopupBar.GetScrollRow()) {
-            m_wndPopupBar.SetScrollRow(offset);
+          if (offset != Bar()->GetScrollRow()) {
+            Bar()->SetScrollRow(offset);
             if (PlaceMenuBar(FALSE)) PlaceMenuBar(FALSE);
           }
         }
       }
       return;
     default:
-      if (!m_wndPopupBar.OnKey(nChar)) CMiniFrameWnd::OnKeyDown(nChar, nRepCnt, nFlags);
+      if (!Bar()->OnKey(nChar)) CMiniFrameWnd::OnKeyDown(nChar, nRepCnt, nFlags);
       return;
   }
 }
@@ -743,7 +748,7 @@ void CKitPopupMenu::WriteBackToParentButton() {
   for (CKitPopupMenu* popup = this; popup; popup = popup->GetParentPopupMenu()) {
     CKitToolbarMenuButton* parent = popup->m_pParentButton;
     if (!parent || parent->m_bSubItemsGrid) continue;
-    HMENU menu = popup->m_wndPopupBar.ExportToMenu();
+    HMENU menu = popup->Bar()->ExportToMenu();
     if (!menu) continue;
     parent->CreateFromMenu(menu);
     ::DestroyMenu(menu);
@@ -837,8 +842,8 @@ BOOL CKitPopupMenu::BuildMenu() {
     return FALSE;
   }
   HMENU menu = m_pBuiltMenu->GetSafeHmenu();
-  for (int i = 0; i < m_wndPopupBar.GetCount(); ++i) {
-    CKitToolbarButton* button = m_wndPopupBar.GetButton(i);
+  for (int i = 0; i < Bar()->GetCount(); ++i) {
+    CKitToolbarButton* button = Bar()->GetButton(i);
     auto* item = DYNAMIC_DOWNCAST(CKitToolbarMenuButton, button);
     BOOL ok = TRUE;
     if (!item) {
@@ -878,12 +883,12 @@ LRESULT CKitPopupMenu::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     // The point is signed: monitors left of or above the primary one have
     // negative coordinates.
     CPoint point(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
-    m_wndPopupBar.ScreenToClient(&point);
-    return m_wndPopupBar.HitTest(point);
+    Bar()->ScreenToClient(&point);
+    return Bar()->HitTest(point);
   }
   if (message == AccGetStateMessage()) {
     const int index = static_cast<int>(wParam);
-    CKitToolbarButton* item = m_wndPopupBar.GetButton(index);
+    CKitToolbarButton* item = Bar()->GetButton(index);
     return item ? static_cast<LRESULT>(item->m_nStyle) : -1;
   }
   if (message == WM_GETOBJECT) {

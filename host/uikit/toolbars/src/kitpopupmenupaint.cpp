@@ -53,18 +53,18 @@ CRect CKitPopupMenu::ItemsArea() const {
   return rect;
 }
 
-BOOL CKitPopupMenu::CanScrollUp() const { return m_wndPopupBar.GetScrollRow() > 0; }
+BOOL CKitPopupMenu::CanScrollUp() const { return Bar()->GetScrollRow() > 0; }
 
 BOOL CKitPopupMenu::CanScrollDown() const {
-  const int count = m_wndPopupBar.GetCount();
+  const int count = Bar()->GetCount();
   if (count == 0) return FALSE;
   CRect last;
-  m_wndPopupBar.GetItemRect(count - 1, last);
-  return last.bottom > m_wndPopupBar.GetRowHeight() + m_nBarHeight;
+  Bar()->GetItemRect(count - 1, last);
+  return last.bottom > Bar()->GetRowHeight() + m_nBarHeight;
 }
 
 BOOL CKitPopupMenu::PlaceMenuBar(BOOL bForceResize) {
-  if (!m_wndPopupBar.GetSafeHwnd()) return FALSE;
+  if (!Bar()->GetSafeHwnd()) return FALSE;
   CRect rect = ItemsArea();
   const int border = CKitVisualManager::GetInstance()->GetPopupMenuBorderSize();
   const CRect oldUp = m_rectScrollUpButton, oldDown = m_rectScrollDownButton;
@@ -93,10 +93,10 @@ BOOL CKitPopupMenu::PlaceMenuBar(BOOL bForceResize) {
   }
   const BOOL changed = oldUp != m_rectScrollUpButton || oldDown != m_rectScrollDownButton;
   if (bForceResize || changed) {
-    m_wndPopupBar.SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(), flags);
+    Bar()->SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(), flags);
     m_nBarHeight = rect.Height();
   } else {
-    m_wndPopupBar.AdjustLayout();
+    Bar()->AdjustLayout();
   }
   // The first placement finds the items not laid out yet: once they are,
   // the down button may be due after all.
@@ -224,10 +224,10 @@ void CKitPopupMenu::PaintAnimationFrame(CDC* pDC) {
     CBitmap* old = mem.SelectObject(&m_bmpMenuImage);
     DrawMenuFrame(&mem);
     CRect bar;
-    m_wndPopupBar.GetWindowRect(bar);
+    Bar()->GetWindowRect(bar);
     ScreenToClient(bar);
     const CPoint before = mem.SetViewportOrg(bar.TopLeft());
-    m_wndPopupBar.DoPaint(&mem);
+    Bar()->DoPaint(&mem);
     mem.SetViewportOrg(before);
     mem.SelectObject(old);
   }
@@ -274,9 +274,9 @@ void CKitPopupMenu::AnimationStep() {
   if (m_bAnimationDone) return;
   const DWORD now = ::GetTickCount();
   const int steps = static_cast<int>(static_cast<double>(now - m_dwLastAnimationTick) / m_nAnimationInterval + 0.5);
-  if (m_nAnimationType == UNFOLD) m_sizeAnimated.cx += m_wndPopupBar.GetColumnWidth() * steps;
+  if (m_nAnimationType == UNFOLD) m_sizeAnimated.cx += Bar()->GetColumnWidth() * steps;
   if (m_nAnimationType == UNFOLD || m_nAnimationType == SLIDE)
-    m_sizeAnimated.cy += m_wndPopupBar.GetRowHeight() * steps;
+    m_sizeAnimated.cy += Bar()->GetRowHeight() * steps;
   if (m_nAnimationType == FADE) m_nFadePercent += 10;
   const BOOL done = (m_nAnimationType != FADE && m_sizeAnimated.cy - m_nShadowDepth >= m_sizeFinal.cy) ||
                     (m_nAnimationType == UNFOLD && m_sizeAnimated.cx - m_nShadowDepth >= m_sizeFinal.cx) ||
@@ -284,10 +284,10 @@ void CKitPopupMenu::AnimationStep() {
   if (done) {
     m_sizeAnimated = m_sizeFinal + CSize(m_nShadowDepth, m_nShadowDepth);
     KillTimer(kTimerAnimation);
-    m_wndPopupBar.SetWindowPos(nullptr, 0, 0, 0, 0,
+    Bar()->SetWindowPos(nullptr, 0, 0, 0, 0,
                                SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE |
                                    SWP_SHOWWINDOW);
-    m_wndPopupBar.ValidateRect(nullptr);
+    Bar()->ValidateRect(nullptr);
     m_bAnimationDone = TRUE;
   }
   Invalidate();
@@ -301,12 +301,12 @@ void CKitPopupMenu::ScrollStep() {
   ScreenToClient(&cursor);
   if (CKitToolbarMenuButton* hot = GetHotMenuItem(); hot && hot->IsDroppedDown()) hot->OnCancelMode();
   if (m_nScrollDirection < 0 && m_rectScrollUpButton.PtInRect(cursor) && CanScrollUp()) {
-    m_wndPopupBar.SetScrollRow(m_wndPopupBar.GetScrollRow() - 1);
+    Bar()->SetScrollRow(Bar()->GetScrollRow() - 1);
     PlaceMenuBar(FALSE);
     return;
   }
   if (m_nScrollDirection > 0 && m_rectScrollDownButton.PtInRect(cursor) && CanScrollDown()) {
-    m_wndPopupBar.SetScrollRow(m_wndPopupBar.GetScrollRow() + 1);
+    Bar()->SetScrollRow(Bar()->GetScrollRow() + 1);
     PlaceMenuBar(FALSE);
     return;
   }

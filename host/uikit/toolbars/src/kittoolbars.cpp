@@ -301,6 +301,20 @@ CObList& CKitToolBar::GetAllToolbars() {
   return *list;
 }
 
+int CKitToolBar::GetCommandButtons(UINT uiCmd, CObList& listButtons) {
+  listButtons.RemoveAll();
+  if (uiCmd == 0 || uiCmd == (UINT)-1) return 0;
+  for (POSITION pos = GetAllToolbars().GetHeadPosition(); pos;) {
+    auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, GetAllToolbars().GetNext(pos));
+    if (!toolbar || CWnd::FromHandlePermanent(toolbar->GetSafeHwnd()) != toolbar) continue;
+    for (POSITION at = toolbar->m_Buttons.GetHeadPosition(); at;) {
+      auto* button = static_cast<CKitToolbarButton*>(toolbar->m_Buttons.GetNext(at));
+      if (button->m_nID == uiCmd) listButtons.AddTail(button);
+    }
+  }
+  return static_cast<int>(listButtons.GetCount());
+}
+
 CKitToolBar* CKitToolBar::FindToolBarByHwnd(HWND hwnd) {
   for (POSITION pos = GetAllToolbars().GetHeadPosition(); pos;) {
     auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, GetAllToolbars().GetNext(pos));
@@ -742,6 +756,10 @@ void CKitToolBar::Serialize(CArchive& ar) {
       if (mruWidth) ar << static_cast<LONG>(m_nMRUWidth);
       return;
     }
+    // The list is read aside first: a damaged one (a button that throws on
+    // its own data) leaves the bar with the buttons it had.
+    CObList loaded;
+    loaded.Serialize(ar);
     CCustomizeButton* chevron = nullptr;
     if (m_pCustomizeButton) {
       chevron = new CCustomizeButton;
@@ -749,7 +767,7 @@ void CKitToolBar::Serialize(CArchive& ar) {
     }
     RemoveAllButtons();
     m_pCustomizeButton = nullptr;
-    m_Buttons.Serialize(ar);
+    m_Buttons.AddTail(&loaded);
     BOOL broken = FALSE;
     for (POSITION pos = m_Buttons.GetHeadPosition(); pos;) {
       auto* button = DYNAMIC_DOWNCAST(CKitToolbarButton, m_Buttons.GetNext(pos));

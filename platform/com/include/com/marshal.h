@@ -59,6 +59,7 @@
 #include <com/automation.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace nv::com {
@@ -67,6 +68,7 @@ namespace detail {
 class ProxyManager;
 class Connection;
 struct ProxyAccess;
+struct PendingCall;
 }  // namespace detail
 
 // The body of a request or a reply being written. A failure (an interface
@@ -265,6 +267,47 @@ NVAPI HRESULT RegisterProxyStubs(REFCLSID clsid, const InterfaceMarshaller* tabl
 // Makes marshallers known to this process without the registry (a program
 // that carries the proxies of its own interfaces).
 NVAPI HRESULT RegisterInterfaceMarshallers(const InterfaceMarshaller* table, UINT count);
+
+// A call sent by one thread whose reply another collects: a thread that
+// must never wait for a peer (it reads a device for several clients) hands
+// a call on at once and leaves the waiting to the client's own thread, which
+// still makes one call at a time. The collecting thread makes the object
+// (a reply that comes while it waits wakes it) and the sending thread calls
+// through a proxy inside SendWithoutWaiting. Until somebody waits for it,
+// the reply is taken in by whoever reads the connection.
+class NVAPI DeferredReply {
+ public:
+  DeferredReply();  // on the thread that will collect the reply
+  ~DeferredReply();  // collects a reply still outstanding first
+  DeferredReply(const DeferredReply&) = delete;
+  DeferredReply& operator=(const DeferredReply&) = delete;
+
+  // A call went out and its reply is not collected yet.
+  bool Outstanding() const;
+  // ... and its reply is in: Collect returns at once, on any thread.
+  bool Arrived() const;
+  // Waits for the reply (on the collecting thread, or anywhere once it
+  // arrived): the method's result, or the call's failure
+  // (RPC_E_SERVER_DIED when the other process went).
+  HRESULT Collect();
+
+ private:
+  friend struct detail::ProxyAccess;
+  std::unique_ptr<detail::PendingCall> m_call;
+  std::shared_ptr<detail::Connection> m_conn;  // while a call is outstanding
+};
+
+// Runs `call`, which makes one call through a proxy, in a mode where the
+// call is only sent, its reply left to `reply`. The call must not be one
+// with [out] values. Gives what the proxy answered: S_OK when the call went
+// out (reply.Collect() then gives its result); E_PENDING when it would have
+// had to wait for the connection (nothing was sent: make the call the usual
+// way); another failure when it could not be made at all. `call` must be a
+// call through a proxy (see IsProxy): an object of this process would run
+// the call on the spot.
+NVAPI HRESULT SendWithoutWaiting(DeferredReply& reply, const std::function<HRESULT()>& call);
+// True when p is a proxy of an object in another process.
+NVAPI bool IsProxy(IUnknown* p);
 
 // Serves the calls waiting for the calling thread's single-threaded
 // apartment; true when any ran. A message loop serves them by itself; this is

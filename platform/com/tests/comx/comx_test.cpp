@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -371,6 +372,122 @@ TEST_F(ComxTest, CallsIntoTheMultithreadedApartmentRunOnWorkers) {
     EXPECT_NE(tid, mtaTid);  // that thread was blocked in Fire
     EXPECT_NE(tid, GetCurrentThreadId());
   }
+}
+
+// A thread that must not wait (a device reader) sends a call and leaves its
+// reply to another thread.
+TEST_F(ComxTest, ACallSentWithoutWaitingIsCollectedByAnotherThread) {
+  CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxPeer);
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(nv::com::IsProxy(t));
+  CComObject<CSink>* s = nullptr;
+  CComPtr<IComxSink> local = NewSink(&s);
+  EXPECT_FALSE(nv::com::IsProxy(local));
+
+  std::promise<nv::com::DeferredReply*> made;
+  std::promise<void> sent;
+  HRESULT collected = E_FAIL;
+  bool outstandingAfter = true;
+  std::thread collector([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    {
+      nv::com::DeferredReply reply;
+      made.set_value(&reply);
+      sent.get_future().wait();
+      collected = reply.Collect();
+      outstandingAfter = reply.Outstanding();
+    }
+    CoUninitialize();
+  });
+  nv::com::DeferredReply* reply = made.get_future().get();
+  const auto start = Clock::now();
+  EXPECT_EQ(nv::com::SendWithoutWaiting(*reply, [&] { return t->Nap(1500); }), S_OK);
+  const long long sending = MsSince(start);
+  EXPECT_TRUE(reply->Outstanding());
+  // One call at a time: the next is not even made.
+  bool ran = false;
+  EXPECT_EQ(nv::com::SendWithoutWaiting(*reply, [&] {
+              ran = true;
+              return t->Unadvise(0);
+            }),
+            E_PENDING);
+  EXPECT_FALSE(ran);
+  sent.set_value();
+  collector.join();
+  EXPECT_LT(sending, 1000);  // it did not wait for the nap
+  EXPECT_GE(MsSince(start), 1500);
+  EXPECT_EQ(collected, S_OK);
+  EXPECT_FALSE(outstandingAfter);
+
+  // [out] values would have nobody to read them: such a call is not sent.
+  nv::com::DeferredReply mine;
+  LONG sum = 0;
+  EXPECT_EQ(nv::com::SendWithoutWaiting(mine, [&] { return t->Add(1, 2, &sum); }), E_PENDING);
+  EXPECT_FALSE(mine.Outstanding());
+  EXPECT_EQ(t->Add(1, 2, &sum), S_OK);
+  EXPECT_EQ(sum, 3);
+  // A reply that arrived is collected at once, on any thread; a
+  // single-threaded apartment collects too.
+  EXPECT_EQ(nv::com::SendWithoutWaiting(mine, [&] { return t->Nap(0); }), S_OK);
+  EXPECT_TRUE(comx::PumpUntil([&] { return mine.Arrived(); }, 5000));
+  EXPECT_EQ(mine.Collect(), S_OK);
+  EXPECT_EQ(mine.Collect(), E_UNEXPECTED);  // nothing outstanding
+}
+
+// A sink of this process that runs a test's code for every event.
+class CHookSink : public CComObjectRootEx<CComSingleThreadModel>, public IComxSink {
+ public:
+  BEGIN_COM_MAP(CHookSink)
+  COM_INTERFACE_ENTRY(IComxSink)
+  END_COM_MAP()
+  STDMETHODIMP OnEvent(LONG, BSTR, VARIANT) override {
+    if (hook) hook();
+    return S_OK;
+  }
+  std::function<void()> hook;
+};
+
+// Calls sent without waiting reach the object one at a time, in order: the
+// second waits while the first, calling back into this process, waits for
+// its own call (and its thread serves whatever else comes meanwhile).
+TEST_F(ComxTest, CallsSentWithoutWaitingRunOneAfterAnother) {
+  CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxServer);
+  ASSERT_TRUE(t);
+  CComObject<CHookSink>* s = nullptr;
+  ASSERT_EQ(CComObject<CHookSink>::CreateInstance(&s), S_OK);
+  CComPtr<IComxSink> sink(s);
+  LONG cookie = 0;
+  ASSERT_EQ(t->Advise(sink, &cookie), S_OK);
+  nv::com::DeferredReply first, second;
+  bool secondRanDuringFirst = true;
+  // Run at once, the second call would answer while the first is still in
+  // its callback; in turn, it cannot.
+  s->hook = [&] { secondRanDuringFirst = comx::PumpUntil([&] { return second.Arrived(); }, 300); };
+  ASSERT_EQ(nv::com::SendWithoutWaiting(first, [&] { return t->Fire(1); }), S_OK);
+  ASSERT_EQ(nv::com::SendWithoutWaiting(second, [&] { return t->Nap(0); }), S_OK);
+  EXPECT_TRUE(comx::PumpUntil([&] { return first.Arrived() && second.Arrived(); }, 10000));
+  EXPECT_FALSE(secondRanDuringFirst);
+  EXPECT_EQ(first.Collect(), S_OK);
+  EXPECT_EQ(second.Collect(), S_OK);
+  s->hook = nullptr;
+  EXPECT_EQ(t->Unadvise(cookie), S_OK);
+}
+
+// The reply of a call sent without waiting fails when the server dies.
+TEST_F(ComxTest, ACallSentWithoutWaitingFailsWhenTheServerDies) {
+  CComPtr<IComxTest> peer = Create<IComxTest>(CLSID_ComxPeer);
+  ASSERT_TRUE(peer);
+  LONG pid = 0, tid = 0, embedding = 0;
+  ASSERT_EQ(peer->GetInfo(&pid, &tid, &embedding), S_OK);
+  nv::com::DeferredReply reply;
+  ASSERT_EQ(nv::com::SendWithoutWaiting(reply, [&] { return peer->Nap(30000); }), S_OK);
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  const auto killed = Clock::now();
+  EXPECT_EQ(reply.Collect(), RPC_E_SERVER_DIED);
+  EXPECT_LT(MsSince(killed), 5000);
+  // Nothing goes to a connection that is gone.
+  EXPECT_EQ(nv::com::SendWithoutWaiting(reply, [&] { return peer->Nap(0); }), RPC_E_DISCONNECTED);
+  EXPECT_FALSE(reply.Outstanding());
 }
 
 // ---- the automation marshaller ------------------------------------------------------------------

@@ -56,6 +56,9 @@ class NVAPI IoRequest {
   RefPtr<EventObject> syncDone_;
   bool engineOwned_ = false;
   bool waiterPolls_ = false;  // the thread waiting for it watches fd (the I/O thread does not)
+  bool ioPolls_ = false;      // in the I/O thread's poll now
+  bool announced_ = false;    // watched through the I/O thread's epoll (announcedFd_), not its poll
+  int announcedFd_ = -1;
 };
 
 class NVAPI IoObject : public Waitable {

@@ -102,6 +102,11 @@ NVAPI FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 NVAPI HMODULE WINAPI GetModuleHandle(LPCSTR lpModuleName);
 NVAPI BOOL WINAPI GetModuleHandleEx(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule);
 NVAPI DWORD WINAPI GetModuleFileName(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
+// The process's own arguments as one command line: each argument quoted
+// where it needs to be, so that CommandLineToArgvW (<win/shell.h>) gives
+// them back unchanged. The text lives as long as the process.
+NVAPI LPCSTR WINAPI GetCommandLine();
+NVAPI LPCWSTR WINAPI GetCommandLineW();
 
 // Text conversion between UTF-8 (every 8-bit code page named above) and
 // UTF-16. Invalid input becomes U+FFFD (or, with MB_ERR_INVALID_CHARS /

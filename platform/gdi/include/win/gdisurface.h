@@ -33,6 +33,12 @@ NVAPI HBITMAP WINAPI NvGdiGetDesktopSurface();
 NVAPI BOOL WINAPI NvGdiSetDesktopSurface(HBITMAP hbm);  // NULL puts the default surface back
 NVAPI BOOL WINAPI NvGdiSetDesktopSize(int cx, int cy);  // resizes the default surface
 NVAPI HDC WINAPI NvGdiCreateScreenDC();
+// Called before a screen DC reads or draws the desktop surface's pixels and before
+// NvGdiGetDesktopSurface hands it out: a display that composes its screen image on demand brings
+// it up to date there. The hook may take a lock of its own but must not draw through gdi (a DC
+// may be locked while it runs). NULL removes the hook.
+typedef void (*NVDESKTOPUSE)(void* context);
+NVAPI void WINAPI NvGdiSetDesktopUseHook(NVDESKTOPUSE hook, void* context);
 // BITSPIXEL that display DCs report (32 by default; tests set 8 to take the low-colour paths).
 NVAPI void WINAPI NvGdiSetScreenBitsPixel(int bpp);
 

@@ -23,5 +23,9 @@ namespace nv {
 NVAPI std::string SessionDirectory();
 // A subfolder of the session directory (mode 0700), created if needed.
 NVAPI std::string SessionSubdirectory(const char* name);
+// Where that subfolder is, neither made nor checked: for taking away what
+// this process put there, which must not bring back a session directory
+// removed meanwhile (a process that ends after its session was cleared).
+NVAPI std::string SessionSubdirectoryPath(const char* name);
 }  // namespace nv
 #endif

@@ -67,8 +67,18 @@ class NVAPI AFX_MAINTAIN_STATE2 {
 
 // ---------------------------------------------------------------- counts
 
+// Locks of the application by its objects: while one is held the program does
+// not end when its main window closes. The last unlock ends a program the user
+// no longer controls (AfxOleOnReleaseAllObjects).
 NVAPI void AFXAPI AfxOleLockApp();
 NVAPI void AFXAPI AfxOleUnlockApp();
+// Whether the user started and runs the program (TRUE until the main window is
+// closed while objects keep it, or the program was started for its objects).
+NVAPI void AFXAPI AfxOleSetUserCtrl(BOOL bUserCtrl);
+NVAPI BOOL AFXAPI AfxOleGetUserCtrl();
+// The last object or lock went: a program out of the user's control closes its
+// main window, or ends when it has none. Safe from any thread.
+NVAPI void AFXAPI AfxOleOnReleaseAllObjects();
 // Objects and locks of the current module; S_OK when both are zero. The
 // module's application object runs ExitInstance when the answer is yes.
 NVAPI HRESULT AFXAPI AfxDllCanUnloadNow();

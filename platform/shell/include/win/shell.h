@@ -288,6 +288,12 @@ NVAPI DWORD_PTR WINAPI SHGetFileInfo(LPCSTR pszPath, DWORD dwFileAttributes, SHF
 // short, 0 (ERROR_FILE_NOT_FOUND) when there is no such file.
 NVAPI DWORD WINAPI SearchPath(LPCSTR lpPath, LPCSTR lpFileName, LPCSTR lpExtension, DWORD nBufferLength,
                               LPSTR lpBuffer, LPSTR* lpFilePart);
+// A command line split into arguments: blanks separate them, double quotes
+// group, backslashes escape a quote, and two quotes inside a quoted part
+// give one. An empty line gives the program's path. One block from
+// LocalAlloc, freed with LocalFree; null (ERROR_INVALID_PARAMETER) without
+// pNumArgs.
+NVAPI LPWSTR* WINAPI CommandLineToArgvW(LPCWSTR lpCmdLine, int* pNumArgs);
 NVAPI HINSTANCE WINAPI ShellExecute(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
                                     LPCSTR lpDirectory, INT nShowCmd);
 // The same with the record; SEE_MASK_NOCLOSEPROCESS gives hProcess, a handle

@@ -113,6 +113,20 @@ struct CommonDialogAnswer {
   std::string printer;
   int fromPage = 0, toPage = 0, copies = 0, paper = 0, orientation = 0;
   bool selection = false;
+
+  // OK after typing a name or choosing a folder; OK on a colour.
+  static CommonDialogAnswer Typed(std::string typed) {
+    CommonDialogAnswer a;
+    a.ok = true;
+    a.text = std::move(typed);
+    return a;
+  }
+  static CommonDialogAnswer Colour(COLORREF chosen) {
+    CommonDialogAnswer a;
+    a.ok = true;
+    a.color = chosen;
+    return a;
+  }
 };
 // While set, every common dialog asks it and acts on the answer as if the
 // user had given it; false leaves the dialog to real input.

@@ -247,6 +247,20 @@ bool CCoolMenuManager::MeasureMenuItem(MEASUREITEMSTRUCT* mis) {
   return true;
 }
 
+void CCoolMenuManager::PaintRadioMark(HDC dc, const RECT& button) {
+  // A round dot in the middle of a check-mark cell: the cell shrunk by half
+  // its size less two on each side, so a 13 x 13 cell gets the box (4,4)-(9,9).
+  const int w = ::GetSystemMetrics(SM_CXMENUCHECK), h = ::GetSystemMetrics(SM_CYMENUCHECK);
+  const int left = button.left + (button.right - button.left - w) / 2;
+  const int top = button.top + (button.bottom - button.top - h) / 2;
+  const int dx = w / 2 - 2, dy = h / 2 - 2;
+  HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(BLACK_BRUSH));
+  HGDIOBJ oldPen = ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
+  ::Ellipse(dc, left + dx, top + dy, left + w - dx, top + h - dy);
+  ::SelectObject(dc, oldPen);
+  ::SelectObject(dc, oldBrush);
+}
+
 void CCoolMenuManager::FillCheckedPattern(HDC dc, const RECT& rect) {
   static const WORD rows[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
   HBITMAP pattern = ::CreateBitmap(8, 8, 1, 1, rows);
@@ -326,9 +340,13 @@ bool CCoolMenuManager::PaintMenuItem(const DRAWITEMSTRUCT* dis) {
         ::FillRect(dc, &b, ::GetSysColorBrush(COLOR_MENU));
       else
         FillCheckedPattern(dc, b);
-      RECT mark = b;
-      ::InflateRect(&mark, -3, -3);
-      ::DrawFrameControl(dc, &mark, DFC_MENU, (record->type & MFT_RADIOCHECK) ? DFCS_MENUBULLET : DFCS_MENUCHECK);
+      if (record->type & MFT_RADIOCHECK) {
+        PaintRadioMark(dc, b);
+      } else {
+        RECT mark = b;
+        ::InflateRect(&mark, -3, -3);
+        ::DrawFrameControl(dc, &mark, DFC_MENU, DFCS_MENUCHECK);
+      }
       ::DrawEdge(dc, &b, BDR_SUNKENOUTER, BF_RECT);
       drewButton = true;
     }
@@ -369,34 +387,38 @@ bool CCoolMenuManager::PaintMenuItem(const DRAWITEMSTRUCT* dis) {
   return true;
 }
 
-bool CCoolMenuManager::HandleFrameMessage(UINT message, WPARAM wParam, LPARAM lParam, HACCEL frameAccelerators,
-                                          LRESULT* result) {
+BOOL CCoolMenuManager::AttachToFrame(CFrameWnd* frame) { return Attach(frame ? frame->GetSafeHwnd() : nullptr); }
+
+LRESULT CCoolMenuManager::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SYSCOLORCHANGE:
     case WM_SETTINGCHANGE:
       ReloadImages();
-      return false;
+      break;
     case WM_MEASUREITEM:
-      if (!MeasureMenuItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return false;
-      *result = TRUE;
-      return true;
+      if (MeasureMenuItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return TRUE;
+      break;
     case WM_DRAWITEM:
-      if (!PaintMenuItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return false;
-      *result = TRUE;
-      return true;
-    case WM_INITMENUPOPUP:
-      OnPopupInit(reinterpret_cast<HMENU>(wParam), HIWORD(lParam) != 0, frameAccelerators);
-      return false;
+      if (PaintMenuItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
+      break;
+    case WM_INITMENUPOPUP: {
+      // The items get their state from the frame first, then turn owner-drawn.
+      CallPrevious(message, wParam, lParam);
+      HACCEL accelerators = nullptr;
+      if (auto* frame = dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(m_hWnd)))
+        accelerators = frame->GetDefaultAccelerator();
+      OnPopupInit(reinterpret_cast<HMENU>(wParam), HIWORD(lParam) != 0, accelerators);
+      return 0;
+    }
     case WM_MENUSELECT:
       OnMenuSelection(HIWORD(wParam), reinterpret_cast<HMENU>(lParam));
-      return false;
+      break;
     case WM_MENUCHAR:
-      if (LRESULT answer = OnMnemonic(static_cast<char>(LOWORD(wParam)), reinterpret_cast<HMENU>(lParam))) {
-        *result = answer;
-        return true;
-      }
-      return false;
+      if (LRESULT answer = OnMnemonic(static_cast<char>(LOWORD(wParam)), reinterpret_cast<HMENU>(lParam)))
+        return answer;
+      break;
     default:
-      return false;
+      break;
   }
+  return CallPrevious(message, wParam, lParam);
 }

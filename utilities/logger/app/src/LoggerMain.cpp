@@ -6,6 +6,7 @@
 //   norvale-logger [file.lgr] [/Embedding]
 #include <mfc.h>
 #include <mfc/olecontainer.h>
+#include <mfc/olemodule.h>
 #include <win/kernel.h>
 
 #include <atomic>
@@ -120,6 +121,13 @@ BOOL CLoggerApp::InitInstance() {
   // The client library other programs log with must be there beside us.
   CheckClientLibrary();
   AfxOleInit();
+  // The add-ins' event sinks keep the program running while they are held.
+  m_onModuleLock = [](bool lock) {
+    if (lock)
+      AfxOleLockApp();
+    else
+      AfxOleUnlockApp();
+  };
   SetRegistryKey("Norvale");
   m_profileName = m_instance.Claim("norvale-logger", "Logger");
   m_pszProfileName = m_profileName.c_str();

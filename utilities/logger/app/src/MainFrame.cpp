@@ -91,18 +91,6 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
   return TRUE;
 }
 
-LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  LRESULT result = 0;
-  if (message == WM_INITMENUPOPUP) {
-    // The items get their state first, then turn owner-drawn.
-    CFrameWnd::WindowProc(message, wParam, lParam);
-    m_menus.HandleFrameMessage(message, wParam, lParam, GetDefaultAccelerator(), &result);
-    return 0;
-  }
-  if (m_menus.HandleFrameMessage(message, wParam, lParam, GetDefaultAccelerator(), &result)) return result;
-  return CFrameWnd::WindowProc(message, wParam, lParam);
-}
-
 void CMainFrame::OnClose() {
   if (m_context.profile && !SaveWorkspace(*m_context.profile, this, m_saveModified)) return;
   CFrameWnd::OnClose();
@@ -126,6 +114,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   DockControlBar(&m_wndLevelBar);
   static const UINT kMenuImages[] = {IDR_MAINFRAME, IDR_LEVELBAR, IDR_MENUIMAGES};
   m_menus.AddToolbarImagesList(kMenuImages, _countof(kMenuImages));
+  m_menus.AttachToFrame(this);
   LoadWorkspaceBars(this);
   SetTimer(kAlarmTimer, kAlarmMs, nullptr);
   return 0;

@@ -52,6 +52,7 @@ BEGIN_MESSAGE_MAP(CSettingsDlg, CDialog)
   ON_BN_CLICKED(IDC_PORT_DELETE, OnPortDelete)
   ON_MESSAGE(WM_LOGGER_PORT_ACTIVATED, OnPortActivated)
   ON_NOTIFY(LVN_ITEMCHANGED, IDC_CRITERIA, OnCriteriaChanged)
+  ON_NOTIFY(NM_CUSTOMDRAW, IDC_CRITERIA, OnCriteriaDraw)
   ON_CBN_SELCHANGE(IDC_SCHEMES, OnSchemeSelect)
   ON_BN_CLICKED(IDC_SCHEME_SAVE_AS, OnSchemeSaveAs)
   ON_BN_CLICKED(IDC_SCHEME_DELETE, OnSchemeDelete)
@@ -216,6 +217,50 @@ void CSettingsDlg::FillCriteriaList() {
       m_colors.EnsurePair(h.m_fore, h.m_back);
     }
   }
+}
+
+HFONT CSettingsDlg::RowFont(bool bold, bool italic) {
+  CFont& font = m_rowFonts[(bold ? 1 : 0) + (italic ? 2 : 0)];
+  if (!font.GetSafeHandle()) {
+    LOGFONT lf{};
+    CFont* base = m_criteria.GetSafeHwnd() ? m_criteria.GetFont() : nullptr;
+    if (!base || !base->GetLogFont(&lf))
+      ::GetObject(::GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+    lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = italic ? TRUE : FALSE;
+    font.CreateFontIndirect(&lf);
+  }
+  return static_cast<HFONT>(font.GetSafeHandle());
+}
+
+void CSettingsDlg::OnCriteriaDraw(NMHDR* pNMHDR, LRESULT* pResult) {
+  auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(pNMHDR);
+  *pResult = CDRF_DODEFAULT;
+  if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) {
+    *pResult = CDRF_NOTIFYITEMDRAW;
+    return;
+  }
+  if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+    *pResult = CDRF_NOTIFYSUBITEMDRAW;
+    return;
+  }
+  if (cd->nmcd.dwDrawStage != (CDDS_ITEMPREPAINT | CDDS_SUBITEM)) return;
+  const int row = static_cast<int>(cd->nmcd.dwItemSpec);
+  bool bold = false, italic = false;
+  if (row >= 0 && row < CViewScheme::kMembers && m_scheme.Member(row).GetType() == CCriterion::TYPE_HIGHLIGHT) {
+    const auto& h = static_cast<const CHighlight&>(m_scheme.Member(row));
+    bold = h.m_bold != 0;
+    italic = h.m_italics != 0;
+    if (cd->iSubItem == 0) {
+      cd->clrText = h.m_fore;
+      cd->clrTextBk = h.m_back;
+    } else {
+      cd->clrText = ::GetSysColor(COLOR_WINDOWTEXT);
+      cd->clrTextBk = ::GetSysColor(COLOR_WINDOW);
+    }
+  }
+  ::SelectObject(cd->nmcd.hdc, RowFont(bold, italic));
+  *pResult = CDRF_NEWFONT;
 }
 
 int CSettingsDlg::FocusedRow() const { return m_criteria.GetNextItem(-1, LVNI_FOCUSED); }

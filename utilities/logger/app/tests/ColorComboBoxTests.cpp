@@ -117,7 +117,7 @@ TEST_F(ColorComboTest, EntriesAreDrawnInTheirColours) {
 }
 
 TEST_F(ColorComboTest, ColourDialogStartsFromTheColour) {
-  nv::test::ScriptedCommonDialogs dialogs({{true, "", 0, RGB(1, 2, 3)}});
+  nv::test::ScriptedCommonDialogs dialogs({nv::test::CommonDialogAnswer::Colour(RGB(1, 2, 3))});
   COLORREF color = RGB(9, 9, 9);
   EXPECT_TRUE(ChooseColorFor(&host, color));
   EXPECT_EQ(color, RGB(1, 2, 3));
@@ -150,7 +150,7 @@ TEST(SaveAndClearDialog, FieldsFollowTheCheckBoxAndTheFolderComesFromTheBrowser)
   settings.m_count = 100;
   nv::test::TempDir series;
   const std::string folder = series.path().string();
-  nv::test::ScriptedCommonDialogs dialogs({{true, folder}});
+  nv::test::ScriptedCommonDialogs dialogs({nv::test::CommonDialogAnswer::Typed(folder)});
   std::vector<BOOL> enabled;
   std::string folderShown;
   nv::test::DialogScript script([&](HWND h) {

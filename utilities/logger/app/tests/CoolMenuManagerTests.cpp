@@ -31,6 +31,66 @@ UINT ItemType(HMENU menu, int i) {
   return mii.fType;
 }
 
+// A hook that notes each message it sees before passing it on.
+class NotingHook : public CSubclassWnd {
+ public:
+  NotingHook(std::string name, std::string* log) : m_name(std::move(name)), m_log(log) {}
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_USER) *m_log += m_name + " ";
+    return CallPrevious(message, wParam, lParam);
+  }
+
+ private:
+  std::string m_name;
+  std::string* m_log;
+};
+
+std::string* g_windowLog = nullptr;
+LRESULT CALLBACK NotingWindowProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_USER && g_windowLog) *g_windowLog += "window";
+  return ::DefWindowProc(h, message, wParam, lParam);
+}
+
+TEST(SubclassWnd, TheNewestHookSeesMessagesFirstAndHooksLeaveInAnyOrder) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = NotingWindowProc;
+  wc.lpszClassName = "NotingWindow";
+  ::RegisterClass(&wc);
+  HWND window = ::CreateWindow("NotingWindow", "", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  std::string log;
+  g_windowLog = &log;
+  auto send = [&] {
+    log.clear();
+    ::SendMessage(window, WM_USER, 0, 0);
+    return log;
+  };
+  NotingHook a("a", &log), b("b", &log);
+  ASSERT_TRUE(a.Attach(window));
+  ASSERT_TRUE(b.Attach(window));
+  EXPECT_EQ(send(), "b a window");
+  a.Attach(nullptr);  // the older one leaves first
+  EXPECT_EQ(send(), "b window");
+  a.Attach(window);
+  EXPECT_EQ(send(), "a b window");
+  {
+    NotingHook c("c", &log);
+    c.Attach(window);
+    EXPECT_EQ(send(), "c a b window");
+  }  // a hook that goes leaves its window
+  EXPECT_EQ(send(), "a b window");
+  b.Attach(nullptr);
+  a.Attach(nullptr);
+  EXPECT_EQ(send(), "window");
+  // The window going takes every hook off it.
+  a.Attach(window);
+  b.Attach(window);
+  ::DestroyWindow(window);
+  EXPECT_EQ(a.GetHookedWindow(), nullptr);
+  EXPECT_EQ(b.GetHookedWindow(), nullptr);
+  g_windowLog = nullptr;
+}
+
 TEST(CoolMenuManager, ImagesFromTheFirstToolbarThatShowsACommand) {
   CCoolMenuManager menus;
   ASSERT_TRUE(menus.AddToolbarImages(IDR_MAINFRAME));
@@ -157,6 +217,22 @@ TEST(CoolMenuManager, DrawingChecksDisabledImagesAndSizes) {
   EXPECT_NE(calls[0].get("brush").find("pattern"), std::string::npos) << calls[0].str();
   EXPECT_EQ(Count(calls, "DrawFrameControl"), 1);
   EXPECT_EQ(Count(calls, "DrawEdge"), 1);
+  // A radio item: a black dot in the middle of a check-mark cell, (4,4)-(9,9) of a 13 x 13 cell.
+  ::CheckMenuRadioItem(popup, 1, 1, 1, MF_BYPOSITION);
+  menus.SetOwnerDraw(popup, false, false);
+  menus.SetOwnerDraw(popup, false, true);
+  calls = PaintItem(menus, popup, 1, ODS_CHECKED);
+  EXPECT_EQ(Count(calls, "DrawFrameControl"), 0);
+  ASSERT_EQ(Count(calls, "Ellipse"), 1);
+  for (const NvGdiCall& c : calls)
+    if (c.op == "Ellipse") {
+      const int w = ::GetSystemMetrics(SM_CXMENUCHECK), h = ::GetSystemMetrics(SM_CYMENUCHECK);
+      const CSize button = menus.ButtonSize();
+      const long left = (button.cx - w) / 2, top = (24 - button.cy) / 2 + (button.cy - h) / 2;
+      EXPECT_EQ(c.args, (std::vector<long>{left + w / 2 - 2, top + h / 2 - 2, left + w - (w / 2 - 2),
+                                            top + h - (h / 2 - 2)}));
+      EXPECT_EQ(c.get("brush"), "solid:000000") << c.str();
+    }
   // A disabled image: embossed, twice through the brush-masking raster operation.
   calls = PaintItem(menus, popup, 0, ODS_GRAYED);
   EXPECT_EQ(Count(calls, "BitBlt"), 2);

@@ -122,7 +122,7 @@ TEST_F(DataViewCommandTest, DeleteWhileSortedAndExportAll) {
   view->Model().m_displayFlags = 0;
   TempFolder tmp;
   std::string path = tmp / "export.txt";
-  nv::test::ScriptedCommonDialogs dialogs({{true, path}});
+  nv::test::ScriptedCommonDialogs dialogs({nv::test::CommonDialogAnswer::Typed(path)});
   Command(ID_FILE_EXPORT_ALL);
   std::vector<BYTE> bytes = ReadAll(path);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()),

@@ -198,6 +198,79 @@ TEST_F(SettingsDlgTest, ImportWithoutCriteriaEmptiesTheRulesAndKeepsColoursAndTo
   EXPECT_EQ(focused, 0);
 }
 
+// What the criteria list is told when it asks how to draw a cell.
+struct CellLook {
+  LRESULT result = 0;
+  COLORREF text = 0, back = 0;
+  LONG weight = 0;
+  BYTE italic = 0;
+};
+
+CellLook AskCell(HWND dialog, int row, int subItem) {
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  NMLVCUSTOMDRAW cd{};
+  cd.nmcd.hdr.hwndFrom = ::GetDlgItem(dialog, IDC_CRITERIA);
+  cd.nmcd.hdr.idFrom = IDC_CRITERIA;
+  cd.nmcd.hdr.code = NM_CUSTOMDRAW;
+  cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT | CDDS_SUBITEM;
+  cd.nmcd.dwItemSpec = static_cast<DWORD_PTR>(row);
+  cd.nmcd.hdc = dc;
+  cd.iSubItem = subItem;
+  cd.clrText = 0x0A0A0A;
+  cd.clrTextBk = 0x0B0B0B;
+  CellLook look;
+  look.result = ::SendMessage(dialog, WM_NOTIFY, IDC_CRITERIA, reinterpret_cast<LPARAM>(&cd));
+  look.text = cd.clrText;
+  look.back = cd.clrTextBk;
+  LOGFONT lf{};
+  ::GetObject(::GetCurrentObject(dc, OBJ_FONT), sizeof lf, &lf);
+  look.weight = lf.lfWeight;
+  look.italic = lf.lfItalic;
+  ::DeleteDC(dc);
+  return look;
+}
+
+TEST_F(SettingsDlgTest, AHighlightsRowIsDrawnInItsFontAndItsNameInItsColours) {
+  CSettingsDlg dlg(Context());
+  CHighlight& h = dlg.m_scheme.m_highlights[0];  // Highlight Color 1, row 5
+  h.m_fore = 0x112233;
+  h.m_back = 0x445566;
+  h.m_bold = 1;
+  h.m_italics = 1;
+  LRESULT prepaint = 0, itemPrepaint = 0;
+  CellLook name, rule, plain;
+  nv::test::DialogScript script([&](HWND d) {
+    NMCUSTOMDRAW stage{};
+    stage.hdr.hwndFrom = ::GetDlgItem(d, IDC_CRITERIA);
+    stage.hdr.idFrom = IDC_CRITERIA;
+    stage.hdr.code = NM_CUSTOMDRAW;
+    stage.dwDrawStage = CDDS_PREPAINT;
+    prepaint = ::SendMessage(d, WM_NOTIFY, IDC_CRITERIA, reinterpret_cast<LPARAM>(&stage));
+    stage.dwDrawStage = CDDS_ITEMPREPAINT;
+    itemPrepaint = ::SendMessage(d, WM_NOTIFY, IDC_CRITERIA, reinterpret_cast<LPARAM>(&stage));
+    name = AskCell(d, 5, 0);
+    rule = AskCell(d, 5, 3);
+    plain = AskCell(d, 2, 0);  // Critical: not a highlight
+    Click(d, IDCANCEL);
+  }, nv::test::DialogMatch::Template(IDD_SETTINGS));
+  dlg.DoModal();
+  EXPECT_EQ(prepaint, CDRF_NOTIFYITEMDRAW);
+  EXPECT_EQ(itemPrepaint, CDRF_NOTIFYSUBITEMDRAW);
+  EXPECT_EQ(name.result, CDRF_NEWFONT);
+  EXPECT_EQ(name.text, 0x112233u);
+  EXPECT_EQ(name.back, 0x445566u);
+  EXPECT_EQ(name.weight, FW_BOLD);
+  EXPECT_TRUE(name.italic);
+  EXPECT_EQ(rule.text, ::GetSysColor(COLOR_WINDOWTEXT));
+  EXPECT_EQ(rule.back, ::GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(rule.weight, FW_BOLD);
+  EXPECT_TRUE(rule.italic);
+  EXPECT_EQ(plain.text, 0x0A0A0Au);  // the list's own colours
+  EXPECT_EQ(plain.back, 0x0B0B0Bu);
+  EXPECT_EQ(plain.weight, FW_NORMAL);
+  EXPECT_FALSE(plain.italic);
+}
+
 TEST_F(SettingsDlgTest, DefaultEmptiesTheRulesAndGivesAHighlightItsOwnPair) {
   CSettingsDlg dlg(Context());
   CHighlight& h = dlg.m_scheme.m_highlights[2];  // Highlight Color 3, row 7

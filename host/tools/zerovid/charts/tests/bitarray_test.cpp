@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "archive_support.h"
 #include "charts/BitArray.h"
@@ -143,6 +144,50 @@ TEST(BitArray, GrowthAndCapacity) {
   EXPECT_EQ(s.GetMaxSize(), 0);
   s.FreeExtra();
   EXPECT_EQ(s.GetData(), nullptr);
+}
+
+// RemoveAt moves bits a byte at a time and SetSize clears what it adds a byte
+// at a time; both against a bit-by-bit model of the buffer, tail bits past the
+// size included (the last byte in use is archived whole).
+TEST(BitArray, RemoveAtAndRegrowAtEveryOffset) {
+  const std::string pattern = "1101001110001011110100110111000101101";
+  const int size = static_cast<int>(pattern.size());
+  for (int index = 0; index < size; ++index) {
+    for (int count = 1; index + count <= size; ++count) {
+      CBitArray a;
+      Fill(a, pattern);
+      std::vector<bool> model(static_cast<size_t>(a.GetMaxSize()), false);
+      for (int i = 0; i < size; ++i) model[static_cast<size_t>(i)] = pattern[static_cast<size_t>(i)] == '1';
+      a.RemoveAt(index, count);
+      for (int i = index + count; i < size; ++i) model[static_cast<size_t>(i - count)] = model[static_cast<size_t>(i)];
+      int used = size - count;
+      auto same = [&](const char* step) {
+        ASSERT_EQ(a.GetSize(), used) << step;
+        for (int b = 0; b < (used + 7) / 8; ++b) {
+          BYTE expected = 0;
+          for (int k = 0; k < 8; ++k) {
+            if (model[static_cast<size_t>(b * 8 + k)]) expected = static_cast<BYTE>(expected | (0x80 >> k));
+          }
+          ASSERT_EQ(a.GetByte(b), expected) << step << ": RemoveAt(" << index << ", " << count << ") byte " << b;
+        }
+      };
+      same("removed");
+      // Growing again clears exactly the bits it adds, across byte bounds
+      // and into a larger buffer.
+      for (int grow : {1, 7, 9, 30}) {
+        const int capacity = a.GetMaxSize();
+        a.SetSize(used + grow);
+        if (a.GetMaxSize() != capacity) {
+          // A new buffer holds the bytes in use and zeros after them.
+          model.resize(static_cast<size_t>(a.GetMaxSize()), false);
+          for (size_t i = static_cast<size_t>((used + 7) / 8 * 8); i < model.size(); ++i) model[i] = false;
+        }
+        for (int i = used; i < used + grow; ++i) model[static_cast<size_t>(i)] = false;
+        used += grow;
+        same("grown");
+      }
+    }
+  }
 }
 
 TEST(BitArray, MasksAndByteAccess) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "chart_probe.h"
 #include "charts/KitChartCtrl.h"
@@ -419,6 +420,47 @@ TEST(ChartWindow, PaintCopiesOnlyTheClipBox) {
   EXPECT_TRUE(dc.RectIs(CRect(0, 0, 200, 30), sentinel));
   EXPECT_TRUE(dc.RectIs(CRect(80, 30, 200, 60), sentinel));
   EXPECT_EQ(dc.FirstMismatch(CRect(20, 30, 80, 60), sentinel).empty(), false);
+}
+
+TEST(ChartWindow, ChartsOfOneSizePaintedInTurnsEachShowTheirOwnPicture) {
+  // Charts share their off-screen bitmap and gradient by size and colours:
+  // each must still show its own data, colours and plot area, whatever the
+  // other one painted in between.
+  auto make = [](Chart& chart, COLORREF start, double scale) {
+    chart.UseFont(charts_test::GuiFont());
+    chart.SetPlotAreaGradient(start, 0xFFFFFF, 45);
+    chart.SetLegend(TRUE, TRUE);
+    chart.SetSeriesName(0, "Level");
+    chart.SetSeriesLine(0, RGB(200, 0, 0), 1, PS_SOLID);
+    for (int i = 0; i < 40; ++i) chart.AddValue(scale * ((i * 7) % 11), 0);
+  };
+  const CRect client(0, 0, 260, 140);
+  // What each chart shows when it is the only one painting.
+  std::vector<COLORREF> alone[2];
+  for (int k = 0; k < 2; ++k) {
+    Chart chart;
+    make(chart, k == 0 ? 0xFFBFBF : 0x80FF80, k == 0 ? 1.0 : 3.0);
+    kit::MemDC dc(260, 140);
+    chart.PaintTo(dc.cdc(), client);
+    for (int y = 0; y < 140; ++y)
+      for (int x = 0; x < 260; ++x) alone[k].push_back(dc.Pixel(x, y));
+  }
+  Chart first, second, third;
+  make(first, 0xFFBFBF, 1.0);
+  make(second, 0x80FF80, 3.0);
+  make(third, 0xFFBFBF, 1.0);
+  for (int round = 0; round < 2; ++round) {
+    for (Chart* chart : {&first, &second, &third}) {
+      const int k = chart == &second ? 1 : 0;
+      kit::MemDC dc(260, 140, RGB(1, 2, 3));
+      chart->PaintTo(dc.cdc(), client);
+      int differing = 0;
+      for (int y = 0; y < 140; ++y)
+        for (int x = 0; x < 260; ++x) differing += dc.Pixel(x, y) != alone[k][static_cast<size_t>(y * 260 + x)];
+      EXPECT_EQ(differing, 0) << "round " << round << ", chart " << (chart == &first ? 1 : chart == &second ? 2 : 3);
+    }
+  }
+  EXPECT_NE(alone[0], alone[1]);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 // gaps, and the chart archive with its malformed forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "archive_support.h"
 #include "chart_probe.h"
@@ -112,6 +114,135 @@ TEST(ChartEx, TheWindowTrimsEveryArrayAndTheLabels) {
   EXPECT_EQ(c.GetDataAssociated(0, 0), 9u);
   EXPECT_EQ(c.GetFlags(1).GetAt(0), FALSE);  // sample 2 was a gap of channel 1
   EXPECT_EQ(c.GetFlags(1).GetAt(1), TRUE);
+}
+
+// The chart's arrays after any mix of samples, skipped samples, empty
+// points, labels and data words are what padding every channel up to the
+// sample index and then trimming to the window gives, step by step, as the
+// model below does it. A sample index far past a full window is where the
+// chart takes a shorter way, so the mix jumps ahead often.
+TEST(ChartEx, SamplesFarAheadOfTheWindowKeepWhatPaddingThenTrimmingGives) {
+  struct Model {
+    std::vector<double> values[CKitChartCtrl::kSeriesCount];
+    std::vector<COLORREF> colours[CKitChartCtrl::kSeriesCount];
+    std::vector<bool> flags[CKitChartCtrl::kSeriesCount];
+    std::vector<DWORD> words[CKitChartCtrl::kSeriesCount];
+    std::vector<std::string> labels;
+    int points = 0, window = 0, sample = 0;
+    double lo = 0, hi = 1000;
+
+    void Pad(int ch, COLORREF colour, bool withLabels) {
+      const size_t length = values[ch].size();
+      if (sample - 1 <= static_cast<int>(length)) return;
+      const size_t missing = static_cast<size_t>(sample - 1) - length;
+      values[ch].resize(length + missing, 0.0);
+      colours[ch].resize(length + missing, colour);
+      flags[ch].resize(length + missing, false);
+      words[ch].resize(length + missing, 0);
+      if (!withLabels || ch != 0) return;
+      if (length >= labels.size()) {
+        labels.resize(length + missing);
+      } else {
+        labels.insert(labels.begin() + static_cast<long>(length), missing, std::string());
+      }
+    }
+    void Trim() {
+      if (window <= 0 || points <= window) return;
+      const size_t excess = static_cast<size_t>(points - window);
+      auto drop = [excess](auto& v) { v.erase(v.begin(), v.begin() + static_cast<long>(std::min(excess, v.size()))); };
+      for (int ch = 0; ch < CKitChartCtrl::kSeriesCount; ++ch) {
+        drop(values[ch]);
+        drop(colours[ch]);
+        drop(flags[ch]);
+        drop(words[ch]);
+      }
+      drop(labels);
+      points = window;
+    }
+    void Append(int ch, double value, COLORREF colour, bool flag) {
+      values[ch].push_back(value);
+      colours[ch].push_back(colour);
+      flags[ch].push_back(flag);
+      words[ch].push_back(0);
+      points = std::max(points, static_cast<int>(values[ch].size()));
+    }
+    void AddPoint(double value, int ch, const std::string& label, COLORREF colour) {
+      Pad(ch, colour, true);
+      value = std::max(std::min(value, hi), lo);
+      if (points == 0) {
+        lo = hi = value;
+      } else {
+        lo = std::min(lo, value);
+        hi = std::max(hi, value);
+      }
+      if (ch == 0) labels.push_back(label);
+      Append(ch, value, colour, true);
+      Trim();
+      sample = static_cast<int>(values[ch].size());
+    }
+    void AddEmptyPoint(int ch) {
+      Pad(ch, 0xFFFFFF, false);
+      Append(ch, 0.0, 0xFFFFFF, false);
+      Trim();
+    }
+  };
+
+  for (int window : {0, 1, 5, 12}) {
+    SCOPED_TRACE("window " + std::to_string(window));
+    Chart c;
+    Model m;
+    c.SetValueRange(0, 1000);
+    c.SetMaxPoints(window);
+    m.points = m.window = window;
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned n) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 16) % n;
+    };
+    for (int step = 0; step < 1500; ++step) {
+      const int ch = static_cast<int>(next(4));
+      const unsigned op = next(10);
+      if (op < 3) {
+        const int index = static_cast<int>(next(4) == 0 ? next(40) : next(window + 3));
+        c.SetSampleIndex(index);
+        m.sample = index;
+      } else if (op < 7) {
+        const double value = next(1200);
+        const std::string label = next(3) == 0 ? "s" + std::to_string(step) : "";
+        const COLORREF colour = next(1000);
+        c.AddPoint(value, ch, label.c_str(), colour);
+        m.AddPoint(value, ch, label, colour);
+      } else if (op < 9) {
+        c.AddEmptyPoint(ch);
+        m.AddEmptyPoint(ch);
+      } else if (next(2) == 0) {
+        const std::string label = "x" + std::to_string(step);
+        c.AddXLabel(label.c_str());
+        m.labels.push_back(label);
+      } else if (!m.words[ch].empty()) {
+        c.SetDataAssociated(ch, static_cast<DWORD>(step));
+        m.words[ch].back() = static_cast<DWORD>(step);
+      }
+      ASSERT_EQ(c.GetPointCount(), m.points) << "step " << step;
+      ASSERT_EQ(c.GetSampleIndex(), m.sample) << "step " << step;
+      for (int k = 0; k < 4; ++k) {
+        const auto& series = c.GetSeries(k);
+        ASSERT_EQ(series.m_adValues.GetSize(), static_cast<INT_PTR>(m.values[k].size())) << "step " << step;
+        ASSERT_EQ(series.m_adwPointColours.GetSize(), static_cast<INT_PTR>(m.colours[k].size())) << "step " << step;
+        ASSERT_EQ(c.GetFlags(k).GetSize(), static_cast<int>(m.flags[k].size())) << "step " << step;
+        ASSERT_EQ(c.GetDataWords(k).GetSize(), static_cast<INT_PTR>(m.words[k].size())) << "step " << step;
+        for (size_t i = 0; i < m.values[k].size(); ++i) {
+          const INT_PTR at = static_cast<INT_PTR>(i);
+          ASSERT_EQ(series.m_adValues[at], m.values[k][i]) << "step " << step << " channel " << k << " point " << i;
+          ASSERT_EQ(series.m_adwPointColours[at], m.colours[k][i]) << "step " << step << " channel " << k;
+          ASSERT_EQ(c.GetFlags(k).GetAt(static_cast<int>(i)) != FALSE, m.flags[k][i]) << "step " << step << " channel " << k;
+          ASSERT_EQ(c.GetDataWords(k)[at], m.words[k][i]) << "step " << step << " channel " << k;
+        }
+      }
+      ASSERT_EQ(c.GetXLabels().GetSize(), static_cast<INT_PTR>(m.labels.size())) << "step " << step;
+      for (size_t i = 0; i < m.labels.size(); ++i) ASSERT_EQ(Label(c, static_cast<int>(i)), m.labels[i]) << "step " << step;
+    }
+  }
 }
 
 TEST(ChartEx, ValuesAreClampedIntoTheRange) {

@@ -95,7 +95,7 @@ class StackTest : public ::testing::Test {
   void Connect(const Modem& modem, WORD type) {
     frame->m_device.m_nDeviceType = DeviceTypeUnknown;
     ASSERT_EQ(frame->ConnectPort(modem.Port()), 1);
-    EXPECT_EQ(frame->m_device.m_nPortNumber, modem.Port());
+    EXPECT_EQ(frame->m_device.m_nPort, modem.Port());
     ASSERT_TRUE(PumpUntil([&] { return frame->m_device.m_nDeviceType == type; }))
         << "no system information from COM" << modem.Port();
   }

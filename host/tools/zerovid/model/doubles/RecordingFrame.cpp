@@ -68,9 +68,10 @@ LRESULT CRecordingFrame::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
   return 0;
 }
 
-void CRecordingFrame::PumpMessagesUntil(DWORD dwMilliseconds) {
+BOOL CRecordingFrame::PumpMessagesUntil(DWORD dwMilliseconds) {
   m_waits.push_back(dwMilliseconds);
   if (m_onPump) m_onPump(dwMilliseconds);
+  return m_bPumpAlive;
 }
 
 int CRecordingFrame::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {

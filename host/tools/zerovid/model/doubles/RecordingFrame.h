@@ -37,7 +37,7 @@ class CRecordingFrame : public IMainFrame {
   IChartFeed* GetChartBar(FrameChartBar bar) override;
   void InitMacPibPane() override;
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) override;
-  void PumpMessagesUntil(DWORD dwMilliseconds) override;
+  BOOL PumpMessagesUntil(DWORD dwMilliseconds) override;
   int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK) override;
   void RequestG3MacPibs() override;
   void EnsurePointToPointMode() override { ++m_nEnsurePointToPoint; }
@@ -96,6 +96,9 @@ class CRecordingFrame : public IMainFrame {
   // Runs for each wait after it is recorded (a test delivers what arrived
   // meanwhile).
   std::function<void(DWORD)> m_onPump;
+  // What every wait answers from then on; a test sets it FALSE (in
+  // m_onPump, say) to quit the program during a wait.
+  BOOL m_bPumpAlive = TRUE;
   // The answer of every message box; a queue, when not empty, answers first.
   int m_nBoxAnswer = IDOK;
   std::vector<int> m_boxAnswers;

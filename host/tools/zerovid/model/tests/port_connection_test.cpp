@@ -91,7 +91,7 @@ TEST_F(PortConnectionTest, ConnectsAndAsksForThePacketTypesInOrder) {
                                               0x8D, 0x8E, 0x93, 0x94}));
   EXPECT_EQ(host.refreshes, 1);
   EXPECT_EQ(host.setups, 1);
-  EXPECT_EQ(device.m_nPortNumber, 3);
+  EXPECT_EQ(device.m_nPort, 3);
   EXPECT_EQ(combo.selected, 2);
 }
 
@@ -123,7 +123,7 @@ TEST_F(PortConnectionTest, SwitchingPorts) {
     if (!c.reconnects && c.to > 0) {
       EXPECT_TRUE(ctl.log.empty());
     }
-    EXPECT_EQ(d.m_nPortNumber, c.port);
+    EXPECT_EQ(d.m_nPort, c.port);
     EXPECT_EQ(box.GetItemData(-1), c.port);
   }
 }
@@ -135,7 +135,7 @@ TEST_F(PortConnectionTest, ARefusedPortFallsBackToNone) {
   EXPECT_EQ(host.boxes, std::vector<std::string>{"Port Connection Failed"});
   EXPECT_EQ(host.types, std::vector<UINT>{MB_ICONWARNING});
   EXPECT_EQ(control.connect, "");
-  EXPECT_EQ(device.m_nPortNumber, 0);
+  EXPECT_EQ(device.m_nPort, 0);
   EXPECT_EQ(combo.selected, 0);
 }
 

@@ -53,7 +53,7 @@ TEST_F(SendMessageTest, SendsAtOnceAndCountsTheTotals) {
   EXPECT_EQ(writes[1].size(), 30u);  // others: length 25
   EXPECT_EQ(Le16At(writes[2], 2), 20u);
   EXPECT_EQ(writes[2][1], 0x82);  // the third message's counter
-  EXPECT_EQ(frame.m_device.m_nMessageHandle, 1);
+  EXPECT_EQ(frame.m_device.m_nTxTag, 1);
 
   const auto totals = frame.MessagesOf(WM_APP + 5);
   ASSERT_EQ(totals.size(), 3u);

@@ -17,7 +17,7 @@ DeviceState Device(WORD type, DWORD firmware, BYTE handle = 0) {
   DeviceState d;
   d.m_nDeviceType = type;
   d.m_dwFirmwareVersion = firmware;
-  d.m_nMessageHandle = handle;
+  d.m_nTxTag = handle;
   return d;
 }
 
@@ -70,9 +70,9 @@ TEST(TransferLayout, TextMessages) {
   // The G3 handle is used, then advanced, and wraps.
   DeviceState d = Device(DeviceTypeG3, 0x01030100, 0xFF);
   BuildTextMessage(d, "x", 0x80);
-  EXPECT_EQ(d.m_nMessageHandle, 0);
+  EXPECT_EQ(d.m_nTxTag, 0);
   BuildTextMessage(d, "x", 0x80);
-  EXPECT_EQ(d.m_nMessageHandle, 1);
+  EXPECT_EQ(d.m_nTxTag, 1);
 }
 
 TEST(TransferLayout, FilePackets) {

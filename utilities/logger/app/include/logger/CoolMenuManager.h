@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "logger/SubclassWnd.h"
+
 // The item data of a converted menu item.
 struct OwnerDrawItemData {
   std::string text;  // the item's text before conversion (with its keys)
@@ -20,12 +22,12 @@ struct OwnerDrawItemData {
   bool inUse = false;
 };
 
-class CCoolMenuManager {
+class CCoolMenuManager : public CSubclassWnd {
  public:
   enum KeyTexts { kNoKeys = 0, kReplaceKeys = 1, kAddKeys = 2 };
 
   CCoolMenuManager();
-  ~CCoolMenuManager();
+  ~CCoolMenuManager() override;
   CCoolMenuManager(const CCoolMenuManager&) = delete;
   CCoolMenuManager& operator=(const CCoolMenuManager&) = delete;
 
@@ -63,11 +65,15 @@ class CCoolMenuManager {
   // The parts of an item's drawing.
   void PaintItemText(HDC dc, RECT rect, const std::string& text, COLORREF color);
   static void FillCheckedPattern(HDC dc, const RECT& rect);
+  // The radio item's mark: a black dot centred in the button.
+  static void PaintRadioMark(HDC dc, const RECT& button);
   void PaintDisabledImage(HDC dc, int image, int x, int y);
   CSize ButtonSize() const { return CSize(m_imageSize.cx + 4, m_imageSize.cy + 4); }
 
-  // The frame's messages the menus need; true (and the result) when handled.
-  bool HandleFrameMessage(UINT message, WPARAM wParam, LPARAM lParam, HACCEL frameAccelerators, LRESULT* result);
+  // Hooks the frame's window: its pop-up menus are drawn from then on, with
+  // the frame's accelerators as key texts.
+  BOOL AttachToFrame(CFrameWnd* frame);
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   int m_keyTexts = kAddKeys;
   bool m_showImages = true;

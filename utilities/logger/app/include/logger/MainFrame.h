@@ -95,7 +95,6 @@ class CMainFrame : public CFrameWnd {
  protected:
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   // The menu manager sees the frame's messages first.
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnClose();
   afx_msg void OnDestroy();

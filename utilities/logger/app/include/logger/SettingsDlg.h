@@ -57,6 +57,8 @@ class CSettingsDlg : public CDialog {
   afx_msg void OnPortDelete();
   afx_msg LRESULT OnPortActivated(WPARAM wParam, LPARAM lParam);
   afx_msg void OnCriteriaChanged(NMHDR* pNMHDR, LRESULT* pResult);
+  // A highlight's row in its font, its name cell in its colours.
+  afx_msg void OnCriteriaDraw(NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg void OnSchemeSelect();
   afx_msg void OnSchemeSaveAs();
   afx_msg void OnSchemeDelete();
@@ -78,10 +80,12 @@ class CSettingsDlg : public CDialog {
   void UpdatePortButtons();
   void PickColor(bool foreground);
   int FocusedRow() const;
+  HFONT RowFont(bool bold, bool italic);
 
   SettingsContext m_context;
   CCheckListBox m_ports;
   CListCtrl m_criteria;
   CColorComboBox m_colors;
   CComboBox m_schemeCombo;
+  CFont m_rowFonts[4];  // normal, bold, italic, bold italic
 };

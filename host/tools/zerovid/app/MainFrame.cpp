@@ -1,0 +1,605 @@
+#include "app/MainFrame.h"
+
+#include <win32.h>
+
+#include "app/MainView.h"
+#include "app/PortArgument.h"
+#include "app/PortSelector.h"
+#include "app/ShellUtils.h"
+#include "app/VersionInfo.h"
+#include "app/ZerovidApp.h"
+#include "kitvisualmanager.h"
+#include "kitvisualmanager2003.h"
+#include "model/PaneHeadings.h"
+#include "panes/ChartLegends.h"
+
+IMPLEMENT_DYNCREATE(CMainFrame, CKitFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMainFrame, CKitFrameWnd)
+  ON_WM_CREATE()
+  ON_WM_SHOWWINDOW()
+  ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+UINT CMainFrame::s_nFailBarId = 0;
+
+namespace {
+
+constexpr DWORD kPaneTabbedStyle = 0x20;  // regular tabs
+constexpr DWORD kPaneBarStyle = 0xF;      // floating, auto-hide, resizing, closing
+constexpr DWORD kVisibleBottom = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM;
+constexpr DWORD kHiddenRight = WS_CHILD | CBRS_RIGHT;
+constexpr DWORD kVisibleRight = WS_CHILD | WS_VISIBLE | CBRS_RIGHT;
+constexpr DWORD kHiddenTop = WS_CHILD | CBRS_TOP;
+
+// The settings of the running application; the frame's own defaults when
+// there is no Zerovid application (tests of the frame alone).
+ZerovidSettings* FindSettings(ZerovidSettings* fallback) {
+  if (auto* app = dynamic_cast<CZerovidApp*>(AfxGetApp())) return &app->m_settings;
+  return fallback;
+}
+
+int StoredPort() {
+  CWinApp* app = AfxGetApp();
+  return app != nullptr ? static_cast<int>(app->GetProfileInt(kGeneralSection, "Port", 2)) : 2;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame()
+    : m_dlgSendFile(*this),
+      m_dlgPhyParams(*this),
+      m_dlgMacSettings(*this),
+      m_dlgG3MacSettings(*this),
+      m_dlgG3AdpSettings(*this),
+      m_dlgSystemConfig(*this),
+      m_dlgSendMessage(*this),
+      m_dlgMacCommand(*this),
+      m_dlgFirmwareFlash(*this),
+      m_pSettings(FindSettings(&m_ownSettings)),
+      m_connection(m_wndQuibXHost.m_quibx),
+      m_port(std::make_unique<CPortConnection>(m_device, m_connection, *this)),
+      m_requests(*this, *this, *m_pSettings),
+      m_commands(*this, *this, *this, *this, m_requests, *m_pSettings) {
+  const std::vector<std::string> args = GetProcessArguments();
+  if (args.size() >= 2) m_firstArgument = args[1];
+  m_device.m_nPort = ChoosePort(StoredPort(), args);
+}
+
+CMainFrame::~CMainFrame() {
+  if (CWinApp* app = AfxGetApp()) app->WriteProfileInt(kGeneralSection, "Port", m_device.m_nPort);
+  m_wndQuibXHost.m_pView = nullptr;
+}
+
+CMainView* CMainFrame::GetMainView() {
+  return dynamic_cast<CMainView*>(GetActiveView());
+}
+
+std::string CMainFrame::GetFirstCommandLineArgument() {
+  return m_firstArgument;
+}
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
+  const CVersionInfo info;
+  SetTitle(FormatFrameTitle(info).c_str());
+  cs.lpszName = m_strTitle;
+  cs.style &= ~static_cast<LONG>(FWS_ADDTOTITLE);
+  return CKitFrameWnd::PreCreateWindow(cs);
+}
+
+BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext) {
+  if (!CKitFrameWnd::LoadFrame(nIDResource, dwDefaultStyle, pParentWnd, pContext)) return FALSE;
+  UpdatePortComboBox();
+  return TRUE;
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+  if (CKitFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
+  CKitVisualManager::SetDefaultManager(RUNTIME_CLASS(CKitVisualManager2003));
+  CKitToolBar::EnableAltCustomization(TRUE);
+
+  // The packet control's host, hidden for good. Without the control the
+  // frame still works; every command then finds the port not connected.
+  if (m_wndQuibXHost.Create(this)) m_wndQuibXHost.ShowWindow(SW_HIDE);
+
+  if (BarFails(ID_MENU_BAR) ||
+      !m_wndMenuBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_HIDE_INPLACE, ID_MENU_BAR))
+    return -1;
+  m_wndMenuBar.SetBarStyle(m_wndMenuBar.GetBarStyle() | CBRS_SIZE_DYNAMIC);
+
+  if (BarFails(ID_STANDARD_TOOLBAR) ||
+      !m_wndStdToolBar.CreateEx(this, TBSTYLE_FLAT, 0x50402834, CRect(1, 1, 1, 1), ID_STANDARD_TOOLBAR) ||
+      !m_wndStdToolBar.LoadToolBarResource(IDR_MAINFRAME))
+    return -1;
+  // The port selector takes its width on the toolbar before the toolbar
+  // takes its place on the dock row.
+  UpdatePortComboBox();
+
+  static const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+  if (BarFails(ID_STATUS_BAR) || !m_wndStatusBar.Create(this, kVisibleBottom, ID_STATUS_BAR) ||
+      !m_wndStatusBar.SetIndicators(kIndicators, 4))
+    return -1;
+
+  if (!CreatePanes()) return -1;
+
+  m_wndPowerBar.GetChart()->SetLegend(FALSE, TRUE);
+  m_wndPowerBar.GetChart()->SetMinLabelWidth(0);
+  m_wndPowerBar.SetValueRange(0.0, 100.0);
+  m_wndPowerBar.SetValueFormat("%.f");
+
+  CString name;
+  name.LoadString(IDS_TOOLBAR_STANDARD);
+  m_wndStdToolBar.SetWindowText(name);
+
+  CKitBaseControlBar* const bars[] = {&m_wndMenuBar,         &m_wndStdToolBar,       &m_wndPowerBar,
+                                      &m_wndPerBar,          &m_wndBerBar,           &m_wndDataBar,
+                                      &m_wndStatisticsBar,   &m_wndElementaryStreamBar, &m_wndChannelInfoBar,
+                                      &m_wndNetworkInfoBar,  &m_wndTransferBar,      &m_wndPhyPibBar,
+                                      &m_wndMacPibBar,       &m_wndSystemInfoBar,    &m_wndPidMappingBar};
+  for (CKitBaseControlBar* bar : bars) bar->SetEnabledAlignment(CBRS_ALIGN_ANY);
+
+  EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM | CBRS_ALIGN_LEFT);
+  EnableDocking(CBRS_ALIGN_LEFT);
+
+  DockControlBar(&m_wndMenuBar);
+  DockControlBar(&m_wndStdToolBar);
+  DockControlBar(&m_wndStatisticsBar);
+  DockControlBar(&m_wndPerBar);
+  DockControlBar(&m_wndBerBar);
+  // The Statistics group: the transfer, PIB and system panes below the
+  // Statistics pane on the right.
+  for (CMessageBar* pane : {&m_wndTransferBar, &m_wndPhyPibBar, &m_wndMacPibBar, &m_wndSystemInfoBar}) {
+    const BOOL visible = (pane->GetStyle() & WS_VISIBLE) != 0;
+    pane->DockToWindow(&m_wndStatisticsBar, CBRS_ALIGN_BOTTOM);
+    if (!visible) pane->ShowControlBar(FALSE, FALSE, FALSE);
+  }
+  // The panes shown only by a restored layout still get a place of their
+  // side, hidden, so that showing one puts it there.
+  for (CKitDockingControlBar* pane : std::initializer_list<CKitDockingControlBar*>{
+           &m_wndPowerBar, &m_wndElementaryStreamBar, &m_wndChannelInfoBar, &m_wndNetworkInfoBar,
+           &m_wndPidMappingBar, &m_wndDataBar}) {
+    DockControlBar(pane);
+    pane->ShowControlBar(FALSE, FALSE, FALSE);
+  }
+
+  BuildHeadings();
+
+  m_dlgSendMessage.SetParentWnd(this);
+  m_dlgSendFile.SetParentWnd(this);
+  m_dlgSendMessage.EnsureWindow();
+  m_dlgSendFile.EnsureWindow();
+  return 0;
+}
+
+BOOL CMainFrame::CreatePanes() {
+  struct Spec {
+    CKitDockingControlBar* bar;
+    const char* caption;
+    UINT id;
+    int cx, cy;
+    DWORD style;
+  };
+  const Spec specs[] = {
+      {&m_wndBerBar, "Log (Bit Error Rate)", ID_VIEW_BER, 150, 200, kVisibleBottom},
+      {&m_wndPerBar, "Log (Packet Error Rate)", ID_VIEW_PER, 150, 200, kVisibleBottom},
+      {&m_wndPowerBar, "Power Consumption", ID_VIEW_POWER, 400, 160, kHiddenRight},
+      {&m_wndElementaryStreamBar, "Elementary Stream", ID_VIEW_ELEMENTARY_STREAM, 400, 160, kHiddenRight},
+      {&m_wndChannelInfoBar, "Channel Information", ID_VIEW_CHANNEL_INFO, 400, 160, kHiddenRight},
+      {&m_wndNetworkInfoBar, "Network Information", ID_VIEW_NETWORK_INFO, 400, 160, kHiddenRight},
+      {&m_wndTransferBar, "Transfer Information", ID_VIEW_TRANSFER_INFO, 400, 160, kHiddenRight},
+      {&m_wndPhyPibBar, "PHY PIB", ID_VIEW_PHY_PIB, 400, 160, kHiddenRight},
+      {&m_wndMacPibBar, "MAC PIB", ID_VIEW_MAC_PIB, 400, 160, kHiddenRight},
+      {&m_wndSystemInfoBar, "System Information", ID_VIEW_SYSTEM_INFO, 400, 160, kVisibleRight},
+      {&m_wndPidMappingBar, "PID Mapping Tree", ID_VIEW_PID_MAPPING, 400, 160, kHiddenRight},
+      {&m_wndDataBar, "Data", 32816, 200, 100, kHiddenTop},
+      {&m_wndStatisticsBar, "Statistics", ID_VIEW_STATISTICS, 400, 160, kVisibleRight},
+  };
+  m_wndPhyPibBar.SetToolBarId(ID_PHY_PIB_TOOLBAR);
+  m_wndMacPibBar.SetToolBarId(ID_MAC_PIB_TOOLBAR);
+  for (const Spec& s : specs) {
+    if (BarFails(s.id)) return FALSE;
+    if (!s.bar->CreateEx(0, s.caption, this, CRect(0, 0, s.cx, s.cy), TRUE, s.id, s.style, kPaneTabbedStyle,
+                         kPaneBarStyle))
+      return FALSE;
+  }
+  return TRUE;
+}
+
+void CMainFrame::BuildHeadings() {
+  BuildStatisticsHeadings(m_wndStatisticsBar);
+  BuildElementaryStreamHeadings(m_wndElementaryStreamBar);
+  BuildChannelInfoHeadings(m_wndChannelInfoBar);
+  BuildNetworkInfoHeadings(m_wndNetworkInfoBar);
+  BuildTransferHeadings(m_wndTransferBar);
+  BuildPhyPibHeadings(m_wndPhyPibBar);
+  BuildMacPibHeadings(m_wndMacPibBar, m_device.m_nDeviceType);
+  BuildSystemInfoHeadings(m_wndSystemInfoBar, m_device.m_nDeviceType);
+  BuildPidMappingHeadings(m_wndPidMappingBar);
+}
+
+// ---- port selector ----------------------------------------------------------
+
+void CMainFrame::UpdatePortComboBox() {
+  if (!m_wndStdToolBar.GetSafeHwnd()) return;
+  const int image = m_wndStdToolBar.CommandToIndex(ID_PORT_SELECTOR) >= 0
+                        ? m_wndStdToolBar.GetButton(m_wndStdToolBar.CommandToIndex(ID_PORT_SELECTOR))->GetImageIndex()
+                        : -1;
+  CPortComboButton button(ID_PORT_SELECTOR, image);
+  button.SetItems(MakePortItems([](int n) { return ProbeComPort(n) != FALSE; }));
+  button.SelectItemByData(m_device.m_nPort);
+  m_wndStdToolBar.ReplaceButton(ID_PORT_SELECTOR, button);
+  m_wndStdToolBar.AdjustLayout();
+  // The toolbar is wider now: its place on the dock row follows.
+  AdjustDockingLayout();
+  RecalcLayout();
+  m_port = std::make_unique<CPortConnection>(m_device, m_connection, *this, GetPortComboBox());
+}
+
+CPortComboButton* CMainFrame::GetPortComboBox() {
+  if (!m_wndStdToolBar.GetSafeHwnd()) return nullptr;
+  const int index = m_wndStdToolBar.CommandToIndex(ID_PORT_SELECTOR);
+  return index < 0 ? nullptr : DYNAMIC_DOWNCAST(CPortComboButton, m_wndStdToolBar.GetButton(index));
+}
+
+int CMainFrame::ConnectPort(int nPort) {
+  if (!m_wndQuibXHost.GetSafeHwnd() || !QuibX().GetControlUnknown()) return 0;
+  CMainView* view = GetMainView();
+  m_wndQuibXHost.m_pView = view;
+  if (view != nullptr) view->AttachPanes();
+  return m_port->ConnectPort(nPort);
+}
+
+// ---- panes and charts -------------------------------------------------------
+
+IInformationPane* CMainFrame::GetPane(FramePane pane) {
+  CMessageBar* bar = nullptr;
+  switch (pane) {
+    case FramePane::Data: bar = &m_wndDataBar; break;
+    case FramePane::Statistics: bar = &m_wndStatisticsBar; break;
+    case FramePane::ElementaryStream: bar = &m_wndElementaryStreamBar; break;
+    case FramePane::ChannelInfo: bar = &m_wndChannelInfoBar; break;
+    case FramePane::NetworkInfo: bar = &m_wndNetworkInfoBar; break;
+    case FramePane::TransferInfo: bar = &m_wndTransferBar; break;
+    case FramePane::PhyPib: bar = &m_wndPhyPibBar; break;
+    case FramePane::MacPib: bar = &m_wndMacPibBar; break;
+    case FramePane::SystemInfo: bar = &m_wndSystemInfoBar; break;
+    case FramePane::PidMapping: bar = &m_wndPidMappingBar; break;
+  }
+  return bar != nullptr && bar->GetSafeHwnd() ? bar : nullptr;
+}
+
+IChartFeed* CMainFrame::GetChartBar(FrameChartBar which) {
+  CChartBar* bar = which == FrameChartBar::Per   ? &m_wndPerBar
+                   : which == FrameChartBar::Ber ? &m_wndBerBar
+                                                 : &m_wndPowerBar;
+  return bar->GetSafeHwnd() ? bar : nullptr;
+}
+
+void CMainFrame::InitMacPibPane() {
+  if (m_wndMacPibBar.GetSafeHwnd()) BuildMacPibHeadings(m_wndMacPibBar, m_device.m_nDeviceType);
+}
+
+void CMainFrame::SetupStatisticsModulations() {
+  if (m_wndStatisticsBar.GetSafeHwnd()) AddStatisticsModulations(m_wndStatisticsBar, m_device.m_nDeviceType);
+}
+
+void CMainFrame::SetupChartLegends() {
+  if (!m_device.IsKnown() || !m_wndPerBar.GetSafeHwnd() || !m_wndBerBar.GetSafeHwnd()) return;
+  ::SetupChartLegends(m_wndPerBar, m_wndBerBar, m_device.m_nDeviceType, Settings().m_nPenWidth,
+                      Settings().m_nPenStyle);
+  // Both error-rate charts end up shown, whatever their state was.
+  ShowControlBar(&m_wndBerBar, FALSE, FALSE, TRUE);
+  ShowControlBar(&m_wndPerBar, FALSE, FALSE, TRUE);
+  RecalcLayout();
+  m_commands.OnCommand(ID_VIEW_BER);
+  m_commands.OnCommand(ID_VIEW_PER);
+}
+
+void CMainFrame::SetupForDeviceType() {
+  SetupChartLegends();
+  SetupStatisticsModulations();
+}
+
+void CMainFrame::ResetPanes() {
+  if (!m_wndStatisticsBar.GetSafeHwnd()) return;
+  FramePanes panes;
+  panes.statistics = &m_wndStatisticsBar;
+  panes.elementaryStream = &m_wndElementaryStreamBar;
+  panes.channelInfo = &m_wndChannelInfoBar;
+  panes.networkInfo = &m_wndNetworkInfoBar;
+  panes.transferInfo = &m_wndTransferBar;
+  panes.phyPib = &m_wndPhyPibBar;
+  panes.macPib = &m_wndMacPibBar;
+  panes.systemInfo = &m_wndSystemInfoBar;
+  panes.pidMapping = &m_wndPidMappingBar;
+  panes.per = &m_wndPerBar;
+  panes.ber = &m_wndBerBar;
+  panes.power = &m_wndPowerBar;
+  if (CMainView* view = GetMainView()) panes.status = &view->GetStatusChart();
+  ::ResetPanes(panes, m_device.m_nDeviceType);
+  RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+void CMainFrame::SerializeCharts(CArchive& ar) {
+  CMainView* view = GetMainView();
+  SerializeParts(ar, {&m_wndPerBar, &m_wndBerBar, &m_wndPowerBar,
+                      view != nullptr ? static_cast<CObject*>(&view->GetStatusChart()) : nullptr});
+}
+
+CKitDockingControlBar* CMainFrame::PaneOfCommand(UINT nViewCommand) {
+  switch (nViewCommand) {
+    case ID_VIEW_PER: return &m_wndPerBar;
+    case ID_VIEW_BER: return &m_wndBerBar;
+    case ID_VIEW_POWER: return &m_wndPowerBar;
+    case ID_VIEW_STATISTICS: return &m_wndStatisticsBar;
+    case ID_VIEW_ELEMENTARY_STREAM: return &m_wndElementaryStreamBar;
+    case ID_VIEW_CHANNEL_INFO: return &m_wndChannelInfoBar;
+    case ID_VIEW_NETWORK_INFO: return &m_wndNetworkInfoBar;
+    case ID_VIEW_SYSTEM_INFO: return &m_wndSystemInfoBar;
+    case ID_VIEW_TRANSFER_INFO: return &m_wndTransferBar;
+    case ID_VIEW_PID_MAPPING: return &m_wndPidMappingBar;
+    case ID_VIEW_DATA: return &m_wndDataBar;
+    case ID_VIEW_PHY_PIB: return &m_wndPhyPibBar;
+    case ID_VIEW_MAC_PIB: return &m_wndMacPibBar;
+    default: return nullptr;
+  }
+}
+
+bool CMainFrame::IsPaneVisible(UINT nViewCommand) {
+  CKitDockingControlBar* pane = PaneOfCommand(nViewCommand);
+  return pane != nullptr && pane->GetSafeHwnd() && pane->IsVisible();
+}
+
+void CMainFrame::ShowPane(UINT nViewCommand, bool bShow, bool bActivate, bool bRecalc) {
+  CKitDockingControlBar* pane = PaneOfCommand(nViewCommand);
+  if (pane == nullptr || !pane->GetSafeHwnd()) return;
+  ShowControlBar(pane, bShow, FALSE, bActivate);
+  if (bRecalc) RecalcLayout();
+}
+
+// ---- the device -------------------------------------------------------------
+
+bool CMainFrame::IsConnected() {
+  if (!m_wndQuibXHost.GetSafeHwnd() || !QuibX().GetControlUnknown()) return false;
+  return !m_connection.GetConnect().empty();
+}
+
+void CMainFrame::Write(std::span<const BYTE> bytes) {
+  if (m_wndQuibXHost.GetSafeHwnd() && QuibX().GetControlUnknown()) QuibX().Write(bytes);
+}
+
+LRESULT CMainFrame::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  return GetSafeHwnd() ? ::SendMessage(GetSafeHwnd(), message, wParam, lParam) : 0;
+}
+
+BOOL CMainFrame::PumpMessagesUntil(DWORD dwMilliseconds) {
+  return ::PumpMessagesUntil(dwMilliseconds);
+}
+
+int CMainFrame::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
+  const char* caption = lpszCaption != nullptr ? lpszCaption : AfxGetApp() ? AfxGetAppName() : "Zerovid";
+  return ::MessageBox(GetSafeHwnd(), lpszText, caption, nType);
+}
+
+HWND CMainFrame::GetDialogWindow(RoutedDialog dialog) {
+  switch (dialog) {
+    case RoutedDialog::PhyParams: return m_dlgPhyParams.m_hWnd;
+    case RoutedDialog::SendMessage: return m_dlgSendMessage.m_hWnd;
+    case RoutedDialog::SendFile: return m_dlgSendFile.m_hWnd;
+    case RoutedDialog::FirmwareFlash: return m_dlgFirmwareFlash.m_hWnd;
+    case RoutedDialog::MacSettings: return m_dlgMacSettings.m_hWnd;
+    case RoutedDialog::G3MacSettings: return m_dlgG3MacSettings.m_hWnd;
+    case RoutedDialog::G3AdpSettings: return m_dlgG3AdpSettings.m_hWnd;
+    case RoutedDialog::SystemConfig: return m_dlgSystemConfig.m_hWnd;
+  }
+  return nullptr;
+}
+
+void CMainFrame::UpdateTxTransferPane(const TransferStatus* pStatus) {
+  if (CMainView* view = GetMainView()) view->UpdateTxTransferPane(pStatus);
+}
+
+void CMainFrame::AddTxTotals(const TransferStatus* pStatus) {
+  if (CMainView* view = GetMainView()) view->AddTxTotals(pStatus);
+}
+
+// ---- dialogs ----------------------------------------------------------------
+
+INT_PTR CMainFrame::RunDialog(FrameDialog dialog) {
+  CDialog* dlg = nullptr;
+  switch (dialog) {
+    case FrameDialog::FirmwareFlash: dlg = &m_dlgFirmwareFlash; break;
+    case FrameDialog::MacCommand: dlg = &m_dlgMacCommand; break;
+    case FrameDialog::PhyParams: dlg = &m_dlgPhyParams; break;
+    case FrameDialog::SystemConfig: dlg = &m_dlgSystemConfig; break;
+    case FrameDialog::MacSettings: dlg = &m_dlgMacSettings; break;
+    case FrameDialog::G3MacSettings: dlg = &m_dlgG3MacSettings; break;
+    case FrameDialog::G3AdpSettings: dlg = &m_dlgG3AdpSettings; break;
+    default: return IDCANCEL;
+  }
+  dlg->m_pParentWnd = this;
+  return dlg->DoModal();
+}
+
+INT_PTR CMainFrame::RunControlSetup(ControlSetupValues& values, int nRunMode) {
+  CControlSetup dlg(*this);
+  dlg.m_pParentWnd = this;
+  CControlSetupLogic& l = dlg.GetLogic();
+  l.m_bLinkQualityReport = values.m_bLinkQualityReport;
+  l.m_bMacStatistics = values.m_bMacStatistics;
+  l.m_bSyncParameter = values.m_bSyncParameter;
+  l.m_nReportOutputPeriod = values.m_nReportOutputPeriod;
+  l.m_nRunMode = nRunMode;
+  const INT_PTR result = dlg.DoModal();
+  if (result == IDOK) {
+    values.m_bLinkQualityReport = l.m_bLinkQualityReport;
+    values.m_bMacStatistics = l.m_bMacStatistics;
+    values.m_bSyncParameter = l.m_bSyncParameter;
+    values.m_nReportOutputPeriod = l.m_nReportOutputPeriod;
+  }
+  return result;
+}
+
+namespace {
+
+template <class Dialog, class ToLogic, class FromLogic>
+INT_PTR RunSetup(CMainFrame& frame, ToLogic to, FromLogic from) {
+  Dialog dlg(frame);
+  dlg.m_pParentWnd = &frame;
+  to(dlg.GetLogic());
+  const INT_PTR result = dlg.DoModal();
+  if (result == IDOK) from(dlg.GetLogic());
+  return result;
+}
+
+}  // namespace
+
+INT_PTR CMainFrame::RunPaneSetup(FrameDialog dialog, ZerovidSettings& s) {
+  switch (dialog) {
+    case FrameDialog::ElementaryStreamSetup:
+      return RunSetup<CElementaryStreamSetupDlg>(
+          *this,
+          [&](CElementaryStreamLogic& l) {
+            l.m_dwPid = static_cast<DWORD>(s.m_nEssPid);
+            l.m_bActiveEs = s.m_nEssActiveEs;
+            l.m_bActiveIp = s.m_nEssActiveIp;
+            l.m_bRealTimeParameters = s.m_nEssRealTimeParameters;
+            l.m_bEsStatistics = s.m_nEssEsStatistics;
+            l.m_nUpdatePeriod = static_cast<UINT>(s.m_nEssUpdatePeriod);
+            l.m_bAutoUpdate = s.m_bEssAutoRefresh;
+          },
+          [&](CElementaryStreamLogic& l) {
+            s.m_nEssPid = static_cast<int>(l.m_dwPid);
+            s.m_nEssActiveEs = l.m_bActiveEs;
+            s.m_nEssActiveIp = l.m_bActiveIp;
+            s.m_nEssRealTimeParameters = l.m_bRealTimeParameters;
+            s.m_nEssEsStatistics = l.m_bEsStatistics;
+            s.m_nEssUpdatePeriod = static_cast<int>(l.m_nUpdatePeriod);
+            s.m_bEssAutoRefresh = l.m_bAutoUpdate;
+          });
+    case FrameDialog::ChannelInfoSetup:
+      return RunSetup<CChannelInfoDlg>(
+          *this,
+          [&](CChannelInfoLogic& l) {
+            l.m_dwTsNetworkId = static_cast<DWORD>(s.m_nCisTsNetworkId);
+            l.m_dwLevelId = static_cast<DWORD>(s.m_nCisLevelId);
+            l.m_nLevel = static_cast<BYTE>(s.m_nCisLevel);
+            l.m_bChannelParams = s.m_bCisChannelParams;
+            l.m_bMpeParams = s.m_bCisMpeParams;
+            l.m_bCellFrequencyList = s.m_bCisCellFrequencyList;
+            l.m_nUpdatePeriod = static_cast<UINT>(s.m_nCisUpdatePeriod);
+            l.m_bAutoUpdate = s.m_bCisAutoRefresh;
+          },
+          [&](CChannelInfoLogic& l) {
+            s.m_nCisTsNetworkId = static_cast<int>(l.m_dwTsNetworkId);
+            s.m_nCisLevelId = static_cast<int>(l.m_dwLevelId);
+            s.m_nCisLevel = l.m_nLevel;
+            s.m_bCisChannelParams = l.m_bChannelParams;
+            s.m_bCisMpeParams = l.m_bMpeParams;
+            s.m_bCisCellFrequencyList = l.m_bCellFrequencyList;
+            s.m_nCisUpdatePeriod = static_cast<int>(l.m_nUpdatePeriod);
+            s.m_bCisAutoRefresh = l.m_bAutoUpdate;
+          });
+    case FrameDialog::NetworkInfoSetup:
+      return RunSetup<CNetworkInfoDlg>(
+          *this,
+          [&](CNetworkInfoLogic& l) {
+            l.m_bNetworkInfo = s.m_bNisNetworkInfo;
+            l.m_bPlatformInfo = s.m_bNisPlatformInfo;
+            l.m_nUpdatePeriod = static_cast<UINT>(s.m_nNisUpdatePeriod);
+            l.m_bAutoUpdate = s.m_bNisAutoRefresh;
+          },
+          [&](CNetworkInfoLogic& l) {
+            s.m_bNisNetworkInfo = l.m_bNetworkInfo;
+            s.m_bNisPlatformInfo = l.m_bPlatformInfo;
+            s.m_nNisUpdatePeriod = static_cast<int>(l.m_nUpdatePeriod);
+            s.m_bNisAutoRefresh = l.m_bAutoUpdate;
+          });
+    case FrameDialog::SidbInfoSetup:
+      return RunSetup<CSIDBInfoDlg>(
+          *this,
+          [&](CSidbInfoLogic& l) {
+            l.m_strIpAddress = s.m_strSisIpAddress;
+            l.m_bIpRelatedMpeParams = s.m_bSisIpRelatedMpeParams;
+            l.m_bVersionInfo = s.m_bSisVersionInfo;
+            l.m_bServiceInformationDatabase = s.m_bSisServiceInformationDatabase;
+            l.m_nUpdatePeriod = static_cast<UINT>(s.m_nSisUpdatePeriod);
+            l.m_bAutoUpdate = s.m_bSisAutoRefresh;
+          },
+          [&](CSidbInfoLogic& l) {
+            s.m_strSisIpAddress = l.m_strIpAddress;
+            s.m_bSisIpRelatedMpeParams = l.m_bIpRelatedMpeParams;
+            s.m_bSisVersionInfo = l.m_bVersionInfo;
+            s.m_bSisServiceInformationDatabase = l.m_bServiceInformationDatabase;
+            s.m_nSisUpdatePeriod = static_cast<int>(l.m_nUpdatePeriod);
+            s.m_bSisAutoRefresh = l.m_bAutoUpdate;
+          });
+    default: return IDCANCEL;
+  }
+}
+
+void CMainFrame::ShowDialog(FrameDialog dialog) {
+  if (dialog == FrameDialog::SendMessage) {
+    m_dlgSendMessage.Logic().Controls().SetText(CSendMessageLogic::IDC_RECEIVED, "");
+    m_dlgSendMessage.Show();
+  } else if (dialog == FrameDialog::SendFile) {
+    m_dlgSendFile.Show();
+  }
+}
+
+void CMainFrame::RunPortSetup() {
+  QuibX().SetupDialog(static_cast<long>(reinterpret_cast<INT_PTR>(GetSafeHwnd())));
+}
+
+void CMainFrame::AbortReceive() {
+  if (CMainView* view = GetMainView()) view->AbortReceive();
+}
+
+// ---- messages and commands ----------------------------------------------------
+
+BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI) && pHandlerInfo == nullptr) {
+    const CommandUi ui = m_commands.OnUpdate(nID);
+    if (ui.hasHandler) {
+      auto* cmdUI = static_cast<CCmdUI*>(pExtra);
+      cmdUI->Enable(ui.enabled);
+      if (ui.check >= 0) {
+        if (ui.radio) {
+          cmdUI->SetRadio(ui.check != 0);
+        } else {
+          cmdUI->SetCheck(ui.check);
+        }
+      }
+      return TRUE;
+    }
+  } else if (nCode == CN_COMMAND) {
+    if (pHandlerInfo != nullptr) {
+      if (m_commands.OnUpdate(nID).hasHandler) return TRUE;
+    } else if (m_commands.OnCommand(nID)) {
+      return TRUE;
+    }
+  }
+  return CKitFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+BOOL CMainFrame::OnShowPopupMenu(CKitPopupMenu* pMenuPopup) {
+  return CKitFrameWnd::OnShowPopupMenu(pMenuPopup);
+}
+
+void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
+  // Timer 1, the legacy panes' refresh, changes nothing.
+  if (nIDEvent == 1) return;
+  Default();
+}
+
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && LOWORD(wParam) == ID_PORT_SELECTOR && lParam != 0 &&
+      (HIWORD(wParam) == 0 || HIWORD(wParam) == CBN_SELENDOK)) {
+    // The port selector: connect to the port of the chosen item.
+    if (CMainView* view = GetMainView()) m_wndQuibXHost.m_pView = view;
+    if (m_wndQuibXHost.GetSafeHwnd() && QuibX().GetControlUnknown()) m_port->OnPortConnection();
+    return 0;
+  }
+  if (message >= WM_APP && message <= WM_APP + 20 && RouteFrameMessage(*this, message, wParam, lParam)) return 0;
+  return CKitFrameWnd::WindowProc(message, wParam, lParam);
+}

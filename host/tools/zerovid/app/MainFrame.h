@@ -1,0 +1,185 @@
+// Zerovid's main window: the framework's frame with the menu bar, the
+// standard toolbar and its port selector, the status bar, three chart panes
+// and ten information panes around the view, the hidden dialog that hosts
+// the packet control, and the transfer, flash and settings dialogs. It owns
+// the device state that the receive code fills in.
+//
+// The commands, the message routing, the requests and the set-up dialogs
+// are logic of their own (FrameCommands, MessageRouting, DeviceRequests,
+// SetupDialogs); the frame is their host.
+#pragma once
+
+#include <mfc.h>
+
+#include <memory>
+
+#include "app/AppSettings.h"
+#include "app/DeviceRequests.h"
+#include "app/FrameCommands.h"
+#include "app/MessageRouting.h"
+#include "app/SetupDialogs.h"
+#include "app/ZerovidDoc.h"
+#include "charts/ChartBar.h"
+#include "dialogs/QuibXHost.h"
+#include "dialogs/SettingsDialogs.h"
+#include "dialogs/TransferDialogs.h"
+#include "kitframewnd.h"
+#include "kitmenubar.h"
+#include "kitstatusbar.h"
+#include "kittoolbars.h"
+#include "model/MainFrame.h"
+#include "model/PortConnection.h"
+#include "panes/MessageBar.h"
+
+class CMainView;
+class CPortComboButton;
+
+// The frame's bars and their ids.
+enum : UINT {
+  IDR_MAINFRAME = 128,
+  IDR_VIEW_MENU = 131,
+  IDS_TOOLBAR_STANDARD = 101,
+  ID_MENU_BAR = 0xE806,
+  ID_STANDARD_TOOLBAR = 0xE800,
+  ID_STATUS_BAR = 0xE801,
+  ID_PHY_PIB_TOOLBAR = 177,
+  ID_MAC_PIB_TOOLBAR = 176,
+};
+
+class CMainFrame : public CKitFrameWnd,
+                   public IMainFrame,
+                   public IPortConnectionHost,
+                   public IRoutingTargets,
+                   public IFrameCommandHost,
+                   public IPaneSwitch,
+                   public IDeviceLink,
+                   public IDocumentFrame {
+  DECLARE_DYNCREATE(CMainFrame)
+ public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  // The application's settings (the frame's own defaults without one).
+  ZerovidSettings& Settings() { return *m_pSettings; }
+  CMainView* GetMainView();
+  // The chosen port before the connection; the connected one after.
+  int GetPort() const { return m_device.m_nPort; }
+
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                 CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr) override;
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  BOOL OnShowPopupMenu(CKitPopupMenu* pMenuPopup) override;
+  void Serialize(CArchive& ar) override { SerializeCharts(ar); }
+
+  // Rebuilds the port selector: "<Port Not Connected>" and every COM port
+  // that exists, the frame's port selected.
+  void UpdatePortComboBox();
+  CPortComboButton* GetPortComboBox();
+
+  // Pane headings and chart legends.
+  void ResetPanes() override;
+  void SetupStatisticsModulations() override;
+  void SetupChartLegends() override;
+  void SerializeCharts(CArchive& ar) override;
+  void InitMacPibPane() override;
+
+  // The view connects to the port (the view's ConnectPort).
+  int ConnectPort(int nPort);
+
+  // The start-up requests.
+  void SendControlSetup() { m_requests.SendControlSetup(static_cast<WORD>(m_commands.m_controlSetup.m_nReportOutputPeriod)); }
+  void RequestEstimationPeriods() { m_requests.RequestEstimationPeriods(); }
+
+  // IMainFrame.
+  DeviceState& GetDeviceState() override { return m_device; }
+  IInformationPane* GetPane(FramePane pane) override;
+  IChartFeed* GetChartBar(FrameChartBar bar) override;
+  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) override;
+  BOOL PumpMessagesUntil(DWORD dwMilliseconds) override;
+  int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK) override;
+  void RequestG3MacPibs() override { m_requests.RequestG3MacPibs(); }
+  void EnsurePointToPointMode() override { m_requests.EnsurePointToPointMode(); }
+  std::string GetFirstCommandLineArgument() override;
+
+  // IPortConnectionHost.
+  void RefreshSystemInfo() override { m_requests.RefreshSystemInfo(); }
+  void SetupForDeviceType() override;
+  int MessageBox(LPCTSTR lpszText, UINT nType) override { return MessageBox(lpszText, nullptr, nType); }
+
+  // IRoutingTargets.
+  void WriteToDevice(std::span<const BYTE> bytes) override { Write(bytes); }
+  HWND GetDialogWindow(RoutedDialog dialog) override;
+  void UpdateTxTransferPane(const TransferStatus* pStatus) override;
+  void AddTxTotals(const TransferStatus* pStatus) override;
+
+  // IFrameCommandHost.
+  INT_PTR RunDialog(FrameDialog dialog) override;
+  INT_PTR RunControlSetup(ControlSetupValues& values, int nRunMode) override;
+  INT_PTR RunPaneSetup(FrameDialog dialog, ZerovidSettings& settings) override;
+  void ShowDialog(FrameDialog dialog) override;
+  void RunPortSetup() override;
+  bool HasView() override { return GetMainView() != nullptr; }
+  void AbortReceive() override;
+  void SetRefreshTimer(UINT nElapse) override { SetTimer(1, nElapse, nullptr); }
+  void KillRefreshTimer() override { KillTimer(1); }
+  void OpenCustomize() override {}
+
+  // IPaneSwitch.
+  bool IsPaneVisible(UINT nViewCommand) override;
+  void ShowPane(UINT nViewCommand, bool bShow, bool bActivate, bool bRecalc) override;
+
+  // IDeviceLink.
+  bool IsConnected() override;
+  void Write(std::span<const BYTE> bytes) override;
+
+  // The pane toggled by a View command; null for any other id.
+  CKitDockingControlBar* PaneOfCommand(UINT nViewCommand);
+  CQuibX& QuibX() { return m_wndQuibXHost.m_quibx; }
+  CDravelXWrapper& QuibXHost() { return m_wndQuibXHost; }
+  CFrameCommands& Commands() { return m_commands; }
+  CDeviceRequests& Requests() { return m_requests; }
+
+  // Makes creating the bar with this id fail (tests of OnCreate's failure
+  // path); 0 = none.
+  static UINT s_nFailBarId;
+
+  CDravelXWrapper m_wndQuibXHost;
+  CKitMenuBar m_wndMenuBar;
+  CKitStatusBar m_wndStatusBar;
+  CKitToolBar m_wndStdToolBar;
+  CChartBar m_wndPerBar, m_wndBerBar, m_wndPowerBar;
+  CMessageBar m_wndDataBar, m_wndStatisticsBar, m_wndElementaryStreamBar, m_wndChannelInfoBar, m_wndNetworkInfoBar,
+      m_wndTransferBar, m_wndPhyPibBar, m_wndMacPibBar, m_wndSystemInfoBar, m_wndPidMappingBar;
+
+  CSendFileDlg m_dlgSendFile;
+  CPhyParamsDlg m_dlgPhyParams;
+  CMACSettings m_dlgMacSettings;
+  CG3_MAC_Settings m_dlgG3MacSettings;
+  G3_ADP_Settings m_dlgG3AdpSettings;
+  CSystemConfig m_dlgSystemConfig;
+  CSendMessageDlg m_dlgSendMessage;
+  CMacCommandDlg m_dlgMacCommand;
+  CFirmwareFlash m_dlgFirmwareFlash;
+
+ protected:
+  afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  afx_msg void OnShowWindow(BOOL /*bShow*/, UINT /*nStatus*/) {}
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  BOOL CreatePanes();
+  void BuildHeadings();
+  bool BarFails(UINT nID) const { return s_nFailBarId != 0 && s_nFailBarId == nID; }
+
+  ZerovidSettings m_ownSettings;
+  ZerovidSettings* m_pSettings = &m_ownSettings;
+  DeviceState m_device;
+  CQuibXConnection m_connection;
+  std::unique_ptr<CPortConnection> m_port;
+  CDeviceRequests m_requests;
+  CFrameCommands m_commands;
+  std::string m_firstArgument;
+};

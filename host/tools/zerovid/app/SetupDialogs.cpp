@@ -1,0 +1,182 @@
+#include "app/SetupDialogs.h"
+
+#include <win32.h>
+
+#include <cctype>
+#include <cstdio>
+
+#include "app/ShellUtils.h"
+
+bool ReadUnsigned(const std::string& text, UINT& value) {
+  unsigned v = 0;
+  if (std::sscanf(text.c_str(), "%u", &v) != 1) return false;
+  // A minus sign is not a positive integer, whatever the run time makes of it.
+  const size_t first = text.find_first_not_of(" \t");
+  if (first != std::string::npos && text[first] == '-') return false;
+  value = v;
+  return true;
+}
+
+// ------------------------------------------------------------ Control Setup
+
+void CControlSetupLogic::OnInitDialog() {
+  m_controls.SetCheck(IDC_LINK_QUALITY_REPORT, m_bLinkQualityReport ? 1 : 0);
+  m_controls.SetCheck(IDC_SYNC_PARAMETER, m_bSyncParameter ? 1 : 0);
+  m_controls.SetText(IDC_REPORT_OUTPUT_PERIOD, std::to_string(m_nReportOutputPeriod));
+  m_controls.SetCheck(IDC_MAC_STATISTICS, m_bMacStatistics ? 1 : 0);
+  m_controls.Enable(IDC_SYNC_PARAMETER, m_nRunMode == 0);
+  m_controls.Enable(IDC_MAC_STATISTICS, Device().m_nDeviceType != DeviceTypeTessel);
+}
+
+void CControlSetupLogic::OnOK() {
+  UINT period = 0;
+  if (!ReadUnsigned(m_controls.GetText(IDC_REPORT_OUTPUT_PERIOD), period)) {
+    // The dialog stays open and the device hears nothing of half-read values.
+    MessageBox(kEnterPositiveInteger, MB_ICONEXCLAMATION);
+    m_host.SetFocus(IDC_REPORT_OUTPUT_PERIOD);
+    return;
+  }
+  m_bLinkQualityReport = m_controls.GetCheck(IDC_LINK_QUALITY_REPORT) != 0;
+  m_bSyncParameter = m_controls.GetCheck(IDC_SYNC_PARAMETER) != 0;
+  m_bMacStatistics = m_controls.GetCheck(IDC_MAC_STATISTICS) != 0;
+  m_nReportOutputPeriod = period;
+  DWORD flags = 0;
+  if (m_bSyncParameter) flags |= kControlSetupSyncParameter;
+  if (m_bLinkQualityReport) flags |= kControlSetupLinkQualityReport;
+  if (m_bMacStatistics) flags |= kControlSetupMacStatistics;
+  m_host.EndDialog(IDOK);
+  SendToDevice(BuildControlSetup(flags, static_cast<WORD>(m_nReportOutputPeriod)));
+}
+
+// ------------------------------------------------------------ pane set-ups
+
+void CPaneSetupLogic::OnInitDialog() {
+  m_controls.SetText(IDC_UPDATE_PERIOD, std::to_string(m_nUpdatePeriod));
+  ShowCheck(IDC_AUTO_UPDATE, m_bAutoUpdate);
+  ShowFields();
+  UpdatePeriodEnable();
+}
+
+bool CPaneSetupLogic::OnControlNotify(int nID, int nCode) {
+  if (nID == IDC_AUTO_UPDATE && nCode == BN_CLICKED) {
+    OnAutoUpdateClicked();
+    return true;
+  }
+  return false;
+}
+
+bool CChannelInfoLogic::OnControlNotify(int nID, int nCode) {
+  if ((nID == IDC_LEVEL || nID == IDC_LEVEL_ID) && nCode == EN_CHANGE) {
+    OnLevelChanged();
+    return true;
+  }
+  return CPaneSetupLogic::OnControlNotify(nID, nCode);
+}
+
+void CPaneSetupLogic::UpdatePeriodEnable() {
+  m_controls.Enable(IDC_UPDATE_PERIOD, m_controls.GetCheck(IDC_AUTO_UPDATE) != 0);
+}
+
+bool CPaneSetupLogic::ReadNumber(int nID, UINT& value) {
+  if (ReadUnsigned(m_controls.GetText(nID), value)) return true;
+  MessageBox(kEnterPositiveInteger, MB_ICONEXCLAMATION);
+  m_host.SetFocus(nID);
+  return false;
+}
+
+bool CPaneSetupLogic::OnOK() {
+  UINT period = 0;
+  if (!ReadNumber(IDC_UPDATE_PERIOD, period) || !ReadFields()) return false;
+  m_nUpdatePeriod = period;
+  m_bAutoUpdate = ReadCheck(IDC_AUTO_UPDATE);
+  m_host.EndDialog(IDOK);
+  return true;
+}
+
+void CChannelInfoLogic::ShowFields() {
+  m_controls.SetText(IDC_TS_NETWORK_ID, std::to_string(m_dwTsNetworkId));
+  ShowCheck(IDC_CHANNEL_PARAMS, m_bChannelParams);
+  ShowCheck(IDC_MPE_PARAMS, m_bMpeParams);
+  ShowCheck(IDC_CELL_FREQUENCY_LIST, m_bCellFrequencyList);
+  m_controls.SetText(IDC_LEVEL_ID, std::to_string(m_dwLevelId));
+  m_controls.SetText(IDC_LEVEL, std::to_string(m_nLevel));
+  OnLevelChanged();
+}
+
+void CChannelInfoLogic::OnLevelChanged() {
+  const char* level = "<Invalid Level>";
+  const char* levelId = "<Invalid Level Specified>";
+  switch (ParseNumber(m_controls.GetText(IDC_LEVEL).c_str())) {
+    case 1: level = "Platform", levelId = "Platform ID"; break;
+    case 2: level = "Transport Stream", levelId = "TS_NW_ID"; break;
+    case 4: level = "Network", levelId = "Network ID"; break;
+    default: break;
+  }
+  m_controls.SetText(IDC_LEVEL_DESCRIPTION, level);
+  m_controls.SetText(IDC_LEVEL_ID_DESCRIPTION, levelId);
+}
+
+bool CChannelInfoLogic::ReadFields() {
+  UINT network = 0, levelId = 0, level = 0;
+  if (!ReadNumber(IDC_TS_NETWORK_ID, network) || !ReadNumber(IDC_LEVEL_ID, levelId) ||
+      !ReadNumber(IDC_LEVEL, level)) {
+    return false;
+  }
+  if (level > 255) {
+    MessageBox("Enter an integer between 0 and 255.", MB_ICONEXCLAMATION);
+    m_host.SetFocus(IDC_LEVEL);
+    return false;
+  }
+  m_dwTsNetworkId = network;
+  m_dwLevelId = levelId;
+  m_nLevel = static_cast<BYTE>(level);
+  m_bChannelParams = ReadCheck(IDC_CHANNEL_PARAMS);
+  m_bMpeParams = ReadCheck(IDC_MPE_PARAMS);
+  m_bCellFrequencyList = ReadCheck(IDC_CELL_FREQUENCY_LIST);
+  return true;
+}
+
+void CNetworkInfoLogic::ShowFields() {
+  ShowCheck(IDC_NETWORK_INFO, m_bNetworkInfo);
+  ShowCheck(IDC_PLATFORM_INFO, m_bPlatformInfo);
+}
+
+bool CNetworkInfoLogic::ReadFields() {
+  m_bNetworkInfo = ReadCheck(IDC_NETWORK_INFO);
+  m_bPlatformInfo = ReadCheck(IDC_PLATFORM_INFO);
+  return true;
+}
+
+void CElementaryStreamLogic::ShowFields() {
+  m_controls.SetText(IDC_PID, std::to_string(m_dwPid));
+  ShowCheck(IDC_ACTIVE_ES, m_bActiveEs);
+  ShowCheck(IDC_ACTIVE_IP, m_bActiveIp);
+  ShowCheck(IDC_REAL_TIME_PARAMETERS, m_bRealTimeParameters);
+  ShowCheck(IDC_ES_STATISTICS, m_bEsStatistics);
+}
+
+bool CElementaryStreamLogic::ReadFields() {
+  UINT pid = 0;
+  if (!ReadNumber(IDC_PID, pid)) return false;
+  m_dwPid = pid;
+  m_bActiveEs = ReadCheck(IDC_ACTIVE_ES);
+  m_bActiveIp = ReadCheck(IDC_ACTIVE_IP);
+  m_bRealTimeParameters = ReadCheck(IDC_REAL_TIME_PARAMETERS);
+  m_bEsStatistics = ReadCheck(IDC_ES_STATISTICS);
+  return true;
+}
+
+void CSidbInfoLogic::ShowFields() {
+  m_controls.SetText(IDC_IP_ADDRESS, m_strIpAddress);
+  ShowCheck(IDC_IP_RELATED_MPE_PARAMS, m_bIpRelatedMpeParams);
+  ShowCheck(IDC_VERSION_INFO, m_bVersionInfo);
+  ShowCheck(IDC_SERVICE_INFORMATION_DATABASE, m_bServiceInformationDatabase);
+}
+
+bool CSidbInfoLogic::ReadFields() {
+  m_strIpAddress = m_controls.GetText(IDC_IP_ADDRESS);
+  m_bIpRelatedMpeParams = ReadCheck(IDC_IP_RELATED_MPE_PARAMS);
+  m_bVersionInfo = ReadCheck(IDC_VERSION_INFO);
+  m_bServiceInformationDatabase = ReadCheck(IDC_SERVICE_INFORMATION_DATABASE);
+  return true;
+}

@@ -1,0 +1,254 @@
+// The frame's commands over device type and connection: what each opens,
+// asks or sends, and how each shows in menus and toolbars.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "app/FrameCommands.h"
+#include "doubles/RecordingFrame.h"
+
+namespace {
+
+class CRecordingLink : public IDeviceLink {
+ public:
+  bool IsConnected() override { return m_bConnected; }
+  void Write(std::span<const BYTE> bytes) override { m_writes.emplace_back(bytes.begin(), bytes.end()); }
+  bool m_bConnected = true;
+  std::vector<std::vector<BYTE>> m_writes;
+};
+
+// What the commands asked of the frame's windows, as short texts.
+class CRecordingHost : public IFrameCommandHost, public IPaneSwitch {
+ public:
+  INT_PTR RunDialog(FrameDialog d) override {
+    m_log.push_back("run " + std::to_string(static_cast<int>(d)));
+    return m_nAnswer;
+  }
+  INT_PTR RunControlSetup(ControlSetupValues& v, int nRunMode) override {
+    m_log.push_back("control setup mode " + std::to_string(nRunMode));
+    if (m_nAnswer == IDOK) v.m_nReportOutputPeriod = 9;
+    v.m_bMacStatistics = TRUE;  // what the user ticked, Cancel or not
+    return m_nAnswer;
+  }
+  INT_PTR RunPaneSetup(FrameDialog d, ZerovidSettings& s) override {
+    m_log.push_back("setup " + std::to_string(static_cast<int>(d)));
+    if (m_nAnswer == IDOK) {
+      s.m_bNisAutoRefresh = m_bAutoUpdate;
+      s.m_nNisUpdatePeriod = 7;
+    }
+    return m_nAnswer;
+  }
+  void ShowDialog(FrameDialog d) override { m_log.push_back("show " + std::to_string(static_cast<int>(d))); }
+  void RunPortSetup() override { m_log.push_back("port setup"); }
+  bool HasView() override { return m_bView; }
+  void AbortReceive() override { m_log.push_back("abort"); }
+  void SetRefreshTimer(UINT n) override { m_log.push_back("timer " + std::to_string(n)); }
+  void KillRefreshTimer() override { m_log.push_back("kill timer"); }
+  void OpenCustomize() override { m_log.push_back("customize"); }
+  bool IsPaneVisible(UINT id) override { return m_visible.count(id) != 0; }
+  void ShowPane(UINT id, bool show, bool activate, bool recalc) override {
+    if (show) {
+      m_visible.insert(id);
+    } else {
+      m_visible.erase(id);
+    }
+    m_log.push_back(std::string(show ? "show pane " : "hide pane ") + std::to_string(id) + (activate ? " a" : "") +
+                    (recalc ? " r" : ""));
+  }
+
+  std::vector<std::string> m_log;
+  std::set<UINT> m_visible;
+  INT_PTR m_nAnswer = IDOK;
+  bool m_bView = true;
+  BOOL m_bAutoUpdate = FALSE;
+};
+
+struct Commands {
+  explicit Commands(WORD type, bool connected = true) {
+    frame.m_device.m_nDeviceType = type;
+    link.m_bConnected = connected;
+    // The refresh before a send finds the device in point-to-point mode.
+    frame.m_onPump = [this](DWORD) { frame.m_device.m_nDeviceMode = DeviceModePointToPoint; };
+  }
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> out;
+    for (const auto& b : frame.m_boxes) out.push_back(b.text);
+    return out;
+  }
+  CRecordingFrame frame;
+  CRecordingLink link;
+  CRecordingHost host;
+  ZerovidSettings settings;
+  CDeviceRequests requests{frame, link, settings};
+  CFrameCommands commands{frame, host, host, link, requests, settings};
+};
+
+std::string Dialog(FrameDialog d) { return std::to_string(static_cast<int>(d)); }
+
+constexpr WORD kTypes[] = {DeviceTypeUnknown, DeviceTypeG3, DeviceTypeTessel, DeviceTypePrimeIp};
+
+}  // namespace
+
+TEST(Commands, DialogCommandsCheckTheConnectionThenOpenByDeviceType) {
+  struct Case {
+    UINT id;
+    std::map<WORD, std::vector<std::string>> log;  // by device type; missing: the "other" entry (0)
+    std::map<WORD, std::vector<std::string>> boxes;
+  } cases[] = {
+      {ID_FLASH_FIRMWARE, {{0, {"run " + Dialog(FrameDialog::FirmwareFlash)}}}, {}},
+      {ID_MAC_COMMAND, {{0, {"run " + Dialog(FrameDialog::MacCommand)}}}, {}},
+      {ID_PHY_PARAMETERS, {{0, {"run " + Dialog(FrameDialog::PhyParams)}}}, {}},
+      {ID_SET_SYSTEM_CONFIG, {{0, {"run " + Dialog(FrameDialog::SystemConfig)}}}, {}},
+      {ID_PORT_SETUP, {{0, {"port setup"}}}, {}},
+      {ID_SET_MAC_PIBS,
+       {{0, {"run " + Dialog(FrameDialog::MacSettings)}}, {3, {"run " + Dialog(FrameDialog::G3MacSettings)}}},
+       {}},
+      {ID_SETUP_MAC_PIBS,
+       {{0, {"run " + Dialog(FrameDialog::MacSettings)}}, {3, {"run " + Dialog(FrameDialog::G3MacSettings)}}},
+       {}},
+      {ID_SET_ADP_NIBS,
+       {{0, {}}, {3, {"run " + Dialog(FrameDialog::G3AdpSettings)}}},
+       {{0, {"ADP NIBs is only available for G3 Device Types"}}, {3, {}}}},
+      {ID_SEND_MESSAGE, {{0, {"show " + Dialog(FrameDialog::SendMessage)}}}, {}},
+      {ID_SEND_FILE, {{0, {"show " + Dialog(FrameDialog::SendFile)}}}, {}},
+      {ID_CONTROL_SETUP, {{0, {"control setup mode 0"}}}, {}},
+  };
+  for (const Case& c : cases) {
+    for (WORD type : kTypes) {
+      SCOPED_TRACE(std::to_string(c.id) + " type " + std::to_string(type));
+      Commands off(type, false);
+      EXPECT_TRUE(off.commands.OnCommand(c.id));
+      EXPECT_TRUE(off.host.m_log.empty());
+      EXPECT_EQ(off.Boxes(), std::vector<std::string>{"Port is not connected"});
+
+      Commands on(type);
+      EXPECT_TRUE(on.commands.OnCommand(c.id));
+      auto log = c.log.count(type) ? c.log.at(type) : c.log.at(0);
+      EXPECT_EQ(on.host.m_log, log);
+      auto boxes = c.boxes.count(type) ? c.boxes.at(type) : (c.boxes.count(0) ? c.boxes.at(0) : std::vector<std::string>{});
+      EXPECT_EQ(on.Boxes(), boxes);
+    }
+  }
+  // Set ADP NIBs reads the G3 attributes before its dialog opens.
+  Commands g3(DeviceTypeG3);
+  g3.commands.OnCommand(ID_SET_ADP_NIBS);
+  ASSERT_EQ(g3.frame.Writes().size(), 1u);
+  EXPECT_EQ(g3.frame.Writes()[0][0], 3);
+}
+
+TEST(Commands, CommandsWithoutAConnectionTest) {
+  Commands c(DeviceTypeUnknown, false);
+  c.frame.m_nBoxAnswer = IDYES;
+  c.commands.OnCommand(ID_HELP_TOPICS);
+  c.commands.OnCommand(ID_ABORT_FILE_RECEIVE);
+  c.commands.OnCommand(ID_RESET_DEVICE);
+  c.commands.OnCommand(ID_REFRESH_TABLE_DUMP);
+  EXPECT_EQ(c.Boxes(), (std::vector<std::string>{"Help not available.", "Abort current file transfer?",
+                                                 "Do you want to reset the device?"}));
+  EXPECT_EQ(c.host.m_log, std::vector<std::string>{"abort"});
+  EXPECT_EQ(c.frame.Writes().size(), 1u);
+  EXPECT_EQ(c.link.m_writes.size(), 1u);
+  // No view: the abort asks nothing.
+  c.host.m_bView = false;
+  c.commands.OnCommand(ID_ABORT_FILE_RECEIVE);
+  EXPECT_EQ(c.frame.m_boxes.size(), 3u);
+  // Not the frame's: left to others.
+  EXPECT_FALSE(c.commands.OnCommand(ID_SEND_DATA));
+  EXPECT_FALSE(c.commands.OnCommand(57600));
+}
+
+TEST(Commands, ControlSetupKeepsItsValuesOnCancelAndTakesThemOnOk) {
+  Commands c(DeviceTypeG3);
+  c.host.m_nAnswer = IDCANCEL;
+  c.commands.OnCommand(ID_CONTROL_SETUP_BUTTON);
+  EXPECT_EQ(c.commands.m_controlSetup.m_nReportOutputPeriod, 3u);
+  EXPECT_FALSE(c.commands.m_controlSetup.m_bMacStatistics);
+  c.host.m_nAnswer = IDOK;
+  c.frame.m_device.m_nRunMode = 1;
+  c.commands.OnCommand(ID_CONTROL_SETUP);
+  EXPECT_EQ(c.commands.m_controlSetup.m_nReportOutputPeriod, 9u);
+  EXPECT_TRUE(c.commands.m_controlSetup.m_bMacStatistics);
+  EXPECT_EQ(c.host.m_log.back(), "control setup mode 1");
+  // The frame itself sends nothing.
+  EXPECT_TRUE(c.frame.Writes().empty());
+  EXPECT_TRUE(c.link.m_writes.empty());
+}
+
+TEST(Commands, LegacySetupsArmOrStopTimerOne) {
+  Commands c(DeviceTypeUnknown, false);
+  c.host.m_bAutoUpdate = TRUE;
+  c.commands.OnCommand(ID_SETUP_NETWORK_INFO);
+  c.host.m_bAutoUpdate = FALSE;
+  c.commands.OnCommand(ID_SETUP_NETWORK_INFO);
+  c.host.m_nAnswer = IDCANCEL;
+  c.commands.OnCommand(ID_SETUP_NETWORK_INFO);
+  const std::string setup = "setup " + Dialog(FrameDialog::NetworkInfoSetup);
+  EXPECT_EQ(c.host.m_log, (std::vector<std::string>{setup, "timer 7000", setup, "kill timer", setup}));
+  EXPECT_TRUE(c.frame.m_boxes.empty());
+}
+
+TEST(Commands, UpdateStatesByDeviceType) {
+  struct Case {
+    UINT id;
+    WORD type;
+    bool enabled;
+    int check;
+  } cases[] = {
+      {ID_SET_ADP_NIBS, DeviceTypeUnknown, false, -1}, {ID_SET_ADP_NIBS, DeviceTypeG3, true, -1},
+      {ID_SET_ADP_NIBS, DeviceTypeTessel, false, -1},  {ID_SET_ADP_NIBS, DeviceTypePrimeIp, false, -1},
+      {ID_VIEW_PHY_PIB, DeviceTypeUnknown, true, 1},   {ID_VIEW_PHY_PIB, DeviceTypeTessel, false, 0},
+      {ID_VIEW_MAC_PIB, DeviceTypeTessel, false, 0},   {ID_VIEW_MAC_PIB, DeviceTypeG3, true, 1},
+      {ID_VIEW_PER, DeviceTypeTessel, true, 1},        {ID_SEND_DATA, DeviceTypeG3, false, -1},
+      {ID_GET_MAC_PIBS, DeviceTypeUnknown, true, -1},  {ID_SET_DIAGNOSTICS_MODE, DeviceTypeG3, true, 1},
+      {ID_SET_OPERATIONAL_MODE, DeviceTypeG3, true, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.id) + " type " + std::to_string(k.type));
+    Commands c(k.type);
+    c.host.m_visible = {ID_VIEW_PHY_PIB, ID_VIEW_MAC_PIB, ID_VIEW_PER};
+    const CommandUi ui = c.commands.OnUpdate(k.id);
+    EXPECT_EQ(ui.enabled, k.enabled);
+    EXPECT_EQ(ui.check, k.check);
+    // A Tessel device's PIB pane is hidden by the update itself.
+    if (k.type == DeviceTypeTessel && (k.id == ID_VIEW_PHY_PIB || k.id == ID_VIEW_MAC_PIB)) {
+      EXPECT_FALSE(c.host.IsPaneVisible(k.id));
+    }
+  }
+  // The switches the routing and the receive code set.
+  Commands c(DeviceTypeG3);
+  c.frame.m_device.m_bSendFileEnabled = false;
+  c.frame.m_device.m_bFileReceiving = true;
+  EXPECT_FALSE(c.commands.OnUpdate(ID_SEND_FILE).enabled);
+  EXPECT_TRUE(c.commands.OnUpdate(ID_SEND_MESSAGE).enabled);
+  EXPECT_TRUE(c.commands.OnUpdate(ID_ABORT_FILE_RECEIVE).enabled);
+}
+
+TEST(Commands, PaneTogglesAndTheRunMode) {
+  Commands c(DeviceTypeTessel);
+  c.commands.OnCommand(ID_VIEW_BER);
+  c.commands.OnCommand(ID_VIEW_BER);
+  c.commands.OnCommand(ID_VIEW_MAC_PIB);
+  c.commands.OnCommand(ID_VIEW_MAC_PIB);
+  EXPECT_EQ(c.host.m_log, (std::vector<std::string>{"show pane 32805 a r", "hide pane 32805 a r", "hide pane 32817",
+                                                    "hide pane 32817"}));
+  // Before any report the PIB panes toggle like the others.
+  Commands u(DeviceTypeUnknown);
+  u.commands.OnCommand(ID_VIEW_PHY_PIB);
+  EXPECT_EQ(u.host.m_log, std::vector<std::string>{"show pane 32883 a r"});
+
+  c.commands.OnCommand(ID_SET_OPERATIONAL_MODE);
+  EXPECT_EQ(c.frame.m_device.m_nRunMode, 1);
+  EXPECT_STREQ(CFrameCommands::ModeName(c.frame.m_device.m_nRunMode), "Operational");
+  Commands off(DeviceTypeG3, false);
+  off.commands.OnCommand(ID_SET_OPERATIONAL_MODE);
+  EXPECT_EQ(off.frame.m_device.m_nRunMode, 0);
+  EXPECT_STREQ(CFrameCommands::ModeName(0), "Diagnostics");
+}
+
+TEST(Commands, SendCommandsOpenNothingWhenTheProgramQuitsDuringTheSwitch) {
+  Commands c(DeviceTypePrimeIp);
+  c.frame.m_onPump = [&](DWORD) { c.frame.m_bPumpAlive = FALSE; };
+  c.commands.OnCommand(ID_SEND_FILE);
+  EXPECT_TRUE(c.host.m_log.empty());
+}

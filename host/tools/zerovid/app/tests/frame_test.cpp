@@ -1,0 +1,177 @@
+// Zerovid's application, main frame and view on the headless display,
+// without a modem: the layout of a first start, the port selector, the
+// title, the layout and port kept across a restart, and a bar that cannot be
+// made failing the frame without a message box.
+#include <gtest/gtest.h>
+
+#include <mfc.h>
+#include <win/comm_testing.h>
+#include <win/displaytest.h>
+#include <win/testsandbox.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/MainFrame.h"
+#include "app/MainView.h"
+#include "app/PortSelector.h"
+#include "app/ZerovidApp.h"
+
+NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
+
+namespace {
+
+// One run of the program: start-up, then a close as the user's.
+class ProgramRun {
+ public:
+  ProgramRun() : m_app(std::make_unique<CZerovidApp>()) { m_started = m_app->InitInstance() != FALSE; }
+  ~ProgramRun() { Close(); }
+
+  bool Started() const { return m_started; }
+  CMainFrame& Frame() { return *m_app->GetMainFrame(); }
+  CZerovidApp& App() { return *m_app; }
+
+  // Closes the frame (the layout is saved) and exits as the main loop does.
+  void Close() {
+    if (!m_app) return;
+    if (CMainFrame* frame = m_app->GetMainFrame(); frame != nullptr && frame->GetSafeHwnd())
+      frame->SendMessage(WM_CLOSE);
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) break;
+      ::DispatchMessage(&msg);
+    }
+    if (m_started) m_app->ExitInstance();
+    m_app.reset();
+  }
+
+ private:
+  std::unique_ptr<CZerovidApp> m_app;
+  bool m_started = false;
+};
+
+class Frame : public ::testing::Test {
+ protected:
+  void SetUp() override { ::RegDeleteTree(HKEY_CURRENT_USER, "Software\\Norvale"); }
+  void TearDown() override { CMainFrame::s_nFailBarId = 0; }
+
+  static DWORD Stored(LPCSTR name) {
+    DWORD value = 0xDEAD, size = sizeof value;
+    HKEY key = nullptr;
+    if (::RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Norvale\\Zerovid\\General", 0, KEY_READ, &key) != ERROR_SUCCESS)
+      return value;
+    ::RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+    ::RegCloseKey(key);
+    return value;
+  }
+  static void Store(LPCSTR name, DWORD value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Norvale\\Zerovid\\General", 0, nullptr, 0, KEY_WRITE,
+                               nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ::RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    ::RegCloseKey(key);
+  }
+};
+
+std::string WindowText(CWnd& wnd) {
+  CString text;
+  wnd.GetWindowText(text);
+  return static_cast<LPCSTR>(text);
+}
+
+// The panes shown, by their View commands.
+std::vector<UINT> VisiblePanes(CMainFrame& frame) {
+  std::vector<UINT> shown;
+  for (UINT id : {ID_VIEW_PER, ID_VIEW_BER, ID_VIEW_POWER, ID_VIEW_STATISTICS, ID_VIEW_ELEMENTARY_STREAM,
+                  ID_VIEW_CHANNEL_INFO, ID_VIEW_NETWORK_INFO, ID_VIEW_SYSTEM_INFO, ID_VIEW_TRANSFER_INFO,
+                  ID_VIEW_PID_MAPPING, ID_VIEW_DATA, ID_VIEW_PHY_PIB, ID_VIEW_MAC_PIB})
+    if (frame.IsPaneVisible(id)) shown.push_back(id);
+  return shown;
+}
+
+TEST_F(Frame, AFirstStartShowsTheDefaultLayoutTheTitleAndThePortsThatExist) {
+  Store("Port", 3);
+  nv::TestPty com1(1), com3(3), com4(4);
+  ASSERT_TRUE(com1.Ok() && com3.Ok() && com4.Ok());
+  nv::test::ScriptedMessageBoxes boxes;
+  ProgramRun run;
+  ASSERT_TRUE(run.Started());
+  CMainFrame& frame = run.Frame();
+  nv::test::RunUntilIdle();
+  // The idle pass updates every bar's buttons through the frame.
+  run.App().OnIdle(0);
+
+  // Product name and dotted version; never the document's name.
+  EXPECT_EQ(WindowText(frame), "Zerovid v1.0.0.0");
+  EXPECT_EQ(VisiblePanes(frame), (std::vector<UINT>{ID_VIEW_PER, ID_VIEW_BER, ID_VIEW_STATISTICS, ID_VIEW_SYSTEM_INFO}));
+  EXPECT_EQ(frame.m_wndBerBar.GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_BOTTOM));
+  EXPECT_EQ(frame.m_wndStatisticsBar.GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_RIGHT));
+  EXPECT_EQ(WindowText(frame.m_wndStdToolBar), "Standard");
+  EXPECT_EQ(WindowText(frame.m_wndStatisticsBar), "Statistics");
+
+  ASSERT_EQ(frame.m_wndStatusBar.GetCount(), 4);
+  EXPECT_EQ(std::string(frame.m_wndStatusBar.GetPaneText(1)), "CAP");
+  EXPECT_EQ(std::string(frame.m_wndStatusBar.GetPaneText(3)), "SCRL");
+
+  CPortComboButton* ports = frame.GetPortComboBox();
+  ASSERT_NE(ports, nullptr);
+  std::vector<std::string> names;
+  for (const auto& item : ports->GetItems()) names.push_back(item.first);
+  EXPECT_EQ(names, (std::vector<std::string>{"<Port Not Connected>", "COM1", "COM3", "COM4"}));
+  EXPECT_EQ(ports->GetSelectedText(), "COM3");
+  EXPECT_EQ(ports->GetItemData(-1), 3);
+
+  // The view fills the client area with the status chart; the panes carry
+  // their headings before any device has reported.
+  CMainView* view = frame.GetMainView();
+  ASSERT_NE(view, nullptr);
+  CRect client, chart;
+  view->GetClientRect(client);
+  view->GetStatusChart().GetWindowRect(chart);
+  EXPECT_EQ(chart.Size(), client.Size());
+  EXPECT_TRUE(view->AttachPanes());
+  EXPECT_GT(frame.m_wndSystemInfoBar.GetCategoryCount(), 0);
+  EXPECT_TRUE(boxes.Boxes().empty());
+  if (const char* dir = std::getenv("NV_TEST_ARTIFACTS")) {
+    frame.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    nv::test::SaveWindowPng(frame.GetSafeHwnd(), (std::string(dir) + "/zerovid-first-start.png").c_str());
+  }
+}
+
+TEST_F(Frame, APaneMovedAndThePortKeepTheirPlaceAcrossARestart) {
+  Store("Port", 5);
+  {
+    ProgramRun first;
+    ASSERT_TRUE(first.Started());
+    EXPECT_EQ(first.Frame().GetPort(), 5);
+    // The View menu's toggle: System Information goes, PHY PIB comes.
+    first.Frame().SendMessage(WM_COMMAND, ID_VIEW_SYSTEM_INFO);
+    first.Frame().SendMessage(WM_COMMAND, ID_VIEW_PHY_PIB);
+    EXPECT_FALSE(first.Frame().IsPaneVisible(ID_VIEW_SYSTEM_INFO));
+    EXPECT_TRUE(first.Frame().IsPaneVisible(ID_VIEW_PHY_PIB));
+  }
+  EXPECT_EQ(Stored("Port"), 5u);
+  ProgramRun second;
+  ASSERT_TRUE(second.Started());
+  EXPECT_FALSE(second.Frame().IsPaneVisible(ID_VIEW_SYSTEM_INFO));
+  EXPECT_TRUE(second.Frame().IsPaneVisible(ID_VIEW_PHY_PIB));
+  EXPECT_TRUE(second.Frame().IsPaneVisible(ID_VIEW_STATISTICS));
+}
+
+TEST_F(Frame, EachBarThatCannotBeMadeFailsTheFrameWithoutABox) {
+  for (UINT id : {static_cast<UINT>(ID_MENU_BAR), static_cast<UINT>(ID_STANDARD_TOOLBAR),
+                  static_cast<UINT>(ID_STATUS_BAR), static_cast<UINT>(ID_VIEW_BER),
+                  static_cast<UINT>(ID_VIEW_STATISTICS)}) {
+    SCOPED_TRACE(id);
+    CMainFrame::s_nFailBarId = id;
+    nv::test::ScriptedMessageBoxes boxes;
+    ProgramRun run;
+    EXPECT_FALSE(run.Started());
+    EXPECT_EQ(run.App().GetMainFrame(), nullptr);
+    EXPECT_TRUE(boxes.Boxes().empty());
+  }
+}
+
+}  // namespace

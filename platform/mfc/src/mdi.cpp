@@ -73,10 +73,18 @@ void Renumber(ClientState& st) {
   for (HWND child : st.children) ::SetWindowLong(child, GWL_ID, static_cast<LONG>(id++));
 }
 
+// A maximized child's client area covers the MDI client's; its caption and
+// borders lie outside, out of sight.
 void FillClient(HWND client, HWND child) {
   RECT rc;
   ::GetClientRect(client, &rc);
-  ::SetWindowPos(child, HWND_TOP, 0, 0, rc.right, rc.bottom, SWP_NOACTIVATE);
+  RECT window, inside;
+  ::GetWindowRect(child, &window);
+  ::GetClientRect(child, &inside);
+  ::MapWindowPoints(child, nullptr, reinterpret_cast<POINT*>(&inside), 2);
+  const int left = inside.left - window.left, top = inside.top - window.top;
+  const int right = window.right - inside.right, bottom = window.bottom - inside.bottom;
+  ::SetWindowPos(child, HWND_TOP, -left, -top, rc.right + left + right, rc.bottom + top + bottom, SWP_NOACTIVATE);
 }
 
 void Maximize(HWND client, ClientState& st, HWND child) {
@@ -348,6 +356,33 @@ LRESULT WINAPI DefMDIChildProc(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       if (client) ::SendMessage(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(hWnd), 0);
       return 0;
+    case WM_SIZE: {
+      // Maximized or restored by itself (a placement, ShowWindow): the
+      // client keeps its state in step.
+      ClientState* st = client ? StateOf(client) : nullptr;
+      if (st && wp == SIZE_MAXIMIZED) {
+        st->maximized = true;
+      } else if (st && wp == SIZE_RESTORED && st->active == hWnd) {
+        st->maximized = false;
+      }
+      return ::DefWindowProc(hWnd, msg, wp, lp);
+    }
+    case WM_GETMINMAXINFO: {
+      // Maximized, the child's client area covers the MDI client's.
+      LRESULT result = ::DefWindowProc(hWnd, msg, wp, lp);
+      auto* mmi = reinterpret_cast<MINMAXINFO*>(lp);
+      if (client && mmi) {
+        RECT rc;
+        ::GetClientRect(client, &rc);
+        ::AdjustWindowRectEx(&rc, static_cast<DWORD>(::GetWindowLong(hWnd, GWL_STYLE)), FALSE,
+                             static_cast<DWORD>(::GetWindowLong(hWnd, GWL_EXSTYLE)));
+        mmi->ptMaxPosition = POINT{rc.left, rc.top};
+        mmi->ptMaxSize = POINT{rc.right - rc.left, rc.bottom - rc.top};
+        mmi->ptMaxTrackSize.x = std::max(mmi->ptMaxTrackSize.x, mmi->ptMaxSize.x);
+        mmi->ptMaxTrackSize.y = std::max(mmi->ptMaxTrackSize.y, mmi->ptMaxSize.y);
+      }
+      return result;
+    }
     case WM_SYSCOMMAND:
       switch (wp & 0xFFF0) {
         case SC_CLOSE: ::SendMessage(hWnd, WM_CLOSE, 0, 0); return 0;

@@ -1142,6 +1142,13 @@ TEST_F(MdiProgram, MaximizedStatePassesToTheNextActiveChild) {
   BOOL maximized = FALSE;
   EXPECT_EQ(frame_->MDIGetActive(&maximized), first);
   EXPECT_TRUE(maximized);
+  // The child's client area covers the MDI client's; its borders lie outside.
+  CRect inside, client;
+  first->GetClientRect(inside);
+  first->ClientToScreen(inside);
+  ::GetClientRect(frame_->m_hWndMDIClient, client);
+  ::MapWindowPoints(frame_->m_hWndMDIClient, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  EXPECT_TRUE(inside == client);
   app_.OnFileNew();
   CSheetChild* second = Active();
   EXPECT_TRUE(second->IsZoomed());

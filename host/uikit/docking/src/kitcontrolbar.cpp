@@ -72,8 +72,9 @@ void CKitBaseControlBar::RemoveControlBarFromDockManager(CKitBaseControlBar* pBa
 
 BOOL CKitBaseControlBar::DockToParentFrame(BOOL bUseDockSite) {
   CFrameWnd* frame = bUseDockSite ? GetDockSiteFrameWnd() : KitGetParentFrame(this);
-  if (frame == nullptr || !frame->IsKindOf(RUNTIME_CLASS(CKitFrameWnd))) return FALSE;
-  static_cast<CKitFrameWnd*>(frame)->DockControlBar(this, 0, nullptr);
+  CKitDockManager* manager = globalUtils.GetDockManager(frame);
+  if (manager == nullptr) return FALSE;
+  manager->DockControlBar(this, 0, nullptr);
   return TRUE;
 }
 
@@ -193,8 +194,7 @@ void CKitBaseControlBar::AdjustDockingLayout(HDWP hdwp) {
     mini->RecalcLayout();
     return;
   }
-  if (m_pDockSite != nullptr && m_pDockSite->IsKindOf(RUNTIME_CLASS(CKitFrameWnd)))
-    static_cast<CKitFrameWnd*>(m_pDockSite)->GetDockManager()->AdjustDockingLayout(hdwp);
+  if (CKitDockManager* manager = globalUtils.GetDockManager(m_pDockSite)) manager->AdjustDockingLayout(hdwp);
 }
 
 BOOL CKitBaseControlBar::CreateEx(DWORD dwStyleEx, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,

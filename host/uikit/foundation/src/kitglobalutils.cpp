@@ -8,12 +8,15 @@
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitframewnd.h"
+#include "kitmdiframewnd.h"
 
 CKitGlobalUtils globalUtils;
 
 CKitDockManager* CKitGlobalUtils::GetDockManager(CWnd* pWnd) {
   if (pWnd == nullptr) return nullptr;
   if (pWnd->IsKindOf(RUNTIME_CLASS(CKitFrameWnd))) return static_cast<CKitFrameWnd*>(pWnd)->GetDockManager();
+  if (pWnd->IsKindOf(RUNTIME_CLASS(CKitMDIFrameWnd))) return static_cast<CKitMDIFrameWnd*>(pWnd)->GetDockManager();
+  if (pWnd->IsKindOf(RUNTIME_CLASS(CKitMDIChildWnd))) return static_cast<CKitMDIChildWnd*>(pWnd)->GetDockManager();
   if (pWnd->IsKindOf(RUNTIME_CLASS(CDialog))) return nullptr;
   if (pWnd->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd))) {
     CWnd* parent = pWnd->GetSafeHwnd() ? pWnd->GetParent() : nullptr;

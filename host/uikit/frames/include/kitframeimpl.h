@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+#include "kitfullscreen.h"
+
 class CKitDockManager;
 class CKitMenuBar;
 class CKitPopupMenu;
@@ -25,6 +27,13 @@ class CKitFrameImpl {
   // The menu bar registers itself when it is created: the frame then shows
   // no menu of its own while the bar lives.
   void SetMenuBar(CKitMenuBar* pMenuBar);
+  // Full-screen mode: the program routes the command to ShowFullScreen.
+  void SetFullScreenCommand(UINT nID, BOOL bShowMenu = TRUE, BOOL bTabsArea = TRUE) {
+    m_FullScreenMgr.SetCommand(nID, bShowMenu, bTabsArea);
+  }
+  BOOL IsFullScreen() const { return m_FullScreenMgr.IsFullScreen(); }
+  void ShowFullScreen() { m_FullScreenMgr.ShowFullScreen(); }
+  CKitFullScreenImpl m_FullScreenMgr{this};
   CKitMenuBar* GetMenuBar() const { return m_pMenuBar; }
   void DeactivateMenu();
 
@@ -34,6 +43,19 @@ class CKitFrameImpl {
   BOOL ProcessMouseMove(CPoint pt);
   BOOL OnMenuChar(UINT nChar);
   static BOOL IsF1HelpKey(const MSG* pMsg);
+  // The framework frames' message filter: popup-menu keys and clicks, Alt
+  // and F10 to the menu bar, Escape cancelling smart docking or a slider's
+  // drag. kPassOn when the frame's base class should see the message.
+  // bKeepAccelerators translates accelerators even while a toolbar's own
+  // control has the focus.
+  static constexpr int kPassOn = -1;
+  int PreTranslateFrameMessage(MSG* pMsg, BOOL bKeepAccelerators);
+  // An accelerator's command is counted and may close an open popup or run
+  // a user tool instead; nothing runs while toolbars are customized. TRUE
+  // when the command was taken here (bResult then says what to return).
+  BOOL PreFrameCommand(WPARAM wParam, BOOL& bResult);
+  // Destroys a window's direct children but one (may be null).
+  static void DestroyChildWindows(HWND hwndParent, HWND hwndKeep);
 
   BOOL OnShowPopupMenu(CKitPopupMenu* pMenuPopup, CFrameWnd* pWndFrame);
 

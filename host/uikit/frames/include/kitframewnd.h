@@ -76,6 +76,13 @@ class CKitFrameWnd : public CFrameWnd, public CKitToolbarFrameHooks {
   // The bar with the id, floating ones too; null when none has it.
   CKitBaseControlBar* GetControlBar(UINT nID) { return m_dockManager.FindControlBarById(nID, TRUE); }
   void ShowControlBar(CKitBaseControlBar* pBar, BOOL bShow, BOOL bDelay, BOOL bActivate);
+  // Full-screen mode: the command that toggles it; the program routes that
+  // command to ShowFullScreen.
+  void SetFullScreenCommand(UINT nID, BOOL bShowMenu = TRUE, BOOL bTabsArea = TRUE) {
+    m_frameImpl.SetFullScreenCommand(nID, bShowMenu, bTabsArea);
+  }
+  void ShowFullScreen() { m_frameImpl.ShowFullScreen(); }
+  BOOL IsFullScreen() const { return m_frameImpl.IsFullScreen(); }
   void SetPrintPreviewFrame(CFrameWnd* pFrame) { m_pPreviewFrame = pFrame; }
   CFrameWnd* GetPrintPreviewFrame() const { return m_pPreviewFrame; }
 
@@ -127,6 +134,7 @@ class CKitFrameWnd : public CFrameWnd, public CKitToolbarFrameHooks {
   afx_msg LRESULT OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu);
   afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
   afx_msg void OnActivateApp(BOOL bActive, DWORD dwThreadID);
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
   afx_msg void OnUpdateBarMenu(CCmdUI* pCmdUI);
   afx_msg BOOL OnBarToggle(UINT nID);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -3,9 +3,12 @@
 #include "kitframeimpl.h"
 
 #include <algorithm>
+#include <vector>
 
 
 #include "kitdocking.h"
+#include "kitsmartdocking.h"
+#include "kitusertools.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitlocalres.h"
@@ -293,6 +296,8 @@ void CKitFrameImpl::StoreWindowPlacement() {
 
 void CKitFrameImpl::OnCloseFrame() {
   ASSERT(m_pFrame != nullptr);
+  // The layout saved is always the normal one.
+  if (m_FullScreenMgr.IsFullScreen()) m_FullScreenMgr.RestoreState(m_pFrame);
   CKitWorkspace* workspace = KitGetWorkspaceNoAssert();
   if (workspace == nullptr) return;
   workspace->OnClosingMainFrame(this);
@@ -567,3 +572,113 @@ std::vector<CKitFrameImpl::AddRemoveItem> CKitFrameImpl::ListAddRemoveButtons(co
 }
 
 void CKitFrameImpl::BuildAddRemoveButtonsMenu(CKitPopupMenu* /*pMenuPane*/, UINT /*uiToolbarID*/) {}
+
+// ---- the framework frames' shared message handling ---------------------------------
+
+int CKitFrameImpl::PreTranslateFrameMessage(MSG* pMsg, BOOL bKeepAccelerators) {
+  BOOL translate = TRUE;
+  CKitPopupMenu* popup = CKitPopupMenu::GetActiveMenu();
+  const BOOL popupAlive = popup != nullptr && ::IsWindow(popup->GetSafeHwnd());
+  switch (pMsg->message) {
+    case WM_SYSKEYDOWN:
+    case WM_CONTEXTMENU:
+      if (popupAlive && pMsg->wParam == VK_MENU) {
+        popup->SendMessage(WM_CLOSE);
+        return TRUE;
+      }
+      if (ProcessKeyboard(static_cast<int>(pMsg->wParam))) return TRUE;
+      break;
+    case WM_SYSKEYUP: {
+      const BOOL f10 = pMsg->wParam == VK_F10 && (::GetKeyState(VK_CONTROL) & 0x8000) == 0 &&
+                       (::GetKeyState(VK_SHIFT) & 0x8000) == 0;
+      if (m_pMenuBar != nullptr && (pMsg->wParam == VK_MENU || f10)) {
+        // Alt (or F10) alone moves the focus to the menu bar and back; after
+        // an Alt+key combination it only ends the combination.
+        if (CWnd::GetFocus() == m_pMenuBar) {
+          m_pFrame->SetFocus();
+        } else if ((pMsg->lParam & 0x20000000) == 0) {
+          m_pMenuBar->SetFocus();
+        }
+        return TRUE;
+      }
+      if (popupAlive) return TRUE;
+      break;
+    }
+    case WM_KEYDOWN:
+      if (!IsF1HelpKey(pMsg) &&
+          ProcessKeyboard(static_cast<int>(pMsg->wParam), bKeepAccelerators ? nullptr : &translate))
+        return TRUE;
+      if (pMsg->wParam == VK_ESCAPE) {
+        if (m_FullScreenMgr.IsFullScreen()) {
+          m_FullScreenMgr.RestoreState(m_pFrame);
+          return TRUE;
+        }
+        // Escape while smart docking markers show cancels the drag.
+        if (m_pDockManager != nullptr && m_pDockManager->IsSmartDockingStarted()) {
+          if (CKitSmartDockingManager* smart = m_pDockManager->GetSmartDockingManagerNoCreate())
+            smart->CancelSmartDocking();
+          return TRUE;
+        }
+        CWnd* capture = CWnd::GetCapture();
+        if (capture != nullptr && capture->IsKindOf(RUNTIME_CLASS(CKitSlider))) {
+          capture->SendMessage(WM_CANCELMODE);
+          return TRUE;
+        }
+      }
+      if (!translate) return FALSE;
+      break;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONUP:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONUP:
+    case WM_NCMBUTTONDOWN:
+    case WM_NCMBUTTONUP: {
+      const CPoint pt(static_cast<short>(LOWORD(pMsg->lParam)), static_cast<short>(HIWORD(pMsg->lParam)));
+      if (ProcessMouseClick(pMsg->message, pt, pMsg->hwnd)) return TRUE;
+      break;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP: {
+      CPoint pt(static_cast<short>(LOWORD(pMsg->lParam)), static_cast<short>(HIWORD(pMsg->lParam)));
+      ::ClientToScreen(pMsg->hwnd, &pt);
+      if (ProcessMouseClick(pMsg->message, pt, pMsg->hwnd)) return TRUE;
+      // The click closed the window it was meant for.
+      if (!::IsWindow(pMsg->hwnd)) return TRUE;
+      break;
+    }
+    case WM_MOUSEMOVE: {
+      CPoint pt(static_cast<short>(LOWORD(pMsg->lParam)), static_cast<short>(HIWORD(pMsg->lParam)));
+      ::ClientToScreen(pMsg->hwnd, &pt);
+      if (ProcessMouseMove(pt)) return TRUE;
+      break;
+    }
+    default:
+      break;
+  }
+  return kPassOn;
+}
+
+BOOL CKitFrameImpl::PreFrameCommand(WPARAM wParam, BOOL& bResult) {
+  bResult = TRUE;
+  if (HIWORD(wParam) == 1) {
+    // From an accelerator: counted, and kept from running while a popup
+    // menu is open (the Escape closes it instead).
+    const UINT id = LOWORD(wParam);
+    CKitToolBar::AddCommandUsage(id);
+    if (ProcessKeyboard(VK_ESCAPE, nullptr)) return TRUE;
+    if (g_pUserToolsManager != nullptr && g_pUserToolsManager->InvokeTool(id)) return TRUE;
+  }
+  bResult = FALSE;
+  return CKitToolBar::GetCustomizeModeFlag();
+}
+
+void CKitFrameImpl::DestroyChildWindows(HWND frame, HWND hwndKeep) {
+  std::vector<HWND> children;
+  for (HWND child = ::GetWindow(frame, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))
+    if (child != hwndKeep) children.push_back(child);
+  for (HWND child : children)
+    if (::IsWindow(child) && ::GetParent(child) == frame) ::DestroyWindow(child);
+}

@@ -34,6 +34,7 @@ BEGIN_MESSAGE_MAP(CKitFrameWnd, CFrameWnd)
   ON_WM_ACTIVATE()
   ON_WM_MENUCHAR()
   ON_WM_ACTIVATEAPP()
+  ON_WM_GETMINMAXINFO()
   ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
   ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateBarMenu)
   ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateBarMenu)
@@ -131,98 +132,14 @@ void CKitFrameWnd::OnSizing(UINT fwSide, LPRECT pRect) {
 // ---- input ----------------------------------------------------------------------------
 
 BOOL CKitFrameWnd::PreTranslateMessage(MSG* pMsg) {
-  BOOL translate = TRUE;
-  CKitPopupMenu* popup = CKitPopupMenu::GetActiveMenu();
-  const BOOL popupAlive = popup != nullptr && ::IsWindow(popup->GetSafeHwnd());
-  switch (pMsg->message) {
-    case WM_SYSKEYDOWN:
-    case WM_CONTEXTMENU:
-      if (popupAlive && pMsg->wParam == VK_MENU) {
-        popup->SendMessage(WM_CLOSE);
-        return TRUE;
-      }
-      if (m_frameImpl.ProcessKeyboard(static_cast<int>(pMsg->wParam))) return TRUE;
-      break;
-    case WM_SYSKEYUP: {
-      CKitMenuBar* menuBar = m_frameImpl.GetMenuBar();
-      const BOOL f10 = pMsg->wParam == VK_F10 && (::GetKeyState(VK_CONTROL) & 0x8000) == 0 &&
-                       (::GetKeyState(VK_SHIFT) & 0x8000) == 0;
-      if (menuBar != nullptr && (pMsg->wParam == VK_MENU || f10)) {
-        // Alt (or F10) alone moves the focus to the menu bar and back; after
-        // an Alt+key combination it only ends the combination.
-        if (CWnd::GetFocus() == menuBar) {
-          SetFocus();
-        } else if ((pMsg->lParam & 0x20000000) == 0) {
-          menuBar->SetFocus();
-        }
-        return TRUE;
-      }
-      if (popupAlive) return TRUE;
-      break;
-    }
-    case WM_KEYDOWN:
-      if (!CKitFrameImpl::IsF1HelpKey(pMsg) &&
-          m_frameImpl.ProcessKeyboard(static_cast<int>(pMsg->wParam), &translate))
-        return TRUE;
-      if (pMsg->wParam == VK_ESCAPE) {
-        // Escape while smart docking markers show cancels the drag.
-        if (m_dockManager.IsSmartDockingStarted()) {
-          if (CKitSmartDockingManager* smart = m_dockManager.GetSmartDockingManagerNoCreate())
-            smart->CancelSmartDocking();
-          return TRUE;
-        }
-        CWnd* capture = CWnd::GetCapture();
-        if (capture != nullptr && capture->IsKindOf(RUNTIME_CLASS(CKitSlider))) {
-          capture->SendMessage(WM_CANCELMODE);
-          return TRUE;
-        }
-      }
-      if (!translate) return FALSE;
-      break;
-    case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONUP:
-    case WM_NCRBUTTONDOWN:
-    case WM_NCRBUTTONUP:
-    case WM_NCMBUTTONDOWN:
-    case WM_NCMBUTTONUP: {
-      const CPoint pt(static_cast<short>(LOWORD(pMsg->lParam)), static_cast<short>(HIWORD(pMsg->lParam)));
-      if (m_frameImpl.ProcessMouseClick(pMsg->message, pt, pMsg->hwnd)) return TRUE;
-      break;
-    }
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP: {
-      CPoint pt(static_cast<short>(LOWORD(pMsg->lParam)), static_cast<short>(HIWORD(pMsg->lParam)));
-      ::ClientToScreen(pMsg->hwnd, &pt);
-      if (m_frameImpl.ProcessMouseClick(pMsg->message, pt, pMsg->hwnd)) return TRUE;
-      // The click closed the window it was meant for.
-      if (!::IsWindow(pMsg->hwnd)) return TRUE;
-      break;
-    }
-    case WM_MOUSEMOVE: {
-      CPoint pt(static_cast<short>(LOWORD(pMsg->lParam)), static_cast<short>(HIWORD(pMsg->lParam)));
-      ::ClientToScreen(pMsg->hwnd, &pt);
-      if (m_frameImpl.ProcessMouseMove(pt)) return TRUE;
-      break;
-    }
-    default:
-      break;
-  }
+  const int result = m_frameImpl.PreTranslateFrameMessage(pMsg, FALSE);
+  if (result != CKitFrameImpl::kPassOn) return result;
   return CFrameWnd::PreTranslateMessage(pMsg);
 }
 
 BOOL CKitFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
-  if (HIWORD(wParam) == 1) {
-    // From an accelerator: counted, and kept from running while a popup
-    // menu is open (the Escape closes it instead).
-    const UINT id = LOWORD(wParam);
-    CKitToolBar::AddCommandUsage(id);
-    if (m_frameImpl.ProcessKeyboard(VK_ESCAPE, nullptr)) return TRUE;
-    if (g_pUserToolsManager != nullptr && g_pUserToolsManager->InvokeTool(id)) return TRUE;
-  }
-  if (CKitToolBar::GetCustomizeModeFlag()) return FALSE;
+  BOOL result = FALSE;
+  if (m_frameImpl.PreFrameCommand(wParam, result)) return result;
   return CFrameWnd::OnCommand(wParam, lParam);
 }
 
@@ -264,6 +181,11 @@ void CKitFrameWnd::OnActivateApp(BOOL bActive, DWORD dwThreadID) {
   CFrameWnd::OnActivateApp(bActive, dwThreadID);
   // Floating toolbars hide while the application is inactive.
   m_dockManager.ShowFloatingFrames(bActive);
+}
+
+void CKitFrameWnd::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
+  CFrameWnd::OnGetMinMaxInfo(lpMMI);
+  m_frameImpl.m_FullScreenMgr.OnGetMinMaxInfo(lpMMI);
 }
 
 void CKitFrameWnd::OnUpdateBarMenu(CCmdUI* pCmdUI) {
@@ -335,11 +257,7 @@ void CKitFrameWnd::OnDestroy() {
   }
   m_dockManager.m_bEnableLayout = FALSE;
   // The children go while nothing lays them out any more.
-  std::vector<HWND> children;
-  for (HWND child = ::GetWindow(GetSafeHwnd(), GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))
-    children.push_back(child);
-  for (HWND child : children)
-    if (::IsWindow(child) && ::GetParent(child) == GetSafeHwnd()) ::DestroyWindow(child);
+  CKitFrameImpl::DestroyChildWindows(GetSafeHwnd(), nullptr);
   CFrameWnd::OnDestroy();
 }
 

@@ -7,6 +7,7 @@
 #include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
+#include "kitmdiframewnd.h"
 #include "kitsmartdocking.h"
 #include "kittoolbars.h"
 
@@ -59,8 +60,13 @@ void CKitMiniFrameWnd::SaveRecentFloatingState() {
 
 BOOL CKitMiniFrameWnd::NotifyOwnerOfMove() {
   CFrameWnd* owner = GetOwnerFrame();
-  if (owner == nullptr || !owner->IsKindOf(RUNTIME_CLASS(CKitFrameWnd))) return FALSE;
-  return static_cast<CKitFrameWnd*>(owner)->OnMoveMiniFrame(this);
+  if (owner != nullptr && owner->IsKindOf(RUNTIME_CLASS(CKitFrameWnd)))
+    return static_cast<CKitFrameWnd*>(owner)->OnMoveMiniFrame(this);
+  if (owner != nullptr && owner->IsKindOf(RUNTIME_CLASS(CKitMDIFrameWnd)))
+    return static_cast<CKitMDIFrameWnd*>(owner)->OnMoveMiniFrame(this);
+  if (owner != nullptr && owner->IsKindOf(RUNTIME_CLASS(CKitMDIChildWnd)))
+    return static_cast<CKitMDIChildWnd*>(owner)->OnMoveMiniFrame(this);
+  return FALSE;
 }
 
 void CKitMiniFrameWnd::StartDockTimer(UINT nPeriod) {

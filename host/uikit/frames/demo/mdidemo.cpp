@@ -1,0 +1,303 @@
+// The MDI demo: a framework MDI frame with a menu bar, a toolbar, a status
+// bar and two docking panes; plain text files as documents in tab groups;
+// the Window menu with the Windows dialog; full-screen mode. The groups and
+// their documents are saved when the frame closes and come back at the
+// next start.
+//
+//   uikit-mdi-demo [--reset] [--events] [--quit] [FILE...]
+//
+// FILE...   text files to open (without any, the saved layout reopens its
+//           documents)
+// --reset   start with nothing saved
+// --events  once the frame shows, after each mouse button comes up and on
+//           Ctrl+E: "window L T R B", "group I L T R B" for each group,
+//           "tab I NAME X Y" for each tab (its group, its label and its
+//           centre on the screen), "active NAME", "fullscreen 0|1",
+//           "windows-dialog 0|1" and "ready"
+// --quit    close as soon as the frame shows
+//
+// Ctrl+N a new empty document, Ctrl+W the Windows dialog, Ctrl+F full
+// screen (Escape leaves it), Ctrl+Q closes.
+#include <mfc.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kitdocking.h"
+#include "kitdockmanager.h"
+#include "kitglobals.h"
+#include "kitmdiframewnd.h"
+#include "kitmenubar.h"
+#include "kitstatusbar.h"
+#include "kittoolbars.h"
+#include "kitvisualmanager.h"
+#include "kitvisualmanager2003.h"
+#include "kitworkspace.h"
+
+namespace {
+
+constexpr UINT kNew = 0x8001, kFullScreen = 0x8002, kWindows = 0x8003, kQuit = 0x8004;
+constexpr UINT kTellPlaces = WM_APP + 1;
+
+// The text of a document, drawn by its view.
+class TextView : public CView {
+ public:
+  CString m_strText;
+  void OnDraw(CDC* pDC) override {
+    CRect client;
+    GetClientRect(client);
+    pDC->FillSolidRect(client, ::GetSysColor(COLOR_WINDOW));
+    client.DeflateRect(4, 4);
+    pDC->SetBkMode(TRANSPARENT);
+    pDC->DrawText(m_strText, client, DT_LEFT | DT_TOP | DT_NOPREFIX);
+  }
+  void PostNcDestroy() override { delete this; }
+};
+
+// A text file in a document window.
+class TextChild : public CKitMDIChildWnd {
+ public:
+  CString m_strPath;
+  CString GetDocumentName(CObject** /*pObj*/) override { return m_strPath; }
+};
+
+class DemoFrame : public CKitMDIFrameWnd {
+ public:
+  BOOL m_bEvents = FALSE;
+  int m_nUntitled = 0;
+  BOOL m_bInWindowsDialog = FALSE;
+  CKitMenuBar m_menuBar;
+  CKitToolBar m_toolbar;
+  CKitStatusBar m_status;
+  CKitDockingControlBar m_panes[2];
+
+  BOOL Build() {
+    if (!Create(nullptr, "MDI demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(40, 40, 1040, 760))) return FALSE;
+    HMENU menu = ::CreateMenu();
+    HMENU file = ::CreatePopupMenu();
+    ::AppendMenu(file, MF_STRING, kNew, "&New\tCtrl+N");
+    ::AppendMenu(file, MF_STRING, kQuit, "E&xit\tCtrl+Q");
+    HMENU view = ::CreatePopupMenu();
+    ::AppendMenu(view, MF_STRING, kFullScreen, "&Full Screen\tCtrl+F");
+    HMENU window = ::CreatePopupMenu();
+    ::AppendMenu(window, MF_STRING, ID_WINDOW_NEW, "&New Window");
+    ::AppendMenu(window, MF_STRING, ID_WINDOW_CASCADE, "&Cascade");
+    ::AppendMenu(menu, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+    ::AppendMenu(menu, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(view), "&View");
+    ::AppendMenu(menu, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(window), "&Window");
+    ::SetMenu(GetSafeHwnd(), menu);
+    MDISetMenu(menu, GetWindowMenuPopup(menu));
+    if (!m_menuBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_HIDE_INPLACE, 0xE806))
+      return FALSE;
+    ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'N', kNew},
+                    {FVIRTKEY | FCONTROL, 'F', kFullScreen},
+                    {FVIRTKEY | FCONTROL, 'W', kWindows},
+                    {FVIRTKEY | FCONTROL, 'Q', kQuit}};
+    m_hAccelTable = ::CreateAcceleratorTable(keys, 4);
+    EnableDocking(CBRS_ALIGN_ANY);
+    if (!m_toolbar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER, AFX_IDW_TOOLBAR)) return FALSE;
+    m_toolbar.SetOwner(this);
+    const UINT commands[] = {kNew, kFullScreen, kWindows};
+    const char* labels[] = {"New", "Full Screen", "Windows"};
+    for (int i = 0; i < 3; ++i) {
+      m_toolbar.AddButton(new CKitToolbarButton(commands[i], -1, labels[i]));
+      m_toolbar.SetButtonTextImageMode(i, TRUE, FALSE);
+    }
+    m_toolbar.SetWindowText("Standard");
+    DockControlBar(&m_toolbar, AFX_IDW_DOCKBAR_TOP);
+    if (!m_status.Create(this)) return FALSE;
+    static const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS};
+    m_status.SetIndicators(indicators, 2);
+    const char* names[] = {"Files", "Output"};
+    const DWORD sides[] = {CBRS_ALIGN_LEFT, CBRS_ALIGN_BOTTOM};
+    for (int i = 0; i < 2; ++i) {
+      if (!m_panes[i].CreateEx(0, names[i], this, CRect(0, 0, 180, 120), TRUE, 1001 + i,
+                               WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_FLOAT_MULTI, 0x20, BAR_STYLE_ALL))
+        return FALSE;
+      m_panes[i].SetEnabledAlignment(CBRS_ALIGN_ANY);
+      m_panes[i].DockToFrameWindow(sides[i]);
+    }
+    MDITabSettings settings;
+    settings.showIcons = FALSE;
+    EnableMDITabbedGroups(TRUE, settings);
+    EnableWindowsDialog(kWindows, "&Windows...", TRUE);
+    SetFullScreenCommand(kFullScreen);
+    RecalcLayout();
+    return TRUE;
+  }
+
+  // Opens a text file as a document; null when it cannot be read.
+  CKitMDIChildWnd* OpenDocument(const CString& path) {
+    CString text;
+    if (!path.IsEmpty()) {
+      std::ifstream in(static_cast<LPCTSTR>(path));
+      if (!in) return nullptr;
+      std::ostringstream all;
+      all << in.rdbuf();
+      text = all.str().c_str();
+    }
+    auto* child = new TextChild;
+    child->m_strPath = path;
+    CString title = path;
+    if (title.IsEmpty()) title.Format("Untitled %d", ++m_nUntitled);
+    const int slash = title.ReverseFind('/');
+    if (slash >= 0) title = title.Mid(slash + 1);
+    if (!child->Create(nullptr, title, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, rectDefault, this)) return nullptr;
+    auto* view = new TextView;
+    view->m_strText = text;
+    CRect client;
+    child->GetClientRect(client);
+    if (!view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, client, child, AFX_IDW_PANE_FIRST, nullptr)) {
+      delete view;
+    } else {
+      child->SetActiveView(view, FALSE);
+    }
+    child->RecalcLayout();
+    child->InitialUpdateFrame(nullptr, TRUE);
+    return child;
+  }
+
+  CKitMDIChildWnd* CreateDocumentWindow(LPCTSTR name, CObject*) override { return OpenDocument(name); }
+  CKitMDIChildWnd* CreateNewWindow(LPCTSTR name, CObject*) override { return OpenDocument(name); }
+
+  CString Profile() {
+    CKitWorkspace* workspace = KitGetWorkspace();
+    return workspace != nullptr ? workspace->GetRegSectionPath() : CString();
+  }
+
+  void TellPlaces() {
+    CRect window;
+    GetWindowRect(window);
+    std::printf("window %d %d %d %d\n", static_cast<int>(window.left), static_cast<int>(window.top),
+                static_cast<int>(window.right), static_cast<int>(window.bottom));
+    const CObList& groups = m_wndClientArea.GetTabGroups();
+    int index = 0;
+    for (POSITION pos = groups.GetHeadPosition(); pos != nullptr; ++index) {
+      auto* group = static_cast<CKitTabWnd*>(groups.GetNext(pos));
+      CRect r;
+      group->GetWindowRect(r);
+      std::printf("group %d %d %d %d %d\n", index, static_cast<int>(r.left), static_cast<int>(r.top),
+                  static_cast<int>(r.right), static_cast<int>(r.bottom));
+      for (int i = 0; i < group->GetTabsNum(); ++i) {
+        CRect tab;
+        group->GetTabRect(i, tab);
+        group->ClientToScreen(tab);
+        CString label;
+        group->GetTabLabel(i, label);
+        std::printf("tab %d %s %d %d\n", index, static_cast<LPCTSTR>(label), static_cast<int>(tab.CenterPoint().x),
+                    static_cast<int>(tab.CenterPoint().y));
+      }
+    }
+    CString active;
+    if (CMDIChildWnd* child = MDIGetActive()) child->GetWindowText(active);
+    std::printf("active %s\n", active.IsEmpty() ? "-" : static_cast<LPCTSTR>(active));
+    std::printf("fullscreen %d\n", IsFullScreen() ? 1 : 0);
+    std::printf("ready\n");
+    std::fflush(stdout);
+  }
+
+  BOOL PreTranslateMessage(MSG* pMsg) override {
+    if (m_bEvents && pMsg->message == WM_LBUTTONUP) PostMessage(kTellPlaces);
+    if (m_bEvents && pMsg->message == WM_KEYDOWN && pMsg->wParam == 'E' && ::GetKeyState(VK_CONTROL) < 0) {
+      PostMessage(kTellPlaces);
+      return TRUE;
+    }
+    return CKitMDIFrameWnd::PreTranslateMessage(pMsg);
+  }
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    switch (LOWORD(wParam)) {
+      case kNew:
+        OpenDocument(CString());
+        return TRUE;
+      case kFullScreen:
+        ShowFullScreen();
+        if (m_bEvents) PostMessage(kTellPlaces);
+        return TRUE;
+      case kWindows:
+        ShowWindowsDialog();
+        if (m_bEvents) PostMessage(kTellPlaces);
+        return TRUE;
+      case kQuit:
+        PostMessage(WM_CLOSE);
+        return TRUE;
+      default:
+        return CKitMDIFrameWnd::OnCommand(wParam, lParam);
+    }
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == kTellPlaces) {
+      RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+      TellPlaces();
+      return 0;
+    }
+    // The arrangement is kept while every document still has its window.
+    if (message == WM_CLOSE && GetPrintPreviewFrame() == nullptr && !IsFullScreen()) SaveMDIState(Profile());
+    return CKitMDIFrameWnd::WindowProc(message, wParam, lParam);
+  }
+  void PostNcDestroy() override {
+    // The object stays with main.
+  }
+};
+
+class DemoApp : public CWinApp, public CKitWorkspace {
+ public:
+  DemoApp() : CWinApp("MdiDemo"), CKitWorkspace(TRUE) {}
+};
+
+int Run(int argc, char** argv, DemoApp& app) {
+  DemoFrame frame;
+  bool quit = false, reset = false;
+  std::vector<CString> files;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--reset")) {
+      reset = true;
+    } else if (!std::strcmp(argv[i], "--events")) {
+      frame.m_bEvents = TRUE;
+    } else if (!std::strcmp(argv[i], "--quit")) {
+      quit = true;
+    } else if (argv[i][0] == '-') {
+      std::fprintf(stderr, "usage: uikit-mdi-demo [--reset] [--events] [--quit] [FILE...]\n");
+      return 2;
+    } else {
+      files.emplace_back(argv[i]);
+    }
+  }
+  if (reset) app.CleanState();
+  CKitVisualManager::SetDefaultManager(RUNTIME_CLASS(CKitVisualManager2003));
+  if (!frame.Build()) return 1;
+  app.m_pMainWnd = &frame;
+  if (files.empty()) {
+    if (!reset) frame.LoadMDIState(frame.Profile());
+  } else {
+    for (const CString& file : files) frame.OpenDocument(file);
+  }
+  if (frame.m_bEvents) frame.PostMessage(kTellPlaces);
+  if (quit) frame.PostMessage(WM_CLOSE);
+  MSG msg;
+  while (::GetMessage(&msg, nullptr, 0, 0) > 0) {
+    if (!frame.GetSafeHwnd() || !CWnd::WalkPreTranslateTree(frame.GetSafeHwnd(), &msg)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessage(&msg);
+    }
+    if (!frame.GetSafeHwnd()) break;
+  }
+  app.m_pMainWnd = nullptr;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  DemoApp app;
+  app.SetRegistryKey("Norvale");
+  app.SetRegistryBase("MdiDemo Workspace");
+  const int result = Run(argc, argv, app);
+  KitLibraryCleanUp();
+  return result;
+}

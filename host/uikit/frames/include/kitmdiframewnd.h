@@ -1,0 +1,247 @@
+// The framework's multiple-document frame and its document windows. The
+// frame carries the SDI frame's companions (frame implementation, dock
+// manager) and adds the MDI client area with its tabs and tab groups, the
+// Window menu's list of windows on the framework's popup menus and a
+// maximized child's buttons on the menu bar. A child has a dock manager of
+// its own and tells the client area when its text, icon or activation
+// changes.
+#pragma once
+
+#include <mfc.h>
+
+#include "kitdockmanager.h"
+#include "kitframeimpl.h"
+#include "kitmainclientareawnd.h"
+#include "kittoolbarlinks.h"
+
+class CKitBaseControlBar;
+class CKitControlBar;
+class CKitDockingControlBar;
+class CKitMiniFrameWnd;
+class CKitMenuBar;
+class CKitPopupMenu;
+class CKitToolbarButton;
+class CKitToolbarMenuButton;
+class COleClientItem;
+
+class CKitMDIFrameWnd : public CMDIFrameWnd, public CKitToolbarFrameHooks {
+  DECLARE_DYNCREATE(CKitMDIFrameWnd)
+ public:
+  CKitMDIFrameWnd();
+  ~CKitMDIFrameWnd() override;
+
+  // While FALSE the MDI operations switch the client's redrawing off around
+  // their work; the framework leaves it TRUE.
+  static BOOL m_bNoRedrawSuspend;
+
+  CKitDockManager* GetDockManager() { return &m_dockManager; }
+  CKitFrameImpl* GetFrameImpl() { return &m_frameImpl; }
+  CKitMainClientAreaWnd* GetClientArea() { return &m_wndClientArea; }
+  UINT GetDefaultResId() const { return m_frameImpl.m_nIDDefaultResource; }
+  CKitMenuBar* GetMenuBar() const { return m_frameImpl.GetMenuBar(); }
+  BOOL SetMenuBar(CKitMenuBar* pMenuBar) override {
+    m_frameImpl.SetMenuBar(pMenuBar);
+    return TRUE;
+  }
+
+  BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                 CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr) override;
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  void RecalcLayout(BOOL bNotify = TRUE) override;
+  BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
+  HMENU GetWindowMenuPopup(HMENU hMenuBar) override;
+  void OnUpdateFrameMenu(HMENU hMenuAlt) override;
+  void OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* pState) override;
+  BOOL NegotiateBorderSpace(UINT nBorderCmd, LPRECT lpRectBorder) override;
+
+  // Bars: the dock manager's.
+  BOOL EnableDocking(DWORD dwDockStyle) { return m_dockManager.EnableDocking(dwDockStyle); }
+  BOOL EnableAutoHideBars(DWORD dwDockStyle) { return m_dockManager.EnableAutoHideBars(dwDockStyle); }
+  BOOL AddControlBar(CKitBaseControlBar* pControlBar, BOOL bTail = TRUE) {
+    return m_dockManager.AddControlBar(pControlBar, bTail);
+  }
+  void DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr) {
+    m_dockManager.DockControlBar(pBar, nDockBarID, lpRect);
+  }
+  CKitBaseControlBar* GetControlBar(UINT nID) { return m_dockManager.FindControlBarById(nID, TRUE); }
+  void ShowControlBar(CKitBaseControlBar* pBar, BOOL bShow, BOOL bDelay, BOOL bActivate);
+
+  // Called by a popup menu before it shows itself: FALSE keeps it hidden.
+  // The Window menu gets the list of open windows here.
+  BOOL ShowPopupMenu(CKitPopupMenu* pMenuPopup);
+
+  // MDI tabs and tab groups: the client area's.
+  void EnableMDITabs(BOOL bEnable = TRUE, BOOL bIcons = TRUE, int nLocation = 1, BOOL bTabCloseButton = FALSE,
+                     int nStyle = 3, BOOL bTabCustomTooltips = FALSE);
+  void EnableMDITabbedGroups(BOOL bEnable, const MDITabSettings& settings) {
+    m_wndClientArea.EnableMDITabbedGroups(bEnable, settings);
+  }
+  BOOL AreMDITabs(int* pnType = nullptr) const;
+  BOOL IsMemberOfMDITabGroup(CWnd* pWnd) { return m_wndClientArea.IsMemberOfMDITabGroup(pWnd); }
+  DWORD GetMDITabsContextMenuAllowedItems() { return m_wndClientArea.GetMDITabsContextMenuAllowedItems(); }
+  BOOL IsFullScreen() const { return m_frameImpl.IsFullScreen(); }
+  void SetFullScreenCommand(UINT nID, BOOL bShowMenu = TRUE, BOOL bTabsArea = TRUE) {
+    m_frameImpl.SetFullScreenCommand(nID, bShowMenu, bTabsArea);
+  }
+  void ShowFullScreen() { m_frameImpl.ShowFullScreen(); }
+
+  // The Windows dialog's item on the Window menu.
+  void EnableWindowsDialog(UINT uiCmdID, LPCTSTR lpszMenuText, BOOL bShowAllways = FALSE,
+                           BOOL bShowHelpButton = FALSE);
+  void EnableWindowsDialog(UINT uiCmdID, UINT uiMenuTextResId, BOOL bShowAllways = FALSE,
+                           BOOL bShowHelpButton = FALSE);
+
+  // Runs the Windows dialog; the program routes the command it gave
+  // EnableWindowsDialog here.
+  void ShowWindowsDialog();
+  void SetPrintPreviewFrame(CFrameWnd* pFrame) { m_pPreviewFrame = pFrame; }
+  CFrameWnd* GetPrintPreviewFrame() const { return m_pPreviewFrame; }
+
+  virtual void AdjustDockingLayout(HDWP hdwp = nullptr);
+  virtual BOOL OnMoveMiniFrame(CWnd* pFrame);
+  virtual BOOL OnShowMDITabContextMenu(CPoint /*point*/, DWORD /*dwAllowedItems*/, BOOL /*bDrop*/) { return FALSE; }
+  virtual BOOL OnSetMenu(HMENU hmenu);
+  virtual BOOL OnShowPopupMenu(CKitPopupMenu* pMenuPopup);
+  virtual BOOL OnShowAddRemoveButtonsMenu(CKitPopupMenu* pMenuPane, UINT uiToolbarID);
+  virtual void OnClosePopupMenu(CKitPopupMenu* pMenuPopup = nullptr);
+  BOOL OnDrawMenuImage(CDC* /*pDC*/, const CKitToolbarMenuButton* /*pMenuButton*/, const CRect& /*rectImage*/) override {
+    return FALSE;
+  }
+  virtual BOOL OnMenuButtonToolHitTest(CKitToolbarButton* /*pButton*/, NV_TOOLHIT* /*pTI*/) { return FALSE; }
+  virtual BOOL GetToolbarButtonToolTipText(CKitToolbarButton* /*pButton*/, CString& /*strTTText*/) { return FALSE; }
+  virtual BOOL OnEraseMDIClientBackground(CDC* /*pDC*/) { return FALSE; }
+  virtual void OnDrawMenuLogo(CDC* /*pDC*/, CKitPopupMenu* /*pMenu*/, const CRect& /*rectLogo*/) {}
+  virtual BOOL OnTearOffMenu(CKitPopupMenu* /*pMenuPopup*/, CKitControlBar* /*pBar*/) { return TRUE; }
+  virtual BOOL ShowControlBars(BOOL bShow);
+  virtual void AdjustClientArea();
+  virtual BOOL OnCloseMiniFrame(CKitMiniFrameWnd* /*pWnd*/) { return TRUE; }
+  virtual BOOL OnCloseDockingBar(CKitDockingControlBar* /*pWnd*/) { return TRUE; }
+  virtual BOOL LoadMDIState(LPCTSTR lpszProfileName);
+  virtual BOOL SaveMDIState(LPCTSTR lpszProfileName);
+  // Reopens a document of a saved layout and returns its child; a frame
+  // that saves its layout must open its documents here.
+  virtual CKitMDIChildWnd* CreateDocumentWindow(LPCTSTR lpcszDocName, CObject* pObj);
+  // A further window of a document already reopened: New Window.
+  virtual CKitMDIChildWnd* CreateNewWindow(LPCTSTR lpcszDocName, CObject* pObj);
+  virtual COleClientItem* GetInPlaceActiveItem();
+  // Whether a bar may show the control-bar menu (the answer to the
+  // registered message the bar sends).
+  virtual BOOL OnShowControlBarsPopupMenu(CWnd* /*pBar*/, CPoint /*point*/) { return TRUE; }
+
+  INT_PTR OnButtonToolHitTest(const CKitToolbarButton* pButton, NV_TOOLHIT* pTI) override {
+    return OnMenuButtonToolHitTest(const_cast<CKitToolbarButton*>(pButton), pTI);
+  }
+  BOOL OnGetButtonToolTipText(const CKitToolbarButton* pButton, CString& strTTText) override {
+    return GetToolbarButtonToolTipText(const_cast<CKitToolbarButton*>(pButton), strTTText);
+  }
+  BOOL IsUserDefinedToolbar(const CKitToolBar* pToolBar) const override {
+    return m_frameImpl.IsUserDefinedToolbar(pToolBar);
+  }
+
+  CKitMainClientAreaWnd m_wndClientArea;
+  HMENU m_hWindowMenu = nullptr;
+  BOOL m_bInContextHelp = FALSE;
+  BOOL m_bSubclassMDIClient = TRUE;
+  UINT m_uiWindowsDlgCmd = 0;
+  CString m_strWindowsDlgText;
+  BOOL m_bWindowsDlgAlways = FALSE;
+  BOOL m_bWindowsDlgHelpButton = FALSE;
+  BOOL m_bWasMaximized = FALSE;
+  BOOL m_bMinimized = FALSE;
+  BOOL m_bClosing = FALSE;
+  int m_nMDIStateId = 0;
+  CFrameWnd* m_pPreviewFrame = nullptr;
+
+ protected:
+  afx_msg LRESULT OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu);
+  afx_msg void OnWindowPosChanged(WINDOWPOS* lpwndpos);
+  afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
+  afx_msg void OnClose();
+  afx_msg void OnDestroy();
+  afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
+  afx_msg void OnActivateApp(BOOL bActive, DWORD dwThreadID);
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
+  afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnUpdateBarMenu(CCmdUI* pCmdUI);
+  afx_msg BOOL OnBarToggle(UINT nID);
+  afx_msg void OnWindowNew();
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  DECLARE_MESSAGE_MAP()
+
+  CKitFrameImpl m_frameImpl;
+  CKitDockManager m_dockManager;
+};
+
+class CKitMDIChildWnd : public CMDIChildWnd {
+  DECLARE_DYNCREATE(CKitMDIChildWnd)
+ public:
+  CKitMDIChildWnd();
+
+  // A bar docked into a child may float only while this is TRUE.
+  static BOOL m_bEnableFloatingBars;
+  // Set while one child's activation runs: the tab activation it causes is
+  // not handled again.
+  static BOOL m_bInMDITabActivation;
+
+  CKitDockManager* GetDockManager() { return &m_dockManager; }
+  CKitMDIFrameWnd* GetKitMDIFrame() const { return m_pMDIFrame; }
+
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  void RecalcLayout(BOOL bNotify = TRUE) override;
+  void ActivateFrame(int nCmdShow = -1) override;
+  void OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* pState) override;
+  void OnUpdateFrameTitle(BOOL bAddToTitle) override;
+
+  BOOL EnableDocking(DWORD dwDockStyle) { return m_dockManager.EnableDocking(dwDockStyle); }
+  BOOL AddControlBar(CKitBaseControlBar* pControlBar, BOOL bTail = TRUE) {
+    return m_dockManager.AddControlBar(pControlBar, bTail);
+  }
+  // Docks a bar into the child; unless floating bars are enabled it may
+  // not float any more. A bar that neither floats nor asks to be docked is
+  // only registered.
+  void DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr);
+  CKitBaseControlBar* GetControlBar(UINT nID) { return m_dockManager.FindControlBarById(nID, TRUE); }
+
+  virtual void AdjustDockingLayout(HDWP hdwp = nullptr);
+  virtual BOOL OnMoveMiniFrame(CWnd* pFrame);
+  virtual BOOL GetToolbarButtonToolTipText(CKitToolbarButton* /*pButton*/, CString& /*strTTText*/) { return FALSE; }
+  virtual CString GetFrameText() const;
+  virtual HICON GetFrameIcon() const;
+  virtual BOOL CanShowOnMDITabs() { return TRUE; }
+  virtual BOOL CanShowOnWindowsList() { return TRUE; }
+  virtual BOOL IsReadOnly() { return FALSE; }
+  // The active document's path name (empty without one); a derived child
+  // may hand out an object to be saved with it (the caller deletes it).
+  virtual CString GetDocumentName(CObject** pObj);
+
+  CKitTabWnd* m_pEscapeCancelWnd = nullptr;
+  CKitMDIFrameWnd* m_pMDIFrame = nullptr;
+  BOOL m_bToBeDestroyed = FALSE;
+  BOOL m_bWasMaximized = FALSE;
+  BOOL m_bMinimized = FALSE;
+  CRect m_rectOriginal{0, 0, 0, 0};
+
+ protected:
+  afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  afx_msg LRESULT OnMDIActivate(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnDestroy();
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
+  afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  DECLARE_MESSAGE_MAP()
+
+  // Places the view pane in what the bars leave free.
+  void AdjustClientArea();
+  // Sizes the child so that its client area covers the MDI client's.
+  void CoverClient();
+  CWnd* GetMDIClient() const { return GetParent(); }
+
+  CKitDockManager m_dockManager;
+};

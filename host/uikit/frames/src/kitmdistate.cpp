@@ -1,0 +1,342 @@
+// The MDI client area's saved arrangement: mode, tab settings, the tab
+// windows with the documents of their tabs, the groups with their places,
+// or in plain MDI the open documents with their window placements. Kept as
+// one archive in one registry value; documents come back through the frame.
+#include <cstdlib>
+
+#include "kitmainclientareawnd.h"
+#include "kitmdiframewnd.h"
+#include "kitregistry.h"
+
+namespace {
+constexpr LPCTSTR kSection = "MDIClientArea";
+constexpr LPCTSTR kValue = "MDITabsState";
+
+CString StatePath(LPCTSTR lpszProfileName, UINT nStateId) {
+  CString path;
+  path.Format("%sMDIClientArea-%u", static_cast<LPCTSTR>(MakeRegistryPath(kSection, lpszProfileName)), nStateId);
+  return path;
+}
+
+// The document name of a child and the object it hands out with it.
+void WriteDocument(CArchive& ar, CKitMDIChildWnd* pChild) {
+  CObject* object = nullptr;
+  const CString name = pChild != nullptr ? pChild->GetDocumentName(&object) : CString();
+  ar << name;
+  ar << static_cast<int>(object != nullptr);
+  if (object != nullptr) {
+    ar.WriteObject(object);
+    delete object;
+  }
+}
+
+CString ReadDocument(CArchive& ar, CObject*& pObject) {
+  CString name;
+  int hasObject = 0;
+  ar >> name;
+  ar >> hasObject;
+  pObject = hasObject != 0 ? ar.ReadObject(nullptr) : nullptr;
+  return name;
+}
+}  // namespace
+
+void CKitMainClientAreaWnd::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    ar << m_tabSettings.location << m_tabSettings.style << m_tabSettings.closeButton << m_tabSettings.showIcons
+       << m_tabSettings.autoColor << m_tabSettings.activeFilesMenu << m_tabSettings.reorderByDrag
+       << m_tabSettings.borderSize;
+    ar << m_bMDITabs << m_bTabGroups << m_bTabsVisible << m_nGroupAlignment << m_nResizeMargin << m_nNewGroupZone;
+    if (m_bMDITabs) {
+      SerializeTabWindow(ar, &m_wndTab, FALSE);
+    } else if (m_bTabGroups) {
+      ar << static_cast<int>(m_lstTabGroups.GetCount());
+      for (POSITION pos = m_lstTabGroups.GetHeadPosition(); pos != nullptr;)
+        SerializeTabWindow(ar, static_cast<CKitTabWnd*>(m_lstTabGroups.GetNext(pos)), FALSE);
+    } else {
+      SerializeOpenChildren(ar);
+    }
+    return;
+  }
+
+  CloseChildren(nullptr);
+  m_lstRestoredDocs.RemoveAll();
+  m_bLockUpdates = TRUE;
+  ar >> m_tabSettings.location >> m_tabSettings.style >> m_tabSettings.closeButton >> m_tabSettings.showIcons >>
+      m_tabSettings.autoColor >> m_tabSettings.activeFilesMenu >> m_tabSettings.reorderByDrag >>
+      m_tabSettings.borderSize;
+  ar >> m_bMDITabs >> m_bTabGroups >> m_bTabsVisible >> m_nGroupAlignment >> m_nResizeMargin >> m_nNewGroupZone;
+  if (m_bMDITabs) {
+    SerializeTabWindow(ar, &m_wndTab, FALSE);
+    EnableMDITabs(TRUE, m_tabSettings);
+  } else if (m_bTabGroups) {
+    int count = 0;
+    ar >> count;
+    if (count < 0) AfxThrowArchiveException(CArchiveException::badIndex);
+    for (int i = 0; i < count; ++i) {
+      // A group whose window cannot be made ends the load.
+      CKitTabWnd* group = CreateTabWindow(nullptr);
+      if (group == nullptr) AfxThrowArchiveException(CArchiveException::genericException);
+      // A group that received tabs joins the list (also when the rest of the
+      // value is damaged: its children are closed with the others); an
+      // empty one goes at once.
+      const auto keepOrDrop = [this, group] {
+        if (group->GetTabsNum() > 0) {
+          m_lstTabGroups.AddTail(group);
+          return;
+        }
+        CImageList* images = nullptr;
+        if (m_mapGroupImages.Lookup(group, images)) {
+          delete images;
+          m_mapGroupImages.RemoveKey(group);
+        }
+        group->DestroyWindow();
+        delete group;
+      };
+      TRY { SerializeTabWindow(ar, group, TRUE); }
+      CATCH_ALL(e) {
+        keepOrDrop();
+        THROW_LAST();
+      }
+      END_CATCH_ALL
+      keepOrDrop();
+    }
+    if (!m_lstTabGroups.IsEmpty())
+      static_cast<CKitTabWnd*>(m_lstTabGroups.GetTail())->SetResizeMode(CKitTabWnd::RESIZE_NO);
+    EnableMDITabbedGroups(TRUE, m_tabSettings);
+  } else {
+    SerializeOpenChildren(ar);
+  }
+
+  m_bLockUpdates = FALSE;
+  if (m_bTabGroups) {
+    RefreshTabGroups(TRUE);
+    for (POSITION pos = m_lstTabGroups.GetHeadPosition(); pos != nullptr;) {
+      auto* group = static_cast<CKitTabWnd*>(m_lstTabGroups.GetNext(pos));
+      group->RecalcLayout();
+      if (group->IsActiveTabGroup())
+        if (CWnd* wnd = group->GetTabWnd(group->GetActiveTab()))
+          PostMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(wnd->GetSafeHwnd()));
+    }
+  } else if (m_bMDITabs) {
+    RefreshTabs(TRUE);
+    m_wndTab.RecalcLayout();
+  }
+  if (CFrameWnd* frame = GetParentFrame()) frame->RecalcLayout(TRUE);
+}
+
+void CKitMainClientAreaWnd::SerializeTabWindow(CArchive& ar, CKitTabWnd* pTabWnd, BOOL bLink) {
+  if (ar.IsStoring()) {
+    const int count = pTabWnd->GetTabsNum();
+    ar << count << pTabWnd->GetActiveTab() << pTabWnd->IsActiveTabGroup();
+    for (int i = 0; i < count; ++i) {
+      WriteDocument(ar, ChildOfTab(pTabWnd, i));
+      CString label;
+      pTabWnd->GetTabLabel(i, label);
+      ar << label << pTabWnd->GetResizeMode() << static_cast<DWORD>(pTabWnd->GetTabBkColor(i));
+    }
+    const CArray<COLORREF, COLORREF>& colors = pTabWnd->GetAutoColors();
+    ar << pTabWnd->IsAutoColor() << static_cast<int>(colors.GetSize());
+    for (INT_PTR i = 0; i < colors.GetSize(); ++i) ar << static_cast<DWORD>(colors[i]);
+    ar << pTabWnd->IsActiveFilesMenu() << pTabWnd->IsTabSwapEnabled() << pTabWnd->GetTabBorderSize();
+    CRect rect;
+    pTabWnd->GetWindowRect(rect);
+    ar << rect.left << rect.top << rect.right << rect.bottom;
+    return;
+  }
+
+  int count = 0, active = -1, activeGroup = 0;
+  ar >> count >> active >> activeGroup;
+  if (count < 0) AfxThrowArchiveException(CArchiveException::badIndex);
+  if (activeGroup != 0)
+    if (CKitTabWnd* old = GetActiveTabGroup()) {
+      old->SetActiveTabGroup(FALSE);
+      old->InvalidateTab(old->GetActiveTab());
+    }
+  pTabWnd->SetActiveTabGroup(activeGroup != 0);
+  CKitMDIFrameWnd* frame = DYNAMIC_DOWNCAST(CKitMDIFrameWnd, GetParent());
+  // Each entry's colour goes to the tab that entry added, once the colour
+  // table (which resets the tabs' colours) is in place.
+  CArray<COLORREF, COLORREF> tabColors;
+  for (int i = 0; i < count; ++i) {
+    CObject* object = nullptr;
+    const CString name = ReadDocument(ar, object);
+    CString label;
+    int resizeMode = 0;
+    DWORD color = 0;
+    TRY { ar >> label >> resizeMode >> color; }
+    CATCH_ALL(e) {
+      delete object;
+      THROW_LAST();
+    }
+    END_CATCH_ALL
+    pTabWnd->SetResizeMode(resizeMode);
+    CKitMDIChildWnd* child = nullptr;
+    if (frame != nullptr) {
+      if (m_lstRestoredDocs.Find(name) == nullptr) {
+        child = frame->CreateDocumentWindow(name, object);
+        m_lstRestoredDocs.AddTail(name);
+      } else {
+        child = frame->CreateNewWindow(name, object);
+      }
+    }
+    delete object;
+    if (child != nullptr && ::IsWindow(child->GetSafeHwnd())) {
+      pTabWnd->AddTab(child, label, static_cast<UINT>(-1), TRUE);
+      // A document that did not come back has no tab: by the entry's index
+      // later colours would land on the wrong tabs.
+      tabColors.SetAtGrow(pTabWnd->GetTabsNum() - 1, static_cast<COLORREF>(color));
+      if (bLink) child->m_pEscapeCancelWnd = pTabWnd;
+    }
+  }
+  int autoColor = 0, colorCount = 0;
+  ar >> autoColor >> colorCount;
+  if (colorCount < 0) AfxThrowArchiveException(CArchiveException::badIndex);
+  CArray<COLORREF, COLORREF> colors;
+  for (int i = 0; i < colorCount; ++i) {
+    DWORD color = 0;
+    ar >> color;
+    colors.Add(static_cast<COLORREF>(color));
+  }
+  pTabWnd->EnableAutoColor(autoColor);
+  pTabWnd->SetAutoColors(colors);
+  m_tabSettings.autoColor = autoColor;
+  for (int i = 0; i < tabColors.GetSize() && i < pTabWnd->GetTabsNum(); ++i) pTabWnd->SetTabBkColor(i, tabColors[i]);
+  int filesMenu = 0, reorder = 0, border = 0;
+  ar >> filesMenu;
+  pTabWnd->EnableActiveFilesMenu(filesMenu);
+  m_tabSettings.activeFilesMenu = filesMenu;
+  ar >> reorder;
+  pTabWnd->EnableTabReorder(reorder);
+  m_tabSettings.reorderByDrag = reorder;
+  ar >> border;
+  pTabWnd->SetTabBorderSize(border, TRUE);
+  m_tabSettings.borderSize = border;
+  CRect rect;
+  ar >> rect.left >> rect.top >> rect.right >> rect.bottom;
+  if (CWnd* parent = pTabWnd->GetParent()) parent->ScreenToClient(rect);
+  pTabWnd->SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  if (pTabWnd->GetTabsNum() > 0)
+    pTabWnd->SetActiveTab(active < pTabWnd->GetTabsNum() ? active : pTabWnd->GetTabsNum() - 1);
+}
+
+void CKitMainClientAreaWnd::SerializeOpenChildren(CArchive& ar) {
+  if (ar.IsStoring()) {
+    CObList children;
+    for (HWND hwnd = ::GetWindow(GetSafeHwnd(), GW_CHILD); hwnd != nullptr; hwnd = ::GetWindow(hwnd, GW_HWNDNEXT)) {
+      auto* child = DYNAMIC_DOWNCAST(CKitMDIChildWnd, CWnd::FromHandlePermanent(hwnd));
+      if (child == nullptr) continue;
+      CObject* object = nullptr;
+      const CString name = child->GetDocumentName(&object);
+      delete object;
+      // Bottom of the Z order first.
+      if (!name.IsEmpty()) children.AddHead(child);
+    }
+    const HWND active = GetActiveChild();
+    ar << static_cast<int>(children.GetCount());
+    for (POSITION pos = children.GetHeadPosition(); pos != nullptr;) {
+      auto* child = static_cast<CKitMDIChildWnd*>(children.GetNext(pos));
+      WriteDocument(ar, child);
+      WINDOWPLACEMENT wp{};
+      wp.length = sizeof wp;
+      child->GetWindowPlacement(&wp);
+      ar << wp.flags << wp.length << wp.ptMaxPosition.x << wp.ptMaxPosition.y << wp.ptMinPosition.x
+         << wp.ptMinPosition.y << wp.rcNormalPosition.left << wp.rcNormalPosition.top << wp.rcNormalPosition.right
+         << wp.rcNormalPosition.bottom << wp.showCmd;
+      ar << static_cast<int>(child->GetSafeHwnd() == active);
+    }
+    return;
+  }
+
+  int count = 0;
+  ar >> count;
+  if (count < 0) AfxThrowArchiveException(CArchiveException::badIndex);
+  CKitMDIFrameWnd* frame = DYNAMIC_DOWNCAST(CKitMDIFrameWnd, GetParent());
+  CKitMDIChildWnd* toActivate = nullptr;
+  BOOL maximized = FALSE;
+  for (int i = 0; i < count; ++i) {
+    CObject* object = nullptr;
+    const CString name = ReadDocument(ar, object);
+    WINDOWPLACEMENT wp{};
+    int active = 0;
+    TRY {
+      ar >> wp.flags >> wp.length >> wp.ptMaxPosition.x >> wp.ptMaxPosition.y >> wp.ptMinPosition.x >>
+          wp.ptMinPosition.y >> wp.rcNormalPosition.left >> wp.rcNormalPosition.top >> wp.rcNormalPosition.right >>
+          wp.rcNormalPosition.bottom >> wp.showCmd;
+      ar >> active;
+    }
+    CATCH_ALL(e) {
+      delete object;
+      THROW_LAST();
+    }
+    END_CATCH_ALL
+    if (maximized) wp.showCmd = SW_SHOWMAXIMIZED;
+    CKitMDIChildWnd* child = frame != nullptr ? frame->CreateDocumentWindow(name, object) : nullptr;
+    delete object;
+    if (child == nullptr || !::IsWindow(child->GetSafeHwnd())) continue;
+    wp.length = sizeof wp;
+    child->SetWindowPlacement(&wp);
+    if (wp.showCmd == SW_SHOWMAXIMIZED) maximized = TRUE;
+    if (active != 0) toActivate = child;
+  }
+  if (toActivate != nullptr) SendMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(toActivate->GetSafeHwnd()));
+}
+
+BOOL CKitMainClientAreaWnd::SaveState(LPCTSTR lpszProfileName, UINT nStateId) {
+  const CString path = StatePath(lpszProfileName, nStateId);
+  BOOL ok = FALSE;
+  TRY {
+    CMemFile file(1024);
+    {
+      CArchive ar(&file, CArchive::store, 4096);
+      Serialize(ar);
+      ar.Flush();
+      ar.Close();
+    }
+    const UINT size = static_cast<UINT>(file.GetLength());
+    BYTE* data = file.Detach();
+    if (data != nullptr) {
+      RegistryHolder holder(0);
+      CKitRegistry& reg = holder.Create(FALSE, FALSE);
+      if (reg.CreateKey(path)) ok = reg.Write(kValue, data, size);
+    }
+    free(data);
+  }
+  CATCH(CMemoryException, e) { TRACE("Memory exception in CKitMainClientAreaWnd::SaveState ()!\n"); }
+  AND_CATCH(CArchiveException, e) { TRACE("CArchiveException exception in CKitMainClientAreaWnd::SaveState ()!\n"); }
+  AND_CATCH_ALL(e) { TRACE("Unknown exception in CKitMainClientAreaWnd::SaveState ()!\n"); }
+  END_CATCH_ALL
+  return ok;
+}
+
+BOOL CKitMainClientAreaWnd::LoadState(LPCTSTR lpszProfileName, UINT nStateId) {
+  const CString path = StatePath(lpszProfileName, nStateId);
+  BYTE* data = nullptr;
+  UINT size = 0;
+  {
+    RegistryHolder holder(0);
+    CKitRegistry& reg = holder.Create(FALSE, TRUE);
+    if (!reg.Open(path)) return FALSE;
+    if (!reg.Read(kValue, &data, &size) || data == nullptr) {
+      delete[] data;
+      return FALSE;
+    }
+  }
+  BOOL ok = FALSE;
+  TRY {
+    CMemFile file(data, size);
+    CArchive ar(&file, CArchive::load, 4096);
+    Serialize(ar);
+    ok = TRUE;
+  }
+  CATCH(CMemoryException, e) { TRACE("Memory exception in CKitMainClientAreaWnd::LoadState!\n"); }
+  AND_CATCH(CArchiveException, e) { TRACE("CArchiveException exception in CKitMainClientAreaWnd::LoadState ()!\n"); }
+  AND_CATCH_ALL(e) { TRACE("Unknown exception in CKitMainClientAreaWnd::LoadState ()!\n"); }
+  END_CATCH_ALL
+  delete[] data;
+  if (!ok) {
+    // A half-read layout leaves no windows behind.
+    m_bLockUpdates = FALSE;
+    CloseChildren(nullptr);
+  }
+  return ok;
+}

@@ -1,0 +1,131 @@
+// The MDI demo on a private X server: three documents open in a group, full
+// screen on and off with the keys, and after a restart the same group with
+// the same documents.
+#include <gtest/gtest.h>
+#include <win/childprocess.h>
+#include <win/xservertest.h>
+#include <win/xwindowtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#ifdef NV_HAVE_XTEST
+#include <X11/extensions/XTest.h>
+#endif
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the demo tells after its start, after a mouse button comes up and
+// after Ctrl+E.
+struct Places {
+  std::vector<int> window;
+  std::vector<std::vector<std::string>> groups;        // the labels of each group's tabs
+  std::map<std::string, std::pair<int, int>> tabs;     // a tab's centre
+  std::map<int, std::vector<int>> groupRects;
+  std::string active;
+  int fullscreen = -1;
+};
+
+Places Read(nv::test::ChildProcess& demo) {
+  Places p;
+  for (std::string line = demo.Line(); line != "ready" && !line.empty(); line = demo.Line()) {
+    std::istringstream in(line);
+    std::string kind;
+    in >> kind;
+    if (kind == "window") {
+      p.window.resize(4);
+      in >> p.window[0] >> p.window[1] >> p.window[2] >> p.window[3];
+    } else if (kind == "group") {
+      int index = 0;
+      std::vector<int> r(4);
+      in >> index >> r[0] >> r[1] >> r[2] >> r[3];
+      p.groupRects[index] = r;
+      p.groups.resize(static_cast<size_t>(index) + 1);
+    } else if (kind == "tab") {
+      int group = 0, x = 0, y = 0;
+      std::string name;
+      in >> group >> name >> x >> y;
+      if (static_cast<size_t>(group) < p.groups.size()) p.groups[static_cast<size_t>(group)].push_back(name);
+      p.tabs[name] = {x, y};
+    } else if (kind == "active") {
+      in >> p.active;
+    } else if (kind == "fullscreen") {
+      in >> p.fullscreen;
+    }
+  }
+  return p;
+}
+
+#ifdef NV_HAVE_XTEST
+void Key(Display* dpy, KeySym sym, KeySym modifier = 0) {
+  const KeyCode key = XKeysymToKeycode(dpy, sym);
+  const KeyCode mod = modifier != 0 ? XKeysymToKeycode(dpy, modifier) : 0;
+  if (mod) XTestFakeKeyEvent(dpy, mod, True, CurrentTime);
+  XTestFakeKeyEvent(dpy, key, True, CurrentTime);
+  XTestFakeKeyEvent(dpy, key, False, CurrentTime);
+  if (mod) XTestFakeKeyEvent(dpy, mod, False, CurrentTime);
+  XSync(dpy, False);
+}
+
+Places Ask(Display* dpy, nv::test::ChildProcess& demo) {
+  Key(dpy, XK_e, XK_Control_L);
+  return Read(demo);
+}
+
+#endif
+
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+TEST(MdiDemoGui, FullScreenAndTheGroupsAcrossRuns) {
+#ifndef NV_HAVE_XTEST
+  GTEST_SKIP() << "the mouse and keys need the XTEST extension's library (libxtst-dev)";
+#else
+  nv::test::PrivateXServer server(1280, 1024);
+  if (!server.Ok()) GTEST_SKIP() << server.Why();
+  Display* dpy = XOpenDisplay(server.Display().c_str());
+  ASSERT_TRUE(dpy);
+  XSetErrorHandler(IgnoreXErrors);
+  const std::string dir = ::testing::TempDir();
+  std::vector<std::string> files;
+  for (const char* name : {"one.txt", "two.txt", "three.txt"}) {
+    files.push_back(dir + "/" + name);
+    std::ofstream(files.back()) << "The document " << name << "\n";
+  }
+  const std::vector<std::string> env{"DISPLAY=" + server.Display(), "NORVALE_DISPLAY=x11"};
+
+  Places last;
+  {
+    std::vector<std::string> args{"--reset", "--events"};
+    args.insert(args.end(), files.begin(), files.end());
+    nv::test::ChildProcess demo(UIKIT_MDI_DEMO, args, env);
+    const Places start = Read(demo);
+    ASSERT_EQ(start.groups, (std::vector<std::vector<std::string>>{{"one.txt", "two.txt", "three.txt"}}));
+    ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "MDI demo", true));
+    // Full screen and back with Escape.
+    Key(dpy, XK_f, XK_Control_L);
+    EXPECT_EQ(Read(demo).fullscreen, 1);
+    Key(dpy, XK_Escape);
+    last = Ask(dpy, demo);
+    EXPECT_EQ(last.fullscreen, 0);
+    EXPECT_EQ(last.window, start.window);
+    Key(dpy, XK_q, XK_Control_L);
+    demo.Wait();
+  }
+  // The next start shows the same groups with the same documents.
+  nv::test::ChildProcess again(UIKIT_MDI_DEMO, {"--events", "--quit"}, env);
+  const Places back = Read(again);
+  again.Wait();
+  EXPECT_EQ(back.groups, last.groups);
+  EXPECT_EQ(back.groups, (std::vector<std::vector<std::string>>{{"one.txt", "two.txt", "three.txt"}}));
+  XCloseDisplay(dpy);
+  for (const std::string& file : files) std::remove(file.c_str());
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// What the MDI tests stand on: a framework MDI frame on the headless display
+// that opens its documents as framework children named after them (a name
+// starting "missing" fails to open) and records the tab menu it is asked
+// for; children that report a document name and may refuse closing.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <mfc.h>
+
+#include <string>
+#include <vector>
+
+#include "kitmdiframewnd.h"
+
+namespace mdikit {
+
+class Doc : public CKitMDIChildWnd {
+ public:
+  CString name;
+  BOOL onTabs = TRUE;
+  BOOL refuseClose = FALSE;
+  int closes = 0;
+  CString GetDocumentName(CObject** /*pObj*/) override { return name; }
+  BOOL CanShowOnMDITabs() override { return onTabs; }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+class Frame : public CKitMDIFrameWnd {
+ public:
+  struct TabMenu {
+    CPoint point;
+    DWORD allowed;
+    BOOL drop;
+  };
+  std::vector<TabMenu> tabMenus;
+  BOOL takeDrop = FALSE;
+  std::vector<std::string> opened;  // "doc NAME" or "new NAME"
+  std::vector<std::pair<HWND, HWND>> moves;  // KITM_ON_MOVETOTABGROUP
+
+  Doc* Open(const CString& name, DWORD style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+            CRect rect = CRect(10, 10, 310, 210));
+  BOOL OnShowMDITabContextMenu(CPoint point, DWORD allowed, BOOL drop) override {
+    tabMenus.push_back({point, allowed, drop});
+    return takeDrop;
+  }
+  CKitMDIChildWnd* CreateDocumentWindow(LPCTSTR name, CObject* /*pObj*/) override;
+  CKitMDIChildWnd* CreateNewWindow(LPCTSTR name, CObject* /*pObj*/) override;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+class MdiFixture : public ::testing::Test {
+ public:
+  void SetUp() override;
+  void TearDown() override;
+  Frame& frame() { return *frame_; }
+  CKitMainClientAreaWnd& area() { return frame_->m_wndClientArea; }
+  HWND Active() const;
+  // Opens documents "Doc 1" .. "Doc n".
+  std::vector<Doc*> OpenDocs(int n);
+  // The labels of a tab window's tabs, in order.
+  static std::vector<std::string> Labels(CKitTabWnd* tabs);
+  // The groups, each as the labels of its tabs.
+  std::vector<std::vector<std::string>> Groups();
+  CKitTabWnd* Group(int i);
+  void Pump();
+
+  Frame* frame_ = nullptr;
+  HWND frameHwnd_ = nullptr;
+};
+
+}  // namespace mdikit

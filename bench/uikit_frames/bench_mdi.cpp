@@ -107,7 +107,7 @@ void BM_ActivateNextOf100(benchmark::State& state) {
   Frame* frame = MakeFrame(100);
   const HWND client = frame->m_hWndMDIClient;
   for (auto _ : state) {
-    const auto active = reinterpret_cast<WPARAM>(::SendMessage(client, WM_MDIGETACTIVE, 0, 0));
+    const auto active = static_cast<WPARAM>(::SendMessage(client, WM_MDIGETACTIVE, 0, 0));
     ::SendMessage(client, WM_MDINEXT, active, 0);
     frame->m_wndClientArea.RefreshTabs(TRUE);
   }

@@ -73,6 +73,8 @@ TEST_F(FullScreenTest, SdiFrameTogglesTwiceAndEverythingComesBack) {
   // A toolbar inside a pane stays as it is.
   CKitToolBar inner;
   ASSERT_TRUE(inner.Create(&frame.pane(0), WS_CHILD | WS_VISIBLE | CBRS_TOP, 0x7402));
+  frame.toolbar().AdjustLayout();
+  frame->RecalcLayout();
   nv::test::RunUntilIdle();
   CRect before, toolbarBefore, paneBefore;
   frame->GetWindowRect(before);

@@ -4,6 +4,7 @@
 
 #include "kitframewnd.h"
 #include "kittearoffmanager.h"
+#include "menuhash.h"
 
 CKitContextMenuManager* g_pContextMenuManager = nullptr;
 
@@ -133,9 +134,19 @@ BOOL CKitContextMenuManager::ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd*
   return TRUE;
 }
 
-// Registered menus keep no customized state of their own yet: the popup
-// menu bars that would carry it are not built, so there is nothing to read
-// or write.
+// The registry keeps no customized context menus yet: that needs the
+// toolbars' own saved state, so there is nothing to read or write.
 BOOL CKitContextMenuManager::LoadState(LPCTSTR /*lpszProfileName*/) { return TRUE; }
 BOOL CKitContextMenuManager::SaveState(LPCTSTR /*lpszProfileName*/) { return TRUE; }
-BOOL CKitContextMenuManager::ResetState() { return TRUE; }
+
+// Every registered menu shows in its resource form again; the registry is
+// left as it is until the next save.
+BOOL CKitContextMenuManager::ResetState() {
+  for (POSITION pos = m_Menus.GetStartPosition(); pos != nullptr;) {
+    UINT id = 0;
+    HMENU menu = nullptr;
+    m_Menus.GetNextAssoc(pos, id, menu);
+    if (HMENU sub = ::GetSubMenu(menu, 0)) g_menuHash.RemoveMenu(sub);
+  }
+  return TRUE;
+}

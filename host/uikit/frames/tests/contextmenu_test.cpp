@@ -10,6 +10,8 @@
 
 #include "kitcontextmenu.h"
 #include "kitframewnd.h"
+#include "kitpopupmenu.h"
+#include "menuhash.h"
 #include "kittearoffmanager.h"
 
 namespace {
@@ -104,6 +106,18 @@ TEST_F(ContextMenuTest, ShownMenusSendTheirCommandToTheFrame) {
   EXPECT_EQ(owner_->commands, std::vector<UINT>{kFirst}) << "the child's frame gets it";
   EXPECT_FALSE(manager_.ShowPopupMenu(kPlain, 10, 10, owner_)) << "no sub-menu at position 0";
   EXPECT_FALSE(manager_.ShowPopupMenu(0x4321, 10, 10, owner_)) << "not registered";
+}
+
+// Reset forgets the customized form of every registered menu.
+TEST_F(ContextMenuTest, ResetBringsBackTheResourceForm) {
+  ASSERT_TRUE(manager_.AddMenu("Chart", kMenu));
+  HMENU sub = GetSubMenu(manager_.GetMenuById(kMenu), 0);
+  CKitPopupMenuBar customized;
+  ASSERT_TRUE(customized.ImportFromMenu(sub, TRUE));
+  ASSERT_TRUE(g_menuHash.SaveMenuBar(sub, &customized));
+  EXPECT_TRUE(manager_.ResetState());
+  CKitPopupMenuBar again;
+  EXPECT_FALSE(g_menuHash.LoadMenuBar(sub, &again));
 }
 
 TEST_F(ContextMenuTest, TearOffSubMenusGetIdsWhenRegistered) {

@@ -39,6 +39,9 @@ class CKitToolbarFrameHooks {
   // A menu bar was created on the frame: the frame hands it its menu and
   // answers TRUE; FALSE leaves the bar to take the frame's menu itself.
   virtual BOOL SetMenuBar(CKitMenuBar* /*pMenuBar*/) { return FALSE; }
+  // A toolbar's Add or Remove Buttons list is being filled: the frame adds
+  // the buttons the toolbar lost (FALSE: a frame without the hook).
+  virtual BOOL OnShowAddRemoveButtonsMenu(CKitPopupMenu* /*pMenuPane*/, UINT /*uiToolbarID*/) { return FALSE; }
 
   // The hooks of a window, null when it has none.
   static CKitToolbarFrameHooks* Of(CWnd* pWnd) { return dynamic_cast<CKitToolbarFrameHooks*>(pWnd); }

@@ -47,6 +47,16 @@ class CKitToolbarFrameHooks {
   static CKitToolbarFrameHooks* Of(CWnd* pWnd) { return dynamic_cast<CKitToolbarFrameHooks*>(pWnd); }
 };
 
+// A window that hosts popup menus the way a frame does (the framework's
+// dialog and property page): told of the popup that opens, and of none when
+// the open one closes.
+class CKitPopupMenuHost {
+ public:
+  virtual ~CKitPopupMenuHost() = default;
+  virtual void SetActiveMenu(CKitPopupMenu* pMenu) = 0;
+  static CKitPopupMenuHost* Of(CWnd* pWnd) { return dynamic_cast<CKitPopupMenuHost*>(pWnd); }
+};
+
 // The command usage counter.
 class CKitCommandUsageLink {
  public:

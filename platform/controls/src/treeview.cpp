@@ -585,7 +585,9 @@ Node* GetNext(TreeState* s, UINT code, HTREEITEM h) {
 
 BOOL ItemRect(HWND hwnd, TreeState* s, bool textOnly, RECT* r) {
   if (!r) return FALSE;
-  Node* n = Find(s, *reinterpret_cast<HTREEITEM*>(r));
+  HTREEITEM item;
+  std::memcpy(&item, r, sizeof item);
+  Node* n = Find(s, item);
   if (!n) return FALSE;
   int row = RowOf(s, n);
   if (row < 0) return FALSE;

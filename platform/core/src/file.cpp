@@ -328,7 +328,7 @@ extern "C" DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG
                                                    << 32) |
                                                   static_cast<DWORD>(lDistanceToMove))
                           : lDistanceToMove;
-  uint64_t pos;
+  uint64_t pos = 0;
   if (!MovePointer(hFile, distance, dwMoveMethod, &pos)) return INVALID_SET_FILE_POINTER;
   if (lpDistanceToMoveHigh) {
     *lpDistanceToMoveHigh = static_cast<LONG>(pos >> 32);
@@ -343,7 +343,7 @@ extern "C" DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG
 
 extern "C" BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
                                         DWORD dwMoveMethod) {
-  uint64_t pos;
+  uint64_t pos = 0;
   if (!MovePointer(hFile, liDistanceToMove.QuadPart, dwMoveMethod, &pos)) return FALSE;
   if (lpNewFilePointer) lpNewFilePointer->QuadPart = static_cast<LONGLONG>(pos);
   return TRUE;

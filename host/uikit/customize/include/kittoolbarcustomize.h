@@ -14,6 +14,8 @@
 
 class CKitToolbarButton;
 class CKitMousePage;
+class CKitKeyboardPage;
+class CKitOptionsPage;
 
 class CKitToolbarCustomize : public CPropertySheet {
   DECLARE_DYNAMIC(CKitToolbarCustomize)
@@ -70,6 +72,8 @@ class CKitToolbarCustomize : public CPropertySheet {
 
   // ---- the sheet's own virtual operations
   virtual void FillCommandList(CListBox& wndCommandsList) const;
+  // Asked before the Keyboard page assigns a key; FALSE cancels it.
+  virtual BOOL OnBeforeKeyAssign(LPACCEL /*lpAccel*/) { return TRUE; }
   // Creates the modeless window and turns customize mode on.
   virtual BOOL Create();
 
@@ -98,7 +102,9 @@ class CKitToolbarCustomize : public CPropertySheet {
   BOOL m_bAutoSetFromMenus;
   UINT m_uiFlags;
   BOOL m_bKeepMenuAmpersands;
+  CKitKeyboardPage* m_pKeyboardPage = nullptr;
   CKitMousePage* m_pMousePage = nullptr;
+  CKitOptionsPage* m_pOptionsPage = nullptr;
   CList<CPropertyPage*, CPropertyPage*> m_lstCustomPages;
 
   static CKitToolbarCustomize* s_pOpenSheet;

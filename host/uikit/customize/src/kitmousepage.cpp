@@ -11,18 +11,18 @@
 IMPLEMENT_DYNCREATE(CKitMousePage, CPropertyPage)
 
 namespace {
-constexpr int IDC_VIEWS = 16631;
-constexpr int IDC_NO_DBLCLICK = 16632;
-constexpr int IDC_USE_DBLCLICK = 16633;
-constexpr int IDC_COMMANDS = 16634;
-constexpr int IDC_DESCRIPTION = 16514;
+constexpr int kIdViews = 16631;
+constexpr int kIdNoDblClick = 16632;
+constexpr int kIdUseDblClick = 16633;
+constexpr int kIdCommands = 16634;
+constexpr int kIdDescription = 16514;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CKitMousePage, CPropertyPage)
-  ON_BN_CLICKED(IDC_NO_DBLCLICK, OnNoDblClick)
-  ON_BN_CLICKED(IDC_USE_DBLCLICK, OnUseDblClick)
-  ON_LBN_SELCHANGE(IDC_COMMANDS, OnSelchangeCommands)
-  ON_NOTIFY(LVN_ITEMCHANGED, IDC_VIEWS, OnItemChangedViews)
+  ON_BN_CLICKED(kIdNoDblClick, OnNoDblClick)
+  ON_BN_CLICKED(kIdUseDblClick, OnUseDblClick)
+  ON_LBN_SELCHANGE(kIdCommands, OnSelchangeCommands)
+  ON_NOTIFY(LVN_ITEMCHANGED, kIdViews, OnItemChangedViews)
 END_MESSAGE_MAP()
 
 CKitMousePage::CKitMousePage() : CPropertyPage(IDD) {}
@@ -31,10 +31,10 @@ CKitMousePage::~CKitMousePage() = default;
 
 void CKitMousePage::DoDataExchange(CDataExchange* pDX) {
   CPropertyPage::DoDataExchange(pDX);
-  DDX_Control(pDX, IDC_VIEWS, m_wndViewsList);
-  DDX_Control(pDX, IDC_COMMANDS, m_wndCommandsList);
-  DDX_Control(pDX, IDC_DESCRIPTION, m_wndDescription);
-  DDX_Text(pDX, IDC_DESCRIPTION, m_strDescription);
+  DDX_Control(pDX, kIdViews, m_wndViewsList);
+  DDX_Control(pDX, kIdCommands, m_wndCommandsList);
+  DDX_Control(pDX, kIdDescription, m_wndDescription);
+  DDX_Text(pDX, kIdDescription, m_strDescription);
 }
 
 BOOL CKitMousePage::OnInitDialog() {
@@ -108,8 +108,8 @@ void CKitMousePage::OnItemChangedViews(NMHDR* pNMHDR, LRESULT* pResult) {
   NV_ASSERT(m_nCurrentView >= 0, "views have ids");
 
   const UINT command = g_pMouseManager->GetViewDblClickCommand(m_nCurrentView);
-  CheckDlgButton(IDC_USE_DBLCLICK, command != 0 ? BST_CHECKED : BST_UNCHECKED);
-  CheckDlgButton(IDC_NO_DBLCLICK, command != 0 ? BST_UNCHECKED : BST_CHECKED);
+  CheckDlgButton(kIdUseDblClick, command != 0 ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(kIdNoDblClick, command != 0 ? BST_UNCHECKED : BST_CHECKED);
   EnableCommandControls(command != 0);
   if (command != 0) SelectCommand(command);
 }

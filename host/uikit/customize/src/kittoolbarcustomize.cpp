@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kitframewnd.h"
+#include "kitkeyboardmanager.h"
 #include "kitmousemanager.h"
 #include "kitstartup.h"
 #include "kittoolbarcustomizepages.h"
@@ -16,6 +17,7 @@
 #include "kittoolbarmenubutton.h"
 #include "kittoolbars.h"
 #include "kitusertools.h"
+#include "kitvisualmanager.h"
 
 IMPLEMENT_DYNAMIC(CKitToolbarCustomize, CPropertySheet)
 
@@ -62,6 +64,7 @@ CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAut
       m_bKeepMenuAmpersands((uiFlags & OptKeepMenuAmpersands) != 0) {
   NV_ASSERT(pWndParentFrame != nullptr, "the sheet customizes a frame");
   m_uiFlags &= ~static_cast<UINT>(OptUnused);
+  if (!CKitVisualManager::GetInstance()->IsLook2000Allowed()) m_uiFlags &= ~static_cast<UINT>(OptLook2000);
   if (plistCustomPages != nullptr) {
     for (POSITION pos = plistCustomPages->GetHeadPosition(); pos != nullptr;) {
       CRuntimeClass* pageClass = plistCustomPages->GetNext(pos);
@@ -72,10 +75,19 @@ CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAut
   }
   {
     CKitLocalResource scope;
+    m_pKeyboardPage = new CKitKeyboardPage(pWndParentFrame, bAutoSetFromMenus);
     m_pMousePage = new CKitMousePage;
   }
+  if (g_pKeyboardManager != nullptr && pWndParentFrame != nullptr && pWndParentFrame->m_hAccelTable != nullptr)
+    AddPage(m_pKeyboardPage);
   if (g_pMouseManager != nullptr) AddPage(m_pMousePage);
   for (POSITION pos = m_lstCustomPages.GetHeadPosition(); pos != nullptr;) AddPage(m_lstCustomPages.GetNext(pos));
+  {
+    auto* frame = DYNAMIC_DOWNCAST(CKitFrameWnd, pWndParentFrame);
+    CKitLocalResource scope;
+    m_pOptionsPage = new CKitOptionsPage(frame != nullptr && frame->GetMenuBar() != nullptr);
+  }
+  AddPage(m_pOptionsPage);
   CString title;
   {
     CKitLocalResource scope;
@@ -83,6 +95,7 @@ CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAut
     m_strAllCommandsCategory.LoadString(kAllCommandsString);
   }
   if (m_strAllCommandsCategory.IsEmpty()) m_strAllCommandsCategory = "All Commands";
+  m_pKeyboardPage->SetAllCommandsCategory(m_strAllCommandsCategory);
   SetTitle(title);
 
   if (m_bAutoSetFromMenus) BuildFromFrameMenus();
@@ -105,7 +118,9 @@ CKitToolbarCustomize::~CKitToolbarCustomize() {
     delete buttons;
   }
   m_mapCategories.RemoveAll();
+  delete m_pKeyboardPage;
   delete m_pMousePage;
+  delete m_pOptionsPage;
   while (!m_lstCustomPages.IsEmpty()) delete m_lstCustomPages.RemoveHead();
 }
 

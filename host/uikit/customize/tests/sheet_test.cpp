@@ -6,8 +6,13 @@
 #include <win/testing.h>
 #include <win/testsandbox.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "kitcmdusagecount.h"
+#include "kitkeyboardmanager.h"
 #include "kitmousemanager.h"
 #include "kittoolbarcustomize.h"
 #include "kittoolbarcustomizepages.h"
@@ -154,6 +159,254 @@ TEST_F(MousePageTest, NothingSelectedKeepsTheCurrentView) {
   ChooseCommand(ID_CUT);
   EXPECT_EQ(mouse_->GetViewDblClickCommand(1), ID_CUT);
   EXPECT_EQ(mouse_->GetViewDblClickCommand(3), ID_CUT);  // untouched
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kCategory = 16601, kKeyCommands = 16641, kCurrentKeys = 16643, kNewKey = 16644, kAssign = 16645,
+              kRemove = 16646, kAssignedTo = 16527;
+constexpr UINT ID_NOWHERE = 9999;  // a command no category holds
+
+class KeyboardPageTest : public SheetTest {
+ protected:
+  void SetUp() override {
+    SheetTest::SetUp();
+    keyboard_ = new CKitKeyboardManager;
+    ACCEL table[] = {{FVIRTKEY | FCONTROL, 'O', ID_OPEN}, {FVIRTKEY | FCONTROL, 'X', ID_CUT}, {FVIRTKEY, VK_F9, ID_NOWHERE}};
+    frame_->m_hAccelTable = ::CreateAcceleratorTable(table, 3);
+    app_.m_pMainWnd = frame_;  // the table without a template is the main frame's
+  }
+  void TearDown() override {
+    app_.m_pMainWnd = nullptr;
+    SheetTest::TearDown();
+    delete keyboard_;
+  }
+  void OpenPage() {
+    sheet_ = Open();
+    page_ = sheet_->GetActivePage();
+    ASSERT_NE(page_, nullptr);
+    ASSERT_TRUE(page_->IsKindOf(RUNTIME_CLASS(CKitKeyboardPage)));
+    edit_ = dynamic_cast<CKeyAssign*>(page_->GetDlgItem(kNewKey));
+    ASSERT_NE(edit_, nullptr);
+  }
+  // One key message as the message loop hands it to the edit first.
+  BOOL Feed(UINT message, UINT vk, bool wasDown = false) {
+    MSG msg{edit_->m_hWnd, message, vk, static_cast<LPARAM>(wasDown ? (1 << 30) : 0), 0, {0, 0}};
+    return edit_->PreTranslateMessage(&msg);
+  }
+  CString EditText() {
+    CString text;
+    edit_->GetWindowText(text);
+    return text;
+  }
+  void Notify(int id, UINT code) {
+    page_->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(page_->GetDlgItem(id)->m_hWnd));
+  }
+  void SelectCommand(UINT cmd) {
+    auto* category = static_cast<CComboBox*>(page_->GetDlgItem(kCategory));
+    category->SetCurSel(category->GetCount() - 1);  // All Commands
+    Notify(kCategory, CBN_SELCHANGE);
+    auto* list = static_cast<CListBox*>(page_->GetDlgItem(kKeyCommands));
+    for (int i = 0; i < list->GetCount(); ++i)
+      if (static_cast<CKitToolbarButton*>(list->GetItemDataPtr(i))->m_nID == cmd) list->SetCurSel(i);
+    Notify(kKeyCommands, LBN_SELCHANGE);
+  }
+  std::string CurrentKeys() {
+    auto* list = static_cast<CListBox*>(page_->GetDlgItem(kCurrentKeys));
+    std::string out;
+    for (int i = 0; i < list->GetCount(); ++i) {
+      CString text;
+      list->GetText(i, text);
+      out += std::string(text) + ";";
+    }
+    return out;
+  }
+  void Press(std::initializer_list<UINT> modifiers, UINT key) {
+    Feed(WM_LBUTTONDOWN, 0);  // a click makes the edit ready
+    for (UINT m : modifiers) Feed(WM_KEYDOWN, m);
+    Feed(WM_KEYDOWN, key);
+    Feed(WM_KEYUP, key);
+    for (UINT m : modifiers) Feed(WM_KEYUP, m);
+    Notify(kNewKey, EN_UPDATE);
+  }
+  std::string AssignedTo() {
+    CString text;
+    page_->GetDlgItemText(kAssignedTo, text);
+    return std::string(text);
+  }
+  std::vector<std::pair<UINT, UINT>> Table() {  // (key, command)
+    std::vector<ACCEL> records(static_cast<size_t>(::CopyAcceleratorTable(frame_->m_hAccelTable, nullptr, 0)));
+    ::CopyAcceleratorTable(frame_->m_hAccelTable, records.data(), static_cast<int>(records.size()));
+    std::vector<std::pair<UINT, UINT>> out;
+    for (const ACCEL& a : records) out.emplace_back(a.key, a.cmd);
+    return out;
+  }
+
+  CWinApp app_{"KeyboardPageTest"};
+  // Every message box is answered (and counted), none waits for a user.
+  nv::test::ScriptedMessageBoxes boxes_;
+  CKitKeyboardManager* keyboard_ = nullptr;
+  CKitToolbarCustomize* sheet_ = nullptr;
+  CPropertyPage* page_ = nullptr;
+  CKeyAssign* edit_ = nullptr;
+};
+
+TEST_F(KeyboardPageTest, TheShortcutEditShowsCombinations) {
+  OpenPage();
+  edit_->SetFocus();
+  struct Step {
+    const char* what;
+    UINT message, vk;
+    BOOL swallowed;
+    const char* text;
+    BOOL defined;
+  };
+  const Step steps[] = {
+      {"the key that brought the focus", WM_KEYUP, VK_TAB, TRUE, "", FALSE},
+      {"Ctrl", WM_KEYDOWN, VK_CONTROL, TRUE, "Ctrl+", FALSE},
+      {"K", WM_KEYDOWN, 'K', TRUE, "Ctrl+K", TRUE},
+      {"K up", WM_KEYUP, 'K', TRUE, "Ctrl+K", TRUE},
+      {"Ctrl up", WM_KEYUP, VK_CONTROL, TRUE, "Ctrl+K", TRUE},
+      {"a new key starts again", WM_KEYDOWN, 'L', TRUE, "L", TRUE},
+      {"L up", WM_KEYUP, 'L', TRUE, "L", TRUE},
+      {"Escape alone clears and stays", WM_KEYDOWN, VK_ESCAPE, TRUE, "", FALSE},
+      {"Tab alone clears and moves on", WM_KEYDOWN, VK_TAB, FALSE, "", FALSE},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    EXPECT_EQ(Feed(s.message, s.vk), s.swallowed);
+    EXPECT_STREQ(EditText(), s.text);
+    EXPECT_EQ(edit_->IsKeyDefined(), s.defined);
+  }
+}
+
+TEST_F(KeyboardPageTest, ConflictsAssignAndRemove) {
+  OpenPage();
+  SelectCommand(ID_OPEN);
+  EXPECT_EQ(CurrentKeys(), "Ctrl+O;");
+
+  struct Conflict {
+    std::initializer_list<UINT> modifiers;
+    UINT key;
+    const char* owner;
+    BOOL assignable;
+  };
+  const Conflict conflicts[] = {
+      {{VK_CONTROL}, 'X', "Cut", FALSE},
+      {{}, VK_F9, "????", FALSE},
+      {{VK_CONTROL}, 'K', "[Unassigned]", TRUE},
+  };
+  for (const Conflict& c : conflicts) {
+    SCOPED_TRACE(c.owner);
+    Press(c.modifiers, c.key);
+    EXPECT_EQ(AssignedTo(), c.owner);
+    EXPECT_EQ(page_->GetDlgItem(kAssign)->IsWindowEnabled(), c.assignable);
+  }
+  Notify(kAssign, BN_CLICKED);
+  EXPECT_EQ(boxes_.Count(), 0u);
+  EXPECT_EQ(CurrentKeys(), "Ctrl+K;Ctrl+O;");
+  EXPECT_EQ(Table().back(), std::make_pair(static_cast<UINT>('K'), static_cast<UINT>(ID_OPEN)));
+
+  auto* keys = static_cast<CListBox*>(page_->GetDlgItem(kCurrentKeys));
+  keys->SetCurSel(1);  // Ctrl+O
+  Notify(kCurrentKeys, LBN_SELCHANGE);
+  Notify(kRemove, BN_CLICKED);
+  EXPECT_EQ(CurrentKeys(), "Ctrl+K;");
+  for (auto [key, cmd] : Table()) EXPECT_NE(key, static_cast<UINT>('O'));
+}
+
+// Taking the last key out of a table leaves no table to make: the page
+// keeps the key it shows working and says so.
+TEST_F(KeyboardPageTest, AFailedTableKeepsThePreviousKeys) {
+  ::DestroyAcceleratorTable(frame_->m_hAccelTable);
+  ACCEL only{FVIRTKEY | FCONTROL, 'O', ID_OPEN};
+  frame_->m_hAccelTable = ::CreateAcceleratorTable(&only, 1);
+  const HACCEL before = frame_->m_hAccelTable;
+  OpenPage();
+  SelectCommand(ID_OPEN);
+  auto* keys = static_cast<CListBox*>(page_->GetDlgItem(kCurrentKeys));
+  keys->SetCurSel(0);
+  Notify(kCurrentKeys, LBN_SELCHANGE);
+  Notify(kRemove, BN_CLICKED);
+  ASSERT_EQ(boxes_.Count(), 1u);
+  EXPECT_EQ(boxes_.Boxes()[0].text, "Can't create accelerator table!");
+  EXPECT_EQ(CurrentKeys(), "Ctrl+O;");
+  EXPECT_EQ(frame_->m_hAccelTable, before);
+  // The page still knows the key: pressing it names its owner.
+  Press({VK_CONTROL}, 'O');
+  EXPECT_EQ(AssignedTo(), "Open...");
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kTips = 16651, kTipKeys = 16652, kLarge = 16653, kLook = 16654, kRecent = 16655, kResetUsage = 16657;
+
+class OptionsPageTest : public SheetTest {
+ protected:
+  CPropertyPage* OpenOptions(UINT flags) {
+    auto* sheet = new CKitToolbarCustomize(frame_, FALSE, flags);
+    EXPECT_TRUE(sheet->Create());
+    sheet->SetActivePage(sheet->GetPageCount() - 1);
+    nv::test::RunUntilIdle();
+    CPropertyPage* page = sheet->GetActivePage();
+    EXPECT_TRUE(page->IsKindOf(RUNTIME_CLASS(CKitOptionsPage)));
+    return page;
+  }
+  void Click(CPropertyPage* page, int id, BOOL check) {
+    page->CheckDlgButton(id, check ? BST_CHECKED : BST_UNCHECKED);
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(page->GetDlgItem(id)->m_hWnd));
+  }
+  bool Shown(CPropertyPage* page, int id) { return page->GetDlgItem(id)->IsWindowVisible() != FALSE; }
+};
+
+TEST_F(OptionsPageTest, SwitchesActAtOnceAndOnlyOfferedOnesShow) {
+  const BOOL tips = CKitToolBar::m_bShowTooltips, keys = CKitToolBar::m_bShowShortcutKeys;
+  CKitToolBar::m_bShowTooltips = TRUE;
+  CKitToolBar::m_bShowShortcutKeys = TRUE;
+  CPropertyPage* page = OpenOptions(0x1F);
+  // No menu bar on this frame: no personalized group; Look 2000 asked for.
+  EXPECT_FALSE(Shown(page, kRecent));
+  EXPECT_FALSE(Shown(page, kResetUsage));
+  EXPECT_TRUE(Shown(page, kLook));
+  EXPECT_TRUE(Shown(page, kLarge));
+
+  Click(page, kTips, FALSE);
+  EXPECT_FALSE(CKitToolBar::m_bShowTooltips);
+  EXPECT_FALSE(page->GetDlgItem(kTipKeys)->IsWindowEnabled());
+  EXPECT_EQ(page->IsDlgButtonChecked(kTipKeys), BST_CHECKED);  // disabled, not cleared
+  Click(page, kTips, TRUE);
+  EXPECT_TRUE(page->GetDlgItem(kTipKeys)->IsWindowEnabled());
+  Click(page, kTipKeys, FALSE);
+  EXPECT_FALSE(CKitToolBar::m_bShowShortcutKeys);
+  CKitToolBar::m_bShowTooltips = tips;
+  CKitToolBar::m_bShowShortcutKeys = keys;
+}
+
+TEST_F(OptionsPageTest, WithoutLargeIconsOrLook2000) {
+  CPropertyPage* page = OpenOptions(0x200);
+  EXPECT_FALSE(Shown(page, kLarge));
+  EXPECT_FALSE(Shown(page, kLook));
+  page->UpdateData(FALSE);
+  EXPECT_EQ(page->IsDlgButtonChecked(kLarge), BST_UNCHECKED);
+}
+
+TEST_F(OptionsPageTest, ResettingUsageAsksFirst) {
+  CCmdUsageCount usage;
+  CKitCommandUsageLink::Set(&usage);
+  usage.AddCmd(ID_OPEN);
+  CPropertyPage* page = OpenOptions(0x1F);
+  nv::test::ScriptedMessageBoxes boxes({IDNO, IDYES});
+  Click(page, kResetUsage, FALSE);
+  EXPECT_EQ(usage.GetCount(ID_OPEN), 1u);
+  Click(page, kResetUsage, FALSE);
+  EXPECT_EQ(usage.GetCount(ID_OPEN), 0u);
+  ASSERT_EQ(boxes.Count(), 2u);
+  EXPECT_NE(boxes.Boxes()[0].text.find("delete the record of commands"), std::string::npos);
+  CKitCommandUsageLink::Set(nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <win/gdi.h>
 #include <win/user.h>
 
+#include <cstring>
 #include <type_traits>
 
 // ---------------------------------------------------------------- WM_NOTIFY
@@ -213,8 +214,14 @@ inline T NvTreeViewResult(LRESULT r) {
 #define TreeView_DeleteItem(hwnd, hitem) NvTreeViewResult<BOOL>(SendMessage((hwnd), TVM_DELETEITEM, 0, (LPARAM)(HTREEITEM)(hitem)))
 #define TreeView_Expand(hwnd, hitem, code) \
   NvTreeViewResult<BOOL>(SendMessage((hwnd), TVM_EXPAND, (WPARAM)(code), (LPARAM)(HTREEITEM)(hitem)))
-#define TreeView_GetItemRect(hwnd, hitem, prc, textOnly) \
-  (*(HTREEITEM*)(prc) = (hitem), NvTreeViewResult<BOOL>(SendMessage((hwnd), TVM_GETITEMRECT, (WPARAM)(textOnly), (LPARAM)(RECT*)(prc))))
+// The item goes in at the start of the rectangle the answer comes back in.
+inline RECT* NvTreeViewItemIntoRect(RECT* prc, HTREEITEM item) {
+  std::memcpy(prc, &item, sizeof item);
+  return prc;
+}
+#define TreeView_GetItemRect(hwnd, hitem, prc, textOnly)                                    \
+  NvTreeViewResult<BOOL>(SendMessage((hwnd), TVM_GETITEMRECT, (WPARAM)(textOnly), \
+                                     (LPARAM)NvTreeViewItemIntoRect((RECT*)(prc), (hitem))))
 #define TreeView_GetCount(hwnd) NvTreeViewResult<UINT>(SendMessage((hwnd), TVM_GETCOUNT, 0, 0))
 #define TreeView_GetIndent(hwnd) NvTreeViewResult<UINT>(SendMessage((hwnd), TVM_GETINDENT, 0, 0))
 #define TreeView_SetIndent(hwnd, indent) NvTreeViewResult<BOOL>(SendMessage((hwnd), TVM_SETINDENT, (WPARAM)(indent), 0))

@@ -1,11 +1,13 @@
 // Standalone controls on the headless display: a calendar of 3 x 4 months
 // repainted off screen (aim: under 3 ms), the colour dialog's Standard page
-// (honeycomb and grey row) painted (aim: under 5 ms), and 1,000 characters
-// typed into the information-setup dialog's address field (aim: under 10 ms).
+// (honeycomb and grey row) painted (aim: under 5 ms), 1,000 characters
+// typed into the information-setup dialog's address field (aim: under 10 ms),
+// and a colour bar of 256 colours rebuilt and laid out (aim: under 1 ms).
 #include <benchmark/benchmark.h>
 #include <win/displaytest.h>
 
 #include "kitcalendarbar.h"
+#include "kitcolorbar.h"
 #include "kitglobals.h"
 #include "kitmaskedit.h"
 #include "kitpowercolorpicker.h"
@@ -77,5 +79,24 @@ void BM_TypeThousandCharactersIntoTheAddressField(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TypeThousandCharactersIntoTheAddressField)->Unit(benchmark::kMillisecond);
+
+void BM_ColorBarOf256Rebuilds(benchmark::State& state) {
+  Parent parent(CSize(600, 600));
+  CKitColorBar bar;
+  bar.m_colors.SetSize(256);
+  for (int i = 0; i < 256; ++i) bar.m_colors[i] = RGB(i, 255 - i, (i * 7) & 0xFF);
+  bar.EnableOtherButton("More Colors...");
+  if (!bar.Create(&parent.wnd, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, 1, nullptr, 16)) {
+    state.SkipWithError("no bar");
+    return;
+  }
+  bar.MoveWindow(0, 0, 500, 500);
+  for (auto _ : state) {
+    bar.Rebuild();
+    bar.PositionButtons();
+  }
+  if (bar.GetCount() != 256 + 3) state.SkipWithError("not 256 cells");
+}
+BENCHMARK(BM_ColorBarOf256Rebuilds)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

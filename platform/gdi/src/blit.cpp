@@ -172,6 +172,19 @@ BOOL stretchBlit(const char* op, HDC hdcDest, int xd, int yd, int wd, int hd, HD
     // Rows whose source needs converting go through one row of scratch first, so every
     // operation with a solid (or no) pattern runs as whole-row loops.
     std::vector<uint32_t> scratch(conv.mode != 0 ? static_cast<size_t>(offX1 - offX0) : 0);
+    // A large plain copy into a window's surface (a paint's off-screen image
+    // going to its window) streams: the surface is read only when the screen
+    // image is composed (see streamPixels). A memory bitmap is usually read
+    // again soon, so its copies stay in the caches.
+    const bool stream = code == 0xCC && conv.mode == 0 && !t.mono && dc->type == DCObj::OnSurface &&
+                        static_cast<int64_t>(offX1 - offX0) * (offY1 - offY0) >= kStreamedCopyPixels;
+    if (stream) {
+      clipRect(t, vr, [&](uint32_t* d, int x, int y, int n) {
+        streamPixels(d, srcRow(sy0 + (y - dr.top)) + sx0 + (x - dr.left), n);
+      });
+      endStreamedPixels();
+      return TRUE;
+    }
     clipRect(t, vr, [&](uint32_t* d, int x, int y, int n) {
       const uint32_t* sp = srcRow(sy0 + (y - dr.top)) + sx0 + (x - dr.left);
       if (brush.kind != BrushSrc::Pattern) {

@@ -372,4 +372,41 @@ inline void fillPixels(uint32_t* dst, int n, uint32_t p) {
   for (; n > 0; --n) *dst++ = p;
 }
 
+// Copies n pixels with stores that go around the caches: for large copies
+// whose destination is not read again soon (a window surface taking a paint's
+// off-screen image), so that no line of it is fetched only to be overwritten
+// and the caches keep what the drawing uses. The caller ends a batch with
+// endStreamedPixels() before anything reads the destination.
+inline void streamPixels(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
+#if defined(__SSE2__)
+  while (n > 0 && (reinterpret_cast<uintptr_t>(dst) & 15) != 0) {
+    *dst++ = *src++;
+    --n;
+  }
+  for (; n >= 16; n -= 16, dst += 16, src += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 12));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst), a);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + 4), b);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + 8), c);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + 12), d);
+  }
+  for (; n >= 4; n -= 4, dst += 4, src += 4)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
+#endif
+  for (; n > 0; --n) *dst++ = *src++;
+}
+
+inline void endStreamedPixels() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
+}
+
+// Copies into a window surface of at least this many pixels (a quarter of a
+// megabyte) stream.
+constexpr int64_t kStreamedCopyPixels = 64 * 1024;
+
 }  // namespace nv::gdi

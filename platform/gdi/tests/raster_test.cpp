@@ -545,6 +545,37 @@ TEST(GdiRaster, OverlappingBlitWithinOneBitmap) {
   for (int i = 1; i < 6; ++i) EXPECT_EQ(c.at(i, 0), RGB((i - 1) * 10, 0, 0));
 }
 
+// Large copies into a window's surface (which stream their stores) and into
+// a memory bitmap land every pixel, whatever the destination's alignment and
+// however the clip cuts the rows, and touch nothing outside.
+TEST(GdiRaster, LargeCopiesLandEveryPixelWhateverTheAlignment) {
+  Canvas src(420, 200);
+  for (int y = 0; y < src.h; ++y)
+    for (int x = 0; x < src.w; ++x) src.bits[y * src.w + x] = static_cast<uint32_t>(x * 7919 + y * 104729) & 0x00FFFFFFu;
+  for (bool surface : {true, false}) {
+    for (int dx : {0, 1, 2, 3, 5}) {
+      Canvas dst(440, 220, RGB(1, 2, 3));
+      const uint32_t fill = dst.raw(0, 0);
+      HDC dc = surface ? NvGdiCreateSurfaceDC(dst.bmp) : dst.dc;
+      ASSERT_NE(dc, nullptr);
+      HRGN clip = CreateRectRgn(0, 0, 440, 100);
+      HRGN lower = CreateRectRgn(dx + 13, 100, dx + 390, 220);
+      CombineRgn(clip, clip, lower, RGN_OR);
+      SelectClipRgn(dc, clip);
+      ASSERT_TRUE(BitBlt(dc, dx, 3, 410, 190, src.dc, 2, 1, SRCCOPY));
+      for (int y = 0; y < dst.h; ++y)
+        for (int x = 0; x < dst.w; ++x) {
+          const bool copied = x >= dx && x < dx + 410 && y >= 3 && y < 193 && (y < 100 || (x >= dx + 13 && x < dx + 390));
+          const uint32_t expect = copied ? src.raw(x - dx + 2, y - 3 + 1) : fill;
+          ASSERT_EQ(dst.raw(x, y), expect) << (surface ? "surface" : "memory") << " offset " << dx << " at " << x << "," << y;
+        }
+      DeleteObject(lower);
+      DeleteObject(clip);
+      if (surface) DeleteDC(dc);
+    }
+  }
+}
+
 TEST(GdiRaster, AlphaBlendOfPremultipliedSource) {
   Canvas src(2, 1);
   src.bits[0] = 0x80800000;  // red at half coverage, pre-multiplied: 128 of 255

@@ -3,7 +3,7 @@
 //   fakemodem [--pty | --port N] [--type 1..5] [--report-period MS]
 //             [--estimation-every MS] [--g3-subband 0|12|24] [--no-rpy]
 //             [--firmware VERSION] [--echo] [--keep-config]
-//             [--log FILE]
+//             [--log FILE] [--image FILE]
 //
 // --firmware sets the version the device reports (for example 0x02000000;
 // it picks the PHY parameter layouts). --echo puts the host's data transfer
@@ -15,6 +15,9 @@
 // What a test of a host program looks at: --log appends a line for each
 // message the modem took ("REQUEST <type> <payload bytes>", types in hex)
 // and for each packet the host sent on the air ("AIR <bytes in hex>").
+// --image writes the firmware image a flash built, once the flash has
+// ended: its bytes in address order from the lowest address written (a gap
+// reads 0xFF, as erased flash does).
 //
 // With --pty (the default) it makes a pseudo-terminal pair and prints
 // "PTY <terminal path>" on a line of its own; a host opens that path (for
@@ -53,7 +56,7 @@ void Usage() {
                "usage: fakemodem [--pty | --port N] [--type 1..5] [--report-period MS]\n"
                "                 [--estimation-every MS] [--g3-subband 0|12|24] [--no-rpy]\n"
                "                 [--firmware VERSION] [--echo] [--keep-config]\n"
-               "                 [--log FILE]\n");
+               "                 [--log FILE] [--image FILE]\n");
 }
 
 // Writes all of it, waiting a little while the terminal's queue is full;
@@ -77,6 +80,26 @@ void WriteAll(int fd, std::span<const BYTE> bytes) {
 }
 
 FILE* g_log = nullptr;
+const char* g_imagePath = nullptr;
+bool g_imageWritten = false;
+
+// The flashed image, once its flash ended.
+void WriteImage(const fakemodem::FlashTarget& flash) {
+  if (!g_imagePath || g_imageWritten || !flash.ended || flash.image.empty()) return;
+  g_imageWritten = true;
+  FILE* out = std::fopen(g_imagePath, "wb");
+  if (!out) {
+    std::fprintf(stderr, "fakemodem: cannot write %s\n", g_imagePath);
+    return;
+  }
+  DWORD next = flash.image.begin()->first;
+  for (const auto& [address, byte] : flash.image) {
+    for (; next < address; ++next) std::fputc(0xFF, out);
+    std::fputc(byte, out);
+    next = address + 1;
+  }
+  std::fclose(out);
+}
 
 std::string Hex(std::span<const BYTE> bytes) {
   std::string out;
@@ -91,6 +114,7 @@ std::string Hex(std::span<const BYTE> bytes) {
 // Reports what the modem refused since the last call and clears its log, so
 // that a modem serving for days keeps nothing of the traffic it has served.
 void ReportAndClear(fakemodem::CFakeModem& modem) {
+  WriteImage(modem.Flash());
   if (modem.Errors().empty() && modem.Requests().empty() && modem.Unhandled().empty()) return;
   for (const std::string& why : modem.Errors()) std::fprintf(stderr, "fakemodem: %s\n", why.c_str());
   if (g_log) {
@@ -205,6 +229,8 @@ int main(int argc, char** argv) {
         return 2;
       }
 
+    } else if (arg == "--image" && i + 1 < argc) {
+      g_imagePath = argv[++i];
     } else if (arg == "--firmware" && i + 1 < argc) {
       char* end = nullptr;
       firmware = std::strtoll(argv[++i], &end, 0);

@@ -8,6 +8,9 @@
 #include "app/ShellUtils.h"
 #include "app/VersionInfo.h"
 #include "app/ZerovidApp.h"
+#include "kitpopupmenu.h"
+#include "kittoolbarcustomize.h"
+#include "kitstartup.h"
 #include "kitvisualmanager.h"
 #include "kitvisualmanager2003.h"
 #include "model/PaneHeadings.h"
@@ -146,13 +149,13 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   DockControlBar(&m_wndStatisticsBar);
   DockControlBar(&m_wndPerBar);
   DockControlBar(&m_wndBerBar);
-  // The Statistics group: the transfer, PIB and system panes below the
-  // Statistics pane on the right.
-  for (CMessageBar* pane : {&m_wndTransferBar, &m_wndPhyPibBar, &m_wndMacPibBar, &m_wndSystemInfoBar}) {
-    const BOOL visible = (pane->GetStyle() & WS_VISIBLE) != 0;
-    pane->DockToWindow(&m_wndStatisticsBar, CBRS_ALIGN_BOTTOM);
-    if (!visible) pane->ShowControlBar(FALSE, FALSE, FALSE);
-  }
+  // The Statistics group: the transfer, PIB and system panes as tabs of
+  // the Statistics pane, none made active.
+  constexpr int kDockShow = 3;
+  CKitDockingControlBar* tabbed = nullptr;
+  for (CMessageBar* pane : {&m_wndTransferBar, &m_wndPhyPibBar, &m_wndMacPibBar})
+    pane->AttachToTabWnd(&m_wndStatisticsBar, kDockShow, FALSE, &tabbed);
+  if (tabbed != nullptr) m_wndSystemInfoBar.AttachToTabWnd(tabbed, kDockShow, FALSE, &tabbed);
   // The panes shown only by a restored layout still get a place of their
   // side, hidden, so that showing one puts it there.
   for (CKitDockingControlBar* pane : std::initializer_list<CKitDockingControlBar*>{
@@ -551,6 +554,12 @@ void CMainFrame::RunPortSetup() {
   QuibX().SetupDialog(static_cast<long>(reinterpret_cast<INT_PTR>(GetSafeHwnd())));
 }
 
+void CMainFrame::OpenCustomize() {
+  // The sheet deletes itself when its window goes.
+  auto* sheet = new CKitToolbarCustomize(this, TRUE, 0x1F);
+  if (!sheet->Create()) delete sheet;
+}
+
 void CMainFrame::AbortReceive() {
   if (CMainView* view = GetMainView()) view->AbortReceive();
 }
@@ -563,6 +572,7 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     if (ui.hasHandler) {
       auto* cmdUI = static_cast<CCmdUI*>(pExtra);
       cmdUI->Enable(ui.enabled);
+      if (nID == ID_MODE_BUTTON) cmdUI->SetText(CFrameCommands::ModeName(m_device.m_nRunMode));
       if (ui.check >= 0) {
         if (ui.radio) {
           cmdUI->SetRadio(ui.check != 0);
@@ -582,8 +592,48 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
   return CKitFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
+HMENU CMainFrame::LoadViewMenu() {
+  HMENU menu = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_VIEW_MENU));
+  if (menu == nullptr) return nullptr;
+  HMENU items = ::GetSubMenu(menu, 0);
+  // Detached from its menu bar, the popup outlives the resource.
+  ::RemoveMenu(menu, 0, MF_BYPOSITION);
+  ::DestroyMenu(menu);
+  if (items == nullptr) return nullptr;
+  for (UINT id : kHiddenPaneCommands) ::DeleteMenu(items, id, MF_BYCOMMAND);
+  return items;
+}
+
 BOOL CMainFrame::OnShowPopupMenu(CKitPopupMenu* pMenuPopup) {
-  return CKitFrameWnd::OnShowPopupMenu(pMenuPopup);
+  CKitFrameWnd::OnShowPopupMenu(pMenuPopup);
+  // Only the View menu, whose placeholder item stands for the pane list.
+  if (pMenuPopup == nullptr || pMenuPopup->GetMenuBar()->CommandToIndex(ID_VIEW_PLACEHOLDER) < 0) return TRUE;
+  if (CKitToolBar::GetCustomizeModeFlag()) return FALSE;
+  HMENU items = LoadViewMenu();
+  if (items == nullptr) return TRUE;
+  pMenuPopup->RemoveAllItems();
+  pMenuPopup->GetMenuBar()->ImportFromMenu(items, TRUE);
+  ::DestroyMenu(items);
+  return TRUE;
+}
+
+void CMainFrame::OnToolbarReset() {
+  UpdatePortComboBox();
+  // The run mode's menu button, where a user has put one by customization.
+  HMENU modes = ::CreatePopupMenu();
+  ::AppendMenu(modes, MF_STRING, ID_SET_DIAGNOSTICS_MODE, "Diagnostics");
+  ::AppendMenu(modes, MF_STRING, ID_SET_OPERATIONAL_MODE, "Operational");
+  const CKitToolbarMenuButton button(ID_MODE_BUTTON, modes, -1, "Diagnostics", TRUE);
+  m_wndStdToolBar.ReplaceButton(ID_MODE_BUTTON, button);
+  ::DestroyMenu(modes);
+}
+
+void CMainFrame::ShowToolbarContextMenu(CPoint point) {
+  HMENU items = LoadViewMenu();
+  if (items == nullptr) return;
+  auto* popup = new CKitPopupMenu;
+  // The popup deletes itself when it closes, and on a failed creation.
+  popup->Create(this, point.x, point.y, items, FALSE, FALSE);
 }
 
 void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
@@ -601,5 +651,14 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (message >= WM_APP && message <= WM_APP + 20 && RouteFrameMessage(*this, message, wParam, lParam)) return 0;
+  if (message == DIRIRAREVI_RESETTOOLBAR) {
+    if (wParam == IDR_MAINFRAME) OnToolbarReset();
+    return 0;
+  }
+  if (message == DIRIRAREVI_POPUPMENU) {
+    // The toolbars' context menu is the View menu's pane list.
+    ShowToolbarContextMenu(CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))));
+    return 0;
+  }
   return CKitFrameWnd::WindowProc(message, wParam, lParam);
 }

@@ -69,7 +69,14 @@ class CMainFrame : public CKitFrameWnd,
   BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                  CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr) override;
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  // The View menu: its placeholder item becomes the pane list (menu 131
+  // without the panes it never lists).
   BOOL OnShowPopupMenu(CKitPopupMenu* pMenuPopup) override;
+  // Toolbar 128 back to its resource: the port selector again, and the run
+  // mode's menu button in place of a mode button a user added.
+  void OnToolbarReset();
+  // The toolbars' context menu: the same list at the point.
+  void ShowToolbarContextMenu(CPoint point);
   void Serialize(CArchive& ar) override { SerializeCharts(ar); }
 
   // Rebuilds the port selector: "<Port Not Connected>" and every COM port
@@ -88,7 +95,9 @@ class CMainFrame : public CKitFrameWnd,
   int ConnectPort(int nPort);
 
   // The start-up requests.
-  void SendControlSetup() { m_requests.SendControlSetup(static_cast<WORD>(m_commands.m_controlSetup.m_nReportOutputPeriod)); }
+  void SendControlSetup() {
+    m_requests.SendControlSetup(static_cast<WORD>(m_commands.m_controlSetup.m_nReportOutputPeriod));
+  }
   void RequestEstimationPeriods() { m_requests.RequestEstimationPeriods(); }
 
   // IMainFrame.
@@ -123,7 +132,9 @@ class CMainFrame : public CKitFrameWnd,
   void AbortReceive() override;
   void SetRefreshTimer(UINT nElapse) override { SetTimer(1, nElapse, nullptr); }
   void KillRefreshTimer() override { KillTimer(1); }
-  void OpenCustomize() override {}
+  // The framework's customize sheet, modeless, its commands read from the
+  // frame's menus.
+  void OpenCustomize() override;
 
   // IPaneSwitch.
   bool IsPaneVisible(UINT nViewCommand) override;
@@ -171,6 +182,8 @@ class CMainFrame : public CKitFrameWnd,
 
  private:
   BOOL CreatePanes();
+  // Menu 131's pane list without the hidden panes; the caller destroys it.
+  static HMENU LoadViewMenu();
   void BuildHeadings();
   bool BarFails(UINT nID) const { return s_nFailBarId != 0 && s_nFailBarId == nID; }
 

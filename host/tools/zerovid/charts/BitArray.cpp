@@ -64,10 +64,6 @@ void CBitArray::SetSize(int nNewSize, int nGrowBy) {
   ClearBits(nOldSize, nNewSize - 1);
 }
 
-BOOL CBitArray::GetAt(int nIndex) const {
-  if (nIndex < 0 || nIndex >= m_nSize) return FALSE;
-  return (m_pData[nIndex / 8] & Mask(nIndex)) != 0;
-}
 
 void CBitArray::SetAt(int nIndex, BOOL bBit) {
   if (nIndex < 0 || nIndex >= m_nSize) return;

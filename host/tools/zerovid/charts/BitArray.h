@@ -22,8 +22,11 @@ class CBitArray : public CObject {
   // The bits from the old size up to nNewSize - 1 are cleared. nGrowBy -1
   // keeps the growth step; any other value is raised to a multiple of 8.
   void SetSize(int nNewSize, int nGrowBy = -1);
-  // FALSE outside 0 .. size - 1.
-  BOOL GetAt(int nIndex) const;
+  // FALSE outside 0 .. size - 1. (Read for every point of every paint.)
+  BOOL GetAt(int nIndex) const {
+    if (nIndex < 0 || nIndex >= m_nSize) return FALSE;
+    return (m_pData[nIndex / 8] & (0x80 >> (nIndex % 8))) != 0;
+  }
   // Out of range changes nothing.
   void SetAt(int nIndex, BOOL bBit);
   // Bits nFirst .. nLast inclusive; nothing unless 0 <= first <= last < size.

@@ -21,13 +21,11 @@ const CKitChartCtrl::ValueStep kExSteps[] = {
 
 constexpr COLORREF kWhite = 0xFFFFFF;
 
+// The storage stays: a channel the window empties is usually padded again
+// with the next sample.
 template <class A>
 void DropOldest(A& array, INT_PTR nExcess) {
-  if (array.GetSize() < nExcess) {
-    array.RemoveAll();
-  } else {
-    array.RemoveAt(0, nExcess);
-  }
+  array.RemoveAt(0, std::min<INT_PTR>(nExcess, array.GetSize()));
 }
 
 }  // namespace
@@ -117,11 +115,7 @@ void CChartEx::DropOldestOfChannel(int nChannel, INT_PTR nCount) {
   DropOldest(m_aSeries[nChannel].m_adwPointColours, nCount);
   DropOldest(m_adwDataAssociated[nChannel], nCount);
   CBitArray& flags = m_aFlags[nChannel];
-  if (flags.GetSize() < nCount) {
-    flags.RemoveAll();
-  } else {
-    flags.RemoveAt(0, static_cast<int>(nCount));
-  }
+  flags.RemoveAt(0, static_cast<int>(std::min<INT_PTR>(nCount, flags.GetSize())));
 }
 
 void CChartEx::ApplyWindow(int nTaken) {

@@ -108,6 +108,13 @@ void CFirmwareFlashLogic::SetState(int state, DWORD nPeriod) {
   ScheduleStep(nPeriod);
 }
 
+void CFirmwareFlashLogic::SendAwaiting(const CHostMessage& packet, const std::string& status, int state,
+                                       DWORD nPeriod) {
+  SetStatus(status);
+  SetState(state, nPeriod);
+  Send(packet);
+}
+
 void CFirmwareFlashLogic::SetStatus(const std::string& text) {
   m_controls.SetText(IDC_STATUS, text);
 }
@@ -132,10 +139,8 @@ void CFirmwareFlashLogic::OnFlash() {
     }
     if (MessageBox("Abort firmware flash?", MB_YESNO) != IDYES) return;
     m_bAborting = true;
-    SetStatus("Aborting...");
     m_packet = BuildFlashAbort();
-    Send(m_packet);
-    SetState(11);
+    SendAwaiting(m_packet, "Aborting...", 11);
     return;
   }
 
@@ -240,16 +245,12 @@ void CFirmwareFlashLogic::OnTimer(UINT_PTR nIDEvent) {
       break;
     case 7:
       m_packet = BuildFlashEnd();
-      Send(m_packet);
-      SetStatus("Waiting for firmware flash end ACK...");
-      SetState(8);
+      SendAwaiting(m_packet, "Waiting for firmware flash end ACK...", 8);
       break;
     case 10:
       m_bAborting = true;
       m_packet = BuildFlashAbort();
-      Send(m_packet);
-      SetStatus("Waiting for abort ACK...");
-      SetState(11);
+      SendAwaiting(m_packet, "Waiting for abort ACK...", 11);
       break;
     case 12:
       SetState(0);
@@ -267,18 +268,13 @@ void CFirmwareFlashLogic::StepStart() {
     return;
   }
   m_packet = BuildFlashStart(m_nFileLength);
-  Send(m_packet);
-  SetStatus("Waiting for firmware flash start ACK...");
   // The device has this long to acknowledge or report its erase.
-  SetState(2, kFlashStartTimeout);
+  SendAwaiting(m_packet, "Waiting for firmware flash start ACK...", 2, kFlashStartTimeout);
 }
 
 void CFirmwareFlashLogic::StepSend() {
   if (m_bResend) {
-    SetStatus(FormatText("Packet Number %u - Resending...", m_nPacket));
-    Send(m_packet);
-    SetStatus(FormatText("Packet Number %u - Waiting for resend ACK...", m_nPacket));
-    SetState(5);
+    SendAwaiting(m_packet, FormatText("Packet Number %u - Waiting for resend ACK...", m_nPacket), 5);
     return;
   }
   SetStatus(FormatText("Packet Number %u - sending", m_nPacket));
@@ -319,9 +315,7 @@ void CFirmwareFlashLogic::StepSend() {
     return;
   }
   m_packet = m_bText ? BuildFlashTextData(m_nPacket, line) : BuildFlashBinaryData(m_nPacket, record);
-  Send(m_packet);
-  SetStatus(FormatText("Packet Number %u - Waiting for ACK...", m_nPacket));
-  SetState(5);
+  SendAwaiting(m_packet, FormatText("Packet Number %u - Waiting for ACK...", m_nPacket), 5);
 }
 
 CFirmwareFlashLogic::LineResult CFirmwareFlashLogic::ReadLine(std::string& line) {

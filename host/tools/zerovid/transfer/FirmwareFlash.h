@@ -108,6 +108,10 @@ class CFirmwareFlashLogic : public CTransferDialogLogic {
   void StepStart();
   void StepSend();
   void Send(const CHostMessage& packet);
+  // Shows the status and enters the waiting state, then sends: the reply
+  // can arrive while the send is still under way (the packet control
+  // dispatches events during its calls), and must find the state it answers.
+  void SendAwaiting(const CHostMessage& packet, const std::string& status, int state, DWORD nPeriod = 0);
   LineResult ReadLine(std::string& line);
 
   std::string m_strPath;

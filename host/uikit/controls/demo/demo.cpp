@@ -1,6 +1,7 @@
 // The standalone controls in one framework dialog: the address field of the
 // information-setup dialog, buttons, a date-time control with its drop-down
-// calendar, a month calendar and the colour dialog.
+// calendar, a month calendar, a colour bar, a calculator and the colour
+// dialog.
 //
 //   uikit-controls-demo [--events]
 //
@@ -9,7 +10,8 @@
 // and of the drop button ("drop-at X Y"), the address as shown after every
 // change ("address TEXT"), the date after every change ("date YYYY-MM-DD"),
 // where day 20 lies when the drop-down calendar opens ("day20-at X Y"), and
-// "address-focus" when the address field gains the focus.
+// "address-focus" when the address field gains the focus, and the colour
+// picked from the colour bar ("bar-color R G B").
 #include <mfc.h>
 
 #include <cstdio>
@@ -17,7 +19,9 @@
 
 #include "demo_ids.h"
 #include "kitbutton.h"
+#include "kitcalculator.h"
 #include "kitcalendarbar.h"
+#include "kitcolorbar.h"
 #include "kitcolordialog.h"
 #include "kitdatetimectrl.h"
 #include "kitdialog.h"
@@ -86,6 +90,15 @@ class DemoDialog : public CKitDialog {
     m_calendar.EnableWeekNumbers();
     m_calendar.EnableMultipleSelection();
 
+    // The colour bar and the calculator fill their places as child controls.
+    GetDlgItem(IDC_DEMO_COLORBAR)->GetWindowRect(place);
+    ScreenToClient(place);
+    m_colorBar.EnableOtherButton("Other");
+    m_colorBar.CreateControl(this, place, IDC_DEMO_COLORBAR + 100, 5);
+    GetDlgItem(IDC_DEMO_CALCULATOR)->GetWindowRect(place);
+    ScreenToClient(place);
+    m_calculator.CreateControl(this, place, IDC_DEMO_CALCULATOR + 100);
+
     CRect address;
     m_address.GetClientRect(address);
     EventAt("address-at", m_address, CPoint(4, address.CenterPoint().y));
@@ -108,6 +121,9 @@ class DemoDialog : public CKitDialog {
     } else if (id == IDC_DEMO_DATE && code == BN_CLICKED) {
       const COleDateTime value(m_date.GetValue());
       Event("date %04d-%02d-%02d", value.GetYear(), value.GetMonth(), value.GetDay());
+    } else if (id == IDC_DEMO_COLORBAR + 100) {
+      const COLORREF c = m_colorBar.GetColor();
+      Event("bar-color %d %d %d", GetRValue(c), GetGValue(c), GetBValue(c));
     } else if (id == IDC_DEMO_COLORS && code == BN_CLICKED) {
       CKitColorDialog dlg(RGB(0, 120, 215), 0, this);
       if (dlg.DoModal() == IDOK) {
@@ -123,6 +139,8 @@ class DemoDialog : public CKitDialog {
   DemoDateTime m_date;
   CKitButton m_colors, m_flat, m_check;
   CKitCalendar m_calendar;
+  CKitColorBar m_colorBar;
+  CKitCalculator m_calculator;
 };
 
 }  // namespace

@@ -138,6 +138,8 @@ class CKitCalculator : public CKitPopupMenuBar {
   void ApplyPendingOperator();
   // The value the display text reads as.
   void ReadBackValue();
+  // The edit the result goes to while its window is still there, else null.
+  CKitEdit* GetLiveOwnerEdit() const;
   // Closes the popup the calculator opened in for an edit.
   void ClosePopup();
   CCalculatorDisplay* GetDisplayButton() const;

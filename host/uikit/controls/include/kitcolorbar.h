@@ -109,6 +109,11 @@ class CKitColorBar : public CKitPopupMenuBar {
   static int InitColors(CPalette* pPalette, CArray<COLORREF, COLORREF>& arColors);
   // A logical palette of the colours, on 8-bit displays only.
   static BOOL BuildPalette(const CArray<COLORREF, COLORREF>& arColors, CPalette& palette);
+  // The archive form of a colour list: the count, then the colours. A count
+  // below 0 or beyond what the archive holds throws before anything is
+  // reserved.
+  static void WriteColors(CArchive& ar, const CArray<COLORREF, COLORREF>& arColors);
+  static void ReadColors(CArchive& ar, CArray<COLORREF, COLORREF>& arColors);
 
   // Layout, public for the image editor and the tests.
   void GetColumnsAndRows(BOOL bVertDock, int& nColumns, int& nRows);

@@ -212,9 +212,9 @@ int CKitCalculator::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 void CKitCalculator::OnDestroy() {
   // The edit may have gone first (its parent closing): only a live window
   // of the same object is told.
-  if (m_pOwnerEdit && m_hwndOwnerEdit && CWnd::FromHandlePermanent(m_hwndOwnerEdit) == m_pOwnerEdit) {
-    m_pOwnerEdit->m_pCalculatorPopup = nullptr;
-    m_pOwnerEdit->SetFocus();
+  if (CKitEdit* edit = GetLiveOwnerEdit()) {
+    edit->m_pCalculatorPopup = nullptr;
+    edit->SetFocus();
   }
   if (::GetCapture() == GetSafeHwnd()) ::ReleaseCapture();
   CKitPopupMenuBar::OnDestroy();
@@ -473,10 +473,10 @@ BOOL CKitCalculator::InterceptButtonCommand(CKitToolbarButton* pButton) {
     if (!m_bNewNumber) ApplyPendingOperator();
     FormatValue();
     UpdateDisplay();
-    if (m_pOwnerEdit)
-      m_pOwnerEdit->OnCalculatorExtraCommand(this, command);
-    else
+    if (!m_pOwnerEdit)
       OnExtraCommand(command);
+    else if (CKitEdit* edit = GetLiveOwnerEdit())
+      edit->OnCalculatorExtraCommand(this, command);
     m_bNewNumber = TRUE;
     FormatValue();
     UpdateDisplay();
@@ -577,9 +577,10 @@ BOOL CKitCalculator::InterceptButtonCommand(CKitToolbarButton* pButton) {
       m_bNewNumber = TRUE;
       m_bAfterEquals = TRUE;
       FormatValue();
-      if (m_pOwnerEdit && !m_bError) {
-        m_pOwnerEdit->SetWindowText(m_strDisplay);
-        m_pOwnerEdit->NotifyOwnerOfChange();
+      CKitEdit* edit = GetLiveOwnerEdit();
+      if (edit && !m_bError) {
+        edit->SetWindowText(m_strDisplay);
+        edit->NotifyOwnerOfChange();
         ClosePopup();
         return TRUE;
       }
@@ -591,6 +592,11 @@ BOOL CKitCalculator::InterceptButtonCommand(CKitToolbarButton* pButton) {
   FormatValue();
   UpdateDisplay();
   return TRUE;
+}
+
+CKitEdit* CKitCalculator::GetLiveOwnerEdit() const {
+  if (!m_pOwnerEdit || !m_hwndOwnerEdit || !::IsWindow(m_hwndOwnerEdit)) return nullptr;
+  return CWnd::FromHandlePermanent(m_hwndOwnerEdit) == m_pOwnerEdit ? m_pOwnerEdit : nullptr;
 }
 
 void CKitCalculator::ClosePopup() {
@@ -671,18 +677,8 @@ CKitCalculatorPopup::CKitCalculatorPopup(double dblValue, UINT uiCommandID, CKit
 CKitCalculatorPopup::~CKitCalculatorPopup() = default;
 
 int CKitCalculatorPopup::OnCreate(LPCREATESTRUCT lpCreateStruct) {
-  const BOOL customize = CKitToolBar::GetCustomizeModeFlag();
-  InitWindowMetrics();
-  if (CMiniFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
-  DWORD style = WS_CHILD | WS_VISIBLE | CBRS_GRIPPER | CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM | CBRS_HIDE_INPLACE |
-                CBRS_TOOLTIPS | CBRS_FLYBY;
-  if (GetAnimationType() != NO_ANIMATION && !customize) style &= ~WS_VISIBLE;
-  if (!m_wndCalculator.Create(this, style, 1)) return -1;
   // The keys answer to the edit the popup was opened for.
-  m_wndCalculator.SetOwner(m_wndCalculator.m_pOwnerEdit ? static_cast<CWnd*>(m_wndCalculator.m_pOwnerEdit)
-                                                        : GetParent());
-  m_wndCalculator.SetBarStyle(m_wndCalculator.GetBarStyle() | CBRS_TOOLTIPS);
-  if (!ActivateThroughFrame(KitGetTopLevelFrame(this), this)) return -1;
-  RecalcLayout();
-  return 0;
+  return CreateWithOwnBar(
+      lpCreateStruct, [this](DWORD style) { return m_wndCalculator.Create(this, style, 1); },
+      m_wndCalculator.m_pOwnerEdit);
 }

@@ -35,7 +35,6 @@ CKitUserLocaleScope::CKitUserLocaleScope() {
 }
 
 IMPLEMENT_DYNCREATE(CKitCalendar, CWnd)
-IMPLEMENT_DYNCREATE(CKitCalendarBar, CKitPopupMenuBar)
 
 BEGIN_MESSAGE_MAP(CKitCalendar, CWnd)
   ON_WM_CREATE()
@@ -785,7 +784,10 @@ void CKitCalendar::RedrawDate(const COleDateTime& date) {
 void CKitCalendar::OnSelectionChanged() {
   if (!GetSafeHwnd()) return;
   // A calendar bar decides for itself what a change of its calendar means.
-  if (DYNAMIC_DOWNCAST(CKitCalendarBar, GetParent())) return;
+  if (auto* bar = DYNAMIC_DOWNCAST(CKitCalendarBar, GetParent())) {
+    bar->OnCalendarSelChanged();
+    return;
+  }
   if (CWnd* owner = GetOwner())
     owner->SendMessage(KITM_CALENDAR_ON_SELCHANGED, 0, reinterpret_cast<LPARAM>(GetSafeHwnd()));
 }
@@ -890,7 +892,13 @@ void CKitCalendar::OnLButtonDown(UINT nFlags, CPoint point) {
     return;
   }
   CRect caption;
-  if (HitTestCaption(point, caption) >= 0) return;  // the month picker comes with the calendar bar
+  if (const int month = HitTestCaption(point, caption); month >= 0) {
+    auto* picker = new CKitMonthPickerWnd(this, month);
+    CPoint centre = caption.CenterPoint();
+    ClientToScreen(&centre);
+    picker->Create(centre.x, centre.y);  // a picker that fails deletes itself
+    return;
+  }
   m_bWeekDrag = FALSE;
   if (m_bWeekNumbers && m_bMultipleSelection) {
     m_dateDragCurrent = HitTestWeek(point, TRUE);
@@ -965,7 +973,13 @@ void CKitCalendar::OnLButtonUp(UINT nFlags, CPoint point) {
     m_bSelChangedByMouse = FALSE;
     if (m_bMultipleSelection) OnSelectionChanged();
   }
-  if (!IsNull(clicked)) CloseOwnerPopup(clicked);
+  if (IsNull(clicked)) return;
+  // A bar parent may close the popup this calendar lives in: nothing of the
+  // calendar is touched after it.
+  if (auto* bar = DYNAMIC_DOWNCAST(CKitCalendarBar, GetParent()))
+    bar->OnDateClicked(clicked);
+  else
+    CloseOwnerPopup(clicked);
 }
 
 BOOL CKitCalendar::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kitcolordialog.h"
+#include "kitcommandshare.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitvisualmanager.h"
@@ -578,12 +579,8 @@ BOOL CKitColorBar::InterceptButtonCommand(CKitToolbarButton* pButton) {
     return TRUE;
   }
   SetColor(color);
-  CObList buttons;
-  CKitToolBar::GetCommandButtons(m_nCommandID, buttons);
-  for (POSITION pos = buttons.GetHeadPosition(); pos;) {
-    if (auto* menuButton = DYNAMIC_DOWNCAST(CKitColorMenuButton, buttons.GetNext(pos)))
-      menuButton->SetColor(color, FALSE);
-  }
+  kit_controls::ForEachCommandButton<CKitColorMenuButton>(
+      m_nCommandID, nullptr, [color](CKitColorMenuButton& button) { button.SetColor(color, FALSE); });
   CKitColorMenuButton::SetColorByCmdID(m_nCommandID, color);
   const HWND hwnd = GetSafeHwnd();
   if (CWnd* owner = GetOwner()) owner->SendMessage(WM_COMMAND, m_nCommandID);
@@ -718,32 +715,44 @@ void CKitColorBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
 
 // ---------------------------------------------------------------- archive
 
+void CKitColorBar::WriteColors(CArchive& ar, const CArray<COLORREF, COLORREF>& arColors) {
+  ar << static_cast<LONG>(arColors.GetSize());
+  for (INT_PTR i = 0; i < arColors.GetSize(); ++i) ar << static_cast<DWORD>(arColors[i]);
+}
+
+void CKitColorBar::ReadColors(CArchive& ar, CArray<COLORREF, COLORREF>& arColors) {
+  LONG count = 0;
+  ar >> count;
+  // The count is checked against what the archive still holds before
+  // anything is reserved for it.
+  ULONGLONG left = 0;
+  if (count < 0 || (ar.GetBytesLeft(&left) && static_cast<ULONGLONG>(count) * 4 > left))
+    AfxThrowArchiveException(CArchiveException::badIndex);
+  arColors.SetSize(count);
+  for (LONG i = 0; i < count; ++i) {
+    DWORD color = 0;
+    ar >> color;
+    arColors[i] = color;
+  }
+}
+
 void CKitColorBar::Serialize(CArchive& ar) {
   CKitPopupMenuBar::Serialize(ar);
   if (ar.IsStoring()) {
     ar << static_cast<LONG>(m_nColumns) << static_cast<LONG>(m_nRowsDockHorz) << static_cast<LONG>(m_nColumnsDockVert)
        << static_cast<DWORD>(m_colorAutomatic) << m_strAutomaticLabel << m_strOtherLabel << m_strDocColorsLabel
        << static_cast<LONG>(m_bToolbarMode) << static_cast<DWORD>(m_nCommandID) << static_cast<LONG>(m_bStdColorDlg);
-    ar << static_cast<LONG>(m_colors.GetSize());
-    for (int i = 0; i < m_colors.GetSize(); ++i) ar << static_cast<DWORD>(m_colors[i]);
+    WriteColors(ar, m_colors);
     return;
   }
   // Everything is read aside and taken only when the whole form was there.
-  LONG columns = 0, rowsDockHorz = 0, columnsDockVert = 0, toolbarMode = 0, stdDialog = 0, count = 0;
+  LONG columns = 0, rowsDockHorz = 0, columnsDockVert = 0, toolbarMode = 0, stdDialog = 0;
   DWORD automatic = 0, command = 0;
   CString automaticLabel, otherLabel, docLabel;
   ar >> columns >> rowsDockHorz >> columnsDockVert >> automatic >> automaticLabel >> otherLabel >> docLabel >>
-      toolbarMode >> command >> stdDialog >> count;
-  ULONGLONG left = 0;
-  if (count < 0 || (ar.GetBytesLeft(&left) && static_cast<ULONGLONG>(count) * 4 > left))
-    AfxThrowArchiveException(CArchiveException::badIndex);
+      toolbarMode >> command >> stdDialog;
   CArray<COLORREF, COLORREF> colors;
-  colors.SetSize(count);
-  for (LONG i = 0; i < count; ++i) {
-    DWORD color = 0;
-    ar >> color;
-    colors[i] = color;
-  }
+  ReadColors(ar, colors);
   m_nColumns = columns;
   m_nRowsDockHorz = rowsDockHorz;
   m_nColumnsDockVert = columnsDockVert;

@@ -5,6 +5,7 @@
 
 #include "kitcolorbar.h"
 #include "kitcommandmanager.h"
+#include "kitcommandshare.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kittearoffmanager.h"
@@ -25,18 +26,6 @@ CMap<COLORREF, COLORREF, CString, LPCTSTR>& ColorNames() {
   static CMap<COLORREF, COLORREF, CString, LPCTSTR> map(10);
   return map;
 }
-
-// A colour bar torn off a popup belongs to its window.
-class TornOffColorBar : public CKitColorBar {
- public:
-  TornOffColorBar(CKitColorBar& src, UINT uiCommandID) : CKitColorBar(src, uiCommandID) {}
-  BOOL m_bWindowMade = FALSE;
-
- protected:
-  void PostNcDestroy() override {
-    if (m_bWindowMade) delete this;
-  }
-};
 
 }  // namespace
 
@@ -59,26 +48,14 @@ CColorPopup::CColorPopup(const CArray<COLORREF, COLORREF>& colors, COLORREF colo
 CColorPopup::~CColorPopup() = default;
 
 int CColorPopup::OnCreate(LPCREATESTRUCT lpCreateStruct) {
-  const BOOL customize = CKitToolBar::GetCustomizeModeFlag();
-  if (customize && !m_bEnabledInCustomizeMode) return -1;
-  InitWindowMetrics();
-  if (CMiniFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
-  DWORD style = WS_CHILD | WS_VISIBLE | CBRS_GRIPPER | CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM | CBRS_HIDE_INPLACE |
-                CBRS_TOOLTIPS | CBRS_FLYBY;
-  if (GetAnimationType() != NO_ANIMATION && !customize) style &= ~WS_VISIBLE;
-  if (!m_wndColorBar.Create(this, style, 1)) return -1;
-  m_wndColorBar.SetOwner(GetParent());
-  m_wndColorBar.SetBarStyle(m_wndColorBar.GetBarStyle() | CBRS_TOOLTIPS);
-  // A frame that refuses the popup closes it: the creation fails.
-  if (!ActivateThroughFrame(KitGetTopLevelFrame(this), this)) return -1;
-  RecalcLayout();
-  return 0;
+  if (CKitToolBar::GetCustomizeModeFlag() && !m_bEnabledInCustomizeMode) return -1;
+  return CreateWithOwnBar(lpCreateStruct, [this](DWORD style) { return m_wndColorBar.Create(this, style, 1); });
 }
 
 CKitToolBar* CColorPopup::BuildTearOffToolBar(CFrameWnd* pWndMain, UINT uiID, LPCTSTR lpszName) {
   auto* button = DYNAMIC_DOWNCAST(CKitColorMenuButton, GetParentButton());
   if (!button) return nullptr;
-  auto* bar = new TornOffColorBar(m_wndColorBar, button->m_nID);
+  auto* bar = new kit_controls::TornOffBar<CKitColorBar>(m_wndColorBar, button->m_nID);
   if (!bar->Create(pWndMain, WS_CHILD | WS_VISIBLE | CBRS_GRIPPER | CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM |
                                  CBRS_HIDE_INPLACE,
                    uiID, nullptr, bar->m_nColumns, bar->m_nRowsDockHorz, bar->m_nColumnsDockVert)) {
@@ -161,17 +138,9 @@ void CKitColorMenuButton::SetColor(COLORREF clr, BOOL bNotify) {
   SetColorByCmdID(m_nID, clr);
   if (m_pParentBar && m_pParentBar->GetSafeHwnd()) m_pParentBar->InvalidateRect(m_rect, TRUE);
   if (!bNotify) return;
-  CObList buttons;
-  CKitToolBar::GetCommandButtons(m_nID, buttons);
-  for (POSITION pos = buttons.GetHeadPosition(); pos;) {
-    auto* other = DYNAMIC_DOWNCAST(CKitColorMenuButton, buttons.GetNext(pos));
-    if (other && other != this) other->SetColor(clr, FALSE);
-  }
-  CObList& toolbars = CKitToolBar::GetAllToolbars();
-  for (POSITION pos = toolbars.GetHeadPosition(); pos;) {
-    auto* bar = DYNAMIC_DOWNCAST(CKitColorBar, toolbars.GetNext(pos));
-    if (bar && bar->GetCommandID() == m_nID) bar->SetColor(clr);
-  }
+  kit_controls::ForEachCommandButton<CKitColorMenuButton>(
+      m_nID, this, [clr](CKitColorMenuButton& other) { other.SetColor(clr, FALSE); });
+  kit_controls::ForEachCommandBar<CKitColorBar>(m_nID, [clr](CKitColorBar& bar) { bar.SetColor(clr); });
 }
 
 BOOL CKitColorMenuButton::OpenColorDialog(const COLORREF colorDefault, COLORREF& colorRes) {
@@ -192,18 +161,7 @@ CKitPopupMenu* CKitColorMenuButton::CreatePopupMenu() {
 }
 
 void CKitColorMenuButton::OnParentChanged(CWnd* pWndParent) {
-  CKitToolbarButton::OnParentChanged(pWndParent);
-  if (pWndParent) {
-    if (pWndParent->IsKindOf(RUNTIME_CLASS(CKitMenuBar))) m_bShowText = TRUE;
-    if (pWndParent->IsKindOf(RUNTIME_CLASS(CKitPopupMenuBar))) {
-      m_bInPopupMenu = TRUE;
-      m_bShowText = TRUE;
-    } else {
-      m_bInPopupMenu = FALSE;
-    }
-  }
-  m_bShowArrow = TRUE;
-  m_pParentBar = pWndParent;
+  kit_controls::DropDownParentChanged(*this, pWndParent);
 }
 
 int CKitColorMenuButton::OnDrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) {
@@ -237,26 +195,15 @@ void CKitColorMenuButton::CopyFrom(const CKitToolbarButton& s) {
 void CKitColorMenuButton::Serialize(CArchive& ar) {
   CKitToolbarMenuButton::Serialize(ar);
   if (ar.IsStoring()) {
-    ar << static_cast<LONG>(m_colors.GetSize());
-    for (int i = 0; i < m_colors.GetSize(); ++i) ar << static_cast<DWORD>(m_colors[i]);
+    CKitColorBar::WriteColors(ar, m_colors);
     ar << static_cast<LONG>(m_nColumns) << static_cast<LONG>(m_nColumnsDockVert) << static_cast<LONG>(m_nRowsDockHorz)
        << static_cast<LONG>(m_bAutomaticButton) << static_cast<LONG>(m_bOtherButton)
        << static_cast<LONG>(m_bDocumentColors) << m_strAutomaticLabel << m_strOtherLabel << m_strDocColorsLabel
        << static_cast<DWORD>(m_colorAutomatic) << static_cast<LONG>(m_bStdColorDlg);
     return;
   }
-  LONG count = 0;
-  ar >> count;
-  ULONGLONG left = 0;
-  if (count < 0 || (ar.GetBytesLeft(&left) && static_cast<ULONGLONG>(count) * 4 > left))
-    AfxThrowArchiveException(CArchiveException::badIndex);
   CArray<COLORREF, COLORREF> colors;
-  colors.SetSize(count);
-  for (LONG i = 0; i < count; ++i) {
-    DWORD color = 0;
-    ar >> color;
-    colors[i] = color;
-  }
+  CKitColorBar::ReadColors(ar, colors);
   LONG columns = 0, columnsDockVert = 0, rowsDockHorz = 0, automatic = 0, other = 0, document = 0, stdDialog = 0;
   DWORD colorAutomatic = 0;
   CString automaticLabel, otherLabel, docLabel;
@@ -276,12 +223,9 @@ void CKitColorMenuButton::Serialize(CArchive& ar) {
   m_bStdColorDlg = stdDialog;
   m_palette.DeleteObject();
   // The colour is not stored: the command's other buttons give it.
-  CObList buttons;
-  CKitToolBar::GetCommandButtons(m_nID, buttons);
-  for (POSITION pos = buttons.GetHeadPosition(); pos;) {
-    auto* other = DYNAMIC_DOWNCAST(CKitColorMenuButton, buttons.GetNext(pos));
-    if (other && other != this && other->m_Color != (COLORREF)-1) m_Color = other->m_Color;
-  }
+  kit_controls::ForEachCommandButton<CKitColorMenuButton>(m_nID, this, [this](CKitColorMenuButton& other) {
+    if (other.m_Color != (COLORREF)-1) m_Color = other.m_Color;
+  });
 }
 
 void CKitColorMenuButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImages* pImages, BOOL bHorz,
@@ -302,7 +246,9 @@ void CKitColorMenuButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImages*
   }
 
   CKitVisualManager* look = CKitVisualManager::GetInstance();
-  const CSize image = pImages->GetImageSize(TRUE);
+  // The size the pass under way draws at; outside a pass the strip's own.
+  CSize image = pImages->GetImageSize(TRUE);
+  if (image.cx <= 0 || image.cy <= 0) image = pImages->GetImageSize(FALSE);
   CRect button = rect;
   const CSize extra = look->GetButtonExtraBorder();
   if (m_bOnRegularToolBar && extra != CSize(0, 0)) button.DeflateRect(extra.cx / 2 + 1, extra.cy / 2 + 1);

@@ -18,6 +18,7 @@
 
 #include "kitcolorbar.h"
 #include "kitcolordialog.h"
+#include "kitglobals.h"
 #include "kittesting.h"
 
 namespace {
@@ -666,6 +667,54 @@ TEST_F(ColorBarTest, ADisabledCommandGreysTheCellsAndTheirColour) {
   bar.OnUpdateCmdUI(frame_, FALSE);
   EXPECT_TRUE(bar.m_bEnabled);
   EXPECT_FALSE(red->m_nStyle & TBBS_DISABLED);
+}
+
+TEST_F(ColorBarTest, TheButtonsStripShowsTheColourTallerWithLargeIcons) {
+  // A strip of one 16 x 15 image.
+  CKitToolBarImages images;
+  images.SetImageSize(CSize(16, 15));
+  kit::MemDC source(16, 15, RGB(200, 200, 200));
+  CBitmap bitmap;
+  ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&source.cdc(), 16, 15));
+  ASSERT_EQ(images.AddImage(static_cast<HBITMAP>(bitmap.Detach())), 0);
+
+  CKitColorMenuButton button(kCmdColor, "Fill");
+  button.m_bUserImage = FALSE;
+  button.m_iImage = 0;
+  button.m_bShowImage = TRUE;
+  button.OnParentChanged(nullptr);  // a toolbar button: arrow drawn, not a menu item
+  const CRect rect(0, 0, 60, 36);
+  // The strip: under the image, short of the arrow, inset by 4.
+  const int top = rect.top + 15 - 1;
+  const int x = rect.left + 4 + 3;
+  struct Case {
+    const char* what;
+    COLORREF color;
+    UINT style;
+    BOOL large;
+    COLORREF want;     // inside the strip, 3 rows down
+    int height;        // rows of colour and frame
+  } cases[] = {
+      {"chosen colour", RGB(255, 0, 0), 0, FALSE, RGB(255, 0, 0), 5},
+      {"automatic shows the automatic colour", (COLORREF)-1, 0, FALSE, RGB(0, 0, 0), 5},
+      {"large icons", RGB(0, 0, 255), 0, TRUE, RGB(0, 0, 255), 10},
+      {"disabled", RGB(255, 0, 0), TBBS_DISABLED, FALSE, 0, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CKitToolBar::SetLargeIcons(c.large);
+    button.m_Color = c.color;
+    button.m_nStyle = c.style;
+    kit::MemDC dc(60, 36, RGB(1, 2, 3));
+    button.OnDraw(&dc.cdc(), rect, &images, TRUE, FALSE, FALSE, TRUE, TRUE);
+    const COLORREF want = c.style & TBBS_DISABLED ? globalData.clrBarShadow : c.want;
+    EXPECT_EQ(dc.Pixel(x, top + 3), want);
+    if (c.large)
+      EXPECT_EQ(dc.Pixel(x, top + 7), want) << "ten rows";
+    else
+      EXPECT_NE(dc.Pixel(x, top + 7), want) << "five rows";
+  }
+  CKitToolBar::SetLargeIcons(FALSE);
 }
 
 // ---------------------------------------------------------------- archives

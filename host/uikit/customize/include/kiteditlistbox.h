@@ -25,7 +25,7 @@ class CKitEditListEdit : public CKitEdit {
     m_bInList = bInList;
   }
   // The browse button of the editor was pressed.
-  virtual void OnBrowseAction();
+  void OnBrowseAction() override;
 
  protected:
   afx_msg void OnWindowPosChanging(WINDOWPOS* lpwndpos);

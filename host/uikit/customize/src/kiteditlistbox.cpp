@@ -51,9 +51,9 @@ void CKitEditListEdit::OnWindowPosChanging(WINDOWPOS* lpwndpos) {
   Default();
 }
 
-void CKitEditListEdit::OnNcCalcSize(BOOL, NCCALCSIZE_PARAMS*) {
+void CKitEditListEdit::OnNcCalcSize(BOOL bCalcValidRects, NCCALCSIZE_PARAMS* lpncsp) {
   if (m_bInList) return;
-  Default();
+  CKitEdit::OnNcCalcSize(bCalcValidRects, lpncsp);
 }
 
 // ---- the base: caption strip and buttons -------------------------------------------
@@ -496,8 +496,7 @@ BOOL CKitEditListBox::StartEditItem(int iIndex) {
   if (edit == nullptr) return FALSE;
   if (m_wndEdit.GetSafeHwnd() != nullptr) m_wndEdit.UnsubclassWindow();
   m_wndEdit.SubclassWindow(edit);
-  // The browse button of the editor (m_bItemBrowse) comes with the browse
-  // edit's strip; the editor serves plain text until then.
+  m_wndEdit.EnableCustomBrowse(m_bItemBrowse, "...");
 
   CRect client, editClient;
   GetClientRect(client);

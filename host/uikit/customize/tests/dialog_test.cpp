@@ -135,13 +135,15 @@ TEST_F(KitDialogTest, FilterTable) {
       {"a click outside closes and goes on", WM_LBUTTONDOWN, 0, OnDialog, true, false, false, FALSE, 1, 0},
       {"a right click outside too", WM_RBUTTONDOWN, 0, OnDialog, true, false, false, FALSE, 1, 0},
       {"not during the popup's command", WM_RBUTTONDOWN, 0, OnDialog, true, true, false, FALSE, 0, 0},
-      {"not while customizing", WM_LBUTTONDOWN, 0, OnDialog, true, false, true, FALSE, 0, 0},
       {"a left release always passes", WM_LBUTTONUP, 0, OnDialog, true, false, false, FALSE, 0, 0},
       {"a double click always passes", WM_LBUTTONDBLCLK, 0, OnDialog, true, false, false, FALSE, 0, 0},
       {"moves outside are swallowed", WM_MOUSEMOVE, 0, OnDialog, true, false, false, TRUE, 0, 0},
       {"moves over the menu pass", WM_MOUSEMOVE, 0, OnMenu, true, false, false, FALSE, 0, 0},
       {"moves without a popup pass", WM_MOUSEMOVE, 0, OnDialog, false, false, false, FALSE, 0, 0},
       {"other messages pass", WM_TIMER, 1, None, true, false, false, FALSE, 0, 0},
+      // Last: customize mode lays every toolbar out again, the popup's bar too,
+      // which resizes the popup the cases above point into.
+      {"not while customizing", WM_LBUTTONDOWN, 0, OnDialog, true, false, true, FALSE, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -23,6 +23,7 @@ class RecordingList : public CKitEditListBox {
   void OnItemRenamed(int i) override { hooks.push_back("renamed " + std::to_string(i)); }
   void OnItemMovedUp(int i) override { hooks.push_back("up " + std::to_string(i)); }
   void OnItemMovedDown(int i) override { hooks.push_back("down " + std::to_string(i)); }
+  void OnBrowseItem() override { hooks.push_back("browse"); }
   BOOL CanDeleteItem(int i) override {
     hooks.push_back("can delete " + std::to_string(i));
     return TRUE;
@@ -214,6 +215,32 @@ TEST_F(EditListTest, InsertWithoutTheNewButtonDoesNothing) {
   nv::test::RunUntilIdle();
   EXPECT_EQ(Items(), "alpha:1* beta:2 gamma:3");
   EXPECT_EQ(Editor(), nullptr);
+}
+
+TEST_F(EditListTest, TheEditorCarriesABrowseButtonWhenAsked) {
+  Fill();
+  for (BOOL browse : {FALSE, TRUE}) {
+    SCOPED_TRACE(browse);
+    list_.EnableItemBrowse(browse);
+    ASSERT_TRUE(list_.StartEditItem(0));
+    nv::test::RunUntilIdle();
+    auto* editor = dynamic_cast<CKitEditListEdit*>(CWnd::FromHandlePermanent(Editor()));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->GetMode(), browse ? CKitEdit::BrowseCustom : CKitEdit::BrowseNone);
+    if (browse) {
+      EXPECT_STREQ(editor->m_strBrowseLabel, "...");
+      list_.hooks.clear();
+      editor->OnBrowseAction();
+      nv::test::RunUntilIdle();
+      // The list takes the focus back, which ends the label edit.
+      ASSERT_FALSE(list_.hooks.empty());
+      EXPECT_EQ(list_.hooks.front(), "browse");
+      EXPECT_EQ(::GetFocus(), list_.GetListWindow());
+      EXPECT_EQ(Editor(), nullptr);
+    } else {
+      TypeAndEnd("alpha", VK_ESCAPE);
+    }
+  }
 }
 
 }  // namespace

@@ -101,11 +101,16 @@ TEST_F(ImageEditorTest, ClearAndPasteCentreOrCrop) {
     Run([](CKitImageEditDlg& dialog) { dialog.SendMessage(WM_COMMAND, 16908); });
     EXPECT_EQ(PixelOf(bitmap_, c.inside.x, c.inside.y), kBlue);
     EXPECT_EQ(PixelOf(bitmap_, 0, 0), c.outside.x < 0 ? kBlue : globalData.clrBtnFace);
-    if (c.outside.x >= 0) EXPECT_EQ(PixelOf(bitmap_, c.outside.x, c.outside.y), globalData.clrBtnFace);
+    if (c.outside.x >= 0) {
+      EXPECT_EQ(PixelOf(bitmap_, c.outside.x, c.outside.y), globalData.clrBtnFace);
+    }
   }
   Run([](CKitImageEditDlg& dialog) { dialog.SendMessage(WM_COMMAND, 16909); });
-  for (int y = 0; y < 15; y += 2)
-    for (int x = 0; x < 16; x += 3) EXPECT_EQ(PixelOf(bitmap_, x, y), globalData.clrBtnFace);
+  for (int y = 0; y < 15; y += 2) {
+    for (int x = 0; x < 16; x += 3) {
+      EXPECT_EQ(PixelOf(bitmap_, x, y), globalData.clrBtnFace);
+    }
+  }
 }
 
 TEST_F(ImageEditorTest, ColoursFromTheBarAndThePicker) {

@@ -220,9 +220,16 @@ class DemoFrame : public CKitFrameWnd {
     for (size_t i = 0; i < m_panes.size(); ++i) {
       CRect r;
       m_panes[i]->GetWindowRect(r);
-      // A point on the caption: the pane's own, or its floating frame's.
+      // A point on the caption: the pane's own, its tabbed bar's, or its
+      // floating frame's.
       int captionHeight = m_panes[i]->GetCaptionHeight();
       CRect caption = r;
+      auto* tabs = m_panes[i]->IsTabbed() ? DYNAMIC_DOWNCAST(CKitBaseTabWnd, m_panes[i]->GetParent()) : nullptr;
+      if (tabs != nullptr)
+        if (auto* bar = DYNAMIC_DOWNCAST(CKitDockingControlBar, tabs->GetParent())) {
+          bar->GetWindowRect(caption);
+          captionHeight = bar->GetCaptionHeight();
+        }
       if (CWnd* mini = m_panes[i]->GetParentMiniFrame(TRUE)) {
         mini->GetWindowRect(caption);
         captionHeight = static_cast<CKitMiniFrameWnd*>(mini)->GetCaptionHeight() + 8;
@@ -230,6 +237,14 @@ class DemoFrame : public CKitFrameWnd {
       std::printf("pane %s %d %d %d %d %d %d\n", kPanes[i].name, static_cast<int>(caption.left + 12),
                   static_cast<int>(caption.top + captionHeight / 2), static_cast<int>(r.left),
                   static_cast<int>(r.top), static_cast<int>(r.right), static_cast<int>(r.bottom));
+      // A tab's middle, where a hand takes it to drag it out.
+      CRect tab;
+      if (tabs != nullptr && tabs->GetTabRect(tabs->GetTabFromHwnd(m_panes[i]->GetSafeHwnd()), tab)) {
+        tabs->ClientToScreen(tab);
+        std::printf("tab %s %d %d %s\n", kPanes[i].name, static_cast<int>(tab.CenterPoint().x),
+                    static_cast<int>(tab.CenterPoint().y),
+                    tabs->GetTabFromHwnd(m_panes[i]->GetSafeHwnd()) == tabs->GetActiveTab() ? "active" : "inactive");
+      }
       CKitDockingControlBar* pane = m_panes[i].get();
       if (pane->IsAutoHideMode()) {
         CKitAutoHideToolBar* toolbar = pane->GetAutoHideToolBar();

@@ -608,8 +608,8 @@ BOOL CKitDockingControlBar::RestoreFromAutoHide(CKitDockingControlBar* pFirstBar
   if (pFirstBarInGroup == nullptr || pFirstBarInGroup == this) {
     if (!Dock(this, nullptr, DOCK_BY_DOUBLE_CLICK)) return FALSE;
   } else {
-    // Tab groups need a tabbed bar: the pane goes beside the group's first.
-    if (!DockToWindow(pFirstBarInGroup, CBRS_ALIGN_BOTTOM, nullptr)) return FALSE;
+    // A pane of a tab group becomes a tab of the group's first again.
+    if (AttachToTabWnd(pFirstBarInGroup, DOCK_ON_LOAD, activate, nullptr) == nullptr) return FALSE;
   }
   ShowControlBar(TRUE, FALSE, activate);
   AdjustDockingLayout();

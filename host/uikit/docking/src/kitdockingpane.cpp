@@ -371,7 +371,21 @@ void CKitDockingControlBar::ShowControlBar(BOOL bShow, BOOL bDelay, BOOL bActiva
     }
     return;
   }
-  if ((IsFloating() && !IsInMultiMiniFrame()) || IsTabbed()) {
+  if (IsTabbed()) {
+    // A tab shows, hides and becomes the active one through its group.
+    CWnd* tabs = GetParent();
+    auto* group = tabs != nullptr ? DYNAMIC_DOWNCAST(CKitBaseTabbedBar, tabs->GetParent()) : nullptr;
+    if (group != nullptr && group->ShowTab(this, bShow, bDelay, bActivate)) {
+      // Shown and activated: it becomes the active tab.
+      CKitBaseTabWnd* strip = group->GetUnderlinedWindow();
+      const int index = strip != nullptr ? strip->GetTabFromHwnd(GetSafeHwnd()) : -1;
+      if (bShow && bActivate && index >= 0 && strip->GetActiveTab() != index) strip->SetActiveTab(index);
+      return;
+    }
+    CKitBaseControlBar::ShowControlBar(bShow, bDelay, bActivate);
+    return;
+  }
+  if (IsFloating() && !IsInMultiMiniFrame()) {
     CKitBaseControlBar::ShowControlBar(bShow, bDelay, bActivate);
     return;
   }

@@ -254,7 +254,9 @@ TEST(DockDemoGui, PanesDraggedAroundStayWhereTheyWereLeft) {
 }
 
 // One pane dragged onto another's caption: the two become tabs of one bar;
-// Ctrl+PgDn moves to the other tab; the next start shows the same tabs.
+// Ctrl+PgDn moves to the other tab; a tab dragged out of the strip floats,
+// and dragged by its own caption back onto the bar it is a tab again; the
+// next start shows the same tabs.
 TEST(DockDemoGui, APaneDroppedOnACaptionBecomesATab) {
 #ifndef NV_HAVE_XTEST
   GTEST_SKIP() << "dragging needs the XTEST extension's library (libxtst-dev)";
@@ -270,30 +272,62 @@ TEST(DockDemoGui, APaneDroppedOnACaptionBecomesATab) {
   {
     nv::test::ChildProcess demo(UIKIT_DOCK_DEMO, {"--reset", "--mode", "immediate", "--events", "--print-layout"},
                                 env);
-    std::map<std::string, Point> caption;
+    std::map<std::string, Point> caption, tab;
+    std::map<std::string, bool> active;
     int frame[4] = {};
     auto readPlaces = [&] {
+      tab.clear();
+      active.clear();
       for (std::string line = demo.Line(); line != "ready"; line = demo.Line()) {
         std::istringstream in(line);
         std::string kind;
         in >> kind;
         if (kind == "frame") in >> frame[0] >> frame[1] >> frame[2] >> frame[3];
-        if (kind == "pane") {
+        if (kind == "pane" || kind == "tab") {
+          // The name may hold a space: six numbers follow a pane's, two
+          // numbers and a word a tab's.
           std::vector<std::string> words;
           for (std::string w; in >> w;) words.push_back(w);
+          const size_t numbers = kind == "pane" ? 6 : 3;
           std::string name;
-          for (size_t i = 0; i + 6 < words.size(); ++i) name += (name.empty() ? "" : " ") + words[i];
-          caption[name] = Point{std::stoi(words[words.size() - 6]), std::stoi(words[words.size() - 5])};
+          for (size_t i = 0; i + numbers < words.size(); ++i) name += (name.empty() ? "" : " ") + words[i];
+          const size_t at = words.size() - numbers;
+          const Point p{std::stoi(words[at]), std::stoi(words[at + 1])};
+          if (kind == "pane") {
+            caption[name] = p;
+          } else {
+            tab[name] = p;
+            active[name] = words[at + 2] == "active";
+          }
         }
       }
     };
     readPlaces();
     ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "Docking demo", true));
     // Find goes onto Project's caption and rests there until it docks.
-    const Point target{caption["Project"].x + 40, caption["Project"].y};
-    hands.Drag(caption["Find"], target, 1000);
+    hands.Drag(caption["Find"], Point{caption["Project"].x + 40, caption["Project"].y}, 1000);
     readPlaces();
+    ASSERT_EQ(tab.count("Find"), 1u);
+    ASSERT_EQ(tab.count("Project"), 1u);
+    EXPECT_TRUE(active["Find"]);
     // The new tab has the focus: Ctrl+PgDn goes round to the other tab.
+    hands.HeldCtrlKey(XK_Next);
+    hands.CtrlKey(XK_e);
+    readPlaces();
+    EXPECT_TRUE(active["Project"]);
+    EXPECT_FALSE(active["Find"]);
+    // Find's tab dragged out into the middle of the frame: it floats.
+    const Point middle{(frame[0] + frame[2]) / 2, (frame[1] + frame[3]) / 2};
+    hands.Drag(tab["Find"], middle, 100);
+    readPlaces();
+    EXPECT_EQ(tab.count("Find"), 0u) << "Find is still a tab";
+    // Dragged by its floating frame's caption onto the tabbed bar's caption,
+    // it is a tab there again.
+    hands.Drag(caption["Find"], Point{caption["Project"].x + 40, caption["Project"].y}, 1000);
+    readPlaces();
+    ASSERT_EQ(tab.count("Find"), 1u) << "Find did not dock back as a tab";
+    ASSERT_EQ(tab.count("Project"), 1u);
+    EXPECT_TRUE(active["Find"]);
     hands.HeldCtrlKey(XK_Next);
     hands.Move(Point{(frame[0] + frame[2]) / 2, frame[1] + 8});
     hands.CtrlKey(XK_q);

@@ -36,7 +36,7 @@ void CKitVisualManager::OnFillBarBackground(CDC* pDC, CKitBaseControlBar* pBar, 
                                             BOOL /*bNCArea*/) {
   if (!pDC) return;
   if (auto* pane = DYNAMIC_DOWNCAST(CKitOutlookBarPane, pBar)) {
-    pane->OnEraseWorkArea(pDC, rectClient);
+    pane->FillBackground(pDC, rectClient);
     return;
   }
   if (auto* caption = DYNAMIC_DOWNCAST(CKitCaptionBar, pBar)) {

@@ -1,6 +1,7 @@
 // The pixel-effect painter and the colour arithmetic of the framework.
 #include "kitdrawmanager.h"
 
+#include <win/assert.h>
 #include <win/gdisurface.h>
 
 #include <algorithm>
@@ -69,6 +70,20 @@ class WorkImage {
   uint32_t& at(int x, int y) { return bits_[static_cast<long>(y) * w_ + x]; }
   bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < w_ && y < h_; }
   void CopyBack() { ::BitBlt(target_.GetSafeHdc(), rect_.left, rect_.top, w_, h_, mem_, 0, 0, SRCCOPY); }
+  // One part of an image made without copying in (image coordinates): in
+  // from the target as the whole image would be, and back.
+  void CopyIn(const CRect& part) {
+    if (part.IsRectEmpty()) return;
+    ::BitBlt(mem_, part.left, part.top, part.Width(), part.Height(), target_.GetSafeHdc(), rect_.left + part.left,
+             rect_.top + part.top, SRCCOPY);
+    for (int y = part.top; y < part.bottom; ++y)
+      for (int x = part.left; x < part.right; ++x) at(x, y) &= 0x00FFFFFFu;
+  }
+  void CopyBack(const CRect& part) {
+    if (part.IsRectEmpty()) return;
+    ::BitBlt(target_.GetSafeHdc(), rect_.left + part.left, rect_.top + part.top, part.Width(), part.Height(), mem_,
+             part.left, part.top, SRCCOPY);
+  }
 
  private:
   CDC& target_;
@@ -376,18 +391,27 @@ BOOL CKitDrawManager::DrawShadow(CRect rect, int nDepth, int iMinBrightness, int
   }
 
   const int W = w + d, H = h + d;
-  WorkImage img(m_dc, CRect(leftX, rect.top, leftX + W, rect.top + H));
+  WorkImage img(m_dc, CRect(leftX, rect.top, leftX + W, rect.top + H), false);
   if (!img.ok()) return FALSE;
+  // Only two strips of the image change: the rows from the last one of the
+  // rectangle down (the shadow's rows sit one above their positions), and
+  // beside the rectangle the columns of the side shadow. Only they go
+  // through the image; the rectangle's inside stays where it is.
+  const CRect bottom(0, h - 1, W, H);
+  const CRect side(bRightShadow ? w : 0, 0, bRightShadow ? W : d + 1, h - 1);
+  img.CopyIn(bottom);
+  img.CopyIn(side);
   const int step = (iMaxBrightness - iMinBrightness) / d;
   const bool hasBase = clrBase != kNone;
+  const int base[3] = {GetRValue(clrBase), GetGValue(clrBase), GetBValue(clrBase)};
 
   auto shade = [&](int x, int y, int p) {
     int col = bRightShadow ? x : W - x;
     int row = y - 1;
     if (!img.inside(col, row)) return;
+    NV_ASSERT(bottom.PtInRect(CPoint(col, row)) || side.PtInRect(CPoint(col, row)), "a shadow pixel outside its strips");
     uint32_t& px = img.at(col, row);
     int c[3] = {pixR(px), pixG(px), pixB(px)};
-    const int base[3] = {GetRValue(clrBase), GetGValue(clrBase), GetBValue(clrBase)};
     for (int i = 0; i < 3; ++i) {
       c[i] = std::min(255, c[i] * p / 100);
       if (hasBase) c[i] = std::min(255, (3 * c[i] + base[i]) / 4);
@@ -403,7 +427,8 @@ BOOL CKitDrawManager::DrawShadow(CRect rect, int nDepth, int iMinBrightness, int
     for (int y = 2 * d - i; y <= h + i; ++y) shade(w + i, y, pInner);
     for (int x = w; x <= w + d - i - 1; ++x) shade(x, i + d, pOuter);
   }
-  img.CopyBack();
+  img.CopyBack(bottom);
+  img.CopyBack(side);
 
   auto save = [this](CBitmap* bmp, int cx, int cy, CPoint from, int copyCx, int copyCy) {
     if (!bmp) return;

@@ -70,6 +70,7 @@ BOOL CMenuImages::Draw(CDC* pDC, GlyphId id, const CPoint& ptImage, GlyphState s
       state = GlyphWhite;
   }
   CKitToolBarImages& strip = strips()[state];
+  CKitImagePassPause pause;
   CKitImageDrawState ds;
   if (!strip.BeginDraw(ds, sizeImage)) return FALSE;
   BOOL drawn = strip.DrawImage(pDC, ptImage.x, ptImage.y, id);

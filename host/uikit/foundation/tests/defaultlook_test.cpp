@@ -162,7 +162,7 @@ TEST_F(DefaultLookTest, BarBackgrounds) {
     SCOPED_TRACE("outlook pane paints its own background over the client");
     kit::MemDC dc(12, 12);
     CKitOutlookBarPane pane;
-    pane.m_clrBackColor = RGB(7, 77, 177);
+    pane.m_clrBackground = RGB(7, 77, 177);
     vm_.OnFillBarBackground(&dc.cdc(), &pane, client, clip);
     EXPECT_TRUE(dc.RectIs(client, RGB(7, 77, 177)));
   }

@@ -309,6 +309,66 @@ TEST(DrawManagerPixels, ShadowToTheLeftMirrorsTheRightOne) {
   EXPECT_GT(GetBValue(left.Pixel(17, 30)), GetRValue(left.Pixel(17, 30)));  // tinted by the base colour
 }
 
+// Shadows of many shapes on a patterned background, against the shading
+// rule worked on a copy of the whole area: each of the depth's steps darkens
+// four runs of pixels (the shadow's rows one above their positions), the
+// outer ones to the first brightness, the inner ones further, optionally
+// mixed a quarter with a base colour. Nothing else changes.
+TEST(DrawManagerPixels, ShadowMatchesTheShadingRuleAndTouchesNothingElse) {
+  struct Case {
+    CRect rect;
+    int depth, minBright, maxBright;
+    COLORREF base;
+    BOOL right;
+  } cases[] = {
+      {CRect(10, 8, 60, 40), 4, 100, 80, kNone, TRUE},    // the chart legend's
+      {CRect(10, 8, 60, 40), 6, 100, 70, kNone, TRUE},    // a menu's
+      {CRect(20, 8, 70, 40), 5, 100, 75, RGB(0, 0, 255), FALSE},
+      {CRect(10, 8, 13, 40), 6, 100, 75, kNone, TRUE},    // narrower than deep
+      {CRect(10, 8, 60, 9), 4, 100, 80, RGB(9, 99, 199), TRUE},  // one row high
+      {CRect(10, 8, 60, 11), 5, 100, 60, kNone, FALSE},   // lower than deep
+      {CRect(70, 50, 90, 70), 4, 100, 80, kNone, TRUE},   // running off the bitmap
+  };
+  auto pattern = [](int x, int y) { return RGB((x * 37 + y * 11) & 0xFF, (x * 5 + y * 23) & 0xFF, (x * y) & 0xFF); };
+  for (const Case& c : cases) {
+    kit::MemDC dc(80, 60);
+    std::vector<COLORREF> expect;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 80; ++x) {
+        ::SetPixel(dc.hdc(), x, y, pattern(x, y));
+        expect.push_back(pattern(x, y));
+      }
+    const int d = c.depth, w = c.rect.Width(), h = c.rect.Height(), W = w + d;
+    const int left = c.right ? c.rect.left : c.rect.left - d, step = (c.maxBright - c.minBright) / d;
+    auto shade = [&](int x, int y, int p) {
+      const int col = c.right ? x : W - x, row = y - 1;
+      if (col < 0 || row < 0 || col >= W || row >= h + d) return;
+      const int px = left + col, py = c.rect.top + row;
+      if (px < 0 || py < 0 || px >= 80 || py >= 60) return;
+      COLORREF& at = expect[static_cast<size_t>(py * 80 + px)];
+      int ch[3] = {GetRValue(at), GetGValue(at), GetBValue(at)};
+      const int base[3] = {GetRValue(c.base), GetGValue(c.base), GetBValue(c.base)};
+      for (int i = 0; i < 3; ++i) {
+        ch[i] = std::min(255, ch[i] * p / 100);
+        if (c.base != kNone) ch[i] = std::min(255, (3 * ch[i] + base[i]) / 4);
+      }
+      at = RGB(ch[0], ch[1], ch[2]);
+    };
+    for (int i = 0; i < d; ++i) {
+      const int outer = c.maxBright - (d - i) * step, inner = c.maxBright - i * step;
+      for (int y = h; y <= h + d - i - 1; ++y) shade(i + d, y, outer);
+      for (int x = 2 * d - i; x <= w + i - 1; ++x) shade(x, h + i, inner);
+      for (int y = 2 * d - i; y <= h + i; ++y) shade(w + i, y, inner);
+      for (int x = w; x <= w + d - i - 1; ++x) shade(x, i + d, outer);
+    }
+    ASSERT_TRUE(DM(dc.cdc()).DrawShadow(c.rect, d, c.minBright, c.maxBright, nullptr, nullptr, c.base, c.right));
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 80; ++x)
+        ASSERT_EQ(dc.Pixel(x, y), expect[static_cast<size_t>(y * 80 + x)])
+            << x << "," << y << " of the shadow of " << c.rect.left << "," << c.rect.top << " depth " << d;
+  }
+}
+
 TEST(DrawManagerPixels, FailedOffScreenImageLeavesNoMarks) {
   kit::SchemeScope scheme(kit::Scheme::ClassicGrey);
   kit::MemDC dc(20, 20, RGB(7, 7, 7));

@@ -74,7 +74,7 @@ const ClassCase kClasses[] = {
     KIT_CLASS(CKitTasksPane, CKitDockingControlBar),
     KIT_CLASS(CKitToolBoxEx, CKitTasksPane),
     KIT_CLASS(CKitToolBox, CKitDockingControlBar),
-    KIT_CLASS(CKitToolBoxPage, CWnd),
+    KIT_CLASS(CKitToolBoxPage, CKitControlBar),
     KIT_CLASS(CKitToolBoxButton, CObject),
     // controls
     KIT_CLASS(CKitButton, CButton),

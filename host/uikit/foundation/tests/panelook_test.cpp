@@ -327,6 +327,7 @@ TEST_F(PaneLookTest, TasksByKind) {
   separator->m_bIsSeparator = TRUE;
   command->m_clrTextHot = RGB(7, 8, 9);
   label->m_bIsBold = TRUE;
+  pane.m_bWrapLabels = TRUE;  // labels wrap only when the pane asks
 
   struct Case {
     const char* what;

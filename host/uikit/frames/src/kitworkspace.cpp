@@ -205,6 +205,7 @@ BOOL CKitWorkspace::LoadState(LPCTSTR lpszSectionName, CKitFrameImpl* pFrameImpl
     }
   }
   CKitCommandManager::GetCommandManager()->LoadState(path);
+  CKitToolBar::LoadParameters(path);
   BOOL resourceChanged = FALSE;
   const BOOL publish = CKitToolbarButton::m_bPublishImages;
   if (m_bResourceSmartUpdate) CKitToolbarButton::m_bPublishImages = FALSE;
@@ -269,6 +270,7 @@ BOOL CKitWorkspace::SaveState(LPCTSTR lpszSectionName, CKitFrameImpl* pFrameImpl
     }
   }
   CKitCommandManager::GetCommandManager()->SaveState(path);
+  CKitToolBar::SaveParameters(path);
   CFrameWnd* frame = pFrameImpl != nullptr ? pFrameImpl->m_pFrame : nullptr;
   if (pFrameImpl != nullptr) {
     pFrameImpl->SaveDockState(path);

@@ -7,8 +7,11 @@
 #include <mfc.h>
 
 #include "kitbasetabwnd.h"
+#include "kitcaptionbar.h"
 #include "kitcontrols.h"
 #include "kitdocking.h"
+#include "kitoutlookbarpane.h"
+#include "kittaskspane.h"
 #include "kittabwnd.h"
 #include "kittoolbars.h"
 
@@ -165,121 +168,5 @@ class CKitTabbedToolbar : public CKitToolBar {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
-class CKitCaptionBar : public CKitControlBar {
-  DECLARE_DYNCREATE(CKitCaptionBar)
- public:
-  // -1: the look's colours.
-  COLORREF m_clrBarBackground = (COLORREF)-1;
-  COLORREF m_clrBarText = (COLORREF)-1;
-  COLORREF m_clrBarBorder = (COLORREF)-1;
-  BOOL m_bFlatBorder = FALSE;
-};
-
-class CKitOutlookBar : public CKitBaseTabbedBar {
-  DECLARE_DYNCREATE(CKitOutlookBar)
-};
-
-// One page of the outlook bar; it paints its own background.
-class CKitOutlookBarPane : public CKitToolBar {
-  DECLARE_DYNCREATE(CKitOutlookBarPane)
- public:
-  BOOL HasBackgroundImage() const { return m_bHasBackgroundImage; }
-  // The pane paints its own background: its colour when it has one.
-  virtual void OnEraseWorkArea(CDC* pDC, CRect rectWorkArea);
-  COLORREF m_clrBackColor = (COLORREF)-1;
-  COLORREF m_clrTransparentColor = (COLORREF)-1;
-  BOOL m_bHasBackgroundImage = FALSE;
-};
-
-class CKitOutlookButton : public CKitToolbarButton {
-  DECLARE_DYNCREATE(CKitOutlookButton)
-};
-
-class CKitTasksPane;
-class CKitTasksGroup;
-
-class CKitTask : public CObject {
-  DECLARE_DYNCREATE(CKitTask)
- public:
-  CKitTasksGroup* m_pGroup = nullptr;
-  CString m_strName;
-  int m_nIcon = -1;
-  UINT m_uiCommandID = 0;  // 0: a label, not a command
-  BOOL m_bVisible = TRUE;
-  BOOL m_bEnabled = TRUE;
-  BOOL m_bIsBold = FALSE;
-  BOOL m_bIsSeparator = FALSE;
-  COLORREF m_clrText = (COLORREF)-1;
-  COLORREF m_clrTextHot = (COLORREF)-1;
-  CRect m_rect{0, 0, 0, 0};
-};
-
-class CKitTasksGroup : public CObject {
-  DECLARE_DYNCREATE(CKitTasksGroup)
- public:
-  CKitTasksPane* m_pPane = nullptr;
-  int m_nPageID = 0;
-  CString m_strName;
-  BOOL m_bIsSpecial = FALSE;
-  BOOL m_bIsCollapsed = FALSE;
-  HICON m_hIcon = nullptr;
-  CSize m_sizeIcon{0, 0};
-  COLORREF m_clrText = (COLORREF)-1;
-  COLORREF m_clrTextHot = (COLORREF)-1;
-  CRect m_rect{0, 0, 0, 0};
-  CRect m_rectGroup{0, 0, 0, 0};
-  CObList m_lstTasks;
-};
-
-// The tasks pane: -1 in a metric means the look's value applies.
-class CKitTasksPane : public CKitDockingControlBar {
-  DECLARE_DYNCREATE(CKitTasksPane)
- public:
-  int GetVertMargin() const { return m_nVertMargin; }
-  int GetHorzMargin() const { return m_nHorzMargin; }
-  int GetGroupVertOffset() const { return m_nGroupVertOffset; }
-  int GetGroupCaptionHeight() const { return m_nGroupCaptionHeight; }
-  int GetGroupCaptionHorzOffset() const { return m_nGroupCaptionHorzOffset; }
-  int GetGroupCaptionVertOffset() const { return m_nGroupCaptionVertOffset; }
-  int GetTasksHorzOffset() const { return m_nTasksHorzOffset; }
-  int GetTasksIconHorzOffset() const { return m_nTasksIconHorzOffset; }
-  int GetTasksIconVertOffset() const { return m_nTasksIconVertOffset; }
-  BOOL IsWrapTasks() const { return m_bWrapTasks; }
-  BOOL IsWrapLabels() const { return m_bWrapLabels; }
-
-  int m_nVertMargin = -1;
-  int m_nHorzMargin = -1;
-  int m_nGroupVertOffset = -1;
-  int m_nGroupCaptionHeight = -1;
-  int m_nGroupCaptionHorzOffset = -1;
-  int m_nGroupCaptionVertOffset = -1;
-  int m_nTasksHorzOffset = -1;
-  int m_nTasksIconHorzOffset = -1;
-  int m_nTasksIconVertOffset = -1;
-  BOOL m_bWrapTasks = FALSE;
-  BOOL m_bWrapLabels = TRUE;
-};
-
-// The toolbox variant of the tasks pane and its parts.
-class CKitToolBoxEx : public CKitTasksPane {
-  DECLARE_DYNCREATE(CKitToolBoxEx)
-};
-
-class CKitToolBox : public CKitDockingControlBar {
-  DECLARE_DYNCREATE(CKitToolBox)
-};
-
-class CKitToolBoxPage : public CWnd {
-  DECLARE_DYNCREATE(CKitToolBoxPage)
-};
-
-class CKitToolBoxButton : public CObject {
-  DECLARE_DYNCREATE(CKitToolBoxButton)
- public:
-  BOOL IsChecked() const { return m_bIsChecked; }
-  BOOL IsHighlighted() const { return m_bIsHighlighted; }
-  BOOL m_bIsChecked = FALSE;
-  BOOL m_bIsHighlighted = FALSE;
-  CRect m_rect{0, 0, 0, 0};
-  int m_iImageIndex = -1;
-};
+// The outlook bar family stands on the tabbed bar and the wrapper above.
+#include "kitoutlookbar.h"

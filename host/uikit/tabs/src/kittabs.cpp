@@ -11,17 +11,6 @@ IMPLEMENT_DYNCREATE(CKitBaseTabbedBar, CKitDockingControlBar)
 IMPLEMENT_DYNCREATE(CKitTabbedControlBar, CKitBaseTabbedBar)
 IMPLEMENT_DYNCREATE(CKitDockingCBWrapper, CKitDockingControlBar)
 IMPLEMENT_DYNCREATE(CKitTabbedToolbar, CKitToolBar)
-IMPLEMENT_DYNCREATE(CKitCaptionBar, CKitControlBar)
-IMPLEMENT_DYNCREATE(CKitOutlookBar, CKitBaseTabbedBar)
-IMPLEMENT_DYNCREATE(CKitOutlookBarPane, CKitToolBar)
-IMPLEMENT_DYNCREATE(CKitOutlookButton, CKitToolbarButton)
-IMPLEMENT_DYNCREATE(CKitTask, CObject)
-IMPLEMENT_DYNCREATE(CKitTasksGroup, CObject)
-IMPLEMENT_DYNCREATE(CKitTasksPane, CKitDockingControlBar)
-IMPLEMENT_DYNCREATE(CKitToolBoxEx, CKitTasksPane)
-IMPLEMENT_DYNCREATE(CKitToolBox, CKitDockingControlBar)
-IMPLEMENT_DYNCREATE(CKitToolBoxPage, CWnd)
-IMPLEMENT_DYNCREATE(CKitToolBoxButton, CObject)
 
 // ------------------------------------------------------------------ wrapper
 
@@ -98,8 +87,4 @@ BOOL CKitDockingCBWrapper::LoadState(LPCTSTR lpszProfileName, int nIndex, UINT u
     if (reg.Read("BarName", name) && !name.IsEmpty()) SetWindowText(name);
   }
   return CKitDockingControlBar::LoadState(lpszProfileName, nIndex, uiID);
-}
-
-void CKitOutlookBarPane::OnEraseWorkArea(CDC* pDC, CRect rectWorkArea) {
-  if (pDC && m_clrBackColor != (COLORREF)-1) pDC->FillSolidRect(rectWorkArea, m_clrBackColor);
 }

@@ -99,6 +99,35 @@ TEST_F(TabbedBarTest, DockingAPaneOntoAPaneMakesATabbedBar) {
   EXPECT_EQ(tabs->GetActiveTab(), 1);
 }
 
+// Showing a tab with activation makes it the group's active tab (the View
+// menu's toggle does so); hiding it takes it off the strip and the group
+// shows another.
+TEST_F(TabbedBarTest, ShowingATabActivatesItAndHidingItTakesItOffTheStrip) {
+  auto stats = Docked(2021, "Statistics");
+  auto info = Make(2022, "Transfer Information");
+  auto system = Make(2023, "System Information");
+  CKitDockingControlBar* tabbed = nullptr;
+  ASSERT_NE(info->AttachToTabWnd(stats.get(), DOCK_ON_LOAD, FALSE, &tabbed), nullptr);
+  ASSERT_NE(system->AttachToTabWnd(tabbed, DOCK_ON_LOAD, FALSE, &tabbed), nullptr);
+  nv::test::RunUntilIdle();
+  CKitTabWnd* tabs = TabbedBarOf(stats.get())->GetTabWnd();
+  ASSERT_EQ(tabs->GetActiveTab(), 0);
+  EXPECT_FALSE(system->IsVisible());
+
+  system->ShowControlBar(TRUE, FALSE, TRUE);
+  EXPECT_EQ(tabs->GetActiveTab(), 2);
+  EXPECT_TRUE(system->IsVisible());
+  EXPECT_EQ(Caption(TabbedBarOf(system.get())), "System Information");
+
+  system->ShowControlBar(FALSE, FALSE, FALSE);
+  EXPECT_FALSE(tabs->IsTabVisible(2));
+  EXPECT_NE(tabs->GetActiveTab(), 2);
+  EXPECT_FALSE(system->IsVisible());
+  system->ShowControlBar(TRUE, FALSE, TRUE);
+  EXPECT_TRUE(tabs->IsTabVisible(2));
+  EXPECT_EQ(tabs->GetActiveTab(), 2);
+}
+
 // A floating pane dropped on a docked pane's caption joins it as a tab and
 // its empty frame goes out of sight (kept while the pane may return to it).
 TEST_F(TabbedBarTest, AFloatingPaneDroppedOnACaptionBecomesATab) {
@@ -223,6 +252,76 @@ TEST_F(TabbedBarTest, DetachingTabs) {
   EXPECT_FALSE(a->IsTabbed()) << "the remaining pane took the bar's place";
   EXPECT_EQ(a->GetDefaultSlider(), slider);
   EXPECT_EQ(host_.Placed(a.get()), place);
+  EXPECT_TRUE(a->IsWindowVisible());
+}
+
+// The mouse on a tabbed bar's strip: a press that stays inside the drag
+// rectangle detaches nothing; a tab dragged out of the strip floats under the
+// cursor and the bar keeps the others; a double click floats the active tab
+// and the last pane takes the bar's place. (Panes move themselves, as in
+// the immediate docking mode.)
+TEST_F(TabbedBarTest, TabsDraggedOrDoubleClickedOutFloat) {
+  struct ImmediateMode {
+    int saved = CKitDockManager::m_nDockMode;
+    ImmediateMode() { CKitDockManager::m_nDockMode = DOCK_MODE_IMMEDIATE; }
+    ~ImmediateMode() { CKitDockManager::m_nDockMode = saved; }
+  } immediate;
+  auto a = Docked(2056, "A");
+  auto b = Make(2057, "B");
+  auto c = Make(2058, "C");
+  b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+  c->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+  nv::test::RunUntilIdle();
+  CKitTabbedControlBar* bar = TabbedBarOf(a.get());
+  ASSERT_NE(bar, nullptr);
+  CKitTabWnd* tabs = bar->GetTabWnd();
+  ASSERT_EQ(tabs->GetTabsNum(), 3);
+  const auto tabCentre = [&](int iTab) {
+    CRect rect;
+    EXPECT_TRUE(tabs->GetTabRect(iTab, rect));
+    CPoint p = rect.CenterPoint();
+    tabs->ClientToScreen(&p);
+    return p;
+  };
+  const auto drag = [](CPoint from, CPoint to) {
+    nv::test::MouseMove(from.x, from.y);
+    nv::test::RunUntilIdle();
+    nv::test::MouseDown(from.x, from.y);
+    nv::test::RunUntilIdle();
+    for (int i = 1; i <= 4; ++i) {
+      nv::test::MouseMove(from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4);
+      nv::test::RunUntilIdle();
+    }
+    nv::test::MouseUp(to.x, to.y);
+    nv::test::RunUntilIdle();
+  };
+
+  // B's tab pressed and let go a pixel away: it is only activated.
+  const CPoint onB = tabCentre(1);
+  drag(onB, CPoint(onB.x + 1, onB.y));
+  EXPECT_EQ(tabs->GetTabsNum(), 3);
+  EXPECT_EQ(tabs->GetActiveTab(), 1);
+  EXPECT_TRUE(b->IsTabbed());
+
+  // C's tab dragged off the strip, far into the frame: C floats.
+  const CPoint onC = tabCentre(2);
+  drag(onC, CPoint(onC.x + 300, onC.y - 150));
+  EXPECT_FALSE(c->IsTabbed());
+  EXPECT_NE(c->GetParentMiniFrame(TRUE), nullptr) << "it floats";
+  EXPECT_TRUE(c->IsWindowVisible());
+  EXPECT_EQ(tabs->GetTabsNum(), 2);
+  EXPECT_EQ(TabbedBarOf(a.get()), bar);
+  EXPECT_EQ(::GetCapture(), nullptr);
+
+  // A double click on the active tab floats it; A is left and takes the
+  // bar's place.
+  ASSERT_TRUE(tabs->SetActiveTab(1));
+  const CPoint again = tabCentre(1);
+  nv::test::DoubleClick(again.x, again.y);
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(b->IsTabbed());
+  EXPECT_NE(b->GetParentMiniFrame(TRUE), nullptr);
+  EXPECT_FALSE(a->IsTabbed());
   EXPECT_TRUE(a->IsWindowVisible());
 }
 
@@ -471,6 +570,17 @@ TEST_F(TabbedBarTest, AutoHidingATabbedBar) {
   EXPECT_FALSE(c->GetAutoHideToolBar()->m_bGroupActive);
   EXPECT_EQ(TabbedBarOf(a.get()), bar);
   EXPECT_EQ(bar->GetTabsNum(), 1);
+
+  // Unpinning the group: its first pane goes back to a docked place, and
+  // the next becomes its tab again.
+  ASSERT_TRUE(b->RestoreFromAutoHide(nullptr));
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(b->IsAutoHideMode());
+  ASSERT_TRUE(c->RestoreFromAutoHide(b.get()));
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(c->IsAutoHideMode());
+  ASSERT_NE(TabbedBarOf(c.get()), nullptr);
+  EXPECT_EQ(TabbedBarOf(c.get()), TabbedBarOf(b.get()));
 }
 
 }  // namespace

@@ -52,6 +52,19 @@ class CKitMenuBar : public CKitToolBar {
   virtual void CreateFromMenu(HMENU hMenu, BOOL bDefaultMenu = FALSE, BOOL bForceUpdate = FALSE);
   virtual void OnDefaultMenuLoaded(HMENU /*hMenu*/) {}
 
+  // Every menu's buttons as a toolbar state under "<profile>ZIDMenuBar\",
+  // the menu's resource id as the extra id (0: the default menu). A menu
+  // whose stored state cannot be read or whose resource changed is built
+  // again from its Windows menu, and the owner gets "DIRIRAREVI_RESETMENU".
+  BOOL LoadState(LPCTSTR lpszProfileName = nullptr, int nIndex = -1, UINT uiID = (UINT)-1) override;
+  BOOL SaveState(LPCTSTR lpszProfileName = nullptr, int nIndex = -1, UINT uiID = (UINT)-1) override;
+  BOOL CanBeRestored() const override { return TRUE; }
+  // Every menu loaded afresh from the resources.
+  BOOL RestoreOriginalState() override;
+  // The original items from the menu resource (only while the workspace
+  // tracks resource changes).
+  BOOL BuildOriginalItems(UINT uiMenuResID);
+
   // Adds or removes the maximized child's system-menu and window buttons.
   void SetMaximizedChild(BOOL bMaximized, CWnd* pWnd = nullptr, BOOL bRecalcLayout = TRUE);
   void RestoreMaximizeMode(BOOL bRecalcFrame);
@@ -126,6 +139,11 @@ class CKitMenuBar : public CKitToolBar {
   // button; the number of window buttons appended.
   int AddChildButtons(CWnd* pChild, HMENU hSysMenu);
   BOOL IsSystemMenuButton(int iIndex) const;
+  // After a state operation: the current menu's buttons back from the cache
+  // and the child's window buttons back on the bar.
+  void ShowCurrentMenuAgain(BOOL bChildWasMaximized);
+  // One menu's stored state into the cache, or the menu built again.
+  void ReloadMenuState(LPCTSTR lpszPath, int nIndex, UINT uiStoredId, HMENU hMenu, UINT uiResetId, BOOL bDefault);
 };
 
 // A window button of a maximized MDI child on the menu bar: minimize,

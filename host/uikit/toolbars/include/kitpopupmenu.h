@@ -13,6 +13,8 @@
 
 #include <mfc.h>
 
+#include <functional>
+
 #include "kittoolbarmenubutton.h"
 #include "kittoolbars.h"
 
@@ -313,8 +315,14 @@ class CKitPopupMenu : public CMiniFrameWnd {
   // The bar the popup works on: its own or a derived popup's.
   CKitPopupMenuBar* Bar() const { return const_cast<CKitPopupMenu*>(this)->GetMenuBar(); }
   // What every popup window sets up when it is made: the shadow and the
-  // scroll buttons' height (a derived popup that makes its own bar calls it).
+  // scroll buttons' height.
   void InitWindowMetrics();
+  // WM_CREATE of a derived popup that holds a bar of its own: the frame,
+  // then the bar made by createBar with the style it is given (hidden while
+  // an animation is to show it), owned by pOwner (null: the popup's
+  // parent), offered to the frame and laid out. -1 when any step fails.
+  int CreateWithOwnBar(LPCREATESTRUCT lpCreateStruct, const std::function<BOOL(DWORD dwStyle)>& createBar,
+                       CWnd* pOwner = nullptr);
   void PostNcDestroy() override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);

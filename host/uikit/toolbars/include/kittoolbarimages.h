@@ -191,3 +191,21 @@ class CKitToolBarImages : public CObject {
   static BOOL m_bIsRTL;
   static long m_nPassesBegun;
 };
+
+// Ends the drawing pass another strip has open for as long as the object
+// lives and opens it again afterwards: a glyph drawn from a strip of its own
+// inside a button's drawing (a menu arrow, the chevron's marks) would
+// otherwise need a second pass on the shared glyph DC.
+class CKitImagePassPause {
+ public:
+  CKitImagePassPause();
+  ~CKitImagePassPause();
+  CKitImagePassPause(const CKitImagePassPause&) = delete;
+  CKitImagePassPause& operator=(const CKitImagePassPause&) = delete;
+
+ private:
+  CKitToolBarImages* m_pOwner = nullptr;
+  CKitImageDrawState* m_pState = nullptr;
+  CSize m_sizeDest{0, 0};
+  BOOL m_bFade = FALSE;
+};

@@ -106,6 +106,10 @@ class CKitToolbarMenuButton : public CKitToolbarButton {
   BOOL m_bToolBarOptions = FALSE;
 
  protected:
+  // Closes the open popup, or opens it (after the menu delay inside a menu
+  // when asked to delay); a menu bar learns what is dropped down. FALSE when
+  // the popup could not be opened.
+  BOOL TogglePopup(CWnd* pWnd, BOOL bDelay);
   void InitFields();
   void DeleteSubItems();
   // Whether the archive holds the grid fields, on writing and on reading.

@@ -15,6 +15,62 @@ class CKitPopupMenu;
 class CKitPopupMenuBar;
 class CKitToolbarMenuButton;
 class CCustomizeButton;
+class CKitRegistry;
+class CKitToolBar;
+
+// The drop target every toolbar registers: it takes buttons in the button
+// format while toolbars are in customize mode (an Alt-drag included) and
+// hands the drag to its toolbar.
+class CKitToolbarDropTarget : public COleDropTarget {
+ public:
+  BOOL Register(CKitToolBar* pOwner);
+  DROPEFFECT OnDragEnter(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+  DROPEFFECT OnDragOver(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+  DROPEFFECT OnDropEx(CWnd* pWnd, COleDataObject* pDataObject, DROPEFFECT dropDefault, DROPEFFECT dropList,
+                      CPoint point) override;
+  void OnDragLeave(CWnd* pWnd) override;
+
+ private:
+  BOOL Accepts(COleDataObject* pDataObject) const;
+  CKitToolBar* m_pOwner = nullptr;
+};
+
+// The drop source all toolbars share: the move, copy and no-drop cursors
+// of the framework, and whether Escape ended the drag.
+class CKitToolbarDropSource : public COleDropSource {
+ public:
+  ~CKitToolbarDropSource() override;
+  BOOL OnBeginDrag(CWnd* pWnd) override;
+  SCODE QueryContinueDrag(BOOL bEscapePressed, DWORD dwKeyState) override;
+  SCODE GiveFeedback(DROPEFFECT dropEffect) override;
+
+  BOOL m_bDeleteOnDrop = TRUE;  // the no-drop cursor shows: a drop here removes the button
+  BOOL m_bEscapePressed = FALSE;
+  BOOL m_bDragStarted = FALSE;
+  HCURSOR m_hcurDelete = nullptr;
+  HCURSOR m_hcurMove = nullptr;
+  HCURSOR m_hcurCopy = nullptr;
+
+ protected:
+  void LoadCursors();
+  BOOL m_bCursorsLoaded = FALSE;
+};
+
+// The Button Appearance dialog as the toolbars reach it; the customization
+// dialogs install theirs, tests a fake. Without one, the dialog answers
+// Cancel.
+class CKitButtonAppearanceLink {
+ public:
+  virtual ~CKitButtonAppearanceLink() = default;
+  // TRUE (OK) when the user accepted the button as edited.
+  virtual BOOL EditButton(CKitToolbarButton* pButton, CKitToolBarImages* pUserImages, CWnd* pParent,
+                          BOOL bMenuMode) = 0;
+  static CKitButtonAppearanceLink* Get() { return m_pLink; }
+  static void Set(CKitButtonAppearanceLink* pLink) { m_pLink = pLink; }
+
+ private:
+  static CKitButtonAppearanceLink* m_pLink;
+};
 
 class CKitBaseToolBar : public CKitControlBar {
   DECLARE_DYNCREATE(CKitBaseToolBar)
@@ -95,9 +151,6 @@ class CKitToolBar : public CKitBaseToolBar {
   virtual BOOL SetDefaultButtonText(CKitToolbarButton* pButton);
   virtual void UpdateButtonTexts();
   virtual void OnReset() {}
-  // Back to the buttons of the toolbar's resource; the saved-state work
-  // fills this in (FALSE: nothing was restored).
-  virtual BOOL RestoreOriginalState() { return FALSE; }
   // Asks whether to reset the toolbar (the chevron's Reset Toolbar posts
   // the registered reset message to it) and resets it on OK.
   void OnResetPrompt();
@@ -125,6 +178,88 @@ class CKitToolBar : public CKitBaseToolBar {
   }
   BOOL IsButtonHighlighted(int nIndex) const;
   BOOL IsAltCustomizing() const { return m_bAltCustomizing; }
+
+  // ---- customization and drag and drop
+  virtual BOOL CanRemoveDraggedButton(CKitToolbarButton* /*pButton*/, DROPEFFECT /*dropEffect*/) { return TRUE; }
+  virtual void DrawDropMark(CDC* pDC);
+  virtual BOOL OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point);
+  virtual DROPEFFECT OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point);
+  virtual void OnDragLeave();
+  virtual DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point);
+  // The insertion index for a client point (-1 none) and the mark to show.
+  virtual int FindDropIndex(CPoint point, CRect& rectDrag) const;
+  // The button a drop makes from the data; null when none is to be made.
+  virtual CKitToolbarButton* OnSetButtonAppearance(COleDataObject* pDataObject);
+  virtual void OnCustomizeMode(BOOL bSet);
+  virtual BOOL PrepareCustomizeMenu(CKitToolbarButton* pButton, CMenu* pPopup);
+  virtual void OnAfterButtonDelete();
+  // The commands of the customize menu on the selected button; FALSE for
+  // any other id.
+  BOOL OnCustomizeCommand(UINT nID);
+  static void SetForbiddenCommands(const CList<UINT, UINT>& lstCmds);
+  static void SetBasicCommands(const CList<UINT, UINT>& lstCmds);
+  static void AddBasicCommand(UINT uiCmd);
+  // The drop source every toolbar drags with; a test may put its own in
+  // (null: the shared one).
+  static CKitToolbarDropSource* GetDropSource();
+  static void SetDropSource(CKitToolbarDropSource* pSource) { m_pDropSource = pSource; }
+
+  int m_iDropIndex = -1;
+  CRect m_rectDropMark{0, 0, 0, 0};
+  CKitToolbarButton* m_pDragButton = nullptr;
+  CPoint m_ptDragStart{-1, -1};
+  BOOL m_bDragCopy = FALSE;
+  BOOL m_bResizingButton = FALSE;
+  CRect m_rectResizeTrack{0, 0, 0, 0};
+  CKitToolbarDropTarget m_DropTarget;
+  static CKitToolbarDropSource* m_pDropSource;
+
+  // ---- saved state
+  // The bar's state under "<profile>ZIDToolBars\ZIDToolBar-<index>[<id in hex>]"
+  // (index -1: the control id; id -1: none). A missing key changes nothing
+  // and answers FALSE; a value that cannot be read in full keeps the buttons
+  // the bar had and answers FALSE; a failed write answers FALSE.
+  BOOL LoadState(LPCTSTR lpszProfileName = nullptr, int nIndex = -1, UINT uiID = (UINT)-1) override;
+  BOOL SaveState(LPCTSTR lpszProfileName = nullptr, int nIndex = -1, UINT uiID = (UINT)-1) override;
+  virtual BOOL IsResourceChanged() const { return m_bResourceChanged; }
+  virtual BOOL RemoveStateFromRegistry(LPCTSTR lpszProfileName = nullptr, int nIndex = -1, UINT uiID = (UINT)-1);
+  virtual BOOL CanBeRestored() const { return m_uiOriginalResID != 0; }
+  // Back to the buttons of the toolbar's resource (FALSE: nothing was restored).
+  virtual BOOL RestoreOriginalState();
+  virtual BOOL SaveOriginalItems(CKitRegistry& reg) const;
+  virtual BOOL LoadOriginalItems(CKitRegistry& reg);
+  // Brings the buttons in line with a resource whose items differ from the
+  // stored ones: commands that left it go, new ones come in at their place.
+  virtual BOOL ApplyOriginalItems(const CObList& lstOrigButtons);
+  // Takes over the buttons of the list (which is left empty).
+  void SetOriginalItems(CObList& lstOrigButtons);
+  void SaveResetItems(CKitRegistry& reg) const;
+  BOOL LoadResetItems(CKitRegistry& reg);
+  BOOL RemoveResetItem(UINT uiCmdId);
+  int InsertResetItem(const CKitToolbarButton& button, int iIndex);
+  // The registry key of the bar's state.
+  CString GetStateKey(LPCTSTR lpszProfileName, int nIndex, UINT uiID) const;
+  // The archive of the bar's state, as "Buttons" holds it.
+  BOOL GetStateBytes(CByteArray& bytes);
+  // Reads an archive of the bar's state; nothing changes unless all of it reads.
+  BOOL SetStateBytes(const BYTE* pData, UINT nBytes);
+
+  // Global options: tooltips, shortcut keys, large icons, menu animation,
+  // recently used menus, menu shadows, showing all menus after a delay, the
+  // 2000 look and the command usage.
+  static BOOL SaveParameters(LPCTSTR lpszProfileName = nullptr);
+  static BOOL LoadParameters(LPCTSTR lpszProfileName = nullptr);
+  static BOOL LoadLargeIconsState(LPCTSTR lpszProfileName = nullptr);
+  static void ResetAllToolbars();
+  static void EnableGrayColdImages(BOOL bEnable = TRUE, int nPercentage = 0, BOOL bRedraw = TRUE);
+  static BOOL IsGrayColdImages() { return m_bGrayColdImages; }
+  static BOOL LoadResourceImages(UINT uiResID, UINT uiColdResID = 0, UINT uiMenuResID = 0, UINT uiDisabledResID = 0,
+                                 UINT uiMenuDisabledResID = 0);
+  static void SetLook2000(BOOL bLook2000 = TRUE);
+  static BOOL IsLook2000();
+  // The counter the global options save: the one installed for the
+  // toolbars, else one of the toolbars' own.
+  static CObject& GetUsageCounter();
   UINT GetResourceID() const { return m_uiOriginalResID; }
   const CObList& GetOriginalItems() const { return m_lstOriginalItems; }
   const CObList& GetOrigResetButtons() const { return m_lstResetItems; }
@@ -161,7 +296,9 @@ class CKitToolBar : public CKitBaseToolBar {
 
   // Class-wide state of every toolbar.
   static BOOL GetCustomizeModeFlag() { return m_bCustomizeMode; }
-  static void SetCustomizeMode(BOOL bMode) { m_bCustomizeMode = bMode; }
+  // Switches every toolbar into or out of customize mode; FALSE when the
+  // mode does not change.
+  static BOOL SetCustomizeMode(BOOL bCustomize = TRUE);
   // The configured button text colour, or the button text colour when unset.
   static COLORREF GetButtonTextColor();
   static void SetButtonTextColor(COLORREF clr) { m_clrTextHot = clr; }
@@ -188,6 +325,9 @@ class CKitToolBar : public CKitBaseToolBar {
   UINT m_uiOriginalResID = 0;
   CCustomizeButton* m_pCustomizeButton = nullptr;
   BOOL m_bAddRemoveButtons = FALSE;
+  BOOL m_bResourceChanged = FALSE;
+  // The last archive read of the bar's state stopped before its end.
+  BOOL m_bStateReadFailed = FALSE;
   CSize m_sizeOwnButton{23, 22};
   CSize m_sizeOwnImage{16, 15};
   CSize m_sizeOwnCurButton{23, 22};
@@ -344,6 +484,7 @@ class CKitToolBar : public CKitBaseToolBar {
   afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
   afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
   afx_msg void OnCancelMode();
+  afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
   afx_msg LRESULT OnMouseLeave(WPARAM wParam, LPARAM lParam);
   afx_msg void OnSetFocus(CWnd* pOldWnd);
   afx_msg void OnKillFocus(CWnd* pNewWnd);
@@ -366,6 +507,12 @@ class CKitToolBar : public CKitBaseToolBar {
   BOOL DropDownNeighbourMenu(int nStep);
   // The button at the index, taken out of the list (null for none).
   CKitToolbarButton* TakeButton(int nIndex);
+  // A press in customize mode or of an Alt-drag: selects the button, then
+  // drags it or resizes it.
+  void CustomizePress(UINT nFlags, CPoint point, int iHit);
+  void TrackResize(CPoint point);
+  void EndResize(CPoint point, BOOL bApply);
+  void RedrawAll();
 };
 
 // The menu classes stand on the toolbar: the menu button, the popup menu
@@ -374,11 +521,67 @@ class CKitToolBar : public CKitBaseToolBar {
 #include "kitpopupmenu.h"
 #include "kitmenubar.h"
 
+// A toolbar button that hosts a combo box. The items live in the button,
+// so that they travel in its archive and survive its windows; copies of one
+// command on other toolbars follow its selection.
 class CKitToolbarComboBoxButton : public CKitToolbarButton {
   DECLARE_SERIAL(CKitToolbarComboBoxButton)
  public:
+  CKitToolbarComboBoxButton() = default;
+  CKitToolbarComboBoxButton(UINT uiID, int iImage, DWORD dwStyle = CBS_DROPDOWNLIST, int iWidth = 0);
+
   BOOL IsFlatMode() const { return m_bFlat; }
+
+  // Width, style, selection, field text, list height, the edit menu (from
+  // data version 0x60410), then the item texts and their values.
+  void Serialize(CArchive& ar) override;
+  void CopyFrom(const CKitToolbarButton& src) override;
+  BOOL IsResizable() const override { return TRUE; }
+  void OnSize(int iSize) override;
+
+  // Adds the item when it is missing (the answer: the last index); the
+  // field takes the text when it is empty.
+  virtual int SetText(LPCTSTR lpszText, DWORD_PTR dwData);
+  // The same in sorted order; the answer is the index inserted at.
+  virtual int InsertItemSorted(LPCTSTR lpszText, DWORD_PTR dwData);
+  virtual int CompareItemTexts(LPCTSTR lpszItem1, LPCTSTR lpszItem2) { return strcmp(lpszItem1, lpszItem2); }
+  virtual void AdoptItemData() {}
+  virtual void ReleaseItemData() {}
+
+  int GetItemCount() const { return static_cast<int>(m_lstItemTexts.GetCount()); }
+  int GetSelectedIndex() const { return m_nSelected; }
+  const CString& GetFieldText() const { return m_strFieldText; }
+  // -1: the selected item. Null (0) outside the items.
+  LPCTSTR GetItemText(int iIndex = -1) const;
+  DWORD_PTR GetItemData(int iIndex = -1) const;
+  int FindItemText(LPCTSTR lpszText) const;
+  BOOL SelectItem(int iIndex, BOOL bNotify = TRUE);
+  BOOL SelectItem(LPCTSTR lpszText);
+  BOOL SelectItemByData(DWORD_PTR dwData);
+  // Removing an item before the selection moves the selection down with
+  // its item; removing the selected one selects the one now at its place
+  // (or the new last).
+  BOOL RemoveItem(int iIndex);
+  BOOL RemoveItemByData(DWORD_PTR dwData);
+  BOOL RemoveItem(LPCTSTR lpszText);
+  void RemoveAllItems();
+  void SetFieldText(LPCTSTR lpszText);
+
+  // The first combo-box button of the command on any toolbar.
+  static CKitToolbarComboBoxButton* FindByCommand(UINT uiCmd);
+  static BOOL SelectItemByCommand(UINT uiCmd, int iIndex);
+  static int GetCountByCommand(UINT uiCmd);
+  static int GetSelectionByCommand(UINT uiCmd);
+
   BOOL m_bFlat = FALSE;
+  DWORD m_dwComboStyle = 0x50200403;
+  CStringList m_lstItemTexts{10};
+  CList<DWORD_PTR, DWORD_PTR> m_lstItemValues{10};
+  int m_nWidth = 150;
+  int m_nSelected = -1;
+  CString m_strFieldText;
+  int m_nListHeight = 150;
+  UINT m_nEditMenuId = 0;
 };
 
 class CKitToolbarEditBoxButton : public CKitToolbarButton {

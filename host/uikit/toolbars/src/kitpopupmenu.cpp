@@ -257,6 +257,23 @@ void CKitPopupMenu::InitWindowMetrics() {
   m_nScrollButtonHeight = CMenuImages::Size().cy + 2 * CKitVisualManager::GetInstance()->GetPopupMenuBorderSize();
 }
 
+int CKitPopupMenu::CreateWithOwnBar(LPCREATESTRUCT lpCreateStruct, const std::function<BOOL(DWORD)>& createBar,
+                                    CWnd* pOwner) {
+  InitWindowMetrics();
+  if (CMiniFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
+  DWORD style = WS_CHILD | WS_VISIBLE | CBRS_GRIPPER | CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM | CBRS_HIDE_INPLACE |
+                CBRS_TOOLTIPS | CBRS_FLYBY;
+  if (m_nAnimationType != NO_ANIMATION && !CKitToolBar::GetCustomizeModeFlag()) style &= ~WS_VISIBLE;
+  if (!createBar(style)) return -1;
+  CKitPopupMenuBar* bar = Bar();
+  bar->SetOwner(pOwner ? pOwner : GetParent());
+  bar->SetBarStyle(bar->GetBarStyle() | CBRS_TOOLTIPS);
+  // A frame that refuses the popup closes it: the creation fails.
+  if (!ActivateThroughFrame(KitGetTopLevelFrame(this), this)) return -1;
+  RecalcLayout();
+  return 0;
+}
+
 int CKitPopupMenu::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   InitWindowMetrics();
   if (CMiniFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;

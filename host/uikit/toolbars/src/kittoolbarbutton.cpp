@@ -115,9 +115,12 @@ void CKitToolbarButton::SetImage(int iImage) {
     } else {
       m_iImage = manager->GetCmdImageOf(m_nID, FALSE);
       m_iUserImage = manager->GetCmdImageOf(m_nID, TRUE);
-      if (m_iImage == -1 && !m_bUserImage)
+      // With no image of either kind the flag stays: flipping it would make
+      // every load of a saved state write a different one.
+      const BOOL anyImage = m_iImage != -1 || m_iUserImage != -1;
+      if (anyImage && m_iImage == -1 && !m_bUserImage)
         m_bUserImage = TRUE;
-      else if (m_iUserImage == -1 && m_bUserImage)
+      else if (anyImage && m_iUserImage == -1 && m_bUserImage)
         m_bUserImage = FALSE;
     }
   }

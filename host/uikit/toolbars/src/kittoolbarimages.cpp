@@ -47,6 +47,10 @@ constexpr StandardColour kStandard[] = {{RGB(0, 0, 0), COLOR_BTNTEXT},
 HDC g_hdcGlyphs = nullptr;
 HDC g_hdcMono = nullptr;
 const CKitToolBarImages* g_pPassOwner = nullptr;
+// The open pass as it was begun, for a pause around a glyph of another strip.
+CKitImageDrawState* g_pPassState = nullptr;
+CSize g_sizePassDest{0, 0};
+BOOL g_bPassFade = FALSE;
 
 void EnsureSharedDCs() {
   if (!g_hdcGlyphs) g_hdcGlyphs = ::CreateCompatibleDC(nullptr);
@@ -728,6 +732,9 @@ BOOL CKitToolBarImages::BeginDraw(CKitImageDrawState& ds, CSize sizeImageDest, B
     return FALSE;
   }
   g_pPassOwner = this;
+  g_pPassState = &ds;
+  g_sizePassDest = sizeImageDest;
+  g_bPassFade = bFadeInactive;
   ++m_nPassesBegun;
   m_sizeDraw = (sizeImageDest.cx > 0 && sizeImageDest.cy > 0) ? sizeImageDest : m_sizeImage;
   if (m_sizeDraw == m_sizeImage && EffectiveTransparent() == kNone) return TRUE;
@@ -756,6 +763,20 @@ void CKitToolBarImages::EndDraw(CKitImageDrawState& ds) {
   m_bFadePass = FALSE;
   m_bStretchPass = FALSE;
   g_pPassOwner = nullptr;
+  g_pPassState = nullptr;
+}
+
+CKitImagePassPause::CKitImagePassPause() {
+  if (g_pPassOwner == nullptr || g_pPassState == nullptr) return;
+  m_pOwner = const_cast<CKitToolBarImages*>(g_pPassOwner);
+  m_pState = g_pPassState;
+  m_sizeDest = g_sizePassDest;
+  m_bFade = g_bPassFade;
+  m_pOwner->EndDraw(*m_pState);
+}
+
+CKitImagePassPause::~CKitImagePassPause() {
+  if (m_pOwner != nullptr) m_pOwner->BeginDraw(*m_pState, m_sizeDest, m_bFade);
 }
 
 void CKitToolBarImages::CreateMask(int iImage, BOOL bHilight, BOOL bHilightShadow) {

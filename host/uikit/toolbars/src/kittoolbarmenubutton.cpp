@@ -424,6 +424,17 @@ BOOL CKitToolbarMenuButton::OnClick(CWnd* pWnd, BOOL bDelay) {
     }
   }
   if (!m_bArrowPartClicked && IsCommand(m_nID) && !m_bShowArrow && !m_bAlwaysDropDown) return FALSE;
+  const BOOL result = TogglePopup(pWnd, bDelay);
+  if (m_pParentBar && m_pParentBar->GetSafeHwnd()) {
+    CRect area = m_rect;
+    const int depth = CKitVisualManager::GetInstance()->GetMenuShadowDepth();
+    area.InflateRect(depth, depth);
+    m_pParentBar->RedrawWindow(area, nullptr, RDW_FRAME | RDW_INVALIDATE);
+  }
+  return result;
+}
+
+BOOL CKitToolbarMenuButton::TogglePopup(CWnd* pWnd, BOOL bDelay) {
   auto* menuBar = DYNAMIC_DOWNCAST(CKitMenuBar, m_pParentBar);
   BOOL result = TRUE;
   if (m_pOpenPopup) {
@@ -446,12 +457,6 @@ BOOL CKitToolbarMenuButton::OnClick(CWnd* pWnd, BOOL bDelay) {
       if (!OpenPopupMenu(pWnd)) result = FALSE;
     }
     if (menuBar && result) menuBar->DropDownButton(this);
-  }
-  if (m_pParentBar && m_pParentBar->GetSafeHwnd()) {
-    CRect area = m_rect;
-    const int depth = CKitVisualManager::GetInstance()->GetMenuShadowDepth();
-    area.InflateRect(depth, depth);
-    m_pParentBar->RedrawWindow(area, nullptr, RDW_FRAME | RDW_INVALIDATE);
   }
   return result;
 }

@@ -738,12 +738,12 @@ void CKitToolBar::EnableCustomizeButton(BOOL bEnable, int iCustomizeCmd, const C
 
 void CKitToolBar::Serialize(CArchive& ar) {
   constexpr int kDataVersionMruWidth = 0x60200;
-  try {
-    CKitBaseToolBar::Serialize(ar);
-    if (m_bLocked) return;
-    CKitWorkspaceLink* workspace = CKitWorkspaceLink::Get();
-    const bool mruWidth = workspace != nullptr && workspace->GetDataVersion() >= kDataVersionMruWidth;
-    if (ar.IsStoring()) {
+  CKitWorkspaceLink* workspace = CKitWorkspaceLink::Get();
+  const bool mruWidth = workspace != nullptr && workspace->GetDataVersion() >= kDataVersionMruWidth;
+  if (ar.IsStoring()) {
+    try {
+      CKitBaseToolBar::Serialize(ar);
+      if (m_bLocked) return;
       CObList stored;
       for (POSITION pos = m_Buttons.GetHeadPosition(); pos;) {
         auto* button = static_cast<CKitToolbarButton*>(m_Buttons.GetNext(pos));
@@ -754,54 +754,37 @@ void CKitToolBar::Serialize(CArchive& ar) {
       if (GetSafeHwnd()) GetWindowText(name);
       ar << static_cast<LONG>(m_bTextLabels) << name;
       if (mruWidth) ar << static_cast<LONG>(m_nMRUWidth);
-      return;
+    } catch (CArchiveException* e) {
+      TRACE("%s", "Archive exception in CKitToolBar::Serialize!\n");
+      e->Delete();
+    } catch (CException* e) {
+      e->Delete();
     }
-    // The list is read aside first: a damaged one (a button that throws on
-    // its own data) leaves the bar with the buttons it had.
-    CObList loaded;
+    return;
+  }
+
+  // The whole state is read before anything of the bar changes: a value
+  // cut short or damaged leaves the buttons (and the chevron) as they were.
+  const DWORD barStyle = m_dwBarStyle;
+  const BOOL recentVisible = m_bRecentVisible;
+  CObList loaded;
+  LONG textLabels = 0;
+  CString name;
+  LONG width = m_nMRUWidth;
+  BOOL complete = FALSE;
+  try {
+    CKitBaseToolBar::Serialize(ar);
+    if (m_bLocked) return;
     loaded.Serialize(ar);
-    CCustomizeButton* chevron = nullptr;
-    if (m_pCustomizeButton) {
-      chevron = new CCustomizeButton;
-      chevron->CopyFrom(*m_pCustomizeButton);
+    BOOL buttons = TRUE;
+    for (POSITION pos = loaded.GetHeadPosition(); pos && buttons;) {
+      CObject* item = loaded.GetNext(pos);
+      buttons = item != nullptr && item->IsKindOf(RUNTIME_CLASS(CKitToolbarButton));
     }
-    RemoveAllButtons();
-    m_pCustomizeButton = nullptr;
-    m_Buttons.AddTail(&loaded);
-    BOOL broken = FALSE;
-    for (POSITION pos = m_Buttons.GetHeadPosition(); pos;) {
-      auto* button = DYNAMIC_DOWNCAST(CKitToolbarButton, m_Buttons.GetNext(pos));
-      if (!button) {
-        broken = TRUE;
-        break;
-      }
-      button->m_nStyle &= ~(TBBS_PRESSED | TBBS_CHECKED);
-      button->OnParentChanged(this);
-    }
-    if (broken) {
-      RemoveAllButtons();
-      delete chevron;
-      PositionButtons();
-      return;
-    }
-    LONG textLabels = 0;
-    CString name;
-    ar >> textLabels >> name;
-    if (CanShowTextLabels()) m_bTextLabels = textLabels;
-    if (chevron && InsertButton(chevron) >= 0)
-      m_pCustomizeButton = chevron;
-    else
-      delete chevron;
-    PositionButtons();
-    if (GetSafeHwnd()) SetWindowText(name);
-    for (POSITION pos = m_lstForbiddenCommands.GetHeadPosition(); pos;) {
-      const int index = CommandToIndex(m_lstForbiddenCommands.GetNext(pos));
-      if (index >= 0) RemoveButton(index);
-    }
-    if (mruWidth) {
-      LONG width = 0;
-      ar >> width;
-      m_nMRUWidth = width;
+    if (buttons) {
+      ar >> textLabels >> name;
+      if (mruWidth) ar >> width;
+      complete = TRUE;
     }
   } catch (CArchiveException* e) {
     TRACE("%s", "Archive exception in CKitToolBar::Serialize!\n");
@@ -809,4 +792,40 @@ void CKitToolBar::Serialize(CArchive& ar) {
   } catch (CException* e) {
     e->Delete();
   }
+  if (!complete) {
+    while (!loaded.IsEmpty()) delete loaded.RemoveHead();
+    m_dwBarStyle = barStyle;
+    m_bRecentVisible = recentVisible;
+    m_bStateReadFailed = TRUE;
+    // A bar left without buttons falls back to its resource.
+    if (GetCount() == (m_pCustomizeButton ? 1 : 0) && CanBeRestored()) RestoreOriginalState();
+    return;
+  }
+
+  CCustomizeButton* chevron = nullptr;
+  if (m_pCustomizeButton) {
+    chevron = new CCustomizeButton;
+    chevron->CopyFrom(*m_pCustomizeButton);
+  }
+  RemoveAllButtons();
+  m_pCustomizeButton = nullptr;
+  m_Buttons.AddTail(&loaded);
+  loaded.RemoveAll();
+  for (POSITION pos = m_Buttons.GetHeadPosition(); pos;) {
+    auto* button = static_cast<CKitToolbarButton*>(m_Buttons.GetNext(pos));
+    button->m_nStyle &= ~(TBBS_PRESSED | TBBS_CHECKED);
+    button->OnParentChanged(this);
+  }
+  if (CanShowTextLabels()) m_bTextLabels = textLabels;
+  if (chevron && InsertButton(chevron) >= 0)
+    m_pCustomizeButton = chevron;
+  else
+    delete chevron;
+  PositionButtons();
+  if (GetSafeHwnd()) SetWindowText(name);
+  for (POSITION pos = m_lstForbiddenCommands.GetHeadPosition(); pos;) {
+    const int index = CommandToIndex(m_lstForbiddenCommands.GetNext(pos));
+    if (index >= 0) RemoveButton(index);
+  }
+  if (mruWidth) m_nMRUWidth = width;
 }

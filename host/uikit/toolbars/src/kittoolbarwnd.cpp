@@ -521,7 +521,7 @@ void CKitToolBar::AdjustSize() {
 }
 
 void CKitToolBar::SetHeight(int cyHeight) {
-  const int requested = cyHeight;
+  [[maybe_unused]] const int requested = cyHeight;  // for the trace only
   const DWORD style = GetBarStyle();
   if (style & CBRS_BORDER_TOP) cyHeight -= 2;
   if (style & CBRS_BORDER_BOTTOM) cyHeight -= 2;
@@ -657,6 +657,7 @@ void CKitToolBar::DoPaint(CDC* pDCPaint) {
   pDC->SelectObject(oldFont);
   if (drawImages) current->EndDraw(ds);
   look->SetFadeInactiveImage(fade);
+  if (m_iDropIndex >= 0) DrawDropMark(pDC);
 }
 
 BOOL CKitToolBar::DrawButton(CDC* pDC, CKitToolbarButton* pButton, CKitToolBarImages* pImages, BOOL bHighlighted,
@@ -788,10 +789,14 @@ int CKitToolBar::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     if (globalData.nMaxToolTipWidth != -1) m_wndToolTip.SetMaxTipWidth(globalData.nMaxToolTipWidth);
   }
   GetAllToolbars().AddTail(this);
+  // Buttons are dropped on toolbars in customize mode; without OLE on the
+  // thread the bar simply takes no drops.
+  m_DropTarget.Register(this);
   return 0;
 }
 
 void CKitToolBar::OnDestroy() {
+  m_DropTarget.Revoke();
   if (m_wndToolTip.GetSafeHwnd()) m_wndToolTip.DestroyWindow();
   CKitBaseToolBar::OnDestroy();
   if (m_pSelectedToolBar == this) m_pSelectedToolBar = nullptr;
@@ -965,16 +970,7 @@ void CKitToolBar::OnLButtonDown(UINT nFlags, CPoint point) {
   m_bAltCustomizing = m_bAltCustomization && AllowsAltCustomization() && !m_bCustomizeMode &&
                       (::GetAsyncKeyState(VK_MENU) & 0x8000) != 0;
   if ((m_bCustomizeMode || m_bAltCustomizing) && !m_bLocked) {
-    // Customize presses select and drag buttons; the customization work
-    // builds on this state.
-    m_iSelectedButton = hit;
-    m_pSelectedToolBar = this;
-    InvalidateButton(hit);
-    if (m_bAltCustomizing) {
-      m_bAltCustomizing = FALSE;
-      SetCustomizeMode(FALSE);
-      RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
-    }
+    CustomizePress(nFlags, point, hit);
     return;
   }
   m_iPressedButton = hit;
@@ -1005,7 +1001,10 @@ void CKitToolBar::OnMouseMove(UINT nFlags, CPoint point) {
     CKitControlBar::OnMouseMove(nFlags, point);
     return;
   }
-  if (m_bCustomizeMode && !m_bLocked) return;
+  if (m_bCustomizeMode && !m_bLocked) {
+    if (m_bResizingButton) TrackResize(point);
+    return;
+  }
   if (point == m_ptLastMouse) return;
   m_ptLastMouse = point;
   const int oldHot = m_iHotButton;
@@ -1066,6 +1065,11 @@ void CKitToolBar::OnMouseMove(UINT nFlags, CPoint point) {
 }
 
 void CKitToolBar::OnLButtonUp(UINT nFlags, CPoint point) {
+  if (m_bResizingButton) {
+    EndResize(point, TRUE);
+    if (m_bCustomizeMode) CKitControlBar::OnLButtonUp(nFlags, point);
+    return;
+  }
   if ((m_bCustomizeMode && !m_bLocked) || IsInDragMode()) {
     CKitControlBar::OnLButtonUp(nFlags, point);
     return;
@@ -1142,6 +1146,7 @@ void CKitToolBar::OnLButtonDblClk(UINT nFlags, CPoint point) {
 
 void CKitToolBar::OnCancelMode() {
   CKitControlBar::OnCancelMode();
+  if (m_bResizingButton) EndResize(CPoint(0, 0), FALSE);
   if (CKitToolbarButton* pressed = GetButton(m_iPressedButton)) {
     pressed->m_nStyle &= ~TBBS_PRESSED;
     if (::GetCapture() == GetSafeHwnd()) {
@@ -1389,7 +1394,10 @@ BOOL CKitToolBar::NotifyControlCommand(CKitToolbarButton* pButton, BOOL bAcceler
 }
 
 BOOL CKitToolBar::OnCommand(WPARAM wParam, LPARAM lParam) {
-  if (m_bCustomizeMode && !m_bLocked) return CKitBaseToolBar::OnCommand(wParam, lParam);
+  if (m_bCustomizeMode && !m_bLocked) {
+    if (lParam == 0 && OnCustomizeCommand(LOWORD(wParam))) return TRUE;
+    return CKitBaseToolBar::OnCommand(wParam, lParam);
+  }
   HWND control = reinterpret_cast<HWND>(lParam);
   int code = HIWORD(wParam);
   BOOL accelerator = FALSE;
@@ -1671,6 +1679,7 @@ BEGIN_MESSAGE_MAP(CKitToolBar, CKitBaseToolBar)
   ON_WM_LBUTTONUP()
   ON_WM_LBUTTONDBLCLK()
   ON_WM_CANCELMODE()
+  ON_WM_CONTEXTMENU()
   ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
   ON_WM_SETFOCUS()
   ON_WM_KILLFOCUS()

@@ -9,6 +9,7 @@
 #include "kitcommandmanager.h"
 #include "kittoolbarkit.h"
 #include "kittoolbars.h"
+#include "layouttext.h"
 
 namespace {
 
@@ -26,21 +27,7 @@ class ModelTest : public ::testing::Test {
     CKitToolBar::SetSizes(CSize(23, 22), CSize(16, 15));
     CKitCommandManager::CleanUpGlobal();
   }
-  // The bar as text: command ids, "|" for a separator, "C" for the chevron.
-  static std::string Layout(const CKitToolBar& bar) {
-    std::string out;
-    for (int i = 0; i < bar.GetCount(); ++i) {
-      const CKitToolbarButton* b = bar.GetButton(i);
-      if (!out.empty()) out += " ";
-      if (b->IsKindOf(RUNTIME_CLASS(CCustomizeButton)))
-        out += "C";
-      else if (b->m_nStyle & TBBS_SEPARATOR)
-        out += "|";
-      else
-        out += std::to_string(b->m_nID);
-    }
-    return out;
-  }
+  static std::string Layout(const CKitToolBar& bar) { return toolbartest::Layout(bar); }
 };
 
 TEST_F(ModelTest, ButtonsFromResources) {

@@ -229,15 +229,17 @@ TEST_F(RoutingTest, Mnemonics) {
 
 TEST_F(RoutingTest, AltDragStartsFromTheKeyState) {
   CKitToolBar::EnableAltCustomization(TRUE);
+  // Pressed and released in place with Alt: the drag never leaves the
+  // button, nothing is pressed and no command runs.
   nv::test::KeyDown(VK_MENU);
   nv::test::MouseDown(At(2).x, At(2).y);
-  nv::test::RunUntilIdle();
-  EXPECT_EQ(bar_->m_iPressedButton, -1);
-  EXPECT_EQ(bar_->m_iSelectedButton, 2);
-  EXPECT_FALSE(CKitToolBar::GetCustomizeModeFlag());
   nv::test::MouseUp(At(2).x, At(2).y);
+  nv::test::RunUntilIdle();
   nv::test::KeyUp(VK_MENU);
   nv::test::RunUntilIdle();
+  EXPECT_EQ(bar_->m_iPressedButton, -1);
+  EXPECT_FALSE(CKitToolBar::GetCustomizeModeFlag()) << "the Alt-drag's customize mode ends with the press";
+  EXPECT_FALSE(bar_->IsAltCustomizing());
   EXPECT_TRUE(frame_->commands.empty());
   // Without the key, the same press is an ordinary click.
   nv::test::Click(At(2).x, At(2).y);

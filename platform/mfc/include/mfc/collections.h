@@ -290,9 +290,15 @@ void CArray<TYPE, ARG_TYPE>::SetSize(INT_PTR nNewSize, INT_PTR nGrowBy) {
   }
   m_nGrowBy = nGrow;
   if (nNewSize > m_nSize) {
-    for (INT_PTR i = m_nSize; i < nNewSize; ++i) {
-      ::new (static_cast<void*>(m_pData + i)) TYPE();
-      m_nSize = i + 1;
+    if constexpr (std::is_trivially_default_constructible_v<TYPE> && std::is_trivially_copyable_v<TYPE>) {
+      // Plain values: zeroed at once, nothing can throw half-way.
+      std::uninitialized_value_construct_n(m_pData + m_nSize, nNewSize - m_nSize);
+      m_nSize = nNewSize;
+    } else {
+      for (INT_PTR i = m_nSize; i < nNewSize; ++i) {
+        ::new (static_cast<void*>(m_pData + i)) TYPE();
+        m_nSize = i + 1;
+      }
     }
   } else {
     std::destroy(m_pData + nNewSize, m_pData + m_nSize);

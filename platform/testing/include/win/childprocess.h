@@ -71,6 +71,8 @@ class ChildProcess {
       pid_ = -1;
     }
   }
+  // The process, -1 when it did not start or was waited for.
+  pid_t Pid() const { return pid_; }
   // Waits for the process to end by itself; its exit code, or -1 when it
   // did not exit by itself (or was waited for already).
   int Wait() {

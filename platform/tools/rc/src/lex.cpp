@@ -197,14 +197,15 @@ void Lex(const std::string& line, Location at, std::vector<Token>& out) {
     }
     static const char* const kTwo[] = {"==", "!=", "<=", ">=", "&&", "||", "<<", ">>", "##"};
     t.kind = Tok::Punct;
-    t.text = std::string(1, c);
+    size_t length = 1;
     for (const char* two : kTwo) {
       if (i + 1 < n && line[i] == two[0] && line[i + 1] == two[1]) {
-        t.text = two;
+        length = 2;
         break;
       }
     }
-    i += t.text.size();
+    t.text = line.substr(i, length);
+    i += length;
     out.push_back(std::move(t));
   }
 }

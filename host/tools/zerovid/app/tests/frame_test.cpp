@@ -17,6 +17,8 @@
 #include "app/MainView.h"
 #include "app/PortSelector.h"
 #include "app/ZerovidApp.h"
+#include "kitpopupmenu.h"
+#include "kittoolbarcustomize.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
@@ -105,7 +107,16 @@ TEST_F(Frame, AFirstStartShowsTheDefaultLayoutTheTitleAndThePortsThatExist) {
 
   // Product name and dotted version; never the document's name.
   EXPECT_EQ(WindowText(frame), "Zerovid v1.0.0.0");
-  EXPECT_EQ(VisiblePanes(frame), (std::vector<UINT>{ID_VIEW_PER, ID_VIEW_BER, ID_VIEW_STATISTICS, ID_VIEW_SYSTEM_INFO}));
+  // Shown: the two error-rate charts and Statistics, the group's active tab;
+  // Transfer Information, PHY PIB, MAC PIB and System Information are its
+  // other tabs.
+  EXPECT_EQ(VisiblePanes(frame), (std::vector<UINT>{ID_VIEW_PER, ID_VIEW_BER, ID_VIEW_STATISTICS}));
+  EXPECT_TRUE(frame.m_wndStatisticsBar.IsTabbed());
+  for (CMessageBar* tab : {&frame.m_wndTransferBar, &frame.m_wndPhyPibBar, &frame.m_wndMacPibBar,
+                           &frame.m_wndSystemInfoBar}) {
+    EXPECT_TRUE(tab->IsTabbed());
+    EXPECT_EQ(tab->GetParent(), frame.m_wndStatisticsBar.GetParent());
+  }
   EXPECT_EQ(frame.m_wndBerBar.GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_BOTTOM));
   EXPECT_EQ(frame.m_wndStatisticsBar.GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_RIGHT));
   EXPECT_EQ(WindowText(frame.m_wndStdToolBar), "Standard");
@@ -123,6 +134,13 @@ TEST_F(Frame, AFirstStartShowsTheDefaultLayoutTheTitleAndThePortsThatExist) {
   EXPECT_EQ(ports->GetSelectedText(), "COM3");
   EXPECT_EQ(ports->GetItemData(-1), 3);
 
+  // A reset of the toolbar to its resource brings the selector back.
+  const UINT standard[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_CONTROL_SETUP_BUTTON,
+                           ID_ESTIMATION_PERIOD_SETUP, 0, ID_PORT_SELECTOR};
+  frame.m_wndStdToolBar.SetButtons(standard, 8, FALSE);
+  ASSERT_NE(frame.GetPortComboBox(), nullptr);
+  EXPECT_EQ(frame.GetPortComboBox()->GetSelectedText(), "COM3");
+
   // The view fills the client area with the status chart; the panes carry
   // their headings before any device has reported.
   CMainView* view = frame.GetMainView();
@@ -134,10 +152,11 @@ TEST_F(Frame, AFirstStartShowsTheDefaultLayoutTheTitleAndThePortsThatExist) {
   EXPECT_TRUE(view->AttachPanes());
   EXPECT_GT(frame.m_wndSystemInfoBar.GetCategoryCount(), 0);
   EXPECT_TRUE(boxes.Boxes().empty());
-  if (const char* dir = std::getenv("NV_TEST_ARTIFACTS")) {
-    frame.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-    nv::test::SaveWindowPng(frame.GetSafeHwnd(), (std::string(dir) + "/zerovid-first-start.png").c_str());
-  }
+  // The first start's picture, for review.
+  frame.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  ::CreateDirectory(ZEROVID_REVIEW_DIR, nullptr);
+  const std::string shot = std::string(ZEROVID_REVIEW_DIR) + "/zerovid-first-start.png";
+  EXPECT_TRUE(nv::test::SaveWindowPng(frame.GetSafeHwnd(), shot.c_str())) << shot;
 }
 
 TEST_F(Frame, APaneMovedAndThePortKeepTheirPlaceAcrossARestart) {
@@ -146,18 +165,102 @@ TEST_F(Frame, APaneMovedAndThePortKeepTheirPlaceAcrossARestart) {
     ProgramRun first;
     ASSERT_TRUE(first.Started());
     EXPECT_EQ(first.Frame().GetPort(), 5);
-    // The View menu's toggle: System Information goes, PHY PIB comes.
-    first.Frame().SendMessage(WM_COMMAND, ID_VIEW_SYSTEM_INFO);
-    first.Frame().SendMessage(WM_COMMAND, ID_VIEW_PHY_PIB);
-    EXPECT_FALSE(first.Frame().IsPaneVisible(ID_VIEW_SYSTEM_INFO));
-    EXPECT_TRUE(first.Frame().IsPaneVisible(ID_VIEW_PHY_PIB));
+    // The View menu's toggles: the bit error rate goes, the power chart comes.
+    first.Frame().SendMessage(WM_COMMAND, ID_VIEW_BER);
+    first.Frame().SendMessage(WM_COMMAND, ID_VIEW_POWER);
+    EXPECT_FALSE(first.Frame().IsPaneVisible(ID_VIEW_BER));
+    EXPECT_TRUE(first.Frame().IsPaneVisible(ID_VIEW_POWER));
   }
   EXPECT_EQ(Stored("Port"), 5u);
   ProgramRun second;
-  ASSERT_TRUE(second.Started());
-  EXPECT_FALSE(second.Frame().IsPaneVisible(ID_VIEW_SYSTEM_INFO));
-  EXPECT_TRUE(second.Frame().IsPaneVisible(ID_VIEW_PHY_PIB));
+  HWND window = second.Frame().GetSafeHwnd();
+  EXPECT_FALSE(second.Frame().IsPaneVisible(ID_VIEW_BER));
+  EXPECT_TRUE(second.Frame().IsPaneVisible(ID_VIEW_POWER));
   EXPECT_TRUE(second.Frame().IsPaneVisible(ID_VIEW_STATISTICS));
+  EXPECT_TRUE(second.Frame().m_wndSystemInfoBar.IsTabbed());
+  // File > Exit closes the frame as its close box does.
+  second.Frame().SendMessage(WM_COMMAND, ID_APP_EXIT);
+  EXPECT_FALSE(::IsWindow(window));
+}
+
+// The charts' points go into a .dlq file and come back from it; a new
+// document empties every chart and zeroes the transfer totals, and the view's
+// chart keeps covering the client area as the frame is resized.
+TEST_F(Frame, ChartPointsSurviveSaveNewAndOpen) {
+  ProgramRun run;
+  ASSERT_TRUE(run.Started());
+  CMainFrame& frame = run.Frame();
+  CMainView* view = frame.GetMainView();
+  ASSERT_NE(view, nullptr);
+  CChartEx& per = *frame.m_wndPerBar.GetChart();
+  CChartEx& status = view->GetStatusChart();
+  // The packet error rate's scale, as a device report sets it.
+  frame.m_wndPerBar.SetValueRange(-6.0, 0.0);
+  for (int s = 1; s <= 5; ++s) {
+    frame.m_wndPerBar.SetSampleIndex(s);
+    frame.m_wndPerBar.AddPoint(-0.5 * s, 0);
+    status.SetSampleIndex(s);
+    status.AddPoint(10.0 * s, 1, nullptr, 0xFFFFFF);
+  }
+  TransferStatus sent;
+  sent.m_nTotalTxPackets = 7;
+  view->AddTxTotals(&sent);
+  ASSERT_EQ(view->GetTransfer().m_nTotalTxPackets, 7u);
+
+  nv::test::TempDir tmp;
+  const std::string path = tmp / "session.dlq";
+  ASSERT_TRUE(view->GetDocument()->OnSaveDocument(path.c_str()));
+
+  run.App().OnFileNew();
+  EXPECT_EQ(per.CountNonEmptySeries(), 0);
+  EXPECT_EQ(status.CountNonEmptySeries(), 0);
+  EXPECT_EQ(view->GetTransfer().m_nTotalTxPackets, 0u);
+
+  ASSERT_NE(run.App().OpenDocumentFile(path.c_str()), nullptr);
+  EXPECT_EQ(per.CountNonEmptySeries(), 1);
+  ASSERT_EQ(per.GetSeries(0).m_adValues.GetSize(), 5);
+  EXPECT_DOUBLE_EQ(per.GetSeries(0).m_adValues.GetAt(4), -2.5);
+  EXPECT_DOUBLE_EQ(status.GetValue(1, 4), 50.0);
+  // The title stays the program's, whatever the document.
+  EXPECT_EQ(WindowText(frame), "Zerovid v1.0.0.0");
+
+  frame.MoveWindow(0, 0, 900, 700);
+  nv::test::RunUntilIdle();
+  CRect client, chart;
+  view->GetClientRect(client);
+  status.GetWindowRect(chart);
+  EXPECT_EQ(chart.Size(), client.Size());
+}
+
+// The View menu's placeholder opens as the pane list, without the panes the
+// menu never lists.
+TEST_F(Frame, TheViewMenuListsThePanesItShows) {
+  ProgramRun run;
+  ASSERT_TRUE(run.Started());
+  HMENU holder = ::CreatePopupMenu();
+  ::AppendMenu(holder, MF_STRING, ID_VIEW_PLACEHOLDER, "");
+  auto* popup = new CKitPopupMenu;
+  ASSERT_TRUE(popup->Create(&run.Frame(), 20, 20, holder, FALSE, FALSE));
+  HWND window = popup->GetSafeHwnd();
+  CKitPopupMenuBar* bar = popup->GetMenuBar();
+  using Ids = std::initializer_list<UINT>;
+  for (UINT id : Ids{ID_VIEW_PER, ID_VIEW_BER, ID_VIEW_STATISTICS, ID_VIEW_TRANSFER_INFO, ID_VIEW_PHY_PIB,
+                     ID_VIEW_MAC_PIB, ID_VIEW_SYSTEM_INFO, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_CUSTOMIZE})
+    EXPECT_GE(bar->CommandToIndex(id), 0) << id;
+  for (UINT id : Ids{ID_VIEW_PLACEHOLDER, ID_VIEW_POWER, ID_VIEW_CHANNEL_INFO, ID_VIEW_NETWORK_INFO,
+                     ID_VIEW_PID_MAPPING, ID_VIEW_ELEMENTARY_STREAM, ID_VIEW_DATA})
+    EXPECT_LT(bar->CommandToIndex(id), 0) << id;
+  ::DestroyMenu(holder);
+  if (::IsWindow(window)) ::DestroyWindow(window);
+
+  // View > Customize... opens the framework's sheet, modeless.
+  run.Frame().SendMessage(WM_COMMAND, ID_VIEW_CUSTOMIZE);
+  CKitToolbarCustomize* sheet = CKitToolbarCustomize::GetOpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(CKitToolBar::GetCustomizeModeFlag());
+  sheet->DestroyWindow();
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(CKitToolbarCustomize::GetOpenSheet(), nullptr);
 }
 
 TEST_F(Frame, EachBarThatCannotBeMadeFailsTheFrameWithoutABox) {

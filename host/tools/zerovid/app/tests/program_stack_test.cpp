@@ -2,98 +2,32 @@
 // (headless), its packet control reaches the serial server, which opens a
 // COM port mapped to a fake modem program's pseudo-terminal. Every wait is
 // for a condition, with a generous limit.
-#include <gtest/gtest.h>
-
-#include <mfc.h>
-#include <win/childprocess.h>
-#include <win/controls.h>
 #include <win/testsandbox.h>
 
-#include <com.h>
+#include <signal.h>
 
-#include <fstream>
-#include <functional>
-#include <memory>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "DravelTestSession.h"
-#include "app/MainFrame.h"
-#include "app/MainView.h"
-#include "app/ShellUtils.h"
-#include "app/ZerovidApp.h"
-#include "protocol/HostMessage.h"
+#include "program_test_support.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 namespace {
 
-constexpr DWORD kLimitMs = 20000;
+using namespace program_test;
 
 class Environment : public ::testing::Environment {
  public:
   void SetUp() override {
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    NvRegisterControlClasses();
-    dravel_test::RegisterServers(SERIAL_SERVER, MANAGER_SERVER, REGSVR, {QUIBX_MODULE, CHAIN_MODULE});
+    RegisterAll();
   }
   void TearDown() override { CoUninitialize(); }
 };
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
 
-// Dispatches messages until done() or the limit.
-bool PumpUntil(const std::function<bool()>& done) {
-  const ULONGLONG end = GetTickCount64() + kLimitMs;
-  while (!done()) {
-    if (GetTickCount64() >= end) return false;
-    if (!PumpMessagesUntil(10)) return false;
-  }
-  return true;
-}
-
-// The modem's log: the types of the requests it took, in order.
-std::vector<std::string> RequestTypes(const std::string& log) {
-  std::ifstream in(log);
-  std::vector<std::string> types;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    std::string kind, type;
-    if (words >> kind >> type && kind == "REQUEST") types.push_back(type);
-  }
-  return types;
-}
-
-class ProgramStack : public ::testing::Test {
- protected:
-  void SetUp() override { ::RegDeleteTree(HKEY_CURRENT_USER, "Software\\Norvale"); }
-
-  // A fake modem of the type on COMn, logging to the file.
-  std::unique_ptr<nv::test::ChildProcess> StartModem(int port, const char* type) {
-    auto modem = std::make_unique<nv::test::ChildProcess>(
-        FAKEMODEM_PROGRAM, std::vector<std::string>{"--pty", "--type", type, "--report-period", "100", "--log", m_log});
-    const std::string line = modem->Line();
-    EXPECT_EQ(line.rfind("PTY ", 0), 0u) << line;
-    if (line.rfind("PTY ", 0) == 0) {
-      EXPECT_TRUE(dravel_test::MapComPort(port, line.substr(4)));
-    }
-    CWinApp probe("Zerovid");
-    probe.SetRegistryKey("Norvale");
-    probe.WriteProfileInt("General", "Port", port);
-    return modem;
-  }
-
-  nv::test::TempDir m_tmp;
-  std::string m_log = m_tmp / "modem.log";
-};
-
 TEST_F(ProgramStack, AG3ModemIsReadAtStartUpAndItsReportsFillThePanesAndCharts) {
-  auto modem = StartModem(21, "3");
-  auto app = std::make_unique<CZerovidApp>();
-  ASSERT_TRUE(app->InitInstance());
-  CMainFrame& frame = *app->GetMainFrame();
-  ASSERT_TRUE(frame.IsConnected()) << "not connected to COM21";
+  CMainFrame& frame = Start(21, "3");
+  ASSERT_TRUE(frame.IsConnected());
   EXPECT_EQ(frame.GetDeviceState().m_nDeviceType, DeviceTypeG3);
   // The System Information pane shows the device; the Statistics pane has
   // the three G3 modulations.
@@ -119,14 +53,78 @@ TEST_F(ProgramStack, AG3ModemIsReadAtStartUpAndItsReportsFillThePanesAndCharts) 
   EXPECT_EQ(std::vector<std::string>(types.begin(), types.begin() + 3), (std::vector<std::string>{"01", "80", "85"}));
 
   // The program's close: the port goes to the registry.
-  frame.SendMessage(WM_CLOSE);
-  MSG msg;
-  while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message != WM_QUIT) ::DispatchMessage(&msg);
-  app->ExitInstance();
-  app.reset();
+  TearDown();
   CWinApp probe("Zerovid");
   probe.SetRegistryKey("Norvale");
   EXPECT_EQ(probe.GetProfileInt("General", "Port", 0), 21u);
+}
+
+// The program itself: started with COMn on the command line, it connects
+// to the modem, sends its start-up requests, and closes cleanly when told
+// to stop, keeping the port it used.
+TEST_F(ProgramStack, TheProgramConnectsAndClosesCleanlyKeepingItsPort) {
+  m_modem = StartModem(25, "3");
+  CWinApp probe("Zerovid");
+  probe.SetRegistryKey("Norvale");
+  probe.WriteProfileInt("General", "Port", 3);
+  nv::test::ChildProcess program(ZEROVID_PROGRAM, {"COM25"});
+  ASSERT_GT(program.Pid(), 0);
+  const ULONGLONG end = GetTickCount64() + kLimitMs;
+  while (RequestTypes(m_log).size() < 3 && GetTickCount64() < end) PumpMessagesUntil(20);
+  EXPECT_EQ(RequestTypes(m_log), (std::vector<std::string>{"01", "80", "85"}));
+  ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
+  EXPECT_EQ(program.Wait(), 0);
+  EXPECT_EQ(probe.GetProfileInt("General", "Port", 0), 25u);
+}
+
+// A Tessel device gets neither start-up request.
+TEST_F(ProgramStack, ATesselDeviceGetsNoStartUpRequests) {
+  CMainFrame& frame = Start(22, "5");
+  ASSERT_TRUE(frame.IsConnected());
+  EXPECT_EQ(frame.GetDeviceState().m_nDeviceType, DeviceTypeTessel);
+  EXPECT_EQ(RequestTypes(m_log), (std::vector<std::string>{"01"}));
+}
+
+// The PIB commands read the device's attributes into their panes and clear
+// them; a message from Transfer Messages goes on the air.
+TEST_F(ProgramStack, PibsAreReadAndClearedAndAMessageGoesOnTheAir) {
+  CMainFrame& frame = Start(23, "3");
+  ASSERT_TRUE(frame.IsConnected());
+  frame.SendMessage(WM_COMMAND, ID_GET_PHY_PIBS);
+  EXPECT_TRUE(PumpUntil([&] { return !Value(frame.m_wndPhyPibBar, 0, 4).empty(); }));
+  frame.SendMessage(WM_COMMAND, ID_CLEAR_PHY_PIBS);
+  frame.SendMessage(WM_COMMAND, ID_GET_MAC_PIBS);
+  frame.SendMessage(WM_COMMAND, ID_CLEAR_MAC_PIBS);
+  const std::vector<std::string> types = RequestTypes(m_log);
+  for (const char* type : {"02", "0E", "03", "0F"})
+    EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << type;
+  EXPECT_GT(frame.m_wndMacPibBar.GetCategoryCount(), 2);
+
+  nv::test::ScriptedMessageBoxes boxes({IDYES});
+  frame.SendMessage(WM_COMMAND, ID_SEND_MESSAGE);
+  CSendMessageDlg& dlg = frame.m_dlgSendMessage;
+  ASSERT_TRUE(dlg.IsWindowVisible());
+  SetDlgItemText(dlg.m_hWnd, CSendMessageLogic::IDC_MESSAGE, "Hello, modem");
+  SendMessage(GetDlgItem(dlg.m_hWnd, CSendMessageLogic::IDC_SEND), BM_CLICK, 0, 0);
+  // "Hello, modem" in the packet the modem put on the air.
+  EXPECT_TRUE(PumpUntil([&] { return Logged("48656C6C6F2C206D6F64656D"); }));
+}
+
+// Flash Firmware sends an S-record file; the progress bar advances and the
+// modem's image is the file's.
+TEST_F(ProgramStack, AFirmwareFileIsFlashedWithTheProgressAdvancing) {
+  CMainFrame& frame = Start(24, "3");
+  ASSERT_TRUE(frame.IsConnected());
+  const std::string file = m_tmp / "fw.s19";
+  const std::vector<BYTE> image = WriteFirmware(file);
+  nv::test::ScriptedMessageBoxes boxes({}, IDYES);
+  const FlashRun run = FlashFile(frame, file);
+  EXPECT_EQ(run.runs, 1);
+  EXPECT_EQ(run.status, "Finished.");
+  EXPECT_GE(run.positions.size(), 2u);
+  for (const auto& box : boxes.Boxes()) ADD_FAILURE() << "box: " << box.text;
+  ASSERT_TRUE(PumpUntil([&] { return std::ifstream(m_image).good(); }));
+  EXPECT_EQ(ReadBytes(m_image), image);
 }
 
 }  // namespace

@@ -379,3 +379,25 @@ TEST_F(FlashTest, OpenErrorAndAnEmptyPath) {
   Answer(0, FlashReplyAck);
   EXPECT_TRUE(Take().empty());
 }
+
+// A device that answers while the packet is still being sent (the packet
+// control dispatches its events during the write): every answer finds the
+// state that waits for it, and the flash finishes.
+TEST_F(FlashTest, AnswersArrivingDuringTheSendAreTaken) {
+  Open(kImage);
+  bool answering = false;
+  frame.m_onMessage = [&](const CRecordingFrame::Message& m) {
+    if (answering || m.message != WM_APP + 1) return;
+    const Bytes packet = frame.Writes().back();
+    if (packet.size() < 10) return;
+    const WORD number = Number(packet);
+    answering = true;
+    const Bytes data = {0, 0, 0, 0, static_cast<BYTE>(number), static_cast<BYTE>(number >> 8), FlashReplyAck, 0};
+    logic.OnFlashReply(data.size(), reinterpret_cast<LPARAM>(data.data()));
+    answering = false;
+  };
+  Press();
+  for (int i = 0; i < 10 && Status() != "Finished."; ++i) Advance(100);
+  EXPECT_EQ(Status(), "Finished.");
+  EXPECT_EQ(logic.GetErrorCount(), 0u);
+}

@@ -1,0 +1,553 @@
+// The tasks pane: the model, the history of pages, the layout under fixed
+// metrics, collapsing on the manual clock, clicks and command update, the
+// wheel, the pages menu, the saved settings, and deleting what the mouse or
+// the animation holds.
+#include <gtest/gtest.h>
+#include <win/displaytest.h>
+#include <win/testing.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kitcontextmenu.h"
+#include "kitdockkit.h"
+#include "kitglobals.h"
+#include "kitregistry.h"
+#include "kittabs.h"
+#include "kittoolbarkit.h"
+#include "tabtestkit.h"
+
+namespace {
+
+// A window that records the commands posted to it.
+class Owner : public CWnd {
+ public:
+  std::vector<UINT> commands;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_COMMAND && lParam == 0) {
+      commands.push_back(LOWORD(wParam));
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+class TasksPaneTest : public tabkit::TabFixture {
+ protected:
+  void SetUp() override {
+    NvClockSetManual(TRUE);
+    TabFixture::SetUp();
+    ASSERT_TRUE(owner_.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 500, 380),
+                                &parent(), 78));
+    pane_ = std::make_unique<CKitTasksPane>();
+    ASSERT_TRUE(pane_->CreateEx(0, "Tasks", &owner_, CRect(0, 0, 200, 300), FALSE, 4001,
+                                WS_CHILD | WS_VISIBLE | CBRS_LEFT, 0, BAR_STYLE_RESIZE));
+    pane_->SetWindowPos(nullptr, 0, 0, 200, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+    nv::test::RunUntilIdle();
+  }
+  void TearDown() override {
+    pane_.reset();
+    if (owner_.GetSafeHwnd() != nullptr) owner_.DestroyWindow();
+    TabFixture::TearDown();
+    NvClockSetManual(FALSE);
+  }
+  CKitTasksPane& pane() { return *pane_; }
+  // Fixed metrics: margins 10, group spacing 5, caption at least 20 with
+  // the text 4 down, tasks indented 6, icon gap 3, task spacing 2.
+  void FixMetrics() {
+    CKitTasksPane& p = pane();
+    p.m_nVertMargin = p.m_nHorzMargin = 10;
+    p.m_nGroupVertOffset = 5;
+    p.m_nGroupCaptionHeight = 20;
+    p.m_nGroupCaptionHorzOffset = 4;
+    p.m_nGroupCaptionVertOffset = 4;
+    p.m_nTasksHorzOffset = 6;
+    p.m_nTasksIconHorzOffset = 3;
+    p.m_nTasksIconVertOffset = 2;
+    p.RefreshLayout(FALSE);
+  }
+  std::vector<int> History() {
+    std::vector<int> out;
+    for (int i = 0; i < pane().GetHistory().GetSize(); ++i) out.push_back(pane().GetHistory()[i]);
+    return out;
+  }
+  CPoint Screen(CPoint point) {
+    pane().ClientToScreen(&point);
+    return point;
+  }
+  void Move(CPoint client) {
+    const CPoint at = Screen(client);
+    nv::test::MouseMove(at.x, at.y);
+    nv::test::RunUntilIdle();
+  }
+  void Click(CPoint client) {
+    Move(client);
+    const CPoint at = Screen(client);
+    nv::test::MouseDown(at.x, at.y);
+    nv::test::RunUntilIdle();
+    nv::test::MouseUp(at.x, at.y);
+    nv::test::RunUntilIdle();
+    nv::test::RunFor(600);  // no double click with the next one
+  }
+  static int TextHeight(CFont& font) {
+    CWindowDC screen(nullptr);
+    CFont* old = screen.SelectObject(&font);
+    const int h = screen.GetTextExtent("Ag").cy;
+    screen.SelectObject(old);
+    return h;
+  }
+
+  Owner owner_;
+  std::unique_ptr<CKitTasksPane> pane_;
+};
+
+TEST_F(TasksPaneTest, ModelOperations) {
+  CKitTasksPane& p = pane();
+  ASSERT_EQ(p.GetPageCount(), 1) << "the default page";
+  CString caption;
+  p.GetWindowText(caption);
+  EXPECT_EQ(caption, "Tasks");
+  const int g0 = p.AddGroup(0, "Capture");
+  const int g1 = p.AddGroup(0, "", TRUE);
+  EXPECT_EQ(p.AddTask(g0, "Start", 0, 501), 0);
+  EXPECT_EQ(p.AddTask(g0, nullptr), 1);
+  EXPECT_EQ(p.AddTask(g0, ""), 2);
+  EXPECT_EQ(p.AddTask(g1, "Stop", -1, 502, 7), 0);
+  EXPECT_EQ(p.AddTask(9, "Nowhere"), -1) << "a bad group";
+
+  const struct {
+    const char* name;
+    int group, task;
+    bool separator;
+    UINT command;
+  } rows[] = {{"a command", 0, 0, false, 501}, {"a null text", 0, 1, true, 0}, {"an empty text", 0, 2, false, 0},
+              {"the pinned group's task", 1, 0, false, 502}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    CKitTask* task = p.GetTask(r.group, r.task);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->m_bIsSeparator, r.separator);
+    EXPECT_EQ(task->m_uiCommandID, r.command);
+  }
+  int group = -1, task = -1;
+  EXPECT_TRUE(p.FindTaskByCommand(502, group, task));
+  EXPECT_EQ(group, 1);
+  EXPECT_EQ(task, 0);
+  EXPECT_FALSE(p.FindTaskByCommand(999, group, task));
+  EXPECT_EQ(group, -1);
+  EXPECT_TRUE(p.GetGroup(1)->m_bBottom);
+  p.AddGroup(0, "Later");
+  EXPECT_FALSE(p.GetGroup(1)->m_bBottom) << "a new group takes the pin away";
+
+  EXPECT_TRUE(p.ShowTaskByCommand(501, FALSE));
+  EXPECT_FALSE(p.GetTask(0, 0)->m_bVisible);
+  EXPECT_FALSE(p.ShowTaskByCommand(999, FALSE));
+  EXPECT_TRUE(p.RemoveTask(0, 1));
+  EXPECT_EQ(p.GetTaskCount(0), 2);
+  EXPECT_FALSE(p.RemoveTask(0, 5));
+  EXPECT_TRUE(p.SetGroupName(0, "Renamed"));
+  EXPECT_EQ(p.GetGroup(0)->m_strName, "Renamed");
+  p.RemoveGroup(1);
+  EXPECT_EQ(p.GetGroupCount(), 2);
+
+  const int page = p.AddPage("Second");
+  p.AddGroup(page, "On the second");
+  int owning = -1;
+  EXPECT_TRUE(p.GetGroupPage(2, owning));
+  EXPECT_EQ(owning, page);
+  p.RemovePage(0);
+  EXPECT_EQ(p.GetPageCount(), 2) << "page 0 stays";
+  p.RemoveAllPages();
+  EXPECT_EQ(p.GetPageCount(), 1);
+  EXPECT_EQ(p.GetGroupCount(), 2) << "the default page keeps its groups";
+}
+
+TEST_F(TasksPaneTest, HistoryFollowsShowBackForwardHomeAndTheLimit) {
+  CKitTasksPane& p = pane();
+  for (int i = 1; i <= 10; ++i) p.AddPage("Page");
+  p.SetActivePage(1);
+  p.SetActivePage(2);
+  p.SetActivePage(3);
+  p.GoBack();
+  p.GoBack();
+  EXPECT_EQ(p.GetActivePage(), 1);
+  EXPECT_TRUE(p.CanGoForward());
+  p.SetActivePage(4);
+  EXPECT_EQ(History(), (std::vector<int>{0, 1, 4}));
+  EXPECT_FALSE(p.CanGoForward());
+  p.SetActivePage(4);
+  EXPECT_EQ(History(), (std::vector<int>{0, 1, 4})) << "the page shown again changes nothing";
+  p.GoHome();
+  EXPECT_EQ(History(), (std::vector<int>{0, 1, 4, 0}));
+  CStringList previous;
+  p.GetPreviousPageNames(previous);
+  EXPECT_EQ(previous.GetCount(), 3);
+
+  p.RemoveAllPages();
+  for (int i = 1; i <= 10; ++i) p.AddPage("Page");
+  for (int i = 1; i <= 10; ++i) p.SetActivePage(i);
+  EXPECT_EQ(History(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10})) << "the oldest entry went";
+  EXPECT_EQ(p.GetHistoryPos(), 9);
+}
+
+TEST_F(TasksPaneTest, RemovingPagesRenumbersTheHistory) {
+  const struct {
+    const char* name;
+    std::vector<int> shown;
+    int backs;
+    int remove;
+    std::vector<int> history;
+    int pos;
+    int active;
+  } cases[] = {
+      {"another page is shown", {2, 1, 3}, 0, 1, {0, 1, 2}, 2, 2},
+      {"a repeat after the removed page goes", {2, 1, 2}, 2, 1, {0, 1}, 1, 1},
+      {"the shown page, last in the history", {1, 2}, 0, 2, {0, 1}, 1, 1},
+      {"the shown page, not last", {1, 2}, 1, 1, {0, 1}, 1, 1},
+      {"page 0 stays", {1}, 0, 0, {0, 1}, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKitTasksPane& p = pane();
+    p.RemoveAllPages();
+    for (int i = 1; i <= 3; ++i) p.AddPage("Page");
+    for (int page : c.shown) p.SetActivePage(page);
+    for (int i = 0; i < c.backs; ++i) p.GoBack();
+    p.RemovePage(c.remove);
+    EXPECT_EQ(History(), c.history);
+    EXPECT_EQ(p.GetHistoryPos(), c.pos);
+    EXPECT_EQ(p.GetActivePage(), c.active);
+  }
+}
+
+TEST_F(TasksPaneTest, LayoutUnderFixedMetrics) {
+  CKitTasksPane& p = pane();
+  FixMetrics();
+  const int g0 = p.AddGroup(0, "Capture");
+  p.AddTask(g0, "Start", -1, 501);
+  p.AddTask(g0, nullptr);
+  p.AddTask(g0, "Stop", -1, 502);
+  const int g1 = p.AddGroup(0, "Files", TRUE);
+  p.AddTask(g1, "Open", -1, 503);
+  p.RefreshLayout(FALSE);
+
+  const int caption = std::max(TextHeight(globalData.fontBold) + 4, 20);
+  const int row = TextHeight(globalData.fontUnderline);
+  CKitTasksGroup* first = p.GetGroup(g0);
+  EXPECT_EQ(first->m_rect, CRect(10, 10, 190, 10 + caption));
+  int y = 10 + caption + 2;  // the first task after the spacing
+  EXPECT_EQ(p.GetTask(g0, 0)->m_rect, CRect(16, y, 184, y + row));
+  y += row + 2;
+  EXPECT_EQ(p.GetTask(g0, 1)->m_rect.Height(), std::max(row, 10)) << "a separator is at least 10 high";
+  y += std::max(row, 10) + 2;
+  EXPECT_EQ(p.GetTask(g0, 2)->m_rect.top, y);
+  EXPECT_EQ(first->m_rectGroup, CRect(10, 10 + caption, 190, y + row + 2));
+
+  // The last group is pinned to the bottom while everything fits.
+  CKitTasksGroup* pinned = p.GetGroup(g1);
+  EXPECT_EQ(pinned->m_rectGroup.bottom, 300 - 10);
+  EXPECT_EQ(p.GetScrollMax(), 0);
+  EXPECT_FALSE(p.CanScrollDown());
+
+  // A pane too short for its content scrolls by rows.
+  p.SetWindowPos(nullptr, 0, 0, 200, 90, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+  EXPECT_GT(p.GetScrollMax(), 0);
+  EXPECT_TRUE(p.CanScrollDown());
+  EXPECT_LT(pinned->m_rectGroup.bottom, 90 + 200) << "no pin while scrolling";
+}
+
+TEST_F(TasksPaneTest, CaptionClickCollapsesOnTheManualClock) {
+  CKitTasksPane& p = pane();
+  FixMetrics();
+  const int g0 = p.AddGroup(0, "Capture");
+  for (int i = 0; i < 6; ++i) p.AddTask(g0, "Task", -1, 510 + i);
+  p.RefreshLayout(TRUE);
+  CKitTasksGroup* group = p.GetGroup(g0);
+  const int body = group->m_rectGroup.Height();
+  ASSERT_GT(body, 0);
+  const CPoint at = Screen(group->m_rect.CenterPoint());
+  nv::test::MouseMove(at.x, at.y);
+  nv::test::MouseDown(at.x, at.y);
+  nv::test::MouseUp(at.x, at.y);
+  nv::test::RunUntilIdle();
+  EXPECT_TRUE(group->m_bIsCollapsed);
+  EXPECT_EQ(p.GetAnimatedGroup(), group) << "animated";
+  int steps = 0;
+  while (p.GetAnimatedGroup() != nullptr && steps < 50) {
+    nv::test::RunFor(30, 30);
+    ++steps;
+  }
+  EXPECT_EQ(p.GetAnimatedGroup(), nullptr);
+  EXPECT_GT(steps, 1) << "in several steps";
+  EXPECT_EQ(group->m_rectGroup.Height(), 0);
+  EXPECT_TRUE(p.GetTask(g0, 0)->m_rect.IsRectEmpty());
+
+  p.m_bAnimateCollapse = FALSE;
+  nv::test::RunFor(600);
+  Click(group->m_rect.CenterPoint());
+  EXPECT_FALSE(group->m_bIsCollapsed);
+  EXPECT_EQ(p.GetAnimatedGroup(), nullptr) << "at once without animation";
+  EXPECT_EQ(group->m_rectGroup.Height(), body);
+}
+
+TEST_F(TasksPaneTest, ClicksPostCommandsToTheOwner) {
+  CKitTasksPane& p = pane();
+  FixMetrics();
+  const int g0 = p.AddGroup(0, "Capture");
+  p.AddTask(g0, "Start", -1, 501);
+  p.AddTask(g0, "Label");
+  p.AddTask(g0, "Disabled", -1, 503);
+  p.GetTask(g0, 2)->m_bEnabled = FALSE;
+  p.RefreshLayout(TRUE);
+
+  Click(p.GetTask(g0, 0)->m_rect.CenterPoint());
+  EXPECT_EQ(owner_.commands, std::vector<UINT>{501});
+  Click(p.GetTask(g0, 1)->m_rect.CenterPoint());
+  Click(p.GetTask(g0, 2)->m_rect.CenterPoint());
+  EXPECT_EQ(owner_.commands.size(), 1u) << "labels and disabled tasks post nothing";
+
+  // Press on one task, release on another: nothing.
+  Move(p.GetTask(g0, 0)->m_rect.CenterPoint());
+  CPoint at = Screen(p.GetTask(g0, 0)->m_rect.CenterPoint());
+  nv::test::MouseDown(at.x, at.y);
+  nv::test::RunUntilIdle();
+  at = Screen(CPoint(100, 280));
+  nv::test::MouseMove(at.x, at.y);
+  nv::test::MouseUp(at.x, at.y);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(owner_.commands.size(), 1u);
+}
+
+TEST_F(TasksPaneTest, CommandUpdateEnablesAndRenamesTasks) {
+  CKitTasksPane& p = pane();
+  const int g0 = p.AddGroup(0, "Capture");
+  p.AddTask(g0, "Start", -1, 501);
+  p.AddTask(g0, "Start again", -1, 501);
+  CTaskCmdUI state;
+  state.m_pOther = &p;
+  state.m_nIndex = static_cast<UINT>(g0);
+  state.m_nID = 501;
+  state.Enable(FALSE);
+  EXPECT_FALSE(p.GetTask(g0, 0)->m_bEnabled);
+  EXPECT_FALSE(p.GetTask(g0, 1)->m_bEnabled);
+  state.SetText("Begin\tCtrl+B");
+  EXPECT_EQ(p.GetTask(g0, 0)->m_strName, "Begin") << "the text before the tab";
+}
+
+TEST_F(TasksPaneTest, WheelScrollsByRows) {
+  CKitTasksPane& p = pane();
+  const int g0 = p.AddGroup(0, "Many");
+  for (int i = 0; i < 40; ++i) p.AddTask(g0, "Task", -1, 600 + i);
+  p.RefreshLayout(FALSE);
+  ASSERT_GT(p.GetScrollMax(), 3);
+  p.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-240)), 0);
+  EXPECT_EQ(p.GetScrollPos(), 2);
+  p.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(100)), 0);
+  EXPECT_EQ(p.GetScrollPos(), 1);
+  p.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 5000), 0);
+  EXPECT_EQ(p.GetScrollPos(), p.GetScrollMax() - p.GetScrollPage() + 1) << "clamped";
+}
+
+// The pages menu takes the page from the command the menu returned, and
+// the caption's navigation buttons come back when pages are added.
+TEST_F(TasksPaneTest, PagesMenuAndCaptionButtons) {
+  CKitTasksPane& p = pane();
+  p.SendMessage(WM_NCPAINT);
+  CKitCaptionButton* pages = p.FindButtonByHit(CKitTasksPane::HIT_PAGES);
+  ASSERT_NE(pages, nullptr);
+  EXPECT_TRUE(pages->m_bHidden) << "one page: nothing to move between";
+  p.AddPage("Second");
+  p.AddPage("Third");
+  p.SendMessage(WM_NCPAINT);
+  EXPECT_FALSE(pages->m_bHidden) << "shown again with more pages";
+  EXPECT_FALSE(p.FindButtonByHit(CKitTasksPane::HIT_BACK)->m_bEnabled);
+
+  // The system's popup menu reads the keys queued for it: the third item.
+  auto* button = static_cast<CKitCaptionMenuButton*>(pages);
+  button->m_bSystemTracking = TRUE;
+  nv::test::RunUntilIdle();
+  for (UINT key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) nv::test::Key(key);
+  p.ShowPagesMenu(button, &p);
+  EXPECT_EQ(p.GetActivePage(), 2) << "the system's tracking";
+
+  // The framework's context menu manager: the second page.
+  kit::ScriptedMenuManager manager;
+  CKitContextMenuManager* previous = g_pContextMenuManager;
+  g_pContextMenuManager = &manager;
+  manager.answer = CKitTasksPane::ID_FIRST_PAGE + 1;
+  button->m_bSystemTracking = FALSE;
+  p.ShowPagesMenu(button, &p);
+  g_pContextMenuManager = previous;
+  EXPECT_EQ(p.GetActivePage(), 1) << "the context menu manager's tracking";
+  ASSERT_EQ(manager.menus.size(), 1u);
+  ASSERT_EQ(manager.menus[0].size(), 3u);
+  EXPECT_EQ(manager.menus[0][1].text, "Second");
+  EXPECT_TRUE(manager.menus[0][2].checked) << "the page shown";
+  EXPECT_TRUE(p.FindButtonByHit(CKitTasksPane::HIT_BACK)->m_bEnabled);
+}
+
+TEST_F(TasksPaneTest, SettingsRoundTripUnderTheVersionGates) {
+  CKitTasksPane& p = pane();
+  p.AddPage("Second");
+  p.AddPage("Third");
+  p.SetActivePage(2);
+  p.m_nTasksHorzOffset = 9;
+  p.SetCaptionText("Saved title");
+  {
+    kit::FakeWorkspace workspace(0x60710);
+    ASSERT_TRUE(p.SaveState("Test"));
+  }
+  const struct {
+    int version;
+    bool settings;
+    bool caption;
+  } cases[] = {{0x60710, true, true}, {0x60500, true, true}, {0x60300, true, false}, {0x70000, false, false},
+               {0x60200, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    kit::FakeWorkspace workspace(c.version);
+    CKitTasksPane fresh;
+    ASSERT_TRUE(fresh.CreateEx(0, "Fresh", &owner_, CRect(0, 0, 200, 300), FALSE, 4001,
+                               WS_CHILD | WS_VISIBLE | CBRS_LEFT, 0, BAR_STYLE_RESIZE));
+    fresh.AddPage("a");
+    fresh.AddPage("b");
+    fresh.LoadState("Test");
+    EXPECT_EQ(fresh.GetActivePage(), c.settings ? 2 : 0);
+    EXPECT_EQ(fresh.m_nTasksHorzOffset, c.settings ? 9 : -1);
+    EXPECT_EQ(fresh.GetPage(1)->m_strName, c.settings ? "Second" : "a");
+    EXPECT_EQ(fresh.GetCaptionText(), c.caption ? "Saved title" : "Fresh");
+  }
+  {
+    kit::FakeWorkspace workspace(0x60710);
+    CKitTasksPane two;
+    ASSERT_TRUE(two.CreateEx(0, "Two", &owner_, CRect(0, 0, 200, 300), FALSE, 4001, WS_CHILD | CBRS_LEFT, 0,
+                             BAR_STYLE_RESIZE));
+    two.AddPage("only");
+    two.LoadState("Test");
+    EXPECT_EQ(two.GetActivePage(), 0) << "page 2 does not exist here";
+    EXPECT_EQ(two.GetPage(1)->m_strName, "only") << "names of another count are ignored";
+  }
+}
+
+TEST_F(TasksPaneTest, DamagedSettingsFailAndChangeNothing) {
+  kit::FakeWorkspace workspace(0x60710);
+  CKitTasksPane& p = pane();
+  p.AddPage("Second");
+  p.m_nVertMargin = 3;
+  ASSERT_TRUE(p.SaveState("Test"));
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, FALSE);
+  ASSERT_TRUE(reg.Open(p.StateKey("Test", 4001, (UINT)-1)));
+  BYTE* data = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(reg.Read("Settings", &data, &length));
+  std::unique_ptr<BYTE[]> owned(data);
+  for (UINT cut : {length - 3, length / 2, 2u}) {
+    SCOPED_TRACE(cut);
+    ASSERT_TRUE(reg.Write("Settings", data, cut));
+    p.m_nVertMargin = 7;
+    EXPECT_FALSE(p.LoadState("Test"));
+    EXPECT_EQ(p.m_nVertMargin, 7) << "the pane stays as it was";
+  }
+  EXPECT_FALSE(p.LoadState("Nothing here"));
+}
+
+// The hot task, the hot caption and the animated group may go while the
+// mouse or the timer still refers to them.
+TEST_F(TasksPaneTest, DeletingWhatTheMouseOrTheAnimationHolds) {
+  CKitTasksPane& p = pane();
+  FixMetrics();
+  const int g0 = p.AddGroup(0, "First");
+  p.AddTask(g0, "Hot", -1, 501);
+  const int g1 = p.AddGroup(0, "Second");
+  p.AddTask(g1, "Other", -1, 502);
+  p.RefreshLayout(TRUE);
+
+  Move(p.GetTask(g0, 0)->m_rect.CenterPoint());
+  ASSERT_EQ(p.GetHotTask(), p.GetTask(g0, 0));
+  ASSERT_TRUE(p.RemoveTask(g0, 0));
+  EXPECT_EQ(p.GetHotTask(), nullptr);
+  Move(CPoint(5, 5));
+
+  Move(p.GetGroup(g1)->m_rect.CenterPoint());
+  ASSERT_EQ(p.GetHotCaption(), p.GetGroup(g1));
+  CPoint at = Screen(p.GetGroup(g1)->m_rect.CenterPoint());
+  nv::test::MouseDown(at.x, at.y);
+  nv::test::MouseUp(at.x, at.y);
+  nv::test::RunUntilIdle();
+  ASSERT_NE(p.GetAnimatedGroup(), nullptr);
+  p.RemoveGroup(g1);
+  EXPECT_EQ(p.GetAnimatedGroup(), nullptr);
+  EXPECT_EQ(p.GetHotCaption(), nullptr);
+  nv::test::RunFor(300, 30);
+  Move(CPoint(100, 150));
+
+  p.AddPage("Gone");
+  const int g2 = p.AddGroup(1, "On the page");
+  p.AddTask(g2, "Task", -1, 503);
+  p.SetActivePage(1);
+  p.RefreshLayout(TRUE);
+  Move(p.GetTask(g2, 0)->m_rect.CenterPoint());
+  ASSERT_NE(p.GetHotTask(), nullptr);
+  p.RemovePage(1);
+  EXPECT_EQ(p.GetHotTask(), nullptr);
+  Move(CPoint(100, 100));
+}
+
+// A double click is judged in the pane's coordinates, whichever child
+// window got it.
+TEST_F(TasksPaneTest, DoubleClickPointIsConvertedToThePane) {
+  CKitTasksPane& p = pane();
+  CWnd child;
+  ASSERT_TRUE(child.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, CRect(150, 250, 190, 290), &p, 9));
+  MSG inside{};
+  inside.hwnd = child.GetSafeHwnd();
+  inside.message = WM_LBUTTONDBLCLK;
+  inside.lParam = MAKELPARAM(20, 20);  // (170, 270) in the pane
+  EXPECT_TRUE(p.PreTranslateMessage(&inside)) << "swallowed: inside the pane";
+  MSG outside = inside;
+  outside.lParam = MAKELPARAM(100, 100);  // (250, 350): past the pane
+  EXPECT_FALSE(p.PreTranslateMessage(&outside));
+  child.DestroyWindow();
+}
+
+// Floating on its own, the pane's frame carries the navigation buttons,
+// recomputed at every caption paint, both ways.
+TEST_F(TasksPaneTest, FloatingFrameShowsTheNavigationWithPages) {
+  kit::KitFrameHost host(CSize(640, 480));
+  ASSERT_TRUE(host.manager().EnableDocking(CBRS_ALIGN_ANY));
+  auto floating = std::make_unique<CKitTasksPane>();
+  ASSERT_TRUE(floating->CreateEx(0, "Floating", host.get(), CRect(0, 0, 200, 300), TRUE, 4002,
+                                 WS_VISIBLE | CBRS_ALIGN_LEFT, 0, BAR_STYLE_ALL));
+  CKitMiniFrameWnd* made = floating->CreateDefaultMiniframe(CRect(100, 100, 300, 400));
+  auto* frame = DYNAMIC_DOWNCAST(CKitTaskPaneMiniFrameWnd, made);
+  ASSERT_NE(frame, nullptr) << "its own frame, not a shared one";
+  frame->AddControlBar(floating.get());
+  frame->SetCaptionButtons(CKitMiniFrameWnd::BUTTON_CLOSE);
+  frame->SendMessage(WM_NCPAINT);
+  CKitCaptionButton* back = frame->FindButtonByHit(CKitTasksPane::HIT_BACK);
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->m_bHidden) << "one page";
+  floating->AddPage("Second");
+  frame->SendMessage(WM_NCPAINT);
+  EXPECT_FALSE(back->m_bHidden) << "shown once there are pages to move between";
+  EXPECT_FALSE(back->m_bEnabled) << "at the first history entry";
+  floating->SetActivePage(1);
+  frame->SendMessage(WM_NCPAINT);
+  EXPECT_TRUE(back->m_bEnabled);
+  EXPECT_FALSE(frame->FindButtonByHit(CKitTasksPane::HIT_FORWARD)->m_bEnabled);
+  frame->OnCaptionButtonPressed(CKitTasksPane::HIT_BACK);
+  EXPECT_EQ(floating->GetActivePage(), 0);
+  floating->SetNavigationToolbar(TRUE);
+  frame->SendMessage(WM_NCPAINT);
+  EXPECT_TRUE(back->m_bHidden) << "the toolbar navigates instead";
+  frame->RemoveControlBar(floating.get());
+  floating.reset();
+  if (::IsWindow(frame->GetSafeHwnd())) frame->DestroyWindow();
+  nv::test::RunUntilIdle();
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The rebar on the platform's rebar control: bands for bars, a hidden bar
+// hides its band and RB_SHOWBAND shows the bar again, and the saved band
+// state: bands swapped by their stored ids, a changed band count and a cut
+// record left alone, fixed widths that stay over save and load cycles.
+#include <gtest/gtest.h>
+#include <win/testing.h>
+#include <win/testsandbox.h>
+
+#include <vector>
+
+#include "kitrebar.h"
+#include "kitregistry.h"
+#include "kittoolbarkit.h"
+
+namespace {
+
+constexpr char kProfile[] = "Software\\Norvale Tests\\Rebar\\";
+
+class RebarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NvClockSetManual(TRUE);
+    DeleteState();
+    frame_ = new kit::HookFrame;
+    ASSERT_TRUE(frame_->Create(nullptr, "Rebar", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 600, 300)));
+    ASSERT_TRUE(rebar_.Create(frame_));
+    rebar_.SetWindowPos(nullptr, 0, 0, 600, 60, SWP_NOZORDER | SWP_NOACTIVATE);
+    for (UINT id : {5u, 7u}) {
+      auto* child = new CStatic;
+      ASSERT_TRUE(child->Create("band", WS_CHILD | WS_VISIBLE, CRect(0, 0, 80 + static_cast<int>(id), 20), &rebar_, id));
+      children_.push_back(child);
+    }
+    ASSERT_TRUE(rebar_.AddBar(children_[0], nullptr, nullptr, RBBS_FIXEDSIZE));
+    ASSERT_TRUE(rebar_.AddBar(children_[1]));
+    nv::test::RunUntilIdle();
+  }
+  void TearDown() override {
+    for (CStatic* child : children_) {
+      child->DestroyWindow();
+      delete child;
+    }
+    rebar_.DestroyWindow();
+    frame_->DestroyWindow();
+    nv::test::RunUntilIdle();
+    DeleteState();
+    NvClockSetManual(FALSE);
+  }
+  static void DeleteState() {
+    RegistryHolder holder(0);
+    holder.Create(FALSE, FALSE).DeleteKey(kProfile);
+  }
+  CString Key() const {
+    CString key;
+    key.Format("%sZIDRebar-%d", kProfile, rebar_.GetDlgCtrlID());
+    return key;
+  }
+  std::vector<BYTE> Value(LPCTSTR name) const {
+    RegistryHolder holder(0);
+    CKitRegistry& reg = holder.Create(FALSE, TRUE);
+    std::vector<BYTE> out;
+    BYTE* data = nullptr;
+    UINT size = 0;
+    if (reg.Open(Key()) && reg.Read(name, &data, &size) && data) out.assign(data, data + size);
+    delete[] data;
+    return out;
+  }
+  void Write(LPCTSTR name, const std::vector<BYTE>& bytes) {
+    RegistryHolder holder(0);
+    CKitRegistry& reg = holder.Create(FALSE, FALSE);
+    ASSERT_TRUE(reg.CreateKey(Key()));
+    ASSERT_TRUE(reg.Write(name, const_cast<BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())));
+  }
+  std::vector<int> Order() {
+    std::vector<int> ids;
+    const CKitReBarCtrlView control = rebar_.GetReBarCtrl();
+    for (UINT i = 0; i < control.GetBandCount(); ++i) {
+      REBARBANDINFO band{};
+      band.cbSize = sizeof(band);
+      band.fMask = RBBIM_CHILD;
+      control.GetBandInfo(i, &band);
+      ids.push_back(::GetDlgCtrlID(band.hwndChild));
+    }
+    return ids;
+  }
+  UINT Width(UINT index) {
+    REBARBANDINFO band{};
+    band.cbSize = sizeof(band);
+    band.fMask = RBBIM_SIZE;
+    rebar_.GetReBarCtrl().GetBandInfo(index, &band);
+    return band.cx;
+  }
+  kit::HookFrame* frame_ = nullptr;
+  CKitReBar rebar_;
+  std::vector<CStatic*> children_;
+};
+
+TEST_F(RebarTest, BandsFollowTheirBars) {
+  EXPECT_EQ(Order(), (std::vector<int>{5, 7}));
+  EXPECT_EQ(rebar_.CalcFixedLayout(FALSE, TRUE).cx, 32767);
+  EXPECT_FALSE(rebar_.CanFloat());
+  children_[1]->ShowWindow(SW_HIDE);
+  rebar_.CalcFixedLayout(FALSE, TRUE);
+  REBARBANDINFO band{};
+  band.cbSize = sizeof(band);
+  band.fMask = RBBIM_STYLE;
+  rebar_.GetReBarCtrl().GetBandInfo(1, &band);
+  EXPECT_TRUE(band.fStyle & RBBS_HIDDEN) << "a hidden bar hides its band";
+  rebar_.SendMessage(RB_SHOWBAND, 1, TRUE);
+  EXPECT_TRUE(children_[1]->GetStyle() & WS_VISIBLE) << "showing the band shows the bar";
+}
+
+TEST_F(RebarTest, StateSwapsBandsByTheirIds) {
+  CKitRebarState::SaveState(kProfile, frame_);
+  ASSERT_EQ(Value("RBI").size(), 2 * CKitRebarState::kRecordSize);
+  ASSERT_EQ(Value("IDs").size(), 8u);
+  const UINT width5 = Width(0), width7 = Width(1);
+  // Stored order 7, 5.
+  std::vector<BYTE> rbi = Value("RBI"), ids = Value("IDs");
+  std::vector<BYTE> swapped(rbi.begin() + 80, rbi.end());
+  swapped.insert(swapped.end(), rbi.begin(), rbi.begin() + 80);
+  Write("RBI", swapped);
+  Write("IDs", {7, 0, 0, 0, 5, 0, 0, 0});
+  EXPECT_TRUE(CKitRebarState::LoadState(kProfile, frame_));
+  EXPECT_EQ(Order(), (std::vector<int>{7, 5}));
+  EXPECT_EQ(Width(0), width7);
+  EXPECT_EQ(Width(1), width5);
+}
+
+TEST_F(RebarTest, DamagedOrStaleStateLeavesTheRebar) {
+  EXPECT_FALSE(CKitRebarState::LoadState(kProfile, frame_)) << "no key";
+  CKitRebarState::SaveState(kProfile, frame_);
+  const std::vector<BYTE> rbi = Value("RBI");
+  const struct {
+    const char* name;
+    std::vector<BYTE> rbi, ids;
+  } cases[] = {
+      {"three ids for two bands", rbi, {7, 0, 0, 0, 5, 0, 0, 0, 9, 0, 0, 0}},
+      {"a record cut short", std::vector<BYTE>(rbi.begin(), rbi.end() - 4), {7, 0, 0, 0, 5, 0, 0, 0}},
+      {"an id cut short", rbi, {7, 0, 0, 0, 5, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("RBI", c.rbi);
+    Write("IDs", c.ids);
+    EXPECT_TRUE(CKitRebarState::LoadState(kProfile, frame_));
+    EXPECT_EQ(Order(), (std::vector<int>{5, 7}));
+  }
+}
+
+TEST_F(RebarTest, FixedWidthsStayOverSessions) {
+  CKitRebarState::SaveState(kProfile, frame_);
+  const std::vector<BYTE> first = Value("RBI");
+  for (int session = 0; session < 3; ++session) {
+    ASSERT_TRUE(CKitRebarState::LoadState(kProfile, frame_));
+    CKitRebarState::SaveState(kProfile, frame_);
+    EXPECT_EQ(Value("RBI"), first) << "session " << session;
+  }
+}
+
+}  // namespace

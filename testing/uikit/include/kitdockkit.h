@@ -137,6 +137,11 @@ class ScriptedMenuManager : public CKitContextMenuManager {
     bool separator;
   };
   UINT TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bRightAlign = FALSE) override;
+  // A shown menu runs the same script, then closes for the owner's frame and
+  // sends the answer to the owner; no popup is made (null).
+  CKitPopupMenu* ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage, BOOL bKeepHandle,
+                               BOOL bRightAlign) override;
+  using CKitContextMenuManager::ShowPopupMenu;
 
   UINT answer = 0;
   std::function<void()> whileOpen;

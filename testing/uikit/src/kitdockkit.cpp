@@ -193,6 +193,15 @@ UINT ScriptedMenuManager::TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* /
   return answer;
 }
 
+CKitPopupMenu* ScriptedMenuManager::ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL /*bOwnMessage*/,
+                                                  BOOL /*bKeepHandle*/, BOOL bRightAlign) {
+  const UINT command = TrackPopupMenu(hmenuPopup, x, y, pWndOwner, bRightAlign);
+  if (auto* frame = DYNAMIC_DOWNCAST(CKitFrameWnd, pWndOwner)) frame->OnClosePopupMenu();
+  if (command != 0 && pWndOwner != nullptr && pWndOwner->GetSafeHwnd() != nullptr)
+    pWndOwner->PostMessage(WM_COMMAND, command, 0);
+  return nullptr;
+}
+
 KitFrameHost::KitFrameHost(CSize client) : frame_(new KitFrame) {
   CRect rect(CPoint(0, 0), client);
   ::AdjustWindowRectEx(rect, WS_OVERLAPPEDWINDOW, FALSE, 0);

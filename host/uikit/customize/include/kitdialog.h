@@ -13,8 +13,9 @@
 
 #include "kitdlgimpl.h"
 #include "kitlocalres.h"
+#include "kittoolbarlinks.h"
 
-class CKitDialog : public CDialog {
+class CKitDialog : public CDialog, public CKitPopupMenuHost {
   DECLARE_DYNAMIC(CKitDialog)
  public:
   enum BackgroundLocation { BACKGR_TILE, BACKGR_TOPLEFT, BACKGR_TOPRIGHT, BACKGR_BOTTOMLEFT, BACKGR_BOTTOMRIGHT };
@@ -31,7 +32,7 @@ class CKitDialog : public CDialog {
   // 0 removes the image; FALSE, with the background as it was, when the
   // bitmap cannot be loaded.
   BOOL SetBackgroundImage(UINT uiBmpResId, int nPlacement = BACKGR_TILE, BOOL bRepaint = TRUE);
-  void SetActiveMenu(CKitPopupMenu* pMenu) { m_DlgImpl.SetActiveMenu(pMenu); }
+  void SetActiveMenu(CKitPopupMenu* pMenu) override { m_DlgImpl.SetActiveMenu(pMenu); }
 
   INT_PTR DoModal() override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -66,7 +67,7 @@ class CKitDialog : public CDialog {
 // the places a navigating sheet keeps for it.
 class CKitPropSheetCategory;
 
-class CKitPropertyPage : public CPropertyPage {
+class CKitPropertyPage : public CPropertyPage, public CKitPopupMenuHost {
   DECLARE_DYNCREATE(CKitPropertyPage)
  public:
   CKitPropertyPage() = default;
@@ -74,7 +75,7 @@ class CKitPropertyPage : public CPropertyPage {
   explicit CKitPropertyPage(LPCTSTR lpszTemplateName, UINT nIDCaption = 0)
       : CPropertyPage(lpszTemplateName, nIDCaption) {}
 
-  void SetActiveMenu(CKitPopupMenu* pMenu) { m_DlgImpl.SetActiveMenu(pMenu); }
+  void SetActiveMenu(CKitPopupMenu* pMenu) override { m_DlgImpl.SetActiveMenu(pMenu); }
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
   CKitDlgImpl m_DlgImpl{*this};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kitdialog.h"
+#include "kitpopupmenu.h"
 #include "kittoolbarkit.h"
 #include "kittoolbars.h"
 #include "kitusertools.h"
@@ -226,6 +227,28 @@ TEST_F(KitDialogTest, PopupsOpenedByToolbarButtons) {
   dlg_.SetActiveMenu(nullptr);
   subBar.DestroyWindow();
   parent.DestroyWindow();
+}
+
+// A framework popup that sends its commands to the dialog makes itself the
+// dialog's active menu while it is open, however it closes.
+TEST_F(KitDialogTest, APopupSendingToTheDialogIsItsActiveMenu) {
+  for (const bool closeMenu : {true, false}) {
+    auto* popup = new CKitPopupMenu;
+    CKitToolbarMenuButton item(kCommand, nullptr, -1, "Run");
+    popup->InsertItem(item);
+    popup->SetCommandWnd(&dlg_);
+    ASSERT_TRUE(popup->Create(&dlg_, 100, 100, nullptr));
+    EXPECT_EQ(CKitPopupMenu::GetActiveMenu(), popup);
+    EXPECT_EQ(CKitDlgImpl::g_pMenuDlgImpl, &dlg_.m_DlgImpl);
+    if (closeMenu)
+      popup->CloseMenu(FALSE);
+    else
+      popup->DestroyWindow();
+    nv::test::RunUntilIdle();
+    EXPECT_EQ(CKitDlgImpl::g_pMenuDlgImpl, nullptr) << closeMenu;
+    EXPECT_EQ(CKitDlgImpl::g_hDlgMouseHook, nullptr) << closeMenu;
+    EXPECT_EQ(CKitPopupMenu::GetActiveMenu(), nullptr) << closeMenu;
+  }
 }
 
 TEST_F(KitDialogTest, OutsideClicksThroughTheThreadHook) {

@@ -328,6 +328,7 @@ TEST_F(TearOffTest, EscapeCancelsAndTheToolbarGoes) {
   // The menu shows again.
   EXPECT_TRUE(menu.IsWindowVisible());
   menu.DestroyWindow();
+  delete bar;  // a bar that does not delete itself stays its creator's
 }
 
 }  // namespace

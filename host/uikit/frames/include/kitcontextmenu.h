@@ -9,6 +9,8 @@
 
 #include <mfc.h>
 
+class CKitPopupMenu;
+
 class CKitContextMenuManager : public CObject {
  public:
   CKitContextMenuManager();
@@ -24,16 +26,18 @@ class CKitContextMenuManager : public CObject {
   HMENU GetMenuByName(LPCTSTR lpszName, UINT* puiOrigResID = nullptr) const;
   void GetMenuNames(CStringList& listOfNames) const;
 
-  // Shows the menu; its command goes to the owner (its frame unless
-  // bOwnMessage). The handle stays the caller's. TRUE when it was shown.
-  virtual BOOL ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage, BOOL bKeepHandle,
-                             BOOL bRightAlign);
+  // Shows the menu as a framework popup; its command goes to the owner (its
+  // frame unless bOwnMessage; a dialog owner needs bOwnMessage). The handle
+  // stays the caller's. The popup, null when none was shown.
+  virtual CKitPopupMenu* ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage,
+                                       BOOL bKeepHandle, BOOL bRightAlign);
   // The registered menu's first sub-menu; (-1, -1) with an owner opens it
   // 5 pixels into the owner's client area.
   virtual BOOL ShowPopupMenu(UINT uiMenuResId, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage = FALSE,
                              BOOL bRightAlign = FALSE);
   // Shows the menu at the screen point for the owner and answers the chosen
-  // command, 0 when the menu was dismissed; nothing is sent.
+  // command, 0 when the menu was dismissed; nothing is sent. A quit message
+  // ends it at once and stays queued.
   virtual UINT TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bRightAlign = FALSE);
   virtual BOOL LoadState(LPCTSTR lpszProfileName = nullptr);
   virtual BOOL SaveState(LPCTSTR lpszProfileName = nullptr);

@@ -114,12 +114,24 @@ class CKitFrameImpl {
   // separator after them and the reset entry last.
   static std::vector<AddRemoveItem> ListAddRemoveButtons(const CKitToolBar* pToolBar,
                                                          const CommandNamer& name = DefaultCommandName);
-  // The toolbar whose buttons the list shows.
+  // The toolbar whose buttons the list shows: the one target the customize
+  // menu items work on.
   static BOOL SetCustomizeTarget(CWnd* pToolBar);
-  static CWnd* GetCustomizeTarget() { return m_pCustomizeTarget; }
-  // The popup's removed buttons (the popup is filled when popup menus take
-  // items).
+  static CWnd* GetCustomizeTarget();
+  // Whether the popup is a toolbar's list under the chevron's Add or Remove
+  // Buttons item; the popup's items are then replaced by the toolbar's
+  // buttons as check items, the frame's hook adds the removed ones, and the
+  // Reset Toolbar entry ends the list.
+  static BOOL IsAddRemoveButtonsPopup(CKitPopupMenu* pMenuPopup);
+  void FillAddRemoveButtonsMenu(CKitPopupMenu* pMenuPopup);
+  // The frame's hook; FALSE for a frame without one.
+  BOOL CallShowAddRemoveButtonsHook(CKitPopupMenu* pMenuPopup, UINT uiToolbarID);
+  // The removed buttons of the customize target, inserted at their places
+  // in the reset list (the default of the frame's hook).
   void BuildAddRemoveButtonsMenu(CKitPopupMenu* pMenuPane, UINT uiToolbarID);
+  // The name a list item carries for a command without text of its own:
+  // its text in the frame's menus, else the tooltip part of its string.
+  CString GetCommandName(UINT uiCmd) const;
 
   // The Toolbars sub-menu: the dock manager's toolbars, the popup then
   // counted as the frame's open context menu.
@@ -136,7 +148,4 @@ class CKitFrameImpl {
   CKitDockManager* m_pDockManager = nullptr;
   UINT m_nIDDefaultResource = 0;
   CRuntimeClass* m_pUserToolbarRTC;
-
- private:
-  static CWnd* m_pCustomizeTarget;
 };

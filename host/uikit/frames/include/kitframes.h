@@ -62,7 +62,8 @@ class CKitMiniFrameWnd : public CWnd {
   virtual UINT HitTest(CPoint point, BOOL bDetectCaption);
   virtual void SetCaptionButtons(DWORD dwButtons);
   virtual CKitCaptionButton* AddButton(UINT nHit);
-  virtual void OnCaptionButtonPressed(UINT /*nHit*/) {}
+  // The toolbar options button opens the held toolbar's options menu.
+  virtual void OnCaptionButtonPressed(UINT nHit);
   virtual BOOL CanClose();
   virtual void CloseMiniFrame();
   virtual BOOL ShouldRollDown() const;

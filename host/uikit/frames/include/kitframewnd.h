@@ -93,7 +93,7 @@ class CKitFrameWnd : public CFrameWnd, public CKitToolbarFrameHooks {
   virtual BOOL OnMoveMiniFrame(CWnd* pFrame);
   virtual void AdjustClientArea();
   virtual BOOL OnShowPopupMenu(CKitPopupMenu* pMenuPopup);
-  virtual BOOL OnShowAddRemoveButtonsMenu(CKitPopupMenu* pMenuPane, UINT uiToolbarID);
+  BOOL OnShowAddRemoveButtonsMenu(CKitPopupMenu* pMenuPane, UINT uiToolbarID) override;
   virtual void OnClosePopupMenu(CKitPopupMenu* pMenuPopup = nullptr);
   virtual BOOL OnDrawMenuImage(CDC* /*pDC*/, const CKitToolbarMenuButton* /*pMenuButton*/, const CRect& /*rectImage*/) override {
     return FALSE;
@@ -119,6 +119,13 @@ class CKitFrameWnd : public CFrameWnd, public CKitToolbarFrameHooks {
   BOOL IsUserDefinedToolbar(const CKitToolBar* pToolBar) const override {
     return m_frameImpl.IsUserDefinedToolbar(pToolBar);
   }
+
+  // Help without a context while Shift+F1 help runs starts it again;
+  // anything else is the window's help.
+  void WinHelp(DWORD_PTR dwData, UINT nCmd = 0) override;
+  void HtmlHelp(DWORD_PTR dwData, UINT nCmd = 0) override;
+  // Shift+F1 help with the toolbars' buttons answering for themselves.
+  void EnterContextHelp();
 
   BOOL m_bInContextHelp = FALSE;
   BOOL m_bWasMaximized = FALSE;

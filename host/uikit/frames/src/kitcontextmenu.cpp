@@ -4,6 +4,9 @@
 
 #include "kitframewnd.h"
 #include "kittearoffmanager.h"
+#include "kitpopupmenu.h"
+#include "kittoolbarlinks.h"
+#include "menuhash.h"
 
 CKitContextMenuManager* g_pContextMenuManager = nullptr;
 
@@ -96,46 +99,89 @@ BOOL CKitContextMenuManager::ShowPopupMenu(UINT uiMenuResId, int x, int y, CWnd*
     TRACE("Invalid menu: %d\n", uiMenuResId);
     return FALSE;
   }
-  return ShowPopupMenu(sub, x, y, pWndOwner, bOwnMessage, TRUE, bRightAlign);
+  return ShowPopupMenu(sub, x, y, pWndOwner, bOwnMessage, TRUE, bRightAlign) != nullptr;
 }
 
 UINT CKitContextMenuManager::TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bRightAlign) {
   m_nLastCommand = 0;
-  if (hmenuPopup == nullptr) return 0;
-  if (AfxGetThread() == nullptr) {
+  CWinThread* thread = AfxGetThread();
+  if (thread == nullptr) {
     ASSERT(FALSE);
     return 0;
   }
+  // In track mode the popup's bar keeps the chosen command here instead of
+  // sending it, and the owner stays the one given.
   m_bTrackMode = TRUE;
-  const UINT flags = TPM_RETURNCMD | TPM_NONOTIFY | (bRightAlign ? TPM_RIGHTALIGN : TPM_LEFTALIGN);
-  // The menu's own loop ends with the choice; nothing is posted, and a
-  // WM_QUIT that ended it stays queued for the application's loop.
-  m_nLastCommand = static_cast<UINT>(
-      ::TrackPopupMenu(hmenuPopup, flags, x, y, 0, pWndOwner != nullptr ? pWndOwner->GetSafeHwnd() : nullptr, nullptr));
+  CKitPopupMenu* popup = ShowPopupMenu(hmenuPopup, x, y, pWndOwner, FALSE, TRUE, bRightAlign);
+  if (popup != nullptr) popup->UpdateShadow();
+  // A dialog around the owner routes its input to the menu meanwhile.
+  CWnd* hostWnd = pWndOwner != nullptr && pWndOwner->GetSafeHwnd() != nullptr ? pWndOwner->GetParent() : nullptr;
+  CKitPopupMenuHost* host = CKitPopupMenuHost::Of(hostWnd);
+  if (host != nullptr) host->SetActiveMenu(popup);
   m_bTrackMode = FALSE;
+
+  const HWND popupHwnd = popup != nullptr ? popup->GetSafeHwnd() : nullptr;
+  while (popupHwnd != nullptr && ::IsWindow(popupHwnd)) {
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        // The quit is the application's: it stays queued for its loop.
+        ::PostQuitMessage(static_cast<int>(msg.wParam));
+        if (host != nullptr) host->SetActiveMenu(nullptr);
+        return 0;
+      }
+      // A message taken after the menu closed is still delivered.
+      if (!::IsWindow(popupHwnd) || !thread->PreTranslateMessage(&msg)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessage(&msg);
+      }
+      if (!::IsWindow(popupHwnd)) break;
+      if (popup->IsIdle()) thread->OnIdle(0);
+    }
+    if (::IsWindow(popupHwnd)) ::WaitMessage();
+  }
+  if (host != nullptr) host->SetActiveMenu(nullptr);
   return m_nLastCommand;
 }
 
-BOOL CKitContextMenuManager::ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage,
-                                           BOOL /*bKeepHandle*/, BOOL bRightAlign) {
+CKitPopupMenu* CKitContextMenuManager::ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner,
+                                                     BOOL bOwnMessage, BOOL /*bKeepHandle*/, BOOL bRightAlign) {
+  // A dialog hosts its own menus: their commands go to it.
+  if (!bOwnMessage && CKitPopupMenuHost::Of(pWndOwner) != nullptr) {
+    TRACE("%s", "A dialog's context menu sends its commands to the dialog itself\n");
+    return nullptr;
+  }
   ASSERT(hmenuPopup != nullptr);
-  if (hmenuPopup == nullptr || pWndOwner == nullptr || !pWndOwner->GetSafeHwnd()) return FALSE;
+  if (hmenuPopup == nullptr) return nullptr;
   if (g_pTearOffManager != nullptr) g_pTearOffManager->SetupTearOffMenus(hmenuPopup);
+  if (m_bTrackMode) bOwnMessage = TRUE;
   CWnd* owner = pWndOwner;
   if (!bOwnMessage)
     while (owner != nullptr && (owner->GetStyle() & WS_CHILD) != 0) owner = owner->GetParent();
-  if (owner == nullptr) return FALSE;
-  const UINT command = TrackPopupMenu(hmenuPopup, x, y, owner, bRightAlign);
-  // The menu has closed; its command reaches the owner afterwards, as a
-  // popup's command does.
-  if (auto* frame = DYNAMIC_DOWNCAST(CKitFrameWnd, owner)) frame->OnClosePopupMenu();
-  if (command != 0) owner->PostMessage(WM_COMMAND, command, 0);
-  return TRUE;
+  auto* popup = new CKitPopupMenu;
+  // The menu stays the caller's.
+  popup->SetAutoDestroy(FALSE);
+  popup->m_bInTrackingLoop = m_bTrackMode;
+  popup->SetRightAlign(bRightAlign);
+  if (CKitPopupMenu* open = CKitPopupMenu::GetActiveMenu(); open != nullptr && ::IsWindow(open->GetSafeHwnd()))
+    open->SendMessage(WM_CLOSE);
+  // A popup whose creation fails is gone with its window.
+  return popup->Create(owner, x, y, hmenuPopup, FALSE, bOwnMessage) ? popup : nullptr;
 }
 
-// Registered menus keep no customized state of their own yet: the popup
-// menu bars that would carry it are not built, so there is nothing to read
-// or write.
+// The registry keeps no customized context menus yet: that needs the
+// toolbars' own saved state, so there is nothing to read or write.
 BOOL CKitContextMenuManager::LoadState(LPCTSTR /*lpszProfileName*/) { return TRUE; }
 BOOL CKitContextMenuManager::SaveState(LPCTSTR /*lpszProfileName*/) { return TRUE; }
-BOOL CKitContextMenuManager::ResetState() { return TRUE; }
+
+// Every registered menu shows in its resource form again; the registry is
+// left as it is until the next save.
+BOOL CKitContextMenuManager::ResetState() {
+  for (POSITION pos = m_Menus.GetStartPosition(); pos != nullptr;) {
+    UINT id = 0;
+    HMENU menu = nullptr;
+    m_Menus.GetNextAssoc(pos, id, menu);
+    if (HMENU sub = ::GetSubMenu(menu, 0)) g_menuHash.RemoveMenu(sub);
+  }
+  return TRUE;
+}

@@ -3,6 +3,7 @@
 #include "kitframeimpl.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 
@@ -15,6 +16,9 @@
 #include "kitregistry.h"
 #include "kittoolbars.h"
 #include "kitkeyboardmanager.h"
+#include "kitmenubar.h"
+#include "kitpopupmenu.h"
+#include "kittoolbarlinks.h"
 #include "kitworkspace.h"
 
 CKitFrameImpl::CKitFrameImpl(CFrameWnd* pFrame) : m_pFrame(pFrame), m_pUserToolbarRTC(RUNTIME_CLASS(CKitToolBar)) {
@@ -213,6 +217,7 @@ BOOL CKitFrameImpl::IsF1HelpKey(const MSG* pMsg) {
 BOOL CKitFrameImpl::OnShowPopupMenu(CKitPopupMenu* pMenuPopup, CFrameWnd* /*pWndFrame*/) {
   if (m_pDockManager != nullptr && m_pDockManager->IsSmartDockingStarted()) return FALSE;
   CKitPopupMenu::m_pActivePopupMenu = pMenuPopup;
+  if (IsAddRemoveButtonsPopup(pMenuPopup)) FillAddRemoveButtonsMenu(pMenuPopup);
   if (pMenuPopup == nullptr || CKitToolBar::GetCustomizeModeFlag()) return TRUE;
   // The bar the menu chain started from takes the focus, so that keys keep
   // reaching the menus.
@@ -516,12 +521,67 @@ void CKitFrameImpl::LoadTearOffMenus() {
 
 // ---- the "Add or Remove Buttons" list -----------------------------------------------
 
-CWnd* CKitFrameImpl::m_pCustomizeTarget = nullptr;
+namespace {
+
+UINT ListedCommandOf(UINT id) { return id == 0 || id == static_cast<UINT>(-1) ? CKitFrameImpl::kNoCommand : id; }
+
+BOOL IsListableButton(const CKitToolbarButton* pButton) {
+  return pButton != nullptr && !(pButton->m_nStyle & TBBS_SEPARATOR) &&
+         !pButton->IsKindOf(RUNTIME_CLASS(CCustomizeButton));
+}
+
+// The toolbar's buttons as present items, each at its index on the bar.
+std::vector<CKitFrameImpl::AddRemoveItem> ListPresentButtons(const CKitToolBar* pToolBar,
+                                                             const CKitFrameImpl::CommandNamer& name) {
+  std::vector<CKitFrameImpl::AddRemoveItem> items;
+  for (int i = 0; i < pToolBar->GetCount(); ++i) {
+    const CKitToolbarButton* button = pToolBar->GetButton(i);
+    if (!IsListableButton(button)) continue;
+    CString text = button->m_strText;
+    if (text.IsEmpty()) text = name(button->m_nID);
+    items.push_back({button->m_nID, button->GetImageIndex(), text, button->m_bUserImage, i, TRUE, FALSE});
+  }
+  return items;
+}
+
+// The buttons of the reset list that are not listed, as absent items at
+// their positions in that list. A palette button whose commands hold a
+// listed one stands on the bar under another command: it is not gone.
+std::vector<CKitFrameImpl::AddRemoveItem> ListRemovedButtons(const CKitToolBar* pToolBar,
+                                                             const std::function<bool(UINT)>& listed,
+                                                             const CKitFrameImpl::CommandNamer& name) {
+  std::vector<CKitFrameImpl::AddRemoveItem> items;
+  int position = 0;
+  for (POSITION pos = pToolBar->GetOrigResetButtons().GetHeadPosition(); pos != nullptr; ++position) {
+    auto* button = DYNAMIC_DOWNCAST(CKitToolbarButton, pToolBar->GetOrigResetButtons().GetNext(pos));
+    if (!IsListableButton(button) || listed(button->m_nID)) continue;
+    if (auto* menuButton = DYNAMIC_DOWNCAST(CKitToolbarMenuButton, button); menuButton && menuButton->IsMenuPaletteMode()) {
+      BOOL shown = FALSE;
+      for (POSITION sub = menuButton->GetCommands().GetHeadPosition(); sub != nullptr && !shown;)
+        shown = listed(static_cast<CKitToolbarButton*>(menuButton->GetCommands().GetNext(sub))->m_nID);
+      if (shown) continue;
+    }
+    items.push_back({button->m_nID, button->GetImageIndex(), name(button->m_nID), button->m_bUserImage, position,
+                     FALSE, FALSE});
+  }
+  return items;
+}
+
+CString FrameworkString(UINT id, const char* fallback) {
+  CKitLocalResource scope;
+  CString text;
+  if (!text.LoadString(id)) text = fallback;
+  return text;
+}
+
+}  // namespace
 
 BOOL CKitFrameImpl::SetCustomizeTarget(CWnd* pToolBar) {
-  m_pCustomizeTarget = pToolBar;
+  CKitCustomizeMenuButton::SetTargetToolBar(DYNAMIC_DOWNCAST(CKitToolBar, pToolBar));
   return TRUE;
 }
+
+CWnd* CKitFrameImpl::GetCustomizeTarget() { return CKitCustomizeMenuButton::GetTargetToolBar(); }
 
 CString CKitFrameImpl::DefaultCommandName(UINT uiCmd) {
   CString text;
@@ -530,48 +590,116 @@ CString CKitFrameImpl::DefaultCommandName(UINT uiCmd) {
   return newline >= 0 ? text.Mid(newline + 1) : text;
 }
 
+CString CKitFrameImpl::GetCommandName(UINT uiCmd) const {
+  HMENU menu = m_hDefaultMenu;
+  if (menu == nullptr && m_pMenuBar != nullptr) menu = m_pMenuBar->GetDefaultMenu();
+  CString text;
+  if (menu != nullptr && CKitMenuBar::FindMenuItemText(menu, uiCmd, text)) {
+    const int tab = text.Find('\t');
+    if (tab >= 0) text = text.Left(tab);
+    text.Remove('&');
+    if (!text.IsEmpty()) return text;
+  }
+  return DefaultCommandName(uiCmd);
+}
+
 std::vector<CKitFrameImpl::AddRemoveItem> CKitFrameImpl::ListAddRemoveButtons(const CKitToolBar* pToolBar,
                                                                              const CommandNamer& name) {
   std::vector<AddRemoveItem> items;
   if (pToolBar == nullptr) return items;
-  auto commandOf = [](UINT id) { return id == 0 || id == static_cast<UINT>(-1) ? kNoCommand : id; };
-  std::vector<UINT> listed;
-  for (int i = 0; i < pToolBar->GetCount(); ++i) {
-    const CKitToolbarButton* button = pToolBar->GetButton(i);
-    if (button == nullptr || button->IsKindOf(RUNTIME_CLASS(CCustomizeButton)) || (button->m_nStyle & TBBS_SEPARATOR))
-      continue;
-    listed.push_back(button->m_nID);
-    CString text = button->m_strText;
-    if (text.IsEmpty()) text = name(button->m_nID);
-    items.push_back({commandOf(button->m_nID), button->GetImageIndex(), text, button->m_bUserImage, i, TRUE, FALSE});
-  }
+  items = ListPresentButtons(pToolBar, name);
   const size_t present = items.size();
-  // The buttons of the reset list that are gone, at their places.
-  int position = 0;
-  for (POSITION pos = pToolBar->GetOrigResetButtons().GetHeadPosition(); pos != nullptr; ++position) {
-    auto* button = DYNAMIC_DOWNCAST(CKitToolbarButton, pToolBar->GetOrigResetButtons().GetNext(pos));
-    if (button == nullptr || (button->m_nStyle & TBBS_SEPARATOR) || button->IsKindOf(RUNTIME_CLASS(CCustomizeButton)))
-      continue;
-    if (std::find(listed.begin(), listed.end(), button->m_nID) != listed.end()) continue;
-    AddRemoveItem item{commandOf(button->m_nID), button->GetImageIndex(), name(button->m_nID), button->m_bUserImage,
-                       position, FALSE, FALSE};
-    if (static_cast<size_t>(position) <= items.size()) {
-      items.insert(items.begin() + position, item);
+  std::vector<UINT> listed;
+  for (const AddRemoveItem& item : items) listed.push_back(item.nID);
+  const auto isListed = [&listed](UINT id) { return std::find(listed.begin(), listed.end(), id) != listed.end(); };
+  for (const AddRemoveItem& item : ListRemovedButtons(pToolBar, isListed, name)) {
+    if (static_cast<size_t>(item.nIndex) <= items.size()) {
+      items.insert(items.begin() + item.nIndex, item);
     } else {
       items.push_back(item);
     }
   }
+  for (AddRemoveItem& item : items) item.nID = ListedCommandOf(item.nID);
   if (present > 0) items.push_back({0, -1, CString(), FALSE, -1, FALSE, TRUE});
-  CString reset;
-  {
-    CKitLocalResource scope;
-    reset.LoadString(16300);
-  }
-  items.push_back({kNoCommand, -1, reset, FALSE, kResetIndex, TRUE, FALSE});
+  items.push_back({kNoCommand, -1, FrameworkString(16300, "&Reset Toolbar"), FALSE, kResetIndex, TRUE, FALSE});
   return items;
 }
 
-void CKitFrameImpl::BuildAddRemoveButtonsMenu(CKitPopupMenu* /*pMenuPane*/, UINT /*uiToolbarID*/) {}
+BOOL CKitFrameImpl::IsAddRemoveButtonsPopup(CKitPopupMenu* pMenuPopup) {
+  CKitPopupMenu* parent = pMenuPopup != nullptr ? pMenuPopup->GetParentPopupMenu() : nullptr;
+  if (parent == nullptr) return FALSE;
+  if (const CKitToolbarMenuButton* button = parent->GetParentButton();
+      button != nullptr && button->m_strText.Find(FrameworkString(17018, "&Add or Remove Buttons")) < 0)
+    return FALSE;
+  const CKitPopupMenu* options = parent->GetParentPopupMenu();
+  return options != nullptr && options->GetMenuKind() == 1;
+}
+
+void CKitFrameImpl::FillAddRemoveButtonsMenu(CKitPopupMenu* pMenuPopup) {
+  CKitPopupMenu* parent = pMenuPopup != nullptr ? pMenuPopup->GetParentPopupMenu() : nullptr;
+  CKitPopupMenu* options = parent != nullptr ? parent->GetParentPopupMenu() : nullptr;
+  if (options == nullptr) return;
+  CKitToolBar* target = nullptr;
+  if (CKitToolbarMenuButton* opener = options->GetParentButton()) {
+    auto* chevron = DYNAMIC_DOWNCAST(CCustomizeButton, opener);
+    if (chevron == nullptr) return;
+    // The list's one placeholder item names the toolbar by its control id.
+    const CKitToolbarMenuButton* placeholder = pMenuPopup->GetMenuItem(0);
+    char* end = nullptr;
+    const long id = placeholder != nullptr ? std::strtol(placeholder->m_strText, &end, 10) : 0;
+    if (placeholder != nullptr && end != nullptr && *end == '\0' && !placeholder->m_strText.IsEmpty()) {
+      for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos != nullptr && target == nullptr;) {
+        auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, CKitToolBar::GetAllToolbars().GetNext(pos));
+        if (toolbar != nullptr && toolbar->GetSafeHwnd() != nullptr && toolbar->GetDlgCtrlID() == id &&
+            toolbar->IsAddRemoveButtonsEnabled())
+          target = toolbar;
+      }
+    }
+    if (target == nullptr) target = chevron->m_pParentToolBar;
+  } else {
+    // The options menu of a floating toolbar's caption.
+    auto* miniFrame = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, options->GetOwner());
+    if (miniFrame == nullptr) return;
+    target = DYNAMIC_DOWNCAST(CKitToolBar, miniFrame->GetControlBar());
+  }
+  if (target == nullptr) return;
+
+  pMenuPopup->RemoveAllItems();
+  SetCustomizeTarget(target);
+  CKitCustomizeMenuButton::m_mapPresentCommands.RemoveAll();
+  const CommandNamer name = [this](UINT id) { return GetCommandName(id); };
+  int added = 0;
+  for (const AddRemoveItem& item : ListPresentButtons(target, name)) {
+    const UINT id = item.nID;
+    CKitCustomizeMenuButton::m_mapPresentCommands.SetAt(id, id);
+    CKitCustomizeMenuButton button(ListedCommandOf(id), nullptr, item.iImage, item.strText, item.bUserImage);
+    button.SetItemIndex(item.nIndex, TRUE);
+    if (pMenuPopup->InsertItem(button) >= 0) ++added;
+  }
+  pMenuPopup->SetMenuKind(0);
+  CallShowAddRemoveButtonsHook(pMenuPopup, target->GetResourceID());
+  if (added > 0) pMenuPopup->InsertSeparator();
+  CKitCustomizeMenuButton reset(kNoCommand, nullptr, -1, FrameworkString(16300, "&Reset Toolbar"));
+  reset.SetItemIndex(kResetIndex, TRUE);
+  pMenuPopup->InsertItem(reset);
+}
+
+BOOL CKitFrameImpl::CallShowAddRemoveButtonsHook(CKitPopupMenu* pMenuPopup, UINT uiToolbarID) {
+  CKitToolbarFrameHooks* hooks = CKitToolbarFrameHooks::Of(m_pFrame);
+  return hooks != nullptr && hooks->OnShowAddRemoveButtonsMenu(pMenuPopup, uiToolbarID);
+}
+
+void CKitFrameImpl::BuildAddRemoveButtonsMenu(CKitPopupMenu* pMenuPane, UINT /*uiToolbarID*/) {
+  auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, GetCustomizeTarget());
+  if (toolbar == nullptr || pMenuPane == nullptr) return;
+  const CommandNamer name = [this](UINT id) { return GetCommandName(id); };
+  const auto isListed = [](UINT id) { return CKitCustomizeMenuButton::IsCommandPresent(id); };
+  for (const AddRemoveItem& item : ListRemovedButtons(toolbar, isListed, name)) {
+    CKitCustomizeMenuButton button(ListedCommandOf(item.nID), nullptr, item.iImage, item.strText, item.bUserImage);
+    button.SetItemIndex(item.nIndex, FALSE);
+    if (pMenuPane->InsertItem(button, item.nIndex) < 0) pMenuPane->InsertItem(button);
+  }
+}
 
 // ---- the framework frames' shared message handling ---------------------------------
 

@@ -210,6 +210,33 @@ void CKitFrameWnd::ShowControlBar(CKitBaseControlBar* pBar, BOOL bShow, BOOL bDe
   if (pBar != nullptr) pBar->ShowControlBar(bShow, bDelay, bActivate);
 }
 
+// ---- context help --------------------------------------------------------------------
+
+void CKitFrameWnd::WinHelp(DWORD_PTR dwData, UINT nCmd) {
+  if (dwData != 0 || !m_bInContextHelp) {
+    CFrameWnd::WinHelp(dwData, nCmd);
+    return;
+  }
+  EnterContextHelp();
+}
+
+void CKitFrameWnd::HtmlHelp(DWORD_PTR dwData, UINT nCmd) {
+  if (dwData != 0 || !m_bInContextHelp) {
+    CFrameWnd::HtmlHelp(dwData, nCmd);
+    return;
+  }
+  EnterContextHelp();
+}
+
+void CKitFrameWnd::EnterContextHelp() {
+  m_bInContextHelp = TRUE;
+  // Help mode cannot start while it runs or over a print preview.
+  if (!m_bHelpMode && !m_bPreviewMode) CKitToolBar::SetHelpMode(TRUE);
+  OnContextHelp();
+  if (!m_bHelpMode) CKitToolBar::SetHelpMode(FALSE);
+  m_bInContextHelp = FALSE;
+}
+
 // ---- popup menus ---------------------------------------------------------------------
 
 BOOL CKitFrameWnd::ShowPopupMenu(CKitPopupMenu* pMenuPopup) {

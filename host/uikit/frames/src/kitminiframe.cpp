@@ -9,6 +9,8 @@
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitlocalres.h"
+#include "kitmenubar.h"
+#include "kitpopupmenu.h"
 #include "kitstartup.h"
 #include "kittoolbars.h"
 #include "kitvisualmanager.h"
@@ -132,8 +134,56 @@ void CKitMiniFrameWnd::AddControlBar(CKitBaseControlBar* pBar) {
   pBar->GetWindowText(text);
   SetWindowText(text);
   RegisterFloatingBar(pBar, TRUE);
-  if (pBar->CanBeClosed()) SetCaptionButtons(BUTTON_CLOSE);
+  auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, pBar);
+  if (pBar->CanBeClosed()) {
+    const BOOL options = toolbar != nullptr && toolbar->HasCustomizeButton() && toolbar->IsAddRemoveButtonsEnabled();
+    SetCaptionButtons(options ? BUTTON_CLOSE | BUTTON_TOOLBAR_OPTIONS : BUTTON_CLOSE);
+  }
+  // A floating menu bar offers only its options, no close.
+  if (toolbar != nullptr && toolbar->IsKindOf(RUNTIME_CLASS(CKitMenuBar)) && toolbar->HasCustomizeButton())
+    SetCaptionButtons(BUTTON_TOOLBAR_OPTIONS);
   SetRollUpTimer();
+}
+
+void CKitMiniFrameWnd::OnCaptionButtonPressed(UINT nHit) {
+  if (nHit != HIT_TOOLBAR_OPTIONS || CKitToolBar::GetCustomizeModeFlag()) return;
+  CKitCaptionButton* button = FindButtonByHit(HIT_TOOLBAR_OPTIONS);
+  auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, GetControlBar());
+  CCustomizeButton* chevron = toolbar != nullptr ? toolbar->GetCustomizeButton() : nullptr;
+  if (button == nullptr || chevron == nullptr || !toolbar->IsAddRemoveButtonsEnabled()) return;
+  button->m_bPushed = TRUE;
+  CString name;
+  toolbar->GetWindowText(name);
+  name.Trim();
+  CString addRemoveText;
+  {
+    CKitLocalResource scope;
+    if (name.IsEmpty() && !name.LoadString(16104)) name = "<Untitled>";
+    if (!addRemoveText.LoadString(17018)) addRemoveText = "&Add or Remove Buttons";
+  }
+  // Add or Remove Buttons opens the toolbar's entry (filled with its
+  // buttons by the frame when it opens) and the Customize command.
+  HMENU dummy = ::CreatePopupMenu();
+  ::AppendMenu(dummy, MF_STRING, 1, "DUMMY");
+  CKitToolbarMenuButton collecting(0, nullptr, -1);
+  collecting.m_lstSubItems.AddTail(new CKitToolbarMenuButton(static_cast<UINT>(-1), dummy, -1, name));
+  ::DestroyMenu(dummy);
+  collecting.m_lstSubItems.AddTail(
+      new CKitToolbarMenuButton(chevron->GetCustomizeCmdId(), nullptr, -1, chevron->m_strCustomizeText));
+  HMENU addRemove = collecting.CreateMenu();
+  CKitToolbarMenuButton item(static_cast<UINT>(-1), addRemove, -1, addRemoveText);
+  if (addRemove != nullptr) ::DestroyMenu(addRemove);
+  item.m_bToolBarOptions = TRUE;
+
+  auto* popup = new CKitPopupMenu;
+  popup->InsertItem(item);
+  popup->SuspendRecentlyUsedMenus();
+  popup->SetMenuKind(1);
+  CPoint at = button->GetRect().TopLeft();
+  ClientToScreen(&at);
+  // The popup deletes itself with its window, also when Create fails.
+  popup->SetCommandWnd(toolbar->GetOwner());
+  if (popup->Create(this, at.x - 2, at.y - 9, nullptr)) popup->SetOwner(this);
 }
 
 void CKitMiniFrameWnd::RemoveControlBar(CKitBaseControlBar* pBar, BOOL bDestroy, BOOL bHide) {

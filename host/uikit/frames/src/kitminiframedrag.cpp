@@ -379,9 +379,10 @@ BOOL CKitMiniFrameWnd::StartTearOff(CWnd* pMenu) {
     }
   }
   if (success) return TRUE;
-  // Cancelled: the torn-off toolbar goes, and the frame with it.
+  // Cancelled: the torn-off toolbar's window goes, and the frame with it. A
+  // bar torn off a popup deletes itself with its window; any other bar
+  // stays its owner's to delete.
   RemoveControlBar(bar, FALSE, FALSE);
   if (bar->GetSafeHwnd()) bar->DestroyWindow();
-  delete bar;
   return FALSE;
 }

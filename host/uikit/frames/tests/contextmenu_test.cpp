@@ -1,6 +1,7 @@
-// The context menu manager: registered menus by id and name, menus shown at
-// points and tracked by injected keys (the chosen id answered, nothing sent
-// to the owner, a quit message left queued), and menus shown for an owner.
+// The context menu manager: registered menus by id and name, framework popup
+// menus shown at points and tracked by injected keys and clicks (the chosen
+// id answered, nothing sent to the owner, a quit message left queued), and
+// menus shown for an owner.
 #include <gtest/gtest.h>
 
 #include <win/testing.h>
@@ -10,29 +11,45 @@
 
 #include "kitcontextmenu.h"
 #include "kitframewnd.h"
+#include "kitpopupmenu.h"
+#include "menuhash.h"
 #include "kittearoffmanager.h"
+#include "kittoolbarlinks.h"
 
 namespace {
 
 constexpr UINT kMenu = 0x7100, kPlain = 0x7110, kFirst = 0x7101, kSecond = 0x7102, kName = 0x7104;
 
+// Handles the menu's commands, so that its items are enabled.
 class Owner : public CKitFrameWnd {
  public:
   std::vector<UINT> commands;
 
  protected:
-  BOOL OnCommand(WPARAM wParam, LPARAM) override {
-    commands.push_back(LOWORD(wParam));
-    return TRUE;
-  }
+  afx_msg void OnMenuCommand(UINT id) { commands.push_back(id); }
+  DECLARE_MESSAGE_MAP()
 };
+BEGIN_MESSAGE_MAP(Owner, CKitFrameWnd)
+  ON_COMMAND_RANGE(kFirst, kSecond + 1, OnMenuCommand)
+END_MESSAGE_MAP()
 
 class ContextMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
     owner_ = new Owner;
     ASSERT_TRUE(owner_->Create(nullptr, "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(40, 30, 440, 330)));
+    owner_->SetFocus();
     nv::test::RunUntilIdle();
+  }
+  // The application's loop: each message is offered for translation first.
+  void Pump() {
+    MSG msg;
+    for (int i = 0; i < 1000 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+      if (app_.PreTranslateMessage(&msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
   }
   void TearDown() override {
     if (::IsWindow(owner_->GetSafeHwnd())) owner_->DestroyWindow();
@@ -70,15 +87,18 @@ TEST_F(ContextMenuTest, TrackedMenusAnswerTheChosenIdAndSendNothing) {
   struct Case {
     const char* what;
     std::vector<UINT> keys;
+    bool clickOutside;
     UINT chosen;
   } cases[] = {
-      {"first by Enter", {VK_DOWN, VK_RETURN}, kFirst},
-      {"second by Enter", {VK_DOWN, VK_DOWN, VK_RETURN}, kSecond},
-      {"second by its mnemonic", {'S'}, kSecond},
-      {"dismissed", {VK_ESCAPE}, 0},
+      {"first by Enter", {VK_DOWN, VK_RETURN}, false, kFirst},
+      {"second by Enter", {VK_DOWN, VK_DOWN, VK_RETURN}, false, kSecond},
+      {"second by its mnemonic", {'S'}, false, kSecond},
+      {"dismissed", {VK_ESCAPE}, false, 0},
+      {"dismissed by a click beside it", {}, true, 0},
   };
   for (const Case& c : cases) {
     for (UINT key : c.keys) nv::test::Key(key);
+    if (c.clickOutside) nv::test::Click(60, 300);
     EXPECT_EQ(manager_.TrackPopupMenu(popup, 100, 100, owner_), c.chosen) << c.what;
     EXPECT_EQ(manager_.m_nLastCommand, c.chosen) << c.what;
     nv::test::RunUntilIdle();
@@ -92,18 +112,58 @@ TEST_F(ContextMenuTest, TrackedMenusAnswerTheChosenIdAndSendNothing) {
   EXPECT_EQ(msg.wParam, 3u);
 }
 
+// A window that hosts popup menus itself; it closes each one it is given.
+class Host : public CWnd, public CKitPopupMenuHost {
+ public:
+  void SetActiveMenu(CKitPopupMenu* pMenu) override {
+    told.push_back(pMenu != nullptr);
+    if (pMenu != nullptr) pMenu->PostMessage(WM_CLOSE);
+  }
+  std::vector<bool> told;
+};
+
+TEST_F(ContextMenuTest, AHostAroundTheOwnerHasTheTrackedMenu) {
+  ASSERT_TRUE(manager_.AddMenu("Chart", kMenu));
+  HMENU popup = GetSubMenu(manager_.GetMenuById(kMenu), 0);
+  Host host;
+  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), "host", WS_POPUP | WS_VISIBLE, CRect(500, 100, 600, 200),
+                            nullptr, 0));
+  CWnd button;
+  ASSERT_TRUE(button.Create("BUTTON", "menu", WS_CHILD | WS_VISIBLE, CRect(5, 5, 50, 25), &host, 7));
+  EXPECT_EQ(manager_.TrackPopupMenu(popup, 520, 130, &button), 0u);
+  EXPECT_EQ(host.told, (std::vector<bool>{true, false})) << "told of the menu, then of none";
+  // Its own menus send to it: shown for it without that, nothing opens.
+  EXPECT_EQ(manager_.ShowPopupMenu(popup, 520, 130, &host, FALSE, TRUE, FALSE), nullptr);
+  button.DestroyWindow();
+  host.DestroyWindow();
+}
+
 TEST_F(ContextMenuTest, ShownMenusSendTheirCommandToTheFrame) {
   ASSERT_TRUE(manager_.AddMenu("Chart", kMenu));
   ASSERT_TRUE(manager_.AddMenu("Plain", kPlain));
   CWnd child;
   ASSERT_TRUE(child.Create("STATIC", "", WS_CHILD | WS_VISIBLE, CRect(10, 10, 60, 60), owner_, 5));
+  EXPECT_TRUE(manager_.ShowPopupMenu(kMenu, -1, -1, &child));
+  ASSERT_NE(CKitPopupMenu::GetActiveMenu(), nullptr);
+  EXPECT_EQ(CKitPopupMenu::GetActiveMenu()->GetParent(), owner_) << "shown for the child's frame";
   nv::test::Key(VK_DOWN);
   nv::test::Key(VK_RETURN);
-  EXPECT_TRUE(manager_.ShowPopupMenu(kMenu, -1, -1, &child));
-  nv::test::RunUntilIdle();
+  Pump();
   EXPECT_EQ(owner_->commands, std::vector<UINT>{kFirst}) << "the child's frame gets it";
   EXPECT_FALSE(manager_.ShowPopupMenu(kPlain, 10, 10, owner_)) << "no sub-menu at position 0";
   EXPECT_FALSE(manager_.ShowPopupMenu(0x4321, 10, 10, owner_)) << "not registered";
+}
+
+// Reset forgets the customized form of every registered menu.
+TEST_F(ContextMenuTest, ResetBringsBackTheResourceForm) {
+  ASSERT_TRUE(manager_.AddMenu("Chart", kMenu));
+  HMENU sub = GetSubMenu(manager_.GetMenuById(kMenu), 0);
+  CKitPopupMenuBar customized;
+  ASSERT_TRUE(customized.ImportFromMenu(sub, TRUE));
+  ASSERT_TRUE(g_menuHash.SaveMenuBar(sub, &customized));
+  EXPECT_TRUE(manager_.ResetState());
+  CKitPopupMenuBar again;
+  EXPECT_FALSE(g_menuHash.LoadMenuBar(sub, &again));
 }
 
 TEST_F(ContextMenuTest, TearOffSubMenusGetIdsWhenRegistered) {
@@ -114,8 +174,10 @@ TEST_F(ContextMenuTest, TearOffSubMenusGetIdsWhenRegistered) {
   HMENU sub = CreatePopupMenu();
   AppendMenu(sub, MF_STRING, 1, "One");
   AppendMenu(marked, MF_STRING | MF_POPUP | MF_MENUBARBREAK, reinterpret_cast<UINT_PTR>(sub), "Tear");
+  EXPECT_NE(manager_.ShowPopupMenu(marked, 10, 10, owner_, TRUE, TRUE, FALSE), nullptr);
   nv::test::Key(VK_ESCAPE);
-  manager_.ShowPopupMenu(marked, 10, 10, owner_, TRUE, TRUE, FALSE);
+  Pump();
+  EXPECT_EQ(CKitPopupMenu::GetActiveMenu(), nullptr);
   char text[32] = {0};
   GetMenuString(marked, 0, text, 31, MF_BYPOSITION);
   EXPECT_EQ(std::string(text), "\x01" "900" "\x01" "Tear");

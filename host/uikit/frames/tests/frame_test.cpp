@@ -8,12 +8,15 @@
 #include <win/testsandbox.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "kitframekit.h"
+#include "kitframes.h"
 #include "kitframewnd.h"
 #include "kitkeyboardmanager.h"
+#include "kitpopupmenu.h"
 #include "kitregistry.h"
 #include "kitstartup.h"
 #include "kitvisualmanager.h"
@@ -38,6 +41,7 @@ int NotABar::made = 0;
 namespace {
 
 constexpr UINT kGo = 32800, kAccel = 32801, kHandled = 32802;
+constexpr UINT kProbe = WM_APP + 7;
 
 // Records what reaches it and counts full layouts.
 class Frame : public CKitFrameWnd {
@@ -51,18 +55,24 @@ class Frame : public CKitFrameWnd {
     CKitFrameWnd::RecalcLayout(bNotify);
   }
   std::vector<UINT> commands;
+  std::vector<BOOL> helpModes;  // the toolbars' help mode at each kProbe
   int layouts = 0;
   BOOL reenter = FALSE;
   int closedPreview = 0;
 
  protected:
   afx_msg void OnRange(UINT id) { commands.push_back(id); }
+  afx_msg LRESULT OnProbe(WPARAM, LPARAM) {
+    helpModes.push_back(CKitToolBar::IsHelpMode());
+    return 0;
+  }
   afx_msg void OnPreviewClose() { ++closedPreview; }
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(Frame, CKitFrameWnd)
   ON_COMMAND_RANGE(kGo, kHandled, OnRange)
   ON_COMMAND(AFX_ID_PREVIEW_CLOSE, OnPreviewClose)
+  ON_MESSAGE(kProbe, OnProbe)
 END_MESSAGE_MAP()
 
 // What a popup menu was sent; it outlives the popup, which deletes itself
@@ -608,6 +618,156 @@ TEST(AddRemoveButtons, ListsPresentAndRemovedButtons) {
   EXPECT_TRUE(CKitFrameImpl::SetCustomizeTarget(&bar));
   EXPECT_EQ(CKitFrameImpl::GetCustomizeTarget(), &bar);
   CKitFrameImpl::SetCustomizeTarget(nullptr);
+}
+
+
+// Shift+F1 help turns the toolbars' help mode on while it runs, and help
+// asked for without a context while it runs starts it again.
+TEST_F(FrameTest, ContextHelpRunsTheToolbarsHelpMode) {
+  struct Case {
+    const char* what;
+    BOOL alreadyInHelpMode;
+    BOOL preview;
+  } cases[] = {{"plain", FALSE, FALSE}, {"help mode runs already", TRUE, FALSE}, {"over a preview", FALSE, TRUE}};
+  for (const Case& c : cases) {
+    frame_->helpModes.clear();
+    frame_->m_bHelpMode = c.alreadyInHelpMode;
+    frame_->m_bPreviewMode = c.preview;
+    frame_->PostMessage(kProbe, 0, 0);
+    frame_->PostMessage(WM_KEYDOWN, VK_ESCAPE);  // ends the help loop
+    frame_->EnterContextHelp();
+    if (c.alreadyInHelpMode) {
+      EXPECT_TRUE(frame_->helpModes.empty()) << c.what << ": no second help loop";
+      Pump();
+    }
+    ASSERT_EQ(frame_->helpModes.size(), 1u) << c.what;
+    EXPECT_EQ(frame_->helpModes[0], !c.alreadyInHelpMode && !c.preview) << c.what;
+    EXPECT_FALSE(frame_->m_bInContextHelp) << c.what;
+    frame_->m_bHelpMode = FALSE;
+    frame_->m_bPreviewMode = FALSE;
+    EXPECT_FALSE(CKitToolBar::IsHelpMode()) << c.what << ": off again when the loop ends";
+  }
+  // Help without a context: the window's help, unless context help runs.
+  frame_->helpModes.clear();
+  frame_->PostMessage(kProbe, 0, 0);
+  frame_->WinHelp(0);
+  EXPECT_TRUE(frame_->helpModes.empty());
+  Pump();
+  frame_->helpModes.clear();
+  frame_->m_bInContextHelp = TRUE;
+  frame_->PostMessage(kProbe, 0, 0);
+  frame_->PostMessage(WM_KEYDOWN, VK_ESCAPE);
+  frame_->HtmlHelp(0);
+  EXPECT_EQ(frame_->helpModes, std::vector<BOOL>{TRUE});
+  EXPECT_FALSE(frame_->m_bInContextHelp);
+}
+
+// The list as the user opens it: the toolbar's options (the chevron's, or
+// the caption button's of the floating toolbar), Add or Remove Buttons, the
+// toolbar's entry. The frame fills the entry's popup when it shows.
+TEST_F(FrameTest, AddOrRemoveButtonsPopupIsFilledWhenItOpens) {
+  constexpr UINT A = 0x7001, B = 0x7002, C = 0x7003, D = 0x7004, X = 0x7005, Y = 0x7006;
+  CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
+  HMENU menu = ::CreateMenu();
+  HMENU file = ::CreatePopupMenu();
+  ::AppendMenu(file, MF_STRING, D, "&Delta\tCtrl+D");
+  ::AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+  frame_->GetFrameImpl()->m_hDefaultMenu = menu;
+
+  CKitToolBar bar;
+  ASSERT_TRUE(bar.Create(frame_, WS_CHILD | WS_VISIBLE | CBRS_TOP, 301));
+  bar.SetOwner(frame_);
+  bar.SetWindowText("Standard");
+  bar.AddButton(new CKitToolbarButton(A, 1, "Alpha"));
+  bar.AddButton(new CKitToolbarButton(C, 3, "Gamma"));
+  // A palette button showing X, one of its commands; its reset form is Y.
+  auto paletteOf = [](UINT id) {
+    auto* palette = new CKitToolbarMenuButton(id, nullptr, 5, "Palette");
+    palette->m_lstSubItems.AddTail(new CKitToolbarButton(X, 5, "X"));
+    palette->m_lstSubItems.AddTail(new CKitToolbarButton(Y, 6, "Y"));
+    palette->SetSubItemsGrid(TRUE);
+    return palette;
+  };
+  bar.AddButton(paletteOf(X));
+  for (CKitToolbarButton* button : {static_cast<CKitToolbarButton*>(new CKitToolbarButton(A, 1)),
+                                    new CKitToolbarButton(B, 2), new CKitToolbarButton(C, 3),
+                                    static_cast<CKitToolbarButton*>(paletteOf(Y)), new CKitToolbarButton(D, 4)})
+    bar.m_lstResetItems.AddTail(button);
+  bar.EnableCustomizeButton(TRUE, 250, "Customize...", TRUE);
+  bar.SetWindowPos(nullptr, 0, 60, 400, 30, SWP_NOZORDER | SWP_NOACTIVATE);
+  nv::test::RunUntilIdle();
+
+  struct Expected {
+    UINT id;
+    const char* text;
+    int index;
+    BOOL bound;
+  } expected[] = {
+      {A, "Alpha", 0, TRUE},   {B, "", 1, FALSE},      {C, "Gamma", 1, TRUE},
+      {X, "Palette", 2, TRUE}, {D, "Delta", 4, FALSE}, {0, "-", 0, FALSE},
+      {CKitFrameImpl::kNoCommand, "&Reset Toolbar", CKitFrameImpl::kResetIndex, TRUE},
+  };
+  // Right arrow on the first item opens its sub-menu at once.
+  auto openFirst = [](CKitPopupMenu* popup) {
+    popup->GetMenuBar()->m_iHotButton = 0;
+    popup->SendMessage(WM_KEYDOWN, VK_RIGHT);
+    nv::test::RunUntilIdle();
+    return popup->GetMenuItem(0)->GetPopupMenu();
+  };
+  auto checkList = [&](CKitPopupMenu* options, const char* what) {
+    ASSERT_NE(options, nullptr) << what;
+    EXPECT_EQ(options->GetMenuKind(), 1) << what;
+    EXPECT_FALSE(CKitFrameImpl::IsAddRemoveButtonsPopup(options)) << what;
+    CKitPopupMenu* toolbars = openFirst(options);
+    ASSERT_NE(toolbars, nullptr) << what;
+    EXPECT_FALSE(CKitFrameImpl::IsAddRemoveButtonsPopup(toolbars)) << what;
+    CKitPopupMenu* list = openFirst(toolbars);
+    ASSERT_NE(list, nullptr) << what;
+    EXPECT_TRUE(CKitFrameImpl::IsAddRemoveButtonsPopup(list)) << what;
+    EXPECT_EQ(CKitFrameImpl::GetCustomizeTarget(), &bar) << what;
+    EXPECT_EQ(list->GetMenuKind(), 0) << what;
+    ASSERT_EQ(list->GetMenuItemCount(), static_cast<int>(std::size(expected))) << what;
+    for (int i = 0; i < list->GetMenuItemCount(); ++i) {
+      const Expected& e = expected[i];
+      if (e.id == 0) {
+        EXPECT_TRUE(list->GetMenuBar()->GetButton(i)->m_nStyle & TBBS_SEPARATOR) << what << " #" << i;
+        continue;
+      }
+      auto* item = DYNAMIC_DOWNCAST(CKitCustomizeMenuButton, list->GetMenuItem(i));
+      ASSERT_NE(item, nullptr) << what << " #" << i;
+      EXPECT_EQ(item->m_nID, e.id) << what << " #" << i;
+      EXPECT_STREQ(item->m_strText, e.text) << what << " #" << i;
+      EXPECT_EQ(item->GetItemIndex(), e.index) << what << " #" << i;
+      EXPECT_EQ(item->IsBound(), e.bound) << what << " #" << i;
+      EXPECT_EQ(item->IsChecked(), e.bound && e.index != CKitFrameImpl::kResetIndex) << what << " #" << i;
+    }
+    options->CloseMenu(FALSE);
+    nv::test::RunUntilIdle();
+    CKitFrameImpl::SetCustomizeTarget(nullptr);
+  };
+
+  CCustomizeButton* chevron = bar.GetCustomizeButton();
+  ASSERT_NE(chevron, nullptr);
+  ASSERT_TRUE(chevron->OpenPopupMenu(&bar));
+  nv::test::RunUntilIdle();
+  checkList(chevron->GetPopupMenu(), "chevron");
+
+  // Floating, the toolbar offers the same list from its caption.
+  ASSERT_TRUE(frame_->EnableDocking(CBRS_ALIGN_ANY));
+  bar.SetEnabledAlignment(CBRS_ALIGN_ANY);
+  ASSERT_TRUE(bar.FloatControlBar(CRect(100, 200, 300, 240), DOCK_BY_NONE, TRUE));
+  auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, bar.GetParentMiniFrame(TRUE));
+  ASSERT_NE(mini, nullptr);
+  EXPECT_NE(mini->FindButtonByHit(CKitMiniFrameWnd::HIT_CLOSE), nullptr);
+  EXPECT_NE(mini->FindButtonByHit(CKitMiniFrameWnd::HIT_TOOLBAR_OPTIONS), nullptr);
+  mini->OnCaptionButtonPressed(CKitMiniFrameWnd::HIT_TOOLBAR_OPTIONS);
+  nv::test::RunUntilIdle();
+  checkList(CKitPopupMenu::GetActiveMenu(), "floating");
+
+  while (!bar.m_lstResetItems.IsEmpty()) delete bar.m_lstResetItems.RemoveHead();
+  bar.DestroyWindow();
+  frame_->GetFrameImpl()->m_hDefaultMenu = nullptr;
+  ::DestroyMenu(menu);
 }
 
 }  // namespace

@@ -39,9 +39,22 @@ class CKitToolbarFrameHooks {
   // A menu bar was created on the frame: the frame hands it its menu and
   // answers TRUE; FALSE leaves the bar to take the frame's menu itself.
   virtual BOOL SetMenuBar(CKitMenuBar* /*pMenuBar*/) { return FALSE; }
+  // A toolbar's Add or Remove Buttons list is being filled: the frame adds
+  // the buttons the toolbar lost (FALSE: a frame without the hook).
+  virtual BOOL OnShowAddRemoveButtonsMenu(CKitPopupMenu* /*pMenuPane*/, UINT /*uiToolbarID*/) { return FALSE; }
 
   // The hooks of a window, null when it has none.
   static CKitToolbarFrameHooks* Of(CWnd* pWnd) { return dynamic_cast<CKitToolbarFrameHooks*>(pWnd); }
+};
+
+// A window that hosts popup menus the way a frame does (the framework's
+// dialog and property page): told of the popup that opens, and of none when
+// the open one closes.
+class CKitPopupMenuHost {
+ public:
+  virtual ~CKitPopupMenuHost() = default;
+  virtual void SetActiveMenu(CKitPopupMenu* pMenu) = 0;
+  static CKitPopupMenuHost* Of(CWnd* pWnd) { return dynamic_cast<CKitPopupMenuHost*>(pWnd); }
 };
 
 // The command usage counter.

@@ -389,8 +389,24 @@ void CKitPopupMenu::InsertUserTools() {
   }
 }
 
+namespace {
+
+// A dialog that sends a popup's commands hosts it: it learns of the popup
+// that opens, and of none when the active one goes.
+void TellDialogHost(CKitPopupMenu* pPopup, BOOL bOpening) {
+  CKitPopupMenuHost* host = CKitPopupMenuHost::Of(pPopup->GetCommandWnd());
+  if (host == nullptr) return;
+  if (bOpening)
+    host->SetActiveMenu(pPopup);
+  else if (CKitPopupMenu::GetActiveMenu() == pPopup)
+    host->SetActiveMenu(nullptr);
+}
+
+}  // namespace
+
 BOOL CKitPopupMenu::ActivateThroughFrame(CFrameWnd* pWndFrame, CKitPopupMenu* pPopup) {
   if (!pPopup) return TRUE;
+  TellDialogHost(pPopup, TRUE);
   if (pWndFrame) {
     if (CKitToolbarFrameHooks* hooks = HooksOf(pWndFrame)) {
       if (!hooks->ShowPopupMenu(pPopup)) {
@@ -747,6 +763,7 @@ void CKitPopupMenu::CloseMenu(BOOL bSetFocusToBar) {
     ActivateThroughFrame(frame, parent);
   } else {
     ActivateThroughFrame(frame, nullptr);
+    TellDialogHost(this, FALSE);
     if (bSetFocusToBar) {
       if (CKitToolBar* bar = GetParentButtonBar(); bar && bar->GetSafeHwnd()) bar->SetFocus();
     }
@@ -792,6 +809,7 @@ void CKitPopupMenu::OnDestroy() {
   } else {
     CKitMenuBar::SetShowAllCommands(FALSE);
   }
+  TellDialogHost(this, FALSE);
   CFrameWnd* frame = KitGetTopLevelFrame(this);
   if (CKitToolbarFrameHooks* hooks = HooksOf(frame)) hooks->OnClosePopupMenu(this);
   if (m_bInTrackingLoop && m_pActivePopupMenu == this) m_pActivePopupMenu = nullptr;

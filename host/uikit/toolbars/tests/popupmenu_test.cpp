@@ -577,4 +577,28 @@ TEST_F(TearOffTest, TheStripAddsTenPixelsAndFloatsAToolbar) {
   nv::test::RunUntilIdle();
 }
 
+
+// Fault: a tear-off cancelled with Escape destroyed the new toolbar's window,
+// which deletes the toolbar, and then deleted the toolbar once more.
+TEST_F(TearOffTest, EscapeDuringTheDragLeavesNoToolbar) {
+  button_->SetTearOffId(778);
+  CKitPopupMenu* popup = OpenTools();
+  ASSERT_NE(popup, nullptr);
+  CRect strip = popup->m_rectTearOffStrip;
+  popup->ClientToScreen(strip);
+  nv::test::MouseDown(strip.CenterPoint().x, strip.CenterPoint().y);
+  nv::test::RunUntilIdle();
+  nv::test::MouseMove(strip.CenterPoint().x + 60, strip.CenterPoint().y + 80);
+  nv::test::Key(VK_ESCAPE);
+  nv::test::RunUntilIdle();
+  for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos;) {
+    auto* bar = DYNAMIC_DOWNCAST(CKitToolBar, CKitToolBar::GetAllToolbars().GetNext(pos));
+    EXPECT_FALSE(bar != nullptr && bar->GetDlgCtrlID() == 778) << "the torn-off toolbar went";
+  }
+  nv::test::MouseUp(strip.CenterPoint().x + 60, strip.CenterPoint().y + 80);
+  nv::test::RunUntilIdle();
+  button_->OnCancelMode();
+  nv::test::RunUntilIdle();
+}
+
 }  // namespace

@@ -58,6 +58,11 @@ class CKitFrameImpl {
   static void DestroyChildWindows(HWND hwndParent, HWND hwndKeep);
 
   BOOL OnShowPopupMenu(CKitPopupMenu* pMenuPopup, CFrameWnd* pWndFrame);
+  // Shared by the framework frames: the accessibility event of a popup that
+  // opens; at close, its event, the active popup forgotten and the dock
+  // manager told.
+  static void NotifyPopupMenuShown(CKitPopupMenu* pMenuPopup);
+  void OnClosePopupMenu(CKitPopupMenu* pMenuPopup);
 
   // State, called by the frames and the workspace.
   BOOL OnLoadFrame();

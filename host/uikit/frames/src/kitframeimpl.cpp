@@ -8,6 +8,7 @@
 
 
 #include "kitdocking.h"
+#include "kitglobals.h"
 #include "kitsmartdocking.h"
 #include "kitusertools.h"
 #include "kitdockmanager.h"
@@ -33,6 +34,24 @@ CKitFrameImpl::~CKitFrameImpl() {
 void CKitFrameImpl::SetDockManager(CKitDockManager* pManager) {
   ASSERT(pManager != nullptr);
   m_pDockManager = pManager;
+}
+
+namespace {
+// The accessibility events of menus, as the desktop numbers them.
+constexpr DWORD kEventMenuPopupStart = 6;
+constexpr DWORD kEventMenuEnd = 5;
+}  // namespace
+
+void CKitFrameImpl::NotifyPopupMenuShown(CKitPopupMenu* pMenuPopup) {
+  if (pMenuPopup != nullptr && globalData.IsAccessibilitySupport())
+    globalData.NotifyWinEvent(kEventMenuPopupStart, pMenuPopup->GetSafeHwnd(), 0, 0);
+}
+
+void CKitFrameImpl::OnClosePopupMenu(CKitPopupMenu* pMenuPopup) {
+  if (pMenuPopup != nullptr && globalData.IsAccessibilitySupport())
+    globalData.NotifyWinEvent(kEventMenuEnd, pMenuPopup->GetSafeHwnd(), 0, 0);
+  if (pMenuPopup != nullptr && pMenuPopup == CKitPopupMenu::GetActiveMenu()) CKitPopupMenu::m_pActivePopupMenu = nullptr;
+  if (m_pDockManager != nullptr) m_pDockManager->OnClosePopupMenu();
 }
 
 void CKitFrameImpl::SetMenuBar(CKitMenuBar* pMenuBar) {

@@ -13,12 +13,6 @@
 
 IMPLEMENT_DYNCREATE(CKitFrameWnd, CFrameWnd)
 
-namespace {
-// The accessibility events of a popup menu opening and closing.
-constexpr DWORD kEventMenuPopupStart = 6;
-constexpr DWORD kEventMenuEnd = 5;
-}  // namespace
-
 CFrameWnd* g_pKitTopLevelFrame = nullptr;
 
 CFrameWnd* KitGetTopLevelFrame(const CWnd* pWnd) {
@@ -246,8 +240,7 @@ BOOL CKitFrameWnd::ShowPopupMenu(CKitPopupMenu* pMenuPopup) {
 }
 
 BOOL CKitFrameWnd::OnShowPopupMenu(CKitPopupMenu* pMenuPopup) {
-  if (pMenuPopup != nullptr && globalData.IsAccessibilitySupport())
-    globalData.NotifyWinEvent(kEventMenuPopupStart, pMenuPopup->GetSafeHwnd(), 0, 0);
+  CKitFrameImpl::NotifyPopupMenuShown(pMenuPopup);
   return TRUE;
 }
 
@@ -256,12 +249,7 @@ BOOL CKitFrameWnd::OnShowAddRemoveButtonsMenu(CKitPopupMenu* pMenuPane, UINT uiT
   return TRUE;
 }
 
-void CKitFrameWnd::OnClosePopupMenu(CKitPopupMenu* pMenuPopup) {
-  if (pMenuPopup != nullptr && globalData.IsAccessibilitySupport())
-    globalData.NotifyWinEvent(kEventMenuEnd, pMenuPopup->GetSafeHwnd(), 0, 0);
-  if (pMenuPopup != nullptr && pMenuPopup == CKitPopupMenu::GetActiveMenu()) CKitPopupMenu::m_pActivePopupMenu = nullptr;
-  m_dockManager.OnClosePopupMenu();
-}
+void CKitFrameWnd::OnClosePopupMenu(CKitPopupMenu* pMenuPopup) { m_frameImpl.OnClosePopupMenu(pMenuPopup); }
 
 // ---- lifetime ---------------------------------------------------------------------------
 

@@ -16,9 +16,6 @@ IMPLEMENT_DYNCREATE(CKitMDIFrameWnd, CMDIFrameWnd)
 BOOL CKitMDIFrameWnd::m_bNoRedrawSuspend = TRUE;
 
 namespace {
-// The accessibility events of a popup menu opening and closing.
-constexpr DWORD kEventMenuPopupStart = 6;
-constexpr DWORD kEventMenuEnd = 5;
 // The Window menu entry the MDI client adds past nine windows.
 constexpr UINT kMoreWindows = AFX_IDM_FIRST_MDICHILD + 9;
 constexpr UINT kCheckedStyle = 0x10000;
@@ -154,8 +151,7 @@ BOOL CKitMDIFrameWnd::ShowPopupMenu(CKitPopupMenu* pMenuPopup) {
 }
 
 BOOL CKitMDIFrameWnd::OnShowPopupMenu(CKitPopupMenu* pMenuPopup) {
-  if (pMenuPopup != nullptr && globalData.IsAccessibilitySupport())
-    globalData.NotifyWinEvent(kEventMenuPopupStart, pMenuPopup->GetSafeHwnd(), 0, 0);
+  CKitFrameImpl::NotifyPopupMenuShown(pMenuPopup);
   return TRUE;
 }
 
@@ -164,12 +160,7 @@ BOOL CKitMDIFrameWnd::OnShowAddRemoveButtonsMenu(CKitPopupMenu* pMenuPane, UINT 
   return TRUE;
 }
 
-void CKitMDIFrameWnd::OnClosePopupMenu(CKitPopupMenu* pMenuPopup) {
-  if (pMenuPopup != nullptr && globalData.IsAccessibilitySupport())
-    globalData.NotifyWinEvent(kEventMenuEnd, pMenuPopup->GetSafeHwnd(), 0, 0);
-  if (pMenuPopup != nullptr && pMenuPopup == CKitPopupMenu::GetActiveMenu()) CKitPopupMenu::m_pActivePopupMenu = nullptr;
-  m_dockManager.OnClosePopupMenu();
-}
+void CKitMDIFrameWnd::OnClosePopupMenu(CKitPopupMenu* pMenuPopup) { m_frameImpl.OnClosePopupMenu(pMenuPopup); }
 
 LRESULT CKitMDIFrameWnd::OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu) {
   if (m_frameImpl.OnMenuChar(nChar)) return static_cast<LRESULT>(0xFFFF0002u);

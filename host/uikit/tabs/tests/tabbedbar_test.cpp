@@ -32,6 +32,32 @@ class TabbedBarTest : public ::testing::Test {
     nv::test::RunUntilIdle();
     NvClockSetManual(FALSE);
   }
+  // The docking mode for one test.
+  struct DockModeScope {
+    int saved = CKitDockManager::m_nDockMode;
+    explicit DockModeScope(int mode) { CKitDockManager::m_nDockMode = mode; }
+    ~DockModeScope() { CKitDockManager::m_nDockMode = saved; }
+  };
+  static CPoint TabCentre(CKitTabWnd* tabs, int iTab) {
+    CRect rect;
+    EXPECT_TRUE(tabs->GetTabRect(iTab, rect));
+    CPoint p = rect.CenterPoint();
+    tabs->ClientToScreen(&p);
+    return p;
+  }
+  // Press, four moves on the way, release.
+  static void DragMouse(CPoint from, CPoint to) {
+    nv::test::MouseMove(from.x, from.y);
+    nv::test::RunUntilIdle();
+    nv::test::MouseDown(from.x, from.y);
+    nv::test::RunUntilIdle();
+    for (int i = 1; i <= 4; ++i) {
+      nv::test::MouseMove(from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4);
+      nv::test::RunUntilIdle();
+    }
+    nv::test::MouseUp(to.x, to.y);
+    nv::test::RunUntilIdle();
+  }
   std::unique_ptr<Pane> Make(UINT id, const char* caption, DWORD barStyle = BAR_STYLE_ALL) {
     auto pane = std::make_unique<Pane>();
     EXPECT_TRUE(pane->CreateEx(0, caption, host_.get(), CRect(0, 0, 200, 150), TRUE, id,
@@ -261,11 +287,7 @@ TEST_F(TabbedBarTest, DetachingTabs) {
 // and the last pane takes the bar's place. (Panes move themselves, as in
 // the immediate docking mode.)
 TEST_F(TabbedBarTest, ATabDraggedOutInOutlineModeFloatsInSight) {
-  struct OutlineMode {
-    int saved = CKitDockManager::m_nDockMode;
-    OutlineMode() { CKitDockManager::m_nDockMode = DOCK_MODE_OUTLINE; }
-    ~OutlineMode() { CKitDockManager::m_nDockMode = saved; }
-  } outline;
+  DockModeScope outline(DOCK_MODE_OUTLINE);
   auto a = Docked(2066, "A");
   auto b = Make(2067, "B");
   b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
@@ -274,21 +296,8 @@ TEST_F(TabbedBarTest, ATabDraggedOutInOutlineModeFloatsInSight) {
   ASSERT_NE(bar, nullptr);
   CKitTabWnd* tabs = bar->GetTabWnd();
   ASSERT_EQ(tabs->GetTabsNum(), 2);
-  CRect rect;
-  ASSERT_TRUE(tabs->GetTabRect(1, rect));
-  CPoint from = rect.CenterPoint();
-  tabs->ClientToScreen(&from);
-  const CPoint to(from.x + 300, from.y - 150);
-  nv::test::MouseMove(from.x, from.y);
-  nv::test::RunUntilIdle();
-  nv::test::MouseDown(from.x, from.y);
-  nv::test::RunUntilIdle();
-  for (int i = 1; i <= 4; ++i) {
-    nv::test::MouseMove(from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4);
-    nv::test::RunUntilIdle();
-  }
-  nv::test::MouseUp(to.x, to.y);
-  nv::test::RunUntilIdle();
+  const CPoint from = TabCentre(tabs, 1);
+  DragMouse(from, CPoint(from.x + 300, from.y - 150));
   EXPECT_FALSE(b->IsTabbed());
   CWnd* mini = b->GetParentMiniFrame(TRUE);
   ASSERT_NE(mini, nullptr) << "it floats";
@@ -298,11 +307,7 @@ TEST_F(TabbedBarTest, ATabDraggedOutInOutlineModeFloatsInSight) {
 }
 
 TEST_F(TabbedBarTest, TabsDraggedOrDoubleClickedOutFloat) {
-  struct ImmediateMode {
-    int saved = CKitDockManager::m_nDockMode;
-    ImmediateMode() { CKitDockManager::m_nDockMode = DOCK_MODE_IMMEDIATE; }
-    ~ImmediateMode() { CKitDockManager::m_nDockMode = saved; }
-  } immediate;
+  DockModeScope immediate(DOCK_MODE_IMMEDIATE);
   auto a = Docked(2056, "A");
   auto b = Make(2057, "B");
   auto c = Make(2058, "C");
@@ -313,36 +318,16 @@ TEST_F(TabbedBarTest, TabsDraggedOrDoubleClickedOutFloat) {
   ASSERT_NE(bar, nullptr);
   CKitTabWnd* tabs = bar->GetTabWnd();
   ASSERT_EQ(tabs->GetTabsNum(), 3);
-  const auto tabCentre = [&](int iTab) {
-    CRect rect;
-    EXPECT_TRUE(tabs->GetTabRect(iTab, rect));
-    CPoint p = rect.CenterPoint();
-    tabs->ClientToScreen(&p);
-    return p;
-  };
-  const auto drag = [](CPoint from, CPoint to) {
-    nv::test::MouseMove(from.x, from.y);
-    nv::test::RunUntilIdle();
-    nv::test::MouseDown(from.x, from.y);
-    nv::test::RunUntilIdle();
-    for (int i = 1; i <= 4; ++i) {
-      nv::test::MouseMove(from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4);
-      nv::test::RunUntilIdle();
-    }
-    nv::test::MouseUp(to.x, to.y);
-    nv::test::RunUntilIdle();
-  };
-
   // B's tab pressed and let go a pixel away: it is only activated.
-  const CPoint onB = tabCentre(1);
-  drag(onB, CPoint(onB.x + 1, onB.y));
+  const CPoint onB = TabCentre(tabs, 1);
+  DragMouse(onB, CPoint(onB.x + 1, onB.y));
   EXPECT_EQ(tabs->GetTabsNum(), 3);
   EXPECT_EQ(tabs->GetActiveTab(), 1);
   EXPECT_TRUE(b->IsTabbed());
 
   // C's tab dragged off the strip, far into the frame: C floats.
-  const CPoint onC = tabCentre(2);
-  drag(onC, CPoint(onC.x + 300, onC.y - 150));
+  const CPoint onC = TabCentre(tabs, 2);
+  DragMouse(onC, CPoint(onC.x + 300, onC.y - 150));
   EXPECT_FALSE(c->IsTabbed());
   EXPECT_NE(c->GetParentMiniFrame(TRUE), nullptr) << "it floats";
   EXPECT_TRUE(c->IsWindowVisible());
@@ -353,7 +338,7 @@ TEST_F(TabbedBarTest, TabsDraggedOrDoubleClickedOutFloat) {
   // A double click on the active tab floats it; A is left and takes the
   // bar's place.
   ASSERT_TRUE(tabs->SetActiveTab(1));
-  const CPoint again = tabCentre(1);
+  const CPoint again = TabCentre(tabs, 1);
   nv::test::DoubleClick(again.x, again.y);
   nv::test::RunUntilIdle();
   EXPECT_FALSE(b->IsTabbed());

@@ -166,7 +166,9 @@ TEST_F(ToolBoxTest, IconLayoutIsAGrid) {
       EXPECT_EQ(rect.left, (i % c.perRow) * 28) << i;
       EXPECT_EQ(rect.top, 4 + (i / c.perRow) * 28) << i;
     }
-    if (c.maxHeight >= 0) EXPECT_EQ(page->GetMaxHeight(), c.maxHeight);
+    if (c.maxHeight >= 0) {
+      EXPECT_EQ(page->GetMaxHeight(), c.maxHeight);
+    }
     CString tip;
     EXPECT_TRUE(page->GetToolTipText(3, tip));
     EXPECT_EQ(tip, "Circle");

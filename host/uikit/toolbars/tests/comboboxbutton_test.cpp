@@ -426,6 +426,12 @@ TEST_F(ComboWindows, TwoCopiesFollowOneChoiceWithoutExtraCommands) {
   // Without notification only the one button changes.
   EXPECT_TRUE(one->SelectItem(0, FALSE));
   EXPECT_EQ(two->GetSelectedIndex(), 3);
+
+  // A new button of the command, added in customize mode, copies the first one found.
+  CKitToolbarComboBoxButton added(kPorts, -1);
+  added.OnCustomizeAdd();
+  EXPECT_EQ(Items(added), Items(*one));
+  EXPECT_EQ(added.m_nWidth, 120);
 }
 
 TEST_F(ComboWindows, TypingReachesTheCopiesAndEnterPostsTheCommand) {
@@ -460,9 +466,14 @@ TEST_F(ComboWindows, TypingReachesTheCopiesAndEnterPostsTheCommand) {
   EXPECT_EQ(frame_->commands[0].code, 0u) << "Enter is the plain command";
   EXPECT_STREQ(one->GetFieldText(), "COM7") << "with the typed text, which names no item";
 
-  // Escape gives the focus back to the frame.
+  // Down opens the list; Escape closes it and gives the focus back to the frame.
+  nv::test::Key(VK_DOWN);
+  Pump();
+  EXPECT_TRUE(one->GetComboWindow()->GetDroppedState());
+  EXPECT_EQ(frame_->commands.size(), 1u);
   nv::test::Key(VK_ESCAPE);
   Pump();
+  EXPECT_FALSE(one->GetComboWindow()->GetDroppedState());
   EXPECT_FALSE(one->HasFocus());
   EXPECT_FALSE(one->IsEditHot());
 }

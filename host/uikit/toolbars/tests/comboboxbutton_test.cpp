@@ -530,6 +530,66 @@ TEST_F(ComboWindows, StoringTakesTheWindowsItems) {
   EXPECT_STREQ(read.GetFieldText(), "COM2");
 }
 
+// A combo box that draws its own items, made already filled by the button.
+class DrawnCombo : public CComboBox {
+ public:
+  void DrawItem(LPDRAWITEMSTRUCT item) override { drawn.push_back(*item); }
+  std::vector<DRAWITEMSTRUCT> drawn;
+};
+
+class FilledPorts : public CKitToolbarComboBoxButton {
+ public:
+  FilledPorts() : CKitToolbarComboBoxButton(kPorts, -1, CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 120) {}
+  CComboBox* CreateComboWindow(CWnd* pWndParent, const CRect& rect) override {
+    auto* combo = new DrawnCombo;
+    if (!combo->Create(m_dwComboStyle, rect, pWndParent, m_nID)) {
+      delete combo;
+      return nullptr;
+    }
+    combo->AddString("USB0");
+    combo->SetItemData(0, 10);
+    combo->AddString("USB1");
+    combo->SetItemData(1, 11);
+    combo->SetCurSel(1);
+    window = combo;
+    return combo;
+  }
+  DrawnCombo* window = nullptr;
+};
+
+TEST_F(ComboWindows, AWindowFilledByItsMakerGivesTheItemsAndDrawsTheField) {
+  auto* ports = new FilledPorts;
+  ports->SetText("COM1", 1);  // the window's items replace these
+  a_->AddButton(ports);
+  a_->PositionButtons();
+  nv::test::RunUntilIdle();
+  ASSERT_NE(ports->window, nullptr);
+  EXPECT_EQ(Items(*ports), (std::vector<std::string>{"USB0", "USB1"}));
+  EXPECT_EQ(ports->GetSelectedIndex(), 1);
+  EXPECT_STREQ(ports->GetFieldText(), "USB1");
+  EXPECT_EQ(ports->GetItemData(0), 10u);
+
+  CBitmap bitmap;
+  CWindowDC screen(nullptr);
+  CDC dc;
+  dc.CreateCompatibleDC(&screen);
+  bitmap.CreateCompatibleBitmap(&screen, 500, 60);
+  CBitmap* old = dc.SelectObject(&bitmap);
+  ports->window->drawn.clear();
+  ports->OnDraw(&dc, ports->Rect(), nullptr, TRUE, FALSE);
+  dc.SelectObject(old);
+  ASSERT_EQ(ports->window->drawn.size(), 1u) << "the combo box draws the selected item in the field";
+  const DRAWITEMSTRUCT& item = ports->window->drawn[0];
+  EXPECT_EQ(item.CtlType, static_cast<UINT>(ODT_COMBOBOX));
+  EXPECT_EQ(item.CtlID, kPorts);
+  EXPECT_EQ(item.itemID, 1u);
+  EXPECT_EQ(item.itemAction, 0u);
+  EXPECT_EQ(item.itemState, static_cast<UINT>(ODS_COMBOBOXEDIT));
+  EXPECT_EQ(item.itemData, 11u);
+  EXPECT_TRUE(ports->GetFieldRect().PtInRect(CPoint(item.rcItem.left, item.rcItem.top)));
+  EXPECT_LE(item.rcItem.right, ports->GetDropArrowRect().left);
+}
+
 TEST_F(ComboWindows, TheHelpComboShowsItsPromptOnlyWhileEmptyAndUnfocused) {
   auto* help = new CHelpComboBoxButton(kPorts, 150, "Type a question for help");
   a_->AddButton(help);

@@ -19,7 +19,9 @@
 
 IMPLEMENT_DYNCREATE(CKitBaseToolBar, CKitControlBar)
 IMPLEMENT_SERIAL(CKitToolBar, CKitBaseToolBar, VERSIONABLE_SCHEMA | 1)
-IMPLEMENT_SERIAL(CKitToolbarComboBoxButton, CKitToolbarButton, VERSIONABLE_SCHEMA | 1)
+// An archive naming another schema for a combo box is refused when read.
+IMPLEMENT_SERIAL(CKitToolbarComboBoxButton, CKitToolbarButton, 1)
+IMPLEMENT_SERIAL(CHelpComboBoxButton, CKitToolbarComboBoxButton, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_SERIAL(CKitToolbarEditBoxButton, CKitToolbarButton, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_SERIAL(CCustomizeButton, CKitToolbarMenuButton, VERSIONABLE_SCHEMA | 1)
 

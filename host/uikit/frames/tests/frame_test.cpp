@@ -458,6 +458,10 @@ TEST_F(FrameTest, UserToolbarsTakeFreeIdsUpToTheLimit) {
   made[0]->GetWindowText(name);
   EXPECT_STREQ(name, "Mine");
   EXPECT_TRUE(made[0]->IsFloating());
+  CRect floating;
+  made[0]->GetParentMiniFrame(TRUE)->GetWindowRect(floating);
+  EXPECT_EQ(floating.TopLeft(), CPoint(GetSystemMetrics(SM_CXFULLSCREEN) / 2, GetSystemMetrics(SM_CYFULLSCREEN) / 2))
+      << "floating at the middle of the screen";
   EXPECT_EQ(frame_->SendMessage(DIRIRAREVI_CREATE, 0, reinterpret_cast<LPARAM>("Fifth")), 0);
   EXPECT_EQ(boxes.Boxes().back().text, "You can't create more than 4 user-defined toolbars!");
   // Deleting 101 frees its id for the next one.

@@ -18,6 +18,7 @@
 #include "kitregistry.h"
 #include "kittearoffmanager.h"
 #include "kittoolbarbutton.h"
+#include "kittoolbarimages.h"
 #include "kittoolbars.h"
 #include "kitusertools.h"
 
@@ -294,6 +295,8 @@ BOOL CKitWorkspace::SaveState(LPCTSTR lpszSectionName, CKitFrameImpl* pFrameImpl
     if (frame != nullptr && frame->GetSafeHwnd() != nullptr) CKitRebarState::SaveState(path, frame);
     pFrameImpl->StoreWindowPlacement();
   }
+  // The user's own button images go to their file with the layout.
+  if (CKitToolBarImages* images = CKitToolBar::GetUserImages()) images->Save();
   if (g_pMouseManager != nullptr) g_pMouseManager->SaveState(path);
   if (g_pContextMenuManager != nullptr) g_pContextMenuManager->SaveState(path);
   if (g_pKeyboardManager != nullptr) g_pKeyboardManager->SaveState(path, frame);

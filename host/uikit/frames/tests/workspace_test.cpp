@@ -5,6 +5,7 @@
 
 #include <win/shelltest.h>
 #include <win/childprocess.h>
+#include <win/gdisurface.h>
 #include <win/testsandbox.h>
 
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "kitcontextmenu.h"
 #include "kitdockkit.h"
 #include "kitframeimpl.h"
+#include "kittoolbarimages.h"
 #include "kittoolbars.h"
 #include "kitkeyboardmanager.h"
 #include "kitmousemanager.h"
@@ -390,6 +392,33 @@ TEST_F(WorkspaceTest, TheFrameReadsLargeIconsBeforeItsWindowExists) {
   EXPECT_TRUE(impl.OnLoadFrame());
   EXPECT_TRUE(CKitToolBar::IsLargeIcons());
   CKitToolBar::SetLargeIcons(FALSE);
+}
+
+// Saving the layout also writes the user's own button images to their file.
+TEST_F(WorkspaceTest, SavingWritesTheUsersButtonImages) {
+  nv::test::TempDir tmp;
+  const std::string path = tmp / "user.bmp";
+  const CSize size = CKitToolBar::GetImages()->GetImageSize();
+  {
+    HDC screen = ::GetDC(nullptr);
+    HBITMAP strip = ::CreateCompatibleBitmap(screen, 2 * size.cx, size.cy);
+    ::ReleaseDC(nullptr, screen);
+    ASSERT_TRUE(NvGdiSaveBitmapFile(strip, path.c_str()));
+    ::DeleteObject(strip);
+  }
+  CKitToolBarImages user;
+  user.SetImageSize(size);
+  ASSERT_TRUE(user.LoadFromFile(path.c_str()));
+  ASSERT_TRUE(CKitToolBar::SetUserImages(&user));
+  ASSERT_TRUE(user.DeleteImage(0));
+  Workspace ws;
+  EXPECT_TRUE(ws.SaveState());
+  CKitToolBar::m_pUserImages = nullptr;
+  EXPECT_FALSE(user.IsModified());
+  CKitToolBarImages back;
+  back.SetImageSize(size);
+  ASSERT_TRUE(back.LoadFromFile(path.c_str()));
+  EXPECT_EQ(back.GetCount(), 1);
 }
 
 // ---- double clicks -------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "kittoolbarimages.h"
 #include "kitworkspacelink.h"
 #include "kitvisualmanager.h"
+#include "menuhash.h"
 
 IMPLEMENT_DYNCREATE(CKitBaseToolBar, CKitControlBar)
 IMPLEMENT_SERIAL(CKitToolBar, CKitBaseToolBar, VERSIONABLE_SCHEMA | 1)
@@ -741,7 +742,10 @@ void CKitToolBar::EnableCustomizeButton(BOOL bEnable, int iCustomizeCmd, const C
 void CKitToolBar::Serialize(CArchive& ar) {
   constexpr int kDataVersionMruWidth = 0x60200;
   CKitWorkspaceLink* workspace = CKitWorkspaceLink::Get();
-  const bool mruWidth = workspace != nullptr && workspace->GetDataVersion() >= kDataVersionMruWidth;
+  // The menu cache reads what it wrote in the same run, whatever version a
+  // load in between made current: it always keeps the field.
+  const bool mruWidth =
+      g_menuHash.IsActive() || (workspace != nullptr && workspace->GetDataVersion() >= kDataVersionMruWidth);
   if (ar.IsStoring()) {
     try {
       CKitBaseToolBar::Serialize(ar);

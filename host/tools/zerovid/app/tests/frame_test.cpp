@@ -152,6 +152,18 @@ TEST_F(Frame, AFirstStartShowsTheDefaultLayoutTheTitleAndThePortsThatExist) {
   EXPECT_TRUE(view->AttachPanes());
   EXPECT_GT(frame.m_wndSystemInfoBar.GetCategoryCount(), 0);
   EXPECT_TRUE(boxes.Boxes().empty());
+  // The frame wears the program's icon; no bar of it shows the legacy
+  // panes' toolbars.
+  EXPECT_EQ(::GetClassLongPtr(frame.GetSafeHwnd(), GCLP_HICON),
+            reinterpret_cast<ULONG_PTR>(::LoadIcon(::GetModuleHandle(nullptr), MAKEINTRESOURCE(IDR_MAINFRAME))));
+  EXPECT_NE(::GetClassLongPtr(frame.GetSafeHwnd(), GCLP_HICON), 0u);
+  const CObList& bars = CKitToolBar::GetAllToolbars();
+  for (POSITION pos = bars.GetHeadPosition(); pos != nullptr;) {
+    auto* bar = static_cast<CKitToolBar*>(bars.GetNext(pos));
+    for (UINT legacy : {ID_SETUP_ELEMENTARY_STREAM, ID_SETUP_CHANNEL_INFO, ID_SETUP_NETWORK_INFO, ID_SETUP_SIDB_INFO,
+                        ID_REFRESH_TABLE_DUMP, ID_SETUP_TABLE_DUMP, ID_LL_RESET})
+      EXPECT_LT(bar->CommandToIndex(legacy), 0) << legacy;
+  }
   // The first start's picture, for review.
   frame.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
   ::CreateDirectory(ZEROVID_REVIEW_DIR, nullptr);

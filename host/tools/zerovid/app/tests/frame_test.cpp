@@ -17,6 +17,7 @@
 #include "app/MainView.h"
 #include "app/PortSelector.h"
 #include "app/ZerovidApp.h"
+#include "program_run_test_support.h"
 #include "kitpopupmenu.h"
 #include "kittoolbarcustomize.h"
 
@@ -24,34 +25,7 @@ NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 namespace {
 
-// One run of the program: start-up, then a close as the user's.
-class ProgramRun {
- public:
-  ProgramRun() : m_app(std::make_unique<CZerovidApp>()) { m_started = m_app->InitInstance() != FALSE; }
-  ~ProgramRun() { Close(); }
-
-  bool Started() const { return m_started; }
-  CMainFrame& Frame() { return *m_app->GetMainFrame(); }
-  CZerovidApp& App() { return *m_app; }
-
-  // Closes the frame (the layout is saved) and exits as the main loop does.
-  void Close() {
-    if (!m_app) return;
-    if (CMainFrame* frame = m_app->GetMainFrame(); frame != nullptr && frame->GetSafeHwnd())
-      frame->SendMessage(WM_CLOSE);
-    MSG msg;
-    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) break;
-      ::DispatchMessage(&msg);
-    }
-    if (m_started) m_app->ExitInstance();
-    m_app.reset();
-  }
-
- private:
-  std::unique_ptr<CZerovidApp> m_app;
-  bool m_started = false;
-};
+using program_test::ProgramRun;
 
 class Frame : public ::testing::Test {
  protected:

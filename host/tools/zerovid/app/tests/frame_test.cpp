@@ -6,6 +6,7 @@
 
 #include <mfc.h>
 #include <win/comm_testing.h>
+#include <win/dialogscript.h>
 #include <win/displaytest.h>
 #include <win/testsandbox.h>
 
@@ -264,3 +265,21 @@ TEST_F(Frame, EachBarThatCannotBeMadeFailsTheFrameWithoutABox) {
 }
 
 }  // namespace
+
+// A close posted to the frame while one of its modal dialogs runs (another
+// program asking it to end) ends the dialog first; the frame closes once the
+// dialog's caller is done with it, and never under the dialog's loop.
+TEST_F(Frame, AClosePostedDuringAModalDialogEndsTheDialogThenTheFrame) {
+  ProgramRun run;
+  ASSERT_TRUE(run.Started());
+  CMainFrame& frame = run.Frame();
+  const HWND window = frame.GetSafeHwnd();
+  nv::test::ScriptedMessageBoxes boxes;
+  nv::test::DialogScript script([&](HWND) { ::PostMessage(window, WM_CLOSE, 0, 0); },
+                                nv::test::DialogMatch::Template(16));
+  EXPECT_EQ(frame.RunDialog(FrameDialog::MacCommand), IDCANCEL);
+  EXPECT_EQ(script.Runs(), 1);
+  EXPECT_TRUE(::IsWindow(window));
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(::IsWindow(window));
+}

@@ -61,9 +61,6 @@ CKitPropSheetCategory::~CKitPropSheetCategory() {
       m_pSheet.ForgetTreeItem(m_hTreeItem);
     }
   }
-  // Pages that stay outside the sheet's window no longer name this category.
-  for (CKitPropertyPage* page : Snapshot(m_lstPages))
-    if (page->m_pCategory == this) page->m_pCategory = nullptr;
   if (m_pParentCategory != nullptr) RemoveFromList(m_pParentCategory->m_lstSubCategories, this);
 }
 

@@ -1336,15 +1336,23 @@ void CKitTasksPane::FillBackground(CDC* pDC, CRect rect) {
   CKitVisualManager::GetInstance()->OnFillTasksPaneBackground(pDC, rect);
 }
 
-void CKitTasksPane::DrawContents(CDC* pDC, CRect /*rect*/) {
+void CKitTasksPane::DrawContents(CDC* pDC, CRect rect) {
   CRect background = m_rectTasksArea;
   background.top -= m_nScrollPos * m_nRowHeight;
   FillBackground(pDC, background);
   CKitVisualManager* look = CKitVisualManager::GetInstance();
   const CSize border = GetGroupBorder();
+  // Only what lies in the part being painted is drawn: a long page has
+  // most of its groups and tasks scrolled out of view.
+  CRect visible = rect;
+  CRect clipBox;
+  if (pDC->GetClipBox(clipBox) != ERROR) visible &= clipBox;
   for (POSITION pos = m_lstGroups.GetHeadPosition(); pos;) {
     auto* group = static_cast<CKitTasksGroup*>(m_lstGroups.GetNext(pos));
     if (!IsOnShownPage(group)) continue;
+    CRect whole;
+    whole.UnionRect(group->m_rect, group->m_rectGroup);
+    if (!CRect().IntersectRect(whole, visible)) continue;
     if (IsGroupCollapsedNow(group) || (group->m_bIsCollapsed && !group->m_strName.IsEmpty() && !m_bCollapsible &&
                                        FALSE)) {
       if (!group->m_rect.IsRectEmpty())
@@ -1359,6 +1367,7 @@ void CKitTasksPane::DrawContents(CDC* pDC, CRect /*rect*/) {
     for (POSITION t = group->m_lstTasks.GetHeadPosition(); t;) {
       auto* task = static_cast<CKitTask*>(group->m_lstTasks.GetNext(t));
       if (!task->m_bVisible || task->m_hwndTask != nullptr || task->m_rect.IsRectEmpty()) continue;
+      if (!CRect().IntersectRect(task->m_rect, visible)) continue;
       CRgn clip;
       clip.CreateRectRgnIndirect(task->m_rect);
       pDC->SelectClipRgn(&clip);
@@ -1496,8 +1505,9 @@ void CKitTasksPane::OnMouseMoveMessage(UINT /*nFlags*/, CPoint point) {
     SetIdlePrompt();
   } else if (caption != nullptr) {
     if (m_pHotCaption == nullptr) {
-      if (::GetCapture() != nullptr) return;
-      SetCapture();
+      // The pane's own capture (a hot task's) passes to the caption.
+      if (::GetCapture() != nullptr && ::GetCapture() != GetSafeHwnd()) return;
+      if (::GetCapture() == nullptr) SetCapture();
     } else {
       RedrawRect(m_pHotCaption->m_rect, RDW_INVALIDATE | RDW_ERASE);
       m_pHotCaption = nullptr;
@@ -1515,8 +1525,8 @@ void CKitTasksPane::OnMouseMoveMessage(UINT /*nFlags*/, CPoint point) {
       return;
     }
     if (m_pHotTask == nullptr) {
-      if (::GetCapture() != nullptr) return;
-      SetCapture();
+      if (::GetCapture() != nullptr && ::GetCapture() != GetSafeHwnd()) return;
+      if (::GetCapture() == nullptr) SetCapture();
     } else {
       RedrawRect(m_pHotTask->m_rect, RDW_INVALIDATE | RDW_ERASE);
       m_pHotTask = nullptr;

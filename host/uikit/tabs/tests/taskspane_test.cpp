@@ -293,6 +293,29 @@ TEST_F(TasksPaneTest, CaptionClickCollapsesOnTheManualClock) {
   EXPECT_EQ(group->m_rectGroup.Height(), body);
 }
 
+// The mouse going from a task straight onto a group caption: the caption
+// becomes hot (the pane's own capture passes to it) and a click folds the
+// group; and back onto a task, which becomes hot again.
+TEST_F(TasksPaneTest, TheMouseGoesFromATaskStraightToACaption) {
+  CKitTasksPane& p = pane();
+  FixMetrics();
+  p.m_bAnimateCollapse = FALSE;
+  const int g0 = p.AddGroup(0, "First");
+  p.AddTask(g0, "Task", -1, 510);
+  const int g1 = p.AddGroup(0, "Second");
+  p.AddTask(g1, "Task", -1, 511);
+  p.RefreshLayout(TRUE);
+  Move(p.GetTask(g0, 0)->m_rect.CenterPoint());
+  ASSERT_EQ(p.GetHotTask(), p.GetTask(g0, 0));
+  Move(p.GetGroup(g1)->m_rect.CenterPoint());
+  EXPECT_EQ(p.GetHotCaption(), p.GetGroup(g1));
+  Click(p.GetGroup(g1)->m_rect.CenterPoint());
+  EXPECT_TRUE(p.GetGroup(g1)->m_bIsCollapsed);
+  Move(p.GetGroup(g1)->m_rect.CenterPoint());
+  Move(p.GetTask(g0, 0)->m_rect.CenterPoint());
+  EXPECT_EQ(p.GetHotTask(), p.GetTask(g0, 0));
+}
+
 TEST_F(TasksPaneTest, ClicksPostCommandsToTheOwner) {
   CKitTasksPane& p = pane();
   FixMetrics();

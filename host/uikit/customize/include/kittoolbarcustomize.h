@@ -76,6 +76,8 @@ class CKitToolbarCustomize : public CPropertySheet {
   virtual BOOL OnBeforeKeyAssign(LPACCEL /*lpAccel*/) { return TRUE; }
   // Creates the modeless window and turns customize mode on.
   virtual BOOL Create();
+  // Runs the image editor on the bitmap; TRUE when it ended with OK.
+  virtual BOOL EditButtonImage(CWnd* pParent, CBitmap& bitmap, int nBitsPerPixel);
 
   // The sheet whose window is open, null while none is.
   static CKitToolbarCustomize* GetOpenSheet() { return s_pOpenSheet; }

@@ -5,7 +5,9 @@
 
 #include <cstring>
 
+#include "kitbuttonappearancedlg.h"
 #include "kitframewnd.h"
+#include "kitimageeditdlg.h"
 #include "kitkeyboardmanager.h"
 #include "kitmousemanager.h"
 #include "kitstartup.h"
@@ -107,6 +109,7 @@ CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAut
   }
   CKitToolbarMenuButton newMenuButton(0, nullptr, -1, newMenu);
   AddButton(newMenu, newMenuButton);
+  if (CKitButtonAppearanceLink::Get() == nullptr) CButtonAppearanceDlg::InstallForToolbars();
 }
 
 CKitToolbarCustomize::~CKitToolbarCustomize() {
@@ -135,6 +138,11 @@ BOOL CKitToolbarCustomize::Create() {
   }
   SetFrameCustomizeMode(TRUE);
   return TRUE;
+}
+
+BOOL CKitToolbarCustomize::EditButtonImage(CWnd* pParent, CBitmap& bitmap, int nBitsPerPixel) {
+  CKitImageEditDlg editor(&bitmap, pParent, nBitsPerPixel);
+  return editor.DoModal() == IDOK;
 }
 
 LRESULT CKitToolbarCustomize::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -20,7 +20,6 @@
 IMPLEMENT_DYNCREATE(CKitBaseToolBar, CKitControlBar)
 IMPLEMENT_SERIAL(CKitToolBar, CKitBaseToolBar, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_SERIAL(CKitToolbarComboBoxButton, CKitToolbarButton, VERSIONABLE_SCHEMA | 1)
-IMPLEMENT_SERIAL(CKitToolbarEditBoxButton, CKitToolbarButton, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_SERIAL(CCustomizeButton, CKitToolbarMenuButton, VERSIONABLE_SCHEMA | 1)
 
 // Constant-initialised: no start-up order applies.
@@ -39,7 +38,6 @@ BOOL CKitToolBar::m_bGrayColdImages = FALSE;
 int CKitToolBar::m_nGrayColdPercent = 0;
 BOOL CKitToolBar::m_bTranslateLayout = FALSE;
 CKitCommandUsageLink* CKitCommandUsageLink::m_pUsage = nullptr;
-BOOL CKitToolbarEditBoxButton::m_bFlat = FALSE;
 CKitToolBarImages CKitToolBar::m_GlobalImages, CKitToolBar::m_GlobalColdImages, CKitToolBar::m_GlobalDisabledImages,
     CKitToolBar::m_GlobalMenuImages, CKitToolBar::m_GlobalDisabledMenuImages, CKitToolBar::m_GlobalLargeImages,
     CKitToolBar::m_GlobalLargeColdImages, CKitToolBar::m_GlobalLargeDisabledImages;

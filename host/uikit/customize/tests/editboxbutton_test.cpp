@@ -15,7 +15,8 @@
 #include "kittoolbarkit.h"
 #include "kittoolbars.h"
 
-NV_TEST_SANDBOX(nv::test::Headless{800, 600});
+// The program's sandbox comes from its other test files: one per program,
+// since each would nest its folder inside the one before.
 
 namespace {
 

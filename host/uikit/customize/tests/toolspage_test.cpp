@@ -19,7 +19,8 @@
 #include "kittoolspage.h"
 #include "kitusertools.h"
 
-NV_TEST_SANDBOX(nv::test::Headless{1024, 768});
+// The program's sandbox comes from its other test files: one per program,
+// since each would nest its folder inside the one before.
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "kitglobals.h"
 #include "kitimageeditdlg.h"
 #include "kittoolbarbutton.h"
+#include "kittoolbarcustomize.h"
 #include "kittoolbarimages.h"
 #include "kittoolbars.h"
 
@@ -333,6 +334,48 @@ TEST_F(AppearanceTest, EditHandsTheSelectedImageToTheEditorAndTakesItBack) {
   EXPECT_EQ(user_.GetPixel(5, 5), kUser[0]);
 }
 
+// An open sheet that paints every image it is asked to edit.
+class PaintingSheet : public CKitToolbarCustomize {
+ public:
+  explicit PaintingSheet(CFrameWnd* frame) : CKitToolbarCustomize(frame, FALSE, 0x1F) {}
+  BOOL EditButtonImage(CWnd* pParent, CBitmap& bitmap, int nBitsPerPixel) override {
+    parent = pParent;
+    depth = nBitsPerPixel;
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap* old = dc.SelectObject(&bitmap);
+    dc.FillSolidRect(0, 0, 16, 15, kGlobal[0]);
+    dc.SelectObject(old);
+    return TRUE;
+  }
+  CWnd* parent = nullptr;
+  int depth = 0;
+};
+
+TEST_F(AppearanceTest, AnOpenSheetEditsTheNewImage) {
+  auto* sheet = new PaintingSheet(frame_);  // deletes itself with its window
+  ASSERT_TRUE(sheet->Create());
+  nv::test::DialogScript editor([](HWND e) { End(e, IDCANCEL); }, nv::test::DialogMatch::Template(16133));
+  CKitToolbarButton button(kOpen, 2, "&Open");
+  CWnd* appearance = nullptr;
+  Run(
+      button,
+      [&](CButtonAppearanceDlg& dialog, HWND d) {
+        appearance = &dialog;
+        Click(d, kUserRadio);
+        Click(d, kNew);
+        End(d, IDCANCEL);
+      },
+      FALSE, &user_);
+  EXPECT_EQ(editor.Runs(), 0) << "the sheet edits instead of the dialog's own editor";
+  EXPECT_EQ(sheet->parent, appearance);
+  EXPECT_EQ(sheet->depth, user_.GetBitsPerPixel());
+  ASSERT_EQ(user_.GetCount(), 4);
+  EXPECT_EQ(user_.GetPixel(16 * 3 + 5, 5), kGlobal[0]);
+  sheet->DestroyWindow();
+  nv::test::RunUntilIdle();
+}
+
 TEST_F(AppearanceTest, PreviewDrawsTheDefaultImageWhileAnImageIsShown) {
   CKitToolbarButton button(kOpen, 2, "&Open");
   Run(button, [](CButtonAppearanceDlg& dialog, HWND d) {
@@ -345,6 +388,42 @@ TEST_F(AppearanceTest, PreviewDrawsTheDefaultImageWhileAnImageIsShown) {
     EXPECT_NE(nv::test::WindowPixel(d, rect.left + 4, rect.top + 4), kGlobal[2]);
     End(d, IDCANCEL);
   });
+}
+
+// Records how it is asked to draw itself.
+class DrawnButton : public CKitToolbarButton {
+ public:
+  DrawnButton() : CKitToolbarButton(kOpen, 1, "&Open", FALSE, TRUE) {
+    m_bShowText = TRUE;
+    m_bShowImage = FALSE;
+  }
+  void OnDraw(CDC*, const CRect& rect, CKitToolBarImages*, BOOL bHorz, BOOL bCustomizeMode, BOOL bHighlight,
+              BOOL bDrawBorder, BOOL bGrayDisabledButtons) override {
+    draws.push_back({rect, m_bShowText != FALSE, m_bShowImage != FALSE,
+                     bHorz && !bCustomizeMode && !bHighlight && !bDrawBorder && !bGrayDisabledButtons});
+  }
+  struct Draw {
+    CRect rect;
+    bool text, image, plain;
+  };
+  std::vector<Draw> draws;
+};
+
+TEST_F(AppearanceTest, ALockedButtonDrawsItsOwnPreview) {
+  DrawnButton button;
+  CRect preview;
+  Run(button, [&](CButtonAppearanceDlg& dialog, HWND d) {
+    preview = dialog.GetDefaultImageRect();
+    dialog.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+    End(d, IDCANCEL);
+  });
+  ASSERT_FALSE(button.draws.empty());
+  EXPECT_EQ(button.draws.back().rect, preview);
+  EXPECT_FALSE(button.draws.back().text) << "drawn without its text";
+  EXPECT_TRUE(button.draws.back().image) << "and with its image";
+  EXPECT_TRUE(button.draws.back().plain);
+  EXPECT_TRUE(button.m_bShowText) << "the flags come back";
+  EXPECT_FALSE(button.m_bShowImage);
 }
 
 TEST_F(AppearanceTest, ToolbarsOpenItFromCustomizeMode) {

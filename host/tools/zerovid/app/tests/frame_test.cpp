@@ -137,6 +137,7 @@ TEST_F(Frame, AFirstStartShowsTheDefaultLayoutTheTitleAndThePortsThatExist) {
   ASSERT_TRUE(ports->GetComboWindow()->GetSafeHwnd());
   EXPECT_EQ(ports->GetComboWindow()->GetCount(), 4);
   EXPECT_EQ(std::string(ports->GetItemText()), "COM3");
+  EXPECT_EQ(std::string(ports->GetFieldText()), "COM3") << "the painted field";
   EXPECT_EQ(ports->GetItemData(), 3u);
 
   // A reset of the toolbar to its resource brings the selector back.
@@ -145,6 +146,7 @@ TEST_F(Frame, AFirstStartShowsTheDefaultLayoutTheTitleAndThePortsThatExist) {
   frame.m_wndStdToolBar.SetButtons(standard, 8, FALSE);
   ASSERT_NE(frame.GetPortComboBox(), nullptr);
   EXPECT_EQ(std::string(frame.GetPortComboBox()->GetItemText()), "COM3");
+  EXPECT_EQ(std::string(frame.GetPortComboBox()->GetFieldText()), "COM3");
 
   // The view fills the client area with the status chart; the panes carry
   // their headings before any device has reported.

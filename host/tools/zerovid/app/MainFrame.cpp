@@ -63,7 +63,8 @@ CMainFrame::CMainFrame()
       m_dlgFirmwareFlash(*this),
       m_pSettings(FindSettings(&m_ownSettings)),
       m_connection(m_wndQuibXHost.m_quibx),
-      m_port(std::make_unique<CPortConnection>(m_device, m_connection, *this)),
+      m_portCombo(m_wndStdToolBar, ID_PORT_SELECTOR),
+      m_port(std::make_unique<CPortConnection>(m_device, m_connection, *this, &m_portCombo)),
       m_requests(*this, *this, *m_pSettings),
       m_commands(*this, *this, *this, *this, m_requests, *m_pSettings) {
   const std::vector<std::string> args = GetProcessArguments();
@@ -226,24 +227,23 @@ void CMainFrame::BuildHeadings() {
 
 void CMainFrame::UpdatePortComboBox() {
   if (!m_wndStdToolBar.GetSafeHwnd()) return;
-  const int image = m_wndStdToolBar.CommandToIndex(ID_PORT_SELECTOR) >= 0
-                        ? m_wndStdToolBar.GetButton(m_wndStdToolBar.CommandToIndex(ID_PORT_SELECTOR))->GetImageIndex()
-                        : -1;
-  CPortComboButton button(ID_PORT_SELECTOR, image);
-  button.SetItems(MakePortItems([](int n) { return ProbeComPort(n) != FALSE; }));
-  button.SelectItemByData(m_device.m_nPort);
+  const int index = m_wndStdToolBar.CommandToIndex(ID_PORT_SELECTOR);
+  const int image = index >= 0 ? m_wndStdToolBar.GetButton(index)->GetImageIndex() : -1;
+  CKitToolbarComboBoxButton button(ID_PORT_SELECTOR, image, CBS_DROPDOWNLIST);
+  button.RemoveAllItems();
+  for (const auto& [text, port] : MakePortItems([](int n) { return ProbeComPort(n) != FALSE; }))
+    button.SetText(text.c_str(), static_cast<DWORD_PTR>(port));
+  button.SelectItemByData(static_cast<DWORD_PTR>(m_device.m_nPort));
   m_wndStdToolBar.ReplaceButton(ID_PORT_SELECTOR, button);
   m_wndStdToolBar.AdjustLayout();
   // The toolbar is wider now: its place on the dock row follows.
   AdjustDockingLayout();
   RecalcLayout();
-  m_port = std::make_unique<CPortConnection>(m_device, m_connection, *this, GetPortComboBox());
 }
 
-CPortComboButton* CMainFrame::GetPortComboBox() {
-  if (!m_wndStdToolBar.GetSafeHwnd()) return nullptr;
-  const int index = m_wndStdToolBar.CommandToIndex(ID_PORT_SELECTOR);
-  return index < 0 ? nullptr : DYNAMIC_DOWNCAST(CPortComboButton, m_wndStdToolBar.GetButton(index));
+void CMainFrame::OnPortConnection() {
+  if (CMainView* view = GetMainView()) m_wndQuibXHost.m_pView = view;
+  if (m_wndQuibXHost.GetSafeHwnd() && QuibX().GetControlUnknown()) m_port->OnPortConnection();
 }
 
 int CMainFrame::ConnectPort(int nPort) {
@@ -669,13 +669,6 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
 }
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COMMAND && LOWORD(wParam) == ID_PORT_SELECTOR && lParam != 0 &&
-      (HIWORD(wParam) == 0 || HIWORD(wParam) == CBN_SELENDOK)) {
-    // The port selector: connect to the port of the chosen item.
-    if (CMainView* view = GetMainView()) m_wndQuibXHost.m_pView = view;
-    if (m_wndQuibXHost.GetSafeHwnd() && QuibX().GetControlUnknown()) m_port->OnPortConnection();
-    return 0;
-  }
   if (message >= WM_APP && message <= WM_APP + 20 && RouteFrameMessage(*this, message, wParam, lParam)) return 0;
   if (message == DIRIRAREVI_RESETTOOLBAR) {
     if (wParam == IDR_MAINFRAME) OnToolbarReset();

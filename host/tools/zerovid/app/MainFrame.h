@@ -17,6 +17,7 @@
 #include "app/DeviceRequests.h"
 #include "app/FrameCommands.h"
 #include "app/MessageRouting.h"
+#include "app/PortSelector.h"
 #include "app/SetupDialogs.h"
 #include "app/ZerovidDoc.h"
 #include "charts/ChartBar.h"
@@ -32,7 +33,6 @@
 #include "panes/MessageBar.h"
 
 class CMainView;
-class CPortComboButton;
 
 // The frame's bars and their ids.
 enum : UINT {
@@ -82,7 +82,7 @@ class CMainFrame : public CKitFrameWnd,
   // Rebuilds the port selector: "<Port Not Connected>" and every COM port
   // that exists, the frame's port selected.
   void UpdatePortComboBox();
-  CPortComboButton* GetPortComboBox();
+  CKitToolbarComboBoxButton* GetPortComboBox() { return m_portCombo.GetButton(); }
 
   // Pane headings and chart legends.
   void ResetPanes() override;
@@ -93,6 +93,9 @@ class CMainFrame : public CKitFrameWnd,
 
   // The view connects to the port (the view's ConnectPort).
   int ConnectPort(int nPort);
+  // The view's answer to a choice in the port selector: connects to the
+  // port of the item chosen.
+  void OnPortConnection();
 
   // The start-up requests.
   void SendControlSetup() {
@@ -194,6 +197,7 @@ class CMainFrame : public CKitFrameWnd,
   ZerovidSettings* m_pSettings = &m_ownSettings;
   DeviceState m_device;
   CQuibXConnection m_connection;
+  CToolbarPortCombo m_portCombo;
   std::unique_ptr<CPortConnection> m_port;
   CDeviceRequests m_requests;
   CFrameCommands m_commands;

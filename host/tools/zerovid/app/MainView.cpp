@@ -10,6 +10,8 @@ BEGIN_MESSAGE_MAP(CMainView, CView)
   ON_WM_SIZE()
   ON_WM_ERASEBKGND()
   ON_WM_CONTEXTMENU()
+  ON_COMMAND(ID_PORT_SELECTOR, OnPortConnection)
+  ON_CONTROL(CBN_SELENDOK, ID_PORT_SELECTOR, OnPortConnection)
 END_MESSAGE_MAP()
 
 
@@ -21,6 +23,10 @@ CMainView::~CMainView() = default;
 
 CZerovidDoc* CMainView::GetDocument() const {
   return static_cast<CZerovidDoc*>(m_pDocument);
+}
+
+void CMainView::OnPortConnection() {
+  if (auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame())) frame->OnPortConnection();
 }
 
 BOOL CMainView::PreCreateWindow(CREATESTRUCT& cs) {

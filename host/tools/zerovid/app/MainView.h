@@ -34,6 +34,8 @@ class CMainView : public CView, public CDataTransferView {
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);
   // No context menu: the view offers none.
   afx_msg void OnContextMenu(CWnd* /*pWnd*/, CPoint /*point*/) {}
+  // A port chosen in the toolbar's port selector: connects to it.
+  afx_msg void OnPortConnection();
   DECLARE_MESSAGE_MAP()
 
   CMyChart m_wndChart;

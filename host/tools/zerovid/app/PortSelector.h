@@ -1,8 +1,8 @@
-// The toolbar's serial-port selector: a drop-down list on the standard
-// toolbar in place of the port command's button. Its first item is
-// "<Port Not Connected>" (data 0), then one "COMn" (data n) for every port
+// The toolbar's serial-port selector: the framework's combo-box button on
+// the standard toolbar in place of the port command's button. Its first item
+// is "<Port Not Connected>" (data 0), then one "COMn" (data n) for every port
 // that exists. Choosing an item sends the port command with CBN_SELENDOK to
-// the toolbar's owner, which connects to the item's port.
+// the toolbar's owner; the view connects to the item's port.
 #pragma once
 
 #include <mfc.h>
@@ -24,41 +24,21 @@ std::vector<std::pair<std::string, int>> MakePortItems(Exists exists) {
   return items;
 }
 
-class CPortComboButton : public CKitToolbarButton, public IPortComboBox {
-  DECLARE_SERIAL(CPortComboButton)
+// The selector as the port connection sees it: whatever combo-box button
+// of the command the toolbar holds now (a reset of the toolbar makes a new
+// one). Without one there is no selection.
+class CToolbarPortCombo : public IPortComboBox {
  public:
-  static constexpr int kDefaultWidth = 150;
+  CToolbarPortCombo(CKitToolBar& toolbar, UINT nID) : m_toolbar(toolbar), m_nID(nID) {}
 
-  CPortComboButton();
-  CPortComboButton(UINT nID, int iImage);
-  ~CPortComboButton() override;
+  CKitToolbarComboBoxButton* GetButton() const;
 
-  void SetItems(std::vector<std::pair<std::string, int>> items);
-  const std::vector<std::pair<std::string, int>>& GetItems() const { return m_items; }
-  // The text of the selected item; empty when none is.
-  std::string GetSelectedText();
-
-  // IPortComboBox.
   int GetSelectedIndex() override;
   LONG_PTR GetItemData(int index) override;
+  // No item with the data clears the selection.
   void SelectItemByData(LONG_PTR data) override;
 
-  // The toolbar button.
-  void CopyFrom(const CKitToolbarButton& src) override;
-  SIZE CalculateSize(CDC* pDC, const CSize& sizeDefault, BOOL bHorz) override;
-  void OnParentChanged(CWnd* pWndParent) override;
-  void OnMove() override;
-  void OnShow(BOOL bShow) override;
-  HWND GetHwnd() override { return m_combo.GetSafeHwnd(); }
-  BOOL NotifyCommand(int iNotifyCode) override { return iNotifyCode == CBN_SELENDOK; }
-  BOOL CanBeStored() const override { return FALSE; }
-  void OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImages* pImages, BOOL bHorz, BOOL bCustomizeMode,
-              BOOL bHighlight, BOOL bDrawBorder, BOOL bGrayDisabledButtons) override;
-
  private:
-  void FillCombo();
-
-  CComboBox m_combo;
-  std::vector<std::pair<std::string, int>> m_items;
-  int m_nSelected = -1;
+  CKitToolBar& m_toolbar;
+  UINT m_nID;
 };

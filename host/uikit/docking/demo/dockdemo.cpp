@@ -1,9 +1,10 @@
 // The docking demo: a framework frame in the 2003 look with a menu bar, a
 // toolbar, six named panes, two fixed-size bars that the user drags to other
 // sides, splits, floats and pins away, and a status bar with a progress pane.
-// The application is the workspace: the keyboard table and the window's
-// place are kept with the layout, which is saved when the frame closes and
-// restored at the next start.
+// The application is the workspace: the keyboard table, the toolbar's
+// buttons (a button dragged with Alt held moves) and the window's place are
+// kept with the layout, which is saved when the frame closes and restored at
+// the next start.
 //
 //   uikit-dock-demo [--mode immediate|outline|smart] [--reset] [--print-layout] [--quit]
 //                   [--events] [--screenshot FILE] [--navigation]
@@ -64,7 +65,6 @@
 
 namespace {
 
-constexpr char kProfile[] = "DockDemo";
 constexpr UINT kProgressPane = 0x7F00;
 // The navigation bars and what they run.
 constexpr UINT kOutlookBar = 2001, kTasksPane = 2002, kToolBox = 2003, kCaptionBar = 2004;
@@ -255,7 +255,10 @@ class DemoFrame : public CKitFrameWnd {
       }
     }
     if (m_bNavigation && !BuildTasks()) return FALSE;
-    if (!m_bReset && manager.LoadState(kProfile, 0)) manager.ApplyLoadedState();
+    // The workspace brings back the toolbars' buttons and the layout that it
+    // saved when the frame last closed, and the keyboard table.
+    if (!m_bReset)
+      if (CKitWorkspace* workspace = KitGetWorkspaceNoAssert()) workspace->LoadState(nullptr, GetFrameImpl());
     if (m_bNavigation && !m_bReset) {
       // The pages shown when the demo closed.
       const int page = static_cast<int>(AfxGetApp()->GetProfileInt("Navigation", "OutlookPage", 0));
@@ -524,8 +527,7 @@ class DemoFrame : public CKitFrameWnd {
       return 0;
     }
     if (message == WM_CLOSE) {
-      // The layout is saved while every pane still has its window.
-      GetDockManager()->SaveState(kProfile, 0);
+      // The workspace saves the layout and the toolbars as the frame closes.
       if (m_bNavigation) {
         AfxGetApp()->WriteProfileInt("Navigation", "OutlookPage", m_outlook.GetOutlookWnd()->GetActiveTab());
         AfxGetApp()->WriteProfileInt("Navigation", "TasksPage", m_tasks.GetActivePage());
@@ -587,9 +589,10 @@ int Run(int argc, char** argv, DemoApp& app) {
   // The look comes first: choosing it returns the docking mode to the outline.
   CKitVisualManager::SetDefaultManager(RUNTIME_CLASS(CKitVisualManager2003));
   CKitDockManager::SetDockMode(dockMode);
+  // A toolbar button dragged with Alt held moves to where it is dropped.
+  CKitToolBar::EnableAltCustomization(TRUE);
   if (!frame.Build()) return 1;
   app.m_pMainWnd = &frame;
-  if (!frame.m_bReset) app.GetKeyboardManager()->LoadState(app.GetRegSectionPath(), &frame);
   if (events) {
     // Everything painted so far is on the display before anyone looks.
     frame.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
@@ -616,8 +619,11 @@ int main(int argc, char** argv) {
   app.SetRegistryKey("Norvale");
   app.SetRegistryBase("DockDemo Workspace");
   app.InitKeyboardManager();
+  // Toolbar buttons are dragged through the drag-and-drop service.
+  ::OleInitialize(nullptr);
   const int result = Run(argc, argv, app);
   // The frame and its panes are gone: the framework's globals can go too.
   KitLibraryCleanUp();
+  ::OleUninitialize();
   return result;
 }

@@ -86,6 +86,11 @@ BOOL IsLiveToolbar(CKitToolBar* pToolBar) {
 
 BOOL IsDown(int vk) { return (::GetAsyncKeyState(vk) & 0x8000) != 0; }
 
+// A modifier as it was when the key being handled was pressed. The keyboard
+// itself may be further on: a quick Alt+F has released Alt by the time the
+// F is read.
+BOOL WasDownWithKey(int vk) { return (::GetKeyState(vk) & 0x8000) != 0; }
+
 BOOL IsPopupAlive(CKitPopupMenu* pPopup) { return pPopup != nullptr && ::IsWindow(pPopup->GetSafeHwnd()); }
 
 }  // namespace
@@ -117,9 +122,9 @@ BOOL CKitFrameImpl::ProcessKeyboard(int nKey, BOOL* pbProcessAccel) {
   }
 
   BYTE flags = 0;
-  if (IsDown(VK_CONTROL)) flags |= FCONTROL;
-  if (IsDown(VK_MENU)) flags |= FALT;
-  if (IsDown(VK_SHIFT)) flags |= FSHIFT;
+  if (WasDownWithKey(VK_CONTROL)) flags |= FCONTROL;
+  if (WasDownWithKey(VK_MENU)) flags |= FALT;
+  if (WasDownWithKey(VK_SHIFT)) flags |= FSHIFT;
 
   if (!focusInToolbar) {
     // A key the frame's tables know is left to accelerator translation.

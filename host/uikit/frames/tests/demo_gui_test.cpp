@@ -1,8 +1,8 @@
 // The docking demo's frame on a private X server, worked with the keyboard
 // and the mouse: Alt alone moves the focus to the menu bar and back, the
 // prompt of the toolbar button under the mouse shows in the status bar, and
-// the window, moved and closed, comes back at the same place with the same
-// layout.
+// a toolbar button dragged with Alt held moves, and the window, moved and
+// closed, comes back at the same place with the same layout and buttons.
 #include <gtest/gtest.h>
 #include <win/childprocess.h>
 #include <win/xservertest.h>
@@ -29,6 +29,7 @@ struct Places {
   std::string focus;
   std::string status;
   std::map<std::string, std::pair<int, int>> buttons;
+  std::vector<std::string> order;  // the toolbar's buttons from left to right
   std::vector<std::string> panes;  // "pane ..." lines, the layout
 };
 
@@ -50,6 +51,7 @@ Places Read(nv::test::ChildProcess& demo) {
       int x = 0, y = 0;
       in >> name >> x >> y;
       p.buttons[name] = {x, y};
+      p.order.push_back(name);
     } else if (kind == "pane") {
       p.panes.push_back(line);
     }
@@ -67,6 +69,18 @@ void Key(Display* dpy, KeySym sym, KeySym modifier = 0) {
   XTestFakeKeyEvent(dpy, key, True, CurrentTime);
   XTestFakeKeyEvent(dpy, key, False, CurrentTime);
   if (mod) XTestFakeKeyEvent(dpy, mod, False, CurrentTime);
+  XSync(dpy, False);
+  Pause(50);
+}
+
+void MoveTo(Display* dpy, int x, int y) {
+  XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+  XSync(dpy, False);
+  Pause(30);
+}
+
+void Button(Display* dpy, bool down) {
+  XTestFakeButtonEvent(dpy, 1, down ? True : False, CurrentTime);
   XSync(dpy, False);
   Pause(50);
 }
@@ -119,6 +133,23 @@ TEST(DockDemoFrameGui, AltPromptAndPlaceAcrossRuns) {
     Pause(100);
     EXPECT_EQ(Ask(dpy, demo).status, "Opens an existing document");
 
+    // Alt held: Save is dragged onto the left half of Open, before it.
+    ASSERT_EQ(start.order, (std::vector<std::string>{"Open", "Save"}));
+    const auto save = start.buttons["Save"];
+    const KeyCode alt = XKeysymToKeycode(dpy, XK_Alt_L);
+    MoveTo(dpy, save.first, save.second);
+    XTestFakeKeyEvent(dpy, alt, True, CurrentTime);
+    XSync(dpy, False);
+    Pause(50);
+    Button(dpy, true);
+    for (int step = 1; step <= 8; ++step)
+      MoveTo(dpy, save.first + (open.first - 6 - save.first) * step / 8, save.second);
+    Button(dpy, false);
+    XTestFakeKeyEvent(dpy, alt, False, CurrentTime);
+    XSync(dpy, False);
+    Pause(100);
+    EXPECT_EQ(Ask(dpy, demo).order, (std::vector<std::string>{"Save", "Open"}));
+
     // The desktop moves the window; Ctrl+Q closes it there.
     XMoveWindow(dpy, xwin, 150, 90);
     XSync(dpy, False);
@@ -135,6 +166,7 @@ TEST(DockDemoFrameGui, AltPromptAndPlaceAcrossRuns) {
   again.Wait();
   EXPECT_EQ(back.window, moved.window);
   EXPECT_EQ(back.panes, moved.panes);
+  EXPECT_EQ(back.order, (std::vector<std::string>{"Save", "Open"})) << "the moved button stays where it was put";
   XCloseDisplay(dpy);
 #endif
 }

@@ -241,6 +241,7 @@ TEST_F(FrameTest, KeysGoToAnOpenPopupAndAltClosesIt) {
 TEST_F(FrameTest, KeysAndCommandsByState) {
   // Alt+letter opens the toolbar button of that mnemonic.
   nv::test::KeyDown(VK_MENU);
+  Pump();
   EXPECT_TRUE(Pre(WM_SYSKEYDOWN, 'G', 0x20000000));
   EXPECT_FALSE(Pre(WM_SYSKEYDOWN, 'Q', 0x20000000));
   nv::test::KeyUp(VK_MENU);

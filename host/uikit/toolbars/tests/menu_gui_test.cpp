@@ -31,16 +31,11 @@ using guitest::g_dpy;
 using guitest::g_server;
 using guitest::PumpUntil;
 
-// The frame records the commands that reach it and hands its keys to the
-// menu bar first, as the frame implementation does.
+// The frame records the commands that reach it; its keys reach the menu
+// bar through the frame's own pre-processing.
 class Frame : public CKitFrameWnd {
  public:
   std::vector<UINT> commands;
-  CKitMenuBar* menuBar = nullptr;
-  BOOL PreTranslateMessage(MSG* pMsg) override {
-    if (menuBar && menuBar->TranslateFrameKeys(pMsg)) return TRUE;
-    return CKitFrameWnd::PreTranslateMessage(pMsg);
-  }
 
  protected:
   afx_msg void OnCommandRange(UINT id) { commands.push_back(id); }
@@ -84,7 +79,7 @@ TEST(MenuGui, AltLetterDownEnterChoosesACommand) {
   frame->EnableDocking(CBRS_ALIGN_ANY);
   CKitMenuBar bar;
   ASSERT_TRUE(bar.Create(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP));
-  frame->menuBar = &bar;
+  ASSERT_EQ(frame->GetMenuBar(), &bar);
   frame->DockControlBar(&bar, AFX_IDW_DOCKBAR_TOP);
   frame->RecalcLayout();
   bar.AdjustLayout();

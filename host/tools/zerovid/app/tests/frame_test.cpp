@@ -16,7 +16,6 @@
 
 #include "app/MainFrame.h"
 #include "app/MainView.h"
-#include "app/PortSelector.h"
 #include "app/ZerovidApp.h"
 #include "program_run_test_support.h"
 #include "kitpopupmenu.h"
@@ -101,20 +100,28 @@ TEST_F(Frame, AFirstStartShowsTheDefaultLayoutTheTitleAndThePortsThatExist) {
   EXPECT_EQ(std::string(frame.m_wndStatusBar.GetPaneText(1)), "CAP");
   EXPECT_EQ(std::string(frame.m_wndStatusBar.GetPaneText(3)), "SCRL");
 
-  CPortComboButton* ports = frame.GetPortComboBox();
+  CKitToolbarComboBoxButton* ports = frame.GetPortComboBox();
   ASSERT_NE(ports, nullptr);
-  std::vector<std::string> names;
-  for (const auto& item : ports->GetItems()) names.push_back(item.first);
-  EXPECT_EQ(names, (std::vector<std::string>{"<Port Not Connected>", "COM1", "COM3", "COM4"}));
-  EXPECT_EQ(ports->GetSelectedText(), "COM3");
-  EXPECT_EQ(ports->GetItemData(-1), 3);
+  EXPECT_EQ(ports->m_dwComboStyle & 3, static_cast<DWORD>(CBS_DROPDOWNLIST));
+  std::vector<std::pair<std::string, DWORD_PTR>> items;
+  for (int i = 0; i < ports->GetItemCount(); ++i) items.emplace_back(ports->GetItemText(i), ports->GetItemData(i));
+  EXPECT_EQ(items, (std::vector<std::pair<std::string, DWORD_PTR>>{
+                       {"<Port Not Connected>", 0}, {"COM1", 1}, {"COM3", 3}, {"COM4", 4}}));
+  // The window shows the same items and the frame's port.
+  ASSERT_NE(ports->GetComboWindow(), nullptr);
+  ASSERT_TRUE(ports->GetComboWindow()->GetSafeHwnd());
+  EXPECT_EQ(ports->GetComboWindow()->GetCount(), 4);
+  EXPECT_EQ(std::string(ports->GetItemText()), "COM3");
+  EXPECT_EQ(std::string(ports->GetFieldText()), "COM3") << "the painted field";
+  EXPECT_EQ(ports->GetItemData(), 3u);
 
   // A reset of the toolbar to its resource brings the selector back.
   const UINT standard[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_CONTROL_SETUP_BUTTON,
                            ID_ESTIMATION_PERIOD_SETUP, 0, ID_PORT_SELECTOR};
   frame.m_wndStdToolBar.SetButtons(standard, 8, FALSE);
   ASSERT_NE(frame.GetPortComboBox(), nullptr);
-  EXPECT_EQ(frame.GetPortComboBox()->GetSelectedText(), "COM3");
+  EXPECT_EQ(std::string(frame.GetPortComboBox()->GetItemText()), "COM3");
+  EXPECT_EQ(std::string(frame.GetPortComboBox()->GetFieldText()), "COM3");
 
   // The view fills the client area with the status chart; the panes carry
   // their headings before any device has reported.

@@ -57,6 +57,36 @@ TEST_F(ProgramStack, AG3ModemIsReadAtStartUpAndItsReportsFillThePanesAndCharts) 
   EXPECT_EQ(probe.GetProfileInt("General", "Port", 0), 21u);
 }
 
+// A port chosen in the toolbar's selector goes from the drop-down list
+// through the toolbar and the frame to the view, which connects to the
+// item's port; the selector then shows the port actually connected.
+TEST_F(ProgramStack, ChoosingInThePortSelectorDisconnectsAndConnectsAgain) {
+  CMainFrame& frame = Start(23, "3");
+  ASSERT_TRUE(frame.IsConnected());
+  CKitToolbarComboBoxButton* ports = frame.GetPortComboBox();
+  ASSERT_NE(ports, nullptr);
+  CComboBox* list = ports->GetComboWindow();
+  ASSERT_TRUE(list != nullptr && list->GetSafeHwnd());
+  EXPECT_EQ(ports->GetItemData(), 23u);
+  const int com23 = list->GetCurSel();
+
+  // As the list tells its toolbar when the user picks an item.
+  const auto choose = [&](int index) {
+    list->SetCurSel(index);
+    frame.m_wndStdToolBar.SendMessage(WM_COMMAND, MAKEWPARAM(ID_PORT_SELECTOR, CBN_SELENDOK),
+                                      reinterpret_cast<LPARAM>(list->GetSafeHwnd()));
+  };
+  choose(0);
+  EXPECT_TRUE(PumpUntil([&] { return !frame.IsConnected(); }));
+  EXPECT_EQ(frame.GetPort(), 0);
+  EXPECT_EQ(list->GetCurSel(), 0);
+
+  choose(com23);
+  EXPECT_TRUE(PumpUntil([&] { return frame.IsConnected(); }));
+  EXPECT_EQ(frame.GetPort(), 23);
+  EXPECT_EQ(list->GetCurSel(), com23);
+}
+
 // The program itself: started with COMn on the command line, it connects
 // to the modem, sends its start-up requests, and closes cleanly when its
 // window is told to close, keeping the port it used.

@@ -214,6 +214,19 @@ class CKitToolBar : public CKitBaseToolBar {
   CKitToolbarDropTarget m_DropTarget;
   static CKitToolbarDropSource* m_pDropSource;
 
+  // ---- partner toolbars: two docked toolbars the chevron moves between one
+  // shared row and a row each. Linking is both ways and this one is first; a
+  // toolbar that goes unlinks its partner.
+  void LinkPartnerToolBar(CKitToolBar* pOther);
+  BOOL ArePartnersOnOneRow() const;
+  BOOL CanArrangePartners() const;
+  void PutPartnersOnOneRow();
+  void PutPartnersOnTwoRows();
+  CKitToolBar* GetPartnerToolBar() const { return m_bPartnerLinked ? m_pPartnerToolBar : nullptr; }
+  CKitToolBar* m_pPartnerToolBar = nullptr;
+  BOOL m_bPartnerLinked = FALSE;
+  BOOL m_bPartnerFirst = FALSE;
+
   // ---- saved state
   // The bar's state under "<profile>ZIDToolBars\ZIDToolBar-<index>[<id in hex>]"
   // (index -1: the control id; id -1: none). A missing key changes nothing

@@ -15,6 +15,7 @@
 
 #include <functional>
 
+#include "kitmenulinks.h"
 #include "kittoolbarmenubutton.h"
 #include "kittoolbars.h"
 
@@ -151,6 +152,9 @@ class CKitPopupMenu : public CMiniFrameWnd {
                  MENU_HIT_OUTSIDE = 4, MENU_HIT_TEAROFF = 5 };
 
   CKitPopupMenu();
+  // A context menu opened for editing on the customization sheet's Menu
+  // page: it has a caption with the title and tells the page when it closes.
+  CKitPopupMenu(CKitMenuPageLink* pPage, LPCTSTR lpszTitle);
   ~CKitPopupMenu() override;
 
   // A derived popup that holds a bar of its own (the colour, calendar and
@@ -263,6 +267,7 @@ class CKitPopupMenu : public CMiniFrameWnd {
   int m_nLogoSize = 0;
   int m_nLogoSide = 0;
   CString m_strCaption;
+  CKitMenuPageLink* m_pMenuPage = nullptr;
   CSize m_sizeAnimated{0, 0};
   BOOL m_bAnimateFromLeft = TRUE;
   BOOL m_bAnimateFromTop = TRUE;

@@ -52,6 +52,17 @@ class CKitPopupMenuBar : public CKitToolBar {
   BOOL AllowsAltCustomization() const override { return FALSE; }
   void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
 
+  // Customize mode: the items take dropped buttons as menu items, one
+  // under another; the mark lies between two rows.
+  int FindDropIndex(CPoint point, CRect& rectDrag) const override;
+  void DrawDropMark(CDC* pDC) override;
+  DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+  CKitToolbarButton* OnSetButtonAppearance(COleDataObject* pDataObject) override;
+  BOOL PrepareCustomizeMenu(CKitToolbarButton* pButton, CMenu* pPopup) override;
+  void CalcSeparatorRect(CKitToolbarButton* pButton, CRect& rectSeparator, BOOL bHorz) override;
+  void OnAfterButtonDelete() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
   // Fills the bar from a Windows menu; with show-all FALSE rarely used
   // commands stay out (their mnemonics still work). FALSE for no menu.
   BOOL ImportFromMenu(HMENU hMenu, BOOL bShowAllCommands = FALSE);

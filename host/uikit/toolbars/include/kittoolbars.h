@@ -182,6 +182,8 @@ class CKitToolBar : public CKitBaseToolBar {
   // ---- customization and drag and drop
   virtual BOOL CanRemoveDraggedButton(CKitToolbarButton* /*pButton*/, DROPEFFECT /*dropEffect*/) { return TRUE; }
   virtual void DrawDropMark(CDC* pDC);
+  // The mark's lines: across a vertical insertion line, or along a horizontal one.
+  void DrawDropMarkLines(CDC* pDC, BOOL bVerticalLine);
   virtual BOOL OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point);
   virtual DROPEFFECT OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point);
   virtual void OnDragLeave();

@@ -336,13 +336,15 @@ void CKitToolBar::OnDragLeave() {
   GetDropSource()->m_bDeleteOnDrop = TRUE;
 }
 
-void CKitToolBar::DrawDropMark(CDC* pDC) {
+void CKitToolBar::DrawDropMark(CDC* pDC) { DrawDropMarkLines(pDC, IsHorizontal()); }
+
+void CKitToolBar::DrawDropMarkLines(CDC* pDC, BOOL bVerticalLine) {
   if (m_rectDropMark.IsRectEmpty()) return;
   CPen pen(PS_SOLID, 1, globalData.clrBtnText);
   CPen* oldPen = pDC->SelectObject(&pen);
   const CRect& r = m_rectDropMark;
   for (int i = 0; i < 2; ++i) {
-    if (IsHorizontal()) {
+    if (bVerticalLine) {
       const int x = r.left + r.Width() / 2 + i - 1;
       pDC->MoveTo(x, r.top);
       pDC->LineTo(x, r.bottom);

@@ -150,7 +150,7 @@ TEST_F(DropDownTest, QuickClickFiresTheShownCommandAndAHoldChoosesAnother) {
 
 TEST_F(DropDownTest, TheGroupOpensBesideTheButtonAsTheWorkAreaAllows) {
   // Anchors of the drop-down against the button's screen rectangle.
-  enum class Side { kBelow, kRight, kAbove, kBackInside };
+  enum class Side { kBelow, kRight, kAbove, kBackInside, kLeftOfTheBar };
   struct Case {
     const char* name;
     DWORD align;
@@ -162,6 +162,7 @@ TEST_F(DropDownTest, TheGroupOpensBesideTheButtonAsTheWorkAreaAllows) {
       {"vertical bar", CBRS_LEFT, CRect(0, 40, 30, 300), 0, Side::kRight},
       {"near the bottom", CBRS_TOP, CRect(0, 300, 300, 330), 200, Side::kAbove},
       {"near the right edge", CBRS_TOP, CRect(540, 0, 590, 30), 0, Side::kBackInside},
+      {"vertical bar near the right edge", CBRS_LEFT, CRect(560, 40, 590, 300), 0, Side::kLeftOfTheBar},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,6 +194,10 @@ TEST_F(DropDownTest, TheGroupOpensBesideTheButtonAsTheWorkAreaAllows) {
       case Side::kBackInside:
         EXPECT_EQ(placed.right, kWork.right - 1);
         EXPECT_EQ(placed.top, rect.bottom);
+        break;
+      case Side::kLeftOfTheBar:
+        EXPECT_EQ(placed.right, Window(bar).left);
+        EXPECT_EQ(placed.top, rect.top);
         break;
     }
     button->CloseDropDown();

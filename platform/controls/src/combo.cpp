@@ -367,8 +367,11 @@ void Create(HWND hwnd, ComboState* s, CREATESTRUCT* cs) {
                              reinterpret_cast<HMENU>(static_cast<uintptr_t>(kListId)), inst, nullptr);
   } else {
     // A popup's menu parameter names a menu, not an id: the drop-down has none.
+    // The list has no owner: owned windows go before their owner's window,
+    // and the dialog around the combo box still reads its items and
+    // selection while it is being destroyed. The combo box destroys its list.
     s->list = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, WC_COMBOLBOX, nullptr,
-                             ls | WS_POPUP | WS_BORDER, 0, 0, 0, 0, hwnd, nullptr, inst, nullptr);
+                             ls | WS_POPUP | WS_BORDER, 0, 0, 0, 0, nullptr, nullptr, inst, nullptr);
   }
   if (s->list) SendMessage(s->list, NV_LB_SETCOMBO, reinterpret_cast<WPARAM>(hwnd), 0);
   if (HasEdit(st)) {

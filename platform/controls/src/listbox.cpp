@@ -1199,8 +1199,12 @@ LRESULT OnCheckFromPoint(HWND hwnd, ListState* s, UINT, WPARAM, LPARAM lp) {
 
 // ------------------------------------------------------------------ the combo box's list
 
-LRESULT OnSetCombo(HWND, ListState* s, UINT, WPARAM wp, LPARAM) {
+LRESULT OnSetCombo(HWND hwnd, ListState* s, UINT, WPARAM wp, LPARAM) {
   s->combo = reinterpret_cast<HWND>(wp);
+  // A combo box's list has no owner to ask while it is made: the combo
+  // box's parent measures its items now.
+  DWORD st = Style(hwnd);
+  if (s->combo && OwnerDraw(st) && !Variable(st)) MeasureItem(hwnd, s, -1);
   return 0;
 }
 

@@ -64,6 +64,34 @@ TEST_F(ComboTest, ItemsSelectionAndText) {
   EXPECT_EQ(drop.bottom - w.bottom, 120 - (w.bottom - w.top));
 }
 
+// What the dialog around a combo box reads of it while it is destroyed.
+struct ReadAtDestroy {
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_DESTROY) {
+      count = SendMessage(combo, CB_GETCOUNT, 0, 0);
+      selection = SendMessage(combo, CB_GETCURSEL, 0, 0);
+    }
+    return CallWindowProc(previous, hwnd, msg, wp, lp);
+  }
+  static inline HWND combo = nullptr;
+  static inline WNDPROC previous = nullptr;
+  static inline LRESULT count = -1, selection = -1;
+};
+
+TEST_F(ComboTest, TheParentReadsTheSelectionWhileItIsDestroyed) {
+  HWND cb = Combo();
+  Add(cb, {"None", "Unfold", "Slide"});
+  SendMessage(cb, CB_SETCURSEL, 2, 0);
+  ReadAtDestroy::combo = cb;
+  ReadAtDestroy::previous =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtr(parent_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ReadAtDestroy::Proc)));
+  HWND list = ListOf(cb);
+  DestroyWindow(parent_);
+  EXPECT_EQ(ReadAtDestroy::count, 3);
+  EXPECT_EQ(ReadAtDestroy::selection, 2);
+  EXPECT_FALSE(IsWindow(list)) << "the list goes with its combo box";
+}
+
 TEST_F(ComboTest, ChoosingFromTheListByMouse) {
   HWND cb = Combo();
   Add(cb, {"one", "two", "three"});

@@ -15,6 +15,7 @@
 class CKitToolbarButton;
 class CKitMousePage;
 class CKitKeyboardPage;
+class CKitMenuPage;
 class CKitOptionsPage;
 class CKitToolsPage;
 class CKitUserTool;
@@ -115,6 +116,7 @@ class CKitToolbarCustomize : public CPropertySheet {
   UINT m_uiFlags;
   BOOL m_bKeepMenuAmpersands;
   CKitKeyboardPage* m_pKeyboardPage = nullptr;
+  CKitMenuPage* m_pMenuPage = nullptr;
   CKitMousePage* m_pMousePage = nullptr;
   CKitOptionsPage* m_pOptionsPage = nullptr;
   CKitToolsPage* m_pToolsPage = nullptr;  // none with OptNoTools

@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "kitbuttonappearancedlg.h"
+#include "kitcontextmenu.h"
 #include "kitframewnd.h"
 #include "kitimageeditdlg.h"
+#include "kitmdiframewnd.h"
 #include "kitkeyboardmanager.h"
 #include "kitmousemanager.h"
 #include "kitstartup.h"
@@ -33,6 +35,12 @@ constexpr UINT kAllCommandsString = 16110;
 constexpr UINT kNewMenuString = 16014;
 constexpr UINT kTitleString = 16103;
 constexpr WORD kToolbarVersion = 1;
+
+// A frame whose framework implementation holds a menu bar.
+BOOL HasMenuBar(CFrameWnd* pFrame) {
+  if (auto* frame = DYNAMIC_DOWNCAST(CKitFrameWnd, pFrame)) return frame->GetMenuBar() != nullptr;
+  return DYNAMIC_DOWNCAST(CKitMDIFrameWnd, pFrame) != nullptr;
+}
 
 // The qualified name of a menu command: the menu path and the item text run
 // together, each word capitalised, without spaces, up to the first tab.
@@ -79,6 +87,7 @@ CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAut
   {
     CKitLocalResource scope;
     m_pKeyboardPage = new CKitKeyboardPage(pWndParentFrame, bAutoSetFromMenus);
+    m_pMenuPage = new CKitMenuPage(pWndParentFrame, bAutoSetFromMenus);
     m_pMousePage = new CKitMousePage;
   }
   if ((m_uiFlags & OptNoTools) == 0) {
@@ -88,6 +97,7 @@ CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAut
   }
   if (g_pKeyboardManager != nullptr && pWndParentFrame != nullptr && pWndParentFrame->m_hAccelTable != nullptr)
     AddPage(m_pKeyboardPage);
+  if (g_pContextMenuManager != nullptr || HasMenuBar(pWndParentFrame)) AddPage(m_pMenuPage);
   if (g_pMouseManager != nullptr) AddPage(m_pMousePage);
   for (POSITION pos = m_lstCustomPages.GetHeadPosition(); pos != nullptr;) AddPage(m_lstCustomPages.GetNext(pos));
   {
@@ -128,6 +138,7 @@ CKitToolbarCustomize::~CKitToolbarCustomize() {
   }
   m_mapCategories.RemoveAll();
   delete m_pKeyboardPage;
+  delete m_pMenuPage;
   delete m_pMousePage;
   delete m_pOptionsPage;
   delete m_pToolsPage;

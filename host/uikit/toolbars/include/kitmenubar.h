@@ -10,6 +10,7 @@
 
 #include <mfc.h>
 
+#include "kitmenulinks.h"
 #include "kittoolbarmenubutton.h"
 #include "kittoolbars.h"
 
@@ -102,6 +103,8 @@ class CKitMenuBar : public CKitToolBar {
   int GetChildButtonCount() const { return m_nChildButtons; }
 
   static BOOL FindMenuItemText(HMENU hMenu, UINT nItemID, CString& strOut);
+  // Every MDI child of the document type's documents shows its shared menu.
+  static void UpdateMDIChildrenMenus(CMultiDocTemplate* pTemplate);
   static BOOL IsShowAllCommands();
   static void SetShowAllCommands(BOOL bShowAllCommands = TRUE) { m_bShowAllCommands = bShowAllCommands; }
   static BOOL IsRecentlyUsedMenus() { return m_bRecentlyUsedMenus; }
@@ -123,7 +126,8 @@ class CKitMenuBar : public CKitToolBar {
   int m_nChildButtonsSaved = 0;
   BOOL m_bHasImageItems = FALSE;
   CSize m_sizeChildButton{0, 0};
-  void* m_pMenuPage = nullptr;
+  // The customization sheet's Menu page while it is open (set and cleared by the page).
+  CKitMenuPageLink* m_pMenuPage = nullptr;
   BOOL m_bForceDownArrows = FALSE;
   UINT m_nHelpComboId = 0;
   int m_nHelpComboWidth = 0;

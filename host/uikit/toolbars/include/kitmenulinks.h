@@ -7,6 +7,21 @@
 
 #include <mfc.h>
 
+class CDocTemplate;
+class CKitPopupMenu;
+
+// The customization sheet's Menu page as the menus reach it while it is
+// open: the menu bar asks it to show the template's menu again after the
+// bar went back to its resources, and a popup opened for editing a context
+// menu tells it that it closed.
+class CKitMenuPageLink {
+ public:
+  virtual ~CKitMenuPageLink() = default;
+  // pTemplate null: the default menu. FALSE when the page lists no such menu.
+  virtual BOOL SelectMenu(CDocTemplate* pTemplate, BOOL bStorePrevious) = 0;
+  virtual void CloseContextMenu(CKitPopupMenu* pMenu) = 0;
+};
+
 class CKitTearOffLink {
  public:
   virtual ~CKitTearOffLink() = default;

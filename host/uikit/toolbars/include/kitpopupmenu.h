@@ -15,6 +15,7 @@
 
 #include <functional>
 
+#include "kitmenulinks.h"
 #include "kittoolbarmenubutton.h"
 #include "kittoolbars.h"
 
@@ -50,6 +51,17 @@ class CKitPopupMenuBar : public CKitToolBar {
   BOOL OnKey(UINT nChar) override;
   BOOL AllowsAltCustomization() const override { return FALSE; }
   void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
+
+  // Customize mode: the items take dropped buttons as menu items, one
+  // under another; the mark lies between two rows.
+  int FindDropIndex(CPoint point, CRect& rectDrag) const override;
+  void DrawDropMark(CDC* pDC) override;
+  DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+  CKitToolbarButton* OnSetButtonAppearance(COleDataObject* pDataObject) override;
+  BOOL PrepareCustomizeMenu(CKitToolbarButton* pButton, CMenu* pPopup) override;
+  void CalcSeparatorRect(CKitToolbarButton* pButton, CRect& rectSeparator, BOOL bHorz) override;
+  void OnAfterButtonDelete() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
   // Fills the bar from a Windows menu; with show-all FALSE rarely used
   // commands stay out (their mnemonics still work). FALSE for no menu.
@@ -151,6 +163,9 @@ class CKitPopupMenu : public CMiniFrameWnd {
                  MENU_HIT_OUTSIDE = 4, MENU_HIT_TEAROFF = 5 };
 
   CKitPopupMenu();
+  // A context menu opened for editing on the customization sheet's Menu
+  // page: it has a caption with the title and tells the page when it closes.
+  CKitPopupMenu(CKitMenuPageLink* pPage, LPCTSTR lpszTitle);
   ~CKitPopupMenu() override;
 
   // A derived popup that holds a bar of its own (the colour, calendar and
@@ -263,6 +278,7 @@ class CKitPopupMenu : public CMiniFrameWnd {
   int m_nLogoSize = 0;
   int m_nLogoSide = 0;
   CString m_strCaption;
+  CKitMenuPageLink* m_pMenuPage = nullptr;
   CSize m_sizeAnimated{0, 0};
   BOOL m_bAnimateFromLeft = TRUE;
   BOOL m_bAnimateFromTop = TRUE;

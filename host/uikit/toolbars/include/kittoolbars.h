@@ -182,6 +182,8 @@ class CKitToolBar : public CKitBaseToolBar {
   // ---- customization and drag and drop
   virtual BOOL CanRemoveDraggedButton(CKitToolbarButton* /*pButton*/, DROPEFFECT /*dropEffect*/) { return TRUE; }
   virtual void DrawDropMark(CDC* pDC);
+  // The mark's lines: across a vertical insertion line, or along a horizontal one.
+  void DrawDropMarkLines(CDC* pDC, BOOL bVerticalLine);
   virtual BOOL OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point);
   virtual DROPEFFECT OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point);
   virtual void OnDragLeave();
@@ -213,6 +215,19 @@ class CKitToolBar : public CKitBaseToolBar {
   CRect m_rectResizeTrack{0, 0, 0, 0};
   CKitToolbarDropTarget m_DropTarget;
   static CKitToolbarDropSource* m_pDropSource;
+
+  // ---- partner toolbars: two docked toolbars the chevron moves between one
+  // shared row and a row each. Linking is both ways and this one is first; a
+  // toolbar that goes unlinks its partner.
+  void LinkPartnerToolBar(CKitToolBar* pOther);
+  BOOL ArePartnersOnOneRow() const;
+  BOOL CanArrangePartners() const;
+  void PutPartnersOnOneRow();
+  void PutPartnersOnTwoRows();
+  CKitToolBar* GetPartnerToolBar() const { return m_bPartnerLinked ? m_pPartnerToolBar : nullptr; }
+  CKitToolBar* m_pPartnerToolBar = nullptr;
+  BOOL m_bPartnerLinked = FALSE;
+  BOOL m_bPartnerFirst = FALSE;
 
   // ---- saved state
   // The bar's state under "<profile>ZIDToolBars\ZIDToolBar-<index>[<id in hex>]"

@@ -21,6 +21,10 @@ CMap<UINT, UINT, UINT, UINT> CKitCustomizeMenuButton::m_mapPresentCommands;
 
 namespace {
 
+// The command of the Toolbar Options item that moves the toolbar and its
+// partner between one row and two.
+constexpr UINT kRowsToggleCmd = static_cast<UINT>(-20);
+
 CString FrameworkString(UINT id, const char* fallback) {
   CKitLocalResource framework;
   CString text;
@@ -125,6 +129,15 @@ CKitPopupMenu* CCustomizeButton::CreatePopupMenu() {
       if (addRemove) ::DestroyMenu(addRemove);
       addRemoveItem.m_bArrowDownInMenu = TRUE;
       addRemoveItem.m_bToolBarOptions = TRUE;
+      if (m_pParentToolBar->CanArrangePartners()) {
+        const BOOL oneRow = m_pParentToolBar->ArePartnersOnOneRow();
+        CKitCustomizeMenuButton toggle(kRowsToggleCmd, nullptr, -1,
+                                       oneRow ? FrameworkString(17028, "S&how Buttons on Two Rows")
+                                              : FrameworkString(17027, "S&how Buttons on One Row"));
+        toggle.SetRowsToggle();
+        CKitCustomizeMenuButton::SetTargetToolBar(m_pParentToolBar);
+        popup->InsertItem(toggle);
+      }
       popup->InsertItem(addRemoveItem);
       popup->SuspendRecentlyUsedMenus();
       popup->SetMenuKind(1);
@@ -367,7 +380,15 @@ BOOL CKitCustomizeMenuButton::OnClickMenuItem() {
     }
   }
   CKitToolBar* target = m_pTargetToolBar;
-  if (m_bRowsToggle) return FALSE;  // the partner rows arrive with the toolbar's partners
+  if (m_bRowsToggle) {
+    if (target) {
+      if (target->ArePartnersOnOneRow())
+        target->PutPartnersOnTwoRows();
+      else
+        target->PutPartnersOnOneRow();
+    }
+    return FALSE;
+  }
   if (m_nButtonIndex == kResetToolbar) {
     if (target && target->GetSafeHwnd())
       target->PostMessage(::RegisterWindowMessage("DIRIRAREVI_RESETRPROMPT"), 0, 0);

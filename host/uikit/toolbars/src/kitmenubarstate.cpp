@@ -177,14 +177,7 @@ BOOL CKitMenuBar::RestoreOriginalState() {
       show = fresh;
       activeChosen = TRUE;
     }
-    // The children of the type show the fresh menu from now on.
-    for (POSITION pos = docTemplate->GetFirstDocPosition(); pos;) {
-      CDocument* document = docTemplate->GetNextDoc(pos);
-      for (POSITION view = document->GetFirstViewPosition(); view;) {
-        if (auto* child = DYNAMIC_DOWNCAST(CMDIChildWnd, document->GetNextView(view)->GetParentFrame()))
-          if (child->m_hMenuShared == old) child->m_hMenuShared = fresh;
-      }
-    }
+    UpdateMDIChildrenMenus(docTemplate);
     g_menuHash.RemoveMenu(old);
     if (show == old) show = nullptr;
     ::DestroyMenu(old);
@@ -217,6 +210,7 @@ BOOL CKitMenuBar::RestoreOriginalState() {
     }
   }
   if (maximized) RestoreMaximizeMode(TRUE);
+  if (m_pMenuPage) m_pMenuPage->SelectMenu(active, FALSE);
   if (chevron) {
     // A state restored from the cache brings its chevron along.
     if (m_pCustomizeButton == nullptr && InsertButton(chevron) >= 0)
@@ -226,4 +220,15 @@ BOOL CKitMenuBar::RestoreOriginalState() {
     AdjustLayout();
   }
   return TRUE;
+}
+
+void CKitMenuBar::UpdateMDIChildrenMenus(CMultiDocTemplate* pTemplate) {
+  if (pTemplate == nullptr) return;
+  for (POSITION pos = pTemplate->GetFirstDocPosition(); pos;) {
+    CDocument* document = pTemplate->GetNextDoc(pos);
+    for (POSITION view = document->GetFirstViewPosition(); view;) {
+      if (auto* child = DYNAMIC_DOWNCAST(CMDIChildWnd, document->GetNextView(view)->GetParentFrame()))
+        child->m_hMenuShared = pTemplate->m_hMenuShared;
+    }
+  }
 }

@@ -69,6 +69,11 @@ CKitPopupMenu::CKitPopupMenu() {
   m_bAnimationDone = m_nAnimationType == NO_ANIMATION;
 }
 
+CKitPopupMenu::CKitPopupMenu(CKitMenuPageLink* pPage, LPCTSTR lpszTitle) : CKitPopupMenu() {
+  m_pMenuPage = pPage;
+  m_strCaption = lpszTitle ? lpszTitle : "";
+}
+
 CKitPopupMenu::~CKitPopupMenu() {
   if (m_pDeleted) *m_pDeleted = true;
   if (m_bDestroyMenuOnDelete && m_hMenu && ::IsMenu(m_hMenu)) ::DestroyMenu(m_hMenu);
@@ -216,7 +221,8 @@ BOOL CKitPopupMenu::Create(CWnd* pWndParent, int x, int y, HMENU hMenu, BOOL bLo
   if (!owner) owner = pWndParent;
   const DWORD exStyle = (pWndParent->GetExStyle() & WS_EX_LAYOUTRTL) ? WS_EX_LAYOUTRTL : 0;
   m_bInCreation = TRUE;
-  const BOOL made = CMiniFrameWnd::CreateEx(exStyle, cls, m_strCaption, WS_POPUP, CRect(x, y, x, y), owner, 0);
+  const DWORD style = WS_POPUP | (m_pMenuPage ? WS_CAPTION | WS_SYSMENU : 0);
+  const BOOL made = CMiniFrameWnd::CreateEx(exStyle, cls, m_strCaption, style, CRect(x, y, x, y), owner, 0);
   if (deleted) return FALSE;
   m_bInCreation = FALSE;
   if (!made || !GetSafeHwnd()) return fail();
@@ -452,7 +458,10 @@ void CKitPopupMenu::RecalcLayout(BOOL /*bNotify*/) {
   const int border = look->GetPopupMenuBorderSize();
   CSize size = Bar()->CalcSize(FALSE) + CSize(2 * border, 2 * border);
   if (m_nLogoSize > 0) (m_nLogoSide <= 1 ? size.cx : size.cy) += m_nLogoSize;
-  if (tearOff) {
+  if (m_pMenuPage) {
+    size.cy += ::GetSystemMetrics(SM_CYSMCAPTION) + 2 * ::GetSystemMetrics(SM_CYBORDER) + 5;
+    m_rectTearOffStrip.SetRectEmpty();
+  } else if (tearOff) {
     m_rectTearOffStrip.SetRect(border, border, size.cx - border, border + kTearOffHeight);
     size.cy += kTearOffHeight;
     if (!m_wndToolTip.GetSafeHwnd() && m_wndToolTip.Create(this, TTS_ALWAYSTIP)) {
@@ -796,6 +805,13 @@ void CKitPopupMenu::OnDestroy() {
   // found again by its handle afterwards.
   CKitToolBar* parentBar = GetParentButtonBar();
   const HWND parentBarHwnd = parentBar ? parentBar->GetSafeHwnd() : nullptr;
+  // An item being moved out of this menu by a customize drag leaves it with
+  // the menu, so that it is not written back into the parent button.
+  if (customize && Bar()->m_pDragButton && !Bar()->m_bDragCopy) {
+    const int dragged = Bar()->ButtonToIndex(Bar()->m_pDragButton);
+    Bar()->m_pDragButton = nullptr;
+    if (dragged >= 0) Bar()->RemoveButton(dragged);
+  }
   if (m_pParentButton) {
     WriteBackToParentButton();
     CKitToolbarMenuButton* button = m_pParentButton;
@@ -808,6 +824,10 @@ void CKitPopupMenu::OnDestroy() {
     }
   } else {
     CKitMenuBar::SetShowAllCommands(FALSE);
+  }
+  if (CKitMenuPageLink* page = m_pMenuPage) {
+    m_pMenuPage = nullptr;
+    page->CloseContextMenu(this);
   }
   TellDialogHost(this, FALSE);
   CFrameWnd* frame = KitGetTopLevelFrame(this);

@@ -861,3 +861,122 @@ BOOL CKitPopupMenuBar::OnKey(UINT nChar) {
   }
   return FALSE;
 }
+
+// ---------------------------------------------------------------- customize mode
+
+namespace {
+
+constexpr UINT kCustomizeAppearance = 16913, kCustomizeImage = 16914, kCustomizeText = 16915,
+               kCustomizeImageAndText = 16916;
+constexpr int kDropMarkHeight = 6;
+
+}  // namespace
+
+int CKitPopupMenuBar::FindDropIndex(CPoint point, CRect& rectDrag) const {
+  rectDrag.SetRectEmpty();
+  if (m_bGridMode) return -1;
+  CRect client;
+  GetClientRect(client);
+  auto mark = [&](int y) { rectDrag.SetRect(client.left, y - 3, client.right, y - 3 + kDropMarkHeight); };
+  const int count = GetCount();
+  if (count == 0) {
+    mark(client.top);
+    return 0;
+  }
+  const int y = std::max<int>(point.y, 0);
+  for (int i = 0; i < count; ++i) {
+    const CRect rect = GetButton(i)->Rect();
+    if (rect.top > y) {
+      mark(rect.top);
+      return i;
+    }
+    if (y >= rect.top && y < rect.bottom) {
+      if (rect.bottom - y < y - rect.top) {
+        mark(rect.bottom);
+        return i + 1;
+      }
+      mark(rect.top);
+      return i;
+    }
+  }
+  mark(client.bottom - kDropMarkHeight);
+  return count;
+}
+
+void CKitPopupMenuBar::DrawDropMark(CDC* pDC) {
+  if (!m_bGridMode) DrawDropMarkLines(pDC, FALSE);
+}
+
+DROPEFFECT CKitPopupMenuBar::OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) {
+  // A menu dragged from its bar cannot go into its own popup.
+  if (!(dwKeyState & MK_CONTROL)) {
+    CKitPopupMenu* popup = GetPopupMenu();
+    CKitToolbarMenuButton* parent = popup ? popup->GetParentButton() : nullptr;
+    CKitToolBar* parentBar = popup ? popup->GetParentButtonBar() : nullptr;
+    if (parent && parentBar && parentBar->m_pDragButton == parent) return DROPEFFECT_NONE;
+  }
+  return CKitToolBar::OnDragOver(pDataObject, dwKeyState, point);
+}
+
+CKitToolbarButton* CKitPopupMenuBar::OnSetButtonAppearance(COleDataObject* pDataObject) {
+  CKitToolbarButton* dropped = CKitToolbarButton::CreateFromOleData(pDataObject);
+  NV_ASSERT(dropped != nullptr, "a drop carries a button");
+  if (dropped == nullptr) return nullptr;
+  if (dropped->IsKindOf(RUNTIME_CLASS(CKitToolbarMenuButton))) return dropped;
+  auto* item = new CKitToolbarMenuButton(dropped->m_nID, nullptr, dropped->IsLocked() ? -1 : dropped->GetImageIndex(),
+                                         dropped->m_strText, dropped->m_bUserImage);
+  item->m_bShowText = TRUE;
+  item->m_bShowImage = !dropped->IsLocked();
+  const BOOL exported = dropped->ExportToMenuButton(*item);
+  delete dropped;
+  if (exported && !item->m_strText.IsEmpty()) return item;
+  delete item;
+  return nullptr;
+}
+
+BOOL CKitPopupMenuBar::PrepareCustomizeMenu(CKitToolbarButton* pButton, CMenu* pPopup) {
+  if (!GetCustomizeModeFlag()) return FALSE;
+  pButton->m_bShowText = TRUE;
+  CKitToolBar::PrepareCustomizeMenu(pButton, pPopup);
+  pPopup->EnableMenuItem(kCustomizeImage, MF_BYCOMMAND | MF_GRAYED);
+  pPopup->EnableMenuItem(kCustomizeText, MF_BYCOMMAND | MF_ENABLED);
+  pPopup->EnableMenuItem(kCustomizeImageAndText, MF_BYCOMMAND | MF_ENABLED);
+  if (CKitCommandManager::GetCommandManager()->IsMenuItemWithoutImage(pButton->m_nID)) {
+    pPopup->CheckMenuItem(kCustomizeText, MF_BYCOMMAND | MF_CHECKED);
+    pPopup->CheckMenuItem(kCustomizeImageAndText, MF_BYCOMMAND | MF_UNCHECKED);
+  }
+  return TRUE;
+}
+
+BOOL CKitPopupMenuBar::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam);
+  if (!GetCustomizeModeFlag() || lParam != 0 || (id != kCustomizeText && id != kCustomizeImageAndText))
+    return CKitToolBar::OnCommand(wParam, lParam);
+  CKitToolbarButton* item = GetButton(m_iSelectedButton);
+  NV_ASSERT(item != nullptr, "a customize command has its selected item");
+  if (item == nullptr) return TRUE;
+  CKitCommandManager* manager = CKitCommandManager::GetCommandManager();
+  if (id == kCustomizeImageAndText) {
+    // An item without an image gets one through the appearance dialog.
+    if (item->GetImageIndex() < 0) return CKitToolBar::OnCommand(kCustomizeAppearance, 0);
+    manager->EnableMenuItemImage(item->m_nID, TRUE, item->m_bUserImage ? item->m_iUserImage : -1);
+  } else {
+    manager->EnableMenuItemImage(item->m_nID, FALSE, -1);
+  }
+  AdjustLayout();
+  return TRUE;
+}
+
+void CKitPopupMenuBar::CalcSeparatorRect(CKitToolbarButton* pButton, CRect& rectSeparator, BOOL bHorz) {
+  rectSeparator = pButton->Rect();
+  if (m_bGridMode && pButton->m_bRowBreak && bHorz) {
+    CRect client;
+    GetClientRect(client);
+    rectSeparator = CRect(rectSeparator.left, rectSeparator.bottom, client.right, rectSeparator.bottom + 5);
+  }
+}
+
+void CKitPopupMenuBar::OnAfterButtonDelete() {
+  AdjustLayout();
+  RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}

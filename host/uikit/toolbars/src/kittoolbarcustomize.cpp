@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "kitcommandmanager.h"
+#include "kitdockbarrow.h"
 #include "kitglobals.h"
 #include "kitlocalres.h"
 #include "kittoolbars.h"
@@ -335,13 +336,15 @@ void CKitToolBar::OnDragLeave() {
   GetDropSource()->m_bDeleteOnDrop = TRUE;
 }
 
-void CKitToolBar::DrawDropMark(CDC* pDC) {
+void CKitToolBar::DrawDropMark(CDC* pDC) { DrawDropMarkLines(pDC, IsHorizontal()); }
+
+void CKitToolBar::DrawDropMarkLines(CDC* pDC, BOOL bVerticalLine) {
   if (m_rectDropMark.IsRectEmpty()) return;
   CPen pen(PS_SOLID, 1, globalData.clrBtnText);
   CPen* oldPen = pDC->SelectObject(&pen);
   const CRect& r = m_rectDropMark;
   for (int i = 0; i < 2; ++i) {
-    if (IsHorizontal()) {
+    if (bVerticalLine) {
       const int x = r.left + r.Width() / 2 + i - 1;
       pDC->MoveTo(x, r.top);
       pDC->LineTo(x, r.bottom);
@@ -760,4 +763,69 @@ void CKitToolBar::SetBasicCommands(const CList<UINT, UINT>& lstCmds) {
 
 void CKitToolBar::AddBasicCommand(UINT uiCmd) {
   if (m_lstBasicCommands.Find(uiCmd) == nullptr) m_lstBasicCommands.AddTail(uiCmd);
+}
+
+// ---------------------------------------------------------------- partners
+
+void CKitToolBar::LinkPartnerToolBar(CKitToolBar* pOther) {
+  if (pOther == this) pOther = nullptr;
+  // A toolbar has one partner: an earlier link on either side goes.
+  for (CKitToolBar* bar : {this, pOther}) {
+    if (bar == nullptr || bar->m_pPartnerToolBar == nullptr) continue;
+    CKitToolBar* old = bar->m_pPartnerToolBar;
+    old->m_pPartnerToolBar = nullptr;
+    old->m_bPartnerLinked = old->m_bPartnerFirst = FALSE;
+    bar->m_pPartnerToolBar = nullptr;
+    bar->m_bPartnerLinked = bar->m_bPartnerFirst = FALSE;
+  }
+  if (pOther == nullptr) return;
+  m_pPartnerToolBar = pOther;
+  m_bPartnerLinked = TRUE;
+  m_bPartnerFirst = TRUE;
+  pOther->m_pPartnerToolBar = this;
+  pOther->m_bPartnerLinked = TRUE;
+  pOther->m_bPartnerFirst = FALSE;
+}
+
+BOOL CKitToolBar::ArePartnersOnOneRow() const {
+  const CKitToolBar* partner = GetPartnerToolBar();
+  return partner != nullptr && GetDockBarRow() != nullptr && GetDockBarRow() == partner->GetDockBarRow();
+}
+
+BOOL CKitToolBar::CanArrangePartners() const {
+  const CKitToolBar* partner = GetPartnerToolBar();
+  return partner != nullptr && GetParentDockBar() != nullptr && GetParentDockBar() == partner->GetParentDockBar();
+}
+
+void CKitToolBar::PutPartnersOnOneRow() {
+  if (!CanArrangePartners() || ArePartnersOnOneRow()) return;
+  CKitToolBar* first = m_bPartnerFirst ? this : m_pPartnerToolBar;
+  CKitToolBar* second = m_bPartnerFirst ? m_pPartnerToolBar : this;
+  CKitDockBarRow* firstRow = first->GetDockBarRow();
+  CKitDockBarRow* secondRow = second->GetDockBarRow();
+  if (firstRow == nullptr || secondRow == nullptr) return;
+  // The second row goes with its last bar; the first row stays.
+  secondRow->RemoveControlBar(second);
+  firstRow->AddControlBar(second, DOCK_BY_NONE, nullptr, TRUE);
+}
+
+void CKitToolBar::PutPartnersOnTwoRows() {
+  if (!CanArrangePartners() || !ArePartnersOnOneRow()) return;
+  CKitToolBar* first = m_bPartnerFirst ? this : m_pPartnerToolBar;
+  CKitToolBar* second = m_bPartnerFirst ? m_pPartnerToolBar : this;
+  CKitDockBarRow* shared = first->GetDockBarRow();
+  CKitDockBar* dockBar = shared->GetDockBar();
+  // The shared row keeps the second toolbar, so it survives the first one's leaving.
+  shared->RemoveControlBar(first);
+  const int height = first->CalcFixedLayout(FALSE, TRUE).cy;
+  CKitDockBarRow* row = dockBar->AddRow(dockBar->m_lstDockBarRows.Find(shared), height);
+  if (row == nullptr) {
+    // No new row: the first toolbar goes back rather than float loose.
+    shared->AddControlBar(first, DOCK_BY_NONE, nullptr, FALSE);
+    return;
+  }
+  row->AddControlBar(first, DOCK_BY_NONE);
+  HDWP hdwp = ::BeginDeferWindowPos(1);
+  row->MoveControlBar(second, 0, hdwp);
+  if (hdwp) ::EndDeferWindowPos(hdwp);
 }

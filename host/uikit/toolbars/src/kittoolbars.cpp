@@ -68,6 +68,7 @@ CKitToolBar::CKitToolBar() {
 }
 
 CKitToolBar::~CKitToolBar() {
+  LinkPartnerToolBar(nullptr);
   // The window goes while the toolbar is still whole: its destruction
   // handlers use the buttons and the tooltip.
   if (GetSafeHwnd()) DestroyWindow();

@@ -1,7 +1,7 @@
 // The chevron's Toolbar Options popup (hidden buttons with separators, the
 // Customize entry, the Add or Remove Buttons sub-menu, the command of the
-// right hidden button) and the Add or Remove Buttons check items (hide,
-// show, add back, Reset Toolbar).
+// right hidden button), the Add or Remove Buttons check items (hide, show,
+// add back, Reset Toolbar) and the rows toggle of two partner toolbars.
 #include <gtest/gtest.h>
 #include <win/testing.h>
 #include <win/testsandbox.h>
@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "kitdockbarrow.h"
+#include "kitdockkit.h"
 #include "kitglobals.h"
 #include "kittesting.h"
 #include "kittoolbarkit.h"
@@ -261,6 +263,134 @@ TEST_F(CustomizeItemsTest, ItemSizes) {
   dc.cdc().GetTextMetrics(&tm);
   const int expected = 5 * tm.tmAveCharWidth + 2 * CKitToolBar::GetMenuButtonSize().cx + 3 * 2 + 50;
   EXPECT_EQ(item.CalculateSize(&dc.cdc(), CSize(20, 20), TRUE).cx, expected);
+}
+
+// ---------------------------------------------------------------- partner toolbars
+
+class PartnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NvClockSetManual(TRUE);
+    CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
+    top_ = frame_.AddDockBar(CBRS_ALIGN_TOP, refusing_ = new kit::RefusingDockBar);
+    const char* names[] = {"Standard", "Format"};
+    for (int i = 0; i < 2; ++i) {
+      CKitToolBar& bar = bars_[i];
+      ASSERT_TRUE(bar.Create(&frame_.wnd(), WS_CHILD | WS_VISIBLE | CBRS_TOP, 310 + i));
+      bar.SetOwner(&frame_.wnd());
+      bar.SetWindowText(names[i]);
+      bar.AddButton(new CKitToolbarButton(kA + i, -1, names[i]));
+      bar.EnableCustomizeButton(TRUE, kCustomize, "Customize...", TRUE);
+      ASSERT_TRUE(top_->DockControlBar(&bar, DOCK_BY_NONE));
+    }
+    nv::test::RunUntilIdle();
+    ASSERT_EQ(top_->GetRows().GetCount(), 2);
+  }
+  void TearDown() override {
+    for (CKitToolBar& bar : bars_) bar.DestroyWindow();
+    nv::test::RunUntilIdle();
+    CKitMenuBar::SetRecentlyUsedMenus(TRUE);
+    NvClockSetManual(FALSE);
+  }
+  // The Toolbar Options popup of the bar's chevron, and its texts.
+  CKitPopupMenu* Open(CKitToolBar& bar) {
+    if (!bar.GetCustomizeButton()->OpenPopupMenu(&bar)) return nullptr;
+    nv::test::RunUntilIdle();
+    return bar.GetCustomizeButton()->GetPopupMenu();
+  }
+  std::vector<std::string> OptionTexts(CKitToolBar& bar) {
+    CKitPopupMenu* popup = Open(bar);
+    if (!popup) return {};
+    std::vector<std::string> texts = Texts(*popup->GetMenuBar());
+    popup->CloseMenu(FALSE);
+    nv::test::RunUntilIdle();
+    return texts;
+  }
+  void ChooseFirst(CKitToolBar& bar) {
+    CKitPopupMenu* popup = Open(bar);
+    ASSERT_NE(popup, nullptr);
+    popup->GetMenuBar()->m_iHotButton = 0;
+    popup->SendMessage(WM_KEYDOWN, VK_RETURN);
+    nv::test::RunUntilIdle();
+  }
+  int RowIndex(CKitToolBar& bar) const {
+    POSITION pos = top_->GetRows().Find(bar.GetDockBarRow());
+    int index = 0;
+    for (POSITION at = top_->GetRows().GetHeadPosition(); at && at != pos; top_->GetRows().GetNext(at)) ++index;
+    return pos ? index : -1;
+  }
+
+  kit::DockFrame frame_{CSize(600, 300)};
+  CKitDockBar* top_ = nullptr;
+  kit::RefusingDockBar* refusing_ = nullptr;
+  CKitToolBar bars_[2];
+};
+
+TEST_F(PartnerTest, TheRowsToggleMovesThePartnersBetweenOneRowAndTwo) {
+  EXPECT_EQ(OptionTexts(bars_[1]), std::vector<std::string>{"&Add or Remove Buttons"}) << "no partner";
+
+  bars_[0].LinkPartnerToolBar(&bars_[1]);
+  EXPECT_EQ(bars_[1].GetPartnerToolBar(), &bars_[0]);
+  EXPECT_FALSE(bars_[0].ArePartnersOnOneRow());
+  EXPECT_EQ(OptionTexts(bars_[1]), (std::vector<std::string>{"S&how Buttons on One Row", "&Add or Remove Buttons"}));
+  ChooseFirst(bars_[1]);
+  EXPECT_EQ(top_->GetRows().GetCount(), 1);
+  EXPECT_TRUE(bars_[1].ArePartnersOnOneRow());
+
+  EXPECT_EQ(OptionTexts(bars_[0]), (std::vector<std::string>{"S&how Buttons on Two Rows", "&Add or Remove Buttons"}));
+  ChooseFirst(bars_[0]);
+  ASSERT_EQ(top_->GetRows().GetCount(), 2);
+  EXPECT_FALSE(bars_[0].ArePartnersOnOneRow());
+  // The first of the pair gets the new row in the shared row's place; the
+  // second moves to the start of the row it keeps.
+  EXPECT_EQ(RowIndex(bars_[0]), 0);
+  EXPECT_EQ(RowIndex(bars_[1]), 1);
+  CRect dock, second;
+  top_->GetWindowRect(dock);
+  bars_[1].GetWindowRect(second);
+  EXPECT_EQ(second.left, dock.left);
+}
+
+TEST_F(PartnerTest, PartnersThatCannotBeArrangedStayWhereTheyAre) {
+  // Unlinked; linked across two dock bars; linked, but the dock bar makes
+  // no new row.
+  CKitDockBar* bottom = frame_.AddDockBar(CBRS_ALIGN_BOTTOM);
+  CKitToolBar other;
+  ASSERT_TRUE(other.Create(&frame_.wnd(), WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, 320));
+  other.AddButton(new CKitToolbarButton(kC, -1, "Other"));
+  ASSERT_TRUE(bottom->DockControlBar(&other, DOCK_BY_NONE));
+
+  bars_[0].PutPartnersOnOneRow();
+  EXPECT_EQ(top_->GetRows().GetCount(), 2) << "unlinked";
+
+  bars_[0].LinkPartnerToolBar(&other);
+  EXPECT_FALSE(bars_[0].CanArrangePartners());
+  bars_[0].PutPartnersOnOneRow();
+  EXPECT_EQ(other.GetParentDockBar(), bottom);
+  EXPECT_EQ(top_->GetRows().GetCount(), 2);
+
+  bars_[0].LinkPartnerToolBar(&bars_[1]);
+  EXPECT_EQ(other.GetPartnerToolBar(), nullptr) << "the earlier link went";
+  bars_[0].PutPartnersOnOneRow();
+  ASSERT_TRUE(bars_[0].ArePartnersOnOneRow());
+  refusing_->refuseRows = true;
+  bars_[0].PutPartnersOnTwoRows();
+  EXPECT_TRUE(bars_[0].ArePartnersOnOneRow()) << "the first toolbar stays docked";
+  EXPECT_EQ(top_->GetRows().GetCount(), 1);
+  refusing_->refuseRows = false;
+  other.DestroyWindow();
+}
+
+TEST_F(PartnerTest, AToolbarThatGoesUnlinksItsPartner) {
+  auto* gone = new CKitToolBar;
+  ASSERT_TRUE(gone->Create(&frame_.wnd(), WS_CHILD | CBRS_TOP, 330));
+  bars_[0].LinkPartnerToolBar(gone);
+  EXPECT_TRUE(gone->m_bPartnerLinked);
+  EXPECT_FALSE(gone->m_bPartnerFirst);
+  delete gone;
+  EXPECT_EQ(bars_[0].GetPartnerToolBar(), nullptr);
+  EXPECT_FALSE(bars_[0].CanArrangePartners());
+  EXPECT_EQ(OptionTexts(bars_[0]), std::vector<std::string>{"&Add or Remove Buttons"});
 }
 
 }  // namespace

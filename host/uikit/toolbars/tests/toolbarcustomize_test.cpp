@@ -395,4 +395,127 @@ TEST_F(CustomizeTest, CommandButtonsAcrossToolbars) {
   EXPECT_FALSE(CKitToolBar::IsBasicCommand(55));
 }
 
+// ---------------------------------------------------------------- menus in customize mode
+
+class MenuEditTest : public CustomizeTest {
+ protected:
+  void SetUp() override {
+    CustomizeTest::SetUp();
+    HMENU menu = ::CreatePopupMenu();
+    ::AppendMenu(menu, MF_STRING, 300, "&One");
+    ::AppendMenu(menu, MF_STRING, 301, "&Two");
+    menuButton_ = new CKitToolbarMenuButton(0, menu, -1, "&Menu");
+    ::DestroyMenu(menu);
+    b_->InsertButton(menuButton_);
+    b_->AdjustLayout();
+    ASSERT_TRUE(CKitToolBar::SetCustomizeMode(TRUE));
+    ASSERT_TRUE(menuButton_->OpenPopupMenu(b_));
+    nv::test::RunUntilIdle();
+    ASSERT_NE(Popup(), nullptr);
+  }
+  void TearDown() override {
+    if (Popup()) Popup()->SendMessage(WM_CLOSE);
+    nv::test::RunUntilIdle();
+    CustomizeTest::TearDown();
+  }
+  CKitPopupMenu* Popup() const { return menuButton_->GetPopupMenu(); }
+  CKitPopupMenuBar* Items() const { return Popup()->GetMenuBar(); }
+  // A point of the popup's bar in screen coordinates.
+  CPoint InMenu(int x, int y) const {
+    CPoint p(x, y);
+    Items()->ClientToScreen(&p);
+    return p;
+  }
+  std::vector<UINT> SubItems() const {
+    std::vector<UINT> ids;
+    for (POSITION pos = menuButton_->GetCommands().GetHeadPosition(); pos;)
+      ids.push_back(static_cast<CKitToolbarButton*>(menuButton_->GetCommands().GetNext(pos))->m_nID);
+    return ids;
+  }
+  std::vector<UINT> Shown() const {
+    std::vector<UINT> ids;
+    for (int i = 0; i < Items()->GetCount(); ++i) ids.push_back(Items()->GetButton(i)->m_nID);
+    return ids;
+  }
+  CKitToolbarMenuButton* menuButton_ = nullptr;
+};
+
+TEST_F(MenuEditTest, DropIndexBetweenRows) {
+  const CRect one = Items()->GetButton(0)->Rect();
+  const CRect two = Items()->GetButton(1)->Rect();
+  CRect client;
+  Items()->GetClientRect(client);
+  struct Case {
+    const char* name;
+    int y;
+    int index;
+    int markMiddle;
+  } cases[] = {
+      {"above every item", -20, 0, one.top},
+      {"upper half of the first", one.top + 1, 0, one.top},
+      {"lower half of the first", one.bottom - 1, 1, one.bottom},
+      {"upper half of the second", two.top + 1, 1, two.top},
+      {"below every item", two.bottom + 30, 2, client.bottom - 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRect mark;
+    EXPECT_EQ(Items()->FindDropIndex(CPoint(10, c.y), mark), c.index);
+    EXPECT_EQ(mark, CRect(client.left, c.markMiddle - 3, client.right, c.markMiddle + 3));
+  }
+  Items()->m_bGridMode = TRUE;
+  CRect mark;
+  EXPECT_EQ(Items()->FindDropIndex(CPoint(10, one.top + 1), mark), -1) << "a grid takes no drop";
+  Items()->m_bGridMode = FALSE;
+}
+
+TEST_F(MenuEditTest, AToolbarButtonDraggedIntoAMenuBecomesAnItem) {
+  const CRect two = Items()->GetButton(1)->Rect();
+  const CPoint drop = InMenu(10, two.top + 1);
+  DragFrom(On(a_, 1), {Move(drop), Up(drop)}, false);
+  EXPECT_EQ(Layout(*a_), "100 102") << "moved out of the toolbar";
+  ASSERT_EQ(Shown(), (std::vector<UINT>{300, 101, 301}));
+  auto* item = DYNAMIC_DOWNCAST(CKitToolbarMenuButton, Items()->GetButton(1));
+  ASSERT_NE(item, nullptr) << "a plain button arrives as a menu item";
+  EXPECT_EQ(std::string(item->m_strText), "Save") << "named after its command";
+  EXPECT_TRUE(item->m_bShowText);
+  // Closing the menu writes its items back into the menu button.
+  Popup()->SendMessage(WM_CLOSE);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(SubItems(), (std::vector<UINT>{300, 101, 301}));
+}
+
+TEST_F(MenuEditTest, AnItemMovedOutOfAMenuThatClosesLeavesIt) {
+  // The menu closes while its item is dragged onto a toolbar (hovering over
+  // the toolbar of its menu button closes it already).
+  const CPoint drop = Between();
+  DragFrom(InMenu(10, Items()->GetButton(0)->Rect().CenterPoint().y),
+           {Move(drop),
+            [this, drop] {
+              if (Popup()) Popup()->SendMessage(WM_CLOSE);
+              nv::test::MouseMove(drop.x + 1, drop.y);
+            },
+            Up(drop)},
+           false);
+  EXPECT_EQ(Popup(), nullptr);
+  EXPECT_EQ(SubItems(), std::vector<UINT>{301}) << "moved, not copied";
+  EXPECT_EQ(Layout(*b_).substr(0, 7), "200 300");
+}
+
+TEST_F(MenuEditTest, TextAndImageCommandsOfAnItem) {
+  FakeAppearance appearance;
+  appearance.answer = FALSE;
+  CKitCommandManager* manager = CKitCommandManager::GetCommandManager();
+  Items()->m_iSelectedButton = 0;
+  Items()->SendMessage(WM_COMMAND, 16915);
+  EXPECT_TRUE(manager->IsMenuItemWithoutImage(300));
+  // No image to show again: the appearance dialog is asked for one.
+  Items()->SendMessage(WM_COMMAND, 16916);
+  EXPECT_EQ(appearance.shown, 1);
+  Items()->GetButton(0)->m_iImage = 2;
+  Items()->SendMessage(WM_COMMAND, 16916);
+  EXPECT_FALSE(manager->IsMenuItemWithoutImage(300));
+  EXPECT_EQ(appearance.shown, 1);
+}
+
 }  // namespace

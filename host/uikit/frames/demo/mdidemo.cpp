@@ -1,6 +1,7 @@
 // The MDI demo: a framework MDI frame with a menu bar, a toolbar, a status
 // bar and two docking panes; plain text files as documents in tab groups;
-// the Window menu with the Windows dialog; full-screen mode. The groups and
+// the Window menu with the Windows dialog; full-screen mode; print preview
+// of the active document. The groups and
 // their documents are saved when the frame closes and come back at the
 // next start.
 //
@@ -17,9 +18,10 @@
 // --quit    close as soon as the frame shows
 //
 // Ctrl+N a new empty document, Ctrl+W the Windows dialog, Ctrl+F full
-// screen (Escape leaves it), Ctrl+Q closes.
+// screen (Escape leaves it), Ctrl+P print preview, Ctrl+Q closes.
 #include <mfc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -32,6 +34,7 @@
 #include "kitglobals.h"
 #include "kitmdiframewnd.h"
 #include "kitmenubar.h"
+#include "kitprintpreview.h"
 #include "kitstatusbar.h"
 #include "kittoolbars.h"
 #include "kitvisualmanager.h"
@@ -40,7 +43,7 @@
 
 namespace {
 
-constexpr UINT kNew = 0x8001, kFullScreen = 0x8002, kWindows = 0x8003, kQuit = 0x8004;
+constexpr UINT kNew = 0x8001, kFullScreen = 0x8002, kWindows = 0x8003, kQuit = 0x8004, kPreview = 0x8005;
 constexpr UINT kTellPlaces = WM_APP + 1;
 
 // The text of a document, drawn by its view.
@@ -55,7 +58,40 @@ class TextView : public CView {
     pDC->SetBkMode(TRANSPARENT);
     pDC->DrawText(m_strText, client, DT_LEFT | DT_TOP | DT_NOPREFIX);
   }
+  // The text on as many pages as its lines need, a line per sixth of an inch.
+  BOOL OnPreparePrinting(CPrintInfo* pInfo) override {
+    pInfo->SetMaxPage(1);
+    if (!DoPreparePrinting(pInfo)) return FALSE;
+    const int lines = std::max(1, static_cast<int>(Lines().size()));
+    pInfo->SetMaxPage(static_cast<UINT>((lines + kLinesPerPage - 1) / kLinesPerPage));
+    return TRUE;
+  }
+  void OnPrint(CDC* pDC, CPrintInfo* pInfo) override {
+    const int dpi = pDC->GetDeviceCaps(LOGPIXELSY);
+    const std::vector<CString> lines = Lines();
+    CFont font;
+    font.CreatePointFont(100, "Courier New", pDC);
+    CFont* old = pDC->SelectObject(&font);
+    const size_t first = static_cast<size_t>(pInfo->m_nCurPage - 1) * kLinesPerPage;
+    for (size_t i = first; i < lines.size() && i < first + kLinesPerPage; ++i)
+      pDC->TextOut(dpi / 2, dpi / 2 + static_cast<int>(i - first) * dpi / 6, lines[i]);
+    pDC->SelectObject(old);
+  }
   void PostNcDestroy() override { delete this; }
+
+ private:
+  static constexpr int kLinesPerPage = 60;
+  std::vector<CString> Lines() const {
+    std::vector<CString> out;
+    int start = 0;
+    while (start < m_strText.GetLength()) {
+      int end = m_strText.Find('\n', start);
+      if (end < 0) end = m_strText.GetLength();
+      out.push_back(m_strText.Mid(start, end - start));
+      start = end + 1;
+    }
+    return out;
+  }
 };
 
 // A text file in a document window.
@@ -80,6 +116,7 @@ class DemoFrame : public CKitMDIFrameWnd {
     HMENU menu = ::CreateMenu();
     HMENU file = ::CreatePopupMenu();
     ::AppendMenu(file, MF_STRING, kNew, "&New\tCtrl+N");
+    ::AppendMenu(file, MF_STRING, kPreview, "Print Pre&view\tCtrl+P");
     ::AppendMenu(file, MF_STRING, kQuit, "E&xit\tCtrl+Q");
     HMENU view = ::CreatePopupMenu();
     ::AppendMenu(view, MF_STRING, kFullScreen, "&Full Screen\tCtrl+F");
@@ -96,8 +133,9 @@ class DemoFrame : public CKitMDIFrameWnd {
     ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'N', kNew},
                     {FVIRTKEY | FCONTROL, 'F', kFullScreen},
                     {FVIRTKEY | FCONTROL, 'W', kWindows},
+                    {FVIRTKEY | FCONTROL, 'P', kPreview},
                     {FVIRTKEY | FCONTROL, 'Q', kQuit}};
-    m_hAccelTable = ::CreateAcceleratorTable(keys, 4);
+    m_hAccelTable = ::CreateAcceleratorTable(keys, 5);
     EnableDocking(CBRS_ALIGN_ANY);
     if (!m_toolbar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER, AFX_IDW_TOOLBAR)) return FALSE;
     m_toolbar.SetOwner(this);
@@ -222,6 +260,10 @@ class DemoFrame : public CKitMDIFrameWnd {
       case kWindows:
         ShowWindowsDialog();
         if (m_bEvents) PostMessage(kTellPlaces);
+        return TRUE;
+      case kPreview:
+        if (CMDIChildWnd* child = MDIGetActive())
+          if (CView* view = child->GetActiveView()) OnFilePrintPreview(view);
         return TRUE;
       case kQuit:
         PostMessage(WM_CLOSE);

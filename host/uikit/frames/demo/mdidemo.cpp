@@ -5,7 +5,7 @@
 // their documents are saved when the frame closes and come back at the
 // next start.
 //
-//   uikit-mdi-demo [--reset] [--events] [--quit] [FILE...]
+//   uikit-mdi-demo [--reset] [--events] [--quit] [--appbar] [FILE...]
 //
 // FILE...   text files to open (without any, the saved layout reopens its
 //           documents)
@@ -16,6 +16,8 @@
 //           centre on the screen), "active NAME", "fullscreen 0|1",
 //           "windows-dialog 0|1" and "ready"
 // --quit    close as soon as the frame shows
+// --appbar  also open a desktop application bar (docked at the right edge
+//           the first time; its place is kept between runs)
 //
 // Ctrl+N a new empty document, Ctrl+W the Windows dialog, Ctrl+F full
 // screen (Escape leaves it), Ctrl+P print preview, Ctrl+Q closes.
@@ -29,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "kitappbarwnd.h"
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitglobals.h"
@@ -294,7 +297,8 @@ class DemoApp : public CWinApp, public CKitWorkspace {
 
 int Run(int argc, char** argv, DemoApp& app) {
   DemoFrame frame;
-  bool quit = false, reset = false;
+  CKitAppBarWnd appBar;
+  bool quit = false, reset = false, withAppBar = false;
   std::vector<CString> files;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--reset")) {
@@ -303,8 +307,10 @@ int Run(int argc, char** argv, DemoApp& app) {
       frame.m_bEvents = TRUE;
     } else if (!std::strcmp(argv[i], "--quit")) {
       quit = true;
+    } else if (!std::strcmp(argv[i], "--appbar")) {
+      withAppBar = true;
     } else if (argv[i][0] == '-') {
-      std::fprintf(stderr, "usage: uikit-mdi-demo [--reset] [--events] [--quit] [FILE...]\n");
+      std::fprintf(stderr, "usage: uikit-mdi-demo [--reset] [--events] [--quit] [--appbar] [FILE...]\n");
       return 2;
     } else {
       files.emplace_back(argv[i]);
@@ -314,6 +320,10 @@ int Run(int argc, char** argv, DemoApp& app) {
   CKitVisualManager::SetDefaultManager(RUNTIME_CLASS(CKitVisualManager2003));
   if (!frame.Build()) return 1;
   app.m_pMainWnd = &frame;
+  if (withAppBar && appBar.Create("MDI demo bar", CRect(300, 200, 500, 500), nullptr)) {
+    if (!appBar.LoadState(frame.Profile(), 0)) appBar.SetSide(ABE_RIGHT);
+    appBar.ShowWindow(SW_SHOWNOACTIVATE);
+  }
   if (files.empty()) {
     if (!reset) frame.LoadMDIState(frame.Profile());
   } else {
@@ -330,6 +340,10 @@ int Run(int argc, char** argv, DemoApp& app) {
     if (!frame.GetSafeHwnd()) break;
   }
   app.m_pMainWnd = nullptr;
+  if (appBar.GetSafeHwnd() != nullptr) {
+    appBar.SaveState(frame.Profile(), 0);
+    appBar.DestroyWindow();
+  }
   return 0;
 }
 

@@ -461,6 +461,47 @@ class TabDragTest : public MdiFixture {
   std::vector<Doc*> docs_;
 };
 
+// The pointer itself, with the press, the moves and the release all queued
+// before the program handles the first: the tab window and the client area
+// together split the group, and a border drag moves the border.
+TEST_F(TabDragTest, APointerDragQueuedAheadOfTheProgramOpensANewGroupAndMovesTheBorder) {
+  Make({"a", "b", "c"}, 3);
+  ASSERT_EQ(Groups(), (std::vector<Names>{{"c", "b", "a"}}));
+  CKitTabWnd* group = Group(0);
+  CRect tab;
+  ASSERT_TRUE(group->GetTabRect(0, tab));
+  CPoint from = tab.CenterPoint();
+  group->ClientToScreen(&from);
+  const CRect r = Screen(group);
+  const CPoint to(r.right - 10, r.CenterPoint().y);
+  nv::test::MouseMove(from.x, from.y);
+  Pump();
+  nv::test::MouseDown(from.x, from.y);
+  nv::test::MouseMove((from.x + to.x) / 2, (from.y + to.y) / 2);
+  nv::test::MouseMove(to.x, to.y);
+  nv::test::MouseUp(to.x, to.y);
+  Pump();
+  EXPECT_EQ(Groups(), (std::vector<Names>{{"b", "a"}, {"c"}}));
+  EXPECT_EQ(::GetCapture(), nullptr);
+
+  // The border between the groups, dragged 40 pixels to the left.
+  CKitTabWnd* left = Group(0);
+  CRect edge = left->m_rectResizeEdge;
+  ASSERT_FALSE(edge.IsRectEmpty());
+  left->ClientToScreen(edge);
+  const CRect before = Screen(left);
+  const CPoint grip = edge.CenterPoint();
+  nv::test::MouseMove(grip.x, grip.y);
+  Pump();
+  nv::test::MouseDown(grip.x, grip.y);
+  nv::test::MouseMove(grip.x - 20, grip.y);
+  nv::test::MouseMove(grip.x - 40, grip.y);
+  nv::test::MouseUp(grip.x - 40, grip.y);
+  Pump();
+  EXPECT_EQ(Screen(left).right, before.right - 40);
+  EXPECT_EQ(Screen(Group(1)).left, before.right - 40);
+}
+
 TEST_F(TabDragTest, TheOnlyTabOfTheOnlyGroupGoesNowhere) {
   Make({"a"}, 1);
   CKitTabWnd* group = Group(0);

@@ -12,6 +12,7 @@
 
 #include "kitdockmanager.h"
 #include "kitframeimpl.h"
+#include "kitglobalutils.h"
 #include "kittoolbarlinks.h"
 
 class CKitBaseControlBar;
@@ -29,11 +30,12 @@ void KitSetTopLevelFrame(CFrameWnd* pFrame);
 // The framework's stand-in for the container's frame window: the server's
 // bars dock into its dock manager, and every change of their layout has the
 // server's document negotiate its border space with the container again.
-class CKitOleCntrFrameWnd : public COleCntrFrameWnd {
+class CKitOleCntrFrameWnd : public COleCntrFrameWnd, public CKitDockSite {
   DECLARE_DYNAMIC(CKitOleCntrFrameWnd)
  public:
   explicit CKitOleCntrFrameWnd(COleIPFrameWnd* pInPlaceFrame);
   ~CKitOleCntrFrameWnd() override;
+  CKitDockManager* GetDockSiteManager() override { return &m_dockManager; }
 
   CKitDockManager* GetDockManager() { return &m_dockManager; }
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -69,10 +71,11 @@ class CKitOleCntrFrameWnd : public COleCntrFrameWnd {
 // What both in-place frames are: a frame implementation and a dock manager
 // on one of the platform's in-place frames.
 template <class Base>
-class CKitOleInPlaceFrame : public Base, public CKitToolbarFrameHooks {
+class CKitOleInPlaceFrame : public Base, public CKitToolbarFrameHooks, public CKitDockSite {
  public:
   CKitOleInPlaceFrame();
   ~CKitOleInPlaceFrame() override = default;
+  CKitDockManager* GetDockSiteManager() override { return &m_dockManager; }
 
   CKitDockManager* GetDockManager() { return &m_dockManager; }
   CKitFrameImpl* GetFrameImpl() { return &m_frameImpl; }

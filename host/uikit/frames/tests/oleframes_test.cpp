@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kitframewnd.h"
+#include "kitglobalutils.h"
 #include "kitoleframes.h"
 #include "kitpopupmenu.h"
 #include "kittoolbars.h"
@@ -159,6 +160,10 @@ TEST_P(OleFrameTest, TheContainersFrameBecomesAFrameworkStandInOnce) {
   EXPECT_EQ(standIn->m_hWnd, main_->m_hWnd);
   EXPECT_EQ(standIn->m_pInPlaceFrame, Frame());
   EXPECT_EQ(standIn->GetDockManager()->GetDockSite(), standIn);
+  // Bars find both dock managers through the framework's utilities.
+  EXPECT_EQ(globalUtils.GetDockManager(standIn), standIn->GetDockManager());
+  EXPECT_EQ(globalUtils.GetDockManager(Frame()), dynamic_cast<CKitDockSite*>(Frame())->GetDockSiteManager());
+  EXPECT_NE(globalUtils.GetDockManager(Frame()), nullptr);
   EXPECT_EQ(CWnd::FromHandlePermanent(main_->m_hWnd), main_) << "the window stays the container's own";
   // A second call during the same activation changes nothing.
   EXPECT_TRUE(Frame()->OnCreateControlBars(standIn, nullptr));

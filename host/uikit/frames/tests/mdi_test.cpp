@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kitdocking.h"
 #include "kitmenubar.h"
 #include "kitstartup.h"
 #include "kitpopupmenu.h"
@@ -174,6 +175,41 @@ CRect ClientOnScreen(CWnd* wnd) {
   wnd->GetClientRect(rect);
   wnd->ClientToScreen(rect);
   return rect;
+}
+
+// Bars docked into a child: one that may float loses that and, without the
+// resize style, is only listed like a bar that neither floats nor resizes;
+// a resizable one docks in the child.
+TEST_F(MdiChildTest, BarsDockedIntoAChildDockOnlyWithTheResizeStyle) {
+  Doc* doc = frame().Open("Doc 1");
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(doc->EnableDocking(CBRS_ALIGN_ANY));
+  struct Case {
+    const char* name;
+    DWORD style;
+    bool docked;
+  } cases[] = {
+      {"floating", BAR_STYLE_FLOAT, false},
+      {"resizable", BAR_STYLE_RESIZE, true},
+      {"fixed", 0, false},
+  };
+  UINT id = 0x7E20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKitToolBar bar;
+    ASSERT_TRUE(bar.Create(doc, WS_CHILD | WS_VISIBLE | CBRS_TOP, id++));
+    bar.AddButton(new CKitToolbarButton(0x7F00, -1, "Go"));
+    bar.SetEnabledAlignment(0);
+    bar.SetControlBarStyle(c.style);
+    doc->DockControlBar(&bar, AFX_IDW_DOCKBAR_TOP);
+    if (c.style == BAR_STYLE_FLOAT) EXPECT_FALSE(bar.CanFloat());
+    EXPECT_EQ(bar.GetParentDockBar() != nullptr, c.docked);
+    EXPECT_EQ(bar.GetEnabledAlignment(), c.docked ? static_cast<DWORD>(CBRS_ALIGN_ANY) : 0u);
+    EXPECT_NE(doc->GetDockManager()->GetBars().Find(c.docked ? static_cast<CObject*>(bar.GetParentDockBar()) : &bar),
+              nullptr);
+    doc->GetDockManager()->RemoveControlBarFromDockManager(&bar, FALSE, FALSE, FALSE);
+    bar.DestroyWindow();
+  }
 }
 
 TEST_F(MdiChildTest, TabDocumentCoversTheClientAndGetsItsRectangleBack) {

@@ -25,6 +25,23 @@ NV_TEST_SANDBOX(nv::test::Headless{1024, 768});
 // Rectangles print as their edges.
 inline void PrintTo(const CRect& r, std::ostream* os) { *os << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")"; }
 
+// A document with a template, for New Window (at file scope: the classes are
+// made by name).
+class TextDoc : public CDocument {
+  DECLARE_DYNCREATE(TextDoc)
+};
+IMPLEMENT_DYNCREATE(TextDoc, CDocument)
+class TextChild : public CKitMDIChildWnd {
+  DECLARE_DYNCREATE(TextChild)
+};
+IMPLEMENT_DYNCREATE(TextChild, CKitMDIChildWnd)
+class TextView : public CView {
+  DECLARE_DYNCREATE(TextView)
+ public:
+  void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(TextView, CView)
+
 namespace {
 
 using mdikit::Doc;
@@ -145,6 +162,37 @@ TEST_F(MdiFrameTest, FirstCloseEndsAChildsPreviewOnly) {
   EXPECT_FALSE(::IsWindow(frameHwnd_));
 }
 
+TEST_F(MdiFrameTest, NewWindowOnAMaximizedChildLeavesTheNewChildMaximized) {
+  CWinApp app("App");
+  app.m_pMainWnd = &frame();
+  CMultiDocTemplate docTemplate(0x7F10, RUNTIME_CLASS(TextDoc), RUNTIME_CLASS(TextChild), RUNTIME_CLASS(TextView));
+  CDocument* doc = docTemplate.CreateNewDocument();
+  ASSERT_NE(doc, nullptr);
+  doc->m_bAutoDelete = FALSE;
+  auto* first = dynamic_cast<CMDIChildWnd*>(docTemplate.CreateNewFrame(doc, nullptr));
+  ASSERT_NE(first, nullptr);
+  docTemplate.InitialUpdateFrame(first, doc);
+  for (const bool maximized : {true, false}) {
+    SCOPED_TRACE(maximized ? "maximized" : "restored");
+    first->MDIActivate();
+    first->ShowWindow(maximized ? SW_SHOWMAXIMIZED : SW_RESTORE);
+    Pump();
+    ASSERT_EQ(Active(), first->GetSafeHwnd());
+    frame().SendMessage(WM_COMMAND, ID_WINDOW_NEW);
+    Pump();
+    const HWND made = Active();
+    ASSERT_NE(made, first->GetSafeHwnd()) << "a second window of the document";
+    EXPECT_EQ(::IsZoomed(made) != FALSE, maximized);
+    EXPECT_EQ(dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(made))->GetActiveDocument(), doc);
+    ::SendMessage(frame().m_hWndMDIClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(made), 0);
+    Pump();
+  }
+  ::SendMessage(frame().m_hWndMDIClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(first->GetSafeHwnd()), 0);
+  Pump();
+  delete doc;
+  app.m_pMainWnd = nullptr;
+}
+
 TEST_F(MdiFrameTest, ResizingLaysOutFullyOnlyWithoutFullWindowDrag) {
   struct Layouts : public mdikit::Frame {
     void RecalcLayout(BOOL bNotify = TRUE) override {
@@ -202,7 +250,9 @@ TEST_F(MdiChildTest, BarsDockedIntoAChildDockOnlyWithTheResizeStyle) {
     bar.SetEnabledAlignment(0);
     bar.SetControlBarStyle(c.style);
     doc->DockControlBar(&bar, AFX_IDW_DOCKBAR_TOP);
-    if (c.style == BAR_STYLE_FLOAT) EXPECT_FALSE(bar.CanFloat());
+    if (c.style == BAR_STYLE_FLOAT) {
+      EXPECT_FALSE(bar.CanFloat());
+    }
     EXPECT_EQ(bar.GetParentDockBar() != nullptr, c.docked);
     EXPECT_EQ(bar.GetEnabledAlignment(), c.docked ? static_cast<DWORD>(CBRS_ALIGN_ANY) : 0u);
     EXPECT_NE(doc->GetDockManager()->GetBars().Find(c.docked ? static_cast<CObject*>(bar.GetParentDockBar()) : &bar),

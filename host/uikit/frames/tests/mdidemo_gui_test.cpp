@@ -37,7 +37,10 @@ struct Places {
 
 Places Read(nv::test::ChildProcess& demo) {
   Places p;
-  for (std::string line = demo.Line(); line != "ready" && !line.empty(); line = demo.Line()) {
+  // A demo that stops answering ends the reading (and the checks fail)
+  // instead of waiting for ever.
+  for (std::string line = demo.Line();
+       line != "ready" && !line.empty() && line.find("<no answer>") == std::string::npos; line = demo.Line()) {
     std::istringstream in(line);
     std::string kind;
     in >> kind;
@@ -102,11 +105,23 @@ Places Ask(Display* dpy, nv::test::ChildProcess& demo) {
 
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
-// Whether a shown top-level window of the title turns up within a generous
-// limit.
-bool WaitForTopLevel(Display* dpy, const char* title) {
+// Whether the program ends (its output closes) within a generous limit; a
+// program that does not is killed when its object goes.
+bool Ended(nv::test::ChildProcess& demo) {
+  for (std::string line = demo.Line(); line.find("<no answer>") == std::string::npos; line = demo.Line())
+    if (line.find("<eof>") != std::string::npos) return demo.Wait() == 0;
+  return false;
+}
+
+// Whether the shown top-level window of the title has the keyboard within a
+// generous limit: keys sent before would go elsewhere.
+bool WaitForFocus(Display* dpy, const char* title) {
   for (int i = 0; i < 400; ++i) {
-    if (nv::test::XTopLevelNamed(dpy, title, true)) return true;
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    const ::Window window = nv::test::XTopLevelNamed(dpy, title, true);
+    if (window != 0 && focus == window) return true;
     usleep(25000);
   }
   return false;
@@ -136,7 +151,7 @@ TEST(MdiDemoGui, GroupsTheWindowsDialogFullScreenAndTheGroupsAcrossRuns) {
     nv::test::ChildProcess demo(UIKIT_MDI_DEMO, args, env);
     const Places start = Read(demo);
     ASSERT_EQ(start.groups, (std::vector<std::vector<std::string>>{{"one.txt", "two.txt", "three.txt"}}));
-    ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "MDI demo", true));
+    ASSERT_TRUE(WaitForFocus(dpy, "MDI demo"));
     // The last tab dragged into the right strip of its group opens a new
     // group beside it.
     ASSERT_EQ(start.groupRects.count(0), 1u);
@@ -147,11 +162,13 @@ TEST(MdiDemoGui, GroupsTheWindowsDialogFullScreenAndTheGroupsAcrossRuns) {
     // The Windows dialog: the first document (the list is sorted) activated
     // with Return, which ends the dialog.
     Key(dpy, XK_w, XK_Control_L);
-    ASSERT_TRUE(WaitForTopLevel(dpy, "Windows"));
+    ASSERT_TRUE(WaitForFocus(dpy, "Windows"));
     Key(dpy, XK_Home);
     Key(dpy, XK_Return);
     EXPECT_EQ(Read(demo).active, "one.txt");
     EXPECT_FALSE(nv::test::XTopLevelNamed(dpy, "Windows", true));
+    // The frame has the keyboard again.
+    ASSERT_TRUE(WaitForFocus(dpy, "MDI demo"));
     // Full screen and back with Escape.
     Key(dpy, XK_f, XK_Control_L);
     EXPECT_EQ(Read(demo).fullscreen, 1);
@@ -160,7 +177,7 @@ TEST(MdiDemoGui, GroupsTheWindowsDialogFullScreenAndTheGroupsAcrossRuns) {
     EXPECT_EQ(last.fullscreen, 0);
     EXPECT_EQ(last.window, start.window);
     Key(dpy, XK_q, XK_Control_L);
-    demo.Wait();
+    ASSERT_TRUE(Ended(demo)) << "Ctrl+Q closes the demo";
   }
   // The next start shows the same groups with the same documents.
   nv::test::ChildProcess again(UIKIT_MDI_DEMO, {"--events", "--quit"}, env);

@@ -14,6 +14,9 @@ namespace {
 // dialog manager's defaults.
 INT_PTR CALLBACK NvCDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
+// Marks a modal dialog that had the activation when it was ended.
+constexpr LPCSTR kEndedActive = "NvDialogEndedActive";
+
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
@@ -133,13 +136,18 @@ INT_PTR CDialog::DoModal() {
     m_bReportModal = false;
   }
   m_nFlags &= ~WF_CONTINUEMODAL;
+  // Hidden while its owner is still disabled (by EndDialog, or here), an
+  // active dialog finds no window to hand the activation to: the owner
+  // takes it once it is enabled again.
+  const bool hadActivation =
+      m_hWnd && (::GetActiveWindow() == m_hWnd || ::GetProp(m_hWnd, kEndedActive) != nullptr);
   if (m_hWnd) {
+    ::RemoveProp(m_hWnd, kEndedActive);
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
                    SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
   }
-  // The owner comes back before the dialog goes, so it takes the activation.
   if (enableParent && ::IsWindow(parent)) ::EnableWindow(parent, TRUE);
-  if (parent && ::IsWindow(parent) && m_hWnd && ::GetActiveWindow() == m_hWnd) ::SetActiveWindow(parent);
+  if (parent && ::IsWindow(parent) && hadActivation) ::SetActiveWindow(parent);
   if (m_hWnd) DestroyWindow();
   m_bModal = false;
   PostModal();
@@ -147,7 +155,11 @@ INT_PTR CDialog::DoModal() {
 }
 
 void CDialog::EndDialog(int nResult) {
-  if (m_nFlags & (WF_MODALLOOP | WF_CONTINUEMODAL)) EndModalLoop(nResult);
+  if (m_nFlags & (WF_MODALLOOP | WF_CONTINUEMODAL)) {
+    EndModalLoop(nResult);
+    // Whether it still had the activation as it ended: EndDialog hides it.
+    if (m_hWnd && ::GetActiveWindow() == m_hWnd) ::SetProp(m_hWnd, kEndedActive, reinterpret_cast<HANDLE>(1));
+  }
   if (m_hWnd) ::EndDialog(m_hWnd, nResult);
 }
 

@@ -392,6 +392,33 @@ TEST_F(DialogTest, ModalLoopKicksTheDialogAndTellsTheOwnerWhileIdle) {
   owner.DestroyWindow();
 }
 
+// Ended from a button while its owner is still disabled, the dialog has no
+// window to give the activation to as it hides: the owner takes it back once
+// it is enabled, whichever way the dialog ends.
+TEST_F(DialogTest, TheOwnerIsActiveAgainAfterAModalDialog) {
+  struct Case {
+    const char* name;
+    UINT command;
+  } cases[] = {{"OK", IDOK}, {"Cancel", IDCANCEL}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    COwner owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+    ::SetActiveWindow(owner.m_hWnd);
+    ASSERT_EQ(::GetActiveWindow(), owner.m_hWnd);
+    CScriptedDialog dlg(IDD_EXCHANGE, &owner);
+    HWND active = nullptr;
+    nv::test::DialogScript script([&](HWND h) {
+      active = ::GetActiveWindow() == h ? h : nullptr;
+      ::SendMessage(h, WM_COMMAND, c.command, 0);
+    });
+    EXPECT_EQ(dlg.DoModal(), static_cast<INT_PTR>(c.command));
+    EXPECT_NE(active, nullptr) << "the dialog was active while it ran";
+    EXPECT_EQ(::GetActiveWindow(), owner.m_hWnd);
+    owner.DestroyWindow();
+  }
+}
+
 TEST_F(DialogTest, ModalDialogRunsOnAWorkerThread) {
   INT_PTR result = 0;
   int value = 0;

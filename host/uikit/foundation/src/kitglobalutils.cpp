@@ -17,6 +17,7 @@ CKitDockManager* CKitGlobalUtils::GetDockManager(CWnd* pWnd) {
   if (pWnd->IsKindOf(RUNTIME_CLASS(CKitFrameWnd))) return static_cast<CKitFrameWnd*>(pWnd)->GetDockManager();
   if (pWnd->IsKindOf(RUNTIME_CLASS(CKitMDIFrameWnd))) return static_cast<CKitMDIFrameWnd*>(pWnd)->GetDockManager();
   if (pWnd->IsKindOf(RUNTIME_CLASS(CKitMDIChildWnd))) return static_cast<CKitMDIChildWnd*>(pWnd)->GetDockManager();
+  if (auto* site = dynamic_cast<CKitDockSite*>(pWnd)) return site->GetDockSiteManager();
   if (pWnd->IsKindOf(RUNTIME_CLASS(CDialog))) return nullptr;
   if (pWnd->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd))) {
     CWnd* parent = pWnd->GetSafeHwnd() ? pWnd->GetParent() : nullptr;

@@ -1,10 +1,11 @@
 // The MDI demo: a framework MDI frame with a menu bar, a toolbar, a status
 // bar and two docking panes; plain text files as documents in tab groups;
-// the Window menu with the Windows dialog; full-screen mode. The groups and
+// the Window menu with the Windows dialog; full-screen mode; print preview
+// of the active document. The groups and
 // their documents are saved when the frame closes and come back at the
 // next start.
 //
-//   uikit-mdi-demo [--reset] [--events] [--quit] [FILE...]
+//   uikit-mdi-demo [--reset] [--events] [--quit] [--appbar] [FILE...]
 //
 // FILE...   text files to open (without any, the saved layout reopens its
 //           documents)
@@ -15,11 +16,14 @@
 //           centre on the screen), "active NAME", "fullscreen 0|1",
 //           "windows-dialog 0|1" and "ready"
 // --quit    close as soon as the frame shows
+// --appbar  also open a desktop application bar (docked at the right edge
+//           the first time; its place is kept between runs)
 //
 // Ctrl+N a new empty document, Ctrl+W the Windows dialog, Ctrl+F full
-// screen (Escape leaves it), Ctrl+Q closes.
+// screen (Escape leaves it), Ctrl+P print preview, Ctrl+Q closes.
 #include <mfc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -27,11 +31,13 @@
 #include <string>
 #include <vector>
 
+#include "kitappbarwnd.h"
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitglobals.h"
 #include "kitmdiframewnd.h"
 #include "kitmenubar.h"
+#include "kitprintpreview.h"
 #include "kitstatusbar.h"
 #include "kittoolbars.h"
 #include "kitvisualmanager.h"
@@ -40,7 +46,7 @@
 
 namespace {
 
-constexpr UINT kNew = 0x8001, kFullScreen = 0x8002, kWindows = 0x8003, kQuit = 0x8004;
+constexpr UINT kNew = 0x8001, kFullScreen = 0x8002, kWindows = 0x8003, kQuit = 0x8004, kPreview = 0x8005;
 constexpr UINT kTellPlaces = WM_APP + 1;
 
 // The text of a document, drawn by its view.
@@ -55,7 +61,40 @@ class TextView : public CView {
     pDC->SetBkMode(TRANSPARENT);
     pDC->DrawText(m_strText, client, DT_LEFT | DT_TOP | DT_NOPREFIX);
   }
+  // The text on as many pages as its lines need, a line per sixth of an inch.
+  BOOL OnPreparePrinting(CPrintInfo* pInfo) override {
+    pInfo->SetMaxPage(1);
+    if (!DoPreparePrinting(pInfo)) return FALSE;
+    const int lines = std::max(1, static_cast<int>(Lines().size()));
+    pInfo->SetMaxPage(static_cast<UINT>((lines + kLinesPerPage - 1) / kLinesPerPage));
+    return TRUE;
+  }
+  void OnPrint(CDC* pDC, CPrintInfo* pInfo) override {
+    const int dpi = pDC->GetDeviceCaps(LOGPIXELSY);
+    const std::vector<CString> lines = Lines();
+    CFont font;
+    font.CreatePointFont(100, "Courier New", pDC);
+    CFont* old = pDC->SelectObject(&font);
+    const size_t first = static_cast<size_t>(pInfo->m_nCurPage - 1) * kLinesPerPage;
+    for (size_t i = first; i < lines.size() && i < first + kLinesPerPage; ++i)
+      pDC->TextOut(dpi / 2, dpi / 2 + static_cast<int>(i - first) * dpi / 6, lines[i]);
+    pDC->SelectObject(old);
+  }
   void PostNcDestroy() override { delete this; }
+
+ private:
+  static constexpr int kLinesPerPage = 60;
+  std::vector<CString> Lines() const {
+    std::vector<CString> out;
+    int start = 0;
+    while (start < m_strText.GetLength()) {
+      int end = m_strText.Find('\n', start);
+      if (end < 0) end = m_strText.GetLength();
+      out.push_back(m_strText.Mid(start, end - start));
+      start = end + 1;
+    }
+    return out;
+  }
 };
 
 // A text file in a document window.
@@ -80,6 +119,7 @@ class DemoFrame : public CKitMDIFrameWnd {
     HMENU menu = ::CreateMenu();
     HMENU file = ::CreatePopupMenu();
     ::AppendMenu(file, MF_STRING, kNew, "&New\tCtrl+N");
+    ::AppendMenu(file, MF_STRING, kPreview, "Print Pre&view\tCtrl+P");
     ::AppendMenu(file, MF_STRING, kQuit, "E&xit\tCtrl+Q");
     HMENU view = ::CreatePopupMenu();
     ::AppendMenu(view, MF_STRING, kFullScreen, "&Full Screen\tCtrl+F");
@@ -96,8 +136,9 @@ class DemoFrame : public CKitMDIFrameWnd {
     ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'N', kNew},
                     {FVIRTKEY | FCONTROL, 'F', kFullScreen},
                     {FVIRTKEY | FCONTROL, 'W', kWindows},
+                    {FVIRTKEY | FCONTROL, 'P', kPreview},
                     {FVIRTKEY | FCONTROL, 'Q', kQuit}};
-    m_hAccelTable = ::CreateAcceleratorTable(keys, 4);
+    m_hAccelTable = ::CreateAcceleratorTable(keys, 5);
     EnableDocking(CBRS_ALIGN_ANY);
     if (!m_toolbar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER, AFX_IDW_TOOLBAR)) return FALSE;
     m_toolbar.SetOwner(this);
@@ -223,6 +264,10 @@ class DemoFrame : public CKitMDIFrameWnd {
         ShowWindowsDialog();
         if (m_bEvents) PostMessage(kTellPlaces);
         return TRUE;
+      case kPreview:
+        if (CMDIChildWnd* child = MDIGetActive())
+          if (CView* view = child->GetActiveView()) OnFilePrintPreview(view);
+        return TRUE;
       case kQuit:
         PostMessage(WM_CLOSE);
         return TRUE;
@@ -252,7 +297,8 @@ class DemoApp : public CWinApp, public CKitWorkspace {
 
 int Run(int argc, char** argv, DemoApp& app) {
   DemoFrame frame;
-  bool quit = false, reset = false;
+  CKitAppBarWnd appBar;
+  bool quit = false, reset = false, withAppBar = false;
   std::vector<CString> files;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--reset")) {
@@ -261,8 +307,10 @@ int Run(int argc, char** argv, DemoApp& app) {
       frame.m_bEvents = TRUE;
     } else if (!std::strcmp(argv[i], "--quit")) {
       quit = true;
+    } else if (!std::strcmp(argv[i], "--appbar")) {
+      withAppBar = true;
     } else if (argv[i][0] == '-') {
-      std::fprintf(stderr, "usage: uikit-mdi-demo [--reset] [--events] [--quit] [FILE...]\n");
+      std::fprintf(stderr, "usage: uikit-mdi-demo [--reset] [--events] [--quit] [--appbar] [FILE...]\n");
       return 2;
     } else {
       files.emplace_back(argv[i]);
@@ -272,6 +320,10 @@ int Run(int argc, char** argv, DemoApp& app) {
   CKitVisualManager::SetDefaultManager(RUNTIME_CLASS(CKitVisualManager2003));
   if (!frame.Build()) return 1;
   app.m_pMainWnd = &frame;
+  if (withAppBar && appBar.Create("MDI demo bar", CRect(300, 200, 500, 500), nullptr)) {
+    if (!appBar.LoadState(frame.Profile(), 0)) appBar.SetSide(ABE_RIGHT);
+    appBar.ShowWindow(SW_SHOWNOACTIVATE);
+  }
   if (files.empty()) {
     if (!reset) frame.LoadMDIState(frame.Profile());
   } else {
@@ -288,6 +340,10 @@ int Run(int argc, char** argv, DemoApp& app) {
     if (!frame.GetSafeHwnd()) break;
   }
   app.m_pMainWnd = nullptr;
+  if (appBar.GetSafeHwnd() != nullptr) {
+    appBar.SaveState(frame.Profile(), 0);
+    appBar.DestroyWindow();
+  }
   return 0;
 }
 

@@ -222,9 +222,4 @@ class CKitMiniFrameWnd : public CWnd {
 };
 
 // A window that may parent bars without a dock site.
-class CKitAppBarWnd : public CWnd {
-  DECLARE_DYNCREATE(CKitAppBarWnd)
- public:
-  int GetCaptionHeight() const { return m_nCaptionHeight; }
-  int m_nCaptionHeight = 0;
-};
+#include "kitappbarwnd.h"

@@ -46,6 +46,9 @@ class CKitFrameWnd : public CFrameWnd, public CKitToolbarFrameHooks {
   // Commands the normal routing leaves go to the control-bar menu.
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   void RecalcLayout(BOOL bNotify = TRUE) override;
+  // The bars hide while a preview runs, and the top-level frame knows which
+  // frame shows it.
+  void OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* pState) override;
 
   // Bars: the dock manager's.
   BOOL EnableDocking(DWORD dwDockStyle) { return m_dockManager.EnableDocking(dwDockStyle); }

@@ -6,8 +6,21 @@
 #include <mfc.h>
 
 class CKitMDIFrameWnd;
+class CKitWindowsManagerDlg;
+
+// The dialog's list. Its items reach the list object before the dialog (the
+// list box reflects them), so the list hands them to the dialog to draw.
+class CKitWindowsList : public CListBox {
+ public:
+  explicit CKitWindowsList(CKitWindowsManagerDlg& dialog) : m_dialog(dialog) {}
+  void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
+
+ private:
+  CKitWindowsManagerDlg& m_dialog;
+};
 
 class CKitWindowsManagerDlg : public CDialog {
+  friend class CKitWindowsList;
  public:
   static constexpr UINT IDD = 16927;
   static constexpr UINT IDC_LIST = 16923, IDC_ACTIVATE = 16920, IDC_SAVE = 16921, IDC_CLOSE = 16922,
@@ -16,7 +29,7 @@ class CKitWindowsManagerDlg : public CDialog {
 
   CKitWindowsManagerDlg(CKitMDIFrameWnd* pMDIFrame, BOOL bHelpButton = FALSE);
 
-  CListBox m_wndList;
+  CKitWindowsList m_wndList{*this};
   CKitMDIFrameWnd* m_pMDIFrame;
   BOOL m_bShowHelp;
   BOOL m_bMDIActions = TRUE;

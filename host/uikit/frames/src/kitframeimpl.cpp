@@ -19,6 +19,7 @@
 #include "kitkeyboardmanager.h"
 #include "kitmenubar.h"
 #include "kitpopupmenu.h"
+#include "kitprintpreview.h"
 #include "kittoolbarlinks.h"
 #include "kitworkspace.h"
 
@@ -147,9 +148,8 @@ BOOL CKitFrameImpl::OnMenuChar(UINT nChar) {
     return TRUE;
   for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos != nullptr;) {
     auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, CKitToolBar::GetAllToolbars().GetNext(pos));
-    // In print preview only the preview's own bar answers; there is none
-    // here until the preview exists.
-    if (preview) continue;
+    // In print preview only the preview's own bar answers.
+    if (preview && (toolbar == nullptr || !toolbar->IsKindOf(RUNTIME_CLASS(CKitPrintPreviewToolBar)))) continue;
     if (!IsLiveToolbar(toolbar) || toolbar == reinterpret_cast<CKitToolBar*>(m_pMenuBar)) continue;
     if ((toolbar->GetStyle() & WS_VISIBLE) == 0) continue;
     if (toolbar->GetTopLevelFrame() != m_pFrame) continue;

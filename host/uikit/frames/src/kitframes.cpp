@@ -2,4 +2,3 @@
 #include "kitframes.h"
 
 IMPLEMENT_SERIAL(CKitMiniFrameWnd, CWnd, VERSIONABLE_SCHEMA | 2)
-IMPLEMENT_DYNCREATE(CKitAppBarWnd, CWnd)

@@ -5,6 +5,7 @@
 
 #include "kitdocking.h"
 #include "kitglobals.h"
+#include "kitprintpreview.h"
 #include "kitsmartdocking.h"
 #include "kitframes.h"
 #include "kitstartup.h"
@@ -90,13 +91,25 @@ void CKitFrameWnd::RecalcLayout(BOOL bNotify) {
     if (!m_dockManager.m_bPrintPreview && !m_dockManager.m_bAllBarsHidden) {
       m_dockManager.RecalcLayout(bNotify);
       AdjustClientArea();
-    } else {
+    } else if (!KitLayOutPrintPreview(this, m_dockManager, bNotify)) {
       m_bInRecalcLayout = FALSE;
       CFrameWnd::RecalcLayout(bNotify);
       AdjustClientArea();
     }
   }
   m_bInRecalcLayout = FALSE;
+}
+
+void CKitFrameWnd::OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* pState) {
+  CFrameWnd* top = KitGetTopLevelFrame(this);
+  if (auto* main = DYNAMIC_DOWNCAST(CKitFrameWnd, top)) main->SetPrintPreviewFrame(bPreview ? this : nullptr);
+  m_dockManager.SetPrintPreviewMode(bPreview);
+  // The framework's bars are the dock manager's: MFC must not toggle them.
+  const DWORD states = pState != nullptr ? pState->dwStates : 0;
+  CFrameWnd::OnSetPreviewMode(bPreview, pState);
+  if (pState != nullptr) pState->dwStates = states;
+  AdjustDockingLayout();
+  RecalcLayout(TRUE);
 }
 
 BOOL CKitFrameWnd::OnMoveMiniFrame(CWnd* pFrame) { return m_dockManager.OnMiniFrameMove(pFrame); }

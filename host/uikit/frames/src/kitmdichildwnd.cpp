@@ -5,6 +5,7 @@
 #include <win/assert.h>
 
 #include "kitdocking.h"
+#include "kitprintpreview.h"
 #include "kitmdiframewnd.h"
 #include "kittoolbars.h"
 
@@ -194,7 +195,7 @@ void CKitMDIChildWnd::RecalcLayout(BOOL bNotify) {
   if (!m_dockManager.m_bPrintPreview && !m_dockManager.m_bAllBarsHidden) {
     m_dockManager.RecalcLayout(bNotify);
     AdjustClientArea();
-  } else {
+  } else if (!KitLayOutPrintPreview(this, m_dockManager, bNotify)) {
     m_bInRecalcLayout = FALSE;
     CMDIChildWnd::RecalcLayout(bNotify);
     AdjustClientArea();

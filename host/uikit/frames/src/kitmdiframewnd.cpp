@@ -5,6 +5,7 @@
 #include <win/assert.h>
 
 #include "kitdocking.h"
+#include "kitprintpreview.h"
 #include "kitglobals.h"
 #include "kitlocalres.h"
 #include "kitstartup.h"
@@ -283,7 +284,7 @@ void CKitMDIFrameWnd::RecalcLayout(BOOL bNotify) {
   if (!m_dockManager.m_bPrintPreview && !m_dockManager.m_bAllBarsHidden) {
     m_dockManager.RecalcLayout(bNotify);
     AdjustClientArea();
-  } else {
+  } else if (!KitLayOutPrintPreview(this, m_dockManager, bNotify)) {
     m_bInRecalcLayout = FALSE;
     CMDIFrameWnd::RecalcLayout(bNotify);
     AdjustClientArea();

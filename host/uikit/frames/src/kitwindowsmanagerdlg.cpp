@@ -208,6 +208,10 @@ LRESULT CKitWindowsManagerDlg::OnHelpKey(WPARAM, LPARAM) {
   return FALSE;
 }
 
+void CKitWindowsList::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
+  m_dialog.OnDrawItem(static_cast<int>(CKitWindowsManagerDlg::IDC_LIST), lpDrawItemStruct);
+}
+
 void CKitWindowsManagerDlg::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDIS) {
   if (nIDCtl != static_cast<int>(IDC_LIST) || lpDIS == nullptr) {
     CDialog::OnDrawItem(nIDCtl, lpDIS);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kitdocking.h"
 #include "kitmenubar.h"
 #include "kitstartup.h"
 #include "kitpopupmenu.h"
@@ -23,6 +24,23 @@ NV_TEST_SANDBOX(nv::test::Headless{1024, 768});
 
 // Rectangles print as their edges.
 inline void PrintTo(const CRect& r, std::ostream* os) { *os << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")"; }
+
+// A document with a template, for New Window (at file scope: the classes are
+// made by name).
+class TextDoc : public CDocument {
+  DECLARE_DYNCREATE(TextDoc)
+};
+IMPLEMENT_DYNCREATE(TextDoc, CDocument)
+class TextChild : public CKitMDIChildWnd {
+  DECLARE_DYNCREATE(TextChild)
+};
+IMPLEMENT_DYNCREATE(TextChild, CKitMDIChildWnd)
+class TextView : public CView {
+  DECLARE_DYNCREATE(TextView)
+ public:
+  void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(TextView, CView)
 
 namespace {
 
@@ -144,6 +162,37 @@ TEST_F(MdiFrameTest, FirstCloseEndsAChildsPreviewOnly) {
   EXPECT_FALSE(::IsWindow(frameHwnd_));
 }
 
+TEST_F(MdiFrameTest, NewWindowOnAMaximizedChildLeavesTheNewChildMaximized) {
+  CWinApp app("App");
+  app.m_pMainWnd = &frame();
+  CMultiDocTemplate docTemplate(0x7F10, RUNTIME_CLASS(TextDoc), RUNTIME_CLASS(TextChild), RUNTIME_CLASS(TextView));
+  CDocument* doc = docTemplate.CreateNewDocument();
+  ASSERT_NE(doc, nullptr);
+  doc->m_bAutoDelete = FALSE;
+  auto* first = dynamic_cast<CMDIChildWnd*>(docTemplate.CreateNewFrame(doc, nullptr));
+  ASSERT_NE(first, nullptr);
+  docTemplate.InitialUpdateFrame(first, doc);
+  for (const bool maximized : {true, false}) {
+    SCOPED_TRACE(maximized ? "maximized" : "restored");
+    first->MDIActivate();
+    first->ShowWindow(maximized ? SW_SHOWMAXIMIZED : SW_RESTORE);
+    Pump();
+    ASSERT_EQ(Active(), first->GetSafeHwnd());
+    frame().SendMessage(WM_COMMAND, ID_WINDOW_NEW);
+    Pump();
+    const HWND made = Active();
+    ASSERT_NE(made, first->GetSafeHwnd()) << "a second window of the document";
+    EXPECT_EQ(::IsZoomed(made) != FALSE, maximized);
+    EXPECT_EQ(dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(made))->GetActiveDocument(), doc);
+    ::SendMessage(frame().m_hWndMDIClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(made), 0);
+    Pump();
+  }
+  ::SendMessage(frame().m_hWndMDIClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(first->GetSafeHwnd()), 0);
+  Pump();
+  delete doc;
+  app.m_pMainWnd = nullptr;
+}
+
 TEST_F(MdiFrameTest, ResizingLaysOutFullyOnlyWithoutFullWindowDrag) {
   struct Layouts : public mdikit::Frame {
     void RecalcLayout(BOOL bNotify = TRUE) override {
@@ -174,6 +223,43 @@ CRect ClientOnScreen(CWnd* wnd) {
   wnd->GetClientRect(rect);
   wnd->ClientToScreen(rect);
   return rect;
+}
+
+// Bars docked into a child: one that may float loses that and, without the
+// resize style, is only listed like a bar that neither floats nor resizes;
+// a resizable one docks in the child.
+TEST_F(MdiChildTest, BarsDockedIntoAChildDockOnlyWithTheResizeStyle) {
+  Doc* doc = frame().Open("Doc 1");
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(doc->EnableDocking(CBRS_ALIGN_ANY));
+  struct Case {
+    const char* name;
+    DWORD style;
+    bool docked;
+  } cases[] = {
+      {"floating", BAR_STYLE_FLOAT, false},
+      {"resizable", BAR_STYLE_RESIZE, true},
+      {"fixed", 0, false},
+  };
+  UINT id = 0x7E20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKitToolBar bar;
+    ASSERT_TRUE(bar.Create(doc, WS_CHILD | WS_VISIBLE | CBRS_TOP, id++));
+    bar.AddButton(new CKitToolbarButton(0x7F00, -1, "Go"));
+    bar.SetEnabledAlignment(0);
+    bar.SetControlBarStyle(c.style);
+    doc->DockControlBar(&bar, AFX_IDW_DOCKBAR_TOP);
+    if (c.style == BAR_STYLE_FLOAT) {
+      EXPECT_FALSE(bar.CanFloat());
+    }
+    EXPECT_EQ(bar.GetParentDockBar() != nullptr, c.docked);
+    EXPECT_EQ(bar.GetEnabledAlignment(), c.docked ? static_cast<DWORD>(CBRS_ALIGN_ANY) : 0u);
+    EXPECT_NE(doc->GetDockManager()->GetBars().Find(c.docked ? static_cast<CObject*>(bar.GetParentDockBar()) : &bar),
+              nullptr);
+    doc->GetDockManager()->RemoveControlBarFromDockManager(&bar, FALSE, FALSE, FALSE);
+    bar.DestroyWindow();
+  }
 }
 
 TEST_F(MdiChildTest, TabDocumentCoversTheClientAndGetsItsRectangleBack) {
@@ -460,6 +546,47 @@ class TabDragTest : public MdiFixture {
   }
   std::vector<Doc*> docs_;
 };
+
+// The pointer itself, with the press, the moves and the release all queued
+// before the program handles the first: the tab window and the client area
+// together split the group, and a border drag moves the border.
+TEST_F(TabDragTest, APointerDragQueuedAheadOfTheProgramOpensANewGroupAndMovesTheBorder) {
+  Make({"a", "b", "c"}, 3);
+  ASSERT_EQ(Groups(), (std::vector<Names>{{"c", "b", "a"}}));
+  CKitTabWnd* group = Group(0);
+  CRect tab;
+  ASSERT_TRUE(group->GetTabRect(0, tab));
+  CPoint from = tab.CenterPoint();
+  group->ClientToScreen(&from);
+  const CRect r = Screen(group);
+  const CPoint to(r.right - 10, r.CenterPoint().y);
+  nv::test::MouseMove(from.x, from.y);
+  Pump();
+  nv::test::MouseDown(from.x, from.y);
+  nv::test::MouseMove((from.x + to.x) / 2, (from.y + to.y) / 2);
+  nv::test::MouseMove(to.x, to.y);
+  nv::test::MouseUp(to.x, to.y);
+  Pump();
+  EXPECT_EQ(Groups(), (std::vector<Names>{{"b", "a"}, {"c"}}));
+  EXPECT_EQ(::GetCapture(), nullptr);
+
+  // The border between the groups, dragged 40 pixels to the left.
+  CKitTabWnd* left = Group(0);
+  CRect edge = left->m_rectResizeEdge;
+  ASSERT_FALSE(edge.IsRectEmpty());
+  left->ClientToScreen(edge);
+  const CRect before = Screen(left);
+  const CPoint grip = edge.CenterPoint();
+  nv::test::MouseMove(grip.x, grip.y);
+  Pump();
+  nv::test::MouseDown(grip.x, grip.y);
+  nv::test::MouseMove(grip.x - 20, grip.y);
+  nv::test::MouseMove(grip.x - 40, grip.y);
+  nv::test::MouseUp(grip.x - 40, grip.y);
+  Pump();
+  EXPECT_EQ(Screen(left).right, before.right - 40);
+  EXPECT_EQ(Screen(Group(1)).left, before.right - 40);
+}
 
 TEST_F(TabDragTest, TheOnlyTabOfTheOnlyGroupGoesNowhere) {
   Make({"a"}, 1);

@@ -1,6 +1,7 @@
-// The MDI demo on a private X server: three documents open in a group, full
-// screen on and off with the keys, and after a restart the same group with
-// the same documents.
+// The MDI demo on a private X server: three documents open in a group, the
+// last dragged with the pointer into a new group, one activated from the
+// Windows dialog, full screen on and off with the keys, and after a restart
+// the same groups with the same documents.
 #include <gtest/gtest.h>
 #include <win/childprocess.h>
 #include <win/xservertest.h>
@@ -11,6 +12,8 @@
 #ifdef NV_HAVE_XTEST
 #include <X11/extensions/XTest.h>
 #endif
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -34,7 +37,10 @@ struct Places {
 
 Places Read(nv::test::ChildProcess& demo) {
   Places p;
-  for (std::string line = demo.Line(); line != "ready" && !line.empty(); line = demo.Line()) {
+  // A demo that stops answering ends the reading (and the checks fail)
+  // instead of waiting for ever.
+  for (std::string line = demo.Line();
+       line != "ready" && !line.empty() && line.find("<no answer>") == std::string::npos; line = demo.Line()) {
     std::istringstream in(line);
     std::string kind;
     in >> kind;
@@ -73,6 +79,23 @@ void Key(Display* dpy, KeySym sym, KeySym modifier = 0) {
   XSync(dpy, False);
 }
 
+// Presses the left button at one point, moves there in steps and lets go:
+// the real pointer, as a user drags.
+void Drag(Display* dpy, std::pair<int, int> from, std::pair<int, int> to) {
+  XTestFakeMotionEvent(dpy, -1, from.first, from.second, CurrentTime);
+  XSync(dpy, False);
+  XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+  XSync(dpy, False);
+  constexpr int kSteps = 12;
+  for (int i = 1; i <= kSteps; ++i) {
+    XTestFakeMotionEvent(dpy, -1, from.first + (to.first - from.first) * i / kSteps,
+                         from.second + (to.second - from.second) * i / kSteps, CurrentTime);
+    XSync(dpy, False);
+  }
+  XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+  XSync(dpy, False);
+}
+
 Places Ask(Display* dpy, nv::test::ChildProcess& demo) {
   Key(dpy, XK_e, XK_Control_L);
   return Read(demo);
@@ -82,7 +105,29 @@ Places Ask(Display* dpy, nv::test::ChildProcess& demo) {
 
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
-TEST(MdiDemoGui, FullScreenAndTheGroupsAcrossRuns) {
+// Whether the program ends (its output closes) within a generous limit; a
+// program that does not is killed when its object goes.
+bool Ended(nv::test::ChildProcess& demo) {
+  for (std::string line = demo.Line(); line.find("<no answer>") == std::string::npos; line = demo.Line())
+    if (line.find("<eof>") != std::string::npos) return demo.Wait() == 0;
+  return false;
+}
+
+// Whether the shown top-level window of the title has the keyboard within a
+// generous limit: keys sent before would go elsewhere.
+bool WaitForFocus(Display* dpy, const char* title) {
+  for (int i = 0; i < 400; ++i) {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    const ::Window window = nv::test::XTopLevelNamed(dpy, title, true);
+    if (window != 0 && focus == window) return true;
+    usleep(25000);
+  }
+  return false;
+}
+
+TEST(MdiDemoGui, GroupsTheWindowsDialogFullScreenAndTheGroupsAcrossRuns) {
 #ifndef NV_HAVE_XTEST
   GTEST_SKIP() << "the mouse and keys need the XTEST extension's library (libxtst-dev)";
 #else
@@ -106,7 +151,24 @@ TEST(MdiDemoGui, FullScreenAndTheGroupsAcrossRuns) {
     nv::test::ChildProcess demo(UIKIT_MDI_DEMO, args, env);
     const Places start = Read(demo);
     ASSERT_EQ(start.groups, (std::vector<std::vector<std::string>>{{"one.txt", "two.txt", "three.txt"}}));
-    ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "MDI demo", true));
+    ASSERT_TRUE(WaitForFocus(dpy, "MDI demo"));
+    // The last tab dragged into the right strip of its group opens a new
+    // group beside it.
+    ASSERT_EQ(start.groupRects.count(0), 1u);
+    const std::vector<int>& group = start.groupRects.at(0);
+    Drag(dpy, start.tabs.at("three.txt"), {group[2] - 10, (group[1] + group[3]) / 2});
+    const Places split = Read(demo);
+    EXPECT_EQ(split.groups, (std::vector<std::vector<std::string>>{{"one.txt", "two.txt"}, {"three.txt"}}));
+    // The Windows dialog: the first document (the list is sorted) activated
+    // with Return, which ends the dialog.
+    Key(dpy, XK_w, XK_Control_L);
+    ASSERT_TRUE(WaitForFocus(dpy, "Windows"));
+    Key(dpy, XK_Home);
+    Key(dpy, XK_Return);
+    EXPECT_EQ(Read(demo).active, "one.txt");
+    EXPECT_FALSE(nv::test::XTopLevelNamed(dpy, "Windows", true));
+    // The frame has the keyboard again.
+    ASSERT_TRUE(WaitForFocus(dpy, "MDI demo"));
     // Full screen and back with Escape.
     Key(dpy, XK_f, XK_Control_L);
     EXPECT_EQ(Read(demo).fullscreen, 1);
@@ -115,14 +177,14 @@ TEST(MdiDemoGui, FullScreenAndTheGroupsAcrossRuns) {
     EXPECT_EQ(last.fullscreen, 0);
     EXPECT_EQ(last.window, start.window);
     Key(dpy, XK_q, XK_Control_L);
-    demo.Wait();
+    ASSERT_TRUE(Ended(demo)) << "Ctrl+Q closes the demo";
   }
   // The next start shows the same groups with the same documents.
   nv::test::ChildProcess again(UIKIT_MDI_DEMO, {"--events", "--quit"}, env);
   const Places back = Read(again);
   again.Wait();
   EXPECT_EQ(back.groups, last.groups);
-  EXPECT_EQ(back.groups, (std::vector<std::vector<std::string>>{{"one.txt", "two.txt", "three.txt"}}));
+  EXPECT_EQ(back.groups, (std::vector<std::vector<std::string>>{{"one.txt", "two.txt"}, {"three.txt"}}));
   XCloseDisplay(dpy);
   for (const std::string& file : files) std::remove(file.c_str());
 #endif

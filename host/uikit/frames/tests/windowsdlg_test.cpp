@@ -1,9 +1,11 @@
 // The MDI frame's Windows dialog, scripted: which buttons a selection
 // enables, windows without a system menu or with a grayed Close, tiling a
-// chosen pair, a double click, and a right-to-left main window.
+// chosen pair, a double click, the entries drawn with their windows' icons,
+// and a right-to-left main window.
 #include <gtest/gtest.h>
 
 #include <win/dialogscript.h>
+#include <win/displaytest.h>
 #include <win/testing.h>
 
 #include <functional>
@@ -140,6 +142,71 @@ TEST_F(WindowsDialogTest, DoubleClickActivatesAndCloses) {
   });
   EXPECT_NE(seen, nullptr);
   EXPECT_EQ(Active(), docs[0]->GetSafeHwnd());
+}
+
+// A red 16 x 16 icon.
+HICON RedIcon() {
+  HDC screen = ::GetDC(nullptr);
+  HBITMAP color = ::CreateCompatibleBitmap(screen, 16, 16);
+  HDC mem = ::CreateCompatibleDC(screen);
+  HGDIOBJ old = ::SelectObject(mem, color);
+  RECT all{0, 0, 16, 16};
+  HBRUSH red = ::CreateSolidBrush(RGB(255, 0, 0));
+  ::FillRect(mem, &all, red);
+  ::DeleteObject(red);
+  ::SelectObject(mem, old);
+  ::DeleteDC(mem);
+  ::ReleaseDC(nullptr, screen);
+  const BYTE opaque[32] = {};
+  HBITMAP mask = ::CreateBitmap(16, 16, 1, 1, opaque);
+  ICONINFO info{TRUE, 0, 0, mask, color};
+  HICON icon = ::CreateIconIndirect(&info);
+  ::DeleteObject(mask);
+  ::DeleteObject(color);
+  return icon;
+}
+
+// Each list entry is drawn with its window's small icon before the name.
+TEST_F(WindowsDialogTest, ListEntriesAreDrawnWithTheirWindowsSmallIcons) {
+  std::vector<Doc*> docs = OpenDocs(2);
+  HICON icon = RedIcon();
+  ASSERT_NE(icon, nullptr);
+  const auto before = ::SetClassLongPtr(docs[0]->GetSafeHwnd(), GCLP_HICONSM, reinterpret_cast<LONG_PTR>(icon));
+  for (const bool withIcon : {true, false}) {
+    SCOPED_TRACE(withIcon ? "with an icon" : "without");
+    if (!withIcon) ::SetClassLongPtr(docs[0]->GetSafeHwnd(), GCLP_HICONSM, 0);
+    Run([&](HWND dlg) {
+      // The entry drawn into a bitmap as the list would have it drawn.
+      constexpr int kW = 200, kH = 16;
+      HDC screen = ::GetDC(nullptr);
+      HDC mem = ::CreateCompatibleDC(screen);
+      HBITMAP bitmap = ::CreateCompatibleBitmap(screen, kW, kH);
+      HGDIOBJ old = ::SelectObject(mem, bitmap);
+      DRAWITEMSTRUCT dis{};
+      dis.CtlType = ODT_LISTBOX;
+      dis.CtlID = Dlg::IDC_LIST;
+      dis.itemID = 0;
+      dis.itemAction = ODA_DRAWENTIRE;
+      dis.hwndItem = List(dlg);
+      dis.hDC = mem;
+      dis.rcItem = RECT{0, 0, kW, kH};
+      dis.itemData = static_cast<ULONG_PTR>(::SendMessage(List(dlg), LB_GETITEMDATA, 0, 0));
+      ASSERT_EQ(reinterpret_cast<HWND>(dis.itemData), docs[0]->GetSafeHwnd()) << "the entry names its window";
+      ::SendMessage(dlg, WM_DRAWITEM, Dlg::IDC_LIST, reinterpret_cast<LPARAM>(&dis));
+      EXPECT_EQ(::GetPixel(mem, 2 + kH / 2, kH / 2) == RGB(255, 0, 0), withIcon);
+      EXPECT_EQ(::GetPixel(mem, kW - 1, 1), ::GetSysColor(COLOR_WINDOW)) << "the entry's background";
+      int dark = 0;
+      for (int x = kH + 4; x < kW; ++x)
+        for (int y = 0; y < kH; ++y) dark += GetRValue(::GetPixel(mem, x, y)) < 128 ? 1 : 0;
+      EXPECT_GT(dark, 0) << "the name follows the icon";
+      ::SelectObject(mem, old);
+      ::DeleteObject(bitmap);
+      ::DeleteDC(mem);
+      ::ReleaseDC(nullptr, screen);
+    });
+  }
+  ::SetClassLongPtr(docs[0]->GetSafeHwnd(), GCLP_HICONSM, before);
+  ::DestroyIcon(icon);
 }
 
 TEST_F(WindowsDialogTest, ARightToLeftMainWindowMakesItRightToLeft) {

@@ -238,8 +238,10 @@ class CKitBaseTabWnd : public CWnd {
   void Serialize(CArchive& ar) override;
   // Renaming: Enter commits, Escape or a click elsewhere abandons.
   BOOL PreTranslateMessage(MSG* pMsg) override;
-  // Begins tracking the mouse after a press on the active tab.
-  void StartTracking();
+  // Begins tracking the mouse after a press on the active tab, at the
+  // press's point (client coordinates): the cursor may be elsewhere by the
+  // time the press is handled.
+  void StartTracking(CPoint ptPress);
   // Closes the rename edit without applying it.
   void EndRename();
 

@@ -192,9 +192,11 @@ class CKitTabWnd : public CKitBaseTabWnd {
   afx_msg void OnCancelMode();
   afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
   afx_msg void OnWindowPosChanging(WINDOWPOS* lpwndpos);
-  // Past the drag threshold from the press (a move of exactly the threshold
-  // counts).
-  BOOL PastDragThreshold(BOOL bBoth) const;
+  // Whether the point of a mouse message (client coordinates) lies past the
+  // drag threshold from the press (a move of exactly the threshold counts).
+  // The message's point, not the cursor's: moves and the release queue up
+  // behind a slow handler, and the cursor is then already at the end.
+  BOOL PastDragThreshold(CPoint point, BOOL bBoth) const;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   DECLARE_MESSAGE_MAP()

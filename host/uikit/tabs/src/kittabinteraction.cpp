@@ -60,13 +60,14 @@ void CKitBaseTabWnd::OnLButtonDown(UINT nFlags, CPoint point) {
     ReleaseCapture();
   }
   if (highlighted != m_iActiveTab) InvalidateTab(highlighted);
-  if (!moved) StartTracking();
+  if (!moved) StartTracking(point);
 }
 
-void CKitBaseTabWnd::StartTracking() {
+void CKitBaseTabWnd::StartTracking(CPoint ptPress) {
   m_bReadyToDetach = TRUE;
   SetCapture();
-  ::GetCursorPos(&m_ptHot);
+  m_ptHot = ptPress;
+  ClientToScreen(&m_ptHot);
   m_iTabBeforeDrag = m_iActiveTab;
   CRect active;
   if (GetTabRect(m_iActiveTab, active)) {

@@ -918,15 +918,16 @@ void CKitTabWnd::StopResize(BOOL bCancel) {
     else
       rect.bottom = m_rectResizeDrag.bottom;
     if (CWnd* parent = GetParent())
-      parent->SendMessage(KITM_ON_DRAGCOMPLETE, reinterpret_cast<WPARAM>(this), reinterpret_cast<LPARAM>(&rect));
+      parent->SendMessage(KITM_ON_DRAGCOMPLETE, reinterpret_cast<WPARAM>(GetSafeHwnd()),
+                          reinterpret_cast<LPARAM>(&rect));
   }
   m_rectResizeDrag.SetRectEmpty();
   m_rectResizeBounds.SetRectEmpty();
 }
 
-BOOL CKitTabWnd::PastDragThreshold(BOOL bBoth) const {
-  CPoint cursor;
-  ::GetCursorPos(&cursor);
+BOOL CKitTabWnd::PastDragThreshold(CPoint point, BOOL bBoth) const {
+  CPoint cursor = point;
+  ClientToScreen(&cursor);
   const int dx = std::abs(cursor.x - m_ptHot.x), dy = std::abs(cursor.y - m_ptHot.y);
   const int limit = ::GetSystemMetrics(SM_CXDRAG);
   // A move counts once both distances reach the threshold; a release only
@@ -943,7 +944,7 @@ void CKitTabWnd::OnLButtonDown(UINT nFlags, CPoint point) {
   if (m_nResizeMode != RESIZE_NO && m_rectResizeEdge.PtInRect(point)) {
     CRect bounds(0, 0, 0, 0);
     const LRESULT allowed = GetParent() != nullptr
-                                ? GetParent()->SendMessage(KITM_GETDRAGBOUNDS, reinterpret_cast<WPARAM>(this),
+                                ? GetParent()->SendMessage(KITM_GETDRAGBOUNDS, reinterpret_cast<WPARAM>(GetSafeHwnd()),
                                                            reinterpret_cast<LPARAM>(&bounds))
                                 : 0;
     m_rectResizeBounds = bounds;
@@ -994,10 +995,10 @@ void CKitTabWnd::OnLButtonUp(UINT nFlags, CPoint point) {
   }
   if (IsMDITab()) {
     if (::GetCapture() == GetSafeHwnd() && m_bReadyToDetach) {
-      if (PastDragThreshold(FALSE)) {
+      if (PastDragThreshold(point, FALSE)) {
         ReleaseCapture();
         if (!IsPtInTabArea(point) && GetParent() != nullptr)
-          GetParent()->SendMessage(KITM_ON_MOVETABCOMPLETE, reinterpret_cast<WPARAM>(this),
+          GetParent()->SendMessage(KITM_ON_MOVETABCOMPLETE, reinterpret_cast<WPARAM>(GetSafeHwnd()),
                                    MAKELPARAM(point.x, point.y));
       } else {
         ActivateMDITab(-1);
@@ -1048,7 +1049,7 @@ void CKitTabWnd::OnMouseMove(UINT nFlags, CPoint point) {
     return;
   }
   if (IsMDITab() && ::GetCapture() == GetSafeHwnd() && m_bReadyToDetach) {
-    if (!PastDragThreshold(TRUE)) return;
+    if (!PastDragThreshold(point, TRUE)) return;
     if (GetParent() != nullptr &&
         GetParent()->SendMessage(KITM_ON_TABGROUPMOUSEMOVE, nFlags, MAKELPARAM(point.x, point.y)) != 0)
       return;

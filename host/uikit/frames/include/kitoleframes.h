@@ -1,0 +1,158 @@
+// Frames for a server built on the framework while one of its documents is
+// edited in place inside a container: the in-place frame (for ordinary and
+// for document-object servers) carries a frame implementation and a dock
+// manager like the single-document frame, and puts a framework stand-in in
+// place of the container's frame window, so that the server's bars dock
+// there. While an in-place frame is active it is the framework's top-level
+// frame.
+#pragma once
+
+#include <mfc.h>
+#include <mfc/oledoc.h>
+
+#include "kitdockmanager.h"
+#include "kitframeimpl.h"
+#include "kitglobalutils.h"
+#include "kittoolbarlinks.h"
+
+class CKitBaseControlBar;
+class CKitControlBar;
+class CKitDockingControlBar;
+class CKitMiniFrameWnd;
+class CKitPopupMenu;
+class CKitToolbarButton;
+class CKitToolbarMenuButton;
+
+// Makes pFrame the frame KitGetTopLevelFrame answers for every window (null:
+// each window's own top-level frame again).
+void KitSetTopLevelFrame(CFrameWnd* pFrame);
+
+// The framework's stand-in for the container's frame window: the server's
+// bars dock into its dock manager, and every change of their layout has the
+// server's document negotiate its border space with the container again.
+class CKitOleCntrFrameWnd : public COleCntrFrameWnd, public CKitDockSite {
+  DECLARE_DYNAMIC(CKitOleCntrFrameWnd)
+ public:
+  explicit CKitOleCntrFrameWnd(COleIPFrameWnd* pInPlaceFrame);
+  ~CKitOleCntrFrameWnd() override;
+  CKitDockManager* GetDockSiteManager() override { return &m_dockManager; }
+
+  CKitDockManager* GetDockManager() { return &m_dockManager; }
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  void RecalcLayout(BOOL bNotify = TRUE) override;
+  void OnIdleUpdateCmdUI() override;
+
+  virtual BOOL ShowControlBars(BOOL bShow);
+  // The container's border space is asked for again; the HDWP is not used.
+  virtual void AdjustDockingLayout(HDWP hdwp = nullptr);
+  virtual BOOL OnMoveMiniFrame(CWnd* pFrame) { return m_dockManager.OnMiniFrameMove(pFrame); }
+
+  BOOL EnableDocking(DWORD dwDockStyle) { return m_dockManager.EnableDocking(dwDockStyle); }
+  BOOL AddControlBar(CKitBaseControlBar* pControlBar, BOOL bTail = TRUE) {
+    return m_dockManager.AddControlBar(pControlBar, bTail);
+  }
+  BOOL InsertControlBar(CKitBaseControlBar* pControlBar, CKitBaseControlBar* pTarget, BOOL bAfter = TRUE) {
+    return m_dockManager.InsertControlBar(pControlBar, pTarget, bAfter);
+  }
+  void RemoveControlBarFromDockManager(CKitBaseControlBar* pControlBar, BOOL bDestroy = TRUE,
+                                       BOOL bAdjustLayout = FALSE, BOOL bAutoHide = FALSE);
+  void DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr);
+  CKitBaseControlBar* GetControlBar(UINT nID) { return m_dockManager.FindControlBarById(nID, TRUE); }
+
+  CKitDockManager m_dockManager;
+
+ protected:
+  // The server's document, when the in-place frame has one that is a
+  // server document.
+  COleServerDoc* ServerDoc() const;
+  void NegotiateBorders();
+};
+
+// What both in-place frames are: a frame implementation and a dock manager
+// on one of the platform's in-place frames.
+template <class Base>
+class CKitOleInPlaceFrame : public Base, public CKitToolbarFrameHooks, public CKitDockSite {
+ public:
+  CKitOleInPlaceFrame();
+  ~CKitOleInPlaceFrame() override = default;
+  CKitDockManager* GetDockSiteManager() override { return &m_dockManager; }
+
+  CKitDockManager* GetDockManager() { return &m_dockManager; }
+  CKitFrameImpl* GetFrameImpl() { return &m_frameImpl; }
+  CKitOleCntrFrameWnd* GetContainerFrameWindow() const {
+    return dynamic_cast<CKitOleCntrFrameWnd*>(this->m_pMainFrame);
+  }
+  BOOL SetMenuBar(CKitMenuBar* pMenuBar) override {
+    m_frameImpl.SetMenuBar(pMenuBar);
+    return TRUE;
+  }
+
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_CHILD | WS_BORDER | WS_CLIPSIBLINGS,
+                 CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr) override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  void RecalcLayout(BOOL bNotify = TRUE) override;
+  void OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* pState) override;
+  // The container's frame object becomes a framework stand-in (once per
+  // activation).
+  BOOL OnCreateControlBars(CFrameWnd* pWndFrame, CFrameWnd* pWndDoc) override;
+
+  BOOL EnableDocking(DWORD dwDockStyle) { return m_dockManager.EnableDocking(dwDockStyle); }
+  BOOL AddControlBar(CKitBaseControlBar* pControlBar, BOOL bTail = TRUE) {
+    return m_dockManager.AddControlBar(pControlBar, bTail);
+  }
+  void DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr) {
+    m_dockManager.DockControlBar(pBar, nDockBarID, lpRect);
+  }
+  void RemoveControlBarFromDockManager(CKitBaseControlBar* pControlBar, BOOL bDestroy = TRUE,
+                                       BOOL bAdjustLayout = FALSE, BOOL bAutoHide = FALSE) {
+    m_dockManager.RemoveControlBarFromDockManager(pControlBar, bDestroy, bAdjustLayout, bAutoHide);
+  }
+  CKitBaseControlBar* GetControlBar(UINT nID) { return m_dockManager.FindControlBarById(nID, TRUE); }
+
+  BOOL ShowPopupMenu(CKitPopupMenu* pMenuPopup) override;
+  void OnClosePopupMenu(CKitPopupMenu* pMenuPopup) override { m_frameImpl.OnClosePopupMenu(pMenuPopup); }
+  BOOL OnShowAddRemoveButtonsMenu(CKitPopupMenu* pMenuPane, UINT uiToolbarID) override {
+    m_frameImpl.BuildAddRemoveButtonsMenu(pMenuPane, uiToolbarID);
+    return TRUE;
+  }
+  BOOL IsUserDefinedToolbar(const CKitToolBar* pToolBar) const override {
+    return m_frameImpl.IsUserDefinedToolbar(pToolBar);
+  }
+
+  virtual BOOL ShowControlBars(BOOL bShow);
+  virtual BOOL AdjustDockingLayout(HDWP hdwp = nullptr);
+  virtual BOOL OnMoveMiniFrame(CWnd* pFrame) { return m_dockManager.OnMiniFrameMove(pFrame); }
+  virtual BOOL OnShowPopupMenu(CKitPopupMenu* /*pMenuPopup*/) { return TRUE; }
+  virtual BOOL OnCloseMiniFrame(CKitMiniFrameWnd* /*pWnd*/) { return TRUE; }
+  virtual BOOL OnCloseDockingBar(CKitDockingControlBar* /*pWnd*/) { return TRUE; }
+
+  BOOL m_bInContextHelp = FALSE;
+  HWND m_hwndPrevTopLevelFrame = nullptr;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnActivateFrame(UINT nState);
+  void OnDestroyFrame();
+  void ClosePopupMenu();
+
+  CKitFrameImpl m_frameImpl;
+  CKitDockManager m_dockManager;
+};
+
+class CKitOleIPFrameWnd : public CKitOleInPlaceFrame<COleIPFrameWnd> {
+  DECLARE_DYNCREATE(CKitOleIPFrameWnd)
+ public:
+  CKitOleIPFrameWnd();
+};
+
+// The document-object server's in-place frame; it lays its bars out without
+// adjusting the docking layout first.
+class CKitOleDocIPFrameWnd : public CKitOleInPlaceFrame<COleDocIPFrameWnd> {
+  DECLARE_DYNCREATE(CKitOleDocIPFrameWnd)
+ public:
+  CKitOleDocIPFrameWnd();
+  void RecalcLayout(BOOL bNotify = TRUE) override;
+};

@@ -1,0 +1,261 @@
+// The framework's in-place frames with the platform's in-process container
+// and server: the top-level frame while one is active, an open popup closed
+// when it goes inactive or away, the framework stand-in for the container's
+// frame with the border space asked for again whenever its bars change, and
+// F1 left to help.
+#include <gtest/gtest.h>
+
+#include <win/testing.h>
+
+#include <string>
+#include <vector>
+
+#include "kitframewnd.h"
+#include "kitglobalutils.h"
+#include "kitoleframes.h"
+#include "kitpopupmenu.h"
+#include "kittoolbars.h"
+
+namespace {
+
+constexpr UINT kServer = 0x7300, kServerEmbedded = 0x7301, kServerInPlace = 0x7302;
+
+class ServerDoc : public COleServerDoc {
+  DECLARE_DYNCREATE(ServerDoc)
+ public:
+  void OnResizeBorder(LPCRECT lpRectBorder, LPOLEINPLACEUIWINDOW lpUIWindow, BOOL bFrame) override {
+    if (bFrame) ++negotiations;
+    COleServerDoc::OnResizeBorder(lpRectBorder, lpUIWindow, bFrame);
+  }
+  int negotiations = 0;
+};
+IMPLEMENT_DYNCREATE(ServerDoc, COleServerDoc)
+
+class ServerView : public CView {
+  DECLARE_DYNCREATE(ServerView)
+ public:
+  void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(ServerView, CView)
+
+// Counts the control-bar hooks MFC calls.
+int g_createControlBars = 0;
+class IPFrame : public CKitOleIPFrameWnd {
+  DECLARE_DYNCREATE(IPFrame)
+ public:
+  BOOL OnCreateControlBars(CFrameWnd* pWndFrame, CFrameWnd* pWndDoc) override {
+    ++g_createControlBars;
+    return CKitOleIPFrameWnd::OnCreateControlBars(pWndFrame, pWndDoc);
+  }
+};
+IMPLEMENT_DYNCREATE(IPFrame, CKitOleIPFrameWnd)
+
+class DocIPFrame : public CKitOleDocIPFrameWnd {
+  DECLARE_DYNCREATE(DocIPFrame)
+ public:
+  BOOL OnCreateControlBars(CFrameWnd* pWndFrame, CFrameWnd* pWndDoc) override {
+    ++g_createControlBars;
+    return CKitOleDocIPFrameWnd::OnCreateControlBars(pWndFrame, pWndDoc);
+  }
+};
+IMPLEMENT_DYNCREATE(DocIPFrame, CKitOleDocIPFrameWnd)
+
+class ContainerDoc : public COleDocument {
+  DECLARE_DYNCREATE(ContainerDoc)
+};
+IMPLEMENT_DYNCREATE(ContainerDoc, COleDocument)
+
+class ContainerView : public CView {
+  DECLARE_DYNCREATE(ContainerView)
+ public:
+  void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(ContainerView, CView)
+
+// Logs the keys and the close it is sent.
+struct PopupLog {
+  std::vector<UINT> keys;
+  int closes = 0;
+};
+class Popup : public CKitPopupMenu {
+ public:
+  explicit Popup(PopupLog& log) : log_(log) {}
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_KEYDOWN) {
+      log_.keys.push_back(static_cast<UINT>(wParam));
+      return 0;
+    }
+    if (message == WM_CLOSE) ++log_.closes;
+    return CKitPopupMenu::WindowProc(message, wParam, lParam);
+  }
+  PopupLog& log_;
+};
+
+class OleFrameTest : public ::testing::TestWithParam<CRuntimeClass*> {
+ protected:
+  void SetUp() override {
+    g_createControlBars = 0;
+    KitSetTopLevelFrame(nullptr);
+    containerDoc_ = new ContainerDoc;
+    containerDoc_->m_bAutoDelete = FALSE;
+    CCreateContext ctx;
+    ctx.m_pNewViewClass = RUNTIME_CLASS(ContainerView);
+    ctx.m_pCurrentDoc = containerDoc_;
+    main_ = new CFrameWnd;
+    ASSERT_TRUE(main_->Create(nullptr, "container", WS_OVERLAPPEDWINDOW, CRect(0, 0, 640, 480), nullptr, nullptr, 0,
+                              &ctx));
+    view_ = dynamic_cast<CView*>(CWnd::FromHandlePermanent(::GetDlgItem(main_->m_hWnd, AFX_IDW_PANE_FIRST)));
+    ASSERT_NE(view_, nullptr);
+    main_->ShowWindow(SW_SHOW);
+    main_->RecalcLayout();
+
+    template_ = new CSingleDocTemplate(kServer, RUNTIME_CLASS(ServerDoc), RUNTIME_CLASS(CFrameWnd),
+                                       RUNTIME_CLASS(ServerView));
+    template_->SetServerInfo(kServerEmbedded, kServerInPlace, GetParam());
+    serverDoc_ = static_cast<ServerDoc*>(template_->CreateNewDocument());
+    ASSERT_NE(serverDoc_, nullptr);
+    ASSERT_TRUE(serverDoc_->OnNewDocument());
+    item_ = new COleClientItem(containerDoc_);
+    IOleObject* object = nullptr;
+    ASSERT_EQ(serverDoc_->ExternalQueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object)), S_OK);
+    ASSERT_TRUE(item_->AttachObject(object));
+    object->Release();
+    ASSERT_TRUE(item_->DoVerb(OLEIVERB_SHOW, view_));
+    ASSERT_NE(Frame(), nullptr);
+  }
+  void TearDown() override {
+    CKitPopupMenu::m_pActivePopupMenu = nullptr;
+    delete item_;
+    if (serverDoc_ != nullptr) serverDoc_->OnCloseDocument();
+    delete template_;
+    if (main_ != nullptr && main_->m_hWnd != nullptr) main_->DestroyWindow();
+    delete containerDoc_;
+    KitSetTopLevelFrame(nullptr);
+  }
+  COleIPFrameWnd* Frame() { return serverDoc_->m_pInPlaceFrame; }
+  CKitOleCntrFrameWnd* StandIn() { return dynamic_cast<CKitOleCntrFrameWnd*>(Frame()->m_pMainFrame); }
+  Popup* OpenPopup() {
+    auto* popup = new Popup(log_);
+    popup->CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, CRect(100, 100, 200, 200), main_, 0);
+    CKitPopupMenu::m_pActivePopupMenu = popup;
+    return popup;
+  }
+
+  ContainerDoc* containerDoc_ = nullptr;
+  CFrameWnd* main_ = nullptr;
+  CView* view_ = nullptr;
+  CSingleDocTemplate* template_ = nullptr;
+  ServerDoc* serverDoc_ = nullptr;
+  COleClientItem* item_ = nullptr;
+  PopupLog log_;
+};
+
+TEST_P(OleFrameTest, TheContainersFrameBecomesAFrameworkStandInOnce) {
+  EXPECT_TRUE(Frame()->IsKindOf(GetParam()));
+  EXPECT_EQ(g_createControlBars, 1);
+  CKitOleCntrFrameWnd* standIn = StandIn();
+  ASSERT_NE(standIn, nullptr);
+  EXPECT_EQ(standIn->m_hWnd, main_->m_hWnd);
+  EXPECT_EQ(standIn->m_pInPlaceFrame, Frame());
+  EXPECT_EQ(standIn->GetDockManager()->GetDockSite(), standIn);
+  // Bars find both dock managers through the framework's utilities.
+  EXPECT_EQ(globalUtils.GetDockManager(standIn), standIn->GetDockManager());
+  EXPECT_EQ(globalUtils.GetDockManager(Frame()), dynamic_cast<CKitDockSite*>(Frame())->GetDockSiteManager());
+  EXPECT_NE(globalUtils.GetDockManager(Frame()), nullptr);
+  EXPECT_EQ(CWnd::FromHandlePermanent(main_->m_hWnd), main_) << "the window stays the container's own";
+  // A second call during the same activation changes nothing.
+  EXPECT_TRUE(Frame()->OnCreateControlBars(standIn, nullptr));
+  EXPECT_EQ(StandIn(), standIn);
+}
+
+TEST_P(OleFrameTest, ActivationMakesTheFrameTheTopLevelFrameAndDeactivationGivesItBack) {
+  // A frame deletes itself with its window.
+  auto* other = new CKitFrameWnd;
+  ASSERT_TRUE(other->Create(nullptr, "other", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100)));
+  struct Case {
+    const char* name;
+    CFrameWnd* before;
+  } cases[] = {{"none before", nullptr}, {"another frame before", other}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KitSetTopLevelFrame(c.before);
+    Frame()->SendMessage(WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(KitGetTopLevelFrame(view_), Frame());
+    EXPECT_EQ(KitGetTopLevelFrame(main_), Frame());
+    // Activated again, it still remembers the frame before it.
+    Frame()->SendMessage(WM_ACTIVATE, WA_CLICKACTIVE, 0);
+    Frame()->SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_EQ(g_pKitTopLevelFrame, c.before);
+  }
+  // Destroyed while it is the top-level frame, it gives the place back too.
+  KitSetTopLevelFrame(other);
+  Frame()->SendMessage(WM_ACTIVATE, WA_ACTIVE, 0);
+  item_->Close();
+  EXPECT_EQ(serverDoc_->m_pInPlaceFrame, nullptr);
+  EXPECT_EQ(g_pKitTopLevelFrame, other);
+  KitSetTopLevelFrame(nullptr);
+  other->DestroyWindow();
+}
+
+TEST_P(OleFrameTest, AnOpenPopupClosesWhenTheFrameGoesInactiveOrAway) {
+  Frame()->SendMessage(WM_ACTIVATE, WA_ACTIVE, 0);
+  Popup* popup = OpenPopup();
+  HWND popupHwnd = popup->GetSafeHwnd();
+  Frame()->SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+  EXPECT_EQ(log_.closes, 1);
+  if (::IsWindow(popupHwnd)) ::DestroyWindow(popupHwnd);
+  CKitPopupMenu::m_pActivePopupMenu = nullptr;
+
+  log_ = PopupLog();
+  popup = OpenPopup();
+  popupHwnd = popup->GetSafeHwnd();
+  item_->Close();
+  EXPECT_EQ(log_.closes, 1);
+  if (::IsWindow(popupHwnd)) ::DestroyWindow(popupHwnd);
+}
+
+TEST_P(OleFrameTest, F1GoesToHelpWhileOtherKeysGoToAnOpenPopup) {
+  OpenPopup();
+  auto* frame = static_cast<CFrameWnd*>(Frame());
+  MSG down{view_->m_hWnd, WM_KEYDOWN, VK_DOWN, 0, 0, {0, 0}};
+  EXPECT_TRUE(frame->PreTranslateMessage(&down));
+  MSG f1{view_->m_hWnd, WM_KEYDOWN, VK_F1, 0, 0, {0, 0}};
+  EXPECT_FALSE(frame->PreTranslateMessage(&f1));
+  EXPECT_EQ(log_.keys, std::vector<UINT>{VK_DOWN});
+  if (CKitPopupMenu::m_pActivePopupMenu != nullptr) CKitPopupMenu::m_pActivePopupMenu->DestroyWindow();
+}
+
+TEST_P(OleFrameTest, BarsDockedOrRemovedAndContainerResizesAskForTheBorderSpaceAgain) {
+  CKitOleCntrFrameWnd* standIn = StandIn();
+  ASSERT_NE(standIn, nullptr);
+  ASSERT_TRUE(standIn->EnableDocking(CBRS_ALIGN_ANY));
+  CKitToolBar toolbar;
+  ASSERT_TRUE(toolbar.Create(standIn, WS_CHILD | WS_VISIBLE | CBRS_TOP, 0x7320));
+  toolbar.AddButton(new CKitToolbarButton(0x7310, -1, "Sketch"));
+
+  int before = serverDoc_->negotiations;
+  standIn->DockControlBar(&toolbar, AFX_IDW_DOCKBAR_TOP);
+  EXPECT_EQ(serverDoc_->negotiations, before + 1);
+  before = serverDoc_->negotiations;
+  standIn->RemoveControlBarFromDockManager(&toolbar, FALSE);
+  EXPECT_EQ(serverDoc_->negotiations, before + 1);
+
+  before = serverDoc_->negotiations;
+  main_->MoveWindow(0, 0, 700, 520);
+  EXPECT_GT(serverDoc_->negotiations, before);
+  before = serverDoc_->negotiations;
+  main_->ShowWindow(SW_MINIMIZE);
+  EXPECT_EQ(serverDoc_->negotiations, before);
+  main_->ShowWindow(SW_RESTORE);
+  toolbar.DestroyWindow();
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, OleFrameTest,
+                         ::testing::Values(RUNTIME_CLASS(IPFrame), RUNTIME_CLASS(DocIPFrame)),
+                         [](const ::testing::TestParamInfo<CRuntimeClass*>& info) {
+                           return std::string(info.index == 0 ? "InPlace" : "DocumentObject");
+                         });
+
+}  // namespace

@@ -26,7 +26,7 @@ namespace {
 
 enum : int { kCommand = 16922, kBrowse = 16923, kArguments = 16924, kInitialDir = 16925, kArgumentsMenu = 16989,
              kInitialDirMenu = 16997 };
-constexpr UINT kArgumentMacros = 420, kFolderMacros = 421;
+constexpr UINT kArgumentMacros = 440, kFolderMacros = 441;
 
 // A sheet whose tool validation the test decides.
 class Sheet : public CKitToolbarCustomize {

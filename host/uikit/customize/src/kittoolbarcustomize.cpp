@@ -5,7 +5,9 @@
 
 #include <cstring>
 
+#include "kitbuttonappearancedlg.h"
 #include "kitframewnd.h"
+#include "kitimageeditdlg.h"
 #include "kitkeyboardmanager.h"
 #include "kitmousemanager.h"
 #include "kitstartup.h"
@@ -16,6 +18,7 @@
 #include "kittoolbarbutton.h"
 #include "kittoolbarmenubutton.h"
 #include "kittoolbars.h"
+#include "kittoolspage.h"
 #include "kitusertools.h"
 #include "kitvisualmanager.h"
 
@@ -78,6 +81,11 @@ CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAut
     m_pKeyboardPage = new CKitKeyboardPage(pWndParentFrame, bAutoSetFromMenus);
     m_pMousePage = new CKitMousePage;
   }
+  if ((m_uiFlags & OptNoTools) == 0) {
+    CKitLocalResource scope;
+    m_pToolsPage = new CKitToolsPage;
+    if (g_pUserToolsManager != nullptr) AddPage(m_pToolsPage);
+  }
   if (g_pKeyboardManager != nullptr && pWndParentFrame != nullptr && pWndParentFrame->m_hAccelTable != nullptr)
     AddPage(m_pKeyboardPage);
   if (g_pMouseManager != nullptr) AddPage(m_pMousePage);
@@ -107,6 +115,7 @@ CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAut
   }
   CKitToolbarMenuButton newMenuButton(0, nullptr, -1, newMenu);
   AddButton(newMenu, newMenuButton);
+  if (CKitButtonAppearanceLink::Get() == nullptr) CButtonAppearanceDlg::InstallForToolbars();
 }
 
 CKitToolbarCustomize::~CKitToolbarCustomize() {
@@ -121,6 +130,7 @@ CKitToolbarCustomize::~CKitToolbarCustomize() {
   delete m_pKeyboardPage;
   delete m_pMousePage;
   delete m_pOptionsPage;
+  delete m_pToolsPage;
   while (!m_lstCustomPages.IsEmpty()) delete m_lstCustomPages.RemoveHead();
 }
 
@@ -135,6 +145,11 @@ BOOL CKitToolbarCustomize::Create() {
   }
   SetFrameCustomizeMode(TRUE);
   return TRUE;
+}
+
+BOOL CKitToolbarCustomize::EditButtonImage(CWnd* pParent, CBitmap& bitmap, int nBitsPerPixel) {
+  CKitImageEditDlg editor(&bitmap, pParent, nBitsPerPixel);
+  return editor.DoModal() == IDOK;
 }
 
 LRESULT CKitToolbarCustomize::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -189,6 +204,11 @@ void CKitToolbarCustomize::OnInitSheet() {
 BOOL CKitToolbarCustomize::OnCommand(WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(wParam)) {
     case IDCANCEL:
+      if (g_pUserToolsManager != nullptr && m_pToolsPage != nullptr &&
+          !ValidateTools(g_pUserToolsManager->GetUserTools())) {
+        if (GetActivePage() != m_pToolsPage) SetActivePage(m_pToolsPage);
+        return TRUE;
+      }
       DestroyWindow();
       return TRUE;
     case IDHELP:

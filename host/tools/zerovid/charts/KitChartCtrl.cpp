@@ -289,11 +289,12 @@ void CKitChartCtrl::DrawChart(CDC& dc, const CRect& rectClient) {
   m_rectClient = rectClient;
   CRect rect = rectClient;
   rect.DeflateRect(m_nBorder, m_nBorder);
-  DrawBackground(dc);
+  // The background and border wait for the plot area (see
+  // DrawBackgroundOnce); nothing before it draws.
+  m_bBackgroundPending = true;
   CFont* pOldFont = SelectChartFont(dc);
   dc.SetTextColor(m_clrText);
   dc.SetBkMode(TRANSPARENT);
-  if (m_nBorder > 0) DrawBorder(dc);
 
   m_rectPlot = rect;
   CRect rectLegend(0, 0, 0, 0);
@@ -314,6 +315,7 @@ void CKitChartCtrl::DrawChart(CDC& dc, const CRect& rectClient) {
     rectLegend.DeflateRect(0, 10);
   }
   const int nEndX = DrawAxes(dc, m_rectPlot);
+  DrawBackgroundOnce(dc, nullptr);
   DrawSeries(dc, m_rectPlot);
   if (m_bShowLegend) {
     if (m_bLegendRight) {
@@ -325,7 +327,31 @@ void CKitChartCtrl::DrawChart(CDC& dc, const CRect& rectClient) {
   dc.SelectObject(pOldFont);
 }
 
-void CKitChartCtrl::DrawBackground(CDC& dc) { dc.FillRect(m_rectClient, &m_brBackground); }
+void CKitChartCtrl::DrawBackground(CDC& dc) {
+  CRect covered;
+  if (!covered.IntersectRect(m_rectCovered, m_rectClient)) {
+    dc.FillRect(m_rectClient, &m_brBackground);
+    return;
+  }
+  // The bands above and below the covered rectangle, then left and right of it.
+  const CRect& c = m_rectClient;
+  const CRect parts[] = {{c.left, c.top, c.right, covered.top},
+                         {c.left, covered.bottom, c.right, c.bottom},
+                         {c.left, covered.top, covered.left, covered.bottom},
+                         {covered.right, covered.top, c.right, covered.bottom}};
+  for (const CRect& part : parts) {
+    if (!part.IsRectEmpty()) dc.FillRect(part, &m_brBackground);
+  }
+}
+
+void CKitChartCtrl::DrawBackgroundOnce(CDC& dc, const CRect* pCovered) {
+  if (!m_bBackgroundPending) return;
+  m_bBackgroundPending = false;
+  m_rectCovered = pCovered != nullptr ? *pCovered : CRect(0, 0, 0, 0);
+  DrawBackground(dc);
+  m_rectCovered.SetRectEmpty();
+  if (m_nBorder > 0) DrawBorder(dc);
+}
 
 void CKitChartCtrl::DrawBorder(CDC& dc) {
   CRect rect = m_rectClient;
@@ -335,14 +361,20 @@ void CKitChartCtrl::DrawBorder(CDC& dc) {
 }
 
 void CKitChartCtrl::DrawPlotArea(CDC& dc, const CRect& rect) {
-  if (rect.IsRectEmpty()) return;
+  if (rect.IsRectEmpty()) {
+    DrawBackgroundOnce(dc, nullptr);
+    return;
+  }
   if (m_brPlotArea.GetSafeHandle() != nullptr) {
+    // A solid brush covers every pixel of the rectangle.
+    DrawBackgroundOnce(dc, &rect);
     dc.FillRect(rect, &m_brPlotArea);
   } else if (m_clrGradientStart != static_cast<COLORREF>(-1)) {
     // The gradient covers its rectangle whatever lies below, so a copy of
     // the last one of the same size and colours gives the same pixels.
     CDC dcCache;
     if (!dcCache.CreateCompatibleDC(&dc)) {
+      DrawBackgroundOnce(dc, nullptr);
       CKitDrawManager(dc).FillGradientByAngle(rect, m_clrGradientStart, m_clrGradientEnd, m_nGradientAngle);
       return;
     }
@@ -355,6 +387,7 @@ void CKitChartCtrl::DrawPlotArea(CDC& dc, const CRect& rect) {
     if (m_pGradient == nullptr) {
       HBITMAP hbm = NvGdiCreateDib32(size.cx, size.cy, nullptr);
       if (hbm == nullptr) {
+        DrawBackgroundOnce(dc, nullptr);
         CKitDrawManager(dc).FillGradientByAngle(rect, m_clrGradientStart, m_clrGradientEnd, m_nGradientAngle);
         return;
       }
@@ -370,9 +403,13 @@ void CKitChartCtrl::DrawPlotArea(CDC& dc, const CRect& rect) {
       t_gradients.push_back(made);
       m_pGradient = std::move(made);
     }
+    // The copy covers every pixel of the rectangle.
+    DrawBackgroundOnce(dc, &rect);
     CBitmap* pOld = dcCache.SelectObject(&m_pGradient->bitmap);
     dc.BitBlt(rect.left, rect.top, rect.Width(), rect.Height(), &dcCache, 0, 0, SRCCOPY);
     dcCache.SelectObject(pOld);
+  } else {
+    DrawBackgroundOnce(dc, nullptr);
   }
 }
 
@@ -411,7 +448,10 @@ int CKitChartCtrl::DrawAxes(CDC& dc, CRect& rect) {
 }
 
 int CKitChartCtrl::DrawValueAxes(CDC& dc, CRect& rect, const ValueStep* pSteps, int nSteps, int nMinLabelWidth) {
-  if (rect.IsRectEmpty()) return rect.right;
+  if (rect.IsRectEmpty()) {
+    DrawBackgroundOnce(dc, nullptr);
+    return rect.right;
+  }
   if (m_nPoints == 0 || m_nType == TypePie) {
     DrawPlotArea(dc, rect);
     dc.Draw3dRect(rect, m_clrGrid, m_clrGrid);
@@ -487,6 +527,7 @@ int CKitChartCtrl::DrawValueAxes(CDC& dc, CRect& rect, const ValueStep* pSteps, 
     dc.LineTo(rect.left, rect.top);
     if (nEndX > 0) dc.LineTo(nEndX, rect.top);
   }
+  DrawBackgroundOnce(dc, nullptr);  // no step fits: no plot area either
   if (pOldFont != nullptr) dc.SelectObject(pOldFont);
 
   CFont* pOldXFont = m_pXLabelFont != nullptr ? dc.SelectObject(m_pXLabelFont) : nullptr;

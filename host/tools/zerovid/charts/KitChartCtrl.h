@@ -125,6 +125,12 @@ class CKitChartCtrl : public CWnd {
   // o'clock), filled with a gradient from its colour to white and outlined.
   void DrawPieSlice(CDC& dc, const CRect& rect, CPoint ptStart, CPoint ptEnd, COLORREF colour, double dFrom, double dTo);
   static int TextHeight(CDC& dc);
+  // The background and the border, drawn once per paint before anything
+  // else is: the plot area usually covers most of the background, so the
+  // background goes in only when the plot area is about to be drawn, around
+  // the rectangle pCovered (which the caller then covers entirely), or
+  // whole without one.
+  void DrawBackgroundOnce(CDC& dc, const CRect* pCovered);
   static bool IsSeries(int nSeries) { return nSeries >= 0 && nSeries < kSeriesCount; }
 
   // The value axis over a table of steps, smallest first; every label passes
@@ -170,6 +176,10 @@ class CKitChartCtrl : public CWnd {
   int m_nBarWidth = 0;
   // The whole client rectangle of the paint under way (the border's).
   CRect m_rectClient;
+  // Of the paint under way: the background and border are still to be
+  // drawn, and the rectangle the plot area will cover instead (empty: none).
+  bool m_bBackgroundPending = false;
+  CRect m_rectCovered;
   // Bitmaps the charts of a thread share (see SharedBitmap): the off-screen
   // bitmap of the last paint, and the plot area's gradient as last drawn for
   // the size and colours it was drawn with. A chart keeps the ones it used

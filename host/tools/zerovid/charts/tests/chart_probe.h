@@ -17,6 +17,8 @@ class Probe : public Base {
  public:
   using Base::DrawChart;
   void UseFont(HFONT hFont) { this->m_hFont = hFont; }
+  // The border a window with WS_BORDER gives the chart.
+  void UseBorder(int nBorder) { this->m_nBorder = nBorder; }
   // Every y label in the order drawn: the measuring pass and then the
   // drawing pass, each the same sequence.
   std::vector<std::pair<double, std::string>> labels;

@@ -308,6 +308,71 @@ TEST(ChartWindow, PlotAreaIsTheDrawManagersAngledGradient) {
   EXPECT_NE(reference.Pixel(area.left, area.top), reference.Pixel(area.right - 1, area.bottom - 1));
 }
 
+// The background is filled only around the plot area when the plot area
+// covers its own rectangle: whatever the target held before, every pixel
+// comes out the same, the background shows around the plot, and the border
+// lies over the background.
+TEST(ChartWindow, EveryPixelIsPaintedWhateverTheTargetHeld) {
+  enum Plot { Gradient, Solid, Unfilled };
+  enum Data { Line, NoPoints, Pie, EmptyRange, Bars };
+  struct Case {
+    Plot plot;
+    Data data;
+    bool border;
+    bool legendRight;
+  };
+  const Case cases[] = {
+      {Gradient, Line, false, true},     {Gradient, Line, true, true},      {Gradient, Line, true, false},
+      {Solid, Line, true, true},         {Unfilled, Line, true, true},      {Gradient, NoPoints, true, true},
+      {Solid, NoPoints, false, false},   {Unfilled, NoPoints, true, true},  {Gradient, Pie, true, true},
+      {Gradient, EmptyRange, true, true}, {Gradient, Bars, false, true},    {Solid, Bars, true, false},
+  };
+  const COLORREF background = RGB(250, 240, 200);
+  const CRect client(0, 0, 320, 180);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "plot " << c.plot << ", data " << c.data << ", border " << c.border
+                                    << ", legend right " << c.legendRight);
+    Chart chart;
+    chart.UseFont(charts_test::GuiFont());
+    chart.UseBorder(c.border ? 2 : 0);
+    chart.SetBackgroundColour(background);
+    if (c.plot == Gradient) chart.SetPlotAreaGradient(0xFFBFBF, 0xFFFFFF, 45);
+    if (c.plot == Solid) chart.SetPlotAreaColour(RGB(200, 220, 255));
+    chart.SetLegend(TRUE, c.legendRight ? TRUE : FALSE);
+    chart.SetSeriesName(0, "Level");
+    chart.SetSeriesLine(0, RGB(200, 0, 0), 1, PS_SOLID);
+    if (c.data == Pie) chart.SetChartType(CKitChartCtrl::TypePie);
+    if (c.data == Bars) chart.SetChartType(CKitChartCtrl::TypeBar);
+    if (c.data == EmptyRange) {
+      chart.AddValue(0, 0);
+      chart.AddValue(0, 0);
+    } else if (c.data != NoPoints) {
+      for (int i = 0; i < 30; ++i) chart.AddValue(1 + (i * 7) % 11, 0);
+    }
+    kit::MemDC dark(320, 180, RGB(1, 2, 3));
+    kit::MemDC light(320, 180, RGB(254, 0, 254));
+    chart.DrawChart(dark.cdc(), client);
+    chart.DrawChart(light.cdc(), client);
+    int differing = 0;
+    for (int y = 0; y < 180; ++y)
+      for (int x = 0; x < 320; ++x) differing += dark.Pixel(x, y) != light.Pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    // Just inside the border, around a plot of points (a pie's or an empty
+    // chart's frame runs along the border).
+    const int b = c.border ? 2 : 0;
+    if (c.data != NoPoints && c.data != Pie) {
+      EXPECT_EQ(dark.Pixel(b, b), background);
+      EXPECT_EQ(dark.Pixel(b, 179 - b), background);
+      EXPECT_EQ(dark.Pixel(319 - b, 179 - b), background);
+    }
+    if (c.border) {
+      EXPECT_EQ(dark.Pixel(0, 0), ::GetSysColor(COLOR_BTNSHADOW));
+      EXPECT_EQ(dark.Pixel(319, 179), ::GetSysColor(COLOR_BTNHIGHLIGHT));
+      EXPECT_EQ(dark.Pixel(1, 1), globalData.clrBtnFace);
+    }
+  }
+}
+
 TEST(ChartWindow, EmptyRangeAndNaNMapToTheBottomWithoutGrid) {
   Chart chart;
   chart.UseFont(charts_test::GuiFont());

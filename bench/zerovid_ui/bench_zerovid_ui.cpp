@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <win/displaytest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -114,9 +115,12 @@ double ThreadCpuSeconds() {
 }
 
 // Ten bars, each fed a point every 10 ms for 10 s of wall time, the queue run
-// after every round so that the charts repaint as they go. The figure is the
-// thread's CPU time over the wall time, in percent.
+// after every round so that the charts repaint as they go. Each round passes
+// the bars the sample index the program passes them, the status chart's:
+// the samples its window holds, so at most the 370 of a full window. The
+// figure is the thread's CPU time over the wall time, in percent.
 void BM_TenChartBarsFedLive(benchmark::State& state) {
+  constexpr int kStatusWindow = 370;
   Frame frame(CSize(1600, 1000));
   std::vector<std::unique_ptr<CChartBar>> bars;
   for (int b = 0; b < 10; ++b) {
@@ -136,7 +140,7 @@ void BM_TenChartBarsFedLive(benchmark::State& state) {
       std::this_thread::sleep_until(next);
       ++sample;
       for (auto& bar : bars) {
-        bar->SetSampleIndex(sample);
+        bar->SetSampleIndex(std::min(sample, kStatusWindow));
         for (int c = 0; c < 3; ++c) bar->AddPoint(-1.0 - ((sample + c) % 50) / 10.0, c, sample % 60 ? "" : "00:01", 0xFFFFFF);
       }
       nv::test::RunUntilIdle();

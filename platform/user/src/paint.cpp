@@ -177,15 +177,23 @@ namespace {
 void InvalidateTreeLocked(Window* w, HRGN rgn, UINT flags, bool top) {
   if (!(w->style & WS_VISIBLE) && !top) return;
   RECT box = ClientBox(w);
-  HRGN add = CreateRectRgnIndirect(&box);
-  if (rgn) CombineRgn(add, add, rgn, RGN_AND);
+  // The whole client area invalidated again before a paint (a window told of
+  // many changes in a row) adds nothing to an update region that is already
+  // one rectangle covering it.
+  RECT u;
+  const bool covered = (flags & RDW_INVALIDATE) && !rgn && w->update && GetRgnBox(w->update, &u) == SIMPLEREGION &&
+                       u.left <= box.left && u.top <= box.top && u.right >= box.right && u.bottom >= box.bottom;
+  HRGN add = covered ? nullptr : CreateRectRgnIndirect(&box);
+  if (add && rgn) CombineRgn(add, add, rgn, RGN_AND);
   RECT b;
-  int kind = GetRgnBox(add, &b);
+  int kind = add ? GetRgnBox(add, &b) : IsRectEmpty(&box) ? NULLREGION : SIMPLEREGION;
   if (flags & RDW_INTERNALPAINT) w->flags |= kInternalPaint;
   if (flags & RDW_NOINTERNALPAINT) w->flags &= ~kInternalPaint;
   if (flags & RDW_INVALIDATE) {
     if (kind != NULLREGION) {
-      if (!w->update) {
+      if (covered) {
+        // Already there.
+      } else if (!w->update) {
         w->update = add;
         add = nullptr;
       } else {

@@ -76,6 +76,54 @@ TEST_F(Painting, UpdateRegionCollectsAndBeginPaintTakesIt) {
   EXPECT_EQ(At(w, 5, 5), kRed);  // painted fully at creation
 }
 
+// A window invalidated whole again and again before it paints (or after
+// parts of it were invalidated or validated) still has all of its client area
+// to paint, once, erased when any of the calls asked for it.
+TEST_F(Painting, RepeatedWholeInvalidationsLeaveOnePaintOfEverything) {
+  HWND w = Top(10, 10, 300, 200, WS_POPUP | WS_VISIBLE);
+  Painter(w, kRed);
+  nv::test::RunUntilIdle();
+  RECT client;
+  GetClientRect(w, &client);
+  const RECT left{0, 0, 20, client.bottom}, right{client.right - 20, 0, client.right, client.bottom};
+  enum Step { Whole, WholeErasing, Left, Right, ValidateLeft };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    bool erase;
+  } cases[] = {
+      {"whole twice", {Whole, Whole}, false},
+      {"whole, then whole erasing", {Whole, WholeErasing}, true},
+      {"whole erasing, then whole", {WholeErasing, Whole}, true},
+      {"two edges, then whole", {Left, Right, Whole}, false},
+      {"whole, an edge validated, whole", {Whole, ValidateLeft, Whole}, false},
+  };
+  for (const Case& c : cases) {
+    for (Step step : c.steps) {
+      switch (step) {
+        case Whole: InvalidateRect(w, nullptr, FALSE); break;
+        case WholeErasing: InvalidateRect(w, nullptr, TRUE); break;
+        case Left: InvalidateRect(w, &left, FALSE); break;
+        case Right: InvalidateRect(w, &right, FALSE); break;
+        case ValidateLeft: ValidateRect(w, &left); break;
+      }
+    }
+    HRGN update = CreateRectRgn(0, 0, 0, 0);
+    HRGN all = CreateRectRgnIndirect(&client);
+    GetUpdateRgn(w, update, FALSE);
+    EXPECT_TRUE(EqualRgn(update, all)) << c.what;
+    DeleteObject(update);
+    DeleteObject(all);
+    Recorder::Get().Clear();
+    nv::test::RunUntilIdle();
+    const std::vector<UINT> want = c.erase ? std::vector<UINT>{WM_PAINT, WM_ERASEBKGND} : std::vector<UINT>{WM_PAINT};
+    EXPECT_EQ(Recorder::Get().Messages(w, {WM_PAINT, WM_ERASEBKGND}), want) << c.what;
+    EXPECT_TRUE(Same(rcPaint[w], client)) << c.what;
+    RECT r;
+    EXPECT_FALSE(GetUpdateRect(w, &r, FALSE)) << c.what;
+  }
+}
+
 TEST_F(Painting, ChildrenShareInvalidationUnlessTheParentClipsThem) {
   struct Case {
     DWORD parentStyle;

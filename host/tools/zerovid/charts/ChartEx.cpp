@@ -260,6 +260,7 @@ void CChartEx::DrawSeriesPoints(CDC& dc, const CRect& rect, int nSeries) {
     DrawPoints(dc, run.data(), static_cast<int>(run.size()), nSeries);
     run.clear();
   };
+  const YScale toY(*this, rect);
   int x = rect.left;
   for (int k = 0; k < n; k += m_nStep, x += nXStep) {
     if (!flags.GetAt(k)) {
@@ -267,7 +268,7 @@ void CChartEx::DrawSeriesPoints(CDC& dc, const CRect& rect, int nSeries) {
       continue;
     }
     const double v = std::max(std::min(series.m_adValues[k], m_dMax), dBase);
-    run.push_back({x, ValueToY(v, rect)});
+    run.push_back({x, toY(v)});
   }
   draw();
 }

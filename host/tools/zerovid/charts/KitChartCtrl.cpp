@@ -24,13 +24,6 @@ namespace {
 
 constexpr double kPi = 3.1415926;
 
-// x + 0.5 truncated toward zero, held inside what a coordinate can be so
-// that a wild value never becomes an undefined conversion.
-int Half(double x) {
-  if (std::isnan(x)) return 0;
-  return static_cast<int>(std::clamp(x + 0.5, -1.0e7, 1.0e7));
-}
-
 // The value steps of the chart window, smallest first.
 const CKitChartCtrl::ValueStep kSteps[] = {
     {0.001, "%.3f"}, {0.002, "%.3f"}, {0.005, "%.3f"}, {0.01, "%.2f"}, {0.02, "%.2f"}, {0.05, "%.2f"},
@@ -275,14 +268,6 @@ int CKitChartCtrl::TextHeight(CDC& dc) {
 CFont* CKitChartCtrl::SelectChartFont(CDC& dc) {
   HFONT hFont = m_hFont != nullptr ? m_hFont : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
   return dc.SelectObject(CFont::FromHandle(hFont));
-}
-
-int CKitChartCtrl::ValueToY(double dValue, const CRect& rect) const {
-  const double dBase = GetBase();
-  const double dRange = m_dMax - dBase;
-  // An empty range has no scale to map onto, and a NaN has no place on it.
-  if (dRange == 0.0 || std::isnan(dRange) || std::isnan(dValue)) return rect.bottom;
-  return rect.bottom - Half(rect.Height() * (dValue - dBase) / dRange);
 }
 
 void CKitChartCtrl::DrawChart(CDC& dc, const CRect& rectClient) {
@@ -590,8 +575,9 @@ void CKitChartCtrl::DrawSeriesPoints(CDC& dc, const CRect& rect, int nSeries) {
   std::vector<POINT> points;
   points.reserve(static_cast<size_t>(n / m_nStep + 3));
   if (m_nType == TypeArea) points.push_back({rect.left, rect.bottom});
+  const YScale toY(*this, rect);
   int x = rect.left;
-  for (int k = 0; k < n; k += m_nStep, x += nXStep) points.push_back({x, ValueToY(series.m_adValues[k], rect)});
+  for (int k = 0; k < n; k += m_nStep, x += nXStep) points.push_back({x, toY(series.m_adValues[k])});
   if (m_nType == TypeArea) points.push_back({points.back().x, rect.bottom});
   DrawPoints(dc, points.data(), static_cast<int>(points.size()), nSeries);
 }

@@ -11,6 +11,9 @@
 
 #include <mfc.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <memory>
 
 class CKitChartCtrl : public CWnd {
@@ -104,7 +107,32 @@ class CKitChartCtrl : public CWnd {
   // The vertical base: 0 when every value is positive, else the minimum.
   double GetBase() const { return m_dMin > 0.0 ? 0.0 : m_dMin; }
   // A value's y in a plot; the bottom for an empty range or a NaN.
-  int ValueToY(double dValue, const CRect& rect) const;
+  int ValueToY(double dValue, const CRect& rect) const { return YScale(*this, rect)(dValue); }
+
+  // x + 0.5 truncated toward zero, held inside what a coordinate can be so
+  // that a wild value (or a NaN, made 0) never becomes an undefined conversion.
+  static int Half(double x) {
+    if (std::isnan(x)) return 0;
+    return static_cast<int>(std::clamp(x + 0.5, -1.0e7, 1.0e7));
+  }
+
+  // ValueToY for one plot and range, worked out once for a series of values.
+  class YScale {
+   public:
+    YScale(const CKitChartCtrl& chart, const CRect& rect)
+        : m_dBase(chart.GetBase()), m_dRange(chart.m_dMax - m_dBase), m_nBottom(rect.bottom), m_nHeight(rect.Height()),
+          m_bFlat(m_dRange == 0.0 || std::isnan(m_dRange)) {}
+    int operator()(double dValue) const {
+      // An empty range has no scale to map onto, and a NaN has no place on it.
+      if (m_bFlat || std::isnan(dValue)) return m_nBottom;
+      return m_nBottom - Half(m_nHeight * (dValue - m_dBase) / m_dRange);
+    }
+
+   private:
+    double m_dBase, m_dRange;
+    int m_nBottom, m_nHeight;
+    bool m_bFlat;
+  };
 
  protected:
   virtual void DrawBackground(CDC& dc);

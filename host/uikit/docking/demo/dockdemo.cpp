@@ -1,13 +1,15 @@
 // The docking demo: a framework frame in the 2003 look with a menu bar, a
 // toolbar, six named panes, two fixed-size bars that the user drags to other
-// sides, splits, floats and pins away, and a status bar with a progress pane.
+// sides, splits, floats and pins away, a status bar with a progress pane, and
+// the navigation bars: an outlook bar in the navigation-pane look, a caption
+// bar, a tasks pane and a toolbox.
 // The application is the workspace: the keyboard table, the toolbar's
 // buttons (a button dragged with Alt held moves) and the window's place are
 // kept with the layout, which is saved when the frame closes and restored at
 // the next start.
 //
 //   uikit-dock-demo [--mode immediate|outline|smart] [--reset] [--print-layout] [--quit]
-//                   [--events] [--screenshot FILE] [--navigation]
+//                   [--events] [--screenshot FILE]
 //
 // --mode          how bars follow the mouse while dragged (default outline)
 // --reset         start from the built-in layout, ignoring the saved one
@@ -34,10 +36,9 @@
 //                 page NAME" and "sheetitem NAME X Y" (the options sheet's
 //                 tree) and "sheet closed"
 // --screenshot F  save the frame's image to F (PNG) when it closes
-// --navigation    add an outlook bar in the navigation-pane look, a caption
-//                 bar, a tasks pane and a toolbox; their pages are kept
-//                 between runs, and --print-layout adds "outlook PAGE" and
-//                 "tasks PAGE"
+//
+// The outlook bar's and the tasks pane's pages are kept between runs, and
+// --print-layout adds "outlook PAGE" and "tasks PAGE".
 //
 // Ctrl+Q closes the frame; with --events, Ctrl+E tells the places again.
 // File > Options opens a property sheet with a tree of its pages.
@@ -176,7 +177,6 @@ class DemoFrame : public CKitFrameWnd {
  public:
   BOOL m_bReset = FALSE;
   BOOL m_bPrint = FALSE;
-  BOOL m_bNavigation = FALSE;
   const char* m_pszScreenshot = nullptr;
   std::vector<std::unique_ptr<CKitDockingControlBar>> m_panes;
   std::vector<std::unique_ptr<FixedBar>> m_bars;
@@ -233,7 +233,7 @@ class DemoFrame : public CKitFrameWnd {
       m_bars.push_back(std::move(bar));
     }
     // The outlook bar and the caption bar take the outer places.
-    if (m_bNavigation && !BuildNavigation()) return FALSE;
+    if (!BuildNavigation()) return FALSE;
     for (const PaneSpec& spec : kPanes) {
       auto pane = std::make_unique<CKitDockingControlBar>();
       if (!pane->CreateEx(0, spec.name, this, CRect(CPoint(0, 0), spec.size), TRUE, spec.id,
@@ -254,12 +254,12 @@ class DemoFrame : public CKitFrameWnd {
         pane->DockToWindow(first[side], side == 1 ? CBRS_ALIGN_RIGHT : CBRS_ALIGN_BOTTOM);
       }
     }
-    if (m_bNavigation && !BuildTasks()) return FALSE;
+    if (!BuildTasks()) return FALSE;
     // The workspace brings back the toolbars' buttons and the layout that it
     // saved when the frame last closed, and the keyboard table.
     if (!m_bReset)
       if (CKitWorkspace* workspace = KitGetWorkspaceNoAssert()) workspace->LoadState(nullptr, GetFrameImpl());
-    if (m_bNavigation && !m_bReset) {
+    if (!m_bReset) {
       // The pages shown when the demo closed.
       const int page = static_cast<int>(AfxGetApp()->GetProfileInt("Navigation", "OutlookPage", 0));
       if (page > 0 && page < m_outlook.GetOutlookWnd()->GetTabsNum()) m_outlook.GetOutlookWnd()->SetActiveTab(page);
@@ -360,8 +360,7 @@ class DemoFrame : public CKitFrameWnd {
                   static_cast<int>(r.top), static_cast<int>(r.right), static_cast<int>(r.bottom), tab);
     }
     // The navigation bars' pages follow the panes.
-    if (m_bNavigation)
-      std::printf("outlook %d\ntasks %d\n", m_outlook.GetOutlookWnd()->GetActiveTab(), m_tasks.GetActivePage());
+    std::printf("outlook %d\ntasks %d\n", m_outlook.GetOutlookWnd()->GetActiveTab(), m_tasks.GetActivePage());
     std::fflush(stdout);
   }
 
@@ -477,7 +476,7 @@ class DemoFrame : public CKitFrameWnd {
                   static_cast<int>(r.CenterPoint().x), static_cast<int>(r.CenterPoint().y));
     }
     std::printf("status %s\n", static_cast<LPCTSTR>(m_status.GetPaneText(0)));
-    if (m_bNavigation) TellNavigation();
+    TellNavigation();
     std::printf("ready\n");
     std::fflush(stdout);
   }
@@ -528,10 +527,8 @@ class DemoFrame : public CKitFrameWnd {
     }
     if (message == WM_CLOSE) {
       // The workspace saves the layout and the toolbars as the frame closes.
-      if (m_bNavigation) {
-        AfxGetApp()->WriteProfileInt("Navigation", "OutlookPage", m_outlook.GetOutlookWnd()->GetActiveTab());
-        AfxGetApp()->WriteProfileInt("Navigation", "TasksPage", m_tasks.GetActivePage());
-      }
+      AfxGetApp()->WriteProfileInt("Navigation", "OutlookPage", m_outlook.GetOutlookWnd()->GetActiveTab());
+      AfxGetApp()->WriteProfileInt("Navigation", "TasksPage", m_tasks.GetActivePage());
       if (m_bPrint) PrintLayout();
       if (m_pszScreenshot != nullptr) {
         RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
@@ -568,8 +565,6 @@ int Run(int argc, char** argv, DemoApp& app) {
     } else if (!std::strcmp(argv[i], "--events")) {
       events = true;
       frame.m_bEvents = TRUE;
-    } else if (!std::strcmp(argv[i], "--navigation")) {
-      frame.m_bNavigation = TRUE;
     } else if (!std::strcmp(argv[i], "--screenshot") && i + 1 < argc) {
       frame.m_pszScreenshot = argv[++i];
     } else if (!std::strcmp(argv[i], "--mode") && i + 1 < argc) {
@@ -580,7 +575,7 @@ int Run(int argc, char** argv, DemoApp& app) {
     } else {
       std::fprintf(stderr,
                    "usage: uikit-dock-demo [--mode immediate|outline|smart] [--reset] [--print-layout] [--quit] "
-                   "[--events] [--screenshot FILE] [--navigation]\n");
+                   "[--events] [--screenshot FILE]\n");
       return 2;
     }
   }

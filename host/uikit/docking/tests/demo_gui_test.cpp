@@ -441,7 +441,7 @@ TEST(DockDemoGui, NavigationBarsWorkAndKeepTheirPages) {
   };
   std::vector<std::string> printed;
   {
-    nv::test::ChildProcess demo(UIKIT_DOCK_DEMO, {"--reset", "--events", "--print-layout", "--navigation"}, env);
+    nv::test::ChildProcess demo(UIKIT_DOCK_DEMO, {"--reset", "--events", "--print-layout"}, env);
     std::map<std::string, Point> task, group, sheetItem;
     std::map<std::string, std::string> groupState;
     std::map<std::string, Place> page;
@@ -564,7 +564,7 @@ TEST(DockDemoGui, NavigationBarsWorkAndKeepTheirPages) {
   EXPECT_EQ(value(printed, "tasks"), "1");
 
   // The next start shows the same pages.
-  nv::test::ChildProcess again(UIKIT_DOCK_DEMO, {"--quit", "--print-layout", "--navigation"}, env);
+  nv::test::ChildProcess again(UIKIT_DOCK_DEMO, {"--quit", "--print-layout"}, env);
   std::vector<std::string> restored;
   for (std::string line = again.Line(); line.find('<') == std::string::npos; line = again.Line()) restored.push_back(line);
   again.Wait();

@@ -1,6 +1,8 @@
 // The docking demo: a framework frame in the 2003 look with a menu bar, a
 // toolbar, six named panes, two fixed-size bars that the user drags to other
 // sides, splits, floats and pins away, and a status bar with a progress pane.
+// View > Customize... opens the customization sheet: commands dragged from
+// it onto the toolbar stay there.
 // The application is the workspace: the keyboard table and the window's
 // place are kept with the layout, which is saved when the frame closes and
 // restored at the next start.
@@ -23,11 +25,17 @@
 //                 on the screen), "focus menubar|frame|none|other" (frame:
 //                 the frame or a window in it but the menu bar), "button
 //                 NAME X Y" (a toolbar button's centre), "status TEXT"
-//                 (the message pane) and "ready"
+//                 (the message pane); while a popup menu is open "item
+//                 TEXT X Y" for each of its commands; while the
+//                 customization sheet is open "category NAME X Y" and
+//                 "entry NAME X Y" for its Commands page's lists and "close
+//                 X Y" for its Close button; then "ready". Each command
+//                 that reaches the frame prints "command ID".
 // --screenshot F  save the frame's image to F (PNG) when it closes
 //
 // Ctrl+Q closes the frame; with --events, Ctrl+E tells the places again.
 #include <mfc.h>
+#include <mfc/olecontainer.h>
 #include <win/displaytest.h>
 
 #include <cstdio>
@@ -39,6 +47,7 @@
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kittabs.h"
+#include "kittoolbarcustomize.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitkeyboardmanager.h"
@@ -52,6 +61,8 @@ namespace {
 
 constexpr char kProfile[] = "DockDemo";
 constexpr UINT kProgressPane = 0x7F00;
+constexpr UINT kCustomize = 0x8100;
+constexpr UINT kEditCut = 0x8110, kEditCopy = 0x8111, kEditPaste = 0x8112;
 
 struct PaneSpec {
   const char* name;
@@ -113,6 +124,14 @@ class DemoFrame : public CKitFrameWnd {
     ::AppendMenu(file, MF_STRING, ID_FILE_OPEN, "&Open...\tCtrl+O");
     ::AppendMenu(file, MF_STRING, ID_FILE_SAVE, "&Save");
     ::AppendMenu(menu, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+    HMENU edit = ::CreatePopupMenu();
+    ::AppendMenu(edit, MF_STRING, kEditCut, "Cu&t");
+    ::AppendMenu(edit, MF_STRING, kEditCopy, "&Copy");
+    ::AppendMenu(edit, MF_STRING, kEditPaste, "&Paste");
+    ::AppendMenu(menu, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(edit), "&Edit");
+    HMENU view = ::CreatePopupMenu();
+    ::AppendMenu(view, MF_STRING, kCustomize, "&Customize...");
+    ::AppendMenu(menu, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(view), "&View");
     ::SetMenu(GetSafeHwnd(), menu);
     if (!m_menuBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_HIDE_INPLACE, 0xE806))
       return FALSE;
@@ -131,6 +150,8 @@ class DemoFrame : public CKitFrameWnd {
       m_toolbar.SetButtonTextImageMode(i, TRUE, FALSE);
     }
     m_toolbar.SetWindowText("Standard");
+    // The toolbar keeps the buttons the user gave it.
+    if (!m_bReset) m_toolbar.LoadState(kProfile);
     DockControlBar(&m_toolbar, AFX_IDW_DOCKBAR_TOP);
     if (!m_status.Create(this)) return FALSE;
     static const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, kProgressPane};
@@ -202,6 +223,33 @@ class DemoFrame : public CKitFrameWnd {
                   static_cast<int>(r.top), static_cast<int>(r.right), static_cast<int>(r.bottom), tab);
     }
     std::fflush(stdout);
+  }
+
+  // The Commands page's entries and the Close button, where a hand takes them.
+  static void TellSheetPlaces(CKitToolbarCustomize* sheet) {
+    CPropertyPage* page = sheet->GetActivePage();
+    const struct {
+      const char* kind;
+      int id;
+    } lists[] = {{"category", 16601}, {"entry", 16602}};
+    for (const auto& l : lists) {
+      auto* list = page != nullptr ? static_cast<CListBox*>(page->GetDlgItem(l.id)) : nullptr;
+      if (list == nullptr) continue;
+      for (int i = 0; i < list->GetCount(); ++i) {
+        CString text;
+        list->GetText(i, text);
+        CRect r;
+        list->GetItemRect(i, r);
+        list->ClientToScreen(r);
+        std::printf("%s %s %d %d\n", l.kind, static_cast<LPCTSTR>(text), static_cast<int>(r.CenterPoint().x),
+                    static_cast<int>(r.CenterPoint().y));
+      }
+    }
+    if (CWnd* close = sheet->GetDlgItem(IDCANCEL)) {
+      CRect r;
+      close->GetWindowRect(r);
+      std::printf("close %d %d\n", static_cast<int>(r.CenterPoint().x), static_cast<int>(r.CenterPoint().y));
+    }
   }
 
   static constexpr UINT kTellPlaces = WM_APP + 1;
@@ -278,6 +326,22 @@ class DemoFrame : public CKitFrameWnd {
                   static_cast<int>(r.CenterPoint().x), static_cast<int>(r.CenterPoint().y));
     }
     std::printf("status %s\n", static_cast<LPCTSTR>(m_status.GetPaneText(0)));
+    for (int i = 0; i < m_menuBar.GetCount(); ++i) {
+      CRect r = m_menuBar.GetButton(i)->Rect();
+      m_menuBar.ClientToScreen(r);
+      std::printf("menu %s %d %d\n", static_cast<LPCTSTR>(m_menuBar.GetButton(i)->GetDisplayText()),
+                  static_cast<int>(r.CenterPoint().x), static_cast<int>(r.CenterPoint().y));
+    }
+    if (CKitPopupMenu* popup = CKitPopupMenu::GetActiveMenu()) {
+      CKitPopupMenuBar* items = popup->GetMenuBar();
+      for (int i = 0; i < items->GetCount(); ++i) {
+        CRect r = items->GetButton(i)->Rect();
+        items->ClientToScreen(r);
+        std::printf("item %s %d %d\n", static_cast<LPCTSTR>(items->GetButton(i)->GetDisplayText()),
+                    static_cast<int>(r.CenterPoint().x), static_cast<int>(r.CenterPoint().y));
+      }
+    }
+    if (CKitToolbarCustomize* sheet = CKitToolbarCustomize::GetOpenSheet()) TellSheetPlaces(sheet);
     std::printf("ready\n");
     std::fflush(stdout);
   }
@@ -307,6 +371,7 @@ class DemoFrame : public CKitFrameWnd {
     if (message == WM_CLOSE) {
       // The layout is saved while every pane still has its window.
       GetDockManager()->SaveState(kProfile, 0);
+      m_toolbar.SaveState(kProfile);
       if (m_bPrint) PrintLayout();
       if (m_pszScreenshot != nullptr) {
         RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
@@ -315,10 +380,38 @@ class DemoFrame : public CKitFrameWnd {
     }
     return CKitFrameWnd::WindowProc(message, wParam, lParam);
   }
+  // The sheet goes by itself when it is closed.
+  afx_msg void OnCustomize() {
+    if (CKitToolbarCustomize::GetOpenSheet() != nullptr) return;
+    auto* sheet = new CKitToolbarCustomize(this, TRUE, 0x1F);
+    if (!sheet->Create()) {
+      delete sheet;
+      return;
+    }
+    // Below the toolbars, so that they stay in reach.
+    CRect client;
+    GetClientRect(client);
+    ClientToScreen(client);
+    sheet->SetWindowPos(nullptr, client.left + 240, client.top + 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    if (m_bEvents) PostMessage(kTellPlaces);
+  }
+  afx_msg BOOL OnDemoCommand(UINT nID) {
+    std::printf("command %u\n", nID);
+    std::fflush(stdout);
+    return TRUE;
+  }
+  DECLARE_MESSAGE_MAP()
   void PostNcDestroy() override {
     // The panes and bars go with the frame's window; the object stays with main.
   }
 };
+
+BEGIN_MESSAGE_MAP(DemoFrame, CKitFrameWnd)
+  ON_COMMAND(kCustomize, OnCustomize)
+  ON_COMMAND_EX(ID_FILE_OPEN, OnDemoCommand)
+  ON_COMMAND_EX(ID_FILE_SAVE, OnDemoCommand)
+  ON_COMMAND_EX_RANGE(kEditCut, kEditPaste, OnDemoCommand)
+END_MESSAGE_MAP()
 
 class DemoApp : public CWinApp, public CKitWorkspace {
  public:
@@ -373,6 +466,21 @@ int Run(int argc, char** argv, DemoApp& app) {
   if (quit) frame.PostMessage(WM_CLOSE);
   MSG msg;
   while (::GetMessage(&msg, nullptr, 0, 0) > 0) {
+    // The open customization sheet's own windows: its keys and buttons, and
+    // the places told again as in the frame.
+    CKitToolbarCustomize* sheet = CKitToolbarCustomize::GetOpenSheet();
+    const HWND sheetWnd = sheet != nullptr ? sheet->GetSafeHwnd() : nullptr;
+    if (sheetWnd != nullptr && (msg.hwnd == sheetWnd || ::IsChild(sheetWnd, msg.hwnd))) {
+      if (events && msg.message == WM_LBUTTONUP) frame.PostMessage(DemoFrame::kTellPlaces);
+      if (events && msg.message == WM_KEYDOWN && msg.wParam == 'E' && ::GetKeyState(VK_CONTROL) < 0) {
+        frame.PostMessage(DemoFrame::kTellPlaces);
+        continue;
+      }
+      if (CWnd::WalkPreTranslateTree(sheetWnd, &msg)) continue;
+      ::TranslateMessage(&msg);
+      ::DispatchMessage(&msg);
+      continue;
+    }
     // Keys reach the windows under the frame first (a tab window's Ctrl+PgDn).
     if (!frame.GetSafeHwnd() || !CWnd::WalkPreTranslateTree(frame.GetSafeHwnd(), &msg)) {
       ::TranslateMessage(&msg);
@@ -391,6 +499,8 @@ int main(int argc, char** argv) {
   app.SetRegistryKey("Norvale");
   app.SetRegistryBase("DockDemo Workspace");
   app.InitKeyboardManager();
+  // Toolbars take the commands dragged from the customization sheet through OLE.
+  AfxOleInit();
   const int result = Run(argc, argv, app);
   // The frame and its panes are gone: the framework's globals can go too.
   KitLibraryCleanUp();

@@ -405,8 +405,9 @@ inline void endStreamedPixels() {
 #endif
 }
 
-// Copies into a window surface of at least this many pixels (a quarter of a
-// megabyte) stream.
-constexpr int64_t kStreamedCopyPixels = 64 * 1024;
+// Copies into a window surface of at least this many pixels (64 KiB) stream:
+// a chart or list pane's paint is rarely smaller, and a window surface is
+// read again only when the screen image is composed.
+constexpr int64_t kStreamedCopyPixels = 16 * 1024;
 
 }  // namespace nv::gdi

@@ -320,3 +320,37 @@ TEST(OwnerDraw, AControlOfIdZeroGetsItsDrawItem) {
 }
 
 }  // namespace
+
+namespace {
+
+// An owner-drawn combo box gets its items' measuring and drawing back from
+// its parent, as an owner-drawn list box does.
+class CDrawnCombo : public CComboBox {
+ public:
+  std::vector<UINT> drawnItems;
+  int measured = 0;
+  void DrawItem(LPDRAWITEMSTRUCT item) override { drawnItems.push_back(item->itemID); }
+  void MeasureItem(LPMEASUREITEMSTRUCT item) override {
+    ++measured;
+    item->itemHeight = 18;
+  }
+};
+
+TEST(OwnerDraw, AComboBoxDrawsAndMeasuresItsOwnItems) {
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+  CDrawnCombo combo;
+  ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
+                           CRect(10, 10, 150, 150), &host, 7));
+  combo.AddString("one");
+  combo.SetCurSel(0);
+  combo.Invalidate();
+  combo.UpdateWindow();
+  EXPECT_GE(combo.measured, 1);
+  ASSERT_FALSE(combo.drawnItems.empty()) << "the selection field is drawn by the combo box's own object";
+  EXPECT_EQ(combo.drawnItems.back(), 0u);
+  host.DestroyWindow();
+  CWnd::DeleteTempMap();
+}
+
+}  // namespace

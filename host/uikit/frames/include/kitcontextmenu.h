@@ -10,6 +10,7 @@
 #include <mfc.h>
 
 class CKitPopupMenu;
+class CKitPopupMenuBar;
 
 class CKitContextMenuManager : public CObject {
  public:
@@ -39,16 +40,28 @@ class CKitContextMenuManager : public CObject {
   // command, 0 when the menu was dismissed; nothing is sent. A quit message
   // ends it at once and stays queued.
   virtual UINT TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bRightAlign = FALSE);
+  // The customized form of each registered menu, kept as a toolbar state per
+  // menu under "ZIDContextMenuManager". Loading puts a state that reads in
+  // full, for the resource it was written for, into the menu cache; a menu
+  // whose items cannot be built ends the load with FALSE. Saving writes only
+  // the menus the cache holds, with the original items read at loading.
   virtual BOOL LoadState(LPCTSTR lpszProfileName = nullptr);
   virtual BOOL SaveState(LPCTSTR lpszProfileName = nullptr);
+  // Every menu back to its resource form; the registry stays as it is.
   virtual BOOL ResetState();
 
   UINT m_nLastCommand = 0;
   BOOL m_bTrackMode = FALSE;
 
  protected:
+  void CopyOriginalItemsToBar(UINT uiMenuResId, CKitPopupMenuBar* pBar);
+  void CopyOriginalItemsFromBar(UINT uiMenuResId, CKitPopupMenuBar* pBar);
+  void DeleteOriginalItems();
+
   CMap<UINT, UINT, HMENU, HMENU> m_Menus{10};
   CMap<CString, LPCTSTR, HMENU, HMENU> m_MenuNames{10};
+  // Copies of the original items a menu's stored state held; owned here.
+  CMap<UINT, UINT, CObList*, CObList*> m_MenuOriginalItems{10};
 };
 
 // The manager, or null when the application has none.

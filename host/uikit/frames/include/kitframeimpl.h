@@ -90,9 +90,18 @@ class CKitFrameImpl {
   BOOL DeleteToolBar(CKitToolBar* pToolBar);
   void LoadUserToolbars();
   void SaveUserToolbars(BOOL bFrameBarsOnly = FALSE);
-  // Toolbars torn off popup menus, owned here and kept in the registry.
+  // Toolbars torn off popup menus, kept in the registry. The list owns what
+  // it holds: a listed bar never deletes itself, and the list deletes it
+  // when the frame goes, when loading replaces the list, or when a tear-off
+  // is refused or cancelled. A bar leaves the list before it is deleted, so
+  // no entry outlives its bar. RemoveTearOffToolbar answers whether the bar
+  // was listed (its owner is then the caller).
   void AddTearOffToolbar(CKitToolBar* pToolBar);
-  void RemoveTearOffToolbar(CKitToolBar* pToolBar);
+  BOOL RemoveTearOffToolbar(CKitToolBar* pToolBar);
+  // A torn-off bar that is not to stay: out of its frame's list, its window
+  // destroyed, and deleted when the list held it (a bar no frame listed
+  // deletes itself with its window, if it is one that does).
+  static void DiscardTearOffToolbar(CWnd* pFrame, CKitToolBar* pToolBar);
   void LoadTearOffMenus();
   void SaveTearOffMenus(BOOL bFrameBarsOnly = FALSE);
   // The registry base of the torn-off toolbars.

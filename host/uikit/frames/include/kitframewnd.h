@@ -119,6 +119,11 @@ class CKitFrameWnd : public CFrameWnd, public CKitToolbarFrameHooks {
   BOOL IsUserDefinedToolbar(const CKitToolBar* pToolBar) const override {
     return m_frameImpl.IsUserDefinedToolbar(pToolBar);
   }
+  // A menu torn off into a bar asks OnTearOffMenu; the bar joins the frame
+  // implementation's list, which owns it.
+  BOOL OnMenuTornOff(CKitPopupMenu* pMenuPopup, CKitToolBar* pBar) override;
+  BOOL AddTearOffToolbar(CKitToolBar* pBar) override;
+  BOOL RemoveTearOffToolbar(CKitToolBar* pBar) override { return m_frameImpl.RemoveTearOffToolbar(pBar); }
 
   // Help without a context while Shift+F1 help runs starts it again;
   // anything else is the window's help.

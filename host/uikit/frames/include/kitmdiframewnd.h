@@ -140,6 +140,11 @@ class CKitMDIFrameWnd : public CMDIFrameWnd, public CKitToolbarFrameHooks {
   BOOL IsUserDefinedToolbar(const CKitToolBar* pToolBar) const override {
     return m_frameImpl.IsUserDefinedToolbar(pToolBar);
   }
+  // A menu torn off into a bar asks OnTearOffMenu; the bar joins the frame
+  // implementation's list, which owns it.
+  BOOL OnMenuTornOff(CKitPopupMenu* pMenuPopup, CKitToolBar* pBar) override;
+  BOOL AddTearOffToolbar(CKitToolBar* pBar) override;
+  BOOL RemoveTearOffToolbar(CKitToolBar* pBar) override { return m_frameImpl.RemoveTearOffToolbar(pBar); }
 
   CKitMainClientAreaWnd m_wndClientArea;
   HMENU m_hWindowMenu = nullptr;

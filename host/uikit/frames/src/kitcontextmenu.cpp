@@ -5,7 +5,9 @@
 #include "kitframewnd.h"
 #include "kittearoffmanager.h"
 #include "kitpopupmenu.h"
+#include "kitregistry.h"
 #include "kittoolbarlinks.h"
+#include "kittoolbars.h"
 #include "menuhash.h"
 
 CKitContextMenuManager* g_pContextMenuManager = nullptr;
@@ -22,6 +24,7 @@ CKitContextMenuManager::~CKitContextMenuManager() {
     m_Menus.GetNextAssoc(pos, id, menu);
     ::DestroyMenu(menu);
   }
+  DeleteOriginalItems();
   if (g_pContextMenuManager == this) g_pContextMenuManager = nullptr;
 }
 
@@ -169,19 +172,121 @@ CKitPopupMenu* CKitContextMenuManager::ShowPopupMenu(HMENU hmenuPopup, int x, in
   return popup->Create(owner, x, y, hmenuPopup, FALSE, bOwnMessage) ? popup : nullptr;
 }
 
-// The registry keeps no customized context menus yet: that needs the
-// toolbars' own saved state, so there is nothing to read or write.
-BOOL CKitContextMenuManager::LoadState(LPCTSTR /*lpszProfileName*/) { return TRUE; }
-BOOL CKitContextMenuManager::SaveState(LPCTSTR /*lpszProfileName*/) { return TRUE; }
+namespace {
+
+constexpr char kSection[] = "ZIDContextMenuManager";
+// The style and id of the bar a menu's state is read into and written from.
+constexpr DWORD kStateBarStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_HIDE_INPLACE;
+constexpr UINT kStateBarId = 0xE800;
+
+void DeleteButtons(CObList& list) {
+  while (!list.IsEmpty()) delete list.RemoveHead();
+}
+
+// Copies of the buttons, each of its own class.
+void CopyButtons(const CObList& from, CObList& to) {
+  for (POSITION pos = from.GetHeadPosition(); pos != nullptr;) {
+    auto* button = DYNAMIC_DOWNCAST(CKitToolbarButton, from.GetNext(pos));
+    if (button == nullptr) continue;
+    auto* copy = DYNAMIC_DOWNCAST(CKitToolbarButton, button->GetRuntimeClass()->CreateObject());
+    if (copy == nullptr) continue;
+    copy->CopyFrom(*button);
+    to.AddTail(copy);
+  }
+}
+
+// Each registered menu with its context menu, the first sub-menu (a menu
+// without one has nothing to keep).
+template <class Visit>
+BOOL ForEachContextMenu(const CMap<UINT, UINT, HMENU, HMENU>& menus, Visit visit) {
+  for (POSITION pos = menus.GetStartPosition(); pos != nullptr;) {
+    UINT id = 0;
+    HMENU menu = nullptr;
+    menus.GetNextAssoc(pos, id, menu);
+    HMENU sub = menu != nullptr ? ::GetSubMenu(menu, 0) : nullptr;
+    if (sub != nullptr && !visit(id, sub)) return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL CKitContextMenuManager::LoadState(LPCTSTR lpszProfileName) {
+  const CString path = MakeRegistryPath(kSection, lpszProfileName);
+  return ForEachContextMenu(m_Menus, [&](UINT id, HMENU sub) {
+    CWnd* parent = AfxGetMainWnd();
+    if (parent == nullptr || parent->GetSafeHwnd() == nullptr) parent = CWnd::GetDesktopWindow();
+    CKitPopupMenuBar bar;
+    if (!bar.Create(parent, kStateBarStyle, kStateBarId)) return TRUE;
+    if (!bar.ImportFromMenu(sub, FALSE)) return FALSE;
+    bar.BuildOrigItems(id);
+    // A state that does not read in full, or that was written for another
+    // form of the resource, leaves the menu in its resource form.
+    if (bar.LoadState(path, 0, id) && !bar.IsResourceChanged()) g_menuHash.SaveMenuBar(sub, &bar);
+    CopyOriginalItemsFromBar(id, &bar);
+    return TRUE;
+  });
+}
+
+BOOL CKitContextMenuManager::SaveState(LPCTSTR lpszProfileName) {
+  const CString path = MakeRegistryPath(kSection, lpszProfileName);
+  return ForEachContextMenu(m_Menus, [&](UINT id, HMENU sub) {
+    CKitPopupMenuBar bar;
+    if (!bar.Create(CWnd::GetDesktopWindow(), kStateBarStyle, kStateBarId)) return TRUE;
+    // Menus never customized are not written.
+    if (!g_menuHash.LoadMenuBar(sub, &bar)) return TRUE;
+    CopyOriginalItemsToBar(id, &bar);
+    return bar.SaveState(path, 0, id);
+  });
+}
 
 // Every registered menu shows in its resource form again; the registry is
 // left as it is until the next save.
 BOOL CKitContextMenuManager::ResetState() {
-  for (POSITION pos = m_Menus.GetStartPosition(); pos != nullptr;) {
-    UINT id = 0;
-    HMENU menu = nullptr;
-    m_Menus.GetNextAssoc(pos, id, menu);
-    if (HMENU sub = ::GetSubMenu(menu, 0)) g_menuHash.RemoveMenu(sub);
-  }
+  ForEachContextMenu(m_Menus, [](UINT, HMENU sub) {
+    g_menuHash.RemoveMenu(sub);
+    return TRUE;
+  });
+  DeleteOriginalItems();
   return TRUE;
+}
+
+void CKitContextMenuManager::DeleteOriginalItems() {
+  for (POSITION pos = m_MenuOriginalItems.GetStartPosition(); pos != nullptr;) {
+    UINT id = 0;
+    CObList* list = nullptr;
+    m_MenuOriginalItems.GetNextAssoc(pos, id, list);
+    DeleteButtons(*list);
+    delete list;
+  }
+  m_MenuOriginalItems.RemoveAll();
+}
+
+void CKitContextMenuManager::CopyOriginalItemsFromBar(UINT uiMenuResId, CKitPopupMenuBar* pBar) {
+  ASSERT(pBar != nullptr);
+  const CObList& items = pBar->GetOriginalItems();
+  CObList* list = nullptr;
+  if (m_MenuOriginalItems.Lookup(uiMenuResId, list)) {
+    DeleteButtons(*list);
+    if (items.IsEmpty()) {
+      m_MenuOriginalItems.RemoveKey(uiMenuResId);
+      delete list;
+      return;
+    }
+  } else {
+    if (items.IsEmpty()) return;
+    list = new CObList(10);
+    m_MenuOriginalItems.SetAt(uiMenuResId, list);
+  }
+  CopyButtons(items, *list);
+}
+
+void CKitContextMenuManager::CopyOriginalItemsToBar(UINT uiMenuResId, CKitPopupMenuBar* pBar) {
+  ASSERT(pBar != nullptr);
+  CObList* list = nullptr;
+  if (!m_MenuOriginalItems.Lookup(uiMenuResId, list) || list->IsEmpty()) return;
+  // The bar takes copies; the manager keeps its own for the next save.
+  CObList copies;
+  CopyButtons(*list, copies);
+  pBar->SetOriginalItems(copies);
 }

@@ -253,9 +253,10 @@ BOOL CKitFrameImpl::OnShowPopupMenu(CKitPopupMenu* pMenuPopup, CFrameWnd* /*pWnd
 // ---- state -------------------------------------------------------------------
 
 BOOL CKitFrameImpl::OnLoadFrame() {
-  // The toolbars keep no parameters of their own in the registry yet, so
-  // there is nothing to read before the window exists.
-  return FALSE;
+  // Before the window exists only the icon size is read: the bars are made
+  // at that size from the start.
+  CKitWorkspace* workspace = KitGetWorkspaceNoAssert();
+  return workspace != nullptr && CKitToolBar::LoadLargeIconsState(workspace->GetRegSectionPath());
 }
 
 void CKitFrameImpl::LoadStateOnLoad() {
@@ -453,23 +454,78 @@ BOOL CKitFrameImpl::DeleteToolBar(CKitToolBar* pToolBar) {
   POSITION pos = pToolBar != nullptr ? m_listUserToolbars.Find(pToolBar) : nullptr;
   if (pos == nullptr) return FALSE;
   m_listUserToolbars.RemoveAt(pos);
+  // A deleted toolbar must not come back at the next start.
+  pToolBar->RemoveStateFromRegistry(m_strControlBarRegEntry, -1, static_cast<UINT>(-1));
   DiscardToolbar(pToolBar);
   m_pFrame->RecalcLayout(TRUE);
   return TRUE;
 }
 
-// Toolbars keep no state of their own in the registry yet, so no stored
-// user toolbar can be found again and there is nothing of theirs to save.
-void CKitFrameImpl::LoadUserToolbars() {}
-void CKitFrameImpl::SaveUserToolbars(BOOL /*bFrameBarsOnly*/) {}
+namespace {
+BOOL HoldsBarWithId(const CObList& list, UINT id) {
+  for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) {
+    auto* bar = static_cast<CKitToolBar*>(list.GetNext(pos));
+    if (bar->GetSafeHwnd() != nullptr && static_cast<UINT>(bar->GetDlgCtrlID()) == id) return TRUE;
+  }
+  return FALSE;
+}
+}  // namespace
+
+void CKitFrameImpl::LoadUserToolbars() {
+  ASSERT(m_pUserToolbarRTC != nullptr);
+  if (m_uiUserToolbarFirst == static_cast<UINT>(-1) || m_uiUserToolbarLast == static_cast<UINT>(-1)) return;
+  for (UINT id = m_uiUserToolbarFirst; id <= m_uiUserToolbarLast && id != static_cast<UINT>(-1); ++id) {
+    // A second load keeps the bars of the first: one bar per id.
+    if (HoldsBarWithId(m_listUserToolbars, id)) continue;
+    auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, m_pUserToolbarRTC->CreateObject());
+    if (toolbar == nullptr || !toolbar->Create(m_pFrame, kToolbarStyle, id)) {
+      TRACE("Failed to create a new toolbar!\n");
+      delete toolbar;
+      continue;
+    }
+    // Ids without a stored state make no toolbar.
+    if (!toolbar->LoadState(m_strControlBarRegEntry, -1, static_cast<UINT>(-1))) {
+      toolbar->DestroyWindow();
+      delete toolbar;
+      continue;
+    }
+    toolbar->SetBarStyle(toolbar->GetBarStyle() | kToolbarBarStyle);
+    toolbar->SetEnabledAlignment(CBRS_ALIGN_ANY);
+    if (m_pDockManager != nullptr) m_pDockManager->DockControlBar(toolbar, 0, nullptr);
+    m_listUserToolbars.AddTail(toolbar);
+  }
+}
+
+void CKitFrameImpl::SaveUserToolbars(BOOL bFrameBarsOnly) {
+  for (POSITION pos = m_listUserToolbars.GetHeadPosition(); pos != nullptr;) {
+    auto* toolbar = static_cast<CKitToolBar*>(m_listUserToolbars.GetNext(pos));
+    if (toolbar->GetSafeHwnd() == nullptr) continue;
+    if (bFrameBarsOnly && toolbar->GetTopLevelFrame() != m_pFrame) continue;
+    toolbar->SaveState(m_strControlBarRegEntry, -1, static_cast<UINT>(-1));
+  }
+}
 
 void CKitFrameImpl::AddTearOffToolbar(CKitToolBar* pToolBar) {
   ASSERT(pToolBar != nullptr);
-  if (pToolBar != nullptr) m_listTearOffToolbars.AddTail(pToolBar);
+  if (pToolBar != nullptr && m_listTearOffToolbars.Find(pToolBar) == nullptr) m_listTearOffToolbars.AddTail(pToolBar);
 }
 
-void CKitFrameImpl::RemoveTearOffToolbar(CKitToolBar* pToolBar) {
-  if (POSITION pos = m_listTearOffToolbars.Find(pToolBar)) m_listTearOffToolbars.RemoveAt(pos);
+BOOL CKitFrameImpl::RemoveTearOffToolbar(CKitToolBar* pToolBar) {
+  POSITION pos = pToolBar != nullptr ? m_listTearOffToolbars.Find(pToolBar) : nullptr;
+  if (pos == nullptr) return FALSE;
+  m_listTearOffToolbars.RemoveAt(pos);
+  return TRUE;
+}
+
+void CKitFrameImpl::DiscardTearOffToolbar(CWnd* pFrame, CKitToolBar* pToolBar) {
+  if (pToolBar == nullptr) return;
+  CKitToolbarFrameHooks* hooks = CKitToolbarFrameHooks::Of(pFrame);
+  const BOOL listed = hooks != nullptr && hooks->RemoveTearOffToolbar(pToolBar);
+  if (listed) {
+    DiscardToolbar(pToolBar);
+  } else if (pToolBar->GetSafeHwnd() != nullptr) {
+    pToolBar->DestroyWindow();
+  }
 }
 
 CString CKitFrameImpl::GetTearOffBase() {
@@ -495,9 +551,11 @@ void CKitFrameImpl::SaveTearOffMenus(BOOL bFrameBarsOnly) {
     if (bFrameBarsOnly && toolbar->GetTopLevelFrame() != m_pFrame) continue;
     if ((toolbar->GetStyle() & WS_VISIBLE) == 0) continue;
     CString key;
-    key.Format("%s-%d", static_cast<LPCTSTR>(base), n++);
+    key.Format("%s-%d", static_cast<LPCTSTR>(base), n);
     RegistryHolder holder(0);
     CKitRegistry& reg = holder.Create(FALSE, FALSE);
+    // Loading stops at the first missing index: a bar that cannot be
+    // written leaves no gap.
     if (!reg.CreateKey(key)) continue;
     CString name;
     toolbar->GetWindowText(name);
@@ -505,6 +563,7 @@ void CKitFrameImpl::SaveTearOffMenus(BOOL bFrameBarsOnly) {
     reg.Write("ID", static_cast<int>(toolbar->GetDlgCtrlID()));
     reg.Write("Name", name);
     reg.Write("State", state);
+    toolbar->SaveState(base, n++, static_cast<UINT>(-1));
   }
 }
 
@@ -534,6 +593,7 @@ void CKitFrameImpl::LoadTearOffMenus() {
     toolbar->SetBarStyle(toolbar->GetBarStyle() | kToolbarBarStyle);
     toolbar->SetEnabledAlignment(CBRS_ALIGN_ANY);
     m_listTearOffToolbars.AddTail(toolbar);
+    toolbar->LoadState(base, n, static_cast<UINT>(-1));
     if (m_pDockManager != nullptr) m_pDockManager->DockControlBar(toolbar, 0, nullptr);
   }
 }

@@ -244,6 +244,13 @@ BOOL CKitFrameWnd::OnShowPopupMenu(CKitPopupMenu* pMenuPopup) {
   return TRUE;
 }
 
+BOOL CKitFrameWnd::OnMenuTornOff(CKitPopupMenu* pMenuPopup, CKitToolBar* pBar) { return OnTearOffMenu(pMenuPopup, pBar); }
+
+BOOL CKitFrameWnd::AddTearOffToolbar(CKitToolBar* pBar) {
+  m_frameImpl.AddTearOffToolbar(pBar);
+  return pBar != nullptr;
+}
+
 BOOL CKitFrameWnd::OnShowAddRemoveButtonsMenu(CKitPopupMenu* pMenuPane, UINT uiToolbarID) {
   m_frameImpl.BuildAddRemoveButtonsMenu(pMenuPane, uiToolbarID);
   return TRUE;

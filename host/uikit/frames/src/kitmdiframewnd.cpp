@@ -155,6 +155,13 @@ BOOL CKitMDIFrameWnd::OnShowPopupMenu(CKitPopupMenu* pMenuPopup) {
   return TRUE;
 }
 
+BOOL CKitMDIFrameWnd::OnMenuTornOff(CKitPopupMenu* pMenuPopup, CKitToolBar* pBar) { return OnTearOffMenu(pMenuPopup, pBar); }
+
+BOOL CKitMDIFrameWnd::AddTearOffToolbar(CKitToolBar* pBar) {
+  m_frameImpl.AddTearOffToolbar(pBar);
+  return pBar != nullptr;
+}
+
 BOOL CKitMDIFrameWnd::OnShowAddRemoveButtonsMenu(CKitPopupMenu* pMenuPane, UINT uiToolbarID) {
   m_frameImpl.BuildAddRemoveButtonsMenu(pMenuPane, uiToolbarID);
   return TRUE;

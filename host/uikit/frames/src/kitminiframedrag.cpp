@@ -379,10 +379,15 @@ BOOL CKitMiniFrameWnd::StartTearOff(CWnd* pMenu) {
     }
   }
   if (success) return TRUE;
-  // Cancelled: the torn-off toolbar's window goes, and the frame with it. A
-  // bar torn off a popup deletes itself with its window; any other bar
-  // stays its owner's to delete.
+  // Cancelled: the torn-off toolbar goes, and the frame with it. The frame
+  // that listed the bar forgets it and it is deleted; a bar no frame listed
+  // only loses its window (one torn off a popup deletes itself with it, any
+  // other stays its owner's to delete).
   RemoveControlBar(bar, FALSE, FALSE);
-  if (bar->GetSafeHwnd()) bar->DestroyWindow();
+  if (auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, bar)) {
+    CKitFrameImpl::DiscardTearOffToolbar(KitGetTopLevelFrame(GetOwnerFrame()), toolbar);
+  } else if (bar->GetSafeHwnd()) {
+    bar->DestroyWindow();
+  }
   return FALSE;
 }

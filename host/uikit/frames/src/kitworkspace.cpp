@@ -14,9 +14,11 @@
 #include "kitframewnd.h"
 #include "kitkeyboardmanager.h"
 #include "kitmousemanager.h"
+#include "kitrebar.h"
 #include "kitregistry.h"
 #include "kittearoffmanager.h"
 #include "kittoolbarbutton.h"
+#include "kittoolbarimages.h"
 #include "kittoolbars.h"
 #include "kitusertools.h"
 
@@ -213,6 +215,7 @@ BOOL CKitWorkspace::LoadState(LPCTSTR lpszSectionName, CKitFrameImpl* pFrameImpl
   CFrameWnd* frame = pFrameImpl != nullptr ? pFrameImpl->m_pFrame : nullptr;
   if (pFrameImpl != nullptr) {
     // Bars are restored one after another without a layout in between.
+    if (frame != nullptr && frame->GetSafeHwnd() != nullptr) CKitRebarState::LoadState(path, frame);
     const BOOL restoring = CKitDockManager::m_bLayoutSuspended;
     CKitDockManager::m_bLayoutSuspended = TRUE;
     for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos != nullptr;) {
@@ -222,6 +225,7 @@ BOOL CKitWorkspace::LoadState(LPCTSTR lpszSectionName, CKitFrameImpl* pFrameImpl
       // A floating toolbar stays where the user left it this run.
       if (toolbar->IsFloating()) continue;
       toolbar->LoadState(path, -1, static_cast<UINT>(-1));
+      if (toolbar->IsResourceChanged()) resourceChanged = TRUE;
     }
     if (m_bLoadUserToolbars) pFrameImpl->LoadUserToolbars();
     pFrameImpl->LoadTearOffMenus();
@@ -260,6 +264,12 @@ BOOL CKitWorkspace::SaveState(LPCTSTR lpszSectionName, CKitFrameImpl* pFrameImpl
   if (!m_bSaveState) return FALSE;
   if (lpszSectionName != nullptr) m_strRegSection = lpszSectionName;
   const CString path = GetRegSectionPath();
+  // Archives are written in the form the version key below names, also when
+  // no layout was loaded before: a form of their own would be misread at
+  // the next load.
+  const int loadedMajor = m_nLoadedMajor, loadedMinor = m_nLoadedMinor;
+  m_nLoadedMajor = kVersionMajor;
+  m_nLoadedMinor = kVersionMinor;
   PreSaveState();
   {
     RegistryHolder holder(0);
@@ -282,13 +292,18 @@ BOOL CKitWorkspace::SaveState(LPCTSTR lpszSectionName, CKitFrameImpl* pFrameImpl
     }
     pFrameImpl->SaveUserToolbars(m_bLoadSaveFrameBarsOnly);
     pFrameImpl->SaveTearOffMenus(m_bLoadSaveFrameBarsOnly);
+    if (frame != nullptr && frame->GetSafeHwnd() != nullptr) CKitRebarState::SaveState(path, frame);
     pFrameImpl->StoreWindowPlacement();
   }
+  // The user's own button images go to their file with the layout.
+  if (CKitToolBarImages* images = CKitToolBar::GetUserImages()) images->Save();
   if (g_pMouseManager != nullptr) g_pMouseManager->SaveState(path);
   if (g_pContextMenuManager != nullptr) g_pContextMenuManager->SaveState(path);
   if (g_pKeyboardManager != nullptr) g_pKeyboardManager->SaveState(path, frame);
   if (g_pUserToolsManager != nullptr) g_pUserToolsManager->SaveState(path);
   PostSaveState();
+  m_nLoadedMajor = loadedMajor;
+  m_nLoadedMinor = loadedMinor;
   return TRUE;
 }
 

@@ -12,6 +12,9 @@
 #include "kitcontextmenu.h"
 #include "kitframewnd.h"
 #include "kitpopupmenu.h"
+#include "kitregistry.h"
+#include "kittoolbarbutton.h"
+#include "kitworkspace.h"
 #include "menuhash.h"
 #include "kittearoffmanager.h"
 #include "kittoolbarlinks.h"
@@ -164,6 +167,99 @@ TEST_F(ContextMenuTest, ResetBringsBackTheResourceForm) {
   EXPECT_TRUE(manager_.ResetState());
   CKitPopupMenuBar again;
   EXPECT_FALSE(g_menuHash.LoadMenuBar(sub, &again));
+}
+
+// The customized form of a registered menu, saved and read back into an
+// empty menu cache. A state that does not read in full, or that was written
+// for another form of the resource, leaves the menu as it was; the original
+// items taken at loading go back with the next save; a menu the
+// user never customized (or that was reset) is not written.
+TEST_F(ContextMenuTest, CustomizedMenusKeepTheirFormAcrossRuns) {
+  constexpr char kPath[] = "Software\\KitContextMenuTest\\State\\";
+  constexpr UINT kThird = 0x7103, kGone = 0x7199;
+  CKitWorkspace workspace(TRUE);  // keeps the resource's items with each state
+  ASSERT_TRUE(manager_.AddMenu("Chart", kMenu));
+  ASSERT_TRUE(manager_.AddMenu("Plain", kPlain));  // no context menu in it: skipped
+  HMENU sub = GetSubMenu(manager_.GetMenuById(kMenu), 0);
+  CString key;
+  key.Format("%sZIDToolBar-0%x", kPath, kMenu);
+  const auto customize = [&](int drop) {
+    CKitPopupMenuBar bar;
+    ASSERT_TRUE(bar.ImportFromMenu(sub, TRUE));
+    bar.DeleteItem(drop);
+    ASSERT_TRUE(g_menuHash.SaveMenuBar(sub, &bar));
+  };
+  const auto cached = [&] {
+    std::vector<UINT> ids;
+    CKitPopupMenuBar bar;
+    if (g_menuHash.LoadMenuBar(sub, &bar))
+      for (int i = 0; i < bar.GetCount(); ++i) ids.push_back(bar.GetButton(i)->m_nID);
+    return ids;
+  };
+  const auto keyExists = [&] {
+    RegistryHolder holder(0);
+    return holder.Create(FALSE, TRUE).KeyExists(key);
+  };
+
+  customize(1);
+  ASSERT_TRUE(manager_.SaveState(kPath));
+  EXPECT_TRUE(manager_.ResetState());
+  EXPECT_TRUE(cached().empty());
+  EXPECT_TRUE(manager_.LoadState(kPath));
+  EXPECT_EQ(cached(), (std::vector<UINT>{kFirst, kThird}));
+
+  // A cut state: the form the menu has stays.
+  customize(0);
+  {
+    RegistryHolder holder(0);
+    CKitRegistry& reg = holder.Create(FALSE, FALSE);
+    ASSERT_TRUE(reg.Open(key));
+    BYTE* data = nullptr;
+    UINT size = 0;
+    ASSERT_TRUE(reg.Read("Buttons", &data, &size));
+    ASSERT_TRUE(reg.Write("Buttons", data, size / 2));
+    delete[] data;
+  }
+  EXPECT_TRUE(manager_.LoadState(kPath));
+  EXPECT_EQ(cached(), (std::vector<UINT>{kSecond, kThird})) << "a cut state changes nothing";
+
+  // A state written when the resource had another item opens in the
+  // resource form; the resource's items are what the next save keeps.
+  ASSERT_TRUE(manager_.SaveState(kPath));
+  {
+    RegistryHolder holder(0);
+    CKitRegistry& reg = holder.Create(FALSE, FALSE);
+    ASSERT_TRUE(reg.Open(key));
+    CObList items;
+    items.AddTail(new CKitToolbarButton(kGone, -1, "Gone"));
+    ASSERT_TRUE(reg.Write("OriginalItems", items));
+    while (!items.IsEmpty()) delete items.RemoveHead();
+  }
+  EXPECT_TRUE(manager_.ResetState());
+  EXPECT_TRUE(manager_.LoadState(kPath));
+  EXPECT_TRUE(cached().empty()) << "the resource form";
+  customize(2);
+  ASSERT_TRUE(manager_.SaveState(kPath));
+  {
+    RegistryHolder holder(0);
+    CKitRegistry& reg = holder.Create(FALSE, TRUE);
+    ASSERT_TRUE(reg.Open(key));
+    CObList items;
+    ASSERT_TRUE(reg.Read("OriginalItems", items));
+    std::vector<UINT> ids;
+    while (!items.IsEmpty()) {
+      auto* item = static_cast<CKitToolbarButton*>(items.RemoveHead());
+      ids.push_back(item->m_nID);
+      delete item;
+    }
+    EXPECT_EQ(ids, (std::vector<UINT>{kFirst, kSecond, kThird})) << "the resource's items as loading found them";
+  }
+
+  // Reset, then saved: nothing of the menu is written.
+  SHDeleteKey(HKEY_CURRENT_USER, "Software\\KitContextMenuTest");
+  EXPECT_TRUE(manager_.ResetState());
+  EXPECT_TRUE(manager_.SaveState(kPath));
+  EXPECT_FALSE(keyExists());
 }
 
 TEST_F(ContextMenuTest, TearOffSubMenusGetIdsWhenRegistered) {

@@ -54,11 +54,17 @@ class Frame : public CKitFrameWnd {
     }
     CKitFrameWnd::RecalcLayout(bNotify);
   }
+  BOOL OnTearOffMenu(CKitPopupMenu* /*pMenuPopup*/, CKitControlBar* /*pBar*/) override {
+    ++tearOffsAsked;
+    return !refuseTearOff;
+  }
   std::vector<UINT> commands;
   std::vector<BOOL> helpModes;  // the toolbars' help mode at each kProbe
   int layouts = 0;
   BOOL reenter = FALSE;
   int closedPreview = 0;
+  BOOL refuseTearOff = FALSE;
+  int tearOffsAsked = 0;
 
  protected:
   afx_msg void OnRange(UINT id) { commands.push_back(id); }
@@ -452,6 +458,10 @@ TEST_F(FrameTest, UserToolbarsTakeFreeIdsUpToTheLimit) {
   made[0]->GetWindowText(name);
   EXPECT_STREQ(name, "Mine");
   EXPECT_TRUE(made[0]->IsFloating());
+  CRect floating;
+  made[0]->GetParentMiniFrame(TRUE)->GetWindowRect(floating);
+  EXPECT_EQ(floating.TopLeft(), CPoint(GetSystemMetrics(SM_CXFULLSCREEN) / 2, GetSystemMetrics(SM_CYFULLSCREEN) / 2))
+      << "floating at the middle of the screen";
   EXPECT_EQ(frame_->SendMessage(DIRIRAREVI_CREATE, 0, reinterpret_cast<LPARAM>("Fifth")), 0);
   EXPECT_EQ(boxes.Boxes().back().text, "You can't create more than 4 user-defined toolbars!");
   // Deleting 101 frees its id for the next one.
@@ -473,6 +483,8 @@ TEST_F(FrameTest, TornOffToolbarsSkipHiddenOnesAndOnlyToolbarsComeBack) {
     CKitToolBar* bar = id == 702 ? new OtherBar : new CKitToolBar;
     ASSERT_TRUE(bar->Create(frame_, WS_CHILD | (id == 700 ? 0 : WS_VISIBLE) | CBRS_TOP, id));
     bar->SetWindowText(id == 701 ? "Edit" : "View");
+    bar->InsertButtonCopy(CKitToolbarButton(kGo + id - 700, -1, "button"));
+    bar->m_nMRUWidth = 50 + id;
     impl->AddTearOffToolbar(bar);
     bars.push_back(bar);
   }
@@ -497,6 +509,11 @@ TEST_F(FrameTest, TornOffToolbarsSkipHiddenOnesAndOnlyToolbarsComeBack) {
   first->GetWindowText(name);
   EXPECT_STREQ(name, "Edit");
   EXPECT_TRUE(second->IsKindOf(RUNTIME_CLASS(OtherBar)));
+  // Each comes back with its buttons and its own bar state.
+  ASSERT_EQ(first->GetCount(), 1);
+  EXPECT_EQ(first->GetButton(0)->m_nID, kGo + 1);
+  EXPECT_EQ(first->m_nMRUWidth, 751);
+  EXPECT_EQ(second->m_nMRUWidth, 752);
 
   // A stored state naming a class that is no toolbar ends the load; nothing
   // of that class is made.
@@ -514,6 +531,116 @@ TEST_F(FrameTest, TornOffToolbarsSkipHiddenOnesAndOnlyToolbarsComeBack) {
   ASSERT_EQ(impl->m_listTearOffToolbars.GetCount(), 1);
   EXPECT_EQ(static_cast<CKitToolBar*>(impl->m_listTearOffToolbars.GetHead())->GetDlgCtrlID(), 701);
   SHDeleteKey(HKEY_CURRENT_USER, base);
+}
+
+// Stored user toolbars come back into a fresh frame with their names and
+// buttons, one per id however often the frame loads; a deleted one does not.
+TEST_F(FrameTest, UserToolbarsComeBackFromTheirSavedState) {
+  constexpr char kEntry[] = "Software\\KitFrameTest\\User\\";
+  nv::test::ScriptedMessageBoxes boxes;
+  CKitFrameImpl* impl = frame_->GetFrameImpl();
+  impl->InitUserToolbars(kEntry, 100, 103);
+  std::vector<CKitToolBar*> made;
+  for (const char* name : {"One", "Two", "Three"})
+    made.push_back(reinterpret_cast<CKitToolBar*>(frame_->SendMessage(DIRIRAREVI_CREATE, 0, reinterpret_cast<LPARAM>(name))));
+  ASSERT_EQ(made.size(), 3u);
+  ASSERT_NE(made[2], nullptr);
+  made[0]->InsertButtonCopy(CKitToolbarButton(kGo, -1, "&Go"));
+  impl->SaveUserToolbars();
+  EXPECT_TRUE(frame_->SendMessage(DIRIRAREVI_DELETE, 0, reinterpret_cast<LPARAM>(made[1])));
+
+  auto* fresh = new Frame;
+  ASSERT_TRUE(fresh->Create(nullptr, "Fresh", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 400, 300)));
+  fresh->EnableDocking(CBRS_ALIGN_ANY);
+  CKitFrameImpl* freshImpl = fresh->GetFrameImpl();
+  freshImpl->InitUserToolbars(kEntry, 100, 103);
+  for (int load = 0; load < 2; ++load) {
+    freshImpl->LoadUserToolbars();
+    ASSERT_EQ(freshImpl->m_listUserToolbars.GetCount(), 2) << "load " << load;
+  }
+  CKitToolBar* one = freshImpl->GetUserToolbarByIndex(0);
+  CKitToolBar* three = freshImpl->GetUserToolbarByIndex(1);
+  EXPECT_EQ(one->GetDlgCtrlID(), 100);
+  EXPECT_EQ(three->GetDlgCtrlID(), 102) << "the deleted toolbar's state went with it";
+  CString name;
+  three->GetWindowText(name);
+  EXPECT_STREQ(name, "Three");
+  ASSERT_EQ(one->GetCount(), 1);
+  EXPECT_EQ(one->GetButton(0)->m_nID, kGo);
+  EXPECT_TRUE(fresh->IsUserDefinedToolbar(three));
+  fresh->DestroyWindow();
+  nv::test::RunUntilIdle();
+  SHDeleteKey(HKEY_CURRENT_USER, "Software\\KitFrameTest");
+}
+
+// A bar torn off a menu joins the frame's list at once and belongs to it: a
+// refused or cancelled tear-off takes it out of the list and deletes it, a
+// dropped one stays listed, also once its window is gone, until the frame
+// goes. The sanitizer sees any bar deleted twice or never.
+TEST_F(FrameTest, TornOffBarsBelongToTheFramesList) {
+  CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
+  frame_->EnableDocking(CBRS_ALIGN_ANY);
+  CKitFrameImpl* impl = frame_->GetFrameImpl();
+  HMENU items = ::CreatePopupMenu();
+  ::AppendMenu(items, MF_STRING, kGo, "&Go");
+  ::AppendMenu(items, MF_STRING, kHandled, "&Handled");
+  toolbar_->InsertButtonCopy(CKitToolbarMenuButton(0, items, -1, "&Tools"));
+  ::DestroyMenu(items);
+  auto* tools = static_cast<CKitToolbarMenuButton*>(toolbar_->GetButton(toolbar_->GetCount() - 1));
+  const auto liveBarsWithId = [](UINT id) {
+    int count = 0;
+    for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos != nullptr;) {
+      auto* bar = DYNAMIC_DOWNCAST(CKitToolBar, CKitToolBar::GetAllToolbars().GetNext(pos));
+      if (bar != nullptr && bar->GetSafeHwnd() != nullptr && static_cast<UINT>(bar->GetDlgCtrlID()) == id) ++count;
+    }
+    return count;
+  };
+  struct Case {
+    const char* what;
+    UINT id;
+    BOOL refuse;
+    BOOL escape;  // else the button comes up: dropped
+    int listed;
+  } cases[] = {
+      {"dropped", 777, FALSE, FALSE, 1},
+      {"cancelled with Escape", 778, FALSE, TRUE, 0},
+      {"refused by the frame", 779, TRUE, FALSE, 0},
+  };
+  for (const Case& c : cases) {
+    const INT_PTR before = impl->m_listTearOffToolbars.GetCount();
+    frame_->refuseTearOff = c.refuse;
+    frame_->tearOffsAsked = 0;
+    tools->SetTearOffId(c.id);
+    tools->SetRect(CRect(0, 0, 40, 22));
+    ASSERT_TRUE(tools->OpenPopupMenu(toolbar_)) << c.what;
+    nv::test::RunUntilIdle();
+    CKitPopupMenu* popup = tools->GetPopupMenu();
+    ASSERT_NE(popup, nullptr) << c.what;
+    CRect strip = popup->m_rectTearOffStrip;
+    ASSERT_FALSE(strip.IsRectEmpty()) << c.what;
+    popup->ClientToScreen(strip);
+    const CPoint from = strip.CenterPoint(), to = from + CPoint(60, 80);
+    nv::test::MouseDown(from.x, from.y);
+    nv::test::RunUntilIdle();
+    nv::test::MouseMove(to.x, to.y);
+    if (c.escape) nv::test::Key(VK_ESCAPE);
+    nv::test::MouseUp(to.x, to.y);
+    nv::test::RunUntilIdle();
+    EXPECT_EQ(frame_->tearOffsAsked, 1) << c.what;
+    EXPECT_EQ(impl->m_listTearOffToolbars.GetCount(), before + c.listed) << c.what;
+    EXPECT_EQ(liveBarsWithId(c.id), c.listed) << c.what;
+    tools->OnCancelMode();
+    nv::test::RunUntilIdle();
+  }
+  auto* dropped = static_cast<CKitToolBar*>(impl->m_listTearOffToolbars.GetHead());
+  ASSERT_TRUE(dropped->IsFloating());
+  dropped->GetParentMiniFrame(TRUE)->DestroyWindow();
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(impl->m_listTearOffToolbars.GetCount(), 1) << "the list still holds the bar without its window";
+  EXPECT_EQ(dropped->GetSafeHwnd(), nullptr);
+  impl->SaveTearOffMenus();
+  RegistryHolder holder(0);
+  EXPECT_FALSE(holder.Create(FALSE, TRUE).KeyExists(CKitFrameImpl::GetTearOffBase() + "-0")) << "a bar without a window is not saved";
 }
 
 // The kit's SDI frame: the menu bar took the frame's menu, prompts reach the

@@ -1,11 +1,16 @@
 // The command usage counter (counting rules, the frequency threshold, the
 // archive) and the menu sounds played by their worker.
 #include <gtest/gtest.h>
+#include <win/dialogtest.h>
 #include <win/testsandbox.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kitcmdusagecount.h"
 #include "kitmenusound.h"
@@ -77,18 +82,23 @@ TEST(CmdUsageCount, ArchiveRoundTrip) {
   EXPECT_EQ(back.GetCount(9), 1u);
 }
 
-TEST(MenuSound, RequestsArePlayedByTheWorker) {
-  // The sound aliases point at files so that the sink hears them.
+// The sound aliases point at files so that the sink hears them.
+void PointSoundAliasesAtFiles() {
   for (const char* alias : {"MenuPopup", "MenuCommand"}) {
     HKEY key = nullptr;
     const std::string path = std::string("AppEvents\\Schemes\\Apps\\.Default\\") + alias + "\\.Current";
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+      ADD_FAILURE() << path;
     const std::string file = std::string("/tmp/") + alias + ".wav";
     RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
                   static_cast<DWORD>(file.size() + 1));
     RegCloseKey(key);
   }
+}
+
+TEST(MenuSound, RequestsArePlayedByTheWorker) {
+  PointSoundAliasesAtFiles();
   nv::test::SoundRecorder sounds;
   // How many sounds of the name the sink heard, once it heard `count`
   // (or after a generous wait).
@@ -115,6 +125,63 @@ TEST(MenuSound, RequestsArePlayedByTheWorker) {
   PlayMenuSound(1);
   EXPECT_EQ(heard("MenuCommand", 2), 2u);
   EXPECT_EQ(heard("MenuPopup", 1), 1u);
+}
+
+// A sound being played holds the worker inside the sink; a request made
+// meanwhile must be the next sound heard, round after round, not wiped when
+// the worker finishes the one it plays.
+TEST(MenuSound, ARequestMadeWhileASoundPlaysIsPlayedNext) {
+  PointSoundAliasesAtFiles();
+  struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool playing = false;  // the worker waits in the sink
+    bool release = false;
+    std::vector<std::string> heard;
+  };
+  // It outlives the test: a worker left in the sink by a failure still finds it.
+  static Gate gate;
+  gate.heard.clear();
+  gate.release = false;
+  NvSetSoundSink(
+      [](void* ctx, const NvSoundEvent* sound) {
+        auto* g = static_cast<Gate*>(ctx);
+        std::unique_lock<std::mutex> lock(g->m);
+        g->heard.push_back(sound->name != nullptr ? sound->name : "");
+        g->playing = true;
+        g->cv.notify_all();
+        g->cv.wait_for(lock, std::chrono::seconds(30), [g] { return g->release; });
+        g->release = false;
+        g->playing = false;
+        g->cv.notify_all();
+      },
+      &gate);
+  const auto waitFor = [](const std::function<bool()>& done) {
+    std::unique_lock<std::mutex> lock(gate.m);
+    return gate.cv.wait_for(lock, std::chrono::seconds(30), done);
+  };
+  const auto release = [] {
+    std::lock_guard<std::mutex> lock(gate.m);
+    gate.release = true;
+    gate.cv.notify_all();
+  };
+  for (int round = 0; round < 20; ++round) {
+    size_t before = 0;
+    {
+      std::lock_guard<std::mutex> lock(gate.m);
+      before = gate.heard.size();
+    }
+    PlayMenuSound(2);
+    ASSERT_TRUE(waitFor([&] { return gate.playing && gate.heard.size() == before + 1; })) << "round " << round;
+    PlayMenuSound(1);  // while the popup sound plays
+    release();
+    ASSERT_TRUE(waitFor([&] { return gate.playing && gate.heard.size() == before + 2; }))
+        << "round " << round << ": the request made meanwhile was lost";
+    EXPECT_NE(gate.heard[before + 1].find("MenuCommand"), std::string::npos) << "round " << round;
+    release();
+    ASSERT_TRUE(waitFor([&] { return !gate.playing; })) << "round " << round;
+  }
+  NvSetSoundSink(nullptr, nullptr);
 }
 
 }  // namespace

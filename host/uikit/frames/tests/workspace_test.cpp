@@ -5,18 +5,24 @@
 
 #include <win/shelltest.h>
 #include <win/childprocess.h>
+#include <win/gdisurface.h>
 #include <win/testsandbox.h>
 
 #include <unistd.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "kitcontextmenu.h"
 #include "kitdockkit.h"
 #include "kitframeimpl.h"
+#include "kittoolbarimages.h"
 #include "kittoolbars.h"
 #include "kitkeyboardmanager.h"
 #include "kitmousemanager.h"
+#include "kitpopupmenu.h"
+#include "kitrebar.h"
+#include "menuhash.h"
 #include "kitregistry.h"
 #include "kittearoffmanager.h"
 #include "kitusertools.h"
@@ -276,6 +282,38 @@ TEST_F(WorkspaceTest, RestorePositionFollowsTheWorkArea) {
 
 // ---- a whole frame -----------------------------------------------------------------
 
+constexpr UINT kChartMenu = 0x7100;  // a context menu of the test's resources
+
+// A rebar with two bands on a frame; the bands' windows have ids 5 and 7.
+struct Bands {
+  explicit Bands(CWnd* frame) {
+    EXPECT_TRUE(bar.Create(frame));
+    bar.SetWindowPos(nullptr, 0, 0, 300, 40, SWP_NOZORDER | SWP_NOACTIVATE);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_TRUE(children[i].Create("band", WS_CHILD | WS_VISIBLE, CRect(0, 0, 80, 20), &bar, i == 0 ? 5 : 7));
+      EXPECT_TRUE(bar.AddBar(&children[i]));
+    }
+  }
+  ~Bands() {
+    for (CStatic& child : children) child.DestroyWindow();
+    bar.DestroyWindow();
+  }
+  std::vector<int> Order() {
+    std::vector<int> ids;
+    const CKitReBarCtrlView control = bar.GetReBarCtrl();
+    for (UINT i = 0; i < control.GetBandCount(); ++i) {
+      REBARBANDINFO band{};
+      band.cbSize = sizeof(band);
+      band.fMask = RBBIM_CHILD;
+      control.GetBandInfo(i, &band);
+      ids.push_back(::GetDlgCtrlID(band.hwndChild));
+    }
+    return ids;
+  }
+  CKitReBar bar;
+  CStatic children[2];
+};
+
 TEST_F(WorkspaceTest, AFramesStateComesBackIntoFreshObjects) {
   RECT work{0, 0, 1024, 768};
   ASSERT_TRUE(::SystemParametersInfo(SPI_SETWORKAREA, 0, &work, 0));
@@ -291,6 +329,16 @@ TEST_F(WorkspaceTest, AFramesStateComesBackIntoFreshObjects) {
     g_pMouseManager->SetCommandForDblClick(3, 32900);
     CKitUserTool* tool = g_pUserToolsManager->CreateNewTool();
     tool->m_strLabel = "Editor";
+    ws.InitContextMenuManager();
+    ASSERT_TRUE(g_pContextMenuManager->AddMenu("Chart", kChartMenu));
+    HMENU sub = GetSubMenu(g_pContextMenuManager->GetMenuById(kChartMenu), 0);
+    CKitPopupMenuBar customized;
+    ASSERT_TRUE(customized.ImportFromMenu(sub, TRUE));
+    customized.DeleteItem(1);
+    ASSERT_TRUE(g_menuHash.SaveMenuBar(sub, &customized));
+    Bands rebar(frame.get());
+    rebar.bar.GetReBarCtrl().MoveBand(0, 1);
+    ASSERT_EQ(rebar.Order(), (std::vector<int>{7, 5}));
     WINDOWPLACEMENT wp{};
     wp.length = sizeof(wp);
     frame->GetWindowPlacement(&wp);
@@ -298,16 +346,26 @@ TEST_F(WorkspaceTest, AFramesStateComesBackIntoFreshObjects) {
     frame->SetWindowPlacement(&wp);
     // Closing the frame saves everything.
     frame->GetFrameImpl()->OnCloseFrame();
+    g_menuHash.RemoveMenu(sub);
   }
   Workspace ws;
   ws.SetRegistryBase("GUI Settings");
   ws.InitKeyboardManager();
   ws.InitMouseManager();
   ws.InitUserToolsManager(99, 100, 109);
+  ws.InitContextMenuManager();
+  ASSERT_TRUE(g_pContextMenuManager->AddMenu("Chart", kChartMenu));
+  HMENU sub = GetSubMenu(g_pContextMenuManager->GetMenuById(kChartMenu), 0);
   kit::KitFrameHost frame(CSize(100, 100));
+  Bands rebar(frame.get());
   ACCEL resource[] = {{FVIRTKEY, VK_F2, 1}};
   frame->m_hAccelTable = CreateAcceleratorTable(resource, 1);
   ASSERT_TRUE(ws.LoadState(frame.get()));
+  EXPECT_EQ(rebar.Order(), (std::vector<int>{7, 5})) << "the rebar's bands in their stored order";
+  CKitPopupMenuBar context;
+  ASSERT_TRUE(g_menuHash.LoadMenuBar(sub, &context)) << "the context menu's customized form";
+  EXPECT_EQ(context.GetCount(), 2);
+  g_menuHash.RemoveMenu(sub);
   ACCEL back[2] = {};
   ASSERT_EQ(CopyAcceleratorTable(frame->m_hAccelTable, back, 2), 1);
   EXPECT_EQ(back[0].key, 'K');
@@ -318,6 +376,49 @@ TEST_F(WorkspaceTest, AFramesStateComesBackIntoFreshObjects) {
   wp.length = sizeof(wp);
   frame->GetWindowPlacement(&wp);
   EXPECT_EQ(CRect(wp.rcNormalPosition), CRect(40, 60, 440, 360));
+}
+
+// Before the frame's window exists only the icon size is read, and only
+// with a workspace.
+TEST_F(WorkspaceTest, TheFrameReadsLargeIconsBeforeItsWindowExists) {
+  CFrameWnd frame;
+  CKitFrameImpl impl(&frame);
+  EXPECT_FALSE(impl.OnLoadFrame()) << "no workspace";
+  Workspace ws;
+  EXPECT_FALSE(impl.OnLoadFrame()) << "nothing stored";
+  CKitToolBar::SetLargeIcons(TRUE);
+  ASSERT_TRUE(ws.SaveState());
+  CKitToolBar::SetLargeIcons(FALSE);
+  EXPECT_TRUE(impl.OnLoadFrame());
+  EXPECT_TRUE(CKitToolBar::IsLargeIcons());
+  CKitToolBar::SetLargeIcons(FALSE);
+}
+
+// Saving the layout also writes the user's own button images to their file.
+TEST_F(WorkspaceTest, SavingWritesTheUsersButtonImages) {
+  nv::test::TempDir tmp;
+  const std::string path = tmp / "user.bmp";
+  const CSize size = CKitToolBar::GetImages()->GetImageSize();
+  {
+    HDC screen = ::GetDC(nullptr);
+    HBITMAP strip = ::CreateCompatibleBitmap(screen, 2 * size.cx, size.cy);
+    ::ReleaseDC(nullptr, screen);
+    ASSERT_TRUE(NvGdiSaveBitmapFile(strip, path.c_str()));
+    ::DeleteObject(strip);
+  }
+  CKitToolBarImages user;
+  user.SetImageSize(size);
+  ASSERT_TRUE(user.LoadFromFile(path.c_str()));
+  ASSERT_TRUE(CKitToolBar::SetUserImages(&user));
+  ASSERT_TRUE(user.DeleteImage(0));
+  Workspace ws;
+  EXPECT_TRUE(ws.SaveState());
+  CKitToolBar::m_pUserImages = nullptr;
+  EXPECT_FALSE(user.IsModified());
+  CKitToolBarImages back;
+  back.SetImageSize(size);
+  ASSERT_TRUE(back.LoadFromFile(path.c_str()));
+  EXPECT_EQ(back.GetCount(), 1);
 }
 
 // ---- double clicks -------------------------------------------------------------------

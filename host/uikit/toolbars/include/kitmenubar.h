@@ -14,6 +14,7 @@
 #include "kittoolbars.h"
 
 class CKitToolbarSystemMenuButton;
+class CHelpComboBoxButton;
 
 #ifndef AFX_IDW_MENUBAR
 #define AFX_IDW_MENUBAR 0xE81A
@@ -91,6 +92,14 @@ class CKitMenuBar : public CKitToolBar {
   // The deepest popup of the chain opened from this bar, null when none.
   CKitPopupMenu* GetOpenPopupChainEnd() const;
   BOOL IsForceDownArrows() const { return m_bForceDownArrows; }
+  // The help combo box the bar carries from its next build on (0: none),
+  // with its prompt and width (0: the combo box default).
+  void SetHelpComboBox(UINT uiID, LPCTSTR lpszPrompt = nullptr, int nWidth = 0);
+  // The bar's help combo box, null when it has none.
+  CHelpComboBoxButton* FindHelpComboBox() const;
+  // The toolbar's drop index, kept off the child's buttons and never after
+  // the help combo box.
+  int FindDropIndex(CPoint point, CRect& rectDrag) const override;
   BOOL IsChildMaximized() const { return m_bChildMaximized; }
   int GetChildButtonCount() const { return m_nChildButtons; }
 
@@ -118,6 +127,9 @@ class CKitMenuBar : public CKitToolBar {
   CSize m_sizeChildButton{0, 0};
   void* m_pMenuPage = nullptr;
   BOOL m_bForceDownArrows = FALSE;
+  UINT m_nHelpComboId = 0;
+  int m_nHelpComboWidth = 0;
+  CString m_strHelpComboPrompt;
   CRuntimeClass* m_pMenuButtonClass = nullptr;
   void* m_pAccObject = nullptr;
 
@@ -141,6 +153,9 @@ class CKitMenuBar : public CKitToolBar {
   // button; the number of window buttons appended.
   int AddChildButtons(CWnd* pChild, HMENU hSysMenu);
   BOOL IsSystemMenuButton(int iIndex) const;
+  // Places the maximized child's window buttons at the bar's end; the left
+  // edge of the first of them.
+  int PositionChildButtons(const CRect& client, BOOL horz);
   // After a state operation: the current menu's buttons back from the cache
   // and the child's window buttons back on the bar.
   void ShowCurrentMenuAgain(BOOL bChildWasMaximized);

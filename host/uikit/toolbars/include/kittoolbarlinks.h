@@ -36,6 +36,12 @@ class CKitToolbarFrameHooks {
   virtual void OnClosePopupMenu(CKitPopupMenu* /*pMenuPopup*/) {}
   virtual void OnDrawPopupLogo(CDC* /*pDC*/, CKitPopupMenu* /*pMenuPopup*/, const CRect& /*rectLogo*/) {}
   virtual BOOL OnMenuTornOff(CKitPopupMenu* /*pMenuPopup*/, CKitToolBar* /*pBar*/) { return TRUE; }
+  // The frame's list of torn-off bars. TRUE from the first: the frame keeps
+  // the bar and owns it from then on (a bar no frame keeps deletes itself
+  // with its window). TRUE from the second: the bar was listed and its
+  // owner is the caller again.
+  virtual BOOL AddTearOffToolbar(CKitToolBar* /*pBar*/) { return FALSE; }
+  virtual BOOL RemoveTearOffToolbar(CKitToolBar* /*pBar*/) { return FALSE; }
   // A menu bar was created on the frame: the frame hands it its menu and
   // answers TRUE; FALSE leaves the bar to take the frame's menu itself.
   virtual BOOL SetMenuBar(CKitMenuBar* /*pMenuBar*/) { return FALSE; }

@@ -1,5 +1,6 @@
 // The combo-box button's items, selection and archive. The items are the
-// button's own, so everything here works without its windows.
+// button's own, so everything here works without its windows; while the
+// windows exist the combo box holds the same items and the selection.
 #include <win/assert.h>
 
 #include "kittoolbars.h"
@@ -16,10 +17,28 @@ BOOL ArchivesEditMenu() {
 
 }  // namespace
 
+BOOL CKitToolbarComboBoxButton::m_bFlatLook = TRUE;
+
 CKitToolbarComboBoxButton::CKitToolbarComboBoxButton(UINT uiID, int iImage, DWORD dwStyle, int iWidth)
     : CKitToolbarButton(uiID, iImage, nullptr, FALSE, FALSE),
       m_dwComboStyle(dwStyle | WS_CHILD | WS_VISIBLE | WS_VSCROLL),
       m_nWidth(iWidth == 0 ? 150 : iWidth) {}
+
+CKitToolbarComboBoxButton::~CKitToolbarComboBoxButton() { DestroyWindows(); }
+
+void CKitToolbarComboBoxButton::RefreshListsFromWindow() {
+  if (m_pComboWnd == nullptr || m_pComboWnd->GetSafeHwnd() == nullptr) return;
+  m_lstItemTexts.RemoveAll();
+  ReleaseItemData();
+  m_lstItemValues.RemoveAll();
+  const int count = m_pComboWnd->GetCount();
+  for (int i = 0; i < count; ++i) {
+    CString text;
+    m_pComboWnd->GetLBText(i, text);
+    m_lstItemTexts.AddTail(text);
+    m_lstItemValues.AddTail(m_pComboWnd->GetItemData(i));
+  }
+}
 
 void CKitToolbarComboBoxButton::Serialize(CArchive& ar) {
   CKitToolbarButton::Serialize(ar);
@@ -28,6 +47,8 @@ void CKitToolbarComboBoxButton::Serialize(CArchive& ar) {
     ar << static_cast<LONG>(m_nWidth) << static_cast<DWORD>(m_dwComboStyle) << static_cast<LONG>(m_nSelected)
        << m_strFieldText << static_cast<LONG>(m_nListHeight);
     if (editMenu) ar << static_cast<DWORD>(m_nEditMenuId);
+    // The window holds the items the user sees: they are the ones stored.
+    RefreshListsFromWindow();
     m_lstItemTexts.Serialize(ar);
     for (POSITION pos = m_lstItemValues.GetHeadPosition(); pos;) ar << static_cast<DWORD>(m_lstItemValues.GetNext(pos));
     return;
@@ -78,11 +99,6 @@ void CKitToolbarComboBoxButton::CopyFrom(const CKitToolbarButton& src) {
   m_nEditMenuId = other->m_nEditMenuId;
 }
 
-void CKitToolbarComboBoxButton::OnSize(int iSize) {
-  m_nWidth = iSize;
-  m_rect.right = m_rect.left + iSize;
-}
-
 int CKitToolbarComboBoxButton::FindItemText(LPCTSTR lpszText) const {
   NV_ASSERT(lpszText != nullptr, "an item text is given");
   if (lpszText == nullptr) return -1;
@@ -93,60 +109,116 @@ int CKitToolbarComboBoxButton::FindItemText(LPCTSTR lpszText) const {
   return -1;
 }
 
+// The item's text goes into the window too (before `insertAt`, or at the
+// end for -1) and becomes the window's selection with its value.
+static void AddToWindow(CComboBox* combo, LPCTSTR lpszText, DWORD_PTR dwData, int insertAt) {
+  if (combo == nullptr || combo->GetSafeHwnd() == nullptr) return;
+  int index = combo->FindStringExact(-1, lpszText);
+  if (index == CB_ERR) index = insertAt < 0 ? combo->AddString(lpszText) : combo->InsertString(insertAt, lpszText);
+  if (index < 0) return;
+  combo->SetCurSel(index);
+  combo->SetItemData(index, dwData);
+  combo->SetEditSel(-1, 0);
+}
+
+void CKitToolbarComboBoxButton::ShowFieldTextIfEmpty(LPCTSTR lpszText) {
+  if (!m_strFieldText.IsEmpty()) return;
+  m_strFieldText = lpszText;
+  if (m_pEditWnd && m_pEditWnd->GetSafeHwnd()) m_pEditWnd->SetWindowText(m_strFieldText);
+}
+
 int CKitToolbarComboBoxButton::SetText(LPCTSTR lpszText, DWORD_PTR dwData) {
   NV_ASSERT(lpszText != nullptr, "an item text is given");
   if (lpszText == nullptr) return -1;
-  if (m_strFieldText.IsEmpty()) m_strFieldText = lpszText;
+  ShowFieldTextIfEmpty(lpszText);
   if (FindItemText(lpszText) < 0) {
     m_lstItemTexts.AddTail(lpszText);
     m_lstItemValues.AddTail(dwData);
   }
+  AddToWindow(m_pComboWnd, lpszText, dwData, -1);
   return GetItemCount() - 1;
 }
 
 int CKitToolbarComboBoxButton::InsertItemSorted(LPCTSTR lpszText, DWORD_PTR dwData) {
   NV_ASSERT(lpszText != nullptr, "an item text is given");
   if (lpszText == nullptr) return -1;
-  if (m_strFieldText.IsEmpty()) m_strFieldText = lpszText;
-  if (FindItemText(lpszText) >= 0) return GetItemCount() - 1;
-  int index = 0;
-  POSITION texts = m_lstItemTexts.GetHeadPosition();
-  POSITION values = m_lstItemValues.GetHeadPosition();
-  for (; texts; ++index) {
-    const POSITION textAt = texts, valueAt = values;
-    const CString& item = m_lstItemTexts.GetNext(texts);
-    m_lstItemValues.GetNext(values);
-    if (CompareItemTexts(lpszText, item) < 0) {
-      m_lstItemTexts.InsertBefore(textAt, lpszText);
-      m_lstItemValues.InsertBefore(valueAt, dwData);
-      return index;
+  ShowFieldTextIfEmpty(lpszText);
+  int insertedAt = -1;
+  if (FindItemText(lpszText) < 0) {
+    int index = 0;
+    POSITION texts = m_lstItemTexts.GetHeadPosition();
+    POSITION values = m_lstItemValues.GetHeadPosition();
+    for (; texts; ++index) {
+      const POSITION textAt = texts, valueAt = values;
+      const CString& item = m_lstItemTexts.GetNext(texts);
+      m_lstItemValues.GetNext(values);
+      if (CompareItemTexts(lpszText, item) < 0) {
+        m_lstItemTexts.InsertBefore(textAt, lpszText);
+        m_lstItemValues.InsertBefore(valueAt, dwData);
+        insertedAt = index;
+        break;
+      }
+    }
+    if (insertedAt < 0) {
+      m_lstItemTexts.AddTail(lpszText);
+      m_lstItemValues.AddTail(dwData);
     }
   }
-  m_lstItemTexts.AddTail(lpszText);
-  m_lstItemValues.AddTail(dwData);
-  return GetItemCount() - 1;
+  AddToWindow(m_pComboWnd, lpszText, dwData, insertedAt);
+  return insertedAt >= 0 ? insertedAt : GetItemCount() - 1;
+}
+
+int CKitToolbarComboBoxButton::CurrentIndex(int iIndex) const {
+  if (iIndex != -1) return iIndex;
+  if (m_pComboWnd && m_pComboWnd->GetSafeHwnd()) return m_pComboWnd->GetCurSel();
+  return m_nSelected;
 }
 
 LPCTSTR CKitToolbarComboBoxButton::GetItemText(int iIndex) const {
-  if (iIndex == -1) iIndex = m_nSelected;
+  iIndex = CurrentIndex(iIndex);
   if (iIndex < 0 || iIndex >= GetItemCount()) return nullptr;
   POSITION pos = m_lstItemTexts.FindIndex(iIndex);
   return pos ? static_cast<LPCTSTR>(m_lstItemTexts.GetAt(pos)) : nullptr;
 }
 
 DWORD_PTR CKitToolbarComboBoxButton::GetItemData(int iIndex) const {
-  if (iIndex == -1) iIndex = m_nSelected;
-  if (iIndex < 0 || iIndex >= static_cast<int>(m_lstItemValues.GetCount())) return 0;
+  iIndex = CurrentIndex(iIndex);
+  if (iIndex < 0) return 0;
+  if (m_pComboWnd && m_pComboWnd->GetSafeHwnd()) {
+    if (iIndex >= m_pComboWnd->GetCount()) return 0;
+    return m_pComboWnd->GetItemData(iIndex);
+  }
+  if (iIndex >= static_cast<int>(m_lstItemValues.GetCount())) return 0;
   POSITION pos = m_lstItemValues.FindIndex(iIndex);
   return pos ? m_lstItemValues.GetAt(pos) : 0;
 }
 
-BOOL CKitToolbarComboBoxButton::SelectItem(int iIndex, BOOL /*bNotify*/) {
+BOOL CKitToolbarComboBoxButton::SelectItem(int iIndex, BOOL bNotify) {
   if (iIndex >= GetItemCount()) return FALSE;
+  m_nSelected = iIndex < -1 ? -1 : iIndex;
   // Without its windows the button only records the index: the field
   // keeps its text until a window shows the selection.
-  m_nSelected = iIndex < -1 ? -1 : iIndex;
+  if (m_pComboWnd == nullptr || m_pComboWnd->GetSafeHwnd() == nullptr) return TRUE;
+  if (m_nSelected < 0) {
+    m_strFieldText.Empty();
+  } else {
+    m_pComboWnd->GetLBText(m_nSelected, m_strFieldText);
+  }
+  ShowFieldTextInEdit();
+  if (m_pComboWnd->GetCurSel() == m_nSelected) return TRUE;
+  if (m_pComboWnd->SetCurSel(m_nSelected) == CB_ERR) {
+    // Clearing the selection is what was asked: the window says CB_ERR for it too.
+    return m_nSelected < 0;
+  }
+  if (bNotify) NotifyCommand(CBN_SELENDOK);
   return TRUE;
+}
+
+void CKitToolbarComboBoxButton::ShowFieldTextInEdit() {
+  if (m_pEditWnd == nullptr || m_pEditWnd->GetSafeHwnd() == nullptr) return;
+  CString shown;
+  m_pEditWnd->GetWindowText(shown);
+  if (shown != m_strFieldText) m_pEditWnd->SetWindowText(m_strFieldText);
 }
 
 BOOL CKitToolbarComboBoxButton::SelectItem(LPCTSTR lpszText) {
@@ -169,6 +241,7 @@ BOOL CKitToolbarComboBoxButton::RemoveItem(int iIndex) {
   if (text == nullptr || value == nullptr) return FALSE;
   m_lstItemTexts.RemoveAt(text);
   m_lstItemValues.RemoveAt(value);
+  if (m_pComboWnd && m_pComboWnd->GetSafeHwnd()) m_pComboWnd->DeleteString(iIndex);
   if (iIndex < m_nSelected) {
     // The selected item moved down by one: the selection goes with it.
     --m_nSelected;
@@ -195,20 +268,27 @@ void CKitToolbarComboBoxButton::RemoveAllItems() {
   m_lstItemTexts.RemoveAll();
   ReleaseItemData();
   m_lstItemValues.RemoveAll();
+  if (m_pComboWnd && m_pComboWnd->GetSafeHwnd()) m_pComboWnd->ResetContent();
   m_strFieldText.Empty();
+  ShowFieldTextInEdit();
 }
 
 void CKitToolbarComboBoxButton::SetFieldText(LPCTSTR lpszText) {
   NV_ASSERT(lpszText != nullptr, "a field text is given");
   if (lpszText == nullptr || SelectItem(lpszText)) return;
   m_strFieldText = lpszText;
+  ShowFieldTextInEdit();
 }
 
-CKitToolbarComboBoxButton* CKitToolbarComboBoxButton::FindByCommand(UINT uiCmd) {
+CKitToolbarComboBoxButton* CKitToolbarComboBoxButton::FindByCommand(UINT uiCmd, BOOL bFocusedOnly) {
   CObList buttons;
   CKitToolBar::GetCommandButtons(uiCmd, buttons);
   for (POSITION pos = buttons.GetHeadPosition(); pos;) {
-    if (auto* combo = DYNAMIC_DOWNCAST(CKitToolbarComboBoxButton, buttons.GetNext(pos))) return combo;
+    CObject* button = buttons.GetNext(pos);
+    auto* combo = DYNAMIC_DOWNCAST(CKitToolbarComboBoxButton, button);
+    NV_ASSERT(combo != nullptr, "every button of a combo box's command is a combo-box button");
+    if (combo == nullptr) continue;
+    if (!bFocusedOnly || combo->HasFocus()) return combo;
   }
   return nullptr;
 }
@@ -220,6 +300,20 @@ BOOL CKitToolbarComboBoxButton::SelectItemByCommand(UINT uiCmd, int iIndex) {
   return TRUE;
 }
 
+BOOL CKitToolbarComboBoxButton::SelectItemByCommand(UINT uiCmd, DWORD_PTR dwData) {
+  CKitToolbarComboBoxButton* combo = FindByCommand(uiCmd);
+  if (combo == nullptr) return FALSE;
+  combo->SelectItemByData(dwData);
+  return TRUE;
+}
+
+BOOL CKitToolbarComboBoxButton::SelectItemByCommand(UINT uiCmd, LPCTSTR lpszText) {
+  CKitToolbarComboBoxButton* combo = FindByCommand(uiCmd);
+  if (combo == nullptr) return FALSE;
+  combo->SelectItem(lpszText);
+  return TRUE;
+}
+
 int CKitToolbarComboBoxButton::GetCountByCommand(UINT uiCmd) {
   CKitToolbarComboBoxButton* combo = FindByCommand(uiCmd);
   return combo ? combo->GetItemCount() : -1;
@@ -228,4 +322,27 @@ int CKitToolbarComboBoxButton::GetCountByCommand(UINT uiCmd) {
 int CKitToolbarComboBoxButton::GetSelectionByCommand(UINT uiCmd) {
   CKitToolbarComboBoxButton* combo = FindByCommand(uiCmd);
   return combo ? combo->m_nSelected : -1;
+}
+
+LPCTSTR CKitToolbarComboBoxButton::GetItemByCommand(UINT uiCmd, int iIndex) {
+  CKitToolbarComboBoxButton* combo = FindByCommand(uiCmd);
+  return combo ? combo->GetItemText(iIndex) : nullptr;
+}
+
+DWORD_PTR CKitToolbarComboBoxButton::GetItemDataByCommand(UINT uiCmd, int iIndex) {
+  CKitToolbarComboBoxButton* combo = FindByCommand(uiCmd);
+  return combo ? combo->GetItemData(iIndex) : static_cast<DWORD_PTR>(-1);
+}
+
+void* CKitToolbarComboBoxButton::GetItemDataPtrByCommand(UINT uiCmd, int iIndex) {
+  CKitToolbarComboBoxButton* combo = FindByCommand(uiCmd);
+  if (combo == nullptr) return nullptr;
+  CComboBox* window = combo->GetComboWindow();
+  NV_ASSERT(window != nullptr, "the button's combo box exists");
+  return window && window->GetSafeHwnd() ? window->GetItemDataPtr(iIndex) : nullptr;
+}
+
+LPCTSTR CKitToolbarComboBoxButton::GetTextByCommand(UINT uiCmd) {
+  CKitToolbarComboBoxButton* combo = FindByCommand(uiCmd);
+  return combo ? static_cast<LPCTSTR>(combo->m_strFieldText) : nullptr;
 }

@@ -183,6 +183,10 @@ void CKitMenuBar::CreateFromMenu(HMENU hMenu, BOOL bDefaultMenu, BOOL bForceUpda
       }
     }
   }
+  if (m_nHelpComboId != 0 && CommandToIndex(m_nHelpComboId) < 0) {
+    CHelpComboBoxButton help(m_nHelpComboId, m_nHelpComboWidth, m_strHelpComboPrompt);
+    InsertButtonCopy(help);
+  }
   if (wasMaximized) {
     if (auto* mdi = DYNAMIC_DOWNCAST(CMDIFrameWnd, m_pFrameWnd)) SetMaximizedChild(TRUE, mdi->MDIGetActive(), TRUE);
   }
@@ -397,12 +401,70 @@ CSize CKitMenuBar::CalcLayout(DWORD dwMode, int nLength) {
   return size;
 }
 
+void CKitMenuBar::SetHelpComboBox(UINT uiID, LPCTSTR lpszPrompt, int nWidth) {
+  m_nHelpComboId = uiID;
+  m_strHelpComboPrompt = lpszPrompt ? lpszPrompt : "";
+  m_nHelpComboWidth = nWidth;
+  if (!GetSafeHwnd()) return;
+  AdjustLayout();
+  RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
+}
+
+CHelpComboBoxButton* CKitMenuBar::FindHelpComboBox() const {
+  if (m_nHelpComboId == 0) return nullptr;
+  // The button of the command counts when it is a combo box at all; only
+  // a help combo box answers.
+  auto* combo = DYNAMIC_DOWNCAST(CKitToolbarComboBoxButton, GetButton(CommandToIndex(m_nHelpComboId)));
+  return combo ? DYNAMIC_DOWNCAST(CHelpComboBoxButton, combo) : nullptr;
+}
+
+int CKitMenuBar::FindDropIndex(CPoint point, CRect& rectDrag) const {
+  int index = CKitToolBar::FindDropIndex(point, rectDrag);
+  if (m_bChildMaximized && index >= 0) {
+    if (index == 0 && m_hChildSysMenu) return -1;
+    const int firstChildButton = GetCount() - (m_pCustomizeButton ? 1 : 0) - m_nChildButtons;
+    if (index > firstChildButton) index = firstChildButton;
+    if (m_nChildButtons > 0 && index == firstChildButton && firstChildButton > 0) {
+      // The mark stands after the last menu item, not at the child's buttons.
+      const CRect last = GetButton(firstChildButton - 1)->Rect();
+      CRect mark;
+      const int again = CKitToolBar::FindDropIndex(CPoint(last.right, last.CenterPoint().y), mark);
+      NV_ASSERT(again == index, "the last menu item's right edge drops at the first child button");
+      rectDrag = mark;
+    }
+  }
+  if (CHelpComboBoxButton* help = FindHelpComboBox()) {
+    const int at = ButtonToIndex(help);
+    if (at >= 0 && at < index) index = at;
+  }
+  return index;
+}
+
 void CKitMenuBar::PositionButtons() {
+  CHelpComboBoxButton* help = FindHelpComboBox();
+  if (help) help->Show(FALSE);
   CKitToolBar::PositionButtons();
-  if (!GetSafeHwnd() || !m_bChildMaximized) return;
+  if (!GetSafeHwnd()) return;
   const BOOL horz = (GetCurrentAlignment() & CBRS_ORIENT_HORZ) != 0;
   CRect client;
   GetClientRect(client);
+  int x = client.right;
+  if (m_bChildMaximized) x = PositionChildButtons(client, horz);
+  if (help) {
+    help->Show(TRUE);
+    CRect rect = help->Rect();
+    if (horz) {
+      rect.left = x - (m_nHelpComboWidth > 0 ? m_nHelpComboWidth : help->m_nWidth);
+      rect.right = x;
+    } else {
+      rect.SetRectEmpty();
+    }
+    help->SetRect(rect);
+  }
+}
+
+int CKitMenuBar::PositionChildButtons(const CRect& client, BOOL horz) {
+  int x = client.right;
   CRect r = client;
   if (!horz) {
     CRect allowance(0, 0, 0, 0);
@@ -418,11 +480,13 @@ void CKitMenuBar::PositionButtons() {
     CKitToolbarButton* button = GetButton(at);
     NV_ASSERT(IsChildButton(button), "the child window buttons end the bar");
     button->SetRect(r);
+    x = r.left;
     if (horz)
       r.OffsetRect(-(m_sizeChildButton.cx + 1), 0);
     else
       r.OffsetRect(0, -(m_sizeChildButton.cy + 1));
   }
+  return x;
 }
 
 int CKitMenuBar::GetFloatPopupDirection(CKitToolbarMenuButton* pButton) {

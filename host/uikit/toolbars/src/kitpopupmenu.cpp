@@ -48,15 +48,15 @@ UINT GetObjectMessage() {
 
 CKitToolbarFrameHooks* HooksOf(CWnd* frame) { return CKitToolbarFrameHooks::Of(frame); }
 
-// A toolbar torn off a menu belongs to its window: it goes when the window
-// goes, whoever destroys it.
+// A bar torn off a popup menu. The frame that lists it owns it; one that no
+// frame lists deletes itself with its window.
 class TornOffToolBar : public CKitToolBar {
  public:
-  BOOL m_bWindowMade = FALSE;
+  BOOL m_bDeleteWithWindow = FALSE;
 
  protected:
   void PostNcDestroy() override {
-    if (m_bWindowMade) delete this;
+    if (m_bDeleteWithWindow) delete this;
   }
 };
 
@@ -975,8 +975,9 @@ BOOL CKitPopupMenu::TearOffIntoToolBar(CPoint point) {
     bar = BuildTearOffToolBar(frame, id, name);
     if (!bar) return FALSE;
     CKitToolbarFrameHooks* hooks = HooksOf(frame);
+    if (hooks && hooks->AddTearOffToolbar(bar)) static_cast<TornOffToolBar*>(bar)->m_bDeleteWithWindow = FALSE;
     if (hooks && !hooks->OnMenuTornOff(this, bar)) {
-      bar->DestroyWindow();  // the bar deletes itself
+      CKitFrameImpl::DiscardTearOffToolbar(frame, bar);
       return FALSE;
     }
     bar->OnUpdateCmdUI(frame, TRUE);
@@ -998,7 +999,7 @@ CKitToolBar* CKitPopupMenu::BuildTearOffToolBar(CFrameWnd* pWndMain, UINT uiID, 
     delete bar;
     return nullptr;
   }
-  bar->m_bWindowMade = TRUE;
+  bar->m_bDeleteWithWindow = TRUE;
   bar->SetWindowText(lpszName);
   const int count = ::GetMenuItemCount(m_hMenu);
   for (int i = 0; i < count; ++i) {

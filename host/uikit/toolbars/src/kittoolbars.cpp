@@ -16,10 +16,13 @@
 #include "kittoolbarimages.h"
 #include "kitworkspacelink.h"
 #include "kitvisualmanager.h"
+#include "menuhash.h"
 
 IMPLEMENT_DYNCREATE(CKitBaseToolBar, CKitControlBar)
 IMPLEMENT_SERIAL(CKitToolBar, CKitBaseToolBar, VERSIONABLE_SCHEMA | 1)
-IMPLEMENT_SERIAL(CKitToolbarComboBoxButton, CKitToolbarButton, VERSIONABLE_SCHEMA | 1)
+// An archive naming another schema for a combo box is refused when read.
+IMPLEMENT_SERIAL(CKitToolbarComboBoxButton, CKitToolbarButton, 1)
+IMPLEMENT_SERIAL(CHelpComboBoxButton, CKitToolbarComboBoxButton, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_SERIAL(CKitToolbarEditBoxButton, CKitToolbarButton, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_SERIAL(CCustomizeButton, CKitToolbarMenuButton, VERSIONABLE_SCHEMA | 1)
 
@@ -739,7 +742,10 @@ void CKitToolBar::EnableCustomizeButton(BOOL bEnable, int iCustomizeCmd, const C
 void CKitToolBar::Serialize(CArchive& ar) {
   constexpr int kDataVersionMruWidth = 0x60200;
   CKitWorkspaceLink* workspace = CKitWorkspaceLink::Get();
-  const bool mruWidth = workspace != nullptr && workspace->GetDataVersion() >= kDataVersionMruWidth;
+  // The menu cache reads what it wrote in the same run, whatever version a
+  // load in between made current: it always keeps the field.
+  const bool mruWidth =
+      g_menuHash.IsActive() || (workspace != nullptr && workspace->GetDataVersion() >= kDataVersionMruWidth);
   if (ar.IsStoring()) {
     try {
       CKitBaseToolBar::Serialize(ar);

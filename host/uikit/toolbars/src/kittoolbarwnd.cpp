@@ -1416,6 +1416,11 @@ BOOL CKitToolBar::OnCommand(WPARAM wParam, LPARAM lParam) {
   HWND control = reinterpret_cast<HWND>(lParam);
   int code = HIWORD(wParam);
   BOOL accelerator = FALSE;
+  // A control that takes its own notifications back (a combo box's edit
+  // reflects its changes) is asked first.
+  if (CWnd* child = control ? CWnd::FromHandlePermanent(control) : nullptr; child && child != this) {
+    if (child->OnChildNotify(WM_COMMAND, wParam, lParam, nullptr)) return TRUE;
+  }
   if (!control) {
     if (LOWORD(wParam) == IDCANCEL) {
       RestoreFocus();

@@ -1,6 +1,7 @@
 // The menu bar: built from a frame menu, switching menus through the cache,
-// the force flag, keyboard navigation, a maximized MDI child's buttons,
-// owning no menu, and accessibility hit tests left of the primary monitor.
+// the force flag, the help combo box, keyboard navigation, a maximized MDI
+// child's buttons, owning no menu, and accessibility hit tests left of the
+// primary monitor.
 #include <gtest/gtest.h>
 #include <win/testing.h>
 #include <win/testsandbox.h>
@@ -83,6 +84,39 @@ TEST_F(MenuBarTest, BuiltFromTheFrameMenu) {
   CString text;
   EXPECT_TRUE(CKitMenuBar::FindMenuItemText(menu_, 101, text));
   EXPECT_EQ(std::string(text), "&Save");
+}
+
+TEST_F(MenuBarTest, TheHelpComboStandsLastAtTheRightEdge) {
+  EXPECT_EQ(bar_->FindHelpComboBox(), nullptr);
+  bar_->SetHelpComboBox(130, "Type a question", 0);
+  EXPECT_EQ(bar_->FindHelpComboBox(), nullptr) << "it comes with the next build";
+  bar_->CreateFromMenu(menu_, FALSE, TRUE);
+  CHelpComboBoxButton* help = bar_->FindHelpComboBox();
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(bar_->ButtonToIndex(help), 3) << "after the last menu item";
+  EXPECT_STREQ(help->GetPromptText(), "Type a question");
+  bar_->CreateFromMenu(menu_, FALSE, TRUE);
+  help = bar_->FindHelpComboBox();
+  EXPECT_EQ(bar_->GetCount(), 4) << "a rebuild adds no second one";
+
+  bar_->PositionButtons();
+  CRect client;
+  bar_->GetClientRect(client);
+  EXPECT_EQ(help->Rect().right, client.right) << "at the right edge";
+  EXPECT_EQ(help->Rect().Width(), 150) << "width 0 is the combo box default";
+  EXPECT_TRUE(help->GetEditWindow()->IsWindowVisible());
+
+  // Nothing is dropped after it, wherever the point.
+  CRect mark;
+  const int y = help->Rect().CenterPoint().y;
+  for (int x : {help->Rect().left + 2, help->Rect().right - 2, bar_->GetButton(2)->Rect().right + 1})
+    EXPECT_EQ(bar_->FindDropIndex(CPoint(x, y), mark), 3) << x;
+  EXPECT_EQ(bar_->FindDropIndex(CPoint(1, y), mark), 0);
+
+  // On a vertical bar it has no room.
+  bar_->SetBarAlignment(CBRS_ALIGN_LEFT);
+  bar_->PositionButtons();
+  EXPECT_TRUE(help->Rect().IsRectEmpty());
 }
 
 TEST_F(MenuBarTest, SwitchingMenusKeepsEachMenusButtons) {
@@ -255,6 +289,27 @@ TEST_F(MdiMenuBarTest, ChildButtonsComeAndGo) {
   bar_->SetMaximizedChild(FALSE);
   EXPECT_EQ(Texts(*bar_), (std::vector<std::string>{"&File", "-", "&Help", "Toolbar Options"}));
   EXPECT_TRUE(WindowCommands().empty());
+}
+
+TEST_F(MdiMenuBarTest, TheHelpComboStandsLeftOfTheChildButtons) {
+  bar_->SetHelpComboBox(130, nullptr, 90);
+  bar_->CreateFromMenu(menu_, FALSE, TRUE);
+  CMDIChildWnd* child = Child(WS_OVERLAPPEDWINDOW);
+  bar_->SetMaximizedChild(TRUE, child);
+  CHelpComboBoxButton* help = bar_->FindHelpComboBox();
+  ASSERT_NE(help, nullptr);
+  const int n = bar_->GetCount();
+  const CRect minimize = bar_->GetButton(n - 3)->Rect();
+  EXPECT_EQ(help->Rect().right, minimize.left);
+  EXPECT_EQ(help->Rect().Width(), 90);
+
+  CRect mark;
+  const int y = bar_->GetButton(1)->Rect().CenterPoint().y;
+  EXPECT_EQ(bar_->FindDropIndex(CPoint(0, y), mark), -1) << "the system-menu icon keeps its place";
+  EXPECT_EQ(bar_->FindDropIndex(CPoint(bar_->GetButton(n - 1)->Rect().right - 1, y), mark),
+            bar_->ButtonToIndex(help))
+      << "never among the child's buttons, never after the help combo box";
+  bar_->SetMaximizedChild(FALSE);
 }
 
 TEST_F(MdiMenuBarTest, GreyCloseAndNoSystemMenu) {

@@ -569,7 +569,9 @@ TEST_F(TearOffTest, TheStripAddsTenPixelsAndFloatsAToolbar) {
   EXPECT_EQ(std::string(name), "Tools");
   EXPECT_EQ(torn->GetCount(), 2);
   EXPECT_TRUE(torn->IsFloating());
-  // The torn-off bar deletes itself with its window (its mini frame takes it along).
+  // The frame listed the bar and deletes it when it goes; its window may go
+  // first (its mini frame takes it along).
+  EXPECT_NE(frame_->GetFrameImpl()->m_listTearOffToolbars.Find(torn), nullptr);
   if (CWnd* mini = torn->GetParentMiniFrame(TRUE))
     mini->DestroyWindow();
   else

@@ -274,6 +274,15 @@ class NVAPI CComboBox : public CWnd {
   void Copy() { NV_SEND(WM_COPY, 0, 0); }
   void Cut() { NV_SEND(WM_CUT, 0, 0); }
   void Paste() { NV_SEND(WM_PASTE, 0, 0); }
+
+  // Owner-drawn combo boxes answer these (reflected from the parent).
+  virtual void DrawItem(LPDRAWITEMSTRUCT) {}
+  virtual void MeasureItem(LPMEASUREITEMSTRUCT) {}
+  virtual int CompareItem(LPCOMPAREITEMSTRUCT) { return 0; }
+  virtual void DeleteItem(LPDELETEITEMSTRUCT) {}
+
+ protected:
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };
 
 // -------------------------------------------------------------- scroll bars

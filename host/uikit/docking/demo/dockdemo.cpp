@@ -128,7 +128,8 @@ class DemoFrame : public CKitFrameWnd {
     ::AppendMenu(edit, MF_STRING, kEditCut, "Cu&t");
     ::AppendMenu(edit, MF_STRING, kEditCopy, "&Copy");
     ::AppendMenu(edit, MF_STRING, kEditPaste, "&Paste");
-    ::AppendMenu(menu, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(edit), "&Edit");
+    // Not "&Edit": the tests' Ctrl+E reaches a focused menu bar as its letter.
+    ::AppendMenu(menu, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(edit), "E&dit");
     HMENU view = ::CreatePopupMenu();
     ::AppendMenu(view, MF_STRING, kCustomize, "&Customize...");
     ::AppendMenu(menu, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(view), "&View");

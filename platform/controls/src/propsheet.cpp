@@ -206,8 +206,20 @@ bool CreatePageWindow(HWND sheet, SheetState* s, HPROPSHEETPAGE p) {
   return true;
 }
 
-// Shows page `i`: made on first use, told PSN_SETACTIVE (an answer of -1
-// or another page's index is not followed: a page that is asked in is in).
+// The page area under the tab control where it is now: the owner may have
+// moved or resized the tab control since the sheet was laid out.
+void PlacePage(HWND sheet, SheetState* s, HWND page) {
+  RECT r{};
+  GetWindowRect(s->tab, &r);
+  MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT*>(&r), 2);
+  TabCtrl_AdjustRect(s->tab, FALSE, &r);
+  s->pageRect = r;
+  SetWindowPos(page, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Shows page `i`: made on first use, placed under the tab control, told
+// PSN_SETACTIVE (an answer of -1 or another page's index is not followed:
+// a page that is asked in is in).
 void Activate(HWND sheet, SheetState* s, int i) {
   if (i < 0 || i >= static_cast<int>(s->pages.size())) {
     s->cur = -1;
@@ -218,6 +230,7 @@ void Activate(HWND sheet, SheetState* s, int i) {
   TabCtrl_SetCurSel(s->tab, i);
   HPROPSHEETPAGE p = s->pages[i];
   if (!CreatePageWindow(sheet, s, p)) return;
+  PlacePage(sheet, s, p->hwnd);
   Notify(sheet, p->hwnd, PSN_SETACTIVE);
   if (old && old != p->hwnd && IsWindow(old)) ShowWindow(old, SW_HIDE);
   ShowWindow(p->hwnd, SW_SHOW);
@@ -231,7 +244,11 @@ bool MayLeave(HWND sheet, SheetState* s) {
 
 bool SwitchTo(HWND sheet, SheetState* s, int i) {
   if (i < 0 || i >= static_cast<int>(s->pages.size())) return false;
-  if (i == s->cur) return true;
+  if (i == s->cur) {
+    // Asked for again: the page only takes its place under the tab control.
+    if (HWND page = CurrentPage(s)) PlacePage(sheet, s, page);
+    return true;
+  }
   if (!MayLeave(sheet, s)) return false;
   Activate(sheet, s, i);
   return true;

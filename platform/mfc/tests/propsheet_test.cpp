@@ -237,3 +237,36 @@ TEST_F(PropSheetTest, APageWithoutATemplateIsRefused) {
 }
 
 }  // namespace
+
+// A derived sheet may move the tab control once the window is made; the
+// pages follow it: the current one when asked for again, the next one
+// when it is shown.
+TEST_F(PropSheetTest, PagesTakeTheirPlaceUnderTheTabControlWhereverItIsMoved) {
+  Log log;
+  CRecordingPage general(IDD_GENERAL, "general", &log), colours(IDD_COLOURS, "colours", &log);
+  CPropertySheet sheet("Options");
+  sheet.AddPage(&general);
+  sheet.AddPage(&colours);
+  ASSERT_TRUE(sheet.Create(&owner, static_cast<DWORD>(-1)));
+
+  CTabCtrl* tab = sheet.GetTabControl();
+  auto expectUnderTab = [&](CWnd* page) {
+    CRect r;
+    tab->GetWindowRect(r);
+    sheet.ScreenToClient(r);
+    tab->AdjustRect(FALSE, r);
+    CRect p;
+    page->GetWindowRect(p);
+    sheet.ScreenToClient(p);
+    EXPECT_EQ(p, r);
+  };
+  expectUnderTab(&general);
+  tab->SetWindowPos(nullptr, 60, -10, 200, 150, SWP_NOZORDER | SWP_NOACTIVATE);
+  log.clear();
+  EXPECT_TRUE(sheet.SetActivePage(&general));
+  EXPECT_TRUE(log.empty());  // no page heard anything
+  expectUnderTab(&general);
+  EXPECT_TRUE(sheet.SetActivePage(&colours));
+  expectUnderTab(&colours);
+  sheet.DestroyWindow();
+}

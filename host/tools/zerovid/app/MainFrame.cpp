@@ -22,6 +22,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CKitFrameWnd)
   ON_WM_CREATE()
   ON_WM_SHOWWINDOW()
   ON_WM_TIMER()
+  ON_WM_CLOSE()
+  ON_WM_ENABLE()
 END_MESSAGE_MAP()
 
 UINT CMainFrame::s_nFailBarId = 0;
@@ -404,6 +406,30 @@ void CMainFrame::UpdateTxTransferPane(const TransferStatus* pStatus) {
 
 void CMainFrame::AddTxTotals(const TransferStatus* pStatus) {
   if (CMainView* view = GetMainView()) view->AddTxTotals(pStatus);
+}
+
+// ---- closing ----------------------------------------------------------------
+
+void CMainFrame::OnClose() {
+  // A close that arrives while one of the frame's own modal dialogs or boxes
+  // runs (posted by another program, or the session ending) must not destroy
+  // the frame, and with it that dialog, under the dialog's own loop: the
+  // dialog is asked to close, and the frame closes once it is enabled again.
+  if (!IsWindowEnabled()) {
+    m_bCloseWhenEnabled = true;
+    HWND popup = ::GetLastActivePopup(m_hWnd);
+    if (popup != nullptr && popup != m_hWnd) ::PostMessage(popup, WM_CLOSE, 0, 0);
+    return;
+  }
+  CKitFrameWnd::OnClose();
+}
+
+void CMainFrame::OnEnable(BOOL bEnable) {
+  CKitFrameWnd::OnEnable(bEnable);
+  if (bEnable && m_bCloseWhenEnabled) {
+    m_bCloseWhenEnabled = false;
+    PostMessage(WM_CLOSE);
+  }
 }
 
 // ---- dialogs ----------------------------------------------------------------

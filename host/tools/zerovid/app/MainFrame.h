@@ -177,6 +177,9 @@ class CMainFrame : public CKitFrameWnd,
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnShowWindow(BOOL /*bShow*/, UINT /*nStatus*/) {}
   afx_msg void OnTimer(UINT_PTR nIDEvent);
+  // A close while a modal dialog of the frame runs ends that dialog first.
+  afx_msg void OnClose();
+  afx_msg void OnEnable(BOOL bEnable);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   DECLARE_MESSAGE_MAP()
 
@@ -195,4 +198,5 @@ class CMainFrame : public CKitFrameWnd,
   CDeviceRequests m_requests;
   CFrameCommands m_commands;
   std::string m_firstArgument;
+  bool m_bCloseWhenEnabled = false;
 };

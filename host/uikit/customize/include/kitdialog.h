@@ -77,6 +77,8 @@ class CKitPropertyPage : public CPropertyPage, public CKitPopupMenuHost {
 
   void SetActiveMenu(CKitPopupMenu* pMenu) override { m_DlgImpl.SetActiveMenu(pMenu); }
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  // A navigating sheet hears of it first, so its navigation follows.
+  BOOL OnSetActive() override;
 
   CKitDlgImpl m_DlgImpl{*this};
   CKitPropSheetCategory* m_pCategory = nullptr;

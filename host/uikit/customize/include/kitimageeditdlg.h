@@ -8,6 +8,14 @@
 #include "kitcolorbar.h"
 #include "kitdialog.h"
 #include "kitimagepaintarea.h"
+#include "kittoolbars.h"
+
+// The editor's tool palette: a small locked toolbar that toolbar-wide
+// settings such as large icons do not reach.
+class CImageEditorPaletteBar : public CKitToolBar {
+ public:
+  BOOL IsRegularToolBar() const override { return FALSE; }
+};
 
 class CKitImageEditDlg : public CKitDialog, public CKitImagePaintHost {
  public:
@@ -23,6 +31,7 @@ class CKitImageEditDlg : public CKitDialog, public CKitImagePaintHost {
 
   const CRect& GetPreviewImageRect() const { return m_rectPreviewImage; }
   CKitColorBar& GetColorBar() { return m_wndColorBar; }
+  CImageEditorPaletteBar& GetPaletteBar() { return m_wndPaletteBar; }
   CImagePaintArea& GetPaintArea() { return m_wndLargeDrawArea; }
 
  protected:
@@ -39,6 +48,14 @@ class CKitImageEditDlg : public CKitDialog, public CKitImagePaintHost {
   afx_msg void OnToolPick();
   afx_msg void OnToolRect();
   afx_msg void OnColors();
+  afx_msg void OnUpdateToolPaste(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateToolEllipse(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateToolFill(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateToolLine(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateToolPencil(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateToolPick(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateToolRect(CCmdUI* pCmdUI);
+  afx_msg LRESULT OnKickIdle(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  protected:
@@ -54,5 +71,6 @@ class CKitImageEditDlg : public CKitDialog, public CKitImagePaintHost {
   CRect m_rectPreviewFrame{0, 0, 0, 0};
   CRect m_rectPreviewImage{0, 0, 0, 0};
   CKitColorBar m_wndColorBar;
+  CImageEditorPaletteBar m_wndPaletteBar;
   CPalette m_palette;
 };

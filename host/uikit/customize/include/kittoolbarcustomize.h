@@ -21,6 +21,8 @@ class CKitToolbarsPage;
 class CKitMousePage;
 class CKitKeyboardPage;
 class CKitOptionsPage;
+class CKitToolsPage;
+class CKitUserTool;
 
 class CKitToolbarCustomize : public CPropertySheet, public CKitCustomizeSheetLink {
   DECLARE_DYNAMIC(CKitToolbarCustomize)
@@ -82,11 +84,19 @@ class CKitToolbarCustomize : public CPropertySheet, public CKitCustomizeSheetLin
 
   // ---- the sheet's own virtual operations
   virtual void FillCommandList(CListBox& wndCommandsList) const;
+  // The Tools page's hooks: its dialog is ready; the selected tool is about
+  // to change and has changed (either may be null).
+  virtual void OnToolsPageInit() {}
+  virtual void OnBeforeToolChange(CKitUserTool* /*pSelTool*/) {}
+  virtual void OnAfterToolChange(CKitUserTool* /*pSelTool*/) {}
+  // Asked before the Tools page is left and before the sheet closes; FALSE
+  // keeps the user on the Tools page.
+  virtual BOOL ValidateTools(const CObList& /*lstTools*/) { return TRUE; }
   // Asked before the Keyboard page assigns a key; FALSE cancels it.
   virtual BOOL OnBeforeKeyAssign(LPACCEL /*lpAccel*/) { return TRUE; }
   // Creates the modeless window and turns customize mode on.
   virtual BOOL Create();
-  // Runs the image editor on the bitmap; TRUE when it was closed with OK.
+  // Runs the image editor on the bitmap; TRUE when it ended with OK.
   virtual BOOL EditButtonImage(CWnd* pParent, CBitmap& bitmap, int nBitsPerPixel);
 
   // The sheet whose window is open, null while none is.
@@ -121,6 +131,7 @@ class CKitToolbarCustomize : public CPropertySheet, public CKitCustomizeSheetLin
   CKitKeyboardPage* m_pKeyboardPage = nullptr;
   CKitMousePage* m_pMousePage = nullptr;
   CKitOptionsPage* m_pOptionsPage = nullptr;
+  CKitToolsPage* m_pToolsPage = nullptr;  // none with OptNoTools
   CList<CPropertyPage*, CPropertyPage*> m_lstCustomPages;
   CKitButton m_btnHelp;
 

@@ -1,6 +1,7 @@
 // The framework's dialog and property page: popup menus, backgrounds and
 // transparent controls.
 #include "kitdialog.h"
+#include "kitpropertysheet.h"
 
 #include <win/assert.h>
 
@@ -141,6 +142,11 @@ END_MESSAGE_MAP()
 BOOL CKitPropertyPage::PreTranslateMessage(MSG* pMsg) {
   if (m_DlgImpl.FilterDialogMessage(pMsg)) return TRUE;
   return CPropertyPage::PreTranslateMessage(pMsg);
+}
+
+BOOL CKitPropertyPage::OnSetActive() {
+  if (auto* sheet = DYNAMIC_DOWNCAST(CKitPropertySheet, GetParent())) sheet->OnPageActivated(this);
+  return CPropertyPage::OnSetActive();
 }
 
 BOOL CKitPropertyPage::OnCommand(WPARAM wParam, LPARAM lParam) {

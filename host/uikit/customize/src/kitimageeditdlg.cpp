@@ -14,6 +14,7 @@ constexpr int kIdDraw = 16513, kIdPreview = 16519, kIdPalette = 16533, kIdColors
 constexpr UINT kIdFill = 16901, kIdPencil = 16902, kIdPick = 16903, kIdLine = 16904, kIdRect = 16905,
                kIdEllipse = 16906, kIdCopy = 16907, kIdPaste = 16908, kIdClear = 16909;
 constexpr COLORREF kLightGrey = RGB(192, 192, 192);
+constexpr UINT kPaletteToolbar = 16138, kPaletteImages = 16138, kPaletteImagesHighColor = 16139;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CKitImageEditDlg, CKitDialog)
@@ -28,6 +29,14 @@ BEGIN_MESSAGE_MAP(CKitImageEditDlg, CKitDialog)
   ON_COMMAND(kIdPick, OnToolPick)
   ON_COMMAND(kIdRect, OnToolRect)
   ON_COMMAND(kIdColors, OnColors)
+  ON_UPDATE_COMMAND_UI(kIdPaste, OnUpdateToolPaste)
+  ON_UPDATE_COMMAND_UI(kIdEllipse, OnUpdateToolEllipse)
+  ON_UPDATE_COMMAND_UI(kIdFill, OnUpdateToolFill)
+  ON_UPDATE_COMMAND_UI(kIdLine, OnUpdateToolLine)
+  ON_UPDATE_COMMAND_UI(kIdPencil, OnUpdateToolPencil)
+  ON_UPDATE_COMMAND_UI(kIdPick, OnUpdateToolPick)
+  ON_UPDATE_COMMAND_UI(kIdRect, OnUpdateToolRect)
+  ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
 END_MESSAGE_MAP()
 
 CKitImageEditDlg::CKitImageEditDlg(CBitmap* pBitmap, CWnd* pParent, int nBitsPixel)
@@ -73,10 +82,33 @@ BOOL CKitImageEditDlg::OnInitDialog() {
     ModifyStyleEx(0, WS_EX_LAYOUTRTL);
   m_wndLargeDrawArea.SetBitmap(m_pBitmap);
 
+  CRect palette;
+  m_wndPaletteBarFrame.GetClientRect(palette);
+  m_wndPaletteBarFrame.MapWindowPoints(this, palette);
+  palette.DeflateRect(2, 2);
+  {
+    CKitLocalResource scope;
+    m_wndPaletteBar.EnableLargeIcons(FALSE);
+    m_wndPaletteBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_HIDE_INPLACE,
+                           AFX_IDW_TOOLBAR);
+    const UINT images = globalData.CanUseHighColorImages() ? kPaletteImagesHighColor : kPaletteImages;
+    m_wndPaletteBar.LoadToolBarResource(kPaletteToolbar, 0, 0, TRUE, 0, 0, images);
+    m_wndPaletteBar.SetBarStyle((m_wndPaletteBar.GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY) &
+                                ~(CBRS_BORDER_ANY | CBRS_GRIPPER));
+    m_wndPaletteBar.SetBorders(10, 5, 10, 5);
+    m_wndPaletteBar.WrapButtons(m_wndPaletteBar.GetButtonSize().cx * 3);
+    m_wndPaletteBar.MoveWindow(palette);
+    m_wndPaletteBar.SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    m_wndPaletteBar.SetOwner(this);
+  }
+
   CRect colors;
   m_wndColorBarFrame.GetClientRect(colors);
   m_wndColorBarFrame.MapWindowPoints(this, colors);
   colors.DeflateRect(2, 2);
+  // The editor is used while toolbars are customized: the bar must take
+  // the mouse then too.
+  m_wndColorBar.m_bEnabledInCustomizeMode = TRUE;
   {
     CKitLocalResource scope;
     if (m_nBitsPixel > 8) {
@@ -135,6 +167,33 @@ void CKitImageEditDlg::OnColors() {
   COLORREF color = m_wndColorBar.GetColor();
   if (color == kLightGrey) color = globalData.clrBtnFace;
   m_wndLargeDrawArea.SetColor(color);
+}
+
+LRESULT CKitImageEditDlg::OnKickIdle(WPARAM, LPARAM) {
+  if (m_wndPaletteBar.GetSafeHwnd() != nullptr) m_wndPaletteBar.UpdateCmdUIFrom(this, TRUE);
+  return 0;
+}
+
+void CKitImageEditDlg::OnUpdateToolPaste(CCmdUI* pCmdUI) {
+  pCmdUI->Enable(::IsClipboardFormatAvailable(CF_BITMAP));
+}
+void CKitImageEditDlg::OnUpdateToolEllipse(CCmdUI* pCmdUI) {
+  pCmdUI->SetCheck(m_wndLargeDrawArea.GetMode() == CImagePaintArea::PaintEllipse);
+}
+void CKitImageEditDlg::OnUpdateToolFill(CCmdUI* pCmdUI) {
+  pCmdUI->SetCheck(m_wndLargeDrawArea.GetMode() == CImagePaintArea::PaintFill);
+}
+void CKitImageEditDlg::OnUpdateToolLine(CCmdUI* pCmdUI) {
+  pCmdUI->SetCheck(m_wndLargeDrawArea.GetMode() == CImagePaintArea::PaintLine);
+}
+void CKitImageEditDlg::OnUpdateToolPencil(CCmdUI* pCmdUI) {
+  pCmdUI->SetCheck(m_wndLargeDrawArea.GetMode() == CImagePaintArea::PaintPencil);
+}
+void CKitImageEditDlg::OnUpdateToolPick(CCmdUI* pCmdUI) {
+  pCmdUI->SetCheck(m_wndLargeDrawArea.GetMode() == CImagePaintArea::PaintColorPicker);
+}
+void CKitImageEditDlg::OnUpdateToolRect(CCmdUI* pCmdUI) {
+  pCmdUI->SetCheck(m_wndLargeDrawArea.GetMode() == CImagePaintArea::PaintRect);
 }
 
 void CKitImageEditDlg::OnToolEllipse() { m_wndLargeDrawArea.SetMode(CImagePaintArea::PaintEllipse); }

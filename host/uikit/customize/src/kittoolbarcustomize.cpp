@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "kitbuttonappearancedlg.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitframewnd.h"
@@ -22,6 +23,7 @@
 #include "kittoolbarbutton.h"
 #include "kittoolbarmenubutton.h"
 #include "kittoolbars.h"
+#include "kittoolspage.h"
 #include "kitusertools.h"
 #include "kitvisualmanager.h"
 
@@ -104,6 +106,11 @@ CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAut
   }
   AddPage(m_pCommandsPage);
   AddPage(m_pToolbarsPage);
+  if ((m_uiFlags & OptNoTools) == 0) {
+    CKitLocalResource scope;
+    m_pToolsPage = new CKitToolsPage;
+    if (g_pUserToolsManager != nullptr) AddPage(m_pToolsPage);
+  }
   if (g_pKeyboardManager != nullptr && pWndParentFrame != nullptr && pWndParentFrame->m_hAccelTable != nullptr)
     AddPage(m_pKeyboardPage);
   if (g_pMouseManager != nullptr) AddPage(m_pMousePage);
@@ -136,6 +143,7 @@ CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAut
   }
   CKitToolbarMenuButton newMenuButton(0, nullptr, -1, newMenu);
   AddButton(newMenu, newMenuButton);
+  if (CKitButtonAppearanceLink::Get() == nullptr) CButtonAppearanceDlg::InstallForToolbars();
 }
 
 CKitToolbarCustomize::~CKitToolbarCustomize() {
@@ -152,6 +160,7 @@ CKitToolbarCustomize::~CKitToolbarCustomize() {
   delete m_pKeyboardPage;
   delete m_pMousePage;
   delete m_pOptionsPage;
+  delete m_pToolsPage;
   while (!m_lstCustomPages.IsEmpty()) delete m_lstCustomPages.RemoveHead();
 }
 
@@ -166,6 +175,11 @@ BOOL CKitToolbarCustomize::Create() {
   }
   SetFrameCustomizeMode(TRUE);
   return TRUE;
+}
+
+BOOL CKitToolbarCustomize::EditButtonImage(CWnd* pParent, CBitmap& bitmap, int nBitsPerPixel) {
+  CKitImageEditDlg editor(&bitmap, pParent, nBitsPerPixel);
+  return editor.DoModal() == IDOK;
 }
 
 LRESULT CKitToolbarCustomize::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -255,14 +269,14 @@ void CKitToolbarCustomize::AllowUserToolbars(BOOL bAllow) { m_pToolbarsPage->Ena
 
 void CKitToolbarCustomize::ShowToolBar(CKitToolBar* pToolBar, BOOL bShow) { m_pToolbarsPage->ShowToolBar(pToolBar, bShow); }
 
-BOOL CKitToolbarCustomize::EditButtonImage(CWnd* pParent, CBitmap& bitmap, int nBitsPerPixel) {
-  CKitImageEditDlg dialog(&bitmap, pParent, nBitsPerPixel);
-  return dialog.DoModal() == IDOK;
-}
-
 BOOL CKitToolbarCustomize::OnCommand(WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(wParam)) {
     case IDCANCEL:
+      if (g_pUserToolsManager != nullptr && m_pToolsPage != nullptr &&
+          !ValidateTools(g_pUserToolsManager->GetUserTools())) {
+        if (GetActivePage() != m_pToolsPage) SetActivePage(m_pToolsPage);
+        return TRUE;
+      }
       DestroyWindow();
       return TRUE;
     case IDHELP:

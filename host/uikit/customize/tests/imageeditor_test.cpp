@@ -1,6 +1,7 @@
 // The image editor dialog, driven from inside its modal loop: every row of
 // the preview, clear, paste centring and cropping through the clipboard,
-// the colour bar's light grey and the colour picker's hand-over.
+// the colour bar's light grey, the colour picker's hand-over, and the tool
+// palette with its idle update.
 #include <gtest/gtest.h>
 #include <win/dialog.h>
 #include <win/dialogscript.h>
@@ -8,9 +9,11 @@
 #include <win/testsandbox.h>
 
 #include <functional>
+#include <vector>
 
 #include "kitglobals.h"
 #include "kitimageeditdlg.h"
+#include "kittoolbarbutton.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{1024, 768});
 
@@ -120,6 +123,57 @@ TEST_F(ImageEditorTest, ColoursFromTheBarAndThePicker) {
     EXPECT_EQ(dialog.GetColorBar().GetColor(), kBlue);
     EXPECT_EQ(dialog.GetPaintArea().GetMode(), CImagePaintArea::PaintPencil);
   });
+}
+
+TEST_F(ImageEditorTest, PaletteChoosesToolsAndShowsTheCurrentOne) {
+  Run([](CKitImageEditDlg& dialog) {
+    CImageEditorPaletteBar& palette = dialog.GetPaletteBar();
+    ASSERT_TRUE(::IsWindow(palette.GetSafeHwnd()));
+    EXPECT_FALSE(palette.IsRegularToolBar());
+    std::vector<UINT> ids;
+    for (int i = 0; i < palette.GetCount(); ++i) ids.push_back(palette.GetButton(i)->m_nID);
+    EXPECT_EQ(ids, (std::vector<UINT>{16902, 16901, 16903, 16904, 16905, 16906, 0, 16907, 16908, 16909}));
+    // Three tools a row.
+    EXPECT_EQ(palette.GetButton(0)->Rect().top, palette.GetButton(2)->Rect().top);
+    EXPECT_GT(palette.GetButton(3)->Rect().top, palette.GetButton(2)->Rect().top);
+
+    const struct {
+      int button;
+      CImagePaintArea::PaintMode mode;
+    } tools[] = {
+        {3, CImagePaintArea::PaintLine},       {1, CImagePaintArea::PaintFill},
+        {5, CImagePaintArea::PaintEllipse},    {4, CImagePaintArea::PaintRect},
+        {2, CImagePaintArea::PaintColorPicker}, {0, CImagePaintArea::PaintPencil},
+    };
+    for (const auto& tool : tools) {
+      SCOPED_TRACE(tool.button);
+      const CPoint centre = palette.GetButton(tool.button)->Rect().CenterPoint();
+      palette.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(centre.x, centre.y));
+      palette.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(centre.x, centre.y));
+      nv::test::RunUntilIdle();
+      EXPECT_EQ(dialog.GetPaintArea().GetMode(), tool.mode);
+      dialog.SendMessage(WM_KICKIDLE);
+      for (int i = 0; i < 6; ++i)
+        EXPECT_EQ((palette.GetButton(i)->m_nStyle & TBBS_CHECKED) != 0, i == tool.button) << i;
+    }
+  });
+}
+
+TEST_F(ImageEditorTest, PasteIsOfferedOnlyWithABitmapOnTheClipboard) {
+  for (bool withBitmap : {false, true}) {
+    SCOPED_TRACE(withBitmap);
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    ::EmptyClipboard();
+    if (withBitmap) ::SetClipboardData(CF_BITMAP, Dib(4, 4, kBlue));
+    ::CloseClipboard();
+    Run([&](CKitImageEditDlg& dialog) {
+      dialog.SendMessage(WM_KICKIDLE);
+      CImageEditorPaletteBar& palette = dialog.GetPaletteBar();
+      const int paste = palette.CommandToIndex(16908);
+      EXPECT_EQ((palette.GetButton(paste)->m_nStyle & TBBS_DISABLED) == 0, withBitmap);
+      EXPECT_EQ(palette.GetButton(palette.CommandToIndex(16909))->m_nStyle & TBBS_DISABLED, 0u);
+    });
+  }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 // restored at the next start.
 //
 //   uikit-dock-demo [--mode immediate|outline|smart] [--reset] [--print-layout] [--quit]
-//                   [--events] [--screenshot FILE]
+//                   [--events] [--screenshot FILE] [--navigation]
 //
 // --mode          how bars follow the mouse while dragged (default outline)
 // --reset         start from the built-in layout, ignoring the saved one
@@ -25,15 +25,27 @@
 //                 on the screen), "focus menubar|frame|none|other" (frame:
 //                 the frame or a window in it but the menu bar), "button
 //                 NAME X Y" (a toolbar button's centre), "status TEXT"
-//                 (the message pane); while a popup menu is open "item
-//                 TEXT X Y" for each of its commands; while the
+//                 (the message pane), "task NAME X Y" and "group NAME X Y
+//                 open|collapsed" (the tasks pane's shown tasks and group
+//                 captions),
+//                 "outlookpage NAME X Y active|inactive" (the navigation
+//                 pane's page buttons), "captionbutton X Y" (the caption
+//                 bar's Options button) and "ready"; then, as they happen,
+//                 "command ID" (a command that reached the frame), "sheet
+//                 page NAME" and "sheetitem NAME X Y" (the options sheet's
+//                 tree) and "sheet closed"; while a popup menu is open
+//                 "item TEXT X Y" for each of its commands, and while the
 //                 customization sheet is open "category NAME X Y" and
 //                 "entry NAME X Y" for its Commands page's lists and "close
-//                 X Y" for its Close button; then "ready". Each command
-//                 that reaches the frame prints "command ID".
+//                 X Y" for its Close button
 // --screenshot F  save the frame's image to F (PNG) when it closes
+// --navigation    add an outlook bar in the navigation-pane look, a caption
+//                 bar, a tasks pane and a toolbox; their pages are kept
+//                 between runs, and --print-layout adds "outlook PAGE" and
+//                 "tasks PAGE"
 //
 // Ctrl+Q closes the frame; with --events, Ctrl+E tells the places again.
+// File > Options opens a property sheet with a tree of its pages.
 #include <mfc.h>
 #include <mfc/olecontainer.h>
 #include <win/displaytest.h>
@@ -51,6 +63,7 @@
 #include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitkeyboardmanager.h"
+#include "kitpropertysheet.h"
 #include "kitstatusbar.h"
 #include "kittoolbars.h"
 #include "kitvisualmanager.h"
@@ -63,6 +76,10 @@ constexpr char kProfile[] = "DockDemo";
 constexpr UINT kProgressPane = 0x7F00;
 constexpr UINT kCustomize = 0x8100;
 constexpr UINT kEditCut = 0x8110, kEditCopy = 0x8111, kEditPaste = 0x8112;
+// The navigation bars and what they run.
+constexpr UINT kOutlookBar = 2001, kTasksPane = 2002, kToolBox = 2003, kCaptionBar = 2004;
+constexpr UINT kOptions = 0x8010, kShowDetails = 0x8011, kShowSummary = 0x8012;
+constexpr UINT kFrameworkNavButtons = 17052;  // Back, Forward, Home and Close pictures
 
 struct PaneSpec {
   const char* name;
@@ -105,16 +122,82 @@ class FixedBar : public CKitControlBar {
   CSize m_size;
 };
 
+// The options sheet's pages: one template, a title each.
+class OptionsPage : public CKitPropertyPage {
+ public:
+  explicit OptionsPage(const char* title) : CKitPropertyPage(300) {
+    m_strCaption = title;
+    m_psp.dwFlags |= PSP_USETITLE;
+    m_psp.pszTitle = m_strCaption;
+  }
+  const CString& Title() const { return m_strCaption; }
+};
+
+// File > Options: General, and Colours and Fonts under Display. With
+// --events the sheet tells its tree items once it shows and each page it
+// goes to.
+class OptionsSheet : public CKitPropertySheet {
+ public:
+  OptionsSheet(CWnd* pParent, BOOL bEvents) : CKitPropertySheet("Options", pParent), m_bEvents(bEvents) {
+    SetLook(LookTree, 150);
+    CKitPropSheetCategory* basic = AddCategory("Basic", -1);
+    CKitPropSheetCategory* display = AddCategory("Display", -1);
+    AddCategoryPage(basic, &m_general);
+    AddCategoryPage(display, &m_colours);
+    AddCategoryPage(display, &m_fonts);
+  }
+  void OnPageActivated(CPropertyPage* pPage) override {
+    CKitPropertySheet::OnPageActivated(pPage);
+    if (!m_bEvents || pPage == nullptr) return;
+    std::printf("sheet page %s\n", static_cast<LPCTSTR>(static_cast<OptionsPage*>(pPage)->Title()));
+    std::fflush(stdout);
+  }
+  BOOL OnInitDialog() override {
+    const BOOL result = CKitPropertySheet::OnInitDialog();
+    if (m_bEvents) PostMessage(kTellItems);
+    return result;
+  }
+
+ protected:
+  static constexpr UINT kTellItems = WM_APP + 2;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == kTellItems) {
+      CTreeCtrl& tree = GetTree();
+      for (HTREEITEM item = tree.GetRootItem(); item != nullptr; item = tree.GetNextVisibleItem(item)) {
+        CRect r;
+        if (!tree.GetItemRect(item, r, TRUE)) continue;
+        tree.ClientToScreen(r);
+        std::printf("sheetitem %s %d %d\n", static_cast<LPCTSTR>(tree.GetItemText(item)),
+                    static_cast<int>(r.CenterPoint().x), static_cast<int>(r.CenterPoint().y));
+      }
+      std::printf("ready\n");
+      std::fflush(stdout);
+      return 0;
+    }
+    return CKitPropertySheet::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  BOOL m_bEvents;
+  OptionsPage m_general{"General"}, m_colours{"Colours"}, m_fonts{"Fonts"};
+};
+
 class DemoFrame : public CKitFrameWnd {
  public:
   BOOL m_bReset = FALSE;
   BOOL m_bPrint = FALSE;
+  BOOL m_bNavigation = FALSE;
   const char* m_pszScreenshot = nullptr;
   std::vector<std::unique_ptr<CKitDockingControlBar>> m_panes;
   std::vector<std::unique_ptr<FixedBar>> m_bars;
   CKitMenuBar m_menuBar;
   CKitToolBar m_toolbar;
   CKitStatusBar m_status;
+  CKitOutlookBar m_outlook;
+  std::vector<std::unique_ptr<CStatic>> m_outlookPages;
+  CKitTasksPane m_tasks;
+  CKitToolBoxEx m_toolbox;
+  CKitCaptionBar m_caption;
 
   BOOL Build() {
     if (!Create(nullptr, "Docking demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(40, 40, 1240, 840))) return FALSE;
@@ -123,6 +206,7 @@ class DemoFrame : public CKitFrameWnd {
     HMENU file = ::CreatePopupMenu();
     ::AppendMenu(file, MF_STRING, ID_FILE_OPEN, "&Open...\tCtrl+O");
     ::AppendMenu(file, MF_STRING, ID_FILE_SAVE, "&Save");
+    ::AppendMenu(file, MF_STRING, kOptions, "O&ptions...");
     ::AppendMenu(menu, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
     HMENU edit = ::CreatePopupMenu();
     ::AppendMenu(edit, MF_STRING, kEditCut, "Cu&t");
@@ -169,6 +253,8 @@ class DemoFrame : public CKitFrameWnd {
       DockControlBar(bar.get(), AFX_IDW_DOCKBAR_TOP);
       m_bars.push_back(std::move(bar));
     }
+    // The outlook bar and the caption bar take the outer places.
+    if (m_bNavigation && !BuildNavigation()) return FALSE;
     for (const PaneSpec& spec : kPanes) {
       auto pane = std::make_unique<CKitDockingControlBar>();
       if (!pane->CreateEx(0, spec.name, this, CRect(CPoint(0, 0), spec.size), TRUE, spec.id,
@@ -189,9 +275,77 @@ class DemoFrame : public CKitFrameWnd {
         pane->DockToWindow(first[side], side == 1 ? CBRS_ALIGN_RIGHT : CBRS_ALIGN_BOTTOM);
       }
     }
+    if (m_bNavigation && !BuildTasks()) return FALSE;
     if (!m_bReset && manager.LoadState(kProfile, 0)) manager.ApplyLoadedState();
+    if (m_bNavigation && !m_bReset) {
+      // The pages shown when the demo closed.
+      const int page = static_cast<int>(AfxGetApp()->GetProfileInt("Navigation", "OutlookPage", 0));
+      if (page > 0 && page < m_outlook.GetOutlookWnd()->GetTabsNum()) m_outlook.GetOutlookWnd()->SetActiveTab(page);
+      const int tasks = static_cast<int>(AfxGetApp()->GetProfileInt("Navigation", "TasksPage", 0));
+      if (tasks > 0 && tasks < m_tasks.GetPageCount()) m_tasks.SetActivePage(tasks);
+    }
     RecalcLayout();
     return TRUE;
+  }
+
+  // An outlook bar in the navigation-pane look on the left and a caption
+  // bar under the toolbar.
+  BOOL BuildNavigation() {
+    if (!m_caption.Create(WS_CHILD | WS_VISIBLE | CBRS_TOP, this, kCaptionBar, -1)) return FALSE;
+    m_caption.SetText("The layout is kept when the demo closes", CKitCaptionBar::AlignLeft);
+    m_caption.SetButton("Options...", kOptions, CKitCaptionBar::AlignRight);
+
+    m_outlook.SetNavigationPaneStyle(TRUE);
+    if (!m_outlook.Create("Shortcuts", this, CRect(0, 0, 180, 400), kOutlookBar,
+                          WS_CHILD | WS_VISIBLE | CBRS_LEFT, BAR_STYLE_RESIZE))
+      return FALSE;
+    const char* pages[] = {"Folders", "Calendar", "Contacts"};
+    for (int i = 0; i < 3; ++i) {
+      auto page = std::make_unique<CStatic>();
+      if (!page->Create(pages[i], WS_CHILD | SS_CENTER, CRect(0, 0, 10, 10), &m_outlook, 2100 + i)) return FALSE;
+      m_outlook.GetOutlookWnd()->AddTab(page.get(), pages[i], static_cast<UINT>(-1), FALSE);
+      m_outlookPages.push_back(std::move(page));
+    }
+
+    return TRUE;
+  }
+
+  // A tasks pane with a toolbox under it, inside the panes on the right.
+  BOOL BuildTasks() {
+    if (!m_tasks.CreateEx(0, "Tasks", this, CRect(0, 0, 200, 300), TRUE, kTasksPane,
+                          WS_VISIBLE | CBRS_ALIGN_RIGHT | CBRS_FLOAT_MULTI, 0x20, BAR_STYLE_ALL))
+      return FALSE;
+    m_tasks.SetEnabledAlignment(CBRS_ALIGN_ANY);
+    const int files = m_tasks.AddGroup(0, "File tasks");
+    m_tasks.AddTask(files, "Open a file", -1, ID_FILE_OPEN);
+    m_tasks.AddTask(files, "Save the layout", -1, ID_FILE_SAVE);
+    const int places = m_tasks.AddGroup(0, "Other places");
+    m_tasks.AddTask(places, "Show details", -1, kShowDetails);
+    const int details = m_tasks.AddPage("Details");
+    const int summary = m_tasks.AddGroup(details, "Summary");
+    m_tasks.AddTask(summary, "Back to the summary", -1, kShowSummary);
+    m_tasks.DockToFrameWindow(CBRS_ALIGN_RIGHT);
+
+    if (!m_toolbox.CreateEx(0, "Toolbox", this, CRect(0, 0, 200, 200), TRUE, kToolBox,
+                            WS_VISIBLE | CBRS_ALIGN_RIGHT | CBRS_FLOAT_MULTI, 0x20, BAR_STYLE_ALL))
+      return FALSE;
+    m_toolbox.SetEnabledAlignment(CBRS_ALIGN_ANY);
+    {
+      CKitLocalResource framework;
+      m_toolbox.AddToolsPage("Signs", kFrameworkNavButtons, 16, "Left\nRight\nHouse\nCross");
+      m_toolbox.AddToolsPage("More signs", kFrameworkNavButtons, 16, "West\nEast\nHome\nStop");
+    }
+    m_toolbox.DockToWindow(&m_tasks, CBRS_ALIGN_BOTTOM);
+    return TRUE;
+  }
+
+  void OpenOptions() {
+    OptionsSheet sheet(this, m_bEvents);
+    sheet.DoModal();
+    if (m_bEvents) {
+      std::printf("sheet closed\n");
+      std::fflush(stdout);
+    }
   }
 
   void PrintLayout() {
@@ -223,6 +377,9 @@ class DemoFrame : public CKitFrameWnd {
       std::printf("%s %s %s %d %d %d %d%s\n", kPanes[i].name, state, sideName, static_cast<int>(r.left),
                   static_cast<int>(r.top), static_cast<int>(r.right), static_cast<int>(r.bottom), tab);
     }
+    // The navigation bars' pages follow the panes.
+    if (m_bNavigation)
+      std::printf("outlook %d\ntasks %d\n", m_outlook.GetOutlookWnd()->GetActiveTab(), m_tasks.GetActivePage());
     std::fflush(stdout);
   }
 
@@ -250,6 +407,44 @@ class DemoFrame : public CKitFrameWnd {
       CRect r;
       close->GetWindowRect(r);
       std::printf("close %d %d\n", static_cast<int>(r.CenterPoint().x), static_cast<int>(r.CenterPoint().y));
+    }
+  }
+
+  // The shown tasks and group captions of the tasks pane, and the page
+  // buttons of the navigation pane, on the screen.
+  void TellNavigation() {
+    for (int g = 0; g < m_tasks.GetGroupCount(); ++g) {
+      CKitTasksGroup* group = m_tasks.GetGroup(g);
+      int page = -1;
+      if (group == nullptr || group->m_rect.IsRectEmpty() || !m_tasks.GetGroupPage(g, page) ||
+          page != m_tasks.GetActivePage())
+        continue;
+      CPoint at = group->m_rect.CenterPoint();
+      m_tasks.ClientToScreen(&at);
+      std::printf("group %s %d %d %s\n", static_cast<LPCTSTR>(group->m_strName), static_cast<int>(at.x),
+                  static_cast<int>(at.y), group->m_bIsCollapsed ? "collapsed" : "open");
+      for (POSITION pos = group->m_lstTasks.GetHeadPosition(); pos;) {
+        auto* task = static_cast<CKitTask*>(group->m_lstTasks.GetNext(pos));
+        if (task->m_rect.IsRectEmpty() || group->m_bIsCollapsed) continue;
+        CPoint t = task->m_rect.CenterPoint();
+        m_tasks.ClientToScreen(&t);
+        std::printf("task %s %d %d\n", static_cast<LPCTSTR>(task->m_strName), static_cast<int>(t.x),
+                    static_cast<int>(t.y));
+      }
+    }
+    CRect button = m_caption.GetButtonRect();
+    m_caption.ClientToScreen(button);
+    std::printf("captionbutton %d %d\n", static_cast<int>(button.CenterPoint().x),
+                static_cast<int>(button.CenterPoint().y));
+    CKitOutlookWnd* pane = m_outlook.GetOutlookWnd();
+    for (int i = 0; i < pane->GetTabsNum(); ++i) {
+      CRect r;
+      if (!pane->GetTabRect(i, r) || r.IsRectEmpty()) continue;
+      pane->ClientToScreen(r);
+      CString label;
+      pane->GetTabLabel(i, label);
+      std::printf("outlookpage %s %d %d %s\n", static_cast<LPCTSTR>(label), static_cast<int>(r.CenterPoint().x),
+                  static_cast<int>(r.CenterPoint().y), i == pane->GetActiveTab() ? "active" : "inactive");
     }
   }
 
@@ -343,11 +538,30 @@ class DemoFrame : public CKitFrameWnd {
       }
     }
     if (CKitToolbarCustomize* sheet = CKitToolbarCustomize::GetOpenSheet()) TellSheetPlaces(sheet);
+    if (m_bNavigation) TellNavigation();
     std::printf("ready\n");
     std::fflush(stdout);
   }
 
  public:
+  // The demo's own commands: the options sheet and the tasks pane's pages.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+    if (nID != kOptions && nID != kShowDetails && nID != kShowSummary)
+      return CKitFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI)) {
+      static_cast<CCmdUI*>(pExtra)->Enable(TRUE);
+      return TRUE;
+    }
+    if (nCode != CN_COMMAND) return FALSE;
+    if (pHandlerInfo != nullptr) return TRUE;
+    if (nID == kOptions) {
+      OpenOptions();
+    } else {
+      m_tasks.SetActivePage(nID == kShowDetails ? 1 : 0);
+    }
+    return TRUE;
+  }
+
   BOOL PreTranslateMessage(MSG* pMsg) override {
     // Once a drag is over and the layout settled, the places are told again.
     if (m_bEvents && pMsg->message == WM_LBUTTONUP) PostMessage(kTellPlaces);
@@ -364,6 +578,10 @@ class DemoFrame : public CKitFrameWnd {
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_COMMAND && HIWORD(wParam) == 0 && m_bEvents) {
+      std::printf("command %u\n", static_cast<unsigned>(LOWORD(wParam)));
+      std::fflush(stdout);
+    }
     if (message == kTellPlaces) {
       RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
       TellPlaces();
@@ -373,6 +591,10 @@ class DemoFrame : public CKitFrameWnd {
       // The layout is saved while every pane still has its window.
       GetDockManager()->SaveState(kProfile, 0);
       m_toolbar.SaveState(kProfile);
+      if (m_bNavigation) {
+        AfxGetApp()->WriteProfileInt("Navigation", "OutlookPage", m_outlook.GetOutlookWnd()->GetActiveTab());
+        AfxGetApp()->WriteProfileInt("Navigation", "TasksPage", m_tasks.GetActivePage());
+      }
       if (m_bPrint) PrintLayout();
       if (m_pszScreenshot != nullptr) {
         RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
@@ -396,11 +618,9 @@ class DemoFrame : public CKitFrameWnd {
     sheet->SetWindowPos(nullptr, client.left + 240, client.top + 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     if (m_bEvents) PostMessage(kTellPlaces);
   }
-  afx_msg BOOL OnDemoCommand(UINT nID) {
-    std::printf("command %u\n", nID);
-    std::fflush(stdout);
-    return TRUE;
-  }
+  // The demo's commands do nothing but reach the frame (the window
+  // procedure tells them); handled, their buttons stay enabled.
+  afx_msg BOOL OnDemoCommand(UINT) { return TRUE; }
   DECLARE_MESSAGE_MAP()
   void PostNcDestroy() override {
     // The panes and bars go with the frame's window; the object stays with main.
@@ -437,6 +657,8 @@ int Run(int argc, char** argv, DemoApp& app) {
     } else if (!std::strcmp(argv[i], "--events")) {
       events = true;
       frame.m_bEvents = TRUE;
+    } else if (!std::strcmp(argv[i], "--navigation")) {
+      frame.m_bNavigation = TRUE;
     } else if (!std::strcmp(argv[i], "--screenshot") && i + 1 < argc) {
       frame.m_pszScreenshot = argv[++i];
     } else if (!std::strcmp(argv[i], "--mode") && i + 1 < argc) {
@@ -447,7 +669,7 @@ int Run(int argc, char** argv, DemoApp& app) {
     } else {
       std::fprintf(stderr,
                    "usage: uikit-dock-demo [--mode immediate|outline|smart] [--reset] [--print-layout] [--quit] "
-                   "[--events] [--screenshot FILE]\n");
+                   "[--events] [--screenshot FILE] [--navigation]\n");
       return 2;
     }
   }

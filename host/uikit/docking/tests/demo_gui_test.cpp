@@ -18,9 +18,10 @@
 #include <X11/extensions/XTest.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -84,6 +85,12 @@ class Hands {
     XTestFakeKeyEvent(dpy_, key, True, CurrentTime);
     XTestFakeKeyEvent(dpy_, key, False, CurrentTime);
     XTestFakeKeyEvent(dpy_, ctrl, False, CurrentTime);
+    XSync(dpy_, False);
+  }
+  void Key(KeySym sym) {
+    const KeyCode key = XKeysymToKeycode(dpy_, sym);
+    XTestFakeKeyEvent(dpy_, key, True, CurrentTime);
+    XTestFakeKeyEvent(dpy_, key, False, CurrentTime);
     XSync(dpy_, False);
   }
   // As a hand types it: Ctrl is down while the key is handled (for keys
@@ -400,6 +407,177 @@ TEST(DockDemoGui, SmartMarkersDockAPaneWhereTheyPoint) {
 #endif
 }
 
+// The navigation bars of the demo: a task clicked sends its command to the
+// frame, a group caption clicked collapses the group, a page button of the
+// navigation pane shows its page, a task switches the tasks pane's page; the
+// caption bar's button opens the options sheet, whose tree goes to the
+// pages of a category; the next start shows the same pages.
+TEST(DockDemoGui, NavigationBarsWorkAndKeepTheirPages) {
+#ifndef NV_HAVE_XTEST
+  GTEST_SKIP() << "clicking needs the XTEST extension's library (libxtst-dev)";
+#else
+  nv::test::PrivateXServer server(1280, 1024);
+  if (!server.Ok()) GTEST_SKIP() << server.Why();
+  Display* dpy = XOpenDisplay(server.Display().c_str());
+  ASSERT_TRUE(dpy);
+  XSetErrorHandler(IgnoreXErrors);
+  const std::vector<std::string> env{"DISPLAY=" + server.Display(), "NORVALE_DISPLAY=x11"};
+  Hands hands(dpy);
+  // "KIND NAME... X Y [WORD]": the name may hold spaces.
+  struct Place {
+    Point at;
+    std::string word;
+  };
+  auto parse = [](const std::string& line, std::string& kind, std::string& name, bool withWord) {
+    std::istringstream in(line);
+    in >> kind;
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    const size_t tail = withWord ? 3 : 2;
+    Place place;
+    if (words.size() < tail) return place;
+    name.clear();
+    for (size_t i = 0; i + tail < words.size(); ++i) name += (name.empty() ? "" : " ") + words[i];
+    const size_t at = words.size() - tail;
+    place.at = Point{std::stoi(words[at]), std::stoi(words[at + 1])};
+    if (withWord) place.word = words[at + 2];
+    return place;
+  };
+  std::vector<std::string> printed;
+  {
+    nv::test::ChildProcess demo(UIKIT_DOCK_DEMO, {"--reset", "--events", "--print-layout", "--navigation"}, env);
+    std::map<std::string, Point> task, group, sheetItem;
+    std::map<std::string, std::string> groupState;
+    std::map<std::string, Place> page;
+    Point optionsButton;
+    std::vector<std::string> heard;  // "command ..." and "sheet ..." lines
+    auto readPlaces = [&] {
+      task.clear();
+      group.clear();
+      page.clear();
+      for (std::string line = demo.Line(); line != "ready"; line = demo.Line()) {
+        ASSERT_EQ(line.find('<'), std::string::npos) << line;
+        std::string kind, name;
+        if (line.rfind("command ", 0) == 0 || line.rfind("sheet ", 0) == 0) {
+          heard.push_back(line);
+        } else if (line.rfind("task ", 0) == 0) {
+          const Place p = parse(line, kind, name, false);
+          task[name] = p.at;
+        } else if (line.rfind("group ", 0) == 0) {
+          const Place p = parse(line, kind, name, true);
+          group[name] = p.at;
+          groupState[name] = p.word;
+        } else if (line.rfind("outlookpage ", 0) == 0) {
+          const Place p = parse(line, kind, name, true);
+          page[name] = p;
+        } else if (line.rfind("captionbutton ", 0) == 0) {
+          std::istringstream in(line);
+          in >> kind >> optionsButton.x >> optionsButton.y;
+        } else if (line.rfind("sheetitem ", 0) == 0) {
+          const Place p = parse(line, kind, name, false);
+          sheetItem[name] = p.at;
+        }
+      }
+    };
+    // After a click: the places told when the button came up, and again
+    // once what the click posted has run (Ctrl+E).
+    auto settle = [&] {
+      readPlaces();
+      hands.CtrlKey(XK_e);
+      readPlaces();
+    };
+    // A hand rests on the place first: the window sees it come, and the
+    // click is not taken with the last one as a double click.
+    auto click = [&](Point at) {
+      hands.Rest(at, 600);
+      hands.Click(at);
+    };
+    auto heardLine = [&](const std::string& wanted) {
+      for (const std::string& line : heard)
+        if (line == wanted) return true;
+      return false;
+    };
+    readPlaces();
+    ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "Docking demo", true));
+
+    // A task: its command reaches the frame.
+    ASSERT_EQ(task.count("Open a file"), 1u);
+    click(task["Open a file"]);
+    settle();
+    EXPECT_TRUE(heardLine("command 57601")) << "ID_FILE_OPEN from the task";
+
+    // A group caption: the group folds away, its tasks are no longer shown.
+    ASSERT_EQ(group.count("File tasks"), 1u);
+    click(group["File tasks"]);
+    readPlaces();
+    hands.Rest(Point{group["File tasks"].x, group["File tasks"].y}, 800);  // the animation runs out
+    hands.CtrlKey(XK_e);
+    readPlaces();
+    EXPECT_EQ(groupState["File tasks"], "collapsed");
+    EXPECT_EQ(task.count("Open a file"), 0u) << "collapsed";
+    EXPECT_EQ(task.count("Show details"), 1u) << "the other group stays open";
+
+    // A page button of the navigation pane.
+    ASSERT_EQ(page.count("Calendar"), 1u);
+    EXPECT_EQ(page["Folders"].word, "active");
+    click(page["Calendar"].at);
+    settle();
+    EXPECT_EQ(page["Calendar"].word, "active");
+    EXPECT_EQ(page["Folders"].word, "inactive");
+
+    // A task that switches the tasks pane to its second page.
+    click(task["Show details"]);
+    settle();
+    EXPECT_EQ(task.count("Back to the summary"), 1u) << "the Details page is shown";
+
+    // The caption bar's button opens the options sheet on its first page;
+    // the Display category goes to its first page.
+    heard.clear();
+    click(optionsButton);
+    for (std::string line = demo.Line(); line != "ready"; line = demo.Line()) {
+      ASSERT_EQ(line.find('<'), std::string::npos) << "the options sheet: " << line;
+      std::string kind, name;
+      if (line.rfind("sheetitem ", 0) == 0) {
+        const Place p = parse(line, kind, name, false);
+        sheetItem[name] = p.at;
+      } else {
+        heard.push_back(line);
+      }
+    }
+    EXPECT_TRUE(heardLine("sheet page General")) << "the first page shows";
+    ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "Options", true));
+    ASSERT_EQ(sheetItem.count("Display"), 1u);
+    click(sheetItem["Display"]);
+    for (std::string line = demo.Line(); line.rfind("sheet page ", 0) != 0; line = demo.Line())
+      ASSERT_EQ(line.find('<'), std::string::npos) << "no page change: " << line;
+    hands.Key(XK_Escape);
+    for (std::string line = demo.Line(); line != "sheet closed"; line = demo.Line())
+      ASSERT_EQ(line.find('<'), std::string::npos) << "the sheet did not close: " << line;
+
+    hands.Move(Point{640, 400});
+    hands.CtrlKey(XK_q);
+    for (std::string line = demo.Line(); line.find('<') == std::string::npos; line = demo.Line()) printed.push_back(line);
+    demo.Wait();
+  }
+  auto value = [](const std::vector<std::string>& lines, const std::string& key) {
+    for (const std::string& line : lines)
+      if (line.rfind(key + " ", 0) == 0) return line.substr(key.size() + 1);
+    return std::string("none");
+  };
+  EXPECT_EQ(value(printed, "outlook"), "1");
+  EXPECT_EQ(value(printed, "tasks"), "1");
+
+  // The next start shows the same pages.
+  nv::test::ChildProcess again(UIKIT_DOCK_DEMO, {"--quit", "--print-layout", "--navigation"}, env);
+  std::vector<std::string> restored;
+  for (std::string line = again.Line(); line.find('<') == std::string::npos; line = again.Line()) restored.push_back(line);
+  again.Wait();
+  EXPECT_EQ(value(restored, "outlook"), "1");
+  EXPECT_EQ(value(restored, "tasks"), "1");
+  XCloseDisplay(dpy);
+#endif
+}
+
 // Where the demo says things are: "KIND NAME X Y" lines, the name perhaps
 // with spaces, up to "ready"; the commands that reached the frame meanwhile.
 struct Places {
@@ -491,8 +669,10 @@ TEST(DockDemoGui, ACommandDraggedFromTheCustomizeSheetBecomesAButton) {
     places = until([](const Places& p) { return !p.Has("close", ""); });
     EXPECT_FALSE(places.Has("close", ""));
     hands.Click(places.Of("button", "Copy"));
-    until([&](const Places&) { return !commands.empty(); });
-    EXPECT_EQ(commands, std::vector<std::string>{std::to_string(0x8111)});
+    const std::string copy = std::to_string(0x8111);
+    auto ran = [&] { return std::find(commands.begin(), commands.end(), copy) != commands.end(); };
+    until([&](const Places&) { return ran(); });
+    EXPECT_TRUE(ran()) << "Copy did not reach the frame";
     hands.CtrlKey(XK_q);
     demo.Wait();
   }

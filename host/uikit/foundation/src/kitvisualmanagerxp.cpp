@@ -12,6 +12,7 @@
 #include "kitframes.h"
 #include "kitglobals.h"
 #include "kittabs.h"
+#include "kittoolbareditboxbutton.h"
 #include "kittoolbars.h"
 #include "menuimages.h"
 

@@ -11,6 +11,7 @@
 #include "kitglobals.h"
 #include "kitplanner.h"
 #include "kittabs.h"
+#include "kittoolbareditboxbutton.h"
 #include "kittoolbars.h"
 #include "kitvisualmanager.h"
 #include "kitstatusbar.h"

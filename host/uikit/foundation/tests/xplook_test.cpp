@@ -12,6 +12,7 @@
 #include "kitglobals.h"
 #include "kittabs.h"
 #include "kittesting.h"
+#include "kittoolbareditboxbutton.h"
 #include "kittoolbars.h"
 #include "kitvisualmanagerxp.h"
 #include "menuimages.h"

@@ -20,6 +20,7 @@ class CKitContextMenuManager;
 class CKitMouseManager;
 class CKitUserToolsManager;
 class CKitTearOffManager;
+class CKitShellManager;
 
 class CKitWorkspace : public CKitWorkspaceLink {
  public:
@@ -35,10 +36,15 @@ class CKitWorkspace : public CKitWorkspaceLink {
   BOOL InitUserToolsManager(UINT uiCmdToolsDummy, UINT uiCmdFirst, UINT uiCmdLast,
                             CRuntimeClass* pToolRTC = nullptr, UINT uArgMenuID = 0, UINT uInitDirMenuID = 0);
   BOOL InitTearOffMenus(LPCTSTR lpszRegEntry, UINT uiCmdFirst, UINT uiCmdLast);
+  // The shell manager (folder browsing, item id lists); FALSE also when the
+  // program has none to make.
+  BOOL InitShellManager();
   CKitKeyboardManager* GetKeyboardManager();
   CKitContextMenuManager* GetContextMenuManager();
   CKitMouseManager* GetMouseManager();
   CKitUserToolsManager* GetUserToolsManager();
+  // Made on first use; null when the program has none to make.
+  CKitShellManager* GetShellManager();
 
   LPCTSTR SetRegistryBase(LPCTSTR lpszSectionName = nullptr);
   LPCTSTR GetRegistryBase() const { return m_strRegSection; }
@@ -98,6 +104,7 @@ class CKitWorkspace : public CKitWorkspaceLink {
   BOOL m_bMouseManagerAutocreated = FALSE;
   BOOL m_bUserToolsManagerAutoCreated = FALSE;
   BOOL m_bTearOffManagerAutocreated = FALSE;
+  BOOL m_bShellManagerAutocreated = FALSE;
   int m_nLoadedMajor = -1;
   int m_nLoadedMinor = -1;
   BOOL m_bForceDockStateLoad = FALSE;

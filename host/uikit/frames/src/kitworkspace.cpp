@@ -16,11 +16,14 @@
 #include "kitmousemanager.h"
 #include "kitrebar.h"
 #include "kitregistry.h"
+#include "kitshellmanagerlink.h"
 #include "kittearoffmanager.h"
 #include "kittoolbarbutton.h"
 #include "kittoolbarimages.h"
 #include "kittoolbars.h"
 #include "kitusertools.h"
+
+CKitShellManagerLink* CKitShellManagerLink::m_pLink = nullptr;
 
 namespace {
 
@@ -95,6 +98,8 @@ CKitWorkspace::~CKitWorkspace() {
   if (m_bMouseManagerAutocreated && g_pMouseManager != nullptr) delete g_pMouseManager;
   if (m_bUserToolsManagerAutoCreated && g_pUserToolsManager != nullptr) delete g_pUserToolsManager;
   if (m_bTearOffManagerAutocreated && g_pTearOffManager != nullptr) delete g_pTearOffManager;
+  if (CKitShellManagerLink* shell = CKitShellManagerLink::Get(); shell != nullptr && m_bShellManagerAutocreated)
+    shell->DeleteManager(shell->GetManager());
 }
 
 // ---- managers ----------------------------------------------------------------
@@ -166,6 +171,28 @@ CKitMouseManager* CKitWorkspace::GetMouseManager() {
 }
 
 CKitUserToolsManager* CKitWorkspace::GetUserToolsManager() { return g_pUserToolsManager; }
+
+BOOL CKitWorkspace::InitShellManager() {
+  CKitShellManagerLink* shell = CKitShellManagerLink::Get();
+  if (shell == nullptr) {
+    TRACE("%s", "No shell manager is linked into the program\n");
+    return FALSE;
+  }
+  if (shell->GetManager() != nullptr) {
+    ASSERT(FALSE);
+    return FALSE;
+  }
+  if (shell->CreateManager() == nullptr) return FALSE;
+  m_bShellManagerAutocreated = TRUE;
+  return TRUE;
+}
+
+CKitShellManager* CKitWorkspace::GetShellManager() {
+  CKitShellManagerLink* shell = CKitShellManagerLink::Get();
+  if (shell == nullptr) return nullptr;
+  if (shell->GetManager() == nullptr) InitShellManager();
+  return shell->GetManager();
+}
 
 // ---- section and paths ----------------------------------------------------------
 

@@ -98,6 +98,31 @@ class CTasksPaneNavigateButton : public CKitToolbarButton {
   void SetImage(int iImage) override { m_iImage = iImage; }
 };
 
+// Back or Forward as a split button: the arrow drops the pages behind or
+// ahead, most recent first; the rest of the button steps once.
+class CTasksPaneHistoryButton : public CKitToolbarMenuButton {
+  DECLARE_SERIAL(CTasksPaneHistoryButton)
+ public:
+  CTasksPaneHistoryButton() = default;
+  CTasksPaneHistoryButton(UINT uiID, int iImage, LPCTSTR lpszText)
+      : CKitToolbarMenuButton(uiID, nullptr, iImage, lpszText, FALSE) {
+    m_bLocked = TRUE;
+  }
+  void SetImage(int iImage) override { m_iImage = iImage; }
+  void OnParentChanged(CWnd* pWndParent) override;
+  BOOL OnClick(CWnd* pWnd, BOOL bDelay = TRUE) override;
+  // The drop-down again from the pane's history.
+  void UpdateDropDown();
+  // TRUE once, for the command that an item of the drop-down sent: the
+  // popup is gone (and has cleared the arrow-part flag) before the command
+  // arrives.
+  BOOL TakeDropDownChoice();
+
+  CKitTasksPane* m_pPane = nullptr;
+  CStringList m_lstPageNames{10};
+  BOOL m_bDroppedDown = FALSE;
+};
+
 // The menu of all pages on the navigation toolbar, titled with the page
 // shown.
 class CTasksPaneMenuButton : public CKitToolbarMenuButton {
@@ -114,6 +139,11 @@ class CTasksPaneMenuButton : public CKitToolbarMenuButton {
 class CTasksPaneToolBar : public CKitToolBar {
   DECLARE_DYNAMIC(CTasksPaneToolBar)
  public:
+  // Back and Forward while they drop their history; null otherwise (the
+  // button list owns them).
+  CTasksPaneHistoryButton* m_pBackButton = nullptr;
+  CTasksPaneHistoryButton* m_pForwardButton = nullptr;
+
   void PositionButtons() override;
   void AdjustLayout() override;
   BOOL GetFrameToolTipText(CKitToolbarButton* pButton, CString& strTTText) const override;
@@ -210,6 +240,9 @@ class CKitTasksPane : public CKitDockingControlBar {
   void SetNavigationToolbar(BOOL bShow = TRUE, UINT uiBitmap = 0, CSize sizeImage = CSize(0, 0),
                             CSize sizeButton = CSize(0, 0));
   BOOL IsNavigationToolbarShown() const { return m_bShowNavToolbar; }
+  // Back and Forward as split buttons listing the pages behind and ahead.
+  void SetHistoryDropDowns(BOOL bEnable = TRUE);
+  BOOL IsHistoryDropDowns() const { return m_bHistoryDropDowns; }
   void UpdateNavigation();
   HMENU BuildPagesMenu();
   void UpdateTitles();
@@ -264,6 +297,9 @@ class CKitTasksPane : public CKitDockingControlBar {
   CString StateKey(LPCTSTR lpszProfileName, int nIndex, UINT uiID) const;
   CScrollBar* GetScrollBarCtrl(int nBar) const override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  // The navigation commands have handlers here: Back and Forward are
+  // enabled while there is somewhere to go, Home and the pages always.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   int GetDockMode() const override { return DOCK_MODE_IMMEDIATE; }
   void SetCaptionButtons() override;
   void OnCaptionButtonPressed(UINT nHit) override;
@@ -276,6 +312,8 @@ class CKitTasksPane : public CKitDockingControlBar {
   virtual void GoBack();
   virtual void GoForward();
   virtual void GoHome();
+  // Back or Forward from the toolbar or a history drop-down.
+  void OnHistoryCommand(BOOL bBack);
   virtual void ShowPagesMenu(CKitCaptionMenuButton* pButton, CWnd* pWndOwner);
   virtual void OnTaskClick(int nGroup, int nTask, UINT uiCommandID, DWORD dwUserData);
   virtual void OnOkCommand();
@@ -361,6 +399,8 @@ class CKitTasksPane : public CKitDockingControlBar {
   void PushHistory(int nPage);
   void MoveInHistory(int nNewPos, int nOldPos);
   BOOL CreateNavigationToolbar();
+  // The toolbar's locked sizes and its own or the framework's images.
+  void LoadNavigationImages();
   void CreateFonts();
   BOOL IsGroupCollapsedNow(const CKitTasksGroup* pGroup) const;
   // Groups of the page shown, in list order.

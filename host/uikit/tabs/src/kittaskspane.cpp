@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 #include "kitcontextmenu.h"
 #include "kitframes.h"
@@ -29,6 +30,7 @@ IMPLEMENT_DYNCREATE(CKitTasksGroup, CObject)
 IMPLEMENT_SERIAL(CKitTasksPane, CKitDockingControlBar, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_SERIAL(CTasksPaneNavigateButton, CKitToolbarButton, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_SERIAL(CTasksPaneMenuButton, CKitToolbarMenuButton, VERSIONABLE_SCHEMA | 1)
+IMPLEMENT_SERIAL(CTasksPaneHistoryButton, CKitToolbarMenuButton, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_DYNAMIC(CTasksPaneToolBar, CKitToolBar)
 IMPLEMENT_SERIAL(CKitTaskPaneMiniFrameWnd, CKitMiniFrameWnd, VERSIONABLE_SCHEMA | 2)
 
@@ -140,6 +142,36 @@ void CTasksPaneMenuButton::OnParentChanged(CWnd* pWndParent) {
   m_pPane = pWndParent != nullptr ? DYNAMIC_DOWNCAST(CKitTasksPane, pWndParent->GetParent()) : nullptr;
 }
 
+void CTasksPaneHistoryButton::OnParentChanged(CWnd* pWndParent) {
+  CKitToolbarMenuButton::OnParentChanged(pWndParent);
+  m_pPane = pWndParent != nullptr ? DYNAMIC_DOWNCAST(CKitTasksPane, pWndParent->GetParent()) : nullptr;
+  // A split button: its arrow shows even while there is nothing to list.
+  m_bShowArrow = TRUE;
+}
+
+BOOL CTasksPaneHistoryButton::OnClick(CWnd* pWnd, BOOL bDelay) {
+  const BOOL result = CKitToolbarMenuButton::OnClick(pWnd, bDelay);
+  m_bDroppedDown = IsMenuClicked();
+  return result;
+}
+
+BOOL CTasksPaneHistoryButton::TakeDropDownChoice() {
+  const BOOL dropped = m_bDroppedDown || IsMenuClicked();
+  m_bDroppedDown = FALSE;
+  return dropped;
+}
+
+void CTasksPaneHistoryButton::UpdateDropDown() {
+  if (m_pPane == nullptr) return;
+  if (m_nID == CKitTasksPane::ID_BACK) m_pPane->GetPreviousPageNames(m_lstPageNames);
+  else m_pPane->GetNextPageNames(m_lstPageNames);
+  HMENU menu = ::CreatePopupMenu();
+  for (POSITION pos = m_lstPageNames.GetHeadPosition(); pos;) ::AppendMenu(menu, MF_STRING, m_nID, m_lstPageNames.GetNext(pos));
+  CreateFromMenu(menu);
+  ::DestroyMenu(menu);
+  m_bShowArrow = TRUE;
+}
+
 CKitPopupMenu* CTasksPaneMenuButton::CreatePopupMenu() {
   if (m_pPane == nullptr) return nullptr;
   HMENU menu = m_pPane->BuildPagesMenu();
@@ -179,7 +211,8 @@ BOOL CTasksPaneToolBar::GetFrameToolTipText(CKitToolbarButton* pButton, CString&
     strTTText = FrameworkText(CKitTasksPane::ID_OTHER_PAGES, "Other Task Panes");
     return TRUE;
   }
-  if (pButton->IsKindOf(RUNTIME_CLASS(CTasksPaneNavigateButton))) {
+  if (pButton->IsKindOf(RUNTIME_CLASS(CTasksPaneNavigateButton)) ||
+      pButton->IsKindOf(RUNTIME_CLASS(CTasksPaneHistoryButton))) {
     strTTText = pButton->m_strText;
     return TRUE;
   }
@@ -800,6 +833,52 @@ void CKitTasksPane::GoForward() {
   MoveInHistory(m_nHistoryPos, old);
 }
 
+void CKitTasksPane::OnHistoryCommand(BOOL bBack) {
+  CTasksPaneHistoryButton* history = bBack ? m_wndNavToolbar.m_pBackButton : m_wndNavToolbar.m_pForwardButton;
+  // An item of the drop-down: that many steps at once.
+  const int i = history != nullptr && history->TakeDropDownChoice() ? CKitPopupMenuBar::GetLastCommandIndex() : -1;
+  const int last = static_cast<int>(m_arrHistory.GetSize()) - 1;
+  if (i >= 0 && (bBack ? i < m_nHistoryPos : i < last - m_nHistoryPos)) {
+    const int old = m_nHistoryPos;
+    m_nHistoryPos += bBack ? -(i + 1) : i + 1;
+    MoveInHistory(m_nHistoryPos, old);
+  } else if (bBack) {
+    GoBack();
+  } else {
+    GoForward();
+  }
+}
+
+BOOL CKitTasksPane::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (nID < ID_BACK || nID > ID_OTHER_PAGES)
+    return CKitDockingControlBar::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+  if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI)) {
+    auto* ui = static_cast<CCmdUI*>(pExtra);
+    switch (nID) {
+      case ID_BACK: ui->Enable(CanGoBack()); return TRUE;
+      case ID_FORWARD: ui->Enable(CanGoForward()); return TRUE;
+      case ID_CLOSE:
+        if (auto* owner = DYNAMIC_DOWNCAST(CKitTasksPane, GetOwner())) ui->Enable(owner->CanBeClosed());
+        return TRUE;
+      default: return FALSE;  // a handler exists: enabled
+    }
+  }
+  // Asked whether a handler exists; the commands themselves come as
+  // WM_COMMAND to the window.
+  return nCode == CN_COMMAND && pHandlerInfo != nullptr;
+}
+
+void CKitTasksPane::SetHistoryDropDowns(BOOL bEnable) {
+  if (m_bHistoryDropDowns == bEnable) return;
+  m_bHistoryDropDowns = bEnable;
+  if (m_wndNavToolbar.GetSafeHwnd() == nullptr) return;
+  m_wndNavToolbar.DestroyWindow();
+  CreateNavigationToolbar();
+  UpdateNavigation();
+  UpdateTitles();
+  RepositionControls();
+}
+
 void CKitTasksPane::GoHome() {
   if (GetActivePage() != 0) SetActivePage(0);
 }
@@ -830,6 +909,8 @@ HMENU CKitTasksPane::BuildPagesMenu() {
 void CKitTasksPane::UpdateNavigation() {
   if (m_menuPages.GetSafeHmenu() != nullptr) m_menuPages.DestroyMenu();
   m_menuPages.Attach(BuildPagesMenu());
+  for (CTasksPaneHistoryButton* history : {m_wndNavToolbar.m_pBackButton, m_wndNavToolbar.m_pForwardButton})
+    if (history != nullptr) history->UpdateDropDown();
   if (GetSafeHwnd() == nullptr) return;
   if (CKitCaptionButton* back = FindButtonByHit(HIT_BACK)) back->m_bEnabled = CanGoBack();
   if (CKitCaptionButton* forward = FindButtonByHit(HIT_FORWARD)) forward->m_bEnabled = CanGoForward();
@@ -867,12 +948,34 @@ void CKitTasksPane::UpdateTitles() {
 }
 
 void CKitTasksPane::SetNavigationToolbar(BOOL bShow, UINT uiBitmap, CSize sizeImage, CSize sizeButton) {
+  const UINT oldBitmap = m_uiNavBitmap;
   m_bShowNavToolbar = bShow;
   m_uiNavBitmap = uiBitmap;
   m_sizeNavImage = sizeImage;
   m_sizeNavButton = sizeButton;
+  if (m_wndNavToolbar.GetSafeHwnd() != nullptr && uiBitmap != oldBitmap) LoadNavigationImages();
   m_wndNavToolbar.EnableLargeIcons(FALSE);
   UpdateTitles();
+}
+
+void CKitTasksPane::LoadNavigationImages() {
+  // A toolbar made again, or given another bitmap, starts from an empty strip.
+  m_wndNavToolbar.m_OwnImages.Clear();
+  CSize image = globalData.CanUseHighColorImages() ? CSize(16, 16) : CSize(12, 12);
+  CSize button = image + CSize(4, 4);
+  if (m_uiNavBitmap != 0) {
+    if (m_sizeNavImage != CSize(0, 0)) {
+      image = m_sizeNavImage;
+      button = m_sizeNavButton != CSize(0, 0) ? m_sizeNavButton : image + CSize(4, 4);
+    }
+    m_wndNavToolbar.SetLockedSizes(button, image);
+    const BOOL loaded = m_wndNavToolbar.LoadBitmapImages(m_uiNavBitmap, 0, 0, TRUE);
+    NV_ASSERT(loaded, "the navigation toolbar's bitmap exists");
+  } else {
+    m_wndNavToolbar.SetLockedSizes(button, image);
+    CKitLocalResource framework;
+    m_wndNavToolbar.LoadBitmapImages(globalData.CanUseHighColorImages() ? 17052 : 17019, 0, 0, TRUE);
+  }
 }
 
 BOOL CKitTasksPane::CreateNavigationToolbar() {
@@ -885,26 +988,26 @@ BOOL CKitTasksPane::CreateNavigationToolbar() {
   m_wndNavToolbar.SetBarStyle(m_wndNavToolbar.GetBarStyle() & ~CBRS_GRIPPER);
   m_wndNavToolbar.SetOwner(this);
   m_wndNavToolbar.SetRouteCommandsViaFrame(FALSE);
-  CSize image = globalData.CanUseHighColorImages() ? CSize(16, 16) : CSize(12, 12);
-  CSize button = image + CSize(4, 4);
-  if (m_uiNavBitmap != 0) {
-    if (m_sizeNavImage != CSize(0, 0)) {
-      image = m_sizeNavImage;
-      button = m_sizeNavButton != CSize(0, 0) ? m_sizeNavButton : image + CSize(4, 4);
-    }
-    m_wndNavToolbar.SetLockedSizes(button, image);
-    m_wndNavToolbar.LoadBitmapImages(m_uiNavBitmap, 0, 0, TRUE);
-  } else {
-    m_wndNavToolbar.SetLockedSizes(button, image);
-    CKitLocalResource framework;
-    m_wndNavToolbar.LoadBitmapImages(globalData.CanUseHighColorImages() ? 17052 : 17019, 0, 0, TRUE);
-  }
+  LoadNavigationImages();
   m_wndNavToolbar.m_bLocked = TRUE;
   const CString back = FrameworkText(ID_BACK, "Back"), forward = FrameworkText(ID_FORWARD, "Forward"),
                 home = FrameworkText(ID_HOME, "Home"), close = FrameworkText(ID_CLOSE, "Close");
+  m_wndNavToolbar.m_pBackButton = m_wndNavToolbar.m_pForwardButton = nullptr;
   m_wndNavToolbar.RemoveAllButtons();
-  m_wndNavToolbar.InsertButton(new CTasksPaneNavigateButton(ID_BACK, 0, back));
-  m_wndNavToolbar.InsertButton(new CTasksPaneNavigateButton(ID_FORWARD, 1, forward));
+  if (m_bHistoryDropDowns) {
+    for (auto [id, image, text] : {std::tuple{ID_BACK, 0, back}, std::tuple{ID_FORWARD, 1, forward}}) {
+      auto* history = new CTasksPaneHistoryButton(id, image, text);
+      if (m_wndNavToolbar.InsertButton(history) < 0) {
+        delete history;
+        continue;
+      }
+      history->SetMessageWnd(this);
+      (id == ID_BACK ? m_wndNavToolbar.m_pBackButton : m_wndNavToolbar.m_pForwardButton) = history;
+    }
+  } else {
+    m_wndNavToolbar.InsertButton(new CTasksPaneNavigateButton(ID_BACK, 0, back));
+    m_wndNavToolbar.InsertButton(new CTasksPaneNavigateButton(ID_FORWARD, 1, forward));
+  }
   m_wndNavToolbar.InsertButton(new CTasksPaneNavigateButton(ID_HOME, 2, home));
   m_wndNavToolbar.InsertSeparator();
   auto* menu = new CTasksPaneMenuButton(m_menuPages.GetSafeHmenu());
@@ -1233,15 +1336,23 @@ void CKitTasksPane::FillBackground(CDC* pDC, CRect rect) {
   CKitVisualManager::GetInstance()->OnFillTasksPaneBackground(pDC, rect);
 }
 
-void CKitTasksPane::DrawContents(CDC* pDC, CRect /*rect*/) {
+void CKitTasksPane::DrawContents(CDC* pDC, CRect rect) {
   CRect background = m_rectTasksArea;
   background.top -= m_nScrollPos * m_nRowHeight;
   FillBackground(pDC, background);
   CKitVisualManager* look = CKitVisualManager::GetInstance();
   const CSize border = GetGroupBorder();
+  // Only what lies in the part being painted is drawn: a long page has
+  // most of its groups and tasks scrolled out of view.
+  CRect visible = rect;
+  CRect clipBox;
+  if (pDC->GetClipBox(clipBox) != ERROR) visible &= clipBox;
   for (POSITION pos = m_lstGroups.GetHeadPosition(); pos;) {
     auto* group = static_cast<CKitTasksGroup*>(m_lstGroups.GetNext(pos));
     if (!IsOnShownPage(group)) continue;
+    CRect whole;
+    whole.UnionRect(group->m_rect, group->m_rectGroup);
+    if (!CRect().IntersectRect(whole, visible)) continue;
     if (IsGroupCollapsedNow(group) || (group->m_bIsCollapsed && !group->m_strName.IsEmpty() && !m_bCollapsible &&
                                        FALSE)) {
       if (!group->m_rect.IsRectEmpty())
@@ -1256,6 +1367,7 @@ void CKitTasksPane::DrawContents(CDC* pDC, CRect /*rect*/) {
     for (POSITION t = group->m_lstTasks.GetHeadPosition(); t;) {
       auto* task = static_cast<CKitTask*>(group->m_lstTasks.GetNext(t));
       if (!task->m_bVisible || task->m_hwndTask != nullptr || task->m_rect.IsRectEmpty()) continue;
+      if (!CRect().IntersectRect(task->m_rect, visible)) continue;
       CRgn clip;
       clip.CreateRectRgnIndirect(task->m_rect);
       pDC->SelectClipRgn(&clip);
@@ -1393,8 +1505,9 @@ void CKitTasksPane::OnMouseMoveMessage(UINT /*nFlags*/, CPoint point) {
     SetIdlePrompt();
   } else if (caption != nullptr) {
     if (m_pHotCaption == nullptr) {
-      if (::GetCapture() != nullptr) return;
-      SetCapture();
+      // The pane's own capture (a hot task's) passes to the caption.
+      if (::GetCapture() != nullptr && ::GetCapture() != GetSafeHwnd()) return;
+      if (::GetCapture() == nullptr) SetCapture();
     } else {
       RedrawRect(m_pHotCaption->m_rect, RDW_INVALIDATE | RDW_ERASE);
       m_pHotCaption = nullptr;
@@ -1412,8 +1525,8 @@ void CKitTasksPane::OnMouseMoveMessage(UINT /*nFlags*/, CPoint point) {
       return;
     }
     if (m_pHotTask == nullptr) {
-      if (::GetCapture() != nullptr) return;
-      SetCapture();
+      if (::GetCapture() != nullptr && ::GetCapture() != GetSafeHwnd()) return;
+      if (::GetCapture() == nullptr) SetCapture();
     } else {
       RedrawRect(m_pHotTask->m_rect, RDW_INVALIDATE | RDW_ERASE);
       m_pHotTask = nullptr;
@@ -1688,8 +1801,10 @@ LRESULT CKitTasksPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         switch (LOWORD(wParam)) {
           case IDOK: OnOkCommand(); return 0;
           case IDCANCEL: OnCancelCommand(); return 0;
-          case ID_BACK: GoBack(); return 0;
-          case ID_FORWARD: GoForward(); return 0;
+          case ID_BACK:
+          case ID_FORWARD:
+            OnHistoryCommand(LOWORD(wParam) == ID_BACK);
+            return 0;
           case ID_HOME: GoHome(); return 0;
           case ID_CLOSE: OnPressCloseButton(); return 0;
           case ID_OTHER_PAGES: {

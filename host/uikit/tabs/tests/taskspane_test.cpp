@@ -293,6 +293,29 @@ TEST_F(TasksPaneTest, CaptionClickCollapsesOnTheManualClock) {
   EXPECT_EQ(group->m_rectGroup.Height(), body);
 }
 
+// The mouse going from a task straight onto a group caption: the caption
+// becomes hot (the pane's own capture passes to it) and a click folds the
+// group; and back onto a task, which becomes hot again.
+TEST_F(TasksPaneTest, TheMouseGoesFromATaskStraightToACaption) {
+  CKitTasksPane& p = pane();
+  FixMetrics();
+  p.m_bAnimateCollapse = FALSE;
+  const int g0 = p.AddGroup(0, "First");
+  p.AddTask(g0, "Task", -1, 510);
+  const int g1 = p.AddGroup(0, "Second");
+  p.AddTask(g1, "Task", -1, 511);
+  p.RefreshLayout(TRUE);
+  Move(p.GetTask(g0, 0)->m_rect.CenterPoint());
+  ASSERT_EQ(p.GetHotTask(), p.GetTask(g0, 0));
+  Move(p.GetGroup(g1)->m_rect.CenterPoint());
+  EXPECT_EQ(p.GetHotCaption(), p.GetGroup(g1));
+  Click(p.GetGroup(g1)->m_rect.CenterPoint());
+  EXPECT_TRUE(p.GetGroup(g1)->m_bIsCollapsed);
+  Move(p.GetGroup(g1)->m_rect.CenterPoint());
+  Move(p.GetTask(g0, 0)->m_rect.CenterPoint());
+  EXPECT_EQ(p.GetHotTask(), p.GetTask(g0, 0));
+}
+
 TEST_F(TasksPaneTest, ClicksPostCommandsToTheOwner) {
   CKitTasksPane& p = pane();
   FixMetrics();
@@ -387,6 +410,113 @@ TEST_F(TasksPaneTest, PagesMenuAndCaptionButtons) {
   EXPECT_EQ(manager.menus[0][1].text, "Second");
   EXPECT_TRUE(manager.menus[0][2].checked) << "the page shown";
   EXPECT_TRUE(p.FindButtonByHit(CKitTasksPane::HIT_BACK)->m_bEnabled);
+}
+
+// Back and Forward as split buttons: their drop-downs list the pages
+// behind and ahead, most recent first; an item steps that far at once and
+// the main part one step.
+TEST_F(TasksPaneTest, HistoryDropDownsStepToTheChosenPage) {
+  CKitTasksPane& p = pane();
+  for (const char* name : {"Second", "Third", "Fourth"}) p.AddPage(name);
+  p.SetNavigationToolbar(TRUE);
+  p.SetHistoryDropDowns(TRUE);
+  for (int page : {1, 2, 3}) p.SetActivePage(page);
+  nv::test::RunUntilIdle();
+  CTasksPaneToolBar& bar = p.GetNavToolbar();
+  ASSERT_TRUE(bar.IsWindowVisible());
+  CTasksPaneHistoryButton* back = bar.m_pBackButton;
+  CTasksPaneHistoryButton* forward = bar.m_pForwardButton;
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(forward, nullptr);
+  EXPECT_EQ(back->m_pPane, &p);
+  auto items = [](CTasksPaneHistoryButton* button) {
+    std::vector<std::string> out;
+    for (POSITION pos = button->m_lstSubItems.GetHeadPosition(); pos;) {
+      auto* item = static_cast<CKitToolbarButton*>(button->m_lstSubItems.GetNext(pos));
+      EXPECT_EQ(item->m_nID, button->m_nID);
+      out.emplace_back(item->m_strText);
+    }
+    return out;
+  };
+  const std::string first(p.GetPage(0)->m_strName);
+  EXPECT_EQ(items(back), (std::vector<std::string>{"Third", "Second", first}));
+  EXPECT_TRUE(items(forward).empty());
+  CString tip;
+  ASSERT_TRUE(bar.GetFrameToolTipText(back, tip));
+  EXPECT_STREQ(tip, "Back");
+
+  // The arrow part of Back, then its second item: two steps back. The
+  // items take their states from the frame, which has no handler for them:
+  // this frame leaves such items enabled.
+  frame().m_bAutoMenuEnable = FALSE;
+  CRect r = back->Rect();
+  CPoint arrow(r.right - 3, r.CenterPoint().y);
+  bar.ClientToScreen(&arrow);
+  nv::test::MouseMove(arrow.x, arrow.y);
+  nv::test::RunUntilIdle();
+  ASSERT_TRUE(back->OnClick(&bar, FALSE));
+  ASSERT_TRUE(back->IsMenuClicked());
+  nv::test::RunUntilIdle();
+  CKitPopupMenu* popup = back->GetPopupMenu();
+  ASSERT_NE(popup, nullptr);
+  popup->GetMenuBar()->m_iHotButton = 1;
+  popup->SendMessage(WM_KEYDOWN, VK_RETURN);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(p.GetActivePage(), 1);
+  EXPECT_EQ(p.GetHistoryPos(), 1);
+  EXPECT_EQ(items(forward), (std::vector<std::string>{"Third", "Fourth"}));
+
+  // The main part of Back: one step.
+  CPoint body(r.left + 3, r.CenterPoint().y);
+  bar.ClientToScreen(&body);
+  nv::test::MouseMove(body.x, body.y);
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(back->OnClick(&bar, FALSE)) << "a command, no drop-down";
+  p.SendMessage(WM_COMMAND, CKitTasksPane::ID_BACK);
+  EXPECT_EQ(p.GetActivePage(), 0);
+
+  // An item chosen from Forward's list: the last one, two steps ahead.
+  forward->m_bArrowPartClicked = TRUE;
+  CKitPopupMenuBar::m_nLastCommandIndex = 1;
+  p.SendMessage(WM_COMMAND, CKitTasksPane::ID_FORWARD);
+  EXPECT_EQ(p.GetActivePage(), 2);
+
+  // Switched off: plain buttons again, nothing left pointing at the old ones.
+  p.SetHistoryDropDowns(FALSE);
+  EXPECT_EQ(bar.m_pBackButton, nullptr);
+  EXPECT_EQ(bar.m_pForwardButton, nullptr);
+  ASSERT_NE(bar.GetSafeHwnd(), nullptr);
+  EXPECT_TRUE(bar.GetButton(0)->IsKindOf(RUNTIME_CLASS(CTasksPaneNavigateButton)));
+  p.SendMessage(WM_COMMAND, CKitTasksPane::ID_BACK);
+  EXPECT_EQ(p.GetActivePage(), 1);
+
+  // The toolbar's buttons take their states from the pane's handlers.
+  auto disabled = [&](int index) { return (bar.GetButton(index)->m_nStyle & TBBS_DISABLED) != 0; };
+  bar.SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+  EXPECT_FALSE(disabled(0)) << "Back";
+  EXPECT_FALSE(disabled(1)) << "Forward";
+  EXPECT_FALSE(disabled(2)) << "Home";
+  p.GoBack();
+  bar.SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+  EXPECT_TRUE(disabled(0)) << "Back at the first entry";
+  EXPECT_FALSE(disabled(2)) << "Home";
+}
+
+// The navigation toolbar's own pictures: four images (Back, Forward, Home,
+// Close) of the size the colour depth asks for.
+TEST_F(TasksPaneTest, TheNavigationToolbarHasTheFrameworksPictures) {
+  const BOOL highColour = globalData.bUseHighColorImages;
+  for (BOOL high : {TRUE, FALSE}) {
+    SCOPED_TRACE(high ? "16 x 16" : "12 x 12");
+    globalData.bUseHighColorImages = high;
+    const CSize expected = globalData.CanUseHighColorImages() ? CSize(16, 16) : CSize(12, 12);
+    // Switching the drop-downs makes the toolbar again.
+    pane().SetHistoryDropDowns(!pane().IsHistoryDropDowns());
+    const CKitToolBarImages& images = pane().GetNavToolbar().m_OwnImages;
+    EXPECT_EQ(images.GetCount(), 4);
+    EXPECT_EQ(images.GetImageSize(), expected);
+  }
+  globalData.bUseHighColorImages = highColour;
 }
 
 TEST_F(TasksPaneTest, SettingsRoundTripUnderTheVersionGates) {

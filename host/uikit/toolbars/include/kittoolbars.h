@@ -713,15 +713,6 @@ class CHelpComboBoxButton : public CKitToolbarComboBoxButton {
   CString m_strPromptText;
 };
 
-class CKitToolbarEditBoxButton : public CKitToolbarButton {
-  DECLARE_SERIAL(CKitToolbarEditBoxButton)
- public:
-  // Class-wide: flat edit boxes ask for a border only while highlighted or focused.
-  static BOOL IsFlatMode() { return m_bFlat; }
-  static void SetFlatMode(BOOL bFlat) { m_bFlat = bFlat; }
-  static BOOL m_bFlat;
-};
-
 // The chevron at the end of a toolbar: it keeps the buttons the layout
 // could not fit (not owned: they stay in the toolbar's list) and offers the
 // customize command. It is never saved or dragged.

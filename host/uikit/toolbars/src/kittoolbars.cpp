@@ -23,7 +23,6 @@ IMPLEMENT_SERIAL(CKitToolBar, CKitBaseToolBar, VERSIONABLE_SCHEMA | 1)
 // An archive naming another schema for a combo box is refused when read.
 IMPLEMENT_SERIAL(CKitToolbarComboBoxButton, CKitToolbarButton, 1)
 IMPLEMENT_SERIAL(CHelpComboBoxButton, CKitToolbarComboBoxButton, VERSIONABLE_SCHEMA | 1)
-IMPLEMENT_SERIAL(CKitToolbarEditBoxButton, CKitToolbarButton, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_SERIAL(CCustomizeButton, CKitToolbarMenuButton, VERSIONABLE_SCHEMA | 1)
 
 // Constant-initialised: no start-up order applies.
@@ -42,7 +41,6 @@ BOOL CKitToolBar::m_bGrayColdImages = FALSE;
 int CKitToolBar::m_nGrayColdPercent = 0;
 BOOL CKitToolBar::m_bTranslateLayout = FALSE;
 CKitCommandUsageLink* CKitCommandUsageLink::m_pUsage = nullptr;
-BOOL CKitToolbarEditBoxButton::m_bFlat = FALSE;
 CKitToolBarImages CKitToolBar::m_GlobalImages, CKitToolBar::m_GlobalColdImages, CKitToolBar::m_GlobalDisabledImages,
     CKitToolBar::m_GlobalMenuImages, CKitToolBar::m_GlobalDisabledMenuImages, CKitToolBar::m_GlobalLargeImages,
     CKitToolBar::m_GlobalLargeColdImages, CKitToolBar::m_GlobalLargeDisabledImages;

@@ -81,13 +81,15 @@ CLibraryItem::~CLibraryItem() {
   LibraryItemMap::Unregister(this);
 }
 
-CScriptLibrary::CScriptLibrary() = default;
+IMPLEMENT_DYNCREATE(CDravelerDoc, CDocument)
 
-CScriptLibrary::~CScriptLibrary() {
+CDravelerDoc::CDravelerDoc() = default;
+
+CDravelerDoc::~CDravelerDoc() {
   DeleteContents();
 }
 
-BOOL CScriptLibrary::IsArchiveFormat(const std::string& strFileName) {
+BOOL CDravelerDoc::IsArchiveFormat(const std::string& strFileName) {
   size_t slash = strFileName.find_last_of("/\\");
   size_t dot = strFileName.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return TRUE;
@@ -95,23 +97,23 @@ BOOL CScriptLibrary::IsArchiveFormat(const std::string& strFileName) {
   return (ext == "txt" || ext == "cmr") ? FALSE : TRUE;
 }
 
-void CScriptLibrary::DeleteContents() {
+void CDravelerDoc::DeleteContents() {
   m_items.clear();  // each item leaves the map as it goes
   m_strModuleId.clear();
 }
 
-CLibraryItem* CScriptLibrary::AddItem(std::unique_ptr<CLibraryItem> pItem) {
+CLibraryItem* CDravelerDoc::AddItem(std::unique_ptr<CLibraryItem> pItem) {
   CLibraryItem* p = pItem.get();
   m_items.push_back(std::move(pItem));
   LibraryItemMap::Register(p);
   return p;
 }
 
-void CScriptLibrary::RemoveItem(size_t nIndex) {
+void CDravelerDoc::RemoveItem(size_t nIndex) {
   if (nIndex < m_items.size()) m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(nIndex));
 }
 
-void CScriptLibrary::Serialize(CArchive& ar) {
+void CDravelerDoc::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     // Texts go out by their length, not up to their first NUL: the reader
     // takes every byte the length prefix covers, so a text that holds a NUL
@@ -171,47 +173,24 @@ void CScriptLibrary::Serialize(CArchive& ar) {
   for (auto& p : items) AddItem(std::move(p));
 }
 
-BOOL CScriptLibrary::Open(const std::string& strFileName) {
-  m_bArchive = IsArchiveFormat(strFileName);
-  if (!m_bArchive) return ReadOldLibraryFormat(strFileName);
-  DeleteContents();
-  BOOL ok = FALSE;
-  try {
-    CFile file;
-    if (!file.Open(strFileName.c_str(), CFile::modeRead | CFile::shareDenyWrite)) return FALSE;
-    CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete);
-    Serialize(ar);
-    ar.Close();
-    ok = TRUE;
-  } catch (CException* e) {
-    e->Delete();
-    DeleteContents();
-  }
-  return ok;
+BOOL CDravelerDoc::OnOpenDocument(LPCSTR lpszPathName) {
+  const std::string name = lpszPathName ? lpszPathName : "";
+  m_bArchive = IsArchiveFormat(name);
+  if (!m_bArchive) return ReadOldLibraryFormat(name);
+  return CDocument::OnOpenDocument(lpszPathName);
 }
 
-BOOL CScriptLibrary::Save(const std::string& strFileName, std::string* pError) {
-  m_bArchive = IsArchiveFormat(strFileName);
+BOOL CDravelerDoc::OnSaveDocument(LPCSTR lpszPathName) {
+  m_bArchive = IsArchiveFormat(lpszPathName ? lpszPathName : "");
   if (!m_bArchive) {
-    if (pError) *pError = "Save as old format is not allowed, yet";
+    AfxMessageBox("Save as old format is not allowed, yet", MB_OK);
     return FALSE;
   }
-  try {
-    CFile file;
-    if (!file.Open(strFileName.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive)) {
-      if (pError) *pError = "Cannot create " + strFileName;
-      return FALSE;
-    }
-    CArchive ar(&file, CArchive::store);
-    Serialize(ar);
-    ar.Close();
-    file.Close();
-    return TRUE;
-  } catch (CException* e) {
-    e->Delete();
-    if (pError) *pError = "Cannot write " + strFileName;
-    return FALSE;
-  }
+  return CDocument::OnSaveDocument(lpszPathName);
+}
+
+void CDravelerDoc::ReportSaveLoadException(LPCSTR lpszPathName, CException* e, BOOL bSaving, UINT nIDPDefault) {
+  if (bSaving) CDocument::ReportSaveLoadException(lpszPathName, e, bSaving, nIDPDefault);
 }
 
 namespace {
@@ -245,7 +224,7 @@ std::string TakeTag(std::string& head, const char* tag) {
 
 }  // namespace
 
-BOOL CScriptLibrary::ReadOldLibraryFormat(const std::string& strFileName) {
+BOOL CDravelerDoc::ReadOldLibraryFormat(const std::string& strFileName) {
   m_bArchive = FALSE;
   CStdioFile file;
   if (!file.Open(strFileName.c_str(), CFile::modeRead | CFile::shareDenyWrite | CFile::typeText)) return FALSE;
@@ -293,11 +272,11 @@ short CScriptLibrarySet::LoadLibrary(const std::string& strFileName) {
   // what they mean to every file of the platform.
   if (::GetFileAttributes(strFileName.c_str()) == INVALID_FILE_ATTRIBUTES) return 0;
   for (auto& d : m_docs) {
-    if (EqualsNoCase(d->m_strPathName, strFileName)) return 1;
+    if (EqualsNoCase(d->GetPathName().GetString(), strFileName)) return 1;
   }
-  auto doc = std::make_unique<CScriptLibrary>();
-  if (!doc->Open(strFileName)) return 0;  // the failed document unregisters as it goes
-  doc->m_strPathName = strFileName;
+  auto doc = std::make_unique<CDravelerDoc>();
+  if (!doc->OnOpenDocument(strFileName.c_str())) return 0;  // the failed document unregisters as it goes
+  doc->SetPathName(strFileName.c_str(), FALSE);
   m_docs.push_back(std::move(doc));
   return 1;
 }

@@ -3,13 +3,11 @@
 // format (every other name).
 #pragma once
 
-#include <win/types.h>
+#include <mfc.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-class CArchive;
 
 namespace dravelx {
 
@@ -43,30 +41,34 @@ bool Exists(const std::string& strLabel);
 bool Find(const std::string& strLabel, std::string* pScript, std::string* pChain);
 }  // namespace LibraryItemMap
 
-// One loaded library file: the logic of the library document. The document
-// shell (the class library's document with its modified flag and path name)
-// wraps this class.
-class CScriptLibrary {
+// One loaded library file, a document of the class library. The file name
+// picks the format on every open and save; the items it owns are entered in
+// the library item map as they are read.
+class CDravelerDoc : public CDocument {
+  DECLARE_DYNCREATE(CDravelerDoc)
  public:
-  CScriptLibrary();
-  ~CScriptLibrary();
-  CScriptLibrary(const CScriptLibrary&) = delete;
-  CScriptLibrary& operator=(const CScriptLibrary&) = delete;
+  CDravelerDoc();
+  ~CDravelerDoc() override;
+  CDravelerDoc(const CDravelerDoc&) = delete;
+  CDravelerDoc& operator=(const CDravelerDoc&) = delete;
 
   // 0 for a name whose extension (after the last "." behind the last "/" or
   // backslash) is exactly "txt" or "cmr", else 1.
   static BOOL IsArchiveFormat(const std::string& strFileName);
 
-  // Empties the library and reads the file. A file that cannot be read whole
-  // fails the open: the library is left empty and nothing of it is registered.
-  BOOL Open(const std::string& strFileName);
-  // The old text format cannot be written: fails with strError set.
-  BOOL Save(const std::string& strFileName, std::string* pError = nullptr);
+  // Empties the document and reads the file; the path name stays as it was.
+  // A file that cannot be read whole fails the open: the document is left
+  // empty and nothing of it is registered.
+  BOOL OnOpenDocument(LPCSTR lpszPathName) override;
+  // The old text format cannot be written: a message box says so and the
+  // save fails without touching the file.
+  BOOL OnSaveDocument(LPCSTR lpszPathName) override;
+  // Every item leaves the map and goes; the module id is emptied.
+  void DeleteContents() override;
   // Reads or writes the archive layout. Reading throws the archive's
   // exceptions on a short or bad file, after dropping what it had read.
-  void Serialize(CArchive& ar);
+  void Serialize(CArchive& ar) override;
   BOOL ReadOldLibraryFormat(const std::string& strFileName);
-  void DeleteContents();
 
   // Takes ownership; registers the item.
   CLibraryItem* AddItem(std::unique_ptr<CLibraryItem> pItem);
@@ -76,7 +78,11 @@ class CScriptLibrary {
 
   BOOL m_bArchive = TRUE;
   std::string m_strModuleId;
-  std::string m_strPathName;
+
+ protected:
+  // A library that fails to load is answered by LoadLibrary's result, not by
+  // a box over the host; saving reports as every document does.
+  void ReportSaveLoadException(LPCSTR lpszPathName, CException* e, BOOL bSaving, UINT nIDPDefault) override;
 
  private:
   std::vector<std::unique_ptr<CLibraryItem>> m_items;
@@ -90,10 +96,10 @@ class CScriptLibrarySet {
   short LoadLibrary(const std::string& strFileName);
   void ClearLibraries();
   size_t GetCount() const { return m_docs.size(); }
-  CScriptLibrary& Get(size_t i) { return *m_docs[i]; }
+  CDravelerDoc& Get(size_t i) { return *m_docs[i]; }
 
  private:
-  std::vector<std::unique_ptr<CScriptLibrary>> m_docs;
+  std::vector<std::unique_ptr<CDravelerDoc>> m_docs;
 };
 
 // The fixed identifier in the module id of old-format libraries.

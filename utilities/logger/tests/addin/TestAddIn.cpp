@@ -50,8 +50,7 @@ std::string Control(const char* name) {
 
 bool Failing(const char* step) { return Control("Fail") == step; }
 
-void Log(const std::string& call, LONG port, const std::string& tail = "") {
-  std::string path = Control("Log");
+void LogTo(const std::string& path, const std::string& call, LONG port, const std::string& tail = "") {
   if (path.empty()) return;
   if (FILE* f = std::fopen(path.c_str(), "a")) {
     std::fprintf(f, "%s %ld %d %lu%s%s\n", call.c_str(), static_cast<long>(port), static_cast<int>(getpid()),
@@ -59,6 +58,8 @@ void Log(const std::string& call, LONG port, const std::string& tail = "") {
     std::fclose(f);
   }
 }
+
+void Log(const std::string& call, LONG port, const std::string& tail = "") { LogTo(Control("Log"), call, port, tail); }
 
 std::string Hex(HRESULT hr) {
   char buf[16];
@@ -217,14 +218,17 @@ class CTestAddIn : public CComObjectRootEx<CComSingleThreadModel>,
 
   HRESULT FinalConstruct() {
     if (Failing("Create")) return E_FAIL;
-    Log("Create", -1);
+    // A server process may let go of the object only after the test that
+    // made it has ended: its last line goes to that test's log.
+    m_log = Control("Log");
+    LogTo(m_log, "Create", -1);
     ++g_objects;
     m_counted = true;
     return S_OK;
   }
   void FinalRelease() {
     if (!m_counted) return;  // never made
-    Log("Destroy", m_port);
+    LogTo(m_log, "Destroy", m_port);
     ObjectGone();
   }
 
@@ -273,6 +277,7 @@ class CTestAddIn : public CComObjectRootEx<CComSingleThreadModel>,
  private:
   LONG m_port = -1;
   bool m_counted = false;
+  std::string m_log;  // where this object's calls are written
 };
 
 BEGIN_OBJECT_MAP(ObjectMap)

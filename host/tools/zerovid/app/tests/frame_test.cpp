@@ -6,6 +6,7 @@
 
 #include <mfc.h>
 #include <win/comm_testing.h>
+#include <win/dialogscript.h>
 #include <win/displaytest.h>
 #include <win/testsandbox.h>
 
@@ -17,6 +18,7 @@
 #include "app/MainView.h"
 #include "app/PortSelector.h"
 #include "app/ZerovidApp.h"
+#include "program_run_test_support.h"
 #include "kitpopupmenu.h"
 #include "kittoolbarcustomize.h"
 
@@ -24,34 +26,7 @@ NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 namespace {
 
-// One run of the program: start-up, then a close as the user's.
-class ProgramRun {
- public:
-  ProgramRun() : m_app(std::make_unique<CZerovidApp>()) { m_started = m_app->InitInstance() != FALSE; }
-  ~ProgramRun() { Close(); }
-
-  bool Started() const { return m_started; }
-  CMainFrame& Frame() { return *m_app->GetMainFrame(); }
-  CZerovidApp& App() { return *m_app; }
-
-  // Closes the frame (the layout is saved) and exits as the main loop does.
-  void Close() {
-    if (!m_app) return;
-    if (CMainFrame* frame = m_app->GetMainFrame(); frame != nullptr && frame->GetSafeHwnd())
-      frame->SendMessage(WM_CLOSE);
-    MSG msg;
-    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) break;
-      ::DispatchMessage(&msg);
-    }
-    if (m_started) m_app->ExitInstance();
-    m_app.reset();
-  }
-
- private:
-  std::unique_ptr<CZerovidApp> m_app;
-  bool m_started = false;
-};
+using program_test::ProgramRun;
 
 class Frame : public ::testing::Test {
  protected:
@@ -152,6 +127,18 @@ TEST_F(Frame, AFirstStartShowsTheDefaultLayoutTheTitleAndThePortsThatExist) {
   EXPECT_TRUE(view->AttachPanes());
   EXPECT_GT(frame.m_wndSystemInfoBar.GetCategoryCount(), 0);
   EXPECT_TRUE(boxes.Boxes().empty());
+  // The frame wears the program's icon; no bar of it shows the legacy
+  // panes' toolbars.
+  EXPECT_EQ(::GetClassLongPtr(frame.GetSafeHwnd(), GCLP_HICON),
+            reinterpret_cast<ULONG_PTR>(::LoadIcon(::GetModuleHandle(nullptr), MAKEINTRESOURCE(IDR_MAINFRAME))));
+  EXPECT_NE(::GetClassLongPtr(frame.GetSafeHwnd(), GCLP_HICON), 0u);
+  const CObList& bars = CKitToolBar::GetAllToolbars();
+  for (POSITION pos = bars.GetHeadPosition(); pos != nullptr;) {
+    auto* bar = static_cast<CKitToolBar*>(bars.GetNext(pos));
+    for (UINT legacy : {ID_SETUP_ELEMENTARY_STREAM, ID_SETUP_CHANNEL_INFO, ID_SETUP_NETWORK_INFO, ID_SETUP_SIDB_INFO,
+                        ID_REFRESH_TABLE_DUMP, ID_SETUP_TABLE_DUMP, ID_LL_RESET})
+      EXPECT_LT(bar->CommandToIndex(legacy), 0) << legacy;
+  }
   // The first start's picture, for review.
   frame.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
   ::CreateDirectory(ZEROVID_REVIEW_DIR, nullptr);
@@ -278,3 +265,21 @@ TEST_F(Frame, EachBarThatCannotBeMadeFailsTheFrameWithoutABox) {
 }
 
 }  // namespace
+
+// A close posted to the frame while one of its modal dialogs runs (another
+// program asking it to end) ends the dialog first; the frame closes once the
+// dialog's caller is done with it, and never under the dialog's loop.
+TEST_F(Frame, AClosePostedDuringAModalDialogEndsTheDialogThenTheFrame) {
+  ProgramRun run;
+  ASSERT_TRUE(run.Started());
+  CMainFrame& frame = run.Frame();
+  const HWND window = frame.GetSafeHwnd();
+  nv::test::ScriptedMessageBoxes boxes;
+  nv::test::DialogScript script([&](HWND) { ::PostMessage(window, WM_CLOSE, 0, 0); },
+                                nv::test::DialogMatch::Template(16));
+  EXPECT_EQ(frame.RunDialog(FrameDialog::MacCommand), IDCANCEL);
+  EXPECT_EQ(script.Runs(), 1);
+  EXPECT_TRUE(::IsWindow(window));
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(::IsWindow(window));
+}

@@ -1,96 +1,305 @@
-// Zerovid on a real X server against a fake G3 modem, as a user would see
-// it: the panes fill and the charts draw, a pane toggled from the View menu,
-// a message sent, a firmware file flashed while the progress bar moves. The
-// window's image is saved for review.
-#include <win/displaytest.h>
+// zerovid-demo on a private X server, driven as a user drives it with the
+// keyboard: Zerovid connects to the fake modem, the reports keep the charts
+// drawing, the View menu shows the MAC PIB pane, Transfer Messages sends a
+// message on the air, and Firmware Flash flashes the demo's firmware file
+// while its progress bar moves. The screen's image is saved for review. The
+// test sees the program from outside: the modem's log and image, the
+// screen, and the layout the program leaves in the registry.
+#include <gtest/gtest.h>
+
+#include <mfc.h>
+#include <win/childprocess.h>
+#include <win/gdisurface.h>
 #include <win/testsandbox.h>
 #include <win/xservertest.h>
 
-#include "program_test_support.h"
+#include <poll.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/FrameCommands.h"
+#include "program_run_test_support.h"
+
+// The X headers come last: their macros would rename names of the above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <win/xwindowtest.h>
 
 NV_TEST_SANDBOX();
 
 namespace {
 
-using namespace program_test;
+constexpr int kLimitMs = 30000;
 
-class Environment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    server = std::make_unique<nv::test::PrivateXServer>();
-    if (!server->Ok()) return;
-    setenv("DISPLAY", server->Display().c_str(), 1);
-    setenv("NORVALE_DISPLAY", "x11", 1);
-    ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    RegisterAll();
+// Polls done() in real time until it holds or the limit passes.
+bool WaitFor(const std::function<bool()>& done, int limitMs = kLimitMs) {
+  for (int waited = 0; !done(); waited += 20) {
+    if (waited >= limitMs) return false;
+    poll(nullptr, 0, 20);
   }
-  void TearDown() override {
-    if (server->Ok()) CoUninitialize();
-    server.reset();
+  return true;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The data bytes of an S-record file's S1/S2/S3 records, in file order.
+std::vector<BYTE> SRecordData(const std::string& path) {
+  std::vector<BYTE> data;
+  std::istringstream lines(ReadText(path));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() < 4 || line[0] != 'S' || line[1] < '1' || line[1] > '3') continue;
+    const size_t addressChars = 2 * static_cast<size_t>(line[1] - '0' + 1);
+    const size_t count = std::stoul(line.substr(2, 2), nullptr, 16);
+    const size_t dataBytes = count - addressChars / 2 - 1;
+    for (size_t i = 0; i < dataBytes; ++i)
+      data.push_back(static_cast<BYTE>(std::stoul(line.substr(4 + addressChars + 2 * i, 2), nullptr, 16)));
   }
-  static inline std::unique_ptr<nv::test::PrivateXServer> server;
-};
+  return data;
+}
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+std::string Hex(const std::string& text) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
 
-class ProgramGui : public ProgramStack {
+class DemoOnX : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Environment::server->Ok()) GTEST_SKIP() << Environment::server->Why();
-    ProgramStack::SetUp();
+    if (!m_server.Ok()) GTEST_SKIP() << m_server.Why();
+    m_dpy = XOpenDisplay(m_server.Display().c_str());
+    ASSERT_NE(m_dpy, nullptr);
+    // The program's windows come and go while this looks at them: a window
+    // gone between two requests is no error here.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    int event, error, major, minor;
+    if (!XTestQueryExtension(m_dpy, &event, &error, &major, &minor)) GTEST_SKIP() << "the X server has no XTEST";
+    // The demo and everything it starts (and this program's own windows at
+    // the end) go to the private server.
+    setenv("DISPLAY", m_server.Display().c_str(), 1);
+    setenv("NORVALE_DISPLAY", "x11", 1);
   }
+  void TearDown() override {
+    // A test that stopped half way still lets the program save and go.
+    if (m_demo && m_demo->Pid() > 0) {
+      if (HWND main = MainWindow()) ::PostMessage(main, WM_CLOSE, 0, 0);
+      WaitFor([&] { return MainWindow() == nullptr; }, 5000);
+    }
+    m_demo.reset();
+    if (m_dpy) XCloseDisplay(m_dpy);
+  }
+
+  // Zerovid's main window in the session; null when there is none.
+  static HWND MainWindow() { return ::FindWindowEx(nullptr, nullptr, nullptr, "Zerovid v1.0.0.0"); }
+
+  // One key, with a modifier held when asked, then a moment for the program.
+  void Key(KeySym sym, KeySym modifier = 0) {
+    const KeyCode mod = modifier ? XKeysymToKeycode(m_dpy, modifier) : 0;
+    const KeyCode code = XKeysymToKeycode(m_dpy, sym);
+    if (mod) XTestFakeKeyEvent(m_dpy, mod, True, CurrentTime);
+    XTestFakeKeyEvent(m_dpy, code, True, CurrentTime);
+    XTestFakeKeyEvent(m_dpy, code, False, CurrentTime);
+    if (mod) XTestFakeKeyEvent(m_dpy, mod, False, CurrentTime);
+    XSync(m_dpy, False);
+    poll(nullptr, 0, 150);
+  }
+  // The keyboard to the frame again (a dialog that closed took it along),
+  // Escape for a menu bar left on a title, then Alt alone puts the menu bar
+  // on its first title; Right moves to the title numbered `title` and
+  // Return drops its menu down.
+  void Menu(int title) {
+    XSetInputFocus(m_dpy, m_frame, RevertToParent, CurrentTime);
+    XSync(m_dpy, False);
+    poll(nullptr, 0, 300);
+    Key(XK_Escape);
+    Key(XK_Alt_L);
+    for (int i = 0; i < title; ++i) Key(XK_Right);
+    Key(XK_Return);
+  }
+  // Waits for the dialog with this caption to show and gives it the
+  // keyboard (the private server has no window manager to do that).
+  bool Dialog(const char* caption) {
+    ::Window dialog = 0;
+    if (!WaitFor([&] { return (dialog = nv::test::XTopLevelNamed(m_dpy, caption, true)) != 0; })) return false;
+    XSetInputFocus(m_dpy, dialog, RevertToParent, CurrentTime);
+    XSync(m_dpy, False);
+    poll(nullptr, 0, 300);
+    return true;
+  }
+  void Type(const std::string& text) {
+    for (char c : text) {
+      const bool upper = c >= 'A' && c <= 'Z';
+      KeySym sym = c == ' ' ? XK_space : c == '/' ? XK_slash : c == '.' ? XK_period : c == '-' ? XK_minus
+                                                                                      : XStringToKeysym(std::string(1, c).c_str());
+      if (upper) sym = XStringToKeysym(std::string(1, static_cast<char>(c - 'A' + 'a')).c_str());
+      const KeyCode code = XKeysymToKeycode(m_dpy, sym);
+      const KeyCode shift = XKeysymToKeycode(m_dpy, XK_Shift_L);
+      if (upper) XTestFakeKeyEvent(m_dpy, shift, True, CurrentTime);
+      XTestFakeKeyEvent(m_dpy, code, True, CurrentTime);
+      XTestFakeKeyEvent(m_dpy, code, False, CurrentTime);
+      if (upper) XTestFakeKeyEvent(m_dpy, shift, False, CurrentTime);
+    }
+    XSync(m_dpy, False);
+    poll(nullptr, 0, 150);
+  }
+
+  // The screen as 32-bit pixels, rows top down.
+  std::vector<uint32_t> Screen() {
+    const int w = DisplayWidth(m_dpy, DefaultScreen(m_dpy)), h = DisplayHeight(m_dpy, DefaultScreen(m_dpy));
+    XImage* image = XGetImage(m_dpy, DefaultRootWindow(m_dpy), 0, 0, w, h, AllPlanes, ZPixmap);
+    std::vector<uint32_t> pixels;
+    if (!image) return pixels;
+    pixels.resize(static_cast<size_t>(w) * h);
+    if (image->bits_per_pixel == 32) {
+      for (int y = 0; y < h; ++y)
+        std::memcpy(&pixels[static_cast<size_t>(y) * w], image->data + static_cast<size_t>(y) * image->bytes_per_line,
+                    static_cast<size_t>(w) * 4);
+      for (uint32_t& p : pixels) p &= 0xFFFFFF;
+    } else {
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          pixels[static_cast<size_t>(y) * w + x] = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+    }
+    XDestroyImage(image);
+    return pixels;
+  }
+  bool SaveScreen(const std::string& path) {
+    const int w = DisplayWidth(m_dpy, DefaultScreen(m_dpy)), h = DisplayHeight(m_dpy, DefaultScreen(m_dpy));
+    const std::vector<uint32_t> pixels = Screen();
+    if (pixels.empty()) return false;
+    uint32_t* bits = nullptr;
+    HBITMAP dib = NvGdiCreateDib32(w, h, &bits);
+    if (!dib) return false;
+    for (size_t i = 0; i < pixels.size(); ++i) bits[i] = pixels[i] | 0xFF000000u;
+    const bool saved = NvGdiSaveBitmapFile(dib, path.c_str()) != FALSE;
+    ::DeleteObject(dib);
+    return saved;
+  }
+  // Whether the screen changes within the limit (something keeps drawing).
+  bool ScreenChanges(int limitMs) {
+    const std::vector<uint32_t> before = Screen();
+    return WaitFor([&] { return Screen() != before; }, limitMs);
+  }
+
+  // The text after "prefix" on the demo's next line that has it.
+  std::string After(const std::string& prefix) {
+    for (int i = 0; i < 20; ++i) {
+      const std::string line = m_demo->Line();
+      if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+      if (line.find("<eof>") != std::string::npos || line.find("<no answer>") != std::string::npos) break;
+    }
+    return {};
+  }
+
+  nv::test::PrivateXServer m_server{1280, 1024};
+  Display* m_dpy = nullptr;
+  ::Window m_frame = 0;
+  std::unique_ptr<nv::test::ChildProcess> m_demo;
 };
 
-TEST_F(ProgramGui, AUserSeesTheModemMessagesAndAFlash) {
-  CMainFrame& frame = Start(31, "3");
-  ASSERT_TRUE(frame.IsConnected());
-  frame.MoveWindow(0, 0, 1200, 900);
-  CMainView* view = frame.GetMainView();
-  ASSERT_NE(view, nullptr);
+TEST_F(DemoOnX, AUserSeesTheModemSendsAMessageAndFlashesTheFirmware) {
+  m_demo = std::make_unique<nv::test::ChildProcess>(ZEROVID_DEMO, std::vector<std::string>{});
+  const std::string where = After("zerovid-demo: the fake modem is on ");
+  const size_t logAt = where.find("its log is ");
+  ASSERT_NE(logAt, std::string::npos) << where;
+  const std::string log = where.substr(logAt + 11);
+  const std::string image = After("zerovid-demo: the image a flash builds goes to ");
+  const std::string firmware = After("zerovid-demo: firmware to flash: ");
+  ASSERT_FALSE(image.empty());
+  ASSERT_FALSE(firmware.empty());
 
-  // Link-quality reports every 100 ms: the status chart and both error-rate
-  // charts take points.
-  const CHostMessage setup = BuildControlSetup(kControlSetupLinkQualityReport, 100);
-  frame.Write(std::span<const BYTE>(setup.GetData(), setup.GetSize()));
-  EXPECT_TRUE(PumpUntil([&] {
-    return view->GetReportsProcessed() >= 20 && frame.m_wndPerBar.GetSampleIndex() > 1 &&
-           frame.m_wndBerBar.GetSampleIndex() > 1;
-  }));
-  EXPECT_FALSE(Value(frame.m_wndSystemInfoBar, 1, 3).empty());
-  EXPECT_FALSE(Value(frame.m_wndStatisticsBar, 4, 0).empty());
+  // The frame comes up, connects and asks for the system information.
+  ASSERT_TRUE(
+      WaitFor([&] { return (m_frame = nv::test::XTopLevelNamed(m_dpy, "Zerovid v1.0.0.0", true)) != 0; }));
+  ASSERT_TRUE(WaitFor([&] { return ReadText(log).find("REQUEST 01") != std::string::npos; }));
+  // Options > Control Setup: link-quality reports (on in the form) every
+  // 100 ms; OK sends it. The reports then keep the charts and panes drawing.
+  Menu(3);
+  Key(XK_c);
+  ASSERT_TRUE(Dialog("Control Setup"));
+  for (int i = 0; i < 3; ++i) Key(XK_Tab);
+  Type("100");
+  Key(XK_Return);
+  EXPECT_TRUE(WaitFor([&] {
+    const std::string text = ReadText(log);
+    const size_t first = text.find("REQUEST 80 ");
+    return first != std::string::npos && text.find("REQUEST 80 ", first + 1) != std::string::npos;
+  })) << "no second control set-up";
+  EXPECT_TRUE(ScreenChanges(kLimitMs)) << "nothing draws while the reports come";
 
-  // The View menu's MAC PIB item shows the pane; PHY PIB shows too.
-  frame.SendMessage(WM_COMMAND, ID_VIEW_MAC_PIB);
-  EXPECT_TRUE(frame.IsPaneVisible(ID_VIEW_MAC_PIB));
-  EXPECT_TRUE(frame.m_wndMacPibBar.IsWindowVisible());
-  frame.SendMessage(WM_COMMAND, ID_GET_MAC_PIBS);
+  // View > MAC PIB shows the pane (the layout left at the end tells).
+  Menu(1);
+  Key(XK_m);
 
-  // A message from Transfer Messages goes on the air.
-  nv::test::ScriptedMessageBoxes boxes({}, IDYES);
-  frame.SendMessage(WM_COMMAND, ID_SEND_MESSAGE);
-  CSendMessageDlg& dlg = frame.m_dlgSendMessage;
-  ASSERT_TRUE(dlg.IsWindowVisible());
-  SetDlgItemText(dlg.m_hWnd, CSendMessageLogic::IDC_MESSAGE, "Hello from the screen");
-  SendMessage(GetDlgItem(dlg.m_hWnd, CSendMessageLogic::IDC_SEND), BM_CLICK, 0, 0);
-  EXPECT_TRUE(PumpUntil([&] { return Logged("48656C6C6F2066726F6D207468652073637265656E"); }));
-  dlg.ShowWindow(SW_HIDE);
+  // Functions > Send Message (its first item): the text typed, Return sends.
+  const std::string text = "Hello from the screen";
+  Menu(2);
+  Key(XK_Return);
+  ASSERT_TRUE(Dialog("Transfer Messages"));
+  Type(text);
+  Key(XK_Return);
+  EXPECT_TRUE(WaitFor([&] { return ReadText(log).find(Hex(text)) != std::string::npos; }))
+      << "the message never went on the air";
+  Key(XK_Escape);
 
-  // The firmware file flashed, the progress bar moving on the screen.
-  const std::string file = m_tmp / "fw.s19";
-  const std::vector<BYTE> image = WriteFirmware(file);
-  const FlashRun run = FlashFile(frame, file);
-  EXPECT_EQ(run.status, "Finished.");
-  EXPECT_GE(run.positions.size(), 3u);
-  ASSERT_TRUE(PumpUntil([&] { return std::ifstream(m_image).good(); }));
-  EXPECT_EQ(ReadBytes(m_image), image);
+  // Functions > Flash Firmware (second from the end: Up wraps to the last
+  // item first). The dialog takes its file from the program's settings;
+  // Return presses Flash, and the progress bar moves until the end.
+  {
+    CWinApp settings("Zerovid");
+    settings.SetRegistryKey("Norvale");
+    settings.WriteProfileString("General", "FirmwareFlashFile", firmware.c_str());
+  }
+  Menu(2);
+  Key(XK_Up);
+  Key(XK_Up);
+  Key(XK_Return);
+  ASSERT_TRUE(Dialog("Firmware Flash"));
+  Key(XK_Return);
+  EXPECT_TRUE(ScreenChanges(kLimitMs)) << "nothing moves while flashing";
+  ASSERT_TRUE(WaitFor([&] { return !ReadText(image).empty(); })) << "the modem built no image";
+  const std::string flashed = ReadText(image);
+  EXPECT_EQ(std::vector<BYTE>(flashed.begin(), flashed.end()), SRecordData(firmware));
+  poll(nullptr, 0, 300);
 
-  // A few more reports, then the picture.
-  const DWORD seen = view->GetReportsProcessed();
-  PumpUntil([&] { return view->GetReportsProcessed() >= seen + 5; });
-  frame.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
   ::CreateDirectory(ZEROVID_REVIEW_DIR, nullptr);
-  const std::string shot = std::string(ZEROVID_REVIEW_DIR) + "/zerovid.png";
-  EXPECT_TRUE(nv::test::SaveWindowPng(frame.GetSafeHwnd(), shot.c_str())) << shot;
+  const std::string shot = std::string(ZEROVID_REVIEW_DIR) + "/zerovid-demo.png";
+  EXPECT_TRUE(SaveScreen(shot)) << shot;
+
+  // The dialog closes, then the program on a WM_CLOSE to its window.
+  Key(XK_Escape);
+  HWND main = MainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(::PostMessage(main, WM_CLOSE, 0, 0));
+  ASSERT_TRUE(WaitFor([&] { return !::IsWindow(main); }));
+  EXPECT_EQ(m_demo->Wait(), 0);
+
+  // The layout it left shows the MAC PIB pane on the next start (here, in
+  // this program and without a port).
+  {
+    CWinApp settings("Zerovid");
+    settings.SetRegistryKey("Norvale");
+    settings.WriteProfileInt("General", "Port", 0);
+  }
+  program_test::ProgramRun again;
+  ASSERT_TRUE(again.Started());
+  EXPECT_TRUE(again.Frame().IsPaneVisible(ID_VIEW_MAC_PIB));
 }
 
 }  // namespace

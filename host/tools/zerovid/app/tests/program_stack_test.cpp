@@ -4,8 +4,6 @@
 // for a condition, with a generous limit.
 #include <win/testsandbox.h>
 
-#include <signal.h>
-
 #include "program_test_support.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
@@ -60,8 +58,8 @@ TEST_F(ProgramStack, AG3ModemIsReadAtStartUpAndItsReportsFillThePanesAndCharts) 
 }
 
 // The program itself: started with COMn on the command line, it connects
-// to the modem, sends its start-up requests, and closes cleanly when told
-// to stop, keeping the port it used.
+// to the modem, sends its start-up requests, and closes cleanly when its
+// window is told to close, keeping the port it used.
 TEST_F(ProgramStack, TheProgramConnectsAndClosesCleanlyKeepingItsPort) {
   m_modem = StartModem(25, "3");
   CWinApp probe("Zerovid");
@@ -72,7 +70,20 @@ TEST_F(ProgramStack, TheProgramConnectsAndClosesCleanlyKeepingItsPort) {
   const ULONGLONG end = GetTickCount64() + kLimitMs;
   while (RequestTypes(m_log).size() < 3 && GetTickCount64() < end) PumpMessagesUntil(20);
   EXPECT_EQ(RequestTypes(m_log), (std::vector<std::string>{"01", "80", "85"}));
-  ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
+  // Its main window, found in the session by its title and process, closes
+  // on a WM_CLOSE from here as on its close box.
+  HWND main = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (HWND h = ::FindWindowEx(nullptr, nullptr, nullptr, "Zerovid v1.0.0.0"); h != nullptr && main == nullptr;
+         h = ::FindWindowEx(nullptr, h, nullptr, "Zerovid v1.0.0.0")) {
+      DWORD pid = 0;
+      ::GetWindowThreadProcessId(h, &pid);
+      if (pid == static_cast<DWORD>(program.Pid())) main = h;
+    }
+    return main != nullptr;
+  }));
+  ASSERT_TRUE(::PostMessage(main, WM_CLOSE, 0, 0));
+  ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(main); }));
   EXPECT_EQ(program.Wait(), 0);
   EXPECT_EQ(probe.GetProfileInt("General", "Port", 0), 25u);
 }

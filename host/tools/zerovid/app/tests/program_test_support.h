@@ -30,6 +30,7 @@
 #include "app/MainView.h"
 #include "app/ShellUtils.h"
 #include "app/ZerovidApp.h"
+#include "program_run_test_support.h"
 #include "protocol/HostMessage.h"
 #include "transfer/FirmwareFlash.h"
 #include "transfer/SendMessageLogic.h"
@@ -90,28 +91,14 @@ class ProgramStack : public ::testing::Test {
   // The modem and Zerovid started on it, connected.
   CMainFrame& Start(int port, const char* type) {
     m_modem = StartModem(port, type);
-    m_app = std::make_unique<CZerovidApp>();
-    EXPECT_TRUE(m_app->InitInstance());
-    CMainFrame* frame = m_app->GetMainFrame();
+    m_run = std::make_unique<ProgramRun>();
+    EXPECT_TRUE(m_run->Started());
+    CMainFrame* frame = m_run->App().GetMainFrame();
     EXPECT_TRUE(frame != nullptr && frame->IsConnected()) << "not connected to COM" << port;
     return *frame;
   }
-  void TearDown() override {
-    if (!m_app) return;
-    if (CMainFrame* frame = m_app->GetMainFrame()) frame->SendMessage(WM_CLOSE);
-    MSG msg;
-    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message != WM_QUIT) ::DispatchMessage(&msg);
-    m_app->ExitInstance();
-    m_app.reset();
-  }
-  // The value part of a pane line ("name = value").
-  static std::string Value(CMessageBar& pane, int category, int item) {
-    HTREEITEM line = pane.GetItem(category, item);
-    if (line == nullptr) return "<none>";
-    const std::string text = static_cast<LPCSTR>(pane.GetTreeCtrl().GetItemText(line));
-    const size_t at = text.find(" = ");
-    return at == std::string::npos ? std::string() : text.substr(at + 3);
-  }
+  void TearDown() override { m_run.reset(); }
+  static std::string Value(CMessageBar& pane, int category, int item) { return PaneValue(pane, category, item); }
   // Whether the log holds the line.
   bool Logged(const std::string& text) {
     std::ifstream in(m_log);
@@ -124,7 +111,7 @@ class ProgramStack : public ::testing::Test {
   std::string m_log = m_tmp / "modem.log";
   std::string m_image = m_tmp / "flashed.bin";
   std::unique_ptr<nv::test::ChildProcess> m_modem;
-  std::unique_ptr<CZerovidApp> m_app;
+  std::unique_ptr<ProgramRun> m_run;
 };
 
 // The S-record file of a small image: 48 bytes at 0x010000 in three

@@ -5,6 +5,11 @@
 #include <mfc.h>
 #include <win/testsandbox.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "app/AboutDlg.h"
 #include "app/FrameCommands.h"
 #include "app/SetupDialogs.h"
@@ -118,4 +123,77 @@ TEST(Resources, ChannelSetupWindowNamesTheLevelAsItIsTyped) {
                   reinterpret_cast<LPARAM>(dlg.GetDlgItem(CPaneSetupLogic::IDC_AUTO_UPDATE)->m_hWnd));
   EXPECT_TRUE(dlg.GetDlgItem(CPaneSetupLogic::IDC_UPDATE_PERIOD)->IsWindowEnabled());
   dlg.DestroyWindow();
+}
+
+// Every toolbar of the program comes with a picture per button (16 x 15, the
+// strip as wide as the buttons), each picture drawn rather than blank; the
+// legacy panes' bars hold their commands in their order.
+TEST(Resources, ToolbarsHaveAPicturePerButton) {
+  struct Case {
+    UINT id;
+    std::vector<WORD> commands;
+  };
+  const Case cases[] = {
+      {128, {57600, 57601, 57603, 0, 32837, 32838, 0, 32833}},
+      {161, {ID_SETUP_ELEMENTARY_STREAM, ID_REFRESH_SELECTED, ID_REFRESH_ALL}},
+      {162, {ID_SETUP_NETWORK_INFO, ID_REFRESH_NETWORK_SELECTED, ID_REFRESH_NETWORK_ALL}},
+      {163, {ID_SETUP_CHANNEL_INFO, ID_REFRESH_CHANNEL_SELECTED, ID_REFRESH_CHANNEL_ALL}},
+      {166, {ID_SETUP_SIDB_INFO, ID_REFRESH_SIDB_SELECTED, ID_REFRESH_SIDB_ALL}},
+      {169, {ID_REFRESH_TABLE_DUMP}},
+      {171, {ID_SETUP_TABLE_DUMP, 32853}},
+      {174, {ID_LL_RESET}},
+      {176, {32878, 32880, 32890}},
+      {177, {32885, 32889}},
+  };
+  const HINSTANCE module = ::GetModuleHandle(nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    HRSRC found = ::FindResource(module, MAKEINTRESOURCE(c.id), RT_TOOLBAR);
+    ASSERT_NE(found, nullptr);
+    const DWORD size = ::SizeofResource(module, found);
+    ASSERT_GE(size, 8u);
+    const auto* words = static_cast<const WORD*>(::LockResource(::LoadResource(module, found)));
+    EXPECT_EQ(words[1], 16);
+    EXPECT_EQ(words[2], 15);
+    ASSERT_EQ(size, 8u + 2u * words[3]);
+    EXPECT_EQ(std::vector<WORD>(words + 4, words + 4 + words[3]), c.commands);
+
+    HBITMAP strip = ::LoadBitmap(module, MAKEINTRESOURCE(c.id));
+    ASSERT_NE(strip, nullptr);
+    BITMAP bm{};
+    ASSERT_NE(::GetObject(strip, sizeof bm, &bm), 0);
+    const int buttons = static_cast<int>(std::count_if(c.commands.begin(), c.commands.end(), [](WORD w) { return w; }));
+    EXPECT_EQ(bm.bmHeight, 15);
+    EXPECT_EQ(bm.bmWidth, 16 * buttons);
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, strip);
+    for (int b = 0; b < buttons; ++b) {
+      std::set<COLORREF> colours;
+      for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < 16; ++x) colours.insert(::GetPixel(dc, 16 * b + x, y));
+      EXPECT_GE(colours.size(), 2u) << "button " << b << " is blank";
+    }
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    ::DeleteObject(strip);
+  }
+}
+
+// Icon 128 is the frame's (its window class carries it) and the About box's.
+TEST(Resources, TheIconShowsInTheAboutBox) {
+  HICON icon = ::LoadIcon(::GetModuleHandle(nullptr), MAKEINTRESOURCE(128));
+  ASSERT_NE(icon, nullptr);
+  ICONINFO info{};
+  ASSERT_TRUE(::GetIconInfo(icon, &info));
+  BITMAP bm{};
+  ASSERT_NE(::GetObject(info.hbmColor, sizeof bm, &bm), 0);
+  EXPECT_EQ(bm.bmWidth, 32);
+  EXPECT_EQ(bm.bmHeight, 32);
+  if (info.hbmColor) ::DeleteObject(info.hbmColor);
+  if (info.hbmMask) ::DeleteObject(info.hbmMask);
+
+  CAboutDlg about;
+  ASSERT_TRUE(about.Create(CAboutDlg::IDD, nullptr));
+  EXPECT_NE(about.SendDlgItemMessage(CAboutDlg::IDC_PROGRAM_ICON, STM_GETICON, 0, 0), 0);
+  about.DestroyWindow();
 }

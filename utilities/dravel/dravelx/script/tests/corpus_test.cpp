@@ -92,7 +92,7 @@ TEST_P(ScriptCorpus, Plays) {
   CorpusCase c = LoadCase(GetParam());
   SCOPED_TRACE(c.name);
 
-  dravelx::CScriptLibrary library;
+  dravelx::CDravelerDoc library;
   nv::test::TempDir tmp("script-corpus");
   fs::path libFile;
   if (!c.Lines("library").empty()) {
@@ -100,7 +100,7 @@ TEST_P(ScriptCorpus, Plays) {
     std::ofstream out(libFile, std::ios::binary);
     for (auto& l : c.Lines("library")) out << l << "\r\n";
     out.close();
-    ASSERT_TRUE(library.Open(libFile.string()));
+    ASSERT_TRUE(library.OnOpenDocument(libFile.string().c_str()));
   }
 
   ScriptHarness h;

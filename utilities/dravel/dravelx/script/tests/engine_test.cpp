@@ -230,8 +230,8 @@ TEST(ScriptEngineStress, StopReleaseAndDataRaceTheScriptsOwnEnd) {
     std::ofstream out(lib, std::ios::binary);
     out << "R[Label=stressreply]:WaitForData($02 &len $03, 50) Return(len)\r\n";
   }
-  dravelx::CScriptLibrary library;
-  ASSERT_TRUE(library.Open(lib.string()));
+  dravelx::CDravelerDoc library;
+  ASSERT_TRUE(library.OnOpenDocument(lib.string().c_str()));
   for (int i = 0; i < 60; ++i) {
     FakeComm* comm = new FakeComm();
     FakeChain* chain = new FakeChain(comm);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "script/ScriptLibrary.h"
 
@@ -49,8 +50,8 @@ TEST_F(LibraryFiles, OldFormatTagsEscapesAndModuleLine) {
                            "Tilde[Label=tl]: \"a~~b\" \r\n"
                            "NoScript[Label=ns]\r\n"
                            "Plain:$05\r\n");
-  CScriptLibrary lib;
-  ASSERT_TRUE(lib.Open(path));
+  CDravelerDoc lib;
+  ASSERT_TRUE(lib.OnOpenDocument(path.c_str()));
   EXPECT_FALSE(lib.m_bArchive);
   EXPECT_EQ(lib.m_strModuleId, std::string(kOldLibraryModuleGuid) + "MOD7");
   ASSERT_EQ(lib.GetCount(), 4u);
@@ -68,8 +69,8 @@ TEST_F(LibraryFiles, OldFormatTagsEscapesAndModuleLine) {
 }
 
 TEST_F(LibraryFiles, NegativeModuleLineIsSkipped) {
-  CScriptLibrary lib;
-  ASSERT_TRUE(lib.Open(Write("m.cmr", "@@@-1\nA[Label=a]:$01\n")));
+  CDravelerDoc lib;
+  ASSERT_TRUE(lib.OnOpenDocument(Write("m.cmr", "@@@-1\nA[Label=a]:$01\n").c_str()));
   EXPECT_EQ(lib.m_strModuleId, "");
   EXPECT_EQ(lib.GetCount(), 1u);
 }
@@ -81,8 +82,8 @@ TEST_F(LibraryFiles, ArchiveBytesReadAndRoundTrip) {
   bytes += U32(1) + U32(2) + U32(1) + U32(0) + U32(0) + U32(1);
   bytes += Str("one") + Str("") + Str("two") + Str("COM3");
   bytes += Str("MODID");
-  CScriptLibrary lib;
-  ASSERT_TRUE(lib.Open(Write("lib.dlb", bytes)));
+  CDravelerDoc lib;
+  ASSERT_TRUE(lib.OnOpenDocument(Write("lib.dlb", bytes).c_str()));
   ASSERT_EQ(lib.GetCount(), 2u);
   EXPECT_EQ(lib.GetItem(1)->m_strScript, std::string(300, 'x'));
   EXPECT_EQ(lib.GetItem(0)->m_nValueB, 2);
@@ -91,7 +92,7 @@ TEST_F(LibraryFiles, ArchiveBytesReadAndRoundTrip) {
   EXPECT_EQ(Script("two"), std::string(300, 'x'));
 
   std::string copy = (dir / "copy.DAT").string();
-  ASSERT_TRUE(lib.Save(copy));
+  ASSERT_TRUE(lib.OnSaveDocument(copy.c_str()));
   std::ifstream in(copy, std::ios::binary);
   std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(saved, bytes);
@@ -117,19 +118,19 @@ TEST_F(LibraryFiles, ArchiveTextsWithNulSaveWhole) {
     SCOPED_TRACE(c.field);
     const std::string bytes = U32(1) + Str(c.title) + Str(c.script) + U32(0) + U32(0) + U32(1) + Str(c.label) +
                               Str(c.chain) + Str(c.module);
-    CScriptLibrary lib;
-    ASSERT_TRUE(lib.Open(Write("nul.dlb", bytes)));
+    CDravelerDoc lib;
+    ASSERT_TRUE(lib.OnOpenDocument(Write("nul.dlb", bytes).c_str()));
     ASSERT_EQ(lib.GetCount(), 1u);
     EXPECT_EQ(lib.GetItem(0)->m_strScript, c.script);
 
     const std::string copy = (dir / "nul-copy.dlb").string();
-    ASSERT_TRUE(lib.Save(copy));
+    ASSERT_TRUE(lib.OnSaveDocument(copy.c_str()));
     std::ifstream in(copy, std::ios::binary);
     std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(saved, bytes);
 
-    CScriptLibrary again;
-    ASSERT_TRUE(again.Open(copy));
+    CDravelerDoc again;
+    ASSERT_TRUE(again.OnOpenDocument(copy.c_str()));
     ASSERT_EQ(again.GetCount(), 1u);
     const CLibraryItem* x = again.GetItem(0);
     EXPECT_EQ(x->m_strTitle, c.title);
@@ -143,14 +144,14 @@ TEST_F(LibraryFiles, ArchiveTextsWithNulSaveWhole) {
 TEST_F(LibraryFiles, TruncatedArchiveFailsAndRegistersNothing) {
   std::string whole = U32(1) + Str("T") + Str("$01") + U32(0) + U32(0) + U32(1) + Str("trunc") + Str("") + Str("");
   for (size_t cut : {whole.size() - 1, whole.size() - 3, size_t(6), size_t(2)}) {
-    CScriptLibrary lib;
-    EXPECT_FALSE(lib.Open(Write("t.lib", whole.substr(0, cut)))) << cut;
+    CDravelerDoc lib;
+    EXPECT_FALSE(lib.OnOpenDocument(Write("t.lib", whole.substr(0, cut)).c_str())) << cut;
     EXPECT_EQ(lib.GetCount(), 0u);
     EXPECT_EQ(Script("trunc"), "<none>") << cut;
   }
   // A count the file cannot back fails at the end of the data.
-  CScriptLibrary lib;
-  EXPECT_FALSE(lib.Open(Write("huge.lib", U32(0xFFFFFFFF) + Str("a") + Str("b"))));
+  CDravelerDoc lib;
+  EXPECT_FALSE(lib.OnOpenDocument(Write("huge.lib", U32(0xFFFFFFFF) + Str("a") + Str("b")).c_str()));
 
   CScriptLibrarySet set;
   EXPECT_EQ(set.LoadLibrary(Write("t2.lib", whole.substr(0, whole.size() - 1))), 0);
@@ -194,13 +195,52 @@ TEST_F(LibraryFiles, FormatByExtensionAndNoSavingOldFormat) {
     BOOL archive;
   } cases[] = {{"a.txt", FALSE}, {"a.cmr", FALSE}, {"a.TXT", TRUE}, {"a.lib", TRUE},
                {"dir.txt/a", TRUE}, {"dir.txt\\a", TRUE}, {"noext", TRUE}};
-  for (const Case& c : cases) EXPECT_EQ(CScriptLibrary::IsArchiveFormat(c.name), c.archive) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(CDravelerDoc::IsArchiveFormat(c.name), c.archive) << c.name;
 
-  CScriptLibrary lib;
-  std::string error;
-  EXPECT_FALSE(lib.Save((dir / "out.txt").string(), &error));
-  EXPECT_EQ(error, "Save as old format is not allowed, yet");
+  // Saving under an old-format name says so, fails and leaves no file; the
+  // document keeps its items.
+  CDravelerDoc lib;
+  ASSERT_TRUE(lib.OnOpenDocument(Write("keep.txt", "K[Label=keep]:$01\n").c_str()));
+  nv::test::ScriptedMessageBoxes boxes;
+  EXPECT_FALSE(lib.OnSaveDocument((dir / "out.txt").string().c_str()));
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "Save as old format is not allowed, yet");
+  EXPECT_EQ(boxes.Boxes()[0].type & 0xF, UINT(MB_OK));
   EXPECT_FALSE(fs::exists(dir / "out.txt"));
+  EXPECT_EQ(lib.GetCount(), 1u);
+  EXPECT_EQ(Script("keep"), "$01");
+}
+
+// The library is a document of the class library: made by its run-time
+// class, opened without taking the file's name, and a file that fails to
+// load answers with its result alone, never a box over the host.
+TEST_F(LibraryFiles, ALibraryIsADocumentOfTheClassLibrary) {
+  CRuntimeClass* rc = RUNTIME_CLASS(CDravelerDoc);
+  EXPECT_STREQ(rc->m_lpszClassName, "CDravelerDoc");
+  std::unique_ptr<CObject> made(rc->CreateObject());
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->IsKindOf(RUNTIME_CLASS(CDocument)));
+
+  auto& doc = static_cast<CDravelerDoc&>(*made);
+  const std::string good = U32(1) + Str("T") + Str("$01") + U32(0) + U32(0) + U32(1) + Str("docitem") + Str("") +
+                           Str("");
+  nv::test::ScriptedMessageBoxes boxes;
+  ASSERT_TRUE(doc.OnOpenDocument(Write("doc.lib", good).c_str()));
+  EXPECT_TRUE(doc.GetPathName().IsEmpty());
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_TRUE(doc.m_bArchive);
+  EXPECT_EQ(Script("docitem"), "$01");
+
+  // Reopening from a damaged file empties the document.
+  EXPECT_FALSE(doc.OnOpenDocument(Write("bad.lib", good.substr(0, good.size() - 2)).c_str()));
+  EXPECT_EQ(doc.GetCount(), 0u);
+  EXPECT_EQ(Script("docitem"), "<none>");
+  EXPECT_EQ(boxes.Count(), 0u);
+
+  // Deleting the document takes its items out of the map.
+  ASSERT_TRUE(doc.OnOpenDocument(Write("doc.lib", good).c_str()));
+  made.reset();
+  EXPECT_EQ(Script("docitem"), "<none>");
 }
 
 }  // namespace

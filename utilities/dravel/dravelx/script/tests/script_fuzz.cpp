@@ -41,7 +41,7 @@ bool Fail(const char* what) {
   return false;
 }
 
-bool SameItems(const CScriptLibrary& a, const CScriptLibrary& b) {
+bool SameItems(const CDravelerDoc& a, const CDravelerDoc& b) {
   if (a.GetCount() != b.GetCount()) return false;
   for (size_t i = 0; i < a.GetCount(); ++i) {
     const CLibraryItem* x = a.GetItem(i);
@@ -53,7 +53,7 @@ bool SameItems(const CScriptLibrary& a, const CScriptLibrary& b) {
   return true;
 }
 
-bool AllCallable(const CScriptLibrary& lib) {
+bool AllCallable(const CDravelerDoc& lib) {
   for (size_t i = 0; i < lib.GetCount(); ++i) {
     const std::string& label = lib.GetItem(i)->m_strLabel;
     if (!label.empty() && !LibraryItemMap::Exists(label)) return false;
@@ -61,20 +61,20 @@ bool AllCallable(const CScriptLibrary& lib) {
   return true;
 }
 
-bool CheckLibrary(CScriptLibrary& lib, std::string_view bytes) {
+bool CheckLibrary(CDravelerDoc& lib, std::string_view bytes) {
   const bool archive = !bytes.empty() && static_cast<unsigned char>(bytes[0]) < 0x20;
   const std::string path = WriteFile(archive ? "lib.dlb" : "lib.txt", bytes);
-  if (!lib.Open(path)) {
+  if (!lib.OnOpenDocument(path.c_str())) {
     if (lib.GetCount() != 0) return Fail("a failed open kept items");
     return true;
   }
   if (!AllCallable(lib)) return Fail("an opened item is not callable");
   if (!archive) return true;
   const std::string copyPath = WorkDir() / "copy.dlb";
-  if (!lib.Save(copyPath)) return Fail("an opened archive does not save");
+  if (!lib.OnSaveDocument(copyPath.c_str())) return Fail("an opened archive does not save");
   {
-    CScriptLibrary copy;
-    if (!copy.Open(copyPath)) return Fail("a saved archive does not open");
+    CDravelerDoc copy;
+    if (!copy.OnOpenDocument(copyPath.c_str())) return Fail("a saved archive does not open");
     if (!SameItems(lib, copy)) return Fail("the archive round trip changed an item");
   }
   // The copy shared every label; dropping it must not take the first's.
@@ -117,7 +117,7 @@ bool FuzzScriptOneInput(const uint8_t* data, size_t size) {
     libBytes = in.substr(0, cut);
     script = in.substr(cut + kSeparator.size());
   }
-  CScriptLibrary lib;
+  CDravelerDoc lib;
   if (!libBytes.empty() && !CheckLibrary(lib, libBytes)) return false;
 
   const std::string text(script);

@@ -1,6 +1,6 @@
 // What the tests of Zerovid's dialogs with real processes share: the
 // servers and controls registered, fake modem programs on pseudo-terminals
-// mapped to COM ports, and the frame stand-in connected to them.
+// mapped to COM ports, and the program's frame connected to them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "DravelTestSession.h"
-#include "FrameStandIn.h"
+#include "app/FrameCommands.h"
+#include "program_run_test_support.h"
 
 namespace dialogs_test {
 
@@ -69,19 +70,29 @@ class Modem {
   nv::test::ChildProcess m_process;
 };
 
-// The frame stand-in with QuibX on its host dialog.
+// The program started without a port, its frame hosting QuibX.
 class StackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    frame = std::make_unique<CFrameStandIn>();
-    ASSERT_TRUE(frame->Create());
+    ::RegDeleteTree(HKEY_CURRENT_USER, "Software\\Norvale");
+    {
+      // No port at start-up: the test connects to its modem itself.
+      CWinApp probe("Zerovid");
+      probe.SetRegistryKey("Norvale");
+      probe.WriteProfileInt("General", "Port", 0);
+    }
+    run = std::make_unique<program_test::ProgramRun>();
+    ASSERT_TRUE(run->Started());
+    frame = &run->Frame();
     ASSERT_NE(frame->QuibX().GetControlUnknown(), nullptr) << "QuibX is not on the host dialog";
   }
   void TearDown() override {
     if (frame) frame->ConnectPort(0);
-    frame.reset();
+    run.reset();
+    frame = nullptr;
   }
 
+  DeviceState& Device() { return frame->GetDeviceState(); }
   // Pumps the frame's messages until done() or the limit.
   bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = kLimitMs) {
     const ULONGLONG end = GetTickCount64() + limitMs;
@@ -93,16 +104,17 @@ class StackTest : public ::testing::Test {
   }
   // Connects to the modem and waits for its system information.
   void Connect(const Modem& modem, WORD type) {
-    frame->m_device.m_nDeviceType = DeviceTypeUnknown;
+    Device().m_nDeviceType = DeviceTypeUnknown;
     ASSERT_EQ(frame->ConnectPort(modem.Port()), 1);
-    EXPECT_EQ(frame->m_device.m_nPort, modem.Port());
-    ASSERT_TRUE(PumpUntil([&] { return frame->m_device.m_nDeviceType == type; }))
+    EXPECT_EQ(Device().m_nPort, modem.Port());
+    ASSERT_TRUE(PumpUntil([&] { return Device().m_nDeviceType == type; }))
         << "no system information from COM" << modem.Port();
   }
-  // Runs a modal dialog; the script drives it once its loop runs.
-  INT_PTR Run(CDialog& dlg, UINT idd, const std::function<void(HWND)>& script) {
+  // Runs one of the frame's modal dialogs; the script drives it once its
+  // loop runs.
+  INT_PTR Run(FrameDialog dialog, UINT idd, const std::function<void(HWND)>& script) {
     nv::test::DialogScript s(script, nv::test::DialogMatch::Template(idd));
-    const INT_PTR r = frame->RunModal(dlg);
+    const INT_PTR r = frame->RunDialog(dialog);
     EXPECT_EQ(s.Runs(), 1);
     return r;
   }
@@ -112,7 +124,8 @@ class StackTest : public ::testing::Test {
     return out;
   }
 
-  std::unique_ptr<CFrameStandIn> frame;
+  std::unique_ptr<program_test::ProgramRun> run;
+  CMainFrame* frame = nullptr;
 };
 
 }  // namespace dialogs_test

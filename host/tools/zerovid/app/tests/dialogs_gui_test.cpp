@@ -1,5 +1,5 @@
-// Every Zerovid dialog opened and closed on a real X server, over the frame
-// stand-in connected to fake modems (a G3 one for the G3 dialogs, a PRIME
+// Every Zerovid dialog opened and closed on a real X server, over the
+// program's frame connected to fake modems (a G3 one for the G3 dialogs, a PRIME
 // one for the MAC settings of the other device types).
 #include <win/testsandbox.h>
 #include <win/xservertest.h>
@@ -54,14 +54,14 @@ class DialogGuiTest : public StackTest {
           Click(dlg, IDCANCEL);
         },
         nv::test::DialogMatch::Template(idd));
-    frame->OnCommand(command);
+    frame->SendMessage(WM_COMMAND, command);
     EXPECT_EQ(script.Runs(), 1);
     EXPECT_EQ(shown, caption);
     EXPECT_TRUE(visible);
   }
   void ShowAndClose(UINT command, CModelessDialog& dlg, const char* caption) {
     SCOPED_TRACE(caption);
-    frame->OnCommand(command);
+    frame->SendMessage(WM_COMMAND, command);
     ASSERT_NE(dlg.m_hWnd, nullptr);
     EXPECT_TRUE(dlg.IsWindowVisible());
     char buf[128] = {};
@@ -74,7 +74,7 @@ class DialogGuiTest : public StackTest {
 };
 
 TEST_F(DialogGuiTest, EveryDialogOpensAndClosesOverTheConnectedFrame) {
-  frame->Window().ShowWindow(SW_SHOW);
+  frame->ShowWindow(SW_SHOW);
   nv::test::ScriptedMessageBoxes boxes;
   {
     Modem modem(21, {"--pty", "--type", "3"});

@@ -1,22 +1,27 @@
-// Zerovid's dialog windows on the headless display, over the frame stand-in
-// (no port: what a dialog writes is what the frame records of WM_APP+1).
-// Each dialog comes from its template with its controls; its buttons and
-// edits drive its logic; the modeless ones hide and keep working.
+// Zerovid's dialog windows on the headless display, inside the program's own
+// frame (no port: what a dialog writes is what the frame's window takes as
+// WM_APP+1). Each dialog comes from its template with its controls; its
+// buttons and edits drive its logic; the modeless ones hide and keep working.
 #include <gtest/gtest.h>
 #include <win/controls.h>
+#include <win/childprocess.h>
 #include <win/dialogscript.h>
 #include <win/testing.h>
 #include <win/testsandbox.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
-#include <map>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "FrameStandIn.h"
+#include "app/FrameCommands.h"
+#include "app/MainView.h"
+#include "program_run_test_support.h"
 #include "fakemodem/DeviceModel.h"
 #include "fakemodem/FakeModem.h"
 #include "model/G3Attributes.h"
@@ -70,42 +75,55 @@ std::string Hex(const Bytes& b) {
 class DialogWindowsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { NvRegisterControlClasses(); }
-  // Timers run on the manual clock (nothing here waits for a device).
   void SetUp() override {
-    NvClockSetManual(TRUE);
-    frame = std::make_unique<CFrameStandIn>();
-    ASSERT_TRUE(frame->Create());
+    ::RegDeleteTree(HKEY_CURRENT_USER, "Software\\Norvale");
+    Start();
   }
-  void TearDown() override {
-    frame.reset();
-    NvClockSetManual(FALSE);
-  }
+  void TearDown() override { Stop(); }
 
-  // Runs the dialog modal; the script drives it once its loop runs.
-  INT_PTR Run(CDialog& dlg, UINT idd, const std::function<void(HWND)>& script) {
+  // The program started on the real clock (its start-up waits for a
+  // device); from then on timers run on the manual clock (nothing here
+  // waits for a device).
+  void Start() {
+    run = std::make_unique<program_test::ProgramRun>();
+    ASSERT_TRUE(run->Started());
+    frame = &run->Frame();
+    recorder = std::make_unique<program_test::WriteRecorder>(*frame);
+    ASSERT_TRUE(recorder->Attached());
+    NvClockSetManual(TRUE);
+  }
+  void Stop() {
+    NvClockSetManual(FALSE);
+    recorder.reset();
+    run.reset();
+    frame = nullptr;
+  }
+  DeviceState& Device() { return frame->GetDeviceState(); }
+
+  // Runs the frame's dialog modal; the script drives it once its loop runs.
+  INT_PTR Run(FrameDialog dialog, UINT idd, const std::function<void(HWND)>& script) {
     nv::test::DialogScript s(script, nv::test::DialogMatch::Template(idd));
-    const INT_PTR r = frame->RunModal(dlg);
+    const INT_PTR r = frame->RunDialog(dialog);
     EXPECT_EQ(s.Runs(), 1);
     return r;
   }
   // The bytes of each WM_APP+1 since the last call.
-  std::vector<Bytes> TakeWrites() {
-    std::vector<Bytes> w = frame->Writes();
-    frame->m_messages.clear();
-    return w;
-  }
+  std::vector<Bytes> TakeWrites() { return recorder->Take(); }
   std::vector<std::string> BoxTexts(nv::test::ScriptedMessageBoxes& boxes) {
     std::vector<std::string> out;
     for (const auto& b : boxes.Boxes()) out.push_back(b.text);
     return out;
   }
 
-  std::unique_ptr<CFrameStandIn> frame;
+  std::unique_ptr<program_test::ProgramRun> run;
+  std::unique_ptr<program_test::WriteRecorder> recorder;
+  CMainFrame* frame = nullptr;
 };
 
 TEST_F(DialogWindowsTest, EveryDialogComesFromItsTemplateWithTheControlsOfItsForm) {
   struct Case {
     CDialog* dlg;
+    FrameDialog which;
     UINT idd;
     const char* caption;
     std::vector<int> ids;
@@ -114,32 +132,34 @@ TEST_F(DialogWindowsTest, EveryDialogComesFromItsTemplateWithTheControlsOfItsFor
                              1210, 1088, 1142, 1151, 1135, 1118, 1093, 1145, 1183, 1147, 1097, 1098, 1125,
                              1099, 1149, 1114, 1110, 1158, 1133, 1139, 1155, 1160, 1163, 1, 2, 3, 4};
   const Case modal[] = {
-      {&frame->m_dlgFlash, 186, "Firmware Flash", {1129, 1120, 1108, 1116, 1095, 1124, 1121, 2}},
-      {&frame->m_dlgMacCommand, 16, "MAC Command", {1128, 1, 2}},
+      {&frame->m_dlgFirmwareFlash, FrameDialog::FirmwareFlash, 186, "Firmware Flash", {1129, 1120, 1108, 1116, 1095, 1124, 1121, 2}},
+      {&frame->m_dlgMacCommand, FrameDialog::MacCommand, 16, "MAC Command", {1128, 1, 2}},
       {&frame->m_dlgMacSettings,
+       FrameDialog::MacSettings,
        187,
        "MAC Settings",
        {1130, 1134, 1136, 1138, 1140, 1143, 1123, 1202, 1132, 1133, 1203, 1137, 1, 2, 3, 4}},
       {&frame->m_dlgG3MacSettings,
+       FrameDialog::G3MacSettings,
        1173,
        "G3 MAC Settings",
        {1109, 1088, 1089, 1090, 1091, 1093, 1094, 1097, 1098, 1099, 1101, 1187, 1102, 1103, 1, 1184, 1185, 2}},
-      {&frame->m_dlgG3AdpSettings, 1174, "G3 ADP Settings", {1109, 1088, 1096, 1192, 1165, 1144, 1146, 1193,
+      {&frame->m_dlgG3AdpSettings, FrameDialog::G3AdpSettings, 1174, "G3 ADP Settings", {1109, 1088, 1096, 1192, 1165, 1144, 1146, 1193,
                                                              1148, 1194, 1195, 1154, 1196, 1162, 1197, 1198,
                                                              1199, 1200, 1201, 1, 1190, 1191, 2}},
-      {&frame->m_dlgSystemConfig, 1172, "System Configuration", {1182, 1110, 1109, 1111, 1180, 1184, 1104, 1105,
+      {&frame->m_dlgSystemConfig, FrameDialog::SystemConfig, 1172, "System Configuration", {1182, 1110, 1109, 1111, 1180, 1184, 1104, 1105,
                                                                  1089, 1090, 1088, 1172, 1174, 1181, 1173, 1097,
                                                                  1098, 1103, 1211, 1183, 1096, 1102, 1099, 1100,
                                                                  1101, 1175, 1176, 1178, 1177, 1179, 1185, 1186,
                                                                  1, 2, 3, 4}},
-      {&frame->m_dlgPhyParams, 11, "PRIME PHY Parameters", phyIds},
+      {&frame->m_dlgPhyParams, FrameDialog::PhyParams, 11, "PRIME PHY Parameters", phyIds},
   };
   nv::test::ScriptedMessageBoxes boxes;  // "Port is not connected", for one
   for (const Case& c : modal) {
     SCOPED_TRACE(c.caption);
     std::string caption;
     std::vector<int> missing;
-    const INT_PTR r = Run(*c.dlg, c.idd, [&](HWND dlg) {
+    const INT_PTR r = Run(c.which, c.idd, [&](HWND dlg) {
       char buf[128] = {};
       GetWindowText(dlg, buf, sizeof buf);
       caption = buf;
@@ -173,8 +193,8 @@ TEST_F(DialogWindowsTest, EveryDialogComesFromItsTemplateWithTheControlsOfItsFor
     for (int id : m.ids) EXPECT_NE(GetDlgItem(m.dlg.m_hWnd, id), nullptr) << id;
   }
   // The QuibX host is there too, hidden (no control: nothing registered it).
-  ASSERT_NE(frame->Host().m_hWnd, nullptr);
-  EXPECT_FALSE(frame->Host().IsWindowVisible());
+  ASSERT_NE(frame->QuibXHost().m_hWnd, nullptr);
+  EXPECT_FALSE(frame->QuibXHost().IsWindowVisible());
 }
 
 // MAC Settings: an edit enables Apply, Apply sends the changed attribute; a
@@ -186,7 +206,7 @@ TEST_F(DialogWindowsTest, MacSettingsApplySendsTheChangeAndOkKeepsARefusedValue)
   bool applyAtOpen = true, applyAfterEdit = false, applyAfterApply = true, openAfterRefusal = false;
   HWND focusAfterRefusal = nullptr, expectedFocus = nullptr;
   std::string shownAfterReply;
-  const INT_PTR r = Run(frame->m_dlgMacSettings, 187, [&](HWND dlg) {
+  const INT_PTR r = Run(FrameDialog::MacSettings, 187, [&](HWND dlg) {
     atOpen = TakeWrites();
     applyAtOpen = Enabled(dlg, 3);
     Type(dlg, 1134, "3");
@@ -228,7 +248,7 @@ TEST_F(DialogWindowsTest, MacSettingsApplySendsTheChangeAndOkKeepsARefusedValue)
 // maximum with the platform's message and leaves the focus there; Cancel
 // sends nothing and leaves the attribute objects as they were.
 TEST_F(DialogWindowsTest, G3MacSettingsRefusesAMinimumAboveTheMaximumAndCancelSendsNothing) {
-  frame->m_device.m_nDeviceType = DeviceTypeG3;
+  Device().m_nDeviceType = DeviceTypeG3;
   G3_MAC_PIB* minExp = FindPib(0x4F);
   G3_MAC_PIB* maxExp = FindPib(0x57);
   ASSERT_TRUE(minExp && maxExp);
@@ -239,7 +259,7 @@ TEST_F(DialogWindowsTest, G3MacSettingsRefusesAMinimumAboveTheMaximumAndCancelSe
   std::vector<Bytes> afterOpen;
   std::string minShown;
   bool applyEnabled = false, focusOnMin = false;
-  const INT_PTR r = Run(frame->m_dlgG3MacSettings, 1173, [&](HWND dlg) {
+  const INT_PTR r = Run(FrameDialog::G3MacSettings, 1173, [&](HWND dlg) {
     afterOpen = TakeWrites();  // no port: the request goes nowhere
     minShown = TextOf(dlg, 1099);
     Type(dlg, 1099, "5");
@@ -265,7 +285,7 @@ TEST_F(DialogWindowsTest, G3MacSettingsRefusesAMinimumAboveTheMaximumAndCancelSe
 // without a range of its own refuses what does not fit 16 bits, and Apply
 // then sends nothing; a field back in range sends all eighteen records.
 TEST_F(DialogWindowsTest, G3AdpSettingsRefusesWhatDoesNotFitAndAppliesTheWholeHalf) {
-  frame->m_device.m_nDeviceType = DeviceTypeG3;
+  Device().m_nDeviceType = DeviceTypeG3;
   std::map<DWORD, Bytes> saved;
   for (DWORD id : GetPibIds()) {
     auto bytes = FindPib(id)->GetValueBytes();
@@ -277,7 +297,7 @@ TEST_F(DialogWindowsTest, G3AdpSettingsRefusesWhatDoesNotFitAndAppliesTheWholeHa
   std::string toneMask;
   bool toneMaskEnabled = true;
   std::vector<Bytes> refused, applied;
-  Run(frame->m_dlgG3AdpSettings, 1174, [&](HWND dlg) {
+  Run(FrameDialog::G3AdpSettings, 1174, [&](HWND dlg) {
     toneMask = TextOf(dlg, 1144);
     toneMaskEnabled = Enabled(dlg, 1144);
     TakeWrites();
@@ -306,7 +326,7 @@ TEST_F(DialogWindowsTest, SystemConfigurationOkKeepsTheDialogOpenOnAFailedCheck)
   nv::test::ScriptedMessageBoxes boxes;
   bool open = false, focus = false, applyEnabled = false;
   std::vector<Bytes> atOpen;
-  const INT_PTR r = Run(frame->m_dlgSystemConfig, 1172, [&](HWND dlg) {
+  const INT_PTR r = Run(FrameDialog::SystemConfig, 1172, [&](HWND dlg) {
     atOpen = TakeWrites();
     // The device's answer: a PRIME IEC-432 modem, whose MAC fields are
     // usable.
@@ -349,12 +369,12 @@ TEST_F(DialogWindowsTest, PhyParametersAdaptToTheDeviceType) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);
-    frame->m_device.m_nDeviceType = c.type;
-    frame->m_device.m_dwFirmwareVersion = 0x01030100;
+    Device().m_nDeviceType = c.type;
+    Device().m_dwFirmwareVersion = 0x01030100;
     std::string caption, unit;
     int modulations = 0;
     bool exclusive = true;
-    Run(frame->m_dlgPhyParams, 11, [&](HWND dlg) {
+    Run(FrameDialog::PhyParams, 11, [&](HWND dlg) {
       char buf[128] = {};
       GetWindowText(dlg, buf, sizeof buf);
       caption = buf;
@@ -381,25 +401,38 @@ TEST_F(DialogWindowsTest, PhyParametersAdaptToTheDeviceType) {
 }
 
 // The program's first argument "FCC..." adds the FCC bands to the G3 mask
-// lists from firmware 2.0.0.0 on.
+// lists from firmware 2.0.0.0 on. The frame reads the process's own
+// command line, so this program runs again with each first argument and
+// the case below checks the lists there.
 TEST_F(DialogWindowsTest, PhyParametersOfferTheFccBandsOnlyForAnFccArgument) {
-  for (const char* argument : {"", "FCC", "fcc"}) {
-    SCOPED_TRACE(argument);
-    frame.reset();
-    frame = std::make_unique<CFrameStandIn>(argument);
-    ASSERT_TRUE(frame->Create());
-    frame->m_device.m_nDeviceType = DeviceTypeG3;
-    frame->m_device.m_dwFirmwareVersion = 0x02000000;
-    int tx = 0, rx = 0;
-    Run(frame->m_dlgPhyParams, 11, [&](HWND dlg) {
-      tx = static_cast<int>(SendDlgItemMessage(dlg, 1109, CB_GETCOUNT, 0, 0));
-      rx = static_cast<int>(SendDlgItemMessage(dlg, 1110, CB_GETCOUNT, 0, 0));
-      Click(dlg, IDCANCEL);
-    });
-    const int expected = std::string(argument) == "FCC" ? 8 : 5;
-    EXPECT_EQ(tx, expected);
-    EXPECT_EQ(rx, expected);
+  struct Case {
+    const char* argument;
+    int bands;
+  };
+  const Case cases[] = {{nullptr, 5}, {"FCC", 8}, {"FCC-1", 8}, {"fcc", 5}, {"COM3", 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument ? c.argument : "(none)");
+    std::vector<std::string> args;
+    if (c.argument) args.push_back(c.argument);
+    args.push_back("--gtest_filter=DialogWindowsTest.PhyParametersShowTheBandsOfThisProcessArgument");
+    nv::test::ChildProcess again("/proc/self/exe", args, {"ZEROVID_EXPECT_BANDS=" + std::to_string(c.bands)});
+    EXPECT_EQ(again.Wait(), 0);
   }
+}
+
+TEST_F(DialogWindowsTest, PhyParametersShowTheBandsOfThisProcessArgument) {
+  const char* expected = std::getenv("ZEROVID_EXPECT_BANDS");
+  if (expected == nullptr) GTEST_SKIP() << "run by the case above";
+  Device().m_nDeviceType = DeviceTypeG3;
+  Device().m_dwFirmwareVersion = 0x02000000;
+  int tx = 0, rx = 0;
+  Run(FrameDialog::PhyParams, 11, [&](HWND dlg) {
+    tx = static_cast<int>(SendDlgItemMessage(dlg, 1109, CB_GETCOUNT, 0, 0));
+    rx = static_cast<int>(SendDlgItemMessage(dlg, 1110, CB_GETCOUNT, 0, 0));
+    Click(dlg, IDCANCEL);
+  });
+  EXPECT_EQ(tx, std::atoi(expected));
+  EXPECT_EQ(rx, std::atoi(expected));
 }
 
 // MAC Command: a value above 255 is refused with the focus back in the edit;
@@ -408,7 +441,7 @@ TEST_F(DialogWindowsTest, MacCommandRefusesABigValueAndSendsAGoodList) {
   nv::test::ScriptedMessageBoxes boxes;
   std::vector<Bytes> refused, sent;
   bool focus = false, open = false;
-  Run(frame->m_dlgMacCommand, 16, [&](HWND dlg) {
+  Run(FrameDialog::MacCommand, 16, [&](HWND dlg) {
     Type(dlg, 1128, "256");
     Click(dlg, IDOK);
     refused = TakeWrites();
@@ -432,7 +465,7 @@ TEST_F(DialogWindowsTest, MacCommandRefusesABigValueAndSendsAGoodList) {
 // message received while hidden shows the dialog with the text.
 TEST_F(DialogWindowsTest, TransferMessagesHidesOnCloseAndShowsAReceivedMessage) {
   CSendMessageDlg& dlg = frame->m_dlgSendMessage;
-  frame->m_device.m_nDeviceType = DeviceTypePrimeIec432;
+  Device().m_nDeviceType = DeviceTypePrimeIec432;
   dlg.Show();
   const HWND h = dlg.m_hWnd;
   ASSERT_TRUE(IsWindowVisible(h));
@@ -472,10 +505,10 @@ TEST_F(DialogWindowsTest, SendFileHiddenKeepsTakingSendConfirmations) {
   const std::string path = tmp / "data.bin";
   std::ofstream(path, std::ios::binary) << std::string(300, 'a');
   CSendFileDlg& dlg = frame->m_dlgSendFile;
-  frame->m_device.m_nDeviceType = DeviceTypePrimeIec432;
+  Device().m_nDeviceType = DeviceTypePrimeIec432;
   dlg.Show();
   const HWND h = dlg.m_hWnd;
-  EXPECT_FALSE(frame->IsSendFileEnabled());
+  EXPECT_FALSE(Device().m_bSendFileEnabled);
   Type(h, 1126, "");
   EXPECT_FALSE(Enabled(h, 1105));
   Type(h, 1126, path.c_str());
@@ -489,7 +522,7 @@ TEST_F(DialogWindowsTest, SendFileHiddenKeepsTakingSendConfirmations) {
   EXPECT_TRUE(dlg.Logic().IsWaitingForConfirmation());
   // Hidden (as the frame would on its own), the transfer goes on.
   dlg.ShowWindow(false);
-  EXPECT_TRUE(frame->IsSendFileEnabled());
+  EXPECT_TRUE(Device().m_bSendFileEnabled);
   frame->SendMessage(WM_APP + 13, 0, 0);
   EXPECT_FALSE(dlg.Logic().IsWaitingForConfirmation());
   EXPECT_TRUE(dlg.Logic().IsSending());
@@ -501,18 +534,17 @@ TEST_F(DialogWindowsTest, TransferPathsComeFromTheProfileWhole) {
   const std::string longPath = "/tmp/" + std::string(1500, 'p') + ".bin";
   frame->m_dlgSendFile.WriteProfileString("General", "SendFile", longPath.c_str());
   frame->m_dlgSendFile.WriteProfileString("General", "FirmwareFlashFile", "/tmp/image.srec");
-  frame.reset();
-  frame = std::make_unique<CFrameStandIn>();
-  ASSERT_TRUE(frame->Create());
+  Stop();
+  Start();
   EXPECT_EQ(frame->m_dlgSendFile.Logic().Controls().GetText(CSendFileLogic::IDC_PATH), longPath);
   std::string flashPath;
-  Run(frame->m_dlgFlash, 186, [&](HWND dlg) {
+  Run(FrameDialog::FirmwareFlash, 186, [&](HWND dlg) {
     flashPath = TextOf(dlg, 1129);
-    frame->m_dlgFlash.Logic().SetPath("/tmp/other.srec");
+    frame->m_dlgFirmwareFlash.Logic().SetPath("/tmp/other.srec");
     Click(dlg, IDCANCEL);
   });
   EXPECT_EQ(flashPath, "/tmp/image.srec");
-  EXPECT_EQ(frame->m_dlgFlash.GetProfileString("General", "FirmwareFlashFile", ""), "/tmp/other.srec");
+  EXPECT_EQ(frame->m_dlgFirmwareFlash.GetProfileString("General", "FirmwareFlashFile", ""), "/tmp/other.srec");
 }
 
 // Firmware Flash: closing while flashing asks, tells the device and cleans up
@@ -521,11 +553,11 @@ TEST_F(DialogWindowsTest, ClosingFirmwareFlashWhileFlashingAbortsAndCleansUp) {
   nv::test::TempDir tmp;
   const std::string path = tmp / "image.srec";
   std::ofstream(path) << "S00600004844521B\nS20701000011223391\nS9030000FC\n";
-  CFirmwareFlashLogic& logic = frame->m_dlgFlash.Logic();
+  CFirmwareFlashLogic& logic = frame->m_dlgFirmwareFlash.Logic();
   nv::test::ScriptedMessageBoxes boxes({IDYES});
   std::vector<Bytes> started, closing;
   bool flashingBeforeClose = false, closeEnabled = true;
-  const INT_PTR r = Run(frame->m_dlgFlash, 186, [&](HWND dlg) {
+  const INT_PTR r = Run(FrameDialog::FirmwareFlash, 186, [&](HWND dlg) {
     Type(dlg, 1129, path.c_str());
     Click(dlg, 1121);
     nv::test::RunFor(20);  // the start packet
@@ -561,17 +593,16 @@ TEST_F(DialogWindowsTest, TheHostHandsPacketsToTheViewOnceConnected) {
   COleSafeArray data;
   data.CreateOneDim(VT_UI1, static_cast<DWORD>(frameBytes.size() - 4), frameBytes.data() + 4);
   const auto raise = [&] {
-    frame->Host().OnPacket(frameBytes[0], frameBytes[1], static_cast<short>(frameBytes[2] | (frameBytes[3] << 8)),
-                           data);
+    frame->QuibXHost().OnPacket(frameBytes[0], frameBytes[1],
+                                static_cast<short>(frameBytes[2] | (frameBytes[3] << 8)), data);
   };
+  // No control here, so no connection named the view yet.
   raise();
-  EXPECT_EQ(frame->m_device.m_nDeviceType, DeviceTypeUnknown);
-  // No control here: the connection fails, but the view is bound from now on.
-  nv::test::ScriptedMessageBoxes boxes;
-  frame->ConnectPort(0);
+  EXPECT_EQ(Device().m_nDeviceType, DeviceTypeUnknown);
+  frame->QuibXHost().m_pView = frame->GetMainView();
   raise();
-  EXPECT_EQ(frame->m_device.m_nDeviceType, DeviceTypeG3);
-  EXPECT_EQ(frame->SystemInfo().Value(1, 3), "G3 - Point-to-Point mode");
+  EXPECT_EQ(Device().m_nDeviceType, DeviceTypeG3);
+  EXPECT_EQ(program_test::PaneValue(frame->m_wndSystemInfoBar, 1, 3), "G3 - Point-to-Point mode");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Zerovid's dialogs against the fake modem with real processes: the frame
-// stand-in hosts QuibX on its template, QuibX's chain reaches the serial
+// Zerovid's dialogs against the fake modem with real processes: the
+// program's frame hosts QuibX on its template, QuibX's chain reaches the serial
 // server, which opens a COM port mapped to the pseudo-terminal of a fake
 // modem program. Every wait here is for a condition, with a generous limit.
 #include <win/testsandbox.h>
@@ -33,14 +33,13 @@ class DialogStackTest : public StackTest {};
 TEST_F(DialogStackTest, G3ModemSettingsRoundTrip) {
   Modem modem(11, {"--pty", "--type", "3"});
   Connect(modem, DeviceTypeG3);
-  CRecordingPane& info = frame->SystemInfo();
-  EXPECT_EQ(info.Value(1, 3), "G3 - Point-to-Point mode");
-  EXPECT_EQ(info.Value(3, 1), "4");  // MAC_Max_Conn
+  EXPECT_EQ(program_test::PaneValue(frame->m_wndSystemInfoBar, 1, 3), "G3 - Point-to-Point mode");
+  EXPECT_EQ(program_test::PaneValue(frame->m_wndSystemInfoBar, 3, 1), "4");  // MAC_Max_Conn
 
   nv::test::ScriptedMessageBoxes boxes({IDYES});
   using D = CG3MacSettingsLogic;
   bool filled = false, applied = false, refreshed = false;
-  Run(frame->m_dlgG3MacSettings, D::IDD, [&](HWND dlg) {
+  Run(FrameDialog::G3MacSettings, D::IDD, [&](HWND dlg) {
     // The device's answer to the opening's request fills the form.
     filled = PumpUntil([&] { return TextOf(dlg, D::IDC_MAX_FRAME_RETRIES) == "5"; });
     SetDlgItemText(dlg, D::IDC_MAX_FRAME_RETRIES, "6");
@@ -62,7 +61,7 @@ TEST_F(DialogStackTest, G3ModemSettingsRoundTrip) {
   using S = CSystemConfigLogic;
   bool shown = false;
   std::string maxConnAfter;
-  Run(frame->m_dlgSystemConfig, S::IDD, [&](HWND dlg) {
+  Run(FrameDialog::SystemConfig, S::IDD, [&](HWND dlg) {
     shown = PumpUntil([&] { return TextOf(dlg, S::IDC_DEVICE_TYPE) == "G3"; });
     SetDlgItemText(dlg, S::IDC_MAX_CONN, "3");
     Click(dlg, S::IDC_APPLY);
@@ -83,7 +82,7 @@ TEST_F(DialogStackTest, SystemConfigurationReadBackFailsAgainstAModemThatKeepsIt
   nv::test::ScriptedMessageBoxes boxes({IDNO});
   using S = CSystemConfigLogic;
   std::string maxConnAfter;
-  Run(frame->m_dlgSystemConfig, S::IDD, [&](HWND dlg) {
+  Run(FrameDialog::SystemConfig, S::IDD, [&](HWND dlg) {
     PumpUntil([&] { return TextOf(dlg, S::IDC_DEVICE_TYPE) == "PRIME IEC432-LLC Convergence"; });
     SetDlgItemText(dlg, S::IDC_MAX_CONN, "3");
     Click(dlg, S::IDC_APPLY);
@@ -113,7 +112,7 @@ TEST_F(DialogStackTest, PhyParametersReadAndWriteEachDeviceType) {
     Connect(modem, c.type);
     nv::test::ScriptedMessageBoxes boxes({IDYES});
     bool read = false, written = false;
-    Run(frame->m_dlgPhyParams, P::IDD, [&](HWND dlg) {
+    Run(FrameDialog::PhyParams, P::IDD, [&](HWND dlg) {
       read = PumpUntil([&] { return TextOf(dlg, P::IDC_AGC_MAX) == "21"; });
       Select(dlg, P::IDC_LEVEL, c.level);
       Click(dlg, P::IDC_APPLY);
@@ -134,7 +133,7 @@ TEST_F(DialogStackTest, PhyParametersReadAndWriteEachDeviceType) {
 TEST_F(DialogStackTest, TextMessageReachesTheModem) {
   Modem modem(17, {"--pty", "--type", "1", "--echo"});
   Connect(modem, DeviceTypePrimeIec432);
-  frame->OnCommand(ID_SEND_MESSAGE);
+  frame->SendMessage(WM_COMMAND, ID_SEND_MESSAGE);
   CSendMessageDlg& dlg = frame->m_dlgSendMessage;
   ASSERT_TRUE(dlg.IsWindowVisible());
   SetDlgItemText(dlg.m_hWnd, CSendMessageLogic::IDC_MESSAGE, "Hello, modem");

@@ -683,7 +683,7 @@ CKitTabWnd* CKitMainClientAreaWnd::TabGroupFromPoint(CPoint ptScreen) const {
 }
 
 CKitTabWnd* CKitMainClientAreaWnd::GetNextTabGroup(CKitTabWnd* pGroup, BOOL bSilent) {
-  const auto fail = [bSilent](const char* text) -> CKitTabWnd* {
+  const auto fail = [bSilent]([[maybe_unused]] const char* text) -> CKitTabWnd* {
     TRACE("%s", text);
     if (!bSilent) NV_ASSERT(FALSE, text);
     return nullptr;

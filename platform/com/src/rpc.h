@@ -269,6 +269,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::condition_variable m_rcv;
   std::weak_ptr<Apartment> m_holder;  // (m_rmu)
   bool m_adopted = false;             // (m_rmu)
+  // The holding apartment as m_holder names it (written under m_rmu): whether
+  // a thread holds the connection is asked on every read and after every
+  // served call, without the lock.
+  std::atomic<const Apartment*> m_holderNow{nullptr};
   int m_ctl = -1;                     // eventfd: stops the reader thread's poll
   // The reader thread's wait: the socket (while no guest leads, and back a
   // short while after the last one left) and m_ctl. Taking the socket out of

@@ -915,12 +915,15 @@ void Connection::Adopt(const AptPtr& apt) {
   if (!apt || !apt->sta || apt->ep < 0 || m_ctl < 0) return;
   // Before the connection counts as held: guests that come from here on
   // take it out of the apartment's wait, and while any waits it stays out.
+  // Already held (the usual case after the first call): nothing to do.
+  if (m_holderNow.load(std::memory_order_acquire) == apt.get()) return;
   std::lock_guard<std::mutex> gg(m_guestMu);
   {
     std::lock_guard<std::mutex> g(m_rmu);
     if (!Alive() || m_adopted) return;
     m_adopted = true;
     m_holder = apt;
+    m_holderNow.store(apt.get(), std::memory_order_release);
   }
   {
     std::lock_guard<std::mutex> g(apt->mu);
@@ -946,6 +949,7 @@ void Connection::ReclaimLocked() {
   AptPtr a = m_holder.lock();
   m_holder.reset();
   m_adopted = false;
+  m_holderNow.store(nullptr, std::memory_order_release);
   if (!a) return;
   std::lock_guard<std::mutex> g(a->mu);
   auto it = a->held.find(m_fd);
@@ -961,13 +965,13 @@ void Connection::Unadopt(const Apartment* apt) {
     if (!m_adopted || m_holder.lock().get() != apt) return;
     m_holder.reset();
     m_adopted = false;
+    m_holderNow.store(nullptr, std::memory_order_release);
   }
   m_rcv.notify_all();
 }
 
 bool Connection::Holds(const Apartment* holder) {
-  std::lock_guard<std::mutex> g(m_rmu);
-  return holder ? (m_adopted && m_holder.lock().get() == holder) : !m_adopted;
+  return m_holderNow.load(std::memory_order_acquire) == holder;
 }
 
 Connection::ReadResult Connection::RecvSome(bool* drained) {

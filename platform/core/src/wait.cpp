@@ -331,7 +331,8 @@ DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeout
       WaitAccess::Unregister(self);
       break;
     }
-    ULONGLONG now = Now();
+    // Only a wait with a deadline asks the clock.
+    const ULONGLONG now = deadline ? Now() : 0;
     if (deadline && now >= deadline) {
       WaitAccess::Unregister(self);
       result = WAIT_TIMEOUT;

@@ -312,13 +312,14 @@ bool CommPort::AttemptWait(CommWait& w) {
     *w.result = 0;
     return true;
   }
-  if (line_->Gone()) {
+  DWORD waiting = 0;
+  if (line_->Gone(&waiting)) {
     w.status = kLineGone;
     return true;
   }
   SampleLocked();
   DWORD ev = history_ & mask_;
-  if ((mask_ & EV_RXCHAR) && line_->InQueue() > 0) ev |= EV_RXCHAR;
+  if ((mask_ & EV_RXCHAR) && waiting > 0) ev |= EV_RXCHAR;
   if ((mask_ & EV_TXEMPTY) && txBusy_ && writesPending_ == 0 && line_->OutQueue() == 0) {
     ev |= EV_TXEMPTY;
     txBusy_ = false;

@@ -38,7 +38,9 @@ class Line {
   virtual DWORD WriteSome(const void* buf, DWORD n, DWORD* err) = 0;
   virtual DWORD InQueue() = 0;
   virtual DWORD OutQueue() = 0;
-  virtual bool Gone() = 0;
+  // Whether the line went away; *inQueue gets the bytes waiting to be read
+  // (one question answers both: a comm-event wait asks them on every wake).
+  virtual bool Gone(DWORD* inQueue) = 0;
   // Applies `next` (already checked for what no line can do); `prev` is what
   // applies now. 0 or a Win32 error; on error nothing changed.
   virtual DWORD Apply(const DCB& next, const DCB& prev) = 0;

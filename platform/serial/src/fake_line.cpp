@@ -102,7 +102,10 @@ class FakeLine : public Line {
     return static_cast<DWORD>(s_->input.size());
   }
   DWORD OutQueue() override { return 0; }
-  bool Gone() override { return false; }
+  bool Gone(DWORD* inQueue) override {
+    *inQueue = InQueue();
+    return false;
+  }
 
   DWORD Apply(const DCB& next, const DCB& prev) override {
     std::lock_guard<std::mutex> lock(s_->mu);

@@ -187,7 +187,8 @@ class TtyLine : public Line {
     return ioctl(fd_, TIOCOUTQ, &n) == 0 && n > 0 ? static_cast<DWORD>(n) : 0;
   }
 
-  bool Gone() override {
+  bool Gone(DWORD* inQueue) override {
+    *inQueue = 0;
     if (gone_ || fd_ < 0) return true;
     // A terminal that hung up (its device unplugged, a pseudo-terminal's
     // master closed) refuses every request with EIO. Asked this way, the
@@ -195,7 +196,11 @@ class TtyLine : public Line {
     // waits for the kernel to finish passing on what just came in, which
     // right after a read costs a thread switch on every comm-event wait.
     int n = 0;
-    if (ioctl(fd_, FIONREAD, &n) != 0 && errno == EIO) gone_ = true;
+    if (ioctl(fd_, FIONREAD, &n) != 0) {
+      if (errno == EIO) gone_ = true;
+    } else if (n > 0) {
+      *inQueue = static_cast<DWORD>(n);
+    }
     return gone_;
   }
 

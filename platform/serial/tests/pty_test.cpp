@@ -144,6 +144,10 @@ TEST_F(PtyPortTest, APendingWaitCompletesOnDataAndOnAnEmptyMask) {
   ASSERT_TRUE(WriteMaster(pty->Master(), "Q"));
   ASSERT_TRUE(GetOverlappedResult(port, &ov, &n, TRUE));
   EXPECT_EQ(mask, static_cast<DWORD>(EV_RXCHAR));
+  // The byte is still queued: the next wait completes at once.
+  mask = 0xDEAD;
+  ASSERT_TRUE(WaitCommEvent(port, &mask, &ov)) << GetLastError();
+  EXPECT_EQ(mask, static_cast<DWORD>(EV_RXCHAR));
   char c = 0;
   ASSERT_TRUE(ReadFile(port, &c, 1, &n, &rov));
   EXPECT_EQ(c, 'Q');

@@ -373,7 +373,8 @@ bool ServeIncoming() {
 DWORD WaitServing(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeoutMs, DWORD wakeMask,
                   const std::function<bool()>& done, bool serveSent) {
   ThreadQueue* q = CurrentQueue();
-  const ULONGLONG start = Now();
+  // A wait without a timeout never asks the clock for its own sake.
+  const ULONGLONG start = timeoutMs == INFINITE ? 0 : Now();
   const std::function<bool()>* outer = t_state.done;
   q->waiting.fetch_add(1, std::memory_order_relaxed);
   struct Looked {

@@ -8,6 +8,7 @@
 #include <win/testing.h>
 #include <win/testsandbox.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -432,3 +433,12 @@ TEST_F(BrowseEditTest, FileAndFolderModesGoThroughTheirDialogs) {
 }
 
 }  // namespace
+
+// Several files of this program declare the sandbox: their folders sit side
+// by side in the temporary folder, so a path made in the one in use stays
+// short enough for the shell's dialogs (each used to sit inside the last).
+TEST(TestSandbox, ItsFolderIsNotInsideAnotherSandbox) {
+  const std::filesystem::path root = nv::test::Sandbox::Root();
+  ASSERT_FALSE(root.empty());
+  EXPECT_NE(root.parent_path().filename().string().rfind("nvsandbox-", 0), 0u) << root;
+}

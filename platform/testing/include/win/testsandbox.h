@@ -40,12 +40,16 @@ namespace nv::test {
 // holds when the object goes.
 class TempDir {
  public:
-  explicit TempDir(std::string_view stem = "nvtest") {
-    std::error_code ec;
-    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-    if (ec) base = "/tmp";
+  explicit TempDir(std::string_view stem = "nvtest") : TempDir(stem, SystemTemp()) {}
+  // The same, under `base` rather than the temporary folder.
+  TempDir(std::string_view stem, const std::filesystem::path& base) {
     std::string pattern = (base / (std::string(stem) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  static std::filesystem::path SystemTemp() {
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    return ec ? std::filesystem::path("/tmp") : base;
   }
   ~TempDir() { Remove(); }
   TempDir(const TempDir&) = delete;
@@ -110,7 +114,16 @@ class Sandbox {
   static std::string FreshDir(std::string_view name) { return Current() ? Current()->root_.Fresh(name) : ""; }
 
  private:
-  explicit Sandbox(std::optional<Headless> display) : root_("nvsandbox") {
+  // The temporary folder the program had before its first sandbox pointed
+  // TMP into its own root. A program whose test files each declare a sandbox
+  // makes them all side by side there rather than each inside the last, so
+  // their paths stay short.
+  static const std::filesystem::path& ProgramTemp() {
+    static const std::filesystem::path base = TempDir::SystemTemp();
+    return base;
+  }
+
+  explicit Sandbox(std::optional<Headless> display) : root_("nvsandbox", ProgramTemp()) {
     if (!root_.Ok()) Fail("cannot make the sandbox folder");
     const std::filesystem::path& root = root_.path();
     ::setenv("NORVALE_REGISTRY", (root / "registry.db").c_str(), 1);

@@ -129,22 +129,23 @@ void CKitMemDC::ClearCopiedArea() {
   CRect box;
   const int kind = m_dc.GetClipBox(box);
   if (kind == NULLREGION) return;
-  if (kind == COMPLEXREGION) {
-    // Only the clip region reaches the target: clear just that, moved to
-    // the target's logical coordinates (its box is the clip box there).
-    CRgn clip;
-    CRect rgnBox;
+  if (kind != SIMPLEREGION && kind != COMPLEXREGION) box = m_rect;
+  CBrush* black = CBrush::FromHandle(static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+  if (kind == COMPLEXREGION && m_dc.GetMapMode() == MM_TEXT) {
+    // Only the clip region reaches the target, and the program's own clip
+    // region holds it: clear that within the clip box, moved from the
+    // target's device to its logical coordinates.
+    CRgn clip, within;
     if (clip.CreateRectRgn(0, 0, 0, 0) && ::GetClipRgn(m_dc.GetSafeHdc(), clip) == 1 &&
-        clip.GetRgnBox(rgnBox) != ERROR) {
-      clip.OffsetRgn(box.left - rgnBox.left, box.top - rgnBox.top);
-      m_dcMem.FillRgn(&clip, CBrush::FromHandle(static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH))));
+        within.CreateRectRgnIndirect(box)) {
+      const CPoint viewport = m_dc.GetViewportOrg(), window = m_dc.GetWindowOrg();
+      clip.OffsetRgn(window.x - viewport.x, window.y - viewport.y);
+      clip.CombineRgn(&clip, &within, RGN_AND);
+      m_dcMem.FillRgn(&clip, black);
       return;
     }
-    box = m_rect;
-  } else if (kind != SIMPLEREGION) {
-    box = m_rect;
   }
-  CBrush* old = m_dcMem.SelectObject(CBrush::FromHandle(static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH))));
+  CBrush* old = m_dcMem.SelectObject(black);
   m_dcMem.PatBlt(box.left, box.top, box.Width(), box.Height(), PATCOPY);
   m_dcMem.SelectObject(old);
 }

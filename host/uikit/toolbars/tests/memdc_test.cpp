@@ -72,11 +72,15 @@ TEST(KitMemDCTest, AKeptBitmapStartsEachPaintBlack) {
   struct Case {
     const char* what;
     CRect clip;  // empty: the whole target
-  } cases[] = {{"whole window", CRect()}, {"part of it", CRect(2, 2, 12, 12)}};
+    CRect hole;  // left out of the clip
+  } cases[] = {{"whole window", CRect(), CRect()},
+               {"part of it", CRect(2, 2, 12, 12), CRect()},
+               {"around a hole", CRect(), CRect(15, 2, 25, 12)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     kit::MemDC target(30, 20, white);
     if (!c.clip.IsRectEmpty()) target.cdc().IntersectClipRect(c.clip);
+    if (!c.hole.IsRectEmpty()) target.cdc().ExcludeClipRect(c.hole);
     {
       CKitMemDC mem(target.cdc(), &small);
       mem.GetDC().FillSolidRect(CRect(0, 0, 4, 4), blue);
@@ -86,6 +90,9 @@ TEST(KitMemDCTest, AKeptBitmapStartsEachPaintBlack) {
     EXPECT_EQ(target.Pixel(3, 3), blue);
     if (!c.clip.IsRectEmpty()) {
       EXPECT_EQ(target.Pixel(20, 15), white);
+    }
+    if (!c.hole.IsRectEmpty()) {
+      EXPECT_EQ(target.Pixel(20, 5), white) << "the hole keeps the target's pixels";
     }
   }
   {

@@ -12,7 +12,12 @@
 
 #include <mfc.h>
 
+#include "kitbutton.h"
+#include "kittoolbars.h"
+
 class CKitToolbarButton;
+class CKitCustomizePage;
+class CKitToolbarsPage;
 class CKitMousePage;
 class CKitKeyboardPage;
 class CKitMenuPage;
@@ -20,7 +25,7 @@ class CKitOptionsPage;
 class CKitToolsPage;
 class CKitUserTool;
 
-class CKitToolbarCustomize : public CPropertySheet {
+class CKitToolbarCustomize : public CPropertySheet, public CKitCustomizeSheetLink {
   DECLARE_DYNAMIC(CKitToolbarCustomize)
  public:
   // Option bits (GetFlags).
@@ -66,6 +71,11 @@ class CKitToolbarCustomize : public CPropertySheet {
   void FillCategoryList(CListBox& wndCategory, BOOL bAddEmpty = TRUE) const;
   static int CountSameName(LPCTSTR lpszName, const CObList& lstButtons);
 
+  // Lets the Toolbars page create, rename and delete user-defined toolbars.
+  void AllowUserToolbars(BOOL bAllow = TRUE);
+  // A toolbar was shown or hidden while the sheet is open.
+  void ShowToolBar(CKitToolBar* pToolBar, BOOL bShow) override;
+
   UINT GetFlags() const { return m_uiFlags; }
   const CString& GetAllCommandsCategory() const { return m_strAllCommandsCategory; }
   // The buttons of a category; null when there is no such category.
@@ -100,6 +110,8 @@ class CKitToolbarCustomize : public CPropertySheet {
   // Brings the Close button back and gives the Help button its picture.
   void OnInitSheet();
   void SetFrameCustomizeMode(BOOL bCustomizeMode);
+  BOOL OnHelpRequest(HELPINFO* pHelpInfo);
+  void OnContextMenuRequest(CWnd* pWnd);
 
   void AddMenuItems(const CMenu* pMenu, BOOL bPopupButtons, LPCTSTR lpszCategory, LPCTSTR lpszPath);
   void BuildFromFrameMenus();
@@ -115,12 +127,15 @@ class CKitToolbarCustomize : public CPropertySheet {
   BOOL m_bAutoSetFromMenus;
   UINT m_uiFlags;
   BOOL m_bKeepMenuAmpersands;
+  CKitCustomizePage* m_pCommandsPage = nullptr;
+  CKitToolbarsPage* m_pToolbarsPage = nullptr;
   CKitKeyboardPage* m_pKeyboardPage = nullptr;
   CKitMenuPage* m_pMenuPage = nullptr;
   CKitMousePage* m_pMousePage = nullptr;
   CKitOptionsPage* m_pOptionsPage = nullptr;
   CKitToolsPage* m_pToolsPage = nullptr;  // none with OptNoTools
   CList<CPropertyPage*, CPropertyPage*> m_lstCustomPages;
+  CKitButton m_btnHelp;
 
   static CKitToolbarCustomize* s_pOpenSheet;
 };

@@ -4,6 +4,122 @@
 #include <mfc.h>
 
 #include "kitmenulinks.h"
+#include "kitexchecklist.h"
+
+class CKitToolbarButton;
+class CKitToolBar;
+class CKitToolbarCustomize;
+
+// The command list of the Commands page: every command drawn with its
+// button image and its text. A press on a command starts dragging it; a
+// toolbar in customize mode that takes the drop inserts its own copy.
+class CButtonsTextList : public CListBox {
+ public:
+  CButtonsTextList() = default;
+  ~CButtonsTextList() override = default;
+
+ protected:
+  void PreSubclassWindow() override;
+  void MeasureItem(LPMEASUREITEMSTRUCT lpMIS) override;
+  void DrawItem(LPDRAWITEMSTRUCT lpDIS) override;
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  DECLARE_MESSAGE_MAP()
+
+  // Items are never shorter than this.
+  CSize m_sizeButton{0, 0};
+};
+
+// "Commands": the sheet's categories, the commands of the selected one and
+// the selected command's description.
+class CKitCustomizePage : public CPropertyPage {
+  DECLARE_DYNCREATE(CKitCustomizePage)
+ public:
+  enum { IDD = 16104 };
+  CKitCustomizePage();
+  ~CKitCustomizePage() override;
+  void SetUserCategory(LPCTSTR lpszCategory);
+  void SetAllCommandsCategory(LPCTSTR lpszCategory);
+  CKitToolbarButton* GetSelectedButton() const { return m_pSelButton; }
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+  afx_msg void OnSelchangeCategory();
+  afx_msg void OnSelchangeCommands();
+  DECLARE_MESSAGE_MAP()
+
+  void SelectButton(CKitToolbarButton* pButton);
+
+  CListBox m_wndCategories;
+  CButtonsTextList m_wndCommands;
+  CString m_strDescription;
+  CKitToolbarButton* m_pSelButton = nullptr;
+  CString m_strUserCategory;
+  CString m_strAllCommandsCategory;
+};
+
+// The frame's toolbars, checked while shown: show and hide, reset one or
+// all, text labels, and new, renamed and deleted user-defined toolbars.
+class CKitToolbarsPage : public CPropertyPage {
+  DECLARE_DYNAMIC(CKitToolbarsPage)
+ public:
+  enum { IDD = 16105 };
+  explicit CKitToolbarsPage(CFrameWnd* pParentFrame = nullptr);
+  ~CKitToolbarsPage() override;
+  void ShowToolBar(CKitToolBar* pToolBar, BOOL bShow);
+  void EnableUserDefinedToolbars(BOOL bEnable) { m_bUserToolbars = bEnable; }
+  void OnReset() override;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  afx_msg void OnSelchangeToolbarList();
+  afx_msg void OnDblclkToolbarList();
+  afx_msg void OnResetToolbar();
+  afx_msg void OnResetAllToolbars();
+  afx_msg void OnDeleteToolbar();
+  afx_msg void OnNewToolbar();
+  afx_msg void OnRenameToolbar();
+  afx_msg void OnTextLabels();
+  DECLARE_MESSAGE_MAP()
+
+  // Adds an entry for the toolbar (the list sorts it); its index.
+  int AddToolBarEntry(const CString& strName, CKitToolBar* pToolBar, BOOL bChecked);
+  void SelectEntry(int nIndex);
+  // The user may hide the toolbar.
+  static BOOL IsHideable(const CKitToolBar* pToolBar);
+
+  CButton m_btnTextLabels;
+  CButton m_btnRename;
+  CButton m_btnNew;
+  CButton m_btnDelete;
+  CButton m_btnReset;
+  CKitExCheckList m_wndToolbarList;
+  BOOL m_bTextLabels = FALSE;
+  CKitToolBar* m_pSelToolbar = nullptr;
+  BOOL m_bUserToolbars = FALSE;
+  CFrameWnd* m_pParentFrame;
+};
+
+// Asks for a toolbar's name; OK is enabled while the name is not empty.
+class CToolbarNameDlg : public CDialog {
+ public:
+  enum { IDD = 16130 };
+  explicit CToolbarNameDlg(CWnd* pParent = nullptr);
+  ~CToolbarNameDlg() override;
+
+  CString m_strToolbarName;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+  afx_msg void OnUpdateToolbarName();
+  DECLARE_MESSAGE_MAP()
+
+  CButton m_btnOk;
+};
 
 // "Mouse": which command a double click runs in each view the application
 // registered with the mouse manager. Every choice acts at once on the
@@ -38,7 +154,6 @@ class CKitMousePage : public CPropertyPage {
   CString m_strDescription;
 };
 
-class CKitToolbarButton;
 class CMultiDocTemplate;
 
 // The new-shortcut edit of the Keyboard page: it shows the combination the

@@ -7,9 +7,13 @@
 
 #include "kitbuttonappearancedlg.h"
 #include "kitcontextmenu.h"
+#include "kitdockmanager.h"
+#include "kitframes.h"
 #include "kitframewnd.h"
+#include "kitglobals.h"
 #include "kitimageeditdlg.h"
 #include "kitmdiframewnd.h"
+#include "kitworkspace.h"
 #include "kitkeyboardmanager.h"
 #include "kitmousemanager.h"
 #include "kitstartup.h"
@@ -35,6 +39,22 @@ constexpr UINT kAllCommandsString = 16110;
 constexpr UINT kNewMenuString = 16014;
 constexpr UINT kTitleString = 16103;
 constexpr WORD kToolbarVersion = 1;
+constexpr UINT kHelpPicture = 16131, kHelpPictureHighColor = 17067;
+constexpr DWORD kHelpIdBase = 0x41000;
+constexpr UINT kHelpContextPopup = 0x0008;
+
+// The controls of the pages that have context help, each with its help id,
+// ended by a pair of zeros.
+const DWORD kHelpIds[] = {
+#define KIT_HELP(id) (id), kHelpIdBase + (id)
+    KIT_HELP(16601), KIT_HELP(16602), KIT_HELP(16603), KIT_HELP(16611), KIT_HELP(16612), KIT_HELP(16613),
+    KIT_HELP(16614), KIT_HELP(16615), KIT_HELP(16616), KIT_HELP(16617), KIT_HELP(16621), KIT_HELP(16622),
+    KIT_HELP(16623), KIT_HELP(16624), KIT_HELP(16625), KIT_HELP(16626), KIT_HELP(16631), KIT_HELP(16632),
+    KIT_HELP(16633), KIT_HELP(16634), KIT_HELP(16601), KIT_HELP(16641), KIT_HELP(16642), KIT_HELP(16643),
+    KIT_HELP(16644), KIT_HELP(16645), KIT_HELP(16646), KIT_HELP(16647), KIT_HELP(16651), KIT_HELP(16652),
+    KIT_HELP(16653), KIT_HELP(16654), KIT_HELP(16655), KIT_HELP(16656), KIT_HELP(16657),
+#undef KIT_HELP
+    0, 0};
 
 // A frame whose framework implementation holds a menu bar.
 BOOL HasMenuBar(CFrameWnd* pFrame) {
@@ -86,10 +106,14 @@ CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAut
   }
   {
     CKitLocalResource scope;
+    m_pCommandsPage = new CKitCustomizePage;
+    m_pToolbarsPage = new CKitToolbarsPage(pWndParentFrame);
     m_pKeyboardPage = new CKitKeyboardPage(pWndParentFrame, bAutoSetFromMenus);
     m_pMenuPage = new CKitMenuPage(pWndParentFrame, bAutoSetFromMenus);
     m_pMousePage = new CKitMousePage;
   }
+  AddPage(m_pCommandsPage);
+  AddPage(m_pToolbarsPage);
   if ((m_uiFlags & OptNoTools) == 0) {
     CKitLocalResource scope;
     m_pToolsPage = new CKitToolsPage;
@@ -113,8 +137,11 @@ CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAut
     m_strAllCommandsCategory.LoadString(kAllCommandsString);
   }
   if (m_strAllCommandsCategory.IsEmpty()) m_strAllCommandsCategory = "All Commands";
+  m_pCommandsPage->SetAllCommandsCategory(m_strAllCommandsCategory);
   m_pKeyboardPage->SetAllCommandsCategory(m_strAllCommandsCategory);
   SetTitle(title);
+  // The sheet has a Help button; it is hidden when the options say so.
+  m_psh.dwFlags |= PSH_HASHELP;
 
   if (m_bAutoSetFromMenus) BuildFromFrameMenus();
 
@@ -137,6 +164,8 @@ CKitToolbarCustomize::~CKitToolbarCustomize() {
     delete buttons;
   }
   m_mapCategories.RemoveAll();
+  delete m_pCommandsPage;
+  delete m_pToolbarsPage;
   delete m_pKeyboardPage;
   delete m_pMenuPage;
   delete m_pMousePage;
@@ -168,6 +197,12 @@ LRESULT CKitToolbarCustomize::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
     if (CPropertySheet::WindowProc(message, wParam, lParam) == -1) return -1;
     if (m_uiFlags & OptContextHelp) ModifyStyleEx(0, WS_EX_CONTEXTHELP);
     s_pOpenSheet = this;
+    CKitCustomizeSheetLink::Set(this);
+    return 0;
+  }
+  if (message == WM_HELP) return OnHelpRequest(reinterpret_cast<HELPINFO*>(lParam));
+  if (message == WM_CONTEXTMENU) {
+    OnContextMenuRequest(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)));
     return 0;
   }
   if (message == WM_INITDIALOG) {
@@ -195,6 +230,7 @@ void CKitToolbarCustomize::OnInitSheet() {
   GetClientRect(client);
   close->GetWindowRect(rect);
   ScreenToClient(rect);
+  const int buttonsTop = rect.top;
   close->SetWindowPos(nullptr, client.right - rect.Width() - 8, rect.top, 0, 0,
                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   close->ModifyStyle(0, BS_DEFPUSHBUTTON);
@@ -204,13 +240,44 @@ void CKitToolbarCustomize::OnInitSheet() {
     text.LoadString(16105);
   }
   close->SetWindowText(text);
-  if (CWnd* help = GetDlgItem(IDHELP)) {
-    if (m_uiFlags & OptNoHelp) {
-      help->ShowWindow(SW_HIDE);
-      help->EnableWindow(FALSE);
-    }
+  CWnd* help = GetDlgItem(IDHELP);
+  if (help == nullptr) return;
+  if (m_uiFlags & OptNoHelp) {
+    help->ShowWindow(SW_HIDE);
+    help->EnableWindow(FALSE);
+    return;
   }
+  // The Help button shows a picture instead of its text, at the left.
+  if (m_btnHelp.GetSafeHwnd() == nullptr) m_btnHelp.SubclassWindow(help->GetSafeHwnd());
+  m_btnHelp.ShowWindow(SW_SHOW);
+  m_btnHelp.EnableWindow(TRUE);
+  {
+    CKitLocalResource scope;
+    m_btnHelp.SetImage(globalData.CanUseHighColorImages() ? kHelpPictureHighColor : kHelpPicture);
+  }
+  m_btnHelp.SetWindowText("");
+  const CSize size = m_btnHelp.SizeToContent(TRUE);
+  m_btnHelp.SetWindowPos(nullptr, client.left + 8, buttonsTop, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
+
+BOOL CKitToolbarCustomize::OnHelpRequest(HELPINFO* pHelpInfo) {
+  if ((m_uiFlags & OptContextHelp) && pHelpInfo != nullptr && pHelpInfo->iContextType == HELPINFO_WINDOW) {
+    pHelpInfo->dwContextId = kHelpIdBase + static_cast<DWORD>(pHelpInfo->iCtrlId);
+    if (m_pParentFrame != nullptr) m_pParentFrame->WinHelp(pHelpInfo->dwContextId, kHelpContextPopup);
+  } else if (m_pParentFrame != nullptr) {
+    m_pParentFrame->SendMessage(DIRIRAREVI_CUSTOMIZEHELP, GetActiveIndex(), reinterpret_cast<LPARAM>(this));
+  }
+  return TRUE;
+}
+
+void CKitToolbarCustomize::OnContextMenuRequest(CWnd* pWnd) {
+  if ((m_uiFlags & OptContextHelp) == 0) return;
+  if (CKitWorkspace* workspace = KitGetWorkspaceNoAssert()) workspace->OnContextHelp(pWnd, kHelpIds);
+}
+
+void CKitToolbarCustomize::AllowUserToolbars(BOOL bAllow) { m_pToolbarsPage->EnableUserDefinedToolbars(bAllow); }
+
+void CKitToolbarCustomize::ShowToolBar(CKitToolBar* pToolBar, BOOL bShow) { m_pToolbarsPage->ShowToolBar(pToolBar, bShow); }
 
 BOOL CKitToolbarCustomize::OnCommand(WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(wParam)) {
@@ -233,6 +300,7 @@ BOOL CKitToolbarCustomize::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 void CKitToolbarCustomize::PostNcDestroy() {
   if (s_pOpenSheet == this) s_pOpenSheet = nullptr;
+  if (CKitCustomizeSheetLink::Get() == this) CKitCustomizeSheetLink::Set(nullptr);
   SetFrameCustomizeMode(FALSE);
   CPropertySheet::PostNcDestroy();
   delete this;
@@ -260,6 +328,19 @@ void CKitToolbarCustomize::SetFrameCustomizeMode(BOOL bCustomizeMode) {
     CWnd* wnd = CWnd::FromHandlePermanent(child);
     if (wnd != nullptr && IsBarWindow(wnd)) continue;
     ::EnableWindow(child, !bCustomizeMode);
+  }
+  // Floating panes are disabled with the rest; floating toolbars take drops.
+  CKitDockManager* dockManager = nullptr;
+  if (auto* frame = DYNAMIC_DOWNCAST(CKitFrameWnd, m_pParentFrame)) dockManager = frame->GetDockManager();
+  else if (auto* mdiFrame = DYNAMIC_DOWNCAST(CKitMDIFrameWnd, m_pParentFrame)) dockManager = mdiFrame->GetDockManager();
+  if (dockManager != nullptr) {
+    for (POSITION pos = dockManager->GetMiniFrames().GetHeadPosition(); pos != nullptr;) {
+      auto* miniFrame = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, dockManager->GetMiniFrames().GetNext(pos));
+      if (miniFrame == nullptr || miniFrame->GetSafeHwnd() == nullptr) continue;
+      CWnd* bar = miniFrame->GetControlBar();
+      if (bar != nullptr && bar->IsKindOf(RUNTIME_CLASS(CKitBaseToolBar))) continue;
+      miniFrame->EnableWindow(!bCustomizeMode);
+    }
   }
   m_pParentFrame->LockWindowUpdate();
   CKitToolBar::SetCustomizeMode(bCustomizeMode);

@@ -75,6 +75,10 @@ class MenuPageTest : public ::testing::Test {
     sheet_ = new CKitToolbarCustomize(frame_, TRUE, flags);
     ASSERT_TRUE(sheet_->Create());
     nv::test::RunUntilIdle();
+    // The Commands and Toolbars pages come first.
+    for (int i = 0; i < sheet_->GetPageCount(); ++i)
+      if (dynamic_cast<CKitMenuPage*>(sheet_->GetPage(i)) != nullptr) sheet_->SetActivePage(i);
+    nv::test::RunUntilIdle();
     page_ = sheet_->GetActivePage();
     ASSERT_NE(page_, nullptr);
     ASSERT_TRUE(page_->IsKindOf(RUNTIME_CLASS(CKitMenuPage)));

@@ -1,7 +1,9 @@
-// The customization sheet's window and its Mouse page: customize mode and
-// the open sheet while the window lives, and the page editing the mouse
-// manager's double-click commands.
+// The customization sheet's window and its Mouse page: the pages the
+// options and managers give, customize mode and the open sheet while the
+// window lives, the Help button and help requests, the image editor it
+// runs, and the page editing the mouse manager's double-click commands.
 #include <gtest/gtest.h>
+#include <win/dialogscript.h>
 #include <win/dialogtest.h>
 #include <win/testing.h>
 #include <win/testsandbox.h>
@@ -14,6 +16,7 @@
 #include "kitcmdusagecount.h"
 #include "kitkeyboardmanager.h"
 #include "kitmousemanager.h"
+#include "kitstartup.h"
 #include "kittoolbarcustomize.h"
 #include "kittoolbarcustomizepages.h"
 #include "kittoolbars.h"
@@ -23,6 +26,27 @@ NV_TEST_SANDBOX(nv::test::Headless{1024, 768});
 namespace {
 
 enum : UINT { ID_OPEN = 500, ID_CUT = 510, ID_COPY = 511 };
+// Records the registered messages the sheet sends it.
+class RecordingFrame : public CFrameWnd {
+ public:
+  std::vector<std::pair<WPARAM, LPARAM>> help;
+  std::vector<WPARAM> customize;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == DIRIRAREVI_CUSTOMIZEHELP) help.emplace_back(wParam, lParam);
+    if (message == DIRIRAREVI_CUSTOMIZE) customize.push_back(wParam);
+    return CFrameWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+// A page the application adds to the sheet.
+class ExtraPage : public CPropertyPage {
+  DECLARE_DYNCREATE(ExtraPage)
+ public:
+  ExtraPage() : CPropertyPage(16137) {}
+};
+
 enum : int { kViews = 16631, kNoDblClick = 16632, kUseDblClick = 16633, kCommands = 16634, kDescription = 16514 };
 
 class SheetTest : public ::testing::Test {
@@ -34,7 +58,7 @@ class SheetTest : public ::testing::Test {
     mouse_->AddView(2, "alpha");
     mouse_->AddView(3, "Beta");
     mouse_->SetCommandForDblClick(3, ID_CUT);
-    frame_ = new CFrameWnd;
+    frame_ = new RecordingFrame;
     ASSERT_TRUE(frame_->Create(nullptr, "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 600, 400)));
     frame_->m_hMenuDefault = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(400));
     ASSERT_TRUE(pane_.Create("pane", WS_CHILD | WS_VISIBLE, CRect(10, 10, 100, 100), frame_, 42));
@@ -52,9 +76,19 @@ class SheetTest : public ::testing::Test {
     nv::test::RunUntilIdle();
     return sheet;
   }
+  // Brings the sheet's page of the class to the front; null without one.
+  static CPropertyPage* ShowPage(CKitToolbarCustomize* sheet, CRuntimeClass* pageClass) {
+    for (int i = 0; i < sheet->GetPageCount(); ++i) {
+      if (!sheet->GetPage(i)->IsKindOf(pageClass)) continue;
+      sheet->SetActivePage(i);
+      nv::test::RunUntilIdle();
+      return sheet->GetActivePage();
+    }
+    return nullptr;
+  }
 
   CKitMouseManager* mouse_ = nullptr;
-  CFrameWnd* frame_ = nullptr;
+  RecordingFrame* frame_ = nullptr;
   CStatic pane_;
 };
 
@@ -75,11 +109,121 @@ TEST_F(SheetTest, CustomizeModeLastsWhileTheWindowLives) {
   EXPECT_STREQ(close, "Close");
   EXPECT_FALSE(sheet->GetDlgItem(IDOK)->IsWindowVisible());
 
+  EXPECT_EQ(frame_->customize, std::vector<WPARAM>{TRUE});
+
   sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
   nv::test::RunUntilIdle();
   EXPECT_EQ(CKitToolbarCustomize::GetOpenSheet(), nullptr);
+  EXPECT_EQ(frame_->customize, (std::vector<WPARAM>{TRUE, FALSE}));
   EXPECT_FALSE(CKitToolBar::GetCustomizeModeFlag());
   EXPECT_TRUE(pane_.IsWindowEnabled());
+}
+
+// The pages shown: Commands, Toolbars, Keyboard with a keyboard manager
+// and the frame's accelerators, Mouse with a mouse manager, the
+// application's own pages, Options last.
+TEST_F(SheetTest, ManagersAndOptionsChooseThePages) {
+  delete mouse_;
+  mouse_ = nullptr;
+  struct Case {
+    bool keyboard, accelerators, mouse, extra;
+    const char* pages;
+  };
+  const Case cases[] = {
+      {false, false, false, false, "CKitCustomizePage CKitToolbarsPage CKitOptionsPage"},
+      {true, false, false, false, "CKitCustomizePage CKitToolbarsPage CKitOptionsPage"},
+      {false, true, false, false, "CKitCustomizePage CKitToolbarsPage CKitOptionsPage"},
+      {true, true, false, false, "CKitCustomizePage CKitToolbarsPage CKitKeyboardPage CKitOptionsPage"},
+      {false, false, true, false, "CKitCustomizePage CKitToolbarsPage CKitMousePage CKitOptionsPage"},
+      {true, true, true, true,
+       "CKitCustomizePage CKitToolbarsPage CKitKeyboardPage CKitMousePage ExtraPage CKitOptionsPage"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pages);
+    CKitKeyboardManager* keyboard = c.keyboard ? new CKitKeyboardManager : nullptr;
+    CKitMouseManager* mouse = c.mouse ? new CKitMouseManager : nullptr;
+    ACCEL key{FVIRTKEY | FCONTROL, 'O', ID_OPEN};
+    frame_->m_hAccelTable = c.accelerators ? ::CreateAcceleratorTable(&key, 1) : nullptr;
+    CList<CRuntimeClass*, CRuntimeClass*> extra;
+    extra.AddTail(RUNTIME_CLASS(ExtraPage));
+    {
+      CKitToolbarCustomize sheet(frame_, FALSE, 0x1F, c.extra ? &extra : nullptr);
+      std::string pages;
+      for (int i = 0; i < sheet.GetPageCount(); ++i)
+        pages += std::string(pages.empty() ? "" : " ") + sheet.GetPage(i)->GetRuntimeClass()->m_lpszClassName;
+      EXPECT_EQ(pages, c.pages);
+    }
+    if (frame_->m_hAccelTable != nullptr) ::DestroyAcceleratorTable(frame_->m_hAccelTable);
+    frame_->m_hAccelTable = nullptr;
+    delete mouse;
+    delete keyboard;
+  }
+}
+
+TEST_F(SheetTest, TheHelpButtonAndHelpRequestsGoToTheFrame) {
+  struct Case {
+    UINT flags;
+    bool helpShown;
+    bool contextHelp;
+  };
+  const Case cases[] = {{0x1F, false, false}, {0x0F, true, false}, {0x2F, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    frame_->help.clear();
+    auto* sheet = new CKitToolbarCustomize(frame_, FALSE, c.flags);
+    ASSERT_TRUE(sheet->Create());
+    nv::test::RunUntilIdle();
+    CWnd* help = sheet->GetDlgItem(IDHELP);
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->IsWindowVisible() != FALSE, c.helpShown);
+    EXPECT_EQ(help->IsWindowEnabled() != FALSE, c.helpShown);
+    EXPECT_EQ((sheet->GetExStyle() & WS_EX_CONTEXTHELP) != 0, c.contextHelp);
+    if (c.helpShown) {
+      // A picture at the left instead of a text; Close stays at the right.
+      CString text;
+      help->GetWindowText(text);
+      EXPECT_STREQ(text, "");
+      EXPECT_NE(help->SendMessage(BM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+      CRect helpRect, closeRect, client;
+      help->GetWindowRect(helpRect);
+      sheet->ScreenToClient(helpRect);
+      sheet->GetDlgItem(IDCANCEL)->GetWindowRect(closeRect);
+      sheet->ScreenToClient(closeRect);
+      sheet->GetClientRect(client);
+      EXPECT_EQ(helpRect.left, 8);
+      EXPECT_EQ(closeRect.right, client.right - 8);
+      sheet->SendMessage(WM_COMMAND, IDHELP, 0);
+    }
+    // A help request for a control: context help pops up help of its own,
+    // otherwise the frame is told as by the Help button.
+    HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, 16601, nullptr, 0, {0, 0}};
+    EXPECT_TRUE(sheet->SendMessage(WM_HELP, 0, reinterpret_cast<LPARAM>(&info)));
+    EXPECT_EQ(info.dwContextId, c.contextHelp ? 0x41000u + 16601 : 0u);
+    const size_t told = (c.helpShown ? 1u : 0u) + (c.contextHelp ? 0u : 1u);
+    ASSERT_EQ(frame_->help.size(), told);
+    for (const auto& [page, from] : frame_->help) {
+      EXPECT_EQ(page, 0u);
+      EXPECT_EQ(from, reinterpret_cast<LPARAM>(sheet));
+    }
+    sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    nv::test::RunUntilIdle();
+  }
+}
+
+TEST_F(SheetTest, EditButtonImageRunsTheImageEditor) {
+  CKitToolbarCustomize sheet(frame_, FALSE, 0x1F);
+  CBitmap bitmap;
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 16, -15, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  bitmap.Attach(::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  for (int answer : {IDOK, IDCANCEL}) {
+    SCOPED_TRACE(answer);
+    nv::test::DialogScript script([answer](HWND dlg) { ::SendMessage(dlg, WM_COMMAND, answer, 0); },
+                                  nv::test::DialogMatch::Template(16133));
+    EXPECT_EQ(sheet.EditButtonImage(frame_, bitmap, 32), answer == IDOK);
+    EXPECT_EQ(script.Runs(), 1);
+  }
 }
 
 class MousePageTest : public SheetTest {
@@ -87,9 +231,8 @@ class MousePageTest : public SheetTest {
   void SetUp() override {
     SheetTest::SetUp();
     sheet_ = Open();
-    page_ = sheet_->GetActivePage();
+    page_ = ShowPage(sheet_, RUNTIME_CLASS(CKitMousePage));
     ASSERT_NE(page_, nullptr);
-    ASSERT_TRUE(page_->IsKindOf(RUNTIME_CLASS(CKitMousePage)));
     views_ = reinterpret_cast<CListCtrl*>(page_->GetDlgItem(kViews));
     commands_ = reinterpret_cast<CListBox*>(page_->GetDlgItem(kCommands));
   }
@@ -185,9 +328,8 @@ class KeyboardPageTest : public SheetTest {
   }
   void OpenPage() {
     sheet_ = Open();
-    page_ = sheet_->GetActivePage();
+    page_ = ShowPage(sheet_, RUNTIME_CLASS(CKitKeyboardPage));
     ASSERT_NE(page_, nullptr);
-    ASSERT_TRUE(page_->IsKindOf(RUNTIME_CLASS(CKitKeyboardPage)));
     edit_ = dynamic_cast<CKeyAssign*>(page_->GetDlgItem(kNewKey));
     ASSERT_NE(edit_, nullptr);
   }
@@ -410,3 +552,5 @@ TEST_F(OptionsPageTest, ResettingUsageAsksFirst) {
 }
 
 }  // namespace
+
+IMPLEMENT_DYNCREATE(ExtraPage, CPropertyPage)

@@ -72,6 +72,9 @@ class ToolsPageTest : public ::testing::Test {
     }
     sheet_ = new Sheet(frame_);
     ASSERT_TRUE(sheet_->Create());
+    // The Commands and Toolbars pages come first.
+    for (int i = 0; i < sheet_->GetPageCount(); ++i)
+      if (dynamic_cast<CKitToolsPage*>(sheet_->GetPage(i)) != nullptr) sheet_->SetActivePage(i);
     nv::test::RunUntilIdle();
     page_ = dynamic_cast<CKitToolsPage*>(sheet_->GetActivePage());
     ASSERT_NE(page_, nullptr);

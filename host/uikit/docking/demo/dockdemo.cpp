@@ -1,13 +1,17 @@
 // The docking demo: a framework frame in the 2003 look with a menu bar, a
 // toolbar, six named panes, two fixed-size bars that the user drags to other
-// sides, splits, floats and pins away, and a status bar with a progress pane.
+// sides, splits, floats and pins away, a status bar with a progress pane, and
+// the navigation bars: an outlook bar in the navigation-pane look, a caption
+// bar, a tasks pane and a toolbox.
+// View > Customize... opens the customization sheet: commands dragged from
+// it onto the toolbar stay there.
 // The application is the workspace: the keyboard table, the toolbar's
 // buttons (a button dragged with Alt held moves) and the window's place are
 // kept with the layout, which is saved when the frame closes and restored at
 // the next start.
 //
 //   uikit-dock-demo [--mode immediate|outline|smart] [--reset] [--print-layout] [--quit]
-//                   [--events] [--screenshot FILE] [--navigation]
+//                   [--events] [--screenshot FILE]
 //
 // --mode          how bars follow the mouse while dragged (default outline)
 // --reset         start from the built-in layout, ignoring the saved one
@@ -32,16 +36,20 @@
 //                 bar's Options button) and "ready"; then, as they happen,
 //                 "command ID" (a command that reached the frame), "sheet
 //                 page NAME" and "sheetitem NAME X Y" (the options sheet's
-//                 tree) and "sheet closed"
+//                 tree) and "sheet closed"; while a popup menu is open
+//                 "item TEXT X Y" for each of its commands, and while the
+//                 customization sheet is open "category NAME X Y" and
+//                 "entry NAME X Y" for its Commands page's lists and "close
+//                 X Y" for its Close button
 // --screenshot F  save the frame's image to F (PNG) when it closes
-// --navigation    add an outlook bar in the navigation-pane look, a caption
-//                 bar, a tasks pane and a toolbox; their pages are kept
-//                 between runs, and --print-layout adds "outlook PAGE" and
-//                 "tasks PAGE"
+//
+// The outlook bar's and the tasks pane's pages are kept between runs, and
+// --print-layout adds "outlook PAGE" and "tasks PAGE".
 //
 // Ctrl+Q closes the frame; with --events, Ctrl+E tells the places again.
 // File > Options opens a property sheet with a tree of its pages.
 #include <mfc.h>
+#include <mfc/olecontainer.h>
 #include <win/displaytest.h>
 
 #include <cstdio>
@@ -53,6 +61,7 @@
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kittabs.h"
+#include "kittoolbarcustomize.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitkeyboardmanager.h"
@@ -66,6 +75,8 @@
 namespace {
 
 constexpr UINT kProgressPane = 0x7F00;
+constexpr UINT kCustomize = 0x8100;
+constexpr UINT kEditCut = 0x8110, kEditCopy = 0x8111, kEditPaste = 0x8112;
 // The navigation bars and what they run.
 constexpr UINT kOutlookBar = 2001, kTasksPane = 2002, kToolBox = 2003, kCaptionBar = 2004;
 constexpr UINT kOptions = 0x8010, kShowDetails = 0x8011, kShowSummary = 0x8012;
@@ -176,7 +187,6 @@ class DemoFrame : public CKitFrameWnd {
  public:
   BOOL m_bReset = FALSE;
   BOOL m_bPrint = FALSE;
-  BOOL m_bNavigation = FALSE;
   const char* m_pszScreenshot = nullptr;
   std::vector<std::unique_ptr<CKitDockingControlBar>> m_panes;
   std::vector<std::unique_ptr<FixedBar>> m_bars;
@@ -198,6 +208,15 @@ class DemoFrame : public CKitFrameWnd {
     ::AppendMenu(file, MF_STRING, ID_FILE_SAVE, "&Save");
     ::AppendMenu(file, MF_STRING, kOptions, "O&ptions...");
     ::AppendMenu(menu, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+    HMENU edit = ::CreatePopupMenu();
+    ::AppendMenu(edit, MF_STRING, kEditCut, "Cu&t");
+    ::AppendMenu(edit, MF_STRING, kEditCopy, "&Copy");
+    ::AppendMenu(edit, MF_STRING, kEditPaste, "&Paste");
+    // Not "&Edit": the tests' Ctrl+E reaches a focused menu bar as its letter.
+    ::AppendMenu(menu, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(edit), "E&dit");
+    HMENU view = ::CreatePopupMenu();
+    ::AppendMenu(view, MF_STRING, kCustomize, "&Customize...");
+    ::AppendMenu(menu, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(view), "&View");
     ::SetMenu(GetSafeHwnd(), menu);
     if (!m_menuBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_HIDE_INPLACE, 0xE806))
       return FALSE;
@@ -233,7 +252,7 @@ class DemoFrame : public CKitFrameWnd {
       m_bars.push_back(std::move(bar));
     }
     // The outlook bar and the caption bar take the outer places.
-    if (m_bNavigation && !BuildNavigation()) return FALSE;
+    if (!BuildNavigation()) return FALSE;
     for (const PaneSpec& spec : kPanes) {
       auto pane = std::make_unique<CKitDockingControlBar>();
       if (!pane->CreateEx(0, spec.name, this, CRect(CPoint(0, 0), spec.size), TRUE, spec.id,
@@ -254,12 +273,12 @@ class DemoFrame : public CKitFrameWnd {
         pane->DockToWindow(first[side], side == 1 ? CBRS_ALIGN_RIGHT : CBRS_ALIGN_BOTTOM);
       }
     }
-    if (m_bNavigation && !BuildTasks()) return FALSE;
+    if (!BuildTasks()) return FALSE;
     // The workspace brings back the toolbars' buttons and the layout that it
     // saved when the frame last closed, and the keyboard table.
     if (!m_bReset)
       if (CKitWorkspace* workspace = KitGetWorkspaceNoAssert()) workspace->LoadState(nullptr, GetFrameImpl());
-    if (m_bNavigation && !m_bReset) {
+    if (!m_bReset) {
       // The pages shown when the demo closed.
       const int page = static_cast<int>(AfxGetApp()->GetProfileInt("Navigation", "OutlookPage", 0));
       if (page > 0 && page < m_outlook.GetOutlookWnd()->GetTabsNum()) m_outlook.GetOutlookWnd()->SetActiveTab(page);
@@ -360,9 +379,35 @@ class DemoFrame : public CKitFrameWnd {
                   static_cast<int>(r.top), static_cast<int>(r.right), static_cast<int>(r.bottom), tab);
     }
     // The navigation bars' pages follow the panes.
-    if (m_bNavigation)
-      std::printf("outlook %d\ntasks %d\n", m_outlook.GetOutlookWnd()->GetActiveTab(), m_tasks.GetActivePage());
+    std::printf("outlook %d\ntasks %d\n", m_outlook.GetOutlookWnd()->GetActiveTab(), m_tasks.GetActivePage());
     std::fflush(stdout);
+  }
+
+  // The Commands page's entries and the Close button, where a hand takes them.
+  static void TellSheetPlaces(CKitToolbarCustomize* sheet) {
+    CPropertyPage* page = sheet->GetActivePage();
+    const struct {
+      const char* kind;
+      int id;
+    } lists[] = {{"category", 16601}, {"entry", 16602}};
+    for (const auto& l : lists) {
+      auto* list = page != nullptr ? static_cast<CListBox*>(page->GetDlgItem(l.id)) : nullptr;
+      if (list == nullptr) continue;
+      for (int i = 0; i < list->GetCount(); ++i) {
+        CString text;
+        list->GetText(i, text);
+        CRect r;
+        list->GetItemRect(i, r);
+        list->ClientToScreen(r);
+        std::printf("%s %s %d %d\n", l.kind, static_cast<LPCTSTR>(text), static_cast<int>(r.CenterPoint().x),
+                    static_cast<int>(r.CenterPoint().y));
+      }
+    }
+    if (CWnd* close = sheet->GetDlgItem(IDCANCEL)) {
+      CRect r;
+      close->GetWindowRect(r);
+      std::printf("close %d %d\n", static_cast<int>(r.CenterPoint().x), static_cast<int>(r.CenterPoint().y));
+    }
   }
 
   // The shown tasks and group captions of the tasks pane, and the page
@@ -477,7 +522,23 @@ class DemoFrame : public CKitFrameWnd {
                   static_cast<int>(r.CenterPoint().x), static_cast<int>(r.CenterPoint().y));
     }
     std::printf("status %s\n", static_cast<LPCTSTR>(m_status.GetPaneText(0)));
-    if (m_bNavigation) TellNavigation();
+    for (int i = 0; i < m_menuBar.GetCount(); ++i) {
+      CRect r = m_menuBar.GetButton(i)->Rect();
+      m_menuBar.ClientToScreen(r);
+      std::printf("menu %s %d %d\n", static_cast<LPCTSTR>(m_menuBar.GetButton(i)->GetDisplayText()),
+                  static_cast<int>(r.CenterPoint().x), static_cast<int>(r.CenterPoint().y));
+    }
+    if (CKitPopupMenu* popup = CKitPopupMenu::GetActiveMenu()) {
+      CKitPopupMenuBar* items = popup->GetMenuBar();
+      for (int i = 0; i < items->GetCount(); ++i) {
+        CRect r = items->GetButton(i)->Rect();
+        items->ClientToScreen(r);
+        std::printf("item %s %d %d\n", static_cast<LPCTSTR>(items->GetButton(i)->GetDisplayText()),
+                    static_cast<int>(r.CenterPoint().x), static_cast<int>(r.CenterPoint().y));
+      }
+    }
+    if (CKitToolbarCustomize* sheet = CKitToolbarCustomize::GetOpenSheet()) TellSheetPlaces(sheet);
+    TellNavigation();
     std::printf("ready\n");
     std::fflush(stdout);
   }
@@ -528,10 +589,8 @@ class DemoFrame : public CKitFrameWnd {
     }
     if (message == WM_CLOSE) {
       // The workspace saves the layout and the toolbars as the frame closes.
-      if (m_bNavigation) {
-        AfxGetApp()->WriteProfileInt("Navigation", "OutlookPage", m_outlook.GetOutlookWnd()->GetActiveTab());
-        AfxGetApp()->WriteProfileInt("Navigation", "TasksPage", m_tasks.GetActivePage());
-      }
+      AfxGetApp()->WriteProfileInt("Navigation", "OutlookPage", m_outlook.GetOutlookWnd()->GetActiveTab());
+      AfxGetApp()->WriteProfileInt("Navigation", "TasksPage", m_tasks.GetActivePage());
       if (m_bPrint) PrintLayout();
       if (m_pszScreenshot != nullptr) {
         RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
@@ -540,10 +599,36 @@ class DemoFrame : public CKitFrameWnd {
     }
     return CKitFrameWnd::WindowProc(message, wParam, lParam);
   }
+  // The sheet goes by itself when it is closed.
+  afx_msg void OnCustomize() {
+    if (CKitToolbarCustomize::GetOpenSheet() != nullptr) return;
+    auto* sheet = new CKitToolbarCustomize(this, TRUE, 0x1F);
+    if (!sheet->Create()) {
+      delete sheet;
+      return;
+    }
+    // Below the toolbars, so that they stay in reach.
+    CRect client;
+    GetClientRect(client);
+    ClientToScreen(client);
+    sheet->SetWindowPos(nullptr, client.left + 240, client.top + 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    if (m_bEvents) PostMessage(kTellPlaces);
+  }
+  // The demo's commands do nothing but reach the frame (the window
+  // procedure tells them); handled, their buttons stay enabled.
+  afx_msg BOOL OnDemoCommand(UINT) { return TRUE; }
+  DECLARE_MESSAGE_MAP()
   void PostNcDestroy() override {
     // The panes and bars go with the frame's window; the object stays with main.
   }
 };
+
+BEGIN_MESSAGE_MAP(DemoFrame, CKitFrameWnd)
+  ON_COMMAND(kCustomize, OnCustomize)
+  ON_COMMAND_EX(ID_FILE_OPEN, OnDemoCommand)
+  ON_COMMAND_EX(ID_FILE_SAVE, OnDemoCommand)
+  ON_COMMAND_EX_RANGE(kEditCut, kEditPaste, OnDemoCommand)
+END_MESSAGE_MAP()
 
 class DemoApp : public CWinApp, public CKitWorkspace {
  public:
@@ -568,8 +653,6 @@ int Run(int argc, char** argv, DemoApp& app) {
     } else if (!std::strcmp(argv[i], "--events")) {
       events = true;
       frame.m_bEvents = TRUE;
-    } else if (!std::strcmp(argv[i], "--navigation")) {
-      frame.m_bNavigation = TRUE;
     } else if (!std::strcmp(argv[i], "--screenshot") && i + 1 < argc) {
       frame.m_pszScreenshot = argv[++i];
     } else if (!std::strcmp(argv[i], "--mode") && i + 1 < argc) {
@@ -580,7 +663,7 @@ int Run(int argc, char** argv, DemoApp& app) {
     } else {
       std::fprintf(stderr,
                    "usage: uikit-dock-demo [--mode immediate|outline|smart] [--reset] [--print-layout] [--quit] "
-                   "[--events] [--screenshot FILE] [--navigation]\n");
+                   "[--events] [--screenshot FILE]\n");
       return 2;
     }
   }
@@ -601,6 +684,21 @@ int Run(int argc, char** argv, DemoApp& app) {
   if (quit) frame.PostMessage(WM_CLOSE);
   MSG msg;
   while (::GetMessage(&msg, nullptr, 0, 0) > 0) {
+    // The open customization sheet's own windows: its keys and buttons, and
+    // the places told again as in the frame.
+    CKitToolbarCustomize* sheet = CKitToolbarCustomize::GetOpenSheet();
+    const HWND sheetWnd = sheet != nullptr ? sheet->GetSafeHwnd() : nullptr;
+    if (sheetWnd != nullptr && (msg.hwnd == sheetWnd || ::IsChild(sheetWnd, msg.hwnd))) {
+      if (events && msg.message == WM_LBUTTONUP) frame.PostMessage(DemoFrame::kTellPlaces);
+      if (events && msg.message == WM_KEYDOWN && msg.wParam == 'E' && ::GetKeyState(VK_CONTROL) < 0) {
+        frame.PostMessage(DemoFrame::kTellPlaces);
+        continue;
+      }
+      if (CWnd::WalkPreTranslateTree(sheetWnd, &msg)) continue;
+      ::TranslateMessage(&msg);
+      ::DispatchMessage(&msg);
+      continue;
+    }
     // Keys reach the windows under the frame first (a tab window's Ctrl+PgDn).
     if (!frame.GetSafeHwnd() || !CWnd::WalkPreTranslateTree(frame.GetSafeHwnd(), &msg)) {
       ::TranslateMessage(&msg);
@@ -619,8 +717,9 @@ int main(int argc, char** argv) {
   app.SetRegistryKey("Norvale");
   app.SetRegistryBase("DockDemo Workspace");
   app.InitKeyboardManager();
-  // Toolbar buttons are dragged through the drag-and-drop service.
-  ::OleInitialize(nullptr);
+  // Toolbars take buttons dragged with Alt held and commands dragged from the
+  // customization sheet through OLE drag and drop.
+  AfxOleInit();
   const int result = Run(argc, argv, app);
   // The frame and its panes are gone: the framework's globals can go too.
   KitLibraryCleanUp();

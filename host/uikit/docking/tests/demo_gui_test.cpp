@@ -3,7 +3,9 @@
 // side, another onto a pane's edge (splitting that side), one dropped in the
 // middle (floating), one pinned away and slid out by resting on its button,
 // Ctrl+Q; the next start puts every pane back there. The frame's image is
-// saved for review.
+// saved for review. View > Customize... opens the customization sheet, from
+// which a command is dragged onto the toolbar; once the sheet is closed the
+// new button runs its command, and the next start still has it.
 #include <gtest/gtest.h>
 #include <win/childprocess.h>
 #include <win/xservertest.h>
@@ -16,8 +18,10 @@
 #include <X11/extensions/XTest.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -441,7 +445,7 @@ TEST(DockDemoGui, NavigationBarsWorkAndKeepTheirPages) {
   };
   std::vector<std::string> printed;
   {
-    nv::test::ChildProcess demo(UIKIT_DOCK_DEMO, {"--reset", "--events", "--print-layout", "--navigation"}, env);
+    nv::test::ChildProcess demo(UIKIT_DOCK_DEMO, {"--reset", "--events", "--print-layout"}, env);
     std::map<std::string, Point> task, group, sheetItem;
     std::map<std::string, std::string> groupState;
     std::map<std::string, Place> page;
@@ -564,12 +568,121 @@ TEST(DockDemoGui, NavigationBarsWorkAndKeepTheirPages) {
   EXPECT_EQ(value(printed, "tasks"), "1");
 
   // The next start shows the same pages.
-  nv::test::ChildProcess again(UIKIT_DOCK_DEMO, {"--quit", "--print-layout", "--navigation"}, env);
+  nv::test::ChildProcess again(UIKIT_DOCK_DEMO, {"--quit", "--print-layout"}, env);
   std::vector<std::string> restored;
   for (std::string line = again.Line(); line.find('<') == std::string::npos; line = again.Line()) restored.push_back(line);
   again.Wait();
   EXPECT_EQ(value(restored, "outlook"), "1");
   EXPECT_EQ(value(restored, "tasks"), "1");
+  XCloseDisplay(dpy);
+#endif
+}
+
+// Where the demo says things are: "KIND NAME X Y" lines, the name perhaps
+// with spaces, up to "ready"; the commands that reached the frame meanwhile.
+struct Places {
+  std::map<std::string, std::map<std::string, Point>> at;  // kind -> name -> point
+  std::vector<std::string> commands;
+  bool Has(const std::string& kind, const std::string& name) const {
+    auto k = at.find(kind);
+    return k != at.end() && k->second.count(name) != 0;
+  }
+  Point Of(const std::string& kind, const std::string& name) const { return at.at(kind).at(name); }
+};
+
+Places ReadPlaces(nv::test::ChildProcess& demo) {
+  Places places;
+  for (std::string line = demo.Line(); line != "ready" && !line.empty(); line = demo.Line()) {
+    std::istringstream in(line);
+    std::string kind;
+    in >> kind;
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    if (kind == "command" && words.size() == 1) {
+      places.commands.push_back(words[0]);
+      continue;
+    }
+    if (kind != "button" && kind != "menu" && kind != "item" && kind != "category" && kind != "entry" &&
+        kind != "close")
+      continue;
+    if (words.size() < 2) continue;
+    std::string name;
+    for (size_t i = 0; i + 2 < words.size(); ++i) name += (name.empty() ? "" : " ") + words[i];
+    places.at[kind][name] = Point{std::stoi(words[words.size() - 2]), std::stoi(words[words.size() - 1])};
+  }
+  return places;
+}
+
+TEST(DockDemoGui, ACommandDraggedFromTheCustomizeSheetBecomesAButton) {
+#ifndef NV_HAVE_XTEST
+  GTEST_SKIP() << "dragging needs the XTEST extension's library (libxtst-dev)";
+#else
+  nv::test::PrivateXServer server(1280, 1024);
+  if (!server.Ok()) GTEST_SKIP() << server.Why();
+  Display* dpy = XOpenDisplay(server.Display().c_str());
+  ASSERT_TRUE(dpy);
+  XSetErrorHandler(IgnoreXErrors);
+  const std::vector<std::string> env{"DISPLAY=" + server.Display(), "NORVALE_DISPLAY=x11"};
+  Hands hands(dpy);
+  {
+    nv::test::ChildProcess demo(UIKIT_DOCK_DEMO, {"--reset", "--events"}, env);
+    std::vector<std::string> commands;
+    // Reads what the demo tells until the places show what the step made
+    // (a step may have made the demo tell twice); asks again with Ctrl+E.
+    auto until = [&](const std::function<bool(const Places&)>& done) {
+      Places places;
+      for (int i = 0; i < 4; ++i) {
+        places = ReadPlaces(demo);
+        commands.insert(commands.end(), places.commands.begin(), places.commands.end());
+        if (done(places)) break;
+        hands.CtrlKey(XK_e);
+      }
+      return places;
+    };
+    Places places = ReadPlaces(demo);
+    ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "Docking demo", true));
+    ASSERT_TRUE(places.Has("menu", "View"));
+    ASSERT_TRUE(places.Has("button", "Save"));
+    EXPECT_FALSE(places.Has("button", "Copy"));
+    const Point save = places.Of("button", "Save");
+
+    // View > Customize...
+    hands.Click(places.Of("menu", "View"));
+    places = until([](const Places& p) { return p.Has("item", "Customize..."); });
+    ASSERT_TRUE(places.Has("item", "Customize...")) << "the View menu did not open";
+    hands.Click(places.Of("item", "Customize..."));
+    places = until([](const Places& p) { return p.Has("category", "Edit"); });
+    ASSERT_TRUE(places.Has("category", "Edit")) << "the sheet did not open on its Commands page";
+
+    // The Edit category's Copy, dragged onto the right half of Save.
+    hands.Click(places.Of("category", "Edit"));
+    places = until([](const Places& p) { return p.Has("entry", "Copy"); });
+    ASSERT_TRUE(places.Has("entry", "Copy"));
+    hands.Drag(places.Of("entry", "Copy"), Point{save.x + 6, save.y}, 300);
+    hands.CtrlKey(XK_e);
+    places = until([](const Places& p) { return p.Has("button", "Copy"); });
+    ASSERT_TRUE(places.Has("button", "Copy")) << "no button was made";
+    EXPECT_GT(places.Of("button", "Copy").x, save.x);
+
+    // Closed, the sheet leaves customize mode: the new button runs Copy.
+    hands.Click(places.Of("close", ""));
+    places = until([](const Places& p) { return !p.Has("close", ""); });
+    EXPECT_FALSE(places.Has("close", ""));
+    hands.Click(places.Of("button", "Copy"));
+    const std::string copy = std::to_string(0x8111);
+    auto ran = [&] { return std::find(commands.begin(), commands.end(), copy) != commands.end(); };
+    until([&](const Places&) { return ran(); });
+    EXPECT_TRUE(ran()) << "Copy did not reach the frame";
+    hands.CtrlKey(XK_q);
+    demo.Wait();
+  }
+  // The next start has the button.
+  {
+    nv::test::ChildProcess again(UIKIT_DOCK_DEMO, {"--events", "--quit"}, env);
+    const Places places = ReadPlaces(again);
+    EXPECT_TRUE(places.Has("button", "Copy"));
+    again.Wait();
+  }
   XCloseDisplay(dpy);
 #endif
 }

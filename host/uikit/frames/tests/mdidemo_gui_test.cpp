@@ -4,6 +4,7 @@
 // the same groups with the same documents.
 #include <gtest/gtest.h>
 #include <win/childprocess.h>
+#include <win/testsandbox.h>
 #include <win/xservertest.h>
 #include <win/xwindowtest.h>
 
@@ -136,7 +137,10 @@ TEST(MdiDemoGui, GroupsTheWindowsDialogFullScreenAndTheGroupsAcrossRuns) {
   Display* dpy = XOpenDisplay(server.Display().c_str());
   ASSERT_TRUE(dpy);
   XSetErrorHandler(IgnoreXErrors);
-  const std::string dir = ::testing::TempDir();
+  // Its own folder: runs of this test in other build trees write the same names.
+  nv::test::TempDir tmp("mdidemo");
+  ASSERT_TRUE(tmp.Ok());
+  const std::string dir = tmp.path().string();
   std::vector<std::string> files;
   for (const char* name : {"one.txt", "two.txt", "three.txt"}) {
     files.push_back(dir + "/" + name);

@@ -606,3 +606,124 @@ TEST_F(TabbedBarTest, AutoHidingATabbedBar) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame laid out as an application starts it, away from the screen's
+// corner: perhaps a caption bar on top and an outlook bar that cannot float
+// on the left, then two panes split on the left, two along the bottom and two
+// on the right. Every window is new, as after a restart.
+struct StartedFrame {
+  static constexpr UINT kFirstPane = 2101;
+  struct Spec {
+    DWORD side;
+    CSize size;
+  };
+  kit::KitFrameHost host{CSize(1180, 700)};
+  CKitCaptionBar caption;
+  CKitOutlookBar outlook;
+  std::vector<std::unique_ptr<Pane>> panes;
+
+  explicit StartedFrame(bool withNavigation) {
+    EXPECT_TRUE(host.manager().EnableDocking(CBRS_ALIGN_ANY));
+    EXPECT_TRUE(host.manager().EnableAutoHideBars(CBRS_ALIGN_ANY));
+    host->SetWindowPos(nullptr, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (withNavigation) {
+      EXPECT_TRUE(caption.Create(WS_CHILD | WS_VISIBLE | CBRS_TOP, host.get(), 2099, -1));
+      caption.SetText("A message", CKitCaptionBar::AlignLeft);
+      outlook.SetNavigationPaneStyle(TRUE);
+      EXPECT_TRUE(outlook.Create("Shortcuts", host.get(), CRect(0, 0, 180, 400), 2100,
+                                 WS_CHILD | WS_VISIBLE | CBRS_LEFT, BAR_STYLE_RESIZE));
+    }
+    const Spec specs[] = {{CBRS_ALIGN_LEFT, CSize(220, 300)},  {CBRS_ALIGN_LEFT, CSize(220, 200)},
+                          {CBRS_ALIGN_BOTTOM, CSize(400, 150)}, {CBRS_ALIGN_BOTTOM, CSize(300, 150)},
+                          {CBRS_ALIGN_RIGHT, CSize(200, 300)},  {CBRS_ALIGN_RIGHT, CSize(200, 200)}};
+    Pane* first[3] = {};
+    for (const Spec& spec : specs) {
+      auto pane = std::make_unique<Pane>();
+      const UINT id = kFirstPane + static_cast<UINT>(panes.size());
+      EXPECT_TRUE(pane->CreateEx(0, "Pane", host.get(), CRect(CPoint(0, 0), spec.size), TRUE, id,
+                                 WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_FLOAT_MULTI, 0x20, BAR_STYLE_ALL));
+      pane->SetEnabledAlignment(CBRS_ALIGN_ANY);
+      const int side = spec.side == CBRS_ALIGN_LEFT ? 0 : spec.side == CBRS_ALIGN_BOTTOM ? 1 : 2;
+      if (first[side] == nullptr) {
+        EXPECT_TRUE(pane->DockToFrameWindow(spec.side));
+        first[side] = pane.get();
+      } else {
+        EXPECT_TRUE(pane->DockToWindow(first[side], side == 1 ? CBRS_ALIGN_RIGHT : CBRS_ALIGN_BOTTOM));
+      }
+      panes.push_back(std::move(pane));
+    }
+    nv::test::RunUntilIdle();
+  }
+  Pane* pane(int i) { return panes[static_cast<size_t>(i)].get(); }
+  // Where each pane is shown: its own place, or its tabbed bar's.
+  std::vector<CRect> Places() {
+    std::vector<CRect> places;
+    for (auto& p : panes) {
+      CWnd* shown = p.get();
+      if (p->IsTabbed()) shown = p->GetParent()->GetParent();
+      places.push_back(host.Placed(shown));
+    }
+    if (outlook.GetSafeHwnd()) places.push_back(host.Placed(&outlook));
+    return places;
+  }
+};
+
+std::string Describe(const std::vector<CRect>& places) {
+  std::string s;
+  for (const CRect& r : places)
+    s += std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom) + " ";
+  return s;
+}
+
+// A pane dropped on another's caption makes a tabbed bar in its place; the
+// next start, with every window new, puts each pane and the tabbed bar where
+// they were, beside a bar that cannot float as well as without one.
+TEST(TabbedLayoutRestart, ATabbedPlaceComesBackInANewFrame) {
+  for (bool withNavigation : {false, true}) {
+    SCOPED_TRACE(withNavigation ? "with a caption bar and an outlook bar" : "panes only");
+    SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\Norvale");
+    std::vector<CRect> before;
+    {
+      StartedFrame started(withNavigation);
+      // The bottom's second pane floats, then is dropped on the left's
+      // first pane's caption: a tab; floated again and dropped back.
+      Pane* find = started.pane(3);
+      Pane* project = started.pane(0);
+      for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(find->FloatControlBar(CRect(500, 300, 700, 450), DOCK_BY_NONE, TRUE));
+        nv::test::RunUntilIdle();
+        auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, find->GetParentMiniFrame(TRUE));
+        ASSERT_NE(multi, nullptr);
+        CWnd* target = project->IsTabbed() ? project->GetParent()->GetParent() : project;
+        CRect caption;
+        target->GetWindowRect(caption);
+        nv::test::MouseMove(caption.left + 40, caption.top + 5);
+        nv::test::RunUntilIdle();
+        multi->DockFrameToTarget(2, static_cast<CKitBaseControlBar*>(target), DOCK_BY_MOUSE);
+        nv::test::RunUntilIdle();
+        ASSERT_TRUE(find->IsTabbed()) << round;
+      }
+      started.host.manager().RecalcLayout();
+      nv::test::RunUntilIdle();
+      ASSERT_TRUE(started.pane(0)->IsTabbed());
+      before = started.Places();
+      ASSERT_TRUE(started.host.manager().SaveState("Restart", 0));
+    }
+    nv::test::RunUntilIdle();
+    CKitReleasedContainerList::RemoveAll();
+    StartedFrame again(withNavigation);
+    ASSERT_TRUE(again.host.manager().LoadState("Restart", 0));
+    again.host.manager().ApplyLoadedState();
+    again.host.manager().RecalcLayout();
+    nv::test::RunUntilIdle();
+    ASSERT_TRUE(again.pane(0)->IsTabbed());
+    ASSERT_TRUE(again.pane(3)->IsTabbed());
+    EXPECT_EQ(Describe(again.Places()), Describe(before));
+  }
+  SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\Norvale");
+}
+
+}  // namespace

@@ -35,6 +35,8 @@ class CKitMenuBar : public CKitToolBar {
   INT_PTR OnToolHitTest(CPoint point, NV_TOOLHIT* pTI) const override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
   BOOL CanBeClosed() const override { return FALSE; }
+  // The bar shows texts only: no text labels under images.
+  BOOL CanShowTextLabels() const override { return FALSE; }
   CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
   int GetAvailableExpandSize() const override;
   int GetRowHeight() const override;

@@ -72,6 +72,20 @@ class CKitButtonAppearanceLink {
   static CKitButtonAppearanceLink* m_pLink;
 };
 
+// The open customization sheet as the toolbars reach it: told when a
+// toolbar is shown or hidden while customize mode is on. Null while no
+// sheet is open.
+class CKitCustomizeSheetLink {
+ public:
+  virtual ~CKitCustomizeSheetLink() = default;
+  virtual void ShowToolBar(CKitToolBar* pToolBar, BOOL bShow) = 0;
+  static CKitCustomizeSheetLink* Get() { return m_pLink; }
+  static void Set(CKitCustomizeSheetLink* pLink) { m_pLink = pLink; }
+
+ private:
+  static CKitCustomizeSheetLink* m_pLink;
+};
+
 class CKitBaseToolBar : public CKitControlBar {
   DECLARE_DYNCREATE(CKitBaseToolBar)
  public:
@@ -266,6 +280,9 @@ class CKitToolBar : public CKitBaseToolBar {
   static BOOL LoadParameters(LPCTSTR lpszProfileName = nullptr);
   static BOOL LoadLargeIconsState(LPCTSTR lpszProfileName = nullptr);
   static void ResetAllToolbars();
+  // Empties the command manager's image maps and gives every command of
+  // the toolbars' resources its default image again.
+  static void RestoreDefaultCommandImages();
   static void EnableGrayColdImages(BOOL bEnable = TRUE, int nPercentage = 0, BOOL bRedraw = TRUE);
   static BOOL IsGrayColdImages() { return m_bGrayColdImages; }
   static BOOL LoadResourceImages(UINT uiResID, UINT uiColdResID = 0, UINT uiMenuResID = 0, UINT uiDisabledResID = 0,

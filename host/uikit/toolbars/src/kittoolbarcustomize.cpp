@@ -15,6 +15,7 @@
 #include "kitvisualmanager.h"
 
 CKitButtonAppearanceLink* CKitButtonAppearanceLink::m_pLink = nullptr;
+CKitCustomizeSheetLink* CKitCustomizeSheetLink::m_pLink = nullptr;
 CKitToolbarDropSource* CKitToolBar::m_pDropSource = nullptr;
 
 namespace {

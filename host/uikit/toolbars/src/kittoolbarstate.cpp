@@ -315,7 +315,7 @@ BOOL CKitToolBar::RestoreOriginalState() {
   return result;
 }
 
-void CKitToolBar::ResetAllToolbars() {
+void CKitToolBar::RestoreDefaultCommandImages() {
   CKitCommandManager* manager = CKitCommandManager::GetCommandManager();
   manager->CleanUp();
   for (POSITION pos = m_mapDefaultImages.GetStartPosition(); pos;) {
@@ -324,6 +324,10 @@ void CKitToolBar::ResetAllToolbars() {
     m_mapDefaultImages.GetNextAssoc(pos, command, image);
     manager->SetCmdImage(command, image, FALSE);
   }
+}
+
+void CKitToolBar::ResetAllToolbars() {
+  RestoreDefaultCommandImages();
   for (POSITION pos = GetAllToolbars().GetHeadPosition(); pos;) {
     auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, GetAllToolbars().GetNext(pos));
     if (toolbar != nullptr && toolbar->CanBeRestored()) toolbar->RestoreOriginalState();

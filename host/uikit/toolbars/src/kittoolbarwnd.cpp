@@ -900,6 +900,21 @@ LRESULT CKitToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     return 0;
   }
+  if (message == WM_SHOWWINDOW) {
+    const LRESULT result = CKitBaseToolBar::WindowProc(message, wParam, lParam);
+    // The open customization sheet keeps its check marks in step; a hidden
+    // toolbar gives up the selected button.
+    if (m_bCustomizeMode && !m_bLocked) {
+      if (CKitCustomizeSheetLink* sheet = CKitCustomizeSheetLink::Get()) sheet->ShowToolBar(this, wParam != 0);
+      if (wParam == 0 && m_pSelectedToolBar == this) {
+        m_pSelectedToolBar = nullptr;
+        const int old = m_iSelectedButton;
+        m_iSelectedButton = -1;
+        InvalidateButton(old);
+      }
+    }
+    return result;
+  }
   return CKitBaseToolBar::WindowProc(message, wParam, lParam);
 }
 

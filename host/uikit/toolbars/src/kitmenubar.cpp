@@ -608,7 +608,8 @@ BOOL CKitMenuBar::PreTranslateMessage(MSG* pMsg) {
       DropDownMenu(hot);
       return TRUE;
     default:
-      if (ProcessMnemonic(key)) return TRUE;
+      // Ctrl with a letter is an accelerator, not the letter of a title.
+      if (::GetKeyState(VK_CONTROL) >= 0 && ProcessMnemonic(key)) return TRUE;
       return CKitToolBar::PreTranslateMessage(pMsg);
   }
 }

@@ -168,6 +168,28 @@ TEST_F(MenuBarTest, KeyboardMovesWrapsAndOpens) {
   bar_->ModifyStyleEx(WS_EX_LAYOUTRTL, 0);
 }
 
+// With the focus on the bar, a title's letter opens it; Ctrl with that
+// letter is an accelerator and opens nothing.
+TEST_F(MenuBarTest, ALettersTitleOpensUnlessCtrlIsHeld) {
+  bar_->SetFocus();
+  nv::test::RunUntilIdle();
+  auto* file = static_cast<CKitToolbarMenuButton*>(bar_->GetButton(0));
+  BYTE keys[256] = {};
+  ::GetKeyboardState(keys);
+  keys[VK_CONTROL] = 0x80;
+  ::SetKeyboardState(keys);
+  Press('F');
+  keys[VK_CONTROL] = 0;
+  ::SetKeyboardState(keys);
+  EXPECT_EQ(file->GetPopupMenu(), nullptr);
+  EXPECT_TRUE(frame_->commands.empty());
+
+  EXPECT_TRUE(Press('F'));
+  ASSERT_NE(file->GetPopupMenu(), nullptr);
+  file->GetPopupMenu()->CloseMenu(FALSE);
+  nv::test::RunUntilIdle();
+}
+
 TEST_F(MenuBarTest, TheBarOwnsNoMenu) {
   // Fault: the bar destroyed the frame's menu with itself, and the frame
   // destroyed it again.

@@ -44,7 +44,9 @@ void SubtractSiblingsAbove(Window* w, HRGN rgn, const RECT& box) {
     if (s == w) break;
     if (!(s->style & WS_VISIBLE)) continue;
     RECT r = ScreenWindowRectLocked(s);
-    if (!Intersects(r, box)) continue;
+    // A sibling over a part already taken away (documents stacked on one
+    // page) changes nothing.
+    if (!Intersects(r, box) || !RectInRegion(rgn, &r)) continue;
     HRGN sr = CreateRectRgnIndirect(&r);
     if (s->windowRgn) {
       HRGN shape = CreateRectRgn(0, 0, 0, 0);

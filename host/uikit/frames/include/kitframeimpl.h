@@ -57,6 +57,22 @@ class CKitFrameImpl {
   // Destroys a window's direct children but one (may be null).
   static void DestroyChildWindows(HWND hwndParent, HWND hwndKeep);
 
+  // The View menu's bar items (status bar, toolbar, rebar): checked while
+  // the dock manager's bar of that id has its own visible style; without
+  // such a bar the update goes on routing. The command shows or hides the
+  // bar; FALSE when there is none.
+  void UpdateViewBarItem(CCmdUI* pCmdUI);
+  BOOL ToggleViewBar(UINT nID);
+  // Shift+F1 help: runContextHelp runs the frame's help loop with the
+  // toolbars' buttons in help mode (unless help mode already runs or the
+  // frame shows a preview); bInContextHelp is TRUE meanwhile.
+  void EnterContextHelp(BOOL& bInContextHelp, const std::function<void()>& runContextHelp);
+  // Help without a context while Shift+F1 help runs starts it again (TRUE);
+  // FALSE: the frame's base gives the window's help.
+  static BOOL IsContextHelpRequest(DWORD_PTR dwData, BOOL bInContextHelp) {
+    return dwData == 0 && bInContextHelp;
+  }
+
   BOOL OnShowPopupMenu(CKitPopupMenu* pMenuPopup, CFrameWnd* pWndFrame);
   // Shared by the framework frames: the accessibility event of a popup that
   // opens; at close, its event, the active popup forgotten and the dock

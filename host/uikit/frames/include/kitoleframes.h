@@ -129,10 +129,20 @@ class CKitOleInPlaceFrame : public Base, public CKitToolbarFrameHooks, public CK
   virtual BOOL OnCloseMiniFrame(CKitMiniFrameWnd* /*pWnd*/) { return TRUE; }
   virtual BOOL OnCloseDockingBar(CKitDockingControlBar* /*pWnd*/) { return TRUE; }
 
+  // Help without a context while Shift+F1 help runs starts it again;
+  // anything else is the window's help.
+  void WinHelp(DWORD_PTR dwData, UINT nCmd = 0) override;
+  void HtmlHelp(DWORD_PTR dwData, UINT nCmd = 0) override;
+  // Shift+F1 help with the toolbars' buttons answering for themselves.
+  void EnterContextHelp();
+
   BOOL m_bInContextHelp = FALSE;
   HWND m_hwndPrevTopLevelFrame = nullptr;
 
  protected:
+  // The View menu's status bar, toolbar and rebar items.
+  void OnUpdateBarMenu(CCmdUI* pCmdUI) { m_frameImpl.UpdateViewBarItem(pCmdUI); }
+  BOOL OnBarToggle(UINT nID) { return m_frameImpl.ToggleViewBar(nID); }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnActivateFrame(UINT nState);
   void OnDestroyFrame();
@@ -146,6 +156,9 @@ class CKitOleIPFrameWnd : public CKitOleInPlaceFrame<COleIPFrameWnd> {
   DECLARE_DYNCREATE(CKitOleIPFrameWnd)
  public:
   CKitOleIPFrameWnd();
+
+ protected:
+  DECLARE_MESSAGE_MAP()
 };
 
 // The document-object server's in-place frame; it lays its bars out without
@@ -155,4 +168,7 @@ class CKitOleDocIPFrameWnd : public CKitOleInPlaceFrame<COleDocIPFrameWnd> {
  public:
   CKitOleDocIPFrameWnd();
   void RecalcLayout(BOOL bNotify = TRUE) override;
+
+ protected:
+  DECLARE_MESSAGE_MAP()
 };

@@ -894,3 +894,30 @@ void CKitFrameImpl::DestroyChildWindows(HWND frame, HWND hwndKeep) {
   for (HWND child : children)
     if (::IsWindow(child) && ::GetParent(child) == frame) ::DestroyWindow(child);
 }
+
+// ---- the View menu's bars and context help ---------------------------------------------
+
+void CKitFrameImpl::UpdateViewBarItem(CCmdUI* pCmdUI) {
+  CKitBaseControlBar* bar = m_pDockManager != nullptr ? m_pDockManager->FindControlBarById(pCmdUI->m_nID, TRUE) : nullptr;
+  if (bar == nullptr) {
+    pCmdUI->ContinueRouting();
+    return;
+  }
+  pCmdUI->SetCheck((bar->GetStyle() & WS_VISIBLE) != 0);
+}
+
+BOOL CKitFrameImpl::ToggleViewBar(UINT nID) {
+  CKitBaseControlBar* bar = m_pDockManager != nullptr ? m_pDockManager->FindControlBarById(nID, TRUE) : nullptr;
+  if (bar == nullptr) return FALSE;
+  bar->ShowControlBar((bar->GetStyle() & WS_VISIBLE) == 0, FALSE, FALSE);
+  return TRUE;
+}
+
+void CKitFrameImpl::EnterContextHelp(BOOL& bInContextHelp, const std::function<void()>& runContextHelp) {
+  bInContextHelp = TRUE;
+  // Help mode cannot start while it runs or over a print preview.
+  if (!m_pFrame->m_bHelpMode && !m_pFrame->m_bPreviewMode) CKitToolBar::SetHelpMode(TRUE);
+  runContextHelp();
+  if (!m_pFrame->m_bHelpMode) CKitToolBar::SetHelpMode(FALSE);
+  bInContextHelp = FALSE;
+}

@@ -195,21 +195,9 @@ void CKitFrameWnd::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
   m_frameImpl.m_FullScreenMgr.OnGetMinMaxInfo(lpMMI);
 }
 
-void CKitFrameWnd::OnUpdateBarMenu(CCmdUI* pCmdUI) {
-  CKitBaseControlBar* bar = GetControlBar(pCmdUI->m_nID);
-  if (bar == nullptr) {
-    pCmdUI->ContinueRouting();
-    return;
-  }
-  pCmdUI->SetCheck((bar->GetStyle() & WS_VISIBLE) != 0);
-}
+void CKitFrameWnd::OnUpdateBarMenu(CCmdUI* pCmdUI) { m_frameImpl.UpdateViewBarItem(pCmdUI); }
 
-BOOL CKitFrameWnd::OnBarToggle(UINT nID) {
-  CKitBaseControlBar* bar = GetControlBar(nID);
-  if (bar == nullptr) return FALSE;
-  ShowControlBar(bar, (bar->GetStyle() & WS_VISIBLE) == 0, FALSE, FALSE);
-  return TRUE;
-}
+BOOL CKitFrameWnd::OnBarToggle(UINT nID) { return m_frameImpl.ToggleViewBar(nID); }
 
 void CKitFrameWnd::ShowControlBar(CKitBaseControlBar* pBar, BOOL bShow, BOOL bDelay, BOOL bActivate) {
   ASSERT_VALID(this);
@@ -220,28 +208,21 @@ void CKitFrameWnd::ShowControlBar(CKitBaseControlBar* pBar, BOOL bShow, BOOL bDe
 // ---- context help --------------------------------------------------------------------
 
 void CKitFrameWnd::WinHelp(DWORD_PTR dwData, UINT nCmd) {
-  if (dwData != 0 || !m_bInContextHelp) {
+  if (CKitFrameImpl::IsContextHelpRequest(dwData, m_bInContextHelp))
+    EnterContextHelp();
+  else
     CFrameWnd::WinHelp(dwData, nCmd);
-    return;
-  }
-  EnterContextHelp();
 }
 
 void CKitFrameWnd::HtmlHelp(DWORD_PTR dwData, UINT nCmd) {
-  if (dwData != 0 || !m_bInContextHelp) {
+  if (CKitFrameImpl::IsContextHelpRequest(dwData, m_bInContextHelp))
+    EnterContextHelp();
+  else
     CFrameWnd::HtmlHelp(dwData, nCmd);
-    return;
-  }
-  EnterContextHelp();
 }
 
 void CKitFrameWnd::EnterContextHelp() {
-  m_bInContextHelp = TRUE;
-  // Help mode cannot start while it runs or over a print preview.
-  if (!m_bHelpMode && !m_bPreviewMode) CKitToolBar::SetHelpMode(TRUE);
-  OnContextHelp();
-  if (!m_bHelpMode) CKitToolBar::SetHelpMode(FALSE);
-  m_bInContextHelp = FALSE;
+  m_frameImpl.EnterContextHelp(m_bInContextHelp, [this] { OnContextHelp(); });
 }
 
 // ---- popup menus ---------------------------------------------------------------------

@@ -237,6 +237,27 @@ BOOL CKitOleInPlaceFrame<Base>::AdjustDockingLayout(HDWP hdwp) {
 }
 
 template <class Base>
+void CKitOleInPlaceFrame<Base>::WinHelp(DWORD_PTR dwData, UINT nCmd) {
+  if (CKitFrameImpl::IsContextHelpRequest(dwData, m_bInContextHelp))
+    EnterContextHelp();
+  else
+    Base::WinHelp(dwData, nCmd);
+}
+
+template <class Base>
+void CKitOleInPlaceFrame<Base>::HtmlHelp(DWORD_PTR dwData, UINT nCmd) {
+  if (CKitFrameImpl::IsContextHelpRequest(dwData, m_bInContextHelp))
+    EnterContextHelp();
+  else
+    Base::HtmlHelp(dwData, nCmd);
+}
+
+template <class Base>
+void CKitOleInPlaceFrame<Base>::EnterContextHelp() {
+  m_frameImpl.EnterContextHelp(m_bInContextHelp, [this] { this->OnContextHelp(); });
+}
+
+template <class Base>
 BOOL CKitOleInPlaceFrame<Base>::ShowPopupMenu(CKitPopupMenu* pMenuPopup) {
   if (!m_frameImpl.OnShowPopupMenu(pMenuPopup, this)) return FALSE;
   if (pMenuPopup != nullptr && pMenuPopup->WasShown()) return TRUE;
@@ -320,10 +341,24 @@ LRESULT CKitOleInPlaceFrame<Base>::WindowProc(UINT message, WPARAM wParam, LPARA
 template class CKitOleInPlaceFrame<COleIPFrameWnd>;
 template class CKitOleInPlaceFrame<COleDocIPFrameWnd>;
 
+// Both in-place frames answer the View menu's bar items as the
+// single-document frame does.
+#define KIT_OLE_IPFRAME_MESSAGE_MAP(theClass, baseClass)  \
+  BEGIN_MESSAGE_MAP(theClass, baseClass)                  \
+  ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateBarMenu) \
+  ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateBarMenu)  \
+  ON_UPDATE_COMMAND_UI(ID_VIEW_REBAR, OnUpdateBarMenu)    \
+  ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarToggle)          \
+  ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarToggle)             \
+  ON_COMMAND_EX(ID_VIEW_REBAR, OnBarToggle)               \
+  END_MESSAGE_MAP()
+
 IMPLEMENT_DYNCREATE(CKitOleIPFrameWnd, COleIPFrameWnd)
+KIT_OLE_IPFRAME_MESSAGE_MAP(CKitOleIPFrameWnd, COleIPFrameWnd)
 CKitOleIPFrameWnd::CKitOleIPFrameWnd() = default;
 
 IMPLEMENT_DYNCREATE(CKitOleDocIPFrameWnd, COleDocIPFrameWnd)
+KIT_OLE_IPFRAME_MESSAGE_MAP(CKitOleDocIPFrameWnd, COleDocIPFrameWnd)
 CKitOleDocIPFrameWnd::CKitOleDocIPFrameWnd() = default;
 
 void CKitOleDocIPFrameWnd::RecalcLayout(BOOL bNotify) {

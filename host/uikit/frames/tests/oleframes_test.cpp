@@ -252,6 +252,106 @@ TEST_P(OleFrameTest, BarsDockedOrRemovedAndContainerResizesAskForTheBorderSpaceA
   toolbar.DestroyWindow();
 }
 
+// The View menu's bar items: checked while the in-place frame's bar of that
+// id shows; the command hides and shows it; without such a bar the update
+// goes on routing.
+class CheckUI : public CCmdUI {
+ public:
+  void SetCheck(int nCheck) override { checked = nCheck; }
+  void Enable(BOOL) override {}
+  int checked = -1;
+};
+
+TEST_P(OleFrameTest, TheViewMenusBarItemsFollowTheFramesBars) {
+  CFrameWnd* frame = Frame();
+  auto* site = dynamic_cast<CKitDockSite*>(frame);
+  ASSERT_NE(site, nullptr);
+  for (UINT id : {static_cast<UINT>(ID_VIEW_STATUS_BAR), static_cast<UINT>(ID_VIEW_TOOLBAR),
+                  static_cast<UINT>(ID_VIEW_REBAR)}) {
+    SCOPED_TRACE(id);
+    CheckUI ui;
+    ui.m_nID = id;
+    ui.m_nIndexMax = 1;
+    ui.DoUpdate(frame, FALSE);
+    EXPECT_EQ(ui.checked, -1) << "no bar with that id: routing goes on";
+    CKitToolBar bar;
+    ASSERT_TRUE(bar.Create(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP, id));
+    site->GetDockSiteManager()->AddControlBar(&bar);
+    ui.DoUpdate(frame, FALSE);
+    EXPECT_EQ(ui.checked, 1);
+    frame->SendMessage(WM_COMMAND, id);
+    EXPECT_FALSE(bar.GetStyle() & WS_VISIBLE);
+    ui.DoUpdate(frame, FALSE);
+    EXPECT_EQ(ui.checked, 0);
+    frame->SendMessage(WM_COMMAND, id);
+    EXPECT_TRUE(bar.GetStyle() & WS_VISIBLE);
+    site->GetDockSiteManager()->RemoveControlBarFromDockManager(&bar, FALSE, FALSE, FALSE);
+    bar.DestroyWindow();
+  }
+}
+
+// Records the toolbars' help mode whenever it is sent kProbe.
+constexpr UINT kProbe = WM_APP + 7;
+class HelpProbe : public CWnd {
+ public:
+  std::vector<BOOL> helpModes;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == kProbe) {
+      helpModes.push_back(CKitToolBar::IsHelpMode());
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+// Help without a context while Shift+F1 help runs starts the help loop
+// again, with the toolbars in help mode until it ends; otherwise it is the
+// window's help and no loop runs.
+TEST_P(OleFrameTest, HelpWithoutAContextStartsContextHelpOnlyWhileItRuns) {
+  CFrameWnd* frame = Frame();
+  BOOL* inContextHelp = nullptr;
+  if (auto* f = dynamic_cast<CKitOleIPFrameWnd*>(frame)) inContextHelp = &f->m_bInContextHelp;
+  if (auto* f = dynamic_cast<CKitOleDocIPFrameWnd*>(frame)) inContextHelp = &f->m_bInContextHelp;
+  ASSERT_NE(inContextHelp, nullptr);
+  HelpProbe probe;
+  ASSERT_TRUE(probe.CreateEx(0, AfxRegisterWndClass(0), "probe", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  const auto pump = [] {
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);
+  };
+  struct Case {
+    const char* what;
+    bool html;
+    BOOL inHelp;
+    std::vector<BOOL> probes;  // seen inside a help loop
+  } cases[] = {
+      {"WinHelp during context help", false, TRUE, {TRUE}},
+      {"HtmlHelp during context help", true, TRUE, {TRUE}},
+      {"WinHelp otherwise", false, FALSE, {}},
+      {"HtmlHelp otherwise", true, FALSE, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pump();
+    probe.helpModes.clear();
+    *inContextHelp = c.inHelp;
+    probe.PostMessage(kProbe, 0, 0);
+    frame->PostMessage(WM_KEYDOWN, VK_ESCAPE);  // ends a help loop
+    if (c.html)
+      frame->HtmlHelp(0);
+    else
+      frame->WinHelp(0);
+    EXPECT_EQ(probe.helpModes, c.probes);
+    EXPECT_FALSE(*inContextHelp);
+    EXPECT_FALSE(CKitToolBar::IsHelpMode()) << "off again when the loop ends";
+    EXPECT_FALSE(frame->m_bHelpMode);
+  }
+  pump();
+  probe.DestroyWindow();
+}
+
 INSTANTIATE_TEST_SUITE_P(Frames, OleFrameTest,
                          ::testing::Values(RUNTIME_CLASS(IPFrame), RUNTIME_CLASS(DocIPFrame)),
                          [](const ::testing::TestParamInfo<CRuntimeClass*>& info) {

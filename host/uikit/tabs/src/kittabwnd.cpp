@@ -1214,6 +1214,9 @@ void CKitTabWnd::OnPaint() {
   CPaintDC paint(this);
   CRect clip;
   paint.GetClipBox(clip);
+  // Drawn off screen, the page is neither drawn nor copied: leaving it out
+  // of the paint's clip first spares clearing it in the off-screen bitmap.
+  if (CKitMemDC::m_bUseMemoryDC) paint.ExcludeClipRect(m_rectPage);
   CKitMemDC mem(paint, this);
   PaintOn(&mem.GetDC(), clip);
   if (mem.IsMemDC()) paint.ExcludeClipRect(m_rectPage);

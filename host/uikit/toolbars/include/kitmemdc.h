@@ -23,6 +23,8 @@ class CKitMemDC {
   static BOOL m_bUseMemoryDC;
 
  protected:
+  void ClearCopiedArea();
+
   CDC& m_dc;
   BOOL m_bMemDC = FALSE;
   CDC m_dcMem;

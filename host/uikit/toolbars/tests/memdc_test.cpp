@@ -56,4 +56,70 @@ TEST(KitMemDCTest, CopiesTheDrawingWhenItGoes) {
   wnd.DestroyWindow();
 }
 
+// The off-screen bitmap is kept from one paint to the next: a later paint
+// must not show what an earlier one drew where it draws nothing itself, a
+// paint inside another gets its own bitmap, and a larger window grows it.
+TEST(KitMemDCTest, AKeptBitmapStartsEachPaintBlack) {
+  CWnd small, large;
+  ASSERT_TRUE(small.CreateEx(0, AfxRegisterWndClass(0), "small", WS_POPUP, CRect(0, 0, 30, 20), nullptr, 0));
+  ASSERT_TRUE(large.CreateEx(0, AfxRegisterWndClass(0), "large", WS_POPUP, CRect(0, 0, 60, 40), nullptr, 0));
+  const COLORREF white = RGB(255, 255, 255), red = RGB(200, 0, 0), blue = RGB(0, 0, 200), black = RGB(0, 0, 0);
+  {
+    kit::MemDC target(30, 20, white);
+    CKitMemDC mem(target.cdc(), &small);
+    mem.GetDC().FillSolidRect(CRect(0, 0, 30, 20), red);
+  }
+  struct Case {
+    const char* what;
+    CRect clip;  // empty: the whole target
+    CRect hole;  // left out of the clip
+  } cases[] = {{"whole window", CRect(), CRect()},
+               {"part of it", CRect(2, 2, 12, 12), CRect()},
+               {"around a hole", CRect(), CRect(15, 2, 25, 12)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kit::MemDC target(30, 20, white);
+    if (!c.clip.IsRectEmpty()) target.cdc().IntersectClipRect(c.clip);
+    if (!c.hole.IsRectEmpty()) target.cdc().ExcludeClipRect(c.hole);
+    {
+      CKitMemDC mem(target.cdc(), &small);
+      mem.GetDC().FillSolidRect(CRect(0, 0, 4, 4), blue);
+    }
+    const CPoint inside = c.clip.IsRectEmpty() ? CPoint(20, 15) : CPoint(10, 10);
+    EXPECT_EQ(target.Pixel(inside.x, inside.y), black) << "nothing of the earlier paint";
+    EXPECT_EQ(target.Pixel(3, 3), blue);
+    if (!c.clip.IsRectEmpty()) {
+      EXPECT_EQ(target.Pixel(20, 15), white);
+    }
+    if (!c.hole.IsRectEmpty()) {
+      EXPECT_EQ(target.Pixel(20, 5), white) << "the hole keeps the target's pixels";
+    }
+  }
+  {
+    // One paint inside another, then a window larger than any before.
+    kit::MemDC outerTarget(30, 20, white), innerTarget(60, 40, white);
+    {
+      CKitMemDC outer(outerTarget.cdc(), &small);
+      outer.GetDC().FillSolidRect(CRect(0, 0, 30, 20), red);
+      {
+        CKitMemDC inner(innerTarget.cdc(), &large);
+        ASSERT_TRUE(inner.IsMemDC());
+        inner.GetDC().FillSolidRect(CRect(50, 30, 60, 40), blue);
+      }
+    }
+    EXPECT_EQ(outerTarget.Pixel(29, 19), red);
+    EXPECT_EQ(innerTarget.Pixel(55, 35), blue);
+    EXPECT_EQ(innerTarget.Pixel(10, 10), black);
+    kit::MemDC target(60, 40, white);
+    {
+      CKitMemDC mem(target.cdc(), &large);
+      mem.GetDC().FillSolidRect(CRect(40, 25, 60, 40), blue);
+    }
+    EXPECT_EQ(target.Pixel(59, 39), blue);
+    EXPECT_EQ(target.Pixel(5, 5), black);
+  }
+  small.DestroyWindow();
+  large.DestroyWindow();
+}
+
 }  // namespace

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -117,6 +118,31 @@ class Hands {
 
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
+// Each test drives the demo on a private X server of its own, through a
+// connection the fixture opens and closes.
+class DockDemoGui : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef NV_HAVE_XTEST
+    GTEST_SKIP() << "the mouse and keys need the XTEST extension's library (libxtst-dev)";
+#else
+    server = std::make_unique<nv::test::PrivateXServer>(1280, 1024);
+    if (!server->Ok()) GTEST_SKIP() << server->Why();
+    dpy = XOpenDisplay(server->Display().c_str());
+    ASSERT_TRUE(dpy);
+    XSetErrorHandler(IgnoreXErrors);
+    env = {"DISPLAY=" + server->Display(), "NORVALE_DISPLAY=x11"};
+#endif
+  }
+  void TearDown() override {
+    if (dpy != nullptr) XCloseDisplay(dpy);
+  }
+
+  std::unique_ptr<nv::test::PrivateXServer> server;
+  Display* dpy = nullptr;
+  std::vector<std::string> env;
+};
+
 // Each pane's printed line, by name: "NAME STATE SIDE L T R B" ("NAME
 // autohide SIDE W x H" for a pane pinned away).
 std::map<std::string, std::string> ReadLayout(nv::test::ChildProcess& demo) {
@@ -144,16 +170,8 @@ std::map<std::string, std::string> ReadLayout(nv::test::ChildProcess& demo) {
   return layout;
 }
 
-TEST(DockDemoGui, PanesDraggedAroundStayWhereTheyWereLeft) {
-#ifndef NV_HAVE_XTEST
-  GTEST_SKIP() << "dragging needs the XTEST extension's library (libxtst-dev)";
-#else
-  nv::test::PrivateXServer server(1280, 1024);
-  if (!server.Ok()) GTEST_SKIP() << server.Why();
-  Display* dpy = XOpenDisplay(server.Display().c_str());
-  ASSERT_TRUE(dpy);
-  XSetErrorHandler(IgnoreXErrors);
-  const std::vector<std::string> env{"DISPLAY=" + server.Display(), "NORVALE_DISPLAY=x11"};
+TEST_F(DockDemoGui, PanesDraggedAroundStayWhereTheyWereLeft) {
+#ifdef NV_HAVE_XTEST
   ::mkdir(KIT_REVIEW_DIR, 0755);
   const std::string shot = std::string(KIT_REVIEW_DIR) + "/uikit-dock-demo.png";
   std::remove(shot.c_str());
@@ -259,7 +277,6 @@ TEST(DockDemoGui, PanesDraggedAroundStayWhereTheyWereLeft) {
   nv::test::ChildProcess again(UIKIT_DOCK_DEMO, {"--quit", "--print-layout"}, env);
   EXPECT_EQ(ReadLayout(again), first);
   again.Wait();
-  XCloseDisplay(dpy);
 #endif
 }
 
@@ -267,16 +284,8 @@ TEST(DockDemoGui, PanesDraggedAroundStayWhereTheyWereLeft) {
 // Ctrl+PgDn moves to the other tab; a tab dragged out of the strip floats,
 // and dragged by its own caption back onto the bar it is a tab again; the
 // next start shows the same tabs.
-TEST(DockDemoGui, APaneDroppedOnACaptionBecomesATab) {
-#ifndef NV_HAVE_XTEST
-  GTEST_SKIP() << "dragging needs the XTEST extension's library (libxtst-dev)";
-#else
-  nv::test::PrivateXServer server(1280, 1024);
-  if (!server.Ok()) GTEST_SKIP() << server.Why();
-  Display* dpy = XOpenDisplay(server.Display().c_str());
-  ASSERT_TRUE(dpy);
-  XSetErrorHandler(IgnoreXErrors);
-  const std::vector<std::string> env{"DISPLAY=" + server.Display(), "NORVALE_DISPLAY=x11"};
+TEST_F(DockDemoGui, APaneDroppedOnACaptionBecomesATab) {
+#ifdef NV_HAVE_XTEST
   Hands hands(dpy);
   std::map<std::string, std::string> layout;
   {
@@ -355,20 +364,11 @@ TEST(DockDemoGui, APaneDroppedOnACaptionBecomesATab) {
   nv::test::ChildProcess again(UIKIT_DOCK_DEMO, {"--quit", "--print-layout"}, env);
   EXPECT_EQ(ReadLayout(again), layout);
   again.Wait();
-  XCloseDisplay(dpy);
 #endif
 }
 
-TEST(DockDemoGui, SmartMarkersDockAPaneWhereTheyPoint) {
-#ifndef NV_HAVE_XTEST
-  GTEST_SKIP() << "dragging needs the XTEST extension's library (libxtst-dev)";
-#else
-  nv::test::PrivateXServer server(1280, 1024);
-  if (!server.Ok()) GTEST_SKIP() << server.Why();
-  Display* dpy = XOpenDisplay(server.Display().c_str());
-  ASSERT_TRUE(dpy);
-  XSetErrorHandler(IgnoreXErrors);
-  const std::vector<std::string> env{"DISPLAY=" + server.Display(), "NORVALE_DISPLAY=x11"};
+TEST_F(DockDemoGui, SmartMarkersDockAPaneWhereTheyPoint) {
+#ifdef NV_HAVE_XTEST
   Hands hands(dpy);
   std::map<std::string, std::string> layout;
   {
@@ -403,7 +403,6 @@ TEST(DockDemoGui, SmartMarkersDockAPaneWhereTheyPoint) {
     demo.Wait();
   }
   EXPECT_EQ(layout["Output"].rfind("docked left ", 0), 0u) << layout["Output"];
-  XCloseDisplay(dpy);
 #endif
 }
 
@@ -412,16 +411,8 @@ TEST(DockDemoGui, SmartMarkersDockAPaneWhereTheyPoint) {
 // navigation pane shows its page, a task switches the tasks pane's page; the
 // caption bar's button opens the options sheet, whose tree goes to the
 // pages of a category; the next start shows the same pages.
-TEST(DockDemoGui, NavigationBarsWorkAndKeepTheirPages) {
-#ifndef NV_HAVE_XTEST
-  GTEST_SKIP() << "clicking needs the XTEST extension's library (libxtst-dev)";
-#else
-  nv::test::PrivateXServer server(1280, 1024);
-  if (!server.Ok()) GTEST_SKIP() << server.Why();
-  Display* dpy = XOpenDisplay(server.Display().c_str());
-  ASSERT_TRUE(dpy);
-  XSetErrorHandler(IgnoreXErrors);
-  const std::vector<std::string> env{"DISPLAY=" + server.Display(), "NORVALE_DISPLAY=x11"};
+TEST_F(DockDemoGui, NavigationBarsWorkAndKeepTheirPages) {
+#ifdef NV_HAVE_XTEST
   Hands hands(dpy);
   // "KIND NAME... X Y [WORD]": the name may hold spaces.
   struct Place {
@@ -574,7 +565,6 @@ TEST(DockDemoGui, NavigationBarsWorkAndKeepTheirPages) {
   again.Wait();
   EXPECT_EQ(value(restored, "outlook"), "1");
   EXPECT_EQ(value(restored, "tasks"), "1");
-  XCloseDisplay(dpy);
 #endif
 }
 
@@ -613,16 +603,8 @@ Places ReadPlaces(nv::test::ChildProcess& demo) {
   return places;
 }
 
-TEST(DockDemoGui, ACommandDraggedFromTheCustomizeSheetBecomesAButton) {
-#ifndef NV_HAVE_XTEST
-  GTEST_SKIP() << "dragging needs the XTEST extension's library (libxtst-dev)";
-#else
-  nv::test::PrivateXServer server(1280, 1024);
-  if (!server.Ok()) GTEST_SKIP() << server.Why();
-  Display* dpy = XOpenDisplay(server.Display().c_str());
-  ASSERT_TRUE(dpy);
-  XSetErrorHandler(IgnoreXErrors);
-  const std::vector<std::string> env{"DISPLAY=" + server.Display(), "NORVALE_DISPLAY=x11"};
+TEST_F(DockDemoGui, ACommandDraggedFromTheCustomizeSheetBecomesAButton) {
+#ifdef NV_HAVE_XTEST
   Hands hands(dpy);
   {
     nv::test::ChildProcess demo(UIKIT_DOCK_DEMO, {"--reset", "--events"}, env);
@@ -683,7 +665,6 @@ TEST(DockDemoGui, ACommandDraggedFromTheCustomizeSheetBecomesAButton) {
     EXPECT_TRUE(places.Has("button", "Copy"));
     again.Wait();
   }
-  XCloseDisplay(dpy);
 #endif
 }
 

@@ -149,7 +149,14 @@ CKitAutoHideToolBar::~CKitAutoHideToolBar() {
 }
 
 void CKitAutoHideToolBar::CleanUpButtons() {
-  while (!m_lstAutoHideButtons.IsEmpty()) delete static_cast<CKitAutoHideButton*>(m_lstAutoHideButtons.RemoveHead());
+  while (!m_lstAutoHideButtons.IsEmpty()) {
+    auto* button = static_cast<CKitAutoHideButton*>(m_lstAutoHideButtons.RemoveHead());
+    // A pane still pinned here (its frame destroys this bar first) must not
+    // keep the toolbar or the button once they are gone.
+    CKitDockingControlBar* pane = button->GetAutoHideWindow();
+    if (pane != nullptr && pane->GetAutoHideToolBar() == this) pane->SetAutoHideParents(nullptr, nullptr);
+    delete button;
+  }
   m_pHighlightedButton = nullptr;
 }
 

@@ -107,6 +107,21 @@ TEST_F(AutoHideTest, ThePinPutsThePaneOnItsSidesStrip) {
   EXPECT_EQ(Strip(CBRS_ALIGN_LEFT)->GetControlBarList().GetCount(), 0);
 }
 
+// A frame that goes destroys its children in turn: the pinned pane's
+// toolbar can go first, and the pane then keeps nothing of it.
+TEST_F(AutoHideTest, APaneOutlivesItsStripsToolbar) {
+  auto pane = Docked(905, CBRS_ALIGN_LEFT, CSize(240, 300));
+  CKitAutoHideToolBar* toolbar = pane->SetAutoHideMode(TRUE, CBRS_ALIGN_LEFT);
+  ASSERT_NE(toolbar, nullptr);
+  nv::test::RunFor(300, 1);
+  toolbar->DestroyWindow();  // deletes itself
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(pane->GetAutoHideToolBar(), nullptr);
+  EXPECT_EQ(pane->GetAutoHideButton(), nullptr);
+  pane->DestroyWindow();  // looked at the freed toolbar before
+  nv::test::RunUntilIdle();
+}
+
 TEST_F(AutoHideTest, ASideWithoutAStripOrAnEdgeRefusesTheMode) {
   auto pane = Docked(911, CBRS_ALIGN_LEFT, CSize(200, 300));
   // Not one of the four edges: a slide there would never end.

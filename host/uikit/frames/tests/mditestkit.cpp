@@ -39,6 +39,10 @@ CKitMDIChildWnd* Frame::CreateNewWindow(LPCTSTR name, CObject*) {
 LRESULT Frame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == KITM_ON_MOVETOTABGROUP)
     moves.emplace_back(reinterpret_cast<HWND>(wParam), reinterpret_cast<HWND>(lParam));
+  if (message == kHelpProbe) {
+    helpModes.push_back(CKitToolBar::IsHelpMode());
+    return 0;
+  }
   return CKitMDIFrameWnd::WindowProc(message, wParam, lParam);
 }
 

@@ -27,8 +27,12 @@ class Doc : public CKitMDIChildWnd {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
+// Posted to the frame: it records whether the toolbars are in help mode.
+constexpr UINT kHelpProbe = WM_APP + 7;
+
 class Frame : public CKitMDIFrameWnd {
  public:
+  std::vector<BOOL> helpModes;  // the toolbars' help mode at each kHelpProbe
   struct TabMenu {
     CPoint point;
     DWORD allowed;

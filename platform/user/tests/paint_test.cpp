@@ -398,8 +398,23 @@ TEST_F(Painting, DefaultFrameAndCaptionAreDrawn) {
   // The gradient starts with the caption colour at the left.
   int x = GetSystemMetrics(SM_CXFRAME);
   EXPECT_EQ(nv::test::WindowPixel(w, x, y, false), GetSysColor(COLOR_ACTIVECAPTION));
+  // Along its top row each column has its own step of the gradient, up to
+  // the far colour at the right.
+  const auto gradientRowIs = [&](COLORREF from, COLORREF to) {
+    const int top = GetSystemMetrics(SM_CYFRAME);
+    const int width = 300 - 2 * x, span = width - 1;
+    for (int i = 0; i < width; ++i) {
+      const COLORREF want = RGB(GetRValue(from) + (GetRValue(to) - GetRValue(from)) * i / span,
+                                GetGValue(from) + (GetGValue(to) - GetGValue(from)) * i / span,
+                                GetBValue(from) + (GetBValue(to) - GetBValue(from)) * i / span);
+      if (nv::test::WindowPixel(w, x + i, top, false) != want) return ::testing::AssertionFailure() << "column " << i;
+    }
+    return ::testing::AssertionSuccess();
+  };
+  EXPECT_TRUE(gradientRowIs(GetSysColor(COLOR_ACTIVECAPTION), GetSysColor(COLOR_GRADIENTACTIVECAPTION)));
   SendMessage(w, WM_NCACTIVATE, FALSE, 0);
   EXPECT_EQ(nv::test::WindowPixel(w, x, y, false), GetSysColor(COLOR_INACTIVECAPTION));
+  EXPECT_TRUE(gradientRowIs(GetSysColor(COLOR_INACTIVECAPTION), GetSysColor(COLOR_GRADIENTINACTIVECAPTION)));
   std::string png = std::string(getenv("NORVALE_SESSION")) + "/../frame.png";
   EXPECT_TRUE(nv::test::SaveWindowPng(w, png.c_str()));
 }

@@ -182,6 +182,62 @@ TEST_F(Painting, PaintIsClippedByChildrenAndSiblings) {
   EXPECT_EQ(At(p, 30, 30), kGreen);
 }
 
+// Documents stacked on one page: a sibling that clips its siblings gets no
+// update where one above it lies, and paints what it is shown again when the
+// one above moves, hides or goes below it. One that does not clip draws over
+// its siblings, so it is always invalidated.
+TEST_F(Painting, CoveredSiblingsPaintOnlyWhatTheyShow) {
+  struct Case {
+    const char* what;
+    DWORD lowerStyle;
+    std::function<void(HWND upper, HWND lower)> uncover;
+  } cases[] = {
+      {"goes below", WS_CLIPSIBLINGS, [](HWND upper, HWND) {
+         SetWindowPos(upper, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+       }},
+      {"one above goes to the top", WS_CLIPSIBLINGS, [](HWND, HWND lower) {
+         SetWindowPos(lower, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+       }},
+      {"moves away", WS_CLIPSIBLINGS, [](HWND upper, HWND) {
+         SetWindowPos(upper, nullptr, 150, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+       }},
+      {"hides", WS_CLIPSIBLINGS, [](HWND upper, HWND) { ShowWindow(upper, SW_HIDE); }},
+      {"lower one does not clip", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND p = Top(10, 10, 300, 200, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+    // A child made later goes below the earlier ones.
+    HWND upper = Child(p, 10, 10, 120, 120, 1, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+    HWND lower = Child(p, 20, 20, 100, 100, 2, WS_CHILD | WS_VISIBLE | c.lowerStyle);
+    Painter(p, kRed);
+    Painter(upper, kGreen);
+    Painter(lower, kBlue);
+    nv::test::RunUntilIdle();
+    // One that does not clip paints after the one above it, and over it.
+    ASSERT_EQ(At(p, 50, 50), c.lowerStyle != 0 ? kGreen : kBlue);
+    // Something over both, in the parent, asks both to paint again.
+    RECT both{0, 0, 200, 200};
+    RedrawWindow(p, &both, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    RECT r;
+    EXPECT_TRUE(GetUpdateRect(upper, &r, FALSE));
+    EXPECT_EQ(GetUpdateRect(lower, &r, FALSE) != FALSE, c.lowerStyle == 0);
+    if (!c.uncover) {
+      DestroyWindow(p);
+      continue;
+    }
+    nv::test::RunUntilIdle();
+    // The upper one's green is on the screen there; once uncovered, the
+    // lower one's blue.
+    ASSERT_EQ(At(p, 50, 50), kGreen);
+    c.uncover(upper, lower);
+    nv::test::RunUntilIdle();
+    EXPECT_EQ(At(p, 50, 50), kBlue);
+    EXPECT_EQ(At(p, 110, 110), kBlue);
+    DestroyWindow(p);
+  }
+}
+
 TEST_F(Painting, RedrawWindowFlags) {
   HWND w = Top(10, 10, 200, 150);
   Painter(w, kRed);

@@ -27,6 +27,7 @@ Doc* Frame::Open(const CString& docName, DWORD style, CRect rect) {
 
 CKitMDIChildWnd* Frame::CreateDocumentWindow(LPCTSTR name, CObject*) {
   opened.push_back(std::string("doc ") + name);
+  clientDrawsAtOpen.push_back(::IsWindowVisible(m_hWndMDIClient));
   if (CString(name).Left(7) == "missing") return nullptr;
   return Open(name);
 }

@@ -41,6 +41,7 @@ class Frame : public CKitMDIFrameWnd {
   std::vector<TabMenu> tabMenus;
   BOOL takeDrop = FALSE;
   std::vector<std::string> opened;  // "doc NAME" or "new NAME"
+  std::vector<BOOL> clientDrawsAtOpen;  // whether the client area drew as each opened
   std::vector<std::pair<HWND, HWND>> moves;  // KITM_ON_MOVETOTABGROUP
 
   Doc* Open(const CString& name, DWORD style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,

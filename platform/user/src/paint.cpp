@@ -40,13 +40,20 @@ bool Intersects(const RECT& a, const RECT& b) {
 // Adds the screen rectangles of w's siblings above it (visible ones) to `out`.
 void SubtractSiblingsAbove(Window* w, HRGN rgn, const RECT& box) {
   if (!w->parent) return;
+  std::vector<RECT> taken;  // unshaped siblings already taken away
+  const auto within = [&](const RECT& r) {
+    return std::any_of(taken.begin(), taken.end(), [&](const RECT& t) {
+      return t.left <= r.left && t.top <= r.top && t.right >= r.right && t.bottom >= r.bottom;
+    });
+  };
   for (Window* s : w->parent->children) {
     if (s == w) break;
     if (!(s->style & WS_VISIBLE)) continue;
     RECT r = ScreenWindowRectLocked(s);
     // A sibling over a part already taken away (documents stacked on one
     // page) changes nothing.
-    if (!Intersects(r, box) || !RectInRegion(rgn, &r)) continue;
+    if (!Intersects(r, box) || within(r) || !RectInRegion(rgn, &r)) continue;
+    if (!s->windowRgn) taken.push_back(r);
     HRGN sr = CreateRectRgnIndirect(&r);
     if (s->windowRgn) {
       HRGN shape = CreateRectRgn(0, 0, 0, 0);

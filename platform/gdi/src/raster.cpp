@@ -1,6 +1,7 @@
 // The raster core: brushes resolved for a DC, clipped span painting, and pen rasterisation.
 #include "raster.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace nv::gdi {
@@ -282,4 +283,84 @@ void strokePen(DrawScope& scope, const Target& t, const PenRaster& pr) {
   if (!pr.off.empty() && dc->st.bkMode == OPAQUE) paint(pr.off, t.mono ? monoPixel(dc->st.bk) : toPixel(dc->st.bk));
 }
 
+// ------------------------------------------------------------------ direct lines
+namespace {
+std::atomic<bool> gDirectLines{true};
+
+// Products of two line lengths reach 2^64 for lines between the far ends of the coordinate
+// range, so the once-per-segment arithmetic is wider.
+using Wide = __int128;
+// Quotients rounded down and up; the divisor is positive.
+inline Wide floorDiv(Wide a, Wide b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+inline Wide ceilDiv(Wide a, Wide b) { return -floorDiv(-a, b); }
+}  // namespace
+
+bool DirectLines::apply(DCObj* dc, const Target& t) {
+  const PenObj* pen = dc->st.pen.obj.get();
+  return t.ok() && pen && pen->width <= 1 && (pen->style == PS_SOLID || pen->style == PS_INSIDEFRAME) &&
+         dc->st.rop2 == R2_COPYPEN && gDirectLines.load(std::memory_order_relaxed);
+}
+
+// penLine's stepper, seen along the major axis u (the longer of x and y; x on a tie) with the
+// minor axis v: pixel i sits at u0 + su * i and v0 + sv * k(i), where k(i) is the number of
+// minor steps taken, the least k with err0 - i * d + k * D >= 0 (D and d the major and minor
+// lengths, err0 = D / 2). k grows with i, so a clip rectangle keeps one run of i, found from the
+// rectangle's edges without visiting the pixels outside it.
+void DirectLines::line(int x0, int y0, int x1, int y1, bool includeEnd) const {
+  const int64_t dx = std::abs(int64_t{x1} - x0), dy = std::abs(int64_t{y1} - y0);
+  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  const bool xMajor = dx >= dy;
+  const int64_t D = xMajor ? dx : dy, d = xMajor ? dy : dx;
+  const int64_t n = D + (includeEnd ? 1 : 0);
+  if (n <= 0) return;
+  const int64_t err0 = D / 2;
+  const int64_t u0 = xMajor ? x0 : y0, v0 = xMajor ? y0 : x0;
+  const int su = xMajor ? sx : sy, sv = xMajor ? sy : sx;
+  const int xl = std::min(x0, x1), xr = std::max(x0, x1), yt = std::min(y0, y1), yb = std::max(y0, y1);
+  const ptrdiff_t stride = t_.s->stride;
+  const ptrdiff_t stepU = xMajor ? su : su * stride, stepV = xMajor ? sv * stride : sv;
+  for (const RECT& c : t_.clip->rects()) {
+    if (c.top > yb) break;  // bands are sorted by top
+    if (c.bottom <= yt || c.left > xr || c.right <= xl) continue;
+    const int64_t uLo = xMajor ? c.left : c.top, uHi = xMajor ? c.right : c.bottom;
+    const int64_t vLo = xMajor ? c.top : c.left, vHi = xMajor ? c.bottom : c.right;
+    // Steps whose major coordinate is inside, and minor step counts whose minor coordinate is.
+    Wide ia = su > 0 ? uLo - u0 : u0 - (uHi - 1), ib = su > 0 ? uHi - 1 - u0 : u0 - uLo;
+    const Wide kLo = sv > 0 ? vLo - v0 : v0 - (vHi - 1), kHi = sv > 0 ? vHi - 1 - v0 : v0 - vLo;
+    ia = std::max<Wide>(ia, 0);
+    ib = std::min<Wide>(ib, n - 1);
+    if (d == 0) {
+      if (kLo > 0 || kHi < 0) continue;
+    } else {
+      // k(i) <= K exactly while i * d <= K * D + err0.
+      ia = std::max<Wide>(ia, floorDiv((kLo - 1) * D + err0, d) + 1);
+      ib = std::min<Wide>(ib, floorDiv(kHi * D + err0, d));
+    }
+    if (ia > ib) continue;
+    const Wide k = D == 0 ? 0 : std::max<Wide>(0, ceilDiv(ia * d - err0, D));
+    auto err = static_cast<int64_t>(err0 - ia * d + k * D);
+    const auto u = static_cast<int64_t>(u0 + su * ia), v = static_cast<int64_t>(v0 + sv * k);
+    uint32_t* p = t_.px(static_cast<int>(xMajor ? u : v), static_cast<int>(xMajor ? v : u));
+    auto count = static_cast<int>(ib - ia + 1);
+    if (d == 0 && xMajor) {
+      fillPixels(su > 0 ? p : p - (count - 1), count, pixel_);
+      continue;
+    }
+    for (;;) {
+      *p = pixel_;
+      if (--count == 0) break;
+      p += stepU;
+      err -= d;
+      if (err < 0) {
+        p += stepV;
+        err += D;
+      }
+    }
+  }
+}
+
 }  // namespace nv::gdi
+
+extern "C" BOOL WINAPI NvGdiSetDirectLines(BOOL enable) {
+  return nv::gdi::gDirectLines.exchange(enable != FALSE) ? TRUE : FALSE;
+}

@@ -185,4 +185,19 @@ void penLine(const PenObj* pen, int x0, int y0, int x1, int y1, PenRaster& out, 
 void penDot(int width, int x, int y, std::vector<RECT>& out);
 void strokePen(DrawScope& scope, const Target& t, const PenRaster& pr);
 
+// Lines of a one-pixel solid pen painted over with R2_COPYPEN, the lines charts and grids are
+// made of: each segment steps straight through the surface rows, clipped once per segment
+// against each clip rectangle, and draws exactly the pixels penLine and strokePen draw.
+class DirectLines {
+ public:
+  // Whether the DC's pen and mix allow it on this target.
+  static bool apply(DCObj* dc, const Target& t);
+  DirectLines(const Target& t, uint32_t pixel) : t_(t), pixel_(pixel) {}
+  void line(int x0, int y0, int x1, int y1, bool includeEnd) const;
+
+ private:
+  const Target& t_;
+  uint32_t pixel_;
+};
+
 }  // namespace nv::gdi

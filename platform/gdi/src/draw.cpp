@@ -144,6 +144,22 @@ void strokeSegments(DrawScope& s, const Target& t, size_t count, Seg&& seg) {
   if (DirectLines::apply(dc, t)) {
     const COLORREF c = dc->penColor();
     const DirectLines lines(t, t.mono ? monoPixel(c) : toPixel(c));
+    // A chart's series inside its plot: one look at the bounds spares every segment the clip.
+    if (count == 0) return;
+    seg(0, a, b);
+    RECT box{a.x, a.y, a.x, a.y};
+    for (size_t i = 0; i < count; ++i) {
+      seg(i, a, b);
+      box = RECT{std::min({box.left, a.x, b.x}), std::min({box.top, a.y, b.y}), std::max({box.right, a.x, b.x}),
+                 std::max({box.bottom, a.y, b.y})};
+    }
+    if (lines.contains(box)) {
+      for (size_t i = 0; i < count; ++i) {
+        const bool end = seg(i, a, b);
+        lines.lineInside(a.x, a.y, b.x, b.y, end);
+      }
+      return;
+    }
     for (size_t i = 0; i < count; ++i) {
       const bool end = seg(i, a, b);
       lines.line(a.x, a.y, b.x, b.y, end);

@@ -194,6 +194,10 @@ class DirectLines {
   static bool apply(DCObj* dc, const Target& t);
   DirectLines(const Target& t, uint32_t pixel) : t_(t), pixel_(pixel) {}
   void line(int x0, int y0, int x1, int y1, bool includeEnd) const;
+  // Whether the points of box (right and bottom included) all lie inside one clip rectangle,
+  // and a line between such points, drawn with no clipping at all.
+  bool contains(const RECT& box) const;
+  void lineInside(int x0, int y0, int x1, int y1, bool includeEnd) const;
 
  private:
   const Target& t_;

@@ -269,6 +269,10 @@ void oddments(HDC dc) {
   }
   const POINT zig[] = {{2, 20}, {45, 5}, {4, 18}, {44, 37}, {3, 21}, {20, 2}, {20, 39}, {20, 39}, {21, 39}};
   Polyline(dc, zig, static_cast<int>(std::size(zig)));
+  // Corners just past the clip rectangle's right and bottom edges (the viewport moves it by 2, -1).
+  const POINT right[] = {{10, 10}, {40, 20}, {10, 12}}, bottom[] = {{10, 10}, {20, 36}, {12, 10}};
+  Polyline(dc, right, static_cast<int>(std::size(right)));
+  Polyline(dc, bottom, static_cast<int>(std::size(bottom)));
   MoveToEx(dc, 30, 30, nullptr);
   const POINT tail[] = {{35, 12}, {40, 33}, {8, 25}};
   PolylineTo(dc, tail, static_cast<DWORD>(std::size(tail)));

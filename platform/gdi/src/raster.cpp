@@ -342,44 +342,11 @@ bool DirectLines::apply(DCObj* dc, const Target& t) {
          dc->st.rop2 == R2_COPYPEN && gDirectLines.load(std::memory_order_relaxed);
 }
 
-namespace {
-// Stores n pixels from p, one step of stepU each and one of stepV more whenever the error term,
-// less d a step, goes below zero (and is then raised by D).
-inline void stepPixels(uint32_t* p, int n, uint32_t pixel, ptrdiff_t stepU, ptrdiff_t stepV, int64_t err, int64_t D,
-                       int64_t d) {
-  // The minor step without a branch: slopes vary from segment to segment and a branch on
-  // the error term is mispredicted about as often as it is taken.
-  for (;;) {
-    *p = pixel;
-    if (--n == 0) break;
-    err -= d;
-    const int64_t minor = err >> 63;  // all ones when the error term went below zero
-    p += stepU + (stepV & minor);
-    err += D & minor;
-  }
-}
-}  // namespace
-
 bool DirectLines::contains(const RECT& box) const {
   const auto& rects = t_.clip->rects();
   if (rects.size() != 1) return false;
   const RECT& c = rects[0];
   return box.left >= c.left && box.right < c.right && box.top >= c.top && box.bottom < c.bottom;
-}
-
-void DirectLines::lineInside(int x0, int y0, int x1, int y1, bool includeEnd) const {
-  // Both ends are on the surface, so the lengths are small.
-  const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-  uint32_t* p = t_.px(x0, y0);
-  if (dx >= dy) {
-    const int n = dx + (includeEnd ? 1 : 0);
-    if (n <= 0) return;
-    if (dy == 0) fillPixels(sx > 0 ? p : p - (n - 1), n, pixel_);
-    else stepPixels(p, n, pixel_, sx, sy * t_.s->stride, dx / 2, dx, dy);
-  } else {
-    stepPixels(p, dy + (includeEnd ? 1 : 0), pixel_, sy * t_.s->stride, sx, dy / 2, dy, dx);
-  }
 }
 
 void DirectLines::line(int x0, int y0, int x1, int y1, bool includeEnd) const {

@@ -238,6 +238,43 @@ TEST_F(Painting, CoveredSiblingsPaintOnlyWhatTheyShow) {
   }
 }
 
+// The screen stacks the top-level windows as their z-order does, through
+// new windows, raising, lowering and hiding; a child changing places among
+// its siblings moves no window on the screen.
+TEST_F(Painting, TheScreenStacksTopLevelWindowsInTheirOrder) {
+  HWND red = Top(100, 100, 100, 100, WS_POPUP | WS_VISIBLE);
+  HWND green = Top(150, 150, 100, 100, WS_POPUP | WS_VISIBLE);
+  Painter(red, kRed);
+  Painter(green, kGreen);
+  HWND child = Child(red, 0, 0, 10, 10, 1, WS_CHILD | WS_VISIBLE);
+  Child(red, 0, 0, 10, 10, 2, WS_CHILD | WS_VISIBLE);
+  const POINT overlap{175, 175};
+  const auto top = [&] {
+    nv::test::RunUntilIdle();
+    return nv::test::ScreenPixel(overlap.x, overlap.y);
+  };
+  const auto place = [](HWND h, HWND after) {
+    SetWindowPos(h, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  };
+  ASSERT_EQ(top(), kGreen) << "the newer window above";
+  place(red, HWND_TOP);
+  EXPECT_EQ(top(), kRed);
+  place(child, HWND_BOTTOM);
+  EXPECT_EQ(top(), kRed) << "a child's restacking";
+  place(red, HWND_BOTTOM);
+  EXPECT_EQ(top(), kGreen);
+  HWND blue = Top(170, 170, 20, 20, WS_POPUP | WS_VISIBLE);
+  Painter(blue, kBlue);
+  InvalidateRect(blue, nullptr, TRUE);
+  EXPECT_EQ(top(), kBlue) << "a new window above the others";
+  place(blue, green);
+  EXPECT_EQ(top(), kGreen) << "below the one it was put after";
+  ShowWindow(green, SW_HIDE);
+  EXPECT_EQ(top(), kBlue);
+  place(blue, HWND_BOTTOM);
+  EXPECT_EQ(top(), kRed);
+}
+
 TEST_F(Painting, RedrawWindowFlags) {
   HWND w = Top(10, 10, 200, 150);
   Painter(w, kRed);

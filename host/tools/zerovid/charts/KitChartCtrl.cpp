@@ -2,6 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <win/gdisurface.h>
@@ -75,6 +82,125 @@ bool WantsMono(CDC& dc) {
 
 }  // namespace
 
+// A repaint usually shows the labels the paint before showed, in the same
+// fonts: their texts and sizes are kept from one paint to the next rather
+// than formatted and measured again. An entry that a whole paint did not use
+// goes once such entries outnumber the used ones, so labels that scroll away
+// do not pile up.
+struct CKitChartCtrl::PaintCaches {
+  template <class K, class V, class Hash>
+  class Cache {
+   public:
+    V* Find(const K& key) {
+      auto it = m_map.find(key);
+      if (it == m_map.end()) return nullptr;
+      if (it->second.paint != m_paint) {
+        it->second.paint = m_paint;
+        ++m_used;
+      }
+      return &it->second.value;
+    }
+    V* Put(K key, V value) {
+      ++m_used;
+      return &m_map.insert_or_assign(std::move(key), Entry{std::move(value), m_paint}).first->second.value;
+    }
+    void NextPaint() {
+      if (m_map.size() > 2 * m_used + 32) {
+        std::erase_if(m_map, [&](const auto& e) { return e.second.paint != m_paint; });
+      }
+      ++m_paint;
+      m_used = 0;
+    }
+    void Clear() { m_map.clear(); }
+
+   private:
+    struct Entry {
+      V value;
+      unsigned paint;
+    };
+    std::unordered_map<K, Entry, Hash> m_map;
+    unsigned m_paint = 0;
+    size_t m_used = 0;
+  };
+
+  static size_t Mix(size_t h, size_t v) { return h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2)); }
+
+  // A y label: its value at a step's format (the tables' formats are static).
+  struct LabelKey {
+    double value;
+    const char* format;
+    bool whole;
+    bool operator==(const LabelKey& o) const {
+      return std::memcmp(&value, &o.value, sizeof value) == 0 && format == o.format && whole == o.whole;
+    }
+  };
+  struct LabelHash {
+    size_t operator()(const LabelKey& k) const {
+      uint64_t bits;
+      std::memcpy(&bits, &k.value, sizeof bits);
+      return Mix(Mix(std::hash<uint64_t>()(bits), std::hash<const void*>()(k.format)), k.whole);
+    }
+  };
+  // A measured text: the font (an index into fonts), how it was measured, the text.
+  struct SizeKey {
+    int font;
+    UINT format;
+    int width;
+    std::string text;
+    bool operator==(const SizeKey& o) const = default;
+  };
+  struct SizeHash {
+    size_t operator()(const SizeKey& k) const {
+      return Mix(Mix(Mix(std::hash<std::string_view>()(k.text), static_cast<size_t>(k.font)), k.format),
+                 static_cast<size_t>(k.width));
+    }
+  };
+
+  Cache<LabelKey, CString, LabelHash> labels;
+  Cache<SizeKey, CSize, SizeHash> sizes;
+  // What a text's size depends on besides the text: the logical font and the
+  // mapping mode, of every font measured with so far.
+  std::vector<std::string> fonts;
+  // The fonts of the paint under way: no paint deletes a font it selected,
+  // so until the paint ends a handle names the font it named first.
+  std::vector<std::pair<HFONT, int>> paintFonts;
+
+  void NextPaint() {
+    labels.NextPaint();
+    sizes.NextPaint();
+    paintFonts.clear();
+  }
+
+  // The index of the DC's font in fonts; -1 when it cannot be read.
+  int FontOf(CDC& dc) {
+    const HFONT hFont = static_cast<HFONT>(::GetCurrentObject(dc.GetSafeHdc(), OBJ_FONT));
+    for (const auto& [h, index] : paintFonts)
+      if (h == hFont) return index;
+    int index = -1;
+    LOGFONT lf{};
+    if (hFont != nullptr && ::GetObject(hFont, sizeof lf, &lf) == static_cast<int>(sizeof lf)) {
+      std::string key(reinterpret_cast<const char*>(&lf), offsetof(LOGFONT, lfFaceName));
+      key.append(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+      key.push_back('\0');
+      key.push_back(static_cast<char>(dc.GetMapMode()));
+      auto known = std::find(fonts.begin(), fonts.end(), key);
+      if (known == fonts.end()) {
+        // A chart uses a few fonts; one that keeps being given new ones
+        // starts over now and then.
+        if (fonts.size() >= 16) {
+          fonts.clear();
+          sizes.Clear();
+          paintFonts.clear();
+        }
+        known = fonts.insert(fonts.end(), std::move(key));
+      }
+      index = static_cast<int>(known - fonts.begin());
+    }
+    paintFonts.emplace_back(hFont, index);
+    return index;
+  }
+};
+
 void CKitChartCtrl::ChartSeries::Reset() {
   m_adValues.RemoveAll();
   m_adwPointColours.RemoveAll();
@@ -87,7 +213,9 @@ void CKitChartCtrl::ChartSeries::Reset() {
   m_nPenStyle = PS_SOLID;
 }
 
-CKitChartCtrl::CKitChartCtrl() { m_brBackground.CreateSolidBrush(0xFFFFFF); }
+CKitChartCtrl::CKitChartCtrl() : m_pCaches(std::make_unique<PaintCaches>()) {
+  m_brBackground.CreateSolidBrush(0xFFFFFF);
+}
 
 CKitChartCtrl::~CKitChartCtrl() {
   if (GetSafeHwnd() != nullptr) DestroyWindow();
@@ -271,6 +399,7 @@ CFont* CKitChartCtrl::SelectChartFont(CDC& dc) {
 }
 
 void CKitChartCtrl::DrawChart(CDC& dc, const CRect& rectClient) {
+  m_pCaches->NextPaint();
   m_rectClient = rectClient;
   CRect rect = rectClient;
   rect.DeflateRect(m_nBorder, m_nBorder);
@@ -310,6 +439,7 @@ void CKitChartCtrl::DrawChart(CDC& dc, const CRect& rectClient) {
     DrawLegend(dc, rectLegend);
   }
   dc.SelectObject(pOldFont);
+  m_pCaches->paintFonts.clear();
 }
 
 void CKitChartCtrl::DrawBackground(CDC& dc) {
@@ -402,7 +532,7 @@ int CKitChartCtrl::GetLegendWidth(CDC& dc, const CRect& rect) {
   if (!m_bShowLegend) return 0;
   int nWidest = -1;
   for (const ChartSeries& s : m_aSeries) {
-    if (!s.m_strName.IsEmpty()) nWidest = std::max(nWidest, static_cast<int>(dc.GetTextExtent(s.m_strName).cx));
+    if (!s.m_strName.IsEmpty()) nWidest = std::max(nWidest, static_cast<int>(MeasureText(dc, s.m_strName).cx));
   }
   if (nWidest < 0) return 0;
   return std::min(nWidest + 50, rect.Width() / 3);
@@ -416,9 +546,7 @@ int CKitChartCtrl::GetXLabelsHeight(CDC& dc, const CRect& rect) {
   for (INT_PTR i = 0; i < m_astrXLabels.GetSize(); ++i) {
     const CString& label = m_astrXLabels[i];
     if (label.IsEmpty()) continue;
-    CRect box(0, 0, nWidth, 0x7FFF);
-    dc.DrawText(label, box, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    nTallest = std::max(nTallest, box.Height());
+    nTallest = std::max(nTallest, static_cast<int>(MeasureText(dc, label, DT_WORDBREAK | DT_NOPREFIX, nWidth).cy));
   }
   if (pOld != nullptr) dc.SelectObject(pOld);
   return std::min(nTallest, rect.Height() / 4);
@@ -427,6 +555,35 @@ int CKitChartCtrl::GetXLabelsHeight(CDC& dc, const CRect& rect) {
 BOOL CKitChartCtrl::GetLegendEntry(int /*nSeries*/, const CString& /*strName*/, COLORREF* /*pColour*/) { return TRUE; }
 
 void CKitChartCtrl::FormatAxisLabel(double /*dValue*/, CString& /*strText*/) {}
+
+void CKitChartCtrl::AxisLabelFormatChanged() { m_pCaches->labels.Clear(); }
+
+CString CKitChartCtrl::AxisLabel(double dValue, const ValueStep& step) {
+  const PaintCaches::LabelKey key{dValue, step.pszFormat, step.dStep >= 1.0};
+  if (const CString* known = m_pCaches->labels.Find(key)) return *known;
+  CString text;
+  if (key.whole) {
+    text.Format(step.pszFormat, static_cast<int>(std::clamp(dValue, -2.0e9, 2.0e9)));
+  } else {
+    text.Format(step.pszFormat, dValue);
+  }
+  FormatAxisLabel(dValue, text);
+  return *m_pCaches->labels.Put(key, text);
+}
+
+CSize CKitChartCtrl::MeasureText(CDC& dc, const CString& strText, UINT nCalcFormat, int nBoxWidth) {
+  auto measure = [&] {
+    if (nCalcFormat == 0) return dc.GetTextExtent(strText);
+    CRect box(0, 0, nBoxWidth, 0x7FFF);
+    dc.DrawText(strText, box, nCalcFormat | DT_CALCRECT);
+    return box.Size();
+  };
+  const int font = m_pCaches->FontOf(dc);
+  if (font < 0) return measure();
+  PaintCaches::SizeKey key{font, nCalcFormat, nCalcFormat != 0 ? nBoxWidth : 0, std::string(strText.str())};
+  if (const CSize* size = m_pCaches->sizes.Find(key)) return *size;
+  return *m_pCaches->sizes.Put(std::move(key), measure());
+}
 
 int CKitChartCtrl::DrawAxes(CDC& dc, CRect& rect) {
   return DrawValueAxes(dc, rect, kSteps, static_cast<int>(std::size(kSteps)), 0);
@@ -458,55 +615,49 @@ int CKitChartCtrl::DrawValueAxes(CDC& dc, CRect& rect, const ValueStep* pSteps, 
     if (n > 0 && rect.Height() / n > th * 3 / 2) pStep = &pSteps[i];
   }
   if (pStep != nullptr) {
-    const bool bWhole = pStep->dStep >= 1.0;
     const UINT nFormat = DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+    // The labels bottom up: their widths make the label column, then they
+    // are drawn beside it with their grid lines.
+    struct Label {
+      int y;
+      CString text;
+    };
+    std::vector<Label> labels;
     int nLabelWidth = 0;
-    for (int nPass = 0; nPass < 2; ++nPass) {
-      if (nPass == 1) {
-        CRect area(rect.left, rect.top, nEndX, rect.bottom);
-        area.DeflateRect(1, 1);
-        area.bottom += 1;
-        DrawPlotArea(dc, area);
-        dc.MoveTo(area.right, area.top);
-        dc.LineTo(area.right, area.bottom);
+    for (int i = 0;; ++i) {
+      const double v = dBase + i * pStep->dStep;
+      if (!(v < m_dMax + pStep->dStep)) break;
+      const int y = ValueToY(v, rect);
+      if (y < rect.top) break;
+      CString text = AxisLabel(v, *pStep);
+      nLabelWidth = std::max(nLabelWidth, static_cast<int>(MeasureText(dc, text, nFormat).cx) + 20);
+      labels.push_back({y, std::move(text)});
+    }
+    nLabelWidth = std::max(nLabelWidth, nMinLabelWidth);
+    rect.left += nLabelWidth;
+    m_nStep = 1;
+    nXStep = rect.Width() * m_nStep / m_nPoints;
+    while (nXStep == 0) {
+      m_nStep += 1;
+      if (m_nStep >= m_nPoints / 2) {
+        m_nStep = 0;
+        break;
       }
-      for (int i = 0;; ++i) {
-        const double v = dBase + i * pStep->dStep;
-        if (!(v < m_dMax + pStep->dStep)) break;
-        const int y = ValueToY(v, rect);
-        if (y < rect.top) break;
-        CString text;
-        if (bWhole) {
-          text.Format(pStep->pszFormat, static_cast<int>(std::clamp(v, -2.0e9, 2.0e9)));
-        } else {
-          text.Format(pStep->pszFormat, v);
-        }
-        FormatAxisLabel(v, text);
-        CRect box(rect.left - nLabelWidth, y - th / 2, rect.left - 10, y + th / 2);
-        if (nPass == 0) {
-          dc.DrawText(text, box, nFormat | DT_CALCRECT);
-          nLabelWidth = std::max(nLabelWidth, box.Width() + 20);
-        } else {
-          if (!text.IsEmpty()) dc.DrawText(text, box, nFormat);
-          dc.MoveTo(rect.left, y);
-          dc.LineTo(nEndX, y);
-        }
-      }
-      if (nPass == 0) {
-        nLabelWidth = std::max(nLabelWidth, nMinLabelWidth);
-        rect.left += nLabelWidth;
-        m_nStep = 1;
-        nXStep = rect.Width() * m_nStep / m_nPoints;
-        while (nXStep == 0) {
-          m_nStep += 1;
-          if (m_nStep >= m_nPoints / 2) {
-            m_nStep = 0;
-            break;
-          }
-          nXStep = rect.Width() * m_nStep / m_nPoints;
-        }
-        if (m_nStep > 0) nEndX = rect.left + m_nPoints * nXStep / m_nStep;
-      }
+      nXStep = rect.Width() * m_nStep / m_nPoints;
+    }
+    if (m_nStep > 0) nEndX = rect.left + m_nPoints * nXStep / m_nStep;
+
+    CRect area(rect.left, rect.top, nEndX, rect.bottom);
+    area.DeflateRect(1, 1);
+    area.bottom += 1;
+    DrawPlotArea(dc, area);
+    dc.MoveTo(area.right, area.top);
+    dc.LineTo(area.right, area.bottom);
+    for (const Label& label : labels) {
+      CRect box(rect.left - nLabelWidth, label.y - th / 2, rect.left - 10, label.y + th / 2);
+      if (!label.text.IsEmpty()) dc.DrawText(label.text, box, nFormat);
+      dc.MoveTo(rect.left, label.y);
+      dc.LineTo(nEndX, label.y);
     }
     dc.MoveTo(rect.left, rect.bottom);
     dc.LineTo(rect.left, rect.top);
@@ -525,7 +676,7 @@ int CKitChartCtrl::DrawValueAxes(CDC& dc, CRect& rect, const ValueStep* pSteps, 
       const int x = rect.left + static_cast<int>(i) * nXStep / m_nStep;
       dc.MoveTo(x, rect.top);
       dc.LineTo(x, rect.bottom);
-      const int nWidth = dc.GetTextExtent(label).cx;
+      const int nWidth = MeasureText(dc, label).cx;
       if (x - nWidth / 2 > nPrevRight + 4) {
         dc.TextOut(x, rect.bottom + 5, label);
         nPrevRight = x + nWidth / 2;

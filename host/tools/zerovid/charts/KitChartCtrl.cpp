@@ -165,6 +165,84 @@ struct CKitChartCtrl::PaintCaches {
   // so until the paint ends a handle names the font it named first.
   std::vector<std::pair<HFONT, int>> paintFonts;
 
+  // The legend as the last paint drew it, with the pixels it was drawn over
+  // and what it was drawn from.
+  class Snapshot {
+   public:
+    Snapshot() = default;
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+    ~Snapshot() {
+      if (m_hOld != nullptr) ::SelectObject(m_hdc, m_hOld);
+      for (Image* image : {&m_before, &m_after, &m_now}) image->Free();
+      if (m_hdc != nullptr) ::DeleteDC(m_hdc);
+    }
+    // Puts the kept legend back when it was drawn from key over the pixels
+    // extent holds now.
+    bool Replay(CDC& dc, const CRect& extent, const std::string& key) {
+      m_bTaken = Take(dc, extent, m_now);
+      if (!m_bTaken || !m_bValid || key != m_key || extent != m_extent ||
+          std::memcmp(m_now.bits, m_before.bits, m_now.Bytes()) != 0) {
+        return false;
+      }
+      Select(m_after);
+      ::BitBlt(dc.GetSafeHdc(), extent.left, extent.top, extent.Width(), extent.Height(), m_hdc, 0, 0, SRCCOPY);
+      return true;
+    }
+    // Keeps the legend just drawn over what Replay found there.
+    void Keep(CDC& dc, const CRect& extent, std::string key) {
+      m_bValid = m_bTaken && Take(dc, extent, m_after);
+      if (!m_bValid) return;
+      std::swap(m_now, m_before);
+      m_key = std::move(key);
+      m_extent = extent;
+    }
+
+   private:
+    struct Image {
+      HBITMAP hbm = nullptr;
+      uint32_t* bits = nullptr;
+      CSize size;
+      size_t Bytes() const { return static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy) * 4; }
+      void Free() {
+        if (hbm != nullptr) ::DeleteObject(hbm);
+        hbm = nullptr;
+        bits = nullptr;
+        size = CSize(0, 0);
+      }
+    };
+    void Select(const Image& image) {
+      HGDIOBJ old = ::SelectObject(m_hdc, image.hbm);
+      if (m_hOld == nullptr) m_hOld = old;
+    }
+    // A copy of the extent of dc.
+    bool Take(CDC& dc, const CRect& extent, Image& into) {
+      if (m_hdc == nullptr && (m_hdc = ::CreateCompatibleDC(nullptr)) == nullptr) return false;
+      if (into.size != extent.Size()) {
+        if (m_hOld != nullptr) ::SelectObject(m_hdc, m_hOld);  // the image may be selected
+        m_hOld = nullptr;
+        into.Free();
+        into.hbm = NvGdiCreateDib32(extent.Width(), extent.Height(), &into.bits);
+        if (into.hbm == nullptr) return false;
+        into.size = extent.Size();
+      }
+      Select(into);
+      return ::BitBlt(m_hdc, 0, 0, extent.Width(), extent.Height(), dc.GetSafeHdc(), extent.left, extent.top,
+                      SRCCOPY) != FALSE;
+    }
+
+    HDC m_hdc = nullptr;
+    HGDIOBJ m_hOld = nullptr;
+    Image m_before, m_after, m_now;
+    std::string m_key;
+    CRect m_extent;
+    bool m_bValid = false, m_bTaken = false;
+  };
+  Snapshot legend;
+  // Where the legend of the paint under way may be kept: the chart's own
+  // off-screen bitmap, which nothing clips or maps. Empty otherwise.
+  CRect legendArea;
+
   void NextPaint() {
     labels.NextPaint();
     sizes.NextPaint();
@@ -379,7 +457,9 @@ void CKitChartCtrl::PaintTo(CDC& dc, const CRect& rectClient) {
     return;
   }
   CBitmap* pOld = dcMem.SelectObject(&m_pOffscreen->bitmap);
+  if (!mono) m_pCaches->legendArea = CRect(CPoint(0, 0), size);
   DrawChart(dcMem, rectClient);
+  m_pCaches->legendArea.SetRectEmpty();
   dc.BitBlt(rectClip.left, rectClip.top, rectClip.Width(), rectClip.Height(), &dcMem, rectClip.left, rectClip.top,
             SRCCOPY);
   dcMem.SelectObject(pOld);
@@ -810,29 +890,63 @@ void CKitChartCtrl::DrawPieSlice(CDC& dc, const CRect& rect, CPoint ptStart, CPo
 
 void CKitChartCtrl::DrawLegend(CDC& dc, const CRect& rect) {
   const int th = TextHeight(dc);
-  int y = rect.top + 5;
-  bool bAny = false;
-  CBrush black(RGB(0, 0, 0));
+  struct Entry {
+    int series;
+    COLORREF fill;  // the swatch's colour, unless it takes the series' brush
+    bool brush;
+  };
+  Entry entries[kSeriesCount];
+  int n = 0;
   for (int s = 0; s < kSeriesCount; ++s) {
     const ChartSeries& series = m_aSeries[s];
     if (series.m_strName.IsEmpty()) continue;
     COLORREF colour = series.m_clrLine;
     if (!GetLegendEntry(s, series.m_strName, &colour)) continue;
+    const bool bLine = m_nType == TypeLine || m_nType == TypeBlank;
+    entries[n++] = {s, bLine ? colour : series.m_clrFill, series.m_hFillBrush != nullptr && !bLine};
+  }
+  if (n == 0) return;
+  const CRect box(rect.left, rect.top, rect.right, rect.top + 5 + n * (th * 3 / 2));
+  const int nShadow = 4;
+
+  // The legend drawn over the same pixels with the same entries, font and
+  // colours comes out the same: a live chart's repaint puts back the
+  // legend its last paint drew, unless something under it changed.
+  std::string key;
+  const CRect extent(box.left, box.top, box.right + nShadow, box.bottom + nShadow);
+  const int font = m_pCaches->FontOf(dc);
+  bool bKeep = m_pCaches->legendArea.PtInRect(extent.TopLeft()) &&
+               m_pCaches->legendArea.PtInRect(extent.BottomRight() - CSize(1, 1)) && rect.Width() >= 40 && font >= 0;
+  if (bKeep) {
+    auto add = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    key = m_pCaches->fonts[static_cast<size_t>(font)];
+    add(th), add(rect), add(m_nType), add(m_clrGrid), add(dc.GetTextColor()), add(dc.GetBkMode()), add(dc.GetTextAlign());
+    for (int i = 0; i < n && bKeep; ++i) {
+      const CString& name = m_aSeries[entries[i].series].m_strName;
+      add(entries[i].fill), add(name.GetLength());
+      key.append(name.GetString(), static_cast<size_t>(name.GetLength()));
+      bKeep = !entries[i].brush;  // a brush is a handle: it says nothing of what it paints
+    }
+  }
+  if (bKeep && m_pCaches->legend.Replay(dc, extent, key)) return;
+
+  CBrush black(RGB(0, 0, 0));
+  int y = rect.top + 5;
+  for (int i = 0; i < n; ++i) {
+    const ChartSeries& series = m_aSeries[entries[i].series];
     const CRect swatch(rect.left + 10, y + 2, rect.left + 30, y + 2 + th - 4);
-    if (series.m_hFillBrush != nullptr && m_nType != TypeLine && m_nType != TypeBlank) {
+    if (entries[i].brush) {
       dc.FillRect(swatch, CBrush::FromHandle(series.m_hFillBrush));
     } else {
-      CBrush fill(m_nType == TypeLine || m_nType == TypeBlank ? colour : series.m_clrFill);
+      CBrush fill(entries[i].fill);
       dc.FillRect(swatch, &fill);
     }
     dc.FrameRect(swatch, &black);
     CRect text(swatch.right + 10, y, rect.right - 10, y + th);
     dc.DrawText(series.m_strName, text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     y += th * 3 / 2;
-    bAny = true;
   }
-  if (!bAny) return;
-  const CRect box(rect.left, rect.top, rect.right, y);
-  CKitDrawManager(dc).DrawShadow(box, 4, 100, 80, nullptr, nullptr, static_cast<COLORREF>(-1), TRUE);
+  CKitDrawManager(dc).DrawShadow(box, nShadow, 100, 80, nullptr, nullptr, static_cast<COLORREF>(-1), TRUE);
   dc.Draw3dRect(box, m_clrGrid, m_clrGrid);
+  if (bKeep) m_pCaches->legend.Keep(dc, extent, std::move(key));
 }

@@ -125,10 +125,10 @@ struct CKitChartCtrl::PaintCaches {
 
   static size_t Mix(size_t h, size_t v) { return h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2)); }
 
-  // A y label: its value at a step's format (the tables' formats are static).
+  // A y label: its value at a step's format.
   struct LabelKey {
     double value;
-    const char* format;
+    std::string format;
     bool whole;
     bool operator==(const LabelKey& o) const {
       return std::memcmp(&value, &o.value, sizeof value) == 0 && format == o.format && whole == o.whole;
@@ -138,7 +138,7 @@ struct CKitChartCtrl::PaintCaches {
     size_t operator()(const LabelKey& k) const {
       uint64_t bits;
       std::memcpy(&bits, &k.value, sizeof bits);
-      return Mix(Mix(std::hash<uint64_t>()(bits), std::hash<const void*>()(k.format)), k.whole);
+      return Mix(Mix(std::hash<uint64_t>()(bits), std::hash<std::string>()(k.format)), k.whole);
     }
   };
   // A measured text: the font (an index into fonts), how it was measured, the text.
@@ -639,7 +639,7 @@ void CKitChartCtrl::FormatAxisLabel(double /*dValue*/, CString& /*strText*/) {}
 void CKitChartCtrl::AxisLabelFormatChanged() { m_pCaches->labels.Clear(); }
 
 CString CKitChartCtrl::AxisLabel(double dValue, const ValueStep& step) {
-  const PaintCaches::LabelKey key{dValue, step.pszFormat, step.dStep >= 1.0};
+  PaintCaches::LabelKey key{dValue, step.pszFormat, step.dStep >= 1.0};
   if (const CString* known = m_pCaches->labels.Find(key)) return *known;
   CString text;
   if (key.whole) {
@@ -648,7 +648,7 @@ CString CKitChartCtrl::AxisLabel(double dValue, const ValueStep& step) {
     text.Format(step.pszFormat, dValue);
   }
   FormatAxisLabel(dValue, text);
-  return *m_pCaches->labels.Put(key, text);
+  return *m_pCaches->labels.Put(std::move(key), text);
 }
 
 CSize CKitChartCtrl::MeasureText(CDC& dc, const CString& strText, UINT nCalcFormat, int nBoxWidth) {

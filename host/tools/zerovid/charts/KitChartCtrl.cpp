@@ -50,6 +50,7 @@ struct CKitChartCtrl::SharedBitmap {
   CBitmap bitmap;
   CSize size;
   bool mono = false;                // off-screen: of a monochrome target
+  uint32_t* bits = nullptr;         // off-screen: a colour one's pixels, top row first
   COLORREF start = 0, end = 0;      // gradient: its colours and angle
   int angle = 0;
 };
@@ -169,79 +170,66 @@ struct CKitChartCtrl::PaintCaches {
   // and what it was drawn from.
   class Snapshot {
    public:
-    Snapshot() = default;
-    Snapshot(const Snapshot&) = delete;
-    Snapshot& operator=(const Snapshot&) = delete;
-    ~Snapshot() {
-      if (m_hOld != nullptr) ::SelectObject(m_hdc, m_hOld);
-      for (Image* image : {&m_before, &m_after, &m_now}) image->Free();
-      if (m_hdc != nullptr) ::DeleteDC(m_hdc);
-    }
-    // Puts the kept legend back when it was drawn from key over the pixels
-    // extent holds now.
-    bool Replay(CDC& dc, const CRect& extent, const std::string& key) {
-      m_bTaken = Take(dc, extent, m_now);
-      if (!m_bTaken || !m_bValid || key != m_key || extent != m_extent ||
-          std::memcmp(m_now.bits, m_before.bits, m_now.Bytes()) != 0) {
-        return false;
+    // Puts the kept legend back into pixels (stride wide) when it was drawn
+    // from key over what extent holds now; else notes what it holds.
+    bool Replay(uint32_t* pixels, int stride, const CRect& extent, const std::string& key) {
+      if (m_bValid && key == m_key && extent == m_extent && Same(pixels, stride, m_before)) {
+        Copy(m_after, pixels, stride);
+        return true;
       }
-      Select(m_after);
-      ::BitBlt(dc.GetSafeHdc(), extent.left, extent.top, extent.Width(), extent.Height(), m_hdc, 0, 0, SRCCOPY);
-      return true;
+      Take(pixels, stride, extent, m_now);
+      return false;
     }
-    // Keeps the legend just drawn over what Replay found there.
-    void Keep(CDC& dc, const CRect& extent, std::string key) {
-      m_bValid = m_bTaken && Take(dc, extent, m_after);
-      if (!m_bValid) return;
+    // Keeps the legend just drawn over what Replay noted.
+    void Keep(const uint32_t* pixels, int stride, const CRect& extent, std::string key) {
+      Take(pixels, stride, extent, m_after);
       std::swap(m_now, m_before);
       m_key = std::move(key);
       m_extent = extent;
+      m_bValid = true;
     }
 
    private:
-    struct Image {
-      HBITMAP hbm = nullptr;
-      uint32_t* bits = nullptr;
-      CSize size;
-      size_t Bytes() const { return static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy) * 4; }
-      void Free() {
-        if (hbm != nullptr) ::DeleteObject(hbm);
-        hbm = nullptr;
-        bits = nullptr;
-        size = CSize(0, 0);
-      }
-    };
-    void Select(const Image& image) {
-      HGDIOBJ old = ::SelectObject(m_hdc, image.hbm);
-      if (m_hOld == nullptr) m_hOld = old;
+    const uint32_t* Row(const uint32_t* pixels, int stride, int y) const {
+      return pixels + static_cast<size_t>(m_extent.top + y) * static_cast<size_t>(stride) + m_extent.left;
     }
-    // A copy of the extent of dc.
-    bool Take(CDC& dc, const CRect& extent, Image& into) {
-      if (m_hdc == nullptr && (m_hdc = ::CreateCompatibleDC(nullptr)) == nullptr) return false;
-      if (into.size != extent.Size()) {
-        if (m_hOld != nullptr) ::SelectObject(m_hdc, m_hOld);  // the image may be selected
-        m_hOld = nullptr;
-        into.Free();
-        into.hbm = NvGdiCreateDib32(extent.Width(), extent.Height(), &into.bits);
-        if (into.hbm == nullptr) return false;
-        into.size = extent.Size();
+    void Take(const uint32_t* pixels, int stride, const CRect& extent, std::vector<uint32_t>& into) const {
+      const int w = extent.Width();
+      into.resize(static_cast<size_t>(w) * static_cast<size_t>(extent.Height()));
+      for (int y = 0; y < extent.Height(); ++y) {
+        std::memcpy(&into[static_cast<size_t>(y) * w],
+                    pixels + static_cast<size_t>(extent.top + y) * static_cast<size_t>(stride) + extent.left,
+                    static_cast<size_t>(w) * 4);
       }
-      Select(into);
-      return ::BitBlt(m_hdc, 0, 0, extent.Width(), extent.Height(), dc.GetSafeHdc(), extent.left, extent.top,
-                      SRCCOPY) != FALSE;
+    }
+    bool Same(const uint32_t* pixels, int stride, const std::vector<uint32_t>& kept) const {
+      const int w = m_extent.Width();
+      for (int y = 0; y < m_extent.Height(); ++y) {
+        if (std::memcmp(Row(pixels, stride, y), &kept[static_cast<size_t>(y) * w], static_cast<size_t>(w) * 4) != 0) {
+          return false;
+        }
+      }
+      return true;
+    }
+    void Copy(const std::vector<uint32_t>& kept, uint32_t* pixels, int stride) const {
+      const int w = m_extent.Width();
+      for (int y = 0; y < m_extent.Height(); ++y) {
+        std::memcpy(const_cast<uint32_t*>(Row(pixels, stride, y)), &kept[static_cast<size_t>(y) * w],
+                    static_cast<size_t>(w) * 4);
+      }
     }
 
-    HDC m_hdc = nullptr;
-    HGDIOBJ m_hOld = nullptr;
-    Image m_before, m_after, m_now;
+    std::vector<uint32_t> m_before, m_after, m_now;
     std::string m_key;
     CRect m_extent;
-    bool m_bValid = false, m_bTaken = false;
+    bool m_bValid = false;
   };
   Snapshot legend;
-  // Where the legend of the paint under way may be kept: the chart's own
-  // off-screen bitmap, which nothing clips or maps. Empty otherwise.
-  CRect legendArea;
+  // The pixels of the paint under way when it draws into the chart's own
+  // off-screen bitmap, which nothing clips or maps (null otherwise), and
+  // their size.
+  uint32_t* pixels = nullptr;
+  CSize pixelsSize;
 
   void NextPaint() {
     labels.NextPaint();
@@ -443,8 +431,12 @@ void CKitChartCtrl::PaintTo(CDC& dc, const CRect& rectClient) {
   if (m_pOffscreen == nullptr || m_pOffscreen->size != size || m_pOffscreen->mono != mono) {
     m_pOffscreen = FindShared(t_offscreens, [&](const SharedBitmap& b) { return b.size == size && b.mono == mono; });
     if (m_pOffscreen == nullptr) {
+      // A colour target's is a 32-bit DIB section: what a compatible bitmap
+      // is, with its pixels at hand (see DrawLegend).
       auto made = std::make_shared<SharedBitmap>();
-      if (made->bitmap.CreateCompatibleBitmap(&dc, size.cx, size.cy)) {
+      HBITMAP hbm = mono ? nullptr : NvGdiCreateDib32(size.cx, size.cy, &made->bits);
+      if (hbm != nullptr) made->bitmap.Attach(hbm);
+      if (hbm != nullptr || (mono && made->bitmap.CreateCompatibleBitmap(&dc, size.cx, size.cy))) {
         made->size = size;
         made->mono = mono;
         t_offscreens.push_back(made);
@@ -457,9 +449,10 @@ void CKitChartCtrl::PaintTo(CDC& dc, const CRect& rectClient) {
     return;
   }
   CBitmap* pOld = dcMem.SelectObject(&m_pOffscreen->bitmap);
-  if (!mono) m_pCaches->legendArea = CRect(CPoint(0, 0), size);
+  m_pCaches->pixels = m_pOffscreen->bits;
+  m_pCaches->pixelsSize = size;
   DrawChart(dcMem, rectClient);
-  m_pCaches->legendArea.SetRectEmpty();
+  m_pCaches->pixels = nullptr;
   dc.BitBlt(rectClip.left, rectClip.top, rectClip.Width(), rectClip.Height(), &dcMem, rectClip.left, rectClip.top,
             SRCCOPY);
   dcMem.SelectObject(pOld);
@@ -915,8 +908,9 @@ void CKitChartCtrl::DrawLegend(CDC& dc, const CRect& rect) {
   std::string key;
   const CRect extent(box.left, box.top, box.right + nShadow, box.bottom + nShadow);
   const int font = m_pCaches->FontOf(dc);
-  bool bKeep = m_pCaches->legendArea.PtInRect(extent.TopLeft()) &&
-               m_pCaches->legendArea.PtInRect(extent.BottomRight() - CSize(1, 1)) && rect.Width() >= 40 && font >= 0;
+  const CRect area(CPoint(0, 0), m_pCaches->pixelsSize);
+  bool bKeep = m_pCaches->pixels != nullptr && area.PtInRect(extent.TopLeft()) &&
+               area.PtInRect(extent.BottomRight() - CSize(1, 1)) && rect.Width() >= 40 && font >= 0;
   if (bKeep) {
     auto add = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
     key = m_pCaches->fonts[static_cast<size_t>(font)];
@@ -928,7 +922,8 @@ void CKitChartCtrl::DrawLegend(CDC& dc, const CRect& rect) {
       bKeep = !entries[i].brush;  // a brush is a handle: it says nothing of what it paints
     }
   }
-  if (bKeep && m_pCaches->legend.Replay(dc, extent, key)) return;
+  const int stride = m_pCaches->pixelsSize.cx;
+  if (bKeep && m_pCaches->legend.Replay(m_pCaches->pixels, stride, extent, key)) return;
 
   CBrush black(RGB(0, 0, 0));
   int y = rect.top + 5;
@@ -948,5 +943,5 @@ void CKitChartCtrl::DrawLegend(CDC& dc, const CRect& rect) {
   }
   CKitDrawManager(dc).DrawShadow(box, nShadow, 100, 80, nullptr, nullptr, static_cast<COLORREF>(-1), TRUE);
   dc.Draw3dRect(box, m_clrGrid, m_clrGrid);
-  if (bKeep) m_pCaches->legend.Keep(dc, extent, std::move(key));
+  if (bKeep) m_pCaches->legend.Keep(m_pCaches->pixels, stride, extent, std::move(key));
 }

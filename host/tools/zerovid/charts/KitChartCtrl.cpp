@@ -166,65 +166,83 @@ struct CKitChartCtrl::PaintCaches {
   // so until the paint ends a handle names the font it named first.
   std::vector<std::pair<HFONT, int>> paintFonts;
 
-  // The legend as the last paint drew it, with the pixels it was drawn over
-  // and what it was drawn from.
-  class Snapshot {
-   public:
-    // Puts the kept legend back into pixels (stride wide) when it was drawn
-    // from key over what extent holds now; else notes what it holds.
-    bool Replay(uint32_t* pixels, int stride, const CRect& extent, const std::string& key) {
-      if (m_bValid && key == m_key && extent == m_extent && Same(pixels, stride, m_before)) {
-        Copy(m_after, pixels, stride);
-        return true;
-      }
-      Take(pixels, stride, extent, m_now);
-      return false;
-    }
-    // Keeps the legend just drawn over what Replay noted.
-    void Keep(const uint32_t* pixels, int stride, const CRect& extent, std::string key) {
-      Take(pixels, stride, extent, m_after);
-      std::swap(m_now, m_before);
-      m_key = std::move(key);
-      m_extent = extent;
-      m_bValid = true;
-    }
+  // A legend as a paint drew it: what from, where, the pixels it was drawn
+  // over and the pixels it left. A paint that would draw it again from the
+  // same entries over the same pixels puts those back instead. The charts of
+  // a thread share them, as they share bitmaps: a screen of charts with one
+  // legend keeps it once, and that copy stays in the processor's caches from
+  // one chart's paint to the next.
+  struct Legend {
+    std::string key;
+    CRect extent;
+    std::vector<uint32_t> before, after;
+  };
+  static thread_local std::vector<std::weak_ptr<Legend>> legends;
+  // The legend this chart showed last, and what the one it is about to draw
+  // covers.
+  std::shared_ptr<Legend> legend;
+  std::vector<uint32_t> beneath;
 
-   private:
-    const uint32_t* Row(const uint32_t* pixels, int stride, int y) const {
-      return pixels + static_cast<size_t>(m_extent.top + y) * static_cast<size_t>(stride) + m_extent.left;
+  // Rows of extent in pixels (stride wide), into or out of a kept copy.
+  static void Take(const uint32_t* pixels, int stride, const CRect& extent, std::vector<uint32_t>& into) {
+    const size_t w = static_cast<size_t>(extent.Width());
+    into.resize(w * static_cast<size_t>(extent.Height()));
+    for (int y = 0; y < extent.Height(); ++y)
+      std::memcpy(&into[y * w], pixels + static_cast<size_t>(extent.top + y) * stride + extent.left, w * 4);
+  }
+  static bool Same(const uint32_t* pixels, int stride, const CRect& extent, const std::vector<uint32_t>& kept) {
+    const size_t w = static_cast<size_t>(extent.Width());
+    for (int y = 0; y < extent.Height(); ++y) {
+      if (std::memcmp(pixels + static_cast<size_t>(extent.top + y) * stride + extent.left, &kept[y * w], w * 4) != 0)
+        return false;
     }
-    void Take(const uint32_t* pixels, int stride, const CRect& extent, std::vector<uint32_t>& into) const {
-      const int w = extent.Width();
-      into.resize(static_cast<size_t>(w) * static_cast<size_t>(extent.Height()));
-      for (int y = 0; y < extent.Height(); ++y) {
-        std::memcpy(&into[static_cast<size_t>(y) * w],
-                    pixels + static_cast<size_t>(extent.top + y) * static_cast<size_t>(stride) + extent.left,
-                    static_cast<size_t>(w) * 4);
-      }
-    }
-    bool Same(const uint32_t* pixels, int stride, const std::vector<uint32_t>& kept) const {
-      const int w = m_extent.Width();
-      for (int y = 0; y < m_extent.Height(); ++y) {
-        if (std::memcmp(Row(pixels, stride, y), &kept[static_cast<size_t>(y) * w], static_cast<size_t>(w) * 4) != 0) {
-          return false;
+    return true;
+  }
+  static void Put(const std::vector<uint32_t>& kept, uint32_t* pixels, int stride, const CRect& extent) {
+    const size_t w = static_cast<size_t>(extent.Width());
+    for (int y = 0; y < extent.Height(); ++y)
+      std::memcpy(pixels + static_cast<size_t>(extent.top + y) * stride + extent.left, &kept[y * w], w * 4);
+  }
+
+  // Puts back a kept legend drawn from key over what extent holds now;
+  // otherwise notes what it holds, for KeepLegend.
+  bool ReplayLegend(const CRect& extent, const std::string& key) {
+    const int stride = pixelsSize.cx;
+    auto fits = [&](const Legend& l) {
+      return l.key == key && l.extent == extent && Same(pixels, stride, extent, l.before);
+    };
+    std::shared_ptr<Legend> found = legend != nullptr && fits(*legend) ? legend : nullptr;
+    if (found == nullptr) {
+      std::erase_if(legends, [](const auto& w) { return w.expired(); });
+      for (const auto& w : legends) {
+        std::shared_ptr<Legend> l = w.lock();
+        if (l != nullptr && l != legend && fits(*l)) {
+          found = std::move(l);
+          break;
         }
       }
-      return true;
     }
-    void Copy(const std::vector<uint32_t>& kept, uint32_t* pixels, int stride) const {
-      const int w = m_extent.Width();
-      for (int y = 0; y < m_extent.Height(); ++y) {
-        std::memcpy(const_cast<uint32_t*>(Row(pixels, stride, y)), &kept[static_cast<size_t>(y) * w],
-                    static_cast<size_t>(w) * 4);
-      }
+    if (found == nullptr) {
+      Take(pixels, stride, extent, beneath);
+      return false;
     }
+    Put(found->after, pixels, stride, extent);
+    legend = std::move(found);
+    return true;
+  }
+  // Keeps the legend just drawn over what ReplayLegend noted. A legend other
+  // charts show stays as it is; this chart's own is written over.
+  void KeepLegend(const CRect& extent, std::string key) {
+    if (legend == nullptr || legend.use_count() > 1) {
+      legend = std::make_shared<Legend>();
+      legends.push_back(legend);
+    }
+    legend->key = std::move(key);
+    legend->extent = extent;
+    std::swap(legend->before, beneath);
+    Take(pixels, pixelsSize.cx, extent, legend->after);
+  }
 
-    std::vector<uint32_t> m_before, m_after, m_now;
-    std::string m_key;
-    CRect m_extent;
-    bool m_bValid = false;
-  };
-  Snapshot legend;
   // The pixels of the paint under way when it draws into the chart's own
   // off-screen bitmap, which nothing clips or maps (null otherwise), and
   // their size.
@@ -266,6 +284,8 @@ struct CKitChartCtrl::PaintCaches {
     return index;
   }
 };
+
+thread_local std::vector<std::weak_ptr<CKitChartCtrl::PaintCaches::Legend>> CKitChartCtrl::PaintCaches::legends;
 
 void CKitChartCtrl::ChartSeries::Reset() {
   m_adValues.RemoveAll();
@@ -922,8 +942,7 @@ void CKitChartCtrl::DrawLegend(CDC& dc, const CRect& rect) {
       bKeep = !entries[i].brush;  // a brush is a handle: it says nothing of what it paints
     }
   }
-  const int stride = m_pCaches->pixelsSize.cx;
-  if (bKeep && m_pCaches->legend.Replay(m_pCaches->pixels, stride, extent, key)) return;
+  if (bKeep && m_pCaches->ReplayLegend(extent, key)) return;
 
   CBrush black(RGB(0, 0, 0));
   int y = rect.top + 5;
@@ -943,5 +962,5 @@ void CKitChartCtrl::DrawLegend(CDC& dc, const CRect& rect) {
   }
   CKitDrawManager(dc).DrawShadow(box, nShadow, 100, 80, nullptr, nullptr, static_cast<COLORREF>(-1), TRUE);
   dc.Draw3dRect(box, m_clrGrid, m_clrGrid);
-  if (bKeep) m_pCaches->legend.Keep(m_pCaches->pixels, stride, extent, std::move(key));
+  if (bKeep) m_pCaches->KeepLegend(extent, std::move(key));
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chart_probe.h"
@@ -567,44 +568,52 @@ TEST(ChartWindow, ALegendPutBackIsTheLegendDrawnAgain) {
 }
 
 TEST(ChartWindow, ChartsOfOneSizePaintedInTurnsEachShowTheirOwnPicture) {
-  // Charts share their off-screen bitmap and gradient by size and colours:
-  // each must still show its own data, colours and plot area, whatever the
-  // other one painted in between.
-  auto make = [](Chart& chart, COLORREF start, double scale) {
+  // Charts share their off-screen bitmap, gradient and kept legends by size,
+  // colours and entries: each must still show its own data, colours, plot
+  // area and background, whatever another one painted in between. The
+  // fourth chart's legend is the first one's, over another background.
+  struct Kind {
+    COLORREF start;
+    double scale;
+    COLORREF background;
+  } kinds[] = {{0xFFBFBF, 1.0, kWhite}, {0x80FF80, 3.0, kWhite}, {0xFFBFBF, 1.0, RGB(230, 230, 255)}};
+  auto make = [](Chart& chart, const Kind& kind) {
     chart.UseFont(charts_test::GuiFont());
-    chart.SetPlotAreaGradient(start, 0xFFFFFF, 45);
+    chart.SetPlotAreaGradient(kind.start, 0xFFFFFF, 45);
+    chart.SetBackgroundColour(kind.background);
     chart.SetLegend(TRUE, TRUE);
     chart.SetSeriesName(0, "Level");
     chart.SetSeriesLine(0, RGB(200, 0, 0), 1, PS_SOLID);
-    for (int i = 0; i < 40; ++i) chart.AddValue(scale * ((i * 7) % 11), 0);
+    for (int i = 0; i < 40; ++i) chart.AddValue(kind.scale * ((i * 7) % 11), 0);
   };
   const CRect client(0, 0, 260, 140);
   // What each chart shows when it is the only one painting.
-  std::vector<COLORREF> alone[2];
-  for (int k = 0; k < 2; ++k) {
-    Chart chart;
-    make(chart, k == 0 ? 0xFFBFBF : 0x80FF80, k == 0 ? 1.0 : 3.0);
-    kit::MemDC dc(260, 140);
-    chart.PaintTo(dc.cdc(), client);
-    for (int y = 0; y < 140; ++y)
-      for (int x = 0; x < 260; ++x) alone[k].push_back(dc.Pixel(x, y));
+  std::vector<COLORREF> alone[3];
+  for (int k = 0; k < 3; ++k) {
+    std::thread([&] {
+      Chart chart;
+      make(chart, kinds[k]);
+      kit::MemDC dc(260, 140);
+      chart.PaintTo(dc.cdc(), client);
+      for (int y = 0; y < 140; ++y)
+        for (int x = 0; x < 260; ++x) alone[k].push_back(dc.Pixel(x, y));
+    }).join();
   }
-  Chart first, second, third;
-  make(first, 0xFFBFBF, 1.0);
-  make(second, 0x80FF80, 3.0);
-  make(third, 0xFFBFBF, 1.0);
-  for (int round = 0; round < 2; ++round) {
-    for (Chart* chart : {&first, &second, &third}) {
-      const int k = chart == &second ? 1 : 0;
+  Chart charts[4];
+  const int kindOf[4] = {0, 1, 0, 2};
+  for (int c = 0; c < 4; ++c) make(charts[c], kinds[kindOf[c]]);
+  for (int round = 0; round < 3; ++round) {
+    for (int c = 0; c < 4; ++c) {
       kit::MemDC dc(260, 140, RGB(1, 2, 3));
-      chart->PaintTo(dc.cdc(), client);
+      charts[c].PaintTo(dc.cdc(), client);
       int differing = 0;
       for (int y = 0; y < 140; ++y)
-        for (int x = 0; x < 260; ++x) differing += dc.Pixel(x, y) != alone[k][static_cast<size_t>(y * 260 + x)];
-      EXPECT_EQ(differing, 0) << "round " << round << ", chart " << (chart == &first ? 1 : chart == &second ? 2 : 3);
+        for (int x = 0; x < 260; ++x) differing += dc.Pixel(x, y) != alone[kindOf[c]][static_cast<size_t>(y * 260 + x)];
+      EXPECT_EQ(differing, 0) << "round " << round << ", chart " << c + 1;
     }
   }
   EXPECT_NE(alone[0], alone[1]);
+  EXPECT_NE(alone[0], alone[2]);
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
 // The client process of the transport benchmark: connects a serial transport
 // through DravelChain and, for every OnRecieveData event, writes the running
-// total of bytes received (8 bytes, binary) to stdout.
+// total of bytes received (8 bytes, binary) to stdout; with --stamped, each
+// total is followed by the moment it was received (CLOCK_MONOTONIC
+// nanoseconds, 8 bytes), written together with it.
 #include <DravelInterfaces.h>
 
 #include <com.h>
 #include <win32.h>
 #include <win/user.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -26,12 +30,21 @@ class Sink : public _IDravelCommEvents {
   STDMETHOD_(ULONG, AddRef)() override { return 2; }
   STDMETHOD_(ULONG, Release)() override { return 1; }
   STDMETHOD(OnRecieveData)(VARIANT v) override {
+    timespec now{};
+    if (stamped) clock_gettime(CLOCK_MONOTONIC, &now);
     if (v.vt == (VT_ARRAY | VT_UI1) && v.parray) total += v.parray->rgsabound[0].cElements;
-    (void)!write(1, &total, sizeof total);
+    if (!stamped) {
+      (void)!write(1, &total, sizeof total);
+      return S_OK;
+    }
+    const long long ns = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    unsigned long long record[2] = {total, static_cast<unsigned long long>(ns)};
+    (void)!write(1, record, sizeof record);
     return S_OK;
   }
   STDMETHOD(OnConnectInfoChange)(BSTR) override { return S_OK; }
   unsigned long long total = 0;
+  bool stamped = false;
 };
 
 }  // namespace
@@ -40,6 +53,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return 1;
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   Sink sink;
+  sink.stamped = argc > 2 && std::strcmp(argv[2], "--stamped") == 0;
   CComPtr<IDravelChain> chain;
   CComPtr<IDravelComm> top;
   DWORD cookie = 0;

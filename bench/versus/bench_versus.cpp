@@ -22,6 +22,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -196,8 +197,10 @@ void CompareSabrel() {
 // at the far end of the relay: our serial server with its clients in their own
 // processes, socat carrying one pty pair's slave to another's, and a plain
 // poll() loop that copies the port to four client processes. Every client of
-// ours and of the fan-out reports its running byte total (8 bytes) on a pipe;
-// socat's far end is read directly.
+// ours and of the fan-out reports on a pipe its running byte total and the
+// moment (CLOCK_MONOTONIC, nanoseconds) it received them, so that a delivery
+// is timed to the client that takes it, not to the benchmark reading that
+// client's report; socat's far end is read directly.
 
 // A pseudo-terminal in raw mode; its slave stays open (and so keeps its
 // settings) for the life of the pair.
@@ -223,13 +226,26 @@ struct RawPty {
   bool Ok() const { return master >= 0 && slave >= 0; }
 };
 
-// Where relayed bytes come out: a client's pipe of running totals, or the far
-// pty's master that carries the bytes themselves.
+// Where relayed bytes come out: a client's pipe of stamped running totals, or
+// the far pty's master that carries the bytes themselves.
 struct Outlet {
   int fd = -1;
   bool totals = true;
   unsigned long long got = 0;
+  long long reached = 0;  // when the last Pump's bytes had all arrived (monotonic ns)
 };
+
+// A client's report: its running total and when it received the bytes.
+struct Stamp {
+  unsigned long long total;
+  long long ns;
+};
+
+long long MonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
 
 // Writes `n` bytes of `data` to `in` while draining every outlet, until each
 // has received `n` more bytes. False when nothing moves for ten seconds.
@@ -267,11 +283,21 @@ bool Pump(int in, const char* data, size_t n, std::vector<Outlet>& outs) {
       ssize_t r = read(o.fd, buf, sizeof buf);
       if (r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR)) return false;
       if (r <= 0) continue;
+      const unsigned long long before = o.got;
+      long long at = 0;
       if (!o.totals) {
         o.got += static_cast<unsigned long long>(r);
-      } else if (r >= 8) {
-        std::memcpy(&o.got, buf + (r / 8 - 1) * 8, 8);
+        at = MonotonicNs();
+      } else {
+        // Whole reports only: each is written at once, and the buffer holds a whole number of them.
+        for (size_t off = 0; off + sizeof(Stamp) <= static_cast<size_t>(r); off += sizeof(Stamp)) {
+          Stamp st;
+          std::memcpy(&st, buf + off, sizeof st);
+          if (o.got < want[which[k]] && st.total >= want[which[k]]) at = st.ns;
+          o.got = st.total;
+        }
       }
+      if (before < want[which[k]] && o.got >= want[which[k]]) o.reached = at;
     }
   }
 }
@@ -295,14 +321,17 @@ struct Relay {
     for (int i = 0; i < 200 && ok; ++i) ok = Pump(in, msg, sizeof msg, outs);
     return ok;
   }
-  // The time of each of `trips` 64-byte round trips, in microseconds.
+  // The time each of `trips` 64-byte writes takes to reach the last outlet,
+  // in microseconds.
   void Trips(int trips, std::vector<double>* us) {
     char msg[64];
     std::memset(msg, 'r', sizeof msg);
     for (int i = 0; i < trips && ok; ++i) {
-      const auto t0 = Clock::now();
+      const long long t0 = MonotonicNs();
       ok = Pump(in, msg, sizeof msg, outs);
-      us->push_back(Seconds(t0) * 1e6);
+      long long last = t0;
+      for (const Outlet& o : outs) last = std::max(last, o.reached);
+      us->push_back(static_cast<double>(last - t0) / 1e3);
     }
   }
   // Seconds for 4 MiB to reach every outlet.
@@ -387,7 +416,8 @@ struct RelayClient {
   bool Start() {
     int in[2], o[2];
     if (pipe2(in, O_CLOEXEC) || pipe2(o, O_CLOEXEC)) return false;
-    pid = Spawn({DRAVEL_BENCH_CLIENT, std::string(DRAVEL_CLSID_Dravel_SerialPort) + "COM3"}, in[0], o[1]);
+    pid = Spawn({DRAVEL_BENCH_CLIENT, std::string(DRAVEL_CLSID_Dravel_SerialPort) + "COM3", "--stamped"}, in[0],
+                o[1]);
     close(in[0]);
     close(o[1]);
     stdinFd = in[1];
@@ -478,13 +508,14 @@ struct FanOutRelay {
       if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) || pipe2(rep, O_CLOEXEC)) return false;
       pid_t pid = fork();
       if (pid == 0) {
-        unsigned long long total = 0;
+        Stamp st{0, 0};
         char buf[65536];
         for (;;) {
           ssize_t n = read(sv[1], buf, sizeof buf);
           if (n <= 0) _exit(0);
-          total += static_cast<unsigned long long>(n);
-          if (write(rep[1], &total, sizeof total) != sizeof total) _exit(0);
+          st.ns = MonotonicNs();
+          st.total += static_cast<unsigned long long>(n);
+          if (write(rep[1], &st, sizeof st) != sizeof st) _exit(0);
         }
       }
       close(sv[1]);
@@ -521,8 +552,8 @@ struct FanOutRelay {
 };
 
 void CompareRelay() {
-  std::printf("Serial relay: 64-byte round trips from the port's far end to the clients (latency to the last "
-              "client), and 4 MiB streams; ours and the peer take turns\n");
+  std::printf("Serial relay: 64-byte writes at the port's far end until the last client has them (timed by "
+              "that client's clock reading), and 4 MiB streams; ours and the peer take turns\n");
   OurRelay ours;
   const bool started = ours.Start() && ours.AddClient();
   if (!OnPath("socat")) {

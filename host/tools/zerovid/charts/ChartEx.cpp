@@ -248,27 +248,38 @@ int CChartEx::DrawAxes(CDC& dc, CRect& rect) {
 void CChartEx::DrawSeriesPoints(CDC& dc, const CRect& rect, int nSeries) {
   const ChartSeries& series = m_aSeries[nSeries];
   const CBitArray& flags = m_aFlags[nSeries];
-  const int nXStep = rect.Width() * m_nStep / m_nPoints;
-  const int n = std::min(static_cast<int>(series.m_adValues.GetSize()), m_nPoints);
-  const double dBase = GetBase();
-  std::vector<POINT> run;
-  run.reserve(static_cast<size_t>(n / m_nStep + 2));
+  const int nStep = m_nStep;
+  const int nXStep = rect.Width() * nStep / m_nPoints;
+  // A point past the end of the flags has none: a gap, as is every point
+  // after it, so the walk ends there.
+  const int n = std::min({static_cast<int>(series.m_adValues.GetSize()), m_nPoints, flags.GetSize()});
+  if (n <= 0 || nStep <= 0) return;
+  const double* pValues = series.m_adValues.GetData();
+  const BYTE* pFlags = flags.GetData();
+  const bool bArea = m_nType == TypeArea;
+  // Room for every point walked and the area's closing point; kept from
+  // paint to paint.
+  m_aRun.resize(static_cast<size_t>((n - 1) / nStep + 2));
+  POINT* const pRun = m_aRun.data();
+  int nRun = 0;
   // Runs of real points are drawn one by one, so nothing crosses a gap.
   auto draw = [&] {
-    if (run.empty()) return;
-    if (m_nType == TypeArea) run.push_back({run.back().x, rect.bottom});
-    DrawPoints(dc, run.data(), static_cast<int>(run.size()), nSeries);
-    run.clear();
+    if (nRun == 0) return;
+    if (bArea) {
+      pRun[nRun] = {pRun[nRun - 1].x, rect.bottom};
+      ++nRun;
+    }
+    DrawPoints(dc, pRun, nRun, nSeries);
+    nRun = 0;
   };
   const YScale toY(*this, rect);
   int x = rect.left;
-  for (int k = 0; k < n; k += m_nStep, x += nXStep) {
-    if (!flags.GetAt(k)) {
+  for (int k = 0; k < n; k += nStep, x += nXStep) {
+    if ((pFlags[k >> 3] & (0x80 >> (k & 7))) == 0) {
       draw();
       continue;
     }
-    const double v = std::max(std::min(series.m_adValues[k], m_dMax), dBase);
-    run.push_back({x, toY(v)});
+    pRun[nRun++] = {x, toY.Held(pValues[k])};
   }
   draw();
 }

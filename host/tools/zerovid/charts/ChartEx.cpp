@@ -256,32 +256,34 @@ void CChartEx::DrawSeriesPoints(CDC& dc, const CRect& rect, int nSeries) {
   if (n <= 0 || nStep <= 0) return;
   const double* pValues = series.m_adValues.GetData();
   const BYTE* pFlags = flags.GetData();
-  const bool bArea = m_nType == TypeArea;
-  // Room for every point walked and the area's closing point; kept from
-  // paint to paint.
-  m_aRun.resize(static_cast<size_t>((n - 1) / nStep + 2));
-  POINT* const pRun = m_aRun.data();
-  int nRun = 0;
-  // Runs of real points are drawn one by one, so nothing crosses a gap.
-  auto draw = [&] {
-    if (nRun == 0) return;
-    if (bArea) {
-      pRun[nRun] = {pRun[nRun - 1].x, rect.bottom};
-      ++nRun;
-    }
-    DrawPoints(dc, pRun, nRun, nSeries);
-    nRun = 0;
-  };
+  // Every point walked is placed first, gap or not, in one straight pass;
+  // the runs of real points are then drawn straight from that array. One
+  // slot more holds the area's closing point. The array is kept from paint
+  // to paint.
+  const int m = (n - 1) / nStep + 1;
+  m_aRun.resize(static_cast<size_t>(m) + 1);
+  POINT* const pts = m_aRun.data();
   const YScale toY(*this, rect);
-  int x = rect.left;
-  for (int k = 0; k < n; k += nStep, x += nXStep) {
-    if ((pFlags[k >> 3] & (0x80 >> (k & 7))) == 0) {
-      draw();
-      continue;
+  for (int j = 0, k = 0, x = rect.left; j < m; ++j, k += nStep, x += nXStep) pts[j] = {x, toY.Held(pValues[k])};
+  auto real = [&](int j) {
+    const int k = j * nStep;
+    return (pFlags[k >> 3] & (0x80 >> (k & 7))) != 0;
+  };
+  // Runs of real points are drawn one by one, so nothing crosses a gap.
+  for (int j = 0; j < m;) {
+    while (j < m && !real(j)) ++j;
+    const int first = j;
+    while (j < m && real(j)) ++j;
+    if (j == first) break;
+    if (m_nType == TypeArea) {
+      const POINT after = pts[j];
+      pts[j] = {pts[j - 1].x, rect.bottom};
+      DrawPoints(dc, pts + first, j - first + 1, nSeries);
+      pts[j] = after;
+    } else {
+      DrawPoints(dc, pts + first, j - first, nSeries);
     }
-    pRun[nRun++] = {x, toY.Held(pValues[k])};
   }
-  draw();
 }
 
 void CChartEx::Serialize(CArchive& ar) {

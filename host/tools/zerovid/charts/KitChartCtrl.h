@@ -134,9 +134,10 @@ class CKitChartCtrl : public CWnd {
     // finite, positive range the held value lands between 0 and the height,
     // so the rounding needs no guard against wild results.
     int Held(double dValue) const {
-      const double v = std::max(std::min(dValue, m_dMax), m_dBase);
-      if (!m_bPlain) return (*this)(v);
-      if (v != v) return m_nBottom;  // NaN
+      if (!m_bPlain) return (*this)(std::max(std::min(dValue, m_dMax), m_dBase));
+      // A NaN is held at the base, whose y is the bottom, where a NaN goes.
+      double v = dValue > m_dBase ? dValue : m_dBase;
+      v = v < m_dMax ? v : m_dMax;
       return m_nBottom - static_cast<int>(m_nHeight * (v - m_dBase) / m_dRange + 0.5);
     }
 

@@ -563,7 +563,9 @@ TEST(ChartEx, SeriesRunsFollowTheFlagsAndTheHeldValues) {
       const CRect plot = c.GetPlotRect();
       const int step = c.GetStep();
       ASSERT_GT(step, 0);
-      if (window == 1000) EXPECT_GT(step, 1);
+      if (window == 1000) {
+        EXPECT_GT(step, 1);
+      }
       const int xstep = plot.Width() * step / window;
       const CBitArray& flags = c.GetFlags(0);
       const auto& values = c.GetSeries(0).m_adValues;

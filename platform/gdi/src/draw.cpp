@@ -564,6 +564,86 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   return TRUE;
 }
 
+BOOL WINAPI NvGdiFillSolidRects(HDC hdc, const RECT* prc, const COLORREF* colors, int count) {
+  if (count < 0 || (count > 0 && (!prc || !colors))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DrawScope s(hdc);
+  if (!s.ok()) return FALSE;
+  DCObj* dc = s.dc();
+  if (s.recording()) {
+    NvGdiCall c;
+    c.op = "FillSolidRects";
+    c.state = "colors=";
+    for (int i = 0; i < count; ++i) {
+      c.args.insert(c.args.end(), {prc[i].left, prc[i].top, prc[i].right, prc[i].bottom});
+      c.state += (i ? "," : "") + hexColor(colors[i] & 0xFFFFFF);
+    }
+    s.add(std::move(c));
+  }
+  Target t = targetOf(s);
+  if (!t.ok()) return TRUE;
+  BrushSrc b;
+  b.kind = BrushSrc::Solid;
+  for (int i = 0; i < count; ++i) {
+    RECT r{prc[i].left + dc->dx(), prc[i].top + dc->dy(), prc[i].right + dc->dx(), prc[i].bottom + dc->dy()};
+    if (r.left >= r.right || r.top >= r.bottom) continue;
+    const COLORREF c = colors[i] & 0xFFFFFF;
+    b.color = t.mono ? monoPixel(c) : toPixel(c);
+    fillDeviceRect(t, r, 0xF0, b);
+  }
+  return TRUE;
+}
+
+BOOL WINAPI NvGdiFillSolidPolygons(HDC hdc, const POINT* apt, const INT* asz, const COLORREF* colors, int count) {
+  if (count < 0 || (count > 0 && (!apt || !asz || !colors))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  size_t total = 0;
+  for (int i = 0; i < count; ++i) {
+    if (asz[i] < 2) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    total += static_cast<size_t>(asz[i]);
+  }
+  DrawScope s(hdc);
+  if (!s.ok()) return FALSE;
+  DCObj* dc = s.dc();
+  if (s.recording()) {
+    NvGdiCall c;
+    c.op = "FillSolidPolygons";
+    for (size_t i = 0; i < total; ++i) c.args.insert(c.args.end(), {apt[i].x, apt[i].y});
+    c.state = "counts=";
+    for (int i = 0; i < count; ++i) c.state += (i ? "," : "") + std::to_string(asz[i]);
+    c.state += " colors=";
+    for (int i = 0; i < count; ++i) c.state += (i ? "," : "") + hexColor(colors[i] & 0xFFFFFF);
+    c.state += ropWord(dc) + (dc->st.polyFill == WINDING ? " fill=winding" : " fill=alternate");
+    s.add(std::move(c));
+  }
+  Target t = targetOf(s);
+  if (!t.ok()) return TRUE;
+  const uint8_t code = rop2to3(dc->st.rop2);
+  std::vector<POINT> dev;
+  std::vector<RECT> spans;
+  const POINT* p = apt;
+  for (int i = 0; i < count; p += asz[i], ++i) {
+    dev.assign(p, p + asz[i]);
+    for (POINT& q : dev) {
+      q.x += dc->dx();
+      q.y += dc->dy();
+    }
+    spans.clear();
+    const int n = asz[i];
+    polygonSpans(dev.data(), &n, 1, dc->st.polyFill, spans);
+    const COLORREF c = colors[i] & 0xFFFFFF;
+    paintSpansSolid(t, spans, code, t.mono ? monoPixel(c) : toPixel(c));
+  }
+  return TRUE;
+}
+
 int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   if (!lprc) return FALSE;
   BrushPtr keep;

@@ -974,6 +974,123 @@ TEST(GdiFill, FrameRgnAndInvertRect) {
   DeleteObject(r);
 }
 
+// Many solid fills in one call paint what the fills made one by one paint: FillRect with a
+// solid brush per rectangle, Polygon with a null pen and a solid brush per polygon. Over clip
+// regions, origins, a monochrome target, mix and fill modes.
+TEST(GdiFill, SolidFillsInOneCallMatchTheFillsMadeOneByOne) {
+  const RECT rects[] = {{2, 3, 20, 9}, {5, 5, 5, 9}, {9, 9, 4, 12}, {-6, -4, 3, 40}, {15, 1, 40, 12}, {0, 10, 27, 14}};
+  const COLORREF rectColors[] = {RGB(200, 10, 10), RGB(1, 2, 3), RGB(9, 9, 9), 0x02123456, RGB(10, 200, 10), RGB(0, 0, 0)};
+  // A parallelogram, a star (its middle is inside only when winding), one partly off the
+  // bitmap, one flat as a line, one of two points.
+  const POINT pts[] = {{1, 1},  {9, 1},   {14, 20}, {6, 20},           // 4
+                       {15, 2}, {22, 18}, {8, 8},   {24, 8}, {10, 18},  // 5
+                       {-5, 4}, {5, -3},  {30, 25},                     // 3
+                       {3, 22}, {20, 22}, {25, 22},                     // 3
+                       {2, 2},  {20, 20}};                              // 2
+  const INT counts[] = {4, 5, 3, 3, 2};
+  const COLORREF polyColors[] = {RGB(250, 120, 10), RGB(10, 60, 240), RGB(0, 0, 0), RGB(90, 90, 90), RGB(1, 1, 1)};
+  struct Setup {
+    const char* name;
+    int clip;  // 0 none, 1 a rectangle, 2 an ellipse and a rectangle
+    POINT origin;
+    bool mono;
+    int rop2, fillMode;
+  } setups[] = {
+      {"plain", 0, {0, 0}, false, R2_COPYPEN, ALTERNATE}, {"clip rect", 1, {0, 0}, false, R2_COPYPEN, WINDING},
+      {"clip region", 2, {0, 0}, false, R2_XORPEN, ALTERNATE}, {"origin", 0, {3, -2}, false, R2_COPYPEN, WINDING},
+      {"origin and clip", 2, {-4, 5}, false, R2_NOTCOPYPEN, WINDING}, {"mono", 1, {0, 0}, true, R2_COPYPEN, ALTERNATE},
+  };
+  struct Target {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp;
+    HGDIOBJ old;
+    Target(bool mono) {
+      bmp = mono ? CreateCompatibleBitmap(dc, 28, 26) : NvGdiCreateDib32(28, 26, nullptr);
+      old = SelectObject(dc, bmp);
+      RECT all{0, 0, 28, 26};
+      FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    ~Target() {
+      SelectObject(dc, old);
+      DeleteDC(dc);
+      DeleteObject(bmp);
+    }
+  };
+  auto prepare = [](const Target& t, const Setup& s) {
+    SetViewportOrgEx(t.dc, s.origin.x, s.origin.y, nullptr);
+    SetROP2(t.dc, s.rop2);
+    SetPolyFillMode(t.dc, s.fillMode);
+    if (s.clip == 1) IntersectClipRect(t.dc, 4, 2, 21, 19);
+    if (s.clip == 2) {
+      HRGN e = CreateEllipticRgn(0, 0, 24, 20), r = CreateRectRgn(18, 14, 28, 26);
+      CombineRgn(e, e, r, RGN_OR);
+      SelectClipRgn(t.dc, e);
+      DeleteObject(e);
+      DeleteObject(r);
+    }
+  };
+  auto same = [](const Target& a, const Target& b) {
+    for (int y = 0; y < 26; ++y)
+      for (int x = 0; x < 28; ++x)
+        if (GetPixel(a.dc, x, y) != GetPixel(b.dc, x, y)) return ::testing::AssertionFailure() << "at " << x << "," << y;
+    return ::testing::AssertionSuccess();
+  };
+  for (const Setup& s : setups) {
+    SCOPED_TRACE(s.name);
+    Target one(s.mono), each(s.mono);
+    prepare(one, s);
+    prepare(each, s);
+    ASSERT_TRUE(NvGdiFillSolidRects(one.dc, rects, rectColors, 6));
+    for (int i = 0; i < 6; ++i) {
+      HBRUSH b = CreateSolidBrush(rectColors[i] & 0xFFFFFF);
+      FillRect(each.dc, &rects[i], b);
+      DeleteObject(b);
+    }
+    EXPECT_TRUE(same(one, each)) << "rectangles";
+    ASSERT_TRUE(NvGdiFillSolidPolygons(one.dc, pts, counts, polyColors, 5));
+    HGDIOBJ oldPen = SelectObject(each.dc, GetStockObject(NULL_PEN));
+    for (int i = 0, first = 0; i < 5; first += counts[i++]) {
+      HBRUSH b = CreateSolidBrush(polyColors[i]);
+      HGDIOBJ oldBrush = SelectObject(each.dc, b);
+      Polygon(each.dc, pts + first, counts[i]);
+      SelectObject(each.dc, oldBrush);
+      DeleteObject(b);
+    }
+    SelectObject(each.dc, oldPen);
+    EXPECT_TRUE(same(one, each)) << "polygons";
+  }
+}
+
+TEST(GdiFill, SolidFillsInOneCallRefuseBadArgumentsAndAreRecordedOnce) {
+  Canvas c(8, 8);
+  const RECT r[] = {{0, 0, 4, 4}, {4, 4, 8, 8}};
+  const COLORREF colors[] = {kRed, kBlue};
+  const POINT pts[] = {{0, 0}, {8, 0}, {8, 8}, {1, 1}};
+  const INT tooShort[] = {3, 1};
+  EXPECT_FALSE(NvGdiFillSolidRects(c.dc, r, colors, -1));
+  EXPECT_FALSE(NvGdiFillSolidRects(c.dc, nullptr, colors, 2));
+  EXPECT_FALSE(NvGdiFillSolidRects(c.dc, r, nullptr, 2));
+  EXPECT_FALSE(NvGdiFillSolidRects(nullptr, r, colors, 2));
+  EXPECT_FALSE(NvGdiFillSolidPolygons(c.dc, pts, nullptr, colors, 1));
+  // A polygon of one point refuses the whole call: the first is not drawn either.
+  EXPECT_FALSE(NvGdiFillSolidPolygons(c.dc, pts, tooShort, colors, 2));
+  EXPECT_EQ(c.count(kWhite), 64);
+  EXPECT_TRUE(NvGdiFillSolidRects(c.dc, nullptr, nullptr, 0));
+  EXPECT_TRUE(NvGdiFillSolidPolygons(c.dc, nullptr, nullptr, nullptr, 0));
+
+  NvGdiRecorder rec;
+  NvGdiAttachRecorder(c.dc, &rec);
+  EXPECT_TRUE(NvGdiFillSolidRects(c.dc, r, colors, 2));
+  const INT three[] = {3};
+  EXPECT_TRUE(NvGdiFillSolidPolygons(c.dc, pts, three, colors + 1, 1));
+  NvGdiAttachRecorder(c.dc, nullptr);
+  EXPECT_EQ(rec.lines(), (std::vector<std::string>{"FillSolidRects(0,0,4,4,4,4,8,8) colors=FF0000,0000FF",
+                                                   "FillSolidPolygons(0,0,8,0,8,8) counts=3 colors=0000FF fill=alternate"}));
+  EXPECT_EQ(c.at(0, 3), kRed);
+  EXPECT_EQ(c.at(6, 2), kBlue);
+  EXPECT_EQ(c.at(6, 6), kBlue);
+}
+
 // ------------------------------------------------------------------ bitmaps
 TEST(GdiBitmaps, Dib32IsTopDownZeroedAndRefusesEmptySizes) {
   uint32_t* p = nullptr;

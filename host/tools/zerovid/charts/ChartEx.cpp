@@ -248,29 +248,42 @@ int CChartEx::DrawAxes(CDC& dc, CRect& rect) {
 void CChartEx::DrawSeriesPoints(CDC& dc, const CRect& rect, int nSeries) {
   const ChartSeries& series = m_aSeries[nSeries];
   const CBitArray& flags = m_aFlags[nSeries];
-  const int nXStep = rect.Width() * m_nStep / m_nPoints;
-  const int n = std::min(static_cast<int>(series.m_adValues.GetSize()), m_nPoints);
-  const double dBase = GetBase();
-  std::vector<POINT> run;
-  run.reserve(static_cast<size_t>(n / m_nStep + 2));
-  // Runs of real points are drawn one by one, so nothing crosses a gap.
-  auto draw = [&] {
-    if (run.empty()) return;
-    if (m_nType == TypeArea) run.push_back({run.back().x, rect.bottom});
-    DrawPoints(dc, run.data(), static_cast<int>(run.size()), nSeries);
-    run.clear();
-  };
+  const int nStep = m_nStep;
+  const int nXStep = rect.Width() * nStep / m_nPoints;
+  // A point past the end of the flags has none: a gap, as is every point
+  // after it, so the walk ends there.
+  const int n = std::min({static_cast<int>(series.m_adValues.GetSize()), m_nPoints, flags.GetSize()});
+  if (n <= 0 || nStep <= 0) return;
+  const double* pValues = series.m_adValues.GetData();
+  const BYTE* pFlags = flags.GetData();
+  // Every point walked is placed first, gap or not, in one straight pass;
+  // the runs of real points are then drawn straight from that array. One
+  // slot more holds the area's closing point. The array is kept from paint
+  // to paint.
+  const int m = (n - 1) / nStep + 1;
+  m_aRun.resize(static_cast<size_t>(m) + 1);
+  POINT* const pts = m_aRun.data();
   const YScale toY(*this, rect);
-  int x = rect.left;
-  for (int k = 0; k < n; k += m_nStep, x += nXStep) {
-    if (!flags.GetAt(k)) {
-      draw();
-      continue;
+  for (int j = 0, k = 0, x = rect.left; j < m; ++j, k += nStep, x += nXStep) pts[j] = {x, toY.Held(pValues[k])};
+  auto real = [&](int j) {
+    const int k = j * nStep;
+    return (pFlags[k >> 3] & (0x80 >> (k & 7))) != 0;
+  };
+  // Runs of real points are drawn one by one, so nothing crosses a gap.
+  for (int j = 0; j < m;) {
+    while (j < m && !real(j)) ++j;
+    const int first = j;
+    while (j < m && real(j)) ++j;
+    if (j == first) break;
+    if (m_nType == TypeArea) {
+      const POINT after = pts[j];
+      pts[j] = {pts[j - 1].x, rect.bottom};
+      DrawPoints(dc, pts + first, j - first + 1, nSeries);
+      pts[j] = after;
+    } else {
+      DrawPoints(dc, pts + first, j - first, nSeries);
     }
-    const double v = std::max(std::min(series.m_adValues[k], m_dMax), dBase);
-    run.push_back({x, toY(v)});
   }
-  draw();
 }
 
 void CChartEx::Serialize(CArchive& ar) {

@@ -8,6 +8,8 @@
 // Its data is one chart archive; the .dlq document is made of such archives.
 #pragma once
 
+#include <vector>
+
 #include "charts/BitArray.h"
 #include "charts/KitChartCtrl.h"
 
@@ -110,4 +112,5 @@ class CChartEx : public CKitChartCtrl {
   COLORREF m_aclrLegendColour[kSeriesCount] = {};
   CString m_strValueFormat;
   BOOL m_bLogScale = FALSE;
+  std::vector<POINT> m_aRun;  // the points of one run while a series is drawn
 };

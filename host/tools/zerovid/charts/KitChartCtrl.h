@@ -119,18 +119,31 @@ class CKitChartCtrl : public CWnd {
   class YScale {
    public:
     YScale(const CKitChartCtrl& chart, const CRect& rect)
-        : m_dBase(chart.GetBase()), m_dRange(chart.m_dMax - m_dBase), m_nBottom(rect.bottom), m_nHeight(rect.Height()),
-          m_bFlat(m_dRange == 0.0 || std::isnan(m_dRange)) {}
+        : m_dBase(chart.GetBase()), m_dMax(chart.m_dMax), m_dRange(m_dMax - m_dBase), m_nBottom(rect.bottom),
+          m_nHeight(rect.Height()), m_bFlat(m_dRange == 0.0 || std::isnan(m_dRange)),
+          m_bPlain(std::isfinite(m_dBase) && std::isfinite(m_dRange) && m_dRange > 0.0 && m_nHeight >= 0 &&
+                   m_nHeight <= 1000000) {}
     int operator()(double dValue) const {
       // An empty range has no scale to map onto, and a NaN has no place on it.
       if (m_bFlat || std::isnan(dValue)) return m_nBottom;
       return m_nBottom - Half(m_nHeight * (dValue - m_dBase) / m_dRange);
     }
+    // The y of a value first held between the base and the maximum, as the
+    // series points are drawn: the same as (*this)(clamped value). With a
+    // finite, positive range the held value lands between 0 and the height,
+    // so the rounding needs no guard against wild results.
+    int Held(double dValue) const {
+      if (!m_bPlain) return (*this)(std::max(std::min(dValue, m_dMax), m_dBase));
+      // A NaN is held at the base, whose y is the bottom, where a NaN goes.
+      double v = dValue > m_dBase ? dValue : m_dBase;
+      v = v < m_dMax ? v : m_dMax;
+      return m_nBottom - static_cast<int>(m_nHeight * (v - m_dBase) / m_dRange + 0.5);
+    }
 
    private:
-    double m_dBase, m_dRange;
+    double m_dBase, m_dMax, m_dRange;
     int m_nBottom, m_nHeight;
-    bool m_bFlat;
+    bool m_bFlat, m_bPlain;
   };
 
  protected:

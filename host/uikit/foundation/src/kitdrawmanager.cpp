@@ -281,16 +281,24 @@ void CKitDrawManager::FillGradient(CRect rect, COLORREF colorStart, COLORREF col
     fillSolid(m_dc, rect, colorStart);
     return;
   }
+  // The flat parts and the 64 bands, filled in this order in one call.
+  RECT parts[66];
+  COLORREF colors[66];
+  int n = 0;
+  auto add = [&](const CRect& r, COLORREF c) {
+    parts[n] = r;
+    colors[n++] = c;
+  };
   if (nStartFlatPercentage > 0 && nStartFlatPercentage <= 100) {
     if (bHorz) {
       CRect flat = rect;
       flat.bottom = flat.top + flat.Height() * nStartFlatPercentage / 100;
-      fillSolid(m_dc, flat, colorFinish);
+      add(flat, colorFinish);
       rect.top = flat.bottom;
     } else {
       CRect flat = rect;
       flat.right = flat.left + flat.Width() * nStartFlatPercentage / 100;
-      fillSolid(m_dc, flat, colorStart);
+      add(flat, colorStart);
       rect.left = flat.right;
     }
   }
@@ -298,27 +306,28 @@ void CKitDrawManager::FillGradient(CRect rect, COLORREF colorStart, COLORREF col
     if (bHorz) {
       CRect flat = rect;
       flat.top = flat.bottom - flat.Height() * nEndFlatPercentage / 100;
-      fillSolid(m_dc, flat, colorStart);
+      add(flat, colorStart);
       rect.bottom = flat.top;
     } else {
       CRect flat = rect;
       flat.left = flat.right - flat.Width() * nEndFlatPercentage / 100;
-      fillSolid(m_dc, flat, colorFinish);
+      add(flat, colorFinish);
       rect.right = flat.left;
     }
   }
-  if (nStartFlatPercentage + nEndFlatPercentage > 100) return;
-
-  const int w = rect.Width(), h = rect.Height();
-  for (int i = 0; i < 64; ++i) {
-    CRect band;
-    if (bHorz)
-      band = CRect(rect.left, rect.bottom - (((i + 1) * h) >> 6), rect.right, rect.bottom - ((i * h) >> 6));
-    else
-      band = CRect(rect.left + ((i * w) >> 6), rect.top, rect.left + (((i + 1) * w) >> 6), rect.bottom);
-    if (band.Width() <= 0 || band.Height() <= 0) continue;
-    fillSolid(m_dc, band, bandColor(colorStart, colorFinish, i));
+  if (nStartFlatPercentage + nEndFlatPercentage <= 100) {
+    const int w = rect.Width(), h = rect.Height();
+    for (int i = 0; i < 64; ++i) {
+      CRect band;
+      if (bHorz)
+        band = CRect(rect.left, rect.bottom - (((i + 1) * h) >> 6), rect.right, rect.bottom - ((i * h) >> 6));
+      else
+        band = CRect(rect.left + ((i * w) >> 6), rect.top, rect.left + (((i + 1) * w) >> 6), rect.bottom);
+      if (band.Width() <= 0 || band.Height() <= 0) continue;
+      add(band, bandColor(colorStart, colorFinish, i));
+    }
   }
+  NvGdiFillSolidRects(m_dc.GetSafeHdc(), parts, colors, n);
 }
 
 BOOL CKitDrawManager::FillGradientByAngle(CRect rect, COLORREF colorStart, COLORREF colorFinish, int nAngle) {
@@ -338,23 +347,28 @@ BOOL CKitDrawManager::FillGradientByAngle(CRect rect, COLORREF colorStart, COLOR
   if (w <= 0 || h <= 0) return TRUE;
   WorkImage img(m_dc, rect, WorkImage::Start::Black);
   if (!img.ok()) return FALSE;
-  HGDIOBJ oldPen = ::SelectObject(img.dc(), ::GetStockObject(NULL_PEN));
+  // 64 slanted bands, each a parallelogram of its colour, filled in one call.
   double a = (nAngle + 180) * kPi / 180;
   int dx = static_cast<int>(h * std::cos(a));
   int run = w + std::abs(dx);
   int x0 = dx < 1 ? 0 : -dx;
+  POINT pts[64 * 4];
+  INT counts[64];
+  COLORREF colors[64];
+  int n = 0;
   for (int i = 0; i < 64; ++i) {
     int x1 = x0 + ((i * run) >> 6);
     int x2 = x0 + (((i + 1) * run) >> 6);
     if (x1 == x2) continue;
-    HBRUSH br = ::CreateSolidBrush(bandColor(colorStart, colorFinish, i));
-    HGDIOBJ oldBrush = ::SelectObject(img.dc(), br);
-    POINT pts[4] = {{x1, 0}, {x2, 0}, {x2 + dx, h}, {x1 + dx, h}};
-    ::Polygon(img.dc(), pts, 4);
-    ::SelectObject(img.dc(), oldBrush);
-    ::DeleteObject(br);
+    POINT* p = pts + 4 * n;
+    p[0] = {x1, 0};
+    p[1] = {x2, 0};
+    p[2] = {x2 + dx, h};
+    p[3] = {x1 + dx, h};
+    counts[n] = 4;
+    colors[n++] = bandColor(colorStart, colorFinish, i);
   }
-  ::SelectObject(img.dc(), oldPen);
+  NvGdiFillSolidPolygons(img.dc(), pts, counts, colors, n);
   img.CopyBack();
   return TRUE;
 }

@@ -183,6 +183,125 @@ TEST(DrawManagerPixels, SlantedAngleGradient) {
   EXPECT_GT(GetRValue(dc.Pixel(20, 60)), GetRValue(dc.Pixel(20, 2)));
 }
 
+// The gradients as they were drawn band by band, one platform fill per band,
+// as the reference for the fills made in one call.
+void bandByBandGradient(HDC dc, CRect rect, COLORREF s, COLORREF f, BOOL horz, int p1, int p2) {
+  auto fill = [dc](const CRect& r, COLORREF c) {
+    HBRUSH b = ::CreateSolidBrush(c);
+    ::FillRect(dc, &r, b);
+    ::DeleteObject(b);
+  };
+  if (s == f) return fill(rect, s);
+  if (p1 > 0 && p1 <= 100) {
+    CRect flat = rect;
+    if (horz) {
+      flat.bottom = flat.top + flat.Height() * p1 / 100;
+      rect.top = flat.bottom;
+    } else {
+      flat.right = flat.left + flat.Width() * p1 / 100;
+      rect.left = flat.right;
+    }
+    fill(flat, horz ? f : s);
+  }
+  if (p2 > 0 && p2 <= 100) {
+    CRect flat = rect;
+    if (horz) {
+      flat.top = flat.bottom - flat.Height() * p2 / 100;
+      rect.bottom = flat.top;
+    } else {
+      flat.left = flat.right - flat.Width() * p2 / 100;
+      rect.right = flat.left;
+    }
+    fill(flat, horz ? s : f);
+  }
+  if (p1 + p2 > 100) return;
+  const int w = rect.Width(), h = rect.Height();
+  for (int i = 0; i < 64; ++i) {
+    CRect part = horz ? CRect(rect.left, rect.bottom - (((i + 1) * h) >> 6), rect.right, rect.bottom - ((i * h) >> 6))
+                      : CRect(rect.left + ((i * w) >> 6), rect.top, rect.left + (((i + 1) * w) >> 6), rect.bottom);
+    if (part.Width() > 0 && part.Height() > 0) fill(part, band(s, f, i));
+  }
+}
+
+void bandByBandSlanted(HDC dc, const CRect& rect, COLORREF s, COLORREF f, int angle) {
+  const int w = rect.Width(), h = rect.Height();
+  if (w <= 0 || h <= 0) return;
+  uint32_t* bits = nullptr;
+  HDC mem = ::CreateCompatibleDC(dc);
+  HBITMAP dib = NvGdiCreateDib32(w, h, &bits);
+  HGDIOBJ oldBitmap = ::SelectObject(mem, dib);
+  HGDIOBJ oldPen = ::SelectObject(mem, ::GetStockObject(NULL_PEN));
+  const double a = (angle + 180) * 3.1415926 / 180;
+  const int dx = static_cast<int>(h * std::cos(a));
+  const int run = w + std::abs(dx), x0 = dx < 1 ? 0 : -dx;
+  for (int i = 0; i < 64; ++i) {
+    const int x1 = x0 + ((i * run) >> 6), x2 = x0 + (((i + 1) * run) >> 6);
+    if (x1 == x2) continue;
+    HBRUSH br = ::CreateSolidBrush(band(s, f, i));
+    HGDIOBJ oldBrush = ::SelectObject(mem, br);
+    POINT pts[4] = {{x1, 0}, {x2, 0}, {x2 + dx, h}, {x1 + dx, h}};
+    ::Polygon(mem, pts, 4);
+    ::SelectObject(mem, oldBrush);
+    ::DeleteObject(br);
+  }
+  ::SelectObject(mem, oldPen);
+  ::BitBlt(dc, rect.left, rect.top, w, h, mem, 0, 0, SRCCOPY);
+  ::SelectObject(mem, oldBitmap);
+  ::DeleteObject(dib);
+  ::DeleteDC(mem);
+}
+
+// Gradients filled in one call give the pixels of the band-by-band drawing,
+// over rectangles (tiny, thin, empty, reversed, partly outside), directions,
+// flat parts, angles and colours, through clips and a moved origin.
+TEST(DrawManagerPixels, GradientsInOneCallMatchTheBandByBandDrawing) {
+  const CRect rects[] = {{3, 2, 67, 50}, {0, 0, 1, 1}, {5, 5, 8, 60}, {10, 10, 10, 30}, {40, 30, 20, 10}, {-20, -5, 90, 20}, {2, 40, 70, 43}};
+  const struct {
+    COLORREF s, f;
+  } colours[] = {{RGB(250, 120, 10), RGB(10, 60, 240)}, {kBlack, kWhite}, {RGB(7, 7, 7), RGB(8, 9, 7)}, {0xFFBFBF, 0xFFFFFF}};
+  const struct {
+    int p1, p2;
+  } flats[] = {{0, 0}, {25, 0}, {30, 30}, {0, 50}, {60, 60}, {100, 0}, {-5, 120}};
+  const int angles[] = {45, 30, 135, 200, 315, 89};
+  struct Clip {
+    const char* name;
+    int kind;  // 0 none, 1 a rectangle, 2 an ellipse
+    POINT origin;
+  } clips[] = {{"none", 0, {0, 0}}, {"rectangle", 1, {0, 0}}, {"ellipse", 2, {0, 0}}, {"origin", 2, {-3, 4}}};
+  auto prepare = [](kit::MemDC& dc, const Clip& c) {
+    ::SetViewportOrgEx(dc.hdc(), c.origin.x, c.origin.y, nullptr);
+    if (c.kind == 1) ::IntersectClipRect(dc.hdc(), 6, 4, 50, 45);
+    if (c.kind == 2) {
+      HRGN e = ::CreateEllipticRgn(0, 0, 70, 52);
+      ::SelectClipRgn(dc.hdc(), e);
+      ::DeleteObject(e);
+    }
+  };
+  for (const Clip& clip : clips)
+    for (const CRect& r : rects)
+      for (const auto& c : colours) {
+        for (BOOL horz : {FALSE, TRUE})
+          for (const auto& fl : flats) {
+            kit::MemDC a(70, 52, RGB(1, 2, 3)), b(70, 52, RGB(1, 2, 3));
+            prepare(a, clip);
+            prepare(b, clip);
+            DM(a.cdc()).FillGradient(r, c.s, c.f, horz, fl.p1, fl.p2);
+            bandByBandGradient(b.hdc(), r, c.s, c.f, horz, fl.p1, fl.p2);
+            ASSERT_TRUE(samePixels(a, b)) << clip.name << " " << r.left << "," << r.top << "," << r.right << ","
+                                          << r.bottom << " horz " << horz << " flats " << fl.p1 << "/" << fl.p2;
+          }
+        for (int angle : angles) {
+          kit::MemDC a(70, 52, RGB(1, 2, 3)), b(70, 52, RGB(1, 2, 3));
+          prepare(a, clip);
+          prepare(b, clip);
+          ASSERT_TRUE(DM(a.cdc()).FillGradientByAngle(r, c.s, c.f, angle));
+          bandByBandSlanted(b.hdc(), r, c.s, c.f, angle);
+          ASSERT_TRUE(samePixels(a, b)) << clip.name << " " << r.left << "," << r.top << "," << r.right << ","
+                                        << r.bottom << " angle " << angle;
+        }
+      }
+}
+
 TEST(DrawManagerPixels, RingGradient) {
   const COLORREF face = RGB(0, 128, 0), border = RGB(200, 0, 200), outside = RGB(5, 5, 5);
   kit::MemDC dc(41, 41, outside);

@@ -46,6 +46,14 @@ NVAPI void WINAPI NvGdiSetScreenBitsPixel(int bpp);
 // Returns the previous setting.
 NVAPI BOOL WINAPI NvGdiSetDirectLines(BOOL enable);
 
+// Many solid fills in one call, for pictures made of bands (gradients). Rectangle i is filled
+// with colors[i] exactly as FillRect with a solid brush of that colour fills it; polygon i
+// (asz[i] points, at least 2, taken in turn from apt) exactly as Polygon fills it with a null
+// pen, a solid brush of colors[i] and the DC's fill mode and mix mode. Fills are made in order.
+// FALSE, drawing nothing, on a bad argument.
+NVAPI BOOL WINAPI NvGdiFillSolidRects(HDC hdc, const RECT* prc, const COLORREF* colors, int count);
+NVAPI BOOL WINAPI NvGdiFillSolidPolygons(HDC hdc, const POINT* apt, const INT* asz, const COLORREF* colors, int count);
+
 // Image files. Loading gives a DIB section: .bmp files keep their depth (1, 4, 8, 16, 24 or 32
 // bits), .png files become 32-bit with straight alpha. fuLoad takes LR_LOADMAP3DCOLORS,
 // LR_LOADTRANSPARENT, LR_MONOCHROME and LR_CREATEDIBSECTION (without it a compatible bitmap is

@@ -589,6 +589,91 @@ TEST(ChartEx, GapsSplitTheSeriesIntoRuns) {
   }
 }
 
+// The y of a held value, as the series are drawn, against holding the value
+// and mapping it with the general rule, over ranges that give a plain scale
+// and ranges that do not (empty, reversed, infinite, NaN).
+TEST(ChartEx, HeldValuesMapAsTheGeneralRuleMapsThem) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::pair<double, double> ranges[] = {
+      {0, 10}, {-8, 0}, {-8, -7.9999}, {3, 7}, {-1e300, 1e300}, {1e-12, 2e-12}, {5, 5}, {5, 1}, {-inf, 0}, {0, inf}, {nan, 1}};
+  const double values[] = {0, 1, -1, 10, 10.5, -8, -8.000001, 7.9999, 1e-300, -0.0, 1e308, -1e308, inf, -inf, nan, 4.5};
+  for (const auto& [lo, hi] : ranges) {
+    for (const CRect& plot : {CRect(10, 5, 300, 105), CRect(0, 0, 50, 0), CRect(0, 3, 9, 4), CRect(0, 0, 10, 777)}) {
+      CChartEx c;
+      c.SetValueRange(lo, hi);
+      const CKitChartCtrl::YScale toY(c, plot);
+      for (double v : values) {
+        const double held = std::max(std::min(v, c.GetMax()), c.GetBase());
+        EXPECT_EQ(toY.Held(v), toY(held)) << lo << ".." << hi << " h " << plot.Height() << " v " << v;
+      }
+    }
+  }
+}
+
+// Long series with gaps around the flag bytes' edges, thinned when the plot
+// is narrower than the window, with values outside a range narrowed after
+// they were added: the runs drawn are the runs of flagged points, each point
+// at its column and its held value's y.
+TEST(ChartEx, SeriesRunsFollowTheFlagsAndTheHeldValues) {
+  for (int window : {37, 300, 1000}) {
+    for (int type : {CKitChartCtrl::TypeLine, CKitChartCtrl::TypeArea}) {
+      Chart c;
+      c.UseFont(charts_test::GuiFont());
+      c.SetChartType(type);
+      c.SetValueRange(-20, 20);
+      c.SetMaxPoints(window);
+      c.SetSeriesLine(0, RGB(255, 0, 0), 1, PS_SOLID);
+      for (int k = 0; k < window + 5; ++k) {
+        if (k % 8 == 7 || k % 13 == 0 || (k >= 16 && k < 24)) {
+          c.AddEmptyPoint(0);
+        } else {
+          c.AddPoint(((k * 37) % 41) - 20.0, 0, nullptr, 0);
+        }
+      }
+      c.SetValueRange(-10, 12);  // some values now lie outside
+      kit::MemDC dc(320, 200);
+      c.DrawChart(dc.cdc(), CRect(0, 0, 320, 200));
+      const CRect plot = c.GetPlotRect();
+      const int step = c.GetStep();
+      ASSERT_GT(step, 0);
+      if (window == 1000) {
+        EXPECT_GT(step, 1);
+      }
+      const int xstep = plot.Width() * step / window;
+      const CBitArray& flags = c.GetFlags(0);
+      const auto& values = c.GetSeries(0).m_adValues;
+      std::vector<std::vector<long>> expected, run;
+      auto close = [&] {
+        // A lone point makes no line (Polyline wants two points).
+        if (run.empty() || (type == CKitChartCtrl::TypeLine && run.size() < 2)) {
+          run.clear();
+          return;
+        }
+        std::vector<long> args;
+        for (const auto& p : run) args.insert(args.end(), p.begin(), p.end());
+        if (type == CKitChartCtrl::TypeArea) args.insert(args.end(), {run.back()[0], plot.bottom});
+        expected.push_back(args);
+        run.clear();
+      };
+      for (int k = 0, x = plot.left; k < std::min<int>(values.GetSize(), window); k += step, x += xstep) {
+        if (!flags.GetAt(k)) {
+          close();
+          continue;
+        }
+        const double v = std::max(std::min(values[k], c.GetMax()), c.GetBase());
+        run.push_back({x, c.ValueToY(v, plot)});
+      }
+      close();
+      std::vector<std::vector<long>> drawn;
+      for (const auto& call : dc.recorder().find(type == CKitChartCtrl::TypeLine ? "Polyline" : "Polygon")) {
+        drawn.push_back(call.args);
+      }
+      EXPECT_EQ(drawn, expected) << "window " << window << " type " << type;
+    }
+  }
+}
+
 // ------------------------------------------------------------- archive
 
 Bytes EmptyChannel() {

@@ -23,10 +23,9 @@ namespace nv::com::detail {
 
 namespace {
 
-bool HasJobs(Apartment* a) {
-  std::lock_guard<std::mutex> g(a->mu);
-  return !a->jobs.empty();
-}
+// A job queued while this looks wakes the thread after (Post), so the count
+// read without the lock loses none.
+bool HasJobs(Apartment* a) { return a->queued.load(std::memory_order_acquire) != 0; }
 
 // Looks for messages on the held connections (into a->ready). With one
 // connection, the usual case, the look is the read itself.
@@ -105,13 +104,14 @@ bool ReadHeld(Apartment* a) {
 // while one runs wait for it, unless it waits itself and serves them.
 bool ServeJobs(Apartment* a) {
   bool any = false;
-  for (;;) {
+  while (HasJobs(a)) {
     std::function<void(bool)> job;
     {
       std::lock_guard<std::mutex> g(a->mu);
       if (a->jobs.empty()) break;
       job = std::move(a->jobs.front());
       a->jobs.pop_front();
+      a->queued.store(a->jobs.size(), std::memory_order_release);
     }
     job(true);
     any = true;
@@ -143,6 +143,7 @@ void EndApartment(const AptPtr& a) {
     std::lock_guard<std::mutex> g(a->mu);
     a->alive = false;
     left.swap(a->jobs);
+    a->queued.store(0, std::memory_order_release);
     held.swap(a->held);
     polled.swap(a->polled);
     ep = a->ep;
@@ -264,6 +265,7 @@ bool Post(const AptPtr& apt, std::function<void(bool)> job) {
       std::lock_guard<std::mutex> g(apt->mu);
       if (!apt->alive) return false;
       apt->jobs.push_back(std::move(job));
+      apt->queued.store(apt->jobs.size(), std::memory_order_release);
     }
     // The apartment's own thread (reading a held connection) serves it next anyway.
     if (apt->tid != nv::ThreadIdOf(nv::CurrentThread())) nv::SignalThreadWake(apt->tid);

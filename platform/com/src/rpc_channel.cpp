@@ -798,6 +798,18 @@ HRESULT UnmarshalReference(Connection* conn, const ObjRef& ref, REFIID riid, voi
 
 namespace {
 std::atomic<uint64_t> g_nextConnection{1};
+
+// (m_mu held) Takes a call out of the pending list; null when it is not there.
+PendingCall* TakePending(Connection::PendingList& list, uint64_t callId) {
+  for (auto& e : list) {
+    if (e.first != callId) continue;
+    PendingCall* pc = e.second;
+    e = list.back();
+    list.pop_back();
+    return pc;
+  }
+  return nullptr;
+}
 // How long the socket may stay out of the reader thread's wait after the last
 // guest left: what the peer sends meanwhile (a call to one of our objects, a
 // hang-up) waits at most this long; a caller that calls again meanwhile keeps
@@ -1049,16 +1061,20 @@ Connection::ReadResult Connection::ReadOneLocked(const Apartment* holder, bool g
 Connection::ReadResult Connection::DrainAsHolder(const Apartment* apt, bool* drained, bool* any) {
   for (;;) {
     WireHeader h;
-    std::vector<char> body;
+    std::vector<char> body = TakeBuffer();
     ReadResult r = ReadOne(apt, &h, &body, drained);
     if (r == kClosed) {
       Rundown();
       return kNotHolder;
     }
-    if (r != kRead) return r;
+    if (r != kRead) {
+      GiveBuffer(std::move(body));
+      return r;
+    }
     *any = true;
     m_reads.fetch_add(1, std::memory_order_relaxed);
-    Dispatch(h, body);
+    Dispatch(h, body, apt);
+    GiveBuffer(std::move(body));  // unless a reply or a queued call took it
   }
 }
 
@@ -1066,22 +1082,25 @@ void Connection::DrainAsGuest(const std::atomic<bool>& done) {
   bool drained = false;
   for (;;) {
     WireHeader h;
-    std::vector<char> body;
+    std::vector<char> body = TakeBuffer();
     ReadResult r;
     {
       // Blocks while another reader takes a message (it may be ours).
       std::lock_guard<std::mutex> rg(m_readMu);
       // Once our reply is in, what the socket holds is left to its reader.
-      if (done.load(std::memory_order_acquire) && m_rend == m_rpos) return;
-      r = ReadOneLocked(nullptr, true, &h, &body, &drained);
+      if (done.load(std::memory_order_acquire) && m_rend == m_rpos) r = kNothing;
+      else r = ReadOneLocked(nullptr, true, &h, &body, &drained);
     }
     if (r == kClosed) {
       Rundown();
       return;
     }
+    if (r == kRead) {
+      m_reads.fetch_add(1, std::memory_order_relaxed);
+      Dispatch(h, body);
+    }
+    GiveBuffer(std::move(body));  // unless a reply or a queued call took it
     if (r != kRead) return;
-    m_reads.fetch_add(1, std::memory_order_relaxed);
-    Dispatch(h, body);
   }
 }
 
@@ -1229,7 +1248,7 @@ HRESULT Connection::SendDeferred(uint64_t oid, REFIID iid, uint32_t method, Mars
   {
     std::lock_guard<std::mutex> g(m_mu);
     if (!Alive()) return RPC_E_DISCONNECTED;
-    m_pending[callId] = pc;
+    m_pending.emplace_back(callId, pc);
   }
   // Whoever reads the connection takes the reply in: the collecting thread
   // need not wake for it unless it waits for it.
@@ -1242,7 +1261,7 @@ HRESULT Connection::SendDeferred(uint64_t oid, REFIID iid, uint32_t method, Mars
   if (n == static_cast<ssize_t>(buf.size()) || (n > 0 && SendAll(m_fd, buf.data() + n, buf.size() - n))) return S_OK;
   {
     std::lock_guard<std::mutex> g(m_mu);
-    m_pending.erase(callId);
+    TakePending(m_pending, callId);
   }
   pc->conn = nullptr;
   if (n < 0 && (err == EAGAIN || err == EWOULDBLOCK)) return E_PENDING;
@@ -1260,7 +1279,7 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
     pc->conn = this;
     std::lock_guard<std::mutex> g(m_mu);
     if (!Alive()) return RPC_E_DISCONNECTED;
-    m_pending[callId] = pc;
+    m_pending.emplace_back(callId, pc);
   }
   // A thread that waits on its event (not in its message wait) reads the reply
   // itself. It takes the socket from the reader thread before the request
@@ -1279,7 +1298,7 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
     if (!oneWay) {
       {
         std::lock_guard<std::mutex> g(m_mu);
-        m_pending.erase(callId);
+        TakePending(m_pending, callId);
       }
       if (pc->guest) LeaveGuests(pc);
     }
@@ -1346,7 +1365,7 @@ void Connection::EndLoan(uint64_t loan) {
 }
 
 void Connection::Rundown() {
-  std::unordered_map<uint64_t, PendingCall*> pending;
+  PendingList pending;
   std::unordered_map<uint64_t, uint64_t> refs;
   std::unordered_map<uint64_t, Loan> loans;
   {
@@ -1372,16 +1391,14 @@ void Connection::Rundown() {
   if (it != R().conns.end() && it->second.get() == this) R().conns.erase(it);
 }
 
-void Connection::Dispatch(WireHeader& h, std::vector<char>& body) {
+void Connection::Dispatch(WireHeader& h, std::vector<char>& body, const Apartment* here) {
   if (h.type == kMsgReply) {
-    PendingCall* pc = nullptr;
+    PendingCall* pc;
     {
       std::lock_guard<std::mutex> g(m_mu);
-      auto it = m_pending.find(h.callId);
-      if (it == m_pending.end()) return;
-      pc = it->second;
-      m_pending.erase(it);
+      pc = TakePending(m_pending, h.callId);
     }
+    if (!pc) return;
     pc->reply = h;
     pc->body = std::move(body);
     Complete(pc, S_OK);
@@ -1391,6 +1408,30 @@ void Connection::Dispatch(WireHeader& h, std::vector<char>& body) {
   if (h.oid == 0) {
     HandleSystem(h, body);
     return;
+  }
+  if (here && !(h.flags & kFlagInTurn) && here->queued.load(std::memory_order_acquire) == 0) {
+    // Read by the apartment's own thread with nothing queued before it: the
+    // call runs now, where it would have been served next anyway.
+    IUnknown* itf = nullptr;
+    const Marshaller* m = nullptr;
+    ExportedObject* obj = nullptr;
+    {
+      std::lock_guard<std::mutex> g(R().mu);
+      auto it = R().objects.find(h.oid);
+      if (it != R().objects.end() && it->second->apt.get() == here) {
+        obj = it->second;
+        ++obj->pins;
+        for (auto& i : obj->itfs)
+          if (i.iid == h.iid) {
+            itf = i.p;
+            m = i.m;
+          }
+      }
+    }
+    if (obj) {
+      ServeCall(h, body, obj, itf, m);
+      return;
+    }
   }
   ExportedObject* obj = Pin(h.oid);
   if (!obj) {
@@ -1431,28 +1472,8 @@ bool Connection::PostCall(const std::shared_ptr<IncomingCall>& call, ExportedObj
           m = i.m;
         }
     }
-    if (!itf) {
-      self->Reply(h.callId, E_NOINTERFACE, false, nullptr);
-      Unpin(obj, true);
-      if (inTurn) self->NextInTurn(h.oid);
-      return;
-    }
-    MarshalReader in = ProxyAccess::MakeReader(call->body.data(), call->body.size(), self.get());
-    MarshalWriter out = ProxyAccess::MakeWriter(self.get());
-    HRESULT hr;
-    try {
-      hr = InvokeStub(m, itf, h.method, in, out);
-    } catch (...) {
-      hr = RPC_E_SERVERFAULT;
-    }
-    if (FAILED(out.Status())) {
-      ProxyAccess::Abort(out);
-      self->Reply(h.callId, out.Status(), true, nullptr);
-    } else {
-      self->Reply(h.callId, hr, true, &out);
-    }
-    Unpin(obj, true);
-    self->AdoptForCurrentApartment();
+    self->ServeCall(h, call->body, obj, itf, m);
+    if (itf) self->AdoptForCurrentApartment();
     if (inTurn) self->NextInTurn(h.oid);
   });
   if (!posted) {
@@ -1460,6 +1481,30 @@ bool Connection::PostCall(const std::shared_ptr<IncomingCall>& call, ExportedObj
     Unpin(obj, false);
   }
   return posted;
+}
+
+void Connection::ServeCall(const WireHeader& h, const std::vector<char>& body, ExportedObject* obj, IUnknown* itf,
+                           const Marshaller* m) {
+  if (!itf) {
+    Reply(h.callId, E_NOINTERFACE, false, nullptr);
+    Unpin(obj, true);
+    return;
+  }
+  MarshalReader in = ProxyAccess::MakeReader(body.data(), body.size(), this);
+  MarshalWriter out = ProxyAccess::MakeWriter(this);
+  HRESULT hr;
+  try {
+    hr = InvokeStub(m, itf, h.method, in, out);
+  } catch (...) {
+    hr = RPC_E_SERVERFAULT;
+  }
+  if (FAILED(out.Status())) {
+    ProxyAccess::Abort(out);
+    Reply(h.callId, out.Status(), true, nullptr);
+  } else {
+    Reply(h.callId, hr, true, &out);
+  }
+  Unpin(obj, true);
 }
 
 void Connection::NextInTurn(uint64_t oid) {

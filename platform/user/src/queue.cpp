@@ -195,6 +195,7 @@ ThreadState::~ThreadState() {
 
 void WakeQueueLocked(ThreadQueue* q, DWORD bits) {
   q->changed |= bits;
+  if (bits & QS_SENDMESSAGE) q->inbox.store(true, std::memory_order_release);
   SignalThreadWake(q->tid);
 }
 
@@ -226,7 +227,8 @@ bool HookReady(void*, DWORD mask, DWORD flags) {
   {
     Guard g(Lock());
     if ((mask & QS_SENDMESSAGE) && (!q->sent.empty() || !q->tasks.empty())) return true;
-    ULONGLONG now = Now();
+    // The clock is read only for what falls due (most waits have no timer).
+    const ULONGLONG now = q->timers.empty() && !q->hoverDue ? 0 : Now();
     for (Timer& t : q->timers) {
       if (!t.fired && t.due <= now) {
         t.fired = true;
@@ -264,14 +266,17 @@ int SourceFd(void* ctx) {
 
 bool ServeSent() {
   ThreadQueue* q = t_state.queue;
-  if (!q) return false;
+  if (!q || !q->inbox.load(std::memory_order_acquire)) return false;
   bool any = false;
   for (;;) {
     SentPtr sm;
     WNDPROC proc = nullptr;
     {
       Guard g(Lock());
-      if (q->sent.empty()) break;
+      if (q->sent.empty()) {
+        if (q->tasks.empty()) q->inbox.store(false, std::memory_order_relaxed);
+        break;
+      }
       NV_ASSERT(q->tid == SelfTid(), "a thread serves only the messages sent to its own queue");
       sm = q->sent.front();
       q->sent.pop_front();

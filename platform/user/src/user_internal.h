@@ -207,6 +207,10 @@ struct ThreadQueue {
   // a thread that does neither for a while is hung (SMTO_ABORTIFHUNG).
   std::atomic<ULONGLONG> lastLook{0};
   std::atomic<int> waiting{0};
+  // Sent messages or tasks may wait: set under Lock() with every wake for
+  // them, cleared under it when both are found empty. Serving that finds it
+  // clear takes no lock (a message that comes meanwhile wakes the thread).
+  std::atomic<bool> inbox{false};
   // Focus, activation, capture.
   HWND focus = nullptr;
   HWND active = nullptr;

@@ -118,14 +118,19 @@ struct Apartment {
   // sleep polls them anyway, and any other look asks them the time after.
   bool quiet = false;
   std::shared_ptr<Connection> polled;  // (mu) the socket the thread's wait polls
+  // Counts the changes of `held` (made under mu). While it stays what it was
+  // when `polled` was chosen, `polled` is still the one held connection and
+  // the thread's waits and looks take it without the lock.
+  std::atomic<uint64_t> heldStamp{0};
+  uint64_t polledStamp = 0;  // (own thread) heldStamp when `polled` was chosen
 };
 using AptPtr = std::shared_ptr<Apartment>;
 
 // The apartment objects exported by the calling thread belong to: its
 // single-threaded apartment (made ready to serve calls), else the
 // multithreaded one.
-AptPtr ExportApartment();
-AptPtr MultiThreadedApartment();
+const AptPtr& ExportApartment();
+const AptPtr& MultiThreadedApartment();
 // Queues work for an apartment; false when it has ended.
 bool Post(const AptPtr& apt, std::function<void(bool)> job);
 // The calling thread's single-threaded apartment stops serving (its queued
@@ -180,7 +185,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // The holder reads what waits into the connection's buffer without
   // dispatching it. kRead: data waits; kNothing: none now (the socket is
   // drained); kNotHolder: the connection was taken back; kClosed.
-  ReadResult Fill(const Apartment* apt, bool* drained);
+  // When what waits begins with a whole reply, Fill takes it out into *reply
+  // and *body (*took) for the caller to hand to TakeReplies.
+  ReadResult Fill(const Apartment* apt, bool* drained, WireHeader* reply, std::vector<char>* body, bool* took);
+  // The holder dispatches the reply Fill took and the replies after it (a
+  // reply only completes a call), up to the first request, which is left for
+  // the serving pass with everything after it.
+  void TakeReplies(const Apartment* apt, WireHeader& reply, std::vector<char>& body);
+  // Bytes of a message wait in the connection's buffer.
+  bool Buffered() const { return m_buffered.load(std::memory_order_acquire); }
   // The holder reads and dispatches every message that waits. *drained in:
   // the socket was found empty by the last read (only the buffer is left);
   // *any: something was read. kNothing: all read; kNotHolder: the
@@ -242,6 +255,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
                            bool* drained);
   // (m_readMu held, buffer empty) Reads what the socket has now.
   ReadResult RecvSome(bool* drained);
+  // (m_readMu held) The buffer begins with a whole reply (its header in *h).
+  bool HeadIsReplyLocked(WireHeader* h) const;
   // (m_readMu held) True when `holder` may read the socket.
   bool Holds(const Apartment* holder);
   // (m_rmu held) The holder loses the connection to the reader thread.

@@ -236,15 +236,18 @@ bool WakeAcceptorLocked() {
 }
 
 void Complete(PendingCall* pc, HRESULT failure) {
-  // The waiter may return (and its PendingCall go) as soon as done is seen.
-  RefPtr<EventObject> ev = pc->event;
-  DWORD tid = pc->tid;
-  bool threadWake = pc->threadWake;
   pc->failure = failure;
-  pc->done.store(true, std::memory_order_release);
   // A thread that read its own reply needs no wake; another gets the one it
   // sleeps on.
-  if (tid == nv::ThreadIdOf(nv::CurrentThread())) return;
+  const DWORD tid = pc->tid;
+  if (tid == nv::ThreadIdOf(nv::CurrentThread())) {
+    pc->done.store(true, std::memory_order_release);
+    return;
+  }
+  // The waiter may return (and its PendingCall go) as soon as done is seen.
+  const bool threadWake = pc->threadWake;
+  RefPtr<EventObject> ev = threadWake ? nullptr : pc->event;
+  pc->done.store(true, std::memory_order_release);
   if (threadWake) nv::SignalThreadWake(tid);
   else if (ev) ev->Set();
 }
@@ -855,6 +858,8 @@ void Connection::WatchSocketLocked(bool watch) {
 }
 
 void Connection::HolderWatchLocked(bool watch) {
+  // Held by no apartment (the usual case outside one): nothing to tell.
+  if (!m_holderNow.load(std::memory_order_acquire)) return;
   AptPtr a;
   {
     std::lock_guard<std::mutex> g(m_rmu);
@@ -940,6 +945,7 @@ void Connection::Adopt(const AptPtr& apt) {
   {
     std::lock_guard<std::mutex> g(apt->mu);
     apt->held[m_fd] = shared_from_this();
+    apt->heldStamp.fetch_add(1, std::memory_order_release);
   }
   if (m_guests.empty()) {
     epoll_event ev{};
@@ -968,6 +974,7 @@ void Connection::ReclaimLocked() {
   if (it != a->held.end() && it->second.get() == this) {
     if (a->ep >= 0) epoll_ctl(a->ep, EPOLL_CTL_DEL, m_fd, nullptr);
     a->held.erase(it);
+    a->heldStamp.fetch_add(1, std::memory_order_release);
   }
 }
 
@@ -1007,11 +1014,49 @@ Connection::ReadResult Connection::RecvSome(bool* drained) {
   return kRead;
 }
 
-Connection::ReadResult Connection::Fill(const Apartment* apt, bool* drained) {
+Connection::ReadResult Connection::Fill(const Apartment* apt, bool* drained, WireHeader* reply,
+                                        std::vector<char>* body, bool* took) {
   std::lock_guard<std::mutex> rg(m_readMu);
-  if (m_rend != m_rpos) return kRead;
-  if (!Holds(apt)) return kNotHolder;
-  return RecvSome(drained);
+  *took = false;
+  if (m_rend == m_rpos) {
+    if (!Holds(apt)) return kNotHolder;
+    ReadResult r = RecvSome(drained);
+    if (r != kRead) return r;
+  }
+  if (HeadIsReplyLocked(reply)) {
+    *body = TakeBuffer();
+    bool keep = *drained;
+    ReadOneLocked(apt, false, reply, body, &keep);  // all in the buffer: no socket read
+    *took = true;
+  }
+  return kRead;
+}
+
+void Connection::TakeReplies(const Apartment* apt, WireHeader& reply, std::vector<char>& body) {
+  m_reads.fetch_add(1, std::memory_order_relaxed);
+  Dispatch(reply, body);
+  while (Buffered()) {
+    WireHeader h;
+    std::vector<char> next;
+    {
+      std::lock_guard<std::mutex> rg(m_readMu);
+      if (!Holds(apt) || !HeadIsReplyLocked(&h)) return;
+      next = TakeBuffer();
+      bool drained = true;
+      ReadOneLocked(apt, false, &h, &next, &drained);  // all in the buffer: no socket read
+    }
+    m_reads.fetch_add(1, std::memory_order_relaxed);
+    Dispatch(h, next);
+    GiveBuffer(std::move(next));
+  }
+}
+
+bool Connection::HeadIsReplyLocked(WireHeader* h) const {
+  const size_t n = m_rend - m_rpos;
+  if (n < sizeof *h) return false;
+  std::memcpy(h, m_rbuf.data() + m_rpos, sizeof *h);
+  // A request, a message not all here yet, or bad data: the serving pass reads it.
+  return h->magic == kWireMagic && h->type == kMsgReply && n - sizeof *h >= h->size;
 }
 
 Connection::ReadResult Connection::ReadOne(const Apartment* holder, WireHeader* h, std::vector<char>* body,
@@ -1060,6 +1105,8 @@ Connection::ReadResult Connection::ReadOneLocked(const Apartment* holder, bool g
 
 Connection::ReadResult Connection::DrainAsHolder(const Apartment* apt, bool* drained, bool* any) {
   for (;;) {
+    // All read and the socket found empty: what ReadOne would answer, without its lock.
+    if (*drained && !Buffered()) return Holds(apt) ? kNothing : kNotHolder;
     WireHeader h;
     std::vector<char> body = TakeBuffer();
     ReadResult r = ReadOne(apt, &h, &body, drained);
@@ -1101,6 +1148,8 @@ void Connection::DrainAsGuest(const std::atomic<bool>& done) {
     }
     GiveBuffer(std::move(body));  // unless a reply or a queued call took it
     if (r != kRead) return;
+    // Our reply in and nothing left over: what the lock would tell us.
+    if (done.load(std::memory_order_acquire) && !Buffered()) return;
   }
 }
 

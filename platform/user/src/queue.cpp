@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include <win/assert.h>
 #include <win/session.h>
@@ -44,6 +45,10 @@ struct ThreadState {
   const std::function<bool()>* done = nullptr;  // innermost WaitServing's predicate
   bool sentBlocked = false;  // the innermost WaitServing serves no sent messages
   bool sourcesAsked = false;  // the current wait looks for incoming work
+  // The next timer deadline as the queue's hook found it in this round of
+  // the wait (the poll that follows needs no lock for it).
+  ULONGLONG nextDue = 0;
+  bool nextDueFresh = false;
   MessageContext* context = nullptr;
   ~ThreadState();
 };
@@ -148,7 +153,11 @@ ThreadQueue* CurrentQueue() {
   // no deadline of their own.
   WakeHook timers;
   timers.ready = [](void*, DWORD, DWORD) { return false; };
-  timers.pollFd = [](void*) { return t_state.queue ? TimerWakeFd(t_state.queue) : -1; };
+  timers.pollFd = [](void*) {
+    if (!t_state.queue) return -1;
+    const bool fresh = std::exchange(t_state.nextDueFresh, false);
+    return TimerWakeFd(t_state.queue, fresh ? &t_state.nextDue : nullptr);
+  };
   t_state.timerCookie = AddThreadWakeHook(timers);
   StartTimerWake();
   InstallEventSink();
@@ -219,6 +228,7 @@ namespace {
 
 bool HookReady(void*, DWORD mask, DWORD flags) {
   ThreadQueue* q = t_state.queue;
+  t_state.nextDueFresh = false;
   if (!q) return false;
   // Input the display connection delivered goes into the queues first.
   display::Backend& be = display::Current();
@@ -238,6 +248,8 @@ bool HookReady(void*, DWORD mask, DWORD flags) {
     if (q->hoverDue && q->hoverDue <= now) q->changed |= QS_TIMER;
     DWORD bits = (flags & kWaitInputAvailable) ? CurrentBitsLocked(q, now) : q->changed;
     if (bits & mask & ~QS_SENDMESSAGE & QS_ALLINPUT) return true;
+    t_state.nextDue = NextDueLocked(q);
+    t_state.nextDueFresh = true;
   }
   if ((mask & kWakeDone) && t_state.done && (*t_state.done)()) return true;
   return false;
@@ -375,6 +387,18 @@ bool ServeIncoming() {
   return any;
 }
 
+namespace {
+// The wait ended on an incoming-work source that comes after the queue's own
+// hook: that hook looked at the queue in the same round and found nothing
+// (what came after wakes the next round).
+bool QueueLookedBefore(int readyHook) {
+  if (readyHook <= t_state.hookCookie) return false;
+  for (const Source& s : t_state.sources)
+    if (s.cookie == readyHook) return true;
+  return false;
+}
+}  // namespace
+
 DWORD WaitServing(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeoutMs, DWORD wakeMask,
                   const std::function<bool()>& done, bool serveSent) {
   ThreadQueue* q = CurrentQueue();
@@ -423,7 +447,7 @@ DWORD WaitServing(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeout
     t_state.done = outer;
     if (result != WAIT_OBJECT_0 + count) break;
     if (done && done()) break;
-    if (wakeMask & QS_ALLINPUT & ~QS_SENDMESSAGE) {
+    if ((wakeMask & QS_ALLINPUT & ~QS_SENDMESSAGE) && !QueueLookedBefore(which)) {
       Guard g(Lock());
       if (q->changed & wakeMask & ~QS_SENDMESSAGE) break;
     }

@@ -326,7 +326,11 @@ bool TakeCreationHookLocked(Window* w, void (**attached)(void*, HWND), void** ob
 bool TakeTimerLocked(ThreadQueue* q, HWND filter, bool remove, MSG* msg, ULONGLONG now);
 void KillWindowTimersLocked(ThreadQueue* q, HWND hwnd);
 void StartTimerWake();
-int TimerWakeFd(ThreadQueue* q);
+// `next`, when given: the next deadline as the queue's wake hook found it
+// under the lock just before this wait's poll (0: none).
+int TimerWakeFd(ThreadQueue* q, const ULONGLONG* next = nullptr);
+// The next timer or hover deadline of the queue (0: none).
+ULONGLONG NextDueLocked(const ThreadQueue* q);
 
 // ------------------------------------------------------------------ geometry
 struct PosRequest {

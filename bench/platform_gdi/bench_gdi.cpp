@@ -1,9 +1,11 @@
-// Fill rate of FillRect and BitBlt (pixels per second) and DrawText of a 20-character line
-// (calls per second) on 32-bit memory bitmaps.
+// Fill rate of FillRect and BitBlt (pixels per second), DrawText of a 20-character line and
+// a chart's 370-point Polyline (calls per second) on 32-bit memory bitmaps.
 #include <benchmark/benchmark.h>
 #include <win/gdi.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -69,5 +71,28 @@ void BM_DrawText20(benchmark::State& state) {
   state.counters["calls/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DrawText20);
+
+// A chart series: 370 points across an 800 x 300 plot, each a few pixels from the last,
+// drawn with a one-pixel solid pen, whole or through a clip that cuts it top and bottom.
+void BM_Polyline370(benchmark::State& state) {
+  const bool clipped = state.range(0) != 0;
+  Surface s(800, 300);
+  std::vector<POINT> pts;
+  unsigned seed = 12345;
+  int y = 150;
+  for (int i = 0; i < 370; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    y = std::clamp(y + static_cast<int>((seed >> 16) % 41) - 20, 0, 299);
+    pts.push_back(POINT{i * 800 / 370, y});
+  }
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(20, 200, 100));
+  HGDIOBJ old = SelectObject(s.dc, pen);
+  if (clipped) IntersectClipRect(s.dc, 0, 60, 800, 240);
+  for (auto _ : state) Polyline(s.dc, pts.data(), static_cast<int>(pts.size()));
+  SelectObject(s.dc, old);
+  DeleteObject(pen);
+  state.counters["calls/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Polyline370)->ArgName("clipped")->Arg(0)->Arg(1);
 
 }  // namespace

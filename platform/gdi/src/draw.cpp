@@ -135,6 +135,46 @@ void polygonSpansF(const std::vector<PtF>& pts, int fillMode, std::vector<RECT>&
   }
 }
 
+// Strokes count segments with the DC's pen: seg(i, a, b) sets segment i's device end points and
+// answers whether its end point is drawn too.
+template <class Seg>
+void strokeSegments(DrawScope& s, const Target& t, size_t count, Seg&& seg) {
+  DCObj* dc = s.dc();
+  POINT a{}, b{};
+  if (DirectLines::apply(dc, t)) {
+    const COLORREF c = dc->penColor();
+    const DirectLines lines(t, t.mono ? monoPixel(c) : toPixel(c));
+    // A chart's series inside its plot: one look at the bounds spares every segment the clip.
+    if (count == 0) return;
+    seg(0, a, b);
+    RECT box{a.x, a.y, a.x, a.y};
+    for (size_t i = 0; i < count; ++i) {
+      seg(i, a, b);
+      box = RECT{std::min({box.left, a.x, b.x}), std::min({box.top, a.y, b.y}), std::max({box.right, a.x, b.x}),
+                 std::max({box.bottom, a.y, b.y})};
+    }
+    if (lines.contains(box)) {
+      for (size_t i = 0; i < count; ++i) {
+        const bool end = seg(i, a, b);
+        lines.lineInside(a.x, a.y, b.x, b.y, end);
+      }
+      return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+      const bool end = seg(i, a, b);
+      lines.line(a.x, a.y, b.x, b.y, end);
+    }
+    return;
+  }
+  const PenObj* pen = dc->st.pen.obj.get();
+  PenRaster pr;
+  for (size_t i = 0; i < count; ++i) {
+    const bool end = seg(i, a, b);
+    penLine(pen, a.x, a.y, b.x, b.y, pr, end);
+  }
+  strokePen(s, t, pr);
+}
+
 // Points of an elliptic arc inside box (device coordinates), counter-clockwise from the radial
 // through (xs, ys) to the radial through (xe, ye). The ellipse passes through pixel centres of
 // the box's outer pixels.
@@ -185,18 +225,16 @@ BOOL arcShape(HDC hdc, const char* op, ArcKind kind, int l, int t, int r, int b,
     }
   }
   if (hasPen(dc)) {
-    PenRaster pr;
-    const PenObj* pen = dc->st.pen.obj.get();
     auto ip = [](const PtF& p) { return POINT{static_cast<LONG>(std::floor(p.x)), static_cast<LONG>(std::floor(p.y))}; };
     std::vector<POINT> pts;
     for (const PtF& p : poly) pts.push_back(ip(p));
-    size_t n = pts.size();
-    size_t segs = kind == kArc ? n - 1 : n;
-    for (size_t i = 0; i < segs; ++i) {
-      POINT a = pts[i], c = pts[(i + 1) % n];
-      penLine(pen, a.x, a.y, c.x, c.y, pr, kind == kArc && i + 1 == segs);
-    }
-    strokePen(s, tg, pr);
+    const size_t n = pts.size();
+    const size_t segs = kind == kArc ? n - 1 : n;
+    strokeSegments(s, tg, segs, [&](size_t i, POINT& a, POINT& c) {
+      a = pts[i];
+      c = pts[(i + 1) % n];
+      return kind == kArc && i + 1 == segs;
+    });
   }
   return TRUE;
 }
@@ -233,9 +271,11 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
   dc->st.cur = POINT{x, y};
   Target t = targetOf(s);
   if (!t.ok() || !hasPen(dc)) return TRUE;
-  PenRaster pr;
-  penLine(dc->st.pen.obj.get(), from.x + dc->dx(), from.y + dc->dy(), x + dc->dx(), y + dc->dy(), pr, false);
-  strokePen(s, t, pr);
+  strokeSegments(s, t, 1, [&](size_t, POINT& a, POINT& b) {
+    a = POINT{from.x + dc->dx(), from.y + dc->dy()};
+    b = POINT{x + dc->dx(), y + dc->dy()};
+    return false;
+  });
   return TRUE;
 }
 
@@ -259,11 +299,12 @@ BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
   }
   Target t = targetOf(s);
   if (!t.ok() || !hasPen(dc)) return TRUE;
-  PenRaster pr;
-  for (int i = 0; i + 1 < cpt; ++i)
-    penLine(dc->st.pen.obj.get(), apt[i].x + dc->dx(), apt[i].y + dc->dy(), apt[i + 1].x + dc->dx(),
-            apt[i + 1].y + dc->dy(), pr, false);
-  strokePen(s, t, pr);
+  const int ox = dc->dx(), oy = dc->dy();
+  strokeSegments(s, t, static_cast<size_t>(cpt - 1), [&](size_t i, POINT& a, POINT& b) {
+    a = POINT{apt[i].x + ox, apt[i].y + oy};
+    b = POINT{apt[i + 1].x + ox, apt[i + 1].y + oy};
+    return false;
+  });
   return TRUE;
 }
 
@@ -332,15 +373,19 @@ BOOL WINAPI PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
     paintSpans(t, spans, code, b);
   }
   if (hasPen(dc)) {
-    PenRaster pr;
-    const POINT* p = dev.data();
+    // Every polygon closed: each point starts the segment to the next point of its polygon.
+    std::vector<size_t> next(dev.size());
+    size_t first = 0;
     for (int k = 0; k < csz; ++k) {
-      int n = asz[k];
-      for (int i = 0; i < n; ++i)
-        penLine(dc->st.pen.obj.get(), p[i].x, p[i].y, p[(i + 1) % n].x, p[(i + 1) % n].y, pr, false);
-      p += n;
+      const auto n = static_cast<size_t>(asz[k]);
+      for (size_t i = 0; i < n; ++i) next[first + i] = first + (i + 1) % n;
+      first += n;
     }
-    strokePen(s, t, pr);
+    strokeSegments(s, t, dev.size(), [&](size_t i, POINT& a, POINT& b) {
+      a = dev[i];
+      b = dev[next[i]];
+      return false;
+    });
   }
   return TRUE;
 }

@@ -1,6 +1,7 @@
 // The raster core: brushes resolved for a DC, clipped span painting, and pen rasterisation.
 #include "raster.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace nv::gdi {
@@ -282,4 +283,114 @@ void strokePen(DrawScope& scope, const Target& t, const PenRaster& pr) {
   if (!pr.off.empty() && dc->st.bkMode == OPAQUE) paint(pr.off, t.mono ? monoPixel(dc->st.bk) : toPixel(dc->st.bk));
 }
 
+// ------------------------------------------------------------------ direct lines
+namespace {
+std::atomic<bool> gDirectLines{true};
+
+// A segment as penLine steps it, seen along its major axis u (the longer of x and y; x on a tie)
+// with the minor axis v: pixel i sits at u0 + su * i and v0 + sv * k(i), where k(i) is the number
+// of minor steps taken, the least k with err0 - i * d + k * D >= 0 (D and d the major and minor
+// lengths, err0 = D / 2). k grows with i, so a clip rectangle keeps one run of i, found from the
+// rectangle's edges without visiting the pixels outside it.
+struct Stepper {
+  int64_t D, d, n, err0, u0, v0;
+  int su, sv;
+};
+
+// Quotients rounded down and up; the divisor is positive.
+template <class T>
+T floorDiv(T a, T b) {
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+template <class T>
+T ceilDiv(T a, T b) {
+  return -floorDiv(-a, b);
+}
+
+// The steps [ia, ib] of s inside [uLo, uHi) x [vLo, vHi), and the minor step count k and error
+// term at ia. T holds products of a length and a step count: 64 bits do while the major length
+// is below 2^31, lines between the far ends of the coordinate range need more.
+template <class T>
+bool clipSteps(const Stepper& s, int64_t uLo, int64_t uHi, int64_t vLo, int64_t vHi, int64_t& ia, int64_t& ib,
+               int64_t& k, int64_t& err) {
+  T a = s.su > 0 ? uLo - s.u0 : s.u0 - (uHi - 1), b = s.su > 0 ? uHi - 1 - s.u0 : s.u0 - uLo;
+  a = std::max<T>(a, 0);
+  b = std::min<T>(b, s.n - 1);
+  // Minor step counts whose minor coordinate is inside; a segment takes 0 to d of them.
+  T kLo = s.sv > 0 ? vLo - s.v0 : s.v0 - (vHi - 1), kHi = s.sv > 0 ? vHi - 1 - s.v0 : s.v0 - vLo;
+  kLo = std::max<T>(kLo, 0);
+  kHi = std::min<T>(kHi, s.d);
+  if (kLo > kHi) return false;
+  if (s.d > 0) {
+    // k(i) <= K exactly while i * d <= K * D + err0.
+    a = std::max<T>(a, floorDiv<T>((kLo - 1) * s.D + s.err0, s.d) + 1);
+    b = std::min<T>(b, floorDiv<T>(kHi * s.D + s.err0, s.d));
+  }
+  if (a > b) return false;
+  const T ka = s.D == 0 ? 0 : std::max<T>(0, ceilDiv<T>(a * s.d - s.err0, s.D));
+  ia = static_cast<int64_t>(a);
+  ib = static_cast<int64_t>(b);
+  k = static_cast<int64_t>(ka);
+  err = static_cast<int64_t>(s.err0 - a * s.d + ka * s.D);
+  return true;
+}
+}  // namespace
+
+bool DirectLines::apply(DCObj* dc, const Target& t) {
+  const PenObj* pen = dc->st.pen.obj.get();
+  return t.ok() && pen && pen->width <= 1 && (pen->style == PS_SOLID || pen->style == PS_INSIDEFRAME) &&
+         dc->st.rop2 == R2_COPYPEN && gDirectLines.load(std::memory_order_relaxed);
+}
+
+bool DirectLines::contains(const RECT& box) const {
+  const auto& rects = t_.clip->rects();
+  if (rects.size() != 1) return false;
+  const RECT& c = rects[0];
+  return box.left >= c.left && box.right < c.right && box.top >= c.top && box.bottom < c.bottom;
+}
+
+void DirectLines::line(int x0, int y0, int x1, int y1, bool includeEnd) const {
+  const int64_t dx = std::abs(int64_t{x1} - x0), dy = std::abs(int64_t{y1} - y0);
+  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  const bool xMajor = dx >= dy;
+  Stepper st;
+  st.D = xMajor ? dx : dy;
+  st.d = xMajor ? dy : dx;
+  st.n = st.D + (includeEnd ? 1 : 0);
+  if (st.n <= 0) return;
+  st.err0 = st.D / 2;
+  st.u0 = xMajor ? x0 : y0;
+  st.v0 = xMajor ? y0 : x0;
+  st.su = xMajor ? sx : sy;
+  st.sv = xMajor ? sy : sx;
+  const bool narrow = st.D < (int64_t{1} << 31);
+  const int xl = std::min(x0, x1), xr = std::max(x0, x1), yt = std::min(y0, y1), yb = std::max(y0, y1);
+  const ptrdiff_t stride = t_.s->stride;
+  const ptrdiff_t stepU = xMajor ? st.su : st.su * stride, stepV = xMajor ? st.sv * stride : st.sv;
+  for (const RECT& c : t_.clip->rects()) {
+    if (c.top > yb) break;  // bands are sorted by top
+    if (c.bottom <= yt || c.left > xr || c.right <= xl) continue;
+    if (xl >= c.left && xr < c.right && yt >= c.top && yb < c.bottom) {
+      lineInside(x0, y0, x1, y1, includeEnd);
+      continue;
+    }
+    // The segment leaves the rectangle: only the steps inside it.
+    const int64_t uLo = xMajor ? c.left : c.top, uHi = xMajor ? c.right : c.bottom;
+    const int64_t vLo = xMajor ? c.top : c.left, vHi = xMajor ? c.bottom : c.right;
+    int64_t ia = 0, ib = 0, k = 0, err = 0;
+    if (!(narrow ? clipSteps<int64_t>(st, uLo, uHi, vLo, vHi, ia, ib, k, err)
+                 : clipSteps<__int128>(st, uLo, uHi, vLo, vHi, ia, ib, k, err)))
+      continue;
+    const int64_t u = st.u0 + st.su * ia, v = st.v0 + st.sv * k;
+    uint32_t* p = t_.px(static_cast<int>(xMajor ? u : v), static_cast<int>(xMajor ? v : u));
+    const auto count = static_cast<int>(ib - ia + 1);
+    if (st.d == 0 && xMajor) fillPixels(st.su > 0 ? p : p - (count - 1), count, pixel_);
+    else stepPixels(p, count, pixel_, stepU, stepV, err, st.D, st.d);
+  }
+}
+
 }  // namespace nv::gdi
+
+extern "C" BOOL WINAPI NvGdiSetDirectLines(BOOL enable) {
+  return nv::gdi::gDirectLines.exchange(enable != FALSE) ? TRUE : FALSE;
+}

@@ -1,6 +1,7 @@
 // The raster core: raster operations, brush sampling and clipped span painting.
 #pragma once
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -184,5 +185,56 @@ struct PenRaster {
 void penLine(const PenObj* pen, int x0, int y0, int x1, int y1, PenRaster& out, bool includeEnd);
 void penDot(int width, int x, int y, std::vector<RECT>& out);
 void strokePen(DrawScope& scope, const Target& t, const PenRaster& pr);
+
+// Lines of a one-pixel solid pen painted over with R2_COPYPEN, the lines charts and grids are
+// made of: each segment steps straight through the surface rows, clipped once per segment
+// against each clip rectangle, and draws exactly the pixels penLine and strokePen draw.
+class DirectLines {
+ public:
+  // Whether the DC's pen and mix allow it on this target.
+  static bool apply(DCObj* dc, const Target& t);
+  DirectLines(const Target& t, uint32_t pixel) : t_(t), pixel_(pixel) {}
+  void line(int x0, int y0, int x1, int y1, bool includeEnd) const;
+  // Whether the points of box (right and bottom included) all lie inside one clip rectangle,
+  // and a line between such points, drawn with no clipping at all.
+  bool contains(const RECT& box) const;
+  void lineInside(int x0, int y0, int x1, int y1, bool includeEnd) const;
+
+  // Stores n pixels from p, one step of stepU each and one of stepV more whenever the error
+  // term, less d a step, goes below zero (and is then raised by D).
+  static void stepPixels(uint32_t* p, int n, uint32_t pixel, ptrdiff_t stepU, ptrdiff_t stepV, int64_t err,
+                         int64_t D, int64_t d) {
+    // The minor step without a branch: slopes vary from segment to segment and a branch on
+    // the error term is mispredicted about as often as it is taken.
+    for (;;) {
+      *p = pixel;
+      if (--n == 0) break;
+      err -= d;
+      const int64_t minor = err >> 63;  // all ones when the error term went below zero
+      p += stepU + (stepV & minor);
+      err += D & minor;
+    }
+  }
+
+ private:
+  const Target& t_;
+  uint32_t pixel_;
+};
+
+// Inline: a chart's polyline is hundreds of segments a few pixels long each.
+inline void DirectLines::lineInside(int x0, int y0, int x1, int y1, bool includeEnd) const {
+  // Both ends are on the surface, so the lengths are small.
+  const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  uint32_t* p = t_.px(x0, y0);
+  if (dx >= dy) {
+    const int n = dx + (includeEnd ? 1 : 0);
+    if (n <= 0) return;
+    if (dy == 0) fillPixels(sx > 0 ? p : p - (n - 1), n, pixel_);
+    else stepPixels(p, n, pixel_, sx, sy * t_.s->stride, dx / 2, dx, dy);
+  } else {
+    stepPixels(p, dy + (includeEnd ? 1 : 0), pixel_, sy * t_.s->stride, sx, dy / 2, dy, dx);
+  }
+}
 
 }  // namespace nv::gdi

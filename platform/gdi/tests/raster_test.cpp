@@ -220,6 +220,216 @@ TEST(GdiLines, APolylineOverItselfCoversTheSamePixelsWhateverTheMix) {
   }
 }
 
+// Thin solid pens drawn over with R2_COPYPEN step straight through the surface; every other pen
+// and mix goes through the general rasteriser. Each scene is drawn both ways, on each kind of
+// target and through each kind of clip, and the two pictures must agree pixel for pixel.
+namespace lines {
+
+struct PenCase {
+  const char* name;
+  int style, width, rop;
+  bool ext = false;        // an ExtCreatePen cosmetic pen
+  bool dcPen = false;      // the DC_PEN stock pen
+  bool opaque = true;      // background mode
+};
+
+enum TargetKind { kTopDown, kBottomUp, kMono, kSurface };
+enum ClipKind { kNoClip, kRectClip, kComplexClip };
+
+constexpr int kW = 48, kH = 40;
+
+// Rays from the middle to every point of a square ring that reaches past the canvas, out or in:
+// every octant and slope, horizontal, vertical and diagonal.
+void rays(HDC dc, bool inward) {
+  const POINT mid{24, 20};
+  constexpr int r = 22;
+  for (int i = -r; i < r; ++i)
+    for (POINT p : {POINT{mid.x + i, mid.y - r}, POINT{mid.x + r, mid.y + i}, POINT{mid.x - i, mid.y + r},
+                    POINT{mid.x - r, mid.y - i}}) {
+      const POINT a = inward ? p : mid, b = inward ? mid : p;
+      MoveToEx(dc, a.x, a.y, nullptr);
+      LineTo(dc, b.x, b.y);
+    }
+}
+
+// Short and degenerate segments, lines from far outside across every clip edge, lines along the
+// edges, and the other callers of the rasteriser: Polyline over itself, PolylineTo, a polygon's
+// outline, and an arc (whose last point is drawn).
+void oddments(HDC dc) {
+  const int segs[][4] = {
+      {3, 3, 3, 3},     {10, 3, 11, 3},   {10, 5, 9, 5},    {12, 7, 12, 8},   {14, 8, 14, 7},   {16, 9, 17, 10},
+      {-300, 17, 310, 25}, {310, 30, -300, 26}, {10, -400, 30, 400}, {33, 400, 31, -400},
+      {-50, -40, 90, 70}, {90, -30, -60, 80}, {-9, 2, 60, 3},  {2, 45, 2, -7},   {-20, -20, -3, -1},
+      {60, 60, 100, 45}, {0, 5, 48, 5},   {0, 34, 48, 34},  {0, 35, 48, 35},  {6, 0, 6, 40},    {41, 0, 41, 40},
+      {42, 40, 42, 0},  {5, 4, 43, 36},   {43, 4, 5, 36},   {47, 39, 0, 0},   {1, 38, 46, 1},
+  };
+  for (const auto& q : segs) {
+    MoveToEx(dc, q[0], q[1], nullptr);
+    LineTo(dc, q[2], q[3]);
+  }
+  const POINT zig[] = {{2, 20}, {45, 5}, {4, 18}, {44, 37}, {3, 21}, {20, 2}, {20, 39}, {20, 39}, {21, 39}};
+  Polyline(dc, zig, static_cast<int>(std::size(zig)));
+  // Corners just past the clip rectangle's right and bottom edges (the viewport moves it by 2, -1).
+  const POINT right[] = {{10, 10}, {40, 20}, {10, 12}}, bottom[] = {{10, 10}, {20, 36}, {12, 10}};
+  Polyline(dc, right, static_cast<int>(std::size(right)));
+  Polyline(dc, bottom, static_cast<int>(std::size(bottom)));
+  MoveToEx(dc, 30, 30, nullptr);
+  const POINT tail[] = {{35, 12}, {40, 33}, {8, 25}};
+  PolylineTo(dc, tail, static_cast<DWORD>(std::size(tail)));
+  HGDIOBJ old = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  const POINT tri[] = {{10, 30}, {30, 8}, {46, 38}};
+  Polygon(dc, tri, static_cast<int>(std::size(tri)));
+  Arc(dc, 8, 6, 40, 34, 40, 20, 8, 6);
+  SelectObject(dc, old);
+}
+
+// The scene drawn on a fresh target, read back as 32-bit pixels.
+std::vector<uint32_t> draw(int scene, TargetKind target, ClipKind clip, const PenCase& pc, bool direct) {
+  Canvas read(kW, kH);
+  HBITMAP bmp = nullptr;
+  HDC mem = nullptr, dc = nullptr;
+  HGDIOBJ oldBmp = nullptr;
+  if (target == kSurface) {
+    // A window's surface: the DC's origin inside it and a visible region of two rectangles.
+    dc = NvGdiCreateSurfaceDC(read.bmp);
+    NvGdiSetSurfaceDCOrigin(dc, 3, 2);
+    HRGN vis = CreateRectRgn(3, 2, 46, 20);
+    HRGN lower = CreateRectRgn(8, 20, 40, 39);
+    CombineRgn(vis, vis, lower, RGN_OR);
+    NvGdiSetSurfaceDCVisRgn(dc, vis);
+    DeleteObject(vis);
+    DeleteObject(lower);
+  } else {
+    if (target == kMono) {
+      bmp = CreateBitmap(kW, kH, 1, 1, nullptr);
+    } else {
+      BITMAPINFO bmi = NvGdiDib32Info(kW, kH);
+      if (target == kBottomUp) bmi.bmiHeader.biHeight = kH;
+      void* bits = nullptr;
+      bmp = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    }
+    mem = CreateCompatibleDC(nullptr);
+    oldBmp = SelectObject(mem, bmp);
+    dc = mem;
+  }
+  // A background of stripes, so that every mix shows.
+  RECT all{0, 0, kW, kH};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  for (int x = 0; x < kW; x += 5) {
+    RECT bar{x, 0, x + 2, kH};
+    FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+  }
+  if (clip == kRectClip) {
+    IntersectClipRect(dc, 6, 5, 42, 35);
+  } else if (clip == kComplexClip) {
+    // A ring with a hole and a notch: many bands, several rectangles to a band.
+    HRGN ring = CreateEllipticRgn(4, 3, 44, 37);
+    HRGN hole = CreateRectRgn(14, 12, 34, 28);
+    HRGN notch = CreateRectRgn(0, 16, 48, 19);
+    CombineRgn(ring, ring, hole, RGN_XOR);
+    CombineRgn(ring, ring, notch, RGN_DIFF);
+    SelectClipRgn(dc, ring);
+    DeleteObject(ring);
+    DeleteObject(hole);
+    DeleteObject(notch);
+  }
+  SetViewportOrgEx(dc, 2, -1, nullptr);
+  HPEN pen = nullptr;
+  if (pc.dcPen) {
+    SelectObject(dc, GetStockObject(DC_PEN));
+    SetDCPenColor(dc, RGB(200, 30, 60));
+  } else if (pc.ext) {
+    LOGBRUSH lb{BS_SOLID, RGB(0, 90, 200), 0};
+    pen = ExtCreatePen(static_cast<DWORD>(PS_COSMETIC | pc.style), 1, &lb, 0, nullptr);
+  } else {
+    pen = CreatePen(pc.style, pc.width, RGB(20, 180, 90));
+  }
+  HGDIOBJ oldPen = pen ? SelectObject(dc, pen) : nullptr;
+  SetROP2(dc, pc.rop);
+  SetBkMode(dc, pc.opaque ? OPAQUE : TRANSPARENT);
+  SetBkColor(dc, RGB(250, 200, 0));
+  const BOOL before = NvGdiSetDirectLines(direct);
+  if (scene == 2) oddments(dc);
+  else rays(dc, scene == 1);
+  NvGdiSetDirectLines(before);
+  if (oldPen) SelectObject(dc, oldPen);
+  if (pen) DeleteObject(pen);
+  if (target != kSurface) {
+    BitBlt(read.dc, 0, 0, kW, kH, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, oldBmp);
+    DeleteDC(mem);
+    DeleteObject(bmp);
+  } else {
+    DeleteDC(dc);
+  }
+  return std::vector<uint32_t>(read.bits, read.bits + kW * kH);
+}
+
+}  // namespace lines
+
+TEST(GdiLines, DirectLinesDrawTheGeneralRasterisersPixels) {
+  using namespace lines;
+  const PenCase pens[] = {
+      // Drawn directly.
+      {"solid", PS_SOLID, 1, R2_COPYPEN},
+      {"solid width 0", PS_SOLID, 0, R2_COPYPEN},
+      {"inside frame", PS_INSIDEFRAME, 1, R2_COPYPEN},
+      {"DC pen", PS_SOLID, 1, R2_COPYPEN, false, true},
+      {"cosmetic solid", PS_SOLID, 1, R2_COPYPEN, true},
+      // Through the general rasteriser.
+      {"xor", PS_SOLID, 1, R2_XORPEN},
+      {"not copy", PS_SOLID, 1, R2_NOTCOPYPEN},
+      {"mask", PS_SOLID, 1, R2_MASKPEN},
+      {"dash opaque", PS_DASH, 1, R2_COPYPEN},
+      {"dot transparent", PS_DOT, 1, R2_COPYPEN, false, false, false},
+      {"alternate", PS_ALTERNATE, 1, R2_COPYPEN, true},
+      {"wide", PS_SOLID, 3, R2_COPYPEN},
+      {"wide xor", PS_SOLID, 2, R2_XORPEN},
+  };
+  const char* targetNames[] = {"top-down", "bottom-up", "mono", "surface"};
+  const char* clipNames[] = {"no clip", "rect clip", "complex clip"};
+  const char* sceneNames[] = {"rays out", "rays in", "oddments"};
+  for (int scene = 0; scene < 3; ++scene)
+    for (TargetKind target : {kTopDown, kBottomUp, kMono, kSurface})
+      for (ClipKind clip : {kNoClip, kRectClip, kComplexClip})
+        for (const PenCase& pc : pens) {
+          const std::vector<uint32_t> direct = draw(scene, target, clip, pc, TRUE);
+          const std::vector<uint32_t> general = draw(scene, target, clip, pc, FALSE);
+          int differ = 0, first = -1;
+          for (int i = 0; i < kW * kH; ++i)
+            if (direct[static_cast<size_t>(i)] != general[static_cast<size_t>(i)]) {
+              if (first < 0) first = i;
+              ++differ;
+            }
+          EXPECT_EQ(differ, 0) << sceneNames[scene] << ", " << targetNames[target] << ", " << clipNames[clip] << ", "
+                               << pc.name << ": first at (" << first % kW << ", " << first / kW << ")";
+        }
+}
+
+TEST(GdiLines, DirectLinesBetweenTheEndsOfTheCoordinateRange) {
+  // Lines whose lengths are near 2^32 are clipped by arithmetic, not stepped: the diagonal lands
+  // on the diagonal, the long horizontal fills its row and the shallow line its columns once.
+  Canvas c(40, 30);
+  Use pen(c.dc, CreatePen(PS_SOLID, 1, kBlack));
+  const int lo = -2147483647, hi = 2147483647;
+  MoveToEx(c.dc, lo, lo, nullptr);
+  LineTo(c.dc, hi, hi);
+  EXPECT_EQ(c.count(kBlack), 30);
+  for (int y = 0; y < 30; ++y) EXPECT_EQ(c.at(y, y), kBlack) << y;
+  c.clear(kWhite);
+  MoveToEx(c.dc, hi, 7, nullptr);
+  LineTo(c.dc, lo, 7);
+  EXPECT_EQ(c.count(kBlack), 40);
+  c.clear(kWhite);
+  MoveToEx(c.dc, lo, lo / 2, nullptr);
+  LineTo(c.dc, hi, hi / 2 + 10);
+  for (int x = 0; x < 40; ++x) {
+    int inColumn = 0;
+    for (int y = 0; y < 30; ++y) inColumn += c.at(x, y) == kBlack;
+    EXPECT_EQ(inColumn, 1) << x;
+  }
+}
+
 // ------------------------------------------------------------------ shapes
 TEST(GdiShapes, PolygonFillMatchesItsRegionThroughAClip) {
   // A self-crossing star in both fill modes, painted through a clip of two

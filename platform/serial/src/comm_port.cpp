@@ -195,10 +195,14 @@ bool CommPort::AttemptRead(CommRead& r) {
   }
   while (r.bytes < r.count) {
     DWORD err = 0;
-    DWORD n = line_->ReadSome(r.buf + r.bytes, r.count - r.bytes, &err);
+    const DWORD asked = r.count - r.bytes;
+    DWORD n = line_->ReadSome(r.buf + r.bytes, asked, &err);
     if (n > 0) {
       r.bytes += n;
       r.lastByte = Now();
+      // A read of what is queued: a short transfer took all there was, and
+      // asking the line again would only hear that it has nothing.
+      if (r.mode == CommRead::kImmediate && n < asked) break;
       continue;
     }
     if (err == kWouldBlock) break;

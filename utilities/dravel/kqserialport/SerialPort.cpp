@@ -196,8 +196,10 @@ bool CSerialPort::PulseRts() {
 DWORD CSerialPort::Read(BYTE* buffer, DWORD count, bool blocking) {
   if (!IsOpen()) return 0;
   m_dwLastError = 0;
-  ClearLineErrors(&m_comStat);
-  if (!blocking && count > m_comStat.cbInQue) count = m_comStat.cbInQue;
+  // The port's reads return at once with what is queued (see Open), so a read
+  // that must not wait needs no look at the queue first; line errors stay with
+  // the port until the EV_ERR that reports them collects them.
+  if (blocking) ClearLineErrors(&m_comStat);
   if (static_cast<int>(count) <= 0) return 0;
   DWORD got = 0;
   ResetEvent(m_ovRead.hEvent);

@@ -155,6 +155,32 @@ TEST(ViewScheme, LowestMatchingHighlightWins) {
   CStringPool::Instance().Clear();
 }
 
+// A scheme's rules are taken once and kept; any change to a member, or a
+// whole scheme copied over it, shows in the next test of an event.
+TEST(ViewScheme, RulesFollowEveryChangeOfTheMembers) {
+  CViewScheme s;
+  CLogEvent e = Event(1, 3, "link up");
+  s.m_highlights[6].SetRules(nullptr, nullptr, "link");
+  EXPECT_EQ(s.FindHighlight(e), &s.m_highlights[6]);
+  const std::shared_ptr<const CSchemeRules> before = s.Rules();
+  EXPECT_EQ(s.Rules(), before);  // nothing changed: the same copy
+
+  s.m_highlights[1].SetRules(nullptr, "3", nullptr);
+  EXPECT_EQ(s.FindHighlight(e), &s.m_highlights[1]);
+  EXPECT_NE(s.Rules(), before);
+  // The copy taken before keeps the rules it had.
+  CMatchLine line(e);
+  EXPECT_EQ(s.FindHighlight(*before, e, line), &s.m_highlights[6]);
+
+  CViewScheme other;
+  other.m_highlights[9].SetRules(nullptr, nullptr, "up");
+  s = other;
+  EXPECT_EQ(s.FindHighlight(e), &s.m_highlights[9]);
+  s.m_highlights[9].SetRules(nullptr, nullptr, "");
+  EXPECT_EQ(s.FindHighlight(e), nullptr);
+  CStringPool::Instance().Clear();
+}
+
 TEST(ViewScheme, EqualityIsCaseSensitive) {
   CViewScheme a, b;
   a.m_critical.SetRules(nullptr, nullptr, "err");

@@ -96,6 +96,22 @@ TEST_F(EventStoreTest, FilterNewLogsDropsWithoutASequenceNumber) {
   EXPECT_EQ(store.Events()[0].m_sequence, 1u);
 }
 
+// The store tests each event against the criteria as they are when it comes.
+TEST_F(EventStoreTest, CriteriaChangedBetweenEventsApplyToTheNextOne) {
+  EXPECT_TRUE(Add(1, "noise"));
+  scheme.m_filterNewLogs.SetRules(nullptr, nullptr, "noise");
+  scheme.m_viewFilter.SetRules(nullptr, "2", nullptr);
+  EXPECT_FALSE(Add(1, "noise"));
+  EXPECT_FALSE(Add(2, "more noise"));
+  EXPECT_TRUE(Add(2, "two"));
+  EXPECT_TRUE(Add(1, "one"));
+  scheme.m_filterNewLogs.SetRules(nullptr, nullptr, "");
+  scheme.m_viewFilter.SetRules(nullptr, "", nullptr);
+  EXPECT_TRUE(Add(1, "noise"));
+  ASSERT_EQ(store.GetEventCount(), 4u);
+  EXPECT_EQ(store.Shown(), (std::vector<DWORD>{0, 1, 3}));
+}
+
 TEST_F(EventStoreTest, LevelsOutsideOneToTenSetNoFlag) {
   Add(0, "zero");
   Add(11, "eleven");

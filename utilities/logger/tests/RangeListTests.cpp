@@ -79,6 +79,35 @@ INSTANTIATE_TEST_SUITE_P(
         // Texts that are not ASCII pass through untouched.
         TextCase{"\xC3\xA9t\xC3\xA9", "L'\xC3\xA9t\xC3\xA9", true}));
 
+// Words are found wherever they lie in lines of every length: at the start,
+// at the end, across each 16-byte stretch, and not past the line's end.
+TEST(RangeList, WordsAreFoundAtEveryPlaceOfLinesOfEveryLength) {
+  for (const std::string word : {"q", "qz", "qzq", "timeout", "amuchlongerwordthansixteen"}) {
+    const CRangeList rule(word);
+    for (size_t n = 0; n <= 70; ++n) {
+      const std::string filler(n, 'z');
+      EXPECT_FALSE(rule.MatchLoweredText(filler)) << word << " in " << n << " bytes";
+      for (size_t at = 0; at + word.size() <= n; ++at) {
+        std::string line = filler;
+        line.replace(at, word.size(), word);
+        ASSERT_TRUE(rule.MatchLoweredText(line)) << word << " at " << at << " of " << n;
+        // Only the first and the last byte in place is no match.
+        if (word.size() >= 3) {
+          std::string near = line;
+          near[at + word.size() / 2] = 'y';
+          ASSERT_FALSE(rule.MatchLoweredText(near)) << word << " broken at " << at << " of " << n;
+        }
+      }
+      // The word cut by the line's end.
+      if (word.size() > 1 && n >= word.size() - 1) {
+        std::string cut = filler;
+        cut.replace(n - (word.size() - 1), word.size() - 1, word.substr(0, word.size() - 1));
+        ASSERT_FALSE(rule.MatchLoweredText(cut)) << word << " cut in " << n;
+      }
+    }
+  }
+}
+
 TEST(RangeList, ParsesAndKeepsTheTypedText) {
   CRangeList rule;
   rule.SetText("1-3;7");

@@ -6,11 +6,11 @@
 #include <win/gdisurface.h>
 #include <win/testsandbox.h>
 #include <win/xservertest.h>
+#include <win/xinputtest.h>
 #include <win/xwindowtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <poll.h>
@@ -25,12 +25,7 @@ namespace {
 class User {
  public:
   explicit User(Display* dpy) : dpy_(dpy) {}
-  void Click(int x, int y) {
-    XTestFakeMotionEvent(dpy_, -1, x, y, CurrentTime);
-    XTestFakeButtonEvent(dpy_, 1, True, CurrentTime);
-    XTestFakeButtonEvent(dpy_, 1, False, CurrentTime);
-    XSync(dpy_, False);
-  }
+  void Click(int x, int y) { nv::test::XClick(dpy_, x, y); }
   void Type(const char* text) {
     for (const char* c = text; *c; ++c) {
       const KeyCode code = XKeysymToKeycode(dpy_, static_cast<KeySym>(*c));

@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <X11/keysym.h>
 #ifdef NV_HAVE_XTEST
-#include <X11/extensions/XTest.h>
+#include <win/xinputtest.h>
 #endif
 
 #include <algorithm>
@@ -42,16 +42,8 @@ class Hands {
  public:
   explicit Hands(Display* dpy) : dpy_(dpy) {}
 #ifdef NV_HAVE_XTEST
-  void Move(Point p) {
-    XTestFakeMotionEvent(dpy_, -1, p.x, p.y, CurrentTime);
-    XSync(dpy_, False);
-    Pause(15);
-  }
-  void Button(bool down) {
-    XTestFakeButtonEvent(dpy_, 1, down ? True : False, CurrentTime);
-    XSync(dpy_, False);
-    Pause(30);
-  }
+  void Move(Point p) { nv::test::XPointerTo(dpy_, p.x, p.y, 15); }
+  void Button(bool down) { nv::test::XLeftButton(dpy_, down, 30); }
   // Presses at `from`, moves in steps to `to`, holds still there (a
   // floating pane docks only after the cursor has stayed over its place),
   // and lets go.
@@ -60,9 +52,7 @@ class Hands {
     Button(true);
     // A first small move within the pane, as a hand starts a drag.
     Move(Point{from.x + 3, from.y + 2});
-    const int steps = 12;
-    for (int i = 1; i <= steps; ++i)
-      Move(Point{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+    nv::test::XMoveInSteps(dpy_, from.x, from.y, to.x, to.y, 12, 15);
     // Small moves while holding: the frame asks at each move whether it may dock.
     const auto end = Clock::now() + std::chrono::milliseconds(holdMs);
     for (int i = 0; Clock::now() < end; ++i) Move(Point{to.x + (i & 1), to.y});
@@ -80,39 +70,18 @@ class Hands {
     for (int i = 0; Clock::now() < end; ++i) Move(Point{at.x + (i & 1), at.y});
     Move(at);
   }
-  void CtrlKey(KeySym sym) {
-    const KeyCode ctrl = XKeysymToKeycode(dpy_, XK_Control_L), key = XKeysymToKeycode(dpy_, sym);
-    XTestFakeKeyEvent(dpy_, ctrl, True, CurrentTime);
-    XTestFakeKeyEvent(dpy_, key, True, CurrentTime);
-    XTestFakeKeyEvent(dpy_, key, False, CurrentTime);
-    XTestFakeKeyEvent(dpy_, ctrl, False, CurrentTime);
-    XSync(dpy_, False);
-  }
-  void Key(KeySym sym) {
-    const KeyCode key = XKeysymToKeycode(dpy_, sym);
-    XTestFakeKeyEvent(dpy_, key, True, CurrentTime);
-    XTestFakeKeyEvent(dpy_, key, False, CurrentTime);
-    XSync(dpy_, False);
-  }
+  void CtrlKey(KeySym sym) { nv::test::XKey(dpy_, sym, XK_Control_L); }
+  void Key(KeySym sym) { nv::test::XKey(dpy_, sym); }
   // As a hand types it: Ctrl is down while the key is handled (for keys
   // that read the asynchronous key state).
   void HeldCtrlKey(KeySym sym) {
-    const KeyCode ctrl = XKeysymToKeycode(dpy_, XK_Control_L), key = XKeysymToKeycode(dpy_, sym);
-    XTestFakeKeyEvent(dpy_, ctrl, True, CurrentTime);
-    XSync(dpy_, False);
-    Pause(100);
-    XTestFakeKeyEvent(dpy_, key, True, CurrentTime);
-    XTestFakeKeyEvent(dpy_, key, False, CurrentTime);
-    XSync(dpy_, False);
-    Pause(300);
-    XTestFakeKeyEvent(dpy_, ctrl, False, CurrentTime);
-    XSync(dpy_, False);
-    Pause(50);
+    nv::test::XKeyState(dpy_, XK_Control_L, true, 100);
+    nv::test::XKey(dpy_, sym, 0, 300);
+    nv::test::XKeyState(dpy_, XK_Control_L, false, 50);
   }
 #endif
 
  private:
-  static void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   Display* dpy_;
 };
 

@@ -11,14 +11,12 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #ifdef NV_HAVE_XTEST
-#include <X11/extensions/XTest.h>
+#include <win/xinputtest.h>
 #endif
 
-#include <chrono>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -60,30 +58,9 @@ Places Read(nv::test::ChildProcess& demo) {
 }
 
 #ifdef NV_HAVE_XTEST
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using nv::test::XRest;
 
-void Key(Display* dpy, KeySym sym, KeySym modifier = 0) {
-  const KeyCode key = XKeysymToKeycode(dpy, sym);
-  const KeyCode mod = modifier != 0 ? XKeysymToKeycode(dpy, modifier) : 0;
-  if (mod) XTestFakeKeyEvent(dpy, mod, True, CurrentTime);
-  XTestFakeKeyEvent(dpy, key, True, CurrentTime);
-  XTestFakeKeyEvent(dpy, key, False, CurrentTime);
-  if (mod) XTestFakeKeyEvent(dpy, mod, False, CurrentTime);
-  XSync(dpy, False);
-  Pause(50);
-}
-
-void MoveTo(Display* dpy, int x, int y) {
-  XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
-  XSync(dpy, False);
-  Pause(30);
-}
-
-void Button(Display* dpy, bool down) {
-  XTestFakeButtonEvent(dpy, 1, down ? True : False, CurrentTime);
-  XSync(dpy, False);
-  Pause(50);
-}
+void Key(Display* dpy, KeySym sym, KeySym modifier = 0) { nv::test::XKey(dpy, sym, modifier, 50); }
 
 // Asks the demo where things are (Ctrl+E) and reads its answer.
 Places Ask(Display* dpy, nv::test::ChildProcess& demo) {
@@ -112,9 +89,7 @@ TEST(DockDemoFrameGui, AltPromptAndPlaceAcrossRuns) {
     const ::Window xwin = nv::test::XTopLevelNamed(dpy, "Docking demo", true);
     ASSERT_TRUE(xwin);
     // The pointer rests in the frame's middle, away from any bar.
-    XTestFakeMotionEvent(dpy, -1, (start.window[0] + start.window[2]) / 2, (start.window[1] + start.window[3]) / 2,
-                         CurrentTime);
-    XSync(dpy, False);
+    nv::test::XPointerTo(dpy, (start.window[0] + start.window[2]) / 2, (start.window[1] + start.window[3]) / 2);
 
     // Alt alone: to the menu bar, and back.
     Key(dpy, XK_Alt_L);
@@ -125,35 +100,25 @@ TEST(DockDemoFrameGui, AltPromptAndPlaceAcrossRuns) {
     // The pointer on the Open button: its prompt in the message pane.
     ASSERT_EQ(start.buttons.count("Open"), 1u);
     const auto open = start.buttons["Open"];
-    XTestFakeMotionEvent(dpy, -1, open.first, open.second, CurrentTime);
-    XSync(dpy, False);
-    Pause(100);
-    XTestFakeMotionEvent(dpy, -1, open.first + 1, open.second, CurrentTime);
-    XSync(dpy, False);
-    Pause(100);
+    nv::test::XPointerTo(dpy, open.first, open.second, 100);
+    nv::test::XPointerTo(dpy, open.first + 1, open.second, 100);
     EXPECT_EQ(Ask(dpy, demo).status, "Opens an existing document");
 
     // Alt held: Save is dragged onto the left half of Open, before it.
     ASSERT_EQ(start.order, (std::vector<std::string>{"Open", "Save"}));
     const auto save = start.buttons["Save"];
-    const KeyCode alt = XKeysymToKeycode(dpy, XK_Alt_L);
-    MoveTo(dpy, save.first, save.second);
-    XTestFakeKeyEvent(dpy, alt, True, CurrentTime);
-    XSync(dpy, False);
-    Pause(50);
-    Button(dpy, true);
-    for (int step = 1; step <= 8; ++step)
-      MoveTo(dpy, save.first + (open.first - 6 - save.first) * step / 8, save.second);
-    Button(dpy, false);
-    XTestFakeKeyEvent(dpy, alt, False, CurrentTime);
-    XSync(dpy, False);
-    Pause(100);
+    nv::test::XPointerTo(dpy, save.first, save.second, 30);
+    nv::test::XKeyState(dpy, XK_Alt_L, true, 50);
+    nv::test::XLeftButton(dpy, true, 50);
+    nv::test::XMoveInSteps(dpy, save.first, save.second, open.first - 6, save.second, 8, 30);
+    nv::test::XLeftButton(dpy, false, 50);
+    nv::test::XKeyState(dpy, XK_Alt_L, false, 100);
     EXPECT_EQ(Ask(dpy, demo).order, (std::vector<std::string>{"Save", "Open"}));
 
     // The desktop moves the window; Ctrl+Q closes it there.
     XMoveWindow(dpy, xwin, 150, 90);
     XSync(dpy, False);
-    Pause(300);
+    XRest(300);
     moved = Ask(dpy, demo);
     ASSERT_EQ(moved.window.size(), 4u);
     EXPECT_NE(moved.window, start.window);

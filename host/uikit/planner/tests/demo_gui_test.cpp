@@ -4,15 +4,13 @@
 // week, and the PDF has one page.
 #include <gtest/gtest.h>
 #include <win/childprocess.h>
+#include <win/xinputtest.h>
 #include <win/testsandbox.h>
 #include <win/xservertest.h>
 #include <win/xwindowtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-
-#include <poll.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,14 +32,8 @@ bool Point(const std::string& line, int* x, int* y) {
   return space != std::string::npos && std::sscanf(line.c_str() + space, "%d %d", x, y) == 2;
 }
 
-void Key(Display* dpy, KeySym sym) {
-  const KeyCode code = XKeysymToKeycode(dpy, sym);
-  XTestFakeKeyEvent(dpy, code, True, CurrentTime);
-  XTestFakeKeyEvent(dpy, code, False, CurrentTime);
-  XSync(dpy, False);
-}
-
-void Pause(int ms) { poll(nullptr, 0, ms); }
+using nv::test::XKey;
+using nv::test::XRest;
 
 TEST(PlannerDemoOnX, MonthWeekDragAndPrint) {
   nv::test::PrivateXServer server(1280, 1024);
@@ -63,29 +55,22 @@ TEST(PlannerDemoOnX, MonthWeekDragAndPrint) {
   EXPECT_EQ(std::atoi(month.c_str() + 6), 41);
   ASSERT_EQ(Next(demo, "ready"), "ready");
   for (int waited = 0; waited < 10000 && !nv::test::XTopLevelNamed(dpy, "Norvale planner demo", true); waited += 20)
-    Pause(20);
+    XRest(20);
   ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "Norvale planner demo", true)) << "the frame comes up";
 
-  Key(dpy, XK_w);
+  XKey(dpy, XK_w);
   ASSERT_EQ(Next(demo, "week"), "week");
   int ax, ay, dx, dy;
   ASSERT_TRUE(Point(Next(demo, "appt-at"), &ax, &ay));
   ASSERT_TRUE(Point(Next(demo, "day-at"), &dx, &dy));
 
-  XTestFakeMotionEvent(dpy, -1, ax, ay, CurrentTime);
-  XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
-  XSync(dpy, False);
-  Pause(50);
-  for (int i = 1; i <= 8; ++i) {
-    XTestFakeMotionEvent(dpy, -1, ax + (dx - ax) * i / 8, ay + (dy - ay) * i / 8, CurrentTime);
-    XSync(dpy, False);
-    Pause(40);
-  }
-  XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
-  XSync(dpy, False);
+  nv::test::XPointerTo(dpy, ax, ay);
+  nv::test::XLeftButton(dpy, true, 50);
+  nv::test::XMoveInSteps(dpy, ax, ay, dx, dy, 8, 40);
+  nv::test::XLeftButton(dpy, false);
   EXPECT_EQ(Next(demo, "moved"), "moved Planning 2024-03-14");
 
-  Key(dpy, XK_p);
+  XKey(dpy, XK_p);
   EXPECT_EQ(Next(demo, "printed"), "printed " + pdf);
   FILE* p = popen(("pdfinfo '" + pdf + "' 2>&1").c_str(), "r");
   ASSERT_NE(p, nullptr);

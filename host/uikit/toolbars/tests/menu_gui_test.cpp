@@ -22,7 +22,7 @@
 #include <X11/keysym.h>
 #include <win/xwindowtest.h>
 #ifdef NV_HAVE_XTEST
-#include <X11/extensions/XTest.h>
+#include <win/xinputtest.h>
 #endif
 
 namespace {
@@ -49,13 +49,7 @@ END_MESSAGE_MAP()
 // One key pressed and released, with Alt held when asked.
 void PressKey(KeySym key, bool alt = false) {
 #ifdef NV_HAVE_XTEST
-  const KeyCode altCode = XKeysymToKeycode(g_dpy, XK_Alt_L);
-  const KeyCode code = XKeysymToKeycode(g_dpy, key);
-  if (alt) XTestFakeKeyEvent(g_dpy, altCode, True, CurrentTime);
-  XTestFakeKeyEvent(g_dpy, code, True, CurrentTime);
-  XTestFakeKeyEvent(g_dpy, code, False, CurrentTime);
-  if (alt) XTestFakeKeyEvent(g_dpy, altCode, False, CurrentTime);
-  XSync(g_dpy, False);
+  nv::test::XKey(g_dpy, key, alt ? XK_Alt_L : 0);
 #else
   (void)key;
   (void)alt;

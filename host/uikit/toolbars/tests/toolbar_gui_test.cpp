@@ -20,7 +20,7 @@
 // The X headers come last: their macros would rename names of the above.
 #include <X11/Xlib.h>
 #ifdef NV_HAVE_XTEST
-#include <X11/extensions/XTest.h>
+#include <win/xinputtest.h>
 #endif
 
 namespace {
@@ -45,11 +45,11 @@ END_MESSAGE_MAP()
 
 void MovePointer(CPoint p) {
 #ifdef NV_HAVE_XTEST
-  XTestFakeMotionEvent(g_dpy, -1, p.x, p.y, CurrentTime);
+  nv::test::XPointerTo(g_dpy, p.x, p.y);
 #else
   XWarpPointer(g_dpy, None, DefaultRootWindow(g_dpy), 0, 0, 0, 0, p.x, p.y);
-#endif
   XSync(g_dpy, False);
+#endif
 }
 
 TEST(ToolbarGui, ClickReachesTheFrameAndHoverShowsTheTooltip) {
@@ -82,9 +82,8 @@ TEST(ToolbarGui, ClickReachesTheFrameAndHoverShowsTheTooltip) {
   MovePointer(centre(0) + CPoint(1, 0));
   EXPECT_TRUE(PumpUntil(top, [&] { return bar.m_iHotButton == 0; }));
 #ifdef NV_HAVE_XTEST
-  XTestFakeButtonEvent(g_dpy, 1, True, CurrentTime);
-  XTestFakeButtonEvent(g_dpy, 1, False, CurrentTime);
-  XSync(g_dpy, False);
+  nv::test::XLeftButton(g_dpy, true);
+  nv::test::XLeftButton(g_dpy, false);
 #endif
   EXPECT_TRUE(PumpUntil(top, [&] { return !frame->commands.empty(); }));
   EXPECT_EQ(frame->commands, std::vector<UINT>{100});

@@ -11,14 +11,12 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #ifdef NV_HAVE_XTEST
-#include <X11/extensions/XTest.h>
+#include <win/xinputtest.h>
 #endif
 
-#include <chrono>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -72,30 +70,11 @@ Places Read(nv::test::ChildProcess& demo) {
 }
 
 #ifdef NV_HAVE_XTEST
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void Key(Display* dpy, KeySym sym, KeySym modifier = 0) { nv::test::XKey(dpy, sym, modifier, 50); }
 
-void Key(Display* dpy, KeySym sym, KeySym modifier = 0) {
-  const KeyCode key = XKeysymToKeycode(dpy, sym);
-  const KeyCode mod = modifier != 0 ? XKeysymToKeycode(dpy, modifier) : 0;
-  if (mod) XTestFakeKeyEvent(dpy, mod, True, CurrentTime);
-  XTestFakeKeyEvent(dpy, key, True, CurrentTime);
-  XTestFakeKeyEvent(dpy, key, False, CurrentTime);
-  if (mod) XTestFakeKeyEvent(dpy, mod, False, CurrentTime);
-  XSync(dpy, False);
-  Pause(50);
-}
+void MoveTo(Display* dpy, std::pair<int, int> p) { nv::test::XPointerTo(dpy, p.first, p.second, 30); }
 
-void MoveTo(Display* dpy, std::pair<int, int> p) {
-  XTestFakeMotionEvent(dpy, -1, p.first, p.second, CurrentTime);
-  XSync(dpy, False);
-  Pause(30);
-}
-
-void Button(Display* dpy, bool down) {
-  XTestFakeButtonEvent(dpy, 1, down ? True : False, CurrentTime);
-  XSync(dpy, False);
-  Pause(50);
-}
+void Button(Display* dpy, bool down) { nv::test::XLeftButton(dpy, down, 50); }
 
 Places Ask(Display* dpy, nv::test::ChildProcess& demo) {
   Key(dpy, XK_e, XK_Control_L);
@@ -130,18 +109,12 @@ TEST(ToolbarStateGui, AnAltDragAndAChoiceComeBackAtTheNextRun) {
     const auto from = start.At("a", kSave);
     auto to = start.At("b", kCut);
     to.first += 6;
-    const KeyCode alt = XKeysymToKeycode(dpy, XK_Alt_L);
     MoveTo(dpy, from);
-    XTestFakeKeyEvent(dpy, alt, True, CurrentTime);
-    XSync(dpy, False);
-    Pause(50);
+    nv::test::XKeyState(dpy, XK_Alt_L, true, 50);
     Button(dpy, true);
-    for (int step = 1; step <= 8; ++step)
-      MoveTo(dpy, {from.first + (to.first - from.first) * step / 8, from.second + (to.second - from.second) * step / 8});
+    nv::test::XMoveInSteps(dpy, from.first, from.second, to.first, to.second, 8, 30);
     Button(dpy, false);
-    XTestFakeKeyEvent(dpy, alt, False, CurrentTime);
-    XSync(dpy, False);
-    Pause(100);
+    nv::test::XKeyState(dpy, XK_Alt_L, false, 100);
     const Places dragged = Ask(dpy, demo);
     EXPECT_EQ(dragged.Ids("a"), (std::vector<unsigned>{100, 102}));
     EXPECT_EQ(dragged.Ids("b"), (std::vector<unsigned>{200, kSave, 201, kPorts}));

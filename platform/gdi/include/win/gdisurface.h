@@ -41,6 +41,10 @@ typedef void (*NVDESKTOPUSE)(void* context);
 NVAPI void WINAPI NvGdiSetDesktopUseHook(NVDESKTOPUSE hook, void* context);
 // BITSPIXEL that display DCs report (32 by default; tests set 8 to take the low-colour paths).
 NVAPI void WINAPI NvGdiSetScreenBitsPixel(int bpp);
+// Thin solid lines drawn over with R2_COPYPEN go straight into the surface (on by default).
+// Off, they take the general pen rasteriser, which draws the same pixels: tests compare the two.
+// Returns the previous setting.
+NVAPI BOOL WINAPI NvGdiSetDirectLines(BOOL enable);
 
 // Image files. Loading gives a DIB section: .bmp files keep their depth (1, 4, 8, 16, 24 or 32
 // bits), .png files become 32-bit with straight alpha. fuLoad takes LR_LOADMAP3DCOLORS,

@@ -1,16 +1,22 @@
 // Other processes for tests and benchmarks. ChildProcess: a program run with
 // arguments and extra environment ("NAME=value", put before the test's own),
 // its standard output read line by line, killed and reaped when the object
-// goes; one that could not start reads "<not started>". RunProgram: a program
-// run to its end.
+// goes; one that could not start reads "<not started>". CommandProcess: a
+// program driven through its standard input one command line at a time,
+// whose answers and events come back as lines. RunProgram: a program run to
+// its end.
 #pragma once
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -86,6 +92,129 @@ class ChildProcess {
  private:
   pid_t pid_ = -1;
   int out_ = -1;
+};
+
+// A program that reads command lines on its standard input and writes one
+// "OK <command> ..." line per command, with event lines in between (say
+// "READY" when it is up). Asked to "quit" when the object goes, and killed
+// when it has not ended ten seconds later.
+class CommandProcess {
+ public:
+  explicit CommandProcess(const char* program, const std::vector<std::string>& args = {}) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+      close(in[0]);
+      close(in[1]);
+      return;
+    }
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    std::vector<std::string> argStore{program};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, program, &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(in[0]);
+    close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+  }
+  CommandProcess(const CommandProcess&) = delete;
+  CommandProcess& operator=(const CommandProcess&) = delete;
+  ~CommandProcess() {
+    if (pid_ > 0) {
+      Send("quit");
+      int status = 0;
+      const auto end = Clock::now() + std::chrono::seconds(10);
+      while (waitpid(pid_, &status, WNOHANG) == 0 && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      Kill();
+    }
+    if (in_ >= 0) close(in_);
+    if (out_ >= 0) close(out_);
+  }
+
+  void Send(const std::string& cmd) {
+    const std::string line = cmd + "\n";
+    if (in_ >= 0) (void)!write(in_, line.data(), line.size());
+  }
+  // The next output line; "" when none came within `ms` or the output ended.
+  std::string Line(int ms = 20000) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      const size_t nl = buf_.find('\n');
+      if (nl != std::string::npos) {
+        std::string line = buf_.substr(0, nl);
+        buf_.erase(0, nl + 1);
+        return line;
+      }
+      const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0 || out_ < 0) return "";
+      pollfd pfd{out_, POLLIN, 0};
+      if (poll(&pfd, 1, static_cast<int>(left)) <= 0) continue;
+      char buf[65536];
+      const ssize_t n = read(out_, buf, sizeof buf);
+      if (n <= 0) return "";
+      buf_.append(buf, static_cast<size_t>(n));
+    }
+  }
+  // Runs a command; its "OK ..." line, or "<no answer>". Events that come
+  // first are kept.
+  std::string Do(const std::string& cmd) {
+    Send(cmd);
+    return Answer(cmd.substr(0, cmd.find(' ')));
+  }
+  // The "OK <word> ..." line still to come; the events before it are kept.
+  std::string Answer(const std::string& word) {
+    for (;;) {
+      std::string line = Line();
+      if (line.empty()) return "<no answer>";
+      if (line.rfind("OK " + word, 0) == 0) return line;
+      events.push_back(line);
+    }
+  }
+  // Reads events until `done` holds or `ms` have passed.
+  bool CollectUntil(const std::function<bool()>& done, int ms = 20000) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+      const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0) return false;
+      const std::string line = Line(static_cast<int>(left));
+      if (line.empty()) return done();
+      events.push_back(line);
+    }
+    return true;
+  }
+  // Every event line starting with `prefix`.
+  std::vector<std::string> Events(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const auto& e : events)
+      if (e.rfind(prefix, 0) == 0) found.push_back(e);
+    return found;
+  }
+  void Kill() {
+    if (pid_ > 0) {
+      if (waitpid(pid_, nullptr, WNOHANG) == 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+      }
+      pid_ = -1;
+    }
+  }
+  pid_t Pid() const { return pid_; }
+
+  std::vector<std::string> events;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1;
+  std::string buf_;
 };
 
 // Runs a program (argument 0 is its path) to its end; its exit code, or -1

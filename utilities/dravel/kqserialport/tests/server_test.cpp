@@ -44,94 +44,9 @@ long long MsSince(Clock::time_point t) {
 const std::string kSerial = DRAVEL_CLSID_Dravel_SerialPort;
 
 // A client program with its stdin and stdout.
-class Client {
+class Client : public nv::test::CommandProcess {
  public:
-  Client() {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    std::string exe = DRAVEL_TEST_CLIENT;
-    char* argv[] = {exe.data(), nullptr};
-    if (posix_spawn(&m_pid, exe.c_str(), &fa, nullptr, argv, environ) != 0) m_pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    close(in[0]);
-    close(out[1]);
-    m_in = in[1];
-    m_out = out[0];
-    EXPECT_EQ(Line(), "READY");
-  }
-  ~Client() {
-    if (m_pid > 0) {
-      Send("quit");
-      int status = 0;
-      auto end = Clock::now() + std::chrono::seconds(10);
-      while (waitpid(m_pid, &status, WNOHANG) == 0 && Clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      if (waitpid(m_pid, &status, WNOHANG) == 0) {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, &status, 0);
-      }
-    }
-    if (m_in >= 0) close(m_in);
-    if (m_out >= 0) close(m_out);
-  }
-  void Send(const std::string& cmd) {
-    std::string line = cmd + "\n";
-    if (m_in >= 0) (void)!write(m_in, line.data(), line.size());
-  }
-  // The next output line ("" when none came in time).
-  std::string Line(int timeoutMs = 20000) {
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      size_t nl = m_buf.find('\n');
-      if (nl != std::string::npos) {
-        std::string line = m_buf.substr(0, nl);
-        m_buf.erase(0, nl + 1);
-        return line;
-      }
-      long long left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      if (left <= 0) return "";
-      pollfd pfd{m_out, POLLIN, 0};
-      if (poll(&pfd, 1, static_cast<int>(left)) <= 0) continue;
-      char buf[4096];
-      ssize_t n = read(m_out, buf, sizeof buf);
-      if (n <= 0) return "";
-      m_buf.append(buf, static_cast<size_t>(n));
-    }
-  }
-  // Runs a command and returns its "OK ..." answer; events that come first are kept.
-  std::string Do(const std::string& cmd) {
-    Send(cmd);
-    std::string word = cmd.substr(0, cmd.find(' '));
-    for (;;) {
-      std::string line = Line();
-      if (line.empty()) return "<no answer>";
-      if (line.rfind("OK " + word, 0) == 0) return line;
-      events.push_back(line);
-    }
-  }
-  // Reads events until `done` holds or the time is up.
-  bool CollectUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-      long long left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      if (left <= 0) return false;
-      std::string line = Line(static_cast<int>(left));
-      if (line.empty()) return done();
-      events.push_back(line);
-    }
-    return true;
-  }
-  // Every event line starting with `prefix`.
-  std::vector<std::string> Events(const std::string& prefix) const {
-    std::vector<std::string> out;
-    for (const auto& e : events)
-      if (e.rfind(prefix, 0) == 0) out.push_back(e);
-    return out;
-  }
+  Client() : CommandProcess(DRAVEL_TEST_CLIENT) { EXPECT_EQ(Line(), "READY"); }
   // The bytes of every DATA event, in order, as hex.
   std::string Data() const {
     std::string all;
@@ -139,18 +54,6 @@ class Client {
     return all;
   }
   int Resets() const { return static_cast<int>(Events("RESET").size()); }
-  void Kill() {
-    kill(m_pid, SIGKILL);
-    waitpid(m_pid, nullptr, 0);
-    m_pid = -1;
-  }
-
-  std::vector<std::string> events;
-
- private:
-  pid_t m_pid = -1;
-  int m_in = -1, m_out = -1;
-  std::string m_buf;
 };
 
 std::string ToHex(const std::string& s) {

@@ -12,6 +12,9 @@ namespace {
 
 std::atomic<ToolLauncher> g_toolLauncher{nullptr};
 
+// See CCriterion::RulesGeneration; starts above the 0 of a scheme that never took its rules.
+std::atomic<unsigned long> g_rulesGeneration{1};
+
 const COLORREF kDefaultHighlightColors[CViewScheme::kHighlights][2] = {
     {0x006400, 0xEDE1FF}, {0xC00000, 0xE6FFFF}, {0x000000, 0xFEFCD3}, {0x000000, 0xDCDCFF},
     {0x000000, 0xFFE1F0}, {0x000000, 0xD5FFD5}, {0xFFFFFF, 0xDEDEBE}, {0x000000, 0xD9E1FF},
@@ -31,9 +34,9 @@ CCriterion::State CCriterion::CaptureLocked() const {
   State st;
   st.name = m_name;
   st.type = m_type;
-  st.seq = m_seq.GetText();
-  st.lvl = m_lvl.GetText();
-  st.txt = m_txt.GetText();
+  st.seq = m_rules.seq.GetText();
+  st.lvl = m_rules.lvl.GetText();
+  st.txt = m_rules.txt.GetText();
   return st;
 }
 
@@ -57,24 +60,35 @@ CCriterion& CCriterion::operator=(const CCriterion& other) {
 
 void CCriterion::SetRules(const char* seq, const char* lvl, const char* txt) {
   Guard guard(m_lock);
-  if (seq) m_seq.SetText(seq);
-  if (lvl) m_lvl.SetText(lvl);
-  if (txt) m_txt.SetText(txt);
-  const bool seqAbsent = m_seq.GetText().empty() || m_seq.NumericTermCount() == 0;
-  const bool lvlAbsent = m_lvl.GetText().empty() || m_lvl.NumericTermCount() == 0;
-  m_empty = seqAbsent && lvlAbsent && m_txt.GetText().empty();
+  CCriterionRules& r = m_rules;
+  if (seq) r.seq.SetText(seq);
+  if (lvl) r.lvl.SetText(lvl);
+  if (txt) r.txt.SetText(txt);
+  const bool seqAbsent = r.seq.GetText().empty() || r.seq.NumericTermCount() == 0;
+  const bool lvlAbsent = r.lvl.GetText().empty() || r.lvl.NumericTermCount() == 0;
+  r.empty = seqAbsent && lvlAbsent && r.txt.GetText().empty();
+  // After the change and before the lock goes: whoever reads the new value
+  // and then takes this criterion's rules gets the new ones.
+  g_rulesGeneration.fetch_add(1, std::memory_order_release);
+}
+
+unsigned long CCriterion::RulesGeneration() { return g_rulesGeneration.load(std::memory_order_acquire); }
+
+CCriterionRules CCriterion::CopyRules() const {
+  Guard guard(m_lock);
+  return m_rules;
 }
 
 void CCriterion::GetRules(std::string& seq, std::string& lvl, std::string& txt) const {
   Guard guard(m_lock);
-  seq = m_seq.GetText();
-  lvl = m_lvl.GetText();
-  txt = m_txt.GetText();
+  seq = m_rules.seq.GetText();
+  lvl = m_rules.lvl.GetText();
+  txt = m_rules.txt.GetText();
 }
 
 bool CCriterion::IsEmpty() const {
   Guard guard(m_lock);
-  return m_empty;
+  return m_rules.empty;
 }
 
 void CCriterion::SetName(std::string name) {
@@ -94,7 +108,7 @@ LONG CCriterion::GetType() const {
 
 bool CCriterion::AdmitsLevel(DWORD level) const {
   Guard guard(m_lock);
-  return m_lvl.ContainsNumber(level);
+  return m_rules.lvl.ContainsNumber(level);
 }
 
 const std::string& CMatchLine::Get() {
@@ -130,13 +144,17 @@ bool CCriterion::Matches(const CLogEvent& event) const {
   return Matches(event, line);
 }
 
+bool CCriterionRules::Matches(const CLogEvent& event, CMatchLine& line) const {
+  if (empty) return false;
+  if (!seq.ContainsNumber(event.m_sequence)) return false;
+  if (!lvl.ContainsNumber(event.m_level)) return false;
+  if (txt.TermCount() == 0) return true;  // a rule without terms holds for every line
+  return txt.MatchLoweredText(line.Get());
+}
+
 bool CCriterion::Matches(const CLogEvent& event, CMatchLine& line) const {
   Guard guard(m_lock);
-  if (m_empty) return false;
-  if (!m_seq.ContainsNumber(event.m_sequence)) return false;
-  if (!m_lvl.ContainsNumber(event.m_level)) return false;
-  if (m_txt.TermCount() == 0) return true;  // a rule without terms holds for every line
-  return m_txt.MatchLoweredText(line.Get());
+  return m_rules.Matches(event, line);
 }
 
 std::string CCriterion::ProfileSection(const char* schemeName) {
@@ -162,9 +180,9 @@ void CCriterion::LoadProfile(CLoggerProfile& profile, const char* schemeName, co
 void CCriterion::SaveProfile(CLoggerProfile& profile, const char* schemeName, const char* iniPath) {
   Guard guard(m_lock);
   const std::string section = ProfileSection(schemeName);
-  profile.WriteProfileStringEx(section.c_str(), Key("Seq").c_str(), m_seq.GetText().c_str(), iniPath);
-  profile.WriteProfileStringEx(section.c_str(), Key("Lvl").c_str(), m_lvl.GetText().c_str(), iniPath);
-  profile.WriteProfileStringEx(section.c_str(), Key("Txt").c_str(), m_txt.GetText().c_str(), iniPath);
+  profile.WriteProfileStringEx(section.c_str(), Key("Seq").c_str(), m_rules.seq.GetText().c_str(), iniPath);
+  profile.WriteProfileStringEx(section.c_str(), Key("Lvl").c_str(), m_rules.lvl.GetText().c_str(), iniPath);
+  profile.WriteProfileStringEx(section.c_str(), Key("Txt").c_str(), m_rules.txt.GetText().c_str(), iniPath);
 }
 
 bool IsEqualCriterion(const CCriterion& a, const CCriterion& b) {
@@ -323,12 +341,12 @@ CViewScheme& CViewScheme::operator=(const CViewScheme& other) {
 
 CCriterion& CViewScheme::Member(int i) {
   switch (i) {
-    case 0: return m_viewFilter;
-    case 1: return m_filterNewLogs;
-    case 2: return m_critical;
-    case 3: return m_tool1;
-    case 4: return m_tool2;
-    default: return m_highlights[i - 5];
+    case kViewFilter: return m_viewFilter;
+    case kFilterNewLogs: return m_filterNewLogs;
+    case kCritical: return m_critical;
+    case kTool1: return m_tool1;
+    case kTool2: return m_tool2;
+    default: return m_highlights[i - kFirstHighlight];
   }
 }
 
@@ -349,9 +367,30 @@ const CHighlight* CViewScheme::FindHighlight(const CLogEvent& event) const {
 }
 
 const CHighlight* CViewScheme::FindHighlight(const CLogEvent& event, CMatchLine& line) const {
-  for (const CHighlight& h : m_highlights)
-    if (h.Matches(event, line)) return &h;
+  return FindHighlight(*Rules(), event, line);
+}
+
+const CHighlight* CViewScheme::FindHighlight(const CSchemeRules& rules, const CLogEvent& event,
+                                             CMatchLine& line) const {
+  for (int i = 0; i < kHighlights; ++i)
+    if (rules.Member(kFirstHighlight + i).Matches(event, line)) return &m_highlights[i];
   return nullptr;
+}
+
+std::shared_ptr<const CSchemeRules> CViewScheme::Rules() const {
+  std::lock_guard<std::mutex> guard(m_rulesLock);
+  // The generation is read before the copy is taken: a change that comes
+  // during the copy leaves it stale by one, and the next call takes it again.
+  const unsigned long generation = CCriterion::RulesGeneration();
+  if (!m_rules || m_rulesGeneration != generation) {
+    m_rules = std::make_shared<const CSchemeRules>(*this);
+    m_rulesGeneration = generation;
+  }
+  return m_rules;
+}
+
+CSchemeRules::CSchemeRules(const CViewScheme& scheme) {
+  for (int i = 0; i < CViewScheme::kMembers; ++i) m_members[i] = scheme.Member(i).CopyRules();
 }
 
 bool CViewScheme::IsEqual(const CViewScheme& a, const CViewScheme& b) {

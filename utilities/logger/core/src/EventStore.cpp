@@ -20,9 +20,13 @@ size_t CEventStore::GetEventCount() {
 
 bool CEventStore::AddNewEvent(const CLogEvent& incoming) {
   CViewScheme* scheme = m_scheme;
+  // Every criterion is tested against the scheme's rules as one copy: no lock
+  // per criterion, and one view of the rules for the whole event.
+  const std::shared_ptr<const CSchemeRules> rules = scheme ? scheme->Rules() : nullptr;
+  auto matches = [&](int member, const CLogEvent& e, CMatchLine& l) { return rules->Member(member).Matches(e, l); };
   // The criteria share one text line: it is built at most once per event.
   CMatchLine line(incoming);
-  if (scheme && scheme->m_filterNewLogs.Matches(incoming, line)) return false;
+  if (scheme && matches(CViewScheme::kFilterNewLogs, incoming, line)) return false;
 
   CLogEvent event(incoming);
   {
@@ -30,7 +34,7 @@ bool CEventStore::AddNewEvent(const CLogEvent& incoming) {
     event.m_sequence = m_nextSequence++;
   }
 
-  if (scheme && scheme->m_critical.Matches(event, line)) {
+  if (scheme && matches(CViewScheme::kCritical, event, line)) {
     event.m_flags |= LEF_CRITICAL;
     if (!m_criticalAlarmPending.exchange(true) && m_host) {
       const bool autoSave = m_saveAndClear && m_saveAndClear->m_active.load();
@@ -39,13 +43,14 @@ bool CEventStore::AddNewEvent(const CLogEvent& incoming) {
     }
   }
   if (scheme) {
-    if (scheme->m_tool1.Matches(event, line)) scheme->m_tool1.Run();
-    if (scheme->m_tool2.Matches(event, line)) scheme->m_tool2.Run();
+    if (matches(CViewScheme::kTool1, event, line)) scheme->m_tool1.Run();
+    if (matches(CViewScheme::kTool2, event, line)) scheme->m_tool2.Run();
   }
 
   // Whether the row is listed is decided before the locks are taken, so that they
   // are held only for the two appends.
-  const bool listed = !scheme || scheme->m_viewFilter.IsEmpty() || scheme->m_viewFilter.Matches(event, line);
+  const bool listed = !scheme || rules->Member(CViewScheme::kViewFilter).empty ||
+                      matches(CViewScheme::kViewFilter, event, line);
   const bool toDebug = m_logToDebugOutput.load();
   std::string debugText = toDebug ? event.GetDisplayText() : std::string();
 

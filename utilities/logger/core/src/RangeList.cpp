@@ -2,9 +2,58 @@
 
 #include "logger/LoggerText.h"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool StartsNumeric(std::string_view s) { return s.empty() || (s[0] >= '0' && s[0] <= '9'); }
+
+// Whether `word` occurs in `line`. Lines are short and words shorter, and most
+// words are tested against every event: candidates are the places where both
+// the first and the last byte of the word fit, sixteen places at a time, and
+// only those are compared whole.
+bool Contains(std::string_view line, std::string_view word) {
+  const size_t m = word.size(), n = line.size();
+  if (m == 0) return true;
+  if (m > n) return false;
+  const char* p = line.data();
+  const char* w = word.data();
+  const size_t middle = m > 2 ? m - 2 : 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const size_t places = n - m + 1;  // where the word may start
+  if (places >= 16) {
+    const __m128i first = _mm_set1_epi8(w[0]);
+    const __m128i last = _mm_set1_epi8(w[m - 1]);
+    // The places from `at` on, sixteen of them, less those below `from`. Both
+    // loads stay inside the line: at + 16 <= places.
+    auto block = [&](size_t at, size_t from) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + m - 1));
+      unsigned mask =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+      mask &= ~((1u << (from - at)) - 1);
+      while (mask) {
+        const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+        if (std::memcmp(p + at + bit + 1, w + 1, middle) == 0) return true;
+        mask &= mask - 1;
+      }
+      return false;
+    };
+    for (; i + 16 <= places; i += 16)
+      if (block(i, i)) return true;
+    // The rest in one block that ends at the last place.
+    return i < places && block(places - 16, i);
+  }
+#endif
+  for (; i + m <= n; ++i)
+    if (p[i] == w[0] && p[i + m - 1] == w[m - 1] && std::memcmp(p + i + 1, w + 1, middle) == 0) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -91,7 +140,7 @@ bool CRangeList::MatchLoweredText(std::string_view lowered) const {
   auto hit = [&](size_t i) {
     bool h;
     if (m_highTexts[i].empty())
-      h = lowered.find(m_lowTexts[i]) != std::string_view::npos;
+      h = Contains(lowered, m_lowTexts[i]);
     else
       h = lowered.compare(m_lowTexts[i]) >= 0 && lowered.compare(m_highTexts[i]) <= 0;
     return m_not[i] ? !h : h;

@@ -30,7 +30,7 @@
 // The X headers come last: their macros would rename names of the above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
+#include <win/xinputtest.h>
 #include <X11/keysym.h>
 #include <win/xwindowtest.h>
 
@@ -109,16 +109,7 @@ class DemoOnX : public ::testing::Test {
   static HWND MainWindow() { return ::FindWindowEx(nullptr, nullptr, nullptr, "Zerovid v1.0.0.0"); }
 
   // One key, with a modifier held when asked, then a moment for the program.
-  void Key(KeySym sym, KeySym modifier = 0) {
-    const KeyCode mod = modifier ? XKeysymToKeycode(m_dpy, modifier) : 0;
-    const KeyCode code = XKeysymToKeycode(m_dpy, sym);
-    if (mod) XTestFakeKeyEvent(m_dpy, mod, True, CurrentTime);
-    XTestFakeKeyEvent(m_dpy, code, True, CurrentTime);
-    XTestFakeKeyEvent(m_dpy, code, False, CurrentTime);
-    if (mod) XTestFakeKeyEvent(m_dpy, mod, False, CurrentTime);
-    XSync(m_dpy, False);
-    poll(nullptr, 0, 150);
-  }
+  void Key(KeySym sym, KeySym modifier = 0) { nv::test::XKey(m_dpy, sym, modifier, 150); }
   // The keyboard to the frame again (a dialog that closed took it along),
   // Escape for a menu bar left on a title, then Alt alone puts the menu bar
   // on its first title; Right moves to the title numbered `title` and
@@ -148,15 +139,9 @@ class DemoOnX : public ::testing::Test {
       KeySym sym = c == ' ' ? XK_space : c == '/' ? XK_slash : c == '.' ? XK_period : c == '-' ? XK_minus
                                                                                       : XStringToKeysym(std::string(1, c).c_str());
       if (upper) sym = XStringToKeysym(std::string(1, static_cast<char>(c - 'A' + 'a')).c_str());
-      const KeyCode code = XKeysymToKeycode(m_dpy, sym);
-      const KeyCode shift = XKeysymToKeycode(m_dpy, XK_Shift_L);
-      if (upper) XTestFakeKeyEvent(m_dpy, shift, True, CurrentTime);
-      XTestFakeKeyEvent(m_dpy, code, True, CurrentTime);
-      XTestFakeKeyEvent(m_dpy, code, False, CurrentTime);
-      if (upper) XTestFakeKeyEvent(m_dpy, shift, False, CurrentTime);
+      nv::test::XKey(m_dpy, sym, upper ? XK_Shift_L : 0);
     }
-    XSync(m_dpy, False);
-    poll(nullptr, 0, 150);
+    nv::test::XRest(150);
   }
 
   // The screen as 32-bit pixels, rows top down.

@@ -4,6 +4,7 @@
 
 #include <win/types.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -25,6 +26,16 @@ class CMatchLine {
   const CLogEvent& m_event;
   bool m_built = false;
   std::string m_line;
+};
+
+// The three rules of a criterion, parsed: what a match is tested against.
+struct CCriterionRules {
+  CRangeList seq;
+  CRangeList lvl;
+  CRangeList txt;
+  bool empty = true;  // no rule with terms: the criterion holds for nothing
+
+  bool Matches(const CLogEvent& event, CMatchLine& line) const;
 };
 
 class CCriterion {
@@ -59,6 +70,11 @@ class CCriterion {
 
   static std::string ProfileSection(const char* schemeName);
 
+  // Rises whenever the rules of any criterion change: a copy of rules taken
+  // at one value is current as long as the value stays.
+  static unsigned long RulesGeneration();
+  CCriterionRules CopyRules() const;
+
  protected:
   std::string Key(const char* word) const;  // "<word> <name>"
 
@@ -75,10 +91,7 @@ class CCriterion {
   mutable std::recursive_mutex m_lock;
   std::string m_name;
   LONG m_type = TYPE_CRITERION;
-  CRangeList m_seq;
-  CRangeList m_lvl;
-  CRangeList m_txt;
-  bool m_empty = true;
+  CCriterionRules m_rules;
 
   friend bool IsEqualCriterion(const CCriterion& a, const CCriterion& b);
 };
@@ -129,10 +142,13 @@ bool IsEqualTool(const CTool& a, const CTool& b);
 // combo's "Color %d" entries); false outside 0..14.
 bool GetDefaultHighlightColors(int index, COLORREF& fore, COLORREF& back);
 
+class CSchemeRules;
+
 class CViewScheme {
  public:
   static constexpr int kHighlights = 15;
   static constexpr int kMembers = 5 + kHighlights;
+  enum { kViewFilter, kFilterNewLogs, kCritical, kTool1, kTool2, kFirstHighlight };
 
   CViewScheme();
   CViewScheme(const CViewScheme& other);
@@ -151,6 +167,13 @@ class CViewScheme {
   CCriterion& Member(int i);
   const CCriterion& Member(int i) const;
 
+  // The rules of every member as they are now, taken once and kept until a
+  // criterion changes: a path that tests many criteria per event tests them
+  // against this copy, without a lock per criterion.
+  std::shared_ptr<const CSchemeRules> Rules() const;
+  // The first highlight whose rules in `rules` (taken from this scheme) match.
+  const CHighlight* FindHighlight(const CSchemeRules& rules, const CLogEvent& event, CMatchLine& line) const;
+
   std::string m_name;
   CCriterion m_viewFilter{"View Filter"};
   CCriterion m_filterNewLogs{"Filter New Logs"};
@@ -158,4 +181,21 @@ class CViewScheme {
   CTool m_tool1{"Tool 1"};
   CTool m_tool2{"Tool 2"};
   CHighlight m_highlights[kHighlights];
+
+ private:
+  // Rules(): the copy and the generation it was taken at (neither is copied
+  // with the scheme).
+  mutable std::mutex m_rulesLock;
+  mutable std::shared_ptr<const CSchemeRules> m_rules;
+  mutable unsigned long m_rulesGeneration = 0;
+};
+
+// The rules of a scheme's members, in Member order, as they were at one moment.
+class CSchemeRules {
+ public:
+  explicit CSchemeRules(const CViewScheme& scheme);
+  const CCriterionRules& Member(int i) const { return m_members[i]; }
+
+ private:
+  CCriterionRules m_members[CViewScheme::kMembers];
 };

@@ -56,6 +56,9 @@ class HeadlessSurface : public Surface {
   COLORREF key = 0;
   BYTE alpha = 255;
   DWORD layered = 0;
+  // Its place in the backend's stack (guarded by the backend's lock).
+  HeadlessSurface* above = nullptr;
+  bool stacked = false;
 };
 
 class HeadlessBackend : public HeadlessDisplay {
@@ -76,6 +79,7 @@ class HeadlessBackend : public HeadlessDisplay {
     if (!s->dib.bitmap) return nullptr;
     std::lock_guard<std::mutex> lock(m_);
     stack_.insert(stack_.begin(), s.get());
+    RelinkLocked();
     return s;
   }
   SIZE ScreenSize() override {
@@ -144,6 +148,8 @@ class HeadlessBackend : public HeadlessDisplay {
   void Remove(HeadlessSurface* s) {
     std::lock_guard<std::mutex> lock(m_);
     stack_.erase(std::remove(stack_.begin(), stack_.end(), s), stack_.end());
+    s->stacked = false;
+    RelinkLocked();
     if (s->visible) PendLocked(s->rect);
   }
   void Changed(HeadlessSurface* s, const RECT& before) {
@@ -153,17 +159,24 @@ class HeadlessBackend : public HeadlessDisplay {
   }
   void Restack(HeadlessSurface* s, HeadlessSurface* above) {
     std::lock_guard<std::mutex> lock(m_);
-    // Already in place (the usual case: every child shown or hidden restacks
-    // all top-level surfaces): nothing on the screen changes.
-    auto at = std::find(stack_.begin(), stack_.end(), s);
-    if (at != stack_.end()) {
-      if (above == nullptr ? at == stack_.begin() : (at != stack_.begin() && *(at - 1) == above)) return;
-    }
+    // Already in place (the usual case: a restack walks every top-level
+    // surface and moves one at most): nothing on the screen changes.
+    if (s->stacked && s->above == above) return;
     stack_.erase(std::remove(stack_.begin(), stack_.end(), s), stack_.end());
     auto it = above ? std::find(stack_.begin(), stack_.end(), above) : stack_.end();
     if (it == stack_.end()) stack_.insert(stack_.begin(), s);
     else stack_.insert(it + 1, s);
+    RelinkLocked();
     if (s->visible) PendLocked(s->rect);
+  }
+  // Each surface learns which one lies directly above it.
+  void RelinkLocked() {
+    HeadlessSurface* above = nullptr;
+    for (HeadlessSurface* s : stack_) {
+      s->above = above;
+      s->stacked = true;
+      above = s;
+    }
   }
   void Presented(HeadlessSurface* s, const RECT& dirty) {
     std::lock_guard<std::mutex> lock(m_);

@@ -55,6 +55,10 @@ struct DepthGuard {
 namespace detail {
 
 namespace {
+// Room taken at once for the header and a small body: most calls (a few
+// numbers, a short text, a small array) then fit without growing the buffer.
+constexpr size_t kFirstRoom = 256;
+
 // A few per thread: a call served while the thread waits for a reply takes
 // its own. Large ones go back to the system. The set is reached through a
 // plain pointer, which stays usable while the thread's other thread-locals
@@ -89,7 +93,7 @@ std::vector<char> TakeBuffer() {
   SpareBuffers* s = t_spare;
   if (s && s->count) return std::move(s->items[--s->count]);
   std::vector<char> fresh;
-  fresh.reserve(256);  // a small call's header and body fit without growing
+  fresh.reserve(kFirstRoom);
   return fresh;
 }
 
@@ -103,15 +107,15 @@ void GiveBuffer(std::vector<char>&& buffer) {
 
 }  // namespace detail
 
-MarshalWriter::MarshalWriter() : m_buf(TakeBuffer()) { m_buf.resize(sizeof(WireHeader)); }
+MarshalWriter::MarshalWriter() : MarshalWriter(nullptr) {}
 MarshalWriter::MarshalWriter(Connection* conn) : m_buf(TakeBuffer()), m_conn(conn) { m_buf.resize(sizeof(WireHeader)); }
 MarshalWriter::~MarshalWriter() { GiveBuffer(std::move(m_buf)); }
 
 void MarshalWriter::Put(const void* p, size_t n) {
   if (!n) return;
-  size_t at = m_buf.size();
-  m_buf.resize(at + n);
-  std::memcpy(m_buf.data() + at, p, n);
+  // Appended as they are: a large array is copied once, not zeroed first.
+  const char* c = static_cast<const char*>(p);
+  m_buf.insert(m_buf.end(), c, c + n);
 }
 
 bool MarshalWriter::Fail(HRESULT hr) {
@@ -383,9 +387,10 @@ bool MarshalReader::SafeArray(SAFEARRAY** ppsa) {
   ULONG cb;
   if (present != 1 || !U2(&vt) || !U2(&dims) || !U4(&cb)) return Fail(RPC_E_INVALID_DATA);
   if (dims == 0 || dims > 64 || ElementSize(vt) == 0 || ElementSize(vt) != cb) return Fail(RPC_E_INVALID_DATA);
-  std::vector<SAFEARRAYBOUND> bounds(dims);
+  SAFEARRAYBOUND bounds[64];
   size_t count = 1;
-  for (auto& b : bounds) {
+  for (USHORT d = 0; d < dims; ++d) {
+    SAFEARRAYBOUND& b = bounds[d];
     LONG lb;
     if (!U4(&b.cElements) || !I4(&lb)) return false;
     b.lLbound = lb;
@@ -394,7 +399,7 @@ bool MarshalReader::SafeArray(SAFEARRAY** ppsa) {
   }
   // Every element takes some bytes: a count the message cannot hold is a lie.
   if (count > Remaining() / WireMinimum(vt)) return Fail(RPC_E_INVALID_DATA);
-  SAFEARRAY* psa = SafeArrayCreate(vt, dims, bounds.data());
+  SAFEARRAY* psa = SafeArrayCreate(vt, dims, bounds);
   if (!psa) return Fail(E_OUTOFMEMORY);
   char* data = static_cast<char*>(psa->pvData);
   bool ok = true;

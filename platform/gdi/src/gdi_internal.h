@@ -372,12 +372,22 @@ inline void fillPixels(uint32_t* dst, int n, uint32_t p) {
   for (; n > 0; --n) *dst++ = p;
 }
 
+// Pieces of a streamed copy shorter than this (four cache lines) are copied
+// with ordinary stores.
+constexpr int kStreamedRunPixels = 64;
+
 // Copies n pixels with stores that go around the caches: for large copies
 // whose destination is not read again soon (a window surface taking a paint's
 // off-screen image), so that no line of it is fetched only to be overwritten
 // and the caches keep what the drawing uses. The caller ends a batch with
 // endStreamedPixels() before anything reads the destination.
 inline void streamPixels(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
+  // A short piece (a frame's edge, a clipped sliver) would stream partial
+  // lines and copy pixel by pixel around them: it goes the ordinary way.
+  if (n < kStreamedRunPixels) {
+    std::memcpy(dst, src, static_cast<size_t>(n > 0 ? n : 0) * sizeof(uint32_t));
+    return;
+  }
 #if defined(__SSE2__)
   while (n > 0 && (reinterpret_cast<uintptr_t>(dst) & 15) != 0) {
     *dst++ = *src++;

@@ -28,6 +28,9 @@ CString FirstField(UINT nID) {
 // Top-level windows of this thread owned, directly or through other owned
 // windows, by hOwner.
 std::vector<HWND> OwnedPopups(HWND hOwner) {
+  // Only top-level windows own others (a child's popups belong to its
+  // top-level window).
+  if (::GetAncestor(hOwner, GA_ROOT) != hOwner) return {};
   std::vector<HWND> tops;
   ::EnumThreadWindows(::GetCurrentThreadId(),
                       [](HWND h, LPARAM lp) -> BOOL {

@@ -727,10 +727,13 @@ COleCntrFrameWnd::~COleCntrFrameWnd() {
 BOOL COleCntrFrameWnd::Attach(HWND hWnd) {
   if (!hWnd || m_hWnd || !::IsWindow(hWnd)) return FALSE;
   m_hWnd = hWnd;
+  // The server's bars made in it have it as their parent and frame.
+  RegisterStandIn(this);
   return TRUE;
 }
 
 HWND COleCntrFrameWnd::Detach() {
+  UnregisterStandIn(this);
   HWND h = m_hWnd;
   m_hWnd = nullptr;
   return h;

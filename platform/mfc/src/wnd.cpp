@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "handlemaps.h"
@@ -482,6 +484,7 @@ BOOL CWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, co
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                     CWnd* pParentWnd, UINT nID, LPVOID lpParam) {
+  if (!m_hWnd) m_pStandInParent = IsStandIn(pParentWnd) ? pParentWnd : nullptr;
   return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, rect.right - rect.left,
                   rect.bottom - rect.top, pParentWnd ? pParentWnd->m_hWnd : nullptr,
                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)), lpParam);
@@ -803,10 +806,68 @@ void CWnd::EndModalLoop(int nResult) {
   }
 }
 
+// ----------------------------------------------------------- stand-ins
+namespace {
+struct StandIns {
+  std::mutex m;
+  std::unordered_map<HWND, CWnd*> byWindow;
+};
+StandIns& TheStandIns() {
+  static auto* s = new StandIns;
+  return *s;
+}
+}  // namespace
+
+void CWnd::RegisterStandIn(CWnd* pStandIn) {
+  if (pStandIn == nullptr || pStandIn->m_hWnd == nullptr) return;
+  StandIns& s = TheStandIns();
+  std::lock_guard<std::mutex> g(s.m);
+  s.byWindow[pStandIn->m_hWnd] = pStandIn;
+}
+
+void CWnd::UnregisterStandIn(CWnd* pStandIn) {
+  if (pStandIn == nullptr || pStandIn->m_hWnd == nullptr) return;
+  StandIns& s = TheStandIns();
+  std::lock_guard<std::mutex> g(s.m);
+  auto it = s.byWindow.find(pStandIn->m_hWnd);
+  if (it != s.byWindow.end() && it->second == pStandIn) s.byWindow.erase(it);
+}
+
+BOOL CWnd::IsStandIn(const CWnd* pWnd) {
+  if (pWnd == nullptr || pWnd->m_hWnd == nullptr) return FALSE;
+  StandIns& s = TheStandIns();
+  std::lock_guard<std::mutex> g(s.m);
+  auto it = s.byWindow.find(pWnd->m_hWnd);
+  return it != s.byWindow.end() && it->second == pWnd;
+}
+
+// The stand-in this window was made in, while it still stands for the
+// window's parent.
+CWnd* CWnd::StandInParent() const {
+  if (m_pStandInParent == nullptr || m_hWnd == nullptr) return nullptr;
+  const HWND parent = ::GetParent(m_hWnd);
+  StandIns& s = TheStandIns();
+  std::lock_guard<std::mutex> g(s.m);
+  auto it = s.byWindow.find(parent);
+  return it != s.byWindow.end() && it->second == m_pStandInParent ? m_pStandInParent : nullptr;
+}
+
+CWnd* CWnd::StandInParentOrWindow() const {
+  if (CWnd* standIn = StandInParent()) return standIn;
+  return FromHandle(::GetParent(m_hWnd));
+}
+
 // ----------------------------------------------------------- frames, layout
 CFrameWnd* CWnd::GetParentFrame() const {
-  for (HWND h = ::GetParent(m_hWnd); h; h = ::GetParent(h)) {
-    if (CWnd* p = FromHandlePermanent(h); p && p->IsFrameWnd()) return static_cast<CFrameWnd*>(p);
+  const CWnd* at = this;
+  for (HWND h = m_hWnd; h;) {
+    CWnd* up = at != nullptr ? at->StandInParent() : nullptr;
+    const HWND parent = up != nullptr ? up->m_hWnd : ::GetParent(h);
+    if (parent == nullptr) return nullptr;
+    if (up == nullptr) up = FromHandlePermanent(parent);
+    if (up != nullptr && up->IsFrameWnd()) return static_cast<CFrameWnd*>(up);
+    h = parent;
+    at = up;
   }
   return nullptr;
 }

@@ -298,6 +298,12 @@ TEST_P(OleInPlaceTest, ActivationGivesTheServerItsFrameAndTheContainersFramesFor
   // container's panes give way to them.
   const int t = CTestBar::kThickness;
   EXPECT_EQ(::GetParent(TopBar().m_hWnd), main->m_hWnd);
+  // On the server's side they belong to the stand-in, as its window would
+  // be the stand-in's own in a process of its own; the container's windows
+  // keep their frame.
+  EXPECT_EQ(TopBar().GetParent(), standIn);
+  EXPECT_EQ(TopBar().GetParentFrame(), standIn);
+  EXPECT_EQ(view->GetParentFrame(), docFrame);
   EXPECT_EQ(RectIn(TopBar().m_hWnd, main->m_hWnd),
             CRect(mainRoom.left, mainRoom.top, mainRoom.right, mainRoom.top + t));
   EXPECT_EQ(Pane(main), CRect(mainRoom.left, mainRoom.top + t, mainRoom.right, mainRoom.bottom));

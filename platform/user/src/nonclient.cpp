@@ -2,6 +2,7 @@
 // drawing, caption buttons, and the size and move loop.
 #include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include <win/userhooks.h>
 
@@ -122,15 +123,26 @@ void DrawCaptionBar(HWND hwnd, HDC hdc, RECT cap, const NcInfo& nc, bool active,
   COLORREF c1 = GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
   COLORREF c2 = GetSysColor(active ? COLOR_GRADIENTACTIVECAPTION : COLOR_GRADIENTINACTIVECAPTION);
   if (gradient && c1 != c2) {
-    int w = cap.right - cap.left;
-    for (int x = 0; x < w; ++x) {
-      int r = GetRValue(c1) + (GetRValue(c2) - GetRValue(c1)) * x / std::max(w - 1, 1);
-      int gg = GetGValue(c1) + (GetGValue(c2) - GetGValue(c1)) * x / std::max(w - 1, 1);
-      int b = GetBValue(c1) + (GetBValue(c2) - GetBValue(c1)) * x / std::max(w - 1, 1);
-      HBRUSH br = CreateSolidBrush(RGB(r, gg, b));
-      RECT col{cap.left + x, cap.top, cap.left + x + 1, cap.bottom};
-      FillRect(hdc, &col, br);
-      DeleteObject(br);
+    // One row of the gradient, drawn down the caption's height in one go.
+    const int w = cap.right - cap.left;
+    if (w > 0 && cap.bottom > cap.top) {
+      const int span = std::max(w - 1, 1);
+      std::vector<uint32_t> row(static_cast<size_t>(w));
+      for (int x = 0; x < w; ++x) {
+        const uint32_t red = static_cast<uint32_t>(GetRValue(c1) + (GetRValue(c2) - GetRValue(c1)) * x / span);
+        const uint32_t green = static_cast<uint32_t>(GetGValue(c1) + (GetGValue(c2) - GetGValue(c1)) * x / span);
+        const uint32_t blue = static_cast<uint32_t>(GetBValue(c1) + (GetBValue(c2) - GetBValue(c1)) * x / span);
+        row[static_cast<size_t>(x)] = (red << 16) | (green << 8) | blue;
+      }
+      BITMAPINFO bmi{};
+      bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+      bmi.bmiHeader.biWidth = w;
+      bmi.bmiHeader.biHeight = -1;
+      bmi.bmiHeader.biPlanes = 1;
+      bmi.bmiHeader.biBitCount = 32;
+      bmi.bmiHeader.biCompression = BI_RGB;
+      StretchDIBits(hdc, cap.left, cap.top, w, cap.bottom - cap.top, 0, 0, w, 1, row.data(), &bmi, DIB_RGB_COLORS,
+                    SRCCOPY);
     }
   } else {
     HBRUSH br = CreateSolidBrush(c1);
@@ -286,6 +298,12 @@ void DefNcPaint(HWND hwnd, HRGN clip, bool active) {
   (void)clip;
   HDC hdc = GetWindowDC(hwnd);
   if (!hdc) return;
+  // Nothing of the window shows (covered, or its drawing is off).
+  RECT shown;
+  if (GetClipBox(hdc, &shown) == NULLREGION) {
+    ReleaseDC(hwnd, hdc);
+    return;
+  }
   RECT r{0, 0, nc.wnd.right - nc.wnd.left, nc.wnd.bottom - nc.wnd.top};
   RECT client = nc.client;
   OffsetRect(&client, -nc.wnd.left, -nc.wnd.top);

@@ -40,13 +40,20 @@ bool Intersects(const RECT& a, const RECT& b) {
 // Adds the screen rectangles of w's siblings above it (visible ones) to `out`.
 void SubtractSiblingsAbove(Window* w, HRGN rgn, const RECT& box) {
   if (!w->parent) return;
+  std::vector<RECT> taken;  // unshaped siblings already taken away
+  const auto within = [&](const RECT& r) {
+    return std::any_of(taken.begin(), taken.end(), [&](const RECT& t) {
+      return t.left <= r.left && t.top <= r.top && t.right >= r.right && t.bottom >= r.bottom;
+    });
+  };
   for (Window* s : w->parent->children) {
     if (s == w) break;
     if (!(s->style & WS_VISIBLE)) continue;
     RECT r = ScreenWindowRectLocked(s);
     // A sibling over a part already taken away (documents stacked on one
     // page) changes nothing.
-    if (!Intersects(r, box) || !RectInRegion(rgn, &r)) continue;
+    if (!Intersects(r, box) || within(r) || !RectInRegion(rgn, &r)) continue;
+    if (!s->windowRgn) taken.push_back(r);
     HRGN sr = CreateRectRgnIndirect(&r);
     if (s->windowRgn) {
       HRGN shape = CreateRectRgn(0, 0, 0, 0);
@@ -227,14 +234,32 @@ void InvalidateTreeLocked(Window* w, HRGN rgn, UINT flags, bool top) {
   UpdatePaintStateLocked(w);
   bool children = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
   if (!children) return;
+  // A child that clips its siblings draws nothing where one above it lies:
+  // its share there needs no painting (documents stacked on one page). What
+  // a sibling uncovers later, by moving, hiding or going below, is
+  // invalidated then.
+  const bool plainInvalidate =
+      (flags & RDW_INVALIDATE) && !(flags & (RDW_VALIDATE | RDW_INTERNALPAINT | RDW_NOINTERNALPAINT));
+  std::vector<RECT> cover;  // visible unshaped children met so far, none inside another
+  const auto underCover = [&](const RECT& r) {
+    return std::any_of(cover.begin(), cover.end(), [&](const RECT& c) {
+      return c.left <= r.left && c.top <= r.top && c.right >= r.right && c.bottom >= r.bottom;
+    });
+  };
+  const auto covers = [&](Window* c) {
+    if (!plainInvalidate || c->windowRgn || IsRectEmpty(&c->wnd) || underCover(c->wnd)) return;
+    cover.push_back(c->wnd);
+  };
   for (Window* c : w->children) {
     if (!(c->style & WS_VISIBLE)) continue;
     RECT cw = c->wnd;  // parent client coordinates
+    const bool clipped = plainInvalidate && (c->style & WS_CLIPSIBLINGS);
+    if (clipped && underCover(cw)) continue;
     HRGN part = CreateRectRgnIndirect(&cw);
     if (rgn) CombineRgn(part, part, rgn, RGN_AND);
     else CombineRgn(part, part, part, RGN_COPY);
     RECT pb;
-    if (GetRgnBox(part, &pb) != NULLREGION) {
+    if (GetRgnBox(part, &pb) != NULLREGION && !(clipped && underCover(pb))) {
       // The child's share, in its client coordinates; the frame when the share reaches it.
       RECT inner = c->client;
       bool frameHit = !(pb.left >= inner.left && pb.top >= inner.top && pb.right <= inner.right &&
@@ -245,6 +270,7 @@ void InvalidateTreeLocked(Window* w, HRGN rgn, UINT flags, bool top) {
       InvalidateTreeLocked(c, rgn ? part : nullptr, cf, false);
     }
     DeleteObject(part);
+    covers(c);
   }
 }
 
@@ -359,7 +385,14 @@ void CreateSurfaceLocked(Window* w) {
   w->flags &= ~kMapped;
   if (w->surface) {
     if (w->windowRgn) w->surface->SetShape(w->windowRgn);
-    RestackSurfacesLocked();
+    // The other surfaces keep their order: the new one goes under the
+    // nearest window above it that has a surface.
+    display::Surface* above = nullptr;
+    for (Window* c : DesktopLocked()->children) {
+      if (c == w) break;
+      if (c->surface) above = c->surface.get();
+    }
+    w->surface->PlaceBelow(above);
   }
 }
 

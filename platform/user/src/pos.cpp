@@ -260,6 +260,7 @@ BOOL SetWindowPosInternal(const PosRequest& req) {
   bool clientMoved = newClient.left != oldClient.left || newClient.top != oldClient.top;
   bool wasVisible = false, nowVisible = false;
   HWND parentHwnd = nullptr;
+  std::vector<HWND> uncovered;
   RECT oldScreen{};
   UINT classStyle = 0;
   {
@@ -284,16 +285,31 @@ BOOL SetWindowPosInternal(const PosRequest& req) {
           w->exStyle &= ~WS_EX_TOPMOST;
         }
       }
+      // Siblings that were under a child and are above it now show where it
+      // covered them, which they may never have painted.
+      std::vector<Window*> under;
+      if (parent != G().desktop) {
+        auto at = std::find(parent->children.begin(), parent->children.end(), w);
+        if (at != parent->children.end()) under.assign(at + 1, parent->children.end());
+      }
       UnlinkLocked(w);
       LinkLocked(w, parent, wp.hwndInsertAfter);
       if (!(wp.flags & SWP_NOOWNERZORDER)) RaiseOwnedLocked(w);
+      for (Window* s : parent->children) {
+        if (s == w) break;
+        if ((s->style & WS_VISIBLE) && std::find(under.begin(), under.end(), s) != under.end())
+          uncovered.push_back(s->handle);
+      }
     }
     if (wp.flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
     if (wp.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
     nowVisible = ReallyVisibleLocked(w);
     parentHwnd = w->parent->handle;
     SyncSurfaceLocked(w);
-    if (!(wp.flags & SWP_NOZORDER) || (wp.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))) RestackSurfacesLocked();
+    // Only top-level windows have surfaces: a child's place among its
+    // siblings changes nothing on the screen's stack.
+    if (w->surface && (!(wp.flags & SWP_NOZORDER) || (wp.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))))
+      RestackSurfacesLocked();
   }
   // What must be painted again.
   if (!(wp.flags & SWP_NOREDRAW)) {
@@ -331,6 +347,22 @@ BOOL SetWindowPosInternal(const PosRequest& req) {
       }
       // Parent client coordinates of the old rectangle are the update coordinates.
       RedrawWindow(parent, nullptr, rgn, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+      DeleteObject(rgn);
+    }
+    // Siblings it went below: where it lies now, in each one's client
+    // coordinates (a hidden window covered nothing).
+    if (!wasVisible) uncovered.clear();
+    for (HWND s : uncovered) {
+      RECT part, inner;
+      {
+        Guard g(Lock());
+        Window* sw = FindLocked(s);
+        if (!sw || !IntersectRect(&part, &sw->wnd, &newWnd)) continue;
+        inner = sw->client;
+      }
+      OffsetRect(&part, -inner.left, -inner.top);
+      HRGN rgn = CreateRectRgnIndirect(&part);
+      RedrawWindow(s, nullptr, rgn, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
       DeleteObject(rgn);
     }
   }

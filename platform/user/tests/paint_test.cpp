@@ -182,6 +182,99 @@ TEST_F(Painting, PaintIsClippedByChildrenAndSiblings) {
   EXPECT_EQ(At(p, 30, 30), kGreen);
 }
 
+// Documents stacked on one page: a sibling that clips its siblings gets no
+// update where one above it lies, and paints what it is shown again when the
+// one above moves, hides or goes below it. One that does not clip draws over
+// its siblings, so it is always invalidated.
+TEST_F(Painting, CoveredSiblingsPaintOnlyWhatTheyShow) {
+  struct Case {
+    const char* what;
+    DWORD lowerStyle;
+    std::function<void(HWND upper, HWND lower)> uncover;
+  } cases[] = {
+      {"goes below", WS_CLIPSIBLINGS, [](HWND upper, HWND) {
+         SetWindowPos(upper, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+       }},
+      {"one above goes to the top", WS_CLIPSIBLINGS, [](HWND, HWND lower) {
+         SetWindowPos(lower, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+       }},
+      {"moves away", WS_CLIPSIBLINGS, [](HWND upper, HWND) {
+         SetWindowPos(upper, nullptr, 150, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+       }},
+      {"hides", WS_CLIPSIBLINGS, [](HWND upper, HWND) { ShowWindow(upper, SW_HIDE); }},
+      {"lower one does not clip", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND p = Top(10, 10, 300, 200, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+    // A child made later goes below the earlier ones.
+    HWND upper = Child(p, 10, 10, 120, 120, 1, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+    HWND lower = Child(p, 20, 20, 100, 100, 2, WS_CHILD | WS_VISIBLE | c.lowerStyle);
+    Painter(p, kRed);
+    Painter(upper, kGreen);
+    Painter(lower, kBlue);
+    nv::test::RunUntilIdle();
+    // One that does not clip paints after the one above it, and over it.
+    ASSERT_EQ(At(p, 50, 50), c.lowerStyle != 0 ? kGreen : kBlue);
+    // Something over both, in the parent, asks both to paint again.
+    RECT both{0, 0, 200, 200};
+    RedrawWindow(p, &both, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    RECT r;
+    EXPECT_TRUE(GetUpdateRect(upper, &r, FALSE));
+    EXPECT_EQ(GetUpdateRect(lower, &r, FALSE) != FALSE, c.lowerStyle == 0);
+    if (!c.uncover) {
+      DestroyWindow(p);
+      continue;
+    }
+    nv::test::RunUntilIdle();
+    // The upper one's green is on the screen there; once uncovered, the
+    // lower one's blue.
+    ASSERT_EQ(At(p, 50, 50), kGreen);
+    c.uncover(upper, lower);
+    nv::test::RunUntilIdle();
+    EXPECT_EQ(At(p, 50, 50), kBlue);
+    EXPECT_EQ(At(p, 110, 110), kBlue);
+    DestroyWindow(p);
+  }
+}
+
+// The screen stacks the top-level windows as their z-order does, through
+// new windows, raising, lowering and hiding; a child changing places among
+// its siblings moves no window on the screen.
+TEST_F(Painting, TheScreenStacksTopLevelWindowsInTheirOrder) {
+  HWND red = Top(100, 100, 100, 100, WS_POPUP | WS_VISIBLE);
+  HWND green = Top(150, 150, 100, 100, WS_POPUP | WS_VISIBLE);
+  Painter(red, kRed);
+  Painter(green, kGreen);
+  HWND child = Child(red, 0, 0, 10, 10, 1, WS_CHILD | WS_VISIBLE);
+  Child(red, 0, 0, 10, 10, 2, WS_CHILD | WS_VISIBLE);
+  const POINT overlap{175, 175};
+  const auto top = [&] {
+    nv::test::RunUntilIdle();
+    return nv::test::ScreenPixel(overlap.x, overlap.y);
+  };
+  const auto place = [](HWND h, HWND after) {
+    SetWindowPos(h, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  };
+  ASSERT_EQ(top(), kGreen) << "the newer window above";
+  place(red, HWND_TOP);
+  EXPECT_EQ(top(), kRed);
+  place(child, HWND_BOTTOM);
+  EXPECT_EQ(top(), kRed) << "a child's restacking";
+  place(red, HWND_BOTTOM);
+  EXPECT_EQ(top(), kGreen);
+  HWND blue = Top(170, 170, 20, 20, WS_POPUP | WS_VISIBLE);
+  Painter(blue, kBlue);
+  InvalidateRect(blue, nullptr, TRUE);
+  EXPECT_EQ(top(), kBlue) << "a new window above the others";
+  place(blue, green);
+  EXPECT_EQ(top(), kGreen) << "below the one it was put after";
+  ShowWindow(green, SW_HIDE);
+  EXPECT_EQ(top(), kBlue);
+  place(blue, HWND_BOTTOM);
+  EXPECT_EQ(top(), kRed);
+}
+
 TEST_F(Painting, RedrawWindowFlags) {
   HWND w = Top(10, 10, 200, 150);
   Painter(w, kRed);
@@ -398,8 +491,23 @@ TEST_F(Painting, DefaultFrameAndCaptionAreDrawn) {
   // The gradient starts with the caption colour at the left.
   int x = GetSystemMetrics(SM_CXFRAME);
   EXPECT_EQ(nv::test::WindowPixel(w, x, y, false), GetSysColor(COLOR_ACTIVECAPTION));
+  // Along its top row each column has its own step of the gradient, up to
+  // the far colour at the right.
+  const auto gradientRowIs = [&](COLORREF from, COLORREF to) {
+    const int top = GetSystemMetrics(SM_CYFRAME);
+    const int width = 300 - 2 * x, span = width - 1;
+    for (int i = 0; i < width; ++i) {
+      const COLORREF want = RGB(GetRValue(from) + (GetRValue(to) - GetRValue(from)) * i / span,
+                                GetGValue(from) + (GetGValue(to) - GetGValue(from)) * i / span,
+                                GetBValue(from) + (GetBValue(to) - GetBValue(from)) * i / span);
+      if (nv::test::WindowPixel(w, x + i, top, false) != want) return ::testing::AssertionFailure() << "column " << i;
+    }
+    return ::testing::AssertionSuccess();
+  };
+  EXPECT_TRUE(gradientRowIs(GetSysColor(COLOR_ACTIVECAPTION), GetSysColor(COLOR_GRADIENTACTIVECAPTION)));
   SendMessage(w, WM_NCACTIVATE, FALSE, 0);
   EXPECT_EQ(nv::test::WindowPixel(w, x, y, false), GetSysColor(COLOR_INACTIVECAPTION));
+  EXPECT_TRUE(gradientRowIs(GetSysColor(COLOR_INACTIVECAPTION), GetSysColor(COLOR_GRADIENTINACTIVECAPTION)));
   std::string png = std::string(getenv("NORVALE_SESSION")) + "/../frame.png";
   EXPECT_TRUE(nv::test::SaveWindowPng(w, png.c_str()));
 }

@@ -325,8 +325,15 @@ void CClientFeed::Run() {
       SysFreeString(b);
     } else {
       VARIANT v = BytesVariant(parts, total);
-      for (_IDravelCommEvents* s : sinks) s->OnRecieveData(v);
-      VariantClear(&v);
+      if (v.vt != VT_EMPTY) {
+        for (_IDravelCommEvents* s : sinks) s->OnRecieveData(v);
+        VariantClear(&v);
+      } else {
+        // Nothing to carry the bytes (out of memory): the client hears of the loss.
+        std::lock_guard<std::mutex> g(m_mu);
+        m_dropped += total;
+        m_overrunPending = true;
+      }
     }
     for (_IDravelCommEvents* s : sinks) s->Release();
     sinks.clear();

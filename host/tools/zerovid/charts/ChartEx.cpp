@@ -227,7 +227,7 @@ BOOL CChartEx::GetLegendEntry(int nSeries, const CString& /*strName*/, COLORREF*
 int CChartEx::GetLegendWidth(CDC& dc, const CRect& rect) {
   const int w = CKitChartCtrl::GetLegendWidth(dc, rect);
   if (m_strLegendSample.IsEmpty()) return w;
-  return std::max(w, std::min(static_cast<int>(dc.GetTextExtent(m_strLegendSample).cx) + 50, rect.Width() / 3));
+  return std::max(w, std::min(static_cast<int>(MeasureText(dc, m_strLegendSample).cx) + 50, rect.Width() / 3));
 }
 
 void CChartEx::FormatAxisValue(double dValue, CString& strText) {

@@ -49,8 +49,14 @@ class CChartEx : public CKitChartCtrl {
   }
   void SetLegendSampleText(LPCTSTR lpszText) { m_strLegendSample = lpszText != nullptr ? lpszText : ""; }
   void SetMinLabelWidth(int nWidth) { m_nMinLabelWidth = nWidth; }
-  void SetValueFormat(LPCTSTR lpszFormat) { m_strValueFormat = lpszFormat != nullptr ? lpszFormat : ""; }
-  void SetLogScale(BOOL bLogScale) { m_bLogScale = bLogScale; }
+  void SetValueFormat(LPCTSTR lpszFormat) {
+    m_strValueFormat = lpszFormat != nullptr ? lpszFormat : "";
+    AxisLabelFormatChanged();
+  }
+  void SetLogScale(BOOL bLogScale) {
+    m_bLogScale = bLogScale;
+    AxisLabelFormatChanged();
+  }
   BOOL SetLegendColour(int nChannel, COLORREF colour);
   void ResetLegendColours();
 

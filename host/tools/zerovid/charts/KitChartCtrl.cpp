@@ -2,6 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <win/gdisurface.h>
@@ -43,6 +50,7 @@ struct CKitChartCtrl::SharedBitmap {
   CBitmap bitmap;
   CSize size;
   bool mono = false;                // off-screen: of a monochrome target
+  uint32_t* bits = nullptr;         // off-screen: a colour one's pixels, top row first
   COLORREF start = 0, end = 0;      // gradient: its colours and angle
   int angle = 0;
 };
@@ -75,6 +83,210 @@ bool WantsMono(CDC& dc) {
 
 }  // namespace
 
+// A repaint usually shows the labels the paint before showed, in the same
+// fonts: their texts and sizes are kept from one paint to the next rather
+// than formatted and measured again. An entry that a whole paint did not use
+// goes once such entries outnumber the used ones, so labels that scroll away
+// do not pile up.
+struct CKitChartCtrl::PaintCaches {
+  template <class K, class V, class Hash>
+  class Cache {
+   public:
+    V* Find(const K& key) {
+      auto it = m_map.find(key);
+      if (it == m_map.end()) return nullptr;
+      if (it->second.paint != m_paint) {
+        it->second.paint = m_paint;
+        ++m_used;
+      }
+      return &it->second.value;
+    }
+    V* Put(K key, V value) {
+      ++m_used;
+      return &m_map.insert_or_assign(std::move(key), Entry{std::move(value), m_paint}).first->second.value;
+    }
+    void NextPaint() {
+      if (m_map.size() > 2 * m_used + 32) {
+        std::erase_if(m_map, [&](const auto& e) { return e.second.paint != m_paint; });
+      }
+      ++m_paint;
+      m_used = 0;
+    }
+    void Clear() { m_map.clear(); }
+
+   private:
+    struct Entry {
+      V value;
+      unsigned paint;
+    };
+    std::unordered_map<K, Entry, Hash> m_map;
+    unsigned m_paint = 0;
+    size_t m_used = 0;
+  };
+
+  static size_t Mix(size_t h, size_t v) { return h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2)); }
+
+  // A y label: its value at a step's format.
+  struct LabelKey {
+    double value;
+    std::string format;
+    bool whole;
+    bool operator==(const LabelKey& o) const {
+      return std::memcmp(&value, &o.value, sizeof value) == 0 && format == o.format && whole == o.whole;
+    }
+  };
+  struct LabelHash {
+    size_t operator()(const LabelKey& k) const {
+      uint64_t bits;
+      std::memcpy(&bits, &k.value, sizeof bits);
+      return Mix(Mix(std::hash<uint64_t>()(bits), std::hash<std::string>()(k.format)), k.whole);
+    }
+  };
+  // A measured text: the font (an index into fonts), how it was measured, the text.
+  struct SizeKey {
+    int font;
+    UINT format;
+    int width;
+    std::string text;
+    bool operator==(const SizeKey& o) const = default;
+  };
+  struct SizeHash {
+    size_t operator()(const SizeKey& k) const {
+      return Mix(Mix(Mix(std::hash<std::string_view>()(k.text), static_cast<size_t>(k.font)), k.format),
+                 static_cast<size_t>(k.width));
+    }
+  };
+
+  Cache<LabelKey, CString, LabelHash> labels;
+  Cache<SizeKey, CSize, SizeHash> sizes;
+  // What a text's size depends on besides the text: the logical font and the
+  // mapping mode, of every font measured with so far.
+  std::vector<std::string> fonts;
+  // The fonts of the paint under way: no paint deletes a font it selected,
+  // so until the paint ends a handle names the font it named first.
+  std::vector<std::pair<HFONT, int>> paintFonts;
+
+  // A legend as a paint drew it: what from, where, the pixels it was drawn
+  // over and the pixels it left. A paint that would draw it again from the
+  // same entries over the same pixels puts those back instead. The charts of
+  // a thread share them, as they share bitmaps: a screen of charts with one
+  // legend keeps it once, and that copy stays in the processor's caches from
+  // one chart's paint to the next.
+  struct Legend {
+    std::string key;
+    CRect extent;
+    std::vector<uint32_t> before, after;
+  };
+  static thread_local std::vector<std::weak_ptr<Legend>> legends;
+  // The legend this chart showed last, and what the one it is about to draw
+  // covers.
+  std::shared_ptr<Legend> legend;
+  std::vector<uint32_t> beneath;
+
+  // Rows of extent in pixels (stride wide), into or out of a kept copy.
+  static void Take(const uint32_t* pixels, int stride, const CRect& extent, std::vector<uint32_t>& into) {
+    const size_t w = static_cast<size_t>(extent.Width());
+    into.resize(w * static_cast<size_t>(extent.Height()));
+    for (int y = 0; y < extent.Height(); ++y)
+      std::memcpy(&into[y * w], pixels + static_cast<size_t>(extent.top + y) * stride + extent.left, w * 4);
+  }
+  static bool Same(const uint32_t* pixels, int stride, const CRect& extent, const std::vector<uint32_t>& kept) {
+    const size_t w = static_cast<size_t>(extent.Width());
+    for (int y = 0; y < extent.Height(); ++y) {
+      if (std::memcmp(pixels + static_cast<size_t>(extent.top + y) * stride + extent.left, &kept[y * w], w * 4) != 0)
+        return false;
+    }
+    return true;
+  }
+  static void Put(const std::vector<uint32_t>& kept, uint32_t* pixels, int stride, const CRect& extent) {
+    const size_t w = static_cast<size_t>(extent.Width());
+    for (int y = 0; y < extent.Height(); ++y)
+      std::memcpy(pixels + static_cast<size_t>(extent.top + y) * stride + extent.left, &kept[y * w], w * 4);
+  }
+
+  // Puts back a kept legend drawn from key over what extent holds now;
+  // otherwise notes what it holds, for KeepLegend.
+  bool ReplayLegend(const CRect& extent, const std::string& key) {
+    const int stride = pixelsSize.cx;
+    auto fits = [&](const Legend& l) {
+      return l.key == key && l.extent == extent && Same(pixels, stride, extent, l.before);
+    };
+    std::shared_ptr<Legend> found = legend != nullptr && fits(*legend) ? legend : nullptr;
+    if (found == nullptr) {
+      std::erase_if(legends, [](const auto& w) { return w.expired(); });
+      for (const auto& w : legends) {
+        std::shared_ptr<Legend> l = w.lock();
+        if (l != nullptr && l != legend && fits(*l)) {
+          found = std::move(l);
+          break;
+        }
+      }
+    }
+    if (found == nullptr) {
+      Take(pixels, stride, extent, beneath);
+      return false;
+    }
+    Put(found->after, pixels, stride, extent);
+    legend = std::move(found);
+    return true;
+  }
+  // Keeps the legend just drawn over what ReplayLegend noted. A legend other
+  // charts show stays as it is; this chart's own is written over.
+  void KeepLegend(const CRect& extent, std::string key) {
+    if (legend == nullptr || legend.use_count() > 1) {
+      legend = std::make_shared<Legend>();
+      legends.push_back(legend);
+    }
+    legend->key = std::move(key);
+    legend->extent = extent;
+    std::swap(legend->before, beneath);
+    Take(pixels, pixelsSize.cx, extent, legend->after);
+  }
+
+  // The pixels of the paint under way when it draws into the chart's own
+  // off-screen bitmap, which nothing clips or maps (null otherwise), and
+  // their size.
+  uint32_t* pixels = nullptr;
+  CSize pixelsSize;
+
+  void NextPaint() {
+    labels.NextPaint();
+    sizes.NextPaint();
+    paintFonts.clear();
+  }
+
+  // The index of the DC's font in fonts; -1 when it cannot be read.
+  int FontOf(CDC& dc) {
+    const HFONT hFont = static_cast<HFONT>(::GetCurrentObject(dc.GetSafeHdc(), OBJ_FONT));
+    for (const auto& [h, index] : paintFonts)
+      if (h == hFont) return index;
+    int index = -1;
+    LOGFONT lf{};
+    if (hFont != nullptr && ::GetObject(hFont, sizeof lf, &lf) == static_cast<int>(sizeof lf)) {
+      std::string key(reinterpret_cast<const char*>(&lf), offsetof(LOGFONT, lfFaceName));
+      key.append(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+      key.push_back('\0');
+      key.push_back(static_cast<char>(dc.GetMapMode()));
+      auto known = std::find(fonts.begin(), fonts.end(), key);
+      if (known == fonts.end()) {
+        // A chart uses a few fonts; one that keeps being given new ones
+        // starts over now and then.
+        if (fonts.size() >= 16) {
+          fonts.clear();
+          sizes.Clear();
+          paintFonts.clear();
+        }
+        known = fonts.insert(fonts.end(), std::move(key));
+      }
+      index = static_cast<int>(known - fonts.begin());
+    }
+    paintFonts.emplace_back(hFont, index);
+    return index;
+  }
+};
+
+thread_local std::vector<std::weak_ptr<CKitChartCtrl::PaintCaches::Legend>> CKitChartCtrl::PaintCaches::legends;
+
 void CKitChartCtrl::ChartSeries::Reset() {
   m_adValues.RemoveAll();
   m_adwPointColours.RemoveAll();
@@ -87,7 +299,9 @@ void CKitChartCtrl::ChartSeries::Reset() {
   m_nPenStyle = PS_SOLID;
 }
 
-CKitChartCtrl::CKitChartCtrl() { m_brBackground.CreateSolidBrush(0xFFFFFF); }
+CKitChartCtrl::CKitChartCtrl() : m_pCaches(std::make_unique<PaintCaches>()) {
+  m_brBackground.CreateSolidBrush(0xFFFFFF);
+}
 
 CKitChartCtrl::~CKitChartCtrl() {
   if (GetSafeHwnd() != nullptr) DestroyWindow();
@@ -237,8 +451,12 @@ void CKitChartCtrl::PaintTo(CDC& dc, const CRect& rectClient) {
   if (m_pOffscreen == nullptr || m_pOffscreen->size != size || m_pOffscreen->mono != mono) {
     m_pOffscreen = FindShared(t_offscreens, [&](const SharedBitmap& b) { return b.size == size && b.mono == mono; });
     if (m_pOffscreen == nullptr) {
+      // A colour target's is a 32-bit DIB section: what a compatible bitmap
+      // is, with its pixels at hand (see DrawLegend).
       auto made = std::make_shared<SharedBitmap>();
-      if (made->bitmap.CreateCompatibleBitmap(&dc, size.cx, size.cy)) {
+      HBITMAP hbm = mono ? nullptr : NvGdiCreateDib32(size.cx, size.cy, &made->bits);
+      if (hbm != nullptr) made->bitmap.Attach(hbm);
+      if (hbm != nullptr || (mono && made->bitmap.CreateCompatibleBitmap(&dc, size.cx, size.cy))) {
         made->size = size;
         made->mono = mono;
         t_offscreens.push_back(made);
@@ -251,7 +469,10 @@ void CKitChartCtrl::PaintTo(CDC& dc, const CRect& rectClient) {
     return;
   }
   CBitmap* pOld = dcMem.SelectObject(&m_pOffscreen->bitmap);
+  m_pCaches->pixels = m_pOffscreen->bits;
+  m_pCaches->pixelsSize = size;
   DrawChart(dcMem, rectClient);
+  m_pCaches->pixels = nullptr;
   dc.BitBlt(rectClip.left, rectClip.top, rectClip.Width(), rectClip.Height(), &dcMem, rectClip.left, rectClip.top,
             SRCCOPY);
   dcMem.SelectObject(pOld);
@@ -271,6 +492,7 @@ CFont* CKitChartCtrl::SelectChartFont(CDC& dc) {
 }
 
 void CKitChartCtrl::DrawChart(CDC& dc, const CRect& rectClient) {
+  m_pCaches->NextPaint();
   m_rectClient = rectClient;
   CRect rect = rectClient;
   rect.DeflateRect(m_nBorder, m_nBorder);
@@ -310,6 +532,7 @@ void CKitChartCtrl::DrawChart(CDC& dc, const CRect& rectClient) {
     DrawLegend(dc, rectLegend);
   }
   dc.SelectObject(pOldFont);
+  m_pCaches->paintFonts.clear();
 }
 
 void CKitChartCtrl::DrawBackground(CDC& dc) {
@@ -402,7 +625,7 @@ int CKitChartCtrl::GetLegendWidth(CDC& dc, const CRect& rect) {
   if (!m_bShowLegend) return 0;
   int nWidest = -1;
   for (const ChartSeries& s : m_aSeries) {
-    if (!s.m_strName.IsEmpty()) nWidest = std::max(nWidest, static_cast<int>(dc.GetTextExtent(s.m_strName).cx));
+    if (!s.m_strName.IsEmpty()) nWidest = std::max(nWidest, static_cast<int>(MeasureText(dc, s.m_strName).cx));
   }
   if (nWidest < 0) return 0;
   return std::min(nWidest + 50, rect.Width() / 3);
@@ -416,9 +639,7 @@ int CKitChartCtrl::GetXLabelsHeight(CDC& dc, const CRect& rect) {
   for (INT_PTR i = 0; i < m_astrXLabels.GetSize(); ++i) {
     const CString& label = m_astrXLabels[i];
     if (label.IsEmpty()) continue;
-    CRect box(0, 0, nWidth, 0x7FFF);
-    dc.DrawText(label, box, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    nTallest = std::max(nTallest, box.Height());
+    nTallest = std::max(nTallest, static_cast<int>(MeasureText(dc, label, DT_WORDBREAK | DT_NOPREFIX, nWidth).cy));
   }
   if (pOld != nullptr) dc.SelectObject(pOld);
   return std::min(nTallest, rect.Height() / 4);
@@ -427,6 +648,35 @@ int CKitChartCtrl::GetXLabelsHeight(CDC& dc, const CRect& rect) {
 BOOL CKitChartCtrl::GetLegendEntry(int /*nSeries*/, const CString& /*strName*/, COLORREF* /*pColour*/) { return TRUE; }
 
 void CKitChartCtrl::FormatAxisLabel(double /*dValue*/, CString& /*strText*/) {}
+
+void CKitChartCtrl::AxisLabelFormatChanged() { m_pCaches->labels.Clear(); }
+
+CString CKitChartCtrl::AxisLabel(double dValue, const ValueStep& step) {
+  PaintCaches::LabelKey key{dValue, step.pszFormat, step.dStep >= 1.0};
+  if (const CString* known = m_pCaches->labels.Find(key)) return *known;
+  CString text;
+  if (key.whole) {
+    text.Format(step.pszFormat, static_cast<int>(std::clamp(dValue, -2.0e9, 2.0e9)));
+  } else {
+    text.Format(step.pszFormat, dValue);
+  }
+  FormatAxisLabel(dValue, text);
+  return *m_pCaches->labels.Put(std::move(key), text);
+}
+
+CSize CKitChartCtrl::MeasureText(CDC& dc, const CString& strText, UINT nCalcFormat, int nBoxWidth) {
+  auto measure = [&] {
+    if (nCalcFormat == 0) return dc.GetTextExtent(strText);
+    CRect box(0, 0, nBoxWidth, 0x7FFF);
+    dc.DrawText(strText, box, nCalcFormat | DT_CALCRECT);
+    return box.Size();
+  };
+  const int font = m_pCaches->FontOf(dc);
+  if (font < 0) return measure();
+  PaintCaches::SizeKey key{font, nCalcFormat, nCalcFormat != 0 ? nBoxWidth : 0, std::string(strText.str())};
+  if (const CSize* size = m_pCaches->sizes.Find(key)) return *size;
+  return *m_pCaches->sizes.Put(std::move(key), measure());
+}
 
 int CKitChartCtrl::DrawAxes(CDC& dc, CRect& rect) {
   return DrawValueAxes(dc, rect, kSteps, static_cast<int>(std::size(kSteps)), 0);
@@ -458,55 +708,49 @@ int CKitChartCtrl::DrawValueAxes(CDC& dc, CRect& rect, const ValueStep* pSteps, 
     if (n > 0 && rect.Height() / n > th * 3 / 2) pStep = &pSteps[i];
   }
   if (pStep != nullptr) {
-    const bool bWhole = pStep->dStep >= 1.0;
     const UINT nFormat = DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+    // The labels bottom up: their widths make the label column, then they
+    // are drawn beside it with their grid lines.
+    struct Label {
+      int y;
+      CString text;
+    };
+    std::vector<Label> labels;
     int nLabelWidth = 0;
-    for (int nPass = 0; nPass < 2; ++nPass) {
-      if (nPass == 1) {
-        CRect area(rect.left, rect.top, nEndX, rect.bottom);
-        area.DeflateRect(1, 1);
-        area.bottom += 1;
-        DrawPlotArea(dc, area);
-        dc.MoveTo(area.right, area.top);
-        dc.LineTo(area.right, area.bottom);
+    for (int i = 0;; ++i) {
+      const double v = dBase + i * pStep->dStep;
+      if (!(v < m_dMax + pStep->dStep)) break;
+      const int y = ValueToY(v, rect);
+      if (y < rect.top) break;
+      CString text = AxisLabel(v, *pStep);
+      nLabelWidth = std::max(nLabelWidth, static_cast<int>(MeasureText(dc, text, nFormat).cx) + 20);
+      labels.push_back({y, std::move(text)});
+    }
+    nLabelWidth = std::max(nLabelWidth, nMinLabelWidth);
+    rect.left += nLabelWidth;
+    m_nStep = 1;
+    nXStep = rect.Width() * m_nStep / m_nPoints;
+    while (nXStep == 0) {
+      m_nStep += 1;
+      if (m_nStep >= m_nPoints / 2) {
+        m_nStep = 0;
+        break;
       }
-      for (int i = 0;; ++i) {
-        const double v = dBase + i * pStep->dStep;
-        if (!(v < m_dMax + pStep->dStep)) break;
-        const int y = ValueToY(v, rect);
-        if (y < rect.top) break;
-        CString text;
-        if (bWhole) {
-          text.Format(pStep->pszFormat, static_cast<int>(std::clamp(v, -2.0e9, 2.0e9)));
-        } else {
-          text.Format(pStep->pszFormat, v);
-        }
-        FormatAxisLabel(v, text);
-        CRect box(rect.left - nLabelWidth, y - th / 2, rect.left - 10, y + th / 2);
-        if (nPass == 0) {
-          dc.DrawText(text, box, nFormat | DT_CALCRECT);
-          nLabelWidth = std::max(nLabelWidth, box.Width() + 20);
-        } else {
-          if (!text.IsEmpty()) dc.DrawText(text, box, nFormat);
-          dc.MoveTo(rect.left, y);
-          dc.LineTo(nEndX, y);
-        }
-      }
-      if (nPass == 0) {
-        nLabelWidth = std::max(nLabelWidth, nMinLabelWidth);
-        rect.left += nLabelWidth;
-        m_nStep = 1;
-        nXStep = rect.Width() * m_nStep / m_nPoints;
-        while (nXStep == 0) {
-          m_nStep += 1;
-          if (m_nStep >= m_nPoints / 2) {
-            m_nStep = 0;
-            break;
-          }
-          nXStep = rect.Width() * m_nStep / m_nPoints;
-        }
-        if (m_nStep > 0) nEndX = rect.left + m_nPoints * nXStep / m_nStep;
-      }
+      nXStep = rect.Width() * m_nStep / m_nPoints;
+    }
+    if (m_nStep > 0) nEndX = rect.left + m_nPoints * nXStep / m_nStep;
+
+    CRect area(rect.left, rect.top, nEndX, rect.bottom);
+    area.DeflateRect(1, 1);
+    area.bottom += 1;
+    DrawPlotArea(dc, area);
+    dc.MoveTo(area.right, area.top);
+    dc.LineTo(area.right, area.bottom);
+    for (const Label& label : labels) {
+      CRect box(rect.left - nLabelWidth, label.y - th / 2, rect.left - 10, label.y + th / 2);
+      if (!label.text.IsEmpty()) dc.DrawText(label.text, box, nFormat);
+      dc.MoveTo(rect.left, label.y);
+      dc.LineTo(nEndX, label.y);
     }
     dc.MoveTo(rect.left, rect.bottom);
     dc.LineTo(rect.left, rect.top);
@@ -525,7 +769,7 @@ int CKitChartCtrl::DrawValueAxes(CDC& dc, CRect& rect, const ValueStep* pSteps, 
       const int x = rect.left + static_cast<int>(i) * nXStep / m_nStep;
       dc.MoveTo(x, rect.top);
       dc.LineTo(x, rect.bottom);
-      const int nWidth = dc.GetTextExtent(label).cx;
+      const int nWidth = MeasureText(dc, label).cx;
       if (x - nWidth / 2 > nPrevRight + 4) {
         dc.TextOut(x, rect.bottom + 5, label);
         nPrevRight = x + nWidth / 2;
@@ -659,29 +903,64 @@ void CKitChartCtrl::DrawPieSlice(CDC& dc, const CRect& rect, CPoint ptStart, CPo
 
 void CKitChartCtrl::DrawLegend(CDC& dc, const CRect& rect) {
   const int th = TextHeight(dc);
-  int y = rect.top + 5;
-  bool bAny = false;
-  CBrush black(RGB(0, 0, 0));
+  struct Entry {
+    int series;
+    COLORREF fill;  // the swatch's colour, unless it takes the series' brush
+    bool brush;
+  };
+  Entry entries[kSeriesCount];
+  int n = 0;
   for (int s = 0; s < kSeriesCount; ++s) {
     const ChartSeries& series = m_aSeries[s];
     if (series.m_strName.IsEmpty()) continue;
     COLORREF colour = series.m_clrLine;
     if (!GetLegendEntry(s, series.m_strName, &colour)) continue;
+    const bool bLine = m_nType == TypeLine || m_nType == TypeBlank;
+    entries[n++] = {s, bLine ? colour : series.m_clrFill, series.m_hFillBrush != nullptr && !bLine};
+  }
+  if (n == 0) return;
+  const CRect box(rect.left, rect.top, rect.right, rect.top + 5 + n * (th * 3 / 2));
+  const int nShadow = 4;
+
+  // The legend drawn over the same pixels with the same entries, font and
+  // colours comes out the same: a live chart's repaint puts back the
+  // legend its last paint drew, unless something under it changed.
+  std::string key;
+  const CRect extent(box.left, box.top, box.right + nShadow, box.bottom + nShadow);
+  const int font = m_pCaches->FontOf(dc);
+  const CRect area(CPoint(0, 0), m_pCaches->pixelsSize);
+  bool bKeep = m_pCaches->pixels != nullptr && area.PtInRect(extent.TopLeft()) &&
+               area.PtInRect(extent.BottomRight() - CSize(1, 1)) && rect.Width() >= 40 && font >= 0;
+  if (bKeep) {
+    auto add = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    key = m_pCaches->fonts[static_cast<size_t>(font)];
+    add(th), add(rect), add(m_nType), add(m_clrGrid), add(dc.GetTextColor()), add(dc.GetBkMode()), add(dc.GetTextAlign());
+    for (int i = 0; i < n && bKeep; ++i) {
+      const CString& name = m_aSeries[entries[i].series].m_strName;
+      add(entries[i].fill), add(name.GetLength());
+      key.append(name.GetString(), static_cast<size_t>(name.GetLength()));
+      bKeep = !entries[i].brush;  // a brush is a handle: it says nothing of what it paints
+    }
+  }
+  if (bKeep && m_pCaches->ReplayLegend(extent, key)) return;
+
+  CBrush black(RGB(0, 0, 0));
+  int y = rect.top + 5;
+  for (int i = 0; i < n; ++i) {
+    const ChartSeries& series = m_aSeries[entries[i].series];
     const CRect swatch(rect.left + 10, y + 2, rect.left + 30, y + 2 + th - 4);
-    if (series.m_hFillBrush != nullptr && m_nType != TypeLine && m_nType != TypeBlank) {
+    if (entries[i].brush) {
       dc.FillRect(swatch, CBrush::FromHandle(series.m_hFillBrush));
     } else {
-      CBrush fill(m_nType == TypeLine || m_nType == TypeBlank ? colour : series.m_clrFill);
+      CBrush fill(entries[i].fill);
       dc.FillRect(swatch, &fill);
     }
     dc.FrameRect(swatch, &black);
     CRect text(swatch.right + 10, y, rect.right - 10, y + th);
     dc.DrawText(series.m_strName, text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     y += th * 3 / 2;
-    bAny = true;
   }
-  if (!bAny) return;
-  const CRect box(rect.left, rect.top, rect.right, y);
-  CKitDrawManager(dc).DrawShadow(box, 4, 100, 80, nullptr, nullptr, static_cast<COLORREF>(-1), TRUE);
+  CKitDrawManager(dc).DrawShadow(box, nShadow, 100, 80, nullptr, nullptr, static_cast<COLORREF>(-1), TRUE);
   dc.Draw3dRect(box, m_clrGrid, m_clrGrid);
+  if (bKeep) m_pCaches->KeepLegend(extent, std::move(key));
 }

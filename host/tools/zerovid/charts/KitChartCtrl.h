@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <memory>
 
 class CKitChartCtrl : public CWnd {
@@ -165,8 +164,16 @@ class CKitChartCtrl : public CWnd {
   // through FormatAxisLabel, and the label column is at least
   // nMinLabelWidth wide.
   int DrawValueAxes(CDC& dc, CRect& rect, const ValueStep* pSteps, int nSteps, int nMinLabelWidth);
-  // The text of a y label; the extended chart rewrites it.
+  // The text of a y label; the extended chart rewrites it. A chart keeps the
+  // labels it made: a derived chart whose text depends on its settings calls
+  // AxisLabelFormatChanged when they change.
   virtual void FormatAxisLabel(double dValue, CString& strText);
+  void AxisLabelFormatChanged();
+  // The label of a value at a step: the step's format, then FormatAxisLabel.
+  CString AxisLabel(double dValue, const ValueStep& step);
+  // The size of a text in the DC's font: its extent, or with nCalcFormat the
+  // rectangle DrawText's DT_CALCRECT gives it in a box nBoxWidth wide.
+  CSize MeasureText(CDC& dc, const CString& strText, UINT nCalcFormat = 0, int nBoxWidth = 0);
   // The points of one series, drawn with its pen and brush selected.
   virtual void DrawSeriesPoints(CDC& dc, const CRect& rect, int nSeries);
 
@@ -214,4 +221,7 @@ class CKitChartCtrl : public CWnd {
   // while its size and colours stay.
   std::shared_ptr<SharedBitmap> m_pOffscreen;
   std::shared_ptr<SharedBitmap> m_pGradient;
+  // The label texts and text sizes of the last paints (KitChartCtrl.cpp).
+  struct PaintCaches;
+  std::unique_ptr<PaintCaches> m_pCaches;
 };

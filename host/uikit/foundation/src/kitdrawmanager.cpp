@@ -36,25 +36,100 @@ int mulDiv(int a, int b, int c) {
   return static_cast<int>(((p < 0) != (c < 0)) ? -q : q);
 }
 
+// The work image of the thread's effects, kept from one effect to the next.
+// A live chart repaints its legend's shadow many times a second, and a new
+// image each time is a bitmap to allocate, clear and free again for a few
+// hundred pixels of shadow. The kept image grows to the largest request up to
+// kKeptPixels; a larger one, or one made while the kept image is in use, gets
+// an image of its own as before.
+constexpr long kKeptPixels = 1L << 18;  // 1 MB
+
+struct KeptImage {
+  HDC dc = nullptr;
+  HBITMAP dib = nullptr;
+  HGDIOBJ old = nullptr;
+  uint32_t* bits = nullptr;
+  int w = 0, h = 0;
+  bool busy = false;
+
+  KeptImage() = default;
+  KeptImage(const KeptImage&) = delete;
+  KeptImage& operator=(const KeptImage&) = delete;
+  ~KeptImage() { Release(); }
+
+  void Release() {
+    if (old) ::SelectObject(dc, old);
+    if (dib) ::DeleteObject(dib);
+    if (dc) ::DeleteDC(dc);
+    dc = nullptr;
+    dib = nullptr;
+    old = nullptr;
+    bits = nullptr;
+    w = h = 0;
+  }
+  // Marks the image in use when it is (or can be grown to) at least cx x cy.
+  bool Take(int cx, int cy) {
+    if (busy || static_cast<long>(cx) * cy > kKeptPixels) return false;
+    if (cx > w || cy > h) {
+      int gw = std::max(cx, w), gh = std::max(cy, h);
+      if (static_cast<long>(gw) * gh > kKeptPixels) gw = cx, gh = cy;
+      uint32_t* newBits = nullptr;
+      HBITMAP newDib = NvGdiCreateDib32(gw, gh, &newBits);
+      if (!newDib) return false;
+      HDC newDc = ::CreateCompatibleDC(nullptr);
+      if (!newDc) {
+        ::DeleteObject(newDib);
+        return false;
+      }
+      Release();
+      dc = newDc;
+      dib = newDib;
+      bits = newBits;
+      old = ::SelectObject(dc, dib);
+      w = gw;
+      h = gh;
+    }
+    busy = true;
+    return true;
+  }
+};
+thread_local KeptImage t_kept;
+
 // A private 32-bit copy of a rectangle of the target, top row first. The
 // copy's reserved bytes are cleared so colour comparisons see the colour only.
 class WorkImage {
  public:
-  WorkImage(CDC& target, const CRect& rect, bool copyIn = true) : target_(target), rect_(rect) {
+  // What the image holds at first: the target's pixels under the rectangle,
+  // black (as a new bitmap), or nothing defined: the caller copies in the
+  // parts it reads (CopyIn) and reads nothing else.
+  enum class Start { Copy, Black, Parts };
+
+  WorkImage(CDC& target, const CRect& rect, Start start = Start::Copy) : target_(target), rect_(rect) {
     w_ = rect.Width();
     h_ = rect.Height();
-    mem_ = ::CreateCompatibleDC(target.GetSafeHdc());
-    if (!mem_) return;
-    dib_ = NvGdiCreateDib32(w_, h_, &bits_);
-    if (!dib_) return;
-    old_ = ::SelectObject(mem_, dib_);
-    if (copyIn) {
-      ::BitBlt(mem_, 0, 0, w_, h_, target.GetSafeHdc(), rect.left, rect.top, SRCCOPY);
-      for (long i = 0, n = static_cast<long>(w_) * h_; i < n; ++i) bits_[i] &= 0x00FFFFFFu;
+    if (w_ > 0 && h_ > 0 && t_kept.Take(w_, h_)) {
+      kept_ = true;
+      mem_ = t_kept.dc;
+      bits_ = t_kept.bits;
+      stride_ = t_kept.w;
+      if (start == Start::Black)
+        for (int y = 0; y < h_; ++y) std::fill_n(bits_ + static_cast<long>(y) * stride_, w_, 0u);
+    } else {
+      mem_ = ::CreateCompatibleDC(target.GetSafeHdc());
+      if (!mem_) return;
+      dib_ = NvGdiCreateDib32(w_, h_, &bits_);  // a new bitmap starts black
+      if (!dib_) return;
+      old_ = ::SelectObject(mem_, dib_);
+      stride_ = w_;
     }
+    if (start == Start::Copy) CopyIn(CRect(0, 0, w_, h_));
     ok_ = true;
   }
   ~WorkImage() {
+    if (kept_) {
+      t_kept.busy = false;
+      return;
+    }
     if (old_) ::SelectObject(mem_, old_);
     if (dib_) ::DeleteObject(dib_);
     if (mem_) ::DeleteDC(mem_);
@@ -66,18 +141,18 @@ class WorkImage {
   int width() const { return w_; }
   int height() const { return h_; }
   HDC dc() const { return mem_; }
-  uint32_t* bits() { return bits_; }
-  uint32_t& at(int x, int y) { return bits_[static_cast<long>(y) * w_ + x]; }
+  uint32_t& at(int x, int y) { return bits_[static_cast<long>(y) * stride_ + x]; }
   bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < w_ && y < h_; }
-  void CopyBack() { ::BitBlt(target_.GetSafeHdc(), rect_.left, rect_.top, w_, h_, mem_, 0, 0, SRCCOPY); }
-  // One part of an image made without copying in (image coordinates): in
-  // from the target as the whole image would be, and back.
+  void CopyBack() { CopyBack(CRect(0, 0, w_, h_)); }
+  // One part of the image (image coordinates) in from the target, and back.
   void CopyIn(const CRect& part) {
     if (part.IsRectEmpty()) return;
     ::BitBlt(mem_, part.left, part.top, part.Width(), part.Height(), target_.GetSafeHdc(), rect_.left + part.left,
              rect_.top + part.top, SRCCOPY);
-    for (int y = part.top; y < part.bottom; ++y)
-      for (int x = part.left; x < part.right; ++x) at(x, y) &= 0x00FFFFFFu;
+    for (int y = part.top; y < part.bottom; ++y) {
+      uint32_t* row = &at(part.left, y);
+      for (int x = 0, n = part.Width(); x < n; ++x) row[x] &= 0x00FFFFFFu;
+    }
   }
   void CopyBack(const CRect& part) {
     if (part.IsRectEmpty()) return;
@@ -88,7 +163,8 @@ class WorkImage {
  private:
   CDC& target_;
   CRect rect_;
-  int w_ = 0, h_ = 0;
+  int w_ = 0, h_ = 0, stride_ = 0;
+  bool kept_ = false;
   HDC mem_ = nullptr;
   HBITMAP dib_ = nullptr;
   HGDIOBJ old_ = nullptr;
@@ -260,7 +336,7 @@ BOOL CKitDrawManager::FillGradientByAngle(CRect rect, COLORREF colorStart, COLOR
   }
   const int w = rect.Width(), h = rect.Height();
   if (w <= 0 || h <= 0) return TRUE;
-  WorkImage img(m_dc, rect, false);
+  WorkImage img(m_dc, rect, WorkImage::Start::Black);
   if (!img.ok()) return FALSE;
   HGDIOBJ oldPen = ::SelectObject(img.dc(), ::GetStockObject(NULL_PEN));
   double a = (nAngle + 180) * kPi / 180;
@@ -391,7 +467,7 @@ BOOL CKitDrawManager::DrawShadow(CRect rect, int nDepth, int iMinBrightness, int
   }
 
   const int W = w + d, H = h + d;
-  WorkImage img(m_dc, CRect(leftX, rect.top, leftX + W, rect.top + H), false);
+  WorkImage img(m_dc, CRect(leftX, rect.top, leftX + W, rect.top + H), WorkImage::Start::Parts);
   if (!img.ok()) return FALSE;
   // Only two strips of the image change: the rows from the last one of the
   // rectangle down (the shadow's rows sit one above their positions), and
@@ -405,27 +481,48 @@ BOOL CKitDrawManager::DrawShadow(CRect rect, int nDepth, int iMinBrightness, int
   const bool hasBase = clrBase != kNone;
   const int base[3] = {GetRValue(clrBase), GetGValue(clrBase), GetBValue(clrBase)};
 
-  auto shade = [&](int x, int y, int p) {
-    int col = bRightShadow ? x : W - x;
-    int row = y - 1;
-    if (!img.inside(col, row)) return;
-    NV_ASSERT(bottom.PtInRect(CPoint(col, row)) || side.PtInRect(CPoint(col, row)), "a shadow pixel outside its strips");
-    uint32_t& px = img.at(col, row);
+  auto darken = [&](uint32_t px, int p) {
     int c[3] = {pixR(px), pixG(px), pixB(px)};
     for (int i = 0; i < 3; ++i) {
       c[i] = std::min(255, c[i] * p / 100);
       if (hasBase) c[i] = std::min(255, (3 * c[i] + base[i]) / 4);
     }
-    px = makePixel(c[0], c[1], c[2]);
+    return makePixel(c[0], c[1], c[2]);
+  };
+  // Whether every pixel of r lies in one of the two strips (the side strip
+  // ends where the bottom one begins).
+  auto inStrips = [&](const CRect& r) {
+    auto within = [](const CRect& outer, const CRect& inner) {
+      return inner.IsRectEmpty() || (inner.left >= outer.left && inner.right <= outer.right &&
+                                     inner.top >= outer.top && inner.bottom <= outer.bottom);
+    };
+    return within(side, CRect(r.left, r.top, r.right, std::min(r.bottom, bottom.top))) &&
+           within(bottom, CRect(r.left, std::max(r.top, bottom.top), r.right, r.bottom));
+  };
+  // Darkens to p percent the shadow positions x0..x1 by y0..y1 (ends
+  // included): a run along one row or column. A position's pixel is in the
+  // column mirrored for a left shadow, one row up; those off the image stay.
+  auto shade = [&](int x0, int x1, int y0, int y1, int p) {
+    const int c0 = std::max(bRightShadow ? x0 : W - x1, 0), c1 = std::min(bRightShadow ? x1 : W - x0, W - 1);
+    const int r0 = std::max(y0 - 1, 0), r1 = std::min(y1 - 1, H - 1);
+    if (c0 > c1 || r0 > r1) return;
+    NV_ASSERT(inStrips(CRect(c0, r0, c1 + 1, r1 + 1)), "a shadow pixel outside its strips");
+    for (int row = r0; row <= r1; ++row) {
+      uint32_t* px = &img.at(0, row);
+      for (int col = c0; col <= c1; ++col) px[col] = darken(px[col], p);
+    }
   };
 
+  // Each step of the depth darkens four runs: down the outer edge of the
+  // bottom-left corner, along the bottom, up the side and along the top of
+  // the side's corner. A pixel two runs reach is darkened twice, in this order.
   for (int i = 0; i < d; ++i) {
-    int pOuter = iMaxBrightness - (d - i) * step;
-    int pInner = iMaxBrightness - i * step;
-    for (int y = h; y <= h + d - i - 1; ++y) shade(i + d, y, pOuter);
-    for (int x = 2 * d - i; x <= w + i - 1; ++x) shade(x, h + i, pInner);
-    for (int y = 2 * d - i; y <= h + i; ++y) shade(w + i, y, pInner);
-    for (int x = w; x <= w + d - i - 1; ++x) shade(x, i + d, pOuter);
+    const int pOuter = iMaxBrightness - (d - i) * step;
+    const int pInner = iMaxBrightness - i * step;
+    shade(i + d, i + d, h, h + d - i - 1, pOuter);
+    shade(2 * d - i, w + i - 1, h + i, h + i, pInner);
+    shade(w + i, w + i, 2 * d - i, h + i, pInner);
+    shade(w, w + d - i - 1, i + d, i + d, pOuter);
   }
   img.CopyBack(bottom);
   img.CopyBack(side);

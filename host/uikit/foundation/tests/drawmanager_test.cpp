@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "kitdrawmanager.h"
@@ -366,6 +368,43 @@ TEST(DrawManagerPixels, ShadowMatchesTheShadingRuleAndTouchesNothingElse) {
       for (int x = 0; x < 80; ++x)
         ASSERT_EQ(dc.Pixel(x, y), expect[static_cast<size_t>(y * 80 + x)])
             << x << "," << y << " of the shadow of " << c.rect.left << "," << c.rect.top << " depth " << d;
+  }
+}
+
+// The effects of a thread share one work image, kept from one effect to the
+// next and grown as needed. Effects of many sizes in a row, each over what
+// the one before left in the image, draw what each draws on a thread of its
+// own, where the image is new.
+TEST(DrawManagerPixels, EffectsInARowDrawWhatEachDrawsAlone) {
+  const std::function<BOOL(DM&)> effects[] = {
+      [](DM& dm) { return dm.HighlightRect(CRect(2, 3, 70, 50), 150); },
+      [](DM& dm) { return dm.DrawShadow(CRect(10, 8, 60, 40), 4, 100, 80); },
+      [](DM& dm) { return dm.FillGradientByAngle(CRect(5, 5, 78, 58), RGB(255, 191, 191), kWhite, 45); },
+      [](DM& dm) { return dm.FillGradientByAngle(CRect(20, 10, 41, 33), kBlack, RGB(0, 0, 255), 135); },
+      [](DM& dm) { return dm.GrayRect(CRect(0, 0, 80, 60), 50); },
+      [](DM& dm) {
+        return dm.FillRingGradient(CRect(10, 10, 50, 40), RGB(255, 0, 0), RGB(0, 255, 0), kNone, 30, 3, RGB(9, 9, 9));
+      },
+      [](DM& dm) { return dm.DrawShadow(CRect(30, 20, 70, 50), 6, 100, 70, nullptr, nullptr, RGB(0, 0, 255), FALSE); },
+      [](DM& dm) { return dm.HighlightRect(CRect(40, 30, 44, 33), -1); },
+  };
+  auto draw = [](const std::function<BOOL(DM&)>& effect) {
+    kit::MemDC dc(80, 60);
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 80; ++x)
+        ::SetPixel(dc.hdc(), x, y, RGB((x * 37 + y * 11) & 0xFF, (x * 5 + y * 23) & 0xFF, (x * y) & 0xFF));
+    DM dm(dc.cdc());
+    EXPECT_TRUE(effect(dm));
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 80; ++x) pixels.push_back(dc.Pixel(x, y));
+    return pixels;
+  };
+  for (size_t i = 0; i < std::size(effects); ++i) {
+    const std::vector<COLORREF> inARow = draw(effects[i]);
+    std::vector<COLORREF> alone;
+    std::thread([&] { alone = draw(effects[i]); }).join();
+    EXPECT_TRUE(inARow == alone) << "effect " << i;
   }
 }
 

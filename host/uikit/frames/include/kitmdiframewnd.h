@@ -50,6 +50,13 @@ class CKitMDIFrameWnd : public CMDIFrameWnd, public CKitToolbarFrameHooks {
   BOOL PreTranslateMessage(MSG* pMsg) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  // Help without a context while Shift+F1 help runs starts it again;
+  // anything else is the window's help.
+  void WinHelp(DWORD_PTR dwData, UINT nCmd = 0) override;
+  void HtmlHelp(DWORD_PTR dwData, UINT nCmd = 0) override;
+  // Shift+F1 help (ID_CONTEXT_HELP) with the toolbars' buttons answering
+  // for themselves.
+  afx_msg void EnterContextHelp();
   void RecalcLayout(BOOL bNotify = TRUE) override;
   BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
   HMENU GetWindowMenuPopup(HMENU hMenuBar) override;

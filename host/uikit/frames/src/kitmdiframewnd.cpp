@@ -40,6 +40,7 @@ BEGIN_MESSAGE_MAP(CKitMDIFrameWnd, CMDIFrameWnd)
   ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarToggle)
   ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarToggle)
   ON_COMMAND_EX(ID_VIEW_REBAR, OnBarToggle)
+  ON_COMMAND(ID_CONTEXT_HELP, EnterContextHelp)
   ON_COMMAND(ID_WINDOW_NEW, OnWindowNew)
 END_MESSAGE_MAP()
 
@@ -451,6 +452,26 @@ void CKitMDIFrameWnd::OnContextMenu(CWnd* pWnd, CPoint point) {
   } else if (pWnd != nullptr && pWnd->GetSafeHwnd() == m_wndClientArea.m_wndTab.GetSafeHwnd()) {
     offerTabMenu(&m_wndClientArea.m_wndTab);
   }
+}
+
+// ---- context help --------------------------------------------------------------------
+
+void CKitMDIFrameWnd::WinHelp(DWORD_PTR dwData, UINT nCmd) {
+  if (CKitFrameImpl::IsContextHelpRequest(dwData, m_bInContextHelp))
+    EnterContextHelp();
+  else
+    CMDIFrameWnd::WinHelp(dwData, nCmd);
+}
+
+void CKitMDIFrameWnd::HtmlHelp(DWORD_PTR dwData, UINT nCmd) {
+  if (CKitFrameImpl::IsContextHelpRequest(dwData, m_bInContextHelp))
+    EnterContextHelp();
+  else
+    CMDIFrameWnd::HtmlHelp(dwData, nCmd);
+}
+
+void CKitMDIFrameWnd::EnterContextHelp() {
+  m_frameImpl.EnterContextHelp(m_bInContextHelp, [this] { OnContextHelp(); });
 }
 
 // ---- lifetime ---------------------------------------------------------------------------

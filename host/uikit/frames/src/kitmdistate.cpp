@@ -30,6 +30,33 @@ void WriteDocument(CArchive& ar, CKitMDIChildWnd* pChild) {
   }
 }
 
+// Keeps a window from drawing while it lives (or until Resume): the
+// window and everything in it count as hidden meanwhile, and are
+// invalidated whole when drawing resumes. A window that draws nothing
+// already is left as it is.
+class RedrawSuspension {
+ public:
+  explicit RedrawSuspension(CWnd& wnd) : wnd_(wnd) {
+    if (wnd_.GetSafeHwnd() == nullptr || !wnd_.IsWindowVisible()) return;
+    wnd_.SetRedraw(FALSE);
+    suspended_ = TRUE;
+  }
+  ~RedrawSuspension() { Resume(); }
+  RedrawSuspension(const RedrawSuspension&) = delete;
+  RedrawSuspension& operator=(const RedrawSuspension&) = delete;
+  void Resume() {
+    if (!suspended_) return;
+    suspended_ = FALSE;
+    if (wnd_.GetSafeHwnd() == nullptr) return;
+    wnd_.SetRedraw(TRUE);
+    wnd_.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+  }
+
+ private:
+  CWnd& wnd_;
+  BOOL suspended_ = FALSE;
+};
+
 CString ReadDocument(CArchive& ar, CObject*& pObject) {
   CString name;
   int hasObject = 0;
@@ -58,6 +85,10 @@ void CKitMainClientAreaWnd::Serialize(CArchive& ar) {
     return;
   }
 
+  // Closing the open documents, reopening the saved ones and filling their
+  // tab windows would each draw at once, only to be drawn over by the next
+  // step: nothing of the client area draws until the layout stands.
+  RedrawSuspension quiet(*this);
   CloseChildren(nullptr);
   m_lstRestoredDocs.RemoveAll();
   m_bLockUpdates = TRUE;
@@ -107,6 +138,9 @@ void CKitMainClientAreaWnd::Serialize(CArchive& ar) {
     SerializeOpenChildren(ar);
   }
 
+  // Drawing resumes before the refreshes: they take a hidden child's tab
+  // away, and under the suspension every child counts as hidden.
+  quiet.Resume();
   m_bLockUpdates = FALSE;
   if (m_bTabGroups) {
     RefreshTabGroups(TRUE);

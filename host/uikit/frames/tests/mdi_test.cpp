@@ -193,6 +193,55 @@ TEST_F(MdiFrameTest, NewWindowOnAMaximizedChildLeavesTheNewChildMaximized) {
   app.m_pMainWnd = nullptr;
 }
 
+// Shift+F1 help (its command) turns the toolbars' help mode on while the
+// help loop runs, and help asked for without a context while it runs starts
+// it again; otherwise the window's own help answers.
+TEST_F(MdiFrameTest, ContextHelpRunsTheToolbarsHelpMode) {
+  using mdikit::kHelpProbe;
+  struct Case {
+    const char* what;
+    BOOL alreadyInHelpMode;
+    BOOL preview;
+  } cases[] = {{"plain", FALSE, FALSE}, {"help mode runs already", TRUE, FALSE}, {"over a preview", FALSE, TRUE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    frame().helpModes.clear();
+    frame().m_bHelpMode = c.alreadyInHelpMode;
+    frame().m_bPreviewMode = c.preview;
+    frame().PostMessage(kHelpProbe);
+    frame().PostMessage(WM_KEYDOWN, VK_ESCAPE);  // ends the help loop
+    frame().SendMessage(WM_COMMAND, ID_CONTEXT_HELP);
+    if (c.alreadyInHelpMode) {
+      EXPECT_TRUE(frame().helpModes.empty()) << "no second help loop";
+      Pump();
+    }
+    ASSERT_EQ(frame().helpModes.size(), 1u);
+    EXPECT_EQ(frame().helpModes[0], !c.alreadyInHelpMode && !c.preview);
+    EXPECT_FALSE(frame().m_bInContextHelp);
+    frame().m_bHelpMode = FALSE;
+    frame().m_bPreviewMode = FALSE;
+    EXPECT_FALSE(CKitToolBar::IsHelpMode()) << "off again when the loop ends";
+  }
+  for (const bool html : {false, true}) {
+    SCOPED_TRACE(html ? "HtmlHelp" : "WinHelp");
+    const auto help = [&] { html ? frame().HtmlHelp(0) : frame().WinHelp(0); };
+    // Outside context help: no help loop.
+    frame().helpModes.clear();
+    frame().PostMessage(kHelpProbe);
+    help();
+    EXPECT_TRUE(frame().helpModes.empty());
+    Pump();
+    // Inside it: the loop again, with the toolbars in help mode.
+    frame().helpModes.clear();
+    frame().m_bInContextHelp = TRUE;
+    frame().PostMessage(kHelpProbe);
+    frame().PostMessage(WM_KEYDOWN, VK_ESCAPE);
+    help();
+    EXPECT_EQ(frame().helpModes, std::vector<BOOL>{TRUE});
+    EXPECT_FALSE(frame().m_bInContextHelp);
+  }
+}
+
 TEST_F(MdiFrameTest, ResizingLaysOutFullyOnlyWithoutFullWindowDrag) {
   struct Layouts : public mdikit::Frame {
     void RecalcLayout(BOOL bNotify = TRUE) override {

@@ -81,8 +81,15 @@ TEST_F(MdiStateTest, GroupsComeBackWithTheirPlacesColoursAndActiveGroup) {
   ASSERT_TRUE(frame().SaveMDIState(kProfile));
 
   frame().opened.clear();
+  frame().clientDrawsAtOpen.clear();
   ASSERT_TRUE(frame().LoadMDIState(kProfile));
+  // Nothing of the client area drew while the layout was rebuilt; it draws
+  // again, whole, once it stands.
+  EXPECT_EQ(frame().clientDrawsAtOpen, (std::vector<BOOL>{FALSE, FALSE, FALSE}));
+  EXPECT_TRUE(::IsWindowVisible(frame().m_hWndMDIClient));
+  EXPECT_TRUE(::GetUpdateRect(frame().m_hWndMDIClient, nullptr, FALSE));
   Pump();
+  EXPECT_FALSE(::GetUpdateRect(Group(0)->GetSafeHwnd(), nullptr, FALSE));
   EXPECT_EQ(frame().opened, (Names{"doc b.txt", "doc a.txt", "doc c.txt"}));
   EXPECT_EQ(Groups(), (std::vector<Names>{{"b.txt", "a.txt"}, {"c.txt"}}));
   EXPECT_EQ(GroupRects(), places);
@@ -200,6 +207,7 @@ TEST_F(MdiStateTest, DamagedValuesFailAndCloseWhatTheyReopened) {
     EXPECT_FALSE(frame().LoadMDIState(kProfile)) << "cut at " << cut;
     EXPECT_EQ(OpenChildren(), 0) << "cut at " << cut;
     EXPECT_FALSE(area().m_bLockUpdates);
+    EXPECT_TRUE(::IsWindowVisible(frame().m_hWndMDIClient)) << "cut at " << cut << ": drawing again";
   }
   // The group count (after fourteen settings) and the first group's tab count.
   struct Lie {

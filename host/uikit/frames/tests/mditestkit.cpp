@@ -27,6 +27,7 @@ Doc* Frame::Open(const CString& docName, DWORD style, CRect rect) {
 
 CKitMDIChildWnd* Frame::CreateDocumentWindow(LPCTSTR name, CObject*) {
   opened.push_back(std::string("doc ") + name);
+  clientDrawsAtOpen.push_back(::IsWindowVisible(m_hWndMDIClient));
   if (CString(name).Left(7) == "missing") return nullptr;
   return Open(name);
 }
@@ -39,6 +40,10 @@ CKitMDIChildWnd* Frame::CreateNewWindow(LPCTSTR name, CObject*) {
 LRESULT Frame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == KITM_ON_MOVETOTABGROUP)
     moves.emplace_back(reinterpret_cast<HWND>(wParam), reinterpret_cast<HWND>(lParam));
+  if (message == kHelpProbe) {
+    helpModes.push_back(CKitToolBar::IsHelpMode());
+    return 0;
+  }
   return CKitMDIFrameWnd::WindowProc(message, wParam, lParam);
 }
 

@@ -27,8 +27,12 @@ class Doc : public CKitMDIChildWnd {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
+// Posted to the frame: it records whether the toolbars are in help mode.
+constexpr UINT kHelpProbe = WM_APP + 7;
+
 class Frame : public CKitMDIFrameWnd {
  public:
+  std::vector<BOOL> helpModes;  // the toolbars' help mode at each kHelpProbe
   struct TabMenu {
     CPoint point;
     DWORD allowed;
@@ -37,6 +41,7 @@ class Frame : public CKitMDIFrameWnd {
   std::vector<TabMenu> tabMenus;
   BOOL takeDrop = FALSE;
   std::vector<std::string> opened;  // "doc NAME" or "new NAME"
+  std::vector<BOOL> clientDrawsAtOpen;  // whether the client area drew as each opened
   std::vector<std::pair<HWND, HWND>> moves;  // KITM_ON_MOVETOTABGROUP
 
   Doc* Open(const CString& name, DWORD style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kitframewnd.h"
+#include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitoleframes.h"
 #include "kitpopupmenu.h"
@@ -250,6 +251,43 @@ TEST_P(OleFrameTest, BarsDockedOrRemovedAndContainerResizesAskForTheBorderSpaceA
   EXPECT_EQ(serverDoc_->negotiations, before);
   main_->ShowWindow(SW_RESTORE);
   toolbar.DestroyWindow();
+}
+
+// The server's bars live in the container's window but belong to the
+// stand-in: it is their parent and parent frame (so they find its dock
+// manager), and so for the windows inside them; the container's own windows
+// keep their own frame. Once the activation ends a bar still left there
+// answers the container's frame.
+TEST_P(OleFrameTest, BarsMadeInTheContainersFrameHaveTheStandInAsTheirFrame) {
+  CKitOleCntrFrameWnd* standIn = StandIn();
+  ASSERT_NE(standIn, nullptr);
+  ASSERT_TRUE(standIn->EnableDocking(CBRS_ALIGN_ANY));
+  CKitToolBar toolbar;
+  ASSERT_TRUE(toolbar.Create(standIn, WS_CHILD | WS_VISIBLE | CBRS_TOP, 0x7320));
+  standIn->DockControlBar(&toolbar, AFX_IDW_DOCKBAR_TOP);
+  CWnd inside;
+  ASSERT_TRUE(inside.Create(nullptr, "", WS_CHILD, CRect(0, 0, 10, 10), &toolbar, 1));
+  CWnd loose;  // made in the stand-in, docked nowhere
+  ASSERT_TRUE(loose.Create(nullptr, "", WS_CHILD, CRect(0, 0, 10, 10), standIn, 2));
+
+  EXPECT_EQ(::GetParent(toolbar.GetSafeHwnd()), main_->GetSafeHwnd()) << "the container's window holds it";
+  EXPECT_EQ(toolbar.GetParent(), standIn);
+  EXPECT_EQ(toolbar.GetParentFrame(), standIn);
+  EXPECT_EQ(KitGetParentFrame(&toolbar), standIn);
+  EXPECT_EQ(globalUtils.GetDockManager(toolbar.GetParentFrame()), standIn->GetDockManager());
+  EXPECT_EQ(inside.GetParentFrame(), standIn);
+  EXPECT_EQ(inside.GetTopLevelFrame(), standIn);
+  EXPECT_EQ(view_->GetParentFrame(), main_) << "the container's own view";
+  EXPECT_EQ(CWnd::FromHandlePermanent(main_->GetSafeHwnd()), main_);
+
+  standIn->RemoveControlBarFromDockManager(&toolbar, FALSE);
+  toolbar.DestroyWindow();
+  item_->Close();
+  ASSERT_EQ(serverDoc_->m_pInPlaceFrame, nullptr);
+  ASSERT_TRUE(::IsWindow(loose.GetSafeHwnd()));
+  EXPECT_EQ(loose.GetParent(), main_);
+  EXPECT_EQ(loose.GetParentFrame(), main_);
+  loose.DestroyWindow();
 }
 
 // The View menu's bar items: checked while the in-place frame's bar of that

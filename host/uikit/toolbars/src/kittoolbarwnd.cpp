@@ -121,6 +121,12 @@ CKitMemDC::CKitMemDC(CDC& dc, CWnd* pWnd) : m_dc(dc) {
   m_bMemDC = TRUE;
   m_pOldBmp = m_dcMem.SelectObject(bitmap);
   if (bitmap != &m_bmp) ClearCopiedArea();
+  // Only what lies in the target's clip box is ever copied (a repaint of one
+  // tab or button): drawing elsewhere in the bitmap would be thrown away.
+  CRect box;
+  const int kind = m_dc.GetClipBox(box);
+  if (kind == NULLREGION) box.SetRectEmpty();
+  if (kind == NULLREGION || kind == SIMPLEREGION || kind == COMPLEXREGION) m_dcMem.IntersectClipRect(box);
 }
 
 // A kept bitmap holds the last paint's pixels: what this paint can copy to

@@ -34,6 +34,10 @@ TEST(KitMemDCTest, CopiesTheDrawingWhenItGoes) {
     target.cdc().IntersectClipRect(CRect(0, 0, 8, 20));
     {
       CKitMemDC mem(target.cdc(), &wnd);
+      // What would not be copied is not drawn either.
+      CRect drawn;
+      mem.GetDC().GetClipBox(drawn);
+      EXPECT_EQ(drawn, CRect(0, 0, 8, 20));
       draw(mem.GetDC());
     }
     EXPECT_EQ(target.Pixel(6, 6), red);

@@ -344,10 +344,12 @@ class NVAPI COleDocIPFrameWnd : public COleIPFrameWnd {
 // ============================================================ COleCntrFrameWnd
 // The server's stand-in for a window of the container (its frame or its
 // document window) while an object is active in place. It is never the
-// window's own object: Attach and Detach only set m_hWnd, and deleting it
-// leaves the window alone. Bars made in it are children of the container's
-// window; it lays out those bars alone, within the room the container
-// grants, and routes their commands to the in-place frame.
+// window's own object: Attach and Detach only set m_hWnd (and register it
+// as a stand-in, CWnd::RegisterStandIn), and deleting it leaves the window
+// alone. Bars made in it are children of the container's window that have
+// it as their parent and parent frame; it lays out those bars alone, within
+// the room the container grants, and routes their commands to the in-place
+// frame.
 class NVAPI COleCntrFrameWnd : public CFrameWnd {
   DECLARE_DYNAMIC(COleCntrFrameWnd)
  public:

@@ -359,7 +359,12 @@ class NVAPI CWnd : public CCmdTarget {
   CWnd* GetWindow(UINT nCmd) const { return FromHandle(::GetWindow(m_hWnd, nCmd)); }
   CWnd* GetLastActivePopup() const { return FromHandle(::GetLastActivePopup(m_hWnd)); }
   BOOL IsChild(const CWnd* pWnd) const { return pWnd && ::IsChild(m_hWnd, pWnd->m_hWnd); }
-  CWnd* GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
+  // The parent window's object; for a window made in a stand-in for its
+  // parent window (an in-place server's bar in its container's frame), the
+  // stand-in.
+  CWnd* GetParent() const {
+    return m_pStandInParent != nullptr ? StandInParentOrWindow() : FromHandle(::GetParent(m_hWnd));
+  }
   CWnd* SetParent(CWnd* pWndNewParent) { return FromHandle(::SetParent(m_hWnd, pWndNewParent ? pWndNewParent->m_hWnd : nullptr)); }
   CWnd* GetAncestor(UINT gaFlags) const { return FromHandle(::GetAncestor(m_hWnd, gaFlags)); }
   BOOL FlashWindowEx(DWORD, UINT, DWORD) { return FALSE; }
@@ -519,6 +524,21 @@ class NVAPI CWnd : public CCmdTarget {
   bool m_bInCreate = false;
   // Set by the destructor: the window goes without the object.
   bool m_bDying = false;
+  // The stand-in this window was made in (see RegisterStandIn), if any.
+  CWnd* m_pStandInParent = nullptr;
+  CWnd* StandInParent() const;
+  CWnd* StandInParentOrWindow() const;
+
+ public:
+  // An object that stands for a window it does not own while it is
+  // attached to it (COleCntrFrameWnd: the container's window, on the
+  // server's side). Windows made with it as their parent answer it as their
+  // parent and parent frame, as the window's own object would be answered.
+  static void RegisterStandIn(CWnd* pStandIn);
+  static void UnregisterStandIn(CWnd* pStandIn);
+  static BOOL IsStandIn(const CWnd* pWnd);
+
+ protected:
   int m_nModalResult = 0;
 
   friend class CWinThread;

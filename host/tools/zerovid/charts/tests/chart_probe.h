@@ -19,13 +19,11 @@ class Probe : public Base {
   void UseFont(HFONT hFont) { this->m_hFont = hFont; }
   // The border a window with WS_BORDER gives the chart.
   void UseBorder(int nBorder) { this->m_nBorder = nBorder; }
-  // Every y label in the order drawn: the measuring pass and then the
-  // drawing pass, each the same sequence.
+  // Every y label the chart formatted, bottom up: a chart formats a label
+  // once and keeps it for the following paints, so these are the labels of
+  // the first paint (and of later ones that needed new labels).
   std::vector<std::pair<double, std::string>> labels;
-  // The labels of one pass.
-  std::vector<std::pair<double, std::string>> Labels() const {
-    return {labels.begin(), labels.begin() + static_cast<long>(labels.size() / 2)};
-  }
+  const std::vector<std::pair<double, std::string>>& Labels() const { return labels; }
 
  protected:
   void FormatAxisLabel(double dValue, CString& strText) override {

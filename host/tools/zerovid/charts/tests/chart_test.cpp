@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chart_probe.h"
@@ -487,45 +489,131 @@ TEST(ChartWindow, PaintCopiesOnlyTheClipBox) {
   EXPECT_EQ(dc.FirstMismatch(CRect(20, 30, 80, 60), sentinel).empty(), false);
 }
 
+// A painting chart keeps the legend it drew and puts it back when the next
+// paint would draw it from the same entries over the same pixels. A repaint
+// after any change draws what a new chart (that has nothing kept) draws.
+TEST(ChartWindow, ALegendPutBackIsTheLegendDrawnAgain) {
+  CFont other;
+  ASSERT_TRUE(other.CreateFont(-15, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma"));
+  CBrush hatch, cross;
+  ASSERT_TRUE(hatch.CreateHatchBrush(HS_DIAGCROSS, RGB(0, 90, 0)));
+  ASSERT_TRUE(cross.CreateHatchBrush(HS_CROSS, RGB(90, 0, 90)));
+  auto make = [](Chart& c) {
+    c.UseFont(charts_test::GuiFont());
+    c.SetPlotAreaGradient(0xFFBFBF, 0xFFFFFF, 45);
+    c.SetLegend(TRUE, TRUE);
+    c.SetSeriesName(0, "Carrier level");
+    c.SetSeriesName(1, "Noise");
+    c.SetSeriesLine(0, RGB(200, 0, 0), 1, PS_SOLID);
+    c.SetSeriesLine(1, RGB(0, 0, 200), 1, PS_SOLID);
+    for (int i = 0; i < 30; ++i) {
+      c.AddValue((i * 7) % 11, 0, i % 10 ? "" : "12:00");
+      c.AddValue((i * 3) % 5, 1);
+    }
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Chart&)> change;
+    std::function<void(Chart&)> before = [](Chart&) {};
+  } cases[] = {
+      {"nothing", [](Chart&) {}},
+      {"a new point", [](Chart& c) { c.AddValue(20, 0, "13:00"); }},
+      {"a renamed series", [](Chart& c) { c.SetSeriesName(1, "Floor"); }},
+      {"another line colour", [](Chart& c) { c.SetSeriesLine(0, RGB(0, 160, 0), 1, PS_SOLID); }},
+      {"bars of a fill colour", [](Chart& c) {
+         c.SetChartType(CKitChartCtrl::TypeBar);
+         c.SetSeriesFillColour(0, RGB(250, 200, 0));
+       }},
+      {"areas with a brush", [&](Chart& c) {
+         c.SetChartType(CKitChartCtrl::TypeArea);
+         c.SetSeriesFillBrush(0, hatch);
+       }},
+      {"another brush", [&](Chart& c) { c.SetSeriesFillBrush(0, cross); },
+       [&](Chart& c) {
+         c.SetChartType(CKitChartCtrl::TypeArea);
+         c.SetSeriesFillBrush(0, hatch);
+       }},
+      {"another background", [](Chart& c) { c.SetBackgroundColour(RGB(240, 240, 200)); }},
+      {"another grid colour", [](Chart& c) { c.SetGridColour(RGB(90, 90, 90)); }},
+      {"another text colour", [](Chart& c) { c.SetTextColour(RGB(0, 0, 160)); }},
+      {"a third series", [](Chart& c) {
+         c.SetSeriesName(2, "Third");
+         c.AddValue(4, 2);
+       }},
+      {"the legend on the left", [](Chart& c) { c.SetLegend(TRUE, FALSE); }},
+      {"another font", [&](Chart& c) { c.UseFont(other); }},
+  };
+  const CRect client(0, 0, 300, 140);
+  auto paint = [&](Chart& c) {
+    kit::MemDC dc(300, 140, RGB(1, 2, 3));
+    c.PaintTo(dc.cdc(), client);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 140; ++y)
+      for (int x = 0; x < 300; ++x) pixels.push_back(dc.Pixel(x, y));
+    return pixels;
+  };
+  for (const Case& k : cases) {
+    Chart live;
+    make(live);
+    k.before(live);
+    const std::vector<COLORREF> first = paint(live);
+    EXPECT_TRUE(paint(live) == first) << k.what << ": painted again unchanged";
+    k.change(live);
+    Chart fresh;
+    make(fresh);
+    k.before(fresh);
+    k.change(fresh);
+    EXPECT_TRUE(paint(live) == paint(fresh)) << k.what;
+  }
+}
+
 TEST(ChartWindow, ChartsOfOneSizePaintedInTurnsEachShowTheirOwnPicture) {
-  // Charts share their off-screen bitmap and gradient by size and colours:
-  // each must still show its own data, colours and plot area, whatever the
-  // other one painted in between.
-  auto make = [](Chart& chart, COLORREF start, double scale) {
+  // Charts share their off-screen bitmap, gradient and kept legends by size,
+  // colours and entries: each must still show its own data, colours, plot
+  // area and background, whatever another one painted in between. The
+  // fourth chart's legend is the first one's, over another background.
+  struct Kind {
+    COLORREF start;
+    double scale;
+    COLORREF background;
+  } kinds[] = {{0xFFBFBF, 1.0, kWhite}, {0x80FF80, 3.0, kWhite}, {0xFFBFBF, 1.0, RGB(230, 230, 255)}};
+  auto make = [](Chart& chart, const Kind& kind) {
     chart.UseFont(charts_test::GuiFont());
-    chart.SetPlotAreaGradient(start, 0xFFFFFF, 45);
+    chart.SetPlotAreaGradient(kind.start, 0xFFFFFF, 45);
+    chart.SetBackgroundColour(kind.background);
     chart.SetLegend(TRUE, TRUE);
     chart.SetSeriesName(0, "Level");
     chart.SetSeriesLine(0, RGB(200, 0, 0), 1, PS_SOLID);
-    for (int i = 0; i < 40; ++i) chart.AddValue(scale * ((i * 7) % 11), 0);
+    for (int i = 0; i < 40; ++i) chart.AddValue(kind.scale * ((i * 7) % 11), 0);
   };
   const CRect client(0, 0, 260, 140);
   // What each chart shows when it is the only one painting.
-  std::vector<COLORREF> alone[2];
-  for (int k = 0; k < 2; ++k) {
-    Chart chart;
-    make(chart, k == 0 ? 0xFFBFBF : 0x80FF80, k == 0 ? 1.0 : 3.0);
-    kit::MemDC dc(260, 140);
-    chart.PaintTo(dc.cdc(), client);
-    for (int y = 0; y < 140; ++y)
-      for (int x = 0; x < 260; ++x) alone[k].push_back(dc.Pixel(x, y));
+  std::vector<COLORREF> alone[3];
+  for (int k = 0; k < 3; ++k) {
+    std::thread([&] {
+      Chart chart;
+      make(chart, kinds[k]);
+      kit::MemDC dc(260, 140);
+      chart.PaintTo(dc.cdc(), client);
+      for (int y = 0; y < 140; ++y)
+        for (int x = 0; x < 260; ++x) alone[k].push_back(dc.Pixel(x, y));
+    }).join();
   }
-  Chart first, second, third;
-  make(first, 0xFFBFBF, 1.0);
-  make(second, 0x80FF80, 3.0);
-  make(third, 0xFFBFBF, 1.0);
-  for (int round = 0; round < 2; ++round) {
-    for (Chart* chart : {&first, &second, &third}) {
-      const int k = chart == &second ? 1 : 0;
+  Chart charts[4];
+  const int kindOf[4] = {0, 1, 0, 2};
+  for (int c = 0; c < 4; ++c) make(charts[c], kinds[kindOf[c]]);
+  for (int round = 0; round < 3; ++round) {
+    for (int c = 0; c < 4; ++c) {
       kit::MemDC dc(260, 140, RGB(1, 2, 3));
-      chart->PaintTo(dc.cdc(), client);
+      charts[c].PaintTo(dc.cdc(), client);
       int differing = 0;
       for (int y = 0; y < 140; ++y)
-        for (int x = 0; x < 260; ++x) differing += dc.Pixel(x, y) != alone[k][static_cast<size_t>(y * 260 + x)];
-      EXPECT_EQ(differing, 0) << "round " << round << ", chart " << (chart == &first ? 1 : chart == &second ? 2 : 3);
+        for (int x = 0; x < 260; ++x) differing += dc.Pixel(x, y) != alone[kindOf[c]][static_cast<size_t>(y * 260 + x)];
+      EXPECT_EQ(differing, 0) << "round " << round << ", chart " << c + 1;
     }
   }
   EXPECT_NE(alone[0], alone[1]);
+  EXPECT_NE(alone[0], alone[2]);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -402,6 +403,79 @@ TEST(ChartEx, LabelColumnMinimumLegendSampleAndColourOverrides) {
   dc.recorder().clear();
   c.DrawChart(dc.cdc(), CRect(0, 0, width, 200));
   EXPECT_EQ(swatch("B"), RGB(40, 50, 60));
+}
+
+// A chart keeps its y labels and text sizes from one paint to the next. A
+// repaint after a change of what they depend on draws what a new chart with
+// the changed settings draws.
+TEST(ChartEx, ARepaintAfterAChangeDrawsWhatANewChartDraws) {
+  CFont big, small;
+  ASSERT_TRUE(big.CreateFont(-17, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma"));
+  ASSERT_TRUE(small.CreateFont(-9, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Courier New"));
+  auto setUp = [](Chart& c) {
+    c.UseFont(charts_test::GuiFont());
+    c.SetPlotAreaGradient(0xFFBFBF, 0xFFFFFF, 45);
+    c.SetLegend(TRUE, TRUE);
+    c.SetLegendSampleText("8.8888888%");
+    c.SetMinLabelWidth(40);
+    c.SetValueRange(-8, 0);
+    c.SetLogScale(TRUE);
+    c.SetMaxPoints(60);
+    c.SetSeriesName(0, "Level");
+    c.SetSeriesName(1, "Noise");
+    c.SetSeriesLine(1, RGB(0, 0, 200), 1, PS_SOLID);
+    for (int s = 1; s <= 50; ++s) {
+      c.SetSampleIndex(s);
+      c.AddPoint(-1.0 - (s % 7), 0, s % 10 ? "" : "12:00", 0xFFFFFF);
+      c.AddPoint(-3.0 - (s % 3), 1, "", 0xFFFFFF);
+    }
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Chart&)> change;
+  } cases[] = {
+      {"log scale to a value format", [](Chart& c) { c.SetLogScale(FALSE); c.SetValueFormat("%.1f dB"); }},
+      {"another value format", [](Chart& c) { c.SetLogScale(FALSE); c.SetValueFormat("[%.2f]"); }},
+      {"another range", [](Chart& c) { c.SetValueRange(-3, 5); }},
+      {"y labels in a larger font", [&](Chart& c) { c.SetYLabelFont(&big); }},
+      {"x labels in a smaller font", [&](Chart& c) { c.SetXLabelFont(&small); }},
+      {"another chart font", [&](Chart& c) { c.UseFont(small); }},
+      {"the y label font made again larger", [&](Chart& c) {
+         c.SetYLabelFont(&small);
+         kit::MemDC dc(420, 160);
+         c.DrawChart(dc.cdc(), CRect(0, 0, 420, 160));
+         small.DeleteObject();
+         small.CreateFont(-21, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Courier New");
+       }},
+      {"new x labels", [](Chart& c) {
+         for (int s = 51; s <= 70; ++s) {
+           c.SetSampleIndex(s);
+           c.AddPoint(-2.0, 0, s % 5 ? "" : "Wide label", 0xFFFFFF);
+         }
+       }},
+      {"a longer channel name", [](Chart& c) { c.SetSeriesName(1, "Noise floor estimate"); }},
+      {"a longer legend sample", [](Chart& c) { c.SetLegendSampleText("888.8888888888%"); }},
+  };
+  auto pixels = [](Chart& c) {
+    kit::MemDC dc(420, 160);
+    c.DrawChart(dc.cdc(), CRect(0, 0, 420, 160));
+    std::vector<COLORREF> out;
+    for (int y = 0; y < 160; ++y)
+      for (int x = 0; x < 420; ++x) out.push_back(dc.Pixel(x, y));
+    return out;
+  };
+  for (const Case& k : cases) {
+    Chart painted;
+    setUp(painted);
+    const std::vector<COLORREF> before = pixels(painted);
+    k.change(painted);
+    Chart fresh;
+    setUp(fresh);
+    k.change(fresh);
+    const std::vector<COLORREF> expected = pixels(fresh);
+    EXPECT_NE(expected, before) << k.what << ": the change shows";
+    EXPECT_TRUE(pixels(painted) == expected) << k.what;
+  }
 }
 
 TEST(ChartEx, ResetChannels) {

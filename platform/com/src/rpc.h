@@ -72,6 +72,14 @@ enum : uint32_t {
   kSysReleaseLoan = 5,     // loan id (one way)
 };
 
+// ---- buffers -----------------------------------------------------------------
+
+// Message bodies and marshal buffers of the calling thread: a buffer given
+// back is handed out again (emptied, its memory kept), so a thread making or
+// serving call after call allocates none for them.
+std::vector<char> TakeBuffer();
+void GiveBuffer(std::vector<char>&& buffer);
+
 // ---- sockets -----------------------------------------------------------------
 
 // Unix socket helpers that cope with paths longer than sun_path allows.
@@ -87,12 +95,17 @@ std::string ComDirectory();
 
 class Connection;
 struct ExportedObject;  // an object other processes reach (rpc_channel.cpp)
+struct Marshaller;
 
 struct Apartment {
   bool sta = false;
   DWORD tid = 0;
   std::mutex mu;
   std::deque<std::function<void(bool)>> jobs;  // run: false when the apartment ended
+  // How many jobs wait, written under mu: a look for work, and a call read
+  // on the apartment's own thread that may run at once when none waits
+  // before it, need no lock.
+  std::atomic<size_t> queued{0};
   bool alive = true;
   // A single-threaded apartment's thread reads the connections it holds
   // itself, in every wait that serves it (see Connection::Adopt).
@@ -105,14 +118,19 @@ struct Apartment {
   // sleep polls them anyway, and any other look asks them the time after.
   bool quiet = false;
   std::shared_ptr<Connection> polled;  // (mu) the socket the thread's wait polls
+  // Counts the changes of `held` (made under mu). While it stays what it was
+  // when `polled` was chosen, `polled` is still the one held connection and
+  // the thread's waits and looks take it without the lock.
+  std::atomic<uint64_t> heldStamp{0};
+  uint64_t polledStamp = 0;  // (own thread) heldStamp when `polled` was chosen
 };
 using AptPtr = std::shared_ptr<Apartment>;
 
 // The apartment objects exported by the calling thread belong to: its
 // single-threaded apartment (made ready to serve calls), else the
 // multithreaded one.
-AptPtr ExportApartment();
-AptPtr MultiThreadedApartment();
+const AptPtr& ExportApartment();
+const AptPtr& MultiThreadedApartment();
 // Queues work for an apartment; false when it has ended.
 bool Post(const AptPtr& apt, std::function<void(bool)> job);
 // The calling thread's single-threaded apartment stops serving (its queued
@@ -131,6 +149,7 @@ struct PendingCall {
   HRESULT failure = S_OK;     // set when the call could not complete
   WireHeader reply{};
   std::vector<char> body;
+  ~PendingCall() { GiveBuffer(std::move(body)); }
 };
 // Prepares the calling thread's wait for the reply of pc (before it is sent).
 void PrepareReplyWait(PendingCall* pc);
@@ -166,12 +185,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // The holder reads what waits into the connection's buffer without
   // dispatching it. kRead: data waits; kNothing: none now (the socket is
   // drained); kNotHolder: the connection was taken back; kClosed.
-  ReadResult Fill(const Apartment* apt, bool* drained);
+  // When what waits begins with a whole reply, Fill takes it out into *reply
+  // and *body (*took) for the caller to hand to TakeReplies.
+  ReadResult Fill(const Apartment* apt, bool* drained, WireHeader* reply, std::vector<char>* body, bool* took);
+  // The holder dispatches the reply Fill took and the replies after it (a
+  // reply only completes a call), up to the first request, which is left for
+  // the serving pass with everything after it.
+  void TakeReplies(const Apartment* apt, WireHeader& reply, std::vector<char>& body);
+  // Bytes of a message wait in the connection's buffer.
+  bool Buffered() const { return m_buffered.load(std::memory_order_acquire); }
   // The holder reads and dispatches every message that waits. *drained in:
   // the socket was found empty by the last read (only the buffer is left);
   // *any: something was read. kNothing: all read; kNotHolder: the
   // connection was taken back or has closed.
   ReadResult DrainAsHolder(const Apartment* apt, bool* drained, bool* any);
+  // The pending calls that wait for replies here, by call id.
+  using PendingList = std::vector<std::pair<uint64_t, PendingCall*>>;
   // A thread waiting for a reply on this connection, outside a
   // single-threaded apartment, reads what waits itself, whoever holds the
   // connection, until `done`: its reply then costs one wake-up instead of
@@ -226,13 +255,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
                            bool* drained);
   // (m_readMu held, buffer empty) Reads what the socket has now.
   ReadResult RecvSome(bool* drained);
+  // (m_readMu held) The buffer begins with a whole reply (its header in *h).
+  bool HeadIsReplyLocked(WireHeader* h) const;
   // (m_readMu held) True when `holder` may read the socket.
   bool Holds(const Apartment* holder);
   // (m_rmu held) The holder loses the connection to the reader thread.
   void ReclaimLocked();
   // Writes the request header into the start of buf; gives the call's id.
   uint64_t PutRequestHeader(std::vector<char>& buf, uint64_t oid, REFIID iid, uint32_t method, uint16_t flags);
-  void Dispatch(WireHeader& h, std::vector<char>& body);
+  // `here`: the single-threaded apartment whose own thread, the connection's
+  // holder, read the message (null for any other reader); a call for one of
+  // its objects runs on the spot when no other call waits before it.
+  void Dispatch(WireHeader& h, std::vector<char>& body, const Apartment* here = nullptr);
+  // Runs a request on the object's apartment thread and answers it; the
+  // object's pin goes. itf/m: the interface asked for, when known.
+  void ServeCall(const WireHeader& h, const std::vector<char>& body, ExportedObject* obj, IUnknown* itf,
+                 const Marshaller* m);
   // A request for an exported object (pinned for it), handed to the object's
   // apartment; false when the apartment has ended (the call is answered and
   // the pin dropped). A call that runs in turn lets the next go when done.
@@ -289,7 +327,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::atomic<uint64_t> m_reads{0};   // messages read, by anyone
   std::mutex m_write;
   std::mutex m_mu;
-  std::unordered_map<uint64_t, PendingCall*> m_pending;
+  PendingList m_pending;  // (m_mu) few at a time: a list, searched
   std::unordered_map<uint64_t, uint64_t> m_refs;
   std::unordered_map<uint64_t, Loan> m_loans;
   // Calls in turn by object: an entry while one runs, holding those that wait.

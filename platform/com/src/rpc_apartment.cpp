@@ -23,30 +23,48 @@ namespace nv::com::detail {
 
 namespace {
 
-bool HasJobs(Apartment* a) {
-  std::lock_guard<std::mutex> g(a->mu);
-  return !a->jobs.empty();
-}
+// A job queued while this looks wakes the thread after (Post), so the count
+// read without the lock loses none.
+bool HasJobs(Apartment* a) { return a->queued.load(std::memory_order_acquire) != 0; }
 
 // Looks for messages on the held connections (into a->ready). With one
-// connection, the usual case, the look is the read itself.
-void Probe(Apartment* a) {
-  if (a->ep < 0) return;
+// connection, the usual case, the look is the read itself, and replies read
+// complete their calls at once: a thread waiting for one needs no serving
+// pass. True when messages wait or replies were taken.
+bool Probe(Apartment* a) {
+  if (a->ep < 0) return false;
   std::shared_ptr<Connection> only;
   size_t count;
-  {
+  // (`polled` changes on this thread only.)
+  if (a->polled && a->polledStamp == a->heldStamp.load(std::memory_order_acquire)) {
+    count = 1;
+    only = a->polled;
+  } else {
     std::lock_guard<std::mutex> g(a->mu);
     count = a->held.size();
     if (count == 1) only = a->held.begin()->second;
   }
-  if (count == 0) return;
+  if (count == 0) return false;
   if (only) {
     // A reply waiter reads it now; what it leaves wakes the epoll when it goes.
-    if (only->GuestLeads()) return;
-    bool drained = false;
+    if (only->GuestLeads()) return false;
+    bool drained = false, took = false;
+    WireHeader reply;
+    std::vector<char> body;
+    const Connection::ReadResult r = only->Fill(a, &drained, &reply, &body, &took);
+    if (r == Connection::kNothing) return false;
+    if (took) {
+      only->TakeReplies(a, reply, body);
+      GiveBuffer(std::move(body));  // unless the reply's call took it
+    }
     // Data, a closed socket or a connection taken back: reading sorts each out.
-    if (only->Fill(a, &drained) != Connection::kNothing) a->ready.emplace_back(std::move(only), drained);
-    return;
+    if (r != Connection::kRead || only->Buffered() || !drained) {
+      a->ready.emplace_back(std::move(only), drained);
+      return true;
+    }
+    // Replies only, and the socket empty after them: the next look may trust that.
+    a->quiet = true;
+    return took;
   }
   epoll_event evs[16];
   int n = epoll_wait(a->ep, evs, 16, 0);
@@ -60,6 +78,7 @@ void Probe(Apartment* a) {
     if (c) a->ready.emplace_back(std::move(c), false);
     else epoll_ctl(a->ep, EPOLL_CTL_DEL, evs[i].data.fd, nullptr);
   }
+  return !a->ready.empty();
 }
 
 // Messages waiting on a connection the apartment holds.
@@ -69,31 +88,42 @@ bool HeldReady(Apartment* a) {
     a->quiet = false;
     return false;
   }
-  Probe(a);
-  return !a->ready.empty();
+  return Probe(a);
 }
 
 bool HasWork(Apartment* a) { return HasJobs(a) || HeldReady(a); }
 
-// Reads what waits on the held connections: replies complete their calls,
-// calls for this apartment join its queue.
-bool ReadHeld(Apartment* a) {
-  if (a->ready.empty()) Probe(a);
-  auto ready = std::move(a->ready);
-  a->ready.clear();
-  bool any = false;
-  for (auto& [c, drained] : ready) {
-    if (c->DrainAsHolder(a, &drained, &any) == Connection::kNotHolder) {
-      // Taken back meanwhile (or closed): stop watching it.
-      std::lock_guard<std::mutex> g(a->mu);
-      for (auto it = a->held.begin(); it != a->held.end(); ++it) {
-        if (it->second == c) {
-          epoll_ctl(a->ep, EPOLL_CTL_DEL, it->first, nullptr);
-          a->held.erase(it);
-          break;
-        }
-      }
+// Reads what waits on a held connection; stops watching it when it was
+// taken back meanwhile (or closed).
+void DrainHeld(Apartment* a, const std::shared_ptr<Connection>& c, bool drained, bool* any) {
+  if (c->DrainAsHolder(a, &drained, any) != Connection::kNotHolder) return;
+  std::lock_guard<std::mutex> g(a->mu);
+  for (auto it = a->held.begin(); it != a->held.end(); ++it) {
+    if (it->second == c) {
+      epoll_ctl(a->ep, EPOLL_CTL_DEL, it->first, nullptr);
+      a->held.erase(it);
+      a->heldStamp.fetch_add(1, std::memory_order_release);
+      break;
     }
+  }
+}
+
+// Reads what waits on the held connections: replies complete their calls,
+// calls for this apartment run or join its queue.
+bool ReadHeld(Apartment* a) {
+  bool any = false;
+  // Replies the look itself took count as read.
+  if (a->ready.empty() && Probe(a) && a->ready.empty()) any = true;
+  if (a->ready.size() == 1) {
+    // The usual case, taken out without giving up the list's memory (reading
+    // may serve calls, and their waits look again).
+    auto one = std::move(a->ready.front());
+    a->ready.clear();
+    DrainHeld(a, one.first, one.second, &any);
+  } else {
+    auto ready = std::move(a->ready);
+    a->ready.clear();
+    for (auto& [c, drained] : ready) DrainHeld(a, c, drained, &any);
   }
   // Every held socket was found empty just now (read to the end, or not
   // readable when asked).
@@ -105,13 +135,14 @@ bool ReadHeld(Apartment* a) {
 // while one runs wait for it, unless it waits itself and serves them.
 bool ServeJobs(Apartment* a) {
   bool any = false;
-  for (;;) {
+  while (HasJobs(a)) {
     std::function<void(bool)> job;
     {
       std::lock_guard<std::mutex> g(a->mu);
       if (a->jobs.empty()) break;
       job = std::move(a->jobs.front());
       a->jobs.pop_front();
+      a->queued.store(a->jobs.size(), std::memory_order_release);
     }
     job(true);
     any = true;
@@ -143,7 +174,9 @@ void EndApartment(const AptPtr& a) {
     std::lock_guard<std::mutex> g(a->mu);
     a->alive = false;
     left.swap(a->jobs);
+    a->queued.store(0, std::memory_order_release);
     held.swap(a->held);
+    a->heldStamp.fetch_add(1, std::memory_order_release);
     polled.swap(a->polled);
     ep = a->ep;
     a->ep = -1;
@@ -177,8 +210,12 @@ thread_local ThreadState t_state;
 // wake only their waiter; the epoll is polled while that may be so.
 int PollFd(void* ctx) {
   auto* a = static_cast<Apartment*>(ctx);
+  // The same single connection as last time: no lock.
+  if (a->polled && a->polledStamp == a->heldStamp.load(std::memory_order_acquire) && !a->polled->GuestLeads())
+    return a->polled->Fd();
   std::shared_ptr<Connection> old;  // let go of outside the lock
   std::lock_guard<std::mutex> g(a->mu);
+  a->polledStamp = a->heldStamp.load(std::memory_order_relaxed);
   if (a->held.size() == 1 && !a->held.begin()->second->GuestLeads()) {
     // Kept open while polled, whoever lets go of the connection meanwhile.
     if (a->polled != a->held.begin()->second) old = std::exchange(a->polled, a->held.begin()->second);
@@ -245,12 +282,12 @@ void Worker() {
 
 }  // namespace
 
-AptPtr MultiThreadedApartment() {
+const AptPtr& MultiThreadedApartment() {
   static AptPtr* mta = new AptPtr(std::make_shared<Apartment>());
   return *mta;
 }
 
-AptPtr ExportApartment() {
+const AptPtr& ExportApartment() {
   if (CurrentApartment() == NvApartmentKind::SingleThreaded) {
     EnsureServing();
     return t_state.sta;
@@ -264,6 +301,7 @@ bool Post(const AptPtr& apt, std::function<void(bool)> job) {
       std::lock_guard<std::mutex> g(apt->mu);
       if (!apt->alive) return false;
       apt->jobs.push_back(std::move(job));
+      apt->queued.store(apt->jobs.size(), std::memory_order_release);
     }
     // The apartment's own thread (reading a held connection) serves it next anyway.
     if (apt->tid != nv::ThreadIdOf(nv::CurrentThread())) nv::SignalThreadWake(apt->tid);

@@ -52,18 +52,64 @@ struct DepthGuard {
 
 // ---- writer ----------------------------------------------------------------------
 
+namespace detail {
+
 namespace {
 // Room taken at once for the header and a small body: most calls (a few
 // numbers, a short text, a small array) then fit without growing the buffer.
 constexpr size_t kFirstRoom = 256;
+
+// A few per thread: a call served while the thread waits for a reply takes
+// its own. Large ones go back to the system. The set is reached through a
+// plain pointer, which stays usable while the thread's other thread-locals
+// are destroyed (they may still marshal).
+constexpr size_t kSpareBuffers = 4;
+constexpr size_t kSpareCapacity = 64 * 1024;
+struct SpareBuffers {
+  std::vector<char> items[kSpareBuffers];
+  size_t count = 0;
+};
+thread_local SpareBuffers* t_spare = nullptr;
+thread_local bool t_spareGone = false;
+struct SpareOwner {
+  ~SpareOwner() {
+    delete t_spare;
+    t_spare = nullptr;
+    t_spareGone = true;
+  }
+};
+thread_local SpareOwner t_spareOwner;
+
+SpareBuffers* Spares() {
+  if (!t_spare && !t_spareGone) {
+    (void)&t_spareOwner;  // frees the set when the thread ends
+    t_spare = new SpareBuffers;
+  }
+  return t_spare;
+}
 }  // namespace
 
-MarshalWriter::MarshalWriter() : MarshalWriter(nullptr) {}
-MarshalWriter::MarshalWriter(Connection* conn) : m_conn(conn) {
-  m_buf.reserve(kFirstRoom);
-  m_buf.resize(sizeof(WireHeader));
+std::vector<char> TakeBuffer() {
+  SpareBuffers* s = t_spare;
+  if (s && s->count) return std::move(s->items[--s->count]);
+  std::vector<char> fresh;
+  fresh.reserve(kFirstRoom);
+  return fresh;
 }
-MarshalWriter::~MarshalWriter() = default;
+
+void GiveBuffer(std::vector<char>&& buffer) {
+  if (buffer.capacity() == 0 || buffer.capacity() > kSpareCapacity) return;
+  SpareBuffers* s = Spares();
+  if (!s || s->count == kSpareBuffers) return;
+  buffer.clear();
+  s->items[s->count++] = std::move(buffer);
+}
+
+}  // namespace detail
+
+MarshalWriter::MarshalWriter() : MarshalWriter(nullptr) {}
+MarshalWriter::MarshalWriter(Connection* conn) : m_buf(TakeBuffer()), m_conn(conn) { m_buf.resize(sizeof(WireHeader)); }
+MarshalWriter::~MarshalWriter() { GiveBuffer(std::move(m_buf)); }
 
 void MarshalWriter::Put(const void* p, size_t n) {
   if (!n) return;

@@ -236,15 +236,18 @@ bool WakeAcceptorLocked() {
 }
 
 void Complete(PendingCall* pc, HRESULT failure) {
-  // The waiter may return (and its PendingCall go) as soon as done is seen.
-  RefPtr<EventObject> ev = pc->event;
-  DWORD tid = pc->tid;
-  bool threadWake = pc->threadWake;
   pc->failure = failure;
-  pc->done.store(true, std::memory_order_release);
   // A thread that read its own reply needs no wake; another gets the one it
   // sleeps on.
-  if (tid == nv::ThreadIdOf(nv::CurrentThread())) return;
+  const DWORD tid = pc->tid;
+  if (tid == nv::ThreadIdOf(nv::CurrentThread())) {
+    pc->done.store(true, std::memory_order_release);
+    return;
+  }
+  // The waiter may return (and its PendingCall go) as soon as done is seen.
+  const bool threadWake = pc->threadWake;
+  RefPtr<EventObject> ev = threadWake ? nullptr : pc->event;
+  pc->done.store(true, std::memory_order_release);
   if (threadWake) nv::SignalThreadWake(tid);
   else if (ev) ev->Set();
 }
@@ -798,6 +801,18 @@ HRESULT UnmarshalReference(Connection* conn, const ObjRef& ref, REFIID riid, voi
 
 namespace {
 std::atomic<uint64_t> g_nextConnection{1};
+
+// (m_mu held) Takes a call out of the pending list; null when it is not there.
+PendingCall* TakePending(Connection::PendingList& list, uint64_t callId) {
+  for (auto& e : list) {
+    if (e.first != callId) continue;
+    PendingCall* pc = e.second;
+    e = list.back();
+    list.pop_back();
+    return pc;
+  }
+  return nullptr;
+}
 // How long the socket may stay out of the reader thread's wait after the last
 // guest left: what the peer sends meanwhile (a call to one of our objects, a
 // hang-up) waits at most this long; a caller that calls again meanwhile keeps
@@ -843,6 +858,8 @@ void Connection::WatchSocketLocked(bool watch) {
 }
 
 void Connection::HolderWatchLocked(bool watch) {
+  // Held by no apartment (the usual case outside one): nothing to tell.
+  if (!m_holderNow.load(std::memory_order_acquire)) return;
   AptPtr a;
   {
     std::lock_guard<std::mutex> g(m_rmu);
@@ -928,6 +945,7 @@ void Connection::Adopt(const AptPtr& apt) {
   {
     std::lock_guard<std::mutex> g(apt->mu);
     apt->held[m_fd] = shared_from_this();
+    apt->heldStamp.fetch_add(1, std::memory_order_release);
   }
   if (m_guests.empty()) {
     epoll_event ev{};
@@ -956,6 +974,7 @@ void Connection::ReclaimLocked() {
   if (it != a->held.end() && it->second.get() == this) {
     if (a->ep >= 0) epoll_ctl(a->ep, EPOLL_CTL_DEL, m_fd, nullptr);
     a->held.erase(it);
+    a->heldStamp.fetch_add(1, std::memory_order_release);
   }
 }
 
@@ -995,11 +1014,49 @@ Connection::ReadResult Connection::RecvSome(bool* drained) {
   return kRead;
 }
 
-Connection::ReadResult Connection::Fill(const Apartment* apt, bool* drained) {
+Connection::ReadResult Connection::Fill(const Apartment* apt, bool* drained, WireHeader* reply,
+                                        std::vector<char>* body, bool* took) {
   std::lock_guard<std::mutex> rg(m_readMu);
-  if (m_rend != m_rpos) return kRead;
-  if (!Holds(apt)) return kNotHolder;
-  return RecvSome(drained);
+  *took = false;
+  if (m_rend == m_rpos) {
+    if (!Holds(apt)) return kNotHolder;
+    ReadResult r = RecvSome(drained);
+    if (r != kRead) return r;
+  }
+  if (HeadIsReplyLocked(reply)) {
+    *body = TakeBuffer();
+    bool keep = *drained;
+    ReadOneLocked(apt, false, reply, body, &keep);  // all in the buffer: no socket read
+    *took = true;
+  }
+  return kRead;
+}
+
+void Connection::TakeReplies(const Apartment* apt, WireHeader& reply, std::vector<char>& body) {
+  m_reads.fetch_add(1, std::memory_order_relaxed);
+  Dispatch(reply, body);
+  while (Buffered()) {
+    WireHeader h;
+    std::vector<char> next;
+    {
+      std::lock_guard<std::mutex> rg(m_readMu);
+      if (!Holds(apt) || !HeadIsReplyLocked(&h)) return;
+      next = TakeBuffer();
+      bool drained = true;
+      ReadOneLocked(apt, false, &h, &next, &drained);  // all in the buffer: no socket read
+    }
+    m_reads.fetch_add(1, std::memory_order_relaxed);
+    Dispatch(h, next);
+    GiveBuffer(std::move(next));
+  }
+}
+
+bool Connection::HeadIsReplyLocked(WireHeader* h) const {
+  const size_t n = m_rend - m_rpos;
+  if (n < sizeof *h) return false;
+  std::memcpy(h, m_rbuf.data() + m_rpos, sizeof *h);
+  // A request, a message not all here yet, or bad data: the serving pass reads it.
+  return h->magic == kWireMagic && h->type == kMsgReply && n - sizeof *h >= h->size;
 }
 
 Connection::ReadResult Connection::ReadOne(const Apartment* holder, WireHeader* h, std::vector<char>* body,
@@ -1048,17 +1105,23 @@ Connection::ReadResult Connection::ReadOneLocked(const Apartment* holder, bool g
 
 Connection::ReadResult Connection::DrainAsHolder(const Apartment* apt, bool* drained, bool* any) {
   for (;;) {
+    // All read and the socket found empty: what ReadOne would answer, without its lock.
+    if (*drained && !Buffered()) return Holds(apt) ? kNothing : kNotHolder;
     WireHeader h;
-    std::vector<char> body;
+    std::vector<char> body = TakeBuffer();
     ReadResult r = ReadOne(apt, &h, &body, drained);
     if (r == kClosed) {
       Rundown();
       return kNotHolder;
     }
-    if (r != kRead) return r;
+    if (r != kRead) {
+      GiveBuffer(std::move(body));
+      return r;
+    }
     *any = true;
     m_reads.fetch_add(1, std::memory_order_relaxed);
-    Dispatch(h, body);
+    Dispatch(h, body, apt);
+    GiveBuffer(std::move(body));  // unless a reply or a queued call took it
   }
 }
 
@@ -1066,22 +1129,27 @@ void Connection::DrainAsGuest(const std::atomic<bool>& done) {
   bool drained = false;
   for (;;) {
     WireHeader h;
-    std::vector<char> body;
+    std::vector<char> body = TakeBuffer();
     ReadResult r;
     {
       // Blocks while another reader takes a message (it may be ours).
       std::lock_guard<std::mutex> rg(m_readMu);
       // Once our reply is in, what the socket holds is left to its reader.
-      if (done.load(std::memory_order_acquire) && m_rend == m_rpos) return;
-      r = ReadOneLocked(nullptr, true, &h, &body, &drained);
+      if (done.load(std::memory_order_acquire) && m_rend == m_rpos) r = kNothing;
+      else r = ReadOneLocked(nullptr, true, &h, &body, &drained);
     }
     if (r == kClosed) {
       Rundown();
       return;
     }
+    if (r == kRead) {
+      m_reads.fetch_add(1, std::memory_order_relaxed);
+      Dispatch(h, body);
+    }
+    GiveBuffer(std::move(body));  // unless a reply or a queued call took it
     if (r != kRead) return;
-    m_reads.fetch_add(1, std::memory_order_relaxed);
-    Dispatch(h, body);
+    // Our reply in and nothing left over: what the lock would tell us.
+    if (done.load(std::memory_order_acquire) && !Buffered()) return;
   }
 }
 
@@ -1229,7 +1297,7 @@ HRESULT Connection::SendDeferred(uint64_t oid, REFIID iid, uint32_t method, Mars
   {
     std::lock_guard<std::mutex> g(m_mu);
     if (!Alive()) return RPC_E_DISCONNECTED;
-    m_pending[callId] = pc;
+    m_pending.emplace_back(callId, pc);
   }
   // Whoever reads the connection takes the reply in: the collecting thread
   // need not wake for it unless it waits for it.
@@ -1242,7 +1310,7 @@ HRESULT Connection::SendDeferred(uint64_t oid, REFIID iid, uint32_t method, Mars
   if (n == static_cast<ssize_t>(buf.size()) || (n > 0 && SendAll(m_fd, buf.data() + n, buf.size() - n))) return S_OK;
   {
     std::lock_guard<std::mutex> g(m_mu);
-    m_pending.erase(callId);
+    TakePending(m_pending, callId);
   }
   pc->conn = nullptr;
   if (n < 0 && (err == EAGAIN || err == EWOULDBLOCK)) return E_PENDING;
@@ -1260,7 +1328,7 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
     pc->conn = this;
     std::lock_guard<std::mutex> g(m_mu);
     if (!Alive()) return RPC_E_DISCONNECTED;
-    m_pending[callId] = pc;
+    m_pending.emplace_back(callId, pc);
   }
   // A thread that waits on its event (not in its message wait) reads the reply
   // itself. It takes the socket from the reader thread before the request
@@ -1279,7 +1347,7 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
     if (!oneWay) {
       {
         std::lock_guard<std::mutex> g(m_mu);
-        m_pending.erase(callId);
+        TakePending(m_pending, callId);
       }
       if (pc->guest) LeaveGuests(pc);
     }
@@ -1346,7 +1414,7 @@ void Connection::EndLoan(uint64_t loan) {
 }
 
 void Connection::Rundown() {
-  std::unordered_map<uint64_t, PendingCall*> pending;
+  PendingList pending;
   std::unordered_map<uint64_t, uint64_t> refs;
   std::unordered_map<uint64_t, Loan> loans;
   {
@@ -1372,16 +1440,14 @@ void Connection::Rundown() {
   if (it != R().conns.end() && it->second.get() == this) R().conns.erase(it);
 }
 
-void Connection::Dispatch(WireHeader& h, std::vector<char>& body) {
+void Connection::Dispatch(WireHeader& h, std::vector<char>& body, const Apartment* here) {
   if (h.type == kMsgReply) {
-    PendingCall* pc = nullptr;
+    PendingCall* pc;
     {
       std::lock_guard<std::mutex> g(m_mu);
-      auto it = m_pending.find(h.callId);
-      if (it == m_pending.end()) return;
-      pc = it->second;
-      m_pending.erase(it);
+      pc = TakePending(m_pending, h.callId);
     }
+    if (!pc) return;
     pc->reply = h;
     pc->body = std::move(body);
     Complete(pc, S_OK);
@@ -1391,6 +1457,30 @@ void Connection::Dispatch(WireHeader& h, std::vector<char>& body) {
   if (h.oid == 0) {
     HandleSystem(h, body);
     return;
+  }
+  if (here && !(h.flags & kFlagInTurn) && here->queued.load(std::memory_order_acquire) == 0) {
+    // Read by the apartment's own thread with nothing queued before it: the
+    // call runs now, where it would have been served next anyway.
+    IUnknown* itf = nullptr;
+    const Marshaller* m = nullptr;
+    ExportedObject* obj = nullptr;
+    {
+      std::lock_guard<std::mutex> g(R().mu);
+      auto it = R().objects.find(h.oid);
+      if (it != R().objects.end() && it->second->apt.get() == here) {
+        obj = it->second;
+        ++obj->pins;
+        for (auto& i : obj->itfs)
+          if (i.iid == h.iid) {
+            itf = i.p;
+            m = i.m;
+          }
+      }
+    }
+    if (obj) {
+      ServeCall(h, body, obj, itf, m);
+      return;
+    }
   }
   ExportedObject* obj = Pin(h.oid);
   if (!obj) {
@@ -1431,28 +1521,8 @@ bool Connection::PostCall(const std::shared_ptr<IncomingCall>& call, ExportedObj
           m = i.m;
         }
     }
-    if (!itf) {
-      self->Reply(h.callId, E_NOINTERFACE, false, nullptr);
-      Unpin(obj, true);
-      if (inTurn) self->NextInTurn(h.oid);
-      return;
-    }
-    MarshalReader in = ProxyAccess::MakeReader(call->body.data(), call->body.size(), self.get());
-    MarshalWriter out = ProxyAccess::MakeWriter(self.get());
-    HRESULT hr;
-    try {
-      hr = InvokeStub(m, itf, h.method, in, out);
-    } catch (...) {
-      hr = RPC_E_SERVERFAULT;
-    }
-    if (FAILED(out.Status())) {
-      ProxyAccess::Abort(out);
-      self->Reply(h.callId, out.Status(), true, nullptr);
-    } else {
-      self->Reply(h.callId, hr, true, &out);
-    }
-    Unpin(obj, true);
-    self->AdoptForCurrentApartment();
+    self->ServeCall(h, call->body, obj, itf, m);
+    if (itf) self->AdoptForCurrentApartment();
     if (inTurn) self->NextInTurn(h.oid);
   });
   if (!posted) {
@@ -1460,6 +1530,30 @@ bool Connection::PostCall(const std::shared_ptr<IncomingCall>& call, ExportedObj
     Unpin(obj, false);
   }
   return posted;
+}
+
+void Connection::ServeCall(const WireHeader& h, const std::vector<char>& body, ExportedObject* obj, IUnknown* itf,
+                           const Marshaller* m) {
+  if (!itf) {
+    Reply(h.callId, E_NOINTERFACE, false, nullptr);
+    Unpin(obj, true);
+    return;
+  }
+  MarshalReader in = ProxyAccess::MakeReader(body.data(), body.size(), this);
+  MarshalWriter out = ProxyAccess::MakeWriter(this);
+  HRESULT hr;
+  try {
+    hr = InvokeStub(m, itf, h.method, in, out);
+  } catch (...) {
+    hr = RPC_E_SERVERFAULT;
+  }
+  if (FAILED(out.Status())) {
+    ProxyAccess::Abort(out);
+    Reply(h.callId, out.Status(), true, nullptr);
+  } else {
+    Reply(h.callId, hr, true, &out);
+  }
+  Unpin(obj, true);
 }
 
 void Connection::NextInTurn(uint64_t oid) {

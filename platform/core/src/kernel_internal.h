@@ -18,13 +18,15 @@ class ThreadObject;
 // A thread known to the platform. Fields marked (K) are guarded by the kernel lock.
 struct NvThread {
   DWORD tid = 0;
-  int wakefd = -1;                  // (K) eventfd, made on the first wait
-  // (K) The thread is in a wait that may sleep: only then does a wake write
+  std::atomic<int> wakefd{-1};      // eventfd, made (under K) on the first wait
+  // The thread is in a wait that may sleep: only then does a wake write
   // wakefd, and only once until the thread has looked again (wakePending).
   // Outside a wait nothing needs writing: every wait looks at all its
-  // conditions before it first sleeps.
-  bool armed = false;
-  bool wakePending = false;         // (K) wakefd written since the thread last looked
+  // conditions before it first sleeps. Wakes change both under K; the
+  // thread itself may change them without it in a wait for its hooks alone
+  // (the one wait that no object is handed to).
+  std::atomic<bool> armed{false};
+  std::atomic<bool> wakePending{false};  // wakefd written since the thread last looked
   nv::Waitable* const* objs = nullptr;  // (K) the current wait
   DWORD count = 0;                  // (K)
   bool all = false;                 // (K)
@@ -35,6 +37,7 @@ struct NvThread {
   nv::ThreadObject* object = nullptr;   // (K) with a reference, once someone asked for it
   DWORD exitCode = 0;               // own thread only
   std::vector<std::pair<int, nv::WakeHook>> hooks;  // own thread only
+  unsigned hooksChanged = 0;        // own thread only: counts changes of `hooks`
 };
 
 namespace nv {

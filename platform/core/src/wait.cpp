@@ -44,11 +44,11 @@ thread_local NvThread* t_self = nullptr;
 // needs no write: the write and the read that follows it are two system calls
 // on every hand-over of a call or message.
 void WakeLocked(NvThread* t) {
-  if (t->wakefd >= 0 && t->armed && !t->wakePending) {
+  const int fd = t->wakefd.load(std::memory_order_relaxed);
+  if (fd >= 0 && t->armed.load() && !t->wakePending.exchange(true)) {
     uint64_t one = 1;
-    ssize_t n = write(t->wakefd, &one, sizeof one);
+    ssize_t n = write(fd, &one, sizeof one);
     (void)n;  // the counter cannot overflow in practice; a full counter still wakes
-    t->wakePending = true;
   }
 }
 
@@ -89,7 +89,8 @@ class SmallVec {
 };
 
 void EnsureWakeFdLocked(NvThread* t) {
-  if (t->wakefd < 0) t->wakefd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (t->wakefd.load(std::memory_order_relaxed) < 0)
+    t->wakefd.store(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK), std::memory_order_release);
 }
 
 void OnThreadExit(void* p) {
@@ -258,10 +259,23 @@ DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeout
   };
   SmallVec<HookEntry, 8> hooksNow;
   auto runHooks = [&]() -> bool {
+    // Straight from the list while no hook changes it (the usual case); a
+    // hook that adds or removes hooks makes the rest run from a copy.
+    const unsigned changes = self->hooksChanged;
+    size_t i = 0;
+    for (; i < self->hooks.size(); ++i) {
+      const HookEntry e{self->hooks[i].first, self->hooks[i].second};
+      if (e.hook.ready && e.hook.ready(e.hook.ctx, wakeMask, flags)) {
+        if (readyHook) *readyHook = e.cookie;
+        return true;
+      }
+      if (self->hooksChanged != changes) break;
+    }
+    if (i == self->hooks.size()) return false;
     hooksNow.clear();
     for (auto& [cookie, hook] : self->hooks) hooksNow.push_back({cookie, hook});
-    for (size_t i = 0; i < hooksNow.size(); ++i) {
-      const HookEntry& e = hooksNow[i];
+    for (size_t k = 0; k < hooksNow.size(); ++k) {
+      const HookEntry& e = hooksNow[k];
       if (e.hook.ready && e.hook.ready(e.hook.ctx, wakeMask, flags)) {
         if (readyHook) *readyHook = e.cookie;
         return true;
@@ -269,6 +283,42 @@ DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeout
     }
     return false;
   };
+
+  if (hooks && count == 0 && timeoutMs == INFINITE) {
+    // Nothing to be handed over and no deadline (a message loop, a call's
+    // wait for its reply): the hooks and the wake alone, without the kernel
+    // lock. A wake sees `armed` set before the hooks look (or writes after
+    // they looked); `wakePending` is cleared after the read and before they
+    // look again, so a wake in between writes once more at worst.
+    int fd = self->wakefd.load(std::memory_order_acquire);
+    if (fd < 0) {
+      KernelLock lock(g.kernel);
+      EnsureWakeFdLocked(self);
+      fd = self->wakefd.load(std::memory_order_relaxed);
+    }
+    if (fd < 0) {
+      SetLastError(ERROR_NO_SYSTEM_RESOURCES);
+      return WAIT_FAILED;
+    }
+    self->armed.store(true);
+    SmallVec<pollfd, 8> fds;
+    while (!runHooks()) {
+      fds.clear();
+      fds.push_back({fd, POLLIN, 0});
+      for (auto& [cookie, hook] : self->hooks) {
+        int hfd = hook.pollFd ? hook.pollFd(hook.ctx) : -1;
+        if (hfd >= 0) fds.push_back({hfd, POLLIN, 0});
+      }
+      if (poll(fds.data(), fds.size(), -1) > 0 && (fds[0].revents & POLLIN)) {
+        uint64_t v;
+        ssize_t r = read(fd, &v, sizeof v);
+        (void)r;
+      }
+      self->wakePending.store(false);
+    }
+    self->armed.store(false);
+    return WAIT_OBJECT_0;
+  }
 
   DWORD result;
   std::unique_lock<std::mutex> lock(g.kernel);
@@ -423,6 +473,7 @@ int AddThreadWakeHook(const WakeHook& hook) {
   NvThread* self = detail::Self();
   const int cookie = G().nextHook.fetch_add(1, std::memory_order_relaxed);
   self->hooks.emplace_back(cookie, hook);
+  ++self->hooksChanged;
   return cookie;
 }
 
@@ -430,6 +481,7 @@ void RemoveThreadWakeHook(int cookie) {
   NvThread* self = detail::Self();
   auto& h = self->hooks;
   h.erase(std::remove_if(h.begin(), h.end(), [&](auto& e) { return e.first == cookie; }), h.end());
+  ++self->hooksChanged;
 }
 
 BOOL SignalThreadWake(DWORD threadId) {

@@ -359,12 +359,16 @@ LRESULT CallHooks(int id, int code, WPARAM wp, LPARAM lp, bool* called) {
 }
 
 bool RunTasks(ThreadQueue* q) {
+  if (!q->inbox.load(std::memory_order_acquire)) return false;
   bool any = false;
   for (;;) {
     std::function<void()> task;
     {
       Guard g(Lock());
-      if (q->tasks.empty()) break;
+      if (q->tasks.empty()) {
+        if (q->sent.empty()) q->inbox.store(false, std::memory_order_relaxed);
+        break;
+      }
       task = std::move(q->tasks.front());
       q->tasks.pop_front();
     }

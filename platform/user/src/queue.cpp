@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include <win/assert.h>
 #include <win/session.h>
@@ -44,6 +45,10 @@ struct ThreadState {
   const std::function<bool()>* done = nullptr;  // innermost WaitServing's predicate
   bool sentBlocked = false;  // the innermost WaitServing serves no sent messages
   bool sourcesAsked = false;  // the current wait looks for incoming work
+  // The next timer deadline as the queue's hook found it in this round of
+  // the wait (the poll that follows needs no lock for it).
+  ULONGLONG nextDue = 0;
+  bool nextDueFresh = false;
   MessageContext* context = nullptr;
   ~ThreadState();
 };
@@ -148,7 +153,11 @@ ThreadQueue* CurrentQueue() {
   // no deadline of their own.
   WakeHook timers;
   timers.ready = [](void*, DWORD, DWORD) { return false; };
-  timers.pollFd = [](void*) { return t_state.queue ? TimerWakeFd(t_state.queue) : -1; };
+  timers.pollFd = [](void*) {
+    if (!t_state.queue) return -1;
+    const bool fresh = std::exchange(t_state.nextDueFresh, false);
+    return TimerWakeFd(t_state.queue, fresh ? &t_state.nextDue : nullptr);
+  };
   t_state.timerCookie = AddThreadWakeHook(timers);
   StartTimerWake();
   InstallEventSink();
@@ -195,6 +204,7 @@ ThreadState::~ThreadState() {
 
 void WakeQueueLocked(ThreadQueue* q, DWORD bits) {
   q->changed |= bits;
+  if (bits & QS_SENDMESSAGE) q->inbox.store(true, std::memory_order_release);
   SignalThreadWake(q->tid);
 }
 
@@ -218,6 +228,7 @@ namespace {
 
 bool HookReady(void*, DWORD mask, DWORD flags) {
   ThreadQueue* q = t_state.queue;
+  t_state.nextDueFresh = false;
   if (!q) return false;
   // Input the display connection delivered goes into the queues first.
   display::Backend& be = display::Current();
@@ -226,7 +237,8 @@ bool HookReady(void*, DWORD mask, DWORD flags) {
   {
     Guard g(Lock());
     if ((mask & QS_SENDMESSAGE) && (!q->sent.empty() || !q->tasks.empty())) return true;
-    ULONGLONG now = Now();
+    // The clock is read only for what falls due (most waits have no timer).
+    const ULONGLONG now = q->timers.empty() && !q->hoverDue ? 0 : Now();
     for (Timer& t : q->timers) {
       if (!t.fired && t.due <= now) {
         t.fired = true;
@@ -236,6 +248,8 @@ bool HookReady(void*, DWORD mask, DWORD flags) {
     if (q->hoverDue && q->hoverDue <= now) q->changed |= QS_TIMER;
     DWORD bits = (flags & kWaitInputAvailable) ? CurrentBitsLocked(q, now) : q->changed;
     if (bits & mask & ~QS_SENDMESSAGE & QS_ALLINPUT) return true;
+    t_state.nextDue = NextDueLocked(q);
+    t_state.nextDueFresh = true;
   }
   if ((mask & kWakeDone) && t_state.done && (*t_state.done)()) return true;
   return false;
@@ -264,14 +278,17 @@ int SourceFd(void* ctx) {
 
 bool ServeSent() {
   ThreadQueue* q = t_state.queue;
-  if (!q) return false;
+  if (!q || !q->inbox.load(std::memory_order_acquire)) return false;
   bool any = false;
   for (;;) {
     SentPtr sm;
     WNDPROC proc = nullptr;
     {
       Guard g(Lock());
-      if (q->sent.empty()) break;
+      if (q->sent.empty()) {
+        if (q->tasks.empty()) q->inbox.store(false, std::memory_order_relaxed);
+        break;
+      }
       NV_ASSERT(q->tid == SelfTid(), "a thread serves only the messages sent to its own queue");
       sm = q->sent.front();
       q->sent.pop_front();
@@ -370,6 +387,18 @@ bool ServeIncoming() {
   return any;
 }
 
+namespace {
+// The wait ended on an incoming-work source that comes after the queue's own
+// hook: that hook looked at the queue in the same round and found nothing
+// (what came after wakes the next round).
+bool QueueLookedBefore(int readyHook) {
+  if (readyHook <= t_state.hookCookie) return false;
+  for (const Source& s : t_state.sources)
+    if (s.cookie == readyHook) return true;
+  return false;
+}
+}  // namespace
+
 DWORD WaitServing(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeoutMs, DWORD wakeMask,
                   const std::function<bool()>& done, bool serveSent) {
   ThreadQueue* q = CurrentQueue();
@@ -418,7 +447,7 @@ DWORD WaitServing(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeout
     t_state.done = outer;
     if (result != WAIT_OBJECT_0 + count) break;
     if (done && done()) break;
-    if (wakeMask & QS_ALLINPUT & ~QS_SENDMESSAGE) {
+    if ((wakeMask & QS_ALLINPUT & ~QS_SENDMESSAGE) && !QueueLookedBefore(which)) {
       Guard g(Lock());
       if (q->changed & wakeMask & ~QS_SENDMESSAGE) break;
     }

@@ -59,17 +59,25 @@ void StartTimerWake() {
 // system call. A timer that fell due is marked fired by the queue's wake hook
 // before the descriptor is looked at again, which moves the deadline on (and
 // so clears the expiry).
-int TimerWakeFd(ThreadQueue* q) {
+ULONGLONG NextDueLocked(const ThreadQueue* q) {
+  ULONGLONG next = 0;
+  for (const Timer& t : q->timers)
+    if (!t.fired && (!next || t.due < next)) next = t.due;
+  if (q->hoverDue && (!next || q->hoverDue < next)) next = q->hoverDue;
+  return next;
+}
+
+int TimerWakeFd(ThreadQueue* q, const ULONGLONG* known) {
   thread_local int fd = -1;
   thread_local ULONGLONG armedFor = 0;  // the deadline the descriptor holds; 0: none
   if (fd < 0) fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
   if (fd < 0) return -1;
-  ULONGLONG next = 0;
-  {
+  ULONGLONG next;
+  if (known) {
+    next = *known;
+  } else {
     Guard g(Lock());
-    for (const Timer& t : q->timers)
-      if (!t.fired && (!next || t.due < next)) next = t.due;
-    if (q->hoverDue && (!next || q->hoverDue < next)) next = q->hoverDue;
+    next = NextDueLocked(q);
   }
   // The manual clock wakes waiters itself when it is stepped.
   if (NvClockIsManual()) next = 0;

@@ -207,6 +207,10 @@ struct ThreadQueue {
   // a thread that does neither for a while is hung (SMTO_ABORTIFHUNG).
   std::atomic<ULONGLONG> lastLook{0};
   std::atomic<int> waiting{0};
+  // Sent messages or tasks may wait: set under Lock() with every wake for
+  // them, cleared under it when both are found empty. Serving that finds it
+  // clear takes no lock (a message that comes meanwhile wakes the thread).
+  std::atomic<bool> inbox{false};
   // Focus, activation, capture.
   HWND focus = nullptr;
   HWND active = nullptr;
@@ -322,7 +326,11 @@ bool TakeCreationHookLocked(Window* w, void (**attached)(void*, HWND), void** ob
 bool TakeTimerLocked(ThreadQueue* q, HWND filter, bool remove, MSG* msg, ULONGLONG now);
 void KillWindowTimersLocked(ThreadQueue* q, HWND hwnd);
 void StartTimerWake();
-int TimerWakeFd(ThreadQueue* q);
+// `next`, when given: the next deadline as the queue's wake hook found it
+// under the lock just before this wait's poll (0: none).
+int TimerWakeFd(ThreadQueue* q, const ULONGLONG* next = nullptr);
+// The next timer or hover deadline of the queue (0: none).
+ULONGLONG NextDueLocked(const ThreadQueue* q);
 
 // ------------------------------------------------------------------ geometry
 struct PosRequest {

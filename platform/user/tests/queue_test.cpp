@@ -488,6 +488,58 @@ TEST_F(Queue, IncomingWorkIsServedByGetMessageAndWakesMessageWaits) {
   nv::RemoveIncomingWork(cookie);
 }
 
+// Each wake lands while the loop goes back to sleep after the previous one:
+// a posted message, or incoming work signalled from another thread. A wake
+// lost in that window would leave the acknowledgement unset.
+TEST_F(Queue, WakesThatRaceALoopGoingToSleepAreNeverLost) {
+  struct Shared {
+    std::atomic<int> queued{0};
+    std::atomic<int> served{0};
+    HANDLE ack = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  } sh;
+  auto body = [&]() -> DWORD {
+    nv::IncomingWork source;
+    source.ctx = &sh;
+    source.pending = [](void* c) {
+      auto* s = static_cast<Shared*>(c);
+      return s->queued.load() > s->served.load();
+    };
+    source.serve = [](void* c) {
+      auto* s = static_cast<Shared*>(c);
+      while (s->served.load() < s->queued.load()) {
+        ++s->served;
+        SetEvent(s->ack);
+      }
+    };
+    int cookie = nv::AddIncomingWork(source);
+    SetEvent(sh.ready);
+    MSG m;
+    while (GetMessage(&m, nullptr, 0, 0) > 0)
+      if (m.message == WM_APP) SetEvent(sh.ack);
+    nv::RemoveIncomingWork(cookie);
+    return 0;
+  };
+  DWORD tid = 0;
+  HANDLE th = CreateThread(
+      nullptr, 0, [](LPVOID p) -> DWORD { return (*static_cast<decltype(body)*>(p))(); }, &body, 0, &tid);
+  ASSERT_EQ(WaitForSingleObject(sh.ready, 10000), WAIT_OBJECT_0);
+  for (int i = 0; i < 3000; ++i) {
+    if (i % 2) {
+      ASSERT_TRUE(PostThreadMessage(tid, WM_APP, 0, 0));
+    } else {
+      ++sh.queued;
+      ASSERT_TRUE(nv::SignalThreadWake(tid));
+    }
+    ASSERT_EQ(WaitForSingleObject(sh.ack, 10000), WAIT_OBJECT_0) << "wake " << i << " was lost";
+  }
+  EXPECT_EQ(sh.served.load(), 1500);
+  ASSERT_TRUE(PostThreadMessage(tid, WM_QUIT, 0, 0));
+  EXPECT_EQ(Join(th), 0u);
+  CloseHandle(sh.ack);
+  CloseHandle(sh.ready);
+}
+
 TEST_F(Queue, MessageWaitsReportNewInputOnly) {
   HWND w = Top();
   nv::test::RunUntilIdle();

@@ -818,6 +818,11 @@ PendingCall* TakePending(Connection::PendingList& list, uint64_t callId) {
 // hang-up) waits at most this long; a caller that calls again meanwhile keeps
 // the socket with no system call at all.
 constexpr int kRewatchMs = 2;
+// How long a thread that has just sent a call, or (in a single-threaded
+// apartment) a reply, looks for the answer or the next call before its wait
+// sleeps: while calls flow, the peer's answer comes sooner than a sleeping
+// thread wakes. Longer budgets catch no more; shorter ones miss many.
+constexpr unsigned kAnswerSpinUs = 10;
 }
 
 Connection::Connection(int fd, bool accepted)
@@ -1357,6 +1362,7 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
   if (oneWay) return S_OK;
   // A single-threaded apartment reads its replies itself from now on.
   AdoptForCurrentApartment();
+  nv::SpinBeforeNextWait(kAnswerSpinUs);
   WaitForReply(pc);
   return S_OK;
 }
@@ -1373,8 +1379,15 @@ void Connection::Reply(uint64_t callId, HRESULT hr, bool stubRan, MarshalWriter*
   h.method = static_cast<uint32_t>(hr);
   h.callId = callId;
   std::memcpy(buf.data(), &h, sizeof h);
-  std::lock_guard<std::mutex> g(m_write);
-  if (!SendAll(m_fd, buf.data(), buf.size())) shutdown(m_fd, SHUT_RDWR);
+  {
+    std::lock_guard<std::mutex> g(m_write);
+    if (!SendAll(m_fd, buf.data(), buf.size())) {
+      shutdown(m_fd, SHUT_RDWR);
+      return;
+    }
+  }
+  // The thread goes back to its message wait, and the next call is likely near.
+  if (CurrentApartment() == NvApartmentKind::SingleThreaded) nv::SpinBeforeNextWait(kAnswerSpinUs);
 }
 
 bool Connection::AddExportRefs(uint64_t oid, uint64_t n) {

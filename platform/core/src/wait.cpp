@@ -3,11 +3,14 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
+#include <fcntl.h>
 #include <sys/eventfd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <condition_variable>
 #include <type_traits>
 #include <unordered_map>
@@ -39,6 +42,96 @@ Globals& G() {
 }
 
 thread_local NvThread* t_self = nullptr;
+
+// SpinBeforeNextWait's hint: when it was given (monotonic ns) and its budget.
+thread_local uint64_t t_spinFrom = 0;
+thread_local uint64_t t_spinBudget = 0;
+// A hint older than this is stale: the answer it expected is not coming soon.
+constexpr uint64_t kSpinHintLifeNs = 50'000;
+// Hints the thread ignores before it looks again, and how many the next
+// contended look makes it ignore.
+thread_local unsigned t_spinSkip = 0, t_spinBackoff = 1;
+constexpr unsigned kSpinBackoffMax = 4096;
+// Whether the thread may run on more than one cpu (0: not asked yet, 1 yes, -1 no).
+thread_local int t_severalCpus = 0;
+
+uint64_t MonotonicNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// Whether some cpu this thread may use is likely idle: fewer tasks are ready
+// to run in the whole system than cpus are allowed to the thread. Looking
+// only pays when the peer wakes on an idle cpu, which is slow; beside busy
+// neighbours each look costs them. Asked of the system at most every 10 ms.
+bool IdleCpuLikely(uint64_t now) {
+  thread_local uint64_t askedAt = 0;
+  thread_local bool idle = false;
+  thread_local int allowed = 0;
+  if (askedAt && now - askedAt < 10'000'000u) return idle;
+  askedAt = now;
+  if (!allowed) {
+    cpu_set_t set;
+    allowed = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  }
+  idle = false;
+  // "/proc/loadavg": three averages, then "running/total", then the last pid.
+  int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return idle;
+  char buf[128];
+  const ssize_t got = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (got <= 0) return idle;
+  buf[got] = 0;
+  unsigned running = 0;
+  if (std::sscanf(buf, "%*f %*f %*f %u/", &running) == 1) idle = static_cast<int>(running) < allowed;
+  return idle;
+}
+
+// Before a wait sleeps on fds: when the hint is fresh, looks at them without
+// sleeping until one is ready or the budget is spent. The result of the
+// last look (its revents filled), 0 when none was ready or no hint applied.
+int SpinPoll(pollfd* fds, size_t n) {
+  if (!t_spinBudget) return 0;
+  const uint64_t from = t_spinFrom, budget = t_spinBudget;
+  t_spinBudget = 0;
+  uint64_t now = MonotonicNs();
+  if (now - from > kSpinHintLifeNs) return 0;
+  // On one cpu the answer cannot come while this thread runs: it sleeps.
+  if (!t_severalCpus) {
+    cpu_set_t set;
+    t_severalCpus = sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1 ? 1 : -1;
+  }
+  if (t_severalCpus < 0) return 0;
+  if (!IdleCpuLikely(now)) return 0;
+  if (t_spinSkip) {
+    --t_spinSkip;
+    return 0;
+  }
+  const uint64_t end = now + budget;
+  do {
+    int k = poll(fds, n, 0);
+    if (k != 0) {
+      if (t_spinBackoff > 1) --t_spinBackoff;
+      return k;
+    }
+    // A peer that shares this cpu gets to answer. When the yield lets others
+    // run for longer than the budget, the cpu is contended and each yield
+    // costs a neighbour's whole slice: the thread sleeps now and skips the
+    // next looks, twice as many each time that happens again.
+    sched_yield();
+    const uint64_t before = now;
+    now = MonotonicNs();
+    if (now - before > budget) {
+      t_spinSkip = t_spinBackoff;
+      if (t_spinBackoff < kSpinBackoffMax) t_spinBackoff *= 2;
+      return 0;
+    }
+  } while (now < end);
+  if (t_spinBackoff > 1) --t_spinBackoff;
+  return 0;
+}
 
 // A thread that is not in a wait, or already has a wake waiting for it,
 // needs no write: the write and the read that follows it are two system calls
@@ -309,7 +402,9 @@ DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeout
         int hfd = hook.pollFd ? hook.pollFd(hook.ctx) : -1;
         if (hfd >= 0) fds.push_back({hfd, POLLIN, 0});
       }
-      if (poll(fds.data(), fds.size(), -1) > 0 && (fds[0].revents & POLLIN)) {
+      int n = SpinPoll(fds.data(), fds.size());
+      if (n == 0) n = poll(fds.data(), fds.size(), -1);
+      if (n > 0 && (fds[0].revents & POLLIN)) {
         uint64_t v;
         ssize_t r = read(fd, &v, sizeof v);
         (void)r;
@@ -419,7 +514,8 @@ DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeout
         if (fd >= 0) fds.push_back({fd, POLLIN, 0});
       }
     }
-    int n = poll(fds.data(), fds.size(), pollMs);
+    int n = pollMs != 0 ? SpinPoll(fds.data(), fds.size()) : 0;
+    if (n == 0) n = poll(fds.data(), fds.size(), pollMs);
     if (n > 0 && (fds[0].revents & POLLIN)) {
       uint64_t v;
       ssize_t r = read(self->wakefd, &v, sizeof v);
@@ -482,6 +578,11 @@ void RemoveThreadWakeHook(int cookie) {
   auto& h = self->hooks;
   h.erase(std::remove_if(h.begin(), h.end(), [&](auto& e) { return e.first == cookie; }), h.end());
   ++self->hooksChanged;
+}
+
+void SpinBeforeNextWait(unsigned budgetUs) {
+  t_spinBudget = static_cast<uint64_t>(budgetUs) * 1000u;
+  t_spinFrom = MonotonicNs();
 }
 
 BOOL SignalThreadWake(DWORD threadId) {

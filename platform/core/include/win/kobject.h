@@ -181,6 +181,13 @@ NVAPI void RemoveThreadWakeHook(int cookie);
 // Wakes the thread if it waits with hooks, so that it runs them again.
 // FALSE when no such thread is known to the platform.
 NVAPI BOOL SignalThreadWake(DWORD threadId);
+// Tells the calling thread's next wait that an answer is due shortly (this
+// thread has just sent a request or a reply): before it sleeps, that wait
+// looks at what it would sleep on for up to budgetUs microseconds, yielding
+// the cpu between looks, since waking a sleeping thread costs more than a
+// short answer takes. The hint lapses unused after a few tens of
+// microseconds, and one wait uses it up.
+NVAPI void SpinBeforeNextWait(unsigned budgetUs);
 
 NVAPI NvThread* CurrentThread();
 NVAPI DWORD ThreadIdOf(const NvThread* t);

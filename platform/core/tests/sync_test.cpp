@@ -392,3 +392,49 @@ TEST(WakeHook, InputReportedByAHookEndsAMessageWait) {
   CloseHandle(registered);
   CloseHandle(signalled);
 }
+
+// A thread told that an answer is due looks before it sleeps; whether the
+// answer comes during the look or after it, the wait ends on it, and a wake
+// of a hooks-only wait is not lost either.
+TEST(WakeHook, AWaitThatLooksBeforeSleepingStillEndsOnWhatItWaitsFor) {
+  HANDLE e = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  HANDLE started = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  std::atomic<DWORD> tid{0};
+  std::atomic<int> ended{0};
+  std::atomic<bool> input{false};
+  constexpr int kRounds = 200;
+  auto body = [&]() -> DWORD {
+    nv::WakeHook hook;
+    hook.ready = [](void* ctx, DWORD, DWORD) { return static_cast<std::atomic<bool>*>(ctx)->load(); };
+    hook.ctx = &input;
+    const int cookie = nv::AddThreadWakeHook(hook);
+    tid = GetCurrentThreadId();
+    for (int i = 0; i < kRounds; ++i) {
+      // Budgets around the signaller's delay: some answers come while the thread looks.
+      nv::SpinBeforeNextWait(static_cast<unsigned>(i % 4) * 50);
+      SetEvent(started);
+      if (WaitForSingleObject(e, 10000) == WAIT_OBJECT_0) ++ended;
+      nv::SpinBeforeNextWait(static_cast<unsigned>(i % 4) * 50);
+      SetEvent(started);
+      int which = -1;
+      if (nv::Wait(0, nullptr, 0, 10000, QS_ALLINPUT, &which) != WAIT_TIMEOUT) ++ended;
+      input = false;
+    }
+    nv::RemoveThreadWakeHook(cookie);
+    return 0;
+  };
+  HANDLE t = Spawn(&body);
+  for (int i = 0; i < kRounds; ++i) {
+    WaitForSingleObject(started, INFINITE);
+    if (i % 2) SwitchToThread();
+    SetEvent(e);
+    WaitForSingleObject(started, INFINITE);
+    if (i % 2) SwitchToThread();
+    input = true;
+    while (!nv::SignalThreadWake(tid)) SwitchToThread();
+  }
+  Join(t);
+  EXPECT_EQ(ended.load(), 2 * kRounds);
+  CloseHandle(e);
+  CloseHandle(started);
+}

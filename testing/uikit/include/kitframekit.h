@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kitframewnd.h"
+#include "kitpopupmenu.h"
 #include "kitstatusbar.h"
 #include "kittoolbars.h"
 
@@ -50,6 +51,32 @@ class SdiFrame {
   CKitStatusBar status_;
   CKitDockingControlBar panes_[2];
   bool ok_ = false;
+};
+
+// What a popup menu was sent; it outlives the popup, which deletes itself
+// with its window.
+struct PopupLog {
+  std::vector<UINT> keys;
+  int closes = 0;
+};
+
+// A popup menu that logs the keys and closes it is sent. Keys are only
+// logged: a test looks at what reaches the popup, not at what the popup then
+// does with it.
+class LoggingPopup : public CKitPopupMenu {
+ public:
+  explicit LoggingPopup(PopupLog& log) : log_(log) {}
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_KEYDOWN) {
+      log_.keys.push_back(static_cast<UINT>(wParam));
+      return 0;
+    }
+    if (message == WM_CLOSE) ++log_.closes;
+    return CKitPopupMenu::WindowProc(message, wParam, lParam);
+  }
+  PopupLog& log_;
 };
 
 }  // namespace kit

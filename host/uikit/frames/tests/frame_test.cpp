@@ -81,30 +81,8 @@ BEGIN_MESSAGE_MAP(Frame, CKitFrameWnd)
   ON_MESSAGE(kProbe, OnProbe)
 END_MESSAGE_MAP()
 
-// What a popup menu was sent; it outlives the popup, which deletes itself
-// with its window.
-struct PopupLog {
-  std::vector<UINT> keys;
-  int closes = 0;
-};
-
-class Popup : public CKitPopupMenu {
- public:
-  explicit Popup(PopupLog& log) : log_(log) {}
-
- protected:
-  // Keys are only logged: the test looks at what reaches the popup, not at
-  // what the popup then does with it.
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_KEYDOWN) {
-      log_.keys.push_back(static_cast<UINT>(wParam));
-      return 0;
-    }
-    if (message == WM_CLOSE) ++log_.closes;
-    return CKitPopupMenu::WindowProc(message, wParam, lParam);
-  }
-  PopupLog& log_;
-};
+using kit::PopupLog;
+using Popup = kit::LoggingPopup;
 
 // A toolbar button with an edit control of its own.
 class EditButton : public CKitToolbarButton {

@@ -11,7 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #ifdef NV_HAVE_XTEST
-#include <X11/extensions/XTest.h>
+#include <win/xinputtest.h>
 #endif
 
 #include <unistd.h>
@@ -70,35 +70,19 @@ Places Read(nv::test::ChildProcess& demo) {
 }
 
 #ifdef NV_HAVE_XTEST
-void Key(Display* dpy, KeySym sym, KeySym modifier = 0) {
-  const KeyCode key = XKeysymToKeycode(dpy, sym);
-  const KeyCode mod = modifier != 0 ? XKeysymToKeycode(dpy, modifier) : 0;
-  if (mod) XTestFakeKeyEvent(dpy, mod, True, CurrentTime);
-  XTestFakeKeyEvent(dpy, key, True, CurrentTime);
-  XTestFakeKeyEvent(dpy, key, False, CurrentTime);
-  if (mod) XTestFakeKeyEvent(dpy, mod, False, CurrentTime);
-  XSync(dpy, False);
-}
+using nv::test::XKey;
 
 // Presses the left button at one point, moves there in steps and lets go:
 // the real pointer, as a user drags.
 void Drag(Display* dpy, std::pair<int, int> from, std::pair<int, int> to) {
-  XTestFakeMotionEvent(dpy, -1, from.first, from.second, CurrentTime);
-  XSync(dpy, False);
-  XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
-  XSync(dpy, False);
-  constexpr int kSteps = 12;
-  for (int i = 1; i <= kSteps; ++i) {
-    XTestFakeMotionEvent(dpy, -1, from.first + (to.first - from.first) * i / kSteps,
-                         from.second + (to.second - from.second) * i / kSteps, CurrentTime);
-    XSync(dpy, False);
-  }
-  XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
-  XSync(dpy, False);
+  nv::test::XPointerTo(dpy, from.first, from.second);
+  nv::test::XLeftButton(dpy, true);
+  nv::test::XMoveInSteps(dpy, from.first, from.second, to.first, to.second, 12);
+  nv::test::XLeftButton(dpy, false);
 }
 
 Places Ask(Display* dpy, nv::test::ChildProcess& demo) {
-  Key(dpy, XK_e, XK_Control_L);
+  XKey(dpy, XK_e, XK_Control_L);
   return Read(demo);
 }
 
@@ -165,22 +149,22 @@ TEST(MdiDemoGui, GroupsTheWindowsDialogFullScreenAndTheGroupsAcrossRuns) {
     EXPECT_EQ(split.groups, (std::vector<std::vector<std::string>>{{"one.txt", "two.txt"}, {"three.txt"}}));
     // The Windows dialog: the first document (the list is sorted) activated
     // with Return, which ends the dialog.
-    Key(dpy, XK_w, XK_Control_L);
+    XKey(dpy, XK_w, XK_Control_L);
     ASSERT_TRUE(WaitForFocus(dpy, "Windows"));
-    Key(dpy, XK_Home);
-    Key(dpy, XK_Return);
+    XKey(dpy, XK_Home);
+    XKey(dpy, XK_Return);
     EXPECT_EQ(Read(demo).active, "one.txt");
     EXPECT_FALSE(nv::test::XTopLevelNamed(dpy, "Windows", true));
     // The frame has the keyboard again.
     ASSERT_TRUE(WaitForFocus(dpy, "MDI demo"));
     // Full screen and back with Escape.
-    Key(dpy, XK_f, XK_Control_L);
+    XKey(dpy, XK_f, XK_Control_L);
     EXPECT_EQ(Read(demo).fullscreen, 1);
-    Key(dpy, XK_Escape);
+    XKey(dpy, XK_Escape);
     last = Ask(dpy, demo);
     EXPECT_EQ(last.fullscreen, 0);
     EXPECT_EQ(last.window, start.window);
-    Key(dpy, XK_q, XK_Control_L);
+    XKey(dpy, XK_q, XK_Control_L);
     ASSERT_TRUE(Ended(demo)) << "Ctrl+Q closes the demo";
   }
   // The next start shows the same groups with the same documents.

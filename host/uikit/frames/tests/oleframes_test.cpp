@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kitframewnd.h"
+#include "kitframekit.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitoleframes.h"
@@ -73,26 +74,8 @@ class ContainerView : public CView {
 };
 IMPLEMENT_DYNCREATE(ContainerView, CView)
 
-// Logs the keys and the close it is sent.
-struct PopupLog {
-  std::vector<UINT> keys;
-  int closes = 0;
-};
-class Popup : public CKitPopupMenu {
- public:
-  explicit Popup(PopupLog& log) : log_(log) {}
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_KEYDOWN) {
-      log_.keys.push_back(static_cast<UINT>(wParam));
-      return 0;
-    }
-    if (message == WM_CLOSE) ++log_.closes;
-    return CKitPopupMenu::WindowProc(message, wParam, lParam);
-  }
-  PopupLog& log_;
-};
+using kit::PopupLog;
+using Popup = kit::LoggingPopup;
 
 class OleFrameTest : public ::testing::TestWithParam<CRuntimeClass*> {
  protected:

@@ -16,6 +16,7 @@
 #include "kitbarcontainer.h"
 #include "kitvisualmanager.h"
 #include "kitvisualmanager2003.h"
+#include "benchframe.h"
 
 namespace {
 
@@ -39,20 +40,8 @@ class Bar : public CKitControlBar {
   CSize size_;
 };
 
-struct Frame {
-  CKitFrameWnd* wnd = new CKitFrameWnd;  // deletes itself with its window
-  explicit Frame(CSize client) {
-    static bool once = nv::test::UseHeadless(1920, 1080);
-    (void)once;
-    CRect rect(CPoint(0, 0), client);
-    ::AdjustWindowRectEx(rect, WS_OVERLAPPEDWINDOW, FALSE, 0);
-    rect.OffsetRect(-rect.left, -rect.top);
-    wnd->Create(nullptr, "Bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, rect);
-    wnd->EnableDocking(CBRS_ALIGN_ANY);
-  }
-  ~Frame() {
-    if (wnd->GetSafeHwnd()) wnd->DestroyWindow();
-  }
+struct Frame : bench::Frame {
+  explicit Frame(CSize client) : bench::Frame(client, Docking::On) {}
   CKitDockManager& manager() { return *wnd->GetDockManager(); }
 };
 

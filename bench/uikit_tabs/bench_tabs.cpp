@@ -13,23 +13,11 @@
 #include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kittabs.h"
+#include "benchframe.h"
 
 namespace {
 
-struct Frame {
-  CKitFrameWnd* wnd = new CKitFrameWnd;  // deletes itself with its window
-  explicit Frame(CSize client) {
-    static bool once = nv::test::UseHeadless(1920, 1080);
-    (void)once;
-    CRect rect(CPoint(0, 0), client);
-    ::AdjustWindowRectEx(rect, WS_OVERLAPPEDWINDOW, FALSE, 0);
-    rect.OffsetRect(-rect.left, -rect.top);
-    wnd->Create(nullptr, "Bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, rect);
-  }
-  ~Frame() {
-    if (wnd->GetSafeHwnd()) wnd->DestroyWindow();
-  }
-};
+using Frame = bench::Frame;
 
 // A tab window across the frame with n tabs whose windows are plain pages.
 struct Tabs {

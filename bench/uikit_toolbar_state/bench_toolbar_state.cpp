@@ -17,22 +17,15 @@
 #include "kitcommandmanager.h"
 #include "kitframewnd.h"
 #include "kittoolbars.h"
+#include "benchframe.h"
 
 namespace {
 
 constexpr char kProfile[] = "Software\\Norvale Bench\\ToolbarState\\";
 constexpr UINT kPorts = 32900;
 
-struct Frame {
-  CKitFrameWnd* wnd = new CKitFrameWnd;  // deletes itself with its window
-  Frame() {
-    static bool once = nv::test::UseHeadless(1920, 1080);
-    (void)once;
-    wnd->Create(nullptr, "Bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 1200, 800));
-  }
-  ~Frame() {
-    if (wnd->GetSafeHwnd()) wnd->DestroyWindow();
-  }
+struct Frame : bench::Frame {
+  Frame() : bench::Frame(CSize(1200, 800), Docking::Off, Size::Window) {}
 };
 
 void Pump() {

@@ -14,23 +14,12 @@
 #include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kittoolbars.h"
+#include "benchframe.h"
 
 namespace {
 
-struct Frame {
-  CKitFrameWnd* wnd = new CKitFrameWnd;  // deletes itself with its window
-  explicit Frame(CSize client) {
-    static bool once = nv::test::UseHeadless(1920, 1080);
-    (void)once;
-    CRect rect(CPoint(0, 0), client);
-    ::AdjustWindowRectEx(rect, WS_OVERLAPPEDWINDOW, FALSE, 0);
-    rect.OffsetRect(-rect.left, -rect.top);
-    wnd->Create(nullptr, "Bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, rect);
-    wnd->EnableDocking(CBRS_ALIGN_ANY);
-  }
-  ~Frame() {
-    if (wnd->GetSafeHwnd()) wnd->DestroyWindow();
-  }
+struct Frame : bench::Frame {
+  explicit Frame(CSize client) : bench::Frame(client, Docking::On) {}
 };
 
 // A strip of `count` 16 x 15 images in the standard greys and two colours.

@@ -24,19 +24,13 @@
 #include "model/G3Attributes.h"
 #include "model/PaneHeadings.h"
 #include "panes/MessageBar.h"
+#include "benchframe.h"
 
 namespace {
 
-struct Frame {
-  CKitFrameWnd* wnd = new CKitFrameWnd;  // deletes itself with its window
-  explicit Frame(CSize client) {
-    static bool once = nv::test::UseHeadless(1920, 1080);
-    (void)once;
-    wnd->Create(nullptr, "Bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(CPoint(0, 0), client));
-  }
-  ~Frame() {
-    if (wnd->GetSafeHwnd()) wnd->DestroyWindow();
-  }
+// The charts' window is the whole frame window's size.
+struct Frame : bench::Frame {
+  explicit Frame(CSize size) : bench::Frame(size, Docking::Off, Size::Window) {}
 };
 
 // A memory DC of the chart's size, as a paint's target.

@@ -123,6 +123,9 @@ struct Apartment {
   // the thread's waits and looks take it without the lock.
   std::atomic<uint64_t> heldStamp{0};
   uint64_t polledStamp = 0;  // (own thread) heldStamp when `polled` was chosen
+  // (mu) The thread's wait polls `ep` (several held connections, or the one
+  // held is read by a guest), not a socket of its own.
+  bool pollsEp = false;
 };
 using AptPtr = std::shared_ptr<Apartment>;
 
@@ -219,6 +222,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void LeaveGuests(PendingCall* pc);
   bool GuestLeads() const { return m_guestLeads.load(std::memory_order_acquire); }
   int Fd() const { return m_fd; }
+  // (apt->mu held, apt the holder) Puts the socket into the holding
+  // apartment's epoll or takes it out. It is there only while the apartment's
+  // thread polls that epoll rather than the socket itself: every socket's
+  // epoll entry costs each message that arrives a callback in the kernel.
+  void HolderEpollLocked(Apartment* apt, bool watch);
   // The apartment gives the connection back (it ends).
   void Unadopt(const Apartment* apt);
 
@@ -311,6 +319,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // a thread holds the connection is asked on every read and after every
   // served call, without the lock.
   std::atomic<const Apartment*> m_holderNow{nullptr};
+  bool m_inHolderEp = false;  // (the holder's mu) the socket is in the holder's epoll
   int m_ctl = -1;                     // eventfd: stops the reader thread's poll
   // The reader thread's wait: the socket (while no guest leads, and back a
   // short while after the last one left) and m_ctl. Taking the socket out of

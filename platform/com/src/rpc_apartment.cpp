@@ -27,6 +27,13 @@ namespace {
 // read without the lock loses none.
 bool HasJobs(Apartment* a) { return a->queued.load(std::memory_order_acquire) != 0; }
 
+// (a->mu held) The thread is about to look at or sleep on its epoll: the held
+// sockets no guest reads are in it (see Connection::HolderEpollLocked).
+void FillEpollLocked(Apartment* a) {
+  for (auto& [fd, c] : a->held)
+    if (!c->GuestLeads()) c->HolderEpollLocked(a, true);
+}
+
 // Looks for messages on the held connections (into a->ready). With one
 // connection, the usual case, the look is the read itself, and replies read
 // complete their calls at once: a thread waiting for one needs no serving
@@ -43,6 +50,7 @@ bool Probe(Apartment* a) {
     std::lock_guard<std::mutex> g(a->mu);
     count = a->held.size();
     if (count == 1) only = a->held.begin()->second;
+    else FillEpollLocked(a);
   }
   if (count == 0) return false;
   if (only) {
@@ -100,7 +108,7 @@ void DrainHeld(Apartment* a, const std::shared_ptr<Connection>& c, bool drained,
   std::lock_guard<std::mutex> g(a->mu);
   for (auto it = a->held.begin(); it != a->held.end(); ++it) {
     if (it->second == c) {
-      epoll_ctl(a->ep, EPOLL_CTL_DEL, it->first, nullptr);
+      c->HolderEpollLocked(a, false);
       a->held.erase(it);
       a->heldStamp.fetch_add(1, std::memory_order_release);
       break;
@@ -219,9 +227,13 @@ int PollFd(void* ctx) {
   if (a->held.size() == 1 && !a->held.begin()->second->GuestLeads()) {
     // Kept open while polled, whoever lets go of the connection meanwhile.
     if (a->polled != a->held.begin()->second) old = std::exchange(a->polled, a->held.begin()->second);
+    a->polled->HolderEpollLocked(a, false);  // left from a time with several
+    a->pollsEp = false;
     return a->polled->Fd();
   }
   old = std::move(a->polled);
+  FillEpollLocked(a);
+  a->pollsEp = true;
   return a->ep;
 }
 

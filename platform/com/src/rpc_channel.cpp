@@ -872,18 +872,36 @@ void Connection::HolderWatchLocked(bool watch) {
     a = m_holder.lock();
   }
   if (!a) return;
-  std::lock_guard<std::mutex> g(a->mu);
-  auto it = a->held.find(m_fd);
-  if (a->ep < 0 || it == a->held.end() || it->second.get() != this) return;
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> g(a->mu);
+    auto it = a->held.find(m_fd);
+    if (a->ep < 0 || it == a->held.end() || it->second.get() != this) return;
+    if (!watch) {
+      HolderEpollLocked(a.get(), false);
+    } else if (a->held.size() > 1) {
+      // Level-triggered: what came while the guests read (and was left
+      // unread) wakes the apartment's thread at once.
+      HolderEpollLocked(a.get(), true);
+    } else {
+      // Its only connection: a thread that sleeps on the epoll (chosen while
+      // a guest read) wakes and polls the socket itself again.
+      wake = a->pollsEp;
+    }
+  }
+  if (wake) nv::SignalThreadWake(a->tid);
+}
+
+void Connection::HolderEpollLocked(Apartment* apt, bool watch) {
+  if (apt->ep < 0 || watch == m_inHolderEp) return;
+  m_inHolderEp = watch;
   if (watch) {
-    // Level-triggered: what came while the guests read (and was left unread)
-    // wakes the apartment's thread at once.
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.fd = m_fd;
-    epoll_ctl(a->ep, EPOLL_CTL_ADD, m_fd, &ev);
+    epoll_ctl(apt->ep, EPOLL_CTL_ADD, m_fd, &ev);
   } else {
-    epoll_ctl(a->ep, EPOLL_CTL_DEL, m_fd, nullptr);
+    epoll_ctl(apt->ep, EPOLL_CTL_DEL, m_fd, nullptr);
   }
 }
 
@@ -948,16 +966,17 @@ void Connection::Adopt(const AptPtr& apt) {
     m_holderNow.store(apt.get(), std::memory_order_release);
   }
   {
+    // Into the apartment's epoll only when its thread polls that (see
+    // PollFd): this is its own thread, which chooses again before it sleeps.
     std::lock_guard<std::mutex> g(apt->mu);
     apt->held[m_fd] = shared_from_this();
+    m_inHolderEp = false;
     apt->heldStamp.fetch_add(1, std::memory_order_release);
   }
-  if (m_guests.empty()) {
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.fd = m_fd;
-    epoll_ctl(apt->ep, EPOLL_CTL_ADD, m_fd, &ev);
-  }
+  // Nor does the reader thread's epoll keep the socket while it is held: the
+  // reader looks in on its own (see ReaderLoop) and takes it back when it
+  // takes the connection back.
+  WatchSocketLocked(false);
   apt->quiet = false;  // (its own thread) this socket has not been asked yet
   uint64_t one = 1;
   ssize_t k = write(m_ctl, &one, sizeof one);  // the reader thread stops polling
@@ -977,7 +996,7 @@ void Connection::ReclaimLocked() {
   std::lock_guard<std::mutex> g(a->mu);
   auto it = a->held.find(m_fd);
   if (it != a->held.end() && it->second.get() == this) {
-    if (a->ep >= 0) epoll_ctl(a->ep, EPOLL_CTL_DEL, m_fd, nullptr);
+    HolderEpollLocked(a.get(), false);
     a->held.erase(it);
     a->heldStamp.fetch_add(1, std::memory_order_release);
   }
@@ -1220,7 +1239,8 @@ void Connection::ReaderLoop() {
         int timeout = -1;
         {
           std::lock_guard<std::mutex> g(m_guestMu);
-          if (!m_socketWatched && m_guests.empty()) WatchSocketLocked(true);
+          if (!m_socketWatched && m_guests.empty() && !m_holderNow.load(std::memory_order_acquire))
+            WatchSocketLocked(true);
           if (!m_socketWatched) timeout = kRewatchMs;
         }
         epoll_event evs[2];

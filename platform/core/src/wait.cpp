@@ -581,6 +581,9 @@ void RemoveThreadWakeHook(int cookie) {
 }
 
 void SpinBeforeNextWait(unsigned budgetUs) {
+  // A thread kept to one cpu never looks (see SpinPoll): no hint, and no
+  // clock read for it on every call.
+  if (t_severalCpus < 0) return;
   t_spinBudget = static_cast<uint64_t>(budgetUs) * 1000u;
   t_spinFrom = MonotonicNs();
 }

@@ -621,6 +621,7 @@ bool TakeInput(ThreadQueue* q, HWND filter, UINT first, UINT last, bool remove, 
           if (std::abs(e.pt.x - q->hoverPt.x) > hs.cx / 2 || std::abs(e.pt.y - q->hoverPt.y) > hs.cy / 2) {
             q->hoverPt = e.pt;
             q->hoverDue = Now() + q->hoverTime;
+            q->timed.store(true);
           }
           q->trackHit = hit;
         }
@@ -880,6 +881,7 @@ BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT tme) {
       if (tme->dwFlags & TME_HOVER) {
         q->hoverTime = tme->dwHoverTime == HOVER_DEFAULT ? HoverTimeValue() : tme->dwHoverTime;
         q->hoverDue = Now() + q->hoverTime;
+        q->timed.store(true);
         q->hoverPt = G().cursor;
         q->trackHit = HTCLIENT;
       }

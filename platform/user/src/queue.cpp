@@ -203,8 +203,10 @@ ThreadState::~ThreadState() {
 }
 
 void WakeQueueLocked(ThreadQueue* q, DWORD bits) {
+  // Both sequentially consistent, as the thread's look at them (see
+  // HookReady): either it sees them or this wake sees it armed.
   q->changed |= bits;
-  if (bits & QS_SENDMESSAGE) q->inbox.store(true, std::memory_order_release);
+  if (bits & QS_SENDMESSAGE) q->inbox.store(true);
   SignalThreadWake(q->tid);
 }
 
@@ -234,9 +236,20 @@ bool HookReady(void*, DWORD mask, DWORD flags) {
   display::Backend& be = display::Current();
   if (be.ConnectionFd() >= 0)
     if (display::EventSink* sink = display::Sink()) be.Dispatch(*sink);
-  {
+  if (!(flags & kWaitInputAvailable) && !((mask & QS_SENDMESSAGE) && q->inbox.load()) && !q->timed.load() &&
+      !(q->changed.load() & mask & ~QS_SENDMESSAGE & QS_ALLINPUT)) {
+    // No sent message or task, no timer to move on and nothing new the wait
+    // asks for (a call's wait for its reply, a message loop between calls
+    // served from other processes): what the lock would tell, without it.
+    // Each of these is set before the thread is woken for it, and the wait
+    // is armed before it looks: either it sees the change or the change's
+    // wake sees it armed.
+    t_state.nextDue = 0;
+    t_state.nextDueFresh = true;
+  } else {
     Guard g(Lock());
     if ((mask & QS_SENDMESSAGE) && (!q->sent.empty() || !q->tasks.empty())) return true;
+    if (q->timers.empty() && !q->hoverDue) q->timed.store(false, std::memory_order_relaxed);
     // The clock is read only for what falls due (most waits have no timer).
     const ULONGLONG now = q->timers.empty() && !q->hoverDue ? 0 : Now();
     for (Timer& t : q->timers) {
@@ -246,7 +259,7 @@ bool HookReady(void*, DWORD mask, DWORD flags) {
       }
     }
     if (q->hoverDue && q->hoverDue <= now) q->changed |= QS_TIMER;
-    DWORD bits = (flags & kWaitInputAvailable) ? CurrentBitsLocked(q, now) : q->changed;
+    DWORD bits = (flags & kWaitInputAvailable) ? CurrentBitsLocked(q, now) : q->changed.load();
     if (bits & mask & ~QS_SENDMESSAGE & QS_ALLINPUT) return true;
     t_state.nextDue = NextDueLocked(q);
     t_state.nextDueFresh = true;
@@ -998,7 +1011,7 @@ DWORD WINAPI GetQueueStatus(UINT flags) {
   ThreadQueue* q = CurrentQueue();
   Guard g(Lock());
   DWORD now = CurrentBitsLocked(q, Now()) & flags;
-  DWORD changed = q->changed & flags;
+  DWORD changed = q->changed.load() & flags;
   q->changed &= ~flags;
   return MAKELONG(changed, now);
 }

@@ -286,6 +286,7 @@ UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC l
   t.proc = lpTimerFunc;
   t.due = due;
   q->timers.push_back(t);
+  q->timed.store(true);
   return nIDEvent ? nIDEvent : 1;
 }
 

@@ -201,7 +201,9 @@ struct ThreadQueue {
   int quitCode = 0;
   std::vector<Timer> timers;
   int paintCount = 0;
-  DWORD changed = 0;  // QS_ bits that arrived since the thread last looked
+  // QS_ bits that arrived since the thread last looked. Written under Lock();
+  // the thread's wait reads it without (see HookReady).
+  std::atomic<DWORD> changed{0};
   bool exiting = false;
   // When the thread last looked at its queue, and whether it waits in it now:
   // a thread that does neither for a while is hung (SMTO_ABORTIFHUNG).
@@ -211,6 +213,10 @@ struct ThreadQueue {
   // them, cleared under it when both are found empty. Serving that finds it
   // clear takes no lock (a message that comes meanwhile wakes the thread).
   std::atomic<bool> inbox{false};
+  // Timers or a hover report may fall due: set under Lock() with each timer
+  // and hover deadline, cleared under it when there are none. A wait that
+  // finds it clear need not look at them.
+  std::atomic<bool> timed{false};
   // Focus, activation, capture.
   HWND focus = nullptr;
   HWND active = nullptr;

@@ -393,14 +393,17 @@ void WaitForReply(PendingCall* pc) {
   // poll: there is nothing to read yet that the poll would not report.
   struct Guest {
     Connection* conn;
+    PendingCall* pc;
     bool polled;
-  } guest{pc->conn, false};
+    bool readable;
+  } guest{pc->conn, pc, false, false};
   nv::WakeHook hook;
   hook.ready = [](void* ctx, DWORD, DWORD) {
     auto* g = static_cast<Guest*>(ctx);
-    bool readable = g->polled;
+    g->readable = g->polled;
     g->polled = false;
-    return readable;
+    // Or another reader took the reply in (see Complete).
+    return g->readable || g->pc->done.load();
   };
   hook.pollFd = [](void* ctx) {
     auto* g = static_cast<Guest*>(ctx);
@@ -413,12 +416,24 @@ void WaitForReply(PendingCall* pc) {
   // the lead on).
   Connection* conn = pc->conn;
   bool leads = pc->guest ? pc->leads : conn->JoinGuests(pc);
+  // The thread that prepared the call waits for it (the usual case): the
+  // lead then sleeps on its thread's wake and its hook alone, a wait that
+  // takes no kernel lock. A reply another thread reads completes the call
+  // with that wake too.
+  const bool own = pc->tid == nv::ThreadIdOf(nv::CurrentThread());
   int cookie = -1;
   int which = 0;
   while (!done()) {
     // The hook's poll is level-triggered: a reply that came before it was
     // in place is reported by the first wait.
     if (leads && cookie < 0) cookie = nv::AddThreadWakeHook(hook);
+    if (leads && own) {
+      which = 0;
+      guest.readable = false;
+      nv::WaitObjects(0, nullptr, 0, INFINITE, kReplyWake, &which);
+      if (which == cookie && guest.readable && !done()) conn->DrainAsGuest(pc->done);
+      continue;
+    }
     if (nv::WaitObjects(1, objs, 0, INFINITE, leads ? kReplyWake : 0, &which) == WAIT_OBJECT_0 + 1 &&
         which == cookie)
       conn->DrainAsGuest(pc->done);

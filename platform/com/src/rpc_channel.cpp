@@ -246,10 +246,17 @@ void Complete(PendingCall* pc, HRESULT failure) {
   }
   // The waiter may return (and its PendingCall go) as soon as done is seen.
   const bool threadWake = pc->threadWake;
+  // A waiter that reads the connection itself may be its lead guest, which
+  // sleeps on its thread's wake (see WaitForReply), else on its event; it
+  // gets both (the second finds the wake already pending and writes
+  // nothing).
+  const bool guest = !threadWake && pc->conn;
   RefPtr<EventObject> ev = threadWake ? nullptr : pc->event;
-  pc->done.store(true, std::memory_order_release);
+  // Sequentially consistent, as the lead's look at it before it sleeps.
+  pc->done.store(true);
   if (threadWake) nv::SignalThreadWake(tid);
   else if (ev) ev->Set();
+  if (guest) nv::SignalThreadWake(tid);
 }
 
 void SendRelease(const ConnPtr& c, uint64_t oid, uint64_t n) {

@@ -273,6 +273,34 @@ TEST_P(OleFrameTest, BarsMadeInTheContainersFrameHaveTheStandInAsTheirFrame) {
   loose.DestroyWindow();
 }
 
+// The server's bars in the container's window go when the activation ends:
+// the stand-in's dock bars and the bars docked in them, each leaving the
+// stand-in's dock manager as it goes; the container's own windows stay.
+TEST_P(OleFrameTest, TheStandInsBarsGoWithTheActivation) {
+  CKitOleCntrFrameWnd* standIn = StandIn();
+  ASSERT_NE(standIn, nullptr);
+  ASSERT_TRUE(standIn->EnableDocking(CBRS_ALIGN_ANY));
+  auto* toolbar = new CKitToolBar;
+  ASSERT_TRUE(toolbar->Create(standIn, WS_CHILD | WS_VISIBLE | CBRS_TOP, 0x7320));
+  toolbar->AddButton(new CKitToolbarButton(0x7310, -1, "Sketch"));
+  toolbar->SetEnabledAlignment(CBRS_ALIGN_ANY);
+  standIn->DockControlBar(toolbar, AFX_IDW_DOCKBAR_TOP);
+  ASSERT_NE(toolbar->GetParentDockBar(), nullptr);
+  std::vector<HWND> bars{toolbar->GetSafeHwnd()};
+  const CObList& listed = standIn->GetDockManager()->GetBars();
+  for (POSITION pos = listed.GetHeadPosition(); pos != nullptr;)
+    bars.push_back(static_cast<CWnd*>(listed.GetNext(pos))->GetSafeHwnd());
+  ASSERT_EQ(bars.size(), 5u) << "the toolbar and four dock bars";
+
+  item_->Close();
+  ASSERT_EQ(serverDoc_->m_pInPlaceFrame, nullptr);
+  for (HWND bar : bars) EXPECT_FALSE(::IsWindow(bar));
+  EXPECT_EQ(toolbar->GetParentDockBar(), nullptr);
+  EXPECT_TRUE(::IsWindow(view_->GetSafeHwnd()));
+  main_->RecalcLayout();
+  delete toolbar;
+}
+
 // The View menu's bar items: checked while the in-place frame's bar of that
 // id shows; the command hides and shows it; without such a bar the update
 // goes on routing.

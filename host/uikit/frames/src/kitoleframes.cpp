@@ -171,7 +171,8 @@ BOOL CKitOleInPlaceFrame<Base>::PreTranslateMessage(MSG* pMsg) {
     default:
       break;
   }
-  return CFrameWnd::PreTranslateMessage(pMsg);
+  // The platform's in-place frame: its own accelerators, then up the tree.
+  return Base::PreTranslateMessage(pMsg);
 }
 
 template <class Base>

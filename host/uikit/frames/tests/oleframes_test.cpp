@@ -5,6 +5,7 @@
 // F1 left to help.
 #include <gtest/gtest.h>
 
+#include <win/displaytest.h>
 #include <win/testing.h>
 
 #include <string>
@@ -33,12 +34,22 @@ class ServerDoc : public COleServerDoc {
 };
 IMPLEMENT_DYNCREATE(ServerDoc, COleServerDoc)
 
+// The server's view counts the server's command (Ctrl+K in its in-place
+// accelerators).
 class ServerView : public CView {
   DECLARE_DYNCREATE(ServerView)
  public:
   void OnDraw(CDC*) override {}
+  int sketches = 0;
+
+ protected:
+  afx_msg void OnSketch() { ++sketches; }
+  DECLARE_MESSAGE_MAP()
 };
 IMPLEMENT_DYNCREATE(ServerView, CView)
+BEGIN_MESSAGE_MAP(ServerView, CView)
+  ON_COMMAND(0x7310, OnSketch)
+END_MESSAGE_MAP()
 
 // Counts the control-bar hooks MFC calls.
 int g_createControlBars = 0;
@@ -209,6 +220,27 @@ TEST_P(OleFrameTest, F1GoesToHelpWhileOtherKeysGoToAnOpenPopup) {
   EXPECT_FALSE(frame->PreTranslateMessage(&f1));
   EXPECT_EQ(log_.keys, std::vector<UINT>{VK_DOWN});
   if (CKitPopupMenu::m_pActivePopupMenu != nullptr) CKitPopupMenu::m_pActivePopupMenu->DestroyWindow();
+}
+
+// The framework's in-place frame translates its own accelerators for keys
+// typed into the server's view; other keys go on up to the container.
+TEST_P(OleFrameTest, TheFramesOwnAcceleratorsRunTheServersCommands) {
+  auto* serverView = dynamic_cast<ServerView*>(Frame()->GetActiveView());
+  ASSERT_NE(serverView, nullptr);
+  ASSERT_NE(Frame()->m_hAccelTable, nullptr);
+  MSG ctrl{serverView->m_hWnd, WM_KEYDOWN, VK_CONTROL, 0, 0, {0, 0}};
+  MSG k{serverView->m_hWnd, WM_KEYDOWN, 'K', 0, 0, {0, 0}};
+  MSG j{serverView->m_hWnd, WM_KEYDOWN, 'J', 0, 0, {0, 0}};
+  nv::test::KeyDown(VK_CONTROL);
+  nv::test::RunUntilIdle();
+  ASSERT_LT(::GetKeyState(VK_CONTROL), 0);
+  EXPECT_FALSE(CWnd::WalkPreTranslateTree(main_->m_hWnd, &ctrl));
+  EXPECT_TRUE(CWnd::WalkPreTranslateTree(main_->m_hWnd, &k));
+  EXPECT_EQ(serverView->sketches, 1);
+  EXPECT_FALSE(CWnd::WalkPreTranslateTree(main_->m_hWnd, &j));
+  EXPECT_EQ(serverView->sketches, 1);
+  nv::test::KeyUp(VK_CONTROL);
+  nv::test::RunUntilIdle();
 }
 
 TEST_P(OleFrameTest, BarsDockedOrRemovedAndContainerResizesAskForTheBorderSpaceAgain) {

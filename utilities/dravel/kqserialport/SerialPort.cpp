@@ -297,11 +297,17 @@ DWORD CSerialPort::RunReader() {
   for (;;) {
     mask = GetEventResult(true);
     if (mask & EV_RXCHAR) {
-      DWORD n;
+      // A large read is part of a stream, and the next part is usually there
+      // by the time this one is handed on: it is read at once, without a
+      // comm-event wait in between (a pseudo-terminal hands over at most a
+      // few KiB per read). A small read ends the burst. The burst is bounded
+      // so that line errors and a stop are looked at in between.
+      DWORD n, burst = 0;
       do {
         n = Read(buffer, kReadChunk, false);
         if (n >= 1) OnReceive(buffer, n);
-      } while (n == kReadChunk);
+        burst += n;
+      } while (n >= kStreamRead && burst < kMaxBurst && !m_bStopReader);
     }
     if (mask & EV_ERR) {
       // The flags of this event, also when no read came first to collect them.

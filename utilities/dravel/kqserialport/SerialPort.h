@@ -17,6 +17,10 @@ class CSerialPort : public CNokiaPowerManagementEx {
  public:
   static constexpr DWORD kQueueSize = 16384;
   static constexpr DWORD kReadChunk = 16384;
+  // A read of at least this much is followed by the next without a wait.
+  static constexpr DWORD kStreamRead = 1024;
+  // What the reader takes in one go at most before it looks at the port's events.
+  static constexpr DWORD kMaxBurst = 4 * kReadChunk;
   static constexpr DWORD kWakeWaitMs = 30000;
   static constexpr DWORD kWriteTimeoutMs = 5000;
 

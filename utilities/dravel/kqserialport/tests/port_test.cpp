@@ -122,6 +122,29 @@ TEST_F(PortTest, ReaderHandsOverFullChunksAndStopsCleanly) {
   EXPECT_EQ(port.Chunks().size(), 2u);  // no final hook on close
 }
 
+TEST_F(PortTest, AStreamLongerThanOneBurstArrivesWholeAndTheReaderStillStops) {
+  ChunkPort port;
+  ASSERT_TRUE(port.Open(3));
+  ASSERT_TRUE(port.StartReader());
+  auto total = [&] {
+    size_t n = 0;
+    for (DWORD c : port.Chunks()) n += c;
+    return n;
+  };
+  // Past the reader's burst bound, with a short last read: all of it comes,
+  // and so does what follows a pause.
+  const size_t size = CSerialPort::kMaxBurst + 2 * CSerialPort::kReadChunk + 1500;
+  ASSERT_TRUE(line3->Feed(std::string(size, 's')));
+  ASSERT_TRUE(PumpUntil([&] { return total() >= size; }));
+  EXPECT_EQ(total(), size);
+  ASSERT_TRUE(line3->Feed("x"));
+  ASSERT_TRUE(PumpUntil([&] { return total() >= size + 1; }));
+  EXPECT_EQ(port.Chunks().back(), 1u);
+  EXPECT_EQ(port.StopReader(), 0u);
+  EXPECT_FALSE(port.IsReaderRunning());
+  port.Close();
+}
+
 TEST_F(PortTest, TwoClientsReceiveTheSameStream) {
   CMySerialPort* port = Port(3);
   RecordingClient a, b;

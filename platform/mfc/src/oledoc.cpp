@@ -673,16 +673,6 @@ BOOL COleIPFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pPa
 
 void COleIPFrameWnd::RecalcLayout(BOOL bNotify) { CFrameWnd::RecalcLayout(bNotify); }
 
-BOOL COleIPFrameWnd::PreTranslateMessage(MSG* pMsg) {
-  if (CFrameWnd::PreTranslateMessage(pMsg)) return TRUE;
-  // The frame is a child window, which the base leaves to a frame above it
-  // (as an MDI child's keys are its MDI frame's); the container's frames
-  // above this one know nothing of the server's table.
-  if (!(GetStyle() & WS_CHILD) || pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST) return FALSE;
-  HACCEL accel = GetDefaultAccelerator();
-  return accel && ::TranslateAccelerator(m_hWnd, accel, pMsg);
-}
-
 void COleIPFrameWnd::RepositionFrame(LPCRECT lpPosRect, LPCRECT lpClipRect) {
   if (!lpPosRect || !m_hWnd) return;
   m_rectPos = *lpPosRect;

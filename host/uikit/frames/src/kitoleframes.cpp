@@ -171,8 +171,7 @@ BOOL CKitOleInPlaceFrame<Base>::PreTranslateMessage(MSG* pMsg) {
     default:
       break;
   }
-  // The platform's in-place frame: its own accelerators, then up the tree.
-  return Base::PreTranslateMessage(pMsg);
+  return CFrameWnd::PreTranslateMessage(pMsg);
 }
 
 template <class Base>

@@ -313,9 +313,6 @@ class NVAPI COleIPFrameWnd : public CFrameWnd {
   BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_CHILD | WS_BORDER | WS_CLIPSIBLINGS,
                  CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr) override;
   void RecalcLayout(BOOL bNotify = TRUE) override;
-  // The frame's own accelerators (its in-place table) come first for keys
-  // typed into it: no frame above it knows that table.
-  BOOL PreTranslateMessage(MSG* pMsg) override;
 
   // The stand-ins for the container's frame and document windows; the
   // frame deletes them when it is destroyed.

@@ -160,7 +160,8 @@ bool ServeJobs(Apartment* a) {
 
 // Everything incoming for the apartment. `untilEmpty`: until nothing is
 // left; else what waits now and the calls it brings, for a caller that looks
-// again before it sleeps anyway (the thread's message wait).
+// again before it sleeps anyway (the thread's message wait). The caller
+// holds the apartment: a call served here may end it.
 bool ServeAll(Apartment* a, bool untilEmpty) {
   bool any = ReadHeld(a);
   while (ServeJobs(a)) {
@@ -247,7 +248,13 @@ void EnsureServing() {
   t.sta = a;
   nv::IncomingWork work;
   work.pending = [](void* ctx) { return HasWork(static_cast<Apartment*>(ctx)); };
-  work.serve = [](void* ctx) { ServeAll(static_cast<Apartment*>(ctx), false); };
+  work.serve = [](void* ctx) {
+    // A call served here may end the apartment (CoUninitialize from inside
+    // it), and the last reference may go with the call: the pass holds the
+    // apartment, which has nothing left to serve once it ended.
+    const AptPtr hold = t_state.sta;
+    if (hold.get() == ctx) ServeAll(hold.get(), false);
+  };
   work.pollFd = &PollFd;
   work.ctx = a.get();
   t.cookie = nv::AddIncomingWork(work);
@@ -444,8 +451,9 @@ void WaitForReply(PendingCall* pc) {
 }
 
 bool ServeOnThisThread() {
-  ThreadState& t = t_state;
-  return t.sta ? ServeAll(t.sta.get(), true) : false;
+  // Held for the pass, as in the thread's wait (a call may end it).
+  const AptPtr hold = t_state.sta;
+  return hold ? ServeAll(hold.get(), true) : false;
 }
 
 }  // namespace nv::com::detail

@@ -5,6 +5,7 @@
 #include <mfc/bars.h>
 #include <mfc/doc.h>
 #include <mfc/frame.h>
+#include <mfc/mdi.h>
 #include <mfc/olecontainer.h>
 #include <mfc/olemodule.h>
 #include <mfc/print.h>
@@ -486,8 +487,11 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg) {
   if (CWnd::PreTranslateMessage(pMsg)) return TRUE;
   if (pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST) return FALSE;
   // An MDI child leaves its keys to the MDI frame, which knows both tables.
-  if (GetStyle() & WS_CHILD) return FALSE;
-  if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F1 && (::GetKeyState(VK_SHIFT) & 0x8000)) {
+  // Another child frame (an in-place frame in a container's window)
+  // translates its own table: no frame above it knows that one.
+  const BOOL child = (GetStyle() & WS_CHILD) != 0;
+  if (child && IsKindOf(RUNTIME_CLASS(CMDIChildWnd))) return FALSE;
+  if (!child && pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F1 && (::GetKeyState(VK_SHIFT) & 0x8000)) {
     SendMessage(WM_COMMAND, ID_CONTEXT_HELP);
     return TRUE;
   }

@@ -10,6 +10,7 @@
 #include <mfc.h>
 #include <mfc/oledoc.h>
 #include <mfc/oleframehook.h>
+#include <win/displaytest.h>
 #include <win/testsandbox.h>
 
 #include <string>
@@ -38,12 +39,21 @@ class CServerDoc : public COleServerDoc {
 };
 IMPLEMENT_DYNCREATE(CServerDoc, COleServerDoc)
 
+// The server's view counts the server's own command.
 class CServerView : public CView {
   DECLARE_DYNCREATE(CServerView)
  public:
   void OnDraw(CDC*) override {}
+  int serverCommands = 0;
+
+ protected:
+  afx_msg void OnServerCommand() { ++serverCommands; }
+  DECLARE_MESSAGE_MAP()
 };
 IMPLEMENT_DYNCREATE(CServerView, CView)
+BEGIN_MESSAGE_MAP(CServerView, CView)
+  ON_COMMAND(ID_SERVER_COMMAND, OnServerCommand)
+END_MESSAGE_MAP()
 
 // A tool bar of fixed thickness along one edge; it remembers the frame its
 // command state came from.
@@ -317,6 +327,38 @@ TEST_P(OleInPlaceTest, ActivationGivesTheServerItsFrameAndTheContainersFramesFor
   // Their command state comes from the in-place frame.
   frame->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
   EXPECT_EQ(TopBar().updatedFrom, frame);
+}
+
+// Keys typed into the server's view pass the in-place frame on their way to
+// the container's frames: the server's in-place accelerators are its own,
+// and a key they do not name goes on up untouched.
+TEST_P(OleInPlaceTest, TheInPlaceFrameTranslatesItsOwnAccelerators) {
+  ASSERT_TRUE(item->DoVerb(OLEIVERB_SHOW, view));
+  auto* serverView = dynamic_cast<CServerView*>(InPlaceFrame()->GetActiveView());
+  ASSERT_TRUE(serverView);
+  serverView->SetFocus();
+  ASSERT_EQ(::GetFocus(), serverView->m_hWnd);
+  // The program's pump: each message through the windows' pre-translation.
+  std::vector<UINT> reachedView;
+  auto press = [&](UINT vk) {
+    nv::test::KeyDown(VK_CONTROL);
+    nv::test::Key(vk);
+    nv::test::KeyUp(VK_CONTROL);
+    MSG msg;
+    for (int i = 0; i < 1000 && ::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+      if (CWnd::WalkPreTranslateTree(main->m_hWnd, &msg)) continue;
+      if (msg.message == WM_KEYDOWN && msg.hwnd == serverView->m_hWnd) reachedView.push_back(static_cast<UINT>(msg.wParam));
+      ::TranslateMessage(&msg);
+      ::DispatchMessage(&msg);
+    }
+  };
+  press('K');
+  EXPECT_EQ(serverView->serverCommands, 1);
+  EXPECT_EQ(reachedView, std::vector<UINT>{VK_CONTROL}) << "Ctrl+K was the frame's";
+  reachedView.clear();
+  press('J');
+  EXPECT_EQ(serverView->serverCommands, 1);
+  EXPECT_EQ(reachedView, (std::vector<UINT>{VK_CONTROL, 'J'})) << "a key of no table reaches the view";
 }
 
 TEST_P(OleInPlaceTest, AResizeOfTheContainersFramesRenegotiatesTheRoomAndMinimizingDoesNot) {

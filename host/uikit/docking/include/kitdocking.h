@@ -78,6 +78,9 @@ class CKitBaseControlBar : public CWnd {
   DECLARE_DYNCREATE(CKitBaseControlBar)
  public:
   CKitBaseControlBar() = default;
+  // A bar deleted with its window destroys the window first: it leaves its
+  // dock bar and the dock manager while it is still a bar.
+  ~CKitBaseControlBar() override;
   using CWnd::MoveWindow;
   using CWnd::SetWindowPos;
 
@@ -202,6 +205,9 @@ class CKitBaseControlBar : public CWnd {
   CSize m_sizeDialog{0, 0};
 
  protected:
+  // A bar whose window goes leaves its dock bar's row and every list of the
+  // dock manager (after the classes' own destruction handlers ran).
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   static BOOL s_bDockSiteOptional;
 };
 
@@ -723,6 +729,9 @@ class CKitDockBar : public CKitBaseControlBar {
  protected:
   afx_msg void OnPaint();
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  // Its bars go with it (they are its children): they forget it and its rows
+  // first, so that none of them lays out a dock bar that is going.
+  afx_msg void OnDestroy();
   DECLARE_MESSAGE_MAP()
   void PostNcDestroy() override;
 };

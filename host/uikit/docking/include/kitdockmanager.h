@@ -51,6 +51,9 @@ class CKitDockManager : public CObject {
   BOOL InsertControlBar(CKitBaseControlBar* pControlBar, CKitBaseControlBar* pTarget, BOOL bAfter = TRUE);
   void RemoveControlBarFromDockManager(CKitBaseControlBar* pWnd, BOOL bDestroy, BOOL bAdjustLayout,
                                        BOOL bAutoHide = FALSE);
+  // A bar whose window goes: out of both bar lists, the bars print preview
+  // hid, the control-bar menu and the pending delayed dock. No layout.
+  void ForgetControlBar(CKitBaseControlBar* pBar);
 
   virtual CKitBaseControlBar* ControlBarFromPointWithAlignment(CPoint pt, int nSensitivity, DWORD& dwAlignment,
                                                                 CRuntimeClass* pRTCBarType = nullptr,

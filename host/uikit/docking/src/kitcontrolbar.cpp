@@ -26,6 +26,25 @@ CString CKitBaseControlBar::FormatStateKey(LPCTSTR lpszPath, LPCTSTR lpszPrefix,
   return key;
 }
 
+CKitBaseControlBar::~CKitBaseControlBar() {
+  if (GetSafeHwnd()) DestroyWindow();
+}
+
+LRESULT CKitBaseControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+  if (message == WM_DESTROY) {
+    // Nothing may keep a bar that is going: the next layout pass, or the
+    // frame's own teardown, would reach it through its row or a list.
+    if (CKitDockBar* dockBar = m_pParentDockBar) {
+      dockBar->RemoveControlBar(this);
+      m_pParentDockBar = nullptr;
+      m_pDockBarRow = nullptr;
+    }
+    if (CKitDockManager* manager = GetDockSiteManager()) manager->ForgetControlBar(this);
+  }
+  return result;
+}
+
 BOOL CKitBaseControlBar::IsVisible() const {
   if (!IsTabbed()) {
     if (CKitDockManager::m_bRestoringLayout) return GetRecentVisibleState();
@@ -265,6 +284,8 @@ BOOL CKitControlBar::CreateEx(DWORD dwStyleEx, LPCTSTR lpszClassName, LPCTSTR lp
 }
 
 CKitControlBar::~CKitControlBar() {
+  // The window goes while the bar is whole: its row still knows it as a bar.
+  if (GetSafeHwnd()) DestroyWindow();
   ASSERT(m_nElementCount == 0 || m_pElements != nullptr);
   free(m_pElements);
 }

@@ -28,6 +28,7 @@ constexpr int kLeaveSensitivity = 15;
 BEGIN_MESSAGE_MAP(CKitDockBar, CKitBaseControlBar)
   ON_WM_PAINT()
   ON_WM_ERASEBKGND()
+  ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CKitDockBar::~CKitDockBar() {
@@ -35,6 +36,17 @@ CKitDockBar::~CKitDockBar() {
 }
 
 void CKitDockBar::PostNcDestroy() { delete this; }
+
+void CKitDockBar::OnDestroy() {
+  for (POSITION pos = m_lstControlBars.GetHeadPosition(); pos != nullptr;) {
+    auto* bar = static_cast<CKitBaseControlBar*>(m_lstControlBars.GetNext(pos));
+    bar->m_pParentDockBar = nullptr;
+    bar->m_pDockBarRow = nullptr;
+  }
+  m_lstControlBars.RemoveAll();
+  while (!m_lstDockBarRows.IsEmpty()) delete AsRow(m_lstDockBarRows.RemoveHead());
+  CKitBaseControlBar::OnDestroy();
+}
 
 void CKitDockBar::OnPaint() { ValidateRect(nullptr); }
 

@@ -141,6 +141,19 @@ void CKitDockManager::RemoveControlBarFromDockManager(CKitBaseControlBar* pWnd, 
   if (bAdjustLayout) AdjustDockingLayout(nullptr);
 }
 
+void CKitDockManager::ForgetControlBar(CKitBaseControlBar* pBar) {
+  for (CObList* list : {&m_lstBars, &m_lstAutoHideSliders, &m_lstHiddenBars}) {
+    if (POSITION pos = list->Find(pBar)) list->RemoveAt(pos);
+  }
+  if (m_pLastTargetBar == pBar) m_pLastTargetBar = nullptr;
+  for (POSITION pos = m_mapMenuBars.GetStartPosition(); pos != nullptr;) {
+    UINT id = 0;
+    CKitBaseControlBar* bar = nullptr;
+    m_mapMenuBars.GetNextAssoc(pos, id, bar);
+    if (bar == pBar) m_mapMenuBars.RemoveKey(id);
+  }
+}
+
 BOOL CKitDockManager::AddMiniFrame(CKitMiniFrameWnd* pWnd) {
   if (m_lstMiniFrames.Find(pWnd) != nullptr) return FALSE;
   m_lstMiniFrames.AddTail(pWnd);

@@ -1,13 +1,16 @@
 // What every bar shares: its record in a saved layout, the calls it
-// forwards to the frame that docks it, and the non-client area that docked
-// toolbar-like bars get from their helper.
+// forwards to the frame that docks it, the non-client area that docked
+// toolbar-like bars get from their helper, and leaving every place that
+// holds it when it goes.
 #include <gtest/gtest.h>
 #include <win/displaytest.h>
 
 #include <vector>
 
 #include "kitcontrolbarimpl.h"
+#include "kitdockbarrow.h"
 #include "kitdockkit.h"
+#include "kitdockmanager.h"
 
 namespace {
 
@@ -148,6 +151,131 @@ TEST_F(NcAreaTest, ABarOutsideADockBarHasNoGripper) {
   CRect gripper(1, 1, 5, 5);
   bar.impl.CalcGripperRect(gripper, TRUE);
   EXPECT_TRUE(gripper.IsRectEmpty());
+}
+
+// ---- a bar that goes ---------------------------------------------------------------
+
+// A plain bar: nothing of its own destroys its window, so deleting it leaves
+// that to the bar classes.
+class PlainBar : public CKitControlBar {
+ public:
+  PlainBar() {
+    m_dwControlBarStyle = BAR_STYLE_FLOAT;
+    m_dwAllowedAlignment = CBRS_ALIGN_ANY;
+  }
+  CSize CalcFixedLayout(BOOL /*bStretch*/, BOOL bHorz) override { return bHorz ? CSize(100, 24) : CSize(24, 100); }
+};
+
+PlainBar* NewBar(CWnd* frame, UINT id) {
+  auto* bar = new PlainBar;
+  if (!bar->Create(nullptr, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect(0, 0, 100, 24), frame, id)) {
+    delete bar;
+    return nullptr;
+  }
+  return bar;
+}
+
+bool RowsHold(CKitDockBar* dock, const CObject* bar) {
+  for (POSITION pos = dock->GetRows().GetHeadPosition(); pos != nullptr;) {
+    auto* row = static_cast<CKitDockBarRow*>(dock->GetRows().GetNext(pos));
+    for (POSITION p = row->GetControlBarList().GetHeadPosition(); p != nullptr;)
+      if (row->GetControlBarList().GetNext(p) == bar) return true;
+  }
+  return false;
+}
+
+// A bar that goes, by its window or by its object, leaves its dock bar, its
+// row and every list of the dock manager; the layout passes after it, and
+// the frame's own teardown, touch nothing of it.
+TEST(BarDestructionTest, ABarThatGoesLeavesItsDockBarRowAndDockManager) {
+  struct Case {
+    const char* what;
+    bool docked;     // in a row of the top dock bar, else in the manager's own list
+    bool neighbour;  // another bar shares the row
+    bool preview;    // goes while print preview has hidden it
+    bool byWindow;   // its window is destroyed first, else the object is deleted
+  } cases[] = {
+      {"docked beside another, window destroyed", true, true, false, true},
+      {"docked beside another, object deleted", true, true, false, false},
+      {"alone in its row, window destroyed", true, false, false, true},
+      {"alone in its row, object deleted", true, false, false, false},
+      {"in the manager's list, window destroyed", false, false, false, true},
+      {"in the manager's list, object deleted", false, false, false, false},
+      {"in the manager's list, hidden by print preview, object deleted", false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    kit::KitFrameHost host(CSize(500, 300));
+    CKitDockManager& manager = host.manager();
+    ASSERT_TRUE(manager.EnableDocking(CBRS_ALIGN_ANY));
+    CKitDockBar* top = manager.FindDockBarByAlignment(CBRS_ALIGN_TOP, TRUE);
+    ASSERT_NE(top, nullptr);
+    PlainBar* other = c.neighbour ? NewBar(host.get(), 401) : nullptr;
+    PlainBar* bar = NewBar(host.get(), 402);
+    ASSERT_NE(bar, nullptr) << c.what;
+    if (other != nullptr) manager.DockControlBar(other);
+    if (c.docked) {
+      manager.DockControlBar(bar);
+      ASSERT_EQ(bar->GetParentDockBar(), top) << c.what;
+    } else {
+      ASSERT_TRUE(manager.AddControlBar(bar)) << c.what;
+    }
+    host->RecalcLayout();
+    if (c.preview) {
+      manager.SetPrintPreviewMode(TRUE);
+      ASSERT_NE(manager.m_lstHiddenBars.Find(bar), nullptr) << c.what;
+    }
+
+    CObject* gone = bar;  // compared, never read
+    if (c.byWindow) {
+      bar->DestroyWindow();
+      EXPECT_EQ(bar->GetParentDockBar(), nullptr) << c.what;
+      EXPECT_EQ(bar->GetDockBarRow(), nullptr) << c.what;
+    }
+    delete bar;
+    EXPECT_EQ(top->GetControlBarList().Find(gone), nullptr) << c.what;
+    EXPECT_FALSE(RowsHold(top, gone)) << c.what;
+    EXPECT_EQ(manager.GetBars().Find(gone), nullptr) << c.what;
+    EXPECT_EQ(manager.m_lstHiddenBars.Find(gone), nullptr) << c.what;
+    EXPECT_EQ(top->GetRows().GetCount(), c.docked && !c.neighbour ? 0 : (other != nullptr ? 1 : 0)) << c.what;
+    if (c.docked && !c.neighbour) {
+      EXPECT_EQ(host.Placed(top).Height(), 0) << c.what << ": its row went";
+    }
+
+    // Layout passes and the end of print preview after the bar went.
+    if (c.preview) manager.SetPrintPreviewMode(FALSE);
+    host->RecalcLayout();
+    manager.AdjustDockingLayout();
+    if (other != nullptr) {
+      EXPECT_EQ(other->GetParentDockBar(), top) << c.what;
+      EXPECT_TRUE(RowsHold(top, other)) << c.what;
+      EXPECT_TRUE(other->IsWindowVisible()) << c.what;
+    }
+    delete other;
+  }
+}
+
+// A dock bar that goes leaves the dock manager, and the bars it held (gone
+// with it as its children) forget it.
+TEST(BarDestructionTest, ADockBarThatGoesLeavesTheDockManagerAndItsBarsForgetIt) {
+  kit::KitFrameHost host(CSize(500, 300));
+  CKitDockManager& manager = host.manager();
+  ASSERT_TRUE(manager.EnableDocking(CBRS_ALIGN_ANY));
+  CKitDockBar* top = manager.FindDockBarByAlignment(CBRS_ALIGN_TOP, TRUE);
+  PlainBar* bar = NewBar(host.get(), 411);
+  ASSERT_NE(bar, nullptr);
+  manager.DockControlBar(bar);
+  ASSERT_EQ(bar->GetParentDockBar(), top);
+  CObject* gone = top;  // compared, never read
+  top->DestroyWindow();  // the dock bar deletes itself
+  EXPECT_EQ(manager.GetBars().Find(gone), nullptr);
+  EXPECT_EQ(manager.GetBars().GetCount(), 3);
+  EXPECT_EQ(manager.FindDockBarByAlignment(CBRS_ALIGN_TOP, TRUE), nullptr);
+  EXPECT_EQ(bar->GetSafeHwnd(), nullptr);
+  EXPECT_EQ(bar->GetParentDockBar(), nullptr);
+  EXPECT_EQ(bar->GetDockBarRow(), nullptr);
+  host->RecalcLayout();
+  manager.AdjustDockingLayout();
+  delete bar;
 }
 
 }  // namespace

@@ -581,6 +581,9 @@ void CKitMainClientAreaWnd::RemoveTabGroup(CKitTabWnd* pGroup) {
     m_mapGroupImages.RemoveKey(pGroup);
   }
   // Not destroyed here: this may run inside the group's own mouse handling.
+  // Its tooltip windows go, though: retired groups stay until the client
+  // area goes, and each layout load retires some.
+  pGroup->DestroyToolTips();
   m_lstRetiredGroups.AddTail(pGroup);
 }
 

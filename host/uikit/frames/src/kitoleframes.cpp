@@ -24,12 +24,17 @@ CKitOleCntrFrameWnd::~CKitOleCntrFrameWnd() {
     floating.push_back(static_cast<CWnd*>(m_dockManager.GetMiniFrames().GetNext(pos)));
   for (CWnd* frame : floating)
     if (::IsWindow(frame->GetSafeHwnd())) frame->DestroyWindow();
+  // The stand-in has left the container's window by now (m_hWnd is null):
+  // its bars are those that dock here. Each leaves the dock manager as it
+  // goes, and none is left naming a stand-in that is gone.
   std::vector<HWND> bars;
-  for (POSITION pos = m_dockManager.GetBars().GetHeadPosition(); pos != nullptr;)
-    bars.push_back(static_cast<CWnd*>(m_dockManager.GetBars().GetNext(pos))->GetSafeHwnd());
+  for (POSITION pos = m_dockManager.GetBars().GetHeadPosition(); pos != nullptr;) {
+    auto* bar = static_cast<CKitBaseControlBar*>(m_dockManager.GetBars().GetNext(pos));
+    if (bar->m_pDockSite == this) bars.push_back(bar->GetSafeHwnd());
+  }
   m_dockManager.m_bEnableLayout = FALSE;
   for (HWND bar : bars)
-    if (bar != nullptr && ::IsWindow(bar) && ::GetParent(bar) == m_hWnd) ::DestroyWindow(bar);
+    if (bar != nullptr && ::IsWindow(bar)) ::DestroyWindow(bar);
   // Toolbars whose windows went are no toolbars any more.
   CObList& toolbars = CKitToolBar::GetAllToolbars();
   for (POSITION pos = toolbars.GetHeadPosition(); pos != nullptr;) {

@@ -106,6 +106,45 @@ TEST_F(MdiStateTest, GroupsComeBackWithTheirPlacesColoursAndActiveGroup) {
   EXPECT_EQ(text, "a.txt") << "the active group's active tab";
 }
 
+// The tooltip windows of the process.
+int TooltipWindows() {
+  int count = 0;
+  ::EnumWindows(
+      [](HWND hwnd, LPARAM counter) -> BOOL {
+        char name[64] = {};
+        ::GetClassName(hwnd, name, sizeof name);
+        if (lstrcmpi(name, TOOLTIPS_CLASS) == 0) ++*reinterpret_cast<int*>(counter);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+// Each load retires the groups it replaces; they stay until the client area
+// goes, but without tooltip windows, so loads one after another add none.
+TEST_F(MdiStateTest, RetiredGroupsKeepNoTooltipWindows) {
+  TwoGroups({"a.txt", "b.txt", "c.txt"}, 2);
+  ASSERT_TRUE(frame().SaveMDIState(kProfile));
+  ASSERT_TRUE(frame().LoadMDIState(kProfile));
+  Pump();
+  const int tooltips = TooltipWindows();
+  const INT_PTR retired = area().m_lstRetiredGroups.GetCount();
+  ASSERT_GT(retired, 0);
+  for (int load = 0; load < 3; ++load) {
+    ASSERT_TRUE(frame().LoadMDIState(kProfile));
+    Pump();
+  }
+  EXPECT_EQ(Groups(), (std::vector<Names>{{"b.txt", "a.txt"}, {"c.txt"}}));
+  EXPECT_EQ(TooltipWindows(), tooltips);
+  EXPECT_EQ(area().m_lstRetiredGroups.GetCount(), retired + 3 * 2) << "the groups themselves stay";
+  for (POSITION pos = area().m_lstRetiredGroups.GetHeadPosition(); pos != nullptr;) {
+    auto* group = static_cast<CKitTabWnd*>(area().m_lstRetiredGroups.GetNext(pos));
+    EXPECT_TRUE(::IsWindow(group->GetSafeHwnd()));
+    EXPECT_EQ(group->GetToolTipCtrl().GetSafeHwnd(), nullptr);
+  }
+  for (int i = 0; Group(i) != nullptr; ++i) EXPECT_NE(Group(i)->GetToolTipCtrl().GetSafeHwnd(), nullptr) << i;
+}
+
 // A document that does not come back loses its tab; every colour stays with
 // the tab of its own entry, and a stored active tab past the end is lowered.
 TEST_F(MdiStateTest, ColoursFollowTheirOwnTabsWhenADocumentFailsToReopen) {

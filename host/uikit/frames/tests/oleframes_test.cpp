@@ -5,6 +5,7 @@
 // F1 left to help.
 #include <gtest/gtest.h>
 
+#include <win/displaytest.h>
 #include <win/testing.h>
 
 #include <string>
@@ -33,12 +34,22 @@ class ServerDoc : public COleServerDoc {
 };
 IMPLEMENT_DYNCREATE(ServerDoc, COleServerDoc)
 
+// The server's view counts the server's command (Ctrl+K in its in-place
+// accelerators).
 class ServerView : public CView {
   DECLARE_DYNCREATE(ServerView)
  public:
   void OnDraw(CDC*) override {}
+  int sketches = 0;
+
+ protected:
+  afx_msg void OnSketch() { ++sketches; }
+  DECLARE_MESSAGE_MAP()
 };
 IMPLEMENT_DYNCREATE(ServerView, CView)
+BEGIN_MESSAGE_MAP(ServerView, CView)
+  ON_COMMAND(0x7310, OnSketch)
+END_MESSAGE_MAP()
 
 // Counts the control-bar hooks MFC calls.
 int g_createControlBars = 0;
@@ -211,6 +222,27 @@ TEST_P(OleFrameTest, F1GoesToHelpWhileOtherKeysGoToAnOpenPopup) {
   if (CKitPopupMenu::m_pActivePopupMenu != nullptr) CKitPopupMenu::m_pActivePopupMenu->DestroyWindow();
 }
 
+// The framework's in-place frame translates its own accelerators for keys
+// typed into the server's view; other keys go on up to the container.
+TEST_P(OleFrameTest, TheFramesOwnAcceleratorsRunTheServersCommands) {
+  auto* serverView = dynamic_cast<ServerView*>(Frame()->GetActiveView());
+  ASSERT_NE(serverView, nullptr);
+  ASSERT_NE(Frame()->m_hAccelTable, nullptr);
+  MSG ctrl{serverView->m_hWnd, WM_KEYDOWN, VK_CONTROL, 0, 0, {0, 0}};
+  MSG k{serverView->m_hWnd, WM_KEYDOWN, 'K', 0, 0, {0, 0}};
+  MSG j{serverView->m_hWnd, WM_KEYDOWN, 'J', 0, 0, {0, 0}};
+  nv::test::KeyDown(VK_CONTROL);
+  nv::test::RunUntilIdle();
+  ASSERT_LT(::GetKeyState(VK_CONTROL), 0);
+  EXPECT_FALSE(CWnd::WalkPreTranslateTree(main_->m_hWnd, &ctrl));
+  EXPECT_TRUE(CWnd::WalkPreTranslateTree(main_->m_hWnd, &k));
+  EXPECT_EQ(serverView->sketches, 1);
+  EXPECT_FALSE(CWnd::WalkPreTranslateTree(main_->m_hWnd, &j));
+  EXPECT_EQ(serverView->sketches, 1);
+  nv::test::KeyUp(VK_CONTROL);
+  nv::test::RunUntilIdle();
+}
+
 TEST_P(OleFrameTest, BarsDockedOrRemovedAndContainerResizesAskForTheBorderSpaceAgain) {
   CKitOleCntrFrameWnd* standIn = StandIn();
   ASSERT_NE(standIn, nullptr);
@@ -271,6 +303,34 @@ TEST_P(OleFrameTest, BarsMadeInTheContainersFrameHaveTheStandInAsTheirFrame) {
   EXPECT_EQ(loose.GetParent(), main_);
   EXPECT_EQ(loose.GetParentFrame(), main_);
   loose.DestroyWindow();
+}
+
+// The server's bars in the container's window go when the activation ends:
+// the stand-in's dock bars and the bars docked in them, each leaving the
+// stand-in's dock manager as it goes; the container's own windows stay.
+TEST_P(OleFrameTest, TheStandInsBarsGoWithTheActivation) {
+  CKitOleCntrFrameWnd* standIn = StandIn();
+  ASSERT_NE(standIn, nullptr);
+  ASSERT_TRUE(standIn->EnableDocking(CBRS_ALIGN_ANY));
+  auto* toolbar = new CKitToolBar;
+  ASSERT_TRUE(toolbar->Create(standIn, WS_CHILD | WS_VISIBLE | CBRS_TOP, 0x7320));
+  toolbar->AddButton(new CKitToolbarButton(0x7310, -1, "Sketch"));
+  toolbar->SetEnabledAlignment(CBRS_ALIGN_ANY);
+  standIn->DockControlBar(toolbar, AFX_IDW_DOCKBAR_TOP);
+  ASSERT_NE(toolbar->GetParentDockBar(), nullptr);
+  std::vector<HWND> bars{toolbar->GetSafeHwnd()};
+  const CObList& listed = standIn->GetDockManager()->GetBars();
+  for (POSITION pos = listed.GetHeadPosition(); pos != nullptr;)
+    bars.push_back(static_cast<CWnd*>(listed.GetNext(pos))->GetSafeHwnd());
+  ASSERT_EQ(bars.size(), 5u) << "the toolbar and four dock bars";
+
+  item_->Close();
+  ASSERT_EQ(serverDoc_->m_pInPlaceFrame, nullptr);
+  for (HWND bar : bars) EXPECT_FALSE(::IsWindow(bar));
+  EXPECT_EQ(toolbar->GetParentDockBar(), nullptr);
+  EXPECT_TRUE(::IsWindow(view_->GetSafeHwnd()));
+  main_->RecalcLayout();
+  delete toolbar;
 }
 
 // The View menu's bar items: checked while the in-place frame's bar of that

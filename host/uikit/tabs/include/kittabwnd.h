@@ -47,6 +47,9 @@ class CKitTabWnd : public CKitBaseTabWnd {
   Style GetTabStyle() const { return m_style; }
   void HideNoTabs(BOOL bHide = TRUE);
   void HideSingleTab(BOOL bHide = TRUE) override;
+  // A tab window kept out of sight for good (a retired group of MDI tabs)
+  // lets its tooltip windows go: its own and its buttons'.
+  void DestroyToolTips();
   void SetActiveTabBoldFont(BOOL bIsBold = TRUE);
   BOOL IsActiveTabBoldFont() const { return m_bIsActiveTabBold; }
   void SetResizeMode(int nResizeMode);

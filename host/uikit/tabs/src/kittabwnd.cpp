@@ -151,6 +151,14 @@ void CKitTabWnd::OnDestroy() {
   CKitBaseTabWnd::OnDestroy();
 }
 
+void CKitTabWnd::DestroyToolTips() {
+  if (m_ToolTip.GetSafeHwnd() != nullptr) m_ToolTip.DestroyWindow();
+  for (CKitTabButton* button : {&m_btnLeft, &m_btnRight, &m_btnFirst, &m_btnLast, &m_btnClose}) {
+    CToolTipCtrl& tip = button->GetToolTipCtrl();
+    if (tip.GetSafeHwnd() != nullptr) tip.DestroyWindow();
+  }
+}
+
 // ---------------------------------------------------------- configuration
 
 BOOL CKitTabWnd::ModifyTabStyle(Style style) {

@@ -13,6 +13,7 @@
 #include <win/registry.h>
 #include <win/testsandbox.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -471,6 +472,74 @@ TEST_F(ComxTest, CallsSentWithoutWaitingRunOneAfterAnother) {
   EXPECT_EQ(second.Collect(), S_OK);
   s->hook = nullptr;
   EXPECT_EQ(t->Unadvise(cookie), S_OK);
+}
+
+// A call served on a thread may end that thread's apartment (its
+// CoUninitialize runs inside the call): the thread finishes serving and its
+// own call without touching the apartment that went, and what the apartment
+// exported answers no more.
+TEST_F(ComxTest, ACallThatEndsItsApartmentLeavesItsThreadSafe) {
+  LONG cookie = 0;
+  int events = 0;
+  HRESULT fired = E_FAIL, advised = E_FAIL;
+  std::thread([&] {
+    CoInitialize(nullptr);
+    CComPtr<IComxTest> t;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ComxServer, nullptr, CLSCTX_LOCAL_SERVER, IID_IComxTest,
+                                   reinterpret_cast<void**>(&t)))) {
+      CComObject<CHookSink>* s = nullptr;
+      CComObject<CHookSink>::CreateInstance(&s);
+      CComPtr<IComxSink> sink(s);
+      s->hook = [&] {
+        if (++events == 1) CoUninitialize();
+      };
+      advised = t->Advise(sink, &cookie);
+      // The first event ends the apartment while this call waits; the
+      // second finds the sink gone.
+      fired = t->Fire(2);
+      s->hook = nullptr;
+    }
+  }).join();
+  EXPECT_EQ(advised, S_OK);
+  EXPECT_EQ(fired, S_OK);
+  EXPECT_EQ(events, 1);
+  CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxServer);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->Unadvise(cookie), S_OK);
+
+  // The same for a call this thread reads for another thread's apartment:
+  // it waits in that apartment's queue until the other thread serves it.
+  std::atomic<bool> ready{false}, ended{false};
+  events = 0;
+  advised = E_FAIL;
+  std::thread other([&] {
+    CoInitialize(nullptr);
+    CComPtr<IComxTest> mine;
+    CComObject<CHookSink>* s = nullptr;
+    CComObject<CHookSink>::CreateInstance(&s);
+    CComPtr<IComxSink> sink(s);
+    s->hook = [&] {
+      ++events;
+      CoUninitialize();
+      ended = true;
+    };
+    if (SUCCEEDED(CoCreateInstance(CLSID_ComxServer, nullptr, CLSCTX_LOCAL_SERVER, IID_IComxTest,
+                                   reinterpret_cast<void**>(&mine))))
+      advised = mine->Advise(sink, &cookie);
+    ready = true;
+    comx::PumpUntil([&] { return ended.load(); }, 20000);
+    s->hook = nullptr;
+  });
+  EXPECT_TRUE(comx::PumpUntil([&] { return ready.load(); }, 20000));
+  EXPECT_EQ(advised, S_OK);
+  EXPECT_EQ(t->Fire(1), S_OK);
+  other.join();
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(events, 1);
+  EXPECT_EQ(t->Unadvise(cookie), S_OK);
+  LONG sum = 0;
+  EXPECT_EQ(t->Add(2, 3, &sum), S_OK);
+  EXPECT_EQ(sum, 5);
 }
 
 // The reply of a call sent without waiting fails when the server dies.

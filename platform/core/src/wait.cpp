@@ -395,21 +395,48 @@ DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeout
     }
     self->armed.store(true);
     SmallVec<pollfd, 8> fds;
-    while (!runHooks()) {
+    // The hook (index) whose descriptor each fds[k > 0] is, for the first few.
+    constexpr size_t kOwners = 16;
+    uint8_t owner[kOwners];
+    bool ready = runHooks();
+    while (!ready) {
+      const unsigned changes = self->hooksChanged;
       fds.clear();
       fds.push_back({fd, POLLIN, 0});
-      for (auto& [cookie, hook] : self->hooks) {
+      for (size_t i = 0; i < self->hooks.size(); ++i) {
+        const WakeHook& hook = self->hooks[i].second;
         int hfd = hook.pollFd ? hook.pollFd(hook.ctx) : -1;
-        if (hfd >= 0) fds.push_back({hfd, POLLIN, 0});
+        if (hfd < 0) continue;
+        if (fds.size() < kOwners) owner[fds.size()] = static_cast<uint8_t>(i);
+        fds.push_back({hfd, POLLIN, 0});
       }
       int n = SpinPoll(fds.data(), fds.size());
       if (n == 0) n = poll(fds.data(), fds.size(), -1);
+      const bool woken = n <= 0 || fds[0].revents != 0;
       if (n > 0 && (fds[0].revents & POLLIN)) {
         uint64_t v;
         ssize_t r = read(fd, &v, sizeof v);
         (void)r;
       }
       self->wakePending.store(false);
+      // Only descriptors became readable, no wake came: whatever else the
+      // hooks look at is as they last found it (a change to it wakes the
+      // armed thread). The hooks of the readable descriptors are asked
+      // first, the usual end of a wait (a reply, a request, input); the
+      // others only when none of those has work.
+      if (!woken && self->hooksChanged == changes && fds.size() <= kOwners && self->hooks.size() <= 0xFF) {
+        for (size_t k = 1; k < fds.size() && !ready; ++k) {
+          if (!fds[k].revents) continue;
+          const auto [cookie, hook] = self->hooks[owner[k]];
+          if (hook.ready && hook.ready(hook.ctx, wakeMask, flags)) {
+            if (readyHook) *readyHook = cookie;
+            ready = true;
+          }
+          if (self->hooksChanged != changes) break;
+        }
+        if (ready) break;
+      }
+      ready = runHooks();
     }
     self->armed.store(false);
     return WAIT_OBJECT_0;

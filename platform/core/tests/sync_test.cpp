@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -437,4 +439,66 @@ TEST(WakeHook, AWaitThatLooksBeforeSleepingStillEndsOnWhatItWaitsFor) {
   EXPECT_EQ(ended.load(), 2 * kRounds);
   CloseHandle(e);
   CloseHandle(started);
+}
+
+// A wait woken by a hook's descriptor alone asks that hook first; when it
+// has no work, the other hooks are asked too (a timer's descriptor, say,
+// whose work another hook reports).
+TEST(WakeHook, AReadableDescriptorEndsTheWaitOnWhicheverHookHasWork) {
+  int pipefd[2];
+  ASSERT_EQ(pipe(pipefd), 0);
+  struct Flags {
+    std::atomic<bool> a{false}, b{false};
+    int fd = -1;
+  } flags;
+  flags.fd = pipefd[0];
+  HANDLE started = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  HANDLE next = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  std::atomic<int> cookieA{0}, cookieB{0};
+  std::vector<int> ended;  // the hook each wait ended on
+  auto body = [&]() -> DWORD {
+    nv::WakeHook a;  // no descriptor of its own
+    a.ready = [](void* ctx, DWORD, DWORD) { return static_cast<Flags*>(ctx)->a.load(); };
+    a.ctx = &flags;
+    nv::WakeHook b;
+    b.ready = [](void* ctx, DWORD, DWORD) { return static_cast<Flags*>(ctx)->b.load(); };
+    b.pollFd = [](void* ctx) { return static_cast<Flags*>(ctx)->fd; };
+    b.ctx = &flags;
+    cookieA = nv::AddThreadWakeHook(a);
+    cookieB = nv::AddThreadWakeHook(b);
+    for (int round = 0; round < 2; ++round) {
+      SetEvent(started);
+      int which = 0;
+      nv::Wait(0, nullptr, 0, INFINITE, QS_ALLINPUT, &which);
+      ended.push_back(which);
+      char byte;
+      while (read(flags.fd, &byte, 1) != 1) {
+      }
+      flags.b = false;
+      WaitForSingleObject(next, INFINITE);
+    }
+    nv::RemoveThreadWakeHook(cookieA);
+    nv::RemoveThreadWakeHook(cookieB);
+    return 0;
+  };
+  HANDLE t = Spawn(&body);
+  char byte = 1;
+  // Round 1: the descriptor's own hook has the work.
+  WaitForSingleObject(started, INFINITE);
+  flags.b = true;
+  ASSERT_EQ(write(pipefd[1], &byte, 1), 1);
+  // Round 2: the descriptor's hook has none; the other hook has, with no wake.
+  SetEvent(next);
+  WaitForSingleObject(started, INFINITE);
+  flags.a = true;
+  ASSERT_EQ(write(pipefd[1], &byte, 1), 1);
+  SetEvent(next);
+  Join(t);
+  ASSERT_EQ(ended.size(), 2u);
+  EXPECT_EQ(ended[0], cookieB.load());
+  EXPECT_EQ(ended[1], cookieA.load());
+  close(pipefd[0]);
+  close(pipefd[1]);
+  CloseHandle(started);
+  CloseHandle(next);
 }

@@ -87,6 +87,11 @@ int ListenUnix(const std::string& path, std::string* error);
 int ConnectUnix(const std::string& path);  // -1 with errno
 bool SendAll(int fd, const void* p, size_t n);
 bool RecvAll(int fd, void* p, size_t n);
+// The connection's reads and writes go to the kernel directly: the C
+// library's send and recv add cancellation bookkeeping around each call, and
+// no thread of the platform is ever cancelled. Same results and errno.
+ssize_t SocketSend(int fd, const void* p, size_t n, int flags);
+ssize_t SocketRecv(int fd, void* p, size_t n, int flags);
 
 // <session>/com, created if needed; empty when the session is unusable.
 std::string ComDirectory();

@@ -1031,7 +1031,7 @@ Connection::ReadResult Connection::RecvSome(bool* drained) {
   m_rpos = m_rend = 0;
   ssize_t got;
   do {
-    got = recv(m_fd, m_rbuf.data(), m_rbuf.size(), MSG_DONTWAIT);
+    got = SocketRecv(m_fd, m_rbuf.data(), m_rbuf.size(), MSG_DONTWAIT);
   } while (got < 0 && errno == EINTR);
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
     *drained = true;
@@ -1110,7 +1110,7 @@ Connection::ReadResult Connection::ReadOneLocked(const Apartment* holder, bool g
     m_rend -= m_rpos;
     m_rpos = 0;
     while (m_rend < sizeof *h) {
-      ssize_t got = recv(m_fd, m_rbuf.data() + m_rend, m_rbuf.size() - m_rend, 0);
+      ssize_t got = SocketRecv(m_fd, m_rbuf.data() + m_rend, m_rbuf.size() - m_rend, 0);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return kClosed;
       m_rend += static_cast<size_t>(got);
@@ -1335,7 +1335,7 @@ HRESULT Connection::SendDeferred(uint64_t oid, REFIID iid, uint32_t method, Mars
   // need not wake for it unless it waits for it.
   ssize_t n;
   do {
-    n = send(m_fd, buf.data(), buf.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    n = SocketSend(m_fd, buf.data(), buf.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
   } while (n < 0 && errno == EINTR);
   const int err = errno;
   // Never half a message on the socket.

@@ -1,6 +1,7 @@
 // Unix sockets of the object exporters and local servers.
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -62,10 +63,18 @@ int ConnectUnix(const std::string& path) {
   return fd;
 }
 
+ssize_t SocketSend(int fd, const void* p, size_t n, int flags) {
+  return syscall(SYS_sendto, fd, p, n, flags, nullptr, 0);
+}
+
+ssize_t SocketRecv(int fd, void* p, size_t n, int flags) {
+  return syscall(SYS_recvfrom, fd, p, n, flags, nullptr, nullptr);
+}
+
 bool SendAll(int fd, const void* p, size_t n) {
   auto* c = static_cast<const char*>(p);
   while (n > 0) {
-    ssize_t k = send(fd, c, n, MSG_NOSIGNAL);
+    ssize_t k = SocketSend(fd, c, n, MSG_NOSIGNAL);
     if (k < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -79,7 +88,7 @@ bool SendAll(int fd, const void* p, size_t n) {
 bool RecvAll(int fd, void* p, size_t n) {
   auto* c = static_cast<char*>(p);
   while (n > 0) {
-    ssize_t k = recv(fd, c, n, 0);
+    ssize_t k = SocketRecv(fd, c, n, 0);
     if (k < 0) {
       if (errno == EINTR) continue;
       return false;

@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <fcntl.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -89,6 +90,13 @@ bool IdleCpuLikely(uint64_t now) {
   return idle;
 }
 
+// poll() straight to the kernel: the C library's adds cancellation
+// bookkeeping around every call, and no platform thread is ever cancelled.
+int PollFds(pollfd* fds, size_t n, int timeoutMs) {
+  timespec ts{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
+  return static_cast<int>(syscall(SYS_ppoll, fds, n, timeoutMs < 0 ? nullptr : &ts, nullptr, 0));
+}
+
 // Before a wait sleeps on fds: when the hint is fresh, looks at them without
 // sleeping until one is ready or the budget is spent. The result of the
 // last look (its revents filled), 0 when none was ready or no hint applied.
@@ -111,7 +119,7 @@ int SpinPoll(pollfd* fds, size_t n) {
   }
   const uint64_t end = now + budget;
   do {
-    int k = poll(fds, n, 0);
+    int k = PollFds(fds, n, 0);
     if (k != 0) {
       if (t_spinBackoff > 1) --t_spinBackoff;
       return k;
@@ -411,7 +419,7 @@ DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeout
         fds.push_back({hfd, POLLIN, 0});
       }
       int n = SpinPoll(fds.data(), fds.size());
-      if (n == 0) n = poll(fds.data(), fds.size(), -1);
+      if (n == 0) n = PollFds(fds.data(), fds.size(), -1);
       const bool woken = n <= 0 || fds[0].revents != 0;
       if (n > 0 && (fds[0].revents & POLLIN)) {
         uint64_t v;
@@ -542,7 +550,7 @@ DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeout
       }
     }
     int n = pollMs != 0 ? SpinPoll(fds.data(), fds.size()) : 0;
-    if (n == 0) n = poll(fds.data(), fds.size(), pollMs);
+    if (n == 0) n = PollFds(fds.data(), fds.size(), pollMs);
     if (n > 0 && (fds[0].revents & POLLIN)) {
       uint64_t v;
       ssize_t r = read(self->wakefd, &v, sizeof v);

@@ -161,6 +161,9 @@ BOOL CKitDockManager::AddMiniFrame(CKitMiniFrameWnd* pWnd) {
 }
 
 BOOL CKitDockManager::RemoveMiniFrame(CKitMiniFrameWnd* pWnd) {
+  // A frame hidden for print preview or by ShowAllBars is not shown again
+  // once it is gone.
+  while (POSITION hidden = m_lstHiddenBars.Find(pWnd)) m_lstHiddenBars.RemoveAt(hidden);
   POSITION pos = m_lstMiniFrames.Find(pWnd);
   if (pos == nullptr) return FALSE;
   m_lstMiniFrames.RemoveAt(pos);

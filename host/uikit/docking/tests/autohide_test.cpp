@@ -262,6 +262,21 @@ TEST_F(AutoHideTest, PrintPreviewHidesAndRestoresEveryBarOnce) {
   manager.RemoveControlBarFromDockManager(&status, FALSE, FALSE);
 }
 
+// A floating frame that goes while print preview hides it is not shown again
+// when the preview ends (its entry in the hidden list went with it).
+TEST_F(AutoHideTest, AFloatingFrameDestroyedDuringPreviewIsForgotten) {
+  auto pane = Docked(971, CBRS_ALIGN_LEFT, CSize(200, 300));
+  pane->FloatControlBar(CRect(100, 100, 300, 300), DOCK_BY_NONE, TRUE);
+  CWnd* paneFrame = pane->GetParentMiniFrame(TRUE);
+  ASSERT_NE(paneFrame, nullptr);
+  CKitDockManager& manager = host_.manager();
+  manager.SetPrintPreviewMode(TRUE);
+  ASSERT_NE(manager.m_lstHiddenBars.Find(paneFrame), nullptr);
+  paneFrame->DestroyWindow();
+  EXPECT_EQ(manager.m_lstHiddenBars.Find(paneFrame), nullptr);
+  manager.SetPrintPreviewMode(FALSE);
+}
+
 TEST_F(AutoHideTest, AMinimizedFrameHidesOnlyFloatingToolbars) {
   kit::WrapToolBar tools({CSize(120, 24)});
   ASSERT_TRUE(tools.Create(host_.get(), 961));

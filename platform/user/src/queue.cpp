@@ -410,6 +410,16 @@ bool QueueLookedBefore(int readyHook) {
     if (s.cookie == readyHook) return true;
   return false;
 }
+
+// Serves the one source whose hook ended the wait (it had work then).
+void ServeSource(int cookie) {
+  for (const Source& s : t_state.sources) {
+    if (s.cookie != cookie) continue;
+    const IncomingWork work = s.work;  // serving may add or remove sources
+    if (work.serve) work.serve(work.ctx);
+    return;
+  }
+}
 }  // namespace
 
 DWORD WaitServing(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeoutMs, DWORD wakeMask,
@@ -439,9 +449,16 @@ DWORD WaitServing(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeout
   // there is some (the next round serves it). Looking twice would cost every
   // cross-process call a system call more.
   bool first = timeoutMs != 0 && !(done && done());
+  // A source that alone ended the last wait, after the queue's hook found
+  // nothing: the next round serves just that source (the usual end of a
+  // wait between calls: one came in). Anything else that came meanwhile
+  // woke the thread and is seen by the next wait.
+  int sourceOnly = 0;
   for (;;) {
     if (first) {
       first = false;
+    } else if (sourceOnly) {
+      ServeSource(std::exchange(sourceOnly, 0));
     } else if (serveSent) {
       ServeIncoming();
     } else {
@@ -460,10 +477,12 @@ DWORD WaitServing(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeout
     t_state.done = outer;
     if (result != WAIT_OBJECT_0 + count) break;
     if (done && done()) break;
-    if ((wakeMask & QS_ALLINPUT & ~QS_SENDMESSAGE) && !QueueLookedBefore(which)) {
+    const bool queueLooked = QueueLookedBefore(which);
+    if ((wakeMask & QS_ALLINPUT & ~QS_SENDMESSAGE) && !queueLooked) {
       Guard g(Lock());
       if (q->changed & wakeMask & ~QS_SENDMESSAGE) break;
     }
+    if (queueLooked) sourceOnly = which;
     if (left == 0) {
       result = WAIT_TIMEOUT;
       break;

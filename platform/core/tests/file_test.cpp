@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <set>
@@ -437,4 +438,31 @@ TEST(Modules, LoadLibraryAndProcAddress) {
   EXPECT_EQ(GetModuleFileName(nullptr, small, sizeof small), 4u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
   EXPECT_EQ(small[3], '\0');
+}
+
+// The folder of a test program that was killed or aborted is taken away when
+// the next sandbox is made beside it; live programs' folders and folders of
+// unknown owners stay.
+TEST(TestSandbox, FoldersOfProgramsThatAreGoneAreSwept) {
+  nv::test::TempDir base;
+  ASSERT_TRUE(base.Ok());
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  auto make = [&](const std::string& name) {
+    std::filesystem::create_directories(base.path() / name / "session");
+    return base.path() / name;
+  };
+  const auto abandoned = make("nvsandbox-" + std::to_string(gone) + "-a1b2c3");
+  const auto live = make("nvsandbox-" + std::to_string(getpid()) + "-d4e5f6");
+  const auto unknown = make("nvsandbox-Xy12Zq");
+  const auto other = make("nvtest-" + std::to_string(gone) + "-g7h8i9");
+  nv::test::Sandbox::SweepAbandoned(base.path());
+  EXPECT_FALSE(std::filesystem::exists(abandoned));
+  EXPECT_TRUE(std::filesystem::exists(live));
+  EXPECT_TRUE(std::filesystem::exists(unknown));
+  EXPECT_TRUE(std::filesystem::exists(other));
+  // This program's own folder is where it was.
+  EXPECT_TRUE(std::filesystem::exists(nv::test::Sandbox::Root()));
 }

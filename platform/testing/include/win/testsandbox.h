@@ -24,8 +24,10 @@
 #include <win/dialogtest.h>    // nv::test::ScriptedMessageBoxes, nv::test::SoundRecorder
 #include <win/displaytest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -108,6 +110,26 @@ class Sandbox {
     static Sandbox* current = nullptr;
     return current;
   }
+  // Removes the sandboxes under `base` whose program is gone. A program that
+  // was killed or aborted leaves its folder behind (no destructor ran); each
+  // folder's name carries its program's process id, and the next sandbox made
+  // beside it takes it away. Folders of live programs, of programs in another
+  // process namespace and of unknown owners stay.
+  static void SweepAbandoned(const std::filesystem::path& base) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.rfind(kStem, 0) != 0) continue;
+      const size_t from = std::string_view(kStem).size() + 1, to = name.find('-', from);
+      if (to == std::string::npos || to == from || to - from > 9) continue;
+      if (name.find_first_not_of("0123456789", from) != to) continue;
+      const pid_t pid = static_cast<pid_t>(std::stol(name.substr(from, to - from)));
+      if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+      std::error_code rm;
+      std::filesystem::remove_all(it->path(), rm);
+    }
+  }
+
   // The program's private root folder.
   static std::string Root() { return Current() ? Current()->root_.path().string() : std::string(); }
   // An empty folder `name` under the root, made afresh.
@@ -123,8 +145,12 @@ class Sandbox {
     return base;
   }
 
-  explicit Sandbox(std::optional<Headless> display) : root_("nvsandbox", ProgramTemp()) {
+  static constexpr const char* kStem = "nvsandbox";
+
+  explicit Sandbox(std::optional<Headless> display)
+      : root_(std::string(kStem) + "-" + std::to_string(::getpid()), ProgramTemp()) {
     if (!root_.Ok()) Fail("cannot make the sandbox folder");
+    SweepAbandoned(ProgramTemp());
     const std::filesystem::path& root = root_.path();
     ::setenv("NORVALE_REGISTRY", (root / "registry.db").c_str(), 1);
     ::setenv("NORVALE_SESSION", (root / "session").c_str(), 1);

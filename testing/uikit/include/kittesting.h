@@ -13,6 +13,7 @@
 #include <win/gdisurface.h>
 
 #include <string>
+#include <vector>
 
 namespace kit {
 
@@ -33,6 +34,8 @@ class MemDC {
   void Fill(COLORREF color);
   // CLR_INVALID outside the bitmap.
   COLORREF Pixel(int x, int y) const;
+  // Every pixel, row by row: two pictures compare as wholes.
+  std::vector<COLORREF> Pixels() const;
   // Every pixel of the rectangle (clipped to the bitmap) has this colour.
   bool RectIs(const CRect& rect, COLORREF color) const;
   // The first pixel of the rectangle that differs, as text ("" when none).

@@ -36,6 +36,14 @@ COLORREF MemDC::Pixel(int x, int y) const {
   return RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
 }
 
+std::vector<COLORREF> MemDC::Pixels() const {
+  std::vector<COLORREF> out;
+  out.reserve(static_cast<size_t>(cx_) * cy_);
+  for (int y = 0; y < cy_; ++y)
+    for (int x = 0; x < cx_; ++x) out.push_back(Pixel(x, y));
+  return out;
+}
+
 std::string MemDC::FirstMismatch(const CRect& rect, COLORREF color) const {
   CRect r;
   r.IntersectRect(rect, CRect(0, 0, cx_, cy_));

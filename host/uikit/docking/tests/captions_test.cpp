@@ -246,10 +246,7 @@ TEST(CaptionButtonTest, HotPushedAndDisabledDrawing) {
     button.m_ptOrg = CPoint(2, 2);
     setup(button);
     button.OnDraw(&dc.cdc(), TRUE);
-    std::vector<COLORREF> pixels;
-    for (int y = 0; y < 20; ++y)
-      for (int x = 0; x < 20; ++x) pixels.push_back(dc.Pixel(x, y));
-    return pixels;
+    return dc.Pixels();
   };
   const auto normal = draw([](CKitCaptionButton&) {});
   const auto pushedAway = draw([](CKitCaptionButton& b) { b.m_bPushed = TRUE; });

@@ -514,10 +514,7 @@ TEST(DrawManagerPixels, EffectsInARowDrawWhatEachDrawsAlone) {
         ::SetPixel(dc.hdc(), x, y, RGB((x * 37 + y * 11) & 0xFF, (x * 5 + y * 23) & 0xFF, (x * y) & 0xFF));
     DM dm(dc.cdc());
     EXPECT_TRUE(effect(dm));
-    std::vector<COLORREF> pixels;
-    for (int y = 0; y < 60; ++y)
-      for (int x = 0; x < 80; ++x) pixels.push_back(dc.Pixel(x, y));
-    return pixels;
+    return dc.Pixels();
   };
   for (size_t i = 0; i < std::size(effects); ++i) {
     const std::vector<COLORREF> inARow = draw(effects[i]);

@@ -547,10 +547,7 @@ TEST(ChartWindow, ALegendPutBackIsTheLegendDrawnAgain) {
   auto paint = [&](Chart& c) {
     kit::MemDC dc(300, 140, RGB(1, 2, 3));
     c.PaintTo(dc.cdc(), client);
-    std::vector<COLORREF> pixels;
-    for (int y = 0; y < 140; ++y)
-      for (int x = 0; x < 300; ++x) pixels.push_back(dc.Pixel(x, y));
-    return pixels;
+    return dc.Pixels();
   };
   for (const Case& k : cases) {
     Chart live;
@@ -595,8 +592,7 @@ TEST(ChartWindow, ChartsOfOneSizePaintedInTurnsEachShowTheirOwnPicture) {
       make(chart, kinds[k]);
       kit::MemDC dc(260, 140);
       chart.PaintTo(dc.cdc(), client);
-      for (int y = 0; y < 140; ++y)
-        for (int x = 0; x < 260; ++x) alone[k].push_back(dc.Pixel(x, y));
+      alone[k] = dc.Pixels();
     }).join();
   }
   Chart charts[4];

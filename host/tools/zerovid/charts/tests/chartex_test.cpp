@@ -459,10 +459,7 @@ TEST(ChartEx, ARepaintAfterAChangeDrawsWhatANewChartDraws) {
   auto pixels = [](Chart& c) {
     kit::MemDC dc(420, 160);
     c.DrawChart(dc.cdc(), CRect(0, 0, 420, 160));
-    std::vector<COLORREF> out;
-    for (int y = 0; y < 160; ++y)
-      for (int x = 0; x < 420; ++x) out.push_back(dc.Pixel(x, y));
-    return out;
+    return dc.Pixels();
   };
   for (const Case& k : cases) {
     Chart painted;

@@ -232,6 +232,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // thread polls that epoll rather than the socket itself: every socket's
   // epoll entry costs each message that arrives a callback in the kernel.
   void HolderEpollLocked(Apartment* apt, bool watch);
+  // (apt->mu held) The apartment no longer holds the connection, if it did.
+  void LeaveHeldLocked(Apartment* apt);
   // The apartment gives the connection back (it ends).
   void Unadopt(const Apartment* apt);
 

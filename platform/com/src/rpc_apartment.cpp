@@ -106,14 +106,7 @@ bool HasWork(Apartment* a) { return HasJobs(a) || HeldReady(a); }
 void DrainHeld(Apartment* a, const std::shared_ptr<Connection>& c, bool drained, bool* any) {
   if (c->DrainAsHolder(a, &drained, any) != Connection::kNotHolder) return;
   std::lock_guard<std::mutex> g(a->mu);
-  for (auto it = a->held.begin(); it != a->held.end(); ++it) {
-    if (it->second == c) {
-      c->HolderEpollLocked(a, false);
-      a->held.erase(it);
-      a->heldStamp.fetch_add(1, std::memory_order_release);
-      break;
-    }
-  }
+  c->LeaveHeldLocked(a);
 }
 
 // Reads what waits on the held connections: replies complete their calls,
@@ -122,17 +115,13 @@ bool ReadHeld(Apartment* a) {
   bool any = false;
   // Replies the look itself took count as read.
   if (a->ready.empty() && Probe(a) && a->ready.empty()) any = true;
-  if (a->ready.size() == 1) {
-    // The usual case, taken out without giving up the list's memory (reading
-    // may serve calls, and their waits look again).
-    auto one = std::move(a->ready.front());
-    a->ready.clear();
-    DrainHeld(a, one.first, one.second, &any);
-  } else {
-    auto ready = std::move(a->ready);
-    a->ready.clear();
-    for (auto& [c, drained] : ready) DrainHeld(a, c, drained, &any);
-  }
+  // Taken out, as reading may serve calls whose waits look again; the list's
+  // memory goes back for the next look.
+  auto ready = std::move(a->ready);
+  a->ready.clear();
+  for (auto& [c, drained] : ready) DrainHeld(a, c, drained, &any);
+  ready.clear();
+  if (a->ready.empty()) a->ready.swap(ready);
   // Every held socket was found empty just now (read to the end, or not
   // readable when asked).
   a->quiet = true;

@@ -1001,12 +1001,15 @@ void Connection::ReclaimLocked() {
   m_holderNow.store(nullptr, std::memory_order_release);
   if (!a) return;
   std::lock_guard<std::mutex> g(a->mu);
-  auto it = a->held.find(m_fd);
-  if (it != a->held.end() && it->second.get() == this) {
-    HolderEpollLocked(a.get(), false);
-    a->held.erase(it);
-    a->heldStamp.fetch_add(1, std::memory_order_release);
-  }
+  LeaveHeldLocked(a.get());
+}
+
+void Connection::LeaveHeldLocked(Apartment* apt) {
+  auto it = apt->held.find(m_fd);
+  if (it == apt->held.end() || it->second.get() != this) return;
+  HolderEpollLocked(apt, false);
+  apt->held.erase(it);
+  apt->heldStamp.fetch_add(1, std::memory_order_release);
 }
 
 void Connection::Unadopt(const Apartment* apt) {

@@ -53,8 +53,16 @@ constexpr uint64_t kSpinHintLifeNs = 50'000;
 // contended look makes it ignore.
 thread_local unsigned t_spinSkip = 0, t_spinBackoff = 1;
 constexpr unsigned kSpinBackoffMax = 4096;
-// Whether the thread may run on more than one cpu (0: not asked yet, 1 yes, -1 no).
-thread_local int t_severalCpus = 0;
+// How many cpus the thread may run on (0: not asked yet).
+thread_local int t_allowedCpus = 0;
+
+int AllowedCpus() {
+  if (!t_allowedCpus) {
+    cpu_set_t set;
+    t_allowedCpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  }
+  return t_allowedCpus;
+}
 
 uint64_t MonotonicNs() {
   timespec ts;
@@ -69,13 +77,8 @@ uint64_t MonotonicNs() {
 bool IdleCpuLikely(uint64_t now) {
   thread_local uint64_t askedAt = 0;
   thread_local bool idle = false;
-  thread_local int allowed = 0;
   if (askedAt && now - askedAt < 10'000'000u) return idle;
   askedAt = now;
-  if (!allowed) {
-    cpu_set_t set;
-    allowed = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-  }
   idle = false;
   // "/proc/loadavg": three averages, then "running/total", then the last pid.
   int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
@@ -86,7 +89,7 @@ bool IdleCpuLikely(uint64_t now) {
   if (got <= 0) return idle;
   buf[got] = 0;
   unsigned running = 0;
-  if (std::sscanf(buf, "%*f %*f %*f %u/", &running) == 1) idle = static_cast<int>(running) < allowed;
+  if (std::sscanf(buf, "%*f %*f %*f %u/", &running) == 1) idle = static_cast<int>(running) < AllowedCpus();
   return idle;
 }
 
@@ -107,11 +110,7 @@ int SpinPoll(pollfd* fds, size_t n) {
   uint64_t now = MonotonicNs();
   if (now - from > kSpinHintLifeNs) return 0;
   // On one cpu the answer cannot come while this thread runs: it sleeps.
-  if (!t_severalCpus) {
-    cpu_set_t set;
-    t_severalCpus = sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1 ? 1 : -1;
-  }
-  if (t_severalCpus < 0) return 0;
+  if (AllowedCpus() == 1) return 0;
   if (!IdleCpuLikely(now)) return 0;
   if (t_spinSkip) {
     --t_spinSkip;
@@ -358,29 +357,26 @@ DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeout
     int cookie;
     WakeHook hook;
   };
+  // Whether the hook has work; the one that has is the wait's answer.
+  auto ask = [&](int cookie, const WakeHook& hook) {
+    if (!hook.ready || !hook.ready(hook.ctx, wakeMask, flags)) return false;
+    if (readyHook) *readyHook = cookie;
+    return true;
+  };
   SmallVec<HookEntry, 8> hooksNow;
   auto runHooks = [&]() -> bool {
     // Straight from the list while no hook changes it (the usual case); a
-    // hook that adds or removes hooks makes the rest run from a copy.
+    // hook that adds or removes hooks makes them all run again from a copy.
     const unsigned changes = self->hooksChanged;
-    size_t i = 0;
-    for (; i < self->hooks.size(); ++i) {
-      const HookEntry e{self->hooks[i].first, self->hooks[i].second};
-      if (e.hook.ready && e.hook.ready(e.hook.ctx, wakeMask, flags)) {
-        if (readyHook) *readyHook = e.cookie;
-        return true;
-      }
-      if (self->hooksChanged != changes) break;
-    }
-    if (i == self->hooks.size()) return false;
-    hooksNow.clear();
-    for (auto& [cookie, hook] : self->hooks) hooksNow.push_back({cookie, hook});
-    for (size_t k = 0; k < hooksNow.size(); ++k) {
-      const HookEntry& e = hooksNow[k];
-      if (e.hook.ready && e.hook.ready(e.hook.ctx, wakeMask, flags)) {
-        if (readyHook) *readyHook = e.cookie;
-        return true;
-      }
+    for (size_t i = 0; i < self->hooks.size(); ++i) {
+      const auto [cookie, hook] = self->hooks[i];  // a copy: the hook may change the list
+      if (ask(cookie, hook)) return true;
+      if (self->hooksChanged == changes) continue;
+      hooksNow.clear();
+      for (auto& [c, h] : self->hooks) hooksNow.push_back({c, h});
+      for (size_t k = 0; k < hooksNow.size(); ++k)
+        if (ask(hooksNow[k].cookie, hooksNow[k].hook)) return true;
+      return false;
     }
     return false;
   };
@@ -436,10 +432,7 @@ DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeout
         for (size_t k = 1; k < fds.size() && !ready; ++k) {
           if (!fds[k].revents) continue;
           const auto [cookie, hook] = self->hooks[owner[k]];
-          if (hook.ready && hook.ready(hook.ctx, wakeMask, flags)) {
-            if (readyHook) *readyHook = cookie;
-            ready = true;
-          }
+          ready = ask(cookie, hook);
           if (self->hooksChanged != changes) break;
         }
         if (ready) break;
@@ -618,7 +611,7 @@ void RemoveThreadWakeHook(int cookie) {
 void SpinBeforeNextWait(unsigned budgetUs) {
   // A thread kept to one cpu never looks (see SpinPoll): no hint, and no
   // clock read for it on every call.
-  if (t_severalCpus < 0) return;
+  if (t_allowedCpus == 1) return;
   t_spinBudget = static_cast<uint64_t>(budgetUs) * 1000u;
   t_spinFrom = MonotonicNs();
 }

@@ -181,6 +181,7 @@ void EndApartment(const AptPtr& a) {
   }
   a->ready.clear();
   a->quiet = false;
+  a->cache.Forget();
   for (auto& [fd, c] : held) c->Unadopt(a.get());
   if (ep >= 0) close(ep);
   for (auto& job : left) job(false);

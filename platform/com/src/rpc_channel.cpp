@@ -37,8 +37,14 @@ struct ExportedObject {
   };
   std::vector<Itf> itfs;  // (R)
   uint64_t refs = 0;      // (R) references peers hold, over every connection
-  int pins = 0;           // (R) calls and marshalling under way
-  bool listed = true;     // (R) still findable by id and identity
+  // Two for each call and marshalling under way (a pin), and in the low bit
+  // whether the object is still listed (findable by id and identity; cleared
+  // under R only). Whoever takes it to zero frees the object: no pin is taken
+  // once it is unlisted, so that happens once.
+  std::atomic<uint32_t> life{1};
+  // Who keeps this struct's memory: the table, until the object's pointers
+  // are released, and each apartment's call cache that names it.
+  std::atomic<uint32_t> holds{1};
 };
 
 namespace {
@@ -99,26 +105,29 @@ void RemoveDeadExporters(const std::string& dir) {
 
 // ---- the exported-object table ---------------------------------------------------
 
+void DropHold(ExportedObject* obj) {
+  if (obj->holds.fetch_sub(1, std::memory_order_acq_rel) == 1) delete obj;
+}
+
 void ReleaseObjectPointers(ExportedObject* obj) {
   for (auto& i : obj->itfs) i.p->Release();
   obj->identity->Release();
-  delete obj;
+  obj->apt.reset();  // a call cache that still names the struct keeps no apartment
+  DropHold(obj);
 }
 
-// (R held) Takes the object out of the tables: no new call or reference finds it.
-void UnlistLocked(ExportedObject* obj) {
-  if (!obj->listed) return;
-  obj->listed = false;
+// (R held) Takes the object out of the tables: no new call or reference finds
+// it. True when no pin is left either: the object is to be freed now.
+bool UnlistLocked(ExportedObject* obj) {
+  if (!(obj->life.load(std::memory_order_relaxed) & 1)) return false;
   R().objects.erase(obj->oid);
   auto it = R().byIdentity.find(obj->identity);
   if (it != R().byIdentity.end() && it->second == obj) R().byIdentity.erase(it);
+  return obj->life.fetch_and(~1u, std::memory_order_acq_rel) == 1;
 }
 
 // (R held) True when the object must be freed now.
-bool DoneLocked(ExportedObject* obj) {
-  if (obj->refs == 0) UnlistLocked(obj);
-  return obj->refs == 0 && obj->pins == 0;
-}
+bool DoneLocked(ExportedObject* obj) { return obj->refs == 0 && UnlistLocked(obj); }
 
 // Frees an object no peer references and no call uses any more: its
 // pointers are released on its own apartment's thread.
@@ -131,22 +140,26 @@ void FreeObject(ExportedObject* obj, bool onAptThread) {
   if (!Post(apt, [obj](bool) { ReleaseObjectPointers(obj); })) ReleaseObjectPointers(obj);
 }
 
+// A pin on an object whose struct is kept (found under R, or held by a call
+// cache); false when it is no longer listed.
+bool TryPin(ExportedObject* obj) {
+  uint32_t v = obj->life.load(std::memory_order_relaxed);
+  do {
+    if (!(v & 1)) return false;
+  } while (!obj->life.compare_exchange_weak(v, v + 2, std::memory_order_acquire, std::memory_order_relaxed));
+  return true;
+}
+
 ExportedObject* Pin(uint64_t oid) {
   std::lock_guard<std::mutex> g(R().mu);
   auto it = R().objects.find(oid);
   if (it == R().objects.end()) return nullptr;
-  ++it->second->pins;
+  it->second->life.fetch_add(2, std::memory_order_relaxed);  // listed: in the table
   return it->second;
 }
 
 void Unpin(ExportedObject* obj, bool onAptThread) {
-  bool done;
-  {
-    std::lock_guard<std::mutex> g(R().mu);
-    --obj->pins;
-    done = DoneLocked(obj);
-  }
-  if (done) FreeObject(obj, onAptThread);
+  if (obj->life.fetch_sub(2, std::memory_order_acq_rel) == 2) FreeObject(obj, onAptThread);
 }
 
 // Makes sure the object has a stub for iid (on its apartment's thread).
@@ -297,6 +310,11 @@ HRESULT SysCall(const ConnPtr& c, uint32_t method, const std::function<void(Mars
 }
 
 }  // namespace
+
+void CallCache::Forget() {
+  if (obj) DropHold(obj);
+  obj = nullptr;
+}
 
 // ---- proxy managers -----------------------------------------------------------------
 
@@ -628,7 +646,7 @@ HRESULT ExportObject(IUnknown* p, REFIID iid, Connection* conn, uint64_t* oid) {
       R().objects[obj->oid] = obj;
       R().byIdentity[identity] = obj;
     }
-    ++obj->pins;
+    obj->life.fetch_add(2, std::memory_order_relaxed);  // listed: in the table
   }
   if (extra) identity->Release();
   hr = EnsureInterface(obj, iid);
@@ -642,6 +660,11 @@ HRESULT ExportObject(IUnknown* p, REFIID iid, Connection* conn, uint64_t* oid) {
       --obj->refs;
       hr = RPC_E_DISCONNECTED;
     }
+  }
+  if (FAILED(hr)) {
+    // A new object nobody came to reference goes again (with the pin).
+    std::lock_guard<std::mutex> g(R().mu);
+    if (obj->refs == 0) UnlistLocked(obj);
   }
   *oid = obj->oid;
   Unpin(obj, true);
@@ -1052,18 +1075,56 @@ Connection::ReadResult Connection::Fill(const Apartment* apt, bool* drained, Wir
                                         std::vector<char>* body, bool* took) {
   std::lock_guard<std::mutex> rg(m_readMu);
   *took = false;
+  // A request set aside and not taken yet: it is what waits.
+  const uint8_t first = m_first.load(std::memory_order_acquire);
+  if (first == kFirstFull) return kRead;
   if (m_rend == m_rpos) {
     if (!Holds(apt)) return kNotHolder;
     ReadResult r = RecvSome(drained);
     if (r != kRead) return r;
   }
-  if (HeadIsReplyLocked(reply)) {
+  // A message not all here yet, or bad data: the serving pass reads it.
+  if (!HeadIsWholeLocked(reply)) return kRead;
+  std::vector<char>* to = body;
+  if (reply->type == kMsgReply) {
     *body = TakeBuffer();
-    bool keep = *drained;
-    ReadOneLocked(apt, false, reply, body, &keep);  // all in the buffer: no socket read
     *took = true;
+  } else if (first != kFirstEmpty) {
+    return kRead;  // the one set aside before is still being served: this one waits in the buffer
+  } else {
+    m_firstHead = *reply;
+    to = &m_firstBody;
+    if (to->capacity() == 0) *to = TakeBuffer();
   }
+  // The whole message is in the buffer (see HeadIsWholeLocked).
+  const char* p = m_rbuf.data() + m_rpos + sizeof(WireHeader);
+  to->assign(p, p + reply->size);
+  m_rpos += sizeof(WireHeader) + reply->size;
+  if (m_rpos == m_rend) m_rpos = m_rend = 0;
+  m_buffered.store(m_rend != m_rpos, std::memory_order_release);
+  if (to == &m_firstBody) m_first.store(kFirstFull, std::memory_order_release);
   return kRead;
+}
+
+bool Connection::ServeFirst(const Apartment* apt) {
+  uint8_t full = kFirstFull;
+  if (!m_first.compare_exchange_strong(full, kFirstTaking, std::memory_order_acquire, std::memory_order_relaxed))
+    return false;
+  WireHeader h = m_firstHead;
+  m_reads.fetch_add(1, std::memory_order_relaxed);
+  Dispatch(h, m_firstBody, apt);
+  m_first.store(kFirstEmpty, std::memory_order_release);
+  return true;
+}
+
+bool Connection::TakeFirst(WireHeader* h, std::vector<char>* body) {
+  uint8_t full = kFirstFull;
+  if (!m_first.compare_exchange_strong(full, kFirstTaking, std::memory_order_acquire, std::memory_order_relaxed))
+    return false;
+  *h = m_firstHead;
+  body->swap(m_firstBody);  // the reader's buffer is kept for the next one
+  m_first.store(kFirstEmpty, std::memory_order_release);
+  return true;
 }
 
 void Connection::TakeReplies(const Apartment* apt, WireHeader& reply, std::vector<char>& body) {
@@ -1085,12 +1146,17 @@ void Connection::TakeReplies(const Apartment* apt, WireHeader& reply, std::vecto
   }
 }
 
-bool Connection::HeadIsReplyLocked(WireHeader* h) const {
+bool Connection::HeadIsWholeLocked(WireHeader* h) const {
   const size_t n = m_rend - m_rpos;
   if (n < sizeof *h) return false;
   std::memcpy(h, m_rbuf.data() + m_rpos, sizeof *h);
-  // A request, a message not all here yet, or bad data: the serving pass reads it.
-  return h->magic == kWireMagic && h->type == kMsgReply && n - sizeof *h >= h->size;
+  return h->magic == kWireMagic && n - sizeof *h >= h->size;
+}
+
+bool Connection::HeadIsReplyLocked(WireHeader* h) const {
+  // A request set aside comes first; a request, a message not all here yet,
+  // or bad data: the serving pass reads it.
+  return m_first.load(std::memory_order_acquire) != kFirstFull && HeadIsWholeLocked(h) && h->type == kMsgReply;
 }
 
 Connection::ReadResult Connection::ReadOne(const Apartment* holder, WireHeader* h, std::vector<char>* body,
@@ -1101,6 +1167,7 @@ Connection::ReadResult Connection::ReadOne(const Apartment* holder, WireHeader* 
 
 Connection::ReadResult Connection::ReadOneLocked(const Apartment* holder, bool guest, WireHeader* h,
                                                  std::vector<char>* body, bool* drained) {
+  if (TakeFirst(h, body)) return kRead;
   if (m_rend == m_rpos) {
     if (!guest && !Holds(holder)) return kNotHolder;
     if (*drained) return kNothing;
@@ -1139,6 +1206,11 @@ Connection::ReadResult Connection::ReadOneLocked(const Apartment* holder, bool g
 
 Connection::ReadResult Connection::DrainAsHolder(const Apartment* apt, bool* drained, bool* any) {
   for (;;) {
+    // The request the look set aside needs no lock.
+    if (ServeFirst(apt)) {
+      *any = true;
+      continue;
+    }
     // All read and the socket found empty: what ReadOne would answer, without its lock.
     if (*drained && !Buffered()) return Holds(apt) ? kNothing : kNotHolder;
     WireHeader h;
@@ -1169,7 +1241,7 @@ void Connection::DrainAsGuest(const std::atomic<bool>& done) {
       // Blocks while another reader takes a message (it may be ours).
       std::lock_guard<std::mutex> rg(m_readMu);
       // Once our reply is in, what the socket holds is left to its reader.
-      if (done.load(std::memory_order_acquire) && m_rend == m_rpos) r = kNothing;
+      if (done.load(std::memory_order_acquire) && m_rend == m_rpos && m_first.load() != kFirstFull) r = kNothing;
       else r = ReadOneLocked(nullptr, true, &h, &body, &drained);
     }
     if (r == kClosed) {
@@ -1233,7 +1305,7 @@ void Connection::ReaderLoop() {
         if (m_rcv.wait_for(lk, step) != std::cv_status::timeout || !m_adopted) continue;
         pollfd p{m_fd, POLLIN, 0};
         uint64_t reads = m_reads.load();
-        if ((m_buffered.load(std::memory_order_acquire) || poll(&p, 1, 0) > 0) && reads == seen) {
+        if ((Buffered() || poll(&p, 1, 0) > 0) && reads == seen) {
           ReclaimLocked();
           break;
         }
@@ -1244,7 +1316,7 @@ void Connection::ReaderLoop() {
     }
     // What a holder left in the buffer is read first: the socket may have
     // nothing more to say about it.
-    if (!m_buffered.load(std::memory_order_acquire)) {
+    if (!Buffered()) {
       if (m_ep >= 0) {
         int timeout = -1;
         {
@@ -1398,20 +1470,25 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
 }
 
 void Connection::Reply(uint64_t callId, HRESULT hr, bool stubRan, MarshalWriter* body) {
-  std::vector<char> local;
-  std::vector<char>& buf = body ? ProxyAccess::Buffer(*body) : local;
-  if (!body) local.resize(sizeof(WireHeader));
   WireHeader h{};
   h.magic = kWireMagic;
-  h.size = static_cast<uint32_t>(buf.size() - sizeof h);
   h.type = kMsgReply;
   h.flags = stubRan ? kFlagStubRan : 0;
   h.method = static_cast<uint32_t>(hr);
   h.callId = callId;
-  std::memcpy(buf.data(), &h, sizeof h);
+  // The header goes into the body's room before it, or alone.
+  const char* data = reinterpret_cast<const char*>(&h);
+  size_t size = sizeof h;
+  if (body) {
+    std::vector<char>& buf = ProxyAccess::Buffer(*body);
+    h.size = static_cast<uint32_t>(buf.size() - sizeof h);
+    std::memcpy(buf.data(), &h, sizeof h);
+    data = buf.data();
+    size = buf.size();
+  }
   {
     std::lock_guard<std::mutex> g(m_write);
-    if (!SendAll(m_fd, buf.data(), buf.size())) {
+    if (!SendAll(m_fd, data, size)) {
       shutdown(m_fd, SHUT_RDWR);
       return;
     }
@@ -1504,6 +1581,14 @@ void Connection::Dispatch(WireHeader& h, std::vector<char>& body, const Apartmen
   if (here && !(h.flags & kFlagInTurn) && here->queued.load(std::memory_order_acquire) == 0) {
     // Read by the apartment's own thread with nothing queued before it: the
     // call runs now, where it would have been served next anyway.
+    CallCache& cc = here->cache;
+    if (cc.obj && cc.oid == h.oid && cc.iid == h.iid) {
+      if (TryPin(cc.obj)) {
+        ServeCall(h, body, cc.obj, cc.itf, cc.m);
+        return;
+      }
+      cc.Forget();  // gone: the table says what to answer
+    }
     IUnknown* itf = nullptr;
     const Marshaller* m = nullptr;
     ExportedObject* obj = nullptr;
@@ -1512,15 +1597,26 @@ void Connection::Dispatch(WireHeader& h, std::vector<char>& body, const Apartmen
       auto it = R().objects.find(h.oid);
       if (it != R().objects.end() && it->second->apt.get() == here) {
         obj = it->second;
-        ++obj->pins;
+        obj->life.fetch_add(2, std::memory_order_relaxed);  // listed: in the table
         for (auto& i : obj->itfs)
           if (i.iid == h.iid) {
             itf = i.p;
             m = i.m;
           }
+        if (itf && cc.obj != obj) obj->holds.fetch_add(1, std::memory_order_relaxed);
       }
     }
     if (obj) {
+      if (itf) {
+        if (cc.obj != obj) {
+          cc.Forget();
+          cc.obj = obj;
+        }
+        cc.oid = h.oid;
+        cc.iid = h.iid;
+        cc.itf = itf;
+        cc.m = m;
+      }
       ServeCall(h, body, obj, itf, m);
       return;
     }

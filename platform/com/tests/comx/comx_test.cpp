@@ -313,6 +313,36 @@ TEST_F(ComxTest, InterfacePointersCrossInBothDirections) {
   EXPECT_EQ(t->Relay(nullptr, 1, 1, &sum), E_POINTER);
 }
 
+TEST_F(ComxTest, AnObjectReleasedRightAfterItsCallsIsGoneBeforeTheNextCall) {
+  // The server's thread remembers the object it last called; that must not
+  // keep a released object alive, nor let a call reach it.
+  CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxServer);
+  ASSERT_TRUE(t);
+  LONG before = 0, now = 0, sum = 0;
+  ASSERT_EQ(t->Live(&before), S_OK);
+  for (LONG i = 0; i < 3; ++i) {
+    CComPtr<IComxTest> child;
+    ASSERT_EQ(t->Spawn(&child), S_OK);
+    EXPECT_EQ(child->Add(i, 1, &sum), S_OK);
+    EXPECT_EQ(child->Add(i, 2, &sum), S_OK);
+    EXPECT_EQ(sum, i + 2);
+    child.Release();
+    ASSERT_EQ(t->Live(&now), S_OK);
+    EXPECT_EQ(now, before) << "round " << i;
+  }
+  // The object called last, then released with no call after it.
+  CComPtr<IComxTest> child;
+  ASSERT_EQ(t->Spawn(&child), S_OK);
+  ASSERT_EQ(t->Live(&now), S_OK);
+  EXPECT_EQ(now, before + 1);
+  EXPECT_EQ(child->Add(20, 22, &sum), S_OK);
+  EXPECT_EQ(sum, 42);
+  child.Release();
+  EXPECT_EQ(t->Add(1, 1, &sum), S_OK);
+  ASSERT_EQ(t->Live(&now), S_OK);
+  EXPECT_EQ(now, before);
+}
+
 // ---- events and calls back -------------------------------------------------------------------
 
 TEST_F(ComxTest, EventsReachEveryClientOnItsOwnThread) {

@@ -2,6 +2,7 @@
 // wake hook of the single wait. Timeouts run on the manual clock.
 #include <win/kernel.h>
 #include <win/kobject.h>
+#include <win/leanmutex.h>
 #include <win/testing.h>
 #include <win/testsandbox.h>
 
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 NV_TEST_SANDBOX();
@@ -331,6 +333,39 @@ TEST(CriticalSection, NestsAndExcludesOtherThreads) {
   Join(Spawn(&enterLeave));
   EXPECT_TRUE(other.load());
   DeleteCriticalSection(&cs);
+}
+
+TEST(LeanMutex, ExcludesAndWakesEveryThreadThatWaited) {
+  nv::LeanMutex mu;
+  // Held: another thread's try fails; free: it succeeds.
+  mu.lock();
+  bool got = true;
+  std::thread([&] { got = mu.try_lock(); }).join();
+  EXPECT_FALSE(got);
+  // Threads that come while it is held wait (and sleep); leaving it lets
+  // each in, one at a time.
+  constexpr int kThreads = 4, kRounds = 20000;
+  std::atomic<int> arrived{0}, inside{0}, most{0};
+  long counter = 0;  // guarded by mu alone
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      ++arrived;
+      for (int i = 0; i < kRounds; ++i) {
+        std::lock_guard<nv::LeanMutex> g(mu);
+        const int now = ++inside;
+        if (now > most) most = now;
+        ++counter;
+        --inside;
+      }
+    });
+  while (arrived < kThreads) std::this_thread::yield();
+  mu.unlock();
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(counter, long(kThreads) * kRounds);
+  EXPECT_EQ(most.load(), 1);
+  EXPECT_TRUE(mu.try_lock());
+  mu.unlock();
 }
 
 TEST(Interlocked, ReturnValues) {

@@ -21,6 +21,7 @@
 #include <win/kernel.h>
 #include <win/kobject.h>
 #include <win/ksync.h>
+#include <win/leanmutex.h>
 
 #include "vartypes.h"
 
@@ -342,7 +343,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // thread's (m_holder null) or an apartment's. Whoever reads takes every
   // message the buffer holds, holder or not; only reading the socket is the
   // holder's (so a message never sits in the buffer with nobody to take it).
-  std::mutex m_readMu;
+  nv::LeanMutex m_readMu;
   std::vector<char> m_rbuf;           // (m_readMu) received, not yet taken
   size_t m_rpos = 0, m_rend = 0;      // (m_readMu) the bytes of m_rbuf that wait
   std::atomic<bool> m_buffered{false};  // bytes wait in m_rbuf
@@ -376,7 +377,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // (m_guestMu held) The same for the wait of the apartment that holds the connection.
   void HolderWatchLocked(bool watch);
   std::atomic<uint64_t> m_reads{0};   // messages read, by anyone
-  std::mutex m_write;
+  nv::LeanMutex m_write;
   std::mutex m_mu;
   PendingList m_pending;  // (m_mu) few at a time: a list, searched
   std::unordered_map<uint64_t, uint64_t> m_refs;

@@ -1073,7 +1073,7 @@ Connection::ReadResult Connection::RecvSome(bool* drained) {
 
 Connection::ReadResult Connection::Fill(const Apartment* apt, bool* drained, WireHeader* reply,
                                         std::vector<char>* body, bool* took) {
-  std::lock_guard<std::mutex> rg(m_readMu);
+  std::lock_guard<nv::LeanMutex> rg(m_readMu);
   *took = false;
   // A request set aside and not taken yet: it is what waits.
   const uint8_t first = m_first.load(std::memory_order_acquire);
@@ -1134,7 +1134,7 @@ void Connection::TakeReplies(const Apartment* apt, WireHeader& reply, std::vecto
     WireHeader h;
     std::vector<char> next;
     {
-      std::lock_guard<std::mutex> rg(m_readMu);
+      std::lock_guard<nv::LeanMutex> rg(m_readMu);
       if (!Holds(apt) || !HeadIsReplyLocked(&h)) return;
       next = TakeBuffer();
       bool drained = true;
@@ -1161,7 +1161,7 @@ bool Connection::HeadIsReplyLocked(WireHeader* h) const {
 
 Connection::ReadResult Connection::ReadOne(const Apartment* holder, WireHeader* h, std::vector<char>* body,
                                            bool* drained) {
-  std::lock_guard<std::mutex> rg(m_readMu);
+  std::lock_guard<nv::LeanMutex> rg(m_readMu);
   return ReadOneLocked(holder, false, h, body, drained);
 }
 
@@ -1239,7 +1239,7 @@ void Connection::DrainAsGuest(const std::atomic<bool>& done) {
     ReadResult r;
     {
       // Blocks while another reader takes a message (it may be ours).
-      std::lock_guard<std::mutex> rg(m_readMu);
+      std::lock_guard<nv::LeanMutex> rg(m_readMu);
       // Once our reply is in, what the socket holds is left to its reader.
       if (done.load(std::memory_order_acquire) && m_rend == m_rpos && m_first.load() != kFirstFull) r = kNothing;
       else r = ReadOneLocked(nullptr, true, &h, &body, &drained);
@@ -1394,7 +1394,7 @@ HRESULT Connection::SendDeferred(uint64_t oid, REFIID iid, uint32_t method, Mars
   constexpr size_t kMaxDeferred = 32 * 1024;
   std::vector<char>& buf = ProxyAccess::Buffer(w);
   if (buf.size() > kMaxDeferred) return E_PENDING;
-  std::unique_lock<std::mutex> wl(m_write, std::try_to_lock);
+  std::unique_lock<nv::LeanMutex> wl(m_write, std::try_to_lock);
   if (!wl.owns_lock()) return E_PENDING;
   if (!Alive()) return RPC_E_DISCONNECTED;
   // The sender may send the next call before this one's reply is in: the
@@ -1447,7 +1447,7 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
   }
   bool sent;
   {
-    std::lock_guard<std::mutex> g(m_write);
+    std::lock_guard<nv::LeanMutex> g(m_write);
     sent = SendAll(m_fd, buf.data(), buf.size());
   }
   if (!sent) {
@@ -1487,7 +1487,7 @@ void Connection::Reply(uint64_t callId, HRESULT hr, bool stubRan, MarshalWriter*
     size = buf.size();
   }
   {
-    std::lock_guard<std::mutex> g(m_write);
+    std::lock_guard<nv::LeanMutex> g(m_write);
     if (!SendAll(m_fd, data, size)) {
       shutdown(m_fd, SHUT_RDWR);
       return;

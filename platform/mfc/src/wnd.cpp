@@ -983,34 +983,17 @@ BOOL CWnd::ModifyStyle(DWORD r, DWORD a, UINT f) { return ModifyStyle(m_hWnd, r,
 BOOL CWnd::ModifyStyleEx(DWORD r, DWORD a, UINT f) { return ModifyStyleEx(m_hWnd, r, a, f); }
 
 void CWnd::CenterWindow(CWnd* pAlternateOwner) {
-  RECT area;
-  HWND center = pAlternateOwner ? pAlternateOwner->m_hWnd : ::GetWindow(m_hWnd, GW_OWNER);
-  if (GetStyle() & WS_CHILD) {
-    center = ::GetParent(m_hWnd);
-  } else if (center && !pAlternateOwner && (!::IsWindowVisible(center) || ::IsIconic(center))) {
-    center = nullptr;  // a hidden or minimised owner: the middle of the work area
+  if (!(GetStyle() & WS_CHILD)) {
+    ::NvCentreWindow(m_hWnd, pAlternateOwner ? pAlternateOwner->m_hWnd : ::GetWindow(m_hWnd, GW_OWNER));
+    return;
   }
-  if (center && (GetStyle() & WS_CHILD)) {
-    ::GetClientRect(center, &area);
-  } else if (center) {
-    ::GetWindowRect(center, &area);
-  } else {
-    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
-  }
-  RECT me;
+  // A child: in the middle of its parent's client area.
+  RECT area, me;
+  ::GetClientRect(::GetParent(m_hWnd), &area);
   ::GetWindowRect(m_hWnd, &me);
   int w = me.right - me.left, h = me.bottom - me.top;
-  int x = (area.left + area.right - w) / 2, y = (area.top + area.bottom - h) / 2;
-  if (!(GetStyle() & WS_CHILD)) {
-    // A pop-up stays whole on the work area of the monitor it lands on.
-    RECT want{x, y, x + w, y + h};
-    MONITORINFO mi{};
-    mi.cbSize = sizeof mi;
-    ::GetMonitorInfo(::MonitorFromRect(&want, MONITOR_DEFAULTTONEAREST), &mi);
-    x = std::max(std::min(x, static_cast<int>(mi.rcWork.right) - w), static_cast<int>(mi.rcWork.left));
-    y = std::max(std::min(y, static_cast<int>(mi.rcWork.bottom) - h), static_cast<int>(mi.rcWork.top));
-  }
-  ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowPos(m_hWnd, nullptr, (area.right - w) / 2, (area.bottom - h) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CWnd::DoDataExchange(CDataExchange*) {}

@@ -313,7 +313,7 @@ TEST_F(ComxTest, InterfacePointersCrossInBothDirections) {
   EXPECT_EQ(t->Relay(nullptr, 1, 1, &sum), E_POINTER);
 }
 
-TEST_F(ComxTest, AnObjectReleasedRightAfterItsCallsIsGoneBeforeTheNextCall) {
+TEST_F(ComxTest, ObjectsReleasedOrCutOffRightAfterTheirCallsAreGoneAtOnce) {
   // The server's thread remembers the object it last called; that must not
   // keep a released object alive, nor let a call reach it.
   CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxServer);
@@ -341,6 +341,18 @@ TEST_F(ComxTest, AnObjectReleasedRightAfterItsCallsIsGoneBeforeTheNextCall) {
   EXPECT_EQ(t->Add(1, 1, &sum), S_OK);
   ASSERT_EQ(t->Live(&now), S_OK);
   EXPECT_EQ(now, before);
+
+  // Cut off during its own call (which still returns): the object goes once
+  // that call is over, and calls after it reach nothing.
+  ASSERT_EQ(t->Spawn(&child), S_OK);
+  EXPECT_EQ(child->Add(1, 2, &sum), S_OK);
+  EXPECT_EQ(child->Cut(), S_OK);
+  EXPECT_EQ(child->Add(1, 2, &sum), CO_E_OBJNOTCONNECTED);
+  EXPECT_EQ(child->Add(1, 2, &sum), CO_E_OBJNOTCONNECTED);
+  ASSERT_EQ(t->Live(&now), S_OK);
+  EXPECT_EQ(now, before);
+  EXPECT_EQ(t->Add(2, 2, &sum), S_OK);
+  EXPECT_EQ(sum, 4);
 }
 
 // ---- events and calls back -------------------------------------------------------------------

@@ -157,9 +157,9 @@ struct PendingCall {
   HRESULT failure = S_OK;     // set when the call could not complete
   uint64_t id = 0;            // the call's id, once sent
   // The waiting thread's single-threaded apartment, when it served already as
-  // PrepareReplyWait looked (for the request that sends the call; a wait
-  // that comes later asks again).
-  const Apartment* sta = nullptr;
+  // PrepareReplyWait looked: for the request that sends the call and waits
+  // at once (a call another thread sends clears it; its wait asks again).
+  Apartment* sta = nullptr;
   WireHeader reply{};
   std::vector<char> body;
   ~PendingCall() { GiveBuffer(std::move(body)); }

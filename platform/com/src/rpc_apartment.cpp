@@ -410,8 +410,11 @@ bool WaitForReplyDirect(Apartment* a, PendingCall* pc) {
 void WaitForReply(PendingCall* pc) {
   auto done = [pc] { return pc->done.load(std::memory_order_acquire); };
   if (CurrentApartment() == NvApartmentKind::SingleThreaded) {
-    EnsureServing();
-    Apartment* a = t_state.sta.get();
+    Apartment* a = pc->sta;
+    if (!a) {
+      EnsureServing();
+      a = t_state.sta.get();
+    }
     while (!done() && WaitForReplyDirect(a, pc)) {
     }
     // The thread's message wait serves calls and messages meanwhile; the

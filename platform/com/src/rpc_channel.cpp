@@ -1744,6 +1744,7 @@ namespace nv::com {
 
 DeferredReply::DeferredReply() : m_call(std::make_unique<detail::PendingCall>()) {
   detail::PrepareReplyWait(m_call.get());
+  m_call->sta = nullptr;  // the apartment may end before the reply is collected
 }
 
 DeferredReply::~DeferredReply() {

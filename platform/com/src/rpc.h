@@ -174,10 +174,17 @@ struct PendingCall {
   bool guest = false;         // joined the connection's guests before the request went
   bool leads = false;         // ... and led them then
   HRESULT failure = S_OK;     // set when the call could not complete
+  uint64_t id = 0;            // the call's id, once sent
+  // The waiting thread's single-threaded apartment, when it served already as
+  // PrepareReplyWait looked: for the request that sends the call and waits
+  // at once (a call another thread sends clears it; its wait asks again).
+  Apartment* sta = nullptr;
   WireHeader reply{};
   std::vector<char> body;
   ~PendingCall() { GiveBuffer(std::move(body)); }
 };
+// The calling thread's id, kept by the thread (asked on every call).
+DWORD CallingThreadId();
 // Prepares the calling thread's wait for the reply of pc (before it is sent).
 void PrepareReplyWait(PendingCall* pc);
 // Waits for the reply: an STA thread serves incoming calls meanwhile.
@@ -237,6 +244,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // connection, until `done`: its reply then costs one wake-up instead of
   // two (the reader thread's, then its own).
   void DrainAsGuest(const std::atomic<bool>& done);
+  // The thread that waits for pc, woken by a readable socket, reads it while
+  // nothing else waits in the buffer: when what came is pc's reply and
+  // nothing more (the usual answer), pc completes at once, without a
+  // dispatch. `holder`: the single-threaded apartment that holds the
+  // connection, null for a guest. False when anything else came (or
+  // nothing): it waits in the buffer for the full read.
+  bool TakeOwnReply(const Apartment* holder, PendingCall* pc);
   // Of the threads waiting for replies here outside a single-threaded
   // apartment, one at a time (the lead guest) watches the socket, and while
   // there is one the reader thread does not: a reply wakes exactly one

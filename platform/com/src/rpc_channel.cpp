@@ -253,7 +253,7 @@ void Complete(PendingCall* pc, HRESULT failure) {
   // A thread that read its own reply needs no wake; another gets the one it
   // sleeps on.
   const DWORD tid = pc->tid;
-  if (tid == nv::ThreadIdOf(nv::CurrentThread())) {
+  if (tid == CallingThreadId()) {
     pc->done.store(true, std::memory_order_release);
     return;
   }
@@ -1259,6 +1259,35 @@ void Connection::DrainAsGuest(const std::atomic<bool>& done) {
   }
 }
 
+bool Connection::TakeOwnReply(const Apartment* holder, PendingCall* pc) {
+  {
+    std::lock_guard<nv::LeanMutex> rg(m_readMu);
+    if (m_rend != m_rpos || (holder && !Holds(holder))) return false;
+    bool drained = false;
+    if (RecvSome(&drained) != kRead) return false;
+    WireHeader h;
+    // Exactly one whole reply, pc's: anything else is left for the full read.
+    if (!HeadIsReplyLocked(&h) || h.callId != pc->id || m_rend - m_rpos != sizeof h + h.size) return false;
+    std::vector<char> body = TakeBuffer();
+    const char* at = m_rbuf.data() + m_rpos + sizeof h;
+    body.assign(at, at + h.size);
+    m_rpos = m_rend = 0;
+    m_buffered.store(false, std::memory_order_release);
+    m_reads.fetch_add(1, std::memory_order_relaxed);
+    std::swap(pc->body, body);
+    pc->reply = h;
+    GiveBuffer(std::move(body));
+  }
+  PendingCall* mine;
+  {
+    std::lock_guard<std::mutex> g(m_mu);
+    mine = TakePending(m_pending, pc->id);
+  }
+  // Not there: the connection ran down meanwhile and completes it (failed).
+  if (mine) Complete(pc, S_OK);
+  return true;
+}
+
 bool Connection::Greet() {
   // A peer that accepted but never answers (stopped, dying) must not hang us.
   timeval tv{10, 0};
@@ -1401,6 +1430,7 @@ HRESULT Connection::SendDeferred(uint64_t oid, REFIID iid, uint32_t method, Mars
   // object still gets them one at a time, in order.
   const uint64_t callId = PutRequestHeader(buf, oid, iid, method, kFlagInTurn);
   pc->conn = this;
+  pc->id = callId;
   {
     std::lock_guard<std::mutex> g(m_mu);
     if (!Alive()) return RPC_E_DISCONNECTED;
@@ -1433,6 +1463,7 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
   if (!oneWay) {
     PrepareReplyWait(pc);
     pc->conn = this;
+    pc->id = callId;
     std::lock_guard<std::mutex> g(m_mu);
     if (!Alive()) return RPC_E_DISCONNECTED;
     m_pending.emplace_back(callId, pc);
@@ -1462,8 +1493,9 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
     return RPC_E_DISCONNECTED;
   }
   if (oneWay) return S_OK;
-  // A single-threaded apartment reads its replies itself from now on.
-  AdoptForCurrentApartment();
+  // A single-threaded apartment reads its replies itself from now on (and
+  // once it does, asks nothing more for it).
+  if (!pc->sta || !Holds(pc->sta)) AdoptForCurrentApartment();
   nv::SpinBeforeNextWait(kAnswerSpinUs);
   WaitForReply(pc);
   return S_OK;
@@ -1808,6 +1840,7 @@ namespace nv::com {
 
 DeferredReply::DeferredReply() : m_call(std::make_unique<detail::PendingCall>()) {
   detail::PrepareReplyWait(m_call.get());
+  m_call->sta = nullptr;  // the apartment may end before the reply is collected
 }
 
 DeferredReply::~DeferredReply() {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -536,4 +537,94 @@ TEST(WakeHook, AReadableDescriptorEndsTheWaitOnWhicheverHookHasWork) {
   close(pipefd[1]);
   CloseHandle(started);
   CloseHandle(next);
+}
+
+// The short wait for an answer: it ends on the descriptor that became
+// readable, on a wake (never lost, whether it comes before the thread sleeps
+// or after), at once when the caller's look finds work, and a descriptor
+// number that now names another file is still watched.
+TEST(AnswerWait, EndsOnItsDescriptorsOnAWakeAndOnWorkFoundBeforeSleeping) {
+  int p[2], q[2];
+  ASSERT_EQ(pipe(p), 0);
+  ASSERT_EQ(pipe(q), 0);
+  struct Shared {
+    std::atomic<bool> work{false};
+    std::atomic<DWORD> tid{0};
+  } shared;
+  auto idle = [](void* ctx) { return !static_cast<Shared*>(ctx)->work.load(); };
+  char byte = 1;
+
+  // Work found before sleeping: no sleep.
+  int fds[2] = {p[0], q[0]};
+  const uint64_t keys[2] = {1, 2};
+  shared.work = true;
+  EXPECT_EQ(nv::WaitReadableOrWake(fds, keys, 2, idle, &shared), -1);
+  shared.work = false;
+  // The second descriptor readable: its index.
+  ASSERT_EQ(write(q[1], &byte, 1), 1);
+  EXPECT_EQ(nv::WaitReadableOrWake(fds, keys, 2, idle, &shared), 1);
+  ASSERT_EQ(read(q[0], &byte, 1), 1);
+
+  // Wakes from another thread, flagged and then signalled: each ends a wait,
+  // whenever it comes.
+  HANDLE waiting = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  HANDLE seen = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  constexpr int kRounds = 200;
+  std::atomic<int> ends{0};
+  auto body = [&]() -> DWORD {
+    shared.tid = GetCurrentThreadId();
+    for (int i = 0; i < kRounds; ++i) {
+      SetEvent(waiting);
+      while (nv::WaitReadableOrWake(fds, keys, 2, idle, &shared) != -1 || !shared.work) {
+      }
+      shared.work = false;
+      ++ends;
+      SetEvent(seen);
+    }
+    return 0;
+  };
+  HANDLE t = Spawn(&body);
+  for (int i = 0; i < kRounds; ++i) {
+    ASSERT_EQ(WaitForSingleObject(waiting, 10000), WAIT_OBJECT_0);
+    shared.work = true;
+    nv::SignalThreadWake(shared.tid);
+    ASSERT_EQ(WaitForSingleObject(seen, 10000), WAIT_OBJECT_0);
+  }
+  Join(t);
+  EXPECT_EQ(ends.load(), kRounds);
+
+  // The first pipe closed and its number given to a new one: with the new
+  // one's key the wait watches the new file. (A wake after a generous limit
+  // ends the wait if it did not.)
+  const int number = p[0];
+  const uint64_t oldKey[1] = {1};
+  ASSERT_EQ(write(p[1], &byte, 1), 1);
+  EXPECT_EQ(nv::WaitReadableOrWake(&number, oldKey, 1, idle, &shared), 0);
+  ASSERT_EQ(read(p[0], &byte, 1), 1);
+  close(p[0]);
+  close(p[1]);
+  int r[2];
+  ASSERT_EQ(pipe(r), 0);
+  if (r[0] != number) {
+    ASSERT_EQ(dup2(r[0], number), number);
+    close(r[0]);
+  }
+  const int again[1] = {number};
+  const uint64_t newKey[1] = {3};
+  std::atomic<bool> answered{false};
+  const DWORD self = GetCurrentThreadId();
+  std::thread writer([&] {
+    ASSERT_EQ(write(r[1], &byte, 1), 1);
+    for (int i = 0; i < 1000 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!answered) nv::SignalThreadWake(self);
+  });
+  EXPECT_EQ(nv::WaitReadableOrWake(again, newKey, 1, nullptr, nullptr), 0);
+  answered = true;
+  writer.join();
+  close(number);
+  close(r[1]);
+  close(q[0]);
+  close(q[1]);
+  CloseHandle(waiting);
+  CloseHandle(seen);
 }

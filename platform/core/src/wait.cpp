@@ -682,7 +682,8 @@ void SpinBeforeNextWait(unsigned budgetUs) {
   t_spinFrom = MonotonicNs();
 }
 
-int WaitReadableOrWake(const int* fds, const uint64_t* keys, size_t n, bool (*idle)(void* ctx), void* ctx) {
+int WaitReadableOrWake(const int* fds, const uint64_t* keys, size_t n, bool (*idle)(void* ctx), void* ctx,
+                       int timeoutMs) {
   if (n > AnswerSet::kMax) return -1;
   NvThread* self = detail::Self();
   int wfd = self->wakefd.load(std::memory_order_acquire);
@@ -701,8 +702,8 @@ int WaitReadableOrWake(const int* fds, const uint64_t* keys, size_t n, bool (*id
   if (!idle || idle(ctx)) {
     epoll_event evs[AnswerSet::kMax + 1];
     pollfd spin{set.ep, POLLIN, 0};
-    int k = SpinPoll(&spin, 1) > 0 ? EpollWait(set.ep, evs, AnswerSet::kMax + 1, 0) : 0;
-    if (k == 0) k = EpollWait(set.ep, evs, AnswerSet::kMax + 1, -1);
+    int k = timeoutMs != 0 && SpinPoll(&spin, 1) > 0 ? EpollWait(set.ep, evs, AnswerSet::kMax + 1, 0) : 0;
+    if (k == 0) k = EpollWait(set.ep, evs, AnswerSet::kMax + 1, timeoutMs);
     bool woken = k <= 0;
     for (int e = 0; e < k; ++e) {
       if (evs[e].data.fd == wfd) {

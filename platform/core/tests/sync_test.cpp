@@ -541,7 +541,7 @@ TEST(WakeHook, AReadableDescriptorEndsTheWaitOnWhicheverHookHasWork) {
 
 // The short wait for an answer: it ends on the descriptor that became
 // readable, on a wake (never lost, whether it comes before the thread sleeps
-// or after), at once when the caller's look finds work, and a descriptor
+// or after), at once when the caller's look finds work, on its timeout, and a descriptor
 // number that now names another file is still watched.
 TEST(AnswerWait, EndsOnItsDescriptorsOnAWakeAndOnWorkFoundBeforeSleeping) {
   int p[2], q[2];
@@ -564,6 +564,9 @@ TEST(AnswerWait, EndsOnItsDescriptorsOnAWakeAndOnWorkFoundBeforeSleeping) {
   ASSERT_EQ(write(q[1], &byte, 1), 1);
   EXPECT_EQ(nv::WaitReadableOrWake(fds, keys, 2, idle, &shared), 1);
   ASSERT_EQ(read(q[0], &byte, 1), 1);
+  // Nothing comes: a timeout ends the wait as a wake would.
+  EXPECT_EQ(nv::WaitReadableOrWake(fds, keys, 2, idle, &shared, 0), -1);
+  EXPECT_EQ(nv::WaitReadableOrWake(fds, keys, 2, idle, &shared, 5), -1);
 
   // Wakes from another thread, flagged and then signalled: each ends a wait,
   // whenever it comes.

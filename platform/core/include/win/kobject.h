@@ -200,7 +200,9 @@ NVAPI void SpinBeforeNextWait(unsigned budgetUs);
 // system call to set up each sleep): keys[i] names what fds[i] is open for,
 // unique in the process while the descriptor stays open (a connection's id,
 // say), so that a number reused for another file is never taken for the old.
-NVAPI int WaitReadableOrWake(const int* fds, const uint64_t* keys, size_t n, bool (*idle)(void* ctx), void* ctx);
+// timeoutMs (real milliseconds, -1: none) ends the sleep as a wake would.
+NVAPI int WaitReadableOrWake(const int* fds, const uint64_t* keys, size_t n, bool (*idle)(void* ctx), void* ctx,
+                             int timeoutMs = -1);
 
 NVAPI NvThread* CurrentThread();
 NVAPI DWORD ThreadIdOf(const NvThread* t);

@@ -133,6 +133,7 @@ struct Apartment {
   // A single-threaded apartment's thread reads the connections it holds
   // itself, in every wait that serves it (see Connection::Adopt).
   int ep = -1;  // epoll of the held connections (own thread only)
+  uint64_t epKey = 0;  // names `ep` among the descriptors the thread's waits keep
   std::unordered_map<int, std::shared_ptr<Connection>> held;  // (mu) by socket
   // Own thread only. Held connections found readable and not read yet.
   std::vector<std::pair<std::shared_ptr<Connection>, bool /* socket drained */>> ready;

@@ -235,6 +235,9 @@ void EnsureServing() {
   a->sta = true;
   a->tid = nv::ThreadIdOf(nv::CurrentThread());
   a->ep = epoll_create1(EPOLL_CLOEXEC);
+  // Above every connection's number: the keys of the thread's waits differ.
+  static std::atomic<uint64_t> nextEpKey{uint64_t(1) << 62};
+  a->epKey = nextEpKey.fetch_add(1, std::memory_order_relaxed);
   t.sta = a;
   nv::IncomingWork work;
   work.pending = [](void* ctx) { return HasWork(static_cast<Apartment*>(ctx)); };
@@ -246,6 +249,14 @@ void EnsureServing() {
     if (hold.get() == ctx) ServeAll(hold.get(), false);
   };
   work.pollFd = &PollFd;
+  work.keyedFd = [](void* ctx, uint64_t* key) {
+    auto* a = static_cast<Apartment*>(ctx);
+    const int fd = PollFd(ctx);
+    // Connections are numbered from 1; the apartment's epoll lasts as long
+    // as the apartment.
+    *key = fd == a->ep ? a->epKey : a->polled->Id();
+    return fd;
+  };
   work.ctx = a.get();
   t.cookie = nv::AddIncomingWork(work);
 }

@@ -420,6 +420,70 @@ void ServeSource(int cookie) {
     return;
   }
 }
+
+// Keys of the descriptors the queue adds to a lean sleep: the display
+// connection lasts as long as the process, the timer descriptor as the thread.
+constexpr uint64_t kDisplayKey = ~uint64_t(0);
+constexpr uint64_t kTimerKey = ~uint64_t(1);
+
+// What a lean sleep looks at after the thread is armed for wakes: whatever
+// the full wait's hooks would answer for. Each of these is flagged before
+// the thread is woken for it.
+struct LeanLook {
+  ThreadQueue* q;
+  DWORD mask;
+  const std::function<bool()>* done;
+  const IncomingWork* work;
+  bool timerWatched;
+  bool sourceHas;
+};
+
+bool LeanIdle(void* p) {
+  auto* l = static_cast<LeanLook*>(p);
+  ThreadQueue* q = l->q;
+  if (q->inbox.load() || (q->changed.load() & l->mask & ~QS_SENDMESSAGE & QS_ALLINPUT)) return false;
+  if (q->timed.load() && !l->timerWatched) return false;
+  if (l->done && (*l->done)()) return false;
+  l->sourceHas = l->work->pending && l->work->pending(l->work->ctx);
+  return !l->sourceHas;
+}
+
+// The sleep of a serving wait's round when the thread's one source of
+// incoming work keeps a keyed descriptor (a connection's socket): on that
+// descriptor, the display connection, the descriptor of the next timer (when
+// the queue has timers) and the thread's wake, in the thread's set kept
+// between sleeps, with no hook run. The cookie of the source when it alone
+// has work (serve just it); 0 when anything else may (a wake, input, a timer
+// due, a sent message, the wait's own end) or the sleep does not fit: the
+// full wait then looks at everything.
+int LeanWait(ThreadQueue* q, DWORD mask, const std::function<bool()>* done, DWORD leftMs) {
+  if (t_state.sources.size() != 1) return 0;
+  const Source source = t_state.sources.front();  // a look may change the list
+  if (!source.work.keyedFd) return 0;
+  int fds[3];
+  uint64_t keys[3];
+  fds[0] = source.work.keyedFd(source.work.ctx, &keys[0]);
+  if (fds[0] < 0) return 0;
+  size_t n = 1;
+  if (const int display = display::Current().ConnectionFd(); display >= 0) {
+    fds[n] = display;
+    keys[n++] = kDisplayKey;
+  }
+  // The timer descriptor holds the next deadline: a timer falls due on time
+  // (and one already due makes it readable at once).
+  bool timerWatched = false;
+  if (q->timed.load()) {
+    if (const int tfd = TimerWakeFd(q); tfd >= 0) {
+      fds[n] = tfd;
+      keys[n++] = kTimerKey;
+      timerWatched = true;
+    }
+  }
+  LeanLook look{q, mask, done, &source.work, timerWatched, false};
+  const int timeout = leftMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(leftMs, 0x7FFFFFFF));
+  const int ready = WaitReadableOrWake(fds, keys, n, &LeanIdle, &look, timeout);
+  return ready == 0 || look.sourceHas ? source.cookie : 0;
+}
 }  // namespace
 
 DWORD WaitServing(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeoutMs, DWORD wakeMask,
@@ -472,6 +536,20 @@ DWORD WaitServing(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeout
       left = now >= end ? 0 : static_cast<DWORD>(end - now);
     }
     t_state.done = done ? &done : nullptr;
+    // With nothing but incoming work to wait for, the lean sleep first (a
+    // deadline on the manual clock needs the full wait's).
+    if (count == 0 && !(flags & kWaitInputAvailable) && left != 0 && (left == INFINITE || !NvClockIsManual())) {
+      sourceOnly = LeanWait(q, mask, t_state.done, left);
+      if (sourceOnly) {
+        t_state.done = outer;
+        continue;
+      }
+      if (timeoutMs != INFINITE) {
+        // The lean sleep may have used up the time.
+        const ULONGLONG now = Now(), end = start + timeoutMs;
+        left = now >= end ? 0 : static_cast<DWORD>(end - now);
+      }
+    }
     int which = 0;
     result = nv::Wait(count, handles, flags, left, mask, &which);
     t_state.done = outer;
@@ -509,8 +587,7 @@ bool WaitServingForAnswer(int fd, uint64_t key, bool (*idle)(void* ctx), void* c
   // Input from the display goes into the queues in the full wait.
   const int display = display::Current().ConnectionFd();
   const int fds[2] = {fd, display};
-  // The display connection lasts as long as the process.
-  const uint64_t keys[2] = {key, ~uint64_t(0)};
+  const uint64_t keys[2] = {key, kDisplayKey};
   q->waiting.fetch_add(1, std::memory_order_relaxed);
   const int ready = WaitReadableOrWake(fds, keys, display >= 0 ? 2 : 1, quiet, &look);
   q->lastLook.store(Now(), std::memory_order_relaxed);

@@ -1,6 +1,9 @@
 // Thread queues: retrieval order, filters, thread messages, cross-thread
 // SendMessage served in loops and waits, re-entrant chains, timeouts, the
 // incoming-work seam.
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 
@@ -142,8 +145,7 @@ TEST_F(Queue, ThreadMessagesReachAWorkerLoopUntilQuit) {
     return static_cast<DWORD>(m.wParam);
   };
   DWORD tid = 0;
-  HANDLE th = CreateThread(
-      nullptr, 0, [](LPVOID p) -> DWORD { return (*static_cast<decltype(body)*>(p))(); }, &body, 0, &tid);
+  HANDLE th = Spawn(&body, &tid);
   ASSERT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
   for (int i = 1; i <= 100; ++i) ASSERT_TRUE(PostThreadMessage(tid, WM_APP, static_cast<WPARAM>(i), 0));
   ASSERT_TRUE(PostThreadMessage(tid, WM_QUIT, 77, 0));
@@ -521,8 +523,7 @@ TEST_F(Queue, WakesThatRaceALoopGoingToSleepAreNeverLost) {
     return 0;
   };
   DWORD tid = 0;
-  HANDLE th = CreateThread(
-      nullptr, 0, [](LPVOID p) -> DWORD { return (*static_cast<decltype(body)*>(p))(); }, &body, 0, &tid);
+  HANDLE th = Spawn(&body, &tid);
   ASSERT_EQ(WaitForSingleObject(sh.ready, 10000), WAIT_OBJECT_0);
   for (int i = 0; i < 3000; ++i) {
     if (i % 2) {
@@ -536,6 +537,103 @@ TEST_F(Queue, WakesThatRaceALoopGoingToSleepAreNeverLost) {
   EXPECT_EQ(sh.served.load(), 1500);
   ASSERT_TRUE(PostThreadMessage(tid, WM_QUIT, 0, 0));
   EXPECT_EQ(Join(th), 0u);
+  CloseHandle(sh.ack);
+  CloseHandle(sh.ready);
+}
+
+// A source that names its descriptor with a key lets the loop sleep on that
+// descriptor between rounds and serve it straight away. Everything else that
+// comes meanwhile still ends that sleep: data on the descriptor alone (no
+// wake), work flagged with a wake, a posted and a sent message, and a timer
+// set while serving (the wait then has no deadline of its own), which must
+// fire on the real clock.
+TEST_F(Queue, ALoopSleepingOnAKeyedSourceMissesNothingElse) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, sv), 0);
+  struct Shared {
+    int fd = -1;
+    std::atomic<int> flagged{0}, served{0}, timers{0};
+    HANDLE ack = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HWND hwnd = nullptr;
+  } sh;
+  sh.fd = sv[1];
+  auto body = [&]() -> DWORD {
+    nv::IncomingWork source;
+    source.ctx = &sh;
+    source.pending = [](void* c) {
+      auto* s = static_cast<Shared*>(c);
+      char b;
+      return s->flagged.load() > s->served.load() || recv(s->fd, &b, 1, MSG_PEEK) == 1;
+    };
+    source.serve = [](void* c) {
+      auto* s = static_cast<Shared*>(c);
+      char b;
+      while (recv(s->fd, &b, 1, 0) == 1) {
+        if (b == 'T') SetTimer(nullptr, 0, USER_TIMER_MINIMUM, nullptr);
+        else SetEvent(s->ack);
+      }
+      while (s->served.load() < s->flagged.load()) {
+        ++s->served;
+        SetEvent(s->ack);
+      }
+    };
+    source.pollFd = [](void* c) { return static_cast<Shared*>(c)->fd; };
+    source.keyedFd = [](void* c, uint64_t* key) {
+      *key = 1;
+      return static_cast<Shared*>(c)->fd;
+    };
+    int cookie = nv::AddIncomingWork(source);
+    sh.hwnd = MakeWindow(WS_OVERLAPPED, 0, 0, 50, 50, HWND_MESSAGE);
+    SetEvent(sh.ready);
+    MSG m;
+    while (GetMessage(&m, nullptr, 0, 0) > 0) {
+      if (m.message == WM_APP) SetEvent(sh.ack);
+      if (m.message == WM_TIMER) {
+        KillTimer(nullptr, m.wParam);
+        ++sh.timers;
+        SetEvent(sh.ack);
+      }
+      DispatchMessage(&m);
+    }
+    DestroyWindow(sh.hwnd);
+    nv::RemoveIncomingWork(cookie);
+    return 0;
+  };
+  DWORD tid = 0;
+  HANDLE th = Spawn(&body, &tid);
+  ASSERT_EQ(WaitForSingleObject(sh.ready, 10000), WAIT_OBJECT_0);
+  constexpr int kRounds = 1000;
+  int timers = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    const char data = i % 50 == 4 ? 'T' : 'x';
+    switch (i % 5) {
+      case 0:
+        ASSERT_TRUE(PostThreadMessage(tid, WM_APP, 0, 0));
+        break;
+      case 1:
+      case 4:
+        timers += data == 'T';
+        ASSERT_EQ(send(sv[0], &data, 1, 0), 1);
+        break;
+      case 2:
+        ++sh.flagged;
+        ASSERT_TRUE(nv::SignalThreadWake(tid));
+        break;
+      case 3: {
+        DWORD_PTR r = 0;
+        ASSERT_TRUE(SendMessageTimeout(sh.hwnd, WM_APP + 1, 0, 0, SMTO_NORMAL, 10000, &r)) << "round " << i;
+        continue;
+      }
+    }
+    ASSERT_EQ(WaitForSingleObject(sh.ack, 10000), WAIT_OBJECT_0) << "round " << i << " was missed";
+  }
+  EXPECT_EQ(sh.served.load(), kRounds / 5);
+  EXPECT_EQ(sh.timers.load(), timers);
+  ASSERT_TRUE(PostThreadMessage(tid, WM_QUIT, 0, 0));
+  EXPECT_EQ(Join(th), 0u);
+  close(sv[0]);
+  close(sv[1]);
   CloseHandle(sh.ack);
   CloseHandle(sh.ready);
 }

@@ -114,9 +114,9 @@ inline HWND MakeWindow(DWORD style, int x, int y, int cx, int cy, HWND parent = 
 
 // Runs fn on a platform thread; the handle is waitable.
 template <class F>
-HANDLE Spawn(F* fn) {
+HANDLE Spawn(F* fn, DWORD* tid = nullptr) {
   return CreateThread(
-      nullptr, 0, [](LPVOID p) -> DWORD { return (*static_cast<F*>(p))(); }, fn, 0, nullptr);
+      nullptr, 0, [](LPVOID p) -> DWORD { return (*static_cast<F*>(p))(); }, fn, 0, tid);
 }
 
 inline DWORD Join(HANDLE h, DWORD timeout = 20000) {

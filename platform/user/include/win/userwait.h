@@ -33,6 +33,12 @@ struct IncomingWork {
   // Optional: a descriptor whose readability means work may have arrived.
   int (*pollFd)(void* ctx) = nullptr;
   void* ctx = nullptr;
+  // Optional: pollFd's descriptor with a key naming what it is open for,
+  // unique in the process while it stays open (see WaitReadableOrWake). When
+  // the thread's one source gives it, a serving wait with nothing else to do
+  // sleeps on it without setting the sleep up again each time and serves the
+  // source straight away when it alone woke the thread.
+  int (*keyedFd)(void* ctx, uint64_t* key) = nullptr;
 };
 
 // Registers a source of incoming work for the calling thread; returns a cookie (> 0).

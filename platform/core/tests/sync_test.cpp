@@ -608,6 +608,14 @@ TEST(AnswerWait, EndsOnItsDescriptorsOnAWakeAndOnWorkFoundBeforeSleeping) {
   close(p[1]);
   int r[2];
   ASSERT_EQ(pipe(r), 0);
+  if (r[1] == number) {
+    // The write end took the number (a lower one was free): move it away
+    // first, or dup2 would close it.
+    const int moved = dup(r[1]);
+    ASSERT_GE(moved, 0);
+    close(r[1]);
+    r[1] = moved;
+  }
   if (r[0] != number) {
     ASSERT_EQ(dup2(r[0], number), number);
     close(r[0]);

@@ -21,6 +21,7 @@
 #include <win/kernel.h>
 #include <win/kobject.h>
 #include <win/ksync.h>
+#include <win/leanmutex.h>
 
 #include "vartypes.h"
 
@@ -102,6 +103,23 @@ class Connection;
 struct ExportedObject;  // an object other processes reach (rpc_channel.cpp)
 struct Marshaller;
 
+// The object, interface and stub of the last call an apartment's thread ran
+// on the spot (that thread only): the next call to the same interface of the
+// same object takes them without the object table's lock. It keeps the
+// object's struct in memory (not the object) until it names another.
+struct CallCache {
+  uint64_t oid = 0;
+  IID iid{};
+  ExportedObject* obj = nullptr;
+  IUnknown* itf = nullptr;
+  const Marshaller* m = nullptr;
+  CallCache() = default;
+  CallCache(const CallCache&) = delete;
+  CallCache& operator=(const CallCache&) = delete;
+  ~CallCache() { Forget(); }
+  void Forget();
+};
+
 struct Apartment {
   bool sta = false;
   DWORD tid = 0;
@@ -131,6 +149,7 @@ struct Apartment {
   // (mu) The thread's wait polls `ep` (several held connections, or the one
   // held is read by a guest), not a socket of its own.
   bool pollsEp = false;
+  mutable CallCache cache;  // (own thread)
 };
 using AptPtr = std::shared_ptr<Apartment>;
 
@@ -155,10 +174,17 @@ struct PendingCall {
   bool guest = false;         // joined the connection's guests before the request went
   bool leads = false;         // ... and led them then
   HRESULT failure = S_OK;     // set when the call could not complete
+  uint64_t id = 0;            // the call's id, once sent
+  // The waiting thread's single-threaded apartment, when it served already as
+  // PrepareReplyWait looked: for the request that sends the call and waits
+  // at once (a call another thread sends clears it; its wait asks again).
+  Apartment* sta = nullptr;
   WireHeader reply{};
   std::vector<char> body;
   ~PendingCall() { GiveBuffer(std::move(body)); }
 };
+// The calling thread's id, kept by the thread (asked on every call).
+DWORD CallingThreadId();
 // Prepares the calling thread's wait for the reply of pc (before it is sent).
 void PrepareReplyWait(PendingCall* pc);
 // Waits for the reply: an STA thread serves incoming calls meanwhile.
@@ -194,14 +220,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // dispatching it. kRead: data waits; kNothing: none now (the socket is
   // drained); kNotHolder: the connection was taken back; kClosed.
   // When what waits begins with a whole reply, Fill takes it out into *reply
-  // and *body (*took) for the caller to hand to TakeReplies.
+  // and *body (*took) for the caller to hand to TakeReplies; a whole request
+  // it sets aside, still first in line, for the holder's next read to take
+  // without the lock (any other reader takes it first too).
   ReadResult Fill(const Apartment* apt, bool* drained, WireHeader* reply, std::vector<char>* body, bool* took);
   // The holder dispatches the reply Fill took and the replies after it (a
   // reply only completes a call), up to the first request, which is left for
   // the serving pass with everything after it.
   void TakeReplies(const Apartment* apt, WireHeader& reply, std::vector<char>& body);
-  // Bytes of a message wait in the connection's buffer.
-  bool Buffered() const { return m_buffered.load(std::memory_order_acquire); }
+  // A message waits in the connection's buffer (or set aside, see Fill).
+  bool Buffered() const {
+    return m_buffered.load(std::memory_order_acquire) || m_first.load(std::memory_order_acquire) == kFirstFull;
+  }
   // The holder reads and dispatches every message that waits. *drained in:
   // the socket was found empty by the last read (only the buffer is left);
   // *any: something was read. kNothing: all read; kNotHolder: the
@@ -214,6 +244,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // connection, until `done`: its reply then costs one wake-up instead of
   // two (the reader thread's, then its own).
   void DrainAsGuest(const std::atomic<bool>& done);
+  // The thread that waits for pc, woken by a readable socket, reads it while
+  // nothing else waits in the buffer: when what came is pc's reply and
+  // nothing more (the usual answer), pc completes at once, without a
+  // dispatch. `holder`: the single-threaded apartment that holds the
+  // connection, null for a guest. False when anything else came (or
+  // nothing): it waits in the buffer for the full read.
+  bool TakeOwnReply(const Apartment* holder, PendingCall* pc);
   // Of the threads waiting for replies here outside a single-threaded
   // apartment, one at a time (the lead guest) watches the socket, and while
   // there is one the reader thread does not: a reply wakes exactly one
@@ -270,8 +307,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
                            bool* drained);
   // (m_readMu held, buffer empty) Reads what the socket has now.
   ReadResult RecvSome(bool* drained);
-  // (m_readMu held) The buffer begins with a whole reply (its header in *h).
+  // (m_readMu held) The buffer begins with a whole message (its header in *h).
+  bool HeadIsWholeLocked(WireHeader* h) const;
+  // (m_readMu held) The next message in line is a whole reply (its header in *h).
   bool HeadIsReplyLocked(WireHeader* h) const;
+  // The message Fill set aside, for whoever claims it first (false: none).
+  bool TakeFirst(WireHeader* h, std::vector<char>* body);
+  // The holder claims it and dispatches it where it lies.
+  bool ServeFirst(const Apartment* apt);
   // (m_readMu held) True when `holder` may read the socket.
   bool Holds(const Apartment* holder);
   // (m_rmu held) The holder loses the connection to the reader thread.
@@ -314,10 +357,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // thread's (m_holder null) or an apartment's. Whoever reads takes every
   // message the buffer holds, holder or not; only reading the socket is the
   // holder's (so a message never sits in the buffer with nobody to take it).
-  std::mutex m_readMu;
+  nv::LeanMutex m_readMu;
   std::vector<char> m_rbuf;           // (m_readMu) received, not yet taken
   size_t m_rpos = 0, m_rend = 0;      // (m_readMu) the bytes of m_rbuf that wait
   std::atomic<bool> m_buffered{false};  // bytes wait in m_rbuf
+  // The request Fill set aside (written under m_readMu while empty; whoever
+  // turns full into taking owns it until it is empty again, which for the
+  // holder is when its call has returned: meanwhile Fill sets none aside).
+  enum : uint8_t { kFirstEmpty, kFirstFull, kFirstTaking };
+  std::atomic<uint8_t> m_first{kFirstEmpty};
+  WireHeader m_firstHead{};
+  std::vector<char> m_firstBody;
   std::mutex m_rmu;
   std::condition_variable m_rcv;
   std::weak_ptr<Apartment> m_holder;  // (m_rmu)
@@ -341,7 +391,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // (m_guestMu held) The same for the wait of the apartment that holds the connection.
   void HolderWatchLocked(bool watch);
   std::atomic<uint64_t> m_reads{0};   // messages read, by anyone
-  std::mutex m_write;
+  nv::LeanMutex m_write;
   std::mutex m_mu;
   PendingList m_pending;  // (m_mu) few at a time: a list, searched
   std::unordered_map<uint64_t, uint64_t> m_refs;

@@ -181,6 +181,7 @@ void EndApartment(const AptPtr& a) {
   }
   a->ready.clear();
   a->quiet = false;
+  a->cache.Forget();
   for (auto& [fd, c] : held) c->Unadopt(a.get());
   if (ep >= 0) close(ep);
   for (auto& job : left) job(false);
@@ -355,12 +356,19 @@ void EndSingleThreadedApartment() {
   DisconnectApartment(a.get());
 }
 
+DWORD CallingThreadId() {
+  thread_local DWORD tid = 0;
+  if (!tid) tid = nv::ThreadIdOf(nv::CurrentThread());
+  return tid;
+}
+
 void PrepareReplyWait(PendingCall* pc) {
-  pc->tid = nv::ThreadIdOf(nv::CurrentThread());
+  pc->tid = CallingThreadId();
   // A single-threaded apartment waits in its message wait: the reply wakes
   // the thread (or is read by it).
   if (CurrentApartment() == NvApartmentKind::SingleThreaded) {
     pc->threadWake = true;
+    pc->sta = t_state.sta.get();
     return;
   }
   ThreadState& t = t_state;
@@ -368,10 +376,48 @@ void PrepareReplyWait(PendingCall* pc) {
   pc->event = t.event;
 }
 
+namespace {
+
+// The usual wait of a single-threaded apartment's call: the apartment holds
+// the call's connection, the only one it holds, and nothing else waits for
+// the thread. It sleeps on that socket and its wake alone and reads the reply
+// itself. True when it read something; false when anything else may need the
+// thread (a call came in, a message was sent, work was queued, a wake): the
+// full serving wait then takes over, and looks at everything.
+bool WaitForReplyDirect(Apartment* a, PendingCall* pc) {
+  Connection* c = pc->conn;
+  // `polled` is the one held connection while the stamp stays (own thread).
+  if (!c || a->polled.get() != c || a->polledStamp != a->heldStamp.load(std::memory_order_acquire) ||
+      c->GuestLeads() || !a->ready.empty())
+    return false;
+  struct Look {
+    Apartment* a;
+    PendingCall* pc;
+  } look{a, pc};
+  auto idle = [](void* p) {
+    auto* l = static_cast<Look*>(p);
+    // Complete sets done before it wakes the thread; Post counts a job first.
+    return !l->pc->done.load() && !HasJobs(l->a);
+  };
+  if (!nv::WaitServingForAnswer(c->Fd(), c->Id(), idle, &look)) return false;
+  // Its own reply alone, the usual answer, is taken at once. Else replies
+  // complete their calls here, and anything else goes to a->ready.
+  if (!c->TakeOwnReply(a, pc)) Probe(a);
+  return true;
+}
+
+}  // namespace
+
 void WaitForReply(PendingCall* pc) {
   auto done = [pc] { return pc->done.load(std::memory_order_acquire); };
   if (CurrentApartment() == NvApartmentKind::SingleThreaded) {
-    EnsureServing();
+    Apartment* a = pc->sta;
+    if (!a) {
+      EnsureServing();
+      a = t_state.sta.get();
+    }
+    while (!done() && WaitForReplyDirect(a, pc)) {
+    }
     // The thread's message wait serves calls and messages meanwhile; the
     // reply's wake of this thread (or reading it here) ends it.
     while (!done()) nv::WaitServing(0, nullptr, 0, INFINITE, 0, done);
@@ -413,23 +459,27 @@ void WaitForReply(PendingCall* pc) {
   Connection* conn = pc->conn;
   bool leads = pc->guest ? pc->leads : conn->JoinGuests(pc);
   // The thread that prepared the call waits for it (the usual case): the
-  // lead then sleeps on its thread's wake and its hook alone, a wait that
+  // lead then sleeps on its thread's wake and the socket alone, a wait that
   // takes no kernel lock. A reply another thread reads completes the call
   // with that wake too.
-  const bool own = pc->tid == nv::ThreadIdOf(nv::CurrentThread());
+  const bool own = pc->tid == CallingThreadId();
   int cookie = -1;
   int which = 0;
   while (!done()) {
+    if (leads && own) {
+      // The thread's other hooks answer no wait for a reply. The socket
+      // stays in the thread's set between calls; its own reply alone, the
+      // usual answer, is taken at once.
+      const int fd = conn->Fd();
+      const uint64_t key = conn->Id();
+      auto idle = [](void* p) { return !static_cast<PendingCall*>(p)->done.load(); };
+      if (nv::WaitReadableOrWake(&fd, &key, 1, idle, pc) == 0 && !done() && !conn->TakeOwnReply(nullptr, pc))
+        conn->DrainAsGuest(pc->done);
+      continue;
+    }
     // The hook's poll is level-triggered: a reply that came before it was
     // in place is reported by the first wait.
     if (leads && cookie < 0) cookie = nv::AddThreadWakeHook(hook);
-    if (leads && own) {
-      which = 0;
-      guest.readable = false;
-      nv::WaitObjects(0, nullptr, 0, INFINITE, kReplyWake, &which);
-      if (which == cookie && guest.readable && !done()) conn->DrainAsGuest(pc->done);
-      continue;
-    }
     if (nv::WaitObjects(1, objs, 0, INFINITE, leads ? kReplyWake : 0, &which) == WAIT_OBJECT_0 + 1 &&
         which == cookie)
       conn->DrainAsGuest(pc->done);

@@ -68,6 +68,11 @@ constexpr size_t kSpareCapacity = 64 * 1024;
 struct SpareBuffers {
   std::vector<char> items[kSpareBuffers];
   size_t count = 0;
+  // Marshal buffers given back by their writers: each still has its header
+  // room, which the next writer takes as it is (the header is written whole
+  // when the message goes).
+  std::vector<char> headed[kSpareBuffers];
+  size_t headedCount = 0;
 };
 thread_local SpareBuffers* t_spare = nullptr;
 thread_local bool t_spareGone = false;
@@ -86,6 +91,27 @@ SpareBuffers* Spares() {
     t_spare = new SpareBuffers;
   }
   return t_spare;
+}
+
+// A marshal buffer with its header room: a writer's spare as it was left.
+std::vector<char> TakeHeaded() {
+  SpareBuffers* s = t_spare;
+  if (s && s->headedCount) {
+    std::vector<char> v = std::move(s->headed[--s->headedCount]);
+    v.resize(sizeof(WireHeader));  // shorter: nothing to fill
+    return v;
+  }
+  std::vector<char> v = TakeBuffer();
+  v.resize(sizeof(WireHeader));
+  return v;
+}
+
+void GiveHeaded(std::vector<char>&& buffer) {
+  SpareBuffers* s = t_spare;
+  if (buffer.size() < sizeof(WireHeader) || buffer.capacity() > kSpareCapacity || !s ||
+      s->headedCount == kSpareBuffers)
+    return GiveBuffer(std::move(buffer));
+  s->headed[s->headedCount++] = std::move(buffer);
 }
 }  // namespace
 
@@ -108,8 +134,8 @@ void GiveBuffer(std::vector<char>&& buffer) {
 }  // namespace detail
 
 MarshalWriter::MarshalWriter() : MarshalWriter(nullptr) {}
-MarshalWriter::MarshalWriter(Connection* conn) : m_buf(TakeBuffer()), m_conn(conn) { m_buf.resize(sizeof(WireHeader)); }
-MarshalWriter::~MarshalWriter() { GiveBuffer(std::move(m_buf)); }
+MarshalWriter::MarshalWriter(Connection* conn) : m_buf(TakeHeaded()), m_conn(conn) {}
+MarshalWriter::~MarshalWriter() { GiveHeaded(std::move(m_buf)); }
 
 void MarshalWriter::Put(const void* p, size_t n) {
   if (!n) return;

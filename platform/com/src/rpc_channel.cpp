@@ -37,8 +37,14 @@ struct ExportedObject {
   };
   std::vector<Itf> itfs;  // (R)
   uint64_t refs = 0;      // (R) references peers hold, over every connection
-  int pins = 0;           // (R) calls and marshalling under way
-  bool listed = true;     // (R) still findable by id and identity
+  // Two for each call and marshalling under way (a pin), and in the low bit
+  // whether the object is still listed (findable by id and identity; cleared
+  // under R only). Whoever takes it to zero frees the object: no pin is taken
+  // once it is unlisted, so that happens once.
+  std::atomic<uint32_t> life{1};
+  // Who keeps this struct's memory: the table, until the object's pointers
+  // are released, and each apartment's call cache that names it.
+  std::atomic<uint32_t> holds{1};
 };
 
 namespace {
@@ -99,26 +105,29 @@ void RemoveDeadExporters(const std::string& dir) {
 
 // ---- the exported-object table ---------------------------------------------------
 
+void DropHold(ExportedObject* obj) {
+  if (obj->holds.fetch_sub(1, std::memory_order_acq_rel) == 1) delete obj;
+}
+
 void ReleaseObjectPointers(ExportedObject* obj) {
   for (auto& i : obj->itfs) i.p->Release();
   obj->identity->Release();
-  delete obj;
+  obj->apt.reset();  // a call cache that still names the struct keeps no apartment
+  DropHold(obj);
 }
 
-// (R held) Takes the object out of the tables: no new call or reference finds it.
-void UnlistLocked(ExportedObject* obj) {
-  if (!obj->listed) return;
-  obj->listed = false;
+// (R held) Takes the object out of the tables: no new call or reference finds
+// it. True when no pin is left either: the object is to be freed now.
+bool UnlistLocked(ExportedObject* obj) {
+  if (!(obj->life.load(std::memory_order_relaxed) & 1)) return false;
   R().objects.erase(obj->oid);
   auto it = R().byIdentity.find(obj->identity);
   if (it != R().byIdentity.end() && it->second == obj) R().byIdentity.erase(it);
+  return obj->life.fetch_and(~1u, std::memory_order_acq_rel) == 1;
 }
 
 // (R held) True when the object must be freed now.
-bool DoneLocked(ExportedObject* obj) {
-  if (obj->refs == 0) UnlistLocked(obj);
-  return obj->refs == 0 && obj->pins == 0;
-}
+bool DoneLocked(ExportedObject* obj) { return obj->refs == 0 && UnlistLocked(obj); }
 
 // Frees an object no peer references and no call uses any more: its
 // pointers are released on its own apartment's thread.
@@ -131,22 +140,26 @@ void FreeObject(ExportedObject* obj, bool onAptThread) {
   if (!Post(apt, [obj](bool) { ReleaseObjectPointers(obj); })) ReleaseObjectPointers(obj);
 }
 
+// A pin on an object whose struct is kept (found under R, or held by a call
+// cache); false when it is no longer listed.
+bool TryPin(ExportedObject* obj) {
+  uint32_t v = obj->life.load(std::memory_order_relaxed);
+  do {
+    if (!(v & 1)) return false;
+  } while (!obj->life.compare_exchange_weak(v, v + 2, std::memory_order_acquire, std::memory_order_relaxed));
+  return true;
+}
+
 ExportedObject* Pin(uint64_t oid) {
   std::lock_guard<std::mutex> g(R().mu);
   auto it = R().objects.find(oid);
   if (it == R().objects.end()) return nullptr;
-  ++it->second->pins;
+  it->second->life.fetch_add(2, std::memory_order_relaxed);  // listed: in the table
   return it->second;
 }
 
 void Unpin(ExportedObject* obj, bool onAptThread) {
-  bool done;
-  {
-    std::lock_guard<std::mutex> g(R().mu);
-    --obj->pins;
-    done = DoneLocked(obj);
-  }
-  if (done) FreeObject(obj, onAptThread);
+  if (obj->life.fetch_sub(2, std::memory_order_acq_rel) == 2) FreeObject(obj, onAptThread);
 }
 
 // Makes sure the object has a stub for iid (on its apartment's thread).
@@ -240,7 +253,7 @@ void Complete(PendingCall* pc, HRESULT failure) {
   // A thread that read its own reply needs no wake; another gets the one it
   // sleeps on.
   const DWORD tid = pc->tid;
-  if (tid == nv::ThreadIdOf(nv::CurrentThread())) {
+  if (tid == CallingThreadId()) {
     pc->done.store(true, std::memory_order_release);
     return;
   }
@@ -297,6 +310,11 @@ HRESULT SysCall(const ConnPtr& c, uint32_t method, const std::function<void(Mars
 }
 
 }  // namespace
+
+void CallCache::Forget() {
+  if (obj) DropHold(obj);
+  obj = nullptr;
+}
 
 // ---- proxy managers -----------------------------------------------------------------
 
@@ -628,7 +646,7 @@ HRESULT ExportObject(IUnknown* p, REFIID iid, Connection* conn, uint64_t* oid) {
       R().objects[obj->oid] = obj;
       R().byIdentity[identity] = obj;
     }
-    ++obj->pins;
+    obj->life.fetch_add(2, std::memory_order_relaxed);  // listed: in the table
   }
   if (extra) identity->Release();
   hr = EnsureInterface(obj, iid);
@@ -642,6 +660,11 @@ HRESULT ExportObject(IUnknown* p, REFIID iid, Connection* conn, uint64_t* oid) {
       --obj->refs;
       hr = RPC_E_DISCONNECTED;
     }
+  }
+  if (FAILED(hr)) {
+    // A new object nobody came to reference goes again (with the pin).
+    std::lock_guard<std::mutex> g(R().mu);
+    if (obj->refs == 0) UnlistLocked(obj);
   }
   *oid = obj->oid;
   Unpin(obj, true);
@@ -1050,20 +1073,58 @@ Connection::ReadResult Connection::RecvSome(bool* drained) {
 
 Connection::ReadResult Connection::Fill(const Apartment* apt, bool* drained, WireHeader* reply,
                                         std::vector<char>* body, bool* took) {
-  std::lock_guard<std::mutex> rg(m_readMu);
+  std::lock_guard<nv::LeanMutex> rg(m_readMu);
   *took = false;
+  // A request set aside and not taken yet: it is what waits.
+  const uint8_t first = m_first.load(std::memory_order_acquire);
+  if (first == kFirstFull) return kRead;
   if (m_rend == m_rpos) {
     if (!Holds(apt)) return kNotHolder;
     ReadResult r = RecvSome(drained);
     if (r != kRead) return r;
   }
-  if (HeadIsReplyLocked(reply)) {
+  // A message not all here yet, or bad data: the serving pass reads it.
+  if (!HeadIsWholeLocked(reply)) return kRead;
+  std::vector<char>* to = body;
+  if (reply->type == kMsgReply) {
     *body = TakeBuffer();
-    bool keep = *drained;
-    ReadOneLocked(apt, false, reply, body, &keep);  // all in the buffer: no socket read
     *took = true;
+  } else if (first != kFirstEmpty) {
+    return kRead;  // the one set aside before is still being served: this one waits in the buffer
+  } else {
+    m_firstHead = *reply;
+    to = &m_firstBody;
+    if (to->capacity() == 0) *to = TakeBuffer();
   }
+  // The whole message is in the buffer (see HeadIsWholeLocked).
+  const char* p = m_rbuf.data() + m_rpos + sizeof(WireHeader);
+  to->assign(p, p + reply->size);
+  m_rpos += sizeof(WireHeader) + reply->size;
+  if (m_rpos == m_rend) m_rpos = m_rend = 0;
+  m_buffered.store(m_rend != m_rpos, std::memory_order_release);
+  if (to == &m_firstBody) m_first.store(kFirstFull, std::memory_order_release);
   return kRead;
+}
+
+bool Connection::ServeFirst(const Apartment* apt) {
+  uint8_t full = kFirstFull;
+  if (!m_first.compare_exchange_strong(full, kFirstTaking, std::memory_order_acquire, std::memory_order_relaxed))
+    return false;
+  WireHeader h = m_firstHead;
+  m_reads.fetch_add(1, std::memory_order_relaxed);
+  Dispatch(h, m_firstBody, apt);
+  m_first.store(kFirstEmpty, std::memory_order_release);
+  return true;
+}
+
+bool Connection::TakeFirst(WireHeader* h, std::vector<char>* body) {
+  uint8_t full = kFirstFull;
+  if (!m_first.compare_exchange_strong(full, kFirstTaking, std::memory_order_acquire, std::memory_order_relaxed))
+    return false;
+  *h = m_firstHead;
+  body->swap(m_firstBody);  // the reader's buffer is kept for the next one
+  m_first.store(kFirstEmpty, std::memory_order_release);
+  return true;
 }
 
 void Connection::TakeReplies(const Apartment* apt, WireHeader& reply, std::vector<char>& body) {
@@ -1073,7 +1134,7 @@ void Connection::TakeReplies(const Apartment* apt, WireHeader& reply, std::vecto
     WireHeader h;
     std::vector<char> next;
     {
-      std::lock_guard<std::mutex> rg(m_readMu);
+      std::lock_guard<nv::LeanMutex> rg(m_readMu);
       if (!Holds(apt) || !HeadIsReplyLocked(&h)) return;
       next = TakeBuffer();
       bool drained = true;
@@ -1085,22 +1146,28 @@ void Connection::TakeReplies(const Apartment* apt, WireHeader& reply, std::vecto
   }
 }
 
-bool Connection::HeadIsReplyLocked(WireHeader* h) const {
+bool Connection::HeadIsWholeLocked(WireHeader* h) const {
   const size_t n = m_rend - m_rpos;
   if (n < sizeof *h) return false;
   std::memcpy(h, m_rbuf.data() + m_rpos, sizeof *h);
-  // A request, a message not all here yet, or bad data: the serving pass reads it.
-  return h->magic == kWireMagic && h->type == kMsgReply && n - sizeof *h >= h->size;
+  return h->magic == kWireMagic && n - sizeof *h >= h->size;
+}
+
+bool Connection::HeadIsReplyLocked(WireHeader* h) const {
+  // A request set aside comes first; a request, a message not all here yet,
+  // or bad data: the serving pass reads it.
+  return m_first.load(std::memory_order_acquire) != kFirstFull && HeadIsWholeLocked(h) && h->type == kMsgReply;
 }
 
 Connection::ReadResult Connection::ReadOne(const Apartment* holder, WireHeader* h, std::vector<char>* body,
                                            bool* drained) {
-  std::lock_guard<std::mutex> rg(m_readMu);
+  std::lock_guard<nv::LeanMutex> rg(m_readMu);
   return ReadOneLocked(holder, false, h, body, drained);
 }
 
 Connection::ReadResult Connection::ReadOneLocked(const Apartment* holder, bool guest, WireHeader* h,
                                                  std::vector<char>* body, bool* drained) {
+  if (TakeFirst(h, body)) return kRead;
   if (m_rend == m_rpos) {
     if (!guest && !Holds(holder)) return kNotHolder;
     if (*drained) return kNothing;
@@ -1139,6 +1206,11 @@ Connection::ReadResult Connection::ReadOneLocked(const Apartment* holder, bool g
 
 Connection::ReadResult Connection::DrainAsHolder(const Apartment* apt, bool* drained, bool* any) {
   for (;;) {
+    // The request the look set aside needs no lock.
+    if (ServeFirst(apt)) {
+      *any = true;
+      continue;
+    }
     // All read and the socket found empty: what ReadOne would answer, without its lock.
     if (*drained && !Buffered()) return Holds(apt) ? kNothing : kNotHolder;
     WireHeader h;
@@ -1167,9 +1239,9 @@ void Connection::DrainAsGuest(const std::atomic<bool>& done) {
     ReadResult r;
     {
       // Blocks while another reader takes a message (it may be ours).
-      std::lock_guard<std::mutex> rg(m_readMu);
+      std::lock_guard<nv::LeanMutex> rg(m_readMu);
       // Once our reply is in, what the socket holds is left to its reader.
-      if (done.load(std::memory_order_acquire) && m_rend == m_rpos) r = kNothing;
+      if (done.load(std::memory_order_acquire) && m_rend == m_rpos && m_first.load() != kFirstFull) r = kNothing;
       else r = ReadOneLocked(nullptr, true, &h, &body, &drained);
     }
     if (r == kClosed) {
@@ -1185,6 +1257,35 @@ void Connection::DrainAsGuest(const std::atomic<bool>& done) {
     // Our reply in and nothing left over: what the lock would tell us.
     if (done.load(std::memory_order_acquire) && !Buffered()) return;
   }
+}
+
+bool Connection::TakeOwnReply(const Apartment* holder, PendingCall* pc) {
+  {
+    std::lock_guard<nv::LeanMutex> rg(m_readMu);
+    if (m_rend != m_rpos || (holder && !Holds(holder))) return false;
+    bool drained = false;
+    if (RecvSome(&drained) != kRead) return false;
+    WireHeader h;
+    // Exactly one whole reply, pc's: anything else is left for the full read.
+    if (!HeadIsReplyLocked(&h) || h.callId != pc->id || m_rend - m_rpos != sizeof h + h.size) return false;
+    std::vector<char> body = TakeBuffer();
+    const char* at = m_rbuf.data() + m_rpos + sizeof h;
+    body.assign(at, at + h.size);
+    m_rpos = m_rend = 0;
+    m_buffered.store(false, std::memory_order_release);
+    m_reads.fetch_add(1, std::memory_order_relaxed);
+    std::swap(pc->body, body);
+    pc->reply = h;
+    GiveBuffer(std::move(body));
+  }
+  PendingCall* mine;
+  {
+    std::lock_guard<std::mutex> g(m_mu);
+    mine = TakePending(m_pending, pc->id);
+  }
+  // Not there: the connection ran down meanwhile and completes it (failed).
+  if (mine) Complete(pc, S_OK);
+  return true;
 }
 
 bool Connection::Greet() {
@@ -1233,7 +1334,7 @@ void Connection::ReaderLoop() {
         if (m_rcv.wait_for(lk, step) != std::cv_status::timeout || !m_adopted) continue;
         pollfd p{m_fd, POLLIN, 0};
         uint64_t reads = m_reads.load();
-        if ((m_buffered.load(std::memory_order_acquire) || poll(&p, 1, 0) > 0) && reads == seen) {
+        if ((Buffered() || poll(&p, 1, 0) > 0) && reads == seen) {
           ReclaimLocked();
           break;
         }
@@ -1244,7 +1345,7 @@ void Connection::ReaderLoop() {
     }
     // What a holder left in the buffer is read first: the socket may have
     // nothing more to say about it.
-    if (!m_buffered.load(std::memory_order_acquire)) {
+    if (!Buffered()) {
       if (m_ep >= 0) {
         int timeout = -1;
         {
@@ -1322,13 +1423,14 @@ HRESULT Connection::SendDeferred(uint64_t oid, REFIID iid, uint32_t method, Mars
   constexpr size_t kMaxDeferred = 32 * 1024;
   std::vector<char>& buf = ProxyAccess::Buffer(w);
   if (buf.size() > kMaxDeferred) return E_PENDING;
-  std::unique_lock<std::mutex> wl(m_write, std::try_to_lock);
+  std::unique_lock<nv::LeanMutex> wl(m_write, std::try_to_lock);
   if (!wl.owns_lock()) return E_PENDING;
   if (!Alive()) return RPC_E_DISCONNECTED;
   // The sender may send the next call before this one's reply is in: the
   // object still gets them one at a time, in order.
   const uint64_t callId = PutRequestHeader(buf, oid, iid, method, kFlagInTurn);
   pc->conn = this;
+  pc->id = callId;
   {
     std::lock_guard<std::mutex> g(m_mu);
     if (!Alive()) return RPC_E_DISCONNECTED;
@@ -1361,6 +1463,7 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
   if (!oneWay) {
     PrepareReplyWait(pc);
     pc->conn = this;
+    pc->id = callId;
     std::lock_guard<std::mutex> g(m_mu);
     if (!Alive()) return RPC_E_DISCONNECTED;
     m_pending.emplace_back(callId, pc);
@@ -1375,7 +1478,7 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
   }
   bool sent;
   {
-    std::lock_guard<std::mutex> g(m_write);
+    std::lock_guard<nv::LeanMutex> g(m_write);
     sent = SendAll(m_fd, buf.data(), buf.size());
   }
   if (!sent) {
@@ -1390,28 +1493,34 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
     return RPC_E_DISCONNECTED;
   }
   if (oneWay) return S_OK;
-  // A single-threaded apartment reads its replies itself from now on.
-  AdoptForCurrentApartment();
+  // A single-threaded apartment reads its replies itself from now on (and
+  // once it does, asks nothing more for it).
+  if (!pc->sta || !Holds(pc->sta)) AdoptForCurrentApartment();
   nv::SpinBeforeNextWait(kAnswerSpinUs);
   WaitForReply(pc);
   return S_OK;
 }
 
 void Connection::Reply(uint64_t callId, HRESULT hr, bool stubRan, MarshalWriter* body) {
-  std::vector<char> local;
-  std::vector<char>& buf = body ? ProxyAccess::Buffer(*body) : local;
-  if (!body) local.resize(sizeof(WireHeader));
   WireHeader h{};
   h.magic = kWireMagic;
-  h.size = static_cast<uint32_t>(buf.size() - sizeof h);
   h.type = kMsgReply;
   h.flags = stubRan ? kFlagStubRan : 0;
   h.method = static_cast<uint32_t>(hr);
   h.callId = callId;
-  std::memcpy(buf.data(), &h, sizeof h);
+  // The header goes into the body's room before it, or alone.
+  const char* data = reinterpret_cast<const char*>(&h);
+  size_t size = sizeof h;
+  if (body) {
+    std::vector<char>& buf = ProxyAccess::Buffer(*body);
+    h.size = static_cast<uint32_t>(buf.size() - sizeof h);
+    std::memcpy(buf.data(), &h, sizeof h);
+    data = buf.data();
+    size = buf.size();
+  }
   {
-    std::lock_guard<std::mutex> g(m_write);
-    if (!SendAll(m_fd, buf.data(), buf.size())) {
+    std::lock_guard<nv::LeanMutex> g(m_write);
+    if (!SendAll(m_fd, data, size)) {
       shutdown(m_fd, SHUT_RDWR);
       return;
     }
@@ -1504,6 +1613,14 @@ void Connection::Dispatch(WireHeader& h, std::vector<char>& body, const Apartmen
   if (here && !(h.flags & kFlagInTurn) && here->queued.load(std::memory_order_acquire) == 0) {
     // Read by the apartment's own thread with nothing queued before it: the
     // call runs now, where it would have been served next anyway.
+    CallCache& cc = here->cache;
+    if (cc.obj && cc.oid == h.oid && cc.iid == h.iid) {
+      if (TryPin(cc.obj)) {
+        ServeCall(h, body, cc.obj, cc.itf, cc.m);
+        return;
+      }
+      cc.Forget();  // gone: the table says what to answer
+    }
     IUnknown* itf = nullptr;
     const Marshaller* m = nullptr;
     ExportedObject* obj = nullptr;
@@ -1512,15 +1629,26 @@ void Connection::Dispatch(WireHeader& h, std::vector<char>& body, const Apartmen
       auto it = R().objects.find(h.oid);
       if (it != R().objects.end() && it->second->apt.get() == here) {
         obj = it->second;
-        ++obj->pins;
+        obj->life.fetch_add(2, std::memory_order_relaxed);  // listed: in the table
         for (auto& i : obj->itfs)
           if (i.iid == h.iid) {
             itf = i.p;
             m = i.m;
           }
+        if (itf && cc.obj != obj) obj->holds.fetch_add(1, std::memory_order_relaxed);
       }
     }
     if (obj) {
+      if (itf) {
+        if (cc.obj != obj) {
+          cc.Forget();
+          cc.obj = obj;
+        }
+        cc.oid = h.oid;
+        cc.iid = h.iid;
+        cc.itf = itf;
+        cc.m = m;
+      }
       ServeCall(h, body, obj, itf, m);
       return;
     }
@@ -1712,6 +1840,7 @@ namespace nv::com {
 
 DeferredReply::DeferredReply() : m_call(std::make_unique<detail::PendingCall>()) {
   detail::PrepareReplyWait(m_call.get());
+  m_call->sta = nullptr;  // the apartment may end before the reply is collected
 }
 
 DeferredReply::~DeferredReply() {

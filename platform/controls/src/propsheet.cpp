@@ -416,6 +416,8 @@ void InitSheet(HWND sheet, SheetState* s) {
   }
   for (size_t i = 0; i < s->pages.size(); ++i) AddTab(s, s->pages[i], static_cast<int>(i));
   Layout(sheet, s);
+  // Sized to its pages now: a pop-up sheet opens centred over its owner.
+  if (!s->child) NvCentreWindow(sheet, GetWindow(sheet, GW_OWNER));
   SetTitle(sheet, s, s->header.dwFlags, s->header.pszCaption);
   int start = 0;
   if (s->header.dwFlags & PSH_USEPSTARTPAGE) {

@@ -158,6 +158,12 @@ TEST_F(PropSheetTest, PagesAreMadeWhenFirstShownAndLeavingCanBeRefused) {
   GetWindowRect(PropSheet_GetTabControl(sheet), &tab);
   GetWindowRect(general, &page);
   EXPECT_TRUE(page.left > tab.left && page.top > tab.top && page.right < tab.right && page.bottom < tab.bottom);
+  // Sized to its pages, the sheet sits centred over its owner.
+  RECT owner{}, whole{};
+  GetWindowRect(parent_, &owner);
+  GetWindowRect(sheet, &whole);
+  EXPECT_NEAR(whole.left + whole.right, owner.left + owner.right, 1);
+  EXPECT_NEAR(whole.top + whole.bottom, owner.top + owner.bottom, 1);
 
   g_pages.keep["General"] = TRUE;
   g_pages.events.clear();

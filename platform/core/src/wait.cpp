@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <fcntl.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -139,6 +140,71 @@ int SpinPoll(pollfd* fds, size_t n) {
   if (t_spinBackoff > 1) --t_spinBackoff;
   return 0;
 }
+
+// epoll_wait straight to the kernel, as PollFds.
+int EpollWait(int ep, epoll_event* evs, int max, int timeoutMs) {
+  return static_cast<int>(syscall(SYS_epoll_pwait, ep, evs, max, timeoutMs, nullptr, 0));
+}
+
+// The descriptors of WaitReadableOrWake, kept in an epoll set of the thread's
+// between its waits, with the thread's wake.
+struct AnswerSet {
+  static constexpr size_t kMax = 3;
+  int ep = -1;
+  int wakefd = -1;  // in the set
+  struct Entry {
+    int fd;
+    uint64_t key;
+  };
+  Entry in[kMax];  // in the set
+  size_t count = 0;
+  ~AnswerSet() {
+    if (ep >= 0) close(ep);
+  }
+  bool Add(int fd) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = fd;
+    return epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ev) == 0 || errno == EEXIST;
+  }
+  // The set holds the wake and exactly the given descriptors.
+  bool Sync(int wfd, const int* fds, const uint64_t* keys, size_t n) {
+    if (ep < 0) {
+      ep = epoll_create1(EPOLL_CLOEXEC);
+      if (ep < 0) return false;
+    }
+    if (wakefd != wfd) {
+      if (!Add(wfd)) return false;
+      wakefd = wfd;
+    }
+    bool same = count == n;
+    for (size_t i = 0; i < n && same; ++i) same = in[i].fd == fds[i] && in[i].key == keys[i];
+    if (same) return true;
+    // Out first: a number that now names another file (its old one closed and
+    // so left the set) must not take the new file out after it went in.
+    for (size_t i = 0; i < count; ++i) {
+      bool kept = false;
+      for (size_t j = 0; j < n; ++j) kept = kept || (in[i].fd == fds[j] && in[i].key == keys[j]);
+      if (!kept) epoll_ctl(ep, EPOLL_CTL_DEL, in[i].fd, nullptr);
+    }
+    Entry now[kMax];
+    for (size_t j = 0; j < n; ++j) {
+      bool had = false;
+      for (size_t i = 0; i < count; ++i) had = had || (in[i].fd == fds[j] && in[i].key == keys[j]);
+      if (!had && !Add(fds[j])) {
+        // Left out of the set: nothing stale stays behind.
+        for (size_t k = 0; k < j; ++k) epoll_ctl(ep, EPOLL_CTL_DEL, now[k].fd, nullptr);
+        count = 0;
+        return false;
+      }
+      now[j] = {fds[j], keys[j]};
+    }
+    std::copy(now, now + n, in);
+    count = n;
+    return true;
+  }
+};
+thread_local AnswerSet t_answer;
 
 // A thread that is not in a wait, or already has a wake waiting for it,
 // needs no write: the write and the read that follows it are two system calls
@@ -614,6 +680,45 @@ void SpinBeforeNextWait(unsigned budgetUs) {
   if (t_allowedCpus == 1) return;
   t_spinBudget = static_cast<uint64_t>(budgetUs) * 1000u;
   t_spinFrom = MonotonicNs();
+}
+
+int WaitReadableOrWake(const int* fds, const uint64_t* keys, size_t n, bool (*idle)(void* ctx), void* ctx) {
+  if (n > AnswerSet::kMax) return -1;
+  NvThread* self = detail::Self();
+  int wfd = self->wakefd.load(std::memory_order_acquire);
+  if (wfd < 0) {
+    KernelLock lock(G().kernel);
+    EnsureWakeFdLocked(self);
+    wfd = self->wakefd.load(std::memory_order_relaxed);
+    if (wfd < 0) return -1;
+  }
+  AnswerSet& set = t_answer;
+  if (!set.Sync(wfd, fds, keys, n)) return -1;
+  // The same discipline as a wait for hooks alone: armed before the look, the
+  // pending wake cleared after the read.
+  self->armed.store(true);
+  int result = -1;
+  if (!idle || idle(ctx)) {
+    epoll_event evs[AnswerSet::kMax + 1];
+    pollfd spin{set.ep, POLLIN, 0};
+    int k = SpinPoll(&spin, 1) > 0 ? EpollWait(set.ep, evs, AnswerSet::kMax + 1, 0) : 0;
+    if (k == 0) k = EpollWait(set.ep, evs, AnswerSet::kMax + 1, -1);
+    bool woken = k <= 0;
+    for (int e = 0; e < k; ++e) {
+      if (evs[e].data.fd == wfd) {
+        woken = true;
+        uint64_t v;
+        ssize_t r = read(wfd, &v, sizeof v);
+        (void)r;
+      }
+    }
+    for (int e = 0; e < k && !woken && result < 0; ++e)
+      for (size_t i = 0; i < n; ++i)
+        if (evs[e].data.fd == fds[i]) result = static_cast<int>(i);
+    self->wakePending.store(false);
+  }
+  self->armed.store(false);
+  return result;
 }
 
 BOOL SignalThreadWake(DWORD threadId) {

@@ -2,6 +2,7 @@
 // wake hook of the single wait. Timeouts run on the manual clock.
 #include <win/kernel.h>
 #include <win/kobject.h>
+#include <win/leanmutex.h>
 #include <win/testing.h>
 #include <win/testsandbox.h>
 
@@ -10,7 +11,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 NV_TEST_SANDBOX();
@@ -333,6 +336,39 @@ TEST(CriticalSection, NestsAndExcludesOtherThreads) {
   DeleteCriticalSection(&cs);
 }
 
+TEST(LeanMutex, ExcludesAndWakesEveryThreadThatWaited) {
+  nv::LeanMutex mu;
+  // Held: another thread's try fails; free: it succeeds.
+  mu.lock();
+  bool got = true;
+  std::thread([&] { got = mu.try_lock(); }).join();
+  EXPECT_FALSE(got);
+  // Threads that come while it is held wait (and sleep); leaving it lets
+  // each in, one at a time.
+  constexpr int kThreads = 4, kRounds = 20000;
+  std::atomic<int> arrived{0}, inside{0}, most{0};
+  long counter = 0;  // guarded by mu alone
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      ++arrived;
+      for (int i = 0; i < kRounds; ++i) {
+        std::lock_guard<nv::LeanMutex> g(mu);
+        const int now = ++inside;
+        if (now > most) most = now;
+        ++counter;
+        --inside;
+      }
+    });
+  while (arrived < kThreads) std::this_thread::yield();
+  mu.unlock();
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(counter, long(kThreads) * kRounds);
+  EXPECT_EQ(most.load(), 1);
+  EXPECT_TRUE(mu.try_lock());
+  mu.unlock();
+}
+
 TEST(Interlocked, ReturnValues) {
   LONG v = 5;
   EXPECT_EQ(InterlockedIncrement(&v), 6);
@@ -501,4 +537,94 @@ TEST(WakeHook, AReadableDescriptorEndsTheWaitOnWhicheverHookHasWork) {
   close(pipefd[1]);
   CloseHandle(started);
   CloseHandle(next);
+}
+
+// The short wait for an answer: it ends on the descriptor that became
+// readable, on a wake (never lost, whether it comes before the thread sleeps
+// or after), at once when the caller's look finds work, and a descriptor
+// number that now names another file is still watched.
+TEST(AnswerWait, EndsOnItsDescriptorsOnAWakeAndOnWorkFoundBeforeSleeping) {
+  int p[2], q[2];
+  ASSERT_EQ(pipe(p), 0);
+  ASSERT_EQ(pipe(q), 0);
+  struct Shared {
+    std::atomic<bool> work{false};
+    std::atomic<DWORD> tid{0};
+  } shared;
+  auto idle = [](void* ctx) { return !static_cast<Shared*>(ctx)->work.load(); };
+  char byte = 1;
+
+  // Work found before sleeping: no sleep.
+  int fds[2] = {p[0], q[0]};
+  const uint64_t keys[2] = {1, 2};
+  shared.work = true;
+  EXPECT_EQ(nv::WaitReadableOrWake(fds, keys, 2, idle, &shared), -1);
+  shared.work = false;
+  // The second descriptor readable: its index.
+  ASSERT_EQ(write(q[1], &byte, 1), 1);
+  EXPECT_EQ(nv::WaitReadableOrWake(fds, keys, 2, idle, &shared), 1);
+  ASSERT_EQ(read(q[0], &byte, 1), 1);
+
+  // Wakes from another thread, flagged and then signalled: each ends a wait,
+  // whenever it comes.
+  HANDLE waiting = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  HANDLE seen = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  constexpr int kRounds = 200;
+  std::atomic<int> ends{0};
+  auto body = [&]() -> DWORD {
+    shared.tid = GetCurrentThreadId();
+    for (int i = 0; i < kRounds; ++i) {
+      SetEvent(waiting);
+      while (nv::WaitReadableOrWake(fds, keys, 2, idle, &shared) != -1 || !shared.work) {
+      }
+      shared.work = false;
+      ++ends;
+      SetEvent(seen);
+    }
+    return 0;
+  };
+  HANDLE t = Spawn(&body);
+  for (int i = 0; i < kRounds; ++i) {
+    ASSERT_EQ(WaitForSingleObject(waiting, 10000), WAIT_OBJECT_0);
+    shared.work = true;
+    nv::SignalThreadWake(shared.tid);
+    ASSERT_EQ(WaitForSingleObject(seen, 10000), WAIT_OBJECT_0);
+  }
+  Join(t);
+  EXPECT_EQ(ends.load(), kRounds);
+
+  // The first pipe closed and its number given to a new one: with the new
+  // one's key the wait watches the new file. (A wake after a generous limit
+  // ends the wait if it did not.)
+  const int number = p[0];
+  const uint64_t oldKey[1] = {1};
+  ASSERT_EQ(write(p[1], &byte, 1), 1);
+  EXPECT_EQ(nv::WaitReadableOrWake(&number, oldKey, 1, idle, &shared), 0);
+  ASSERT_EQ(read(p[0], &byte, 1), 1);
+  close(p[0]);
+  close(p[1]);
+  int r[2];
+  ASSERT_EQ(pipe(r), 0);
+  if (r[0] != number) {
+    ASSERT_EQ(dup2(r[0], number), number);
+    close(r[0]);
+  }
+  const int again[1] = {number};
+  const uint64_t newKey[1] = {3};
+  std::atomic<bool> answered{false};
+  const DWORD self = GetCurrentThreadId();
+  std::thread writer([&] {
+    ASSERT_EQ(write(r[1], &byte, 1), 1);
+    for (int i = 0; i < 1000 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!answered) nv::SignalThreadWake(self);
+  });
+  EXPECT_EQ(nv::WaitReadableOrWake(again, newKey, 1, nullptr, nullptr), 0);
+  answered = true;
+  writer.join();
+  close(number);
+  close(r[1]);
+  close(q[0]);
+  close(q[1]);
+  CloseHandle(waiting);
+  CloseHandle(seen);
 }

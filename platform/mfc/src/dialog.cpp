@@ -178,7 +178,18 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM) {
   nv::mfc::CreatePendingControls(this);
-  return OnInitDialog();
+  // A pop-up dialog that its own initialisation left where the template put
+  // it (at the owner's client origin) opens centred over its owner instead.
+  RECT before{};
+  ::GetWindowRect(m_hWnd, &before);
+  const DWORD style = GetStyle();
+  LRESULT r = OnInitDialog();
+  if (::IsWindow(m_hWnd) && !(style & (WS_CHILD | WS_VISIBLE | DS_ABSALIGN)) && !(GetStyle() & WS_CHILD)) {
+    RECT after{};
+    ::GetWindowRect(m_hWnd, &after);
+    if (after.left == before.left && after.top == before.top) CenterWindow();
+  }
+  return r;
 }
 
 LRESULT CDialog::HandleSetFont(WPARAM wParam, LPARAM) {

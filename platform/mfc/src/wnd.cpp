@@ -983,21 +983,17 @@ BOOL CWnd::ModifyStyle(DWORD r, DWORD a, UINT f) { return ModifyStyle(m_hWnd, r,
 BOOL CWnd::ModifyStyleEx(DWORD r, DWORD a, UINT f) { return ModifyStyleEx(m_hWnd, r, a, f); }
 
 void CWnd::CenterWindow(CWnd* pAlternateOwner) {
-  RECT area;
-  HWND center = pAlternateOwner ? pAlternateOwner->m_hWnd : ::GetWindow(m_hWnd, GW_OWNER);
-  if (GetStyle() & WS_CHILD) center = ::GetParent(m_hWnd);
-  if (center && (GetStyle() & WS_CHILD)) {
-    ::GetClientRect(center, &area);
-  } else if (center) {
-    ::GetWindowRect(center, &area);
-  } else {
-    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
+  if (!(GetStyle() & WS_CHILD)) {
+    ::NvCentreWindow(m_hWnd, pAlternateOwner ? pAlternateOwner->m_hWnd : ::GetWindow(m_hWnd, GW_OWNER));
+    return;
   }
-  RECT me;
+  // A child: in the middle of its parent's client area.
+  RECT area, me;
+  ::GetClientRect(::GetParent(m_hWnd), &area);
   ::GetWindowRect(m_hWnd, &me);
   int w = me.right - me.left, h = me.bottom - me.top;
-  int x = (area.left + area.right - w) / 2, y = (area.top + area.bottom - h) / 2;
-  ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowPos(m_hWnd, nullptr, (area.right - w) / 2, (area.bottom - h) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CWnd::DoDataExchange(CDataExchange*) {}

@@ -419,6 +419,56 @@ TEST_F(DialogTest, TheOwnerIsActiveAgainAfterAModalDialog) {
   }
 }
 
+// A dialog that its own initialisation leaves where the template put it opens
+// centred over a visible owner, or on the work area without one; a dialog
+// that places itself stays where it went.
+class CPlacedDialog : public CScriptedDialog {
+ public:
+  using CScriptedDialog::CScriptedDialog;
+  POINT placeAt{-1, -1};
+
+ protected:
+  BOOL OnInitDialog() override {
+    if (placeAt.x >= 0) SetWindowPos(nullptr, placeAt.x, placeAt.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    return CScriptedDialog::OnInitDialog();
+  }
+};
+
+TEST_F(DialogTest, AModalDialogOpensCentredUnlessItPlacesItself) {
+  struct Case {
+    const char* name;
+    bool owner, ownerVisible;
+    POINT placeAt;
+  } cases[] = {{"over its owner", true, true, {-1, -1}},
+               {"hidden owner: on the work area", true, false, {-1, -1}},
+               {"no owner: on the work area", false, false, {-1, -1}},
+               {"placed by itself", true, true, {30, 40}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    COwner owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_OVERLAPPEDWINDOW | (c.ownerVisible ? WS_VISIBLE : 0), 300,
+                               200, 400, 300, nullptr, nullptr));
+    CPlacedDialog dlg(IDD_EXCHANGE, c.owner ? &owner : nullptr);
+    dlg.placeAt = c.placeAt;
+    RECT r{};
+    nv::test::DialogScript script([&](HWND h) {
+      ::GetWindowRect(h, &r);
+      ::SendMessage(h, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    RECT area{300, 200, 700, 500};
+    if (!c.ownerVisible) ::SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
+    if (c.placeAt.x >= 0) {
+      EXPECT_EQ(r.left, c.placeAt.x);
+      EXPECT_EQ(r.top, c.placeAt.y);
+    } else {
+      EXPECT_NEAR((r.left + r.right) / 2, (area.left + area.right) / 2, 1);
+      EXPECT_NEAR((r.top + r.bottom) / 2, (area.top + area.bottom) / 2, 1);
+    }
+    owner.DestroyWindow();
+  }
+}
+
 TEST_F(DialogTest, ModalDialogRunsOnAWorkerThread) {
   INT_PTR result = 0;
   int value = 0;

@@ -13,6 +13,30 @@ namespace nv::user {
 
 namespace {
 
+// The top-left corner nearest (x, y) that keeps a w x h pop-up whole on the
+// work area of the monitor it lands on.
+POINT OnWorkArea(int x, int y, int w, int h) {
+  RECT want{x, y, x + w, y + h};
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  GetMonitorInfo(MonitorFromRect(&want, MONITOR_DEFAULTTONEAREST), &mi);
+  x = std::max<int>(mi.rcWork.left, std::min<int>(x, mi.rcWork.right - w));
+  y = std::max<int>(mi.rcWork.top, std::min<int>(y, mi.rcWork.bottom - h));
+  return POINT{x, y};
+}
+
+// What a pop-up is centred over: its owner while that is shown and not
+// minimised, else the work area.
+RECT CentreArea(HWND over) {
+  RECT area;
+  if (over && IsWindowVisible(over) && !IsIconic(over)) {
+    GetWindowRect(over, &area);
+  } else {
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
+  }
+  return area;
+}
+
 // The window that owns a dialog made for `parent`: the root of one of ours,
 // or a top-level window of another process of the session itself (a server
 // shows its dialog for its client's window). Null when there is none.
@@ -148,12 +172,8 @@ LRESULT DefaultDialog(HWND hDlg, UINT msg, WPARAM wp, LPARAM lp) {
       if (GetWindowLong(hDlg, GWL_STYLE) & WS_CHILD) return 0;
       RECT r;
       GetWindowRect(hDlg, &r);
-      MONITORINFO mi{};
-      mi.cbSize = sizeof mi;
-      GetMonitorInfo(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &mi);
-      int x = std::max(mi.rcWork.left, std::min<int>(r.left, mi.rcWork.right - (r.right - r.left)));
-      int y = std::max(mi.rcWork.top, std::min<int>(r.top, mi.rcWork.bottom - (r.bottom - r.top)));
-      SetWindowPos(hDlg, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      POINT p = OnWorkArea(r.left, r.top, r.right - r.left, r.bottom - r.top);
+      SetWindowPos(hDlg, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
     case WM_NEXTDLGCTL: {
@@ -367,23 +387,15 @@ HWND CreateDialogFromTemplate(HINSTANCE inst, const void* data, size_t size, HWN
           POINT c;
           GetCursorPos(&c);
           around = RECT{c.x, c.y, c.x, c.y};
-        } else if (owner && IsWindowVisible(owner) && !IsIconic(owner)) {
-          GetWindowRect(owner, &around);
         } else {
-          SystemParametersInfo(SPI_GETWORKAREA, 0, &around, 0);
+          around = CentreArea(owner);
         }
         x = around.left + ((around.right - around.left) - w) / 2;
         y = around.top + ((around.bottom - around.top) - h) / 2;
       }
-      // Kept on its monitor's work area.
-      RECT want{x, y, x + w, y + h};
-      MONITORINFO mi{};
-      mi.cbSize = sizeof mi;
-      GetMonitorInfo(MonitorFromRect(&want, MONITOR_DEFAULTTONEAREST), &mi);
-      if (x + w > mi.rcWork.right) x = mi.rcWork.right - w;
-      if (y + h > mi.rcWork.bottom) y = mi.rcWork.bottom - h;
-      if (x < mi.rcWork.left) x = mi.rcWork.left;
-      if (y < mi.rcWork.top) y = mi.rcWork.top;
+      const POINT p = OnWorkArea(x, y, w, h);
+      x = p.x;
+      y = p.y;
     }
   }
   LPCSTR cls = t.clsOrd ? MAKEINTATOM(t.clsOrd) : !t.cls.empty() ? t.cls.c_str() : "#32770";
@@ -727,6 +739,15 @@ UINT WINAPI GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL* lpTranslated, BOOL bS
   }
   if (lpTranslated) *lpTranslated = TRUE;
   return static_cast<UINT>(v);
+}
+
+void WINAPI NvCentreWindow(HWND hWnd, HWND hWndOver) {
+  RECT me;
+  if (!GetWindowRect(hWnd, &me)) return;
+  const RECT area = CentreArea(hWndOver);
+  const int w = me.right - me.left, h = me.bottom - me.top;
+  const POINT p = OnWorkArea((area.left + area.right - w) / 2, (area.top + area.bottom - h) / 2, w, h);
+  SetWindowPos(hWnd, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck) {

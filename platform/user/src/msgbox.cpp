@@ -403,7 +403,7 @@ int ShowBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   box.hasCancel = std::find(box.ids.begin(), box.ids.end(), IDCANCEL) != box.ids.end();
   if (LPCSTR icon = IconOf(type)) box.icon = LoadIcon(nullptr, icon);
   std::vector<uint8_t> t;
-  DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+  DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
   DWORD ex = (type & (MB_TOPMOST | MB_SYSTEMMODAL)) ? WS_EX_TOPMOST : 0;
   PutDword(t, style);
   PutDword(t, ex);

@@ -491,6 +491,33 @@ DWORD WaitServing(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeout
   return result;
 }
 
+bool WaitServingForAnswer(int fd, uint64_t key, bool (*idle)(void* ctx), void* ctx) {
+  ThreadQueue* q = t_state.queue;
+  // Another source of incoming work (windows of other processes) has its own
+  // descriptor and looks: the full wait serves it.
+  if (!q || t_state.sources.size() != 1) return false;
+  struct Look {
+    ThreadQueue* q;
+    bool (*idle)(void*);
+    void* ctx;
+  } look{q, idle, ctx};
+  auto quiet = [](void* p) {
+    auto* l = static_cast<Look*>(p);
+    // Sent messages and tasks are flagged before the thread is woken.
+    return !l->q->inbox.load() && (!l->idle || l->idle(l->ctx));
+  };
+  // Input from the display goes into the queues in the full wait.
+  const int display = display::Current().ConnectionFd();
+  const int fds[2] = {fd, display};
+  // The display connection lasts as long as the process.
+  const uint64_t keys[2] = {key, ~uint64_t(0)};
+  q->waiting.fetch_add(1, std::memory_order_relaxed);
+  const int ready = WaitReadableOrWake(fds, keys, display >= 0 ? 2 : 1, quiet, &look);
+  q->lastLook.store(Now(), std::memory_order_relaxed);
+  q->waiting.fetch_sub(1, std::memory_order_relaxed);
+  return ready == 0;
+}
+
 void SetForeignWindows(const ForeignWindows& handlers);
 
 }  // namespace nv

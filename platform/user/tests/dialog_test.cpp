@@ -561,9 +561,11 @@ TEST_F(Dialogs, RealMessageBoxIsADialogWithItsButtons) {
   HWND box = nullptr;
   std::vector<std::string> buttons;
   std::string caption;
+  RECT placed{};
   Recorder::Get().handlers[owner] = [&](HWND, UINT m, WPARAM, LPARAM lp, LRESULT*) {
     if (m == WM_ENTERIDLE && !box) {
       box = reinterpret_cast<HWND>(lp);
+      GetWindowRect(box, &placed);
       char t[64];
       GetWindowText(box, t, sizeof t);
       caption = t;
@@ -579,6 +581,11 @@ TEST_F(Dialogs, RealMessageBoxIsADialogWithItsButtons) {
   EXPECT_EQ(MessageBox(owner, "Save changes?", "Logger", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2), IDNO);
   EXPECT_EQ(caption, "Logger");
   EXPECT_EQ(buttons, (std::vector<std::string>{"&Yes", "&No", "Cancel"}));
+  // Centred over its owner.
+  RECT o;
+  GetWindowRect(owner, &o);
+  EXPECT_NEAR(placed.left + placed.right, o.left + o.right, 1);
+  EXPECT_NEAR(placed.top + placed.bottom, o.top + o.bottom, 1);
   EXPECT_FALSE(IsWindow(box));
   EXPECT_TRUE(IsWindowEnabled(owner));
   auto s = sounds.Sounds();

@@ -60,6 +60,8 @@ class DemoDateTime : public CKitDateTimeCtrl {
 };
 
 class DemoDialog : public CKitDialog {
+  static constexpr UINT kTellPlaces = WM_APP + 1;
+
  public:
   DemoDialog() : CKitDialog(IDD_CONTROLS_DEMO) {}
 
@@ -99,15 +101,22 @@ class DemoDialog : public CKitDialog {
     ScreenToClient(place);
     m_calculator.CreateControl(this, place, IDC_DEMO_CALCULATOR + 100);
 
+    // Where things are is told once the dialog has taken its place.
+    PostMessage(kTellPlaces);
+    // The date control starts with the focus, so a click on the address
+    // field shows as its gaining the focus.
+    GotoDlgCtrl(&m_date);
+    return FALSE;
+  }
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != kTellPlaces) return CKitDialog::WindowProc(message, wParam, lParam);
     CRect address;
     m_address.GetClientRect(address);
     EventAt("address-at", m_address, CPoint(4, address.CenterPoint().y));
     EventAt("drop-at", m_date, m_date.m_rectDropButton.CenterPoint());
     Event("ready");
-    // The date control starts with the focus, so a click on the address
-    // field shows as its gaining the focus.
-    GotoDlgCtrl(&m_date);
-    return FALSE;
+    return 0;
   }
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {

@@ -41,6 +41,8 @@ NV_INTERFACE(IComxTest) : public IUnknown {
   STDMETHOD(Nap)(LONG ms) = 0;                                               // 15
   // Objects of the server alive now.
   STDMETHOD(Live)(LONG* objects) = 0;                                        // 16
+  // Cuts this object's remote connections (CoDisconnectObject) during the call.
+  STDMETHOD(Cut)() = 0;                                                      // 17
 };
 NV_DECLARE_UUID(IComxTest, "5512C52D-0EF9-4292-939F-25F8C06FC1FB");
 NV_DEFINE_GUID(IID_IComxTest, "5512C52D-0EF9-4292-939F-25F8C06FC1FB");

@@ -121,6 +121,7 @@ class TestProxy : public nv::com::InterfaceProxy<IComxTest> {
     *objects = 0;
     return Call(16, nullptr, [&](MarshalReader& r) { return ReadLong(r, objects); });
   }
+  STDMETHODIMP Cut() override { return Call(17, nullptr); }
 };
 
 HRESULT TestStub(IUnknown* object, ULONG method, MarshalReader& in, MarshalWriter& out) {
@@ -213,6 +214,8 @@ HRESULT TestStub(IUnknown* object, ULONG method, MarshalReader& in, MarshalWrite
       out.I4(n);
       return hr;
     }
+    case 17:
+      return p->Cut();
   }
   return RPC_E_INVALIDMETHOD;
 }

@@ -205,6 +205,7 @@ class CTestObject : public CComObjectRootEx<CComSingleThreadModel>, public IComx
     *objects = g_objects.load();
     return S_OK;
   }
+  STDMETHODIMP Cut() override { return CoDisconnectObject(static_cast<IComxTest*>(this), 0); }
 
  private:
   CComPtr<IUnknown> m_kept;

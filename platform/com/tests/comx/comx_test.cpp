@@ -313,6 +313,48 @@ TEST_F(ComxTest, InterfacePointersCrossInBothDirections) {
   EXPECT_EQ(t->Relay(nullptr, 1, 1, &sum), E_POINTER);
 }
 
+TEST_F(ComxTest, ObjectsReleasedOrCutOffRightAfterTheirCallsAreGoneAtOnce) {
+  // The server's thread remembers the object it last called; that must not
+  // keep a released object alive, nor let a call reach it.
+  CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxServer);
+  ASSERT_TRUE(t);
+  LONG before = 0, now = 0, sum = 0;
+  ASSERT_EQ(t->Live(&before), S_OK);
+  for (LONG i = 0; i < 3; ++i) {
+    CComPtr<IComxTest> child;
+    ASSERT_EQ(t->Spawn(&child), S_OK);
+    EXPECT_EQ(child->Add(i, 1, &sum), S_OK);
+    EXPECT_EQ(child->Add(i, 2, &sum), S_OK);
+    EXPECT_EQ(sum, i + 2);
+    child.Release();
+    ASSERT_EQ(t->Live(&now), S_OK);
+    EXPECT_EQ(now, before) << "round " << i;
+  }
+  // The object called last, then released with no call after it.
+  CComPtr<IComxTest> child;
+  ASSERT_EQ(t->Spawn(&child), S_OK);
+  ASSERT_EQ(t->Live(&now), S_OK);
+  EXPECT_EQ(now, before + 1);
+  EXPECT_EQ(child->Add(20, 22, &sum), S_OK);
+  EXPECT_EQ(sum, 42);
+  child.Release();
+  EXPECT_EQ(t->Add(1, 1, &sum), S_OK);
+  ASSERT_EQ(t->Live(&now), S_OK);
+  EXPECT_EQ(now, before);
+
+  // Cut off during its own call (which still returns): the object goes once
+  // that call is over, and calls after it reach nothing.
+  ASSERT_EQ(t->Spawn(&child), S_OK);
+  EXPECT_EQ(child->Add(1, 2, &sum), S_OK);
+  EXPECT_EQ(child->Cut(), S_OK);
+  EXPECT_EQ(child->Add(1, 2, &sum), CO_E_OBJNOTCONNECTED);
+  EXPECT_EQ(child->Add(1, 2, &sum), CO_E_OBJNOTCONNECTED);
+  ASSERT_EQ(t->Live(&now), S_OK);
+  EXPECT_EQ(now, before);
+  EXPECT_EQ(t->Add(2, 2, &sum), S_OK);
+  EXPECT_EQ(sum, 4);
+}
+
 // ---- events and calls back -------------------------------------------------------------------
 
 TEST_F(ComxTest, EventsReachEveryClientOnItsOwnThread) {
@@ -726,6 +768,72 @@ TEST_F(ComxTest, KilledServerFailsCallsPromptly) {
   LONG pid2 = 0;
   ASSERT_EQ(again->GetInfo(&pid2, &tid, &embedding), S_OK);
   EXPECT_NE(pid2, pid);
+}
+
+// A window procedure that counts what other threads send it.
+std::atomic<int> g_sentSeen{0};
+LRESULT CALLBACK CountingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_APP) {
+    ++g_sentSeen;
+    return 42;
+  }
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+// A single-threaded caller that waits for its reply on its own socket still
+// answers what comes for its thread meanwhile, and still learns at once that
+// its server died.
+TEST_F(ComxTest, SingleThreadedCallersWaitStillServesItsThreadAndSeesTheServerDie) {
+  CComPtr<IComxTest> peer = Create<IComxTest>(CLSID_ComxPeer);
+  ASSERT_TRUE(peer);
+  LONG pid = 0, tid = 0, embedding = 0;
+  ASSERT_EQ(peer->GetInfo(&pid, &tid, &embedding), S_OK);
+  // Calls one after another: the thread reads its connection itself by now.
+  LONG sum = 0;
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(peer->Add(i, 1, &sum), S_OK);
+  ASSERT_EQ(sum, 20);
+
+  // A message sent to one of its windows is answered during a long call.
+  WNDCLASS wc{};
+  wc.lpfnWndProc = CountingProc;
+  wc.lpszClassName = "ComxCountingWindow";
+  RegisterClass(&wc);
+  HWND hwnd = CreateWindow("ComxCountingWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  g_sentSeen = 0;
+  std::atomic<bool> calling{false}, answeredDuringCall{false};
+  LRESULT answer = 0;
+  std::thread sender([&] {
+    while (!calling) std::this_thread::yield();
+    answer = SendMessage(hwnd, WM_APP, 0, 0);
+    answeredDuringCall = calling.load();
+  });
+  calling = true;
+  EXPECT_EQ(peer->Nap(1500), S_OK);
+  calling = false;
+  sender.join();
+  EXPECT_EQ(answer, 42);
+  EXPECT_EQ(g_sentSeen, 1);
+  EXPECT_TRUE(answeredDuringCall);
+  DestroyWindow(hwnd);
+
+  // The server killed in the middle of a call fails it promptly.
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(peer->Add(i, 1, &sum), S_OK);
+  Clock::time_point killed{};
+  std::thread killer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    killed = Clock::now();
+    kill(pid, SIGKILL);
+  });
+  auto start = Clock::now();
+  const HRESULT napped = peer->Nap(30000);
+  const long long elapsed = MsSince(start);
+  // (Disconnected only if the kill came before the request went.)
+  EXPECT_TRUE(napped == RPC_E_SERVER_DIED || napped == RPC_E_DISCONNECTED) << std::hex << napped;
+  killer.join();
+  EXPECT_LT(elapsed, 5000);
+  EXPECT_LT(MsSince(killed), 2000);
+  EXPECT_EQ(peer->Add(1, 2, &sum), RPC_E_DISCONNECTED);
 }
 
 // Real time: a server process ends about 5000 ms after its last client went.

@@ -188,6 +188,19 @@ NVAPI BOOL SignalThreadWake(DWORD threadId);
 // short answer takes. The hint lapses unused after a few tens of
 // microseconds, and one wait uses it up.
 NVAPI void SpinBeforeNextWait(unsigned budgetUs);
+// The short wait of a thread that expects one answer on a descriptor (the
+// reply to a call it has just sent): sleeps until one of the n descriptors
+// (at most 3) is readable or the thread is woken, running no hook. The thread
+// is armed for wakes before `idle(ctx)` is asked, so whatever is flagged before
+// that look is seen by it and whatever comes after it wakes the sleep. Gives
+// the index of a readable descriptor, or -1 when the thread was woken or
+// `idle` found work (the caller then looks at everything in its full wait).
+// Uses the SpinBeforeNextWait hint as a full wait would.
+// The descriptors stay in a set of the thread's between these waits (no
+// system call to set up each sleep): keys[i] names what fds[i] is open for,
+// unique in the process while the descriptor stays open (a connection's id,
+// say), so that a number reused for another file is never taken for the old.
+NVAPI int WaitReadableOrWake(const int* fds, const uint64_t* keys, size_t n, bool (*idle)(void* ctx), void* ctx);
 
 NVAPI NvThread* CurrentThread();
 NVAPI DWORD ThreadIdOf(const NvThread* t);

@@ -97,6 +97,10 @@ NVAPI UINT WINAPI GetDlgItemText(HWND hDlg, int nIDDlgItem, LPSTR lpString, int 
 NVAPI BOOL WINAPI SetDlgItemInt(HWND hDlg, int nIDDlgItem, UINT uValue, BOOL bSigned);
 NVAPI UINT WINAPI GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL* lpTranslated, BOOL bSigned);
 NVAPI BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck);
+// Centres a pop-up window over hWndOver (its window rectangle while it is shown
+// and not minimised, else the work area), kept whole on its monitor's work
+// area: where a DS_CENTER dialog is made.
+NVAPI void WINAPI NvCentreWindow(HWND hWnd, HWND hWndOver);
 NVAPI UINT WINAPI IsDlgButtonChecked(HWND hDlg, int nIDButton);
 NVAPI BOOL WINAPI CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
 NVAPI HWND WINAPI GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious);

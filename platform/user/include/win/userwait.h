@@ -55,6 +55,17 @@ NVAPI bool ServeIncoming();
 NVAPI DWORD WaitServing(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeoutMs, DWORD wakeMask,
                         const std::function<bool()>& done = {}, bool serveSent = true);
 
+// The serving wait of a thread that expects one answer on `fd` (the reply to
+// a call it has just sent), while nothing else is there to serve: sleeps until
+// fd is readable or the thread is woken, without the rounds of a full serving
+// wait. `idle(ctx)` is asked after the thread is armed for wakes and before it
+// sleeps; it answers whether the caller's own source has nothing waiting.
+// True: fd is readable and nothing else asked for the thread. False: the
+// caller runs WaitServing, which looks at everything (a sent message or task,
+// another source of incoming work, input from the display, a wake). `key`
+// names what fd is open for (see WaitReadableOrWake).
+NVAPI bool WaitServingForAnswer(int fd, uint64_t key, bool (*idle)(void* ctx), void* ctx);
+
 // A window handle that no window of this process carries may name a window of
 // another process of the session. The module that reaches such windows
 // installs a handler; SendMessage, PostMessage and IsWindow consult it.

@@ -45,6 +45,10 @@ namespace {
 Display* g_dpy = nullptr;  // the test's own connection: it looks and injects
 std::string g_skip;
 
+// How long the test waits for the demo's answer, a line or a pixel: generous,
+// since the demo runs beside the whole test suite on a small, busy machine.
+constexpr int kWaitMs = 20000;
+
 // Reads one line from fd within ms milliseconds ("" when none came).
 std::string ReadLine(int fd, std::string& buffer, int ms) {
   DWORD end = GetTickCount() + static_cast<DWORD>(ms);
@@ -108,7 +112,7 @@ const auto* g_env = ::testing::AddGlobalTestEnvironment(new XServer);
 
 // ------------------------------------------------------------ the test's eyes and hands
 
-::Window FindWindowNamed(const char* title, int ms = 5000) {
+::Window FindWindowNamed(const char* title, int ms = kWaitMs) {
   DWORD end = GetTickCount() + static_cast<DWORD>(ms);
   for (;;) {
     ::Window found = nv::test::XTopLevelNamed(g_dpy, title);
@@ -127,7 +131,7 @@ COLORREF ShownPixel(::Window w, int x, int y) {
 }
 
 // Pumps this thread's messages until `done` holds or ms milliseconds pass.
-bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+bool PumpUntil(const std::function<bool()>& done, int ms = kWaitMs) {
   DWORD end = GetTickCount() + static_cast<DWORD>(ms);
   for (;;) {
     MSG m;
@@ -143,7 +147,7 @@ bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
 }
 
 // Waits (for another process) until the server shows colour c at (x, y) of w.
-bool WaitForPixel(::Window w, int x, int y, COLORREF c, int ms = 5000) {
+bool WaitForPixel(::Window w, int x, int y, COLORREF c, int ms = kWaitMs) {
   DWORD end = GetTickCount() + static_cast<DWORD>(ms);
   for (;;) {
     if (ShownPixel(w, x, y) == c) return true;
@@ -225,7 +229,7 @@ struct Child {
   std::string buffer;
   bool ticked = false;
   // The next line the program wrote, past the timer's "tick" that may come at any point.
-  std::string Next(int ms = 5000) {
+  std::string Next(int ms = kWaitMs) {
     for (;;) {
       std::string line = ReadLine(out, buffer, ms);
       if (line != "tick") return line;
@@ -257,7 +261,7 @@ TEST(X11Display, DemoPaintsAndAnswersTheUser) {
   }
   close(fds[1]);
   demo.out = fds[0];
-  ASSERT_EQ(demo.Next(10000), "ready");
+  ASSERT_EQ(demo.Next(), "ready");
   ::Window w = FindWindowNamed("Norvale display demo");
   ASSERT_TRUE(w);
   g_target = w;
@@ -296,7 +300,7 @@ TEST(X11Display, DemoPaintsAndAnswersTheUser) {
 
   // The timer runs: its first tick shows (at the latest within a bounded wait).
   if (!demo.ticked) {
-    EXPECT_EQ(ReadLine(demo.out, demo.buffer, 5000), "tick");
+    EXPECT_EQ(ReadLine(demo.out, demo.buffer, kWaitMs), "tick");
   }
 
   // Closing from the desktop ends the program the ordinary way.
@@ -328,8 +332,8 @@ TEST(X11Display, DemoDialogTakesTypingAndClicks) {
   }
   close(fds[1]);
   demo.out = fds[0];
-  ASSERT_EQ(demo.Next(10000), "ready");
-  ASSERT_EQ(demo.Next(10000), "dialog open");
+  ASSERT_EQ(demo.Next(), "ready");
+  ASSERT_EQ(demo.Next(), "dialog open");
   RECT r{};
   std::string line = demo.Next();
   ASSERT_EQ(sscanf(line.c_str(), "dialog rect %d %d %d %d", &r.left, &r.top, &r.right, &r.bottom), 4) << line;
@@ -410,8 +414,8 @@ TEST(X11Display, DemoControlsTintRowsAndShowTips) {
   }
   close(fds[1]);
   demo.out = fds[0];
-  ASSERT_EQ(demo.Next(10000), "ready");
-  std::string line = demo.Next(10000);
+  ASSERT_EQ(demo.Next(), "ready");
+  std::string line = demo.Next();
   POINT row{};
   ASSERT_EQ(sscanf(line.c_str(), "controls row %d %d", &row.x, &row.y), 2) << line;
   ::Window w = FindWindowNamed("Norvale controls demo");
@@ -424,7 +428,7 @@ TEST(X11Display, DemoControlsTintRowsAndShowTips) {
   // Resting the pointer on the row brings the tip up after its delay.
   MovePointer(row.x - 20, row.y);
   MovePointer(row.x, row.y);
-  line = demo.Next(10000);
+  line = demo.Next();
   RECT tip{};
   ASSERT_EQ(sscanf(line.c_str(), "controls tip %d %d %d %d", &tip.left, &tip.top, &tip.right, &tip.bottom), 4)
       << line;
@@ -454,7 +458,7 @@ TEST(X11Display, DemoToolbarButtonUpdatesTheStatusBar) {
   }
   close(fds[1]);
   demo.out = fds[0];
-  ASSERT_EQ(demo.Next(10000), "ready");
+  ASSERT_EQ(demo.Next(), "ready");
   POINT ping{};
   RECT pane{};
   std::string line = demo.Next();
@@ -539,8 +543,8 @@ TEST(X11Display, DemoGreeterButtonCallsTheControlAndShowsItsEvent) {
   NEED_X();
   Child demo;
   ASSERT_NO_FATAL_FAILURE(StartDemo(demo, {"--events", "--greeter"}));
-  ASSERT_EQ(demo.Next(10000), "ready");
-  ASSERT_EQ(demo.Next(10000), "greeter open");
+  ASSERT_EQ(demo.Next(), "ready");
+  ASSERT_EQ(demo.Next(), "greeter open");
   POINT greet{};
   std::string line = demo.Next();
   ASSERT_EQ(sscanf(line.c_str(), "at greet %d %d", &greet.x, &greet.y), 2) << line;
@@ -573,7 +577,7 @@ TEST(X11Display, DemoPrintPreviewShowsThePage) {
   NEED_X();
   Child demo;
   ASSERT_NO_FATAL_FAILURE(StartDemo(demo, {"--events", "--print"}));
-  ASSERT_EQ(demo.Next(10000), "ready");
+  ASSERT_EQ(demo.Next(), "ready");
   POINT button{}, close{};
   std::string line = demo.Next();
   ASSERT_EQ(sscanf(line.c_str(), "at preview %d %d", &button.x, &button.y), 2) << line;

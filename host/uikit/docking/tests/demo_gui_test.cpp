@@ -40,24 +40,43 @@ struct Point {
 // The user's hands on the test's own connection.
 class Hands {
  public:
+  static constexpr int kDragLimitMs = 30000;
   explicit Hands(Display* dpy) : dpy_(dpy) {}
 #ifdef NV_HAVE_XTEST
   void Move(Point p) { nv::test::XPointerTo(dpy_, p.x, p.y, 15); }
   void Button(bool down) { nv::test::XLeftButton(dpy_, down, 30); }
   // Presses at `from`, moves in steps to `to`, holds still there (a
   // floating pane docks only after the cursor has stayed over its place),
-  // and lets go.
-  void Drag(Point from, Point to, int holdMs) {
+  // and lets go. The demo reads the button as it is now, not as it was when
+  // the move was made: on a busy machine it may come to the first move only
+  // after a button let go too early, and take the drag for a click. So the
+  // hand holds for `holdMs` and, beyond that, until `done` (what the demo
+  // shows once it has worked the drag through), within a generous limit.
+  void Drag(Point from, Point to, int holdMs, const std::function<bool()>& done = nullptr) {
     Move(from);
     Button(true);
     // A first small move within the pane, as a hand starts a drag.
     Move(Point{from.x + 3, from.y + 2});
     nv::test::XMoveInSteps(dpy_, from.x, from.y, to.x, to.y, 12, 15);
     // Small moves while holding: the frame asks at each move whether it may dock.
-    const auto end = Clock::now() + std::chrono::milliseconds(holdMs);
-    for (int i = 0; Clock::now() < end; ++i) Move(Point{to.x + (i & 1), to.y});
+    const auto start = Clock::now();
+    const auto held = [&](int ms) { return Clock::now() - start >= std::chrono::milliseconds(ms); };
+    for (int i = 0; !held(holdMs) || (done && !done() && !held(kDragLimitMs)); ++i) Move(Point{to.x + (i & 1), to.y});
     Move(to);
     Button(false);
+  }
+  // The pane named so floats in a frame of its own (a shown top-level
+  // window with its name).
+  std::function<bool()> Floats(const std::string& pane) const {
+    return [this, pane] { return nv::test::XTopLevelNamed(dpy_, pane.c_str(), true) != 0; };
+  }
+  // The pane named so has floated and docked again: while the button is
+  // down the frame it floated in stays, hidden (it goes when the drag ends).
+  std::function<bool()> Docks(const std::string& pane) const {
+    return [this, pane] {
+      return nv::test::XTopLevelNamed(dpy_, pane.c_str()) != 0 &&
+             nv::test::XTopLevelNamed(dpy_, pane.c_str(), true) == 0;
+    };
   }
   void Click(Point at) {
     Move(at);
@@ -198,14 +217,14 @@ TEST_F(DockDemoGui, PanesDraggedAroundStayWhereTheyWereLeft) {
     ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "Docking demo", true));
     const int midY = (frame[1] + frame[3]) / 2;
     // Output, docked at the bottom, goes to the right edge.
-    hands.Drag(caption["Output"], Point{frame[2] - 3, midY}, 1000);
+    hands.Drag(caption["Output"], Point{frame[2] - 3, midY}, 1000, hands.Docks("Output"));
     readPlaces();
     // Find goes onto the bottom edge of Project: the left side splits.
     const std::vector<int> project = rect["Project"];
-    hands.Drag(caption["Find"], Point{(project[0] + project[2]) / 2, project[3] - 5}, 1000);
+    hands.Drag(caption["Find"], Point{(project[0] + project[2]) / 2, project[3] - 5}, 1000, hands.Docks("Find"));
     readPlaces();
     // Watch is dropped in the middle of the frame: it floats.
-    hands.Drag(caption["Watch"], Point{(frame[0] + frame[2]) / 2, midY}, 100);
+    hands.Drag(caption["Watch"], Point{(frame[0] + frame[2]) / 2, midY}, 100, hands.Floats("Watch"));
     readPlaces();
     // Properties is pinned away: its button goes on the left strip.
     ASSERT_EQ(pin.count("Properties"), 1u);
@@ -293,7 +312,7 @@ TEST_F(DockDemoGui, APaneDroppedOnACaptionBecomesATab) {
     readPlaces();
     ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "Docking demo", true));
     // Find goes onto Project's caption and rests there until it docks.
-    hands.Drag(caption["Find"], Point{caption["Project"].x + 40, caption["Project"].y}, 1000);
+    hands.Drag(caption["Find"], Point{caption["Project"].x + 40, caption["Project"].y}, 1000, hands.Docks("Find"));
     readPlaces();
     ASSERT_EQ(tab.count("Find"), 1u);
     ASSERT_EQ(tab.count("Project"), 1u);
@@ -306,12 +325,12 @@ TEST_F(DockDemoGui, APaneDroppedOnACaptionBecomesATab) {
     EXPECT_FALSE(active["Find"]);
     // Find's tab dragged out into the middle of the frame: it floats.
     const Point middle{(frame[0] + frame[2]) / 2, (frame[1] + frame[3]) / 2};
-    hands.Drag(tab["Find"], middle, 100);
+    hands.Drag(tab["Find"], middle, 100, hands.Floats("Find"));
     readPlaces();
     EXPECT_EQ(tab.count("Find"), 0u) << "Find is still a tab";
     // Dragged by its floating frame's caption onto the tabbed bar's caption,
     // it is a tab there again.
-    hands.Drag(caption["Find"], Point{caption["Project"].x + 40, caption["Project"].y}, 1000);
+    hands.Drag(caption["Find"], Point{caption["Project"].x + 40, caption["Project"].y}, 1000, hands.Docks("Find"));
     readPlaces();
     ASSERT_EQ(tab.count("Find"), 1u) << "Find did not dock back as a tab";
     ASSERT_EQ(tab.count("Project"), 1u);
@@ -363,7 +382,7 @@ TEST_F(DockDemoGui, SmartMarkersDockAPaneWhereTheyPoint) {
     // The left marker: 16 pixels inside the docking area's left edge, 31
     // pixels wide, in the middle of its height.
     const Point leftMarker{area[0] + 16 + 15, (area[1] + area[3]) / 2};
-    hands.Drag(caption["Output"], leftMarker, 400);
+    hands.Drag(caption["Output"], leftMarker, 400, hands.Floats("Output"));
     for (std::string line = demo.Line(); line != "ready"; line = demo.Line()) {
     }
     hands.Move(Point{(frame[0] + frame[2]) / 2, frame[1] + 8});

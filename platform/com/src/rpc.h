@@ -383,7 +383,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // short while after the last one left) and m_ctl. Taking the socket out of
   // this set does not wake the reader thread.
   int m_ep = -1;
-  std::mutex m_guestMu;
+  nv::LeanMutex m_guestMu;
   std::vector<PendingCall*> m_guests;  // (m_guestMu) in order of arrival; the first leads
   bool m_socketWatched = false;        // (m_guestMu) the socket is in m_ep
   std::atomic<bool> m_guestLeads{false};  // m_guests is not empty
@@ -393,7 +393,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void HolderWatchLocked(bool watch);
   std::atomic<uint64_t> m_reads{0};   // messages read, by anyone
   nv::LeanMutex m_write;
-  std::mutex m_mu;
+  nv::LeanMutex m_mu;
   PendingList m_pending;  // (m_mu) few at a time: a list, searched
   std::unordered_map<uint64_t, uint64_t> m_refs;
   std::unordered_map<uint64_t, Loan> m_loans;

@@ -865,7 +865,7 @@ Connection::Connection(int fd, bool accepted)
     ev.data.fd = m_ctl;
     epoll_ctl(m_ep, EPOLL_CTL_ADD, m_ctl, &ev);
   }
-  std::lock_guard<std::mutex> g(m_guestMu);
+  std::lock_guard<nv::LeanMutex> g(m_guestMu);
   WatchSocketLocked(true);
 }
 
@@ -936,7 +936,7 @@ void Connection::HolderEpollLocked(Apartment* apt, bool watch) {
 }
 
 bool Connection::JoinGuests(PendingCall* pc) {
-  std::lock_guard<std::mutex> g(m_guestMu);
+  std::lock_guard<nv::LeanMutex> g(m_guestMu);
   m_guests.push_back(pc);
   if (m_guests.size() == 1) {
     m_guestLeads.store(true, std::memory_order_release);
@@ -956,12 +956,12 @@ bool Connection::JoinGuests(PendingCall* pc) {
 }
 
 bool Connection::IsLeadGuest(const PendingCall* pc) {
-  std::lock_guard<std::mutex> g(m_guestMu);
+  std::lock_guard<nv::LeanMutex> g(m_guestMu);
   return !m_guests.empty() && m_guests.front() == pc;
 }
 
 void Connection::LeaveGuests(PendingCall* pc) {
-  std::lock_guard<std::mutex> g(m_guestMu);
+  std::lock_guard<nv::LeanMutex> g(m_guestMu);
   auto it = std::find(m_guests.begin(), m_guests.end(), pc);
   if (it == m_guests.end()) return;
   const bool led = it == m_guests.begin();
@@ -987,7 +987,7 @@ void Connection::Adopt(const AptPtr& apt) {
   // take it out of the apartment's wait, and while any waits it stays out.
   // Already held (the usual case after the first call): nothing to do.
   if (m_holderNow.load(std::memory_order_acquire) == apt.get()) return;
-  std::lock_guard<std::mutex> gg(m_guestMu);
+  std::lock_guard<nv::LeanMutex> gg(m_guestMu);
   {
     std::lock_guard<std::mutex> g(m_rmu);
     if (!Alive() || m_adopted) return;
@@ -1280,7 +1280,7 @@ bool Connection::TakeOwnReply(const Apartment* holder, PendingCall* pc) {
   }
   PendingCall* mine;
   {
-    std::lock_guard<std::mutex> g(m_mu);
+    std::lock_guard<nv::LeanMutex> g(m_mu);
     mine = TakePending(m_pending, pc->id);
   }
   // Not there: the connection ran down meanwhile and completes it (failed).
@@ -1349,7 +1349,7 @@ void Connection::ReaderLoop() {
       if (m_ep >= 0) {
         int timeout = -1;
         {
-          std::lock_guard<std::mutex> g(m_guestMu);
+          std::lock_guard<nv::LeanMutex> g(m_guestMu);
           if (!m_socketWatched && m_guests.empty() && !m_holderNow.load(std::memory_order_acquire))
             WatchSocketLocked(true);
           if (!m_socketWatched) timeout = kRewatchMs;
@@ -1432,7 +1432,7 @@ HRESULT Connection::SendDeferred(uint64_t oid, REFIID iid, uint32_t method, Mars
   pc->conn = this;
   pc->id = callId;
   {
-    std::lock_guard<std::mutex> g(m_mu);
+    std::lock_guard<nv::LeanMutex> g(m_mu);
     if (!Alive()) return RPC_E_DISCONNECTED;
     m_pending.emplace_back(callId, pc);
   }
@@ -1446,7 +1446,7 @@ HRESULT Connection::SendDeferred(uint64_t oid, REFIID iid, uint32_t method, Mars
   // Never half a message on the socket.
   if (n == static_cast<ssize_t>(buf.size()) || (n > 0 && SendAll(m_fd, buf.data() + n, buf.size() - n))) return S_OK;
   {
-    std::lock_guard<std::mutex> g(m_mu);
+    std::lock_guard<nv::LeanMutex> g(m_mu);
     TakePending(m_pending, callId);
   }
   pc->conn = nullptr;
@@ -1464,7 +1464,7 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
     PrepareReplyWait(pc);
     pc->conn = this;
     pc->id = callId;
-    std::lock_guard<std::mutex> g(m_mu);
+    std::lock_guard<nv::LeanMutex> g(m_mu);
     if (!Alive()) return RPC_E_DISCONNECTED;
     m_pending.emplace_back(callId, pc);
   }
@@ -1484,7 +1484,7 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
   if (!sent) {
     if (!oneWay) {
       {
-        std::lock_guard<std::mutex> g(m_mu);
+        std::lock_guard<nv::LeanMutex> g(m_mu);
         TakePending(m_pending, callId);
       }
       if (pc->guest) LeaveGuests(pc);
@@ -1530,14 +1530,14 @@ void Connection::Reply(uint64_t callId, HRESULT hr, bool stubRan, MarshalWriter*
 }
 
 bool Connection::AddExportRefs(uint64_t oid, uint64_t n) {
-  std::lock_guard<std::mutex> g(m_mu);
+  std::lock_guard<nv::LeanMutex> g(m_mu);
   if (!Alive()) return false;
   m_refs[oid] += n;
   return true;
 }
 
 uint64_t Connection::TakeExportRefs(uint64_t oid, uint64_t n) {
-  std::lock_guard<std::mutex> g(m_mu);
+  std::lock_guard<nv::LeanMutex> g(m_mu);
   auto it = m_refs.find(oid);
   if (it == m_refs.end()) return 0;
   uint64_t taken = n < it->second ? n : it->second;
@@ -1547,7 +1547,7 @@ uint64_t Connection::TakeExportRefs(uint64_t oid, uint64_t n) {
 }
 
 bool Connection::AddLoan(uint64_t loan, const std::shared_ptr<Connection>& owner, uint64_t oid) {
-  std::lock_guard<std::mutex> g(m_mu);
+  std::lock_guard<nv::LeanMutex> g(m_mu);
   if (!Alive()) return false;
   m_loans[loan] = {owner, oid};
   return true;
@@ -1556,7 +1556,7 @@ bool Connection::AddLoan(uint64_t loan, const std::shared_ptr<Connection>& owner
 void Connection::EndLoan(uint64_t loan) {
   Loan l;
   {
-    std::lock_guard<std::mutex> g(m_mu);
+    std::lock_guard<nv::LeanMutex> g(m_mu);
     auto it = m_loans.find(loan);
     if (it == m_loans.end()) return;
     l = std::move(it->second);
@@ -1570,7 +1570,7 @@ void Connection::Rundown() {
   std::unordered_map<uint64_t, uint64_t> refs;
   std::unordered_map<uint64_t, Loan> loans;
   {
-    std::lock_guard<std::mutex> g(m_mu);
+    std::lock_guard<nv::LeanMutex> g(m_mu);
     if (!m_alive.exchange(false)) return;
     pending.swap(m_pending);
     refs.swap(m_refs);
@@ -1596,7 +1596,7 @@ void Connection::Dispatch(WireHeader& h, std::vector<char>& body, const Apartmen
   if (h.type == kMsgReply) {
     PendingCall* pc;
     {
-      std::lock_guard<std::mutex> g(m_mu);
+      std::lock_guard<nv::LeanMutex> g(m_mu);
       pc = TakePending(m_pending, h.callId);
     }
     if (!pc) return;

@@ -498,8 +498,8 @@ struct ProxyAccess {
 };
 
 // Calls a method of a remote object through its proxy manager.
-HRESULT ManagerCall(ProxyManager* pm, REFIID iid, ULONG method, const std::function<void(MarshalWriter&)>& in,
-                    const std::function<bool(MarshalReader&)>& out);
+HRESULT ManagerCall(ProxyManager* pm, REFIID iid, ULONG method, CallbackRef<void(MarshalWriter&)> in,
+                    CallbackRef<bool(MarshalReader&)> out);
 
 // Local-server activation (local_server.cpp) asks the exporter of a server for a class object.
 HRESULT RemoteGetClassObject(const ConnPtr& conn, REFCLSID clsid, REFIID riid, void** ppv);

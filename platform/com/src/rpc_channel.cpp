@@ -288,8 +288,8 @@ void SendReleaseLoan(const ConnPtr& c, uint64_t loan) {
 }
 
 // A call of the exporter at the other end of c (object 0).
-HRESULT SysCall(const ConnPtr& c, uint32_t method, const std::function<void(MarshalWriter&)>& in,
-                const std::function<bool(MarshalReader&)>& out) {
+HRESULT SysCall(const ConnPtr& c, uint32_t method, CallbackRef<void(MarshalWriter&)> in,
+                CallbackRef<bool(MarshalReader&)> out) {
   if (!c || !c->Alive()) return RPC_E_DISCONNECTED;
   MarshalWriter w = ProxyAccess::MakeWriter(c.get());
   in(w);
@@ -457,8 +457,8 @@ namespace {
 thread_local DeferredReply* t_deferred = nullptr;
 }  // namespace
 
-HRESULT ManagerCall(ProxyManager* pm, REFIID iid, ULONG method, const std::function<void(MarshalWriter&)>& in,
-                    const std::function<bool(MarshalReader&)>& out) {
+HRESULT ManagerCall(ProxyManager* pm, REFIID iid, ULONG method, CallbackRef<void(MarshalWriter&)> in,
+                    CallbackRef<bool(MarshalReader&)> out) {
   const ConnPtr& c = pm->conn;
   DeferredReply* deferred = std::exchange(t_deferred, nullptr);
   if (deferred) {
@@ -1887,8 +1887,7 @@ ProxyBase::~ProxyBase() = default;
 
 IUnknown* ProxyBase::Outer() const { return m_manager; }
 
-HRESULT ProxyBase::Call(ULONG method, const std::function<void(MarshalWriter&)>& in,
-                        const std::function<bool(MarshalReader&)>& out) {
+HRESULT ProxyBase::Call(ULONG method, CallbackRef<void(MarshalWriter&)> in, CallbackRef<bool(MarshalReader&)> out) {
   if (!m_manager) return E_UNEXPECTED;
   return detail::ManagerCall(m_manager, m_iid, method, in, out);
 }

@@ -58,8 +58,10 @@
 
 #include <com/automation.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace nv::com {
@@ -182,6 +184,37 @@ class NVAPI MarshalReader {
   HRESULT m_status = S_OK;
 };
 
+// A callable handed down a call and used only while the call runs: the
+// address of the caller's lambda (or other callable) and a function that
+// calls it, so passing one copies and allocates nothing. Empty when made from
+// nullptr or from an empty callable.
+template <class Signature>
+class CallbackRef;
+template <class R, class... Args>
+class CallbackRef<R(Args...)> {
+ public:
+  CallbackRef() = default;
+  CallbackRef(std::nullptr_t) {}
+  template <class F, class = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<F>, CallbackRef> &&
+                                             std::is_invocable_r_v<R, F&, Args...>>>
+  CallbackRef(F&& f) {  // implicit, as std::function converts
+    if constexpr (std::is_constructible_v<bool, F&>)
+      if (!static_cast<bool>(f)) return;
+    m_target = const_cast<void*>(static_cast<const void*>(std::addressof(f)));
+    m_call = &Invoke<std::remove_reference_t<F>>;
+  }
+  explicit operator bool() const { return m_call != nullptr; }
+  R operator()(Args... args) const { return m_call(m_target, std::forward<Args>(args)...); }
+
+ private:
+  template <class F>
+  static R Invoke(void* target, Args... args) {
+    return std::invoke(*static_cast<F*>(target), std::forward<Args>(args)...);
+  }
+  void* m_target = nullptr;
+  R (*m_call)(void*, Args...) = nullptr;
+};
+
 // The base of every interface proxy. A proxy belongs to the proxy manager of
 // its remote object, which is the object's identity on this side: IUnknown
 // calls of every proxy go there.
@@ -203,8 +236,7 @@ class NVAPI ProxyBase {
   // failed) reads the [out] values and returns false when they are bad.
   // Returns the method's result, or the failure of the call itself
   // (RPC_E_DISCONNECTED when the other process is gone).
-  HRESULT Call(ULONG method, const std::function<void(MarshalWriter&)>& in,
-               const std::function<bool(MarshalReader&)>& out = {});
+  HRESULT Call(ULONG method, CallbackRef<void(MarshalWriter&)> in, CallbackRef<bool(MarshalReader&)> out = {});
 
  private:
   friend struct detail::ProxyAccess;

@@ -58,12 +58,30 @@ class Hands {
     // A first small move within the pane, as a hand starts a drag.
     Move(Point{from.x + 3, from.y + 2});
     nv::test::XMoveInSteps(dpy_, from.x, from.y, to.x, to.y, 12, 15);
-    // Small moves while holding: the frame asks at each move whether it may dock.
+    Hold(to, holdMs, done);
+    Button(false);
+  }
+  // The same, by way of `via`, where the hand waits until `there` (the pane
+  // floating clear of every edge) before it goes on: a demo that lags behind
+  // the mouse otherwise may dock the pane again where it came from on the way.
+  void DragVia(Point from, Point via, const std::function<bool()>& there, Point to, int holdMs,
+               const std::function<bool()>& done) {
+    Move(from);
+    Button(true);
+    Move(Point{from.x + 3, from.y + 2});
+    nv::test::XMoveInSteps(dpy_, from.x, from.y, via.x, via.y, 12, 15);
+    Hold(via, 100, there);
+    nv::test::XMoveInSteps(dpy_, via.x, via.y, to.x, to.y, 12, 15);
+    Hold(to, holdMs, done);
+    Button(false);
+  }
+  // Small moves while holding (the frame asks at each move whether it may
+  // dock) for `holdMs` and, beyond that, until `done`, within the limit.
+  void Hold(Point at, int holdMs, const std::function<bool()>& done) {
     const auto start = Clock::now();
     const auto held = [&](int ms) { return Clock::now() - start >= std::chrono::milliseconds(ms); };
-    for (int i = 0; !held(holdMs) || (done && !done() && !held(kDragLimitMs)); ++i) Move(Point{to.x + (i & 1), to.y});
-    Move(to);
-    Button(false);
+    for (int i = 0; !held(holdMs) || (done && !done() && !held(kDragLimitMs)); ++i) Move(Point{at.x + (i & 1), at.y});
+    Move(at);
   }
   // The pane named so floats in a frame of its own (a shown top-level
   // window with its name).
@@ -217,14 +235,17 @@ TEST_F(DockDemoGui, PanesDraggedAroundStayWhereTheyWereLeft) {
     ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "Docking demo", true));
     const int midY = (frame[1] + frame[3]) / 2;
     // Output, docked at the bottom, goes to the right edge.
-    hands.Drag(caption["Output"], Point{frame[2] - 3, midY}, 1000, hands.Docks("Output"));
+    const Point middle{(frame[0] + frame[2]) / 2, midY};
+    hands.DragVia(caption["Output"], middle, hands.Floats("Output"), Point{frame[2] - 3, midY}, 1000,
+                  hands.Docks("Output"));
     readPlaces();
     // Find goes onto the bottom edge of Project: the left side splits.
     const std::vector<int> project = rect["Project"];
-    hands.Drag(caption["Find"], Point{(project[0] + project[2]) / 2, project[3] - 5}, 1000, hands.Docks("Find"));
+    hands.DragVia(caption["Find"], middle, hands.Floats("Find"), Point{(project[0] + project[2]) / 2, project[3] - 5},
+                  1000, hands.Docks("Find"));
     readPlaces();
     // Watch is dropped in the middle of the frame: it floats.
-    hands.Drag(caption["Watch"], Point{(frame[0] + frame[2]) / 2, midY}, 100, hands.Floats("Watch"));
+    hands.Drag(caption["Watch"], middle, 100, hands.Floats("Watch"));
     readPlaces();
     // Properties is pinned away: its button goes on the left strip.
     ASSERT_EQ(pin.count("Properties"), 1u);

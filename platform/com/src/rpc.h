@@ -184,8 +184,6 @@ struct PendingCall {
   std::vector<char> body;
   ~PendingCall() { GiveBuffer(std::move(body)); }
 };
-// The calling thread's id, kept by the thread (asked on every call).
-DWORD CallingThreadId();
 // Prepares the calling thread's wait for the reply of pc (before it is sent).
 void PrepareReplyWait(PendingCall* pc);
 // Waits for the reply: an STA thread serves incoming calls meanwhile.
@@ -310,6 +308,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   ReadResult RecvSome(bool* drained);
   // (m_readMu held) The buffer begins with a whole message (its header in *h).
   bool HeadIsWholeLocked(WireHeader* h) const;
+  // (m_readMu held) Takes the whole message HeadIsWholeLocked found (header h)
+  // out of the buffer, its body into *body.
+  void TakeWholeLocked(const WireHeader& h, std::vector<char>* body);
   // (m_readMu held) The next message in line is a whole reply (its header in *h).
   bool HeadIsReplyLocked(WireHeader* h) const;
   // The message Fill set aside, for whoever claims it first (false: none).

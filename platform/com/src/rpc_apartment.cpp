@@ -233,7 +233,7 @@ void EnsureServing() {
   if (t.sta) return;
   auto a = std::make_shared<Apartment>();
   a->sta = true;
-  a->tid = nv::ThreadIdOf(nv::CurrentThread());
+  a->tid = GetCurrentThreadId();
   a->ep = epoll_create1(EPOLL_CLOEXEC);
   // Above every connection's number: the keys of the thread's waits differ.
   static std::atomic<uint64_t> nextEpKey{uint64_t(1) << 62};
@@ -324,7 +324,7 @@ bool Post(const AptPtr& apt, std::function<void(bool)> job) {
       apt->queued.store(apt->jobs.size(), std::memory_order_release);
     }
     // The apartment's own thread (reading a held connection) serves it next anyway.
-    if (apt->tid != nv::ThreadIdOf(nv::CurrentThread())) nv::SignalThreadWake(apt->tid);
+    if (apt->tid != GetCurrentThreadId()) nv::SignalThreadWake(apt->tid);
     return true;
   }
   Pool& p = P();
@@ -367,14 +367,8 @@ void EndSingleThreadedApartment() {
   DisconnectApartment(a.get());
 }
 
-DWORD CallingThreadId() {
-  thread_local DWORD tid = 0;
-  if (!tid) tid = nv::ThreadIdOf(nv::CurrentThread());
-  return tid;
-}
-
 void PrepareReplyWait(PendingCall* pc) {
-  pc->tid = CallingThreadId();
+  pc->tid = GetCurrentThreadId();
   // A single-threaded apartment waits in its message wait: the reply wakes
   // the thread (or is read by it).
   if (CurrentApartment() == NvApartmentKind::SingleThreaded) {
@@ -473,7 +467,7 @@ void WaitForReply(PendingCall* pc) {
   // lead then sleeps on its thread's wake and the socket alone, a wait that
   // takes no kernel lock. A reply another thread reads completes the call
   // with that wake too.
-  const bool own = pc->tid == CallingThreadId();
+  const bool own = pc->tid == GetCurrentThreadId();
   int cookie = -1;
   int which = 0;
   while (!done()) {

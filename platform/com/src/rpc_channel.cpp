@@ -253,7 +253,7 @@ void Complete(PendingCall* pc, HRESULT failure) {
   // A thread that read its own reply needs no wake; another gets the one it
   // sleeps on.
   const DWORD tid = pc->tid;
-  if (tid == CallingThreadId()) {
+  if (tid == GetCurrentThreadId()) {
     pc->done.store(true, std::memory_order_release);
     return;
   }
@@ -1096,12 +1096,7 @@ Connection::ReadResult Connection::Fill(const Apartment* apt, bool* drained, Wir
     to = &m_firstBody;
     if (to->capacity() == 0) *to = TakeBuffer();
   }
-  // The whole message is in the buffer (see HeadIsWholeLocked).
-  const char* p = m_rbuf.data() + m_rpos + sizeof(WireHeader);
-  to->assign(p, p + reply->size);
-  m_rpos += sizeof(WireHeader) + reply->size;
-  if (m_rpos == m_rend) m_rpos = m_rend = 0;
-  m_buffered.store(m_rend != m_rpos, std::memory_order_release);
+  TakeWholeLocked(*reply, to);
   if (to == &m_firstBody) m_first.store(kFirstFull, std::memory_order_release);
   return kRead;
 }
@@ -1151,6 +1146,14 @@ bool Connection::HeadIsWholeLocked(WireHeader* h) const {
   if (n < sizeof *h) return false;
   std::memcpy(h, m_rbuf.data() + m_rpos, sizeof *h);
   return h->magic == kWireMagic && n - sizeof *h >= h->size;
+}
+
+void Connection::TakeWholeLocked(const WireHeader& h, std::vector<char>* body) {
+  const char* p = m_rbuf.data() + m_rpos + sizeof h;
+  body->assign(p, p + h.size);
+  m_rpos += sizeof h + h.size;
+  if (m_rpos == m_rend) m_rpos = m_rend = 0;
+  m_buffered.store(m_rend != m_rpos, std::memory_order_release);
 }
 
 bool Connection::HeadIsReplyLocked(WireHeader* h) const {
@@ -1260,31 +1263,22 @@ void Connection::DrainAsGuest(const std::atomic<bool>& done) {
 }
 
 bool Connection::TakeOwnReply(const Apartment* holder, PendingCall* pc) {
+  WireHeader h;
+  std::vector<char> body;
   {
     std::lock_guard<nv::LeanMutex> rg(m_readMu);
     if (m_rend != m_rpos || (holder && !Holds(holder))) return false;
     bool drained = false;
     if (RecvSome(&drained) != kRead) return false;
-    WireHeader h;
     // Exactly one whole reply, pc's: anything else is left for the full read.
     if (!HeadIsReplyLocked(&h) || h.callId != pc->id || m_rend - m_rpos != sizeof h + h.size) return false;
-    std::vector<char> body = TakeBuffer();
-    const char* at = m_rbuf.data() + m_rpos + sizeof h;
-    body.assign(at, at + h.size);
-    m_rpos = m_rend = 0;
-    m_buffered.store(false, std::memory_order_release);
+    body = TakeBuffer();
+    TakeWholeLocked(h, &body);
     m_reads.fetch_add(1, std::memory_order_relaxed);
-    std::swap(pc->body, body);
-    pc->reply = h;
-    GiveBuffer(std::move(body));
   }
-  PendingCall* mine;
-  {
-    std::lock_guard<nv::LeanMutex> g(m_mu);
-    mine = TakePending(m_pending, pc->id);
-  }
-  // Not there: the connection ran down meanwhile and completes it (failed).
-  if (mine) Complete(pc, S_OK);
+  // Completes pc, unless the connection ran down meanwhile and did (failed).
+  Dispatch(h, body);
+  GiveBuffer(std::move(body));  // unless the reply took it
   return true;
 }
 

@@ -40,48 +40,64 @@ struct Point {
 // The user's hands on the test's own connection.
 class Hands {
  public:
-  static constexpr int kDragLimitMs = 30000;
+  // How long a hand waits for what a drag should show before it lets go and
+  // tries the drag again, and how many times it tries.
+  static constexpr int kDragLimitMs = 10000;
+  static constexpr int kDragTries = 3;
   explicit Hands(Display* dpy) : dpy_(dpy) {}
 #ifdef NV_HAVE_XTEST
   void Move(Point p) { nv::test::XPointerTo(dpy_, p.x, p.y, 15); }
   void Button(bool down) { nv::test::XLeftButton(dpy_, down, 30); }
   // Presses at `from`, moves in steps to `to`, holds still there (a
   // floating pane docks only after the cursor has stayed over its place),
-  // and lets go. The demo reads the button as it is now, not as it was when
-  // the move was made: on a busy machine it may come to the first move only
-  // after a button let go too early, and take the drag for a click. So the
-  // hand holds for `holdMs` and, beyond that, until `done` (what the demo
-  // shows once it has worked the drag through), within a generous limit.
+  // and lets go. The demo reads the button and the cursor as they are now,
+  // not as they were when the move was made, and a lagging demo sees only the
+  // last of several moves: on a busy machine it may take a drag for a click,
+  // or never see the cursor on the pane at all and so never take the pane
+  // along. So the hand holds for `holdMs` and, beyond that, until `done` (what
+  // the demo shows once it has worked the drag through), within a generous
+  // limit; when that does not come, it lets go and tries again, as a hand
+  // would whose pane did not come loose.
   void Drag(Point from, Point to, int holdMs, const std::function<bool()>& done = nullptr) {
-    Move(from);
-    Button(true);
-    // A first small move within the pane, as a hand starts a drag.
-    Move(Point{from.x + 3, from.y + 2});
-    nv::test::XMoveInSteps(dpy_, from.x, from.y, to.x, to.y, 12, 15);
-    Hold(to, holdMs, done);
-    Button(false);
+    for (int tries = 1;; ++tries) {
+      Press(from);
+      nv::test::XMoveInSteps(dpy_, from.x, from.y, to.x, to.y, 12, 15);
+      const bool seen = Hold(to, holdMs, done);
+      Button(false);
+      if (seen || tries == kDragTries) return;
+    }
   }
   // The same, by way of `via`, where the hand waits until `there` (the pane
   // floating clear of every edge) before it goes on: a demo that lags behind
   // the mouse otherwise may dock the pane again where it came from on the way.
   void DragVia(Point from, Point via, const std::function<bool()>& there, Point to, int holdMs,
                const std::function<bool()>& done) {
-    Move(from);
-    Button(true);
-    Move(Point{from.x + 3, from.y + 2});
-    nv::test::XMoveInSteps(dpy_, from.x, from.y, via.x, via.y, 12, 15);
-    Hold(via, 100, there);
+    for (int tries = 1;; ++tries) {
+      Press(from);
+      nv::test::XMoveInSteps(dpy_, from.x, from.y, via.x, via.y, 12, 15);
+      if (Hold(via, 100, there) || tries == kDragTries) break;
+      Button(false);
+    }
     nv::test::XMoveInSteps(dpy_, via.x, via.y, to.x, to.y, 12, 15);
     Hold(to, holdMs, done);
     Button(false);
   }
+  // Presses at `from` and makes a first small move within the pane, as a hand
+  // starts a drag.
+  void Press(Point from) {
+    Move(from);
+    Button(true);
+    Move(Point{from.x + 3, from.y + 2});
+  }
   // Small moves while holding (the frame asks at each move whether it may
   // dock) for `holdMs` and, beyond that, until `done`, within the limit.
-  void Hold(Point at, int holdMs, const std::function<bool()>& done) {
+  // False when `done` did not come.
+  bool Hold(Point at, int holdMs, const std::function<bool()>& done) {
     const auto start = Clock::now();
     const auto held = [&](int ms) { return Clock::now() - start >= std::chrono::milliseconds(ms); };
     for (int i = 0; !held(holdMs) || (done && !done() && !held(kDragLimitMs)); ++i) Move(Point{at.x + (i & 1), at.y});
     Move(at);
+    return !done || done();
   }
   // The pane named so floats in a frame of its own (a shown top-level
   // window with its name).

@@ -7,8 +7,12 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <map>
 #include <string>
@@ -172,12 +176,20 @@ TEST_F(Mailslots, RemoteLimitsAndComputerName) {
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_TRUE(Write("\\\\ALPHA\\mailslot\\x", std::string(65000, 'x')));
 
-  setenv("NORVALE_COMPUTERNAME", "bench7.lab.example", 1);
-  char name[MAX_COMPUTERNAME_LENGTH + 1];
-  DWORD size = sizeof name;
-  ASSERT_TRUE(GetComputerName(name, &size));
-  EXPECT_STREQ(name, "BENCH7");
-  unsetenv("NORVALE_COMPUTERNAME");
+  // The forced name is looked at in a child: changing this process's
+  // environment while the relay thread reads it would race.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("NORVALE_COMPUTERNAME", "bench7.lab.example", 1);
+    char name[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD size = sizeof name;
+    _exit(GetComputerName(name, &size) && strcmp(name, "BENCH7") == 0 && size == 6 ? 0 : 1);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "forced computer name \"bench7.lab.example\" read as BENCH7";
 }
 
 TEST_F(Mailslots, ASlotHearsBroadcastsFromTheMomentItExists) {

@@ -15,6 +15,7 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 #include <win/userwait.h>
@@ -74,6 +75,13 @@ bool Probe(Apartment* a) {
     a->quiet = true;
     return took;
   }
+  // What came through a lane while its reader slept on the lane's bell sent
+  // no doorbell: the lanes are asked as well as the epoll.
+  {
+    std::lock_guard<std::mutex> g(a->mu);
+    for (auto& [fd, c] : a->held)
+      if (!c->GuestLeads() && c->LaneHolds()) a->ready.emplace_back(c, false);
+  }
   epoll_event evs[16];
   int n = epoll_wait(a->ep, evs, 16, 0);
   for (int i = 0; i < n; ++i) {
@@ -83,10 +91,20 @@ bool Probe(Apartment* a) {
       auto it = a->held.find(evs[i].data.fd);
       if (it != a->held.end()) c = it->second;
     }
-    if (c) a->ready.emplace_back(std::move(c), false);
-    else epoll_ctl(a->ep, EPOLL_CTL_DEL, evs[i].data.fd, nullptr);
+    if (!c) epoll_ctl(a->ep, EPOLL_CTL_DEL, evs[i].data.fd, nullptr);
+    else if (std::none_of(a->ready.begin(), a->ready.end(), [&](auto& r) { return r.first == c; }))
+      a->ready.emplace_back(std::move(c), false);
   }
   return !a->ready.empty();
+}
+
+// A held connection's lane has messages (which no doorbell may announce).
+bool AnyLaneHolds(Apartment* a) {
+  if (a->polled && a->polledStamp == a->heldStamp.load(std::memory_order_acquire)) return a->polled->LaneHolds();
+  std::lock_guard<std::mutex> g(a->mu);
+  for (auto& [fd, c] : a->held)
+    if (c->LaneHolds()) return true;
+  return false;
 }
 
 // Messages waiting on a connection the apartment holds.
@@ -94,7 +112,7 @@ bool HeldReady(Apartment* a) {
   if (!a->ready.empty()) return true;
   if (a->quiet) {
     a->quiet = false;
-    return false;
+    if (!AnyLaneHolds(a)) return false;
   }
   return Probe(a);
 }
@@ -447,7 +465,8 @@ void WaitForReply(PendingCall* pc) {
   nv::WakeHook hook;
   hook.ready = [](void* ctx, DWORD, DWORD) {
     auto* g = static_cast<Guest*>(ctx);
-    g->readable = g->polled;
+    // Messages in the lane came while a holder slept on it (no doorbell).
+    g->readable = g->polled || g->conn->LaneHolds();
     g->polled = false;
     // Or another reader took the reply in (see Complete).
     return g->readable || g->pc->done.load();

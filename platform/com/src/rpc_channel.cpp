@@ -21,6 +21,9 @@
 
 #include "rpc.h"
 
+#include <com/lane_testing.h>
+#include <cstddef>
+
 namespace nv::com::detail {
 
 // Answered by proxy managers only: how the runtime tells a proxy from a local object.
@@ -586,15 +589,27 @@ void WriteHello(std::vector<char>& buf) {
   std::memcpy(buf.data() + sizeof h + 8, &pid, 4);
 }
 
-bool ReadHello(int fd, uint64_t* id) {
+bool ReadHello(int fd, uint64_t* id, uint16_t* flags, int* passedFd) {
   WireHeader h;
   char body[12];
-  if (!RecvAll(fd, &h, sizeof h) || h.magic != kWireMagic || h.type != kMsgHello || h.size != 12 ||
-      !RecvAll(fd, body, 12))
+  int got = -1;
+  const bool head = passedFd ? RecvAllWithFd(fd, &h, sizeof h, &got) : RecvAll(fd, &h, sizeof h);
+  if (!head || h.magic != kWireMagic || h.type != kMsgHello || h.size != 12 || !RecvAll(fd, body, 12) ||
+      (std::memcpy(id, body, 8), *id == 0)) {
+    if (got >= 0) close(got);
     return false;
-  std::memcpy(id, body, 8);
-  return *id != 0;
+  }
+  if (flags) *flags = h.flags;
+  if (passedFd) *passedFd = got;
+  return true;
 }
+
+namespace {
+// Marks a hello written by WriteHello as offering (or taking) a lane.
+void SetHelloFlags(std::vector<char>& hello, uint16_t flags) {
+  std::memcpy(hello.data() + offsetof(WireHeader, flags), &flags, sizeof flags);
+}
+}  // namespace
 
 ConnPtr SharedOf(Connection* c) { return c ? c->shared_from_this() : nullptr; }
 
@@ -915,8 +930,10 @@ void Connection::HolderWatchLocked(bool watch) {
       HolderEpollLocked(a.get(), true);
     } else {
       // Its only connection: a thread that sleeps on the epoll (chosen while
-      // a guest read) wakes and polls the socket itself again.
-      wake = a->pollsEp;
+      // a guest read) wakes and polls the socket itself again. So does one
+      // that slept on the socket while messages the guests left came
+      // through the lane (announced to nobody).
+      wake = a->pollsEp || LaneHolds();
     }
   }
   if (wake) nv::SignalThreadWake(a->tid);
@@ -1050,11 +1067,76 @@ bool Connection::Holds(const Apartment* holder) {
   return m_holderNow.load(std::memory_order_acquire) == holder;
 }
 
+Connection::ReadResult Connection::TakeLane(char* p, size_t n, size_t* got, bool* drained) {
+  for (;;) {
+    // Doorbells sent and not taken in yet: they would wake the next wait.
+    if (uint64_t owed = m_lane->BellsOwed()) {
+      char sink[64];
+      const ssize_t k = SocketRecv(m_fd, sink, std::min<uint64_t>(owed, sizeof sink), MSG_DONTWAIT);
+      if (k > 0) m_lane->BellsTaken(static_cast<uint64_t>(k));
+      else if (k == 0) return kClosed;
+    }
+    bool broken = false;
+    *got = m_lane->Read(p, n, &broken);
+    if (broken) return kClosed;
+    if (*got) {
+      *drained = *got < n;
+      return kRead;
+    }
+    // Nothing in the lane: doorbells not counted yet, or the peer went.
+    char sink[64];
+    const ssize_t k = SocketRecv(m_fd, sink, sizeof sink, MSG_DONTWAIT);
+    if (k > 0) {
+      m_lane->BellsTaken(static_cast<uint64_t>(k));
+      continue;
+    }
+    if (k < 0 && errno == EINTR) continue;
+    if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      *drained = true;
+      return kNothing;
+    }
+    return kClosed;
+  }
+}
+
+bool Connection::RecvAllIn(char* p, size_t n) {
+  if (!m_lane) return RecvAll(m_fd, p, n);
+  constexpr int kSliceMs = 20;
+  while (n > 0) {
+    size_t got = 0;
+    bool drained = false;
+    const ReadResult r = TakeLane(p, n, &got, &drained);
+    if (r == kClosed) return false;
+    if (r == kRead) {
+      p += got;
+      n -= got;
+      continue;
+    }
+    // The sender is writing the rest: its next piece wakes the bell. (The
+    // lane's owed doorbells and the hang-up are asked on the next round.)
+    m_lane->Declare();
+    std::atomic<uint32_t>* bell = m_lane->InBell();
+    const uint32_t seen = bell->load();
+    if (!m_lane->Holds() && Alive()) nv::WaitBellOrWake(bell, seen, nullptr, nullptr, kSliceMs);
+    m_lane->Undeclare();
+    if (!Alive()) return false;
+  }
+  return true;
+}
+
 Connection::ReadResult Connection::RecvSome(bool* drained) {
   // Small messages (nearly all calls) come in one read, header and body.
   constexpr size_t kReadBuffer = 16 * 1024;
   if (m_rbuf.empty()) m_rbuf.resize(kReadBuffer);
   m_rpos = m_rend = 0;
+  if (m_lane) {
+    size_t got = 0;
+    const ReadResult r = TakeLane(m_rbuf.data(), m_rbuf.size(), &got, drained);
+    if (r != kRead) return r;
+    m_rend = got;
+    m_buffered.store(true, std::memory_order_release);
+    return kRead;
+  }
   ssize_t got;
   do {
     got = SocketRecv(m_fd, m_rbuf.data(), m_rbuf.size(), MSG_DONTWAIT);
@@ -1173,7 +1255,7 @@ Connection::ReadResult Connection::ReadOneLocked(const Apartment* holder, bool g
   if (TakeFirst(h, body)) return kRead;
   if (m_rend == m_rpos) {
     if (!guest && !Holds(holder)) return kNotHolder;
-    if (*drained) return kNothing;
+    if (*drained && !LaneHolds()) return kNothing;
     ReadResult r = RecvSome(drained);
     if (r != kRead) return r;
   }
@@ -1182,6 +1264,10 @@ Connection::ReadResult Connection::ReadOneLocked(const Apartment* holder, bool g
     std::memmove(m_rbuf.data(), m_rbuf.data() + m_rpos, m_rend - m_rpos);
     m_rend -= m_rpos;
     m_rpos = 0;
+    if (m_lane) {
+      if (!RecvAllIn(m_rbuf.data() + m_rend, sizeof *h - m_rend)) return kClosed;
+      m_rend = sizeof *h;
+    }
     while (m_rend < sizeof *h) {
       ssize_t got = SocketRecv(m_fd, m_rbuf.data() + m_rend, m_rbuf.size() - m_rend, 0);
       if (got < 0 && errno == EINTR) continue;
@@ -1201,7 +1287,7 @@ Connection::ReadResult Connection::ReadOneLocked(const Apartment* holder, bool g
   m_buffered.store(m_rend != m_rpos, std::memory_order_release);
   if (take < h->size) {
     // The rest of a large body goes straight where it belongs.
-    if (!RecvAll(m_fd, body->data() + take, h->size - take)) return kClosed;
+    if (!RecvAllIn(body->data() + take, h->size - take)) return kClosed;
     *drained = false;
   }
   return kRead;
@@ -1288,7 +1374,14 @@ bool Connection::Greet() {
   setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   std::vector<char> hello;
   WriteHello(hello);
-  bool ok = SendAll(m_fd, hello.data(), hello.size()) && ReadHello(m_fd, &m_peer);
+  // The lane goes with the hello; without one (or when the peer does not
+  // take it) the connection keeps to its socket.
+  int laneFd = -1;
+  std::unique_ptr<Lane> lane = Lane::Make(&laneFd);
+  if (lane) SetHelloFlags(hello, kHelloLane);
+  uint16_t flags = 0;
+  bool ok = SendAllWithFd(m_fd, hello.data(), hello.size(), laneFd) && ReadHello(m_fd, &m_peer, &flags);
+  if (ok && lane && (flags & kHelloLane)) m_lane = std::move(lane);
   tv = {0, 0};
   setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   return ok;
@@ -1307,7 +1400,19 @@ void Connection::ReaderLoop() {
   if (m_accepted) {
     std::vector<char> hello;
     WriteHello(hello);
-    if (!ReadHello(m_fd, &m_peer) || !SendAll(m_fd, hello.data(), hello.size())) {
+    uint16_t flags = 0;
+    int laneFd = -1;
+    if (!ReadHello(m_fd, &m_peer, &flags, &laneFd)) {
+      Rundown();
+      return;
+    }
+    // Taken only when offered and usable; the answer says which.
+    if (laneFd >= 0) {
+      if (flags & kHelloLane) m_lane = Lane::Map(laneFd);
+      else close(laneFd);
+    }
+    if (m_lane) SetHelloFlags(hello, kHelloLane);
+    if (!SendAll(m_fd, hello.data(), hello.size())) {
       Rundown();
       return;
     }
@@ -1432,6 +1537,15 @@ HRESULT Connection::SendDeferred(uint64_t oid, REFIID iid, uint32_t method, Mars
   }
   // Whoever reads the connection takes the reply in: the collecting thread
   // need not wake for it unless it waits for it.
+  if (m_lane) {
+    if (m_lane->TryWrite(m_fd, buf.data(), buf.size())) return S_OK;
+    {
+      std::lock_guard<nv::LeanMutex> g(m_mu);
+      TakePending(m_pending, callId);
+    }
+    pc->conn = nullptr;
+    return E_PENDING;
+  }
   ssize_t n;
   do {
     n = SocketSend(m_fd, buf.data(), buf.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
@@ -1447,6 +1561,10 @@ HRESULT Connection::SendDeferred(uint64_t oid, REFIID iid, uint32_t method, Mars
   if (n < 0 && (err == EAGAIN || err == EWOULDBLOCK)) return E_PENDING;
   shutdown(m_fd, SHUT_RDWR);  // the reader runs the connection down
   return RPC_E_DISCONNECTED;
+}
+
+bool Connection::SendOut(const char* p, size_t n) {
+  return m_lane ? m_lane->Write(m_fd, p, n, m_alive) : SendAll(m_fd, p, n);
 }
 
 HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWriter& w, bool oneWay,
@@ -1473,7 +1591,7 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
   bool sent;
   {
     std::lock_guard<nv::LeanMutex> g(m_write);
-    sent = SendAll(m_fd, buf.data(), buf.size());
+    sent = SendOut(buf.data(), buf.size());
   }
   if (!sent) {
     if (!oneWay) {
@@ -1514,7 +1632,7 @@ void Connection::Reply(uint64_t callId, HRESULT hr, bool stubRan, MarshalWriter*
   }
   {
     std::lock_guard<nv::LeanMutex> g(m_write);
-    if (!SendAll(m_fd, data, size)) {
+    if (!SendOut(data, size)) {
       shutdown(m_fd, SHUT_RDWR);
       return;
     }
@@ -1571,6 +1689,8 @@ void Connection::Rundown() {
     loans.swap(m_loans);
   }
   shutdown(m_fd, SHUT_RDWR);
+  // Whoever sleeps on the lane, here or there, looks again and finds it closed.
+  if (m_lane) m_lane->WakeAll();
   {
     std::lock_guard<std::mutex> g(m_rmu);
     if (m_adopted) ReclaimLocked();
@@ -1889,3 +2009,12 @@ HRESULT ProxyBase::Call(ULONG method, CallbackRef<void(MarshalWriter&)> in, Call
 }  // namespace nv::com
 
 STDAPI CoDisconnectObject(LPUNKNOWN pUnk, DWORD) { return nv::com::detail::DisconnectObject(pUnk); }
+
+extern "C" NVAPI BOOL WINAPI NvComProxyUsesLane(IUnknown* p) {
+  if (!p) return FALSE;
+  nv::com::detail::ProxyManager* pm = nv::com::detail::AsProxy(p);
+  if (!pm) return FALSE;
+  const bool lane = pm->conn && pm->conn->HasLane();
+  pm->Release();
+  return lane ? TRUE : FALSE;
+}

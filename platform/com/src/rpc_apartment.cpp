@@ -275,6 +275,12 @@ void EnsureServing() {
     *key = fd == a->ep ? a->epKey : a->polled->Id();
     return fd;
   };
+  work.sleep = [](void* ctx, bool (*idle)(void*), void* idleCtx) {
+    auto* a = static_cast<Apartment*>(ctx);
+    // The one held connection keyedFd just chose (own thread).
+    if (!a->polled || a->polledStamp != a->heldStamp.load(std::memory_order_acquire)) return -1;
+    return a->polled->SleepOnLane(false, idle, idleCtx);
+  };
   work.ctx = a.get();
   t.cookie = nv::AddIncomingWork(work);
 }
@@ -422,7 +428,10 @@ bool WaitForReplyDirect(Apartment* a, PendingCall* pc) {
     // Complete sets done before it wakes the thread; Post counts a job first.
     return !l->pc->done.load() && !HasJobs(l->a);
   };
-  if (!nv::WaitServingForAnswer(c->Fd(), c->Id(), idle, &look)) return false;
+  auto sleep = [](void* conn, bool (*idle)(void*), void* ctx) {
+    return static_cast<Connection*>(conn)->SleepOnLane(false, idle, ctx);
+  };
+  if (!nv::WaitServingForAnswer(c->Fd(), c->Id(), idle, &look, c->HasLane() ? +sleep : nullptr, c)) return false;
   // Its own reply alone, the usual answer, is taken at once. Else replies
   // complete their calls here, and anything else goes to a->ready.
   if (!c->TakeOwnReply(a, pc)) Probe(a);
@@ -497,8 +506,9 @@ void WaitForReply(PendingCall* pc) {
       const int fd = conn->Fd();
       const uint64_t key = conn->Id();
       auto idle = [](void* p) { return !static_cast<PendingCall*>(p)->done.load(); };
-      if (nv::WaitReadableOrWake(&fd, &key, 1, idle, pc) == 0 && !done() && !conn->TakeOwnReply(nullptr, pc))
-        conn->DrainAsGuest(pc->done);
+      int slept = conn->SleepOnLane(true, idle, pc);
+      if (slept < 0) slept = nv::WaitReadableOrWake(&fd, &key, 1, idle, pc) == 0 ? 1 : 0;
+      if (slept == 1 && !done() && !conn->TakeOwnReply(nullptr, pc)) conn->DrainAsGuest(pc->done);
       continue;
     }
     // The hook's poll is level-triggered: a reply that came before it was

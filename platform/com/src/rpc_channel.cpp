@@ -956,10 +956,15 @@ bool Connection::JoinGuests(PendingCall* pc) {
   std::lock_guard<nv::LeanMutex> g(m_guestMu);
   m_guests.push_back(pc);
   if (m_guests.size() == 1) {
-    m_guestLeads.store(true, std::memory_order_release);
+    // Sequentially consistent, as a holder's look at it after it declared
+    // itself a reader of the lane (see SleepOnLane).
+    m_guestLeads.store(true);
     // A reply wakes the thread that waits for it, not also the thread of a
     // single-threaded apartment that holds the connection.
     HolderWatchLocked(false);
+    // A holder asleep on the lane stops reading it: what comes from here on
+    // sends doorbells again, unless the guest sleeps on the lane itself.
+    if (m_lane) m_lane->WakeReaders();
     if (m_socketWatched && m_ctl >= 0) {
       WatchSocketLocked(false);
       // The reader thread sleeps without a timeout while it watches the
@@ -995,6 +1000,43 @@ void Connection::LeaveGuests(PendingCall* pc) {
     // The next waiter leads from now on; its own wake tells it.
     PendingCall* next = m_guests.front();
     if (next->event) next->event->Set();
+  }
+}
+
+void Connection::NudgeLeadGuest() {
+  std::lock_guard<nv::LeanMutex> g(m_guestMu);
+  if (m_guests.empty()) return;
+  PendingCall* lead = m_guests.front();
+  if (lead->event) lead->event->Set();
+  nv::SignalThreadWake(lead->tid);
+}
+
+int Connection::SleepOnLane(bool asGuest, bool (*idle)(void* ctx), void* ctx) {
+  if (!m_lane || (!asGuest && GuestLeads())) return -1;
+  // Bounded: a peer that died without a word is noticed at the end of a
+  // slice (its socket hung up). Idle connections sleep longer slices.
+  int sliceMs = 25;
+  for (;;) {
+    m_lane->Declare();
+    std::atomic<uint32_t>* bell = m_lane->InBell();
+    const uint32_t seen = bell->load();
+    int r = 0;
+    if (!asGuest && GuestLeads()) r = -1;  // came just now: it reads
+    else if (!m_lane->Holds() && Alive()) r = nv::WaitBellOrWake(bell, seen, idle, ctx, sliceMs);
+    m_lane->Undeclare();
+    const bool holds = m_lane->Holds();
+    // A guest came meanwhile and reads now; what came while this thread
+    // kept the doorbells off is the guest's to read (see JoinGuests).
+    if (!asGuest && GuestLeads()) {
+      if (holds) NudgeLeadGuest();
+      return 0;
+    }
+    if (r == 0 || holds) return 1;
+    if (r < 0) return 0;
+    if (!Alive()) return 1;
+    pollfd p{m_fd, POLLRDHUP, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL))) return 1;  // the read finds it closed
+    if (sliceMs < 400) sliceMs *= 2;
   }
 }
 

@@ -224,6 +224,12 @@ void Lane::Undeclare() { m_in->readers.fetch_sub(1); }
 
 std::atomic<uint32_t>* Lane::InBell() { return &m_in->bell; }
 
+void Lane::WakeReaders() {
+  if (!m_in->readers.load()) return;
+  m_in->bell.fetch_add(1);
+  WakeBell(&m_in->bell);
+}
+
 void Lane::WakeAll() {
   for (Ring& r : m_shared->rings) {
     r.bell.fetch_add(1);

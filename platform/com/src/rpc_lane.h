@@ -66,6 +66,8 @@ class Lane {
   void Declare();
   void Undeclare();
   std::atomic<uint32_t>* InBell();
+  // Wakes the readers of this side asleep on the lane, if any.
+  void WakeReaders();
 
   // Wakes every sleeper of both sides (the connection is running down).
   void WakeAll();

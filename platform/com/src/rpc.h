@@ -245,12 +245,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Messages wait in the lane: a socket that says nothing may still have
   // something to read (they came while a reader slept on the lane).
   bool LaneHolds() const { return m_lane && m_lane->Holds(); }
-  // The lean sleep of the connection's one reader on its lane (the
-  // connection's holder while no guest leads, or the lead guest): until
-  // something may be there to read (1), the thread is woken or idle(ctx)
-  // finds other work (0). -1: the lane is not for this sleep now (none, or a
-  // guest reads): the caller sleeps on the socket.
-  int SleepOnLane(bool asGuest, bool (*idle)(void* ctx), void* ctx);
+  // The lean sleep of the connection's one reader on its lane (`holder`,
+  // the apartment that holds the connection, while no guest leads; null for
+  // the lead guest): until something may be there to read (1), the thread is
+  // woken or idle(ctx) finds other work (0). -1: the lane is not for this
+  // sleep now (none, or a guest reads): the caller sleeps on the socket.
+  // What came while the thread slept and is no longer its to read (a guest
+  // came, the reader thread took the connection back) is handed on.
+  int SleepOnLane(const Apartment* holder, bool (*idle)(void* ctx), void* ctx);
   // The holder reads and dispatches every message that waits. *drained in:
   // the socket was found empty by the last read (only the buffer is left);
   // *any: something was read. kNothing: all read; kNotHolder: the
@@ -336,6 +338,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool SendOut(const char* p, size_t n);
   // Tells the lead guest that the lane holds what it may be waiting for.
   void NudgeLeadGuest();
+  // Tells the reader thread to look at the connection again.
+  void NudgeReader();
   // (m_readMu held) The buffer begins with a whole message (its header in *h).
   bool HeadIsWholeLocked(WireHeader* h) const;
   // (m_readMu held) Takes the whole message HeadIsWholeLocked found (header h)

@@ -279,7 +279,7 @@ void EnsureServing() {
     auto* a = static_cast<Apartment*>(ctx);
     // The one held connection keyedFd just chose (own thread).
     if (!a->polled || a->polledStamp != a->heldStamp.load(std::memory_order_acquire)) return -1;
-    return a->polled->SleepOnLane(false, idle, idleCtx);
+    return a->polled->SleepOnLane(a, idle, idleCtx);
   };
   work.ctx = a.get();
   t.cookie = nv::AddIncomingWork(work);
@@ -428,10 +428,12 @@ bool WaitForReplyDirect(Apartment* a, PendingCall* pc) {
     // Complete sets done before it wakes the thread; Post counts a job first.
     return !l->pc->done.load() && !HasJobs(l->a);
   };
-  auto sleep = [](void* conn, bool (*idle)(void*), void* ctx) {
-    return static_cast<Connection*>(conn)->SleepOnLane(false, idle, ctx);
+  auto sleep = [](void* p, bool (*idle)(void*), void* ctx) {
+    auto* l = static_cast<Look*>(p);
+    return l->pc->conn->SleepOnLane(l->a, idle, ctx);
   };
-  if (!nv::WaitServingForAnswer(c->Fd(), c->Id(), idle, &look, c->HasLane() ? +sleep : nullptr, c)) return false;
+  if (!nv::WaitServingForAnswer(c->Fd(), c->Id(), idle, &look, c->HasLane() ? +sleep : nullptr, &look))
+    return false;
   // Its own reply alone, the usual answer, is taken at once. Else replies
   // complete their calls here, and anything else goes to a->ready.
   if (!c->TakeOwnReply(a, pc)) Probe(a);
@@ -506,7 +508,7 @@ void WaitForReply(PendingCall* pc) {
       const int fd = conn->Fd();
       const uint64_t key = conn->Id();
       auto idle = [](void* p) { return !static_cast<PendingCall*>(p)->done.load(); };
-      int slept = conn->SleepOnLane(true, idle, pc);
+      int slept = conn->SleepOnLane(nullptr, idle, pc);
       if (slept < 0) slept = nv::WaitReadableOrWake(&fd, &key, 1, idle, pc) == 0 ? 1 : 0;
       if (slept == 1 && !done() && !conn->TakeOwnReply(nullptr, pc)) conn->DrainAsGuest(pc->done);
       continue;

@@ -1011,8 +1011,16 @@ void Connection::NudgeLeadGuest() {
   nv::SignalThreadWake(lead->tid);
 }
 
-int Connection::SleepOnLane(bool asGuest, bool (*idle)(void* ctx), void* ctx) {
-  if (!m_lane || (!asGuest && GuestLeads())) return -1;
+void Connection::NudgeReader() {
+  if (m_ctl < 0) return;
+  uint64_t one = 1;
+  ssize_t k = write(m_ctl, &one, sizeof one);
+  (void)k;
+}
+
+int Connection::SleepOnLane(const Apartment* holder, bool (*idle)(void* ctx), void* ctx) {
+  const bool asGuest = holder == nullptr;
+  if (!m_lane || (!asGuest && (GuestLeads() || !Holds(holder)))) return -1;
   // Bounded: a peer that died without a word is noticed at the end of a
   // slice (its socket hung up). Idle connections sleep longer slices.
   int sliceMs = 25;
@@ -1021,14 +1029,20 @@ int Connection::SleepOnLane(bool asGuest, bool (*idle)(void* ctx), void* ctx) {
     std::atomic<uint32_t>* bell = m_lane->InBell();
     const uint32_t seen = bell->load();
     int r = 0;
-    if (!asGuest && GuestLeads()) r = -1;  // came just now: it reads
+    if (!asGuest && (GuestLeads() || !Holds(holder))) r = -1;  // just now: another reads
     else if (!m_lane->Holds() && Alive()) r = nv::WaitBellOrWake(bell, seen, idle, ctx, sliceMs);
     m_lane->Undeclare();
     const bool holds = m_lane->Holds();
-    // A guest came meanwhile and reads now; what came while this thread
-    // kept the doorbells off is the guest's to read (see JoinGuests).
+    // A guest came meanwhile and reads now, or the reader thread took the
+    // connection back: what came while this thread kept the doorbells off is
+    // theirs to read, and they may sleep on the socket (see JoinGuests,
+    // ReclaimLocked).
     if (!asGuest && GuestLeads()) {
       if (holds) NudgeLeadGuest();
+      return 0;
+    }
+    if (!asGuest && !Holds(holder)) {
+      if (holds) NudgeReader();
       return 0;
     }
     if (r == 0 || holds) return 1;
@@ -1080,7 +1094,9 @@ void Connection::ReclaimLocked() {
   AptPtr a = m_holder.lock();
   m_holder.reset();
   m_adopted = false;
-  m_holderNow.store(nullptr, std::memory_order_release);
+  m_holderNow.store(nullptr);
+  // A holder asleep on the lane stops keeping the doorbells off.
+  if (m_lane) m_lane->WakeReaders();
   if (!a) return;
   std::lock_guard<std::mutex> g(a->mu);
   LeaveHeldLocked(a.get());
@@ -1100,13 +1116,16 @@ void Connection::Unadopt(const Apartment* apt) {
     if (!m_adopted || m_holder.lock().get() != apt) return;
     m_holder.reset();
     m_adopted = false;
-    m_holderNow.store(nullptr, std::memory_order_release);
+    m_holderNow.store(nullptr);
   }
+  if (m_lane) m_lane->WakeReaders();
   m_rcv.notify_all();
 }
 
 bool Connection::Holds(const Apartment* holder) {
-  return m_holderNow.load(std::memory_order_acquire) == holder;
+  // Sequentially consistent, as a holder asleep on the lane asks it after it
+  // declared itself a reader (see SleepOnLane and ReclaimLocked).
+  return m_holderNow.load() == holder;
 }
 
 Connection::ReadResult Connection::TakeLane(char* p, size_t n, size_t* got, bool* drained) {

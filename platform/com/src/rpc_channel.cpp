@@ -594,8 +594,9 @@ bool ReadHello(int fd, uint64_t* id, uint16_t* flags, int* passedFd) {
   char body[12];
   int got = -1;
   const bool head = passedFd ? RecvAllWithFd(fd, &h, sizeof h, &got) : RecvAll(fd, &h, sizeof h);
-  if (!head || h.magic != kWireMagic || h.type != kMsgHello || h.size != 12 || !RecvAll(fd, body, 12) ||
-      (std::memcpy(id, body, 8), *id == 0)) {
+  const bool ok = head && h.magic == kWireMagic && h.type == kMsgHello && h.size == 12 && RecvAll(fd, body, 12);
+  if (ok) std::memcpy(id, body, 8);
+  if (!ok || *id == 0) {
     if (got >= 0) close(got);
     return false;
   }
@@ -1441,7 +1442,9 @@ bool Connection::Greet() {
   std::unique_ptr<Lane> lane = Lane::Make(&laneFd);
   if (lane) SetHelloFlags(hello, kHelloLane);
   uint16_t flags = 0;
-  bool ok = SendAllWithFd(m_fd, hello.data(), hello.size(), laneFd) && ReadHello(m_fd, &m_peer, &flags);
+  const bool sent = SendAllWithFd(m_fd, hello.data(), hello.size(), laneFd);
+  if (lane) lane->CloseFd();  // the peer has its own now (or none: it failed)
+  bool ok = sent && ReadHello(m_fd, &m_peer, &flags);
   if (ok && lane && (flags & kHelloLane)) m_lane = std::move(lane);
   tv = {0, 0};
   setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);

@@ -98,13 +98,13 @@ std::unique_ptr<Lane> Lane::Map(int fd) {
     close(fd);
     return nullptr;
   }
+  close(fd);  // the mapping stays
   auto* s = static_cast<Shared*>(p);
   if (s->magic != Shared::kMagic) {
     munmap(p, sizeof(Shared));
-    close(fd);
     return nullptr;
   }
-  return std::unique_ptr<Lane>(new Lane(fd, s, false));
+  return std::unique_ptr<Lane>(new Lane(-1, s, false));
 }
 
 Lane::Lane(int fd, Shared* shared, bool connecting)
@@ -114,12 +114,16 @@ Lane::Lane(int fd, Shared* shared, bool connecting)
       m_in(&shared->rings[connecting ? 1 : 0]),
       m_outData(shared->data[connecting ? 0 : 1]),
       m_inData(shared->data[connecting ? 1 : 0]) {
-  // The accepting side maps a fresh lane: both start at zero.
 }
 
 Lane::~Lane() {
   munmap(m_shared, sizeof(Shared));
-  close(m_fd);
+  CloseFd();
+}
+
+void Lane::CloseFd() {
+  if (m_fd >= 0) close(m_fd);
+  m_fd = -1;
 }
 
 size_t Lane::Push(const char* p, size_t n, bool* broken) {

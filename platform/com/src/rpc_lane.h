@@ -41,7 +41,8 @@ class Lane {
   Lane(const Lane&) = delete;
   Lane& operator=(const Lane&) = delete;
 
-  int Fd() const { return m_fd; }
+  // The connecting side's descriptor is needed only until it was passed.
+  void CloseFd();
 
   // ---- producer (the connection's write lock held) ----
   // Writes n bytes, waiting for room when the ring is full (the peer reads

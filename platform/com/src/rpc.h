@@ -23,6 +23,7 @@
 #include <win/ksync.h>
 #include <win/leanmutex.h>
 
+#include "rpc_lane.h"
 #include "vartypes.h"
 
 #include <atomic>
@@ -51,6 +52,9 @@ enum : uint16_t {
   kFlagInTurn = 4,
 };
 constexpr size_t kMaxBody = size_t(256) << 20;
+// In a hello's flags: the connecting side passes a lane with it; the
+// accepting side took it (messages go through it from then on).
+constexpr uint16_t kHelloLane = 1;
 
 struct WireHeader {
   uint32_t magic;
@@ -88,6 +92,10 @@ int ListenUnix(const std::string& path, std::string* error);
 int ConnectUnix(const std::string& path);  // -1 with errno
 bool SendAll(int fd, const void* p, size_t n);
 bool RecvAll(int fd, void* p, size_t n);
+// The same, passing a descriptor with the first byte / taking one that came
+// (-1 when none did; any more are closed).
+bool SendAllWithFd(int fd, const void* p, size_t n, int passFd);
+bool RecvAllWithFd(int fd, void* p, size_t n, int* passedFd);
 // The connection's reads and writes go to the kernel directly: the C
 // library's send and recv add cancellation bookkeeping around each call, and
 // no thread of the platform is ever cancelled. Same results and errno.
@@ -229,8 +237,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void TakeReplies(const Apartment* apt, WireHeader& reply, std::vector<char>& body);
   // A message waits in the connection's buffer (or set aside, see Fill).
   bool Buffered() const {
-    return m_buffered.load(std::memory_order_acquire) || m_first.load(std::memory_order_acquire) == kFirstFull;
+    return m_buffered.load(std::memory_order_acquire) || m_first.load(std::memory_order_acquire) == kFirstFull ||
+           LaneHolds();
   }
+  // The connection has a lane (set before anyone else uses the connection).
+  bool HasLane() const { return m_lane != nullptr; }
+  // Messages wait in the lane: a socket that says nothing may still have
+  // something to read (they came while a reader slept on the lane).
+  bool LaneHolds() const { return m_lane && m_lane->Holds(); }
+  // The lean sleep of the connection's one reader on its lane (`holder`,
+  // the apartment that holds the connection, while no guest leads; null for
+  // the lead guest): until something may be there to read (1), the thread is
+  // woken or idle(ctx) finds other work (0). -1: the lane is not for this
+  // sleep now (none, or a guest reads): the caller sleeps on the socket.
+  // What came while the thread slept and is no longer its to read (a guest
+  // came, the reader thread took the connection back) is handed on.
+  int SleepOnLane(const Apartment* holder, bool (*idle)(void* ctx), void* ctx);
   // The holder reads and dispatches every message that waits. *drained in:
   // the socket was found empty by the last read (only the buffer is left);
   // *any: something was read. kNothing: all read; kNotHolder: the
@@ -306,6 +328,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
                            bool* drained);
   // (m_readMu held, buffer empty) Reads what the socket has now.
   ReadResult RecvSome(bool* drained);
+  // (m_readMu held) Up to n bytes from the lane into p (*got); doorbells
+  // owed are taken in, and with nothing in the lane the socket is asked
+  // (more doorbells, or the hang-up). kNothing: none there.
+  ReadResult TakeLane(char* p, size_t n, size_t* got, bool* drained);
+  // (m_readMu held) Exactly n bytes (the rest of a message the sender is writing).
+  bool RecvAllIn(char* p, size_t n);
+  // (m_write held) A whole message out.
+  bool SendOut(const char* p, size_t n);
+  // Tells the lead guest that the lane holds what it may be waiting for.
+  void NudgeLeadGuest();
+  // Tells the reader thread to look at the connection again.
+  void NudgeReader();
   // (m_readMu held) The buffer begins with a whole message (its header in *h).
   bool HeadIsWholeLocked(WireHeader* h) const;
   // (m_readMu held) Takes the whole message HeadIsWholeLocked found (header h)
@@ -351,6 +385,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   };
 
   int m_fd;
+  std::unique_ptr<Lane> m_lane;  // null: socket only
   bool m_accepted;
   uint64_t m_id;
   uint64_t m_peer = 0;
@@ -436,8 +471,9 @@ bool AddListener(int fd, std::function<void(int)> onAccept);
 void RemoveListener(int fd);
 // Writes the hello message (this exporter's id) into buf.
 void WriteHello(std::vector<char>& buf);
-// Reads a hello message: the peer's exporter id.
-bool ReadHello(int fd, uint64_t* id);
+// Reads a hello message: the peer's exporter id; its flags and the
+// descriptor passed with it when asked for.
+bool ReadHello(int fd, uint64_t* id, uint16_t* flags = nullptr, int* passedFd = nullptr);
 
 // Object references on the wire: what MarshalWriter::Interface writes.
 struct ObjRef {

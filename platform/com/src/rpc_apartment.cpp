@@ -15,6 +15,7 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 #include <win/userwait.h>
@@ -74,6 +75,13 @@ bool Probe(Apartment* a) {
     a->quiet = true;
     return took;
   }
+  // What came through a lane while its reader slept on the lane's bell sent
+  // no doorbell: the lanes are asked as well as the epoll.
+  {
+    std::lock_guard<std::mutex> g(a->mu);
+    for (auto& [fd, c] : a->held)
+      if (!c->GuestLeads() && c->LaneHolds()) a->ready.emplace_back(c, false);
+  }
   epoll_event evs[16];
   int n = epoll_wait(a->ep, evs, 16, 0);
   for (int i = 0; i < n; ++i) {
@@ -83,10 +91,20 @@ bool Probe(Apartment* a) {
       auto it = a->held.find(evs[i].data.fd);
       if (it != a->held.end()) c = it->second;
     }
-    if (c) a->ready.emplace_back(std::move(c), false);
-    else epoll_ctl(a->ep, EPOLL_CTL_DEL, evs[i].data.fd, nullptr);
+    if (!c) epoll_ctl(a->ep, EPOLL_CTL_DEL, evs[i].data.fd, nullptr);
+    else if (std::none_of(a->ready.begin(), a->ready.end(), [&](auto& r) { return r.first == c; }))
+      a->ready.emplace_back(std::move(c), false);
   }
   return !a->ready.empty();
+}
+
+// A held connection's lane has messages (which no doorbell may announce).
+bool AnyLaneHolds(Apartment* a) {
+  if (a->polled && a->polledStamp == a->heldStamp.load(std::memory_order_acquire)) return a->polled->LaneHolds();
+  std::lock_guard<std::mutex> g(a->mu);
+  for (auto& [fd, c] : a->held)
+    if (c->LaneHolds()) return true;
+  return false;
 }
 
 // Messages waiting on a connection the apartment holds.
@@ -94,7 +112,7 @@ bool HeldReady(Apartment* a) {
   if (!a->ready.empty()) return true;
   if (a->quiet) {
     a->quiet = false;
-    return false;
+    if (!AnyLaneHolds(a)) return false;
   }
   return Probe(a);
 }
@@ -257,6 +275,12 @@ void EnsureServing() {
     *key = fd == a->ep ? a->epKey : a->polled->Id();
     return fd;
   };
+  work.sleep = [](void* ctx, bool (*idle)(void*), void* idleCtx) {
+    auto* a = static_cast<Apartment*>(ctx);
+    // The one held connection keyedFd just chose (own thread).
+    if (!a->polled || a->polledStamp != a->heldStamp.load(std::memory_order_acquire)) return -1;
+    return a->polled->SleepOnLane(a, idle, idleCtx);
+  };
   work.ctx = a.get();
   t.cookie = nv::AddIncomingWork(work);
 }
@@ -404,7 +428,12 @@ bool WaitForReplyDirect(Apartment* a, PendingCall* pc) {
     // Complete sets done before it wakes the thread; Post counts a job first.
     return !l->pc->done.load() && !HasJobs(l->a);
   };
-  if (!nv::WaitServingForAnswer(c->Fd(), c->Id(), idle, &look)) return false;
+  auto sleep = [](void* p, bool (*idle)(void*), void* ctx) {
+    auto* l = static_cast<Look*>(p);
+    return l->pc->conn->SleepOnLane(l->a, idle, ctx);
+  };
+  if (!nv::WaitServingForAnswer(c->Fd(), c->Id(), idle, &look, c->HasLane() ? +sleep : nullptr, &look))
+    return false;
   // Its own reply alone, the usual answer, is taken at once. Else replies
   // complete their calls here, and anything else goes to a->ready.
   if (!c->TakeOwnReply(a, pc)) Probe(a);
@@ -447,7 +476,8 @@ void WaitForReply(PendingCall* pc) {
   nv::WakeHook hook;
   hook.ready = [](void* ctx, DWORD, DWORD) {
     auto* g = static_cast<Guest*>(ctx);
-    g->readable = g->polled;
+    // Messages in the lane came while a holder slept on it (no doorbell).
+    g->readable = g->polled || g->conn->LaneHolds();
     g->polled = false;
     // Or another reader took the reply in (see Complete).
     return g->readable || g->pc->done.load();
@@ -478,8 +508,9 @@ void WaitForReply(PendingCall* pc) {
       const int fd = conn->Fd();
       const uint64_t key = conn->Id();
       auto idle = [](void* p) { return !static_cast<PendingCall*>(p)->done.load(); };
-      if (nv::WaitReadableOrWake(&fd, &key, 1, idle, pc) == 0 && !done() && !conn->TakeOwnReply(nullptr, pc))
-        conn->DrainAsGuest(pc->done);
+      int slept = conn->SleepOnLane(nullptr, idle, pc);
+      if (slept < 0) slept = nv::WaitReadableOrWake(&fd, &key, 1, idle, pc) == 0 ? 1 : 0;
+      if (slept == 1 && !done() && !conn->TakeOwnReply(nullptr, pc)) conn->DrainAsGuest(pc->done);
       continue;
     }
     // The hook's poll is level-triggered: a reply that came before it was

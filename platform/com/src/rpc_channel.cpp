@@ -21,6 +21,9 @@
 
 #include "rpc.h"
 
+#include <com/lane_testing.h>
+#include <cstddef>
+
 namespace nv::com::detail {
 
 // Answered by proxy managers only: how the runtime tells a proxy from a local object.
@@ -586,15 +589,28 @@ void WriteHello(std::vector<char>& buf) {
   std::memcpy(buf.data() + sizeof h + 8, &pid, 4);
 }
 
-bool ReadHello(int fd, uint64_t* id) {
+bool ReadHello(int fd, uint64_t* id, uint16_t* flags, int* passedFd) {
   WireHeader h;
   char body[12];
-  if (!RecvAll(fd, &h, sizeof h) || h.magic != kWireMagic || h.type != kMsgHello || h.size != 12 ||
-      !RecvAll(fd, body, 12))
+  int got = -1;
+  const bool head = passedFd ? RecvAllWithFd(fd, &h, sizeof h, &got) : RecvAll(fd, &h, sizeof h);
+  const bool ok = head && h.magic == kWireMagic && h.type == kMsgHello && h.size == 12 && RecvAll(fd, body, 12);
+  if (ok) std::memcpy(id, body, 8);
+  if (!ok || *id == 0) {
+    if (got >= 0) close(got);
     return false;
-  std::memcpy(id, body, 8);
-  return *id != 0;
+  }
+  if (flags) *flags = h.flags;
+  if (passedFd) *passedFd = got;
+  return true;
 }
+
+namespace {
+// Marks a hello written by WriteHello as offering (or taking) a lane.
+void SetHelloFlags(std::vector<char>& hello, uint16_t flags) {
+  std::memcpy(hello.data() + offsetof(WireHeader, flags), &flags, sizeof flags);
+}
+}  // namespace
 
 ConnPtr SharedOf(Connection* c) { return c ? c->shared_from_this() : nullptr; }
 
@@ -915,8 +931,10 @@ void Connection::HolderWatchLocked(bool watch) {
       HolderEpollLocked(a.get(), true);
     } else {
       // Its only connection: a thread that sleeps on the epoll (chosen while
-      // a guest read) wakes and polls the socket itself again.
-      wake = a->pollsEp;
+      // a guest read) wakes and polls the socket itself again. So does one
+      // that slept on the socket while messages the guests left came
+      // through the lane (announced to nobody).
+      wake = a->pollsEp || LaneHolds();
     }
   }
   if (wake) nv::SignalThreadWake(a->tid);
@@ -939,10 +957,15 @@ bool Connection::JoinGuests(PendingCall* pc) {
   std::lock_guard<nv::LeanMutex> g(m_guestMu);
   m_guests.push_back(pc);
   if (m_guests.size() == 1) {
-    m_guestLeads.store(true, std::memory_order_release);
+    // Sequentially consistent, as a holder's look at it after it declared
+    // itself a reader of the lane (see SleepOnLane).
+    m_guestLeads.store(true);
     // A reply wakes the thread that waits for it, not also the thread of a
     // single-threaded apartment that holds the connection.
     HolderWatchLocked(false);
+    // A holder asleep on the lane stops reading it: what comes from here on
+    // sends doorbells again, unless the guest sleeps on the lane itself.
+    if (m_lane) m_lane->WakeReaders();
     if (m_socketWatched && m_ctl >= 0) {
       WatchSocketLocked(false);
       // The reader thread sleeps without a timeout while it watches the
@@ -978,6 +1001,57 @@ void Connection::LeaveGuests(PendingCall* pc) {
     // The next waiter leads from now on; its own wake tells it.
     PendingCall* next = m_guests.front();
     if (next->event) next->event->Set();
+  }
+}
+
+void Connection::NudgeLeadGuest() {
+  std::lock_guard<nv::LeanMutex> g(m_guestMu);
+  if (m_guests.empty()) return;
+  PendingCall* lead = m_guests.front();
+  if (lead->event) lead->event->Set();
+  nv::SignalThreadWake(lead->tid);
+}
+
+void Connection::NudgeReader() {
+  if (m_ctl < 0) return;
+  uint64_t one = 1;
+  ssize_t k = write(m_ctl, &one, sizeof one);
+  (void)k;
+}
+
+int Connection::SleepOnLane(const Apartment* holder, bool (*idle)(void* ctx), void* ctx) {
+  const bool asGuest = holder == nullptr;
+  if (!m_lane || (!asGuest && (GuestLeads() || !Holds(holder)))) return -1;
+  // Bounded: a peer that died without a word is noticed at the end of a
+  // slice (its socket hung up). Idle connections sleep longer slices.
+  int sliceMs = 25;
+  for (;;) {
+    m_lane->Declare();
+    std::atomic<uint32_t>* bell = m_lane->InBell();
+    const uint32_t seen = bell->load();
+    int r = 0;
+    if (!asGuest && (GuestLeads() || !Holds(holder))) r = -1;  // just now: another reads
+    else if (!m_lane->Holds() && Alive()) r = nv::WaitBellOrWake(bell, seen, idle, ctx, sliceMs);
+    m_lane->Undeclare();
+    const bool holds = m_lane->Holds();
+    // A guest came meanwhile and reads now, or the reader thread took the
+    // connection back: what came while this thread kept the doorbells off is
+    // theirs to read, and they may sleep on the socket (see JoinGuests,
+    // ReclaimLocked).
+    if (!asGuest && GuestLeads()) {
+      if (holds) NudgeLeadGuest();
+      return 0;
+    }
+    if (!asGuest && !Holds(holder)) {
+      if (holds) NudgeReader();
+      return 0;
+    }
+    if (r == 0 || holds) return 1;
+    if (r < 0) return 0;
+    if (!Alive()) return 1;
+    pollfd p{m_fd, POLLRDHUP, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL))) return 1;  // the read finds it closed
+    if (sliceMs < 400) sliceMs *= 2;
   }
 }
 
@@ -1021,7 +1095,9 @@ void Connection::ReclaimLocked() {
   AptPtr a = m_holder.lock();
   m_holder.reset();
   m_adopted = false;
-  m_holderNow.store(nullptr, std::memory_order_release);
+  m_holderNow.store(nullptr);
+  // A holder asleep on the lane stops keeping the doorbells off.
+  if (m_lane) m_lane->WakeReaders();
   if (!a) return;
   std::lock_guard<std::mutex> g(a->mu);
   LeaveHeldLocked(a.get());
@@ -1041,13 +1117,73 @@ void Connection::Unadopt(const Apartment* apt) {
     if (!m_adopted || m_holder.lock().get() != apt) return;
     m_holder.reset();
     m_adopted = false;
-    m_holderNow.store(nullptr, std::memory_order_release);
+    m_holderNow.store(nullptr);
   }
+  if (m_lane) m_lane->WakeReaders();
   m_rcv.notify_all();
 }
 
 bool Connection::Holds(const Apartment* holder) {
-  return m_holderNow.load(std::memory_order_acquire) == holder;
+  // Sequentially consistent, as a holder asleep on the lane asks it after it
+  // declared itself a reader (see SleepOnLane and ReclaimLocked).
+  return m_holderNow.load() == holder;
+}
+
+Connection::ReadResult Connection::TakeLane(char* p, size_t n, size_t* got, bool* drained) {
+  for (;;) {
+    // Doorbells sent and not taken in yet: they would wake the next wait.
+    if (uint64_t owed = m_lane->BellsOwed()) {
+      char sink[64];
+      const ssize_t k = SocketRecv(m_fd, sink, std::min<uint64_t>(owed, sizeof sink), MSG_DONTWAIT);
+      if (k > 0) m_lane->BellsTaken(static_cast<uint64_t>(k));
+      else if (k == 0) return kClosed;
+    }
+    bool broken = false;
+    *got = m_lane->Read(p, n, &broken);
+    if (broken) return kClosed;
+    if (*got) {
+      *drained = *got < n;
+      return kRead;
+    }
+    // Nothing in the lane: doorbells not counted yet, or the peer went.
+    char sink[64];
+    const ssize_t k = SocketRecv(m_fd, sink, sizeof sink, MSG_DONTWAIT);
+    if (k > 0) {
+      m_lane->BellsTaken(static_cast<uint64_t>(k));
+      continue;
+    }
+    if (k < 0 && errno == EINTR) continue;
+    if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      *drained = true;
+      return kNothing;
+    }
+    return kClosed;
+  }
+}
+
+bool Connection::RecvAllIn(char* p, size_t n) {
+  if (!m_lane) return RecvAll(m_fd, p, n);
+  constexpr int kSliceMs = 20;
+  while (n > 0) {
+    size_t got = 0;
+    bool drained = false;
+    const ReadResult r = TakeLane(p, n, &got, &drained);
+    if (r == kClosed) return false;
+    if (r == kRead) {
+      p += got;
+      n -= got;
+      continue;
+    }
+    // The sender is writing the rest: its next piece wakes the bell. (The
+    // lane's owed doorbells and the hang-up are asked on the next round.)
+    m_lane->Declare();
+    std::atomic<uint32_t>* bell = m_lane->InBell();
+    const uint32_t seen = bell->load();
+    if (!m_lane->Holds() && Alive()) nv::WaitBellOrWake(bell, seen, nullptr, nullptr, kSliceMs);
+    m_lane->Undeclare();
+    if (!Alive()) return false;
+  }
+  return true;
 }
 
 Connection::ReadResult Connection::RecvSome(bool* drained) {
@@ -1055,6 +1191,14 @@ Connection::ReadResult Connection::RecvSome(bool* drained) {
   constexpr size_t kReadBuffer = 16 * 1024;
   if (m_rbuf.empty()) m_rbuf.resize(kReadBuffer);
   m_rpos = m_rend = 0;
+  if (m_lane) {
+    size_t got = 0;
+    const ReadResult r = TakeLane(m_rbuf.data(), m_rbuf.size(), &got, drained);
+    if (r != kRead) return r;
+    m_rend = got;
+    m_buffered.store(true, std::memory_order_release);
+    return kRead;
+  }
   ssize_t got;
   do {
     got = SocketRecv(m_fd, m_rbuf.data(), m_rbuf.size(), MSG_DONTWAIT);
@@ -1173,7 +1317,7 @@ Connection::ReadResult Connection::ReadOneLocked(const Apartment* holder, bool g
   if (TakeFirst(h, body)) return kRead;
   if (m_rend == m_rpos) {
     if (!guest && !Holds(holder)) return kNotHolder;
-    if (*drained) return kNothing;
+    if (*drained && !LaneHolds()) return kNothing;
     ReadResult r = RecvSome(drained);
     if (r != kRead) return r;
   }
@@ -1182,6 +1326,10 @@ Connection::ReadResult Connection::ReadOneLocked(const Apartment* holder, bool g
     std::memmove(m_rbuf.data(), m_rbuf.data() + m_rpos, m_rend - m_rpos);
     m_rend -= m_rpos;
     m_rpos = 0;
+    if (m_lane) {
+      if (!RecvAllIn(m_rbuf.data() + m_rend, sizeof *h - m_rend)) return kClosed;
+      m_rend = sizeof *h;
+    }
     while (m_rend < sizeof *h) {
       ssize_t got = SocketRecv(m_fd, m_rbuf.data() + m_rend, m_rbuf.size() - m_rend, 0);
       if (got < 0 && errno == EINTR) continue;
@@ -1201,7 +1349,7 @@ Connection::ReadResult Connection::ReadOneLocked(const Apartment* holder, bool g
   m_buffered.store(m_rend != m_rpos, std::memory_order_release);
   if (take < h->size) {
     // The rest of a large body goes straight where it belongs.
-    if (!RecvAll(m_fd, body->data() + take, h->size - take)) return kClosed;
+    if (!RecvAllIn(body->data() + take, h->size - take)) return kClosed;
     *drained = false;
   }
   return kRead;
@@ -1288,7 +1436,16 @@ bool Connection::Greet() {
   setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   std::vector<char> hello;
   WriteHello(hello);
-  bool ok = SendAll(m_fd, hello.data(), hello.size()) && ReadHello(m_fd, &m_peer);
+  // The lane goes with the hello; without one (or when the peer does not
+  // take it) the connection keeps to its socket.
+  int laneFd = -1;
+  std::unique_ptr<Lane> lane = Lane::Make(&laneFd);
+  if (lane) SetHelloFlags(hello, kHelloLane);
+  uint16_t flags = 0;
+  const bool sent = SendAllWithFd(m_fd, hello.data(), hello.size(), laneFd);
+  if (lane) lane->CloseFd();  // the peer has its own now (or none: it failed)
+  bool ok = sent && ReadHello(m_fd, &m_peer, &flags);
+  if (ok && lane && (flags & kHelloLane)) m_lane = std::move(lane);
   tv = {0, 0};
   setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   return ok;
@@ -1307,7 +1464,19 @@ void Connection::ReaderLoop() {
   if (m_accepted) {
     std::vector<char> hello;
     WriteHello(hello);
-    if (!ReadHello(m_fd, &m_peer) || !SendAll(m_fd, hello.data(), hello.size())) {
+    uint16_t flags = 0;
+    int laneFd = -1;
+    if (!ReadHello(m_fd, &m_peer, &flags, &laneFd)) {
+      Rundown();
+      return;
+    }
+    // Taken only when offered and usable; the answer says which.
+    if (laneFd >= 0) {
+      if (flags & kHelloLane) m_lane = Lane::Map(laneFd);
+      else close(laneFd);
+    }
+    if (m_lane) SetHelloFlags(hello, kHelloLane);
+    if (!SendAll(m_fd, hello.data(), hello.size())) {
       Rundown();
       return;
     }
@@ -1432,6 +1601,15 @@ HRESULT Connection::SendDeferred(uint64_t oid, REFIID iid, uint32_t method, Mars
   }
   // Whoever reads the connection takes the reply in: the collecting thread
   // need not wake for it unless it waits for it.
+  if (m_lane) {
+    if (m_lane->TryWrite(m_fd, buf.data(), buf.size())) return S_OK;
+    {
+      std::lock_guard<nv::LeanMutex> g(m_mu);
+      TakePending(m_pending, callId);
+    }
+    pc->conn = nullptr;
+    return E_PENDING;
+  }
   ssize_t n;
   do {
     n = SocketSend(m_fd, buf.data(), buf.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
@@ -1447,6 +1625,10 @@ HRESULT Connection::SendDeferred(uint64_t oid, REFIID iid, uint32_t method, Mars
   if (n < 0 && (err == EAGAIN || err == EWOULDBLOCK)) return E_PENDING;
   shutdown(m_fd, SHUT_RDWR);  // the reader runs the connection down
   return RPC_E_DISCONNECTED;
+}
+
+bool Connection::SendOut(const char* p, size_t n) {
+  return m_lane ? m_lane->Write(m_fd, p, n, m_alive) : SendAll(m_fd, p, n);
 }
 
 HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWriter& w, bool oneWay,
@@ -1473,7 +1655,7 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
   bool sent;
   {
     std::lock_guard<nv::LeanMutex> g(m_write);
-    sent = SendAll(m_fd, buf.data(), buf.size());
+    sent = SendOut(buf.data(), buf.size());
   }
   if (!sent) {
     if (!oneWay) {
@@ -1514,7 +1696,7 @@ void Connection::Reply(uint64_t callId, HRESULT hr, bool stubRan, MarshalWriter*
   }
   {
     std::lock_guard<nv::LeanMutex> g(m_write);
-    if (!SendAll(m_fd, data, size)) {
+    if (!SendOut(data, size)) {
       shutdown(m_fd, SHUT_RDWR);
       return;
     }
@@ -1571,6 +1753,8 @@ void Connection::Rundown() {
     loans.swap(m_loans);
   }
   shutdown(m_fd, SHUT_RDWR);
+  // Whoever sleeps on the lane, here or there, looks again and finds it closed.
+  if (m_lane) m_lane->WakeAll();
   {
     std::lock_guard<std::mutex> g(m_rmu);
     if (m_adopted) ReclaimLocked();
@@ -1889,3 +2073,12 @@ HRESULT ProxyBase::Call(ULONG method, CallbackRef<void(MarshalWriter&)> in, Call
 }  // namespace nv::com
 
 STDAPI CoDisconnectObject(LPUNKNOWN pUnk, DWORD) { return nv::com::detail::DisconnectObject(pUnk); }
+
+extern "C" NVAPI BOOL WINAPI NvComProxyUsesLane(IUnknown* p) {
+  if (!p) return FALSE;
+  nv::com::detail::ProxyManager* pm = nv::com::detail::AsProxy(p);
+  if (!pm) return FALSE;
+  const bool lane = pm->conn && pm->conn->HasLane();
+  pm->Release();
+  return lane ? TRUE : FALSE;
+}

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -101,5 +102,66 @@ bool RecvAll(int fd, void* p, size_t n) {
 }
 
 std::string ComDirectory() { return nv::SessionSubdirectory("com"); }
+
+}  // namespace nv::com::detail
+
+namespace nv::com::detail {
+
+bool SendAllWithFd(int fd, const void* p, size_t n, int passFd) {
+  if (passFd < 0) return SendAll(fd, p, n);
+  iovec iov{const_cast<void*>(p), n};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr msg{};
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  cmsghdr* c = CMSG_FIRSTHDR(&msg);
+  c->cmsg_level = SOL_SOCKET;
+  c->cmsg_type = SCM_RIGHTS;
+  c->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(c), &passFd, sizeof(int));
+  ssize_t k;
+  do {
+    k = sendmsg(fd, &msg, MSG_NOSIGNAL);
+  } while (k < 0 && errno == EINTR);
+  if (k <= 0) return false;
+  // The descriptor went with the first byte; the rest follows plainly.
+  return SendAll(fd, static_cast<const char*>(p) + k, n - static_cast<size_t>(k));
+}
+
+bool RecvAllWithFd(int fd, void* p, size_t n, int* passedFd) {
+  *passedFd = -1;
+  auto* c = static_cast<char*>(p);
+  while (n > 0) {
+    iovec iov{c, n};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    ssize_t k = recvmsg(fd, &msg, MSG_CMSG_CLOEXEC);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) break;
+    for (cmsghdr* h = CMSG_FIRSTHDR(&msg); h; h = CMSG_NXTHDR(&msg, h)) {
+      if (h->cmsg_level != SOL_SOCKET || h->cmsg_type != SCM_RIGHTS) continue;
+      const size_t count = (h->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+      for (size_t i = 0; i < count; ++i) {
+        int got;
+        std::memcpy(&got, CMSG_DATA(h) + i * sizeof(int), sizeof got);
+        // One descriptor is expected; any other is closed.
+        if (*passedFd < 0) *passedFd = got;
+        else close(got);
+      }
+    }
+    c += k;
+    n -= static_cast<size_t>(k);
+  }
+  if (n == 0) return true;
+  if (*passedFd >= 0) close(*passedFd);
+  *passedFd = -1;
+  return false;
+}
 
 }  // namespace nv::com::detail

@@ -27,6 +27,11 @@ struct NvThread {
   // (the one wait that no object is handed to).
   std::atomic<bool> armed{false};
   std::atomic<bool> wakePending{false};  // wakefd written since the thread last looked
+  // While the thread sleeps in WaitBellOrWake: the word it sleeps on. A wake
+  // bumps that word and wakes its futex instead of writing wakefd. Set
+  // before `armed` and cleared after it, so a wake that finds the thread
+  // armed finds the word too.
+  std::atomic<std::atomic<uint32_t>*> bell{nullptr};
   nv::Waitable* const* objs = nullptr;  // (K) the current wait
   DWORD count = 0;                  // (K)
   bool all = false;                 // (K)

@@ -6,11 +6,14 @@
 #include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <linux/futex.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <atomic>
 #include <cstdio>
 #include <condition_variable>
@@ -212,6 +215,12 @@ thread_local AnswerSet t_answer;
 void WakeLocked(NvThread* t) {
   const int fd = t->wakefd.load(std::memory_order_relaxed);
   if (fd >= 0 && t->armed.load() && !t->wakePending.exchange(true)) {
+    // A thread asleep on a futex word is woken there (see WaitBellOrWake).
+    if (std::atomic<uint32_t>* bell = t->bell.load()) {
+      bell->fetch_add(1);
+      WakeBell(bell);
+      return;
+    }
     uint64_t one = 1;
     ssize_t n = write(fd, &one, sizeof one);
     (void)n;  // the counter cannot overflow in practice; a full counter still wakes
@@ -719,6 +728,80 @@ int WaitReadableOrWake(const int* fds, const uint64_t* keys, size_t n, bool (*id
     self->wakePending.store(false);
   }
   self->armed.store(false);
+  return result;
+}
+
+void WakeBell(std::atomic<uint32_t>* word) {
+  static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
+}
+
+int WaitBellOrWake(std::atomic<uint32_t>* word, uint32_t seen, bool (*idle)(void* ctx), void* ctx, int timeoutMs) {
+  NvThread* self = detail::Self();
+  if (self->wakefd.load(std::memory_order_acquire) < 0) {
+    KernelLock lock(G().kernel);
+    EnsureWakeFdLocked(self);
+    if (self->wakefd.load(std::memory_order_relaxed) < 0) return -1;
+  }
+  // The discipline of the other waits: the word is in place before the
+  // thread is armed, and the look comes after both.
+  self->bell.store(word);
+  self->armed.store(true);
+  int result = -1;
+  if (self->wakePending.load()) {
+    // A wake that wrote wakefd before this wait began (after the last look of
+    // the thread's previous wait): taken as a wake now.
+    uint64_t v;
+    ssize_t r = read(self->wakefd.load(std::memory_order_relaxed), &v, sizeof v);
+    (void)r;
+  } else if (!idle || idle(ctx)) {
+    bool moved = false;
+    // The hint: look at the word a short while before sleeping (see SpinPoll).
+    if (t_spinBudget && timeoutMs != 0) {
+      const uint64_t from = t_spinFrom, budget = t_spinBudget;
+      t_spinBudget = 0;
+      uint64_t now = MonotonicNs();
+      if (now - from <= kSpinHintLifeNs && AllowedCpus() > 1 && IdleCpuLikely(now)) {
+        if (t_spinSkip) {
+          --t_spinSkip;
+        } else {
+          const uint64_t end = now + budget;
+          do {
+            if (word->load() != seen) {
+              moved = true;
+              break;
+            }
+            sched_yield();
+            const uint64_t before = now;
+            now = MonotonicNs();
+            if (now - before > budget) {
+              t_spinSkip = t_spinBackoff;
+              if (t_spinBackoff < kSpinBackoffMax) t_spinBackoff *= 2;
+              break;
+            }
+          } while (now < end);
+          if (moved && t_spinBackoff > 1) --t_spinBackoff;
+        }
+      }
+    }
+    if (!moved) {
+      timespec ts{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
+      long r = syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT, seen,
+                       timeoutMs < 0 ? nullptr : &ts, nullptr, 0);
+      if (r < 0 && errno == ETIMEDOUT && word->load() == seen && !self->wakePending.load()) result = 1;
+    }
+    if (result < 0 && !self->wakePending.load() && word->load() != seen) result = 0;
+  }
+  self->armed.store(false);
+  self->bell.store(nullptr);
+  // A wake that found the thread armed may still be about to bump the word:
+  // it does so under K, and the word's memory may go once this returns.
+  if (self->wakePending.load()) {
+    KernelLock lock(G().kernel);
+  }
+  // Cleared after the sleep and before the caller looks again; a wake that
+  // found the thread armed bumped the word (or wrote wakefd) and is seen.
+  self->wakePending.store(false);
   return result;
 }
 

@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -537,6 +540,76 @@ TEST(WakeHook, AReadableDescriptorEndsTheWaitOnWhicheverHookHasWork) {
   close(pipefd[1]);
   CloseHandle(started);
   CloseHandle(next);
+}
+
+// The same wait on a futex word (in memory shared between processes here):
+// it ends when the word moves, on the thread's wake (which then bumps the word
+// instead of writing the thread's descriptor; never lost, before the sleep
+// or during it), at once when the caller's look finds work, and on its
+// timeout. A word that moved before the wait ends it at once.
+TEST(AnswerWait, BellWaitEndsOnItsWordOnAWakeAndOnWorkFoundBeforeSleeping) {
+  void* mem = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mem, MAP_FAILED);
+  auto* word = new (mem) std::atomic<uint32_t>(0);
+  struct Shared {
+    std::atomic<bool> work{false};
+    std::atomic<DWORD> tid{0};
+  } shared;
+  auto idle = [](void* ctx) { return !static_cast<Shared*>(ctx)->work.load(); };
+
+  shared.work = true;
+  EXPECT_EQ(nv::WaitBellOrWake(word, 0, idle, &shared, -1), -1);
+  shared.work = false;
+  EXPECT_EQ(nv::WaitBellOrWake(word, 7, idle, &shared, -1), 0);  // moved already
+  EXPECT_EQ(nv::WaitBellOrWake(word, 0, idle, &shared, 0), 1);
+  EXPECT_EQ(nv::WaitBellOrWake(word, 0, idle, &shared, 5), 1);
+
+  // Another process bumps the word and wakes it: the sleep ends on the word.
+  const pid_t child = fork();
+  if (child == 0) {
+    usleep(20'000);
+    word->fetch_add(1);
+    nv::WakeBell(word);
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  EXPECT_EQ(nv::WaitBellOrWake(word, 0, idle, &shared, 10000), 0);
+  EXPECT_EQ(word->load(), 1u);
+  int status = 0;
+  waitpid(child, &status, 0);
+
+  // Wakes from another thread, flagged and then signalled: each ends a wait,
+  // whenever it comes.
+  HANDLE waiting = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  HANDLE seen = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  constexpr int kRounds = 200;
+  std::atomic<int> ends{0};
+  auto body = [&]() -> DWORD {
+    shared.tid = GetCurrentThreadId();
+    for (int i = 0; i < kRounds; ++i) {
+      SetEvent(waiting);
+      for (;;) {
+        const uint32_t now = word->load();
+        if (nv::WaitBellOrWake(word, now, idle, &shared, -1) == -1 && shared.work) break;
+      }
+      shared.work = false;
+      ++ends;
+      SetEvent(seen);
+    }
+    return 0;
+  };
+  HANDLE t = Spawn(&body);
+  for (int i = 0; i < kRounds; ++i) {
+    ASSERT_EQ(WaitForSingleObject(waiting, 10000), WAIT_OBJECT_0);
+    shared.work = true;
+    nv::SignalThreadWake(shared.tid);
+    ASSERT_EQ(WaitForSingleObject(seen, 10000), WAIT_OBJECT_0);
+  }
+  Join(t);
+  EXPECT_EQ(ends.load(), kRounds);
+  CloseHandle(waiting);
+  CloseHandle(seen);
+  munmap(mem, 4096);
 }
 
 // The short wait for an answer: it ends on the descriptor that became

@@ -480,6 +480,10 @@ int LeanWait(ThreadQueue* q, DWORD mask, const std::function<bool()>* done, DWOR
     }
   }
   LeanLook look{q, mask, done, &source.work, timerWatched, false};
+  if (n == 1 && leftMs == INFINITE && source.work.sleep) {
+    const int slept = source.work.sleep(source.work.ctx, &LeanIdle, &look);
+    if (slept >= 0) return slept == 1 || look.sourceHas ? source.cookie : 0;
+  }
   const int timeout = leftMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(leftMs, 0x7FFFFFFF));
   const int ready = WaitReadableOrWake(fds, keys, n, &LeanIdle, &look, timeout);
   return ready == 0 || look.sourceHas ? source.cookie : 0;
@@ -569,7 +573,8 @@ DWORD WaitServing(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeout
   return result;
 }
 
-bool WaitServingForAnswer(int fd, uint64_t key, bool (*idle)(void* ctx), void* ctx) {
+bool WaitServingForAnswer(int fd, uint64_t key, bool (*idle)(void* ctx), void* ctx,
+                          int (*sleep)(void* sleepCtx, bool (*idle)(void* ctx), void* ctx), void* sleepCtx) {
   ThreadQueue* q = t_state.queue;
   // Another source of incoming work (windows of other processes) has its own
   // descriptor and looks: the full wait serves it.
@@ -589,7 +594,10 @@ bool WaitServingForAnswer(int fd, uint64_t key, bool (*idle)(void* ctx), void* c
   const int fds[2] = {fd, display};
   const uint64_t keys[2] = {key, kDisplayKey};
   q->waiting.fetch_add(1, std::memory_order_relaxed);
-  const int ready = WaitReadableOrWake(fds, keys, display >= 0 ? 2 : 1, quiet, &look);
+  int ready = -1;
+  const int slept = sleep && display < 0 ? sleep(sleepCtx, quiet, &look) : -1;
+  if (slept >= 0) ready = slept == 1 ? 0 : -1;
+  else ready = WaitReadableOrWake(fds, keys, display >= 0 ? 2 : 1, quiet, &look);
   q->lastLook.store(Now(), std::memory_order_relaxed);
   q->waiting.fetch_sub(1, std::memory_order_relaxed);
   return ready == 0;

@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <com/lane_testing.h>
 #include <gtest/gtest.h>
 #include <win/registry.h>
 #include <win/testsandbox.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -742,6 +744,8 @@ TEST_F(ComxTest, KilledServerFailsCallsPromptly) {
   ASSERT_TRUE(peer);
   LONG pid = 0, tid = 0, embedding = 0;
   ASSERT_EQ(peer->GetInfo(&pid, &tid, &embedding), S_OK);
+  // The call goes through the connection's lane (the caller may sleep on it).
+  EXPECT_TRUE(NvComProxyUsesLane(peer));
   HRESULT napped = S_OK;
   long long elapsed = 0;
   std::thread caller([&] {
@@ -788,6 +792,7 @@ TEST_F(ComxTest, SingleThreadedCallersWaitStillServesItsThreadAndSeesTheServerDi
   ASSERT_TRUE(peer);
   LONG pid = 0, tid = 0, embedding = 0;
   ASSERT_EQ(peer->GetInfo(&pid, &tid, &embedding), S_OK);
+  EXPECT_TRUE(NvComProxyUsesLane(peer));
   // Calls one after another: the thread reads its connection itself by now.
   LONG sum = 0;
   for (int i = 0; i < 20; ++i) ASSERT_EQ(peer->Add(i, 1, &sum), S_OK);
@@ -834,6 +839,229 @@ TEST_F(ComxTest, SingleThreadedCallersWaitStillServesItsThreadAndSeesTheServerDi
   EXPECT_LT(elapsed, 5000);
   EXPECT_LT(MsSince(killed), 2000);
   EXPECT_EQ(peer->Add(1, 2, &sum), RPC_E_DISCONNECTED);
+}
+
+// ---- lanes -------------------------------------------------------------------------------
+
+// Calls of every size over one connection: small ones, and arguments and
+// results far larger than a lane's ring, which stream through it in pieces
+// while calls from other threads go on. Each arrives whole and in order.
+void MixedSizesArriveWhole(IComxTest* t) {
+  constexpr size_t kLarge = 3 * 128 * 1024 + 777;  // several rings' worth
+  std::vector<BYTE> bytes(kLarge);
+  LONG expect = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<BYTE>(i * 7 % 251);
+    expect += bytes[i];
+  }
+  std::u16string wide(kLarge / 2, u'x');
+  for (size_t i = 0; i < wide.size(); i += 97) wide[i] = static_cast<char16_t>(u'a' + i % 26);
+  std::atomic<bool> smallOk{true}, largeOk{true};
+  std::thread small([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    for (LONG i = 0; i < 300 && smallOk; ++i) {
+      LONG sum = 0;
+      smallOk = SUCCEEDED(t->Add(i, 1, &sum)) && sum == i + 1;
+    }
+    CoUninitialize();
+  });
+  for (int round = 0; round < 4 && largeOk; ++round) {
+    LONG sum = 0;
+    largeOk = t->Sum(static_cast<LONG>(bytes.size()), bytes.data(), &sum) == S_OK && sum == expect;
+    BSTR in = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    BSTR out = nullptr;
+    largeOk = largeOk && t->Echo(in, &out) == S_OK && out && SysStringLen(out) == wide.size() &&
+              std::equal(wide.begin(), wide.end(), out);
+    SysFreeString(in);
+    SysFreeString(out);
+  }
+  small.join();
+  EXPECT_TRUE(smallOk);
+  EXPECT_TRUE(largeOk);
+}
+
+// A fresh server process (and so a new connection to it).
+CComPtr<IComxTest> FreshPeer() {
+  CComPtr<IComxTest> old;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ComxPeer, nullptr, CLSCTX_LOCAL_SERVER, IID_IComxTest,
+                                 reinterpret_cast<void**>(&old)))) {
+    LONG pid = 0, tid = 0, embedding = 0;
+    if (SUCCEEDED(old->GetInfo(&pid, &tid, &embedding))) kill(pid, SIGKILL);
+    LONG sum = 0;
+    // Gone once the connection says so.
+    comx::PumpUntil([&] { return FAILED(old->Add(1, 1, &sum)); }, 5000);
+  }
+  CComPtr<IComxTest> fresh;
+  EXPECT_EQ(CoCreateInstance(CLSID_ComxPeer, nullptr, CLSCTX_LOCAL_SERVER, IID_IComxTest,
+                             reinterpret_cast<void**>(&fresh)),
+            S_OK);
+  return fresh;
+}
+
+TEST_F(ComxTest, LargeAndSmallCallsShareALane) {
+  CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxServer);
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(NvComProxyUsesLane(t));
+  MixedSizesArriveWhole(t);
+  // Events come back over the same connection.
+  CComObject<CSink>* s = nullptr;
+  CComPtr<IComxSink> sink = NewSink(&s);
+  LONG cookie = 0;
+  ASSERT_EQ(t->Advise(sink, &cookie), S_OK);
+  EXPECT_EQ(t->Fire(3), S_OK);
+  EXPECT_EQ(s->Count(), 3u);
+  EXPECT_EQ(t->Unadvise(cookie), S_OK);
+}
+
+// A connection that gets no lane works on its socket alone, as before.
+TEST_F(ComxTest, AConnectionWithoutALaneUsesItsSocket) {
+  NvComUseLanes(FALSE);
+  CComPtr<IComxTest> t = FreshPeer();
+  NvComUseLanes(TRUE);
+  ASSERT_TRUE(t);
+  EXPECT_FALSE(NvComProxyUsesLane(t));
+  MixedSizesArriveWhole(t);
+  CComObject<CSink>* s = nullptr;
+  CComPtr<IComxSink> sink = NewSink(&s);
+  LONG cookie = 0;
+  ASSERT_EQ(t->Advise(sink, &cookie), S_OK);
+  EXPECT_EQ(t->Fire(2), S_OK);
+  EXPECT_EQ(s->Count(), 2u);
+  EXPECT_EQ(t->Unadvise(cookie), S_OK);
+}
+
+// Two callers of the multithreaded apartment on one connection: the first
+// leads and sleeps on the lane while the server calls back into this
+// process; the second caller's call is served meanwhile, and its reply,
+// read by the lead, is handed over before the lead's own comes.
+TEST_F(ComxTest, ALeadSleepingOnTheLaneHandsOverAnotherCallersReply) {
+  CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxServer);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(NvComProxyUsesLane(t));
+  std::atomic<bool> inEvent{false}, otherDone{false}, doneBeforeLead{false};
+  HRESULT fired = E_FAIL, added = E_FAIL;
+  LONG sum = 0;
+  std::thread lead([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    {
+      CComObject<CHookSink>* s = nullptr;
+      CComObject<CHookSink>::CreateInstance(&s);
+      CComPtr<IComxSink> sink(s);
+      // Runs on a worker of this process while the lead waits for Fire.
+      s->hook = [&] {
+        inEvent = true;
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        while (!otherDone && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      };
+      LONG cookie = 0;
+      if (SUCCEEDED(t->Advise(sink, &cookie))) {
+        fired = t->Fire(1);
+        doneBeforeLead = otherDone.load();
+        t->Unadvise(cookie);
+      }
+    }
+    CoUninitialize();
+  });
+  std::thread other([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    while (!inEvent) std::this_thread::yield();
+    // The server serves it while it waits for the event's return.
+    added = t->Add(2, 3, &sum);
+    otherDone = true;
+    CoUninitialize();
+  });
+  lead.join();
+  other.join();
+  EXPECT_EQ(fired, S_OK);
+  EXPECT_EQ(added, S_OK);
+  EXPECT_EQ(sum, 5);
+  EXPECT_TRUE(doneBeforeLead);
+}
+
+// A call sent without waiting never blocks: with the server stopped (it
+// reads nothing), calls go until the lane is full, and the next one is
+// refused whole. All that went are answered once the server goes on.
+TEST_F(ComxTest, CallsSentWithoutWaitingStopWhenTheLaneIsFull) {
+  CComPtr<IComxTest> t = FreshPeer();
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(NvComProxyUsesLane(t));
+  LONG pid = 0, tid = 0, embedding = 0;
+  ASSERT_EQ(t->GetInfo(&pid, &tid, &embedding), S_OK);
+  size_t sent = 0;
+  HRESULT refused = S_OK;
+  long long took = 0;
+  std::vector<HRESULT> collected;
+  std::thread caller([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    {
+      constexpr size_t kMost = 20000;
+      std::vector<std::unique_ptr<nv::com::DeferredReply>> replies;
+      ASSERT_EQ(kill(pid, SIGSTOP), 0);
+      const auto start = Clock::now();
+      while (sent < kMost) {
+        replies.push_back(std::make_unique<nv::com::DeferredReply>());
+        refused = nv::com::SendWithoutWaiting(*replies.back(), [&] { return t->Nap(0); });
+        if (refused != S_OK) break;
+        ++sent;
+      }
+      took = MsSince(start);
+      kill(pid, SIGCONT);
+      EXPECT_FALSE(replies.back()->Outstanding());
+      for (size_t i = 0; i < sent; ++i) collected.push_back(replies[i]->Collect());
+    }
+    CoUninitialize();
+  });
+  caller.join();
+  EXPECT_EQ(refused, E_PENDING);
+  EXPECT_GT(sent, 100u);
+  EXPECT_LT(took, 5000);
+  ASSERT_EQ(collected.size(), sent);
+  EXPECT_TRUE(std::all_of(collected.begin(), collected.end(), [](HRESULT hr) { return hr == S_OK; }));
+  LONG sum = 0;
+  EXPECT_EQ(t->Add(2, 2, &sum), S_OK);
+  EXPECT_EQ(sum, 4);
+}
+
+// A thread that keeps a timer (its serving wait watches the timer, so it
+// sleeps on the socket) and threads of the multithreaded apartment that
+// sleep on the lane, all calling over one connection while the server calls
+// back into the single-threaded thread.
+TEST_F(ComxTest, SocketAndLaneSleepersShareAConnection) {
+  CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxServer);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(NvComProxyUsesLane(t));
+  CComObject<CSink>* s = nullptr;
+  CComPtr<IComxSink> sink = NewSink(&s);
+  LONG cookie = 0;
+  ASSERT_EQ(t->Advise(sink, &cookie), S_OK);
+  const UINT_PTR timer = SetTimer(nullptr, 0, 5, nullptr);
+  ASSERT_NE(timer, 0u);
+  std::atomic<bool> mtaOk{true};
+  std::vector<std::thread> mta;
+  for (int k = 0; k < 2; ++k)
+    mta.emplace_back([&, k] {
+      CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+      for (LONG i = 0; i < 200 && mtaOk; ++i) {
+        LONG sum = 0;
+        mtaOk = SUCCEEDED(t->Add(i, k, &sum)) && sum == i + k;
+        if (i % 50 == 0) mtaOk = mtaOk && SUCCEEDED(t->Nap(5));
+      }
+      CoUninitialize();
+    });
+  bool staOk = true;
+  for (LONG i = 0; i < 100 && staOk; ++i) {
+    LONG sum = 0;
+    staOk = SUCCEEDED(t->Add(i, 2, &sum)) && sum == i + 2;
+    if (i % 10 == 0) staOk = staOk && t->Fire(1) == S_OK;
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  }
+  for (auto& th : mta) th.join();
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(staOk);
+  EXPECT_TRUE(mtaOk);
+  EXPECT_EQ(s->Count(), 10u);
+  EXPECT_EQ(t->Unadvise(cookie), S_OK);
 }
 
 // Real time: a server process ends about 5000 ms after its last client went.

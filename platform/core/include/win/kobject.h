@@ -203,6 +203,17 @@ NVAPI void SpinBeforeNextWait(unsigned budgetUs);
 // timeoutMs (real milliseconds, -1: none) ends the sleep as a wake would.
 NVAPI int WaitReadableOrWake(const int* fds, const uint64_t* keys, size_t n, bool (*idle)(void* ctx), void* ctx,
                              int timeoutMs = -1);
+// The same short wait on a futex word instead of descriptors: sleeps while
+// *word still holds `seen`, until the thread is woken or timeoutMs (real
+// milliseconds, -1: none) pass. The word may live in memory shared with
+// another process (the futex is the shared kind). While the thread sleeps
+// here, its wake bumps the word and wakes it there. 0: the word moved from
+// `seen`; 1: the time ran out; -1: the thread was woken or `idle` found work.
+// Uses the SpinBeforeNextWait hint as the other waits do.
+NVAPI int WaitBellOrWake(std::atomic<uint32_t>* word, uint32_t seen, bool (*idle)(void* ctx), void* ctx,
+                         int timeoutMs = -1);
+// Wakes the threads sleeping on a futex word (of any process that maps it).
+NVAPI void WakeBell(std::atomic<uint32_t>* word);
 
 NVAPI NvThread* CurrentThread();
 NVAPI DWORD ThreadIdOf(const NvThread* t);

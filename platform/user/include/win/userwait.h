@@ -39,6 +39,13 @@ struct IncomingWork {
   // sleeps on it without setting the sleep up again each time and serves the
   // source straight away when it alone woke the thread.
   int (*keyedFd)(void* ctx, uint64_t* key) = nullptr;
+  // Optional: the source's own sleep, for such a serving wait when it has no
+  // display connection, no timer and no deadline to watch (a connection
+  // whose messages come through shared memory sleeps on a futex word there).
+  // Called after keyedFd. 1: the source may have work; 0: the thread was
+  // woken or idle(idleCtx) found work; -1: not now (the wait sleeps on
+  // keyedFd's descriptor).
+  int (*sleep)(void* ctx, bool (*idle)(void* idleCtx), void* idleCtx) = nullptr;
 };
 
 // Registers a source of incoming work for the calling thread; returns a cookie (> 0).
@@ -70,7 +77,11 @@ NVAPI DWORD WaitServing(DWORD count, const HANDLE* handles, DWORD flags, DWORD t
 // caller runs WaitServing, which looks at everything (a sent message or task,
 // another source of incoming work, input from the display, a wake). `key`
 // names what fd is open for (see WaitReadableOrWake).
-NVAPI bool WaitServingForAnswer(int fd, uint64_t key, bool (*idle)(void* ctx), void* ctx);
+// `sleep` (optional, as IncomingWork::sleep, with sleepCtx) is tried first
+// when the thread has no display connection to watch.
+NVAPI bool WaitServingForAnswer(int fd, uint64_t key, bool (*idle)(void* ctx), void* ctx,
+                                int (*sleep)(void* sleepCtx, bool (*idle)(void* ctx), void* ctx) = nullptr,
+                                void* sleepCtx = nullptr);
 
 // A window handle that no window of this process carries may name a window of
 // another process of the session. The module that reaches such windows

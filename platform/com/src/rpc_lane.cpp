@@ -1,0 +1,250 @@
+#include "rpc_lane.h"
+
+#include <win/kobject.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <linux/futex.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "rpc.h"
+
+#include <com/lane_testing.h>
+
+namespace nv::com::detail {
+
+namespace {
+std::atomic<bool> g_lanesEnabled{true};
+
+// How long a producer that waits for room sleeps before it asks whether the
+// peer is still there.
+constexpr int kRoomSliceMs = 20;
+
+// The peer closed its end (or died), or this side shut the socket down.
+bool HungUp(int sock) {
+  pollfd p{sock, POLLRDHUP, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL));
+}
+
+void FutexWait(std::atomic<uint32_t>* word, uint32_t seen, int ms) {
+  timespec ts{ms / 1000, (ms % 1000) * 1'000'000L};
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT, seen, &ts, nullptr, 0);
+}
+}  // namespace
+
+bool LanesEnabled() { return g_lanesEnabled.load(std::memory_order_relaxed); }
+
+struct Lane::Ring {
+  // Written by the producer.
+  alignas(64) std::atomic<uint64_t> tail;  // bytes pushed, ever
+  std::atomic<uint64_t> rung;              // doorbell bytes sent, ever
+  std::atomic<uint32_t> bell;              // bumped after every push
+  // Written by the consumer's side.
+  alignas(64) std::atomic<uint64_t> head;  // bytes taken, ever
+  std::atomic<uint32_t> readers;           // readers that look at the ring before they sleep
+  std::atomic<uint32_t> room;              // bumped after a take while the producer waits
+  std::atomic<uint32_t> writerWaits;       // the producer sleeps on `room`
+};
+static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free);
+
+struct Lane::Shared {
+  static constexpr uint64_t kMagic = 0x314E414C564E0000ull | kRingBytes / 1024;  // "NVLAN1" and the size
+  uint64_t magic;
+  Ring rings[2];  // [0]: connecting side to accepting side; [1]: back
+  alignas(64) char data[2][kRingBytes];
+};
+
+std::unique_ptr<Lane> Lane::Make(int* fd) {
+  *fd = -1;
+  if (!LanesEnabled()) return nullptr;
+  int m = memfd_create("nv-lane", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (m < 0) return nullptr;
+  // Sealed at its size: the peer can neither shrink it under us (a read past
+  // the end would fault) nor grow it.
+  if (ftruncate(m, sizeof(Shared)) != 0 || fcntl(m, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+    close(m);
+    return nullptr;
+  }
+  void* p = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED, m, 0);
+  if (p == MAP_FAILED) {
+    close(m);
+    return nullptr;
+  }
+  auto* s = static_cast<Shared*>(p);  // zero-filled by the kernel
+  s->magic = Shared::kMagic;
+  *fd = m;
+  return std::unique_ptr<Lane>(new Lane(m, s, true));
+}
+
+std::unique_ptr<Lane> Lane::Map(int fd) {
+  struct stat st;
+  const int seals = fcntl(fd, F_GET_SEALS);
+  if (!LanesEnabled() || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_size != static_cast<off_t>(sizeof(Shared)) || seals < 0 || !(seals & F_SEAL_SHRINK)) {
+    close(fd);
+    return nullptr;
+  }
+  void* p = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (p == MAP_FAILED) {
+    close(fd);
+    return nullptr;
+  }
+  close(fd);  // the mapping stays
+  auto* s = static_cast<Shared*>(p);
+  if (s->magic != Shared::kMagic) {
+    munmap(p, sizeof(Shared));
+    return nullptr;
+  }
+  return std::unique_ptr<Lane>(new Lane(-1, s, false));
+}
+
+Lane::Lane(int fd, Shared* shared, bool connecting)
+    : m_fd(fd),
+      m_shared(shared),
+      m_out(&shared->rings[connecting ? 0 : 1]),
+      m_in(&shared->rings[connecting ? 1 : 0]),
+      m_outData(shared->data[connecting ? 0 : 1]),
+      m_inData(shared->data[connecting ? 1 : 0]) {
+}
+
+Lane::~Lane() {
+  munmap(m_shared, sizeof(Shared));
+  CloseFd();
+}
+
+void Lane::CloseFd() {
+  if (m_fd >= 0) close(m_fd);
+  m_fd = -1;
+}
+
+size_t Lane::Push(const char* p, size_t n, bool* broken) {
+  const uint64_t used = m_tail - m_out->head.load();
+  if (used > kRingBytes) {
+    *broken = true;
+    return 0;
+  }
+  const size_t k = std::min<size_t>(n, kRingBytes - used);
+  if (k == 0) return 0;
+  const size_t at = m_tail % kRingBytes;
+  const size_t first = std::min(k, kRingBytes - at);
+  std::memcpy(m_outData + at, p, first);
+  std::memcpy(m_outData, p + first, k - first);
+  m_tail += k;
+  m_out->tail.store(m_tail);
+  return k;
+}
+
+void Lane::Announce(int sock) {
+  m_out->bell.fetch_add(1);
+  if (m_out->readers.load()) {
+    WakeBell(&m_out->bell);
+    return;
+  }
+  const char bell = 0;
+  ssize_t n;
+  do {
+    n = SocketSend(sock, &bell, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+  } while (n < 0 && errno == EINTR);
+  // Counted once in the peer's socket: the peer takes in no more than that.
+  // A doorbell that does not fit is not needed: the peer has not yet taken
+  // in the earlier ones, which wake it all the same.
+  if (n == 1) m_out->rung.fetch_add(1);
+}
+
+bool Lane::Write(int sock, const void* p, size_t n, const std::atomic<bool>& alive) {
+  const char* c = static_cast<const char*>(p);
+  while (n > 0) {
+    bool broken = false;
+    const size_t k = Push(c, n, &broken);
+    if (broken) return false;
+    if (k > 0) {
+      c += k;
+      n -= k;
+      Announce(sock);
+      continue;
+    }
+    // Full: the peer reads (it was told); wait until it took some.
+    m_out->writerWaits.fetch_add(1);
+    const uint32_t seen = m_out->room.load();
+    if (m_tail - m_out->head.load() >= kRingBytes) FutexWait(&m_out->room, seen, kRoomSliceMs);
+    m_out->writerWaits.fetch_sub(1);
+    if (m_tail - m_out->head.load() >= kRingBytes && m_out->room.load() == seen &&
+        (!alive.load(std::memory_order_acquire) || HungUp(sock)))
+      return false;
+  }
+  return true;
+}
+
+bool Lane::TryWrite(int sock, const void* p, size_t n) {
+  const uint64_t used = m_tail - m_out->head.load();
+  if (used > kRingBytes || kRingBytes - used < n) return false;
+  bool broken = false;
+  Push(static_cast<const char*>(p), n, &broken);
+  Announce(sock);
+  return true;
+}
+
+size_t Lane::Read(void* p, size_t n, bool* broken) {
+  const uint64_t avail = m_in->tail.load() - m_head;
+  if (avail > kRingBytes) {
+    *broken = true;
+    return 0;
+  }
+  const size_t k = std::min<size_t>(n, avail);
+  if (k == 0) return 0;
+  const size_t at = m_head % kRingBytes;
+  const size_t first = std::min(k, kRingBytes - at);
+  char* c = static_cast<char*>(p);
+  std::memcpy(c, m_inData + at, first);
+  std::memcpy(c + first, m_inData, k - first);
+  m_head += k;
+  m_in->head.store(m_head);
+  if (m_in->writerWaits.load()) {
+    m_in->room.fetch_add(1);
+    WakeBell(&m_in->room);
+  }
+  return k;
+}
+
+bool Lane::Holds() const { return m_in->tail.load(std::memory_order_acquire) != m_in->head.load(std::memory_order_relaxed); }
+
+uint64_t Lane::BellsOwed() const {
+  const uint64_t rung = m_in->rung.load(std::memory_order_acquire);
+  return rung > m_bellsTaken ? rung - m_bellsTaken : 0;
+}
+
+void Lane::Declare() { m_in->readers.fetch_add(1); }
+
+void Lane::Undeclare() { m_in->readers.fetch_sub(1); }
+
+std::atomic<uint32_t>* Lane::InBell() { return &m_in->bell; }
+
+void Lane::WakeReaders() {
+  if (!m_in->readers.load()) return;
+  m_in->bell.fetch_add(1);
+  WakeBell(&m_in->bell);
+}
+
+void Lane::WakeAll() {
+  for (Ring& r : m_shared->rings) {
+    r.bell.fetch_add(1);
+    WakeBell(&r.bell);
+    r.room.fetch_add(1);
+    WakeBell(&r.room);
+  }
+}
+
+}  // namespace nv::com::detail
+
+extern "C" NVAPI void WINAPI NvComUseLanes(BOOL use) {
+  nv::com::detail::g_lanesEnabled.store(use != FALSE, std::memory_order_relaxed);
+}

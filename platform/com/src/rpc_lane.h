@@ -1,0 +1,97 @@
+// A connection's lane: the messages of a connection go through memory both
+// processes map instead of through the socket, which then carries only the
+// hello, doorbells and the hang-up.
+//
+// The connecting side makes the memory (a memfd) and passes it with its
+// hello; the accepting side maps it and says so in its own hello. The memory
+// holds two rings, one per direction, each with one producer (the writer of
+// that side, under the connection's write lock) and one consumer (whoever
+// reads the connection, under its read lock).
+//
+// Wakes. After a push the producer bumps the ring's `bell` word. A consumer
+// that will look at the ring before it sleeps declares so (`readers`) and
+// sleeps on the bell, which the producer then wakes (a futex call). With no
+// such reader, the producer sends one doorbell byte on the socket, so every
+// wait on the socket works as it would without a lane; the consumer takes
+// in only as many doorbell bytes as were sent. Both sides' orders are
+// sequentially consistent: "declare, then look at the ring" against "push,
+// then look at the declaration".
+//
+// The other side's counters are never trusted: a ring whose counters do not
+// add up counts as closed.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace nv::com::detail {
+
+class Lane {
+ public:
+  static constexpr size_t kRingBytes = 128 * 1024;
+  // The connecting side's lane and the descriptor to pass (owned by the
+  // lane); null when none can be made.
+  static std::unique_ptr<Lane> Make(int* fd);
+  // The accepting side's lane on a received descriptor (which it closes);
+  // null when it is not one.
+  static std::unique_ptr<Lane> Map(int fd);
+  ~Lane();
+  Lane(const Lane&) = delete;
+  Lane& operator=(const Lane&) = delete;
+
+  // The connecting side's descriptor is needed only until it was passed.
+  void CloseFd();
+
+  // ---- producer (the connection's write lock held) ----
+  // Writes n bytes, waiting for room when the ring is full (the peer reads
+  // meanwhile). `sock` carries the doorbells and tells a peer that went.
+  // False when the peer went, the lane broke, or `alive` became false.
+  bool Write(int sock, const void* p, size_t n, const std::atomic<bool>& alive);
+  // Writes all n bytes only when they fit now; false (nothing written) otherwise.
+  bool TryWrite(int sock, const void* p, size_t n);
+
+  // ---- consumer (the connection's read lock held) ----
+  // Takes up to n bytes; 0 when none wait. *broken: the counters do not add up.
+  size_t Read(void* p, size_t n, bool* broken);
+  // Bytes wait in the incoming ring (any thread).
+  bool Holds() const;
+  // Doorbell bytes sent that were not taken in yet.
+  uint64_t BellsOwed() const;
+  void BellsTaken(uint64_t n) { m_bellsTaken += n; }
+
+  // ---- sleeping on the incoming ring (any thread of this side) ----
+  // A reader that looks at the ring before it sleeps: no doorbell is sent
+  // while one is declared, and its bell is woken instead.
+  void Declare();
+  void Undeclare();
+  std::atomic<uint32_t>* InBell();
+  // Wakes the readers of this side asleep on the lane, if any.
+  void WakeReaders();
+
+  // Wakes every sleeper of both sides (the connection is running down).
+  void WakeAll();
+
+ private:
+  struct Ring;
+  struct Shared;
+  Lane(int fd, Shared* shared, bool connecting);
+  size_t Push(const char* p, size_t n, bool* broken);
+  // After a push: the bell, and a doorbell unless a reader looks at the ring.
+  void Announce(int sock);
+  int m_fd;
+  Shared* m_shared;
+  Ring* m_out;
+  Ring* m_in;
+  char* m_outData;
+  char* m_inData;
+  uint64_t m_tail = 0;        // (producer) bytes pushed
+  uint64_t m_head = 0;        // (consumer) bytes taken
+  uint64_t m_bellsTaken = 0;  // (consumer) doorbell bytes taken in
+};
+
+// Whether connections made from now on get a lane (tests turn it off).
+bool LanesEnabled();
+
+}  // namespace nv::com::detail

@@ -419,6 +419,48 @@ TEST_F(ComxTest, CallsIntoTheMultithreadedApartmentRunOnWorkers) {
   }
 }
 
+// Threads of the multithreaded apartment share one proxy, and so one
+// connection: one of the waiters at a time watches the socket and hands the
+// others their replies. The watch passes on as callers come and go, also
+// while a slow call waits, and every call gets its own answer.
+TEST_F(ComxTest, MultithreadedCallersOfOneConnectionEachGetTheirOwnReplies) {
+  constexpr int kCallers = 4, kCalls = 1000;
+  std::atomic<int> failed{0}, wrong{0}, napped{0};
+  std::thread([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    {
+      CComPtr<IComxTest> t;
+      if (FAILED(CoCreateInstance(CLSID_ComxServer, nullptr, CLSCTX_LOCAL_SERVER, IID_IComxTest,
+                                  reinterpret_cast<void**>(&t)))) {
+        ++failed;
+      } else {
+        std::vector<std::thread> callers;
+        // Slow calls: the others join while its caller waits, and lead after it.
+        callers.emplace_back([&] {
+          CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+          for (int i = 0; i < 20; ++i) (t->Nap(5) == S_OK ? napped : failed)++;
+          CoUninitialize();
+        });
+        for (int k = 0; k < kCallers; ++k)
+          callers.emplace_back([&, k] {
+            CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            for (int i = 0; i < kCalls; ++i) {
+              LONG sum = -1;
+              if (FAILED(t->Add(k * 1000, i, &sum))) ++failed;
+              else if (sum != k * 1000 + i) ++wrong;
+            }
+            CoUninitialize();
+          });
+        for (auto& c : callers) c.join();
+      }
+    }
+    CoUninitialize();
+  }).join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(napped.load(), 20);
+}
+
 // A thread that must not wait (a device reader) sends a call and leaves its
 // reply to another thread.
 TEST_F(ComxTest, ACallSentWithoutWaitingIsCollectedByAnotherThread) {

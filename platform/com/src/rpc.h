@@ -5,7 +5,9 @@
 // Every process that hands out an interface pointer has an object exporter:
 // a random 64-bit id and a Unix socket <session>/com/x<id>. Connections are
 // bidirectional (either side calls the other's objects over one socket) and
-// each has a reader thread. A reader thread never blocks on COM: it completes
+// each has a reader thread. Once the hello is exchanged, a connection's
+// messages normally travel through memory both processes map (its lane, see
+// rpc_lane.h); the socket then carries doorbells and the hang-up. A reader thread never blocks on COM: it completes
 // replies, keeps the reference counts and hands calls to the apartment of the
 // target object (the queue of a single-threaded apartment's thread, or the
 // worker threads of the multithreaded apartment).

@@ -104,10 +104,11 @@ int PollFds(pollfd* fds, size_t n, int timeoutMs) {
   return static_cast<int>(syscall(SYS_ppoll, fds, n, timeoutMs < 0 ? nullptr : &ts, nullptr, 0));
 }
 
-// Before a wait sleeps on fds: when the hint is fresh, looks at them without
-// sleeping until one is ready or the budget is spent. The result of the
-// last look (its revents filled), 0 when none was ready or no hint applied.
-int SpinPoll(pollfd* fds, size_t n) {
+// Before a wait sleeps: when the hint is fresh, asks `look` without sleeping
+// until it finds something (non-zero, which is returned) or the budget is
+// spent. 0 when nothing was found or no hint applied.
+template <class Look>
+int SpinLook(Look look) {
   if (!t_spinBudget) return 0;
   const uint64_t from = t_spinFrom, budget = t_spinBudget;
   t_spinBudget = 0;
@@ -122,7 +123,7 @@ int SpinPoll(pollfd* fds, size_t n) {
   }
   const uint64_t end = now + budget;
   do {
-    int k = PollFds(fds, n, 0);
+    int k = look();
     if (k != 0) {
       if (t_spinBackoff > 1) --t_spinBackoff;
       return k;
@@ -142,6 +143,12 @@ int SpinPoll(pollfd* fds, size_t n) {
   } while (now < end);
   if (t_spinBackoff > 1) --t_spinBackoff;
   return 0;
+}
+
+// The same for a wait that sleeps on fds: the result of the last look (its
+// revents filled).
+int SpinPoll(pollfd* fds, size_t n) {
+  return SpinLook([&] { return PollFds(fds, n, 0); });
 }
 
 // epoll_wait straight to the kernel, as PollFds.
@@ -755,35 +762,8 @@ int WaitBellOrWake(std::atomic<uint32_t>* word, uint32_t seen, bool (*idle)(void
     ssize_t r = read(self->wakefd.load(std::memory_order_relaxed), &v, sizeof v);
     (void)r;
   } else if (!idle || idle(ctx)) {
-    bool moved = false;
-    // The hint: look at the word a short while before sleeping (see SpinPoll).
-    if (t_spinBudget && timeoutMs != 0) {
-      const uint64_t from = t_spinFrom, budget = t_spinBudget;
-      t_spinBudget = 0;
-      uint64_t now = MonotonicNs();
-      if (now - from <= kSpinHintLifeNs && AllowedCpus() > 1 && IdleCpuLikely(now)) {
-        if (t_spinSkip) {
-          --t_spinSkip;
-        } else {
-          const uint64_t end = now + budget;
-          do {
-            if (word->load() != seen) {
-              moved = true;
-              break;
-            }
-            sched_yield();
-            const uint64_t before = now;
-            now = MonotonicNs();
-            if (now - before > budget) {
-              t_spinSkip = t_spinBackoff;
-              if (t_spinBackoff < kSpinBackoffMax) t_spinBackoff *= 2;
-              break;
-            }
-          } while (now < end);
-          if (moved && t_spinBackoff > 1) --t_spinBackoff;
-        }
-      }
-    }
+    // The hint: look at the word a short while before sleeping.
+    const bool moved = timeoutMs != 0 && SpinLook([&] { return word->load() != seen ? 1 : 0; }) != 0;
     if (!moved) {
       timespec ts{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
       long r = syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT, seen,

@@ -940,12 +940,8 @@ CComPtr<IComxTest> FreshPeer() {
   return fresh;
 }
 
-TEST_F(ComxTest, LargeAndSmallCallsShareALane) {
-  CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxServer);
-  ASSERT_TRUE(t);
-  EXPECT_TRUE(NvComProxyUsesLane(t));
-  MixedSizesArriveWhole(t);
-  // Events come back over the same connection.
+// Events fired by the server come back over the same connection.
+void EventsComeBackOverTheConnection(IComxTest* t) {
   CComObject<CSink>* s = nullptr;
   CComPtr<IComxSink> sink = NewSink(&s);
   LONG cookie = 0;
@@ -953,6 +949,14 @@ TEST_F(ComxTest, LargeAndSmallCallsShareALane) {
   EXPECT_EQ(t->Fire(3), S_OK);
   EXPECT_EQ(s->Count(), 3u);
   EXPECT_EQ(t->Unadvise(cookie), S_OK);
+}
+
+TEST_F(ComxTest, LargeAndSmallCallsShareALane) {
+  CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxServer);
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(NvComProxyUsesLane(t));
+  MixedSizesArriveWhole(t);
+  EventsComeBackOverTheConnection(t);
 }
 
 // A connection that gets no lane works on its socket alone, as before.
@@ -963,13 +967,7 @@ TEST_F(ComxTest, AConnectionWithoutALaneUsesItsSocket) {
   ASSERT_TRUE(t);
   EXPECT_FALSE(NvComProxyUsesLane(t));
   MixedSizesArriveWhole(t);
-  CComObject<CSink>* s = nullptr;
-  CComPtr<IComxSink> sink = NewSink(&s);
-  LONG cookie = 0;
-  ASSERT_EQ(t->Advise(sink, &cookie), S_OK);
-  EXPECT_EQ(t->Fire(2), S_OK);
-  EXPECT_EQ(s->Count(), 2u);
-  EXPECT_EQ(t->Unadvise(cookie), S_OK);
+  EventsComeBackOverTheConnection(t);
 }
 
 // Two callers of the multithreaded apartment on one connection: the first

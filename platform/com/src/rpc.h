@@ -7,10 +7,11 @@
 // bidirectional (either side calls the other's objects over one socket) and
 // each has a reader thread. Once the hello is exchanged, a connection's
 // messages normally travel through memory both processes map (its lane, see
-// rpc_lane.h); the socket then carries doorbells and the hang-up. A reader thread never blocks on COM: it completes
-// replies, keeps the reference counts and hands calls to the apartment of the
-// target object (the queue of a single-threaded apartment's thread, or the
-// worker threads of the multithreaded apartment).
+// rpc_lane.h); the socket then carries doorbells and the hang-up. A reader
+// thread never blocks on COM: it completes replies, keeps the reference
+// counts and hands calls to the apartment of the target object (the queue of
+// a single-threaded apartment's thread, or the worker threads of the
+// multithreaded apartment).
 //
 // References. The exporter counts, per connection, the references the peer
 // holds on each object; a connection that closes gives all of them back
@@ -98,6 +99,8 @@ bool RecvAll(int fd, void* p, size_t n);
 // (-1 when none did; any more are closed).
 bool SendAllWithFd(int fd, const void* p, size_t n, int passFd);
 bool RecvAllWithFd(int fd, void* p, size_t n, int* passedFd);
+// The peer closed its end (or died), or this side shut the socket down.
+bool PeerHungUp(int fd);
 // The connection's reads and writes go to the kernel directly: the C
 // library's send and recv add cancellation bookkeeping around each call, and
 // no thread of the platform is ever cancelled. Same results and errno.

@@ -1025,14 +1025,21 @@ int Connection::SleepOnLane(const Apartment* holder, bool (*idle)(void* ctx), vo
   // Bounded: a peer that died without a word is noticed at the end of a
   // slice (its socket hung up). Idle connections sleep longer slices.
   int sliceMs = 25;
+  // Once declared, the holder asks again whether it still reads: a guest
+  // that came, or the reader thread that took the connection back, just now.
+  struct Look {
+    Connection* c;
+    const Apartment* holder;
+    bool (*idle)(void*);
+    void* ctx;
+  } look{this, holder, idle, ctx};
+  auto stillIdle = [](void* p) {
+    auto* l = static_cast<Look*>(p);
+    if (l->holder && (l->c->GuestLeads() || !l->c->Holds(l->holder))) return false;
+    return !l->idle || l->idle(l->ctx);
+  };
   for (;;) {
-    m_lane->Declare();
-    std::atomic<uint32_t>* bell = m_lane->InBell();
-    const uint32_t seen = bell->load();
-    int r = 0;
-    if (!asGuest && (GuestLeads() || !Holds(holder))) r = -1;  // just now: another reads
-    else if (!m_lane->Holds() && Alive()) r = nv::WaitBellOrWake(bell, seen, idle, ctx, sliceMs);
-    m_lane->Undeclare();
+    const int r = m_lane->Sleep(m_alive, stillIdle, &look, sliceMs);
     const bool holds = m_lane->Holds();
     // A guest came meanwhile and reads now, or the reader thread took the
     // connection back: what came while this thread kept the doorbells off is
@@ -1048,9 +1055,7 @@ int Connection::SleepOnLane(const Apartment* holder, bool (*idle)(void* ctx), vo
     }
     if (r == 0 || holds) return 1;
     if (r < 0) return 0;
-    if (!Alive()) return 1;
-    pollfd p{m_fd, POLLRDHUP, 0};
-    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL))) return 1;  // the read finds it closed
+    if (!Alive() || PeerHungUp(m_fd)) return 1;  // the read finds it closed
     if (sliceMs < 400) sliceMs *= 2;
   }
 }
@@ -1176,11 +1181,7 @@ bool Connection::RecvAllIn(char* p, size_t n) {
     }
     // The sender is writing the rest: its next piece wakes the bell. (The
     // lane's owed doorbells and the hang-up are asked on the next round.)
-    m_lane->Declare();
-    std::atomic<uint32_t>* bell = m_lane->InBell();
-    const uint32_t seen = bell->load();
-    if (!m_lane->Holds() && Alive()) nv::WaitBellOrWake(bell, seen, nullptr, nullptr, kSliceMs);
-    m_lane->Undeclare();
+    m_lane->Sleep(m_alive, nullptr, nullptr, kSliceMs);
     if (!Alive()) return false;
   }
   return true;

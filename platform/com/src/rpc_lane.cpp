@@ -3,18 +3,14 @@
 #include <win/kobject.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
-#include <linux/futex.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
 #include "rpc.h"
 
@@ -29,16 +25,6 @@ std::atomic<bool> g_lanesEnabled{true};
 // peer is still there.
 constexpr int kRoomSliceMs = 20;
 
-// The peer closed its end (or died), or this side shut the socket down.
-bool HungUp(int sock) {
-  pollfd p{sock, POLLRDHUP, 0};
-  return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL));
-}
-
-void FutexWait(std::atomic<uint32_t>* word, uint32_t seen, int ms) {
-  timespec ts{ms / 1000, (ms % 1000) * 1'000'000L};
-  syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT, seen, &ts, nullptr, 0);
-}
 }  // namespace
 
 bool LanesEnabled() { return g_lanesEnabled.load(std::memory_order_relaxed); }
@@ -63,6 +49,11 @@ struct Lane::Shared {
   alignas(64) char data[2][kRingBytes];
 };
 
+Lane::Shared* Lane::MapShared(int fd) {
+  void* p = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<Shared*>(p);
+}
+
 std::unique_ptr<Lane> Lane::Make(int* fd) {
   *fd = -1;
   if (!LanesEnabled()) return nullptr;
@@ -74,13 +65,12 @@ std::unique_ptr<Lane> Lane::Make(int* fd) {
     close(m);
     return nullptr;
   }
-  void* p = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED, m, 0);
-  if (p == MAP_FAILED) {
+  Shared* s = MapShared(m);
+  if (!s) {
     close(m);
     return nullptr;
   }
-  auto* s = static_cast<Shared*>(p);  // zero-filled by the kernel
-  s->magic = Shared::kMagic;
+  s->magic = Shared::kMagic;  // the rest is zero-filled by the kernel
   *fd = m;
   return std::unique_ptr<Lane>(new Lane(m, s, true));
 }
@@ -93,15 +83,11 @@ std::unique_ptr<Lane> Lane::Map(int fd) {
     close(fd);
     return nullptr;
   }
-  void* p = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (p == MAP_FAILED) {
-    close(fd);
-    return nullptr;
-  }
+  Shared* s = MapShared(fd);
   close(fd);  // the mapping stays
-  auto* s = static_cast<Shared*>(p);
+  if (!s) return nullptr;
   if (s->magic != Shared::kMagic) {
-    munmap(p, sizeof(Shared));
+    munmap(s, sizeof(Shared));
     return nullptr;
   }
   return std::unique_ptr<Lane>(new Lane(-1, s, false));
@@ -175,10 +161,10 @@ bool Lane::Write(int sock, const void* p, size_t n, const std::atomic<bool>& ali
     // Full: the peer reads (it was told); wait until it took some.
     m_out->writerWaits.fetch_add(1);
     const uint32_t seen = m_out->room.load();
-    if (m_tail - m_out->head.load() >= kRingBytes) FutexWait(&m_out->room, seen, kRoomSliceMs);
+    if (m_tail - m_out->head.load() >= kRingBytes) WaitBellOrWake(&m_out->room, seen, nullptr, nullptr, kRoomSliceMs);
     m_out->writerWaits.fetch_sub(1);
     if (m_tail - m_out->head.load() >= kRingBytes && m_out->room.load() == seen &&
-        (!alive.load(std::memory_order_acquire) || HungUp(sock)))
+        (!alive.load(std::memory_order_acquire) || PeerHungUp(sock)))
       return false;
   }
   return true;
@@ -222,11 +208,15 @@ uint64_t Lane::BellsOwed() const {
   return rung > m_bellsTaken ? rung - m_bellsTaken : 0;
 }
 
-void Lane::Declare() { m_in->readers.fetch_add(1); }
-
-void Lane::Undeclare() { m_in->readers.fetch_sub(1); }
-
-std::atomic<uint32_t>* Lane::InBell() { return &m_in->bell; }
+int Lane::Sleep(const std::atomic<bool>& alive, bool (*idle)(void* ctx), void* ctx, int timeoutMs) {
+  // Declared before the look at the ring, as a producer pushes before it
+  // looks at the declaration: one of the two sees the other.
+  m_in->readers.fetch_add(1);
+  const uint32_t seen = m_in->bell.load();
+  const int r = Holds() || !alive.load() ? 0 : WaitBellOrWake(&m_in->bell, seen, idle, ctx, timeoutMs);
+  m_in->readers.fetch_sub(1);
+  return r;
+}
 
 void Lane::WakeReaders() {
   if (!m_in->readers.load()) return;

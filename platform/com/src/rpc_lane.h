@@ -62,11 +62,12 @@ class Lane {
   void BellsTaken(uint64_t n) { m_bellsTaken += n; }
 
   // ---- sleeping on the incoming ring (any thread of this side) ----
-  // A reader that looks at the ring before it sleeps: no doorbell is sent
-  // while one is declared, and its bell is woken instead.
-  void Declare();
-  void Undeclare();
-  std::atomic<uint32_t>* InBell();
+  // Sleeps until something may be in the ring (0), the time runs out (1),
+  // or the thread is woken or idle(ctx) finds other work (-1; idle is asked
+  // once the sleeper is declared and armed). While it is declared no
+  // doorbell is sent and its bell is woken instead. Returns 0 at once when
+  // the ring holds bytes or `alive` is false.
+  int Sleep(const std::atomic<bool>& alive, bool (*idle)(void* ctx), void* ctx, int timeoutMs);
   // Wakes the readers of this side asleep on the lane, if any.
   void WakeReaders();
 
@@ -77,6 +78,7 @@ class Lane {
   struct Ring;
   struct Shared;
   Lane(int fd, Shared* shared, bool connecting);
+  static Shared* MapShared(int fd);  // null when it cannot be mapped
   size_t Push(const char* p, size_t n, bool* broken);
   // After a push: the bell, and a doorbell unless a reader looks at the ring.
   void Announce(int sock);

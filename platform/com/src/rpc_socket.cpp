@@ -1,5 +1,6 @@
 // Unix sockets of the object exporters and local servers.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
@@ -128,6 +129,11 @@ bool SendAllWithFd(int fd, const void* p, size_t n, int passFd) {
   if (k <= 0) return false;
   // The descriptor went with the first byte; the rest follows plainly.
   return SendAll(fd, static_cast<const char*>(p) + k, n - static_cast<size_t>(k));
+}
+
+bool PeerHungUp(int fd) {
+  pollfd p{fd, POLLRDHUP, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL));
 }
 
 bool RecvAllWithFd(int fd, void* p, size_t n, int* passedFd) {

@@ -275,6 +275,17 @@ void EnsureWakeFdLocked(NvThread* t) {
     t->wakefd.store(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK), std::memory_order_release);
 }
 
+// The calling thread's wake descriptor, made on first use; -1 when none can be.
+int OwnWakeFd(NvThread* self) {
+  int fd = self->wakefd.load(std::memory_order_acquire);
+  if (fd < 0) {
+    KernelLock lock(G().kernel);
+    EnsureWakeFdLocked(self);
+    fd = self->wakefd.load(std::memory_order_relaxed);
+  }
+  return fd;
+}
+
 void OnThreadExit(void* p) {
   auto* t = static_cast<NvThread*>(p);
   std::vector<MutexObject*> owned;
@@ -469,12 +480,7 @@ DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeout
     // lock. A wake sees `armed` set before the hooks look (or writes after
     // they looked); `wakePending` is cleared after the read and before they
     // look again, so a wake in between writes once more at worst.
-    int fd = self->wakefd.load(std::memory_order_acquire);
-    if (fd < 0) {
-      KernelLock lock(g.kernel);
-      EnsureWakeFdLocked(self);
-      fd = self->wakefd.load(std::memory_order_relaxed);
-    }
+    const int fd = OwnWakeFd(self);
     if (fd < 0) {
       SetLastError(ERROR_NO_SYSTEM_RESOURCES);
       return WAIT_FAILED;
@@ -702,13 +708,8 @@ int WaitReadableOrWake(const int* fds, const uint64_t* keys, size_t n, bool (*id
                        int timeoutMs) {
   if (n > AnswerSet::kMax) return -1;
   NvThread* self = detail::Self();
-  int wfd = self->wakefd.load(std::memory_order_acquire);
-  if (wfd < 0) {
-    KernelLock lock(G().kernel);
-    EnsureWakeFdLocked(self);
-    wfd = self->wakefd.load(std::memory_order_relaxed);
-    if (wfd < 0) return -1;
-  }
+  const int wfd = OwnWakeFd(self);
+  if (wfd < 0) return -1;
   AnswerSet& set = t_answer;
   if (!set.Sync(wfd, fds, keys, n)) return -1;
   // The same discipline as a wait for hooks alone: armed before the look, the
@@ -745,11 +746,7 @@ void WakeBell(std::atomic<uint32_t>* word) {
 
 int WaitBellOrWake(std::atomic<uint32_t>* word, uint32_t seen, bool (*idle)(void* ctx), void* ctx, int timeoutMs) {
   NvThread* self = detail::Self();
-  if (self->wakefd.load(std::memory_order_acquire) < 0) {
-    KernelLock lock(G().kernel);
-    EnsureWakeFdLocked(self);
-    if (self->wakefd.load(std::memory_order_relaxed) < 0) return -1;
-  }
+  if (OwnWakeFd(self) < 0) return -1;
   // The discipline of the other waits: the word is in place before the
   // thread is armed, and the look comes after both.
   self->bell.store(word);

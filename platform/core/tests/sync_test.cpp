@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -542,6 +543,50 @@ TEST(WakeHook, AReadableDescriptorEndsTheWaitOnWhicheverHookHasWork) {
   CloseHandle(next);
 }
 
+namespace {
+
+// What the answer waits' tests flag for the waiting thread.
+struct AnswerWaitShared {
+  std::atomic<bool> work{false};
+  std::atomic<DWORD> tid{0};
+};
+bool AnswerWaitIdle(void* ctx) { return !static_cast<AnswerWaitShared*>(ctx)->work.load(); }
+
+// Work flagged for a thread from another and the thread then woken, 200
+// times: each round ends one of the thread's waits (`wait` waits once and
+// says whether a wake ended it), whenever the wake comes.
+void EveryWakeEndsAWait(AnswerWaitShared& shared, const std::function<bool()>& wait) {
+  HANDLE waiting = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  HANDLE seen = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  constexpr int kRounds = 200;
+  std::atomic<int> ends{0};
+  auto body = [&]() -> DWORD {
+    shared.tid = GetCurrentThreadId();
+    for (int i = 0; i < kRounds; ++i) {
+      SetEvent(waiting);
+      while (!wait() || !shared.work) {
+      }
+      shared.work = false;
+      ++ends;
+      SetEvent(seen);
+    }
+    return 0;
+  };
+  HANDLE t = Spawn(&body);
+  for (int i = 0; i < kRounds; ++i) {
+    ASSERT_EQ(WaitForSingleObject(waiting, 10000), WAIT_OBJECT_0);
+    shared.work = true;
+    nv::SignalThreadWake(shared.tid);
+    ASSERT_EQ(WaitForSingleObject(seen, 10000), WAIT_OBJECT_0);
+  }
+  Join(t);
+  EXPECT_EQ(ends.load(), kRounds);
+  CloseHandle(waiting);
+  CloseHandle(seen);
+}
+
+}  // namespace
+
 // The same wait on a futex word (in memory shared between processes here):
 // it ends when the word moves, on the thread's wake (which then bumps the word
 // instead of writing the thread's descriptor; never lost, before the sleep
@@ -551,11 +596,8 @@ TEST(AnswerWait, BellWaitEndsOnItsWordOnAWakeAndOnWorkFoundBeforeSleeping) {
   void* mem = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(mem, MAP_FAILED);
   auto* word = new (mem) std::atomic<uint32_t>(0);
-  struct Shared {
-    std::atomic<bool> work{false};
-    std::atomic<DWORD> tid{0};
-  } shared;
-  auto idle = [](void* ctx) { return !static_cast<Shared*>(ctx)->work.load(); };
+  AnswerWaitShared shared;
+  auto idle = &AnswerWaitIdle;
 
   shared.work = true;
   EXPECT_EQ(nv::WaitBellOrWake(word, 0, idle, &shared, -1), -1);
@@ -580,35 +622,7 @@ TEST(AnswerWait, BellWaitEndsOnItsWordOnAWakeAndOnWorkFoundBeforeSleeping) {
 
   // Wakes from another thread, flagged and then signalled: each ends a wait,
   // whenever it comes.
-  HANDLE waiting = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-  HANDLE seen = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-  constexpr int kRounds = 200;
-  std::atomic<int> ends{0};
-  auto body = [&]() -> DWORD {
-    shared.tid = GetCurrentThreadId();
-    for (int i = 0; i < kRounds; ++i) {
-      SetEvent(waiting);
-      for (;;) {
-        const uint32_t now = word->load();
-        if (nv::WaitBellOrWake(word, now, idle, &shared, -1) == -1 && shared.work) break;
-      }
-      shared.work = false;
-      ++ends;
-      SetEvent(seen);
-    }
-    return 0;
-  };
-  HANDLE t = Spawn(&body);
-  for (int i = 0; i < kRounds; ++i) {
-    ASSERT_EQ(WaitForSingleObject(waiting, 10000), WAIT_OBJECT_0);
-    shared.work = true;
-    nv::SignalThreadWake(shared.tid);
-    ASSERT_EQ(WaitForSingleObject(seen, 10000), WAIT_OBJECT_0);
-  }
-  Join(t);
-  EXPECT_EQ(ends.load(), kRounds);
-  CloseHandle(waiting);
-  CloseHandle(seen);
+  EveryWakeEndsAWait(shared, [&] { return nv::WaitBellOrWake(word, word->load(), idle, &shared, -1) == -1; });
   munmap(mem, 4096);
 }
 
@@ -620,11 +634,8 @@ TEST(AnswerWait, EndsOnItsDescriptorsOnAWakeAndOnWorkFoundBeforeSleeping) {
   int p[2], q[2];
   ASSERT_EQ(pipe(p), 0);
   ASSERT_EQ(pipe(q), 0);
-  struct Shared {
-    std::atomic<bool> work{false};
-    std::atomic<DWORD> tid{0};
-  } shared;
-  auto idle = [](void* ctx) { return !static_cast<Shared*>(ctx)->work.load(); };
+  AnswerWaitShared shared;
+  auto idle = &AnswerWaitIdle;
   char byte = 1;
 
   // Work found before sleeping: no sleep.
@@ -643,31 +654,7 @@ TEST(AnswerWait, EndsOnItsDescriptorsOnAWakeAndOnWorkFoundBeforeSleeping) {
 
   // Wakes from another thread, flagged and then signalled: each ends a wait,
   // whenever it comes.
-  HANDLE waiting = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-  HANDLE seen = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-  constexpr int kRounds = 200;
-  std::atomic<int> ends{0};
-  auto body = [&]() -> DWORD {
-    shared.tid = GetCurrentThreadId();
-    for (int i = 0; i < kRounds; ++i) {
-      SetEvent(waiting);
-      while (nv::WaitReadableOrWake(fds, keys, 2, idle, &shared) != -1 || !shared.work) {
-      }
-      shared.work = false;
-      ++ends;
-      SetEvent(seen);
-    }
-    return 0;
-  };
-  HANDLE t = Spawn(&body);
-  for (int i = 0; i < kRounds; ++i) {
-    ASSERT_EQ(WaitForSingleObject(waiting, 10000), WAIT_OBJECT_0);
-    shared.work = true;
-    nv::SignalThreadWake(shared.tid);
-    ASSERT_EQ(WaitForSingleObject(seen, 10000), WAIT_OBJECT_0);
-  }
-  Join(t);
-  EXPECT_EQ(ends.load(), kRounds);
+  EveryWakeEndsAWait(shared, [&] { return nv::WaitReadableOrWake(fds, keys, 2, idle, &shared) == -1; });
 
   // The first pipe closed and its number given to a new one: with the new
   // one's key the wait watches the new file. (A wake after a generous limit
@@ -709,6 +696,4 @@ TEST(AnswerWait, EndsOnItsDescriptorsOnAWakeAndOnWorkFoundBeforeSleeping) {
   close(r[1]);
   close(q[0]);
   close(q[1]);
-  CloseHandle(waiting);
-  CloseHandle(seen);
 }

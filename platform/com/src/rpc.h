@@ -53,6 +53,10 @@ enum : uint16_t {
   // object over the same connection has returned (calls sent without waiting
   // for their replies still reach the object one at a time, in order).
   kFlagInTurn = 4,
+  // The caller looks for the reply itself when it wants it (see
+  // DeferredReply): over a lane the reply goes without a doorbell, so the
+  // caller's process is not woken for it.
+  kFlagQuietReply = 8,
 };
 constexpr size_t kMaxBody = size_t(256) << 20;
 // In a hello's flags: the connecting side passes a lane with it; the
@@ -250,6 +254,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Messages wait in the lane: a socket that says nothing may still have
   // something to read (they came while a reader slept on the lane).
   bool LaneHolds() const { return m_lane && m_lane->Holds(); }
+  // Doorbells the peer rang on the lane (tests).
+  uint64_t DoorbellsRung() const { return m_lane ? m_lane->Rung() : 0; }
   // The lean sleep of the connection's one reader on its lane (`holder`,
   // the apartment that holds the connection, while no guest leads; null for
   // the lead guest): until something may be there to read (1), the thread is
@@ -310,7 +316,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // otherwise); its reply completes pc, which another thread prepared and
   // collects (see DeferredReply).
   HRESULT SendDeferred(uint64_t oid, REFIID iid, uint32_t method, MarshalWriter& w, PendingCall* pc);
-  void Reply(uint64_t callId, HRESULT hr, bool stubRan, MarshalWriter* body);
+  // Without `doorbell`, over a lane nobody who sleeps on the socket is woken.
+  void Reply(uint64_t callId, HRESULT hr, bool stubRan, MarshalWriter* body, bool doorbell = true);
+  // Takes in the replies that wait first in line in the lane (those of
+  // kFlagQuietReply came without a doorbell) when nobody else reads the
+  // connection just now, and completes their calls; anything else is left to
+  // the connection's reader. Any thread; never waits.
+  void TakeQuietReplies();
 
   // References the peer holds on our objects (false when the connection is closed).
   bool AddExportRefs(uint64_t oid, uint64_t n);
@@ -340,7 +352,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // (m_readMu held) Exactly n bytes (the rest of a message the sender is writing).
   bool RecvAllIn(char* p, size_t n);
   // (m_write held) A whole message out.
-  bool SendOut(const char* p, size_t n);
+  bool SendOut(const char* p, size_t n, bool doorbell = true);
   // Tells the lead guest that the lane holds what it may be waiting for.
   void NudgeLeadGuest();
   // Tells the reader thread to look at the connection again.

@@ -1411,6 +1411,34 @@ void Connection::DrainAsGuest(const std::atomic<bool>& done) {
   }
 }
 
+void Connection::TakeQuietReplies() {
+  if (!LaneHolds()) return;
+  constexpr size_t kMost = 8;
+  WireHeader heads[kMost];
+  std::vector<char> bodies[kMost];
+  size_t n = 0;
+  {
+    std::unique_lock<nv::LeanMutex> rg(m_readMu, std::try_to_lock);
+    if (!rg.owns_lock()) return;
+    // Only what comes first in line: nothing buffered or set aside before it.
+    while (n < kMost && m_rpos == m_rend && m_first.load(std::memory_order_acquire) != kFirstFull) {
+      WireHeader& h = heads[n];
+      size_t waiting = 0;
+      if (m_lane->Peek(&h, sizeof h, &waiting) < sizeof h || h.magic != kWireMagic || h.type != kMsgReply ||
+          waiting - sizeof h < h.size)
+        break;
+      bool broken = false;
+      m_lane->Read(&h, sizeof h, &broken);
+      bodies[n] = TakeBuffer();
+      bodies[n].resize(h.size);
+      if (h.size) m_lane->Read(bodies[n].data(), h.size, &broken);
+      ++n;
+    }
+    if (n) m_reads.fetch_add(n, std::memory_order_relaxed);
+  }
+  for (size_t i = 0; i < n; ++i) Dispatch(heads[i], bodies[i]);
+}
+
 bool Connection::TakeOwnReply(const Apartment* holder, PendingCall* pc) {
   WireHeader h;
   std::vector<char> body;
@@ -1496,6 +1524,11 @@ void Connection::ReaderLoop() {
       milliseconds step(5);
       while (Alive() && m_adopted) {
         if (m_rcv.wait_for(lk, step) != std::cv_status::timeout || !m_adopted) continue;
+        // Replies that came without a doorbell are no sign of a busy holder.
+        lk.unlock();
+        TakeQuietReplies();
+        lk.lock();
+        if (!m_adopted) continue;
         pollfd p{m_fd, POLLIN, 0};
         uint64_t reads = m_reads.load();
         if ((Buffered() || poll(&p, 1, 0) > 0) && reads == seen) {
@@ -1591,8 +1624,12 @@ HRESULT Connection::SendDeferred(uint64_t oid, REFIID iid, uint32_t method, Mars
   if (!wl.owns_lock()) return E_PENDING;
   if (!Alive()) return RPC_E_DISCONNECTED;
   // The sender may send the next call before this one's reply is in: the
-  // object still gets them one at a time, in order.
-  const uint64_t callId = PutRequestHeader(buf, oid, iid, method, kFlagInTurn);
+  // object still gets them one at a time, in order. A collector outside a
+  // single-threaded apartment reads the connection itself when it waits, and
+  // Arrived looks in the lane: the reply needs no doorbell, and this process
+  // is not woken for it.
+  const bool quiet = m_lane && !pc->threadWake;
+  const uint64_t callId = PutRequestHeader(buf, oid, iid, method, kFlagInTurn | (quiet ? kFlagQuietReply : 0));
   pc->conn = this;
   pc->id = callId;
   {
@@ -1628,8 +1665,8 @@ HRESULT Connection::SendDeferred(uint64_t oid, REFIID iid, uint32_t method, Mars
   return RPC_E_DISCONNECTED;
 }
 
-bool Connection::SendOut(const char* p, size_t n) {
-  return m_lane ? m_lane->Write(m_fd, p, n, m_alive) : SendAll(m_fd, p, n);
+bool Connection::SendOut(const char* p, size_t n, bool doorbell) {
+  return m_lane ? m_lane->Write(m_fd, p, n, m_alive, doorbell) : SendAll(m_fd, p, n);
 }
 
 HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWriter& w, bool oneWay,
@@ -1678,7 +1715,7 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
   return S_OK;
 }
 
-void Connection::Reply(uint64_t callId, HRESULT hr, bool stubRan, MarshalWriter* body) {
+void Connection::Reply(uint64_t callId, HRESULT hr, bool stubRan, MarshalWriter* body, bool doorbell) {
   WireHeader h{};
   h.magic = kWireMagic;
   h.type = kMsgReply;
@@ -1697,7 +1734,7 @@ void Connection::Reply(uint64_t callId, HRESULT hr, bool stubRan, MarshalWriter*
   }
   {
     std::lock_guard<nv::LeanMutex> g(m_write);
-    if (!SendOut(data, size)) {
+    if (!SendOut(data, size, doorbell)) {
       shutdown(m_fd, SHUT_RDWR);
       return;
     }
@@ -1897,11 +1934,12 @@ void Connection::ServeCall(const WireHeader& h, const std::vector<char>& body, E
   } catch (...) {
     hr = RPC_E_SERVERFAULT;
   }
+  const bool doorbell = !(h.flags & kFlagQuietReply);
   if (FAILED(out.Status())) {
     ProxyAccess::Abort(out);
-    Reply(h.callId, out.Status(), true, nullptr);
+    Reply(h.callId, out.Status(), true, nullptr, doorbell);
   } else {
-    Reply(h.callId, hr, true, &out);
+    Reply(h.callId, hr, true, &out, doorbell);
   }
   Unpin(obj, true);
 }
@@ -2028,7 +2066,13 @@ DeferredReply::~DeferredReply() {
 
 bool DeferredReply::Outstanding() const { return m_conn != nullptr; }
 
-bool DeferredReply::Arrived() const { return m_conn && m_call->done.load(std::memory_order_acquire); }
+bool DeferredReply::Arrived() const {
+  if (!m_conn) return false;
+  // A reply that came without a doorbell waits in the connection until
+  // somebody reads it: this look may be the first.
+  if (!m_call->done.load(std::memory_order_acquire)) m_conn->TakeQuietReplies();
+  return m_call->done.load(std::memory_order_acquire);
+}
 
 HRESULT DeferredReply::Collect() {
   if (!m_conn) return E_UNEXPECTED;
@@ -2074,6 +2118,15 @@ HRESULT ProxyBase::Call(ULONG method, CallbackRef<void(MarshalWriter&)> in, Call
 }  // namespace nv::com
 
 STDAPI CoDisconnectObject(LPUNKNOWN pUnk, DWORD) { return nv::com::detail::DisconnectObject(pUnk); }
+
+extern "C" NVAPI ULONG WINAPI NvComProxyDoorbells(IUnknown* p) {
+  if (!p) return 0;
+  nv::com::detail::ProxyManager* pm = nv::com::detail::AsProxy(p);
+  if (!pm) return 0;
+  const uint64_t rung = pm->conn ? pm->conn->DoorbellsRung() : 0;
+  pm->Release();
+  return static_cast<ULONG>(rung);
+}
 
 extern "C" NVAPI BOOL WINAPI NvComProxyUsesLane(IUnknown* p) {
   if (!p) return FALSE;

@@ -129,12 +129,13 @@ size_t Lane::Push(const char* p, size_t n, bool* broken) {
   return k;
 }
 
-void Lane::Announce(int sock) {
+void Lane::Announce(int sock, bool doorbell) {
   m_out->bell.fetch_add(1);
   if (m_out->readers.load()) {
     WakeBell(&m_out->bell);
     return;
   }
+  if (!doorbell) return;
   const char bell = 0;
   ssize_t n;
   do {
@@ -146,7 +147,7 @@ void Lane::Announce(int sock) {
   if (n == 1) m_out->rung.fetch_add(1);
 }
 
-bool Lane::Write(int sock, const void* p, size_t n, const std::atomic<bool>& alive) {
+bool Lane::Write(int sock, const void* p, size_t n, const std::atomic<bool>& alive, bool doorbell) {
   const char* c = static_cast<const char*>(p);
   while (n > 0) {
     bool broken = false;
@@ -155,7 +156,7 @@ bool Lane::Write(int sock, const void* p, size_t n, const std::atomic<bool>& ali
     if (k > 0) {
       c += k;
       n -= k;
-      Announce(sock);
+      Announce(sock, doorbell);
       continue;
     }
     // Full: the peer reads (it was told); wait until it took some.
@@ -175,23 +176,41 @@ bool Lane::TryWrite(int sock, const void* p, size_t n) {
   if (used > kRingBytes || kRingBytes - used < n) return false;
   bool broken = false;
   Push(static_cast<const char*>(p), n, &broken);
-  Announce(sock);
+  Announce(sock, true);
   return true;
 }
 
+bool Lane::Waiting(uint64_t* n) const {
+  *n = m_in->tail.load() - m_head;
+  return *n <= kRingBytes;
+}
+
+void Lane::CopyOut(char* p, size_t k) const {
+  const size_t at = m_head % kRingBytes;
+  const size_t first = std::min(k, kRingBytes - at);
+  std::memcpy(p, m_inData + at, first);
+  std::memcpy(p + first, m_inData, k - first);
+}
+
+size_t Lane::Peek(void* p, size_t n, size_t* waiting) const {
+  uint64_t avail = 0;
+  *waiting = 0;
+  if (!Waiting(&avail)) return 0;
+  *waiting = static_cast<size_t>(avail);
+  const size_t k = std::min<size_t>(n, avail);
+  CopyOut(static_cast<char*>(p), k);
+  return k;
+}
+
 size_t Lane::Read(void* p, size_t n, bool* broken) {
-  const uint64_t avail = m_in->tail.load() - m_head;
-  if (avail > kRingBytes) {
+  uint64_t avail = 0;
+  if (!Waiting(&avail)) {
     *broken = true;
     return 0;
   }
   const size_t k = std::min<size_t>(n, avail);
   if (k == 0) return 0;
-  const size_t at = m_head % kRingBytes;
-  const size_t first = std::min(k, kRingBytes - at);
-  char* c = static_cast<char*>(p);
-  std::memcpy(c, m_inData + at, first);
-  std::memcpy(c + first, m_inData, k - first);
+  CopyOut(static_cast<char*>(p), k);
   m_head += k;
   m_in->head.store(m_head);
   if (m_in->writerWaits.load()) {
@@ -203,8 +222,10 @@ size_t Lane::Read(void* p, size_t n, bool* broken) {
 
 bool Lane::Holds() const { return m_in->tail.load(std::memory_order_acquire) != m_in->head.load(std::memory_order_relaxed); }
 
+uint64_t Lane::Rung() const { return m_in->rung.load(std::memory_order_acquire); }
+
 uint64_t Lane::BellsOwed() const {
-  const uint64_t rung = m_in->rung.load(std::memory_order_acquire);
+  const uint64_t rung = Rung();
   return rung > m_bellsTaken ? rung - m_bellsTaken : 0;
 }
 

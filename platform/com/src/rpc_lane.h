@@ -13,7 +13,8 @@
 // sleeps on the bell, which the producer then wakes (a futex call). With no
 // such reader, the producer sends one doorbell byte on the socket, so every
 // wait on the socket works as it would without a lane; the consumer takes
-// in only as many doorbell bytes as were sent. Both sides' orders are
+// in only as many doorbell bytes as were sent. A message whose reader will
+// look for it by itself goes without a doorbell (see kFlagQuietReply). Both sides' orders are
 // sequentially consistent: "declare, then look at the ring" against "push,
 // then look at the declaration".
 //
@@ -48,17 +49,23 @@ class Lane {
   // Writes n bytes, waiting for room when the ring is full (the peer reads
   // meanwhile). `sock` carries the doorbells and tells a peer that went.
   // False when the peer went, the lane broke, or `alive` became false.
-  bool Write(int sock, const void* p, size_t n, const std::atomic<bool>& alive);
+  // Without `doorbell` only readers asleep on the lane are woken.
+  bool Write(int sock, const void* p, size_t n, const std::atomic<bool>& alive, bool doorbell = true);
   // Writes all n bytes only when they fit now; false (nothing written) otherwise.
   bool TryWrite(int sock, const void* p, size_t n);
 
   // ---- consumer (the connection's read lock held) ----
   // Takes up to n bytes; 0 when none wait. *broken: the counters do not add up.
   size_t Read(void* p, size_t n, bool* broken);
+  // Copies up to n bytes without taking them; *waiting: how many wait in all
+  // (0 also when the counters do not add up, which Read then reports).
+  size_t Peek(void* p, size_t n, size_t* waiting) const;
   // Bytes wait in the incoming ring (any thread).
   bool Holds() const;
   // Doorbell bytes sent that were not taken in yet.
   uint64_t BellsOwed() const;
+  // Doorbell bytes the peer sent, ever.
+  uint64_t Rung() const;
   void BellsTaken(uint64_t n) { m_bellsTaken += n; }
 
   // ---- sleeping on the incoming ring (any thread of this side) ----
@@ -80,8 +87,13 @@ class Lane {
   Lane(int fd, Shared* shared, bool connecting);
   static Shared* MapShared(int fd);  // null when it cannot be mapped
   size_t Push(const char* p, size_t n, bool* broken);
-  // After a push: the bell, and a doorbell unless a reader looks at the ring.
-  void Announce(int sock);
+  // After a push: the bell, and a doorbell (when asked) unless a reader
+  // looks at the ring.
+  void Announce(int sock, bool doorbell);
+  // Bytes that wait in the incoming ring; false when the counters do not add up.
+  bool Waiting(uint64_t* n) const;
+  // (consumer) Copies k waiting bytes from the head of the incoming ring.
+  void CopyOut(char* p, size_t k) const;
   int m_fd;
   Shared* m_shared;
   Ring* m_out;

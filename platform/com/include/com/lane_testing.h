@@ -11,4 +11,7 @@ extern "C" {
 NVAPI void WINAPI NvComUseLanes(BOOL use);
 // TRUE when p is a proxy whose connection has a lane.
 NVAPI BOOL WINAPI NvComProxyUsesLane(IUnknown* p);
+// How many doorbells the peer has rung on the lane of proxy p's connection
+// (0 without one).
+NVAPI ULONG WINAPI NvComProxyDoorbells(IUnknown* p);
 }

@@ -316,7 +316,9 @@ class NVAPI DeferredReply {
 
   // A call went out and its reply is not collected yet.
   bool Outstanding() const;
-  // ... and its reply is in: Collect returns at once, on any thread.
+  // ... and its reply is in: Collect returns at once, on any thread. The
+  // reply of a collector outside a single-threaded apartment comes without
+  // waking this process; asking takes it in when it waits unread.
   bool Arrived() const;
   // Waits for the reply (on the collecting thread, or anywhere once it
   // arrived): the method's result, or the call's failure

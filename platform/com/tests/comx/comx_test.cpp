@@ -959,6 +959,59 @@ TEST_F(ComxTest, LargeAndSmallCallsShareALane) {
   EventsComeBackOverTheConnection(t);
 }
 
+// A reply left to a collector outside a single-threaded apartment comes
+// without a doorbell (nothing in this process is woken for it), and asking
+// whether it arrived takes it in, with nobody else reading the connection.
+// An event the server fires first is served before that reply completes.
+TEST_F(ComxTest, RepliesLeftToAMultithreadedCollectorRingNoDoorbell) {
+  CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxServer);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(NvComProxyUsesLane(t));
+  std::promise<nv::com::DeferredReply*> made;
+  std::promise<void> finished;
+  std::thread collector([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    {
+      nv::com::DeferredReply reply;
+      made.set_value(&reply);
+      finished.get_future().wait();
+    }
+    CoUninitialize();
+  });
+  nv::com::DeferredReply* reply = made.get_future().get();
+  const ULONG rung = NvComProxyDoorbells(t);
+  bool allArrived = true;
+  for (int i = 0; i < 50 && allArrived; ++i) {
+    ASSERT_EQ(nv::com::SendWithoutWaiting(*reply, [&] { return t->Nap(0); }), S_OK);
+    // This thread holds the connection but serves nothing meanwhile.
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (!reply->Arrived() && Clock::now() < until) std::this_thread::yield();
+    allArrived = reply->Arrived();
+    if (allArrived) EXPECT_EQ(reply->Collect(), S_OK);
+  }
+  EXPECT_TRUE(allArrived);
+  EXPECT_EQ(NvComProxyDoorbells(t), rung);
+
+  CComObject<CSink>* s = nullptr;
+  CComPtr<IComxSink> sink = NewSink(&s);
+  LONG cookie = 0;
+  ASSERT_EQ(t->Advise(sink, &cookie), S_OK);
+  ASSERT_EQ(nv::com::SendWithoutWaiting(*reply, [&] { return t->Fire(2); }), S_OK);
+  size_t eventsFirst = 0;
+  EXPECT_TRUE(comx::PumpUntil(
+      [&] {
+        if (!reply->Arrived()) return false;
+        eventsFirst = s->Count();
+        return true;
+      },
+      10000));
+  EXPECT_EQ(eventsFirst, 2u);
+  EXPECT_EQ(reply->Collect(), S_OK);
+  EXPECT_EQ(t->Unadvise(cookie), S_OK);
+  finished.set_value();
+  collector.join();
+}
+
 // A connection that gets no lane works on its socket alone, as before.
 TEST_F(ComxTest, AConnectionWithoutALaneUsesItsSocket) {
   NvComUseLanes(FALSE);

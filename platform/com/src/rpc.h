@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -390,6 +391,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::vector<char> body;
   };
   bool PostCall(const std::shared_ptr<IncomingCall>& call, ExportedObject* obj);
+  // The object's turn for a call in turn, when no such call to it runs now
+  // (false: one does, and the call waits for it; see NextInTurn).
+  bool TakeTurn(uint64_t oid);
   // The call in turn to `oid` has returned: the next held one goes.
   void NextInTurn(uint64_t oid);
   void HandleSystem(WireHeader& h, std::vector<char>& body);
@@ -452,7 +456,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::unordered_map<uint64_t, Loan> m_loans;
   // Calls in turn by object: an entry while one runs, holding those that wait.
   std::mutex m_turnMu;
-  std::unordered_map<uint64_t, std::deque<std::pair<std::shared_ptr<IncomingCall>, ExportedObject*>>> m_turns;
+  // (A list: an entry with nobody waiting allocates nothing.)
+  std::unordered_map<uint64_t, std::list<std::pair<std::shared_ptr<IncomingCall>, ExportedObject*>>> m_turns;
   friend class ::nv::com::MarshalWriter;
   friend class ::nv::com::MarshalReader;
 };

@@ -1826,13 +1826,17 @@ void Connection::Dispatch(WireHeader& h, std::vector<char>& body, const Apartmen
     HandleSystem(h, body);
     return;
   }
-  if (here && !(h.flags & kFlagInTurn) && here->queued.load(std::memory_order_acquire) == 0) {
+  const bool inTurn = (h.flags & kFlagInTurn) != 0;
+  // A call in turn that got its object's turn here keeps it until it returns.
+  bool turnHeld = false;
+  if (here && here->queued.load(std::memory_order_acquire) == 0 && (!inTurn || (turnHeld = TakeTurn(h.oid)))) {
     // Read by the apartment's own thread with nothing queued before it: the
     // call runs now, where it would have been served next anyway.
     CallCache& cc = here->cache;
     if (cc.obj && cc.oid == h.oid && cc.iid == h.iid) {
       if (TryPin(cc.obj)) {
         ServeCall(h, body, cc.obj, cc.itf, cc.m);
+        if (turnHeld) NextInTurn(h.oid);
         return;
       }
       cc.Forget();  // gone: the table says what to answer
@@ -1866,16 +1870,18 @@ void Connection::Dispatch(WireHeader& h, std::vector<char>& body, const Apartmen
         cc.m = m;
       }
       ServeCall(h, body, obj, itf, m);
+      if (turnHeld) NextInTurn(h.oid);
       return;
     }
   }
   ExportedObject* obj = Pin(h.oid);
   if (!obj) {
     Reply(h.callId, CO_E_OBJNOTCONNECTED, false, nullptr);
+    if (turnHeld) NextInTurn(h.oid);
     return;
   }
   auto call = std::make_shared<IncomingCall>(IncomingCall{h, std::move(body)});
-  if (h.flags & kFlagInTurn) {
+  if (inTurn && !turnHeld) {
     std::lock_guard<std::mutex> g(m_turnMu);
     auto [it, first] = m_turns.try_emplace(h.oid);
     if (!first) {
@@ -1884,7 +1890,12 @@ void Connection::Dispatch(WireHeader& h, std::vector<char>& body, const Apartmen
       return;
     }
   }
-  if (!PostCall(call, obj) && (h.flags & kFlagInTurn)) NextInTurn(h.oid);
+  if (!PostCall(call, obj) && inTurn) NextInTurn(h.oid);
+}
+
+bool Connection::TakeTurn(uint64_t oid) {
+  std::lock_guard<std::mutex> g(m_turnMu);
+  return m_turns.try_emplace(oid).second;
 }
 
 bool Connection::PostCall(const std::shared_ptr<IncomingCall>& call, ExportedObject* obj) {

@@ -108,6 +108,9 @@ bool CClientFeed::SendAtOnce(const SharedChunk& chunk, uint64_t seq) {
     std::lock_guard<std::mutex> g(m_mu);
     m_state = State::kIdle;
     if (sent) {
+      // The answers to the chunks before are in by now, unread: taken in
+      // here, behind this chunk, so that the next chunk finds them done.
+      if (!m_sent.empty()) m_sent.front().reply->Arrived();
       m_sent.push_back(Sent{reply, sinks[0], v});
     } else {
       m_freeReplies.push_back(reply);

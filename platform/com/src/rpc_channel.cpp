@@ -1625,9 +1625,9 @@ HRESULT Connection::SendDeferred(uint64_t oid, REFIID iid, uint32_t method, Mars
   if (!Alive()) return RPC_E_DISCONNECTED;
   // The sender may send the next call before this one's reply is in: the
   // object still gets them one at a time, in order. A collector outside a
-  // single-threaded apartment reads the connection itself when it waits, and
-  // Arrived looks in the lane: the reply needs no doorbell, and this process
-  // is not woken for it.
+  // single-threaded apartment reads the connection itself when it waits, or
+  // takes the reply in (TakeIn): the reply needs no doorbell, and this
+  // process is not woken for it.
   const bool quiet = m_lane && !pc->threadWake;
   const uint64_t callId = PutRequestHeader(buf, oid, iid, method, kFlagInTurn | (quiet ? kFlagQuietReply : 0));
   pc->conn = this;
@@ -2077,12 +2077,12 @@ DeferredReply::~DeferredReply() {
 
 bool DeferredReply::Outstanding() const { return m_conn != nullptr; }
 
-bool DeferredReply::Arrived() const {
+bool DeferredReply::Arrived() const { return m_conn && m_call->done.load(std::memory_order_acquire); }
+
+bool DeferredReply::TakeIn() {
   if (!m_conn) return false;
-  // A reply that came without a doorbell waits in the connection until
-  // somebody reads it: this look may be the first.
   if (!m_call->done.load(std::memory_order_acquire)) m_conn->TakeQuietReplies();
-  return m_call->done.load(std::memory_order_acquire);
+  return Arrived();
 }
 
 HRESULT DeferredReply::Collect() {

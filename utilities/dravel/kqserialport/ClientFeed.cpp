@@ -68,16 +68,18 @@ bool CClientFeed::SendAtOnce(const SharedChunk& chunk, uint64_t seq) {
   // in one call and does the copying beside the reader's.
   if (chunk->size() > kMaxSentAtOnce) return false;
   nv::com::DeferredReply* reply = nullptr;
-  std::vector<Sent> done;
+  // Calls whose replies are in, let go of once this chunk is on its way.
+  Sent done[kMaxSentAhead];
+  size_t doneCount = 0;
   {
     std::lock_guard<std::mutex> g(m_mu);
     if (m_closed || !m_queue.empty() || m_overrunPending || m_state != State::kIdle) return false;
     // Calls whose replies are in are done with (in order: the client
     // answers them in the order they were sent).
-    while (!m_sent.empty() && m_sent.front().reply->Arrived()) {
+    while (!m_sent.empty() && doneCount < kMaxSentAhead && m_sent.front().reply->Arrived()) {
       m_sent.front().reply->Collect();  // arrived: does not wait
       m_freeReplies.push_back(m_sent.front().reply);
-      done.push_back(m_sent.front());
+      done[doneCount++] = m_sent.front();
       m_sent.pop_front();
     }
     // None free: the client is that far behind (or the feed's thread is not
@@ -88,8 +90,10 @@ bool CClientFeed::SendAtOnce(const SharedChunk& chunk, uint64_t seq) {
       m_state = State::kSending;
     }
   }
-  for (Sent& d : done) Release(d);
-  if (!reply) return false;
+  if (!reply) {
+    for (size_t i = 0; i < doneCount; ++i) Release(done[i]);
+    return false;
+  }
   std::vector<_IDravelCommEvents*> sinks;
   {
     std::lock_guard<std::mutex> g(m_targetMu);
@@ -108,9 +112,10 @@ bool CClientFeed::SendAtOnce(const SharedChunk& chunk, uint64_t seq) {
     std::lock_guard<std::mutex> g(m_mu);
     m_state = State::kIdle;
     if (sent) {
-      // The answers to the chunks before are in by now, unread: taken in
-      // here, behind this chunk, so that the next chunk finds them done.
-      if (!m_sent.empty()) m_sent.front().reply->Arrived();
+      // The client's answers to the chunks before came without waking this
+      // process: taken in here, behind this chunk, so that the next chunk
+      // finds them in.
+      if (!m_sent.empty()) m_sent.front().reply->TakeIn();
       m_sent.push_back(Sent{reply, sinks[0], v});
     } else {
       m_freeReplies.push_back(reply);
@@ -133,6 +138,7 @@ bool CClientFeed::SendAtOnce(const SharedChunk& chunk, uint64_t seq) {
     VariantClear(&v);
     for (_IDravelCommEvents* s : sinks) s->Release();
   }
+  for (size_t i = 0; i < doneCount; ++i) Release(done[i]);
   return true;
 }
 

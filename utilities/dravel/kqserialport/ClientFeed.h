@@ -7,11 +7,11 @@
 // When the feed has nothing queued and no call running, and its one sink is
 // in another process, the reader sends the call itself, provided that needs
 // no wait (the connection takes it at once). The client answers without
-// waking this process: the reader takes the answers in when it looks for a
-// free reply before its next chunk. It may send the next chunks before an
-// answer is in (a few at most), and the client runs them one after another,
-// each once the one before has returned. The feed's thread waits for the replies
-// only when it has something else to deliver (or closes). The bytes then
+// waking this process: the reader takes the answers in after it sent its
+// next chunk. It may send the next chunks before an answer is in (a few at
+// most), and the client runs them one after another, each once the one
+// before has returned. The feed's thread waits for the replies only when it
+// has something else to deliver (or closes). The bytes then
 // reach the client without a thread switch in this process, however late
 // the client answers, and the client still gets one call at a time, in
 // order.

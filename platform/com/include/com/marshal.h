@@ -316,10 +316,13 @@ class NVAPI DeferredReply {
 
   // A call went out and its reply is not collected yet.
   bool Outstanding() const;
-  // ... and its reply is in: Collect returns at once, on any thread. The
-  // reply of a collector outside a single-threaded apartment comes without
-  // waking this process; asking takes it in when it waits unread.
+  // ... and its reply is in: Collect returns at once, on any thread.
   bool Arrived() const;
+  // The reply of a collector outside a single-threaded apartment comes
+  // without waking this process and waits on the connection until somebody
+  // reads it. This takes it in (with the replies before it) when it waits
+  // there now and nobody else is reading; it never waits. Gives Arrived().
+  bool TakeIn();
   // Waits for the reply (on the collecting thread, or anywhere once it
   // arrived): the method's result, or the call's failure
   // (RPC_E_SERVER_DIED when the other process went).

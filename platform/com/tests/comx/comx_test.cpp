@@ -960,9 +960,9 @@ TEST_F(ComxTest, LargeAndSmallCallsShareALane) {
 }
 
 // A reply left to a collector outside a single-threaded apartment comes
-// without a doorbell (nothing in this process is woken for it), and asking
-// whether it arrived takes it in, with nobody else reading the connection.
-// An event the server fires first is served before that reply completes.
+// without a doorbell (nothing in this process is woken for it), and TakeIn
+// takes it in, with nobody else reading the connection. An event the server
+// fires first is served before that reply completes.
 TEST_F(ComxTest, RepliesLeftToAMultithreadedCollectorRingNoDoorbell) {
   CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxServer);
   ASSERT_TRUE(t);
@@ -985,7 +985,7 @@ TEST_F(ComxTest, RepliesLeftToAMultithreadedCollectorRingNoDoorbell) {
     ASSERT_EQ(nv::com::SendWithoutWaiting(*reply, [&] { return t->Nap(0); }), S_OK);
     // This thread holds the connection but serves nothing meanwhile.
     const auto until = Clock::now() + std::chrono::seconds(10);
-    while (!reply->Arrived() && Clock::now() < until) std::this_thread::yield();
+    while (!reply->TakeIn() && Clock::now() < until) std::this_thread::yield();
     allArrived = reply->Arrived();
     if (allArrived) EXPECT_EQ(reply->Collect(), S_OK);
   }
@@ -1000,7 +1000,7 @@ TEST_F(ComxTest, RepliesLeftToAMultithreadedCollectorRingNoDoorbell) {
   size_t eventsFirst = 0;
   EXPECT_TRUE(comx::PumpUntil(
       [&] {
-        if (!reply->Arrived()) return false;
+        if (!reply->TakeIn()) return false;
         eventsFirst = s->Count();
         return true;
       },

@@ -1945,6 +1945,8 @@ void Connection::ServeCall(const WireHeader& h, const std::vector<char>& body, E
   } catch (...) {
     hr = RPC_E_SERVERFAULT;
   }
+  // A call sent without waiting has no [out] values: its quiet reply is a
+  // header, whole in the lane at once for the caller to take in.
   const bool doorbell = !(h.flags & kFlagQuietReply);
   if (FAILED(out.Status())) {
     ProxyAccess::Abort(out);

@@ -320,8 +320,9 @@ class NVAPI DeferredReply {
   bool Arrived() const;
   // The reply of a collector outside a single-threaded apartment comes
   // without waking this process and waits on the connection until somebody
-  // reads it. This takes it in (with the replies before it) when it waits
-  // there now and nobody else is reading; it never waits. Gives Arrived().
+  // reads it. This takes it in (with any other replies waiting there) when
+  // it waits there now and nobody else is reading; it never waits. Gives
+  // Arrived().
   bool TakeIn();
   // Waits for the reply (on the collecting thread, or anywhere once it
   // arrived): the method's result, or the call's failure

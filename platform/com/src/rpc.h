@@ -491,8 +491,8 @@ void DisconnectApartment(const Apartment* apt);
 bool AddListener(int fd, std::function<void(int)> onAccept);
 // Stops listening; the socket is closed by the accepting thread.
 void RemoveListener(int fd);
-// Writes the hello message (this exporter's id) into buf.
-void WriteHello(std::vector<char>& buf);
+// Writes the hello message (this exporter's id; `flags`, e.g. kHelloLane) into buf.
+void WriteHello(std::vector<char>& buf, uint16_t flags = 0);
 // Reads a hello message: the peer's exporter id; its flags and the
 // descriptor passed with it when asked for.
 bool ReadHello(int fd, uint64_t* id, uint16_t* flags = nullptr, int* passedFd = nullptr);

@@ -22,7 +22,6 @@
 #include "rpc.h"
 
 #include <com/lane_testing.h>
-#include <cstddef>
 
 namespace nv::com::detail {
 
@@ -576,10 +575,11 @@ void RemoveListener(int fd) {
   }
 }
 
-void WriteHello(std::vector<char>& buf) {
+void WriteHello(std::vector<char>& buf, uint16_t flags) {
   WireHeader h{};
   h.magic = kWireMagic;
   h.type = kMsgHello;
+  h.flags = flags;
   h.size = 12;
   buf.resize(sizeof h + 12);
   std::memcpy(buf.data(), &h, sizeof h);
@@ -604,13 +604,6 @@ bool ReadHello(int fd, uint64_t* id, uint16_t* flags, int* passedFd) {
   if (passedFd) *passedFd = got;
   return true;
 }
-
-namespace {
-// Marks a hello written by WriteHello as offering (or taking) a lane.
-void SetHelloFlags(std::vector<char>& hello, uint16_t flags) {
-  std::memcpy(hello.data() + offsetof(WireHeader, flags), &flags, sizeof flags);
-}
-}  // namespace
 
 ConnPtr SharedOf(Connection* c) { return c ? c->shared_from_this() : nullptr; }
 
@@ -1463,13 +1456,12 @@ bool Connection::Greet() {
   // A peer that accepted but never answers (stopped, dying) must not hang us.
   timeval tv{10, 0};
   setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  std::vector<char> hello;
-  WriteHello(hello);
   // The lane goes with the hello; without one (or when the peer does not
   // take it) the connection keeps to its socket.
   int laneFd = -1;
   std::unique_ptr<Lane> lane = Lane::Make(&laneFd);
-  if (lane) SetHelloFlags(hello, kHelloLane);
+  std::vector<char> hello;
+  WriteHello(hello, lane ? kHelloLane : 0);
   uint16_t flags = 0;
   const bool sent = SendAllWithFd(m_fd, hello.data(), hello.size(), laneFd);
   if (lane) lane->CloseFd();  // the peer has its own now (or none: it failed)
@@ -1491,8 +1483,6 @@ void Connection::StartReader() {
 
 void Connection::ReaderLoop() {
   if (m_accepted) {
-    std::vector<char> hello;
-    WriteHello(hello);
     uint16_t flags = 0;
     int laneFd = -1;
     if (!ReadHello(m_fd, &m_peer, &flags, &laneFd)) {
@@ -1504,7 +1494,8 @@ void Connection::ReaderLoop() {
       if (flags & kHelloLane) m_lane = Lane::Map(laneFd);
       else close(laneFd);
     }
-    if (m_lane) SetHelloFlags(hello, kHelloLane);
+    std::vector<char> hello;
+    WriteHello(hello, m_lane ? kHelloLane : 0);
     if (!SendAll(m_fd, hello.data(), hello.size())) {
       Rundown();
       return;
@@ -2132,20 +2123,23 @@ HRESULT ProxyBase::Call(ULONG method, CallbackRef<void(MarshalWriter&)> in, Call
 
 STDAPI CoDisconnectObject(LPUNKNOWN pUnk, DWORD) { return nv::com::detail::DisconnectObject(pUnk); }
 
-extern "C" NVAPI ULONG WINAPI NvComProxyDoorbells(IUnknown* p) {
-  if (!p) return 0;
-  nv::com::detail::ProxyManager* pm = nv::com::detail::AsProxy(p);
-  if (!pm) return 0;
-  const uint64_t rung = pm->conn ? pm->conn->DoorbellsRung() : 0;
+namespace {
+// The connection of proxy p (null when p is not a proxy).
+nv::com::detail::ConnPtr ProxyConnection(IUnknown* p) {
+  nv::com::detail::ProxyManager* pm = p ? nv::com::detail::AsProxy(p) : nullptr;
+  if (!pm) return nullptr;
+  nv::com::detail::ConnPtr c = pm->conn;
   pm->Release();
-  return static_cast<ULONG>(rung);
+  return c;
+}
+}  // namespace
+
+extern "C" NVAPI ULONG WINAPI NvComProxyDoorbells(IUnknown* p) {
+  const nv::com::detail::ConnPtr c = ProxyConnection(p);
+  return c ? static_cast<ULONG>(c->DoorbellsRung()) : 0;
 }
 
 extern "C" NVAPI BOOL WINAPI NvComProxyUsesLane(IUnknown* p) {
-  if (!p) return FALSE;
-  nv::com::detail::ProxyManager* pm = nv::com::detail::AsProxy(p);
-  if (!pm) return FALSE;
-  const bool lane = pm->conn && pm->conn->HasLane();
-  pm->Release();
-  return lane ? TRUE : FALSE;
+  const nv::com::detail::ConnPtr c = ProxyConnection(p);
+  return c && c->HasLane() ? TRUE : FALSE;
 }

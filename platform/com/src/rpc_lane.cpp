@@ -61,12 +61,9 @@ std::unique_ptr<Lane> Lane::Make(int* fd) {
   if (m < 0) return nullptr;
   // Sealed at its size: the peer can neither shrink it under us (a read past
   // the end would fault) nor grow it.
-  if (ftruncate(m, sizeof(Shared)) != 0 || fcntl(m, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
-    close(m);
-    return nullptr;
-  }
-  Shared* s = MapShared(m);
-  if (!s) {
+  Shared* s = nullptr;
+  if (ftruncate(m, sizeof(Shared)) != 0 || fcntl(m, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0 ||
+      !(s = MapShared(m))) {
     close(m);
     return nullptr;
   }

@@ -104,10 +104,6 @@ bool RecvAll(int fd, void* p, size_t n) {
 
 std::string ComDirectory() { return nv::SessionSubdirectory("com"); }
 
-}  // namespace nv::com::detail
-
-namespace nv::com::detail {
-
 bool SendAllWithFd(int fd, const void* p, size_t n, int passFd) {
   if (passFd < 0) return SendAll(fd, p, n);
   iovec iov{const_cast<void*>(p), n};

@@ -235,6 +235,8 @@ class DemoFrame : public CKitFrameWnd {
       m_toolbar.SetButtonTextImageMode(i, TRUE, FALSE);
     }
     m_toolbar.SetWindowText("Standard");
+    // The toolbar may float and dock on any side.
+    m_toolbar.SetEnabledAlignment(CBRS_ALIGN_ANY);
     DockControlBar(&m_toolbar, AFX_IDW_DOCKBAR_TOP);
     if (!m_status.Create(this)) return FALSE;
     static const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, kProgressPane};

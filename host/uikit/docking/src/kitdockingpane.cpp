@@ -440,6 +440,11 @@ void CKitDockingControlBar::OnBeforeChangeParent(CWnd* pNewParent, BOOL bDelay) 
   CKitControlBar::OnBeforeChangeParent(pNewParent, FALSE);
 }
 
+void CKitDockingControlBar::OnAfterChangeParent(CWnd* pOldParent) {
+  CKitControlBar::OnAfterChangeParent(pOldParent);
+  if (GetParentMiniFrame(TRUE) != nullptr) CKitMiniFrameWnd::RegisterFloatingBar(this, TRUE);
+}
+
 BOOL CKitDockingControlBar::OnCaptionDrag(CPoint ptScreen) {
   if (!(GetDockMode() & DOCK_MODE_IMMEDIATE)) return FALSE;
   const BOOL holdsCapture = GetCapture() == this;

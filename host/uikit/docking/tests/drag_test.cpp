@@ -174,6 +174,7 @@ class OutlineTest : public DragTest {
 };
 
 TEST_F(OutlineTest, OutlineFollowsTheCursorAndErasesCleanly) {
+  bar_.SetSizes(CSize(120, 24), CSize(24, 120));
   CRect area;
   host_->GetWindowRect(area);
   nv::test::RunUntilIdle();
@@ -214,11 +215,12 @@ TEST_F(OutlineTest, OutlineFollowsTheCursorAndErasesCleanly) {
   EXPECT_GT(changed(floatingEdge), 0);
   EXPECT_EQ(changed(CRect(floating.left + 4, floating.top + 20, floating.left + 10, floating.top + 30)), 0);
 
-  // Over the left edge of the client area: the docked outline, a strip as
-  // wide as the bar.
-  MoveTo(CPoint(client.left + 5, client.top + 150));
+  // Over the left dock bar: the docked outline, the bar's upright shape
+  // across the dock bar at the cursor, held at the point it was grabbed by.
+  const CPoint onLeft(client.left + 5, client.top + 150);
+  MoveTo(onLeft);
   const CRect docked = bar_.m_dragFrame.m_rectExpectedDocked;
-  EXPECT_EQ(docked, CRect(client.left, client.top, client.left + 120, client.bottom));
+  EXPECT_EQ(docked, CRect(CPoint(onLeft.x - 12, onLeft.y - 30), CSize(24, 120)));
   EXPECT_GT(changed(CRect(docked.right - 3, docked.top + 60, docked.right, docked.top + 70)), 0);
   EXPECT_EQ(changed(CRect(docked.right - 8, docked.top + 60, docked.right - 3, docked.top + 70)), 0);
   // The floating outline went with the step.

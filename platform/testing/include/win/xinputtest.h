@@ -1,14 +1,58 @@
 // Input as a user gives it, injected into a private X server (see
 // xservertest.h) through the XTEST extension: keys with a modifier held
 // around them, pointer moves, the left button, drags in steps. Each call
-// waits until the server has taken its events, then rests `settleMs` so
-// that the program under test can answer before the next input.
+// waits until the server has taken its events.
+//
+// Whether the program has handled them is its own to say: XInputHandled asks
+// the program showing a window and waits for its answer, which comes once the
+// window's thread has handled every input sent before the question and has
+// nothing left to do (its queue empty, its paints shown). A step of a test
+// that waits for that, then for the state the program shows, holds however
+// slow the machine is; resting a fixed time does not.
 #pragma once
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
 
 namespace nv::test {
+
+// Asks the program that shows `w` (one of its windows: the answer comes from
+// that window's thread) whether it has handled all input sent so far. True
+// once it answers; false when no answer came within `limitMs` (a program that
+// hangs, or a window that went away meanwhile).
+inline bool XInputHandled(Display* dpy, ::Window w, int limitMs = 60000) {
+  // A property of format 32 carries 32 bits.
+  static uint32_t counter = 0;
+  const uint32_t token = (static_cast<uint32_t>(getpid()) << 16) ^ ++counter;
+  const Atom check = XInternAtom(dpy, "_NV_INPUT_CHECK", False);
+  const Atom handled = XInternAtom(dpy, "_NV_INPUT_HANDLED", False);
+  long v = static_cast<long>(token);
+  // The question travels behind the input this connection sent before it.
+  XChangeProperty(dpy, w, check, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&v), 1);
+  XSync(dpy, False);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  for (int round = 0;; ++round) {
+    Atom type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char* data = nullptr;
+    bool answered = false;
+    if (XGetWindowProperty(dpy, w, handled, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) ==
+            Success &&
+        data) {
+      answered = n == 1 && format == 32 && static_cast<uint32_t>(*reinterpret_cast<long*>(data)) == token;
+      XFree(data);
+    }
+    if (answered) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    poll(nullptr, 0, round < 20 ? 1 : 5);
+  }
+}
 
 inline void XRest(int ms) {
   if (ms > 0) poll(nullptr, 0, ms);
@@ -61,6 +105,17 @@ inline void XClick(Display* dpy, int x, int y) {
 inline void XMoveInSteps(Display* dpy, int fromX, int fromY, int toX, int toY, int steps, int stepMs = 0) {
   for (int i = 1; i <= steps; ++i)
     XPointerTo(dpy, fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps, stepMs);
+}
+
+// The same, each step handled by the program showing `w` before the next:
+// a drag the program follows however slow it is. False when it stopped
+// answering.
+inline bool XMoveInHandledSteps(Display* dpy, ::Window w, int fromX, int fromY, int toX, int toY, int steps) {
+  for (int i = 1; i <= steps; ++i) {
+    XPointerTo(dpy, fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
+    if (!XInputHandled(dpy, w)) return false;
+  }
+  return true;
 }
 
 }  // namespace nv::test

@@ -20,7 +20,8 @@
 // --events        once the frame shows, and again after each mouse button
 //                 comes up or Ctrl+E: "frame L T R B" (its client area on
 //                 the screen), "dockarea L T R B" (where the panes may
-//                 dock), "pane NAME X Y L T R B" (a point on each
+//                 dock), "clientarea L T R B" (what the docked bars leave
+//                 free), "pane NAME X Y L T R B" (a point on each
 //                 pane's caption, or on its floating frame's, and its
 //                 rectangle), "pin NAME X Y" (a docked pane's pin button),
 //                 "autohide NAME shown|hidden X Y" (a pinned-away pane and
@@ -463,6 +464,11 @@ class DemoFrame : public CKitFrameWnd {
     ClientToScreen(area);
     std::printf("dockarea %d %d %d %d\n", static_cast<int>(area.left), static_cast<int>(area.top),
                 static_cast<int>(area.right), static_cast<int>(area.bottom));
+    CRect inner;
+    GetDockManager()->GetClientAreaBounds(inner);
+    ClientToScreen(inner);
+    std::printf("clientarea %d %d %d %d\n", static_cast<int>(inner.left), static_cast<int>(inner.top),
+                static_cast<int>(inner.right), static_cast<int>(inner.bottom));
     for (size_t i = 0; i < m_panes.size(); ++i) {
       CRect r;
       m_panes[i]->GetWindowRect(r);

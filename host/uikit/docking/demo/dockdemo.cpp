@@ -23,8 +23,8 @@
 //                 dock), "pane NAME X Y L T R B" (a point on each
 //                 pane's caption, or on its floating frame's, and its
 //                 rectangle), "pin NAME X Y" (a docked pane's pin button),
-//                 "autohide NAME shown|hidden X Y" (a pinned-away pane and
-//                 its button on the strip), "window L T R B" (the frame
+//                 "autohide NAME shown|sliding|hidden X Y" (a pinned-away
+//                 pane and its button on the strip), "window L T R B" (the frame
 //                 on the screen), "focus menubar|frame|none|other" (frame:
 //                 the frame or a window in it but the menu bar), "button
 //                 NAME X Y" (a toolbar button's centre), "status TEXT"
@@ -464,7 +464,7 @@ class DemoFrame : public CKitFrameWnd {
   //   background has at the columns X0 to X1 - 1 from its left edge, read
   //   from a paint of it into memory);
   //   "bar STATE SIDE ROW SEEN X Y L T R B NAME" for each bar: STATE docked,
-  //   floating or hidden; SIDE and ROW its dock bar and row (- and -1 when
+  //   floating, free (shown outside the dock bars) or hidden; SIDE and ROW its dock bar and row (- and -1 when
   //   not docked); SEEN shown when the window under the bar's middle is the
   //   bar's own, else covered; X Y a point to take it by (a docked bar's
   //   gripper or middle, a floating bar's caption); L T R B the bar's window
@@ -512,6 +512,8 @@ class DemoFrame : public CKitFrameWnd {
       bar->GetWindowText(name);
       CRect r;
       bar->GetWindowRect(r);
+      // A bar that shows outside any dock bar and any floating frame is laid
+      // out by the frame on its own ("free").
       const char* state = "hidden";
       const char* side = "-";
       int row = -1;
@@ -519,6 +521,8 @@ class DemoFrame : public CKitFrameWnd {
       if (!bar->IsWindowVisible()) {
         r.SetRectEmpty();
         grip = CPoint(0, 0);
+      } else if (bar->GetParentMiniFrame(TRUE) == nullptr && bar->GetParentDockBar() == nullptr) {
+        state = "free";
       } else if (CWnd* mini = bar->GetParentMiniFrame(TRUE)) {
         state = "floating";
         mini->GetWindowRect(r);
@@ -594,11 +598,13 @@ class DemoFrame : public CKitFrameWnd {
         if (toolbar == nullptr || button == nullptr) continue;
         CPoint at = button->GetRect().CenterPoint();
         toolbar->ClientToScreen(&at);
-        std::printf("autohide %s %s %d %d\n", kPanes[i].name, pane->IsWindowVisible() ? "shown" : "hidden",
+        std::printf("autohide %s %s %d %d\n", kPanes[i].name,
+                    pane->IsSliding() ? "sliding" : pane->IsWindowVisible() ? "shown" : "hidden",
                     static_cast<int>(at.x), static_cast<int>(at.y));
       }
-      // A docked pane's pin, and a pinned-away pane's while it is slid out.
-      if ((!pane->IsAutoHideMode() || pane->IsWindowVisible()) && pane->GetParentMiniFrame(TRUE) == nullptr) {
+      // A docked pane's pin, and a pinned-away pane's once it has slid out.
+      if ((!pane->IsAutoHideMode() || (pane->IsWindowVisible() && !pane->IsSliding())) &&
+          pane->GetParentMiniFrame(TRUE) == nullptr) {
         CKitCaptionButton* pin = pane->FindButtonByHit(CKitDockingControlBar::HIT_PIN);
         if (pin == nullptr || pin->m_bHidden) continue;
         const CPoint at = pin->GetRect().CenterPoint() + r.TopLeft();

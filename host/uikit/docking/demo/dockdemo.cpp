@@ -22,7 +22,8 @@
 //                 the screen), "dockarea L T R B" (where the panes may
 //                 dock), "pane NAME X Y L T R B" (a point on each
 //                 pane's caption, or on its floating frame's, and its
-//                 rectangle), "pin NAME X Y" (a docked pane's pin button),
+//                 rectangle), "pin NAME X Y" (a docked or slid-out pane's
+//                 pin button),
 //                 "autohide NAME shown|sliding|hidden X Y" (a pinned-away
 //                 pane and its button on the strip), "window L T R B" (the frame
 //                 on the screen), "focus menubar|frame|none|other" (frame:
@@ -33,7 +34,11 @@
 //                 captions),
 //                 "outlookpage NAME X Y active|inactive" (the navigation
 //                 pane's page buttons), "captionbutton X Y" (the caption
-//                 bar's Options button) and "ready"; then, as they happen,
+//                 bar's Options button), "dockbar", "dockbackground" and
+//                 "bar" lines (the dock bars, what their backgrounds look
+//                 like, and where the menu bar, the toolbar and the fixed
+//                 bars are: see TellBars) and "ready", once what was painted
+//                 is on the display; then, as they happen,
 //                 "command ID" (a command that reached the frame), "sheet
 //                 page NAME" and "sheetitem NAME X Y" (the options sheet's
 //                 tree) and "sheet closed"; while a popup menu is open

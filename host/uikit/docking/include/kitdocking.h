@@ -290,6 +290,12 @@ class CKitControlBar : public CKitBaseControlBar {
 
   // Dragging, floating and docking.
   virtual void EnterDragMode(BOOL bChangeHotPoint);
+  // A bar that docked while the mouse still drags it follows on from where
+  // it was taken.
+  void ResumeDrag() { EnterDragMode(FALSE); }
+  // A double click ends a drag its first click began; the bar's place is
+  // remembered first.
+  void CancelDragOnDoubleClick();
   // The bar that docked at the cursor after an outline drag; a plain bar
   // answers itself, which neither docks nor floats it.
   virtual CKitControlBar* DockAtCursor(BOOL& bDocked) {

@@ -142,11 +142,15 @@ void CKitControlBar::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
   CKitBaseControlBar::OnChar(nChar, nRepCnt, nFlags);
 }
 
-void CKitControlBar::OnLButtonDblClk(UINT nFlags, CPoint point) {
+void CKitControlBar::CancelDragOnDoubleClick() {
   // The button-up that follows is not handed to the new mini frame.
   m_bDblClickPending = true;
   StoreRecentDockInfo();
   if (m_bCaptured) EndDrag(TRUE);
+}
+
+void CKitControlBar::OnLButtonDblClk(UINT nFlags, CPoint point) {
+  CancelDragOnDoubleClick();
   if (!CanFloat()) return;
   FloatControlBar(m_recentDockInfo.m_rectRecentFloatingRect, DOCK_BY_DOUBLE_CLICK, TRUE);
   CKitBaseControlBar::OnLButtonDblClk(nFlags, point);
@@ -309,7 +313,7 @@ BOOL CKitControlBar::DockControlBar(CKitBaseControlBar* pTarget, LPCRECT lpRect,
   switch (nDockMethod) {
     case DOCK_BY_MOUSE:
       if (!pDockBar->DockControlBar(this, DOCK_BY_MOUSE, &window)) return FALSE;
-      if (followDrag) EnterDragMode(FALSE);
+      if (followDrag) ResumeDrag();
       break;
     case DOCK_BY_DOUBLE_CLICK:
     case DOCK_TO_RECT:

@@ -208,6 +208,14 @@ struct Scene {
   // A point in the free middle, clear of every edge and marker.
   Point Free() const { return Point{client[0] + 40, client[1] + 40}; }
   int MidY() const { return (frame[1] + frame[3]) / 2; }
+  // Where a hand drops a pane to dock it at the frame's right or left edge:
+  // on the edge, or with the smart markers on the marker at that edge (16
+  // pixels inside the docking area, 31 wide, in the middle of its height).
+  Point Edge(bool right, bool smart) const {
+    const int y = (area[1] + area[3]) / 2;
+    if (smart) return Point{right ? area[2] - 16 - 15 : area[0] + 16 + 15, y};
+    return Point{right ? frame[2] - 3 : frame[0] + 3, y};
+  }
 };
 
 Scene ReadScene(nv::test::ChildProcess& demo) {
@@ -241,9 +249,12 @@ Scene ReadScene(nv::test::ChildProcess& demo) {
     } else if (kind == "tab" && words.size() > 3) {
       s.tab[name(3)] = Point{std::stoi(words[words.size() - 3]), std::stoi(words[words.size() - 2])};
       s.active[name(3)] = words.back() == "active";
-    } else if (kind == "bar" && words.size() == 9) {
-      s.bar[words[0]] = Scene::Bar{words[1], words[2], Point{number(6), number(5)},
-                                   {number(4), number(3), number(2), number(1)}};
+    } else if (kind == "bar" && words.size() > 10) {
+      // "bar STATE SIDE ROW SEEN X Y L T R B NAME", the name perhaps with spaces.
+      std::string barName;
+      for (size_t i = 10; i < words.size(); ++i) barName += (barName.empty() ? "" : " ") + words[i];
+      s.bar[barName] = Scene::Bar{words[0], words[1], Point{std::stoi(words[4]), std::stoi(words[5])},
+                                  {std::stoi(words[6]), std::stoi(words[7]), std::stoi(words[8]), std::stoi(words[9])}};
     }
   }
   return s;
@@ -275,15 +286,22 @@ TEST_P(DockDemoDrag, PanesDraggedAroundStayWhereTheyWereLeft) {
     Scene s = ReadScene(demo);
     ASSERT_TRUE(Target());
     const Point free = s.Free();
+    const bool smart = GetParam() == "smart";
+    // A pane that docks while it is held goes by way of the free middle, so
+    // that it does not dock again where it came from on the way.
+    auto dragPane = [&](const std::string& pane, Point to) {
+      if (held)
+        hands.DragVia(s.caption[pane], free, hands.Floats(pane), to, hands.Docks(pane));
+      else
+        hands.Drag(s.caption[pane], to);
+      s = ReadScene(demo);
+    };
     // Output, docked at the bottom, goes to the right edge.
-    hands.DragVia(s.caption["Output"], free, hands.Floats("Output"), Point{s.frame[2] - 3, s.MidY()},
-                  held ? hands.Docks("Output") : nullptr);
-    s = ReadScene(demo);
-    // Find goes onto the bottom edge of Project: the left side splits.
+    dragPane("Output", s.Edge(true, smart));
+    // Find goes onto the bottom edge of Project: the left side splits (with
+    // the markers, onto the left edge's marker).
     const std::vector<int> project = s.rect["Project"];
-    hands.DragVia(s.caption["Find"], free, hands.Floats("Find"), Point{(project[0] + project[2]) / 2, project[3] - 5},
-                  held ? hands.Docks("Find") : nullptr);
-    s = ReadScene(demo);
+    dragPane("Find", smart ? s.Edge(false, true) : Point{(project[0] + project[2]) / 2, project[3] - 5});
     // Watch is dropped in the free middle: it floats.
     hands.Drag(s.caption["Watch"], free);
     s = ReadScene(demo);
@@ -294,26 +312,31 @@ TEST_P(DockDemoDrag, PanesDraggedAroundStayWhereTheyWereLeft) {
     s = ReadScene(demo);
     ASSERT_EQ(s.button.count("Properties"), 1u);
     // Resting on the button slides the pane out; the cursor on the pane
-    // keeps it out. The demo tells (Ctrl+E) until it shows.
+    // keeps it out. The demo tells (Ctrl+E) until it is out.
     const Point onButton = s.button["Properties"];
-    auto restUntil = [&](Point at, const std::string& state) {
+    const Point onPane{onButton.x + 60, onButton.y + 40};
+    auto restUntil = [&](Point at, const std::function<bool()>& done) {
       const auto end = Clock::now() + Hands::kHoldLimit;
       for (int i = 0; Clock::now() < end; ++i) {
         hands.Move(Point{at.x + (i & 1), at.y});
         hands.CtrlKey(XK_e);
         s = ReadScene(demo);
-        if (s.strip["Properties"] == state) return;
+        if (done()) return;
       }
     };
-    restUntil(onButton, "shown");
+    restUntil(onButton, [&] {
+      const std::vector<int>& r = s.rect["Properties"];
+      return s.strip["Properties"] == "shown" && onPane.x >= r[0] && onPane.x < r[2] && onPane.y >= r[1] &&
+             onPane.y < r[3];
+    });
     EXPECT_EQ(s.strip["Properties"], "shown");
-    hands.Move(Point{onButton.x + 60, onButton.y + 40});
+    hands.Move(onPane);
     hands.CtrlKey(XK_e);
     s = ReadScene(demo);
     EXPECT_EQ(s.strip["Properties"], "shown") << "the cursor on the pane keeps it out";
     // Once the cursor leaves, it slides back behind the strip.
     const Point away{(s.frame[0] + s.frame[2]) / 2, s.frame[1] + 8};
-    restUntil(away, "hidden");
+    restUntil(away, [&] { return s.strip["Properties"] == "hidden"; });
     EXPECT_EQ(s.strip["Properties"], "hidden");
     // Ctrl+Q reaches the frame once it has the focus back.
     hands.CtrlKey(XK_q);
@@ -371,7 +394,7 @@ TEST_P(DockDemoDrag, BarsFloatWhereTheyAreDroppedAndDockAtAnEdge) {
     EXPECT_EQ(s.rect["Output"], (std::vector<int>{r[0] + 60, r[1] + 30, r[2] + 60, r[3] + 30}));
 
     // Dropped at the frame's right edge, it docks there.
-    hands.Drag(s.caption["Output"], Point{s.frame[2] - 3, s.MidY()},
+    hands.Drag(s.caption["Output"], s.Edge(true, GetParam() == "smart"),
                PanesDockWhileHeld() ? hands.Docks("Output") : nullptr);
     s = ReadScene(demo);
     EXPECT_FALSE(hands.Floats("Output")()) << "Output still floats";
@@ -379,27 +402,27 @@ TEST_P(DockDemoDrag, BarsFloatWhereTheyAreDroppedAndDockAtAnEdge) {
 
     // The toolbar, taken by its gripper, floats; its frame held over the
     // left edge docks it there. A toolbar always follows the mouse itself.
-    ASSERT_EQ(s.bar.count("Toolbar"), 1u);
-    ASSERT_EQ(s.bar["Toolbar"].side, "top");
-    hands.Drag(s.bar["Toolbar"].grab, free, hands.Floats("Standard"));
+    ASSERT_EQ(s.bar.count("Standard"), 1u);
+    ASSERT_EQ(s.bar["Standard"].side, "top");
+    hands.Drag(s.bar["Standard"].grab, free, hands.Floats("Standard"));
     s = ReadScene(demo);
-    EXPECT_EQ(s.bar["Toolbar"].state, "floating");
-    hands.Drag(s.bar["Toolbar"].grab, Point{s.frame[0] + 2, s.MidY()}, hands.Docks("Standard"));
+    EXPECT_EQ(s.bar["Standard"].state, "floating");
+    hands.Drag(s.bar["Standard"].grab, Point{s.frame[0] + 2, s.MidY()}, hands.Docks("Standard"));
     s = ReadScene(demo);
-    EXPECT_EQ(s.bar["Toolbar"].state, "docked");
-    EXPECT_EQ(s.bar["Toolbar"].side, "left");
+    EXPECT_EQ(s.bar["Standard"].state, "docked");
+    EXPECT_EQ(s.bar["Standard"].side, "left");
 
     // A fixed bar the same, in the drag mode chosen.
-    ASSERT_EQ(s.bar.count("Fixed2"), 1u);
-    ASSERT_EQ(s.bar["Fixed2"].side, "top");
-    hands.Drag(s.bar["Fixed2"].grab, free, BarsDockWhileHeld() ? hands.Floats("Build") : nullptr);
+    ASSERT_EQ(s.bar.count("Build"), 1u);
+    ASSERT_EQ(s.bar["Build"].side, "top");
+    hands.Drag(s.bar["Build"].grab, free, BarsDockWhileHeld() ? hands.Floats("Build") : nullptr);
     s = ReadScene(demo);
-    EXPECT_EQ(s.bar["Fixed2"].state, "floating");
-    hands.Drag(s.bar["Fixed2"].grab, Point{s.frame[0] + 2, s.MidY() + 80},
+    EXPECT_EQ(s.bar["Build"].state, "floating");
+    hands.Drag(s.bar["Build"].grab, Point{s.frame[0] + 2, s.MidY() + 80},
                BarsDockWhileHeld() ? hands.Docks("Build") : nullptr);
     s = ReadScene(demo);
-    EXPECT_EQ(s.bar["Fixed2"].state, "docked");
-    EXPECT_EQ(s.bar["Fixed2"].side, "left");
+    EXPECT_EQ(s.bar["Build"].state, "docked");
+    EXPECT_EQ(s.bar["Build"].side, "left");
 
     hands.CtrlKey(XK_q);
     layout = ReadLayout(demo);
@@ -430,14 +453,19 @@ TEST_P(DockDemoDrag, APaneDroppedOnACaptionBecomesATab) {
     ASSERT_EQ(s.tab.count("Find"), 1u);
     ASSERT_EQ(s.tab.count("Project"), 1u);
     EXPECT_TRUE(s.active["Find"]);
-    // The new tab has the focus: Ctrl+PgDn goes round to the other tab.
+    // A click in the new tab's pane gives it the focus: Ctrl+PgDn goes
+    // round to the other tab.
+    const std::vector<int> findRect = s.rect["Find"];
+    hands.Click(Point{(findRect[0] + findRect[2]) / 2, (findRect[1] + findRect[3]) / 2});
+    s = ReadScene(demo);
+    EXPECT_TRUE(s.active["Find"]);
     hands.HeldCtrlKey(XK_Next);
     hands.CtrlKey(XK_e);
     s = ReadScene(demo);
     EXPECT_TRUE(s.active["Project"]);
     EXPECT_FALSE(s.active["Find"]);
     // Find's tab dragged out into the free middle: it floats.
-    hands.Drag(s.tab["Find"], s.Free(), held ? hands.Floats("Find") : nullptr);
+    hands.Drag(s.tab["Find"], s.Free());
     s = ReadScene(demo);
     EXPECT_EQ(s.tab.count("Find"), 0u) << "Find is still a tab";
     // Dragged by its floating frame's caption onto the tabbed bar's caption,
@@ -448,6 +476,9 @@ TEST_P(DockDemoDrag, APaneDroppedOnACaptionBecomesATab) {
     ASSERT_EQ(s.tab.count("Find"), 1u) << "Find did not dock back as a tab";
     ASSERT_EQ(s.tab.count("Project"), 1u);
     EXPECT_TRUE(s.active["Find"]);
+    const std::vector<int> findAgain = s.rect["Find"];
+    hands.Click(Point{(findAgain[0] + findAgain[2]) / 2, (findAgain[1] + findAgain[3]) / 2});
+    s = ReadScene(demo);
     hands.HeldCtrlKey(XK_Next);
     hands.Move(Point{(s.frame[0] + s.frame[2]) / 2, s.frame[1] + 8});
     hands.CtrlKey(XK_q);

@@ -157,7 +157,8 @@ BOOL CKitMiniFrameWnd::CanDockAtCursor() {
   BOOL tab = FALSE;
   CKitBaseControlBar* target = nullptr;
   manager->CalcExpectedDockedRect(this, cursor, rect, tab, target);
-  return !rect.IsRectEmpty();
+  // Over a caption or a tab strip the bar would join the target as a tab.
+  return !rect.IsRectEmpty() || (tab && target != nullptr);
 }
 
 CKitBaseControlBar* CKitMiniFrameWnd::DockAtDropPoint(BOOL& bDocked) {

@@ -268,9 +268,12 @@ class DemoFrame : public CKitFrameWnd {
     // The outlook bar and the caption bar take the outer places.
     if (!BuildNavigation()) return FALSE;
     manager.EnableAutoHideBars(CBRS_ALIGN_ANY);
+    // A pane first floats where it is made: over the middle of the frame,
+    // clear of the dock rows.
+    const CPoint firstFloat(300, 200);
     for (const PaneSpec& spec : kPanes) {
       auto pane = std::make_unique<CKitDockingControlBar>();
-      if (!pane->CreateEx(0, spec.name, this, CRect(CPoint(0, 0), spec.size), TRUE, spec.id,
+      if (!pane->CreateEx(0, spec.name, this, CRect(firstFloat, spec.size), TRUE, spec.id,
                           WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_FLOAT_MULTI, 0x20, BAR_STYLE_ALL))
         return FALSE;
       pane->SetEnabledAlignment(CBRS_ALIGN_ANY);

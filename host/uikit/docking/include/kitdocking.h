@@ -422,6 +422,15 @@ class CKitDockingControlBar : public CKitControlBar {
     rectTabAreaTop.SetRectEmpty();
     rectTabAreaBottom.SetRectEmpty();
   }
+  virtual BOOL IsTabAreaAtBottom() const { return TRUE; }
+  // Whether the bar of a mini frame dragged over this pane may dock onto it.
+  virtual BOOL CanAcceptMiniFrame(CKitMiniFrameWnd* pMiniFrame) const;
+  BOOL IsPrepareToFloat() const { return m_bPrepareToFloat; }
+  // The pane came into a side's layout from a floating frame.
+  virtual void OnAfterDockFromMiniFrame() { OnAfterDock(this, nullptr, DOCK_BY_NONE); }
+  // The outline of an outline drag: a one-pixel frame on the screen, the
+  // old one erased.
+  virtual void DrawDragOutline(LPCRECT lpRectNew, LPCRECT lpRectOld);
 
   // The resizable layout. A docked pane belongs to the layout of its side's
   // default slider.

@@ -111,6 +111,14 @@ class Hands {
     Button(true);
     Button(false);
   }
+  // Stays at the point for a while, with the small moves of a resting hand
+  // (a task or page button is clicked only once the pane has seen the
+  // cursor come, and is not taken with the last click as a double click).
+  void Rest(Point at, int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    for (int i = 0; Clock::now() < end; ++i) Move(Point{at.x + (i & 1), at.y});
+    Move(at);
+  }
   void CtrlKey(KeySym sym) { nv::test::XKey(dpy_, sym, XK_Control_L); }
   void Key(KeySym sym) { nv::test::XKey(dpy_, sym); }
   // As a hand types it: Ctrl is down while the key is handled (for keys
@@ -599,8 +607,7 @@ TEST_F(DockDemoGui, NavigationBarsWorkAndKeepTheirPages) {
     // A hand rests on the place first: the window sees it come, and the
     // click is not taken with the last one as a double click.
     auto click = [&](Point at) {
-      hands.Move(at);
-      hands.Move(Point{at.x + 1, at.y});
+      hands.Rest(at, 600);
       hands.Click(at);
     };
     auto heardLine = [&](const std::string& wanted) {
@@ -642,7 +649,15 @@ TEST_F(DockDemoGui, NavigationBarsWorkAndKeepTheirPages) {
     // A task that switches the tasks pane to its second page.
     click(task["Show details"]);
     settle();
-    EXPECT_EQ(task.count("Back to the summary"), 1u) << "the Details page is shown";
+    for (const auto end = Clock::now() + Hands::kHoldLimit; task.count("Back to the summary") == 0 && Clock::now() < end;) {
+      hands.CtrlKey(XK_e);
+      readPlaces();
+    }
+    EXPECT_EQ(task.count("Back to the summary"), 1u) << "the Details page is shown; heard: " << [&] {
+      std::string all;
+      for (const std::string& line : heard) all += line + "; ";
+      return all;
+    }() << " clicked " << task["Show details"].x << "," << task["Show details"].y;
 
     // The caption bar's button opens the options sheet on its first page;
     // the Display category goes to its first page.

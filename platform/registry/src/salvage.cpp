@@ -72,13 +72,6 @@ std::string Folder(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Where a scan stands: a position in the table's key order, (id) for keys,
-// (key, name) for values.
-struct Position {
-  int64_t id = INT64_MIN;
-  std::string name;
-};
-
 // Reads every row it can of a table, in the order of its primary key: forward
 // from the start, past each part it cannot read to the next row it can reach
 // (looking further on in growing steps), then backward from the end up to
@@ -89,7 +82,9 @@ template <class Take>
 bool ScanTable(sqlite3* src, const char* forward, const char* backward, Take take) {
   bool whole = true;
   int probes = 0;
-  Position from;
+  // Where the forward scan starts: the first row whose key (the id of a key,
+  // the key of a value) is this or more.
+  int64_t from = INT64_MIN;
   bool done = false;
   while (!done) {
     sqlite3_stmt* s = nullptr;
@@ -97,11 +92,11 @@ bool ScanTable(sqlite3* src, const char* forward, const char* backward, Take tak
       sqlite3_finalize(s);
       return false;  // not even the table's description can be read
     }
-    sqlite3_bind_int64(s, 1, from.id);
-    sqlite3_bind_text(s, 2, from.name.data(), static_cast<int>(from.name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(s, 1, from);
+    sqlite3_bind_text(s, 2, "", 0, SQLITE_STATIC);
     int rc;
     bool any = false;
-    int64_t last = from.id;
+    int64_t last = from;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
       if (sqlite3_column_type(s, 0) == SQLITE_INTEGER) {
         last = sqlite3_column_int64(s, 0);
@@ -114,7 +109,7 @@ bool ScanTable(sqlite3* src, const char* forward, const char* backward, Take tak
     whole = false;
     // Look for the next readable row past the last key read: one on, two,
     // four, ..., each time from the first row at or past that key.
-    int64_t base = any ? last : from.id;
+    int64_t base = any ? last : from;
     done = true;
     const uint64_t room = static_cast<uint64_t>(INT64_MAX) - static_cast<uint64_t>(base);
     for (uint64_t step = 1; probes < kMaxProbes && step != 0 && step <= room; step <<= 1, ++probes) {
@@ -132,8 +127,7 @@ bool ScanTable(sqlite3* src, const char* forward, const char* backward, Take tak
       sqlite3_finalize(p);
       if (prc == SQLITE_DONE) break;  // nothing further on
       if (prc == SQLITE_ROW) {
-        from.id = found;
-        from.name.clear();
+        from = found;
         done = false;
         break;
       }

@@ -261,8 +261,6 @@ LONG SqlError(int rc) {
   }
 }
 
-const char* SchemaSql() { return kSchema; }
-
 // Runs a statement that returns no rows.
 LONG Store::Exec(sqlite3_stmt* st) {
   int rc = sqlite3_step(st);
@@ -275,7 +273,10 @@ LONG Store::Err(int rc) {
   return r;
 }
 
-void Store::SetPath(const char* path) { explicitPath_ = path ? path : ""; }
+void Store::SetPath(const char* path) {
+  explicitPath_ = path ? path : "";
+  refused_ = false;
+}
 
 std::string Store::Path() const { return explicitPath_.empty() ? DefaultPath() : explicitPath_; }
 
@@ -286,6 +287,9 @@ LONG Store::Open() {
     // statement here met damage: open (and check) again.
     Close();
   }
+  // A damaged file this process could not set aside is not checked again
+  // at every call.
+  if (refused_) return ERROR_REGISTRY_CORRUPT;
   std::string path = Path();
   if (path.empty()) return ERROR_PATH_NOT_FOUND;
   MakeParentDirs(path);
@@ -312,6 +316,7 @@ LONG Store::Open() {
       // Without the lock no process could replace the file safely.
       std::fprintf(stderr, "registry: %s is damaged (%s); it cannot be set aside here, and the registry fails "
                    "until it is repaired or removed\n", path.c_str(), damage.c_str());
+      refused_ = true;
       break;
     }
     // Only one process sets the file aside: the first to take the exclusive
@@ -327,6 +332,7 @@ LONG Store::Open() {
     if (made != ERROR_SUCCESS) {
       std::fprintf(stderr, "registry: %s is damaged (%s) and could not be set aside (error %ld); the registry "
                    "fails until it is repaired or removed\n", path.c_str(), damage.c_str(), static_cast<long>(made));
+      refused_ = true;
       break;
     }
     std::fprintf(stderr, "registry: %s is damaged (%s); it was set aside as %s, and %lld keys and %lld values "

@@ -33,9 +33,6 @@ int64_t NowFileTime();
 // Maps an SQLite result code to the registry's error code.
 LONG SqlError(int rc);
 
-// The statements that make the schema of a new database.
-const char* SchemaSql();
-
 class Store {
  public:
   // Opens the connection when it is not open, and again when the file was
@@ -188,6 +185,7 @@ class Store {
   uint64_t generation_ = 0;   // of the file this connection opened
   bool suspect_ = false;      // a statement met damage since the last check
   int lockFd_ = -1;           // the shared file's descriptor while Open runs
+  bool refused_ = false;      // a damaged file that could not be set aside
 };
 
 }  // namespace nv::registry

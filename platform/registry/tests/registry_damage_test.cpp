@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -266,6 +267,47 @@ TEST_F(RegistryDamage, FilesThatDoNotReadAsADatabaseAreSetAside) {
     }
     RegCloseKey(k);
   }
+}
+
+TEST_F(RegistryDamage, ADamagedFileThatCannotBeSetAsideIsRefusedAndLeftAsItIs) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs another user, for whom the folder is not writable";
+  WriteMany(40);
+  Checkpoint(db);
+  std::string bytes = ReadFileBytes(db);
+  bytes[3] = 'X';
+  WriteFileBytes(db, bytes);
+  std::filesystem::remove(db.string() + "-stamp");
+  chmod(dir.c_str(), 0755);
+  chmod(db.c_str(), 0644);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    alarm(60);
+    dup2(out[1], 2);
+    if (setuid(65534) != 0) _exit(10);
+    // Every call fails alike; none answers from the damaged file.
+    if (NvRegistryUseDatabase(db.c_str()) != ERROR_REGISTRY_CORRUPT) _exit(1);
+    HKEY k = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Many", 0, KEY_READ, &k) != ERROR_REGISTRY_CORRUPT) _exit(2);
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) !=
+        ERROR_REGISTRY_CORRUPT)
+      _exit(3);
+    _exit(0);
+  }
+  close(out[1]);
+  std::string log;
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) log.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  EXPECT_EQ(Wait(pid), 0);
+  chmod(dir.c_str(), 0700);
+  // Said once, and the file is as it was.
+  EXPECT_NE(log.find("cannot be set aside"), std::string::npos) << log;
+  EXPECT_EQ(log.find("registry:", log.find("registry:") + 1), std::string::npos) << log;
+  EXPECT_EQ(ReadFileBytes(db), bytes);
+  EXPECT_TRUE(Aside(db).empty());
 }
 
 // Damages the values table of the database at `db` (see the test above).

@@ -429,7 +429,10 @@ TEST(ServerTest, APortWhoseDeviceIsGoneIsClosedAndOpensAgainWhenItIsBack) {
   const std::vector<pid_t> pids = ServerPids(RealPath(DRAVEL_SERIAL_SERVER));
   ASSERT_EQ(pids.size(), 1u);
 
+  // The far end closes, and its name goes as an unplugged adapter's does
+  // (the terminal's own path may soon name another program's terminal).
   device->Close();
+  unlink(link.c_str());
   // Every client of the port hears of it through the port's error text.
   const std::string gone = "TEXT ErrIOE ";
   ASSERT_TRUE(a.CollectUntil([&] { return Count(a.Events("TEXT"), gone) > 0; }));
@@ -450,15 +453,21 @@ TEST(ServerTest, APortWhoseDeviceIsGoneIsClosedAndOpensAgainWhenItIsBack) {
   EXPECT_EQ(a.Do("reconnect COM5"), "OK reconnect 80004005");
   auto back = std::make_unique<nv::TestPty>(0);
   ASSERT_TRUE(back->Ok());
-  unlink(link.c_str());
   ASSERT_EQ(symlink(back->SlavePath().c_str(), link.c_str()), 0);
   ASSERT_EQ(a.Do("reconnect COM5"), "OK reconnect 00000000");
   EXPECT_EQ(a.Do("write again"), "OK write 00000000 5");
   EXPECT_EQ(ReadAllOf(back->Master(), 5), "again");
   ASSERT_EQ(write(back->Master(), "after", 5), 5);
+  // The other client never left the port: it receives again too.
   ASSERT_TRUE(a.CollectUntil([&] { return a.Data() == ToHex("before") + ToHex("after"); }));
+  ASSERT_TRUE(b.CollectUntil([&] { return b.Data() == ToHex("before") + ToHex("after"); }));
   ASSERT_EQ(a.Do("disconnect"), "OK disconnect 00000000");
   ASSERT_EQ(b.Do("disconnect"), "OK disconnect 00000000");
+  HKEY k = nullptr;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", 0, KEY_ALL_ACCESS, &k) == ERROR_SUCCESS) {
+    RegDeleteValue(k, "COM5");
+    RegCloseKey(k);
+  }
 }
 
 // Last: the servers end about 5000 ms after their last client.

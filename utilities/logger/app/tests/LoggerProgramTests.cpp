@@ -47,21 +47,25 @@ TEST(LoggerProgram, LogsSavesOverTheNetworkAndClosesRemotely) {
   lognet::UseTestNetwork();
   nv::test::PrivateXServer x(1024, 768);
   if (!x.Ok()) GTEST_SKIP() << x.Why();
-  nv::test::ChildProcess logger(LOGGER_PROGRAM, {}, {"DISPLAY=" + x.Display(), "NORVALE_DISPLAY=x11"});
+  TempFolder tmp;
+  // A peer may have the log saved inside a drive's folder only: drive L is
+  // this test's folder.
+  nv::test::ChildProcess logger(LOGGER_PROGRAM, {},
+                                {"DISPLAY=" + x.Display(), "NORVALE_DISPLAY=x11", "NORVALE_DRIVE_L=" + tmp.path().string()});
   ASSERT_TRUE(WaitFor([] { return LoggerFindWindow() != nullptr; })) << "the intake window never came";
 
   WORD port = LoggerRegisterPort("Program test");
   ASSERT_NE(port, 0);
-  TempFolder tmp;
   CLoggerNetworkControl peer;
   ASSERT_TRUE(peer.OpenControl("Logger", 1));
   // Events reach the store once the list view exists, a moment after the
   // intake window: probe until a saved log holds one, then start afresh.
   int probes = 0;
   ASSERT_TRUE(WaitFor([&] {
-    const std::string probe = tmp / ("probe" + std::to_string(++probes) + ".lgr");
+    const std::string name = "probe" + std::to_string(++probes) + ".lgr";
+    const std::string probe = tmp / name;
     LoggerSendEvent(port, 2, "probe", "probe.c", 1);
-    peer.SendSaveLog(probe.c_str(), "ALPHA:1");
+    peer.SendSaveLog(("L:\\" + name).c_str(), "ALPHA:1");
     return WaitFor([&] { return EventsIn(probe) >= 0; }, 5) && EventsIn(probe) > 0;
   }, 60));
   // The list view exists by now, and the log files' type was registered before it,
@@ -79,14 +83,14 @@ TEST(LoggerProgram, LogsSavesOverTheNetworkAndClosesRemotely) {
   ASSERT_TRUE(peer.SendClearLog("ALPHA:1"));
   const std::string empty = tmp / "empty.lgr";
   ASSERT_TRUE(WaitFor([&] {
-    peer.SendSaveLog(empty.c_str(), "ALPHA:1");
+    peer.SendSaveLog("L:\\empty.lgr", "ALPHA:1");
     return WaitFor([&] { return EventsIn(empty) >= 0; }, 5) && EventsIn(empty) == 0;
   }));
 
   nv::test::ChildProcess sender(LOGGER_SENDER, {"many:" + std::to_string(port) + ":1000"});
   ASSERT_EQ(sender.Line(60000), "1000");
   const std::string path = tmp / "saved.lgr";
-  ASSERT_TRUE(peer.SendSaveLog(path.c_str(), "ALPHA:1"));
+  ASSERT_TRUE(peer.SendSaveLog("L:\\saved.lgr", "ALPHA:1"));
   EXPECT_TRUE(WaitFor([&] { return EventsIn(path) == 1000; })) << EventsIn(path);
   peer.Close();
 

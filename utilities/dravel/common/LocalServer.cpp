@@ -1,6 +1,7 @@
 #include "LocalServer.h"
 
 #include <win32.h>
+#include <win/closesignals.h>
 #include <win/session.h>
 #include <win/user.h>
 
@@ -132,6 +133,9 @@ int CLocalServerModule::Run(int argc, char** argv, const ServerDescription& serv
       StartMonitor();
       // A class object that cannot be registered still leaves the loop to the monitor.
       RegisterClassObjects(CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE);
+      // SIGTERM, SIGINT and SIGHUP end the loop as the idle monitor does, so
+      // that the objects (a tray icon, open ports) are let go of in order.
+      NvQuitOnSignals();
       MSG msg;
       for (;;) {
         BOOL r = GetMessage(&msg, nullptr, 0, 0);
@@ -139,6 +143,7 @@ int CLocalServerModule::Run(int argc, char** argv, const ServerDescription& serv
         if (r == -1) continue;
         if (!server.serveThreadMessage || !server.serveThreadMessage(msg)) DispatchMessage(&msg);
       }
+      NvStopCloseOnSignals();
       RevokeClassObjects();
       // Let the other threads finish what they are doing.
       Sleep(1000);

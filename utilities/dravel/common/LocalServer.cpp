@@ -143,7 +143,6 @@ int CLocalServerModule::Run(int argc, char** argv, const ServerDescription& serv
         if (r == -1) continue;
         if (!server.serveThreadMessage || !server.serveThreadMessage(msg)) DispatchMessage(&msg);
       }
-      NvStopCloseOnSignals();
       RevokeClassObjects();
       // Let the other threads finish what they are doing.
       Sleep(1000);
@@ -154,6 +153,9 @@ int CLocalServerModule::Run(int argc, char** argv, const ServerDescription& serv
   // The objects the class objects keep (a singleton, its icon) go here.
   Term();
   CoUninitialize();
+  // Until here a signal finds the loop gone and changes nothing: the end
+  // above runs to its close.
+  NvStopCloseOnSignals();
   return code;
 }
 

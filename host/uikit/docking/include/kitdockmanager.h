@@ -94,6 +94,9 @@ class CKitDockManager : public CObject {
   int DetermineDockStatus(CPoint pt, int nSensitivity, DWORD dwEnabledAlignment, CKitBaseControlBar*& pTargetBar,
                           const CKitBaseControlBar* pBarToIgnore);
   void DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr);
+  // Docks a toolbar right before another docked toolbar, in that one's row;
+  // FALSE for any other pair of bars or when the neighbour is not docked.
+  BOOL DockControlBarNextTo(CKitBaseControlBar* pBar, CKitBaseControlBar* pNeighbour);
   void AlignRectToBounds(const CRect& rectBounds, CRect& rectBar, DWORD dwAlignment, BOOL bHorizontal,
                          BOOL bMayShrink);
   void SortMiniFramesByZOrder();

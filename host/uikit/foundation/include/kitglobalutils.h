@@ -11,9 +11,7 @@ class CKitDockManager;
 class CKitBarContainerManager;
 class CKitDockingControlBar;
 
-// A frame that carries a dock manager of its own without being one of the
-// frames the utilities know by name (the in-place frames and their stand-in
-// for the container's frame).
+// A frame that carries a dock manager of its own: every framework frame.
 class CKitDockSite {
  public:
   virtual ~CKitDockSite() = default;

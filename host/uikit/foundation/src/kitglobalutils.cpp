@@ -7,16 +7,12 @@
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
-#include "kitframewnd.h"
-#include "kitmdiframewnd.h"
 
 CKitGlobalUtils globalUtils;
 
 CKitDockManager* CKitGlobalUtils::GetDockManager(CWnd* pWnd) {
   if (pWnd == nullptr) return nullptr;
-  if (pWnd->IsKindOf(RUNTIME_CLASS(CKitFrameWnd))) return static_cast<CKitFrameWnd*>(pWnd)->GetDockManager();
-  if (pWnd->IsKindOf(RUNTIME_CLASS(CKitMDIFrameWnd))) return static_cast<CKitMDIFrameWnd*>(pWnd)->GetDockManager();
-  if (pWnd->IsKindOf(RUNTIME_CLASS(CKitMDIChildWnd))) return static_cast<CKitMDIChildWnd*>(pWnd)->GetDockManager();
+  // Every framework frame is a dock site.
   if (auto* site = dynamic_cast<CKitDockSite*>(pWnd)) return site->GetDockSiteManager();
   if (pWnd->IsKindOf(RUNTIME_CLASS(CDialog))) return nullptr;
   if (pWnd->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd))) {

@@ -112,8 +112,6 @@ void CKitFrameWnd::OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* pState) {
   RecalcLayout(TRUE);
 }
 
-BOOL CKitFrameWnd::OnMoveMiniFrame(CWnd* pFrame) { return m_dockManager.OnMiniFrameMove(pFrame); }
-
 void CKitFrameWnd::OnSize(UINT nType, int cx, int cy) {
   m_bMinimized = nType == SIZE_MINIMIZED;
   // Floating toolbars go with a minimized frame and come back with it.
@@ -199,10 +197,18 @@ void CKitFrameWnd::OnUpdateBarMenu(CCmdUI* pCmdUI) { m_frameImpl.UpdateViewBarIt
 
 BOOL CKitFrameWnd::OnBarToggle(UINT nID) { return m_frameImpl.ToggleViewBar(nID); }
 
-void CKitFrameWnd::ShowControlBar(CKitBaseControlBar* pBar, BOOL bShow, BOOL bDelay, BOOL bActivate) {
-  ASSERT_VALID(this);
-  ASSERT(pBar != nullptr);
-  if (pBar != nullptr) pBar->ShowControlBar(bShow, bDelay, bActivate);
+// ---- menus ----------------------------------------------------------------------------
+
+COleClientItem* CKitFrameWnd::GetInPlaceActiveItem() { return CKitFrameImpl::GetInPlaceActiveItem(this); }
+
+void CKitFrameWnd::OnUpdateFrameMenu(HMENU hMenuAlt) {
+  CFrameWnd::OnUpdateFrameMenu(hMenuAlt);
+  m_frameImpl.AfterFrameMenuUpdate(hMenuAlt, GetInPlaceActiveItem());
+}
+
+void CKitFrameWnd::DelayUpdateFrameMenu(HMENU hMenuAlt) {
+  OnUpdateFrameMenu(hMenuAlt);
+  CFrameWnd::DelayUpdateFrameMenu(hMenuAlt);
 }
 
 // ---- context help --------------------------------------------------------------------

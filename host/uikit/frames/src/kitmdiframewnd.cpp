@@ -98,13 +98,7 @@ BOOL CKitMDIFrameWnd::OnSetMenu(HMENU hmenu) {
 
 void CKitMDIFrameWnd::OnUpdateFrameMenu(HMENU hMenuAlt) {
   CMDIFrameWnd::OnUpdateFrameMenu(hMenuAlt);
-  CKitMenuBar* menuBar = GetMenuBar();
-  if (menuBar == nullptr || (menuBar->GetStyle() & WS_VISIBLE) == 0) return;
-  COleClientItem* item = GetInPlaceActiveItem();
-  if (item != nullptr && item->GetInPlaceWindow() != nullptr)
-    ::SetMenu(GetSafeHwnd(), hMenuAlt);
-  else
-    ::SetMenu(GetSafeHwnd(), nullptr);
+  m_frameImpl.AfterFrameMenuUpdate(hMenuAlt, GetInPlaceActiveItem());
 }
 
 BOOL CKitMDIFrameWnd::ShowPopupMenu(CKitPopupMenu* pMenuPopup) {
@@ -252,13 +246,7 @@ CKitMDIChildWnd* CKitMDIFrameWnd::CreateNewWindow(LPCTSTR /*lpcszDocName*/, CObj
   return DYNAMIC_DOWNCAST(CKitMDIChildWnd, MDIGetActive());
 }
 
-COleClientItem* CKitMDIFrameWnd::GetInPlaceActiveItem() {
-  CFrameWnd* frame = GetActiveFrame();
-  CView* view = frame != nullptr ? frame->GetActiveView() : nullptr;
-  if (view == nullptr) return nullptr;
-  auto* doc = DYNAMIC_DOWNCAST(COleDocument, view->GetDocument());
-  return doc != nullptr ? doc->GetInPlaceActiveItem(view) : nullptr;
-}
+COleClientItem* CKitMDIFrameWnd::GetInPlaceActiveItem() { return CKitFrameImpl::GetInPlaceActiveItem(this); }
 
 // ---- layout ----------------------------------------------------------------------------
 
@@ -292,8 +280,6 @@ void CKitMDIFrameWnd::RecalcLayout(BOOL bNotify) {
   }
   m_bInRecalcLayout = FALSE;
 }
-
-BOOL CKitMDIFrameWnd::OnMoveMiniFrame(CWnd* pFrame) { return m_dockManager.OnMiniFrameMove(pFrame); }
 
 void CKitMDIFrameWnd::OnSize(UINT nType, int cx, int cy) {
   if (m_bClosing) {
@@ -379,10 +365,6 @@ BOOL CKitMDIFrameWnd::OnBarToggle(UINT nID) {
   if (bar == nullptr) return FALSE;
   ShowControlBar(bar, !bar->IsWindowVisible(), FALSE, FALSE);
   return TRUE;
-}
-
-void CKitMDIFrameWnd::ShowControlBar(CKitBaseControlBar* pBar, BOOL bShow, BOOL bDelay, BOOL bActivate) {
-  if (pBar != nullptr) pBar->ShowControlBar(bShow, bDelay, bActivate);
 }
 
 // ---- input -------------------------------------------------------------------------------

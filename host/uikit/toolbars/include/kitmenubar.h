@@ -109,7 +109,7 @@ class CKitMenuBar : public CKitToolBar {
   // toolbar that still has its window lays itself out again. FALSE when
   // the font cannot be made.
   static BOOL SetMenuFont(LPLOGFONT lpLogFont, BOOL bHorz = TRUE);
-  static const CFont& GetMenuFont(BOOL bHorz = TRUE);
+  static CFont& GetMenuFont(BOOL bHorz = TRUE);
   // The resource id of a document type (its shared menu's key).
   static UINT GetDocTemplateMenuResId(const CDocTemplate* pTemplate);
   // Every MDI child of the document type's documents shows its shared menu.

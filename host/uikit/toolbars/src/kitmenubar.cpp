@@ -206,7 +206,7 @@ BOOL CKitMenuBar::SetMenuFont(LPLOGFONT lpLogFont, BOOL bHorz) {
   return TRUE;
 }
 
-const CFont& CKitMenuBar::GetMenuFont(BOOL bHorz) { return bHorz ? globalData.fontRegular : globalData.fontVert; }
+CFont& CKitMenuBar::GetMenuFont(BOOL bHorz) { return bHorz ? globalData.fontRegular : globalData.fontVert; }
 
 UINT CKitMenuBar::GetDocTemplateMenuResId(const CDocTemplate* pTemplate) {
   NV_ASSERT(pTemplate != nullptr, "a document type");

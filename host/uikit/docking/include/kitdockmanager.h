@@ -69,6 +69,12 @@ class CKitDockManager : public CObject {
   virtual CKitDockBar* FindDockBarByAlignment(DWORD dwAlignment, BOOL bOuter);
   virtual CKitDockBar* FindDockBarByControlBar(CKitBaseControlBar* pBar);
   virtual void ArrangeDockBarRows();
+  // Every dock bar's rows arranged again, then the layout (the frames call
+  // it when a sizing drag ends).
+  void RelayoutDockBars() { ArrangeDockBarRows(); }
+  BOOL IsInPrintPreview() const { return m_bPrintPreview; }
+  BOOL AreAllBarsHidden() const { return m_bAllBarsHidden; }
+  BOOL IsInAdjustLayout() const { return m_bInAdjustLayout; }
   virtual void RecalcLayout(BOOL bNotify = TRUE);
   virtual void AdjustDockingLayout(HDWP hdwp = nullptr);
   virtual void RefreshBarFrames();

@@ -137,6 +137,15 @@ class CKitFrameWnd : public CFrameWnd, public CKitToolbarFrameHooks, public CKit
   afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
   afx_msg void OnUpdateBarMenu(CCmdUI* pCmdUI);
   afx_msg BOOL OnBarToggle(UINT nID);
+  // The registered toolbar messages: a new user toolbar (lParam its name),
+  // deleting one (lParam the toolbar), and whether a bar may show the
+  // control-bar menu (wParam the bar, lParam the screen point).
+  afx_msg LRESULT OnToolbarCreateNew(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnToolbarDelete(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnToolbarContextMenu(WPARAM wParam, LPARAM lParam);
+  // Every dock bar's rows arranged again (the MDI frame's answer to the end
+  // of a sizing drag).
+  afx_msg LRESULT OnRelayoutDockBars(WPARAM wParam, LPARAM lParam);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   DECLARE_MESSAGE_MAP()
 

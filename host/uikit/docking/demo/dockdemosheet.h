@@ -11,6 +11,77 @@
 
 namespace dockdemo {
 
+// Where the active page of a sheet shows its texts, on the screen: "text L T
+// R B WORDS" for each visible label, button, edit and list item with text
+// (the rectangle the text is drawn in: a check box's beside its box, a push
+// button's inside its frame, a group box's along its top), then "page NAME".
+inline void TellPageTexts(CPropertySheet* sheet) {
+  CPropertyPage* page = sheet != nullptr ? sheet->GetActivePage() : nullptr;
+  if (page == nullptr || page->GetSafeHwnd() == nullptr) return;
+  auto tell = [](HWND hwnd, CRect r, const CString& text) {
+    ::MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    if (r.IsRectEmpty() || text.IsEmpty()) return;
+    std::printf("text %d %d %d %d %s\n", static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
+                static_cast<int>(r.bottom), static_cast<LPCTSTR>(text));
+  };
+  for (CWnd* c = page->GetWindow(GW_CHILD); c != nullptr; c = c->GetWindow(GW_HWNDNEXT)) {
+    if (!c->IsWindowVisible()) continue;
+    char cls[32] = {};
+    ::GetClassName(c->GetSafeHwnd(), cls, sizeof cls);
+    const DWORD style = c->GetStyle();
+    CString text;
+    c->GetWindowText(text);
+    CRect r;
+    c->GetClientRect(r);
+    if (lstrcmpi(cls, "Button") == 0) {
+      const UINT type = style & BS_TYPEMASK;
+      if (type == BS_OWNERDRAW) continue;
+      if (type == BS_GROUPBOX) {
+        r.bottom = r.top + 13;
+        r.DeflateRect(6, 0);
+      } else if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON && !(style & BS_PUSHLIKE)) {
+        r.left += 17;
+      } else {
+        r.DeflateRect(5, 5);
+      }
+    } else if (lstrcmpi(cls, "Static") == 0) {
+      const UINT type = style & SS_TYPEMASK;
+      if (type > SS_RIGHT && type != SS_SIMPLE && type != SS_LEFTNOWORDWRAP) continue;
+      if (style & SS_SUNKEN) r.DeflateRect(1, 1);
+    } else if (lstrcmpi(cls, "Edit") == 0) {
+      r.DeflateRect(2, 2);
+    } else if (lstrcmpi(cls, "ListBox") == 0) {
+      if ((style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) && !(style & LBS_HASSTRINGS)) continue;
+      auto* list = static_cast<CListBox*>(c);
+      const bool checks = list->SendMessage(LB_NV_GETCHECKSTYLE) != 0;
+      for (int i = list->GetTopIndex(); i < list->GetCount(); ++i) {
+        CRect item;
+        if (list->GetItemRect(i, item) == LB_ERR || item.top >= r.bottom) break;
+        // A check list's label starts where the item's box ends.
+        while (checks && item.left < item.right &&
+               HIWORD(list->SendMessage(LB_NV_CHECKFROMPOINT, 0, MAKELPARAM(item.left, item.CenterPoint().y))) != 0)
+          ++item.left;
+        CString label;
+        list->GetText(i, label);
+        item.DeflateRect(0, 1);
+        tell(list->GetSafeHwnd(), item, label);
+      }
+      continue;
+    } else {
+      continue;
+    }
+    tell(c->GetSafeHwnd(), r, text);
+  }
+  // The page's title is its tab's, whether or not the tabs show.
+  TCITEM item{};
+  char title[64] = {};
+  item.mask = TCIF_TEXT;
+  item.pszText = title;
+  item.cchTextMax = sizeof title;
+  if (CTabCtrl* tabs = sheet->GetTabControl()) tabs->GetItem(sheet->GetActiveIndex(), &item);
+  std::printf("page %s\n", title);
+}
+
 // The options sheet's pages: one template, a title each.
 class OptionsPage : public CKitPropertyPage {
  public:
@@ -40,6 +111,8 @@ class OptionsSheet : public CKitPropertySheet {
     if (!m_bEvents || pPage == nullptr) return;
     std::printf("sheet page %s\n", static_cast<LPCTSTR>(static_cast<OptionsPage*>(pPage)->Title()));
     std::fflush(stdout);
+    // Once the page has taken its place.
+    if (GetSafeHwnd() != nullptr) PostMessage(kTellTexts);
   }
   BOOL OnInitDialog() override {
     const BOOL result = CKitPropertySheet::OnInitDialog();
@@ -49,7 +122,13 @@ class OptionsSheet : public CKitPropertySheet {
 
  protected:
   static constexpr UINT kTellItems = WM_APP + 2;
+  static constexpr UINT kTellTexts = WM_APP + 3;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == kTellTexts) {
+      TellPageTexts(this);
+      std::fflush(stdout);
+      return 0;
+    }
     if (message == kTellItems) {
       CTreeCtrl& tree = GetTree();
       for (HTREEITEM item = tree.GetRootItem(); item != nullptr; item = tree.GetNextVisibleItem(item)) {

@@ -10,9 +10,10 @@
 // What it asks of each visible control:
 //   - a label, button, edit, combo box, group box with text shows text
 //     pixels (pixels that stand out from the control's own background) where
-//     the control puts its text, and the whole text fits there (nothing cut
-//     off at the right or the bottom; for edits only when they are read-only,
-//     an editable one scrolls);
+//     the control puts its text, that place is not covered by a window above
+//     it (group boxes and frames let what lies below show), and the whole
+//     text fits there (nothing cut off at the right or the bottom; for edits
+//     only when they are read-only, an editable one scrolls);
 //   - a push button has a label or a picture;
 //   - a list box shows every visible item's text (beside the check box of a
 //     check list), a tab control every tab's label, a tree every visible

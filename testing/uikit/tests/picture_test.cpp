@@ -9,6 +9,7 @@
 #include <win/testing.h>
 #include <win/testsandbox.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,11 +25,31 @@
 #include "kitoutlookbar.h"
 #include "kittoolbarcustomize.h"
 #include "kitusertools.h"
+#include "kitvisualmanager.h"
+#include "kitvisualmanager2003.h"
+#include "kitvisualmanagerxp.h"
 #include "picture_test_ids.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 namespace {
+
+// The framework's looks: its visual managers.
+const struct {
+  const char* name;
+  CRuntimeClass* manager;
+} kLooks[] = {{"2000 look", RUNTIME_CLASS(CKitVisualManager)},
+              {"XP look", RUNTIME_CLASS(CKitVisualManagerXP)},
+              {"2003 look", RUNTIME_CLASS(CKitVisualManager2003)}};
+
+// Draws in one look while it lives; the plain look again afterwards.
+class LookScope {
+ public:
+  explicit LookScope(CRuntimeClass* manager) { CKitVisualManager::SetDefaultManager(manager); }
+  ~LookScope() { CKitVisualManager::SetDefaultManager(RUNTIME_CLASS(CKitVisualManager)); }
+  LookScope(const LookScope&) = delete;
+  LookScope& operator=(const LookScope&) = delete;
+};
 
 kit::Faults Named(const std::string& name, const kit::Faults& faults) {
   kit::Faults out;
@@ -86,13 +107,20 @@ class FrameFixture : public ::testing::Test {
   std::unique_ptr<kit::SdiFrame> frame_;
 };
 
-TEST_F(FrameFixture, TheCustomizationSheetShowsEveryPage) {
-  auto* sheet = new CKitToolbarCustomize(frame_->get(), TRUE, 0x1F);
-  ASSERT_TRUE(sheet->Create());
-  int pages = 0;
-  EXPECT_EQ(kit::CheckSheetPictures(sheet->GetSafeHwnd(), &pages), kit::Faults{});
-  EXPECT_EQ(pages, 7);  // Commands, Toolbars, Tools, Keyboard, Menu, Mouse, Options
-  sheet->DestroyWindow();
+TEST_F(FrameFixture, TheCustomizationSheetShowsEveryPageInEveryLook) {
+  kit::Faults faults;
+  for (const auto& look : kLooks) {
+    LookScope scope(look.manager);
+    auto* sheet = new CKitToolbarCustomize(frame_->get(), TRUE, 0x1F);
+    ASSERT_TRUE(sheet->Create());
+    int pages = 0;
+    const kit::Faults found = Named(look.name, kit::CheckSheetPictures(sheet->GetSafeHwnd(), &pages));
+    faults.insert(faults.end(), found.begin(), found.end());
+    EXPECT_EQ(pages, 7) << look.name;  // Commands, Toolbars, Tools, Keyboard, Menu, Mouse, Options
+    sheet->DestroyWindow();
+    nv::test::RunUntilIdle();
+  }
+  EXPECT_EQ(faults, kit::Faults{});
 }
 
 // The navigation pane's options list the pane's pages by name, each with
@@ -131,54 +159,64 @@ class BarePage : public CKitPropertyPage {
   }
 };
 
+// A sheet of three pages on the framework's page templates, navigated the
+// given way, checked page by page.
+kit::Faults CheckNavigatingSheet(CWnd* owner, int navigation, int* pages) {
+  BarePage general(16137, "General"), toolbars(16105, "Toolbars"), keys(16136, "Keys");
+  CKitPropertySheet sheet("Options");
+  sheet.SetLook(navigation, 120);
+  CImageList images;
+  images.Create(16, 16, ILC_COLOR24 | ILC_MASK, 0, 3);
+  for (COLORREF c : {RGB(200, 0, 0), RGB(0, 150, 0), RGB(0, 0, 200)}) {
+    CWindowDC screen(nullptr);
+    CDC dc;
+    dc.CreateCompatibleDC(&screen);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(&screen, 16, 16);
+    CBitmap* old = dc.SelectObject(&bitmap);
+    dc.FillSolidRect(0, 0, 16, 16, c);
+    dc.SelectObject(old);
+    images.Add(&bitmap, RGB(255, 0, 255));
+  }
+  if (navigation != CKitPropertySheet::LookTabs) sheet.SetNavigationIcons(images.GetSafeHandle());
+  if (navigation == CKitPropertySheet::LookTree) {
+    CKitPropSheetCategory* basic = sheet.AddCategory("Basic", 0, 1);
+    CKitPropSheetCategory* more = sheet.AddCategory("More", 0, 1);
+    sheet.AddCategoryPage(basic, &general, 2, 2);
+    sheet.AddCategoryPage(more, &toolbars, 2, 2);
+    sheet.AddCategoryPage(more, &keys, 2, 2);
+  } else {
+    for (CPropertyPage* page : std::initializer_list<CPropertyPage*>{&general, &toolbars, &keys}) sheet.AddPage(page);
+  }
+  {
+    CKitLocalResource framework;
+    if (!sheet.Create(owner)) return {"the sheet was not made"};
+  }
+  kit::Faults faults = kit::CheckSheetPictures(sheet.GetSafeHwnd(), pages);
+  sheet.DestroyWindow();
+  nv::test::RunUntilIdle();
+  return faults;
+}
+
+// Each way of going from page to page, in each of the framework's looks.
 TEST_F(FrameFixture, TheNavigatingSheetShowsItsPagesInEveryLook) {
   const struct {
-    int look;
+    int navigation;
     const char* name;
-  } looks[] = {{CKitPropertySheet::LookTabs, "tabs"},
-               {CKitPropertySheet::LookOutlookBar, "outlook bar"},
-               {CKitPropertySheet::LookTree, "tree"},
-               {CKitPropertySheet::LookTabWindow, "tab window"}};
+  } navigations[] = {{CKitPropertySheet::LookTabs, "tabs"},
+                     {CKitPropertySheet::LookOutlookBar, "outlook bar"},
+                     {CKitPropertySheet::LookTree, "tree"},
+                     {CKitPropertySheet::LookTabWindow, "tab window"}};
   kit::Faults faults;
-  for (const auto& l : looks) {
-    BarePage general(16137, "General"), toolbars(16105, "Toolbars"), keys(16136, "Keys");
-    CKitPropertySheet sheet("Options");
-    sheet.SetLook(l.look, 120);
-    CImageList images;
-    images.Create(16, 16, ILC_COLOR24 | ILC_MASK, 0, 3);
-    for (COLORREF c : {RGB(200, 0, 0), RGB(0, 150, 0), RGB(0, 0, 200)}) {
-      CWindowDC screen(nullptr);
-      CDC dc;
-      dc.CreateCompatibleDC(&screen);
-      CBitmap bitmap;
-      bitmap.CreateCompatibleBitmap(&screen, 16, 16);
-      CBitmap* old = dc.SelectObject(&bitmap);
-      dc.FillSolidRect(0, 0, 16, 16, c);
-      dc.SelectObject(old);
-      images.Add(&bitmap, RGB(255, 0, 255));
+  for (const auto& look : kLooks) {
+    LookScope scope(look.manager);
+    for (const auto& n : navigations) {
+      const std::string name = std::string(look.name) + ", " + n.name;
+      int pages = 0;
+      const kit::Faults found = Named(name, CheckNavigatingSheet(frame_->get(), n.navigation, &pages));
+      faults.insert(faults.end(), found.begin(), found.end());
+      EXPECT_EQ(pages, 3) << name;
     }
-    if (l.look != CKitPropertySheet::LookTabs) sheet.SetNavigationIcons(images.GetSafeHandle());
-    if (l.look == CKitPropertySheet::LookTree) {
-      CKitPropSheetCategory* basic = sheet.AddCategory("Basic", 0, 1);
-      CKitPropSheetCategory* more = sheet.AddCategory("More", 0, 1);
-      sheet.AddCategoryPage(basic, &general, 2, 2);
-      sheet.AddCategoryPage(more, &toolbars, 2, 2);
-      sheet.AddCategoryPage(more, &keys, 2, 2);
-    } else {
-      for (CPropertyPage* page : {static_cast<CPropertyPage*>(&general), static_cast<CPropertyPage*>(&toolbars),
-                                  static_cast<CPropertyPage*>(&keys)})
-        sheet.AddPage(page);
-    }
-    {
-      CKitLocalResource framework;
-      ASSERT_TRUE(sheet.Create(frame_->get())) << l.name;
-    }
-    int pages = 0;
-    const kit::Faults found = Named(l.name, kit::CheckSheetPictures(sheet.GetSafeHwnd(), &pages));
-    faults.insert(faults.end(), found.begin(), found.end());
-    EXPECT_EQ(pages, 3) << l.name;
-    sheet.DestroyWindow();
-    nv::test::RunUntilIdle();
   }
   EXPECT_EQ(faults, kit::Faults{});
 }

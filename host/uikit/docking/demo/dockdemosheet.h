@@ -4,6 +4,7 @@
 #pragma once
 
 #include <mfc.h>
+#include <win/display.h>
 
 #include <cstdio>
 
@@ -125,6 +126,10 @@ class OptionsSheet : public CKitPropertySheet {
   static constexpr UINT kTellTexts = WM_APP + 3;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == kTellTexts) {
+      // What was painted is on the display before anyone looks at it.
+      UpdateWindow();
+      NvUserFlushSurfaces();
+      nv::display::Current().Sync();
       TellPageTexts(this);
       std::fflush(stdout);
       return 0;

@@ -9,6 +9,7 @@
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitglobals.h"
+#include "kitglobalutils.h"
 #include "kitmemdc.h"
 #include "kitregistry.h"
 #include "kitvisualmanager.h"
@@ -85,7 +86,9 @@ BOOL CKitOutlookBar::Create(LPCTSTR lpszCaption, CWnd* pParentWnd, const RECT& r
     DWORD side = dwStyle & CBRS_ALIGN_ANY;
     if (side == 0) side = CBRS_ALIGN_LEFT;
     DockToFrameWindow(side);
-  } else if (CKitDockManager* manager = GetDockSiteManager()) {
+  } else if (CKitDockManager* manager = globalUtils.GetDockManager(pParentWnd)) {
+    // Only a frame's own bar joins its layout: in a property sheet owned by
+    // a frame the bar stays where the sheet puts it.
     manager->AddControlBar(this, TRUE, FALSE, FALSE);
   }
   if (lpszCaption != nullptr) m_strBarCaption = lpszCaption;

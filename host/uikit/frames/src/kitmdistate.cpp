@@ -57,12 +57,18 @@ class RedrawSuspension {
   BOOL suspended_ = FALSE;
 };
 
-CString ReadDocument(CArchive& ar, CObject*& pObject) {
+// The object comes only of the class the frame takes back (and is the
+// reader's to delete): anything else fails the load.
+CString ReadDocument(CArchive& ar, CKitMDIFrameWnd* pFrame, CObject*& pObject) {
   CString name;
   int hasObject = 0;
   ar >> name;
   ar >> hasObject;
-  pObject = hasObject != 0 ? ar.ReadObject(nullptr) : nullptr;
+  pObject = nullptr;
+  if (hasObject == 0) return name;
+  CRuntimeClass* expected = pFrame != nullptr ? pFrame->GetDocumentObjectClass() : nullptr;
+  if (expected == nullptr) AfxThrowArchiveException(CArchiveException::badClass);
+  pObject = ar.ReadNewObject(expected);
   return name;
 }
 }  // namespace
@@ -193,7 +199,7 @@ void CKitMainClientAreaWnd::SerializeTabWindow(CArchive& ar, CKitTabWnd* pTabWnd
   CArray<COLORREF, COLORREF> tabColors;
   for (int i = 0; i < count; ++i) {
     CObject* object = nullptr;
-    const CString name = ReadDocument(ar, object);
+    const CString name = ReadDocument(ar, frame, object);
     CString label;
     int resizeMode = 0;
     DWORD color = 0;
@@ -247,6 +253,7 @@ void CKitMainClientAreaWnd::SerializeTabWindow(CArchive& ar, CKitTabWnd* pTabWnd
   m_tabSettings.borderSize = border;
   CRect rect;
   ar >> rect.left >> rect.top >> rect.right >> rect.bottom;
+  if (!NvIsSaneSavedRect(rect)) AfxThrowArchiveException(CArchiveException::genericException);
   if (CWnd* parent = pTabWnd->GetParent()) parent->ScreenToClient(rect);
   pTabWnd->SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
   if (pTabWnd->GetTabsNum() > 0)
@@ -289,7 +296,7 @@ void CKitMainClientAreaWnd::SerializeOpenChildren(CArchive& ar) {
   BOOL maximized = FALSE;
   for (int i = 0; i < count; ++i) {
     CObject* object = nullptr;
-    const CString name = ReadDocument(ar, object);
+    const CString name = ReadDocument(ar, frame, object);
     WINDOWPLACEMENT wp{};
     int active = 0;
     TRY {
@@ -297,6 +304,9 @@ void CKitMainClientAreaWnd::SerializeOpenChildren(CArchive& ar) {
           wp.ptMinPosition.y >> wp.rcNormalPosition.left >> wp.rcNormalPosition.top >> wp.rcNormalPosition.right >>
           wp.rcNormalPosition.bottom >> wp.showCmd;
       ar >> active;
+      if (!NvIsSaneSavedPoint(wp.ptMaxPosition) || !NvIsSaneSavedPoint(wp.ptMinPosition) ||
+          !NvIsSaneSavedRect(wp.rcNormalPosition))
+        AfxThrowArchiveException(CArchiveException::genericException);
     }
     CATCH_ALL(e) {
       delete object;

@@ -347,6 +347,7 @@ CKitBaseTabbedBar* CKitBaseTabbedBar::LoadFromLayout(CArchive& ar, CList<UINT, U
   ar >> bar->m_dwLoadedStyle;
   int left = 0, top = 0, right = 0, bottom = 0;
   ar >> left >> top >> right >> bottom;
+  if (!NvIsSaneSavedRect(CRect(left, top, right, bottom))) AfxThrowArchiveException(CArchiveException::genericException);
   bar->m_rectSavedDocked = CRect(left, top, right, bottom);
   CKitTabWnd state;
   state.Serialize(ar);

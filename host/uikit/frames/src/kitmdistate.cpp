@@ -98,10 +98,23 @@ void CKitMainClientAreaWnd::Serialize(CArchive& ar) {
   CloseChildren(nullptr);
   m_lstRestoredDocs.RemoveAll();
   m_bLockUpdates = TRUE;
-  ar >> m_tabSettings.location >> m_tabSettings.style >> m_tabSettings.closeButton >> m_tabSettings.showIcons >>
-      m_tabSettings.autoColor >> m_tabSettings.activeFilesMenu >> m_tabSettings.reorderByDrag >>
-      m_tabSettings.borderSize;
-  ar >> m_bMDITabs >> m_bTabGroups >> m_bTabsVisible >> m_nGroupAlignment >> m_nResizeMargin >> m_nNewGroupZone;
+  MDITabSettings settings = m_tabSettings;
+  ar >> settings.location >> settings.style >> settings.closeButton >> settings.showIcons >> settings.autoColor >>
+      settings.activeFilesMenu >> settings.reorderByDrag >> settings.borderSize;
+  BOOL tabs = FALSE, groups = FALSE, visible = FALSE;
+  int alignment = 0, margin = 0, zone = 0;
+  ar >> tabs >> groups >> visible >> alignment >> margin >> zone;
+  // Sizes the layout adds to window positions: one no screen could hold is
+  // damage, and none of the settings is taken.
+  if (!NvIsSaneSavedCoord(settings.borderSize) || !NvIsSaneSavedCoord(margin) || !NvIsSaneSavedCoord(zone))
+    AfxThrowArchiveException(CArchiveException::genericException);
+  m_tabSettings = settings;
+  m_bMDITabs = tabs;
+  m_bTabGroups = groups;
+  m_bTabsVisible = visible;
+  m_nGroupAlignment = alignment;
+  m_nResizeMargin = margin;
+  m_nNewGroupZone = zone;
   if (m_bMDITabs) {
     SerializeTabWindow(ar, &m_wndTab, FALSE);
     EnableMDITabs(TRUE, m_tabSettings);
@@ -249,6 +262,7 @@ void CKitMainClientAreaWnd::SerializeTabWindow(CArchive& ar, CKitTabWnd* pTabWnd
   pTabWnd->EnableTabReorder(reorder);
   m_tabSettings.reorderByDrag = reorder;
   ar >> border;
+  if (!NvIsSaneSavedCoord(border)) AfxThrowArchiveException(CArchiveException::genericException);
   pTabWnd->SetTabBorderSize(border, TRUE);
   m_tabSettings.borderSize = border;
   CRect rect;

@@ -54,7 +54,7 @@ class Frame : public CKitMDIFrameWnd {
     auto* doc = new Doc;
     doc->name = docName;
     if (auto* note = DYNAMIC_DOWNCAST(CDocNote, pObj)) doc->note = note->m_strNote;
-    if (!doc->Create(nullptr, docName, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CRect(10, 10, 310, 210), this))
+    if (!doc->Create(nullptr, docName, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CRect(10, 10, 210, 150), this))
       return nullptr;
     doc->InitialUpdateFrame(nullptr, TRUE);
     return doc;
@@ -70,9 +70,9 @@ class Frame : public CKitMDIFrameWnd {
 
 struct Scene {
   Scene() {
-    NV_FUZZ_CHECK(nv::test::UseHeadless(1024, 768));
+    NV_FUZZ_CHECK(nv::test::UseHeadless(640, 480));
     frame = new Frame;
-    NV_FUZZ_CHECK(frame->Create(nullptr, "MDI", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 600)));
+    NV_FUZZ_CHECK(frame->Create(nullptr, "MDI", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 480, 360)));
     frame->RecalcLayout();
   }
   Frame* frame = nullptr;

@@ -308,6 +308,8 @@ TEST_F(StateTest, UnreadableStateKeepsTheButtonsAndTheChevron) {
       {"cut before the name", std::vector<BYTE>(good.begin(), good.end() - 2)},
       {"garbage", std::vector<BYTE>(64, 0xA5)},
       {"a class nobody knows", Bytes().u32(0).u32(1).u16(1).u16(0xFFFF).u16(1).u16(7).raw("NoClass").v},
+      {"a button that is never archived",
+       Bytes().u32(0).u32(1).u16(1).u16(0xFFFF).u16(1).u16(27).raw("CKitToolbarSystemMenuButton").v},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

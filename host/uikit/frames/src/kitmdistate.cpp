@@ -104,9 +104,14 @@ void CKitMainClientAreaWnd::Serialize(CArchive& ar) {
   BOOL tabs = FALSE, groups = FALSE, visible = FALSE;
   int alignment = 0, margin = 0, zone = 0;
   ar >> tabs >> groups >> visible >> alignment >> margin >> zone;
-  // Sizes the layout adds to window positions: one no screen could hold is
-  // damage, and none of the settings is taken.
-  if (!NvIsSaneSavedCoord(settings.borderSize) || !NvIsSaneSavedCoord(margin) || !NvIsSaneSavedCoord(zone))
+  // A tab place or style the tab windows do not have, or a size the layout
+  // adds to window positions that no screen could hold, is damage, and none
+  // of the settings is taken.
+  const bool known = (settings.location == CKitBaseTabWnd::LOCATION_BOTTOM ||
+                      settings.location == CKitBaseTabWnd::LOCATION_TOP) &&
+                     settings.style >= CKitBaseTabWnd::STYLE_RAISED &&
+                     settings.style <= CKitBaseTabWnd::STYLE_HALF_SLANTED_SCROLLED;
+  if (!known || !NvIsSaneSavedCoord(settings.borderSize) || !NvIsSaneSavedCoord(margin) || !NvIsSaneSavedCoord(zone))
     AfxThrowArchiveException(CArchiveException::genericException);
   m_tabSettings = settings;
   m_bMDITabs = tabs;

@@ -290,6 +290,12 @@ class CKitControlBar : public CKitBaseControlBar {
 
   // Dragging, floating and docking.
   virtual void EnterDragMode(BOOL bChangeHotPoint);
+  // A bar that docked while the mouse still drags it follows on from where
+  // it was taken.
+  void ResumeDrag() { EnterDragMode(FALSE); }
+  // A double click ends a drag its first click began; the bar's place is
+  // remembered first.
+  void CancelDragOnDoubleClick();
   // The bar that docked at the cursor after an outline drag; a plain bar
   // answers itself, which neither docks nor floats it.
   virtual CKitControlBar* DockAtCursor(BOOL& bDocked) {
@@ -310,6 +316,12 @@ class CKitControlBar : public CKitBaseControlBar {
   // DOCK_BY_DOUBLE_CLICK goes to the recent dock bar. FALSE, changing
   // nothing, when the bar may not dock there.
   virtual BOOL DockControlBar(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod);
+  // Leaves the dock bar that holds the bar; the frame lays itself out again
+  // unless bDelay.
+  virtual void UndockControlBar(BOOL bDelay = FALSE);
+  // Puts a bar that a loaded layout names back where it was: floating
+  // where it floats, else docked in its recent row of its recent side.
+  virtual void RestoreDockState(CKitDockManager* pDockManager);
 
   // First and last bar of a group of buttons on an auto-hide row.
   BOOL m_bGroupStart = TRUE;
@@ -362,7 +374,8 @@ class CKitControlBar : public CKitBaseControlBar {
 class CKitDockingControlBar : public CKitControlBar {
   DECLARE_DYNCREATE(CKitDockingControlBar)
  public:
-  CKitDockingControlBar() = default;
+  // Takes the dock manager's class-wide raise-on-slide choice.
+  CKitDockingControlBar();
   ~CKitDockingControlBar() override;
 
   // Hit codes of the caption buttons, created in the order close, pin, menu.
@@ -409,7 +422,7 @@ class CKitDockingControlBar : public CKitControlBar {
   // Docks a dock bar's bar (no pane goes there) or a pane beside a target
   // pane; the double click and a loaded layout return it to its recent place.
   BOOL DockControlBar(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod) override;
-  virtual void UndockControlBar(BOOL bDelay = FALSE);
+  void UndockControlBar(BOOL bDelay = FALSE) override;
   void StoreRecentDockInfo() override;
   // The new pane takes this pane's place in its mini frame or in its side's
   // layout; from a layout this pane leaves the dock manager and, with
@@ -536,6 +549,10 @@ class CKitDockingControlBar : public CKitControlBar {
   int m_nSizeShare = 100;
   BOOL m_bAutoHideAllAllowed = TRUE;
   BOOL m_bAutoHideMode = FALSE;
+  // A slide of this bar out of (or back into) its strip raises the frame's
+  // dock bars with it, so that a sliding pane never covers the bars laid
+  // out beyond its strip.
+  BOOL m_bRaiseBarsOnSlide = TRUE;
   CObArray m_arrCaptionButtons;
   CKitCaptionTips m_wndCaptionTips;
   UINT m_nHotButton = 0;

@@ -225,6 +225,8 @@ class CKitDockManager : public CObject {
   static int m_nDockBarDelay;
   static int m_nDockingBarDelay;
   static int m_nDockMode;
+  // Copied into every docking bar made from now on (its own raise-on-slide).
+  static BOOL m_bRaiseBarsOnSlide;
   static BOOL m_bLayoutSuspended;
   // Set while a loaded layout is applied: bars then answer their remembered
   // visibility instead of their window style.
@@ -235,6 +237,9 @@ class CKitDockManager : public CObject {
   void HideBarsInList(CObList& lstBars);
   // Deletes what a load made (sliders and mini frames without windows).
   void DiscardLoadedState();
+  // While a loaded layout is applied: the toolbars and fixed bars restored
+  // from the registry go back to their rows, or float where they floated.
+  void RestoreFixedBars();
 
  private:
   static constexpr int DOCK_MODE_SMART_BIT = 0x80;

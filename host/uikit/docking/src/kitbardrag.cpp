@@ -142,11 +142,15 @@ void CKitControlBar::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
   CKitBaseControlBar::OnChar(nChar, nRepCnt, nFlags);
 }
 
-void CKitControlBar::OnLButtonDblClk(UINT nFlags, CPoint point) {
+void CKitControlBar::CancelDragOnDoubleClick() {
   // The button-up that follows is not handed to the new mini frame.
   m_bDblClickPending = true;
   StoreRecentDockInfo();
   if (m_bCaptured) EndDrag(TRUE);
+}
+
+void CKitControlBar::OnLButtonDblClk(UINT nFlags, CPoint point) {
+  CancelDragOnDoubleClick();
   if (!CanFloat()) return;
   FloatControlBar(m_recentDockInfo.m_rectRecentFloatingRect, DOCK_BY_DOUBLE_CLICK, TRUE);
   CKitBaseControlBar::OnLButtonDblClk(nFlags, point);
@@ -309,7 +313,7 @@ BOOL CKitControlBar::DockControlBar(CKitBaseControlBar* pTarget, LPCRECT lpRect,
   switch (nDockMethod) {
     case DOCK_BY_MOUSE:
       if (!pDockBar->DockControlBar(this, DOCK_BY_MOUSE, &window)) return FALSE;
-      if (followDrag) EnterDragMode(FALSE);
+      if (followDrag) ResumeDrag();
       break;
     case DOCK_BY_DOUBLE_CLICK:
     case DOCK_TO_RECT:
@@ -321,6 +325,34 @@ BOOL CKitControlBar::DockControlBar(CKitBaseControlBar* pTarget, LPCRECT lpRect,
   }
   if (CKitDockManager* manager = ManagerOf(m_pDockSite)) manager->AdjustDockingLayout();
   return TRUE;
+}
+
+void CKitControlBar::UndockControlBar(BOOL bDelay) {
+  if (m_pParentDockBar == nullptr) return;
+  m_pParentDockBar->RemoveControlBar(this);
+  if (!bDelay) AdjustDockingLayout();
+}
+
+void CKitControlBar::RestoreDockState(CKitDockManager* pDockManager) {
+  if (pDockManager == nullptr) return;
+  // Floated at its recent floating place by the caller: it only shows or
+  // hides there.
+  if (m_bRecentFloatingState) {
+    ShowControlBar(GetRecentVisibleState(), TRUE, FALSE);
+    return;
+  }
+  CKitDockBar* dockBar = pDockManager->FindDockBarByAlignment(m_recentDockInfo.m_dwRecentAlignmentToFrame, TRUE);
+  if (dockBar == nullptr) return;
+  // The recent place is kept in the dock bar's client coordinates; the
+  // dock bar takes a rectangle on the screen. While a loaded layout is
+  // applied it takes the row by the recent row index.
+  CRect rect = m_recentDockInfo.m_recentSliderInfo.m_rectDockedRect;
+  if (dockBar->GetSafeHwnd() != nullptr) dockBar->ClientToScreen(rect);
+  pDockManager->DockControlBar(this, dockBar->GetDockBarID(), &rect);
+  if (m_pParentDockBar == nullptr || m_pDockBarRow == nullptr || GetParent() != m_pParentDockBar) return;
+  CKitDockBarRow* row = m_pDockBarRow;
+  m_pParentDockBar->ShowControlBar(this, GetRecentVisibleState(), TRUE, FALSE);
+  row->GrowShrunkBars();
 }
 
 BOOL CKitControlBar::CheckFloatingDockPosition(int nSensitivity, CKitDockBar*& pDockBar) {

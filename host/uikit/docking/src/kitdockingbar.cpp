@@ -20,6 +20,8 @@ CKitCaptionButton* ButtonAt(const CObArray& buttons, INT_PTR i) { return static_
 
 }  // namespace
 
+CKitDockingControlBar::CKitDockingControlBar() : m_bRaiseBarsOnSlide(CKitDockManager::m_bRaiseBarsOnSlide) {}
+
 CKitDockingControlBar::~CKitDockingControlBar() {
   // The window goes while the pane is still a pane: it leaves its layout.
   if (GetSafeHwnd()) DestroyWindow();

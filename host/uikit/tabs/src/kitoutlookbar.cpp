@@ -302,6 +302,10 @@ BOOL CKitOutlookBar::LoadState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
       int id = 0;
       CString name;
       ar >> id >> name;
+      // A page comes back with a custom page id nobody holds: any other id
+      // would give two windows one id, or a page no later one can replace.
+      if (!IsCustomId(static_cast<UINT>(id)) || IsCustomPageIdUsed(static_cast<UINT>(id)))
+        AfxThrowArchiveException(CArchiveException::badIndex);
       auto page = std::make_unique<CKitOutlookBarPane>();
       if (!page->Create(this, kLoadedPageStyle, static_cast<UINT>(id), 0)) continue;
       page->SetOwner(GetOwner());

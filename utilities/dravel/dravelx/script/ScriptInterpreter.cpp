@@ -537,7 +537,7 @@ BOOL CScriptInterpreter::ExecuteNext() {
       }
       break;
     case kClassPrompt:
-      Prompt();
+      PromptForData();
       break;
     default:
       break;

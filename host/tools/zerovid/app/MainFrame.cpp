@@ -418,7 +418,8 @@ void CMainFrame::TogglePane(CKitDockingControlBar* pPane) {
   CKitBaseTabWnd* tabs = InactiveTabOf(pPane, nTab);
   if (tabs != nullptr && tabs->GetVisibleTabsNum() > 0) {
     const BOOL bShow = !tabs->IsTabVisible(nTab);
-    tabs->ShowTab(nTab, bShow, TRUE, bShow);
+    tabs->ShowTab(nTab, bShow);
+    if (bShow) tabs->SetActiveTab(nTab);
     return;
   }
   ShowControlBar(pPane, !pPane->IsWindowVisible(), FALSE, TRUE);

@@ -2,6 +2,7 @@
 // asks or sends, and how each shows in menus and toolbars.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -285,6 +286,36 @@ TEST(Commands, PaneTogglesAndTheRunMode) {
   off.commands.ExecuteCommand(ID_SET_OPERATIONAL_MODE);
   EXPECT_EQ(off.frame.m_device.m_nRunMode, 0);
   EXPECT_STREQ(CFrameCommands::ModeName(0), "Diagnostics");
+}
+
+TEST(Commands, TheModeButtonNamesTheRunModeAndTheToolbarFollowsEachChange) {
+  Commands c(DeviceTypeG3);
+  EXPECT_EQ(c.Update(ID_MODE_BUTTON).text, "Diagnostics");
+  EXPECT_EQ(c.Update(ID_MODE_BUTTON).text, "Diagnostics");
+  c.commands.ExecuteCommand(ID_SET_OPERATIONAL_MODE);
+  const CommandUi ui = c.Update(ID_MODE_BUTTON);
+  EXPECT_EQ(ui.text, "Operational");
+  EXPECT_TRUE(ui.enabled);
+  c.Update(ID_MODE_BUTTON);
+  // Laid out once for the first name and once for the change.
+  EXPECT_EQ(std::count(c.host.m_log.begin(), c.host.m_log.end(), "relayout"), 2);
+  // The mode button itself does nothing.
+  c.host.m_log.clear();
+  c.commands.ExecuteCommand(ID_MODE_BUTTON);
+  EXPECT_TRUE(c.host.m_log.empty());
+}
+
+TEST(Commands, TheLegacyAndDeviceCommandsAreEnabledWithoutAPort) {
+  Commands c(DeviceTypeUnknown, false);
+  for (UINT id : {ID_SETUP_ELEMENTARY_STREAM, ID_REFRESH_SELECTED, ID_REFRESH_ALL, ID_SETUP_CHANNEL_INFO,
+                  ID_REFRESH_CHANNEL_SELECTED, ID_REFRESH_CHANNEL_ALL, ID_SETUP_NETWORK_INFO,
+                  ID_REFRESH_NETWORK_SELECTED, ID_REFRESH_NETWORK_ALL, ID_SETUP_SIDB_INFO, ID_REFRESH_SIDB_SELECTED,
+                  ID_REFRESH_SIDB_ALL, ID_LL_RESET, ID_SET_SYSTEM_CONFIG, ID_GET_PHY_PIBS, ID_CLEAR_PHY_PIBS,
+                  ID_GET_MAC_PIBS, ID_SET_MAC_PIBS, ID_CLEAR_MAC_PIBS, ID_MAC_COMMAND, ID_FLASH_FIRMWARE,
+                  ID_VIEW_CUSTOMIZE, ID_PORT_SETUP, ID_ESTIMATION_PERIOD_SETUP, ID_HELP_TOPICS}) {
+    const CommandUi ui = c.Update(id);
+    EXPECT_TRUE(ui.hasHandler && ui.enabled) << id;
+  }
 }
 
 TEST(Commands, SendCommandsOpenNothingWhenTheProgramQuitsDuringTheSwitch) {

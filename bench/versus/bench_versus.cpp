@@ -551,9 +551,34 @@ struct FanOutRelay {
   }
 };
 
+// Processes that only burn processor time, for as long as they live.
+std::vector<pid_t> StartBusy(int n) {
+  std::vector<pid_t> pids;
+  for (int i = 0; i < n; ++i) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      volatile unsigned long spin = 0;
+      for (;;) spin = spin + 1;
+    }
+    if (pid > 0) pids.push_back(pid);
+  }
+  return pids;
+}
+
+void StopBusy(const std::vector<pid_t>& pids) {
+  for (pid_t pid : pids) kill(pid, SIGKILL);
+  for (pid_t pid : pids) waitpid(pid, nullptr, 0);
+}
+
+// The rows of a machine with that many busy processes beside the relays.
+std::string Busy(const char* work, int busy) {
+  return busy ? std::string(work) + ", " + std::to_string(busy) + " busy" : std::string(work);
+}
+
 void CompareRelay() {
   std::printf("Serial relay: 64-byte writes at the port's far end until the last client has them (timed by "
-              "that client's clock reading), and 4 MiB streams; ours and the peer take turns\n");
+              "that client's clock reading), and 4 MiB streams; ours and the peer take turns, on a quiet "
+              "machine and beside 6 busy processes\n");
   OurRelay ours;
   const bool started = ours.Start() && ours.AddClient();
   if (!OnPath("socat")) {
@@ -561,15 +586,25 @@ void CompareRelay() {
   } else {
     SocatRelay socat;
     const bool peer = socat.Start();
-    const auto [a, b] = started && peer ? Alternate(ours.relay, socat.relay) : std::pair<RelayFigures, RelayFigures>();
-    RelayRows("relay, one client", "socat between two pty pairs", a, b);
+    for (int busy : {0, 6}) {
+      const std::vector<pid_t> pids = StartBusy(busy);
+      const auto [a, b] =
+          started && peer ? Alternate(ours.relay, socat.relay) : std::pair<RelayFigures, RelayFigures>();
+      StopBusy(pids);
+      RelayRows(Busy("relay, one client", busy).c_str(), "socat between two pty pairs", a, b);
+    }
   }
   bool four = started;
   while (four && ours.clients.size() < 4) four = ours.AddClient();
   FanOutRelay fan;
   const bool peer = fan.Start(4);
-  const auto [a, b] = four && peer ? Alternate(ours.relay, fan.relay) : std::pair<RelayFigures, RelayFigures>();
-  RelayRows("relay, four clients (last client)", "poll() fan-out to four processes", a, b);
+  for (int busy : {0, 6}) {
+    const std::vector<pid_t> pids = StartBusy(busy);
+    const auto [a, b] = four && peer ? Alternate(ours.relay, fan.relay) : std::pair<RelayFigures, RelayFigures>();
+    StopBusy(pids);
+    RelayRows(Busy(busy ? "relay, four clients (last)" : "relay, four clients (last client)", busy).c_str(),
+              "poll() fan-out to four processes", a, b);
+  }
 }
 
 // ---- Logger store ------------------------------------------------------------------------
@@ -888,31 +923,12 @@ Paired ComVersusPingPong(DWORD init, PingPong& pp, int trips) {
   return f;
 }
 
-// Eight processes that only burn processor time, for as long as they live.
-std::vector<pid_t> StartBusy(int n) {
-  std::vector<pid_t> pids;
-  for (int i = 0; i < n; ++i) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      volatile unsigned long spin = 0;
-      for (;;) spin = spin + 1;
-    }
-    if (pid > 0) pids.push_back(pid);
-  }
-  return pids;
-}
-
-void StopBusy(const std::vector<pid_t>& pids) {
-  for (pid_t pid : pids) kill(pid, SIGKILL);
-  for (pid_t pid : pids) waitpid(pid, nullptr, 0);
-}
-
 void CompareCom() {
   constexpr int kTrips = 5000;
   std::printf("Cross-process calls: round trips of a one-integer call vs 64-byte socket ping-pong, taking turns "
               "in batches of %d\n", kTrips);
   PrepareComServer();
-  for (int busy : {0, 8}) {
+  for (int busy : {0, 6, 8}) {
     std::vector<pid_t> pids = StartBusy(busy);
     PingPong pp;
     Paired sta, mta;
@@ -922,10 +938,9 @@ void CompareCom() {
     }
     StopBusy(pids);
     const char* peer = "Unix-socket ping-pong";
-    Row(busy ? "COM round trip, STA caller, 8 busy processes" : "COM round trip, STA caller", peer, sta.ours,
-        sta.theirs, "calls/s", kTrips, sta.ratio);
-    Row(busy ? "COM round trip, MTA caller, 8 busy processes" : "COM round trip, MTA caller", peer, mta.ours,
-        mta.theirs, "calls/s", kTrips, mta.ratio);
+    const std::string busyText = busy ? ", " + std::to_string(busy) + " busy processes" : "";
+    Row(("COM round trip, STA caller" + busyText).c_str(), peer, sta.ours, sta.theirs, "calls/s", kTrips, sta.ratio);
+    Row(("COM round trip, MTA caller" + busyText).c_str(), peer, mta.ours, mta.theirs, "calls/s", kTrips, mta.ratio);
   }
 }
 

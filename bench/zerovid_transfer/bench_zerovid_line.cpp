@@ -18,8 +18,9 @@
 //   bench_zerovid_line [--benchmark_filter=WORD] [--rounds N] [--split]
 //
 // WORD picks "flash" or "file" (a word that names neither, nor the program,
-// runs nothing). --split prints where each flash's time per record went. Everything is made in one temporary folder that goes at the end;
-// the registry and session are the run's own.
+// runs nothing). --split prints where each flash's time per record went.
+// Everything is made in one temporary folder that goes at the end; the
+// registry and session are the run's own.
 #include <mfc.h>
 #include <win/binding.h>
 #include <win/childprocess.h>
@@ -208,6 +209,15 @@ struct Split {
     program = line = write = 0;
     records = writes = 0;
   }
+  // A file's packets: the writes the program made for each and their time.
+  void PrintWrites(size_t packets, double seconds) {
+    if (on && writes > 0 && packets > 0)
+      std::printf("    per packet: %.2f writes of %.1f us each, %.1f us of %.1f us in them\n",
+                  static_cast<double>(writes) / packets, 1e6 * write / writes, 1e6 * write / packets,
+                  1e6 * seconds / packets);
+    write = 0;
+    writes = 0;
+  }
   static LRESULT TimeWrites(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void* object) {
     if (msg != WM_APP + 1) return nv::CallNextSubclass(hwnd, msg, wParam, lParam);
     auto* self = static_cast<Split*>(object);
@@ -344,7 +354,7 @@ void Print(const char* work, size_t records, double perRecordBytes, const std::v
 
 int main(int argc, char** argv) {
   std::string filter;
-  int rounds = 3;
+  int rounds = 5;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--benchmark_filter=", 0) == 0) filter = a.substr(19);
@@ -409,9 +419,12 @@ int main(int argc, char** argv) {
         if (!floor.Start({{request, answer}})) std::printf("  no pseudo-terminal for the floor\n");
         std::vector<double> ours, floors;
         for (int r = 0; r < rounds; ++r) {
-          floors.push_back(floor.Records(static_cast<int>(records)));
+          // The floor's halves before and after, so that both meet the same load.
+          const double before = floor.Records(static_cast<int>(records / 2));
           std::filesystem::remove(image);
           const Outcome o = Flash(frame, firmware);
+          const double after = floor.Records(static_cast<int>(records - records / 2));
+          floors.push_back(before > 0 && after > 0 ? before + after : 0);
           g_split.Print();
           if (o.seconds > 0) {
             // The modem writes its image right after its last answer.
@@ -439,21 +452,26 @@ int main(int argc, char** argv) {
                                                       static_cast<std::streamsize>(bytes.size()));
         constexpr size_t kData = 1024 - 14;
         const size_t packets = (bytes.size() + kData - 1) / kData;
-        // A G3 device (2-byte prefixes) with flow control: per packet, the
-        // data packet goes out (with the program's acknowledgement of the
-        // last packet handed to it) and comes back with its confirmation and
-        // the device's acknowledgement; then the receiver's reply goes out
-        // (with the acknowledgement of the data packet) and comes back the
-        // same way.
+        // A G3 device (2-byte prefixes) with flow control, as the modem's
+        // traffic shows it: per packet, the data packet goes out (behind the
+        // program's acknowledgement of the last packet handed to it) and
+        // comes back with its confirmation and the device's acknowledgement;
+        // the receiver's reply goes out and its confirmation comes back; the
+        // program acknowledges the data packet handed to it, and the reply
+        // comes back.
         const size_t header = 8, confirm = header + 4, flowAck = header;
         const size_t data = header + 2 + 14 + kData, reply = header + 2 + 16;
         PtyPingPong floor;
-        if (!floor.Start({{flowAck + data, confirm + flowAck + data}, {flowAck + reply, confirm + flowAck + reply}}))
+        if (!floor.Start({{flowAck + data, confirm + flowAck + data}, {reply, confirm}, {flowAck, reply}}))
           std::printf("  no pseudo-terminal for the floor\n");
         std::vector<double> ours, floors;
         for (int r = 0; r < rounds; ++r) {
-          floors.push_back(floor.Records(static_cast<int>(packets)));
+          const double before = floor.Records(static_cast<int>(packets / 2));
+          g_split.PrintWrites(0, 0);
           const Outcome o = SendFile(frame, source);
+          const double after = floor.Records(static_cast<int>(packets - packets / 2));
+          floors.push_back(before > 0 && after > 0 ? before + after : 0);
+          if (g_split.on && o.seconds > 0) g_split.PrintWrites(packets, o.seconds);
           if (o.seconds <= 0) {
             std::printf("  send failed: %s\n", o.why.c_str());
             status = 1;

@@ -20,7 +20,8 @@
 // --events        once the frame shows, and again after each mouse button
 //                 comes up or Ctrl+E: "frame L T R B" (its client area on
 //                 the screen), "dockarea L T R B" (where the panes may
-//                 dock), "pane NAME X Y L T R B" (a point on each
+//                 dock), "clientarea L T R B" (what the docked bars leave
+//                 free), "pane NAME X Y L T R B" (a point on each
 //                 pane's caption, or on its floating frame's, and its
 //                 rectangle), "pin NAME X Y" (a docked or slid-out pane's
 //                 pin button),
@@ -54,6 +55,7 @@
 // Ctrl+Q closes the frame; with --events, Ctrl+E tells the places again.
 // File > Options opens a property sheet with a tree of its pages.
 #include <mfc.h>
+#include <win/closesignals.h>
 #include <mfc/olecontainer.h>
 #include <win/display.h>
 #include <win/displaytest.h>
@@ -267,9 +269,12 @@ class DemoFrame : public CKitFrameWnd {
     // The outlook bar and the caption bar take the outer places.
     if (!BuildNavigation()) return FALSE;
     manager.EnableAutoHideBars(CBRS_ALIGN_ANY);
+    // A pane first floats where it is made: over the middle of the frame,
+    // clear of the dock rows.
+    const CPoint firstFloat(300, 200);
     for (const PaneSpec& spec : kPanes) {
       auto pane = std::make_unique<CKitDockingControlBar>();
-      if (!pane->CreateEx(0, spec.name, this, CRect(CPoint(0, 0), spec.size), TRUE, spec.id,
+      if (!pane->CreateEx(0, spec.name, this, CRect(firstFloat, spec.size), TRUE, spec.id,
                           WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_FLOAT_MULTI, 0x20, BAR_STYLE_ALL))
         return FALSE;
       pane->SetEnabledAlignment(CBRS_ALIGN_ANY);
@@ -568,6 +573,11 @@ class DemoFrame : public CKitFrameWnd {
     ClientToScreen(area);
     std::printf("dockarea %d %d %d %d\n", static_cast<int>(area.left), static_cast<int>(area.top),
                 static_cast<int>(area.right), static_cast<int>(area.bottom));
+    CRect inner;
+    GetDockManager()->GetClientAreaBounds(inner);
+    ClientToScreen(inner);
+    std::printf("clientarea %d %d %d %d\n", static_cast<int>(inner.left), static_cast<int>(inner.top),
+                static_cast<int>(inner.right), static_cast<int>(inner.bottom));
     for (size_t i = 0; i < m_panes.size(); ++i) {
       CRect r;
       m_panes[i]->GetWindowRect(r);
@@ -797,6 +807,8 @@ int Run(int argc, char** argv, DemoApp& app) {
     frame.TellPlaces();
   }
   if (quit) frame.PostMessage(WM_CLOSE);
+  // A signal closes the frame as its close box does: the layout is saved.
+  NvCloseOnSignals(frame.GetSafeHwnd());
   MSG msg;
   while (::GetMessage(&msg, nullptr, 0, 0) > 0) {
     // The open customization sheet's own windows: its keys and buttons, and
@@ -822,6 +834,7 @@ int Run(int argc, char** argv, DemoApp& app) {
     if (!frame.GetSafeHwnd()) break;
   }
   app.m_pMainWnd = nullptr;
+  NvStopCloseOnSignals();
   return 0;
 }
 

@@ -80,8 +80,12 @@ class CKitDockManager : public CObject {
   // bars may take.
   virtual BOOL ApplyMaxDockSize(CRect& rect, DWORD dwAlignment);
 
+  // The dock bar within nSensitivity pixels of the point that takes the bar
+  // on the side the bar may dock at; null when there is none.
+  CKitDockBar* DockBarFromPoint(CPoint pt, int nSensitivity, const CKitControlBar* pBar);
   // Where a dragged window would dock at the point: a strip along the frame
-  // edge it is over; empty while Ctrl is held or over no docking place.
+  // edge it is over, or for a bar that is no pane its place on the dock bar
+  // under the point; empty while Ctrl is held or over no docking place.
   void CalcExpectedDockedRect(CWnd* pWnd, CPoint ptMouse, CRect& rectResult, BOOL& bDrawTab,
                               CKitBaseControlBar*& pTargetBar);
   // Locks or unlocks window updates of the frame while an outline is drawn.

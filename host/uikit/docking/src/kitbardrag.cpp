@@ -156,6 +156,35 @@ void CKitControlBar::OnLButtonDblClk(UINT nFlags, CPoint point) {
   CKitBaseControlBar::OnLButtonDblClk(nFlags, point);
 }
 
+void CKitControlBar::OnAfterChangeParent(CWnd* /*pOldParent*/) {
+  UpdateLayoutRect();
+  CWnd* parent = GetSafeHwnd() ? GetParent() : nullptr;
+  if (parent == nullptr || !parent->IsKindOf(RUNTIME_CLASS(CKitDockBar))) {
+    m_pParentDockBar = nullptr;
+    m_pDockBarRow = nullptr;
+  }
+}
+
+CKitControlBar* CKitControlBar::DockAtCursor(BOOL& bDocked) {
+  bDocked = FALSE;
+  CKitDockManager* manager = ManagerOf(m_pDockSite);
+  if (manager == nullptr) return this;
+  CPoint cursor;
+  ::GetCursorPos(&cursor);
+  CWnd* mini = GetParentMiniFrame(TRUE);
+  CRect rect;
+  BOOL tab = FALSE;
+  CKitBaseControlBar* target = nullptr;
+  manager->CalcExpectedDockedRect(mini != nullptr ? mini : this, cursor, rect, tab, target);
+  auto* dockBar = DYNAMIC_DOWNCAST(CKitDockBar, target);
+  // Nowhere to dock (or Ctrl held): the bar floats where the outline is.
+  if (dockBar == nullptr || rect.IsRectEmpty()) return nullptr;
+  // Its own dock bar keeps it; rows are rearranged by an immediate drag.
+  if (dockBar == m_pParentDockBar) return this;
+  bDocked = Dock(dockBar, rect, DOCK_BY_OUTLINE);
+  return bDocked ? this : nullptr;
+}
+
 // ---------------------------------------------------------------- recent place
 
 void CKitControlBar::StoreRecentDockInfo() {
@@ -215,7 +244,9 @@ BOOL CKitControlBar::FloatControlBar(CRect rect, int nDockMethod, BOOL bShow) {
   m_pParentDockBar = nullptr;
   m_pDockBarRow = nullptr;
   OnBeforeChangeParent(mini, FALSE);
+  CWnd* oldParent = oldDockBar != nullptr ? static_cast<CWnd*>(oldDockBar) : GetParent();
   SetParent(mini);
+  OnAfterChangeParent(oldParent);
   mini->AddControlBar(this);
   CWnd::SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
   // A pane takes the frame's client area at its recent floating place; a
@@ -243,7 +274,7 @@ BOOL CKitControlBar::FloatControlBar(CRect rect, int nDockMethod, BOOL bShow) {
     (void)spot;
     mini->CWnd::SetWindowPos(nullptr, frame.left + cursor.x - inFrame.x, frame.top + cursor.y - inFrame.y, 0, 0,
                              SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    mini->m_ptDragAnchor = cursor;
+    mini->m_dragFrame.m_ptHot = cursor;
   }
   if (!bShow) return TRUE;
   mini->ShowWindow(SW_SHOWNA);
@@ -318,6 +349,11 @@ BOOL CKitControlBar::DockControlBar(CKitBaseControlBar* pTarget, LPCRECT lpRect,
     case DOCK_BY_DOUBLE_CLICK:
     case DOCK_TO_RECT:
       if (!pDockBar->DockControlBar(this, nDockMethod, lpRect)) return FALSE;
+      break;
+    case DOCK_BY_OUTLINE:
+      // Dropped after an outline drag: into the row under the cursor, where
+      // the outline showed it; the button is up, so no drag goes on.
+      if (!pDockBar->DockControlBar(this, DOCK_BY_MOUSE, lpRect)) return FALSE;
       break;
     default:
       AttachToDockBar(pDockBar, nDockMethod);

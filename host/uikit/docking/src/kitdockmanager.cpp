@@ -1,5 +1,7 @@
 // The dock manager: the frame's bars in layout order, lookups, docking entry
 // points and the layout from the frame's edges inwards.
+#include <algorithm>
+
 #include "kitdockmanager.h"
 #include "kitsmartdocking.h"
 
@@ -685,6 +687,29 @@ void CKitDockManager::CalcExpectedDockedRect(CWnd* pWnd, CPoint ptMouse, CRect& 
   bDrawTab = FALSE;
   pTargetBar = nullptr;
   if (::GetKeyState(VK_CONTROL) < 0 || pWnd == nullptr || m_pDockSite == nullptr) return;
+  CWnd* held = pWnd->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd)) ? static_cast<CKitMiniFrameWnd*>(pWnd)->GetControlBar()
+                                                                : pWnd;
+  if (held != nullptr && held->IsKindOf(RUNTIME_CLASS(CKitControlBar)) &&
+      !held->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar))) {
+    // A bar that is no pane docks on a dock bar, not into the panes'
+    // layout: its own size, across the dock bar at the cursor, with the
+    // point it is held by under the cursor along it.
+    auto* bar = static_cast<CKitControlBar*>(held);
+    CKitDockBar* dockBar = DockBarFromPoint(ptMouse, m_nDockSensitivity, bar);
+    if (dockBar == nullptr) return;
+    const BOOL horz = dockBar->IsHorizontal();
+    const CSize size = bar->CalcFixedLayout(FALSE, horz);
+    const CPoint hot = bar->m_ptClientHotSpot;
+    if (horz) {
+      const int along = std::clamp<int>(hot.x, 0, std::max<int>(size.cx - 1, 0));
+      rectResult = CRect(CPoint(ptMouse.x - along, ptMouse.y - size.cy / 2), size);
+    } else {
+      const int along = std::clamp<int>(hot.x, 0, std::max<int>(size.cy - 1, 0));
+      rectResult = CRect(CPoint(ptMouse.x - size.cx / 2, ptMouse.y - along), size);
+    }
+    pTargetBar = dockBar;
+    return;
+  }
   // Over a pane of a side's layout: beside it, or as its tab.
   const CKitBaseControlBar* ignore = nullptr;
   if (pWnd->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd)))
@@ -703,8 +728,6 @@ void CKitDockManager::CalcExpectedDockedRect(CWnd* pWnd, CPoint ptMouse, CRect& 
   DWORD side = 0;
   BOOL outer = FALSE;
   if (!HitTestDockEdge(ptMouse, side, outer)) return;
-  CWnd* held = pWnd->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd)) ? static_cast<CKitMiniFrameWnd*>(pWnd)->GetControlBar()
-                                                                : pWnd;
   if (held != nullptr && held->IsKindOf(RUNTIME_CLASS(CKitBaseControlBar)) &&
       !(static_cast<CKitBaseControlBar*>(held)->GetEnabledAlignment() & side))
     return;
@@ -735,6 +758,20 @@ void CKitDockManager::CalcExpectedDockedRect(CWnd* pWnd, CPoint ptMouse, CRect& 
   ApplyMaxDockSize(rect, side);
   m_pDockSite->ClientToScreen(rect);
   rectResult = rect;
+}
+
+CKitDockBar* CKitDockManager::DockBarFromPoint(CPoint pt, int nSensitivity, const CKitControlBar* pBar) {
+  if (pBar == nullptr) return nullptr;
+  for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
+    CObject* obj = m_lstBars.GetNext(pos);
+    if (!obj->IsKindOf(RUNTIME_CLASS(CKitDockBar))) continue;
+    auto* dockBar = static_cast<CKitDockBar*>(obj);
+    if (!dockBar->GetSafeHwnd() || !pBar->CanBeDocked(dockBar) || !dockBar->CanAcceptBar(pBar)) continue;
+    CRect r = WinRect(dockBar);
+    r.InflateRect(nSensitivity, nSensitivity);
+    if (r.PtInRect(pt)) return dockBar;
+  }
+  return nullptr;
 }
 
 void CKitDockManager::LockUpdate(BOOL bLock) {

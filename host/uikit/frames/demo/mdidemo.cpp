@@ -22,6 +22,7 @@
 // Ctrl+N a new empty document, Ctrl+W the Windows dialog, Ctrl+F full
 // screen (Escape leaves it), Ctrl+P print preview, Ctrl+Q closes.
 #include <mfc.h>
+#include <win/closesignals.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -331,6 +332,8 @@ int Run(int argc, char** argv, DemoApp& app) {
   }
   if (frame.m_bEvents) frame.PostMessage(kTellPlaces);
   if (quit) frame.PostMessage(WM_CLOSE);
+  // A signal closes the frame as its close box does: the layout is saved.
+  NvCloseOnSignals(frame.GetSafeHwnd());
   MSG msg;
   while (::GetMessage(&msg, nullptr, 0, 0) > 0) {
     if (!frame.GetSafeHwnd() || !CWnd::WalkPreTranslateTree(frame.GetSafeHwnd(), &msg)) {
@@ -344,6 +347,7 @@ int Run(int argc, char** argv, DemoApp& app) {
     appBar.SaveState(frame.Profile(), 0);
     appBar.DestroyWindow();
   }
+  NvStopCloseOnSignals();
   return 0;
 }
 

@@ -99,6 +99,15 @@ void Row(const char* work, const char* peer, double ours, double theirs, const c
   std::fflush(stdout);
 }
 
+// The machine's load as a group starts: the figures of a shared machine mean
+// little without it.
+void PrintLoad(const char* group) {
+  double load[3] = {};
+  if (getloadavg(load, 3) == 3)
+    std::printf("[%s: load average %.2f %.2f %.2f on %ld processors]\n", group, load[0], load[1], load[2],
+                sysconf(_SC_NPROCESSORS_ONLN));
+}
+
 void Missing(const char* work, const char* peer) { std::printf("  %-44s %-34s (peer not installed)\n", work, peer); }
 
 bool OnPath(const char* program) {
@@ -970,8 +979,10 @@ int main(int argc, char** argv) {
       {"com", CompareCom},
   };
   for (const auto& [name, run] : groups)
-    if (filter.empty() || std::string(name).find(filter) != std::string::npos || filter.find(name) != std::string::npos)
+    if (filter.empty() || std::string(name).find(filter) != std::string::npos || filter.find(name) != std::string::npos) {
+      PrintLoad(name);
       run();
+    }
 
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

@@ -335,6 +335,20 @@ Outcome SendFile(CMainFrame& frame, const std::string& file) {
   return out;
 }
 
+// The machine's load (the last minute's average) as each round starts: the
+// figures of a shared machine mean little without it.
+void PrintLoads(const std::vector<double>& loads) {
+  std::printf("  %-40s", "  load average as each round started");
+  for (double load : loads) std::printf(" %.2f", load);
+  std::printf(" (%ld processors)\n", sysconf(_SC_NPROCESSORS_ONLN));
+  std::fflush(stdout);
+}
+
+double Load() {
+  double load = -1;
+  return getloadavg(&load, 1) == 1 ? load : -1;
+}
+
 void Print(const char* work, size_t records, double perRecordBytes, const std::vector<double>& ours,
            const std::vector<double>& floor) {
   const double a = Median(ours), f = Median(floor);
@@ -417,8 +431,9 @@ int main(int argc, char** argv) {
         const size_t answer = CHostMessage::MakeCrc(FIRMWARE_FLASH, 0, reply, CHostMessage::crcBoth).GetSize();
         PtyPingPong floor;
         if (!floor.Start({{request, answer}})) std::printf("  no pseudo-terminal for the floor\n");
-        std::vector<double> ours, floors;
+        std::vector<double> ours, floors, loads;
         for (int r = 0; r < rounds; ++r) {
+          loads.push_back(Load());
           // The floor's halves before and after, so that both meet the same load.
           const double before = floor.Records(static_cast<int>(records / 2));
           std::filesystem::remove(image);
@@ -442,6 +457,7 @@ int main(int argc, char** argv) {
         char work[96];
         std::snprintf(work, sizeof work, "flash 512 KiB (%zu records of 32 bytes)", records);
         Print(work, records, 32, ours, floors);
+        PrintLoads(loads);
       }
       if (file && status == 0) {
         const std::string source = dir + "/source.bin";
@@ -464,8 +480,9 @@ int main(int argc, char** argv) {
         PtyPingPong floor;
         if (!floor.Start({{flowAck + data, confirm + flowAck + data}, {reply, confirm}, {flowAck, reply}}))
           std::printf("  no pseudo-terminal for the floor\n");
-        std::vector<double> ours, floors;
+        std::vector<double> ours, floors, loads;
         for (int r = 0; r < rounds; ++r) {
+          loads.push_back(Load());
           const double before = floor.Records(static_cast<int>(packets / 2));
           g_split.PrintWrites(0, 0);
           const Outcome o = SendFile(frame, source);
@@ -485,6 +502,7 @@ int main(int argc, char** argv) {
         char work[96];
         std::snprintf(work, sizeof work, "send 1 MiB file (%zu packets of %zu bytes)", packets, kData);
         Print(work, packets, static_cast<double>(kData), ours, floors);
+        PrintLoads(loads);
       }
     }
     if (app) {

@@ -560,12 +560,18 @@ struct FanOutRelay {
   }
 };
 
-// Processes that only burn processor time, for as long as they live.
-std::vector<pid_t> StartBusy(int n) {
+// Processes that only burn processor time, for as long as they live. With
+// `apart`, in a session of their own, as another terminal's or another
+// user's work runs: the scheduler shares processor time between sessions
+// before it shares a session's among its processes, so busy processes of the
+// benchmark's own session take turns with the relays and their clients at
+// every wake-up, and those of another session much less.
+std::vector<pid_t> StartBusy(int n, bool apart = false) {
   std::vector<pid_t> pids;
   for (int i = 0; i < n; ++i) {
     pid_t pid = fork();
     if (pid == 0) {
+      if (apart) setsid();
       volatile unsigned long spin = 0;
       for (;;) spin = spin + 1;
     }
@@ -579,15 +585,24 @@ void StopBusy(const std::vector<pid_t>& pids) {
   for (pid_t pid : pids) waitpid(pid, nullptr, 0);
 }
 
-// The rows of a machine with that many busy processes beside the relays.
-std::string Busy(const char* work, int busy) {
-  return busy ? std::string(work) + ", " + std::to_string(busy) + " busy" : std::string(work);
+// The relays' rows: on a quiet machine, beside busy processes of this
+// session, and beside busy processes of another.
+struct BusyKind {
+  int n;
+  bool apart;
+};
+constexpr BusyKind kRelayBusy[] = {{0, false}, {6, false}, {6, true}};
+
+std::string Busy(const char* work, BusyKind busy) {
+  if (!busy.n) return work;
+  return std::string(work) + ", " + std::to_string(busy.n) + (busy.apart ? " busy apart" : " busy");
 }
 
 void CompareRelay() {
   std::printf("Serial relay: 64-byte writes at the port's far end until the last client has them (timed by "
               "that client's clock reading), and 4 MiB streams; ours and the peer take turns, on a quiet "
-              "machine and beside 6 busy processes\n");
+              "machine, beside 6 busy processes of the benchmark's session (\"6 busy\") and beside 6 of a "
+              "session of their own (\"6 busy apart\")\n");
   OurRelay ours;
   const bool started = ours.Start() && ours.AddClient();
   if (!OnPath("socat")) {
@@ -595,8 +610,8 @@ void CompareRelay() {
   } else {
     SocatRelay socat;
     const bool peer = socat.Start();
-    for (int busy : {0, 6}) {
-      const std::vector<pid_t> pids = StartBusy(busy);
+    for (BusyKind busy : kRelayBusy) {
+      const std::vector<pid_t> pids = StartBusy(busy.n, busy.apart);
       const auto [a, b] =
           started && peer ? Alternate(ours.relay, socat.relay) : std::pair<RelayFigures, RelayFigures>();
       StopBusy(pids);
@@ -607,11 +622,11 @@ void CompareRelay() {
   while (four && ours.clients.size() < 4) four = ours.AddClient();
   FanOutRelay fan;
   const bool peer = fan.Start(4);
-  for (int busy : {0, 6}) {
-    const std::vector<pid_t> pids = StartBusy(busy);
+  for (BusyKind busy : kRelayBusy) {
+    const std::vector<pid_t> pids = StartBusy(busy.n, busy.apart);
     const auto [a, b] = four && peer ? Alternate(ours.relay, fan.relay) : std::pair<RelayFigures, RelayFigures>();
     StopBusy(pids);
-    RelayRows(Busy(busy ? "relay, four clients (last)" : "relay, four clients (last client)", busy).c_str(),
+    RelayRows(Busy(busy.n ? "relay, four clients (last)" : "relay, four clients (last client)", busy).c_str(),
               "poll() fan-out to four processes", a, b);
   }
 }

@@ -564,8 +564,8 @@ struct FanOutRelay {
 // `apart`, in a session of their own, as another terminal's or another
 // user's work runs: the scheduler shares processor time between sessions
 // before it shares a session's among its processes, so busy processes of the
-// benchmark's own session take turns with the relays and their clients at
-// every wake-up, and those of another session much less.
+// benchmark's own session hold the relays and their clients back more than
+// those of another session do.
 std::vector<pid_t> StartBusy(int n, bool apart = false) {
   std::vector<pid_t> pids;
   for (int i = 0; i < n; ++i) {

@@ -71,6 +71,10 @@ class CKitMiniFrameWnd : public CWnd {
   virtual void CheckRollState();
   virtual void SetRollUpTimer();
   virtual void KillRollUpTimer();
+  // Timer 5 checks the roll state every 250 ms; the pin button comes and
+  // goes with it.
+  void StartRollUpTimer();
+  void StopRollUpTimer();
   virtual void CalcMinSize(CSize sizeBarMin, MINMAXINFO* pInfo);
   // The drag outline goes to the cursor even before it has moved the drag
   // distance (a detached tab dragged on takes its outline along).
@@ -80,6 +84,9 @@ class CKitMiniFrameWnd : public CWnd {
   virtual void EnterDragMode(HWND hWndToDestroy);
   virtual void SetDragMode(BOOL bDragging);
   virtual void SaveRecentFloatingState();
+  // Records where a tab of a tabbed bar held here was; a frame with one
+  // bar keeps no layout to record.
+  virtual void StoreRecentTabInfo(CKitDockingControlBar* /*pBar*/, CKitDockingControlBar* /*pTabbedBar*/) {}
   // Asks the owner frame's dock manager about the move: TRUE keeps moving.
   BOOL NotifyOwnerOfMove();
   // Kind 0 none, 1 dock onto the target by mouse: FALSE when a dock took
@@ -170,6 +177,9 @@ class CKitMiniFrameWnd : public CWnd {
   CKitCaptionTips m_ToolTip;
   bool m_bBlockMove = false;
   BOOL m_bActive = FALSE;
+  // The window that lost the focus to a floating toolbar's frame; it gets
+  // the focus back when a move or size of the frame ends.
+  HWND m_hLastFocus = nullptr;
   int m_nCaptionHeight = 0;
   CObList m_lstCaptionButtons{10};
   DWORD m_dwCaptionButtons = 0;

@@ -648,20 +648,26 @@ void CKitMiniFrameWnd::SetRollUpTimer() {
     KillRollUpTimer();
     return;
   }
-  if (m_nRollTimerId == 0 && GetSafeHwnd()) {
-    m_nRollTimerId = static_cast<UINT>(SetTimer(TIMER_ROLL, kRollPeriod, nullptr));
-    SetCaptionButtons(m_dwCaptionButtons | BUTTON_PIN);
-  }
+  StartRollUpTimer();
 }
 
 void CKitMiniFrameWnd::KillRollUpTimer() {
   CKitBaseControlBar* bar = AsKitBar(GetControlBar());
   if (bar != nullptr && (bar->GetControlBarStyle() & BAR_STYLE_ROLLUP)) return;
-  if (m_nRollTimerId != 0) {
-    KillTimer(m_nRollTimerId);
-    m_nRollTimerId = 0;
-    SetCaptionButtons(m_dwCaptionButtons & ~BUTTON_PIN);
-  }
+  StopRollUpTimer();
+}
+
+void CKitMiniFrameWnd::StartRollUpTimer() {
+  if (m_nRollTimerId != 0 || !GetSafeHwnd()) return;
+  m_nRollTimerId = static_cast<UINT>(SetTimer(TIMER_ROLL, kRollPeriod, nullptr));
+  SetCaptionButtons(m_dwCaptionButtons | BUTTON_PIN);
+}
+
+void CKitMiniFrameWnd::StopRollUpTimer() {
+  if (m_nRollTimerId == 0) return;
+  KillTimer(m_nRollTimerId);
+  m_nRollTimerId = 0;
+  SetCaptionButtons(m_dwCaptionButtons & ~BUTTON_PIN);
 }
 
 BOOL CKitMiniFrameWnd::ShouldRollDown() const {
@@ -828,6 +834,23 @@ LRESULT CKitMiniFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETTINGCHANGE: {
       LRESULT result = CWnd::WindowProc(message, wParam, lParam);
       CalcCaptionHeight();
+      return result;
+    }
+    case WM_SETFOCUS: {
+      const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+      // A floating toolbar takes no focus: the window that had it gets it
+      // back when the frame has been moved or sized.
+      CWnd* held = GetControlBar();
+      const BOOL toolbar = held != nullptr && held->IsKindOf(RUNTIME_CLASS(CKitToolBar));
+      m_hLastFocus = toolbar ? reinterpret_cast<HWND>(wParam) : nullptr;
+      // The frame keeps the focus itself: a drag of the frame hears Escape
+      // through it.
+      return result;
+    }
+    case WM_EXITSIZEMOVE: {
+      const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+      if (m_hLastFocus != nullptr && ::IsWindow(m_hLastFocus)) ::SetFocus(m_hLastFocus);
+      m_hLastFocus = nullptr;
       return result;
     }
     case WM_NOTIFY: {

@@ -320,4 +320,36 @@ TEST_F(MultiFrameTest, TheLayoutStretchesFromItsFirstPlace) {
   EXPECT_TRUE(unused.IsRectEmpty());
 }
 
+TEST_F(MultiFrameTest, EscapeFromThePaneWithTheKeysEndsADragOfTheFrame) {
+  Pane* a = Make(791, "Alpha", CBRS_ALIGN_LEFT);
+  CKitMultiMiniFrameWnd* multi = Float(a, CRect(200, 150, 420, 370));
+  ASSERT_NE(multi, nullptr);
+  // The frame hands its focus on to its pane.
+  host_->SetFocus();
+  multi->SetFocus();
+  ASSERT_EQ(CWnd::GetFocus(), a);
+  CRect frame;
+  multi->GetWindowRect(frame);
+  const CPoint grab(frame.left + 30, frame.top + multi->GetCaptionHeight() / 2 + 3);
+  nv::test::MouseMove(grab.x, grab.y);
+  nv::test::RunUntilIdle();
+  nv::test::MouseDown(grab.x, grab.y);
+  nv::test::RunUntilIdle();
+  nv::test::MouseMove(grab.x + 40, grab.y + 30);
+  nv::test::RunUntilIdle();
+  ASSERT_TRUE(multi->IsDragging());
+  // The key as the program's message loop sees it: the pane has the focus.
+  MSG msg{};
+  msg.hwnd = a->GetSafeHwnd();
+  msg.message = WM_KEYDOWN;
+  msg.wParam = VK_ESCAPE;
+  EXPECT_TRUE(CWnd::WalkPreTranslateTree(nullptr, &msg));
+  EXPECT_FALSE(multi->IsDragging());
+  // Other keys for the pane go to the pane.
+  msg.wParam = 'A';
+  EXPECT_FALSE(CWnd::WalkPreTranslateTree(nullptr, &msg));
+  nv::test::MouseUp(grab.x + 40, grab.y + 30);
+  nv::test::RunUntilIdle();
+}
+
 }  // namespace

@@ -377,6 +377,13 @@ int CKitMiniFrameWnd::GetTooltipToolCount() const { return m_ToolTip.GetToolCoun
 CRect CKitMiniFrameWnd::GetTooltipToolRect(UINT nTool) const { return m_ToolTip.GetToolRect(nTool); }
 
 BOOL CKitMiniFrameWnd::PreTranslateMessage(MSG* pMsg) {
+  // Escape ends a drag of the frame also while a bar inside it has the
+  // keys (the frame hands its focus on to its bar).
+  if (m_bCaptured && pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE && pMsg->hwnd != GetSafeHwnd() &&
+      ::IsChild(GetSafeHwnd(), pMsg->hwnd)) {
+    CancelDrag(TRUE);
+    return TRUE;
+  }
   m_ToolTip.Relay(pMsg);
   return CWnd::PreTranslateMessage(pMsg);
 }

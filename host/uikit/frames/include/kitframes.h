@@ -71,8 +71,7 @@ class CKitMiniFrameWnd : public CWnd {
   virtual void CheckRollState();
   virtual void SetRollUpTimer();
   virtual void KillRollUpTimer();
-  // Timer 5 checks the roll state every 250 ms; the pin button comes and
-  // goes with it.
+  // The roll-up timer itself, with the pin button that goes with it.
   void StartRollUpTimer();
   void StopRollUpTimer();
   virtual void CalcMinSize(CSize sizeBarMin, MINMAXINFO* pInfo);
@@ -177,9 +176,6 @@ class CKitMiniFrameWnd : public CWnd {
   CKitCaptionTips m_ToolTip;
   bool m_bBlockMove = false;
   BOOL m_bActive = FALSE;
-  // The window that lost the focus to a floating toolbar's frame; it gets
-  // the focus back when a move or size of the frame ends.
-  HWND m_hLastFocus = nullptr;
   int m_nCaptionHeight = 0;
   CObList m_lstCaptionButtons{10};
   DWORD m_dwCaptionButtons = 0;
@@ -194,6 +190,8 @@ class CKitMiniFrameWnd : public CWnd {
   UINT m_nPressedButton = 0;
   UINT m_nHotButton = 0;
   UINT m_nRollTimerId = 0;
+  // The window that had the focus before a toolbar frame took it.
+  HWND m_hLastFocus = nullptr;
   BOOL m_bRolledUp = FALSE;
   int m_nHeightBeforeRollUp = 0;
   BOOL m_bPinned = FALSE;

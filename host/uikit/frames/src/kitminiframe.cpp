@@ -651,17 +651,13 @@ void CKitMiniFrameWnd::OnClose() {
 
 void CKitMiniFrameWnd::SetRollUpTimer() {
   CKitBaseControlBar* bar = AsKitBar(GetControlBar());
-  if (bar == nullptr || !(bar->GetControlBarStyle() & BAR_STYLE_ROLLUP)) {
-    KillRollUpTimer();
-    return;
-  }
-  StartRollUpTimer();
+  if (bar != nullptr && (bar->GetControlBarStyle() & BAR_STYLE_ROLLUP)) StartRollUpTimer();
+  else StopRollUpTimer();
 }
 
 void CKitMiniFrameWnd::KillRollUpTimer() {
   CKitBaseControlBar* bar = AsKitBar(GetControlBar());
-  if (bar != nullptr && (bar->GetControlBarStyle() & BAR_STYLE_ROLLUP)) return;
-  StopRollUpTimer();
+  if (bar == nullptr || !(bar->GetControlBarStyle() & BAR_STYLE_ROLLUP)) StopRollUpTimer();
 }
 
 void CKitMiniFrameWnd::StartRollUpTimer() {
@@ -814,6 +810,20 @@ LRESULT CKitMiniFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       if (rect->right < rect->left) rect->right = rect->left;
       return 0;
     }
+    case WM_SETFOCUS: {
+      const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+      // A toolbar frame gives the focus back where it came from once a move
+      // or size ends. (The frame keeps the focus itself: it takes Escape
+      // while it is dragged.)
+      CWnd* held = GetControlBar();
+      m_hLastFocus = held != nullptr && held->IsKindOf(RUNTIME_CLASS(CKitToolBar)) ? reinterpret_cast<HWND>(wParam)
+                                                                                   : nullptr;
+      return result;
+    }
+    case WM_EXITSIZEMOVE:
+      if (m_hLastFocus != nullptr && ::IsWindow(m_hLastFocus)) ::SetFocus(m_hLastFocus);
+      m_hLastFocus = nullptr;
+      break;
     case WM_NCHITTEST:
       return HitTest(CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))), FALSE);
     case WM_NCPAINT:
@@ -841,23 +851,6 @@ LRESULT CKitMiniFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETTINGCHANGE: {
       LRESULT result = CWnd::WindowProc(message, wParam, lParam);
       CalcCaptionHeight();
-      return result;
-    }
-    case WM_SETFOCUS: {
-      const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
-      // A floating toolbar takes no focus: the window that had it gets it
-      // back when the frame has been moved or sized.
-      CWnd* held = GetControlBar();
-      const BOOL toolbar = held != nullptr && held->IsKindOf(RUNTIME_CLASS(CKitToolBar));
-      m_hLastFocus = toolbar ? reinterpret_cast<HWND>(wParam) : nullptr;
-      // The frame keeps the focus itself: a drag of the frame hears Escape
-      // through it.
-      return result;
-    }
-    case WM_EXITSIZEMOVE: {
-      const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
-      if (m_hLastFocus != nullptr && ::IsWindow(m_hLastFocus)) ::SetFocus(m_hLastFocus);
-      m_hLastFocus = nullptr;
       return result;
     }
     case WM_NOTIFY: {

@@ -3,14 +3,17 @@
 //   fakemodem [--pty | --port N] [--type 1..5] [--report-period MS]
 //             [--estimation-every MS] [--g3-subband 0|12|24] [--no-rpy]
 //             [--firmware VERSION] [--echo] [--keep-config]
-//             [--log FILE] [--image FILE]
+//             [--late-system-info] [--log FILE] [--image FILE]
 //
 // --firmware sets the version the device reports (for example 0x02000000;
 // it picks the PHY parameter layouts). --echo puts the host's data transfer
 // packets straight back to it, as a peer that repeats everything would:
 // a file sent arrives in the sender's own "Files" folder. --keep-config
 // answers SET_SYSTEM_CONFIG as usual but keeps the values it had, as a
-// device that lost the write would.
+// device that lost the write would. --late-system-info holds the reply to
+// the first GET_SYSTEM_INFO until the host's next request has been
+// answered, as a slow device or line would: the reply comes after any
+// short wait of the host, however busy the machine.
 //
 // What a test of a host program looks at: --log appends a line for each
 // message the modem took ("REQUEST <type> <payload bytes>", types in hex)
@@ -47,6 +50,7 @@
 #include <vector>
 
 #include "fakemodem/FakeModem.h"
+#include "protocol/HostMessage.h"
 
 namespace {
 
@@ -61,7 +65,7 @@ void Usage() {
                "usage: fakemodem [--pty | --port N] [--type 1..5] [--report-period MS]\n"
                "                 [--estimation-every MS] [--g3-subband 0|12|24] [--no-rpy]\n"
                "                 [--firmware VERSION] [--echo] [--keep-config]\n"
-               "                 [--log FILE] [--image FILE]\n");
+               "                 [--late-system-info] [--log FILE] [--image FILE]\n");
 }
 
 // Writes all of it, waiting a little while the terminal's queue is full;
@@ -215,6 +219,7 @@ int main(int argc, char** argv) {
   bool rpy = true;
   bool echo = false;
   bool keepConfig = false;
+  bool lateSystemInfo = false;
   long long firmware = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -243,6 +248,8 @@ int main(int argc, char** argv) {
       echo = true;
     } else if (arg == "--keep-config") {
       keepConfig = true;
+    } else if (arg == "--late-system-info") {
+      lateSystemInfo = true;
     } else if (arg == "--log" && i + 1 < argc) {
       g_log = std::fopen(argv[++i], "a");
       if (!g_log) {
@@ -279,6 +286,7 @@ int main(int argc, char** argv) {
   if (firmware >= 0) model.firmwareVersion = static_cast<DWORD>(firmware);
   model.keepsSystemConfig = keepConfig;
   fakemodem::CFakeModem modem(model);
+  if (lateSystemInfo) modem.ScriptFault({fakemodem::ReplyFault::Hold, GET_SYSTEM_INFO, 0, {}});
   if (echo || g_log) {
     modem.SetAirSink([&modem, echo](const fakemodem::Bytes& packet) {
       if (g_log) {

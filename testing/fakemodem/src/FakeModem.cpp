@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "protocol/Crc16.h"
 #include "protocol/HostMessage.h"
@@ -170,7 +171,13 @@ void CFakeModem::CutMessages() {
     ++m_packetsDetected;
     m_lastPacketAt = m_now;
     Log(m_requests, request);
+    // Replies that earlier requests held back follow this one's.
+    const std::vector<Bytes> held = std::exchange(m_held, {});
     Dispatch(request);
+    for (const Bytes& reply : held) {
+      ++m_txPackets;
+      SendRaw(reply);
+    }
   }
 }
 
@@ -307,6 +314,9 @@ void CFakeModem::Send(BYTE type, std::span<const BYTE> payload, BYTE flags) {
       case ReplyFault::Append:
         bytes.insert(bytes.end(), fault.bytes.begin(), fault.bytes.end());
         break;
+      case ReplyFault::Hold:
+        m_held.push_back(std::move(bytes));
+        return;
       case ReplyFault::CutPayload:
         break;
     }

@@ -310,6 +310,41 @@ TEST(FakeModem, ScriptedFaults) {
   EXPECT_EQ(bench.out.size(), 1u);
 }
 
+// A held reply is the one a slow device sends late: it follows the reply
+// to the host's next request, once; a request that arrives in the same
+// read as the held one's request releases it as well.
+TEST(FakeModem, AHeldReplyFollowsTheNextRequestsReply) {
+  Bench bench;
+  const Bytes info = [] {
+    Bench b;
+    b.Send(BuildGetSystemInfo());
+    return b.out.at(0);
+  }();
+  bench.modem.ScriptFault({ReplyFault::Hold, GET_SYSTEM_INFO, 0, {}});
+  bench.Send(BuildGetSystemInfo());
+  EXPECT_TRUE(bench.out.empty());
+  bench.Send(BuildMacCommand(Bytes{1}));
+  ASSERT_EQ(bench.out.size(), 2u);
+  EXPECT_EQ(bench.out[0][0], MAC_COMMAND);
+  EXPECT_EQ(bench.out[1], info);
+
+  // Held once: the next request is answered at once.
+  bench.out.clear();
+  bench.Send(BuildGetSystemInfo());
+  ASSERT_EQ(bench.out.size(), 1u);
+  EXPECT_EQ(bench.out[0], info);
+
+  bench.out.clear();
+  bench.modem.ScriptFault({ReplyFault::Hold, GET_SYSTEM_INFO, 0, {}});
+  Bytes both = BuildGetSystemInfo().GetBytes();
+  const Bytes mac = BuildMacCommand(Bytes{1}).GetBytes();
+  both.insert(both.end(), mac.begin(), mac.end());
+  bench.modem.Receive(both);
+  ASSERT_EQ(bench.out.size(), 2u);
+  EXPECT_EQ(bench.out[0][0], MAC_COMMAND);
+  EXPECT_EQ(bench.out[1], info);
+}
+
 TEST(FakeModem, HandlersCanBeAddedForLaterMessages) {
   // Type 7 is of the CRC family and nobody's.
   Bench bench;

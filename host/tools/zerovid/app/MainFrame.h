@@ -136,6 +136,9 @@ class CMainFrame : public CKitFrameWnd,
   HWND GetDialogWindow(RoutedDialog dialog) override;
   void UpdateTxTransferPane(const TransferStatus* pStatus) override;
   void AddTxTotals(const TransferStatus* pStatus) override;
+  // A late reply that tells another device type sets the panes and legends
+  // up again.
+  void SystemInfoHandled() override { m_port->OnSystemInfoReply(); }
 
   // CFrameCommands.
   INT_PTR RunDialog(FrameDialog dialog) override;

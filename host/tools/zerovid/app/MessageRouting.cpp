@@ -113,6 +113,7 @@ LRESULT CFrameMessageRouting::OnUnexpectedRpyAck(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CFrameMessageRouting::OnSystemInfoReply(WPARAM wParam, LPARAM lParam) {
+  SystemInfoHandled();
   Forward(RoutedDialog::SystemConfig, WM_APP + 16, wParam, lParam);
   return 0;
 }

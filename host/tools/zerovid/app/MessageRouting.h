@@ -68,7 +68,9 @@ class CFrameMessageRouting {
   // WM_APP+13 and +20: to the Send File dialog, then Send Message.
   LRESULT OnRpyAck(WPARAM wParam, LPARAM lParam);
   LRESULT OnUnexpectedRpyAck(WPARAM wParam, LPARAM lParam);
-  // WM_APP+16 and +17: to the System Configuration dialog.
+  // WM_APP+16 (the view has handled a system information reply):
+  // SystemInfoHandled, then to the System Configuration dialog; WM_APP+17
+  // to that dialog alone.
   LRESULT OnSystemInfoReply(WPARAM wParam, LPARAM lParam);
   LRESULT OnSystemConfigReply(WPARAM wParam, LPARAM lParam);
 
@@ -82,6 +84,8 @@ class CFrameMessageRouting {
   virtual void AddTxTotals(const TransferStatus* pStatus) = 0;
   virtual int MessageBox(LPCSTR lpszText, UINT nType) = 0;
   virtual DeviceState& GetDeviceState() = 0;
+  // The device state holds what a system information reply told.
+  virtual void SystemInfoHandled() {}
 
  private:
   // The same message to the dialog when its window exists.

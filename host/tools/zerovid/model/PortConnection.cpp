@@ -40,8 +40,10 @@ int CPortConnection::ConnectPort(int nPort) {
       if (m_control.GetConnect() == text) {
         m_control.ClearPackets();
         for (BYTE type : GetRequestedHostTypes()) m_control.RequestPacket(type);
+        // A reply handled during this wait is set up for below, once.
         m_host.RefreshSystemInfo();
         m_host.SetupForDeviceType();
+        m_nSetUpDeviceType = m_device.m_nDeviceType;
       } else {
         m_control.SetConnect("");
         m_host.MessageBox("Port Connection Failed", MB_ICONWARNING);
@@ -54,6 +56,12 @@ int CPortConnection::ConnectPort(int nPort) {
   if (m_pCombo) m_pCombo->SelectItemByData(m_device.m_nPort);
   m_bConnecting = false;
   return result;
+}
+
+void CPortConnection::OnSystemInfoReply() {
+  if (m_bConnecting || m_device.m_nDeviceType == m_nSetUpDeviceType) return;
+  m_nSetUpDeviceType = m_device.m_nDeviceType;
+  m_host.SetupForDeviceType();
 }
 
 void CPortConnection::OnPortConnection() {

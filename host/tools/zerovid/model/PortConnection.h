@@ -3,13 +3,18 @@
 // braces, then "COMn"), asks for the packet types it handles and reads the
 // system information of the device it reached. The toolbar's port combo box
 // shows the port actually connected.
+//
+// The panes and legends are set up for the device type known once the
+// connection's short wait for the system information has ended. A reply
+// that comes later (a busy host, a slow device or line) and tells another
+// type sets them up again for that type.
 #pragma once
 
 #include <win/types.h>
 
 #include <string>
 
-struct DeviceState;
+#include "model/DeviceState.h"
 
 // The QuibX members the connection uses.
 class IQuibXConnection {
@@ -61,6 +66,10 @@ class CPortConnection {
   int ConnectPort(int nPort);
   // Command 32833: the combo box's selected port.
   void OnPortConnection();
+  // A system information reply has been handled (the device state holds
+  // what it told). Outside a connection's set-up, a device type other than
+  // the one the panes and legends were set up for sets them up again.
+  void OnSystemInfoReply();
 
  private:
   DeviceState& m_device;
@@ -68,4 +77,6 @@ class CPortConnection {
   IPortConnectionHost& m_host;
   IPortComboBox* m_pCombo;
   bool m_bConnecting = false;
+  // The device type the panes and legends were last set up for.
+  WORD m_nSetUpDeviceType = DeviceTypeUnknown;
 };

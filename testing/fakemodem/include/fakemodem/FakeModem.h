@@ -99,6 +99,9 @@ struct ReplyFault {
     BadPayloadCrc,
     Replace,         // `bytes` go out instead of the reply
     Append,          // `bytes` go out right after the reply
+    Hold,            // the reply goes out once the host's next request has
+                     // been handled, after that request's own reply (as
+                     // from a device or line slow to answer)
   };
   Kind kind = Drop;
   int type = -1;  // -1: the next reply of any type
@@ -239,6 +242,8 @@ class CFakeModem {
   std::map<BYTE, WORD> m_statuses;
   std::map<BYTE, WORD> m_onceStatuses;
   std::deque<ReplyFault> m_faults;
+  // Replies held back until the next request has been handled.
+  std::vector<Bytes> m_held;
 
   DWORD m_controlFlags = 0;
   DWORD m_reportPeriod = 1000;

@@ -26,17 +26,27 @@ class Environment : public ::testing::Environment {
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
 
-TEST_F(ProgramStack, AG3ModemIsReadAtStartUpAndItsReportsFillThePanesAndCharts) {
-  CMainFrame& frame = Start(21, "3");
-  ASSERT_TRUE(frame.IsConnected());
-  EXPECT_EQ(frame.GetDeviceState().m_nDeviceType, DeviceTypeG3);
-  // The System Information pane shows the device; the Statistics pane has
-  // the three G3 modulations.
+// The panes and legends set up for a G3 device: the System Information
+// pane shows it, the Statistics pane has the three G3 modulations, and the
+// error-rate charts name their channels after those modulations.
+void ExpectSetUpForG3(CMainFrame& frame) {
   EXPECT_FALSE(std::string(frame.m_wndSystemInfoBar.GetTreeCtrl().GetItemText(
                                frame.m_wndSystemInfoBar.GetItem(1, 3)))
                    .empty());
   EXPECT_NE(frame.m_wndStatisticsBar.GetItem(5, 3), nullptr);
   EXPECT_EQ(frame.m_wndStatisticsBar.GetItem(5, 4), nullptr);
+  EXPECT_NE(frame.m_wndStatisticsBar.GetItem(6, 3), nullptr);
+  for (CChartBar* bar : {&frame.m_wndPerBar, &frame.m_wndBerBar}) {
+    EXPECT_EQ(std::string(bar->GetChart()->GetSeries(0).m_strName), "ROBO");
+    EXPECT_EQ(std::string(bar->GetChart()->GetSeries(2).m_strName), "QPSK");
+  }
+}
+
+TEST_F(ProgramStack, AG3ModemIsReadAtStartUpAndItsReportsFillThePanesAndCharts) {
+  CMainFrame& frame = Start(21, "3");
+  ASSERT_TRUE(frame.IsConnected());
+  EXPECT_EQ(frame.GetDeviceState().m_nDeviceType, DeviceTypeG3);
+  ExpectSetUpForG3(frame);
 
   // The start-up set-up asks for no report; with link-quality reports on,
   // they arrive every 100 ms and go to the charts.
@@ -58,6 +68,30 @@ TEST_F(ProgramStack, AG3ModemIsReadAtStartUpAndItsReportsFillThePanesAndCharts) 
   CWinApp probe("Zerovid");
   probe.SetRegistryKey("Norvale");
   EXPECT_EQ(probe.GetProfileInt("General", "Port", 0), 21u);
+}
+
+// A system information reply that comes after the start-up's wait (a
+// slow device or line; here the modem holds it until the next request)
+// still sets the panes and legends up for the device's type, and the
+// reports that follow go to the charts.
+TEST_F(ProgramStack, ASystemInformationReplyAfterTheStartUpWaitSetsThePanesUp) {
+  CMainFrame& frame = Start(26, "3", {"--late-system-info"});
+  ASSERT_TRUE(frame.IsConnected());
+  EXPECT_EQ(frame.GetDeviceState().m_nDeviceType, DeviceTypeG3);
+  ExpectSetUpForG3(frame);
+
+  CMainView* view = frame.GetMainView();
+  ASSERT_NE(view, nullptr);
+  const CHostMessage setup = BuildControlSetup(kControlSetupLinkQualityReport, 100);
+  frame.Write(std::span<const BYTE>(setup.GetData(), setup.GetSize()));
+  EXPECT_TRUE(PumpUntil([&] { return view->GetReportsProcessed() >= 3; }));
+  EXPECT_GT(view->GetStatusChart().GetSampleIndex(), 0);
+
+  // The start-up went on without the device type: both start-up requests.
+  EXPECT_TRUE(PumpUntil([&] { return RequestTypes(m_log).size() >= 3; }));
+  const std::vector<std::string> types = RequestTypes(m_log);
+  ASSERT_GE(types.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(types.begin(), types.begin() + 3), (std::vector<std::string>{"01", "80", "85"}));
 }
 
 // A port chosen in the toolbar's selector goes from the drop-down list

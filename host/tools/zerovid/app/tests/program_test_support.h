@@ -71,12 +71,14 @@ class ProgramStack : public ::testing::Test {
  protected:
   void SetUp() override { ::RegDeleteTree(HKEY_CURRENT_USER, "Software\\Norvale"); }
 
-  // A fake modem of the type on COMn, logging to the file.
-  std::unique_ptr<nv::test::ChildProcess> StartModem(int port, const char* type) {
-    auto modem = std::make_unique<nv::test::ChildProcess>(
-        FAKEMODEM_PROGRAM,
-        std::vector<std::string>{"--pty", "--type", type, "--report-period", "100", "--log", m_log, "--image",
-                                 m_image});
+  // A fake modem of the type on COMn, logging to the file, with the extra
+  // options.
+  std::unique_ptr<nv::test::ChildProcess> StartModem(int port, const char* type,
+                                                     const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args{"--pty", "--type", type, "--report-period", "100", "--log", m_log, "--image",
+                                  m_image};
+    args.insert(args.end(), extra.begin(), extra.end());
+    auto modem = std::make_unique<nv::test::ChildProcess>(FAKEMODEM_PROGRAM, args);
     const std::string line = modem->Line();
     EXPECT_EQ(line.rfind("PTY ", 0), 0u) << line;
     if (line.rfind("PTY ", 0) == 0) {
@@ -88,13 +90,17 @@ class ProgramStack : public ::testing::Test {
     return modem;
   }
 
-  // The modem and Zerovid started on it, connected.
-  CMainFrame& Start(int port, const char* type) {
-    m_modem = StartModem(port, type);
+  // The modem and Zerovid started on it, connected. The start-up waits a
+  // little for the device's system information; on a busy machine it may
+  // come later, so this waits until the program has handled it.
+  CMainFrame& Start(int port, const char* type, const std::vector<std::string>& extra = {}) {
+    m_modem = StartModem(port, type, extra);
     m_run = std::make_unique<ProgramRun>();
     EXPECT_TRUE(m_run->Started());
     CMainFrame* frame = m_run->App().GetMainFrame();
     EXPECT_TRUE(frame != nullptr && frame->IsConnected()) << "not connected to COM" << port;
+    EXPECT_TRUE(PumpUntil([&] { return frame->GetDeviceState().IsKnown(); }))
+        << "no system information from COM" << port;
     return *frame;
   }
   void TearDown() override { m_run.reset(); }

@@ -1,6 +1,7 @@
 // The port connection: the chain-info text, the requested packet types,
-// the already-connected check on whole texts, a refused port, and the combo
-// box that shows the port actually connected.
+// the already-connected check on whole texts, a refused port, the combo
+// box that shows the port actually connected, and the panes set up again
+// when the system information comes after the connection's wait.
 #include <gtest/gtest.h>
 #include <win32.h>
 
@@ -33,8 +34,14 @@ struct FakeControl : IQuibXConnection {
 };
 
 struct FakeHost : IPortConnectionHost {
-  void RefreshSystemInfo() override { ++refreshes; }
-  void SetupForDeviceType() override { ++setups; }
+  void RefreshSystemInfo() override {
+    ++refreshes;
+    if (onRefresh) onRefresh();
+  }
+  void SetupForDeviceType() override {
+    ++setups;
+    if (onSetup) onSetup();
+  }
   int MessageBox(LPCTSTR text, UINT type) override {
     boxes.push_back(text);
     types.push_back(type);
@@ -43,6 +50,10 @@ struct FakeHost : IPortConnectionHost {
   int refreshes = 0, setups = 0;
   std::vector<std::string> boxes;
   std::vector<UINT> types;
+  // During the wait for the system information (a reply that comes in
+  // time is handled there).
+  std::function<void()> onRefresh;
+  std::function<void()> onSetup;
 };
 
 // Items with data 0 (none), 1, 3 and 12. A notifying combo box would run
@@ -151,6 +162,52 @@ TEST_F(PortConnectionTest, TheComboBoxDrivesTheConnectionWithoutComingBack) {
   EXPECT_EQ(commands, 1);
   EXPECT_EQ(host.refreshes, 1);
   EXPECT_EQ(control.log.size(), 2u);  // one connect, one clear
+}
+
+// The system information normally comes during the connection's wait, and
+// the panes and legends are set up once, for the type it told. One that
+// comes later (a busy host, a slow device or line) and tells another type
+// sets them up again for it; a reply that tells the type already set up
+// for, or one handled during a connection's own wait, does not.
+TEST_F(PortConnectionTest, ALateReplyOfAnotherTypeSetsThePanesUpAgain) {
+  constexpr WORD kNone = 0;
+  const struct {
+    const char* name;
+    WORD before;   // the type known from an earlier connection
+    WORD inWait;   // told during the connection's wait
+    WORD late;     // told after it
+    std::vector<WORD> setUpFor;
+  } cases[] = {
+      {"in time", DeviceTypeUnknown, DeviceTypeG3, DeviceTypeG3, {DeviceTypeG3}},
+      {"late", DeviceTypeUnknown, kNone, DeviceTypeG3, {DeviceTypeUnknown, DeviceTypeG3}},
+      {"never", DeviceTypeUnknown, kNone, kNone, {DeviceTypeUnknown}},
+      {"late, another device than before", DeviceTypeG3, kNone, DeviceTypePrimeIp,
+       {DeviceTypeG3, DeviceTypePrimeIp}},
+      {"late, the same type as before", DeviceTypeG3, kNone, DeviceTypeG3, {DeviceTypeG3}},
+      {"in time, then another type", DeviceTypeUnknown, DeviceTypePrimeIec432, DeviceTypeTessel,
+       {DeviceTypePrimeIec432, DeviceTypeTessel}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeviceState d;
+    d.m_nDeviceType = c.before;
+    FakeControl ctl;
+    FakeHost h;
+    CPortConnection conn{d, ctl, h};
+    std::vector<WORD> setUpFor;
+    h.onSetup = [&] { setUpFor.push_back(d.m_nDeviceType); };
+    const auto reply = [&](WORD type) {
+      if (type == kNone) return;
+      d.m_nDeviceType = type;
+      conn.OnSystemInfoReply();
+    };
+    h.onRefresh = [&] { reply(c.inWait); };
+    ASSERT_EQ(conn.ConnectPort(3), 1);
+    reply(c.late);
+    // A repeated reply (a later refresh) changes nothing.
+    reply(c.late);
+    EXPECT_EQ(setUpFor, c.setUpFor);
+  }
 }
 
 }  // namespace

@@ -50,14 +50,14 @@ class CKitTask : public CObject {
   BOOL m_bVisible = TRUE;
   BOOL m_bEnabled = TRUE;
   int m_nWindowHeight = 0;
-  BOOL m_bIsBold = FALSE;
-  BOOL m_bIsSeparator = FALSE;
+  BOOL m_bBold = FALSE;
+  BOOL m_bSeparator = FALSE;
   COLORREF m_clrText = (COLORREF)-1;
   COLORREF m_clrTextHot = (COLORREF)-1;
   CRect m_rect{0, 0, 0, 0};
 };
 
-// A group: m_rect is its caption, m_rectGroup its body.
+// A group: a caption line over a body of tasks that the caption collapses.
 class CKitTasksGroup : public CObject {
   DECLARE_DYNCREATE(CKitTasksGroup)
  public:
@@ -70,14 +70,14 @@ class CKitTasksGroup : public CObject {
   CKitTasksPanePage* m_pPage = nullptr;
   CString m_strName;
   BOOL m_bBottom = FALSE;
-  BOOL m_bIsSpecial = FALSE;
-  BOOL m_bIsCollapsed = FALSE;
+  BOOL m_bSpecial = FALSE;
+  BOOL m_bCollapsed = FALSE;
   HICON m_hIcon = nullptr;
   CSize m_sizeIcon{0, 0};
   COLORREF m_clrText = (COLORREF)-1;
   COLORREF m_clrTextHot = (COLORREF)-1;
-  CRect m_rect{0, 0, 0, 0};
-  CRect m_rectGroup{0, 0, 0, 0};
+  CRect m_rectCaption{0, 0, 0, 0};
+  CRect m_rectTasks{0, 0, 0, 0};
   CObList m_lstTasks{10};
 };
 
@@ -267,26 +267,16 @@ class CKitTasksPane : public CKitDockingControlBar {
   CKitTask* TaskFromPoint(CPoint pt) const;
   void ShowCommandPrompt(UINT uiCommandID);
 
-  // The nine metrics, -1 for the look's value. The looks read the caption
-  // text indent and top and the icon-text gap by their older names.
-  int GetMarginVert() const { return m_nVertMargin; }
-  int GetMarginHorz() const { return m_nHorzMargin; }
-  int GetGroupSpacing() const { return m_nGroupVertOffset; }
-  int GetCaptionMinHeight() const { return m_nGroupCaptionHeight; }
-  int GetCaptionTextIndent() const { return m_nGroupCaptionHorzOffset; }
-  int GetCaptionTextTop() const { return m_nGroupCaptionVertOffset; }
-  int GetTaskIndent() const { return m_nTasksHorzOffset; }
-  int GetIconTextGap() const { return m_nTasksIconHorzOffset; }
-  int GetTaskSpacing() const { return m_nTasksIconVertOffset; }
-  int GetVertMargin() const { return m_nVertMargin; }
-  int GetHorzMargin() const { return m_nHorzMargin; }
-  int GetGroupVertOffset() const { return m_nGroupVertOffset; }
-  int GetGroupCaptionHeight() const { return m_nGroupCaptionHeight; }
-  int GetGroupCaptionHorzOffset() const { return m_nGroupCaptionHorzOffset; }
-  int GetGroupCaptionVertOffset() const { return m_nGroupCaptionVertOffset; }
-  int GetTasksHorzOffset() const { return m_nTasksHorzOffset; }
-  int GetTasksIconHorzOffset() const { return m_nTasksIconHorzOffset; }
-  int GetTasksIconVertOffset() const { return m_nTasksIconVertOffset; }
+  // The nine metrics, -1 for the look's value.
+  int GetMarginVert() const { return m_nMarginVert; }
+  int GetMarginHorz() const { return m_nMarginHorz; }
+  int GetGroupSpacing() const { return m_nGroupSpacing; }
+  int GetCaptionMinHeight() const { return m_nCaptionMinHeight; }
+  int GetCaptionTextIndent() const { return m_nCaptionTextIndent; }
+  int GetCaptionTextTop() const { return m_nCaptionTextTop; }
+  int GetTaskIndent() const { return m_nTaskIndent; }
+  int GetIconTextGap() const { return m_nIconTextGap; }
+  int GetTaskSpacing() const { return m_nTaskSpacing; }
   BOOL IsWrapTasks() const { return m_bWrapTasks; }
   BOOL IsWrapLabels() const { return m_bWrapLabels; }
 
@@ -331,15 +321,15 @@ class CKitTasksPane : public CKitDockingControlBar {
   virtual CKitTasksGroup* GroupCaptionFromPoint(CPoint pt) const;
 
   // Metric overrides (-1: the look's value).
-  int m_nVertMargin = -1;
-  int m_nHorzMargin = -1;
-  int m_nGroupVertOffset = -1;
-  int m_nGroupCaptionHeight = -1;
-  int m_nGroupCaptionHorzOffset = -1;
-  int m_nGroupCaptionVertOffset = -1;
-  int m_nTasksHorzOffset = -1;
-  int m_nTasksIconHorzOffset = -1;
-  int m_nTasksIconVertOffset = -1;
+  int m_nMarginVert = -1;
+  int m_nMarginHorz = -1;
+  int m_nGroupSpacing = -1;
+  int m_nCaptionMinHeight = -1;
+  int m_nCaptionTextIndent = -1;
+  int m_nCaptionTextTop = -1;
+  int m_nTaskIndent = -1;
+  int m_nIconTextGap = -1;
+  int m_nTaskSpacing = -1;
   BOOL m_bWrapTasks = FALSE;
   BOOL m_bWrapLabels = FALSE;
 

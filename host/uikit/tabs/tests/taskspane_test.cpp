@@ -59,14 +59,14 @@ class TasksPaneTest : public tabkit::TabFixture {
   // the text 4 down, tasks indented 6, icon gap 3, task spacing 2.
   void FixMetrics() {
     CKitTasksPane& p = pane();
-    p.m_nVertMargin = p.m_nHorzMargin = 10;
-    p.m_nGroupVertOffset = 5;
-    p.m_nGroupCaptionHeight = 20;
-    p.m_nGroupCaptionHorzOffset = 4;
-    p.m_nGroupCaptionVertOffset = 4;
-    p.m_nTasksHorzOffset = 6;
-    p.m_nTasksIconHorzOffset = 3;
-    p.m_nTasksIconVertOffset = 2;
+    p.m_nMarginVert = p.m_nMarginHorz = 10;
+    p.m_nGroupSpacing = 5;
+    p.m_nCaptionMinHeight = 20;
+    p.m_nCaptionTextIndent = 4;
+    p.m_nCaptionTextTop = 4;
+    p.m_nTaskIndent = 6;
+    p.m_nIconTextGap = 3;
+    p.m_nTaskSpacing = 2;
     p.RefreshLayout(FALSE);
   }
   std::vector<int> History() {
@@ -129,7 +129,7 @@ TEST_F(TasksPaneTest, ModelOperations) {
     SCOPED_TRACE(r.name);
     CKitTask* task = p.GetTask(r.group, r.task);
     ASSERT_NE(task, nullptr);
-    EXPECT_EQ(task->m_bIsSeparator, r.separator);
+    EXPECT_EQ(task->m_bSeparator, r.separator);
     EXPECT_EQ(task->m_uiCommandID, r.command);
   }
   int group = -1, task = -1;
@@ -237,18 +237,18 @@ TEST_F(TasksPaneTest, LayoutUnderFixedMetrics) {
   const int caption = std::max(TextHeight(globalData.fontBold) + 4, 20);
   const int row = TextHeight(globalData.fontUnderline);
   CKitTasksGroup* first = p.GetGroup(g0);
-  EXPECT_EQ(first->m_rect, CRect(10, 10, 190, 10 + caption));
+  EXPECT_EQ(first->m_rectCaption, CRect(10, 10, 190, 10 + caption));
   int y = 10 + caption + 2;  // the first task after the spacing
   EXPECT_EQ(p.GetTask(g0, 0)->m_rect, CRect(16, y, 184, y + row));
   y += row + 2;
   EXPECT_EQ(p.GetTask(g0, 1)->m_rect.Height(), std::max(row, 10)) << "a separator is at least 10 high";
   y += std::max(row, 10) + 2;
   EXPECT_EQ(p.GetTask(g0, 2)->m_rect.top, y);
-  EXPECT_EQ(first->m_rectGroup, CRect(10, 10 + caption, 190, y + row + 2));
+  EXPECT_EQ(first->m_rectTasks, CRect(10, 10 + caption, 190, y + row + 2));
 
   // The last group is pinned to the bottom while everything fits.
   CKitTasksGroup* pinned = p.GetGroup(g1);
-  EXPECT_EQ(pinned->m_rectGroup.bottom, 300 - 10);
+  EXPECT_EQ(pinned->m_rectTasks.bottom, 300 - 10);
   EXPECT_EQ(p.GetScrollMax(), 0);
   EXPECT_FALSE(p.CanScrollDown());
 
@@ -256,7 +256,7 @@ TEST_F(TasksPaneTest, LayoutUnderFixedMetrics) {
   p.SetWindowPos(nullptr, 0, 0, 200, 90, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
   EXPECT_GT(p.GetScrollMax(), 0);
   EXPECT_TRUE(p.CanScrollDown());
-  EXPECT_LT(pinned->m_rectGroup.bottom, 90 + 200) << "no pin while scrolling";
+  EXPECT_LT(pinned->m_rectTasks.bottom, 90 + 200) << "no pin while scrolling";
 }
 
 TEST_F(TasksPaneTest, CaptionClickCollapsesOnTheManualClock) {
@@ -266,14 +266,14 @@ TEST_F(TasksPaneTest, CaptionClickCollapsesOnTheManualClock) {
   for (int i = 0; i < 6; ++i) p.AddTask(g0, "Task", -1, 510 + i);
   p.RefreshLayout(TRUE);
   CKitTasksGroup* group = p.GetGroup(g0);
-  const int body = group->m_rectGroup.Height();
+  const int body = group->m_rectTasks.Height();
   ASSERT_GT(body, 0);
-  const CPoint at = Screen(group->m_rect.CenterPoint());
+  const CPoint at = Screen(group->m_rectCaption.CenterPoint());
   nv::test::MouseMove(at.x, at.y);
   nv::test::MouseDown(at.x, at.y);
   nv::test::MouseUp(at.x, at.y);
   nv::test::RunUntilIdle();
-  EXPECT_TRUE(group->m_bIsCollapsed);
+  EXPECT_TRUE(group->m_bCollapsed);
   EXPECT_EQ(p.GetAnimatedGroup(), group) << "animated";
   int steps = 0;
   while (p.GetAnimatedGroup() != nullptr && steps < 50) {
@@ -282,15 +282,15 @@ TEST_F(TasksPaneTest, CaptionClickCollapsesOnTheManualClock) {
   }
   EXPECT_EQ(p.GetAnimatedGroup(), nullptr);
   EXPECT_GT(steps, 1) << "in several steps";
-  EXPECT_EQ(group->m_rectGroup.Height(), 0);
+  EXPECT_EQ(group->m_rectTasks.Height(), 0);
   EXPECT_TRUE(p.GetTask(g0, 0)->m_rect.IsRectEmpty());
 
   p.m_bAnimateCollapse = FALSE;
   nv::test::RunFor(600);
-  Click(group->m_rect.CenterPoint());
-  EXPECT_FALSE(group->m_bIsCollapsed);
+  Click(group->m_rectCaption.CenterPoint());
+  EXPECT_FALSE(group->m_bCollapsed);
   EXPECT_EQ(p.GetAnimatedGroup(), nullptr) << "at once without animation";
-  EXPECT_EQ(group->m_rectGroup.Height(), body);
+  EXPECT_EQ(group->m_rectTasks.Height(), body);
 }
 
 // The mouse going from a task straight onto a group caption: the caption
@@ -307,11 +307,11 @@ TEST_F(TasksPaneTest, TheMouseGoesFromATaskStraightToACaption) {
   p.RefreshLayout(TRUE);
   Move(p.GetTask(g0, 0)->m_rect.CenterPoint());
   ASSERT_EQ(p.GetHotTask(), p.GetTask(g0, 0));
-  Move(p.GetGroup(g1)->m_rect.CenterPoint());
+  Move(p.GetGroup(g1)->m_rectCaption.CenterPoint());
   EXPECT_EQ(p.GetHotCaption(), p.GetGroup(g1));
-  Click(p.GetGroup(g1)->m_rect.CenterPoint());
-  EXPECT_TRUE(p.GetGroup(g1)->m_bIsCollapsed);
-  Move(p.GetGroup(g1)->m_rect.CenterPoint());
+  Click(p.GetGroup(g1)->m_rectCaption.CenterPoint());
+  EXPECT_TRUE(p.GetGroup(g1)->m_bCollapsed);
+  Move(p.GetGroup(g1)->m_rectCaption.CenterPoint());
   Move(p.GetTask(g0, 0)->m_rect.CenterPoint());
   EXPECT_EQ(p.GetHotTask(), p.GetTask(g0, 0));
 }
@@ -524,7 +524,7 @@ TEST_F(TasksPaneTest, SettingsRoundTripUnderTheVersionGates) {
   p.AddPage("Second");
   p.AddPage("Third");
   p.SetActivePage(2);
-  p.m_nTasksHorzOffset = 9;
+  p.m_nTaskIndent = 9;
   p.SetCaptionText("Saved title");
   {
     kit::FakeWorkspace workspace(0x60710);
@@ -546,7 +546,7 @@ TEST_F(TasksPaneTest, SettingsRoundTripUnderTheVersionGates) {
     fresh.AddPage("b");
     fresh.LoadState("Test");
     EXPECT_EQ(fresh.GetActivePage(), c.settings ? 2 : 0);
-    EXPECT_EQ(fresh.m_nTasksHorzOffset, c.settings ? 9 : -1);
+    EXPECT_EQ(fresh.m_nTaskIndent, c.settings ? 9 : -1);
     EXPECT_EQ(fresh.GetPage(1)->m_strName, c.settings ? "Second" : "a");
     EXPECT_EQ(fresh.GetCaptionText(), c.caption ? "Saved title" : "Fresh");
   }
@@ -566,7 +566,7 @@ TEST_F(TasksPaneTest, DamagedSettingsFailAndChangeNothing) {
   kit::FakeWorkspace workspace(0x60710);
   CKitTasksPane& p = pane();
   p.AddPage("Second");
-  p.m_nVertMargin = 3;
+  p.m_nMarginVert = 3;
   ASSERT_TRUE(p.SaveState("Test"));
   RegistryHolder holder(0);
   CKitRegistry& reg = holder.Create(FALSE, FALSE);
@@ -578,9 +578,9 @@ TEST_F(TasksPaneTest, DamagedSettingsFailAndChangeNothing) {
   for (UINT cut : {length - 3, length / 2, 2u}) {
     SCOPED_TRACE(cut);
     ASSERT_TRUE(reg.Write("Settings", data, cut));
-    p.m_nVertMargin = 7;
+    p.m_nMarginVert = 7;
     EXPECT_FALSE(p.LoadState("Test"));
-    EXPECT_EQ(p.m_nVertMargin, 7) << "the pane stays as it was";
+    EXPECT_EQ(p.m_nMarginVert, 7) << "the pane stays as it was";
   }
   EXPECT_FALSE(p.LoadState("Nothing here"));
 }
@@ -602,9 +602,9 @@ TEST_F(TasksPaneTest, DeletingWhatTheMouseOrTheAnimationHolds) {
   EXPECT_EQ(p.GetHotTask(), nullptr);
   Move(CPoint(5, 5));
 
-  Move(p.GetGroup(g1)->m_rect.CenterPoint());
+  Move(p.GetGroup(g1)->m_rectCaption.CenterPoint());
   ASSERT_EQ(p.GetHotCaption(), p.GetGroup(g1));
-  CPoint at = Screen(p.GetGroup(g1)->m_rect.CenterPoint());
+  CPoint at = Screen(p.GetGroup(g1)->m_rectCaption.CenterPoint());
   nv::test::MouseDown(at.x, at.y);
   nv::test::MouseUp(at.x, at.y);
   nv::test::RunUntilIdle();

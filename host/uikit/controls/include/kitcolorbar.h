@@ -216,7 +216,7 @@ class CKitColorMenuButton : public CKitToolbarMenuButton {
   void OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImages* pImages, BOOL bHorz = TRUE, BOOL bCustomizeMode = FALSE,
               BOOL bHighlight = FALSE, BOOL bDrawBorder = TRUE, BOOL bGrayDisabledButtons = TRUE) override;
   void OnParentChanged(CWnd* pWndParent) override;
-  int OnDrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) override;
+  int DrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) override;
   CKitPopupMenu* CreatePopupMenu() override;
   BOOL IsEmptyMenuAllowed() const override { return TRUE; }
 

@@ -164,10 +164,10 @@ void CKitColorMenuButton::OnParentChanged(CWnd* pWndParent) {
   kit_controls::DropDownParentChanged(*this, pWndParent);
 }
 
-int CKitColorMenuButton::OnDrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) {
+int CKitColorMenuButton::DrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) {
   const UINT id = m_nID;
   m_nID = 0;
-  const int result = CKitToolbarMenuButton::OnDrawOnCustomizeList(pDC, rect, bSelected);
+  const int result = CKitToolbarMenuButton::DrawOnCustomizeList(pDC, rect, bSelected);
   m_nID = id;
   return result;
 }

@@ -586,10 +586,15 @@ void CKitMiniFrameWnd::PaintNonClient() {
   dc.DrawText(GetCaptionText(), textRect, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
   dc.SelectObject(old);
   dc.SelectClipRgn(nullptr);
+  DrawCaptionButtons(&dc);
+}
+
+void CKitMiniFrameWnd::DrawCaptionButtons(CDC* pDC) {
+  CKitVisualManager* look = CKitVisualManager::GetInstance();
   for (POSITION pos = m_lstCaptionButtons.GetHeadPosition(); pos != nullptr;) {
     auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetNext(pos));
     if (button->m_bHidden) continue;
-    look->OnDrawCaptionButton(&dc, button, TRUE, TRUE, button->GetHit() == HIT_PIN && !m_bPinned,
+    look->OnDrawCaptionButton(pDC, button, TRUE, TRUE, button->GetHit() == HIT_PIN && !m_bPinned,
                               !button->m_bEnabled, -1);
     button->m_clrForeground = (COLORREF)-1;
   }

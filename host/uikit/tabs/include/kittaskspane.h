@@ -12,6 +12,8 @@
 
 #include <mfc.h>
 
+#include <memory>
+
 #include "kitdocking.h"
 #include "kitframes.h"
 #include "kittoolbars.h"
@@ -316,7 +318,7 @@ class CKitTasksPane : public CKitDockingControlBar {
   virtual BOOL GetRecentFileTitle(CRecentFileList* pList, int nIndex, CString& strTitle);
   virtual CSize GetGroupBorder() const { return IsToolBoxStyle() ? CSize(0, 0) : CSize(1, 1); }
   virtual void ScrollTaskWindow(HWND /*hwnd*/, int /*nHiddenHeight*/) {}
-  virtual void NotifyAccessibleFocus(int /*nGroup*/, int /*nTask*/) {}
+  virtual void NotifyAccessibleFocus(int nGroup, int nTask);
   virtual int LayoutTasks(BOOL bMeasureOnly = FALSE);
   virtual CKitTasksGroup* GroupCaptionFromPoint(CPoint pt) const;
 
@@ -345,6 +347,23 @@ class CKitTasksPane : public CKitDockingControlBar {
   CString m_strCaption;
   HFONT m_hFont = nullptr;
   CFont m_fontBold, m_fontBoldUnderline, m_fontUnderline;
+  // The last task clicked, as accessibility clients are told of it; made at
+  // the first notification.
+  struct AccTask {
+    int nTaskIndex = -1;
+    int nGroupIndex = -1;
+    CString strText;
+  };
+  std::unique_ptr<AccTask> m_pAccTask;
+  int m_nAccChildId = 0;
+  // What the pane hands its frame with an accessibility request.
+  struct AccRequest {
+    HWND hwnd;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD dwKind;  // 2: a tasks pane
+    AccTask* pTask;
+  };
   CScrollBar m_wndScrollBar;
   CImageList m_imlTaskIcons;
   CSize m_sizeTaskIcon{0, 0};
@@ -392,6 +411,9 @@ class CKitTasksPane : public CKitDockingControlBar {
   // The toolbar's locked sizes and its own or the framework's images.
   void LoadNavigationImages();
   void CreateFonts();
+  // Selects the pane's font (the stock GUI font when none was set); the
+  // font it replaced.
+  CFont* SelectPaneFont(CDC* pDC);
   BOOL IsGroupCollapsedNow(const CKitTasksGroup* pGroup) const;
   // Groups of the page shown, in list order.
   BOOL IsOnShownPage(const CKitTasksGroup* pGroup) const;
@@ -421,6 +443,10 @@ class CKitTaskPaneMiniFrameWnd : public CKitMiniFrameWnd {
   void SetCaptionButtons(DWORD dwButtons) override;
   CKitCaptionButton* AddButton(UINT nHit) override;
   void OnCaptionButtonPressed(UINT nHit) override;
+  // A thin frame of 3 pixels on every side.
+  void CalcBorderSize(CRect& rectBorderSize) const override { rectBorderSize.SetRect(3, 3, 3, 3); }
+  // The buttons in their inactive look, whatever the toolbars are doing.
+  void DrawCaptionButtons(CDC* pDC) override;
   void RefreshCaptionButtons() { SetCaptionButtons(m_dwCaptionButtons | 0x70); }
   // Hides or shows the navigation buttons for the pane it holds.
   void UpdateNavigationButtons();

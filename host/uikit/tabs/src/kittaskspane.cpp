@@ -38,8 +38,9 @@ DWORD CKitTasksPane::s_nLastAnimationTick = 0;
 
 namespace {
 
-constexpr UINT kFirstRecentFile = 57616;  // the recent-file commands
-constexpr UINT kLastRecentFile = 57631;
+constexpr UINT kFirstRecentFile = ID_FILE_MRU_FILE1;  // the recent-file commands
+constexpr UINT kLastRecentFile = ID_FILE_MRU_LAST;
+constexpr DWORD kEventObjectFocus = 0x8005;
 constexpr UINT kIdleMessage = 57345;
 constexpr UINT kSetMessageString = 0x362;
 constexpr int kDataVersionSettings = 0x6020F;
@@ -1386,12 +1387,30 @@ void CKitTasksPane::DrawContents(CDC* pDC, CRect rect) {
   }
 }
 
+CFont* CKitTasksPane::SelectPaneFont(CDC* pDC) {
+  HFONT font = m_hFont != nullptr ? m_hFont : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+  return pDC->SelectObject(CFont::FromHandle(font));
+}
+
 void CKitTasksPane::OnPaintMessage() {
   CPaintDC paint(this);
   CKitMemDC memDC(paint, this);
   CRect client;
   GetClientRect(client);
+  CFont* old = SelectPaneFont(&memDC.GetDC());
   DrawContents(&memDC.GetDC(), client);
+  memDC.GetDC().SelectObject(old);
+}
+
+void CKitTasksPane::NotifyAccessibleFocus(int nGroup, int nTask) {
+  if (!globalData.IsAccessibilitySupport() || nGroup < 0 || nGroup >= GetGroupCount()) return;
+  CKitTask* task = GetTask(nGroup, nTask);
+  if (task == nullptr) return;
+  if (!m_pAccTask) m_pAccTask = std::make_unique<AccTask>();
+  m_pAccTask->nTaskIndex = nTask;
+  m_pAccTask->nGroupIndex = nGroup;
+  m_pAccTask->strText = task->m_strName;
+  globalData.NotifyWinEvent(kEventObjectFocus, GetSafeHwnd(), OBJID_CLIENT, 0);
 }
 
 // ---------------------------------------------------------------- animation
@@ -1821,8 +1840,18 @@ LRESULT CKitTasksPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (lParam != 0) m_strCaption = reinterpret_cast<LPCTSTR>(lParam);
       return result;
     }
-    case WM_GETOBJECT:
-      return 0;
+    case WM_GETOBJECT: {
+      // Only the client object, and only once a task was clicked.
+      if (static_cast<LONG>(lParam) != OBJID_CLIENT || !globalData.IsAccessibilitySupport() || !m_pAccTask ||
+          m_pAccTask->nTaskIndex == -1 || m_pAccTask->nGroupIndex == -1)
+        return 0;
+      CFrameWnd* frame = KitGetTopLevelFrame(this);
+      if (frame == nullptr) return 0;
+      AccRequest request{GetSafeHwnd(), wParam, lParam, 2, m_pAccTask.get()};
+      static const UINT getObject = ::RegisterWindowMessage("KITM_GETOBGECT");
+      frame->SendMessage(getObject, reinterpret_cast<WPARAM>(&request), 0);
+      return globalData.GetAccObjectResult(&request, m_nAccChildId);
+    }
     default:
       if (message == idleUpdate) {
         OnUpdateCmdUI(DYNAMIC_DOWNCAST(CFrameWnd, GetOwner()), static_cast<BOOL>(wParam));
@@ -1990,6 +2019,17 @@ void CKitTaskPaneMiniFrameWnd::SetCaptionButtons(DWORD dwButtons) {
   SyncTooltipTools();
   ArrangeCaptionButtons();
   if (GetSafeHwnd() != nullptr) SendMessage(WM_NCPAINT);
+}
+
+void CKitTaskPaneMiniFrameWnd::DrawCaptionButtons(CDC* pDC) {
+  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  for (POSITION pos = m_lstCaptionButtons.GetHeadPosition(); pos != nullptr;) {
+    auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetNext(pos));
+    if (button->m_bHidden) continue;
+    look->OnDrawCaptionButton(pDC, button, FALSE, TRUE, button->GetHit() == HIT_PIN && !IsPinned(),
+                              !button->m_bEnabled, -1);
+    button->m_clrForeground = (COLORREF)-1;
+  }
 }
 
 void CKitTaskPaneMiniFrameWnd::UpdateNavigationButtons() {

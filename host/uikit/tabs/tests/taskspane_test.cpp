@@ -644,6 +644,74 @@ TEST_F(TasksPaneTest, DoubleClickPointIsConvertedToThePane) {
   child.DestroyWindow();
 }
 
+// What an accessibility service was told and asked.
+struct AccLog {
+  std::vector<std::vector<LONG>> events;
+  std::vector<CKitTasksPane::AccRequest> requests;
+  std::vector<CString> texts;
+  std::vector<LPARAM> values;
+};
+AccLog g_acc;
+void WINAPI RecordEvent(DWORD event, HWND hwnd, LONG idObject, LONG idChild) {
+  g_acc.events.push_back({static_cast<LONG>(event), static_cast<LONG>(reinterpret_cast<INT_PTR>(hwnd)), idObject, idChild});
+}
+LRESULT RecordRequest(void* pRequest, LPARAM value) {
+  const auto* request = static_cast<CKitTasksPane::AccRequest*>(pRequest);
+  g_acc.requests.push_back(*request);
+  g_acc.texts.push_back(request->pTask != nullptr ? request->pTask->strText : CString("(none)"));
+  g_acc.values.push_back(value);
+  return 0x5A5A;
+}
+
+// A clicked task becomes the accessible focus; asked for its client
+// object, the pane hands the service a request that names that task. No
+// service, or no task clicked yet, and the pane answers 0.
+TEST_F(TasksPaneTest, TheClickedTaskIsWhatAccessibilityIsToldAbout) {
+  kit::KitFrameHost host(CSize(640, 480));
+  CKitTasksPane p;
+  ASSERT_TRUE(p.CreateEx(0, "Tasks", host.get(), CRect(0, 0, 200, 300), FALSE, 4003,
+                         WS_CHILD | WS_VISIBLE | CBRS_LEFT, 0, BAR_STYLE_RESIZE));
+  const int g0 = p.AddGroup(0, "Capture");
+  p.AddTask(g0, "Start", -1, 501);
+  p.AddTask(g0, "Stop", -1, 502);
+  const LPARAM client = static_cast<LPARAM>(OBJID_CLIENT);
+  g_acc = AccLog{};
+
+  p.OnTaskClick(g0, 1, 502, 0);
+  EXPECT_EQ(p.m_pAccTask, nullptr) << "nothing recorded without a service";
+  EXPECT_EQ(p.SendMessage(WM_GETOBJECT, 7, client), 0);
+
+  globalData.pfnGetAccObjectLresult = RecordRequest;
+  globalData.pfnNotifyWinEvent = RecordEvent;
+  EXPECT_EQ(p.SendMessage(WM_GETOBJECT, 7, client), 0) << "no task clicked yet";
+  p.OnTaskClick(g0, 1, 502, 0);
+  ASSERT_NE(p.m_pAccTask, nullptr);
+  EXPECT_EQ(p.m_pAccTask->nGroupIndex, g0);
+  EXPECT_EQ(p.m_pAccTask->nTaskIndex, 1);
+  EXPECT_EQ(p.m_pAccTask->strText, "Stop");
+  ASSERT_EQ(g_acc.events.size(), 1u);
+  EXPECT_EQ(g_acc.events[0],
+            (std::vector<LONG>{0x8005, static_cast<LONG>(reinterpret_cast<INT_PTR>(p.GetSafeHwnd())), OBJID_CLIENT, 0}));
+  p.NotifyAccessibleFocus(g0, 9);
+  p.NotifyAccessibleFocus(-1, 0);
+  EXPECT_EQ(g_acc.events.size(), 1u) << "no task there, no focus event";
+  EXPECT_EQ(p.m_pAccTask->strText, "Stop");
+
+  EXPECT_EQ(p.SendMessage(WM_GETOBJECT, 7, client - 1), 0) << "only the client object";
+  EXPECT_EQ(p.SendMessage(WM_GETOBJECT, 7, client), 0x5A5A);
+  ASSERT_EQ(g_acc.requests.size(), 1u);
+  EXPECT_EQ(g_acc.requests[0].hwnd, p.GetSafeHwnd());
+  EXPECT_EQ(g_acc.requests[0].wParam, 7u);
+  EXPECT_EQ(g_acc.requests[0].lParam, client);
+  EXPECT_EQ(g_acc.requests[0].dwKind, 2u);
+  EXPECT_EQ(g_acc.texts[0], "Stop");
+  EXPECT_EQ(g_acc.values[0], 0) << "the child id";
+
+  globalData.pfnGetAccObjectLresult = nullptr;
+  globalData.pfnNotifyWinEvent = nullptr;
+  p.DestroyWindow();
+}
+
 // Floating on its own, the pane's frame carries the navigation buttons,
 // recomputed at every caption paint, both ways.
 TEST_F(TasksPaneTest, FloatingFrameShowsTheNavigationWithPages) {
@@ -661,6 +729,12 @@ TEST_F(TasksPaneTest, FloatingFrameShowsTheNavigationWithPages) {
   CKitCaptionButton* back = frame->FindButtonByHit(CKitTasksPane::HIT_BACK);
   ASSERT_NE(back, nullptr);
   EXPECT_TRUE(back->m_bHidden) << "one page";
+  CRect border;
+  frame->CalcBorderSize(border);
+  EXPECT_EQ(border, CRect(3, 3, 3, 3)) << "a thin frame of its own";
+  CRect caption;
+  frame->GetCaptionRect(caption);
+  EXPECT_EQ(caption.TopLeft(), CPoint(3, 3));
   floating->AddPage("Second");
   frame->SendMessage(WM_NCPAINT);
   EXPECT_FALSE(back->m_bHidden) << "shown once there are pages to move between";

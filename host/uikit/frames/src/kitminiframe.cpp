@@ -573,13 +573,19 @@ void CKitMiniFrameWnd::PaintNonClient() {
   CRect caption;
   GetCaptionRect(caption);
   const COLORREF text = look->OnFillMiniFrameCaption(&dc, caption, this, m_bActive);
+  // The text runs between the buttons on the left and those on the right.
+  int textLeft = caption.left;
   int textRight = caption.right;
   for (POSITION pos = m_lstCaptionButtons.GetHeadPosition(); pos != nullptr;) {
     auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetNext(pos));
     button->m_clrForeground = text;
-    if (!button->m_bHidden && !button->m_bLeftAlign) textRight = std::min(textRight, static_cast<int>(button->GetRect().left));
+    if (button->m_bHidden) continue;
+    if (button->m_bLeftAlign)
+      textLeft = std::max(textLeft, static_cast<int>(button->GetRect().right) + 2);
+    else
+      textRight = std::min(textRight, static_cast<int>(button->GetRect().left));
   }
-  CRect textRect(caption.left + 2, caption.top, textRight - 2, caption.bottom);
+  CRect textRect(textLeft + 2, caption.top, textRight - 2, caption.bottom);
   dc.SetBkMode(TRANSPARENT);
   dc.SetTextColor(text);
   CFont* old = dc.SelectObject(&globalData.fontBold);

@@ -14,6 +14,7 @@
 #include "kitdockkit.h"
 #include "kitglobals.h"
 #include "kitregistry.h"
+#include "kitvisualmanager2003.h"
 #include "kittabs.h"
 #include "kittoolbarkit.h"
 #include "tabtestkit.h"
@@ -739,6 +740,33 @@ TEST_F(TasksPaneTest, FloatingFrameShowsTheNavigationWithPages) {
   frame->SendMessage(WM_NCPAINT);
   EXPECT_FALSE(back->m_bHidden) << "shown once there are pages to move between";
   EXPECT_FALSE(back->m_bEnabled) << "at the first history entry";
+  // Back and Forward sit at the left of the caption: the title starts
+  // after them and leaves their pixels alone, however long it is.
+  CKitCaptionButton* forward = frame->FindButtonByHit(CKitTasksPane::HIT_FORWARD);
+  ASSERT_NE(forward, nullptr);
+  CRect buttons;
+  buttons.UnionRect(back->GetRect(), forward->GetRect());
+  ASSERT_FALSE(buttons.IsRectEmpty());
+  frame->ShowWindow(SW_SHOWNA);
+  frame->GetCaptionRect(caption);
+  auto pixelsIn = [&](const char* title, const CRect& area) {
+    floating->SetCaptionText(title);
+    frame->SendMessage(WM_NCPAINT, 1);
+    CWindowDC dc(frame);
+    std::vector<COLORREF> pixels;
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x) pixels.push_back(dc.GetPixel(x, y));
+    return pixels;
+  };
+  auto buttonPixels = [&](const char* title) { return pixelsIn(title, buttons); };
+  ASSERT_NE(pixelsIn("", caption), pixelsIn("WWWWWWWWWWWWWWWW", caption)) << "the title shows";
+  for (CRuntimeClass* look : {RUNTIME_CLASS(CKitVisualManager), RUNTIME_CLASS(CKitVisualManager2003)}) {
+    SCOPED_TRACE(look->m_lpszClassName);
+    CKitVisualManager::SetDefaultManager(look);
+    EXPECT_EQ(buttonPixels(""), buttonPixels("WWWWWWWWWWWWWWWW"));
+  }
+  CKitVisualManager::SetDefaultManager(nullptr);
+  floating->SetCaptionText("Floating");
   floating->SetActivePage(1);
   frame->SendMessage(WM_NCPAINT);
   EXPECT_TRUE(back->m_bEnabled);

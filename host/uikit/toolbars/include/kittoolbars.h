@@ -407,7 +407,7 @@ class CKitToolBar : public CKitBaseToolBar {
   void SetHeight(int cyHeight);
   // A customize drop of a button near its own place adds or removes the
   // separator before it.
-  int AddRemoveSeparator(const CKitToolbarButton* pButton, const CPoint& ptStart, const CPoint& ptDrop);
+  virtual int AddRemoveSeparator(const CKitToolbarButton* pButton, const CPoint& ptStart, const CPoint& ptDrop);
   BOOL CanBeClosed() const override { return TRUE; }
   BOOL CanFocus() const override { return FALSE; }
   void OnAfterFloat() override;
@@ -467,6 +467,9 @@ class CKitToolBar : public CKitBaseToolBar {
   void SetOwner(CWnd* pOwnerWnd) { m_hwndOwner = pOwnerWnd ? pOwnerWnd->GetSafeHwnd() : nullptr; }
   static void AddCommandUsage(UINT uiCommand);
   static void EnableAltCustomization(BOOL bEnable = TRUE) { m_bAltCustomization = bEnable; }
+  // Whether the message being handled now concerns the button's control
+  // window: sent to it, or naming it as its first parameter.
+  static BOOL IsButtonControlMessage(CKitToolbarButton* pButton);
 
   // Tooltips, context help and control messages.
   INT_PTR OnToolHitTest(CPoint point, NV_TOOLHIT* pTI) const override;

@@ -301,6 +301,14 @@ COLORREF CKitToolBar::GetButtonTextColor() {
 
 CObList& CKitToolBar::GetAllToolbars() { return m_lstAllToolbars; }
 
+BOOL CKitToolBar::IsButtonControlMessage(CKitToolbarButton* pButton) {
+  HWND control = pButton != nullptr ? pButton->GetHwnd() : nullptr;
+  if (control == nullptr) return FALSE;
+  CWnd* wnd = CWnd::FromHandle(control);
+  const MSG* msg = wnd != nullptr ? wnd->GetCurrentMessage() : nullptr;
+  return msg != nullptr && (msg->hwnd == control || reinterpret_cast<HWND>(msg->wParam) == control);
+}
+
 int CKitToolBar::GetCommandButtons(UINT uiCmd, CObList& listButtons) {
   listButtons.RemoveAll();
   if (uiCmd == 0 || uiCmd == (UINT)-1) return 0;

@@ -241,6 +241,11 @@ class CKitColorMenuButton : public CKitToolbarMenuButton {
   // colours (wParam the command, lParam a CList<COLORREF, COLORREF>*).
   static UINT GetDocumentColorsMessage();
 
+  // The colour last chosen per command, and the names of colours (for
+  // tooltips).
+  static CMap<UINT, UINT, COLORREF, COLORREF> s_mapColorsByCmd;
+  static CMap<COLORREF, COLORREF, CString, LPCTSTR> s_mapColorNames;
+
   COLORREF m_Color = (COLORREF)-1;
   COLORREF m_colorAutomatic = 0;
   CArray<COLORREF, COLORREF> m_colors;

@@ -192,10 +192,10 @@ CKitTasksGroup* TasksPane::AddGroup(const char* name, BOOL bSpecial, int caption
   auto* group = new CKitTasksGroup;
   group->m_pPane = this;
   group->m_strName = name;
-  group->m_bIsSpecial = bSpecial;
-  if (!groups_.empty()) y_ += m_nGroupVertOffset != -1 ? m_nGroupVertOffset : 15;
-  group->m_rect = CRect(rect_.left, rect_.top + y_, rect_.right, rect_.top + y_ + captionHeight);
-  group->m_rectGroup = CRect(rect_.left, group->m_rect.bottom, rect_.right, group->m_rect.bottom);
+  group->m_bSpecial = bSpecial;
+  if (!groups_.empty()) y_ += m_nGroupSpacing != -1 ? m_nGroupSpacing : 15;
+  group->m_rectCaption = CRect(rect_.left, rect_.top + y_, rect_.right, rect_.top + y_ + captionHeight);
+  group->m_rectTasks = CRect(rect_.left, group->m_rectCaption.bottom, rect_.right, group->m_rectCaption.bottom);
   y_ += captionHeight;
   groups_.push_back(group);
   return group;
@@ -206,9 +206,9 @@ CKitTask* TasksPane::AddTask(CKitTasksGroup* pGroup, const char* name, UINT nCom
   task->m_pGroup = pGroup;
   task->m_strName = name;
   task->m_uiCommandID = nCommand;
-  const int top = pGroup->m_rectGroup.bottom;
+  const int top = pGroup->m_rectTasks.bottom;
   task->m_rect = CRect(rect_.left, top, rect_.right, top + height);
-  pGroup->m_rectGroup.bottom += height;
+  pGroup->m_rectTasks.bottom += height;
   if (pGroup == groups_.back()) y_ += height;
   pGroup->m_lstTasks.AddTail(task);
   return task;

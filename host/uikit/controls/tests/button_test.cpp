@@ -242,9 +242,9 @@ TEST_F(ButtonTest, CheckBoxByMouseSpaceAndEnter) {
 
   // Not while a popup menu is open.
   CKitPopupMenu menu;
-  CKitPopupMenu::m_pActivePopupMenu = &menu;
+  CKitPopupMenu::m_pActiveMenu = &menu;
   KeyTo(dlg_.push, VK_RETURN);
-  CKitPopupMenu::m_pActivePopupMenu = nullptr;
+  CKitPopupMenu::m_pActiveMenu = nullptr;
   EXPECT_EQ(dlg_.Count(IDC_PUSH), 0);
   KeyTo(dlg_.push, VK_RETURN);
   EXPECT_EQ(dlg_.Count(IDC_PUSH), 1);

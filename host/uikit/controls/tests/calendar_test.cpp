@@ -356,9 +356,9 @@ TEST_F(CalendarTest, MarksColoursAndKeysToThePlanner) {
   ASSERT_EQ(planner.keys.size(), 1u);
   EXPECT_EQ(planner.keys[0], static_cast<WPARAM>(VK_RIGHT));
   CKitPopupMenu menu;
-  CKitPopupMenu::m_pActivePopupMenu = &menu;
+  CKitPopupMenu::m_pActiveMenu = &menu;
   EXPECT_FALSE(cal.PreTranslateMessage(&key)) << "not while a popup menu is open";
-  CKitPopupMenu::m_pActivePopupMenu = nullptr;
+  CKitPopupMenu::m_pActiveMenu = nullptr;
   EXPECT_EQ(planner.keys.size(), 1u);
   planner.DestroyWindow();
   cal.m_dropTarget.Revoke();

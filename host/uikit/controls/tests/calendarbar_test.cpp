@@ -66,7 +66,7 @@ class CalendarBarTest : public ::testing::Test {
     SystemTimeToFileTime(&st, &ft);
     NvClockSetSystemTime(&ft);
     CKitCalendarMenuButton::ResetCommandDates();
-    CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
+    CKitPopupMenu::SetAnimationType(CKitPopupMenu::AnimationNone);
     frame_ = new DateFrame;
     ASSERT_TRUE(frame_->Create(nullptr, "Dates", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(20, 20, 720, 560)));
     nv::test::RunUntilIdle();

@@ -158,7 +158,7 @@ class ColorBarTest : public ::testing::Test {
   void SetUp() override {
     NvClockSetManual(TRUE);
     CKitColorMenuButton::ResetColorMaps();
-    CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
+    CKitPopupMenu::SetAnimationType(CKitPopupMenu::AnimationNone);
     frame_ = new RecordingFrame;
     ASSERT_TRUE(frame_->Create(nullptr, "Colours", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 600, 400)));
     nv::test::RunUntilIdle();

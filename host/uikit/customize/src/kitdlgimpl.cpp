@@ -13,11 +13,11 @@ CKitDlgImpl* CKitDlgImpl::g_pMenuDlgImpl = nullptr;
 namespace {
 
 bool IsShadow(int hit) {
-  return hit == CKitPopupMenu::MENU_HIT_SHADOW_RIGHT || hit == CKitPopupMenu::MENU_HIT_SHADOW_BOTTOM;
+  return hit == CKitPopupMenu::AreaShadowRight || hit == CKitPopupMenu::AreaShadowBottom;
 }
 bool IsOnMenu(int hit) {
-  return hit == CKitPopupMenu::MENU_HIT_MENU || hit == CKitPopupMenu::MENU_HIT_LOGO ||
-         hit == CKitPopupMenu::MENU_HIT_TEAROFF;
+  return hit == CKitPopupMenu::AreaItems || hit == CKitPopupMenu::AreaLogo ||
+         hit == CKitPopupMenu::AreaTearOffStrip;
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ CKitPopupMenu* CKitDlgImpl::OpenPopup() {
 }
 
 void CKitDlgImpl::SetActiveMenu(CKitPopupMenu* pMenu) {
-  CKitPopupMenu::m_pActivePopupMenu = pMenu;
+  CKitPopupMenu::m_pActiveMenu = pMenu;
   if (pMenu) {
     if (!g_hDlgMouseHook) g_hDlgMouseHook = ::SetWindowsHookEx(WH_MOUSE, DialogMouseHookProc, nullptr, ::GetCurrentThreadId());
     g_pMenuDlgImpl = this;

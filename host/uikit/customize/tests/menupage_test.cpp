@@ -43,7 +43,7 @@ class MenuPageTest : public ::testing::Test {
   void SetUp() override {
     animation_ = CKitPopupMenu::GetAnimationType();
     shadows_ = CKitPopupMenu::AreMenuShadowsOn();
-    CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
+    CKitPopupMenu::SetAnimationType(CKitPopupMenu::AnimationNone);
     contexts_ = new CKitContextMenuManager;
     frame_ = new CFrameWnd;
     ASSERT_TRUE(frame_->Create(nullptr, "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 600, 400)));
@@ -132,7 +132,7 @@ class MenuPageTest : public ::testing::Test {
   CKitMenuBar* bar_ = nullptr;
   CKitToolbarCustomize* sheet_ = nullptr;
   CPropertyPage* page_ = nullptr;
-  CKitPopupMenu::ANIMATION_TYPE animation_ = CKitPopupMenu::NO_ANIMATION;
+  CKitPopupMenu::ANIMATION_TYPE animation_ = CKitPopupMenu::AnimationNone;
   BOOL shadows_ = TRUE;
 };
 
@@ -280,13 +280,13 @@ TEST_F(MenuPageTest, AnimationAndShadowsApplyWhenThePageCloses) {
     int animation;
     BOOL shadows;
   } cases[] = {
-      {0x1F, true, true, CKitPopupMenu::FADE, FALSE},
-      {0x1F, true, true, CKitPopupMenu::SLIDE, TRUE},
-      {0x16, false, false, CKitPopupMenu::NO_ANIMATION, TRUE},
+      {0x1F, true, true, CKitPopupMenu::AnimationFade, FALSE},
+      {0x1F, true, true, CKitPopupMenu::AnimationSlide, TRUE},
+      {0x16, false, false, CKitPopupMenu::AnimationNone, TRUE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
-    CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
+    CKitPopupMenu::SetAnimationType(CKitPopupMenu::AnimationNone);
     CKitPopupMenu::EnableMenuShadows(TRUE);
     OpenPage(c.flags);
     EXPECT_EQ(page_->GetDlgItem(kShadows)->IsWindowVisible() != FALSE, c.shadowsShown);
@@ -295,7 +295,7 @@ TEST_F(MenuPageTest, AnimationAndShadowsApplyWhenThePageCloses) {
     EXPECT_EQ(Entries(kAnimations), (std::vector<std::string>{"None", "Unfold", "Slide", "Fade"}));
     Box(kAnimations)->SetCurSel(c.animation);
     static_cast<CButton*>(page_->GetDlgItem(kShadows))->SetCheck(c.shadows);
-    EXPECT_EQ(CKitPopupMenu::GetAnimationType(), CKitPopupMenu::NO_ANIMATION) << "not before the close";
+    EXPECT_EQ(CKitPopupMenu::GetAnimationType(), CKitPopupMenu::AnimationNone) << "not before the close";
     Close();
     EXPECT_EQ(CKitPopupMenu::GetAnimationType(), c.animation);
     EXPECT_EQ(CKitPopupMenu::AreMenuShadowsOn(), c.shadows);

@@ -399,16 +399,16 @@ class DemoFrame : public CKitFrameWnd {
     for (int g = 0; g < m_tasks.GetGroupCount(); ++g) {
       CKitTasksGroup* group = m_tasks.GetGroup(g);
       int page = -1;
-      if (group == nullptr || group->m_rect.IsRectEmpty() || !m_tasks.GetGroupPage(g, page) ||
+      if (group == nullptr || group->m_rectCaption.IsRectEmpty() || !m_tasks.GetGroupPage(g, page) ||
           page != m_tasks.GetActivePage())
         continue;
-      CPoint at = group->m_rect.CenterPoint();
+      CPoint at = group->m_rectCaption.CenterPoint();
       m_tasks.ClientToScreen(&at);
       std::printf("group %s %d %d %s\n", static_cast<LPCTSTR>(group->m_strName), static_cast<int>(at.x),
-                  static_cast<int>(at.y), group->m_bIsCollapsed ? "collapsed" : "open");
+                  static_cast<int>(at.y), group->m_bCollapsed ? "collapsed" : "open");
       for (POSITION pos = group->m_lstTasks.GetHeadPosition(); pos;) {
         auto* task = static_cast<CKitTask*>(group->m_lstTasks.GetNext(pos));
-        if (task->m_rect.IsRectEmpty() || group->m_bIsCollapsed) continue;
+        if (task->m_rect.IsRectEmpty() || group->m_bCollapsed) continue;
         CPoint t = task->m_rect.CenterPoint();
         m_tasks.ClientToScreen(&t);
         std::printf("task %s %d %d\n", static_cast<LPCTSTR>(task->m_strName), static_cast<int>(t.x),

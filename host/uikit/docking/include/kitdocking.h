@@ -393,6 +393,10 @@ class CKitDockingControlBar : public CKitControlBar {
   CKitDockingControlBar();
   ~CKitDockingControlBar() override;
 
+  // The system's drag rectangle, read once: a caption drag floats a bar and
+  // a tab drag detaches a tab only when the mouse goes beyond it.
+  static const CSize& GetDragSensitivity();
+
   // Hit codes of the caption buttons, created in the order close, pin, menu.
   static constexpr UINT HIT_CLOSE = 19;
   static constexpr UINT HIT_PIN = 9;

@@ -20,6 +20,11 @@ CKitCaptionButton* ButtonAt(const CObArray& buttons, INT_PTR i) { return static_
 
 }  // namespace
 
+const CSize& CKitDockingControlBar::GetDragSensitivity() {
+  static const CSize sensitivity(::GetSystemMetrics(SM_CXDRAG), ::GetSystemMetrics(SM_CYDRAG));
+  return sensitivity;
+}
+
 CKitDockingControlBar::CKitDockingControlBar() : m_bRaiseBarsOnSlide(CKitDockManager::m_bRaiseBarsOnSlide) {}
 
 CKitDockingControlBar::~CKitDockingControlBar() {

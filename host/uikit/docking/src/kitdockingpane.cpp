@@ -474,7 +474,7 @@ BOOL CKitDockingControlBar::OnCaptionDrag(CPoint ptScreen) {
   m_ptDragLast = ptScreen;
   CPoint hot = m_ptClientHotSpot;
   ClientToScreen(&hot);
-  const CSize drag(::GetSystemMetrics(SM_CXDRAG), ::GetSystemMetrics(SM_CYDRAG));
+  const CSize& drag = CKitDockingControlBar::GetDragSensitivity();
   if ((std::abs(ptScreen.x - hot.x) > drag.cx || std::abs(ptScreen.y - hot.y) > drag.cy) && m_bReadyToFloat) {
     m_bPrepareToFloat = false;
     m_bReadyToFloat = false;

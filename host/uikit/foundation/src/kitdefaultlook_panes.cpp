@@ -48,7 +48,7 @@ void CKitVisualManager::OnFillTasksPaneBackground(CDC* pDC, CRect rectWorkArea) 
 void CKitVisualManager::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pGroup, BOOL bIsHighlighted,
                                                 BOOL /*bIsSelected*/, BOOL bCanCollapse) {
   if (!pDC || !pGroup) return;
-  CRect rect = pGroup->m_rect;
+  CRect rect = pGroup->m_rectCaption;
   const bool toolbox = pGroup->m_pPane != nullptr && pGroup->m_pPane->IsKindOf(RUNTIME_CLASS(CKitToolBoxEx));
   if (toolbox) {
     CRect fill = rect;
@@ -58,12 +58,12 @@ void CKitVisualManager::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pGroup
       const int top = rect.CenterPoint().y - 4;
       CRect box(rect.left + 6, top, rect.left + 6 + 9, top + 9);
       pDC->FillRect(box, &globalData.brBarFace);
-      OnDrawExpandingBox(pDC, box, !pGroup->m_bIsCollapsed, globalData.clrBarText);
+      OnDrawExpandingBox(pDC, box, !pGroup->m_bCollapsed, globalData.clrBarText);
       rect.left = box.right + 6;
       bCanCollapse = FALSE;
     }
   } else {
-    pDC->FillSolidRect(rect, pGroup->m_bIsSpecial ? globalData.clrHilite : globalData.clrBarFace);
+    pDC->FillSolidRect(rect, pGroup->m_bSpecial ? globalData.clrHilite : globalData.clrBarFace);
   }
 
   const bool hasIcon = pGroup->m_hIcon != nullptr && pGroup->m_sizeIcon.cx < rect.Width() - rect.Height();
@@ -79,13 +79,13 @@ void CKitVisualManager::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pGroup
     text = globalData.clrWindow;
   } else {
     text = bIsHighlighted && bCanCollapse ? pGroup->m_clrTextHot : pGroup->m_clrText;
-    if (text == (COLORREF)-1) text = pGroup->m_bIsSpecial ? globalData.clrWindow : globalData.clrWindowText;
+    if (text == (COLORREF)-1) text = pGroup->m_bSpecial ? globalData.clrWindow : globalData.clrWindowText;
   }
   const COLORREF oldText = pDC->SetTextColor(text);
 
   const CKitTasksPane* pane = pGroup->m_pPane;
-  const int indent = PaneMetric(pane ? pane->GetGroupCaptionHorzOffset() : -1, m_nGroupCaptionHorzOffset);
-  const int vert = PaneMetric(pane ? pane->GetGroupCaptionVertOffset() : -1, m_nGroupCaptionVertOffset);
+  const int indent = PaneMetric(pane ? pane->GetCaptionTextIndent() : -1, m_nGroupCaptionHorzOffset);
+  const int vert = PaneMetric(pane ? pane->GetCaptionTextTop() : -1, m_nGroupCaptionVertOffset);
   CRect textRect = rect;
   textRect.left = hasIcon ? rect.left + 1 + pGroup->m_sizeIcon.cx + 5 : rect.left + indent;
   textRect.top += vert;
@@ -110,7 +110,7 @@ void CKitVisualManager::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pGroup
     frame.IntersectRect(frame, rect);
     pDC->Draw3dRect(frame, globalData.clrWindow, globalData.clrBarShadow);
   }
-  CMenuImages::Draw(pDC, pGroup->m_bIsCollapsed ? CMenuImages::GlyphArrowDown : CMenuImages::GlyphArrowUp,
+  CMenuImages::Draw(pDC, pGroup->m_bCollapsed ? CMenuImages::GlyphArrowDown : CMenuImages::GlyphArrowUp,
                     button.TopLeft(), CMenuImages::GlyphBlack);
 }
 
@@ -132,7 +132,7 @@ void CKitVisualManager::OnDrawTask(CDC* pDC, CKitTask* pTask, CImageList* pIcons
                                    BOOL /*bIsSelected*/) {
   if (!pDC || !pTask) return;
   CRect rect = pTask->m_rect;
-  if (pTask->m_bIsSeparator) {
+  if (pTask->m_bSeparator) {
     CPen* old = pDC->SelectObject(&globalData.penBarFace);
     const int y = rect.CenterPoint().y;
     pDC->MoveTo(rect.left, y);
@@ -149,13 +149,13 @@ void CKitVisualManager::OnDrawTask(CDC* pDC, CKitTask* pTask, CImageList* pIcons
     if (pTask->m_nIcon >= 0 && cx > 0) pIcons->Draw(pDC, pTask->m_nIcon, rect.TopLeft(), ILD_TRANSPARENT);
   }
   const CKitTasksPane* pane = pTask->m_pGroup ? pTask->m_pGroup->m_pPane : nullptr;
-  rect.left += iconWidth + PaneMetric(pane ? pane->GetTasksIconHorzOffset() : -1, m_nTasksIconHorzOffset);
+  rect.left += iconWidth + PaneMetric(pane ? pane->GetIconTextGap() : -1, m_nTasksIconHorzOffset);
 
   CFont* font = &globalData.fontRegular;
   COLORREF text = pTask->m_clrText;
   const bool label = pTask->m_uiCommandID == 0;
   if (label) {
-    if (pTask->m_bIsBold) font = &globalData.fontBold;
+    if (pTask->m_bBold) font = &globalData.fontBold;
   } else if (!pTask->m_bEnabled) {
     text = globalData.clrGrayedText;
   } else if (bIsHighlighted) {

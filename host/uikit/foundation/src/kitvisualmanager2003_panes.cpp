@@ -316,7 +316,7 @@ void CKitVisualManager2003::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pG
   if (IsLowColor())
     return CKitVisualManagerXP::OnDrawTasksGroupCaption(pDC, pGroup, bIsHighlighted, bIsSelected, bCanCollapse);
   if (!pDC || !pGroup) return;
-  CRect caption = pGroup->m_rect;
+  CRect caption = pGroup->m_rectCaption;
   const CKitTasksPane* pane = pGroup->m_pPane;
   const bool toolbox = pane && pane->IsKindOf(RUNTIME_CLASS(CKitToolBoxEx));
   if (toolbox) {
@@ -327,7 +327,7 @@ void CKitVisualManager2003::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pG
     if (bCanCollapse) {
       const int top = r.CenterPoint().y - 4;
       CRect box(r.left + 6, top, r.left + 15, top + 9);
-      OnDrawExpandingBox(pDC, box, !pGroup->m_bIsCollapsed, globalData.clrBarText);
+      OnDrawExpandingBox(pDC, box, !pGroup->m_bCollapsed, globalData.clrBarText);
       caption.left = box.right + 6;
       bCanCollapse = FALSE;
     }
@@ -341,7 +341,7 @@ void CKitVisualManager2003::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pG
     outline.CreatePolygonRgn(pts, 7, WINDING);
     const int saved = pDC->SaveDC();
     pDC->SelectClipRgn(&outline, RGN_AND);
-    if (pGroup->m_bIsSpecial)
+    if (pGroup->m_bSpecial)
       FG(pDC, caption, m_clrSpecialCaptionA, m_clrSpecialCaptionB, FALSE);
     else
       FG(pDC, caption, m_clrGroupCaptionB, m_clrGroupCaptionA, FALSE);
@@ -358,13 +358,13 @@ void CKitVisualManager2003::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pG
   COLORREF text = globalData.clrBarText;
   if (!toolbox) {
     text = (bCanCollapse && bIsHighlighted) ? pGroup->m_clrTextHot : pGroup->m_clrText;
-    if (text == kNone) text = pGroup->m_bIsSpecial ? m_clrGroupBorder : globalData.clrHilite;
+    if (text == kNone) text = pGroup->m_bSpecial ? m_clrGroupBorder : globalData.clrHilite;
   }
   const COLORREF oldText = pDC->SetTextColor(text);
-  const int indent = PaneMetric(pane ? pane->GetGroupCaptionHorzOffset() : -1, m_nGroupCaptionHorzOffset);
+  const int indent = PaneMetric(pane ? pane->GetCaptionTextIndent() : -1, m_nGroupCaptionHorzOffset);
   CRect textRect = caption;
   textRect.left += hasIcon ? pGroup->m_sizeIcon.cx + 5 : indent;
-  textRect.top += PaneMetric(pane ? pane->GetGroupCaptionVertOffset() : -1, m_nGroupCaptionVertOffset);
+  textRect.top += PaneMetric(pane ? pane->GetCaptionTextTop() : -1, m_nGroupCaptionVertOffset);
   textRect.right = std::max(textRect.left, textRect.right - (bCanCollapse ? caption.Height() : indent));
   pDC->DrawText(pGroup->m_strName, textRect, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
   pDC->SetTextColor(oldText);
@@ -383,14 +383,14 @@ void CKitVisualManager2003::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pG
     pDC->Draw3dRect(cell, globalData.clrWindow, globalData.clrBarShadow);
     pDC->SelectObject(oldBrush);
   }
-  CMenuImages::Draw(pDC, pGroup->m_bIsCollapsed ? CMenuImages::GlyphArrowDown : CMenuImages::GlyphArrowUp,
+  CMenuImages::Draw(pDC, pGroup->m_bCollapsed ? CMenuImages::GlyphArrowDown : CMenuImages::GlyphArrowUp,
                     cell.TopLeft());
 }
 
 void CKitVisualManager2003::OnDrawTask(CDC* pDC, CKitTask* pTask, CImageList* pIcons, BOOL bIsHighlighted,
                                        BOOL bIsSelected) {
   if (!pDC || !pTask) return;
-  if (pTask->m_bIsSeparator) {
+  if (pTask->m_bSeparator) {
     const int y = pTask->m_rect.CenterPoint().y;
     CPen* old = pDC->SelectObject(&m_penSeparator);
     pDC->MoveTo(pTask->m_rect.left, y);

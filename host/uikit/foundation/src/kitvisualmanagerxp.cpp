@@ -924,7 +924,7 @@ void CKitVisualManagerXP::OnDrawTasksGroupAreaBorder(CDC*, CRect, BOOL, BOOL) {}
 void CKitVisualManagerXP::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pGroup, BOOL bIsHighlighted, BOOL,
                                                   BOOL bCanCollapse) {
   if (!pDC || !pGroup) return;
-  CRect caption = pGroup->m_rect;
+  CRect caption = pGroup->m_rectCaption;
   const CKitTasksPane* pane = pGroup->m_pPane;
   const bool toolbox = pane && pane->IsKindOf(RUNTIME_CLASS(CKitToolBoxEx));
   if (toolbox) {
@@ -935,7 +935,7 @@ void CKitVisualManagerXP::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pGro
       const int centre = r.CenterPoint().y;
       CRect box(r.left + 6, centre - 4, r.left + 15, centre + 5);
       pDC->FillRect(box, &globalData.brBarFace);
-      OnDrawExpandingBox(pDC, box, !pGroup->m_bIsCollapsed, globalData.clrBarText);
+      OnDrawExpandingBox(pDC, box, !pGroup->m_bCollapsed, globalData.clrBarText);
       caption.left = box.right + 6;
       bCanCollapse = FALSE;
     }
@@ -956,9 +956,9 @@ void CKitVisualManagerXP::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pGro
   CFont* oldFont = pDC->SelectObject(&globalData.fontBold);
   const int oldMode = pDC->SetBkMode(TRANSPARENT);
   const COLORREF oldText = pDC->SetTextColor(text);
-  const int indent = pane && pane->GetGroupCaptionHorzOffset() != -1 ? pane->GetGroupCaptionHorzOffset()
+  const int indent = pane && pane->GetCaptionTextIndent() != -1 ? pane->GetCaptionTextIndent()
                                                                      : m_nGroupCaptionHorzOffset;
-  const int vert = pane && pane->GetGroupCaptionVertOffset() != -1 ? pane->GetGroupCaptionVertOffset()
+  const int vert = pane && pane->GetCaptionTextTop() != -1 ? pane->GetCaptionTextTop()
                                                                    : m_nGroupCaptionVertOffset;
   CRect label = caption;
   label.left += hasIcon ? pGroup->m_sizeIcon.cx + 5 : indent;
@@ -981,14 +981,14 @@ void CKitVisualManagerXP::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pGro
     pDC->SelectObject(oldBrush);
     pDC->SelectObject(oldPen);
   }
-  CMenuImages::Draw(pDC, pGroup->m_bIsCollapsed ? CMenuImages::GlyphArrowDown : CMenuImages::GlyphArrowUp,
+  CMenuImages::Draw(pDC, pGroup->m_bCollapsed ? CMenuImages::GlyphArrowDown : CMenuImages::GlyphArrowUp,
                     button.TopLeft());
 }
 
 void CKitVisualManagerXP::OnDrawTask(CDC* pDC, CKitTask* pTask, CImageList* pIcons, BOOL bIsHighlighted, BOOL) {
   if (!pDC || !pTask) return;
   CRect rect = pTask->m_rect;
-  if (pTask->m_bIsSeparator) {
+  if (pTask->m_bSeparator) {
     const int y = rect.CenterPoint().y;
     PenLine(pDC, &globalData.penBarShadow, CPoint(rect.left, y), CPoint(rect.right, y));
     return;
@@ -1001,7 +1001,7 @@ void CKitVisualManagerXP::OnDrawTask(CDC* pDC, CKitTask* pTask, CImageList* pIco
     if (pTask->m_nIcon >= 0 && cx > 0) pIcons->Draw(pDC, pTask->m_nIcon, rect.TopLeft(), ILD_TRANSPARENT);
   }
   const CKitTasksPane* pane = pTask->m_pGroup ? pTask->m_pGroup->m_pPane : nullptr;
-  const int offset = pane && pane->GetTasksIconHorzOffset() != -1 ? pane->GetTasksIconHorzOffset()
+  const int offset = pane && pane->GetIconTextGap() != -1 ? pane->GetIconTextGap()
                                                                    : m_nTasksIconHorzOffset;
   rect.left += iconWidth + offset;
 
@@ -1009,7 +1009,7 @@ void CKitVisualManagerXP::OnDrawTask(CDC* pDC, CKitTask* pTask, CImageList* pIco
   COLORREF text;
   const bool label = pTask->m_uiCommandID == 0;
   if (label) {
-    if (pTask->m_bIsBold) font = &globalData.fontBold;
+    if (pTask->m_bBold) font = &globalData.fontBold;
     text = pTask->m_clrText == (COLORREF)-1 ? globalData.clrWindowText : pTask->m_clrText;
   } else if (!pTask->m_bEnabled) {
     text = globalData.clrGrayedText;

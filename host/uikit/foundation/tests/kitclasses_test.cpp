@@ -292,11 +292,11 @@ TEST(KitClassesTest, TabWindowAnswers) {
 
 TEST(KitClassesTest, PaneAndPlannerDefaultsDeferToTheLook) {
   CKitTasksPane pane;
-  const int metrics[] = {pane.GetVertMargin(),           pane.GetHorzMargin(),
-                         pane.GetGroupVertOffset(),      pane.GetGroupCaptionHeight(),
-                         pane.GetGroupCaptionHorzOffset(), pane.GetGroupCaptionVertOffset(),
-                         pane.GetTasksHorzOffset(),      pane.GetTasksIconHorzOffset(),
-                         pane.GetTasksIconVertOffset()};
+  const int metrics[] = {pane.GetMarginVert(),           pane.GetMarginHorz(),
+                         pane.GetGroupSpacing(),      pane.GetCaptionMinHeight(),
+                         pane.GetCaptionTextIndent(), pane.GetCaptionTextTop(),
+                         pane.GetTaskIndent(),      pane.GetIconTextGap(),
+                         pane.GetTaskSpacing()};
   for (int m : metrics) EXPECT_EQ(m, -1);
 
   CKitPlannerManagerCtrl planner;

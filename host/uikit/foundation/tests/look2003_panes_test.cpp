@@ -257,9 +257,9 @@ TEST_F(Look2003PanesTest, TasksGroupCaptionsAndTheirTextColours) {
     SCOPED_TRACE(c.what);
     CKitTasksGroup group;
     group.m_pPane = &pane;
-    group.m_bIsSpecial = c.special;
+    group.m_bSpecial = c.special;
     group.m_strName = "WWWW";
-    group.m_rect = CRect(0, 0, 160, 24);
+    group.m_rectCaption = CRect(0, 0, 160, 24);
     kit::MemDC dc(160, 24, kPaper);
     vm_->OnDrawTasksGroupCaption(&dc.cdc(), &group, FALSE, FALSE, FALSE);
     EXPECT_EQ(dc.Pixel(0, 0), kPaper) << "the top-left corner is rounded off";
@@ -271,7 +271,7 @@ TEST_F(Look2003PanesTest, TasksGroupCaptionsAndTheirTextColours) {
   }
   // A separator task is one line across its centre.
   CKitTask separator;
-  separator.m_bIsSeparator = TRUE;
+  separator.m_bSeparator = TRUE;
   separator.m_rect = CRect(0, 0, 40, 10);
   kit::MemDC dc(40, 10, kPaper);
   vm_->OnDrawTask(&dc.cdc(), &separator, nullptr);

@@ -291,7 +291,7 @@ TEST_F(PaneLookTest, TasksGroupCaptionColours) {
   CKitTasksGroup group;
   group.m_pPane = &pane;
   group.m_strName = "Group";
-  group.m_rect = CRect(0, 0, 120, 25);
+  group.m_rectCaption = CRect(0, 0, 120, 25);
   struct Case {
     const char* what;
     BOOL special, highlighted, collapsible;
@@ -305,7 +305,7 @@ TEST_F(PaneLookTest, TasksGroupCaptionColours) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    group.m_bIsSpecial = c.special;
+    group.m_bSpecial = c.special;
     group.m_clrTextHot = c.hot;
     kit::MemDC dc(120, 25, kPaper);
     vm_.OnDrawTasksGroupCaption(&dc.cdc(), &group, c.highlighted, FALSE, c.collapsible);
@@ -324,9 +324,9 @@ TEST_F(PaneLookTest, TasksByKind) {
   CKitTask* command = pane.AddTask(group, "Open", 100);
   CKitTask* label = pane.AddTask(group, "Recent", 0);
   CKitTask* separator = pane.AddTask(group, "", 0);
-  separator->m_bIsSeparator = TRUE;
+  separator->m_bSeparator = TRUE;
   command->m_clrTextHot = RGB(7, 8, 9);
-  label->m_bIsBold = TRUE;
+  label->m_bBold = TRUE;
   pane.m_bWrapLabels = TRUE;  // labels wrap only when the pane asks
 
   struct Case {

@@ -575,7 +575,7 @@ TEST_F(XPLookTest, BrowseButtonAndCalculatorByState) {
 
 TEST_F(XPLookTest, TaskSeparatorsAndHotTasks) {
   CKitTask separator;
-  separator.m_bIsSeparator = TRUE;
+  separator.m_bSeparator = TRUE;
   separator.m_rect = CRect(0, 0, 40, 10);
   kit::MemDC line(40, 10);
   vm_.OnDrawTask(&line.cdc(), &separator, nullptr);
@@ -603,7 +603,7 @@ TEST_F(XPLookTest, TasksGroupCaptions) {
   {
     CKitTasksGroup group;
     group.m_pPane = &toolbox;
-    group.m_rect = CRect(0, 0, 100, 20);
+    group.m_rectCaption = CRect(0, 0, 100, 20);
     kit::MemDC dc(100, 20);
     vm_.OnDrawTasksGroupCaption(&dc.cdc(), &group, FALSE, FALSE, FALSE);
     EXPECT_TRUE(dc.RectIs(CRect(1, 0, 99, 19), g.clrBarShadow)) << "a toolbox group is filled";
@@ -615,7 +615,7 @@ TEST_F(XPLookTest, TasksGroupCaptions) {
   CKitTasksGroup group;
   group.m_pPane = &pane;
   group.m_strName = "Group";
-  group.m_rect = CRect(0, 0, 100, 20);
+  group.m_rectCaption = CRect(0, 0, 100, 20);
   kit::MemDC dc(100, 20);
   vm_.OnDrawTasksGroupCaption(&dc.cdc(), &group, TRUE, FALSE, TRUE);
   EXPECT_EQ(dc.Pixel(99, 0), kWhite);

@@ -58,6 +58,8 @@ class CKitMiniFrameWnd : public CWnd {
   virtual void AdjustLayout();
   virtual int GetCaptionHeight() const { return m_nCaptionHeight; }
   virtual void CalcBorderSize(CRect& rectBorderSize) const;
+  // Draws every shown caption button after the caption itself.
+  virtual void DrawCaptionButtons(CDC* pDC);
   virtual void GetCaptionRect(CRect& rectCaption) const;
   virtual UINT HitTest(CPoint point, BOOL bDetectCaption);
   virtual void SetCaptionButtons(DWORD dwButtons);

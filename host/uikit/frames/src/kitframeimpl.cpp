@@ -47,7 +47,7 @@ void CKitFrameImpl::NotifyPopupMenuShown(CKitPopupMenu* pMenuPopup) {
 void CKitFrameImpl::OnClosePopupMenu(CKitPopupMenu* pMenuPopup) {
   if (pMenuPopup != nullptr && globalData.IsAccessibilitySupport())
     globalData.NotifyWinEvent(EVENT_SYSTEM_MENUEND, pMenuPopup->GetSafeHwnd(), 0, 0);
-  if (pMenuPopup != nullptr && pMenuPopup == CKitPopupMenu::GetActiveMenu()) CKitPopupMenu::m_pActivePopupMenu = nullptr;
+  if (pMenuPopup != nullptr && pMenuPopup == CKitPopupMenu::GetActiveMenu()) CKitPopupMenu::m_pActiveMenu = nullptr;
   if (m_pDockManager != nullptr) m_pDockManager->OnClosePopupMenu();
 }
 
@@ -177,12 +177,12 @@ BOOL CKitFrameImpl::ProcessMouseClick(UINT uiMsg, CPoint pt, HWND hwnd) {
   if (!IsPopupAlive(popup)) return FALSE;
 
   const int hit = popup->HitTestPoint(pt);
-  if (hit == CKitPopupMenu::MENU_HIT_SHADOW_RIGHT || hit == CKitPopupMenu::MENU_HIT_SHADOW_BOTTOM) {
+  if (hit == CKitPopupMenu::AreaShadowRight || hit == CKitPopupMenu::AreaShadowBottom) {
     popup->SendMessage(WM_CLOSE);
     m_pFrame->SetFocus();
     return TRUE;
   }
-  if (hit != CKitPopupMenu::MENU_HIT_OUTSIDE) return FALSE;
+  if (hit != CKitPopupMenu::AreaOutside) return FALSE;
 
   CKitToolbarMenuButton* parentButton = popup->GetParentButton();
   CWnd* parentWnd = parentButton != nullptr ? parentButton->GetParentWnd() : nullptr;
@@ -199,10 +199,10 @@ BOOL CKitFrameImpl::ProcessMouseClick(UINT uiMsg, CPoint pt, HWND hwnd) {
       parentBar->CloseDelayedSubMenu();
       if (auto* parentPopup = DYNAMIC_DOWNCAST(CKitPopupMenu, parentBar->GetParent())) {
         const int parentHit = parentPopup->HitTestPoint(pt);
-        if (parentHit == CKitPopupMenu::MENU_HIT_MENU || parentHit == CKitPopupMenu::MENU_HIT_LOGO ||
-            parentHit == CKitPopupMenu::MENU_HIT_TEAROFF)
+        if (parentHit == CKitPopupMenu::AreaItems || parentHit == CKitPopupMenu::AreaLogo ||
+            parentHit == CKitPopupMenu::AreaTearOffStrip)
           return FALSE;
-        if (parentHit == CKitPopupMenu::MENU_HIT_SHADOW_RIGHT || parentHit == CKitPopupMenu::MENU_HIT_SHADOW_BOTTOM) {
+        if (parentHit == CKitPopupMenu::AreaShadowRight || parentHit == CKitPopupMenu::AreaShadowBottom) {
           parentPopup->SendMessage(WM_CLOSE);
           m_pFrame->SetFocus();
           return TRUE;
@@ -236,7 +236,7 @@ BOOL CKitFrameImpl::IsF1HelpKey(const MSG* pMsg) {
 
 BOOL CKitFrameImpl::OnShowPopupMenu(CKitPopupMenu* pMenuPopup, CFrameWnd* /*pWndFrame*/) {
   if (m_pDockManager != nullptr && m_pDockManager->IsSmartDockingStarted()) return FALSE;
-  CKitPopupMenu::m_pActivePopupMenu = pMenuPopup;
+  CKitPopupMenu::m_pActiveMenu = pMenuPopup;
   if (IsAddRemoveButtonsPopup(pMenuPopup)) FillAddRemoveButtonsMenu(pMenuPopup);
   if (pMenuPopup == nullptr || CKitToolBar::GetCustomizeModeFlag()) return TRUE;
   // The bar the menu chain started from takes the focus, so that keys keep

@@ -580,23 +580,34 @@ void CKitMiniFrameWnd::PaintNonClient() {
   CRect caption;
   GetCaptionRect(caption);
   const COLORREF text = look->OnFillMiniFrameCaption(&dc, caption, this, m_bActive);
+  // The text runs between the buttons on the left and those on the right.
+  int textLeft = caption.left;
   int textRight = caption.right;
   for (POSITION pos = m_lstCaptionButtons.GetHeadPosition(); pos != nullptr;) {
     auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetNext(pos));
     button->m_clrForeground = text;
-    if (!button->m_bHidden && !button->m_bLeftAlign) textRight = std::min(textRight, static_cast<int>(button->GetRect().left));
+    if (button->m_bHidden) continue;
+    if (button->m_bLeftAlign)
+      textLeft = std::max(textLeft, static_cast<int>(button->GetRect().right) + 2);
+    else
+      textRight = std::min(textRight, static_cast<int>(button->GetRect().left));
   }
-  CRect textRect(caption.left + 2, caption.top, textRight - 2, caption.bottom);
+  CRect textRect(textLeft + 2, caption.top, textRight - 2, caption.bottom);
   dc.SetBkMode(TRANSPARENT);
   dc.SetTextColor(text);
   CFont* old = dc.SelectObject(&globalData.fontBold);
   dc.DrawText(GetCaptionText(), textRect, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
   dc.SelectObject(old);
   dc.SelectClipRgn(nullptr);
+  DrawCaptionButtons(&dc);
+}
+
+void CKitMiniFrameWnd::DrawCaptionButtons(CDC* pDC) {
+  CKitVisualManager* look = CKitVisualManager::GetInstance();
   for (POSITION pos = m_lstCaptionButtons.GetHeadPosition(); pos != nullptr;) {
     auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetNext(pos));
     if (button->m_bHidden) continue;
-    look->OnDrawCaptionButton(&dc, button, TRUE, TRUE, button->GetHit() == HIT_PIN && !m_bPinned,
+    look->OnDrawCaptionButton(pDC, button, TRUE, TRUE, button->GetHit() == HIT_PIN && !m_bPinned,
                               !button->m_bEnabled, -1);
     button->m_clrForeground = (COLORREF)-1;
   }

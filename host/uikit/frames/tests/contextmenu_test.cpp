@@ -39,7 +39,7 @@ END_MESSAGE_MAP()
 class ContextMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
+    CKitPopupMenu::SetAnimationType(CKitPopupMenu::AnimationNone);
     owner_ = new Owner;
     ASSERT_TRUE(owner_->Create(nullptr, "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(40, 30, 440, 330)));
     owner_->SetFocus();

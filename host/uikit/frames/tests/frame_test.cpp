@@ -122,7 +122,7 @@ class FrameTest : public ::testing::Test {
     Pump();
   }
   void TearDown() override {
-    CKitPopupMenu::m_pActivePopupMenu = nullptr;
+    CKitPopupMenu::m_pActiveMenu = nullptr;
     CKitToolBar::SetCustomizeMode(FALSE);
     if (frame_ != nullptr && ::IsWindow(frame_->GetSafeHwnd())) frame_->DestroyWindow();
     delete menuBar_;
@@ -148,14 +148,14 @@ class FrameTest : public ::testing::Test {
     popup->CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, rect, frame_, 0);
     // The popup's own creation places it for its (no) items; the test wants it here.
     popup->SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
-    CKitPopupMenu::m_pActivePopupMenu = popup;
+    CKitPopupMenu::m_pActiveMenu = popup;
     popupHwnd_ = popup->GetSafeHwnd();
     return popup;
   }
   // Destroys the popup (its object goes with the window) unless it closed.
   void Close(Popup*) {
     if (::IsWindow(popupHwnd_)) ::DestroyWindow(popupHwnd_);
-    CKitPopupMenu::m_pActivePopupMenu = nullptr;
+    CKitPopupMenu::m_pActiveMenu = nullptr;
   }
 
   PopupLog log_;
@@ -212,7 +212,7 @@ TEST_F(FrameTest, KeysGoToAnOpenPopupAndAltClosesIt) {
   // Alt held down closes it.
   EXPECT_TRUE(Pre(WM_SYSKEYDOWN, VK_MENU));
   EXPECT_EQ(log_.closes, 1);
-  CKitPopupMenu::m_pActivePopupMenu = nullptr;
+  CKitPopupMenu::m_pActiveMenu = nullptr;
   // Without a popup the accelerator runs.
   frame_->SendMessage(WM_COMMAND, MAKEWPARAM(kAccel, 1), 0);
   EXPECT_EQ(frame_->commands, std::vector<UINT>{kAccel});
@@ -583,7 +583,7 @@ TEST_F(FrameTest, UserToolbarsComeBackFromTheirSavedState) {
 // dropped one stays listed, also once its window is gone, until the frame
 // goes. The sanitizer sees any bar deleted twice or never.
 TEST_F(FrameTest, TornOffBarsBelongToTheFramesList) {
-  CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
+  CKitPopupMenu::SetAnimationType(CKitPopupMenu::AnimationNone);
   frame_->EnableDocking(CBRS_ALIGN_ANY);
   CKitFrameImpl* impl = frame_->GetFrameImpl();
   HMENU items = ::CreatePopupMenu();
@@ -805,7 +805,7 @@ TEST_F(FrameTest, ContextHelpRunsTheToolbarsHelpMode) {
 // toolbar's entry. The frame fills the entry's popup when it shows.
 TEST_F(FrameTest, AddOrRemoveButtonsPopupIsFilledWhenItOpens) {
   constexpr UINT A = 0x7001, B = 0x7002, C = 0x7003, D = 0x7004, X = 0x7005, Y = 0x7006;
-  CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
+  CKitPopupMenu::SetAnimationType(CKitPopupMenu::AnimationNone);
   HMENU menu = ::CreateMenu();
   HMENU file = ::CreatePopupMenu();
   ::AppendMenu(file, MF_STRING, D, "&Delta\tCtrl+D");

@@ -113,7 +113,7 @@ TEST_F(MdiFrameTest, WindowMenuPopupListsTheOpenWindows) {
     }
     EXPECT_EQ(got, c.expected) << c.what;
     CKitToolBar::SetCustomizeMode(FALSE);
-    CKitPopupMenu::m_pActivePopupMenu = nullptr;
+    CKitPopupMenu::m_pActiveMenu = nullptr;
     delete popup;
     for (Doc* doc : docs) doc->MDIDestroy();
     Pump();
@@ -354,12 +354,12 @@ TEST_F(MdiChildTest, KeysGoToAnOpenPopupMenuNotToTheChild) {
   std::vector<Doc*> docs = OpenDocs(1);
   auto* popup = new CKitPopupMenu;
   popup->CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, CRect(0, 0, 10, 10), &frame(), 0);
-  CKitPopupMenu::m_pActivePopupMenu = popup;
+  CKitPopupMenu::m_pActiveMenu = popup;
   ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'K', 0x7777}};
   docs[0]->m_hAccelTable = CreateAcceleratorTable(keys, 1);
   MSG msg{docs[0]->GetSafeHwnd(), WM_KEYDOWN, 'K', 0, 0, {0, 0}};
   EXPECT_FALSE(docs[0]->PreTranslateMessage(&msg));
-  CKitPopupMenu::m_pActivePopupMenu = nullptr;
+  CKitPopupMenu::m_pActiveMenu = nullptr;
   popup->DestroyWindow();
 }
 

@@ -122,7 +122,7 @@ class OleFrameTest : public ::testing::TestWithParam<CRuntimeClass*> {
     ASSERT_NE(Frame(), nullptr);
   }
   void TearDown() override {
-    CKitPopupMenu::m_pActivePopupMenu = nullptr;
+    CKitPopupMenu::m_pActiveMenu = nullptr;
     delete item_;
     if (serverDoc_ != nullptr) serverDoc_->OnCloseDocument();
     delete template_;
@@ -135,7 +135,7 @@ class OleFrameTest : public ::testing::TestWithParam<CRuntimeClass*> {
   Popup* OpenPopup() {
     auto* popup = new Popup(log_);
     popup->CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, CRect(100, 100, 200, 200), main_, 0);
-    CKitPopupMenu::m_pActivePopupMenu = popup;
+    CKitPopupMenu::m_pActiveMenu = popup;
     return popup;
   }
 
@@ -202,7 +202,7 @@ TEST_P(OleFrameTest, AnOpenPopupClosesWhenTheFrameGoesInactiveOrAway) {
   Frame()->SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
   EXPECT_EQ(log_.closes, 1);
   if (::IsWindow(popupHwnd)) ::DestroyWindow(popupHwnd);
-  CKitPopupMenu::m_pActivePopupMenu = nullptr;
+  CKitPopupMenu::m_pActiveMenu = nullptr;
 
   log_ = PopupLog();
   popup = OpenPopup();
@@ -220,7 +220,7 @@ TEST_P(OleFrameTest, F1GoesToHelpWhileOtherKeysGoToAnOpenPopup) {
   MSG f1{view_->m_hWnd, WM_KEYDOWN, VK_F1, 0, 0, {0, 0}};
   EXPECT_FALSE(frame->PreTranslateMessage(&f1));
   EXPECT_EQ(log_.keys, std::vector<UINT>{VK_DOWN});
-  if (CKitPopupMenu::m_pActivePopupMenu != nullptr) CKitPopupMenu::m_pActivePopupMenu->DestroyWindow();
+  if (CKitPopupMenu::m_pActiveMenu != nullptr) CKitPopupMenu::m_pActiveMenu->DestroyWindow();
 }
 
 // The framework's in-place frame translates its own accelerators for keys

@@ -63,6 +63,10 @@ class CKitOutlookBarPane : public CKitToolBar {
   // an arrow the page scrolls and nothing drops.
   virtual DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point);
   void PositionButtons() override;
+  // Moving a button inside a pane never adds or removes a separator.
+  int AddRemoveSeparator(const CKitToolbarButton* pButton, const CPoint& /*ptStart*/, const CPoint& /*ptDrop*/) override {
+    return ButtonToIndex(pButton);
+  }
   virtual BOOL IsListedForCustomize() const { return FALSE; }
   // TRUE when the list differs from the original buttons, which then come back.
   virtual BOOL ApplyOriginalItems(const CObList& lstOrigButtons);

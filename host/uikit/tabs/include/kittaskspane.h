@@ -12,6 +12,8 @@
 
 #include <mfc.h>
 
+#include <memory>
+
 #include "kitdocking.h"
 #include "kitframes.h"
 #include "kittoolbars.h"
@@ -50,14 +52,14 @@ class CKitTask : public CObject {
   BOOL m_bVisible = TRUE;
   BOOL m_bEnabled = TRUE;
   int m_nWindowHeight = 0;
-  BOOL m_bIsBold = FALSE;
-  BOOL m_bIsSeparator = FALSE;
+  BOOL m_bBold = FALSE;
+  BOOL m_bSeparator = FALSE;
   COLORREF m_clrText = (COLORREF)-1;
   COLORREF m_clrTextHot = (COLORREF)-1;
   CRect m_rect{0, 0, 0, 0};
 };
 
-// A group: m_rect is its caption, m_rectGroup its body.
+// A group: a caption line over a body of tasks that the caption collapses.
 class CKitTasksGroup : public CObject {
   DECLARE_DYNCREATE(CKitTasksGroup)
  public:
@@ -70,14 +72,14 @@ class CKitTasksGroup : public CObject {
   CKitTasksPanePage* m_pPage = nullptr;
   CString m_strName;
   BOOL m_bBottom = FALSE;
-  BOOL m_bIsSpecial = FALSE;
-  BOOL m_bIsCollapsed = FALSE;
+  BOOL m_bSpecial = FALSE;
+  BOOL m_bCollapsed = FALSE;
   HICON m_hIcon = nullptr;
   CSize m_sizeIcon{0, 0};
   COLORREF m_clrText = (COLORREF)-1;
   COLORREF m_clrTextHot = (COLORREF)-1;
-  CRect m_rect{0, 0, 0, 0};
-  CRect m_rectGroup{0, 0, 0, 0};
+  CRect m_rectCaption{0, 0, 0, 0};
+  CRect m_rectTasks{0, 0, 0, 0};
   CObList m_lstTasks{10};
 };
 
@@ -267,26 +269,16 @@ class CKitTasksPane : public CKitDockingControlBar {
   CKitTask* TaskFromPoint(CPoint pt) const;
   void ShowCommandPrompt(UINT uiCommandID);
 
-  // The nine metrics, -1 for the look's value. The looks read the caption
-  // text indent and top and the icon-text gap by their older names.
-  int GetMarginVert() const { return m_nVertMargin; }
-  int GetMarginHorz() const { return m_nHorzMargin; }
-  int GetGroupSpacing() const { return m_nGroupVertOffset; }
-  int GetCaptionMinHeight() const { return m_nGroupCaptionHeight; }
-  int GetCaptionTextIndent() const { return m_nGroupCaptionHorzOffset; }
-  int GetCaptionTextTop() const { return m_nGroupCaptionVertOffset; }
-  int GetTaskIndent() const { return m_nTasksHorzOffset; }
-  int GetIconTextGap() const { return m_nTasksIconHorzOffset; }
-  int GetTaskSpacing() const { return m_nTasksIconVertOffset; }
-  int GetVertMargin() const { return m_nVertMargin; }
-  int GetHorzMargin() const { return m_nHorzMargin; }
-  int GetGroupVertOffset() const { return m_nGroupVertOffset; }
-  int GetGroupCaptionHeight() const { return m_nGroupCaptionHeight; }
-  int GetGroupCaptionHorzOffset() const { return m_nGroupCaptionHorzOffset; }
-  int GetGroupCaptionVertOffset() const { return m_nGroupCaptionVertOffset; }
-  int GetTasksHorzOffset() const { return m_nTasksHorzOffset; }
-  int GetTasksIconHorzOffset() const { return m_nTasksIconHorzOffset; }
-  int GetTasksIconVertOffset() const { return m_nTasksIconVertOffset; }
+  // The nine metrics, -1 for the look's value.
+  int GetMarginVert() const { return m_nMarginVert; }
+  int GetMarginHorz() const { return m_nMarginHorz; }
+  int GetGroupSpacing() const { return m_nGroupSpacing; }
+  int GetCaptionMinHeight() const { return m_nCaptionMinHeight; }
+  int GetCaptionTextIndent() const { return m_nCaptionTextIndent; }
+  int GetCaptionTextTop() const { return m_nCaptionTextTop; }
+  int GetTaskIndent() const { return m_nTaskIndent; }
+  int GetIconTextGap() const { return m_nIconTextGap; }
+  int GetTaskSpacing() const { return m_nTaskSpacing; }
   BOOL IsWrapTasks() const { return m_bWrapTasks; }
   BOOL IsWrapLabels() const { return m_bWrapLabels; }
 
@@ -326,20 +318,20 @@ class CKitTasksPane : public CKitDockingControlBar {
   virtual BOOL GetRecentFileTitle(CRecentFileList* pList, int nIndex, CString& strTitle);
   virtual CSize GetGroupBorder() const { return IsToolBoxStyle() ? CSize(0, 0) : CSize(1, 1); }
   virtual void ScrollTaskWindow(HWND /*hwnd*/, int /*nHiddenHeight*/) {}
-  virtual void NotifyAccessibleFocus(int /*nGroup*/, int /*nTask*/) {}
+  virtual void NotifyAccessibleFocus(int nGroup, int nTask);
   virtual int LayoutTasks(BOOL bMeasureOnly = FALSE);
   virtual CKitTasksGroup* GroupCaptionFromPoint(CPoint pt) const;
 
   // Metric overrides (-1: the look's value).
-  int m_nVertMargin = -1;
-  int m_nHorzMargin = -1;
-  int m_nGroupVertOffset = -1;
-  int m_nGroupCaptionHeight = -1;
-  int m_nGroupCaptionHorzOffset = -1;
-  int m_nGroupCaptionVertOffset = -1;
-  int m_nTasksHorzOffset = -1;
-  int m_nTasksIconHorzOffset = -1;
-  int m_nTasksIconVertOffset = -1;
+  int m_nMarginVert = -1;
+  int m_nMarginHorz = -1;
+  int m_nGroupSpacing = -1;
+  int m_nCaptionMinHeight = -1;
+  int m_nCaptionTextIndent = -1;
+  int m_nCaptionTextTop = -1;
+  int m_nTaskIndent = -1;
+  int m_nIconTextGap = -1;
+  int m_nTaskSpacing = -1;
   BOOL m_bWrapTasks = FALSE;
   BOOL m_bWrapLabels = FALSE;
 
@@ -355,6 +347,23 @@ class CKitTasksPane : public CKitDockingControlBar {
   CString m_strCaption;
   HFONT m_hFont = nullptr;
   CFont m_fontBold, m_fontBoldUnderline, m_fontUnderline;
+  // The last task clicked, as accessibility clients are told of it; made at
+  // the first notification.
+  struct AccTask {
+    int nTaskIndex = -1;
+    int nGroupIndex = -1;
+    CString strText;
+  };
+  std::unique_ptr<AccTask> m_pAccTask;
+  int m_nAccChildId = 0;
+  // What the pane hands its frame with an accessibility request.
+  struct AccRequest {
+    HWND hwnd;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD dwKind;  // 2: a tasks pane
+    AccTask* pTask;
+  };
   CScrollBar m_wndScrollBar;
   CImageList m_imlTaskIcons;
   CSize m_sizeTaskIcon{0, 0};
@@ -402,6 +411,9 @@ class CKitTasksPane : public CKitDockingControlBar {
   // The toolbar's locked sizes and its own or the framework's images.
   void LoadNavigationImages();
   void CreateFonts();
+  // Selects the pane's font (the stock GUI font when none was set); the
+  // font it replaced.
+  CFont* SelectPaneFont(CDC* pDC);
   BOOL IsGroupCollapsedNow(const CKitTasksGroup* pGroup) const;
   // Groups of the page shown, in list order.
   BOOL IsOnShownPage(const CKitTasksGroup* pGroup) const;
@@ -431,6 +443,10 @@ class CKitTaskPaneMiniFrameWnd : public CKitMiniFrameWnd {
   void SetCaptionButtons(DWORD dwButtons) override;
   CKitCaptionButton* AddButton(UINT nHit) override;
   void OnCaptionButtonPressed(UINT nHit) override;
+  // A thin frame of 3 pixels on every side.
+  void CalcBorderSize(CRect& rectBorderSize) const override { rectBorderSize.SetRect(3, 3, 3, 3); }
+  // The buttons in their inactive look, whatever the toolbars are doing.
+  void DrawCaptionButtons(CDC* pDC) override;
   void RefreshCaptionButtons() { SetCaptionButtons(m_dwCaptionButtons | 0x70); }
   // Hides or shows the navigation buttons for the pane it holds.
   void UpdateNavigationButtons();

@@ -125,7 +125,7 @@ void CKitOutlookBarToolBar::Rebuild() {
   if (m_pCustomizeButton != nullptr) {
     auto* chevron = new COutlookCustomizeButton;
     chevron->CopyFrom(*m_pCustomizeButton);
-    chevron->m_bIsExtraSize = FALSE;
+    chevron->m_bExtraSize = FALSE;
     chevron->m_bAlignPopupRight = FALSE;
     chevron->SetMessageWnd(pane);
     CCustomizeButton* old = m_pCustomizeButton;

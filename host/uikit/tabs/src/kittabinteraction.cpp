@@ -310,8 +310,8 @@ BOOL CKitBaseTabWnd::DetachTab(int nDockMethod, int nTabNum, BOOL bHide) {
   if (nDockMethod == DOCK_BY_MOUSE) {
     CPoint cursor;
     ::GetCursorPos(&cursor);
-    if (std::abs(cursor.x - m_ptHot.x) < ::GetSystemMetrics(SM_CXDRAG) &&
-        std::abs(cursor.y - m_ptHot.y) < ::GetSystemMetrics(SM_CYDRAG))
+    const CSize& drag = CKitDockingControlBar::GetDragSensitivity();
+    if (std::abs(cursor.x - m_ptHot.x) < drag.cx && std::abs(cursor.y - m_ptHot.y) < drag.cy)
       return FALSE;
   }
   if (!bar->CanBeAttached()) return FALSE;

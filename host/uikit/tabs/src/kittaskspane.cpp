@@ -38,8 +38,9 @@ DWORD CKitTasksPane::s_nLastAnimationTick = 0;
 
 namespace {
 
-constexpr UINT kFirstRecentFile = 57616;  // the recent-file commands
-constexpr UINT kLastRecentFile = 57631;
+constexpr UINT kFirstRecentFile = ID_FILE_MRU_FILE1;  // the recent-file commands
+constexpr UINT kLastRecentFile = ID_FILE_MRU_LAST;
+constexpr DWORD kEventObjectFocus = 0x8005;
 constexpr UINT kIdleMessage = 57345;
 constexpr UINT kSetMessageString = 0x362;
 constexpr int kDataVersionSettings = 0x6020F;
@@ -72,7 +73,7 @@ CKitTask::CKitTask(CKitTasksGroup* pGroup, LPCTSTR lpszName, int nIcon, UINT uiC
       m_hwndTask(hwndTask),
       m_bAutoDestroy(bAutoDestroy),
       m_nWindowHeight(nWindowHeight),
-      m_bIsSeparator(lpszName == nullptr) {}
+      m_bSeparator(lpszName == nullptr) {}
 
 CKitTask::~CKitTask() {
   if (m_hwndTask == nullptr || !m_bAutoDestroy || !::IsWindow(m_hwndTask)) return;
@@ -89,7 +90,7 @@ CKitTasksGroup::CKitTasksGroup(CKitTasksPanePage* pPage, LPCTSTR lpszName, BOOL 
       m_pPage(pPage),
       m_strName(lpszName != nullptr ? lpszName : ""),
       m_bBottom(bBottom),
-      m_bIsSpecial(bSpecial),
+      m_bSpecial(bSpecial),
       m_hIcon(hIcon) {
   ICONINFO info{};
   if (hIcon != nullptr && ::GetIconInfo(hIcon, &info)) {
@@ -466,7 +467,7 @@ BOOL CKitTasksPane::SetGroupName(int nGroup, LPCTSTR lpszName) {
   if (relayout)
     RefreshLayout(TRUE);
   else if (GetSafeHwnd() != nullptr)
-    InvalidateRect(group->m_rect);
+    InvalidateRect(group->m_rectCaption);
   return TRUE;
 }
 
@@ -475,21 +476,21 @@ BOOL CKitTasksPane::SetGroupTextColors(int nGroup, COLORREF clrText, COLORREF cl
   if (group == nullptr) return FALSE;
   group->m_clrText = clrText;
   group->m_clrTextHot = clrTextHot;
-  if (GetSafeHwnd() != nullptr) InvalidateRect(group->m_rect);
+  if (GetSafeHwnd() != nullptr) InvalidateRect(group->m_rectCaption);
   return TRUE;
 }
 
 BOOL CKitTasksPane::CollapseGroup(CKitTasksGroup* pGroup, BOOL bCollapse) {
   if (pGroup == nullptr) return FALSE;
-  if (!pGroup->m_bIsCollapsed == !bCollapse) return TRUE;
-  pGroup->m_bIsCollapsed = bCollapse;
+  if (!pGroup->m_bCollapsed == !bCollapse) return TRUE;
+  pGroup->m_bCollapsed = bCollapse;
   RefreshLayout(TRUE);
   return TRUE;
 }
 
 void CKitTasksPane::CollapseAllGroups(BOOL bCollapse) {
   for (POSITION pos = m_lstGroups.GetHeadPosition(); pos;)
-    static_cast<CKitTasksGroup*>(m_lstGroups.GetNext(pos))->m_bIsCollapsed = bCollapse;
+    static_cast<CKitTasksGroup*>(m_lstGroups.GetNext(pos))->m_bCollapsed = bCollapse;
   RefreshLayout(TRUE);
 }
 
@@ -498,7 +499,7 @@ void CKitTasksPane::CollapsePageGroups(int nPage, BOOL bCollapse) {
   if (page == nullptr) return;
   for (POSITION pos = m_lstGroups.GetHeadPosition(); pos;) {
     auto* group = static_cast<CKitTasksGroup*>(m_lstGroups.GetNext(pos));
-    if (group->m_pPage == page) group->m_bIsCollapsed = bCollapse;
+    if (group->m_pPage == page) group->m_bCollapsed = bCollapse;
   }
   RefreshLayout(TRUE);
 }
@@ -681,7 +682,7 @@ BOOL CKitTasksPane::SetTaskWindowHeight(int nGroup, HWND hwndTask, int nWndHeigh
     auto* task = static_cast<CKitTask*>(group->m_lstTasks.GetNext(pos));
     if (task->m_hwndTask != hwndTask) continue;
     task->m_nWindowHeight = nWndHeight;
-    if (!group->m_bIsCollapsed) RefreshLayout(TRUE);
+    if (!group->m_bCollapsed) RefreshLayout(TRUE);
     return TRUE;
   }
   return FALSE;
@@ -1172,7 +1173,7 @@ void CKitTasksPane::UpdateScrollInfo() {
 }
 
 BOOL CKitTasksPane::IsGroupCollapsedNow(const CKitTasksGroup* pGroup) const {
-  return m_bCollapsible && pGroup->m_bIsCollapsed && !pGroup->m_strName.IsEmpty() &&
+  return m_bCollapsible && pGroup->m_bCollapsed && !pGroup->m_strName.IsEmpty() &&
          !(pGroup == m_pAnimatedGroup && m_nAnimationOffset > 0);
 }
 
@@ -1186,17 +1187,17 @@ int CKitTasksPane::LayoutTasks(BOOL bMeasureOnly) {
       m_rectTasksArea.Width() <= 0 || m_rectTasksArea.Height() <= 0)
     return 0;
   CKitVisualManager* look = CKitVisualManager::GetInstance();
-  const int marginVert = Metric(m_nVertMargin, look->GetTasksPaneVertMargin());
-  const int marginHorz = Metric(m_nHorzMargin, look->GetTasksPaneHorzMargin());
-  const int groupSpacing = Metric(m_nGroupVertOffset, look->GetTasksPaneGroupVertOffset());
-  int captionMin = Metric(m_nGroupCaptionHeight, look->GetTasksPaneGroupCaptionHeight());
-  int captionTop = Metric(m_nGroupCaptionVertOffset, look->GetTasksPaneGroupCaptionVertOffset());
-  const int taskIndent = Metric(m_nTasksHorzOffset, look->GetTasksPaneTaskHorzOffset());
-  const int iconGap = Metric(m_nTasksIconHorzOffset, look->GetTasksPaneIconHorzOffset());
-  const int taskSpacing = Metric(m_nTasksIconVertOffset, look->GetTasksPaneIconVertOffset());
+  const int marginVert = Metric(m_nMarginVert, look->GetTasksPaneVertMargin());
+  const int marginHorz = Metric(m_nMarginHorz, look->GetTasksPaneHorzMargin());
+  const int groupSpacing = Metric(m_nGroupSpacing, look->GetTasksPaneGroupVertOffset());
+  int captionMin = Metric(m_nCaptionMinHeight, look->GetTasksPaneGroupCaptionHeight());
+  int captionTop = Metric(m_nCaptionTextTop, look->GetTasksPaneGroupCaptionVertOffset());
+  const int taskIndent = Metric(m_nTaskIndent, look->GetTasksPaneTaskHorzOffset());
+  const int iconGap = Metric(m_nIconTextGap, look->GetTasksPaneIconHorzOffset());
+  const int taskSpacing = Metric(m_nTaskSpacing, look->GetTasksPaneIconVertOffset());
   if (IsToolBoxStyle()) {
     captionTop = std::max(captionTop, 5);
-    if (m_nGroupCaptionHeight == -1) captionMin = 18;
+    if (m_nCaptionMinHeight == -1) captionMin = 18;
   }
 
   CRect rect = m_rectTasksArea;
@@ -1228,12 +1229,12 @@ int CKitTasksPane::LayoutTasks(BOOL bMeasureOnly) {
     y += caption;
     const int bodyTop = y;
     const BOOL animated = group == m_pAnimatedGroup && !bMeasureOnly;
-    const BOOL collapsed = m_bCollapsible && group->m_bIsCollapsed && !group->m_strName.IsEmpty() &&
+    const BOOL collapsed = m_bCollapsible && group->m_bCollapsed && !group->m_strName.IsEmpty() &&
                            !(group == m_pAnimatedGroup && m_nAnimationOffset > 0 && !bMeasureOnly);
-    if (!bMeasureOnly) group->m_rect = rectCaption;
+    if (!bMeasureOnly) group->m_rectCaption = rectCaption;
     if (collapsed) {
       if (!bMeasureOnly) {
-        group->m_rectGroup = CRect(rect.left, y - 1, rect.right, y - 1);
+        group->m_rectTasks = CRect(rect.left, y - 1, rect.right, y - 1);
         for (POSITION t = group->m_lstTasks.GetHeadPosition(); t;) {
           auto* task = static_cast<CKitTask*>(group->m_lstTasks.GetNext(t));
           if (task->m_hwndTask == nullptr) task->m_rect.SetRectEmpty();
@@ -1276,7 +1277,7 @@ int CKitTasksPane::LayoutTasks(BOOL bMeasureOnly) {
           h = dc.GetTextExtent(task->m_strName.IsEmpty() ? CString(" ") : task->m_strName).cy;
         }
         dc.SelectObject(old);
-        if (task->m_bIsSeparator) h = std::max(h, 10);
+        if (task->m_bSeparator) h = std::max(h, 10);
         h = std::max<int>(h, m_sizeTaskIcon.cy);
         if (!bMeasureOnly)
           task->m_rect = CRect(rect.left + taskIndent, y, std::max(rect.left + taskIndent, rect.right - taskIndent), y + h);
@@ -1290,7 +1291,7 @@ int CKitTasksPane::LayoutTasks(BOOL bMeasureOnly) {
         y = cut;
       }
     }
-    if (!bMeasureOnly) group->m_rectGroup = CRect(rect.left, bodyTop, rect.right, y);
+    if (!bMeasureOnly) group->m_rectTasks = CRect(rect.left, bodyTop, rect.right, y);
     y += groupSpacing;
   }
   dc.SelectObject(oldFont);
@@ -1300,14 +1301,14 @@ int CKitTasksPane::LayoutTasks(BOOL bMeasureOnly) {
       BOOL anyVisible = FALSE;
       for (POSITION t = last->m_lstTasks.GetHeadPosition(); t && !anyVisible;)
         anyVisible = static_cast<CKitTask*>(last->m_lstTasks.GetNext(t))->m_bVisible;
-      const int d = rect.bottom - last->m_rectGroup.bottom;
+      const int d = rect.bottom - last->m_rectTasks.bottom;
       if (anyVisible && d > 0) {
         for (POSITION t = last->m_lstTasks.GetHeadPosition(); t;) {
           auto* task = static_cast<CKitTask*>(last->m_lstTasks.GetNext(t));
           if (task->m_bVisible) task->m_rect.OffsetRect(0, d);
         }
-        last->m_rect.OffsetRect(0, d);
-        last->m_rectGroup.OffsetRect(0, d);
+        last->m_rectCaption.OffsetRect(0, d);
+        last->m_rectTasks.OffsetRect(0, d);
       }
     }
     for (POSITION pos = m_lstGroups.GetHeadPosition(); pos;) {
@@ -1351,19 +1352,19 @@ void CKitTasksPane::DrawContents(CDC* pDC, CRect rect) {
     auto* group = static_cast<CKitTasksGroup*>(m_lstGroups.GetNext(pos));
     if (!IsOnShownPage(group)) continue;
     CRect whole;
-    whole.UnionRect(group->m_rect, group->m_rectGroup);
+    whole.UnionRect(group->m_rectCaption, group->m_rectTasks);
     if (!CRect().IntersectRect(whole, visible)) continue;
-    if (IsGroupCollapsedNow(group) || (group->m_bIsCollapsed && !group->m_strName.IsEmpty() && !m_bCollapsible &&
+    if (IsGroupCollapsedNow(group) || (group->m_bCollapsed && !group->m_strName.IsEmpty() && !m_bCollapsible &&
                                        FALSE)) {
-      if (!group->m_rect.IsRectEmpty())
+      if (!group->m_rectCaption.IsRectEmpty())
         look->OnDrawTasksGroupCaption(pDC, group, group == m_pHotCaption, FALSE, m_bCollapsible);
       continue;
     }
-    if (!group->m_rectGroup.IsRectEmpty()) look->OnFillTasksGroupInterior(pDC, group->m_rectGroup, FALSE);
-    if (!group->m_rect.IsRectEmpty())
+    if (!group->m_rectTasks.IsRectEmpty()) look->OnFillTasksGroupInterior(pDC, group->m_rectTasks, FALSE);
+    if (!group->m_rectCaption.IsRectEmpty())
       look->OnDrawTasksGroupCaption(pDC, group, group == m_pHotCaption, FALSE, m_bCollapsible);
-    if (!group->m_rectGroup.IsRectEmpty() && (border.cx > 0 || border.cy > 0))
-      look->OnDrawTasksGroupAreaBorder(pDC, group->m_rectGroup, group->m_bIsSpecial, group->m_strName.IsEmpty());
+    if (!group->m_rectTasks.IsRectEmpty() && (border.cx > 0 || border.cy > 0))
+      look->OnDrawTasksGroupAreaBorder(pDC, group->m_rectTasks, group->m_bSpecial, group->m_strName.IsEmpty());
     for (POSITION t = group->m_lstTasks.GetHeadPosition(); t;) {
       auto* task = static_cast<CKitTask*>(group->m_lstTasks.GetNext(t));
       if (!task->m_bVisible || task->m_hwndTask != nullptr || task->m_rect.IsRectEmpty()) continue;
@@ -1386,20 +1387,38 @@ void CKitTasksPane::DrawContents(CDC* pDC, CRect rect) {
   }
 }
 
+CFont* CKitTasksPane::SelectPaneFont(CDC* pDC) {
+  HFONT font = m_hFont != nullptr ? m_hFont : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+  return pDC->SelectObject(CFont::FromHandle(font));
+}
+
 void CKitTasksPane::OnPaintMessage() {
   CPaintDC paint(this);
   CKitMemDC memDC(paint, this);
   CRect client;
   GetClientRect(client);
+  CFont* old = SelectPaneFont(&memDC.GetDC());
   DrawContents(&memDC.GetDC(), client);
+  memDC.GetDC().SelectObject(old);
+}
+
+void CKitTasksPane::NotifyAccessibleFocus(int nGroup, int nTask) {
+  if (!globalData.IsAccessibilitySupport() || nGroup < 0 || nGroup >= GetGroupCount()) return;
+  CKitTask* task = GetTask(nGroup, nTask);
+  if (task == nullptr) return;
+  if (!m_pAccTask) m_pAccTask = std::make_unique<AccTask>();
+  m_pAccTask->nTaskIndex = nTask;
+  m_pAccTask->nGroupIndex = nGroup;
+  m_pAccTask->strText = task->m_strName;
+  globalData.NotifyWinEvent(kEventObjectFocus, GetSafeHwnd(), OBJID_CLIENT, 0);
 }
 
 // ---------------------------------------------------------------- animation
 
 void CKitTasksPane::StartAnimation(CKitTasksGroup* pGroup) {
   m_pAnimatedGroup = pGroup;
-  m_bAnimationCollapsing = pGroup->m_bIsCollapsed;
-  m_nAnimationOffset = pGroup->m_bIsCollapsed ? pGroup->m_rectGroup.Height() : 0;
+  m_bAnimationCollapsing = pGroup->m_bCollapsed;
+  m_nAnimationOffset = pGroup->m_bCollapsed ? pGroup->m_rectTasks.Height() : 0;
   SetTimer(TIMER_ANIMATION, 30, nullptr);
   s_nLastAnimationTick = ::GetTickCount();
 }
@@ -1415,14 +1434,14 @@ void CKitTasksPane::OnAnimationStep() {
   const int rows = static_cast<int>(static_cast<double>(m_nAnimationOffset + m_nAnimationHidden) / m_nRowHeight + 0.5);
   if (rows > 9) steps = steps * rows / 9 + 1;
   m_nAnimationOffset += (m_bAnimationCollapsing ? -1 : 1) * steps * m_nRowHeight;
-  CRect area(m_rectTasksArea.left, m_pAnimatedGroup->m_rect.bottom - 1, m_rectTasksArea.right, m_rectTasksArea.bottom);
+  CRect area(m_rectTasksArea.left, m_pAnimatedGroup->m_rectCaption.bottom - 1, m_rectTasksArea.right, m_rectTasksArea.bottom);
   RedrawWindow(area, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
   LayoutTasks();
   InvalidateRect(area);
   RedrawWindow(nullptr, nullptr, RDW_ERASE);
   if (m_pAnimatedGroup != nullptr &&
       ((m_bAnimationCollapsing && m_nAnimationOffset < 0) ||
-       (!m_bAnimationCollapsing && m_nAnimationOffset > m_pAnimatedGroup->m_rectGroup.Height()))) {
+       (!m_bAnimationCollapsing && m_nAnimationOffset > m_pAnimatedGroup->m_rectTasks.Height()))) {
     m_pAnimatedGroup = nullptr;
     m_nAnimationOffset = 0;
     LayoutTasks();
@@ -1450,7 +1469,7 @@ CKitTasksGroup* CKitTasksPane::GroupCaptionFromPoint(CPoint pt) const {
   if (!m_bCollapsible || !m_rectTasksArea.PtInRect(pt)) return nullptr;
   for (POSITION pos = m_lstGroups.GetHeadPosition(); pos;) {
     auto* group = static_cast<CKitTasksGroup*>(m_lstGroups.GetNext(pos));
-    if (IsOnShownPage(group) && group->m_rect.PtInRect(pt)) return group;
+    if (IsOnShownPage(group) && group->m_rectCaption.PtInRect(pt)) return group;
   }
   return nullptr;
 }
@@ -1490,7 +1509,7 @@ void CKitTasksPane::OnMouseMoveMessage(UINT /*nFlags*/, CPoint point) {
   BOOL redrawn = FALSE;
   if (caption == nullptr && task == nullptr) {
     if (m_pHotCaption != nullptr) {
-      const CRect rect = m_pHotCaption->m_rect;
+      const CRect rect = m_pHotCaption->m_rectCaption;
       m_pHotCaption = nullptr;
       if (m_pPressedCaption == nullptr) ReleaseCapture();
       RedrawRect(rect, RDW_INVALIDATE | RDW_ERASE);
@@ -1509,7 +1528,7 @@ void CKitTasksPane::OnMouseMoveMessage(UINT /*nFlags*/, CPoint point) {
       if (::GetCapture() != nullptr && ::GetCapture() != GetSafeHwnd()) return;
       if (::GetCapture() == nullptr) SetCapture();
     } else {
-      RedrawRect(m_pHotCaption->m_rect, RDW_INVALIDATE | RDW_ERASE);
+      RedrawRect(m_pHotCaption->m_rectCaption, RDW_INVALIDATE | RDW_ERASE);
       m_pHotCaption = nullptr;
     }
     if (m_pHotTask != nullptr) {
@@ -1517,7 +1536,7 @@ void CKitTasksPane::OnMouseMoveMessage(UINT /*nFlags*/, CPoint point) {
       m_pHotTask = nullptr;
     }
     m_pHotCaption = caption;
-    RedrawRect(caption->m_rect, RDW_INVALIDATE | RDW_ERASE);
+    RedrawRect(caption->m_rectCaption, RDW_INVALIDATE | RDW_ERASE);
     redrawn = TRUE;
   } else {
     if (!task->m_bEnabled) {
@@ -1532,7 +1551,7 @@ void CKitTasksPane::OnMouseMoveMessage(UINT /*nFlags*/, CPoint point) {
       m_pHotTask = nullptr;
     }
     if (m_pHotCaption != nullptr) {
-      RedrawRect(m_pHotCaption->m_rect, RDW_INVALIDATE | RDW_ERASE);
+      RedrawRect(m_pHotCaption->m_rectCaption, RDW_INVALIDATE | RDW_ERASE);
       m_pHotCaption = nullptr;
     }
     m_pHotTask = task;
@@ -1553,7 +1572,7 @@ void CKitTasksPane::OnLButtonUpMessage(UINT nFlags, CPoint point) {
   if (captionClick) {
     CKitTasksGroup* group = m_pHotCaption;
     m_pHotCaption = nullptr;
-    group->m_bIsCollapsed = !group->m_bIsCollapsed;
+    group->m_bCollapsed = !group->m_bCollapsed;
     if (m_bAnimateCollapse) StartAnimation(group);
     RepositionControls();
     LayoutTasks();
@@ -1561,7 +1580,7 @@ void CKitTasksPane::OnLButtonUpMessage(UINT nFlags, CPoint point) {
     SendMessage(WM_MOUSEMOVE, nFlags, MAKELPARAM(point.x, point.y));
     return;
   }
-  if (m_pHotCaption != nullptr) RedrawRect(m_pHotCaption->m_rect, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  if (m_pHotCaption != nullptr) RedrawRect(m_pHotCaption->m_rectCaption, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
   CKitTask* clicked = nullptr;
   if (m_pHotTask != nullptr && TaskFromPoint(point) == m_pHotTask && m_pHotTask == m_pPressedTask) clicked = m_pHotTask;
   if (m_pHotTask != nullptr) RedrawRect(m_pHotTask->m_rect, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
@@ -1581,7 +1600,7 @@ void CKitTasksPane::OnCancelModeMessage() {
     RedrawRect(rect, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
   }
   if (m_pHotCaption != nullptr || m_pPressedCaption != nullptr) {
-    const CRect rect = m_pHotCaption != nullptr ? m_pHotCaption->m_rect : CRect(0, 0, 0, 0);
+    const CRect rect = m_pHotCaption != nullptr ? m_pHotCaption->m_rectCaption : CRect(0, 0, 0, 0);
     m_pHotCaption = m_pPressedCaption = nullptr;
     ReleaseCapture();
     RedrawRect(rect, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
@@ -1821,8 +1840,18 @@ LRESULT CKitTasksPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (lParam != 0) m_strCaption = reinterpret_cast<LPCTSTR>(lParam);
       return result;
     }
-    case WM_GETOBJECT:
-      return 0;
+    case WM_GETOBJECT: {
+      // Only the client object, and only once a task was clicked.
+      if (static_cast<LONG>(lParam) != OBJID_CLIENT || !globalData.IsAccessibilitySupport() || !m_pAccTask ||
+          m_pAccTask->nTaskIndex == -1 || m_pAccTask->nGroupIndex == -1)
+        return 0;
+      CFrameWnd* frame = KitGetTopLevelFrame(this);
+      if (frame == nullptr) return 0;
+      AccRequest request{GetSafeHwnd(), wParam, lParam, 2, m_pAccTask.get()};
+      static const UINT getObject = ::RegisterWindowMessage("KITM_GETOBGECT");
+      frame->SendMessage(getObject, reinterpret_cast<WPARAM>(&request), 0);
+      return globalData.GetAccObjectResult(&request, m_nAccChildId);
+    }
     default:
       if (message == idleUpdate) {
         OnUpdateCmdUI(DYNAMIC_DOWNCAST(CFrameWnd, GetOwner()), static_cast<BOOL>(wParam));
@@ -1848,8 +1877,8 @@ CString CKitTasksPane::StateKey(LPCTSTR lpszProfileName, int nIndex, UINT uiID) 
 void CKitTasksPane::Serialize(CArchive& ar) {
   CKitDockingControlBar::Serialize(ar);
   if (ar.IsStoring()) {
-    for (int metric : {m_nVertMargin, m_nHorzMargin, m_nGroupVertOffset, m_nGroupCaptionHeight, m_nGroupCaptionHorzOffset,
-                       m_nGroupCaptionVertOffset, m_nTasksHorzOffset, m_nTasksIconHorzOffset, m_nTasksIconVertOffset})
+    for (int metric : {m_nMarginVert, m_nMarginHorz, m_nGroupSpacing, m_nCaptionMinHeight, m_nCaptionTextIndent,
+                       m_nCaptionTextTop, m_nTaskIndent, m_nIconTextGap, m_nTaskSpacing})
       ar << metric;
     ar << GetActivePage();
     CStringArray names;
@@ -1877,9 +1906,9 @@ void CKitTasksPane::Serialize(CArchive& ar) {
     CString caption;
     const BOOL readCaption = version > kDataVersionCaption;
     if (readCaption) ar >> caption;
-    int* fields[] = {&m_nVertMargin, &m_nHorzMargin, &m_nGroupVertOffset, &m_nGroupCaptionHeight,
-                     &m_nGroupCaptionHorzOffset, &m_nGroupCaptionVertOffset, &m_nTasksHorzOffset,
-                     &m_nTasksIconHorzOffset, &m_nTasksIconVertOffset};
+    int* fields[] = {&m_nMarginVert, &m_nMarginHorz, &m_nGroupSpacing, &m_nCaptionMinHeight,
+                     &m_nCaptionTextIndent, &m_nCaptionTextTop, &m_nTaskIndent,
+                     &m_nIconTextGap, &m_nTaskSpacing};
     for (int i = 0; i < 9; ++i) *fields[i] = metrics[i];
     if (page < 0 || page >= GetPageCount()) page = 0;
     if (names.GetSize() == GetPageCount()) {
@@ -1990,6 +2019,17 @@ void CKitTaskPaneMiniFrameWnd::SetCaptionButtons(DWORD dwButtons) {
   SyncTooltipTools();
   ArrangeCaptionButtons();
   if (GetSafeHwnd() != nullptr) SendMessage(WM_NCPAINT);
+}
+
+void CKitTaskPaneMiniFrameWnd::DrawCaptionButtons(CDC* pDC) {
+  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  for (POSITION pos = m_lstCaptionButtons.GetHeadPosition(); pos != nullptr;) {
+    auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetNext(pos));
+    if (button->m_bHidden) continue;
+    look->OnDrawCaptionButton(pDC, button, FALSE, TRUE, button->GetHit() == HIT_PIN && !IsPinned(),
+                              !button->m_bEnabled, -1);
+    button->m_clrForeground = (COLORREF)-1;
+  }
 }
 
 void CKitTaskPaneMiniFrameWnd::UpdateNavigationButtons() {

@@ -472,8 +472,8 @@ BOOL CKitToolBox::OnClickTool(int /*nPage*/, int /*nIndex*/) { return PostClick(
 IMPLEMENT_DYNCREATE(CKitToolBoxEx, CKitTasksPane)
 
 CKitToolBoxEx::CKitToolBoxEx() {
-  m_nVertMargin = m_nHorzMargin = m_nGroupVertOffset = 0;
-  m_nGroupCaptionHorzOffset = m_nGroupCaptionVertOffset = 0;
+  m_nMarginVert = m_nMarginHorz = m_nGroupSpacing = 0;
+  m_nCaptionTextIndent = m_nCaptionTextTop = 0;
   m_bOffsetTaskWindows = FALSE;
   m_bAnimateCollapse = TRUE;
 }

@@ -292,6 +292,19 @@ TEST_F(OutlookPaneTest, OnlyPageButtonsDrop) {
   EXPECT_EQ(pane.GetFirstShownButton(), 1) << "which scrolls the page";
 }
 
+// A button moved a little inside a pane: no group separator comes or goes,
+// as it would on a toolbar.
+TEST_F(OutlookPaneTest, MovesInsideThePaneLeaveSeparatorsAlone) {
+  CKitOutlookBarPane& pane = Make(CSize(100, 200), 3);
+  const int count = pane.GetCount();
+  for (CPoint drop : {CPoint(50, 25), CPoint(60, 5), CPoint(40, 5), CPoint(50, -15)}) {
+    SCOPED_TRACE(testing::Message() << drop.x << "," << drop.y);
+    EXPECT_EQ(pane.AddRemoveSeparator(pane.GetButton(1), CPoint(50, 5), drop), 1);
+    EXPECT_EQ(pane.GetCount(), count);
+    for (int i = 0; i < pane.GetCount(); ++i) EXPECT_FALSE(pane.GetButton(i)->m_nStyle & TBBS_SEPARATOR) << i;
+  }
+}
+
 TEST_F(OutlookPaneTest, OriginalButtonsComeBack) {
   CKitOutlookBarPane& pane = Make(CSize(100, 200), 3);
   EXPECT_FALSE(pane.CanBeRestored());

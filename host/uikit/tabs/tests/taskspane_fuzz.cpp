@@ -25,9 +25,9 @@ class Pane : public CKitTasksPane {
  public:
   std::string Describe() const {
     std::string out;
-    for (int metric : {GetVertMargin(), GetHorzMargin(), GetGroupVertOffset(), GetGroupCaptionHeight(),
-                       GetGroupCaptionHorzOffset(), GetGroupCaptionVertOffset(), GetTasksHorzOffset(),
-                       GetTasksIconHorzOffset(), GetTasksIconVertOffset()})
+    for (int metric : {GetMarginVert(), GetMarginHorz(), GetGroupSpacing(), GetCaptionMinHeight(),
+                       GetCaptionTextIndent(), GetCaptionTextTop(), GetTaskIndent(),
+                       GetIconTextGap(), GetTaskSpacing()})
       out += std::to_string(metric) + ",";
     out += "page " + std::to_string(GetActivePage()) + ":";
     for (POSITION pos = m_lstPages.GetHeadPosition(); pos;)

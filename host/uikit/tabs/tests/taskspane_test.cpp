@@ -14,6 +14,7 @@
 #include "kitdockkit.h"
 #include "kitglobals.h"
 #include "kitregistry.h"
+#include "kitvisualmanager2003.h"
 #include "kittabs.h"
 #include "kittoolbarkit.h"
 #include "tabtestkit.h"
@@ -59,14 +60,14 @@ class TasksPaneTest : public tabkit::TabFixture {
   // the text 4 down, tasks indented 6, icon gap 3, task spacing 2.
   void FixMetrics() {
     CKitTasksPane& p = pane();
-    p.m_nVertMargin = p.m_nHorzMargin = 10;
-    p.m_nGroupVertOffset = 5;
-    p.m_nGroupCaptionHeight = 20;
-    p.m_nGroupCaptionHorzOffset = 4;
-    p.m_nGroupCaptionVertOffset = 4;
-    p.m_nTasksHorzOffset = 6;
-    p.m_nTasksIconHorzOffset = 3;
-    p.m_nTasksIconVertOffset = 2;
+    p.m_nMarginVert = p.m_nMarginHorz = 10;
+    p.m_nGroupSpacing = 5;
+    p.m_nCaptionMinHeight = 20;
+    p.m_nCaptionTextIndent = 4;
+    p.m_nCaptionTextTop = 4;
+    p.m_nTaskIndent = 6;
+    p.m_nIconTextGap = 3;
+    p.m_nTaskSpacing = 2;
     p.RefreshLayout(FALSE);
   }
   std::vector<int> History() {
@@ -129,7 +130,7 @@ TEST_F(TasksPaneTest, ModelOperations) {
     SCOPED_TRACE(r.name);
     CKitTask* task = p.GetTask(r.group, r.task);
     ASSERT_NE(task, nullptr);
-    EXPECT_EQ(task->m_bIsSeparator, r.separator);
+    EXPECT_EQ(task->m_bSeparator, r.separator);
     EXPECT_EQ(task->m_uiCommandID, r.command);
   }
   int group = -1, task = -1;
@@ -237,18 +238,18 @@ TEST_F(TasksPaneTest, LayoutUnderFixedMetrics) {
   const int caption = std::max(TextHeight(globalData.fontBold) + 4, 20);
   const int row = TextHeight(globalData.fontUnderline);
   CKitTasksGroup* first = p.GetGroup(g0);
-  EXPECT_EQ(first->m_rect, CRect(10, 10, 190, 10 + caption));
+  EXPECT_EQ(first->m_rectCaption, CRect(10, 10, 190, 10 + caption));
   int y = 10 + caption + 2;  // the first task after the spacing
   EXPECT_EQ(p.GetTask(g0, 0)->m_rect, CRect(16, y, 184, y + row));
   y += row + 2;
   EXPECT_EQ(p.GetTask(g0, 1)->m_rect.Height(), std::max(row, 10)) << "a separator is at least 10 high";
   y += std::max(row, 10) + 2;
   EXPECT_EQ(p.GetTask(g0, 2)->m_rect.top, y);
-  EXPECT_EQ(first->m_rectGroup, CRect(10, 10 + caption, 190, y + row + 2));
+  EXPECT_EQ(first->m_rectTasks, CRect(10, 10 + caption, 190, y + row + 2));
 
   // The last group is pinned to the bottom while everything fits.
   CKitTasksGroup* pinned = p.GetGroup(g1);
-  EXPECT_EQ(pinned->m_rectGroup.bottom, 300 - 10);
+  EXPECT_EQ(pinned->m_rectTasks.bottom, 300 - 10);
   EXPECT_EQ(p.GetScrollMax(), 0);
   EXPECT_FALSE(p.CanScrollDown());
 
@@ -256,7 +257,7 @@ TEST_F(TasksPaneTest, LayoutUnderFixedMetrics) {
   p.SetWindowPos(nullptr, 0, 0, 200, 90, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
   EXPECT_GT(p.GetScrollMax(), 0);
   EXPECT_TRUE(p.CanScrollDown());
-  EXPECT_LT(pinned->m_rectGroup.bottom, 90 + 200) << "no pin while scrolling";
+  EXPECT_LT(pinned->m_rectTasks.bottom, 90 + 200) << "no pin while scrolling";
 }
 
 TEST_F(TasksPaneTest, CaptionClickCollapsesOnTheManualClock) {
@@ -266,14 +267,14 @@ TEST_F(TasksPaneTest, CaptionClickCollapsesOnTheManualClock) {
   for (int i = 0; i < 6; ++i) p.AddTask(g0, "Task", -1, 510 + i);
   p.RefreshLayout(TRUE);
   CKitTasksGroup* group = p.GetGroup(g0);
-  const int body = group->m_rectGroup.Height();
+  const int body = group->m_rectTasks.Height();
   ASSERT_GT(body, 0);
-  const CPoint at = Screen(group->m_rect.CenterPoint());
+  const CPoint at = Screen(group->m_rectCaption.CenterPoint());
   nv::test::MouseMove(at.x, at.y);
   nv::test::MouseDown(at.x, at.y);
   nv::test::MouseUp(at.x, at.y);
   nv::test::RunUntilIdle();
-  EXPECT_TRUE(group->m_bIsCollapsed);
+  EXPECT_TRUE(group->m_bCollapsed);
   EXPECT_EQ(p.GetAnimatedGroup(), group) << "animated";
   int steps = 0;
   while (p.GetAnimatedGroup() != nullptr && steps < 50) {
@@ -282,15 +283,15 @@ TEST_F(TasksPaneTest, CaptionClickCollapsesOnTheManualClock) {
   }
   EXPECT_EQ(p.GetAnimatedGroup(), nullptr);
   EXPECT_GT(steps, 1) << "in several steps";
-  EXPECT_EQ(group->m_rectGroup.Height(), 0);
+  EXPECT_EQ(group->m_rectTasks.Height(), 0);
   EXPECT_TRUE(p.GetTask(g0, 0)->m_rect.IsRectEmpty());
 
   p.m_bAnimateCollapse = FALSE;
   nv::test::RunFor(600);
-  Click(group->m_rect.CenterPoint());
-  EXPECT_FALSE(group->m_bIsCollapsed);
+  Click(group->m_rectCaption.CenterPoint());
+  EXPECT_FALSE(group->m_bCollapsed);
   EXPECT_EQ(p.GetAnimatedGroup(), nullptr) << "at once without animation";
-  EXPECT_EQ(group->m_rectGroup.Height(), body);
+  EXPECT_EQ(group->m_rectTasks.Height(), body);
 }
 
 // The mouse going from a task straight onto a group caption: the caption
@@ -307,11 +308,11 @@ TEST_F(TasksPaneTest, TheMouseGoesFromATaskStraightToACaption) {
   p.RefreshLayout(TRUE);
   Move(p.GetTask(g0, 0)->m_rect.CenterPoint());
   ASSERT_EQ(p.GetHotTask(), p.GetTask(g0, 0));
-  Move(p.GetGroup(g1)->m_rect.CenterPoint());
+  Move(p.GetGroup(g1)->m_rectCaption.CenterPoint());
   EXPECT_EQ(p.GetHotCaption(), p.GetGroup(g1));
-  Click(p.GetGroup(g1)->m_rect.CenterPoint());
-  EXPECT_TRUE(p.GetGroup(g1)->m_bIsCollapsed);
-  Move(p.GetGroup(g1)->m_rect.CenterPoint());
+  Click(p.GetGroup(g1)->m_rectCaption.CenterPoint());
+  EXPECT_TRUE(p.GetGroup(g1)->m_bCollapsed);
+  Move(p.GetGroup(g1)->m_rectCaption.CenterPoint());
   Move(p.GetTask(g0, 0)->m_rect.CenterPoint());
   EXPECT_EQ(p.GetHotTask(), p.GetTask(g0, 0));
 }
@@ -524,7 +525,7 @@ TEST_F(TasksPaneTest, SettingsRoundTripUnderTheVersionGates) {
   p.AddPage("Second");
   p.AddPage("Third");
   p.SetActivePage(2);
-  p.m_nTasksHorzOffset = 9;
+  p.m_nTaskIndent = 9;
   p.SetCaptionText("Saved title");
   {
     kit::FakeWorkspace workspace(0x60710);
@@ -546,7 +547,7 @@ TEST_F(TasksPaneTest, SettingsRoundTripUnderTheVersionGates) {
     fresh.AddPage("b");
     fresh.LoadState("Test");
     EXPECT_EQ(fresh.GetActivePage(), c.settings ? 2 : 0);
-    EXPECT_EQ(fresh.m_nTasksHorzOffset, c.settings ? 9 : -1);
+    EXPECT_EQ(fresh.m_nTaskIndent, c.settings ? 9 : -1);
     EXPECT_EQ(fresh.GetPage(1)->m_strName, c.settings ? "Second" : "a");
     EXPECT_EQ(fresh.GetCaptionText(), c.caption ? "Saved title" : "Fresh");
   }
@@ -566,7 +567,7 @@ TEST_F(TasksPaneTest, DamagedSettingsFailAndChangeNothing) {
   kit::FakeWorkspace workspace(0x60710);
   CKitTasksPane& p = pane();
   p.AddPage("Second");
-  p.m_nVertMargin = 3;
+  p.m_nMarginVert = 3;
   ASSERT_TRUE(p.SaveState("Test"));
   RegistryHolder holder(0);
   CKitRegistry& reg = holder.Create(FALSE, FALSE);
@@ -578,9 +579,9 @@ TEST_F(TasksPaneTest, DamagedSettingsFailAndChangeNothing) {
   for (UINT cut : {length - 3, length / 2, 2u}) {
     SCOPED_TRACE(cut);
     ASSERT_TRUE(reg.Write("Settings", data, cut));
-    p.m_nVertMargin = 7;
+    p.m_nMarginVert = 7;
     EXPECT_FALSE(p.LoadState("Test"));
-    EXPECT_EQ(p.m_nVertMargin, 7) << "the pane stays as it was";
+    EXPECT_EQ(p.m_nMarginVert, 7) << "the pane stays as it was";
   }
   EXPECT_FALSE(p.LoadState("Nothing here"));
 }
@@ -602,9 +603,9 @@ TEST_F(TasksPaneTest, DeletingWhatTheMouseOrTheAnimationHolds) {
   EXPECT_EQ(p.GetHotTask(), nullptr);
   Move(CPoint(5, 5));
 
-  Move(p.GetGroup(g1)->m_rect.CenterPoint());
+  Move(p.GetGroup(g1)->m_rectCaption.CenterPoint());
   ASSERT_EQ(p.GetHotCaption(), p.GetGroup(g1));
-  CPoint at = Screen(p.GetGroup(g1)->m_rect.CenterPoint());
+  CPoint at = Screen(p.GetGroup(g1)->m_rectCaption.CenterPoint());
   nv::test::MouseDown(at.x, at.y);
   nv::test::MouseUp(at.x, at.y);
   nv::test::RunUntilIdle();
@@ -644,6 +645,74 @@ TEST_F(TasksPaneTest, DoubleClickPointIsConvertedToThePane) {
   child.DestroyWindow();
 }
 
+// What an accessibility service was told and asked.
+struct AccLog {
+  std::vector<std::vector<LONG>> events;
+  std::vector<CKitTasksPane::AccRequest> requests;
+  std::vector<CString> texts;
+  std::vector<LPARAM> values;
+};
+AccLog g_acc;
+void WINAPI RecordEvent(DWORD event, HWND hwnd, LONG idObject, LONG idChild) {
+  g_acc.events.push_back({static_cast<LONG>(event), static_cast<LONG>(reinterpret_cast<INT_PTR>(hwnd)), idObject, idChild});
+}
+LRESULT RecordRequest(void* pRequest, LPARAM value) {
+  const auto* request = static_cast<CKitTasksPane::AccRequest*>(pRequest);
+  g_acc.requests.push_back(*request);
+  g_acc.texts.push_back(request->pTask != nullptr ? request->pTask->strText : CString("(none)"));
+  g_acc.values.push_back(value);
+  return 0x5A5A;
+}
+
+// A clicked task becomes the accessible focus; asked for its client
+// object, the pane hands the service a request that names that task. No
+// service, or no task clicked yet, and the pane answers 0.
+TEST_F(TasksPaneTest, TheClickedTaskIsWhatAccessibilityIsToldAbout) {
+  kit::KitFrameHost host(CSize(640, 480));
+  CKitTasksPane p;
+  ASSERT_TRUE(p.CreateEx(0, "Tasks", host.get(), CRect(0, 0, 200, 300), FALSE, 4003,
+                         WS_CHILD | WS_VISIBLE | CBRS_LEFT, 0, BAR_STYLE_RESIZE));
+  const int g0 = p.AddGroup(0, "Capture");
+  p.AddTask(g0, "Start", -1, 501);
+  p.AddTask(g0, "Stop", -1, 502);
+  const LPARAM client = static_cast<LPARAM>(OBJID_CLIENT);
+  g_acc = AccLog{};
+
+  p.OnTaskClick(g0, 1, 502, 0);
+  EXPECT_EQ(p.m_pAccTask, nullptr) << "nothing recorded without a service";
+  EXPECT_EQ(p.SendMessage(WM_GETOBJECT, 7, client), 0);
+
+  globalData.pfnGetAccObjectLresult = RecordRequest;
+  globalData.pfnNotifyWinEvent = RecordEvent;
+  EXPECT_EQ(p.SendMessage(WM_GETOBJECT, 7, client), 0) << "no task clicked yet";
+  p.OnTaskClick(g0, 1, 502, 0);
+  ASSERT_NE(p.m_pAccTask, nullptr);
+  EXPECT_EQ(p.m_pAccTask->nGroupIndex, g0);
+  EXPECT_EQ(p.m_pAccTask->nTaskIndex, 1);
+  EXPECT_EQ(p.m_pAccTask->strText, "Stop");
+  ASSERT_EQ(g_acc.events.size(), 1u);
+  EXPECT_EQ(g_acc.events[0],
+            (std::vector<LONG>{0x8005, static_cast<LONG>(reinterpret_cast<INT_PTR>(p.GetSafeHwnd())), OBJID_CLIENT, 0}));
+  p.NotifyAccessibleFocus(g0, 9);
+  p.NotifyAccessibleFocus(-1, 0);
+  EXPECT_EQ(g_acc.events.size(), 1u) << "no task there, no focus event";
+  EXPECT_EQ(p.m_pAccTask->strText, "Stop");
+
+  EXPECT_EQ(p.SendMessage(WM_GETOBJECT, 7, client - 1), 0) << "only the client object";
+  EXPECT_EQ(p.SendMessage(WM_GETOBJECT, 7, client), 0x5A5A);
+  ASSERT_EQ(g_acc.requests.size(), 1u);
+  EXPECT_EQ(g_acc.requests[0].hwnd, p.GetSafeHwnd());
+  EXPECT_EQ(g_acc.requests[0].wParam, 7u);
+  EXPECT_EQ(g_acc.requests[0].lParam, client);
+  EXPECT_EQ(g_acc.requests[0].dwKind, 2u);
+  EXPECT_EQ(g_acc.texts[0], "Stop");
+  EXPECT_EQ(g_acc.values[0], 0) << "the child id";
+
+  globalData.pfnGetAccObjectLresult = nullptr;
+  globalData.pfnNotifyWinEvent = nullptr;
+  p.DestroyWindow();
+}
+
 // Floating on its own, the pane's frame carries the navigation buttons,
 // recomputed at every caption paint, both ways.
 TEST_F(TasksPaneTest, FloatingFrameShowsTheNavigationWithPages) {
@@ -661,10 +730,43 @@ TEST_F(TasksPaneTest, FloatingFrameShowsTheNavigationWithPages) {
   CKitCaptionButton* back = frame->FindButtonByHit(CKitTasksPane::HIT_BACK);
   ASSERT_NE(back, nullptr);
   EXPECT_TRUE(back->m_bHidden) << "one page";
+  CRect border;
+  frame->CalcBorderSize(border);
+  EXPECT_EQ(border, CRect(3, 3, 3, 3)) << "a thin frame of its own";
+  CRect caption;
+  frame->GetCaptionRect(caption);
+  EXPECT_EQ(caption.TopLeft(), CPoint(3, 3));
   floating->AddPage("Second");
   frame->SendMessage(WM_NCPAINT);
   EXPECT_FALSE(back->m_bHidden) << "shown once there are pages to move between";
   EXPECT_FALSE(back->m_bEnabled) << "at the first history entry";
+  // Back and Forward sit at the left of the caption: the title starts
+  // after them and leaves their pixels alone, however long it is.
+  CKitCaptionButton* forward = frame->FindButtonByHit(CKitTasksPane::HIT_FORWARD);
+  ASSERT_NE(forward, nullptr);
+  CRect buttons;
+  buttons.UnionRect(back->GetRect(), forward->GetRect());
+  ASSERT_FALSE(buttons.IsRectEmpty());
+  frame->ShowWindow(SW_SHOWNA);
+  frame->GetCaptionRect(caption);
+  auto pixelsIn = [&](const char* title, const CRect& area) {
+    floating->SetCaptionText(title);
+    frame->SendMessage(WM_NCPAINT, 1);
+    CWindowDC dc(frame);
+    std::vector<COLORREF> pixels;
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x) pixels.push_back(dc.GetPixel(x, y));
+    return pixels;
+  };
+  auto buttonPixels = [&](const char* title) { return pixelsIn(title, buttons); };
+  ASSERT_NE(pixelsIn("", caption), pixelsIn("WWWWWWWWWWWWWWWW", caption)) << "the title shows";
+  for (CRuntimeClass* look : {RUNTIME_CLASS(CKitVisualManager), RUNTIME_CLASS(CKitVisualManager2003)}) {
+    SCOPED_TRACE(look->m_lpszClassName);
+    CKitVisualManager::SetDefaultManager(look);
+    EXPECT_EQ(buttonPixels(""), buttonPixels("WWWWWWWWWWWWWWWW"));
+  }
+  CKitVisualManager::SetDefaultManager(nullptr);
+  floating->SetCaptionText("Floating");
   floating->SetActivePage(1);
   frame->SendMessage(WM_NCPAINT);
   EXPECT_TRUE(back->m_bEnabled);

@@ -156,11 +156,11 @@ class CKitPopupMenu : public CMiniFrameWnd {
  public:
   enum DropDirection { DROP_DIRECTION_NONE, DROP_DIRECTION_BOTTOM, DROP_DIRECTION_TOP, DROP_DIRECTION_RIGHT,
                        DROP_DIRECTION_LEFT };
-  enum ANIMATION_TYPE { NO_ANIMATION = 0, UNFOLD = 1, SLIDE = 2, FADE = 3 };
+  enum ANIMATION_TYPE { AnimationNone = 0, AnimationUnfold = 1, AnimationSlide = 2, AnimationFade = 3 };
   // Where a screen point lies: outside the window, in the right or bottom
   // shadow strip, on the logo band, on the items or the tear-off strip.
-  enum MenuHit { MENU_HIT_MENU = 0, MENU_HIT_SHADOW_RIGHT = 1, MENU_HIT_SHADOW_BOTTOM = 2, MENU_HIT_LOGO = 3,
-                 MENU_HIT_OUTSIDE = 4, MENU_HIT_TEAROFF = 5 };
+  enum MenuHit { AreaItems = 0, AreaShadowRight = 1, AreaShadowBottom = 2, AreaLogo = 3,
+                 AreaOutside = 4, AreaTearOffStrip = 5 };
 
   CKitPopupMenu();
   // A context menu opened for editing on the customization sheet's Menu
@@ -240,7 +240,7 @@ class CKitPopupMenu : public CMiniFrameWnd {
   BOOL IsBuildingToolbarMenu() const { return m_nMenuKind == 0; }
 
   static BOOL ActivateThroughFrame(CFrameWnd* pWndFrame, CKitPopupMenu* pPopup);
-  static CKitPopupMenu* GetActiveMenu() { return m_pActivePopupMenu; }
+  static CKitPopupMenu* GetActiveMenu() { return m_pActiveMenu; }
   static BOOL AreMenuShadowsOn() { return m_bMenuShadows; }
   static void EnableMenuShadows(BOOL bEnable = TRUE) { m_bMenuShadows = bEnable; }
   static void SetAnimationInterval(int nMs);
@@ -320,7 +320,7 @@ class CKitPopupMenu : public CMiniFrameWnd {
   static ANIMATION_TYPE m_nAnimationType;
   static int m_nAnimationInterval;
   static BOOL m_bMenuShadows;
-  static CKitPopupMenu* m_pActivePopupMenu;
+  static CKitPopupMenu* m_pActiveMenu;
   static BOOL m_bSavedRecentlyUsedMenus;
   static BOOL m_bMenuSound;
 

@@ -6,6 +6,7 @@
 
 #include <mfc.h>
 
+#include "kitcontrolbarimpl.h"
 #include "kitdocking.h"
 #include "kittoolbarbutton.h"
 #include "kittoolbarimages.h"
@@ -222,6 +223,7 @@ class CKitToolBar : public CKitBaseToolBar {
 
   int m_iDropIndex = -1;
   CRect m_rectDropMark{0, 0, 0, 0};
+  CPen m_penDropMark;
   CKitToolbarButton* m_pDragButton = nullptr;
   CPoint m_ptDragStart{-1, -1};
   BOOL m_bDragCopy = FALSE;
@@ -305,6 +307,10 @@ class CKitToolBar : public CKitBaseToolBar {
   void SetLockedSizes(SIZE sizeButton, SIZE sizeImage);
   CSize GetButtonSize() const;
   CSize GetImageSize() const;
+  // A locked bar's own image size, and its own menu image strip (null when
+  // the bar has no menu images of its own).
+  CSize GetOwnImageSize() const { return m_sizeOwnImage; }
+  CKitToolBarImages* GetLockedMenuImages() { return m_OwnMenuImages.GetCount() > 0 ? &m_OwnMenuImages : nullptr; }
   virtual int GetRowHeight() const;
   virtual int GetColumnWidth() const;
   void EnableLargeIcons(BOOL bEnable) { m_bLargeIconsAllowed = bEnable; }
@@ -333,7 +339,7 @@ class CKitToolBar : public CKitBaseToolBar {
   static BOOL SetCustomizeMode(BOOL bCustomize = TRUE);
   // The configured button text colour, or the button text colour when unset.
   static COLORREF GetButtonTextColor();
-  static void SetButtonTextColor(COLORREF clr) { m_clrTextHot = clr; }
+  static void SetButtonTextColor(COLORREF clr) { m_clrButtonText = clr; }
   // Every toolbar window; toolbars join when created and leave when destroyed.
   static CObList& GetAllToolbars();
   static CKitToolBar* FindToolBarByHwnd(HWND hwnd);
@@ -368,7 +374,8 @@ class CKitToolBar : public CKitBaseToolBar {
       m_OwnLargeDisabledImages, m_OwnMenuImages, m_OwnDisabledMenuImages;
 
   static BOOL m_bCustomizeMode;
-  static COLORREF m_clrTextHot;
+  static COLORREF m_clrButtonText;
+  static CObList& m_lstAllToolbars;
   static BOOL m_bLargeIcons;
   static double m_dLargeIconScale;
   static CSize m_sizeButton, m_sizeImage, m_sizeCurButton, m_sizeCurImage;
@@ -400,7 +407,7 @@ class CKitToolBar : public CKitBaseToolBar {
   void SetHeight(int cyHeight);
   // A customize drop of a button near its own place adds or removes the
   // separator before it.
-  int AddRemoveSeparator(const CKitToolbarButton* pButton, const CPoint& ptStart, const CPoint& ptDrop);
+  virtual int AddRemoveSeparator(const CKitToolbarButton* pButton, const CPoint& ptStart, const CPoint& ptDrop);
   BOOL CanBeClosed() const override { return TRUE; }
   BOOL CanFocus() const override { return FALSE; }
   void OnAfterFloat() override;
@@ -460,6 +467,9 @@ class CKitToolBar : public CKitBaseToolBar {
   void SetOwner(CWnd* pOwnerWnd) { m_hwndOwner = pOwnerWnd ? pOwnerWnd->GetSafeHwnd() : nullptr; }
   static void AddCommandUsage(UINT uiCommand);
   static void EnableAltCustomization(BOOL bEnable = TRUE) { m_bAltCustomization = bEnable; }
+  // Whether the message being handled now concerns the button's control
+  // window: sent to it, or naming it as its first parameter.
+  static BOOL IsButtonControlMessage(CKitToolbarButton* pButton);
 
   // Tooltips, context help and control messages.
   INT_PTR OnToolHitTest(CPoint point, NV_TOOLHIT* pTI) const override;
@@ -476,6 +486,8 @@ class CKitToolBar : public CKitBaseToolBar {
   int m_nMaxBtnHeight = 0;
   int m_nMaxLength = 0;
   CSize m_sizeLast{0, 0};
+  // Borders, background and gripper of the non-client area.
+  CKitControlBarImpl m_Impl{this};
   BOOL m_bShowHotBorder = TRUE;
   BOOL m_bGrayDisabledButtons = TRUE;
   BOOL m_bFocusTracking = TRUE;
@@ -755,10 +767,10 @@ class CCustomizeButton : public CKitToolbarMenuButton {
   int GetCustomizeCmdId() const { return m_nCustomizeCmdId; }
   const CObList& GetHiddenButtons() const { return m_lstHiddenButtons; }
   const CObList& GetInvisibleButtons() const { return m_lstHiddenButtons; }
-  CSize GetExtraSize() const { return m_bIsExtraSize ? m_sizeExtra : CSize(0, 0); }
+  CSize GetExtraSize() const { return m_bExtraSize ? m_sizeExtra : CSize(0, 0); }
   void SetExtraSize(int cx, int cy) { m_sizeExtra = CSize(cx, cy); }
   // While set the chevron reaches to its toolbar's edge by the extra size.
-  BOOL IsExtraSize() const { return m_bIsExtraSize; }
+  BOOL IsExtraSize() const { return m_bExtraSize; }
   // Cleared by a look that drew the whole chevron, glyphs included.
   void SetDefaultDraw(BOOL bDefaultDraw) { m_bDefaultDraw = bDefaultDraw; }
   BOOL IsDefaultDraw() const { return m_bDefaultDraw; }
@@ -768,7 +780,7 @@ class CCustomizeButton : public CKitToolbarMenuButton {
   CKitToolBar* m_pParentToolBar = nullptr;
   BOOL m_bZeroSize = FALSE;
   CSize m_sizeExtra{0, 0};
-  BOOL m_bIsExtraSize = TRUE;
+  BOOL m_bExtraSize = TRUE;
   BOOL m_bAlignPopupRight = TRUE;
   CObList m_lstHiddenButtons{10};
   BOOL m_bDefaultDraw = TRUE;

@@ -158,9 +158,10 @@ void CKitToolbarMenuButton::DrawMenuItem(CDC* pDC, const CRect& rect, CKitToolBa
   // A locked toolbar's hidden buttons draw with its own menu images.
   CKitToolBarImages* lockedImages = nullptr;
   CKitImageDrawState lockedDs;
-  if (popupBar && popupBar->m_pImageSourceBar && popupBar->m_pImageSourceBar->IsLocked() &&
-      popupBar->m_pImageSourceBar->m_OwnMenuImages.GetCount() > 0) {
-    CKitToolBarImages* own = &popupBar->m_pImageSourceBar->m_OwnMenuImages;
+  CKitToolBarImages* own = popupBar && popupBar->m_pImageSourceBar && popupBar->m_pImageSourceBar->IsLocked()
+                               ? popupBar->m_pImageSourceBar->GetLockedMenuImages()
+                               : nullptr;
+  if (own != nullptr) {
     const CSize dest = popupBar->GetCurrentMenuImageSize() != sizeMenuImage ? sizeMenuImage : CSize(0, 0);
     if (own->BeginDraw(lockedDs, dest, FALSE)) {
       lockedImages = own;

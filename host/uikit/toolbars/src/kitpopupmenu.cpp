@@ -21,10 +21,10 @@
 
 IMPLEMENT_DYNCREATE(CKitPopupMenu, CMiniFrameWnd)
 
-CKitPopupMenu::ANIMATION_TYPE CKitPopupMenu::m_nAnimationType = CKitPopupMenu::NO_ANIMATION;
+CKitPopupMenu::ANIMATION_TYPE CKitPopupMenu::m_nAnimationType = CKitPopupMenu::AnimationNone;
 int CKitPopupMenu::m_nAnimationInterval = 30;
 BOOL CKitPopupMenu::m_bMenuShadows = TRUE;
-CKitPopupMenu* CKitPopupMenu::m_pActivePopupMenu = nullptr;
+CKitPopupMenu* CKitPopupMenu::m_pActiveMenu = nullptr;
 BOOL CKitPopupMenu::m_bSavedRecentlyUsedMenus = FALSE;
 BOOL CKitPopupMenu::m_bMenuSound = TRUE;
 
@@ -64,9 +64,9 @@ class TornOffToolBar : public CKitToolBar {
 
 CKitPopupMenu::CKitPopupMenu() {
   m_wndPopupBar.m_pPopup = this;
-  if (globalData.bIsRemoteSession) m_nAnimationType = NO_ANIMATION;
-  if (m_nAnimationType == FADE && globalData.nBitsPerPixel <= 8) m_nAnimationType = NO_ANIMATION;
-  m_bAnimationDone = m_nAnimationType == NO_ANIMATION;
+  if (globalData.bIsRemoteSession) m_nAnimationType = AnimationNone;
+  if (m_nAnimationType == AnimationFade && globalData.nBitsPerPixel <= 8) m_nAnimationType = AnimationNone;
+  m_bAnimationDone = m_nAnimationType == AnimationNone;
 }
 
 CKitPopupMenu::CKitPopupMenu(CKitMenuPageLink* pPage, LPCTSTR lpszTitle) : CKitPopupMenu() {
@@ -78,7 +78,7 @@ CKitPopupMenu::~CKitPopupMenu() {
   if (m_pDeleted) *m_pDeleted = true;
   if (m_bDestroyMenuOnDelete && m_hMenu && ::IsMenu(m_hMenu)) ::DestroyMenu(m_hMenu);
   DestroyBuiltMenu();
-  if (m_pActivePopupMenu == this) m_pActivePopupMenu = nullptr;
+  if (m_pActiveMenu == this) m_pActiveMenu = nullptr;
 }
 
 // ---------------------------------------------------------------- the chain
@@ -209,7 +209,7 @@ BOOL CKitPopupMenu::Create(CWnd* pWndParent, int x, int y, HMENU hMenu, BOOL bLo
   }
   m_ptScreenPos = m_ptRequestedPos = CPoint(x, y);
   const BOOL customize = CKitToolBar::GetCustomizeModeFlag();
-  const BOOL animate = m_nAnimationType != NO_ANIMATION && !customize;
+  const BOOL animate = m_nAnimationType != AnimationNone && !customize;
   if (!animate) m_bAnimationDone = TRUE;
   if (CKitPopupMenu* parentPopup = GetParentPopupMenu()) m_bInTrackingLoop = parentPopup->m_bInTrackingLoop;
   if (bOwnMessage)
@@ -237,14 +237,14 @@ BOOL CKitPopupMenu::Create(CWnd* pWndParent, int x, int y, HMENU hMenu, BOOL bLo
   Bar()->m_bLocked = Bar()->m_bLocked || bLocked;
   if (animate) {
     m_sizeAnimated = m_sizeFinal + CSize(m_nShadowDepth, m_nShadowDepth);
-    if (m_nAnimationType == UNFOLD) m_sizeAnimated.cx = Bar()->GetColumnWidth();
-    if (m_nAnimationType == UNFOLD || m_nAnimationType == SLIDE) m_sizeAnimated.cy = Bar()->GetRowHeight();
+    if (m_nAnimationType == AnimationUnfold) m_sizeAnimated.cx = Bar()->GetColumnWidth();
+    if (m_nAnimationType == AnimationUnfold || m_nAnimationType == AnimationSlide) m_sizeAnimated.cy = Bar()->GetRowHeight();
     if (Bar()->IsWindowVisible()) Bar()->ShowWindow(SW_HIDE);
     SetTimer(kTimerAnimation, m_nAnimationInterval, nullptr);
     m_dwLastAnimationTick = ::GetTickCount();
   }
   if (CWnd* top = pWndParent->GetTopLevelParent()) top->UpdateWindow();
-  if (m_nShadowDepth == 0 && m_nAnimationType == FADE) m_sizeAnimated = m_sizeFinal;
+  if (m_nShadowDepth == 0 && m_nAnimationType == AnimationFade) m_sizeAnimated = m_sizeFinal;
   SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   if (customize) {
     Bar()->Invalidate();
@@ -269,7 +269,7 @@ int CKitPopupMenu::CreateWithOwnBar(LPCREATESTRUCT lpCreateStruct, const std::fu
   if (CMiniFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
   DWORD style = WS_CHILD | WS_VISIBLE | CBRS_GRIPPER | CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM | CBRS_HIDE_INPLACE |
                 CBRS_TOOLTIPS | CBRS_FLYBY;
-  if (m_nAnimationType != NO_ANIMATION && !CKitToolBar::GetCustomizeModeFlag()) style &= ~WS_VISIBLE;
+  if (m_nAnimationType != AnimationNone && !CKitToolBar::GetCustomizeModeFlag()) style &= ~WS_VISIBLE;
   if (!createBar(style)) return -1;
   CKitPopupMenuBar* bar = Bar();
   bar->SetOwner(pOwner ? pOwner : GetParent());
@@ -285,7 +285,7 @@ int CKitPopupMenu::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CMiniFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
   const BOOL customize = CKitToolBar::GetCustomizeModeFlag();
   DWORD style = WS_CHILD | WS_VISIBLE | CBRS_GRIPPER | CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM | CBRS_HIDE_INPLACE;
-  if (m_nAnimationType != NO_ANIMATION && !customize) style &= ~WS_VISIBLE;
+  if (m_nAnimationType != AnimationNone && !customize) style &= ~WS_VISIBLE;
   Bar()->m_bInTrackingLoop = m_bInTrackingLoop;
   if (m_pParentButton && m_pParentButton->m_bSubItemsGrid) {
     Bar()->m_bGridMode = TRUE;
@@ -430,7 +430,7 @@ BOOL CKitPopupMenu::ActivateThroughFrame(CFrameWnd* pWndFrame, CKitPopupMenu* pP
       bar->InsertButtonCopy(showAll);
     }
   }
-  if (pPopup->m_bInTrackingLoop) m_pActivePopupMenu = pPopup;
+  if (pPopup->m_bInTrackingLoop) m_pActiveMenu = pPopup;
   return TRUE;
 }
 
@@ -540,7 +540,7 @@ void CKitPopupMenu::RecalcLayout(BOOL /*bNotify*/) {
       x = work.right;
       m_nDropDirection = DROP_DIRECTION_NONE;
     }
-    if (m_nAnimationType == UNFOLD) m_bAnimateFromLeft = FALSE;
+    if (m_nAnimationType == AnimationUnfold) m_bAnimateFromLeft = FALSE;
   }
 
   if (y + size.cy > work.bottom) {
@@ -603,7 +603,7 @@ void CKitPopupMenu::RecalcLayout(BOOL /*bNotify*/) {
   m_ptScreenPos = CPoint(x, y);
   m_sizeFinal = size;
 
-  if (!(m_nAnimationType == NO_ANIMATION && !m_bAnimationDone && !customize)) {
+  if (!(m_nAnimationType == AnimationNone && !m_bAnimationDone && !customize)) {
     CSize windowSize = size;
     if (!customize) windowSize += CSize(m_nShadowDepth, m_nShadowDepth);
     SetWindowPos(nullptr, rtl ? x - windowSize.cx : x, y, windowSize.cx, windowSize.cy,
@@ -699,7 +699,7 @@ void CKitPopupMenu::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     }
     case VK_RIGHT: {
       const ANIMATION_TYPE saved = m_nAnimationType;
-      m_nAnimationType = NO_ANIMATION;
+      m_nAnimationType = AnimationNone;
       CKitToolbarMenuButton* hot = GetHotMenuItem();
       BOOL opened = FALSE;
       if (hot && (hot->m_nID == (UINT)-1 || hot->m_nID == 0 || hot->IsEmptyMenuAllowed()) &&
@@ -832,9 +832,9 @@ void CKitPopupMenu::OnDestroy() {
   TellDialogHost(this, FALSE);
   CFrameWnd* frame = KitGetTopLevelFrame(this);
   if (CKitToolbarFrameHooks* hooks = HooksOf(frame)) hooks->OnClosePopupMenu(this);
-  if (m_bInTrackingLoop && m_pActivePopupMenu == this) m_pActivePopupMenu = nullptr;
+  if (m_bInTrackingLoop && m_pActiveMenu == this) m_pActiveMenu = nullptr;
   parentBar = parentBarHwnd ? DYNAMIC_DOWNCAST(CKitToolBar, CWnd::FromHandlePermanent(parentBarHwnd)) : nullptr;
-  if (!customize && frame && !m_pActivePopupMenu && parentBar && ::GetFocus() != parentBarHwnd &&
+  if (!customize && frame && !m_pActiveMenu && parentBar && ::GetFocus() != parentBarHwnd &&
       !parentBar->IsKindOf(RUNTIME_CLASS(CKitPopupMenuBar)))
     parentBar->ReleasePressedButton();
   CMiniFrameWnd::OnDestroy();
@@ -864,7 +864,7 @@ int CKitPopupMenu::HitTestPoint(CPoint ptScreen) const {
   CRect rect;
   GetClientRect(rect);
   ClientToScreen(rect);
-  if (!rect.PtInRect(ptScreen)) return MENU_HIT_OUTSIDE;
+  if (!rect.PtInRect(ptScreen)) return AreaOutside;
   if (m_nLogoSize > 0) {
     CRect logo = rect;
     switch (m_nLogoSide) {
@@ -873,18 +873,18 @@ int CKitPopupMenu::HitTestPoint(CPoint ptScreen) const {
       case 2: logo.bottom = logo.top + m_nLogoSize; break;
       default: logo.top = logo.bottom - m_nLogoSize; break;
     }
-    if (logo.PtInRect(ptScreen)) return MENU_HIT_LOGO;
+    if (logo.PtInRect(ptScreen)) return AreaLogo;
   }
   // The shadow lies inside the window, along its right and bottom edges.
   const int depth = m_bNoShadow ? 0 : m_nShadowDepth;
-  if (depth > 0 && ptScreen.x >= rect.right - depth) return MENU_HIT_SHADOW_RIGHT;
-  if (depth > 0 && ptScreen.y >= rect.bottom - depth) return MENU_HIT_SHADOW_BOTTOM;
+  if (depth > 0 && ptScreen.x >= rect.right - depth) return AreaShadowRight;
+  if (depth > 0 && ptScreen.y >= rect.bottom - depth) return AreaShadowBottom;
   if (!m_rectTearOffStrip.IsRectEmpty()) {
     CRect strip = m_rectTearOffStrip;
     ClientToScreen(strip);
-    if (strip.PtInRect(ptScreen)) return MENU_HIT_TEAROFF;
+    if (strip.PtInRect(ptScreen)) return AreaTearOffStrip;
   }
-  return MENU_HIT_MENU;
+  return AreaItems;
 }
 
 BOOL CKitPopupMenu::BuildMenu() {

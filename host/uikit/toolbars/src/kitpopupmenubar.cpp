@@ -83,7 +83,7 @@ CKitPopupMenuBar::~CKitPopupMenuBar() = default;
 CKitPopupMenu* CKitPopupMenuBar::GetPopupMenu() const { return m_pPopup; }
 
 CSize CKitPopupMenuBar::GetCurrentMenuImageSize() const {
-  if (m_pImageSourceBar && m_pImageSourceBar->IsLocked()) return m_pImageSourceBar->m_sizeOwnImage;
+  if (m_pImageSourceBar && m_pImageSourceBar->IsLocked()) return m_pImageSourceBar->GetOwnImageSize();
   return CKitToolBar::GetMenuImageSize();
 }
 

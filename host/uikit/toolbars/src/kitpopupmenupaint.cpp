@@ -194,7 +194,7 @@ void CKitPopupMenu::PaintAnimationFrame(CDC* pDC) {
   if (full.cx <= 0 || full.cy <= 0) return;
   CDC mem;
   if (!mem.CreateCompatibleDC(pDC)) return;
-  const BOOL sections = m_nAnimationType == FADE || globalData.nBitsPerPixel > 8;
+  const BOOL sections = m_nAnimationType == AnimationFade || globalData.nBitsPerPixel > 8;
   if (!m_bmpMenuImage.GetSafeHandle()) {
     if (sections) {
       HBITMAP background = MakeSection(pDC->GetSafeHdc(), full, &m_pFadeBackgroundBits);
@@ -233,7 +233,7 @@ void CKitPopupMenu::PaintAnimationFrame(CDC* pDC) {
   }
   CRect client;
   GetClientRect(client);
-  if (m_nAnimationType == FADE && m_pFadeResultBits) {
+  if (m_nAnimationType == AnimationFade && m_pFadeResultBits) {
     const int percent = std::min(m_nFadePercent, 100);
     for (int i = 0; i < full.cx * full.cy; ++i) {
       const uint32_t b = m_pFadeBackgroundBits[i], m = m_pMenuImageBits[i];
@@ -274,13 +274,13 @@ void CKitPopupMenu::AnimationStep() {
   if (m_bAnimationDone) return;
   const DWORD now = ::GetTickCount();
   const int steps = static_cast<int>(static_cast<double>(now - m_dwLastAnimationTick) / m_nAnimationInterval + 0.5);
-  if (m_nAnimationType == UNFOLD) m_sizeAnimated.cx += Bar()->GetColumnWidth() * steps;
-  if (m_nAnimationType == UNFOLD || m_nAnimationType == SLIDE)
+  if (m_nAnimationType == AnimationUnfold) m_sizeAnimated.cx += Bar()->GetColumnWidth() * steps;
+  if (m_nAnimationType == AnimationUnfold || m_nAnimationType == AnimationSlide)
     m_sizeAnimated.cy += Bar()->GetRowHeight() * steps;
-  if (m_nAnimationType == FADE) m_nFadePercent += 10;
-  const BOOL done = (m_nAnimationType != FADE && m_sizeAnimated.cy - m_nShadowDepth >= m_sizeFinal.cy) ||
-                    (m_nAnimationType == UNFOLD && m_sizeAnimated.cx - m_nShadowDepth >= m_sizeFinal.cx) ||
-                    (m_nAnimationType == FADE && m_nFadePercent > 100);
+  if (m_nAnimationType == AnimationFade) m_nFadePercent += 10;
+  const BOOL done = (m_nAnimationType != AnimationFade && m_sizeAnimated.cy - m_nShadowDepth >= m_sizeFinal.cy) ||
+                    (m_nAnimationType == AnimationUnfold && m_sizeAnimated.cx - m_nShadowDepth >= m_sizeFinal.cx) ||
+                    (m_nAnimationType == AnimationFade && m_nFadePercent > 100);
   if (done) {
     m_sizeAnimated = m_sizeFinal + CSize(m_nShadowDepth, m_nShadowDepth);
     KillTimer(kTimerAnimation);
@@ -407,7 +407,7 @@ void CKitPopupMenu::UpdateShadow(LPRECT lprectScreen) {
 }
 
 void CKitPopupMenu::UpdateAllShadows(LPRECT lprectScreen) {
-  for (CKitPopupMenu* popup = m_pActivePopupMenu; popup; popup = popup->GetParentPopupMenu()) {
+  for (CKitPopupMenu* popup = m_pActiveMenu; popup; popup = popup->GetParentPopupMenu()) {
     if (CWnd::FromHandlePermanent(popup->GetSafeHwnd()) == popup) popup->UpdateShadow(lprectScreen);
   }
 }

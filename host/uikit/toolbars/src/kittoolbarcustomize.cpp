@@ -341,8 +341,11 @@ void CKitToolBar::DrawDropMark(CDC* pDC) { DrawDropMarkLines(pDC, IsHorizontal()
 
 void CKitToolBar::DrawDropMarkLines(CDC* pDC, BOOL bVerticalLine) {
   if (m_rectDropMark.IsRectEmpty()) return;
-  CPen pen(PS_SOLID, 1, globalData.clrBtnText);
-  CPen* oldPen = pDC->SelectObject(&pen);
+  // The bar's pen is made with its window; one of the same kind stands in
+  // for a bar that paints before it has one.
+  CPen spare;
+  if (m_penDropMark.GetSafeHandle() == nullptr) spare.CreatePen(PS_SOLID, 1, globalData.clrBtnText);
+  CPen* oldPen = pDC->SelectObject(m_penDropMark.GetSafeHandle() != nullptr ? &m_penDropMark : &spare);
   const CRect& r = m_rectDropMark;
   for (int i = 0; i < 2; ++i) {
     if (bVerticalLine) {

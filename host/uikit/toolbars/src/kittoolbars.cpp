@@ -27,7 +27,10 @@ IMPLEMENT_SERIAL(CCustomizeButton, CKitToolbarMenuButton, VERSIONABLE_SCHEMA | 1
 
 // Constant-initialised: no start-up order applies.
 BOOL CKitToolBar::m_bCustomizeMode = FALSE;
-COLORREF CKitToolBar::m_clrTextHot = (COLORREF)-1;
+COLORREF CKitToolBar::m_clrButtonText = (COLORREF)-1;
+// Built once and never destroyed: toolbars may leave it at exit after every
+// ordinary start-up object is gone.
+CObList& CKitToolBar::m_lstAllToolbars = *new CObList(10);
 BOOL CKitToolBar::m_bLargeIcons = FALSE;
 double CKitToolBar::m_dLargeIconScale = 2.0;
 CSize CKitToolBar::m_sizeButton{23, 22};
@@ -293,14 +296,17 @@ BOOL CKitToolBar::IsUserDefined() const {
 }
 
 COLORREF CKitToolBar::GetButtonTextColor() {
-  return m_clrTextHot == (COLORREF)-1 ? globalData.clrBtnText : m_clrTextHot;
+  return m_clrButtonText == (COLORREF)-1 ? globalData.clrBtnText : m_clrButtonText;
 }
 
-CObList& CKitToolBar::GetAllToolbars() {
-  // Built on first use, never destroyed: toolbars may leave it at exit after
-  // every ordinary start-up object is gone.
-  static CObList* list = new CObList(10);
-  return *list;
+CObList& CKitToolBar::GetAllToolbars() { return m_lstAllToolbars; }
+
+BOOL CKitToolBar::IsButtonControlMessage(CKitToolbarButton* pButton) {
+  HWND control = pButton != nullptr ? pButton->GetHwnd() : nullptr;
+  if (control == nullptr) return FALSE;
+  CWnd* wnd = CWnd::FromHandle(control);
+  const MSG* msg = wnd != nullptr ? wnd->GetCurrentMessage() : nullptr;
+  return msg != nullptr && (msg->hwnd == control || reinterpret_cast<HWND>(msg->wParam) == control);
 }
 
 int CKitToolBar::GetCommandButtons(UINT uiCmd, CObList& listButtons) {

@@ -392,7 +392,7 @@ BOOL CKitToolBar::LoadParameters(LPCTSTR lpszProfileName) {
                       readInto("MenuShadows", CKitPopupMenu::m_bMenuShadows) &&
                       readInto("ShowAllMenusAfterDelay", CKitMenuBar::m_bShowAllMenusAfterDelay) &&
                       reg.Read("Look2000", look2000) && readUsage();
-  if (animation < CKitPopupMenu::NO_ANIMATION || animation > CKitPopupMenu::FADE) animation = 0;
+  if (animation < CKitPopupMenu::AnimationNone || animation > CKitPopupMenu::AnimationFade) animation = 0;
   CKitPopupMenu::SetAnimationType(static_cast<CKitPopupMenu::ANIMATION_TYPE>(animation));
   SetLargeIcons(m_bLargeIcons);
   SetLook2000(look2000);

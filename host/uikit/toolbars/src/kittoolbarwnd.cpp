@@ -178,7 +178,7 @@ void CCustomizeButton::CopyFrom(const CKitToolbarButton& src) {
   m_nCustomizeCmdId = chevron.m_nCustomizeCmdId;
   m_strCustomizeText = chevron.m_strCustomizeText;
   m_bZeroSize = chevron.m_bZeroSize;
-  m_bIsExtraSize = chevron.m_bIsExtraSize;
+  m_bExtraSize = chevron.m_bExtraSize;
   m_bAlignPopupRight = chevron.m_bAlignPopupRight;
 }
 
@@ -804,34 +804,13 @@ int CKitToolBar::HitTest(CPoint point) {
 
 void CKitToolBar::OnNcCalcSize(BOOL /*bCalcValidRects*/, NCCALCSIZE_PARAMS* lpncsp) {
   // The borders and the gripper are the non-client area.
-  CRect rect(lpncsp->rgrc[0]);
-  CalcInsideRect(rect, IsHorizontal());
+  RECT& rect = lpncsp->rgrc[0];
+  m_Impl.CalcNcSize(rect);
   if (rect.right < rect.left) rect.right = rect.left;
   if (rect.bottom < rect.top) rect.bottom = rect.top;
-  lpncsp->rgrc[0] = rect;
 }
 
-void CKitToolBar::OnNcPaint() {
-  CWindowDC dc(this);
-  CRect window, client;
-  GetWindowRect(window);
-  ScreenToClient(window);
-  GetClientRect(client);
-  client.OffsetRect(-window.left, -window.top);
-  window.OffsetRect(-window.left, -window.top);
-  dc.ExcludeClipRect(client);
-  CKitVisualManager* look = CKitVisualManager::GetInstance();
-  look->OnFillBarBackground(&dc, this, window, window, TRUE);
-  if ((GetBarStyle() & (CBRS_GRIPPER | CBRS_FLOATING)) == CBRS_GRIPPER) {
-    CRect gripper = window;
-    const BOOL horz = IsHorizontal();
-    if (horz)
-      gripper = CRect(window.left + 1, client.top, client.left - 1, client.bottom);
-    else
-      gripper = CRect(client.left, window.top + 1, client.right, client.top - 1);
-    look->OnDrawBarGripper(&dc, gripper, horz, this);
-  }
-}
+void CKitToolBar::OnNcPaint() { m_Impl.DrawNcArea(); }
 
 LRESULT CKitToolBar::OnNcHitTest(CPoint /*point*/) { return HTCLIENT; }
 
@@ -883,6 +862,7 @@ int CKitToolBar::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     if (globalData.nMaxToolTipWidth != -1) m_wndToolTip.SetMaxTipWidth(globalData.nMaxToolTipWidth);
   }
   GetAllToolbars().AddTail(this);
+  if (m_penDropMark.GetSafeHandle() == nullptr) m_penDropMark.CreatePen(PS_SOLID, 1, globalData.clrBtnText);
   // Buttons are dropped on toolbars in customize mode; without OLE on the
   // thread the bar simply takes no drops.
   m_DropTarget.Register(this);
@@ -1370,7 +1350,7 @@ BOOL CKitToolBar::ProcessMnemonic(UINT nChar) {
   CKitToolbarButton* button = nullptr;
   if (!m_mapMnemonics.Lookup(key, button) || !button) return FALSE;
   const CKitPopupMenu::ANIMATION_TYPE animation = CKitPopupMenu::GetAnimationType();
-  CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
+  CKitPopupMenu::SetAnimationType(CKitPopupMenu::AnimationNone);
   const BOOL dropped = DropDownMenu(button);
   CKitPopupMenu::SetAnimationType(animation);
   if (dropped) return TRUE;
@@ -1417,7 +1397,7 @@ BOOL CKitToolBar::DropDownNeighbourMenu(int nStep) {
   }
   if (found == index) return TRUE;
   const CKitPopupMenu::ANIMATION_TYPE animation = CKitPopupMenu::GetAnimationType();
-  CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
+  CKitPopupMenu::SetAnimationType(CKitPopupMenu::AnimationNone);
   OpenMenuButton(found);
   CKitPopupMenu::SetAnimationType(animation);
   auto* now = DYNAMIC_DOWNCAST(CKitToolbarMenuButton, GetButton(m_iDroppedDownButton));

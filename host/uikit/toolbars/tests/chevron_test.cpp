@@ -38,7 +38,7 @@ class ChevronTest : public ::testing::Test {
  protected:
   void SetUp() override {
     NvClockSetManual(TRUE);
-    CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
+    CKitPopupMenu::SetAnimationType(CKitPopupMenu::AnimationNone);
     frame_ = new MenuFrame;
     ASSERT_TRUE(frame_->Create(nullptr, "Chevron", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 600, 400)));
     ASSERT_TRUE(bar_.Create(frame_, WS_CHILD | WS_VISIBLE | CBRS_TOP, 300));
@@ -271,7 +271,7 @@ class PartnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     NvClockSetManual(TRUE);
-    CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
+    CKitPopupMenu::SetAnimationType(CKitPopupMenu::AnimationNone);
     top_ = frame_.AddDockBar(CBRS_ALIGN_TOP, refusing_ = new kit::RefusingDockBar);
     const char* names[] = {"Standard", "Format"};
     for (int i = 0; i < 2; ++i) {

@@ -36,7 +36,7 @@ class MenuBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
     NvClockSetManual(TRUE);
-    CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
+    CKitPopupMenu::SetAnimationType(CKitPopupMenu::AnimationNone);
     frame_ = new MenuFrame;
     ASSERT_TRUE(frame_->Create(nullptr, "Bar", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 600, 400)));
     menu_ = FrameMenu();
@@ -307,7 +307,7 @@ class MdiMenuBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
     NvClockSetManual(TRUE);
-    CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
+    CKitPopupMenu::SetAnimationType(CKitPopupMenu::AnimationNone);
     frame_ = new CMDIFrameWnd;
     ASSERT_TRUE(frame_->Create(nullptr, "MDI", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 640, 480)));
     menu_ = FrameMenu();

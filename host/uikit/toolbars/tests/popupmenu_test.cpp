@@ -175,14 +175,14 @@ class PopupTest : public ::testing::Test {
     NvClockSetManual(TRUE);
     const RECT screen{0, 0, 800, 600};
     ASSERT_TRUE(NvUserSetMonitors(1, &screen, &kWork));
-    CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
+    CKitPopupMenu::SetAnimationType(CKitPopupMenu::AnimationNone);
     CKitMenuBar::SetShowAllCommands(FALSE);
     frame_ = new MenuFrame;
     ASSERT_TRUE(frame_->Create(nullptr, "Menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 600, 400)));
     nv::test::RunUntilIdle();
   }
   void TearDown() override {
-    CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
+    CKitPopupMenu::SetAnimationType(CKitPopupMenu::AnimationNone);
     frame_->DestroyWindow();
     nv::test::RunUntilIdle();
     const RECT screen{0, 0, 800, 600};
@@ -430,22 +430,22 @@ TEST_F(PopupTest, AnimationsEndAfterTheirTicks) {
     const int depth = popup->GetShadowDepth();
     popup->CloseMenu(FALSE);
     nv::test::RunUntilIdle();
-    if (type == CKitPopupMenu::SLIDE) {
+    if (type == CKitPopupMenu::AnimationSlide) {
       // From one row: done when rows + ticks rows, less the shadow, reach the height.
       EXPECT_EQ(ticks, (final.cy + depth - row + row - 1) / row);
-    } else if (type == CKitPopupMenu::UNFOLD) {
+    } else if (type == CKitPopupMenu::AnimationUnfold) {
       const int byRows = (final.cy + depth - row + row - 1) / row;
       const int byColumns = (final.cx + depth - column + column - 1) / column;
       EXPECT_EQ(ticks, std::min(byRows, byColumns));
     }
     return ticks;
   };
-  EXPECT_GE(ticksOf(CKitPopupMenu::SLIDE), 9);
-  ticksOf(CKitPopupMenu::UNFOLD);
-  EXPECT_EQ(ticksOf(CKitPopupMenu::FADE), 11);
+  EXPECT_GE(ticksOf(CKitPopupMenu::AnimationSlide), 9);
+  ticksOf(CKitPopupMenu::AnimationUnfold);
+  EXPECT_EQ(ticksOf(CKitPopupMenu::AnimationFade), 11);
 
   // Unfolding against the right edge grows from the right.
-  CKitPopupMenu::SetAnimationType(CKitPopupMenu::UNFOLD);
+  CKitPopupMenu::SetAnimationType(CKitPopupMenu::AnimationUnfold);
   CKitPopupMenu* popup = Open(Commands(3), 790, 100);
   ASSERT_NE(popup, nullptr);
   EXPECT_FALSE(popup->m_bAnimateFromLeft);
@@ -502,7 +502,7 @@ class TearOffTest : public ::testing::Test {
  protected:
   void SetUp() override {
     NvClockSetManual(TRUE);
-    CKitPopupMenu::SetAnimationType(CKitPopupMenu::NO_ANIMATION);
+    CKitPopupMenu::SetAnimationType(CKitPopupMenu::AnimationNone);
     frame_ = new CKitFrameWnd;
     ASSERT_TRUE(frame_->Create(nullptr, "Tear", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 600, 400)));
     frame_->EnableDocking(CBRS_ALIGN_ANY);
@@ -548,7 +548,7 @@ TEST_F(TearOffTest, TheStripAddsTenPixelsAndFloatsAToolbar) {
   ASSERT_FALSE(strip.IsRectEmpty());
   EXPECT_NE(popup->m_wndToolTip.GetSafeHwnd(), nullptr) << "the strip has its tooltip";
   popup->ClientToScreen(strip);
-  EXPECT_EQ(popup->HitTestPoint(strip.CenterPoint()), CKitPopupMenu::MENU_HIT_TEAROFF);
+  EXPECT_EQ(popup->HitTestPoint(strip.CenterPoint()), CKitPopupMenu::AreaTearOffStrip);
 
   // Pressed on the strip and dragged out of it: a floating toolbar named
   // after the item.

@@ -370,4 +370,48 @@ TEST_F(RoutingTest, ToolbarControlMessages) {
   EXPECT_EQ(bar_->SendMessage(TB_GETBUTTONTEXT, 4242, reinterpret_cast<LPARAM>(buffer)), -1);
 }
 
+// A button with a control window: the message handled now concerns the
+// control when it was sent to it or names it as its first parameter.
+class ControlButton : public CKitToolbarButton {
+ public:
+  HWND control = nullptr;
+  HWND GetHwnd() override { return control; }
+};
+
+class Probe : public CWnd {
+ public:
+  CKitToolbarButton* button = nullptr;
+  std::vector<BOOL> answers;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_USER + 7) {
+      answers.push_back(CKitToolBar::IsButtonControlMessage(button));
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+TEST_F(RoutingTest, MessagesOfAButtonsControl) {
+  Probe control, other;
+  ASSERT_TRUE(control.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD, CRect(0, 0, 10, 10), frame_, 901));
+  ASSERT_TRUE(other.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD, CRect(0, 0, 10, 10), frame_, 902));
+  ControlButton button;
+  button.control = control.GetSafeHwnd();
+  ControlButton plain;
+  control.button = other.button = &button;
+  control.SendMessage(WM_USER + 7);
+  other.SendMessage(WM_USER + 7);
+  other.SendMessage(WM_USER + 7, reinterpret_cast<WPARAM>(control.GetSafeHwnd()));
+  EXPECT_EQ(control.answers, std::vector<BOOL>{TRUE});
+  EXPECT_EQ(other.answers, (std::vector<BOOL>{FALSE, TRUE}));
+  other.button = &plain;
+  other.SendMessage(WM_USER + 7);
+  EXPECT_EQ(other.answers.back(), FALSE) << "a button without a control";
+  EXPECT_FALSE(CKitToolBar::IsButtonControlMessage(nullptr));
+  control.DestroyWindow();
+  other.DestroyWindow();
+}
+
 }  // namespace

@@ -470,12 +470,12 @@ class OptionsTest : public StateTest {
     CKitMenuBar::m_bRecentlyUsedMenus = on;
     CKitPopupMenu::m_bMenuShadows = on;
     CKitMenuBar::m_bShowAllMenusAfterDelay = on;
-    CKitPopupMenu::SetAnimationType(on ? CKitPopupMenu::SLIDE : CKitPopupMenu::NO_ANIMATION);
+    CKitPopupMenu::SetAnimationType(on ? CKitPopupMenu::AnimationSlide : CKitPopupMenu::AnimationNone);
     CKitToolBar::SetLook2000(on);
   }
   static CString Key() { return CString(kProfile) + "ZIDToolbarParameters"; }
   std::vector<BOOL> saved_;
-  CKitPopupMenu::ANIMATION_TYPE animation_ = CKitPopupMenu::NO_ANIMATION;
+  CKitPopupMenu::ANIMATION_TYPE animation_ = CKitPopupMenu::AnimationNone;
 };
 
 TEST_F(OptionsTest, ParametersAndUsageRoundTrip) {
@@ -501,7 +501,7 @@ TEST_F(OptionsTest, ParametersAndUsageRoundTrip) {
   EXPECT_TRUE(CKitMenuBar::m_bRecentlyUsedMenus);
   EXPECT_TRUE(CKitPopupMenu::m_bMenuShadows);
   EXPECT_TRUE(CKitMenuBar::m_bShowAllMenusAfterDelay);
-  EXPECT_EQ(CKitPopupMenu::GetAnimationType(), CKitPopupMenu::SLIDE);
+  EXPECT_EQ(CKitPopupMenu::GetAnimationType(), CKitPopupMenu::AnimationSlide);
   EXPECT_EQ(CKitToolBar::IsLook2000(), CKitVisualManager::GetInstance()->IsLook2000Allowed());
   EXPECT_EQ(usage.GetTotal(), 3u);
   EXPECT_EQ(usage.GetCount(100), 2u);
@@ -521,7 +521,7 @@ TEST_F(OptionsTest, MissingOrDamagedValues) {
   EXPECT_FALSE(CKitToolBar::LoadParameters(kProfile)) << "no key";
   EXPECT_FALSE(CKitToolBar::LoadLargeIconsState(kProfile));
   EXPECT_TRUE(CKitToolBar::m_bShowTooltips) << "nothing changed";
-  EXPECT_EQ(CKitPopupMenu::GetAnimationType(), CKitPopupMenu::SLIDE);
+  EXPECT_EQ(CKitPopupMenu::GetAnimationType(), CKitPopupMenu::AnimationSlide);
 
   ASSERT_TRUE(CKitToolBar::SaveParameters(kProfile));
   {
@@ -534,7 +534,7 @@ TEST_F(OptionsTest, MissingOrDamagedValues) {
   EXPECT_FALSE(CKitToolBar::LoadParameters(kProfile));
   EXPECT_TRUE(CKitToolBar::m_bShowTooltips) << "read before the missing value";
   EXPECT_TRUE(CKitMenuBar::m_bRecentlyUsedMenus);
-  EXPECT_EQ(CKitPopupMenu::GetAnimationType(), CKitPopupMenu::SLIDE) << "the animation was read";
+  EXPECT_EQ(CKitPopupMenu::GetAnimationType(), CKitPopupMenu::AnimationSlide) << "the animation was read";
   EXPECT_FALSE(CKitPopupMenu::m_bMenuShadows);
   EXPECT_FALSE(CKitMenuBar::m_bShowAllMenusAfterDelay) << "after it: untouched";
   EXPECT_FALSE(CKitToolBar::IsLook2000()) << "not read: none";

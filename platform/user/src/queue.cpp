@@ -940,6 +940,17 @@ bool IsForeignWindow(HWND h) {
   if (xproc::Lookup(h, &e)) return true;
   return g_foreign.isWindow && g_foreign.isWindow(h);
 }
+
+unsigned long long ForeignNativeWindow(HWND h) {
+  xproc::Entry e;
+  if (!h || !xproc::Lookup(h, &e) || !e.native || e.scope.empty()) return 0;
+  return e.scope == display::Current().NativeScope() ? e.native : 0;
+}
+
+bool ForeignWindowRect(HWND h, RECT* out) {
+  const unsigned long long native = ForeignNativeWindow(h);
+  return native && display::Current().NativeWindowRect(native, out);
+}
 }  // namespace nv::user
 
 using namespace nv;

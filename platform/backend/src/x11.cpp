@@ -264,6 +264,8 @@ class X11Backend : public Backend {
   void ServeLocked(const XSelectionRequestEvent& rq);
   void SendChunkLocked(size_t index);
   void ClipboardOwnerLocked(XWindow owner, bool gone, std::vector<Action>* out);
+  bool SuiteOwnerLocked(XWindow owner);
+  void ReadClipboardEventsLocked();
   bool ReadPropertyLocked(XWindow w, Atom property, Atom* type, std::string* bytes);
   static Bool IsClipboardEvent(Display*, XEvent* ev, XPointer self);
 
@@ -312,6 +314,7 @@ class X11Backend : public Backend {
   XWindow clipWin_ = 0;      // owns CLIPBOARD for this process and receives conversions
   std::string session_;      // names the suite's session among the owners of CLIPBOARD
   bool clipOwned_ = false;   // clipWin_ owns CLIPBOARD
+  bool awaitingOwn_ = false;  // owner notifications older than this process's last take are passed over
   bool clipHasText_ = false;
   std::string clipText_;     // what it serves: UTF-8, lines ending in LF
   XWindow clipOwner_ = 0;    // the owner of CLIPBOARD as last seen
@@ -1342,6 +1345,8 @@ void X11Backend::OpenClipboardLocked() {
   session_ = std::string(host) + ":" + SessionDirectory();
   XChangeProperty(dpy_, clipWin_, a_.clipSession, a_.utf8, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(session_.data()), static_cast<int>(session_.size()));
+  long pid = static_cast<long>(getpid());
+  XChangeProperty(dpy_, clipWin_, a_.pid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
   // Pieces of at most a quarter of what one request may carry (its size
   // counts 4-byte units), and never more than 256 KiB.
   long units = XExtendedMaxRequestSize(dpy_);
@@ -1359,28 +1364,63 @@ void X11Backend::OpenClipboardLocked() {
   ClipboardOwnerLocked(XGetSelectionOwner(dpy_, a_.clipboard), false, nullptr);
 }
 
+// Where the process that last offered the suite's text on a display names
+// its selection window, for the others of the session.
+std::string OwnerFile() {
+  const std::string dir = SessionSubdirectory("clipboard");
+  return dir.empty() ? dir : dir + "/x11-owner";
+}
+
+// Whether a window that owns CLIPBOARD belongs to a process of this
+// session: its mark says so; one that is gone already (a process that ended
+// right after it copied) is looked up in what the last one left in the
+// session.
+bool X11Backend::SuiteOwnerLocked(XWindow owner) {
+  if (owner == clipWin_) return true;
+  Atom type = None;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(dpy_, owner, a_.clipSession, 0, 1024, False, a_.utf8, &type, &format, &n,
+                                        &after, &data);
+  if (status == Success) {
+    const bool ours = data && type == a_.utf8 && format == 8 &&
+                      std::string(reinterpret_cast<const char*>(data), n) == session_;
+    if (data) XFree(data);
+    return ours;
+  }
+  const std::string file = OwnerFile();
+  FILE* f = file.empty() ? nullptr : fopen(file.c_str(), "r");
+  if (!f) return false;
+  char line[1024] = {};
+  const bool read = fgets(line, sizeof line, f) != nullptr;
+  fclose(f);
+  return read && std::string(line) == scope_ + " " + std::to_string(owner) + "\n";
+}
+
 // A new owner of CLIPBOARD (None: nobody; gone: the last one went away).
 void X11Backend::ClipboardOwnerLocked(XWindow owner, bool gone, std::vector<Action>* out) {
   const bool wasSuite = ownerSuite_ && clipOwner_ != 0;
   const XWindow was = clipOwner_;
   clipOwner_ = owner;
   ++ownerChange_;
-  if (owner == clipWin_) {
-    ownerSuite_ = true;
-  } else if (owner) {
-    Atom type;
-    std::string marker;
-    ownerSuite_ = ReadPropertyLocked(owner, a_.clipSession, &type, &marker) && marker == session_;
-  } else {
-    ownerSuite_ = false;
-  }
+  ownerSuite_ = owner && SuiteOwnerLocked(owner);
   if (owner) {
     foreignNewer_ = !ownerSuite_;
   } else if (gone && wasSuite && was != clipWin_ && !foreignNewer_ && out) {
     // The suite's owner ended: its text is served again from here.
     out->push_back(Action{Action::kClipboardOrphaned});
   }
-  if (owner != clipWin_) clipOwned_ = false;
+}
+
+// Takes the clipboard's events that have reached the connection already, so
+// that an answer about the owner is as fresh as the connection knows it.
+void X11Backend::ReadClipboardEventsLocked() {
+  XEvent ev;
+  std::vector<Action> later;
+  while (XCheckIfEvent(dpy_, &ev, &IsClipboardEvent, reinterpret_cast<XPointer>(this))) ClipboardEventLocked(ev, &later);
+  // A process that went away with the suite's text: left to the next one that hears of it.
+  (void)later;
 }
 
 bool X11Backend::ReadPropertyLocked(XWindow w, Atom property, Atom* type, std::string* bytes) {
@@ -1407,6 +1447,9 @@ bool X11Backend::ReadPropertyLocked(XWindow w, Atom property, Atom* type, std::s
 
 Bool X11Backend::IsClipboardEvent(Display*, XEvent* ev, XPointer self) {
   auto* b = reinterpret_cast<X11Backend*>(self);
+#ifdef NV_HAVE_XFIXES
+  if (b->fixes_ && ev->type == b->fixesEvent_ + XFixesSelectionNotify) return True;
+#endif
   switch (ev->type) {
     case SelectionNotify: return ev->xselection.requestor == b->clipWin_;
     case SelectionRequest: return ev->xselectionrequest.owner == b->clipWin_;
@@ -1427,8 +1470,13 @@ bool X11Backend::ClipboardEventLocked(XEvent& ev, std::vector<Action>* out) {
 #ifdef NV_HAVE_XFIXES
   if (fixes_ && ev.type == fixesEvent_ + XFixesSelectionNotify) {
     const auto& fe = reinterpret_cast<const XFixesSelectionNotifyEvent&>(ev);
-    if (fe.selection == a_.clipboard)
-      ClipboardOwnerLocked(fe.owner, fe.subtype != XFixesSetSelectionOwnerNotify, out);
+    if (fe.selection != a_.clipboard) return true;
+    // What happened before this process took the selection last is over.
+    if (awaitingOwn_) {
+      if (fe.owner != clipWin_) return true;
+      awaitingOwn_ = false;
+    }
+    ClipboardOwnerLocked(fe.owner, fe.subtype != XFixesSetSelectionOwnerNotify, out);
     return true;
   }
 #else
@@ -1441,7 +1489,9 @@ bool X11Backend::ClipboardEventLocked(XEvent& ev, std::vector<Action>* out) {
       return true;
     case SelectionClear:
       if (ev.xselectionclear.window != clipWin_) return false;
-      if (ev.xselectionclear.selection == a_.clipboard) clipOwned_ = false;
+      // Asked, not taken from the event: it may be older than a take since.
+      if (ev.xselectionclear.selection == a_.clipboard)
+        clipOwned_ = XGetSelectionOwner(dpy_, a_.clipboard) == clipWin_;
       return true;
     case SelectionNotify: {
       if (ev.xselection.requestor != clipWin_) return false;
@@ -1578,7 +1628,17 @@ void X11Backend::PublishClipboard(const char* utf8) {
   clipText_ = utf8 ? WithoutCr(utf8) : std::string();
   XSetSelectionOwner(dpy_, a_.clipboard, clipWin_, CurrentTime);
   clipOwned_ = XGetSelectionOwner(dpy_, a_.clipboard) == clipWin_;
-  if (clipOwned_ && clipOwner_ != clipWin_) ClipboardOwnerLocked(clipWin_, false, nullptr);
+  if (clipOwned_) {
+    ClipboardOwnerLocked(clipWin_, false, nullptr);
+    awaitingOwn_ = fixes_;
+    // For the others of the session, should this process end before they
+    // hear of it.
+    const std::string file = OwnerFile();
+    if (FILE* f = file.empty() ? nullptr : fopen(file.c_str(), "w")) {
+      fprintf(f, "%s %lu\n", scope_.c_str(), static_cast<unsigned long>(clipWin_));
+      fclose(f);
+    }
+  }
   foreignNewer_ = false;
 }
 
@@ -1591,6 +1651,8 @@ ForeignClipboard X11Backend::ForeignClipboardText(std::string* utf8) {
     if (!fixes_) {
       const XWindow owner = XGetSelectionOwner(dpy_, a_.clipboard);
       if (owner != clipOwner_) ClipboardOwnerLocked(owner, owner == None, nullptr);
+    } else {
+      ReadClipboardEventsLocked();
     }
     if (!foreignNewer_) return ForeignClipboard::kNone;
     if (!clipOwner_) return ForeignClipboard::kOther;

@@ -440,6 +440,20 @@ void CKitDockingControlBar::OnBeforeChangeParent(CWnd* pNewParent, BOOL bDelay) 
   CKitControlBar::OnBeforeChangeParent(pNewParent, FALSE);
 }
 
+BOOL CKitDockingControlBar::CanAcceptMiniFrame(CKitMiniFrameWnd* pMiniFrame) const {
+  return pMiniFrame != nullptr && pMiniFrame->CanBeDockedToBar(this);
+}
+
+void CKitDockingControlBar::DrawDragOutline(LPCRECT lpRectNew, LPCRECT lpRectOld) {
+  CWindowDC dc(CWnd::GetDesktopWindow());
+  dc.DrawDragRect(lpRectNew, CSize(1, 1), lpRectOld, CSize(1, 1));
+}
+
+void CKitDockingControlBar::OnAfterChangeParent(CWnd* pOldParent) {
+  CKitControlBar::OnAfterChangeParent(pOldParent);
+  if (GetParentMiniFrame(TRUE) != nullptr) CKitMiniFrameWnd::RegisterFloatingBar(this, TRUE);
+}
+
 BOOL CKitDockingControlBar::OnCaptionDrag(CPoint ptScreen) {
   if (!(GetDockMode() & DOCK_MODE_IMMEDIATE)) return FALSE;
   const BOOL holdsCapture = GetCapture() == this;

@@ -72,7 +72,9 @@ class CKitMiniFrameWnd : public CWnd {
   virtual void SetRollUpTimer();
   virtual void KillRollUpTimer();
   virtual void CalcMinSize(CSize sizeBarMin, MINMAXINFO* pInfo);
-  virtual void MoveDragFrame(BOOL /*bForce*/ = FALSE) {}
+  // The drag outline goes to the cursor even before it has moved the drag
+  // distance (a detached tab dragged on takes its outline along).
+  virtual void MoveDragFrame(BOOL bForce = TRUE);
 
   // Dragging by the caption.
   virtual void EnterDragMode(HWND hWndToDestroy);
@@ -90,6 +92,8 @@ class CKitMiniFrameWnd : public CWnd {
   // Whether the owner's dock manager would dock the frame at the cursor
   // (never while Ctrl is down).
   virtual BOOL CanDockAtCursor();
+  // Whether the pane may take the held bar in.
+  virtual BOOL CanBeDockedToBar(const CKitDockingControlBar* pDockingBar) const;
   virtual void DockToRecentPlace();
   virtual void MoveByOffset(int dx, int dy);
   // A toolbar just torn off a popup menu and floated here follows the mouse
@@ -152,6 +156,14 @@ class CKitMiniFrameWnd : public CWnd {
   // Control id to window of every bar floating in a mini frame.
   static BOOL RegisterFloatingBar(CKitBaseControlBar* pBar, BOOL bAdd);
   static CKitBaseControlBar* FindFloatingBarByID(UINT nID);
+  // Appends every floating bar, or those of exactly the given class.
+  static void GetFloatingBars(CObList& lst, CRuntimeClass* pRTC = nullptr);
+  // The shown mini frame whose visible bar holds the point within
+  // nSensitivity pixels of its edge (anywhere inside with 0); null deeper
+  // inside or elsewhere. With bFloatMultiOnly only bars that float several
+  // to a frame count.
+  static CKitMiniFrameWnd* FrameFromPoint(CPoint pt, int nSensitivity, CKitMiniFrameWnd* pFrameToIgnore = nullptr,
+                                          BOOL bFloatMultiOnly = FALSE);
   static const CList<HWND, HWND>& GetFrameWindows() { return m_lstFrameWindows; }
 
   CFrameWnd* m_pOwnerFrame = nullptr;
@@ -180,7 +192,9 @@ class CKitMiniFrameWnd : public CWnd {
   BOOL m_bToolBarFrame = TRUE;
   CRect m_rectRecentFloating{0, 0, 100, 100};
   BOOL m_bAutoDelete = FALSE;
-  CPoint m_ptDragAnchor{-1, -1};
+  // The outline of an outline drag; its anchor is the cursor at the last
+  // step of any drag.
+  CKitDragFrameImpl m_dragFrame;
   CKitBaseControlBar* m_pDockTarget = nullptr;
   HWND m_hWndToDestroy = nullptr;
   UINT m_nDockTimerId = 0;

@@ -315,6 +315,7 @@ class X11Backend : public Backend {
   std::string session_;      // names the suite's session among the owners of CLIPBOARD
   bool clipOwned_ = false;   // clipWin_ owns CLIPBOARD
   bool awaitingOwn_ = false;  // owner notifications older than this process's last take are passed over
+  Time clipTime_ = 0;         // when the server says this process took it (0: not heard yet)
   bool clipHasText_ = false;
   std::string clipText_;     // what it serves: UTF-8, lines ending in LF
   XWindow clipOwner_ = 0;    // the owner of CLIPBOARD as last seen
@@ -1476,6 +1477,7 @@ bool X11Backend::ClipboardEventLocked(XEvent& ev, std::vector<Action>* out) {
       if (fe.owner != clipWin_) return true;
       awaitingOwn_ = false;
     }
+    if (fe.owner == clipWin_) clipTime_ = fe.selection_timestamp;
     ClipboardOwnerLocked(fe.owner, fe.subtype != XFixesSetSelectionOwnerNotify, out);
     return true;
   }
@@ -1573,7 +1575,7 @@ void X11Backend::ServeLocked(const XSelectionRequestEvent& rq) {
                       reinterpret_cast<unsigned char*>(list.data()), static_cast<int>(list.size()));
       reply.xselection.property = property;
     } else if (rq.target == a_.timestamp) {
-      long t = 0;
+      long t = static_cast<long>(clipTime_);
       XChangeProperty(dpy_, rq.requestor, property, XA_INTEGER, 32, PropModeReplace,
                       reinterpret_cast<unsigned char*>(&t), 1);
       reply.xselection.property = property;
@@ -1628,6 +1630,7 @@ void X11Backend::PublishClipboard(const char* utf8) {
   clipText_ = utf8 ? WithoutCr(utf8) : std::string();
   XSetSelectionOwner(dpy_, a_.clipboard, clipWin_, CurrentTime);
   clipOwned_ = XGetSelectionOwner(dpy_, a_.clipboard) == clipWin_;
+  clipTime_ = 0;
   if (clipOwned_) {
     ClipboardOwnerLocked(clipWin_, false, nullptr);
     awaitingOwn_ = fixes_;

@@ -517,6 +517,10 @@ DWORD WaitServing(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeout
   // there is some (the next round serves it). Looking twice would cost every
   // cross-process call a system call more.
   bool first = timeoutMs != 0 && !(done && done());
+  // What the thread painted shows while it waits: a command that waits for
+  // another process (a dialog of a server) keeps the menu it came from
+  // drawn as it was left.
+  if (timeoutMs != 0) FlushSurfaces();
   // A source that alone ended the last wait, after the queue's hook found
   // nothing: the next round serves just that source (the usual end of a
   // wait between calls: one came in). Anything else that came meanwhile
@@ -579,6 +583,7 @@ bool WaitServingForAnswer(int fd, uint64_t key, bool (*idle)(void* ctx), void* c
   // Another source of incoming work (windows of other processes) has its own
   // descriptor and looks: the full wait serves it.
   if (!q || t_state.sources.size() != 1) return false;
+  FlushSurfaces();
   struct Look {
     ThreadQueue* q;
     bool (*idle)(void*);

@@ -1,7 +1,8 @@
 // zerovid-demo on a private X server seen as a desktop sees it: the frame
 // opens centred, a dialog opens centred on the frame (also the serial
 // server's, from another process) and gives the keyboard back when it
-// closes, menu titles come up again when their menus close, a second
+// closes, menu titles come up again when their menus close (also while the
+// command they chose waits for another process), a second
 // Zerovid cascades from the first, and text goes between an edit of the
 // program and the desktop's clipboard both ways. Every step waits for the
 // program to have handled the input it was given (XInputHandled) or for
@@ -266,6 +267,10 @@ TEST_F(DesktopOnX, WindowsOpenInTheirPlaceGiveTheKeyboardBackAndDrawTheirMenuTit
   ASSERT_TRUE(WaitFor([&] {
     return (settings = nv::test::XTopLevelNamed(m_dpy, "Dravel - Serial Port Settings", true)) != 0;
   }));
+  // The frame waits for the server meanwhile; the menu it came from is
+  // drawn closed all the same.
+  EXPECT_TRUE(WaitFor([&] { return TopBand(rows) == before; }, 5000))
+      << "the menu title stays drawn pressed while the server's dialog shows";
   const Box dialog = Place(settings);
   EXPECT_NEAR(dialog.CentreX(), frame.CentreX(), 2);
   EXPECT_NEAR(dialog.CentreY(), frame.CentreY(), 2);

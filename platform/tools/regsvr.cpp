@@ -2,12 +2,16 @@
 // environment names ($NORVALE_REGISTRY, else the user's default database).
 //
 //   regsvr [/u] [/s] FILE
+//   regsvr /q FILE
 //
 // A shared object is loaded and its DllRegisterServer (DllUnregisterServer
 // with /u) is called; a program is run with /RegServer (/UnregServer) and its
 // exit status is the result. /s keeps quiet about success. Exit status: 0 done,
 // 1 usage, 2 the file cannot be loaded or started, 3 the entry point is
 // missing, 4 the server reported a failure.
+//
+// /q only asks: exit status 0 when the database names FILE as the server of
+// a class (its InprocServer32 or LocalServer32), 5 when it does not.
 #include <com.h>
 #include <win32.h>
 
@@ -17,6 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -107,22 +113,65 @@ int RegisterProgram(const std::string& path, bool unregister, bool silent) {
   return 0;
 }
 
+// The file a server entry names: its value without quotes and arguments.
+std::string ServerFile(std::string value) {
+  if (!value.empty() && value[0] == '"') {
+    const size_t end = value.find('"', 1);
+    return value.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+  }
+  for (const char* args : {" /", " -"}) {
+    const size_t at = value.find(args);
+    if (at != std::string::npos) value.resize(at);
+  }
+  return value;
+}
+
+std::string RealPath(const std::string& path) {
+  char buf[PATH_MAX];
+  return realpath(path.c_str(), buf) ? std::string(buf) : path;
+}
+
+// Whether a class in the database is served by the file.
+bool Named(const std::string& file) {
+  const std::string want = RealPath(file);
+  HKEY classes = nullptr;
+  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_READ, &classes) != ERROR_SUCCESS) return false;
+  bool named = false;
+  for (DWORD i = 0; !named; ++i) {
+    char name[256];
+    DWORD length = sizeof name;
+    if (RegEnumKeyEx(classes, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    for (const char* kind : {"InprocServer32", "LocalServer32"}) {
+      char value[4096] = {};
+      LONG size = sizeof value;
+      const std::string key = std::string(name) + "\\" + kind;
+      if (RegQueryValue(classes, key.c_str(), value, &size) == ERROR_SUCCESS && *value &&
+          RealPath(ServerFile(value)) == want)
+        named = true;
+    }
+  }
+  RegCloseKey(classes);
+  return named;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool unregister = false, silent = false;
+  bool unregister = false, silent = false, query = false;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (IsOption(a, 'u')) unregister = true;
     else if (IsOption(a, 's')) silent = true;
+    else if (IsOption(a, 'q')) query = true;
     else files.push_back(a);
   }
   std::string file = files.size() == 1 ? files[0] : std::string();
-  if (file.empty()) {
-    std::fprintf(stderr, "usage: regsvr [/u] [/s] FILE\n");
+  if (file.empty() || (query && unregister)) {
+    std::fprintf(stderr, "usage: regsvr [/u] [/s] FILE\n       regsvr /q FILE\n");
     return 1;
   }
+  if (query) return Named(file) ? 0 : 5;
   switch (KindOf(file)) {
     case Kind::Missing:
       std::fprintf(stderr, "regsvr: %s not found\n", file.c_str());

@@ -13,6 +13,7 @@
 
 #include <win/gdi.h>
 #include <win/gdisurface.h>
+#include <win/user.h>
 
 #include "dib.h"
 #include "headless.h"
@@ -50,6 +51,7 @@ class HeadlessSurface : public Surface {
   HeadlessBackend* owner;
   Dib dib;
   RECT rect;
+  const bool window;  // a window of its own (not a menu, tooltip or drag image)
   bool visible = false;
   bool shaped = false;
   std::vector<RECT> shape;  // surface coordinates
@@ -307,7 +309,8 @@ class HeadlessBackend : public HeadlessDisplay {
   RECT presented_{};
 };
 
-HeadlessSurface::HeadlessSurface(HeadlessBackend* o, const SurfaceInfo& info) : owner(o), rect(info.rect) {
+HeadlessSurface::HeadlessSurface(HeadlessBackend* o, const SurfaceInfo& info)
+    : owner(o), rect(info.rect), window(!info.popup || (info.style & WS_CAPTION) == WS_CAPTION) {
   dib = MakeDib(rect.right - rect.left, rect.bottom - rect.top, 0xFFFFFF);
 }
 
@@ -345,6 +348,7 @@ void HeadlessSurface::Show(bool v) {
   visible = v;
   owner->Unlock();
   if (was != v) owner->Changed(this, before);
+  if (v && window) HeadlessWindowShown();
 }
 
 void HeadlessSurface::PlaceBelow(Surface* above) { owner->Restack(this, static_cast<HeadlessSurface*>(above)); }

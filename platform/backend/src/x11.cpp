@@ -9,22 +9,30 @@
 // and reports with xm_ released: the sink takes the window manager's lock,
 // and the window manager calls surfaces with that lock held.
 //
+// The clipboard: the suite's text meets the display's CLIPBOARD selection
+// (see the section "clipboard" below).
+//
 // Waking: every thread with a queue polls ConnectionFd. It is an epoll set of
 // the X socket and an eventfd: a round trip made outside Dispatch (Sync, a
 // property read) can leave events in Xlib's buffer where the socket no longer
 // shows them, and then the eventfd is poked.
+#include <win/clipboard.h>
 #include <win/display.h>
 #include <win/gdi.h>
+#include <win/session.h>
 #include <win/gdisurface.h>
 #include <win/user.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -49,6 +57,9 @@ void ReportExpose(EventSink& sink, HWND hwnd, const RECT& r) { sink.Expose(hwnd,
 #include <X11/keysym.h>
 #ifdef NV_HAVE_XSHAPE
 #include <X11/extensions/shape.h>
+#endif
+#ifdef NV_HAVE_XFIXES
+#include <X11/extensions/Xfixes.h>
 #endif
 
 #include "dib.h"
@@ -120,7 +131,19 @@ const StandardCursor kStandardCursors[] = {
 
 // One thing read from the connection, reported once xm_ is released.
 struct Action {
-  enum Kind { kMove, kButton, kWheel, kKey, kExpose, kConfigured, kClose, kFocus, kWorkArea, kInputCheck } kind;
+  enum Kind {
+    kMove,
+    kButton,
+    kWheel,
+    kKey,
+    kExpose,
+    kConfigured,
+    kClose,
+    kFocus,
+    kWorkArea,
+    kInputCheck,
+    kClipboardOrphaned
+  } kind;
   HWND hwnd = nullptr;
   POINT pt{};
   RECT rect{};
@@ -185,6 +208,8 @@ class X11Backend : public Backend {
   int ConnectionFd() override { return epfd_; }
   void Dispatch(EventSink& sink) override;
   void Sync() override;
+  bool NativeWindowRect(unsigned long long native, RECT* out) override;
+  void ActivateNative(unsigned long long native) override;
 
   // Used by surfaces, with xm_ held.
   class XLock {
@@ -230,6 +255,20 @@ class X11Backend : public Backend {
   bool ReadWorkAreaLocked(RECT* out);
   void ApplyWorkArea();
 
+  // The clipboard.
+  void OpenClipboardLocked();
+  void PublishClipboard(const char* utf8);
+  ForeignClipboard ForeignClipboardText(std::string* utf8);
+  bool ConvertClipboard(Atom target, std::string* bytes);
+  bool ClipboardEventLocked(XEvent& ev, std::vector<Action>* out);
+  void ServeLocked(const XSelectionRequestEvent& rq);
+  void SendChunkLocked(size_t index);
+  void ClipboardOwnerLocked(XWindow owner, bool gone, std::vector<Action>* out);
+  bool SuiteOwnerLocked(XWindow owner);
+  void ReadClipboardEventsLocked();
+  bool ReadPropertyLocked(XWindow w, Atom property, Atom* type, std::string* bytes);
+  static Bool IsClipboardEvent(Display*, XEvent* ev, XPointer self);
+
   friend class X11Surface;
 
   std::mutex xm_;
@@ -270,8 +309,47 @@ class X11Backend : public Backend {
   POINT lastPointer_{-1, -1};
   struct Atoms {
     Atom protocols, deleteWindow, ping, netWmName, utf8, motifHints, windowType, typeNormal, typeDialog, typeUtility,
-        typePopup, pid, activeWindow, workArea, supportingWm, opacity, inputCheck, inputHandled;
+        typePopup, pid, activeWindow, workArea, supportingWm, opacity, inputCheck, inputHandled, clipboard, targets,
+        text, incr, timestamp, textPlainUtf8, clipData, clipSession, atomPair;
   } a_{};
+
+  // The clipboard (all guarded by xm_ but convertM_).
+  XWindow clipWin_ = 0;      // owns CLIPBOARD for this process and receives conversions
+  std::string session_;      // names the suite's session among the owners of CLIPBOARD
+  bool clipOwned_ = false;   // clipWin_ owns CLIPBOARD
+  bool awaitingOwn_ = false;  // owner notifications older than this process's last take are passed over
+  Time clipTime_ = 0;         // when the server says this process took it (0: not heard yet)
+  bool clipHasText_ = false;
+  std::string clipText_;     // what it serves: UTF-8, lines ending in LF
+  XWindow clipOwner_ = 0;    // the owner of CLIPBOARD as last seen
+  bool ownerSuite_ = false;  // ... a window of a process of this session
+  bool foreignNewer_ = false;  // a program outside the session took CLIPBOARD after the suite
+  unsigned long ownerChange_ = 0;  // counts owner changes: what a fetched text belongs to
+  unsigned long cachedChange_ = ULONG_MAX;
+  ForeignClipboard cachedKind_ = ForeignClipboard::kNone;
+  std::string cachedText_;
+  bool fixes_ = false;
+  int fixesEvent_ = 0;
+  size_t chunk_ = 0;  // larger answers go in pieces of this size (INCR)
+  // Answers going in pieces.
+  struct Outgoing {
+    XWindow requestor;
+    Atom property;
+    Atom type;
+    std::string data;
+    size_t offset;
+    bool done;  // the last, empty piece went
+  };
+  std::vector<Outgoing> outgoing_;
+  // The conversion this process waits for (one at a time: convertM_).
+  struct Incoming {
+    bool waiting = false;
+    bool done = false;
+    bool ok = false;
+    bool incr = false;
+    std::string data;
+  } in_;
+  std::mutex convertM_;
 };
 
 // ------------------------------------------------------------------ backend
@@ -322,11 +400,21 @@ bool X11Backend::Open() {
                          "_NET_SUPPORTING_WM_CHECK",
                          "_NET_WM_WINDOW_OPACITY",
                          "_NV_INPUT_CHECK",
-                         "_NV_INPUT_HANDLED"};
+                         "_NV_INPUT_HANDLED",
+                         "CLIPBOARD",
+                         "TARGETS",
+                         "TEXT",
+                         "INCR",
+                         "TIMESTAMP",
+                         "text/plain;charset=utf-8",
+                         "_NV_CLIPBOARD_DATA",
+                         "_NV_CLIPBOARD_SESSION",
+                         "ATOM_PAIR"};
   Atom atoms[std::size(names)];
   XInternAtoms(dpy_, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
   a_ = Atoms{atoms[0],  atoms[1],  atoms[2],  atoms[3],  atoms[4],  atoms[5],  atoms[6],  atoms[7],  atoms[8],
-             atoms[9],  atoms[10], atoms[11], atoms[12], atoms[13], atoms[14], atoms[15], atoms[16], atoms[17]};
+             atoms[9],  atoms[10], atoms[11], atoms[12], atoms[13], atoms[14], atoms[15], atoms[16], atoms[17],
+             atoms[18], atoms[19], atoms[20], atoms[21], atoms[22], atoms[23], atoms[24], atoms[25], atoms[26]};
 
   // A desktop window manager announces itself on the root window.
   {
@@ -378,11 +466,21 @@ bool X11Backend::Open() {
   epoll_ctl(epfd_, EPOLL_CTL_ADD, xfd, &e);
   e.data.fd = evfd_;
   epoll_ctl(epfd_, EPOLL_CTL_ADD, evfd_, &e);
+  OpenClipboardLocked();
   XFlush(dpy_);
+  // The suite's clipboard meets the display's from now on.
+  ExternalClipboard ext;
+  ext.ctx = this;
+  ext.publish = [](void* self, const char* utf8) { static_cast<X11Backend*>(self)->PublishClipboard(utf8); };
+  ext.foreign = [](void* self, std::string* utf8) {
+    return static_cast<X11Backend*>(self)->ForeignClipboardText(utf8);
+  };
+  SetExternalClipboard(ext);
   return true;
 }
 
 X11Backend::~X11Backend() {
+  SetExternalClipboard({});
   if (desk_.bitmap) {
     if (NvGdiGetDesktopSurface() == desk_.bitmap) NvGdiSetDesktopSurface(nullptr);
     DeleteObject(desk_.bitmap);
@@ -903,6 +1001,7 @@ void X11Backend::Translate(XEvent& ev, std::vector<Action>& out) {
     }
     lastPointer_ = p;
   };
+  if (ClipboardEventLocked(ev, &out)) return;
   switch (ev.type) {
     case MotionNotify:
       if (hwndOf(ev.xmotion.window)) move(ev.xmotion.x_root, ev.xmotion.y_root);
@@ -1111,6 +1210,13 @@ void X11Backend::Deliver(const Action& a, EventSink& sink) {
     case Action::kClose: sink.CloseRequested(a.hwnd); break;
     case Action::kFocus: sink.FocusChanged(a.hwnd, a.flag); break;
     case Action::kInputCheck: sink.InputCheck(a.hwnd, a.keysym); break;
+    case Action::kClipboardOrphaned: {
+      // The suite's text lost its owner on the display (the process that
+      // copied it ended): this process serves it from now on.
+      std::string text;
+      if (SuiteClipboardText(&text)) PublishClipboard(text.c_str());
+      break;
+    }
     case Action::kWorkArea: {
       RECT w = a.rect;
       SystemParametersInfo(SPI_SETWORKAREA, 0, &w, 0);
@@ -1134,6 +1240,512 @@ void X11Backend::Dispatch(EventSink& sink) {
     }
   }
   for (const Action& a : actions) Deliver(a, sink);
+}
+
+// ------------------------------------------------------------------ other processes' windows
+
+bool X11Backend::NativeWindowRect(unsigned long long native, RECT* out) {
+  if (!native || !out) return false;
+  XLock lock(this);
+  XWindowAttributes at{};
+  if (!XGetWindowAttributes(dpy_, static_cast<XWindow>(native), &at) || at.map_state != IsViewable) return false;
+  int x = 0, y = 0;
+  XWindow child;
+  if (!XTranslateCoordinates(dpy_, static_cast<XWindow>(native), root_, 0, 0, &x, &y, &child)) return false;
+  *out = RECT{x, y, x + at.width, y + at.height};
+  return true;
+}
+
+void X11Backend::ActivateNative(unsigned long long native) {
+  if (!native) return;
+  XLock lock(this);
+  XWindowAttributes at{};
+  if (!XGetWindowAttributes(dpy_, static_cast<XWindow>(native), &at) || at.map_state != IsViewable) return;
+  if (wmPresent_) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = static_cast<XWindow>(native);
+    ev.xclient.message_type = a_.activeWindow;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = 1;  // from an application
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  } else {
+    XSetInputFocus(dpy_, static_cast<XWindow>(native), RevertToParent, CurrentTime);
+  }
+  XFlush(dpy_);
+}
+
+// ------------------------------------------------------------------ clipboard
+//
+// Text the suite puts on its clipboard is offered on the display's CLIPBOARD
+// selection by the process that put it there, as UTF8_STRING (also under
+// TEXT and text/plain;charset=utf-8) and as Latin-1 STRING; answers larger
+// than a request may carry go in pieces (INCR). The suite's processes of one
+// session mark their selection windows with the session, so each can tell a
+// text of the suite (read from the session's own clipboard, with its other
+// formats) from one a program outside the suite copied later. Such a text
+// is fetched once per change of owner and handed to the suite as CF_TEXT.
+// The suite writes lines ending in CR LF, the desktop in LF alone.
+// When the process that owned the selection for the suite ends, the other
+// processes of the session take it over, so the text stays on offer.
+
+namespace {
+
+// How long a program outside the suite may take to answer one step of a
+// conversion before it counts as having nothing.
+constexpr int kConvertLimitMs = 3000;
+// The largest text taken from another program.
+constexpr size_t kMaxForeign = 64u << 20;
+
+std::string WithoutCr(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  return out;
+}
+
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 32);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
+// UTF-8 to Latin-1 (STRING); what Latin-1 lacks becomes '?'.
+std::string ToLatin1(const std::string& utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    unsigned cp;
+    size_t n;
+    if (c < 0x80) cp = c, n = 1;
+    else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, n = 2;
+    else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, n = 3;
+    else if ((c & 0xF8) == 0xF0) cp = c & 0x07, n = 4;
+    else cp = '?', n = 1;
+    if (i + n > utf8.size()) n = utf8.size() - i;
+    for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    out += cp < 0x100 ? static_cast<char>(cp) : '?';
+    i += n;
+  }
+  return out;
+}
+
+std::string FromLatin1(const std::string& latin1) {
+  std::string out;
+  for (unsigned char c : latin1) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void X11Backend::OpenClipboardLocked() {
+  XSetWindowAttributes at{};
+  at.event_mask = PropertyChangeMask;
+  clipWin_ = XCreateWindow(dpy_, root_, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &at);
+  if (!clipWin_) return;
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  session_ = std::string(host) + ":" + SessionDirectory();
+  XChangeProperty(dpy_, clipWin_, a_.clipSession, a_.utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(session_.data()), static_cast<int>(session_.size()));
+  long pid = static_cast<long>(getpid());
+  XChangeProperty(dpy_, clipWin_, a_.pid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+  // Pieces of at most a quarter of what one request may carry (its size
+  // counts 4-byte units), and never more than 256 KiB.
+  long units = XExtendedMaxRequestSize(dpy_);
+  if (units <= 0) units = XMaxRequestSize(dpy_);
+  chunk_ = std::clamp<size_t>(static_cast<size_t>(units), 4096, 256 * 1024);
+#ifdef NV_HAVE_XFIXES
+  int error = 0;
+  if (XFixesQueryExtension(dpy_, &fixesEvent_, &error)) {
+    fixes_ = true;
+    XFixesSelectSelectionInput(dpy_, clipWin_, a_.clipboard,
+                               XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                   XFixesSelectionClientCloseNotifyMask);
+  }
+#endif
+  ClipboardOwnerLocked(XGetSelectionOwner(dpy_, a_.clipboard), false, nullptr);
+}
+
+// Where the process that last offered the suite's text on a display names
+// its selection window, for the others of the session.
+std::string OwnerFile() {
+  const std::string dir = SessionSubdirectory("clipboard");
+  return dir.empty() ? dir : dir + "/x11-owner";
+}
+
+// Whether a window that owns CLIPBOARD belongs to a process of this
+// session: its mark says so; one that is gone already (a process that ended
+// right after it copied) is looked up in what the last one left in the
+// session.
+bool X11Backend::SuiteOwnerLocked(XWindow owner) {
+  if (owner == clipWin_) return true;
+  Atom type = None;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(dpy_, owner, a_.clipSession, 0, 1024, False, a_.utf8, &type, &format, &n,
+                                        &after, &data);
+  if (status == Success) {
+    const bool ours = data && type == a_.utf8 && format == 8 &&
+                      std::string(reinterpret_cast<const char*>(data), n) == session_;
+    if (data) XFree(data);
+    return ours;
+  }
+  const std::string file = OwnerFile();
+  FILE* f = file.empty() ? nullptr : fopen(file.c_str(), "r");
+  if (!f) return false;
+  char line[1024] = {};
+  const bool read = fgets(line, sizeof line, f) != nullptr;
+  fclose(f);
+  return read && std::string(line) == scope_ + " " + std::to_string(owner) + "\n";
+}
+
+// A new owner of CLIPBOARD (None: nobody; gone: the last one went away).
+void X11Backend::ClipboardOwnerLocked(XWindow owner, bool gone, std::vector<Action>* out) {
+  const bool wasSuite = ownerSuite_ && clipOwner_ != 0;
+  const XWindow was = clipOwner_;
+  clipOwner_ = owner;
+  ++ownerChange_;
+  ownerSuite_ = owner && SuiteOwnerLocked(owner);
+  if (owner) {
+    foreignNewer_ = !ownerSuite_;
+  } else if (gone && wasSuite && was != clipWin_ && !foreignNewer_ && out) {
+    // The suite's owner ended: its text is served again from here.
+    out->push_back(Action{Action::kClipboardOrphaned});
+  }
+}
+
+// Takes the clipboard's events that have reached the connection already, so
+// that an answer about the owner is as fresh as the connection knows it.
+void X11Backend::ReadClipboardEventsLocked() {
+  XEvent ev;
+  std::vector<Action> later;
+  while (XCheckIfEvent(dpy_, &ev, &IsClipboardEvent, reinterpret_cast<XPointer>(this))) ClipboardEventLocked(ev, &later);
+  // A process that went away with the suite's text: left to the next one that hears of it.
+  (void)later;
+}
+
+bool X11Backend::ReadPropertyLocked(XWindow w, Atom property, Atom* type, std::string* bytes) {
+  bytes->clear();
+  Atom t = None;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy_, w, property, 0, static_cast<long>(kMaxForeign / 4 + 1), False, AnyPropertyType, &t,
+                         &format, &n, &after, &data) != Success) {
+    return false;
+  }
+  *type = t;
+  bool ok = t != None;
+  if (data) {
+    if (ok) {
+      const size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
+      bytes->assign(reinterpret_cast<const char*>(data), n * unit);
+    }
+    XFree(data);
+  }
+  return ok;
+}
+
+Bool X11Backend::IsClipboardEvent(Display*, XEvent* ev, XPointer self) {
+  auto* b = reinterpret_cast<X11Backend*>(self);
+#ifdef NV_HAVE_XFIXES
+  if (b->fixes_ && ev->type == b->fixesEvent_ + XFixesSelectionNotify) return True;
+#endif
+  switch (ev->type) {
+    case SelectionNotify: return ev->xselection.requestor == b->clipWin_;
+    case SelectionRequest: return ev->xselectionrequest.owner == b->clipWin_;
+    case SelectionClear: return ev->xselectionclear.window == b->clipWin_;
+    case PropertyNotify: {
+      if (ev->xproperty.window == b->clipWin_) return True;
+      for (const Outgoing& o : b->outgoing_)
+        if (o.requestor == ev->xproperty.window) return True;
+      return False;
+    }
+    default: return False;
+  }
+}
+
+// Handles an event of the clipboard's; false for any other.
+bool X11Backend::ClipboardEventLocked(XEvent& ev, std::vector<Action>* out) {
+  if (!clipWin_) return false;
+#ifdef NV_HAVE_XFIXES
+  if (fixes_ && ev.type == fixesEvent_ + XFixesSelectionNotify) {
+    const auto& fe = reinterpret_cast<const XFixesSelectionNotifyEvent&>(ev);
+    if (fe.selection != a_.clipboard) return true;
+    // What happened before this process took the selection last is over.
+    if (awaitingOwn_) {
+      if (fe.owner != clipWin_) return true;
+      awaitingOwn_ = false;
+    }
+    if (fe.owner == clipWin_) clipTime_ = fe.selection_timestamp;
+    ClipboardOwnerLocked(fe.owner, fe.subtype != XFixesSetSelectionOwnerNotify, out);
+    return true;
+  }
+#else
+  (void)out;
+#endif
+  switch (ev.type) {
+    case SelectionRequest:
+      if (ev.xselectionrequest.owner != clipWin_) return false;
+      ServeLocked(ev.xselectionrequest);
+      return true;
+    case SelectionClear:
+      if (ev.xselectionclear.window != clipWin_) return false;
+      // Asked, not taken from the event: it may be older than a take since.
+      if (ev.xselectionclear.selection == a_.clipboard)
+        clipOwned_ = XGetSelectionOwner(dpy_, a_.clipboard) == clipWin_;
+      return true;
+    case SelectionNotify: {
+      if (ev.xselection.requestor != clipWin_) return false;
+      if (!in_.waiting || in_.done) return true;
+      Atom type = None;
+      std::string bytes;
+      if (ev.xselection.property == None || !ReadPropertyLocked(clipWin_, ev.xselection.property, &type, &bytes)) {
+        in_.done = true;
+        in_.ok = false;
+      } else if (type == a_.incr) {
+        // In pieces: each piece comes as a new value once the last is deleted.
+        in_.incr = true;
+        in_.data.clear();
+      } else {
+        in_.data = std::move(bytes);
+        in_.done = true;
+        in_.ok = true;
+      }
+      XDeleteProperty(dpy_, clipWin_, a_.clipData);
+      return true;
+    }
+    case PropertyNotify: {
+      if (ev.xproperty.window == clipWin_) {
+        if (ev.xproperty.atom != a_.clipData || ev.xproperty.state != PropertyNewValue) return true;
+        if (!in_.waiting || !in_.incr || in_.done) return true;
+        Atom type = None;
+        std::string piece;
+        if (!ReadPropertyLocked(clipWin_, a_.clipData, &type, &piece)) return true;
+        XDeleteProperty(dpy_, clipWin_, a_.clipData);
+        if (piece.empty()) {
+          in_.done = true;
+          in_.ok = true;
+        } else if (in_.data.size() + piece.size() > kMaxForeign) {
+          in_.done = true;
+          in_.ok = false;
+        } else {
+          in_.data += piece;
+        }
+        return true;
+      }
+      if (ev.xproperty.state != PropertyDelete) {
+        for (const Outgoing& o : outgoing_)
+          if (o.requestor == ev.xproperty.window) return true;
+        return false;
+      }
+      for (size_t i = 0; i < outgoing_.size(); ++i) {
+        if (outgoing_[i].requestor == ev.xproperty.window && outgoing_[i].property == ev.xproperty.atom) {
+          SendChunkLocked(i);
+          return true;
+        }
+      }
+      for (const Outgoing& o : outgoing_)
+        if (o.requestor == ev.xproperty.window) return true;
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+void X11Backend::ServeLocked(const XSelectionRequestEvent& rq) {
+  XEvent reply{};
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.display = dpy_;
+  reply.xselection.requestor = rq.requestor;
+  reply.xselection.selection = rq.selection;
+  reply.xselection.target = rq.target;
+  reply.xselection.time = rq.time;
+  reply.xselection.property = None;
+  // Clients of old name the target as the property.
+  const Atom property = rq.property != None ? rq.property : rq.target;
+  if (rq.selection == a_.clipboard && clipOwned_) {
+    if (rq.target == a_.targets) {
+      std::vector<long> list{static_cast<long>(a_.targets), static_cast<long>(a_.timestamp)};
+      if (clipHasText_)
+        for (Atom t : {a_.utf8, a_.textPlainUtf8, a_.text, static_cast<Atom>(XA_STRING)})
+          list.push_back(static_cast<long>(t));
+      XChangeProperty(dpy_, rq.requestor, property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(list.data()), static_cast<int>(list.size()));
+      reply.xselection.property = property;
+    } else if (rq.target == a_.timestamp) {
+      long t = static_cast<long>(clipTime_);
+      XChangeProperty(dpy_, rq.requestor, property, XA_INTEGER, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&t), 1);
+      reply.xselection.property = property;
+    } else if (clipHasText_ && (rq.target == a_.utf8 || rq.target == a_.textPlainUtf8 || rq.target == a_.text ||
+                                rq.target == XA_STRING)) {
+      const bool latin1 = rq.target == XA_STRING;
+      Atom type = latin1 ? XA_STRING : rq.target == a_.textPlainUtf8 ? a_.textPlainUtf8 : a_.utf8;
+      std::string data = latin1 ? ToLatin1(clipText_) : clipText_;
+      if (data.size() <= chunk_) {
+        XChangeProperty(dpy_, rq.requestor, property, type, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+      } else {
+        // Too large for one request: the requestor takes it in pieces.
+        if (outgoing_.size() >= 16) outgoing_.erase(outgoing_.begin());
+        XSelectInput(dpy_, rq.requestor, PropertyChangeMask);
+        long size = static_cast<long>(std::min<size_t>(data.size(), LONG_MAX));
+        XChangeProperty(dpy_, rq.requestor, property, a_.incr, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&size), 1);
+        outgoing_.push_back(Outgoing{rq.requestor, property, type, std::move(data), 0, false});
+      }
+      reply.xselection.property = property;
+    }
+  }
+  XSendEvent(dpy_, rq.requestor, False, NoEventMask, &reply);
+  XFlush(dpy_);
+}
+
+// The requestor took the last piece of outgoing_[index]: the next one, or
+// the empty piece that ends it, or the end of the transfer.
+void X11Backend::SendChunkLocked(size_t index) {
+  Outgoing& o = outgoing_[index];
+  if (o.done) {
+    const XWindow requestor = o.requestor;
+    outgoing_.erase(outgoing_.begin() + static_cast<long>(index));
+    bool more = false;
+    for (const Outgoing& other : outgoing_) more = more || other.requestor == requestor;
+    if (!more) XSelectInput(dpy_, requestor, NoEventMask);
+    return;
+  }
+  const size_t n = std::min(chunk_, o.data.size() - o.offset);
+  XChangeProperty(dpy_, o.requestor, o.property, o.type, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(o.data.data() + o.offset), static_cast<int>(n));
+  o.offset += n;
+  if (n == 0) o.done = true;
+  XFlush(dpy_);
+}
+
+void X11Backend::PublishClipboard(const char* utf8) {
+  XLock lock(this);
+  if (!clipWin_) return;
+  clipHasText_ = utf8 != nullptr;
+  clipText_ = utf8 ? WithoutCr(utf8) : std::string();
+  XSetSelectionOwner(dpy_, a_.clipboard, clipWin_, CurrentTime);
+  clipOwned_ = XGetSelectionOwner(dpy_, a_.clipboard) == clipWin_;
+  clipTime_ = 0;
+  if (clipOwned_) {
+    ClipboardOwnerLocked(clipWin_, false, nullptr);
+    awaitingOwn_ = fixes_;
+    // For the others of the session, should this process end before they
+    // hear of it.
+    const std::string file = OwnerFile();
+    if (FILE* f = file.empty() ? nullptr : fopen(file.c_str(), "w")) {
+      fprintf(f, "%s %lu\n", scope_.c_str(), static_cast<unsigned long>(clipWin_));
+      fclose(f);
+    }
+  }
+  foreignNewer_ = false;
+}
+
+ForeignClipboard X11Backend::ForeignClipboardText(std::string* utf8) {
+  unsigned long change;
+  {
+    XLock lock(this);
+    if (!clipWin_) return ForeignClipboard::kNone;
+    // Without owner notifications the owner is asked every time.
+    if (!fixes_) {
+      const XWindow owner = XGetSelectionOwner(dpy_, a_.clipboard);
+      if (owner != clipOwner_) ClipboardOwnerLocked(owner, owner == None, nullptr);
+    } else {
+      ReadClipboardEventsLocked();
+    }
+    if (!foreignNewer_) return ForeignClipboard::kNone;
+    if (!clipOwner_) return ForeignClipboard::kOther;
+    if (cachedChange_ == ownerChange_) {
+      if (cachedKind_ == ForeignClipboard::kText) *utf8 = cachedText_;
+      return cachedKind_;
+    }
+    change = ownerChange_;
+  }
+  std::string bytes, text;
+  ForeignClipboard kind = ForeignClipboard::kOther;
+  if (ConvertClipboard(a_.utf8, &bytes)) {
+    text = bytes;
+    kind = ForeignClipboard::kText;
+  } else if (ConvertClipboard(XA_STRING, &bytes)) {
+    text = FromLatin1(bytes);
+    kind = ForeignClipboard::kText;
+  }
+  if (kind == ForeignClipboard::kText) {
+    const size_t nul = text.find('\0');
+    if (nul != std::string::npos) text.resize(nul);
+    text = WithCrLf(text);
+  }
+  XLock lock(this);
+  if (change == ownerChange_) {
+    cachedChange_ = change;
+    cachedKind_ = kind;
+    cachedText_ = text;
+  }
+  if (kind == ForeignClipboard::kText) *utf8 = text;
+  return kind;
+}
+
+// Asks the owner of CLIPBOARD for `target` and waits for the answer, reading
+// the clipboard's own events meanwhile (the other events stay queued for the
+// message waits). False when the owner refuses or does not answer in time.
+bool X11Backend::ConvertClipboard(Atom target, std::string* bytes) {
+  std::lock_guard<std::mutex> one(convertM_);
+  {
+    XLock lock(this);
+    in_ = Incoming{};
+    in_.waiting = true;
+    XDeleteProperty(dpy_, clipWin_, a_.clipData);
+    XConvertSelection(dpy_, a_.clipboard, target, a_.clipData, clipWin_, CurrentTime);
+    XFlush(dpy_);
+  }
+  using Clock = std::chrono::steady_clock;
+  auto limit = Clock::now() + std::chrono::milliseconds(kConvertLimitMs);
+  size_t seen = 0;
+  for (;;) {
+    {
+      XLock lock(this);
+      XEvent ev;
+      std::vector<Action> ignored;
+      while (!in_.done && XCheckIfEvent(dpy_, &ev, &IsClipboardEvent, reinterpret_cast<XPointer>(this)))
+        ClipboardEventLocked(ev, &ignored);
+      if (in_.done) {
+        in_.waiting = false;
+        if (!in_.ok) return false;
+        *bytes = std::move(in_.data);
+        return true;
+      }
+      // A transfer in pieces has as long again for each piece.
+      if (in_.data.size() != seen) {
+        seen = in_.data.size();
+        limit = Clock::now() + std::chrono::milliseconds(kConvertLimitMs);
+      }
+      if (Clock::now() >= limit) {
+        in_.waiting = false;
+        return false;
+      }
+    }
+    pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
+    poll(&p, 1, 5);
+  }
 }
 
 // ------------------------------------------------------------------ surfaces

@@ -17,6 +17,8 @@
 #include <win/display.h>
 #include <win/kernel.h>
 #include <win/user.h>
+#include <win/clipboard.h>
+#include <win/xclipboardtest.h>
 #include <win/xservertest.h>
 #include <win/xwindowtest.h>
 #ifdef NV_HAVE_XTEST
@@ -1183,5 +1185,151 @@ TEST(X11Display, CursorsShowTheirShapes) {
   DestroyCursor(own);
 }
 #endif
+
+
+// ------------------------------------------------------------ the desktop's clipboard
+
+// What a desktop program pastes from CLIPBOARD as `target`, read on a
+// connection and a thread of its own while this thread (the suite's program
+// that may own the selection) goes on serving.
+bool DesktopPaste(const char* target, std::string* out) {
+  std::atomic<bool> done{false};
+  bool ok = false;
+  std::thread paste([&] {
+    Display* dpy = XOpenDisplay(g_server->Display().c_str());
+    if (dpy) {
+      ok = nv::test::XClipboardRead(dpy, target, out, kWaitMs);
+      XCloseDisplay(dpy);
+    }
+    done = true;
+  });
+  PumpUntil([&] { return done.load(); }, 2 * kWaitMs);
+  paste.join();
+  return ok;
+}
+
+bool SuiteCopies(HWND owner, UINT format, const void* data, size_t size) {
+  if (!OpenClipboard(owner)) return false;
+  EmptyClipboard();
+  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, size);
+  memcpy(GlobalLock(g), data, size);
+  GlobalUnlock(g);
+  const bool ok = SetClipboardData(format, g) != nullptr;
+  CloseClipboard();
+  return ok;
+}
+
+// The suite's text as a format gives it, without its terminator; "<none>"
+// when the format is not there.
+std::string SuitePastes(HWND owner, UINT format) {
+  if (!OpenClipboard(owner)) return "<not opened>";
+  std::string text = "<none>";
+  if (HANDLE h = GetClipboardData(format)) {
+    const char* p = static_cast<const char*>(GlobalLock(h));
+    if (format == CF_UNICODETEXT) {
+      std::u16string wide;
+      for (const char16_t* c = reinterpret_cast<const char16_t*>(p); *c; ++c) wide += *c;
+      text.clear();
+      for (char16_t c : wide) text += c < 0x80 ? static_cast<char>(c) : '?';
+    } else {
+      text = p;
+    }
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+  return text;
+}
+
+// Text copied in the suite pastes in a desktop program (as UTF-8, Latin-1
+// and under the other text names, lines ending in LF), and what a desktop
+// program copies pastes in the suite (lines ending in CR LF), also when it
+// is too large for one request and travels in pieces. A desktop copy that is
+// no text hides the suite's older text; the suite's private formats are not
+// offered to the desktop.
+TEST(X11Display, ClipboardTextMeetsTheDesktop) {
+  NEED_X();
+  Shown w;
+  Open(&w, "nv clipboard", WS_OVERLAPPEDWINDOW, 200, 200, 200, 100);
+
+  const char16_t copied[] = u"Gr\u00fc\u00dfe aus der Suite\r\nzweite Zeile";
+  ASSERT_TRUE(SuiteCopies(w.hwnd, CF_UNICODETEXT, copied, sizeof copied));
+  struct PasteCase {
+    const char* target;
+    std::string expected;
+  } pastes[] = {
+      {"UTF8_STRING", "Gr\xc3\xbc\xc3\x9f" "e aus der Suite\nzweite Zeile"},
+      {"text/plain;charset=utf-8", "Gr\xc3\xbc\xc3\x9f" "e aus der Suite\nzweite Zeile"},
+      {"TEXT", "Gr\xc3\xbc\xc3\x9f" "e aus der Suite\nzweite Zeile"},
+      {"STRING", "Gr\xfc\xdf" "e aus der Suite\nzweite Zeile"},
+  };
+  for (const PasteCase& c : pastes) {
+    std::string got;
+    EXPECT_TRUE(DesktopPaste(c.target, &got)) << c.target;
+    EXPECT_EQ(got, c.expected) << c.target;
+  }
+  std::string targets;
+  ASSERT_TRUE(DesktopPaste("TARGETS", &targets));
+  EXPECT_NE(targets.find("UTF8_STRING\n"), std::string::npos) << targets;
+
+  // Larger than a request carries: it goes in pieces.
+  std::string large;
+  for (int i = 0; large.size() < 700 * 1024; ++i) large += "line " + std::to_string(i) + " of a long log\r\n";
+  ASSERT_TRUE(SuiteCopies(w.hwnd, CF_TEXT, large.c_str(), large.size() + 1));
+  std::string got;
+  ASSERT_TRUE(DesktopPaste("UTF8_STRING", &got));
+  std::string lf = large;
+  for (size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
+  EXPECT_EQ(got.size(), lf.size());
+  EXPECT_TRUE(got == lf) << "the long text came changed";
+
+  // A desktop program copies: the suite pastes its text, whole or in pieces.
+  {
+    nv::test::XClipboardOwner desktop(g_server->Display(), "from the desktop\nline 2");
+    ASSERT_TRUE(desktop.Owns());
+    EXPECT_TRUE(PumpUntil([&] { return IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE; }));
+    EXPECT_EQ(SuitePastes(w.hwnd, CF_TEXT), "from the desktop\r\nline 2");
+    EXPECT_EQ(SuitePastes(w.hwnd, CF_UNICODETEXT), "from the desktop\r\nline 2");
+  }
+  {
+    std::string big(300 * 1024, 'x');
+    nv::test::XClipboardOwner desktop(g_server->Display(), big, {"UTF8_STRING"}, 64 * 1024);
+    ASSERT_TRUE(desktop.Owns());
+    EXPECT_TRUE(PumpUntil([&] { return SuitePastes(w.hwnd, CF_TEXT) == big; })) << "the long text did not come whole";
+  }
+  // A picture copied on the desktop: no text to paste, and not the suite's older one either.
+  {
+    nv::test::XClipboardOwner desktop(g_server->Display(), "\x89PNG", {"image/png"});
+    ASSERT_TRUE(desktop.Owns());
+    EXPECT_TRUE(PumpUntil([&] { return IsClipboardFormatAvailable(CF_TEXT) == FALSE; }));
+    EXPECT_EQ(SuitePastes(w.hwnd, CF_TEXT), "<none>");
+  }
+
+  // A format of the suite's own stays inside the suite.
+  const UINT own = RegisterClipboardFormat("Norvale Test Items");
+  const char items[] = "items";
+  ASSERT_TRUE(SuiteCopies(w.hwnd, own, items, sizeof items));
+  EXPECT_TRUE(IsClipboardFormatAvailable(own));
+  ASSERT_TRUE(DesktopPaste("TARGETS", &targets));
+  EXPECT_EQ(targets.find("UTF8_STRING"), std::string::npos) << targets;
+  EXPECT_FALSE(DesktopPaste("UTF8_STRING", &got));
+}
+
+// The program that copied ends: another program of the suite's session
+// offers the text on the display from then on.
+TEST(X11Display, ClipboardTextOutlivesTheProgramThatCopiedIt) {
+  NEED_X();
+  Shown w;
+  Open(&w, "nv clipboard heir", WS_OVERLAPPEDWINDOW, 200, 400, 200, 100);
+  const Atom clipboard = XInternAtom(g_dpy, "CLIPBOARD", False);
+  ASSERT_EQ(system((std::string(NV_CLIP_HELPER) + " write 'left behind'").c_str()), 0);
+  // This process takes the selection over once it hears that the helper's went.
+  ASSERT_TRUE(PumpUntil([&] {
+    const ::Window owner = XGetSelectionOwner(g_dpy, clipboard);
+    return owner != None && nv::test::XWindowPid(g_dpy, owner) == static_cast<long>(getpid());
+  })) << "nobody took the text over";
+  std::string got;
+  ASSERT_TRUE(DesktopPaste("UTF8_STRING", &got));
+  EXPECT_EQ(got, "left behind");
+}
 
 }  // namespace

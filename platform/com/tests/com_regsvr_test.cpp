@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -123,6 +124,22 @@ TEST_F(RegsvrTest, ProgramsRegisterThroughTheirSwitch) {
   EXPECT_EQ(l1, "/RegServer");
   EXPECT_EQ(l2, "/UnregServer");
   EXPECT_EQ(Run({bad}), 4) << "a failing server fails the registration";
+}
+
+// /q asks whether the database names a file as a class's server, by the
+// file itself (another path to it counts), and changes nothing.
+TEST_F(RegsvrTest, AsksWhetherTheRegistryNamesAServer) {
+  EXPECT_EQ(Run({"/q", NVCOM_TEST_SERVER}), 5) << "an empty database names nothing";
+  ASSERT_EQ(Run({"/s", NVCOM_TEST_SERVER}), 0);
+  EXPECT_EQ(Run({"/q", NVCOM_TEST_SERVER}), 0);
+  const std::string link = (dir / "server-link.so").string();
+  ASSERT_EQ(symlink(Module().c_str(), link.c_str()), 0);
+  EXPECT_EQ(Run({"/q", link}), 0) << "the same file by another path";
+  EXPECT_EQ(Run({"/q", NVCOM_PLATFORM_LIBRARY}), 5) << "a file that serves no class";
+  EXPECT_EQ(Run({"/q", "/u", NVCOM_TEST_SERVER}), 1);
+  EXPECT_EQ(comtest::ReadString(HKEY_CLASSES_ROOT, "CLSID\\" NVTEST_CLSID_WIDGET "\\InprocServer32"), Module());
+  ASSERT_EQ(Run({"/s", "/u", NVCOM_TEST_SERVER}), 0);
+  EXPECT_EQ(Run({"/q", NVCOM_TEST_SERVER}), 5);
 }
 
 TEST_F(RegsvrTest, UsageAndLoadErrors) {

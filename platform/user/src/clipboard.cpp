@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <win/display.h>
 #include <win/gdisurface.h>
 #include <win/session.h>
 #include <win/utf.h>
@@ -334,46 +335,66 @@ std::mutex& ExternalLock() {
   return *m;
 }
 
-// What the calling thread sees: its own unpublished changes, the text of a
-// program outside the suite when that is newer, or the published contents.
+ExternalClipboard TheExternal() {
+  // The display's backend installs the display's clipboard when it opens:
+  // open it first (nothing after the first time).
+  display::Current();
+  std::lock_guard<std::mutex> l(ExternalLock());
+  return External();
+}
+
+// What the calling thread sees: its own unpublished changes, what a program
+// outside the suite put on the display's clipboard when that is newer, or the
+// published contents.
 Contents Current() {
   {
     std::lock_guard<std::mutex> l(S().m);
     if (S().dirty && S().openTid == GetCurrentThreadId()) return S().pending;
   }
-  ExternalClipboard ext;
-  {
-    std::lock_guard<std::mutex> l(ExternalLock());
-    ext = External();
-  }
+  ExternalClipboard ext = TheExternal();
   std::string text;
-  if (ext.foreignText && ext.foreignText(ext.ctx, &text)) {
-    Contents c;
-    // Its own sequence, so that blocks handed out follow its changes.
-    c.sequence = (1ull << 63) | std::hash<std::string>()(text);
-    Entry e;
-    e.format = CF_TEXT;
-    e.bytes.assign(text.begin(), text.end());
-    e.bytes.push_back(0);
-    c.entries.push_back(std::move(e));
-    return c;
+  switch (ext.foreign ? ext.foreign(ext.ctx, &text) : ForeignClipboard::kNone) {
+    case ForeignClipboard::kNone:
+      break;
+    case ForeignClipboard::kText: {
+      Contents c;
+      // Its own sequence, so that blocks handed out follow its changes.
+      c.sequence = (1ull << 63) | std::hash<std::string>()(text);
+      Entry e;
+      e.format = CF_TEXT;
+      e.bytes.assign(text.begin(), text.end());
+      e.bytes.push_back(0);
+      c.entries.push_back(std::move(e));
+      return c;
+    }
+    case ForeignClipboard::kOther: {
+      // Newer than the suite's contents, and nothing the suite can read.
+      Contents c;
+      c.sequence = (1ull << 63) | 1;
+      return c;
+    }
   }
   return Load();
 }
 
-// Hands published text to the display's clipboard.
-void PublishExternal(const Contents& c) {
-  ExternalClipboard ext;
-  {
-    std::lock_guard<std::mutex> l(ExternalLock());
-    ext = External();
-  }
-  if (!ext.publish) return;
+// The text of contents, when it is there to read now.
+bool TextOf(const Contents& c, std::string* utf8) {
   std::vector<uint8_t> bytes;
   bool delayed = false;
-  if (!BytesOf(c, CF_TEXT, &bytes, &delayed)) return;
-  bytes.push_back(0);
-  ext.publish(ext.ctx, reinterpret_cast<const char*>(bytes.data()));
+  if (!BytesOf(c, CF_TEXT, &bytes, &delayed)) return false;
+  const auto end = std::find(bytes.begin(), bytes.end(), 0);
+  utf8->assign(bytes.begin(), end);
+  return true;
+}
+
+// Hands the suite's new contents to the display's clipboard. Text whose
+// rendering is delayed is not offered there.
+void PublishExternal(const Contents& c) {
+  ExternalClipboard ext = TheExternal();
+  if (!ext.publish) return;
+  std::string text;
+  const bool has = TextOf(c, &text);
+  ext.publish(ext.ctx, has ? text.c_str() : nullptr);
 }
 
 void FreeHandedLocked() {
@@ -458,6 +479,8 @@ void nv::SetExternalClipboard(const ExternalClipboard& external) {
   std::lock_guard<std::mutex> l(ExternalLock());
   External() = external;
 }
+
+bool nv::SuiteClipboardText(std::string* utf8) { return utf8 && TextOf(Load(), utf8); }
 
 extern "C" {
 

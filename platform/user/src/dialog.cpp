@@ -26,14 +26,13 @@ POINT OnWorkArea(int x, int y, int w, int h) {
 }
 
 // What a pop-up is centred over: its owner while that is shown and not
-// minimised, else the work area.
+// minimised (also a window of another process of the session shown on the
+// same display), else the work area.
 RECT CentreArea(HWND over) {
   RECT area;
-  if (over && IsWindowVisible(over) && !IsIconic(over)) {
-    GetWindowRect(over, &area);
-  } else {
-    SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
-  }
+  if (over && IsWindowVisible(over) && !IsIconic(over) && GetWindowRect(over, &area)) return area;
+  if (over && ForeignWindowRect(over, &area)) return area;
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
   return area;
 }
 
@@ -370,7 +369,16 @@ HWND CreateDialogFromTemplate(HINSTANCE inst, const void* data, size_t size, HWN
   HWND owner = parent;
   if (!child && owner) owner = DialogOwnerOf(owner);
   int x, y;
-  if (t.x == static_cast<short>(0x8000)) {
+  // A pop-up dialog without a place of its own (a template at 0, 0 or at the
+  // default position) opens centred over its owner, or the work area.
+  const bool unplaced = (t.x == 0 && t.y == 0 && !(style & DS_ABSALIGN)) || t.x == static_cast<short>(0x8000);
+  if (!child && unplaced) {
+    const RECT around = CentreArea(owner);
+    const POINT p = OnWorkArea(around.left + ((around.right - around.left) - w) / 2,
+                               around.top + ((around.bottom - around.top) - h) / 2, w, h);
+    x = p.x;
+    y = p.y;
+  } else if (t.x == static_cast<short>(0x8000)) {
     x = y = CW_USEDEFAULT;
   } else {
     POINT p{MulDivInt(t.x, base.cx, 4), MulDivInt(t.y, base.cy, 8)};

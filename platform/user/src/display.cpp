@@ -1,4 +1,8 @@
 // Choosing the display backend and the registry of backends.
+#include <errno.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
@@ -24,6 +28,9 @@ struct Registry {
   std::unique_ptr<Backend> current;
   std::vector<std::unique_ptr<Backend>> retired;  // references to them may still be held
   EventSink* sink = nullptr;
+  // Why the process runs headless when nobody asked for it (no DISPLAY, or
+  // the X display would not open); empty when it was asked for or is not used.
+  std::string unaskedHeadless;
 };
 
 // The current backend, read without the registry's lock: every round of
@@ -69,10 +76,33 @@ Backend& Current() {
     else if (const char* d = getenv("DISPLAY"); d && *d) want = "x11";
     else want = "headless";
     if (want != "headless") r.current = Make(r, want);
-    if (!r.current) r.current = Make(r, "headless");
+    if (!r.current) {
+      r.current = Make(r, "headless");
+      const char* forced = getenv("NORVALE_DISPLAY");
+      if (want != "headless") {
+        const char* d = getenv("DISPLAY");
+        r.unaskedHeadless = "the display " + std::string(d && *d ? d : want) + " cannot be opened";
+      } else if (!forced || !*forced) {
+        r.unaskedHeadless = "DISPLAY is not set";
+      }
+    }
     g_current.store(r.current.get(), std::memory_order_release);
   }
   return *r.current;
+}
+
+void HeadlessWindowShown() {
+  std::string why;
+  {
+    Registry& r = R();
+    std::lock_guard<std::mutex> lock(r.m);
+    // Said once, and only while the backend chosen by default is the one in use.
+    if (r.unaskedHeadless.empty() || !r.current || g_current.load() != r.current.get()) return;
+    why.swap(r.unaskedHeadless);
+  }
+  // One line: a program that shows nothing would otherwise look hung.
+  std::fprintf(stderr, "%s: %s, so it runs headless (its windows are kept in memory); stop it with Ctrl+C or kill %ld\n",
+               program_invocation_short_name, why.c_str(), static_cast<long>(getpid()));
 }
 
 bool Select(const char* name) {

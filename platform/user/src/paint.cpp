@@ -2,6 +2,7 @@
 // client DCs clipped by children and siblings, scrolling, window regions,
 // layered attributes, LockWindowUpdate, and the surfaces of top-level windows.
 #include <algorithm>
+#include <atomic>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -28,6 +29,12 @@ std::unordered_set<Window*>& DirtySurfaces() {
   static auto* s = new std::unordered_set<Window*>;
   return *s;
 }
+
+// Whether DirtySurfaces() may hold a surface: set with it, under the lock,
+// and read without it, so that the many waits of a thread that painted
+// nothing (every cross-process call) skip the lock. A thread always sees
+// its own marks.
+std::atomic<bool> g_anyDirty{false};
 
 RECT ClientBox(Window* w) { return RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top}; }
 
@@ -367,11 +374,14 @@ void MarkDirtyLocked(Window* s, const RECT& r) {
   if (IsRectEmpty(&s->dirty)) s->dirty = r;
   else UnionRect(&s->dirty, &s->dirty, &r);
   DirtySurfaces().insert(s);
+  g_anyDirty.store(true, std::memory_order_release);
 }
 
 void FlushSurfaces() {
+  if (!g_anyDirty.load(std::memory_order_acquire)) return;
   Guard g(Lock());
   auto& set = DirtySurfaces();
+  g_anyDirty.store(false, std::memory_order_relaxed);
   if (set.empty()) return;
   for (Window* s : set) {
     if (s->surface && !IsRectEmpty(&s->dirty)) s->surface->Present(s->dirty);

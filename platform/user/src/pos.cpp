@@ -2,9 +2,13 @@
 // ShowWindow and the minimized/maximized states, z-order, coordinate mapping,
 // windows from points.
 #include <algorithm>
+#include <cstdlib>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "user_internal.h"
+#include "xproc.h"
 
 // Flags the platform reports in WM_WINDOWPOSCHANGED when the client area kept
 // its size or position (DefWindowProc then skips WM_SIZE or WM_MOVE).
@@ -162,8 +166,58 @@ void GetMinMaxInfo(HWND hwnd, MINMAXINFO* mmi) {
   mmi->ptMaxTrackSize.y = std::max(mmi->ptMaxTrackSize.y, mmi->ptMinTrackSize.y);
 }
 
+// A main window shown for the first time exactly where a window of another
+// program of the session already is (a second instance of a program, which
+// takes the same saved or default place) moves down and right by a caption
+// until it is clear of them, as long as it stays on the work area.
+void CascadeFromOthers(WINDOWPOS* wp) {
+  RECT want;
+  {
+    Guard g(Lock());
+    Window* w = FindLocked(wp->hwnd);
+    if (!w || w->parent != G().desktop || (w->flags & kPlacedAmongOthers) || (w->style & WS_VISIBLE)) return;
+    w->flags |= kPlacedAmongOthers;
+    if (w->owner || w->foreignOwner || (w->style & WS_CAPTION) != WS_CAPTION ||
+        (w->style & (WS_CHILD | WS_MINIMIZE | WS_MAXIMIZE)) || (w->exStyle & WS_EX_TOOLWINDOW))
+      return;
+    want = w->wnd;
+    if (!(wp->flags & SWP_NOSIZE)) {
+      want.right = want.left + wp->cx;
+      want.bottom = want.top + wp->cy;
+    }
+    if (!(wp->flags & SWP_NOMOVE)) OffsetRect(&want, wp->x - want.left, wp->y - want.top);
+  }
+  const std::string scope = display::Current().NativeScope();
+  if (scope.empty()) return;
+  std::vector<POINT> taken;
+  for (const xproc::Entry& e : xproc::List()) {
+    RECT r;
+    if (e.native && e.scope == scope && display::Current().NativeWindowRect(e.native, &r))
+      taken.push_back(POINT{r.left, r.top});
+  }
+  RECT work;
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  const int step = Metric(SM_CYCAPTION) + Metric(SM_CYFRAME);
+  RECT at = want;
+  for (int tries = 0; tries < 32; ++tries) {
+    const bool clash = std::any_of(taken.begin(), taken.end(), [&](const POINT& p) {
+      return std::abs(p.x - at.left) <= 2 && std::abs(p.y - at.top) <= 2;
+    });
+    if (!clash) break;
+    OffsetRect(&at, step, step);
+    if (at.right > work.right || at.bottom > work.bottom) return;  // no room left: stay
+  }
+  if (at.left == want.left && at.top == want.top) return;
+  wp->x = at.left;
+  wp->y = at.top;
+  wp->cx = want.right - want.left;
+  wp->cy = want.bottom - want.top;
+  wp->flags &= ~static_cast<UINT>(SWP_NOMOVE | SWP_NOSIZE);
+}
+
 BOOL SetWindowPosInternal(const PosRequest& req) {
   WINDOWPOS wp{req.hwnd, req.after, req.x, req.y, req.cx, req.cy, req.flags};
+  if (wp.flags & SWP_SHOWWINDOW) CascadeFromOthers(&wp);
   {
     Guard g(Lock());
     Window* w = GetLocked(wp.hwnd);
@@ -475,8 +529,12 @@ std::set<DeferInfo*>& LiveDefers() {
 }  // namespace
 
 void ActivateOtherWindow(HWND hwnd) {
-  // The owner when it can take it, else the topmost visible enabled top-level window of the thread.
+  // The owner when it can take it, else the topmost visible enabled top-level
+  // window of the thread. An owner in another process of the session takes
+  // the keyboard back through the display.
   HWND next = nullptr;
+  HWND foreignOwner = nullptr;
+  unsigned long long foreignNative = 0;
   {
     Guard g(Lock());
     Window* w = FindLocked(hwnd);
@@ -485,7 +543,11 @@ void ActivateOtherWindow(HWND hwnd) {
     if (root->owner && (root->owner->style & WS_VISIBLE) && !(root->owner->style & WS_DISABLED) &&
         !(root->owner->flags & kDestroying))
       next = root->owner->handle;
-    if (!next) {
+    if (!next && root->foreignOwner) {
+      foreignOwner = root->foreignOwner;
+      foreignNative = root->foreignNative;
+    }
+    if (!next && !foreignOwner) {
       for (Window* c : DesktopLocked()->children) {
         if (c == root || c->tid != w->tid) continue;
         if (!(c->style & WS_VISIBLE) || (c->style & (WS_DISABLED | WS_MINIMIZE))) continue;
@@ -497,8 +559,15 @@ void ActivateOtherWindow(HWND hwnd) {
       }
     }
   }
-  if (next) SetActiveInternal(next, false, true);
-  else SetActiveInternal(nullptr, false, true);
+  if (next) {
+    SetActiveInternal(next, false, true);
+    return;
+  }
+  SetActiveInternal(nullptr, false, true);
+  if (foreignOwner) {
+    if (!foreignNative) foreignNative = ForeignNativeWindow(foreignOwner);
+    display::Current().ActivateNative(foreignNative);
+  }
 }
 
 void ShowOwnedPopupsInternal(HWND owner, BOOL show) {

@@ -517,6 +517,10 @@ DWORD WaitServing(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeout
   // there is some (the next round serves it). Looking twice would cost every
   // cross-process call a system call more.
   bool first = timeoutMs != 0 && !(done && done());
+  // What the thread painted shows while it waits: a command that waits for
+  // another process (a dialog of a server) keeps the menu it came from
+  // drawn as it was left.
+  if (timeoutMs != 0) FlushSurfaces();
   // A source that alone ended the last wait, after the queue's hook found
   // nothing: the next round serves just that source (the usual end of a
   // wait between calls: one came in). Anything else that came meanwhile
@@ -579,6 +583,7 @@ bool WaitServingForAnswer(int fd, uint64_t key, bool (*idle)(void* ctx), void* c
   // Another source of incoming work (windows of other processes) has its own
   // descriptor and looks: the full wait serves it.
   if (!q || t_state.sources.size() != 1) return false;
+  FlushSurfaces();
   struct Look {
     ThreadQueue* q;
     bool (*idle)(void*);
@@ -939,6 +944,17 @@ bool IsForeignWindow(HWND h) {
   xproc::Entry e;
   if (xproc::Lookup(h, &e)) return true;
   return g_foreign.isWindow && g_foreign.isWindow(h);
+}
+
+unsigned long long ForeignNativeWindow(HWND h) {
+  xproc::Entry e;
+  if (!h || !xproc::Lookup(h, &e) || !e.native || e.scope.empty()) return 0;
+  return e.scope == display::Current().NativeScope() ? e.native : 0;
+}
+
+bool ForeignWindowRect(HWND h, RECT* out) {
+  const unsigned long long native = ForeignNativeWindow(h);
+  return native && display::Current().NativeWindowRect(native, out);
 }
 }  // namespace nv::user
 

@@ -74,6 +74,7 @@ enum WindowFlags : uint32_t {
   kRedrawOff = 0x4000,      // WM_SETREDRAW FALSE took WS_VISIBLE away; the surface stays shown
   kNcActive = 0x8000,       // the frame is drawn active (WM_NCACTIVATE)
   kPublished = 0x10000,     // listed for the other processes of the session (xproc.h)
+  kPlacedAmongOthers = 0x20000,  // its first show looked for other programs' windows in its place
 };
 
 struct Prop {
@@ -309,6 +310,11 @@ bool SentBlocked();
 uint32_t AllocHandleValue();
 // A handle of another process's window (through the installed ForeignWindows).
 bool IsForeignWindow(HWND h);
+// A top-level window of another process of the session shown on this
+// process's display: its window there (Surface::NativeWindow); 0 otherwise.
+unsigned long long ForeignNativeWindow(HWND h);
+// Its screen rectangle while it is shown there; false otherwise.
+bool ForeignWindowRect(HWND h, RECT* out);
 
 // ------------------------------------------------------------------ windows
 WndClass* FindClassLocked(LPCSTR name, HINSTANCE inst);

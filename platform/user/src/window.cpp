@@ -532,6 +532,11 @@ HWND CreateInternal(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     if (foreignOwner && (foreign.scope.empty() || foreign.scope != display::Current().NativeScope()))
       foreign.native = 0;
   }
+  // Where a window without a place of its own is centred: a foreign owner's
+  // rectangle is asked of the display before the lock.
+  RECT foreignOwnerRect{};
+  const bool foreignOwnerShown =
+      foreignOwner && foreign.native && x == CW_USEDEFAULT && display::Current().NativeWindowRect(foreign.native, &foreignOwnerRect);
   {
     Guard g(Lock());
     Window* desktop = DesktopLocked();
@@ -571,20 +576,31 @@ HWND CreateInternal(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     } else {
       exStyle &= ~WS_EX_WINDOWEDGE;
     }
-    // Default positions.
-    if (!(style & (WS_CHILD | WS_POPUP)) && !messageOnly) {
+    // Default positions: a main window, or a pop-up with a caption, opens
+    // centred over its owner (while that is shown) or the work area; the
+    // process's further main windows at the default place cascade from there.
+    const bool overlapped = !(style & (WS_CHILD | WS_POPUP)) && !messageOnly;
+    const bool captioned = (style & (WS_CHILD | WS_POPUP)) == WS_POPUP && (style & WS_CAPTION) == WS_CAPTION;
+    if (overlapped || captioned) {
       RECT work;
       SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
-      static int cascade = 0;
-      if (x == CW_USEDEFAULT) {
-        int step = Metric(SM_CYCAPTION) + Metric(SM_CYFRAME);
-        int n = cascade++ % 8;
-        x = work.left + step * n;
-        y = work.top + step * n;
-      }
       if (cx == CW_USEDEFAULT) {
-        cx = (work.right - work.left) * 3 / 4;
-        cy = (work.bottom - work.top) * 3 / 4;
+        cx = overlapped ? (work.right - work.left) * 3 / 4 : 0;
+        cy = overlapped ? (work.bottom - work.top) * 3 / 4 : 0;
+      }
+      if (x == CW_USEDEFAULT) {
+        RECT around = work;
+        if (owner && (owner->style & WS_VISIBLE) && !(owner->style & WS_MINIMIZE)) around = owner->wnd;
+        else if (foreignOwnerShown) around = foreignOwnerRect;
+        static int cascade = 0;
+        const int n = overlapped ? cascade++ % 8 : 0;
+        const int step = Metric(SM_CYCAPTION) + Metric(SM_CYFRAME);
+        const int w = std::max(cx, 0), h = std::max(cy, 0);
+        x = around.left + ((around.right - around.left) - w) / 2 + step * n;
+        y = around.top + ((around.bottom - around.top) - h) / 2 + step * n;
+        // Whole on the work area where it fits.
+        x = std::max<int>(work.left, std::min<int>(x, work.right - w));
+        y = std::max<int>(work.top, std::min<int>(y, work.bottom - h));
       }
     } else {
       if (x == CW_USEDEFAULT) x = y = 0;

@@ -222,11 +222,11 @@ TEST_F(Clipboard, TextMeetsTheDisplaysClipboard) {
   nv::ExternalClipboard ext;
   ext.ctx = &fake;
   ext.publish = [](void* ctx, const char* utf8) { static_cast<Fake*>(ctx)->published = utf8; };
-  ext.foreignText = [](void* ctx, std::string* out) {
+  ext.foreign = [](void* ctx, std::string* out) {
     auto* f = static_cast<Fake*>(ctx);
-    if (f->foreign.empty()) return false;
+    if (f->foreign.empty()) return nv::ForeignClipboard::kNone;
     *out = f->foreign;
-    return true;
+    return nv::ForeignClipboard::kText;
   };
   nv::SetExternalClipboard(ext);
   HWND w = Top();

@@ -4,6 +4,10 @@
 // screen image.
 #include "user_test_support.h"
 
+#include <thread>
+
+#include <win/headless.h>
+
 NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 namespace {
@@ -509,6 +513,38 @@ TEST_F(Painting, TheScreenImageShowsWhatWasPresentedWhenItIsRead) {
   // Hiding a window shows the desktop under it again.
   ShowWindow(b, SW_HIDE);
   EXPECT_EQ(nv::test::ScreenPixel(250, 250), GetSysColor(COLOR_BACKGROUND));
+}
+
+// A thread that painted and then waits (for another thread, another
+// process, a server's dialog) shows what it painted meanwhile, though no
+// message loop of its own runs dry to show it.
+TEST_F(Painting, AThreadThatWaitsShowsWhatItPainted) {
+  nv::display::HeadlessDisplay* screen = nv::display::AsHeadless(nv::display::Current());
+  ASSERT_NE(screen, nullptr);
+  HWND w = Top(100, 100, 100, 100, WS_POPUP | WS_VISIBLE);
+  Painter(w, kRed);
+  nv::test::RunUntilIdle();
+  ASSERT_EQ(nv::test::ScreenPixel(150, 150), kRed);
+  Painter(w, kGreen);
+  InvalidateRect(w, nullptr, FALSE);
+  UpdateWindow(w);
+  ASSERT_EQ(At(w, 50, 50), kGreen);
+  // Another thread watches the display (reading the screen image would show
+  // the pixels itself).
+  screen->ResetPresentStats();
+  HANDLE seen = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(seen, nullptr);
+  bool presented = false;
+  std::thread watcher([&] {
+    // Presented once the painter waits (a last guard after that).
+    for (int i = 0; i < 2000 && !(presented = screen->PresentCount() > 0); ++i) usleep(5000);
+    SetEvent(seen);
+  });
+  EXPECT_EQ(nv::WaitServing(1, &seen, 0, INFINITE, 0), WAIT_OBJECT_0);
+  watcher.join();
+  CloseHandle(seen);
+  EXPECT_TRUE(presented) << "what the waiting thread painted never reached the display";
+  EXPECT_EQ(nv::test::ScreenPixel(150, 150), kGreen);
 }
 
 TEST_F(Painting, LockWindowUpdateAndSetRedrawHoldPaintingBack) {

@@ -844,7 +844,9 @@ void CKitPopupMenu::PostNcDestroy() {
   if (m_pParentButton) {
     CKitToolbarMenuButton* button = m_pParentButton;
     m_pParentButton = nullptr;
-    if (button->m_pOpenPopup == this) button->OnCancelMode();
+    // OnDestroy already let go of the button; it still has to be drawn up
+    // again. A popup the button opened since then is left open.
+    if (button->m_pOpenPopup == this || button->m_pOpenPopup == nullptr) button->OnCancelMode();
   }
   if (m_bWindowExists) delete this;
 }

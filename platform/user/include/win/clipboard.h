@@ -59,17 +59,28 @@ NVAPI DWORD WINAPI GetClipboardSequenceNumber();
 #ifdef __cplusplus
 #include <string>
 namespace nv {
-// The display's own clipboard (the X11 selection) for text: a backend that has
-// one installs it. Text the suite puts on the clipboard is handed to it, and
-// text another program put there later reaches the suite as CF_TEXT.
+// What a program outside the suite left on the display's own clipboard.
+enum class ForeignClipboard {
+  kNone,   // nothing newer than the suite's own clipboard
+  kText,   // a text, newer than the suite's own clipboard
+  kOther,  // something newer that is no text (or went away with its program)
+};
+// The display's own clipboard (the X11 CLIPBOARD selection) for text: a
+// backend that has one installs it. Text the suite puts on its clipboard is
+// handed to it, and text another program put there later reaches the suite
+// as CF_TEXT; the suite's other formats stay among its processes.
 struct ExternalClipboard {
-  // This process published text (UTF-8).
+  // This process changed the suite's clipboard: its text (UTF-8, lines ending
+  // in CR LF), or null when it holds none.
   void (*publish)(void* ctx, const char* utf8) = nullptr;
-  // Text of a program outside the suite that is newer than the suite's own
-  // clipboard; false when there is none. Called often: keep it cheap.
-  bool (*foreignText)(void* ctx, std::string* utf8) = nullptr;
+  // What a program outside the suite put there after the suite's own
+  // contents; its text (UTF-8, lines ending in CR LF) with kText. Called
+  // often: keep it cheap.
+  ForeignClipboard (*foreign)(void* ctx, std::string* utf8) = nullptr;
   void* ctx = nullptr;
 };
 NVAPI void SetExternalClipboard(const ExternalClipboard& external);
+// The text on the suite's own clipboard (UTF-8); false when it holds none.
+NVAPI bool SuiteClipboardText(std::string* utf8);
 }  // namespace nv
 #endif

@@ -122,6 +122,18 @@ class NVAPI Backend {
   virtual void Dispatch(EventSink& sink) = 0;
   // Makes everything presented so far visible (a round trip for a connection).
   virtual void Sync() = 0;
+  // Another process's window on this display, named by its native identity
+  // (Surface::NativeWindow of a process with the same NativeScope): its
+  // screen rectangle while it is shown; false when it is not shown or the
+  // backend cannot tell.
+  virtual bool NativeWindowRect(unsigned long long native, RECT* out) {
+    (void)native;
+    (void)out;
+    return false;
+  }
+  // Gives the keyboard to another process's window on this display, as the
+  // desktop gives it to an owner whose owned window went away.
+  virtual void ActivateNative(unsigned long long native) { (void)native; }
   // The system colours changed and every window was told. A backend that
   // composes the screen itself shows it again; one whose server shows the
   // windows has nothing to do.
@@ -137,6 +149,11 @@ NVAPI bool RegisterBackend(const char* name, BackendFactory factory);
 // when DISPLAY is set and an x11 backend is registered; else headless. Made
 // on first use; a backend that cannot start falls back to headless.
 NVAPI Backend& Current();
+// A headless backend calls this when it shows a top-level window: when the
+// process runs headless without having asked for it (no DISPLAY, or an X
+// display that would not open), it says so once on standard error, with how
+// to stop the program.
+NVAPI void HeadlessWindowShown();
 // Replaces the backend before any window exists (tests choose headless).
 // FALSE when windows with surfaces already exist.
 NVAPI bool Select(const char* name);

@@ -21,6 +21,12 @@ bool PointsInto(const void* p, const BYTE* base, UINT size) {
   return base != nullptr && v >= b && v < b + size;
 }
 
+// Where p lies in the buffer at base, for a p that PointsInto it: counted
+// as numbers, so nothing reads base once the buffer may have moved.
+size_t OffsetInto(const void* p, const BYTE* base) {
+  return static_cast<size_t>(reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(base));
+}
+
 }  // namespace
 
 CDataBufferCore::CDataBufferCore(int nGrowBy) : m_nGrowBy(nGrowBy > 0 ? nGrowBy : 256) {}
@@ -73,7 +79,7 @@ BOOL CDataBufferCore::AppendBytes(const void* pData, UINT nCount, UINT nReserve)
   // The source may be our own storage (appending a buffer to itself); find it
   // again after the storage moves.
   bool own = PointsInto(pData, m_pData, m_nCapacity);
-  size_t ownOffset = own ? static_cast<const BYTE*>(pData) - m_pData : 0;
+  size_t ownOffset = own ? OffsetInto(pData, m_pData) : 0;
   if (m_nLength + r > m_nCapacity && !GrowTo(m_nLength + r)) return FALSE;
   if (pData != nullptr && nCount > 0) {
     const BYTE* src = own ? m_pData + ownOffset : static_cast<const BYTE*>(pData);
@@ -90,7 +96,7 @@ BOOL CDataBufferCore::AssignBytes(const void* pData, UINT nCount, UINT nReserve)
     return TRUE;
   }
   bool own = PointsInto(pData, m_pData, m_nCapacity);
-  size_t ownOffset = own ? static_cast<const BYTE*>(pData) - m_pData : 0;
+  size_t ownOffset = own ? OffsetInto(pData, m_pData) : 0;
   if (m_nCapacity < r) {
     auto* p = static_cast<BYTE*>(std::realloc(m_pData, r));
     if (p == nullptr) return FALSE;

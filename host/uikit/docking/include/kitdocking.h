@@ -114,6 +114,9 @@ class CKitBaseControlBar : public CWnd {
   virtual BOOL AllowsInsertBefore() const { return CanFloat(); }
   virtual BOOL CanAcceptBar(const CKitBaseControlBar* /*pBar*/) const { return FALSE; }
   virtual BOOL CanBeAttached() const { return FALSE; }
+  // Whether the bar may join other bars as a tab: docking panes may, plain
+  // bars such as toolbars may not.
+  virtual BOOL CanBeTabbed() const { return FALSE; }
   virtual BOOL CanFocus() const { return TRUE; }
   // The bar's own mode, else the dock manager's.
   virtual int GetDockMode() const;
@@ -378,6 +381,7 @@ class CKitDockingControlBar : public CKitControlBar {
 
   BOOL CanShrinkToFit() const override { return TRUE; }
   BOOL CanBeAttached() const override { return TRUE; }
+  BOOL CanBeTabbed() const override { return TRUE; }
   BOOL IsAutoHideMode() const override { return m_bAutoHideMode; }
   // Alone in a mini frame it floats; beside other panes it counts as docked.
   BOOL IsDocked() const override;
@@ -387,6 +391,8 @@ class CKitDockingControlBar : public CKitControlBar {
   // Docked panes show or hide through their side's default slider.
   void ShowControlBar(BOOL bShow, BOOL bDelay, BOOL bActivate) override;
   BOOL IsInMultiMiniFrame() const;
+  // Whether a floating frame dragged onto this bar may dock its bar here.
+  virtual BOOL CanAcceptMiniFrame(CKitMiniFrameWnd* pMiniFrame) const;
   // Both empty: a plain pane has no tab strip.
   virtual void GetTabArea(CRect& rectTabAreaTop, CRect& rectTabAreaBottom) const {
     rectTabAreaTop.SetRectEmpty();
@@ -555,6 +561,20 @@ class CKitDockingControlBar : public CKitControlBar {
   BOOL OnCaptionDrag(CPoint ptScreen);
   void LayOutCaption(RECT& rectClient);
   void PaintCaption();
+};
+
+// The hidden bar that stands in a placeholder tab while a window is dragged
+// over a tabbed bar: it shows nothing of its own.
+class CKitDummyDockingControlBar : public CKitDockingControlBar {
+  DECLARE_DYNCREATE(CKitDummyDockingControlBar)
+ public:
+  static constexpr UINT ID_PLACEHOLDER = static_cast<UINT>(-2);
+  // Hidden, under the given frame, with the placeholder's id.
+  BOOL CreatePlaceholder(CWnd* pParentWnd);
+  virtual void DoPaint(CDC* /*pDC*/) {}
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 // The splitter between docking panes. A default slider lies along the inner

@@ -24,6 +24,8 @@ class CKitMultiMiniFrameWnd : public CKitMiniFrameWnd {
   int GetVisibleBarCount() const override { return m_barContainerManager.GetVisibleBarCount(); }
   CWnd* GetFirstVisibleBar() const override;
   BOOL CanBeAttached() const override { return m_barContainerManager.CanAllBarsBeAttached(); }
+  // TRUE when the docking bar and one of the frame's panes take each other.
+  BOOL CanBeDockedToBar(const CKitDockingControlBar* pDockingBar) const override;
   // The only visible pane's text; empty while several show their own.
   CString GetCaptionText() const override;
   // The first pane goes into the empty layout; later ones come through

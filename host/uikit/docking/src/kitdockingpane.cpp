@@ -62,6 +62,10 @@ BOOL CKitDockingControlBar::CanAcceptBar(const CKitBaseControlBar* pBar) const {
          (IsDocked() || IsInMultiMiniFrame());
 }
 
+BOOL CKitDockingControlBar::CanAcceptMiniFrame(CKitMiniFrameWnd* pMiniFrame) const {
+  return pMiniFrame != nullptr && pMiniFrame->CanBeDockedToBar(this);
+}
+
 CKitSlider* CKitDockingControlBar::GetDefaultSlider() const {
   if (m_hDefaultSlider == nullptr || !::IsWindow(m_hDefaultSlider)) return nullptr;
   return DYNAMIC_DOWNCAST(CKitSlider, CWnd::FromHandlePermanent(m_hDefaultSlider));

@@ -168,17 +168,31 @@ void CKitMultiMiniFrameWnd::CheckEmpty() {
 
 // ---------------------------------------------------------------- docking the layout
 
+BOOL CKitMultiMiniFrameWnd::CanBeDockedToBar(const CKitDockingControlBar* pDockingBar) const {
+  if (pDockingBar == nullptr) return FALSE;
+  const CObList& bars = m_barContainerManager.GetControlBars();
+  for (POSITION pos = bars.GetHeadPosition(); pos != nullptr;) {
+    auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, bars.GetNext(pos));
+    if (bar != nullptr && pDockingBar->CanAcceptBar(bar) && bar->CanAcceptBar(pDockingBar)) return TRUE;
+  }
+  return FALSE;
+}
+
 CKitBaseControlBar* CKitMultiMiniFrameWnd::DockAtDropPoint(BOOL& bDocked) {
   bDocked = FALSE;
   if (!CanDockAtCursor()) return nullptr;
   CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame());
   if (manager == nullptr) return nullptr;
-  CPoint cursor;
-  ::GetCursorPos(&cursor);
-  CRect rect;
-  BOOL tab = FALSE;
-  CKitBaseControlBar* target = nullptr;
-  manager->CalcExpectedDockedRect(this, cursor, rect, tab, target);
+  // Where the outline object last showed the frame, and whether as a tab;
+  // without a target of its own the dock manager is asked at the cursor.
+  CKitBaseControlBar* target = m_dragFrame.m_pOldTargetBar;
+  BOOL tab = m_dragFrame.m_bDockToTab;
+  if (target == nullptr) {
+    CPoint cursor;
+    ::GetCursorPos(&cursor);
+    CRect rect;
+    manager->CalcExpectedDockedRect(this, cursor, rect, tab, target);
+  }
   const HWND focus = ::GetFocus();
   if (CWnd* mini = target != nullptr ? target->GetParentMiniFrame(TRUE) : nullptr) {
     auto* other = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, mini);

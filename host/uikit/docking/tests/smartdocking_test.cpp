@@ -432,12 +432,13 @@ TEST_F(SmartDragTest, TheCentralGroupDocksBesideThePaneUnderIt) {
   ASSERT_TRUE(host_.manager().IsSmartDockingStarted());
   CKitSmartDockingManager* smart = Smart();
   CKitSDCentralGroup* group = smart->GetCentralGroup();
-  // Over the target the group sits on its middle, without the tab centre.
+  // Over the target the group sits on its middle, with the centre that
+  // would make the pane its tab.
   const CRect t = WindowOf(*target);
   MoveTo(t.CenterPoint() + CPoint(0, 60));
   ASSERT_TRUE(group->GetWindow().IsWindowVisible());
   EXPECT_EQ(group->GetRect().CenterPoint(), t.CenterPoint());
-  EXPECT_FALSE(group->IsCenterEnabled());
+  EXPECT_TRUE(group->IsCenterEnabled());
   const CPoint right = GroupMarkerCentre(group, 5);
   MoveTo(right);
   ASSERT_EQ(smart->GetHighlightedMarker(), 5);

@@ -202,6 +202,14 @@ BOOL CKitGlobalUtils::FindDockTarget(CKitBarContainerManager* pManager, CPoint p
   const int sensitivity = CKitDockManager::m_nDockSensitivity;
   pTarget = pManager->ControlBarFromPoint(point, sensitivity, TRUE, bTabArea, bCaption);
   if (pTarget != nullptr && (bTabArea || bCaption)) return TRUE;
+  if (pTarget != nullptr && pTarget->GetSafeHwnd()) {
+    // The smart docking centre marker over a pane stands for its tab area.
+    CKitDockManager* dockManager = GetDockManager(pTarget->GetParent());
+    if (dockManager != nullptr && dockManager->IsSmartDockingStarted() && dockManager->GetHighlightedMarker() == 8) {
+      bTabArea = TRUE;
+      return TRUE;
+    }
+  }
   if (pTarget == nullptr) {
     pManager->ControlBarFromPoint(point, sensitivity, FALSE, bTabArea, bCaption);
     return TRUE;
@@ -247,8 +255,12 @@ void CKitGlobalUtils::CalcDockingPosition(CKitBarContainerManager* pManager, CWn
     bDrawTab = FALSE;
     return;
   }
+  if (bDrawTab) {
+    // As a tab the window takes the target's whole place.
+    pTargetBar->GetWindowRect(rectResult);
+    return;
+  }
   if ((bar->GetEnabledAlignment() & side) == 0) return;
-  if (bDrawTab) return;
   CRect target, dragged, slider(0, 0, 0, 0);
   pTargetBar->GetWindowRect(target);
   pDraggedWnd->GetWindowRect(dragged);

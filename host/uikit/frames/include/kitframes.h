@@ -72,7 +72,11 @@ class CKitMiniFrameWnd : public CWnd {
   virtual void SetRollUpTimer();
   virtual void KillRollUpTimer();
   virtual void CalcMinSize(CSize sizeBarMin, MINMAXINFO* pInfo);
-  virtual void MoveDragFrame(BOOL /*bForce*/ = FALSE) {}
+  // The drag outline moves to the cursor even when it has not moved far
+  // enough yet.
+  virtual void MoveDragFrame();
+  // Whether the docking bar would take the frame's bar.
+  virtual BOOL CanBeDockedToBar(const CKitDockingControlBar* pDockingBar) const;
 
   // Dragging by the caption.
   virtual void EnterDragMode(HWND hWndToDestroy);
@@ -184,6 +188,8 @@ class CKitMiniFrameWnd : public CWnd {
   CKitBaseControlBar* m_pDockTarget = nullptr;
   HWND m_hWndToDestroy = nullptr;
   UINT m_nDockTimerId = 0;
+  // The outline and tab placeholder of a drag.
+  CKitDragFrameImpl m_dragFrame;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -210,6 +216,10 @@ class CKitMiniFrameWnd : public CWnd {
   void FollowMouse();
   // Where the central markers go while a smart drag is over the point.
   void PlaceCentralGroup(CKitDockManager* pManager, CKitSmartDockingManager* pSmart, CPoint point);
+  // Whether the point (screen) lies on the caption of another floating
+  // frame, or on a docking bar's caption or tab strip, so that the frame
+  // would become a tab of that bar (given back).
+  BOOL FindTabTarget(CKitDockManager* pManager, CPoint point, CKitDockingControlBar*& pTarget);
   void DropFrame();
   void CancelDrag(BOOL bToRecentPlace);
 

@@ -79,6 +79,7 @@ BOOL CKitMiniFrameWnd::CreateEx(DWORD dwStyleEx, LPCTSTR lpszTitle, DWORD dwStyl
   if (!CWnd::CreateEx(dwStyleEx, className, lpszTitle, dwStyle | WS_POPUP | MFS_SYNCACTIVE, rect, pParentWnd, 0))
     return FALSE;
   if (manager != nullptr) manager->AddMiniFrame(this);
+  m_dragFrame.Init(this);
   return TRUE;
 }
 

@@ -28,6 +28,7 @@ void CKitMiniFrameWnd::EnterDragMode(HWND hWndToDestroy) {
   CPoint cursor;
   ::GetCursorPos(&cursor);
   m_ptDragAnchor = cursor;
+  m_dragFrame.m_ptHot = cursor;
   m_ptDragStart = cursor;
   if (CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame())) manager->SortMiniFramesByZOrder();
 }
@@ -107,6 +108,9 @@ CKitBaseControlBar* CKitMiniFrameWnd::DockFrame(BOOL& bDocked) {
     // The drop of a smart drag: where the highlighted marker says.
     m_nDockKind = 0;
     m_pDockTarget = nullptr;
+    // The place marker or the tab shown goes; the outline object keeps the
+    // target and whether a tab stood for the frame.
+    m_dragFrame.EraseDragFrame(TRUE);
     const BOOL suspended = CKitDockManager::m_bLayoutSuspended;
     CKitDockManager::m_bLayoutSuspended = TRUE;
     const HWND self = GetSafeHwnd();
@@ -133,6 +137,13 @@ CKitBaseControlBar* CKitMiniFrameWnd::DockFrame(BOOL& bDocked) {
   }
   return nullptr;
 }
+
+BOOL CKitMiniFrameWnd::CanBeDockedToBar(const CKitDockingControlBar* pDockingBar) const {
+  auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, GetControlBar());
+  return pDockingBar != nullptr && bar != nullptr && pDockingBar->CanAcceptBar(bar);
+}
+
+void CKitMiniFrameWnd::MoveDragFrame() { m_dragFrame.MoveDragFrame(TRUE); }
 
 BOOL CKitMiniFrameWnd::CanDockAtCursor() {
   if (::GetKeyState(VK_CONTROL) < 0) return FALSE;
@@ -200,28 +211,42 @@ void CKitMiniFrameWnd::FollowMouse() {
   CKitSmartDockingManager* smart = (mode & DOCK_MODE_SMART) && manager != nullptr && manager->IsSmartDockingStarted()
                                        ? manager->GetSmartDockingManagerNoCreate()
                                        : nullptr;
+  const BOOL ctrl = ::GetKeyState(VK_CONTROL) < 0;
+  // On another pane's caption or tab strip the frame would become its tab.
+  CKitDockingControlBar* tabTarget = nullptr;
+  const BOOL tabArea = smart != nullptr && !ctrl && FindTabTarget(manager, cursor, tabTarget);
   if (smart != nullptr) {
     smart->HighlightMarkerAt(cursor);
-    if (::GetKeyState(VK_CONTROL) < 0) {
+    if (ctrl) {
       smart->SetMarkersVisible(FALSE);
+    } else if (tabArea) {
+      // The tab stands for the frame instead of the markers; one shown on
+      // another bar goes first.
+      smart->SetMarkersVisible(FALSE);
+      if (m_dragFrame.IsTabShown() && m_dragFrame.m_pTabbedBar != tabTarget) m_dragFrame.RemoveTabPlaceholder();
+      m_dragFrame.ShowTabPlaceholder(tabTarget);
     } else {
       smart->SetMarkersVisible(TRUE);
       PlaceCentralGroup(manager, smart, cursor);
     }
   }
-  if (smart != nullptr && smart->GetHighlightedMarker() != -1 && ::GetKeyState(VK_CONTROL) >= 0) {
-    // Over a marker the frame stays put; the place marker shows where it
-    // would land.
-    CRect docked;
-    BOOL tab = FALSE;
-    CKitBaseControlBar* target = nullptr;
-    manager->CalcExpectedDockedRect(this, cursor, docked, tab, target);
-    if (docked.IsRectEmpty())
-      smart->HidePlaceMarker();
-    else
-      smart->ShowPlaceMarker(docked);
+  if (smart != nullptr && smart->GetHighlightedMarker() != -1 && !ctrl) {
+    // Over a marker the frame stays put; the outline object follows the
+    // cursor and shows where the frame would land (as a tab over the
+    // centre marker). The frame's own anchor stays.
+    const CPoint anchor = m_dragFrame.m_ptHot;
+    m_dragFrame.MoveDragFrame(FALSE);
+    m_dragFrame.m_ptHot = anchor;
   } else if (mode & DOCK_MODE_IMMEDIATE) {
-    if (smart != nullptr) smart->HidePlaceMarker();
+    if (smart != nullptr && !tabArea) {
+      m_dragFrame.RemoveTabPlaceholder();
+      smart->HidePlaceMarker();
+    }
+    if (tabArea) {
+      // The frame waits over the tab place for the drop.
+      globalUtils.m_bUseCursorMonitor = FALSE;
+      return;
+    }
     // The owner's dock manager may dock the frame's bar right here; then the
     // frame is left alone (it may be gone already).
     HWND self = GetSafeHwnd();
@@ -238,6 +263,45 @@ void CKitMiniFrameWnd::FollowMouse() {
   globalUtils.m_bUseCursorMonitor = FALSE;
 }
 
+BOOL CKitMiniFrameWnd::FindTabTarget(CKitDockManager* pManager, CPoint point, CKitDockingControlBar*& pTarget) {
+  pTarget = nullptr;
+  CWnd* held = GetFirstVisibleBar() != nullptr ? GetFirstVisibleBar() : GetControlBar();
+  auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, held);
+  if (pManager == nullptr || bar == nullptr) return FALSE;
+  // Another floating frame's caption.
+  if (CKitMiniFrameWnd* other = pManager->MiniFrameFromPoint(point, this, FALSE)) {
+    auto* first = DYNAMIC_DOWNCAST(CKitDockingControlBar, other->GetFirstVisibleBar());
+    if (first != nullptr && first->CanBeAttached() && bar->CanBeAttached() && first->CanAcceptMiniFrame(this) &&
+        globalUtils.CanDockAsTab(bar) && first->GetEnabledAlignment() == bar->GetEnabledAlignment()) {
+      CRect caption, window;
+      other->GetCaptionRect(caption);
+      other->GetWindowRect(window);
+      caption.OffsetRect(window.TopLeft());
+      if (caption.PtInRect(point)) {
+        pTarget = first;
+        return TRUE;
+      }
+    }
+  }
+  // A docking bar's caption strip or tab area.
+  auto* pane = DYNAMIC_DOWNCAST(
+      CKitDockingControlBar, pManager->ControlBarFromPoint(point, CKitDockManager::m_nDockSensitivity, TRUE, nullptr, TRUE, bar));
+  if (pane == nullptr) return FALSE;
+  const BOOL floats = pane->GetParentMiniFrame(TRUE) != nullptr;
+  const BOOL candidate = (!floats || globalUtils.CanDockAsTab(bar)) &&
+                         pane->GetEnabledAlignment() == bar->GetEnabledAlignment() && bar->CanBeAttached() &&
+                         pane->CanBeAttached();
+  CRect window, tabTop, tabBottom;
+  pane->GetWindowRect(window);
+  pane->GetTabArea(tabTop, tabBottom);
+  if ((window.PtInRect(point) && point.y < window.top + pane->GetCaptionHeight()) || tabTop.PtInRect(point) ||
+      tabBottom.PtInRect(point)) {
+    pTarget = pane;
+    return candidate;
+  }
+  return FALSE;
+}
+
 void CKitMiniFrameWnd::PlaceCentralGroup(CKitDockManager* pManager, CKitSmartDockingManager* pSmart, CPoint point) {
   CWnd* held = GetFirstVisibleBar() != nullptr ? GetFirstVisibleBar() : GetControlBar();
   auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, held);
@@ -250,11 +314,13 @@ void CKitMiniFrameWnd::PlaceCentralGroup(CKitDockManager* pManager, CKitSmartDoc
       (!paneFloats || (bar->GetBarStyle() & CBRS_FLOAT_MULTI)) &&
       (((sides & pane->GetCurrentAlignment()) && pane->GetDefaultSlider() != nullptr) ||
        (paneFloats && pane->GetEnabledAlignment() == bar->GetEnabledAlignment()))) {
-    // Over a pane: the group on it. Its centre would make a tab, which
-    // panes cannot make yet.
+    // Over a pane: the group on it, with the centre marker that makes the
+    // frame a tab of the pane when both may be tabs of one bar.
+    const BOOL centre = CanBeAttached() && pane->CanBeAttached() &&
+                        pane->GetEnabledAlignment() == bar->GetEnabledAlignment();
     CRect rect;
     pane->GetWindowRect(rect);
-    pSmart->PlaceCentralGroup(rect, FALSE, sides);
+    pSmart->PlaceCentralGroup(rect, centre, sides);
     pSmart->SetCentralGroupVisible(TRUE, CBRS_ALIGN_ANY);
     return;
   }
@@ -278,7 +344,11 @@ void CKitMiniFrameWnd::DropFrame() {
   if (CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame())) manager->EndMiniFrameDrag(this);
   KillDockTimer();
   BOOL docked = FALSE;
-  DockFrame(docked);
+  const HWND self = GetSafeHwnd();
+  if (DockFrame(docked) != nullptr || docked || !::IsWindow(self)) return;
+  // Still floating: the outline object starts the next drag afresh.
+  m_dragFrame.EraseDragFrame(TRUE);
+  m_dragFrame.ResetState();
 }
 
 void CKitMiniFrameWnd::CancelDrag(BOOL bToRecentPlace) {
@@ -287,6 +357,9 @@ void CKitMiniFrameWnd::CancelDrag(BOOL bToRecentPlace) {
   KillDockTimer();
   if (CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame())) {
     manager->EndMiniFrameDrag(this);
+    // A tab shown for the frame goes before the markers do.
+    m_dragFrame.RemoveTabPlaceholder();
+    m_dragFrame.EraseDragFrame(TRUE);
     manager->StopSmartDocking();
   }
   ::ReleaseCapture();

@@ -24,6 +24,8 @@ class CKitDockManager;
 class CKitBarContainer;
 class CKitBarContainerManager;
 class CKitSlider;
+class CKitBaseTabWnd;
+class CKitBaseTabbedBar;
 
 // The framework's own bar style bits (the CBRS_* word is separate).
 constexpr DWORD BAR_STYLE_FLOAT = 0x1;
@@ -88,7 +90,8 @@ class CKitBaseControlBar : public CWnd {
   virtual BOOL IsDocked() const;
   virtual BOOL IsTabbed() const;
   virtual BOOL IsFloating() const { return !IsDocked(); }
-  virtual BOOL CanFloat() const { return (m_dwControlBarStyle & BAR_STYLE_FLOAT) != 0; }
+  // A tab floats when its tab may be detached; any other bar by its style.
+  virtual BOOL CanFloat() const;
   virtual BOOL CanBeClosed() const { return (m_dwControlBarStyle & BAR_STYLE_CLOSE) != 0; }
   virtual BOOL CanBeResized() const { return (m_dwControlBarStyle & BAR_STYLE_RESIZE) != 0; }
   virtual BOOL CanAutoHide() const { return (m_dwControlBarStyle & BAR_STYLE_AUTOHIDE) != 0; }
@@ -150,6 +153,8 @@ class CKitBaseControlBar : public CWnd {
   virtual BOOL OnShowControlBarMenu(CPoint point);
   // Bars without a mini frame of their own answer null.
   virtual CKitMiniFrameWnd* CreateDefaultMiniframe(CRect /*rectInitial*/) { return nullptr; }
+  // The window's icon (WM_GETICON).
+  virtual HICON GetBarIcon(BOOL bBig);
   // The mini frame that holds the bar lays it out again, else the dock
   // site's dock manager lays out the frame.
   virtual void AdjustDockingLayout(HDWP hdwp = nullptr);
@@ -183,6 +188,10 @@ class CKitBaseControlBar : public CWnd {
 
   // Created with a dialog parent: the looks paint it in dialog colours.
   BOOL IsDialogControl() const { return m_bIsDialogControl; }
+  // The tab window the bar stands in as a tab (its wrapper's, when a wrapper
+  // holds it), and the window that stands in the tab; null when no tab.
+  CKitBaseTabWnd* GetParentTabWnd(HWND& hWndTab) const;
+  CKitBaseTabbedBar* GetParentTabbedBar() const;
   void SetDialogControl(BOOL bDialog) { m_bIsDialogControl = bDialog; }
   CKitDockBarRow* GetDockBarRow() const { return m_pDockBarRow; }
   CRect& GetRowPlanRect() { return m_rectRowPlan; }
@@ -417,6 +426,9 @@ class CKitDockingControlBar : public CKitControlBar {
   BOOL DockControlBar(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod) override;
   virtual void UndockControlBar(BOOL bDelay = FALSE);
   void StoreRecentDockInfo() override;
+  // A tab remembers the place of the tabbed bar that holds it, so that it
+  // can come back to it as a tab.
+  virtual void StoreRecentTabInfo();
   // The new pane takes this pane's place in its mini frame or in its side's
   // layout; from a layout this pane leaves the dock manager and, with
   // bRegisterWithFrame, the new one joins it.

@@ -38,6 +38,42 @@ BOOL CKitBaseControlBar::IsTabbed() const {
   return parent != nullptr && parent->IsKindOf(RUNTIME_CLASS(CKitBaseTabWnd));
 }
 
+CKitBaseTabWnd* CKitBaseControlBar::GetParentTabWnd(HWND& hWndTab) const {
+  hWndTab = nullptr;
+  if (!GetSafeHwnd()) return nullptr;
+  // A wrapper stands in the tab for the bar it holds.
+  const CWnd* inTab = this;
+  if (CWnd* parent = GetParent(); parent != nullptr && parent->IsKindOf(RUNTIME_CLASS(CKitDockingCBWrapper)))
+    inTab = parent;
+  hWndTab = inTab->GetSafeHwnd();
+  CWnd* holder = inTab->GetParent();
+  if (holder == nullptr) return nullptr;
+  if (holder->IsKindOf(RUNTIME_CLASS(CKitBaseTabWnd))) return static_cast<CKitBaseTabWnd*>(holder);
+  if (holder->IsKindOf(RUNTIME_CLASS(CKitBaseTabbedBar))) return static_cast<CKitBaseTabbedBar*>(holder)->GetUnderlyingTabWnd();
+  return nullptr;
+}
+
+CKitBaseTabbedBar* CKitBaseControlBar::GetParentTabbedBar() const {
+  HWND hwnd = nullptr;
+  CKitBaseTabWnd* tabs = GetParentTabWnd(hwnd);
+  if (!IsTabbed() || tabs == nullptr || hwnd == nullptr) return nullptr;
+  return DYNAMIC_DOWNCAST(CKitBaseTabbedBar, tabs->GetParent());
+}
+
+BOOL CKitBaseControlBar::CanFloat() const {
+  HWND hwnd = nullptr;
+  if (CKitBaseTabWnd* tabs = GetParentTabWnd(hwnd); tabs != nullptr && hwnd != nullptr) {
+    const int tab = tabs->GetTabFromHwnd(hwnd);
+    if (tab >= 0) return tabs->IsTabDetachable(tab);
+  }
+  return (m_dwControlBarStyle & BAR_STYLE_FLOAT) != 0;
+}
+
+HICON CKitBaseControlBar::GetBarIcon(BOOL bBig) {
+  if (!GetSafeHwnd()) return nullptr;
+  return reinterpret_cast<HICON>(SendMessage(WM_GETICON, bBig ? ICON_BIG : ICON_SMALL, 0));
+}
+
 BOOL CKitAutoHideDockBar::CanAcceptBar(const CKitBaseControlBar* pBar) const {
   return pBar != nullptr && pBar->IsKindOf(RUNTIME_CLASS(CKitAutoHideToolBar));
 }

@@ -101,6 +101,18 @@ void CKitDockingControlBar::StoreRecentDockInfo() {
   m_recentDockInfo.StoreDockInfo(nullptr, nullptr);
 }
 
+void CKitDockingControlBar::StoreRecentTabInfo() {
+  CKitBaseTabbedBar* tabbed = GetParentTabbedBar();
+  if (tabbed == nullptr) return;
+  BOOL left = FALSE;
+  CKitBarContainer* container = nullptr;
+  if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, tabbed->GetParentMiniFrame(TRUE)))
+    container = multi->GetContainerManager().FindContainer(tabbed, left);
+  else if (CKitSlider* slider = tabbed->GetDefaultSlider())
+    container = slider->FindContainer(tabbed, left);
+  m_recentDockInfo.StoreDockInfo(container, tabbed);
+}
+
 // ------------------------------------------------------------ tab docking
 
 CKitDockingControlBar* CKitDockingControlBar::CreateTabbedControlBar() {

@@ -42,6 +42,9 @@ LRESULT CKitBaseTabbedBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     }
     case WM_ERASEBKGND:
       return TRUE;
+    case WM_DESTROY:
+      m_bDestroying = TRUE;
+      break;
     case WM_SETFOCUS:
       CKitDockingControlBar::WindowProc(message, wParam, lParam);
       if (m_pTabWnd != nullptr && m_pTabWnd->GetSafeHwnd() != nullptr) m_pTabWnd->SetFocus();
@@ -202,6 +205,109 @@ void CKitBaseTabbedBar::Serialize(CArchive& ar) {
     ar >> autoDestroy;
     m_bAutoDestroy = autoDestroy;
   }
+}
+
+// ------------------------------------------------ icon, floating and state
+
+HICON CKitBaseTabbedBar::GetBarIcon(BOOL bBig) {
+  if (HICON icon = CKitDockingControlBar::GetBarIcon(bBig)) return icon;
+  if (m_pTabWnd == nullptr || m_pTabWnd->GetSafeHwnd() == nullptr) return nullptr;
+  CWnd* active = m_pTabWnd->GetTabWnd(m_pTabWnd->GetActiveTab());
+  if (active == nullptr || active->GetSafeHwnd() == nullptr) return nullptr;
+  return reinterpret_cast<HICON>(active->SendMessage(WM_GETICON, bBig ? ICON_BIG : ICON_SMALL, 0));
+}
+
+BOOL CKitBaseTabbedBar::CanFloat() const { return CKitBaseControlBar::CanFloat(); }
+
+BOOL CKitBaseTabbedBar::FloatControlBar(CRect rect, int nDockMethod, BOOL bShow) {
+  if (!CKitDockingControlBar::FloatControlBar(rect, nDockMethod, bShow)) return FALSE;
+  CWnd* mini = GetParentMiniFrame(TRUE);
+  if (mini != nullptr && m_pTabWnd != nullptr && m_pTabWnd->GetActiveTab() >= 0)
+    mini->SetIcon(m_pTabWnd->GetTabHicon(m_pTabWnd->GetActiveTab()), FALSE);
+  return TRUE;
+}
+
+BOOL CKitBaseTabbedBar::SaveState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
+  if (!CKitDockingControlBar::SaveState(lpszProfileName, nIndex, uiID)) return FALSE;
+  for (int i = 0; i < GetTabsNum(); ++i) {
+    auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, m_pTabWnd->GetTabWnd(i));
+    if (bar != nullptr && !bar->SaveState(lpszProfileName, -1, (UINT)-1)) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CKitBaseTabbedBar::LoadState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
+  StoreDefaultTabsOrder();
+  CKitDockingControlBar::LoadState(lpszProfileName, nIndex, uiID);
+  for (int i = 0; i < GetTabsNum(); ++i)
+    if (auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, m_pTabWnd->GetTabWnd(i)))
+      bar->LoadState(lpszProfileName, -1, (UINT)-1);
+  return TRUE;
+}
+
+void CKitBaseTabbedBar::StoreDefaultTabsOrder() {
+  m_arDefaultTabsOrder.RemoveAll();
+  for (int i = 0; i < GetTabsNum(); ++i) m_arDefaultTabsOrder.Add(m_pTabWnd->GetTabID(i));
+}
+
+// ------------------------------------------------------ docking and undocking
+
+void CKitBaseTabbedBar::UndockControlBar(BOOL bDelay) {
+  // Each tab knows where its group was, to come back to it later.
+  if (!m_bDestroying)
+    for (int i = 0; i < GetTabsNum(); ++i)
+      if (auto* bar = DYNAMIC_DOWNCAST(CKitDockingControlBar, m_pTabWnd->GetTabWnd(i))) bar->StoreRecentTabInfo();
+  CKitDockingControlBar::UndockControlBar(bDelay);
+}
+
+BOOL CKitBaseTabbedBar::DockControlBar(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod) {
+  const BOOL floating = GetParentMiniFrame(TRUE) != nullptr;
+  // A floating group breaks apart only when every bar that may leave it
+  // knows a docked place of its own.
+  BOOL breakApart = TRUE;
+  if (floating) {
+    for (int i = 0; breakApart && i < GetTabsNum(); ++i) {
+      if (!m_pTabWnd->IsTabDetachable(i)) continue;
+      auto* bar = DYNAMIC_DOWNCAST(CKitDockingControlBar, m_pTabWnd->GetTabWnd(i));
+      if (bar == nullptr) continue;
+      const CKitRecentDockInfo& info = bar->GetRecentDockInfo();
+      breakApart = info.GetRecentDefaultSlider() != nullptr || info.GetRecentContainer(TRUE) != nullptr;
+    }
+  }
+  // The place the group itself knows for where it goes.
+  const BOOL groupPlace = floating ? m_recentDockInfo.GetRecentDefaultSlider() != nullptr
+                                   : m_recentDockInfo.m_hRecentMiniFrame != nullptr &&
+                                         ::IsWindow(m_recentDockInfo.m_hRecentMiniFrame);
+  if (nDockMethod != DOCK_BY_DOUBLE_CLICK || !breakApart || groupPlace || m_pTabWnd == nullptr)
+    return CKitDockingControlBar::DockControlBar(pDockBar, lpRect, nDockMethod);
+
+  // Every bar goes home on its own, from the last tab to the first.
+  ShowControlBar(FALSE, TRUE, FALSE);
+  int remaining = 0;
+  for (int i = m_pTabWnd->GetTabsNum() - 1; i >= 0; --i) {
+    auto* bar = DYNAMIC_DOWNCAST(CKitDockingControlBar, m_pTabWnd->GetTabWnd(i));
+    if (bar == nullptr || !m_pTabWnd->IsTabVisible(i) || !m_pTabWnd->IsTabDetachable(i)) {
+      ++remaining;
+      continue;
+    }
+    bar->StoreRecentTabInfo();
+    m_pTabWnd->RemoveTab(i, FALSE);
+    bar->EnableGripper(TRUE);
+    bar->Dock(bar, lpRect, DOCK_BY_DOUBLE_CLICK);
+  }
+  if (remaining == 0) {
+    DestroyEmpty();
+    return FALSE;
+  }
+  if (m_pTabWnd->GetVisibleTabsNum() == 0) return TRUE;
+  if (m_pTabWnd->GetActiveTab() < 0) {
+    int first = -1;
+    m_pTabWnd->GetFirstVisibleTab(first);
+    if (first >= 0) m_pTabWnd->SetActiveTab(first);
+  }
+  m_pTabWnd->RecalcLayout();
+  ShowControlBar(TRUE, TRUE, FALSE);
+  return TRUE;
 }
 
 void CKitBaseTabbedBar::FollowActiveTabCaption(const CString& strLabel) {

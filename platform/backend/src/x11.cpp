@@ -120,13 +120,13 @@ const StandardCursor kStandardCursors[] = {
 
 // One thing read from the connection, reported once xm_ is released.
 struct Action {
-  enum Kind { kMove, kButton, kWheel, kKey, kExpose, kConfigured, kClose, kFocus, kWorkArea } kind;
+  enum Kind { kMove, kButton, kWheel, kKey, kExpose, kConfigured, kClose, kFocus, kWorkArea, kInputCheck } kind;
   HWND hwnd = nullptr;
   POINT pt{};
   RECT rect{};
   int value = 0;  // button, wheel delta
   bool flag = false;  // button/key down, horizontal wheel, focused
-  unsigned long keysym = 0;
+  unsigned long keysym = 0;  // also an input check's token
   unsigned keycode = 0;
 };
 
@@ -146,6 +146,7 @@ class X11Surface : public Surface {
   void SetLayered(COLORREF key, BYTE alpha, DWORD flags) override;
   void Activate() override;
   unsigned long long NativeWindow() override;
+  void AnswerInputCheck(unsigned long token) override;
 
   // All below guarded by the backend's xm_.
   X11Backend* owner;
@@ -266,7 +267,7 @@ class X11Backend : public Backend {
   POINT lastPointer_{-1, -1};
   struct Atoms {
     Atom protocols, deleteWindow, ping, netWmName, utf8, motifHints, windowType, typeNormal, typeDialog, typeUtility,
-        typePopup, pid, activeWindow, workArea, supportingWm, opacity;
+        typePopup, pid, activeWindow, workArea, supportingWm, opacity, inputCheck, inputHandled;
   } a_{};
 };
 
@@ -316,11 +317,13 @@ bool X11Backend::Open() {
                          "_NET_ACTIVE_WINDOW",
                          "_NET_WORKAREA",
                          "_NET_SUPPORTING_WM_CHECK",
-                         "_NET_WM_WINDOW_OPACITY"};
+                         "_NET_WM_WINDOW_OPACITY",
+                         "_NV_INPUT_CHECK",
+                         "_NV_INPUT_HANDLED"};
   Atom atoms[std::size(names)];
   XInternAtoms(dpy_, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
-  a_ = Atoms{atoms[0], atoms[1], atoms[2],  atoms[3],  atoms[4],  atoms[5],  atoms[6],  atoms[7],
-             atoms[8], atoms[9], atoms[10], atoms[11], atoms[12], atoms[13], atoms[14], atoms[15]};
+  a_ = Atoms{atoms[0],  atoms[1],  atoms[2],  atoms[3],  atoms[4],  atoms[5],  atoms[6],  atoms[7],  atoms[8],
+             atoms[9],  atoms[10], atoms[11], atoms[12], atoms[13], atoms[14], atoms[15], atoms[16], atoms[17]};
 
   // A desktop window manager announces itself on the root window.
   {
@@ -443,7 +446,8 @@ void X11Backend::CreateWindowLocked(X11Surface* s, const SurfaceInfo& info) {
   XSetWindowAttributes at{};
   at.override_redirect = s->overrideRedirect ? True : False;
   at.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                  ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask;
+                  ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask |
+                  PropertyChangeMask;
   at.background_pixmap = None;  // exposed parts are put back from the surface, without a flash
   at.bit_gravity = NorthWestGravity;
   at.cursor = current_;
@@ -1037,6 +1041,27 @@ void X11Backend::Translate(XEvent& ev, std::vector<Action>& out) {
       break;
     }
     case PropertyNotify:
+      if (ev.xproperty.atom == a_.inputCheck && ev.xproperty.state == PropertyNewValue) {
+        // A driver of the program (a test) asks to be told once the input it
+        // sent before this has been handled: the check travels behind that
+        // input, to the thread of the window it was set on.
+        X11Surface* s = hwndOf(ev.xproperty.window);
+        if (!s) break;
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy_, s->win, a_.inputCheck, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
+                               &data) != Success || !data)
+          break;
+        Action a{Action::kInputCheck};
+        a.hwnd = s->hwnd;
+        const bool token = n == 1 && format == 32;
+        if (token) a.keysym = static_cast<uint32_t>(*reinterpret_cast<long*>(data));
+        XFree(data);
+        if (token) out.push_back(a);
+        break;
+      }
       if (ev.xproperty.window == root_ && ev.xproperty.atom == a_.workArea) {
         RECT w;
         if (ReadWorkAreaLocked(&w) && !EqualRect(&w, &workArea_)) {
@@ -1070,6 +1095,7 @@ void X11Backend::Deliver(const Action& a, EventSink& sink) {
     case Action::kConfigured: sink.Configured(a.hwnd, a.rect); break;
     case Action::kClose: sink.CloseRequested(a.hwnd); break;
     case Action::kFocus: sink.FocusChanged(a.hwnd, a.flag); break;
+    case Action::kInputCheck: sink.InputCheck(a.hwnd, a.keysym); break;
     case Action::kWorkArea: {
       RECT w = a.rect;
       SystemParametersInfo(SPI_SETWORKAREA, 0, &w, 0);
@@ -1115,6 +1141,15 @@ X11Surface::~X11Surface() {
     owner->DestroyWindowLocked(this);
   }
   if (dib.bitmap) DeleteObject(dib.bitmap);
+}
+
+void X11Surface::AnswerInputCheck(unsigned long token) {
+  X11Backend::XLock lock(owner);
+  if (!win) return;
+  long v = static_cast<long>(token);
+  XChangeProperty(owner->dpy_, win, owner->a_.inputHandled, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&v), 1);
+  XFlush(owner->dpy_);
 }
 
 HBITMAP X11Surface::Bitmap() {

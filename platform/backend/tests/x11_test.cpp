@@ -19,12 +19,17 @@
 #include <win/user.h>
 #include <win/xservertest.h>
 #include <win/xwindowtest.h>
+#ifdef NV_HAVE_XTEST
+#include <win/xinputtest.h>
+#endif
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -789,6 +794,87 @@ TEST(X11Display, InputBecomesWindowMessages) {
     }
   }
 }
+
+#ifdef NV_HAVE_XTEST
+// What a slow program has handled of the input given to it, read by the
+// test's other thread.
+std::atomic<long> g_handledAt{-1};  // the last move's client point, x << 16 | y
+std::atomic<int> g_handledDowns{0};
+
+LRESULT CALLBACK SlowProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  switch (m) {
+    case WM_MOUSEMOVE:
+      poll(nullptr, 0, 3);  // a program that takes its time over each move
+      g_handledAt = (static_cast<long>(GET_X_LPARAM(lp)) << 16) | GET_Y_LPARAM(lp);
+      return 0;
+    case WM_LBUTTONDOWN:
+      poll(nullptr, 0, 3);
+      ++g_handledDowns;
+      return 0;
+  }
+  return DefWindowProc(h, m, wp, lp);
+}
+
+// A driver asks whether the program has handled the input it sent: the
+// answer comes only after the window's thread took and handled every event
+// sent before the question, however slowly it works.
+TEST(X11Display, InputCheckIsAnsweredOnceThatInputIsHandled) {
+  NEED_X();
+  WNDCLASS wc{};
+  wc.lpfnWndProc = SlowProc;
+  wc.lpszClassName = "NvX11Slow";
+  RegisterClass(&wc);
+  HWND hwnd = CreateWindowEx(0, "NvX11Slow", "nv slow", WS_POPUP | WS_VISIBLE, 200, 150, 300, 200, nullptr, nullptr,
+                             nullptr, nullptr);
+  ASSERT_TRUE(hwnd);
+  UpdateWindow(hwnd);
+  PumpUntil([] { return false; }, 50);
+  const ::Window xw = FindWindowNamed("nv slow");
+  ASSERT_TRUE(xw);
+
+  // The driver has its own connection, as a test program driving another
+  // process has; this thread is the program's and only pumps its messages.
+  std::atomic<bool> driving{true};
+  std::vector<std::string> wrong;
+  bool answered = true;
+  std::thread driver([&] {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
+      answered = false;
+      driving = false;
+      return;
+    }
+    for (int round = 0; round < 30 && answered; ++round) {
+      // Several moves, the last of which the program must have handled.
+      for (int i = 0; i < 8; ++i) XTestFakeMotionEvent(dpy, -1, 210 + (round * 7 + i * 13) % 280, 160 + i * 20, 0);
+      const int x = 10 + (round * 37) % 280, y = 10 + (round * 23) % 180;
+      XTestFakeMotionEvent(dpy, -1, 200 + x, 150 + y, 0);
+      if (round % 3 == 0) {
+        XTestFakeButtonEvent(dpy, 1, True, 0);
+        XTestFakeButtonEvent(dpy, 1, False, 0);
+      }
+      if (!nv::test::XInputHandled(dpy, xw, 20000)) {
+        answered = false;
+        break;
+      }
+      const long at = g_handledAt.load();
+      if (at != ((static_cast<long>(x) << 16) | y))
+        wrong.push_back("round " + std::to_string(round) + ": handled (" + std::to_string(at >> 16) + ", " +
+                        std::to_string(at & 0xFFFF) + ") when asked, sent (" + std::to_string(x) + ", " +
+                        std::to_string(y) + ")");
+      if (g_handledDowns.load() != round / 3 + 1)
+        wrong.push_back("round " + std::to_string(round) + ": " + std::to_string(g_handledDowns.load()) + " clicks");
+    }
+    XCloseDisplay(dpy);
+    driving = false;
+  });
+  PumpUntil([&] { return !driving.load(); }, 120000);
+  driver.join();
+  DestroyWindow(hwnd);
+  EXPECT_TRUE(answered);
+  for (const std::string& w : wrong) ADD_FAILURE() << w;
+}
+#endif
 
 TEST(X11Display, RepaintsLostPixelsAndFollowsTheDesktop) {
   NEED_X();

@@ -221,6 +221,18 @@ class Sink : public display::EventSink {
     Window* w = FindLocked(hwnd);
     if (w && w->queue) PostLocked(w->queue, hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
   }
+  void InputCheck(HWND hwnd, unsigned long token) override {
+    Guard g(Lock());
+    Window* w = FindLocked(hwnd);
+    if (!w || !w->queue) return;
+    ThreadQueue* q = w->queue;
+    q->inputCheckHwnd = hwnd;
+    q->inputCheckToken = token;
+    q->inputCheck.store(true);
+    // Wakes a thread asleep in its message wait, so that it looks again and
+    // finds its queue empty (the answer), or handles what is there first.
+    WakeQueueLocked(q, QS_POSTMESSAGE);
+  }
   void FocusChanged(HWND hwnd, bool focused) override {
     Guard g(Lock());
     Window* w = FindLocked(hwnd);

@@ -682,11 +682,22 @@ bool PeekOnce(ThreadQueue* q, MSG* out, HWND hwnd, UINT first, UINT last, UINT f
   return false;
 }
 
+// The thread found nothing at all to do: an input check waiting for that is
+// answered, after the pixels painted so far are shown.
+void AnswerInputCheck(ThreadQueue* q) {
+  Guard g(Lock());
+  if (!q->inputCheck.exchange(false)) return;
+  Window* w = FindLocked(std::exchange(q->inputCheckHwnd, nullptr));
+  if (w && w->surface) w->surface->AnswerInputCheck(q->inputCheckToken);
+}
+
 bool Peek(MSG* out, HWND hwnd, UINT first, UINT last, UINT flags) {
   ThreadQueue* q = CurrentQueue();
   MSG m{};
   if (!PeekOnce(q, &m, hwnd, first, last, flags)) {
     FlushSurfaces();
+    if (q->inputCheck.load(std::memory_order_relaxed) && !hwnd && !first && !last && !(flags >> 16))
+      AnswerInputCheck(q);
     return false;
   }
   bool called = AnyHooks(WH_GETMESSAGE);

@@ -244,6 +244,12 @@ struct ThreadQueue {
   // Work the display backend handed over, to run on this thread (window
   // procedures may not run inside the wait where the backend reports).
   std::deque<std::function<void()>> tasks;
+  // An input check from the display (EventSink::InputCheck), answered through
+  // the surface of inputCheckHwnd when the thread next finds its queue empty.
+  // The flag is read without the lock on every such look; the rest is locked.
+  std::atomic<bool> inputCheck{false};
+  HWND inputCheckHwnd = nullptr;
+  unsigned long inputCheckToken = 0;
   void AddRef() { refs.fetch_add(1, std::memory_order_relaxed); }
   void Release();
 };

@@ -58,9 +58,7 @@ Places Read(nv::test::ChildProcess& demo) {
 }
 
 #ifdef NV_HAVE_XTEST
-using nv::test::XRest;
-
-void Key(Display* dpy, KeySym sym, KeySym modifier = 0) { nv::test::XKey(dpy, sym, modifier, 50); }
+void Key(Display* dpy, KeySym sym, KeySym modifier = 0) { nv::test::XKey(dpy, sym, modifier); }
 
 // Asks the demo where things are (Ctrl+E) and reads its answer.
 Places Ask(Display* dpy, nv::test::ChildProcess& demo) {
@@ -88,6 +86,8 @@ TEST(DockDemoFrameGui, AltPromptAndPlaceAcrossRuns) {
     Places start = Read(demo);
     const ::Window xwin = nv::test::XTopLevelNamed(dpy, "Docking demo", true);
     ASSERT_TRUE(xwin);
+    // Each input below is handled by the demo before the next is given.
+    nv::test::XInputTarget() = xwin;
     // The pointer rests in the frame's middle, away from any bar.
     nv::test::XPointerTo(dpy, (start.window[0] + start.window[2]) / 2, (start.window[1] + start.window[3]) / 2);
 
@@ -100,30 +100,30 @@ TEST(DockDemoFrameGui, AltPromptAndPlaceAcrossRuns) {
     // The pointer on the Open button: its prompt in the message pane.
     ASSERT_EQ(start.buttons.count("Open"), 1u);
     const auto open = start.buttons["Open"];
-    nv::test::XPointerTo(dpy, open.first, open.second, 100);
-    nv::test::XPointerTo(dpy, open.first + 1, open.second, 100);
+    nv::test::XPointerTo(dpy, open.first, open.second);
+    nv::test::XPointerTo(dpy, open.first + 1, open.second);
     EXPECT_EQ(Ask(dpy, demo).status, "Opens an existing document");
 
     // Alt held: Save is dragged onto the left half of Open, before it.
     ASSERT_EQ(start.order, (std::vector<std::string>{"Open", "Save"}));
     const auto save = start.buttons["Save"];
-    nv::test::XPointerTo(dpy, save.first, save.second, 30);
-    nv::test::XKeyState(dpy, XK_Alt_L, true, 50);
-    nv::test::XLeftButton(dpy, true, 50);
-    nv::test::XMoveInSteps(dpy, save.first, save.second, open.first - 6, save.second, 8, 30);
-    nv::test::XLeftButton(dpy, false, 50);
-    nv::test::XKeyState(dpy, XK_Alt_L, false, 100);
+    nv::test::XPointerTo(dpy, save.first, save.second);
+    nv::test::XKeyState(dpy, XK_Alt_L, true);
+    nv::test::XLeftButton(dpy, true);
+    nv::test::XMoveInSteps(dpy, save.first, save.second, open.first - 6, save.second, 8);
+    nv::test::XLeftButton(dpy, false);
+    nv::test::XKeyState(dpy, XK_Alt_L, false);
     EXPECT_EQ(Ask(dpy, demo).order, (std::vector<std::string>{"Save", "Open"}));
 
     // The desktop moves the window; Ctrl+Q closes it there.
     XMoveWindow(dpy, xwin, 150, 90);
-    XSync(dpy, False);
-    XRest(300);
+    ASSERT_TRUE(nv::test::XInputHandled(dpy, xwin));
     moved = Ask(dpy, demo);
     ASSERT_EQ(moved.window.size(), 4u);
     EXPECT_NE(moved.window, start.window);
     Key(dpy, XK_q, XK_Control_L);
     demo.Wait();
+    nv::test::XInputTarget() = 0;
   }
   // The next start shows the window where it was left, with the same layout.
   nv::test::ChildProcess again(UIKIT_DOCK_DEMO, {"--events", "--quit"}, env);

@@ -56,7 +56,10 @@ TEST(PlannerDemoOnX, MonthWeekDragAndPrint) {
   ASSERT_EQ(Next(demo, "ready"), "ready");
   for (int waited = 0; waited < 10000 && !nv::test::XTopLevelNamed(dpy, "Norvale planner demo", true); waited += 20)
     XRest(20);
-  ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "Norvale planner demo", true)) << "the frame comes up";
+  const ::Window frame = nv::test::XTopLevelNamed(dpy, "Norvale planner demo", true);
+  ASSERT_TRUE(frame) << "the frame comes up";
+  // Each input below is handled by the demo before the next is given.
+  nv::test::XInputTarget() = frame;
 
   XKey(dpy, XK_w);
   ASSERT_EQ(Next(demo, "week"), "week");
@@ -65,8 +68,8 @@ TEST(PlannerDemoOnX, MonthWeekDragAndPrint) {
   ASSERT_TRUE(Point(Next(demo, "day-at"), &dx, &dy));
 
   nv::test::XPointerTo(dpy, ax, ay);
-  nv::test::XLeftButton(dpy, true, 50);
-  nv::test::XMoveInSteps(dpy, ax, ay, dx, dy, 8, 40);
+  nv::test::XLeftButton(dpy, true);
+  nv::test::XMoveInSteps(dpy, ax, ay, dx, dy, 8);
   nv::test::XLeftButton(dpy, false);
   EXPECT_EQ(Next(demo, "moved"), "moved Planning 2024-03-14");
 
@@ -79,6 +82,7 @@ TEST(PlannerDemoOnX, MonthWeekDragAndPrint) {
   while (size_t n = fread(buf, 1, sizeof buf, p)) info.append(buf, n);
   pclose(p);
   EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+  nv::test::XInputTarget() = 0;
   XCloseDisplay(dpy);
 }
 

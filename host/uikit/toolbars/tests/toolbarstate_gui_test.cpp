@@ -70,11 +70,11 @@ Places Read(nv::test::ChildProcess& demo) {
 }
 
 #ifdef NV_HAVE_XTEST
-void Key(Display* dpy, KeySym sym, KeySym modifier = 0) { nv::test::XKey(dpy, sym, modifier, 50); }
+void Key(Display* dpy, KeySym sym, KeySym modifier = 0) { nv::test::XKey(dpy, sym, modifier); }
 
-void MoveTo(Display* dpy, std::pair<int, int> p) { nv::test::XPointerTo(dpy, p.first, p.second, 30); }
+void MoveTo(Display* dpy, std::pair<int, int> p) { nv::test::XPointerTo(dpy, p.first, p.second); }
 
-void Button(Display* dpy, bool down) { nv::test::XLeftButton(dpy, down, 50); }
+void Button(Display* dpy, bool down) { nv::test::XLeftButton(dpy, down); }
 
 Places Ask(Display* dpy, nv::test::ChildProcess& demo) {
   Key(dpy, XK_e, XK_Control_L);
@@ -103,18 +103,21 @@ TEST(ToolbarStateGui, AnAltDragAndAChoiceComeBackAtTheNextRun) {
     ASSERT_EQ(start.Ids("a"), (std::vector<unsigned>{100, 101, 102}));
     ASSERT_EQ(start.Ids("b"), (std::vector<unsigned>{200, 201, kPorts}));
     EXPECT_EQ(start.combo, "0 COM1");
-    ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "Toolbar state demo", true));
+    const ::Window xwin = nv::test::XTopLevelNamed(dpy, "Toolbar state demo", true);
+    ASSERT_TRUE(xwin);
+    // Each input below is handled by the demo before the next is given.
+    nv::test::XInputTarget() = xwin;
 
     // Alt held: Save is dragged onto the right half of Cut.
     const auto from = start.At("a", kSave);
     auto to = start.At("b", kCut);
     to.first += 6;
     MoveTo(dpy, from);
-    nv::test::XKeyState(dpy, XK_Alt_L, true, 50);
+    nv::test::XKeyState(dpy, XK_Alt_L, true);
     Button(dpy, true);
-    nv::test::XMoveInSteps(dpy, from.first, from.second, to.first, to.second, 8, 30);
+    nv::test::XMoveInSteps(dpy, from.first, from.second, to.first, to.second, 8);
     Button(dpy, false);
-    nv::test::XKeyState(dpy, XK_Alt_L, false, 100);
+    nv::test::XKeyState(dpy, XK_Alt_L, false);
     const Places dragged = Ask(dpy, demo);
     EXPECT_EQ(dragged.Ids("a"), (std::vector<unsigned>{100, 102}));
     EXPECT_EQ(dragged.Ids("b"), (std::vector<unsigned>{200, kSave, 201, kPorts}));
@@ -133,6 +136,7 @@ TEST(ToolbarStateGui, AnAltDragAndAChoiceComeBackAtTheNextRun) {
 
     Key(dpy, XK_q, XK_Control_L);
     EXPECT_EQ(demo.Wait(), 0);
+    nv::test::XInputTarget() = 0;
   }
   // The next run on the same registry.
   nv::test::ChildProcess again(UIKIT_TOOLBARSTATE_DEMO, {"--quit"}, env);

@@ -67,6 +67,9 @@ class NVAPI Surface {
   // showing on the same display (Backend::NativeScope) can name as an owner;
   // 0 when the backend has none.
   virtual unsigned long long NativeWindow() { return 0; }
+  // Answers an input check (EventSink::InputCheck) with its token: the
+  // window's thread has handled every input that came before the check.
+  virtual void AnswerInputCheck(unsigned long token) { (void)token; }
 };
 
 // What the backend reports; implemented by the window manager.
@@ -85,6 +88,14 @@ class NVAPI EventSink {
   virtual void Configured(HWND hwnd, const RECT& screenRect) = 0;
   virtual void CloseRequested(HWND hwnd) = 0;
   virtual void FocusChanged(HWND hwnd, bool focused) = 0;
+  // Someone watching the display (a test driving the program) asks whether
+  // the thread of hwnd has handled all input reported before this call. The
+  // window manager answers through hwnd's surface (AnswerInputCheck) once
+  // that thread has taken and handled all of it and has nothing left to do.
+  virtual void InputCheck(HWND hwnd, unsigned long token) {
+    (void)hwnd;
+    (void)token;
+  }
 };
 
 class NVAPI Backend {

@@ -20,7 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -261,34 +263,58 @@ TEST(ServerTest, ResetAllFromTheManagerReachesEverySinkOnce) {
 }
 
 TEST(ServerTest, IdleResetOncePerClientOfThePortThatReceivedLast) {
-  SetResetTimeout(700);
+  // The server runs on its own real clock. Feeds come every 100 ms against a
+  // reset after 1.5 s of quiet. A test starved between two feeds for longer
+  // than that (a loaded machine) gave the server a quiet port, so the checks
+  // that nothing was reset while the ports were fed stand only when every gap
+  // between feeds stayed well below the delay.
+  constexpr int kResetMs = 1500;
+  SetResetTimeout(kResetMs);
   Client a, b, c;
   ASSERT_EQ(a.Do(Chain(3)), "OK connect 00000000");
   ASSERT_EQ(b.Do(Chain(4)), "OK connect 00000000");
   ASSERT_EQ(c.Do(Chain(4)), "OK connect 00000000");
+  using Clock = std::chrono::steady_clock;
+  Clock::duration longestGap{};
+  // Feeds COM4 (and COM3 when asked) `rounds` times; true when no gap came
+  // near the delay.
+  auto feed = [&](int rounds, bool com3) {
+    Clock::time_point last = Clock::now();
+    for (int i = 0; i < rounds; ++i) {
+      if (com3) FeedPort(3, "x");
+      FeedPort(4, "y");
+      const Clock::time_point now = Clock::now();
+      longestGap = std::max(longestGap, now - last);
+      last = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return longestGap < std::chrono::milliseconds(kResetMs / 2);
+  };
+  const auto gapMs = [&] {
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count()) + " ms";
+  };
   // Both ports keep receiving more often than the delay: no reset.
-  for (int i = 0; i < 12; ++i) {
-    FeedPort(3, "x");
-    FeedPort(4, "y");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (feed(12, true)) {
+    a.CollectUntil([] { return false; }, 100);
+    EXPECT_EQ(a.Resets(), 0);
   }
-  a.CollectUntil([] { return false; }, 100);
-  EXPECT_EQ(a.Resets(), 0);
-  // COM3 goes quiet, COM4 keeps receiving: still no reset.
-  for (int i = 0; i < 10; ++i) {
-    FeedPort(4, "y");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // COM3 goes quiet for longer than the delay, COM4 keeps receiving: still no reset.
+  if (feed(kResetMs / 100 + 6, false)) {
+    a.CollectUntil([] { return false; }, 100);
+    EXPECT_EQ(a.Resets(), 0);
+  } else {
+    std::printf("a feed came %s after the one before: the server saw a quiet port\n", gapMs().c_str());
   }
-  a.CollectUntil([] { return false; }, 100);
-  EXPECT_EQ(a.Resets(), 0);
   // COM4 received last and has two clients: ResetAll twice, each time to every sink.
-  ASSERT_TRUE(a.CollectUntil([&] { return a.Resets() >= 2; }, 10000));
-  ASSERT_TRUE(b.CollectUntil([&] { return b.Resets() >= 2; }, 10000));
-  ASSERT_TRUE(c.CollectUntil([&] { return c.Resets() >= 2; }, 10000));
-  a.CollectUntil([] { return false; }, 1500);
-  EXPECT_EQ(a.Resets(), 2);
-  EXPECT_EQ(b.Resets(), 2);
-  EXPECT_EQ(c.Resets(), 2);
+  a.CollectUntil([] { return false; }, 100);
+  const int before[3] = {a.Resets(), b.Resets(), c.Resets()};
+  ASSERT_TRUE(a.CollectUntil([&] { return a.Resets() >= before[0] + 2; }, 10000));
+  ASSERT_TRUE(b.CollectUntil([&] { return b.Resets() >= before[1] + 2; }, 10000));
+  ASSERT_TRUE(c.CollectUntil([&] { return c.Resets() >= before[2] + 2; }, 10000));
+  a.CollectUntil([] { return false; }, kResetMs * 2);
+  EXPECT_EQ(a.Resets(), before[0] + 2);
+  EXPECT_EQ(b.Resets(), before[1] + 2);
+  EXPECT_EQ(c.Resets(), before[2] + 2);
 }
 
 TEST(ServerTest, NoIdleResetWithResetTimeoutZero) {

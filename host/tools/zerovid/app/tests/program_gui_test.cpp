@@ -96,6 +96,7 @@ class DemoOnX : public ::testing::Test {
     setenv("NORVALE_DISPLAY", "x11", 1);
   }
   void TearDown() override {
+    nv::test::XInputTarget() = 0;
     // A test that stopped half way still lets the program save and go.
     if (m_demo && m_demo->Pid() > 0) {
       if (HWND main = MainWindow()) ::PostMessage(main, WM_CLOSE, 0, 0);
@@ -108,16 +109,16 @@ class DemoOnX : public ::testing::Test {
   // Zerovid's main window in the session; null when there is none.
   static HWND MainWindow() { return ::FindWindowEx(nullptr, nullptr, nullptr, "Zerovid v1.0.0.0"); }
 
-  // One key, with a modifier held when asked, then a moment for the program.
-  void Key(KeySym sym, KeySym modifier = 0) { nv::test::XKey(m_dpy, sym, modifier, 150); }
+  // One key, with a modifier held when asked, handled by the program before
+  // the next input (the program's window is the input target once it shows).
+  void Key(KeySym sym, KeySym modifier = 0) { nv::test::XKey(m_dpy, sym, modifier); }
   // The keyboard to the frame again (a dialog that closed took it along),
   // Escape for a menu bar left on a title, then Alt alone puts the menu bar
   // on its first title; Right moves to the title numbered `title` and
   // Return drops its menu down.
   void Menu(int title) {
     XSetInputFocus(m_dpy, m_frame, RevertToParent, CurrentTime);
-    XSync(m_dpy, False);
-    poll(nullptr, 0, 300);
+    nv::test::XInputHandled(m_dpy, m_frame);
     Key(XK_Escape);
     Key(XK_Alt_L);
     for (int i = 0; i < title; ++i) Key(XK_Right);
@@ -129,9 +130,7 @@ class DemoOnX : public ::testing::Test {
     ::Window dialog = 0;
     if (!WaitFor([&] { return (dialog = nv::test::XTopLevelNamed(m_dpy, caption, true)) != 0; })) return false;
     XSetInputFocus(m_dpy, dialog, RevertToParent, CurrentTime);
-    XSync(m_dpy, False);
-    poll(nullptr, 0, 300);
-    return true;
+    return nv::test::XInputHandled(m_dpy, dialog);
   }
   void Type(const std::string& text) {
     for (char c : text) {
@@ -141,7 +140,6 @@ class DemoOnX : public ::testing::Test {
       if (upper) sym = XStringToKeysym(std::string(1, static_cast<char>(c - 'A' + 'a')).c_str());
       nv::test::XKey(m_dpy, sym, upper ? XK_Shift_L : 0);
     }
-    nv::test::XRest(150);
   }
 
   // The screen as 32-bit pixels, rows top down.
@@ -212,6 +210,7 @@ TEST_F(DemoOnX, AUserSeesTheModemSendsAMessageAndFlashesTheFirmware) {
   // The frame comes up, connects and asks for the system information.
   ASSERT_TRUE(
       WaitFor([&] { return (m_frame = nv::test::XTopLevelNamed(m_dpy, "Zerovid v1.0.0.0", true)) != 0; }));
+  nv::test::XInputTarget() = m_frame;
   ASSERT_TRUE(WaitFor([&] { return ReadText(log).find("REQUEST 01") != std::string::npos; }));
   // Options > Control Setup: link-quality reports (on in the form) every
   // 100 ms; OK sends it. The reports then keep the charts and panes drawing.
@@ -261,7 +260,7 @@ TEST_F(DemoOnX, AUserSeesTheModemSendsAMessageAndFlashesTheFirmware) {
   ASSERT_TRUE(WaitFor([&] { return !ReadText(image).empty(); })) << "the modem built no image";
   const std::string flashed = ReadText(image);
   EXPECT_EQ(std::vector<BYTE>(flashed.begin(), flashed.end()), SRecordData(firmware));
-  poll(nullptr, 0, 300);
+  nv::test::XInputHandled(m_dpy, m_frame);
 
   ::CreateDirectory(ZEROVID_REVIEW_DIR, nullptr);
   const std::string shot = std::string(ZEROVID_REVIEW_DIR) + "/zerovid-demo.png";

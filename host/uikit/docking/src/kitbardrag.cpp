@@ -239,7 +239,7 @@ BOOL CKitControlBar::FloatControlBar(CRect rect, int nDockMethod, BOOL bShow) {
     (void)spot;
     mini->CWnd::SetWindowPos(nullptr, frame.left + cursor.x - inFrame.x, frame.top + cursor.y - inFrame.y, 0, 0,
                              SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    mini->m_ptDragAnchor = cursor;
+    mini->m_dragFrame.m_ptHot = cursor;
   }
   if (!bShow) return TRUE;
   mini->ShowWindow(SW_SHOWNA);

@@ -72,11 +72,9 @@ class CKitMiniFrameWnd : public CWnd {
   virtual void SetRollUpTimer();
   virtual void KillRollUpTimer();
   virtual void CalcMinSize(CSize sizeBarMin, MINMAXINFO* pInfo);
-  // The drag outline moves to the cursor even when it has not moved far
-  // enough yet.
-  virtual void MoveDragFrame();
-  // Whether the docking bar would take the frame's bar.
-  virtual BOOL CanBeDockedToBar(const CKitDockingControlBar* pDockingBar) const;
+  // The drag outline goes to the cursor even before it has moved the drag
+  // distance (a detached tab dragged on takes its outline along).
+  virtual void MoveDragFrame(BOOL bForce = TRUE);
 
   // Dragging by the caption.
   virtual void EnterDragMode(HWND hWndToDestroy);
@@ -94,6 +92,8 @@ class CKitMiniFrameWnd : public CWnd {
   // Whether the owner's dock manager would dock the frame at the cursor
   // (never while Ctrl is down).
   virtual BOOL CanDockAtCursor();
+  // Whether the pane may take the held bar in.
+  virtual BOOL CanBeDockedToBar(const CKitDockingControlBar* pDockingBar) const;
   virtual void DockToRecentPlace();
   virtual void MoveByOffset(int dx, int dy);
   // A toolbar just torn off a popup menu and floated here follows the mouse
@@ -184,12 +184,12 @@ class CKitMiniFrameWnd : public CWnd {
   BOOL m_bToolBarFrame = TRUE;
   CRect m_rectRecentFloating{0, 0, 100, 100};
   BOOL m_bAutoDelete = FALSE;
-  CPoint m_ptDragAnchor{-1, -1};
+  // The outline of an outline drag; its anchor is the cursor at the last
+  // step of any drag.
+  CKitDragFrameImpl m_dragFrame;
   CKitBaseControlBar* m_pDockTarget = nullptr;
   HWND m_hWndToDestroy = nullptr;
   UINT m_nDockTimerId = 0;
-  // The outline and tab placeholder of a drag.
-  CKitDragFrameImpl m_dragFrame;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -27,7 +27,6 @@ void CKitMiniFrameWnd::EnterDragMode(HWND hWndToDestroy) {
   SetDragMode(TRUE);
   CPoint cursor;
   ::GetCursorPos(&cursor);
-  m_ptDragAnchor = cursor;
   m_dragFrame.m_ptHot = cursor;
   m_ptDragStart = cursor;
   if (CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame())) manager->SortMiniFramesByZOrder();
@@ -138,13 +137,6 @@ CKitBaseControlBar* CKitMiniFrameWnd::DockFrame(BOOL& bDocked) {
   return nullptr;
 }
 
-BOOL CKitMiniFrameWnd::CanBeDockedToBar(const CKitDockingControlBar* pDockingBar) const {
-  auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, GetControlBar());
-  return pDockingBar != nullptr && bar != nullptr && pDockingBar->CanAcceptBar(bar);
-}
-
-void CKitMiniFrameWnd::MoveDragFrame() { m_dragFrame.MoveDragFrame(TRUE); }
-
 BOOL CKitMiniFrameWnd::CanDockAtCursor() {
   if (::GetKeyState(VK_CONTROL) < 0) return FALSE;
   CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame());
@@ -165,6 +157,13 @@ CKitBaseControlBar* CKitMiniFrameWnd::DockAtDropPoint(BOOL& bDocked) {
   if (!pane->IsWindowVisible() && (pane->GetDockMode() & DOCK_MODE_OUTLINE)) pane->ShowWindow(SW_SHOW);
   return pane->DockAtCursor(bDocked);
 }
+
+BOOL CKitMiniFrameWnd::CanBeDockedToBar(const CKitDockingControlBar* pDockingBar) const {
+  auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, GetControlBar());
+  return pDockingBar != nullptr && bar != nullptr && pDockingBar->CanAcceptBar(bar);
+}
+
+void CKitMiniFrameWnd::MoveDragFrame(BOOL bForce) { m_dragFrame.MoveDragFrame(bForce); }
 
 void CKitMiniFrameWnd::DockToRecentPlace() {
   CKitControlBar* bar = AsControlBar(GetControlBar());
@@ -252,12 +251,13 @@ void CKitMiniFrameWnd::FollowMouse() {
     HWND self = GetSafeHwnd();
     const BOOL keepMoving = NotifyOwnerOfMove();
     if (keepMoving && ::IsWindow(self) && m_bCaptured) {
-      const CPoint offset = cursor - m_ptDragAnchor;
+      const CPoint offset = cursor - m_dragFrame.m_ptHot;
       CRect r;
       GetWindowRect(r);
       r.OffsetRect(offset);
       CWnd::SetWindowPos(nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-      m_ptDragAnchor = cursor;
+      m_dragFrame.m_ptHot = cursor;
+      m_dragFrame.m_rectDrag = r;
     }
   }
   globalUtils.m_bUseCursorMonitor = FALSE;
@@ -343,11 +343,10 @@ void CKitMiniFrameWnd::DropFrame() {
   SetDragMode(FALSE);
   if (CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame())) manager->EndMiniFrameDrag(this);
   KillDockTimer();
-  BOOL docked = FALSE;
   const HWND self = GetSafeHwnd();
+  BOOL docked = FALSE;
+  // Once its bar docked the frame may be gone.
   if (DockFrame(docked) != nullptr || docked || !::IsWindow(self)) return;
-  // Still floating: the outline object starts the next drag afresh.
-  m_dragFrame.EraseDragFrame(TRUE);
   m_dragFrame.ResetState();
 }
 

@@ -202,14 +202,6 @@ BOOL CKitGlobalUtils::FindDockTarget(CKitBarContainerManager* pManager, CPoint p
   const int sensitivity = CKitDockManager::m_nDockSensitivity;
   pTarget = pManager->ControlBarFromPoint(point, sensitivity, TRUE, bTabArea, bCaption);
   if (pTarget != nullptr && (bTabArea || bCaption)) return TRUE;
-  if (pTarget != nullptr && pTarget->GetSafeHwnd()) {
-    // The smart docking centre marker over a pane stands for its tab area.
-    CKitDockManager* dockManager = GetDockManager(pTarget->GetParent());
-    if (dockManager != nullptr && dockManager->IsSmartDockingStarted() && dockManager->GetHighlightedMarker() == 8) {
-      bTabArea = TRUE;
-      return TRUE;
-    }
-  }
   if (pTarget == nullptr) {
     pManager->ControlBarFromPoint(point, sensitivity, FALSE, bTabArea, bCaption);
     return TRUE;

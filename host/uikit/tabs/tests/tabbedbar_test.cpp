@@ -876,4 +876,53 @@ TEST(TabbedLayoutRestart, ATabbedPlaceComesBackInANewFrame) {
   SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\Norvale");
 }
 
+// A floating group comes back floating, with its tabs, where it was; the
+// docked layout around it is as it was too.
+TEST(TabbedLayoutRestart, AFloatingGroupComesBackFloating) {
+  SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\Norvale");
+  std::vector<CRect> before;
+  CRect groupFrame;
+  {
+    StartedFrame started(false);
+    Pane* find = started.pane(3);
+    Pane* watch = started.pane(5);
+    ASSERT_TRUE(find->FloatControlBar(CRect(500, 300, 700, 450), DOCK_BY_NONE, TRUE));
+    ASSERT_TRUE(watch->FloatControlBar(CRect(300, 200, 500, 350), DOCK_BY_NONE, TRUE));
+    nv::test::RunUntilIdle();
+    ASSERT_EQ(watch->AttachToTabWnd(find, DOCK_BY_MOUSE, TRUE), watch);
+    nv::test::RunUntilIdle();
+    ASSERT_TRUE(find->IsTabbed());
+    CWnd* mini = find->GetParentMiniFrame(TRUE);
+    ASSERT_NE(mini, nullptr);
+    mini->GetWindowRect(groupFrame);
+    started.host.manager().RecalcLayout();
+    nv::test::RunUntilIdle();
+    before = started.Places();
+    ASSERT_TRUE(started.host.manager().SaveState("Restart", 0));
+  }
+  nv::test::RunUntilIdle();
+  CKitReleasedContainerList::RemoveAll();
+  StartedFrame again(false);
+  ASSERT_TRUE(again.host.manager().LoadState("Restart", 0));
+  again.host.manager().ApplyLoadedState();
+  again.host.manager().RecalcLayout();
+  nv::test::RunUntilIdle();
+  Pane* find = again.pane(3);
+  Pane* watch = again.pane(5);
+  ASSERT_TRUE(find->IsTabbed());
+  ASSERT_TRUE(watch->IsTabbed());
+  EXPECT_EQ(find->GetParent(), watch->GetParent()) << "one group";
+  CWnd* mini = find->GetParentMiniFrame(TRUE);
+  ASSERT_NE(mini, nullptr) << "floating";
+  EXPECT_TRUE(mini->IsWindowVisible());
+  CRect frame;
+  mini->GetWindowRect(frame);
+  EXPECT_EQ(frame, groupFrame);
+  std::vector<CRect> places = again.Places();
+  // The floating group's panes are placed in its frame, not in the frame's
+  // client area: only the docked ones are compared.
+  for (size_t i : {0u, 1u, 2u, 4u}) EXPECT_EQ(Describe({places[i]}), Describe({before[i]})) << i;
+  SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\Norvale");
+}
+
 }  // namespace

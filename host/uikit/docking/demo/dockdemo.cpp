@@ -50,7 +50,8 @@
 // TARGET (a pane's name, or "group:" and the names of a tabbed bar's tabs
 // joined by "+"), KIND being "tab-outline" (the tab-shaped outline),
 // "tab-marker" (the smart docking place marker with a tab) or "placeholder"
-// (a tab in the tab strip), and the rectangle TARGET's; while smart docking
+// (a tab in the tab strip), and the rectangle TARGET's, followed for the two
+// tab shapes by the rectangle of their tab; while smart docking
 // runs also "marker N" (the highlighted marker, -1 none) and "centre X Y"
 // while the central group shows its centre marker there.
 //
@@ -502,8 +503,16 @@ class DemoFrame : public CKitFrameWnd {
       const char* kind = !drag->m_bTabOutline ? "placeholder" : smart ? "tab-marker" : "tab-outline";
       CRect r;
       drag->m_pTabbedBar->GetWindowRect(r);
-      std::printf("drag %s %s %d %d %d %d\n", kind, NameOf(drag->m_pTabbedBar).c_str(), static_cast<int>(r.left),
+      std::printf("drag %s %s %d %d %d %d", kind, NameOf(drag->m_pTabbedBar).c_str(), static_cast<int>(r.left),
                   static_cast<int>(r.top), static_cast<int>(r.right), static_cast<int>(r.bottom));
+      if (drag->m_bTabOutline) {
+        // The tab of the shape.
+        CRect body, tab, joint;
+        CKitDragFrameImpl::CalcTabOutline(r, body, tab, joint);
+        std::printf(" %d %d %d %d", static_cast<int>(tab.left), static_cast<int>(tab.top), static_cast<int>(tab.right),
+                    static_cast<int>(tab.bottom));
+      }
+      std::printf("\n");
     } else {
       std::printf("drag plain\n");
     }

@@ -116,7 +116,18 @@ void CKitControlBar::OnLButtonUp(UINT nFlags, CPoint point) {
       m_dragFrame.EraseDragFrame(TRUE);
       StoreRecentDockInfo();
       BOOL docked = FALSE;
-      CKitControlBar* target = DockAtCursor(docked);
+      CKitControlBar* target = nullptr;
+      // Where the outline showed the bar as a tab, it becomes that tab (also
+      // of a pane floating on its own, whose caption is its frame's).
+      auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, this);
+      auto* tabOf = m_dragFrame.m_bDockToTab ? DYNAMIC_DOWNCAST(CKitDockingControlBar, m_dragFrame.m_pOldTargetBar)
+                                             : nullptr;
+      if (pane != nullptr && tabOf != nullptr && tabOf != pane && pane->CanBeAttached() && tabOf->CanAcceptBar(pane)) {
+        pane->UndockControlBar(FALSE);
+        docked = pane->AttachToTabWnd(tabOf, DOCK_BY_OUTLINE, TRUE) != nullptr;
+        target = docked ? pane : nullptr;
+      }
+      if (!docked) target = DockAtCursor(docked);
       if (!docked && !rect.IsRectEmpty() && target != this) FloatControlBar(rect, DOCK_BY_OUTLINE, TRUE);
       return;
     }

@@ -680,6 +680,18 @@ void CKitDockManager::CalcExpectedDockedRect(CWnd* pWnd, CPoint ptMouse, CRect& 
   bDrawTab = FALSE;
   pTargetBar = nullptr;
   if (::GetKeyState(VK_CONTROL) < 0 || pWnd == nullptr || m_pDockSite == nullptr) return;
+  // A floating layout under the point answers first: beside one of its
+  // panes, or as a tab (on the caption of a frame that floats one pane).
+  auto* draggedFrame = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, pWnd);
+  if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, MiniFrameFromPoint(ptMouse, draggedFrame, TRUE))) {
+    CKitDockingControlBar* target = nullptr;
+    multi->CalcExpectedDockedRect(pWnd, ptMouse, rectResult, bDrawTab, target);
+    if (!rectResult.IsRectEmpty()) {
+      pTargetBar = target;
+      return;
+    }
+    bDrawTab = FALSE;
+  }
   // Over a pane of a side's layout: beside it, or as its tab.
   const CKitBaseControlBar* ignore = nullptr;
   if (pWnd->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd)))
@@ -689,6 +701,8 @@ void CKitDockManager::CalcExpectedDockedRect(CWnd* pWnd, CPoint ptMouse, CRect& 
   auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar,
                                 ControlBarFromPoint(ptMouse, m_nDockSensitivity, TRUE, nullptr, TRUE, ignore));
   if (pane != nullptr && pane->GetDefaultSlider() != nullptr && pane->GetDefaultSlider()->GetContainerManager()) {
+    // A pane that would not take the dragged frame's bar offers no place.
+    if (draggedFrame != nullptr && !pane->CanAcceptMiniFrame(draggedFrame)) return;
     CKitDockingControlBar* target = nullptr;
     globalUtils.CalcDockingPosition(pane->GetDefaultSlider()->GetContainerManager(), pWnd, ptMouse, rectResult,
                                     bDrawTab, target);

@@ -168,6 +168,14 @@ void CKitMultiMiniFrameWnd::CheckEmpty() {
 
 // ---------------------------------------------------------------- docking the layout
 
+void CKitMultiMiniFrameWnd::CalcExpectedDockedRect(CWnd* pWndToDock, CPoint ptMouse, CRect& rectResult,
+                                                   BOOL& bDrawTab, CKitDockingControlBar*& pTargetBar) {
+  rectResult.SetRectEmpty();
+  bDrawTab = FALSE;
+  if (IsRolledUp()) return;
+  globalUtils.CalcDockingPosition(&m_barContainerManager, pWndToDock, ptMouse, rectResult, bDrawTab, pTargetBar);
+}
+
 BOOL CKitMultiMiniFrameWnd::CanBeDockedToBar(const CKitDockingControlBar* pDockingBar) const {
   if (pDockingBar == nullptr) return FALSE;
   const CObList& bars = m_barContainerManager.GetControlBars();

@@ -650,4 +650,39 @@ TEST_F(SmartDragTest, OverATabbedBarAPlaceholderTabStandsForTheHiddenFrame) {
   EXPECT_EQ(pane->GetParentMiniFrame(TRUE), nullptr);
 }
 
+// A bar whose tab strip fills it but that takes no dragged pane.
+class RefusingPane : public Pane {
+ public:
+  BOOL CanAcceptBar(const CKitBaseControlBar*) const override { return FALSE; }
+  void GetTabArea(CRect& rectTop, CRect& rectBottom) const override {
+    GetWindowRect(rectTop);
+    rectBottom.SetRectEmpty();
+  }
+};
+
+// Over the tab strip of a bar that would not take the pane no tab place is
+// offered: the markers stay and nothing stands in its strip.
+TEST_F(SmartDragTest, ABarThatRefusesThePaneOffersNoTabPlace) {
+  RefusingPane refusing;
+  ASSERT_TRUE(refusing.CreateEx(0, "Refusing", host_.get(), CRect(0, 0, 300, 400), TRUE, 961,
+                                WS_VISIBLE | CBRS_ALIGN_LEFT, 0, BAR_STYLE_ALL));
+  refusing.SetEnabledAlignment(CBRS_ALIGN_ANY);
+  ASSERT_TRUE(refusing.DockToFrameWindow(CBRS_ALIGN_LEFT));
+  nv::test::RunUntilIdle();
+  auto pane = Docked(962, CBRS_ALIGN_BOTTOM, CSize(300, 150));
+  PullOut(*pane);
+  CWnd* mini = pane->GetParentMiniFrame(TRUE);
+  ASSERT_NE(mini, nullptr);
+  CKitSmartDockingManager* smart = Smart();
+  const CPoint inStrip = WindowOf(refusing).CenterPoint() + CPoint(0, 80);
+  MoveTo(inStrip);
+  EXPECT_TRUE(smart->AreMarkersShown());
+  EXPECT_FALSE(smart->GetPlaceMarker().IsShown() && smart->GetPlaceMarker().IsTabbed());
+  EXPECT_TRUE(mini->IsWindowVisible());
+  nv::test::MouseUp(inStrip.x, inStrip.y);
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(pane->IsTabbed());
+  EXPECT_EQ(TabbedBarOf(&refusing), nullptr);
+}
+
 }  // namespace

@@ -236,6 +236,33 @@ TEST_F(TabDragTest, OverATabbedBarAPlaceholderTabStandsForThePane) {
   EXPECT_EQ(tabs->GetTabFromHwnd(drag.m_pWndDummy->GetSafeHwnd()), -1);
 }
 
+// A pane floating alone shows its frame's caption: the outline over it is
+// tab-shaped too, and the drop makes the two one floating group there.
+TEST_F(TabDragTest, OnAFloatingPanesCaptionTheDropMakesAFloatingGroup) {
+  auto floating = Docked(2131, "Floating", CBRS_ALIGN_LEFT, CSize(300, 400));
+  ASSERT_TRUE(floating->FloatControlBar(CRect(450, 350, 650, 500), DOCK_BY_NONE, TRUE));
+  nv::test::RunUntilIdle();
+  auto* mini = static_cast<CKitMiniFrameWnd*>(floating->GetParentMiniFrame(TRUE));
+  ASSERT_NE(mini, nullptr);
+  CRect frame, caption;
+  mini->GetWindowRect(frame);
+  mini->GetCaptionRect(caption);
+  const CPoint onCaption(frame.left + caption.left + 30, frame.top + caption.CenterPoint().y);
+  auto pane = Docked(2132, "Dragged", CBRS_ALIGN_RIGHT, CSize(200, 300));
+  CKitDragFrameImpl& drag = pane->m_dragFrame;
+  PullOut(*pane);
+  MoveTo(onCaption);
+  EXPECT_TRUE(drag.IsTabShown());
+  EXPECT_TRUE(drag.m_bTabOutline);
+  EXPECT_EQ(drag.m_pTabbedBar, floating.get());
+  nv::test::MouseUp(onCaption.x, onCaption.y);
+  nv::test::RunUntilIdle();
+  CKitBaseTabbedBar* group = TabbedBarOf(pane.get());
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(TabbedBarOf(floating.get()), group);
+  EXPECT_EQ(group->GetParentMiniFrame(TRUE), mini) << "the group floats in the frame";
+}
+
 // A pane that may not be tabbed.
 class UntabbablePane : public Pane {
  public:

@@ -288,9 +288,10 @@ BOOL CKitMiniFrameWnd::FindTabTarget(CKitDockManager* pManager, CPoint point, CK
       CKitDockingControlBar, pManager->ControlBarFromPoint(point, CKitDockManager::m_nDockSensitivity, TRUE, nullptr, TRUE, bar));
   if (pane == nullptr) return FALSE;
   const BOOL floats = pane->GetParentMiniFrame(TRUE) != nullptr;
+  // Only a bar that would take the frame's bar offers its tab place.
   const BOOL candidate = (!floats || globalUtils.CanDockAsTab(bar)) &&
                          pane->GetEnabledAlignment() == bar->GetEnabledAlignment() && bar->CanBeAttached() &&
-                         pane->CanBeAttached();
+                         pane->CanBeAttached() && pane->CanAcceptBar(bar);
   CRect window, tabTop, tabBottom;
   pane->GetWindowRect(window);
   pane->GetTabArea(tabTop, tabBottom);

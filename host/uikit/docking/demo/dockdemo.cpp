@@ -790,6 +790,11 @@ int Run(int argc, char** argv, DemoApp& app) {
       frame.TellPlaces();
       continue;
     }
+    // Ctrl+Q closes the frame also while a floating frame has the keys.
+    if (msg.message == WM_KEYDOWN && msg.wParam == 'Q' && ::GetKeyState(VK_CONTROL) < 0) {
+      frame.PostMessage(WM_CLOSE);
+      continue;
+    }
     // Keys reach the windows under the frame first (a tab window's Ctrl+PgDn).
     if (!frame.GetSafeHwnd() || !CWnd::WalkPreTranslateTree(frame.GetSafeHwnd(), &msg)) {
       ::TranslateMessage(&msg);

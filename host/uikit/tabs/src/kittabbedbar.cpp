@@ -6,6 +6,7 @@
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitframewnd.h"
+#include "kitmultiminiframewnd.h"
 #include "kitglobals.h"
 #include "kitstartup.h"
 #include "kittabs.h"
@@ -116,6 +117,23 @@ BOOL CKitBaseTabbedBar::FloatTab(CWnd* pBar, int nTabID, int nDockMethod, BOOL b
   if (label.IsEmpty() && m_pTabWnd->GetTabLabel(nTabID, label)) pBar->SetWindowText(label);
   m_pTabWnd->RemoveTab(nTabID);
   if (nDockMethod == DOCK_BY_MOUSE) m_pTabWnd->SendMessage(WM_LBUTTONUP);
+  auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, pBar);
+  // The bar remembers the group it leaves, to come back to it as a tab.
+  if (pane != nullptr) pane->StoreRecentTabInfo();
+  if (pane != nullptr && nDockMethod == DOCK_BY_DOUBLE_CLICK) {
+    // A double click sends the bar home: from a floating group back to its
+    // docked place, from a docked group back into the floating layout it
+    // came from when that is still there.
+    if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, GetParentMiniFrame(TRUE))) {
+      multi->DockBarToRecentPlace(pane);
+      return TRUE;
+    }
+    const HWND recent = pane->GetRecentDockInfo().m_hRecentMiniFrame;
+    auto* floating = GetDefaultSlider() != nullptr && recent != nullptr && ::IsWindow(recent)
+                         ? DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, CWnd::FromHandlePermanent(recent))
+                         : nullptr;
+    if (floating != nullptr && floating->AddBarToRecentPlace(pane)) return TRUE;
+  }
   auto* bar = DYNAMIC_DOWNCAST(CKitControlBar, pBar);
   if (bar == nullptr) return FALSE;
   bar->FloatControlBar(bar->GetRecentDockInfo().m_rectRecentFloatingRect, nDockMethod, !bHide);

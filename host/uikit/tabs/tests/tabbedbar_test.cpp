@@ -394,6 +394,45 @@ TEST_F(TabbedBarTest, ADoubleClickSendsEachPaneOfAFloatingGroupHome) {
   EXPECT_FALSE(::IsWindow(frameWnd) && ::IsWindowVisible(frameWnd));
 }
 
+// A double click on one tab of a floating group sends that pane alone
+// home; the others stay in the group.
+TEST_F(TabbedBarTest, ADoubleClickedTabOfAFloatingGroupGoesHome) {
+  auto a = Docked(2241, "A");
+  auto b = Make(2242, "B");
+  ASSERT_TRUE(b->DockToFrameWindow(CBRS_ALIGN_RIGHT));
+  auto c = Make(2243, "C");
+  ASSERT_TRUE(c->DockToWindow(b.get(), CBRS_ALIGN_BOTTOM));
+  nv::test::RunUntilIdle();
+  CKitSlider* right = b->GetDefaultSlider();
+  for (Pane* pane : {a.get(), b.get()}) {
+    CRect w;
+    pane->GetWindowRect(w);
+    nv::test::DoubleClick(w.left + 20, w.top + pane->GetCaptionHeight() / 2);
+    nv::test::RunUntilIdle();
+    ASSERT_NE(pane->GetParentMiniFrame(TRUE), nullptr) << Caption(pane);
+  }
+  ASSERT_EQ(b->AttachToTabWnd(a.get(), DOCK_BY_MOUSE, TRUE), b.get());
+  auto c2 = Make(2244, "D");
+  ASSERT_EQ(c2->AttachToTabWnd(a.get(), DOCK_BY_MOUSE, FALSE), c2.get());
+  nv::test::RunUntilIdle();
+  CKitTabbedControlBar* group = TabbedBarOf(a.get());
+  ASSERT_NE(group, nullptr);
+  CWnd* mini = group->GetParentMiniFrame(TRUE);
+  ASSERT_NE(mini, nullptr);
+  CKitTabWnd* tabs = group->GetTabWnd();
+  ASSERT_EQ(tabs->GetTabsNum(), 3);
+  ASSERT_EQ(tabs->GetActiveTab(), 1);
+  const CPoint onB = TabCentre(tabs, 1);
+  nv::test::DoubleClick(onB.x, onB.y);
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(b->IsTabbed());
+  EXPECT_EQ(b->GetParentMiniFrame(TRUE), nullptr);
+  EXPECT_EQ(b->GetDefaultSlider(), right) << "back beside C on the right";
+  EXPECT_EQ(TabbedBarOf(a.get()), group) << "A stays in the group";
+  EXPECT_EQ(tabs->GetTabsNum(), 2);
+  EXPECT_EQ(group->GetParentMiniFrame(TRUE), mini);
+}
+
 // A group floated from a docked place knows that place: a double click
 // docks it back whole. Floating it, each tab remembered where the group
 // stood.

@@ -237,9 +237,10 @@ DWORD WINAPI MmThread(LPVOID) {
 using namespace nv;
 using namespace nv::user;
 
-extern "C" {
+namespace {
 
-UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) {
+// SetTimer; with dueNow, the first WM_TIMER is due at once instead of after uElapse.
+UINT_PTR SetTimerFirstDue(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc, bool dueNow) {
   ThreadQueue* q = CurrentQueue();
   StartTimerWake();
   if (uElapse < USER_TIMER_MINIMUM) uElapse = USER_TIMER_MINIMUM;
@@ -269,7 +270,7 @@ UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC l
       nIDEvent = next;
     }
   }
-  ULONGLONG due = Now() + uElapse;
+  ULONGLONG due = Now() + (dueNow ? 0 : uElapse);
   for (Timer& t : q->timers) {
     if (t.hwnd == hWnd && t.id == nIDEvent) {
       t.elapse = uElapse;
@@ -288,6 +289,18 @@ UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC l
   q->timers.push_back(t);
   q->timed.store(true);
   return nIDEvent ? nIDEvent : 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) {
+  return SetTimerFirstDue(hWnd, nIDEvent, uElapse, lpTimerFunc, false);
+}
+
+UINT_PTR WINAPI NvSetTimerDueNow(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) {
+  return SetTimerFirstDue(hWnd, nIDEvent, uElapse, lpTimerFunc, true);
 }
 
 BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent) {

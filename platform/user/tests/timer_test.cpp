@@ -71,6 +71,34 @@ TEST_F(Timers, DueTimersDoNotPileUpAndRescheduleFromRetrieval) {
   KillTimer(w, 5);
 }
 
+// A timer due now comes at the next pass of the loop, after what already
+// waits there (a posted message, a paint), without the clock moving; later
+// ones keep its period. SetTimer with 0 still waits the minimum.
+TEST_F(Timers, ATimerDueNowComesAfterWhatWaitsAndThenKeepsItsPeriod) {
+  HWND w = Top();
+  nv::test::RunUntilIdle();
+  Recorder::Get().Clear();
+  SetTimer(w, 8, 0, nullptr);
+  PostMessage(w, WM_USER + 1, 0, 0);
+  InvalidateRect(w, nullptr, TRUE);
+  ASSERT_EQ(NvSetTimerDueNow(w, 7, 50, nullptr), 7u);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(Recorder::Get().Messages(w, {WM_USER + 1, WM_PAINT, WM_TIMER}),
+            (std::vector<UINT>{WM_USER + 1, WM_PAINT, WM_TIMER}));
+  ASSERT_EQ(Recorder::Get().Entries(WM_TIMER).size(), 1u);
+  EXPECT_EQ(Recorder::Get().Entries(WM_TIMER)[0].wp, 7u);
+  nv::test::RunFor(USER_TIMER_MINIMUM);  // the zero-period SetTimer's minimum
+  EXPECT_EQ(Recorder::Get().Count(w, WM_TIMER), 2u);
+  nv::test::RunFor(50 - USER_TIMER_MINIMUM - 1);
+  EXPECT_EQ(Recorder::Get().Count(w, WM_TIMER), 2u + (50 - USER_TIMER_MINIMUM - 1) / USER_TIMER_MINIMUM);
+  KillTimer(w, 8);
+  Recorder::Get().Clear();
+  nv::test::RunFor(1);
+  EXPECT_EQ(Recorder::Get().Messages(w, {WM_TIMER}), (std::vector<UINT>{WM_TIMER}));
+  EXPECT_EQ(Recorder::Get().Entries(WM_TIMER)[0].wp, 7u);
+  KillTimer(w, 7);
+}
+
 TEST_F(Timers, CallbacksThreadTimersAndOneShotByKilling) {
   g_fired.clear();
   HWND w = Top();

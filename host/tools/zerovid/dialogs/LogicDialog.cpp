@@ -18,7 +18,13 @@ void CLogicDialog::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CLogicDialog::SetTimer(UINT_PTR nIDEvent, UINT nElapse) {
-  if (m_hWnd) CDialog::SetTimer(nIDEvent, nElapse);
+  if (!m_hWnd) return;
+  // A zero period is the logic's next step at once: it comes at the loop's
+  // next free pass, behind the user's input and the paints that wait, and not
+  // a timer's minimum period later (that paced a flash at tens of records a
+  // second however fast the line was).
+  if (nElapse == 0) ::NvSetTimerDueNow(m_hWnd, nIDEvent, USER_TIMER_MINIMUM, nullptr);
+  else CDialog::SetTimer(nIDEvent, nElapse);
 }
 
 void CLogicDialog::KillTimer(UINT_PTR nIDEvent) {

@@ -94,6 +94,7 @@ class IDialogHost {
 
   // PostMessage to the dialog's own window.
   virtual void PostMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+  // A zero period: due at once, at the message loop's next free pass.
   virtual void SetTimer(UINT_PTR nIDEvent, UINT nElapse) = 0;
   virtual void KillTimer(UINT_PTR nIDEvent) = 0;
   // A short pause of the user-interface thread without serving messages

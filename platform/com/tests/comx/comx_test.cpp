@@ -987,7 +987,9 @@ TEST_F(ComxTest, RepliesLeftToAMultithreadedCollectorRingNoDoorbell) {
     const auto until = Clock::now() + std::chrono::seconds(10);
     while (!reply->TakeIn() && Clock::now() < until) std::this_thread::yield();
     allArrived = reply->Arrived();
-    if (allArrived) EXPECT_EQ(reply->Collect(), S_OK);
+    if (allArrived) {
+      EXPECT_EQ(reply->Collect(), S_OK);
+    }
   }
   EXPECT_TRUE(allArrived);
   EXPECT_EQ(NvComProxyDoorbells(t), rung);

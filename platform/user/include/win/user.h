@@ -1009,6 +1009,12 @@ NVAPI void WINAPI NvUserSysColorsChanged();
 // Presents everything painted so far to the display (the message loop does
 // this whenever the queue runs dry).
 NVAPI void WINAPI NvUserFlushSurfaces();
+// SetTimer whose first WM_TIMER falls due at once: it comes at the next pass of
+// the message loop that finds no sent or posted message, input or paint
+// waiting; later ones every uElapse (at least USER_TIMER_MINIMUM) as SetTimer's.
+// For a step that must run as soon as the thread is free without starving
+// the user's input and the screen (SetTimer with 0 waits USER_TIMER_MINIMUM).
+NVAPI UINT_PTR WINAPI NvSetTimerDueNow(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
 
 }  // extern "C"
 

@@ -514,7 +514,8 @@ TEST_F(DialogWindowsTest, SendFileHiddenKeepsTakingSendConfirmations) {
   Type(h, 1126, path.c_str());
   EXPECT_TRUE(Enabled(h, 1105));
   Click(h, 1105);
-  nv::test::RunFor(20);  // the first step: the start packet
+  // The first step comes at once, with the clock standing: the start packet.
+  nv::test::RunUntilIdle();
   auto writes = TakeWrites();
   ASSERT_EQ(writes.size(), 1u);
   EXPECT_EQ(TextOf(h, 1105), "Abort");
@@ -560,7 +561,7 @@ TEST_F(DialogWindowsTest, ClosingFirmwareFlashWhileFlashingAbortsAndCleansUp) {
   const INT_PTR r = Run(FrameDialog::FirmwareFlash, 186, [&](HWND dlg) {
     Type(dlg, 1129, path.c_str());
     Click(dlg, 1121);
-    nv::test::RunFor(20);  // the start packet
+    nv::test::RunUntilIdle();  // the start packet, at once
     started = TakeWrites();
     flashingBeforeClose = logic.IsFlashing();
     closeEnabled = Enabled(dlg, IDCANCEL);

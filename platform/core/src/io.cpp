@@ -194,8 +194,12 @@ struct IoEngine {
         p->announced_ = false;
         others = true;
       }
+    // Disarmed (the descriptor may be gone). A hang-up or an error is
+    // reported whatever the entry asks for: one-shot, it is reported once
+    // rather than on every poll while the descriptor stays hung up.
     epoll_event ev{};
-    epoll_ctl(announcefd, EPOLL_CTL_MOD, fd, &ev);  // disarmed (the descriptor may be gone)
+    ev.events = EPOLLONESHOT;
+    epoll_ctl(announcefd, EPOLL_CTL_MOD, fd, &ev);
     return others;
   }
 

@@ -1,14 +1,18 @@
 #include "store.h"
 
+#include "salvage.h"
+
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -204,12 +208,6 @@ std::string ColumnBlob(sqlite3_stmt* st, int col) {
   return {static_cast<const char*>(b), static_cast<size_t>(sqlite3_column_bytes(st, col))};
 }
 
-// Runs a statement that returns no rows.
-LONG Exec(sqlite3_stmt* st) {
-  int rc = sqlite3_step(st);
-  return rc == SQLITE_DONE ? ERROR_SUCCESS : SqlError(rc);
-}
-
 int ExecRetry(sqlite3* db, const char* sql) {
   int rc;
   for (int attempt = 0;; ++attempt) {
@@ -263,15 +261,97 @@ LONG SqlError(int rc) {
   }
 }
 
-void Store::SetPath(const char* path) { explicitPath_ = path ? path : ""; }
+// Runs a statement that returns no rows.
+LONG Store::Exec(sqlite3_stmt* st) {
+  int rc = sqlite3_step(st);
+  return rc == SQLITE_DONE ? ERROR_SUCCESS : Err(rc);
+}
+
+LONG Store::Err(int rc) {
+  LONG r = SqlError(rc);
+  if (r == ERROR_REGISTRY_CORRUPT) suspect_ = true;
+  return r;
+}
+
+void Store::SetPath(const char* path) {
+  explicitPath_ = path ? path : "";
+  refused_ = false;
+}
 
 std::string Store::Path() const { return explicitPath_.empty() ? DefaultPath() : explicitPath_; }
 
 LONG Store::Open() {
-  if (db_) return ERROR_SUCCESS;
+  if (db_) {
+    if (!suspect_ && !Replaced()) return ERROR_SUCCESS;
+    // Another process put a new file in place of a damaged one, or a
+    // statement here met damage: open (and check) again.
+    Close();
+  }
+  // A damaged file this process could not set aside is not checked again
+  // at every call.
+  if (refused_) return ERROR_REGISTRY_CORRUPT;
   std::string path = Path();
   if (path.empty()) return ERROR_PATH_NOT_FOUND;
   MakeParentDirs(path);
+  // Opening holds the shared lock: no process replaces the file meanwhile.
+  const int lockFd = MapShared(path);
+  lockFd_ = lockFd;
+  auto lock = [lockFd](int how) {
+    if (lockFd < 0) return;
+    while (flock(lockFd, how) != 0 && errno == EINTR) {
+    }
+  };
+  LONG r = ERROR_REGISTRY_CORRUPT;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    lock(LOCK_SH);
+    const uint64_t generation = shared_ ? shared_->generation.load(std::memory_order_acquire) : 0;
+    std::string damage;
+    r = OpenChecked(path, &damage);
+    if (r == ERROR_SUCCESS || damage.empty()) {
+      generation_ = generation;
+      break;
+    }
+    CloseConnection();
+    if (lockFd < 0) {
+      // Without the lock no process could replace the file safely.
+      std::fprintf(stderr, "registry: %s is damaged (%s); it cannot be set aside here, and the registry fails "
+                   "until it is repaired or removed\n", path.c_str(), damage.c_str());
+      refused_ = true;
+      break;
+    }
+    // Only one process sets the file aside: the first to take the exclusive
+    // lock. Any other finds the generation moved and opens the new file.
+    lock(LOCK_EX);
+    if (shared_->generation.load(std::memory_order_acquire) != generation) continue;
+    SalvageReport report;
+    LONG made = SetAside(path, kSchema, [this] {
+      // Every process drops what it kept of the old file and opens the new one.
+      shared_->stamp.fetch_add(2, std::memory_order_acq_rel);
+      shared_->generation.fetch_add(1, std::memory_order_acq_rel);
+    }, &report);
+    if (made != ERROR_SUCCESS) {
+      std::fprintf(stderr, "registry: %s is damaged (%s) and could not be set aside (error %ld); the registry "
+                   "fails until it is repaired or removed\n", path.c_str(), damage.c_str(), static_cast<long>(made));
+      refused_ = true;
+      break;
+    }
+    std::fprintf(stderr, "registry: %s is damaged (%s); it was set aside as %s, and %lld keys and %lld values "
+                 "were carried into a new database%s\n", path.c_str(), damage.c_str(), report.aside.c_str(),
+                 static_cast<long long>(report.keys), static_cast<long long>(report.values),
+                 report.lost ? "; some keys or values could not be read and are lost" : "");
+  }
+  lock(LOCK_UN);
+  if (lockFd >= 0) close(lockFd);
+  lockFd_ = -1;
+  if (r != ERROR_SUCCESS) {
+    Close();
+    return r;
+  }
+  suspect_ = false;
+  return ERROR_SUCCESS;
+}
+
+LONG Store::OpenChecked(const std::string& path, std::string* damage) {
   int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   if (rc != SQLITE_OK) {
@@ -280,11 +360,11 @@ LONG Store::Open() {
     return SqlError(rc);
   }
   LONG r = Setup();
-  if (r != ERROR_SUCCESS && sqlite3_db_readonly(db_, "main") == 1) {
+  if (r != ERROR_SUCCESS && r != ERROR_REGISTRY_CORRUPT && sqlite3_db_readonly(db_, "main") == 1) {
     // A database file this process may not write, in a folder where it
     // cannot make the shared index either, cannot be opened for sharing:
     // read it as it stands. Writes fail with ERROR_ACCESS_DENIED.
-    Close();
+    CloseConnection();
     rc = sqlite3_open_v2(ImmutableUri(path).c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                          nullptr);
     if (rc != SQLITE_OK) {
@@ -294,36 +374,51 @@ LONG Store::Open() {
     }
     LONG again = Setup();
     if (again != ERROR_SUCCESS) {
-      Close();
+      CloseConnection();
       return r;
     }
     r = ERROR_SUCCESS;
   }
-  if (r != ERROR_SUCCESS) {
-    Close();
+  // A file that is not a database, or whose schema cannot be read, is damaged
+  // as much as one whose pages are.
+  if (r == ERROR_REGISTRY_CORRUPT) {
+    *damage = db_ ? sqlite3_errmsg(db_) : "";
+    if (damage->empty() || *damage == "not an error") *damage = "it cannot be read as a database";
     return r;
   }
-  MapStamp(path);
-  return ERROR_SUCCESS;
+  if (r != ERROR_SUCCESS) return r;
+  *damage = CheckDatabase(db_);
+  return damage->empty() ? ERROR_SUCCESS : ERROR_REGISTRY_CORRUPT;
 }
 
-void Store::MapStamp(const std::string& dbPath) {
+int Store::MapShared(const std::string& dbPath) {
   static_assert(sizeof(std::atomic<uint64_t>) == 8 && std::atomic<uint64_t>::is_always_lock_free);
+  static_assert(sizeof(Shared) == 16);
+  if (shared_) munmap(shared_, sizeof(Shared));
+  shared_ = nullptr;
   std::string path = dbPath + "-stamp";
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return;  // no stamp: every read goes to the database
+  if (fd < 0) return -1;  // no stamp: every read goes to the database
   struct stat st {};
-  // Growing is safe when several processes race; the counter starts at 0.
-  if (fstat(fd, &st) == 0 && (st.st_size >= 8 || ftruncate(fd, 8) == 0)) {
-    void* p = mmap(nullptr, 8, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (p != MAP_FAILED) stamp_ = static_cast<std::atomic<uint64_t>*>(p);
+  // Growing is safe when several processes race; the counters start at 0.
+  if (fstat(fd, &st) == 0 && (st.st_size >= static_cast<off_t>(sizeof(Shared)) || ftruncate(fd, sizeof(Shared)) == 0)) {
+    void* p = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p != MAP_FAILED) shared_ = static_cast<Shared*>(p);
   }
-  close(fd);
+  if (!shared_) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool Store::Replaced() const {
+  return shared_ && shared_->generation.load(std::memory_order_acquire) != generation_;
 }
 
 bool Store::Stamp(uint64_t* out) const {
-  if (!stamp_) return false;
-  *out = stamp_->load(std::memory_order_acquire);
+  if (!shared_) return false;
+  *out = shared_->stamp.load(std::memory_order_acquire);
   return true;
 }
 
@@ -331,13 +426,13 @@ bool Store::Stamp(uint64_t* out) const {
 // may start while the previous one finishes its end move; the stamp then
 // may end odd, which only stops caching until the next write.
 void Store::StampBeginWrite() {
-  if (!stamp_) return;
-  uint64_t v = stamp_->load(std::memory_order_acquire);
-  stamp_->fetch_add((v & 1) ? 2 : 1, std::memory_order_acq_rel);
+  if (!shared_) return;
+  uint64_t v = shared_->stamp.load(std::memory_order_acquire);
+  shared_->stamp.fetch_add((v & 1) ? 2 : 1, std::memory_order_acq_rel);
 }
 
 void Store::StampEndWrite() {
-  if (stamp_) stamp_->fetch_add(1, std::memory_order_acq_rel);
+  if (shared_) shared_->stamp.fetch_add(1, std::memory_order_acq_rel);
 }
 
 LONG Store::Setup() {
@@ -414,20 +509,27 @@ LONG Store::Prepare() {
   int rc = SQLITE_OK;
   for (int i = 0; i < kStmtCount; ++i) {
     rc = sqlite3_prepare_v3(db_, kSql[i], -1, SQLITE_PREPARE_PERSISTENT, &stmts_[i], nullptr);
+    // The file says it has this store's tables (its version is ours): one
+    // that a statement does not find is a damaged description of them.
+    if ((rc & 0xff) == SQLITE_ERROR) return ERROR_REGISTRY_CORRUPT;
     if (rc != SQLITE_OK) return SqlError(rc);
   }
   return ERROR_SUCCESS;
 }
 
-void Store::Close() {
+void Store::CloseConnection() {
   for (auto& s : stmts_) {
     sqlite3_finalize(s);
     s = nullptr;
   }
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
-  if (stamp_) munmap(stamp_, 8);
-  stamp_ = nullptr;
+}
+
+void Store::Close() {
+  CloseConnection();
+  if (shared_) munmap(shared_, sizeof(Shared));
+  shared_ = nullptr;
 }
 
 void Store::Abandon() {
@@ -437,19 +539,31 @@ void Store::Abandon() {
   if (db_) abandoned->push_back(db_);
   db_ = nullptr;
   for (auto& s : stmts_) s = nullptr;
-  stamp_ = nullptr;  // the mapping stays valid; the next Open maps it again
+  shared_ = nullptr;  // the mapping stays valid; the next Open maps it again
+  // A child forked while another thread was opening must not keep that
+  // thread's lock for as long as it lives.
+  if (lockFd_ >= 0) close(lockFd_);
+  lockFd_ = -1;
 }
 
 LONG Store::Begin() {
   int rc;
-  for (int attempt = 0;; ++attempt) {
+  for (int attempt = 0, reopened = 0;; ++attempt) {
     rc = sqlite3_step(stmts_[kBegin]);
     sqlite3_reset(stmts_[kBegin]);
     if (rc == SQLITE_DONE) {
+      // The process that set a damaged file aside held its write lock until
+      // the new file was in place: a write that waited for it goes there.
+      if (Replaced() && reopened++ < 2) {
+        StepAll(stmts_[kRollback]);
+        if (LONG r = Open(); r != ERROR_SUCCESS) return r;
+        attempt = -1;
+        continue;
+      }
       StampBeginWrite();
       return ERROR_SUCCESS;
     }
-    if (!IsBusy(rc) || attempt + 1 >= kBusyAttempts) return SqlError(rc);
+    if (!IsBusy(rc) || attempt + 1 >= kBusyAttempts) return Err(rc);
     std::this_thread::yield();
   }
 }
@@ -458,7 +572,7 @@ LONG Store::Commit() {
   int rc = StepAll(stmts_[kCommit]);
   if (rc != SQLITE_OK) {
     Rollback();
-    return SqlError(rc);
+    return Err(rc);
   }
   StampEndWrite();
   return ERROR_SUCCESS;
@@ -476,7 +590,7 @@ LONG Store::KeyAlive(int64_t id) {
   int rc = StepRead(st);
   if (rc == SQLITE_ROW) return ERROR_SUCCESS;
   if (rc == SQLITE_DONE) return ERROR_KEY_DELETED;
-  return SqlError(rc);
+  return Err(rc);
 }
 
 LONG Store::FindChild(int64_t parent, std::string_view folded, int64_t* child) {
@@ -493,7 +607,7 @@ LONG Store::FindChild(int64_t parent, std::string_view folded, int64_t* child) {
     *child = 0;
     return ERROR_SUCCESS;
   }
-  return SqlError(rc);
+  return Err(rc);
 }
 
 LONG Store::GetValue(int64_t key, std::string_view folded, DWORD* type, std::string* data) {
@@ -503,7 +617,7 @@ LONG Store::GetValue(int64_t key, std::string_view folded, DWORD* type, std::str
   BindText(st, 2, folded);
   int rc = StepRead(st);
   if (rc == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
-  if (rc != SQLITE_ROW) return SqlError(rc);
+  if (rc != SQLITE_ROW) return Err(rc);
   *type = static_cast<DWORD>(sqlite3_column_int64(st, 0));
   *data = ColumnBlob(st, 1);
   return ERROR_SUCCESS;
@@ -514,7 +628,7 @@ LONG Store::HasChild(int64_t id, bool* has) {
   StmtUse use(st);
   sqlite3_bind_int64(st, 1, id);
   int rc = StepRead(st);
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return SqlError(rc);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Err(rc);
   *has = rc == SQLITE_ROW;
   return ERROR_SUCCESS;
 }
@@ -525,7 +639,7 @@ LONG Store::ParentOf(int64_t id, int64_t* parent) {
   sqlite3_bind_int64(st, 1, id);
   int rc = StepRead(st);
   if (rc == SQLITE_DONE) return ERROR_KEY_DELETED;
-  if (rc != SQLITE_ROW) return SqlError(rc);
+  if (rc != SQLITE_ROW) return Err(rc);
   *parent = sqlite3_column_int64(st, 2);
   return ERROR_SUCCESS;
 }
@@ -537,7 +651,7 @@ LONG Store::EnumKey(int64_t id, int64_t index, KeyRow* row) {
   sqlite3_bind_int64(st, 2, index);
   int rc = StepRead(st);
   if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
-  if (rc != SQLITE_ROW) return SqlError(rc);
+  if (rc != SQLITE_ROW) return Err(rc);
   row->name = ColumnText(st, 0);
   row->cls = ColumnText(st, 1);
   row->mtime = sqlite3_column_int64(st, 2);
@@ -551,7 +665,7 @@ LONG Store::EnumValue(int64_t id, int64_t index, ValueRow* row) {
   sqlite3_bind_int64(st, 2, index);
   int rc = StepRead(st);
   if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
-  if (rc != SQLITE_ROW) return SqlError(rc);
+  if (rc != SQLITE_ROW) return Err(rc);
   row->name = ColumnText(st, 0);
   row->type = static_cast<DWORD>(sqlite3_column_int64(st, 1));
   row->data = ColumnBlob(st, 2);
@@ -565,7 +679,7 @@ LONG Store::QueryInfo(int64_t id, KeyInfo* info) {
     sqlite3_bind_int64(st, 1, id);
     int rc = StepRead(st);
     if (rc == SQLITE_DONE) return ERROR_KEY_DELETED;
-    if (rc != SQLITE_ROW) return SqlError(rc);
+    if (rc != SQLITE_ROW) return Err(rc);
     info->cls = ColumnText(st, 0);
     info->mtime = sqlite3_column_int64(st, 1);
   }
@@ -574,7 +688,7 @@ LONG Store::QueryInfo(int64_t id, KeyInfo* info) {
     StmtUse use(st);
     sqlite3_bind_int64(st, 1, id);
     int rc = StepRead(st);
-    if (rc != SQLITE_ROW) return SqlError(rc);
+    if (rc != SQLITE_ROW) return Err(rc);
     info->subkeys = static_cast<DWORD>(sqlite3_column_int64(st, 0));
     info->maxSubkeyLen = static_cast<DWORD>(sqlite3_column_int64(st, 1));
     info->maxClassLen = static_cast<DWORD>(sqlite3_column_int64(st, 2));
@@ -584,7 +698,7 @@ LONG Store::QueryInfo(int64_t id, KeyInfo* info) {
     StmtUse use(st);
     sqlite3_bind_int64(st, 1, id);
     int rc = StepRead(st);
-    if (rc != SQLITE_ROW) return SqlError(rc);
+    if (rc != SQLITE_ROW) return Err(rc);
     info->values = static_cast<DWORD>(sqlite3_column_int64(st, 0));
     info->maxValueNameLen = static_cast<DWORD>(sqlite3_column_int64(st, 1));
     info->maxValueLen = static_cast<DWORD>(sqlite3_column_int64(st, 2));
@@ -606,7 +720,7 @@ LONG Store::InsertKey(int64_t parent, std::string_view name, std::string_view fo
   }
   sqlite3_bind_int64(st, 5, now);
   int rc = sqlite3_step(st);
-  if (rc != SQLITE_DONE) return SqlError(rc);
+  if (rc != SQLITE_DONE) return Err(rc);
   *id = sqlite3_last_insert_rowid(db_);
   return ERROR_SUCCESS;
 }

@@ -35,7 +35,10 @@ LONG SqlError(int rc);
 
 class Store {
  public:
-  // Opens the connection when it is not open; ERROR_SUCCESS or the reason.
+  // Opens the connection when it is not open, and again when the file was
+  // replaced or a read met damage; ERROR_SUCCESS or the reason. Opening
+  // checks the database first: a damaged one is set aside, with what can be
+  // read of it carried into a new one (see salvage.h), and the log says so.
   LONG Open();
   void Close();
   bool IsOpen() const { return db_ != nullptr; }
@@ -116,6 +119,16 @@ class Store {
   // nothing may be kept. Returns false when no stamp is available.
   bool Stamp(uint64_t* out) const;
 
+  // Shared by every process of the database, in the same file as the stamp:
+  // the change stamp, and the number of times the file at the path was
+  // replaced by a new one (a damaged file set aside). The file also serves
+  // as the lock that keeps processes from opening the database while one of
+  // them replaces it.
+  struct Shared {
+    std::atomic<uint64_t> stamp;
+    std::atomic<uint64_t> generation;
+  };
+
  private:
   enum StmtId {
     kFindChild,
@@ -145,17 +158,34 @@ class Store {
   LONG Begin();
   LONG Commit();
   void Rollback();
+  // Closes the connection, keeping the shared mapping.
+  void CloseConnection();
+  // Opens the file and checks it: `damage` gets what is wrong with a
+  // damaged one (the result is then not ERROR_SUCCESS).
+  LONG OpenChecked(const std::string& path, std::string* damage);
   LONG Setup();
   LONG ReadVersion(int* version);
   LONG Prepare();
-  void MapStamp(const std::string& dbPath);
+  // Opens (and makes) the shared file beside the database and maps it; the
+  // descriptor, for its lock, or -1.
+  int MapShared(const std::string& dbPath);
+  // True when another process replaced the file since this one opened it.
+  bool Replaced() const;
   void StampBeginWrite();
   void StampEndWrite();
+  // The registry's error for an SQLite result; damage met by a statement
+  // makes the next Open check the file again.
+  LONG Err(int rc);
+  LONG Exec(sqlite3_stmt* st);
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmts_[kStmtCount] = {};  // see kSql in store.cpp
   std::string explicitPath_;
-  std::atomic<uint64_t>* stamp_ = nullptr;  // in a shared mapping
+  Shared* shared_ = nullptr;  // a shared mapping
+  uint64_t generation_ = 0;   // of the file this connection opened
+  bool suspect_ = false;      // a statement met damage since the last check
+  int lockFd_ = -1;           // the shared file's descriptor while Open runs
+  bool refused_ = false;      // a damaged file that could not be set aside
 };
 
 }  // namespace nv::registry

@@ -6,9 +6,12 @@
 // file cleanly, or: answer the same on two walks of the tree, give through a
 // value query what enumeration gave, read back what it wrote (also after the
 // connection is closed and opened again), finish deleting a tree however its
-// links loop, and leave a file that was whole still whole.
+// links loop, and leave a file that was whole still whole. A file whose
+// pages are damaged is set aside when it is opened, and a sound one takes
+// its place.
 //
 // Input: groups of four bytes (operation, a, b, c); see Damage().
+#include <dirent.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -48,6 +51,28 @@ void WriteAll(const std::string& path, const std::string& bytes) {
 
 void RemoveDatabase(const std::string& path) {
   for (const char* suffix : {"", "-wal", "-shm", "-journal", "-stamp"}) unlink((path + suffix).c_str());
+}
+
+// The database files a damaged one was set aside as ("<path>.damaged-...",
+// without their logs and indexes).
+std::vector<std::string> SetAside(const std::string& path) {
+  std::vector<std::string> found;
+  const std::string dir = path.substr(0, path.rfind('/'));
+  const std::string prefix = path.substr(dir.size() + 1) + ".damaged-";
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.compare(0, prefix.size(), prefix) != 0) continue;
+      bool side = false;
+      for (const std::string suffix : {"-wal", "-shm", "-journal", "-stamp"}) {
+        side = side ||
+               (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0);
+      }
+      if (!side) found.push_back(dir + "/" + name);
+    }
+    closedir(d);
+  }
+  return found;
 }
 
 void SetValue(HKEY key, const char* name, DWORD type, const void* data, DWORD size) {
@@ -228,6 +253,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   const std::string first = describe();
   NV_FUZZ_CHECK(describe() == first);
+  // A damaged file was set aside when it was opened; what took its place is
+  // sound.
+  if (!wasIntact) {
+    NV_FUZZ_CHECK(SetAside(path).size() == 1);
+    NV_FUZZ_CHECK(Intact(path));
+  }
 
   // A written value reads back, now and from a fresh connection.
   static const BYTE written[] = {0xDE, 0xAD, 0x00, 0xBE, 0xEF};
@@ -263,5 +294,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NvRegistryClose();
   if (wasIntact) NV_FUZZ_CHECK(Intact(path));
   RemoveDatabase(path);
+  for (const std::string& aside : SetAside(path)) RemoveDatabase(aside);
   return 0;
 }

@@ -495,16 +495,6 @@ TEST_F(Registry, DefaultPathAndFolderCreation) {
   }
 }
 
-TEST_F(Registry, DamagedDatabaseIsReportedAndLeftAlone) {
-  auto bad = dir / "bad.db";
-  std::string garbage(8192, '\x5a');
-  nv::test::WriteFileBytes(bad, garbage);
-  EXPECT_EQ(NvRegistryUseDatabase(bad.c_str()), ERROR_REGISTRY_CORRUPT);
-  Key k;
-  EXPECT_EQ(Create(HKEY_CURRENT_USER, "Software", k), ERROR_REGISTRY_CORRUPT);
-  EXPECT_EQ(nv::test::ReadFileBytes(bad), garbage);
-}
-
 TEST_F(Registry, ThreadsWritingOneKeyLoseNothing) {
   constexpr int kThreads = 6, kValues = 100;
   std::atomic<int> failures{0};

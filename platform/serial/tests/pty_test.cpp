@@ -10,8 +10,10 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -310,6 +312,17 @@ TEST_F(PtyPortTest, AFarEndThatGoesAwayFailsWaitsAndReads) {
   EXPECT_FALSE(Finish(port, WaitCommEvent(port, &mask, &ov), ov, &n));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_COMMAND));
   EXPECT_FALSE(Finish(port, WriteFile(port, "x", 1, &n, &rov), rov, &n));
+
+  // The handle stays open on the dead line, and the process sits still: the
+  // hang-up must not wake the I/O thread again and again. This is the one
+  // place a test here lets real time pass: processor time is what it
+  // measures, with a bound far above an idle process and far below a spin.
+  timespec start{}, end{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+  const long long usedMs = (end.tv_sec - start.tv_sec) * 1000LL + (end.tv_nsec - start.tv_nsec) / 1000000;
+  EXPECT_LT(usedMs, 200) << "ms of processor time in 1 s";
 }
 
 }  // namespace

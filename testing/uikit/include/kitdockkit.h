@@ -43,8 +43,8 @@ class SizedBar : public CKitControlBar {
   std::vector<CRect> floats;
   // Off: floats go to a real mini frame.
   bool recordFloats = true;
-  // On: an outline drop floats the bar at the outline (as a bar that found
-  // no place to dock at the cursor).
+  // On: an outline drop floats the bar at the outline wherever it is (as a
+  // bar that found no place to dock at the cursor).
   bool dropFloats = false;
   CKitControlBar* DockAtCursor(BOOL& bDocked) override;
 

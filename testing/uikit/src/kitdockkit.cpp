@@ -34,7 +34,7 @@ BOOL SizedBar::FloatControlBar(CRect rect, int nDockMethod, BOOL bShow) {
 
 CKitControlBar* SizedBar::DockAtCursor(BOOL& bDocked) {
   bDocked = FALSE;
-  return dropFloats ? nullptr : this;
+  return dropFloats ? nullptr : CKitControlBar::DockAtCursor(bDocked);
 }
 
 CRect SizedBar::Placed() const {

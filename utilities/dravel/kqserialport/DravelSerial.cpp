@@ -47,22 +47,31 @@ STDMETHODIMP CDravelSerial::Connect(BSTR strConnectInfo, IDravelComm* pTargetDra
     take(&m_nDtr, v->dtr);
   }
 
-  // Moving to another port leaves the old one first, manager connection included.
-  if (m_pPort && portNamed && named.port != m_pPort->GetPortNumber()) Disconnect();
+  // Moving to another port leaves the old one first, manager connection
+  // included. (The port object tells which port: a closed one has no number.)
+  if (m_pPort && portNamed && m_pPort != table->Get(named.port)) Disconnect();
   m_nPort = newPort;
 
   if (!m_pPort) {
     CMySerialPort* port = table->Get(m_nPort);
     if (!port) return E_FAIL;
-    if (port->AddClient(this) == 1) {
-      if (!port->Open(m_nPort)) {
-        port->RemoveClient(this);
-        return E_FAIL;
-      }
-      CMySerialPort::SetIdleDelay(profile.GetResetTimeout());
-      port->StartReader();
-    }
+    port->AddClient(this);
     m_pPort = port;
+  }
+  // The first client opens the port, and so does any client of a port whose
+  // device went away: the dead port is closed first (if the main thread has
+  // not closed it yet), and opens again once the device is back.
+  m_pPort->CloseIfLineGone(m_pPort->GetOpenCount());
+  if (!m_pPort->IsOpen()) {
+    if (!m_pPort->Open(m_nPort)) {
+      // Not joined, with the port number kept for a later Connect.
+      int port = m_nPort;
+      Disconnect();
+      m_nPort = port;
+      return E_FAIL;
+    }
+    CMySerialPort::SetIdleDelay(profile.GetResetTimeout());
+    m_pPort->StartReader();
   }
 
   // The line settings belong to the shared port: every client sees them.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <set>
 
 #include <win/comm.h>
@@ -205,6 +206,21 @@ void CMySerialPort::OnCommError(DWORD errors) {
   if (errors) FireLineErrors(errors);
 }
 
+void CMySerialPort::OnLineGone(DWORD error) {
+  // Every client hears it as an I/O error of the port, behind the bytes read
+  // before the line went.
+  FireLineErrors(CE_IOE);
+  std::fprintf(stderr, "kqserialport: COM%d: the device is gone (error %lu); the port is closed until a client "
+               "connects again\n", GetPortNumber(), static_cast<unsigned long>(error));
+  Post(WM_PORT_GONE, static_cast<WPARAM>(GetOpenCount()));
+}
+
+bool CMySerialPort::CloseIfLineGone(DWORD openCount) {
+  if (!IsOpen() || !IsLineGone() || GetOpenCount() != openCount) return false;
+  Close();
+  return true;
+}
+
 template <class F>
 void CMySerialPort::ForEachClient(F&& f) {
   std::vector<IPortClient*> copy;
@@ -282,7 +298,8 @@ void CMySerialPort::ApplySettings(int dtr, int baud, int parity, int dataBits, i
 }
 
 bool CMySerialPort::DispatchThreadMessage(const MSG& msg) {
-  if (msg.hwnd || (msg.message != WM_PORT_ERROR && msg.message != WM_PORT_IDLE)) return false;
+  if (msg.hwnd || (msg.message != WM_PORT_ERROR && msg.message != WM_PORT_IDLE && msg.message != WM_PORT_GONE))
+    return false;
   auto* port = reinterpret_cast<CMySerialPort*>(msg.lParam);
   {
     std::lock_guard<std::mutex> g(LiveLock());
@@ -295,6 +312,9 @@ bool CMySerialPort::DispatchThreadMessage(const MSG& msg) {
       break;
     case WM_PORT_IDLE:
       port->OnIdle(static_cast<uint64_t>(msg.wParam));
+      break;
+    case WM_PORT_GONE:
+      port->CloseIfLineGone(static_cast<DWORD>(msg.wParam));
       break;
   }
   return true;

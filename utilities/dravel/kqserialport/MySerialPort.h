@@ -22,6 +22,7 @@
 inline constexpr UINT WM_PORT_ERROR = WM_USER + 2;  // wParam: line-error flags, or 0 for a sleep-state change
 inline constexpr UINT WM_PORT_IDLE = WM_USER + 3;   // nothing was received for the idle delay; wParam: the
                                                     // number of the last chunk received when the timer fired
+inline constexpr UINT WM_PORT_GONE = WM_USER + 4;   // the line went away; wParam: the port's open count then
 
 // A client of a shared port: the transport object as the port sees it.
 class IPortClient : public IFeedTarget {
@@ -51,6 +52,13 @@ class CMySerialPort : public CSerialPort, public IPortSettingsTarget {
   void OnThreadEnd() override;
   int OnReceive(const BYTE* bytes, DWORD count) override;
   void OnCommError(DWORD errors) override;
+  // Reader thread: tells every client ("ErrIOE "), logs it and asks the main
+  // thread to close the port.
+  void OnLineGone(DWORD error) override;
+  // Main thread: closes the port when its line is gone, once: a report that
+  // comes after the port was closed, or opened again, changes nothing.
+  // True when it closed the port.
+  bool CloseIfLineGone(DWORD openCount);
 
   // Queues the text on every client's feed (any thread).
   void FireConnectInfoChange(BSTR text) override;

@@ -113,6 +113,8 @@ bool CSerialPort::Open(const char* deviceName) {
   // The number after "COM" in the name (also in the "\\.\COMn" form).
   m_nPort = 0;
   if (const char* p = std::strstr(deviceName, "COM")) m_nPort = std::atoi(p + 3);
+  m_bLineGone = false;
+  ++m_dwOpenCount;
   return true;
 }
 
@@ -133,6 +135,7 @@ void CSerialPort::Close() {
   m_ovRead = m_ovWrite = m_ovWait = OVERLAPPED{};
   m_dwEventMask = 0;
   m_nPort = 0;
+  m_bLineGone = false;
 }
 
 bool CSerialPort::SetBaudRate(int baud) {
@@ -275,9 +278,25 @@ DWORD CSerialPort::GetEventResult(bool wait) {
   if (err != ERROR_IO_INCOMPLETE) {
     m_dwLastError = err;
     ClearLineErrors();
-    if (!m_bStopReader) WaitEvent();
+    // A wait on a line that is gone would fail again at once, and the next
+    // again: the reader ends instead (see RunReader).
+    if (!m_bStopReader && !NoteLineLoss(err)) WaitEvent();
   }
   return 0;
+}
+
+bool CSerialPort::NoteLineLoss(DWORD error) {
+  // The wait was cut short (a purge, the port closing): the line may be fine.
+  if (error == ERROR_OPERATION_ABORTED || error == ERROR_IO_INCOMPLETE) return false;
+  m_dwLineLossError = error;
+  m_bLineGone = true;
+  return true;
+}
+
+bool CSerialPort::EndOnLineLoss() {
+  if (!m_bLineGone || m_bStopReader) return false;
+  OnLineGone(m_dwLineLossError);
+  return true;
 }
 
 unsigned WINAPI CSerialPort::ReaderThreadProc(void* arg) {
@@ -290,6 +309,8 @@ DWORD CSerialPort::RunReader() {
   if (!m_bStopReader && GetMask(&mask) && (mask & (EV_RXCHAR | EV_ERR)) != (EV_RXCHAR | EV_ERR))
     SetMask(mask | EV_RXCHAR | EV_ERR);
   if (m_bStopReader || !WaitEvent()) {
+    // A line that went away before the reader started is reported as well.
+    if (!m_bStopReader && NoteLineLoss(m_dwLastError)) EndOnLineLoss();
     OnThreadEnd();
     return static_cast<DWORD>(-1);
   }
@@ -314,6 +335,9 @@ DWORD CSerialPort::RunReader() {
       ClearLineErrors();
       OnCommError(m_dwPendingErrors.exchange(0));
     }
+    // A hang-up or an I/O error ends the reads and waits: each would only
+    // fail again at once. The owner hears of it and closes the port.
+    if (EndOnLineLoss()) break;
     if (mask == 0 || m_bStopReader) break;
     WaitEvent();
   }

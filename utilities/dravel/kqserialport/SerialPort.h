@@ -33,6 +33,10 @@ class CSerialPort : public CNokiaPowerManagementEx {
   virtual DWORD Write(const BYTE* buffer, DWORD count);
   virtual int OnReceive(const BYTE* /*bytes*/, DWORD /*count*/) { return 0; }
   virtual void OnCommError(DWORD /*errors*/) {}
+  // The line went away under the open port (its device unplugged or hung up,
+  // or the port failed): called once on the reader thread, which then ends.
+  // The port stays open until the owner closes it.
+  virtual void OnLineGone(DWORD /*error*/) {}
   virtual bool WaitEvent();
   virtual DWORD GetEventResult(bool wait);
 
@@ -40,6 +44,11 @@ class CSerialPort : public CNokiaPowerManagementEx {
   bool Open(const char* deviceName);
   void Close();
   bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
+  // True from the reader's report of a lost line until the port closes.
+  bool IsLineGone() const { return m_bLineGone.load(); }
+  // Counts the successful opens: tells a report about the port as it was
+  // from one about the port opened again since.
+  DWORD GetOpenCount() const { return m_dwOpenCount.load(); }
   int GetPortNumber() const { return m_nPort; }
 
   bool SetBaudRate(int baud);
@@ -79,10 +88,18 @@ class CSerialPort : public CNokiaPowerManagementEx {
   std::atomic<bool> m_bStopReader{false};
   // Line errors seen since the last EV_ERR report.
   std::atomic<DWORD> m_dwPendingErrors{0};
+  std::atomic<bool> m_bLineGone{false};
+  DWORD m_dwLineLossError = 0;  // reader thread only
+  std::atomic<DWORD> m_dwOpenCount{0};
 
  private:
   static unsigned WINAPI ReaderThreadProc(void* arg);
   DWORD RunReader();
   void Record(BOOL ok) { m_dwLastError = ok ? 0 : GetLastError(); }
   void DsrCheck(DWORD mask);
+  // Marks the line gone after a comm-event wait failed with `error`, unless
+  // the failure only cut the wait short; true when it did mark it.
+  bool NoteLineLoss(DWORD error);
+  // Whether the reader ends here, having reported a lost line.
+  bool EndOnLineLoss();
 };

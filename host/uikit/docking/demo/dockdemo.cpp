@@ -21,11 +21,13 @@
 // --events        once the frame shows, and again after each mouse button
 //                 comes up or Ctrl+E: "frame L T R B" (its client area on
 //                 the screen), "dockarea L T R B" (where the panes may
-//                 dock), "pane NAME X Y L T R B" (a point on each
+//                 dock), "clientarea L T R B" (what the docked bars leave
+//                 free), "pane NAME X Y L T R B" (a point on each
 //                 pane's caption, or on its floating frame's, and its
-//                 rectangle), "pin NAME X Y" (a docked pane's pin button),
-//                 "autohide NAME shown|hidden X Y" (a pinned-away pane and
-//                 its button on the strip), "window L T R B" (the frame
+//                 rectangle), "pin NAME X Y" (a docked or slid-out pane's
+//                 pin button),
+//                 "autohide NAME shown|sliding|hidden X Y" (a pinned-away
+//                 pane and its button on the strip), "window L T R B" (the frame
 //                 on the screen), "focus menubar|frame|none|other" (frame:
 //                 the frame or a window in it but the menu bar), "button
 //                 NAME X Y" (a toolbar button's centre), "status TEXT"
@@ -34,7 +36,11 @@
 //                 captions),
 //                 "outlookpage NAME X Y active|inactive" (the navigation
 //                 pane's page buttons), "captionbutton X Y" (the caption
-//                 bar's Options button) and "ready"; then, as they happen,
+//                 bar's Options button), "dockbar", "dockbackground" and
+//                 "bar" lines (the dock bars, what their backgrounds look
+//                 like, and where the menu bar, the toolbar and the fixed
+//                 bars are: see TellBars) and "ready", once what was painted
+//                 is on the display; then, as they happen,
 //                 "command ID" (a command that reached the frame), "sheet
 //                 page NAME" and "sheetitem NAME X Y" (the options sheet's
 //                 tree) and "sheet closed"; while a popup menu is open
@@ -62,6 +68,7 @@
 // File > Options opens a property sheet with a tree of its pages.
 #include <mfc.h>
 #include <mfc/olecontainer.h>
+#include <win/display.h>
 #include <win/displaytest.h>
 
 #include <cstdio>
@@ -70,6 +77,7 @@
 #include <string>
 #include <vector>
 
+#include "kitdockbarrow.h"
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
@@ -236,11 +244,21 @@ class DemoFrame : public CKitFrameWnd {
     if (!m_menuBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_HIDE_INPLACE, 0xE806))
       return FALSE;
     GetFrameImpl()->SetMenuBar(&m_menuBar);
+    m_menuBar.SetEnabledAlignment(CBRS_ALIGN_ANY);
     ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'O', ID_FILE_OPEN}};
     m_hAccelTable = ::CreateAcceleratorTable(keys, 1);
+    // The frame lays its bars out in the order they join it, from its edges
+    // inwards: the status bar first, along the bottom edge, then the dock
+    // bars with the menu bar, the toolbar and the fixed bars, then the
+    // caption and outlook bars, then the auto-hide strips and the panes.
+    if (!m_status.Create(this)) return FALSE;
+    static const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, kProgressPane};
+    m_status.SetIndicators(indicators, 3);
+    m_status.EnablePaneProgressBar(2, 100, TRUE);
+    m_status.SetPaneProgress(2, 60);
     CKitDockManager& manager = *GetDockManager();
     manager.EnableDocking(CBRS_ALIGN_ANY);
-    manager.EnableAutoHideBars(CBRS_ALIGN_ANY);
+    DockControlBar(&m_menuBar);
     if (!m_toolbar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER, AFX_IDW_TOOLBAR)) return FALSE;
     m_toolbar.SetOwner(this);
     const UINT commands[] = {ID_FILE_OPEN, ID_FILE_SAVE};
@@ -250,13 +268,9 @@ class DemoFrame : public CKitFrameWnd {
       m_toolbar.SetButtonTextImageMode(i, TRUE, FALSE);
     }
     m_toolbar.SetWindowText("Standard");
+    m_toolbar.SetEnabledAlignment(CBRS_ALIGN_ANY);
     DockControlBar(&m_toolbar, AFX_IDW_DOCKBAR_TOP);
-    if (!m_status.Create(this)) return FALSE;
-    static const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, kProgressPane};
-    m_status.SetIndicators(indicators, 3);
-    m_status.EnablePaneProgressBar(2, 100, TRUE);
-    m_status.SetPaneProgress(2, 60);
-    const char* barNames[] = {"Standard", "Build"};
+    const char* barNames[] = {"Debug", "Build"};
     for (int i = 0; i < 2; ++i) {
       auto bar = std::make_unique<FixedBar>(CSize(180 + 60 * i, 26));
       if (!bar->Create(nullptr, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), this, 900 + i))
@@ -268,9 +282,13 @@ class DemoFrame : public CKitFrameWnd {
     }
     // The outlook bar and the caption bar take the outer places.
     if (!BuildNavigation()) return FALSE;
+    manager.EnableAutoHideBars(CBRS_ALIGN_ANY);
+    // A pane first floats where it is made: over the middle of the frame,
+    // clear of the dock rows.
+    const CPoint firstFloat(300, 200);
     for (const PaneSpec& spec : kPanes) {
       auto pane = std::make_unique<CKitDockingControlBar>();
-      if (!pane->CreateEx(0, spec.name, this, CRect(CPoint(0, 0), spec.size), TRUE, spec.id,
+      if (!pane->CreateEx(0, spec.name, this, CRect(firstFloat, spec.size), TRUE, spec.id,
                           WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_FLOAT_MULTI, 0x20, BAR_STYLE_ALL))
         return FALSE;
       pane->SetEnabledAlignment(CBRS_ALIGN_ANY);
@@ -466,6 +484,99 @@ class DemoFrame : public CKitFrameWnd {
     }
   }
 
+  // The dock bars and the bars that dock in their rows (the menu bar, the
+  // toolbar and the fixed bars):
+  //   "dockbar SIDE L T R B" for each dock bar, and for a dock bar with some
+  //   thickness "dockbackground SIDE X0 X1 RRGGBB ..." (the colour its
+  //   background has at the columns X0 to X1 - 1 from its left edge, read
+  //   from a paint of it into memory);
+  //   "bar STATE SIDE ROW SEEN X Y L T R B NAME" for each bar: STATE docked,
+  //   floating, free (shown outside the dock bars) or hidden; SIDE and ROW its dock bar and row (- and -1 when
+  //   not docked); SEEN shown when the window under the bar's middle is the
+  //   bar's own, else covered; X Y a point to take it by (a docked bar's
+  //   gripper or middle, a floating bar's caption); L T R B the bar's window
+  //   (a floating bar's frame). The name comes last: it may hold spaces.
+  void TellBars() {
+    static const char* const kSides[] = {"top", "bottom", "left", "right"};
+    static const DWORD kAlign[] = {CBRS_ALIGN_TOP, CBRS_ALIGN_BOTTOM, CBRS_ALIGN_LEFT, CBRS_ALIGN_RIGHT};
+    auto sideOf = [](DWORD alignment) {
+      for (int i = 0; i < 4; ++i)
+        if ((alignment & CBRS_ALIGN_ANY) == kAlign[i]) return kSides[i];
+      return "-";
+    };
+    CKitDockManager* manager = GetDockManager();
+    for (int i = 0; i < 4; ++i) {
+      CKitDockBar* dock = manager->FindDockBarByAlignment(kAlign[i], TRUE);
+      if (dock == nullptr || !dock->GetSafeHwnd()) continue;
+      CRect r;
+      dock->GetWindowRect(r);
+      std::printf("dockbar %s %d %d %d %d\n", kSides[i], static_cast<int>(r.left), static_cast<int>(r.top),
+                  static_cast<int>(r.right), static_cast<int>(r.bottom));
+      if (r.IsRectEmpty()) continue;
+      // The dock bar erases itself into memory as it does on the screen.
+      CClientDC screen(dock);
+      CDC dc;
+      CBitmap bitmap;
+      if (!dc.CreateCompatibleDC(&screen) || !bitmap.CreateCompatibleBitmap(&screen, r.Width(), r.Height())) continue;
+      CBitmap* old = dc.SelectObject(&bitmap);
+      dock->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+      std::printf("dockbackground %s", kSides[i]);
+      const int y = r.Height() / 2;
+      for (int x0 = 0; x0 < r.Width();) {
+        const COLORREF c = dc.GetPixel(x0, y);
+        int x1 = x0 + 1;
+        while (x1 < r.Width() && dc.GetPixel(x1, y) == c) ++x1;
+        std::printf(" %d %d %02x%02x%02x", x0, x1, GetRValue(c), GetGValue(c), GetBValue(c));
+        x0 = x1;
+      }
+      std::printf("\n");
+      dc.SelectObject(old);
+    }
+    std::vector<CKitControlBar*> bars = {&m_menuBar, &m_toolbar};
+    for (auto& bar : m_bars) bars.push_back(bar.get());
+    for (CKitControlBar* bar : bars) {
+      CString name;
+      bar->GetWindowText(name);
+      CRect r;
+      bar->GetWindowRect(r);
+      // A bar that shows outside any dock bar and any floating frame is laid
+      // out by the frame on its own ("free").
+      const char* state = "hidden";
+      const char* side = "-";
+      int row = -1;
+      CPoint grip = r.CenterPoint();
+      if (!bar->IsWindowVisible()) {
+        r.SetRectEmpty();
+        grip = CPoint(0, 0);
+      } else if (bar->GetParentMiniFrame(TRUE) == nullptr && bar->GetParentDockBar() == nullptr) {
+        state = "free";
+      } else if (CWnd* mini = bar->GetParentMiniFrame(TRUE)) {
+        state = "floating";
+        mini->GetWindowRect(r);
+        grip = CPoint(r.left + 20, r.top + (static_cast<CKitMiniFrameWnd*>(mini)->GetCaptionHeight() + 8) / 2);
+      } else if (CKitDockBar* dock = bar->GetParentDockBar()) {
+        state = "docked";
+        side = sideOf(dock->GetCurrentAlignment());
+        row = dock->GetRowIndex(bar->GetDockBarRow());
+        // A toolbar is taken by its gripper, at its start.
+        if (bar->GetBarStyle() & CBRS_GRIPPER) {
+          if (bar->IsHorizontal())
+            grip.x = r.left + 3;
+          else
+            grip.y = r.top + 3;
+        }
+      }
+      const HWND under = r.IsRectEmpty() ? nullptr : ::WindowFromPoint(r.CenterPoint());
+      const BOOL seen = under != nullptr && (under == bar->GetSafeHwnd() || ::IsChild(bar->GetSafeHwnd(), under) ||
+                                             (bar->GetParentMiniFrame(TRUE) != nullptr &&
+                                              ::IsChild(bar->GetParentMiniFrame(TRUE)->GetSafeHwnd(), under)));
+      std::printf("bar %s %s %d %s %d %d %d %d %d %d %s\n", state, side, row, seen ? "shown" : "covered",
+                  static_cast<int>(grip.x), static_cast<int>(grip.y), static_cast<int>(r.left),
+                  static_cast<int>(r.top), static_cast<int>(r.right), static_cast<int>(r.bottom),
+                  static_cast<LPCTSTR>(name));
+    }
+  }
+
   static constexpr UINT kTellPlaces = WM_APP + 1;
   BOOL m_bEvents = FALSE;
 
@@ -539,6 +650,11 @@ class DemoFrame : public CKitFrameWnd {
     ClientToScreen(area);
     std::printf("dockarea %d %d %d %d\n", static_cast<int>(area.left), static_cast<int>(area.top),
                 static_cast<int>(area.right), static_cast<int>(area.bottom));
+    CRect inner;
+    GetDockManager()->GetClientAreaBounds(inner);
+    ClientToScreen(inner);
+    std::printf("clientarea %d %d %d %d\n", static_cast<int>(inner.left), static_cast<int>(inner.top),
+                static_cast<int>(inner.right), static_cast<int>(inner.bottom));
     for (size_t i = 0; i < m_panes.size(); ++i) {
       CRect r;
       m_panes[i]->GetWindowRect(r);
@@ -574,9 +690,13 @@ class DemoFrame : public CKitFrameWnd {
         if (toolbar == nullptr || button == nullptr) continue;
         CPoint at = button->GetRect().CenterPoint();
         toolbar->ClientToScreen(&at);
-        std::printf("autohide %s %s %d %d\n", kPanes[i].name, pane->IsWindowVisible() ? "shown" : "hidden",
+        std::printf("autohide %s %s %d %d\n", kPanes[i].name,
+                    pane->IsSliding() ? "sliding" : pane->IsWindowVisible() ? "shown" : "hidden",
                     static_cast<int>(at.x), static_cast<int>(at.y));
-      } else if (pane->GetParentMiniFrame(TRUE) == nullptr) {
+      }
+      // A docked pane's pin, and a pinned-away pane's once it has slid out.
+      if ((!pane->IsAutoHideMode() || (pane->IsWindowVisible() && !pane->IsSliding())) &&
+          pane->GetParentMiniFrame(TRUE) == nullptr) {
         CKitCaptionButton* pin = pane->FindButtonByHit(CKitDockingControlBar::HIT_PIN);
         if (pin == nullptr || pin->m_bHidden) continue;
         const CPoint at = pin->GetRect().CenterPoint() + r.TopLeft();
@@ -617,6 +737,10 @@ class DemoFrame : public CKitFrameWnd {
     }
     if (CKitToolbarCustomize* sheet = CKitToolbarCustomize::GetOpenSheet()) TellSheetPlaces(sheet);
     TellNavigation();
+    TellBars();
+    // What was painted is on the display before anyone looks at it.
+    NvUserFlushSurfaces();
+    nv::display::Current().Sync();
     std::printf("ready\n");
     std::fflush(stdout);
   }

@@ -153,8 +153,18 @@ class CKitBaseControlBar : public CWnd {
   virtual BOOL OnShowControlBarMenu(CPoint point);
   // Bars without a mini frame of their own answer null.
   virtual CKitMiniFrameWnd* CreateDefaultMiniframe(CRect /*rectInitial*/) { return nullptr; }
-  // The window's icon (WM_GETICON).
+  // The icon the window carries (WM_GETICON), big or small.
   virtual HICON GetBarIcon(BOOL bBig);
+  // The mini frame that held the bar has let it go.
+  virtual void OnRemoveFromMiniFrame(CKitMiniFrameWnd* /*pMiniFrame*/) {}
+  // The bar has a new parent window.
+  virtual void OnAfterChangeParent(CWnd* /*pOldParent*/) {}
+  // The tab window the bar is a tab of (through the wrapper a tab window
+  // puts around a bar, or the tabbed bar it sits in), and in hWndTab the
+  // window that stands in the tab; null when the bar is no tab.
+  CKitBaseTabWnd* GetParentTabWnd(HWND& hWndTab) const;
+  // The tabbed bar whose tab the bar is; null when it is none.
+  CKitBaseTabbedBar* GetParentTabbedBar() const;
   // The mini frame that holds the bar lays it out again, else the dock
   // site's dock manager lays out the frame.
   virtual void AdjustDockingLayout(HDWP hdwp = nullptr);
@@ -188,10 +198,6 @@ class CKitBaseControlBar : public CWnd {
 
   // Created with a dialog parent: the looks paint it in dialog colours.
   BOOL IsDialogControl() const { return m_bIsDialogControl; }
-  // The tab window the bar stands in as a tab (its wrapper's, when a wrapper
-  // holds it), and the window that stands in the tab; null when no tab.
-  CKitBaseTabWnd* GetParentTabWnd(HWND& hWndTab) const;
-  CKitBaseTabbedBar* GetParentTabbedBar() const;
   void SetDialogControl(BOOL bDialog) { m_bIsDialogControl = bDialog; }
   CKitDockBarRow* GetDockBarRow() const { return m_pDockBarRow; }
   CRect& GetRowPlanRect() { return m_rectRowPlan; }
@@ -264,6 +270,9 @@ class CKitControlBar : public CKitBaseControlBar {
   virtual BOOL OnPositionMenuCommand(UINT /*nID*/) { return TRUE; }
   virtual void OnBeforeStretch(int& /*nStretchSize*/) {}
   virtual void OnBeforeChangeParent(CWnd* /*pNewParent*/, BOOL /*bDelay*/) {}
+  // The layout rectangle follows the window; a bar that left its dock bar
+  // for another parent forgets the dock bar and the row.
+  void OnAfterChangeParent(CWnd* pOldParent) override;
   virtual void OnAfterStretch(int /*nStretchSize*/) {}
 
   void SetBorders(int cxLeft = 0, int cyTop = 0, int cxRight = 0, int cyBottom = 0);
@@ -302,12 +311,16 @@ class CKitControlBar : public CKitBaseControlBar {
 
   // Dragging, floating and docking.
   virtual void EnterDragMode(BOOL bChangeHotPoint);
-  // The bar that docked at the cursor after an outline drag; a plain bar
-  // answers itself, which neither docks nor floats it.
-  virtual CKitControlBar* DockAtCursor(BOOL& bDocked) {
-    bDocked = FALSE;
-    return this;
-  }
+  // A bar that docked while the mouse still drags it follows on from where
+  // it was taken.
+  void ResumeDrag() { EnterDragMode(FALSE); }
+  // A double click ends a drag its first click began; the bar's place is
+  // remembered first.
+  void CancelDragOnDoubleClick();
+  // The drop of an outline drag: the bar docks on the dock bar under the
+  // cursor (the bar when it docked). Over its own dock bar it answers
+  // itself, which neither docks nor floats it; null where it may float.
+  virtual CKitControlBar* DockAtCursor(BOOL& bDocked);
   virtual void StoreRecentDockInfo();
   CKitMiniFrameWnd* CreateDefaultMiniframe(CRect rectInitial) override;
   BOOL FloatControlBar(CRect rect, int nDockMethod = DOCK_BY_NONE, BOOL bShow = TRUE) override;
@@ -322,6 +335,12 @@ class CKitControlBar : public CKitBaseControlBar {
   // DOCK_BY_DOUBLE_CLICK goes to the recent dock bar. FALSE, changing
   // nothing, when the bar may not dock there.
   virtual BOOL DockControlBar(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod);
+  // Leaves the dock bar that holds the bar; the frame lays itself out again
+  // unless bDelay.
+  virtual void UndockControlBar(BOOL bDelay = FALSE);
+  // Puts a bar that a loaded layout names back where it was: floating
+  // where it floats, else docked in its recent row of its recent side.
+  virtual void RestoreDockState(CKitDockManager* pDockManager);
 
   // First and last bar of a group of buttons on an auto-hide row.
   BOOL m_bGroupStart = TRUE;
@@ -374,7 +393,8 @@ class CKitControlBar : public CKitBaseControlBar {
 class CKitDockingControlBar : public CKitControlBar {
   DECLARE_DYNCREATE(CKitDockingControlBar)
  public:
-  CKitDockingControlBar() = default;
+  // Takes the dock manager's class-wide raise-on-slide choice.
+  CKitDockingControlBar();
   ~CKitDockingControlBar() override;
 
   // Hit codes of the caption buttons, created in the order close, pin, menu.
@@ -383,9 +403,11 @@ class CKitDockingControlBar : public CKitControlBar {
   static constexpr UINT HIT_MENU = 8;
 
   // WS_CAPTION in dwStyle, or bHasGripper, gives the bar a caption of its
-  // own (never a system one).
+  // own (never a system one). The creation rectangle is the place the pane
+  // first floats at.
   virtual BOOL CreateEx(DWORD dwStyleEx, LPCTSTR lpszCaption, CWnd* pParentWnd, const RECT& rect, BOOL bHasGripper,
-                        UINT nID, DWORD dwStyle, DWORD dwTabbedStyle = 0, DWORD dwKitStyle = BAR_STYLE_ALL);
+                        UINT nID, DWORD dwStyle, DWORD dwTabbedStyle = 0, DWORD dwZIDStyle = BAR_STYLE_ALL,
+                        CCreateContext* pContext = nullptr);
   using CWnd::CreateEx;
 
   BOOL CanShrinkToFit() const override { return TRUE; }
@@ -400,13 +422,20 @@ class CKitDockingControlBar : public CKitControlBar {
   // Docked panes show or hide through their side's default slider.
   void ShowControlBar(BOOL bShow, BOOL bDelay, BOOL bActivate) override;
   BOOL IsInMultiMiniFrame() const;
-  // Whether a floating frame dragged onto this bar may dock its bar here.
-  virtual BOOL CanAcceptMiniFrame(CKitMiniFrameWnd* pMiniFrame) const;
   // Both empty: a plain pane has no tab strip.
   virtual void GetTabArea(CRect& rectTabAreaTop, CRect& rectTabAreaBottom) const {
     rectTabAreaTop.SetRectEmpty();
     rectTabAreaBottom.SetRectEmpty();
   }
+  virtual BOOL IsTabAreaAtBottom() const { return TRUE; }
+  // Whether the bar of a mini frame dragged over this pane may dock onto it.
+  virtual BOOL CanAcceptMiniFrame(CKitMiniFrameWnd* pMiniFrame) const;
+  BOOL IsPrepareToFloat() const { return m_bPrepareToFloat; }
+  // The pane came into a side's layout from a floating frame.
+  virtual void OnAfterDockFromMiniFrame() { OnAfterDock(this, nullptr, DOCK_BY_NONE); }
+  // The outline of an outline drag: a one-pixel frame on the screen, the
+  // old one erased.
+  virtual void DrawDragOutline(LPCRECT lpRectNew, LPCRECT lpRectOld);
 
   // The resizable layout. A docked pane belongs to the layout of its side's
   // default slider.
@@ -424,7 +453,7 @@ class CKitDockingControlBar : public CKitControlBar {
   // Docks a dock bar's bar (no pane goes there) or a pane beside a target
   // pane; the double click and a loaded layout return it to its recent place.
   BOOL DockControlBar(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod) override;
-  virtual void UndockControlBar(BOOL bDelay = FALSE);
+  void UndockControlBar(BOOL bDelay = FALSE) override;
   void StoreRecentDockInfo() override;
   // A tab remembers the place of the tabbed bar that holds it, so that it
   // can come back to it as a tab.
@@ -467,6 +496,8 @@ class CKitDockingControlBar : public CKitControlBar {
   BOOL OnBeforeFloat(CRect& rect, int nDockMethod) override;
   // A pane about to move into a mini frame leaves its side's layout.
   void OnBeforeChangeParent(CWnd* pNewParent, BOOL bDelay) override;
+  // A pane now in a mini frame is found among the floating bars by its id.
+  void OnAfterChangeParent(CWnd* pOldParent) override;
   // Auto-hide mode: the pane leaves its layout for a button on its side's
   // auto-hide strip and slides out over the frame when shown.
   virtual CKitAutoHideToolBar* SetAutoHideMode(BOOL bMode, DWORD dwAlignment,
@@ -518,6 +549,19 @@ class CKitDockingControlBar : public CKitControlBar {
   // The tooltip of tool n (1 close, 2 pin, 3 menu); FALSE for no text.
   BOOL GetButtonTooltip(UINT nTool, CString& strText) const;
   CKitCaptionButton* FindButtonByHit(UINT nHit) const;
+  // The shown button under the screen point; null when there is none.
+  CKitCaptionButton* FindButtonByPoint(CPoint ptScreen) const;
+  void EnableCaptionButton(UINT nHit, BOOL bEnable);
+  // FALSE when the pane has no such button.
+  BOOL IsCaptionButtonEnabled(UINT nHit) const;
+  // Paints that one button again (the next non-client paint is clipped to it).
+  void RedrawCaptionButton(CKitCaptionButton* pBtn);
+  // The caption strip (window coordinates): the look fills it and gives
+  // the text colour, the title goes between the buttons on either end.
+  virtual void DrawCaption(CDC* pDC, CRect rectCaption);
+  // Where the title goes in the caption: past the last shown left-aligned
+  // button and short of the last shown right-aligned one.
+  CRect CalcCaptionTextRect(const CRect& rectCaption) const;
   void StopCaptionButtonsTracking();
   // The caption tips follow the buttons.
   void UpdateTooltipRects();
@@ -554,11 +598,18 @@ class CKitDockingControlBar : public CKitControlBar {
   int m_nSizeShare = 100;
   BOOL m_bAutoHideAllAllowed = TRUE;
   BOOL m_bAutoHideMode = FALSE;
+  // A slide of this bar out of (or back into) its strip raises the frame's
+  // dock bars with it, so that a sliding pane never covers the bars laid
+  // out beyond its strip.
+  BOOL m_bRaiseBarsOnSlide = TRUE;
   CObArray m_arrCaptionButtons;
   CKitCaptionTips m_wndCaptionTips;
   UINT m_nHotButton = 0;
   UINT m_nPressedButton = 0;
   BOOL m_bButtonsCaptured = FALSE;
+  // While not empty, the one button (window coordinates) that the next
+  // non-client paint is limited to.
+  CRect m_rectRedrawButton{0, 0, 0, 0};
   static BOOL m_bShowMenuButton;
   static BOOL m_bHideUnusableButtons;
   static int m_nCaptionButtonMargin;
@@ -854,7 +905,9 @@ class CKitCaptionButton : public CObject {
     m_ptOrg = ptTo;
     m_bHidden = bHide;
   }
-  static CSize GetSize() { return CSize(m_nButtonWidth, m_nButtonHeight); }
+  // The glyph, the margins on both sides and what the look adds.
+  static CSize GetSize();
+  void SetMiniFrameButton(BOOL bSet = TRUE) { m_bIsMiniFrameButton = bSet; }
   BOOL IsPushed() const { return m_bPushed; }
   BOOL IsFocused() const { return m_bFocused; }
   BOOL IsDroppedDown() const { return m_bDroppedDown; }
@@ -875,8 +928,10 @@ class CKitCaptionButton : public CObject {
   BOOL m_bEnabled = TRUE;
   // -1: the glyph colour follows the caption.
   COLORREF m_clrForeground = (COLORREF)-1;
-  static int m_nButtonWidth;
-  static int m_nButtonHeight;
+  // The button sits on a mini frame's caption.
+  BOOL m_bIsMiniFrameButton = FALSE;
+  static const int m_nButtonMarginX;
+  static const int m_nButtonMarginY;
 };
 
 // The caption button that opens the bar's position menu.

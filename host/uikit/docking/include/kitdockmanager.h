@@ -80,8 +80,12 @@ class CKitDockManager : public CObject {
   // bars may take.
   virtual BOOL ApplyMaxDockSize(CRect& rect, DWORD dwAlignment);
 
+  // The dock bar within nSensitivity pixels of the point that takes the bar
+  // on the side the bar may dock at; null when there is none.
+  CKitDockBar* DockBarFromPoint(CPoint pt, int nSensitivity, const CKitControlBar* pBar);
   // Where a dragged window would dock at the point: a strip along the frame
-  // edge it is over; empty while Ctrl is held or over no docking place.
+  // edge it is over, or for a bar that is no pane its place on the dock bar
+  // under the point; empty while Ctrl is held or over no docking place.
   void CalcExpectedDockedRect(CWnd* pWnd, CPoint ptMouse, CRect& rectResult, BOOL& bDrawTab,
                               CKitBaseControlBar*& pTargetBar);
   // Locks or unlocks window updates of the frame while an outline is drawn.
@@ -225,6 +229,8 @@ class CKitDockManager : public CObject {
   static int m_nDockBarDelay;
   static int m_nDockingBarDelay;
   static int m_nDockMode;
+  // Copied into every docking bar made from now on (its own raise-on-slide).
+  static BOOL m_bRaiseBarsOnSlide;
   static BOOL m_bLayoutSuspended;
   // Set while a loaded layout is applied: bars then answer their remembered
   // visibility instead of their window style.
@@ -235,6 +241,9 @@ class CKitDockManager : public CObject {
   void HideBarsInList(CObList& lstBars);
   // Deletes what a load made (sliders and mini frames without windows).
   void DiscardLoadedState();
+  // While a loaded layout is applied: the toolbars and fixed bars restored
+  // from the registry go back to their rows, or float where they floated.
+  void RestoreFixedBars();
 
  private:
   static constexpr int DOCK_MODE_SMART_BIT = 0x80;

@@ -650,7 +650,7 @@ void CKitDockingControlBar::Slide(BOOL bSlideOut, BOOL bUseTimer) {
   }
   BringWindowToTop();
   if (slider != nullptr) slider->BringWindowToTop();
-  if (manager != nullptr) manager->BringBarsToTop(0, TRUE);
+  if (manager != nullptr && m_bRaiseBarsOnSlide) manager->BringBarsToTop(0, TRUE);
   m_nSlideTimer = SetTimer(bSlideOut ? TIMER_SLIDE_OUT : TIMER_SLIDE_IN, static_cast<UINT>(m_nSlideDelay), nullptr);
   if (!globalData.bIsRemoteSession) m_nSlideStep = std::max(1, (horz ? window.Height() : window.Width()) / m_nSlideSteps);
   m_bSliding = TRUE;

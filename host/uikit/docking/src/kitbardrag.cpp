@@ -153,14 +153,47 @@ void CKitControlBar::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
   CKitBaseControlBar::OnChar(nChar, nRepCnt, nFlags);
 }
 
-void CKitControlBar::OnLButtonDblClk(UINT nFlags, CPoint point) {
+void CKitControlBar::CancelDragOnDoubleClick() {
   // The button-up that follows is not handed to the new mini frame.
   m_bDblClickPending = true;
   StoreRecentDockInfo();
   if (m_bCaptured) EndDrag(TRUE);
+}
+
+void CKitControlBar::OnLButtonDblClk(UINT nFlags, CPoint point) {
+  CancelDragOnDoubleClick();
   if (!CanFloat()) return;
   FloatControlBar(m_recentDockInfo.m_rectRecentFloatingRect, DOCK_BY_DOUBLE_CLICK, TRUE);
   CKitBaseControlBar::OnLButtonDblClk(nFlags, point);
+}
+
+void CKitControlBar::OnAfterChangeParent(CWnd* /*pOldParent*/) {
+  UpdateLayoutRect();
+  CWnd* parent = GetSafeHwnd() ? GetParent() : nullptr;
+  if (parent == nullptr || !parent->IsKindOf(RUNTIME_CLASS(CKitDockBar))) {
+    m_pParentDockBar = nullptr;
+    m_pDockBarRow = nullptr;
+  }
+}
+
+CKitControlBar* CKitControlBar::DockAtCursor(BOOL& bDocked) {
+  bDocked = FALSE;
+  CKitDockManager* manager = ManagerOf(m_pDockSite);
+  if (manager == nullptr) return this;
+  CPoint cursor;
+  ::GetCursorPos(&cursor);
+  CWnd* mini = GetParentMiniFrame(TRUE);
+  CRect rect;
+  BOOL tab = FALSE;
+  CKitBaseControlBar* target = nullptr;
+  manager->CalcExpectedDockedRect(mini != nullptr ? mini : this, cursor, rect, tab, target);
+  auto* dockBar = DYNAMIC_DOWNCAST(CKitDockBar, target);
+  // Nowhere to dock (or Ctrl held): the bar floats where the outline is.
+  if (dockBar == nullptr || rect.IsRectEmpty()) return nullptr;
+  // Its own dock bar keeps it; rows are rearranged by an immediate drag.
+  if (dockBar == m_pParentDockBar) return this;
+  bDocked = Dock(dockBar, rect, DOCK_BY_OUTLINE);
+  return bDocked ? this : nullptr;
 }
 
 // ---------------------------------------------------------------- recent place
@@ -222,7 +255,9 @@ BOOL CKitControlBar::FloatControlBar(CRect rect, int nDockMethod, BOOL bShow) {
   m_pParentDockBar = nullptr;
   m_pDockBarRow = nullptr;
   OnBeforeChangeParent(mini, FALSE);
+  CWnd* oldParent = oldDockBar != nullptr ? static_cast<CWnd*>(oldDockBar) : GetParent();
   SetParent(mini);
+  OnAfterChangeParent(oldParent);
   mini->AddControlBar(this);
   CWnd::SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
   // A pane takes the frame's client area at its recent floating place; a
@@ -320,11 +355,16 @@ BOOL CKitControlBar::DockControlBar(CKitBaseControlBar* pTarget, LPCRECT lpRect,
   switch (nDockMethod) {
     case DOCK_BY_MOUSE:
       if (!pDockBar->DockControlBar(this, DOCK_BY_MOUSE, &window)) return FALSE;
-      if (followDrag) EnterDragMode(FALSE);
+      if (followDrag) ResumeDrag();
       break;
     case DOCK_BY_DOUBLE_CLICK:
     case DOCK_TO_RECT:
       if (!pDockBar->DockControlBar(this, nDockMethod, lpRect)) return FALSE;
+      break;
+    case DOCK_BY_OUTLINE:
+      // Dropped after an outline drag: into the row under the cursor, where
+      // the outline showed it; the button is up, so no drag goes on.
+      if (!pDockBar->DockControlBar(this, DOCK_BY_MOUSE, lpRect)) return FALSE;
       break;
     default:
       AttachToDockBar(pDockBar, nDockMethod);
@@ -332,6 +372,34 @@ BOOL CKitControlBar::DockControlBar(CKitBaseControlBar* pTarget, LPCRECT lpRect,
   }
   if (CKitDockManager* manager = ManagerOf(m_pDockSite)) manager->AdjustDockingLayout();
   return TRUE;
+}
+
+void CKitControlBar::UndockControlBar(BOOL bDelay) {
+  if (m_pParentDockBar == nullptr) return;
+  m_pParentDockBar->RemoveControlBar(this);
+  if (!bDelay) AdjustDockingLayout();
+}
+
+void CKitControlBar::RestoreDockState(CKitDockManager* pDockManager) {
+  if (pDockManager == nullptr) return;
+  // Floated at its recent floating place by the caller: it only shows or
+  // hides there.
+  if (m_bRecentFloatingState) {
+    ShowControlBar(GetRecentVisibleState(), TRUE, FALSE);
+    return;
+  }
+  CKitDockBar* dockBar = pDockManager->FindDockBarByAlignment(m_recentDockInfo.m_dwRecentAlignmentToFrame, TRUE);
+  if (dockBar == nullptr) return;
+  // The recent place is kept in the dock bar's client coordinates; the
+  // dock bar takes a rectangle on the screen. While a loaded layout is
+  // applied it takes the row by the recent row index.
+  CRect rect = m_recentDockInfo.m_recentSliderInfo.m_rectDockedRect;
+  if (dockBar->GetSafeHwnd() != nullptr) dockBar->ClientToScreen(rect);
+  pDockManager->DockControlBar(this, dockBar->GetDockBarID(), &rect);
+  if (m_pParentDockBar == nullptr || m_pDockBarRow == nullptr || GetParent() != m_pParentDockBar) return;
+  CKitDockBarRow* row = m_pDockBarRow;
+  m_pParentDockBar->ShowControlBar(this, GetRecentVisibleState(), TRUE, FALSE);
+  row->GrowShrunkBars();
 }
 
 BOOL CKitControlBar::CheckFloatingDockPosition(int nSensitivity, CKitDockBar*& pDockBar) {

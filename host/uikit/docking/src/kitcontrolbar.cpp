@@ -722,7 +722,11 @@ void CKitControlBar::AttachToDockBar(CKitDockBar* pDockBar, int /*nDockMethod*/)
   ASSERT(pDockBar != nullptr);
   if (m_pParentDockBar != nullptr && m_pParentDockBar != pDockBar) m_pParentDockBar->RemoveControlBar(this);
   m_pParentDockBar = pDockBar;
-  if (GetSafeHwnd() && GetParent() != pDockBar) SetParent(pDockBar);
+  if (GetSafeHwnd() && GetParent() != pDockBar) {
+    CWnd* oldParent = GetParent();
+    SetParent(pDockBar);
+    OnAfterChangeParent(oldParent);
+  }
   m_dwBarStyle = (m_dwBarStyle & ~CBRS_FLOATING) | CBRS_BORDER_ANY;
   SetBarAlignment(pDockBar->GetCurrentAlignment());
 }

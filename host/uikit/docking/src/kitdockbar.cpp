@@ -48,7 +48,11 @@ void CKitDockBar::OnDestroy() {
   CKitBaseControlBar::OnDestroy();
 }
 
-void CKitDockBar::OnPaint() { ValidateRect(nullptr); }
+// Nothing is drawn here, but the paint is begun and ended: that is where the
+// background erase of a grown or uncovered part arrives (WM_ERASEBKGND fills
+// the rows between and after their bars). Validating the update region
+// without it would drop the erase and leave those parts unpainted.
+void CKitDockBar::OnPaint() { CPaintDC dc(this); }
 
 BOOL CKitDockBar::OnEraseBkgnd(CDC* pDC) {
   CRect client;

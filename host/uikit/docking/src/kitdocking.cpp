@@ -24,8 +24,14 @@ BOOL CKitDockingControlBar::m_bHideUnusableButtons = TRUE;
 int CKitDockingControlBar::m_nCaptionButtonMargin = 2;
 int CKitDockingControlBar::m_nCaptionTextMargin = 2;
 BOOL CKitAutoHideButton::m_bDisplayEnabled = FALSE;
-int CKitCaptionButton::m_nButtonWidth = 15;
-int CKitCaptionButton::m_nButtonHeight = 15;
+const int CKitCaptionButton::m_nButtonMarginX = 3;
+const int CKitCaptionButton::m_nButtonMarginY = 4;
+
+CSize CKitCaptionButton::GetSize() {
+  const CSize glyph = CMenuImages::Size();
+  const CSize extra = CKitVisualManager::GetInstance()->GetCaptionButtonExtraBorder();
+  return CSize(glyph.cx + 2 * m_nButtonMarginX + extra.cx, glyph.cy + 2 * m_nButtonMarginY + extra.cy);
+}
 
 BOOL CKitBaseControlBar::IsDocked() const {
   // A bar floats only inside a mini frame of its own.
@@ -38,25 +44,33 @@ BOOL CKitBaseControlBar::IsTabbed() const {
   return parent != nullptr && parent->IsKindOf(RUNTIME_CLASS(CKitBaseTabWnd));
 }
 
+HICON CKitBaseControlBar::GetBarIcon(BOOL bBig) {
+  return GetSafeHwnd() ? reinterpret_cast<HICON>(SendMessage(WM_GETICON, bBig ? ICON_BIG : ICON_SMALL)) : nullptr;
+}
+
 CKitBaseTabWnd* CKitBaseControlBar::GetParentTabWnd(HWND& hWndTab) const {
   hWndTab = nullptr;
-  if (!GetSafeHwnd()) return nullptr;
-  // A wrapper stands in the tab for the bar it holds.
+  CWnd* parent = GetSafeHwnd() ? GetParent() : nullptr;
+  if (parent == nullptr) return nullptr;
+  // A tab window wraps a bar that is no docking bar; the wrapper stands in
+  // the tab.
   const CWnd* inTab = this;
-  if (CWnd* parent = GetParent(); parent != nullptr && parent->IsKindOf(RUNTIME_CLASS(CKitDockingCBWrapper)))
+  if (parent->IsKindOf(RUNTIME_CLASS(CKitDockingCBWrapper))) {
     inTab = parent;
+    parent = parent->GetParent();
+    if (parent == nullptr) return nullptr;
+  }
   hWndTab = inTab->GetSafeHwnd();
-  CWnd* holder = inTab->GetParent();
-  if (holder == nullptr) return nullptr;
-  if (holder->IsKindOf(RUNTIME_CLASS(CKitBaseTabWnd))) return static_cast<CKitBaseTabWnd*>(holder);
-  if (holder->IsKindOf(RUNTIME_CLASS(CKitBaseTabbedBar))) return static_cast<CKitBaseTabbedBar*>(holder)->GetUnderlyingTabWnd();
+  if (parent->IsKindOf(RUNTIME_CLASS(CKitBaseTabWnd))) return static_cast<CKitBaseTabWnd*>(parent);
+  if (parent->IsKindOf(RUNTIME_CLASS(CKitBaseTabbedBar)))
+    return static_cast<CKitBaseTabbedBar*>(parent)->GetUnderlyingTabWnd();
   return nullptr;
 }
 
 CKitBaseTabbedBar* CKitBaseControlBar::GetParentTabbedBar() const {
-  HWND hwnd = nullptr;
-  CKitBaseTabWnd* tabs = GetParentTabWnd(hwnd);
-  if (!IsTabbed() || tabs == nullptr || hwnd == nullptr) return nullptr;
+  HWND hWndTab = nullptr;
+  CKitBaseTabWnd* tabs = GetParentTabWnd(hWndTab);
+  if (!IsTabbed() || hWndTab == nullptr || tabs == nullptr) return nullptr;
   return DYNAMIC_DOWNCAST(CKitBaseTabbedBar, tabs->GetParent());
 }
 
@@ -67,11 +81,6 @@ BOOL CKitBaseControlBar::CanFloat() const {
     if (tab >= 0) return tabs->IsTabDetachable(tab);
   }
   return (m_dwControlBarStyle & BAR_STYLE_FLOAT) != 0;
-}
-
-HICON CKitBaseControlBar::GetBarIcon(BOOL bBig) {
-  if (!GetSafeHwnd()) return nullptr;
-  return reinterpret_cast<HICON>(SendMessage(WM_GETICON, bBig ? ICON_BIG : ICON_SMALL, 0));
 }
 
 BOOL CKitAutoHideDockBar::CanAcceptBar(const CKitBaseControlBar* pBar) const {

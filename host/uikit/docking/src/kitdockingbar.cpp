@@ -20,6 +20,8 @@ CKitCaptionButton* ButtonAt(const CObArray& buttons, INT_PTR i) { return static_
 
 }  // namespace
 
+CKitDockingControlBar::CKitDockingControlBar() : m_bRaiseBarsOnSlide(CKitDockManager::m_bRaiseBarsOnSlide) {}
+
 CKitDockingControlBar::~CKitDockingControlBar() {
   // The window goes while the pane is still a pane: it leaves its layout.
   if (GetSafeHwnd()) DestroyWindow();
@@ -29,30 +31,32 @@ CKitDockingControlBar::~CKitDockingControlBar() {
 
 BOOL CKitDockingControlBar::CreateEx(DWORD dwStyleEx, LPCTSTR lpszCaption, CWnd* pParentWnd, const RECT& rect,
                                      BOOL bHasGripper, UINT nID, DWORD dwStyle, DWORD dwTabbedStyle,
-                                     DWORD dwKitStyle) {
-  // Panes docked onto this one gather in a tabbed bar of the class the
-  // tabbed style names.
-  if (dwTabbedStyle & 0x20) m_pTabbedBarClass = RUNTIME_CLASS(CKitTabbedControlBar);
-  if (dwTabbedStyle & 0x40) m_pTabbedBarClass = RUNTIME_CLASS(CKitOutlookBar);
+                                     DWORD dwZIDStyle, CCreateContext* pContext) {
   // Panes that float together float in a frame that lays several out.
   if (dwStyle & CBRS_FLOAT_MULTI) m_pMiniFrameRTC = RUNTIME_CLASS(CKitMultiMiniFrameWnd);
-  if (dwStyle & WS_CAPTION) {
+  // Panes docked onto this one gather in a tabbed bar of the class the
+  // tabbed style names.
+  if (dwTabbedStyle & 0x40)
+    m_pTabbedBarClass = RUNTIME_CLASS(CKitOutlookBar);
+  else if (dwTabbedStyle & 0x20)
+    m_pTabbedBarClass = RUNTIME_CLASS(CKitTabbedControlBar);
+  if ((dwStyle & WS_CAPTION) || bHasGripper) {
     bHasGripper = TRUE;
+    m_bHasCaption = TRUE;
     dwStyle &= ~WS_CAPTION;
   }
-  m_bHasCaption = bHasGripper;
-  m_dwControlBarStyle = dwKitStyle;
-  m_nID = nID;
-  m_pDockSite = pParentWnd != nullptr && pParentWnd->IsFrameWnd() ? static_cast<CFrameWnd*>(pParentWnd)
-                                                                  : KitGetParentFrame(pParentWnd);
-  m_dwBarStyle |= dwStyle & ~(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
   // The caption height decides the client area the window gets at creation.
   EnableGripper(bHasGripper);
-  CString className = globalData.RegisterWindowClass("KitControlBar");
-  const DWORD windowStyle = (dwStyle & (WS_VISIBLE | WS_DISABLED)) | WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-  if (!CWnd::CreateEx(dwStyleEx, className, lpszCaption != nullptr ? lpszCaption : "", windowStyle, rect, pParentWnd,
-                      nID))
+  // As every control bar: the creation rectangle seeds the recent floating
+  // and docked places, the layout rectangle and the drag outline.
+  if (!CKitControlBar::CreateEx(dwStyleEx, nullptr, lpszCaption != nullptr ? lpszCaption : "", dwStyle, rect,
+                                pParentWnd, nID, dwZIDStyle, pContext))
     return FALSE;
+  m_rectSaved = rect;
+  if (m_sizeDialog != CSize(0, 0)) {
+    m_rectSaved.right = m_rectSaved.left + m_sizeDialog.cx;
+    m_rectSaved.bottom = m_rectSaved.top + m_sizeDialog.cy;
+  }
   SetBarAlignment(dwStyle & CBRS_ALIGN_ANY);
   // The buttons exist now: the caption is laid out again with them.
   EnableGripper(bHasGripper);
@@ -276,6 +280,7 @@ void CKitDockingControlBar::PaintCaption() {
   // The whole non-client area, drawn off screen when a bitmap can be had:
   // no row of it keeps what lay there before.
   dc.ExcludeClipRect(client);
+  if (!m_rectRedrawButton.IsRectEmpty()) dc.IntersectClipRect(m_rectRedrawButton);
   dc.IntersectClipRect(window);
   CDC mem;
   CBitmap bitmap;
@@ -288,27 +293,13 @@ void CKitDockingControlBar::PaintCaption() {
   CKitVisualManager* look = CKitVisualManager::GetInstance();
   look->OnFillBarBackground(pDC, this, window, window, TRUE);
   if (m_nCaptionHeight > 0 && !IsFloating()) {
-    const CRect caption(client.left, 0, window.Width(), m_nCaptionHeight - 2);
-    const COLORREF text = look->OnDrawDockingBarCaption(pDC, this, m_bActive, caption, CRect());
-    pDC->SetBkMode(TRANSPARENT);
-    pDC->SetTextColor(text);
-    CFont* old = pDC->SelectObject(&globalData.fontRegular);
-    CString title;
-    GetWindowText(title);
-    CRect textRect(caption.left + 4, caption.top + 1, caption.right - 4, caption.bottom);
-    for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) {
-      CKitCaptionButton* button = ButtonAt(m_arrCaptionButtons, i);
-      if (!button->m_bHidden && !button->m_bLeftAlign)
-        textRect.right = std::min(textRect.right, button->GetRect().left - 4);
-    }
-    pDC->DrawText(title, textRect, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
-    pDC->SelectObject(old);
+    DrawCaption(pDC, CRect(client.left, 0, window.Width(), m_nCaptionHeight - 2));
     for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) {
       CKitCaptionButton* button = ButtonAt(m_arrCaptionButtons, i);
       if (button->m_bHidden) continue;
-      button->m_clrForeground = text;
-      look->OnDrawCaptionButton(pDC, button, m_bActive, FALSE,
-                                button->GetHit() == HIT_PIN ? m_bAutoHideMode : FALSE, !button->m_bEnabled, -1);
+      // The state is the menu's (always open), the pin's (auto-hidden) or none.
+      const BOOL state = button->GetHit() == HIT_MENU ? TRUE : button->GetHit() == HIT_PIN ? m_bAutoHideMode : FALSE;
+      button->OnDraw(pDC, m_bActive, IsHorizontal(), state, FALSE);
       button->m_clrForeground = (COLORREF)-1;
     }
   }
@@ -317,6 +308,69 @@ void CKitDockingControlBar::PaintCaption() {
     mem.SelectObject(oldBitmap);
   }
   dc.SelectClipRgn(nullptr);
+}
+
+CRect CKitDockingControlBar::CalcCaptionTextRect(const CRect& rectCaption) const {
+  // The last shown button of each end limits the title (empty limits at the
+  // caption's corners when an end has none).
+  CRect rightLimit(rectCaption.BottomRight(), CSize(0, 0));
+  CRect leftLimit(rectCaption.TopLeft(), CSize(0, 0));
+  for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) {
+    CKitCaptionButton* button = ButtonAt(m_arrCaptionButtons, i);
+    if (button->m_bHidden) continue;
+    (button->m_bLeftAlign ? leftLimit : rightLimit) = button->GetRect();
+  }
+  CRect text(leftLimit.right, rectCaption.top + 1, rightLimit.left, rectCaption.bottom);
+  text.DeflateRect(4, 0);
+  return text;
+}
+
+void CKitDockingControlBar::DrawCaption(CDC* pDC, CRect rectCaption) {
+  CRect rightLimit(rectCaption.BottomRight(), CSize(0, 0));
+  for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) {
+    CKitCaptionButton* button = ButtonAt(m_arrCaptionButtons, i);
+    if (!button->m_bHidden && !button->m_bLeftAlign) rightLimit = button->GetRect();
+  }
+  const COLORREF text =
+      CKitVisualManager::GetInstance()->OnDrawDockingBarCaption(pDC, this, m_bActive, rectCaption, rightLimit);
+  for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) ButtonAt(m_arrCaptionButtons, i)->m_clrForeground = text;
+  const int saved = pDC->SaveDC();
+  pDC->SetBkMode(TRANSPARENT);
+  pDC->SetTextColor(text);
+  pDC->SelectObject(&globalData.fontRegular);
+  CString title;
+  GetWindowText(title);
+  CRect textRect = CalcCaptionTextRect(rectCaption);
+  if (textRect.right > textRect.left)
+    pDC->DrawText(title, textRect, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+  pDC->RestoreDC(saved);
+}
+
+CKitCaptionButton* CKitDockingControlBar::FindButtonByPoint(CPoint ptScreen) const {
+  CRect window;
+  GetWindowRect(window);
+  for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) {
+    CKitCaptionButton* button = ButtonAt(m_arrCaptionButtons, i);
+    if ((button->GetRect() + window.TopLeft()).PtInRect(ptScreen)) return button;
+  }
+  return nullptr;
+}
+
+void CKitDockingControlBar::EnableCaptionButton(UINT nHit, BOOL bEnable) {
+  if (CKitCaptionButton* button = FindButtonByHit(nHit)) button->m_bEnabled = bEnable;
+}
+
+BOOL CKitDockingControlBar::IsCaptionButtonEnabled(UINT nHit) const {
+  CKitCaptionButton* button = FindButtonByHit(nHit);
+  return button != nullptr && button->m_bEnabled;
+}
+
+void CKitDockingControlBar::RedrawCaptionButton(CKitCaptionButton* pBtn) {
+  if (pBtn == nullptr || !pBtn->m_bEnabled || !GetSafeHwnd()) return;
+  m_rectRedrawButton = pBtn->GetRect();
+  SendMessage(WM_NCPAINT);
+  m_rectRedrawButton.SetRectEmpty();
+  UpdateWindow();
 }
 
 LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -4,6 +4,7 @@
 // the whole of it into objects that have no windows yet; only a layout read
 // to its end is applied, so a damaged value changes nothing.
 #include "kitbarcontainer.h"
+#include "kitdockbarrow.h"
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
@@ -32,6 +33,31 @@ BOOL IsPane(CObject* obj) { return obj != nullptr && obj->IsKindOf(RUNTIME_CLASS
 // plain control bars (toolbars are saved by the toolbar services).
 BOOL SavesOwnValues(CObject* obj) {
   return IsPane(obj) || (obj->IsKindOf(RUNTIME_CLASS(CKitControlBar)) && !obj->IsKindOf(RUNTIME_CLASS(CKitToolBar)));
+}
+
+// The bars whose values are saved and loaded with the layout: those of the
+// manager's list and the fixed bars docked in its dock bars, which come
+// back to their rows as toolbars do. The auto-hide strips' toolbars are
+// made again from the auto-hidden panes' records.
+void CollectBarsWithOwnValues(const CObList& lstBars, CObList& out) {
+  for (POSITION pos = lstBars.GetHeadPosition(); pos != nullptr;) {
+    CObject* obj = lstBars.GetNext(pos);
+    if (SavesOwnValues(obj)) out.AddTail(obj);
+    if (!obj->IsKindOf(RUNTIME_CLASS(CKitDockBar)) || obj->IsKindOf(RUNTIME_CLASS(CKitAutoHideDockBar))) continue;
+    const CObList& docked = static_cast<CKitDockBar*>(obj)->GetControlBarList();
+    for (POSITION p = docked.GetHeadPosition(); p != nullptr;) {
+      CObject* bar = docked.GetNext(p);
+      if (SavesOwnValues(bar) && !bar->IsKindOf(RUNTIME_CLASS(CKitAutoHideToolBar))) out.AddTail(bar);
+    }
+  }
+}
+
+// A tabbed bar that stays where the frame put it (it cannot float) keeps
+// the state of its tabs in the layout, found again by its control id.
+BOOL KeepsTabsInLayout(CObject* obj) {
+  auto* tabbed = DYNAMIC_DOWNCAST(CKitBaseTabbedBar, obj);
+  return tabbed != nullptr && !tabbed->CanFloat() && tabbed->GetSafeHwnd() != nullptr &&
+         tabbed->GetUnderlyingTabWnd() != nullptr && tabbed->GetDlgCtrlID() != -1;
 }
 
 }  // namespace
@@ -97,9 +123,19 @@ void CKitDockManager::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     for (POSITION pos = m_lstMiniFrames.GetHeadPosition(); pos != nullptr;)
       static_cast<CKitMiniFrameWnd*>(m_lstMiniFrames.GetNext(pos))->RemoveInvalidBars();
-    // Tabbed bars are written inside the layouts that hold them; this count
-    // stays for a separate list of them and is always 0.
-    ar << 0;
+    // Tabbed bars that float nowhere: their tabs, by the bar's id. Those
+    // that can float are written inside the layouts that hold them.
+    CObList fixedTabbed(10);
+    for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
+      CObject* obj = m_lstBars.GetNext(pos);
+      if (KeepsTabsInLayout(obj)) fixedTabbed.AddTail(obj);
+    }
+    ar << static_cast<int>(fixedTabbed.GetCount());
+    for (POSITION pos = fixedTabbed.GetHeadPosition(); pos != nullptr;) {
+      auto* tabbed = static_cast<CKitBaseTabbedBar*>(fixedTabbed.GetNext(pos));
+      ar << static_cast<int>(tabbed->GetDlgCtrlID());
+      tabbed->SerializeTabWindow(ar);
+    }
     // Panes that can float (and can be found by id) and the sliders of
     // layouts that hold one: only what is written is counted.
     CObList entries(10);
@@ -158,8 +194,25 @@ void CKitDockManager::Serialize(CArchive& ar) {
   }
 
   DiscardLoadedState();
-  // Tabbed bars come with the layouts that hold them, not in a list here.
-  if (CKitBarContainerManager::ReadCount(ar, 8) != 0) AfxThrowArchiveException(CArchiveException::badClass);
+  // Tabbed bars that float nowhere: the state of their tabs waits with the
+  // bar until the layout is applied. A record whose bar is gone, or is no
+  // such bar, is read and dropped.
+  const int fixedTabbed = CKitBarContainerManager::ReadCount(ar, 16);
+  for (int i = 0; i < fixedTabbed; ++i) {
+    int id = 0;
+    ar >> id;
+    CKitTabWnd state;
+    state.Serialize(ar);
+    auto* tabbed = DYNAMIC_DOWNCAST(CKitBaseTabbedBar, FindControlBarById(static_cast<UINT>(id), TRUE));
+    if (tabbed == nullptr || tabbed->GetSafeHwnd() == nullptr || tabbed->GetUnderlyingTabWnd() == nullptr ||
+        m_lstLoadedTabbedBars.Find(tabbed) != nullptr)
+      continue;
+    tabbed->m_lstLoadedTabInfo.RemoveAll();
+    for (POSITION pos = state.m_lstRestoredTabInfo.GetHeadPosition(); pos != nullptr;)
+      tabbed->m_lstLoadedTabInfo.AddTail(state.m_lstRestoredTabInfo.GetNext(pos));
+    tabbed->m_iLoadedActiveTab = state.m_iRestoredActiveTab;
+    m_lstLoadedTabbedBars.AddTail(tabbed);
+  }
   const int entries = CKitBarContainerManager::ReadCount(ar, 8);
   CKitSlider* current = nullptr;
   CList<UINT, UINT> pending(10);
@@ -294,10 +347,14 @@ void CKitDockManager::DiscardLoadedState() {
       delete mini;
   }
   m_lstLoadedMiniFrames.RemoveAll();
-  // Tabbed bars read from a layout that never got their windows.
+  // Tabbed bars read from a layout that never got their windows; the
+  // frame's own tabbed bars forget the tab state that waited for them.
   for (POSITION pos = m_lstLoadedTabbedBars.GetHeadPosition(); pos != nullptr;) {
     auto* tabbed = static_cast<CKitBaseTabbedBar*>(m_lstLoadedTabbedBars.GetNext(pos));
-    if (tabbed->GetSafeHwnd() == nullptr) delete tabbed;
+    if (tabbed->GetSafeHwnd() == nullptr)
+      delete tabbed;
+    else
+      tabbed->m_lstLoadedTabInfo.RemoveAll();
   }
   m_lstLoadedTabbedBars.RemoveAll();
   while (!m_lstLoadedAutoHideInfo.IsEmpty())
@@ -344,10 +401,10 @@ BOOL CKitDockManager::LoadLayoutFromBytes(const BYTE* pData, UINT nBytes) {
 
 BOOL CKitDockManager::SaveState(LPCTSTR lpszProfileName, UINT uiID) {
   m_bSavingState = TRUE;
-  for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
-    CObject* obj = m_lstBars.GetNext(pos);
-    if (SavesOwnValues(obj)) static_cast<CKitControlBar*>(obj)->SaveState(lpszProfileName, -1, (UINT)-1);
-  }
+  CObList own(10);
+  CollectBarsWithOwnValues(m_lstBars, own);
+  for (POSITION pos = own.GetHeadPosition(); pos != nullptr;)
+    static_cast<CKitControlBar*>(own.GetNext(pos))->SaveState(lpszProfileName, -1, (UINT)-1);
   for (POSITION pos = m_lstAutoHideSliders.GetHeadPosition(); pos != nullptr;) {
     auto* slider = DYNAMIC_DOWNCAST(CKitSlider, m_lstAutoHideSliders.GetNext(pos));
     if (slider != nullptr && slider->IsDefault())
@@ -383,10 +440,10 @@ BOOL CKitDockManager::LoadState(LPCTSTR lpszProfileName, UINT uiID) {
     m_bLoadFailed = TRUE;
     return FALSE;
   }
-  for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
-    CObject* obj = m_lstBars.GetNext(pos);
-    if (SavesOwnValues(obj)) static_cast<CKitControlBar*>(obj)->LoadState(lpszProfileName, -1, (UINT)-1);
-  }
+  CObList own(10);
+  CollectBarsWithOwnValues(m_lstBars, own);
+  for (POSITION pos = own.GetHeadPosition(); pos != nullptr;)
+    static_cast<CKitControlBar*>(own.GetNext(pos))->LoadState(lpszProfileName, -1, (UINT)-1);
   for (POSITION pos = m_lstAutoHideSliders.GetHeadPosition(); pos != nullptr;) {
     auto* slider = DYNAMIC_DOWNCAST(CKitSlider, m_lstAutoHideSliders.GetNext(pos));
     if (slider != nullptr)
@@ -407,6 +464,70 @@ BOOL CKitDockManager::LoadState(LPCTSTR lpszProfileName, UINT uiID) {
 
 // ---------------------------------------------------------------- applying
 
+void CKitDockManager::RestoreFixedBars() {
+  // The fixed bars and toolbars (the panes come back with the layout's
+  // records): those docked in the dock bars, those of the manager's list
+  // that may float, and those floating in mini frames.
+  CObList replace(10);
+  auto take = [&](CObject* obj) {
+    auto* bar = DYNAMIC_DOWNCAST(CKitControlBar, obj);
+    if (bar != nullptr && !IsPane(bar) && !bar->IsKindOf(RUNTIME_CLASS(CKitAutoHideToolBar)) &&
+        replace.Find(bar) == nullptr)
+      replace.AddTail(bar);
+  };
+  for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
+    CObject* obj = m_lstBars.GetNext(pos);
+    if (obj->IsKindOf(RUNTIME_CLASS(CKitDockBar))) {
+      if (obj->IsKindOf(RUNTIME_CLASS(CKitAutoHideDockBar))) continue;
+      const CObList& docked = static_cast<CKitDockBar*>(obj)->GetControlBarList();
+      for (POSITION p = docked.GetHeadPosition(); p != nullptr;) take(docked.GetNext(p));
+      continue;
+    }
+    auto* bar = DYNAMIC_DOWNCAST(CKitControlBar, obj);
+    if (bar == nullptr) continue;
+    if (bar->CanFloat()) {
+      take(bar);
+    } else if (bar->IsRestoredFromRegistry()) {
+      // A bar that stays in the frame's list only takes its size and
+      // visibility back; the layout pass places it.
+      const CRect rect = bar->m_rectSavedDocked;
+      if (!rect.IsRectEmpty() && bar->GetSafeHwnd() != nullptr)
+        bar->CWnd::SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(),
+                                SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+      bar->ShowControlBar(bar->GetRecentVisibleState(), TRUE, FALSE);
+    }
+  }
+  for (POSITION pos = m_lstMiniFrames.GetHeadPosition(); pos != nullptr;)
+    take(static_cast<CKitMiniFrameWnd*>(m_lstMiniFrames.GetNext(pos))->GetControlBar());
+
+  // Each floats first, hidden, at its recent floating place: out of its
+  // row, so that the rows are made again in the order they had. Then each
+  // docks into its recent row, or shows where it floats.
+  for (POSITION pos = replace.GetHeadPosition(); pos != nullptr;) {
+    auto* bar = static_cast<CKitControlBar*>(replace.GetNext(pos));
+    if (bar->IsRestoredFromRegistry() && !bar->IsKindOf(RUNTIME_CLASS(CKitBaseTabbedBar)))
+      bar->FloatControlBar(bar->GetRecentDockInfo().m_rectRecentFloatingRect, DOCK_ON_LOAD, FALSE);
+  }
+  for (POSITION pos = replace.GetHeadPosition(); pos != nullptr;) {
+    auto* bar = static_cast<CKitControlBar*>(replace.GetNext(pos));
+    if (!bar->IsRestoredFromRegistry()) continue;
+    bar->RestoreDockState(this);
+    bar->UpdateLayoutRect();
+  }
+  // A row made for a recent row index that no bar came back to goes.
+  for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
+    auto* dockBar = DYNAMIC_DOWNCAST(CKitDockBar, m_lstBars.GetNext(pos));
+    if (dockBar == nullptr || dockBar->IsKindOf(RUNTIME_CLASS(CKitAutoHideDockBar))) continue;
+    CObList empty(10);
+    for (POSITION p = dockBar->GetRows().GetHeadPosition(); p != nullptr;) {
+      CObject* row = dockBar->GetRows().GetNext(p);
+      if (static_cast<CKitDockBarRow*>(row)->IsEmpty()) empty.AddTail(row);
+    }
+    for (POSITION p = empty.GetHeadPosition(); p != nullptr;)
+      dockBar->RemoveRow(static_cast<CKitDockBarRow*>(empty.GetNext(p)));
+  }
+}
+
 void CKitDockManager::ApplyLoadedState() {
   if (m_bLoadFailed || m_pDockSite == nullptr) return;
   if (m_lstLoadedBars.IsEmpty() && m_lstLoadedMiniFrames.IsEmpty() && m_lstLoadedTabbedBars.IsEmpty() &&
@@ -426,10 +547,17 @@ void CKitDockManager::ApplyLoadedState() {
   for (POSITION pos = autoHidden.GetHeadPosition(); pos != nullptr;)
     static_cast<CKitDockingControlBar*>(autoHidden.GetNext(pos))->SetAutoHideMode(FALSE, CBRS_ALIGN_ANY, nullptr, TRUE);
 
+  // The frame's own tabbed bars whose tab state the layout kept (they had
+  // their windows when it was read), apart from those the layout made.
+  CObList madeTabbed(10), ownTabbed(10);
+  for (POSITION pos = m_lstLoadedTabbedBars.GetHeadPosition(); pos != nullptr;) {
+    CObject* obj = m_lstLoadedTabbedBars.GetNext(pos);
+    (static_cast<CKitBaseTabbedBar*>(obj)->GetSafeHwnd() != nullptr ? ownTabbed : madeTabbed).AddTail(obj);
+  }
   // The sides' sliders get their windows, then their panes; tabbed bars the
   // layout made get theirs first.
-  for (POSITION pos = m_lstLoadedTabbedBars.GetHeadPosition(); pos != nullptr;)
-    static_cast<CKitBaseTabbedBar*>(m_lstLoadedTabbedBars.GetNext(pos))->CreateLoadedWindow(m_pDockSite);
+  for (POSITION pos = madeTabbed.GetHeadPosition(); pos != nullptr;)
+    static_cast<CKitBaseTabbedBar*>(madeTabbed.GetNext(pos))->CreateLoadedWindow(m_pDockSite);
   for (POSITION pos = m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
     auto* slider = DYNAMIC_DOWNCAST(CKitSlider, m_lstLoadedBars.GetNext(pos));
     if (slider != nullptr) slider->CreateLoadedWindow();
@@ -449,6 +577,8 @@ void CKitDockManager::ApplyLoadedState() {
 
   for (POSITION pos = m_lstLoadedMiniFrames.GetHeadPosition(); pos != nullptr;)
     static_cast<CKitMiniFrameWnd*>(m_lstLoadedMiniFrames.GetNext(pos))->RestoreLoadedState(this);
+
+  RestoreFixedBars();
 
   for (POSITION pos = m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
     CObject* obj = m_lstLoadedBars.GetNext(pos);
@@ -472,9 +602,10 @@ void CKitDockManager::ApplyLoadedState() {
       bar->m_pDockSite = m_pDockSite;
     }
   }
-  // Each tabbed bar gathers its tabs from wherever they are now.
-  for (POSITION pos = m_lstLoadedTabbedBars.GetHeadPosition(); pos != nullptr;) {
-    auto* tabbed = static_cast<CKitBaseTabbedBar*>(m_lstLoadedTabbedBars.GetNext(pos));
+  // Each tabbed bar the layout made gathers its tabs from wherever they are
+  // now.
+  for (POSITION pos = madeTabbed.GetHeadPosition(); pos != nullptr;) {
+    auto* tabbed = static_cast<CKitBaseTabbedBar*>(madeTabbed.GetNext(pos));
     if (tabbed->GetSafeHwnd() != nullptr) tabbed->GatherLoadedTabs();
   }
   for (POSITION pos = m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
@@ -501,6 +632,23 @@ void CKitDockManager::ApplyLoadedState() {
       toolbar->m_bRecentVisible = info->m_bIsVisible;
       info->m_pSavedBar = pane;
     }
+  }
+
+  // The frame's own tabbed bars take the labels, colours, visibility and
+  // active tab their tabs had.
+  for (POSITION pos = ownTabbed.GetHeadPosition(); pos != nullptr;) {
+    auto* tabbed = static_cast<CKitBaseTabbedBar*>(ownTabbed.GetNext(pos));
+    CKitBaseTabWnd* tabs = tabbed->GetSafeHwnd() != nullptr ? tabbed->GetUnderlyingTabWnd() : nullptr;
+    // A bar that had no tabs has nothing to take back (and must not be
+    // hidden as a bar whose every tab is).
+    if (tabs != nullptr && !tabbed->m_lstLoadedTabInfo.IsEmpty()) {
+      tabs->m_lstRestoredTabInfo.RemoveAll();
+      for (POSITION p = tabbed->m_lstLoadedTabInfo.GetHeadPosition(); p != nullptr;)
+        tabs->m_lstRestoredTabInfo.AddTail(tabbed->m_lstLoadedTabInfo.GetNext(p));
+      tabs->m_iRestoredActiveTab = tabbed->m_iLoadedActiveTab;
+      tabs->ApplyRestoredTabInfo(FALSE);
+    }
+    tabbed->m_lstLoadedTabInfo.RemoveAll();
   }
 
   // Sides whose layouts hold no pane go.

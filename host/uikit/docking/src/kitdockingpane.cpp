@@ -62,10 +62,6 @@ BOOL CKitDockingControlBar::CanAcceptBar(const CKitBaseControlBar* pBar) const {
          (IsDocked() || IsInMultiMiniFrame());
 }
 
-BOOL CKitDockingControlBar::CanAcceptMiniFrame(CKitMiniFrameWnd* pMiniFrame) const {
-  return pMiniFrame != nullptr && pMiniFrame->CanBeDockedToBar(this);
-}
-
 CKitSlider* CKitDockingControlBar::GetDefaultSlider() const {
   if (m_hDefaultSlider == nullptr || !::IsWindow(m_hDefaultSlider)) return nullptr;
   return DYNAMIC_DOWNCAST(CKitSlider, CWnd::FromHandlePermanent(m_hDefaultSlider));
@@ -454,6 +450,20 @@ void CKitDockingControlBar::OnBeforeChangeParent(CWnd* pNewParent, BOOL bDelay) 
       (pNewParent->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd)) || pNewParent->IsKindOf(RUNTIME_CLASS(CKitBaseTabWnd))))
     UndockControlBar(bDelay);
   CKitControlBar::OnBeforeChangeParent(pNewParent, FALSE);
+}
+
+BOOL CKitDockingControlBar::CanAcceptMiniFrame(CKitMiniFrameWnd* pMiniFrame) const {
+  return pMiniFrame != nullptr && pMiniFrame->CanBeDockedToBar(this);
+}
+
+void CKitDockingControlBar::DrawDragOutline(LPCRECT lpRectNew, LPCRECT lpRectOld) {
+  CWindowDC dc(CWnd::GetDesktopWindow());
+  dc.DrawDragRect(lpRectNew, CSize(1, 1), lpRectOld, CSize(1, 1));
+}
+
+void CKitDockingControlBar::OnAfterChangeParent(CWnd* pOldParent) {
+  CKitControlBar::OnAfterChangeParent(pOldParent);
+  if (GetParentMiniFrame(TRUE) != nullptr) CKitMiniFrameWnd::RegisterFloatingBar(this, TRUE);
 }
 
 BOOL CKitDockingControlBar::OnCaptionDrag(CPoint ptScreen) {

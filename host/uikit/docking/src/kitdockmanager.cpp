@@ -1,5 +1,7 @@
 // The dock manager: the frame's bars in layout order, lookups, docking entry
 // points and the layout from the frame's edges inwards.
+#include <algorithm>
+
 #include "kitdockmanager.h"
 #include "kitsmartdocking.h"
 
@@ -17,6 +19,7 @@ int CKitDockManager::m_nDockSensitivity = 15;
 int CKitDockManager::m_nDockBarDelay = 200;
 int CKitDockManager::m_nDockingBarDelay = 220;
 int CKitDockManager::m_nDockMode = DOCK_MODE_OUTLINE;
+BOOL CKitDockManager::m_bRaiseBarsOnSlide = TRUE;
 BOOL CKitDockManager::m_bLayoutSuspended = FALSE;
 BOOL CKitDockManager::m_bRestoringLayout = FALSE;
 BOOL CKitDockManager::m_bSavingState = FALSE;
@@ -332,43 +335,47 @@ int CKitDockManager::DetermineDockStatus(CPoint pt, int nSensitivity, DWORD dwEn
 
 void CKitDockManager::DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID, LPCRECT lpRect) {
   if (m_lstBars.IsEmpty() || pBar == nullptr) return;
-  if (!pBar->IsKindOf(RUNTIME_CLASS(CKitControlBar))) {
+  auto* bar = DYNAMIC_DOWNCAST(CKitControlBar, pBar);
+  // Out of its current place first, without a layout of its own: a fixed
+  // bar leaves its dock bar, a pane its mini frame or this manager's list.
+  if (bar != nullptr) bar->UndockControlBar(TRUE);
+  if (bar == nullptr || !(bar->GetControlBarStyle() & (BAR_STYLE_RESIZE | BAR_STYLE_FLOAT))) {
     AddControlBar(pBar, TRUE, FALSE, FALSE);
     return;
   }
-  auto* bar = static_cast<CKitControlBar*>(pBar);
-  // Out of its current place first, without a layout of its own.
-  if (bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)))
-    static_cast<CKitDockingControlBar*>(bar)->UndockControlBar(TRUE);
-  else if (CKitDockBar* old = bar->GetParentDockBar())
-    old->RemoveControlBar(bar);
-  if (!(bar->GetControlBarStyle() & (BAR_STYLE_RESIZE | BAR_STYLE_FLOAT))) {
-    AddControlBar(bar, TRUE, FALSE, FALSE);
-    return;
-  }
   const DWORD enabled = bar->GetEnabledAlignment();
-  if (bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar))) {
-    // Panes join the resizable layout of a side.
+  if (bar->CanShrinkToFit()) {
+    // A bar of the resizable layout joins the layout of a side.
     static const struct {
       UINT id;
       DWORD alignment;
-    } kSides[] = {{0xE81B, CBRS_ALIGN_TOP}, {0xE81E, CBRS_ALIGN_BOTTOM}, {0xE81C, CBRS_ALIGN_LEFT},
-                  {0xE81D, CBRS_ALIGN_RIGHT}};
+    } kSides[] = {{AFX_IDW_DOCKBAR_TOP, CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM},
+                  {AFX_IDW_DOCKBAR_BOTTOM, CBRS_ALIGN_BOTTOM | CBRS_BORDER_TOP},
+                  {AFX_IDW_DOCKBAR_LEFT, CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT},
+                  {AFX_IDW_DOCKBAR_RIGHT, CBRS_ALIGN_RIGHT | CBRS_BORDER_LEFT}};
+    auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, bar);
+    if (pane == nullptr) {
+      AddControlBar(bar, TRUE, FALSE, FALSE);
+      return;
+    }
     DWORD side = nDockBarID == 0 ? bar->GetCurrentAlignment() : 0;
     for (const auto& entry : kSides)
-      if (nDockBarID != 0 && side == 0 && entry.id == nDockBarID && (entry.alignment & enabled)) side = entry.alignment;
-    if (side != 0) static_cast<CKitDockingControlBar*>(bar)->DockToFrameWindow(side, lpRect, 1, nullptr, -1, FALSE);
+      if (nDockBarID != 0 && side == 0 && entry.id == nDockBarID && (entry.alignment & enabled & CBRS_ALIGN_ANY))
+        side = entry.alignment;
+    if (side != 0) pane->DockToFrameWindow(side, lpRect, 1, nullptr, -1, FALSE);
     return;
   }
+  // Fixed bars go into the first dock bar that takes them, through their
+  // own docking (out of a mini frame, into a row, told that they docked).
   for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
     CObject* obj = m_lstBars.GetNext(pos);
     if (!obj->IsKindOf(RUNTIME_CLASS(CKitDockBar))) continue;
     auto* dockBar = static_cast<CKitDockBar*>(obj);
     if (nDockBarID != 0 && dockBar->GetDockBarID() != nDockBarID) continue;
-    if (!(enabled & dockBar->GetCurrentAlignment()) || !dockBar->CanAcceptBar(bar)) continue;
+    if (!bar->CanBeDocked(dockBar) || !dockBar->CanAcceptBar(bar)) continue;
     CRect rect(0, 0, 0, 0);
     if (lpRect != nullptr) rect = *lpRect;
-    if (dockBar->DockControlBar(bar, DOCK_TO_RECT, rect.IsRectEmpty() ? nullptr : &rect)) {
+    if (bar->Dock(dockBar, rect.IsRectEmpty() ? nullptr : &rect, DOCK_TO_RECT)) {
       bar->Invalidate();
       break;
     }
@@ -680,6 +687,29 @@ void CKitDockManager::CalcExpectedDockedRect(CWnd* pWnd, CPoint ptMouse, CRect& 
   bDrawTab = FALSE;
   pTargetBar = nullptr;
   if (::GetKeyState(VK_CONTROL) < 0 || pWnd == nullptr || m_pDockSite == nullptr) return;
+  CWnd* held = pWnd->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd)) ? static_cast<CKitMiniFrameWnd*>(pWnd)->GetControlBar()
+                                                                : pWnd;
+  if (held != nullptr && held->IsKindOf(RUNTIME_CLASS(CKitControlBar)) &&
+      !held->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar))) {
+    // A bar that is no pane docks on a dock bar, not into the panes'
+    // layout: its own size, across the dock bar at the cursor, with the
+    // point it is held by under the cursor along it.
+    auto* bar = static_cast<CKitControlBar*>(held);
+    CKitDockBar* dockBar = DockBarFromPoint(ptMouse, m_nDockSensitivity, bar);
+    if (dockBar == nullptr) return;
+    const BOOL horz = dockBar->IsHorizontal();
+    const CSize size = bar->CalcFixedLayout(FALSE, horz);
+    const CPoint hot = bar->m_ptClientHotSpot;
+    if (horz) {
+      const int along = std::clamp<int>(hot.x, 0, std::max<int>(size.cx - 1, 0));
+      rectResult = CRect(CPoint(ptMouse.x - along, ptMouse.y - size.cy / 2), size);
+    } else {
+      const int along = std::clamp<int>(hot.x, 0, std::max<int>(size.cy - 1, 0));
+      rectResult = CRect(CPoint(ptMouse.x - size.cx / 2, ptMouse.y - along), size);
+    }
+    pTargetBar = dockBar;
+    return;
+  }
   // A floating layout under the point answers first: beside one of its
   // panes, or as a tab (on the caption of a frame that floats one pane).
   auto* draggedFrame = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, pWnd);
@@ -712,8 +742,6 @@ void CKitDockManager::CalcExpectedDockedRect(CWnd* pWnd, CPoint ptMouse, CRect& 
   DWORD side = 0;
   BOOL outer = FALSE;
   if (!HitTestDockEdge(ptMouse, side, outer)) return;
-  CWnd* held = pWnd->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd)) ? static_cast<CKitMiniFrameWnd*>(pWnd)->GetControlBar()
-                                                                : pWnd;
   if (held != nullptr && held->IsKindOf(RUNTIME_CLASS(CKitBaseControlBar)) &&
       !(static_cast<CKitBaseControlBar*>(held)->GetEnabledAlignment() & side))
     return;
@@ -744,6 +772,20 @@ void CKitDockManager::CalcExpectedDockedRect(CWnd* pWnd, CPoint ptMouse, CRect& 
   ApplyMaxDockSize(rect, side);
   m_pDockSite->ClientToScreen(rect);
   rectResult = rect;
+}
+
+CKitDockBar* CKitDockManager::DockBarFromPoint(CPoint pt, int nSensitivity, const CKitControlBar* pBar) {
+  if (pBar == nullptr) return nullptr;
+  for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
+    CObject* obj = m_lstBars.GetNext(pos);
+    if (!obj->IsKindOf(RUNTIME_CLASS(CKitDockBar))) continue;
+    auto* dockBar = static_cast<CKitDockBar*>(obj);
+    if (!dockBar->GetSafeHwnd() || !pBar->CanBeDocked(dockBar) || !dockBar->CanAcceptBar(pBar)) continue;
+    CRect r = WinRect(dockBar);
+    r.InflateRect(nSensitivity, nSensitivity);
+    if (r.PtInRect(pt)) return dockBar;
+  }
+  return nullptr;
 }
 
 void CKitDockManager::LockUpdate(BOOL bLock) {

@@ -1,6 +1,8 @@
 // The docking pane's caption: its height, the buttons it shows and where,
 // the hit test, tooltips, the close button's veto and the active caption.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <win/displaytest.h>
 
 #include "kitdockkit.h"
@@ -49,6 +51,54 @@ TEST_F(CaptionTest, CaptionHeightFollowsTheTextHeight) {
   EXPECT_EQ(client.Height(), 150 - captioned.GetCaptionHeight());
   EXPECT_EQ(bare.GetCaptionHeight(), 0);
   for (UINT hit : {Pane::HIT_CLOSE, Pane::HIT_PIN, Pane::HIT_MENU}) EXPECT_TRUE(Button(bare, hit).IsRectEmpty()) << hit;
+}
+
+// A caption button is its glyph with 3 pixels on either side and 4 above
+// and below, grown by what the look adds; with no addition 15 x 17.
+TEST_F(CaptionTest, ButtonsAreTheGlyphAndItsMarginsAndWhatTheLookAdds) {
+  class Roomy : public CKitVisualManager {
+   public:
+    Roomy() : CKitVisualManager(TRUE) {}
+    CSize GetCaptionButtonExtraBorder() const override { return CSize(2, 3); }
+  };
+  EXPECT_EQ(CKitCaptionButton::GetSize(), CSize(15, 17));
+  CKitCaptionButton hidden(Pane::HIT_CLOSE, FALSE);
+  hidden.Move(CPoint(40, 2), TRUE);
+  EXPECT_EQ(hidden.GetRect(), CRect(40, 2, 40, 2));
+  Roomy roomy;
+  CKitVisualManager* const look = CKitVisualManager::m_pVisManager;
+  CKitVisualManager::m_pVisManager = &roomy;
+  EXPECT_EQ(CKitCaptionButton::GetSize(), CSize(17, 20));
+  CKitVisualManager::m_pVisManager = look;
+}
+
+// The title runs between the buttons: past the last shown left-aligned one
+// and short of the last shown right-aligned one, 4 pixels clear of each.
+TEST_F(CaptionTest, TheTitleStaysClearOfTheButtonsOnBothEnds) {
+  Pane pane;
+  Make(pane, BAR_STYLE_ALL);
+  const CRect caption(0, 0, 200, pane.GetCaptionHeight() - 2);
+  const CRect close = Button(pane, Pane::HIT_CLOSE);
+  const CRect pin = Button(pane, Pane::HIT_PIN);
+  ASSERT_FALSE(pin.IsRectEmpty());
+  CRect text = pane.CalcCaptionTextRect(caption);
+  EXPECT_EQ(text.left, 4);
+  EXPECT_EQ(text.right, std::min(close.left, pin.left) - 4);
+  EXPECT_EQ(text.top, 1);
+  // Two buttons on the left (as the tasks pane's back and forward): the
+  // title starts past the second.
+  auto* back = new CKitCaptionButton(23, TRUE);
+  auto* forward = new CKitCaptionButton(24, TRUE);
+  back->Move(CPoint(2, 1));
+  forward->Move(CPoint(2 + CKitCaptionButton::GetSize().cx + 2, 1));
+  pane.m_arrCaptionButtons.Add(back);
+  pane.m_arrCaptionButtons.Add(forward);
+  text = pane.CalcCaptionTextRect(caption);
+  EXPECT_EQ(text.left, forward->GetRect().right + 4);
+  // A hidden one does not count.
+  forward->m_bHidden = TRUE;
+  text = pane.CalcCaptionTextRect(caption);
+  EXPECT_EQ(text.left, back->GetRect().right + 4);
 }
 
 TEST_F(CaptionTest, TheWholeNonClientAreaIsPainted) {

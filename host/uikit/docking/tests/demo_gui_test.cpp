@@ -1,11 +1,16 @@
 // The docking demo on a private X server, worked with the mouse and the
-// keyboard as a user works it: a pane dragged by its caption to the other
-// side, another onto a pane's edge (splitting that side), one dropped in the
-// middle (floating), one pinned away and slid out by resting on its button,
-// Ctrl+Q; the next start puts every pane back there. The frame's image is
-// saved for review. View > Customize... opens the customization sheet, from
-// which a command is dragged onto the toolbar; once the sheet is closed the
-// new button runs its command, and the next start still has it.
+// keyboard as a user works it, in each drag mode (outline, immediate,
+// smart): a pane dragged by its caption to the other side, another onto a
+// pane's edge (splitting that side), one dropped in the free middle
+// (floating), one pinned away and slid out by resting on its button, Ctrl+Q;
+// the next start puts every pane back there. A pane torn off floats at its
+// own size under the cursor, its frame stays where it is dropped and docks
+// at a frame edge; the toolbar and a fixed bar float and dock on another
+// side. The frame's image is saved for review. View > Customize... opens the
+// customization sheet, from which a command is dragged onto the toolbar;
+// once the sheet is closed the new button runs its command, and the next
+// start still has it. Every step waits for the demo to have handled the
+// input and reads what the demo tells of its state.
 #include <gtest/gtest.h>
 #include <win/childprocess.h>
 #include <win/xservertest.h>
@@ -37,79 +42,68 @@ struct Point {
   int x = 0, y = 0;
 };
 
-// The user's hands on the test's own connection.
+// The user's hands on the test's own connection. The demo's window is the
+// input target: each move, button and key is handled by the demo before the
+// next is given (see xinputtest.h).
 class Hands {
  public:
-  // How long a hand waits for what a drag should show before it lets go and
-  // tries the drag again, and how many times it tries.
-  static constexpr int kDragLimitMs = 10000;
-  static constexpr int kDragTries = 3;
+  // How long a hand holds a bar still over its place at most, waiting for
+  // the demo to dock it: a last guard for a demo that never does.
+  static constexpr auto kHoldLimit = std::chrono::seconds(30);
   explicit Hands(Display* dpy) : dpy_(dpy) {}
 #ifdef NV_HAVE_XTEST
-  void Move(Point p) { nv::test::XPointerTo(dpy_, p.x, p.y, 15); }
-  void Button(bool down) { nv::test::XLeftButton(dpy_, down, 30); }
-  // Presses at `from`, moves in steps to `to`, holds still there (a
-  // floating pane docks only after the cursor has stayed over its place),
-  // and lets go. The demo reads the button and the cursor as they are now,
-  // not as they were when the move was made, and a lagging demo sees only the
-  // last of several moves: on a busy machine it may take a drag for a click,
-  // or never see the cursor on the pane at all and so never take the pane
-  // along. So the hand holds for `holdMs` and, beyond that, until `done` (what
-  // the demo shows once it has worked the drag through), within a generous
-  // limit; when that does not come, it lets go and tries again, as a hand
-  // would whose pane did not come loose.
-  void Drag(Point from, Point to, int holdMs, const std::function<bool()>& done = nullptr) {
-    for (int tries = 1;; ++tries) {
-      Press(from);
-      nv::test::XMoveInSteps(dpy_, from.x, from.y, to.x, to.y, 12, 15);
-      const bool seen = Hold(to, holdMs, done);
-      Button(false);
-      if (seen || tries == kDragTries) return;
-    }
-  }
-  // The same, by way of `via`, where the hand waits until `there` (the pane
-  // floating clear of every edge) before it goes on: a demo that lags behind
-  // the mouse otherwise may dock the pane again where it came from on the way.
-  void DragVia(Point from, Point via, const std::function<bool()>& there, Point to, int holdMs,
-               const std::function<bool()>& done) {
-    for (int tries = 1;; ++tries) {
-      Press(from);
-      nv::test::XMoveInSteps(dpy_, from.x, from.y, via.x, via.y, 12, 15);
-      if (Hold(via, 100, there) || tries == kDragTries) break;
-      Button(false);
-    }
-    nv::test::XMoveInSteps(dpy_, via.x, via.y, to.x, to.y, 12, 15);
-    Hold(to, holdMs, done);
-    Button(false);
-  }
-  // Presses at `from` and makes a first small move within the pane, as a hand
-  // starts a drag.
-  void Press(Point from) {
+  void Move(Point p) { nv::test::XPointerTo(dpy_, p.x, p.y); }
+  void Button(bool down) { nv::test::XLeftButton(dpy_, down); }
+  // Presses at `from` and moves in steps to `to`; the button stays down.
+  void PressAndMove(Point from, Point to) {
     Move(from);
     Button(true);
     Move(Point{from.x + 3, from.y + 2});
+    nv::test::XMoveInSteps(dpy_, from.x + 3, from.y + 2, to.x, to.y, 12);
   }
-  // Small moves while holding (the frame asks at each move whether it may
-  // dock) for `holdMs` and, beyond that, until `done`, within the limit.
-  // False when `done` did not come.
-  bool Hold(Point at, int holdMs, const std::function<bool()>& done) {
-    const auto start = Clock::now();
-    const auto held = [&](int ms) { return Clock::now() - start >= std::chrono::milliseconds(ms); };
-    for (int i = 0; !held(holdMs) || (done && !done() && !held(kDragLimitMs)); ++i) Move(Point{at.x + (i & 1), at.y});
+  // Small moves at the point, as a resting hand makes, until `done` (what
+  // the demo shows once it has worked the drag through); false when it did
+  // not come within the guard.
+  bool HoldUntil(Point at, const std::function<bool()>& done) {
+    const auto end = Clock::now() + kHoldLimit;
+    for (int i = 0; !done(); ++i) {
+      if (Clock::now() > end) return false;
+      Move(Point{at.x + (i & 1), at.y});
+    }
     Move(at);
-    return !done || done();
+    return true;
   }
-  // The pane named so floats in a frame of its own (a shown top-level
-  // window with its name).
-  std::function<bool()> Floats(const std::string& pane) const {
-    return [this, pane] { return nv::test::XTopLevelNamed(dpy_, pane.c_str(), true) != 0; };
+  // A drag from `from` to `to`. A bar that docks while it is held (a pane in
+  // the immediate mode, a toolbar in every mode) docks once it has rested
+  // over its place: with `heldUntil` the hand rests there until that shows.
+  bool Drag(Point from, Point to, const std::function<bool()>& heldUntil = nullptr) {
+    PressAndMove(from, to);
+    const bool seen = !heldUntil || HoldUntil(to, heldUntil);
+    Button(false);
+    return seen;
   }
-  // The pane named so has floated and docked again: while the button is
+  // The same by way of `via`, where the hand waits until `there` (the bar
+  // floating clear of every edge) before it goes on: on the way it might
+  // otherwise dock again where it came from.
+  bool DragVia(Point from, Point via, const std::function<bool()>& there, Point to,
+               const std::function<bool()>& heldUntil = nullptr) {
+    PressAndMove(from, via);
+    bool seen = HoldUntil(via, there);
+    nv::test::XMoveInSteps(dpy_, via.x, via.y, to.x, to.y, 12);
+    if (heldUntil) seen = HoldUntil(to, heldUntil) && seen;
+    Button(false);
+    return seen;
+  }
+  // The window named so floats: a shown top-level window with its name.
+  std::function<bool()> Floats(const std::string& title) const {
+    return [this, title] { return nv::test::XTopLevelNamed(dpy_, title.c_str(), true) != 0; };
+  }
+  // The bar named so has floated and docked again: while the button is
   // down the frame it floated in stays, hidden (it goes when the drag ends).
-  std::function<bool()> Docks(const std::string& pane) const {
-    return [this, pane] {
-      return nv::test::XTopLevelNamed(dpy_, pane.c_str()) != 0 &&
-             nv::test::XTopLevelNamed(dpy_, pane.c_str(), true) == 0;
+  std::function<bool()> Docks(const std::string& title) const {
+    return [this, title] {
+      return nv::test::XTopLevelNamed(dpy_, title.c_str()) != 0 &&
+             nv::test::XTopLevelNamed(dpy_, title.c_str(), true) == 0;
     };
   }
   void Click(Point at) {
@@ -117,7 +111,9 @@ class Hands {
     Button(true);
     Button(false);
   }
-  // Stays at the point for a while, with the small moves of a resting hand.
+  // Stays at the point for a while, with the small moves of a resting hand
+  // (a task or page button is clicked only once the pane has seen the
+  // cursor come, and is not taken with the last click as a double click).
   void Rest(Point at, int ms) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     for (int i = 0; Clock::now() < end; ++i) Move(Point{at.x + (i & 1), at.y});
@@ -128,9 +124,9 @@ class Hands {
   // As a hand types it: Ctrl is down while the key is handled (for keys
   // that read the asynchronous key state).
   void HeldCtrlKey(KeySym sym) {
-    nv::test::XKeyState(dpy_, XK_Control_L, true, 100);
-    nv::test::XKey(dpy_, sym, 0, 300);
-    nv::test::XKeyState(dpy_, XK_Control_L, false, 50);
+    nv::test::XKeyState(dpy_, XK_Control_L, true);
+    nv::test::XKey(dpy_, sym);
+    nv::test::XKeyState(dpy_, XK_Control_L, false);
   }
 #endif
 
@@ -157,8 +153,20 @@ class DockDemoGui : public ::testing::Test {
 #endif
   }
   void TearDown() override {
+#ifdef NV_HAVE_XTEST
+    nv::test::XInputTarget() = 0;
+#endif
     if (dpy != nullptr) XCloseDisplay(dpy);
   }
+#ifdef NV_HAVE_XTEST
+  // The demo's frame shows: every input from now on is handled by the demo
+  // before the next is given.
+  bool Target() {
+    const ::Window w = nv::test::XTopLevelNamed(dpy, "Docking demo", true);
+    nv::test::XInputTarget() = w;
+    return w != 0;
+  }
+#endif
 
   std::unique_ptr<nv::test::PrivateXServer> server;
   Display* dpy = nullptr;
@@ -192,98 +200,153 @@ std::map<std::string, std::string> ReadLayout(nv::test::ChildProcess& demo) {
   return layout;
 }
 
-TEST_F(DockDemoGui, PanesDraggedAroundStayWhereTheyWereLeft) {
+// What the demo tells of its panes and bars, up to "ready".
+struct Scene {
+  int frame[4] = {}, area[4] = {}, client[4] = {};
+  std::map<std::string, Point> caption, pin, button, tab;
+  std::map<std::string, std::vector<int>> rect;
+  std::map<std::string, std::string> strip;  // a pinned-away pane: shown or hidden
+  std::map<std::string, bool> active;        // a tab: the active one
+  struct Bar {
+    std::string state, side;
+    Point grab;
+    std::vector<int> rect;
+  };
+  std::map<std::string, Bar> bar;
+  // A point in the free middle, clear of every edge and marker.
+  Point Free() const { return Point{client[0] + 40, client[1] + 40}; }
+  int MidY() const { return (frame[1] + frame[3]) / 2; }
+  // Where a hand drops a pane to dock it at the frame's right or left edge:
+  // on the edge, or with the smart markers on the marker at that edge (16
+  // pixels inside the docking area, 31 wide, in the middle of its height).
+  Point Edge(bool right, bool smart) const {
+    const int y = (area[1] + area[3]) / 2;
+    if (smart) return Point{right ? area[2] - 16 - 15 : area[0] + 16 + 15, y};
+    return Point{right ? frame[2] - 3 : frame[0] + 3, y};
+  }
+};
+
+Scene ReadScene(nv::test::ChildProcess& demo) {
+  Scene s;
+  for (std::string line = demo.Line(); line != "ready"; line = demo.Line()) {
+    EXPECT_EQ(line.find('<'), std::string::npos) << line;
+    if (line.find('<') != std::string::npos) break;
+    std::istringstream in(line);
+    std::string kind;
+    in >> kind;
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    // The name (perhaps with spaces) before `tail` trailing words.
+    auto name = [&](size_t tail) {
+      std::string n;
+      for (size_t i = 0; i + tail < words.size(); ++i) n += (n.empty() ? "" : " ") + words[i];
+      return n;
+    };
+    auto number = [&](size_t fromEnd) { return std::stoi(words[words.size() - fromEnd]); };
+    if (kind == "frame" || kind == "dockarea" || kind == "clientarea") {
+      int* to = kind == "frame" ? s.frame : kind == "dockarea" ? s.area : s.client;
+      for (int i = 0; i < 4 && i < static_cast<int>(words.size()); ++i) to[i] = std::stoi(words[i]);
+    } else if (kind == "pane" && words.size() > 6) {
+      s.caption[name(6)] = Point{number(6), number(5)};
+      s.rect[name(6)] = {number(4), number(3), number(2), number(1)};
+    } else if (kind == "pin" && words.size() > 2) {
+      s.pin[name(2)] = Point{number(2), number(1)};
+    } else if (kind == "autohide" && words.size() > 3) {
+      s.button[name(3)] = Point{number(2), number(1)};
+      s.strip[name(3)] = words[words.size() - 3];
+    } else if (kind == "tab" && words.size() > 3) {
+      s.tab[name(3)] = Point{std::stoi(words[words.size() - 3]), std::stoi(words[words.size() - 2])};
+      s.active[name(3)] = words.back() == "active";
+    } else if (kind == "bar" && words.size() > 10) {
+      // "bar STATE SIDE ROW SEEN X Y L T R B NAME", the name perhaps with spaces.
+      std::string barName;
+      for (size_t i = 10; i < words.size(); ++i) barName += (barName.empty() ? "" : " ") + words[i];
+      s.bar[barName] = Scene::Bar{words[0], words[1], Point{std::stoi(words[4]), std::stoi(words[5])},
+                                  {std::stoi(words[6]), std::stoi(words[7]), std::stoi(words[8]), std::stoi(words[9])}};
+    }
+  }
+  return s;
+}
+
+// The drag cases, once in each drag mode.
+class DockDemoDrag : public DockDemoGui, public ::testing::WithParamInterface<std::string> {
+ protected:
+  // In the immediate mode a floating pane docks while the button is down,
+  // once it rested over its place; in the other modes at the drop.
+  bool PanesDockWhileHeld() const { return GetParam() == "immediate"; }
+  // A bar that is no pane drags in the immediate mode unless the outline
+  // mode is chosen (the smart markers are for panes).
+  bool BarsDockWhileHeld() const { return GetParam() != "outline"; }
+};
+
+TEST_P(DockDemoDrag, PanesDraggedAroundStayWhereTheyWereLeft) {
 #ifdef NV_HAVE_XTEST
   ::mkdir(KIT_REVIEW_DIR, 0755);
-  const std::string shot = std::string(KIT_REVIEW_DIR) + "/uikit-dock-demo.png";
+  const std::string shot = std::string(KIT_REVIEW_DIR) + "/uikit-dock-demo-" + GetParam() + ".png";
   std::remove(shot.c_str());
   Hands hands(dpy);
+  const bool held = PanesDockWhileHeld();
 
   std::map<std::string, std::string> first;
   {
-    nv::test::ChildProcess demo(UIKIT_DOCK_DEMO,
-                                {"--reset", "--mode", "immediate", "--events", "--print-layout", "--screenshot", shot},
-                                env);
-    std::map<std::string, Point> caption, pin, button;
-    std::map<std::string, std::string> strip;  // a pinned-away pane: shown or hidden
-    std::map<std::string, std::vector<int>> rect;
-    int frame[4] = {};
-    // The places the demo tells: after the start and after each drag.
-    auto readPlaces = [&] {
-      pin.clear();
-      button.clear();
-      strip.clear();
-      for (std::string line = demo.Line(); line != "ready"; line = demo.Line()) {
-        ASSERT_EQ(line.find('<'), std::string::npos) << line;
-        std::istringstream in(line);
-        std::string kind;
-        in >> kind;
-        if (kind == "frame") {
-          in >> frame[0] >> frame[1] >> frame[2] >> frame[3];
-        } else if (kind == "pin" || kind == "autohide") {
-          // NAME [STATE] X Y, the name perhaps with a space.
-          std::vector<std::string> words;
-          for (std::string w; in >> w;) words.push_back(w);
-          const size_t n = words.size(), nameWords = n - (kind == "pin" ? 2 : 3);
-          std::string name;
-          for (size_t i = 0; i < nameWords; ++i) name += (name.empty() ? "" : " ") + words[i];
-          const Point at{std::stoi(words[n - 2]), std::stoi(words[n - 1])};
-          if (kind == "pin") {
-            pin[name] = at;
-          } else {
-            button[name] = at;
-            strip[name] = words[n - 3];
-          }
-        } else if (kind == "pane") {
-          // The name may hold a space ("Call Stack"): six numbers follow it.
-          std::vector<std::string> words;
-          for (std::string w; in >> w;) words.push_back(w);
-          std::string name;
-          for (size_t i = 0; i + 6 < words.size(); ++i) name += (name.empty() ? "" : " ") + words[i];
-          std::vector<int> n;
-          for (size_t i = words.size() - 6; i < words.size(); ++i) n.push_back(std::stoi(words[i]));
-          caption[name] = Point{n[0], n[1]};
-          rect[name] = {n[2], n[3], n[4], n[5]};
-        }
+    nv::test::ChildProcess demo(
+        UIKIT_DOCK_DEMO, {"--reset", "--mode", GetParam(), "--events", "--print-layout", "--screenshot", shot}, env);
+    Scene s = ReadScene(demo);
+    ASSERT_TRUE(Target());
+    const Point free = s.Free();
+    const bool smart = GetParam() == "smart";
+    // A pane that docks while it is held goes by way of the free middle, so
+    // that it does not dock again where it came from on the way.
+    auto dragPane = [&](const std::string& pane, Point to) {
+      if (held)
+        hands.DragVia(s.caption[pane], free, hands.Floats(pane), to, hands.Docks(pane));
+      else
+        hands.Drag(s.caption[pane], to);
+      s = ReadScene(demo);
+    };
+    // Output, docked at the bottom, goes to the right edge.
+    dragPane("Output", s.Edge(true, smart));
+    // Find goes onto the bottom edge of Project: the left side splits (with
+    // the markers, onto the left edge's marker).
+    const std::vector<int> project = s.rect["Project"];
+    dragPane("Find", smart ? s.Edge(false, true) : Point{(project[0] + project[2]) / 2, project[3] - 5});
+    // Watch is dropped in the free middle: it floats.
+    hands.Drag(s.caption["Watch"], free);
+    s = ReadScene(demo);
+    EXPECT_TRUE(hands.Floats("Watch")());
+    // Properties is pinned away: its button goes on the left strip.
+    ASSERT_EQ(s.pin.count("Properties"), 1u);
+    hands.Click(s.pin["Properties"]);
+    s = ReadScene(demo);
+    ASSERT_EQ(s.button.count("Properties"), 1u);
+    // Resting on the button slides the pane out; the cursor on the pane
+    // keeps it out. The demo tells (Ctrl+E) until it is out.
+    const Point onButton = s.button["Properties"];
+    const Point onPane{onButton.x + 60, onButton.y + 40};
+    auto restUntil = [&](Point at, const std::function<bool()>& done) {
+      const auto end = Clock::now() + Hands::kHoldLimit;
+      for (int i = 0; Clock::now() < end; ++i) {
+        hands.Move(Point{at.x + (i & 1), at.y});
+        hands.CtrlKey(XK_e);
+        s = ReadScene(demo);
+        if (done()) return;
       }
     };
-    readPlaces();
-    ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "Docking demo", true));
-    const int midY = (frame[1] + frame[3]) / 2;
-    // Output, docked at the bottom, goes to the right edge.
-    const Point middle{(frame[0] + frame[2]) / 2, midY};
-    hands.DragVia(caption["Output"], middle, hands.Floats("Output"), Point{frame[2] - 3, midY}, 1000,
-                  hands.Docks("Output"));
-    readPlaces();
-    // Find goes onto the bottom edge of Project: the left side splits.
-    const std::vector<int> project = rect["Project"];
-    hands.DragVia(caption["Find"], middle, hands.Floats("Find"), Point{(project[0] + project[2]) / 2, project[3] - 5},
-                  1000, hands.Docks("Find"));
-    readPlaces();
-    // Watch is dropped in the middle of the frame: it floats.
-    hands.Drag(caption["Watch"], middle, 100, hands.Floats("Watch"));
-    readPlaces();
-    // Properties is pinned away: its button goes on the left strip.
-    ASSERT_EQ(pin.count("Properties"), 1u);
-    hands.Click(pin["Properties"]);
-    readPlaces();
-    ASSERT_EQ(button.count("Properties"), 1u);
-    // Resting on the button slides the pane out; the cursor on the pane
-    // keeps it out.
-    const Point onButton = button["Properties"];
-    hands.Rest(onButton, 1500);
-    hands.Rest(Point{onButton.x + 60, onButton.y + 40}, 300);
+    restUntil(onButton, [&] {
+      const std::vector<int>& r = s.rect["Properties"];
+      return s.strip["Properties"] == "shown" && onPane.x >= r[0] && onPane.x < r[2] && onPane.y >= r[1] &&
+             onPane.y < r[3];
+    });
+    EXPECT_EQ(s.strip["Properties"], "shown");
+    hands.Move(onPane);
     hands.CtrlKey(XK_e);
-    readPlaces();
-    EXPECT_EQ(strip["Properties"], "shown");
+    s = ReadScene(demo);
+    EXPECT_EQ(s.strip["Properties"], "shown") << "the cursor on the pane keeps it out";
     // Once the cursor leaves, it slides back behind the strip.
-    const Point away{(frame[0] + frame[2]) / 2, frame[1] + 8};
-    hands.Rest(away, 2500);
-    hands.CtrlKey(XK_e);
-    readPlaces();
-    EXPECT_EQ(strip["Properties"], "hidden");
+    const Point away{(s.frame[0] + s.frame[2]) / 2, s.frame[1] + 8};
+    restUntil(away, [&] { return s.strip["Properties"] == "hidden"; });
+    EXPECT_EQ(s.strip["Properties"], "hidden");
     // Ctrl+Q reaches the frame once it has the focus back.
-    hands.Move(away);
     hands.CtrlKey(XK_q);
     first = ReadLayout(demo);
     demo.Wait();
@@ -305,75 +368,127 @@ TEST_F(DockDemoGui, PanesDraggedAroundStayWhereTheyWereLeft) {
 #endif
 }
 
-// One pane dragged onto another's caption: the two become tabs of one bar;
-// Ctrl+PgDn moves to the other tab; a tab dragged out of the strip floats,
-// and dragged by its own caption back onto the bar it is a tab again; the
-// next start shows the same tabs.
-TEST_F(DockDemoGui, APaneDroppedOnACaptionBecomesATab) {
+// A docked pane torn off floats at its own size under the cursor; its frame
+// dragged by the caption stays where it is dropped, and dropped at a frame
+// edge it docks there. The toolbar taken by its gripper and a fixed bar
+// float the same way and dock again on another side.
+TEST_P(DockDemoDrag, BarsFloatWhereTheyAreDroppedAndDockAtAnEdge) {
 #ifdef NV_HAVE_XTEST
   Hands hands(dpy);
   std::map<std::string, std::string> layout;
   {
-    nv::test::ChildProcess demo(UIKIT_DOCK_DEMO, {"--reset", "--mode", "immediate", "--events", "--print-layout"},
+    nv::test::ChildProcess demo(UIKIT_DOCK_DEMO, {"--reset", "--mode", GetParam(), "--events", "--print-layout"},
                                 env);
-    std::map<std::string, Point> caption, tab;
-    std::map<std::string, bool> active;
-    int frame[4] = {};
-    auto readPlaces = [&] {
-      tab.clear();
-      active.clear();
-      for (std::string line = demo.Line(); line != "ready"; line = demo.Line()) {
-        std::istringstream in(line);
-        std::string kind;
-        in >> kind;
-        if (kind == "frame") in >> frame[0] >> frame[1] >> frame[2] >> frame[3];
-        if (kind == "pane" || kind == "tab") {
-          // The name may hold a space: six numbers follow a pane's, two
-          // numbers and a word a tab's.
-          std::vector<std::string> words;
-          for (std::string w; in >> w;) words.push_back(w);
-          const size_t numbers = kind == "pane" ? 6 : 3;
-          std::string name;
-          for (size_t i = 0; i + numbers < words.size(); ++i) name += (name.empty() ? "" : " ") + words[i];
-          const size_t at = words.size() - numbers;
-          const Point p{std::stoi(words[at]), std::stoi(words[at + 1])};
-          if (kind == "pane") {
-            caption[name] = p;
-          } else {
-            tab[name] = p;
-            active[name] = words[at + 2] == "active";
-          }
-        }
-      }
-    };
-    readPlaces();
-    ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "Docking demo", true));
-    // Find goes onto Project's caption and rests there until it docks.
-    hands.Drag(caption["Find"], Point{caption["Project"].x + 40, caption["Project"].y}, 1000, hands.Docks("Find"));
-    readPlaces();
-    ASSERT_EQ(tab.count("Find"), 1u);
-    ASSERT_EQ(tab.count("Project"), 1u);
-    EXPECT_TRUE(active["Find"]);
-    // The new tab has the focus: Ctrl+PgDn goes round to the other tab.
+    Scene s = ReadScene(demo);
+    ASSERT_TRUE(Target());
+    const Point free = s.Free();
+
+    // Output torn off: a frame of the pane's own size (made 400 x 150), the
+    // cursor on it where it let go.
+    hands.Drag(s.caption["Output"], free, PanesDockWhileHeld() ? hands.Floats("Output") : nullptr);
+    s = ReadScene(demo);
+    ASSERT_TRUE(hands.Floats("Output")()) << "Output did not float";
+    std::vector<int> r = s.rect["Output"];
+    EXPECT_GT(r[2] - r[0], 300) << "a pane floats at its own width";
+    EXPECT_GT(r[3] - r[1], 100) << "a pane floats at its own height";
+    EXPECT_TRUE(free.x >= r[0] && free.x < r[2] && free.y >= r[1] - 30 && free.y < r[3])
+        << "the frame is under the cursor: " << r[0] << " " << r[1] << " " << r[2] << " " << r[3];
+
+    // Dragged by its caption, the frame stays where it was dropped.
+    const Point take = s.caption["Output"];
+    hands.Drag(take, Point{take.x + 60, take.y + 30});
+    s = ReadScene(demo);
+    ASSERT_TRUE(hands.Floats("Output")());
+    EXPECT_EQ(s.rect["Output"], (std::vector<int>{r[0] + 60, r[1] + 30, r[2] + 60, r[3] + 30}));
+
+    // Dropped at the frame's right edge, it docks there.
+    hands.Drag(s.caption["Output"], s.Edge(true, GetParam() == "smart"),
+               PanesDockWhileHeld() ? hands.Docks("Output") : nullptr);
+    s = ReadScene(demo);
+    EXPECT_FALSE(hands.Floats("Output")()) << "Output still floats";
+    EXPECT_EQ(s.rect["Output"][2], s.frame[2]);
+
+    // The toolbar, taken by its gripper, floats; its frame held over the
+    // left edge docks it there. A toolbar always follows the mouse itself.
+    ASSERT_EQ(s.bar.count("Standard"), 1u);
+    ASSERT_EQ(s.bar["Standard"].side, "top");
+    hands.Drag(s.bar["Standard"].grab, free, hands.Floats("Standard"));
+    s = ReadScene(demo);
+    EXPECT_EQ(s.bar["Standard"].state, "floating");
+    hands.Drag(s.bar["Standard"].grab, Point{s.frame[0] + 2, s.MidY()}, hands.Docks("Standard"));
+    s = ReadScene(demo);
+    EXPECT_EQ(s.bar["Standard"].state, "docked");
+    EXPECT_EQ(s.bar["Standard"].side, "left");
+
+    // A fixed bar the same, in the drag mode chosen.
+    ASSERT_EQ(s.bar.count("Build"), 1u);
+    ASSERT_EQ(s.bar["Build"].side, "top");
+    hands.Drag(s.bar["Build"].grab, free, BarsDockWhileHeld() ? hands.Floats("Build") : nullptr);
+    s = ReadScene(demo);
+    EXPECT_EQ(s.bar["Build"].state, "floating");
+    hands.Drag(s.bar["Build"].grab, Point{s.frame[0] + 2, s.MidY() + 80},
+               BarsDockWhileHeld() ? hands.Docks("Build") : nullptr);
+    s = ReadScene(demo);
+    EXPECT_EQ(s.bar["Build"].state, "docked");
+    EXPECT_EQ(s.bar["Build"].side, "left");
+
+    hands.CtrlKey(XK_q);
+    layout = ReadLayout(demo);
+    demo.Wait();
+  }
+  EXPECT_EQ(layout["Output"].rfind("docked right ", 0), 0u) << layout["Output"];
+#endif
+}
+
+// One pane dragged onto another's caption: the two become tabs of one bar;
+// Ctrl+PgDn moves to the other tab; a tab dragged out of the strip floats,
+// and dragged by its own caption back onto the bar it is a tab again; the
+// next start shows the same tabs.
+TEST_P(DockDemoDrag, APaneDroppedOnACaptionBecomesATab) {
+#ifdef NV_HAVE_XTEST
+  Hands hands(dpy);
+  const bool held = PanesDockWhileHeld();
+  std::map<std::string, std::string> layout;
+  {
+    nv::test::ChildProcess demo(UIKIT_DOCK_DEMO, {"--reset", "--mode", GetParam(), "--events", "--print-layout"},
+                                env);
+    Scene s = ReadScene(demo);
+    ASSERT_TRUE(Target());
+    // Find goes onto Project's caption.
+    const Point onProject{s.caption["Project"].x + 40, s.caption["Project"].y};
+    hands.Drag(s.caption["Find"], onProject, held ? hands.Docks("Find") : nullptr);
+    s = ReadScene(demo);
+    ASSERT_EQ(s.tab.count("Find"), 1u);
+    ASSERT_EQ(s.tab.count("Project"), 1u);
+    EXPECT_TRUE(s.active["Find"]);
+    // A click in the new tab's pane gives it the focus: Ctrl+PgDn goes
+    // round to the other tab.
+    const std::vector<int> findRect = s.rect["Find"];
+    hands.Click(Point{(findRect[0] + findRect[2]) / 2, (findRect[1] + findRect[3]) / 2});
+    s = ReadScene(demo);
+    EXPECT_TRUE(s.active["Find"]);
     hands.HeldCtrlKey(XK_Next);
     hands.CtrlKey(XK_e);
-    readPlaces();
-    EXPECT_TRUE(active["Project"]);
-    EXPECT_FALSE(active["Find"]);
-    // Find's tab dragged out into the middle of the frame: it floats.
-    const Point middle{(frame[0] + frame[2]) / 2, (frame[1] + frame[3]) / 2};
-    hands.Drag(tab["Find"], middle, 100, hands.Floats("Find"));
-    readPlaces();
-    EXPECT_EQ(tab.count("Find"), 0u) << "Find is still a tab";
+    s = ReadScene(demo);
+    EXPECT_TRUE(s.active["Project"]);
+    EXPECT_FALSE(s.active["Find"]);
+    // Find's tab dragged out into the free middle: it floats.
+    hands.Drag(s.tab["Find"], s.Free());
+    s = ReadScene(demo);
+    EXPECT_EQ(s.tab.count("Find"), 0u) << "Find is still a tab";
     // Dragged by its floating frame's caption onto the tabbed bar's caption,
     // it is a tab there again.
-    hands.Drag(caption["Find"], Point{caption["Project"].x + 40, caption["Project"].y}, 1000, hands.Docks("Find"));
-    readPlaces();
-    ASSERT_EQ(tab.count("Find"), 1u) << "Find did not dock back as a tab";
-    ASSERT_EQ(tab.count("Project"), 1u);
-    EXPECT_TRUE(active["Find"]);
+    hands.Drag(s.caption["Find"], Point{s.caption["Project"].x + 40, s.caption["Project"].y},
+               held ? hands.Docks("Find") : nullptr);
+    s = ReadScene(demo);
+    ASSERT_EQ(s.tab.count("Find"), 1u) << "Find did not dock back as a tab";
+    ASSERT_EQ(s.tab.count("Project"), 1u);
+    EXPECT_TRUE(s.active["Find"]);
+    const std::vector<int> findAgain = s.rect["Find"];
+    hands.Click(Point{(findAgain[0] + findAgain[2]) / 2, (findAgain[1] + findAgain[3]) / 2});
+    s = ReadScene(demo);
     hands.HeldCtrlKey(XK_Next);
-    hands.Move(Point{(frame[0] + frame[2]) / 2, frame[1] + 8});
+    hands.Move(Point{(s.frame[0] + s.frame[2]) / 2, s.frame[1] + 8});
     hands.CtrlKey(XK_q);
     layout = ReadLayout(demo);
     demo.Wait();
@@ -392,37 +507,24 @@ TEST_F(DockDemoGui, APaneDroppedOnACaptionBecomesATab) {
 #endif
 }
 
+INSTANTIATE_TEST_SUITE_P(EachMode, DockDemoDrag, ::testing::Values("outline", "immediate", "smart"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
 TEST_F(DockDemoGui, SmartMarkersDockAPaneWhereTheyPoint) {
 #ifdef NV_HAVE_XTEST
   Hands hands(dpy);
   std::map<std::string, std::string> layout;
   {
     nv::test::ChildProcess demo(UIKIT_DOCK_DEMO, {"--reset", "--mode", "smart", "--events", "--print-layout"}, env);
-    std::map<std::string, Point> caption;
-    int frame[4] = {}, area[4] = {};
-    for (std::string line = demo.Line(); line != "ready"; line = demo.Line()) {
-      std::istringstream in(line);
-      std::string kind;
-      in >> kind;
-      if (kind == "frame") in >> frame[0] >> frame[1] >> frame[2] >> frame[3];
-      if (kind == "dockarea") in >> area[0] >> area[1] >> area[2] >> area[3];
-      if (kind == "pane") {
-        std::vector<std::string> words;
-        for (std::string w; in >> w;) words.push_back(w);
-        std::string name;
-        for (size_t i = 0; i + 6 < words.size(); ++i) name += (name.empty() ? "" : " ") + words[i];
-        caption[name] = Point{std::stoi(words[words.size() - 6]), std::stoi(words[words.size() - 5])};
-      }
-    }
-    ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "Docking demo", true));
-    ASSERT_GT(area[2], area[0]);
+    Scene s = ReadScene(demo);
+    ASSERT_TRUE(Target());
+    ASSERT_GT(s.area[2], s.area[0]);
     // The left marker: 16 pixels inside the docking area's left edge, 31
-    // pixels wide, in the middle of its height.
-    const Point leftMarker{area[0] + 16 + 15, (area[1] + area[3]) / 2};
-    hands.Drag(caption["Output"], leftMarker, 400, hands.Floats("Output"));
-    for (std::string line = demo.Line(); line != "ready"; line = demo.Line()) {
-    }
-    hands.Move(Point{(frame[0] + frame[2]) / 2, frame[1] + 8});
+    // pixels wide, in the middle of its height. The pane docks at the drop.
+    const Point leftMarker{s.area[0] + 16 + 15, (s.area[1] + s.area[3]) / 2};
+    hands.Drag(s.caption["Output"], leftMarker);
+    s = ReadScene(demo);
+    hands.Move(Point{(s.frame[0] + s.frame[2]) / 2, s.frame[1] + 8});
     hands.CtrlKey(XK_q);
     layout = ReadLayout(demo);
     demo.Wait();
@@ -514,7 +616,7 @@ TEST_F(DockDemoGui, NavigationBarsWorkAndKeepTheirPages) {
       return false;
     };
     readPlaces();
-    ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "Docking demo", true));
+    ASSERT_TRUE(Target());
 
     // A task: its command reaches the frame.
     ASSERT_EQ(task.count("Open a file"), 1u);
@@ -526,9 +628,12 @@ TEST_F(DockDemoGui, NavigationBarsWorkAndKeepTheirPages) {
     ASSERT_EQ(group.count("File tasks"), 1u);
     click(group["File tasks"]);
     readPlaces();
-    hands.Rest(Point{group["File tasks"].x, group["File tasks"].y}, 800);  // the animation runs out
-    hands.CtrlKey(XK_e);
-    readPlaces();
+    // The group folds in steps; the demo tells until it has folded.
+    for (const auto end = Clock::now() + Hands::kHoldLimit;
+         (groupState["File tasks"] != "collapsed" || task.count("Open a file") != 0) && Clock::now() < end;) {
+      hands.CtrlKey(XK_e);
+      readPlaces();
+    }
     EXPECT_EQ(groupState["File tasks"], "collapsed");
     EXPECT_EQ(task.count("Open a file"), 0u) << "collapsed";
     EXPECT_EQ(task.count("Show details"), 1u) << "the other group stays open";
@@ -544,7 +649,15 @@ TEST_F(DockDemoGui, NavigationBarsWorkAndKeepTheirPages) {
     // A task that switches the tasks pane to its second page.
     click(task["Show details"]);
     settle();
-    EXPECT_EQ(task.count("Back to the summary"), 1u) << "the Details page is shown";
+    for (const auto end = Clock::now() + Hands::kHoldLimit; task.count("Back to the summary") == 0 && Clock::now() < end;) {
+      hands.CtrlKey(XK_e);
+      readPlaces();
+    }
+    EXPECT_EQ(task.count("Back to the summary"), 1u) << "the Details page is shown; heard: " << [&] {
+      std::string all;
+      for (const std::string& line : heard) all += line + "; ";
+      return all;
+    }() << " clicked " << task["Show details"].x << "," << task["Show details"].y;
 
     // The caption bar's button opens the options sheet on its first page;
     // the Display category goes to its first page.
@@ -647,7 +760,7 @@ TEST_F(DockDemoGui, ACommandDraggedFromTheCustomizeSheetBecomesAButton) {
       return places;
     };
     Places places = ReadPlaces(demo);
-    ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "Docking demo", true));
+    ASSERT_TRUE(Target());
     ASSERT_TRUE(places.Has("menu", "View"));
     ASSERT_TRUE(places.Has("button", "Save"));
     EXPECT_FALSE(places.Has("button", "Copy"));
@@ -665,7 +778,7 @@ TEST_F(DockDemoGui, ACommandDraggedFromTheCustomizeSheetBecomesAButton) {
     hands.Click(places.Of("category", "Edit"));
     places = until([](const Places& p) { return p.Has("entry", "Copy"); });
     ASSERT_TRUE(places.Has("entry", "Copy"));
-    hands.Drag(places.Of("entry", "Copy"), Point{save.x + 6, save.y}, 300);
+    hands.Drag(places.Of("entry", "Copy"), Point{save.x + 6, save.y});
     hands.CtrlKey(XK_e);
     places = until([](const Places& p) { return p.Has("button", "Copy"); });
     ASSERT_TRUE(places.Has("button", "Copy")) << "no button was made";

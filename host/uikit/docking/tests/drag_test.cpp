@@ -174,6 +174,7 @@ class OutlineTest : public DragTest {
 };
 
 TEST_F(OutlineTest, OutlineFollowsTheCursorAndErasesCleanly) {
+  bar_.SetSizes(CSize(120, 24), CSize(24, 120));
   CRect area;
   host_->GetWindowRect(area);
   nv::test::RunUntilIdle();
@@ -214,11 +215,12 @@ TEST_F(OutlineTest, OutlineFollowsTheCursorAndErasesCleanly) {
   EXPECT_GT(changed(floatingEdge), 0);
   EXPECT_EQ(changed(CRect(floating.left + 4, floating.top + 20, floating.left + 10, floating.top + 30)), 0);
 
-  // Over the left edge of the client area: the docked outline, a strip as
-  // wide as the bar.
-  MoveTo(CPoint(client.left + 5, client.top + 150));
+  // Over the left dock bar: the docked outline, the bar's upright shape
+  // across the dock bar at the cursor, held at the point it was grabbed by.
+  const CPoint onLeft(client.left + 5, client.top + 150);
+  MoveTo(onLeft);
   const CRect docked = bar_.m_dragFrame.m_rectExpectedDocked;
-  EXPECT_EQ(docked, CRect(client.left, client.top, client.left + 120, client.bottom));
+  EXPECT_EQ(docked, CRect(CPoint(onLeft.x - 12, onLeft.y - 30), CSize(24, 120)));
   EXPECT_GT(changed(CRect(docked.right - 3, docked.top + 60, docked.right, docked.top + 70)), 0);
   EXPECT_EQ(changed(CRect(docked.right - 8, docked.top + 60, docked.right - 3, docked.top + 70)), 0);
   // The floating outline went with the step.
@@ -258,6 +260,61 @@ TEST_F(OutlineTest, TheBarMovesOnceAtTheDrop) {
   CRect frame;
   Mini()->GetWindowRect(frame);
   EXPECT_EQ(frame.TopLeft(), outline.TopLeft());
+}
+
+// A bar that is no pane, dragged by outline: dropped on another dock bar it
+// docks there in that dock bar's shape, dropped on its own dock bar it stays;
+// floating, its frame dropped on a dock bar docks it too.
+TEST_F(OutlineTest, AnOutlineDropOnADockBarDocksTheBarThere) {
+  bar_.SetSizes(CSize(120, 24), CSize(24, 120));
+  CKitDockBar* left = host_.manager().FindDockBarByAlignment(CBRS_ALIGN_LEFT, TRUE);
+  CKitDockBar* bottom = host_.manager().FindDockBarByAlignment(CBRS_ALIGN_BOTTOM, TRUE);
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(bottom, nullptr);
+  CRect client;
+  host_.manager().GetClientAreaBounds(client);
+  host_->ClientToScreen(client);
+  auto dragTo = [&](CPoint from, CPoint to) {
+    // Past the double-click time of the last press.
+    nv::test::RunFor(1000);
+    nv::test::MouseDown(from.x, from.y);
+    nv::test::RunUntilIdle();
+    for (int i = 1; i <= 4; ++i) MoveTo(from + CPoint((to.x - from.x) * i / 4, (to.y - from.y) * i / 4));
+    nv::test::MouseUp(to.x, to.y);
+    nv::test::RunUntilIdle();
+  };
+  CPoint press(30, 10);
+  bar_.ClientToScreen(&press);
+
+  // Over its own dock bar: it stays.
+  dragTo(press, press + CPoint(40, 2));
+  EXPECT_EQ(bar_.GetParentDockBar(), Top());
+  EXPECT_EQ(bar_.Placed().TopLeft(), CPoint(0, 0));
+
+  // Onto the left dock bar: docked there, upright.
+  dragTo(press, CPoint(client.left + 4, client.top + 150));
+  ASSERT_EQ(bar_.GetParentDockBar(), left);
+  EXPECT_EQ(bar_.GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_LEFT));
+  EXPECT_EQ(bar_.Placed().Size(), CSize(24, 120));
+  EXPECT_EQ(Top()->GetControlBarList().GetCount(), 0);
+
+  // Out into the middle it floats; its frame dropped on the bottom dock bar
+  // docks it there.
+  CPoint grab(10, 30);
+  bar_.ClientToScreen(&grab);
+  dragTo(grab, client.CenterPoint());
+  ASSERT_TRUE(bar_.IsFloating());
+  CKitMiniFrameWnd* mini = Mini();
+  ASSERT_NE(mini, nullptr);
+  CRect frame;
+  mini->GetWindowRect(frame);
+  const CPoint caption(frame.left + 10, frame.top + mini->GetCaptionHeight() / 2 + 3);
+  CRect bottomRect;
+  bottom->GetWindowRect(bottomRect);
+  dragTo(caption, CPoint(client.CenterPoint().x, bottomRect.top - 3));
+  EXPECT_EQ(bar_.GetParentDockBar(), bottom);
+  EXPECT_FALSE(bar_.IsFloating());
+  EXPECT_EQ(bar_.Placed().Size(), CSize(120, 24));
 }
 
 TEST(FloatTest, AMiniFrameThatCannotBeMadeLeavesTheBarWhereItWas) {

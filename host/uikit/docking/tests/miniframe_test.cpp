@@ -120,6 +120,43 @@ TEST_F(MiniFrameTest, TheTooltipWindowFollowsTheButtons) {
   EXPECT_EQ(ask(1), "Close");
 }
 
+// The floating bars of the process, and the frame whose bar has a point
+// near its edge: within the sensitivity of the edge, or anywhere with none.
+TEST_F(MiniFrameTest, FloatingBarsAndTheFrameNearAPoint) {
+  CObList bars;
+  Mini::GetFloatingBars(bars);
+  EXPECT_EQ(bars.Find(&bar_), nullptr) << "docked";
+  Mini* mini = Float();
+  ASSERT_NE(mini, nullptr);
+  bars.RemoveAll();
+  Mini::GetFloatingBars(bars);
+  EXPECT_NE(bars.Find(&bar_), nullptr);
+  bars.RemoveAll();
+  Mini::GetFloatingBars(bars, RUNTIME_CLASS(CKitDockingControlBar));
+  EXPECT_EQ(bars.Find(&bar_), nullptr) << "of another class";
+  CRect r;
+  bar_.GetWindowRect(r);
+  const struct {
+    CPoint pt;
+    int sensitivity;
+    bool found;
+  } cases[] = {
+      {CPoint(r.left + 2, r.CenterPoint().y), 5, true},   // near the left edge
+      {CPoint(r.right - 3, r.top + 20), 5, true},         // near the right edge
+      {r.CenterPoint(), 5, false},                        // deep inside
+      {r.CenterPoint(), 0, true},                         // anywhere with none
+      {CPoint(r.right + 2, r.CenterPoint().y), 5, false}, // outside the bar
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Mini::FrameFromPoint(c.pt, c.sensitivity), c.found ? mini : nullptr)
+        << c.pt.x << "," << c.pt.y << " sensitivity " << c.sensitivity;
+  EXPECT_EQ(Mini::FrameFromPoint(r.CenterPoint(), 0, mini), nullptr) << "the frame to ignore";
+  EXPECT_EQ(Mini::FrameFromPoint(r.CenterPoint(), 0, nullptr, TRUE), nullptr) << "no bar that floats several";
+  mini->ShowWindow(SW_HIDE);
+  bar_.ShowWindow(SW_HIDE);
+  EXPECT_EQ(Mini::FrameFromPoint(r.CenterPoint(), 0), nullptr) << "a hidden bar";
+}
+
 TEST_F(MiniFrameTest, HitTestOverCaptionBordersAndCorners) {
   Mini* mini = Float();
   ASSERT_NE(mini, nullptr);

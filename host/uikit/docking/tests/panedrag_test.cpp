@@ -206,6 +206,87 @@ TEST_F(PaneDragTest, TheOutlineOverAPaneEdgeShowsThePlaceBesideIt) {
   EXPECT_EQ(found, nullptr);
 }
 
+// In the outline mode a pane torn off floats at the size it was made with,
+// under the cursor; its floating frame stays put while only the outline
+// follows, takes the outline's place at the drop, and docks when dropped at
+// a frame edge. Escape gives an outline drag up, the frame where it was.
+TEST_F(PaneDragTest, TheOutlineCarriesAFloatingFrameAndDocksItAtAnEdge) {
+  CKitDockManager::SetDockMode(DOCK_MODE_OUTLINE);
+  auto pane = Docked(861, CBRS_ALIGN_LEFT, CSize(260, 180));
+  const CPoint at = Caption(*pane);
+  nv::test::MouseDown(at.x, at.y);
+  nv::test::RunUntilIdle();
+  for (int i = 1; i <= 4; ++i) MoveTo(at + CPoint(90 * i, 50 * i));
+  const CPoint drop = at + CPoint(360, 200);
+  nv::test::MouseUp(drop.x, drop.y);
+  nv::test::RunUntilIdle();
+  CKitMiniFrameWnd* mini = Mini(*pane);
+  ASSERT_NE(mini, nullptr);
+  CRect frame;
+  mini->GetWindowRect(frame);
+  // Its own size (not the 100 x 100 of a bar that never floated), and the
+  // cursor on it.
+  EXPECT_EQ(frame.Size(), CSize(260, 180));
+  EXPECT_TRUE(frame.PtInRect(drop));
+
+  // Dragged by its caption: the frame does not move until the drop, then
+  // takes the outline's place.
+  const CRect before = frame;
+  const CPoint take(frame.left + 30, frame.top + mini->GetCaptionHeight() / 2 + 3);
+  nv::test::RunFor(1000);
+  nv::test::MouseDown(take.x, take.y);
+  nv::test::RunUntilIdle();
+  for (int i = 1; i <= 4; ++i) {
+    MoveTo(take + CPoint(-10 * i, -15 * i));
+    mini->GetWindowRect(frame);
+    EXPECT_EQ(frame, before) << "step " << i;
+  }
+  EXPECT_TRUE(mini->m_dragFrame.IsDrawing());
+  nv::test::MouseUp(take.x - 40, take.y - 60);
+  nv::test::RunUntilIdle();
+  mini->GetWindowRect(frame);
+  EXPECT_EQ(frame, before - CPoint(40, 60));
+  EXPECT_FALSE(mini->m_dragFrame.IsDrawing());
+  EXPECT_FALSE(mini->IsDragging());
+
+  // Escape during a second drag: the outline goes, the frame stays.
+  const CPoint again(frame.left + 30, frame.top + mini->GetCaptionHeight() / 2 + 3);
+  nv::test::RunFor(1000);
+  nv::test::MouseDown(again.x, again.y);
+  nv::test::RunUntilIdle();
+  MoveTo(again + CPoint(50, 50));
+  MoveTo(again + CPoint(70, 60));
+  ASSERT_TRUE(mini->m_dragFrame.IsDrawing());
+  nv::test::Key(VK_ESCAPE);
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(mini->m_dragFrame.IsDrawing());
+  EXPECT_FALSE(mini->IsDragging());
+  CRect kept;
+  mini->GetWindowRect(kept);
+  EXPECT_EQ(kept, frame);
+  nv::test::MouseUp(again.x + 70, again.y + 60);
+  nv::test::RunUntilIdle();
+
+  // Dropped at the frame's right edge it docks there, as wide as it floated.
+  CRect floating;
+  pane->GetWindowRect(floating);
+  CRect client;
+  host_->GetClientRect(client);
+  host_->ClientToScreen(client);
+  const CPoint edge(client.right - 3, client.CenterPoint().y);
+  nv::test::RunFor(1000);
+  nv::test::MouseDown(again.x, again.y);
+  nv::test::RunUntilIdle();
+  for (int i = 1; i <= 4; ++i) MoveTo(again + CPoint((edge.x - again.x) * i / 4, (edge.y - again.y) * i / 4));
+  EXPECT_FALSE(pane->IsDocked()) << "nothing docks before the drop";
+  nv::test::MouseUp(edge.x, edge.y);
+  nv::test::RunUntilIdle();
+  EXPECT_TRUE(pane->IsDocked());
+  EXPECT_EQ(pane->GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_RIGHT));
+  EXPECT_EQ(host_.Placed(pane.get()).right, 800);
+  EXPECT_EQ(host_.Placed(pane.get()).Width(), floating.Width());
+}
+
 TEST_F(PaneDragTest, DoubleClicksToggleBetweenTheDockedAndFloatingPlaces) {
   auto pane = Docked(851, CBRS_ALIGN_LEFT, CSize(200, 300));
   const CRect docked = host_.Placed(pane.get());

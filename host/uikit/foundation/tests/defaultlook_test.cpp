@@ -471,7 +471,7 @@ std::vector<CPoint> GlyphInk(CMenuImages::GlyphId id, int x, int y) {
 }
 
 TEST_F(DefaultLookTest, CaptionButtonGlyphColourAndPush) {
-  // A 15 x 15 button at (0, 0): the glyph sits at (3, 3), or (4, 4) when pushed.
+  // A 15 x 17 button at (0, 0): the glyph sits at (3, 4), or (4, 5) when pushed.
   struct Case {
     const char* what;
     COLORREF foreground;
@@ -479,13 +479,13 @@ TEST_F(DefaultLookTest, CaptionButtonGlyphColourAndPush) {
     COLORREF glyph;
     CPoint at;
   } cases[] = {
-      {"no colour, active caption: white", (COLORREF)-1, TRUE, FALSE, FALSE, FALSE, g.clrBtnHilite, CPoint(3, 3)},
-      {"no colour, inactive caption: black", (COLORREF)-1, FALSE, FALSE, FALSE, FALSE, g.clrBtnText, CPoint(3, 3)},
-      {"light foreground: white", RGB(200, 200, 200), FALSE, FALSE, FALSE, FALSE, g.clrBtnHilite, CPoint(3, 3)},
-      {"one channel at 192: black", RGB(200, 192, 200), TRUE, FALSE, FALSE, FALSE, g.clrBtnText, CPoint(3, 3)},
-      {"disabled: grey", (COLORREF)-1, TRUE, FALSE, FALSE, TRUE, g.clrBtnShadow, CPoint(3, 3)},
-      {"pushed but not focused: in place", (COLORREF)-1, TRUE, TRUE, FALSE, FALSE, g.clrBtnHilite, CPoint(3, 3)},
-      {"pushed and focused: moved by one", (COLORREF)-1, TRUE, TRUE, TRUE, FALSE, g.clrBtnHilite, CPoint(4, 4)},
+      {"no colour, active caption: white", (COLORREF)-1, TRUE, FALSE, FALSE, FALSE, g.clrBtnHilite, CPoint(3, 4)},
+      {"no colour, inactive caption: black", (COLORREF)-1, FALSE, FALSE, FALSE, FALSE, g.clrBtnText, CPoint(3, 4)},
+      {"light foreground: white", RGB(200, 200, 200), FALSE, FALSE, FALSE, FALSE, g.clrBtnHilite, CPoint(3, 4)},
+      {"one channel at 192: black", RGB(200, 192, 200), TRUE, FALSE, FALSE, FALSE, g.clrBtnText, CPoint(3, 4)},
+      {"disabled: grey", (COLORREF)-1, TRUE, FALSE, FALSE, TRUE, g.clrBtnShadow, CPoint(3, 4)},
+      {"pushed but not focused: in place", (COLORREF)-1, TRUE, TRUE, FALSE, FALSE, g.clrBtnHilite, CPoint(3, 4)},
+      {"pushed and focused: moved by one", (COLORREF)-1, TRUE, TRUE, TRUE, FALSE, g.clrBtnHilite, CPoint(4, 5)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -493,7 +493,7 @@ TEST_F(DefaultLookTest, CaptionButtonGlyphColourAndPush) {
     button.m_clrForeground = c.foreground;
     button.m_bPushed = c.pushed;
     button.m_bFocused = c.focused;
-    kit::MemDC dc(15, 15, RGB(0, 200, 0));
+    kit::MemDC dc(15, 17, RGB(0, 200, 0));
     vm_.OnDrawCaptionButton(&dc.cdc(), &button, c.active, TRUE, FALSE, c.disabled);
     const auto ink = GlyphInk(CMenuImages::GlyphClose, c.at.x, c.at.y);
     ASSERT_FALSE(ink.empty());
@@ -513,12 +513,12 @@ TEST_F(DefaultLookTest, CaptionButtonGlyphColourAndPush) {
   // Look2000 frames only a button that is pushed, focused or dropped down.
   vm_.m_bLook2000 = TRUE;
   CKitCaptionMenuButton menu(HTMINBUTTON, FALSE);
-  kit::MemDC idle(15, 15, RGB(0, 200, 0));
+  kit::MemDC idle(15, 17, RGB(0, 200, 0));
   vm_.OnDrawCaptionButton(&idle.cdc(), &menu, TRUE, TRUE, FALSE, FALSE);
   EXPECT_EQ(idle.Pixel(0, 5), RGB(0, 200, 0));
-  EXPECT_FALSE(idle.RectIs(CRect(3, 3, 12, 12), RGB(0, 200, 0))) << "its own glyph is drawn";
+  EXPECT_FALSE(idle.RectIs(CRect(3, 4, 12, 13), RGB(0, 200, 0))) << "its own glyph is drawn";
   menu.m_bFocused = TRUE;
-  kit::MemDC hot(15, 15, RGB(0, 200, 0));
+  kit::MemDC hot(15, 17, RGB(0, 200, 0));
   vm_.OnDrawCaptionButton(&hot.cdc(), &menu, TRUE, TRUE, FALSE, FALSE);
   EXPECT_EQ(hot.Pixel(0, 5), g.clrBarHilite);
   EXPECT_EQ(hot.Pixel(14, 5), g.clrBarShadow);

@@ -156,6 +156,14 @@ class CKitMiniFrameWnd : public CWnd {
   // Control id to window of every bar floating in a mini frame.
   static BOOL RegisterFloatingBar(CKitBaseControlBar* pBar, BOOL bAdd);
   static CKitBaseControlBar* FindFloatingBarByID(UINT nID);
+  // Appends every floating bar, or those of exactly the given class.
+  static void GetFloatingBars(CObList& lst, CRuntimeClass* pRTC = nullptr);
+  // The shown mini frame whose visible bar holds the point within
+  // nSensitivity pixels of its edge (anywhere inside with 0); null deeper
+  // inside or elsewhere. With bFloatMultiOnly only bars that float several
+  // to a frame count.
+  static CKitMiniFrameWnd* FrameFromPoint(CPoint pt, int nSensitivity, CKitMiniFrameWnd* pFrameToIgnore = nullptr,
+                                          BOOL bFloatMultiOnly = FALSE);
   static const CList<HWND, HWND>& GetFrameWindows() { return m_lstFrameWindows; }
 
   CFrameWnd* m_pOwnerFrame = nullptr;

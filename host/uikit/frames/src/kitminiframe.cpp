@@ -9,6 +9,7 @@
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitlocalres.h"
+#include "kitmultiminiframewnd.h"
 #include "kitmenubar.h"
 #include "kitpopupmenu.h"
 #include "kitstartup.h"
@@ -192,6 +193,7 @@ void CKitMiniFrameWnd::RemoveControlBar(CKitBaseControlBar* pBar, BOOL bDestroy,
   RegisterFloatingBar(pBar, FALSE);
   if (pBar->GetSafeHwnd() == m_hEmbeddedBar) m_hEmbeddedBar = nullptr;
   if (pBar == m_pBar) m_pBar = nullptr;
+  pBar->OnRemoveFromMiniFrame(this);
   KillRollUpTimer();
   if (GetControlBarCount() != 0) return;
   if (bDestroy)
@@ -230,6 +232,42 @@ CKitBaseControlBar* CKitMiniFrameWnd::FindFloatingBarByID(UINT nID) {
   HWND hwnd = nullptr;
   if (!m_mapFloatingBars.Lookup(nID, hwnd)) return nullptr;
   return AsKitBar(CWnd::FromHandlePermanent(hwnd));
+}
+
+void CKitMiniFrameWnd::GetFloatingBars(CObList& lst, CRuntimeClass* pRTC) {
+  for (POSITION pos = m_mapFloatingBars.GetStartPosition(); pos != nullptr;) {
+    UINT id = 0;
+    HWND hwnd = nullptr;
+    m_mapFloatingBars.GetNextAssoc(pos, id, hwnd);
+    CKitBaseControlBar* bar = AsKitBar(CWnd::FromHandlePermanent(hwnd));
+    if (bar == nullptr || (pRTC != nullptr && bar->GetRuntimeClass() != pRTC)) continue;
+    lst.AddTail(bar);
+  }
+}
+
+CKitMiniFrameWnd* CKitMiniFrameWnd::FrameFromPoint(CPoint pt, int nSensitivity, CKitMiniFrameWnd* pFrameToIgnore,
+                                                   BOOL bFloatMultiOnly) {
+  for (POSITION pos = m_mapFloatingBars.GetStartPosition(); pos != nullptr;) {
+    UINT id = 0;
+    HWND hwnd = nullptr;
+    m_mapFloatingBars.GetNextAssoc(pos, id, hwnd);
+    CKitBaseControlBar* bar = AsKitBar(CWnd::FromHandlePermanent(hwnd));
+    if (bar == nullptr || !bar->IsWindowVisible()) continue;
+    auto* frame = static_cast<CKitMiniFrameWnd*>(bar->GetParentMiniFrame(TRUE));
+    if (bFloatMultiOnly && !(bar->GetBarStyle() & CBRS_FLOAT_MULTI) &&
+        (frame == nullptr || !frame->IsKindOf(RUNTIME_CLASS(CKitMultiMiniFrameWnd))))
+      continue;
+    if (frame == pFrameToIgnore) continue;
+    CRect r;
+    bar->GetWindowRect(r);
+    if (!r.PtInRect(pt)) continue;
+    // Only a point near the bar's edge counts (anywhere with no sensitivity).
+    CRect inner = r;
+    inner.DeflateRect(nSensitivity, nSensitivity);
+    if (nSensitivity != 0 && inner.PtInRect(pt)) return nullptr;
+    return frame != nullptr && frame->IsWindowVisible() ? frame : nullptr;
+  }
+  return nullptr;
 }
 
 BOOL CKitMiniFrameWnd::CanBeAttached() const {
@@ -347,6 +385,7 @@ CKitCaptionButton* CKitMiniFrameWnd::AddButton(UINT nHit) {
   if (CKitCaptionButton* existing = FindButtonByHit(nHit)) return existing;
   CKitCaptionButton* button =
       nHit == HIT_TOOLBAR_OPTIONS ? new CKitCaptionMenuButton(nHit, FALSE) : new CKitCaptionButton(nHit, FALSE);
+  button->SetMiniFrameButton(TRUE);
   m_lstCaptionButtons.AddHead(button);
   return button;
 }

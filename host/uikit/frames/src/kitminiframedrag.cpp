@@ -28,6 +28,8 @@ void CKitMiniFrameWnd::EnterDragMode(HWND hWndToDestroy) {
   CPoint cursor;
   ::GetCursorPos(&cursor);
   m_dragFrame.m_ptHot = cursor;
+  const int mode = GetDockMode();
+  if ((mode & DOCK_MODE_IMMEDIATE) && !(mode & DOCK_MODE_SMART)) ::SetCursor(::LoadCursor(nullptr, IDC_SIZEALL));
   m_ptDragStart = cursor;
   if (CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame())) manager->SortMiniFramesByZOrder();
 }
@@ -103,38 +105,46 @@ CKitBaseControlBar* CKitMiniFrameWnd::DockFrame(BOOL& bDocked) {
   CKitControlBar* bar = AsControlBar(GetControlBar());
   CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame());
   if (manager == nullptr) return nullptr;
-  if ((GetDockMode() & DOCK_MODE_SMART) && manager->IsSmartDockingStarted()) {
-    // The drop of a smart drag: where the highlighted marker says.
+  const int mode = GetDockMode();
+  if ((mode & DOCK_MODE_IMMEDIATE) && !((mode & DOCK_MODE_SMART) && manager->IsSmartDockingStarted())) {
+    CKitBaseControlBar* target = m_pDockTarget;
+    const int kind = m_nDockKind;
     m_nDockKind = 0;
     m_pDockTarget = nullptr;
-    // The place marker or the tab shown goes; the outline object keeps the
-    // target and whether a tab stood for the frame.
-    m_dragFrame.EraseDragFrame(TRUE);
-    const BOOL suspended = CKitDockManager::m_bLayoutSuspended;
-    CKitDockManager::m_bLayoutSuspended = TRUE;
-    const HWND self = GetSafeHwnd();
-    CFrameWnd* parent = GetOwnerFrame();
-    CKitBaseControlBar* docked = DockAtDropPoint(bDocked);
-    CKitDockManager::m_bLayoutSuspended = suspended;
-    manager->StopSmartDocking();
-    if (parent != nullptr && parent->GetSafeHwnd()) parent->RecalcLayout(TRUE);
-    if (!bDocked && ::IsWindow(self) && !IsWindowVisible() && GetVisibleBarCount() > 0) ShowWindow(SW_SHOW);
-    return docked;
+    if (kind == 1 && bar != nullptr &&
+        (target != nullptr ? target->IsKindOf(RUNTIME_CLASS(CKitDockBar)) || target->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar))
+                           : bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)))) {
+      // The bar leaves this frame, which goes once it is empty. A pane docks
+      // beside the target pane, or at the frame side under the cursor.
+      bDocked = bar->DockByMouse(target);
+      return bDocked ? bar : nullptr;
+    }
+    return nullptr;
   }
-  if (!(GetDockMode() & DOCK_MODE_IMMEDIATE)) return nullptr;
-  CKitBaseControlBar* target = m_pDockTarget;
-  const int kind = m_nDockKind;
+  if (!(mode & (DOCK_MODE_OUTLINE | DOCK_MODE_SMART))) return nullptr;
+
+  // The drop of an outline or smart drag: the bar docks where the cursor
+  // is, else the frame takes the outline's place.
   m_nDockKind = 0;
   m_pDockTarget = nullptr;
-  if (kind == 1 && bar != nullptr &&
-      (target != nullptr ? target->IsKindOf(RUNTIME_CLASS(CKitDockBar)) || target->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar))
-                         : bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)))) {
-    // The bar leaves this frame, which goes once it is empty. A pane docks
-    // beside the target pane, or at the frame side under the cursor.
-    bDocked = bar->DockByMouse(target);
-    return bDocked ? bar : nullptr;
-  }
-  return nullptr;
+  const CRect rectOutline = m_dragFrame.m_rectDrag;
+  m_dragFrame.EraseDragFrame(TRUE);
+  const BOOL suspended = CKitDockManager::m_bLayoutSuspended;
+  CKitDockManager::m_bLayoutSuspended = TRUE;
+  const HWND self = GetSafeHwnd();
+  CFrameWnd* parent = GetOwnerFrame();
+  CKitBaseControlBar* docked = DockAtDropPoint(bDocked);
+  CKitDockManager::m_bLayoutSuspended = suspended;
+  manager->StopSmartDocking();
+  if (parent != nullptr && parent->GetSafeHwnd()) parent->RecalcLayout(TRUE);
+  // Docking may have taken the frame away with its last bar.
+  if (!::IsWindow(self)) return docked;
+  if (docked != nullptr && docked->GetParentMiniFrame(TRUE) != this) return docked;
+  if (!bDocked && !rectOutline.IsRectEmpty())
+    CWnd::SetWindowPos(nullptr, rectOutline.left, rectOutline.top, rectOutline.Width(), rectOutline.Height(),
+                       SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+  if (!bDocked && !IsWindowVisible() && GetVisibleBarCount() > 0) ShowWindow(SW_SHOW);
+  return docked;
 }
 
 BOOL CKitMiniFrameWnd::CanDockAtCursor() {
@@ -147,15 +157,19 @@ BOOL CKitMiniFrameWnd::CanDockAtCursor() {
   BOOL tab = FALSE;
   CKitBaseControlBar* target = nullptr;
   manager->CalcExpectedDockedRect(this, cursor, rect, tab, target);
-  return !rect.IsRectEmpty();
+  // Over a caption or a tab strip the bar would join the target as a tab.
+  return !rect.IsRectEmpty() || (tab && target != nullptr);
 }
 
 CKitBaseControlBar* CKitMiniFrameWnd::DockAtDropPoint(BOOL& bDocked) {
   bDocked = FALSE;
-  auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, GetControlBar());
-  if (pane == nullptr || !CanDockAtCursor()) return nullptr;
-  if (!pane->IsWindowVisible() && (pane->GetDockMode() & DOCK_MODE_OUTLINE)) pane->ShowWindow(SW_SHOW);
-  return pane->DockAtCursor(bDocked);
+  // A pane docks beside a pane or at a frame side; any other bar on the dock
+  // bar under the cursor.
+  CKitControlBar* bar = AsControlBar(GetControlBar());
+  if (bar == nullptr || !CanDockAtCursor()) return nullptr;
+  if (!bar->IsWindowVisible() && (bar->GetDockMode() & DOCK_MODE_OUTLINE)) bar->ShowWindow(SW_SHOW);
+  CKitControlBar* docked = bar->DockAtCursor(bDocked);
+  return bDocked ? docked : nullptr;
 }
 
 BOOL CKitMiniFrameWnd::CanBeDockedToBar(const CKitDockingControlBar* pDockingBar) const {
@@ -229,7 +243,10 @@ void CKitMiniFrameWnd::FollowMouse() {
       PlaceCentralGroup(manager, smart, cursor);
     }
   }
-  if (smart != nullptr && smart->GetHighlightedMarker() != -1 && !ctrl) {
+  if (mode & DOCK_MODE_OUTLINE) {
+    // Only the outline moves; the frame stays until the drop.
+    m_dragFrame.MoveDragFrame(FALSE);
+  } else if (smart != nullptr && smart->GetHighlightedMarker() != -1 && !ctrl) {
     // Over a marker the frame stays put; the outline object follows the
     // cursor and shows where the frame would land (as a tab over the
     // centre marker). The frame's own anchor stays.
@@ -354,6 +371,8 @@ void CKitMiniFrameWnd::DropFrame() {
 void CKitMiniFrameWnd::CancelDrag(BOOL bToRecentPlace) {
   StopCaptionButtonsTracking();
   if (!m_bCaptured) return;
+  // Escape in an outline drag gives the drag up like any cancellation.
+  if (GetDockMode() & DOCK_MODE_OUTLINE) bToRecentPlace = FALSE;
   KillDockTimer();
   if (CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame())) {
     manager->EndMiniFrameDrag(this);
@@ -361,6 +380,18 @@ void CKitMiniFrameWnd::CancelDrag(BOOL bToRecentPlace) {
     m_dragFrame.RemoveTabPlaceholder();
     m_dragFrame.EraseDragFrame(TRUE);
     manager->StopSmartDocking();
+  }
+  if (!bToRecentPlace && (GetDockMode() & DOCK_MODE_OUTLINE)) {
+    // An outline drag given up: the outline goes, and a frame that is not
+    // shown sends its bar back to where it was docked.
+    m_dragFrame.EraseDragFrame(TRUE);
+    CKitControlBar* bar = AsControlBar(GetControlBar());
+    if (!IsWindowVisible() && bar != nullptr && bar->GetParent() == this) {
+      const HWND self = GetSafeHwnd();
+      if (!bar->Dock(nullptr, nullptr, DOCK_BY_DOUBLE_CLICK)) return;
+      bar->ShowControlBar(TRUE, FALSE, TRUE);
+      if (!::IsWindow(self)) return;
+    }
   }
   ::ReleaseCapture();
   if (!bToRecentPlace) {

@@ -91,7 +91,9 @@ BOOL CKitBaseTabbedBar::AddTab(CWnd* pNewBar, BOOL bVisible, BOOL bSetActive, BO
   }
   if (auto* bar = DYNAMIC_DOWNCAST(CKitControlBar, pNewBar)) {
     bar->OnBeforeChangeParent(m_pTabWnd, TRUE);
+    CWnd* oldParent = bar->GetParent();
     bar->SetParent(m_pTabWnd);
+    bar->OnAfterChangeParent(oldParent);
   }
   if (auto* docking = DYNAMIC_DOWNCAST(CKitDockingControlBar, pNewBar)) docking->EnableGripper(FALSE);
   CString label;

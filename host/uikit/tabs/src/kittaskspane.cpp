@@ -1973,6 +1973,7 @@ CKitCaptionButton* CKitTaskPaneMiniFrameWnd::AddButton(UINT nHit) {
   } else {
     button = new CKitCaptionButton(nHit, TRUE);
   }
+  button->SetMiniFrameButton(TRUE);
   m_lstCaptionButtons.AddHead(button);
   return button;
 }

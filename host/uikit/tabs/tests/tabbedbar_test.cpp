@@ -374,6 +374,9 @@ TEST_F(TabbedBarTest, ADoubleClickSendsEachPaneOfAFloatingGroupHome) {
   auto* mini = static_cast<CKitMiniFrameWnd*>(group->GetParentMiniFrame(TRUE));
   ASSERT_NE(mini, nullptr);
   const HWND groupWnd = group->GetSafeHwnd(), frameWnd = mini->GetSafeHwnd();
+  // Away from the frame's docking edges, where a click on the caption would
+  // drop it.
+  mini->SetWindowPos(nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
   CRect frame, caption;
   mini->GetWindowRect(frame);
@@ -456,6 +459,7 @@ TEST_F(TabbedBarTest, AGroupThatKnowsItsPlaceGoesBackWhole) {
   nv::test::RunUntilIdle();
   auto* mini = static_cast<CKitMiniFrameWnd*>(group->GetParentMiniFrame(TRUE));
   ASSERT_NE(mini, nullptr) << "the group floats";
+  mini->SetWindowPos(nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   for (Pane* pane : {a.get(), b.get()}) {
     const CKitRecentDockInfo& info = pane->GetRecentDockInfo();
     EXPECT_EQ(info.GetRecentTabContainer(TRUE), place) << Caption(pane) << " remembers the group's place";

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "kitdockbarrow.h"
 #include "kitglobals.h"
 #include "kitkeyboardlink.h"
 #include "kitlocalres.h"
@@ -587,6 +588,24 @@ void CKitToolBar::AdjustSize() {
     }
     SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     UpdateLayoutRect();
+  }
+  CKitDockBar* dockBar = GetParentDockBar();
+  CKitDockBarRow* row = GetDockBarRow();
+  if (!IsFloating() && IsVisible() && dockBar != nullptr && row != nullptr) {
+    // In a row the row takes the bar's new thickness. Along the row the
+    // window keeps its length: while the toolbar is customized its full
+    // length becomes its layout and the row gives it the room (the bars
+    // after it move on, and it grows into the row's free length).
+    CRect rowRect;
+    row->GetWindowRect(rowRect);
+    const int across = horz ? size.cy : size.cx;
+    if ((horz ? rowRect.Height() : rowRect.Width()) != across) dockBar->ResizeRow(row, across, TRUE);
+    if (m_bCustomizeMode) {
+      UpdateLayoutRectWithOffset(size.cx, size.cy);
+      row->FitBars(this);
+    }
+    frame->RecalcLayout();
+    return;
   }
   if (GetParentMiniFrame(TRUE) == parent) {
     parent->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -355,6 +356,118 @@ TEST(ServerTest, AKilledClientLeavesTheServerWorkingForTheOthers) {
   auto end = Clock::now() + std::chrono::seconds(10);
   while (!PortIsFree(3) && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(PortIsFree(3));
+}
+
+// The processor time a process has used so far, in ms (user and system).
+long long CpuMs(pid_t pid) {
+  std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
+  std::string all;
+  std::getline(st, all);
+  size_t close = all.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(all.substr(close + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  // Fields 3 to 13, then utime (14) and stime (15).
+  for (int i = 3; i <= 13; ++i) rest >> field;
+  rest >> utime >> stime;
+  return (utime + stime) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+// Maps COMn to a device path for every process of the session.
+void MapPort(int port, const std::string& device) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", 0, nullptr, 0, KEY_ALL_ACCESS,
+                           nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  std::string name = "COM" + std::to_string(port);
+  RegSetValueEx(k, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(device.c_str()),
+                static_cast<DWORD>(device.size() + 1));
+  RegCloseKey(k);
+}
+
+size_t Count(const std::vector<std::string>& lines, const std::string& line) {
+  return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+std::string ReadAllOf(int fd, size_t want, int timeoutMs = 10000) {
+  std::string got;
+  auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (got.size() < want && Clock::now() < end) {
+    char buf[4096];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<size_t>(n));
+    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return got;
+}
+
+std::string LogOf(const std::string& program) {
+  std::ifstream in(std::string(getenv("NORVALE_SESSION")) + "/log/" + program + ".log");
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A device that goes away while its port is open (a USB adapter pulled out, a
+// modem program that ended): its clients are told, the server neither spins
+// nor keeps the dead port, and the port opens again once the device is back.
+// The port is mapped to a link, as adapters are to their by-id names, so the
+// device comes back at the same path.
+TEST(ServerTest, APortWhoseDeviceIsGoneIsClosedAndOpensAgainWhenItIsBack) {
+  SetResetTimeout(0);
+  nv::test::TempDir dir;
+  const std::string link = dir / "com5-device";
+  auto device = std::make_unique<nv::TestPty>(0);
+  ASSERT_TRUE(device->Ok());
+  ASSERT_EQ(symlink(device->SlavePath().c_str(), link.c_str()), 0);
+  MapPort(5, link);
+  Client a, b;
+  ASSERT_EQ(a.Do(Chain(5)), "OK connect 00000000");
+  ASSERT_EQ(b.Do(Chain(5)), "OK connect 00000000");
+  ASSERT_EQ(write(device->Master(), "before", 6), 6);
+  ASSERT_TRUE(a.CollectUntil([&] { return a.Data() == ToHex("before"); }));
+  ASSERT_TRUE(b.CollectUntil([&] { return b.Data() == ToHex("before"); }));
+  const std::vector<pid_t> pids = ServerPids(RealPath(DRAVEL_SERIAL_SERVER));
+  ASSERT_EQ(pids.size(), 1u);
+
+  // The far end closes, and its name goes as an unplugged adapter's does
+  // (the terminal's own path may soon name another program's terminal).
+  device->Close();
+  unlink(link.c_str());
+  // Every client of the port hears of it through the port's error text.
+  const std::string gone = "TEXT ErrIOE ";
+  ASSERT_TRUE(a.CollectUntil([&] { return Count(a.Events("TEXT"), gone) > 0; }));
+  ASSERT_TRUE(b.CollectUntil([&] { return Count(b.Events("TEXT"), gone) > 0; }));
+  // Then the server sits still: a reader that kept waiting on the dead line
+  // would take a whole processor. The bound is generous, for a loaded machine.
+  const long long before = CpuMs(pids[0]);
+  a.CollectUntil([] { return false; }, 2000);
+  const long long used = CpuMs(pids[0]) - before;
+  EXPECT_LT(used, 400) << "ms of processor time in 2 s";
+  EXPECT_EQ(Count(a.Events("TEXT"), gone), 1u);
+  EXPECT_EQ(Count(b.Events("TEXT"), gone), 1u);
+  EXPECT_NE(LogOf("kqserialport").find("COM5"), std::string::npos) << LogOf("kqserialport");
+  // The dead port takes nothing.
+  EXPECT_EQ(a.Do("write lost"), "OK write 80004005 0");
+
+  // Until the device is back, connecting fails; then it opens the port again.
+  EXPECT_EQ(a.Do("reconnect COM5"), "OK reconnect 80004005");
+  auto back = std::make_unique<nv::TestPty>(0);
+  ASSERT_TRUE(back->Ok());
+  ASSERT_EQ(symlink(back->SlavePath().c_str(), link.c_str()), 0);
+  ASSERT_EQ(a.Do("reconnect COM5"), "OK reconnect 00000000");
+  EXPECT_EQ(a.Do("write again"), "OK write 00000000 5");
+  EXPECT_EQ(ReadAllOf(back->Master(), 5), "again");
+  ASSERT_EQ(write(back->Master(), "after", 5), 5);
+  // The other client never left the port: it receives again too.
+  ASSERT_TRUE(a.CollectUntil([&] { return a.Data() == ToHex("before") + ToHex("after"); }));
+  ASSERT_TRUE(b.CollectUntil([&] { return b.Data() == ToHex("before") + ToHex("after"); }));
+  ASSERT_EQ(a.Do("disconnect"), "OK disconnect 00000000");
+  ASSERT_EQ(b.Do("disconnect"), "OK disconnect 00000000");
+  HKEY k = nullptr;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", 0, KEY_ALL_ACCESS, &k) == ERROR_SUCCESS) {
+    RegDeleteValue(k, "COM5");
+    RegCloseKey(k);
+  }
 }
 
 // Last: the servers end about 5000 ms after their last client.

@@ -7,10 +7,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 
+using dravel_test::PumpPending;
 using dravel_test::PumpUntil;
 using dravel_test::WaitFor;
 
@@ -195,6 +198,74 @@ TEST_F(TransportTest, StoredSettingsAndTheSleepTimeout) {
   EXPECT_EQ(Impl(t)->JoinedPort()->GetSleepTimeout(), 2000);
   EXPECT_EQ(Info(t), "COM3, 38400, Odd, 7, 2, RTSCTS, NoXONXOFF, SleepTimeout=2000, DeviceSleep=0, DTR");
   t->Release();
+}
+
+// A device that goes away under its open port: every client is told through
+// the port's error text, the port closes once, a Connect fails while the
+// device is missing and opens the port again once it is back; the other
+// clients of the port, still joined, receive again too.
+TEST_F(TransportTest, APortWhoseDeviceIsGoneClosesOnceAndOpensAgainWhenItIsBack) {
+  const std::string ioError = "ErrIOE ";
+  auto hasIoError = [&](EventSink& s) {
+    std::vector<std::string> t = s.Texts();
+    return std::count(t.begin(), t.end(), ioError);
+  };
+  EventSink sinkA, sinkB;
+  IDravelComm* a = NewTransport(&sinkA);
+  IDravelComm* b = NewTransport(&sinkB);
+  auto device = std::make_unique<nv::TestPty>(5);
+  ASSERT_TRUE(device->Ok());
+  ASSERT_EQ(Connect(a, "COM5"), S_OK);
+  ASSERT_EQ(Connect(b, "COM5"), S_OK);
+  CMySerialPort* port = Impl(a)->JoinedPort();
+  ASSERT_TRUE(port && port->IsOpen());
+  ASSERT_EQ(write(device->Master(), "before", 6), 6);
+  ASSERT_TRUE(WaitFor([&] { return sinkA.Data() == "before" && sinkB.Data() == "before"; }));
+
+  device.reset();  // the far end closes; COM5 is no longer mapped either
+  ASSERT_TRUE(PumpUntil([&] { return !port->IsOpen(); }));
+  ASSERT_TRUE(WaitFor([&] { return hasIoError(sinkA) == 1 && hasIoError(sinkB) == 1; }));
+  // The error text comes after the bytes read before the loss.
+  EXPECT_EQ(sinkA.Texts().back(), ioError);
+  BYTE x = 'x';
+  LONG written = -1;
+  EXPECT_EQ(a->WriteData(1, &x, &written), E_FAIL);
+  EXPECT_EQ(written, 0);
+
+  // Missing device: the Connect fails and leaves the object unjoined, with
+  // its port number kept; the other client stays joined to the closed port.
+  EXPECT_EQ(Connect(a, "COM5"), E_FAIL);
+  EXPECT_EQ(Impl(a)->JoinedPort(), nullptr);
+  EXPECT_EQ(Impl(a)->PortNumber(), 5);
+  EXPECT_EQ(Impl(b)->JoinedPort(), port);
+
+  // Back: a Connect that names no port opens it again, for both clients.
+  device = std::make_unique<nv::TestPty>(5);
+  ASSERT_TRUE(device->Ok());
+  ASSERT_EQ(Connect(a, "57600"), S_OK);
+  EXPECT_EQ(Impl(a)->JoinedPort(), port);
+  EXPECT_TRUE(port->IsOpen());
+  ASSERT_EQ(write(device->Master(), "after", 5), 5);
+  ASSERT_TRUE(WaitFor([&] { return sinkA.Data() == "beforeafter" && sinkB.Data() == "beforeafter"; }));
+  EXPECT_EQ(a->WriteData(1, &x, &written), S_OK);
+
+  // Gone again, and a client connects before the main thread has taken up the
+  // reader's report: the Connect closes the dead port and opens the device
+  // that is back; the late report then leaves the new opening alone.
+  device.reset();
+  ASSERT_TRUE(WaitFor([&] { return hasIoError(sinkA) == 2; }));
+  device = std::make_unique<nv::TestPty>(5);
+  ASSERT_TRUE(device->Ok());
+  ASSERT_EQ(Connect(b, "COM5"), S_OK);
+  PumpPending();
+  EXPECT_TRUE(port->IsOpen());
+  ASSERT_EQ(write(device->Master(), "again", 5), 5);
+  ASSERT_TRUE(WaitFor([&] { return sinkB.Data() == "beforeafteragain"; }));
+  EXPECT_EQ(hasIoError(sinkB), 2);
+
+  a->Release();
+  b->Release();
+  EXPECT_FALSE(port->IsOpen());
 }
 
 TEST_F(TransportTest, MovingToAnotherPortClosesTheOldOneOnlyWhenItIsEmpty) {

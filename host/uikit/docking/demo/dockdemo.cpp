@@ -585,12 +585,14 @@ class DemoFrame : public CKitFrameWnd {
     for (size_t i = 0; i < m_panes.size(); ++i)
       if (wnd == m_panes[i].get()) return kPanes[i].name;
     if (auto* group = DYNAMIC_DOWNCAST(CKitBaseTabbedBar, wnd)) {
-      std::string names = "group:";
+      // Its tabs, but the placeholder standing for a dragged window.
+      std::string names;
       for (int i = 0; i < group->GetTabsNum(); ++i) {
-        if (i > 0) names += "+";
-        names += NameOf(group->GetUnderlyingTabWnd()->GetTabWnd(i));
+        CWnd* tab = group->GetUnderlyingTabWnd()->GetTabWnd(i);
+        if (tab == nullptr || tab->IsKindOf(RUNTIME_CLASS(CKitDummyDockingControlBar))) continue;
+        names += (names.empty() ? "" : "+") + NameOf(tab);
       }
-      return names;
+      return "group:" + names;
     }
     CString text;
     if (wnd != nullptr) wnd->GetWindowText(text);

@@ -250,16 +250,22 @@ class DemoTabsGui : public ::testing::Test {
       }
     return n;
   }
-  // Drags the pane named by its caption onto a point of another caption:
-  // as the tab of the pane there once the demo shows it so. The demo's
-  // answer at that moment.
+  // Drags the pane named by its caption onto a point of another caption
+  // and holds it there until the demo shows it as that bar's tab: with a
+  // tab shape over a plain pane, with a placeholder tab over a tabbed bar
+  // (in the immediate mode it is a tab at once). The demo's answer then.
   Told DropOnCaption(const Told& start, const std::string& dragged, Point onCaption, const std::string& target) {
     PressAndPull(start.caption.at(dragged), MiddleOf(start), onCaption);
-    return HoldUntil(onCaption, [&](const Told& k) {
-      if (Mode() == "outline") return k.drag == "tab-outline" && k.dragTarget == target;
-      if (Mode() == "smart") return k.drag == "tab-marker" && k.dragTarget == target;
-      return k.Tabbed(dragged);  // immediate: it docks as a tab while held
-    });
+    const bool group = target.rfind("group:", 0) == 0;
+    const std::string shape = group ? "placeholder" : Mode() == "smart" ? "tab-marker" : "tab-outline";
+    auto shown = [&](const Told& k) {
+      if (Mode() == "immediate") return k.Tabbed(dragged);
+      return k.drag == shape && k.dragTarget == target;
+    };
+    Told told = HoldUntil(onCaption, shown);
+    EXPECT_TRUE(shown(told)) << dragged << " was never shown as a tab of " << target << " (" << told.drag << " "
+                             << told.dragTarget << ")";
+    return told;
   }
 #endif
 
@@ -282,7 +288,8 @@ class DemoTabsGuiEachMode : public DemoTabsGui, public ::testing::WithParamInter
 // Find dropped on Project's caption: the two are tabs of one bar on the
 // left, Find active. In the outline mode a tab-shaped outline shows over
 // Project before the drop: its tab's sides and Project's outline are drawn,
-// the line between them is open.
+// the line between them is open. A floating pane dropped on the group's
+// caption joins it as a third tab.
 TEST_P(DemoTabsGuiEachMode, APaneDroppedOnACaptionBecomesATab) {
 #ifdef NV_HAVE_XTEST
   Told start = Start({"--reset"});
@@ -318,9 +325,24 @@ TEST_P(DemoTabsGuiEachMode, APaneDroppedOnACaptionBecomesATab) {
   ASSERT_TRUE(after.Tabbed("Find")) << "Find is no tab";
   ASSERT_TRUE(after.Tabbed("Project"));
   EXPECT_TRUE(after.active["Find"]);
-  const std::map<std::string, std::string> layout = Quit(after);
-  EXPECT_EQ(layout.at("Find").rfind("tabbed left ", 0), 0u) << layout.at("Find");
-  EXPECT_EQ(layout.at("Project").rfind("tabbed left ", 0), 0u) << layout.at("Project");
+
+  // Output, floated by a double click, dragged by its frame onto the
+  // group's caption: a placeholder tab stands for it there, and dropped it
+  // is the group's third tab.
+  DoubleClick(after.caption["Output"]);
+  Told floated = Ask();
+  ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "Output", true)) << "Output does not float";
+  const Point onGroup{floated.caption["Project"].x + 60, floated.caption["Project"].y};
+  Told placeholder = DropOnCaption(floated, "Output", onGroup, "group:Project+Find");
+  if (Mode() != "immediate") {
+    EXPECT_EQ(placeholder.drag, "placeholder");
+  }
+  Told three = Release();
+  ASSERT_TRUE(three.Tabbed("Output")) << "Output is no tab of the group";
+  EXPECT_TRUE(three.active["Output"]);
+  const std::map<std::string, std::string> layout = Quit(three);
+  for (const char* name : {"Find", "Project", "Output"})
+    EXPECT_EQ(layout.at(name).rfind("tabbed left ", 0), 0u) << name << ": " << layout.at(name);
 #endif
 }
 

@@ -53,6 +53,7 @@
 // the right panel turns it yellow (and back).
 #include <mfc.h>
 #include <mfc/olecontainer.h>
+#include <win/closesignals.h>
 #include <win/controls.h>
 #include <win/dialog.h>
 #include <win/display.h>
@@ -947,6 +948,8 @@ int main(int argc, char** argv) {
   DWORD start = g_start = GetTickCount();
   if (dialog) frame->PostMessage(WM_COMMAND, IDM_DIALOG, 0);
   if (greeter) frame->PostMessage(WM_COMMAND, IDM_GREETER, 0);
+  // A signal closes the frame as its close box does.
+  NvCloseOnSignals(frame->GetSafeHwnd());
   // The application's pump (pre-translation, idle updates of the bars) with
   // a deadline: idle passes while the queue is empty, then the messages.
   MSG msg;
@@ -979,6 +982,7 @@ int main(int argc, char** argv) {
       }
     }
   }
+  NvStopCloseOnSignals();
   int rc = g_rc;
   if (!TakeScreenshot()) rc = 2;
   printf("ticks %d\n", g_ticks);

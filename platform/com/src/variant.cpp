@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -26,7 +27,6 @@ bool IsValidVariantType(VARTYPE vt) {
   if (vt & VT_ARRAY) return IsValidElementType(base);
   if (base == VT_EMPTY || base == VT_NULL) return !(vt & VT_BYREF);
   if (base == VT_VARIANT) return (vt & VT_BYREF) != 0;
-  if (base == VT_DECIMAL) return (vt & VT_BYREF) != 0;
   return IsValidElementType(base) || base == VT_RECORD;
 }
 
@@ -52,6 +52,7 @@ bool Deref(const VARIANT* in, VARIANT* out) {
             break;
           case VT_I8: case VT_UI8: case VT_R8: case VT_CY: case VT_DATE: std::memcpy(&next.llVal, cur.byref, 8); break;
           case VT_BSTR: next.bstrVal = *cur.pbstrVal; break;
+          case VT_DECIMAL: std::memcpy(&next.decVal, cur.byref, sizeof(DECIMAL)); break;
           case VT_UNKNOWN: case VT_DISPATCH: next.punkVal = *cur.ppunkVal; break;
           default: return false;
         }
@@ -324,6 +325,144 @@ std::string FormatCy(LONGLONG v) {
   return neg ? "-" + s : s;
 }
 
+// ---- decimals ----------------------------------------------------------------
+// A decimal is a 96-bit magnitude divided by 10^scale (scale 0..28), with a
+// sign. Text and other numbers are read exactly where they fit; digits past
+// the 28th decimal or the 29th significant one round half to even.
+
+constexpr unsigned __int128 kDecimalMax = (static_cast<unsigned __int128>(1) << 96) - 1;
+constexpr int kDecimalMaxScale = 28;
+
+unsigned __int128 DecimalMagnitude(const DECIMAL& d) {
+  return static_cast<unsigned __int128>(d.Hi32) << 64 | d.Lo64;
+}
+
+void StoreDecimal(unsigned __int128 magnitude, int scale, bool negative, DECIMAL* out) {
+  DECIMAL d;
+  DECIMAL_SETZERO(d);
+  d.Lo64 = static_cast<ULONGLONG>(magnitude);
+  d.Hi32 = static_cast<ULONG>(magnitude >> 64);
+  d.scale = static_cast<BYTE>(magnitude == 0 ? 0 : scale);
+  d.sign = negative && magnitude != 0 ? DECIMAL_NEG : 0;
+  *out = d;
+}
+
+// Divides by ten, rounding half to even.
+unsigned __int128 DropDigit(unsigned __int128 v) {
+  const unsigned __int128 q = v / 10;
+  const unsigned r = static_cast<unsigned>(v % 10);
+  return (r > 5 || (r == 5 && (q & 1))) ? q + 1 : q;
+}
+
+// A decimal from the digits of a number (no leading zeros needed) whose
+// value is digits * 10^-scale; the scale may be negative.
+HRESULT DecimalFromDigits(std::string digits, long long scale, bool negative, DECIMAL* out) {
+  size_t lead = digits.find_first_not_of('0');
+  digits = lead == std::string::npos ? std::string() : digits.substr(lead);
+  if (digits.empty()) {
+    StoreDecimal(0, 0, false, out);
+    return S_OK;
+  }
+  // Too many decimals or significant digits: round the tail off.
+  long long drop = 0;
+  if (scale > kDecimalMaxScale) drop = scale - kDecimalMaxScale;
+  if (static_cast<long long>(digits.size()) - drop > 29) drop = static_cast<long long>(digits.size()) - 29;
+  if (drop > scale) drop = scale > 0 ? scale : 0;
+  bool roundUp = false;
+  if (drop >= static_cast<long long>(digits.size())) {
+    // Everything is below the last decimal kept: at most half of it.
+    roundUp = drop == static_cast<long long>(digits.size()) && digits[0] > '5';
+    if (drop == static_cast<long long>(digits.size()) && digits[0] == '5')
+      roundUp = digits.find_first_not_of('0', 1) != std::string::npos;
+    scale -= drop;
+    StoreDecimal(roundUp ? 1 : 0, static_cast<int>(scale), negative, out);
+    return S_OK;
+  }
+  if (drop > 0) {
+    const size_t keep = digits.size() - static_cast<size_t>(drop);
+    const char first = digits[keep];
+    const bool rest = digits.find_first_not_of('0', keep + 1) != std::string::npos;
+    const bool lastOdd = (digits[keep - 1] - '0') & 1;
+    roundUp = first > '5' || (first == '5' && (rest || lastOdd));
+    digits.resize(keep);
+    scale -= drop;
+  }
+  if (digits.size() > 30) return DISP_E_OVERFLOW;
+  unsigned __int128 v = 0;
+  for (char c : digits) v = v * 10 + static_cast<unsigned>(c - '0');
+  if (roundUp) ++v;
+  while (v > kDecimalMax && scale > 0) {
+    v = DropDigit(v);
+    --scale;
+  }
+  for (; scale < 0; ++scale) {
+    if (v > kDecimalMax / 10) return DISP_E_OVERFLOW;
+    v *= 10;
+  }
+  if (v > kDecimalMax) return DISP_E_OVERFLOW;
+  StoreDecimal(v, static_cast<int>(scale), negative, out);
+  return S_OK;
+}
+
+// Decimal text: an optional sign, digits with an optional point, an
+// optional exponent; blanks around it.
+HRESULT ParseDecimal(const std::string& in, DECIMAL* out) {
+  const std::string s = Trim(in);
+  size_t pos = 0;
+  bool negative = false;
+  if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) negative = s[pos++] == '-';
+  std::string digits;
+  long long scale = 0;
+  bool point = false, any = false;
+  for (; pos < s.size(); ++pos) {
+    const char c = s[pos];
+    if (c >= '0' && c <= '9') {
+      digits.push_back(c);
+      any = true;
+      if (point) ++scale;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!any) return DISP_E_TYPEMISMATCH;
+  if (pos < s.size() && (s[pos] == 'e' || s[pos] == 'E')) {
+    ++pos;
+    long long exponent = 0;
+    bool minus = false;
+    if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) minus = s[pos++] == '-';
+    const size_t start = pos;
+    for (; pos < s.size() && s[pos] >= '0' && s[pos] <= '9'; ++pos)
+      if (exponent < 100000) exponent = exponent * 10 + (s[pos] - '0');
+    if (pos == start) return DISP_E_TYPEMISMATCH;
+    scale += minus ? exponent : -exponent;
+  }
+  if (pos != s.size()) return DISP_E_TYPEMISMATCH;
+  return DecimalFromDigits(std::move(digits), scale, negative, out);
+}
+
+std::string FormatDecimal(const DECIMAL& d) {
+  unsigned __int128 v = DecimalMagnitude(d);
+  int scale = d.scale;
+  while (scale > 0 && v % 10 == 0) {
+    v /= 10;
+    --scale;
+  }
+  std::string s;
+  do {
+    s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  } while (v);
+  if (scale > 0) {
+    if (static_cast<int>(s.size()) <= scale) s.insert(0, static_cast<size_t>(scale) - s.size() + 1, '0');
+    s.insert(s.size() - static_cast<size_t>(scale), 1, '.');
+  }
+  return (d.sign & DECIMAL_NEG) && s != "0" ? "-" + s : s;
+}
+
+bool ValidDecimal(const DECIMAL& d) { return d.scale <= kDecimalMaxScale && (d.sign & ~DECIMAL_NEG) == 0; }
+
 // ---- conversion ------------------------------------------------------------
 
 bool IsIntegerType(VARTYPE t) {
@@ -376,6 +515,19 @@ HRESULT SourceInteger(const VARIANT& s, __int128* out) {
     case VT_R4: return RoundToInteger(s.fltVal, out);
     case VT_R8: return RoundToInteger(s.dblVal, out);
     case VT_DATE: return RoundToInteger(s.date, out);
+    case VT_DECIMAL: {
+      if (!ValidDecimal(s.decVal)) return DISP_E_OVERFLOW;
+      unsigned __int128 unit = 1;
+      for (int i = 0; i < s.decVal.scale; ++i) unit *= 10;
+      const unsigned __int128 m = DecimalMagnitude(s.decVal);
+      unsigned __int128 v = m / unit;
+      const unsigned __int128 r = m % unit, twice = r * 2;
+      if (twice > unit || (twice == unit && (v & 1))) ++v;
+      // A value past every integer type overflows when it is stored.
+      if (v > (static_cast<unsigned __int128>(1) << 100)) return DISP_E_OVERFLOW;
+      *out = (s.decVal.sign & DECIMAL_NEG) ? -static_cast<__int128>(v) : static_cast<__int128>(v);
+      return S_OK;
+    }
     case VT_CY: {
       __int128 q = s.cyVal.int64 / 10000, r = s.cyVal.int64 % 10000;
       if (r > 5000 || (r == 5000 && (q & 1))) ++q;
@@ -411,6 +563,12 @@ HRESULT SourceDouble(const VARIANT& s, double* out) {
     case VT_R8: *out = s.dblVal; return S_OK;
     case VT_DATE: *out = s.date; return S_OK;
     case VT_CY: *out = static_cast<double>(s.cyVal.int64) / 10000.0; return S_OK;
+    case VT_DECIMAL: {
+      if (!ValidDecimal(s.decVal)) return DISP_E_OVERFLOW;
+      const double v = static_cast<double>(DecimalMagnitude(s.decVal)) / std::pow(10.0, s.decVal.scale);
+      *out = (s.decVal.sign & DECIMAL_NEG) ? -v : v;
+      return S_OK;
+    }
     case VT_BSTR: {
       bool isInt;
       __int128 i;
@@ -466,6 +624,10 @@ HRESULT ToText(const VARIANT& s, USHORT flags, VARIANT* out) {
       case VT_R4: text = FormatDouble(s.fltVal, 7); break;
       case VT_R8: text = FormatDouble(s.dblVal, 15); break;
       case VT_CY: text = FormatCy(s.cyVal.int64); break;
+      case VT_DECIMAL:
+        if (!ValidDecimal(s.decVal)) return DISP_E_OVERFLOW;
+        text = FormatDecimal(s.decVal);
+        break;
       case VT_DATE:
         text = FormatDate(s.date);
         if (text.empty()) return DISP_E_OVERFLOW;
@@ -517,7 +679,7 @@ HRESULT Convert(const VARIANT& s, LCID lcid, USHORT flags, VARTYPE vt, VARIANT* 
     return S_OK;
   }
   if (s.vt == VT_DISPATCH) return ValueOf(s.pdispVal, lcid, flags, vt, out);
-  if (s.vt == VT_UNKNOWN || s.vt == VT_RECORD || s.vt == VT_DECIMAL) return DISP_E_TYPEMISMATCH;
+  if (s.vt == VT_UNKNOWN || s.vt == VT_RECORD) return DISP_E_TYPEMISMATCH;
 
   if (IsIntegerType(vt)) {
     __int128 v;
@@ -572,6 +734,32 @@ HRESULT Convert(const VARIANT& s, LCID lcid, USHORT flags, VARTYPE vt, VARIANT* 
       if (FAILED(hr) || v < INT64_MIN || v > INT64_MAX) return DISP_E_OVERFLOW;
       out->cyVal.int64 = static_cast<LONGLONG>(v);
       out->vt = VT_CY;
+      return S_OK;
+    }
+    case VT_DECIMAL: {
+      DECIMAL d;
+      HRESULT hr;
+      if (s.vt == VT_BSTR) {
+        hr = ParseDecimal(BstrText(s.bstrVal), &d);
+      } else if (s.vt == VT_CY) {
+        const bool negative = s.cyVal.int64 < 0;
+        const unsigned long long a = negative ? 0ull - static_cast<unsigned long long>(s.cyVal.int64)
+                                              : static_cast<unsigned long long>(s.cyVal.int64);
+        StoreDecimal(a, 4, negative, &d);
+        hr = S_OK;
+      } else if (s.vt == VT_R4 || s.vt == VT_R8 || s.vt == VT_DATE) {
+        double v;
+        hr = SourceDouble(s, &v);
+        if (SUCCEEDED(hr)) hr = ParseDecimal(FormatDouble(v, s.vt == VT_R4 ? 7 : 15), &d);
+      } else {
+        __int128 v;
+        hr = SourceInteger(s, &v);
+        if (SUCCEEDED(hr))
+          StoreDecimal(v < 0 ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v), 0, v < 0, &d);
+      }
+      if (FAILED(hr)) return hr;
+      out->decVal = d;
+      out->vt = VT_DECIMAL;
       return S_OK;
     }
     case VT_BOOL: {

@@ -165,6 +165,89 @@ TEST(Variant, ConversionsTheSystemUses) {
   }
 }
 
+// Decimals from text, back to text and to and from the other numbers: exact
+// up to 28 decimals and 29 significant digits, the rest rounded half to
+// even, a 96-bit magnitude at most.
+TEST(Variant, DecimalsReadAndWriteTheirTextExactly) {
+  const struct {
+    const char* text;
+    HRESULT hr;
+    const char* back;  // the text the decimal gives back
+  } cases[] = {
+      {"0", S_OK, "0"},
+      {"-0.000", S_OK, "0"},
+      {" 12.50 ", S_OK, "12.5"},
+      {"-7", S_OK, "-7"},
+      {".5", S_OK, "0.5"},
+      {"1.5E3", S_OK, "1500"},
+      {"25e-3", S_OK, "0.025"},
+      {"79228162514264337593543950335", S_OK, "79228162514264337593543950335"},
+      {"79228162514264337593543950336", DISP_E_OVERFLOW, nullptr},
+      {"1e29", DISP_E_OVERFLOW, nullptr},
+      {"0.1234567890123456789012345678", S_OK, "0.1234567890123456789012345678"},
+      {"0.12345678901234567890123456785", S_OK, "0.1234567890123456789012345678"},
+      {"0.12345678901234567890123456775", S_OK, "0.1234567890123456789012345678"},
+      {"0.00000000000000000000000000005", S_OK, "0"},
+      {"0.00000000000000000000000000006", S_OK, "0.0000000000000000000000000001"},
+      {"1.00000000000000000000000000005", S_OK, "1"},
+      {"12abc", DISP_E_TYPEMISMATCH, nullptr},
+      {"", DISP_E_TYPEMISMATCH, nullptr},
+      {"1e", DISP_E_TYPEMISMATCH, nullptr},
+      {"1.2.3", DISP_E_TYPEMISMATCH, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    CComVariant text(c.text), value, back;
+    ASSERT_EQ(VariantChangeType(&value, &text, 0, VT_DECIMAL), c.hr);
+    if (FAILED(c.hr)) {
+      EXPECT_EQ(value.vt, VT_EMPTY);
+      continue;
+    }
+    ASSERT_EQ(value.vt, VT_DECIMAL);
+    EXPECT_LE(value.decVal.scale, 28);
+    ASSERT_EQ(VariantChangeType(&back, &value, 0, VT_BSTR), S_OK);
+    EXPECT_EQ(Text(back.bstrVal), c.back);
+  }
+
+  CComVariant half("2.5"), twoFiftyOne("2.51"), negative("-3.5"), number;
+  CComVariant dec;
+  ASSERT_EQ(VariantChangeType(&dec, &half, 0, VT_DECIMAL), S_OK);
+  ASSERT_EQ(VariantChangeType(&number, &dec, 0, VT_I4), S_OK);
+  EXPECT_EQ(number.lVal, 2) << "half to even";
+  ASSERT_EQ(VariantChangeType(&dec, &twoFiftyOne, 0, VT_DECIMAL), S_OK);
+  ASSERT_EQ(VariantChangeType(&number, &dec, 0, VT_I4), S_OK);
+  EXPECT_EQ(number.lVal, 3) << "every dropped digit counts";
+  ASSERT_EQ(VariantChangeType(&dec, &negative, 0, VT_DECIMAL), S_OK);
+  ASSERT_EQ(VariantChangeType(&number, &dec, 0, VT_R8), S_OK);
+  EXPECT_EQ(number.dblVal, -3.5);
+  ASSERT_EQ(VariantChangeType(&number, &dec, 0, VT_I4), S_OK);
+  EXPECT_EQ(number.lVal, -4);
+
+  CComVariant cy;
+  cy.vt = VT_CY;
+  cy.cyVal.int64 = -123450;  // -12.345
+  CComVariant fromCy, cyText, fromDouble(0.1), doubleText, fromInt(-42), intText;
+  ASSERT_EQ(VariantChangeType(&fromCy, &cy, 0, VT_DECIMAL), S_OK);
+  ASSERT_EQ(VariantChangeType(&cyText, &fromCy, 0, VT_BSTR), S_OK);
+  EXPECT_EQ(Text(cyText.bstrVal), "-12.345");
+  ASSERT_EQ(VariantChangeType(&fromDouble, &fromDouble, 0, VT_DECIMAL), S_OK);
+  ASSERT_EQ(VariantChangeType(&doubleText, &fromDouble, 0, VT_BSTR), S_OK);
+  EXPECT_EQ(Text(doubleText.bstrVal), "0.1") << "a double reads as its 15 digits";
+  ASSERT_EQ(VariantChangeType(&fromInt, &fromInt, 0, VT_DECIMAL), S_OK);
+  ASSERT_EQ(VariantChangeType(&intText, &fromInt, 0, VT_BSTR), S_OK);
+  EXPECT_EQ(Text(intText.bstrVal), "-42");
+
+  // A decimal copies as a value, and by reference reads the same.
+  CComVariant copy(dec), ref;
+  EXPECT_EQ(copy.vt, VT_DECIMAL);
+  ref.vt = VT_DECIMAL | VT_BYREF;
+  ref.pdecVal = &dec.decVal;
+  CComVariant refText;
+  ASSERT_EQ(VariantChangeType(&refText, &ref, 0, VT_BSTR), S_OK);
+  EXPECT_EQ(Text(refText.bstrVal), "-3.5");
+  ref.vt = VT_EMPTY;
+}
+
 TEST(Variant, ChangeTypeInPlaceAndThroughReferences) {
   CComVariant v("41");
   ASSERT_EQ(VariantChangeType(&v, &v, 0, VT_I4), S_OK);  // the old BSTR is freed exactly once

@@ -1,6 +1,12 @@
 // Mailslots: local slots on Unix datagram sockets, remote names over UDP, and
 // the relay that hands UDP arrivals to the slots of this machine.
 //
+// The relay takes datagrams from this machine only, unless the user names the
+// hosts and networks that may reach its slots (see mailslot.h). On Windows
+// the domain bounded who could write to a slot; here a UDP port is open to
+// whoever can route to it, and the slots carry commands that clear a log or
+// save it to a file.
+//
 // The relay's rendezvous is a folder shared by every session of the user on
 // this machine and keyed by the port, so that two sessions acting as two
 // computers (distinct NORVALE_COMPUTERNAME and NORVALE_SESSION) still get
@@ -10,6 +16,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -19,14 +26,18 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +45,7 @@
 #include <win/kernel.h>
 #include <win/kio.h>
 #include <win/mailslot.h>
+#include <win/registry.h>
 #include <win/unixaddr.h>
 #include <win/session.h>
 
@@ -106,6 +118,122 @@ std::string RelayFolder() {
   return dir;
 }
 
+bool Address(const std::string& computer, in_addr* out);
+
+// ---------------------------------------------------------------------------
+// Who may reach the slots of this machine.
+
+// The hosts and networks the user opened the slots to: NORVALE_MAILSLOT_ALLOW
+// when it is set (also when empty), else the value "AllowFrom" of
+// HKLM\Software\Norvale\Platform\Mailslot. Entries are separated by ';', ','
+// or blanks.
+std::string AllowSetting() {
+  if (const char* env = getenv("NORVALE_MAILSLOT_ALLOW")) return env;
+  std::string value;
+  HKEY key;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Norvale\\Platform\\Mailslot", 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return value;
+  DWORD type = 0, size = 0;
+  if (RegQueryValueEx(key, "AllowFrom", nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ &&
+      size > 0 && size <= 65536) {
+    value.assign(size, '\0');
+    if (RegQueryValueEx(key, "AllowFrom", nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) ==
+        ERROR_SUCCESS)
+      value.resize(strnlen(value.data(), std::min<size_t>(size, value.size())));
+    else
+      value.clear();
+  }
+  RegCloseKey(key);
+  return value;
+}
+
+// Which senders the relay hands on. A datagram from this machine is always
+// taken: from the loopback network 127.0.0.0/8, or from one of this
+// machine's own addresses (a local broadcast arrives from the sending
+// interface's address, and the kernel refuses such a source when it comes
+// from outside). Any other sender must be in the allowed list: an IPv4
+// address, a network "a.b.c.d/n", a computer name (NORVALE_HOSTS, then name
+// lookup, when the relay takes the port), or "*" for every host.
+class SenderPolicy {
+ public:
+  SenderPolicy() = default;
+  explicit SenderPolicy(const std::string& setting) {
+    size_t pos = 0;
+    while (pos < setting.size()) {
+      size_t end = setting.find_first_of(";, \t\r\n", pos);
+      if (end == std::string::npos) end = setting.size();
+      std::string entry = setting.substr(pos, end - pos);
+      pos = end + 1;
+      if (entry.empty()) continue;
+      Network n;
+      if (Parse(entry, &n)) m_allowed.push_back(n);
+      else
+        std::fprintf(stderr, "mailslot relay: the allowed sender '%s' names no host or network\n", entry.c_str());
+    }
+  }
+
+  // The source address in network order.
+  bool Allowed(in_addr_t source) {
+    uint32_t a = ntohl(source);
+    if ((a >> 24) == 127) return true;
+    if (Own(a)) return true;
+    for (const Network& n : m_allowed)
+      if ((a & n.mask) == n.addr) return true;
+    return false;
+  }
+
+ private:
+  struct Network {
+    uint32_t addr = 0, mask = 0;  // host order
+  };
+
+  static bool Parse(const std::string& entry, Network* out) {
+    if (entry == "*") {
+      *out = {0, 0};
+      return true;
+    }
+    std::string host = entry;
+    int bits = 32;
+    if (size_t slash = entry.find('/'); slash != std::string::npos) {
+      host = entry.substr(0, slash);
+      std::string b = entry.substr(slash + 1);
+      if (b.empty() || b.size() > 2 || b.find_first_not_of("0123456789") != std::string::npos) return false;
+      bits = atoi(b.c_str());
+      if (bits > 32) return false;
+      in_addr a;
+      if (inet_pton(AF_INET, host.c_str(), &a) != 1) return false;  // a network is written as numbers
+    }
+    in_addr a;
+    if (!Address(host, &a)) return false;
+    out->mask = bits == 0 ? 0 : ~uint32_t{0} << (32 - bits);
+    out->addr = ntohl(a.s_addr) & out->mask;
+    return true;
+  }
+
+  // This machine's addresses, read again (at most once a second) when a
+  // source is not among them: interfaces come and go.
+  bool Own(uint32_t a) {
+    if (std::binary_search(m_own.begin(), m_own.end(), a)) return true;
+    auto now = std::chrono::steady_clock::now();
+    if (m_ownRead != std::chrono::steady_clock::time_point{} && now - m_ownRead < std::chrono::seconds(1)) return false;
+    m_ownRead = now;
+    m_own.clear();
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) == 0) {
+      for (ifaddrs* i = list; i; i = i->ifa_next)
+        if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET)
+          m_own.push_back(ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr));
+      freeifaddrs(list);
+    }
+    std::sort(m_own.begin(), m_own.end());
+    return std::binary_search(m_own.begin(), m_own.end(), a);
+  }
+
+  std::vector<Network> m_allowed;
+  std::vector<uint32_t> m_own;
+  std::chrono::steady_clock::time_point m_ownRead{};
+};
+
 // ---------------------------------------------------------------------------
 // The relay.
 
@@ -115,6 +243,10 @@ struct Relay {
   int slots = 0;                    // slots this process holds
   int sock = -1;                    // the port, while this process holds it
   bool started = false;
+  // Read each time this process takes the port; used by the relay's thread.
+  std::shared_ptr<SenderPolicy> policy;
+  std::atomic<DWORD> refused{0};
+  std::set<in_addr_t> told;  // senders already named in a refusal notice
 };
 Relay& R() {
   static Relay* r = new Relay;
@@ -122,18 +254,36 @@ Relay& R() {
 }
 
 // The relay port bound for this process, or -1 when another process has it.
+// Taking it reads who may reach the slots. Called with the relay's lock.
 int BindPort() {
   int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (sock < 0) return -1;
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(Port()));
+  // Every interface, so that datagrams from elsewhere are seen, and counted,
+  // when they are refused; and a local broadcast arrives.
   a.sin_addr.s_addr = htonl(INADDR_ANY);
   if (bind(sock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     close(sock);
     return -1;
   }
+  R().policy = std::make_shared<SenderPolicy>(AllowSetting());
   return sock;
+}
+
+// A datagram from a sender nobody allowed: counted, and the sender named once.
+void Refuse(const sockaddr_in& from) {
+  Relay& r = R();
+  r.refused.fetch_add(1);
+  std::lock_guard<std::mutex> lock(r.m);
+  if (r.told.size() >= 64 || !r.told.insert(from.sin_addr.s_addr).second) return;
+  char text[INET_ADDRSTRLEN] = "?";
+  inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+  std::fprintf(stderr,
+               "mailslot relay: refused datagrams from %s: the slots of this machine take datagrams from this "
+               "machine only, unless NORVALE_MAILSLOT_ALLOW names the sender\n",
+               text);
 }
 
 void Deliver(const std::string& folder, const std::string& slot, const char* data, size_t size) {
@@ -175,9 +325,18 @@ void RelayLoop() {
       continue;
     }
     int sock = r.sock;
+    std::shared_ptr<SenderPolicy> policy = r.policy;
     lock.unlock();
     pollfd p{sock, POLLIN, 0};
-    ssize_t n = poll(&p, 1, 200) > 0 ? recv(sock, buf.data(), buf.size(), MSG_DONTWAIT) : -1;
+    sockaddr_in from{};
+    socklen_t fromLen = sizeof from;
+    ssize_t n = poll(&p, 1, 200) > 0 ? recvfrom(sock, buf.data(), buf.size(), MSG_DONTWAIT,
+                                                reinterpret_cast<sockaddr*>(&from), &fromLen)
+                                     : -1;
+    if (n > 0 && (from.sin_family != AF_INET || !policy || !policy->Allowed(from.sin_addr.s_addr))) {
+      Refuse(from);
+      n = -1;
+    }
     if (n > 0) {
       const char* end = static_cast<const char*>(memchr(buf.data(), '\0', static_cast<size_t>(n)));
       if (end && end != buf.data()) {  // else not one of ours
@@ -574,6 +733,8 @@ extern "C" BOOL WINAPI GetMailslotInfo(HANDLE hMailslot, LPDWORD lpMaxMessageSiz
   slot->Info(lpMaxMessageSize, lpNextSize, lpMessageCount, lpReadTimeout);
   return TRUE;
 }
+
+extern "C" DWORD WINAPI NvMailslotRelayRefused() { return R().refused.load(); }
 
 extern "C" BOOL WINAPI SetMailslotInfo(HANDLE hMailslot, DWORD lReadTimeout) {
   RefPtr<MailslotObject> slot = LookupHandleAs<MailslotObject>(hMailslot);

@@ -1,6 +1,7 @@
 // CWinThread's pump and idle passes, CWinApp and the Afx helpers.
 #include <mfc/app.h>
 #include "resources.h"
+#include <win/closesignals.h>
 #include <win/kernel.h>
 #include <win/registry.h>
 
@@ -217,6 +218,11 @@ int CWinThread::Run() {
   BOOL bIdle = TRUE;
   LONG lIdleCount = 0;
   MSG peek;
+  // The application's loop: SIGTERM, SIGINT and SIGHUP close its main window
+  // as the close box does, so that the program ends through ExitInstance.
+  CWnd* main = GetMainWnd();
+  const bool closeOnSignals = this == static_cast<CWinThread*>(AfxGetApp()) && main && main->m_hWnd;
+  if (closeOnSignals) NvCloseOnSignals(main->m_hWnd);
   for (;;) {
     while (bIdle && !::PeekMessage(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
       if (!OnIdle(lIdleCount++)) bIdle = FALSE;
@@ -224,7 +230,12 @@ int CWinThread::Run() {
     do {
       // The outermost loop ends the thread on WM_QUIT: nothing around it to
       // pass the message on to.
-      if (!PumpOne(false)) return ExitInstance();
+      if (!PumpOne(false)) {
+        // A signal now finds no loop to close: ExitInstance finishes first.
+        int code = ExitInstance();
+        if (closeOnSignals) NvStopCloseOnSignals();
+        return code;
+      }
       if (IsIdleMessage(&m_msgCur)) {
         bIdle = TRUE;
         lIdleCount = 0;

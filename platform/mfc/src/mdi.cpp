@@ -673,6 +673,11 @@ CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const {
   return client ? dynamic_cast<CMDIFrameWnd*>(CWnd::FromHandlePermanent(::GetParent(client))) : nullptr;
 }
 
+CWnd* CMDIChildWnd::GetMessageBar() {
+  CMDIFrameWnd* frame = GetMDIFrame();
+  return frame != nullptr ? frame->GetMessageBar() : nullptr;
+}
+
 void CMDIChildWnd::SetHandles(HMENU hMenu, HACCEL hAccel) {
   m_hMenuShared = hMenu;
   // Shared with the template: this frame does not free them.

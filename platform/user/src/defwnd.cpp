@@ -285,6 +285,14 @@ LRESULT PassToParent(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+// A context menu a child does not show is asked of its parent for the child:
+// each window up the chain names the child it came through, so a parent
+// sees its own direct child (and can look under the point itself).
+LRESULT PassContextMenuToParent(HWND hWnd, UINT Msg, WPARAM, LPARAM lParam) {
+  if (IsChildHwnd(hWnd)) return SendMessage(GetParent(hWnd), Msg, reinterpret_cast<WPARAM>(hWnd), lParam);
+  return 0;
+}
+
 LRESULT OnSetCursor(HWND hWnd, UINT, WPARAM wParam, LPARAM lParam) {
   if (IsChildHwnd(hWnd)) {
     int hit = static_cast<SHORT>(LOWORD(lParam));
@@ -566,7 +574,7 @@ constexpr DefEntry kDefEntries[] = {
     {WM_NCLBUTTONDBLCLK, OnNcLButtonDblClk},
     {WM_NCRBUTTONUP, OnRButtonUp},
     {WM_RBUTTONUP, OnRButtonUp},
-    {WM_CONTEXTMENU, PassToParent},
+    {WM_CONTEXTMENU, PassContextMenuToParent},
     {WM_MOUSEWHEEL, PassToParent},
     {WM_MOUSEHWHEEL, PassToParent},
     {WM_APPCOMMAND, PassToParent},

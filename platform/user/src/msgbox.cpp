@@ -1,6 +1,7 @@
 // Message boxes (a dialog with the text, the icon of its type and its
 // buttons), MessageBeep and the sound sink.
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "dialog_internal.h"
@@ -22,7 +23,25 @@ Hooks& H() {
   return *h;
 }
 
+std::atomic<bool> g_noOneToAsk{false};
+
+// The answer that loses nothing the user did not choose to keep: No to "Save
+// changes?", OK where OK is all there is or goes on, and the buttons that
+// leave things as they are.
+int AnswerForNoOne(UINT type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_YESNO:
+    case MB_YESNOCANCEL: return IDNO;
+    case MB_RETRYCANCEL: return IDCANCEL;
+    case MB_ABORTRETRYIGNORE: return IDIGNORE;
+    case MB_CANCELTRYCONTINUE: return IDCONTINUE;
+    default: return IDOK;
+  }
+}
+
 }  // namespace
+
+void SetNoOneToAsk(bool noOne) { g_noOneToAsk.store(noOne); }
 
 void PlaySoundEvent(const NvSoundEvent& e) {
   NVSOUNDSINK sink;
@@ -460,6 +479,7 @@ int WINAPI MessageBoxEx(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType, 
     int answer = answerer(ctx, hWnd, lpText, lpCaption, uType);
     if (answer) return answer;
   }
+  if (g_noOneToAsk.load()) return AnswerForNoOne(uType);
   if (hWnd && !IsWindow(hWnd)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;

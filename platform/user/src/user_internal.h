@@ -401,6 +401,9 @@ void RemoveThreadHooksLocked(ThreadQueue* q);
 // The calling thread's caret belonged to a window that is going away.
 void CaretWindowDestroyed(HWND hwnd);
 void UpdateCursorShape();
+// The program is closing on a signal where nobody sees its windows: message
+// boxes answer at once as "don't save" would (see closesignals.h).
+void SetNoOneToAsk(bool noOne);
 void InstallEventSink();
 
 // ------------------------------------------------------------------ system

@@ -447,8 +447,8 @@ TEST_F(Windows, DefWindowProcAnswersEachMessageItsOwnWay) {
   EXPECT_EQ(SendMessage(top, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(small)), reinterpret_cast<LRESULT>(big));
   EXPECT_EQ(SendMessage(top, WM_GETICON, ICON_BIG, 0), reinterpret_cast<LRESULT>(small));
 
-  // A child passes these up with their parameters and gives back the parent's answer;
-  // a top-level window answers 0.
+  // A child passes these up with their parameters and gives back the parent's answer
+  // (a context menu names the child it came through); a top-level window answers 0.
   Recorder& rec = Recorder::Get();
   rec.handlers[top] = [](HWND, UINT m, WPARAM, LPARAM, LRESULT* r) {
     *r = 40 + static_cast<LRESULT>(m & 0xF);
@@ -460,7 +460,7 @@ TEST_F(Windows, DefWindowProcAnswersEachMessageItsOwnWay) {
     auto seen = rec.Entries(m);
     ASSERT_EQ(seen.size(), 1u) << std::hex << m;
     EXPECT_EQ(seen[0].hwnd, top);
-    EXPECT_EQ(seen[0].wp, 0x1234u);
+    EXPECT_EQ(seen[0].wp, m == WM_CONTEXTMENU ? reinterpret_cast<WPARAM>(child) : 0x1234u);
     EXPECT_EQ(seen[0].lp, 0x5678);
   }
   rec.handlers.erase(top);

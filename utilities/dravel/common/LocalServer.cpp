@@ -1,6 +1,7 @@
 #include "LocalServer.h"
 
 #include <win32.h>
+#include <win/closesignals.h>
 #include <win/session.h>
 #include <win/user.h>
 
@@ -132,6 +133,9 @@ int CLocalServerModule::Run(int argc, char** argv, const ServerDescription& serv
       StartMonitor();
       // A class object that cannot be registered still leaves the loop to the monitor.
       RegisterClassObjects(CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE);
+      // SIGTERM, SIGINT and SIGHUP end the loop as the idle monitor does, so
+      // that the objects (a tray icon, open ports) are let go of in order.
+      NvQuitOnSignals();
       MSG msg;
       for (;;) {
         BOOL r = GetMessage(&msg, nullptr, 0, 0);
@@ -149,6 +153,9 @@ int CLocalServerModule::Run(int argc, char** argv, const ServerDescription& serv
   // The objects the class objects keep (a singleton, its icon) go here.
   Term();
   CoUninitialize();
+  // Until here a signal finds the loop gone and changes nothing: the end
+  // above runs to its close.
+  NvStopCloseOnSignals();
   return code;
 }
 

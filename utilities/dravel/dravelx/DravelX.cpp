@@ -133,10 +133,11 @@ class CModuleScriptUi : public dravelx::IScriptUserInterface {
     dravelx::CScriptDialogUi ui(AfxGetResourceHandle(), m_hOwner.load());
     return ui.Prompt(request, settings);
   }
-  int MessageBox(const std::string& strText, const std::string& strCaption) override {
+  int MessageBox(const std::string& strText, const std::string& strCaption,
+                 const std::atomic<bool>* pStop) override {
     AFX_MANAGE_STATE(m_pState);
     dravelx::CScriptDialogUi ui(AfxGetResourceHandle(), m_hOwner.load());
-    return ui.MessageBox(strText, strCaption);
+    return ui.MessageBox(strText, strCaption, pStop);
   }
 
  private:

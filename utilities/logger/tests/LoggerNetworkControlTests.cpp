@@ -108,28 +108,52 @@ TEST_F(NetCommandTest, SelectViewByNameWithoutRegardToCase) {
   EXPECT_EQ(Rules(schemes.m_current.m_critical), "|1|");
 }
 
-TEST_F(NetCommandTest, SaveLogOnlyToLogFiles) {
+// A peer's save stays inside a drive's folder: drive L is the test's folder,
+// and paths that leave it (by "..", by a link, or by naming no drive) are
+// refused, as names that are not log files are.
+TEST_F(NetCommandTest, SaveLogOnlyToLogFilesInsideADrive) {
+  namespace fs = std::filesystem;
   Add(1, "first");
   Add(2, "second");
+  const fs::path drive = folder.path() / "drive";
+  fs::create_directories(drive / "sub");
+  fs::create_directory_symlink(folder.path(), drive / "out");  // leads out of the drive
+  setenv("NORVALE_DRIVE_L", drive.c_str(), 1);
   struct Case {
-    const char* name;
+    std::string path;
+    fs::path file;  // where it would land
     bool saved;
-  } cases[] = {{"copy.lgr", true}, {"COPY2.LGR", true}, {"notes.txt", false}, {"lgr", false}, {"x.lgr.sh", false}};
+  } cases[] = {
+      {"L:\\copy.lgr", drive / "copy.lgr", true},
+      {"l:/COPY2.LGR", drive / "COPY2.LGR", true},
+      {"L:\\sub\\..\\sub\\.\\three.lgr", drive / "sub" / "three.lgr", true},
+      {"L:\\notes.txt", drive / "notes.txt", false},
+      {"L:\\lgr", drive / "lgr", false},
+      {"L:\\x.lgr.sh", drive / "x.lgr.sh", false},
+      // The report's path: two levels up from a folder of the drive.
+      {"L:\\sub\\..\\..\\escaped.lgr", folder.path() / "escaped.lgr", false},
+      {"L:\\..\\escaped2.lgr", folder.path() / "escaped2.lgr", false},
+      {"L:\\out\\linked.lgr", folder.path() / "linked.lgr", false},
+      {"L:\\missing\\x.lgr", drive / "missing" / "x.lgr", false},
+      {(folder.path() / "posix.lgr").string(), folder.path() / "posix.lgr", false},
+      {"relative.lgr", fs::current_path() / "relative.lgr", false},
+      {"\\\\server\\share\\unc.lgr", fs::path("/server/share/unc.lgr"), false},
+      {"L:relative.lgr", drive / "relative.lgr", false},
+  };
   for (const Case& c : cases) {
-    std::string path = folder / c.name;
-    control.RunCommand(Cmd(NETCMD_SAVE_LOG, 0, 0, path), "PC7:1");
-    EXPECT_EQ(std::filesystem::exists(path), c.saved) << c.name;
+    control.RunCommand(Cmd(NETCMD_SAVE_LOG, 0, 0, c.path), "PC7:1");
+    EXPECT_EQ(fs::exists(c.file), c.saved) << c.path;
   }
   // The copy is not the document's: the store keeps its events.
   EXPECT_EQ(store.GetEventCount(), 2u);
   LgrImage image;
-  std::vector<BYTE> bytes = ReadAll(folder / "copy.lgr");
+  std::vector<BYTE> bytes = ReadAll(drive / "copy.lgr");
   ASSERT_TRUE(CLgrFile::Parse(bytes.data(), bytes.size(), image));
 
   // Without the list view nothing is saved.
   target.m_listView = false;
-  control.RunCommand(Cmd(NETCMD_SAVE_LOG, 0, 0, folder / "late.lgr"), "PC7:1");
-  EXPECT_FALSE(std::filesystem::exists(folder / "late.lgr"));
+  control.RunCommand(Cmd(NETCMD_SAVE_LOG, 0, 0, "L:\\late.lgr"), "PC7:1");
+  EXPECT_FALSE(fs::exists(drive / "late.lgr"));
   control.RunCommand(Cmd(NETCMD_SAVE_LOG), "PC7:1");
   EXPECT_EQ(store.GetEventCount(), 2u);
 
@@ -138,8 +162,9 @@ TEST_F(NetCommandTest, SaveLogOnlyToLogFiles) {
   std::string next = saveAndClear.GetSeriesFileName();
   std::replace(next.begin(), next.end(), '\\', '/');
   control.RunCommand(Cmd(NETCMD_SAVE_LOG), "PC7:1");
-  EXPECT_TRUE(std::filesystem::exists(next));
+  EXPECT_TRUE(fs::exists(next));
   EXPECT_EQ(store.GetEventCount(), 0u);
+  unsetenv("NORVALE_DRIVE_L");
 }
 
 TEST_F(NetCommandTest, SetAutoSaveEndsTheSessionFirst) {
@@ -147,8 +172,19 @@ TEST_F(NetCommandTest, SetAutoSaveEndsTheSessionFirst) {
   saveAndClear.m_active = true;
   control.RunCommand(Cmd(NETCMD_SAVE_LOG), "PC7:1");  // writes file 1 of session 1
   ASSERT_EQ(saveAndClear.ReadSessionNumber(), 1);
-  std::string other = folder.Fresh("other");
-  control.RunCommand(Cmd(NETCMD_SET_AUTO_SAVE, 1, 250, folder.path().string(), "Run"), "PC7:1");
+  // Drive L is the test's folder; the series may only go inside it.
+  setenv("NORVALE_DRIVE_L", folder.path().c_str(), 1);
+  folder.Fresh("other");
+  const std::string other = "L:\\other";
+  // Refused outright: the session goes on as it was.
+  const std::pair<std::string, std::string> refused[] = {
+      {"L:\\..", "Run"}, {"/tmp", "Run"}, {"L:\\", "..\\..\\Run"}, {"L:\\", "sub/Run"}, {"L:\\", ".."}};
+  for (const auto& [dir, prefix] : refused) {
+    control.RunCommand(Cmd(NETCMD_SET_AUTO_SAVE, 1, 250, dir, prefix), "PC7:1");
+    EXPECT_EQ(saveAndClear.m_prefix, "AutoSave") << dir << " " << prefix;
+    EXPECT_EQ(saveAndClear.m_fileCounter, 2) << dir << " " << prefix;
+  }
+  control.RunCommand(Cmd(NETCMD_SET_AUTO_SAVE, 1, 250, "L:\\", "Run"), "PC7:1");
   EXPECT_TRUE(saveAndClear.m_active);
   EXPECT_EQ(saveAndClear.m_count, 250u);
   EXPECT_EQ(saveAndClear.m_prefix, "Run");
@@ -160,6 +196,7 @@ TEST_F(NetCommandTest, SetAutoSaveEndsTheSessionFirst) {
   control.RunCommand(Cmd(NETCMD_SET_AUTO_SAVE, 0, 10, other, "X"), "PC7:1");
   EXPECT_FALSE(saveAndClear.m_active);
   EXPECT_EQ(saveAndClear.m_folder, other);
+  unsetenv("NORVALE_DRIVE_L");
 }
 
 TEST_F(NetCommandTest, JoinLeaveAndIgnoredCommands) {

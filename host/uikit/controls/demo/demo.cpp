@@ -13,6 +13,7 @@
 // "address-focus" when the address field gains the focus, and the colour
 // picked from the colour bar ("bar-color R G B").
 #include <mfc.h>
+#include <win/closesignals.h>
 
 #include <cstdio>
 #include <cstring>
@@ -158,7 +159,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (!std::strcmp(argv[i], "--events")) g_events = true;
   DemoDialog dlg;
+  // A signal closes the dialog, the demo's main window, as its close box does.
+  NvCloseOnSignals(nullptr);
   const INT_PTR result = dlg.DoModal();
+  NvStopCloseOnSignals();
   Event("end %d", static_cast<int>(result));
   return result == IDOK ? 0 : 1;
 }

@@ -157,6 +157,17 @@ class CKitCalculator : public CKitPopupMenuBar {
   HWND m_hwndOwnerEdit = nullptr;
 };
 
+// The state an update handler gives the calculator's command: Enable is
+// kept (enabled until a handler says otherwise) and marked as set.
+class CKitCalculatorCmdUI : public CCmdUI {
+ public:
+  void Enable(BOOL bOn = TRUE) override {
+    m_bEnabled = bOn;
+    m_bEnableChanged = TRUE;
+  }
+  BOOL m_bEnabled = TRUE;
+};
+
 // The popup the framework's edit opens in calculator mode.
 class CKitCalculatorPopup : public CKitPopupMenu {
   DECLARE_DYNAMIC(CKitCalculatorPopup)

@@ -370,4 +370,40 @@ TEST_F(CalculatorTest, OutsideClicksAndSystemKeysCloseThePopupAndExtraKeysReachT
   popup->GetCalculator()->ProcessKey(VK_ESCAPE, TRUE);
 }
 
+// A command target that disables the calculator's command while asked to.
+class CalcCommands : public CCmdTarget {
+ public:
+  BOOL allow = TRUE;
+
+ protected:
+  afx_msg void OnUpdateCalc(CCmdUI* pCmdUI) { pCmdUI->Enable(allow); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CalcCommands, CCmdTarget)
+  ON_UPDATE_COMMAND_UI(0x7C10, OnUpdateCalc)
+END_MESSAGE_MAP()
+
+// The calculator's command state: what the update handler gave, and
+// whether any handler gave one; without a handler it stays enabled and
+// unset.
+TEST(CalculatorCmdUITest, KeepsTheStateTheUpdateHandlerGives) {
+  CalcCommands target;
+  for (BOOL allow : {FALSE, TRUE}) {
+    SCOPED_TRACE(allow);
+    target.allow = allow;
+    CKitCalculatorCmdUI state;
+    state.m_nID = 0x7C10;
+    state.m_nIndexMax = 1;
+    EXPECT_TRUE(state.DoUpdate(&target, FALSE));
+    EXPECT_EQ(state.m_bEnabled, allow);
+    EXPECT_TRUE(state.m_bEnableChanged);
+  }
+  CKitCalculatorCmdUI other;
+  other.m_nID = 0x7C11;
+  other.m_nIndexMax = 1;
+  EXPECT_FALSE(other.DoUpdate(&target, FALSE));
+  EXPECT_TRUE(other.m_bEnabled);
+  EXPECT_FALSE(other.m_bEnableChanged);
+}
+
 }  // namespace

@@ -67,6 +67,7 @@
 // Ctrl+Q closes the frame; with --events, Ctrl+E tells the places again.
 // File > Options opens a property sheet with a tree of its pages.
 #include <mfc.h>
+#include <win/closesignals.h>
 #include <mfc/olecontainer.h>
 #include <win/display.h>
 #include <win/displaytest.h>
@@ -892,6 +893,8 @@ int Run(int argc, char** argv, DemoApp& app) {
     frame.TellPlaces();
   }
   if (quit) frame.PostMessage(WM_CLOSE);
+  // A signal closes the frame as its close box does: the layout is saved.
+  NvCloseOnSignals(frame.GetSafeHwnd());
   MSG msg;
   while (::GetMessage(&msg, nullptr, 0, 0) > 0) {
     // The open customization sheet's own windows: its keys and buttons, and
@@ -929,6 +932,7 @@ int Run(int argc, char** argv, DemoApp& app) {
     if (!frame.GetSafeHwnd()) break;
   }
   app.m_pMainWnd = nullptr;
+  NvStopCloseOnSignals();
   return 0;
 }
 

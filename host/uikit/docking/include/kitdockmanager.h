@@ -69,6 +69,12 @@ class CKitDockManager : public CObject {
   virtual CKitDockBar* FindDockBarByAlignment(DWORD dwAlignment, BOOL bOuter);
   virtual CKitDockBar* FindDockBarByControlBar(CKitBaseControlBar* pBar);
   virtual void ArrangeDockBarRows();
+  // Every dock bar's rows arranged again, then the layout (the frames call
+  // it when a sizing drag ends).
+  void RelayoutDockBars() { ArrangeDockBarRows(); }
+  BOOL IsInPrintPreview() const { return m_bPrintPreview; }
+  BOOL AreAllBarsHidden() const { return m_bAllBarsHidden; }
+  BOOL IsInAdjustLayout() const { return m_bInAdjustLayout; }
   virtual void RecalcLayout(BOOL bNotify = TRUE);
   virtual void AdjustDockingLayout(HDWP hdwp = nullptr);
   virtual void RefreshBarFrames();
@@ -98,6 +104,9 @@ class CKitDockManager : public CObject {
   int DetermineDockStatus(CPoint pt, int nSensitivity, DWORD dwEnabledAlignment, CKitBaseControlBar*& pTargetBar,
                           const CKitBaseControlBar* pBarToIgnore);
   void DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr);
+  // Docks a toolbar right before another docked toolbar, in that one's row;
+  // FALSE for any other pair of bars or when the neighbour is not docked.
+  BOOL DockControlBarNextTo(CKitBaseControlBar* pBar, CKitBaseControlBar* pNeighbour);
   void AlignRectToBounds(const CRect& rectBounds, CRect& rectBar, DWORD dwAlignment, BOOL bHorizontal,
                          BOOL bMayShrink);
   void SortMiniFramesByZOrder();

@@ -12,6 +12,7 @@
 #include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
+#include "kittoolbars.h"
 
 IMPLEMENT_DYNAMIC(CKitDockManager, CObject)
 
@@ -380,6 +381,17 @@ void CKitDockManager::DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID, 
       break;
     }
   }
+}
+
+BOOL CKitDockManager::DockControlBarNextTo(CKitBaseControlBar* pBar, CKitBaseControlBar* pNeighbour) {
+  // Only toolbars share rows with each other this way; panes never do.
+  if (pBar == nullptr || pNeighbour == nullptr || pBar == pNeighbour) return FALSE;
+  if (!pBar->IsKindOf(RUNTIME_CLASS(CKitToolBar)) || !pNeighbour->IsKindOf(RUNTIME_CLASS(CKitToolBar))) return FALSE;
+  CKitDockBar* dockBar = FindDockBarByControlBar(pNeighbour);
+  if (dockBar == nullptr) return FALSE;
+  auto* bar = static_cast<CKitControlBar*>(pBar);
+  if (CKitDockBar* old = bar->GetParentDockBar()) old->RemoveControlBar(bar);
+  return dockBar->DockControlBarBefore(bar, static_cast<CKitControlBar*>(pNeighbour));
 }
 
 // ---------------------------------------------------------------- layout

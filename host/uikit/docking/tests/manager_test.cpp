@@ -3,6 +3,8 @@
 // size cap, docking bands, flipped rectangles and the work area.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "kitdockbarrow.h"
 #include "kitdockkit.h"
 #include "kitdockmanager.h"
@@ -246,6 +248,28 @@ TEST(GlobalUtilsTest, CurrencyTextRoundTrip) {
   CY kept = cy;
   EXPECT_FALSE(globalUtils.CyFromString(kept, "not a number"));
   EXPECT_EQ(kept.int64, cy.int64);
+}
+
+TEST(GlobalUtilsTest, DecimalTextRoundTrip) {
+  DECIMAL d{};
+  ASSERT_TRUE(globalUtils.DecimalFromString(d, nullptr));
+  CString text;
+  ASSERT_TRUE(globalUtils.StringFromDecimal(text, d));
+  EXPECT_EQ(text, "0");
+  // More digits than a double keeps come back exactly.
+  ASSERT_TRUE(globalUtils.DecimalFromString(d, "-1234567890.123456789012345678"));
+  EXPECT_EQ(d.scale, 18);
+  EXPECT_EQ(d.sign, DECIMAL_NEG);
+  ASSERT_TRUE(globalUtils.StringFromDecimal(text, d));
+  EXPECT_EQ(text, "-1234567890.123456789012345678");
+  DECIMAL kept = d;
+  EXPECT_FALSE(globalUtils.DecimalFromString(kept, "1,5"));
+  EXPECT_FALSE(globalUtils.DecimalFromString(kept, "99999999999999999999999999999"));
+  EXPECT_EQ(std::memcmp(&kept, &d, sizeof d), 0) << "a failed read leaves the value alone";
+  DECIMAL bad = d;
+  bad.scale = 29;
+  EXPECT_FALSE(globalUtils.StringFromDecimal(text, bad));
+  EXPECT_EQ(text, "-1234567890.123456789012345678");
 }
 
 TEST(GlobalUtilsTest, DockManagerOfFramesMiniFramesAndOthers) {

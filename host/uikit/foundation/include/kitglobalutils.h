@@ -11,9 +11,7 @@ class CKitDockManager;
 class CKitBarContainerManager;
 class CKitDockingControlBar;
 
-// A frame that carries a dock manager of its own without being one of the
-// frames the utilities know by name (the in-place frames and their stand-in
-// for the container's frame).
+// A frame that carries a dock manager of its own: every framework frame.
 class CKitDockSite {
  public:
   virtual ~CKitDockSite() = default;
@@ -50,8 +48,12 @@ class CKitGlobalUtils {
   void FlipRect(CRect& rect, int nAngle);
   DWORD GetOppositeAlignment(DWORD dwAlign);
 
+  // Currency and decimal values as text and back; reading an empty text
+  // gives 0, and a failure leaves the out value as it was.
   BOOL StringFromCy(CString& str, const CY& cy);
   BOOL CyFromString(CY& cy, LPCTSTR psz);
+  BOOL StringFromDecimal(CString& str, const DECIMAL& decimal);
+  BOOL DecimalFromString(DECIMAL& decimal, LPCTSTR psz);
 
   BOOL m_bUseCursorMonitor = FALSE;
 };

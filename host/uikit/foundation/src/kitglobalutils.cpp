@@ -7,16 +7,12 @@
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
-#include "kitframewnd.h"
-#include "kitmdiframewnd.h"
 
 CKitGlobalUtils globalUtils;
 
 CKitDockManager* CKitGlobalUtils::GetDockManager(CWnd* pWnd) {
   if (pWnd == nullptr) return nullptr;
-  if (pWnd->IsKindOf(RUNTIME_CLASS(CKitFrameWnd))) return static_cast<CKitFrameWnd*>(pWnd)->GetDockManager();
-  if (pWnd->IsKindOf(RUNTIME_CLASS(CKitMDIFrameWnd))) return static_cast<CKitMDIFrameWnd*>(pWnd)->GetDockManager();
-  if (pWnd->IsKindOf(RUNTIME_CLASS(CKitMDIChildWnd))) return static_cast<CKitMDIChildWnd*>(pWnd)->GetDockManager();
+  // Every framework frame is a dock site.
   if (auto* site = dynamic_cast<CKitDockSite*>(pWnd)) return site->GetDockSiteManager();
   if (pWnd->IsKindOf(RUNTIME_CLASS(CDialog))) return nullptr;
   if (pWnd->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd))) {
@@ -161,32 +157,66 @@ DWORD CKitGlobalUtils::GetOppositeAlignment(DWORD dwAlign) {
   }
 }
 
-BOOL CKitGlobalUtils::StringFromCy(CString& str, const CY& cy) {
-  VARIANT in, out;
-  ::VariantInit(&in);
+namespace {
+
+// The value as text through a variant of its type.
+BOOL TextOfVariant(CString& str, const VARIANT& in) {
+  VARIANT out;
   ::VariantInit(&out);
-  in.vt = VT_CY;
-  in.cyVal = cy;
   const BOOL ok = SUCCEEDED(::VariantChangeType(&out, &in, 0, VT_BSTR));
   if (ok) str = CString(reinterpret_cast<LPCWSTR>(out.bstrVal));
-  ::VariantClear(&in);
   ::VariantClear(&out);
   return ok;
 }
 
-BOOL CKitGlobalUtils::CyFromString(CY& cy, LPCTSTR psz) {
+// The text ("0" when there is none) read as a value of the type; out holds
+// it on success and must be cleared by the caller.
+BOOL VariantOfText(LPCTSTR psz, VARTYPE vt, VARIANT& out) {
   if (psz == nullptr || psz[0] == '\0') psz = "0";
-  VARIANT in, out;
+  VARIANT in;
   ::VariantInit(&in);
-  ::VariantInit(&out);
-  int len = ::MultiByteToWideChar(CP_ACP, 0, psz, -1, nullptr, 0);
+  const int len = ::MultiByteToWideChar(CP_ACP, 0, psz, -1, nullptr, 0);
   std::u16string wide(static_cast<size_t>(len > 0 ? len : 1), u'\0');
   if (len > 0) ::MultiByteToWideChar(CP_ACP, 0, psz, -1, reinterpret_cast<LPWSTR>(wide.data()), len);
   in.vt = VT_BSTR;
   in.bstrVal = ::SysAllocString(wide.c_str());
-  const BOOL ok = SUCCEEDED(::VariantChangeType(&out, &in, 0, VT_CY));
-  if (ok) cy = out.cyVal;
+  const BOOL ok = SUCCEEDED(::VariantChangeType(&out, &in, 0, vt));
   ::VariantClear(&in);
+  return ok;
+}
+
+}  // namespace
+
+BOOL CKitGlobalUtils::StringFromCy(CString& str, const CY& cy) {
+  VARIANT in;
+  ::VariantInit(&in);
+  in.vt = VT_CY;
+  in.cyVal = cy;
+  return TextOfVariant(str, in);
+}
+
+BOOL CKitGlobalUtils::CyFromString(CY& cy, LPCTSTR psz) {
+  VARIANT out;
+  ::VariantInit(&out);
+  const BOOL ok = VariantOfText(psz, VT_CY, out);
+  if (ok) cy = out.cyVal;
+  ::VariantClear(&out);
+  return ok;
+}
+
+BOOL CKitGlobalUtils::StringFromDecimal(CString& str, const DECIMAL& decimal) {
+  VARIANT in;
+  ::VariantInit(&in);
+  in.vt = VT_DECIMAL;
+  in.decVal = decimal;
+  return TextOfVariant(str, in);
+}
+
+BOOL CKitGlobalUtils::DecimalFromString(DECIMAL& decimal, LPCTSTR psz) {
+  VARIANT out;
+  ::VariantInit(&out);
+  const BOOL ok = VariantOfText(psz, VT_DECIMAL, out);
+  if (ok) decimal = out.decVal;
   ::VariantClear(&out);
   return ok;
 }

@@ -13,15 +13,21 @@
 // --events  once the frame shows, after each mouse button comes up and on
 //           Ctrl+E: "window L T R B", "group I L T R B" for each group,
 //           "tab I NAME X Y" for each tab (its group, its label and its
-//           centre on the screen), "active NAME", "fullscreen 0|1",
-//           "windows-dialog 0|1" and "ready"
+//           centre on the screen), "bar NAME L T R B" for each bar shown
+//           (menubar, toolbar, statusbar, fullscreen), "button NAME X Y" for
+//           each toolbar button, "status TEXT" (the message pane),
+//           "indicator TEXT" for each key pane, "preview 0|1",
+//           "active NAME", "fullscreen 0|1" and "ready"; when a document
+//           tab's menu opens: "tabmenu ITEM..." and "ready"
 // --quit    close as soon as the frame shows
 // --appbar  also open a desktop application bar (docked at the right edge
 //           the first time; its place is kept between runs)
 //
 // Ctrl+N a new empty document, Ctrl+W the Windows dialog, Ctrl+F full
-// screen (Escape leaves it), Ctrl+P print preview, Ctrl+Q closes.
+// screen (Escape leaves it), Ctrl+P print preview, Ctrl+Q closes. A right
+// click on a document's tab offers to close it or move it to another group.
 #include <mfc.h>
+#include <win/closesignals.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -47,6 +53,9 @@
 namespace {
 
 constexpr UINT kNew = 0x8001, kFullScreen = 0x8002, kWindows = 0x8003, kQuit = 0x8004, kPreview = 0x8005;
+// The document tab's menu.
+constexpr UINT kCloseDoc = 0x8010, kNewVertGroup = 0x8011, kNewHorzGroup = 0x8012, kMovePrev = 0x8013,
+               kMoveNext = 0x8014;
 constexpr UINT kTellPlaces = WM_APP + 1;
 
 // The text of a document, drawn by its view.
@@ -97,11 +106,13 @@ class TextView : public CView {
   }
 };
 
-// A text file in a document window.
+// A text file in a document window. The demo only shows its documents:
+// none of them can be saved.
 class TextChild : public CKitMDIChildWnd {
  public:
   CString m_strPath;
   CString GetDocumentName(CObject** /*pObj*/) override { return m_strPath; }
+  BOOL IsReadOnly() override { return GetActiveDocument() == nullptr; }
 };
 
 class DemoFrame : public CKitMDIFrameWnd {
@@ -116,6 +127,7 @@ class DemoFrame : public CKitMDIFrameWnd {
 
   BOOL Build() {
     if (!Create(nullptr, "MDI demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(40, 40, 1040, 760))) return FALSE;
+    EnableDocking(CBRS_ALIGN_ANY);
     HMENU menu = ::CreateMenu();
     HMENU file = ::CreatePopupMenu();
     ::AppendMenu(file, MF_STRING, kNew, "&New\tCtrl+N");
@@ -133,13 +145,16 @@ class DemoFrame : public CKitMDIFrameWnd {
     MDISetMenu(menu, GetWindowMenuPopup(menu));
     if (!m_menuBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_HIDE_INPLACE, 0xE806))
       return FALSE;
+    // The menu bar keeps a row of its own at the top; the toolbar docks
+    // below it.
+    m_menuBar.SetEnabledAlignment(CBRS_ALIGN_ANY);
+    DockControlBar(&m_menuBar, AFX_IDW_DOCKBAR_TOP);
     ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'N', kNew},
                     {FVIRTKEY | FCONTROL, 'F', kFullScreen},
                     {FVIRTKEY | FCONTROL, 'W', kWindows},
                     {FVIRTKEY | FCONTROL, 'P', kPreview},
                     {FVIRTKEY | FCONTROL, 'Q', kQuit}};
     m_hAccelTable = ::CreateAcceleratorTable(keys, 5);
-    EnableDocking(CBRS_ALIGN_ANY);
     if (!m_toolbar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER, AFX_IDW_TOOLBAR)) return FALSE;
     m_toolbar.SetOwner(this);
     const UINT commands[] = {kNew, kFullScreen, kWindows};
@@ -149,10 +164,11 @@ class DemoFrame : public CKitMDIFrameWnd {
       m_toolbar.SetButtonTextImageMode(i, TRUE, FALSE);
     }
     m_toolbar.SetWindowText("Standard");
+    m_toolbar.SetEnabledAlignment(CBRS_ALIGN_ANY);
     DockControlBar(&m_toolbar, AFX_IDW_DOCKBAR_TOP);
     if (!m_status.Create(this)) return FALSE;
-    static const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS};
-    m_status.SetIndicators(indicators, 2);
+    static const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM};
+    if (!m_status.SetIndicators(indicators, 3)) return FALSE;
     const char* names[] = {"Files", "Output"};
     const DWORD sides[] = {CBRS_ALIGN_LEFT, CBRS_ALIGN_BOTTOM};
     for (int i = 0; i < 2; ++i) {
@@ -233,12 +249,75 @@ class DemoFrame : public CKitMDIFrameWnd {
                     static_cast<int>(tab.CenterPoint().y));
       }
     }
+    const struct {
+      const char* name;
+      CWnd* bar;
+    } bars[] = {{"menubar", &m_menuBar}, {"toolbar", &m_toolbar}, {"statusbar", &m_status},
+                {"fullscreen", GetFrameImpl()->m_FullScreenMgr.m_pwndFullScreenBar}};
+    for (const auto& bar : bars) {
+      if (bar.bar == nullptr || !::IsWindow(bar.bar->GetSafeHwnd()) || !bar.bar->IsWindowVisible()) continue;
+      CRect r;
+      bar.bar->GetWindowRect(r);
+      std::printf("bar %s %d %d %d %d\n", bar.name, static_cast<int>(r.left), static_cast<int>(r.top),
+                  static_cast<int>(r.right), static_cast<int>(r.bottom));
+    }
+    for (int i = 0; i < m_toolbar.GetCount(); ++i) {
+      CKitToolbarButton* button = m_toolbar.GetButton(i);
+      CRect r = button->Rect();
+      m_toolbar.ClientToScreen(r);
+      CString name = button->m_strText;
+      name.Replace(" ", "_");
+      std::printf("button %s %d %d\n", static_cast<LPCTSTR>(name), static_cast<int>(r.CenterPoint().x),
+                  static_cast<int>(r.CenterPoint().y));
+    }
+    CString status;
+    m_status.GetPaneText(0, status);
+    std::printf("status %s\n", static_cast<LPCTSTR>(status));
+    for (int i = 1; i < 3; ++i) {
+      const BOOL off = (m_status.GetPaneStyle(i) & SBPS_DISABLED) != 0;
+      std::printf("indicator %s%s\n", static_cast<LPCTSTR>(m_status.GetPaneText(i)), off ? " off" : "");
+    }
+    std::printf("preview %d\n", GetPrintPreviewFrame() != nullptr ? 1 : 0);
     CString active;
     if (CMDIChildWnd* child = MDIGetActive()) child->GetWindowText(active);
     std::printf("active %s\n", active.IsEmpty() ? "-" : static_cast<LPCTSTR>(active));
     std::printf("fullscreen %d\n", IsFullScreen() ? 1 : 0);
     std::printf("ready\n");
     std::fflush(stdout);
+  }
+
+  // A document tab's menu: close the document, or move it to a new or to
+  // the next or previous group, as the client area allows.
+  BOOL OnShowMDITabContextMenu(CPoint point, DWORD dwAllowedItems, BOOL /*bDrop*/) override {
+    HMENU menu = ::CreatePopupMenu();
+    std::string items = "Close";
+    ::AppendMenu(menu, MF_STRING, kCloseDoc, "&Close");
+    const struct {
+      DWORD bit;
+      UINT command;
+      const char* text;
+      const char* name;
+    } moves[] = {
+        {CKitMainClientAreaWnd::MDITAB_NEW_VERT_GROUP, kNewVertGroup, "New &Vertical Tab Group", "NewVertical"},
+        {CKitMainClientAreaWnd::MDITAB_NEW_HORZ_GROUP, kNewHorzGroup, "New &Horizontal Tab Group", "NewHorizontal"},
+        {CKitMainClientAreaWnd::MDITAB_MOVE_TO_PREV, kMovePrev, "Move to &Previous Tab Group", "MovePrevious"},
+        {CKitMainClientAreaWnd::MDITAB_MOVE_TO_NEXT, kMoveNext, "Move to &Next Tab Group", "MoveNext"},
+    };
+    BOOL separated = FALSE;
+    for (const auto& move : moves) {
+      if ((dwAllowedItems & move.bit) == 0) continue;
+      if (!separated) ::AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+      separated = TRUE;
+      ::AppendMenu(menu, MF_STRING, move.command, move.text);
+      items += std::string(" ") + move.name;
+    }
+    auto* popup = new CKitPopupMenu;
+    if (!popup->Create(this, point.x, point.y, menu, FALSE, TRUE)) return FALSE;
+    if (m_bEvents) {
+      std::printf("tabmenu %s\nready\n", items.c_str());
+      std::fflush(stdout);
+    }
+    return TRUE;
   }
 
   BOOL PreTranslateMessage(MSG* pMsg) override {
@@ -251,30 +330,35 @@ class DemoFrame : public CKitMDIFrameWnd {
   }
 
  protected:
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    switch (LOWORD(wParam)) {
-      case kNew:
-        OpenDocument(CString());
-        return TRUE;
-      case kFullScreen:
-        ShowFullScreen();
-        if (m_bEvents) PostMessage(kTellPlaces);
-        return TRUE;
-      case kWindows:
-        ShowWindowsDialog();
-        if (m_bEvents) PostMessage(kTellPlaces);
-        return TRUE;
-      case kPreview:
-        if (CMDIChildWnd* child = MDIGetActive())
-          if (CView* view = child->GetActiveView()) OnFilePrintPreview(view);
-        return TRUE;
-      case kQuit:
-        PostMessage(WM_CLOSE);
-        return TRUE;
-      default:
-        return CKitMDIFrameWnd::OnCommand(wParam, lParam);
-    }
+  // The commands go through the message map, so that menus and toolbars
+  // find their handlers and show them enabled.
+  afx_msg void OnNew() { OpenDocument(CString()); }
+  afx_msg void OnFullScreen() {
+    ShowFullScreen();
+    if (m_bEvents) PostMessage(kTellPlaces);
   }
+  afx_msg void OnWindows() {
+    ShowWindowsDialog();
+    if (m_bEvents) PostMessage(kTellPlaces);
+  }
+  afx_msg void OnPreview() {
+    if (CMDIChildWnd* child = MDIGetActive())
+      if (CView* view = child->GetActiveView()) OnFilePrintPreview(view);
+    if (m_bEvents) PostMessage(kTellPlaces);
+  }
+  afx_msg void OnQuit() { PostMessage(WM_CLOSE); }
+  afx_msg void OnCloseDoc() {
+    if (CMDIChildWnd* child = MDIGetActive()) child->SendMessage(WM_CLOSE);
+    if (m_bEvents) PostMessage(kTellPlaces);
+  }
+  afx_msg void OnMoveToGroup(UINT nID) {
+    if (nID == kNewVertGroup || nID == kNewHorzGroup)
+      m_wndClientArea.SplitActiveChildToNewGroup(nID == kNewVertGroup);
+    else
+      m_wndClientArea.MoveActiveChildToAdjacentGroup(nID == kMoveNext);
+    if (m_bEvents) PostMessage(kTellPlaces);
+  }
+  DECLARE_MESSAGE_MAP()
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == kTellPlaces) {
       RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
@@ -289,6 +373,16 @@ class DemoFrame : public CKitMDIFrameWnd {
     // The object stays with main.
   }
 };
+
+BEGIN_MESSAGE_MAP(DemoFrame, CKitMDIFrameWnd)
+  ON_COMMAND(kNew, OnNew)
+  ON_COMMAND(kFullScreen, OnFullScreen)
+  ON_COMMAND(kWindows, OnWindows)
+  ON_COMMAND(kPreview, OnPreview)
+  ON_COMMAND(kQuit, OnQuit)
+  ON_COMMAND(kCloseDoc, OnCloseDoc)
+  ON_COMMAND_RANGE(kNewVertGroup, kMoveNext, OnMoveToGroup)
+END_MESSAGE_MAP()
 
 class DemoApp : public CWinApp, public CKitWorkspace {
  public:
@@ -331,6 +425,8 @@ int Run(int argc, char** argv, DemoApp& app) {
   }
   if (frame.m_bEvents) frame.PostMessage(kTellPlaces);
   if (quit) frame.PostMessage(WM_CLOSE);
+  // A signal closes the frame as its close box does: the layout is saved.
+  NvCloseOnSignals(frame.GetSafeHwnd());
   MSG msg;
   while (::GetMessage(&msg, nullptr, 0, 0) > 0) {
     if (!frame.GetSafeHwnd() || !CWnd::WalkPreTranslateTree(frame.GetSafeHwnd(), &msg)) {
@@ -344,6 +440,7 @@ int Run(int argc, char** argv, DemoApp& app) {
     appBar.SaveState(frame.Profile(), 0);
     appBar.DestroyWindow();
   }
+  NvStopCloseOnSignals();
   return 0;
 }
 

@@ -14,6 +14,7 @@
 class CKitDockManager;
 class CKitMenuBar;
 class CKitPopupMenu;
+class COleClientItem;
 class CKitToolBar;
 
 class CKitFrameImpl {
@@ -72,6 +73,14 @@ class CKitFrameImpl {
   static BOOL IsContextHelpRequest(DWORD_PTR dwData, BOOL bInContextHelp) {
     return dwData == 0 && bInContextHelp;
   }
+
+  // The item of the frame's active view's document that is active in
+  // place (null at the first missing link).
+  static COleClientItem* GetInPlaceActiveItem(CFrameWnd* pFrame);
+  // After the frame's menu was brought up to date: while the menu bar shows,
+  // the frame keeps no menu of its own, unless an item active in place has
+  // its window (its server's merged menu, hMenuAlt, is then the frame's).
+  void AfterFrameMenuUpdate(HMENU hMenuAlt, COleClientItem* pInPlaceItem);
 
   BOOL OnShowPopupMenu(CKitPopupMenu* pMenuPopup, CFrameWnd* pWndFrame);
   // Shared by the framework frames: the accessibility event of a popup that

@@ -8,6 +8,7 @@
 #include <mfc.h>
 
 #include "kitdockmanager.h"
+#include "kitframedocksite.h"
 #include "kitframeimpl.h"
 #include "kittoolbarlinks.h"
 
@@ -19,13 +20,20 @@ class CKitMenuBar;
 class CKitPopupMenu;
 class CKitToolbarButton;
 class CKitToolbarMenuButton;
+class COleClientItem;
 
-class CKitFrameWnd : public CFrameWnd, public CKitToolbarFrameHooks {
+class CKitFrameWnd : public CFrameWnd, public CKitToolbarFrameHooks, public CKitFrameDockSite {
   DECLARE_DYNCREATE(CKitFrameWnd)
  public:
   CKitFrameWnd();
 
-  CKitDockManager* GetDockManager() { return &m_dockManager; }
+  // The framework's docking, not the platform frame's.
+  using CKitFrameDockSite::AddControlBar;
+  using CKitFrameDockSite::DockControlBar;
+  using CKitFrameDockSite::EnableDocking;
+  using CKitFrameDockSite::GetControlBar;
+  using CKitFrameDockSite::ShowControlBar;
+
   CKitFrameImpl* GetFrameImpl() { return &m_frameImpl; }
   // The resource id the frame was loaded from.
   UINT GetDefaultResId() const { return m_frameImpl.m_nIDDefaultResource; }
@@ -49,36 +57,11 @@ class CKitFrameWnd : public CFrameWnd, public CKitToolbarFrameHooks {
   // The bars hide while a preview runs, and the top-level frame knows which
   // frame shows it.
   void OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* pState) override;
+  // While the menu bar shows, the frame carries no menu of its own, unless
+  // an item is active in place (its server's menu is merged as a menu).
+  void OnUpdateFrameMenu(HMENU hMenuAlt) override;
+  void DelayUpdateFrameMenu(HMENU hMenuAlt) override;
 
-  // Bars: the dock manager's.
-  BOOL EnableDocking(DWORD dwDockStyle) { return m_dockManager.EnableDocking(dwDockStyle); }
-  BOOL AddControlBar(CKitBaseControlBar* pControlBar, BOOL bTail = TRUE) {
-    return m_dockManager.AddControlBar(pControlBar, bTail);
-  }
-  BOOL InsertControlBar(CKitBaseControlBar* pControlBar, CKitBaseControlBar* pTarget, BOOL bAfter = TRUE) {
-    return m_dockManager.InsertControlBar(pControlBar, pTarget, bAfter);
-  }
-  void RemoveControlBarFromDockManager(CKitBaseControlBar* pControlBar, BOOL bDestroy = TRUE,
-                                       BOOL bAdjustLayout = FALSE, BOOL bAutoHide = FALSE) {
-    m_dockManager.RemoveControlBarFromDockManager(pControlBar, bDestroy, bAdjustLayout, bAutoHide);
-  }
-  void DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr) {
-    m_dockManager.DockControlBar(pBar, nDockBarID, lpRect);
-  }
-  CKitBaseControlBar* ControlBarFromPoint(CPoint point, int nSensitivity, BOOL bExactBar,
-                                          CRuntimeClass* pRTCBarType) {
-    return m_dockManager.ControlBarFromPoint(point, nSensitivity, bExactBar, pRTCBarType);
-  }
-  CKitBaseControlBar* ControlBarFromPointWithAlignment(CPoint point, int nSensitivity, DWORD& dwAlignment,
-                                                       CRuntimeClass* pRTCBarType) {
-    return m_dockManager.ControlBarFromPointWithAlignment(point, nSensitivity, dwAlignment, pRTCBarType);
-  }
-  BOOL HitTestDockEdge(CPoint point, DWORD& dwBarAlignment, BOOL& bOuterEdge) {
-    return m_dockManager.HitTestDockEdge(point, dwBarAlignment, bOuterEdge);
-  }
-  // The bar with the id, floating ones too; null when none has it.
-  CKitBaseControlBar* GetControlBar(UINT nID) { return m_dockManager.FindControlBarById(nID, TRUE); }
-  void ShowControlBar(CKitBaseControlBar* pBar, BOOL bShow, BOOL bDelay, BOOL bActivate);
   // Full-screen mode: the command that toggles it; the program routes that
   // command to ShowFullScreen.
   void SetFullScreenCommand(UINT nID, BOOL bShowMenu = TRUE, BOOL bTabsArea = TRUE) {
@@ -93,8 +76,10 @@ class CKitFrameWnd : public CFrameWnd, public CKitToolbarFrameHooks {
   BOOL ShowPopupMenu(CKitPopupMenu* pMenuPopup);
 
   virtual void AdjustDockingLayout(HDWP hdwp = nullptr);
-  virtual BOOL OnMoveMiniFrame(CWnd* pFrame);
   virtual void AdjustClientArea();
+  // The item of the active view's document that is active in place; null
+  // at the first missing link.
+  virtual COleClientItem* GetInPlaceActiveItem();
   virtual BOOL OnShowPopupMenu(CKitPopupMenu* pMenuPopup);
   BOOL OnShowAddRemoveButtonsMenu(CKitPopupMenu* pMenuPane, UINT uiToolbarID) override;
   virtual void OnClosePopupMenu(CKitPopupMenu* pMenuPopup = nullptr);
@@ -152,11 +137,19 @@ class CKitFrameWnd : public CFrameWnd, public CKitToolbarFrameHooks {
   afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
   afx_msg void OnUpdateBarMenu(CCmdUI* pCmdUI);
   afx_msg BOOL OnBarToggle(UINT nID);
+  // The registered toolbar messages: a new user toolbar (lParam its name),
+  // deleting one (lParam the toolbar), and whether a bar may show the
+  // control-bar menu (wParam the bar, lParam the screen point).
+  afx_msg LRESULT OnToolbarCreateNew(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnToolbarDelete(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnToolbarContextMenu(WPARAM wParam, LPARAM lParam);
+  // Every dock bar's rows arranged again (the MDI frame's answer to the end
+  // of a sizing drag).
+  afx_msg LRESULT OnRelayoutDockBars(WPARAM wParam, LPARAM lParam);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   DECLARE_MESSAGE_MAP()
 
   CKitFrameImpl m_frameImpl;
-  CKitDockManager m_dockManager;
 };
 
 // The top-level frame of a window; an activated in-place frame stands in for

@@ -10,6 +10,7 @@
 #include <mfc.h>
 
 #include "kitdockmanager.h"
+#include "kitframedocksite.h"
 #include "kitframeimpl.h"
 #include "kitmainclientareawnd.h"
 #include "kittoolbarlinks.h"
@@ -24,17 +25,23 @@ class CKitToolbarButton;
 class CKitToolbarMenuButton;
 class COleClientItem;
 
-class CKitMDIFrameWnd : public CMDIFrameWnd, public CKitToolbarFrameHooks {
+class CKitMDIFrameWnd : public CMDIFrameWnd, public CKitToolbarFrameHooks, public CKitFrameDockSite {
   DECLARE_DYNCREATE(CKitMDIFrameWnd)
  public:
   CKitMDIFrameWnd();
   ~CKitMDIFrameWnd() override;
 
+  // The framework's docking, not the platform frame's.
+  using CKitFrameDockSite::AddControlBar;
+  using CKitFrameDockSite::DockControlBar;
+  using CKitFrameDockSite::EnableDocking;
+  using CKitFrameDockSite::GetControlBar;
+  using CKitFrameDockSite::ShowControlBar;
+
   // While FALSE the MDI operations switch the client's redrawing off around
   // their work; the framework leaves it TRUE.
   static BOOL m_bNoRedrawSuspend;
 
-  CKitDockManager* GetDockManager() { return &m_dockManager; }
   CKitFrameImpl* GetFrameImpl() { return &m_frameImpl; }
   CKitMainClientAreaWnd* GetClientArea() { return &m_wndClientArea; }
   UINT GetDefaultResId() const { return m_frameImpl.m_nIDDefaultResource; }
@@ -64,17 +71,6 @@ class CKitMDIFrameWnd : public CMDIFrameWnd, public CKitToolbarFrameHooks {
   void OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* pState) override;
   BOOL NegotiateBorderSpace(UINT nBorderCmd, LPRECT lpRectBorder) override;
 
-  // Bars: the dock manager's.
-  BOOL EnableDocking(DWORD dwDockStyle) { return m_dockManager.EnableDocking(dwDockStyle); }
-  BOOL EnableAutoHideBars(DWORD dwDockStyle) { return m_dockManager.EnableAutoHideBars(dwDockStyle); }
-  BOOL AddControlBar(CKitBaseControlBar* pControlBar, BOOL bTail = TRUE) {
-    return m_dockManager.AddControlBar(pControlBar, bTail);
-  }
-  void DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr) {
-    m_dockManager.DockControlBar(pBar, nDockBarID, lpRect);
-  }
-  CKitBaseControlBar* GetControlBar(UINT nID) { return m_dockManager.FindControlBarById(nID, TRUE); }
-  void ShowControlBar(CKitBaseControlBar* pBar, BOOL bShow, BOOL bDelay, BOOL bActivate);
 
   // Called by a popup menu before it shows itself: FALSE keeps it hidden.
   // The Window menu gets the list of open windows here.
@@ -108,7 +104,6 @@ class CKitMDIFrameWnd : public CMDIFrameWnd, public CKitToolbarFrameHooks {
   CFrameWnd* GetPrintPreviewFrame() const { return m_pPreviewFrame; }
 
   virtual void AdjustDockingLayout(HDWP hdwp = nullptr);
-  virtual BOOL OnMoveMiniFrame(CWnd* pFrame);
   virtual BOOL OnShowMDITabContextMenu(CPoint /*point*/, DWORD /*dwAllowedItems*/, BOOL /*bDrop*/) { return FALSE; }
   virtual BOOL OnSetMenu(HMENU hmenu);
   virtual BOOL OnShowPopupMenu(CKitPopupMenu* pMenuPopup);
@@ -182,17 +177,32 @@ class CKitMDIFrameWnd : public CMDIFrameWnd, public CKitToolbarFrameHooks {
   afx_msg void OnUpdateBarMenu(CCmdUI* pCmdUI);
   afx_msg BOOL OnBarToggle(UINT nID);
   afx_msg void OnWindowNew();
+  // The registered toolbar messages: a new user toolbar (lParam its name),
+  // deleting one (lParam the toolbar), and whether a bar may show the
+  // control-bar menu (wParam the bar, lParam the screen point).
+  afx_msg LRESULT OnToolbarCreateNew(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnToolbarDelete(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnToolbarContextMenu(WPARAM wParam, LPARAM lParam);
+  // Every dock bar's rows arranged again (the MDI frame's answer to the end
+  // of a sizing drag).
+  afx_msg LRESULT OnRelayoutDockBars(WPARAM wParam, LPARAM lParam);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   DECLARE_MESSAGE_MAP()
 
   CKitFrameImpl m_frameImpl;
-  CKitDockManager m_dockManager;
 };
 
-class CKitMDIChildWnd : public CMDIChildWnd {
+class CKitMDIChildWnd : public CMDIChildWnd, public CKitFrameDockSite {
   DECLARE_DYNCREATE(CKitMDIChildWnd)
  public:
   CKitMDIChildWnd();
+
+  // The framework's docking, not the platform frame's.
+  using CKitFrameDockSite::AddControlBar;
+  using CKitFrameDockSite::DockControlBar;
+  using CKitFrameDockSite::EnableDocking;
+  using CKitFrameDockSite::GetControlBar;
+  using CKitFrameDockSite::ShowControlBar;
 
   // A bar docked into a child may float only while this is TRUE.
   static BOOL m_bEnableFloatingBars;
@@ -200,7 +210,6 @@ class CKitMDIChildWnd : public CMDIChildWnd {
   // not handled again.
   static BOOL m_bInMDITabActivation;
 
-  CKitDockManager* GetDockManager() { return &m_dockManager; }
   CKitMDIFrameWnd* GetKitMDIFrame() const { return m_pMDIFrame; }
 
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -210,18 +219,14 @@ class CKitMDIChildWnd : public CMDIChildWnd {
   void OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* pState) override;
   void OnUpdateFrameTitle(BOOL bAddToTitle) override;
 
-  BOOL EnableDocking(DWORD dwDockStyle) { return m_dockManager.EnableDocking(dwDockStyle); }
-  BOOL AddControlBar(CKitBaseControlBar* pControlBar, BOOL bTail = TRUE) {
-    return m_dockManager.AddControlBar(pControlBar, bTail);
-  }
-  // Docks a bar into the child; unless floating bars are enabled it may
-  // not float any more. A bar that neither floats nor asks to be docked is
-  // only registered.
-  void DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr);
-  CKitBaseControlBar* GetControlBar(UINT nID) { return m_dockManager.FindControlBarById(nID, TRUE); }
+  // Docks a bar into the child (the rectangle is not used); unless
+  // floating bars are enabled it may not float any more. A bar that neither
+  // floats nor asks to be docked is only registered.
+  void DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr) override;
+  // The child counts every such docking as done.
+  BOOL DockControlBarNextTo(CKitBaseControlBar* pBar, CKitBaseControlBar* pNeighbour) override;
 
   virtual void AdjustDockingLayout(HDWP hdwp = nullptr);
-  virtual BOOL OnMoveMiniFrame(CWnd* pFrame);
   virtual BOOL GetToolbarButtonToolTipText(CKitToolbarButton* /*pButton*/, CString& /*strTTText*/) { return FALSE; }
   virtual CString GetFrameText() const;
   virtual HICON GetFrameIcon() const;
@@ -254,6 +259,4 @@ class CKitMDIChildWnd : public CMDIChildWnd {
   // Sizes the child so that its client area covers the MDI client's.
   void CoverClient();
   CWnd* GetMDIClient() const { return GetParent(); }
-
-  CKitDockManager m_dockManager;
 };

@@ -11,6 +11,7 @@
 #include <mfc/oledoc.h>
 
 #include "kitdockmanager.h"
+#include "kitframedocksite.h"
 #include "kitframeimpl.h"
 #include "kitglobalutils.h"
 #include "kittoolbarlinks.h"
@@ -30,14 +31,19 @@ void KitSetTopLevelFrame(CFrameWnd* pFrame);
 // The framework's stand-in for the container's frame window: the server's
 // bars dock into its dock manager, and every change of their layout has the
 // server's document negotiate its border space with the container again.
-class CKitOleCntrFrameWnd : public COleCntrFrameWnd, public CKitDockSite {
+class CKitOleCntrFrameWnd : public COleCntrFrameWnd, public CKitFrameDockSite {
   DECLARE_DYNAMIC(CKitOleCntrFrameWnd)
  public:
   explicit CKitOleCntrFrameWnd(COleIPFrameWnd* pInPlaceFrame);
   ~CKitOleCntrFrameWnd() override;
-  CKitDockManager* GetDockSiteManager() override { return &m_dockManager; }
 
-  CKitDockManager* GetDockManager() { return &m_dockManager; }
+  // The framework's docking, not the platform frame's.
+  using CKitFrameDockSite::AddControlBar;
+  using CKitFrameDockSite::DockControlBar;
+  using CKitFrameDockSite::EnableDocking;
+  using CKitFrameDockSite::GetControlBar;
+  using CKitFrameDockSite::ShowControlBar;
+
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   void RecalcLayout(BOOL bNotify = TRUE) override;
   void OnIdleUpdateCmdUI() override;
@@ -45,21 +51,13 @@ class CKitOleCntrFrameWnd : public COleCntrFrameWnd, public CKitDockSite {
   virtual BOOL ShowControlBars(BOOL bShow);
   // The container's border space is asked for again; the HDWP is not used.
   virtual void AdjustDockingLayout(HDWP hdwp = nullptr);
-  virtual BOOL OnMoveMiniFrame(CWnd* pFrame) { return m_dockManager.OnMiniFrameMove(pFrame); }
 
-  BOOL EnableDocking(DWORD dwDockStyle) { return m_dockManager.EnableDocking(dwDockStyle); }
-  BOOL AddControlBar(CKitBaseControlBar* pControlBar, BOOL bTail = TRUE) {
-    return m_dockManager.AddControlBar(pControlBar, bTail);
-  }
-  BOOL InsertControlBar(CKitBaseControlBar* pControlBar, CKitBaseControlBar* pTarget, BOOL bAfter = TRUE) {
-    return m_dockManager.InsertControlBar(pControlBar, pTarget, bAfter);
-  }
+  // Taking a bar out or docking one has the container's border space
+  // negotiated again; docking next to a toolbar always counts as done.
   void RemoveControlBarFromDockManager(CKitBaseControlBar* pControlBar, BOOL bDestroy = TRUE,
-                                       BOOL bAdjustLayout = FALSE, BOOL bAutoHide = FALSE);
-  void DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr);
-  CKitBaseControlBar* GetControlBar(UINT nID) { return m_dockManager.FindControlBarById(nID, TRUE); }
-
-  CKitDockManager m_dockManager;
+                                       BOOL bAdjustLayout = FALSE, BOOL bAutoHide = FALSE) override;
+  void DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr) override;
+  BOOL DockControlBarNextTo(CKitBaseControlBar* pBar, CKitBaseControlBar* pNeighbour) override;
 
  protected:
   // The server's document, when the in-place frame has one that is a
@@ -71,13 +69,18 @@ class CKitOleCntrFrameWnd : public COleCntrFrameWnd, public CKitDockSite {
 // What both in-place frames are: a frame implementation and a dock manager
 // on one of the platform's in-place frames.
 template <class Base>
-class CKitOleInPlaceFrame : public Base, public CKitToolbarFrameHooks, public CKitDockSite {
+class CKitOleInPlaceFrame : public Base, public CKitToolbarFrameHooks, public CKitFrameDockSite {
  public:
   CKitOleInPlaceFrame();
   ~CKitOleInPlaceFrame() override = default;
-  CKitDockManager* GetDockSiteManager() override { return &m_dockManager; }
 
-  CKitDockManager* GetDockManager() { return &m_dockManager; }
+  // The framework's docking, not the platform frame's.
+  using CKitFrameDockSite::AddControlBar;
+  using CKitFrameDockSite::DockControlBar;
+  using CKitFrameDockSite::EnableDocking;
+  using CKitFrameDockSite::GetControlBar;
+  using CKitFrameDockSite::ShowControlBar;
+
   CKitFrameImpl* GetFrameImpl() { return &m_frameImpl; }
   CKitOleCntrFrameWnd* GetContainerFrameWindow() const {
     return dynamic_cast<CKitOleCntrFrameWnd*>(this->m_pMainFrame);
@@ -99,19 +102,6 @@ class CKitOleInPlaceFrame : public Base, public CKitToolbarFrameHooks, public CK
   // activation).
   BOOL OnCreateControlBars(CFrameWnd* pWndFrame, CFrameWnd* pWndDoc) override;
 
-  BOOL EnableDocking(DWORD dwDockStyle) { return m_dockManager.EnableDocking(dwDockStyle); }
-  BOOL AddControlBar(CKitBaseControlBar* pControlBar, BOOL bTail = TRUE) {
-    return m_dockManager.AddControlBar(pControlBar, bTail);
-  }
-  void DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr) {
-    m_dockManager.DockControlBar(pBar, nDockBarID, lpRect);
-  }
-  void RemoveControlBarFromDockManager(CKitBaseControlBar* pControlBar, BOOL bDestroy = TRUE,
-                                       BOOL bAdjustLayout = FALSE, BOOL bAutoHide = FALSE) {
-    m_dockManager.RemoveControlBarFromDockManager(pControlBar, bDestroy, bAdjustLayout, bAutoHide);
-  }
-  CKitBaseControlBar* GetControlBar(UINT nID) { return m_dockManager.FindControlBarById(nID, TRUE); }
-
   BOOL ShowPopupMenu(CKitPopupMenu* pMenuPopup) override;
   void OnClosePopupMenu(CKitPopupMenu* pMenuPopup) override { m_frameImpl.OnClosePopupMenu(pMenuPopup); }
   BOOL OnShowAddRemoveButtonsMenu(CKitPopupMenu* pMenuPane, UINT uiToolbarID) override {
@@ -124,7 +114,6 @@ class CKitOleInPlaceFrame : public Base, public CKitToolbarFrameHooks, public CK
 
   virtual BOOL ShowControlBars(BOOL bShow);
   virtual BOOL AdjustDockingLayout(HDWP hdwp = nullptr);
-  virtual BOOL OnMoveMiniFrame(CWnd* pFrame) { return m_dockManager.OnMiniFrameMove(pFrame); }
   virtual BOOL OnShowPopupMenu(CKitPopupMenu* /*pMenuPopup*/) { return TRUE; }
   virtual BOOL OnCloseMiniFrame(CKitMiniFrameWnd* /*pWnd*/) { return TRUE; }
   virtual BOOL OnCloseDockingBar(CKitDockingControlBar* /*pWnd*/) { return TRUE; }
@@ -149,7 +138,6 @@ class CKitOleInPlaceFrame : public Base, public CKitToolbarFrameHooks, public CK
   void ClosePopupMenu();
 
   CKitFrameImpl m_frameImpl;
-  CKitDockManager m_dockManager;
 };
 
 class CKitOleIPFrameWnd : public CKitOleInPlaceFrame<COleIPFrameWnd> {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <mfc/oledoc.h>
+
 
 #include "kitdocking.h"
 #include "kitglobals.h"
@@ -904,6 +906,22 @@ void CKitFrameImpl::UpdateViewBarItem(CCmdUI* pCmdUI) {
     return;
   }
   pCmdUI->SetCheck((bar->GetStyle() & WS_VISIBLE) != 0);
+}
+
+COleClientItem* CKitFrameImpl::GetInPlaceActiveItem(CFrameWnd* pFrame) {
+  CFrameWnd* active = pFrame != nullptr ? pFrame->GetActiveFrame() : nullptr;
+  CView* view = active != nullptr ? active->GetActiveView() : nullptr;
+  if (view == nullptr) return nullptr;
+  auto* doc = DYNAMIC_DOWNCAST(COleDocument, view->GetDocument());
+  return doc != nullptr ? doc->GetInPlaceActiveItem(view) : nullptr;
+}
+
+void CKitFrameImpl::AfterFrameMenuUpdate(HMENU hMenuAlt, COleClientItem* pInPlaceItem) {
+  if (m_pMenuBar == nullptr || (m_pMenuBar->GetStyle() & WS_VISIBLE) == 0) return;
+  if (pInPlaceItem != nullptr && pInPlaceItem->GetInPlaceWindow() != nullptr)
+    ::SetMenu(m_pFrame->GetSafeHwnd(), hMenuAlt);
+  else
+    ::SetMenu(m_pFrame->GetSafeHwnd(), nullptr);
 }
 
 BOOL CKitFrameImpl::ToggleViewBar(UINT nID) {

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include <win/assert.h>
+
 #include "kitdocking.h"
 #include "kitglobals.h"
 #include "kitprintpreview.h"
@@ -62,10 +64,10 @@ BOOL CKitFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pPare
 // ---- layout ------------------------------------------------------------------------
 
 void CKitFrameWnd::AdjustDockingLayout(HDWP hdwp) {
-  if (m_dockManager.m_bInAdjustLayout) return;
+  if (m_dockManager.IsInAdjustLayout()) return;
   m_dockManager.AdjustDockingLayout(hdwp);
   AdjustClientArea();
-  if (m_dockManager.m_bAllBarsHidden) RecalcLayout(TRUE);
+  if (m_dockManager.AreAllBarsHidden()) RecalcLayout(TRUE);
 }
 
 void CKitFrameWnd::AdjustClientArea() {
@@ -88,7 +90,7 @@ void CKitFrameWnd::RecalcLayout(BOOL bNotify) {
   if (m_bInRecalcLayout || !GetSafeHwnd()) return;
   m_bInRecalcLayout = TRUE;
   if (!m_bMinimized) {
-    if (!m_dockManager.m_bPrintPreview && !m_dockManager.m_bAllBarsHidden) {
+    if (!m_dockManager.IsInPrintPreview() && !m_dockManager.AreAllBarsHidden()) {
       m_dockManager.RecalcLayout(bNotify);
       AdjustClientArea();
     } else if (!KitLayOutPrintPreview(this, m_dockManager, bNotify)) {
@@ -111,8 +113,6 @@ void CKitFrameWnd::OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* pState) {
   AdjustDockingLayout();
   RecalcLayout(TRUE);
 }
-
-BOOL CKitFrameWnd::OnMoveMiniFrame(CWnd* pFrame) { return m_dockManager.OnMiniFrameMove(pFrame); }
 
 void CKitFrameWnd::OnSize(UINT nType, int cx, int cy) {
   m_bMinimized = nType == SIZE_MINIMIZED;
@@ -199,10 +199,18 @@ void CKitFrameWnd::OnUpdateBarMenu(CCmdUI* pCmdUI) { m_frameImpl.UpdateViewBarIt
 
 BOOL CKitFrameWnd::OnBarToggle(UINT nID) { return m_frameImpl.ToggleViewBar(nID); }
 
-void CKitFrameWnd::ShowControlBar(CKitBaseControlBar* pBar, BOOL bShow, BOOL bDelay, BOOL bActivate) {
-  ASSERT_VALID(this);
-  ASSERT(pBar != nullptr);
-  if (pBar != nullptr) pBar->ShowControlBar(bShow, bDelay, bActivate);
+// ---- menus ----------------------------------------------------------------------------
+
+COleClientItem* CKitFrameWnd::GetInPlaceActiveItem() { return CKitFrameImpl::GetInPlaceActiveItem(this); }
+
+void CKitFrameWnd::OnUpdateFrameMenu(HMENU hMenuAlt) {
+  CFrameWnd::OnUpdateFrameMenu(hMenuAlt);
+  m_frameImpl.AfterFrameMenuUpdate(hMenuAlt, GetInPlaceActiveItem());
+}
+
+void CKitFrameWnd::DelayUpdateFrameMenu(HMENU hMenuAlt) {
+  OnUpdateFrameMenu(hMenuAlt);
+  CFrameWnd::DelayUpdateFrameMenu(hMenuAlt);
 }
 
 // ---- context help --------------------------------------------------------------------
@@ -278,14 +286,29 @@ void CKitFrameWnd::OnDestroy() {
 }
 
 LRESULT CKitFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == DIRIRAREVI_POPUPMENU) {
-    const CPoint point(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
-    return OnShowControlBarsPopupMenu(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), point);
-  }
-  if (message == DIRIRAREVI_CREATE)
-    return reinterpret_cast<LRESULT>(m_frameImpl.CreateNewToolBar(reinterpret_cast<LPCTSTR>(lParam)));
-  if (message == DIRIRAREVI_DELETE) return m_frameImpl.DeleteToolBar(reinterpret_cast<CKitToolBar*>(lParam));
+  if (message == DIRIRAREVI_POPUPMENU) return OnToolbarContextMenu(wParam, lParam);
+  if (message == DIRIRAREVI_CREATE) return OnToolbarCreateNew(wParam, lParam);
+  if (message == DIRIRAREVI_DELETE) return OnToolbarDelete(wParam, lParam);
   // No accessibility objects are offered.
   if (message == KITM_GETOBGECT) return 0;
   return CFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CKitFrameWnd::OnToolbarCreateNew(WPARAM /*wParam*/, LPARAM lParam) {
+  NV_ASSERT(lParam != 0, "a new toolbar needs a name");
+  return reinterpret_cast<LRESULT>(m_frameImpl.CreateNewToolBar(reinterpret_cast<LPCTSTR>(lParam)));
+}
+
+LRESULT CKitFrameWnd::OnToolbarDelete(WPARAM /*wParam*/, LPARAM lParam) {
+  return m_frameImpl.DeleteToolBar(reinterpret_cast<CKitToolBar*>(lParam));
+}
+
+LRESULT CKitFrameWnd::OnToolbarContextMenu(WPARAM wParam, LPARAM lParam) {
+  const CPoint point(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+  return OnShowControlBarsPopupMenu(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), point);
+}
+
+LRESULT CKitFrameWnd::OnRelayoutDockBars(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+  m_dockManager.RelayoutDockBars();
+  return 0;
 }

@@ -168,7 +168,10 @@ void CKitMDIChildWnd::DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID, 
   }
 }
 
-BOOL CKitMDIChildWnd::OnMoveMiniFrame(CWnd* pFrame) { return m_dockManager.OnMiniFrameMove(pFrame); }
+BOOL CKitMDIChildWnd::DockControlBarNextTo(CKitBaseControlBar* pBar, CKitBaseControlBar* pNeighbour) {
+  m_dockManager.DockControlBarNextTo(pBar, pNeighbour);
+  return TRUE;
+}
 
 void CKitMDIChildWnd::AdjustDockingLayout(HDWP hdwp) {
   if (!m_dockManager.m_bEnableLayout) return;

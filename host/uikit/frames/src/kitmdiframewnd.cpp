@@ -98,13 +98,7 @@ BOOL CKitMDIFrameWnd::OnSetMenu(HMENU hmenu) {
 
 void CKitMDIFrameWnd::OnUpdateFrameMenu(HMENU hMenuAlt) {
   CMDIFrameWnd::OnUpdateFrameMenu(hMenuAlt);
-  CKitMenuBar* menuBar = GetMenuBar();
-  if (menuBar == nullptr || (menuBar->GetStyle() & WS_VISIBLE) == 0) return;
-  COleClientItem* item = GetInPlaceActiveItem();
-  if (item != nullptr && item->GetInPlaceWindow() != nullptr)
-    ::SetMenu(GetSafeHwnd(), hMenuAlt);
-  else
-    ::SetMenu(GetSafeHwnd(), nullptr);
+  m_frameImpl.AfterFrameMenuUpdate(hMenuAlt, GetInPlaceActiveItem());
 }
 
 BOOL CKitMDIFrameWnd::ShowPopupMenu(CKitPopupMenu* pMenuPopup) {
@@ -252,21 +246,15 @@ CKitMDIChildWnd* CKitMDIFrameWnd::CreateNewWindow(LPCTSTR /*lpcszDocName*/, CObj
   return DYNAMIC_DOWNCAST(CKitMDIChildWnd, MDIGetActive());
 }
 
-COleClientItem* CKitMDIFrameWnd::GetInPlaceActiveItem() {
-  CFrameWnd* frame = GetActiveFrame();
-  CView* view = frame != nullptr ? frame->GetActiveView() : nullptr;
-  if (view == nullptr) return nullptr;
-  auto* doc = DYNAMIC_DOWNCAST(COleDocument, view->GetDocument());
-  return doc != nullptr ? doc->GetInPlaceActiveItem(view) : nullptr;
-}
+COleClientItem* CKitMDIFrameWnd::GetInPlaceActiveItem() { return CKitFrameImpl::GetInPlaceActiveItem(this); }
 
 // ---- layout ----------------------------------------------------------------------------
 
 void CKitMDIFrameWnd::AdjustDockingLayout(HDWP hdwp) {
-  if (m_dockManager.m_bInAdjustLayout) return;
+  if (m_dockManager.IsInAdjustLayout()) return;
   m_dockManager.AdjustDockingLayout(hdwp);
   AdjustClientArea();
-  if (m_dockManager.m_bAllBarsHidden) RecalcLayout(TRUE);
+  if (m_dockManager.AreAllBarsHidden()) RecalcLayout(TRUE);
 }
 
 void CKitMDIFrameWnd::AdjustClientArea() {
@@ -282,7 +270,7 @@ void CKitMDIFrameWnd::AdjustClientArea() {
 void CKitMDIFrameWnd::RecalcLayout(BOOL bNotify) {
   if (m_bInRecalcLayout || !GetSafeHwnd() || m_bMinimized) return;
   m_bInRecalcLayout = TRUE;
-  if (!m_dockManager.m_bPrintPreview && !m_dockManager.m_bAllBarsHidden) {
+  if (!m_dockManager.IsInPrintPreview() && !m_dockManager.AreAllBarsHidden()) {
     m_dockManager.RecalcLayout(bNotify);
     AdjustClientArea();
   } else if (!KitLayOutPrintPreview(this, m_dockManager, bNotify)) {
@@ -292,8 +280,6 @@ void CKitMDIFrameWnd::RecalcLayout(BOOL bNotify) {
   }
   m_bInRecalcLayout = FALSE;
 }
-
-BOOL CKitMDIFrameWnd::OnMoveMiniFrame(CWnd* pFrame) { return m_dockManager.OnMiniFrameMove(pFrame); }
 
 void CKitMDIFrameWnd::OnSize(UINT nType, int cx, int cy) {
   if (m_bClosing) {
@@ -379,10 +365,6 @@ BOOL CKitMDIFrameWnd::OnBarToggle(UINT nID) {
   if (bar == nullptr) return FALSE;
   ShowControlBar(bar, !bar->IsWindowVisible(), FALSE, FALSE);
   return TRUE;
-}
-
-void CKitMDIFrameWnd::ShowControlBar(CKitBaseControlBar* pBar, BOOL bShow, BOOL bDelay, BOOL bActivate) {
-  if (pBar != nullptr) pBar->ShowControlBar(bShow, bDelay, bActivate);
 }
 
 // ---- input -------------------------------------------------------------------------------
@@ -478,10 +460,12 @@ void CKitMDIFrameWnd::EnterContextHelp() {
 
 void CKitMDIFrameWnd::OnClose() {
   if (m_pPreviewFrame != nullptr) {
-    // The child in preview closes its preview; the frame stays open.
+    // The child in preview closes its preview with the preview's own Close:
+    // the child and its document stay, and so does the frame. (A close
+    // request would end the preview and then close the child as well.)
     CFrameWnd* preview = m_pPreviewFrame;
     m_pPreviewFrame = nullptr;
-    preview->SendMessage(WM_CLOSE);
+    preview->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_CLOSE, 0);
     return;
   }
   m_bClosing = TRUE;
@@ -515,17 +499,31 @@ void CKitMDIFrameWnd::OnWindowNew() {
 }
 
 LRESULT CKitMDIFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == DIRIRAREVI_POPUPMENU) {
-    const CPoint point(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
-    return OnShowControlBarsPopupMenu(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), point);
-  }
-  if (message == DIRIRAREVI_CREATE) {
-    NV_ASSERT(lParam != 0, "a new toolbar needs a name");
-    return reinterpret_cast<LRESULT>(m_frameImpl.CreateNewToolBar(reinterpret_cast<LPCTSTR>(lParam)));
-  }
-  if (message == DIRIRAREVI_DELETE) return m_frameImpl.DeleteToolBar(reinterpret_cast<CKitToolBar*>(lParam));
+  if (message == DIRIRAREVI_POPUPMENU) return OnToolbarContextMenu(wParam, lParam);
+  if (message == DIRIRAREVI_CREATE) return OnToolbarCreateNew(wParam, lParam);
+  if (message == DIRIRAREVI_DELETE) return OnToolbarDelete(wParam, lParam);
+  if (message == WM_EXITSIZEMOVE) OnRelayoutDockBars(wParam, lParam);
   if (message == KITM_GETOBGECT) return 0;
   if (message == KITM_ONCHANGE_ACTIVE_TAB && lParam == reinterpret_cast<LPARAM>(&m_wndClientArea.m_wndTab))
     m_wndClientArea.OnTabActivated(&m_wndClientArea.m_wndTab, static_cast<int>(wParam));
   return CMDIFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CKitMDIFrameWnd::OnToolbarCreateNew(WPARAM /*wParam*/, LPARAM lParam) {
+  NV_ASSERT(lParam != 0, "a new toolbar needs a name");
+  return reinterpret_cast<LRESULT>(m_frameImpl.CreateNewToolBar(reinterpret_cast<LPCTSTR>(lParam)));
+}
+
+LRESULT CKitMDIFrameWnd::OnToolbarDelete(WPARAM /*wParam*/, LPARAM lParam) {
+  return m_frameImpl.DeleteToolBar(reinterpret_cast<CKitToolBar*>(lParam));
+}
+
+LRESULT CKitMDIFrameWnd::OnToolbarContextMenu(WPARAM wParam, LPARAM lParam) {
+  const CPoint point(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+  return OnShowControlBarsPopupMenu(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), point);
+}
+
+LRESULT CKitMDIFrameWnd::OnRelayoutDockBars(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+  m_dockManager.RelayoutDockBars();
+  return 0;
 }

@@ -106,6 +106,11 @@ void CKitOleCntrFrameWnd::DockControlBar(CKitBaseControlBar* pBar, UINT nDockBar
   AdjustDockingLayout();
 }
 
+BOOL CKitOleCntrFrameWnd::DockControlBarNextTo(CKitBaseControlBar* pBar, CKitBaseControlBar* pNeighbour) {
+  m_dockManager.DockControlBarNextTo(pBar, pNeighbour);
+  return TRUE;
+}
+
 // ---- the in-place frames ---------------------------------------------------------------
 
 template <class Base>
@@ -224,7 +229,7 @@ BOOL CKitOleInPlaceFrame<Base>::OnCreateControlBars(CFrameWnd* /*pWndFrame*/, CF
   standIn->Attach(hwnd);
   // Bars docked here use the whole client rectangle of the container's
   // window.
-  standIn->m_dockManager.Create(standIn);
+  standIn->GetDockManager()->Create(standIn);
   return TRUE;
 }
 

@@ -103,7 +103,8 @@ int CKitPrintPreviewView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   UpdateToolbarSize();
 
   if (CFrameWnd* frame = GetParentFrame())
-    m_pWndStatusBar = DYNAMIC_DOWNCAST(CKitStatusBar, frame->GetDlgItem(AFX_IDW_STATUS_BAR));
+    // The frame's message bar: an MDI child's is its MDI frame's.
+    m_pWndStatusBar = DYNAMIC_DOWNCAST(CKitStatusBar, frame->GetMessageBar());
   if (m_pWndStatusBar != nullptr) m_pWndStatusBar->SetPaneText(kStretchPane, nullptr, TRUE);
   return 0;
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kitframewnd.h"
+#include "kitframedocksite.h"
 #include "kitglobals.h"
 #include "kitmemdc.h"
 #include "kittoolbars.h"
@@ -80,8 +80,10 @@ BOOL CKitStatusBar::CreateEx(CWnd* pParentWnd, DWORD /*dwCtrlStyle*/, DWORD dwSt
   // The grip bit lies among the bar-style bits the base creation takes
   // out of the window style.
   if ((dwStyle & SBARS_SIZEGRIP) && (GetStyle() & SBARS_SIZEGRIP) == 0) ModifyStyle(0, SBARS_SIZEGRIP);
-  if (auto* frame = DYNAMIC_DOWNCAST(CKitFrameWnd, pParentWnd)) {
-    frame->AddControlBar(this);
+  // Every framework frame (SDI, MDI, MDI child, in-place, the container's
+  // stand-in) lays the bar out through its own dock manager.
+  if (auto* site = dynamic_cast<CKitFrameDockSite*>(pParentWnd)) {
+    site->AddControlBar(this);
   } else if (pParentWnd->IsKindOf(RUNTIME_CLASS(CDialog))) {
     // In a dialog there is no dock site: the bar lays itself out and the
     // looks paint it in dialog colours.

@@ -387,6 +387,30 @@ TEST_F(FrameTest, BarItemsOfTheViewMenu) {
   standard.DestroyWindow();
 }
 
+// While the menu bar shows, bringing the frame's menu up to date (at once
+// or at the next idle time) leaves the frame without a menu of its own;
+// with the bar hidden the frame shows its menu again.
+TEST_F(FrameTest, TheMenuBarKeepsTheFramesOwnMenuAway) {
+  HMENU menu = ::CreateMenu();
+  ::AppendMenu(menu, MF_STRING, kGo, "&Go");
+  frame_->m_hMenuDefault = menu;
+  frame_->DelayUpdateFrameMenu(nullptr);
+  EXPECT_EQ(::GetMenu(frame_->GetSafeHwnd()), nullptr);
+  frame_->SendMessage(WM_IDLEUPDATECMDUI);
+  EXPECT_EQ(::GetMenu(frame_->GetSafeHwnd()), nullptr);
+  frame_->OnUpdateFrameMenu(nullptr);
+  EXPECT_EQ(::GetMenu(frame_->GetSafeHwnd()), nullptr);
+  EXPECT_EQ(frame_->GetInPlaceActiveItem(), nullptr) << "no view, no item";
+
+  menuBar_->ShowWindow(SW_HIDE);
+  frame_->OnUpdateFrameMenu(nullptr);
+  EXPECT_EQ(::GetMenu(frame_->GetSafeHwnd()), menu);
+  ::SetMenu(frame_->GetSafeHwnd(), nullptr);
+  frame_->m_hMenuDefault = nullptr;
+  ::DestroyMenu(menu);
+  menuBar_->ShowWindow(SW_SHOW);
+}
+
 TEST_F(FrameTest, CloseEndsAPreviewFirstThenSavesAndCloses) {
   CWinApp app("FrameTest");
   app.SetRegistryKey("KitFrameTest");

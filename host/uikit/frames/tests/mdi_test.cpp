@@ -147,16 +147,20 @@ TEST_F(MdiFrameTest, MaximizedChildPutsItsButtonsOnTheMenuBar) {
   ::DestroyWindow(frameHwnd_);
 }
 
+// The first close request ends the preview the child shows, with the
+// preview's own Close: the child and its document stay open (a close request
+// to the child would have closed it after its preview).
 TEST_F(MdiFrameTest, FirstCloseEndsAChildsPreviewOnly) {
   std::vector<Doc*> docs = OpenDocs(1);
-  docs[0]->refuseClose = TRUE;
+  const HWND child = docs[0]->GetSafeHwnd();
   frame().SetPrintPreviewFrame(docs[0]);
   frame().SendMessage(WM_CLOSE);
-  EXPECT_EQ(docs[0]->closes, 1);
+  EXPECT_EQ(docs[0]->previewCloses, 1);
+  EXPECT_EQ(docs[0]->closes, 0);
+  EXPECT_TRUE(::IsWindow(child));
   EXPECT_TRUE(::IsWindow(frameHwnd_));
   EXPECT_EQ(frame().GetPrintPreviewFrame(), nullptr);
   EXPECT_FALSE(frame().m_bClosing);
-  docs[0]->refuseClose = FALSE;
   frame().SendMessage(WM_CLOSE);
   Pump();
   EXPECT_FALSE(::IsWindow(frameHwnd_));

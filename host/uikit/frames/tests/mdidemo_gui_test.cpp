@@ -1,7 +1,10 @@
 // The MDI demo on a private X server: three documents open in a group, the
 // last dragged with the pointer into a new group, one activated from the
 // Windows dialog, full screen on and off with the keys, and after a restart
-// the same groups with the same documents.
+// the same groups with the same documents. Then what a user sees of the
+// frame's bars: the menu bar above the toolbar, the status bar with its
+// prompts and key indicators, print preview's page text, a document tab's
+// menu, and full screen with the tab strips shown and its button back.
 #include <gtest/gtest.h>
 #include <win/childprocess.h>
 #include <win/testsandbox.h>
@@ -34,6 +37,12 @@ struct Places {
   std::map<int, std::vector<int>> groupRects;
   std::string active;
   int fullscreen = -1;
+  std::map<std::string, std::vector<int>> bars;        // menubar, toolbar, statusbar, fullscreen
+  std::map<std::string, std::pair<int, int>> buttons;  // the toolbar's, by label ("_" for blanks)
+  std::string status;                                  // the message pane
+  std::vector<std::string> indicators;
+  int preview = -1;
+  std::vector<std::string> tabMenu;                    // the items of a tab menu that opened
 };
 
 Places Read(nv::test::ChildProcess& demo) {
@@ -64,6 +73,26 @@ Places Read(nv::test::ChildProcess& demo) {
       in >> p.active;
     } else if (kind == "fullscreen") {
       in >> p.fullscreen;
+    } else if (kind == "bar") {
+      std::string name;
+      std::vector<int> r(4);
+      in >> name >> r[0] >> r[1] >> r[2] >> r[3];
+      p.bars[name] = r;
+    } else if (kind == "button") {
+      std::string name;
+      int x = 0, y = 0;
+      in >> name >> x >> y;
+      p.buttons[name] = {x, y};
+    } else if (kind == "status") {
+      std::getline(in >> std::ws, p.status);
+    } else if (kind == "indicator") {
+      std::string text;
+      std::getline(in >> std::ws, text);
+      p.indicators.push_back(text);
+    } else if (kind == "preview") {
+      in >> p.preview;
+    } else if (kind == "tabmenu") {
+      for (std::string item; in >> item;) p.tabMenu.push_back(item);
     }
   }
   return p;
@@ -87,6 +116,17 @@ Places Ask(Display* dpy, nv::test::ChildProcess& demo) {
 }
 
 #endif
+
+// Reads the demo's reports until one satisfies `done` (the last one read
+// when the demo stops answering first).
+template <class Done>
+Places ReadUntil(nv::test::ChildProcess& demo, Done done) {
+  for (int i = 0; i < 20; ++i) {
+    Places p = Read(demo);
+    if (done(p) || p.window.empty() && p.tabMenu.empty()) return p;
+  }
+  return {};
+}
 
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
@@ -175,6 +215,107 @@ TEST(MdiDemoGui, GroupsTheWindowsDialogFullScreenAndTheGroupsAcrossRuns) {
   EXPECT_EQ(back.groups, (std::vector<std::vector<std::string>>{{"one.txt", "two.txt"}, {"three.txt"}}));
   XCloseDisplay(dpy);
   for (const std::string& file : files) std::remove(file.c_str());
+#endif
+}
+
+TEST(MdiDemoGui, BarsPromptsPreviewTabMenuAndFullScreen) {
+#ifndef NV_HAVE_XTEST
+  GTEST_SKIP() << "the mouse and keys need the XTEST extension's library (libxtst-dev)";
+#else
+  nv::test::PrivateXServer server(1280, 1024);
+  if (!server.Ok()) GTEST_SKIP() << server.Why();
+  Display* dpy = XOpenDisplay(server.Display().c_str());
+  ASSERT_TRUE(dpy);
+  XSetErrorHandler(IgnoreXErrors);
+  nv::test::TempDir tmp("mdidemobars");
+  ASSERT_TRUE(tmp.Ok());
+  const std::string dir = tmp.path().string();
+  std::vector<std::string> args{"--reset", "--events"};
+  for (const char* name : {"one.txt", "two.txt"}) {
+    args.push_back(dir + "/" + name);
+    std::ofstream(args.back()) << "The document " << name << "\n";
+  }
+  const std::vector<std::string> env{"DISPLAY=" + server.Display(), "NORVALE_DISPLAY=x11"};
+  nv::test::ChildProcess demo(UIKIT_MDI_DEMO, args, env);
+  const Places start = Read(demo);
+  ASSERT_TRUE(WaitForFocus(dpy, "MDI demo"));
+  const ::Window xwin = nv::test::XTopLevelNamed(dpy, "MDI demo", true);
+  ASSERT_TRUE(xwin);
+  // Each input below is handled by the demo before the next is given.
+  nv::test::XInputTarget() = xwin;
+
+  // The menu bar has the top row, the toolbar the row below it, the status
+  // bar the bottom with the idle prompt and the key indicators; the
+  // documents lie between them.
+  for (const char* bar : {"menubar", "toolbar", "statusbar"}) ASSERT_EQ(start.bars.count(bar), 1u) << bar;
+  const std::vector<int>& menu = start.bars.at("menubar");
+  const std::vector<int>& tools = start.bars.at("toolbar");
+  const std::vector<int>& status = start.bars.at("statusbar");
+  EXPECT_LE(menu[3], tools[1]) << "the toolbar is not under the menu bar";
+  EXPECT_GT(tools[3] - tools[1], 0);
+  EXPECT_GT(status[3] - status[1], 0);
+  EXPECT_GE(status[3], start.window[3] - 12) << "the status bar at the frame's bottom";
+  ASSERT_EQ(start.groupRects.count(0), 1u);
+  EXPECT_GE(start.groupRects.at(0)[1], tools[3]);
+  EXPECT_LE(start.groupRects.at(0)[3], status[1]);
+  EXPECT_EQ(start.status, "Ready");
+  ASSERT_EQ(start.indicators.size(), 2u);
+  EXPECT_EQ(start.indicators[0].substr(0, 3), "CAP");
+  EXPECT_EQ(start.indicators[1].substr(0, 3), "NUM");
+
+  // The pointer resting on a toolbar button shows its prompt.
+  ASSERT_EQ(start.buttons.count("New"), 1u);
+  const auto newButton = start.buttons.at("New");
+  nv::test::XPointerTo(dpy, newButton.first, newButton.second);
+  nv::test::XPointerTo(dpy, newButton.first + 1, newButton.second);
+  EXPECT_EQ(Ask(dpy, demo).status, "Opens a new empty document");
+  nv::test::XPointerTo(dpy, (start.window[0] + start.window[2]) / 2, (start.window[1] + start.window[3]) / 2);
+
+  // A right click on a tab offers the tab's menu; its new vertical group
+  // takes the document.
+  ASSERT_EQ(start.tabs.count("one.txt"), 1u);
+  nv::test::XRightClick(dpy, start.tabs.at("one.txt").first, start.tabs.at("one.txt").second);
+  const Places menuShown = ReadUntil(demo, [](const Places& p) { return !p.tabMenu.empty(); });
+  EXPECT_EQ(menuShown.tabMenu, (std::vector<std::string>{"Close", "NewVertical", "NewHorizontal"}));
+  XKey(dpy, XK_v);
+  const Places split = ReadUntil(demo, [](const Places& p) { return p.groups.size() == 2; });
+  EXPECT_EQ(split.groups, (std::vector<std::vector<std::string>>{{"two.txt"}, {"one.txt"}}));
+  EXPECT_EQ(split.active, "one.txt");
+
+  // Print preview of the active document: its page in the status bar. The
+  // first close request ends the preview, not the demo.
+  XKey(dpy, XK_p, XK_Control_L);
+  const Places preview = ReadUntil(demo, [](const Places& p) { return p.preview == 1; });
+  EXPECT_EQ(preview.preview, 1);
+  EXPECT_EQ(preview.status, "Page 1");
+  XKey(dpy, XK_q, XK_Control_L);
+  EXPECT_EQ(Ask(dpy, demo).preview, 0);
+
+  // Full screen: the menu bar on top, the tab strips below it, and the
+  // button that ends it.
+  XKey(dpy, XK_f, XK_Control_L);
+  const Places full = ReadUntil(demo, [](const Places& p) { return p.fullscreen == 1; });
+  ASSERT_EQ(full.fullscreen, 1);
+  ASSERT_EQ(full.bars.count("menubar"), 1u);
+  ASSERT_EQ(full.bars.count("fullscreen"), 1u);
+  ASSERT_EQ(full.groupRects.size(), 2u);
+  for (const auto& group : full.groupRects) EXPECT_GE(group.second[1], full.bars.at("menubar")[3]) << group.first;
+  for (const auto& tab : full.tabs) EXPECT_GT(tab.second.second, full.bars.at("menubar")[3]) << tab.first;
+  const std::vector<int>& close = full.bars.at("fullscreen");
+  nv::test::XClick(dpy, (close[0] + close[2]) / 2, (close[1] + close[3]) / 2);
+  const Places back = ReadUntil(demo, [](const Places& p) { return p.fullscreen == 0; });
+  EXPECT_EQ(back.fullscreen, 0) << "Close Full Screen ends it";
+  EXPECT_EQ(back.window, start.window);
+  EXPECT_EQ(back.bars.count("fullscreen"), 0u);
+  EXPECT_EQ(back.bars.count("statusbar"), 1u);
+
+  // The frame gets the keyboard again; Ctrl+Q closes the demo.
+  nv::test::XClick(dpy, back.groupRects.at(1)[0] + 40, back.groupRects.at(1)[3] - 40);
+  ASSERT_TRUE(WaitForFocus(dpy, "MDI demo"));
+  XKey(dpy, XK_q, XK_Control_L);
+  nv::test::XInputTarget() = 0;
+  EXPECT_TRUE(Ended(demo)) << "Ctrl+Q closes the demo";
+  XCloseDisplay(dpy);
 #endif
 }
 

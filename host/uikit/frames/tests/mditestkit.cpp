@@ -13,6 +13,7 @@ LRESULT Doc::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     ++closes;
     if (refuseClose) return 0;
   }
+  if (message == WM_COMMAND && LOWORD(wParam) == AFX_ID_PREVIEW_CLOSE) ++previewCloses;
   return CKitMDIChildWnd::WindowProc(message, wParam, lParam);
 }
 

@@ -20,6 +20,7 @@ class Doc : public CKitMDIChildWnd {
   BOOL onTabs = TRUE;
   BOOL refuseClose = FALSE;
   int closes = 0;
+  int previewCloses = 0;  // the preview's Close command
   CString GetDocumentName(CObject** /*pObj*/) override { return name; }
   BOOL CanShowOnMDITabs() override { return onTabs; }
 

@@ -17,6 +17,7 @@
 #include "kitglobalutils.h"
 #include "kitoleframes.h"
 #include "kitpopupmenu.h"
+#include "kitstatusbar.h"
 #include "kittoolbars.h"
 
 namespace {
@@ -266,6 +267,33 @@ TEST_P(OleFrameTest, BarsDockedOrRemovedAndContainerResizesAskForTheBorderSpaceA
   EXPECT_EQ(serverDoc_->negotiations, before);
   main_->ShowWindow(SW_RESTORE);
   toolbar.DestroyWindow();
+}
+
+// A status bar made in the in-place frame or in the container's stand-in
+// joins that frame's own dock manager; the stand-in counts a docking next
+// to a toolbar as done even when its manager refuses it.
+TEST_P(OleFrameTest, AStatusBarJoinsTheInPlaceFrameOrTheStandIn) {
+  CKitOleCntrFrameWnd* standIn = StandIn();
+  ASSERT_NE(standIn, nullptr);
+  auto* site = dynamic_cast<CKitFrameDockSite*>(Frame());
+  ASSERT_NE(site, nullptr);
+  for (CKitFrameDockSite* owner : {site, static_cast<CKitFrameDockSite*>(standIn)}) {
+    CKitStatusBar bar;
+    ASSERT_TRUE(bar.Create(owner == site ? static_cast<CWnd*>(Frame()) : standIn));
+    EXPECT_NE(owner->GetDockManager()->GetBars().Find(&bar), nullptr);
+    CKitFrameDockSite* other = owner == site ? static_cast<CKitFrameDockSite*>(standIn) : site;
+    EXPECT_EQ(other->GetDockManager()->GetBars().Find(&bar), nullptr);
+    owner->RemoveControlBarFromDockManager(&bar, FALSE);
+    bar.DestroyWindow();
+  }
+  CKitToolBar loose, other;
+  ASSERT_TRUE(loose.Create(standIn, WS_CHILD | CBRS_TOP, 0x7321));
+  ASSERT_TRUE(other.Create(standIn, WS_CHILD | CBRS_TOP, 0x7322));
+  EXPECT_FALSE(standIn->GetDockManager()->DockControlBarNextTo(&loose, &other));
+  EXPECT_TRUE(standIn->DockControlBarNextTo(&loose, &other));
+  EXPECT_FALSE(site->DockControlBarNextTo(&loose, &other));
+  loose.DestroyWindow();
+  other.DestroyWindow();
 }
 
 // The server's bars live in the container's window but belong to the

@@ -6,7 +6,8 @@
 
 #include <algorithm>
 
-#include "kitframewnd.h"
+#include "kitframedocksite.h"
+#include "kitoleframes.h"
 #include "kitglobals.h"
 #include "kitmemdc.h"
 #include "kittoolbars.h"
@@ -48,8 +49,12 @@ BOOL CKitCaptionBar::Create(DWORD dwStyle, CWnd* pParentWnd, UINT uID, int nHeig
   SetBarStyle(CBRS_ALIGN_TOP);
   m_nDefaultHeight = nHeight;
   if (!CKitControlBar::Create(nullptr, dwStyle, CRect(0, 0, 0, 0), pParentWnd, uID, 0, nullptr)) return FALSE;
-  if (auto* frame = DYNAMIC_DOWNCAST(CKitFrameWnd, pParentWnd)) {
-    frame->AddControlBar(this);
+  // A framework frame lays the bar out; the stand-in for a container's
+  // frame carries only the server's toolbars.
+  auto* site = dynamic_cast<CKitFrameDockSite*>(pParentWnd);
+  if (site != nullptr && pParentWnd->IsKindOf(RUNTIME_CLASS(CKitOleCntrFrameWnd))) site = nullptr;
+  if (site != nullptr) {
+    site->AddControlBar(this);
   } else if (pParentWnd != nullptr && pParentWnd->IsKindOf(RUNTIME_CLASS(CDialog))) {
     SetDialogControl(TRUE);
   } else {

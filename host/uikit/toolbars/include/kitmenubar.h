@@ -105,6 +105,13 @@ class CKitMenuBar : public CKitToolBar {
   int GetChildButtonCount() const { return m_nChildButtons; }
 
   static BOOL FindMenuItemText(HMENU hMenu, UINT nItemID, CString& strOut);
+  // The menu font of the orientation, for every menu and toolbar: each
+  // toolbar that still has its window lays itself out again. FALSE when
+  // the font cannot be made.
+  static BOOL SetMenuFont(LPLOGFONT lpLogFont, BOOL bHorz = TRUE);
+  static CFont& GetMenuFont(BOOL bHorz = TRUE);
+  // The resource id of a document type (its shared menu's key).
+  static UINT GetDocTemplateMenuResId(const CDocTemplate* pTemplate);
   // Every MDI child of the document type's documents shows its shared menu.
   static void UpdateMDIChildrenMenus(CMultiDocTemplate* pTemplate);
   static BOOL IsShowAllCommands();
@@ -150,6 +157,8 @@ class CKitMenuBar : public CKitToolBar {
   afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
   afx_msg void OnSettingChange(UINT uFlags, LPCSTR lpszSection);
   afx_msg LRESULT OnAccHitTest(WPARAM wParam, LPARAM lParam);
+  // The accessible object of the bar, for accessibility clients.
+  afx_msg LRESULT OnGetObject(WPARAM wParam, LPARAM lParam);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   DECLARE_MESSAGE_MAP()
 

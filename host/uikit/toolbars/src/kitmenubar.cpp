@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "kitdockbarrow.h"
+#include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitlocalres.h"
 #include "kitmenulinks.h"
@@ -193,6 +194,23 @@ void CKitMenuBar::CreateFromMenu(HMENU hMenu, BOOL bDefaultMenu, BOOL bForceUpda
   if (GetSafeHwnd()) AdjustLayout();
   RebuildMnemonics();
   if (!m_bExclusiveRow) AdjustSize();
+}
+
+BOOL CKitMenuBar::SetMenuFont(LPLOGFONT lpLogFont, BOOL bHorz) {
+  if (!globalData.SetMenuFont(lpLogFont, bHorz)) return FALSE;
+  CObList& toolbars = CKitToolBar::GetAllToolbars();
+  for (POSITION pos = toolbars.GetHeadPosition(); pos != nullptr;) {
+    auto* toolbar = static_cast<CKitToolBar*>(toolbars.GetNext(pos));
+    if (toolbar != nullptr && CWnd::FromHandlePermanent(toolbar->GetSafeHwnd()) == toolbar) toolbar->AdjustLayout();
+  }
+  return TRUE;
+}
+
+CFont& CKitMenuBar::GetMenuFont(BOOL bHorz) { return bHorz ? globalData.fontRegular : globalData.fontVert; }
+
+UINT CKitMenuBar::GetDocTemplateMenuResId(const CDocTemplate* pTemplate) {
+  NV_ASSERT(pTemplate != nullptr, "a document type");
+  return pTemplate != nullptr ? pTemplate->m_nIDResource : 0;
 }
 
 BOOL CKitMenuBar::FindMenuItemText(HMENU hMenu, UINT nItemID, CString& strOut) {
@@ -663,8 +681,20 @@ void CKitMenuBar::OnSettingChange(UINT uFlags, LPCSTR lpszSection) {
 }
 
 LRESULT CKitMenuBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETOBJECT) return OnGetObject(wParam, lParam);
   if (message == AccHitTestMessage()) return OnAccHitTest(wParam, lParam);
   return CKitToolBar::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CKitMenuBar::OnGetObject(WPARAM wParam, LPARAM lParam) {
+  if (static_cast<LONG>(lParam) != OBJID_CLIENT || !globalData.IsAccessibilitySupport()) return 0;
+  if (KitGetTopLevelFrame(this) == nullptr) return 0;
+  // The request as the accessibility service reads it: five 32-bit fields.
+  struct {
+    DWORD bar, wParam, lParam, one, menu;
+  } request{static_cast<DWORD>(reinterpret_cast<UINT_PTR>(this)), static_cast<DWORD>(wParam),
+            static_cast<DWORD>(lParam), 1, static_cast<DWORD>(reinterpret_cast<UINT_PTR>(::GetMenu(GetSafeHwnd())))};
+  return globalData.GetAccObjectResult(&request, reinterpret_cast<LPARAM>(m_pAccObject));
 }
 
 LRESULT CKitMenuBar::OnAccHitTest(WPARAM, LPARAM lParam) {

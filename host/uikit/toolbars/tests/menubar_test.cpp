@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kitglobals.h"
 #include "kittoolbarkit.h"
 #include "kittoolbars.h"
 #include "menutestkit.h"
@@ -237,6 +238,67 @@ TEST_F(MenuBarTest, AccessibilityHitTestsLeftOfThePrimaryMonitor) {
   nv::test::RunUntilIdle();
   const RECT screen{0, 0, 800, 600};
   NvUserSetMonitors(1, &screen, nullptr);
+}
+
+// What the accessibility service was last asked for.
+struct AccRequest {
+  DWORD bar, wParam, lParam, one, menu;
+};
+AccRequest g_accRequest{};
+LPARAM g_accObject = 0;
+int g_accCalls = 0;
+LRESULT RecordAccRequest(void* pRequest, LPARAM value) {
+  ++g_accCalls;
+  g_accRequest = *static_cast<AccRequest*>(pRequest);
+  g_accObject = value;
+  return 0x5A5A;
+}
+
+// WM_GETOBJECT for the client area asks the accessibility service with the
+// bar's request and its accessible object; any other object, or no
+// service, gets 0.
+TEST_F(MenuBarTest, AccessibleObjectRequestsGoToTheService) {
+  int object = 0;
+  bar_->m_pAccObject = &object;
+  EXPECT_EQ(bar_->SendMessage(WM_GETOBJECT, 7, static_cast<LPARAM>(OBJID_CLIENT)), 0) << "no service";
+  globalData.pfnGetAccObjectLresult = RecordAccRequest;
+  g_accCalls = 0;
+  EXPECT_EQ(bar_->SendMessage(WM_GETOBJECT, 7, static_cast<LPARAM>(OBJID_CLIENT - 1)), 0);
+  EXPECT_EQ(g_accCalls, 0);
+  EXPECT_EQ(bar_->SendMessage(WM_GETOBJECT, 7, static_cast<LPARAM>(OBJID_CLIENT)), 0x5A5A);
+  EXPECT_EQ(g_accCalls, 1);
+  EXPECT_EQ(g_accRequest.bar, static_cast<DWORD>(reinterpret_cast<UINT_PTR>(bar_)));
+  EXPECT_EQ(g_accRequest.wParam, 7u);
+  EXPECT_EQ(g_accRequest.lParam, static_cast<DWORD>(OBJID_CLIENT));
+  EXPECT_EQ(g_accRequest.one, 1u);
+  EXPECT_EQ(g_accRequest.menu, 0u) << "the bar window has no menu";
+  EXPECT_EQ(g_accObject, reinterpret_cast<LPARAM>(&object));
+  globalData.pfnGetAccObjectLresult = nullptr;
+  bar_->m_pAccObject = nullptr;
+}
+
+// A new menu font lays every toolbar out again in it; a missing font
+// changes nothing.
+TEST_F(MenuBarTest, TheMenuFontLaysEveryToolbarOutAgain) {
+  LOGFONT old{};
+  ASSERT_NE(CKitMenuBar::GetMenuFont(TRUE).GetLogFont(&old), 0);
+  const int height = bar_->CalcFixedLayout(FALSE, TRUE).cy;
+  EXPECT_FALSE(CKitMenuBar::SetMenuFont(nullptr, TRUE));
+  LOGFONT big = old;
+  big.lfHeight = old.lfHeight < 0 ? old.lfHeight * 3 : -36;
+  ASSERT_TRUE(CKitMenuBar::SetMenuFont(&big, TRUE));
+  LOGFONT now{};
+  CKitMenuBar::GetMenuFont(TRUE).GetLogFont(&now);
+  EXPECT_EQ(now.lfHeight, big.lfHeight);
+  EXPECT_GT(bar_->CalcFixedLayout(FALSE, TRUE).cy, height);
+  EXPECT_EQ(&CKitMenuBar::GetMenuFont(FALSE), &globalData.fontVert);
+  ASSERT_TRUE(CKitMenuBar::SetMenuFont(&old, TRUE));
+  EXPECT_EQ(bar_->CalcFixedLayout(FALSE, TRUE).cy, height);
+}
+
+TEST(MenuBarStatics, TheDocumentTypesMenuIdIsItsResourceId) {
+  CSingleDocTemplate docType(0x7F01, RUNTIME_CLASS(CDocument), RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(CView));
+  EXPECT_EQ(CKitMenuBar::GetDocTemplateMenuResId(&docType), 0x7F01u);
 }
 
 // ---------------------------------------------------------------- a maximized MDI child

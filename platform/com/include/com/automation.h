@@ -23,6 +23,36 @@ typedef union tagCY {
   LONGLONG int64;
 } CY;
 
+// A decimal: a 96-bit magnitude (Hi32 above Lo64), its sign (DECIMAL_NEG)
+// and a power-of-ten scale of 0 to 28 that divides it.
+typedef struct tagDEC {
+  USHORT wReserved;
+  union {
+    struct {
+      BYTE scale;
+      BYTE sign;
+    };
+    USHORT signscale;
+  };
+  ULONG Hi32;
+  union {
+    struct {
+      ULONG Lo32;
+      ULONG Mid32;
+    };
+    ULONGLONG Lo64;
+  };
+} DECIMAL;
+typedef DECIMAL* LPDECIMAL;
+
+#define DECIMAL_NEG ((BYTE)0x80)
+#define DECIMAL_SETZERO(dec) \
+  do {                       \
+    (dec).Lo64 = 0;          \
+    (dec).Hi32 = 0;          \
+    (dec).signscale = 0;     \
+  } while (0)
+
 enum VARENUM : unsigned short {
   VT_EMPTY = 0,
   VT_NULL = 1,
@@ -122,6 +152,7 @@ struct tagVARIANT {
     VARIANT_BOOL boolVal;
     SCODE scode;
     CY cyVal;
+    DECIMAL decVal;
     DATE date;
     BSTR bstrVal;
     IUnknown* punkVal;
@@ -136,6 +167,7 @@ struct tagVARIANT {
     VARIANT_BOOL* pboolVal;
     SCODE* pscode;
     CY* pcyVal;
+    DECIMAL* pdecVal;
     DATE* pdate;
     BSTR* pbstrVal;
     IUnknown** ppunkVal;
@@ -178,6 +210,7 @@ struct tagVARIANT {
 #define V_R4(X) ((X)->fltVal)
 #define V_R8(X) ((X)->dblVal)
 #define V_CY(X) ((X)->cyVal)
+#define V_DECIMAL(X) ((X)->decVal)
 #define V_DATE(X) ((X)->date)
 #define V_BSTR(X) ((X)->bstrVal)
 #define V_DISPATCH(X) ((X)->pdispVal)

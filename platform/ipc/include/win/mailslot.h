@@ -20,6 +20,16 @@
 // before name lookup. Of the processes on a machine that hold slots, one binds
 // the port and hands each arrival to every slot of that name on the machine;
 // the others try to take the port over every second.
+//
+// The relay takes datagrams from this machine only: from the loopback network
+// 127.0.0.0/8 and from the machine's own addresses (a local broadcast comes
+// from one). The user opens the slots to other hosts by naming them in
+// NORVALE_MAILSLOT_ALLOW, or, when that is not set, in the value "AllowFrom"
+// of HKLM\Software\Norvale\Platform\Mailslot: IPv4 addresses, networks
+// ("192.168.1.0/24"), computer names (through NORVALE_HOSTS, then name
+// lookup) or "*" for every host, separated by ';', ',' or blanks. The
+// setting is read when a process takes the port. A datagram from anyone else
+// is dropped and counted; the first from each sender is named on stderr.
 #pragma once
 #include <win/types.h>
 
@@ -34,4 +44,7 @@ NVAPI HANDLE WINAPI CreateMailslot(LPCSTR lpName, DWORD nMaxMessageSize, DWORD l
 NVAPI BOOL WINAPI GetMailslotInfo(HANDLE hMailslot, LPDWORD lpMaxMessageSize, LPDWORD lpNextSize,
                                   LPDWORD lpMessageCount, LPDWORD lpReadTimeout);
 NVAPI BOOL WINAPI SetMailslotInfo(HANDLE hMailslot, DWORD lReadTimeout);
+// Datagrams the relay of this process refused since it started (nobody
+// allowed their sender).
+NVAPI DWORD WINAPI NvMailslotRelayRefused(void);
 }

@@ -104,7 +104,7 @@ class NVAPI CFrameWnd : public CWnd {
   CString GetTitle() const { return m_strTitle; }
   void DelayUpdateFrameTitle() { m_nIdleFlags |= idleTitle; }
   virtual void OnUpdateFrameMenu(HMENU hMenuAlt);
-  void DelayUpdateFrameMenu(HMENU hMenuAlt);
+  virtual void DelayUpdateFrameMenu(HMENU hMenuAlt);
   HMENU m_hMenuDefault = nullptr;
   HMENU m_hMenuAlt = nullptr;
   CString m_strTitle;

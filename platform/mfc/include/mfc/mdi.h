@@ -119,6 +119,8 @@ class NVAPI CMDIChildWnd : public CFrameWnd {
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   CMDIFrameWnd* GetMDIFrame() const;
+  // Prompts and other messages of a child go to its MDI frame's bar.
+  CWnd* GetMessageBar() override;
   // The menu and accelerators shown while this child is active.
   void SetHandles(HMENU hMenu, HACCEL hAccel);
   HMENU m_hMenuShared = nullptr;

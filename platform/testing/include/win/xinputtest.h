@@ -126,6 +126,15 @@ inline void XClick(Display* dpy, int x, int y) {
   XSettle(dpy, 0);
 }
 
+// A right click at a point (a context menu).
+inline void XRightClick(Display* dpy, int x, int y) {
+  XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(dpy, 3, True, CurrentTime);
+  XTestFakeButtonEvent(dpy, 3, False, CurrentTime);
+  XSync(dpy, False);
+  XSettle(dpy, 0);
+}
+
 // The pointer moved from one point to another in `steps` equal steps, each
 // settled as above; the button is left as it is.
 inline void XMoveInSteps(Display* dpy, int fromX, int fromY, int toX, int toY, int steps, int stepMs = 0) {

@@ -248,11 +248,11 @@ void CDataBufferCore::ReverseFirst(UINT nCount) {
   if (nCount > 1) std::reverse(m_pData, m_pData + nCount);
 }
 
-void CDataBufferCore::ResizeCore(UINT nNewLength, BYTE fill) {
+BOOL CDataBufferCore::ResizeCore(UINT nNewLength, BYTE fill) {
   if (nNewLength > m_nLength) {
     bool whole = IsWholeLabel();
     UINT old = m_nLength;
-    if (!AppendBytes(nullptr, nNewLength - old, 0)) return;
+    if (!AppendBytes(nullptr, nNewLength - old, 0)) return FALSE;
     std::memset(m_pData + old, fill, nNewLength - old);
     if (whole) SetWholeLabel();
   } else if (nNewLength < m_nLength) {
@@ -261,6 +261,7 @@ void CDataBufferCore::ResizeCore(UINT nNewLength, BYTE fill) {
                                                                              : static_cast<int>(nNewLength);
     Erase(pos, -1);
   }
+  return TRUE;
 }
 
 ULONGLONG CDataBufferCore::ReadLittleEndian(UINT nMax) const {
@@ -479,8 +480,8 @@ CDataBuffer& CDataBuffer::AppendBuffer(const CDataBuffer& other) {
   return *this;
 }
 
-void CDataBuffer::Resize(UINT nNewLength, BYTE fill) {
-  ResizeCore(nNewLength, fill);
+BOOL CDataBuffer::Resize(UINT nNewLength, BYTE fill) {
+  return ResizeCore(nNewLength, fill);
 }
 
 void CDataBuffer::Reverse(int nCount) {
@@ -673,8 +674,8 @@ CDataBuffer& CDataBuffer::AppendBuffer(const CDataBuffer& other) {
   return *this;
 }
 
-void CDataBuffer::Resize(UINT nNewLength, BYTE fill) {
-  ResizeCore(nNewLength, fill);
+BOOL CDataBuffer::Resize(UINT nNewLength, BYTE fill) {
+  return ResizeCore(nNewLength, fill);
 }
 
 void CDataBuffer::Reverse() {

@@ -79,7 +79,9 @@ class CDataBufferCore {
   // Writes the zero byte after the valid bytes when the capacity has room.
   void Terminate();
   void ReverseFirst(UINT nCount);
-  void ResizeCore(UINT nNewLength, BYTE fill);
+  // FALSE when the storage for a longer length cannot be had; the buffer is
+  // then as it was.
+  BOOL ResizeCore(UINT nNewLength, BYTE fill);
   // The first min(length, nMax) bytes as a little-endian number, zero-extended.
   ULONGLONG ReadLittleEndian(UINT nMax) const;
   void AppendLabelsOf(const CDataBufferCore& other, LONG nShift);
@@ -129,7 +131,7 @@ class CDataBuffer : public dravel_support::CDataBufferCore {
   BOOL AppendFile(const char* pszFileName);
   BOOL LoadFile(const char* pszFileName);
 
-  void Resize(UINT nNewLength, BYTE fill);
+  BOOL Resize(UINT nNewLength, BYTE fill);
   void Reverse(int nCount = -1);
   CDataBuffer Mid(int nPos, int nCount) const;
   BOOL EnsureCapacity(UINT nSize);
@@ -182,7 +184,7 @@ class CDataBuffer : public dravel_support::CDataBufferCore {
   BOOL AppendInt(DWORD value, int nWidth, BOOL bSwap);
   CDataBuffer& AppendBuffer(const CDataBuffer& other);
 
-  void Resize(UINT nNewLength, BYTE fill);
+  BOOL Resize(UINT nNewLength, BYTE fill);
   void Reverse();
   CDataBuffer Mid(int nPos, int nCount) const;
 

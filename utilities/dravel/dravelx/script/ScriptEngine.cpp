@@ -3,10 +3,13 @@
 #include <win32.h>
 #include <win/userwait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -174,8 +177,23 @@ BOOL CScriptEngine::StopEngine(BOOL bWait) {
   }
   m_bStop = true;
   SetEvent(m_hStopEvent);
+  // A prompt or message box of the script ends as its Stop or Cancel button
+  // would: the host's stop never waits for a user. One that is opening just
+  // now sees the flag as it opens (ScriptPromptDialog.cpp).
+  if (!self && thread) EndScriptWindows(m_dwThreadId.load());
   if (bWait && !self) Join();
   return TRUE;
+}
+
+void CScriptEngine::EndScriptWindows(DWORD dwThreadId) {
+  if (dwThreadId == 0) return;
+  EnumThreadWindows(
+      dwThreadId,
+      [](HWND h, LPARAM) -> BOOL {
+        PostMessage(h, WM_COMMAND, IDCANCEL, 0);
+        return TRUE;
+      },
+      0);
 }
 
 void CScriptEngine::Join() {
@@ -216,6 +234,7 @@ void CScriptEngine::ThreadMain() {
       m_pChain = chain;
   }
   m_nSeed = static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(GetCurrentThreadId());
+  m_bFailedUnstored = false;
 
   for (;;) {
     m_nRunState = running;
@@ -225,7 +244,7 @@ void CScriptEngine::ThreadMain() {
         BOOL more;
         {
           std::lock_guard<std::mutex> guard(m_engineLock);
-          more = ExecuteNext();
+          more = Step();
         }
         if (!more) break;
       }
@@ -238,6 +257,10 @@ void CScriptEngine::ThreadMain() {
       CDataBuffer failed(256);
       bool hasFailed = GetVariableValue("Failed", &failed);
       std::string text = hasFailed ? failed.ToString() : std::string();
+      if (!hasFailed && m_bFailedUnstored.load()) {
+        hasFailed = true;
+        text = "Out of memory";
+      }
       Report([&](IScriptOwner& o, int id) { o.OnScriptEnded(id, hasFailed ? FALSE : TRUE, text); });
     }
     if (m_bStop.load() || !VariableExists("RepeatScript")) break;
@@ -259,6 +282,29 @@ void CScriptEngine::ThreadMain() {
   Release();  // the last access of this thread to the engine
 }
 
+BOOL CScriptEngine::Step() {
+  try {
+    return ExecuteNext();
+  } catch (const CScriptFailure& failure) {
+    FailRun(failure.Text());
+  } catch (const std::bad_alloc&) {
+    FailRun("Out of memory");
+  }
+  return FALSE;
+}
+
+void CScriptEngine::FailRun(const std::string& text) {
+  // Storing the text needs memory too; when even that cannot be had the run
+  // still ends as a failure (see the ended report).
+  try {
+    SetFailed(text);
+  } catch (const std::bad_alloc&) {
+    RootEngine()->m_bFailedUnstored = true;
+  }
+  m_nRunState = stoppedByScript;
+  Root()->StopEngine(FALSE);
+}
+
 BOOL CScriptEngine::RunSynchronously(ULONGLONG nSteps) {
   m_bSyncRun = true;
   m_dwThreadId = GetCurrentThreadId();
@@ -267,8 +313,9 @@ BOOL CScriptEngine::RunSynchronously(ULONGLONG nSteps) {
   m_bStop = false;
   m_nRunState = running;
   BOOL ended = FALSE;
+  m_bFailedUnstored = false;
   for (ULONGLONG i = 0; i < nSteps; ++i) {
-    if (m_bStop.load() || !ExecuteNext()) {
+    if (m_bStop.load() || !Step()) {
       ended = TRUE;
       break;
     }
@@ -356,15 +403,34 @@ void CScriptEngine::WriteToTransport(const BYTE* pData, UINT nCount) {
 void CScriptEngine::QueueWrite(const BYTE* pData, UINT nCount) {
   CScriptEngine* root = RootEngine();
   std::lock_guard<std::mutex> guard(root->m_sendLock);
-  root->m_sendQueue.Append(pData, nCount);
+  // Bytes wait here until "Purge" or the script's end: a loop that queues
+  // without purging fails at the limit instead of taking the host's memory.
+  ULONGLONG total = static_cast<ULONGLONG>(root->m_sendQueue.GetLength()) + nCount;
+  if (total > kMaxScriptValue) ThrowValueAboveLimit("Send queue", total);
+  CheckStored(root->m_sendQueue.Append(pData, nCount), total);
 }
 
 void CScriptEngine::FlushSendQueue() {
   CScriptEngine* root = RootEngine();
-  std::lock_guard<std::mutex> guard(root->m_sendLock);
-  if (root->m_sendQueue.IsEmpty()) return;
-  root->WriteToTransport(root->m_sendQueue.GetData(), root->m_sendQueue.GetLength());
-  root->m_sendQueue.Clear();
+  // The bytes leave the queue under its lock and are written outside it, so
+  // that a stop from the host never waits for the transport to get the lock.
+  // A queue longer than a frame is written a slice at a time, with a look at
+  // the stop flag between slices; what a stop leaves is never sent.
+  UINT length;
+  BYTE* bytes;
+  {
+    std::lock_guard<std::mutex> guard(root->m_sendLock);
+    if (root->m_sendQueue.IsEmpty()) return;
+    length = root->m_sendQueue.GetLength();
+    bytes = root->m_sendQueue.Detach();
+  }
+  std::unique_ptr<BYTE, void (*)(void*)> owned(bytes, &std::free);
+  for (UINT done = 0; done < length;) {
+    UINT n = std::min<UINT>(length - done, kScriptSlice);
+    root->WriteToTransport(bytes + done, n);
+    done += n;
+    if (done < length && SliceDone()) break;
+  }
 }
 
 CDataBuffer CScriptEngine::GetSendQueue() {
@@ -382,25 +448,58 @@ void CScriptEngine::OnIncomingData(const BYTE* pData, UINT nCount) {
     return;
   }
   std::lock_guard<std::mutex> guard(m_waitLock);
-  if (pData && nCount) m_receive.Append(pData, nCount);
-  UINT size = m_receive.GetLength();
+  // This runs on the thread that delivers the transport's events: nothing
+  // may leave it. The wait learns of a failure and fails the run.
+  ULONGLONG missing = 0;
+  try {
+    ReceiveLocked(pData, nCount);
+  } catch (const CScriptFailure& failure) {
+    missing = std::max<ULONGLONG>(1, failure.Missing());
+  } catch (...) {
+    missing = 1;
+  }
+  if (missing) {
+    m_nReceiveFailed = missing;
+    SetEvent(m_hDataArrived);
+  }
+}
+
+void CScriptEngine::ReceiveLocked(const BYTE* pData, UINT nCount) {
   if (m_nWaitLength == 0) {
+    // Nothing waits: only the last 512 bytes are kept for the next wait, so
+    // only they are taken in, however much arrives.
+    if (pData && nCount >= 512) {
+      m_receive.Clear();
+      CheckStored(m_receive.Append(pData + (nCount - 512), 512), 512);
+    } else if (pData && nCount) {
+      CheckStored(m_receive.Append(pData, nCount), static_cast<ULONGLONG>(m_receive.GetLength()) + nCount);
+    }
+    UINT size = m_receive.GetLength();
     if (size > 512) m_receive.Erase(0, static_cast<int>(size - 512));
     return;
   }
+  if (pData && nCount)
+    CheckStored(m_receive.Append(pData, nCount), static_cast<ULONGLONG>(m_receive.GetLength()) + nCount);
+  UINT size = m_receive.GetLength();
   if (size < m_nWaitLength) return;
   CScriptEngine* target = m_pWaitInterp ? m_pWaitInterp : this;
   if (m_waitPattern.IsEmpty()) {
-    if (!m_strTarget.empty()) target->SetVariableBytes(m_strTarget, m_receive.GetData(), m_nWaitLength);
+    if (!m_strTarget.empty()) target->StoreBytes(m_strTarget, m_receive.GetData(), m_nWaitLength);
     m_receive.Erase(0, static_cast<int>(m_nWaitLength));
     m_nWaitLength = 0;
     SetEvent(m_hDataArrived);
     return;
   }
   UINT len = m_waitPattern.GetLength();
-  for (UINT i = 0; i + len <= size; ++i) {
+  // Each start may compare the whole pattern: the stop flag is looked at
+  // after about a slice of comparing, and the starts passed by then are
+  // dropped (no match can begin in them).
+  const UINT startsPerSlice = std::max<UINT>(1, kScriptSlice / len);
+  UINT i = 0;
+  for (; i + len <= size; ++i) {
+    if (i % startsPerSlice == startsPerSlice - 1 && SliceDone()) break;
     if (target->MatchPattern(m_waitPattern, m_receive.GetData() + i, len)) {
-      if (!m_strTarget.empty()) target->SetVariableBytes(m_strTarget, m_receive.GetData() + i, len);
+      if (!m_strTarget.empty()) target->StoreBytes(m_strTarget, m_receive.GetData() + i, len);
       m_receive.Erase(0, static_cast<int>(i + len));
       m_nWaitLength = 0;
       SetEvent(m_hDataArrived);
@@ -408,7 +507,13 @@ void CScriptEngine::OnIncomingData(const BYTE* pData, UINT nCount) {
     }
   }
   // No match can begin in these any more.
-  m_receive.Erase(0, static_cast<int>(size - len + 1));
+  m_receive.Erase(0, static_cast<int>(i));
+}
+
+UINT CScriptEngine::GetReceivedCount() {
+  CScriptEngine* root = RootEngine();
+  std::lock_guard<std::mutex> guard(root->m_waitLock);
+  return root->m_receive.GetLength();
 }
 
 BOOL CScriptEngine::IsWaitPending() {
@@ -423,17 +528,24 @@ void CScriptEngine::Wait(bool bPattern) {
   BOOL big = IsBigEndian();
   LONG timeout = ArgumentCount() >= 2 ? ArgumentNumber(2, big, -1) : -1;
   std::string target = ArgumentCount() >= 3 ? ArgumentWord(3) : std::string("IncomingData");
+  UINT count = 0;
+  if (!bPattern) {
+    LONG n = ArgumentNumber(1, big, 0);
+    count = n < 0 ? 0 : static_cast<UINT>(n);
+    // The receive buffer holds what the wait still needs: never more than
+    // the limit.
+    CheckCount(ArgumentWord(0), count);
+  }
   bool early;
   {
     std::lock_guard<std::mutex> guard(root->m_waitLock);
     if (bPattern) {
-      root->m_waitPattern.AssignBuffer(*ArgumentValue(1));
+      AssignValue(root->m_waitPattern, *ArgumentValue(1));
       root->m_nWaitLength = root->m_waitPattern.GetLength();
     } else {
       root->m_waitPattern.Clear();
       root->m_waitPattern.ClearLabels();
-      LONG n = ArgumentNumber(1, big, 0);
-      root->m_nWaitLength = n < 0 ? 0 : static_cast<UINT>(n);
+      root->m_nWaitLength = count;
     }
     root->m_strTarget = target;
     if (root->m_nWaitLength != 0) {
@@ -455,19 +567,19 @@ void CScriptEngine::Wait(bool bPattern) {
       std::lock_guard<std::mutex> guard(root->m_waitLock);
       pending = root->m_nWaitLength != 0;
     }
-    if (!pending) {
+    if (!pending && root->m_nReceiveFailed.load() == 0) {
       DeleteVariable("Timeout");
-    } else {
+    } else if (pending) {
       HANDLE handles[2] = {root->m_hDataArrived, root->m_hStopEvent};
       ++root->m_nBlocks;
       // A run on the caller's thread has no transport to deliver data and
       // nobody to stop it from outside: its waits time out at once.
       DWORD limit = root->m_bSyncRun ? 0 : timeout < 0 ? INFINITE : static_cast<DWORD>(timeout);
       DWORD r = WaitForMultipleObjects(2, handles, FALSE, limit);
-      if (r == WAIT_OBJECT_0)
+      if (r == WAIT_OBJECT_0 && root->m_nReceiveFailed.load() == 0)
         DeleteVariable("Timeout");
       else if (r == WAIT_TIMEOUT)
-        SetVariableText("Timeout", std::string());
+        StoreText("Timeout", std::string());
     }
   }
   CScriptEngine* done = nullptr;
@@ -481,6 +593,9 @@ void CScriptEngine::Wait(bool bPattern) {
     root->m_pWaitInterp = nullptr;
   }
   if (done) done->Release();
+  // The bytes the wait was waiting for, or a capture of them, could not be
+  // stored: the wait has no data to give.
+  if (ULONGLONG missing = root->m_nReceiveFailed.exchange(0)) ThrowOutOfMemory(missing);
 }
 
 void CScriptEngine::Delay() {
@@ -497,7 +612,8 @@ void CScriptEngine::Delay() {
 // Statements.
 
 void CScriptEngine::SetFailed(const std::string& text) {
-  Root()->SetVariableText("Failed", text);
+  // Without the memory for the text the run still ends as a failure.
+  if (!Root()->SetVariableText("Failed", text)) RootEngine()->m_bFailedUnstored = true;
 }
 
 void CScriptEngine::ReportError(const std::string& text) {
@@ -537,7 +653,7 @@ CScriptInterpreter* CScriptEngine::CreateChild(int id) {
   int depth = 0;
   for (CScriptInterpreter* p = this; p; p = p->GetParent()) ++depth;
   if (depth > kMaxCallDepth) {
-    ReportError("'" + label + "' : calls nested too deep");
+    ReportError("'" + PrintableText(label) + "' : calls nested too deep");
     return nullptr;
   }
   CScriptEngine* child = Create();
@@ -562,6 +678,7 @@ void CScriptEngine::Prompt() {
     request.strLabel = FormatPromptLabel(spec.strLabel);
     request.strValue = spec.strDefault;
     request.bDefaultButtonEnabled = settings.m_bAnswerWithDefaults ? FALSE : TRUE;
+    request.pStop = &RootEngine()->m_bStop;
     IScriptUserInterface* ui = RootEngine()->m_pUi;
     // Nobody to ask: the prompt is refused, as with its "Stop" button.
     int r = ui ? ui->Prompt(request, settings) : IDCANCEL;
@@ -580,7 +697,7 @@ void CScriptEngine::Arithmetic(int id) {
   std::string name = ArgumentWord(1);
   LONG n = ArgumentCount() >= 2 ? ArgumentNumber(2, big, 1) : 1;
   CDataBuffer current(256);
-  GetVariableValue(name, &current);
+  LoadVariable(name, &current);
   LONG value = current.GetAsInt32(big, 0);
   int width = current.IsEmpty() ? 1 : static_cast<int>(current.GetLength() > 4 ? 4 : current.GetLength());
   // Signed 32-bit arithmetic that wraps instead of overflowing.
@@ -598,8 +715,8 @@ void CScriptEngine::Arithmetic(int id) {
     default: break;
   }
   CDataBuffer out(256);
-  out.AppendInt(u, width, big);
-  SetVariableValue(name, out);
+  CheckStored(out.AppendInt(u, width, big), static_cast<ULONGLONG>(width));
+  StoreValue(name, out);
 }
 
 void CScriptEngine::SendFile() {
@@ -610,15 +727,87 @@ void CScriptEngine::SendFile() {
   struct stat st {};
   std::FILE* f = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? std::fopen(path.c_str(), "rb") : nullptr;
   if (f == nullptr) {
-    SetFailed("Failed Openning File " + path);
+    SetFailed("Failed Openning File " + PrintableText(path));
     return;
   }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, &std::fclose);
+  // The bytes wait in the send queue, which holds at most the limit.
+  if (static_cast<ULONGLONG>(st.st_size) > kMaxScriptValue) ThrowAboveLimit(ArgumentWord(0), st.st_size);
   CDataBuffer bytes(2048);
-  BYTE buf[4096];
+  std::vector<BYTE> slice(kScriptSlice);
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.Append(buf, static_cast<UINT>(n));
-  std::fclose(f);
+  while ((n = std::fread(slice.data(), 1, slice.size(), f)) > 0) {
+    // A file that grew since it was measured is held to the limit as well.
+    ULONGLONG total = static_cast<ULONGLONG>(bytes.GetLength()) + n;
+    if (total > kMaxScriptValue) ThrowAboveLimit(ArgumentWord(0), total);
+    CheckStored(bytes.Append(slice.data(), static_cast<UINT>(n)), total);
+    if (SliceDone()) return;
+  }
   QueueWrite(bytes.GetData(), bytes.GetLength());
+}
+
+bool CScriptEngine::SliceDone() {
+  CScriptEngine* root = RootEngine();
+  if (root->m_sliceHook) root->m_sliceHook();
+  return root->m_bStop.load();
+}
+
+void CScriptEngine::Str2Hex(BOOL big) {
+  const CDataBuffer* v = ArgumentValue(1);
+  LONG n = ArgumentCount() >= 2 ? ArgumentNumber(2, big, 0) : static_cast<LONG>(v->GetLength() / 2);
+  UINT count = n < 0 ? 0 : static_cast<UINT>(n);
+  CheckCount(ArgumentWord(0), count);
+  CDataBuffer out(256);
+  if (v->IsWholeLabel()) {
+    AssignValue(out, *v);
+    CheckStored(out.Resize(count, 0xEE), count);
+    out.SetWholeLabel();
+    SetResult(out);
+    return;
+  }
+  // One allocation for the whole result, then the digits slice by slice.
+  BYTE* p = count ? out.Reserve(count) : nullptr;
+  CheckStored(count == 0 || p != nullptr, count);
+  const BYTE* text = v->GetData();
+  const size_t size = v->GetLength();
+  for (UINT i = 0; i < count;) {
+    const UINT end = std::min<UINT>(count, i + kScriptSlice);
+    for (; i < end; ++i) {
+      size_t at = static_cast<size_t>(i) * 2;
+      int value = 0, digits = 0;
+      while (digits < 2 && at + static_cast<size_t>(digits) < size) {
+        int d = HexDigit(static_cast<char>(text[at + static_cast<size_t>(digits)]));
+        if (d < 0) break;
+        value = value * 16 + d;
+        ++digits;
+      }
+      p[i] = static_cast<BYTE>(value);
+    }
+    // The run is being stopped: the statement leaves no result.
+    if (i < count && SliceDone()) return;
+  }
+  SetResult(out);
+}
+
+void CScriptEngine::Hex2Str() {
+  static const char kDigits[] = "0123456789ABCDEF";
+  const CDataBuffer* v = ArgumentValue(1);
+  const UINT size = v->GetLength();
+  const ULONGLONG length = static_cast<ULONGLONG>(size) * 2;
+  CheckCount(ArgumentWord(0), length);
+  CDataBuffer out(256);
+  BYTE* p = length ? out.Reserve(static_cast<UINT>(length)) : nullptr;
+  CheckStored(length == 0 || p != nullptr, length);
+  const BYTE* bytes = v->GetData();
+  for (UINT i = 0; i < size;) {
+    const UINT end = std::min<UINT>(size, i + kScriptSlice);
+    for (; i < end; ++i) {
+      p[2 * static_cast<size_t>(i)] = static_cast<BYTE>(kDigits[bytes[i] >> 4]);
+      p[2 * static_cast<size_t>(i) + 1] = static_cast<BYTE>(kDigits[bytes[i] & 0x0F]);
+    }
+    if (i < size && SliceDone()) return;
+  }
+  SetResult(out);
 }
 
 void CScriptEngine::SetConnection() {
@@ -661,12 +850,15 @@ void CScriptEngine::ExecuteStatement(int id) {
     case kCmdSet: {
       if (n < 1) break;
       const CDataBuffer* target = ArgumentValue(1);
+      CDataBuffer empty(256);
+      const CDataBuffer& source = n >= 2 ? *ArgumentValue(2) : empty;
       if (target->IsWholeLabel()) {
-        CDataBuffer pattern(*target);
-        CDataBuffer value(n >= 2 ? *ArgumentValue(2) : CDataBuffer(256));
+        CDataBuffer pattern(256), value(256);
+        AssignValue(pattern, *target);
+        AssignValue(value, source);
         MatchPattern(pattern, value.GetData(), value.GetLength());
       } else {
-        SetVariableValue(ArgumentWord(1), n >= 2 ? *ArgumentValue(2) : CDataBuffer(256));
+        StoreValue(ArgumentWord(1), source);
       }
       break;
     }
@@ -678,9 +870,12 @@ void CScriptEngine::ExecuteStatement(int id) {
       [[fallthrough]];
     case kCmdHex:
       if (n >= 2) {
-        CDataBuffer v(*ArgumentValue(1));
         LONG width = ArgumentNumber(2, big, 0);
-        v.Resize(width < 0 ? 0 : static_cast<UINT>(width), 0);
+        UINT w = width < 0 ? 0 : static_cast<UINT>(width);
+        CheckCount(ArgumentWord(0), w);
+        CDataBuffer v(256);
+        AssignValue(v, *ArgumentValue(1));
+        CheckStored(v.Resize(w, 0), w);
         SetResult(v);
       }
       break;
@@ -709,12 +904,12 @@ void CScriptEngine::ExecuteStatement(int id) {
       }
       break;
     case kCmdReturn:
-      if (n >= 1) SetVariableValue("ReturnData", *ArgumentValue(1));
+      if (n >= 1) StoreValue("ReturnData", *ArgumentValue(1));
       CScriptInterpreter::StopEngine(FALSE);
       break;
     case kCmdStop:
       m_nRunState = stoppedByScript;
-      if (n >= 1) SetVariableValue("ReturnData", *ArgumentValue(1));
+      if (n >= 1) StoreValue("ReturnData", *ArgumentValue(1));
       Root()->StopEngine(FALSE);
       break;
     case kCmdPurge:
@@ -735,7 +930,7 @@ void CScriptEngine::ExecuteStatement(int id) {
       if (text.empty()) text = "< No Message Given >";
       if (caption.empty()) caption = "Message";
       IScriptUserInterface* ui = RootEngine()->m_pUi;
-      if (ui && ui->MessageBox(text, caption) == IDCANCEL) Root()->StopEngine(FALSE);
+      if (ui && ui->MessageBox(text, caption, &RootEngine()->m_bStop) == IDCANCEL) Root()->StopEngine(FALSE);
       break;
     }
     case kCmdStr:
@@ -757,56 +952,21 @@ void CScriptEngine::ExecuteStatement(int id) {
       if (static_cast<ULONG>(pos) < v->GetLength()) {
         UINT avail = v->GetLength() - static_cast<UINT>(pos);
         UINT take = (count < 0 || static_cast<ULONG>(count) > avail) ? avail : static_cast<UINT>(count);
-        part.Append(v->GetData() + pos, take);
+        CheckStored(part.Append(v->GetData() + pos, take), take);
       }
       SetResult(part);
       break;
     }
-    case kCmdStr2Hex: {
-      if (n < 1) break;
-      const CDataBuffer* v = ArgumentValue(1);
-      LONG count = n >= 2 ? ArgumentNumber(2, big, 0) : static_cast<LONG>(v->GetLength() / 2);
-      if (count < 0) count = 0;
-      CDataBuffer out(256);
-      if (v->IsWholeLabel()) {
-        out.AssignBuffer(*v);
-        out.Resize(static_cast<UINT>(count), 0xEE);
-        out.SetWholeLabel();
-      } else {
-        std::string text = v->ToString();
-        for (LONG i = 0; i < count; ++i) {
-          size_t at = static_cast<size_t>(i) * 2;
-          int value = 0, digits = 0;
-          while (digits < 2 && at + static_cast<size_t>(digits) < text.size()) {
-            int d = HexDigit(text[at + static_cast<size_t>(digits)]);
-            if (d < 0) break;
-            value = value * 16 + d;
-            ++digits;
-          }
-          BYTE b = static_cast<BYTE>(value);
-          out.Append(&b, 1);
-        }
-      }
-      SetResult(out);
+    case kCmdStr2Hex:
+      if (n >= 1) Str2Hex(big);
       break;
-    }
-    case kCmdHex2Str: {
-      if (n < 1) break;
-      const CDataBuffer* v = ArgumentValue(1);
-      std::string text;
-      char buf[4];
-      for (UINT i = 0; i < v->GetLength(); ++i) {
-        std::snprintf(buf, sizeof buf, "%02X", v->ByteAt(static_cast<int>(i)));
-        text += buf;
-      }
-      CDataBuffer out(256);
-      out.Append(text.data(), static_cast<UINT>(text.size()));
-      SetResult(out);
+    case kCmdHex2Str:
+      if (n >= 1) Hex2Str();
       break;
-    }
     case kCmdReverse: {
       if (n < 1) break;
-      CDataBuffer v(*ArgumentValue(1));
+      CDataBuffer v(256);
+      AssignValue(v, *ArgumentValue(1));
       v.Reverse();
       SetResult(v);
       break;

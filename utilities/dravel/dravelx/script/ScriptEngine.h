@@ -7,6 +7,7 @@
 #include <com.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -60,6 +61,11 @@ class CScriptEngine : public CScriptInterpreter, public _IDravelCommEvents {
   DWORD GetBlockCount() { return RootEngine()->m_nBlocks.load(); }
   // A copy of the bytes queued and not yet written.
   CDataBuffer GetSendQueue();
+  // How many received bytes are kept for the waits.
+  UINT GetReceivedCount();
+  // Tests: called on the working thread after each slice of long work, just
+  // before the stop flag is looked at.
+  void SetSliceHook(std::function<void()> hook) { RootEngine()->m_sliceHook = std::move(hook); }
 
   void OnIncomingData(const BYTE* pData, UINT nCount) override;
   void WriteToTransport(const BYTE* pData, UINT nCount) override;
@@ -82,6 +88,14 @@ class CScriptEngine : public CScriptInterpreter, public _IDravelCommEvents {
  private:
   static DWORD WINAPI ThreadProc(LPVOID pParam);
   void ThreadMain();
+  // One step of the run; a CScriptFailure (or a failed allocation of the
+  // language runtime) raised inside it fails the run here.
+  BOOL Step();
+  void FailRun(const std::string& text);
+  // The bytes received, with the wait lock held; may raise CScriptFailure.
+  void ReceiveLocked(const BYTE* pData, UINT nCount);
+  // A stop from another thread ends the windows the script thread shows.
+  static void EndScriptWindows(DWORD dwThreadId);
   BOOL ConnectScriptTransport();
   void DisconnectScriptTransport();
   void Join();
@@ -92,6 +106,11 @@ class CScriptEngine : public CScriptInterpreter, public _IDravelCommEvents {
   void Arithmetic(int id);
   void SendFile();
   void SetFailed(const std::string& text);
+  // Statements that build long values, slice by slice.
+  void Str2Hex(BOOL big);
+  void Hex2Str();
+  // Between two slices of long work: whether the run is being stopped.
+  bool SliceDone();
   template <class F>
   void Report(F&& report);
 
@@ -133,7 +152,13 @@ class CScriptEngine : public CScriptInterpreter, public _IDravelCommEvents {
   // chain of calls, which the script thread may be tearing down.
   CScriptEngine* m_pWaitInterp = nullptr;
   HANDLE m_hDataArrived = nullptr;
+  // Received bytes or a capture could not be stored (how many bytes were
+  // asked for, at least 1): the wait fails the run.
+  std::atomic<ULONGLONG> m_nReceiveFailed{0};
+  // The run failed and even its "Failed" text could not be stored.
+  std::atomic<bool> m_bFailedUnstored{false};
   std::atomic<DWORD> m_nBlocks{0};
+  std::function<void()> m_sliceHook;
   // A chain object handed in is kept across runs; one the thread made is its own.
   bool m_bChainGiven = false;
 };

@@ -67,6 +67,25 @@ DWORD ParseDigits(const std::string& digits, int base) {
   return static_cast<DWORD>(v);
 }
 
+void AssignValue(CDataBuffer& dst, const CDataBuffer& src) {
+  if (&dst == &src) return;
+  dst.AssignBuffer(src);
+  // A copy that cannot get its memory leaves the former bytes, which are
+  // shorter than the value (else no memory was needed).
+  CheckStored(dst.GetLength() == src.GetLength(), src.GetLength());
+}
+
+void AppendValue(CDataBuffer& dst, const CDataBuffer& src, const char* what) {
+  if (src.IsEmpty()) {
+    dst.AppendBuffer(src);  // labels of an empty value still move
+    return;
+  }
+  ULONGLONG total = static_cast<ULONGLONG>(dst.GetLength()) + src.GetLength();
+  if (total > kMaxScriptValue) ThrowValueAboveLimit(what, total);
+  dst.AppendBuffer(src);
+  CheckStored(dst.GetLength() == total, total);
+}
+
 CScriptInterpreter::CScriptInterpreter() {
   m_hStopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
 }
@@ -242,7 +261,10 @@ const ScriptCommandEntry* CScriptInterpreter::LookupToken(const std::string& tok
         break;
       }
       case kClassText:
-        value.Append(caps[0].data(), static_cast<UINT>(caps[0].size()));
+        // A text in the script may be as long as the script: it makes a
+        // value like any other, within the same limit.
+        if (caps[0].size() > kMaxScriptValue) ThrowValueAboveLimit("Value", caps[0].size());
+        CheckStored(value.Append(caps[0].data(), static_cast<UINT>(caps[0].size())), caps[0].size());
         break;
       default:
         break;
@@ -250,8 +272,8 @@ const ScriptCommandEntry* CScriptInterpreter::LookupToken(const std::string& tok
     return match;
   }
   CDataBuffer v(256);
-  if (GetVariableValue(tok, &v)) {
-    value.AppendBuffer(v);
+  if (LoadVariable(tok, &v)) {
+    AppendValue(value, v);
     return &kVariableValueEntry;
   }
   return nullptr;
@@ -267,8 +289,9 @@ BOOL CScriptInterpreter::ScanToken() {
     if (!m_pending.empty()) {
       Pending& top = *m_pending.back();
       if (top.bValue) {
-        CDataBuffer v(top.value);
+        std::unique_ptr<Pending> taken = std::move(m_pending.back());
         m_pending.pop_back();
+        const CDataBuffer& v = taken->value;
         m_pLastEntry = nullptr;
         FileValue(std::string(), v);
         return TRUE;
@@ -358,7 +381,7 @@ void CScriptInterpreter::FileToken(const std::string& token, const ScriptCommand
       m_bComplete = FALSE;
       if (NextChar() == '(') {
         // Inside a skipped block nothing runs, and neither does this.
-        if (!m_bSkipping) ReportError("'" + token + "' : unknown command");
+        if (!m_bSkipping) ReportError("'" + PrintableText(token) + "' : unknown command");
       } else if (open && !open->words.empty()) {
         AppendToArgument(token, nullptr);
       }
@@ -399,7 +422,7 @@ void CScriptInterpreter::StartArgument(const std::string& word) {
 void CScriptInterpreter::AppendToArgument(const std::string& word, const CDataBuffer* pValue) {
   CScriptArgs* open = OpenList();
   if (open == nullptr || open->values.empty()) return;
-  if (pValue) open->values.back().AppendBuffer(*pValue);
+  if (pValue) AppendValue(open->values.back(), *pValue);
   if (!word.empty()) {
     std::string& w = open->words.back();
     if (!w.empty()) w += ' ';
@@ -414,7 +437,7 @@ void CScriptInterpreter::CloseArgumentList() {
   if (!list->result.IsEmpty()) {
     auto p = std::make_unique<Pending>();
     p->bValue = true;
-    p->value.AssignBuffer(list->result);
+    AssignValue(p->value, list->result);
     m_pending.push_back(std::move(p));
   } else if (!list->strResultText.empty()) {
     auto p = std::make_unique<Pending>();
@@ -424,7 +447,7 @@ void CScriptInterpreter::CloseArgumentList() {
 }
 
 void CScriptInterpreter::SetResult(const CDataBuffer& value) {
-  if (CScriptArgs* open = OpenList()) open->result.AssignBuffer(value);
+  if (CScriptArgs* open = OpenList()) AssignValue(open->result, value);
 }
 
 void CScriptInterpreter::SetResultText(const std::string& text) {
@@ -471,7 +494,7 @@ BOOL CScriptInterpreter::CheckArguments(CScriptArgs& list) {
     UINT kind = e->argKinds[i - 1];
     CDataBuffer& v = list.values[static_cast<size_t>(i)];
     if ((kind & (kArgNumber | kArgText | kArgAny)) != 0 && v.IsEmpty() && !list.words[static_cast<size_t>(i)].empty())
-      GetVariableValue(list.words[static_cast<size_t>(i)], &v);
+      LoadVariable(list.words[static_cast<size_t>(i)], &v);
   }
   return TRUE;
 }
@@ -483,7 +506,7 @@ BOOL CScriptInterpreter::ExecuteNext() {
   if (m_pChild) {
     if (!m_pChild->ExecuteNext()) {
       CDataBuffer returned(256);
-      if (m_pChild->GetVariableValue("ReturnData", &returned)) SetResult(returned);
+      if (m_pChild->LoadVariable("ReturnData", &returned)) SetResult(returned);
       DropChild();
     }
     return TRUE;
@@ -532,7 +555,7 @@ BOOL CScriptInterpreter::ExecuteNext() {
         // The list may have moved: CreateChild can run script of its own.
         if (CScriptArgs* call = OpenList()) {
           for (size_t i = 0; i < call->values.size(); ++i)
-            child->SetVariableValue("_%" + std::to_string(i), call->values[i]);
+            child->StoreValue("_%" + std::to_string(i), call->values[i]);
         }
       }
       break;
@@ -549,7 +572,10 @@ const ScriptCommandEntry* CScriptInterpreter::SkipBlock(bool bStopAtElse) {
   int depth = 1;
   bool atEnd = false;
   m_bSkipping = true;
+  // A block may be as long as the script; a stop is taken while skipping it.
+  unsigned tokens = 0;
   while (depth > 0) {
+    if ((++tokens & 0xFFF) == 0 && StopRequested()) MoveToEnd();
     if (!ScanToken()) {
       m_bSkipping = false;
       return nullptr;
@@ -584,7 +610,9 @@ BOOL CScriptInterpreter::Condition() {
   const CDataBuffer* pattern = a->GetLabels().empty() ? b : a;
   const CDataBuffer* other = pattern == a ? b : a;
   // Copies: storing captures may touch the variables the values came from.
-  CDataBuffer p(*pattern), o(*other);
+  CDataBuffer p(256), o(256);
+  AssignValue(p, *pattern);
+  AssignValue(o, *other);
   return MatchPattern(p, o.GetData(), o.GetLength());
 }
 
@@ -609,9 +637,9 @@ void CScriptInterpreter::BeginBlock(int id) {
         depth = m_blocks.size();
       }
       if (ArgumentCount() < 1)
-        SetVariableText(LoopVariable(depth), "Infinite");
+        StoreText(LoopVariable(depth), "Infinite");
       else
-        SetVariableText(LoopVariable(depth), std::to_string(ArgumentNumber(1, IsBigEndian(), 0)));
+        StoreText(LoopVariable(depth), std::to_string(ArgumentNumber(1, IsBigEndian(), 0)));
       break;
     }
     default:
@@ -626,14 +654,14 @@ BOOL CScriptInterpreter::EndBlock(const ScriptCommandEntry* pOpener) {
   if (text == "Infinite") return TRUE;
   long n = std::strtol(text.c_str(), nullptr, 10);
   if (n <= 1) return FALSE;
-  SetVariableText(name, std::to_string(n - 1));
+  StoreText(name, std::to_string(n - 1));
   return TRUE;
 }
 
 void CScriptInterpreter::NumberedHandler(int id, LONG n) {
   if (id != kCmdParameter) return;
   CDataBuffer v(256);
-  if (GetVariableValue("_%" + std::to_string(n), &v)) SetResult(v);
+  if (LoadVariable("_%" + std::to_string(n), &v)) SetResult(v);
 }
 
 void CScriptInterpreter::TextHandler(int id, const std::string& text) {
@@ -657,22 +685,45 @@ CVariableTable& CScriptInterpreter::TableFor(const std::string& name, std::strin
   return m_locals;
 }
 
-void CScriptInterpreter::SetVariableBytes(const std::string& name, const BYTE* pData, UINT nCount) {
+bool CScriptInterpreter::SetVariableBytes(const std::string& name, const BYTE* pData, UINT nCount) {
   std::string key;
-  CDataBuffer stored = TableFor(name, &key).SetBytes(key, pData, nCount);
+  CDataBuffer stored(256);
+  if (!TableFor(name, &key).SetBytes(key, pData, nCount, &stored)) return false;
   OnVariableSet(name, stored);
+  return true;
 }
 
-void CScriptInterpreter::SetVariableText(const std::string& name, const std::string& text) {
-  std::string key;
-  CDataBuffer stored = TableFor(name, &key).SetText(key, text);
-  OnVariableSet(name, stored);
+bool CScriptInterpreter::SetVariableText(const std::string& name, const std::string& text) {
+  return SetVariableBytes(name, reinterpret_cast<const BYTE*>(text.data()), static_cast<UINT>(text.size()));
 }
 
-void CScriptInterpreter::SetVariableValue(const std::string& name, const CDataBuffer& value) {
+bool CScriptInterpreter::SetVariableValue(const std::string& name, const CDataBuffer& value) {
   std::string key;
-  CDataBuffer stored = TableFor(name, &key).SetValue(key, value);
+  CDataBuffer stored(256);
+  if (!TableFor(name, &key).SetValue(key, value, &stored)) return false;
   OnVariableSet(name, stored);
+  return true;
+}
+
+void CScriptInterpreter::StoreBytes(const std::string& name, const BYTE* pData, UINT nCount) {
+  CheckStored(SetVariableBytes(name, pData, nCount), nCount);
+}
+
+void CScriptInterpreter::StoreText(const std::string& name, const std::string& text) {
+  CheckStored(SetVariableText(name, text), text.size());
+}
+
+void CScriptInterpreter::StoreValue(const std::string& name, const CDataBuffer& value) {
+  CheckStored(SetVariableValue(name, value), value.GetLength());
+}
+
+bool CScriptInterpreter::LoadVariable(const std::string& name, CDataBuffer* pValue) {
+  if (name.empty()) return false;
+  std::string key;
+  UINT length = 0;
+  if (!TableFor(name, &key).GetValue(key, pValue, &length)) return false;
+  if (pValue) CheckStored(pValue->GetLength() == length, length);
+  return true;
 }
 
 void CScriptInterpreter::DeleteVariable(const std::string& name) {
@@ -702,7 +753,7 @@ BOOL CScriptInterpreter::MatchPattern(const CDataBuffer& pattern, const BYTE* pD
   for (const dravel_support::DataLabel& l : pattern.GetLabels()) {
     if (l.name.empty() || l.offset < 0 || l.length < 0) continue;
     if (static_cast<ULONGLONG>(l.offset) + static_cast<ULONGLONG>(l.length) > nCount) continue;
-    SetVariableBytes(l.name, pData + l.offset, static_cast<UINT>(l.length));
+    StoreBytes(l.name, pData + l.offset, static_cast<UINT>(l.length));
   }
   return TRUE;
 }

@@ -16,6 +16,7 @@
 
 #include "dravel_support/DataBuffer.h"
 #include "script/ScriptCommandTable.h"
+#include "script/ScriptLimits.h"
 #include "script/VariableTable.h"
 
 namespace dravelx {
@@ -70,19 +71,31 @@ class CScriptInterpreter {
   const CDataBuffer* ArgumentValue(int i);
 
   // Variables; a name that begins with "@" is the process-wide variable of
-  // the name without it.
-  void SetVariableBytes(const std::string& name, const BYTE* pData, UINT nCount);
-  void SetVariableText(const std::string& name, const std::string& text);
-  void SetVariableValue(const std::string& name, const CDataBuffer& value);
+  // the name without it. These serve the host and the tests: a store whose
+  // memory cannot be had answers false and leaves the variable as it was.
+  bool SetVariableBytes(const std::string& name, const BYTE* pData, UINT nCount);
+  bool SetVariableText(const std::string& name, const std::string& text);
+  bool SetVariableValue(const std::string& name, const CDataBuffer& value);
   void DeleteVariable(const std::string& name);
   bool VariableExists(const std::string& name);
   std::string GetVariableText(const std::string& name);
   bool GetVariableValue(const std::string& name, CDataBuffer* pValue);
   bool IsBigEndian() { return m_locals.Exists("BigEndians"); }
 
+  // The same for the statements, inside a step: a value whose memory cannot
+  // be had raises CScriptFailure, which fails the run.
+  void StoreBytes(const std::string& name, const BYTE* pData, UINT nCount);
+  void StoreText(const std::string& name, const std::string& text);
+  void StoreValue(const std::string& name, const CDataBuffer& value);
+  bool LoadVariable(const std::string& name, CDataBuffer* pValue);
+
   // Compares bytes with a pattern whose labels are wildcards; on a match the
-  // bytes under each named label go to the variable of that name.
+  // bytes under each named label go to the variable of that name (a capture
+  // whose memory cannot be had raises CScriptFailure).
   BOOL MatchPattern(const CDataBuffer& pattern, const BYTE* pData, UINT nCount);
+
+  // Whether the run is being stopped: long work looks between its slices.
+  bool StopRequested() { return Root()->m_bStop.load(); }
 
   CScriptInterpreter* Root();
   CScriptInterpreter* GetParent() const { return m_pParent; }
@@ -167,5 +180,13 @@ class CScriptInterpreter {
 // Reads a run of digits as an unsigned 32-bit number; runs too large for it
 // give its largest value.
 DWORD ParseDigits(const std::string& digits, int base);
+
+// Inside a step: dst becomes a copy of src, labels included, or
+// CScriptFailure is raised when its memory cannot be had.
+void AssignValue(CDataBuffer& dst, const CDataBuffer& src);
+// Inside a step: appends src (its labels move with it) when the joined value
+// stays within kMaxScriptValue; raises CScriptFailure otherwise, or when the
+// memory cannot be had. `what` names the value in the message.
+void AppendValue(CDataBuffer& dst, const CDataBuffer& src, const char* what = "Value");
 
 }  // namespace dravelx

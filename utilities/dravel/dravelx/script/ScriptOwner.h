@@ -4,6 +4,7 @@
 
 #include <win/types.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -115,10 +116,15 @@ struct ScriptPromptRequest {
   std::string strLabel;
   std::string strValue;
   BOOL bDefaultButtonEnabled = TRUE;
+  // The run's stop flag (see IScriptUserInterface).
+  const std::atomic<bool>* pStop = nullptr;
 };
 
 // The windows a script opens, run modal on the script thread. The answers are
-// IDOK or IDCANCEL.
+// IDOK or IDCANCEL. A stop from another thread ends an open window with
+// WM_COMMAND IDCANCEL posted to the script thread's windows; a window that
+// opens while the stop flag (pStop) is already raised must end the same way,
+// so that the stop never waits for a user.
 class IScriptUserInterface {
  public:
   virtual ~IScriptUserInterface() = default;
@@ -127,7 +133,8 @@ class IScriptUserInterface {
   // the value unchanged.
   virtual int Prompt(ScriptPromptRequest& request, CScriptSettings& settings) = 0;
   // Information icon, OK and Cancel.
-  virtual int MessageBox(const std::string& strText, const std::string& strCaption) = 0;
+  virtual int MessageBox(const std::string& strText, const std::string& strCaption,
+                         const std::atomic<bool>* pStop) = 0;
 };
 
 }  // namespace dravelx

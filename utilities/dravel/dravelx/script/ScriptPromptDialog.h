@@ -63,7 +63,8 @@ class CScriptDialogUi : public IScriptUserInterface {
   CScriptDialogUi(HINSTANCE hResources = nullptr, HWND hOwner = nullptr) : m_hResources(hResources), m_hOwner(hOwner) {}
 
   int Prompt(ScriptPromptRequest& request, CScriptSettings& settings) override;
-  int MessageBox(const std::string& strText, const std::string& strCaption) override;
+  int MessageBox(const std::string& strText, const std::string& strCaption,
+                 const std::atomic<bool>* pStop = nullptr) override;
 
  private:
   HINSTANCE m_hResources;

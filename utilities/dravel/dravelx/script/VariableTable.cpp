@@ -12,23 +12,35 @@ CVariableTable::Entry& CVariableTable::FindOrCreate(const std::string& name) {
   return *it->second;
 }
 
-CDataBuffer CVariableTable::SetBytes(const std::string& name, const BYTE* pData, UINT nCount) {
+template <class Fill>
+bool CVariableTable::Store(const std::string& name, CDataBuffer* pStored, Fill&& fill) {
   std::lock_guard<std::mutex> guard(m_lock);
+  bool existed = m_entries.count(name) != 0;
   Entry& e = FindOrCreate(name);
+  if (!fill(e.value)) {
+    if (!existed) m_entries.erase(name);
+    return false;
+  }
+  if (pStored) pStored->AssignBuffer(e.value);
+  return true;
+}
+
+bool CVariableTable::SetBytes(const std::string& name, const BYTE* pData, UINT nCount, CDataBuffer* pStored) {
   // Assign keeps the labels the value carried; a placeholder target stays one.
-  e.value.Assign(pData, nCount);
-  return CDataBuffer(e.value);
+  return Store(name, pStored, [&](CDataBuffer& v) { return v.Assign(pData, nCount) != FALSE; });
 }
 
-CDataBuffer CVariableTable::SetText(const std::string& name, const std::string& text) {
-  return SetBytes(name, reinterpret_cast<const BYTE*>(text.data()), static_cast<UINT>(text.size()));
+bool CVariableTable::SetText(const std::string& name, const std::string& text, CDataBuffer* pStored) {
+  return SetBytes(name, reinterpret_cast<const BYTE*>(text.data()), static_cast<UINT>(text.size()), pStored);
 }
 
-CDataBuffer CVariableTable::SetValue(const std::string& name, const CDataBuffer& value) {
-  std::lock_guard<std::mutex> guard(m_lock);
-  Entry& e = FindOrCreate(name);
-  e.value.AssignBuffer(value);
-  return CDataBuffer(e.value);
+bool CVariableTable::SetValue(const std::string& name, const CDataBuffer& value, CDataBuffer* pStored) {
+  return Store(name, pStored, [&](CDataBuffer& v) {
+    v.AssignBuffer(value);
+    // A copy that could not get its memory leaves the former bytes, which are
+    // never as long as the value.
+    return &v == &value || v.GetLength() == value.GetLength();
+  });
 }
 
 void CVariableTable::Delete(const std::string& name) {
@@ -46,11 +58,12 @@ std::string CVariableTable::GetText(const std::string& name) {
   return FindOrCreate(name).value.ToString();
 }
 
-bool CVariableTable::GetValue(const std::string& name, CDataBuffer* pValue) const {
+bool CVariableTable::GetValue(const std::string& name, CDataBuffer* pValue, UINT* pLength) const {
   std::lock_guard<std::mutex> guard(m_lock);
   auto it = m_entries.find(name);
   if (it == m_entries.end()) return false;
   if (pValue) pValue->AssignBuffer(it->second->value);
+  if (pLength) *pLength = it->second->value.GetLength();
   return true;
 }
 

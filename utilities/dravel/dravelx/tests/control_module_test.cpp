@@ -11,6 +11,9 @@
 #include <mfc.h>
 #include <mfc/olepage.h>
 
+#include <string>
+#include <vector>
+
 NV_TEST_SANDBOX(nv::test::Headless{800, 600});
 
 namespace control_test {
@@ -203,6 +206,55 @@ TEST_P(ModuleLife, TheModuleStaysWhileATransportHoldsAnEventSink) {
 
 INSTANTIATE_TEST_SUITE_P(BothControls, ModuleLife, ::testing::Values(kQuibX, kDravelX),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- resources
+
+std::vector<BYTE> DialogBytes(HMODULE module, UINT id) {
+  HRSRC found = FindResource(module, MAKEINTRESOURCE(id), RT_DIALOG);
+  if (found == nullptr) return {};
+  const BYTE* bytes = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+  return bytes != nullptr ? std::vector<BYTE>(bytes, bytes + SizeofResource(module, found)) : std::vector<BYTE>{};
+}
+
+std::string ItemText(HWND dialog, int id) {
+  char text[64] = {};
+  GetDlgItemText(dialog, id, text, sizeof text);
+  return text;
+}
+
+// QuibX carries the script prompt unused, as the very dialog DravelX shows:
+// "Data", 186 by 63 units, the label, the edit and the three buttons.
+TEST(ModuleResources, QuibXCarriesTheScriptPromptOfDravelX) {
+  Module quibx(QUIBX_MODULE), dravelx(DRAVELX_MODULE);
+  ASSERT_NE(quibx.h, nullptr);
+  ASSERT_NE(dravelx.h, nullptr);
+  const std::vector<BYTE> ours = DialogBytes(quibx.h, 145);
+  ASSERT_FALSE(ours.empty());
+  EXPECT_EQ(ours, DialogBytes(dravelx.h, 145));
+
+  HWND dialog = CreateDialogParam(quibx.h, MAKEINTRESOURCE(145), nullptr, nullptr, 0);
+  ASSERT_NE(dialog, nullptr);
+  char caption[32] = {};
+  GetWindowText(dialog, caption, sizeof caption);
+  EXPECT_EQ(std::string(caption), "Data");
+  RECT units = {0, 0, 186, 63}, client = {};
+  MapDialogRect(dialog, &units);
+  GetClientRect(dialog, &client);
+  EXPECT_EQ(client.right - client.left, units.right - units.left);
+  EXPECT_EQ(client.bottom - client.top, units.bottom - units.top);
+  const struct {
+    int id;
+    const char* text;
+  } items[] = {{1001, "&Enter Data:"}, {1011, ""}, {IDOK, "Continue"}, {IDCANCEL, "Stop"},
+               {1021, "Continue With &Default"}};
+  for (const auto& item : items) {
+    SCOPED_TRACE(item.id);
+    ASSERT_NE(GetDlgItem(dialog, item.id), nullptr);
+    EXPECT_EQ(ItemText(dialog, item.id), item.text);
+  }
+  EXPECT_EQ(SendMessage(dialog, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID));
+  DestroyWindow(dialog);
+}
 
 // ---------------------------------------------------------------- module state
 

@@ -1,6 +1,14 @@
 #include "logger/LoggerNetworkControl.h"
 
+#include <win/kernel.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+
 #include <algorithm>
+#include <string_view>
+#include <sys/stat.h>
 
 #include "logger/EventStore.h"
 #include "logger/LgrFile.h"
@@ -28,8 +36,62 @@ bool CLoggerNetworkControl::OpenControl(const char* subChannel, int firstInstanc
 
 void CLoggerNetworkControl::Close() { CAsyncGlobalComm::Close(); }
 
+namespace {
+
+// The file system's own name for a folder or file, links followed; empty
+// when it does not exist.
+std::string RealPath(const std::string& path) {
+  char buf[PATH_MAX];
+  return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+bool Inside(const std::string& path, const std::string& folder) {
+  if (folder == "/") return true;
+  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                            path[folder.size()] == '/');
+}
+
+}  // namespace
+
+bool CLoggerNetworkControl::StaysInItsDrive(const std::string& path) {
+  // A drive letter, a colon and a separator: a path that names no drive (a
+  // relative one, one from the root of the file system, a share) names no
+  // folder a peer could be held to.
+  if (path.size() < 3 || !std::isalpha(static_cast<unsigned char>(path[0])) || path[1] != ':' ||
+      (path[2] != '\\' && path[2] != '/'))
+    return false;
+  char root[4096];
+  DWORD n = NvGetDriveRoot(path[0], root, sizeof root);
+  if (n == 0 || n >= sizeof root) return false;
+  const std::string drive = nv::LexicalAbsolute(root, "/");
+  // ".." resolved on the text first, as a reader of the command sees it...
+  const std::string target = nv::LexicalAbsolute(nv::MapPath(path), "/");
+  if (!Inside(target, drive)) return false;
+  // ...then on the disk: a link inside the drive's folder may lead out of it.
+  const std::string realDrive = RealPath(drive);
+  if (realDrive.empty()) return false;
+  std::string existing = target;
+  struct stat st {};
+  while (::lstat(existing.c_str(), &st) != 0) {
+    size_t slash = existing.rfind('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    existing.resize(slash);
+  }
+  const std::string realExisting = RealPath(existing);
+  return !realExisting.empty() && Inside(realExisting, realDrive);
+}
+
 bool CLoggerNetworkControl::IsAcceptedSavePath(const std::string& path) {
-  return path.size() >= 4 && EqualNoCase(std::string_view(path).substr(path.size() - 4), ".lgr");
+  return path.size() >= 4 && EqualNoCase(std::string_view(path).substr(path.size() - 4), ".lgr") &&
+         StaysInItsDrive(path);
+}
+
+bool CLoggerNetworkControl::IsAcceptedAutoSave(const std::string& folder, const std::string& prefix) {
+  // The prefix begins each file name of the series and names its ini file:
+  // a name, never a path.
+  if (prefix.find_first_of("\\/:") != std::string::npos || prefix == "." || prefix == "..") return false;
+  // No folder keeps the series where the Logger runs.
+  return folder.empty() || StaysInItsDrive(folder);
 }
 
 bool CLoggerNetworkControl::SendNetCmd(const char* target, BYTE command, int a, int b, const char* s1, const char* s2,
@@ -109,6 +171,7 @@ void CLoggerNetworkControl::RunCommand(const NetCmd& cmd, const std::string& sen
         m_target->SaveLogCopy(cmd.s1);
       break;
     case NETCMD_SET_AUTO_SAVE:
+      if (!IsAcceptedAutoSave(cmd.s1, cmd.s2)) break;
       if (CSaveAndClear* s = m_target ? m_target->GetSaveAndClear() : nullptr) {
         s->EndSession();
         s->m_count = static_cast<DWORD>(cmd.b);

@@ -7,8 +7,12 @@
 #include <win/testing.h>
 #include <win/testsandbox.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "script/ScriptPromptDialog.h"
 #include "script_test_support.h"
@@ -184,6 +188,71 @@ TEST_F(ScriptWindowsTest, StopAndMessageBoxCancelEndTheScript) {
     EXPECT_EQ(shown[0].type & (MB_OKCANCEL | MB_ICONINFORMATION), static_cast<UINT>(MB_OKCANCEL | MB_ICONINFORMATION));
     EXPECT_TRUE(h.engine->VariableExists("a"));
     EXPECT_FALSE(h.engine->VariableExists("b"));
+  }
+}
+
+// A stop from the host ends an open prompt or message box as its Stop or
+// Cancel button would: StopScript never waits for a user. Nothing after the
+// window runs and the run has not failed.
+TEST_F(ScriptWindowsTest, HostStopEndsAnOpenWindow) {
+  const char* scripts[] = {"Set(a, 1) Set(x, ?) Set(b, 2)", "Set(a, 1) MsgBox(\"Waiting\", \"Stopped\") Set(b, 2)"};
+  for (const char* text : scripts) {
+    SCOPED_TRACE(text);
+    ScriptHarness h;
+    CScriptDialogUi ui;
+    h.engine->SetUserInterface(&ui);
+    std::atomic<HWND> open{nullptr};
+    nv::test::DialogScript script([&](HWND dlg) { open = dlg; });  // left open
+    h.Start(text);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!open.load()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the window never opened";
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    auto stopped = std::async(std::launch::async, [&] { h.engine->StopEngine(TRUE); });
+    if (stopped.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      PostMessage(open.load(), WM_COMMAND, IDCANCEL, 0);  // let the test end
+      stopped.wait();
+      FAIL() << "the stop waited for the window";
+    }
+    EXPECT_FALSE(IsWindow(open.load()));
+    EXPECT_TRUE(h.engine->VariableExists("a"));
+    EXPECT_FALSE(h.engine->VariableExists("b"));
+    EXPECT_FALSE(h.engine->VariableExists("Failed"));
+  }
+}
+
+std::atomic<bool>* g_raiseOnCreate = nullptr;
+
+LRESULT CALLBACK RaiseOnCreate(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_CREATEWND) g_raiseOnCreate->store(true);
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+// A window that opens when the stop was raised already (just after the
+// stopping thread looked for windows) ends as soon as it opens.
+TEST_F(PromptDialogTest, AWindowOpeningAfterTheStopEndsAtOnce) {
+  for (bool prompt : {false, true}) {
+    SCOPED_TRACE(prompt ? "prompt" : "message box");
+    std::atomic<bool> stop{false};
+    g_raiseOnCreate = &stop;
+    auto shown = std::async(std::launch::async, [&] {
+      // Raised after the window's own look at entry, as it is created.
+      HHOOK hook = SetWindowsHookEx(WH_CBT, &RaiseOnCreate, nullptr, GetCurrentThreadId());
+      CScriptDialogUi ui;
+      CScriptSettings settings;
+      ScriptPromptRequest request{"", "5", TRUE, &stop};
+      int r = prompt ? ui.Prompt(request, settings) : ui.MessageBox("text", "caption", &stop);
+      UnhookWindowsHookEx(hook);
+      return r;
+    });
+    ASSERT_EQ(shown.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the window stayed open";
+    EXPECT_EQ(shown.get(), IDCANCEL);
+    // Raised before it opens: no window at all.
+    CScriptDialogUi ui;
+    nv::test::DialogScript never([](HWND dlg) { EndDialog(dlg, IDOK); });
+    EXPECT_EQ(ui.MessageBox("text", "caption", &stop), IDCANCEL);
+    EXPECT_EQ(never.Runs(), 0);
   }
 }
 

@@ -199,7 +199,7 @@ int ScriptedUi::Prompt(dravelx::ScriptPromptRequest& request, dravelx::CScriptSe
   return a.result;
 }
 
-int ScriptedUi::MessageBox(const std::string& text, const std::string& caption) {
+int ScriptedUi::MessageBox(const std::string& text, const std::string& caption, const std::atomic<bool>*) {
   std::lock_guard<std::mutex> guard(lock);
   boxes.emplace_back(text, caption);
   if (boxAnswers.empty()) return IDOK;

@@ -101,7 +101,7 @@ struct PromptAnswer {
 class ScriptedUi : public dravelx::IScriptUserInterface {
  public:
   int Prompt(dravelx::ScriptPromptRequest& request, dravelx::CScriptSettings& settings) override;
-  int MessageBox(const std::string& text, const std::string& caption) override;
+  int MessageBox(const std::string& text, const std::string& caption, const std::atomic<bool>* pStop) override;
 
   std::mutex lock;
   std::deque<PromptAnswer> answers;

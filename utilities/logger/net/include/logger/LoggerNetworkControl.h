@@ -89,9 +89,16 @@ class CLoggerNetworkControl : public CAsyncGlobalComm {
   std::vector<std::string> GetPeers();
   const std::string& GetCurrentSender() const { return m_currentSender; }
 
-  // A peer may only have the log saved as a log file: anything else would let
-  // every machine that reaches the group overwrite the user's files.
+  // A peer may only have the log saved as a log file, inside the folder of a
+  // drive: anything else would let whoever reaches the group overwrite the
+  // user's files.
   static bool IsAcceptedSavePath(const std::string& path);
+  // The same for the save-and-clear series: a folder inside a drive's folder
+  // (or none: where the Logger runs) and a prefix that is a name, not a path.
+  static bool IsAcceptedAutoSave(const std::string& folder, const std::string& prefix);
+  // "X:\rest" whose file, once ".." is resolved on the text and links are
+  // followed on the disk, lies inside the folder drive X maps to.
+  static bool StaysInItsDrive(const std::string& path);
 
  protected:
   void OnDataMessage(const BYTE* data, DWORD length, const std::string& senderId) override;

@@ -11,7 +11,9 @@
 # The target `fuzzers` builds all of them and nothing else.
 # Without NV_FUZZ the same entry is linked with a replay main that feeds it each
 # seed file, so every test build runs the seeds under its sanitizers.
-# Either way CTest runs the seeds as NAME_seeds.
+# Either way CTest runs the seeds as NAME_seeds, with the leak-check
+# suppressions of testing/fuzz/lsan.supp (the platform libraries' one-time
+# allocations) that scripts/fuzz uses too.
 
 option(NV_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 
@@ -61,6 +63,6 @@ function(nv_fuzz name)
   if(NV_TESTS)
     add_test(NAME ${name}_seeds COMMAND ${command})
     set_tests_properties(${name}_seeds PROPERTIES LABELS "unit;fuzz" ENVIRONMENT
-      "NORVALE_REGISTRY=${CMAKE_BINARY_DIR}/test-state/${name}_seeds/registry.db;NORVALE_SESSION=${CMAKE_BINARY_DIR}/test-state/${name}_seeds/session;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-state/${name}_seeds/config")
+      "NORVALE_REGISTRY=${CMAKE_BINARY_DIR}/test-state/${name}_seeds/registry.db;NORVALE_SESSION=${CMAKE_BINARY_DIR}/test-state/${name}_seeds/session;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-state/${name}_seeds/config;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/testing/fuzz/lsan.supp:print_suppressions=0")
   endif()
 endfunction()

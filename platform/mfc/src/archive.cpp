@@ -541,6 +541,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
   UINT nSchemaSave = m_nObjectSchema;
   m_nObjectSchema = nSchema;
   try {
+    CNestingScope nesting(*this);
     pOb->Serialize(*this);
   } catch (...) {
     // The half-read object is deleted; it and whatever was read inside it can
@@ -557,6 +558,28 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
   }
   m_nObjectSchema = nSchemaSave;
   return pOb;
+}
+
+CObject* CArchive::ReadNewObject(const CRuntimeClass* pClassRefRequested) {
+  // A new object takes an entry in the load table; a back-reference takes
+  // none (and null is no object at all).
+  const size_t nMark = GetLoadMark();
+  CObject* pOb = ReadObject(pClassRefRequested);
+  if (pOb != nullptr && GetLoadMark() == nMark) AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
+  return pOb;
+}
+
+void CArchive::EnterNesting() {
+  if (!IsLoading()) return;
+  if (m_nNesting >= kMaxNesting) {
+    TRACE("CArchive: records nested deeper than %d\n", kMaxNesting);
+    AfxThrowArchiveException(CArchiveException::genericException, m_strFileName);
+  }
+  ++m_nNesting;
+}
+
+void CArchive::LeaveNesting() {
+  if (IsLoading() && m_nNesting > 0) --m_nNesting;
 }
 
 BOOL CArchive::GetBytesLeft(ULONGLONG* pnBytes) const {

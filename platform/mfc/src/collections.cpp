@@ -1,5 +1,7 @@
-// Run-time classes of the typed collections.
+// Run-time classes of the typed collections, and the owned object list.
 #include <mfc/collections.h>
+
+#include <vector>
 
 IMPLEMENT_SERIAL(CObList, CObject, 0)
 IMPLEMENT_DYNAMIC(CPtrList, CObject)
@@ -18,3 +20,29 @@ IMPLEMENT_DYNAMIC(CMapPtrToPtr, CObject)
 IMPLEMENT_DYNAMIC(CMapPtrToWord, CObject)
 IMPLEMENT_DYNAMIC(CMapWordToPtr, CObject)
 IMPLEMENT_SERIAL(CMapWordToOb, CObject, 0)
+
+void CObList::SerializeOwned(CArchive& ar, const CRuntimeClass* pElementClass) {
+  if (ar.IsStoring()) {
+    Serialize(ar);
+    return;
+  }
+  CObject::Serialize(ar);
+  DWORD_PTR nCount = ar.ReadCount();
+  CObList loaded;
+  const size_t nMark = ar.GetLoadMark();
+  CObject* pUnlisted = nullptr;  // read, not yet in the list
+  try {
+    while (nCount--) {
+      pUnlisted = ar.ReadNewObject(pElementClass);
+      loaded.AddTail(pUnlisted);
+      pUnlisted = nullptr;
+    }
+  } catch (...) {
+    std::vector<CObject*> read;
+    for (POSITION pos = loaded.GetHeadPosition(); pos != nullptr;) read.push_back(loaded.GetNext(pos));
+    if (pUnlisted != nullptr) read.push_back(pUnlisted);
+    ar.DeleteObjectsLoadedSince(nMark, read.data(), static_cast<INT_PTR>(read.size()));
+    throw;
+  }
+  SpliceTail(loaded);
+}

@@ -2,6 +2,7 @@
 #include <mfc/ctrls.h>
 #include <mfc/app.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <vector>
@@ -103,16 +104,79 @@ int CScrollBar::GetScrollLimit() {
 }
 
 // ---------------------------------------------------------- check list box
+namespace {
+
+// The box the list box control draws before each item.
+constexpr int kCheckBoxHeight = 13;
+
+}  // namespace
+
 BOOL CCheckListBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
   if (!CListBox::Create(dwStyle, rect, pParentWnd, nID)) return FALSE;
   ::SendMessage(m_hWnd, LB_NV_SETCHECKSTYLE, m_nStyle, 0);
+  if ((dwStyle & LBS_OWNERDRAWFIXED) && GetItemHeight(0) < MinimumItemHeight()) SetItemHeight(0, MinimumItemHeight());
   return TRUE;
 }
 
 void CCheckListBox::PreSubclassWindow() {
   CListBox::PreSubclassWindow();
-  // A list box from a dialog template gets its boxes when it is wrapped.
+  // A list box from a dialog template gets its boxes when it is wrapped,
+  // and its items the height it measured before it had its font.
   if (::SendMessage(m_hWnd, LB_NV_GETCHECKSTYLE, 0, 0) == 0) ::SendMessage(m_hWnd, LB_NV_SETCHECKSTYLE, m_nStyle, 0);
+  if ((GetStyle() & LBS_OWNERDRAWFIXED) && GetItemHeight(0) < MinimumItemHeight()) SetItemHeight(0, MinimumItemHeight());
+}
+
+int CCheckListBox::MinimumItemHeight() const {
+  HFONT font = m_hWnd ? reinterpret_cast<HFONT>(::SendMessage(m_hWnd, WM_GETFONT, 0, 0)) : nullptr;
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  HGDIOBJ old = ::SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : ::GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRIC tm{};
+  ::GetTextMetrics(dc, &tm);
+  ::SelectObject(dc, old);
+  ::DeleteDC(dc);
+  return std::max(static_cast<int>(tm.tmHeight), kCheckBoxHeight + 2);
+}
+
+void CCheckListBox::MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) {
+  if (!lpMeasureItemStruct) return;
+  const UINT least = static_cast<UINT>(MinimumItemHeight());
+  if (lpMeasureItemStruct->itemHeight < least) lpMeasureItemStruct->itemHeight = least;
+}
+
+void CCheckListBox::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
+  if (!lpDrawItemStruct || !lpDrawItemStruct->hDC) return;
+  HDC dc = lpDrawItemStruct->hDC;
+  RECT r = lpDrawItemStruct->rcItem;
+  const int item = static_cast<int>(lpDrawItemStruct->itemID);
+  const bool focus = (lpDrawItemStruct->itemState & ODS_FOCUS) != 0;
+  if (item < 0 || lpDrawItemStruct->itemAction == ODA_FOCUS) {
+    // Only the focus moved (or the list is empty): the rectangle alone.
+    if (focus || lpDrawItemStruct->itemAction == ODA_FOCUS) ::DrawFocusRect(dc, &r);
+    return;
+  }
+  const bool selected = (lpDrawItemStruct->itemState & ODS_SELECTED) != 0;
+  const bool enabled = !(lpDrawItemStruct->itemState & ODS_DISABLED) && ::IsWindowEnabled(m_hWnd) && IsEnabled(item);
+  // The colours the list was given for its items (its parent's answer to
+  // WM_CTLCOLORLISTBOX), or the selection's.
+  const COLORREF text = selected ? ::GetSysColor(enabled ? COLOR_HIGHLIGHTTEXT : COLOR_GRAYTEXT)
+                        : enabled ? ::GetTextColor(dc)
+                                  : ::GetSysColor(COLOR_GRAYTEXT);
+  const COLORREF back = selected ? ::GetSysColor(COLOR_HIGHLIGHT) : ::GetBkColor(dc);
+  const COLORREF oldText = ::SetTextColor(dc, text);
+  const COLORREF oldBack = ::SetBkColor(dc, back);
+  ::ExtTextOut(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+  if (GetStyle() & LBS_HASSTRINGS) {
+    CString label;
+    GetText(item, label);
+    RECT textRect = r;
+    textRect.left += 2;
+    const int oldMode = ::SetBkMode(dc, TRANSPARENT);
+    ::DrawText(dc, label, label.GetLength(), &textRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    ::SetBkMode(dc, oldMode);
+  }
+  ::SetTextColor(dc, oldText);
+  ::SetBkColor(dc, oldBack);
+  if (focus) ::DrawFocusRect(dc, &r);
 }
 
 BOOL CCheckListBox::SetCheckStyle(UINT nStyle) {

@@ -91,6 +91,27 @@ class CArNode : public CObject {
 };
 IMPLEMENT_SERIAL(CArNode, CObject, 1)
 
+// A tree written without object records between its levels: each node
+// reads the next itself, as a layout's nodes do, and says so to the archive.
+class CArRecordChain : public CObject {
+ public:
+  ~CArRecordChain() override { delete m_pNext; }
+  void Serialize(CArchive& ar) override {
+    if (ar.IsStoring()) {
+      ar << static_cast<BYTE>(m_pNext != nullptr);
+      if (m_pNext != nullptr) m_pNext->Serialize(ar);
+      return;
+    }
+    CArchive::CNestingScope nesting(ar);
+    BYTE more = 0;
+    ar >> more;
+    if (more == 0) return;
+    m_pNext = new CArRecordChain;
+    m_pNext->Serialize(ar);
+  }
+  CArRecordChain* m_pNext = nullptr;
+};
+
 // Dynamic only: no creation function, so it cannot come out of an archive.
 class CArDynamicOnly : public CObject {
   DECLARE_DYNAMIC(CArDynamicOnly)
@@ -408,6 +429,73 @@ TEST(ArchiveBadInput, CorruptRecordsThrowTheRightCause) {
                 });
               }));
   }
+}
+
+// Bytes of a chain of CArNode objects, each the only child of the one
+// before: nested `depth` objects deep.
+Bytes NodeChain(int depth) {
+  Bytes out = ClassRecord(1, "CArNode");
+  for (int level = 1; level <= depth; ++level) {
+    if (level > 1) out = Cat({out, W(0x8001)});  // the class again
+    out = Cat({out, {0}, W(0), W(level < depth ? 1 : 0)});  // no name, no parent
+  }
+  return out;
+}
+
+TEST(ArchiveBadInput, NestingDeeperThanTheLimitIsRefused) {
+  // Objects inside objects, and records that read records of their own kind:
+  // up to the limit they load, one level more is refused as damage, and so
+  // is a chain deep enough to exhaust the stack were it followed. Nothing
+  // read before the refusal is left behind (the sanitizers watch).
+  const int limit = CArchive::kMaxNesting;
+  struct Case {
+    const char* what;
+    std::function<Bytes(int)> bytes;
+    std::function<void(CArchive&)> load;
+  } cases[] = {
+      {"objects", NodeChain,
+       [](CArchive& ar) {
+         CArNode* root = nullptr;
+         ar >> root;
+         delete root;
+         EXPECT_EQ(ar.GetNesting(), 0);
+       }},
+      {"records", [](int depth) {
+         Bytes out;
+         for (int i = 1; i < depth; ++i) out.push_back(1);
+         out.push_back(0);
+         return out;
+       },
+       [](CArchive& ar) {
+         CArRecordChain chain;
+         chain.Serialize(ar);
+         EXPECT_EQ(ar.GetNesting(), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(-1, ArchiveCause([&] { LoadBytes(c.bytes(limit), c.load); }));
+    EXPECT_EQ(CArchiveException::genericException, ArchiveCause([&] { LoadBytes(c.bytes(limit + 1), c.load); }));
+    EXPECT_EQ(CArchiveException::genericException, ArchiveCause([&] { LoadBytes(c.bytes(30000), c.load); }));
+  }
+  // Storing counts nothing: what is in memory is written whole.
+  CArRecordChain deep;
+  CArRecordChain* tail = &deep;
+  for (int i = 0; i < limit + 5; ++i) tail = tail->m_pNext = new CArRecordChain;
+  EXPECT_EQ(StoreBytes([&](CArchive& ar) { deep.Serialize(ar); }).size(), static_cast<size_t>(limit + 6));
+}
+
+TEST(ArchiveObjects, ANewObjectIsNeverABackReference) {
+  CArPoint a(1, 2);
+  const Bytes bytes = StoreBytes([&](CArchive& ar) { ar << &a << &a << static_cast<CObject*>(nullptr); });
+  LoadBytes(bytes, [](CArchive& ar) {
+    std::unique_ptr<CObject> first(ar.ReadNewObject(RUNTIME_CLASS(CArPoint)));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(static_cast<CArPoint*>(first.get())->m_y, 2);
+    // The same object again would have a second owner.
+    EXPECT_EQ(CArchiveException::badIndex, ArchiveCause([&] { ar.ReadNewObject(RUNTIME_CLASS(CArPoint)); }));
+  });
+  LoadBytes(Cat({W(0)}), [](CArchive& ar) { EXPECT_EQ(ar.ReadNewObject(NULL), nullptr); });
 }
 
 TEST(ArchiveBadInput, WrongClassIsRefused) {

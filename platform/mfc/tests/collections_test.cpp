@@ -481,3 +481,73 @@ TEST(CollectionsArchive, ObjectsReadBeforeAFailedLoadAreFreed) {
     }
   }
 }
+
+TEST(CollectionsArchive, AnOwnedListTakesEachObjectOnce) {
+  // A list whose holder frees its elements: an element named twice, or one
+  // read before the list, would be freed twice. Such lists are refused, and
+  // what the refused load had read is freed, each object once.
+  CColCounted a, b;
+  a.m_v = 1;
+  b.m_v = 2;
+  CObList twice;
+  twice.AddTail(&a);
+  twice.AddTail(&b);
+  twice.AddTail(&a);
+  CObList good;
+  good.AddTail(&a);
+  good.AddTail(static_cast<CObject*>(nullptr));
+  good.AddTail(&b);
+  CObList wrongClass;
+  wrongClass.AddTail(new CColItem(5));
+  const struct Case {
+    const char* what;
+    Bytes bytes;
+    bool objectFirst;  // an object of someone else's comes before the list
+    int cause;
+  } cases[] = {
+      {"an element named twice", StoreBytes([&](CArchive& ar) { twice.Serialize(ar); }), false,
+       CArchiveException::badIndex},
+      {"an element read before the list", StoreBytes([&](CArchive& ar) {
+         ar << &b;
+         good.Serialize(ar);
+       }),
+       true, CArchiveException::badIndex},
+      {"an element of another class", StoreBytes([&](CArchive& ar) { wrongClass.Serialize(ar); }), false,
+       CArchiveException::badClass},
+  };
+  delete wrongClass.RemoveHead();
+  const int live = CColCounted::s_live;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CObList list;
+    list.AddTail(&a);
+    EXPECT_EQ(c.cause, ArchiveCause([&] {
+                LoadBytes(c.bytes, [&](CArchive& ar) {
+                  std::unique_ptr<CObject> before(c.objectFirst ? ar.ReadObject(NULL) : nullptr);
+                  list.SerializeOwned(ar, RUNTIME_CLASS(CColCounted));
+                });
+              }));
+    EXPECT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(CColCounted::s_live, live);
+  }
+
+  // A good list appends its objects, and what an owned list writes is what
+  // Serialize writes; cut anywhere, it frees what it read.
+  const Bytes bytes = StoreBytes([&](CArchive& ar) { good.SerializeOwned(ar); });
+  EXPECT_EQ(bytes, StoreBytes([&](CArchive& ar) { good.Serialize(ar); }));
+  CObList list;
+  LoadBytes(bytes, [&](CArchive& ar) { list.SerializeOwned(ar, RUNTIME_CLASS(CColCounted)); });
+  ASSERT_EQ(list.GetCount(), 3);
+  EXPECT_EQ(static_cast<CColCounted*>(list.GetHead())->m_v, 1);
+  EXPECT_EQ(list.GetAt(list.FindIndex(1)), nullptr);
+  EXPECT_EQ(static_cast<CColCounted*>(list.GetTail())->m_v, 2);
+  while (!list.IsEmpty()) delete list.RemoveHead();
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    const Bytes part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+    EXPECT_EQ(CArchiveException::endOfFile,
+              ArchiveCause([&] { LoadBytes(part, [&](CArchive& ar) { list.SerializeOwned(ar); }); }))
+        << cut;
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(CColCounted::s_live, live) << cut;
+  }
+}

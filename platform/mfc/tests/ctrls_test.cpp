@@ -1,11 +1,13 @@
 // Control wrappers: the checked conversions from plain window objects, the
-// check list box's checks, list items and the selection walk, and tree
+// check list box's checks and items, list items and the selection walk, and tree
 // walks and item fields.
 #include <gtest/gtest.h>
 
 #include <mfc.h>
+#include <win/displaytest.h>
 #include <win/testsandbox.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,59 @@ TEST_F(CtrlsTest, CheckListBoxKeepsChecksAndRefusesBadValues) {
   EXPECT_TRUE(inCheck);
   EXPECT_EQ(checks.CheckFromPoint(CPoint(r.right - 2, r.CenterPoint().y), inCheck), 2);
   EXPECT_FALSE(inCheck);
+}
+
+// Each item of a check list shows its box, then its label: in the list's
+// text colour, white on the selection colour when selected, grey when its
+// check is disabled; the caret item of a focused list has its focus
+// rectangle; the items are tall enough for the box.
+TEST_F(CtrlsTest, CheckListBoxDrawsItsItems) {
+  host.ShowWindow(SW_SHOW);
+  CCheckListBox checks;
+  ASSERT_TRUE(checks.Create(WS_CHILD | WS_VISIBLE | LBS_NOTIFY | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED,
+                            CRect(0, 0, 200, 120), &host, ID_CHECKS));
+  checks.SetCheckStyle(BS_AUTOCHECKBOX);
+  for (const char* s : {"Standard", "Formatting", "Drawing"}) checks.AddString(s);
+  checks.SetCheck(0, BST_CHECKED);
+  checks.Enable(2, FALSE);
+  checks.SetCurSel(1);
+  checks.SetFocus();
+  nv::test::RunUntilIdle();
+  EXPECT_GE(checks.GetItemHeight(0), 15);
+
+  // The colours found right of an item's box, and how many pixels of each.
+  auto colours = [&](int item) {
+    CRect r;
+    checks.GetItemRect(item, &r);
+    std::map<COLORREF, int> found;
+    for (int y = r.top + 1; y < r.bottom - 1; ++y)
+      for (int x = r.left + 18; x < r.right - 1; ++x) ++found[nv::test::WindowPixel(checks.m_hWnd, x, y)];
+    return found;
+  };
+  const COLORREF window = ::GetSysColor(COLOR_WINDOW), text = ::GetSysColor(COLOR_WINDOWTEXT);
+  const COLORREF highlight = ::GetSysColor(COLOR_HIGHLIGHT), highlightText = ::GetSysColor(COLOR_HIGHLIGHTTEXT);
+  const COLORREF grey = ::GetSysColor(COLOR_GRAYTEXT);
+  struct Row {
+    int item;
+    COLORREF ground, letters;
+  } rows[] = {{0, window, text}, {1, highlight, highlightText}, {2, window, grey}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.item);
+    std::map<COLORREF, int> found = colours(row.item);
+    EXPECT_GT(found[row.ground], 100) << "the item's ground";
+    EXPECT_GT(found[row.letters], 10) << "the label's letters";
+  }
+  // The box before the label, and the focus rectangle's dots along the
+  // caret item's top edge.
+  CRect r;
+  checks.GetItemRect(1, &r);
+  int boxPixels = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.left + 16; ++x) boxPixels += nv::test::WindowPixel(checks.m_hWnd, x, y) != window;
+  EXPECT_GT(boxPixels, 20);
+  int dots = 0;
+  for (int x = r.left + 18; x < r.right - 1; ++x) dots += nv::test::WindowPixel(checks.m_hWnd, x, r.top) != highlight;
+  EXPECT_GT(dots, 20);
 }
 
 TEST_F(CtrlsTest, ListItemsReadBackWholeAndTheSelectionWalksInOrder) {

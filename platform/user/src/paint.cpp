@@ -37,7 +37,8 @@ bool Intersects(const RECT& a, const RECT& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// Adds the screen rectangles of w's siblings above it (visible ones) to `out`.
+// Takes the screen rectangles of w's visible siblings above it (their shapes
+// when they have one) out of rgn; box is what rgn can reach.
 void SubtractSiblingsAbove(Window* w, HRGN rgn, const RECT& box) {
   if (!w->parent) return;
   std::vector<RECT> taken;  // unshaped siblings already taken away
@@ -67,6 +68,26 @@ void SubtractSiblingsAbove(Window* w, HRGN rgn, const RECT& box) {
   }
 }
 
+// Takes w's visible children (their shapes when they have one) out of rgn
+// (screen coordinates); box is what rgn can reach.
+void SubtractChildren(Window* w, HRGN rgn, const RECT& box) {
+  for (Window* c : w->children) {
+    if (!(c->style & WS_VISIBLE)) continue;
+    RECT r = ScreenWindowRectLocked(c);
+    if (!Intersects(r, box)) continue;
+    HRGN cr = CreateRectRgnIndirect(&r);
+    if (c->windowRgn) {
+      HRGN shape = CreateRectRgn(0, 0, 0, 0);
+      CombineRgn(shape, c->windowRgn, nullptr, RGN_COPY);
+      OffsetRgn(shape, r.left, r.top);
+      CombineRgn(cr, cr, shape, RGN_AND);
+      DeleteObject(shape);
+    }
+    CombineRgn(rgn, rgn, cr, RGN_DIFF);
+    DeleteObject(cr);
+  }
+}
+
 bool LockedByUpdateLock(Window* w) {
   HWND locked = G().lockedWindow;
   if (!locked) return false;
@@ -90,9 +111,15 @@ HRGN VisibleRegionLocked(Window* w, bool window, DWORD flags) {
   if (LockedByUpdateLock(w) && !(flags & DCX_LOCKWINDOWUPDATE)) return rgn;
   RECT box = window ? ScreenWindowRectLocked(w) : ScreenClientRectLocked(w);
   if ((flags & DCX_PARENTCLIP) && !window && w->parent && w->parent != G().desktop) {
-    // CS_PARENTDC: the parent's visible client area.
+    // CS_PARENTDC: the parent's visible client area, less what the window's
+    // own clipping styles keep out. A control that clips its siblings (the
+    // tab control under a property page) must not draw over the ones above
+    // it just because it may draw outside itself.
     DeleteObject(rgn);
-    return VisibleRegionLocked(w->parent, false, DCX_CLIPSIBLINGS);
+    rgn = VisibleRegionLocked(w->parent, false, DCX_CLIPSIBLINGS);
+    if (flags & DCX_CLIPSIBLINGS) SubtractSiblingsAbove(w, rgn, ScreenClientRectLocked(w->parent));
+    if (flags & DCX_CLIPCHILDREN) SubtractChildren(w, rgn, box);
+    return rgn;
   }
   SetRectRgn(rgn, box.left, box.top, box.right, box.bottom);
   if (w->windowRgn) {
@@ -103,23 +130,7 @@ HRGN VisibleRegionLocked(Window* w, bool window, DWORD flags) {
     CombineRgn(rgn, rgn, shape, RGN_AND);
     DeleteObject(shape);
   }
-  if (flags & DCX_CLIPCHILDREN) {
-    for (Window* c : w->children) {
-      if (!(c->style & WS_VISIBLE)) continue;
-      RECT r = ScreenWindowRectLocked(c);
-      if (!Intersects(r, box)) continue;
-      HRGN cr = CreateRectRgnIndirect(&r);
-      if (c->windowRgn) {
-        HRGN shape = CreateRectRgn(0, 0, 0, 0);
-        CombineRgn(shape, c->windowRgn, nullptr, RGN_COPY);
-        OffsetRgn(shape, r.left, r.top);
-        CombineRgn(cr, cr, shape, RGN_AND);
-        DeleteObject(shape);
-      }
-      CombineRgn(rgn, rgn, cr, RGN_DIFF);
-      DeleteObject(cr);
-    }
-  }
+  if (flags & DCX_CLIPCHILDREN) SubtractChildren(w, rgn, box);
   Window* d = G().desktop;
   // Siblings of the window (when asked) and of its ancestors (by their style);
   // top-level windows have surfaces of their own and do not clip each other.

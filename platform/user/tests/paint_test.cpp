@@ -182,6 +182,62 @@ TEST_F(Painting, PaintIsClippedByChildrenAndSiblings) {
   EXPECT_EQ(At(p, 30, 30), kGreen);
 }
 
+// A control whose class lets it draw on its parent (CS_PARENTDC), below a
+// sibling and clipping its siblings, as the tab control under a property
+// page: it keeps off the sibling above it as the windows are made, when the
+// parent is redrawn with all its children, when it paints again alone and
+// in a DC it takes itself. Without WS_CLIPSIBLINGS it draws over the
+// sibling, as it asks to.
+TEST_F(Painting, AControlDrawingOnItsParentKeepsOffTheSiblingsAboveIt) {
+  static const char* kClass = [] {
+    WNDCLASS wc{};
+    wc.style = CS_PARENTDC;
+    wc.lpfnWndProc = RecordingProc;
+    wc.lpszClassName = "NvParentDcRecorder";
+    RegisterClass(&wc);
+    return "NvParentDcRecorder";
+  }();
+  struct Case {
+    const char* when;
+    std::function<void(HWND parent, HWND lower)> then;
+  } cases[] = {
+      {"as the windows are made", nullptr},
+      {"after the parent is redrawn with all its children",
+       [](HWND p, HWND) { RedrawWindow(p, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN); }},
+      {"after it paints again alone", [](HWND, HWND lower) { InvalidateRect(lower, nullptr, TRUE); }},
+      {"in a DC of its own", [](HWND, HWND lower) {
+         HDC dc = GetDC(lower);
+         RECT c;
+         GetClientRect(lower, &c);
+         HBRUSH b = CreateSolidBrush(RGB(255, 0, 0));
+         FillRect(dc, &c, b);
+         DeleteObject(b);
+         ReleaseDC(lower, dc);
+       }},
+  };
+  for (DWORD clip : {DWORD{WS_CLIPSIBLINGS}, DWORD{0}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.when) + (clip ? ", clipping its siblings" : ", not clipping"));
+      // A dialog-like parent: it does not clip its children.
+      HWND p = Top(10, 10, 300, 200, WS_POPUP | WS_VISIBLE);
+      HWND page = Child(p, 20, 40, 200, 100, 1, WS_CHILD | WS_VISIBLE);
+      HWND lower = CreateWindowEx(0, kClass, "", WS_CHILD | WS_VISIBLE | clip, 10, 10, 240, 150, p,
+                                  reinterpret_cast<HMENU>(2), nullptr, nullptr);
+      Keep(lower);
+      ASSERT_EQ(GetWindow(p, GW_CHILD), page) << "the page is above";
+      Painter(p, kBlue);
+      Painter(page, kGreen);
+      Painter(lower, kRed);
+      nv::test::RunUntilIdle();
+      if (c.then) c.then(p, lower);
+      nv::test::RunUntilIdle();
+      EXPECT_EQ(At(p, 100, 80), clip ? kGreen : kRed) << "inside the page";
+      EXPECT_EQ(At(p, 15, 15), kRed) << "the lower control's own place";
+      DestroyWindow(p);
+    }
+  }
+}
+
 // Documents stacked on one page: a sibling that clips its siblings gets no
 // update where one above it lies, and paints what it is shown again when the
 // one above moves, hides or goes below it. One that does not clip draws over

@@ -225,7 +225,9 @@ void CLogicDialog::WriteControl(int nID) {
 
 BOOL CLogicDialog::OnInitDialog() {
   m_bound.clear();
-  for (HWND h = ::GetWindow(m_hWnd, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+  // A dialog without logic (MAC Command) keeps its template's texts: there
+  // are no values to write over them.
+  for (HWND h = m_pLogic ? ::GetWindow(m_hWnd, GW_CHILD) : nullptr; h; h = ::GetWindow(h, GW_HWNDNEXT)) {
     const int id = ::GetDlgCtrlID(h);
     if (id <= 0 || id == 0xFFFF) continue;
     m_bound[id] = KindOf(h);

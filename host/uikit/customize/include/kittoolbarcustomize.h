@@ -76,12 +76,12 @@ class CKitToolbarCustomize : public CPropertySheet, public CKitCustomizeSheetLin
   // A toolbar was shown or hidden while the sheet is open.
   void ShowToolBar(CKitToolBar* pToolBar, BOOL bShow) override;
 
-  UINT GetFlags() const { return m_uiFlags; }
+  UINT GetFlags() const { return m_uiOptions; }
   const CString& GetAllCommandsCategory() const { return m_strAllCommandsCategory; }
   // The buttons of a category; null when there is no such category.
   const CObList* GetCategoryButtons(LPCTSTR lpszCategory) const;
   const CStringList& GetCategoryOrder() const { return m_lstCategoryOrder; }
-  CFrameWnd* GetParentFrame() const { return m_pParentFrame; }
+  CFrameWnd* GetParentFrame() const { return m_pFrame; }
 
   // ---- the sheet's own virtual operations
   virtual void FillCommandList(CListBox& wndCommandsList) const;
@@ -123,9 +123,9 @@ class CKitToolbarCustomize : public CPropertySheet, public CKitCustomizeSheetLin
   CStringList m_lstCategoryOrder{10};
   CString m_strAllCommandsCategory;
   CString m_strUserCategory;
-  CFrameWnd* m_pParentFrame;
-  BOOL m_bAutoSetFromMenus;
-  UINT m_uiFlags;
+  CFrameWnd* m_pFrame;
+  BOOL m_bMenusToCategories;
+  UINT m_uiOptions;
   BOOL m_bKeepMenuAmpersands;
   CKitCustomizePage* m_pCommandsPage = nullptr;
   CKitToolbarsPage* m_pToolbarsPage = nullptr;
@@ -134,7 +134,7 @@ class CKitToolbarCustomize : public CPropertySheet, public CKitCustomizeSheetLin
   CKitMousePage* m_pMousePage = nullptr;
   CKitOptionsPage* m_pOptionsPage = nullptr;
   CKitToolsPage* m_pToolsPage = nullptr;  // none with OptNoTools
-  CList<CPropertyPage*, CPropertyPage*> m_lstCustomPages;
+  CList<CPropertyPage*, CPropertyPage*> m_lstExtraPages;
   CKitButton m_btnHelp;
 
   static CKitToolbarCustomize* s_pOpenSheet;

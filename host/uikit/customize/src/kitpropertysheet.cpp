@@ -297,7 +297,7 @@ CWnd* CKitPropertySheet::CreateNavigationControl() {
                                   WS_CHILD | WS_VISIBLE | CBRS_ALIGN_LEFT, 0))
         return nullptr;
       if (CKitBaseTabWnd* wnd = m_wndOutlookBar.GetUnderlyingTabWnd()) wnd->HideSingleTab(TRUE);
-      m_wndPane.Create(&m_wndOutlookBar, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_HIDE_INPLACE, 1, 0);
+      m_wndPane.Create(&m_wndOutlookBar, AFX_DEFAULT_TOOLBAR_STYLE, 1, 0);
       m_wndPane.m_pSheet = this;
       m_wndOutlookBar.AddTab(&m_wndPane, TRUE, TRUE, TRUE);
       m_wndPane.EnableTextLabels(TRUE);

@@ -41,7 +41,6 @@ constexpr UINT kTitleString = 16103;
 constexpr WORD kToolbarVersion = 1;
 constexpr UINT kHelpPicture = 16131, kHelpPictureHighColor = 17067;
 constexpr DWORD kHelpIdBase = 0x41000;
-constexpr UINT kHelpContextPopup = 0x0008;
 
 // The controls of the pages that have context help, each with its help id,
 // ended by a pair of zeros.
@@ -89,19 +88,19 @@ CString QualifiedName(LPCTSTR lpszPath, const CString& strText) {
 CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAutoSetFromMenus, UINT uiFlags,
                                            CList<CRuntimeClass*, CRuntimeClass*>* plistCustomPages)
     : CPropertySheet("", pWndParentFrame, 0),
-      m_pParentFrame(pWndParentFrame),
-      m_bAutoSetFromMenus(bAutoSetFromMenus),
-      m_uiFlags(uiFlags),
+      m_pFrame(pWndParentFrame),
+      m_bMenusToCategories(bAutoSetFromMenus),
+      m_uiOptions(uiFlags),
       m_bKeepMenuAmpersands((uiFlags & OptKeepMenuAmpersands) != 0) {
   NV_ASSERT(pWndParentFrame != nullptr, "the sheet customizes a frame");
-  m_uiFlags &= ~static_cast<UINT>(OptUnused);
-  if (!CKitVisualManager::GetInstance()->IsLook2000Allowed()) m_uiFlags &= ~static_cast<UINT>(OptLook2000);
+  m_uiOptions &= ~static_cast<UINT>(OptUnused);
+  if (!CKitVisualManager::GetInstance()->IsLook2000Allowed()) m_uiOptions &= ~static_cast<UINT>(OptLook2000);
   if (plistCustomPages != nullptr) {
     for (POSITION pos = plistCustomPages->GetHeadPosition(); pos != nullptr;) {
       CRuntimeClass* pageClass = plistCustomPages->GetNext(pos);
       auto* page = pageClass != nullptr ? DYNAMIC_DOWNCAST(CPropertyPage, pageClass->CreateObject()) : nullptr;
       NV_ASSERT(page != nullptr, "extra pages are creatable property pages");
-      if (page != nullptr) m_lstCustomPages.AddTail(page);
+      if (page != nullptr) m_lstExtraPages.AddTail(page);
     }
   }
   {
@@ -114,7 +113,7 @@ CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAut
   }
   AddPage(m_pCommandsPage);
   AddPage(m_pToolbarsPage);
-  if ((m_uiFlags & OptNoTools) == 0) {
+  if ((m_uiOptions & OptNoTools) == 0) {
     CKitLocalResource scope;
     m_pToolsPage = new CKitToolsPage;
     if (g_pUserToolsManager != nullptr) AddPage(m_pToolsPage);
@@ -123,7 +122,7 @@ CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAut
     AddPage(m_pKeyboardPage);
   if (g_pContextMenuManager != nullptr || HasMenuBar(pWndParentFrame)) AddPage(m_pMenuPage);
   if (g_pMouseManager != nullptr) AddPage(m_pMousePage);
-  for (POSITION pos = m_lstCustomPages.GetHeadPosition(); pos != nullptr;) AddPage(m_lstCustomPages.GetNext(pos));
+  for (POSITION pos = m_lstExtraPages.GetHeadPosition(); pos != nullptr;) AddPage(m_lstExtraPages.GetNext(pos));
   {
     auto* frame = DYNAMIC_DOWNCAST(CKitFrameWnd, pWndParentFrame);
     CKitLocalResource scope;
@@ -143,7 +142,7 @@ CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAut
   // The sheet has a Help button; it is hidden when the options say so.
   m_psh.dwFlags |= PSH_HASHELP;
 
-  if (m_bAutoSetFromMenus) BuildFromFrameMenus();
+  if (m_bMenusToCategories) BuildFromFrameMenus();
 
   CString newMenu;
   {
@@ -171,17 +170,17 @@ CKitToolbarCustomize::~CKitToolbarCustomize() {
   delete m_pMousePage;
   delete m_pOptionsPage;
   delete m_pToolsPage;
-  while (!m_lstCustomPages.IsEmpty()) delete m_lstCustomPages.RemoveHead();
+  while (!m_lstExtraPages.IsEmpty()) delete m_lstExtraPages.RemoveHead();
 }
 
 // ---- the window ---------------------------------------------------------------------
 
 BOOL CKitToolbarCustomize::Create() {
   DWORD exStyle = 0;
-  if (m_pParentFrame != nullptr && (m_pParentFrame->GetExStyle() & WS_EX_LAYOUTRTL)) exStyle |= WS_EX_LAYOUTRTL;
+  if (m_pFrame != nullptr && (m_pFrame->GetExStyle() & WS_EX_LAYOUTRTL)) exStyle |= WS_EX_LAYOUTRTL;
   {
     CKitLocalResource scope;
-    if (!CPropertySheet::Create(m_pParentFrame, static_cast<DWORD>(-1), exStyle)) return FALSE;
+    if (!CPropertySheet::Create(m_pFrame, static_cast<DWORD>(-1), exStyle)) return FALSE;
   }
   SetFrameCustomizeMode(TRUE);
   return TRUE;
@@ -195,7 +194,7 @@ BOOL CKitToolbarCustomize::EditButtonImage(CWnd* pParent, CBitmap& bitmap, int n
 LRESULT CKitToolbarCustomize::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CREATE) {
     if (CPropertySheet::WindowProc(message, wParam, lParam) == -1) return -1;
-    if (m_uiFlags & OptContextHelp) ModifyStyleEx(0, WS_EX_CONTEXTHELP);
+    if (m_uiOptions & OptContextHelp) ModifyStyleEx(0, WS_EX_CONTEXTHELP);
     s_pOpenSheet = this;
     CKitCustomizeSheetLink::Set(this);
     return 0;
@@ -242,7 +241,7 @@ void CKitToolbarCustomize::OnInitSheet() {
   close->SetWindowText(text);
   CWnd* help = GetDlgItem(IDHELP);
   if (help == nullptr) return;
-  if (m_uiFlags & OptNoHelp) {
+  if (m_uiOptions & OptNoHelp) {
     help->ShowWindow(SW_HIDE);
     help->EnableWindow(FALSE);
     return;
@@ -261,17 +260,17 @@ void CKitToolbarCustomize::OnInitSheet() {
 }
 
 BOOL CKitToolbarCustomize::OnHelpRequest(HELPINFO* pHelpInfo) {
-  if ((m_uiFlags & OptContextHelp) && pHelpInfo != nullptr && pHelpInfo->iContextType == HELPINFO_WINDOW) {
+  if ((m_uiOptions & OptContextHelp) && pHelpInfo != nullptr && pHelpInfo->iContextType == HELPINFO_WINDOW) {
     pHelpInfo->dwContextId = kHelpIdBase + static_cast<DWORD>(pHelpInfo->iCtrlId);
-    if (m_pParentFrame != nullptr) m_pParentFrame->WinHelp(pHelpInfo->dwContextId, kHelpContextPopup);
-  } else if (m_pParentFrame != nullptr) {
-    m_pParentFrame->SendMessage(DIRIRAREVI_CUSTOMIZEHELP, GetActiveIndex(), reinterpret_cast<LPARAM>(this));
+    if (m_pFrame != nullptr) m_pFrame->WinHelp(pHelpInfo->dwContextId, HELP_CONTEXTPOPUP);
+  } else if (m_pFrame != nullptr) {
+    m_pFrame->SendMessage(DIRIRAREVI_CUSTOMIZEHELP, GetActiveIndex(), reinterpret_cast<LPARAM>(this));
   }
   return TRUE;
 }
 
 void CKitToolbarCustomize::OnContextMenuRequest(CWnd* pWnd) {
-  if ((m_uiFlags & OptContextHelp) == 0) return;
+  if ((m_uiOptions & OptContextHelp) == 0) return;
   if (CKitWorkspace* workspace = KitGetWorkspaceNoAssert()) workspace->OnContextHelp(pWnd, kHelpIds);
 }
 
@@ -290,8 +289,8 @@ BOOL CKitToolbarCustomize::OnCommand(WPARAM wParam, LPARAM lParam) {
       DestroyWindow();
       return TRUE;
     case IDHELP:
-      if (m_pParentFrame != nullptr)
-        m_pParentFrame->SendMessage(DIRIRAREVI_CUSTOMIZEHELP, GetActiveIndex(), reinterpret_cast<LPARAM>(this));
+      if (m_pFrame != nullptr)
+        m_pFrame->SendMessage(DIRIRAREVI_CUSTOMIZEHELP, GetActiveIndex(), reinterpret_cast<LPARAM>(this));
       return TRUE;
     default:
       return CPropertySheet::OnCommand(wParam, lParam);
@@ -321,9 +320,9 @@ BOOL IsBarWindow(CWnd* pWnd) {
 }  // namespace
 
 void CKitToolbarCustomize::SetFrameCustomizeMode(BOOL bCustomizeMode) {
-  if (m_pParentFrame == nullptr || m_pParentFrame->GetSafeHwnd() == nullptr) return;
+  if (m_pFrame == nullptr || m_pFrame->GetSafeHwnd() == nullptr) return;
   BeginWaitCursor();
-  for (HWND child = ::GetWindow(m_pParentFrame->GetSafeHwnd(), GW_CHILD); child != nullptr;
+  for (HWND child = ::GetWindow(m_pFrame->GetSafeHwnd(), GW_CHILD); child != nullptr;
        child = ::GetWindow(child, GW_HWNDNEXT)) {
     CWnd* wnd = CWnd::FromHandlePermanent(child);
     if (wnd != nullptr && IsBarWindow(wnd)) continue;
@@ -331,8 +330,8 @@ void CKitToolbarCustomize::SetFrameCustomizeMode(BOOL bCustomizeMode) {
   }
   // Floating panes are disabled with the rest; floating toolbars take drops.
   CKitDockManager* dockManager = nullptr;
-  if (auto* frame = DYNAMIC_DOWNCAST(CKitFrameWnd, m_pParentFrame)) dockManager = frame->GetDockManager();
-  else if (auto* mdiFrame = DYNAMIC_DOWNCAST(CKitMDIFrameWnd, m_pParentFrame)) dockManager = mdiFrame->GetDockManager();
+  if (auto* frame = DYNAMIC_DOWNCAST(CKitFrameWnd, m_pFrame)) dockManager = frame->GetDockManager();
+  else if (auto* mdiFrame = DYNAMIC_DOWNCAST(CKitMDIFrameWnd, m_pFrame)) dockManager = mdiFrame->GetDockManager();
   if (dockManager != nullptr) {
     for (POSITION pos = dockManager->GetMiniFrames().GetHeadPosition(); pos != nullptr;) {
       auto* miniFrame = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, dockManager->GetMiniFrames().GetNext(pos));
@@ -342,12 +341,12 @@ void CKitToolbarCustomize::SetFrameCustomizeMode(BOOL bCustomizeMode) {
       miniFrame->EnableWindow(!bCustomizeMode);
     }
   }
-  m_pParentFrame->LockWindowUpdate();
+  m_pFrame->LockWindowUpdate();
   CKitToolBar::SetCustomizeMode(bCustomizeMode);
-  m_pParentFrame->SendMessage(DIRIRAREVI_CUSTOMIZE, bCustomizeMode, 0);
+  m_pFrame->SendMessage(DIRIRAREVI_CUSTOMIZE, bCustomizeMode, 0);
   ::LockWindowUpdate(nullptr);
   if (!bCustomizeMode) {
-    CFrameWnd* active = m_pParentFrame->GetActiveFrame();
+    CFrameWnd* active = m_pFrame->GetActiveFrame();
     if (active != nullptr) active->PostMessage(WM_SETFOCUS);
   }
   EndWaitCursor();
@@ -532,7 +531,7 @@ void CKitToolbarCustomize::AddMenuItems(const CMenu* pMenu, BOOL bPopupButtons, 
       const UINT tearOffId = g_pTearOffManager != nullptr ? g_pTearOffManager->ParseTearOffCaption(text) : 0;
       CMenu* popup = pMenu->GetSubMenu(i);
       if (popup == nullptr) continue;
-      if (!m_bAutoSetFromMenus) {
+      if (!m_bMenusToCategories) {
         AddMenuItems(popup, bPopupButtons, nullptr, nullptr);
         continue;
       }
@@ -572,9 +571,9 @@ void CKitToolbarCustomize::BuildFromFrameMenus() {
         AddMenuItems(CMenu::FromHandle(multi->m_hMenuShared), FALSE, nullptr, nullptr);
     }
   }
-  HMENU menu = m_pParentFrame != nullptr ? m_pParentFrame->m_hMenuDefault : nullptr;
+  HMENU menu = m_pFrame != nullptr ? m_pFrame->m_hMenuDefault : nullptr;
   if (menu == nullptr) {
-    auto* frame = DYNAMIC_DOWNCAST(CKitFrameWnd, m_pParentFrame);
+    auto* frame = DYNAMIC_DOWNCAST(CKitFrameWnd, m_pFrame);
     CKitMenuBar* bar = frame != nullptr ? frame->GetMenuBar() : nullptr;
     if (bar != nullptr) menu = bar->GetDefaultMenu();
   }

@@ -46,8 +46,11 @@
 //                 tree) and "sheet closed"; while a popup menu is open
 //                 "item TEXT X Y" for each of its commands, and while the
 //                 customization sheet is open "category NAME X Y" and
-//                 "entry NAME X Y" for its Commands page's lists and "close
-//                 X Y" for its Close button
+//                 "entry NAME X Y" for its Commands page's lists, "close
+//                 X Y" for its Close button, "tab NAME X Y" for its tabs;
+//                 and for the active page of either sheet, once it shows,
+//                 "text L T R B WORDS" (where each of its texts is drawn
+//                 on the screen) and "page NAME"
 // --screenshot F  save the frame's image to F (PNG) when it closes
 //
 // With --events, F9 (which leaves a drag going on) tells the places too,
@@ -78,6 +81,7 @@
 #include <string>
 #include <vector>
 
+#include "dockdemosheet.h"
 #include "kitdockbarrow.h"
 #include "kitdocking.h"
 #include "kitdockmanager.h"
@@ -97,6 +101,8 @@
 #include "kitsmartdocking.h"
 
 namespace {
+
+using dockdemo::OptionsSheet;
 
 constexpr UINT kProgressPane = 0x7F00;
 constexpr UINT kCustomize = 0x8100;
@@ -145,66 +151,6 @@ class FixedBar : public CKitControlBar {
 
  private:
   CSize m_size;
-};
-
-// The options sheet's pages: one template, a title each.
-class OptionsPage : public CKitPropertyPage {
- public:
-  explicit OptionsPage(const char* title) : CKitPropertyPage(300) {
-    m_strCaption = title;
-    m_psp.dwFlags |= PSP_USETITLE;
-    m_psp.pszTitle = m_strCaption;
-  }
-  const CString& Title() const { return m_strCaption; }
-};
-
-// File > Options: General, and Colours and Fonts under Display. With
-// --events the sheet tells its tree items once it shows and each page it
-// goes to.
-class OptionsSheet : public CKitPropertySheet {
- public:
-  OptionsSheet(CWnd* pParent, BOOL bEvents) : CKitPropertySheet("Options", pParent), m_bEvents(bEvents) {
-    SetLook(LookTree, 150);
-    CKitPropSheetCategory* basic = AddCategory("Basic", -1);
-    CKitPropSheetCategory* display = AddCategory("Display", -1);
-    AddCategoryPage(basic, &m_general);
-    AddCategoryPage(display, &m_colours);
-    AddCategoryPage(display, &m_fonts);
-  }
-  void OnPageActivated(CPropertyPage* pPage) override {
-    CKitPropertySheet::OnPageActivated(pPage);
-    if (!m_bEvents || pPage == nullptr) return;
-    std::printf("sheet page %s\n", static_cast<LPCTSTR>(static_cast<OptionsPage*>(pPage)->Title()));
-    std::fflush(stdout);
-  }
-  BOOL OnInitDialog() override {
-    const BOOL result = CKitPropertySheet::OnInitDialog();
-    if (m_bEvents) PostMessage(kTellItems);
-    return result;
-  }
-
- protected:
-  static constexpr UINT kTellItems = WM_APP + 2;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == kTellItems) {
-      CTreeCtrl& tree = GetTree();
-      for (HTREEITEM item = tree.GetRootItem(); item != nullptr; item = tree.GetNextVisibleItem(item)) {
-        CRect r;
-        if (!tree.GetItemRect(item, r, TRUE)) continue;
-        tree.ClientToScreen(r);
-        std::printf("sheetitem %s %d %d\n", static_cast<LPCTSTR>(tree.GetItemText(item)),
-                    static_cast<int>(r.CenterPoint().x), static_cast<int>(r.CenterPoint().y));
-      }
-      std::printf("ready\n");
-      std::fflush(stdout);
-      return 0;
-    }
-    return CKitPropertySheet::WindowProc(message, wParam, lParam);
-  }
-
- private:
-  BOOL m_bEvents;
-  OptionsPage m_general{"General"}, m_colours{"Colours"}, m_fonts{"Fonts"};
 };
 
 class DemoFrame : public CKitFrameWnd {
@@ -428,15 +374,19 @@ class DemoFrame : public CKitFrameWnd {
       int id;
     } lists[] = {{"category", 16601}, {"entry", 16602}};
     for (const auto& l : lists) {
-      auto* list = page != nullptr ? static_cast<CListBox*>(page->GetDlgItem(l.id)) : nullptr;
-      if (list == nullptr) continue;
-      for (int i = 0; i < list->GetCount(); ++i) {
-        CString text;
-        list->GetText(i, text);
+      // Other pages use the same ids for other kinds of controls.
+      HWND list = page != nullptr ? ::GetDlgItem(page->GetSafeHwnd(), l.id) : nullptr;
+      char cls[16] = {};
+      if (list == nullptr || !::GetClassName(list, cls, sizeof cls) || lstrcmpi(cls, "ListBox") != 0) continue;
+      const int count = static_cast<int>(::SendMessage(list, LB_GETCOUNT, 0, 0));
+      for (int i = 0; i < count; ++i) {
+        char text[256] = {};
+        if (::SendMessage(list, LB_GETTEXTLEN, i, 0) >= static_cast<LRESULT>(sizeof text)) continue;
+        ::SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
         CRect r;
-        list->GetItemRect(i, r);
-        list->ClientToScreen(r);
-        std::printf("%s %s %d %d\n", l.kind, static_cast<LPCTSTR>(text), static_cast<int>(r.CenterPoint().x),
+        ::SendMessage(list, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(static_cast<RECT*>(&r)));
+        ::MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(static_cast<RECT*>(&r)), 2);
+        std::printf("%s %s %d %d\n", l.kind, text, static_cast<int>(r.CenterPoint().x),
                     static_cast<int>(r.CenterPoint().y));
       }
     }
@@ -445,6 +395,20 @@ class DemoFrame : public CKitFrameWnd {
       close->GetWindowRect(r);
       std::printf("close %d %d\n", static_cast<int>(r.CenterPoint().x), static_cast<int>(r.CenterPoint().y));
     }
+    // The tabs, and what the active page shows.
+    CTabCtrl* tabs = sheet->GetTabControl();
+    for (int i = 0; tabs != nullptr && i < tabs->GetItemCount(); ++i) {
+      TCITEM item{};
+      char buf[64] = {};
+      item.mask = TCIF_TEXT;
+      item.pszText = buf;
+      item.cchTextMax = sizeof buf;
+      CRect r;
+      if (!tabs->GetItem(i, &item) || !tabs->GetItemRect(i, r)) continue;
+      tabs->ClientToScreen(r);
+      std::printf("tab %s %d %d\n", buf, static_cast<int>(r.CenterPoint().x), static_cast<int>(r.CenterPoint().y));
+    }
+    dockdemo::TellPageTexts(sheet);
   }
 
   // The shown tasks and group captions of the tasks pane, and the page

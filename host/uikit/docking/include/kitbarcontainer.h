@@ -160,8 +160,6 @@ class CKitBarContainerManager : public CObject {
   // A count read from an archive: never negative, never more than the bytes
   // left could hold at nMinBytesEach bytes an entry.
   static int ReadCount(CArchive& ar, int nMinBytesEach);
-  // Records nest; a saved layout deeper than this is refused.
-  static constexpr int kMaxDepth = 64;
 
   CKitBarContainerManager() = default;
   ~CKitBarContainerManager() override;

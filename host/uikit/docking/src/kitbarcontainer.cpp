@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "kitdocking.h"
 #include "kitframes.h"
@@ -934,25 +935,6 @@ CKitDockingControlBar* CKitBarContainer::ReturnBarToRecentPlace(CKitDockingContr
 
 // ---------------------------------------------------------------- saved layout
 
-namespace {
-
-// How deep the node being read lies; a saved layout cannot nest without end.
-int g_nLoadDepth = 0;
-
-struct DepthGuard {
-  DepthGuard() {
-    if (++g_nLoadDepth > CKitBarContainerManager::kMaxDepth) {
-      --g_nLoadDepth;
-      AfxThrowArchiveException(CArchiveException::genericException);
-    }
-  }
-  ~DepthGuard() { --g_nLoadDepth; }
-  DepthGuard(const DepthGuard&) = delete;
-  DepthGuard& operator=(const DepthGuard&) = delete;
-};
-
-}  // namespace
-
 void CKitBarContainer::StorePlace(CArchive& ar, BOOL bLeft) {
   CKitDockingControlBar* bar = PartBar(bLeft);
   // A tabbed bar with tabs is written whole: its tabs' ids, itself and its
@@ -997,21 +979,25 @@ void CKitBarContainer::Serialize(CArchive& ar) {
     }
     return;
   }
-  DepthGuard depth;
+  // Nodes hold nodes without object records between them: each counts a
+  // level, so a layout nested without end is refused like any other.
+  CArchive::CNestingScope nesting(ar);
   LoadPlace(ar, TRUE);
   LoadPlace(ar, FALSE);
   ar >> m_nSavedSliderID;
   if (m_nSavedSliderID != 0) {
     CRuntimeClass* rtc = CKitSlider::m_pSliderRTC != nullptr ? CKitSlider::m_pSliderRTC : RUNTIME_CLASS(CKitSlider);
-    auto* slider = static_cast<CKitSlider*>(rtc->CreateObject());
+    std::unique_ptr<CKitSlider> slider(static_cast<CKitSlider*>(rtc->CreateObject()));
     slider->Init(FALSE, m_pContainerManager != nullptr ? m_pContainerManager->GetParentWnd() : nullptr);
-    // Owned by the node while the record is read: a failure deletes it.
-    m_pSlider = slider;
+    // The node takes the slider only once the record is whole and names an
+    // inner slider: a default one (which made and read a layout of its own)
+    // does not belong here, and goes with what it made.
     slider->Serialize(ar);
-    // An inner slider carries no layout of its own.
     if (slider->IsDefault()) AfxThrowArchiveException(CArchiveException::genericException);
-    slider->SetContainerManager(m_pContainerManager);
-    if (m_pContainerManager != nullptr) m_pContainerManager->AdoptLoadedSlider(slider);
+    m_pSlider = slider.release();
+    CKitSlider* taken = m_pSlider;
+    taken->SetContainerManager(m_pContainerManager);
+    if (m_pContainerManager != nullptr) m_pContainerManager->AdoptLoadedSlider(taken);
   }
   for (BOOL left : {TRUE, FALSE}) {
     int present = 0;

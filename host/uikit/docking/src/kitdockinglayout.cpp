@@ -107,6 +107,7 @@ void KIT_AUTOHIDEBAR_SAVE_INFO::Serialize(CArchive& ar) {
     if (sibling != -1) m_lstSiblingBars.AddTail(static_cast<UINT>(sibling));
   }
   ar >> left >> top >> right >> bottom >> first >> last >> active;
+  if (!NvIsSaneSavedRect(CRect(left, top, right, bottom))) AfxThrowArchiveException(CArchiveException::genericException);
   m_nBarID = static_cast<UINT>(id);
   m_dwBarAlignment = alignment;
   m_bIsVisible = visible;

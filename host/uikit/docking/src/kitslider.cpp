@@ -402,6 +402,7 @@ void CKitSlider::Serialize(CArchive& ar) {
   ar >> m_nSliderID >> m_nStep >> left >> top >> right >> bottom >> visible >> style >> m_nWidth >> isDefault >>
       m_nMinOffset >> m_nMaxOffset;
   m_rectLoaded = CRect(left, top, right, bottom);
+  if (!NvIsSaneSavedRect(m_rectLoaded)) AfxThrowArchiveException(CArchiveException::genericException);
   m_bLoadedVisible = visible != 0;
   m_dwSliderStyle = style & (SS_HORZ | SS_VERT);
   if (m_dwSliderStyle == 0 || m_dwSliderStyle == (SS_HORZ | SS_VERT) || m_nWidth < 0)

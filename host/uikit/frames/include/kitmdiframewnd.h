@@ -128,6 +128,12 @@ class CKitMDIFrameWnd : public CMDIFrameWnd, public CKitToolbarFrameHooks, publi
   virtual CKitMDIChildWnd* CreateDocumentWindow(LPCTSTR lpcszDocName, CObject* pObj);
   // A further window of a document already reopened: New Window.
   virtual CKitMDIChildWnd* CreateNewWindow(LPCTSTR lpcszDocName, CObject* pObj);
+  // The class of the objects this frame's children hand out with their
+  // document names, which the two above take back when a saved layout is
+  // read; null (the default) when they hand out none. A saved layout is
+  // read with objects of this class only: an archive can name any class of
+  // the program, and making one of another is no business of a layout.
+  virtual CRuntimeClass* GetDocumentObjectClass() const { return nullptr; }
   virtual COleClientItem* GetInPlaceActiveItem();
   // Whether a bar may show the control-bar menu (the answer to the
   // registered message the bar sends).

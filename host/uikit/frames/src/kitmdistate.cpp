@@ -57,12 +57,18 @@ class RedrawSuspension {
   BOOL suspended_ = FALSE;
 };
 
-CString ReadDocument(CArchive& ar, CObject*& pObject) {
+// The object comes only of the class the frame takes back (and is the
+// reader's to delete): anything else fails the load.
+CString ReadDocument(CArchive& ar, CKitMDIFrameWnd* pFrame, CObject*& pObject) {
   CString name;
   int hasObject = 0;
   ar >> name;
   ar >> hasObject;
-  pObject = hasObject != 0 ? ar.ReadObject(nullptr) : nullptr;
+  pObject = nullptr;
+  if (hasObject == 0) return name;
+  CRuntimeClass* expected = pFrame != nullptr ? pFrame->GetDocumentObjectClass() : nullptr;
+  if (expected == nullptr) AfxThrowArchiveException(CArchiveException::badClass);
+  pObject = ar.ReadNewObject(expected);
   return name;
 }
 }  // namespace
@@ -92,10 +98,28 @@ void CKitMainClientAreaWnd::Serialize(CArchive& ar) {
   CloseChildren(nullptr);
   m_lstRestoredDocs.RemoveAll();
   m_bLockUpdates = TRUE;
-  ar >> m_tabSettings.location >> m_tabSettings.style >> m_tabSettings.closeButton >> m_tabSettings.showIcons >>
-      m_tabSettings.autoColor >> m_tabSettings.activeFilesMenu >> m_tabSettings.reorderByDrag >>
-      m_tabSettings.borderSize;
-  ar >> m_bMDITabs >> m_bTabGroups >> m_bTabsVisible >> m_nGroupAlignment >> m_nResizeMargin >> m_nNewGroupZone;
+  MDITabSettings settings = m_tabSettings;
+  ar >> settings.location >> settings.style >> settings.closeButton >> settings.showIcons >> settings.autoColor >>
+      settings.activeFilesMenu >> settings.reorderByDrag >> settings.borderSize;
+  BOOL tabs = FALSE, groups = FALSE, visible = FALSE;
+  int alignment = 0, margin = 0, zone = 0;
+  ar >> tabs >> groups >> visible >> alignment >> margin >> zone;
+  // A tab place or style the tab windows do not have, or a size the layout
+  // adds to window positions that no screen could hold, is damage, and none
+  // of the settings is taken.
+  const bool known = (settings.location == CKitBaseTabWnd::LOCATION_BOTTOM ||
+                      settings.location == CKitBaseTabWnd::LOCATION_TOP) &&
+                     settings.style >= CKitBaseTabWnd::STYLE_RAISED &&
+                     settings.style <= CKitBaseTabWnd::STYLE_HALF_SLANTED_SCROLLED;
+  if (!known || !NvIsSaneSavedCoord(settings.borderSize) || !NvIsSaneSavedCoord(margin) || !NvIsSaneSavedCoord(zone))
+    AfxThrowArchiveException(CArchiveException::genericException);
+  m_tabSettings = settings;
+  m_bMDITabs = tabs;
+  m_bTabGroups = groups;
+  m_bTabsVisible = visible;
+  m_nGroupAlignment = alignment;
+  m_nResizeMargin = margin;
+  m_nNewGroupZone = zone;
   if (m_bMDITabs) {
     SerializeTabWindow(ar, &m_wndTab, FALSE);
     EnableMDITabs(TRUE, m_tabSettings);
@@ -193,7 +217,7 @@ void CKitMainClientAreaWnd::SerializeTabWindow(CArchive& ar, CKitTabWnd* pTabWnd
   CArray<COLORREF, COLORREF> tabColors;
   for (int i = 0; i < count; ++i) {
     CObject* object = nullptr;
-    const CString name = ReadDocument(ar, object);
+    const CString name = ReadDocument(ar, frame, object);
     CString label;
     int resizeMode = 0;
     DWORD color = 0;
@@ -243,10 +267,12 @@ void CKitMainClientAreaWnd::SerializeTabWindow(CArchive& ar, CKitTabWnd* pTabWnd
   pTabWnd->EnableTabReorder(reorder);
   m_tabSettings.reorderByDrag = reorder;
   ar >> border;
+  if (!NvIsSaneSavedCoord(border)) AfxThrowArchiveException(CArchiveException::genericException);
   pTabWnd->SetTabBorderSize(border, TRUE);
   m_tabSettings.borderSize = border;
   CRect rect;
   ar >> rect.left >> rect.top >> rect.right >> rect.bottom;
+  if (!NvIsSaneSavedRect(rect)) AfxThrowArchiveException(CArchiveException::genericException);
   if (CWnd* parent = pTabWnd->GetParent()) parent->ScreenToClient(rect);
   pTabWnd->SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
   if (pTabWnd->GetTabsNum() > 0)
@@ -289,7 +315,7 @@ void CKitMainClientAreaWnd::SerializeOpenChildren(CArchive& ar) {
   BOOL maximized = FALSE;
   for (int i = 0; i < count; ++i) {
     CObject* object = nullptr;
-    const CString name = ReadDocument(ar, object);
+    const CString name = ReadDocument(ar, frame, object);
     WINDOWPLACEMENT wp{};
     int active = 0;
     TRY {
@@ -297,6 +323,9 @@ void CKitMainClientAreaWnd::SerializeOpenChildren(CArchive& ar) {
           wp.ptMinPosition.y >> wp.rcNormalPosition.left >> wp.rcNormalPosition.top >> wp.rcNormalPosition.right >>
           wp.rcNormalPosition.bottom >> wp.showCmd;
       ar >> active;
+      if (!NvIsSaneSavedPoint(wp.ptMaxPosition) || !NvIsSaneSavedPoint(wp.ptMinPosition) ||
+          !NvIsSaneSavedRect(wp.rcNormalPosition))
+        AfxThrowArchiveException(CArchiveException::genericException);
     }
     CATCH_ALL(e) {
       delete object;

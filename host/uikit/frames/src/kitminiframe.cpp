@@ -927,6 +927,7 @@ void CKitMiniFrameWnd::Serialize(CArchive& ar) {
   DWORD style = 0, buttons = 0;
   ar >> style >> left >> top >> right >> bottom >> visible >> id >> buttons >> pinned;
   m_dwLoadedStyle = style;
+  if (!NvIsSaneSavedRect(CRect(left, top, right, bottom))) AfxThrowArchiveException(CArchiveException::genericException);
   m_rectLoaded = CRect(left, top, right, bottom);
   m_nLoadedBarID = static_cast<UINT>(id);
   m_dwCaptionButtons = buttons;

@@ -3,6 +3,7 @@
 #include "kitregistry.h"
 
 #include <cstring>
+#include <set>
 #include <vector>
 
 IMPLEMENT_DYNCREATE(CKitRegistry, CObject)
@@ -342,9 +343,13 @@ BOOL CKitRegistry::Read(LPCTSTR lpszKey, CObject& obj) {
     CObject* fresh = rtc->CreateObject();
     if (fresh != nullptr) {
       const BOOL ok = ReadArchived(lpszKey, *fresh);
-      // A list does not own what it holds: free what the trial read made.
-      if (auto* list = DYNAMIC_DOWNCAST(CObList, fresh))
-        while (!list->IsEmpty()) delete list->RemoveHead();
+      // A list does not own what it holds: free what the trial read made,
+      // each object once however often the list names it.
+      if (auto* list = DYNAMIC_DOWNCAST(CObList, fresh)) {
+        std::set<CObject*> made;
+        while (!list->IsEmpty()) made.insert(list->RemoveHead());
+        for (CObject* item : made) delete item;
+      }
       delete fresh;
       if (!ok) return FALSE;
     }
@@ -354,9 +359,15 @@ BOOL CKitRegistry::Read(LPCTSTR lpszKey, CObject& obj) {
 
 BOOL CKitRegistry::Read(LPCTSTR lpszKey, CObList& list) {
   // The objects are read into a list of their own; the old ones go only when
-  // the new ones are all there.
+  // the new ones are all there. The list owns what it holds: each object
+  // comes once.
   CObList fresh;
-  if (!ReadArchived(lpszKey, fresh)) {
+  struct Owned : CObject {
+    CObList& list;
+    explicit Owned(CObList& l) : list(l) {}
+    void Serialize(CArchive& ar) override { list.SerializeOwned(ar); }
+  } owned(fresh);
+  if (!ReadArchived(lpszKey, owned)) {
     while (!fresh.IsEmpty()) delete fresh.RemoveHead();
     return FALSE;
   }
@@ -369,7 +380,11 @@ BOOL CKitRegistry::Read(LPCTSTR lpszKey, CRect& rect) {
   BYTE* data = nullptr;
   UINT size = 0;
   BOOL ok = Read(lpszKey, &data, &size) && data != nullptr && size == 16;
-  if (ok) rect.SetRect(GetLong(data), GetLong(data + 4), GetLong(data + 8), GetLong(data + 12));
+  // A window position nobody's screen can hold is damage: it is refused
+  // before any window arithmetic overflows on it.
+  const CRect read = ok ? CRect(GetLong(data), GetLong(data + 4), GetLong(data + 8), GetLong(data + 12)) : CRect();
+  ok = ok && NvIsSaneSavedRect(read);
+  if (ok) rect = read;
   delete[] data;
   return ok;
 }
@@ -379,6 +394,7 @@ BOOL CKitRegistry::Read(LPCTSTR lpszKey, LPPOINT& lpPoint) {
   if (lpPoint == nullptr) return FALSE;
   CDWordArray words;
   if (!ReadArchived(lpszKey, words) || words.GetSize() != 5) return FALSE;
+  if (!NvIsSaneSavedPoint(POINT{static_cast<LONG>(words[0]), static_cast<LONG>(words[1])})) return FALSE;
   lpPoint->x = static_cast<LONG>(words[0]);
   lpPoint->y = static_cast<LONG>(words[1]);
   return TRUE;

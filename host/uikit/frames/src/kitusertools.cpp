@@ -268,7 +268,8 @@ BOOL CKitUserToolsManager::LoadState(LPCTSTR lpszProfileName) {
   CObList loaded;
   if (!reg.Read("Tools", loaded)) return FALSE;
   for (POSITION pos = loaded.GetHeadPosition(); pos != nullptr;) {
-    if (!loaded.GetNext(pos)->IsKindOf(RUNTIME_CLASS(CKitUserTool))) {
+    const CObject* item = loaded.GetNext(pos);
+    if (item == nullptr || !item->IsKindOf(RUNTIME_CLASS(CKitUserTool))) {
       while (!loaded.IsEmpty()) delete loaded.RemoveHead();
       return FALSE;
     }

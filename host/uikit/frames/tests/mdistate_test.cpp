@@ -231,6 +231,28 @@ TEST_F(MdiStateTest, EmptyGroupListLoadsWithGroupsOnAndNoDocuments) {
   EXPECT_EQ(OpenChildren(), 0);
 }
 
+// A document may hand out an object with its name, which comes back to the
+// frame when the layout is read: only of the class the frame takes. A saved
+// layout names the class of each object it holds, and any other class of
+// the program (or one the frame does not take at all) fails the load.
+TEST_F(MdiStateTest, DocumentObjectsComeBackOnlyOfTheClassTheFrameTakes) {
+  Doc* doc = frame().Open("a.txt");
+  doc->note = "page 3";
+  Pump();
+  ASSERT_TRUE(frame().SaveMDIState(kProfile));
+  for (CRuntimeClass* takes : {static_cast<CRuntimeClass*>(nullptr), RUNTIME_CLASS(CStringList)}) {
+    SCOPED_TRACE(takes != nullptr ? takes->m_lpszClassName : "none");
+    frame().objectClass = takes;
+    frame().opened.clear();
+    EXPECT_FALSE(frame().LoadMDIState(kProfile));
+    EXPECT_TRUE(frame().opened.empty());
+    EXPECT_EQ(OpenChildren(), 0);
+  }
+  frame().objectClass = RUNTIME_CLASS(CStringArray);
+  ASSERT_TRUE(frame().LoadMDIState(kProfile));
+  EXPECT_EQ(frame().opened, (Names{"doc a.txt with page 3"}));
+}
+
 // Damaged values: every cut, counts that lie and an empty value all fail
 // without a crash and leave no reopened child behind.
 TEST_F(MdiStateTest, DamagedValuesFailAndCloseWhatTheyReopened) {

@@ -26,8 +26,11 @@ Doc* Frame::Open(const CString& docName, DWORD style, CRect rect) {
   return doc;
 }
 
-CKitMDIChildWnd* Frame::CreateDocumentWindow(LPCTSTR name, CObject*) {
-  opened.push_back(std::string("doc ") + name);
+CKitMDIChildWnd* Frame::CreateDocumentWindow(LPCTSTR name, CObject* pObj) {
+  std::string entry = std::string("doc ") + name;
+  if (auto* note = DYNAMIC_DOWNCAST(CStringArray, pObj); note != nullptr && note->GetSize() == 1)
+    entry += " with " + std::string(note->GetAt(0));
+  opened.push_back(entry);
   clientDrawsAtOpen.push_back(::IsWindowVisible(m_hWndMDIClient));
   if (CString(name).Left(7) == "missing") return nullptr;
   return Open(name);

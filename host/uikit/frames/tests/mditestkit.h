@@ -17,11 +17,20 @@ namespace mdikit {
 class Doc : public CKitMDIChildWnd {
  public:
   CString name;
+  // When set, handed out with the name as a one-string array.
+  CString note;
   BOOL onTabs = TRUE;
   BOOL refuseClose = FALSE;
   int closes = 0;
   int previewCloses = 0;  // the preview's Close command
-  CString GetDocumentName(CObject** /*pObj*/) override { return name; }
+  CString GetDocumentName(CObject** pObj) override {
+    if (pObj != nullptr && !note.IsEmpty()) {
+      auto* array = new CStringArray;
+      array->Add(note);
+      *pObj = array;
+    }
+    return name;
+  }
   BOOL CanShowOnMDITabs() override { return onTabs; }
 
  protected:
@@ -41,7 +50,9 @@ class Frame : public CKitMDIFrameWnd {
   };
   std::vector<TabMenu> tabMenus;
   BOOL takeDrop = FALSE;
-  std::vector<std::string> opened;  // "doc NAME" or "new NAME"
+  std::vector<std::string> opened;  // "doc NAME" or "new NAME", and " with NOTE" for a note
+  // The class of the objects the documents hand out, for saved layouts.
+  CRuntimeClass* objectClass = nullptr;
   std::vector<BOOL> clientDrawsAtOpen;  // whether the client area drew as each opened
   std::vector<std::pair<HWND, HWND>> moves;  // KITM_ON_MOVETOTABGROUP
 
@@ -51,8 +62,9 @@ class Frame : public CKitMDIFrameWnd {
     tabMenus.push_back({point, allowed, drop});
     return takeDrop;
   }
-  CKitMDIChildWnd* CreateDocumentWindow(LPCTSTR name, CObject* /*pObj*/) override;
+  CKitMDIChildWnd* CreateDocumentWindow(LPCTSTR name, CObject* pObj) override;
   CKitMDIChildWnd* CreateNewWindow(LPCTSTR name, CObject* /*pObj*/) override;
+  CRuntimeClass* GetDocumentObjectClass() const override { return objectClass; }
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

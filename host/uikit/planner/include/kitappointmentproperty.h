@@ -136,9 +136,6 @@ COleDateTime ReadDate(CArchive& ar);
 // Reads a span; one that is not a finite valid value within the date range's
 // width is an archive error.
 COleDateTimeSpan ReadSpan(CArchive& ar);
-// Reads an object that must be new in this archive: a back-reference is
-// refused, since the readers take ownership of what they read.
-CObject* ReadNewObject(CArchive& ar, const CRuntimeClass* pClass);
 // The zero date: 30 December 1899, 00:00, valid.
 inline bool IsZeroDate(const COleDateTime& dt) {
   return dt.m_dt == 0.0 && dt.GetStatus() == COleDateTime::valid;

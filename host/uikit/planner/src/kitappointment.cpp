@@ -269,7 +269,7 @@ void CKitAppointment::Serialize(CArchive& ar) {
     } else {
       size_t nMark = ar.GetLoadMark();
       auto* pRecurrence =
-          static_cast<CKitRecurrence*>(kitplanner::ReadNewObject(ar, RUNTIME_CLASS(CKitRecurrence)));
+          static_cast<CKitRecurrence*>(ar.ReadNewObject(RUNTIME_CLASS(CKitRecurrence)));
       if (pRecurrence != nullptr && pRecurrence->GetRule() == nullptr) {
         // Nothing to generate from: the appointment stays plain with the
         // interval it stored, and the empty recurrence is dropped where the

@@ -35,15 +35,6 @@ COleDateTimeSpan ReadSpan(CArchive& ar) {
   return span;
 }
 
-CObject* ReadNewObject(CArchive& ar, const CRuntimeClass* pClass) {
-  // A new object takes at least one entry in the load table; a
-  // back-reference takes none.
-  size_t nMark = ar.GetLoadMark();
-  CObject* pObject = ar.ReadObject(pClass);
-  if (pObject != nullptr && ar.GetLoadMark() == nMark) AfxThrowArchiveException(CArchiveException::badIndex);
-  return pObject;
-}
-
 COleDateTime DateOnly(const COleDateTime& dt) {
   return COleDateTime(dt.GetYear(), dt.GetMonth(), dt.GetDay(), 0, 0, 0);
 }
@@ -450,7 +441,7 @@ void CKitAppointmentPropertyList::Serialize(CArchive& ar) {
       ar >> id;
       size_t nMark = ar.GetLoadMark();
       auto* p = static_cast<CKitAppointmentBaseProperty*>(
-          kitplanner::ReadNewObject(ar, RUNTIME_CLASS(CKitAppointmentBaseProperty)));
+          ar.ReadNewObject(RUNTIME_CLASS(CKitAppointmentBaseProperty)));
       if (p == nullptr) AfxThrowArchiveException(CArchiveException::generic);
       // A known id must carry its own type: the appointment and the rules
       // read their values through it.

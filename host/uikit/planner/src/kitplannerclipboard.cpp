@@ -64,7 +64,7 @@ BOOL CKitPlannerManagerCtrl::SerializeFrom(CArchive& archive, AppArray& ar, int 
     for (DWORD i = 0; i < dwCount; ++i) {
       // Every appointment is new in the stream: a back-reference would hand
       // the same object over twice.
-      CObject* pObj = kitplanner::ReadNewObject(archive, RUNTIME_CLASS(CKitAppointment));
+      CObject* pObj = archive.ReadNewObject(RUNTIME_CLASS(CKitAppointment));
       if (pObj == nullptr) AfxThrowArchiveException(CArchiveException::badIndex);
       ar.Add(static_cast<CKitAppointment*>(pObj));
     }

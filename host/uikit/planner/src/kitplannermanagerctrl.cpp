@@ -843,14 +843,10 @@ void CKitPlannerManagerCtrl::SerializeAppointments(CArchive& ar) {
     return;
   }
   RemoveAllAppointments(FALSE);
+  // The storage owns each appointment once; a failed read frees what it
+  // read and leaves the storage empty.
   CObList lst;
-  try {
-    lst.Serialize(ar);
-  } catch (...) {
-    // What was read before the failure is freed; the storage stays empty.
-    for (POSITION pos = lst.GetHeadPosition(); pos != nullptr;) delete lst.GetNext(pos);
-    throw;
-  }
+  lst.SerializeOwned(ar);
   for (POSITION pos = lst.GetHeadPosition(); pos != nullptr;) {
     CObject* pObj = lst.GetNext(pos);
     if (pObj != nullptr && pObj->IsKindOf(RUNTIME_CLASS(CKitAppointment)))

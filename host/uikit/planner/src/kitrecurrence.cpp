@@ -168,7 +168,7 @@ void CKitRecurrence::Serialize(CArchive& ar) {
   }
   RemoveExceptions();
   auto* pRule = static_cast<CKitRecurrenceBaseRule*>(
-      kitplanner::ReadNewObject(ar, RUNTIME_CLASS(CKitRecurrenceBaseRule)));
+      ar.ReadNewObject(RUNTIME_CLASS(CKitRecurrenceBaseRule)));
   if (pRule != nullptr) {
     // A copy keeps the rule's settings; the id is not part of the form.
     delete m_pRule;
@@ -192,7 +192,7 @@ void CKitRecurrence::Serialize(CArchive& ar) {
       size_t nMark = ar.GetLoadMark();
       if (!bDeleted) {
         pList = static_cast<CKitAppointmentPropertyList*>(
-            kitplanner::ReadNewObject(ar, RUNTIME_CLASS(CKitAppointmentPropertyList)));
+            ar.ReadNewObject(RUNTIME_CLASS(CKitAppointmentPropertyList)));
         if (pList == nullptr) AfxThrowArchiveException(CArchiveException::generic);
       }
       // The list read is copied and freed; nothing may refer back to it.

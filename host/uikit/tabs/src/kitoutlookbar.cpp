@@ -9,6 +9,7 @@
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitglobals.h"
+#include "kitglobalutils.h"
 #include "kitmemdc.h"
 #include "kitregistry.h"
 #include "kitvisualmanager.h"
@@ -85,7 +86,9 @@ BOOL CKitOutlookBar::Create(LPCTSTR lpszCaption, CWnd* pParentWnd, const RECT& r
     DWORD side = dwStyle & CBRS_ALIGN_ANY;
     if (side == 0) side = CBRS_ALIGN_LEFT;
     DockToFrameWindow(side);
-  } else if (CKitDockManager* manager = GetDockSiteManager()) {
+  } else if (CKitDockManager* manager = globalUtils.GetDockManager(pParentWnd)) {
+    // Only a frame's own bar joins its layout: in a property sheet owned by
+    // a frame the bar stays where the sheet puts it.
     manager->AddControlBar(this, TRUE, FALSE, FALSE);
   }
   if (lpszCaption != nullptr) m_strBarCaption = lpszCaption;
@@ -299,6 +302,10 @@ BOOL CKitOutlookBar::LoadState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
       int id = 0;
       CString name;
       ar >> id >> name;
+      // A page comes back with a custom page id nobody holds: any other id
+      // would give two windows one id, or a page no later one can replace.
+      if (!IsCustomId(static_cast<UINT>(id)) || IsCustomPageIdUsed(static_cast<UINT>(id)))
+        AfxThrowArchiveException(CArchiveException::badIndex);
       auto page = std::make_unique<CKitOutlookBarPane>();
       if (!page->Create(this, kLoadedPageStyle, static_cast<UINT>(id), 0)) continue;
       page->SetOwner(GetOwner());

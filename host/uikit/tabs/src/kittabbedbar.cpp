@@ -470,9 +470,13 @@ CKitBaseTabbedBar* CKitBaseTabbedBar::LoadFromLayout(CArchive& ar, CList<UINT, U
   // Listed at once: a failure further on leaves it to the caller to delete.
   lstLoaded.AddTail(bar);
   bar->Serialize(ar);
+  // The layout made this bar, so its window's end is the object's end,
+  // whatever the record says: a bar kept past its window would be lost.
+  bar->m_bAutoDestroy = TRUE;
   ar >> bar->m_dwLoadedStyle;
   int left = 0, top = 0, right = 0, bottom = 0;
   ar >> left >> top >> right >> bottom;
+  if (!NvIsSaneSavedRect(CRect(left, top, right, bottom))) AfxThrowArchiveException(CArchiveException::genericException);
   bar->m_rectSavedDocked = CRect(left, top, right, bottom);
   CKitTabWnd state;
   state.Serialize(ar);

@@ -1864,7 +1864,12 @@ void CKitTasksPane::Serialize(CArchive& ar) {
     // Everything is read before anything changes: a damaged value leaves
     // the pane as it was.
     int metrics[9] = {};
-    for (int& metric : metrics) ar >> metric;
+    for (int& metric : metrics) {
+      ar >> metric;
+      // Margins and offsets the layout adds up: one no screen could hold
+      // is damage.
+      if (!NvIsSaneSavedCoord(metric)) AfxThrowArchiveException(CArchiveException::genericException);
+    }
     int page = 0;
     ar >> page;
     CStringArray names;

@@ -176,6 +176,9 @@ TEST_F(OutlookBarTest, DamagedValuesFailTheLoad) {
       {"count beyond the bytes", {0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0xF0, 0x00, 0x00, 1, 'X'}, {}},
       {"cut inside the second name", std::vector<BYTE>(whole.begin(), whole.begin() + 4 + 4 + 5 + 4 + 3), {"Mail"}},
       {"no count of buttons", std::vector<BYTE>(whole.begin(), whole.end() - 4), {"Mail", "Notes"}},
+      {"an id no custom page has", Stored({{3001, "Mail"}}, 1), {}},
+      {"one id twice", Stored({{static_cast<int>(kFirst + 1), "Mail"}, {static_cast<int>(kFirst + 1), "Notes"}}, 1),
+       {"Mail"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

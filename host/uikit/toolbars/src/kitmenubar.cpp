@@ -710,7 +710,9 @@ CKitToolbarMenuButtonsButton::CKitToolbarMenuButtonsButton(UINT uiCmdId) : m_nSy
   NV_ASSERT(uiCmdId == SC_MINIMIZE || uiCmdId == SC_RESTORE || uiCmdId == SC_CLOSE, "a window command");
 }
 
-void CKitToolbarMenuButtonsButton::Serialize(CArchive& /*ar*/) {
+void CKitToolbarMenuButtonsButton::Serialize(CArchive& ar) {
+  // A saved state that names one is damage, not a reason to stop.
+  if (ar.IsLoading()) AfxThrowArchiveException(CArchiveException::badClass);
   NV_ASSERT(FALSE, "window buttons are never archived");
 }
 
@@ -737,7 +739,8 @@ CKitToolbarSystemMenuButton::CKitToolbarSystemMenuButton(HMENU hSystemMenu, HICO
   m_hChildMenu = hSystemMenu;
 }
 
-void CKitToolbarSystemMenuButton::Serialize(CArchive& /*ar*/) {
+void CKitToolbarSystemMenuButton::Serialize(CArchive& ar) {
+  if (ar.IsLoading()) AfxThrowArchiveException(CArchiveException::badClass);
   NV_ASSERT(FALSE, "the system-menu button is never archived");
 }
 

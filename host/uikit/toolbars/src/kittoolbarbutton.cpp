@@ -443,6 +443,10 @@ void CKitToolbarButton::Serialize(CArchive& ar) {
   ar >> id >> style >> image >> text >> userImage >> fromList >> showText >> showImage;
   LONG visible = TRUE;
   if (ArchivesVisibility()) ar >> visible;
+  // A separator keeps its width where a button keeps its image: one no
+  // screen could hold is damage.
+  if ((style & TBBS_SEPARATOR) && !NvIsSaneSavedCoord(image))
+    AfxThrowArchiveException(CArchiveException::genericException);
   m_nID = id;
   m_nStyle = style;
   m_strText = text;

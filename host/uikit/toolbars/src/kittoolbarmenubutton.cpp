@@ -307,7 +307,9 @@ void CKitToolbarMenuButton::Serialize(CArchive& ar) {
     m_bSubItemsGrid = grid;
     m_nGridRows = rows;
   }
-  m_lstSubItems.Serialize(ar);
+  // Each item is the button's own: an item named twice, or one that names
+  // a button around it, would be freed twice (or hold itself).
+  m_lstSubItems.SerializeOwned(ar);
   // Only menu buttons may sit in the tree.
   for (POSITION pos = m_lstSubItems.GetHeadPosition(); pos;) {
     POSITION at = pos;

@@ -780,7 +780,8 @@ void CKitToolBar::Serialize(CArchive& ar) {
   try {
     CKitBaseToolBar::Serialize(ar);
     if (m_bLocked) return;
-    loaded.Serialize(ar);
+    // The bar owns each button once: a button named twice would be freed twice.
+    loaded.SerializeOwned(ar, RUNTIME_CLASS(CKitToolbarButton));
     BOOL buttons = TRUE;
     for (POSITION pos = loaded.GetHeadPosition(); pos && buttons;) {
       CObject* item = loaded.GetNext(pos);

@@ -7,6 +7,7 @@
 #include <win/testing.h>
 #include <win/testsandbox.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,45 @@ struct Bytes {
     return *this;
   }
 };
+
+
+// A menu button whose items the tests may arrange as no menu would: an item
+// named twice, or one holding the button itself. It archives as a menu
+// button.
+class OpenMenuButton : public CKitToolbarMenuButton {
+ public:
+  using CKitToolbarMenuButton::CKitToolbarMenuButton;
+  using CKitToolbarMenuButton::m_lstSubItems;
+};
+
+// A bar's state as its Serialize writes it, for a list of buttons.
+std::vector<BYTE> StateOfList(CObList& buttons) {
+  CMemFile file;
+  {
+    CArchive ar(&file, CArchive::store);
+    ar << static_cast<DWORD>(CBRS_ALIGN_TOP) << static_cast<DWORD>(1);
+    buttons.Serialize(ar);
+    ar << static_cast<LONG>(0) << CString("Bar");
+    ar.Close();
+  }
+  std::vector<BYTE> out(static_cast<size_t>(file.GetLength()));
+  file.SeekToBegin();
+  file.Read(out.data(), static_cast<UINT>(out.size()));
+  return out;
+}
+
+// A menu whose first item opens a sub-menu, `depth` menus deep in all; the
+// innermost holds one command.
+HMENU NestedMenu(int depth) {
+  HMENU inner = ::CreatePopupMenu();
+  ::AppendMenu(inner, MF_STRING, 100, "Open");
+  for (int level = 1; level < depth; ++level) {
+    HMENU outer = ::CreatePopupMenu();
+    ::AppendMenu(outer, MF_POPUP, reinterpret_cast<UINT_PTR>(inner), "More");
+    inner = outer;
+  }
+  return inner;
+}
 
 class StateTest : public ::testing::Test {
  protected:
@@ -268,6 +308,8 @@ TEST_F(StateTest, UnreadableStateKeepsTheButtonsAndTheChevron) {
       {"cut before the name", std::vector<BYTE>(good.begin(), good.end() - 2)},
       {"garbage", std::vector<BYTE>(64, 0xA5)},
       {"a class nobody knows", Bytes().u32(0).u32(1).u16(1).u16(0xFFFF).u16(1).u16(7).raw("NoClass").v},
+      {"a button that is never archived",
+       Bytes().u32(0).u32(1).u16(1).u16(0xFFFF).u16(1).u16(27).raw("CKitToolbarSystemMenuButton").v},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -509,6 +551,99 @@ TEST_F(OptionsTest, MissingOrDamagedValues) {
   EXPECT_EQ(usage.GetTotal(), 1u);
   EXPECT_EQ(usage.GetCount(100), 1u);
   CKitCommandUsageLink::Set(nullptr);
+}
+
+// A menu's items are read as objects inside objects: a value whose menus
+// nest without end (a damaged or hostile one) is refused before it can
+// exhaust the stack, as any other damage is, and the bar keeps its buttons.
+TEST_F(StateTest, MenusNestedWithoutEndAreRefused) {
+  CKitToolBar* bar = NewBar({7, 0, 8});
+  ASSERT_EQ(Layout(*bar), "7 | 8 C");
+  // The bytes of a button whose menus nest: each menu adds the same record,
+  // so two values one menu apart show where a level goes and what it is.
+  const auto nested = [](int depth) {
+    CObList list;
+    HMENU menu = NestedMenu(depth);
+    list.AddTail(new CKitToolbarMenuButton(0, menu, -1, "Deep"));
+    ::DestroyMenu(menu);
+    std::vector<BYTE> bytes = StateOfList(list);
+    Clear(list);
+    return bytes;
+  };
+  const std::vector<BYTE> two = nested(2), three = nested(3);
+  const size_t unit = three.size() - two.size();
+  size_t at = 0;
+  while (at < two.size() && two[at] == three[at]) ++at;
+  while (!std::equal(two.begin() + static_cast<std::ptrdiff_t>(at), two.end(),
+                     three.begin() + static_cast<std::ptrdiff_t>(at + unit)))
+    --at;
+  const std::vector<BYTE> level(three.begin() + static_cast<std::ptrdiff_t>(at),
+                                three.begin() + static_cast<std::ptrdiff_t>(at + unit));
+  // `depth` objects inside each other: the button, its menus and the
+  // innermost command (the value for two menus holds three).
+  const auto deep = [&](int depth) {
+    std::vector<BYTE> bytes(two.begin(), two.begin() + static_cast<std::ptrdiff_t>(at));
+    for (int i = 3; i < depth; ++i) bytes.insert(bytes.end(), level.begin(), level.end());
+    bytes.insert(bytes.end(), two.begin() + static_cast<std::ptrdiff_t>(at), two.end());
+    return bytes;
+  };
+  ASSERT_EQ(deep(4), three);
+
+  // As deep as the archive allows, a menu loads whole.
+  std::vector<BYTE> bytes = deep(CArchive::kMaxNesting);
+  ASSERT_TRUE(bar->SetStateBytes(bytes.data(), static_cast<UINT>(bytes.size())));
+  auto* top = DYNAMIC_DOWNCAST(CKitToolbarMenuButton, bar->GetButton(0));
+  ASSERT_NE(top, nullptr);
+  int levels = 1;
+  for (const CKitToolbarMenuButton* b = top; b->GetCommands().GetCount() == 1; ++levels)
+    b = static_cast<const CKitToolbarMenuButton*>(b->GetCommands().GetHead());
+  EXPECT_EQ(levels, CArchive::kMaxNesting);
+
+  CKitToolBar* other = NewBar({7, 0, 8});
+  for (int depth : {CArchive::kMaxNesting + 1, 30000}) {
+    SCOPED_TRACE(depth);
+    bytes = deep(depth);
+    WriteValue(Key(), "Buttons", bytes);
+    EXPECT_FALSE(other->LoadState(kProfile));
+    EXPECT_EQ(Layout(*other), "7 | 8 C");
+  }
+}
+
+// The bar owns each of its buttons, and a menu button each of its items:
+// a value that names one button twice, or gives a menu itself or a button
+// of the bar as an item, would have it freed twice. Such a value is refused,
+// whether it is cut short after the list or complete, and the bar keeps its
+// buttons; nothing read is freed twice (the sanitizers watch).
+TEST_F(StateTest, AButtonNamedTwiceIsRefused) {
+  auto* plain = new CKitToolbarButton(7, -1, "Plain");
+  auto* menu = new OpenMenuButton(0, nullptr, -1, "Menu");
+  auto* item = new OpenMenuButton(30, nullptr, -1, "Item");
+  menu->m_lstSubItems.AddTail(item);
+  struct Case {
+    const char* what;
+    std::vector<CObject*> list;
+    CObject* itemOfMenu;  // a further item of the menu, or null
+  } cases[] = {
+      {"a button twice in the list", {plain, plain}, nullptr},
+      {"a menu holding itself", {menu}, menu},
+      {"a menu's item as a button of the bar", {menu, item}, nullptr},
+      {"a button of the bar as a menu's item", {plain, menu}, plain},
+  };
+  CKitToolBar* bar = NewBar({7, 0, 8});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CObList list;
+    for (CObject* b : c.list) list.AddTail(b);
+    if (c.itemOfMenu != nullptr) menu->m_lstSubItems.AddTail(c.itemOfMenu);
+    const std::vector<BYTE> whole = StateOfList(list);
+    if (c.itemOfMenu != nullptr) menu->m_lstSubItems.RemoveTail();
+    for (const std::vector<BYTE>& bytes : {whole, std::vector<BYTE>(whole.begin(), whole.end() - 4)}) {
+      EXPECT_FALSE(bar->SetStateBytes(bytes.data(), static_cast<UINT>(bytes.size())));
+      EXPECT_EQ(Layout(*bar), "7 | 8 C");
+    }
+  }
+  delete plain;
+  delete menu;
 }
 
 TEST_F(StateTest, GreyColdImages) {

@@ -132,6 +132,35 @@ class NVAPI CArchive {
   void DeleteObjectsLoadedSince(size_t nMark, CObject* const* ppObjects, INT_PTR nCount);
   void SetLoadParams(UINT nGrowBy = 1024);
 
+  // Loading an object that its reader is to own: null, or an object read
+  // here for the first time. A back-reference would give an object that
+  // someone already holds (or that holds the reader) a second owner, and
+  // each would free it: it is refused (badIndex).
+  CObject* ReadNewObject(const CRuntimeClass* pClassRefRequested);
+
+  // Loading: records nest (an object read inside the one reading it, or a
+  // record that reads records of its own kind). A read nested deeper than
+  // this is refused as damage (genericException) before it can exhaust the
+  // stack; no saved state nests anywhere near it.
+  static constexpr int kMaxNesting = 64;
+  // One level of nesting while it lives; ReadObject keeps one around each
+  // object it reads. A record that reads records of its own kind without
+  // object records (a tree of nodes) keeps one around each of them.
+  // Storing counts nothing: what is in memory is written as it is.
+  class CNestingScope {
+   public:
+    explicit CNestingScope(CArchive& ar) : m_ar(ar) { m_ar.EnterNesting(); }
+    ~CNestingScope() { m_ar.LeaveNesting(); }
+    CNestingScope(const CNestingScope&) = delete;
+    CNestingScope& operator=(const CNestingScope&) = delete;
+
+   private:
+    CArchive& m_ar;
+  };
+  void EnterNesting();
+  void LeaveNesting();
+  int GetNesting() const { return m_nNesting; }
+
   // Primitives.
   template <class B>
     requires std::same_as<B, bool>
@@ -231,6 +260,7 @@ class NVAPI CArchive {
   UINT m_nObjectSchema = static_cast<UINT>(-1);
   DWORD m_nMapCount = 1;
   int m_nUncaught;
+  int m_nNesting = 0;
   nv::mfc::ArchiveMaps* m_pMaps = nullptr;
 };
 

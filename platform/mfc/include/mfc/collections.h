@@ -918,6 +918,15 @@ class NVAPI CObList : public CList<CObject*, CObject*> {
 
  public:
   explicit CObList(INT_PTR nBlockSize = 10) : CList(nBlockSize) {}
+
+  // For a list whose holder frees what it holds. Loading: each element is
+  // an object of its own, null or read here for the first time
+  // (CArchive::ReadNewObject), of pElementClass when one is given; a
+  // back-reference (to an element before it, or to anything else read
+  // earlier) would give one object two owners and is refused. A failed load
+  // frees what it read and leaves the list as it was; a good one appends.
+  // Storing writes what Serialize writes.
+  void SerializeOwned(CArchive& ar, const CRuntimeClass* pElementClass = NULL);
 };
 
 class NVAPI CPtrList : public CList<void*, void*> {

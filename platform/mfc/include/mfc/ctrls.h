@@ -216,8 +216,18 @@ class NVAPI CCheckListBox : public CListBox {
   // bInCheck tells whether the point is on the box itself.
   int CheckFromPoint(CPoint point, BOOL& bInCheck) const;
 
+  // The item beside its box: its label in the list's font, white on the
+  // selection colour when selected, grey when the list or the item's check
+  // is disabled, and the focus rectangle on the caret item. The list must be
+  // owner-drawn with strings (LBS_OWNERDRAWFIXED | LBS_HASSTRINGS).
+  void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
+  // Tall enough for the box and for a line of the list's font.
+  void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) override;
+
  protected:
   void PreSubclassWindow() override;
+  // The least item height that holds the box and a line of text.
+  int MinimumItemHeight() const;
   UINT m_nStyle = BS_CHECKBOX;
 };
 

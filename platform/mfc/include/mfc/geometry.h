@@ -141,3 +141,21 @@ class CRect : public tagRECT {
 
 inline CRect CPoint::operator+(const RECT* lpRect) const { return CRect(lpRect) + *this; }
 inline CRect CPoint::operator-(const RECT* lpRect) const { return CRect(lpRect) - *this; }
+
+// Window geometry read back from saved state (an archive, the registry) is
+// whatever a damaged file or a hand edit left there. Window messages carry
+// positions and sizes as 16-bit words, so no window lies beyond this bound,
+// and it keeps far enough inside the int range that the sums window code
+// makes of such values (a width, a rectangle moved by another, an origin
+// plus a size, a row of buttons) cannot overflow. Readers refuse anything
+// else as damage before they use it.
+inline constexpr LONG NV_SAVED_COORD_LIMIT = 0xFFFF;
+
+// A coordinate, or a size, margin or offset that window code adds to one.
+inline bool NvIsSaneSavedCoord(LONG v) { return v >= -NV_SAVED_COORD_LIMIT && v <= NV_SAVED_COORD_LIMIT; }
+
+inline bool NvIsSaneSavedPoint(POINT pt) { return NvIsSaneSavedCoord(pt.x) && NvIsSaneSavedCoord(pt.y); }
+
+inline bool NvIsSaneSavedRect(const RECT& rc) {
+  return NvIsSaneSavedPoint(POINT{rc.left, rc.top}) && NvIsSaneSavedPoint(POINT{rc.right, rc.bottom});
+}

@@ -75,6 +75,10 @@ typedef struct tagHELPINFO {
   POINT MousePos;
 } HELPINFO, *LPHELPINFO;
 
+// What a help request asks of the help viewer (CWnd::WinHelp's nCmd).
+#define HELP_CONTEXT 0x0001
+#define HELP_CONTEXTPOPUP 0x0008
+
 extern "C" {
 
 // Dialogs. The Indirect forms read the template to its end: it must be whole.

@@ -2,6 +2,7 @@
 // template: it lists the installed transports with their ports, builds and
 // reorders a chain by buttons, mouse and menu, and OK returns the chain text.
 #include "chain_test_support.h"
+#include "kitpicture.h"
 
 #include <win/controls.h>
 #include <win/dialog.h>
@@ -138,6 +139,21 @@ TEST_F(ChainDialogTest, ListsTransportsBuildsAndReordersAChain) {
   EXPECT_TRUE(probed);
   EXPECT_EQ(r, IDOK);
   EXPECT_EQ(result, Entry(CLSID_TestStackTransport, u"Test Stack") + Entry(CLSID_Dravel_SerialPort, u"COM3"));
+}
+
+// What the screen shows of the dialog, its template bare and the dialog
+// with a chain in it: every label, button and tree item shows its text.
+TEST_F(ChainDialogTest, ShowsEveryTextWhole) {
+  kit::TemplateWindow bare(nullptr, "#102");
+  ASSERT_NE(bare.Dialog(), nullptr) << bare.Why();
+  EXPECT_EQ(kit::CheckPicture(bare.Dialog()), kit::Faults{});
+  kit::Faults faults;
+  std::u16string result;
+  Run(Entry(CLSID_Dravel_SerialPort, u"COM3") + Entry(CLSID_TestStackTransport, u"A"), &result, [&](HWND dlg) {
+    faults = kit::CheckPicture(dlg);
+    Click(dlg, IDCANCEL);
+  });
+  EXPECT_EQ(faults, kit::Faults{});
 }
 
 TEST_F(ChainDialogTest, PresetRemoveAndCancel) {

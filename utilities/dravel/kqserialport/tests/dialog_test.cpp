@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kitpicture.h"
+
 #include <string>
 
 namespace {
@@ -53,6 +55,20 @@ class SerialDialogTest : public PortTest {
   }
   CProfileEx profile;
 };
+
+// What the screen shows of the dialog, its template bare and the dialog
+// filled for a port: every label, button and box shows its text whole.
+TEST_F(SerialDialogTest, ShowsEveryTextWhole) {
+  kit::TemplateWindow bare(nullptr, "#102");
+  ASSERT_NE(bare.Dialog(), nullptr) << bare.Why();
+  EXPECT_EQ(kit::CheckPicture(bare.Dialog()), kit::Faults{});
+  kit::Faults faults;
+  Run("COM3", [&](HWND dlg) {
+    faults = kit::CheckPicture(dlg);
+    Click(dlg, IDCANCEL);
+  });
+  EXPECT_EQ(faults, kit::Faults{});
+}
 
 TEST_F(SerialDialogTest, ShowsPresetAndStoresEveryRecordLookedAt) {
   profile.SetPortText(4, "38400, Odd, 7, 2, RTSCTS, NoXONXOFF, SleepTimeout=2000, , DTR");

@@ -435,13 +435,17 @@ TEST_F(DialogWindowsTest, PhyParametersShowTheBandsOfThisProcessArgument) {
   EXPECT_EQ(rx, std::atoi(expected));
 }
 
-// MAC Command: a value above 255 is refused with the focus back in the edit;
-// a good list is sent and the dialog stays open for the next.
+// MAC Command: its buttons keep their template's texts (the dialog has no
+// logic whose values would be written over them); a value above 255 is
+// refused with the focus back in the edit; a good list is sent and the
+// dialog stays open for the next.
 TEST_F(DialogWindowsTest, MacCommandRefusesABigValueAndSendsAGoodList) {
   nv::test::ScriptedMessageBoxes boxes;
   std::vector<Bytes> refused, sent;
+  std::vector<std::string> labels;
   bool focus = false, open = false;
   Run(FrameDialog::MacCommand, 16, [&](HWND dlg) {
+    labels = {TextOf(dlg, IDOK), TextOf(dlg, IDCANCEL)};
     Type(dlg, 1128, "256");
     Click(dlg, IDOK);
     refused = TakeWrites();
@@ -452,6 +456,7 @@ TEST_F(DialogWindowsTest, MacCommandRefusesABigValueAndSendsAGoodList) {
     open = IsWindowVisible(dlg) != FALSE;
     Click(dlg, IDCANCEL);
   });
+  EXPECT_EQ(labels, (std::vector<std::string>{"Send", "Cancel"}));
   EXPECT_TRUE(refused.empty());
   EXPECT_TRUE(focus);
   EXPECT_EQ(BoxTexts(boxes), (std::vector<std::string>{"Error parsing value string.  A value of 256 was parsed.  "

@@ -1,0 +1,139 @@
+// Fuzz entry for the MDI client area's saved layout (the "MDITabsState"
+// value), read into an MDI frame on the headless display whose documents
+// open as children named after them and hand out a small object with their
+// names. Whatever the bytes, the load either fails and leaves no document
+// window behind, or reopens a layout that saves and reads back the same.
+#include <mfc.h>
+#include <win/displaytest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "kitmdiframewnd.h"
+#include "kitregistry.h"
+
+// What a document hands out with its name, and takes back when it reopens.
+class CDocNote : public CObject {
+  DECLARE_SERIAL(CDocNote)
+
+ public:
+  void Serialize(CArchive& ar) override {
+    if (ar.IsStoring())
+      ar << m_strNote;
+    else
+      ar >> m_strNote;
+  }
+  CString m_strNote;
+};
+IMPLEMENT_SERIAL(CDocNote, CObject, 1)
+
+namespace {
+
+constexpr char kProfile[] = "Software\\Norvale Fuzz\\Mdi\\";
+constexpr char kKey[] = "Software\\Norvale Fuzz\\Mdi\\MDIClientArea-0";
+
+class Doc : public CKitMDIChildWnd {
+ public:
+  CString name;
+  CString note;
+  CString GetDocumentName(CObject** pObj) override {
+    if (pObj != nullptr && !note.IsEmpty()) {
+      auto* made = new CDocNote;
+      made->m_strNote = note;
+      *pObj = made;
+    }
+    return name;
+  }
+};
+
+class Frame : public CKitMDIFrameWnd {
+ public:
+  Doc* Open(const CString& docName, CObject* pObj) {
+    auto* doc = new Doc;
+    doc->name = docName;
+    if (auto* note = DYNAMIC_DOWNCAST(CDocNote, pObj)) doc->note = note->m_strNote;
+    if (!doc->Create(nullptr, docName, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CRect(10, 10, 210, 150), this))
+      return nullptr;
+    doc->InitialUpdateFrame(nullptr, TRUE);
+    return doc;
+  }
+  // A name starting "missing" does not open, as a file gone since.
+  CKitMDIChildWnd* CreateDocumentWindow(LPCTSTR name, CObject* pObj) override {
+    if (CString(name).Left(7) == "missing") return nullptr;
+    return Open(name, pObj);
+  }
+  CKitMDIChildWnd* CreateNewWindow(LPCTSTR name, CObject* pObj) override { return Open(name, pObj); }
+  CRuntimeClass* GetDocumentObjectClass() const override { return RUNTIME_CLASS(CDocNote); }
+};
+
+struct Scene {
+  Scene() {
+    NV_FUZZ_CHECK(nv::test::UseHeadless(640, 480));
+    frame = new Frame;
+    NV_FUZZ_CHECK(frame->Create(nullptr, "MDI", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 480, 360)));
+    frame->RecalcLayout();
+  }
+  Frame* frame = nullptr;
+};
+
+Scene& TheScene() {
+  static Scene* scene = new Scene;
+  return *scene;
+}
+
+void Pump() {
+  MSG msg;
+  while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);
+}
+
+std::vector<Doc*> Children(Frame& frame) {
+  std::vector<Doc*> out;
+  for (HWND h = ::GetWindow(frame.m_hWndMDIClient, GW_CHILD); h != nullptr; h = ::GetWindow(h, GW_HWNDNEXT))
+    if (auto* doc = dynamic_cast<Doc*>(CWnd::FromHandlePermanent(h))) out.push_back(doc);
+  return out;
+}
+
+// The mode, and each document window with its note, in window order.
+std::string Describe(Frame& frame) {
+  CKitMainClientAreaWnd& area = frame.m_wndClientArea;
+  std::string out = std::to_string(area.HasMDITabs()) + std::to_string(area.HasTabGroups()) + ":" +
+                    std::to_string(area.GetTabGroups().GetCount()) + ":";
+  for (Doc* doc : Children(frame)) out += std::string(doc->name) + "/" + std::string(doc->note) + ";";
+  return out;
+}
+
+void WriteValue(const uint8_t* data, size_t size) {
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, FALSE);
+  NV_FUZZ_CHECK(reg.CreateKey(kKey));
+  NV_FUZZ_CHECK(reg.Write("MDITabsState", const_cast<BYTE*>(data), static_cast<UINT>(size)));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Scene& scene = TheScene();
+  Frame& frame = *scene.frame;
+  frame.Open("first.txt", nullptr);
+  Pump();
+  WriteValue(data, size);
+  if (!frame.LoadMDIState(kProfile)) {
+    Pump();
+    // A value that reads nothing changes nothing; one damaged further on
+    // closes what it had reopened.
+    NV_FUZZ_CHECK(size == 0 || Children(frame).empty());
+    NV_FUZZ_CHECK(!frame.m_wndClientArea.m_bLockUpdates);
+  } else {
+    Pump();
+    const std::string loaded = Describe(frame);
+    NV_FUZZ_CHECK(frame.SaveMDIState(kProfile));
+    NV_FUZZ_CHECK(frame.LoadMDIState(kProfile));
+    Pump();
+    NV_FUZZ_CHECK(Describe(frame) == loaded);
+  }
+  for (Doc* doc : Children(frame)) doc->DestroyWindow();
+  Pump();
+  return 0;
+}

@@ -1,0 +1,71 @@
+// Fuzz entry for the menu cache's files: the bytes stand in a menu's cache
+// file, as a damaged temporary file would, and the menu bar of a headless
+// frame reads them as it does on every change of menu. Whatever the bytes,
+// the bar either refuses them and keeps its buttons, or takes them, and
+// then what it stores for the menu reads back as the same buttons.
+#include "barstate_fuzz.h"
+#include "kitmenubar.h"
+#include "menuhash.h"
+
+namespace {
+
+// Writes the bytes it holds, as a bar's Serialize would have.
+class RawState : public CObject {
+ public:
+  RawState(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  void Serialize(CArchive& ar) override {
+    if (ar.IsStoring() && size_ > 0) ar.Write(data_, static_cast<UINT>(size_));
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+};
+
+struct Scene {
+  Scene() {
+    frame = barfuzz::NewFrame();
+    HMENU file = ::CreatePopupMenu();
+    ::AppendMenu(file, MF_STRING, 100, "&Open");
+    ::AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenu(file, MF_STRING, 101, "E&xit");
+    HMENU menu = ::CreateMenu();
+    ::AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+    ::AppendMenu(menu, MF_STRING, 120, "&Help");
+    ::SetMenu(frame->GetSafeHwnd(), menu);
+    bar = new CKitMenuBar;
+    NV_FUZZ_CHECK(bar->Create(frame));
+    cached = ::CreateMenu();
+  }
+  CKitFrameWnd* frame = nullptr;
+  CKitMenuBar* bar = nullptr;
+  HMENU cached = nullptr;
+};
+
+Scene& TheScene() {
+  static Scene* scene = new Scene;
+  return *scene;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Scene& scene = TheScene();
+  CKitMenuBar& bar = *scene.bar;
+  RawState raw(data, size);
+  if (!g_menuHash.SaveMenuState(scene.cached, &raw)) return 0;
+  const std::vector<BYTE> start = barfuzz::StateOf(bar);
+  const std::string before = barfuzz::Describe(bar);
+  if (!g_menuHash.LoadMenuBar(scene.cached, &bar)) {
+    NV_FUZZ_CHECK(barfuzz::Describe(bar) == before);
+    return 0;
+  }
+  const std::string loaded = barfuzz::Describe(bar);
+  NV_FUZZ_CHECK(g_menuHash.SaveMenuBar(scene.cached, &bar) || bar.GetCount() == 0);
+  if (bar.GetCount() > 0) {
+    NV_FUZZ_CHECK(g_menuHash.LoadMenuBar(scene.cached, &bar));
+    NV_FUZZ_CHECK(barfuzz::Describe(bar) == loaded);
+  }
+  NV_FUZZ_CHECK(barfuzz::Apply(bar, start));
+  return 0;
+}

@@ -29,11 +29,13 @@
 //                 "autohide NAME shown|sliding|hidden X Y" (a pinned-away
 //                 pane and its button on the strip), "window L T R B" (the frame
 //                 on the screen), "focus menubar|frame|none|other" (frame:
-//                 the frame or a window in it but the menu bar), "button
+//                 the frame or a window in it but the menu bar), "focuspane
+//                 NAME" (the pane that holds the focus, if one does), "button
 //                 NAME X Y" (a toolbar button's centre), "status TEXT"
 //                 (the message pane), "task NAME X Y" and "group NAME X Y
-//                 open|collapsed" (the tasks pane's shown tasks and group
-//                 captions),
+//                 open|collapsed|opening|collapsing" (the tasks pane's
+//                 shown tasks and group captions, the last two while the
+//                 group folds or unfolds),
 //                 "outlookpage NAME X Y active|inactive" (the navigation
 //                 pane's page buttons), "captionbutton X Y" (the caption
 //                 bar's Options button), "dockbar", "dockbackground" and
@@ -422,8 +424,12 @@ class DemoFrame : public CKitFrameWnd {
         continue;
       CPoint at = group->m_rect.CenterPoint();
       m_tasks.ClientToScreen(&at);
+      // While a group folds or unfolds, the groups below it are still on
+      // their way: their places are told again once it is done.
+      const BOOL moving = group == m_tasks.GetAnimatedGroup();
       std::printf("group %s %d %d %s\n", static_cast<LPCTSTR>(group->m_strName), static_cast<int>(at.x),
-                  static_cast<int>(at.y), group->m_bIsCollapsed ? "collapsed" : "open");
+                  static_cast<int>(at.y),
+                  group->m_bIsCollapsed ? (moving ? "collapsing" : "collapsed") : (moving ? "opening" : "open"));
       for (POSITION pos = group->m_lstTasks.GetHeadPosition(); pos;) {
         auto* task = static_cast<CKitTask*>(group->m_lstTasks.GetNext(pos));
         if (task->m_rect.IsRectEmpty() || group->m_bIsCollapsed) continue;
@@ -680,6 +686,12 @@ class DemoFrame : public CKitFrameWnd {
                                : focus == GetSafeHwnd() || ::IsChild(GetSafeHwnd(), focus) ? "frame"
                                : focus == nullptr                                         ? "none"
                                                                                           : "other");
+    // The pane that holds the focus, when one does.
+    for (size_t i = 0; i < m_panes.size(); ++i) {
+      const HWND pane = m_panes[i]->GetSafeHwnd();
+      if (focus != nullptr && pane != nullptr && (focus == pane || ::IsChild(pane, focus)))
+        std::printf("focuspane %s\n", kPanes[i].name);
+    }
     for (int i = 0; i < m_toolbar.GetCount(); ++i) {
       CRect r = m_toolbar.GetButton(i)->Rect();
       m_toolbar.ClientToScreen(r);

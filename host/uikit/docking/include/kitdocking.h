@@ -293,6 +293,10 @@ class CKitControlBar : public CKitBaseControlBar {
   CKitRecentDockInfo& GetRecentDockInfo() { return m_recentDockInfo; }
   // Makes the dock bar the bar's parent and takes its side.
   virtual void AttachToDockBar(CKitDockBar* pDockBar, int nDockMethod);
+  // The bar leaves its mini frame (a frame dragged by the mouse is kept,
+  // hidden, until its drag ends) and the parent it had, and becomes a child
+  // of the new parent.
+  virtual void MoveToParent(CWnd* pNewParent, int nDockMethod);
   // Whether the bar's docking state should change now: for a docked bar,
   // whether its layout has left its dock bar; for a floating one, whether
   // the cursor has come close enough to a dock bar (given back).
@@ -439,7 +443,7 @@ class CKitDockingControlBar : public CKitControlBar {
 
   // The resizable layout. A docked pane belongs to the layout of its side's
   // default slider.
-  static CKitSlider* CreateDefaultSlider(DWORD dwAlignment, CWnd* pParentWnd, CRuntimeClass* pSliderRTC = nullptr);
+  static CKitSlider* CreateDefaultSlider(DWORD dwAlignment, CWnd* pParentWnd, CRuntimeClass* pSliderClass = nullptr);
   CKitSlider* GetDefaultSlider() const;
   // A new slider takes the pane out of the old slider's layout first.
   void SetDefaultSlider(HWND hSlider);

@@ -341,16 +341,7 @@ BOOL CKitControlBar::DockControlBar(CKitBaseControlBar* pTarget, LPCRECT lpRect,
   // frame dragged by the mouse is kept hidden until the drag ends.
   CKitDockBar* oldDockBar = m_pParentDockBar;
   if (oldDockBar != nullptr && oldDockBar != pDockBar) oldDockBar->RemoveControlBar(this);
-  if (mini != nullptr) {
-    const BOOL keep = nDockMethod == DOCK_BY_MOUSE && m_hwndMiniFrameToDestroy == nullptr;
-    mini->RemoveControlBar(this, FALSE, keep);
-    if (keep) {
-      mini->ShowWindow(SW_HIDE);
-      m_hwndMiniFrameToDestroy = mini->GetSafeHwnd();
-    }
-    // The frame's own drag ends; it no longer holds the bar.
-    if (nDockMethod == DOCK_BY_MOUSE) mini->SendMessage(WM_LBUTTONUP, 0, 0);
-  }
+  if (mini != nullptr) MoveToParent(nullptr, nDockMethod);
   m_dwBarStyle &= ~CBRS_FLOATING;
   switch (nDockMethod) {
     case DOCK_BY_MOUSE:

@@ -849,6 +849,24 @@ void CKitDockManager::BringBarsToTop(DWORD dwAlignment, BOOL bExcludeDockedBars)
   }
 }
 
+void CKitDockManager::AdjustBarZOrder(CKitBaseControlBar* pBar) {
+  if (pBar == nullptr || !pBar->GetSafeHwnd()) return;
+  CKitSlider* slider = nullptr;
+  if (auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, pBar)) slider = pane->GetDefaultSlider();
+  // The bars of the same side go behind the bar, the sliders below them
+  // all, and the bar itself right behind its own slider.
+  for (POSITION pos = m_lstBars.GetTailPosition(); pos != nullptr;) {
+    CKitBaseControlBar* bar = AsBar(m_lstBars.GetPrev(pos));
+    if (bar == nullptr || bar == pBar || bar == slider || !bar->GetSafeHwnd()) continue;
+    if (bar->IsKindOf(RUNTIME_CLASS(CKitSlider)))
+      bar->SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    else if (bar->IsKindOf(RUNTIME_CLASS(CKitControlBar)) && bar->GetCurrentAlignment() == pBar->GetCurrentAlignment())
+      bar->SetWindowPos(pBar, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+  }
+  if (slider != nullptr && slider->GetSafeHwnd())
+    pBar->SetWindowPos(slider, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+}
+
 // ---------------------------------------------------------------- smart docking
 
 BOOL CKitDockManager::m_bSDParamsModified = FALSE;

@@ -201,7 +201,16 @@ CKitBaseControlBar* CKitMultiMiniFrameWnd::DockAtDropPoint(BOOL& bDocked) {
     CRect rect;
     manager->CalcExpectedDockedRect(this, cursor, rect, tab, target);
   }
-  const HWND focus = ::GetFocus();
+  HWND focus = ::GetFocus();
+  // The frame held the focus for its pane when the drag began; the smart
+  // markers, shown while it went on, may have passed it to the owner. The
+  // first pane takes it wherever it docks.
+  CKitDockingControlBar* first = m_barContainerManager.GetFirstVisibleBar();
+  const HWND firstPane = first != nullptr && first->CanFocus() ? first->GetSafeHwnd() : nullptr;
+  CFrameWnd* owner = GetOwnerFrame();
+  if (firstPane != nullptr && (focus == nullptr || focus == GetSafeHwnd() || ::IsChild(GetSafeHwnd(), focus) ||
+                               (owner != nullptr && focus == owner->GetSafeHwnd())))
+    focus = firstPane;
   if (CWnd* mini = target != nullptr ? target->GetParentMiniFrame(TRUE) : nullptr) {
     auto* other = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, mini);
     if (other != nullptr && other != this) bDocked = !other->DockMiniFrame(this, DOCK_BY_OUTLINE);

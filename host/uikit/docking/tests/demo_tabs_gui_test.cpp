@@ -47,6 +47,7 @@ struct Told {
   std::map<std::string, Rect> pane;
   std::map<std::string, Point> tab;
   std::map<std::string, bool> active;
+  std::string focus;  // the pane that holds the focus
   std::string drag;        // none, plain, tab-outline, tab-marker, placeholder
   std::string dragTarget;  // a pane's name, or "group:A+B"
   Rect dragRect, dragTab;
@@ -105,6 +106,8 @@ Told Read(nv::test::ChildProcess& demo) {
         told.dragRect = Rect{at(0), at(1), at(2), at(3)};
         if (numbers == 8) told.dragTab = Rect{at(4), at(5), at(6), at(7)};
       }
+    } else if (kind == "focuspane" && !w.empty()) {
+      told.focus = NameOf(w, 0);
     } else if (kind == "marker" && w.size() == 1) {
       told.marker = std::stoi(w[0]);
     } else if (kind == "centre" && w.size() == 2) {
@@ -325,6 +328,7 @@ TEST_P(DemoTabsGuiEachMode, APaneDroppedOnACaptionBecomesATab) {
   ASSERT_TRUE(after.Tabbed("Find")) << "Find is no tab";
   ASSERT_TRUE(after.Tabbed("Project"));
   EXPECT_TRUE(after.active["Find"]);
+  EXPECT_EQ(after.focus, "Find");
 
   // Output, floated by a double click, dragged by its frame onto the
   // group's caption: a placeholder tab stands for it there, and dropped it
@@ -367,6 +371,8 @@ TEST_F(DemoTabsGui, TheSmartCentreMarkerMakesATab) {
   Told after = Release();
   ASSERT_TRUE(after.Tabbed("Find")) << "Find is no tab";
   ASSERT_TRUE(after.Tabbed("Project"));
+  EXPECT_TRUE(after.active["Find"]) << "the dropped pane is the group's shown tab";
+  EXPECT_EQ(after.focus, "Find");
   const std::map<std::string, std::string> layout = Quit(after);
   EXPECT_EQ(layout.at("Find").rfind("tabbed left ", 0), 0u) << layout.at("Find");
 #endif

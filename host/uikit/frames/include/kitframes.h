@@ -71,6 +71,13 @@ class CKitMiniFrameWnd : public CWnd {
   virtual void CheckRollState();
   virtual void SetRollUpTimer();
   virtual void KillRollUpTimer();
+  // The roll-up timer itself, with the pin button that goes with it.
+  void StartRollUpTimer();
+  void StopRollUpTimer();
+  // The frame's border and its caption buttons, as the non-client paint
+  // draws them.
+  virtual void DrawBorders(CDC* pDC);
+  virtual void DrawCaptionButtons(CDC* pDC);
   virtual void CalcMinSize(CSize sizeBarMin, MINMAXINFO* pInfo);
   // The drag outline goes to the cursor even before it has moved the drag
   // distance (a detached tab dragged on takes its outline along).
@@ -110,6 +117,7 @@ class CKitMiniFrameWnd : public CWnd {
   void RemoveButton(UINT nHit);
   void HideButton(UINT nHit, BOOL bHide = TRUE);
   CKitCaptionButton* FindButtonByHit(UINT nHit) const;
+  void ChangeButtonHit(UINT nHit, UINT nNewHit);
   CKitCaptionButton* ButtonFromPoint(CPoint ptScreen) const;
   void ArrangeCaptionButtons();
   int GetCaptionButtonsWidth() const;
@@ -184,6 +192,8 @@ class CKitMiniFrameWnd : public CWnd {
   UINT m_nPressedButton = 0;
   UINT m_nHotButton = 0;
   UINT m_nRollTimerId = 0;
+  // The window that had the focus before a toolbar frame took it.
+  HWND m_hLastFocus = nullptr;
   BOOL m_bRolledUp = FALSE;
   int m_nHeightBeforeRollUp = 0;
   BOOL m_bPinned = FALSE;

@@ -408,6 +408,10 @@ void CKitMiniFrameWnd::HideButton(UINT nHit, BOOL bHide) {
   ArrangeCaptionButtons();
 }
 
+void CKitMiniFrameWnd::ChangeButtonHit(UINT nHit, UINT nNewHit) {
+  if (CKitCaptionButton* button = FindButtonByHit(nHit)) button->m_nHit = nNewHit;
+}
+
 CKitCaptionButton* CKitMiniFrameWnd::FindButtonByHit(UINT nHit) const {
   for (POSITION pos = m_lstCaptionButtons.GetHeadPosition(); pos != nullptr;) {
     auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetNext(pos));
@@ -560,37 +564,61 @@ void CKitMiniFrameWnd::PaintNonClient() {
   ClientToScreen(client);
   client.OffsetRect(-window.left, -window.top);
   dc.ExcludeClipRect(client);
-  window.OffsetRect(-window.left, -window.top);
-  CRect border;
-  CalcBorderSize(border);
+  DrawBorders(&dc);
   CKitVisualManager* look = CKitVisualManager::GetInstance();
-  if (m_bToolBarFrame) {
-    dc.FillSolidRect(window, globalData.clrBarFace);
-    look->OnDrawFloatingToolbarBorder(&dc, static_cast<CKitToolBar*>(AsKitBar(GetControlBar())), window, border);
-  } else {
-    look->OnDrawMiniFrameBorder(&dc, this, window, border);
-  }
   CRect caption;
   GetCaptionRect(caption);
   const COLORREF text = look->OnFillMiniFrameCaption(&dc, caption, this, m_bActive);
-  int textRight = caption.right;
+  // The text keeps clear of the shown buttons at either end.
+  int textLeft = caption.left, textRight = caption.right;
   for (POSITION pos = m_lstCaptionButtons.GetHeadPosition(); pos != nullptr;) {
     auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetNext(pos));
     button->m_clrForeground = text;
-    if (!button->m_bHidden && !button->m_bLeftAlign) textRight = std::min(textRight, static_cast<int>(button->GetRect().left));
+    if (button->m_bHidden) continue;
+    if (button->m_bLeftAlign)
+      textLeft = std::max(textLeft, static_cast<int>(button->GetRect().right) + 2);
+    else
+      textRight = std::min(textRight, static_cast<int>(button->GetRect().left));
   }
-  CRect textRect(caption.left + 2, caption.top, textRight - 2, caption.bottom);
+  CRect textRect(textLeft + 2, caption.top, textRight - 2, caption.bottom);
   dc.SetBkMode(TRANSPARENT);
   dc.SetTextColor(text);
   CFont* old = dc.SelectObject(&globalData.fontBold);
   dc.DrawText(GetCaptionText(), textRect, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
   dc.SelectObject(old);
   dc.SelectClipRgn(nullptr);
+  DrawCaptionButtons(&dc);
+}
+
+void CKitMiniFrameWnd::DrawBorders(CDC* pDC) {
+  CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame());
+  if (pDC == nullptr || manager == nullptr || manager->m_bUpdateLocked) return;
+  CRect window;
+  GetWindowRect(window);
+  window.OffsetRect(-window.left, -window.top);
+  CRect border;
+  CalcBorderSize(border);
+  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  if (m_bToolBarFrame) {
+    pDC->FillSolidRect(window, globalData.clrBarFace);
+    look->OnDrawFloatingToolbarBorder(pDC, static_cast<CKitToolBar*>(AsKitBar(GetControlBar())), window, border);
+  } else {
+    look->OnDrawMiniFrameBorder(pDC, this, window, border);
+  }
+}
+
+void CKitMiniFrameWnd::DrawCaptionButtons(CDC* pDC) {
+  if (pDC == nullptr) return;
+  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  const BOOL customizing = CKitToolBar::GetCustomizeModeFlag();
   for (POSITION pos = m_lstCaptionButtons.GetHeadPosition(); pos != nullptr;) {
     auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetNext(pos));
-    if (button->m_bHidden) continue;
-    look->OnDrawCaptionButton(&dc, button, TRUE, TRUE, button->GetHit() == HIT_PIN && !m_bPinned,
-                              !button->m_bEnabled, -1);
+    // While toolbars are customized only the close buttons stay usable.
+    if (customizing && button->GetHit() != HIT_CLOSE && button->GetHit() != CKitDockingControlBar::HIT_CLOSE)
+      button->m_bEnabled = FALSE;
+    if (!button->m_bHidden)
+      look->OnDrawCaptionButton(pDC, button, TRUE, TRUE, button->GetHit() == HIT_PIN && !m_bPinned,
+                                !button->m_bEnabled, -1);
     button->m_clrForeground = (COLORREF)-1;
   }
 }
@@ -644,24 +672,26 @@ void CKitMiniFrameWnd::OnClose() {
 
 void CKitMiniFrameWnd::SetRollUpTimer() {
   CKitBaseControlBar* bar = AsKitBar(GetControlBar());
-  if (bar == nullptr || !(bar->GetControlBarStyle() & BAR_STYLE_ROLLUP)) {
-    KillRollUpTimer();
-    return;
-  }
-  if (m_nRollTimerId == 0 && GetSafeHwnd()) {
-    m_nRollTimerId = static_cast<UINT>(SetTimer(TIMER_ROLL, kRollPeriod, nullptr));
-    SetCaptionButtons(m_dwCaptionButtons | BUTTON_PIN);
-  }
+  if (bar != nullptr && (bar->GetControlBarStyle() & BAR_STYLE_ROLLUP)) StartRollUpTimer();
+  else StopRollUpTimer();
 }
 
 void CKitMiniFrameWnd::KillRollUpTimer() {
   CKitBaseControlBar* bar = AsKitBar(GetControlBar());
-  if (bar != nullptr && (bar->GetControlBarStyle() & BAR_STYLE_ROLLUP)) return;
-  if (m_nRollTimerId != 0) {
-    KillTimer(m_nRollTimerId);
-    m_nRollTimerId = 0;
-    SetCaptionButtons(m_dwCaptionButtons & ~BUTTON_PIN);
-  }
+  if (bar == nullptr || !(bar->GetControlBarStyle() & BAR_STYLE_ROLLUP)) StopRollUpTimer();
+}
+
+void CKitMiniFrameWnd::StartRollUpTimer() {
+  if (m_nRollTimerId != 0 || !GetSafeHwnd()) return;
+  m_nRollTimerId = static_cast<UINT>(SetTimer(TIMER_ROLL, kRollPeriod, nullptr));
+  SetCaptionButtons(m_dwCaptionButtons | BUTTON_PIN);
+}
+
+void CKitMiniFrameWnd::StopRollUpTimer() {
+  if (m_nRollTimerId == 0) return;
+  KillTimer(m_nRollTimerId);
+  m_nRollTimerId = 0;
+  SetCaptionButtons(m_dwCaptionButtons & ~BUTTON_PIN);
 }
 
 BOOL CKitMiniFrameWnd::ShouldRollDown() const {
@@ -801,6 +831,20 @@ LRESULT CKitMiniFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       if (rect->right < rect->left) rect->right = rect->left;
       return 0;
     }
+    case WM_SETFOCUS: {
+      const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+      // A toolbar frame gives the focus back where it came from once a move
+      // or size ends. (The frame keeps the focus itself: it takes Escape
+      // while it is dragged.)
+      CWnd* held = GetControlBar();
+      m_hLastFocus = held != nullptr && held->IsKindOf(RUNTIME_CLASS(CKitToolBar)) ? reinterpret_cast<HWND>(wParam)
+                                                                                   : nullptr;
+      return result;
+    }
+    case WM_EXITSIZEMOVE:
+      if (m_hLastFocus != nullptr && ::IsWindow(m_hLastFocus)) ::SetFocus(m_hLastFocus);
+      m_hLastFocus = nullptr;
+      break;
     case WM_NCHITTEST:
       return HitTest(CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))), FALSE);
     case WM_NCPAINT:

@@ -185,6 +185,7 @@ TEST_F(TabDragTest, OverAPlainPanesCaptionTheOutlineIsTabShaped) {
 // placeholder bar and goes when the cursor leaves; dropped there, the pane
 // takes its place and the placeholder is out of the strip.
 TEST_F(TabDragTest, OverATabbedBarAPlaceholderTabStandsForThePane) {
+  ASSERT_TRUE(host_.manager().EnableAutoHideBars(CBRS_ALIGN_ANY));
   auto a = Docked(2111, "A", CBRS_ALIGN_LEFT, CSize(300, 400));
   auto b = std::make_unique<Pane>();
   ASSERT_TRUE(b->CreateEx(0, "B", host_.get(), CRect(0, 0, 200, 150), TRUE, 2112,
@@ -194,6 +195,10 @@ TEST_F(TabDragTest, OverATabbedBarAPlaceholderTabStandsForThePane) {
   ASSERT_NE(group, nullptr);
   CKitBaseTabWnd* tabs = group->GetUnderlyingTabWnd();
   ASSERT_EQ(tabs->GetVisibleTabsNum(), 2);
+  // The new group's caption has the pin of a pane that may be pinned away.
+  ASSERT_TRUE(group->CanAutoHide());
+  ASSERT_NE(group->FindButtonByHit(Pane::HIT_PIN), nullptr);
+  EXPECT_FALSE(group->FindButtonByHit(Pane::HIT_PIN)->m_bHidden);
   auto pane = Docked(2113, "Dragged", CBRS_ALIGN_RIGHT, CSize(200, 300));
   const CRect paneBefore = WindowOf(*pane);
   CKitDragFrameImpl& drag = pane->m_dragFrame;

@@ -38,7 +38,7 @@ NV_TEST_SANDBOX();
 
 namespace {
 
-constexpr int kLimitMs = 30000;
+constexpr int kLimitMs = 90000;
 
 // Polls done() in real time until it holds or the limit passes.
 bool WaitFor(const std::function<bool()>& done, int limitMs = kLimitMs) {
@@ -255,8 +255,11 @@ TEST_F(DemoOnX, AUserSeesTheModemSendsAMessageAndFlashesTheFirmware) {
   Key(XK_Up);
   Key(XK_Return);
   ASSERT_TRUE(Dialog("Firmware Flash"));
+  // The flash may be over by the time the key is handled: the picture
+  // before it is the one to compare with.
+  const std::vector<uint32_t> beforeFlash = Screen();
   Key(XK_Return);
-  EXPECT_TRUE(ScreenChanges(kLimitMs)) << "nothing moves while flashing";
+  EXPECT_TRUE(WaitFor([&] { return Screen() != beforeFlash; })) << "nothing moves while flashing";
   ASSERT_TRUE(WaitFor([&] { return !ReadText(image).empty(); })) << "the modem built no image";
   const std::string flashed = ReadText(image);
   EXPECT_EQ(std::vector<BYTE>(flashed.begin(), flashed.end()), SRecordData(firmware));

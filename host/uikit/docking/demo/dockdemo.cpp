@@ -145,7 +145,16 @@ class FixedBar : public CKitControlBar {
       CString text;
       GetWindowText(text);
       dc.SetBkMode(TRANSPARENT);
-      dc.DrawText(text, client, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+      if (client.Height() > client.Width()) {
+        // Docked at a left or right edge the name reads downwards, in the
+        // vertical font of vertical toolbars.
+        CFont* old = dc.SelectObject(&globalData.fontVert);
+        const CSize extent = dc.GetTextExtent(text);
+        dc.TextOut(client.left + (client.Width() + extent.cy) / 2, client.top + (client.Height() - extent.cx) / 2, text);
+        dc.SelectObject(old);
+      } else {
+        dc.DrawText(text, client, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+      }
       return 0;
     }
     return CKitControlBar::WindowProc(message, wParam, lParam);

@@ -1,17 +1,20 @@
-# The platform's layer check (cmake -P): every #include of a module's src/ and
-# include/ must name a header of the module itself, of a module it declares,
-# an umbrella header whose families it all declares, or a header outside the
-# platform. The compiler already refuses what is not on a module's include path;
+# The layer check of the platform and of the UI framework (cmake -P): every
+# #include of a module's (an area's) src/ and include/ must name a header of
+# the module itself, of a module it declares, an umbrella header whose
+# families it all declares, or a header outside the layered library. The compiler already refuses what is not on a module's include path;
 # this also catches a platform header that would resolve through a system path,
 # a reach into another module's src/ by a relative path, and __has_include
 # probes of headers the module did not declare.
 #
-#   cmake -DLAYERS=<build>/platform-layers.txt -DUMBRELLAS=<platform>/include -P check_layers.cmake
+#   cmake -DLAYERS=<build>/platform-layers.txt [-DUMBRELLAS=<platform>/include] [-DWHAT=platform] -P check_layers.cmake
 
 cmake_minimum_required(VERSION 3.20)
 
-if(NOT LAYERS OR NOT UMBRELLAS)
-  message(FATAL_ERROR "usage: cmake -DLAYERS=file -DUMBRELLAS=dir -P check_layers.cmake")
+if(NOT LAYERS)
+  message(FATAL_ERROR "usage: cmake -DLAYERS=file [-DUMBRELLAS=dir] [-DWHAT=name] -P check_layers.cmake")
+endif()
+if(NOT WHAT)
+  set(WHAT platform)
 endif()
 
 file(STRINGS ${LAYERS} entries)
@@ -56,7 +59,10 @@ function(included_headers file out)
 endfunction()
 
 # The modules an umbrella header names, through nested umbrellas.
-file(GLOB umbrellas RELATIVE ${UMBRELLAS} ${UMBRELLAS}/*.h)
+set(umbrellas "")
+if(UMBRELLAS)
+  file(GLOB umbrellas RELATIVE ${UMBRELLAS} ${UMBRELLAS}/*.h)
+endif()
 function(umbrella_families umbrella out)
   included_headers(${UMBRELLAS}/${umbrella} incs)
   set(result "")
@@ -112,7 +118,7 @@ endforeach()
 if(violations)
   list(LENGTH violations count)
   string(REPLACE ";" "\n  " text "${violations}")
-  message(FATAL_ERROR "platform layers: ${count} include(s) outside the declared dependencies:\n  ${text}")
+  message(FATAL_ERROR "${WHAT} layers: ${count} include(s) outside the declared dependencies:\n  ${text}")
 endif()
 list(LENGTH modules count)
-message(STATUS "platform layers: ${count} modules include only what they declare")
+message(STATUS "${WHAT} layers: ${count} modules include only what they declare")

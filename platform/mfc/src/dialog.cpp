@@ -235,3 +235,24 @@ BOOL CDialog::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pH
   if (app && static_cast<CWinThread*>(app) != thread && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
   return FALSE;
 }
+
+// ------------------------------------------------------------ CColorDialog
+CColorDialog::CColorDialog(COLORREF clrInit, DWORD dwFlags, CWnd* pParentWnd) : m_cc{}, m_pParentWnd(pParentWnd) {
+  m_cc.lStructSize = sizeof m_cc;
+  m_cc.rgbResult = clrInit;
+  m_cc.lpCustColors = GetSavedCustomColors();
+  m_cc.Flags = dwFlags | CC_RGBINIT;
+}
+
+COLORREF* CColorDialog::GetSavedCustomColors() {
+  static COLORREF custom[16] = {};
+  return custom;
+}
+
+INT_PTR CColorDialog::DoModal() {
+  m_cc.hwndOwner = m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : nullptr;
+  const COLORREF initial = m_cc.rgbResult;
+  if (::ChooseColor(&m_cc)) return IDOK;
+  m_cc.rgbResult = initial;
+  return IDCANCEL;
+}

@@ -6,6 +6,7 @@
 
 #include <mfc.h>
 #include <win/dialogscript.h>
+#include <win/shelltest.h>
 #include <win/testsandbox.h>
 
 #include <functional>
@@ -498,6 +499,36 @@ TEST_F(DialogTest, QuitUnderAModalDialogEndsItAndIsPassedOn) {
   MSG msg;
   ASSERT_TRUE(::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 5u);
+}
+
+// ------------------------------------------------------------ colour chooser
+TEST_F(DialogTest, ColorDialogStartsFromItsColourUnderItsOwnerAndKeepsTheCustomColours) {
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, "STATIC", "owner", WS_POPUP, 0, 0, 50, 50, nullptr, 0));
+  nv::test::ScriptedCommonDialogs dialogs(
+      {nv::test::CommonDialogAnswer::Colour(RGB(1, 2, 3)), nv::test::CommonDialogAnswer{}});
+
+  CColorDialog chosen(RGB(9, 8, 7), CC_FULLOPEN | CC_ANYCOLOR, &owner);
+  EXPECT_EQ(chosen.GetColor(), RGB(9, 8, 7)) << "before it runs";
+  EXPECT_EQ(chosen.DoModal(), IDOK);
+  EXPECT_EQ(chosen.GetColor(), RGB(1, 2, 3));
+
+  CColorDialog cancelled(RGB(4, 5, 6));
+  EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+  EXPECT_EQ(cancelled.GetColor(), RGB(4, 5, 6)) << "a cancel leaves the initial colour";
+
+  const auto requests = dialogs.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].kind, nv::test::CommonDialogRequest::kColor);
+  EXPECT_EQ(requests[0].color, RGB(9, 8, 7));
+  EXPECT_EQ(requests[0].owner, owner.GetSafeHwnd());
+  EXPECT_EQ(requests[0].flags & (CC_FULLOPEN | CC_ANYCOLOR | CC_RGBINIT), DWORD{CC_FULLOPEN | CC_ANYCOLOR | CC_RGBINIT});
+  EXPECT_EQ(requests[1].color, RGB(4, 5, 6));
+
+  // One set of custom colours for every chooser of the process.
+  EXPECT_EQ(chosen.m_cc.lpCustColors, cancelled.m_cc.lpCustColors);
+  EXPECT_EQ(chosen.m_cc.lpCustColors, CColorDialog::GetSavedCustomColors());
+  owner.DestroyWindow();
 }
 
 }  // namespace

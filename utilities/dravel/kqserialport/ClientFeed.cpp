@@ -257,6 +257,15 @@ void CClientFeed::ReapRetired(unsigned waitMs) {
   }
 }
 
+bool CClientFeed::DeliverData(const std::vector<_IDravelCommEvents*>& sinks,
+                              const std::vector<std::pair<const BYTE*, size_t>>& parts, size_t total) {
+  VARIANT v = BytesVariant(parts, total);
+  if (v.vt == VT_EMPTY) return false;
+  for (_IDravelCommEvents* s : sinks) s->OnRecieveData(v);
+  VariantClear(&v);
+  return true;
+}
+
 void CClientFeed::Run() {
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   // Made here: a reply the reader left wakes this thread when it waits for it.
@@ -332,17 +341,11 @@ void CClientFeed::Run() {
       BSTR b = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
       for (_IDravelCommEvents* s : sinks) s->OnConnectInfoChange(b);
       SysFreeString(b);
-    } else {
-      VARIANT v = BytesVariant(parts, total);
-      if (v.vt != VT_EMPTY) {
-        for (_IDravelCommEvents* s : sinks) s->OnRecieveData(v);
-        VariantClear(&v);
-      } else {
-        // Nothing to carry the bytes (out of memory): the client hears of the loss.
-        std::lock_guard<std::mutex> g(m_mu);
-        m_dropped += total;
-        m_overrunPending = true;
-      }
+    } else if (!DeliverData(sinks, parts, total)) {
+      // Nothing to carry the bytes (out of memory): the client hears of the loss.
+      std::lock_guard<std::mutex> g(m_mu);
+      m_dropped += total;
+      m_overrunPending = true;
     }
     for (_IDravelCommEvents* s : sinks) s->Release();
     sinks.clear();

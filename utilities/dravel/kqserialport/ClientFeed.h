@@ -33,6 +33,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // What a feed needs of its client.
@@ -99,6 +100,10 @@ class CClientFeed {
 
   CClientFeed(IFeedTarget* target, size_t limit) : m_target(target), m_limit(limit) {}
   void Run();
+  // Fires the bytes to every sink, in order, as one VARIANT that is cleared
+  // after the last call; false when no VARIANT could be made (nothing fired).
+  static bool DeliverData(const std::vector<_IDravelCommEvents*>& sinks,
+                          const std::vector<std::pair<const BYTE*, size_t>>& parts, size_t total);
   // (m_mu held) Drops from the front until the backlog fits the bound.
   void TrimLocked();
   // The reader's own delivery of a chunk to an idle feed (see above); false

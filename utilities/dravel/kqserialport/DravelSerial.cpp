@@ -183,9 +183,3 @@ STDMETHODIMP CDravelSerial::Reset() {
   return S_OK;
 }
 
-void CDravelSerial::CollectSinks(std::vector<_IDravelCommEvents*>* sinks) {
-  ForEachSink<_IDravelCommEvents>([&](_IDravelCommEvents* s) {
-    s->AddRef();
-    sinks->push_back(s);
-  });
-}

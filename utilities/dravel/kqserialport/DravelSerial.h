@@ -27,13 +27,27 @@ class ATL_NO_VTABLE CDravelManagerEvents : public CComObjectRootEx<CComSingleThr
   CDravelSerial* m_pOwner = nullptr;  // no reference
 };
 
+// The transport's connection point for _IDravelCommEvents, holding any
+// number of sinks.
+template <class T>
+class CProxy_IDravelCommEvents : public IConnectionPointImpl<T, &IID__IDravelCommEvents> {
+ public:
+  // Appends every advised sink, each with a reference the caller releases.
+  void CollectEventSinks(std::vector<_IDravelCommEvents*>* sinks) {
+    this->template ForEachSink<_IDravelCommEvents>([&](_IDravelCommEvents* s) {
+      s->AddRef();
+      sinks->push_back(s);
+    });
+  }
+};
+
 // Its methods run on the server's main thread; the client's feed reads its
 // sinks from its own thread, so the object's lock guards the connection point.
 class ATL_NO_VTABLE CDravelSerial : public CComObjectRootEx<CComMultiThreadModel>,
                                     public CComCoClass<CDravelSerial, &CLSID_Dravel_SerialPort>,
                                     public IConnectionPointContainerImpl<CDravelSerial>,
                                     public IDravelComm,
-                                    public IConnectionPointImpl<CDravelSerial, &IID__IDravelCommEvents>,
+                                    public CProxy_IDravelCommEvents<CDravelSerial>,
                                     public IPortClient {
  public:
   CDravelSerial() = default;
@@ -73,7 +87,7 @@ class ATL_NO_VTABLE CDravelSerial : public CComObjectRootEx<CComMultiThreadModel
   // IPortClient
   void HoldClient() override { GetUnknown()->AddRef(); }
   void ReleaseClient() override { GetUnknown()->Release(); }
-  void CollectSinks(std::vector<_IDravelCommEvents*>* sinks) override;
+  void CollectSinks(std::vector<_IDravelCommEvents*>* sinks) override { CollectEventSinks(sinks); }
   HRESULT GetClientConnectionInfo(BSTR* text) override { return GetConnectionInfo(text); }
   HRESULT ResetAllThroughManager() override { return m_manager.ResetAll(); }
 

@@ -172,10 +172,14 @@ int CMySerialPort::OnReceive(const BYTE* bytes, DWORD count) {
     FireLineErrors(CE_OVERRUN);
     return 0;
   }
+  FireReceiveData(chunk, seq);
+  return 0;
+}
+
+void CMySerialPort::FireReceiveData(const SharedChunk& chunk, uint64_t seq) {
   std::lock_guard<std::mutex> g(m_csClients);
   for (const Client& c : m_clients)
     if (c.feed) c.feed->PushData(chunk, seq);
-  return 0;
 }
 
 void CALLBACK CMySerialPort::ReceiveIdleTimerProc(UINT id, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {

@@ -60,6 +60,9 @@ class CMySerialPort : public CSerialPort, public IPortSettingsTarget {
   // True when it closed the port.
   bool CloseIfLineGone(DWORD openCount);
 
+  // Queues a received chunk on every client's feed, behind what each feed
+  // holds; `seq` numbers the chunk among everything the server received.
+  void FireReceiveData(const SharedChunk& chunk, uint64_t seq);
   // Queues the text on every client's feed (any thread).
   void FireConnectInfoChange(BSTR text) override;
   void FireLineErrors(DWORD errors);

@@ -24,7 +24,8 @@ dravel::CLocalServerModule _Module;
 
 extern "C" int DravelTypeLibLinked();
 
-int main(int argc, char** argv) {
+// The server's entry point: registration switches, or the server itself.
+int SerialServerMain(int argc, char** argv) {
   // The type library lives in its own file, which registers it when loaded.
   (void)DravelTypeLibLinked();
   // The port objects record the thread that builds them as the target of
@@ -39,3 +40,5 @@ int main(int argc, char** argv) {
   server.beforeExit = [] { CMySerialPort::StopIdleTimer(); };
   return _Module.Run(argc, argv, server);
 }
+
+int main(int argc, char** argv) { return SerialServerMain(argc, argv); }

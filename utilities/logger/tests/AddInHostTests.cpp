@@ -156,7 +156,7 @@ class AddInHostTest : public ::testing::Test, public LgrFixture {
   TempFolder tmp;
   std::string logPath = tmp / "calls.log";
   CLoggerAppCore app;
-  CLogIntake intake{store, app};
+  CMyThread intake{store, app};
   CAddInHost host{store, app, intake};
 };
 
@@ -254,7 +254,7 @@ TEST_F(AddInHostTest, EverySinkCallThroughCom) {
       {"other process", LOGGER_TEST_PROGID_LOCAL, "fire"},
   };
   ViewDouble view;
-  intake.m_listViewExists = true;
+  intake.m_wndIntake.m_listViewExists = true;
   host.SetListView(view.hwnd);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -370,7 +370,7 @@ TEST_F(AddInHostTest, SetupLetsTheAskingThreadDispatch) {
 
 TEST_F(AddInHostTest, ARemovedPortLivesOnInItsEvents) {
   Install(LOGGER_TEST_PROGID_INPROC, 2, {1, 1});
-  intake.m_listViewExists = true;
+  intake.m_wndIntake.m_listViewExists = true;
   ViewDouble view;
   host.SetListView(view.hwnd);
   StartIntake();

@@ -130,7 +130,7 @@ TEST(AsyncNetWire, InfoRecordReadsWholeAndStopsAtACut) {
 
 TEST(AsyncNetWire, NetCommandBoundsAndTrailingBytes) {
   NetCmd c;
-  c.command = NETCMD_SET_CRITERION;
+  c.command = NetCmd::SetCriterion;
   c.a = 4;
   c.b = -1;
   c.s1 = "1-5";
@@ -140,7 +140,7 @@ TEST(AsyncNetWire, NetCommandBoundsAndTrailingBytes) {
   bytes.push_back('x');  // ignored
   NetCmd r;
   ASSERT_TRUE(ParseNetCmd(bytes.data(), bytes.size(), r));
-  EXPECT_EQ(r.command, NETCMD_SET_CRITERION);
+  EXPECT_EQ(r.command, NetCmd::SetCriterion);
   EXPECT_EQ(r.a, 4);
   EXPECT_EQ(r.b, -1);
   EXPECT_EQ(r.s1, "1-5");

@@ -45,7 +45,7 @@ class LogIntakeTest : public ::testing::Test, public LgrFixture {
   int StoredBaseId() { return CRegistryKey(HKEY_CURRENT_USER, "Norvale", "Logger").GetInt("General", "BaseID", -1); }
 
   CLoggerAppCore app;
-  CLogIntake intake{store, app};
+  CMyThread intake{store, app};
 };
 
 TEST_F(LogIntakeTest, PortRegistrationFromAnotherProcess) {
@@ -54,7 +54,7 @@ TEST_F(LogIntakeTest, PortRegistrationFromAnotherProcess) {
             (std::vector<std::string>{"1", "1", "2", "1"}));
   EXPECT_EQ(StoredBaseId(), 3);
   // A string atom nobody holds cannot be read.
-  EXPECT_EQ(SendMessage(intake.GetWindow(), WM_LOGGER_REGISTER_PORT, 0, 0xFFF0), 0);
+  EXPECT_EQ(SendMessage(intake.m_wndIntake.GetWindow(), WM_LOGGER_REGISTER_PORT, 0, 0xFFF0), 0);
 }
 
 TEST_F(LogIntakeTest, NewIdsStartAtThePersistedBaseId) {
@@ -70,7 +70,7 @@ TEST_F(LogIntakeTest, RecordsAndTheirRefusals) {
   // Before the list view exists events are dropped, and the sender still hears TRUE.
   EXPECT_EQ(Sender({"send:1:early"}), std::vector<std::string>{"1"});
   EXPECT_EQ(store.GetEventCount(), 0u);
-  intake.m_listViewExists = true;
+  intake.m_wndIntake.m_listViewExists = true;
   EXPECT_EQ(Sender({"send:1:hello", "send:0:unregistered", "send:2:past the ports", "other", "short:1"}),
             (std::vector<std::string>{"1", "0", "0", "1", "0"}));
   std::lock_guard<std::recursive_mutex> guard(store.EventLock());
@@ -119,15 +119,15 @@ TEST_F(LogIntakeTest, ActivationRequestsAndTheirAnswers) {
   SetWindowLongPtr(a, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&seenA));
   SetWindowLongPtr(b, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&seenB));
 
-  EXPECT_FALSE(intake.RequestPortActivation(-1, true, a));
-  EXPECT_FALSE(intake.RequestPortActivation(2, true, a));
-  ASSERT_TRUE(intake.RequestPortActivation(0, true, a));
+  EXPECT_FALSE(intake.m_wndIntake.RequestPortActivation(-1, true, a));
+  EXPECT_FALSE(intake.m_wndIntake.RequestPortActivation(2, true, a));
+  ASSERT_TRUE(intake.m_wndIntake.RequestPortActivation(0, true, a));
   ASSERT_TRUE(PumpUntil([&] { return seenA.size() == 1; }));
   EXPECT_EQ(seenA[0], "0=1");
-  ASSERT_TRUE(intake.RequestPortActivation(1, true, a));
+  ASSERT_TRUE(intake.m_wndIntake.RequestPortActivation(1, true, a));
   ASSERT_TRUE(PumpUntil([&] { return seenA.size() == 2; }));
   EXPECT_EQ(seenA[1], "1=0");  // refused: still inactive
-  ASSERT_TRUE(intake.RequestPortActivation(0, false, a));
+  ASSERT_TRUE(intake.m_wndIntake.RequestPortActivation(0, false, a));
   ASSERT_TRUE(PumpUntil([&] { return seenA.size() == 3; }));
   EXPECT_EQ(seenA[2], "0=0");
 
@@ -142,9 +142,9 @@ TEST_F(LogIntakeTest, ActivationRequestsAndTheirAnswers) {
     p.m_active = true;
     return true;
   };
-  ASSERT_TRUE(intake.RequestPortActivation(0, true, a));
+  ASSERT_TRUE(intake.m_wndIntake.RequestPortActivation(0, true, a));
   entered.get_future().wait();
-  ASSERT_TRUE(intake.RequestPortActivation(1, false, b));
+  ASSERT_TRUE(intake.m_wndIntake.RequestPortActivation(1, false, b));
   release.set_value();
   ASSERT_TRUE(PumpUntil([&] { return seenB.size() == 1; }));
   lognet::PumpFor(50);
@@ -165,12 +165,12 @@ TEST_F(LogIntakeTest, TheClientFindsANewLoggerAfterTheOldOneEnded) {
   ASSERT_TRUE(intake.Start());
   WORD id = LoggerRegisterPort("Again");
   ASSERT_EQ(id, 1);
-  intake.m_listViewExists = true;
+  intake.m_wndIntake.m_listViewExists = true;
   EXPECT_TRUE(LoggerSendEvent(id, 2, "first", "a.c", 1));
   intake.Stop();
   EXPECT_FALSE(LoggerSendEvent(id, 2, "nobody", "a.c", 2));
-  CLogIntake next{store, app};
-  next.m_listViewExists = true;
+  CMyThread next{store, app};
+  next.m_wndIntake.m_listViewExists = true;
   ASSERT_TRUE(next.Start());
   EXPECT_TRUE(LoggerSendEvent(id, 2, "second", "a.c", 3));
   // A refusal by a live window is its answer: no second look.

@@ -58,7 +58,7 @@ class NetCommandTest : public ::testing::Test, public LgrFixture {
 };
 
 TEST_F(NetCommandTest, ClearLogIsTheNewCommandToTheFrame) {
-  control.RunCommand(Cmd(NETCMD_CLEAR_LOG), "PC7:1");  // no frame yet: nothing
+  control.RunCommand(Cmd(NetCmd::ClearLog), "PC7:1");  // no frame yet: nothing
   WNDCLASS wc{};
   wc.lpfnWndProc = FrameProc;
   wc.lpszClassName = "NetCmdFrameDouble";
@@ -67,7 +67,7 @@ TEST_F(NetCommandTest, ClearLogIsTheNewCommandToTheFrame) {
   std::vector<WPARAM> seen;
   SetWindowLongPtr(frame, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&seen));
   target.m_frame = frame;
-  control.RunCommand(Cmd(NETCMD_CLEAR_LOG), "PC7:1");
+  control.RunCommand(Cmd(NetCmd::ClearLog), "PC7:1");
   EXPECT_EQ(seen, std::vector<WPARAM>{57600});
   EXPECT_EQ(control.GetCurrentSender(), "PC7:1");
   DestroyWindow(frame);
@@ -85,7 +85,7 @@ TEST_F(NetCommandTest, SetCriterionPicksByKindAndIndex) {
     schemes.m_current.m_name = "base";
     schemes.m_previous = CViewScheme();
     schemes.m_previous.m_name = "before";
-    control.RunCommand(Cmd(NETCMD_SET_CRITERION, c.kind, c.index, "1-5", "2", "boot"), "PC7:1");
+    control.RunCommand(Cmd(NetCmd::SetCriterion, c.kind, c.index, "1-5", "2", "boot"), "PC7:1");
     SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.index));
     for (int m = 0; m < CViewScheme::kMembers; ++m)
       EXPECT_EQ(Rules(schemes.m_current.Member(m)), m == c.member ? "1-5|2|boot" : "||") << m;
@@ -93,8 +93,8 @@ TEST_F(NetCommandTest, SetCriterionPicksByKindAndIndex) {
     EXPECT_EQ(schemes.m_previous.m_name, c.member < 0 ? "before" : "base");
   }
   // Three empty texts empty a rule again.
-  control.RunCommand(Cmd(NETCMD_SET_CRITERION, 2, 0, "1-5", "", "x"), "PC7:1");
-  control.RunCommand(Cmd(NETCMD_SET_CRITERION, 2, 0), "PC7:1");
+  control.RunCommand(Cmd(NetCmd::SetCriterion, 2, 0, "1-5", "", "x"), "PC7:1");
+  control.RunCommand(Cmd(NetCmd::SetCriterion, 2, 0), "PC7:1");
   EXPECT_EQ(Rules(schemes.m_current.m_critical), "||");
 }
 
@@ -102,9 +102,9 @@ TEST_F(NetCommandTest, SelectViewByNameWithoutRegardToCase) {
   auto night = std::make_unique<CViewScheme>();
   night->m_critical.SetRules("", "1", "");
   schemes.AddScheme("Night", std::move(night));
-  control.RunCommand(Cmd(NETCMD_SELECT_VIEW, 0, 0, "nobody"), "PC7:1");
+  control.RunCommand(Cmd(NetCmd::SelectView, 0, 0, "nobody"), "PC7:1");
   EXPECT_EQ(Rules(schemes.m_current.m_critical), "||");
-  control.RunCommand(Cmd(NETCMD_SELECT_VIEW, 0, 0, "NIGHT"), "PC7:1");
+  control.RunCommand(Cmd(NetCmd::SelectView, 0, 0, "NIGHT"), "PC7:1");
   EXPECT_EQ(Rules(schemes.m_current.m_critical), "|1|");
 }
 
@@ -141,7 +141,7 @@ TEST_F(NetCommandTest, SaveLogOnlyToLogFilesInsideADrive) {
       {"L:relative.lgr", drive / "relative.lgr", false},
   };
   for (const Case& c : cases) {
-    control.RunCommand(Cmd(NETCMD_SAVE_LOG, 0, 0, c.path), "PC7:1");
+    control.RunCommand(Cmd(NetCmd::SaveLog, 0, 0, c.path), "PC7:1");
     EXPECT_EQ(fs::exists(c.file), c.saved) << c.path;
   }
   // The copy is not the document's: the store keeps its events.
@@ -152,16 +152,16 @@ TEST_F(NetCommandTest, SaveLogOnlyToLogFilesInsideADrive) {
 
   // Without the list view nothing is saved.
   target.m_listView = false;
-  control.RunCommand(Cmd(NETCMD_SAVE_LOG, 0, 0, "L:\\late.lgr"), "PC7:1");
+  control.RunCommand(Cmd(NetCmd::SaveLog, 0, 0, "L:\\late.lgr"), "PC7:1");
   EXPECT_FALSE(fs::exists(drive / "late.lgr"));
-  control.RunCommand(Cmd(NETCMD_SAVE_LOG), "PC7:1");
+  control.RunCommand(Cmd(NetCmd::SaveLog), "PC7:1");
   EXPECT_EQ(store.GetEventCount(), 2u);
 
   // An empty path saves every event into the next auto-save file and clears them.
   target.m_listView = true;
   std::string next = saveAndClear.GetSeriesFileName();
   std::replace(next.begin(), next.end(), '\\', '/');
-  control.RunCommand(Cmd(NETCMD_SAVE_LOG), "PC7:1");
+  control.RunCommand(Cmd(NetCmd::SaveLog), "PC7:1");
   EXPECT_TRUE(fs::exists(next));
   EXPECT_EQ(store.GetEventCount(), 0u);
   unsetenv("NORVALE_DRIVE_L");
@@ -170,7 +170,7 @@ TEST_F(NetCommandTest, SaveLogOnlyToLogFilesInsideADrive) {
 TEST_F(NetCommandTest, SetAutoSaveEndsTheSessionFirst) {
   Add(1, "one");
   saveAndClear.m_active = true;
-  control.RunCommand(Cmd(NETCMD_SAVE_LOG), "PC7:1");  // writes file 1 of session 1
+  control.RunCommand(Cmd(NetCmd::SaveLog), "PC7:1");  // writes file 1 of session 1
   ASSERT_EQ(saveAndClear.ReadSessionNumber(), 1);
   // Drive L is the test's folder; the series may only go inside it.
   setenv("NORVALE_DRIVE_L", folder.path().c_str(), 1);
@@ -180,11 +180,11 @@ TEST_F(NetCommandTest, SetAutoSaveEndsTheSessionFirst) {
   const std::pair<std::string, std::string> refused[] = {
       {"L:\\..", "Run"}, {"/tmp", "Run"}, {"L:\\", "..\\..\\Run"}, {"L:\\", "sub/Run"}, {"L:\\", ".."}};
   for (const auto& [dir, prefix] : refused) {
-    control.RunCommand(Cmd(NETCMD_SET_AUTO_SAVE, 1, 250, dir, prefix), "PC7:1");
+    control.RunCommand(Cmd(NetCmd::SetAutoSave, 1, 250, dir, prefix), "PC7:1");
     EXPECT_EQ(saveAndClear.m_prefix, "AutoSave") << dir << " " << prefix;
     EXPECT_EQ(saveAndClear.m_fileCounter, 2) << dir << " " << prefix;
   }
-  control.RunCommand(Cmd(NETCMD_SET_AUTO_SAVE, 1, 250, "L:\\", "Run"), "PC7:1");
+  control.RunCommand(Cmd(NetCmd::SetAutoSave, 1, 250, "L:\\", "Run"), "PC7:1");
   EXPECT_TRUE(saveAndClear.m_active);
   EXPECT_EQ(saveAndClear.m_count, 250u);
   EXPECT_EQ(saveAndClear.m_prefix, "Run");
@@ -193,23 +193,23 @@ TEST_F(NetCommandTest, SetAutoSaveEndsTheSessionFirst) {
   saveAndClear.m_prefix = "AutoSave";
   EXPECT_EQ(saveAndClear.ReadSessionNumber(), 2);
 
-  control.RunCommand(Cmd(NETCMD_SET_AUTO_SAVE, 0, 10, other, "X"), "PC7:1");
+  control.RunCommand(Cmd(NetCmd::SetAutoSave, 0, 10, other, "X"), "PC7:1");
   EXPECT_FALSE(saveAndClear.m_active);
   EXPECT_EQ(saveAndClear.m_folder, other);
   unsetenv("NORVALE_DRIVE_L");
 }
 
 TEST_F(NetCommandTest, JoinLeaveAndIgnoredCommands) {
-  control.RunCommand(Cmd(NETCMD_JOIN), "PC7:2");
-  control.RunCommand(Cmd(NETCMD_JOIN), "pc7:2");
-  control.RunCommand(Cmd(NETCMD_JOIN), "PC8:1");
+  control.RunCommand(Cmd(NetCmd::Join), "PC7:2");
+  control.RunCommand(Cmd(NetCmd::Join), "pc7:2");
+  control.RunCommand(Cmd(NetCmd::Join), "PC8:1");
   EXPECT_EQ(control.GetPeers(), (std::vector<std::string>{"PC7:2", "PC8:1"}));
-  control.RunCommand(Cmd(NETCMD_LEAVE), "pc7:2");
+  control.RunCommand(Cmd(NetCmd::Leave), "pc7:2");
   EXPECT_EQ(control.GetPeers(), std::vector<std::string>{"PC8:1"});
 
   Add(1, "kept");
   CViewScheme before = schemes.m_current;
-  for (BYTE c : {BYTE{NETCMD_CRITICAL_EVENT}, BYTE{0}, BYTE{9}, BYTE{255}})
+  for (BYTE c : {BYTE{NetCmd::CriticalEvent}, BYTE{0}, BYTE{9}, BYTE{255}})
     control.RunCommand(Cmd(c, 1, 1, folder / "c.lgr", "b", "c"), "PC8:1");
   EXPECT_TRUE(CViewScheme::IsEqual(before, schemes.m_current));
   EXPECT_EQ(store.GetEventCount(), 1u);
@@ -259,15 +259,15 @@ TEST_F(NetControlOverSlots, CriticalEventsGoToJoinedPeersOnly) {
   ASSERT_TRUE(logger.SendCriticalEvent("boom", "C:\\src\\x.c", 42, 3));
   ASSERT_TRUE(PumpUntil([&] { return joined.received.size() == 1; }));
   const NetCmd& c = joined.received[0];
-  EXPECT_EQ(c.command, NETCMD_CRITICAL_EVENT);
+  EXPECT_EQ(c.command, NetCmd::CriticalEvent);
   EXPECT_EQ(c.a, 42);
   EXPECT_EQ(c.b, 3);
   EXPECT_EQ(c.s1, "boom");
   EXPECT_EQ(c.s2, "C:\\src\\x.c");
 
   // A payload that is cut or unterminated is dropped before any command runs.
-  const BYTE cut[] = {NETCMD_JOIN, 0, 0, 0, 0, 0, 0, 0};
-  const BYTE open[] = {NETCMD_JOIN, 0, 0, 0, 0, 0, 0, 0, 0, 'x', 0, 'y'};
+  const BYTE cut[] = {NetCmd::Join, 0, 0, 0, 0, 0, 0, 0};
+  const BYTE open[] = {NetCmd::Join, 0, 0, 0, 0, 0, 0, 0, 0, 'x', 0, 'y'};
   ASSERT_TRUE(bystander.SendData(cut, sizeof cut, logger.GetSenderId()));
   ASSERT_TRUE(bystander.SendData(open, sizeof open, logger.GetSenderId()));
   ASSERT_TRUE(bystander.SendLeave(logger.GetSenderId().c_str()));  // a whole command, after them

@@ -162,7 +162,7 @@ void CDeviceRequests::RequestAppPibs() {
   if (!CheckConnection()) return;
   std::vector<BYTE> ids;
   for (WORD id : {0x75, 0x76, 0x77}) AppendWord(ids, id);
-  SendToFrame(Bytes(CHostMessage::MakeCrc(GET_MAC_PIB, kHostFlagFromHost, ids)));
+  SendToFrame(Bytes(CHostMessage::MakeCrc(GetMacPibMsg(), ids)));
 }
 
 void CDeviceRequests::SendControlSetup(WORD reportPeriod) {

@@ -3,7 +3,7 @@
 // (enabled, checked, radio). The frame's window maps its command ids here.
 #pragma once
 
-#include <win/types.h>
+#include <mfc.h>
 
 #include "app/AppSettings.h"
 #include "app/DeviceRequests.h"
@@ -100,7 +100,7 @@ struct ControlSetupValues {
   UINT m_nReportOutputPeriod = 3;
 };
 
-// The frame's side of the commands.
+// The frame's side of the commands: the windows they open, show and hide.
 class IFrameCommandHost {
  public:
   virtual ~IFrameCommandHost() = default;
@@ -120,16 +120,11 @@ class IFrameCommandHost {
   virtual void AbortReceive() = 0;
   virtual void SetRefreshTimer(UINT nElapse) = 0;
   virtual void KillRefreshTimer() = 0;
+  // The framework's customize sheet, modeless.
   virtual void OpenCustomize() = 0;
-};
-
-// How a command shows: hasHandler FALSE leaves it grey. check -1 = the
-// command sets none.
-struct CommandUi {
-  bool hasHandler = false;
-  bool enabled = false;
-  int check = -1;
-  bool radio = false;
+  // The standard toolbar sizes its buttons and lays itself out again (a
+  // button's text changed).
+  virtual void RelayoutStandardToolbar() {}
 };
 
 // The panes' visibility as the View commands read and change it.
@@ -145,31 +140,133 @@ class IPaneSwitch {
 // The pane items the View menu never lists.
 extern const UINT kHiddenPaneCommands[5];
 
-class CFrameCommands {
+// The main frame's command and update handlers. The frame derives from this
+// class and answers its hooks with its windows; tests answer them with
+// records. One table maps each command id to its handler and its update
+// handler, and the frame's command routing goes through it.
+class CFrameCommands : public IFrameCommandHost, public IPaneSwitch {
  public:
-  CFrameCommands(IMainFrame& frame, IFrameCommandHost& host, IPaneSwitch& panes, IDeviceLink& link,
-                 CDeviceRequests& requests, ZerovidSettings& settings)
-      : m_frame(frame), m_host(host), m_panes(panes), m_link(link), m_requests(requests), m_settings(settings) {}
+  // A handler of the table, and the update handler that goes with it (null:
+  // the framework enables a command that has a handler).
+  using Handler = void (CFrameCommands::*)();
+  using UpdateHandler = void (CFrameCommands::*)(CCmdUI*);
+  struct CommandEntry {
+    UINT nID;
+    Handler pfnCommand;
+    UpdateHandler pfnUpdate;
+  };
 
-  // TRUE when the id is a command of the frame.
-  BOOL OnCommand(UINT nID);
-  // The update of one command; a Tessel device also hides the PIB panes here.
-  CommandUi OnUpdate(UINT nID);
+  // The table (ids not in it are not the frame's).
+  static const CommandEntry* FindCommand(UINT nID);
+  // Runs the command's handler; FALSE when the id is not the frame's.
+  BOOL ExecuteCommand(UINT nID);
+  // Runs the command's update handler, or enables a command that has only a
+  // handler; FALSE when the id is not the frame's (it stays grey).
+  BOOL UpdateCommand(UINT nID, CCmdUI* pCmdUI);
   // The mode button's text.
   static const char* ModeName(int nRunMode) { return nRunMode == 1 ? "Operational" : "Diagnostics"; }
 
+  // Pane toggles (View menu and the frame's own ids).
+  void OnViewPerChart() { ToggleViewPane(ID_VIEW_PER); }
+  void OnViewBerChart() { ToggleViewPane(ID_VIEW_BER); }
+  void OnViewPowerChart() { ToggleViewPane(ID_VIEW_POWER); }
+  void OnViewStatistics() { ToggleViewPane(ID_VIEW_STATISTICS); }
+  void OnViewElementaryStream() { ToggleViewPane(ID_VIEW_ELEMENTARY_STREAM); }
+  void OnViewChannelInformation() { ToggleViewPane(ID_VIEW_CHANNEL_INFO); }
+  void OnViewNetworkInformation() { ToggleViewPane(ID_VIEW_NETWORK_INFO); }
+  void OnViewSystemInformation() { ToggleViewPane(ID_VIEW_SYSTEM_INFO); }
+  void OnViewTransferInformation() { ToggleViewPane(ID_VIEW_TRANSFER_INFO); }
+  void OnViewPidMappingTree() { ToggleViewPane(ID_VIEW_PID_MAPPING); }
+  void OnViewData() { ToggleViewPane(ID_VIEW_DATA); }
+  // A Tessel device has no PIBs: its PIB panes only go.
+  void OnViewPhyPib() { ToggleViewPane(ID_VIEW_PHY_PIB); }
+  void OnViewMacPib() { ToggleViewPane(ID_VIEW_MAC_PIB); }
+  void OnCustomize() { OpenCustomize(); }
+
+  // Functions.
+  void OnSendMessage();
+  void OnSendFile();
+  void OnAbortFileReceive();
+  void OnFlashFirmware();
+  void OnMacCommand();
+
+  // Options.
+  void OnPortSetup();
+  void OnControlSetup();
+  void OnEstimationPeriodSetup() {}
+  void OnPhyParameters();
+  void OnGetSystemInfo();
+  void OnSetSystemConfig();
+  void OnResetDevice();
+  void OnGetPhyPibs();
+  void OnClearPhyPibs();
+  void OnGetMacPibs();
+  void OnSetMacPibs();
+  void OnClearMacPibs();
+  // Only a G3 device has ADP NIBs.
+  void OnSetAdpNibs();
+
+  // The run mode.
+  void OnMode() {}
+  void OnSetDiagnosticsMode() { SetRunMode(0); }
+  void OnSetOperationalMode() { SetRunMode(1); }
+
+  void OnHelp();
+
+  // The legacy information panes.
+  void OnSetupElementaryStream();
+  void OnRefreshSelected() {}
+  void OnRefreshAll() {}
+  void OnSetupChannelInfo();
+  void OnRefreshChannelInfoSelected();
+  void OnRefreshChannelInfoAll();
+  void OnSetupNetworkInfo();
+  void OnRefreshNetworkInfoSelected();
+  void OnRefreshNetworkInfoAll();
+  void OnSetupSidbInfo();
+  void OnRefreshSidbInfoSelected();
+  void OnRefreshSidbInfoAll();
+  void OnRefreshTableDump();
+  // The view's link-layer reset, which does nothing.
+  void OnLlReset() {}
+
+  // Update handlers. The two that always enable differ in name only.
+  void OnUpdateAlwaysEnabled(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
+  void OnUpdateDeviceCommand(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
+  // Check mark = the pane is shown; a Tessel device's PIB panes are grey,
+  // unchecked and hidden whenever the menu is updated.
+  void OnUpdateViewPane(CCmdUI* pCmdUI);
+  void OnUpdateSendMessage(CCmdUI* pCmdUI);
+  void OnUpdateSendFile(CCmdUI* pCmdUI);
+  void OnUpdateAbortFileReceive(CCmdUI* pCmdUI);
+  void OnUpdateSetAdpNibs(CCmdUI* pCmdUI);
+  void OnUpdateSetDiagnosticsMode(CCmdUI* pCmdUI);
+  void OnUpdateSetOperationalMode(CCmdUI* pCmdUI);
+  // The mode button shows the run mode's name; the toolbar lays itself out
+  // again when the name changes.
+  void OnUpdateMode(CCmdUI* pCmdUI);
+
+  // Control Setup's values; not persisted: every start begins so.
   ControlSetupValues m_controlSetup;
 
+ protected:
+  // What the handlers need of the frame beyond the windows.
+  virtual DeviceState& GetDeviceState() = 0;
+  virtual int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK) = 0;
+  // Whether the packet control has a port.
+  virtual bool IsConnected() = 0;
+  virtual CDeviceRequests& Requests() = 0;
+  virtual ZerovidSettings& Settings() = 0;
+
  private:
+  // The connection test of the device commands: "Port is not connected".
   bool CheckConnection();
-  void TogglePane(UINT nID);
+  void ToggleViewPane(UINT nViewCommand);
+  void SetRunMode(int nRunMode);
+  void RunChecked(FrameDialog dialog);
   // Runs a legacy set-up and arms or stops timer 1 by its auto update.
   void RunLegacySetup(FrameDialog dialog, const BOOL& bAutoUpdate, const int& nUpdatePeriod);
 
-  IMainFrame& m_frame;
-  IFrameCommandHost& m_host;
-  IPaneSwitch& m_panes;
-  IDeviceLink& m_link;
-  CDeviceRequests& m_requests;
-  ZerovidSettings& m_settings;
+  // The run mode the mode button shows; -1 before its first update.
+  int m_nShownRunMode = -1;
 };

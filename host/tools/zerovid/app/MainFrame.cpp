@@ -6,8 +6,10 @@
 #include "app/PortArgument.h"
 #include "app/PortSelector.h"
 #include "app/ShellUtils.h"
+#include "app/SidbInfoDlg.h"
 #include "app/VersionInfo.h"
 #include "app/ZerovidApp.h"
+#include "kitbasetabwnd.h"
 #include "kitpopupmenu.h"
 #include "kittoolbarcustomize.h"
 #include "kitstartup.h"
@@ -65,8 +67,7 @@ CMainFrame::CMainFrame()
       m_connection(m_wndQuibXHost.m_quibx),
       m_portCombo(m_wndStdToolBar, ID_PORT_SELECTOR),
       m_port(std::make_unique<CPortConnection>(m_device, m_connection, *this, &m_portCombo)),
-      m_requests(*this, *this, *m_pSettings),
-      m_commands(*this, *this, *this, *this, m_requests, *m_pSettings) {
+      m_requests(*this, *this, *m_pSettings) {
   const std::vector<std::string> args = GetProcessArguments();
   if (args.size() >= 2) m_firstArgument = args[1];
   m_device.m_nPort = ChoosePort(StoredPort(), args);
@@ -168,7 +169,15 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     pane->ShowControlBar(FALSE, FALSE, FALSE);
   }
 
-  BuildHeadings();
+  InitStatisticsPane();
+  InitElementaryStreamPane();
+  InitChannelInfoPane();
+  InitNetworkInfoPane();
+  InitTransferPane();
+  InitPhyPibPane();
+  InitMacPibPane();
+  InitSystemInfoPane();
+  InitPidMappingPane();
 
   m_dlgSendMessage.SetParentWnd(this);
   m_dlgSendFile.SetParentWnd(this);
@@ -211,18 +220,6 @@ BOOL CMainFrame::CreatePanes() {
   return TRUE;
 }
 
-void CMainFrame::BuildHeadings() {
-  BuildStatisticsHeadings(m_wndStatisticsBar);
-  BuildElementaryStreamHeadings(m_wndElementaryStreamBar);
-  BuildChannelInfoHeadings(m_wndChannelInfoBar);
-  BuildNetworkInfoHeadings(m_wndNetworkInfoBar);
-  BuildTransferHeadings(m_wndTransferBar);
-  BuildPhyPibHeadings(m_wndPhyPibBar);
-  BuildMacPibHeadings(m_wndMacPibBar, m_device.m_nDeviceType);
-  BuildSystemInfoHeadings(m_wndSystemInfoBar, m_device.m_nDeviceType);
-  BuildPidMappingHeadings(m_wndPidMappingBar);
-}
-
 // ---- port selector ----------------------------------------------------------
 
 void CMainFrame::UpdatePortComboBox() {
@@ -250,7 +247,10 @@ int CMainFrame::ConnectPort(int nPort) {
   if (!m_wndQuibXHost.GetSafeHwnd() || !QuibX().GetControlUnknown()) return 0;
   CMainView* view = GetMainView();
   m_wndQuibXHost.m_pView = view;
-  if (view != nullptr) view->AttachPanes();
+  if (view != nullptr) {
+    if (view->m_pQuibX == nullptr) view->m_pQuibX = &QuibX();
+    view->AttachPanes();
+  }
   return m_port->ConnectPort(nPort);
 }
 
@@ -280,8 +280,44 @@ IChartFeed* CMainFrame::GetChartBar(FrameChartBar which) {
   return bar->GetSafeHwnd() ? bar : nullptr;
 }
 
+void CMainFrame::InitStatisticsPane() {
+  if (m_wndStatisticsBar.GetSafeHwnd()) BuildStatisticsHeadings(m_wndStatisticsBar);
+}
+
+void CMainFrame::InitElementaryStreamPane() {
+  if (m_wndElementaryStreamBar.GetSafeHwnd()) BuildElementaryStreamHeadings(m_wndElementaryStreamBar);
+}
+
+void CMainFrame::InitChannelInfoPane() {
+  if (m_wndChannelInfoBar.GetSafeHwnd()) BuildChannelInfoHeadings(m_wndChannelInfoBar);
+}
+
+void CMainFrame::InitNetworkInfoPane() {
+  if (m_wndNetworkInfoBar.GetSafeHwnd()) BuildNetworkInfoHeadings(m_wndNetworkInfoBar);
+}
+
+void CMainFrame::InitTransferPane() {
+  if (m_wndTransferBar.GetSafeHwnd()) BuildTransferHeadings(m_wndTransferBar);
+}
+
+void CMainFrame::InitPhyPibPane() {
+  if (m_wndPhyPibBar.GetSafeHwnd()) BuildPhyPibHeadings(m_wndPhyPibBar);
+}
+
 void CMainFrame::InitMacPibPane() {
   if (m_wndMacPibBar.GetSafeHwnd()) BuildMacPibHeadings(m_wndMacPibBar, m_device.m_nDeviceType);
+}
+
+void CMainFrame::InitSystemInfoPane() {
+  if (m_wndSystemInfoBar.GetSafeHwnd()) BuildSystemInfoHeadings(m_wndSystemInfoBar, m_device.m_nDeviceType);
+}
+
+void CMainFrame::InitPidMappingPane() {
+  if (m_wndPidMappingBar.GetSafeHwnd()) BuildPidMappingHeadings(m_wndPidMappingBar);
+}
+
+void CMainFrame::InitDataPane() {
+  if (m_wndDataBar.GetSafeHwnd()) BuildDataHeadings(m_wndDataBar);
 }
 
 void CMainFrame::SetupStatisticsModulations() {
@@ -296,8 +332,8 @@ void CMainFrame::SetupChartLegends() {
   ShowControlBar(&m_wndBerBar, FALSE, FALSE, TRUE);
   ShowControlBar(&m_wndPerBar, FALSE, FALSE, TRUE);
   RecalcLayout();
-  m_commands.OnCommand(ID_VIEW_BER);
-  m_commands.OnCommand(ID_VIEW_PER);
+  OnViewBerChart();
+  OnViewPerChart();
 }
 
 void CMainFrame::SetupForDeviceType() {
@@ -360,6 +396,41 @@ void CMainFrame::ShowPane(UINT nViewCommand, bool bShow, bool bActivate, bool bR
   if (pane == nullptr || !pane->GetSafeHwnd()) return;
   ShowControlBar(pane, bShow, FALSE, bActivate);
   if (bRecalc) RecalcLayout();
+}
+
+namespace {
+
+// The tab window that holds the pane on a tab other than its active one,
+// and that tab; null when the pane is on no tab or on the active one.
+CKitBaseTabWnd* InactiveTabOf(CKitDockingControlBar* pPane, int& nTab) {
+  HWND hWndTab = nullptr;
+  CKitBaseTabWnd* tabs = pPane->IsTabbed() ? pPane->GetParentTabWnd(hWndTab) : nullptr;
+  if (tabs == nullptr) return nullptr;
+  nTab = tabs->GetTabFromHwnd(hWndTab);
+  return nTab >= 0 && nTab != tabs->GetActiveTab() ? tabs : nullptr;
+}
+
+}  // namespace
+
+void CMainFrame::TogglePane(CKitDockingControlBar* pPane) {
+  if (pPane == nullptr || !pPane->GetSafeHwnd()) return;
+  int nTab = -1;
+  CKitBaseTabWnd* tabs = InactiveTabOf(pPane, nTab);
+  if (tabs != nullptr && tabs->GetVisibleTabsNum() > 0) {
+    const BOOL bShow = !tabs->IsTabVisible(nTab);
+    tabs->ShowTab(nTab, bShow);
+    if (bShow) tabs->SetActiveTab(nTab);
+    return;
+  }
+  ShowControlBar(pPane, !pPane->IsWindowVisible(), FALSE, TRUE);
+  RecalcLayout();
+}
+
+BOOL CMainFrame::IsPaneShown(CKitDockingControlBar* pPane) {
+  if (pPane == nullptr || !pPane->GetSafeHwnd()) return FALSE;
+  int nTab = -1;
+  if (CKitBaseTabWnd* tabs = InactiveTabOf(pPane, nTab)) return tabs->IsTabVisible(nTab);
+  return (pPane->GetStyle() & WS_VISIBLE) != 0;
 }
 
 // ---- the device -------------------------------------------------------------
@@ -593,25 +664,13 @@ void CMainFrame::AbortReceive() {
 // ---- messages and commands ----------------------------------------------------
 
 BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  // The frame's own commands go through its command table.
   if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI) && pHandlerInfo == nullptr) {
-    const CommandUi ui = m_commands.OnUpdate(nID);
-    if (ui.hasHandler) {
-      auto* cmdUI = static_cast<CCmdUI*>(pExtra);
-      cmdUI->Enable(ui.enabled);
-      if (nID == ID_MODE_BUTTON) cmdUI->SetText(CFrameCommands::ModeName(m_device.m_nRunMode));
-      if (ui.check >= 0) {
-        if (ui.radio) {
-          cmdUI->SetRadio(ui.check != 0);
-        } else {
-          cmdUI->SetCheck(ui.check);
-        }
-      }
-      return TRUE;
-    }
+    if (UpdateCommand(nID, static_cast<CCmdUI*>(pExtra))) return TRUE;
   } else if (nCode == CN_COMMAND) {
     if (pHandlerInfo != nullptr) {
-      if (m_commands.OnUpdate(nID).hasHandler) return TRUE;
-    } else if (m_commands.OnCommand(nID)) {
+      if (FindCommand(nID) != nullptr) return TRUE;
+    } else if (ExecuteCommand(nID)) {
       return TRUE;
     }
   }
@@ -643,7 +702,8 @@ BOOL CMainFrame::OnShowPopupMenu(CKitPopupMenu* pMenuPopup) {
   return TRUE;
 }
 
-void CMainFrame::OnToolbarReset() {
+LRESULT CMainFrame::OnToolbarReset(WPARAM wParam, LPARAM) {
+  if (wParam != IDR_MAINFRAME) return 0;
   UpdatePortComboBox();
   // The run mode's menu button, where a user has put one by customization.
   HMENU modes = ::CreatePopupMenu();
@@ -652,32 +712,41 @@ void CMainFrame::OnToolbarReset() {
   const CKitToolbarMenuButton button(ID_MODE_BUTTON, modes, -1, "Diagnostics", TRUE);
   m_wndStdToolBar.ReplaceButton(ID_MODE_BUTTON, button);
   ::DestroyMenu(modes);
+  return 0;
 }
 
-void CMainFrame::ShowToolbarContextMenu(CPoint point) {
+LRESULT CMainFrame::OnToolbarContextMenu(WPARAM, LPARAM lParam) {
   HMENU items = LoadViewMenu();
-  if (items == nullptr) return;
+  if (items == nullptr) return 0;
+  const CPoint point(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
   auto* popup = new CKitPopupMenu;
   // The popup deletes itself when it closes, and on a failed creation.
   popup->Create(this, point.x, point.y, items, FALSE, FALSE);
+  return 0;
+}
+
+void CMainFrame::RelayoutStandardToolbar() {
+  if (!m_wndStdToolBar.GetSafeHwnd()) return;
+  m_wndStdToolBar.AdjustSize();
+  m_wndStdToolBar.AdjustLayout();
 }
 
 void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
-  // Timer 1, the legacy panes' refresh, changes nothing.
-  if (nIDEvent == 1) return;
-  Default();
+  // Timer 1, which the legacy set-ups arm, has no refresh of its own; the
+  // other three ask for the selected legacy information. Any other id is
+  // nobody's.
+  switch (nIDEvent) {
+    case 2: m_requests.RequestChannelInfo(TRUE); break;
+    case 3: m_requests.RequestNetworkInfo(TRUE); break;
+    case 4: m_requests.RequestSidbInfo(TRUE); break;
+    default: break;
+  }
 }
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message >= WM_APP && message <= WM_APP + 20 && RouteFrameMessage(*this, message, wParam, lParam)) return 0;
-  if (message == DIRIRAREVI_RESETTOOLBAR) {
-    if (wParam == IDR_MAINFRAME) OnToolbarReset();
-    return 0;
-  }
-  if (message == DIRIRAREVI_POPUPMENU) {
-    // The toolbars' context menu is the View menu's pane list.
-    ShowToolbarContextMenu(CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))));
-    return 0;
-  }
+  if (message >= WM_APP && message <= WM_APP + 20 && RouteFrameMessage(message, wParam, lParam)) return 0;
+  if (message == DIRIRAREVI_RESETTOOLBAR) return OnToolbarReset(wParam, lParam);
+  // The toolbars' context menu is the View menu's pane list.
+  if (message == DIRIRAREVI_POPUPMENU) return OnToolbarContextMenu(wParam, lParam);
   return CKitFrameWnd::WindowProc(message, wParam, lParam);
 }

@@ -49,9 +49,8 @@ enum : UINT {
 class CMainFrame : public CKitFrameWnd,
                    public IMainFrame,
                    public IPortConnectionHost,
-                   public IRoutingTargets,
-                   public IFrameCommandHost,
-                   public IPaneSwitch,
+                   public CFrameMessageRouting,
+                   public CFrameCommands,
                    public IDeviceLink,
                    public IDocumentFrame {
   DECLARE_DYNCREATE(CMainFrame)
@@ -60,7 +59,7 @@ class CMainFrame : public CKitFrameWnd,
   ~CMainFrame() override;
 
   // The application's settings (the frame's own defaults without one).
-  ZerovidSettings& Settings() { return *m_pSettings; }
+  ZerovidSettings& Settings() override { return *m_pSettings; }
   CMainView* GetMainView();
   // The chosen port before the connection; the connected one after.
   int GetPort() const { return m_device.m_nPort; }
@@ -72,11 +71,14 @@ class CMainFrame : public CKitFrameWnd,
   // The View menu: its placeholder item becomes the pane list (menu 131
   // without the panes it never lists).
   BOOL OnShowPopupMenu(CKitPopupMenu* pMenuPopup) override;
-  // Toolbar 128 back to its resource: the port selector again, and the run
-  // mode's menu button in place of a mode button a user added.
-  void OnToolbarReset();
-  // The toolbars' context menu: the same list at the point.
-  void ShowToolbarContextMenu(CPoint point);
+  // "DIRIRAREVI_RESETTOOLBAR" of toolbar 128 (wParam) back to its
+  // resource: the port selector again, and the run mode's menu button in
+  // place of a mode button a user added. Answers 0.
+  LRESULT OnToolbarReset(WPARAM wParam, LPARAM lParam);
+  // "DIRIRAREVI_POPUPMENU": the toolbars' context menu, the View menu's pane
+  // list, at the screen point in lParam (x low word, y high word, signed).
+  // Answers 0.
+  LRESULT OnToolbarContextMenu(WPARAM wParam, LPARAM lParam);
   void Serialize(CArchive& ar) override { SerializeCharts(ar); }
 
   // Rebuilds the port selector: "<Port Not Connected>" and every COM port
@@ -84,7 +86,17 @@ class CMainFrame : public CKitFrameWnd,
   void UpdatePortComboBox();
   CKitToolbarComboBoxButton* GetPortComboBox() { return m_portCombo.GetButton(); }
 
-  // Pane headings and chart legends.
+  // Pane headings and chart legends: each Init rebuilds one pane's
+  // skeleton (the Data pane's is built by nobody, so that pane stays empty).
+  void InitStatisticsPane();
+  void InitElementaryStreamPane();
+  void InitChannelInfoPane();
+  void InitNetworkInfoPane();
+  void InitTransferPane();
+  void InitPhyPibPane();
+  void InitSystemInfoPane();
+  void InitPidMappingPane();
+  void InitDataPane();
   void ResetPanes() override;
   void SetupStatisticsModulations() override;
   void SetupChartLegends() override;
@@ -99,7 +111,7 @@ class CMainFrame : public CKitFrameWnd,
 
   // The start-up requests.
   void SendControlSetup() {
-    m_requests.SendControlSetup(static_cast<WORD>(m_commands.m_controlSetup.m_nReportOutputPeriod));
+    m_requests.SendControlSetup(static_cast<WORD>(m_controlSetup.m_nReportOutputPeriod));
   }
   void RequestEstimationPeriods() { m_requests.RequestEstimationPeriods(); }
 
@@ -119,13 +131,13 @@ class CMainFrame : public CKitFrameWnd,
   void SetupForDeviceType() override;
   int MessageBox(LPCTSTR lpszText, UINT nType) override { return MessageBox(lpszText, nullptr, nType); }
 
-  // IRoutingTargets.
+  // CFrameMessageRouting.
   void WriteToDevice(std::span<const BYTE> bytes) override { Write(bytes); }
   HWND GetDialogWindow(RoutedDialog dialog) override;
   void UpdateTxTransferPane(const TransferStatus* pStatus) override;
   void AddTxTotals(const TransferStatus* pStatus) override;
 
-  // IFrameCommandHost.
+  // CFrameCommands.
   INT_PTR RunDialog(FrameDialog dialog) override;
   INT_PTR RunControlSetup(ControlSetupValues& values, int nRunMode) override;
   INT_PTR RunPaneSetup(FrameDialog dialog, ZerovidSettings& settings) override;
@@ -138,10 +150,18 @@ class CMainFrame : public CKitFrameWnd,
   // The framework's customize sheet, modeless, its commands read from the
   // frame's menus.
   void OpenCustomize() override;
-
-  // IPaneSwitch.
+  void RelayoutStandardToolbar() override;
   bool IsPaneVisible(UINT nViewCommand) override;
   void ShowPane(UINT nViewCommand, bool bShow, bool bActivate, bool bRecalc) override;
+  CDeviceRequests& Requests() override { return m_requests; }
+
+  // A pane shown or hidden through its tab: a tab other than the active one
+  // is shown (and made active) when hidden, hidden when shown; any other
+  // pane as the View commands do. Nothing in the program calls these two.
+  void TogglePane(CKitDockingControlBar* pPane);
+  // The pane's WS_VISIBLE; for a pane on a tab that is not the active one,
+  // whether that tab is shown.
+  BOOL IsPaneShown(CKitDockingControlBar* pPane);
 
   // IDeviceLink.
   bool IsConnected() override;
@@ -151,8 +171,6 @@ class CMainFrame : public CKitFrameWnd,
   CKitDockingControlBar* PaneOfCommand(UINT nViewCommand);
   CQuibX& QuibX() { return m_wndQuibXHost.m_quibx; }
   CDravelXWrapper& QuibXHost() { return m_wndQuibXHost; }
-  CFrameCommands& Commands() { return m_commands; }
-  CDeviceRequests& Requests() { return m_requests; }
 
   // Makes creating the bar with this id fail (tests of OnCreate's failure
   // path); 0 = none.
@@ -190,7 +208,6 @@ class CMainFrame : public CKitFrameWnd,
   BOOL CreatePanes();
   // Menu 131's pane list without the hidden panes; the caller destroys it.
   static HMENU LoadViewMenu();
-  void BuildHeadings();
   bool BarFails(UINT nID) const { return s_nFailBarId != 0 && s_nFailBarId == nID; }
 
   ZerovidSettings m_ownSettings;
@@ -200,7 +217,6 @@ class CMainFrame : public CKitFrameWnd,
   CToolbarPortCombo m_portCombo;
   std::unique_ptr<CPortConnection> m_port;
   CDeviceRequests m_requests;
-  CFrameCommands m_commands;
   std::string m_firstArgument;
   bool m_bCloseWhenEnabled = false;
 };

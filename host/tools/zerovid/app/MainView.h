@@ -9,6 +9,7 @@
 #include "charts/MyChart.h"
 #include "transfer/DataTransferView.h"
 
+class CQuibX;
 class CZerovidDoc;
 
 class CMainView : public CView, public CDataTransferView {
@@ -21,6 +22,10 @@ class CMainView : public CView, public CDataTransferView {
 
   CZerovidDoc* GetDocument() const;
   CMyChart& GetStatusChart() { return m_wndChart; }
+
+  // The packet control in the frame's host dialog; looked up when a port is
+  // first connected, null before.
+  CQuibX* m_pQuibX = nullptr;
 
   void OnDraw(CDC* pDC) override;
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;

@@ -1,8 +1,10 @@
 #include "app/SetupDialogs.h"
 
+#include <win/crt.h>
 #include <win32.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 #include "app/ShellUtils.h"
@@ -104,16 +106,18 @@ void CChannelInfoLogic::ShowFields() {
 }
 
 void CChannelInfoLogic::OnLevelChanged() {
-  const char* level = "<Invalid Level>";
-  const char* levelId = "<Invalid Level Specified>";
-  switch (ParseNumber(m_controls.GetText(IDC_LEVEL).c_str())) {
-    case 1: level = "Platform", levelId = "Platform ID"; break;
-    case 2: level = "Transport Stream", levelId = "TS_NW_ID"; break;
-    case 4: level = "Network", levelId = "Network ID"; break;
+  m_strLevelId = m_controls.GetText(IDC_LEVEL_ID);
+  m_strLevel = m_controls.GetText(IDC_LEVEL);
+  m_strLevelDescription = "<Invalid Level>";
+  m_strLevelIdDescription = "<Invalid Level Specified>";
+  switch (ParseNumber(m_strLevel.c_str())) {
+    case 1: m_strLevelDescription = "Platform", m_strLevelIdDescription = "Platform ID"; break;
+    case 2: m_strLevelDescription = "Transport Stream", m_strLevelIdDescription = "TS_NW_ID"; break;
+    case 4: m_strLevelDescription = "Network", m_strLevelIdDescription = "Network ID"; break;
     default: break;
   }
-  m_controls.SetText(IDC_LEVEL_DESCRIPTION, level);
-  m_controls.SetText(IDC_LEVEL_ID_DESCRIPTION, levelId);
+  m_controls.SetText(IDC_LEVEL_DESCRIPTION, m_strLevelDescription);
+  m_controls.SetText(IDC_LEVEL_ID_DESCRIPTION, m_strLevelIdDescription);
 }
 
 bool CChannelInfoLogic::ReadFields() {
@@ -128,6 +132,9 @@ bool CChannelInfoLogic::ReadFields() {
     return false;
   }
   m_dwTsNetworkId = network;
+  // Both forms of the two level edits come from the same texts.
+  m_strLevelId = m_controls.GetText(IDC_LEVEL_ID);
+  m_strLevel = m_controls.GetText(IDC_LEVEL);
   m_dwLevelId = levelId;
   m_nLevel = static_cast<BYTE>(level);
   m_bChannelParams = ReadCheck(IDC_CHANNEL_PARAMS);
@@ -179,4 +186,88 @@ bool CSidbInfoLogic::ReadFields() {
   m_bVersionInfo = ReadCheck(IDC_VERSION_INFO);
   m_bServiceInformationDatabase = ReadCheck(IDC_SERVICE_INFORMATION_DATABASE);
   return true;
+}
+
+// ------------------------------------------------------------ Setup Estimate Period
+
+void CSetupEstimatePeriodLogic::ShowFields() {
+  m_controls.SetText(IDC_BER_PERIOD, m_strBerPeriod);
+  m_controls.SetText(IDC_VBER_PERIOD, m_strVberPeriod);
+  m_controls.SetText(IDC_PER_PERIOD, m_strPerPeriod);
+  m_controls.SetText(IDC_REPORT_PERIOD, m_strReportPeriod);
+  m_controls.SetText(IDC_BER_BITS, m_strBerBits);
+  m_controls.SetText(IDC_VBER_BITS, m_strVberBits);
+  m_controls.SetText(IDC_PER_PACKETS, m_strPerPackets);
+}
+
+void CSetupEstimatePeriodLogic::ReadPeriods() {
+  m_strBerPeriod = m_controls.GetText(IDC_BER_PERIOD);
+  m_strVberPeriod = m_controls.GetText(IDC_VBER_PERIOD);
+  m_strPerPeriod = m_controls.GetText(IDC_PER_PERIOD);
+  m_strReportPeriod = m_controls.GetText(IDC_REPORT_PERIOD);
+}
+
+namespace {
+
+// An amount as the run time's "%g" writes it (exponents of three digits).
+std::string AmountText(const char* format, double value) {
+  char text[64];
+  NvSnprintf(text, sizeof text, format, value);
+  return text;
+}
+
+}  // namespace
+
+void CSetupEstimatePeriodLogic::UpdateAmounts() {
+  // A period n stands for 2^n of its unit: BER counts bits from 2^10 on, VBER
+  // whole 204-byte packets of bits, PER packets.
+  const auto power = [](const std::string& text, int offset) {
+    return std::ldexp(1.0, static_cast<int>(ParseNumber(text.c_str())) + offset);
+  };
+  m_strBerBits = AmountText("%g bits", power(m_strBerPeriod, 10));
+  m_strVberBits = AmountText("%g bits", power(m_strVberPeriod, 0) * 204 * 8);
+  m_strPerPackets = AmountText("%g packets", power(m_strPerPeriod, 0));
+}
+
+void CSetupEstimatePeriodLogic::OnInitDialog() {
+  ShowFields();
+  ReadPeriods();
+  UpdateAmounts();
+  ShowFields();
+}
+
+bool CSetupEstimatePeriodLogic::OnControlNotify(int nID, int nCode) {
+  if (nID == IDCANCEL && nCode == BN_CLICKED) {
+    // The standard Cancel ends the dialog.
+    m_bCancelled = TRUE;
+    return false;
+  }
+  if (nCode != EN_CHANGE ||
+      (nID != IDC_BER_PERIOD && nID != IDC_VBER_PERIOD && nID != IDC_PER_PERIOD && nID != IDC_REPORT_PERIOD)) {
+    return false;
+  }
+  ReadPeriods();
+  UpdateAmounts();
+  ShowFields();
+  return true;
+}
+
+void CSetupEstimatePeriodLogic::OnOK() {
+  ReadPeriods();
+  m_host.EndDialog(IDOK);
+}
+
+// ------------------------------------------------------------ Table Dump Setup
+
+void CTableDumpLogic::OnInitDialog() { m_controls.SetText(IDC_TABLE_ID, std::to_string(m_nTableId)); }
+
+void CTableDumpLogic::OnOK() {
+  UINT id = 0;
+  if (!ReadUnsigned(m_controls.GetText(IDC_TABLE_ID), id)) {
+    MessageBox(kEnterPositiveInteger, MB_ICONEXCLAMATION);
+    m_host.SetFocus(IDC_TABLE_ID);
+    return;
+  }
+  m_nTableId = id;
+  m_host.EndDialog(IDOK);
 }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <string>
-#include <type_traits>
 
 #include "dialogs/LogicDialog.h"
 #include "transfer/DialogLogic.h"
@@ -91,12 +90,18 @@ class CChannelInfoLogic : public CPaneSetupLogic {
   };
   using CPaneSetupLogic::CPaneSetupLogic;
 
-  // The level edit or the level id edit changed: the two labels follow the
-  // level typed.
+  // The level edit or the level id edit changed: the two edits' texts are
+  // read, and the two labels follow the level typed.
   void OnLevelChanged();
   bool OnControlNotify(int nID, int nCode) override;
 
   DWORD m_dwTsNetworkId = 0;
+  // The level id and level edits as texts, and the labels that name them.
+  std::string m_strLevelId = "0";
+  std::string m_strLevel = "1";
+  std::string m_strLevelIdDescription;
+  std::string m_strLevelDescription;
+  // The same two edits as numbers.
   DWORD m_dwLevelId = 0;
   BYTE m_nLevel = 1;
   BOOL m_bChannelParams = FALSE;
@@ -163,6 +168,59 @@ class CSidbInfoLogic : public CPaneSetupLogic {
   bool ReadFields() override;
 };
 
+// Setup Estimate Period: the three estimation periods and the report period
+// as texts, with what each period amounts to beside it. Nothing in the
+// program opens it.
+class CSetupEstimatePeriodLogic : public CTransferDialogLogic {
+ public:
+  enum : int {
+    IDC_BER_PERIOD = 1055,
+    IDC_BER_BITS = 1056,
+    IDC_VBER_PERIOD = 1057,
+    IDC_VBER_BITS = 1060,
+    IDC_PER_PERIOD = 1061,
+    IDC_PER_PACKETS = 1064,
+    IDC_REPORT_PERIOD = 1089,
+  };
+  CSetupEstimatePeriodLogic(IMainFrame& frame, IDialogHost& host) : CTransferDialogLogic(frame, host) {}
+
+  void OnInitDialog();
+  // A period edit changed: the amounts follow it.
+  bool OnControlNotify(int nID, int nCode);
+  // "Send": the texts as they are, and the dialog ends with IDOK.
+  void OnOK();
+  void OnTimer(UINT_PTR) override {}
+
+  std::string m_strBerPeriod = "10";
+  std::string m_strVberPeriod = "10";
+  std::string m_strPerPeriod = "10";
+  std::string m_strReportPeriod = "2";
+  std::string m_strBerBits;
+  std::string m_strVberBits;
+  std::string m_strPerPackets;
+  BOOL m_bCancelled = FALSE;
+
+ private:
+  void ReadPeriods();
+  void ShowFields();
+  void UpdateAmounts();
+};
+
+// Table Dump Setup: the table id of the table dump request. Nothing in the
+// program opens it.
+class CTableDumpLogic : public CTransferDialogLogic {
+ public:
+  enum : int { IDC_TABLE_ID = 1075 };
+  CTableDumpLogic(IMainFrame& frame, IDialogHost& host) : CTransferDialogLogic(frame, host) {}
+
+  void OnInitDialog();
+  // A table id that is not a number keeps the dialog open with its message.
+  void OnOK();
+  void OnTimer(UINT_PTR) override {}
+
+  UINT m_nTableId = 0;
+};
+
 // The windows of the set-up dialogs: the template's controls bound to the
 // logic's, OK and the notifications handed to it.
 
@@ -177,7 +235,7 @@ class CSetupDialog : public CLogicDialog {
   void OnInitLogic() override { m_logic.OnInitDialog(); }
   void OnOK() override { m_logic.OnOK(); }
   BOOL OnControl(int nID, int nCode) override {
-    if constexpr (std::is_base_of_v<CPaneSetupLogic, Logic>) return m_logic.OnControlNotify(nID, nCode);
+    if constexpr (requires(Logic& l) { l.OnControlNotify(nID, nCode); }) return m_logic.OnControlNotify(nID, nCode);
     return FALSE;
   }
 
@@ -186,7 +244,9 @@ class CSetupDialog : public CLogicDialog {
 };
 
 using CControlSetup = CSetupDialog<CControlSetupLogic, 159>;
+using CSetupEstimatePeriod = CSetupDialog<CSetupEstimatePeriodLogic, 160>;
 using CElementaryStreamSetupDlg = CSetupDialog<CElementaryStreamLogic, 164>;
 using CChannelInfoDlg = CSetupDialog<CChannelInfoLogic, 165>;
 using CNetworkInfoDlg = CSetupDialog<CNetworkInfoLogic, 167>;
-using CSIDBInfoDlg = CSetupDialog<CSidbInfoLogic, 168>;
+using CTableDumpDlg = CSetupDialog<CTableDumpLogic, 173>;
+

@@ -27,12 +27,12 @@ void CVersionInfo::Read(LPCSTR lpszFileName) {
   DWORD handle = 0;
   const DWORD size = ::GetFileVersionInfoSize(lpszFileName, &handle);
   if (size == 0) return;
-  m_versionBlock.assign(size + 1, 0);
-  m_bValid = ::GetFileVersionInfo(lpszFileName, handle, size, m_versionBlock.data());
+  m_pVersionBlock = std::make_unique<BYTE[]>(size + 1);
+  m_bValid = ::GetFileVersionInfo(lpszFileName, handle, size, m_pVersionBlock.get());
   if (!m_bValid) return;
   LPVOID table = nullptr;
   UINT bytes = 0;
-  if (::VerQueryValue(m_versionBlock.data(), "\\VarFileInfo\\Translation", &table, &bytes) && table && bytes >= 4) {
+  if (::VerQueryValue(m_pVersionBlock.get(), "\\VarFileInfo\\Translation", &table, &bytes) && table && bytes >= 4) {
     // The last pair of the table: language, then code page.
     const BYTE* last = static_cast<const BYTE*>(table) + (bytes / 4 - 1) * 4;
     const unsigned language = last[0] | (last[1] << 8);
@@ -48,7 +48,7 @@ LPCSTR CVersionInfo::Query(LPCSTR lpszName) const {
   LPVOID value = nullptr;
   UINT length = 0;
   const std::string path = m_strSubBlock + lpszName;
-  if (!::VerQueryValue(m_versionBlock.data(), path.c_str(), &value, &length) || value == nullptr) return "";
+  if (!::VerQueryValue(m_pVersionBlock.get(), path.c_str(), &value, &length) || value == nullptr) return "";
   return static_cast<LPCSTR>(value);
 }
 

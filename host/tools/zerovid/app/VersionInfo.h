@@ -6,8 +6,8 @@
 
 #include <win/types.h>
 
+#include <memory>
 #include <string>
-#include <vector>
 
 class CVersionInfo {
  public:
@@ -36,7 +36,8 @@ class CVersionInfo {
   LPCSTR Query(LPCSTR lpszName) const;
 
   BOOL m_bValid = FALSE;
-  std::vector<BYTE> m_versionBlock;
+  // The whole block (its size and one byte more); null without one.
+  std::unique_ptr<BYTE[]> m_pVersionBlock;
   std::string m_strSubBlock;
 };
 

@@ -244,8 +244,13 @@ BOOL CLogicDialog::OnInitDialog() {
 BOOL CLogicDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
   const int id = LOWORD(wParam);
   const int code = HIWORD(wParam);
-  // What writing a control causes is not the user's doing.
-  if (m_nWriting) return TRUE;
+  // What writing a control causes is not the user's doing. A control with a
+  // window object of its own (a masked edit) still hears of the text it was
+  // given, as it would of any text set from outside.
+  if (m_nWriting) {
+    if (lParam != 0) ReflectLastMsg(reinterpret_cast<HWND>(lParam));
+    return TRUE;
+  }
   if (code == CBN_SELCHANGE) m_nSelecting = id;
   // The checks run when a button acts on the values (Cancel and Close take
   // them as they are), not at each keystroke or change of focus.

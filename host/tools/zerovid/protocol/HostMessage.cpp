@@ -236,18 +236,18 @@ bool CReceivedMessage::ReadDword(size_t offset, DWORD& value) const {
 
 CHostMessage BuildGetSystemInfo() {
   // Header CRC set; an empty payload has a zero payload CRC.
-  return CHostMessage::MakeCrc(GET_SYSTEM_INFO, kHostFlagFromHost, {});
+  return CHostMessage::MakeCrc(GetSystemInfoMsg(), {});
 }
 
 CHostMessage BuildGetPhyPib() {
-  return CHostMessage::MakeCrc(GET_PHY_PIB, kHostFlagFromHost, WordList(kGetPhyPibIds));
+  return CHostMessage::MakeCrc(GetPhyPibMsg(), WordList(kGetPhyPibIds));
 }
 
 CHostMessage BuildGetMacPibPrime(int part) {
   switch (part) {
-    case 0: return CHostMessage::MakeCrc(GET_MAC_PIB, kHostFlagFromHost, WordList(kPrimeMacPibIds1));
-    case 1: return CHostMessage::MakeCrc(GET_MAC_PIB, kHostFlagFromHost, WordList(kPrimeMacPibIds2));
-    case 2: return CHostMessage::MakeCrc(GET_MAC_PIB, kHostFlagFromHost, WordList(kPrimeMacPibIds3));
+    case 0: return CHostMessage::MakeCrc(GetMacPibMsg(), WordList(kPrimeMacPibIds1));
+    case 1: return CHostMessage::MakeCrc(GetMacPibMsg(), WordList(kPrimeMacPibIds2));
+    case 2: return CHostMessage::MakeCrc(GetMacPibMsg(), WordList(kPrimeMacPibIds3));
     default: return CHostMessage();
   }
 }
@@ -259,31 +259,32 @@ CHostMessage BuildGetMacPibG3(std::span<const DWORD> ids) {
     AppendDword(payload, id);
     AppendWord(payload, 0);
   }
-  return CHostMessage::MakeCrc(GET_MAC_PIB, kHostFlagFromHost, payload);
+  return CHostMessage::MakeCrc(GetMacPibMsg(), payload);
 }
 
 CHostMessage BuildResetDevice() {
-  const BYTE zeroWord[2] = {0, 0};
-  return CHostMessage::MakeCrc(RESET_DEVICE, kHostFlagFromHost, zeroWord);
+  const ResetDeviceMsg reset;
+  const BYTE zeroWord[2] = {static_cast<BYTE>(reset.payload), static_cast<BYTE>(reset.payload >> 8)};
+  return CHostMessage::MakeCrc(reset, zeroWord);
 }
 
 CHostMessage BuildClearPhyPib() {
-  return CHostMessage::MakeCrc(CLEAR_PHY_PIB, kHostFlagFromHost, WordList(kClearPhyPibIds));
+  return CHostMessage::MakeCrc(ClearPhyPibMsg(), WordList(kClearPhyPibIds));
 }
 
 CHostMessage BuildClearMacPibPrime() {
-  return CHostMessage::MakeCrc(CLEAR_MAC_PIB, kHostFlagFromHost, WordList(kClearPrimeMacPibIds));
+  return CHostMessage::MakeCrc(ClearMacPibMsg(), WordList(kClearPrimeMacPibIds));
 }
 
 CHostMessage BuildClearMacPibG3(std::span<const DWORD> ids) {
   std::vector<BYTE> payload;
   payload.reserve(ids.size() * 4);
   for (DWORD id : ids) AppendDword(payload, id);
-  return CHostMessage::MakeCrc(CLEAR_MAC_PIB, kHostFlagFromHost, payload);
+  return CHostMessage::MakeCrc(ClearMacPibMsg(), payload);
 }
 
 CHostMessage BuildSetSystemConfig(std::span<const BYTE> tlvRecords) {
-  return CHostMessage::MakeCrc(SET_SYSTEM_CONFIG, kHostFlagFromHost, tlvRecords);
+  return CHostMessage::MakeCrc(SetSystemConfigMsg(), tlvRecords);
 }
 
 CHostMessage BuildSetMacPib(std::span<const BYTE> records) {

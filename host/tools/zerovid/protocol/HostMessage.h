@@ -62,6 +62,44 @@ struct HostMessageCrcs {
 #pragma pack(pop)
 static_assert(sizeof(HostMessageHeader) == 4 && sizeof(HostMessageCrcs) == 4);
 
+// The start of a CRC-family request as its builder begins it: the header
+// with the message's type, the host flag and the length of an empty request
+// (4, the CRC words), and both CRC words zero. The builder sets the final
+// length and the CRCs once the payload is in.
+#pragma pack(push, 1)
+struct CrcRequestHeader {
+  HostMessageHeader header;
+  HostMessageCrcs crcs;
+
+ protected:
+  CrcRequestHeader(BYTE type, WORD length) : header{type, kHostFlagFromHost, length}, crcs{0, 0} {}
+};
+struct GetSystemInfoMsg : CrcRequestHeader {
+  GetSystemInfoMsg() : CrcRequestHeader(GET_SYSTEM_INFO, 4) {}
+};
+struct GetPhyPibMsg : CrcRequestHeader {
+  GetPhyPibMsg() : CrcRequestHeader(GET_PHY_PIB, 4) {}
+};
+struct GetMacPibMsg : CrcRequestHeader {
+  GetMacPibMsg() : CrcRequestHeader(GET_MAC_PIB, 4) {}
+};
+// The reset carries its 2-byte zero payload, so its length counts it.
+struct ResetDeviceMsg : CrcRequestHeader {
+  ResetDeviceMsg() : CrcRequestHeader(RESET_DEVICE, 6) {}
+  WORD payload = 0;
+};
+struct SetSystemConfigMsg : CrcRequestHeader {
+  SetSystemConfigMsg() : CrcRequestHeader(SET_SYSTEM_CONFIG, 4) {}
+};
+struct ClearPhyPibMsg : CrcRequestHeader {
+  ClearPhyPibMsg() : CrcRequestHeader(CLEAR_PHY_PIB, 4) {}
+};
+struct ClearMacPibMsg : CrcRequestHeader {
+  ClearMacPibMsg() : CrcRequestHeader(CLEAR_MAC_PIB, 4) {}
+};
+#pragma pack(pop)
+static_assert(sizeof(CrcRequestHeader) == 8 && sizeof(ResetDeviceMsg) == 10);
+
 constexpr UINT kHostHeaderSize = 4;
 constexpr UINT kHostCrcsSize = 4;
 // The largest payloads the 16-bit length field can describe.
@@ -103,6 +141,10 @@ class CHostMessage {
   // A CRC-family message; crcs says which CRC words are computed (the
   // others stay 0, as the data layer's receive replies and file packets need).
   static CHostMessage MakeCrc(BYTE type, BYTE flags, std::span<const BYTE> payload, int crcs = crcBoth);
+  // A request begun by its record: its type and flags, the payload after it.
+  static CHostMessage MakeCrc(const CrcRequestHeader& start, std::span<const BYTE> payload) {
+    return MakeCrc(start.header.type, start.header.flags, payload);
+  }
   static CHostMessage MakePlain(BYTE type, BYTE flags, std::span<const BYTE> payload);
 
   bool IsEmpty() const { return m_bytes.empty(); }

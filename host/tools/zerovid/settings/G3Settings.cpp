@@ -201,7 +201,7 @@ void CG3SettingsLogic::StoreToAttributes() {
   }
 }
 
-void CG3SettingsLogic::SendPibs() {
+void CG3SettingsLogic::SendFormPibs() {
   std::vector<BYTE> payload;
   PibPosition position = GetFirstPibPosition();
   while (position) {
@@ -222,11 +222,22 @@ void CG3SettingsLogic::SendPibs() {
   m_frame.RequestG3MacPibs();
 }
 
-bool CG3SettingsLogic::OnApply() {
+bool CG3SettingsLogic::StoreForm() {
   if (!ReadForm()) return false;
   StoreToAttributes();
   TakeSnapshot();
-  SendPibs();
+  return true;
+}
+
+bool CG3MacSettingsLogic::OnApply() {
+  if (!StoreForm()) return false;
+  SendMacPibs();
+  return true;
+}
+
+bool CG3AdpSettingsLogic::OnApply() {
+  if (!StoreForm()) return false;
+  SendAdpNibs();
   return true;
 }
 

@@ -42,8 +42,10 @@ class CG3SettingsLogic : public CSettingsDialogLogic {
   // arrives.
   void OnRefresh() override;
   void OnInitDialog();
-  // false when a field fails its check (nothing is stored or sent).
-  bool OnApply() override;
+  // Each form's Apply: the form into the attributes, then its half of them
+  // to the device; false when a field fails its check (nothing is stored or
+  // sent).
+  bool OnApply() override = 0;
   // Closes only after a successful Apply.
   void OnOK() override;
   // Every edit change (and check box click): reads the form with its
@@ -70,7 +72,12 @@ class CG3SettingsLogic : public CSettingsDialogLogic {
   void TakeSnapshot();
   void LoadFromAttributes();
   void StoreToAttributes();
-  void SendPibs();
+  // The form read, checked and stored into the attributes, and the snapshot
+  // taken; false at a field that fails its check.
+  bool StoreForm();
+  // SET_MAC_PIB of the form's writable attributes (its half of the table),
+  // then, after the device's status answer, every attribute read again.
+  void SendFormPibs();
 
  private:
   std::vector<G3FormField> m_fields;
@@ -105,6 +112,10 @@ class CG3MacSettingsLogic : public CG3SettingsLogic {
     IDC_HIGH_PRIORITY_WINDOW = 1103,
   };
   CG3MacSettingsLogic(IMainFrame& frame, IDialogHost& host);
+
+  bool OnApply() override;
+  // The writable MAC attributes (ids above 30) to the device.
+  void SendMacPibs() { SendFormPibs(); }
 };
 
 class CG3AdpSettingsLogic : public CG3SettingsLogic {
@@ -134,4 +145,8 @@ class CG3AdpSettingsLogic : public CG3SettingsLogic {
     IDC_SPY_MODE = 1201,
   };
   CG3AdpSettingsLogic(IMainFrame& frame, IDialogHost& host);
+
+  bool OnApply() override;
+  // The writable ADP attributes (ids up to 30) to the device.
+  void SendAdpNibs() { SendFormPibs(); }
 };

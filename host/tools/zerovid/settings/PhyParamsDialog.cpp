@@ -319,22 +319,28 @@ void CPhyParamsLogic::Send(BYTE type) {
   m_host.Delay(250);
 }
 
+bool CPhyParamsLogic::CheckPpduLength() {
+  if (!m_controls.IsEnabled(IDC_PPDU_LENGTH)) return true;
+  const int maximum = GetMaxPpduLength(m_tx.fec == 1, m_tx.modulation);
+  const int length = static_cast<int>(m_tx.ppduLength);
+  if (length >= 1 && length <= maximum) return true;
+  Refuse(FormatText("PPDU Length %d should be between between 1 and %d.", length, maximum), MB_ICONERROR,
+         IDC_PPDU_LENGTH);
+  return false;
+}
+
+bool CPhyParamsLogic::CheckPpduCount() {
+  if (!m_controls.IsEnabled(IDC_PPDU_COUNT) || !(m_tx.sweepMcs || m_tx.sweepPpduLength) ||
+      static_cast<int>(m_tx.ppduCount) >= 1) {
+    return true;
+  }
+  Refuse("PPDU Number must be greater than 0.", MB_ICONERROR, IDC_PPDU_COUNT);
+  return false;
+}
+
 bool CPhyParamsLogic::OnApply() {
   ReadForm();
-  if (m_controls.IsEnabled(IDC_PPDU_LENGTH)) {
-    const int maximum = GetMaxPpduLength(m_tx.fec == 1, m_tx.modulation);
-    const int length = static_cast<int>(m_tx.ppduLength);
-    if (length < 1 || length > maximum) {
-      Refuse(FormatText("PPDU Length %d should be between between 1 and %d.", length, maximum), MB_ICONERROR,
-             IDC_PPDU_LENGTH);
-      return false;
-    }
-  }
-  if (m_controls.IsEnabled(IDC_PPDU_COUNT) && (m_tx.sweepMcs || m_tx.sweepPpduLength) &&
-      static_cast<int>(m_tx.ppduCount) < 1) {
-    Refuse("PPDU Number must be greater than 0.", MB_ICONERROR, IDC_PPDU_COUNT);
-    return false;
-  }
+  if (!CheckPpduLength() || !CheckPpduCount()) return false;
   const bool txChanged = IsTxChanged();
   const bool rxChanged = IsRxChanged();
   const bool txTest = m_tx.testMode || m_txSnapshot.testMode;

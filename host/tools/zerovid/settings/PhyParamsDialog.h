@@ -123,6 +123,12 @@ class CPhyParamsLogic : public CSettingsDialogLogic {
   void UpdateApplyState();
   void ApplyEnableRules();
   void ApplyRoboRule();
+  // Apply's checks of the PPDU length (1 to the maximum of the FEC and
+  // modulation chosen) and of the PPDU count (at least 1 while a sweep is
+  // on), each only while its edit is enabled; false with its message shown
+  // and the focus in its edit.
+  bool CheckPpduLength();
+  bool CheckPpduCount();
   bool ValidateGain();
   bool ValidateByte(int nID);
   // The message's fields; false when a mask text does not read (the focus

@@ -57,7 +57,7 @@ void CMACSettingsLogic::OnInitDialog() {
 void CMACSettingsLogic::OnRefresh() {
   std::vector<BYTE> payload;
   for (WORD id : {0x10, 0x11, 0x12, 0x14, 0x15, 0x18}) AppendWord(payload, id);
-  const CHostMessage message = CHostMessage::MakeCrc(GET_MAC_PIB, kHostFlagFromHost, payload);
+  const CHostMessage message = CHostMessage::MakeCrc(GetMacPibMsg(), payload);
   if (message.IsEmpty()) {
     MessageBox("Out of memory!", MB_ICONERROR);
     return;
@@ -96,17 +96,18 @@ void CMACSettingsLogic::UpdateApplyState() {
   EnableApply(IsChanged());
 }
 
+bool CMACSettingsLogic::CheckEditRange(const Field& f) {
+  // Read as a signed number, so "-1" is below the range and not far above.
+  const int value = static_cast<int>(ParseNumber(FirstLine(m_controls.GetText(f.controlId))));
+  if (value >= f.minimum && value <= f.maximum) return true;
+  Refuse(FormatText("Please enter a value between %d and %d.", f.minimum, f.maximum), MB_ICONERROR, f.controlId);
+  return false;
+}
+
 bool CMACSettingsLogic::OnApply() {
   ReadForm();
   for (size_t i = 0; i < kRangeChecked; ++i) {
-    const Field& f = GetFields()[i];
-    // Read as a signed number, so "-1" is below the range and not far above.
-    const int value = static_cast<int>(ParseNumber(FirstLine(m_controls.GetText(f.controlId))));
-    if (value < f.minimum || value > f.maximum) {
-      Refuse(FormatText("Please enter a value between %d and %d.", f.minimum, f.maximum), MB_ICONERROR,
-             f.controlId);
-      return false;
-    }
+    if (!CheckEditRange(GetFields()[i])) return false;
   }
   if (IsChanged()) SendMacPibs();
   TakeSnapshot();

@@ -64,6 +64,10 @@ class CMACSettingsLogic : public CSettingsDialogLogic {
   void ReadForm();
   void ShowFields();
   void TakeSnapshot();
+  // The field's edit, its first line read as a number, within the field's
+  // range; otherwise the range is shown, the focus goes to the edit and the
+  // answer is false.
+  bool CheckEditRange(const Field& field);
   void SendMacPibs();
 
   std::array<DWORD, kFieldCount> m_fields{};

@@ -9,6 +9,20 @@
 
 namespace {
 
+// One changed group of a SET_SYSTEM_CONFIG payload, in the TLV wire form:
+// u16 id, u16 length, then the value.
+struct SystemConfigTlv {
+  WORD id;
+  WORD length;
+  const BYTE* value;
+
+  void AppendTo(std::vector<BYTE>& payload) const {
+    AppendWord(payload, id);
+    AppendWord(payload, length);
+    payload.insert(payload.end(), value, value + length);
+  }
+};
+
 constexpr const char kReplyQuestion[] =
     "System Information received from the device, do you want to update the form?";
 constexpr const char kInvalidMode[] = "Invalid device mode received, setting device mode to default!";
@@ -408,10 +422,8 @@ bool CSystemConfigLogic::ApplyToDevice() {
   const SystemConfigFields& f = m_fields;
   const WORD t = m_nDeviceType;
   std::vector<BYTE> payload;
-  auto record = [&payload](WORD id, const BYTE* value, WORD length) {
-    AppendWord(payload, id);
-    AppendWord(payload, length);
-    payload.insert(payload.end(), value, value + length);
+  const auto record = [&payload](WORD id, const BYTE* value, WORD length) {
+    SystemConfigTlv{id, length, value}.AppendTo(payload);
   };
 
   if (IsPortsChanged()) {

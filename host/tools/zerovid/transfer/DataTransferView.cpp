@@ -9,7 +9,7 @@
 
 const char* const CDataTransferView::kFilesFolder = ".\\Files";
 
-CDataTransferView::CDataTransferView() : m_hFile(INVALID_HANDLE_VALUE), m_delay([](DWORD ms) { ::Sleep(ms); }) {}
+CDataTransferView::CDataTransferView() : m_RxFile(INVALID_HANDLE_VALUE), m_delay([](DWORD ms) { ::Sleep(ms); }) {}
 
 CDataTransferView::~CDataTransferView() {
   // A file still open at the end was never completed.
@@ -90,7 +90,7 @@ void CDataTransferView::OnFilePacket(WORD subType, std::span<const BYTE> p) {
   if (n < kFilePacketHeaderSize) {
     // Not even the packet's number and length arrived: nothing to go on.
     ReportBadPacket(subType,
-                    FormatText("Pkt #%u: Bad length %u, expected %u.", m_nExpectedPacket, n, kFilePacketHeaderSize), n);
+                    FormatText("Pkt #%u: Bad length %u, expected %u.", m_nRxNextPacket, n, kFilePacketHeaderSize), n);
     return;
   }
   DWORD number = 0;
@@ -102,7 +102,7 @@ void CDataTransferView::OnFilePacket(WORD subType, std::span<const BYTE> p) {
   // 1. Length.
   const DWORD announced = d + kFilePacketHeaderSize;
   if (n < announced) {
-    ReportBadPacket(subType, FormatText("Pkt #%u: Bad length %u, expected %u.", m_nExpectedPacket, n, announced), n);
+    ReportBadPacket(subType, FormatText("Pkt #%u: Bad length %u, expected %u.", m_nRxNextPacket, n, announced), n);
     if (subType == PlcSubTypeFileAcked) return;
   }
   // The packet proper: what arrived of the announced bytes, never more.
@@ -114,7 +114,7 @@ void CDataTransferView::OnFilePacket(WORD subType, std::span<const BYTE> p) {
     if (computed != crc) {
       ReportBadPacket(
           subType,
-          FormatText("Pkt #%u: Bad CRC 0x%04x, expected 0x%04x (len: %u).", m_nExpectedPacket, computed, crc, n), n);
+          FormatText("Pkt #%u: Bad CRC 0x%04x, expected 0x%04x (len: %u).", m_nRxNextPacket, computed, crc, n), n);
       if (subType == PlcSubTypeFileAcked) return;
     }
   }
@@ -138,14 +138,14 @@ void CDataTransferView::OnFilePacket(WORD subType, std::span<const BYTE> p) {
 
 void CDataTransferView::OnStartPacket(WORD subType, std::span<const BYTE> packet, std::span<const BYTE> data) {
   const DWORD n = static_cast<DWORD>(packet.size());
-  if (m_bReceiving) {
+  if (m_bRxFileOpen) {
     // A new file replaces the one under way.
     CloseFile(true);
     TransferStatus totals;
     totals.m_nTotalRxAborts = 1;
     AddRxTotals(&totals);
   } else {
-    m_bReceiving = true;
+    m_bRxFileOpen = true;
   }
 
   DWORD length = 0;
@@ -155,18 +155,18 @@ void CDataTransferView::OnStartPacket(WORD subType, std::span<const BYTE> packet
     const auto end = std::find(text.begin(), text.end(), BYTE(0));
     name.assign(text.begin(), end);
   }
-  m_nFileLength = length;
+  m_nRxFileLength = length;
 
   if (!::CreateDirectory(kFilesFolder, nullptr)) {
     // An existing folder is fine; anything else shows as the file failing.
   }
-  m_strRxPath = MakeReceivePath(name);
-  if (!m_strRxPath.empty()) {
-    m_hFile = ::CreateFile(m_strRxPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+  m_strRxFilePath = MakeReceivePath(name);
+  if (!m_strRxFilePath.empty()) {
+    m_RxFile = ::CreateFile(m_strRxFilePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   }
-  if (m_hFile == INVALID_HANDLE_VALUE) {
-    const std::string shown = m_strRxPath.empty() ? std::string(kFilesFolder) + "\\" + name : m_strRxPath;
+  if (m_RxFile == INVALID_HANDLE_VALUE) {
+    const std::string shown = m_strRxFilePath.empty() ? std::string(kFilesFolder) + "\\" + name : m_strRxFilePath;
     const std::string text = FormatText("Error creating file %s.", shown.c_str());
     ShowRxError(text);
     AbortReceive();
@@ -175,9 +175,9 @@ void CDataTransferView::OnStartPacket(WORD subType, std::span<const BYTE> packet
   }
 
   if (subType == PlcSubTypeFileAcked) SendRxAck(kPacketStart);
-  m_nExpectedPacket = 1;
-  m_nBytesWritten = 0;
-  m_tRxStart = GetTransferTime();
+  m_nRxNextPacket = 1;
+  m_nRxFileWritten = 0;
+  m_tRxFileStart = GetTransferTime();
   TransferStatus status;
   status.m_strRxLastError = " ";
   ReportRxPacket(&status, n);
@@ -185,17 +185,17 @@ void CDataTransferView::OnStartPacket(WORD subType, std::span<const BYTE> packet
 }
 
 void CDataTransferView::OnEndPacket(WORD subType, DWORD n) {
-  if (m_bReceiving) {
-    m_bReceiving = false;
+  if (m_bRxFileOpen) {
+    m_bRxFileOpen = false;
     CloseFile(false);
     TransferStatus totals;
     totals.m_nTotalRxBytes = n;
-    if (m_nBytesWritten != m_nFileLength) {
-      if (subType == PlcSubTypeFileAcked) ::DeleteFile(m_strRxPath.c_str());
-      ShowRxError(FormatText("Bad file length %u, expected %u.", m_nBytesWritten, m_nFileLength));
+    if (m_nRxFileWritten != m_nRxFileLength) {
+      if (subType == PlcSubTypeFileAcked) ::DeleteFile(m_strRxFilePath.c_str());
+      ShowRxError(FormatText("Bad file length %u, expected %u.", m_nRxFileWritten, m_nRxFileLength));
     }
     // A deleted file counts as an abort, not as a file received.
-    if (m_nBytesWritten != m_nFileLength && subType == PlcSubTypeFileAcked) {
+    if (m_nRxFileWritten != m_nRxFileLength && subType == PlcSubTypeFileAcked) {
       totals.m_nTotalRxAborts = 1;
     } else {
       totals.m_nTotalRxFiles = 1;
@@ -203,17 +203,17 @@ void CDataTransferView::OnEndPacket(WORD subType, DWORD n) {
     AddRxTotals(&totals);
   }
   if (subType == PlcSubTypeFileAcked) SendRxAck(kPacketEnd);
-  m_strRxPath.clear();
+  m_strRxFilePath.clear();
   TransferStatus idle;
   UpdateRxTransferPane(&idle);
   SetFrameReceiving(false);
 }
 
 void CDataTransferView::OnAbortPacket(WORD subType, DWORD n) {
-  if (m_bReceiving) {
-    m_bReceiving = false;
+  if (m_bRxFileOpen) {
+    m_bRxFileOpen = false;
     CloseFile(true);
-    m_strRxPath.clear();
+    m_strRxFilePath.clear();
     TransferStatus idle;
     UpdateRxTransferPane(&idle);
   }
@@ -228,53 +228,53 @@ void CDataTransferView::OnAbortPacket(WORD subType, DWORD n) {
 }
 
 void CDataTransferView::OnDataPacket(WORD subType, DWORD number, std::span<const BYTE> data, DWORD n) {
-  if (!m_bReceiving) {
+  if (!m_bRxFileOpen) {
     ShowRxError("Pkt but not receiving.");
     AbortReceive();
     return;
   }
   TransferStatus status;
-  if (number != m_nExpectedPacket) {
+  if (number != m_nRxNextPacket) {
     DWORD missing;
-    if (number > m_nExpectedPacket) {
-      missing = number - m_nExpectedPacket;
+    if (number > m_nRxNextPacket) {
+      missing = number - m_nRxNextPacket;
     } else if (subType == PlcSubTypeFileAcked) {
       // A resend of a packet we already have: its ACK was lost.
       SendRxAck(number);
-      status.m_strRxLastError = FormatText("Duplicate packet, expected %u, received %u.", m_nExpectedPacket, number);
-      status.m_nRxMissing = m_nExpectedPacket - number;
-      status.m_strRxFile = m_strRxPath;
-      status.m_tRxStart = m_tRxStart;
+      status.m_strRxLastError = FormatText("Duplicate packet, expected %u, received %u.", m_nRxNextPacket, number);
+      status.m_nRxMissing = m_nRxNextPacket - number;
+      status.m_strRxFile = m_strRxFilePath;
+      status.m_tRxStart = m_tRxFileStart;
       UpdateRxTransferPane(&status);
       return;
     } else {
-      missing = m_nExpectedPacket - number;
+      missing = m_nRxNextPacket - number;
     }
     if (subType != PlcSubTypeFileStream) {
-      SendMissingPacketStatus(m_nExpectedPacket, static_cast<WORD>(std::min<DWORD>(missing, 0xFFFF)));
+      SendMissingPacketStatus(m_nRxNextPacket, static_cast<WORD>(std::min<DWORD>(missing, 0xFFFF)));
     }
     status.m_strRxLastError =
-        FormatText("Missing packets, expected %u, received %u (ttl: %u).", m_nExpectedPacket, number, missing);
+        FormatText("Missing packets, expected %u, received %u (ttl: %u).", m_nRxNextPacket, number, missing);
     status.m_nRxMissing = missing;
-    m_nExpectedPacket = number;
+    m_nRxNextPacket = number;
   }
 
   // Only the bytes that arrived are written, whatever the length field said.
   DWORD written = 0;
-  if (!data.empty() && (!::WriteFile(m_hFile, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) ||
+  if (!data.empty() && (!::WriteFile(m_RxFile, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) ||
                         written != data.size())) {
     ShowRxError("Error writing file.");
     AbortReceive();
     return;
   }
-  m_nBytesWritten += static_cast<DWORD>(data.size());
+  m_nRxFileWritten += static_cast<DWORD>(data.size());
   if (subType == PlcSubTypeFileAcked) SendRxAck(number);
-  ++m_nExpectedPacket;
+  ++m_nRxNextPacket;
   ReportRxPacket(&status, n);
 }
 
 void CDataTransferView::ReportBadPacket(WORD subType, const std::string& text, DWORD n) {
-  if (subType != PlcSubTypeFileStream) SendBadCrcNack(m_nExpectedPacket);
+  if (subType != PlcSubTypeFileStream) SendBadCrcNack(m_nRxNextPacket);
   TransferStatus status;
   status.m_nRxCrcErrors = 1;
   status.m_strRxLastError = text;
@@ -282,16 +282,16 @@ void CDataTransferView::ReportBadPacket(WORD subType, const std::string& text, D
     // The packet ends here; its bytes count as received.
     ReportRxPacket(&status, n);
   } else {
-    status.m_strRxFile = m_strRxPath;
-    status.m_tRxStart = m_tRxStart;
+    status.m_strRxFile = m_strRxFilePath;
+    status.m_tRxStart = m_tRxFileStart;
     UpdateRxTransferPane(&status);
   }
 }
 
 void CDataTransferView::ShowRxError(const std::string& text) {
   TransferStatus status;
-  status.m_strRxFile = m_strRxPath;
-  status.m_tRxStart = m_tRxStart;
+  status.m_strRxFile = m_strRxFilePath;
+  status.m_tRxStart = m_tRxFileStart;
   status.m_strRxLastError = text;
   UpdateRxTransferPane(&status);
 }
@@ -299,10 +299,10 @@ void CDataTransferView::ShowRxError(const std::string& text) {
 void CDataTransferView::ReportRxPacket(TransferStatus* pStatus, DWORD nBytes) {
   TransferStatus fresh;
   TransferStatus& status = pStatus ? *pStatus : fresh;
-  status.m_strRxFile = m_strRxPath;
+  status.m_strRxFile = m_strRxFilePath;
   status.m_nRxPackets = 1;
   status.m_nRxBytes = nBytes;
-  status.m_tRxStart = m_tRxStart;
+  status.m_tRxStart = m_tRxFileStart;
   UpdateRxTransferPane(&status);
 }
 
@@ -335,8 +335,8 @@ void CDataTransferView::SendMissingPacketStatus(DWORD nExpected, WORD nMissing) 
 void CDataTransferView::AbortReceive() {
   SendReply(kPacketAbort, TransferReplyAbort);
   CloseFile(true);
-  m_strRxPath.clear();
-  m_bReceiving = false;
+  m_strRxFilePath.clear();
+  m_bRxFileOpen = false;
   TransferStatus totals;
   totals.m_nTotalRxAborts = 1;
   AddRxTotals(&totals);
@@ -344,11 +344,11 @@ void CDataTransferView::AbortReceive() {
 }
 
 void CDataTransferView::CloseFile(bool bDelete) {
-  if (m_hFile == INVALID_HANDLE_VALUE) return;
-  ::CloseHandle(m_hFile);
-  m_hFile = INVALID_HANDLE_VALUE;
+  if (m_RxFile == INVALID_HANDLE_VALUE) return;
+  ::CloseHandle(m_RxFile);
+  m_RxFile = INVALID_HANDLE_VALUE;
   // Only a file we created ourselves is ever deleted.
-  if (bDelete && !m_strRxPath.empty()) ::DeleteFile(m_strRxPath.c_str());
+  if (bDelete && !m_strRxFilePath.empty()) ::DeleteFile(m_strRxFilePath.c_str());
 }
 
 void CDataTransferView::SetFrameReceiving(bool bReceiving) {

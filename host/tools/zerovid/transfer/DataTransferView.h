@@ -45,11 +45,11 @@ class CDataTransferView : public CZerovidView {
   static std::string MakeReceivePath(std::string_view receivedName);
 
   // Receive state, for the frame and tests.
-  bool IsReceiving() const { return m_bReceiving; }
-  const std::string& GetReceivePath() const { return m_strRxPath; }
-  DWORD GetExpectedPacket() const { return m_nExpectedPacket; }
-  DWORD GetBytesWritten() const { return m_nBytesWritten; }
-  DWORD GetAnnouncedLength() const { return m_nFileLength; }
+  bool IsReceiving() const { return m_bRxFileOpen; }
+  const std::string& GetReceivePath() const { return m_strRxFilePath; }
+  DWORD GetExpectedPacket() const { return m_nRxNextPacket; }
+  DWORD GetBytesWritten() const { return m_nRxFileWritten; }
+  DWORD GetAnnouncedLength() const { return m_nRxFileLength; }
 
  private:
   void OnFilePacket(WORD subType, std::span<const BYTE> packet);
@@ -65,12 +65,13 @@ class CDataTransferView : public CZerovidView {
   void CloseFile(bool bDelete);
   void SetFrameReceiving(bool bReceiving);
 
-  HANDLE m_hFile;
-  bool m_bReceiving = false;
-  std::string m_strRxPath;
-  DWORD m_nFileLength = 0;
-  DWORD m_nBytesWritten = 0;
-  DWORD m_nExpectedPacket = 0;
-  LONGLONG m_tRxStart = 0;
+  // The file being received: open from a start packet to its end or abort.
+  HANDLE m_RxFile;
+  bool m_bRxFileOpen = false;
+  std::string m_strRxFilePath;
+  DWORD m_nRxFileLength = 0;
+  DWORD m_nRxFileWritten = 0;
+  DWORD m_nRxNextPacket = 0;
+  LONGLONG m_tRxFileStart = 0;
   std::function<void(DWORD)> m_delay;
 };

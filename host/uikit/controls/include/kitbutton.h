@@ -70,7 +70,7 @@ class CKitButton : public CButton {
   virtual void OnDrawBorder(CDC* pDC, CRect& rectClient, UINT uiState);
   virtual void OnDrawFocusRect(CDC* pDC, const CRect& rectClient);
   virtual void OnDraw(CDC* pDC, const CRect& rect, UINT uiState);
-  virtual void OnDrawText(CDC* pDC, const CRect& rect, const CString& strText, UINT uiDTFlags, UINT uiState);
+  virtual void OnDrawText(CDC* pDC, const CRect& rect, const CString& strText, UINT dtFlags, UINT itemState);
   virtual CFont* SelectFont(CDC* pDC);
   virtual int GetHorzSpacing() const { return 10; }
   virtual int GetVertSpacing() const { return 5; }

@@ -312,7 +312,7 @@ class CKitCalendarMenuButton : public CKitToolbarMenuButton {
               BOOL bHighlight = FALSE, BOOL bDrawBorder = TRUE, BOOL bGrayDisabledButtons = TRUE) override;
   BOOL OnClick(CWnd* pWnd, BOOL bDelay = TRUE) override;
   void OnParentChanged(CWnd* pWndParent) override;
-  int OnDrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) override;
+  int DrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) override;
   CKitPopupMenu* CreatePopupMenu() override;
   BOOL IsEmptyMenuAllowed() const override { return TRUE; }
 

@@ -216,7 +216,7 @@ class CKitColorMenuButton : public CKitToolbarMenuButton {
   void OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImages* pImages, BOOL bHorz = TRUE, BOOL bCustomizeMode = FALSE,
               BOOL bHighlight = FALSE, BOOL bDrawBorder = TRUE, BOOL bGrayDisabledButtons = TRUE) override;
   void OnParentChanged(CWnd* pWndParent) override;
-  int OnDrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) override;
+  int DrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) override;
   CKitPopupMenu* CreatePopupMenu() override;
   BOOL IsEmptyMenuAllowed() const override { return TRUE; }
 
@@ -240,6 +240,11 @@ class CKitColorMenuButton : public CKitToolbarMenuButton {
   // The message a colour menu button sends to its frame for the document's
   // colours (wParam the command, lParam a CList<COLORREF, COLORREF>*).
   static UINT GetDocumentColorsMessage();
+
+  // The colour last chosen per command, and the names of colours (for
+  // tooltips).
+  static CMap<UINT, UINT, COLORREF, COLORREF> s_mapColorsByCmd;
+  static CMap<COLORREF, COLORREF, CString, LPCTSTR> s_mapColorNames;
 
   COLORREF m_Color = (COLORREF)-1;
   COLORREF m_colorAutomatic = 0;

@@ -45,6 +45,10 @@ class CKitDateTimeCtrl : public CButton {
   virtual LRESULT NotifyChange();
 
   void DrawItem(LPDRAWITEMSTRUCT lpDIS) override;
+  // The check box and the drop button, each drawn by the visual manager in
+  // its rectangle; bEnabled: the control is enabled.
+  void DrawCheckBox(CDC* pDC, BOOL bEnabled);
+  void DrawDropButton(CDC* pDC, BOOL bEnabled);
 
   // The text of one part of a value, as drawn (the names from the locale).
   CString PartText(int nKind, const COleDateTime& value) const;

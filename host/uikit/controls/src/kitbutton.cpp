@@ -356,9 +356,9 @@ CFont* CKitButton::SelectFont(CDC* pDC) {
   return pDC->SelectObject(CFont::FromHandle(font));
 }
 
-void CKitButton::OnDrawText(CDC* pDC, const CRect& rect, const CString& strText, UINT uiDTFlags, UINT) {
+void CKitButton::OnDrawText(CDC* pDC, const CRect& rect, const CString& strText, UINT dtFlags, UINT /*itemState*/) {
   CRect r = rect;
-  pDC->DrawText(strText, r, uiDTFlags);
+  pDC->DrawText(strText, r, dtFlags);
 }
 
 void CKitButton::OnDraw(CDC* pDC, const CRect& rect, UINT uiState) {

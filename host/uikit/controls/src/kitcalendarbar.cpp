@@ -490,12 +490,12 @@ BOOL CKitCalendarMenuButton::OnClick(CWnd* pWnd, BOOL bDelay) {
   return TRUE;
 }
 
-int CKitCalendarMenuButton::OnDrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) {
+int CKitCalendarMenuButton::DrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) {
   CRect narrowed = rect;
   narrowed.DeflateRect(1, 0);
   const UINT id = m_nID;
   m_nID = 0;
-  const int result = CKitToolbarMenuButton::OnDrawOnCustomizeList(pDC, narrowed, bSelected);
+  const int result = CKitToolbarMenuButton::DrawOnCustomizeList(pDC, narrowed, bSelected);
   m_nID = id;
   return result;
 }

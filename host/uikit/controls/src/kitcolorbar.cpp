@@ -596,14 +596,9 @@ BOOL CKitColorBar::OpenColorDialog(const COLORREF colorDefault, COLORREF& colorR
 
 BOOL KitRunColorDialog(BOOL bStdColorDlg, COLORREF colorDefault, COLORREF& colorRes) {
   if (bStdColorDlg) {
-    static COLORREF custom[16] = {};
-    CHOOSECOLOR cc{};
-    cc.lStructSize = sizeof cc;
-    cc.rgbResult = colorDefault;
-    cc.lpCustColors = custom;
-    cc.Flags = CC_FULLOPEN | CC_ANYCOLOR | CC_RGBINIT;
-    if (!::ChooseColor(&cc)) return FALSE;
-    colorRes = cc.rgbResult;
+    CColorDialog dlg(colorDefault, CC_FULLOPEN | CC_ANYCOLOR);
+    if (dlg.DoModal() != IDOK) return FALSE;
+    colorRes = dlg.GetColor();
     return TRUE;
   }
   CKitColorDialog dlg(colorDefault, 0, nullptr, nullptr);

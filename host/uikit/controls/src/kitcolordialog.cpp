@@ -380,16 +380,10 @@ void CKitColorDialog::RebuildPalette() {
 }
 
 INT_PTR CKitColorDialog::RunStandardDialog() {
-  static COLORREF custom[16] = {};
-  CHOOSECOLOR cc{};
-  cc.lStructSize = sizeof cc;
-  cc.hwndOwner = m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : nullptr;
-  cc.rgbResult = m_colorCurrentDlg;
-  cc.lpCustColors = custom;
-  cc.Flags = CC_FULLOPEN | CC_ANYCOLOR | CC_RGBINIT;
-  const BOOL ok = ::ChooseColor(&cc);
-  m_colorNew = ok ? cc.rgbResult : m_colorCurrentDlg;
-  return ok ? IDOK : IDCANCEL;
+  CColorDialog dlg(m_colorCurrentDlg, CC_FULLOPEN | CC_ANYCOLOR, m_pParentWnd);
+  const INT_PTR result = dlg.DoModal();
+  m_colorNew = dlg.GetColor();
+  return result;
 }
 
 void CKitColorDialog::DoDataExchange(CDataExchange* pDX) {

@@ -14,20 +14,9 @@
 IMPLEMENT_SERIAL(CKitColorMenuButton, CKitToolbarMenuButton, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_DYNAMIC(CColorPopup, CKitPopupMenu)
 
-namespace {
-
-// The colours last chosen per command and the names of colours, for every
-// button, bar and cell of the process.
-CMap<UINT, UINT, COLORREF, COLORREF>& ColorsByCmd() {
-  static CMap<UINT, UINT, COLORREF, COLORREF> map(10);
-  return map;
-}
-CMap<COLORREF, COLORREF, CString, LPCTSTR>& ColorNames() {
-  static CMap<COLORREF, COLORREF, CString, LPCTSTR> map(10);
-  return map;
-}
-
-}  // namespace
+// One of each for the process: every button, bar and cell reads them.
+CMap<UINT, UINT, COLORREF, COLORREF> CKitColorMenuButton::s_mapColorsByCmd(10);
+CMap<COLORREF, COLORREF, CString, LPCTSTR> CKitColorMenuButton::s_mapColorNames(10);
 
 // ---------------------------------------------------------------- the popup
 
@@ -86,23 +75,25 @@ UINT CKitColorMenuButton::GetDocumentColorsMessage() {
   return message;
 }
 
-void CKitColorMenuButton::SetColorByCmdID(UINT uiCmdID, COLORREF color) { ColorsByCmd().SetAt(uiCmdID, color); }
+void CKitColorMenuButton::SetColorByCmdID(UINT uiCmdID, COLORREF color) { s_mapColorsByCmd.SetAt(uiCmdID, color); }
 
 COLORREF CKitColorMenuButton::GetColorByCmdID(UINT uiCmdID) {
   COLORREF color = (COLORREF)-1;
-  ColorsByCmd().Lookup(uiCmdID, color);
+  s_mapColorsByCmd.Lookup(uiCmdID, color);
   return color;
 }
 
-void CKitColorMenuButton::SetColorName(COLORREF color, const CString& strName) { ColorNames().SetAt(color, strName); }
+void CKitColorMenuButton::SetColorName(COLORREF color, const CString& strName) {
+  s_mapColorNames.SetAt(color, strName);
+}
 
 BOOL CKitColorMenuButton::LookupColorName(COLORREF color, CString& strName) {
-  return ColorNames().Lookup(color, strName);
+  return s_mapColorNames.Lookup(color, strName);
 }
 
 void CKitColorMenuButton::ResetColorMaps() {
-  ColorsByCmd().RemoveAll();
-  ColorNames().RemoveAll();
+  s_mapColorsByCmd.RemoveAll();
+  s_mapColorNames.RemoveAll();
 }
 
 void CKitColorMenuButton::EnableAutomaticButton(LPCTSTR lpszLabel, COLORREF colorAutomatic, BOOL bEnable) {
@@ -164,10 +155,10 @@ void CKitColorMenuButton::OnParentChanged(CWnd* pWndParent) {
   kit_controls::DropDownParentChanged(*this, pWndParent);
 }
 
-int CKitColorMenuButton::OnDrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) {
+int CKitColorMenuButton::DrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) {
   const UINT id = m_nID;
   m_nID = 0;
-  const int result = CKitToolbarMenuButton::OnDrawOnCustomizeList(pDC, rect, bSelected);
+  const int result = CKitToolbarMenuButton::DrawOnCustomizeList(pDC, rect, bSelected);
   m_nID = id;
   return result;
 }

@@ -577,9 +577,7 @@ void CKitDateTimeCtrl::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
   pDC->FillSolidRect(&lpDIS->rcItem, back);
   pDC->SetBkMode(TRANSPARENT);
   CFont* oldFont = SelectTextFont(pDC);
-  if (!m_bTextOnly && m_bHasCheck)
-    CKitVisualManager::GetInstance()->OnDrawDateTimeCheckBox(pDC, m_rectCheck, m_bFocused && m_nCurPartKind == PART_CHECKBOX,
-                                                             m_bValueChecked, enabled);
+  if (!m_bTextOnly && m_bHasCheck) DrawCheckBox(pDC, enabled);
   const COLORREF normal = (m_bValueChecked && enabled)
                               ? (m_clrText != (COLORREF)-1 ? m_clrText : globalData.clrWindowText)
                               : globalData.clrGrayedText;
@@ -607,13 +605,20 @@ void CKitDateTimeCtrl::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
       pDC->DrawText(sep, gap, DT_SINGLELINE | DT_VCENTER);
     }
   }
-  if (!m_bTextOnly && m_bWantDropDown && m_bWantDate) {
-    CKitToolbarComboBoxButton button;
-    CKitVisualManager::GetInstance()->OnDrawComboDropButton(pDC, m_rectDropButton, !enabled || !m_bValueChecked,
-                                                            m_bDropPressed, m_bDropHot, &button);
-  }
+  if (!m_bTextOnly && m_bWantDropDown && m_bWantDate) DrawDropButton(pDC, enabled);
   pDC->SelectObject(oldFont);
   if (m_wndSpin.GetSafeHwnd()) m_wndSpin.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+void CKitDateTimeCtrl::DrawCheckBox(CDC* pDC, BOOL bEnabled) {
+  const BOOL highlighted = m_bFocused && m_nCurPartKind == PART_CHECKBOX;
+  CKitVisualManager::GetInstance()->OnDrawDateTimeCheckBox(pDC, m_rectCheck, highlighted, m_bValueChecked, bEnabled);
+}
+
+void CKitDateTimeCtrl::DrawDropButton(CDC* pDC, BOOL bEnabled) {
+  CKitToolbarComboBoxButton button;
+  CKitVisualManager::GetInstance()->OnDrawComboDropButton(pDC, m_rectDropButton, !bEnabled || !m_bValueChecked,
+                                                          m_bDropPressed, m_bDropHot, &button);
 }
 
 // ------------------------------------------------------------------ input

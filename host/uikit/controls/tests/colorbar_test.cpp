@@ -451,6 +451,7 @@ TEST_F(ColorBarTest, OtherColoursGoThroughEitherDialog) {
   Click(bar, OtherButton(bar));
   ASSERT_EQ(common.Requests().size(), 1u);
   EXPECT_EQ(common.Requests()[0].color, RGB(10, 20, 30));
+  EXPECT_EQ(common.Requests()[0].flags & (CC_FULLOPEN | CC_ANYCOLOR), DWORD{CC_FULLOPEN | CC_ANYCOLOR});
   EXPECT_EQ(bar.GetColor(), RGB(200, 100, 50));
 }
 

@@ -63,7 +63,7 @@ class CKitToolbarEditBoxButton : public CKitToolbarButton {
   HBRUSH OnCtlColor(CDC* pDC, UINT nCtlColor) override;
   BOOL HasHotBorder() const override;
   void OnGlobalFontsChanged() override;
-  int OnDrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) override;
+  int DrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) override;
   void OnShow(BOOL bShow) override;
   const CRect GetInvalidateRect() const override;
   void SetStyle(UINT nStyle) override;

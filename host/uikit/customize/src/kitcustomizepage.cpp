@@ -51,7 +51,7 @@ void CButtonsTextList::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
   button->m_strListText.Empty();
   CKitVisualManager::GetInstance()->OnFillCommandsListBackground(dc, rect, FALSE);
   const BOOL selected = (lpDIS->itemState & ODS_SELECTED) && (lpDIS->itemState & ODS_FOCUS);
-  button->OnDrawOnCustomizeList(dc, rect, selected);
+  button->DrawOnCustomizeList(dc, rect, selected);
   button->m_strText = text;
   button->m_strListText = listText;
 }

@@ -354,8 +354,8 @@ void CKitToolbarEditBoxButton::OnGlobalFontsChanged() {
   if (HasControlWindow()) m_pEditCtrl->SetFont(&globalData.fontRegular);
 }
 
-int CKitToolbarEditBoxButton::OnDrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) {
-  const int used = CKitToolbarButton::OnDrawOnCustomizeList(pDC, rect, bSelected);
+int CKitToolbarEditBoxButton::DrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) {
+  const int used = CKitToolbarButton::DrawOnCustomizeList(pDC, rect, bSelected);
   if (pDC == nullptr) return used;
   CRect box = rect;
   box.left = std::min<int>(rect.left + used, rect.right - 8);

@@ -253,7 +253,7 @@ class DemoFrame : public CKitMDIFrameWnd {
       const char* name;
       CWnd* bar;
     } bars[] = {{"menubar", &m_menuBar}, {"toolbar", &m_toolbar}, {"statusbar", &m_status},
-                {"fullscreen", GetFrameImpl()->m_FullScreenMgr.m_pwndFullScreenBar}};
+                {"fullscreen", GetFrameImpl()->m_fullScreenMgr.m_pwndFullScreenBar}};
     for (const auto& bar : bars) {
       if (bar.bar == nullptr || !::IsWindow(bar.bar->GetSafeHwnd()) || !bar.bar->IsWindowVisible()) continue;
       CRect r;

@@ -30,11 +30,11 @@ class CKitFrameImpl {
   void SetMenuBar(CKitMenuBar* pMenuBar);
   // Full-screen mode: the program routes the command to ShowFullScreen.
   void SetFullScreenCommand(UINT nID, BOOL bShowMenu = TRUE, BOOL bTabsArea = TRUE) {
-    m_FullScreenMgr.SetCommand(nID, bShowMenu, bTabsArea);
+    m_fullScreenMgr.SetCommand(nID, bShowMenu, bTabsArea);
   }
-  BOOL IsFullScreen() const { return m_FullScreenMgr.IsFullScreen(); }
-  void ShowFullScreen() { m_FullScreenMgr.ShowFullScreen(); }
-  CKitFullScreenImpl m_FullScreenMgr{this};
+  BOOL IsFullScreen() const { return m_fullScreenMgr.IsFullScreen(); }
+  void ShowFullScreen() { m_fullScreenMgr.ShowFullScreen(); }
+  CKitFullScreenImpl m_fullScreenMgr{this};
   CKitMenuBar* GetMenuBar() const { return m_pMenuBar; }
   void DeactivateMenu();
 

@@ -39,20 +39,14 @@ void CKitFrameImpl::SetDockManager(CKitDockManager* pManager) {
   m_pDockManager = pManager;
 }
 
-namespace {
-// The accessibility events of menus, as the desktop numbers them.
-constexpr DWORD kEventMenuPopupStart = 6;
-constexpr DWORD kEventMenuEnd = 5;
-}  // namespace
-
 void CKitFrameImpl::NotifyPopupMenuShown(CKitPopupMenu* pMenuPopup) {
   if (pMenuPopup != nullptr && globalData.IsAccessibilitySupport())
-    globalData.NotifyWinEvent(kEventMenuPopupStart, pMenuPopup->GetSafeHwnd(), 0, 0);
+    globalData.NotifyWinEvent(EVENT_SYSTEM_MENUPOPUPSTART, pMenuPopup->GetSafeHwnd(), 0, 0);
 }
 
 void CKitFrameImpl::OnClosePopupMenu(CKitPopupMenu* pMenuPopup) {
   if (pMenuPopup != nullptr && globalData.IsAccessibilitySupport())
-    globalData.NotifyWinEvent(kEventMenuEnd, pMenuPopup->GetSafeHwnd(), 0, 0);
+    globalData.NotifyWinEvent(EVENT_SYSTEM_MENUEND, pMenuPopup->GetSafeHwnd(), 0, 0);
   if (pMenuPopup != nullptr && pMenuPopup == CKitPopupMenu::GetActiveMenu()) CKitPopupMenu::m_pActivePopupMenu = nullptr;
   if (m_pDockManager != nullptr) m_pDockManager->OnClosePopupMenu();
 }
@@ -329,7 +323,7 @@ void CKitFrameImpl::StoreWindowPlacement() {
 void CKitFrameImpl::OnCloseFrame() {
   ASSERT(m_pFrame != nullptr);
   // The layout saved is always the normal one.
-  if (m_FullScreenMgr.IsFullScreen()) m_FullScreenMgr.RestoreState(m_pFrame);
+  if (m_fullScreenMgr.IsFullScreen()) m_fullScreenMgr.RestoreState(m_pFrame);
   CKitWorkspace* workspace = KitGetWorkspaceNoAssert();
   if (workspace == nullptr) return;
   workspace->OnClosingMainFrame(this);
@@ -823,8 +817,8 @@ int CKitFrameImpl::PreTranslateFrameMessage(MSG* pMsg, BOOL bKeepAccelerators) {
           ProcessKeyboard(static_cast<int>(pMsg->wParam), bKeepAccelerators ? nullptr : &translate))
         return TRUE;
       if (pMsg->wParam == VK_ESCAPE) {
-        if (m_FullScreenMgr.IsFullScreen()) {
-          m_FullScreenMgr.RestoreState(m_pFrame);
+        if (m_fullScreenMgr.IsFullScreen()) {
+          m_fullScreenMgr.RestoreState(m_pFrame);
           return TRUE;
         }
         // Escape while smart docking markers show cancels the drag.
@@ -933,8 +927,7 @@ BOOL CKitFrameImpl::ToggleViewBar(UINT nID) {
 
 void CKitFrameImpl::EnterContextHelp(BOOL& bInContextHelp, const std::function<void()>& runContextHelp) {
   bInContextHelp = TRUE;
-  // Help mode cannot start while it runs or over a print preview.
-  if (!m_pFrame->m_bHelpMode && !m_pFrame->m_bPreviewMode) CKitToolBar::SetHelpMode(TRUE);
+  if (!m_pFrame->m_bHelpMode && m_pFrame->CanEnterHelpMode()) CKitToolBar::SetHelpMode(TRUE);
   runContextHelp();
   if (!m_pFrame->m_bHelpMode) CKitToolBar::SetHelpMode(FALSE);
   bInContextHelp = FALSE;

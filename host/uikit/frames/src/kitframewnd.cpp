@@ -192,7 +192,7 @@ void CKitFrameWnd::OnActivateApp(BOOL bActive, DWORD dwThreadID) {
 
 void CKitFrameWnd::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
   CFrameWnd::OnGetMinMaxInfo(lpMMI);
-  m_frameImpl.m_FullScreenMgr.OnGetMinMaxInfo(lpMMI);
+  m_frameImpl.m_fullScreenMgr.OnGetMinMaxInfo(lpMMI);
 }
 
 void CKitFrameWnd::OnUpdateBarMenu(CCmdUI* pCmdUI) { m_frameImpl.UpdateViewBarItem(pCmdUI); }

@@ -237,7 +237,7 @@ void CKitMDIChildWnd::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
   CMDIChildWnd::OnGetMinMaxInfo(lpMMI);
   // In full screen a plain MDI child may grow with the frame.
   if (m_pMDIFrame != nullptr && m_pMDIFrame->IsFullScreen() && !m_pMDIFrame->AreMDITabs())
-    m_pMDIFrame->GetFrameImpl()->m_FullScreenMgr.OnGetMinMaxInfo(lpMMI);
+    m_pMDIFrame->GetFrameImpl()->m_fullScreenMgr.OnGetMinMaxInfo(lpMMI);
 }
 
 BOOL CKitMDIChildWnd::PreTranslateMessage(MSG* pMsg) {

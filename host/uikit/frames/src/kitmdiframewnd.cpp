@@ -348,7 +348,7 @@ BOOL CKitMDIFrameWnd::ShowControlBars(BOOL bShow) {
 
 void CKitMDIFrameWnd::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
   CMDIFrameWnd::OnGetMinMaxInfo(lpMMI);
-  m_frameImpl.m_FullScreenMgr.OnGetMinMaxInfo(lpMMI);
+  m_frameImpl.m_fullScreenMgr.OnGetMinMaxInfo(lpMMI);
 }
 
 void CKitMDIFrameWnd::OnUpdateBarMenu(CCmdUI* pCmdUI) {

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr UINT kCommandFailed = 61705;
 constexpr int kStretchPane = 255;
 
 CKitDockManager* DockManagerOf(CWnd* wnd) {
@@ -185,7 +184,7 @@ void OnFilePrintPreview(CView* pView) {
   }
   if (!ok) {
     TRACE0("Error: OnFilePrintPreview failed.\n");
-    AfxMessageBox(kCommandFailed, MB_OK);
+    AfxMessageBox(AFX_IDP_COMMAND_FAILURE, MB_OK);
     delete state;
   }
 }

@@ -54,6 +54,7 @@ class Frame : public CKitFrameWnd {
     }
     CKitFrameWnd::RecalcLayout(bNotify);
   }
+  BOOL CanEnterHelpMode() override { return !refuseHelp && CKitFrameWnd::CanEnterHelpMode(); }
   BOOL OnTearOffMenu(CKitPopupMenu* /*pMenuPopup*/, CKitControlBar* /*pBar*/) override {
     ++tearOffsAsked;
     return !refuseTearOff;
@@ -65,6 +66,7 @@ class Frame : public CKitFrameWnd {
   int closedPreview = 0;
   BOOL refuseTearOff = FALSE;
   int tearOffsAsked = 0;
+  BOOL refuseHelp = FALSE;  // the frame's own say on help mode
 
  protected:
   afx_msg void OnRange(UINT id) { commands.push_back(id); }
@@ -758,11 +760,16 @@ TEST_F(FrameTest, ContextHelpRunsTheToolbarsHelpMode) {
     const char* what;
     BOOL alreadyInHelpMode;
     BOOL preview;
-  } cases[] = {{"plain", FALSE, FALSE}, {"help mode runs already", TRUE, FALSE}, {"over a preview", FALSE, TRUE}};
+    BOOL refused;
+  } cases[] = {{"plain", FALSE, FALSE, FALSE},
+               {"help mode runs already", TRUE, FALSE, FALSE},
+               {"over a preview", FALSE, TRUE, FALSE},
+               {"the frame refuses help mode", FALSE, FALSE, TRUE}};
   for (const Case& c : cases) {
     frame_->helpModes.clear();
     frame_->m_bHelpMode = c.alreadyInHelpMode;
     frame_->m_bPreviewMode = c.preview;
+    frame_->refuseHelp = c.refused;
     frame_->PostMessage(kProbe, 0, 0);
     frame_->PostMessage(WM_KEYDOWN, VK_ESCAPE);  // ends the help loop
     frame_->EnterContextHelp();
@@ -771,10 +778,11 @@ TEST_F(FrameTest, ContextHelpRunsTheToolbarsHelpMode) {
       Pump();
     }
     ASSERT_EQ(frame_->helpModes.size(), 1u) << c.what;
-    EXPECT_EQ(frame_->helpModes[0], !c.alreadyInHelpMode && !c.preview) << c.what;
+    EXPECT_EQ(frame_->helpModes[0], !c.alreadyInHelpMode && !c.preview && !c.refused) << c.what;
     EXPECT_FALSE(frame_->m_bInContextHelp) << c.what;
     frame_->m_bHelpMode = FALSE;
     frame_->m_bPreviewMode = FALSE;
+    frame_->refuseHelp = FALSE;
     EXPECT_FALSE(CKitToolBar::IsHelpMode()) << c.what << ": off again when the loop ends";
   }
   // Help without a context: the window's help, unless context help runs.

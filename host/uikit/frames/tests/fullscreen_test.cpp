@@ -91,7 +91,7 @@ TEST_F(FullScreenTest, SdiFrameTogglesTwiceAndEverythingComesBack) {
   EXPECT_TRUE(inner.GetStyle() & WS_VISIBLE);
   CRect full;
   frame->GetWindowRect(full);
-  EXPECT_EQ(full, frame->GetFrameImpl()->m_FullScreenMgr.m_rectFullScreenWindow);
+  EXPECT_EQ(full, frame->GetFrameImpl()->m_fullScreenMgr.m_rectFullScreenWindow);
   EXPECT_GT(full.Width(), Monitor().Width()) << "the borders lie outside the monitor";
   EXPECT_TRUE(frame->IsWindowVisible()) << "drawing is on again";
 
@@ -124,7 +124,7 @@ TEST_F(FullScreenTest, TheMonitorUnderTheFrameIsFilled) {
   frame->SetFullScreenCommand(kFullScreenCmd);
   frame->ShowFullScreen();
   ASSERT_TRUE(frame->IsFullScreen());
-  CRect full = frame->GetFrameImpl()->m_FullScreenMgr.m_rectFullScreenWindow;
+  CRect full = frame->GetFrameImpl()->m_fullScreenMgr.m_rectFullScreenWindow;
   EXPECT_LT(full.left, 1024 + 1);
   EXPECT_GT(full.right, 2304 - 1);
   EXPECT_GE(full.Height(), 1024) << "the second monitor's height";

@@ -123,7 +123,7 @@ template <class Done>
 Places ReadUntil(nv::test::ChildProcess& demo, Done done) {
   for (int i = 0; i < 20; ++i) {
     Places p = Read(demo);
-    if (done(p) || p.window.empty() && p.tabMenu.empty()) return p;
+    if (done(p) || (p.window.empty() && p.tabMenu.empty())) return p;
   }
   return {};
 }

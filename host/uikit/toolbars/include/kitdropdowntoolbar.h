@@ -71,7 +71,7 @@ class CKitDropDownToolbarButton : public CKitToolbarButton {
   void OnCancelMode() override;
   BOOL OnContextHelp(CWnd* pWnd) override { return OnClick(pWnd, FALSE); }
   BOOL OnCustomizeMenu(CMenu* pMenu) override;
-  int OnDrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) override;
+  int DrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) override;
   BOOL IsOnRegularToolBar() const override { return !m_bDrawingImage && m_bOnRegularToolBar; }
   BOOL IsDroppedDown() const override { return m_pDropDownFrame != nullptr; }
 

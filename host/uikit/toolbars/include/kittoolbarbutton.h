@@ -61,7 +61,7 @@ class CKitToolbarButton : public CObject {
   virtual BOOL IsEditable() const;
   virtual BOOL OnContextHelp(CWnd* /*pWnd*/) { return FALSE; }
   virtual BOOL OnCustomizeMenu(CMenu* /*pMenu*/) { return FALSE; }
-  virtual int OnDrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected);
+  virtual int DrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected);
   virtual BOOL IsDroppedDown() const { return FALSE; }
   virtual BOOL OnBeforeDrag() const { return TRUE; }
   virtual BOOL OnBeforeDrop(CKitToolBar* /*pTarget*/) { return TRUE; }

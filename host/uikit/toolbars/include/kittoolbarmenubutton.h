@@ -40,7 +40,7 @@ class CKitToolbarMenuButton : public CKitToolbarButton {
   BOOL HasHotBorder() const override { return FALSE; }
   void OnCancelMode() override;
   BOOL OnContextHelp(CWnd* pWnd) override { return OnClick(pWnd, FALSE); }
-  int OnDrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) override;
+  int DrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) override;
   BOOL IsDroppedDown() const override { return m_pOpenPopup != nullptr; }
   BOOL OnBeforeDrag() const override;
   void OnAltDragDone() override;

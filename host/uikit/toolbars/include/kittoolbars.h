@@ -593,7 +593,7 @@ class CKitToolbarComboBoxButton : public CKitToolbarButton {
   void OnCustomizeAdd() override;
   HBRUSH OnCtlColor(CDC* pDC, UINT nCtlColor) override;
   void OnGlobalFontsChanged() override;
-  int OnDrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) override;
+  int DrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) override;
   void OnShow(BOOL bShow) override;
   void SetStyle(UINT nStyle) override;
   void EnableControl(BOOL bEnable = TRUE) override;

@@ -441,8 +441,8 @@ void CKitToolbarComboBoxButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarI
   pDC->SetTextColor(oldText);
 }
 
-int CKitToolbarComboBoxButton::OnDrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) {
-  const int used = CKitToolbarButton::OnDrawOnCustomizeList(pDC, rect, bSelected);
+int CKitToolbarComboBoxButton::DrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) {
+  const int used = CKitToolbarButton::DrawOnCustomizeList(pDC, rect, bSelected);
   if (!pDC) return used;
   const int rest = rect.Width() - (used + 5);
   if (rest <= 9) return rect.Width();

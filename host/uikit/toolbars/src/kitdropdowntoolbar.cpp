@@ -435,12 +435,12 @@ BOOL CKitDropDownToolbarButton::OnCustomizeMenu(CMenu* pMenu) {
   return TRUE;
 }
 
-int CKitDropDownToolbarButton::OnDrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) {
+int CKitDropDownToolbarButton::DrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) {
   const CString listText = m_strListText;
   const CString text = m_strText;
   m_strListText = m_strDropDownName;
   m_strText = m_strDropDownName;
-  const int width = CKitToolbarButton::OnDrawOnCustomizeList(pDC, rect, bSelected);
+  const int width = CKitToolbarButton::DrawOnCustomizeList(pDC, rect, bSelected);
   m_strListText = listText;
   m_strText = text;
   return width;

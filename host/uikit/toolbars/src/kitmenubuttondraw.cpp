@@ -320,8 +320,8 @@ void CKitToolbarMenuButton::DrawMenuItem(CDC* pDC, const CRect& rect, CKitToolBa
   if (lockedImages) lockedImages->EndDraw(lockedDs);
 }
 
-int CKitToolbarMenuButton::OnDrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) {
-  CKitToolbarButton::OnDrawOnCustomizeList(pDC, rect, bSelected);
+int CKitToolbarMenuButton::DrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) {
+  CKitToolbarButton::DrawOnCustomizeList(pDC, rect, bSelected);
   if (m_nID == 0 || !m_lstSubItems.IsEmpty())
     CKitVisualManager::GetInstance()->OnDrawMenuArrowOnCustomizeList(pDC, rect, bSelected);
   return rect.Width();

@@ -332,7 +332,7 @@ void CKitToolbarButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImages* p
   }
 }
 
-int CKitToolbarButton::OnDrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) {
+int CKitToolbarButton::DrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSelected) {
   if (!pDC) return 0;
   const BOOL showText = m_bShowText;
   m_bShowText = FALSE;

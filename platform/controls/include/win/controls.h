@@ -312,6 +312,9 @@ typedef struct tagCOMBOBOXINFO {
 #define STATE_SYSTEM_INVISIBLE 0x00008000
 #define STATE_SYSTEM_OFFSCREEN 0x00010000
 #define CCHILDREN_SCROLLBAR 5
+// Accessibility events a menu raises as its popups open and close.
+#define EVENT_SYSTEM_MENUEND 0x0005
+#define EVENT_SYSTEM_MENUPOPUPSTART 0x0006
 
 typedef struct tagSCROLLINFO {
   UINT cbSize;

@@ -63,6 +63,8 @@ class CWnd;
 #define FS_SYNCACTIVE 0x40
 
 #define AFX_IDS_IDLEMESSAGE 0xE001
+// The prompt of a command that could not run ("Command failed.").
+#define AFX_IDP_COMMAND_FAILURE 0xF109
 
 // Notification codes of OnCmdMsg.
 #define CN_COMMAND 0

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <mfc/wnd.h>
+#include <win/commdlg.h>
 
 // Prompts of data exchange (strings the framework owns).
 #define AFX_IDP_PARSE_INT 0xF110
@@ -152,4 +153,25 @@ class NVAPI CDialog : public CWnd {
   bool m_bReportModal = false;
   bool m_bModal = false;
   DECLARE_MESSAGE_MAP()
+};
+
+// The colour chooser as an object: DoModal runs ChooseColor with m_cc, which
+// starts from the initial colour; GetColor gives the colour chosen. The 16
+// custom colours are kept for the process and shared by every CColorDialog.
+class NVAPI CColorDialog {
+ public:
+  explicit CColorDialog(COLORREF clrInit = 0, DWORD dwFlags = 0, CWnd* pParentWnd = nullptr);
+  virtual ~CColorDialog() = default;
+
+  // IDOK when a colour was chosen; IDCANCEL when cancelled or the dialog
+  // could not be shown (the colour then stays the initial one).
+  virtual INT_PTR DoModal();
+  COLORREF GetColor() const { return m_cc.rgbResult; }
+  void SetCurrentColor(COLORREF clr) { m_cc.rgbResult = clr; }
+  static COLORREF* GetSavedCustomColors();
+
+  CHOOSECOLOR m_cc;
+
+ protected:
+  CWnd* m_pParentWnd;
 };

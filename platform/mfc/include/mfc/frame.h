@@ -132,6 +132,8 @@ class NVAPI CFrameWnd : public CWnd {
   // -------------------------------------------------------------- help
   BOOL m_bHelpMode = FALSE;
   virtual void ExitHelpMode();
+  // Whether help mode may start now: not over a print preview.
+  virtual BOOL CanEnterHelpMode() { return !m_bPreviewMode; }
   // Shift+F1: a help-cursor loop until a click names a window (TRUE, with
   // its help id in *pContext), Escape or another command ends it.
   BOOL EnterHelpMode(DWORD* pContext);

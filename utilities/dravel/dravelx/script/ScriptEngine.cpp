@@ -140,7 +140,7 @@ BOOL CScriptEngine::RunEngine() {
   AddRef();  // the thread's own reference, kept to its last access
   DWORD id = 0;
   std::lock_guard<std::mutex> guard(m_threadLock);
-  HANDLE h = CreateThread(nullptr, 0, &CScriptEngine::ThreadProc, this, CREATE_SUSPENDED, &id);
+  HANDLE h = CreateThread(nullptr, 0, &CScriptEngine::ScriptThreadProc, this, CREATE_SUSPENDED, &id);
   if (h == nullptr) {
     Release();
     return FALSE;
@@ -220,7 +220,7 @@ void CScriptEngine::Join() {
   }
 }
 
-DWORD WINAPI CScriptEngine::ThreadProc(LPVOID pParam) {
+DWORD WINAPI CScriptEngine::ScriptThreadProc(LPVOID pParam) {
   static_cast<CScriptEngine*>(pParam)->ThreadMain();
   return 0;
 }
@@ -624,7 +624,7 @@ void CScriptEngine::ReportError(const std::string& text) {
 
 const ScriptCommandEntry* CScriptEngine::LookupToken(const std::string& token, CDataBuffer& value, std::string& name,
                                                      size_t& consumed) {
-  if (LibraryItemMap::Exists(token)) {
+  if (CLibraryItemMap::Exists(token)) {
     name = token;
     consumed = token.size();
     return &kLibraryCallEntry;
@@ -649,7 +649,7 @@ void CScriptEngine::OnVariableDeleted(const std::string& name) {
 CScriptInterpreter* CScriptEngine::CreateChild(int id) {
   if (id != kCmdLibraryCall) return nullptr;
   std::string label = ArgumentWord(0), script, chain;
-  if (!LibraryItemMap::Find(label, &script, &chain)) return nullptr;
+  if (!CLibraryItemMap::Find(label, &script, &chain)) return nullptr;
   int depth = 0;
   for (CScriptInterpreter* p = this; p; p = p->GetParent()) ++depth;
   if (depth > kMaxCallDepth) {
@@ -664,7 +664,7 @@ CScriptInterpreter* CScriptEngine::CreateChild(int id) {
   return child;
 }
 
-void CScriptEngine::Prompt() {
+void CScriptEngine::PromptForData() {
   CScriptArgs* list = OpenList();
   if (list == nullptr) return;
   int n = ArgumentCount();

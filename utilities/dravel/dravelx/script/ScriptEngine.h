@@ -81,12 +81,12 @@ class CScriptEngine : public CScriptInterpreter, public _IDravelCommEvents {
   void OnVariableSet(const std::string& name, const CDataBuffer& value) override;
   void OnVariableDeleted(const std::string& name) override;
   void ExecuteStatement(int id) override;
-  void Prompt() override;
+  void PromptForData() override;
   void ReportError(const std::string& text) override;
   CScriptInterpreter* CreateChild(int id) override;
 
  private:
-  static DWORD WINAPI ThreadProc(LPVOID pParam);
+  static DWORD WINAPI ScriptThreadProc(LPVOID pParam);
   void ThreadMain();
   // One step of the run; a CScriptFailure (or a failed allocation of the
   // language runtime) raised inside it fails the run here.

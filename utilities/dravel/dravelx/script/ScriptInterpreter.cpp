@@ -560,7 +560,7 @@ BOOL CScriptInterpreter::ExecuteNext() {
       }
       break;
     case kClassPrompt:
-      Prompt();
+      PromptForData();
       break;
     default:
       break;

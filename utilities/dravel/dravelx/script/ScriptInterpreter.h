@@ -121,7 +121,7 @@ class CScriptInterpreter {
   virtual void ExecuteStatement(int) {}
   virtual void BeginBlock(int id);
   virtual BOOL EndBlock(const ScriptCommandEntry* pOpener);
-  virtual void Prompt() {}
+  virtual void PromptForData() {}
   virtual void ReportError(const std::string&) {}
   virtual CScriptInterpreter* CreateChild(int) { return nullptr; }
   virtual void ReleaseChild(CScriptInterpreter* pChild) { pChild->ReleaseInterpreter(); }

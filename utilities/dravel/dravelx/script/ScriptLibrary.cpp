@@ -38,9 +38,7 @@ void RemoveEntriesOf(CLibraryItem* pItem, const std::string& strLabel) {
 
 }  // namespace
 
-namespace LibraryItemMap {
-
-void Register(CLibraryItem* pItem) {
+void CLibraryItemMap::Register(CLibraryItem* pItem) {
   std::lock_guard<std::mutex> guard(MapLock());
   if (pItem->m_bRegistered) {
     if (EqualsNoCase(pItem->m_strRegisteredLabel, pItem->m_strLabel) && !pItem->m_strLabel.empty()) return;
@@ -53,20 +51,20 @@ void Register(CLibraryItem* pItem) {
   pItem->m_bRegistered = TRUE;
 }
 
-void Unregister(CLibraryItem* pItem) {
+void CLibraryItemMap::Unregister(CLibraryItem* pItem) {
   std::lock_guard<std::mutex> guard(MapLock());
   if (!pItem->m_bRegistered) return;
   RemoveEntriesOf(pItem, pItem->m_strRegisteredLabel);
   pItem->m_bRegistered = FALSE;
 }
 
-bool Exists(const std::string& strLabel) {
+bool CLibraryItemMap::Exists(const std::string& strLabel) {
   if (strLabel.empty()) return false;
   std::lock_guard<std::mutex> guard(MapLock());
   return Map().find(strLabel) != Map().end();
 }
 
-bool Find(const std::string& strLabel, std::string* pScript, std::string* pChain) {
+bool CLibraryItemMap::Find(const std::string& strLabel, std::string* pScript, std::string* pChain) {
   std::lock_guard<std::mutex> guard(MapLock());
   auto it = Map().find(strLabel);
   if (it == Map().end()) return false;
@@ -75,10 +73,8 @@ bool Find(const std::string& strLabel, std::string* pScript, std::string* pChain
   return true;
 }
 
-}  // namespace LibraryItemMap
-
 CLibraryItem::~CLibraryItem() {
-  LibraryItemMap::Unregister(this);
+  CLibraryItemMap::Unregister(this);
 }
 
 IMPLEMENT_DYNCREATE(CDravelerDoc, CDocument)
@@ -105,7 +101,7 @@ void CDravelerDoc::DeleteContents() {
 CLibraryItem* CDravelerDoc::AddItem(std::unique_ptr<CLibraryItem> pItem) {
   CLibraryItem* p = pItem.get();
   m_items.push_back(std::move(pItem));
-  LibraryItemMap::Register(p);
+  CLibraryItemMap::Register(p);
   return p;
 }
 

@@ -29,17 +29,18 @@ class CLibraryItem {
 
 // The process-wide map from label (ignoring case) to item. Several items may
 // share a label; the one entered first answers.
-namespace LibraryItemMap {
-// Enters the item under its label (leaving the entry it had under a former
-// label). Only entries that point to this item are ever removed, so a
-// same-named item of another library stays callable.
-void Register(CLibraryItem* pItem);
-void Unregister(CLibraryItem* pItem);
-bool Exists(const std::string& strLabel);
-// Copies of the item's script and chain: the script thread keeps no pointer
-// into a library the host may unload meanwhile.
-bool Find(const std::string& strLabel, std::string* pScript, std::string* pChain);
-}  // namespace LibraryItemMap
+class CLibraryItemMap {
+ public:
+  // Enters the item under its label (leaving the entry it had under a former
+  // label). Only entries that point to this item are ever removed, so a
+  // same-named item of another library stays callable.
+  static void Register(CLibraryItem* pItem);
+  static void Unregister(CLibraryItem* pItem);
+  static bool Exists(const std::string& strLabel);
+  // Copies of the item's script and chain: the script thread keeps no pointer
+  // into a library the host may unload meanwhile.
+  static bool Find(const std::string& strLabel, std::string* pScript, std::string* pChain);
+};
 
 // One loaded library file, a document of the class library. The file name
 // picks the format on every open and save; the items it owns are entered in

@@ -100,14 +100,8 @@ void CColorComboBox::DrawItem(LPDRAWITEMSTRUCT dis) {
 }
 
 bool ChooseColorFor(CWnd* owner, COLORREF& color) {
-  static COLORREF custom[16] = {};
-  CHOOSECOLOR cc{};
-  cc.lStructSize = sizeof cc;
-  cc.hwndOwner = owner ? owner->GetSafeHwnd() : nullptr;
-  cc.rgbResult = color;
-  cc.lpCustColors = custom;
-  cc.Flags = CC_FULLOPEN | CC_RGBINIT;
-  if (!::ChooseColor(&cc)) return false;
-  color = cc.rgbResult;
+  CColorDialog dlg(color, CC_FULLOPEN, owner);
+  if (dlg.DoModal() != IDOK) return false;
+  color = dlg.GetColor();
   return true;
 }

@@ -48,15 +48,19 @@ void CCoolMenuManager::AddToolbarImagesList(const UINT* ids, int count) {
   for (int i = 0; i < count; ++i) AddToolbarImages(ids[i]);
 }
 
-void CCoolMenuManager::ReloadImages() {
-  std::vector<UINT> ids;
-  ids.swap(m_loaded);
+void CCoolMenuManager::ReleaseResources() {
+  m_loaded.clear();
   m_images.DeleteImageList();
   m_font.DeleteObject();
   m_imageOf.clear();
   m_imageSize = CSize(0, 0);
   m_indexed = nullptr;
   m_keysOf.clear();
+}
+
+void CCoolMenuManager::ReloadImages() {
+  const std::vector<UINT> ids = m_loaded;
+  ReleaseResources();
   for (UINT id : ids) AddToolbarImages(id);
 }
 
@@ -261,6 +265,22 @@ void CCoolMenuManager::PaintRadioMark(HDC dc, const RECT& button) {
   ::SelectObject(dc, oldBrush);
 }
 
+void CCoolMenuManager::PaintCheckBox(HDC dc, const RECT& button, bool selected, bool radio) {
+  if (selected)
+    ::FillRect(dc, &button, ::GetSysColorBrush(COLOR_MENU));
+  else
+    FillCheckedPattern(dc, button);
+  if (radio) {
+    PaintRadioMark(dc, button);
+  } else {
+    RECT mark = button;
+    ::InflateRect(&mark, -3, -3);
+    ::DrawFrameControl(dc, &mark, DFC_MENU, DFCS_MENUCHECK);
+  }
+  RECT edge = button;
+  ::DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
+}
+
 void CCoolMenuManager::FillCheckedPattern(HDC dc, const RECT& rect) {
   static const WORD rows[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
   HBITMAP pattern = ::CreateBitmap(8, 8, 1, 1, rows);
@@ -335,19 +355,7 @@ bool CCoolMenuManager::PaintMenuItem(const DRAWITEMSTRUCT* dis) {
   const int imageX = b.left + (button.cx - m_imageSize.cx) / 2, imageY = b.top + (button.cy - m_imageSize.cy) / 2;
   if (record->image < 0) {
     if (checked) {
-      // The check mark in a sunken button.
-      if (selected)
-        ::FillRect(dc, &b, ::GetSysColorBrush(COLOR_MENU));
-      else
-        FillCheckedPattern(dc, b);
-      if (record->type & MFT_RADIOCHECK) {
-        PaintRadioMark(dc, b);
-      } else {
-        RECT mark = b;
-        ::InflateRect(&mark, -3, -3);
-        ::DrawFrameControl(dc, &mark, DFC_MENU, DFCS_MENUCHECK);
-      }
-      ::DrawEdge(dc, &b, BDR_SUNKENOUTER, BF_RECT);
+      PaintCheckBox(dc, b, selected, (record->type & MFT_RADIOCHECK) != 0);
       drewButton = true;
     }
   } else if (disabled) {

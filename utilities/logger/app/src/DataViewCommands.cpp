@@ -184,14 +184,18 @@ void CDataView::ShowFindDialog(bool down) {
     case CFindDlg::kMarkAll:
       RedrawRange(m_commands->MarkAll(m_find));
       break;
-    default: {
-      CListCtrl& list = GetListCtrl();
-      list.SetItemState(-1, 0, LVIS_SELECTED);
-      for (int row : m_commands->MatchingRows(m_find)) list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+    default:
+      SelectAllMatching(m_find);
       break;
-    }
   }
   EndWaitCursor();
+}
+
+void CDataView::SelectAllMatching(const CCriterion& criterion) {
+  if (criterion.IsEmpty()) return;
+  CListCtrl& list = GetListCtrl();
+  list.SetItemState(-1, 0, LVIS_SELECTED);
+  for (int row : m_commands->MatchingRows(criterion)) list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
 }
 
 void CDataView::OnFindNext() {

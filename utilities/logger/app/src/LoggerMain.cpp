@@ -70,7 +70,7 @@ class CLoggerApp : public CWinApp, public CLoggerAppCore, public IProfileStore, 
   // The settings dialog over a copy of the current scheme; the editor link's
   // settings come back on OK, and the port panes are rebuilt.
   afx_msg void OnSettings() {
-    CSettingsDlg dlg({this, m_schemes.get(), m_intake.get(), &m_profile}, m_pMainWnd);
+    CSettingsDlg dlg({this, m_schemes.get(), m_intake ? &m_intake->m_wndIntake : nullptr, &m_profile}, m_pMainWnd);
     dlg.m_scheme = m_schemes->m_current;
     dlg.m_editorChoice = m_settings.useRemoteEditor ? 1 : 0;
     dlg.m_computer = m_settings.remoteComputerName.c_str();
@@ -97,7 +97,7 @@ class CLoggerApp : public CWinApp, public CLoggerAppCore, public IProfileStore, 
   CLoggerNetworkControl m_network;
   CAsyncGlobalComm m_info;
   std::unique_ptr<CLoggerNetCoreTarget> m_netTarget;
-  std::unique_ptr<CLogIntake> m_intake;
+  std::unique_ptr<CMyThread> m_intake;
   std::unique_ptr<CAddInHost> m_host;
   std::string m_profileName;
   std::atomic<HWND> m_viewWindow{nullptr};
@@ -168,7 +168,7 @@ BOOL CLoggerApp::InitInstance() {
   m_network.OpenControl("Logger", 1);
   m_info.Open("Info", "Logger", 1);
 
-  m_intake = std::make_unique<CLogIntake>(store, *this);
+  m_intake = std::make_unique<CMyThread>(store, *this);
   m_host = std::make_unique<CAddInHost>(store, *this, *m_intake);
   m_intake->Start();
 
@@ -219,7 +219,7 @@ BOOL CLoggerApp::InitInstance() {
     m_viewWindow = v->GetSafeHwnd();
     m_host->SetListView(v->GetSafeHwnd());
   }
-  m_intake->m_listViewExists = true;
+  m_intake->m_wndIntake.m_listViewExists = true;
   m_pMainWnd->ShowWindow(SW_SHOW);
   m_pMainWnd->UpdateWindow();
   ::PostMessage(m_mainWindow, WM_LOGGER_PORTS_CHANGED, 0, 0);
@@ -228,7 +228,7 @@ BOOL CLoggerApp::InitInstance() {
 
 int CLoggerApp::ExitInstance() {
   if (m_intake) {
-    m_intake->m_listViewExists = false;
+    m_intake->m_wndIntake.m_listViewExists = false;
     m_intake->Stop();
   }
   if (m_schemes) {

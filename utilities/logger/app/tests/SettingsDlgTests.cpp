@@ -124,9 +124,9 @@ TEST_F(SettingsDlgTest, PortsWithActivationRequestsDuplicateAndDelete) {
   port->m_classText = "Bus";
   port->m_displayName = "Bus";
   app.AppendPort(port);
-  CLogIntake intake(store, app);
+  CMyThread intake(store, app);
   ASSERT_TRUE(intake.Start());
-  CSettingsDlg dlg({&app, &schemes, &intake, &profile});
+  CSettingsDlg dlg({&app, &schemes, &intake.m_wndIntake, &profile});
   std::vector<BOOL> deleteEnabled;
   int checkAfterAnswer = -1, count = 0;
   nv::test::DialogScript script([&](HWND h) {

@@ -15,7 +15,7 @@ std::atomic<ToolLauncher> g_toolLauncher{nullptr};
 // See CCriterion::RulesGeneration; starts above the 0 of a scheme that never took its rules.
 std::atomic<unsigned long> g_rulesGeneration{1};
 
-const COLORREF kDefaultHighlightColors[CViewScheme::kHighlights][2] = {
+const COLORREF DefaultHighlightColors[CViewScheme::kHighlights][2] = {
     {0x006400, 0xEDE1FF}, {0xC00000, 0xE6FFFF}, {0x000000, 0xFEFCD3}, {0x000000, 0xDCDCFF},
     {0x000000, 0xFFE1F0}, {0x000000, 0xD5FFD5}, {0xFFFFFF, 0xDEDEBE}, {0x000000, 0xD9E1FF},
     {0xFFFFFF, 0x606060}, {0xFFFFFF, 0x808080}, {0xFFFFFF, 0xC0C0C0}, {0xFFFFFF, 0x0000FF},
@@ -308,8 +308,8 @@ bool IsEqualTool(const CTool& a, const CTool& b) {
 
 bool GetDefaultHighlightColors(int index, COLORREF& fore, COLORREF& back) {
   if (index < 0 || index >= CViewScheme::kHighlights) return false;
-  fore = kDefaultHighlightColors[index][0];
-  back = kDefaultHighlightColors[index][1];
+  fore = DefaultHighlightColors[index][0];
+  back = DefaultHighlightColors[index][1];
   return true;
 }
 

@@ -151,7 +151,7 @@ class CAddInEventSink : public CComObjectRootEx<CComMultiThreadModel>,
 
 }  // namespace
 
-CAddInHost::CAddInHost(CEventStore& store, CLoggerAppCore& app, CLogIntake& intake)
+CAddInHost::CAddInHost(CEventStore& store, CLoggerAppCore& app, CMyThread& intake)
     : m_store(store), m_app(app), m_intake(intake) {
   m_app.m_activatePort = [this](CAddInPort& port) {
     bool ok = false;
@@ -192,7 +192,7 @@ ILoggerAddInEvents* CAddInHost::CreateSink(CAddInPort& port) {
   return sink;
 }
 
-bool CAddInHost::ListViewExists() const { return m_intake.m_listViewExists.load() && m_listView.load() != nullptr; }
+bool CAddInHost::ListViewExists() const { return m_intake.m_wndIntake.m_listViewExists.load() && m_listView.load() != nullptr; }
 
 bool CAddInHost::Activate(CAddInPort& port) {
   if (port.m_addIn) return false;

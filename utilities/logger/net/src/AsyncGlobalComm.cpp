@@ -136,7 +136,7 @@ int CAsyncGlobalComm::Open(const char* group, const char* subChannel, int firstI
     CreateEx(0, AfxRegisterWndClass(0), "CAsyncGlobalComm", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr);
     m_running = 1;
     try {
-      m_reader = std::thread(&CAsyncGlobalComm::ReaderMain, this);
+      m_reader = std::thread(&CAsyncGlobalComm::AsyncNetReader, this);
     } catch (...) {
       m_running = 0;  // open for sending, deaf to the group
     }
@@ -165,7 +165,7 @@ void CAsyncGlobalComm::Close() {
   }
 }
 
-void CAsyncGlobalComm::ReaderMain() {
+void CAsyncGlobalComm::AsyncNetReader() {
   std::vector<BYTE> buffer(kAsyncNetMaxMessage);
   HANDLE slot = m_slot;
   while (m_running) {
@@ -185,7 +185,7 @@ void CAsyncGlobalComm::Receive(const BYTE* data, size_t size) {
   if (!ParseAsyncNetMessage(data, size, m)) return;
   CAsyncNetFilter::Verdict v = m_filter.Filter(m, ::GetTickCount());
   if (v != CAsyncNetFilter::Deliver && v != CAsyncNetFilter::DeliverOwn) return;
-  Delivery d;
+  AsyncNetDelivery d;
   d.bytes.reserve(1 + m.payload.size());
   d.bytes.push_back(m.type);
   d.bytes.insert(d.bytes.end(), m.payload.begin(), m.payload.end());
@@ -352,7 +352,7 @@ LRESULT CAsyncGlobalComm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 void CAsyncGlobalComm::OnDeliver() {
-  Delivery d;
+  AsyncNetDelivery d;
   {
     std::lock_guard<std::mutex> lock(m_deliveryLock);
     if (m_deliveries.empty()) return;

@@ -12,15 +12,15 @@
 #include "logger/LogEvent.h"
 #include "logger/LoggerAppCore.h"
 
-CLogIntake::~CLogIntake() { Stop(); }
+CMyThread::~CMyThread() { Stop(); }
 
-bool CLogIntake::Start() {
-  if (m_thread.joinable()) return m_hwnd.load() != nullptr;
+bool CMyThread::Start() {
+  if (m_thread.joinable()) return m_wndIntake.GetWindow() != nullptr;
   m_startDone = false;
-  m_thread = std::thread(&CLogIntake::ThreadMain, this);
+  m_thread = std::thread(&CMyThread::Run, this);
   std::unique_lock<std::mutex> lock(m_startLock);
   m_started.wait(lock, [this] { return m_startDone; });
-  if (!m_hwnd.load()) {
+  if (!m_wndIntake.GetWindow()) {
     lock.unlock();
     m_thread.join();
     return false;
@@ -28,34 +28,37 @@ bool CLogIntake::Start() {
   return true;
 }
 
-void CLogIntake::Stop() {
+void CMyThread::Stop() {
   if (!m_thread.joinable()) return;
-  if (HWND hwnd = m_hwnd.load()) PostMessage(hwnd, WM_CLOSE, 0, 0);
+  if (HWND hwnd = m_wndIntake.GetWindow()) PostMessage(hwnd, WM_CLOSE, 0, 0);
   m_thread.join();
 }
 
-struct CLogIntake::CallRequest {
+struct CMyThread::CallRequest {
   const std::function<void()>* work = nullptr;
   HANDLE done = nullptr;
   std::atomic<bool> ran{false};
 };
 
-void CLogIntake::ThreadMain() {
-  m_threadId = GetCurrentThreadId();
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+bool CLogIntakeWnd::Create() {
   WNDCLASS wc{};
   wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
-  wc.lpfnWndProc = &CLogIntake::WndProc;
+  wc.lpfnWndProc = &CLogIntakeWnd::WndProc;
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   wc.lpszClassName = kLogIntakeClass;
   // A class left registered by an earlier intake of this process is fine.
-  bool registered = RegisterClass(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-  HWND hwnd = registered ? CreateWindowEx(0, kLogIntakeClass, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                                          CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, this)
-                         : nullptr;
-  if (hwnd) {
-    // Requests are taken from here on; they run once the loop below starts.
+  if (RegisterClass(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  return CreateWindowEx(0, kLogIntakeClass, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, nullptr, nullptr, nullptr, this) != nullptr;
+}
+
+bool CMyThread::InitInstance() {
+  m_threadId = GetCurrentThreadId();
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  const bool created = m_wndIntake.Create();
+  if (created) {
+    // Requests are taken from here on; they run once the loop starts.
     std::lock_guard<std::mutex> lock(m_callLock);
     m_acceptCalls = true;
   }
@@ -64,7 +67,16 @@ void CLogIntake::ThreadMain() {
     m_startDone = true;
   }
   m_started.notify_all();
-  if (hwnd) {
+  return created;
+}
+
+void CMyThread::ExitInstance() {
+  CoUninitialize();
+  m_threadId = 0;
+}
+
+void CMyThread::Run() {
+  if (InitInstance()) {
     if (m_onStarted) m_onStarted();
     MSG msg;
     while (GetMessage(&msg, nullptr, 0, 0) > 0) {
@@ -74,16 +86,15 @@ void CLogIntake::ThreadMain() {
     AbandonCalls();
     if (m_onStopping) m_onStopping();
   }
-  CoUninitialize();
-  m_threadId = 0;
+  ExitInstance();
 }
 
-bool CLogIntake::RunOnIntakeThread(const std::function<void()>& work, bool modal) {
+bool CMyThread::RunOnIntakeThread(const std::function<void()>& work, bool modal) {
   if (GetCurrentThreadId() == m_threadId.load()) {
     work();
     return true;
   }
-  HWND hwnd = m_hwnd.load();
+  HWND hwnd = m_wndIntake.GetWindow();
   if (!hwnd) return false;
   auto request = std::make_shared<CallRequest>();
   request->work = &work;
@@ -140,7 +151,7 @@ bool CLogIntake::RunOnIntakeThread(const std::function<void()>& work, bool modal
   return request->ran.load();
 }
 
-void CLogIntake::OnIntakeCall(LPARAM id) {
+void CMyThread::OnIntakeCall(LPARAM id) {
   std::shared_ptr<CallRequest> request;
   {
     std::lock_guard<std::mutex> lock(m_callLock);
@@ -156,24 +167,24 @@ void CLogIntake::OnIntakeCall(LPARAM id) {
 
 // Requests still queued when the loop ends are answered as not run, so that no
 // caller waits for a thread that is gone.
-void CLogIntake::AbandonCalls() {
+void CMyThread::AbandonCalls() {
   std::lock_guard<std::mutex> lock(m_callLock);
   m_acceptCalls = false;
   for (auto& [id, request] : m_calls) SetEvent(request->done);
   m_calls.clear();
 }
 
-LRESULT CALLBACK CLogIntake::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK CLogIntakeWnd::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE) {
     auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
     SetWindowLongPtr(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
   }
-  auto* self = reinterpret_cast<CLogIntake*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
+  auto* self = reinterpret_cast<CLogIntakeWnd*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
   if (!self) return DefWindowProc(hwnd, msg, wParam, lParam);
   return self->Handle(hwnd, msg, wParam, lParam);
 }
 
-LRESULT CLogIntake::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CLogIntakeWnd::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE:
       m_hwnd = hwnd;
@@ -193,7 +204,7 @@ LRESULT CLogIntake::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       OnActivatePort(static_cast<int>(wParam), lParam != 0);
       return 0;
     case WM_LOGGER_INTAKE_CALL:
-      OnIntakeCall(lParam);
+      m_thread.OnIntakeCall(lParam);
       return 0;
     default:
       break;
@@ -201,7 +212,7 @@ LRESULT CLogIntake::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-LRESULT CLogIntake::OnRegisterPort(LPARAM atom) {
+LRESULT CLogIntakeWnd::OnRegisterPort(LPARAM atom) {
   char name[256];
   UINT n = GlobalGetAtomName(static_cast<ATOM>(atom), name, sizeof name);
   if (n == 0) return 0;
@@ -212,7 +223,7 @@ LRESULT CLogIntake::OnRegisterPort(LPARAM atom) {
   return id;
 }
 
-LRESULT CLogIntake::OnCopyData(const void* data) {
+LRESULT CLogIntakeWnd::OnCopyData(const void* data) {
   const auto* cds = static_cast<const COPYDATASTRUCT*>(data);
   if (!cds || cds->dwData != 1) return TRUE;
   // The record is bounded by the bytes that actually came: a short one is refused.
@@ -226,7 +237,7 @@ LRESULT CLogIntake::OnCopyData(const void* data) {
   return TRUE;
 }
 
-bool CLogIntake::RequestPortActivation(int index, bool activate, HWND replyWindow) {
+bool CLogIntakeWnd::RequestPortActivation(int index, bool activate, HWND replyWindow) {
   if (index < 0 || index >= m_app.GetPortCount()) return false;
   HWND hwnd = m_hwnd.load();
   if (!hwnd) return false;
@@ -234,7 +245,7 @@ bool CLogIntake::RequestPortActivation(int index, bool activate, HWND replyWindo
   return PostMessage(hwnd, WM_LOGGER_ACTIVATE_PORT, static_cast<WPARAM>(index), activate ? 1 : 0) != FALSE;
 }
 
-void CLogIntake::OnActivatePort(int index, bool activate) {
+void CLogIntakeWnd::OnActivatePort(int index, bool activate) {
   CPortRef ref = m_app.GetPort(index);
   if (!ref) return;
   auto* port = static_cast<CAddInPort*>(ref.get());

@@ -114,29 +114,29 @@ bool CLoggerNetworkControl::SendNetCmd(const char* target, BYTE command, int a, 
 }
 
 bool CLoggerNetworkControl::SendClearLog(const char* target) {
-  return SendNetCmd(target, NETCMD_CLEAR_LOG, 0, 0, "", "", "");
+  return SendNetCmd(target, NetCmd::ClearLog, 0, 0, "", "", "");
 }
 bool CLoggerNetworkControl::SendSetCriterion(BYTE kind, int index, const char* seq, const char* lvl, const char* txt,
                                              const char* target) {
-  return SendNetCmd(target, NETCMD_SET_CRITERION, kind, index, seq, lvl, txt);
+  return SendNetCmd(target, NetCmd::SetCriterion, kind, index, seq, lvl, txt);
 }
 bool CLoggerNetworkControl::SendSelectView(const char* name, const char* target) {
-  return SendNetCmd(target, NETCMD_SELECT_VIEW, 0, 0, name, "", "");
+  return SendNetCmd(target, NetCmd::SelectView, 0, 0, name, "", "");
 }
 bool CLoggerNetworkControl::SendSaveLog(const char* path, const char* target) {
-  return SendNetCmd(target, NETCMD_SAVE_LOG, 0, 0, path, "", "");
+  return SendNetCmd(target, NetCmd::SaveLog, 0, 0, path, "", "");
 }
 bool CLoggerNetworkControl::SendSetAutoSave(bool active, int count, const char* folder, const char* prefix,
                                             const char* target) {
-  return SendNetCmd(target, NETCMD_SET_AUTO_SAVE, active ? 1 : 0, count, folder, prefix, "");
+  return SendNetCmd(target, NetCmd::SetAutoSave, active ? 1 : 0, count, folder, prefix, "");
 }
-bool CLoggerNetworkControl::SendJoin(const char* target) { return SendNetCmd(target, NETCMD_JOIN, 0, 0, "", "", ""); }
-bool CLoggerNetworkControl::SendLeave(const char* target) { return SendNetCmd(target, NETCMD_LEAVE, 0, 0, "", "", ""); }
+bool CLoggerNetworkControl::SendJoin(const char* target) { return SendNetCmd(target, NetCmd::Join, 0, 0, "", "", ""); }
+bool CLoggerNetworkControl::SendLeave(const char* target) { return SendNetCmd(target, NetCmd::Leave, 0, 0, "", "", ""); }
 
 bool CLoggerNetworkControl::SendCriticalEvent(const char* text, const char* fileName, int line, int autoSaveNumber) {
   std::lock_guard<std::recursive_mutex> lock(m_peerLock);
   if (m_peers.empty()) return true;
-  return SendNetCmd(nullptr, NETCMD_CRITICAL_EVENT, line, autoSaveNumber, text, fileName, "");
+  return SendNetCmd(nullptr, NetCmd::CriticalEvent, line, autoSaveNumber, text, fileName, "");
 }
 
 std::vector<std::string> CLoggerNetworkControl::GetPeers() {
@@ -153,24 +153,24 @@ void CLoggerNetworkControl::OnDataMessage(const BYTE* data, DWORD length, const 
 void CLoggerNetworkControl::RunCommand(const NetCmd& cmd, const std::string& senderId) {
   m_currentSender = senderId;
   switch (cmd.command) {
-    case NETCMD_CLEAR_LOG:
+    case NetCmd::ClearLog:
       if (m_target)
         if (HWND frame = m_target->GetFrameWindow()) ::SendMessage(frame, WM_COMMAND, kNewCommand, 0);
       break;
-    case NETCMD_SET_CRITERION:
+    case NetCmd::SetCriterion:
       SetCriterion(cmd);
       break;
-    case NETCMD_SELECT_VIEW:
+    case NetCmd::SelectView:
       if (m_target && m_target->GetSchemes()) m_target->GetSchemes()->SelectSchemeByName(cmd.s1.c_str());
       break;
-    case NETCMD_SAVE_LOG:
+    case NetCmd::SaveLog:
       if (!m_target || !m_target->HasListView()) break;
       if (cmd.s1.empty())
         m_target->SaveAndClearAll();
       else if (IsAcceptedSavePath(cmd.s1))
         m_target->SaveLogCopy(cmd.s1);
       break;
-    case NETCMD_SET_AUTO_SAVE:
+    case NetCmd::SetAutoSave:
       if (!IsAcceptedAutoSave(cmd.s1, cmd.s2)) break;
       if (CSaveAndClear* s = m_target ? m_target->GetSaveAndClear() : nullptr) {
         s->EndSession();
@@ -180,14 +180,14 @@ void CLoggerNetworkControl::RunCommand(const NetCmd& cmd, const std::string& sen
         s->m_active = cmd.a != 0;
       }
       break;
-    case NETCMD_JOIN: {
+    case NetCmd::Join: {
       std::lock_guard<std::recursive_mutex> lock(m_peerLock);
       bool known = std::any_of(m_peers.begin(), m_peers.end(),
                                [&](const std::string& p) { return EqualNoCase(p, senderId); });
       if (!known) m_peers.push_back(senderId);
       break;
     }
-    case NETCMD_LEAVE: {
+    case NetCmd::Leave: {
       std::lock_guard<std::recursive_mutex> lock(m_peerLock);
       m_peers.erase(std::remove_if(m_peers.begin(), m_peers.end(),
                                    [&](const std::string& p) { return EqualNoCase(p, senderId); }),

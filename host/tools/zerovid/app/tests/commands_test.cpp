@@ -2,6 +2,7 @@
 // asks or sends, and how each shows in menus and toolbars.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -18,9 +19,14 @@ class CRecordingLink : public IDeviceLink {
   std::vector<std::vector<BYTE>> m_writes;
 };
 
-// What the commands asked of the frame's windows, as short texts.
-class CRecordingHost : public IFrameCommandHost, public IPaneSwitch {
+// The frame's commands over recording windows: what they asked of the
+// windows, as short texts.
+class CCommandsUnderTest : public CFrameCommands {
  public:
+  CCommandsUnderTest(CRecordingFrame& frame, CRecordingLink& link, CDeviceRequests& requests,
+                     ZerovidSettings& settings)
+      : m_frame(frame), m_link(link), m_requests(requests), m_settings(settings) {}
+
   INT_PTR RunDialog(FrameDialog d) override {
     m_log.push_back("run " + std::to_string(static_cast<int>(d)));
     return m_nAnswer;
@@ -46,6 +52,7 @@ class CRecordingHost : public IFrameCommandHost, public IPaneSwitch {
   void SetRefreshTimer(UINT n) override { m_log.push_back("timer " + std::to_string(n)); }
   void KillRefreshTimer() override { m_log.push_back("kill timer"); }
   void OpenCustomize() override { m_log.push_back("customize"); }
+  void RelayoutStandardToolbar() override { m_log.push_back("relayout"); }
   bool IsPaneVisible(UINT id) override { return m_visible.count(id) != 0; }
   void ShowPane(UINT id, bool show, bool activate, bool recalc) override {
     if (show) {
@@ -62,6 +69,35 @@ class CRecordingHost : public IFrameCommandHost, public IPaneSwitch {
   INT_PTR m_nAnswer = IDOK;
   bool m_bView = true;
   BOOL m_bAutoUpdate = FALSE;
+
+ protected:
+  DeviceState& GetDeviceState() override { return m_frame.GetDeviceState(); }
+  int MessageBox(LPCTSTR text, LPCTSTR caption, UINT type) override { return m_frame.MessageBox(text, caption, type); }
+  bool IsConnected() override { return m_link.IsConnected(); }
+  CDeviceRequests& Requests() override { return m_requests; }
+  ZerovidSettings& Settings() override { return m_settings; }
+
+ private:
+  CRecordingFrame& m_frame;
+  CRecordingLink& m_link;
+  CDeviceRequests& m_requests;
+  ZerovidSettings& m_settings;
+};
+
+// What an update handler did to its menu item or button.
+struct CommandUi : CCmdUI {
+  void Enable(BOOL bOn) override { enabled = bOn != FALSE; }
+  void SetCheck(int nCheck) override { check = nCheck; }
+  void SetRadio(BOOL bOn) override {
+    check = bOn ? 1 : 0;
+    radio = true;
+  }
+  void SetText(LPCSTR lpszText) override { text = lpszText; }
+  bool hasHandler = false;
+  bool enabled = false;
+  int check = -1;
+  bool radio = false;
+  std::string text;
 };
 
 struct Commands {
@@ -76,12 +112,18 @@ struct Commands {
     for (const auto& b : frame.m_boxes) out.push_back(b.text);
     return out;
   }
+  CommandUi Update(UINT id) {
+    CommandUi ui;
+    ui.m_nID = id;
+    ui.hasHandler = commands.UpdateCommand(id, &ui) != FALSE;
+    return ui;
+  }
   CRecordingFrame frame;
   CRecordingLink link;
-  CRecordingHost host;
   ZerovidSettings settings;
   CDeviceRequests requests{frame, link, settings};
-  CFrameCommands commands{frame, host, host, link, requests, settings};
+  CCommandsUnderTest commands{frame, link, requests, settings};
+  CCommandsUnderTest& host = commands;
 };
 
 std::string Dialog(FrameDialog d) { return std::to_string(static_cast<int>(d)); }
@@ -118,12 +160,12 @@ TEST(Commands, DialogCommandsCheckTheConnectionThenOpenByDeviceType) {
     for (WORD type : kTypes) {
       SCOPED_TRACE(std::to_string(c.id) + " type " + std::to_string(type));
       Commands off(type, false);
-      EXPECT_TRUE(off.commands.OnCommand(c.id));
+      EXPECT_TRUE(off.commands.ExecuteCommand(c.id));
       EXPECT_TRUE(off.host.m_log.empty());
       EXPECT_EQ(off.Boxes(), std::vector<std::string>{"Port is not connected"});
 
       Commands on(type);
-      EXPECT_TRUE(on.commands.OnCommand(c.id));
+      EXPECT_TRUE(on.commands.ExecuteCommand(c.id));
       auto log = c.log.count(type) ? c.log.at(type) : c.log.at(0);
       EXPECT_EQ(on.host.m_log, log);
       auto boxes = c.boxes.count(type) ? c.boxes.at(type) : (c.boxes.count(0) ? c.boxes.at(0) : std::vector<std::string>{});
@@ -132,7 +174,7 @@ TEST(Commands, DialogCommandsCheckTheConnectionThenOpenByDeviceType) {
   }
   // Set ADP NIBs reads the G3 attributes before its dialog opens.
   Commands g3(DeviceTypeG3);
-  g3.commands.OnCommand(ID_SET_ADP_NIBS);
+  g3.commands.ExecuteCommand(ID_SET_ADP_NIBS);
   ASSERT_EQ(g3.frame.Writes().size(), 1u);
   EXPECT_EQ(g3.frame.Writes()[0][0], 3);
 }
@@ -140,10 +182,10 @@ TEST(Commands, DialogCommandsCheckTheConnectionThenOpenByDeviceType) {
 TEST(Commands, CommandsWithoutAConnectionTest) {
   Commands c(DeviceTypeUnknown, false);
   c.frame.m_nBoxAnswer = IDYES;
-  c.commands.OnCommand(ID_HELP_TOPICS);
-  c.commands.OnCommand(ID_ABORT_FILE_RECEIVE);
-  c.commands.OnCommand(ID_RESET_DEVICE);
-  c.commands.OnCommand(ID_REFRESH_TABLE_DUMP);
+  c.commands.ExecuteCommand(ID_HELP_TOPICS);
+  c.commands.ExecuteCommand(ID_ABORT_FILE_RECEIVE);
+  c.commands.ExecuteCommand(ID_RESET_DEVICE);
+  c.commands.ExecuteCommand(ID_REFRESH_TABLE_DUMP);
   EXPECT_EQ(c.Boxes(), (std::vector<std::string>{"Help not available.", "Abort current file transfer?",
                                                  "Do you want to reset the device?"}));
   EXPECT_EQ(c.host.m_log, std::vector<std::string>{"abort"});
@@ -151,22 +193,22 @@ TEST(Commands, CommandsWithoutAConnectionTest) {
   EXPECT_EQ(c.link.m_writes.size(), 1u);
   // No view: the abort asks nothing.
   c.host.m_bView = false;
-  c.commands.OnCommand(ID_ABORT_FILE_RECEIVE);
+  c.commands.ExecuteCommand(ID_ABORT_FILE_RECEIVE);
   EXPECT_EQ(c.frame.m_boxes.size(), 3u);
   // Not the frame's: left to others.
-  EXPECT_FALSE(c.commands.OnCommand(ID_SEND_DATA));
-  EXPECT_FALSE(c.commands.OnCommand(57600));
+  EXPECT_FALSE(c.commands.ExecuteCommand(ID_SEND_DATA));
+  EXPECT_FALSE(c.commands.ExecuteCommand(57600));
 }
 
 TEST(Commands, ControlSetupKeepsItsValuesOnCancelAndTakesThemOnOk) {
   Commands c(DeviceTypeG3);
   c.host.m_nAnswer = IDCANCEL;
-  c.commands.OnCommand(ID_CONTROL_SETUP_BUTTON);
+  c.commands.ExecuteCommand(ID_CONTROL_SETUP_BUTTON);
   EXPECT_EQ(c.commands.m_controlSetup.m_nReportOutputPeriod, 3u);
   EXPECT_FALSE(c.commands.m_controlSetup.m_bMacStatistics);
   c.host.m_nAnswer = IDOK;
   c.frame.m_device.m_nRunMode = 1;
-  c.commands.OnCommand(ID_CONTROL_SETUP);
+  c.commands.ExecuteCommand(ID_CONTROL_SETUP);
   EXPECT_EQ(c.commands.m_controlSetup.m_nReportOutputPeriod, 9u);
   EXPECT_TRUE(c.commands.m_controlSetup.m_bMacStatistics);
   EXPECT_EQ(c.host.m_log.back(), "control setup mode 1");
@@ -178,11 +220,11 @@ TEST(Commands, ControlSetupKeepsItsValuesOnCancelAndTakesThemOnOk) {
 TEST(Commands, LegacySetupsArmOrStopTimerOne) {
   Commands c(DeviceTypeUnknown, false);
   c.host.m_bAutoUpdate = TRUE;
-  c.commands.OnCommand(ID_SETUP_NETWORK_INFO);
+  c.commands.ExecuteCommand(ID_SETUP_NETWORK_INFO);
   c.host.m_bAutoUpdate = FALSE;
-  c.commands.OnCommand(ID_SETUP_NETWORK_INFO);
+  c.commands.ExecuteCommand(ID_SETUP_NETWORK_INFO);
   c.host.m_nAnswer = IDCANCEL;
-  c.commands.OnCommand(ID_SETUP_NETWORK_INFO);
+  c.commands.ExecuteCommand(ID_SETUP_NETWORK_INFO);
   const std::string setup = "setup " + Dialog(FrameDialog::NetworkInfoSetup);
   EXPECT_EQ(c.host.m_log, (std::vector<std::string>{setup, "timer 7000", setup, "kill timer", setup}));
   EXPECT_TRUE(c.frame.m_boxes.empty());
@@ -207,7 +249,7 @@ TEST(Commands, UpdateStatesByDeviceType) {
     SCOPED_TRACE(std::to_string(k.id) + " type " + std::to_string(k.type));
     Commands c(k.type);
     c.host.m_visible = {ID_VIEW_PHY_PIB, ID_VIEW_MAC_PIB, ID_VIEW_PER};
-    const CommandUi ui = c.commands.OnUpdate(k.id);
+    const CommandUi ui = c.Update(k.id);
     EXPECT_EQ(ui.enabled, k.enabled);
     EXPECT_EQ(ui.check, k.check);
     // A Tessel device's PIB pane is hidden by the update itself.
@@ -219,36 +261,66 @@ TEST(Commands, UpdateStatesByDeviceType) {
   Commands c(DeviceTypeG3);
   c.frame.m_device.m_bSendFileEnabled = false;
   c.frame.m_device.m_bFileReceiving = true;
-  EXPECT_FALSE(c.commands.OnUpdate(ID_SEND_FILE).enabled);
-  EXPECT_TRUE(c.commands.OnUpdate(ID_SEND_MESSAGE).enabled);
-  EXPECT_TRUE(c.commands.OnUpdate(ID_ABORT_FILE_RECEIVE).enabled);
+  EXPECT_FALSE(c.Update(ID_SEND_FILE).enabled);
+  EXPECT_TRUE(c.Update(ID_SEND_MESSAGE).enabled);
+  EXPECT_TRUE(c.Update(ID_ABORT_FILE_RECEIVE).enabled);
 }
 
 TEST(Commands, PaneTogglesAndTheRunMode) {
   Commands c(DeviceTypeTessel);
-  c.commands.OnCommand(ID_VIEW_BER);
-  c.commands.OnCommand(ID_VIEW_BER);
-  c.commands.OnCommand(ID_VIEW_MAC_PIB);
-  c.commands.OnCommand(ID_VIEW_MAC_PIB);
+  c.commands.ExecuteCommand(ID_VIEW_BER);
+  c.commands.ExecuteCommand(ID_VIEW_BER);
+  c.commands.ExecuteCommand(ID_VIEW_MAC_PIB);
+  c.commands.ExecuteCommand(ID_VIEW_MAC_PIB);
   EXPECT_EQ(c.host.m_log, (std::vector<std::string>{"show pane 32805 a r", "hide pane 32805 a r", "hide pane 32817",
                                                     "hide pane 32817"}));
   // Before any report the PIB panes toggle like the others.
   Commands u(DeviceTypeUnknown);
-  u.commands.OnCommand(ID_VIEW_PHY_PIB);
+  u.commands.ExecuteCommand(ID_VIEW_PHY_PIB);
   EXPECT_EQ(u.host.m_log, std::vector<std::string>{"show pane 32883 a r"});
 
-  c.commands.OnCommand(ID_SET_OPERATIONAL_MODE);
+  c.commands.ExecuteCommand(ID_SET_OPERATIONAL_MODE);
   EXPECT_EQ(c.frame.m_device.m_nRunMode, 1);
   EXPECT_STREQ(CFrameCommands::ModeName(c.frame.m_device.m_nRunMode), "Operational");
   Commands off(DeviceTypeG3, false);
-  off.commands.OnCommand(ID_SET_OPERATIONAL_MODE);
+  off.commands.ExecuteCommand(ID_SET_OPERATIONAL_MODE);
   EXPECT_EQ(off.frame.m_device.m_nRunMode, 0);
   EXPECT_STREQ(CFrameCommands::ModeName(0), "Diagnostics");
+}
+
+TEST(Commands, TheModeButtonNamesTheRunModeAndTheToolbarFollowsEachChange) {
+  Commands c(DeviceTypeG3);
+  EXPECT_EQ(c.Update(ID_MODE_BUTTON).text, "Diagnostics");
+  EXPECT_EQ(c.Update(ID_MODE_BUTTON).text, "Diagnostics");
+  c.commands.ExecuteCommand(ID_SET_OPERATIONAL_MODE);
+  const CommandUi ui = c.Update(ID_MODE_BUTTON);
+  EXPECT_EQ(ui.text, "Operational");
+  EXPECT_TRUE(ui.enabled);
+  c.Update(ID_MODE_BUTTON);
+  // Laid out once for the first name and once for the change.
+  EXPECT_EQ(std::count(c.host.m_log.begin(), c.host.m_log.end(), "relayout"), 2);
+  // The mode button itself does nothing.
+  c.host.m_log.clear();
+  c.commands.ExecuteCommand(ID_MODE_BUTTON);
+  EXPECT_TRUE(c.host.m_log.empty());
+}
+
+TEST(Commands, TheLegacyAndDeviceCommandsAreEnabledWithoutAPort) {
+  Commands c(DeviceTypeUnknown, false);
+  for (UINT id : {ID_SETUP_ELEMENTARY_STREAM, ID_REFRESH_SELECTED, ID_REFRESH_ALL, ID_SETUP_CHANNEL_INFO,
+                  ID_REFRESH_CHANNEL_SELECTED, ID_REFRESH_CHANNEL_ALL, ID_SETUP_NETWORK_INFO,
+                  ID_REFRESH_NETWORK_SELECTED, ID_REFRESH_NETWORK_ALL, ID_SETUP_SIDB_INFO, ID_REFRESH_SIDB_SELECTED,
+                  ID_REFRESH_SIDB_ALL, ID_LL_RESET, ID_SET_SYSTEM_CONFIG, ID_GET_PHY_PIBS, ID_CLEAR_PHY_PIBS,
+                  ID_GET_MAC_PIBS, ID_SET_MAC_PIBS, ID_CLEAR_MAC_PIBS, ID_MAC_COMMAND, ID_FLASH_FIRMWARE,
+                  ID_VIEW_CUSTOMIZE, ID_PORT_SETUP, ID_ESTIMATION_PERIOD_SETUP, ID_HELP_TOPICS}) {
+    const CommandUi ui = c.Update(id);
+    EXPECT_TRUE(ui.hasHandler && ui.enabled) << id;
+  }
 }
 
 TEST(Commands, SendCommandsOpenNothingWhenTheProgramQuitsDuringTheSwitch) {
   Commands c(DeviceTypePrimeIp);
   c.frame.m_onPump = [&](DWORD) { c.frame.m_bPumpAlive = FALSE; };
-  c.commands.OnCommand(ID_SEND_FILE);
+  c.commands.ExecuteCommand(ID_SEND_FILE);
   EXPECT_TRUE(c.host.m_log.empty());
 }

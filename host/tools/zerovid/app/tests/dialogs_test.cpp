@@ -200,6 +200,29 @@ TEST_F(DialogWindowsTest, EveryDialogComesFromItsTemplateWithTheControlsOfItsFor
 // MAC Settings: an edit enables Apply, Apply sends the changed attribute; a
 // value out of range keeps OK from closing, with the focus on that edit; a
 // reply without unapplied edits fills the form silently.
+// The SIDB set-up's address edit takes sixteen hexadecimal bytes between
+// colons and nothing else; OK keeps the address as shown.
+TEST_F(DialogWindowsTest, SidbSetupTakesTheAddressAsSixteenHexadecimalBytes) {
+  ZerovidSettings& settings = frame->Settings();
+  const std::string stored = settings.m_strSisIpAddress;
+  nv::test::DialogScript script(
+      [&](HWND dlg) {
+        EXPECT_EQ(TextOf(dlg, 1071), stored);
+        // Not hexadecimal, and not in the address's form: refused, the
+        // address stays.
+        Type(dlg, 1071, "zz:15:00:00:00:00:00:00:00:00:00:00:00:00:00:00");
+        EXPECT_EQ(TextOf(dlg, 1071), stored);
+        Type(dlg, 1071, "12345");
+        EXPECT_EQ(TextOf(dlg, 1071), stored);
+        Type(dlg, 1071, "20:01:0d:b8:00:00:00:00:00:00:00:00:00:00:00:01");
+        Click(dlg, IDOK);
+      },
+      nv::test::DialogMatch::Template(168));
+  EXPECT_EQ(frame->RunPaneSetup(FrameDialog::SidbInfoSetup, settings), IDOK);
+  EXPECT_EQ(script.Runs(), 1);
+  EXPECT_EQ(settings.m_strSisIpAddress, "20:01:0d:b8:00:00:00:00:00:00:00:00:00:00:00:01");
+}
+
 TEST_F(DialogWindowsTest, MacSettingsApplySendsTheChangeAndOkKeepsARefusedValue) {
   nv::test::ScriptedMessageBoxes boxes;
   std::vector<Bytes> atOpen, atApply, atRefusedOk;

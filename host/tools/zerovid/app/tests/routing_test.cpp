@@ -37,7 +37,7 @@ class CRecordingDialogWnd : public CWnd {
   RoutedDialog m_self;
 };
 
-class CTargets : public IRoutingTargets {
+class CTargets : public CFrameMessageRouting {
  public:
   void WriteToDevice(std::span<const BYTE> bytes) override { m_writes.emplace_back(bytes.begin(), bytes.end()); }
   HWND GetDialogWindow(RoutedDialog dialog) override {
@@ -92,7 +92,7 @@ TEST(Routing, EachReplyReachesTheDialogsThatWaitForIt) {
   BYTE reply[8] = {};
   for (const Case& c : cases) {
     targets.m_log.clear();
-    const BOOL handled = RouteFrameMessage(targets, c.message, sizeof reply, reinterpret_cast<LPARAM>(reply));
+    const BOOL handled = targets.RouteFrameMessage(c.message, sizeof reply, reinterpret_cast<LPARAM>(reply));
     EXPECT_EQ(handled, !c.receivers.empty()) << c.message - WM_APP;
     std::vector<std::pair<D, UINT>> expected;
     for (D d : c.receivers) expected.emplace_back(d, c.message);
@@ -101,7 +101,7 @@ TEST(Routing, EachReplyReachesTheDialogsThatWaitForIt) {
   // With the dialogs closed, nothing arrives anywhere and nothing fails.
   for (D d : kAll) targets.Close(d);
   targets.m_log.clear();
-  for (const Case& c : cases) RouteFrameMessage(targets, c.message, sizeof reply, reinterpret_cast<LPARAM>(reply));
+  for (const Case& c : cases) targets.RouteFrameMessage(c.message, sizeof reply, reinterpret_cast<LPARAM>(reply));
   EXPECT_TRUE(targets.m_log.empty());
   EXPECT_TRUE(targets.m_boxes.empty());
   EXPECT_TRUE(targets.m_writes.empty());
@@ -110,27 +110,27 @@ TEST(Routing, EachReplyReachesTheDialogsThatWaitForIt) {
 TEST(Routing, WritesStatusAndSwitches) {
   CTargets targets;
   const BYTE bytes[] = {1, 0x80, 4, 0, 1, 2, 3, 4};
-  EXPECT_TRUE(RouteFrameMessage(targets, WM_APP + 1, sizeof bytes, reinterpret_cast<LPARAM>(bytes)));
-  EXPECT_TRUE(RouteFrameMessage(targets, WM_APP + 1, 0, reinterpret_cast<LPARAM>(bytes)));
+  EXPECT_TRUE(targets.RouteFrameMessage(WM_APP + 1, sizeof bytes, reinterpret_cast<LPARAM>(bytes)));
+  EXPECT_TRUE(targets.RouteFrameMessage(WM_APP + 1, 0, reinterpret_cast<LPARAM>(bytes)));
   ASSERT_EQ(targets.m_writes.size(), 1u);
   EXPECT_EQ(targets.m_writes[0], std::vector<BYTE>(bytes, bytes + 8));
 
   TransferStatus status{};
-  RouteFrameMessage(targets, WM_APP + 4, 0, reinterpret_cast<LPARAM>(&status));
-  RouteFrameMessage(targets, WM_APP + 5, 0, reinterpret_cast<LPARAM>(&status));
+  targets.RouteFrameMessage(WM_APP + 4, 0, reinterpret_cast<LPARAM>(&status));
+  targets.RouteFrameMessage(WM_APP + 5, 0, reinterpret_cast<LPARAM>(&status));
   EXPECT_EQ(targets.m_view, (std::vector<std::pair<std::string, const TransferStatus*>>{{"tx", &status},
                                                                                        {"totals", &status}}));
 
   DeviceState& d = targets.m_device;
-  RouteFrameMessage(targets, WM_APP + 8, 0, 0);
+  targets.RouteFrameMessage(WM_APP + 8, 0, 0);
   EXPECT_FALSE(d.m_bSendFileEnabled);
   EXPECT_TRUE(d.m_bSendMessageEnabled);
-  RouteFrameMessage(targets, WM_APP + 8, 5, 0);
+  targets.RouteFrameMessage(WM_APP + 8, 5, 0);
   EXPECT_TRUE(d.m_bSendFileEnabled);
-  RouteFrameMessage(targets, WM_APP + 10, 0, 0);
+  targets.RouteFrameMessage(WM_APP + 10, 0, 0);
   EXPECT_FALSE(d.m_bSendFileEnabled);
   EXPECT_FALSE(d.m_bSendMessageEnabled);
-  RouteFrameMessage(targets, WM_APP + 10, 1, 0);
+  targets.RouteFrameMessage(WM_APP + 10, 1, 0);
   EXPECT_TRUE(d.m_bSendFileEnabled && d.m_bSendMessageEnabled);
 }
 
@@ -153,7 +153,7 @@ TEST(Routing, AFlashReplyWithoutItsDialogWarnsOnlyOfDfuModeAndNeedsItsStatusWord
     // A copy of exactly the reply's size, so a read past it is caught.
     std::unique_ptr<BYTE[]> reply(new BYTE[c.reply.size() + (c.reply.empty() ? 1 : 0)]);
     std::copy(c.reply.begin(), c.reply.end(), reply.get());
-    RouteFrameMessage(targets, WM_APP + 11, c.reply.size(), reinterpret_cast<LPARAM>(reply.get()));
+    targets.RouteFrameMessage(WM_APP + 11, c.reply.size(), reinterpret_cast<LPARAM>(reply.get()));
     if (c.warns) {
       ASSERT_EQ(targets.m_boxes.size(), 1u);
       EXPECT_EQ(targets.m_boxes[0].first, "Unsupported Message, PLC may be in DFU mode.");
@@ -162,6 +162,6 @@ TEST(Routing, AFlashReplyWithoutItsDialogWarnsOnlyOfDfuModeAndNeedsItsStatusWord
       EXPECT_TRUE(targets.m_boxes.empty()) << c.reply.size();
     }
   }
-  RouteFrameMessage(targets, WM_APP + 11, 8, 0);
+  targets.RouteFrameMessage(WM_APP + 11, 8, 0);
   EXPECT_TRUE(targets.m_boxes.empty());
 }

@@ -141,10 +141,74 @@ TEST(PaneSetup, ChannelLevelLabelsFollowTheLevelTyped) {
   EXPECT_FALSE(logic.OnOK());
   EXPECT_EQ(frame.m_boxes.back().text, "Enter an integer between 0 and 255.");
   c.SetText(L::IDC_LEVEL, "4");
+  EXPECT_TRUE(logic.OnControlNotify(L::IDC_LEVEL, EN_CHANGE));
   c.SetText(L::IDC_LEVEL_ID, "77");
   c.SetText(L::IDC_TS_NETWORK_ID, "9");
   EXPECT_TRUE(logic.OnOK());
   EXPECT_EQ(logic.m_nLevel, 4);
   EXPECT_EQ(logic.m_dwLevelId, 77u);
   EXPECT_EQ(logic.m_dwTsNetworkId, 9u);
+  // The text forms of the two edits come from the same texts, and the labels
+  // are kept as the dialog's own values too.
+  EXPECT_EQ(logic.m_strLevel, "4");
+  EXPECT_EQ(logic.m_strLevelId, "77");
+  EXPECT_EQ(logic.m_strLevelDescription, "Network");
+  EXPECT_EQ(logic.m_strLevelIdDescription, "Network ID");
+}
+
+TEST(SetupEstimatePeriod, EachPeriodShowsWhatItAmountsToAsItIsTyped) {
+  CRecordingFrame frame;
+  CManualDialogHost host;
+  CSetupEstimatePeriodLogic logic(frame, host);
+  using E = CSetupEstimatePeriodLogic;
+  logic.OnInitDialog();
+  CDialogControls& c = logic.Controls();
+  EXPECT_EQ(c.GetText(E::IDC_REPORT_PERIOD), "2");
+  // 2^(10 + 10) bits, 2^10 packets of 204 bytes, 2^10 packets; the run
+  // time's exponents have three digits.
+  EXPECT_EQ(c.GetText(E::IDC_BER_BITS), "1.04858e+006 bits");
+  EXPECT_EQ(c.GetText(E::IDC_VBER_BITS), "1.67117e+006 bits");
+  EXPECT_EQ(c.GetText(E::IDC_PER_PACKETS), "1024 packets");
+  struct Case {
+    int id;
+    const char* typed;
+    int shown;
+    const char* text;
+  } cases[] = {
+      {E::IDC_PER_PERIOD, "3", E::IDC_PER_PACKETS, "8 packets"},
+      {E::IDC_BER_PERIOD, "0x2", E::IDC_BER_BITS, "4096 bits"},
+      {E::IDC_VBER_PERIOD, "", E::IDC_VBER_BITS, "1632 bits"},
+  };
+  for (const Case& k : cases) {
+    c.SetText(k.id, k.typed);
+    EXPECT_TRUE(logic.OnControlNotify(k.id, EN_CHANGE)) << k.typed;
+    EXPECT_EQ(c.GetText(k.shown), k.text) << k.typed;
+  }
+  EXPECT_EQ(logic.m_strPerPackets, "8 packets");
+  // Send takes the texts as they are; Cancel says so and ends as usual.
+  c.SetText(E::IDC_REPORT_PERIOD, "7");
+  logic.OnOK();
+  EXPECT_EQ(host.m_nEndResult, IDOK);
+  EXPECT_EQ(logic.m_strReportPeriod, "7");
+  EXPECT_FALSE(logic.m_bCancelled);
+  EXPECT_FALSE(logic.OnControlNotify(IDCANCEL, BN_CLICKED));
+  EXPECT_TRUE(logic.m_bCancelled);
+}
+
+TEST(TableDump, TheTableIdIsAPositiveInteger) {
+  CRecordingFrame frame;
+  CManualDialogHost host;
+  CTableDumpLogic logic(frame, host);
+  logic.OnInitDialog();
+  EXPECT_EQ(logic.Controls().GetText(CTableDumpLogic::IDC_TABLE_ID), "0");
+  logic.Controls().SetText(CTableDumpLogic::IDC_TABLE_ID, "-1");
+  logic.OnOK();
+  EXPECT_FALSE(host.m_bEnded);
+  ASSERT_EQ(frame.m_boxes.size(), 1u);
+  EXPECT_EQ(frame.m_boxes[0].text, kEnterPositiveInteger);
+  EXPECT_EQ(logic.m_nTableId, 0u);
+  logic.Controls().SetText(CTableDumpLogic::IDC_TABLE_ID, "66");
+  logic.OnOK();
+  EXPECT_EQ(host.m_nEndResult, IDOK);
+  EXPECT_EQ(logic.m_nTableId, 66u);
 }

@@ -36,7 +36,7 @@ class LibraryFiles : public ::testing::Test {
   }
   static std::string Script(const std::string& label) {
     std::string s;
-    return LibraryItemMap::Find(label, &s, nullptr) ? s : "<none>";
+    return CLibraryItemMap::Find(label, &s, nullptr) ? s : "<none>";
   }
 
   nv::test::TempDir tmp{"script-lib"};
@@ -181,7 +181,7 @@ TEST_F(LibraryFiles, SharedLabelFirstLoadedWinsAndSurvivesTheOther) {
   // Re-registering an item under a new label removes only its own entry.
   CLibraryItem* b = set.Get(1).GetItem(0);
   b->m_strLabel = "renamed";
-  LibraryItemMap::Register(b);
+  CLibraryItemMap::Register(b);
   EXPECT_EQ(Script("init"), "<none>");
   EXPECT_EQ(Script("renamed"), "$0B");
   EXPECT_EQ(Script("onlya"), "$01");

@@ -56,7 +56,7 @@ bool SameItems(const CDravelerDoc& a, const CDravelerDoc& b) {
 bool AllCallable(const CDravelerDoc& lib) {
   for (size_t i = 0; i < lib.GetCount(); ++i) {
     const std::string& label = lib.GetItem(i)->m_strLabel;
-    if (!label.empty() && !LibraryItemMap::Exists(label)) return false;
+    if (!label.empty() && !CLibraryItemMap::Exists(label)) return false;
   }
   return true;
 }

@@ -37,6 +37,9 @@ class CCoolMenuManager : public CSubclassWnd {
   void AddToolbarImagesList(const UINT* ids, int count);
   // After a colour change: every toolbar loaded again.
   void ReloadImages();
+  // The images, their map and size, the loaded toolbars, the menu font and
+  // the indexed accelerators go.
+  void ReleaseResources();
   int ImageOf(UINT command) const;
   CImageList& Images() { return m_images; }
   CSize ImageSize() const { return m_imageSize; }
@@ -64,6 +67,10 @@ class CCoolMenuManager : public CSubclassWnd {
   bool PaintMenuItem(const DRAWITEMSTRUCT* dis);
   // The parts of an item's drawing.
   void PaintItemText(HDC dc, RECT rect, const std::string& text, COLORREF color);
+  // The check mark of an item without an image, in a sunken button: on the
+  // menu colour when selected, else on the checked pattern; a radio item
+  // gets a dot.
+  void PaintCheckBox(HDC dc, const RECT& button, bool selected, bool radio);
   static void FillCheckedPattern(HDC dc, const RECT& rect);
   // The radio item's mark: a black dot centred in the button.
   static void PaintRadioMark(HDC dc, const RECT& button);

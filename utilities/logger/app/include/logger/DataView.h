@@ -72,6 +72,9 @@ class CDataView : public CListView {
   std::vector<int> GetSelectedRows();
   // The Find dialog (its direction down or up) and what it asks for.
   void ShowFindDialog(bool down);
+  // Selects every listed row whose event matches, and only those; nothing
+  // for an empty criterion.
+  void SelectAllMatching(const CCriterion& criterion);
   // Opens a source file at a line in the editor: the remote computer's when
   // the settings say so, else the editor window on this computer.
   void OpenInEditor(const std::string& path, WORD line);

@@ -13,13 +13,13 @@
 
 class CLoggerAppCore;
 class CLoggerProfile;
-class CLogIntake;
+class CLogIntakeWnd;
 class CViewSchemeList;
 
 struct SettingsContext {
   CLoggerAppCore* app = nullptr;
   CViewSchemeList* schemes = nullptr;
-  CLogIntake* intake = nullptr;
+  CLogIntakeWnd* intake = nullptr;
   CLoggerProfile* profile = nullptr;
 };
 

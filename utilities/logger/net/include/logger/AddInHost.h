@@ -19,7 +19,7 @@
 class CAddInHost;
 class CEventStore;
 class CLoggerAppCore;
-class CLogIntake;
+class CMyThread;
 
 // What the host needs of a sink object apart from COM; the object itself is
 // built in the host's source.
@@ -34,7 +34,7 @@ class CAddInEventSinkBase {
 
 class CAddInHost {
  public:
-  CAddInHost(CEventStore& store, CLoggerAppCore& app, CLogIntake& intake);
+  CAddInHost(CEventStore& store, CLoggerAppCore& app, CMyThread& intake);
   ~CAddInHost();
   CAddInHost(const CAddInHost&) = delete;
   CAddInHost& operator=(const CAddInHost&) = delete;
@@ -68,7 +68,7 @@ class CAddInHost {
  private:
   CEventStore& m_store;
   CLoggerAppCore& m_app;
-  CLogIntake& m_intake;
+  CMyThread& m_intake;
   std::atomic<HWND> m_listView{nullptr};
   std::atomic<bool> m_traceFlag{true};
 };

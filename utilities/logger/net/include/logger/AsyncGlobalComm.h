@@ -137,13 +137,14 @@ class CAsyncGlobalComm : public CWnd {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  struct Delivery {
+  struct AsyncNetDelivery {
     std::vector<BYTE> bytes;  // from the type byte on
     bool own = false;
     std::string senderId;
   };
 
-  void ReaderMain();
+  // The reader thread of the member's slot.
+  void AsyncNetReader();
   void Receive(const BYTE* data, size_t size);
   void OnDeliver();
   void OnTimer(UINT_PTR id);
@@ -169,5 +170,5 @@ class CAsyncGlobalComm : public CWnd {
   AsyncNetInfo m_peerInfo;
 
   std::mutex m_deliveryLock;
-  std::deque<Delivery> m_deliveries;
+  std::deque<AsyncNetDelivery> m_deliveries;
 };

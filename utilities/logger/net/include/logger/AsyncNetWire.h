@@ -69,23 +69,24 @@ void AppendArchiveText(std::vector<BYTE>& out, std::string_view text);
 bool ReadArchiveText(const BYTE* data, size_t size, size_t& pos, std::string& text);
 
 struct NetCmd {
+  // The commands, by their names.
+  enum Code : BYTE {
+    ClearLog = 1,
+    SetCriterion = 2,
+    SelectView = 3,
+    SaveLog = 4,
+    SetAutoSave = 5,
+    Join = 6,
+    Leave = 7,
+    CriticalEvent = 8,
+  };
+
   BYTE command = 0;
   int32_t a = 0;
   int32_t b = 0;
   std::string s1;
   std::string s2;
   std::string s3;
-};
-
-enum NetCmdCode : BYTE {
-  NETCMD_CLEAR_LOG = 1,
-  NETCMD_SET_CRITERION = 2,
-  NETCMD_SELECT_VIEW = 3,
-  NETCMD_SAVE_LOG = 4,
-  NETCMD_SET_AUTO_SAVE = 5,
-  NETCMD_JOIN = 6,
-  NETCMD_LEAVE = 7,
-  NETCMD_CRITICAL_EVENT = 8,
 };
 
 std::vector<BYTE> BuildNetCmd(const NetCmd& cmd);

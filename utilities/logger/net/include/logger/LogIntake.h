@@ -25,19 +25,63 @@ constexpr UINT WM_LOGGER_PORT_ACTIVATED = 0x0400 + 101;
 // that a stray message from another process finds nothing to run).
 constexpr UINT WM_LOGGER_INTAKE_CALL = 0x8000 + 0x140;
 
-class CLogIntake {
+class CMyThread;
+
+// The hidden intake window "PellionDebugWindow": other processes of this
+// computer find it by its class, register port names with it and send it
+// their events; the settings dialog has add-in ports activated through it.
+// It lives on the intake thread (CMyThread), which creates it.
+class CLogIntakeWnd {
  public:
-  CLogIntake(CEventStore& store, CLoggerAppCore& app) : m_store(store), m_app(app) {}
-  ~CLogIntake();
-  CLogIntake(const CLogIntake&) = delete;
-  CLogIntake& operator=(const CLogIntake&) = delete;
+  CLogIntakeWnd(CMyThread& thread, CEventStore& store, CLoggerAppCore& app)
+      : m_thread(thread), m_store(store), m_app(app) {}
+  CLogIntakeWnd(const CLogIntakeWnd&) = delete;
+  CLogIntakeWnd& operator=(const CLogIntakeWnd&) = delete;
+
+  // Null while the window does not exist.
+  HWND GetWindow() const { return m_hwnd.load(); }
+
+  // From the user-interface thread: has the port of that index activated or
+  // deactivated on the intake thread; the answer goes to replyWindow as
+  // WM_USER+101. False for an index outside the port list. Only one reply can
+  // wait: a second request replaces the first one's reply window.
+  bool RequestPortActivation(int index, bool activate, HWND replyWindow);
+
+  // Events are stored only while the list view exists.
+  std::atomic<bool> m_listViewExists{false};
+
+ private:
+  friend class CMyThread;
+  // Registers the window class and creates the window on the calling
+  // thread; false when either fails.
+  bool Create();
+  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT OnRegisterPort(LPARAM atom);
+  LRESULT OnCopyData(const void* cds);
+  void OnActivatePort(int index, bool activate);
+
+  CMyThread& m_thread;
+  CEventStore& m_store;
+  CLoggerAppCore& m_app;
+  std::atomic<HWND> m_hwnd{nullptr};
+  std::atomic<HWND> m_pendingReply{nullptr};
+};
+
+// The intake thread: a thread with its own message loop that owns the
+// intake window and, through its start hook, the add-ins.
+class CMyThread {
+ public:
+  CMyThread(CEventStore& store, CLoggerAppCore& app) : m_wndIntake(*this, store, app) {}
+  ~CMyThread();
+  CMyThread(const CMyThread&) = delete;
+  CMyThread& operator=(const CMyThread&) = delete;
 
   // Starts the thread and waits until its window exists (false when the
   // class or window could not be made; the thread has ended then).
   bool Start();
   // Destroys the window, which ends the thread's loop, and joins the thread.
   void Stop();
-  HWND GetWindow() const { return m_hwnd.load(); }
   // The intake thread's id (0 while it does not run).
   DWORD GetThreadId() const { return m_threadId.load(); }
 
@@ -49,14 +93,8 @@ class CLogIntake {
   // False when the intake does not run, or ended before it got to the work.
   bool RunOnIntakeThread(const std::function<void()>& work, bool modal = false);
 
-  // From the user-interface thread: has the port of that index activated or
-  // deactivated on the intake thread; the answer goes to replyWindow as
-  // WM_USER+101. False for an index outside the port list. Only one reply can
-  // wait: a second request replaces the first one's reply window.
-  bool RequestPortActivation(int index, bool activate, HWND replyWindow);
-
-  // Events are stored only while the list view exists.
-  std::atomic<bool> m_listViewExists{false};
+  // The thread's one member: the intake window.
+  CLogIntakeWnd m_wndIntake;
   // Runs on the intake thread once its window exists (the add-ins load there).
   std::function<void()> m_onStarted;
   // Runs on the intake thread after its loop ended, before it leaves COM (the
@@ -64,21 +102,16 @@ class CLogIntake {
   std::function<void()> m_onStopping;
 
  private:
-  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  LRESULT Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  void ThreadMain();
-  LRESULT OnRegisterPort(LPARAM atom);
-  LRESULT OnCopyData(const void* cds);
-  void OnActivatePort(int index, bool activate);
+  friend class CLogIntakeWnd;
+  // The thread: InitInstance (COM, the window), the loop, ExitInstance.
+  void Run();
+  bool InitInstance();
+  void ExitInstance();
   struct CallRequest;
   void OnIntakeCall(LPARAM id);
   void AbandonCalls();
 
-  CEventStore& m_store;
-  CLoggerAppCore& m_app;
   std::thread m_thread;
-  std::atomic<HWND> m_hwnd{nullptr};
-  std::atomic<HWND> m_pendingReply{nullptr};
   std::atomic<DWORD> m_threadId{0};
   std::mutex m_callLock;
   std::map<LPARAM, std::shared_ptr<CallRequest>> m_calls;

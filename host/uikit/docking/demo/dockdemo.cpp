@@ -10,10 +10,11 @@
 // kept with the layout, which is saved when the frame closes and restored at
 // the next start.
 //
-//   uikit-dock-demo [--mode immediate|outline|smart] [--reset] [--print-layout] [--quit]
-//                   [--events] [--screenshot FILE]
+//   uikit-dock-demo [--mode immediate|outline|smart] [--look default|xp|2003] [--reset]
+//                   [--print-layout] [--quit] [--events] [--screenshot FILE]
 //
 // --mode          how bars follow the mouse while dragged (default outline)
+// --look          how the framework draws (default 2003)
 // --reset         start from the built-in layout, ignoring the saved one
 // --print-layout  print each pane's state, side and rectangle when leaving
 // --quit          close as soon as the frame shows (the layout is saved)
@@ -28,11 +29,13 @@
 //                 "autohide NAME shown|sliding|hidden X Y" (a pinned-away
 //                 pane and its button on the strip), "window L T R B" (the frame
 //                 on the screen), "focus menubar|frame|none|other" (frame:
-//                 the frame or a window in it but the menu bar), "button
+//                 the frame or a window in it but the menu bar), "focuspane
+//                 NAME" (the pane that holds the focus, if one does), "button
 //                 NAME X Y" (a toolbar button's centre), "status TEXT"
 //                 (the message pane), "task NAME X Y" and "group NAME X Y
-//                 open|collapsed" (the tasks pane's shown tasks and group
-//                 captions),
+//                 open|collapsed|opening|collapsing" (the tasks pane's
+//                 shown tasks and group captions, the last two while the
+//                 group folds or unfolds),
 //                 "outlookpage NAME X Y active|inactive" (the navigation
 //                 pane's page buttons), "captionbutton X Y" (the caption
 //                 bar's Options button), "dockbar", "dockbackground" and
@@ -52,6 +55,17 @@
 //                 on the screen) and "page NAME"
 // --screenshot F  save the frame's image to F (PNG) when it closes
 //
+// With --events, F9 (which leaves a drag going on) tells the places too,
+// after "drag none", "drag plain" (an outline or a frame on the move) or
+// "drag KIND TARGET L T R B" while the dragged window is shown as a tab of
+// TARGET (a pane's name, or "group:" and the names of a tabbed bar's tabs
+// joined by "+"), KIND being "tab-outline" (the tab-shaped outline),
+// "tab-marker" (the smart docking place marker with a tab) or "placeholder"
+// (a tab in the tab strip), and the rectangle TARGET's, followed for the two
+// tab shapes by the rectangle of their tab; while smart docking
+// runs also "marker N" (the highlighted marker, -1 none) and "centre X Y"
+// while the central group shows its centre marker there.
+//
 // The outlook bar's and the tasks pane's pages are kept between runs, and
 // --print-layout adds "outlook PAGE" and "tasks PAGE".
 //
@@ -66,6 +80,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dockdemosheet.h"
@@ -84,6 +99,8 @@
 #include "kitvisualmanager.h"
 #include "kitworkspace.h"
 #include "kitvisualmanager2003.h"
+#include "kitvisualmanagerxp.h"
+#include "kitsmartdocking.h"
 
 namespace {
 
@@ -128,7 +145,16 @@ class FixedBar : public CKitControlBar {
       CString text;
       GetWindowText(text);
       dc.SetBkMode(TRANSPARENT);
-      dc.DrawText(text, client, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+      if (client.Height() > client.Width()) {
+        // Docked at a left or right edge the name reads downwards, in the
+        // vertical font of vertical toolbars.
+        CFont* old = dc.SelectObject(&globalData.fontVert);
+        const CSize extent = dc.GetTextExtent(text);
+        dc.TextOut(client.left + (client.Width() + extent.cy) / 2, client.top + (client.Height() - extent.cx) / 2, text);
+        dc.SelectObject(old);
+      } else {
+        dc.DrawText(text, client, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+      }
       return 0;
     }
     return CKitControlBar::WindowProc(message, wParam, lParam);
@@ -327,7 +353,10 @@ class DemoFrame : public CKitFrameWnd {
                           : pane->IsDocked()       ? "docked"
                                                    : "floating";
       const DWORD side = placed->GetCurrentAlignment();
-      const char* sideName = side == CBRS_ALIGN_LEFT     ? "left"
+      // A tab of a floating group is told as floating.
+      const BOOL floatingGroup = placed != pane && placed->GetParentMiniFrame(TRUE) != nullptr;
+      const char* sideName = floatingGroup               ? "floating"
+                             : side == CBRS_ALIGN_LEFT     ? "left"
                              : side == CBRS_ALIGN_RIGHT  ? "right"
                              : side == CBRS_ALIGN_TOP    ? "top"
                              : side == CBRS_ALIGN_BOTTOM ? "bottom"
@@ -404,8 +433,12 @@ class DemoFrame : public CKitFrameWnd {
         continue;
       CPoint at = group->m_rectCaption.CenterPoint();
       m_tasks.ClientToScreen(&at);
+      // While a group folds or unfolds, the groups below it are still on
+      // their way: their places are told again once it is done.
+      const BOOL moving = group == m_tasks.GetAnimatedGroup();
       std::printf("group %s %d %d %s\n", static_cast<LPCTSTR>(group->m_strName), static_cast<int>(at.x),
-                  static_cast<int>(at.y), group->m_bCollapsed ? "collapsed" : "open");
+                  static_cast<int>(at.y),
+                  group->m_bCollapsed ? (moving ? "collapsing" : "collapsed") : (moving ? "opening" : "open"));
       for (POSITION pos = group->m_lstTasks.GetHeadPosition(); pos;) {
         auto* task = static_cast<CKitTask*>(group->m_lstTasks.GetNext(pos));
         if (task->m_rect.IsRectEmpty() || group->m_bCollapsed) continue;
@@ -527,6 +560,68 @@ class DemoFrame : public CKitFrameWnd {
   static constexpr UINT kTellPlaces = WM_APP + 1;
   BOOL m_bEvents = FALSE;
 
+  // A bar by the demo's name for it.
+  std::string NameOf(CWnd* wnd) const {
+    for (size_t i = 0; i < m_panes.size(); ++i)
+      if (wnd == m_panes[i].get()) return kPanes[i].name;
+    if (auto* group = DYNAMIC_DOWNCAST(CKitBaseTabbedBar, wnd)) {
+      // Its tabs, but the placeholder standing for a dragged window.
+      std::string names;
+      for (int i = 0; i < group->GetTabsNum(); ++i) {
+        CWnd* tab = group->GetUnderlyingTabWnd()->GetTabWnd(i);
+        if (tab == nullptr || tab->IsKindOf(RUNTIME_CLASS(CKitDummyDockingControlBar))) continue;
+        names += (names.empty() ? "" : "+") + NameOf(tab);
+      }
+      return "group:" + names;
+    }
+    CString text;
+    if (wnd != nullptr) wnd->GetWindowText(text);
+    return text.IsEmpty() ? std::string("?") : std::string(static_cast<LPCTSTR>(text));
+  }
+
+  // What the drag going on shows.
+  void TellDrag() {
+    CKitDockManager* manager = GetDockManager();
+    const CKitDragFrameImpl* drag = nullptr;
+    for (auto& pane : m_panes)
+      if (pane->m_dragFrame.IsDrawing() || pane->m_dragFrame.IsTabShown()) drag = &pane->m_dragFrame;
+    for (POSITION pos = manager->GetMiniFrames().GetHeadPosition(); pos != nullptr;) {
+      auto* mini = static_cast<CKitMiniFrameWnd*>(manager->GetMiniFrames().GetNext(pos));
+      if (mini->IsDragging()) drag = &mini->m_dragFrame;
+    }
+    const BOOL smart = manager->IsSmartDockingStarted();
+    if (drag == nullptr) {
+      std::printf("drag none\n");
+    } else if (drag->IsTabShown() && drag->m_pTabbedBar != nullptr) {
+      const char* kind = !drag->m_bTabOutline ? "placeholder" : smart ? "tab-marker" : "tab-outline";
+      CRect r;
+      drag->m_pTabbedBar->GetWindowRect(r);
+      std::printf("drag %s %s %d %d %d %d", kind, NameOf(drag->m_pTabbedBar).c_str(), static_cast<int>(r.left),
+                  static_cast<int>(r.top), static_cast<int>(r.right), static_cast<int>(r.bottom));
+      if (drag->m_bTabOutline) {
+        // The tab of the shape.
+        CRect body, tab, joint;
+        CKitDragFrameImpl::CalcTabOutline(r, body, tab, joint);
+        std::printf(" %d %d %d %d", static_cast<int>(tab.left), static_cast<int>(tab.top), static_cast<int>(tab.right),
+                    static_cast<int>(tab.bottom));
+      }
+      std::printf("\n");
+    } else {
+      std::printf("drag plain\n");
+    }
+    if (!smart) return;
+    CKitSmartDockingManager* markers = manager->GetSmartDockingManagerNoCreate();
+    std::printf("marker %d\n", markers->GetHighlightedMarker());
+    CKitSDCentralGroup* group = markers->GetCentralGroup();
+    if (group != nullptr && group->GetWindow().IsWindowVisible() && group->IsCenterEnabled()) {
+      CKitSDCentralGroupMarker* centre = group->GetMarker(8);
+      const CSize image = centre->m_Image.GetImageSize();
+      CPoint at = centre->GetImagePos() + CSize(image.cx / 2, image.cy / 2);
+      group->GetWindow().ClientToScreen(&at);
+      std::printf("centre %d %d\n", static_cast<int>(at.x), static_cast<int>(at.y));
+    }
+  }
+
   void TellPlaces() {
     CRect client;
     GetClientRect(client);
@@ -600,6 +695,12 @@ class DemoFrame : public CKitFrameWnd {
                                : focus == GetSafeHwnd() || ::IsChild(GetSafeHwnd(), focus) ? "frame"
                                : focus == nullptr                                         ? "none"
                                                                                           : "other");
+    // The pane that holds the focus, when one does.
+    for (size_t i = 0; i < m_panes.size(); ++i) {
+      const HWND pane = m_panes[i]->GetSafeHwnd();
+      if (focus != nullptr && pane != nullptr && (focus == pane || ::IsChild(pane, focus)))
+        std::printf("focuspane %s\n", kPanes[i].name);
+    }
     for (int i = 0; i < m_toolbar.GetCount(); ++i) {
       CRect r = m_toolbar.GetButton(i)->Rect();
       m_toolbar.ClientToScreen(r);
@@ -732,6 +833,7 @@ int Run(int argc, char** argv, DemoApp& app) {
   DemoFrame frame;
   bool quit = false, events = false;
   int dockMode = DOCK_MODE_OUTLINE;
+  CRuntimeClass* lookClass = RUNTIME_CLASS(CKitVisualManager2003);
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--reset")) {
       frame.m_bReset = TRUE;
@@ -744,6 +846,11 @@ int Run(int argc, char** argv, DemoApp& app) {
       frame.m_bEvents = TRUE;
     } else if (!std::strcmp(argv[i], "--screenshot") && i + 1 < argc) {
       frame.m_pszScreenshot = argv[++i];
+    } else if (!std::strcmp(argv[i], "--look") && i + 1 < argc) {
+      const char* look = argv[++i];
+      lookClass = !std::strcmp(look, "default") ? RUNTIME_CLASS(CKitVisualManager)
+                  : !std::strcmp(look, "xp")    ? RUNTIME_CLASS(CKitVisualManagerXP)
+                                                : RUNTIME_CLASS(CKitVisualManager2003);
     } else if (!std::strcmp(argv[i], "--mode") && i + 1 < argc) {
       const char* mode = argv[++i];
       dockMode = !std::strcmp(mode, "immediate") ? DOCK_MODE_IMMEDIATE
@@ -751,15 +858,15 @@ int Run(int argc, char** argv, DemoApp& app) {
                                                  : DOCK_MODE_OUTLINE;
     } else {
       std::fprintf(stderr,
-                   "usage: uikit-dock-demo [--mode immediate|outline|smart] [--reset] [--print-layout] [--quit] "
-                   "[--events] [--screenshot FILE]\n");
+                   "usage: uikit-dock-demo [--mode immediate|outline|smart] [--look default|xp|2003] [--reset] "
+                   "[--print-layout] [--quit] [--events] [--screenshot FILE]\n");
       return 2;
     }
   }
   // A fresh start forgets the window's place and the keys too.
   if (frame.m_bReset) app.CleanState();
   // The look comes first: choosing it returns the docking mode to the outline.
-  CKitVisualManager::SetDefaultManager(RUNTIME_CLASS(CKitVisualManager2003));
+  CKitVisualManager::SetDefaultManager(lookClass);
   CKitDockManager::SetDockMode(dockMode);
   // A toolbar button dragged with Alt held moves to where it is dropped.
   CKitToolBar::EnableAltCustomization(TRUE);
@@ -788,6 +895,18 @@ int Run(int argc, char** argv, DemoApp& app) {
       if (CWnd::WalkPreTranslateTree(sheetWnd, &msg)) continue;
       ::TranslateMessage(&msg);
       ::DispatchMessage(&msg);
+      continue;
+    }
+    // F9 tells what a drag shows and the places, whichever window has the
+    // keys, without ending the drag.
+    if (events && msg.message == WM_KEYDOWN && msg.wParam == VK_F9) {
+      frame.TellDrag();
+      frame.TellPlaces();
+      continue;
+    }
+    // Ctrl+Q closes the frame also while a floating frame has the keys.
+    if (msg.message == WM_KEYDOWN && msg.wParam == 'Q' && ::GetKeyState(VK_CONTROL) < 0) {
+      frame.PostMessage(WM_CLOSE);
       continue;
     }
     // Keys reach the windows under the frame first (a tab window's Ctrl+PgDn).

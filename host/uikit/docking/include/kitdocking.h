@@ -90,7 +90,8 @@ class CKitBaseControlBar : public CWnd {
   virtual BOOL IsDocked() const;
   virtual BOOL IsTabbed() const;
   virtual BOOL IsFloating() const { return !IsDocked(); }
-  virtual BOOL CanFloat() const { return (m_dwControlBarStyle & BAR_STYLE_FLOAT) != 0; }
+  // A tab floats when its tab may be detached; any other bar by its style.
+  virtual BOOL CanFloat() const;
   virtual BOOL CanBeClosed() const { return (m_dwControlBarStyle & BAR_STYLE_CLOSE) != 0; }
   virtual BOOL CanBeResized() const { return (m_dwControlBarStyle & BAR_STYLE_RESIZE) != 0; }
   virtual BOOL CanAutoHide() const { return (m_dwControlBarStyle & BAR_STYLE_AUTOHIDE) != 0; }
@@ -116,6 +117,9 @@ class CKitBaseControlBar : public CWnd {
   virtual BOOL AllowsInsertBefore() const { return CanFloat(); }
   virtual BOOL CanAcceptBar(const CKitBaseControlBar* /*pBar*/) const { return FALSE; }
   virtual BOOL CanBeAttached() const { return FALSE; }
+  // Whether the bar may join other bars as a tab: docking panes may, plain
+  // bars such as toolbars may not.
+  virtual BOOL CanBeTabbed() const { return FALSE; }
   virtual BOOL CanFocus() const { return TRUE; }
   // The bar's own mode, else the dock manager's.
   virtual int GetDockMode() const;
@@ -289,6 +293,10 @@ class CKitControlBar : public CKitBaseControlBar {
   CKitRecentDockInfo& GetRecentDockInfo() { return m_recentDockInfo; }
   // Makes the dock bar the bar's parent and takes its side.
   virtual void AttachToDockBar(CKitDockBar* pDockBar, int nDockMethod);
+  // The bar leaves its mini frame (a frame dragged by the mouse is kept,
+  // hidden, until its drag ends) and the parent it had, and becomes a child
+  // of the new parent.
+  virtual void MoveToParent(CWnd* pNewParent, int nDockMethod);
   // Whether the bar's docking state should change now: for a docked bar,
   // whether its layout has left its dock bar; for a floating one, whether
   // the cursor has come close enough to a dock bar (given back).
@@ -412,6 +420,7 @@ class CKitDockingControlBar : public CKitControlBar {
 
   BOOL CanShrinkToFit() const override { return TRUE; }
   BOOL CanBeAttached() const override { return TRUE; }
+  BOOL CanBeTabbed() const override { return TRUE; }
   BOOL IsAutoHideMode() const override { return m_bAutoHideMode; }
   // Alone in a mini frame it floats; beside other panes it counts as docked.
   BOOL IsDocked() const override;
@@ -438,7 +447,7 @@ class CKitDockingControlBar : public CKitControlBar {
 
   // The resizable layout. A docked pane belongs to the layout of its side's
   // default slider.
-  static CKitSlider* CreateDefaultSlider(DWORD dwAlignment, CWnd* pParentWnd, CRuntimeClass* pSliderRTC = nullptr);
+  static CKitSlider* CreateDefaultSlider(DWORD dwAlignment, CWnd* pParentWnd, CRuntimeClass* pSliderClass = nullptr);
   CKitSlider* GetDefaultSlider() const;
   // A new slider takes the pane out of the old slider's layout first.
   void SetDefaultSlider(HWND hSlider);
@@ -454,6 +463,9 @@ class CKitDockingControlBar : public CKitControlBar {
   BOOL DockControlBar(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod) override;
   void UndockControlBar(BOOL bDelay = FALSE) override;
   void StoreRecentDockInfo() override;
+  // A tab remembers the place of the tabbed bar that holds it, so that it
+  // can come back to it as a tab.
+  virtual void StoreRecentTabInfo();
   // The new pane takes this pane's place in its mini frame or in its side's
   // layout; from a layout this pane leaves the dock manager and, with
   // bRegisterWithFrame, the new one joins it.
@@ -620,6 +632,20 @@ class CKitDockingControlBar : public CKitControlBar {
   BOOL OnCaptionDrag(CPoint ptScreen);
   void LayOutCaption(RECT& rectClient);
   void PaintCaption();
+};
+
+// The hidden bar that stands in a placeholder tab while a window is dragged
+// over a tabbed bar: it shows nothing of its own.
+class CKitDummyDockingControlBar : public CKitDockingControlBar {
+  DECLARE_DYNCREATE(CKitDummyDockingControlBar)
+ public:
+  static constexpr UINT ID_PLACEHOLDER = static_cast<UINT>(-2);
+  // Hidden, under the given frame, with the placeholder's id.
+  BOOL CreatePlaceholder(CWnd* pParentWnd);
+  virtual void DoPaint(CDC* /*pDC*/) {}
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 // The splitter between docking panes. A default slider lies along the inner

@@ -111,6 +111,9 @@ class CKitDockManager : public CObject {
                          BOOL bMayShrink);
   void SortMiniFramesByZOrder();
   void BringBarsToTop(DWORD dwAlignment = 0, BOOL bExcludeDockedBars = TRUE);
+  // Puts the bars of the pane's side behind it and every slider at the
+  // bottom, the pane itself right behind its default slider.
+  void AdjustBarZOrder(CKitBaseControlBar* pBar);
   void GetClientAreaBounds(CRect& rect) const { rect = m_rectClientArea; }
   CRect GetOuterEdgeBounds() const { return m_rectOuterEdge; }
   const CObList& GetBars() const { return m_lstBars; }

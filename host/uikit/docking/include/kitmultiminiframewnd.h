@@ -24,6 +24,12 @@ class CKitMultiMiniFrameWnd : public CKitMiniFrameWnd {
   int GetVisibleBarCount() const override { return m_barContainerManager.GetVisibleBarCount(); }
   CWnd* GetFirstVisibleBar() const override;
   BOOL CanBeAttached() const override { return m_barContainerManager.CanAllBarsBeAttached(); }
+  // TRUE when the docking bar and one of the frame's panes take each other.
+  BOOL CanBeDockedToBar(const CKitDockingControlBar* pDockingBar) const override;
+  // Where a window dragged over this frame would land in its layout (beside
+  // a pane, or as a tab); nothing while the frame is rolled up.
+  void CalcExpectedDockedRect(CWnd* pWndToDock, CPoint ptMouse, CRect& rectResult, BOOL& bDrawTab,
+                              CKitDockingControlBar*& pTargetBar);
   // The only visible pane's text; empty while several show their own.
   CString GetCaptionText() const override;
   // The first pane goes into the empty layout; later ones come through

@@ -606,6 +606,8 @@ void CKitBarContainerManager::RemoveInvalidBars() {
 
 BOOL CKitBarContainerManager::CheckBar(CKitDockingControlBar* pBar) {
   if (pBar != nullptr && ::IsWindow(pBar->GetSafeHwnd()) && pBar->GetDlgCtrlID() != -1) return TRUE;
+  // A tabbed bar has no id of its own; it is found again by its first tab.
+  if (CKitBaseTabbedBar::FirstTabID(pBar) != -1) return TRUE;
   if (POSITION pos = m_lstControlBars.Find(pBar)) m_lstControlBars.RemoveAt(pos);
   return FALSE;
 }

@@ -116,7 +116,18 @@ void CKitControlBar::OnLButtonUp(UINT nFlags, CPoint point) {
       m_dragFrame.EraseDragFrame(TRUE);
       StoreRecentDockInfo();
       BOOL docked = FALSE;
-      CKitControlBar* target = DockAtCursor(docked);
+      CKitControlBar* target = nullptr;
+      // Where the outline showed the bar as a tab, it becomes that tab (also
+      // of a pane floating on its own, whose caption is its frame's).
+      auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, this);
+      auto* tabOf = m_dragFrame.m_bDockToTab ? DYNAMIC_DOWNCAST(CKitDockingControlBar, m_dragFrame.m_pOldTargetBar)
+                                             : nullptr;
+      if (pane != nullptr && tabOf != nullptr && tabOf != pane && pane->CanBeAttached() && tabOf->CanAcceptBar(pane)) {
+        pane->UndockControlBar(FALSE);
+        docked = pane->AttachToTabWnd(tabOf, DOCK_BY_OUTLINE, TRUE) != nullptr;
+        target = docked ? pane : nullptr;
+      }
+      if (!docked) target = DockAtCursor(docked);
       if (!docked && !rect.IsRectEmpty() && target != this) FloatControlBar(rect, DOCK_BY_OUTLINE, TRUE);
       return;
     }
@@ -330,16 +341,7 @@ BOOL CKitControlBar::DockControlBar(CKitBaseControlBar* pTarget, LPCRECT lpRect,
   // frame dragged by the mouse is kept hidden until the drag ends.
   CKitDockBar* oldDockBar = m_pParentDockBar;
   if (oldDockBar != nullptr && oldDockBar != pDockBar) oldDockBar->RemoveControlBar(this);
-  if (mini != nullptr) {
-    const BOOL keep = nDockMethod == DOCK_BY_MOUSE && m_hwndMiniFrameToDestroy == nullptr;
-    mini->RemoveControlBar(this, FALSE, keep);
-    if (keep) {
-      mini->ShowWindow(SW_HIDE);
-      m_hwndMiniFrameToDestroy = mini->GetSafeHwnd();
-    }
-    // The frame's own drag ends; it no longer holds the bar.
-    if (nDockMethod == DOCK_BY_MOUSE) mini->SendMessage(WM_LBUTTONUP, 0, 0);
-  }
+  if (mini != nullptr) MoveToParent(nullptr, nDockMethod);
   m_dwBarStyle &= ~CBRS_FLOATING;
   switch (nDockMethod) {
     case DOCK_BY_MOUSE:

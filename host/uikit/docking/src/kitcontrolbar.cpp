@@ -718,17 +718,31 @@ CKitSlider* CKitRecentDockInfo::GetRecentDefaultSlider() const {
 
 // ---------------------------------------------------------------- docking
 
-void CKitControlBar::AttachToDockBar(CKitDockBar* pDockBar, int /*nDockMethod*/) {
+void CKitControlBar::AttachToDockBar(CKitDockBar* pDockBar, int nDockMethod) {
   ASSERT(pDockBar != nullptr);
   if (m_pParentDockBar != nullptr && m_pParentDockBar != pDockBar) m_pParentDockBar->RemoveControlBar(this);
   m_pParentDockBar = pDockBar;
-  if (GetSafeHwnd() && GetParent() != pDockBar) {
-    CWnd* oldParent = GetParent();
-    SetParent(pDockBar);
-    OnAfterChangeParent(oldParent);
-  }
+  if (GetSafeHwnd() && GetParent() != pDockBar) MoveToParent(pDockBar, nDockMethod);
   m_dwBarStyle = (m_dwBarStyle & ~CBRS_FLOATING) | CBRS_BORDER_ANY;
   SetBarAlignment(pDockBar->GetCurrentAlignment());
+}
+
+void CKitControlBar::MoveToParent(CWnd* pNewParent, int nDockMethod) {
+  auto* mini = static_cast<CKitMiniFrameWnd*>(GetParentMiniFrame(TRUE));
+  CWnd* oldParent = GetParent();
+  OnBeforeChangeParent(pNewParent, FALSE);
+  if (mini != nullptr) {
+    const BOOL keep = nDockMethod == DOCK_BY_MOUSE && m_hwndMiniFrameToDestroy == nullptr;
+    mini->RemoveControlBar(this, FALSE, keep);
+    if (keep) {
+      mini->ShowWindow(SW_HIDE);
+      m_hwndMiniFrameToDestroy = mini->GetSafeHwnd();
+    }
+    // The frame's own drag ends; it no longer holds the bar.
+    if (nDockMethod == DOCK_BY_MOUSE) mini->SendMessage(WM_LBUTTONUP, 0, 0);
+  }
+  if (pNewParent != nullptr && GetSafeHwnd() && GetParent() != pNewParent) SetParent(pNewParent);
+  OnAfterChangeParent(oldParent);
 }
 
 BOOL CKitControlBar::CheckDockingPosition(int nSensitivity, CKitDockBar*& pDockBar) {

@@ -74,6 +74,15 @@ CKitBaseTabbedBar* CKitBaseControlBar::GetParentTabbedBar() const {
   return DYNAMIC_DOWNCAST(CKitBaseTabbedBar, tabs->GetParent());
 }
 
+BOOL CKitBaseControlBar::CanFloat() const {
+  HWND hwnd = nullptr;
+  if (CKitBaseTabWnd* tabs = GetParentTabWnd(hwnd); tabs != nullptr && hwnd != nullptr) {
+    const int tab = tabs->GetTabFromHwnd(hwnd);
+    if (tab >= 0) return tabs->IsTabDetachable(tab);
+  }
+  return (m_dwControlBarStyle & BAR_STYLE_FLOAT) != 0;
+}
+
 BOOL CKitAutoHideDockBar::CanAcceptBar(const CKitBaseControlBar* pBar) const {
   return pBar != nullptr && pBar->IsKindOf(RUNTIME_CLASS(CKitAutoHideToolBar));
 }

@@ -170,7 +170,11 @@ void CKitDockManager::Serialize(CArchive& ar) {
     for (POSITION pos = m_lstMiniFrames.GetHeadPosition(); pos != nullptr;) {
       auto* mini = static_cast<CKitMiniFrameWnd*>(m_lstMiniFrames.GetNext(pos));
       CWnd* bar = mini->GetControlBar();
-      if (mini->GetControlBarCount() > 0 && bar != nullptr && bar->GetSafeHwnd() && bar->GetDlgCtrlID() != -1)
+      // A frame of several panes writes its layout, tabbed bars included
+      // (found again by their first tabs); a frame of one bar needs its id.
+      const BOOL multi = mini->IsKindOf(RUNTIME_CLASS(CKitMultiMiniFrameWnd));
+      if (mini->GetControlBarCount() > 0 && bar != nullptr && bar->GetSafeHwnd() &&
+          (multi || bar->GetDlgCtrlID() != -1))
         frames.AddTail(mini);
     }
     ar << static_cast<int>(frames.GetCount());

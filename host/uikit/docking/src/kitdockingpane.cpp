@@ -97,6 +97,18 @@ void CKitDockingControlBar::StoreRecentDockInfo() {
   m_recentDockInfo.StoreDockInfo(nullptr, nullptr);
 }
 
+void CKitDockingControlBar::StoreRecentTabInfo() {
+  CKitBaseTabbedBar* tabbed = GetParentTabbedBar();
+  if (tabbed == nullptr) return;
+  BOOL left = FALSE;
+  CKitBarContainer* container = nullptr;
+  if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, tabbed->GetParentMiniFrame(TRUE)))
+    container = multi->GetContainerManager().FindContainer(tabbed, left);
+  else if (CKitSlider* slider = tabbed->GetDefaultSlider())
+    container = slider->FindContainer(tabbed, left);
+  m_recentDockInfo.StoreDockInfo(container, tabbed);
+}
+
 // ------------------------------------------------------------ tab docking
 
 CKitDockingControlBar* CKitDockingControlBar::CreateTabbedControlBar() {
@@ -161,7 +173,10 @@ CKitDockingControlBar* CKitDockingControlBar::AttachToTabWnd(CKitDockingControlB
   const BOOL added = tabbed->AddTab(this, TRUE, bSetActive, TRUE);
   if (added) OnAfterDock(tabbed, nullptr, nDockMethod);
   if (keepRect) {
-    tabbed->SetWindowPos(nullptr, kept.left, kept.top, kept.Width(), kept.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    // The new group's caption is laid out again now that it has its slider
+    // (its pin shows where the group may be pinned away).
+    tabbed->SetWindowPos(nullptr, kept.left, kept.top, kept.Width(), kept.Height(),
+                         SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     if (added) tabbed->AdjustDockingLayout();
   }
   tabbed->RecalcLayout();
@@ -256,7 +271,7 @@ BOOL CKitDockingControlBar::DockToFrameWindow(DWORD dwAlignment, LPCRECT lpRect,
   if (lpRect != nullptr) {
     const CRect rect(lpRect);
     CWnd::SetWindowPos(nullptr, 0, 0, rect.Width(), rect.Height(),
-                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   manager->LockUpdate(FALSE);
   AdjustDockingLayout();

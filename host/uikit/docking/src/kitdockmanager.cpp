@@ -722,6 +722,18 @@ void CKitDockManager::CalcExpectedDockedRect(CWnd* pWnd, CPoint ptMouse, CRect& 
     pTargetBar = dockBar;
     return;
   }
+  // A floating layout under the point answers first: beside one of its
+  // panes, or as a tab (on the caption of a frame that floats one pane).
+  auto* draggedFrame = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, pWnd);
+  if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, MiniFrameFromPoint(ptMouse, draggedFrame, TRUE))) {
+    CKitDockingControlBar* target = nullptr;
+    multi->CalcExpectedDockedRect(pWnd, ptMouse, rectResult, bDrawTab, target);
+    if (!rectResult.IsRectEmpty()) {
+      pTargetBar = target;
+      return;
+    }
+    bDrawTab = FALSE;
+  }
   // Over a pane of a side's layout: beside it, or as its tab.
   const CKitBaseControlBar* ignore = nullptr;
   if (pWnd->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd)))
@@ -731,6 +743,8 @@ void CKitDockManager::CalcExpectedDockedRect(CWnd* pWnd, CPoint ptMouse, CRect& 
   auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar,
                                 ControlBarFromPoint(ptMouse, m_nDockSensitivity, TRUE, nullptr, TRUE, ignore));
   if (pane != nullptr && pane->GetDefaultSlider() != nullptr && pane->GetDefaultSlider()->GetContainerManager()) {
+    // A pane that would not take the dragged frame's bar offers no place.
+    if (draggedFrame != nullptr && !pane->CanAcceptMiniFrame(draggedFrame)) return;
     CKitDockingControlBar* target = nullptr;
     globalUtils.CalcDockingPosition(pane->GetDefaultSlider()->GetContainerManager(), pWnd, ptMouse, rectResult,
                                     bDrawTab, target);
@@ -833,6 +847,24 @@ void CKitDockManager::BringBarsToTop(DWORD dwAlignment, BOOL bExcludeDockedBars)
     }
     if (side == 0 || bar->GetCurrentAlignment() == side) bar->BringWindowToTop();
   }
+}
+
+void CKitDockManager::AdjustBarZOrder(CKitBaseControlBar* pBar) {
+  if (pBar == nullptr || !pBar->GetSafeHwnd()) return;
+  CKitSlider* slider = nullptr;
+  if (auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, pBar)) slider = pane->GetDefaultSlider();
+  // The bars of the same side go behind the bar, the sliders below them
+  // all, and the bar itself right behind its own slider.
+  for (POSITION pos = m_lstBars.GetTailPosition(); pos != nullptr;) {
+    CKitBaseControlBar* bar = AsBar(m_lstBars.GetPrev(pos));
+    if (bar == nullptr || bar == pBar || bar == slider || !bar->GetSafeHwnd()) continue;
+    if (bar->IsKindOf(RUNTIME_CLASS(CKitSlider)))
+      bar->SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    else if (bar->IsKindOf(RUNTIME_CLASS(CKitControlBar)) && bar->GetCurrentAlignment() == pBar->GetCurrentAlignment())
+      bar->SetWindowPos(pBar, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+  }
+  if (slider != nullptr && slider->GetSafeHwnd())
+    pBar->SetWindowPos(slider, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
 }
 
 // ---------------------------------------------------------------- smart docking

@@ -1,14 +1,63 @@
-// The XOR drag outline on the screen.
+// The XOR drag outline on the screen, the tab-shaped outline over a pane
+// the window would join as a tab, and the placeholder tab in a tabbed bar.
 #include "kitdragframe.h"
 
 #include <cstdlib>
 
 #include "kitdocking.h"
 #include "kitdockmanager.h"
-#include "kitsmartdocking.h"
 #include "kitframes.h"
+#include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
+#include "kitmultiminiframewnd.h"
+#include "kitsmartdocking.h"
+#include "kittabs.h"
+
+// ---------------------------------------------------------------- placeholder bar
+
+IMPLEMENT_DYNCREATE(CKitDummyDockingControlBar, CKitDockingControlBar)
+
+BOOL CKitDummyDockingControlBar::CreatePlaceholder(CWnd* pParentWnd) {
+  return CreateEx(0, "", pParentWnd, CRect(0, 0, 0, 0), FALSE, ID_PLACEHOLDER, WS_CHILD, 0x20,
+                  BAR_STYLE_FLOAT | BAR_STYLE_AUTOHIDE | BAR_STYLE_RESIZE | BAR_STYLE_CLOSE);
+}
+
+LRESULT CKitDummyDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT: {
+      CPaintDC dc(this);
+      DoPaint(&dc);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return FALSE;
+    default:
+      return CKitDockingControlBar::WindowProc(message, wParam, lParam);
+  }
+}
+
+// ---------------------------------------------------------------- drag frame
+
+namespace {
+
+BOOL SmartDockingRuns(const CKitDockManager* manager) { return manager != nullptr && manager->IsSmartDockingStarted(); }
+
+// The XOR frame of a rectangle; drawn twice it is gone.
+void XorFrame(const CRect& rect, int nWidth) {
+  CWindowDC dc(CWnd::GetDesktopWindow());
+  dc.DrawDragRect(rect, CSize(nWidth, nWidth), nullptr, CSize(0, 0));
+}
+
+}  // namespace
+
+CKitDragFrameImpl::CKitDragFrameImpl() : m_nOldThickness(globalData.nDragFrameThicknessFloat) {}
+
+CKitDragFrameImpl::~CKitDragFrameImpl() {
+  if (m_pWndDummy == nullptr) return;
+  if (m_pWndDummy->GetSafeHwnd()) m_pWndDummy->DestroyWindow();
+  delete m_pWndDummy;
+}
 
 void CKitDragFrameImpl::Init(CWnd* pDraggedWnd) {
   m_pDraggedWnd = pDraggedWnd;
@@ -21,6 +70,8 @@ void CKitDragFrameImpl::Init(CWnd* pDraggedWnd) {
     auto* mini = static_cast<CKitMiniFrameWnd*>(bar->GetParentMiniFrame(TRUE));
     host = mini != nullptr ? static_cast<CWnd*>(mini->GetOwnerFrame()) : bar->GetDockSiteFrameWnd();
   }
+  // Without one (a bar in a dialog, or not yet docked anywhere) the drag
+  // steps do nothing.
   m_pDockManager = globalUtils.GetDockManager(host);
 }
 
@@ -29,12 +80,32 @@ void CKitDragFrameImpl::ResetState() {
   m_rectDrag.SetRectEmpty();
   m_rectExpectedDocked.SetRectEmpty();
   m_pOldTargetBar = nullptr;
+  m_pTabbedBar = nullptr;
+  m_bDockToTab = FALSE;
   m_bDragStarted = FALSE;
+  m_nInsertedTabID = -1;
+}
+
+BOOL CKitDragFrameImpl::ShowsTabStrip(const CKitBaseTabbedBar* pBar) {
+  const CKitBaseTabWnd* tabs = pBar != nullptr ? pBar->GetUnderlyingTabWnd() : nullptr;
+  if (tabs == nullptr || tabs->GetSafeHwnd() == nullptr) return FALSE;
+  const int visible = tabs->GetVisibleTabsNum();
+  return visible > 1 || (visible == 1 && !tabs->IsHideSingleTab());
+}
+
+BOOL CKitDragFrameImpl::CreateDummy() {
+  if (m_pWndDummy != nullptr && m_pWndDummy->GetSafeHwnd()) return TRUE;
+  if (m_pDockManager == nullptr || m_pDockManager->GetDockSite() == nullptr) return FALSE;
+  CWnd* parent = KitGetTopLevelFrame(m_pDockManager->GetDockSite());
+  if (parent == nullptr) parent = m_pDockManager->GetDockSite();
+  if (m_pWndDummy == nullptr) m_pWndDummy = new CKitDummyDockingControlBar;
+  return m_pWndDummy->CreatePlaceholder(parent);
 }
 
 void CKitDragFrameImpl::MoveDragFrame(BOOL bForceMove) {
   m_pOldTargetBar = nullptr;
   if (m_pDraggedWnd == nullptr || m_pDockManager == nullptr) return;
+  CreateDummy();
   CPoint cursor;
   ::GetCursorPos(&cursor);
   const CPoint step = cursor - m_ptHot;
@@ -57,6 +128,8 @@ void CKitDragFrameImpl::MoveDragFrame(BOOL bForceMove) {
         if (!m_rectDrag.PtInRect(m_ptHot)) m_rectDrag.OffsetRect(m_ptHot.x - 5 - m_rectDrag.left, 0);
       }
     }
+    // A new drag: what an earlier drop left is forgotten.
+    m_bDockToTab = FALSE;
     first = TRUE;
   }
 
@@ -64,7 +137,34 @@ void CKitDragFrameImpl::MoveDragFrame(BOOL bForceMove) {
   BOOL asTab = FALSE;
   CKitBaseControlBar* target = nullptr;
   m_pDockManager->CalcExpectedDockedRect(m_pDraggedWnd, cursor, docked, asTab, target);
+
+  // Leaving the bar that shows the tab, or no longer over its tab place:
+  // the tab goes and the plain outline starts afresh.
+  if (m_pTargetBar != nullptr && IsTabShown() && (m_pTargetBar != target || !asTab)) {
+    RemoveTabPlaceholder(m_pTargetBar);
+    first = TRUE;
+  }
   m_pTargetBar = target;
+
+  // A floating frame may join a pane as a tab, and so may a dragged pane;
+  // a toolbar never does.
+  const BOOL mayTab = m_pDraggedWnd->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd)) ||
+                      (m_pDraggedWnd->IsKindOf(RUNTIME_CLASS(CKitBaseControlBar)) &&
+                       static_cast<CKitBaseControlBar*>(m_pDraggedWnd)->CanBeTabbed());
+  if (mayTab && target != nullptr && asTab) {
+    auto* tabbed = DYNAMIC_DOWNCAST(CKitBaseTabbedBar, target);
+    if (tabbed != nullptr && ShowsTabStrip(tabbed)) {
+      ShowTabPlaceholder(tabbed, first);
+      return;
+    }
+    if (!IsTabShown()) {
+      if (!first) EraseOutline();
+      DrawTabOutline(target, FALSE);
+      m_pTabbedBar = target;
+      m_nInsertedTabID = 1;
+    }
+    return;
+  }
 
   m_rectDrag.OffsetRect(step);
   m_ptHot = cursor;
@@ -76,19 +176,25 @@ void CKitDragFrameImpl::MoveDragFrame(BOOL bForceMove) {
       m_rectDrag.OffsetRect(cursor.x - m_rectDrag.CenterPoint().x, cursor.y - 5 - m_rectDrag.top);
     rectNew = m_rectDrag;
   }
-  if (m_pDockManager->IsSmartDockingStarted() && docked.IsRectEmpty()) {
-    // With the markers up a window that would float shows no outline.
-    m_pDockManager->GetSmartDockingManagerNoCreate()->HidePlaceMarker();
+  if (SmartDockingRuns(m_pDockManager)) {
+    // With the markers up a window that would float shows no outline; one
+    // that would dock shows the place marker there.
+    if (docked.IsRectEmpty())
+      m_pDockManager->GetSmartDockingManagerNoCreate()->HidePlaceMarker();
+    else
+      DrawOutline(old, rectNew, first, width, m_nOldThickness);
     return;
   }
-  DrawOutline(old, rectNew, first, width, m_nOldThickness);
+  DrawOutline(old, rectNew, first || !m_bOutlineDrawn, width, m_nOldThickness);
+  m_bOutlineDrawn = TRUE;
+  m_rectOutlineDrawn = rectNew;
   m_nOldThickness = width;
 }
 
 void CKitDragFrameImpl::DrawOutline(const CRect& rectOld, const CRect& rectNew, BOOL bFirstTime, int nNewWidth,
                                     int nOldWidth) {
   // With the markers up the place marker shows it; nothing is drawn.
-  if (m_pDockManager != nullptr && m_pDockManager->IsSmartDockingStarted()) {
+  if (SmartDockingRuns(m_pDockManager)) {
     m_pDockManager->GetSmartDockingManagerNoCreate()->ShowPlaceMarker(rectNew);
     return;
   }
@@ -100,17 +206,25 @@ void CKitDragFrameImpl::DrawOutline(const CRect& rectOld, const CRect& rectNew, 
     dc.DrawDragRect(rectNew, sizeNew, rectOld, sizeOld);
 }
 
+void CKitDragFrameImpl::EraseOutline() {
+  if (!m_bOutlineDrawn) return;
+  XorFrame(m_rectOutlineDrawn, m_nOldThickness);
+  m_bOutlineDrawn = FALSE;
+}
+
 void CKitDragFrameImpl::EraseDragFrame(BOOL bClearState) {
   if (m_pDockManager == nullptr) return;
-  const BOOL smart = m_pDockManager->IsSmartDockingStarted();
+  const BOOL smart = SmartDockingRuns(m_pDockManager);
   if (smart) m_pDockManager->GetSmartDockingManagerNoCreate()->HidePlaceMarker();
-  if (m_bDragStarted && !smart) {
-    // Drawn once more in the same place, the XOR frame is gone.
-    const CRect last = GetOutlineRect();
-    CWindowDC dc(CWnd::GetDesktopWindow());
-    dc.DrawDragRect(last, CSize(m_nOldThickness, m_nOldThickness), nullptr, CSize(0, 0));
-  }
+  // A tab shown at the drop stays for the caller to read; the plain outline
+  // goes.
+  if (IsTabShown())
+    m_bDockToTab = TRUE;
+  else if (!smart)
+    EraseOutline();
   if (bClearState) {
+    RemoveTabPlaceholder(nullptr);
+    EraseOutline();
     m_rectDrag.SetRectEmpty();
     m_rectExpectedDocked.SetRectEmpty();
     m_pOldTargetBar = m_pTargetBar;
@@ -118,4 +232,131 @@ void CKitDragFrameImpl::EraseDragFrame(BOOL bClearState) {
   }
   if (m_bDragStarted) m_pDockManager->LockUpdate(FALSE);
   m_bDragStarted = FALSE;
+}
+
+void CKitDragFrameImpl::CalcTabOutline(const CRect& rectTarget, CRect& rectBody, CRect& rectTab, CRect& rectJoint) {
+  rectBody = rectTarget;
+  rectTab = rectTarget;
+  const int height = globalData.GetTextHeight(TRUE);
+  const BOOL top = CKitTabbedControlBar::m_bTabsAlwaysTop;
+  if (top) {
+    rectBody.top += height;
+    rectTab.bottom = rectTab.top + height;
+  } else {
+    rectBody.bottom -= height;
+    rectTab.top = rectTab.bottom - height;
+  }
+  rectTab.left += 10;
+  rectTab.right = rectTab.left + 40;
+  // A narrow pane keeps the tab inside its outline.
+  if (rectTab.right >= rectBody.right) rectTab.right = rectBody.right - globalData.nDragFrameThicknessDock - 4;
+  const int w = globalData.nDragFrameThicknessDock;
+  const int edge = top ? rectTab.bottom : rectTab.top;
+  rectJoint = CRect(rectTab.left + w, edge - w, rectTab.right - w, edge + w);
+}
+
+void CKitDragFrameImpl::DrawTabOutline(CKitBaseControlBar* pTargetBar, BOOL bErase) {
+  const BOOL smart = SmartDockingRuns(m_pDockManager);
+  if (bErase) {
+    if (smart) {
+      m_pDockManager->GetSmartDockingManagerNoCreate()->HidePlaceMarker();
+    } else if (m_bTabOutline) {
+      // The same frames once more, where they were drawn.
+      CRect body, tab, joint;
+      CalcTabOutline(m_rectTabTarget, body, tab, joint);
+      const int w = globalData.nDragFrameThicknessDock;
+      XorFrame(tab, w);
+      XorFrame(body, w);
+      XorFrame(joint, w);
+    }
+    m_bTabOutline = FALSE;
+    return;
+  }
+  if (pTargetBar == nullptr || pTargetBar->GetSafeHwnd() == nullptr) return;
+  pTargetBar->GetWindowRect(m_rectTabTarget);
+  CRect body, tab, joint;
+  CalcTabOutline(m_rectTabTarget, body, tab, joint);
+  if (smart) {
+    m_pDockManager->GetSmartDockingManagerNoCreate()->ShowTabbedPlaceMarker(body, 10, tab.Width(), tab.Height());
+  } else {
+    // The joint, drawn over both, takes away the line between tab and body.
+    const int w = globalData.nDragFrameThicknessDock;
+    XorFrame(tab, w);
+    XorFrame(body, w);
+    XorFrame(joint, w);
+  }
+  m_bTabOutline = TRUE;
+}
+
+void CKitDragFrameImpl::ShowTabPlaceholder(CKitBaseTabbedBar* pTabbedBar, BOOL bFirstTime) {
+  if (IsTabShown() || pTabbedBar == nullptr || m_pDraggedWnd == nullptr) return;
+  CKitBaseTabWnd* tabs = pTabbedBar->GetUnderlyingTabWnd();
+  if (tabs == nullptr || tabs->GetSafeHwnd() == nullptr) return;
+  if (!bFirstTime) EraseOutline();
+  CString label;
+  m_pDraggedWnd->GetWindowText(label);
+  if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, m_pDraggedWnd))
+    if (CWnd* first = multi->GetFirstVisibleBar()) first->GetWindowText(label);
+  if (!CreateDummy()) return;
+  const BOOL smart = SmartDockingRuns(m_pDockManager);
+  // The tab strip paints its new tab while updates are let through.
+  if (m_bDragStarted && !smart) m_pDockManager->LockUpdate(FALSE);
+  m_pWndDummy->SetParent(tabs);
+  tabs->AddTab(m_pWndDummy, label, static_cast<UINT>(-1), TRUE);
+  pTabbedBar->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  if (m_bDragStarted && !smart) m_pDockManager->LockUpdate(TRUE);
+  if (smart && m_pDraggedWnd->IsWindowVisible()) {
+    m_pDraggedWnd->ShowWindow(SW_HIDE);
+    m_bDraggedHidden = TRUE;
+  }
+  m_nInsertedTabID = tabs->GetTabFromHwnd(m_pWndDummy->GetSafeHwnd());
+  m_pTabbedBar = pTabbedBar;
+}
+
+void CKitDragFrameImpl::ShowTabPlaceholder(CWnd* pWnd) {
+  if (pWnd == nullptr) return;
+  auto* tabbed = DYNAMIC_DOWNCAST(CKitBaseTabbedBar, pWnd);
+  if (tabbed != nullptr && ShowsTabStrip(tabbed)) {
+    m_pTargetBar = tabbed;
+    ShowTabPlaceholder(tabbed, TRUE);
+    return;
+  }
+  if (IsTabShown()) return;
+  auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, pWnd);
+  if (pane == nullptr) return;
+  DrawTabOutline(pane, FALSE);
+  m_pTargetBar = pane;
+  m_pTabbedBar = pane;
+  m_nInsertedTabID = 1;
+}
+
+void CKitDragFrameImpl::RemoveTabPlaceholder(CKitBaseControlBar* pBar) {
+  // The tab goes from the bar that shows it.
+  CKitBaseControlBar* holder = m_pTabbedBar != nullptr ? m_pTabbedBar : pBar;
+  const BOOL smart = SmartDockingRuns(m_pDockManager);
+  if (holder != nullptr && IsTabShown()) {
+    auto* tabbed = DYNAMIC_DOWNCAST(CKitBaseTabbedBar, holder);
+    if (tabbed == nullptr || m_bTabOutline || m_pWndDummy == nullptr || m_pWndDummy->GetSafeHwnd() == nullptr) {
+      DrawTabOutline(holder, TRUE);
+    } else {
+      m_pWndDummy->ShowWindow(SW_HIDE);
+      const BOOL locked = m_bDragStarted && !smart && m_pDockManager != nullptr;
+      if (locked) m_pDockManager->LockUpdate(FALSE);
+      CKitBaseTabWnd* tabs = tabbed->GetUnderlyingTabWnd();
+      if (tabs != nullptr && tabs->GetSafeHwnd() && tabs->GetTabWnd(m_nInsertedTabID) == m_pWndDummy)
+        tabs->RemoveTab(m_nInsertedTabID, TRUE);
+      // Back under the frame, so that it does not go with the tabbed bar.
+      if (CWnd* frame = m_pDockManager != nullptr ? KitGetTopLevelFrame(m_pDockManager->GetDockSite()) : nullptr)
+        m_pWndDummy->SetParent(frame);
+      if (tabbed->GetSafeHwnd())
+        tabbed->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+      if (locked) m_pDockManager->LockUpdate(TRUE);
+    }
+  }
+  if (m_bDraggedHidden) {
+    if (m_pDraggedWnd != nullptr && m_pDraggedWnd->GetSafeHwnd()) m_pDraggedWnd->ShowWindow(SW_SHOWNOACTIVATE);
+    m_bDraggedHidden = FALSE;
+  }
+  m_nInsertedTabID = -1;
+  m_pTabbedBar = nullptr;
 }

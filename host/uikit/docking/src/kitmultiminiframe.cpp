@@ -195,18 +195,49 @@ void CKitMultiMiniFrameWnd::CheckEmpty() {
 
 // ---------------------------------------------------------------- docking the layout
 
+void CKitMultiMiniFrameWnd::CalcExpectedDockedRect(CWnd* pWndToDock, CPoint ptMouse, CRect& rectResult,
+                                                   BOOL& bDrawTab, CKitDockingControlBar*& pTargetBar) {
+  rectResult.SetRectEmpty();
+  bDrawTab = FALSE;
+  if (IsRolledUp()) return;
+  globalUtils.CalcDockingPosition(&m_barContainerManager, pWndToDock, ptMouse, rectResult, bDrawTab, pTargetBar);
+}
+
+BOOL CKitMultiMiniFrameWnd::CanBeDockedToBar(const CKitDockingControlBar* pDockingBar) const {
+  if (pDockingBar == nullptr) return FALSE;
+  const CObList& bars = m_barContainerManager.GetControlBars();
+  for (POSITION pos = bars.GetHeadPosition(); pos != nullptr;) {
+    auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, bars.GetNext(pos));
+    if (bar != nullptr && pDockingBar->CanAcceptBar(bar) && bar->CanAcceptBar(pDockingBar)) return TRUE;
+  }
+  return FALSE;
+}
+
 CKitBaseControlBar* CKitMultiMiniFrameWnd::DockAtDropPoint(BOOL& bDocked) {
   bDocked = FALSE;
   if (!CanDockAtCursor()) return nullptr;
   CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame());
   if (manager == nullptr) return nullptr;
-  CPoint cursor;
-  ::GetCursorPos(&cursor);
-  CRect rect;
-  BOOL tab = FALSE;
-  CKitBaseControlBar* target = nullptr;
-  manager->CalcExpectedDockedRect(this, cursor, rect, tab, target);
-  const HWND focus = ::GetFocus();
+  // Where the outline object last showed the frame, and whether as a tab;
+  // without a target of its own the dock manager is asked at the cursor.
+  CKitBaseControlBar* target = m_dragFrame.m_pOldTargetBar;
+  BOOL tab = m_dragFrame.m_bDockToTab;
+  if (target == nullptr) {
+    CPoint cursor;
+    ::GetCursorPos(&cursor);
+    CRect rect;
+    manager->CalcExpectedDockedRect(this, cursor, rect, tab, target);
+  }
+  HWND focus = ::GetFocus();
+  // The frame held the focus for its pane when the drag began; the smart
+  // markers, shown while it went on, may have passed it to the owner. The
+  // first pane takes it wherever it docks.
+  CKitDockingControlBar* first = m_barContainerManager.GetFirstVisibleBar();
+  const HWND firstPane = first != nullptr && first->CanFocus() ? first->GetSafeHwnd() : nullptr;
+  CFrameWnd* owner = GetOwnerFrame();
+  if (firstPane != nullptr && (focus == nullptr || focus == GetSafeHwnd() || ::IsChild(GetSafeHwnd(), focus) ||
+                               (owner != nullptr && focus == owner->GetSafeHwnd())))
+    focus = firstPane;
   if (CWnd* mini = target != nullptr ? target->GetParentMiniFrame(TRUE) : nullptr) {
     auto* other = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, mini);
     if (other != nullptr && other != this) bDocked = !other->DockMiniFrame(this, DOCK_BY_OUTLINE);

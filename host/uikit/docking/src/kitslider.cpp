@@ -361,10 +361,10 @@ void CKitSlider::PostNcDestroy() { delete this; }
 
 // ---------------------------------------------------------------- making a default slider
 
-CKitSlider* CKitDockingControlBar::CreateDefaultSlider(DWORD dwAlignment, CWnd* pParentWnd, CRuntimeClass* pSliderRTC) {
+CKitSlider* CKitDockingControlBar::CreateDefaultSlider(DWORD dwAlignment, CWnd* pParentWnd, CRuntimeClass* pSliderClass) {
   const DWORD style = (dwAlignment & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)) ? CKitSlider::SS_VERT : CKitSlider::SS_HORZ;
   CRect rect(0, 0, CKitSlider::m_nDefaultWidth, CKitSlider::m_nDefaultWidth);
-  CRuntimeClass* rtc = pSliderRTC != nullptr ? pSliderRTC
+  CRuntimeClass* rtc = pSliderClass != nullptr ? pSliderClass
                                              : (CKitSlider::m_pSliderRTC != nullptr ? CKitSlider::m_pSliderRTC
                                                                                     : RUNTIME_CLASS(CKitSlider));
   auto* slider = static_cast<CKitSlider*>(rtc->CreateObject());

@@ -200,8 +200,10 @@ void CKitSmartDockingMarker::Destroy() {
   if (m_wndBmp.GetSafeHwnd()) m_wndBmp.DestroyWindow();
 }
 
+// The markers only show where a pane would go: they never take the
+// activation (and with it the focus) from the window being dragged.
 void CKitSmartDockingMarker::Show(BOOL bShow) {
-  if (m_wndBmp.GetSafeHwnd()) m_wndBmp.ShowWindow(bShow ? SW_SHOW : SW_HIDE);
+  if (m_wndBmp.GetSafeHwnd()) m_wndBmp.ShowWindow(bShow ? SW_SHOWNOACTIVATE : SW_HIDE);
 }
 
 void CKitSmartDockingMarker::Move(const CRect& rect) {
@@ -494,7 +496,7 @@ void CKitSDCentralGroup::Destroy() {
 }
 
 void CKitSDCentralGroup::Show(BOOL bShow) {
-  if (m_Wnd.GetSafeHwnd()) m_Wnd.ShowWindow(bShow ? SW_SHOW : SW_HIDE);
+  if (m_Wnd.GetSafeHwnd()) m_Wnd.ShowWindow(bShow ? SW_SHOWNOACTIVATE : SW_HIDE);
 }
 
 BOOL CKitSDCentralGroup::Move(const CRect& rect, int bCenter) {
@@ -511,7 +513,7 @@ BOOL CKitSDCentralGroup::Move(const CRect& rect, int bCenter) {
   const int x = (rect.left + rect.right - window.Width()) >> 1;
   const int y = (rect.top + rect.bottom - window.Height()) >> 1;
   if (window.left == x && window.top == y) return FALSE;
-  m_Wnd.SetWindowPos(&CWnd::wndTopMost, x, y, 0, 0, SWP_NOSIZE);
+  m_Wnd.SetWindowPos(&CWnd::wndTopMost, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
   return TRUE;
 }
 

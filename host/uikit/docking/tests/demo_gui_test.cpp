@@ -111,14 +111,6 @@ class Hands {
     Button(true);
     Button(false);
   }
-  // Stays at the point for a while, with the small moves of a resting hand
-  // (a task or page button is clicked only once the pane has seen the
-  // cursor come, and is not taken with the last click as a double click).
-  void Rest(Point at, int ms) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    for (int i = 0; Clock::now() < end; ++i) Move(Point{at.x + (i & 1), at.y});
-    Move(at);
-  }
   void CtrlKey(KeySym sym) { nv::test::XKey(dpy_, sym, XK_Control_L); }
   void Key(KeySym sym) { nv::test::XKey(dpy_, sym); }
   // As a hand types it: Ctrl is down while the key is handled (for keys
@@ -604,12 +596,9 @@ TEST_F(DockDemoGui, NavigationBarsWorkAndKeepTheirPages) {
       hands.CtrlKey(XK_e);
       readPlaces();
     };
-    // A hand rests on the place first: the window sees it come, and the
-    // click is not taken with the last one as a double click.
-    auto click = [&](Point at) {
-      hands.Rest(at, 600);
-      hands.Click(at);
-    };
+    // Straight from the last place: the window under the cursor may see no
+    // move before the press (another window held the mouse on the way).
+    auto click = [&](Point at) { hands.Click(at); };
     auto heardLine = [&](const std::string& wanted) {
       for (const std::string& line : heard)
         if (line == wanted) return true;

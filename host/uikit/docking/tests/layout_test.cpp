@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <win/displaytest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "kitbarcontainer.h"
 #include "kitdockkit.h"
@@ -53,6 +55,33 @@ class LayoutTest : public ::testing::Test {
 
   kit::KitFrameHost host_{CSize(800, 600)};
 };
+
+// Ordering a pane: every other slider goes to the bottom, below the panes,
+// and the pane itself right behind its own slider.
+TEST_F(LayoutTest, AdjustBarZOrderPutsThePaneUnderItsSliderAndOtherSlidersBelow) {
+  auto left = MakePane(511, CRect(0, 0, 200, 150));
+  auto other = MakePane(512, CRect(0, 0, 200, 150));
+  auto bottom = MakePane(513, CRect(0, 0, 200, 150));
+  ASSERT_TRUE(left->DockToFrameWindow(CBRS_ALIGN_LEFT));
+  ASSERT_TRUE(other->DockToFrameWindow(CBRS_ALIGN_LEFT));
+  ASSERT_TRUE(bottom->DockToFrameWindow(CBRS_ALIGN_BOTTOM));
+  CKitSlider* slider = left->GetDefaultSlider();
+  ASSERT_NE(slider, nullptr);
+  host_.manager().AdjustBarZOrder(left.get());
+  // Z order from the top, among the frame's children.
+  std::vector<HWND> order;
+  for (HWND w = ::GetWindow(host_->GetSafeHwnd(), GW_CHILD); w != nullptr; w = ::GetWindow(w, GW_HWNDNEXT))
+    order.push_back(w);
+  auto at = [&](CWnd* wnd) {
+    return static_cast<int>(std::find(order.begin(), order.end(), wnd->GetSafeHwnd()) - order.begin());
+  };
+  EXPECT_EQ(at(left.get()), at(slider) + 1) << "right behind its slider";
+  for (CKitSlider* s : {other->GetDefaultSlider(), bottom->GetDefaultSlider()})
+    if (s != nullptr && s != slider) {
+      EXPECT_GT(at(s), at(left.get())) << "other sliders at the bottom";
+      EXPECT_GT(at(s), at(bottom.get()));
+    }
+}
 
 TEST_F(LayoutTest, DockingAtASideMakesADefaultSliderAtTheInnerEdge) {
   auto pane = MakePane(501, CRect(0, 0, 200, 150));

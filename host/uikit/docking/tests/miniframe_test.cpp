@@ -275,6 +275,51 @@ TEST_F(MiniFrameTest, FollowsTheFramesActivation) {
   EXPECT_TRUE(mini->SendMessage(WM_FLOATSTATUS, FS_SYNCACTIVE));
 }
 
+// The roll-up timer brings the pin and takes it away again; a button may
+// change its hit code; while toolbars are customized only the close button
+// stays usable on a frame's caption.
+TEST_F(MiniFrameTest, PinFollowsTheRollUpTimerAndCustomizingLeavesOnlyClose) {
+  Mini* mini = Float();
+  ASSERT_NE(mini, nullptr);
+  ASSERT_EQ(mini->FindButtonByHit(Mini::HIT_PIN), nullptr);
+  mini->StartRollUpTimer();
+  EXPECT_NE(mini->FindButtonByHit(Mini::HIT_PIN), nullptr);
+  mini->StopRollUpTimer();
+  EXPECT_EQ(mini->FindButtonByHit(Mini::HIT_PIN), nullptr);
+  // Without the roll-up style the timer stays off.
+  mini->SetRollUpTimer();
+  EXPECT_EQ(mini->FindButtonByHit(Mini::HIT_PIN), nullptr);
+
+  mini->SetCaptionButtons(Mini::BUTTON_CLOSE | Mini::BUTTON_MENU);
+  mini->ChangeButtonHit(Mini::HIT_MENU, Mini::HIT_TOOLBAR_OPTIONS);
+  EXPECT_EQ(mini->FindButtonByHit(Mini::HIT_MENU), nullptr);
+  ASSERT_NE(mini->FindButtonByHit(Mini::HIT_TOOLBAR_OPTIONS), nullptr);
+
+  CKitToolBar::SetCustomizeMode(TRUE);
+  mini->SendMessage(WM_NCPAINT);
+  EXPECT_TRUE(mini->FindButtonByHit(Mini::HIT_CLOSE)->m_bEnabled);
+  EXPECT_FALSE(mini->FindButtonByHit(Mini::HIT_TOOLBAR_OPTIONS)->m_bEnabled);
+  CKitToolBar::SetCustomizeMode(FALSE);
+}
+
+// A toolbar's frame, which takes the focus when it is moved or sized, gives
+// it back once the move or size ends.
+TEST_F(MiniFrameTest, AToolbarFrameGivesTheFocusBackAfterItsMove) {
+  kit::WrapToolBar toolbar({CSize(200, 24)});
+  ASSERT_TRUE(toolbar.Create(host_.get(), 141));
+  host_->DockControlBar(&toolbar, AFX_IDW_DOCKBAR_TOP);
+  ASSERT_TRUE(toolbar.FloatControlBar(CRect(100, 100, 300, 160), DOCK_BY_DOUBLE_CLICK, TRUE));
+  auto* frame = static_cast<Mini*>(toolbar.GetParentMiniFrame(TRUE));
+  ASSERT_NE(frame, nullptr);
+  bar_.SetFocus();
+  frame->SetFocus();
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(CWnd::GetFocus(), frame);
+  frame->SendMessage(WM_EXITSIZEMOVE);
+  EXPECT_EQ(CWnd::GetFocus(), &bar_);
+  toolbar.DestroyWindow();
+}
+
 TEST(MiniFrameSnapTest, AFloatingToolbarSnapsToItsWrappedSizes) {
   kit::KitFrameHost host(CSize(500, 400));
   ASSERT_TRUE(host.manager().EnableDocking(CBRS_ALIGN_ANY));

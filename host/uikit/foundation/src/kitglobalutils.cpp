@@ -277,8 +277,12 @@ void CKitGlobalUtils::CalcDockingPosition(CKitBarContainerManager* pManager, CWn
     bDrawTab = FALSE;
     return;
   }
+  if (bDrawTab) {
+    // As a tab the window takes the target's whole place.
+    pTargetBar->GetWindowRect(rectResult);
+    return;
+  }
   if ((bar->GetEnabledAlignment() & side) == 0) return;
-  if (bDrawTab) return;
   CRect target, dragged, slider(0, 0, 0, 0);
   pTargetBar->GetWindowRect(target);
   pDraggedWnd->GetWindowRect(dragged);

@@ -58,8 +58,6 @@ class CKitMiniFrameWnd : public CWnd {
   virtual void AdjustLayout();
   virtual int GetCaptionHeight() const { return m_nCaptionHeight; }
   virtual void CalcBorderSize(CRect& rectBorderSize) const;
-  // Draws every shown caption button after the caption itself.
-  virtual void DrawCaptionButtons(CDC* pDC);
   virtual void GetCaptionRect(CRect& rectCaption) const;
   virtual UINT HitTest(CPoint point, BOOL bDetectCaption);
   virtual void SetCaptionButtons(DWORD dwButtons);
@@ -76,6 +74,10 @@ class CKitMiniFrameWnd : public CWnd {
   // The roll-up timer itself, with the pin button that goes with it.
   void StartRollUpTimer();
   void StopRollUpTimer();
+  // The frame's border and its caption buttons, as the non-client paint
+  // draws them.
+  virtual void DrawBorders(CDC* pDC);
+  virtual void DrawCaptionButtons(CDC* pDC);
   virtual void CalcMinSize(CSize sizeBarMin, MINMAXINFO* pInfo);
   // The drag outline goes to the cursor even before it has moved the drag
   // distance (a detached tab dragged on takes its outline along).
@@ -118,6 +120,7 @@ class CKitMiniFrameWnd : public CWnd {
   void RemoveButton(UINT nHit);
   void HideButton(UINT nHit, BOOL bHide = TRUE);
   CKitCaptionButton* FindButtonByHit(UINT nHit) const;
+  void ChangeButtonHit(UINT nHit, UINT nNewHit);
   CKitCaptionButton* ButtonFromPoint(CPoint ptScreen) const;
   void ArrangeCaptionButtons();
   int GetCaptionButtonsWidth() const;
@@ -234,6 +237,10 @@ class CKitMiniFrameWnd : public CWnd {
   void FollowMouse();
   // Where the central markers go while a smart drag is over the point.
   void PlaceCentralGroup(CKitDockManager* pManager, CKitSmartDockingManager* pSmart, CPoint point);
+  // Whether the point (screen) lies on the caption of another floating
+  // frame, or on a docking bar's caption or tab strip, so that the frame
+  // would become a tab of that bar (given back).
+  BOOL FindTabTarget(CKitDockManager* pManager, CPoint point, CKitDockingControlBar*& pTarget);
   void DropFrame();
   void CancelDrag(BOOL bToRecentPlace);
 

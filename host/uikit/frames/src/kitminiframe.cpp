@@ -415,6 +415,10 @@ void CKitMiniFrameWnd::HideButton(UINT nHit, BOOL bHide) {
   ArrangeCaptionButtons();
 }
 
+void CKitMiniFrameWnd::ChangeButtonHit(UINT nHit, UINT nNewHit) {
+  if (CKitCaptionButton* button = FindButtonByHit(nHit)) button->m_nHit = nNewHit;
+}
+
 CKitCaptionButton* CKitMiniFrameWnd::FindButtonByHit(UINT nHit) const {
   for (POSITION pos = m_lstCaptionButtons.GetHeadPosition(); pos != nullptr;) {
     auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetNext(pos));
@@ -567,22 +571,13 @@ void CKitMiniFrameWnd::PaintNonClient() {
   ClientToScreen(client);
   client.OffsetRect(-window.left, -window.top);
   dc.ExcludeClipRect(client);
-  window.OffsetRect(-window.left, -window.top);
-  CRect border;
-  CalcBorderSize(border);
+  DrawBorders(&dc);
   CKitVisualManager* look = CKitVisualManager::GetInstance();
-  if (m_bToolBarFrame) {
-    dc.FillSolidRect(window, globalData.clrBarFace);
-    look->OnDrawFloatingToolbarBorder(&dc, static_cast<CKitToolBar*>(AsKitBar(GetControlBar())), window, border);
-  } else {
-    look->OnDrawMiniFrameBorder(&dc, this, window, border);
-  }
   CRect caption;
   GetCaptionRect(caption);
   const COLORREF text = look->OnFillMiniFrameCaption(&dc, caption, this, m_bActive);
-  // The text runs between the buttons on the left and those on the right.
-  int textLeft = caption.left;
-  int textRight = caption.right;
+  // The text keeps clear of the shown buttons at either end.
+  int textLeft = caption.left, textRight = caption.right;
   for (POSITION pos = m_lstCaptionButtons.GetHeadPosition(); pos != nullptr;) {
     auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetNext(pos));
     button->m_clrForeground = text;
@@ -602,13 +597,35 @@ void CKitMiniFrameWnd::PaintNonClient() {
   DrawCaptionButtons(&dc);
 }
 
-void CKitMiniFrameWnd::DrawCaptionButtons(CDC* pDC) {
+void CKitMiniFrameWnd::DrawBorders(CDC* pDC) {
+  CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame());
+  if (pDC == nullptr || manager == nullptr || manager->m_bUpdateLocked) return;
+  CRect window;
+  GetWindowRect(window);
+  window.OffsetRect(-window.left, -window.top);
+  CRect border;
+  CalcBorderSize(border);
   CKitVisualManager* look = CKitVisualManager::GetInstance();
+  if (m_bToolBarFrame) {
+    pDC->FillSolidRect(window, globalData.clrBarFace);
+    look->OnDrawFloatingToolbarBorder(pDC, static_cast<CKitToolBar*>(AsKitBar(GetControlBar())), window, border);
+  } else {
+    look->OnDrawMiniFrameBorder(pDC, this, window, border);
+  }
+}
+
+void CKitMiniFrameWnd::DrawCaptionButtons(CDC* pDC) {
+  if (pDC == nullptr) return;
+  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  const BOOL customizing = CKitToolBar::GetCustomizeModeFlag();
   for (POSITION pos = m_lstCaptionButtons.GetHeadPosition(); pos != nullptr;) {
     auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetNext(pos));
-    if (button->m_bHidden) continue;
-    look->OnDrawCaptionButton(pDC, button, TRUE, TRUE, button->GetHit() == HIT_PIN && !m_bPinned,
-                              !button->m_bEnabled, -1);
+    // While toolbars are customized only the close buttons stay usable.
+    if (customizing && button->GetHit() != HIT_CLOSE && button->GetHit() != CKitDockingControlBar::HIT_CLOSE)
+      button->m_bEnabled = FALSE;
+    if (!button->m_bHidden)
+      look->OnDrawCaptionButton(pDC, button, TRUE, TRUE, button->GetHit() == HIT_PIN && !m_bPinned,
+                                !button->m_bEnabled, -1);
     button->m_clrForeground = (COLORREF)-1;
   }
 }

@@ -224,10 +224,20 @@ void CKitMiniFrameWnd::FollowMouse() {
   CKitSmartDockingManager* smart = (mode & DOCK_MODE_SMART) && manager != nullptr && manager->IsSmartDockingStarted()
                                        ? manager->GetSmartDockingManagerNoCreate()
                                        : nullptr;
+  const BOOL ctrl = ::GetKeyState(VK_CONTROL) < 0;
+  // On another pane's caption or tab strip the frame would become its tab.
+  CKitDockingControlBar* tabTarget = nullptr;
+  const BOOL tabArea = smart != nullptr && !ctrl && FindTabTarget(manager, cursor, tabTarget);
   if (smart != nullptr) {
     smart->HighlightMarkerAt(cursor);
-    if (::GetKeyState(VK_CONTROL) < 0) {
+    if (ctrl) {
       smart->SetMarkersVisible(FALSE);
+    } else if (tabArea) {
+      // The tab stands for the frame instead of the markers; one shown on
+      // another bar goes first.
+      smart->SetMarkersVisible(FALSE);
+      if (m_dragFrame.IsTabShown() && m_dragFrame.m_pTabbedBar != tabTarget) m_dragFrame.RemoveTabPlaceholder();
+      m_dragFrame.ShowTabPlaceholder(tabTarget);
     } else {
       smart->SetMarkersVisible(TRUE);
       PlaceCentralGroup(manager, smart, cursor);
@@ -236,19 +246,23 @@ void CKitMiniFrameWnd::FollowMouse() {
   if (mode & DOCK_MODE_OUTLINE) {
     // Only the outline moves; the frame stays until the drop.
     m_dragFrame.MoveDragFrame(FALSE);
-  } else if (smart != nullptr && smart->GetHighlightedMarker() != -1 && ::GetKeyState(VK_CONTROL) >= 0) {
-    // Over a marker the frame stays put; the place marker shows where it
-    // would land.
-    CRect docked;
-    BOOL tab = FALSE;
-    CKitBaseControlBar* target = nullptr;
-    manager->CalcExpectedDockedRect(this, cursor, docked, tab, target);
-    if (docked.IsRectEmpty())
-      smart->HidePlaceMarker();
-    else
-      smart->ShowPlaceMarker(docked);
+  } else if (smart != nullptr && smart->GetHighlightedMarker() != -1 && !ctrl) {
+    // Over a marker the frame stays put; the outline object follows the
+    // cursor and shows where the frame would land (as a tab over the
+    // centre marker). The frame's own anchor stays.
+    const CPoint anchor = m_dragFrame.m_ptHot;
+    m_dragFrame.MoveDragFrame(FALSE);
+    m_dragFrame.m_ptHot = anchor;
   } else if (mode & DOCK_MODE_IMMEDIATE) {
-    if (smart != nullptr) smart->HidePlaceMarker();
+    if (smart != nullptr && !tabArea) {
+      m_dragFrame.RemoveTabPlaceholder();
+      smart->HidePlaceMarker();
+    }
+    if (tabArea) {
+      // The frame waits over the tab place for the drop.
+      globalUtils.m_bUseCursorMonitor = FALSE;
+      return;
+    }
     // The owner's dock manager may dock the frame's bar right here; then the
     // frame is left alone (it may be gone already).
     HWND self = GetSafeHwnd();
@@ -266,6 +280,46 @@ void CKitMiniFrameWnd::FollowMouse() {
   globalUtils.m_bUseCursorMonitor = FALSE;
 }
 
+BOOL CKitMiniFrameWnd::FindTabTarget(CKitDockManager* pManager, CPoint point, CKitDockingControlBar*& pTarget) {
+  pTarget = nullptr;
+  CWnd* held = GetFirstVisibleBar() != nullptr ? GetFirstVisibleBar() : GetControlBar();
+  auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, held);
+  if (pManager == nullptr || bar == nullptr) return FALSE;
+  // Another floating frame's caption.
+  if (CKitMiniFrameWnd* other = pManager->MiniFrameFromPoint(point, this, FALSE)) {
+    auto* first = DYNAMIC_DOWNCAST(CKitDockingControlBar, other->GetFirstVisibleBar());
+    if (first != nullptr && first->CanBeAttached() && bar->CanBeAttached() && first->CanAcceptMiniFrame(this) &&
+        globalUtils.CanDockAsTab(bar) && first->GetEnabledAlignment() == bar->GetEnabledAlignment()) {
+      CRect caption, window;
+      other->GetCaptionRect(caption);
+      other->GetWindowRect(window);
+      caption.OffsetRect(window.TopLeft());
+      if (caption.PtInRect(point)) {
+        pTarget = first;
+        return TRUE;
+      }
+    }
+  }
+  // A docking bar's caption strip or tab area.
+  auto* pane = DYNAMIC_DOWNCAST(
+      CKitDockingControlBar, pManager->ControlBarFromPoint(point, CKitDockManager::m_nDockSensitivity, TRUE, nullptr, TRUE, bar));
+  if (pane == nullptr) return FALSE;
+  const BOOL floats = pane->GetParentMiniFrame(TRUE) != nullptr;
+  // Only a bar that would take the frame's bar offers its tab place.
+  const BOOL candidate = (!floats || globalUtils.CanDockAsTab(bar)) &&
+                         pane->GetEnabledAlignment() == bar->GetEnabledAlignment() && bar->CanBeAttached() &&
+                         pane->CanBeAttached() && pane->CanAcceptBar(bar);
+  CRect window, tabTop, tabBottom;
+  pane->GetWindowRect(window);
+  pane->GetTabArea(tabTop, tabBottom);
+  if ((window.PtInRect(point) && point.y < window.top + pane->GetCaptionHeight()) || tabTop.PtInRect(point) ||
+      tabBottom.PtInRect(point)) {
+    pTarget = pane;
+    return candidate;
+  }
+  return FALSE;
+}
+
 void CKitMiniFrameWnd::PlaceCentralGroup(CKitDockManager* pManager, CKitSmartDockingManager* pSmart, CPoint point) {
   CWnd* held = GetFirstVisibleBar() != nullptr ? GetFirstVisibleBar() : GetControlBar();
   auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, held);
@@ -278,11 +332,13 @@ void CKitMiniFrameWnd::PlaceCentralGroup(CKitDockManager* pManager, CKitSmartDoc
       (!paneFloats || (bar->GetBarStyle() & CBRS_FLOAT_MULTI)) &&
       (((sides & pane->GetCurrentAlignment()) && pane->GetDefaultSlider() != nullptr) ||
        (paneFloats && pane->GetEnabledAlignment() == bar->GetEnabledAlignment()))) {
-    // Over a pane: the group on it. Its centre would make a tab, which
-    // panes cannot make yet.
+    // Over a pane: the group on it, with the centre marker that makes the
+    // frame a tab of the pane when both may be tabs of one bar.
+    const BOOL centre = CanBeAttached() && pane->CanBeAttached() &&
+                        pane->GetEnabledAlignment() == bar->GetEnabledAlignment();
     CRect rect;
     pane->GetWindowRect(rect);
-    pSmart->PlaceCentralGroup(rect, FALSE, sides);
+    pSmart->PlaceCentralGroup(rect, centre, sides);
     pSmart->SetCentralGroupVisible(TRUE, CBRS_ALIGN_ANY);
     return;
   }
@@ -320,6 +376,9 @@ void CKitMiniFrameWnd::CancelDrag(BOOL bToRecentPlace) {
   KillDockTimer();
   if (CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame())) {
     manager->EndMiniFrameDrag(this);
+    // A tab shown for the frame goes before the markers do.
+    m_dragFrame.RemoveTabPlaceholder();
+    m_dragFrame.EraseDragFrame(TRUE);
     manager->StopSmartDocking();
   }
   if (!bToRecentPlace && (GetDockMode() & DOCK_MODE_OUTLINE)) {

@@ -42,7 +42,7 @@ class CKitOutlookBarPane : public CKitToolBar {
   ~CKitOutlookBarPane() override;
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
-  virtual BOOL CanBeTabbed() const { return TRUE; }
+  BOOL CanBeTabbed() const override { return TRUE; }
   // Always vertical, whatever side the container is on.
   DWORD GetCurrentAlignment() const override { return m_dwBarStyle & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT); }
   BOOL CanFloat() const override { return FALSE; }

@@ -50,6 +50,25 @@ class CKitBaseTabbedBar : public CKitDockingControlBar {
   void SetAutoDestroy(BOOL bAutoDestroy) { m_bAutoDestroy = bAutoDestroy; }
   void RecalcLayout() override;
   void Serialize(CArchive& ar) override;
+  // The bar's own icon, else the active tab's.
+  HICON GetBarIcon(BOOL bBig) override;
+  // The base bar's rule: as a tab by its tab, else by its style.
+  BOOL CanFloat() const override;
+  // Floated, its frame shows the active tab's icon.
+  BOOL FloatControlBar(CRect rect, int nDockMethod = DOCK_BY_NONE, BOOL bShow = TRUE) override;
+  // The bar's own values, then each tab's under the same profile.
+  BOOL SaveState(LPCTSTR lpszProfileName = nullptr, int nIndex = -1, UINT uiID = (UINT)-1) override;
+  // The tabs' order as it is now becomes the default order first.
+  BOOL LoadState(LPCTSTR lpszProfileName = nullptr, int nIndex = -1, UINT uiID = (UINT)-1) override;
+  // A double click on a floating tabbed bar whose bars all know a docked
+  // place of their own, while the tabbed bar knows none, sends each bar
+  // home; the emptied tabbed bar goes (FALSE then).
+  BOOL DockControlBar(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod) override;
+  // Each tab remembers where it was tabbed before the bar leaves its place.
+  void UndockControlBar(BOOL bDelay = FALSE) override;
+  // The tab identifiers in their present order become the default order.
+  void StoreDefaultTabsOrder();
+  const CArray<int, int>& GetDefaultTabsOrder() const { return m_arDefaultTabsOrder; }
   // The tabs that may go become auto-hidden panes of one group; the bar
   // stays with the rest.
   CKitAutoHideToolBar* SetAutoHideMode(BOOL bMode, DWORD dwAlignment, CKitAutoHideToolBar* pCurrAutoHideToolBar = nullptr,
@@ -85,6 +104,10 @@ class CKitBaseTabbedBar : public CKitDockingControlBar {
   DWORD m_dwLoadedStyle = 0;
   BOOL m_bCaptionFollowsTab = TRUE;
   BOOL m_bTabsForTabDocking = FALSE;
+  // The tabs' identifiers in their order before a saved state was loaded.
+  CArray<int, int> m_arDefaultTabsOrder;
+  // Set while the window goes: the tabs then keep the places they know.
+  BOOL m_bDestroying = FALSE;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -985,11 +985,29 @@ void CKitOutlookOptionsDlg::OnMoveUp() { MoveSelection(-1); }
 void CKitOutlookOptionsDlg::OnMoveDown() { MoveSelection(1); }
 
 void CKitOutlookOptionsDlg::Reset() {
-  // The default order is the order the pages were added in.
+  // The default order is the one the outlook bar kept before its saved
+  // state was loaded; pages it does not name (added since) follow in the
+  // order they were added in.
   CArray<int, int> order;
-  for (int i = 0; i < m_parentBar.GetTabsNum(); ++i) order.Add(i);
-  std::sort(order.GetData(), order.GetData() + order.GetSize(),
+  CArray<bool, bool> placed;
+  placed.SetSize(m_parentBar.GetTabsNum());
+  for (int i = 0; i < placed.GetSize(); ++i) placed[i] = false;
+  if (CKitOutlookBar* bar = m_parentBar.GetOutlookBar()) {
+    const CArray<int, int>& defaults = bar->GetDefaultTabsOrder();
+    for (int i = 0; i < defaults.GetSize(); ++i) {
+      const int tab = m_parentBar.GetTabByID(defaults[i]);
+      // A default naming no tab leaves the list as it is.
+      if (tab < 0 || tab >= placed.GetSize() || placed[tab]) return;
+      order.Add(tab);
+      placed[tab] = true;
+    }
+  }
+  CArray<int, int> rest;
+  for (int i = 0; i < placed.GetSize(); ++i)
+    if (!placed[i]) rest.Add(i);
+  std::sort(rest.GetData(), rest.GetData() + rest.GetSize(),
             [this](int a, int b) { return m_parentBar.GetTabID(a) < m_parentBar.GetTabID(b); });
+  order.Append(rest);
   m_wndList.ResetContent();
   for (int i = 0; i < order.GetSize(); ++i) {
     CString label;

@@ -6,6 +6,7 @@
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitframewnd.h"
+#include "kitmultiminiframewnd.h"
 #include "kitglobals.h"
 #include "kitstartup.h"
 #include "kittabs.h"
@@ -42,6 +43,9 @@ LRESULT CKitBaseTabbedBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     }
     case WM_ERASEBKGND:
       return TRUE;
+    case WM_DESTROY:
+      m_bDestroying = TRUE;
+      break;
     case WM_SETFOCUS:
       CKitDockingControlBar::WindowProc(message, wParam, lParam);
       if (m_pTabWnd != nullptr && m_pTabWnd->GetSafeHwnd() != nullptr) m_pTabWnd->SetFocus();
@@ -87,7 +91,9 @@ BOOL CKitBaseTabbedBar::AddTab(CWnd* pNewBar, BOOL bVisible, BOOL bSetActive, BO
   }
   if (auto* bar = DYNAMIC_DOWNCAST(CKitControlBar, pNewBar)) {
     bar->OnBeforeChangeParent(m_pTabWnd, TRUE);
+    CWnd* oldParent = bar->GetParent();
     bar->SetParent(m_pTabWnd);
+    bar->OnAfterChangeParent(oldParent);
   }
   if (auto* docking = DYNAMIC_DOWNCAST(CKitDockingControlBar, pNewBar)) docking->EnableGripper(FALSE);
   CString label;
@@ -113,6 +119,23 @@ BOOL CKitBaseTabbedBar::FloatTab(CWnd* pBar, int nTabID, int nDockMethod, BOOL b
   if (label.IsEmpty() && m_pTabWnd->GetTabLabel(nTabID, label)) pBar->SetWindowText(label);
   m_pTabWnd->RemoveTab(nTabID);
   if (nDockMethod == DOCK_BY_MOUSE) m_pTabWnd->SendMessage(WM_LBUTTONUP);
+  auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, pBar);
+  // The bar remembers the group it leaves, to come back to it as a tab.
+  if (pane != nullptr) pane->StoreRecentTabInfo();
+  if (pane != nullptr && nDockMethod == DOCK_BY_DOUBLE_CLICK) {
+    // A double click sends the bar home: from a floating group back to its
+    // docked place, from a docked group back into the floating layout it
+    // came from when that is still there.
+    if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, GetParentMiniFrame(TRUE))) {
+      multi->DockBarToRecentPlace(pane);
+      return TRUE;
+    }
+    const HWND recent = pane->GetRecentDockInfo().m_hRecentMiniFrame;
+    auto* floating = GetDefaultSlider() != nullptr && recent != nullptr && ::IsWindow(recent)
+                         ? DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, CWnd::FromHandlePermanent(recent))
+                         : nullptr;
+    if (floating != nullptr && floating->AddBarToRecentPlace(pane)) return TRUE;
+  }
   auto* bar = DYNAMIC_DOWNCAST(CKitControlBar, pBar);
   if (bar == nullptr) return FALSE;
   bar->FloatControlBar(bar->GetRecentDockInfo().m_rectRecentFloatingRect, nDockMethod, !bHide);
@@ -202,6 +225,109 @@ void CKitBaseTabbedBar::Serialize(CArchive& ar) {
     ar >> autoDestroy;
     m_bAutoDestroy = autoDestroy;
   }
+}
+
+// ------------------------------------------------ icon, floating and state
+
+HICON CKitBaseTabbedBar::GetBarIcon(BOOL bBig) {
+  if (HICON icon = CKitDockingControlBar::GetBarIcon(bBig)) return icon;
+  if (m_pTabWnd == nullptr || m_pTabWnd->GetSafeHwnd() == nullptr) return nullptr;
+  CWnd* active = m_pTabWnd->GetTabWnd(m_pTabWnd->GetActiveTab());
+  if (active == nullptr || active->GetSafeHwnd() == nullptr) return nullptr;
+  return reinterpret_cast<HICON>(active->SendMessage(WM_GETICON, bBig ? ICON_BIG : ICON_SMALL, 0));
+}
+
+BOOL CKitBaseTabbedBar::CanFloat() const { return CKitBaseControlBar::CanFloat(); }
+
+BOOL CKitBaseTabbedBar::FloatControlBar(CRect rect, int nDockMethod, BOOL bShow) {
+  if (!CKitDockingControlBar::FloatControlBar(rect, nDockMethod, bShow)) return FALSE;
+  CWnd* mini = GetParentMiniFrame(TRUE);
+  if (mini != nullptr && m_pTabWnd != nullptr && m_pTabWnd->GetActiveTab() >= 0)
+    mini->SetIcon(m_pTabWnd->GetTabHicon(m_pTabWnd->GetActiveTab()), FALSE);
+  return TRUE;
+}
+
+BOOL CKitBaseTabbedBar::SaveState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
+  if (!CKitDockingControlBar::SaveState(lpszProfileName, nIndex, uiID)) return FALSE;
+  for (int i = 0; i < GetTabsNum(); ++i) {
+    auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, m_pTabWnd->GetTabWnd(i));
+    if (bar != nullptr && !bar->SaveState(lpszProfileName, -1, (UINT)-1)) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CKitBaseTabbedBar::LoadState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
+  StoreDefaultTabsOrder();
+  CKitDockingControlBar::LoadState(lpszProfileName, nIndex, uiID);
+  for (int i = 0; i < GetTabsNum(); ++i)
+    if (auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, m_pTabWnd->GetTabWnd(i)))
+      bar->LoadState(lpszProfileName, -1, (UINT)-1);
+  return TRUE;
+}
+
+void CKitBaseTabbedBar::StoreDefaultTabsOrder() {
+  m_arDefaultTabsOrder.RemoveAll();
+  for (int i = 0; i < GetTabsNum(); ++i) m_arDefaultTabsOrder.Add(m_pTabWnd->GetTabID(i));
+}
+
+// ------------------------------------------------------ docking and undocking
+
+void CKitBaseTabbedBar::UndockControlBar(BOOL bDelay) {
+  // Each tab knows where its group was, to come back to it later.
+  if (!m_bDestroying)
+    for (int i = 0; i < GetTabsNum(); ++i)
+      if (auto* bar = DYNAMIC_DOWNCAST(CKitDockingControlBar, m_pTabWnd->GetTabWnd(i))) bar->StoreRecentTabInfo();
+  CKitDockingControlBar::UndockControlBar(bDelay);
+}
+
+BOOL CKitBaseTabbedBar::DockControlBar(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod) {
+  const BOOL floating = GetParentMiniFrame(TRUE) != nullptr;
+  // A floating group breaks apart only when every bar that may leave it
+  // knows a docked place of its own.
+  BOOL breakApart = TRUE;
+  if (floating) {
+    for (int i = 0; breakApart && i < GetTabsNum(); ++i) {
+      if (!m_pTabWnd->IsTabDetachable(i)) continue;
+      auto* bar = DYNAMIC_DOWNCAST(CKitDockingControlBar, m_pTabWnd->GetTabWnd(i));
+      if (bar == nullptr) continue;
+      const CKitRecentDockInfo& info = bar->GetRecentDockInfo();
+      breakApart = info.GetRecentDefaultSlider() != nullptr || info.GetRecentContainer(TRUE) != nullptr;
+    }
+  }
+  // The place the group itself knows for where it goes.
+  const BOOL groupPlace = floating ? m_recentDockInfo.GetRecentDefaultSlider() != nullptr
+                                   : m_recentDockInfo.m_hRecentMiniFrame != nullptr &&
+                                         ::IsWindow(m_recentDockInfo.m_hRecentMiniFrame);
+  if (nDockMethod != DOCK_BY_DOUBLE_CLICK || !breakApart || groupPlace || m_pTabWnd == nullptr)
+    return CKitDockingControlBar::DockControlBar(pDockBar, lpRect, nDockMethod);
+
+  // Every bar goes home on its own, from the last tab to the first.
+  ShowControlBar(FALSE, TRUE, FALSE);
+  int remaining = 0;
+  for (int i = m_pTabWnd->GetTabsNum() - 1; i >= 0; --i) {
+    auto* bar = DYNAMIC_DOWNCAST(CKitDockingControlBar, m_pTabWnd->GetTabWnd(i));
+    if (bar == nullptr || !m_pTabWnd->IsTabVisible(i) || !m_pTabWnd->IsTabDetachable(i)) {
+      ++remaining;
+      continue;
+    }
+    bar->StoreRecentTabInfo();
+    m_pTabWnd->RemoveTab(i, FALSE);
+    bar->EnableGripper(TRUE);
+    bar->Dock(bar, lpRect, DOCK_BY_DOUBLE_CLICK);
+  }
+  if (remaining == 0) {
+    DestroyEmpty();
+    return FALSE;
+  }
+  if (m_pTabWnd->GetVisibleTabsNum() == 0) return TRUE;
+  if (m_pTabWnd->GetActiveTab() < 0) {
+    int first = -1;
+    m_pTabWnd->GetFirstVisibleTab(first);
+    if (first >= 0) m_pTabWnd->SetActiveTab(first);
+  }
+  m_pTabWnd->RecalcLayout();
+  ShowControlBar(TRUE, TRUE, FALSE);
+  return TRUE;
 }
 
 void CKitBaseTabbedBar::FollowActiveTabCaption(const CString& strLabel) {

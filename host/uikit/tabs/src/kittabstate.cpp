@@ -205,6 +205,9 @@ void CKitBaseTabWnd::ApplyRestoredTabInfo(BOOL bUseTabIndexes) {
     }
     if (bar->IsAutoHideMode()) bar->SetAutoHideMode(FALSE, CBRS_ALIGN_ANY);
     if (auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, bar->GetParentMiniFrame(TRUE))) mini->RemoveControlBar(bar);
+    // A docked bar leaves its side's layout before it moves: under a tabbed
+    // bar that floats it would count as floating and keep its place there.
+    if (bar->GetDefaultSlider() != nullptr) bar->UndockControlBar(TRUE);
     bar->SetParent(parent);
     bar->AttachToTabWnd(parentBar, DOCK_ON_LOAD, FALSE);
   }

@@ -1775,8 +1775,13 @@ LRESULT CKitTasksPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       OnMouseMoveMessage(static_cast<UINT>(wParam), CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))));
       return result;
     }
+    case WM_LBUTTONDBLCLK:
     case WM_LBUTTONDOWN: {
       const CPoint point(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+      // A quick second click on a task or a group caption is a click of its
+      // own, not a double click that would float the pane.
+      if (message == WM_LBUTTONDBLCLK && TaskFromPoint(point) == nullptr && GroupCaptionFromPoint(point) == nullptr)
+        break;
       m_pPressedCaption = GroupCaptionFromPoint(point);
       m_pPressedTask = TaskFromPoint(point);
       CRect client;

@@ -362,4 +362,49 @@ TEST_F(NavigationTest, OptionsDialogReordersHidesAndResetsPages) {
   if (all.GetSafeHwnd() != nullptr) all.DestroyWindow();
 }
 
+// Reset puts the pages back in the order the outlook bar kept before its
+// state was loaded, pages added since after them; a kept order naming a
+// page that is gone leaves the list as it is.
+TEST_F(NavigationTest, ResetRestoresTheOrderKeptBeforeTheLoad) {
+  CKitOutlookWnd& pane = Make(true, 3);
+  auto reorder = [&](std::initializer_list<int> order) {
+    CArray<int, int> indices;
+    for (int i : order) indices.Add(i);
+    ASSERT_TRUE(pane.SetTabsOrder(indices));
+  };
+  // Pages 2, 0 and 1 when the state is loaded; page 3 comes later.
+  reorder({2, 0, 1});
+  bar_->StoreDefaultTabsOrder();
+  auto later = std::make_unique<RecordingPage>();
+  ASSERT_TRUE(later->CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), bar_.get(),
+                              203));
+  pane.AddTab(later.get(), "Page 3", static_cast<UINT>(-1), TRUE);
+  pages_.push_back(std::move(later));
+  reorder({3, 2, 1, 0});
+  CKitOutlookOptionsDlg dialog(pane);
+  {
+    CKitLocalResource framework;
+    ASSERT_TRUE(dialog.Create(CKitOutlookOptionsDlg::IDD, &frame()));
+  }
+  auto labels = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; i < dialog.m_wndList.GetCount(); ++i) {
+      CString text;
+      dialog.m_wndList.GetText(i, text);
+      out.emplace_back(static_cast<LPCTSTR>(text));
+    }
+    return out;
+  };
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Page 3", "Page 1", "Page 0", "Page 2"}));
+  dialog.Reset();
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Page 2", "Page 0", "Page 1", "Page 3"}));
+
+  dialog.m_wndList.SetCurSel(3);
+  dialog.MoveSelection(-1);
+  bar_->m_arDefaultTabsOrder.Add(12345);
+  dialog.Reset();
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Page 2", "Page 0", "Page 3", "Page 1"})) << "nothing changed";
+  dialog.DestroyWindow();
+}
+
 }  // namespace

@@ -347,6 +347,199 @@ TEST_F(TabbedBarTest, TabsDraggedOrDoubleClickedOutFloat) {
   EXPECT_TRUE(a->IsWindowVisible());
 }
 
+// A double click on the caption of a floating group whose panes each know a
+// docked place, while the group knows none, sends every pane home and the
+// emptied group goes.
+TEST_F(TabbedBarTest, ADoubleClickSendsEachPaneOfAFloatingGroupHome) {
+  auto a = Docked(2201, "A");
+  auto b = Make(2202, "B");
+  ASSERT_TRUE(b->DockToFrameWindow(CBRS_ALIGN_RIGHT));
+  nv::test::RunUntilIdle();
+  CKitSlider* left = a->GetDefaultSlider();
+  CKitSlider* right = b->GetDefaultSlider();
+  const CRect aDocked = host_.Placed(a.get()), bDocked = host_.Placed(b.get());
+  // Each floats by a double click on its caption, as a user floats it.
+  for (Pane* pane : {a.get(), b.get()}) {
+    CRect w;
+    pane->GetWindowRect(w);
+    nv::test::DoubleClick(w.left + 20, w.top + pane->GetCaptionHeight() / 2);
+    nv::test::RunUntilIdle();
+    ASSERT_NE(pane->GetParentMiniFrame(TRUE), nullptr) << Caption(pane);
+  }
+  // B dropped onto A: one floating group.
+  ASSERT_EQ(b->AttachToTabWnd(a.get(), DOCK_BY_MOUSE, TRUE), b.get());
+  nv::test::RunUntilIdle();
+  CKitTabbedControlBar* group = TabbedBarOf(a.get());
+  ASSERT_NE(group, nullptr);
+  auto* mini = static_cast<CKitMiniFrameWnd*>(group->GetParentMiniFrame(TRUE));
+  ASSERT_NE(mini, nullptr);
+  const HWND groupWnd = group->GetSafeHwnd(), frameWnd = mini->GetSafeHwnd();
+  // Away from the frame's docking edges, where a click on the caption would
+  // drop it.
+  mini->SetWindowPos(nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  CRect frame, caption;
+  mini->GetWindowRect(frame);
+  mini->GetCaptionRect(caption);
+  nv::test::DoubleClick(frame.left + caption.left + 10, frame.top + caption.CenterPoint().y);
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(a->IsTabbed());
+  EXPECT_FALSE(b->IsTabbed());
+  EXPECT_EQ(a->GetDefaultSlider(), left);
+  EXPECT_EQ(b->GetDefaultSlider(), right);
+  EXPECT_EQ(a->GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_LEFT));
+  EXPECT_EQ(b->GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_RIGHT));
+  EXPECT_EQ(host_.Placed(a.get()), aDocked);
+  EXPECT_EQ(host_.Placed(b.get()), bDocked);
+  EXPECT_TRUE(a->IsWindowVisible());
+  EXPECT_TRUE(b->IsWindowVisible());
+  EXPECT_FALSE(::IsWindow(groupWnd)) << "the emptied group went";
+  EXPECT_FALSE(::IsWindow(frameWnd) && ::IsWindowVisible(frameWnd));
+}
+
+// A double click on one tab of a floating group sends that pane alone
+// home; the others stay in the group.
+TEST_F(TabbedBarTest, ADoubleClickedTabOfAFloatingGroupGoesHome) {
+  auto a = Docked(2241, "A");
+  auto b = Make(2242, "B");
+  ASSERT_TRUE(b->DockToFrameWindow(CBRS_ALIGN_RIGHT));
+  auto c = Make(2243, "C");
+  ASSERT_TRUE(c->DockToWindow(b.get(), CBRS_ALIGN_BOTTOM));
+  nv::test::RunUntilIdle();
+  CKitSlider* right = b->GetDefaultSlider();
+  for (Pane* pane : {a.get(), b.get()}) {
+    CRect w;
+    pane->GetWindowRect(w);
+    nv::test::DoubleClick(w.left + 20, w.top + pane->GetCaptionHeight() / 2);
+    nv::test::RunUntilIdle();
+    ASSERT_NE(pane->GetParentMiniFrame(TRUE), nullptr) << Caption(pane);
+  }
+  ASSERT_EQ(b->AttachToTabWnd(a.get(), DOCK_BY_MOUSE, TRUE), b.get());
+  auto c2 = Make(2244, "D");
+  ASSERT_EQ(c2->AttachToTabWnd(a.get(), DOCK_BY_MOUSE, FALSE), c2.get());
+  nv::test::RunUntilIdle();
+  CKitTabbedControlBar* group = TabbedBarOf(a.get());
+  ASSERT_NE(group, nullptr);
+  CWnd* mini = group->GetParentMiniFrame(TRUE);
+  ASSERT_NE(mini, nullptr);
+  CKitTabWnd* tabs = group->GetTabWnd();
+  ASSERT_EQ(tabs->GetTabsNum(), 3);
+  ASSERT_EQ(tabs->GetActiveTab(), 1);
+  const CPoint onB = TabCentre(tabs, 1);
+  nv::test::DoubleClick(onB.x, onB.y);
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(b->IsTabbed());
+  EXPECT_EQ(b->GetParentMiniFrame(TRUE), nullptr);
+  EXPECT_EQ(b->GetDefaultSlider(), right) << "back beside C on the right";
+  EXPECT_EQ(TabbedBarOf(a.get()), group) << "A stays in the group";
+  EXPECT_EQ(tabs->GetTabsNum(), 2);
+  EXPECT_EQ(group->GetParentMiniFrame(TRUE), mini);
+}
+
+// A group floated from a docked place knows that place: a double click
+// docks it back whole. Floating it, each tab remembered where the group
+// stood.
+TEST_F(TabbedBarTest, AGroupThatKnowsItsPlaceGoesBackWhole) {
+  auto a = Docked(2211, "A");
+  auto b = Make(2212, "B");
+  ASSERT_EQ(b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE), b.get());
+  nv::test::RunUntilIdle();
+  CKitTabbedControlBar* group = TabbedBarOf(a.get());
+  ASSERT_NE(group, nullptr);
+  CKitSlider* side = group->GetDefaultSlider();
+  ASSERT_NE(side, nullptr);
+  BOOL leftBar = FALSE;
+  CKitBarContainer* place = side->FindContainer(group, leftBar);
+  ASSERT_NE(place, nullptr);
+  const CRect docked = host_.Placed(group);
+
+  CRect w;
+  group->GetWindowRect(w);
+  nv::test::DoubleClick(w.left + 20, w.top + group->GetCaptionHeight() / 2);
+  nv::test::RunUntilIdle();
+  auto* mini = static_cast<CKitMiniFrameWnd*>(group->GetParentMiniFrame(TRUE));
+  ASSERT_NE(mini, nullptr) << "the group floats";
+  mini->SetWindowPos(nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  for (Pane* pane : {a.get(), b.get()}) {
+    const CKitRecentDockInfo& info = pane->GetRecentDockInfo();
+    EXPECT_EQ(info.GetRecentTabContainer(TRUE), place) << Caption(pane) << " remembers the group's place";
+    EXPECT_EQ(info.GetRecentDefaultSlider(), side) << Caption(pane);
+  }
+
+  CRect frame, caption;
+  mini->GetWindowRect(frame);
+  mini->GetCaptionRect(caption);
+  nv::test::DoubleClick(frame.left + caption.left + 10, frame.top + caption.CenterPoint().y);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(TabbedBarOf(a.get()), group) << "still one group";
+  EXPECT_EQ(TabbedBarOf(b.get()), group);
+  EXPECT_EQ(group->GetParentMiniFrame(TRUE), nullptr);
+  EXPECT_EQ(group->GetDefaultSlider(), side);
+  EXPECT_EQ(host_.Placed(group), docked);
+}
+
+// The group saves each tab's own values with its own and loads them back;
+// the tabs' order before the load becomes the default order.
+TEST_F(TabbedBarTest, EachTabKeepsItsOwnValuesWithTheGroup) {
+  auto a = Docked(2221, "A");
+  auto b = Make(2222, "B");
+  auto c = Make(2223, "C");
+  b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+  c->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+  CKitTabbedControlBar* group = TabbedBarOf(a.get());
+  ASSERT_NE(group, nullptr);
+  CKitBaseTabWnd* tabs = group->GetUnderlyingTabWnd();
+  b->GetRecentDockInfo().m_rectRecentFloatingRect = CRect(120, 130, 320, 280);
+  c->GetRecentDockInfo().m_dwRecentAlignmentToFrame = CBRS_ALIGN_BOTTOM;
+  ASSERT_TRUE(group->SaveState("TabValues"));
+  b->GetRecentDockInfo().m_rectRecentFloatingRect = CRect(0, 0, 10, 10);
+  c->GetRecentDockInfo().m_dwRecentAlignmentToFrame = CBRS_ALIGN_TOP;
+
+  // C, B, A is the order before the load.
+  CArray<int, int> order;
+  order.Add(2);
+  order.Add(1);
+  order.Add(0);
+  const int ids[] = {tabs->GetTabID(2), tabs->GetTabID(1), tabs->GetTabID(0)};
+  ASSERT_TRUE(tabs->SetTabsOrder(order));
+  EXPECT_TRUE(group->LoadState("TabValues"));
+  EXPECT_EQ(b->GetRecentDockInfo().m_rectRecentFloatingRect, CRect(120, 130, 320, 280));
+  EXPECT_EQ(c->GetRecentDockInfo().m_dwRecentAlignmentToFrame, static_cast<DWORD>(CBRS_ALIGN_BOTTOM));
+  const CArray<int, int>& defaults = group->GetDefaultTabsOrder();
+  ASSERT_EQ(defaults.GetSize(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(defaults[i], ids[i]) << i;
+}
+
+// A tab floats when its tab may be detached, whatever its own style says;
+// a group floated shows its active tab's icon, and answers it as its own.
+TEST_F(TabbedBarTest, TabsFloatByTheirTabAndAFloatedGroupShowsTheActiveIcon) {
+  auto a = Docked(2231, "A");
+  auto b = Make(2232, "B", BAR_STYLE_ALL & ~BAR_STYLE_FLOAT);
+  EXPECT_FALSE(b->CanFloat()) << "not a tab: its style";
+  HICON icon = ::LoadIcon(nullptr, IDI_APPLICATION);
+  ASSERT_NE(icon, nullptr);
+  b->SetIcon(icon, FALSE);
+  ASSERT_EQ(b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE), b.get());
+  CKitTabbedControlBar* group = TabbedBarOf(a.get());
+  ASSERT_NE(group, nullptr);
+  CKitTabWnd* tabs = group->GetTabWnd();
+  EXPECT_TRUE(b->CanFloat()) << "a detachable tab";
+  tabs->EnableTabDetach(1, FALSE);
+  EXPECT_FALSE(b->CanFloat());
+  tabs->EnableTabDetach(1, TRUE);
+  EXPECT_TRUE(group->CanFloat()) << "the group by its style";
+
+  ASSERT_EQ(tabs->GetActiveTab(), 1);
+  EXPECT_EQ(group->GetBarIcon(FALSE), icon) << "the active tab's icon";
+  ASSERT_TRUE(group->FloatControlBar(CRect(300, 200, 500, 350), DOCK_BY_NONE, TRUE));
+  nv::test::RunUntilIdle();
+  CWnd* mini = group->GetParentMiniFrame(TRUE);
+  ASSERT_NE(mini, nullptr);
+  const HICON shown = reinterpret_cast<HICON>(mini->SendMessage(WM_GETICON, ICON_SMALL, 0));
+  EXPECT_NE(shown, nullptr);
+  EXPECT_EQ(shown, tabs->GetTabHicon(tabs->GetActiveTab())) << "the tab's own copy of B's icon";
+}
+
 TEST_F(TabbedBarTest, AutoColoursReachEveryTabbedBar) {
   auto a = Docked(2061, "A");
   auto b = Make(2062, "B");
@@ -723,6 +916,55 @@ TEST(TabbedLayoutRestart, ATabbedPlaceComesBackInANewFrame) {
     ASSERT_TRUE(again.pane(3)->IsTabbed());
     EXPECT_EQ(Describe(again.Places()), Describe(before));
   }
+  SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\Norvale");
+}
+
+// A floating group comes back floating, with its tabs, where it was; the
+// docked layout around it is as it was too.
+TEST(TabbedLayoutRestart, AFloatingGroupComesBackFloating) {
+  SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\Norvale");
+  std::vector<CRect> before;
+  CRect groupFrame;
+  {
+    StartedFrame started(false);
+    Pane* find = started.pane(3);
+    Pane* watch = started.pane(5);
+    ASSERT_TRUE(find->FloatControlBar(CRect(500, 300, 700, 450), DOCK_BY_NONE, TRUE));
+    ASSERT_TRUE(watch->FloatControlBar(CRect(300, 200, 500, 350), DOCK_BY_NONE, TRUE));
+    nv::test::RunUntilIdle();
+    ASSERT_EQ(watch->AttachToTabWnd(find, DOCK_BY_MOUSE, TRUE), watch);
+    nv::test::RunUntilIdle();
+    ASSERT_TRUE(find->IsTabbed());
+    CWnd* mini = find->GetParentMiniFrame(TRUE);
+    ASSERT_NE(mini, nullptr);
+    mini->GetWindowRect(groupFrame);
+    started.host.manager().RecalcLayout();
+    nv::test::RunUntilIdle();
+    before = started.Places();
+    ASSERT_TRUE(started.host.manager().SaveState("Restart", 0));
+  }
+  nv::test::RunUntilIdle();
+  CKitReleasedContainerList::RemoveAll();
+  StartedFrame again(false);
+  ASSERT_TRUE(again.host.manager().LoadState("Restart", 0));
+  again.host.manager().ApplyLoadedState();
+  again.host.manager().RecalcLayout();
+  nv::test::RunUntilIdle();
+  Pane* find = again.pane(3);
+  Pane* watch = again.pane(5);
+  ASSERT_TRUE(find->IsTabbed());
+  ASSERT_TRUE(watch->IsTabbed());
+  EXPECT_EQ(find->GetParent(), watch->GetParent()) << "one group";
+  CWnd* mini = find->GetParentMiniFrame(TRUE);
+  ASSERT_NE(mini, nullptr) << "floating";
+  EXPECT_TRUE(mini->IsWindowVisible());
+  CRect frame;
+  mini->GetWindowRect(frame);
+  EXPECT_EQ(frame, groupFrame);
+  std::vector<CRect> places = again.Places();
+  // The floating group's panes are placed in its frame, not in the frame's
+  // client area: only the docked ones are compared.
+  for (size_t i : {0u, 1u, 2u, 4u}) EXPECT_EQ(Describe({places[i]}), Describe({before[i]})) << i;
   SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\Norvale");
 }
 

@@ -345,6 +345,38 @@ TEST_F(TasksPaneTest, ClicksPostCommandsToTheOwner) {
   EXPECT_EQ(owner_.commands.size(), 1u);
 }
 
+// Two quick clicks on a task run it twice; two on a caption fold and
+// unfold its group (the second press of each comes as a double click).
+TEST_F(TasksPaneTest, QuickSecondClicksAreClicksOfTheirOwn) {
+  CKitTasksPane& p = pane();
+  FixMetrics();
+  p.m_bAnimateCollapse = FALSE;
+  const int g0 = p.AddGroup(0, "Capture");
+  p.AddTask(g0, "Start", -1, 501);
+  p.RefreshLayout(TRUE);
+  auto press = [](CPoint at) {
+    nv::test::MouseDown(at.x, at.y);
+    nv::test::RunUntilIdle();
+    nv::test::MouseUp(at.x, at.y);
+    nv::test::RunUntilIdle();
+  };
+  const CPoint task = Screen(p.GetTask(g0, 0)->m_rect.CenterPoint());
+  Move(p.GetTask(g0, 0)->m_rect.CenterPoint());
+  press(task);
+  EXPECT_EQ(owner_.commands, std::vector<UINT>{501});
+  press(task);
+  EXPECT_EQ(owner_.commands, (std::vector<UINT>{501, 501})) << "the second click of a double click";
+
+  const CPoint caption = Screen(p.GetGroup(g0)->m_rect.CenterPoint());
+  nv::test::MouseMove(caption.x, caption.y);
+  nv::test::RunUntilIdle();
+  nv::test::RunFor(600);
+  press(caption);
+  EXPECT_TRUE(p.GetGroup(g0)->m_bIsCollapsed);
+  press(caption);
+  EXPECT_FALSE(p.GetGroup(g0)->m_bIsCollapsed);
+}
+
 TEST_F(TasksPaneTest, CommandUpdateEnablesAndRenamesTasks) {
   CKitTasksPane& p = pane();
   const int g0 = p.AddGroup(0, "Capture");

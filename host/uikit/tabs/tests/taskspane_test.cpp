@@ -367,14 +367,14 @@ TEST_F(TasksPaneTest, QuickSecondClicksAreClicksOfTheirOwn) {
   press(task);
   EXPECT_EQ(owner_.commands, (std::vector<UINT>{501, 501})) << "the second click of a double click";
 
-  const CPoint caption = Screen(p.GetGroup(g0)->m_rect.CenterPoint());
+  const CPoint caption = Screen(p.GetGroup(g0)->m_rectCaption.CenterPoint());
   nv::test::MouseMove(caption.x, caption.y);
   nv::test::RunUntilIdle();
   nv::test::RunFor(600);
   press(caption);
-  EXPECT_TRUE(p.GetGroup(g0)->m_bIsCollapsed);
+  EXPECT_TRUE(p.GetGroup(g0)->m_bCollapsed);
   press(caption);
-  EXPECT_FALSE(p.GetGroup(g0)->m_bIsCollapsed);
+  EXPECT_FALSE(p.GetGroup(g0)->m_bCollapsed);
 }
 
 TEST_F(TasksPaneTest, CommandUpdateEnablesAndRenamesTasks) {

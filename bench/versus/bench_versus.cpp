@@ -99,6 +99,15 @@ void Row(const char* work, const char* peer, double ours, double theirs, const c
   std::fflush(stdout);
 }
 
+// The machine's load as a group starts: the figures of a shared machine mean
+// little without it.
+void PrintLoad(const char* group) {
+  double load[3] = {};
+  if (getloadavg(load, 3) == 3)
+    std::printf("[%s: load average %.2f %.2f %.2f on %ld processors]\n", group, load[0], load[1], load[2],
+                sysconf(_SC_NPROCESSORS_ONLN));
+}
+
 void Missing(const char* work, const char* peer) { std::printf("  %-44s %-34s (peer not installed)\n", work, peer); }
 
 bool OnPath(const char* program) {
@@ -551,9 +560,49 @@ struct FanOutRelay {
   }
 };
 
+// Processes that only burn processor time, for as long as they live. With
+// `apart`, in a session of their own, as another terminal's or another
+// user's work runs: the scheduler shares processor time between sessions
+// before it shares a session's among its processes, so busy processes of the
+// benchmark's own session hold the relays and their clients back more than
+// those of another session do.
+std::vector<pid_t> StartBusy(int n, bool apart = false) {
+  std::vector<pid_t> pids;
+  for (int i = 0; i < n; ++i) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (apart) setsid();
+      volatile unsigned long spin = 0;
+      for (;;) spin = spin + 1;
+    }
+    if (pid > 0) pids.push_back(pid);
+  }
+  return pids;
+}
+
+void StopBusy(const std::vector<pid_t>& pids) {
+  for (pid_t pid : pids) kill(pid, SIGKILL);
+  for (pid_t pid : pids) waitpid(pid, nullptr, 0);
+}
+
+// The relays' rows: on a quiet machine, beside busy processes of this
+// session, and beside busy processes of another.
+struct BusyKind {
+  int n;
+  bool apart;
+};
+constexpr BusyKind kRelayBusy[] = {{0, false}, {6, false}, {6, true}};
+
+std::string Busy(const char* work, BusyKind busy) {
+  if (!busy.n) return work;
+  return std::string(work) + ", " + std::to_string(busy.n) + (busy.apart ? " busy apart" : " busy");
+}
+
 void CompareRelay() {
   std::printf("Serial relay: 64-byte writes at the port's far end until the last client has them (timed by "
-              "that client's clock reading), and 4 MiB streams; ours and the peer take turns\n");
+              "that client's clock reading), and 4 MiB streams; ours and the peer take turns, on a quiet "
+              "machine, beside 6 busy processes of the benchmark's session (\"6 busy\") and beside 6 of a "
+              "session of their own (\"6 busy apart\")\n");
   OurRelay ours;
   const bool started = ours.Start() && ours.AddClient();
   if (!OnPath("socat")) {
@@ -561,15 +610,25 @@ void CompareRelay() {
   } else {
     SocatRelay socat;
     const bool peer = socat.Start();
-    const auto [a, b] = started && peer ? Alternate(ours.relay, socat.relay) : std::pair<RelayFigures, RelayFigures>();
-    RelayRows("relay, one client", "socat between two pty pairs", a, b);
+    for (BusyKind busy : kRelayBusy) {
+      const std::vector<pid_t> pids = StartBusy(busy.n, busy.apart);
+      const auto [a, b] =
+          started && peer ? Alternate(ours.relay, socat.relay) : std::pair<RelayFigures, RelayFigures>();
+      StopBusy(pids);
+      RelayRows(Busy("relay, one client", busy).c_str(), "socat between two pty pairs", a, b);
+    }
   }
   bool four = started;
   while (four && ours.clients.size() < 4) four = ours.AddClient();
   FanOutRelay fan;
   const bool peer = fan.Start(4);
-  const auto [a, b] = four && peer ? Alternate(ours.relay, fan.relay) : std::pair<RelayFigures, RelayFigures>();
-  RelayRows("relay, four clients (last client)", "poll() fan-out to four processes", a, b);
+  for (BusyKind busy : kRelayBusy) {
+    const std::vector<pid_t> pids = StartBusy(busy.n, busy.apart);
+    const auto [a, b] = four && peer ? Alternate(ours.relay, fan.relay) : std::pair<RelayFigures, RelayFigures>();
+    StopBusy(pids);
+    RelayRows(Busy(busy.n ? "relay, four clients (last)" : "relay, four clients (last client)", busy).c_str(),
+              "poll() fan-out to four processes", a, b);
+  }
 }
 
 // ---- Logger store ------------------------------------------------------------------------
@@ -888,31 +947,12 @@ Paired ComVersusPingPong(DWORD init, PingPong& pp, int trips) {
   return f;
 }
 
-// Eight processes that only burn processor time, for as long as they live.
-std::vector<pid_t> StartBusy(int n) {
-  std::vector<pid_t> pids;
-  for (int i = 0; i < n; ++i) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      volatile unsigned long spin = 0;
-      for (;;) spin = spin + 1;
-    }
-    if (pid > 0) pids.push_back(pid);
-  }
-  return pids;
-}
-
-void StopBusy(const std::vector<pid_t>& pids) {
-  for (pid_t pid : pids) kill(pid, SIGKILL);
-  for (pid_t pid : pids) waitpid(pid, nullptr, 0);
-}
-
 void CompareCom() {
   constexpr int kTrips = 5000;
   std::printf("Cross-process calls: round trips of a one-integer call vs 64-byte socket ping-pong, taking turns "
               "in batches of %d\n", kTrips);
   PrepareComServer();
-  for (int busy : {0, 8}) {
+  for (int busy : {0, 6, 8}) {
     std::vector<pid_t> pids = StartBusy(busy);
     PingPong pp;
     Paired sta, mta;
@@ -922,10 +962,9 @@ void CompareCom() {
     }
     StopBusy(pids);
     const char* peer = "Unix-socket ping-pong";
-    Row(busy ? "COM round trip, STA caller, 8 busy processes" : "COM round trip, STA caller", peer, sta.ours,
-        sta.theirs, "calls/s", kTrips, sta.ratio);
-    Row(busy ? "COM round trip, MTA caller, 8 busy processes" : "COM round trip, MTA caller", peer, mta.ours,
-        mta.theirs, "calls/s", kTrips, mta.ratio);
+    const std::string busyText = busy ? ", " + std::to_string(busy) + " busy processes" : "";
+    Row(("COM round trip, STA caller" + busyText).c_str(), peer, sta.ours, sta.theirs, "calls/s", kTrips, sta.ratio);
+    Row(("COM round trip, MTA caller" + busyText).c_str(), peer, mta.ours, mta.theirs, "calls/s", kTrips, mta.ratio);
   }
 }
 
@@ -955,8 +994,10 @@ int main(int argc, char** argv) {
       {"com", CompareCom},
   };
   for (const auto& [name, run] : groups)
-    if (filter.empty() || std::string(name).find(filter) != std::string::npos || filter.find(name) != std::string::npos)
+    if (filter.empty() || std::string(name).find(filter) != std::string::npos || filter.find(name) != std::string::npos) {
+      PrintLoad(name);
       run();
+    }
 
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

@@ -248,6 +248,9 @@ class X11Backend : public Backend {
   GC gc_ = nullptr;     // uploads
   GC xorGc_ = nullptr;  // drag outlines on the root window
   bool wmPresent_ = false;
+  // The last focus request: the surface it was for and its serial number.
+  X11Surface* focusAsked_ = nullptr;
+  unsigned long focusSerial_ = 0;
   unsigned numLockMask_ = Mod2Mask;
   std::map<XWindow, X11Surface*> byWindow_;
   std::map<HWND, X11Surface*> byHwnd_;
@@ -517,6 +520,7 @@ void X11Backend::CreateWindowLocked(X11Surface* s, const SurfaceInfo& info) {
 void X11Backend::DestroyWindowLocked(X11Surface* s) {
   if (!s->win) return;
   byWindow_.erase(s->win);
+  if (focusAsked_ == s) focusAsked_ = nullptr;
   auto it = byHwnd_.find(s->hwnd);
   if (it != byHwnd_.end() && it->second == s) byHwnd_.erase(it);
   for (auto& [w, o] : byWindow_)
@@ -586,7 +590,12 @@ void X11Backend::FocusLocked(X11Surface* s) {
     return;
   }
   s->pendingFocus = false;
-  if (s->focused) return;
+  // What `focused` says may be late: the window may have given the keyboard
+  // away by an earlier request whose reports are still unread. Only asking
+  // the same window twice is left out.
+  if (s->focused && focusAsked_ == s) return;
+  focusAsked_ = s;
+  focusSerial_ = NextRequest(dpy_);
   if (wmPresent_ && !s->overrideRedirect) {
     // Ask the desktop's window manager, which owns the focus policy.
     XEvent ev{};
@@ -1015,6 +1024,12 @@ void X11Backend::Translate(XEvent& ev, std::vector<Action>& out) {
       if (!s) break;
       if (ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab) break;
       if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) break;
+      // Reports the server made before our last focus request tell of a
+      // focus that the request has replaced; the changes it makes are
+      // reported after it. A window that gave the keyboard to a popup and
+      // took it back at once must not lose its activation to the late
+      // report of the first change.
+      if (focusSerial_ != 0 && static_cast<long>(ev.xfocus.serial - focusSerial_) < 0) break;
       const bool in = ev.type == FocusIn;
       if (s->focused == in) break;
       s->focused = in;

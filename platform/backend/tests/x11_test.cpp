@@ -151,6 +151,15 @@ bool PumpUntil(const std::function<bool()>& done, int ms = kWaitMs) {
   }
 }
 
+// Reads what the server has said to this process so far and handles it:
+// a round trip brings every report in, a wait hands them to the queues and
+// the pump handles them.
+void HandleWhatTheServerSaid() {
+  nv::display::Current().Sync();
+  int rounds = 0;
+  PumpUntil([&] { return ++rounds > 2; });
+}
+
 // Waits (for another process) until the server shows colour c at (x, y) of w.
 bool WaitForPixel(::Window w, int x, int y, COLORREF c, int ms = kWaitMs) {
   DWORD end = GetTickCount() + static_cast<DWORD>(ms);
@@ -952,6 +961,41 @@ TEST(X11Display, FocusGivenElsewhereDeactivates) {
   EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == w.hwnd; }));
   XDestroyWindow(g_dpy, other);
   XSync(g_dpy, False);
+}
+
+// A floating palette that is clicked (so active) and destroyed by its own
+// command before this thread has read the server's report of the first
+// change: the owner is active again and keeps the keyboard once the late
+// reports come in.
+TEST(X11Display, OwnerKeepsTheKeyboardWhenItsActivePopupGoesAtOnce) {
+  NEED_X();
+  Shown frame, palette;
+  Open(&frame, "nv palette owner", WS_OVERLAPPEDWINDOW, 100, 300, 300, 200);
+  Open(&palette, "nv palette", WS_POPUP | WS_CAPTION, 150, 350, 120, 60, frame.hwnd);
+  auto focusOn = [](::Window w) {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(g_dpy, &focus, &revert);
+    return focus == w;
+  };
+  SetActiveWindow(frame.hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == frame.hwnd && focusOn(frame.x); }));
+  HandleWhatTheServerSaid();
+  ASSERT_EQ(GetActiveWindow(), frame.hwnd);
+
+  SetActiveWindow(palette.hwnd);
+  // The server has moved the keyboard to the palette; its reports wait
+  // unread while the palette goes.
+  nv::display::Current().Sync();
+  ASSERT_EQ(GetActiveWindow(), palette.hwnd);
+  DestroyWindow(palette.hwnd);
+  EXPECT_EQ(GetActiveWindow(), frame.hwnd);
+
+  EXPECT_TRUE(PumpUntil([&] { return focusOn(frame.x); })) << "the keyboard is not given back to the owner";
+  HandleWhatTheServerSaid();
+  EXPECT_EQ(GetActiveWindow(), frame.hwnd);
+  EXPECT_EQ(GetForegroundWindow(), frame.hwnd);
+  EXPECT_TRUE(focusOn(frame.x));
 }
 
 TEST(X11Display, DragOutlinesAreXoredOntoTheScreen) {

@@ -15,9 +15,12 @@
 // What a test of a host program looks at: --log appends a line for each
 // message the modem took ("REQUEST <type> <payload bytes>", types in hex)
 // and for each packet the host sent on the air ("AIR <bytes in hex>").
-// --image writes the firmware image a flash built, once the flash has
-// ended: its bytes in address order from the lowest address written (a gap
-// reads 0xFF, as erased flash does).
+// --image writes the firmware image a flash built, at the end of every flash
+// (each replaces the last): its bytes in address order from the lowest
+// address written (a gap reads 0xFF, as erased flash does). The device's
+// addresses count 16-bit words: a record at word address A is at byte 2A.
+// The file is written aside and renamed into place, so a reader never sees
+// half an image.
 //
 // With --pty (the default) it makes a pseudo-terminal pair and prints
 // "PTY <terminal path>" on a line of its own; a host opens that path (for
@@ -35,11 +38,13 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fakemodem/FakeModem.h"
 
@@ -81,24 +86,40 @@ void WriteAll(int fd, std::span<const BYTE> bytes) {
 
 FILE* g_log = nullptr;
 const char* g_imagePath = nullptr;
-bool g_imageWritten = false;
+size_t g_imageEnds = 0;  // the flash ends the written image is of
 
-// The flashed image, once its flash ended.
+// The image of the flash that ended last, once per end.
 void WriteImage(const fakemodem::FlashTarget& flash) {
-  if (!g_imagePath || g_imageWritten || !flash.ended || flash.image.empty()) return;
-  g_imageWritten = true;
-  FILE* out = std::fopen(g_imagePath, "wb");
-  if (!out) {
+  if (!g_imagePath || flash.ends == g_imageEnds) return;
+  g_imageEnds = flash.ends;
+  const std::string aside = std::string(g_imagePath) + ".part";
+  FILE* out = std::fopen(aside.c_str(), "wb");
+  bool written = out != nullptr;
+  // Runs of written bytes go out whole, a gap as erased bytes.
+  std::vector<BYTE> run;
+  auto put = [&](const std::vector<BYTE>& bytes, size_t n) {
+    written = written && (n == 0 || std::fwrite(bytes.data(), 1, n, out) == n);
+  };
+  static const std::vector<BYTE> erased(65536, 0xFF);
+  ULONGLONG next = flash.image.empty() ? 0 : flash.image.begin()->first;
+  for (const auto& [offset, byte] : flash.image) {
+    if (offset != next) {
+      put(run, run.size());
+      run.clear();
+      for (ULONGLONG gap = offset - next; written && gap > 0;) {
+        const size_t n = static_cast<size_t>(std::min<ULONGLONG>(gap, erased.size()));
+        put(erased, n);
+        gap -= n;
+      }
+    }
+    run.push_back(byte);
+    next = offset + 1;
+  }
+  put(run, run.size());
+  if ((out && std::fclose(out) != 0) || !written || std::rename(aside.c_str(), g_imagePath) != 0) {
     std::fprintf(stderr, "fakemodem: cannot write %s\n", g_imagePath);
-    return;
+    std::remove(aside.c_str());
   }
-  DWORD next = flash.image.begin()->first;
-  for (const auto& [address, byte] : flash.image) {
-    for (; next < address; ++next) std::fputc(0xFF, out);
-    std::fputc(byte, out);
-    next = address + 1;
-  }
-  std::fclose(out);
 }
 
 std::string Hex(std::span<const BYTE> bytes) {

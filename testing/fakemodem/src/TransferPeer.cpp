@@ -54,8 +54,9 @@ int HexNibble(char c) {
 }
 
 // One S-record line as the device's flash utility reads it: the data
-// records S1, S2 and S3 carry bytes; the others are taken and ignored.
-bool ParseRecordLine(const std::string& line, std::vector<std::pair<DWORD, BYTE>>& bytes, std::string& why) {
+// records S1, S2 and S3 carry bytes, at the byte offsets of their word
+// address; the others are taken and ignored.
+bool ParseRecordLine(const std::string& line, std::vector<std::pair<ULONGLONG, BYTE>>& bytes, std::string& why) {
   bytes.clear();
   auto hexByte = [&line](size_t at, BYTE& out) {
     if (at + 2 > line.size()) return false;
@@ -100,7 +101,7 @@ bool ParseRecordLine(const std::string& line, std::vector<std::pair<DWORD, BYTE>
       return false;
     }
     sum += b;
-    if (type >= 1 && type <= 3) bytes.emplace_back(address + static_cast<DWORD>(i), b);
+    if (type >= 1 && type <= 3) bytes.emplace_back(2 * static_cast<ULONGLONG>(address) + i, b);
   }
   BYTE checksum = 0;
   if (!hexByte(at, checksum) || ((sum + checksum) & 0xFF) != 0xFF) {
@@ -244,9 +245,9 @@ bool CFakeModem::FlashTakeData(WORD format, std::span<const BYTE> body, std::str
   FlashTarget& f = m_flash;
   if (format == 0) {
     const std::string line(body.begin(), body.end());
-    std::vector<std::pair<DWORD, BYTE>> bytes;
+    std::vector<std::pair<ULONGLONG, BYTE>> bytes;
     if (!ParseRecordLine(line, bytes, why)) return false;
-    for (const auto& [address, value] : bytes) f.image[address] = value;
+    for (const auto& [offset, value] : bytes) f.image.insert_or_assign(f.image.end(), offset, value);
     f.textLines.push_back(line);
     return true;
   }
@@ -262,10 +263,12 @@ bool CFakeModem::FlashTakeData(WORD format, std::span<const BYTE> body, std::str
       why = Text("binary record: %u words in %u bytes", words, static_cast<unsigned>(body.size()));
       return false;
     }
+    // Word i goes to word address + i; each comes byte 1 first. (Records
+    // come in address order: the hint makes each write constant time.)
+    const ULONGLONG at = 2 * static_cast<ULONGLONG>(address);
     for (size_t i = 0; i < words; ++i) {
-      // Each word comes byte 1 first.
-      f.image[address + 2 * i] = body[6 + 2 * i + 1];
-      f.image[address + 2 * i + 1] = body[6 + 2 * i];
+      f.image.insert_or_assign(f.image.end(), at + 2 * i, body[6 + 2 * i + 1]);
+      f.image.insert_or_assign(f.image.end(), at + 2 * i + 1, body[6 + 2 * i]);
     }
     return true;
   }
@@ -316,6 +319,7 @@ void CFakeModem::OnFirmwareFlash(const HostRequest& r) {
       return;
     }
     f.ended = true;
+    ++f.ends;
     FlashReply(number, 0);
     return;
   }

@@ -174,7 +174,9 @@ void CDataTransferView::OnStartPacket(WORD subType, std::span<const BYTE> packet
     return;
   }
 
-  if (subType == PlcSubTypeFileAcked) SendRxAck(kPacketStart);
+  // The reply goes last, here and below: the next packet may come while it
+  // is still going out (the write serves what arrives meanwhile), and must
+  // find the reception moved on.
   m_nRxNextPacket = 1;
   m_nRxFileWritten = 0;
   m_tRxFileStart = GetTransferTime();
@@ -182,6 +184,7 @@ void CDataTransferView::OnStartPacket(WORD subType, std::span<const BYTE> packet
   status.m_strRxLastError = " ";
   ReportRxPacket(&status, n);
   SetFrameReceiving(true);
+  if (subType == PlcSubTypeFileAcked) SendRxAck(kPacketStart);
 }
 
 void CDataTransferView::OnEndPacket(WORD subType, DWORD n) {
@@ -202,11 +205,11 @@ void CDataTransferView::OnEndPacket(WORD subType, DWORD n) {
     }
     AddRxTotals(&totals);
   }
-  if (subType == PlcSubTypeFileAcked) SendRxAck(kPacketEnd);
   m_strRxFilePath.clear();
   TransferStatus idle;
   UpdateRxTransferPane(&idle);
   SetFrameReceiving(false);
+  if (subType == PlcSubTypeFileAcked) SendRxAck(kPacketEnd);
 }
 
 void CDataTransferView::OnAbortPacket(WORD subType, DWORD n) {
@@ -217,7 +220,6 @@ void CDataTransferView::OnAbortPacket(WORD subType, DWORD n) {
     TransferStatus idle;
     UpdateRxTransferPane(&idle);
   }
-  if (subType == PlcSubTypeFileAcked) SendRxAck(kPacketAbort);
   TransferStatus status;
   status.m_nTotalRxAborts = 1;
   status.m_nTotalRxBytes = n;
@@ -225,6 +227,7 @@ void CDataTransferView::OnAbortPacket(WORD subType, DWORD n) {
   AddRxTotals(&status);
   UpdateRxTransferPane(&status);
   SetFrameReceiving(false);
+  if (subType == PlcSubTypeFileAcked) SendRxAck(kPacketAbort);
 }
 
 void CDataTransferView::OnDataPacket(WORD subType, DWORD number, std::span<const BYTE> data, DWORD n) {
@@ -234,43 +237,53 @@ void CDataTransferView::OnDataPacket(WORD subType, DWORD number, std::span<const
     return;
   }
   TransferStatus status;
+  // The missing-packet status due, sent once the reception has moved on.
+  bool missingDue = false;
+  DWORD missingFrom = 0;
+  WORD missingCount = 0;
   if (number != m_nRxNextPacket) {
     DWORD missing;
     if (number > m_nRxNextPacket) {
       missing = number - m_nRxNextPacket;
     } else if (subType == PlcSubTypeFileAcked) {
       // A resend of a packet we already have: its ACK was lost.
-      SendRxAck(number);
       status.m_strRxLastError = FormatText("Duplicate packet, expected %u, received %u.", m_nRxNextPacket, number);
       status.m_nRxMissing = m_nRxNextPacket - number;
       status.m_strRxFile = m_strRxFilePath;
       status.m_tRxStart = m_tRxFileStart;
       UpdateRxTransferPane(&status);
+      SendRxAck(number);
       return;
     } else {
       missing = m_nRxNextPacket - number;
     }
-    if (subType != PlcSubTypeFileStream) {
-      SendMissingPacketStatus(m_nRxNextPacket, static_cast<WORD>(std::min<DWORD>(missing, 0xFFFF)));
-    }
     status.m_strRxLastError =
         FormatText("Missing packets, expected %u, received %u (ttl: %u).", m_nRxNextPacket, number, missing);
     status.m_nRxMissing = missing;
+    if (subType != PlcSubTypeFileStream) {
+      missingDue = true;
+      missingFrom = m_nRxNextPacket;
+      missingCount = static_cast<WORD>(std::min<DWORD>(missing, 0xFFFF));
+    }
     m_nRxNextPacket = number;
   }
 
   // Only the bytes that arrived are written, whatever the length field said.
   DWORD written = 0;
-  if (!data.empty() && (!::WriteFile(m_RxFile, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) ||
-                        written != data.size())) {
+  const bool whole = data.empty() || (::WriteFile(m_RxFile, data.data(), static_cast<DWORD>(data.size()), &written,
+                                                  nullptr) && written == data.size());
+  if (whole) {
+    m_nRxFileWritten += static_cast<DWORD>(data.size());
+    ++m_nRxNextPacket;
+    ReportRxPacket(&status, n);
+  }
+  if (missingDue) SendMissingPacketStatus(missingFrom, missingCount);
+  if (!whole) {
     ShowRxError("Error writing file.");
     AbortReceive();
     return;
   }
-  m_nRxFileWritten += static_cast<DWORD>(data.size());
   if (subType == PlcSubTypeFileAcked) SendRxAck(number);
-  ++m_nRxNextPacket;
-  ReportRxPacket(&status, n);
 }
 
 void CDataTransferView::ReportBadPacket(WORD subType, const std::string& text, DWORD n) {
@@ -333,7 +346,6 @@ void CDataTransferView::SendMissingPacketStatus(DWORD nExpected, WORD nMissing) 
 }
 
 void CDataTransferView::AbortReceive() {
-  SendReply(kPacketAbort, TransferReplyAbort);
   CloseFile(true);
   m_strRxFilePath.clear();
   m_bRxFileOpen = false;
@@ -341,6 +353,7 @@ void CDataTransferView::AbortReceive() {
   totals.m_nTotalRxAborts = 1;
   AddRxTotals(&totals);
   SetFrameReceiving(false);
+  SendReply(kPacketAbort, TransferReplyAbort);
 }
 
 void CDataTransferView::CloseFile(bool bDelete) {

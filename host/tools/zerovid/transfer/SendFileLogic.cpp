@@ -221,6 +221,7 @@ void CSendFileLogic::OnTimer(UINT_PTR nIDEvent) {
   }
 
   // 2. The packet of the state.
+  m_bSentInStep = false;
   switch (m_nState) {
     case StateStart:
       SendStartPacket();
@@ -238,16 +239,20 @@ void CSendFileLogic::OnTimer(UINT_PTR nIDEvent) {
       break;
   }
 
-  // 3. What comes next.
+  // 3. What comes next. A packet that went out has its confirmation
+  // schedule the next step; the confirmation and the receiver's reply may
+  // already have come while the packet went out (the write serves what
+  // arrives meanwhile), and the packet was marked awaiting its
+  // acknowledgement before it left (SendPacket).
   if (m_bStreaming || m_nState == StateDataFinished) {
     m_bAwaiting = false;
     m_nAttempts = 0;
     AdvanceState();
-    if (!m_bWaitingConfirmation) ScheduleStep(0);
-  } else {
+    if (!m_bSentInStep) ScheduleStep(0);
+  } else if (!m_bSentInStep) {
     m_bAwaiting = true;
     // Stopped (resend limit, count or read error): the clean-up comes at once.
-    if (!m_bWaitingConfirmation) ScheduleStep(m_bSending ? TimeoutMs() : 0);
+    ScheduleStep(m_bSending ? TimeoutMs() : 0);
   }
 }
 
@@ -394,7 +399,11 @@ void CSendFileLogic::SendAbortPacket() {
 void CSendFileLogic::SendPacket(DWORD number, std::span<const BYTE> data) {
   const BYTE flags = GetTransferFlags(m_nMessageCounter++, m_bRpy);
   const CHostMessage packet = BuildFilePacket(Device(), m_nSubType, number, data, flags);
+  // Everything the answers look at is set before the packet leaves: they
+  // may come while it is still going out.
   m_bWaitingConfirmation = true;
+  m_bAwaiting = !m_bStreaming;
+  m_bSentInStep = true;
   SendToDevice(packet);
 }
 

@@ -122,6 +122,8 @@ class CSendFileLogic : public CTransferDialogLogic {
   bool m_bFinishing = false;
   bool m_bAwaiting = false;
   bool m_bWaitingConfirmation = false;
+  // A packet went out in the current timer step.
+  bool m_bSentInStep = false;
   DWORD m_nNextPacket = 0;
   DWORD m_nAwaitedPacket = 0;
   DWORD m_nAttempts = 0;

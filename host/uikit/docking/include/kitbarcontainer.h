@@ -170,6 +170,9 @@ class CKitBarContainerManager : public CObject {
   virtual BOOL AddManagerNextToBar(CKitDockingControlBar* pTargetBar, DWORD dwAlignment,
                                    CKitBarContainerManager* pManager, BOOL bCopy);
   virtual BOOL AddManager(CKitBarContainerManager* pManager, BOOL bOuterEdge);
+  // Every visible pane of the other layout becomes a tab of the target;
+  // FALSE when the target is not a pane of this layout or a pane refuses.
+  virtual BOOL AddManagerAsTabs(CKitDockingControlBar* pTargetBar, CKitBarContainerManager* pManager);
   virtual void AddControlBar(CKitDockingControlBar* pBar);
   virtual CKitDockingControlBar* AddControlBarToRecentContainer(CKitDockingControlBar* pBar,
                                                                 CKitBarContainer* pContainer);
@@ -178,8 +181,16 @@ class CKitBarContainerManager : public CObject {
   // slider's container (0 for the default slider).
   virtual int ResizeBySlider(CKitSlider* pSlider, int nOffset, HDWP& hdwp);
   virtual void GetWindowRect(CRect& rect) const;
+  // The layout's rectangle less what its panes and sliders (shown or not)
+  // cover, cut as SubtractRect cuts: only a cover of a whole side shrinks
+  // it. The answer is SubtractRect's.
+  virtual BOOL GetUnusedRect(CRect& rect) const;
   virtual BOOL RemoveControlBar(CKitDockingControlBar* pBar);
   virtual void ResizeBarContainers(CRect rect, HDWP& hdwp);
+  // Stretches the tree from its first place along the sizing side's axis
+  // (x for WMSZ_LEFT and WMSZ_RIGHT, y otherwise); the offset is taken
+  // negated when bDirection is FALSE.
+  virtual void StretchBarContainers(UINT nSide, BOOL bDirection, int nOffset, HDWP& hdwp);
   virtual void GetSliderRange(CKitSlider* pSlider, int& nMinOffset, int& nMaxOffset, int& nStep);
   virtual BOOL ReplaceControlBar(CKitDockingControlBar* pBarOld, CKitDockingControlBar* pBarNew);
   virtual BOOL CheckVisibility();

@@ -69,6 +69,9 @@ class CKitDockBarRow : public CObject {
   int GetOverhang(CKitControlBar* pBar, BOOL bAtStart) const;
   int GetLastBarEnd() const;
   void RedrawControlBars();
+  // The offset that moves a rectangle by its own length along the row:
+  // forward by its length, backward by minus it.
+  void GetOffsetAlongRow(const CRect& rect, CSize& sizeOffset, BOOL bForward) const;
 
   // While set, hidden bars take part in every pass as if they were visible.
   BOOL m_bCountHidden = FALSE;

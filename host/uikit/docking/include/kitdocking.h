@@ -42,7 +42,7 @@ constexpr int DOCK_MODE_OUTLINE = 2;
 constexpr int DOCK_MODE_SMART = 0x80;
 
 // How a dock or float was asked for.
-enum KitDockMethod {
+enum DockMethod {
   DOCK_BY_NONE = 0,
   DOCK_BY_MOUSE = 1,
   DOCK_BY_DOUBLE_CLICK = 2,
@@ -782,6 +782,13 @@ class CKitDockBar : public CKitBaseControlBar {
   int GetRowIndex(const CKitDockBarRow* pRow) const;
   CKitControlBar* FindControlBarByID(UINT nID) const;
   BOOL ReplaceControlBar(CKitBaseControlBar* pOldBar, CKitBaseControlBar* pNewBar);
+  // Lays a dock bar rectangle (screen; an empty one is taken from the
+  // window) along the inside of a rectangle's edge on the dock bar's side,
+  // keeping its thickness; with bMove the window follows when it changed.
+  void AlignToRect(const CRect& rect, CRect& rectDockBar, BOOL bMove);
+  // HTLEFT, HTRIGHT, HTTOP or HTBOTTOM: the rectangle's edge nearest to the
+  // point.
+  UINT GetNearestEdge(const CRect& rect, CPoint pt) const;
 
   UINT m_nDockBarID = 0;
   CObList m_lstControlBars{10};
@@ -971,7 +978,7 @@ class CKitAutoHideButton : public CObject {
   BOOL m_bActive = FALSE;
   // Class-wide: only the buttons of the active toolbar of a row show their
   // text. Every new (non-temporary) look sets it.
-  static BOOL m_bDisplayEnabled;
+  static BOOL m_bTextOnActiveOnly;
   static int m_nEdge;
   static int m_nInset;
   static int m_nIconGap;

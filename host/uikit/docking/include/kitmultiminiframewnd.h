@@ -40,6 +40,12 @@ class CKitMultiMiniFrameWnd : public CKitMiniFrameWnd {
   virtual void ShowControlBar(CKitBaseControlBar* pBar, BOOL bShow);
   // The pane's place in this layout goes to its recent dock information.
   virtual void StoreRecentDockInfo(CKitDockingControlBar* pBar);
+  // A tab's recent place: the container of its tabbed bar in this layout,
+  // with the tabbed bar.
+  void StoreRecentTabInfo(CKitDockingControlBar* pBar, CKitDockingControlBar* pTabbedBar) override;
+  // Roll-up runs while any visible pane has the roll-up style.
+  void SetRollUpTimer() override;
+  void KillRollUpTimer() override;
   void SaveRecentFloatingState() override;
   void CloseMiniFrame() override;
   BOOL SaveState(LPCTSTR lpszProfileName = nullptr, UINT uiID = (UINT)-1) override;

@@ -410,7 +410,7 @@ CSize CKitAutoHideButton::MeasureText() const {
     size += CSize(m_nInset, m_nInset);
     if (!IsHorizontal()) std::swap(size.cx, size.cy);
   }
-  if (!IsActiveInGroup() && m_bDisplayEnabled) (IsHorizontal() ? size.cx : size.cy) = 0;
+  if (!IsActiveInGroup() && m_bTextOnActiveOnly) (IsHorizontal() ? size.cx : size.cy) = 0;
   return size;
 }
 
@@ -487,7 +487,7 @@ void CKitAutoHideButton::OnDraw(CDC* pDC) {
   }
   CString text;
   m_pAutoHideWindow->GetWindowText(text);
-  if (text.IsEmpty() || !(IsActiveInGroup() || icon == nullptr || !m_bDisplayEnabled)) return;
+  if (text.IsEmpty() || !(IsActiveInGroup() || icon == nullptr || !m_bTextOnActiveOnly)) return;
   const int oldMode = pDC->SetBkMode(TRANSPARENT);
   CFont* old = pDC->SelectObject(horz ? &globalData.fontRegular : &globalData.fontVert);
   pDC->SetTextColor(CKitVisualManager::GetInstance()->GetAutoHideButtonTextColor(this));

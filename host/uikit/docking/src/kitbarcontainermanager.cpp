@@ -483,6 +483,25 @@ BOOL CKitBarContainerManager::AddManager(CKitBarContainerManager* pManager, BOOL
   return TRUE;
 }
 
+BOOL CKitBarContainerManager::AddManagerAsTabs(CKitDockingControlBar* pTargetBar, CKitBarContainerManager* pManager) {
+  if (pTargetBar == nullptr || pManager == nullptr) return FALSE;
+  CObList panes(10);
+  pManager->GetVisibleBarsAndSliders(&panes, nullptr);
+  BOOL left = FALSE;
+  if (FindContainer(pTargetBar, left) == nullptr || m_lstControlBars.Find(pTargetBar) == nullptr) return FALSE;
+  // The first pane makes the target a tabbed bar unless it is one; the
+  // others join that tabbed bar.
+  CKitDockingControlBar* into = pTargetBar;
+  for (POSITION pos = panes.GetHeadPosition(); pos != nullptr;) {
+    auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, panes.GetNext(pos));
+    if (pane == nullptr) continue;
+    CKitDockingControlBar* tabbed = nullptr;
+    if (pane->AttachToTabWnd(into, DOCK_BY_MOUSE, TRUE, &tabbed) == nullptr) return FALSE;
+    if (tabbed != nullptr) into = tabbed;
+  }
+  return TRUE;
+}
+
 CKitDockingControlBar* CKitBarContainerManager::AddControlBarToRecentContainer(CKitDockingControlBar* pBar,
                                                                               CKitBarContainer* pContainer) {
   if (m_pRootContainer == nullptr || pBar == nullptr || pContainer == nullptr ||
@@ -600,6 +619,32 @@ void CKitBarContainerManager::GetWindowRect(CRect& rect) const {
 
 void CKitBarContainerManager::ResizeBarContainers(CRect rect, HDWP& hdwp) {
   if (m_pRootContainer != nullptr) m_pRootContainer->ResizeContainer(rect, hdwp, TRUE);
+}
+
+BOOL CKitBarContainerManager::GetUnusedRect(CRect& rect) const {
+  // Every pane and slider counts here, shown or not.
+  CRect used(0, 0, 0, 0);
+  auto unite = [&used](const CObList& lst) {
+    for (POSITION pos = lst.GetHeadPosition(); pos != nullptr;) {
+      const auto* wnd = static_cast<const CWnd*>(lst.GetNext(pos));
+      if (!wnd->GetSafeHwnd()) continue;
+      CRect window;
+      wnd->GetWindowRect(window);
+      used.UnionRect(used, window);
+    }
+  };
+  unite(m_lstControlBars);
+  unite(m_lstSliders);
+  CRect whole;
+  GetWindowRect(whole);
+  return rect.SubtractRect(whole, used);
+}
+
+void CKitBarContainerManager::StretchBarContainers(UINT nSide, BOOL bDirection, int nOffset, HDWP& hdwp) {
+  if (m_pRootContainer == nullptr) return;
+  const BOOL xAxis = nSide == WMSZ_LEFT || nSide == WMSZ_RIGHT;
+  // From the first place: its near edge moves, and the slider with it.
+  m_pRootContainer->MoveSlider(bDirection ? nOffset : -nOffset, xAxis, FALSE, TRUE, hdwp);
 }
 
 BOOL CKitBarContainerManager::CheckVisibility() {

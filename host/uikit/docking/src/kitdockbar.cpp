@@ -319,6 +319,57 @@ BOOL CKitDockBar::ReplaceControlBar(CKitBaseControlBar* pOldBar, CKitBaseControl
   return TRUE;
 }
 
+void CKitDockBar::AlignToRect(const CRect& rect, CRect& rectDockBar, BOOL bMove) {
+  // Rectangles here are in screen coordinates.
+  if (rectDockBar.IsRectEmpty()) GetWindowRect(rectDockBar);
+  CRect aligned = rectDockBar;
+  const int thickness = IsHorizontal() ? rectDockBar.Height() : rectDockBar.Width();
+  switch (GetCurrentAlignment()) {
+    case CBRS_ALIGN_LEFT:
+      aligned.SetRect(rect.left, rect.top, rect.left + thickness, rect.bottom);
+      break;
+    case CBRS_ALIGN_RIGHT:
+      aligned.SetRect(rect.right - thickness, rect.top, rect.right, rect.bottom);
+      break;
+    case CBRS_ALIGN_TOP:
+      aligned.SetRect(rect.left, rect.top, rect.right, rect.top + thickness);
+      break;
+    case CBRS_ALIGN_BOTTOM:
+      aligned.SetRect(rect.left, rect.bottom - thickness, rect.right, rect.bottom);
+      break;
+    default:
+      return;
+  }
+  if (aligned == rectDockBar) return;
+  rectDockBar = aligned;
+  if (!bMove || !GetSafeHwnd()) return;
+  CRect client = aligned;
+  if (CWnd* parent = GetParent()) parent->ScreenToClient(client);
+  CWnd::SetWindowPos(nullptr, client.left, client.top, client.Width(), client.Height(),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+UINT CKitDockBar::GetNearestEdge(const CRect& rect, CPoint pt) const {
+  // Ties: left before right, top before bottom, a vertical edge before a
+  // horizontal one.
+  const struct {
+    UINT nHit;
+    int nDistance;
+  } edges[] = {{HTLEFT, std::abs(pt.x - rect.left)},
+               {HTRIGHT, std::abs(pt.x - rect.right)},
+               {HTTOP, std::abs(pt.y - rect.top)},
+               {HTBOTTOM, std::abs(pt.y - rect.bottom)}};
+  UINT nearest = edges[0].nHit;
+  int best = edges[0].nDistance;
+  for (const auto& edge : edges) {
+    if (edge.nDistance < best) {
+      best = edge.nDistance;
+      nearest = edge.nHit;
+    }
+  }
+  return nearest;
+}
+
 // ---------------------------------------------------------------- bars
 
 BOOL CKitDockBar::DockControlBar(CKitControlBar* pBar, int nDockMethod, LPCRECT lpRect) {

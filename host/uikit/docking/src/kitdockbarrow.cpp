@@ -187,6 +187,11 @@ int CKitDockBarRow::GetLastBarEnd() const {
   return End(r);
 }
 
+void CKitDockBarRow::GetOffsetAlongRow(const CRect& rect, CSize& sizeOffset, BOOL bForward) const {
+  const int length = bForward ? Extent(rect) : -Extent(rect);
+  sizeOffset = IsHorizontal() ? CSize(length, 0) : CSize(0, length);
+}
+
 void CKitDockBarRow::RedrawControlBars() {
   for (POSITION pos = m_lstControlBars.GetHeadPosition(); pos != nullptr;) {
     CKitControlBar* bar = AsBar(m_lstControlBars.GetNext(pos));

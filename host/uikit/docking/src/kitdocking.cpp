@@ -23,7 +23,7 @@ BOOL CKitDockingControlBar::m_bShowMenuButton = FALSE;
 BOOL CKitDockingControlBar::m_bHideUnusableButtons = TRUE;
 int CKitDockingControlBar::m_nCaptionButtonMargin = 2;
 int CKitDockingControlBar::m_nCaptionTextMargin = 2;
-BOOL CKitAutoHideButton::m_bDisplayEnabled = FALSE;
+BOOL CKitAutoHideButton::m_bTextOnActiveOnly = TRUE;
 const int CKitCaptionButton::m_nButtonMarginX = 3;
 const int CKitCaptionButton::m_nButtonMarginY = 4;
 

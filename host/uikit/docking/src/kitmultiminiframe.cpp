@@ -115,6 +115,33 @@ void CKitMultiMiniFrameWnd::StoreRecentDockInfo(CKitDockingControlBar* pBar) {
   pBar->GetRecentDockInfo().StoreDockInfo(container, nullptr);
 }
 
+void CKitMultiMiniFrameWnd::StoreRecentTabInfo(CKitDockingControlBar* pBar, CKitDockingControlBar* pTabbedBar) {
+  BOOL left = FALSE;
+  CKitBarContainer* container = m_barContainerManager.FindContainer(pTabbedBar, left);
+  pBar->GetRecentDockInfo().StoreDockInfo(container, pTabbedBar);
+}
+
+namespace {
+
+// Whether a shown pane of the layout wants its frame to roll up.
+BOOL AnyVisibleRollUpPane(const CKitBarContainerManager& manager) {
+  CObList panes(10);
+  manager.GetVisibleBarsAndSliders(&panes, nullptr);
+  for (POSITION pos = panes.GetHeadPosition(); pos != nullptr;)
+    if (static_cast<CKitBaseControlBar*>(panes.GetNext(pos))->GetControlBarStyle() & BAR_STYLE_ROLLUP) return TRUE;
+  return FALSE;
+}
+
+}  // namespace
+
+void CKitMultiMiniFrameWnd::SetRollUpTimer() {
+  if (AnyVisibleRollUpPane(m_barContainerManager)) StartRollUpTimer();
+}
+
+void CKitMultiMiniFrameWnd::KillRollUpTimer() {
+  if (!AnyVisibleRollUpPane(m_barContainerManager)) StopRollUpTimer();
+}
+
 void CKitMultiMiniFrameWnd::SaveRecentFloatingState() {
   GetWindowRect(m_rectRecentFloating);
   CObList panes(10);
@@ -385,15 +412,9 @@ BOOL CKitMultiMiniFrameWnd::DockMiniFrame(CKitMiniFrameWnd* pMiniFrame, int nDoc
     // The carried panes become tabs of the pane they were dropped on.
     CObList panes(10);
     theirs.GetVisibleBarsAndSliders(&panes, nullptr);
-    CKitDockingControlBar* into = target;
-    for (POSITION pos = panes.GetHeadPosition(); pos != nullptr;) {
-      auto* pane = AsPane(static_cast<CWnd*>(panes.GetNext(pos)));
-      if (pane == nullptr) continue;
-      other->RegisterFloatingBar(pane, FALSE);
-      CKitDockingControlBar* tabbed = nullptr;
-      if (pane->AttachToTabWnd(into, DOCK_BY_MOUSE, TRUE, &tabbed) == nullptr) return TRUE;
-      if (tabbed != nullptr) into = tabbed;
-    }
+    for (POSITION pos = panes.GetHeadPosition(); pos != nullptr;)
+      if (auto* pane = AsPane(static_cast<CWnd*>(panes.GetNext(pos)))) RegisterFloatingBar(pane, FALSE);
+    if (!m_barContainerManager.AddManagerAsTabs(target, &theirs)) return TRUE;
     const HWND them = other->GetSafeHwnd();
     other->SendMessage(KitMSG_CHECKEMPTYMINIFRAME, 0, 0);
     if (::IsWindow(them)) other->MoveWindow(other->m_rectRecentFloating, TRUE);

@@ -326,4 +326,75 @@ TEST_F(DockBarTest, ADockWithoutARowLeavesTheBarWhereItWas) {
   EXPECT_EQ(top->GetRows().GetCount(), 1);
 }
 
+TEST_F(DockBarTest, NearestEdgeBreaksTiesLeftTopAndVerticalFirst) {
+  CKitDockBar* top = frame_.AddDockBar(CBRS_ALIGN_TOP);
+  ASSERT_NE(top, nullptr);
+  const CRect rect(100, 100, 200, 160);
+  struct Case {
+    CPoint pt;
+    UINT hit;
+  } cases[] = {
+      {{105, 130}, HTLEFT},   {{195, 130}, HTRIGHT},  {{150, 104}, HTTOP},   {{150, 158}, HTBOTTOM},
+      {{150, 130}, HTTOP},    // top and bottom 30 away, left and right 50
+      {{130, 130}, HTLEFT},   // left and top both 30 away: the vertical edge
+      {{170, 130}, HTRIGHT},  // right and bottom both 30 away
+      {{150, 90}, HTTOP},     {{210, 130}, HTRIGHT},  // outside the rectangle
+      {{150, 50}, HTLEFT},    // outside, as far from the top as from the sides
+  };
+  for (const Case& c : cases) EXPECT_EQ(top->GetNearestEdge(rect, c.pt), c.hit) << c.pt.x << "," << c.pt.y;
+  // The exact middle of a square: all four at the same distance.
+  EXPECT_EQ(top->GetNearestEdge(CRect(0, 0, 40, 40), CPoint(20, 20)), static_cast<UINT>(HTLEFT));
+}
+
+TEST_F(DockBarTest, AlignToRectLaysTheBarAlongTheInsideOfItsEdge) {
+  struct Case {
+    DWORD side;
+    CRect expected;
+  } cases[] = {{CBRS_ALIGN_TOP, CRect(50, 40, 450, 60)},
+               {CBRS_ALIGN_BOTTOM, CRect(50, 260, 450, 280)},
+               {CBRS_ALIGN_LEFT, CRect(50, 40, 70, 280)},
+               {CBRS_ALIGN_RIGHT, CRect(430, 40, 450, 280)}};
+  const CRect area(50, 40, 450, 280);
+  for (const Case& c : cases) {
+    CKitDockBar* dock = frame_.AddDockBar(c.side);
+    ASSERT_NE(dock, nullptr);
+    // Given a 20-pixel-thick rectangle somewhere else: only its thickness counts.
+    CRect bar = dock->IsHorizontal() ? CRect(0, 0, 30, 20) : CRect(0, 0, 20, 30);
+    dock->AlignToRect(area, bar, FALSE);
+    EXPECT_EQ(bar, c.expected) << c.side;
+    // Moved: the window lies there (screen coordinates).
+    CRect screen = area;
+    frame_.wnd().ClientToScreen(screen);
+    CRect fromWindow(0, 0, 0, 0);
+    dock->ResizeDockBarBy(20, FALSE);
+    dock->AlignToRect(screen, fromWindow, TRUE);
+    CRect window;
+    dock->GetWindowRect(window);
+    EXPECT_EQ(window, fromWindow) << c.side;
+    CRect expected = c.expected;
+    frame_.wnd().ClientToScreen(expected);
+    EXPECT_EQ(window, expected) << c.side;
+  }
+}
+
+TEST_F(DockBarTest, OffsetAlongARowIsTheRectanglesOwnLength) {
+  CKitDockBar* top = frame_.AddDockBar(CBRS_ALIGN_TOP);
+  CKitDockBar* left = frame_.AddDockBar(CBRS_ALIGN_LEFT);
+  kit::SizedBar a(CSize(100, 24)), b(CSize(24, 100));
+  ASSERT_TRUE(a.Create(&frame_.wnd(), 1));
+  ASSERT_TRUE(b.Create(&frame_.wnd(), 2));
+  ASSERT_TRUE(top->DockControlBar(&a, DOCK_BY_NONE));
+  ASSERT_TRUE(left->DockControlBar(&b, DOCK_BY_NONE));
+  const CRect rect(10, 20, 70, 45);
+  CSize offset;
+  a.GetDockBarRow()->GetOffsetAlongRow(rect, offset, TRUE);
+  EXPECT_EQ(offset, CSize(60, 0));
+  a.GetDockBarRow()->GetOffsetAlongRow(rect, offset, FALSE);
+  EXPECT_EQ(offset, CSize(-60, 0));
+  b.GetDockBarRow()->GetOffsetAlongRow(rect, offset, TRUE);
+  EXPECT_EQ(offset, CSize(0, 25));
+  b.GetDockBarRow()->GetOffsetAlongRow(rect, offset, FALSE);
+  EXPECT_EQ(offset, CSize(0, -25));
+}
+
 }  // namespace

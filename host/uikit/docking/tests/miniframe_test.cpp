@@ -309,6 +309,53 @@ TEST(MiniFrameSnapTest, AFloatingToolbarSnapsToItsWrappedSizes) {
   bar.DestroyWindow();
 }
 
+TEST(MiniFrameFocusTest, AToolbarsFrameGivesTheFocusBackAfterAMove) {
+  kit::KitFrameHost host(CSize(500, 400));
+  ASSERT_TRUE(host.manager().EnableDocking(CBRS_ALIGN_ANY));
+  kit::SizedBar pane(CSize(200, 40));
+  pane.recordFloats = false;
+  ASSERT_TRUE(pane.Create(host.get(), 150));
+  host->DockControlBar(&pane, AFX_IDW_DOCKBAR_TOP);
+  ASSERT_TRUE(pane.FloatControlBar(CRect(100, 100, 300, 140), DOCK_BY_DOUBLE_CLICK, TRUE));
+  auto* paneFrame = static_cast<Mini*>(pane.GetParentMiniFrame(TRUE));
+  ASSERT_NE(paneFrame, nullptr);
+  // Only a toolbar's frame remembers where the focus was.
+  host->SetFocus();
+  paneFrame->SetFocus();
+  EXPECT_EQ(paneFrame->m_hLastFocus, nullptr);
+  paneFrame->SendMessage(WM_EXITSIZEMOVE);
+  EXPECT_EQ(CWnd::GetFocus(), paneFrame);
+
+  // The frame of a toolbar remembers who had the focus until a move or
+  // size of the frame ends.
+  kit::WrapToolBar bar({CSize(300, 24)});
+  ASSERT_TRUE(bar.Create(host.get(), 151));
+  host->DockControlBar(&bar, AFX_IDW_DOCKBAR_TOP);
+  ASSERT_TRUE(bar.FloatControlBar(CRect(100, 200, 400, 224), DOCK_BY_DOUBLE_CLICK, TRUE));
+  auto* barFrame = static_cast<Mini*>(bar.GetParentMiniFrame(TRUE));
+  ASSERT_NE(barFrame, nullptr);
+  host->SetFocus();
+  barFrame->SetFocus();
+  EXPECT_EQ(CWnd::GetFocus(), barFrame);
+  EXPECT_EQ(barFrame->m_hLastFocus, host->GetSafeHwnd());
+  barFrame->SendMessage(WM_EXITSIZEMOVE);
+  EXPECT_EQ(CWnd::GetFocus(), host.get());
+  EXPECT_EQ(barFrame->m_hLastFocus, nullptr);
+  // A window that went meanwhile is not given the focus.
+  CWnd gone;
+  ASSERT_TRUE(gone.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), host.get(), 7));
+  gone.SetFocus();
+  barFrame->SetFocus();
+  const HWND remembered = gone.GetSafeHwnd();
+  EXPECT_EQ(barFrame->m_hLastFocus, remembered);
+  gone.DestroyWindow();
+  barFrame->SendMessage(WM_EXITSIZEMOVE);
+  EXPECT_EQ(CWnd::GetFocus(), barFrame);
+  EXPECT_EQ(barFrame->m_hLastFocus, nullptr);
+  bar.DestroyWindow();
+  pane.DestroyWindow();
+}
+
 // A toolbar torn off a popup menu floats in a frame that follows the mouse
 // until the button comes up; Escape cancels and the toolbar goes.
 class TearOffTest : public ::testing::Test {

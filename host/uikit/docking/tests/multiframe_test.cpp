@@ -12,6 +12,7 @@
 #include "kitdockkit.h"
 #include "kitdockmanager.h"
 #include "kitmultiminiframewnd.h"
+#include "kittabs.h"
 
 namespace {
 
@@ -226,6 +227,129 @@ TEST_F(MultiFrameTest, AFrameHeldOverAnotherMergesIntoItAfterTheDelay) {
   EXPECT_LE(ra.right, rb.left);
   CKitDockManager::SetDockMode(DOCK_MODE_OUTLINE);
   NvClockSetManual(FALSE);
+}
+
+TEST_F(MultiFrameTest, AFrameDroppedOnTheCaptionJoinsAsTabs) {
+  Pane* a = Make(761, "Alpha", CBRS_ALIGN_LEFT);
+  Pane* b = Make(762, "Beta", CBRS_ALIGN_RIGHT);
+  Pane* c = Make(763, "Gamma", CBRS_ALIGN_BOTTOM);
+  CKitMultiMiniFrameWnd* first = Float(a, CRect(150, 150, 400, 400));
+  CKitMultiMiniFrameWnd* second = Float(b, CRect(500, 150, 750, 400));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  CRect r;
+  b->GetWindowRect(r);
+  ASSERT_FALSE(DropOnto(second, c, CPoint(r.CenterPoint().x, r.bottom - 3)));
+  ASSERT_EQ(second->GetControlBarCount(), 2);
+
+  // A pane of another layout is no target of this one.
+  EXPECT_FALSE(first->GetContainerManager().AddManagerAsTabs(b, &second->GetContainerManager()));
+  EXPECT_FALSE(b->IsTabbed());
+
+  // Over the caption of the frame that shows one pane: both panes of the
+  // other frame become tabs with Alpha.
+  CRect caption, window;
+  first->GetCaptionRect(caption);
+  first->GetWindowRect(window);
+  caption.OffsetRect(window.TopLeft());
+  nv::test::MouseMove(caption.left + 20, caption.CenterPoint().y);
+  nv::test::RunUntilIdle();
+  const HWND secondWnd = second->GetSafeHwnd();
+  EXPECT_FALSE(first->DockMiniFrame(second, DOCK_BY_OUTLINE));
+  nv::test::RunUntilIdle();
+  CKitBaseTabbedBar* tabbed = a->GetParentTabbedBar();
+  ASSERT_NE(tabbed, nullptr);
+  EXPECT_EQ(b->GetParentTabbedBar(), tabbed);
+  EXPECT_EQ(c->GetParentTabbedBar(), tabbed);
+  EXPECT_EQ(first->GetControlBarCount(), 1);
+  EXPECT_EQ(first->GetContainerManager().GetFirstControlBar(), static_cast<Pane*>(tabbed));
+  EXPECT_TRUE(!::IsWindow(secondWnd) || !::IsWindowVisible(secondWnd));
+  // The tabs' recent place is the tabbed bar's container in this layout.
+  first->StoreRecentTabInfo(b, static_cast<Pane*>(tabbed));
+  BOOL left = FALSE;
+  CKitBarContainer* container =
+      first->GetContainerManager().FindContainer(static_cast<Pane*>(tabbed), left);
+  ASSERT_NE(container, nullptr);
+  EXPECT_EQ(b->GetRecentDockInfo().GetRecentTabContainer(FALSE), container);
+}
+
+TEST_F(MultiFrameTest, RollUpRunsWhileAnyShownPaneWantsIt) {
+  Pane* a = Make(771, "Alpha", CBRS_ALIGN_LEFT);
+  Pane* b = Make(772, "Beta", CBRS_ALIGN_RIGHT);
+  a->SetControlBarStyle(BAR_STYLE_ALL);
+  b->SetControlBarStyle(BAR_STYLE_ALL | BAR_STYLE_ROLLUP);
+  CKitMultiMiniFrameWnd* multi = Float(a, CRect(200, 150, 420, 370));
+  ASSERT_NE(multi, nullptr);
+  EXPECT_EQ(multi->m_nRollTimerId, 0u);
+  EXPECT_EQ(multi->FindButtonByHit(CKitMiniFrameWnd::HIT_PIN), nullptr);
+  // The second pane, not the first, has the roll-up style.
+  CRect r;
+  a->GetWindowRect(r);
+  ASSERT_FALSE(DropOnto(multi, b, CPoint(r.right - 3, r.CenterPoint().y)));
+  EXPECT_NE(multi->m_nRollTimerId, 0u);
+  EXPECT_NE(multi->FindButtonByHit(CKitMiniFrameWnd::HIT_PIN), nullptr);
+  // It goes home: nothing in the frame wants roll-up any more.
+  multi->RemoveControlBar(b);
+  EXPECT_EQ(multi->m_nRollTimerId, 0u);
+  EXPECT_EQ(multi->FindButtonByHit(CKitMiniFrameWnd::HIT_PIN), nullptr);
+}
+
+TEST_F(MultiFrameTest, TheLayoutStretchesFromItsFirstPlace) {
+  Pane* a = Make(781, "Alpha", CBRS_ALIGN_LEFT);
+  CKitMultiMiniFrameWnd* multi = Float(a, CRect(200, 150, 420, 370));
+  ASSERT_NE(multi, nullptr);
+  CKitBarContainerManager& layout = multi->GetContainerManager();
+  CRect before, after;
+  a->GetWindowRect(before);
+  HDWP none = nullptr;
+  // Along x for the left and right sides, y otherwise; the direction flag
+  // turns the offset round.
+  layout.StretchBarContainers(WMSZ_LEFT, TRUE, 10, none);
+  a->GetWindowRect(after);
+  EXPECT_EQ(after, CRect(before.left + 10, before.top, before.right, before.bottom));
+  layout.StretchBarContainers(WMSZ_RIGHT, FALSE, 10, none);
+  a->GetWindowRect(after);
+  EXPECT_EQ(after, before);
+  layout.StretchBarContainers(WMSZ_BOTTOM, FALSE, 6, none);
+  a->GetWindowRect(after);
+  EXPECT_EQ(after, CRect(before.left, before.top - 6, before.right, before.bottom));
+
+  // Every pane covers its share of the layout: nothing is unused.
+  CRect unused(1, 1, 2, 2);
+  EXPECT_FALSE(layout.GetUnusedRect(unused));
+  EXPECT_TRUE(unused.IsRectEmpty());
+}
+
+TEST_F(MultiFrameTest, EscapeFromThePaneWithTheKeysEndsADragOfTheFrame) {
+  Pane* a = Make(791, "Alpha", CBRS_ALIGN_LEFT);
+  CKitMultiMiniFrameWnd* multi = Float(a, CRect(200, 150, 420, 370));
+  ASSERT_NE(multi, nullptr);
+  // The frame hands its focus on to its pane.
+  host_->SetFocus();
+  multi->SetFocus();
+  ASSERT_EQ(CWnd::GetFocus(), a);
+  CRect frame;
+  multi->GetWindowRect(frame);
+  const CPoint grab(frame.left + 30, frame.top + multi->GetCaptionHeight() / 2 + 3);
+  nv::test::MouseMove(grab.x, grab.y);
+  nv::test::RunUntilIdle();
+  nv::test::MouseDown(grab.x, grab.y);
+  nv::test::RunUntilIdle();
+  nv::test::MouseMove(grab.x + 40, grab.y + 30);
+  nv::test::RunUntilIdle();
+  ASSERT_TRUE(multi->IsDragging());
+  // The key as the program's message loop sees it: the pane has the focus.
+  MSG msg{};
+  msg.hwnd = a->GetSafeHwnd();
+  msg.message = WM_KEYDOWN;
+  msg.wParam = VK_ESCAPE;
+  EXPECT_TRUE(CWnd::WalkPreTranslateTree(nullptr, &msg));
+  EXPECT_FALSE(multi->IsDragging());
+  // Other keys for the pane go to the pane.
+  msg.wParam = 'A';
+  EXPECT_FALSE(CWnd::WalkPreTranslateTree(nullptr, &msg));
+  nv::test::MouseUp(grab.x + 40, grab.y + 30);
+  nv::test::RunUntilIdle();
 }
 
 }  // namespace

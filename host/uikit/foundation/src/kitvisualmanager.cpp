@@ -36,7 +36,7 @@ CKitVisualManager::CKitVisualManager(BOOL bIsTemporary) : m_bIsTemporary(bIsTemp
     CKitDockingControlBar::SetMenuButtonShown(FALSE);
     // The markers are built again in the new look's colours.
     CKitDockManager::m_bSDParamsModified = TRUE;
-    CKitAutoHideButton::m_bDisplayEnabled = TRUE;
+    CKitAutoHideButton::m_bTextOnActiveOnly = TRUE;
     globalData.UpdateSysColors();
   }
   // The derived look does not exist yet: this is always the base refresh.

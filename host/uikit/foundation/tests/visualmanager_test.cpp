@@ -105,16 +105,16 @@ TEST_F(VisualManagerTest, Lifecycle) {
          EXPECT_EQ(VM::m_pVisManager, vm);
          EXPECT_EQ(g_links.size(), 1u) << "temporary managers tell nobody";
        }},
-      {"a new look hides the caption menu buttons and turns the auto-hide display on; a temporary one does not",
+      {"a new look hides the caption menu buttons and has auto-hide buttons show their text on the active toolbar only; a temporary one does not",
        [] {
          CKitDockingControlBar::SetMenuButtonShown(TRUE);
-         CKitAutoHideButton::m_bDisplayEnabled = FALSE;
+         CKitAutoHideButton::m_bTextOnActiveOnly = FALSE;
          { VM temporary(TRUE); }
          EXPECT_TRUE(CKitDockingControlBar::IsMenuButtonShown());
-         EXPECT_FALSE(CKitAutoHideButton::m_bDisplayEnabled);
+         EXPECT_FALSE(CKitAutoHideButton::m_bTextOnActiveOnly);
          VM::GetInstance();
          EXPECT_FALSE(CKitDockingControlBar::IsMenuButtonShown());
-         EXPECT_TRUE(CKitAutoHideButton::m_bDisplayEnabled);
+         EXPECT_TRUE(CKitAutoHideButton::m_bTextOnActiveOnly);
        }},
       {"a second manager going away the global one global",
        [] {

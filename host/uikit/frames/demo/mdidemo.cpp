@@ -17,7 +17,8 @@
 //           (menubar, toolbar, statusbar, fullscreen), "button NAME X Y" for
 //           each toolbar button, "status TEXT" (the message pane),
 //           "indicator TEXT" for each key pane, "preview 0|1",
-//           "active NAME", "fullscreen 0|1" and "ready"; when a document
+//           "active NAME", "fullscreen 0|1", "frameactive 0|1" (whether the
+//           frame is the active window) and "ready"; when a document
 //           tab's menu opens: "tabmenu ITEM..." and "ready"
 // --quit    close as soon as the frame shows
 // --appbar  also open a desktop application bar (docked at the right edge
@@ -282,6 +283,7 @@ class DemoFrame : public CKitMDIFrameWnd {
     if (CMDIChildWnd* child = MDIGetActive()) child->GetWindowText(active);
     std::printf("active %s\n", active.IsEmpty() ? "-" : static_cast<LPCTSTR>(active));
     std::printf("fullscreen %d\n", IsFullScreen() ? 1 : 0);
+    std::printf("frameactive %d\n", ::GetActiveWindow() == GetSafeHwnd() ? 1 : 0);
     std::printf("ready\n");
     std::fflush(stdout);
   }

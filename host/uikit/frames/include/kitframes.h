@@ -71,6 +71,9 @@ class CKitMiniFrameWnd : public CWnd {
   virtual void CheckRollState();
   virtual void SetRollUpTimer();
   virtual void KillRollUpTimer();
+  // The roll-up timer itself, with the pin button that goes with it.
+  void StartRollUpTimer();
+  void StopRollUpTimer();
   virtual void CalcMinSize(CSize sizeBarMin, MINMAXINFO* pInfo);
   // The drag outline goes to the cursor even before it has moved the drag
   // distance (a detached tab dragged on takes its outline along).
@@ -80,6 +83,9 @@ class CKitMiniFrameWnd : public CWnd {
   virtual void EnterDragMode(HWND hWndToDestroy);
   virtual void SetDragMode(BOOL bDragging);
   virtual void SaveRecentFloatingState();
+  // Records where a tab of a tabbed bar held here was; a frame with one
+  // bar keeps no layout to record.
+  virtual void StoreRecentTabInfo(CKitDockingControlBar* /*pBar*/, CKitDockingControlBar* /*pTabbedBar*/) {}
   // Asks the owner frame's dock manager about the move: TRUE keeps moving.
   BOOL NotifyOwnerOfMove();
   // Kind 0 none, 1 dock onto the target by mouse: FALSE when a dock took
@@ -184,6 +190,8 @@ class CKitMiniFrameWnd : public CWnd {
   UINT m_nPressedButton = 0;
   UINT m_nHotButton = 0;
   UINT m_nRollTimerId = 0;
+  // The window that had the focus before a toolbar frame took it.
+  HWND m_hLastFocus = nullptr;
   BOOL m_bRolledUp = FALSE;
   int m_nHeightBeforeRollUp = 0;
   BOOL m_bPinned = FALSE;

@@ -377,6 +377,13 @@ int CKitMiniFrameWnd::GetTooltipToolCount() const { return m_ToolTip.GetToolCoun
 CRect CKitMiniFrameWnd::GetTooltipToolRect(UINT nTool) const { return m_ToolTip.GetToolRect(nTool); }
 
 BOOL CKitMiniFrameWnd::PreTranslateMessage(MSG* pMsg) {
+  // Escape ends a drag of the frame also while a bar inside it has the
+  // keys (the frame hands its focus on to its bar).
+  if (m_bCaptured && pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE && pMsg->hwnd != GetSafeHwnd() &&
+      ::IsChild(GetSafeHwnd(), pMsg->hwnd)) {
+    CancelDrag(TRUE);
+    return TRUE;
+  }
   m_ToolTip.Relay(pMsg);
   return CWnd::PreTranslateMessage(pMsg);
 }
@@ -644,24 +651,26 @@ void CKitMiniFrameWnd::OnClose() {
 
 void CKitMiniFrameWnd::SetRollUpTimer() {
   CKitBaseControlBar* bar = AsKitBar(GetControlBar());
-  if (bar == nullptr || !(bar->GetControlBarStyle() & BAR_STYLE_ROLLUP)) {
-    KillRollUpTimer();
-    return;
-  }
-  if (m_nRollTimerId == 0 && GetSafeHwnd()) {
-    m_nRollTimerId = static_cast<UINT>(SetTimer(TIMER_ROLL, kRollPeriod, nullptr));
-    SetCaptionButtons(m_dwCaptionButtons | BUTTON_PIN);
-  }
+  if (bar != nullptr && (bar->GetControlBarStyle() & BAR_STYLE_ROLLUP)) StartRollUpTimer();
+  else StopRollUpTimer();
 }
 
 void CKitMiniFrameWnd::KillRollUpTimer() {
   CKitBaseControlBar* bar = AsKitBar(GetControlBar());
-  if (bar != nullptr && (bar->GetControlBarStyle() & BAR_STYLE_ROLLUP)) return;
-  if (m_nRollTimerId != 0) {
-    KillTimer(m_nRollTimerId);
-    m_nRollTimerId = 0;
-    SetCaptionButtons(m_dwCaptionButtons & ~BUTTON_PIN);
-  }
+  if (bar == nullptr || !(bar->GetControlBarStyle() & BAR_STYLE_ROLLUP)) StopRollUpTimer();
+}
+
+void CKitMiniFrameWnd::StartRollUpTimer() {
+  if (m_nRollTimerId != 0 || !GetSafeHwnd()) return;
+  m_nRollTimerId = static_cast<UINT>(SetTimer(TIMER_ROLL, kRollPeriod, nullptr));
+  SetCaptionButtons(m_dwCaptionButtons | BUTTON_PIN);
+}
+
+void CKitMiniFrameWnd::StopRollUpTimer() {
+  if (m_nRollTimerId == 0) return;
+  KillTimer(m_nRollTimerId);
+  m_nRollTimerId = 0;
+  SetCaptionButtons(m_dwCaptionButtons & ~BUTTON_PIN);
 }
 
 BOOL CKitMiniFrameWnd::ShouldRollDown() const {
@@ -801,6 +810,20 @@ LRESULT CKitMiniFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       if (rect->right < rect->left) rect->right = rect->left;
       return 0;
     }
+    case WM_SETFOCUS: {
+      const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+      // A toolbar frame gives the focus back where it came from once a move
+      // or size ends. (The frame keeps the focus itself: it takes Escape
+      // while it is dragged.)
+      CWnd* held = GetControlBar();
+      m_hLastFocus = held != nullptr && held->IsKindOf(RUNTIME_CLASS(CKitToolBar)) ? reinterpret_cast<HWND>(wParam)
+                                                                                   : nullptr;
+      return result;
+    }
+    case WM_EXITSIZEMOVE:
+      if (m_hLastFocus != nullptr && ::IsWindow(m_hLastFocus)) ::SetFocus(m_hLastFocus);
+      m_hLastFocus = nullptr;
+      break;
     case WM_NCHITTEST:
       return HitTest(CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))), FALSE);
     case WM_NCPAINT:

@@ -37,6 +37,7 @@ struct Places {
   std::map<int, std::vector<int>> groupRects;
   std::string active;
   int fullscreen = -1;
+  int frameActive = -1;                                // the frame is the active window
   std::map<std::string, std::vector<int>> bars;        // menubar, toolbar, statusbar, fullscreen
   std::map<std::string, std::pair<int, int>> buttons;  // the toolbar's, by label ("_" for blanks)
   std::string status;                                  // the message pane
@@ -73,6 +74,8 @@ Places Read(nv::test::ChildProcess& demo) {
       in >> p.active;
     } else if (kind == "fullscreen") {
       in >> p.fullscreen;
+    } else if (kind == "frameactive") {
+      in >> p.frameActive;
     } else if (kind == "bar") {
       std::string name;
       std::vector<int> r(4);
@@ -301,20 +304,82 @@ TEST(MdiDemoGui, BarsPromptsPreviewTabMenuAndFullScreen) {
   ASSERT_EQ(full.groupRects.size(), 2u);
   for (const auto& group : full.groupRects) EXPECT_GE(group.second[1], full.bars.at("menubar")[3]) << group.first;
   for (const auto& tab : full.tabs) EXPECT_GT(tab.second.second, full.bars.at("menubar")[3]) << tab.first;
-  const std::vector<int>& close = full.bars.at("fullscreen");
-  nv::test::XClick(dpy, (close[0] + close[2]) / 2, (close[1] + close[3]) / 2);
-  const Places back = ReadUntil(demo, [](const Places& p) { return p.fullscreen == 0; });
-  EXPECT_EQ(back.fullscreen, 0) << "Close Full Screen ends it";
-  EXPECT_EQ(back.window, start.window);
-  EXPECT_EQ(back.bars.count("fullscreen"), 0u);
-  EXPECT_EQ(back.bars.count("statusbar"), 1u);
 
-  // The frame gets the keyboard again; Ctrl+Q closes the demo.
-  nv::test::XClick(dpy, back.groupRects.at(1)[0] + 40, back.groupRects.at(1)[3] - 40);
-  ASSERT_TRUE(WaitForFocus(dpy, "MDI demo"));
+  // Each way out of full screen gives back the frame as it was, active and
+  // taking keys (Ctrl+E is answered only by the frame): the floating bar's
+  // button, the View menu's command, the shortcut. The mode is entered
+  // from the toolbar each time.
+  const struct {
+    const char* way;
+    void (*leave)(Display*, const Places&);
+  } ways[] = {
+      {"the floating bar's button",
+       [](Display* d, const Places& p) {
+         const std::vector<int>& bar = p.bars.at("fullscreen");
+         nv::test::XClick(d, (bar[0] + bar[2]) / 2, (bar[1] + bar[3]) / 2);
+       }},
+      {"View > Full Screen",
+       [](Display* d, const Places&) {
+         XKey(d, XK_v, XK_Alt_L);
+         XKey(d, XK_f);
+       }},
+      {"Ctrl+F", [](Display* d, const Places&) { XKey(d, XK_f, XK_Control_L); }},
+  };
+  Places normal = Ask(dpy, demo);
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    ASSERT_EQ(normal.buttons.count("Full_Screen"), 1u);
+    const auto fullButton = normal.buttons.at("Full_Screen");
+    nv::test::XClick(dpy, fullButton.first, fullButton.second);
+    const Places on = ReadUntil(demo, [](const Places& p) { return p.fullscreen == 1; });
+    ASSERT_EQ(on.fullscreen, 1);
+    ASSERT_EQ(on.bars.count("fullscreen"), 1u);
+    EXPECT_EQ(on.frameActive, 1);
+    way.leave(dpy, on);
+    ReadUntil(demo, [](const Places& p) { return p.fullscreen == 0; });
+    // The server's keyboard is the frame's, and the frame knows it is active.
+    ASSERT_TRUE(WaitForFocus(dpy, "MDI demo")) << "the frame does not get the keyboard back";
+    normal = Ask(dpy, demo);
+    ASSERT_FALSE(normal.window.empty()) << "the frame does not take keys";
+    EXPECT_EQ(normal.fullscreen, 0);
+    EXPECT_EQ(normal.frameActive, 1) << "the frame lost its activation";
+    EXPECT_EQ(normal.window, start.window);
+    EXPECT_EQ(normal.bars.count("fullscreen"), 0u);
+    EXPECT_EQ(normal.bars.count("statusbar"), 1u);
+    ASSERT_EQ(normal.bars.count("menubar"), 1u);
+    ASSERT_EQ(normal.bars.count("toolbar"), 1u);
+    EXPECT_EQ(normal.bars.at("menubar"), menu);
+    EXPECT_EQ(normal.bars.at("toolbar"), tools) << "the toolbar row moved";
+  }
+
+  // The layout saved at the end comes back at the next start, with the
+  // menu bar above the toolbar, and again after full screen there.
   XKey(dpy, XK_q, XK_Control_L);
   nv::test::XInputTarget() = 0;
   EXPECT_TRUE(Ended(demo)) << "Ctrl+Q closes the demo";
+
+  nv::test::ChildProcess again(UIKIT_MDI_DEMO, {"--events"}, env);
+  const Places restarted = Read(again);
+  ASSERT_TRUE(WaitForFocus(dpy, "MDI demo"));
+  nv::test::XInputTarget() = nv::test::XTopLevelNamed(dpy, "MDI demo", true);
+  for (int round = 0; round < 2; ++round) {
+    const Places p = round == 0 ? restarted : Ask(dpy, again);
+    SCOPED_TRACE(round == 0 ? "after the restart" : "after full screen on and off");
+    ASSERT_EQ(p.bars.count("menubar"), 1u);
+    ASSERT_EQ(p.bars.count("toolbar"), 1u);
+    EXPECT_EQ(p.bars.at("menubar"), menu);
+    EXPECT_EQ(p.bars.at("toolbar"), tools);
+    EXPECT_EQ(p.frameActive, 1);
+    if (round == 0) {
+      XKey(dpy, XK_f, XK_Control_L);
+      EXPECT_EQ(ReadUntil(again, [](const Places& q) { return q.fullscreen == 1; }).fullscreen, 1);
+      XKey(dpy, XK_f, XK_Control_L);
+      EXPECT_EQ(ReadUntil(again, [](const Places& q) { return q.fullscreen == 0; }).fullscreen, 0);
+    }
+  }
+  XKey(dpy, XK_q, XK_Control_L);
+  nv::test::XInputTarget() = 0;
+  EXPECT_TRUE(Ended(again)) << "Ctrl+Q closes the demo";
   XCloseDisplay(dpy);
 #endif
 }

@@ -79,8 +79,12 @@ struct FlashTarget {
   WORD expected = 1;         // the next data packet number
   size_t dataPackets = 0;    // taken
   size_t duplicates = 0;     // repeated numbers, acknowledged again
-  std::map<DWORD, BYTE> image;         // address -> byte, as written
+  // The image as written: byte offset -> byte. The device's flash counts
+  // 16-bit words, and so do the records' addresses: a record at word
+  // address A puts its data bytes at offsets 2A, 2A + 1, ...
+  std::map<ULONGLONG, BYTE> image;
   std::vector<std::string> textLines;  // text-mode records as received
+  size_t ends = 0;                     // end packets taken, over every flash
   std::vector<std::string> errors;     // packets refused, and why
 };
 

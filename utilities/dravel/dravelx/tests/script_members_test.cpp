@@ -380,7 +380,12 @@ TEST_F(ScriptMembersTest, AMessageBoxIsOwnedByTheHostsTopLevelWindow) {
   EXPECT_EQ(shown[0].owner, frame.m_hWnd);
   holder.DestroyWindow();
   frame.DestroyWindow();
-  PumpPending();
+  // The script thread may still be on its way out and let go of the
+  // transport only as it ends.
+  EXPECT_TRUE(PumpUntil([] {
+    std::lock_guard<std::recursive_mutex> guard(g_world.lock);
+    return g_world.live.empty();
+  })) << "the transport outlives the control";
   EXPECT_EQ(proc("DllUnregisterServer")(), S_OK);
 }
 

@@ -366,12 +366,18 @@ TEST_F(TransportTest, WriteDataSaysWhatWasWritten) {
   ASSERT_EQ(Connect(t, "SleepTimeout=100"), S_OK);
   ASSERT_TRUE(line3->SetModemStatus(MS_DSR_ON));
   ASSERT_TRUE(WaitFor([&] { return dravel_test::AwakeStateIs(Impl(t)->JoinedPort(), false); }));
-  std::thread later([] {
-    NvClockWaitForTimedWaiters(1, 10000);
-    NvClockAdvance(30000);
+  // The port's own timers may be the first to wait on the clock: it moves on
+  // until the write has given up, not only once.
+  std::atomic<bool> done{false};
+  std::thread later([&] {
+    while (!done) {
+      NvClockWaitForTimedWaiters(1, 50);
+      NvClockAdvance(30000);
+    }
   });
   written = -1;
   EXPECT_EQ(t->WriteData(3, bytes, &written), E_FAIL);
+  done = true;
   later.join();
   EXPECT_EQ(written, 0);
   EXPECT_EQ(line3->TakeOutput(), "");

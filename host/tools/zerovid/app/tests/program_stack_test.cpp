@@ -4,7 +4,10 @@
 // for a condition, with a generous limit.
 #include <win/testsandbox.h>
 
+#include <sstream>
+
 #include "program_test_support.h"
+#include "sabrel/converter.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
@@ -166,6 +169,94 @@ TEST_F(ProgramStack, AFirmwareFileIsFlashedWithTheProgressAdvancing) {
   for (const auto& box : boxes.Boxes()) ADD_FAILURE() << "box: " << box.text;
   ASSERT_TRUE(PumpUntil([&] { return std::ifstream(m_image).good(); }));
   EXPECT_EQ(ReadBytes(m_image), image);
+}
+
+// A firmware file as a linker writes one: S2 records of 32 bytes whose
+// addresses count 16-bit words, in sections with holes between them, among
+// records of other kinds (an S1 and an S3 record that binary flashing and
+// Sabrel both pass over).
+std::string WordAddressedFirmware(unsigned seed, std::initializer_list<std::pair<unsigned, int>> sections) {
+  std::string text = "S00600004844521B\n";
+  auto line = [&text](int type, unsigned address, int addressBytes, const std::vector<BYTE>& data) {
+    std::vector<BYTE> body{static_cast<BYTE>(addressBytes + data.size() + 1)};
+    for (int i = addressBytes - 1; i >= 0; --i) body.push_back(static_cast<BYTE>(address >> (8 * i)));
+    body.insert(body.end(), data.begin(), data.end());
+    unsigned sum = 0;
+    for (BYTE b : body) sum += b;
+    body.push_back(static_cast<BYTE>(~sum));
+    char hex[4];
+    text += "S" + std::to_string(type);
+    for (BYTE b : body) {
+      std::snprintf(hex, sizeof hex, "%02X", b);
+      text += hex;
+    }
+    text += "\n";
+  };
+  for (const auto& [start, records] : sections) {
+    for (int r = 0; r < records; ++r) {
+      std::vector<BYTE> data(32);
+      for (BYTE& b : data) b = static_cast<BYTE>((seed = seed * 1103515245u + 12345u) >> 16);
+      line(2, start + 16 * static_cast<unsigned>(r), 3, data);
+    }
+  }
+  line(1, 0x0100, 2, {1, 2, 3, 4});
+  line(3, 0x01000000, 4, {5, 6, 7, 8});
+  return text + "S804000000FB\n";
+}
+
+// Sabrel's conversion of the file, as a flat image: each section's bytes at
+// twice its word address from the first one's, a hole between sections
+// erased (0xFF).
+std::vector<BYTE> SabrelImage(const std::string& firmware) {
+  std::ostringstream messages;
+  sabrel::SbinConverter converter(messages);
+  std::istringstream lines(firmware);
+  std::string reason;
+  for (std::string line; std::getline(lines, line);) EXPECT_TRUE(converter.AddLine(line, reason)) << reason;
+  EXPECT_TRUE(converter.Finish(reason)) << reason;
+  const std::vector<uint8_t> sbin = converter.SbinFile();
+  auto le = [&sbin](size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | sbin.at(at + static_cast<size_t>(i));
+    return v;
+  };
+  std::vector<BYTE> image;
+  uint32_t first = 0;
+  size_t at = 2;
+  for (uint32_t s = 0; s < le(0, 2); ++s) {
+    const uint32_t start = le(at + 2, 4), length = le(at + 6, 4);
+    at += 14;
+    if (s == 0) first = start;
+    image.resize(2 * static_cast<size_t>(start - first), 0xFF);
+    image.insert(image.end(), sbin.begin() + static_cast<std::ptrdiff_t>(at),
+                 sbin.begin() + static_cast<std::ptrdiff_t>(at + length));
+    at += length;
+  }
+  EXPECT_EQ(at, sbin.size());
+  return image;
+}
+
+// The modem builds the image Sabrel makes of the same file, byte for byte,
+// and writes it anew at the end of every flash.
+TEST_F(ProgramStack, EveryFlashLeavesTheImageSabrelMakesOfTheFile) {
+  CMainFrame& frame = Start(25, "3");
+  ASSERT_TRUE(frame.IsConnected());
+  nv::test::ScriptedMessageBoxes boxes({}, IDYES);
+  const std::string files[] = {WordAddressedFirmware(1, {{0x300000, 40}, {0x310000, 24}}),
+                               WordAddressedFirmware(2, {{0x308000, 30}, {0x308200, 10}, {0x320000, 4}})};
+  for (const std::string& firmware : files) {
+    const std::string file = m_tmp / "fw.s19";
+    std::ofstream(file) << firmware;
+    const std::vector<BYTE> expected = SabrelImage(firmware);
+    ASSERT_GT(expected.size(), 2u * 0x10000u) << "the sections' hole is in the image";
+    const FlashRun run = FlashFile(frame, file);
+    EXPECT_EQ(run.status, "Finished.");
+    EXPECT_TRUE(PumpUntil([&] { return ReadBytes(m_image) == expected; }));
+    const std::vector<BYTE> flashed = ReadBytes(m_image);
+    ASSERT_EQ(flashed.size(), expected.size());
+    EXPECT_TRUE(flashed == expected) << "the flashed image differs from Sabrel's";
+  }
+  for (const auto& box : boxes.Boxes()) ADD_FAILURE() << "box: " << box.text;
 }
 
 }  // namespace

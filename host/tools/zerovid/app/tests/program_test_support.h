@@ -114,14 +114,14 @@ class ProgramStack : public ::testing::Test {
   std::unique_ptr<ProgramRun> m_run;
 };
 
-// The S-record file of a small image: 48 bytes at 0x010000 in three
-// records of 24-bit addresses.
+// The S-record file of a small image: 48 bytes at word address 0x010000 in
+// three S2 records of 16 bytes (8 words) each.
 inline std::vector<BYTE> WriteFirmware(const std::string& path) {
   std::vector<BYTE> image;
   std::ofstream out(path);
   out << "S00600004844521B\n";
   for (int r = 0; r < 3; ++r) {
-    const int address = 0x010000 + 16 * r;
+    const int address = 0x010000 + 8 * r;
     int sum = 0x14 + (address >> 16) + ((address >> 8) & 0xFF) + (address & 0xFF);
     char line[64];
     std::snprintf(line, sizeof line, "S214%06X", address);

@@ -4,6 +4,7 @@
 #include <win32.h>
 
 #include <cstring>
+#include <deque>
 
 #include "doubles/RecordingFrame.h"
 #include "model/Text.h"
@@ -432,4 +433,51 @@ TEST_F(ReceiverTest, TruncatedPayloadsAreHarmless) {
     for (size_t n = 0; n < 20; ++n) view.OnDataTransfer(Bytes(n, 2));
   }
   SUCCEED();
+}
+
+// A sender on a fast line can have its next packet here while this side's
+// acknowledgement is still going out (the write serves what arrives
+// meanwhile): each packet still finds the reception moved on, and a second
+// file that starts right after the first one's end is received as well.
+TEST_F(ReceiverTest, APacketThatComesWhileTheReplyGoesOut) {
+  UseDevice(DeviceTypeG3);
+  const Bytes one = Data(114, 1), two = Data(114, 5), three = Data(30, 9), other = Data(50, 3);
+  std::deque<Bytes> next = {Packet(PlcSubTypeFileAcked, 1, one),
+                            Packet(PlcSubTypeFileAcked, 2, two),
+                            // 3 is lost on the way: the missing-packet status goes out with 4's reply.
+                            Packet(PlcSubTypeFileAcked, 4, three),
+                            Packet(PlcSubTypeFileAcked, kPacketEnd, {}),
+                            Start(PlcSubTypeFileAcked, 50, "second.bin"),
+                            Packet(PlcSubTypeFileAcked, 1, other),
+                            Packet(PlcSubTypeFileAcked, kPacketEnd, {})};
+  frame.m_onMessage = [&](const CRecordingFrame::Message& m) {
+    // The sender goes on with each acknowledgement.
+    if (m.message != WM_APP + 1 || next.empty() || Le16At(m.bytes, 8 + kG3Prefix + 14) != TransferReplyAck) return;
+    const Bytes packet = next.front();
+    next.pop_front();
+    Deliver(packet);
+  };
+  Deliver(Start(PlcSubTypeFileAcked, 258, "first.bin"));
+  frame.m_onMessage = nullptr;
+  EXPECT_TRUE(next.empty());
+
+  std::vector<std::pair<DWORD, WORD>> replies;
+  for (const Reply& r : TakeReplies()) replies.emplace_back(r.number, r.status);
+  EXPECT_EQ(replies, (std::vector<std::pair<DWORD, WORD>>{{0, TransferReplyAck},
+                                                         {1, TransferReplyAck},
+                                                         {2, TransferReplyAck},
+                                                         {3, TransferReplyMissing},
+                                                         {4, TransferReplyAck},
+                                                         {kPacketEnd, TransferReplyAck},
+                                                         {0, TransferReplyAck},
+                                                         {1, TransferReplyAck},
+                                                         {kPacketEnd, TransferReplyAck}}));
+  Bytes first = one;
+  first.insert(first.end(), two.begin(), two.end());
+  first.insert(first.end(), three.begin(), three.end());
+  EXPECT_EQ(ReadWholeFile(Received("first.bin")), first);
+  EXPECT_EQ(ReadWholeFile(Received("second.bin")), other);
+  EXPECT_FALSE(view.IsReceiving());
+  EXPECT_FALSE(frame.m_device.m_bFileReceiving);
+  EXPECT_EQ(view.GetTransfer().m_nTotalRxMissing, 1u);
 }

@@ -493,3 +493,45 @@ TEST_F(SendFileTest, ARepeatedAcknowledgementSkipsNothing) {
   EXPECT_EQ(view.GetTransfer().m_nTotalTxFiles, 1u);
   EXPECT_EQ(view.GetTransfer().m_nTotalTxAborts, 0u);
 }
+
+// On a fast line the device's answers to a packet come while the packet is
+// still going out (the write serves the events that arrive meanwhile): the
+// confirmation, and the receiver's acknowledgement unless streaming. The
+// transfer goes on at once all the same, the clock standing: every packet
+// once, in order, and no timeout, resend or duplicate on the way.
+TEST_F(SendFileTest, AnswersThatComeWhileThePacketGoesOut) {
+  for (const bool stream : {false, true}) {
+    SCOPED_TRACE(stream);
+    MakeFile(1000);
+    logic.Controls().SetCheck(L::IDC_STREAM, stream ? 1 : 0);
+    logic.OnStreamClicked();
+    std::vector<DWORD> answered;
+    const auto reports = frame.m_onMessage;
+    frame.m_onMessage = [&](const CRecordingFrame::Message& m) {
+      reports(m);
+      if (m.message != WM_APP + 1) return;
+      const DWORD number = Le32At(m.bytes, 8 + kHostPrefix + 6);
+      answered.push_back(number);
+      logic.OnSendConfirmation(0);
+      if (stream) return;
+      Bytes ack = {0x24, 0x50, 0x4C, 0x43, 4, 0};
+      for (int i = 0; i < 4; ++i) ack.push_back(static_cast<BYTE>(number >> (8 * i)));
+      ack.insert(ack.end(), {0, 0, 0, 0, 0, 0});
+      logic.OnReceiverReply(ack.size(), reinterpret_cast<LPARAM>(ack.data()));
+    };
+    Press();
+    frame.m_onMessage = reports;
+    std::vector<DWORD> numbers;
+    for (const Sent& s : Take()) numbers.push_back(s.number);
+    EXPECT_EQ(numbers, (std::vector<DWORD>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, kPacketEnd}));
+    EXPECT_EQ(answered, numbers);
+    EXPECT_FALSE(logic.IsSending());
+    EXPECT_EQ(logic.GetState(), L::StateIdle);
+    EXPECT_EQ(logic.Controls().GetText(L::IDC_SEND), "Send");
+    EXPECT_EQ(view.GetTransfer().m_nTotalTxFiles, stream ? 2u : 1u);
+    EXPECT_EQ(view.GetTransfer().m_nTotalTxResends, 0u);
+    EXPECT_EQ(view.GetTransfer().m_nTotalTxErrors, 0u);
+    EXPECT_EQ(view.GetTransfer().m_strTxLastError, "");
+    EXPECT_FALSE(host.HasTimer(kTransferTimerId)) << "a timeout left running";
+  }
+}

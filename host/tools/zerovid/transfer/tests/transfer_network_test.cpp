@@ -160,8 +160,9 @@ TEST_F(TransferNetworkTest, TextMessagesBothWays) {
 namespace {
 
 // An S-record file of data records of every length (odd ones included)
-// around a header, an S1 record and an end record.
-std::string FirmwareFile(std::map<DWORD, BYTE>& binaryImage, std::map<DWORD, BYTE>& textImage) {
+// around a header, an S1 record and an end record. The images are what the
+// device builds, by byte offset: record addresses count 16-bit words.
+std::string FirmwareFile(std::map<ULONGLONG, BYTE>& binaryImage, std::map<ULONGLONG, BYTE>& textImage) {
   std::mt19937 random(77);
   std::string file;
   auto record = [&file](int type, DWORD address, int addressBytes, const Bytes& data) {
@@ -185,7 +186,7 @@ std::string FirmwareFile(std::map<DWORD, BYTE>& binaryImage, std::map<DWORD, BYT
   record(0, 0, 2, Bytes(name.begin(), name.end()));
   const Bytes boot = {0xDE, 0xAD, 0xBE};
   record(1, 0x0100, 2, boot);
-  for (size_t i = 0; i < 3; ++i) textImage[0x0100 + i] = boot[i];
+  for (size_t i = 0; i < 3; ++i) textImage[2 * 0x0100 + i] = boot[i];
   DWORD address = 0x020000;
   for (int r = 0; r < 150; ++r) {
     const size_t n = 1 + random() % 40;
@@ -193,12 +194,13 @@ std::string FirmwareFile(std::map<DWORD, BYTE>& binaryImage, std::map<DWORD, BYT
     for (BYTE& b : data) b = static_cast<BYTE>(random());
     record(2, address, 3, data);
     for (size_t i = 0; i < n; ++i) {
-      binaryImage[address + i] = data[i];
-      textImage[address + i] = data[i];
+      binaryImage[2 * address + i] = data[i];
+      textImage[2 * address + i] = data[i];
     }
     // An odd record's last word is padded with a zero the device writes.
-    if (n % 2) binaryImage[address + n] = 0;
-    address += static_cast<DWORD>(n + (n % 2) + 2 * (random() % 3));
+    if (n % 2) binaryImage[2 * address + n] = 0;
+    // The next record right after this one's last word, or a word or two on.
+    address += static_cast<DWORD>((n + 1) / 2 + random() % 3);
   }
   file += "S804020000F9\r\n";
   return file;
@@ -207,7 +209,7 @@ std::string FirmwareFile(std::map<DWORD, BYTE>& binaryImage, std::map<DWORD, BYT
 }  // namespace
 
 TEST_F(TransferNetworkTest, FirmwareIsRebuiltInTheModem) {
-  std::map<DWORD, BYTE> binaryImage, textImage;
+  std::map<ULONGLONG, BYTE> binaryImage, textImage;
   const std::string firmware = FirmwareFile(binaryImage, textImage);
   WriteTextFile(Folder() / "firmware.srec", firmware);
 

@@ -60,6 +60,8 @@ function(nv_fuzz name)
     return()
   endif()
   target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/testing/fuzz)
+  # The platform's test library, as every test program has it.
+  target_link_libraries(${exe} PRIVATE nvplatform_testing)
   if(NV_TESTS)
     add_test(NAME ${name}_seeds COMMAND ${command})
     set_tests_properties(${name}_seeds PROPERTIES LABELS "unit;fuzz" ENVIRONMENT

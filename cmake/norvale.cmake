@@ -8,7 +8,9 @@ function(nv_test name label)
   endif()
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # Every test program links the platform's test library (the test entry
+  # points a shipped program must not reach).
+  target_link_libraries(${name} PRIVATE ${T_LIBS} nvplatform_testing GTest::gtest GTest::gtest_main GTest::gmock)
   add_test(NAME ${name} COMMAND ${name})
   # Each test program gets its own registry database and session directory, so
   # tests never touch the user's own and never see each other's.
@@ -23,7 +25,7 @@ function(nv_bench name)
   endif()
   cmake_parse_arguments(B "" "" "LIBS" ${ARGN})
   add_executable(${name} ${B_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE ${B_LIBS} nvplatform_testing benchmark::benchmark benchmark::benchmark_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 

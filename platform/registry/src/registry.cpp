@@ -1,7 +1,6 @@
 // The Reg* functions over the store: key handles, paths, access rights and
 // the size protocols of the query and enumeration calls.
 #include <win/registry.h>
-#include <win/registry_testing.h>
 
 #include <pthread.h>
 
@@ -13,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "registry_control.h"
 #include "store.h"
 
 using namespace nv::registry;
@@ -699,7 +699,11 @@ LSTATUS WINAPI RegQueryInfoKey(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPD
   return ERROR_SUCCESS;
 }
 
-LONG WINAPI NvRegistryUseDatabase(const char* path) {
+}  // extern "C"
+
+namespace {
+
+LONG UseDatabase(const char* path) {
   Lock lock;
   State& s = S();
   s.store.Close();
@@ -709,13 +713,13 @@ LONG WINAPI NvRegistryUseDatabase(const char* path) {
   return s.store.Open();
 }
 
-void WINAPI NvRegistryClose(void) {
+void CloseConnection() {
   Lock lock;
   S().store.Close();
   ForgetCache();
 }
 
-DWORD WINAPI NvRegistryGetDatabasePath(char* buffer, DWORD size) {
+DWORD GetDatabasePath(char* buffer, DWORD size) {
   Lock lock;
   std::string p = S().store.Path();
   if (!buffer || size < p.size() + 1) return static_cast<DWORD>(p.size() + 1);
@@ -723,4 +727,9 @@ DWORD WINAPI NvRegistryGetDatabasePath(char* buffer, DWORD size) {
   return static_cast<DWORD>(p.size());
 }
 
-}  // extern "C"
+}  // namespace
+
+const NvRegistryControl& NvRegistryInternalControl() {
+  static constexpr NvRegistryControl kControl{&UseDatabase, &CloseConnection, &GetDatabasePath};
+  return kControl;
+}

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <win/comm_testing.h>
 #include <win/kernel.h>
 
 #include "comm_port.h"
+#include "serial_control.h"
 
 namespace nv::serial {
 namespace {
@@ -27,7 +27,7 @@ struct FakeState {
   bool dtr = false, rts = false;
   bool xoff = false;  // SETXOFF holds the output
   DCB dcb = DefaultDcb();
-  std::vector<NV_FAKE_LINE_CHANGE> changes;
+  std::vector<NvSerialLineChange> changes;
   bool open = false;
   CommPort* port = nullptr;  // the port that has the line open
 
@@ -217,7 +217,7 @@ BOOL WithLine(LPCSTR name, F&& f) {
 }
 }  // namespace
 
-extern "C" BOOL WINAPI NvFakeLineCreate(LPCSTR lpName) {
+BOOL nv::serial::control::FakeLineCreate(LPCSTR lpName) {
   if (!lpName || !*lpName) return Fail(ERROR_INVALID_PARAMETER);
   std::lock_guard<std::mutex> lock(LinesMu());
   auto [it, added] = Lines().emplace(lpName, nullptr);
@@ -226,14 +226,14 @@ extern "C" BOOL WINAPI NvFakeLineCreate(LPCSTR lpName) {
   return TRUE;
 }
 
-extern "C" BOOL WINAPI NvFakeLineDelete(LPCSTR lpName) {
+BOOL nv::serial::control::FakeLineDelete(LPCSTR lpName) {
   if (!lpName) return Fail(ERROR_INVALID_PARAMETER);
   std::lock_guard<std::mutex> lock(LinesMu());
   if (Lines().erase(lpName) == 0) return Fail(ERROR_FILE_NOT_FOUND);
   return TRUE;
 }
 
-extern "C" BOOL WINAPI NvFakeLineFeed(LPCSTR lpName, LPCVOID lpData, DWORD nSize) {
+BOOL nv::serial::control::FakeLineFeed(LPCSTR lpName, LPCVOID lpData, DWORD nSize) {
   if (!lpData && nSize) return Fail(ERROR_INVALID_PARAMETER);
   std::shared_ptr<FakeState> s = Find(lpName);
   if (!s) return Fail(ERROR_FILE_NOT_FOUND);
@@ -246,7 +246,7 @@ extern "C" BOOL WINAPI NvFakeLineFeed(LPCSTR lpName, LPCVOID lpData, DWORD nSize
   return TRUE;
 }
 
-extern "C" DWORD WINAPI NvFakeLineTakeOutput(LPCSTR lpName, LPVOID lpBuffer, DWORD nSize) {
+DWORD nv::serial::control::FakeLineTakeOutput(LPCSTR lpName, LPVOID lpBuffer, DWORD nSize) {
   DWORD n = 0;
   if (!lpBuffer && nSize) return Fail(ERROR_INVALID_PARAMETER);
   WithLine(lpName, [&](FakeState& s) {
@@ -257,7 +257,7 @@ extern "C" DWORD WINAPI NvFakeLineTakeOutput(LPCSTR lpName, LPVOID lpBuffer, DWO
   return n;
 }
 
-extern "C" BOOL WINAPI NvFakeLineSetModemStatus(LPCSTR lpName, DWORD dwModemStatus) {
+BOOL nv::serial::control::FakeLineSetModemStatus(LPCSTR lpName, DWORD dwModemStatus) {
   std::shared_ptr<FakeState> s = Find(lpName);
   if (!s) return Fail(ERROR_FILE_NOT_FOUND);
   {
@@ -273,7 +273,7 @@ extern "C" BOOL WINAPI NvFakeLineSetModemStatus(LPCSTR lpName, DWORD dwModemStat
   return TRUE;
 }
 
-extern "C" BOOL WINAPI NvFakeLineInjectErrors(LPCSTR lpName, DWORD dwErrors) {
+BOOL nv::serial::control::FakeLineInjectErrors(LPCSTR lpName, DWORD dwErrors) {
   std::shared_ptr<FakeState> s = Find(lpName);
   if (!s) return Fail(ERROR_FILE_NOT_FOUND);
   {
@@ -284,7 +284,7 @@ extern "C" BOOL WINAPI NvFakeLineInjectErrors(LPCSTR lpName, DWORD dwErrors) {
   return TRUE;
 }
 
-extern "C" DWORD WINAPI NvFakeLineGetChanges(LPCSTR lpName, NV_FAKE_LINE_CHANGE* lpChanges, DWORD nMax) {
+DWORD nv::serial::control::FakeLineGetChanges(LPCSTR lpName, NvSerialLineChange* lpChanges, DWORD nMax) {
   DWORD total = 0;
   if (!lpChanges && nMax) return Fail(ERROR_INVALID_PARAMETER);
   WithLine(lpName, [&](FakeState& s) {
@@ -294,23 +294,23 @@ extern "C" DWORD WINAPI NvFakeLineGetChanges(LPCSTR lpName, NV_FAKE_LINE_CHANGE*
   return total;
 }
 
-extern "C" BOOL WINAPI NvFakeLineClearChanges(LPCSTR lpName) {
+BOOL nv::serial::control::FakeLineClearChanges(LPCSTR lpName) {
   return WithLine(lpName, [](FakeState& s) { s.changes.clear(); });
 }
 
-extern "C" BOOL WINAPI NvFakeLineGetLines(LPCSTR lpName, LPBOOL lpDtr, LPBOOL lpRts) {
+BOOL nv::serial::control::FakeLineGetLines(LPCSTR lpName, LPBOOL lpDtr, LPBOOL lpRts) {
   return WithLine(lpName, [&](FakeState& s) {
     if (lpDtr) *lpDtr = s.dtr;
     if (lpRts) *lpRts = s.rts;
   });
 }
 
-extern "C" BOOL WINAPI NvFakeLineGetState(LPCSTR lpName, LPDCB lpDcb) {
+BOOL nv::serial::control::FakeLineGetState(LPCSTR lpName, LPDCB lpDcb) {
   if (!lpDcb) return Fail(ERROR_INVALID_PARAMETER);
   return WithLine(lpName, [&](FakeState& s) { *lpDcb = s.dcb; });
 }
 
-extern "C" BOOL WINAPI NvFakeLineIsOpen(LPCSTR lpName) {
+BOOL nv::serial::control::FakeLineIsOpen(LPCSTR lpName) {
   BOOL open = FALSE;
   WithLine(lpName, [&](FakeState& s) { open = s.open; });
   return open;

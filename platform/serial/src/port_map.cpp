@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include <win/comm_testing.h>
 #include <win/kernel.h>
 #include <win/registry.h>
 
 #include "comm_port.h"
+#include "serial_control.h"
 
 namespace nv::serial {
 namespace {
@@ -282,7 +282,7 @@ extern "C" DWORD WINAPI NvGetComPortDevice(int nPort, LPSTR lpBuffer, DWORD nSiz
   return static_cast<DWORD>(device.size());
 }
 
-extern "C" BOOL WINAPI NvComPortMapSet(int nPort, LPCSTR lpDevice) {
+BOOL nv::serial::control::ComPortMapSet(int nPort, LPCSTR lpDevice) {
   if (nPort < 1 || nPort > kMaxPort) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -295,12 +295,12 @@ extern "C" BOOL WINAPI NvComPortMapSet(int nPort, LPCSTR lpDevice) {
   return TRUE;
 }
 
-extern "C" void WINAPI NvComPortMapClear(void) {
+void nv::serial::control::ComPortMapClear() {
   std::lock_guard<std::mutex> lock(MapMu());
   TestEntries().clear();
 }
 
-extern "C" void WINAPI NvComPortSetDiscoveryRoot(LPCSTR lpRoot) {
+void nv::serial::control::ComPortSetDiscoveryRoot(LPCSTR lpRoot) {
   std::lock_guard<std::mutex> lock(MapMu());
   DiscoveryRoot() = lpRoot ? lpRoot : "";
   while (!DiscoveryRoot().empty() && DiscoveryRoot().back() == '/') DiscoveryRoot().pop_back();

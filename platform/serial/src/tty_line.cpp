@@ -15,11 +15,11 @@
 #include <map>
 #include <mutex>
 
-#include <win/comm_testing.h>
 #include <win/kernel.h>
 #include <win/kshared.h>
 
 #include "comm_port.h"
+#include "serial_control.h"
 
 namespace nv::serial {
 namespace {
@@ -394,7 +394,7 @@ bool SetRaw(int fd) {
 
 }  // namespace
 
-extern "C" BOOL WINAPI NvPtyPairCreate(int nPort, int* lpMasterFd, LPSTR lpSlavePath, DWORD nSize) {
+BOOL nv::serial::control::PtyPairCreate(int nPort, int* lpMasterFd, LPSTR lpSlavePath, DWORD nSize) {
   if (!lpMasterFd || nPort < 0 || nPort > 64) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -422,12 +422,12 @@ extern "C" BOOL WINAPI NvPtyPairCreate(int nPort, int* lpMasterFd, LPSTR lpSlave
     std::lock_guard<std::mutex> lock(PtyMu());
     Ptys()[master] = PtyRecord{keeper, nPort};
   }
-  if (nPort) NvComPortMapSet(nPort, path);
+  if (nPort) nv::serial::control::ComPortMapSet(nPort, path);
   *lpMasterFd = master;
   return TRUE;
 }
 
-extern "C" BOOL WINAPI NvPtyPairClose(int masterFd) {
+BOOL nv::serial::control::PtyPairClose(int masterFd) {
   PtyRecord rec;
   {
     std::lock_guard<std::mutex> lock(PtyMu());
@@ -439,7 +439,7 @@ extern "C" BOOL WINAPI NvPtyPairClose(int masterFd) {
     rec = it->second;
     Ptys().erase(it);
   }
-  if (rec.port) NvComPortMapSet(rec.port, nullptr);
+  if (rec.port) nv::serial::control::ComPortMapSet(rec.port, nullptr);
   close(masterFd);
   close(rec.keeper);
   return TRUE;

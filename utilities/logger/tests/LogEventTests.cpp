@@ -53,13 +53,8 @@ class LogEventTest : public ::testing::Test {
 };
 
 TEST_F(LogEventTest, CopyDataRecordTextsAreBoundedByTheirFields) {
-  LogCopyDataRecord r;
-  r.portId = 7;
-  r.level = 3;
-  r.text = "hello";
-  r.fileName = "C:\\src\\a.c";
-  r.line = 0x1234;
-  std::vector<BYTE> bytes = r.Build();
+  std::vector<BYTE> bytes(LogCopyDataRecord::kSize);
+  LogCopyDataRecord::Write(bytes.data(), 7, 3, "hello", "C:\\src\\a.c", 0x1234);
   ASSERT_EQ(bytes.size(), 506u);
 
   CLogEvent e;

@@ -8,6 +8,7 @@
 #include <win/user.h>
 
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <string>
 #include <thread>
@@ -177,6 +178,70 @@ TEST_F(LogIntakeTest, TheClientFindsANewLoggerAfterTheOldOneEnded) {
   EXPECT_FALSE(LoggerSendEvent(99, 2, "unknown port", "a.c", 4));
   next.Stop();
   EXPECT_EQ(store.GetEventCount(), 2u);
+}
+
+// The bytes of the client's event record, as a window of the intake's class
+// receives them: running Loggers of other builds and programs that write the
+// record themselves rely on this layout, byte for byte.
+std::vector<BYTE> g_caught;
+ULONG_PTR g_caughtData = 0;
+
+LRESULT CALLBACK CatchingWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == 0x0400 + 1) return 0x1234;  // port registration: the id to use
+  if (msg == WM_COPYDATA) {
+    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    g_caughtData = cds->dwData;
+    const BYTE* p = static_cast<const BYTE*>(cds->lpData);
+    g_caught.assign(p, p + cds->cbData);
+    return TRUE;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST(LoggerClientWire, TheEventRecordKeepsItsLayout) {
+  // The intakes of earlier tests left the class registered with their procedure.
+  UnregisterClass("PellionDebugWindow", nullptr);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = &CatchingWndProc;
+  wc.lpszClassName = "PellionDebugWindow";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND hwnd = CreateWindowEx(0, "PellionDebugWindow", "", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
+                             nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_EQ(LoggerFindWindow(), hwnd);
+  EXPECT_EQ(LoggerRegisterPort("Wire"), 0x1234);
+
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* file;
+    size_t textBytes, fileBytes;  // the bytes of each text that go out, before the NULs
+  };
+  const std::string longText(300, 't'), longFile(300, 'f');
+  const Case cases[] = {
+      {"short texts", "hi", "a.c", 2, 3},
+      {"texts cut to their fields less the NUL", longText.c_str(), longFile.c_str(), 239, 259},
+      {"no texts", nullptr, nullptr, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_caught.clear();
+    ASSERT_TRUE(LoggerSendEvent(0xA1B2, 0xC3, c.text, c.file, 0x5678));
+    EXPECT_EQ(g_caughtData, 1u);
+    std::vector<BYTE> want(506, 0);
+    want[0] = 0xB2;  // port id, little-endian
+    want[1] = 0xA1;
+    want[2] = 0xC3;  // level; byte 3 stays 0
+    if (c.textBytes) std::memcpy(&want[4], c.text, c.textBytes);   // text: bytes 4..243
+    if (c.fileBytes) std::memcpy(&want[244], c.file, c.fileBytes);  // file name: bytes 244..503
+    want[504] = 0x78;  // line, little-endian
+    want[505] = 0x56;
+    EXPECT_EQ(g_caught, want);
+  }
+
+  DestroyWindow(hwnd);
+  // Later tests of this program register the class with the intake's own procedure.
+  UnregisterClass("PellionDebugWindow", nullptr);
 }
 
 }  // namespace

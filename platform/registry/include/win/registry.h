@@ -1,5 +1,6 @@
 // The registry: keys and typed values kept in one SQLite database that every
-// process of the suite shares (see registry_testing.h for switching it).
+// process of the suite shares (tests switch it with the test library's
+// <win/registry_testing.h>).
 //
 // Text is UTF-8; name lengths and buffer sizes counted in characters are
 // counted in bytes. Key and value names compare without ASCII case and keep

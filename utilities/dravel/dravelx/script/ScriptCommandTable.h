@@ -41,8 +41,13 @@ enum ScriptMatchKind : UINT {
 
 enum ScriptArgKind : UINT { kArgNumber = 1, kArgText = 2, kArgAny = 4, kArgVariable = 8 };
 
-// Handler ids that the interpreter itself dispatches on.
+// The handler id of each table entry. The interpreter dispatches commands on
+// it; the value entries (numbers, quoted text, a variable's value) are told
+// apart by their class instead.
 enum ScriptCommandId : int {
+  kCmdNone = 0,  // a decimal number, a variable's value, and the table's end
+  kCmdHexNumber = 1,
+  kCmdQuotedText = 2,
   kCmdRand = 3,
   kCmdSendFile = 4,
   kCmdPrompt = 5,

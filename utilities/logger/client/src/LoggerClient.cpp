@@ -4,24 +4,10 @@
 #include <win/user.h>
 
 #include <atomic>
-#include <cstring>
+
+#include "logger/LoggerProtocol.h"
 
 namespace {
-
-// The record the intake window takes (dwData 1), little-endian.
-constexpr size_t kRecordSize = 506;
-constexpr size_t kTextOffset = 4;
-constexpr size_t kTextSize = 240;
-constexpr size_t kFileOffset = 244;
-constexpr size_t kFileSize = 260;
-constexpr size_t kLineOffset = 504;
-
-void PutText(BYTE* field, size_t fieldSize, const char* text) {
-  if (!text) return;
-  size_t n = std::strlen(text);
-  if (n > fieldSize - 1) n = fieldSize - 1;
-  std::memcpy(field, text, n);
-}
 
 // The intake window found last. Looking it up means reading the session's
 // window list, which costs more than the send itself, so it is done again only
@@ -29,7 +15,7 @@ void PutText(BYTE* field, size_t fieldSize, const char* text) {
 std::atomic<HWND> g_window{nullptr};
 
 HWND FindLogger() {
-  HWND hwnd = FindWindow("PellionDebugWindow", nullptr);
+  HWND hwnd = FindWindow(kLogIntakeClass, nullptr);
   g_window = hwnd;
   return hwnd;
 }
@@ -55,7 +41,7 @@ extern "C" WORD LoggerRegisterPort(const char* name) {
   if (!name) return 0;
   ATOM atom = GlobalAddAtom(name);
   if (!atom) return 0;
-  LRESULT id = SendToLogger(WM_USER + 1, static_cast<LPARAM>(atom));
+  LRESULT id = SendToLogger(WM_LOGGER_REGISTER_PORT, static_cast<LPARAM>(atom));
   GlobalDeleteAtom(atom);
   return static_cast<WORD>(id);
 }
@@ -66,13 +52,7 @@ extern "C" BOOL LoggerSendRecord(ULONG_PTR dwData, const void* record, DWORD siz
 }
 
 extern "C" BOOL LoggerSendEvent(WORD portId, BYTE level, const char* text, const char* fileName, WORD line) {
-  BYTE record[kRecordSize] = {};
-  record[0] = static_cast<BYTE>(portId);
-  record[1] = static_cast<BYTE>(portId >> 8);
-  record[2] = level;
-  PutText(record + kTextOffset, kTextSize, text);
-  PutText(record + kFileOffset, kFileSize, fileName);
-  record[kLineOffset] = static_cast<BYTE>(line);
-  record[kLineOffset + 1] = static_cast<BYTE>(line >> 8);
-  return LoggerSendRecord(1, record, sizeof record);
+  BYTE record[LogCopyDataRecord::kSize];
+  LogCopyDataRecord::Write(record, portId, level, text ? text : "", fileName ? fileName : "", line);
+  return LoggerSendRecord(kLogCopyDataEvent, record, sizeof record);
 }

@@ -5,8 +5,6 @@
 
 #include <win/kernel.h>
 
-#include <cstring>
-
 #include "logger/AddInPortBase.h"
 #include "logger/LoggerText.h"
 
@@ -16,34 +14,7 @@ namespace {
 // from 1970-01-01 and the milliseconds apart.
 constexpr unsigned long long kEpochDifference = 116444736000000000ULL;
 
-std::string FieldText(const BYTE* p, size_t size) {
-  return std::string(logger::UpToNul(std::string_view(reinterpret_cast<const char*>(p), size)));
-}
-
 }  // namespace
-
-bool LogCopyDataRecord::Parse(const void* data, size_t size, LogCopyDataRecord& out) {
-  if (data == nullptr || size < kSize) return false;
-  const BYTE* p = static_cast<const BYTE*>(data);
-  out.portId = static_cast<WORD>(p[kPortIdOffset] | (p[kPortIdOffset + 1] << 8));
-  out.level = p[kLevelOffset];
-  out.text = FieldText(p + kTextOffset, kTextSize);
-  out.fileName = FieldText(p + kFileOffset, kFileSize);
-  out.line = static_cast<WORD>(p[kLineOffset] | (p[kLineOffset + 1] << 8));
-  return true;
-}
-
-std::vector<BYTE> LogCopyDataRecord::Build() const {
-  std::vector<BYTE> out(kSize, 0);
-  out[kPortIdOffset] = LOBYTE(portId);
-  out[kPortIdOffset + 1] = HIBYTE(portId);
-  out[kLevelOffset] = level;
-  std::memcpy(&out[kTextOffset], text.data(), std::min(text.size(), kTextSize - 1));
-  std::memcpy(&out[kFileOffset], fileName.data(), std::min(fileName.size(), kFileSize - 1));
-  out[kLineOffset] = LOBYTE(line);
-  out[kLineOffset + 1] = HIBYTE(line);
-  return out;
-}
 
 void CLogEvent::ReadClock(LONG& time, WORD& milliseconds) {
   FILETIME ft;

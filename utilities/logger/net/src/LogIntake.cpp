@@ -225,7 +225,7 @@ LRESULT CLogIntakeWnd::OnRegisterPort(LPARAM atom) {
 
 LRESULT CLogIntakeWnd::OnCopyData(const void* data) {
   const auto* cds = static_cast<const COPYDATASTRUCT*>(data);
-  if (!cds || cds->dwData != 1) return TRUE;
+  if (!cds || cds->dwData != kLogCopyDataEvent) return TRUE;
   // The record is bounded by the bytes that actually came: a short one is refused.
   LogCopyDataRecord record;
   if (!LogCopyDataRecord::Parse(cds->lpData, cds->lpData ? cds->cbData : 0, record)) return FALSE;

@@ -1,5 +1,6 @@
 // CLogEvent: one log event as the Logger keeps it, and the records it travels in
-// (LogCopyDataRecord from other processes, LgrEventRecord in .lgr files).
+// (LogCopyDataRecord from other processes, described in LoggerProtocol.h;
+// LgrEventRecord in .lgr files).
 #pragma once
 
 #include <win/types.h>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "logger/AddInPortBase.h"
+#include "logger/LoggerProtocol.h"
 #include "logger/StringPool.h"
 
 class CAddInPortBase;
@@ -31,30 +33,6 @@ constexpr int LEF_ARG_SIZE_SHIFT = 12;
 
 // Extra flags.
 enum : WORD { LEX_ARROW = 0x0001 };
-
-// The record a client process sends as the data of one WM_COPYDATA (dwData 1).
-struct LogCopyDataRecord {
-  static constexpr size_t kSize = 506;
-  static constexpr size_t kPortIdOffset = 0;
-  static constexpr size_t kLevelOffset = 2;
-  static constexpr size_t kTextOffset = 4;
-  static constexpr size_t kTextSize = 240;
-  static constexpr size_t kFileOffset = 244;
-  static constexpr size_t kFileSize = 260;
-  static constexpr size_t kLineOffset = 504;
-
-  WORD portId = 0;
-  BYTE level = 0;
-  std::string text;
-  std::string fileName;
-  WORD line = 0;
-
-  // Reads a record from the data of a message. A record shorter than kSize is
-  // refused; each text ends at its NUL or at the end of its field.
-  static bool Parse(const void* data, size_t size, LogCopyDataRecord& out);
-  // The wire form (for clients and tests); texts longer than their field are cut.
-  std::vector<BYTE> Build() const;
-};
 
 // One LgrEventRecord as it is written (version 5).
 struct LgrEventFields {

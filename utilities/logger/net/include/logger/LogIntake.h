@@ -13,11 +13,11 @@
 #include <mutex>
 #include <thread>
 
+#include "logger/LoggerProtocol.h"
+
 class CEventStore;
 class CLoggerAppCore;
 
-constexpr const char* kLogIntakeClass = "PellionDebugWindow";
-constexpr UINT WM_LOGGER_REGISTER_PORT = 0x0400 + 1;
 constexpr UINT WM_LOGGER_ACTIVATE_PORT = 0x0400 + 100;
 constexpr UINT WM_LOGGER_PORT_ACTIVATED = 0x0400 + 101;
 // A call another thread of this process has the intake thread run: lParam is

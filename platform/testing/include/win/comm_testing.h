@@ -1,5 +1,6 @@
 // Test support of the serial module: port-map entries of the process, the
-// fake serial line, and pseudo-terminal pairs mapped to a COM number.
+// fake serial line, and pseudo-terminal pairs mapped to a COM number. In the
+// test library nvplatform_testing, which only tests and test kits link.
 //
 // The fake line NAME is what a port mapped to "fake:NAME" talks to. The test
 // side feeds the bytes the port receives, takes the bytes the port wrote,

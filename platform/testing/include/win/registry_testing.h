@@ -1,5 +1,6 @@
 // Test support of the registry: point the process at another database file
-// (each test gets a temporary registry) and close the connection.
+// (each test gets a temporary registry) and close the connection. In the test
+// library nvplatform_testing, which only tests and test kits link.
 #pragma once
 #include <win/types.h>
 

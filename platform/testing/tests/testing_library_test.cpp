@@ -1,0 +1,58 @@
+// The test entry points live in the test library only: a program that links
+// the platform library alone finds none of them there.
+#include <gtest/gtest.h>
+
+#include <win/registry.h>
+#include <win/registry_testing.h>
+
+#include <dlfcn.h>
+
+#include <string>
+
+namespace {
+
+// The handle of the loaded shared object that holds `symbol` (through its
+// address), which dlsym then searches with the objects it depends on only.
+void* LoadedObjectOf(const void* symbol) {
+  Dl_info info{};
+  if (!dladdr(symbol, &info) || !info.dli_fname) return nullptr;
+  return dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+}
+
+TEST(PlatformTestingLibrary, TheTestEntryPointsAreOnlyInTheTestLibrary) {
+  void* platform = LoadedObjectOf(reinterpret_cast<const void*>(&RegOpenKeyEx));
+  void* testing = LoadedObjectOf(reinterpret_cast<const void*>(&NvRegistryUseDatabase));
+  ASSERT_NE(platform, nullptr);
+  ASSERT_NE(testing, nullptr);
+  ASSERT_NE(platform, testing);
+  const char* const entryPoints[] = {
+      "NvRegistryUseDatabase",
+      "NvRegistryClose",
+      "NvRegistryGetDatabasePath",
+      "NvComPortMapSet",
+      "NvComPortMapClear",
+      "NvComPortSetDiscoveryRoot",
+      "NvFakeLineCreate",
+      "NvFakeLineDelete",
+      "NvFakeLineFeed",
+      "NvFakeLineTakeOutput",
+      "NvFakeLineSetModemStatus",
+      "NvFakeLineInjectErrors",
+      "NvFakeLineGetChanges",
+      "NvFakeLineClearChanges",
+      "NvFakeLineGetLines",
+      "NvFakeLineGetState",
+      "NvFakeLineIsOpen",
+      "NvPtyPairCreate",
+      "NvPtyPairClose",
+  };
+  for (const char* name : entryPoints) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(dlsym(platform, name), nullptr);
+    EXPECT_NE(dlsym(testing, name), nullptr);
+  }
+  dlclose(testing);
+  dlclose(platform);
+}
+
+}  // namespace

@@ -5,18 +5,20 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "kitautohide.h"
 #include "kitbarcontainer.h"
 #include "kitdockbarrow.h"
-#include "kitdocking.h"
+#include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitframewnd.h"
-#include "kitmultiminiframewnd.h"
-#include "kitstatusbar.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitmemdc.h"
-#include "kittoolbars.h"
+#include "kitmultiminiframewnd.h"
+#include "kitpopupmenu.h"
+#include "kitslider.h"
+#include "kitstatusbar.h"
 #include <win/assert.h>
 #include "kitvisualmanager.h"
 

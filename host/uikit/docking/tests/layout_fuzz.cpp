@@ -11,7 +11,7 @@
 
 #include "fuzz_check.h"
 #include "kitbarcontainer.h"
-#include "kitdocking.h"
+#include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitframewnd.h"
 

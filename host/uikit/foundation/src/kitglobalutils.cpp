@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kitbarcontainer.h"
+#include "kitbarcontainermanager.h"
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"

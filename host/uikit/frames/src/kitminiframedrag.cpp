@@ -7,6 +7,7 @@
 #include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
+#include "kitmdichildwnd.h"
 #include "kitmdiframewnd.h"
 #include "kitsmartdocking.h"
 #include "kittoolbars.h"

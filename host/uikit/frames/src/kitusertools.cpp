@@ -8,7 +8,7 @@
 #include "kitglobals.h"
 #include "kitlocalres.h"
 #include "kitregistry.h"
-#include "kittoolbars.h"
+#include "kittoolbar.h"
 
 IMPLEMENT_SERIAL(CKitUserTool, CObject, VERSIONABLE_SCHEMA | 1)
 

@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "kitframedocksite.h"
-#include "kitoleframes.h"
 #include "kitglobals.h"
 #include "kitmemdc.h"
-#include "kittoolbars.h"
+#include "kitoleframes.h"
+#include "kittoolbar.h"
 #include "kitvisualmanager.h"
 
 IMPLEMENT_DYNCREATE(CKitCaptionBar, CKitControlBar)

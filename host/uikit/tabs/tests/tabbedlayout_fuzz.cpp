@@ -13,10 +13,9 @@
 
 #include "fuzz_check.h"
 #include "kitbarcontainer.h"
-#include "kitdocking.h"
+#include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitframewnd.h"
-#include "kittabs.h"
 
 namespace {
 

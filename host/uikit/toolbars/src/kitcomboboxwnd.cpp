@@ -6,7 +6,9 @@
 
 #include "kitcontextmenu.h"
 #include "kitglobals.h"
-#include "kittoolbars.h"
+#include "kittoolbar.h"
+#include "kittoolbarcomboboxbutton.h"
+#include "kittoolbarmenubutton.h"
 #include "kitvisualmanager.h"
 #include "menuimages.h"
 

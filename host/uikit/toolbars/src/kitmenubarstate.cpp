@@ -5,6 +5,7 @@
 // loaded afresh.
 #include <win/assert.h>
 
+#include "kitcustomizebutton.h"
 #include "kitframeimpl.h"
 #include "kitframewnd.h"
 #include "kitmenubar.h"

@@ -5,15 +5,15 @@
 
 #include <algorithm>
 
-#include "kitframewnd.h"
-#include "kitframes.h"
 #include "kitcommandmanager.h"
+#include "kitframes.h"
+#include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitlocalres.h"
+#include "kitmenubar.h"
 #include "kitmenusound.h"
 #include "kitpopupmenu.h"
 #include "kittoolbarlinks.h"
-#include "kittoolbars.h"
 #include "kitusertools.h"
 #include "kitvisualmanager.h"
 #include "menuhash.h"

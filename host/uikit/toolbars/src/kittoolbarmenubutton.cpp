@@ -9,10 +9,10 @@
 
 #include "kitcommandmanager.h"
 #include "kitglobals.h"
+#include "kitmenubar.h"
 #include "kitmenulinks.h"
 #include "kitpopupmenu.h"
 #include "kittearoffmanager.h"
-#include "kittoolbars.h"
 #include "kitvisualmanager.h"
 #include "kitworkspacelink.h"
 #include "menuhash.h"

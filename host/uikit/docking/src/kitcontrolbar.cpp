@@ -7,6 +7,7 @@
 #include "kitdockbarrow.h"
 #include "kitdocking.h"
 #include "kitdockmanager.h"
+#include "kitappbarwnd.h"
 #include "kitframes.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"

@@ -11,7 +11,7 @@
 #include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
-#include "kitframewnd.h"
+#include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitmemdc.h"
@@ -943,7 +943,7 @@ void CKitDockManager::HideBarsInList(CObList& lstBars) {
     auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, lstBars.GetNext(pos));
     if (bar == nullptr) continue;
     if (m_bHideDockingBarsToo || !m_bAllBarsHidden) {
-      if (bar->IsVisible() && !bar->IsKindOf(RUNTIME_CLASS(CKitStatusBar))) {
+      if (bar->IsVisible() && !KitIsBarKeptShown(bar)) {
         bar->ShowControlBar(FALSE, TRUE, FALSE);
         m_lstHiddenBars.AddTail(bar);
       }
@@ -954,7 +954,7 @@ void CKitDockManager::HideBarsInList(CObList& lstBars) {
           m_lstHiddenBars.AddTail(mini);
         }
       }
-    } else if (bar->IsVisible() && !bar->IsKindOf(RUNTIME_CLASS(CKitStatusBar)) &&
+    } else if (bar->IsVisible() && !KitIsBarKeptShown(bar) &&
                !bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)) &&
                !bar->IsKindOf(RUNTIME_CLASS(CKitAutoHideDockBar)) && !bar->IsKindOf(RUNTIME_CLASS(CKitSlider))) {
       bar->ShowControlBar(FALSE, TRUE, FALSE);

@@ -10,7 +10,7 @@
 #include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
-#include "kitframewnd.h"
+#include "kittoplevelframe.h"
 #include "kitglobalutils.h"
 #include "kitmultiminiframewnd.h"
 #include "kitslider.h"

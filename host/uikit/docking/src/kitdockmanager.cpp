@@ -9,7 +9,7 @@
 #include "kitdockbarrow.h"
 #include "kitdockingcontrolbar.h"
 #include "kitframes.h"
-#include "kitframewnd.h"
+#include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitmultiminiframewnd.h"

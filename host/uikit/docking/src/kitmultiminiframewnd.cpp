@@ -5,7 +5,7 @@
 
 #include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
-#include "kitframewnd.h"
+#include "kittoplevelframe.h"
 #include "kitglobalutils.h"
 #include "kitslider.h"
 #include "kitstartup.h"

@@ -27,6 +27,8 @@ class CKitMDIFrameWnd : public CMDIFrameWnd, public CKitToolbarFrameHooks, publi
  public:
   CKitMDIFrameWnd();
   ~CKitMDIFrameWnd() override;
+  // The dock manager hears of the frame's mini frames that move.
+  BOOL NotifyMiniFrameMoved(CWnd* pMiniFrame) override { return OnMoveMiniFrame(pMiniFrame); }
 
   // The framework's docking, not the platform frame's.
   using CKitFrameDockSite::AddControlBar;

@@ -7,8 +7,6 @@
 #include "kitprintpreview.h"
 #include "kitstartup.h"
 
-void KitSetTopLevelFrame(CFrameWnd* pFrame) { g_pKitTopLevelFrame = pFrame; }
-
 // ---- the container's frame -------------------------------------------------------------
 
 IMPLEMENT_DYNAMIC(CKitOleCntrFrameWnd, COleCntrFrameWnd)

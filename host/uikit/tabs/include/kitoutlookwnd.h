@@ -9,7 +9,7 @@
 #include <mfc.h>
 
 #include "kitbasetabwnd.h"
-#include "kitcontrols.h"
+#include "kitbutton.h"
 #include "kitcustomizebutton.h"
 #include "kitexchecklist.h"
 #include "kitpopupmenu.h"

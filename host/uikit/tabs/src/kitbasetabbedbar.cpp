@@ -5,7 +5,7 @@
 
 #include "kitdockmanager.h"
 #include "kitframes.h"
-#include "kitframewnd.h"
+#include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitmultiminiframewnd.h"
 #include "kitstartup.h"

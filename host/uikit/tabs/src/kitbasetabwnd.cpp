@@ -9,7 +9,7 @@
 
 #include "kitbasetabbedbar.h"
 #include "kitdockingcbwrapper.h"
-#include "kitframewnd.h"
+#include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitstartup.h"
 #include "kittabwnd.h"

@@ -10,7 +10,7 @@
 #include "kitbasetabwnd.h"
 #include "kitdockingcbwrapper.h"
 #include "kitframes.h"
-#include "kitframewnd.h"
+#include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitstartup.h"
 #include "kittoolbar.h"

@@ -4,9 +4,9 @@
 
 #include "kitdockmanager.h"
 #include "kitframes.h"
-#include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
+#include "kittoplevelframe.h"
 #include "kitstartup.h"
 #include "kittabbedcontrolbar.h"
 

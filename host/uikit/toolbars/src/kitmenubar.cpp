@@ -6,8 +6,8 @@
 
 #include "kitcustomizebutton.h"
 #include "kitdockbarrow.h"
-#include "kitframewnd.h"
 #include "kitglobals.h"
+#include "kittoplevelframe.h"
 #include "kitlocalres.h"
 #include "kitmenubar.h"
 #include "kitmenulinks.h"

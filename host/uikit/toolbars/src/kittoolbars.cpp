@@ -13,8 +13,8 @@
 
 #include "kitcommandmanager.h"
 #include "kitframes.h"
-#include "kitframewnd.h"
 #include "kitglobals.h"
+#include "kittoplevelframe.h"
 #include "kittoolbarimages.h"
 #include "kitvisualmanager.h"
 #include "kitworkspacelink.h"

@@ -18,7 +18,6 @@
 #include "kitmultiminiframewnd.h"
 #include "kitpopupmenu.h"
 #include "kitslider.h"
-#include "kitstatusbar.h"
 #include <win/assert.h>
 #include "kitvisualmanager.h"
 

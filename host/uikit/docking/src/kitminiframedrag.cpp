@@ -7,7 +7,6 @@
 #include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
-#include "kitmdichildwnd.h"
 #include "kitsmartdocking.h"
 #include "kittoolbardiscard.h"
 #include "kittoolbars.h"

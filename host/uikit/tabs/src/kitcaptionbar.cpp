@@ -9,7 +9,6 @@
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitmemdc.h"
-#include "kitoleframes.h"
 #include "kittoolbar.h"
 #include "kitvisualmanager.h"
 

@@ -7,7 +7,6 @@
 
 #include "kitcommandmanager.h"
 #include "kitframes.h"
-#include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kittoplevelframe.h"
 #include "kitlocalres.h"

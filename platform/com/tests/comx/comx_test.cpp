@@ -961,12 +961,16 @@ TEST_F(ComxTest, LargeAndSmallCallsShareALane) {
 
 // A reply left to a collector outside a single-threaded apartment comes
 // without a doorbell (nothing in this process is woken for it), and TakeIn
-// takes it in, with nobody else reading the connection. An event the server
-// fires first is served before that reply completes.
+// takes it in, with nobody else reading the connection; so does the failure
+// the server answers for a call it could not run (the object was cut off).
+// An event the server fires first is served before that reply completes.
 TEST_F(ComxTest, RepliesLeftToAMultithreadedCollectorRingNoDoorbell) {
   CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxServer);
   ASSERT_TRUE(t);
   ASSERT_TRUE(NvComProxyUsesLane(t));
+  CComPtr<IComxTest> cut;
+  ASSERT_EQ(t->Spawn(&cut), S_OK);
+  ASSERT_EQ(cut->Cut(), S_OK);
   std::promise<nv::com::DeferredReply*> made;
   std::promise<void> finished;
   std::thread collector([&] {
@@ -978,20 +982,32 @@ TEST_F(ComxTest, RepliesLeftToAMultithreadedCollectorRingNoDoorbell) {
     }
     CoUninitialize();
   });
+  // Also when a check below gives up on the test.
+  struct Finish {
+    std::promise<void>& finished;
+    std::thread& collector;
+    ~Finish() {
+      finished.set_value();
+      collector.join();
+    }
+  } finish{finished, collector};
   nv::com::DeferredReply* reply = made.get_future().get();
-  const ULONG rung = NvComProxyDoorbells(t);
-  bool allArrived = true;
-  for (int i = 0; i < 50 && allArrived; ++i) {
-    ASSERT_EQ(nv::com::SendWithoutWaiting(*reply, [&] { return t->Nap(0); }), S_OK);
-    // This thread holds the connection but serves nothing meanwhile.
+  // This thread holds the connection but serves nothing meanwhile: the reply
+  // is in only once TakeIn took it (RPC_E_TIMEOUT: it never came).
+  auto quietNap = [&](IComxTest* target) {
+    if (nv::com::SendWithoutWaiting(*reply, [&] { return target->Nap(0); }) != S_OK) return E_UNEXPECTED;
     const auto until = Clock::now() + std::chrono::seconds(10);
     while (!reply->TakeIn() && Clock::now() < until) std::this_thread::yield();
-    allArrived = reply->Arrived();
-    if (allArrived) {
-      EXPECT_EQ(reply->Collect(), S_OK);
-    }
-  }
-  EXPECT_TRUE(allArrived);
+    return reply->Arrived() ? reply->Collect() : RPC_E_TIMEOUT;
+  };
+  // The server writes to the connection one message at a time, each one's
+  // doorbell (if it rang one) counted before the next goes. A doorbell of
+  // the replies that made the objects may still be on its way when they are
+  // in; once a later reply is in, it has been counted.
+  ASSERT_EQ(quietNap(t), S_OK);
+  const ULONG rung = NvComProxyDoorbells(t);
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(quietNap(t), S_OK) << "call " << i;
+  EXPECT_EQ(quietNap(cut), CO_E_OBJNOTCONNECTED);
   EXPECT_EQ(NvComProxyDoorbells(t), rung);
 
   CComObject<CSink>* s = nullptr;
@@ -1010,8 +1026,6 @@ TEST_F(ComxTest, RepliesLeftToAMultithreadedCollectorRingNoDoorbell) {
   EXPECT_EQ(eventsFirst, 2u);
   EXPECT_EQ(reply->Collect(), S_OK);
   EXPECT_EQ(t->Unadvise(cookie), S_OK);
-  finished.set_value();
-  collector.join();
 }
 
 // A connection that gets no lane works on its socket alone, as before.

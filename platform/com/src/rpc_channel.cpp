@@ -1143,7 +1143,7 @@ Connection::ReadResult Connection::TakeLane(char* p, size_t n, size_t* got, bool
       *drained = *got < n;
       return kRead;
     }
-    // Nothing in the lane: doorbells not counted yet, or the peer went.
+    // Nothing in the lane: doorbells that were still on their way, or the peer went.
     char sink[64];
     const ssize_t k = SocketRecv(m_fd, sink, sizeof sink, MSG_DONTWAIT);
     if (k > 0) {

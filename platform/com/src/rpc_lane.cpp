@@ -32,7 +32,7 @@ bool LanesEnabled() { return g_lanesEnabled.load(std::memory_order_relaxed); }
 struct Lane::Ring {
   // Written by the producer.
   alignas(64) std::atomic<uint64_t> tail;  // bytes pushed, ever
-  std::atomic<uint64_t> rung;              // doorbell bytes sent, ever
+  std::atomic<uint64_t> rung;              // doorbell bytes sent, ever (each counted before it goes)
   std::atomic<uint32_t> bell;              // bumped after every push
   // Written by the consumer's side.
   alignas(64) std::atomic<uint64_t> head;  // bytes taken, ever
@@ -133,15 +133,18 @@ void Lane::Announce(int sock, bool doorbell) {
     return;
   }
   if (!doorbell) return;
+  // Counted before it can wake anybody: a reader it wakes finds it owed and
+  // takes it in with what it announces. The peer takes in no more than
+  // there are in its socket.
+  m_out->rung.fetch_add(1);
   const char bell = 0;
   ssize_t n;
   do {
     n = SocketSend(sock, &bell, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
   } while (n < 0 && errno == EINTR);
-  // Counted once in the peer's socket: the peer takes in no more than that.
   // A doorbell that does not fit is not needed: the peer has not yet taken
   // in the earlier ones, which wake it all the same.
-  if (n == 1) m_out->rung.fetch_add(1);
+  if (n != 1) m_out->rung.fetch_sub(1);
 }
 
 bool Lane::Write(int sock, const void* p, size_t n, const std::atomic<bool>& alive, bool doorbell) {

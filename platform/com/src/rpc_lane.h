@@ -62,7 +62,8 @@ class Lane {
   size_t Peek(void* p, size_t n, size_t* waiting) const;
   // Bytes wait in the incoming ring (any thread).
   bool Holds() const;
-  // Doorbell bytes sent that were not taken in yet.
+  // Doorbell bytes sent that were not taken in yet (the last may still be on
+  // its way to the socket).
   uint64_t BellsOwed() const;
   // Doorbell bytes the peer sent, ever.
   uint64_t Rung() const;

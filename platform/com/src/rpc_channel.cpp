@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -2139,6 +2140,14 @@ nv::com::detail::ConnPtr ProxyConnection(IUnknown* p) {
 extern "C" NVAPI ULONG WINAPI NvComProxyDoorbells(IUnknown* p) {
   const nv::com::detail::ConnPtr c = ProxyConnection(p);
   return c ? static_cast<ULONG>(c->DoorbellsRung()) : 0;
+}
+
+extern "C" NVAPI ULONG WINAPI NvComProxyDoorbellsWaiting(IUnknown* p) {
+  const nv::com::detail::ConnPtr c = ProxyConnection(p);
+  int n = 0;
+  // Over a lane the socket carries nothing but doorbells.
+  if (!c || !c->HasLane() || ioctl(c->Fd(), FIONREAD, &n) != 0) return 0;
+  return static_cast<ULONG>(n);
 }
 
 extern "C" NVAPI BOOL WINAPI NvComProxyUsesLane(IUnknown* p) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "rpc.h"
@@ -20,6 +21,7 @@ namespace nv::com::detail {
 
 namespace {
 std::atomic<bool> g_lanesEnabled{true};
+std::atomic<bool> g_stallAfterDoorbells{false};
 
 // How long a producer that waits for room sleeps before it asks whether the
 // peer is still there.
@@ -145,6 +147,17 @@ void Lane::Announce(int sock, bool doorbell) {
   // A doorbell that does not fit is not needed: the peer has not yet taken
   // in the earlier ones, which wake it all the same.
   if (n != 1) m_out->rung.fetch_sub(1);
+  else if (g_stallAfterDoorbells.load(std::memory_order_relaxed)) StallUntilTaken();
+}
+
+void Lane::StallUntilTaken() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (m_out->head.load() != m_tail && std::chrono::steady_clock::now() < until) {
+    m_out->writerWaits.fetch_add(1);
+    const uint32_t seen = m_out->room.load();
+    if (m_out->head.load() != m_tail) WaitBellOrWake(&m_out->room, seen, nullptr, nullptr, kRoomSliceMs);
+    m_out->writerWaits.fetch_sub(1);
+  }
 }
 
 bool Lane::Write(int sock, const void* p, size_t n, const std::atomic<bool>& alive, bool doorbell) {
@@ -258,4 +271,8 @@ void Lane::WakeAll() {
 
 extern "C" NVAPI void WINAPI NvComUseLanes(BOOL use) {
   nv::com::detail::g_lanesEnabled.store(use != FALSE, std::memory_order_relaxed);
+}
+
+extern "C" NVAPI void WINAPI NvComStallAfterDoorbells(BOOL stall) {
+  nv::com::detail::g_stallAfterDoorbells.store(stall != FALSE, std::memory_order_relaxed);
 }

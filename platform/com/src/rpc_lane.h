@@ -91,6 +91,8 @@ class Lane {
   // After a push: the bell, and a doorbell (when asked) unless a reader
   // looks at the ring.
   void Announce(int sock, bool doorbell);
+  // (tests, see NvComStallAfterDoorbells) Waits until the peer took all that was pushed.
+  void StallUntilTaken();
   // Bytes that wait in the incoming ring; false when the counters do not add up.
   bool Waiting(uint64_t* n) const;
   // (consumer) Copies k waiting bytes from the head of the incoming ring.

@@ -148,6 +148,7 @@ class Registration : public ::testing::Environment {
     RegisterServer(CLSID_ComxPeer, server + " --role=peer");
     RegisterServer(CLSID_ComxLonely, server + " --role=lonely");
     RegisterServer(CLSID_ComxRace, server + " --role=race");
+    RegisterServer(CLSID_ComxStall, server + " --role=stall");
     RegisterServer(CLSID_ComxMute, server + " --role=mute");
     RegisterServer(CLSID_ComxMissing, "/nonexistent/nvcomx-no-such-program");
   }
@@ -1026,6 +1027,36 @@ TEST_F(ComxTest, RepliesLeftToAMultithreadedCollectorRingNoDoorbell) {
   EXPECT_EQ(eventsFirst, 2u);
   EXPECT_EQ(reply->Collect(), S_OK);
   EXPECT_EQ(t->Unadvise(cookie), S_OK);
+}
+
+// A doorbell is owed by the time it can wake anybody: the thread it wakes
+// takes it in with the reply it announces, also when the server stops right
+// after ringing until its reply was read, and leaves none on the socket to
+// wake its next wait for nothing. (A stray one is left only where the thread
+// looked at the lane just as the reply came, before its doorbell went.)
+TEST_F(ComxTest, ADoorbellIsTakenInWithWhatItAnnounces) {
+  CComPtr<IComxTest> other = Create<IComxTest>(CLSID_ComxServer);
+  CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxStall);
+  ASSERT_TRUE(other && t);
+  ASSERT_TRUE(NvComProxyUsesLane(t));
+  LONG sum = 0;
+  // This thread holds both connections now, and so sleeps on their sockets,
+  // where the server's doorbells wake it.
+  ASSERT_EQ(other->Add(1, 1, &sum), S_OK);
+  ASSERT_EQ(t->Add(1, 1, &sum), S_OK);
+  const ULONG rungBefore = NvComProxyDoorbells(t);
+  constexpr ULONG kCalls = 40;
+  ULONG leftBehind = 0;
+  for (ULONG i = 0; i < kCalls; ++i) {
+    ASSERT_EQ(t->Add(static_cast<LONG>(i), 1, &sum), S_OK);
+    if (NvComProxyDoorbellsWaiting(t) > 0) ++leftBehind;
+  }
+  // The server writes one message at a time: the doorbells of the replies
+  // before this one are counted by now. (Nearly all rang; a connection the
+  // reader thread took back meanwhile may have been read from its lane.)
+  ASSERT_EQ(t->Add(1, 1, &sum), S_OK);
+  EXPECT_GE(NvComProxyDoorbells(t) - rungBefore, kCalls / 2) << "the replies came without doorbells";
+  EXPECT_LE(leftBehind, kCalls / 8);
 }
 
 // A connection that gets no lane works on its socket alone, as before.

@@ -1,5 +1,6 @@
 // CWinThread's pump and idle passes, CWinApp and the Afx helpers.
 #include <mfc/app.h>
+#include <mfc/doc.h>
 #include "resources.h"
 #include <win/closesignals.h>
 #include <win/kernel.h>
@@ -246,6 +247,14 @@ int CWinThread::Run() {
 
 // ================================================================== CWinApp
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
+
+BEGIN_MESSAGE_MAP(CWinApp, CWinThread)
+  ON_COMMAND(ID_APP_EXIT, OnAppExit)
+END_MESSAGE_MAP()
+
+void CWinApp::OnAppExit() {
+  if (m_pMainWnd != nullptr) m_pMainWnd->SendMessage(WM_CLOSE);
+}
 
 CWinApp::CWinApp(LPCSTR lpszAppName) {
   if (lpszAppName) {

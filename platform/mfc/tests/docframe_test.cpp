@@ -722,6 +722,36 @@ TEST_F(SdiProgram, ClosingTheMainFrameEndsTheProgramCleanly) {
   EXPECT_TRUE(quit);
 }
 
+TEST_F(SdiProgram, FileExitIsOfferedAndClosesTheMainFrameAsItsCloseBoxDoes) {
+  // The program maps no handler of its own: the application base takes it.
+  CMenu* file = frame_->GetMenu()->GetSubMenu(0);
+  ASSERT_NE(file, nullptr);
+  frame_->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file->m_hMenu), MAKELPARAM(0, FALSE));
+  EXPECT_EQ(file->GetMenuState(ID_APP_EXIT, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED), 0u);
+
+  // Unsaved changes are asked about first; Cancel keeps the program.
+  Doc()->SetModifiedFlag();
+  {
+    nv::test::ScriptedMessageBoxes boxes({IDCANCEL});
+    Command(frame_, ID_APP_EXIT);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Save changes to Untitled?");
+  }
+  EXPECT_EQ(app_.m_pMainWnd, frame_);
+  EXPECT_TRUE(::IsWindow(frame_->m_hWnd));
+
+  {
+    nv::test::ScriptedMessageBoxes boxes({IDNO});
+    Command(frame_, ID_APP_EXIT);
+    EXPECT_EQ(boxes.Count(), 1u);
+  }
+  EXPECT_EQ(app_.m_pMainWnd, nullptr);
+  MSG msg;
+  bool quit = false;
+  while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) quit |= msg.message == WM_QUIT;
+  EXPECT_TRUE(quit);
+}
+
 TEST_F(SdiProgram, ObjectsOthersHoldKeepTheProgramUntilTheLastGoes) {
   Doc()->SetModifiedFlag(FALSE);
   auto quitQueued = [] {

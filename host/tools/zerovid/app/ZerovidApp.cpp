@@ -16,7 +16,6 @@ BEGIN_MESSAGE_MAP(CZerovidApp, CWinApp)
   ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
   ON_COMMAND(ID_FILE_NEW, OnFileNew)
   ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
-  ON_COMMAND(ID_APP_EXIT, OnAppExit)
 END_MESSAGE_MAP()
 
 namespace {
@@ -107,11 +106,6 @@ int CZerovidApp::ExitInstance() {
   m_settings.Save(*this);
   KitLibraryCleanUp();
   return CWinApp::ExitInstance();
-}
-
-void CZerovidApp::OnAppExit() {
-  // As the close box: the frame saves its layout and the program ends.
-  if (m_pMainWnd != nullptr) m_pMainWnd->SendMessage(WM_CLOSE);
 }
 
 void CZerovidApp::OnAppAbout() {

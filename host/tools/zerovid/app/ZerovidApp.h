@@ -27,6 +27,5 @@ class CZerovidApp : public CWinApp, public CKitWorkspace {
 
  protected:
   afx_msg void OnAppAbout();
-  afx_msg void OnAppExit();
   DECLARE_MESSAGE_MAP()
 };

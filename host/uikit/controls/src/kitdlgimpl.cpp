@@ -137,6 +137,23 @@ BOOL CKitDlgImpl::HandleClickOutsideMenu(CPoint ptScreen) {
   return FALSE;
 }
 
+namespace {
+
+// Whether a move outside the open menus still belongs to them: over a menu
+// title of the bar the outermost menu came from (the menu bar), where the
+// open menu follows the pointer to the next title.
+bool OverAnotherMenuTitle(CKitPopupMenu* popup, CPoint ptScreen) {
+  CKitPopupMenuBar* menuBar = popup->GetMenuBar();
+  CKitToolBar* dest = menuBar ? menuBar->FindDestBar(ptScreen) : nullptr;
+  if (!dest || dest->IsKindOf(RUNTIME_CLASS(CKitPopupMenuBar))) return dest != nullptr;
+  CPoint client = ptScreen;
+  dest->ScreenToClient(&client);
+  auto* title = DYNAMIC_DOWNCAST(CKitToolbarMenuButton, dest->GetButton(dest->HitTest(client)));
+  return title && !(title->m_nStyle & TBBS_DISABLED);
+}
+
+}  // namespace
+
 BOOL CKitDlgImpl::HandleMouseMoveOutsideMenu(CPoint ptScreen) {
   CKitPopupMenu* popup = CKitPopupMenu::GetActiveMenu();
   if (CKitToolBar::GetCustomizeModeFlag() || !popup) return FALSE;
@@ -145,8 +162,8 @@ BOOL CKitDlgImpl::HandleMouseMoveOutsideMenu(CPoint ptScreen) {
     popup->GetWindowRect(rect);
     if (rect.PtInRect(ptScreen)) return FALSE;
   }
-  CKitPopupMenuBar* bar = popup->GetMenuBar();
-  return !bar || bar->FindDestPopupBar(ptScreen) == nullptr;
+  // Over another title of the menu bar the open menu follows the pointer.
+  return !OverAnotherMenuTitle(popup, ptScreen);
 }
 
 BOOL CKitDlgImpl::HandleAcceleratorCommand(WPARAM wParam, LPARAM) {
@@ -166,9 +183,11 @@ void CKitDlgImpl::UpdateStayActive(UINT nState, CWnd* pWndOther) {
   if (active && active->GetSafeHwnd()) {
     if (active->GetSafeHwnd() == m_pDlg->GetSafeHwnd() || active->SendMessage(WM_FLOATSTATUS, FS_SYNCACTIVE) != 0)
       m_pDlg->m_nFlags |= WF_STAYACTIVE;
-  } else {
-    m_pDlg->SendMessage(WM_NCPAINT, 1);
   }
+  // The caption was told to go inactive while the flag still held it lit:
+  // activation went to nobody here (another program took the keyboard) or
+  // to a window that does not keep ours lit. Told again, it goes dark.
+  if (nState == WA_INACTIVE && !(m_pDlg->m_nFlags & WF_STAYACTIVE)) m_pDlg->SendMessage(WM_NCACTIVATE, FALSE);
 }
 
 void CKitDlgImpl::AdjustNcActivate(BOOL& bActive) {

@@ -3,6 +3,7 @@
 // stay-active bookkeeping, and backgrounds and transparent statics as pixels.
 // (The program's sandbox is declared with the spin button's tests.)
 #include <gtest/gtest.h>
+#include <win/display.h>
 #include <win/gdisurface.h>
 #include <win/testing.h>
 #include <win/testsandbox.h>
@@ -326,6 +327,25 @@ TEST_F(KitDialogTest, StaysActiveForItsOwnPopups) {
   impl.AdjustNcActivate(active);
   EXPECT_FALSE(active) << "a disabled dialog never looks active";
   dlg_.EnableWindow(TRUE);
+}
+
+TEST_F(KitDialogTest, CaptionGoesDarkWhenAnotherProgramTakesTheKeyboard) {
+  // A point of the caption, seen as the screen shows it.
+  auto caption = [&] { return nv::test::WindowPixel(dlg_.GetSafeHwnd(), 12, 8, false); };
+  dlg_.SetForegroundWindow();
+  nv::test::RunUntilIdle();
+  ASSERT_EQ(::GetForegroundWindow(), dlg_.GetSafeHwnd());
+  const COLORREF lit = caption();
+  // The display reports the keyboard gone to a window of another program.
+  nv::display::Sink()->FocusChanged(dlg_.GetSafeHwnd(), false);
+  nv::test::RunUntilIdle();
+  ASSERT_EQ(::GetForegroundWindow(), nullptr);
+  EXPECT_NE(caption(), lit) << "the caption still looks active";
+  EXPECT_FALSE(dlg_.m_nFlags & WF_STAYACTIVE);
+  // And lights up again when the keyboard comes back.
+  nv::display::Sink()->FocusChanged(dlg_.GetSafeHwnd(), true);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(caption(), lit);
 }
 
 TEST_F(KitDialogTest, BackgroundsAsPixels) {

@@ -219,6 +219,23 @@ BOOL CKitFrameImpl::ProcessMouseClick(UINT uiMsg, CPoint pt, HWND hwnd) {
   return FALSE;
 }
 
+namespace {
+
+// Whether a move outside the open menus still belongs to them: over a menu
+// title of the bar the outermost menu came from (the menu bar), where the
+// open menu follows the pointer to the next title.
+bool OverAnotherMenuTitle(CKitPopupMenu* popup, CPoint ptScreen) {
+  CKitPopupMenuBar* menuBar = popup->GetMenuBar();
+  CKitToolBar* dest = menuBar ? menuBar->FindDestBar(ptScreen) : nullptr;
+  if (!dest || dest->IsKindOf(RUNTIME_CLASS(CKitPopupMenuBar))) return dest != nullptr;
+  CPoint client = ptScreen;
+  dest->ScreenToClient(&client);
+  auto* title = DYNAMIC_DOWNCAST(CKitToolbarMenuButton, dest->GetButton(dest->HitTest(client)));
+  return title && !(title->m_nStyle & TBBS_DISABLED);
+}
+
+}  // namespace
+
 BOOL CKitFrameImpl::ProcessMouseMove(CPoint pt) {
   if (CKitToolBar::GetCustomizeModeFlag()) return FALSE;
   CKitPopupMenu* popup = CKitPopupMenu::GetActiveMenu();
@@ -227,8 +244,9 @@ BOOL CKitFrameImpl::ProcessMouseMove(CPoint pt) {
   popup->GetWindowRect(&rect);
   if (rect.PtInRect(pt)) return FALSE;
   // Outside every open menu the move is swallowed, so nothing else reacts
-  // to the mouse while a menu is open.
-  return popup->GetMenuBar()->FindDestPopupBar(pt) == nullptr;
+  // to the mouse while a menu is open; over another menu title of the bar
+  // the menus came from it goes on, and that menu opens in place of this one.
+  return !OverAnotherMenuTitle(popup, pt);
 }
 
 BOOL CKitFrameImpl::IsF1HelpKey(const MSG* pMsg) {

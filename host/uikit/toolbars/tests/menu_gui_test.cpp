@@ -14,6 +14,9 @@
 #include "kitframewnd.h"
 #include "kitmenubar.h"
 #include "kitpopupmenu.h"
+#include "kitvisualmanager.h"
+#include "kitvisualmanager2003.h"
+#include "kitvisualmanagerxp.h"
 
 // Brings in the X headers, which come after the framework's.
 #include "guitestkit.h"
@@ -111,6 +114,84 @@ TEST(MenuGui, AltLetterDownEnterChoosesACommand) {
   bar.DestroyWindow();
   frame->DestroyWindow();
   ::DestroyMenu(menu);
+}
+
+// The popup a title of the bar shows, when it is open and on the screen.
+CKitPopupMenu* OpenPopup(CKitMenuBar& bar, int index) {
+  auto* button = DYNAMIC_DOWNCAST(CKitToolbarMenuButton, bar.GetButton(index));
+  CKitPopupMenu* popup = button ? button->GetPopupMenu() : nullptr;
+  return popup && ::IsWindowVisible(popup->GetSafeHwnd()) ? popup : nullptr;
+}
+
+TEST(MenuGui, WithAMenuOpenThePointerOnAnotherTitleOpensThatMenuInEveryLook) {
+  if (!g_server->Ok() || !g_dpy) GTEST_SKIP() << (g_server->Ok() ? "cannot connect to Xvfb" : g_server->Why());
+#ifndef NV_HAVE_XTEST
+  GTEST_SKIP() << "the pointer needs the XTEST extension (libxtst-dev)";
+#else
+  for (CRuntimeClass* look : {RUNTIME_CLASS(CKitVisualManager), RUNTIME_CLASS(CKitVisualManagerXP),
+                              RUNTIME_CLASS(CKitVisualManager2003)}) {
+    SCOPED_TRACE(look->m_lpszClassName);
+    CKitVisualManager::SetDefaultManager(look);
+    auto* frame = new Frame;
+    ASSERT_TRUE(frame->Create(nullptr, "Menu follows", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(60, 60, 520, 300)));
+    HMENU menu = ::CreateMenu();
+    HMENU file = ::CreatePopupMenu();
+    ::AppendMenu(file, MF_STRING, 100, "&Open");
+    ::AppendMenu(file, MF_STRING, 101, "&Save");
+    HMENU edit = ::CreatePopupMenu();
+    ::AppendMenu(edit, MF_STRING, 110, "Cu&t");
+    ::AppendMenu(edit, MF_STRING, 111, "&Copy");
+    HMENU view = ::CreatePopupMenu();
+    ::AppendMenu(view, MF_STRING, 130, "&Status Bar");
+    ::AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+    ::AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), "&Edit");
+    ::AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(view), "&View");
+    ::AppendMenu(menu, MF_STRING, 120, "&Help");
+    ::SetMenu(frame->GetSafeHwnd(), menu);
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    CKitMenuBar bar;
+    ASSERT_TRUE(bar.Create(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP));
+    frame->DockControlBar(&bar, AFX_IDW_DOCKBAR_TOP);
+    frame->RecalcLayout();
+    bar.AdjustLayout();
+    const HWND top = frame->GetSafeHwnd();
+    ASSERT_TRUE(PumpUntil(top, [&] { return ::IsWindowVisible(bar.GetSafeHwnd()) != FALSE; }));
+    ASSERT_EQ(bar.GetCount(), 4);
+    // Clicks go where the server shows the frame.
+    ASSERT_TRUE(PumpUntil(top, [&] { return nv::test::XTopLevelNamed(g_dpy, "Menu follows", true) != 0; }));
+    auto centre = [&](int index) {
+      CPoint p = bar.GetButton(index)->Rect().CenterPoint();
+      bar.ClientToScreen(&p);
+      return p;
+    };
+
+    // A click on File opens it.
+    nv::test::XClick(g_dpy, centre(0).x, centre(0).y);
+    ASSERT_TRUE(PumpUntil(top, [&] { return OpenPopup(bar, 0) != nullptr; }));
+    // Along the bar the open menu follows the pointer: Edit, View, and back
+    // over Edit to File. Each state is one the pointer leaves only when it
+    // moves on, so the wait for it cannot pass early.
+    int from = 0;
+    for (int title : {1, 2, 0}) {
+      SCOPED_TRACE(title);
+      nv::test::XMoveInSteps(g_dpy, centre(from).x, centre(from).y, centre(title).x, centre(title).y, 4);
+      ASSERT_TRUE(PumpUntil(top, [&] {
+        for (int i = 0; i < bar.GetCount(); ++i)
+          if ((OpenPopup(bar, i) != nullptr) != (i == title)) return false;
+        return true;
+      })) << "open: " << (bar.GetDroppedDownMenu() ? bar.ButtonToIndex(bar.GetDroppedDownMenu()) : -1);
+      from = title;
+    }
+
+    // A click on the open title closes its menu.
+    nv::test::XClick(g_dpy, centre(0).x, centre(0).y);
+    EXPECT_TRUE(PumpUntil(top, [&] { return OpenPopup(bar, 0) == nullptr && !bar.GetDroppedDownMenu(); }));
+    bar.DestroyWindow();
+    frame->DestroyWindow();
+    ::DestroyMenu(menu);
+  }
+  CKitVisualManager::SetDefaultManager(nullptr);
+#endif
 }
 
 }  // namespace

@@ -126,6 +126,9 @@ class NVAPI CWinApp : public CWinThread {
   int GetOpenDocumentCount();
   afx_msg void OnFileNew();
   afx_msg void OnFileOpen();
+  // File Exit: closes the main window as its close box does, so a document
+  // that is not saved is asked about first.
+  afx_msg void OnAppExit();
   // The application's printer settings (global blocks of a DEVMODE and a DEVNAMES; null until
   // the first print or setup, which take the defaults). Print Setup changes them; every print
   // dialog and preview starts from them.
@@ -153,6 +156,8 @@ class NVAPI CWinApp : public CWinThread {
   CString m_strRegistryKey;
   CString m_strProfileName;
   CString m_strAppName;
+
+  DECLARE_MESSAGE_MAP()
 };
 
 // Starts a worker running pfnThreadProc(pParam), or a thread of the class

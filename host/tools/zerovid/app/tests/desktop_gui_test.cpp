@@ -18,6 +18,7 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -157,6 +158,16 @@ class DesktopOnX : public program_test::ProgramOnX {
 
   std::string m_log;
 };
+
+TEST_F(DesktopOnX, AnInterruptEndsTheDemoAndTakesItsFolderAlong) {
+  StartDemo();
+  const std::string folder = m_log.substr(0, m_log.rfind('/'));
+  ASSERT_TRUE(std::filesystem::exists(folder));
+  // Ctrl+C: the demo closes as by its close box, the modem ends with it.
+  ASSERT_EQ(kill(m_demo->Pid(), SIGINT), 0);
+  EXPECT_EQ(m_demo->Wait(), 0);
+  EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(folder); }, 20000)) << folder << " is left behind";
+}
 
 TEST_F(DesktopOnX, WindowsOpenInTheirPlaceGiveTheKeyboardBackAndDrawTheirMenuTitlesUp) {
   StartDemo();

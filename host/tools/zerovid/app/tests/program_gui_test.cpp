@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -199,6 +200,10 @@ TEST_F(DemoOnX, AUserSeesTheModemSendsAMessageAndFlashesTheFirmware) {
   ASSERT_TRUE(::PostMessage(main, WM_CLOSE, 0, 0));
   ASSERT_TRUE(WaitFor([&] { return !::IsWindow(main); }));
   EXPECT_EQ(m_demo->Wait(), 0);
+  // The folder the demo made for the image, the log and the firmware goes
+  // once Zerovid and the modem have ended.
+  const std::string folder = image.substr(0, image.rfind('/'));
+  EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(folder); })) << folder << " is left behind";
 
   // The layout it left shows the MAC PIB pane on the next start (here, in
   // this program and without a port).

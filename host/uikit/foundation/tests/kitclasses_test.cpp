@@ -7,6 +7,7 @@
 
 #include "kitcontrols.h"
 #include "kitdocking.h"
+#include "kitappbarwnd.h"
 #include "kitframes.h"
 #include "kitglobals.h"
 #include "kitplanner.h"

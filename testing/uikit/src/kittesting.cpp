@@ -2,7 +2,7 @@
 #include "kittesting.h"
 
 #include "kitglobals.h"
-#include "kittoolbars.h"
+#include "kittoolbar.h"
 
 #include <cstdio>
 #include <cstring>

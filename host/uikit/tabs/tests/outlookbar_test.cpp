@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "kitoutlookbar.h"
 #include "kitregistry.h"
 #include "kitregistrykit.h"
-#include "kittabs.h"
 #include "kittoolbarkit.h"
 #include "tabtestkit.h"
 

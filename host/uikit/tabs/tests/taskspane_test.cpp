@@ -15,9 +15,9 @@
 #include "kitglobals.h"
 #include "kitregistry.h"
 #include "kitregistrykit.h"
-#include "kitvisualmanager2003.h"
-#include "kittabs.h"
+#include "kittaskspane.h"
 #include "kittoolbarkit.h"
+#include "kitvisualmanager2003.h"
 #include "tabtestkit.h"
 
 namespace {

@@ -2,6 +2,8 @@
 // (the control and the bars of ordinary windows).
 #include "controls_test_support.h"
 
+#include <functional>
+
 NV_TEST_SANDBOX(nv::test::Headless{1024, 768});
 
 namespace {
@@ -217,6 +219,49 @@ TEST_F(ComboTest, EditableComboFollowsTyping) {
   SetFocus(other);
   nv::test::RunUntilIdle();
   EXPECT_EQ(Log().Codes(cb), std::vector<int>{CBN_KILLFOCUS});
+}
+
+// The edit of an editable combo box shows its text, enabled or not, also
+// when the combo box lies in a group box (a sibling above it that it does
+// not clip) and after the combo box alone painted again.
+TEST_F(ComboTest, AnEditableCombosTextShowsInAGroupBoxWhateverPaintsAgain) {
+  for (bool grouped : {false, true}) {
+    SCOPED_TRACE(grouped ? "in a group box" : "alone");
+    HWND group = grouped ? Make(WC_BUTTON, BS_GROUPBOX, 5, 5, 300, 80, 40, "Transmit") : nullptr;
+    HWND cb = Combo(CBS_DROPDOWN | CBS_AUTOHSCROLL);
+    COMBOBOXINFO info{sizeof info, {}, {}, 0, nullptr, nullptr, nullptr};
+    GetComboBoxInfo(cb, &info);
+    ASSERT_NE(info.hwndItem, cb);
+    SetWindowText(cb, "00.00.00.00");
+    // Pixels of the edit that stand apart from its background.
+    const auto ink = [&] {
+      RECT r;
+      GetClientRect(info.hwndItem, &r);
+      const COLORREF ground = nv::test::WindowPixel(info.hwndItem, r.right - 1, r.bottom / 2);
+      int n = 0;
+      for (int y = 0; y < r.bottom; ++y)
+        for (int x = 0; x < r.right; ++x) n += nv::test::WindowPixel(info.hwndItem, x, y) != ground;
+      return n;
+    };
+    const struct {
+      const char* what;
+      std::function<void()> step;
+    } steps[] = {
+        {"shown", [] {}},
+        {"disabled", [&] { EnableWindow(cb, FALSE); }},
+        {"the text set while disabled", [&] { SetWindowText(cb, "11.11.11.11"); }},
+        {"the combo box painted again", [&] { InvalidateRect(cb, nullptr, TRUE); }},
+        {"enabled again", [&] { EnableWindow(cb, TRUE); }},
+    };
+    for (const auto& st : steps) {
+      SCOPED_TRACE(st.what);
+      st.step();
+      nv::test::RunUntilIdle();
+      EXPECT_GT(ink(), 20);
+    }
+    DestroyWindow(cb);
+    if (group) DestroyWindow(group);
+  }
 }
 
 TEST_F(ComboTest, OwnerDrawnComboAsksForTheFieldAndTheItems) {

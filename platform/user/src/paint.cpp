@@ -118,12 +118,14 @@ HRGN VisibleRegionLocked(Window* w, bool window, DWORD flags) {
   if (LockedByUpdateLock(w) && !(flags & DCX_LOCKWINDOWUPDATE)) return rgn;
   RECT box = window ? ScreenWindowRectLocked(w) : ScreenClientRectLocked(w);
   if ((flags & DCX_PARENTCLIP) && !window && w->parent && w->parent != G().desktop) {
-    // CS_PARENTDC: the parent's visible client area, less what the window's
-    // own clipping styles keep out. A control that clips its siblings (the
-    // tab control under a property page) must not draw over the ones above
-    // it just because it may draw outside itself.
+    // CS_PARENTDC: the parent's visible client area, as the parent's own DC
+    // has it, less what the window's own clipping styles keep out. A control
+    // that clips its siblings (the tab control under a property page) must
+    // not draw over the ones above it just because it may draw outside
+    // itself; the edit of a combo box that lies under a group box draws
+    // where the combo box does.
     DeleteObject(rgn);
-    rgn = VisibleRegionLocked(w->parent, false, DCX_CLIPSIBLINGS);
+    rgn = VisibleRegionLocked(w->parent, false, (w->parent->style & WS_CLIPSIBLINGS) ? DCX_CLIPSIBLINGS : 0);
     if (flags & DCX_CLIPSIBLINGS) SubtractSiblingsAbove(w, rgn, ScreenClientRectLocked(w->parent));
     if (flags & DCX_CLIPCHILDREN) SubtractChildren(w, rgn, box);
     return rgn;

@@ -242,6 +242,62 @@ TEST_F(Painting, AControlDrawingOnItsParentKeepsOffTheSiblingsAboveIt) {
   }
 }
 
+// A control that draws on its parent (CS_PARENTDC) inside another control,
+// as the edit of a combo box: it draws where that control does. Under a
+// sibling above (a group box around the combo box) that the control does
+// not clip, it shows; when the control clips its siblings, the sibling shows.
+TEST_F(Painting, AControlDrawingOnItsParentDrawsWhereItsParentDoes) {
+  static const char* kClass = [] {
+    WNDCLASS wc{};
+    wc.style = CS_PARENTDC;
+    wc.lpfnWndProc = RecordingProc;
+    wc.lpszClassName = "NvParentDcInner";
+    RegisterClass(&wc);
+    return "NvParentDcInner";
+  }();
+  struct Case {
+    const char* when;
+    std::function<void(HWND inner)> then;
+  } cases[] = {
+      {"as the windows are made", nullptr},
+      {"after it paints again alone", [](HWND inner) { InvalidateRect(inner, nullptr, TRUE); }},
+      {"in a DC of its own", [](HWND inner) {
+         HDC dc = GetDC(inner);
+         RECT c;
+         GetClientRect(inner, &c);
+         HBRUSH b = CreateSolidBrush(RGB(255, 0, 0));
+         FillRect(dc, &c, b);
+         DeleteObject(b);
+         ReleaseDC(inner, dc);
+       }},
+  };
+  for (DWORD clip : {DWORD{0}, DWORD{WS_CLIPSIBLINGS}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.when) + (clip ? ", the control clipping its siblings" : ", not clipping"));
+      HWND p = Top(10, 10, 300, 200, WS_POPUP | WS_VISIBLE);
+      HWND group = Child(p, 0, 0, 300, 200, 1, WS_CHILD | WS_VISIBLE);
+      HWND control = Child(p, 20, 40, 200, 100, 2, WS_CHILD | WS_VISIBLE | clip);
+      HWND inner = CreateWindowEx(0, kClass, "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 30, control,
+                                  reinterpret_cast<HMENU>(3), nullptr, nullptr);
+      Keep(inner);
+      ASSERT_EQ(GetWindow(p, GW_CHILD), group) << "the group is above";
+      Painter(group, kGreen);
+      Painter(control, kBlue);
+      Painter(inner, kRed);
+      nv::test::RunUntilIdle();
+      if (c.then) c.then(inner);
+      nv::test::RunUntilIdle();
+      HDC dc = GetDC(inner);
+      RECT box{};
+      const int kind = GetClipBox(dc, &box);
+      ReleaseDC(inner, dc);
+      EXPECT_EQ(kind == NULLREGION, clip != 0) << "what its DC may draw on";
+      EXPECT_EQ(At(p, 50, 60), clip ? kGreen : kRed) << "the inner control's place";
+      DestroyWindow(p);
+    }
+  }
+}
+
 // Documents stacked on one page: a sibling that clips its siblings gets no
 // update where one above it lies, and paints what it is shown again when the
 // one above moves, hides or goes below it. One that does not clip draws over

@@ -95,13 +95,21 @@ class CSystemConfig : public CSettingsDialog {
   CSystemConfigLogic& Logic() { return m_logic; }
 
  protected:
-  void OnInitLogic() override { m_logic.OnInitDialog(); }
+  void OnInitLogic() override;
   BOOL OnFormControl(int nID, int nCode) override;
   UINT ReplyMessage() const override { return WM_APP + 16; }
-  LRESULT OnReply(WPARAM wParam, LPARAM lParam) override { return m_logic.OnSystemInfoReply(wParam, lParam); }
+  LRESULT OnReply(WPARAM wParam, LPARAM lParam) override;
 
  private:
+  // The row of the firmware version and the hardware revision: the
+  // revision's box widens to the left for its text, as far as the firmware
+  // version's box can spare, the label between them moving with it.
+  void FitRevisionBox();
+
   CSystemConfigLogic m_logic;
+  // The row's boxes and label as the template places them (client
+  // coordinates); each fit starts from them.
+  RECT m_rcFirmware{}, m_rcRevisionLabel{}, m_rcRevision{};
 };
 
 class CPhyParamsDlg : public CSettingsDialog {

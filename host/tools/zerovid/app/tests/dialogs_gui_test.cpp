@@ -80,8 +80,7 @@ class DialogGuiTest : public StackTest {
     StackTest::SetUp();
   }
   // Runs the command; the dialog it opens is seen on the screen and closed.
-  // `picture` false leaves out the picture check (see its caller).
-  void OpenAndClose(UINT command, UINT idd, const char* caption, bool picture = true) {
+  void OpenAndClose(UINT command, UINT idd, const char* caption) {
     SCOPED_TRACE(caption);
     std::string shown;
     bool visible = false;
@@ -95,7 +94,7 @@ class DialogGuiTest : public StackTest {
           visible = IsWindowVisible(dlg) != FALSE;
           // Let the server show it, look at it, then close it as the user would.
           frame->PumpMessagesUntil(50);
-          if (picture) faults = kit::CheckPicture(dlg);
+          faults = kit::CheckPicture(dlg);
           offScreen = PixelsOffScreen(dlg);
           Click(dlg, GetDlgItem(dlg, IDCANCEL) ? IDCANCEL : IDOK);  // the About box has OK alone
         },
@@ -131,11 +130,11 @@ TEST_F(DialogGuiTest, EveryDialogOpensAndClosesOverTheConnectedFrame) {
     Connect(modem, DeviceTypeG3);
     OpenAndClose(ID_SET_MAC_PIBS, 1173, "G3 MAC Settings");
     OpenAndClose(ID_SET_ADP_NIBS, 1174, "G3 ADP Settings");
-    // Filled from the modem, the hardware revision ("Rev. D.1") is wider
-    // than its box, and the disabled mask boxes of the G3 PHY dialog show
-    // none of their text: left out of the picture check until they fit.
-    OpenAndClose(ID_SET_SYSTEM_CONFIG, 1172, "System Configuration", false);
-    OpenAndClose(ID_PHY_PARAMETERS, 11, "G3 PHY Parameters", false);
+    // Filled from the modem: the hardware revision ("Rev. D.1") and the
+    // disabled mask boxes of the G3 PHY dialog (edits of combo boxes that
+    // lie in a group box) show their texts whole.
+    OpenAndClose(ID_SET_SYSTEM_CONFIG, 1172, "System Configuration");
+    OpenAndClose(ID_PHY_PARAMETERS, 11, "G3 PHY Parameters");
     OpenAndClose(ID_FLASH_FIRMWARE, 186, "Firmware Flash");
     OpenAndClose(ID_MAC_COMMAND, 16, "MAC Command");
     OpenAndClose(ID_APP_ABOUT, CAboutDlg::IDD, "About");

@@ -24,6 +24,7 @@
 #include "program_run_test_support.h"
 #include "fakemodem/DeviceModel.h"
 #include "fakemodem/FakeModem.h"
+#include "kitpicture.h"
 #include "model/G3Attributes.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
@@ -373,6 +374,49 @@ TEST_F(DialogWindowsTest, SystemConfigurationOkKeepsTheDialogOpenOnAFailedCheck)
   EXPECT_TRUE(focus);
   EXPECT_EQ(BoxTexts(boxes), (std::vector<std::string>{"Please enter a value between 1 and 4 (9)."}));
   EXPECT_TRUE(TakeWrites().empty());
+}
+
+// System Configuration: every form of the hardware revision shows whole
+// beside the firmware version (the revision's box is too narrow for most
+// of them in the dialog's font and takes room from the firmware version's),
+// and a shorter one gives the room back.
+TEST_F(DialogWindowsTest, SystemConfigurationShowsEveryRevisionWhole) {
+  nv::test::ScriptedMessageBoxes boxes;
+  const struct {
+    uint16_t revision;
+    const char* text;
+  } cases[] = {
+      {0x0144, "Rev. D.1"}, {0x0000, "pre Rev. D"}, {0x0C45, "Rev. E.12"}, {0x0044, "Rev. D"}, {0x0103, "Rev. 3.1"},
+  };
+  RECT templateFirmware{};
+  std::vector<std::string> shown;
+  kit::Faults faults;
+  bool roomGivenBack = false;
+  Run(FrameDialog::SystemConfig, 1172, [&](HWND dlg) {
+    GetWindowRect(GetDlgItem(dlg, 1110), &templateFirmware);
+    for (const auto& c : cases) {
+      Bytes reply(4, 0);
+      fakemodem::DeviceModel modem = fakemodem::DeviceModel::Make(3);
+      modem.hardwareRevision = c.revision;
+      const Bytes payload = modem.SystemInfoPayload();
+      reply.insert(reply.end(), payload.begin(), payload.end());
+      frame->SendMessage(WM_APP + 16, reply.size(), reinterpret_cast<LPARAM>(reply.data()));
+      shown.push_back(TextOf(dlg, 1109));
+      for (const std::string& f : kit::CheckPicture(dlg)) faults.push_back(std::string(c.text) + ": " + f);
+      if (c.revision == 0x0044) {
+        RECT firmware{};
+        GetWindowRect(GetDlgItem(dlg, 1110), &firmware);
+        roomGivenBack = EqualRect(&firmware, &templateFirmware) != FALSE;
+      }
+    }
+    Click(dlg, IDCANCEL);
+  });
+  std::vector<std::string> want;
+  for (const auto& c : cases) want.push_back(c.text);
+  EXPECT_EQ(shown, want);
+  EXPECT_EQ(faults, kit::Faults{});
+  EXPECT_TRUE(roomGivenBack);
+  EXPECT_EQ(BoxTexts(boxes), std::vector<std::string>{});
 }
 
 // PHY Parameters: caption, unit and modulations by device type; the two

@@ -17,12 +17,41 @@
 
 #include <map>
 
-#include "kitplannerdroptarget.h"
 #include "kittoolbars.h"
 #include "kitvisualmanager.h"
 
+class CKitCalendar;
 class CKitDateTimeCtrl;
-class CKitPlannerManagerCtrl;
+
+// What a calendar asks of the planner attached to it. The planner registers
+// itself with SetPlanner; the calendar then takes drags of the planner's
+// appointments onto its days and passes on the keys it does not use.
+class CKitCalendarDropHandler {
+ public:
+  virtual ~CKitCalendarDropHandler() = default;
+  // Whether the dragged data carries appointments the handler reads.
+  virtual BOOL IsDropData(COleDataObject* pDataObject) = 0;
+  // Whether the handler takes drops now (a read-only planner does not).
+  virtual BOOL TakesDrops() = 0;
+  // The dragged appointments land on the day.
+  virtual BOOL OnDropOnDate(COleDataObject* pDataObject, DROPEFFECT dropEffect, const COleDateTime& date) = 0;
+  // The window the calendar's keys go on to; null while there is none.
+  virtual CWnd* GetKeyTarget() = 0;
+};
+
+// The calendar's drop target: drags of the attached planner's appointments.
+class CKitCalendarDropTarget : public COleDropTarget {
+ public:
+  CKitCalendarDropTarget() = default;
+  BOOL Register(CKitCalendar* pCalendar);
+
+  DROPEFFECT OnDragEnter(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+  DROPEFFECT OnDragOver(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+  BOOL OnDrop(CWnd* pWnd, COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point) override;
+  void OnDragLeave(CWnd* pWnd) override;
+
+  CKitCalendar* m_pCalendar = nullptr;
+};
 
 // The user's language for month and weekday names. The platform formats
 // dates from its locale table, so the scope only notes the user's language
@@ -79,8 +108,8 @@ class CKitCalendar : public CWnd {
 
   // Attaches a planner; the calendar then takes the planner's appointments
   // dropped on its days.
-  BOOL SetPlanner(CKitPlannerManagerCtrl* pPlanner);
-  CKitPlannerManagerCtrl* GetPlanner() const { return m_pPlanner; }
+  BOOL SetPlanner(CKitCalendarDropHandler* pPlanner);
+  CKitCalendarDropHandler* GetPlanner() const { return m_pPlanner; }
   DROPEFFECT OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point);
   DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point);
   void OnDragLeave();
@@ -142,8 +171,8 @@ class CKitCalendar : public CWnd {
   COleDateTime m_dateFirst;
   COleDateTime m_dateLast;
   BOOL m_bMultipleSelection = FALSE;
-  CKitPlannerManagerCtrl* m_pPlanner = nullptr;
-  CKitPlannerDropTarget m_dropTarget;
+  CKitCalendarDropHandler* m_pPlanner = nullptr;
+  CKitCalendarDropTarget m_dropTarget;
   CRect m_rectDropFeedback{0, 0, 0, 0};
   CKitCalendarColors m_colors;
   COleDateTime m_dateDragCurrent;

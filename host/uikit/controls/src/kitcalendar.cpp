@@ -12,7 +12,7 @@
 #include "kitglobals.h"
 #include "kitlocalres.h"
 #include "kitmemdc.h"
-#include "kitplanner.h"
+#include "kitpopupmenu.h"
 #include "kitstartup.h"
 #include "menuimages.h"
 
@@ -819,7 +819,7 @@ COLORREF CKitCalendar::GetDateColor(const COleDateTime& date) const {
   return it == m_mapDateColors.end() ? (COLORREF)-1 : it->second;
 }
 
-BOOL CKitCalendar::SetPlanner(CKitPlannerManagerCtrl* pPlanner) {
+BOOL CKitCalendar::SetPlanner(CKitCalendarDropHandler* pPlanner) {
   m_pPlanner = pPlanner;
   return m_dropTarget.Register(this);
 }
@@ -835,7 +835,7 @@ DROPEFFECT CKitCalendar::OnDragOver(COleDataObject* pDataObject, DWORD dwKeyStat
   const CRect rectOld = m_rectDropFeedback;
   m_rectDropFeedback.SetRectEmpty();
   DROPEFFECT effect = DROPEFFECT_NONE;
-  if (m_pPlanner != nullptr && CKitPlannerManagerCtrl::HasAppointmentData(pDataObject) && !m_pPlanner->IsReadOnly()) {
+  if (m_pPlanner != nullptr && m_pPlanner->IsDropData(pDataObject) && m_pPlanner->TakesDrops()) {
     int where = 0;
     CRect cell;
     const COleDateTime day = HitTestDay(point, where, &cell);
@@ -868,6 +868,35 @@ BOOL CKitCalendar::OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CP
   const COleDateTime day = HitTestDay(point, where);
   if (IsNull(day) || where != 0) return FALSE;
   return m_pPlanner->OnDropOnDate(pDataObject, dropEffect, day);
+}
+
+// The drop target passes on only drags of the planner's appointments.
+BOOL CKitCalendarDropTarget::Register(CKitCalendar* pCalendar) {
+  if (m_pCalendar != nullptr) return TRUE;
+  m_pCalendar = pCalendar;
+  return COleDropTarget::Register(pCalendar);
+}
+
+DROPEFFECT CKitCalendarDropTarget::OnDragEnter(CWnd*, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) {
+  if (m_pCalendar == nullptr || m_pCalendar->m_pPlanner == nullptr || !m_pCalendar->m_pPlanner->IsDropData(pDataObject))
+    return DROPEFFECT_NONE;
+  return m_pCalendar->OnDragEnter(pDataObject, dwKeyState, point);
+}
+
+DROPEFFECT CKitCalendarDropTarget::OnDragOver(CWnd*, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) {
+  if (m_pCalendar == nullptr || m_pCalendar->m_pPlanner == nullptr || !m_pCalendar->m_pPlanner->IsDropData(pDataObject))
+    return DROPEFFECT_NONE;
+  return m_pCalendar->OnDragOver(pDataObject, dwKeyState, point);
+}
+
+BOOL CKitCalendarDropTarget::OnDrop(CWnd*, COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point) {
+  if (m_pCalendar == nullptr || m_pCalendar->m_pPlanner == nullptr || !m_pCalendar->m_pPlanner->IsDropData(pDataObject))
+    return FALSE;
+  return m_pCalendar->OnDrop(pDataObject, dropEffect, point);
+}
+
+void CKitCalendarDropTarget::OnDragLeave(CWnd*) {
+  if (m_pCalendar != nullptr) m_pCalendar->OnDragLeave();
 }
 
 // ------------------------------------------------------------------ input
@@ -1043,8 +1072,9 @@ BOOL CKitCalendar::PreTranslateMessage(MSG* pMsg) {
       m_pOwnerDateTime->CloseCalendarPopup(COleDateTime());
       return TRUE;
     }
-    if (m_pPlanner && m_pPlanner->GetSafeHwnd() && !CKitPopupMenu::GetActiveMenu()) {
-      m_pPlanner->SendMessage(WM_KEYDOWN, pMsg->wParam, pMsg->lParam);
+    CWnd* keyTarget = m_pPlanner != nullptr ? m_pPlanner->GetKeyTarget() : nullptr;
+    if (keyTarget && keyTarget->GetSafeHwnd() && !CKitPopupMenu::GetActiveMenu()) {
+      keyTarget->SendMessage(WM_KEYDOWN, pMsg->wParam, pMsg->lParam);
       return TRUE;
     }
   }

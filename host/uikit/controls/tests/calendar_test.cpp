@@ -1,7 +1,8 @@
 // The month calendar with the wall clock fixed on 15 March 2024: layout and
 // hit tests for several grids and first days, week numbers against a count
 // of their own, selection gestures with the notifications they send, arrow
-// auto-repeat on the manual clock, keys reaching an attached planner.
+// auto-repeat on the manual clock, keys and drops reaching an attached
+// planner.
 #include <gtest/gtest.h>
 #include <win/testing.h>
 #include <win/testsandbox.h>
@@ -9,7 +10,7 @@
 #include <vector>
 
 #include "kitcalendarbar.h"
-#include "kitplanner.h"
+#include "kitpopupmenu.h"
 #include "kitstartup.h"
 #include "kittesting.h"
 
@@ -29,15 +30,27 @@ class Owner : public CWnd {
   }
 };
 
-// A planner that records the keys it hears.
-class RecordingPlanner : public CKitPlannerManagerCtrl {
+// A planner as the calendar sees it: records the keys it hears and the days
+// its data is dropped on; reads only data of its own format.
+class RecordingPlanner : public CWnd, public CKitCalendarDropHandler {
  public:
   std::vector<WPARAM> keys;
+  std::vector<COleDateTime> drops;
+  BOOL takesDrops = TRUE;
+  static CLIPFORMAT Format() { return static_cast<CLIPFORMAT>(::RegisterClipboardFormat("CalendarTestAppointments")); }
+
+  BOOL IsDropData(COleDataObject* pDataObject) override { return pDataObject->IsDataAvailable(Format()); }
+  BOOL TakesDrops() override { return takesDrops; }
+  BOOL OnDropOnDate(COleDataObject*, DROPEFFECT, const COleDateTime& date) override {
+    drops.push_back(date);
+    return TRUE;
+  }
+  CWnd* GetKeyTarget() override { return this; }
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_KEYDOWN) keys.push_back(wParam);
-    return CKitPlannerManagerCtrl::WindowProc(message, wParam, lParam);
+    return CWnd::WindowProc(message, wParam, lParam);
   }
 };
 
@@ -361,6 +374,70 @@ TEST_F(CalendarTest, MarksColoursAndKeysToThePlanner) {
   CKitPopupMenu::m_pActiveMenu = nullptr;
   EXPECT_EQ(planner.keys.size(), 1u);
   planner.DestroyWindow();
+  cal.m_dropTarget.Revoke();
+  OleUninitialize();
+}
+
+// The calendar's drop target passes on only the planner's own data, and only
+// while the planner takes drops; a drop lands on the day under the pointer.
+TEST_F(CalendarTest, DropsReachThePlannerOnTheDayUnderThePointer) {
+  CKitCalendar cal;
+  Make(cal, CSize(10, 10));
+  cal.MoveWindow(0, 0, cal.m_sizeMonth.cx + 2, cal.m_sizeMonth.cy + 2);
+  ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+  RecordingPlanner planner;
+  ASSERT_TRUE(cal.SetPlanner(&planner));
+  CRect day;
+  ASSERT_TRUE(cal.GetDayRect(D(2024, 3, 21), day));
+  const CPoint point = day.CenterPoint();
+
+  auto dataOf = [](CLIPFORMAT format, COleDataSource& source, COleDataObject& data) {
+    CSharedFile file;
+    file.Write("x", 1);
+    source.CacheGlobalData(format, file.Detach());
+    data.Attach(source.GetDataObject(), FALSE);
+  };
+  struct Case {
+    const char* what;
+    bool ownFormat;
+    BOOL takes;
+    DWORD keys;
+    DROPEFFECT over;
+  };
+  const Case cases[] = {
+      {"the planner's data moves", true, TRUE, 0, DROPEFFECT_MOVE},
+      {"Ctrl copies", true, TRUE, MK_CONTROL, DROPEFFECT_COPY},
+      {"other data is refused", false, TRUE, 0, DROPEFFECT_NONE},
+      {"a read-only planner refuses", true, FALSE, 0, DROPEFFECT_NONE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    planner.takesDrops = c.takes;
+    planner.drops.clear();
+    COleDataSource source;
+    COleDataObject data;
+    dataOf(c.ownFormat ? RecordingPlanner::Format() : static_cast<CLIPFORMAT>(CF_TEXT), source, data);
+    EXPECT_EQ(cal.m_dropTarget.OnDragEnter(&cal, &data, c.keys, point), c.over);
+    EXPECT_EQ(cal.m_dropTarget.OnDragOver(&cal, &data, c.keys, point), c.over);
+    if (c.over == DROPEFFECT_NONE) {
+      cal.m_dropTarget.OnDragLeave(&cal);
+      if (c.ownFormat) continue;
+      EXPECT_FALSE(cal.m_dropTarget.OnDrop(&cal, &data, DROPEFFECT_MOVE, point));
+      EXPECT_TRUE(planner.drops.empty());
+      continue;
+    }
+    EXPECT_TRUE(cal.m_dropTarget.OnDrop(&cal, &data, c.over, point));
+    ASSERT_EQ(planner.drops.size(), 1u);
+    EXPECT_EQ(planner.drops[0], D(2024, 3, 21));
+  }
+  // Not on a day: nothing lands.
+  planner.takesDrops = TRUE;
+  planner.drops.clear();
+  COleDataSource source;
+  COleDataObject data;
+  dataOf(RecordingPlanner::Format(), source, data);
+  EXPECT_FALSE(cal.m_dropTarget.OnDrop(&cal, &data, DROPEFFECT_MOVE, CPoint(-5, -5)));
+  EXPECT_TRUE(planner.drops.empty());
   cal.m_dropTarget.Revoke();
   OleUninitialize();
 }

@@ -80,7 +80,7 @@ class CKitPropSheetTab : public CKitTabWnd {
   CKitPropertySheet* m_pSheet = nullptr;
 };
 
-class CKitPropertySheet : public CPropertySheet {
+class CKitPropertySheet : public CPropertySheet, public CKitPageActivationSink {
   DECLARE_DYNAMIC(CKitPropertySheet)
   friend class CKitPropSheetCategory;
   friend class CKitPropSheetTab;
@@ -136,7 +136,7 @@ class CKitPropertySheet : public CPropertySheet {
   int GetCheckedPaneButton() const { return m_nCheckedPaneButton; }
 
   // A page of the sheet became the active one: the navigation follows.
-  virtual void OnPageActivated(CPropertyPage* pPage);
+  void OnPageActivated(CPropertyPage* pPage) override;
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
   // The base sheet has made its tab control, buttons and first page: the

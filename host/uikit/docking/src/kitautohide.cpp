@@ -10,9 +10,8 @@
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
-#include "kitframewnd.h"
+#include "kittoplevelframe.h"
 #include "kitmultiminiframewnd.h"
-#include "kitstatusbar.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitmemdc.h"
@@ -941,7 +940,7 @@ void CKitDockManager::HideBarsInList(CObList& lstBars) {
     auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, lstBars.GetNext(pos));
     if (bar == nullptr) continue;
     if (m_bHideDockingBarsToo || !m_bAllBarsHidden) {
-      if (bar->IsVisible() && !bar->IsKindOf(RUNTIME_CLASS(CKitStatusBar))) {
+      if (bar->IsVisible() && !KitIsBarKeptShown(bar)) {
         bar->ShowControlBar(FALSE, TRUE, FALSE);
         m_lstHiddenBars.AddTail(bar);
       }
@@ -952,7 +951,7 @@ void CKitDockManager::HideBarsInList(CObList& lstBars) {
           m_lstHiddenBars.AddTail(mini);
         }
       }
-    } else if (bar->IsVisible() && !bar->IsKindOf(RUNTIME_CLASS(CKitStatusBar)) &&
+    } else if (bar->IsVisible() && !KitIsBarKeptShown(bar) &&
                !bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)) &&
                !bar->IsKindOf(RUNTIME_CLASS(CKitAutoHideDockBar)) && !bar->IsKindOf(RUNTIME_CLASS(CKitSlider))) {
       bar->ShowControlBar(FALSE, TRUE, FALSE);

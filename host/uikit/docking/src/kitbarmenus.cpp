@@ -1,11 +1,11 @@
 // Menus of the bars: the "Window Position" menu of a bar, the dock
 // manager's control-bar menu listing the frame's bars, and the caption menu
 // button that drops a menu down.
-#include "kitcontextmenu.h"
+#include "kitcontextmenulink.h"
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
-#include "kitframewnd.h"
+#include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitlocalres.h"
@@ -52,7 +52,8 @@ void CKitControlBar::OnPressCloseButton() {
 
 BOOL CKitControlBar::OnShowPositionMenu(CPoint point) {
   const BOOL anySide = (GetEnabledAlignment() & CBRS_ALIGN_ANY) != 0;
-  if (g_pContextMenuManager == nullptr || (!anySide && !CanFloat())) return FALSE;
+  CKitContextMenuLink* contextMenus = CKitContextMenuLink::Get();
+  if (contextMenus == nullptr || (!anySide && !CanFloat())) return FALSE;
 
   CMenu menu;
   menu.CreatePopupMenu();
@@ -80,7 +81,7 @@ BOOL CKitControlBar::OnShowPositionMenu(CPoint point) {
   if (!CanBeClosed()) enable(kIdHide, FALSE);
 
   if (!OnBeforeShowPositionMenu(menu)) return FALSE;
-  const UINT command = g_pContextMenuManager->TrackPopupMenu(menu.GetSafeHmenu(), point.x, point.y, this);
+  const UINT command = contextMenus->TrackPopupMenu(menu.GetSafeHmenu(), point.x, point.y, this, FALSE);
   menu.DestroyMenu();
   if (!OnPositionMenuCommand(command)) return TRUE;
 
@@ -147,7 +148,8 @@ void CKitDockManager::BuildControlBarsMenu(CMenu& menu, BOOL bToolbarsOnly) {
 }
 
 void CKitDockManager::OnControlBarContextMenu(CPoint point) {
-  if (!m_bContextMenuEnabled || g_pContextMenuManager == nullptr) return;
+  CKitContextMenuLink* contextMenus = CKitContextMenuLink::Get();
+  if (!m_bContextMenuEnabled || contextMenus == nullptr) return;
   CFrameWnd* top = KitGetTopLevelFrame(m_pDockSite);
   if (top == nullptr) return;
   CMenu menu;
@@ -157,7 +159,7 @@ void CKitDockManager::OnControlBarContextMenu(CPoint point) {
   if (m_hContextMenu != nullptr) ::DestroyMenu(m_hContextMenu);
   m_hContextMenu = menu.Detach();
   m_bContextMenuOpen = TRUE;
-  g_pContextMenuManager->ShowPopupMenu(m_hContextMenu, point.x, point.y, top, TRUE, TRUE, FALSE);
+  contextMenus->ShowPopupMenu(m_hContextMenu, point.x, point.y, top, TRUE, TRUE, FALSE);
 }
 
 BOOL CKitDockManager::ProcessControlBarContextMenuCommand(UINT nID, int nCode, void* pExtra,
@@ -201,11 +203,12 @@ void CKitCaptionMenuButton::ShowMenu(HMENU hMenu, CWnd* pWnd) {
   m_bDroppedDown = TRUE;
   m_bPushed = TRUE;
   redraw();
-  if (m_bSystemTracking || g_pContextMenuManager == nullptr)
+  CKitContextMenuLink* contextMenus = CKitContextMenuLink::Get();
+  if (m_bSystemTracking || contextMenus == nullptr)
     m_nLastCommand = static_cast<UINT>(::TrackPopupMenu(hMenu, TPM_LEFTALIGN | TPM_RETURNCMD | TPM_NONOTIFY, point.x,
                                                          point.y, 0, pWnd->GetSafeHwnd(), nullptr));
   else
-    m_nLastCommand = g_pContextMenuManager->TrackPopupMenu(hMenu, point.x, point.y, pWnd, TRUE);
+    m_nLastCommand = contextMenus->TrackPopupMenu(hMenu, point.x, point.y, pWnd, TRUE);
   m_bDroppedDown = FALSE;
   m_bPushed = FALSE;
   redraw();

@@ -8,7 +8,7 @@
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
-#include "kitframewnd.h"
+#include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitregistry.h"
@@ -61,9 +61,7 @@ BOOL CKitBaseControlBar::s_bDockSiteOptional = FALSE;
 CFrameWnd* CKitBaseControlBar::GetDockSiteFrameWnd() const {
   if (m_pDockSite == nullptr && GetSafeHwnd()) {
     CWnd* parent = GetParent();
-    if (parent != nullptr &&
-        (parent->IsKindOf(RUNTIME_CLASS(CDialog)) || parent->IsKindOf(RUNTIME_CLASS(CKitAppBarWnd))))
-      s_bDockSiteOptional = TRUE;
+    if (KitIsDockSiteFreeHost(parent)) s_bDockSiteOptional = TRUE;
   }
   return m_pDockSite;
 }

@@ -6,7 +6,8 @@
 #include "kitdockbarrow.h"
 #include "kitdocking.h"
 #include "kitdockmanager.h"
-#include "kitframewnd.h"
+#include "kitglobalutils.h"
+#include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitvisualmanager.h"
 
@@ -562,9 +563,9 @@ void CKitDockBar::AdjustFrameLayout() {
   // through their dock manager.
   CWnd* parent = GetParent();
   if (parent == nullptr) return;
-  if (parent->IsKindOf(RUNTIME_CLASS(CKitFrameWnd)))
-    static_cast<CKitFrameWnd*>(parent)->AdjustDockingLayout();
-  else if (parent->IsFrameWnd())
+  auto* site = dynamic_cast<CKitDockSite*>(parent);
+  if (site != nullptr && site->AdjustSiteLayout()) return;
+  if (parent->IsFrameWnd())
     static_cast<CFrameWnd*>(parent)->RecalcLayout();
 }
 

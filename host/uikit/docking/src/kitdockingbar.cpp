@@ -6,7 +6,7 @@
 #include "kittabs.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
-#include "kitframewnd.h"
+#include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitlocalres.h"
@@ -498,8 +498,7 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
         if (pressed == HIT_CLOSE) {
           CFrameWnd* top = KitGetTopLevelFrame(this);
           BOOL allowed = TRUE;
-          if (top != nullptr && top->IsKindOf(RUNTIME_CLASS(CKitFrameWnd)))
-            allowed = static_cast<CKitFrameWnd*>(top)->OnCloseDockingBar(this);
+          if (auto* site = dynamic_cast<CKitDockSite*>(top)) allowed = site->AllowCloseDockingBar(this);
           if (allowed) OnPressCloseButton();
         } else if (pressed == HIT_MENU) {
           if (m_bShowMenuButton) {

@@ -9,7 +9,7 @@
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
-#include "kitframewnd.h"
+#include "kittoplevelframe.h"
 #include "kitmultiminiframewnd.h"
 #include "kitglobalutils.h"
 #include "kitstartup.h"

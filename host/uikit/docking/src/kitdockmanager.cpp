@@ -9,7 +9,7 @@
 #include "kitdocking.h"
 #include "kitframes.h"
 #include "kitmultiminiframewnd.h"
-#include "kitframewnd.h"
+#include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kittoolbars.h"

@@ -6,7 +6,7 @@
 
 #include "kitdocking.h"
 #include "kitdockmanager.h"
-#include "kitframewnd.h"
+#include "kittoplevelframe.h"
 #include "kitglobalutils.h"
 #include "kitstartup.h"
 

@@ -14,9 +14,18 @@
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitglobals.h"
-#include "kitstatusbar.h"
+#include "kitglobalutils.h"
+
+// A bar of a class registered to stay shown when the others hide, as the
+// frames register their status bar.
+class KeptShownBar : public CKitControlBar {
+  DECLARE_DYNCREATE(KeptShownBar)
+};
+IMPLEMENT_DYNCREATE(KeptShownBar, CKitControlBar)
 
 namespace {
+
+const bool g_bKeptShownRegistered = (KitKeepBarClassShown(RUNTIME_CLASS(KeptShownBar)), true);
 
 using Pane = CKitDockingControlBar;
 
@@ -241,7 +250,8 @@ TEST_F(AutoHideTest, PrintPreviewHidesAndRestoresEveryBarOnce) {
   auto pane = Docked(951, CBRS_ALIGN_LEFT, CSize(200, 300));
   auto hidden = Docked(952, CBRS_ALIGN_RIGHT, CSize(150, 300));
   hidden->ShowControlBar(FALSE, FALSE, FALSE);
-  CKitStatusBar status;
+  ASSERT_TRUE(g_bKeptShownRegistered);
+  KeptShownBar status;
   ASSERT_TRUE(status.Create(nullptr, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_BOTTOM, CRect(0, 0, 800, 20), host_.get(),
                             AFX_IDW_STATUS_BAR, 0));
   host_.manager().AddControlBar(&status);

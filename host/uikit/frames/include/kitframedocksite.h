@@ -23,6 +23,8 @@ class CKitFrameDockSite : public CKitDockSite {
 
   CKitDockManager* GetDockManager() { return &m_dockManager; }
   CKitDockManager* GetDockSiteManager() override { return &m_dockManager; }
+  BOOL TakesLayoutBars() const override { return TRUE; }
+  void AddLayoutBar(CKitBaseControlBar* pBar) override { AddControlBar(pBar); }
 
   // Dock bars on the sides (CBRS_ALIGN_* bits), and the strips of
   // auto-hidden panes inside them.

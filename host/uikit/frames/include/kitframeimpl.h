@@ -123,10 +123,6 @@ class CKitFrameImpl {
   // was listed (its owner is then the caller).
   void AddTearOffToolbar(CKitToolBar* pToolBar);
   BOOL RemoveTearOffToolbar(CKitToolBar* pToolBar);
-  // A torn-off bar that is not to stay: out of its frame's list, its window
-  // destroyed, and deleted when the list held it (a bar no frame listed
-  // deletes itself with its window, if it is one that does).
-  static void DiscardTearOffToolbar(CWnd* pFrame, CKitToolBar* pToolBar);
   void LoadTearOffMenus();
   void SaveTearOffMenus(BOOL bFrameBarsOnly = FALSE);
   // The registry base of the torn-off toolbars.

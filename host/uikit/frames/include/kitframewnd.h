@@ -11,6 +11,7 @@
 #include "kitframedocksite.h"
 #include "kitframeimpl.h"
 #include "kittoolbarlinks.h"
+#include "kittoplevelframe.h"
 
 class CKitBaseControlBar;
 class CKitControlBar;
@@ -45,6 +46,7 @@ class CKitFrameWnd : public CFrameWnd, public CKitToolbarFrameHooks, public CKit
     m_frameImpl.SetMenuBar(pMenuBar);
     return TRUE;
   }
+  void OnDefaultMenuReloaded(HMENU hMenu) override { m_frameImpl.m_hDefaultMenu = hMenu; }
 
   BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                  CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr) override;
@@ -93,6 +95,14 @@ class CKitFrameWnd : public CFrameWnd, public CKitToolbarFrameHooks, public CKit
   virtual BOOL ShowControlBars(BOOL bShow);
   virtual BOOL OnCloseMiniFrame(CKitMiniFrameWnd* /*pWnd*/) { return TRUE; }
   virtual BOOL OnCloseDockingBar(CKitDockingControlBar* /*pWnd*/) { return TRUE; }
+  // The bars and mini frames ask the frame through its dock site.
+  BOOL AdjustSiteLayout() override {
+    AdjustDockingLayout();
+    return TRUE;
+  }
+  BOOL AllowCloseDockingBar(CKitDockingControlBar* pBar) override { return OnCloseDockingBar(pBar); }
+  BOOL AllowCloseMiniFrame(CKitMiniFrameWnd* pMiniFrame) override { return OnCloseMiniFrame(pMiniFrame); }
+  BOOL NotifyMiniFrameMoved(CWnd* pMiniFrame) override { return OnMoveMiniFrame(pMiniFrame); }
   // Whether a bar may show the control-bar menu (the answer to the
   // registered message the bar sends); the framework's frames agree.
   virtual BOOL OnShowControlBarsPopupMenu(CWnd* /*pBar*/, CPoint /*point*/) { return TRUE; }
@@ -151,8 +161,3 @@ class CKitFrameWnd : public CFrameWnd, public CKitToolbarFrameHooks, public CKit
 
   CKitFrameImpl m_frameImpl;
 };
-
-// The top-level frame of a window; an activated in-place frame stands in for
-// it while it is set.
-CFrameWnd* KitGetTopLevelFrame(const CWnd* pWnd);
-extern CFrameWnd* g_pKitTopLevelFrame;

@@ -30,6 +30,8 @@ class CKitMDIFrameWnd : public CMDIFrameWnd, public CKitToolbarFrameHooks, publi
  public:
   CKitMDIFrameWnd();
   ~CKitMDIFrameWnd() override;
+  // The dock manager hears of the frame's mini frames that move.
+  BOOL NotifyMiniFrameMoved(CWnd* pMiniFrame) override { return OnMoveMiniFrame(pMiniFrame); }
 
   // The framework's docking, not the platform frame's.
   using CKitFrameDockSite::AddControlBar;
@@ -202,6 +204,8 @@ class CKitMDIChildWnd : public CMDIChildWnd, public CKitFrameDockSite {
   DECLARE_DYNCREATE(CKitMDIChildWnd)
  public:
   CKitMDIChildWnd();
+  // The dock manager hears of the child's mini frames that move.
+  BOOL NotifyMiniFrameMoved(CWnd* pMiniFrame) override { return OnMoveMiniFrame(pMiniFrame); }
 
   // The framework's docking, not the platform frame's.
   using CKitFrameDockSite::AddControlBar;

@@ -15,6 +15,7 @@
 #include "kitframeimpl.h"
 #include "kitglobalutils.h"
 #include "kittoolbarlinks.h"
+#include "kittoplevelframe.h"
 
 class CKitBaseControlBar;
 class CKitControlBar;
@@ -24,9 +25,6 @@ class CKitPopupMenu;
 class CKitToolbarButton;
 class CKitToolbarMenuButton;
 
-// Makes pFrame the frame KitGetTopLevelFrame answers for every window (null:
-// each window's own top-level frame again).
-void KitSetTopLevelFrame(CFrameWnd* pFrame);
 
 // The framework's stand-in for the container's frame window: the server's
 // bars dock into its dock manager, and every change of their layout has the
@@ -43,6 +41,8 @@ class CKitOleCntrFrameWnd : public COleCntrFrameWnd, public CKitFrameDockSite {
   using CKitFrameDockSite::EnableDocking;
   using CKitFrameDockSite::GetControlBar;
   using CKitFrameDockSite::ShowControlBar;
+  // The stand-in carries only the server's toolbars.
+  BOOL TakesLayoutBars() const override { return FALSE; }
 
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   void RecalcLayout(BOOL bNotify = TRUE) override;

@@ -1,6 +1,7 @@
 // The shell manager as the workspace reaches it. The manager belongs to the
-// customization dialogs, which sit above the frames: they register this
-// link, and the workspace makes, finds and deletes the manager through it.
+// controls (the edit browses for folders through it), which sit above the
+// frames: they register this link, and the workspace makes, finds and
+// deletes the manager through it.
 #pragma once
 
 #include <mfc.h>

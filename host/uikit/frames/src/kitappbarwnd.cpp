@@ -2,11 +2,17 @@
 #include "kitappbarwnd.h"
 
 #include "kitglobals.h"
+#include "kitglobalutils.h"
 #include "kitregistry.h"
 #include "kitstartup.h"
 #include "kitvisualmanager.h"
 
 IMPLEMENT_SERIAL(CKitAppBarWnd, CWnd, VERSIONABLE_SCHEMA | 2)
+
+namespace {
+// Bars on an application bar window live without a dock site.
+const bool g_bAppBarHostsBars = (KitAddDockSiteFreeHost(RUNTIME_CLASS(CKitAppBarWnd)), true);
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CKitAppBarWnd, CWnd)
   ON_WM_DESTROY()

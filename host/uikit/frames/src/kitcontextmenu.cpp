@@ -3,6 +3,7 @@
 
 
 #include "kitframewnd.h"
+#include "kitmenulinks.h"
 #include "kittearoffmanager.h"
 #include "kitpopupmenu.h"
 #include "kitregistry.h"
@@ -11,6 +12,29 @@
 #include "menuhash.h"
 
 CKitContextMenuManager* g_pContextMenuManager = nullptr;
+
+namespace {
+// The application's manager as the menus reach it.
+class ManagerContextMenu : public CKitContextMenuLink {
+ public:
+  CKitPopupMenu* ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage, BOOL bKeepHandle,
+                               BOOL bRightAlign) override {
+    return g_pContextMenuManager->ShowPopupMenu(hmenuPopup, x, y, pWndOwner, bOwnMessage, bKeepHandle, bRightAlign);
+  }
+  UINT TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bRightAlign) override {
+    return g_pContextMenuManager->TrackPopupMenu(hmenuPopup, x, y, pWndOwner, bRightAlign);
+  }
+  void SetLastCommand(UINT uiCmdId) override { g_pContextMenuManager->m_nLastCommand = uiCmdId; }
+};
+
+CKitContextMenuLink* ApplicationContextMenu() {
+  if (!g_pContextMenuManager) return nullptr;
+  static ManagerContextMenu manager;
+  return &manager;
+}
+
+const bool g_bContextMenuLinked = (CKitContextMenuLink::SetLookup(&ApplicationContextMenu), true);
+}  // namespace
 
 CKitContextMenuManager::CKitContextMenuManager() {
   ASSERT(g_pContextMenuManager == nullptr);

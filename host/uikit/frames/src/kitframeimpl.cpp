@@ -22,6 +22,7 @@
 #include "kitmenubar.h"
 #include "kitpopupmenu.h"
 #include "kitprintpreview.h"
+#include "kittoolbardiscard.h"
 #include "kittoolbarlinks.h"
 #include "kitworkspace.h"
 
@@ -437,27 +438,13 @@ CKitToolBar* CKitFrameImpl::CreateNewToolBar(LPCTSTR lpszName) {
   return toolbar;
 }
 
-namespace {
-// Takes a bar out of its dock bar or floating frame, destroys its window
-// and deletes it.
-void DiscardToolbar(CKitToolBar* pToolBar) {
-  if (CKitDockBar* dockBar = pToolBar->GetParentDockBar()) {
-    dockBar->RemoveControlBar(pToolBar);
-  } else if (auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, pToolBar->GetParentMiniFrame(TRUE))) {
-    mini->RemoveControlBar(pToolBar);
-  }
-  if (pToolBar->GetSafeHwnd() != nullptr) pToolBar->DestroyWindow();
-  delete pToolBar;
-}
-}  // namespace
-
 BOOL CKitFrameImpl::DeleteToolBar(CKitToolBar* pToolBar) {
   POSITION pos = pToolBar != nullptr ? m_listUserToolbars.Find(pToolBar) : nullptr;
   if (pos == nullptr) return FALSE;
   m_listUserToolbars.RemoveAt(pos);
   // A deleted toolbar must not come back at the next start.
   pToolBar->RemoveStateFromRegistry(m_strControlBarRegEntry, -1, static_cast<UINT>(-1));
-  DiscardToolbar(pToolBar);
+  KitDiscardToolbar(pToolBar);
   m_pFrame->RecalcLayout(TRUE);
   return TRUE;
 }
@@ -518,17 +505,6 @@ BOOL CKitFrameImpl::RemoveTearOffToolbar(CKitToolBar* pToolBar) {
   return TRUE;
 }
 
-void CKitFrameImpl::DiscardTearOffToolbar(CWnd* pFrame, CKitToolBar* pToolBar) {
-  if (pToolBar == nullptr) return;
-  CKitToolbarFrameHooks* hooks = CKitToolbarFrameHooks::Of(pFrame);
-  const BOOL listed = hooks != nullptr && hooks->RemoveTearOffToolbar(pToolBar);
-  if (listed) {
-    DiscardToolbar(pToolBar);
-  } else if (pToolBar->GetSafeHwnd() != nullptr) {
-    pToolBar->DestroyWindow();
-  }
-}
-
 CString CKitFrameImpl::GetTearOffBase() {
   CKitWorkspace* workspace = KitGetWorkspaceNoAssert();
   return (workspace != nullptr ? workspace->GetRegSectionPath() : CString()) + "ControlBars-TearOff";
@@ -569,7 +545,8 @@ void CKitFrameImpl::SaveTearOffMenus(BOOL bFrameBarsOnly) {
 }
 
 void CKitFrameImpl::LoadTearOffMenus() {
-  while (!m_listTearOffToolbars.IsEmpty()) DiscardToolbar(static_cast<CKitToolBar*>(m_listTearOffToolbars.RemoveHead()));
+  while (!m_listTearOffToolbars.IsEmpty())
+    KitDiscardToolbar(static_cast<CKitToolBar*>(m_listTearOffToolbars.RemoveHead()));
   const CString base = GetTearOffBase();
   for (int n = 0;; ++n) {
     CString key;

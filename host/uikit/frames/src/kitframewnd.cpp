@@ -16,13 +16,6 @@
 
 IMPLEMENT_DYNCREATE(CKitFrameWnd, CFrameWnd)
 
-CFrameWnd* g_pKitTopLevelFrame = nullptr;
-
-CFrameWnd* KitGetTopLevelFrame(const CWnd* pWnd) {
-  if (g_pKitTopLevelFrame != nullptr) return g_pKitTopLevelFrame;
-  return pWnd != nullptr && pWnd->GetSafeHwnd() ? pWnd->GetTopLevelFrame() : nullptr;
-}
-
 BEGIN_MESSAGE_MAP(CKitFrameWnd, CFrameWnd)
   ON_WM_SIZE()
   ON_WM_SIZING()

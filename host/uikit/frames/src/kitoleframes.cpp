@@ -8,8 +8,6 @@
 #include "kitstartup.h"
 #include "kittoolbars.h"
 
-void KitSetTopLevelFrame(CFrameWnd* pFrame) { g_pKitTopLevelFrame = pFrame; }
-
 // ---- the container's frame -------------------------------------------------------------
 
 IMPLEMENT_DYNAMIC(CKitOleCntrFrameWnd, COleCntrFrameWnd)

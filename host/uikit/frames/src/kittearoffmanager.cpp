@@ -1,5 +1,6 @@
 // Tear-off menu ids.
 #include "kittearoffmanager.h"
+#include "kitmenulinks.h"
 
 #include <cstdlib>
 
@@ -10,7 +11,25 @@ CKitTearOffManager* g_pTearOffManager = nullptr;
 
 namespace {
 constexpr char kMark = '\1';
+
+// The application's manager as the menus reach it.
+class ManagerTearOff : public CKitTearOffLink {
+ public:
+  void SetInUse(UINT uiCmdId, BOOL bUse) override { g_pTearOffManager->SetInUse(uiCmdId, bUse); }
+  UINT ParseTearOffCaption(CString& str) override { return g_pTearOffManager->ParseTearOffCaption(str); }
+  void BuildTearOffCaption(UINT uiID, CString& str) override { g_pTearOffManager->BuildTearOffCaption(uiID, str); }
+  void SetupTearOffMenus(HMENU hMenu) override { g_pTearOffManager->SetupTearOffMenus(hMenu); }
+  void Reset(HMENU hMenu) override { g_pTearOffManager->Reset(hMenu); }
+};
+
+CKitTearOffLink* ApplicationTearOff() {
+  if (!g_pTearOffManager) return nullptr;
+  static ManagerTearOff manager;
+  return &manager;
 }
+
+const bool g_bTearOffLinked = (CKitTearOffLink::SetManagerLookup(&ApplicationTearOff), true);
+}  // namespace
 
 CKitTearOffManager::~CKitTearOffManager() {
   if (g_pTearOffManager == this) g_pTearOffManager = nullptr;

@@ -7,6 +7,7 @@
 
 #include "kitglobals.h"
 #include "kitlocalres.h"
+#include "kitmenulinks.h"
 #include "kitregistry.h"
 #include "kittoolbars.h"
 
@@ -22,6 +23,30 @@ constexpr UINT kClipboardError = 16010;
 constexpr UINT kInternalError = 16008;
 
 CWnd* MainWindow() { return AfxGetApp() != nullptr ? AfxGetApp()->m_pMainWnd : nullptr; }
+
+// The application's tools manager as the menus reach it.
+class ManagerTools : public CKitUserToolsLink {
+ public:
+  UINT GetToolsEntryCmd() const override { return g_pUserToolsManager->GetToolsEntryCmd(); }
+  void GetTools(CArray<UINT, UINT>& commands, CStringArray& labels) const override {
+    const CObList& tools = g_pUserToolsManager->GetUserTools();
+    for (POSITION pos = tools.GetHeadPosition(); pos;) {
+      auto* tool = static_cast<CKitUserTool*>(tools.GetNext(pos));
+      commands.Add(tool->GetCommandId());
+      labels.Add(tool->m_strLabel);
+    }
+  }
+  BOOL IsUserToolCmd(UINT uiCmdId) const override { return g_pUserToolsManager->IsUserToolCmd(uiCmdId); }
+  BOOL InvokeTool(UINT uiCmdId) override { return g_pUserToolsManager->InvokeTool(uiCmdId); }
+};
+
+CKitUserToolsLink* ApplicationTools() {
+  if (!g_pUserToolsManager) return nullptr;
+  static ManagerTools manager;
+  return &manager;
+}
+
+const bool g_bUserToolsLinked = (CKitUserToolsLink::SetLookup(&ApplicationTools), true);
 }  // namespace
 
 // ---- one tool ------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kitdockmanager.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitstatusbar.h"
@@ -85,6 +86,19 @@ class StatusBarTest : public ::testing::Test {
   Frame* frame_ = nullptr;
   Bar bar_;
 };
+
+// The docking code knows the status bar only as a class the frames register:
+// it stays shown while the frame's other bars hide for print preview.
+TEST_F(StatusBarTest, StaysShownWhileTheOtherBarsHideForPreview) {
+  EXPECT_TRUE(KitIsBarKeptShown(&bar_));
+  CKitDockManager* manager = frame_->GetDockManager();
+  ASSERT_NE(manager, nullptr);
+  manager->SetPrintPreviewMode(TRUE);
+  EXPECT_TRUE(bar_.IsWindowVisible());
+  EXPECT_EQ(manager->m_lstHiddenBars.Find(&bar_), nullptr);
+  manager->SetPrintPreviewMode(FALSE);
+  EXPECT_TRUE(bar_.IsWindowVisible());
+}
 
 TEST_F(StatusBarTest, PanesLayOutAfterTheStretchingMessagePane) {
   ASSERT_EQ(bar_.GetCount(), 4);

@@ -8,6 +8,7 @@
 #include "kitcontrols.h"
 #include "kitdefaultlook.h"
 #include "kitdocking.h"
+#include "kitappbarwnd.h"
 #include "kitframes.h"
 #include "kitglobals.h"
 #include "kitplanner.h"

@@ -1,19 +1,17 @@
-// The OLE drop target that serves a planner control or a calendar attached
-// to one, and the planner's drop source. The target passes drags of planner
-// data on and refuses all others; over a planner it also scrolls the view
-// while the pointer rests near the edge of its area.
+// The OLE drop target that serves a planner control, and the planner's drop
+// source. The target passes drags of planner data on and refuses all others;
+// it also scrolls the view while the pointer rests near the edge of its area.
+// (A calendar attached to a planner has a drop target of its own.)
 #pragma once
 
 #include <mfc.h>
 
 class CKitPlannerManagerCtrl;
-class CKitCalendar;
 
 class CKitPlannerDropTarget : public COleDropTarget {
  public:
   CKitPlannerDropTarget() = default;
   BOOL Register(CKitPlannerManagerCtrl* pPlanner);
-  BOOL Register(CKitCalendar* pCalendar);
 
   DROPEFFECT OnDragEnter(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
   DROPEFFECT OnDragOver(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
@@ -22,7 +20,6 @@ class CKitPlannerDropTarget : public COleDropTarget {
   DROPEFFECT OnDragScroll(CWnd* pWnd, DWORD dwKeyState, CPoint point) override;
 
   CKitPlannerManagerCtrl* m_pPlanner = nullptr;
-  CKitCalendar* m_pCalendar = nullptr;
 
  protected:
   // The data object of the running drag, for repeating the enter when the

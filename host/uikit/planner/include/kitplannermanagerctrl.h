@@ -13,6 +13,7 @@
 
 #include <mfc.h>
 
+#include "kitcalendarbar.h"
 #include "kitplannerdroptarget.h"
 #include "kitplannerview.h"
 
@@ -23,7 +24,7 @@ class CKitPlannerPrint;
 class CKitCalendar;
 class CKitRecurrenceBaseRule;
 
-class CKitPlannerManagerCtrl : public CWnd {
+class CKitPlannerManagerCtrl : public CWnd, public CKitCalendarDropHandler {
   DECLARE_DYNCREATE(CKitPlannerManagerCtrl)
  public:
   enum PlannerType { PLANNER_TYPE_DAY, PLANNER_TYPE_WORK_WEEK, PLANNER_TYPE_WEEK, PLANNER_TYPE_MONTH };
@@ -156,7 +157,12 @@ class CKitPlannerManagerCtrl : public CWnd {
   BOOL PasteFromFile(CFile& file, const COleDateTime& date);
   void StartDragDrop();
   void StopDragDrop();
-  virtual BOOL OnDropOnDate(COleDataObject* pDataObject, DROPEFFECT dropEffect, const COleDateTime& date);
+  BOOL OnDropOnDate(COleDataObject* pDataObject, DROPEFFECT dropEffect, const COleDateTime& date) override;
+  // An attached calendar's questions: appointments dragged onto its days
+  // while the planner is not read-only, and the keys it passes on.
+  BOOL IsDropData(COleDataObject* pDataObject) override { return HasAppointmentData(pDataObject); }
+  BOOL TakesDrops() override { return !IsReadOnly(); }
+  CWnd* GetKeyTarget() override { return this; }
   virtual void GetDragScrollRect(CRect& rect);
   virtual BOOL ScrollForDrag(WORD nScrollCode, UINT nPos, BOOL bDoScroll);
   virtual BOOL OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point);

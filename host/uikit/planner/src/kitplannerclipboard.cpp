@@ -446,17 +446,10 @@ BOOL CKitPlannerDropTarget::Register(CKitPlannerManagerCtrl* pPlanner) {
   return COleDropTarget::Register(pPlanner);
 }
 
-BOOL CKitPlannerDropTarget::Register(CKitCalendar* pCalendar) {
-  if (m_pCalendar != nullptr) return TRUE;
-  m_pCalendar = pCalendar;
-  return COleDropTarget::Register(pCalendar);
-}
-
 DROPEFFECT CKitPlannerDropTarget::OnDragEnter(CWnd*, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) {
   if (!CKitPlannerManagerCtrl::HasAppointmentData(pDataObject)) return DROPEFFECT_NONE;
   m_pLastDataObject = pDataObject;
   if (m_pPlanner != nullptr) return m_pPlanner->OnDragEnter(pDataObject, dwKeyState, point);
-  if (m_pCalendar != nullptr) return m_pCalendar->OnDragEnter(pDataObject, dwKeyState, point);
   return DROPEFFECT_NONE;
 }
 
@@ -464,7 +457,6 @@ DROPEFFECT CKitPlannerDropTarget::OnDragOver(CWnd*, COleDataObject* pDataObject,
   if (!CKitPlannerManagerCtrl::HasAppointmentData(pDataObject)) return DROPEFFECT_NONE;
   m_pLastDataObject = pDataObject;
   if (m_pPlanner != nullptr) return m_pPlanner->OnDragOver(pDataObject, dwKeyState, point);
-  if (m_pCalendar != nullptr) return m_pCalendar->OnDragOver(pDataObject, dwKeyState, point);
   return DROPEFFECT_NONE;
 }
 
@@ -473,17 +465,13 @@ BOOL CKitPlannerDropTarget::OnDrop(CWnd*, COleDataObject* pDataObject, DROPEFFEC
   m_dwLastScroll = 0xFFFF;
   if (!CKitPlannerManagerCtrl::HasAppointmentData(pDataObject)) return FALSE;
   if (m_pPlanner != nullptr) return m_pPlanner->OnDrop(pDataObject, dropEffect, point);
-  if (m_pCalendar != nullptr) return m_pCalendar->OnDrop(pDataObject, dropEffect, point);
   return FALSE;
 }
 
 void CKitPlannerDropTarget::OnDragLeave(CWnd*) {
   m_pLastDataObject = nullptr;
   m_dwLastScroll = 0xFFFF;
-  if (m_pPlanner != nullptr)
-    m_pPlanner->OnDragLeave();
-  else if (m_pCalendar != nullptr)
-    m_pCalendar->OnDragLeave();
+  if (m_pPlanner != nullptr) m_pPlanner->OnDragLeave();
 }
 
 DROPEFFECT CKitPlannerDropTarget::OnDragScroll(CWnd*, DWORD dwKeyState, CPoint point) {

@@ -10,7 +10,7 @@
 
 #include <mfc.h>
 
-#include "kitcontrols.h"
+#include "kitbutton.h"
 #include "kittoolbars.h"
 
 class CKitOutlookBarPane;

@@ -9,7 +9,7 @@
 #include <mfc.h>
 
 #include "kitbasetabwnd.h"
-#include "kitcontrols.h"
+#include "kitbutton.h"
 #include "kitexchecklist.h"
 #include "kittoolbars.h"
 

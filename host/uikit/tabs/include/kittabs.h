@@ -7,8 +7,8 @@
 #include <mfc.h>
 
 #include "kitbasetabwnd.h"
+#include "kitbutton.h"
 #include "kitcaptionbar.h"
-#include "kitcontrols.h"
 #include "kitdocking.h"
 #include "kitoutlookbarpane.h"
 #include "kittaskspane.h"

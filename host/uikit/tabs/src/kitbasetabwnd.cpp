@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "kitframewnd.h"
+#include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitstartup.h"
 #include "kittabs.h"

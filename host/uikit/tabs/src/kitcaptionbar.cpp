@@ -6,9 +6,8 @@
 
 #include <algorithm>
 
-#include "kitframedocksite.h"
-#include "kitoleframes.h"
 #include "kitglobals.h"
+#include "kitglobalutils.h"
 #include "kitmemdc.h"
 #include "kittoolbars.h"
 #include "kitvisualmanager.h"
@@ -51,10 +50,9 @@ BOOL CKitCaptionBar::Create(DWORD dwStyle, CWnd* pParentWnd, UINT uID, int nHeig
   if (!CKitControlBar::Create(nullptr, dwStyle, CRect(0, 0, 0, 0), pParentWnd, uID, 0, nullptr)) return FALSE;
   // A framework frame lays the bar out; the stand-in for a container's
   // frame carries only the server's toolbars.
-  auto* site = dynamic_cast<CKitFrameDockSite*>(pParentWnd);
-  if (site != nullptr && pParentWnd->IsKindOf(RUNTIME_CLASS(CKitOleCntrFrameWnd))) site = nullptr;
-  if (site != nullptr) {
-    site->AddControlBar(this);
+  auto* site = dynamic_cast<CKitDockSite*>(pParentWnd);
+  if (site != nullptr && site->TakesLayoutBars()) {
+    site->AddLayoutBar(this);
   } else if (pParentWnd != nullptr && pParentWnd->IsKindOf(RUNTIME_CLASS(CDialog))) {
     SetDialogControl(TRUE);
   } else {

@@ -5,7 +5,7 @@
 
 #include "kitdockmanager.h"
 #include "kitframes.h"
-#include "kitframewnd.h"
+#include "kittoplevelframe.h"
 #include "kitmultiminiframewnd.h"
 #include "kitglobals.h"
 #include "kitstartup.h"

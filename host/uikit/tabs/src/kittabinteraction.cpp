@@ -8,7 +8,7 @@
 
 #include "kitbasetabwnd.h"
 #include "kitframes.h"
-#include "kitframewnd.h"
+#include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitstartup.h"
 #include "kittabs.h"

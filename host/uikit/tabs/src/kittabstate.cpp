@@ -6,7 +6,7 @@
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitframes.h"
-#include "kitframewnd.h"
+#include "kittoplevelframe.h"
 #include "kitstartup.h"
 #include "kittabs.h"
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "kitcontextmenu.h"
-#include "kitframewnd.h"
+#include "kitmenulinks.h"
+#include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitmemdc.h"
 #include "kitstartup.h"
@@ -1114,7 +1114,8 @@ HICON CKitTabWnd::GetTabsMenuIcon(UINT uiCmdId) {
 }
 
 void CKitTabWnd::ShowActiveFilesMenu(int x, int y) {
-  if (g_pContextMenuManager == nullptr) return;
+  CKitContextMenuLink* contextMenus = CKitContextMenuLink::Get();
+  if (contextMenus == nullptr) return;
   CMenu menu;
   menu.CreatePopupMenu();
   for (int i = 0; i < m_iTabsNum; ++i) {
@@ -1152,7 +1153,7 @@ void CKitTabWnd::ShowActiveFilesMenu(int x, int y) {
       if (icon != nullptr) TabsMenuIcons().SetAt(id, icon);
     }
   }
-  const UINT chosen = g_pContextMenuManager->TrackPopupMenu(menu.GetSafeHmenu(), x, y, this);
+  const UINT chosen = contextMenus->TrackPopupMenu(menu.GetSafeHmenu(), x, y, this, FALSE);
   TabsMenuIcons().RemoveAll();
   const int iTab = -100 - static_cast<int>(chosen);
   if (chosen != 0 && iTab >= 0 && iTab < m_iTabsNum) SetActiveTab(iTab);

@@ -11,9 +11,9 @@
 #include <memory>
 #include <tuple>
 
-#include "kitcontextmenu.h"
+#include "kitmenulinks.h"
 #include "kitframes.h"
-#include "kitframewnd.h"
+#include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitlocalres.h"
 #include "kitmemdc.h"
@@ -1029,7 +1029,7 @@ void CKitTasksPane::SetCaptionButtons() {
   m_arrCaptionButtons.Add(new CKitCaptionButton(HIT_BACK, TRUE));
   m_arrCaptionButtons.Add(new CKitCaptionButton(HIT_FORWARD, TRUE));
   auto* pages = new CKitCaptionMenuButton(HIT_PAGES, FALSE);
-  pages->m_bSystemTracking = g_pContextMenuManager == nullptr;
+  pages->m_bSystemTracking = CKitContextMenuLink::Get() == nullptr;
   m_arrCaptionButtons.Add(pages);
 }
 
@@ -2007,7 +2007,7 @@ CKitCaptionButton* CKitTaskPaneMiniFrameWnd::AddButton(UINT nHit) {
   CKitCaptionButton* button = nullptr;
   if (nHit == CKitTasksPane::HIT_PAGES) {
     auto* menu = new CKitCaptionMenuButton(nHit, FALSE);
-    menu->m_bSystemTracking = g_pContextMenuManager == nullptr;
+    menu->m_bSystemTracking = CKitContextMenuLink::Get() == nullptr;
     button = menu;
   } else {
     button = new CKitCaptionButton(nHit, TRUE);

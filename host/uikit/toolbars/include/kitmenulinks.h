@@ -7,6 +7,8 @@
 
 #include <mfc.h>
 
+#include "kitcontextmenulink.h"
+
 class CDocTemplate;
 class CKitPopupMenu;
 
@@ -40,7 +42,33 @@ class CKitTearOffLink {
   // manager when it has one, else null.
   static CKitTearOffLink* Get();
   static void Set(CKitTearOffLink* pTearOff) { m_pTearOff = pTearOff; }
+  // The frames register where the application's manager is found: the
+  // lookup answers null while the application has none.
+  static void SetManagerLookup(CKitTearOffLink* (*lookup)()) { m_pManagerLookup = lookup; }
 
  private:
   static CKitTearOffLink* m_pTearOff;
+  static CKitTearOffLink* (*m_pManagerLookup)();
 };
+
+// The user-defined tools as the menus reach them: the frames' tools manager
+// answers while the application has one.
+class CKitUserToolsLink {
+ public:
+  virtual ~CKitUserToolsLink() = default;
+  // The menu command the tools take the place of, 0 for none.
+  virtual UINT GetToolsEntryCmd() const = 0;
+  // The tools' commands and menu labels, in their order.
+  virtual void GetTools(CArray<UINT, UINT>& commands, CStringArray& labels) const = 0;
+  virtual BOOL IsUserToolCmd(UINT uiCmdId) const = 0;
+  // TRUE when the command was a tool and ran.
+  virtual BOOL InvokeTool(UINT uiCmdId) = 0;
+
+  // Null while the application has no tools manager.
+  static CKitUserToolsLink* Get() { return m_pLookup != nullptr ? m_pLookup() : nullptr; }
+  static void SetLookup(CKitUserToolsLink* (*lookup)()) { m_pLookup = lookup; }
+
+ private:
+  static CKitUserToolsLink* (*m_pLookup)();
+};
+

@@ -45,6 +45,9 @@ class CKitToolbarFrameHooks {
   // A menu bar was created on the frame: the frame hands it its menu and
   // answers TRUE; FALSE leaves the bar to take the frame's menu itself.
   virtual BOOL SetMenuBar(CKitMenuBar* /*pMenuBar*/) { return FALSE; }
+  // The menu bar loaded its default menu afresh (after a reset): the frame
+  // keeps the new handle as the one it restores.
+  virtual void OnDefaultMenuReloaded(HMENU /*hMenu*/) {}
   // A toolbar's Add or Remove Buttons list is being filled: the frame adds
   // the buttons the toolbar lost (FALSE: a frame without the hook).
   virtual BOOL OnShowAddRemoveButtonsMenu(CKitPopupMenu* /*pMenuPane*/, UINT /*uiToolbarID*/) { return FALSE; }

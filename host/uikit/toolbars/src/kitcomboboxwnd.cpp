@@ -4,8 +4,8 @@
 // keep every copy of the command in step.
 #include <win/assert.h>
 
-#include "kitcontextmenu.h"
 #include "kitglobals.h"
+#include "kitmenulinks.h"
 #include "kittoolbars.h"
 #include "kitvisualmanager.h"
 #include "menuimages.h"
@@ -530,8 +530,8 @@ void CKitComboEdit::OnContextMenu(CWnd* pWnd, CPoint point) {
     return;
   }
   CWnd* owner = pWnd ? pWnd->GetParent() : nullptr;
-  if (g_pContextMenuManager) {
-    g_pContextMenuManager->ShowPopupMenu(popup, point.x, point.y, owner, FALSE, TRUE, FALSE);
+  if (CKitContextMenuLink* contextMenus = CKitContextMenuLink::Get()) {
+    contextMenus->ShowPopupMenu(popup, point.x, point.y, owner, FALSE, TRUE, FALSE);
   } else {
     ::TrackPopupMenu(popup, TPM_CENTERALIGN, point.x, point.y, 0, owner ? owner->GetSafeHwnd() : nullptr, nullptr);
   }

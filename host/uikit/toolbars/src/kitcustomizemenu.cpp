@@ -8,9 +8,9 @@
 #include "kitglobals.h"
 #include "menuimages.h"
 #include "kitlocalres.h"
+#include "kitmenulinks.h"
 #include "kitpopupmenu.h"
 #include "kittoolbars.h"
-#include "kitusertools.h"
 #include "kitvisualmanager.h"
 
 IMPLEMENT_DYNCREATE(CKitCustomizeMenuButton, CKitToolbarMenuButton)
@@ -158,7 +158,8 @@ BOOL CCustomizeButton::InvokeHiddenButtonCommand(CKitPopupMenuBar* pMenuBar, con
   if (m_pParentToolBar->InterceptButtonCommand(hidden) || hidden->m_nID == 0 || hidden->m_nID == (UINT)-1) return TRUE;
   CKitToolBar::AddCommandUsage(hidden->m_nID);
   if (hidden->OnClickUp()) return TRUE;
-  if (g_pUserToolsManager && g_pUserToolsManager->InvokeTool(hidden->m_nID)) return TRUE;
+  CKitUserToolsLink* tools = CKitUserToolsLink::Get();
+  if (tools && tools->InvokeTool(hidden->m_nID)) return TRUE;
   if (CWnd* owner = m_pParentToolBar->GetOwner()) owner->PostMessage(WM_COMMAND, hidden->m_nID);
   return TRUE;
 }

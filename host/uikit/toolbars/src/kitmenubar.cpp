@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "kitdockbarrow.h"
-#include "kitframewnd.h"
 #include "kitglobals.h"
+#include "kittoplevelframe.h"
 #include "kitlocalres.h"
 #include "kitmenulinks.h"
 #include "kitmenubar.h"

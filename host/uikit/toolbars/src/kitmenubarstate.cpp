@@ -5,11 +5,10 @@
 // loaded afresh.
 #include <win/assert.h>
 
-#include "kitframeimpl.h"
-#include "kitframewnd.h"
 #include "kitmenubar.h"
 #include "kitmenulinks.h"
 #include "kitregistry.h"
+#include "kittoolbarlinks.h"
 #include "kitworkspacelink.h"
 #include "menuhash.h"
 
@@ -192,7 +191,7 @@ BOOL CKitMenuBar::RestoreOriginalState() {
       if (!activeChosen) show = fresh;
       if (CFrameWnd* frame = GetParent() ? GetParentFrame() : nullptr) {
         frame->m_hMenuDefault = fresh;
-        if (auto* kitFrame = DYNAMIC_DOWNCAST(CKitFrameWnd, frame)) kitFrame->GetFrameImpl()->m_hDefaultMenu = fresh;
+        if (CKitToolbarFrameHooks* hooks = CKitToolbarFrameHooks::Of(frame)) hooks->OnDefaultMenuReloaded(fresh);
       }
       if (old != nullptr && old != fresh) {
         g_menuHash.RemoveMenu(old);

@@ -5,16 +5,17 @@
 
 #include <algorithm>
 
-#include "kitframewnd.h"
 #include "kitframes.h"
 #include "kitcommandmanager.h"
 #include "kitglobals.h"
+#include "kittoplevelframe.h"
 #include "kitlocalres.h"
+#include "kitmenulinks.h"
+#include "kittoolbardiscard.h"
 #include "kitmenusound.h"
 #include "kitpopupmenu.h"
 #include "kittoolbarlinks.h"
 #include "kittoolbars.h"
-#include "kitusertools.h"
 #include "kitvisualmanager.h"
 #include "menuhash.h"
 #include "menuimages.h"
@@ -350,7 +351,7 @@ BOOL CKitPopupMenu::ImportMenu() {
       }
     }
   }
-  if (g_pUserToolsManager && !customize) InsertUserTools();
+  if (CKitUserToolsLink::Get() && !customize) InsertUserTools();
   CWnd* target = Bar()->GetCommandTarget();
   if (!target || !target->IsFrameWnd()) target = KitGetParentFrame(this);
   if (target) Bar()->UpdateCmdUIFrom(target, FALSE);
@@ -360,7 +361,8 @@ BOOL CKitPopupMenu::ImportMenu() {
 }
 
 void CKitPopupMenu::InsertUserTools() {
-  const UINT entry = g_pUserToolsManager->GetToolsEntryCmd();
+  CKitUserToolsLink* tools = CKitUserToolsLink::Get();
+  const UINT entry = tools->GetToolsEntryCmd();
   if (entry == 0) return;
   auto isSeparator = [this](int index) {
     CKitToolbarButton* item = Bar()->GetButton(index);
@@ -381,14 +383,14 @@ void CKitPopupMenu::InsertUserTools() {
     Bar()->DeleteItem(i);
     if (inserted) continue;  // only the first entry becomes the tools
     inserted = TRUE;
-    const CObList& tools = g_pUserToolsManager->GetUserTools();
-    if (tools.IsEmpty()) continue;
+    CArray<UINT, UINT> commands;
+    CStringArray labels;
+    tools->GetTools(commands, labels);
+    if (commands.IsEmpty()) continue;
     if (i > 0 && !isSeparator(i - 1) && Bar()->InsertSeparator(i) >= 0) ++i;
-    for (POSITION pos = tools.GetHeadPosition(); pos;) {
-      auto* tool = static_cast<CKitUserTool*>(tools.GetNext(pos));
-      const int image = CKitCommandManager::GetCmdImage(tool->GetCommandId(), TRUE);
-      CKitToolbarMenuButton button(tool->GetCommandId(), nullptr, image >= 0 ? image : 0, tool->m_strLabel,
-                                   image >= 0);
+    for (INT_PTR t = 0; t < commands.GetSize(); ++t) {
+      const int image = CKitCommandManager::GetCmdImage(commands[t], TRUE);
+      CKitToolbarMenuButton button(commands[t], nullptr, image >= 0 ? image : 0, labels[t], image >= 0);
       if (Bar()->InsertButtonCopy(button, i) >= 0) ++i;
     }
     if (i < Bar()->GetCount() && Bar()->InsertSeparator(i) >= 0) ++i;
@@ -999,7 +1001,7 @@ BOOL CKitPopupMenu::TearOffIntoToolBar(CPoint point) {
     CKitToolbarFrameHooks* hooks = HooksOf(frame);
     if (hooks && hooks->AddTearOffToolbar(bar)) static_cast<TornOffToolBar*>(bar)->m_bDeleteWithWindow = FALSE;
     if (hooks && !hooks->OnMenuTornOff(this, bar)) {
-      CKitFrameImpl::DiscardTearOffToolbar(frame, bar);
+      KitDiscardTearOffToolbar(frame, bar);
       return FALSE;
     }
     bar->OnUpdateCmdUI(frame, TRUE);
@@ -1010,6 +1012,27 @@ BOOL CKitPopupMenu::TearOffIntoToolBar(CPoint point) {
   }
   auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, bar->GetParentMiniFrame(TRUE));
   return mini ? mini->StartTearOff(this) : FALSE;
+}
+
+void KitDiscardToolbar(CKitToolBar* pToolBar) {
+  if (CKitDockBar* dockBar = pToolBar->GetParentDockBar()) {
+    dockBar->RemoveControlBar(pToolBar);
+  } else if (auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, pToolBar->GetParentMiniFrame(TRUE))) {
+    mini->RemoveControlBar(pToolBar);
+  }
+  if (pToolBar->GetSafeHwnd() != nullptr) pToolBar->DestroyWindow();
+  delete pToolBar;
+}
+
+void KitDiscardTearOffToolbar(CWnd* pFrame, CKitToolBar* pToolBar) {
+  if (pToolBar == nullptr) return;
+  CKitToolbarFrameHooks* hooks = CKitToolbarFrameHooks::Of(pFrame);
+  const BOOL listed = hooks != nullptr && hooks->RemoveTearOffToolbar(pToolBar);
+  if (listed) {
+    KitDiscardToolbar(pToolBar);
+  } else if (pToolBar->GetSafeHwnd() != nullptr) {
+    pToolBar->DestroyWindow();
+  }
 }
 
 CKitToolBar* CKitPopupMenu::BuildTearOffToolBar(CFrameWnd* pWndMain, UINT uiID, LPCTSTR lpszName) {

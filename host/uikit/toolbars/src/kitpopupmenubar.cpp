@@ -7,14 +7,12 @@
 #include <algorithm>
 
 #include "kitcommandmanager.h"
-#include "kitcontextmenu.h"
 #include "kitglobals.h"
 #include "kitkeyboardlink.h"
 #include "kitmenulinks.h"
 #include "kitmenusound.h"
 #include "kitpopupmenu.h"
 #include "kittoolbars.h"
-#include "kitusertools.h"
 #include "kitvisualmanager.h"
 #include "kitworkspacelink.h"
 #include "menuhash.h"
@@ -409,7 +407,8 @@ BOOL CKitPopupMenuBar::ImportFromMenu(HMENU hMenu, BOOL bShowAllCommands) {
     auto* item = static_cast<CKitToolbarButton*>(index == GetCount() - 1 ? m_Buttons.GetTail() : GetButton(index));
     if (!item) continue;
     item->m_bShowImage = item->GetImageIndex() >= 0;
-    if (!(g_pUserToolsManager && g_pUserToolsManager->IsUserToolCmd(id)) && (state & (MF_GRAYED | MF_DISABLED)))
+    CKitUserToolsLink* tools = CKitUserToolsLink::Get();
+    if (!(tools && tools->IsUserToolCmd(id)) && (state & (MF_GRAYED | MF_DISABLED)))
       item->m_nStyle |= TBBS_DISABLED;
     if (auto* menuItem = DYNAMIC_DOWNCAST(CKitToolbarMenuButton, item)) menuItem->SetTearOffId(tearOffId);
     if (state & MF_CHECKED) item->m_nStyle |= TBBS_CHECKED;
@@ -531,14 +530,16 @@ BOOL CKitPopupMenuBar::InvokeMenuCommand(UINT uiCmdId, const CKitToolbarMenuButt
     SetInCommand(TRUE);
     PlayMenuSound(1);
     if (m_bInTrackingLoop) {
-      NV_ASSERT(g_pContextMenuManager != nullptr, "a tracked menu has its context menu manager");
-      if (g_pContextMenuManager) g_pContextMenuManager->m_nLastCommand = uiCmdId;
+      CKitContextMenuLink* contextMenus = CKitContextMenuLink::Get();
+      NV_ASSERT(contextMenus != nullptr, "a tracked menu has its context menu manager");
+      if (contextMenus) contextMenus->SetLastCommand(uiCmdId);
     } else {
       auto* chevron = DYNAMIC_DOWNCAST(CCustomizeButton, popup->GetParentButton());
       if (!(chevron && chevron->InvokeHiddenButtonCommand(this, pMenuItem))) {
         AddCommandUsage(uiCmdId);
         if (!popup->PostMenuCommand(uiCmdId)) {
-          if (!(g_pUserToolsManager && g_pUserToolsManager->InvokeTool(uiCmdId))) {
+          CKitUserToolsLink* tools = CKitUserToolsLink::Get();
+          if (!(tools && tools->InvokeTool(uiCmdId))) {
             if (CWnd* barOwner = GetOwner()) barOwner->PostMessage(WM_COMMAND, uiCmdId);
           }
         }

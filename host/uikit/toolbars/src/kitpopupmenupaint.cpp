@@ -3,8 +3,8 @@
 // scroll buttons of a menu taller than the work area; the drop shadow.
 #include <algorithm>
 
-#include "kitframewnd.h"
 #include "kitglobals.h"
+#include "kittoplevelframe.h"
 #include "kitpopupmenu.h"
 #include "kittoolbarlinks.h"
 #include "kitvisualmanager.h"

@@ -11,7 +11,6 @@
 #include "kitglobals.h"
 #include "kitmenulinks.h"
 #include "kitpopupmenu.h"
-#include "kittearoffmanager.h"
 #include "kittoolbars.h"
 #include "kitvisualmanager.h"
 #include "kitworkspacelink.h"
@@ -22,26 +21,12 @@ IMPLEMENT_SERIAL(CKitToolbarMenuButton, CKitToolbarButton, VERSIONABLE_SCHEMA | 
 IMPLEMENT_DYNCREATE(CKitShowAllButton, CKitToolbarMenuButton)
 
 CKitTearOffLink* CKitTearOffLink::m_pTearOff = nullptr;
-
-namespace {
-
-// The application's tear-off manager seen through the link.
-class ManagerTearOff : public CKitTearOffLink {
- public:
-  void SetInUse(UINT uiCmdId, BOOL bUse) override { g_pTearOffManager->SetInUse(uiCmdId, bUse); }
-  UINT ParseTearOffCaption(CString& str) override { return g_pTearOffManager->ParseTearOffCaption(str); }
-  void BuildTearOffCaption(UINT uiID, CString& str) override { g_pTearOffManager->BuildTearOffCaption(uiID, str); }
-  void SetupTearOffMenus(HMENU hMenu) override { g_pTearOffManager->SetupTearOffMenus(hMenu); }
-  void Reset(HMENU hMenu) override { g_pTearOffManager->Reset(hMenu); }
-};
-
-}  // namespace
+CKitTearOffLink* (*CKitTearOffLink::m_pManagerLookup)() = nullptr;
+CKitUserToolsLink* (*CKitUserToolsLink::m_pLookup)() = nullptr;
 
 CKitTearOffLink* CKitTearOffLink::Get() {
   if (m_pTearOff) return m_pTearOff;
-  if (!g_pTearOffManager) return nullptr;
-  static ManagerTearOff manager;
-  return &manager;
+  return m_pManagerLookup != nullptr ? m_pManagerLookup() : nullptr;
 }
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "kitcommandmanager.h"
 #include "kitframes.h"
-#include "kitframewnd.h"
 #include "kitglobals.h"
+#include "kittoplevelframe.h"
 #include "kittoolbarimages.h"
 #include "kitworkspacelink.h"
 #include "kitvisualmanager.h"

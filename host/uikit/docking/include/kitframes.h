@@ -1,6 +1,5 @@
-// Frames of the framework that the looks draw: the floating mini frame that
-// holds undocked bars and the application bar window. Fields and queries
-// carry the values of a fresh frame; the frame work fills in behaviour.
+// The floating mini frame that holds undocked bars. Fields and queries carry
+// the values of a fresh frame; the frame work fills in behaviour.
 #pragma once
 
 #include <mfc.h>
@@ -251,6 +250,3 @@ class CKitMiniFrameWnd : public CWnd {
   static CMap<UINT, UINT, HWND, HWND> m_mapFloatingBars;
   static CList<HWND, HWND> m_lstFrameWindows;
 };
-
-// A window that may parent bars without a dock site.
-#include "kitappbarwnd.h"

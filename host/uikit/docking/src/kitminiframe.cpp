@@ -5,7 +5,7 @@
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
-#include "kitframewnd.h"
+#include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitlocalres.h"
@@ -674,8 +674,7 @@ void CKitMiniFrameWnd::OnSize(UINT nType, int cx, int cy) {
 
 BOOL CKitMiniFrameWnd::CanClose() {
   CFrameWnd* top = KitGetTopLevelFrame(GetOwnerFrame());
-  if (top != nullptr && top->IsKindOf(RUNTIME_CLASS(CKitFrameWnd)))
-    return static_cast<CKitFrameWnd*>(top)->OnCloseMiniFrame(this);
+  if (auto* site = dynamic_cast<CKitDockSite*>(top)) return site->AllowCloseMiniFrame(this);
   return TRUE;
 }
 

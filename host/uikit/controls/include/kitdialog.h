@@ -63,6 +63,14 @@ class CKitDialog : public CDialog, public CKitPopupMenuHost {
   void Repaint();
 };
 
+// A sheet that follows which of its pages is active: the framework's page
+// tells its parent when it becomes the active one, if the parent is one.
+class CKitPageActivationSink {
+ public:
+  virtual ~CKitPageActivationSink() = default;
+  virtual void OnPageActivated(CPropertyPage* pPage) = 0;
+};
+
 // The framework's property page: the same popup handling as the dialog, and
 // the places a navigating sheet keeps for it.
 class CKitPropSheetCategory;

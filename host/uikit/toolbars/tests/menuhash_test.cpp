@@ -43,7 +43,14 @@ int zidFiles() {
 
 HMENU menu(int n) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(0x1000 + n)); }
 
-TEST(MenuHashTest, SaveLoadTwiceAndRemove) {
+// The files counted are every cache's: the process's own cache starts empty,
+// whatever the program's other tests left in it.
+class MenuHashTest : public ::testing::Test {
+ protected:
+  void SetUp() override { g_menuHash.CleanUp(); }
+};
+
+TEST_F(MenuHashTest, SaveLoadTwiceAndRemove) {
   CMenuHash hash;
   FakeBarState a("first bar");
   ASSERT_TRUE(hash.SaveMenuState(menu(1), &a));
@@ -72,7 +79,7 @@ TEST(MenuHashTest, SaveLoadTwiceAndRemove) {
   EXPECT_EQ(zidFiles(), 0);
 }
 
-TEST(MenuHashTest, FailedSaveKeepsTheEarlierState) {
+TEST_F(MenuHashTest, FailedSaveKeepsTheEarlierState) {
   CMenuHash hash;
   FakeBarState good("good");
   ASSERT_TRUE(hash.SaveMenuState(menu(1), &good));
@@ -100,7 +107,7 @@ TEST(MenuHashTest, FailedSaveKeepsTheEarlierState) {
   hash.CleanUp();
 }
 
-TEST(MenuHashTest, FailedLoadKeepsTheStoredState) {
+TEST_F(MenuHashTest, FailedLoadKeepsTheStoredState) {
   CMenuHash hash;
   FakeBarState good("kept");
   ASSERT_TRUE(hash.SaveMenuState(menu(1), &good));
@@ -114,7 +121,7 @@ TEST(MenuHashTest, FailedLoadKeepsTheStoredState) {
   hash.CleanUp();
 }
 
-TEST(MenuHashTest, TheGlobalCacheIsActiveOnlyWhileAStateMoves) {
+TEST_F(MenuHashTest, TheGlobalCacheIsActiveOnlyWhileAStateMoves) {
   FakeBarState s("menu bar");
   ASSERT_TRUE(g_menuHash.SaveMenuState(menu(5), &s));
   EXPECT_TRUE(s.sawActive);
@@ -124,7 +131,7 @@ TEST(MenuHashTest, TheGlobalCacheIsActiveOnlyWhileAStateMoves) {
   EXPECT_TRUE(back.sawActive);
 }
 
-TEST(MenuHashTest, LibraryCleanUpLeavesNoFileBehind) {
+TEST_F(MenuHashTest, LibraryCleanUpLeavesNoFileBehind) {
   FakeBarState a("a"), b("b");
   ASSERT_TRUE(g_menuHash.SaveMenuState(menu(6), &a));
   ASSERT_TRUE(g_menuHash.SaveMenuState(menu(7), &b));
@@ -135,7 +142,7 @@ TEST(MenuHashTest, LibraryCleanUpLeavesNoFileBehind) {
   globalData.UpdateFonts();
 }
 
-TEST(MenuHashTest, MenuBarsTravelThroughTheirOwnArchive) {
+TEST_F(MenuHashTest, MenuBarsTravelThroughTheirOwnArchive) {
   using Commands = std::vector<std::pair<UINT, std::string>>;
   CMenuHash hash;
   kit::ArchiveToolBar bar;

@@ -4,11 +4,11 @@
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
-#include "kitframewnd.h"
+#include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
-#include "kitmdiframewnd.h"
 #include "kitsmartdocking.h"
+#include "kittoolbardiscard.h"
 #include "kittoolbars.h"
 
 namespace {
@@ -62,12 +62,7 @@ void CKitMiniFrameWnd::SaveRecentFloatingState() {
 
 BOOL CKitMiniFrameWnd::NotifyOwnerOfMove() {
   CFrameWnd* owner = GetOwnerFrame();
-  if (owner != nullptr && owner->IsKindOf(RUNTIME_CLASS(CKitFrameWnd)))
-    return static_cast<CKitFrameWnd*>(owner)->OnMoveMiniFrame(this);
-  if (owner != nullptr && owner->IsKindOf(RUNTIME_CLASS(CKitMDIFrameWnd)))
-    return static_cast<CKitMDIFrameWnd*>(owner)->OnMoveMiniFrame(this);
-  if (owner != nullptr && owner->IsKindOf(RUNTIME_CLASS(CKitMDIChildWnd)))
-    return static_cast<CKitMDIChildWnd*>(owner)->OnMoveMiniFrame(this);
+  if (auto* site = dynamic_cast<CKitDockSite*>(owner)) return site->NotifyMiniFrameMoved(this);
   return FALSE;
 }
 
@@ -489,7 +484,7 @@ BOOL CKitMiniFrameWnd::StartTearOff(CWnd* pMenu) {
   // other stays its owner's to delete).
   RemoveControlBar(bar, FALSE, FALSE);
   if (auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, bar)) {
-    CKitFrameImpl::DiscardTearOffToolbar(KitGetTopLevelFrame(GetOwnerFrame()), toolbar);
+    KitDiscardTearOffToolbar(KitGetTopLevelFrame(GetOwnerFrame()), toolbar);
   } else if (bar->GetSafeHwnd()) {
     bar->DestroyWindow();
   }

@@ -1,7 +1,6 @@
 // The framework's dialog and property page: popup menus, backgrounds and
 // transparent controls.
 #include "kitdialog.h"
-#include "kitpropertysheet.h"
 
 #include <win/assert.h>
 
@@ -145,7 +144,7 @@ BOOL CKitPropertyPage::PreTranslateMessage(MSG* pMsg) {
 }
 
 BOOL CKitPropertyPage::OnSetActive() {
-  if (auto* sheet = DYNAMIC_DOWNCAST(CKitPropertySheet, GetParent())) sheet->OnPageActivated(this);
+  if (auto* sheet = dynamic_cast<CKitPageActivationSink*>(GetParent())) sheet->OnPageActivated(this);
   return CPropertyPage::OnSetActive();
 }
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "controls_test_ids.h"
+#include "res/button_test_ids.h"
 #include "kitbutton.h"
 #include "kitfaketheme.h"
 #include "kitglobals.h"
@@ -87,7 +87,7 @@ HBITMAP Solid(int cx, int cy, COLORREF c) {
   return bmp;
 }
 
-class ButtonTest : public ::testing::Test {
+class KitButtonTest : public ::testing::Test {
  protected:
   void SetUp() override {
     NvClockSetManual(TRUE);
@@ -114,7 +114,7 @@ class ButtonTest : public ::testing::Test {
   ButtonDialog dlg_;
 };
 
-TEST_F(ButtonTest, StylesBecomeOwnerDrawnWithTheirFlags) {
+TEST_F(KitButtonTest, StylesBecomeOwnerDrawnWithTheirFlags) {
   EXPECT_EQ(dlg_.push.GetStyle() & 0x0F, static_cast<DWORD>(BS_OWNERDRAW));
   EXPECT_EQ(dlg_.check.GetStyle() & 0x0F, static_cast<DWORD>(BS_OWNERDRAW));
   EXPECT_EQ(dlg_.radio[0].GetStyle() & 0x0F, static_cast<DWORD>(BS_OWNERDRAW));
@@ -132,7 +132,7 @@ TEST_F(ButtonTest, StylesBecomeOwnerDrawnWithTheirFlags) {
   EXPECT_EQ(box.m_nTextAlign, CKitButton::ALIGN_RIGHT);
 }
 
-TEST_F(ButtonTest, ClicksPerMouseScript) {
+TEST_F(KitButtonTest, ClicksPerMouseScript) {
   CKitButton& b = dlg_.push;
   enum Step { Down, Up, UpOut, MoveIn, MoveOut, Double, Wait300, Wait100 };
   struct Case {
@@ -188,7 +188,7 @@ TEST_F(ButtonTest, ClicksPerMouseScript) {
   b.SetAutoRepeatDelay(0);
 }
 
-TEST_F(ButtonTest, HoverTrackingFollowsTheLook) {
+TEST_F(KitButtonTest, HoverTrackingFollowsTheLook) {
   CKitButton& b = dlg_.push;
   const CPoint in = Center(b), out = Outside(b);
   // A classic 3-D button does not follow the mouse while no button is down.
@@ -217,7 +217,7 @@ TEST_F(ButtonTest, HoverTrackingFollowsTheLook) {
   b.EnableWindow(TRUE);
 }
 
-TEST_F(ButtonTest, CheckBoxByMouseSpaceAndEnter) {
+TEST_F(KitButtonTest, CheckBoxByMouseSpaceAndEnter) {
   CKitButton& box = dlg_.check;
   const CPoint in = Center(box), out = Outside(box);
   nv::test::Click(in.x, in.y);
@@ -257,7 +257,7 @@ TEST_F(ButtonTest, CheckBoxByMouseSpaceAndEnter) {
   EXPECT_EQ(dlg_.push.GetCheck(), 0) << "a push button has no check";
 }
 
-TEST_F(ButtonTest, RadioGroupByMouseKeysAndChecks) {
+TEST_F(KitButtonTest, RadioGroupByMouseKeysAndChecks) {
   CKitButton* r = dlg_.radio;
   r[2].ShowWindow(SW_HIDE);
   r[3].EnableWindow(FALSE);
@@ -303,7 +303,7 @@ TEST_F(ButtonTest, RadioGroupByMouseKeysAndChecks) {
   EXPECT_FALSE(r[1].IsChecked()) << "unchecking one clears the others too";
 }
 
-TEST_F(ButtonTest, TooltipsAndClippedText) {
+TEST_F(KitButtonTest, TooltipsAndClippedText) {
   CKitButton& b = dlg_.push;
   b.SetTooltip("Pushes");
   ASSERT_TRUE(b.GetToolTipCtrl().GetSafeHwnd());
@@ -347,7 +347,7 @@ TEST_F(ButtonTest, TooltipsAndClippedText) {
   }
 }
 
-TEST_F(ButtonTest, SizeToContent) {
+TEST_F(KitButtonTest, SizeToContent) {
   CKitButton& b = dlg_.push;
   HBITMAP img = Solid(16, 15, RGB(255, 0, 0));
   CClientDC dc(&b);
@@ -385,7 +385,7 @@ TEST_F(ButtonTest, SizeToContent) {
   b.m_bImageTop = FALSE;
 }
 
-TEST_F(ButtonTest, BordersByStyleAndState) {
+TEST_F(KitButtonTest, BordersByStyleAndState) {
   CKitButton b;
   ASSERT_TRUE(b.Create("", WS_CHILD | WS_VISIBLE, CRect(150, 5, 190, 35), &dlg_, 3003));
   const COLORREF face = globalData.clrBtnFace, hi = globalData.clrBtnHilite, dk = globalData.clrBtnDkShadow,
@@ -444,7 +444,7 @@ TEST_F(ButtonTest, BordersByStyleAndState) {
   b.m_bDown = b.m_bHot = FALSE;
 }
 
-TEST_F(ButtonTest, ImagesTextAndGlyphsAsPixels) {
+TEST_F(KitButtonTest, ImagesTextAndGlyphsAsPixels) {
   CKitButton b;
   ASSERT_TRUE(b.Create("", WS_CHILD | WS_VISIBLE, CRect(150, 5, 190, 35), &dlg_, 3004));
   const COLORREF red = RGB(255, 0, 0), face = globalData.clrBtnFace;
@@ -527,7 +527,7 @@ TEST_F(ButtonTest, ImagesTextAndGlyphsAsPixels) {
   ::DeleteObject(solid);
 }
 
-TEST_F(ButtonTest, DisabledTextIsEmbossed) {
+TEST_F(KitButtonTest, DisabledTextIsEmbossed) {
   CKitButton b;
   ASSERT_TRUE(b.Create("WWW", WS_CHILD | WS_VISIBLE, CRect(150, 5, 210, 35), &dlg_, 3005));
   b.m_clrTextNormal = RGB(200, 0, 0);
@@ -549,7 +549,7 @@ TEST_F(ButtonTest, DisabledTextIsEmbossed) {
   EXPECT_GT(count(RGB(200, 0, 0)), 0);
 }
 
-TEST_F(ButtonTest, ThemedPushButtonThroughTheProvider) {
+TEST_F(KitButtonTest, ThemedPushButtonThroughTheProvider) {
   kit::FakeThemeProvider theme;
   CKitVisualManager::SetDefaultManager(RUNTIME_CLASS(CKitVisualManager2003));
   ASSERT_TRUE(CKitVisualManager::GetInstance()->IsKindOf(RUNTIME_CLASS(CKitVisualManager2003)));
@@ -577,7 +577,7 @@ TEST_F(ButtonTest, ThemedPushButtonThroughTheProvider) {
   CKitButton::SetThemedDrawing(FALSE);
 }
 
-TEST_F(ButtonTest, HoverCursorAndFont) {
+TEST_F(KitButtonTest, HoverCursorAndFont) {
   CKitButton& b = dlg_.push;
   globalData.hcurHand = nullptr;
   b.SetHoverCursorHand();

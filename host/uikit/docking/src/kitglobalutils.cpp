@@ -2,6 +2,7 @@
 #include "kitglobalutils.h"
 
 #include <string>
+#include <vector>
 
 #include "kitbarcontainer.h"
 #include "kitdocking.h"
@@ -9,6 +10,29 @@
 #include "kitframes.h"
 
 CKitGlobalUtils globalUtils;
+
+namespace {
+// Classes registered by the areas that define them; a handful at most.
+std::vector<CRuntimeClass*>& KeptShownClasses() {
+  static std::vector<CRuntimeClass*> classes;
+  return classes;
+}
+std::vector<CRuntimeClass*>& DockSiteFreeHosts() {
+  static std::vector<CRuntimeClass*> classes{RUNTIME_CLASS(CDialog)};
+  return classes;
+}
+BOOL IsKindOfAny(const CObject* pObject, const std::vector<CRuntimeClass*>& classes) {
+  if (pObject == nullptr) return FALSE;
+  for (CRuntimeClass* c : classes)
+    if (pObject->IsKindOf(c)) return TRUE;
+  return FALSE;
+}
+}  // namespace
+
+void KitKeepBarClassShown(CRuntimeClass* pClass) { KeptShownClasses().push_back(pClass); }
+BOOL KitIsBarKeptShown(const CObject* pBar) { return IsKindOfAny(pBar, KeptShownClasses()); }
+void KitAddDockSiteFreeHost(CRuntimeClass* pClass) { DockSiteFreeHosts().push_back(pClass); }
+BOOL KitIsDockSiteFreeHost(const CObject* pWnd) { return IsKindOfAny(pWnd, DockSiteFreeHosts()); }
 
 CKitDockManager* CKitGlobalUtils::GetDockManager(CWnd* pWnd) {
   if (pWnd == nullptr) return nullptr;

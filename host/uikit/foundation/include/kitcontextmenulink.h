@@ -1,0 +1,29 @@
+// The framework's context menus as every area reaches them.
+#pragma once
+
+#include <mfc.h>
+
+class CKitPopupMenu;
+
+// The context menu manager as the bars, menus and tab windows reach it: it
+// shows a menu as a framework popup or tracks one for its command, and hears
+// the command chosen from a popup it tracks. The manager lives with the
+// frames, which register where it is found.
+class CKitContextMenuLink {
+ public:
+  virtual ~CKitContextMenuLink() = default;
+  // The popup shown for the owner (see the manager's ShowPopupMenu).
+  virtual CKitPopupMenu* ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage,
+                                       BOOL bKeepHandle, BOOL bRightAlign) = 0;
+  // Tracks the popup for the owner and answers the chosen command, 0 when
+  // it was dismissed (see the manager's TrackPopupMenu).
+  virtual UINT TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bRightAlign) = 0;
+  virtual void SetLastCommand(UINT uiCmdId) = 0;
+
+  // Null while the application has no context menu manager.
+  static CKitContextMenuLink* Get() { return m_pLookup != nullptr ? m_pLookup() : nullptr; }
+  static void SetLookup(CKitContextMenuLink* (*lookup)()) { m_pLookup = lookup; }
+
+ private:
+  static CKitContextMenuLink* (*m_pLookup)();
+};

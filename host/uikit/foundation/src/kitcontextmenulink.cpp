@@ -1,0 +1,4 @@
+// Where the context menu manager is found.
+#include "kitcontextmenulink.h"
+
+CKitContextMenuLink* (*CKitContextMenuLink::m_pLookup)() = nullptr;

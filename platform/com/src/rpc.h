@@ -317,8 +317,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // otherwise); its reply completes pc, which another thread prepared and
   // collects (see DeferredReply).
   HRESULT SendDeferred(uint64_t oid, REFIID iid, uint32_t method, MarshalWriter& w, PendingCall* pc);
-  // Without `doorbell`, over a lane nobody who sleeps on the socket is woken.
-  void Reply(uint64_t callId, HRESULT hr, bool stubRan, MarshalWriter* body, bool doorbell = true);
+  // The reply to `request`. Over a lane, that of a kFlagQuietReply request
+  // goes without a doorbell: nobody who sleeps on the socket is woken.
+  void Reply(const WireHeader& request, HRESULT hr, bool stubRan, MarshalWriter* body);
   // Takes in the replies that wait first in line in the lane (those of
   // kFlagQuietReply came without a doorbell) when nobody else reads the
   // connection just now, and completes their calls; anything else is left to

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -1143,7 +1144,7 @@ Connection::ReadResult Connection::TakeLane(char* p, size_t n, size_t* got, bool
       *drained = *got < n;
       return kRead;
     }
-    // Nothing in the lane: doorbells not counted yet, or the peer went.
+    // Nothing in the lane: doorbells that were still on their way, or the peer went.
     char sink[64];
     const ssize_t k = SocketRecv(m_fd, sink, sizeof sink, MSG_DONTWAIT);
     if (k > 0) {
@@ -1706,13 +1707,16 @@ HRESULT Connection::Request(uint64_t oid, REFIID iid, uint32_t method, MarshalWr
   return S_OK;
 }
 
-void Connection::Reply(uint64_t callId, HRESULT hr, bool stubRan, MarshalWriter* body, bool doorbell) {
+void Connection::Reply(const WireHeader& request, HRESULT hr, bool stubRan, MarshalWriter* body) {
+  // The caller of a quiet request takes its reply in by itself, whatever the
+  // reply says (a failure before the call ran too): no doorbell wakes anybody.
+  const bool doorbell = !(request.flags & kFlagQuietReply);
   WireHeader h{};
   h.magic = kWireMagic;
   h.type = kMsgReply;
   h.flags = stubRan ? kFlagStubRan : 0;
   h.method = static_cast<uint32_t>(hr);
-  h.callId = callId;
+  h.callId = request.callId;
   // The header goes into the body's room before it, or alone.
   const char* data = reinterpret_cast<const char*>(&h);
   size_t size = sizeof h;
@@ -1867,7 +1871,7 @@ void Connection::Dispatch(WireHeader& h, std::vector<char>& body, const Apartmen
   }
   ExportedObject* obj = Pin(h.oid);
   if (!obj) {
-    Reply(h.callId, CO_E_OBJNOTCONNECTED, false, nullptr);
+    Reply(h, CO_E_OBJNOTCONNECTED, false, nullptr);
     if (turnHeld) NextInTurn(h.oid);
     return;
   }
@@ -1895,7 +1899,7 @@ bool Connection::PostCall(const std::shared_ptr<IncomingCall>& call, ExportedObj
     const WireHeader& h = call->h;
     const bool inTurn = (h.flags & kFlagInTurn) != 0;
     if (!run) {
-      self->Reply(h.callId, RPC_E_DISCONNECTED, false, nullptr);
+      self->Reply(h, RPC_E_DISCONNECTED, false, nullptr);
       Unpin(obj, true);
       if (inTurn) self->NextInTurn(h.oid);
       return;
@@ -1915,7 +1919,7 @@ bool Connection::PostCall(const std::shared_ptr<IncomingCall>& call, ExportedObj
     if (inTurn) self->NextInTurn(h.oid);
   });
   if (!posted) {
-    Reply(call->h.callId, RPC_E_DISCONNECTED, false, nullptr);
+    Reply(call->h, RPC_E_DISCONNECTED, false, nullptr);
     Unpin(obj, false);
   }
   return posted;
@@ -1924,7 +1928,7 @@ bool Connection::PostCall(const std::shared_ptr<IncomingCall>& call, ExportedObj
 void Connection::ServeCall(const WireHeader& h, const std::vector<char>& body, ExportedObject* obj, IUnknown* itf,
                            const Marshaller* m) {
   if (!itf) {
-    Reply(h.callId, E_NOINTERFACE, false, nullptr);
+    Reply(h, E_NOINTERFACE, false, nullptr);
     Unpin(obj, true);
     return;
   }
@@ -1938,12 +1942,11 @@ void Connection::ServeCall(const WireHeader& h, const std::vector<char>& body, E
   }
   // A call sent without waiting has no [out] values: its quiet reply is a
   // header, whole in the lane at once for the caller to take in.
-  const bool doorbell = !(h.flags & kFlagQuietReply);
   if (FAILED(out.Status())) {
     ProxyAccess::Abort(out);
-    Reply(h.callId, out.Status(), true, nullptr, doorbell);
+    Reply(h, out.Status(), true, nullptr);
   } else {
-    Reply(h.callId, hr, true, &out, doorbell);
+    Reply(h, hr, true, &out);
   }
   Unpin(obj, true);
 }
@@ -1971,7 +1974,7 @@ void Connection::HandleSystem(WireHeader& h, std::vector<char>& body) {
   MarshalReader in = ProxyAccess::MakeReader(body.data(), body.size(), this);
   const bool oneWay = (h.flags & kFlagOneWay) != 0;
   auto answer = [&](HRESULT hr) {
-    if (!oneWay) Reply(h.callId, hr, false, nullptr);
+    if (!oneWay) Reply(h, hr, false, nullptr);
   };
   switch (h.method) {
     case kSysRelease: {
@@ -2009,9 +2012,9 @@ void Connection::HandleSystem(WireHeader& h, std::vector<char>& body) {
       ExportedObject* obj = Pin(oid);
       if (!obj) return answer(CO_E_OBJNOTCONNECTED);
       auto self = shared_from_this();
-      uint64_t callId = h.callId;
-      if (!Post(obj->apt, [self, obj, iid, callId](bool run) {
-            self->Reply(callId, run ? EnsureInterface(obj, iid) : RPC_E_DISCONNECTED, false, nullptr);
+      const WireHeader request = h;
+      if (!Post(obj->apt, [self, obj, iid, request](bool run) {
+            self->Reply(request, run ? EnsureInterface(obj, iid) : RPC_E_DISCONNECTED, false, nullptr);
             Unpin(obj, true);
             if (run) self->AdoptForCurrentApartment();
           })) {
@@ -2029,17 +2032,17 @@ void Connection::HandleSystem(WireHeader& h, std::vector<char>& body) {
       HRESULT hr = FindPublishedClass(clsid, &punk, &apt);
       if (FAILED(hr)) return answer(hr);
       auto self = shared_from_this();
-      uint64_t callId = h.callId;
-      if (!Post(apt, [self, punk, iid, callId](bool run) {
+      const WireHeader request = h;
+      if (!Post(apt, [self, punk, iid, request](bool run) {
             if (!run) {
-              self->Reply(callId, CO_E_SERVER_STOPPING, false, nullptr);
+              self->Reply(request, CO_E_SERVER_STOPPING, false, nullptr);
             } else {
               MarshalWriter out = ProxyAccess::MakeWriter(self.get());
               if (out.Interface(punk, iid)) {
-                self->Reply(callId, S_OK, false, &out);
+                self->Reply(request, S_OK, false, &out);
               } else {
                 ProxyAccess::Abort(out);
-                self->Reply(callId, out.Status(), false, nullptr);
+                self->Reply(request, out.Status(), false, nullptr);
               }
             }
             punk->Release();
@@ -2137,6 +2140,14 @@ nv::com::detail::ConnPtr ProxyConnection(IUnknown* p) {
 extern "C" NVAPI ULONG WINAPI NvComProxyDoorbells(IUnknown* p) {
   const nv::com::detail::ConnPtr c = ProxyConnection(p);
   return c ? static_cast<ULONG>(c->DoorbellsRung()) : 0;
+}
+
+extern "C" NVAPI ULONG WINAPI NvComProxyDoorbellsWaiting(IUnknown* p) {
+  const nv::com::detail::ConnPtr c = ProxyConnection(p);
+  int n = 0;
+  // Over a lane the socket carries nothing but doorbells.
+  if (!c || !c->HasLane() || ioctl(c->Fd(), FIONREAD, &n) != 0) return 0;
+  return static_cast<ULONG>(n);
 }
 
 extern "C" NVAPI BOOL WINAPI NvComProxyUsesLane(IUnknown* p) {

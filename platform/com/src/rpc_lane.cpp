@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "rpc.h"
@@ -20,6 +21,7 @@ namespace nv::com::detail {
 
 namespace {
 std::atomic<bool> g_lanesEnabled{true};
+std::atomic<bool> g_stallAfterDoorbells{false};
 
 // How long a producer that waits for room sleeps before it asks whether the
 // peer is still there.
@@ -32,7 +34,7 @@ bool LanesEnabled() { return g_lanesEnabled.load(std::memory_order_relaxed); }
 struct Lane::Ring {
   // Written by the producer.
   alignas(64) std::atomic<uint64_t> tail;  // bytes pushed, ever
-  std::atomic<uint64_t> rung;              // doorbell bytes sent, ever
+  std::atomic<uint64_t> rung;              // doorbell bytes sent, ever (each counted before it goes)
   std::atomic<uint32_t> bell;              // bumped after every push
   // Written by the consumer's side.
   alignas(64) std::atomic<uint64_t> head;  // bytes taken, ever
@@ -133,15 +135,29 @@ void Lane::Announce(int sock, bool doorbell) {
     return;
   }
   if (!doorbell) return;
+  // Counted before it can wake anybody: a reader it wakes finds it owed and
+  // takes it in with what it announces. The peer takes in no more than
+  // there are in its socket.
+  m_out->rung.fetch_add(1);
   const char bell = 0;
   ssize_t n;
   do {
     n = SocketSend(sock, &bell, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
   } while (n < 0 && errno == EINTR);
-  // Counted once in the peer's socket: the peer takes in no more than that.
   // A doorbell that does not fit is not needed: the peer has not yet taken
   // in the earlier ones, which wake it all the same.
-  if (n == 1) m_out->rung.fetch_add(1);
+  if (n != 1) m_out->rung.fetch_sub(1);
+  else if (g_stallAfterDoorbells.load(std::memory_order_relaxed)) StallUntilTaken();
+}
+
+void Lane::StallUntilTaken() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (m_out->head.load() != m_tail && std::chrono::steady_clock::now() < until) {
+    m_out->writerWaits.fetch_add(1);
+    const uint32_t seen = m_out->room.load();
+    if (m_out->head.load() != m_tail) WaitBellOrWake(&m_out->room, seen, nullptr, nullptr, kRoomSliceMs);
+    m_out->writerWaits.fetch_sub(1);
+  }
 }
 
 bool Lane::Write(int sock, const void* p, size_t n, const std::atomic<bool>& alive, bool doorbell) {
@@ -255,4 +271,8 @@ void Lane::WakeAll() {
 
 extern "C" NVAPI void WINAPI NvComUseLanes(BOOL use) {
   nv::com::detail::g_lanesEnabled.store(use != FALSE, std::memory_order_relaxed);
+}
+
+extern "C" NVAPI void WINAPI NvComStallAfterDoorbells(BOOL stall) {
+  nv::com::detail::g_stallAfterDoorbells.store(stall != FALSE, std::memory_order_relaxed);
 }

@@ -62,7 +62,8 @@ class Lane {
   size_t Peek(void* p, size_t n, size_t* waiting) const;
   // Bytes wait in the incoming ring (any thread).
   bool Holds() const;
-  // Doorbell bytes sent that were not taken in yet.
+  // Doorbell bytes sent that were not taken in yet (the last may still be on
+  // its way to the socket).
   uint64_t BellsOwed() const;
   // Doorbell bytes the peer sent, ever.
   uint64_t Rung() const;
@@ -90,6 +91,8 @@ class Lane {
   // After a push: the bell, and a doorbell (when asked) unless a reader
   // looks at the ring.
   void Announce(int sock, bool doorbell);
+  // (tests, see NvComStallAfterDoorbells) Waits until the peer took all that was pushed.
+  void StallUntilTaken();
   // Bytes that wait in the incoming ring; false when the counters do not add up.
   bool Waiting(uint64_t* n) const;
   // (consumer) Copies k waiting bytes from the head of the incoming ring.

@@ -729,6 +729,11 @@ void CKitControlBar::MoveToParent(CWnd* pNewParent, int nDockMethod) {
   auto* mini = static_cast<CKitMiniFrameWnd*>(GetParentMiniFrame(TRUE));
   CWnd* oldParent = GetParent();
   OnBeforeChangeParent(pNewParent, FALSE);
+  // Docking by mouse takes the bar out of its frame before the dock bar
+  // takes it in, and the bar's window stays in the frame until then: a
+  // frame the bar has left already and keeps hidden for the drag's end is
+  // not left a second time (that would destroy it while the drag goes on).
+  if (mini != nullptr && mini->GetSafeHwnd() == m_hwndMiniFrameToDestroy) mini = nullptr;
   if (mini != nullptr) {
     const BOOL keep = nDockMethod == DOCK_BY_MOUSE && m_hwndMiniFrameToDestroy == nullptr;
     mini->RemoveControlBar(this, FALSE, keep);

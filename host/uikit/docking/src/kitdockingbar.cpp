@@ -446,7 +446,16 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
         return 0;
       }
       if (message == WM_LBUTTONDOWN) {
-        if (!m_bAutoHideMode && !IsTabbed() && CanFloat()) m_bPrepareToFloat = true;
+        if (!m_bAutoHideMode && !IsTabbed() && CanFloat()) {
+          m_bPrepareToFloat = true;
+          // The press was on the bar: the first move may already lie far
+          // outside it (the mouse went on while the program was busy).
+          CPoint screen = lpPoint;
+          ClientToScreen(&screen);
+          CRect window;
+          GetWindowRect(window);
+          if (window.PtInRect(screen)) m_bReadyToFloat = true;
+        }
         const LRESULT result = CKitControlBar::WindowProc(message, wParam, lParam);
         if (GetSafeHwnd()) SetFocus();
         return result;

@@ -6,17 +6,10 @@
 // dock bar's own background (the screen is read back and compared). A
 // toolbar moved out to float, a fixed bar docked on another side and one
 // floated come back where they were at the next start.
-#include <gtest/gtest.h>
-#include <win/childprocess.h>
-#include <win/xservertest.h>
-#include <win/xwindowtest.h>
+#include "dockdemogui.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#ifdef NV_HAVE_XTEST
-#include <win/xinputtest.h>
-#endif
 
 #include <algorithm>
 #include <chrono>
@@ -24,32 +17,20 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Point {
-  int x = 0, y = 0;
-};
-
-struct Rect {
-  int l = 0, t = 0, r = 0, b = 0;
-  bool Empty() const { return r <= l || b <= t; }
-  bool Contains(int x, int y) const { return x >= l && x < r && y >= t && y < b; }
-  bool Intersects(const Rect& o) const { return !Empty() && !o.Empty() && l < o.r && o.l < r && t < o.b && o.t < b; }
-  bool Inside(const Rect& o) const { return l >= o.l && t >= o.t && r <= o.r && b <= o.b; }
-  bool operator==(const Rect& o) const { return l == o.l && t == o.t && r == o.r && b == o.b; }
-};
+using demogui::Join;
+using demogui::Point;
+using demogui::Rect;
+using demogui::Show;
+using demogui::Words;
 
 // Where a bar is, as two starts must agree on it: a docked bar's whole
 // line, a floating frame's place (its size follows the bar's layout).
 std::string Where(const struct Bar& bar);
-
-std::string Show(const Rect& r) {
-  return std::to_string(r.l) + "," + std::to_string(r.t) + "," + std::to_string(r.r) + "," + std::to_string(r.b);
-}
 
 // One "bar ..." line of the demo: a menu bar, toolbar or fixed bar.
 struct Bar {
@@ -76,21 +57,6 @@ struct Places {
   std::map<std::string, std::string> autohide;  // pane -> shown|hidden
   std::map<std::string, Point> autohideAt;
 };
-
-// A line's words. Names may hold spaces: each kind of line says where its
-// name stands among the numbers.
-std::vector<std::string> Words(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
-std::string Join(const std::vector<std::string>& words, size_t from, size_t to) {
-  std::string s;
-  for (size_t i = from; i < to; ++i) s += (s.empty() ? "" : " ") + words[i];
-  return s;
-}
 
 void Parse(const std::string& line, Places& p) {
   const std::vector<std::string> w = Words(line);
@@ -247,29 +213,8 @@ void ExpectDockRowsWhole(Display* dpy, const Places& p, const std::string& when)
   }
 }
 
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
-
-class DockRowsGui : public ::testing::Test {
+class DockRowsGui : public demogui::DemoOnX {
  protected:
-  void SetUp() override {
-#ifndef NV_HAVE_XTEST
-    GTEST_SKIP() << "the mouse and keys need the XTEST extension's library (libxtst-dev)";
-#else
-    server = std::make_unique<nv::test::PrivateXServer>(1280, 1024);
-    if (!server->Ok()) GTEST_SKIP() << server->Why();
-    dpy = XOpenDisplay(server->Display().c_str());
-    ASSERT_TRUE(dpy);
-    XSetErrorHandler(IgnoreXErrors);
-    env = {"DISPLAY=" + server->Display(), "NORVALE_DISPLAY=x11"};
-#endif
-  }
-  void TearDown() override {
-#ifdef NV_HAVE_XTEST
-    nv::test::XInputTarget() = 0;
-#endif
-    if (dpy != nullptr) XCloseDisplay(dpy);
-  }
-
 #ifdef NV_HAVE_XTEST
   // Starts the demo and waits for its first telling; every input from now on
   // waits until the demo has handled it.
@@ -283,10 +228,8 @@ class DockRowsGui : public ::testing::Test {
       }
       Parse(line, p);
     }
-    const ::Window frame = nv::test::XTopLevelNamed(dpy, "Docking demo", true);
-    EXPECT_TRUE(frame);
-    nv::test::XInputTarget() = frame;
-    EXPECT_TRUE(nv::test::XInputHandled(dpy, frame));
+    EXPECT_TRUE(Target());
+    EXPECT_TRUE(nv::test::XInputHandled(dpy, nv::test::XInputTarget()));
     view_ = Point{(p.frame.l + p.frame.r) / 2, (p.frame.t + p.frame.b) / 2};
     return p;
   }
@@ -333,35 +276,25 @@ class DockRowsGui : public ::testing::Test {
     return p;
   }
 
-  // Two presses at one point, as a hand double-clicks: given at once, so
-  // the demo sees them close together however late it reads them.
-  void DoubleClick(Point at) {
-    nv::test::XPointerTo(dpy, at.x, at.y);
-    for (int i = 0; i < 2; ++i) {
-      XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
-      XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
-    }
-    XSync(dpy, False);
-    nv::test::XSettle(dpy, 0);
-  }
-
   // Presses at `from`, moves there in steps and holds with the small moves
   // of a resting hand until `done` (at most `limitMs`), then lets go.
-  void Drag(Point from, Point to, const std::function<bool()>& done, int limitMs = 10000) {
+  // False when `done` never held.
+  bool Drag(Point from, Point to, const std::function<bool()>& done, int limitMs = 30000) {
     nv::test::XPointerTo(dpy, from.x, from.y);
     nv::test::XLeftButton(dpy, true);
     nv::test::XMoveInSteps(dpy, from.x, from.y, to.x, to.y, 12);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    for (int i = 0; done && !done() && std::chrono::steady_clock::now() < end; ++i)
-      nv::test::XPointerTo(dpy, to.x + (i & 1), to.y);
+    bool seen = !done;
+    for (int i = 0; !seen && std::chrono::steady_clock::now() < end; ++i) {
+      seen = done();
+      if (!seen) nv::test::XPointerTo(dpy, to.x + (i & 1), to.y);
+    }
     nv::test::XPointerTo(dpy, to.x, to.y);
     nv::test::XLeftButton(dpy, false);
+    return seen;
   }
 #endif
 
-  std::unique_ptr<nv::test::PrivateXServer> server;
-  Display* dpy = nullptr;
-  std::vector<std::string> env;
   Point view_;  // the middle of the demo's view: a click there changes nothing
 };
 
@@ -457,9 +390,17 @@ TEST_F(DockRowsGui, ToolbarsAndFixedBarsComeBackDockedAndFloating) {
     // Build, dragged out of its row onto the frame's left edge, docks there.
     ASSERT_EQ(p.dockbar.count("left"), 1u);
     const Point edge{p.dockbar["left"].r + 2, (p.frame.t + p.frame.b) / 2};
-    Drag(p.bars["Build"].grip, edge, [&] {
-      return nv::test::XTopLevelNamed(dpy, "Build") != 0 && nv::test::XTopLevelNamed(dpy, "Build", true) == 0;
+    // It docks while held, once it has rested over the edge: the demo tells
+    // (F9, which leaves the drag going on).
+    const bool docked = Drag(p.bars["Build"].grip, edge, [&] {
+      nv::test::XKey(dpy, XK_F9);
+      Places held;
+      std::vector<std::string> lines;
+      if (demogui::ReadUntilReady(*demo, lines))
+        for (const std::string& line : lines) Parse(line, held);
+      return held.bars["Build"].state == "docked" && held.bars["Build"].side == "left";
     });
+    EXPECT_TRUE(docked) << "Build never docked while held";
     p = Tell(*demo);
     ASSERT_EQ(p.bars["Build"].state, "docked");
     EXPECT_EQ(p.bars["Build"].side, "left");

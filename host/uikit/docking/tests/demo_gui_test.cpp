@@ -11,36 +11,87 @@
 // once the sheet is closed the new button runs its command, and the next
 // start still has it. Every step waits for the demo to have handled the
 // input and reads what the demo tells of its state.
-#include <gtest/gtest.h>
-#include <win/childprocess.h>
-#include <win/xservertest.h>
-#include <win/xwindowtest.h>
+#include "dockdemogui.h"
 
-#include <X11/Xlib.h>
 #include <sys/stat.h>
 #include <X11/keysym.h>
-#ifdef NV_HAVE_XTEST
-#include <win/xinputtest.h>
-#endif
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using demogui::NameOf;
+using demogui::Point;
+using demogui::ReadLayout;
+using demogui::Words;
 
-struct Point {
-  int x = 0, y = 0;
+// What the demo tells of its panes and bars, up to "ready".
+struct Scene {
+  int frame[4] = {}, area[4] = {}, client[4] = {};
+  std::map<std::string, Point> caption, pin, button, tab;
+  std::map<std::string, std::vector<int>> rect;
+  std::map<std::string, std::string> strip;  // a pinned-away pane: shown or hidden
+  std::map<std::string, bool> active;        // a tab: the active one
+  struct Bar {
+    std::string state, side;
+    Point grab;
+    std::vector<int> rect;
+  };
+  std::map<std::string, Bar> bar;
+  // A point in the free middle, clear of every edge and marker.
+  Point Free() const { return Point{client[0] + 40, client[1] + 40}; }
+  int MidY() const { return (frame[1] + frame[3]) / 2; }
+  // Where a hand drops a pane to dock it at the frame's right or left edge:
+  // on the edge, or with the smart markers on the marker at that edge (16
+  // pixels inside the docking area, 31 wide, in the middle of its height).
+  Point Edge(bool right, bool smart) const {
+    const int y = (area[1] + area[3]) / 2;
+    if (smart) return Point{right ? area[2] - 16 - 15 : area[0] + 16 + 15, y};
+    return Point{right ? frame[2] - 3 : frame[0] + 3, y};
+  }
 };
+
+Scene ReadScene(nv::test::ChildProcess& demo) {
+  Scene s;
+  std::vector<std::string> lines;
+  demogui::ReadUntilReady(demo, lines);
+  for (const std::string& line : lines) {
+    std::vector<std::string> words = Words(line);
+    if (words.empty()) continue;
+    const std::string kind = words[0];
+    words.erase(words.begin());
+    auto number = [&](size_t fromEnd) { return std::stoi(words[words.size() - fromEnd]); };
+    if (kind == "frame" || kind == "dockarea" || kind == "clientarea") {
+      int* to = kind == "frame" ? s.frame : kind == "dockarea" ? s.area : s.client;
+      for (int i = 0; i < 4 && i < static_cast<int>(words.size()); ++i) to[i] = std::stoi(words[i]);
+    } else if (kind == "pane" && words.size() > 6) {
+      s.caption[NameOf(words, 6)] = Point{number(6), number(5)};
+      s.rect[NameOf(words, 6)] = {number(4), number(3), number(2), number(1)};
+    } else if (kind == "pin" && words.size() > 2) {
+      s.pin[NameOf(words, 2)] = Point{number(2), number(1)};
+    } else if (kind == "autohide" && words.size() > 3) {
+      s.button[NameOf(words, 3)] = Point{number(2), number(1)};
+      s.strip[NameOf(words, 3)] = words[words.size() - 3];
+    } else if (kind == "tab" && words.size() > 3) {
+      s.tab[NameOf(words, 3)] = Point{number(3), number(2)};
+      s.active[NameOf(words, 3)] = words.back() == "active";
+    } else if (kind == "bar" && words.size() > 10) {
+      // "bar STATE SIDE ROW SEEN X Y L T R B NAME", the name perhaps with spaces.
+      s.bar[demogui::Join(words, 10, words.size())] =
+          Scene::Bar{words[0], words[1], Point{std::stoi(words[4]), std::stoi(words[5])},
+                     {std::stoi(words[6]), std::stoi(words[7]), std::stoi(words[8]), std::stoi(words[9])}};
+    }
+  }
+  return s;
+}
 
 // The user's hands on the test's own connection. The demo's window is the
 // input target: each move, button and key is handled by the demo before the
@@ -98,12 +149,23 @@ class Hands {
   std::function<bool()> Floats(const std::string& title) const {
     return [this, title] { return nv::test::XTopLevelNamed(dpy_, title.c_str(), true) != 0; };
   }
-  // The bar named so has floated and docked again: while the button is
+  // The pane named so has floated and docked again: while the button is
   // down the frame it floated in stays, hidden (it goes when the drag ends).
   std::function<bool()> Docks(const std::string& title) const {
     return [this, title] {
       return nv::test::XTopLevelNamed(dpy_, title.c_str()) != 0 &&
              nv::test::XTopLevelNamed(dpy_, title.c_str(), true) == 0;
+    };
+  }
+  // The bar named so is docked at `side`, as the demo tells (F9, which
+  // leaves the drag going on) while the button is held.
+  std::function<bool()> BarDocked(nv::test::ChildProcess& demo, const std::string& name,
+                                  const std::string& side) {
+    return [this, &demo, name, side] {
+      Key(XK_F9);
+      const Scene s = ReadScene(demo);
+      const auto bar = s.bar.find(name);
+      return bar != s.bar.end() && bar->second.state == "docked" && bar->second.side == side;
     };
   }
   void Click(Point at) {
@@ -126,139 +188,7 @@ class Hands {
   Display* dpy_;
 };
 
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
-
-// Each test drives the demo on a private X server of its own, through a
-// connection the fixture opens and closes.
-class DockDemoGui : public ::testing::Test {
- protected:
-  void SetUp() override {
-#ifndef NV_HAVE_XTEST
-    GTEST_SKIP() << "the mouse and keys need the XTEST extension's library (libxtst-dev)";
-#else
-    server = std::make_unique<nv::test::PrivateXServer>(1280, 1024);
-    if (!server->Ok()) GTEST_SKIP() << server->Why();
-    dpy = XOpenDisplay(server->Display().c_str());
-    ASSERT_TRUE(dpy);
-    XSetErrorHandler(IgnoreXErrors);
-    env = {"DISPLAY=" + server->Display(), "NORVALE_DISPLAY=x11"};
-#endif
-  }
-  void TearDown() override {
-#ifdef NV_HAVE_XTEST
-    nv::test::XInputTarget() = 0;
-#endif
-    if (dpy != nullptr) XCloseDisplay(dpy);
-  }
-#ifdef NV_HAVE_XTEST
-  // The demo's frame shows: every input from now on is handled by the demo
-  // before the next is given.
-  bool Target() {
-    const ::Window w = nv::test::XTopLevelNamed(dpy, "Docking demo", true);
-    nv::test::XInputTarget() = w;
-    return w != 0;
-  }
-#endif
-
-  std::unique_ptr<nv::test::PrivateXServer> server;
-  Display* dpy = nullptr;
-  std::vector<std::string> env;
-};
-
-// Each pane's printed line, by name: "NAME STATE SIDE L T R B" ("NAME
-// autohide SIDE W x H" for a pane pinned away).
-std::map<std::string, std::string> ReadLayout(nv::test::ChildProcess& demo) {
-  std::map<std::string, std::string> layout;
-  for (int i = 0; i < 6; ++i) {
-    const std::string line = demo.Line();
-    const size_t state = line.find(" docked ") != std::string::npos     ? line.find(" docked ")
-                         : line.find(" tabbed ") != std::string::npos   ? line.find(" tabbed ")
-                         : line.find(" floating ") != std::string::npos ? line.find(" floating ")
-                         : line.find(" autohide ") != std::string::npos ? line.find(" autohide ")
-                                                                        : line.find(" hidden ");
-    if (state == std::string::npos) break;
-    std::string entry = line.substr(state + 1);
-    if (entry.rfind("autohide ", 0) == 0) {
-      // Behind its strip a pane lies wherever its last slide in ended: only
-      // its side and size count.
-      std::istringstream in(entry);
-      std::string kind, side;
-      int l = 0, t = 0, r = 0, b = 0;
-      in >> kind >> side >> l >> t >> r >> b;
-      entry = kind + " " + side + " " + std::to_string(r - l) + " x " + std::to_string(b - t);
-    }
-    layout[line.substr(0, state)] = entry;
-  }
-  return layout;
-}
-
-// What the demo tells of its panes and bars, up to "ready".
-struct Scene {
-  int frame[4] = {}, area[4] = {}, client[4] = {};
-  std::map<std::string, Point> caption, pin, button, tab;
-  std::map<std::string, std::vector<int>> rect;
-  std::map<std::string, std::string> strip;  // a pinned-away pane: shown or hidden
-  std::map<std::string, bool> active;        // a tab: the active one
-  struct Bar {
-    std::string state, side;
-    Point grab;
-    std::vector<int> rect;
-  };
-  std::map<std::string, Bar> bar;
-  // A point in the free middle, clear of every edge and marker.
-  Point Free() const { return Point{client[0] + 40, client[1] + 40}; }
-  int MidY() const { return (frame[1] + frame[3]) / 2; }
-  // Where a hand drops a pane to dock it at the frame's right or left edge:
-  // on the edge, or with the smart markers on the marker at that edge (16
-  // pixels inside the docking area, 31 wide, in the middle of its height).
-  Point Edge(bool right, bool smart) const {
-    const int y = (area[1] + area[3]) / 2;
-    if (smart) return Point{right ? area[2] - 16 - 15 : area[0] + 16 + 15, y};
-    return Point{right ? frame[2] - 3 : frame[0] + 3, y};
-  }
-};
-
-Scene ReadScene(nv::test::ChildProcess& demo) {
-  Scene s;
-  for (std::string line = demo.Line(); line != "ready"; line = demo.Line()) {
-    EXPECT_EQ(line.find('<'), std::string::npos) << line;
-    if (line.find('<') != std::string::npos) break;
-    std::istringstream in(line);
-    std::string kind;
-    in >> kind;
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
-    // The name (perhaps with spaces) before `tail` trailing words.
-    auto name = [&](size_t tail) {
-      std::string n;
-      for (size_t i = 0; i + tail < words.size(); ++i) n += (n.empty() ? "" : " ") + words[i];
-      return n;
-    };
-    auto number = [&](size_t fromEnd) { return std::stoi(words[words.size() - fromEnd]); };
-    if (kind == "frame" || kind == "dockarea" || kind == "clientarea") {
-      int* to = kind == "frame" ? s.frame : kind == "dockarea" ? s.area : s.client;
-      for (int i = 0; i < 4 && i < static_cast<int>(words.size()); ++i) to[i] = std::stoi(words[i]);
-    } else if (kind == "pane" && words.size() > 6) {
-      s.caption[name(6)] = Point{number(6), number(5)};
-      s.rect[name(6)] = {number(4), number(3), number(2), number(1)};
-    } else if (kind == "pin" && words.size() > 2) {
-      s.pin[name(2)] = Point{number(2), number(1)};
-    } else if (kind == "autohide" && words.size() > 3) {
-      s.button[name(3)] = Point{number(2), number(1)};
-      s.strip[name(3)] = words[words.size() - 3];
-    } else if (kind == "tab" && words.size() > 3) {
-      s.tab[name(3)] = Point{std::stoi(words[words.size() - 3]), std::stoi(words[words.size() - 2])};
-      s.active[name(3)] = words.back() == "active";
-    } else if (kind == "bar" && words.size() > 10) {
-      // "bar STATE SIDE ROW SEEN X Y L T R B NAME", the name perhaps with spaces.
-      std::string barName;
-      for (size_t i = 10; i < words.size(); ++i) barName += (barName.empty() ? "" : " ") + words[i];
-      s.bar[barName] = Scene::Bar{words[0], words[1], Point{std::stoi(words[4]), std::stoi(words[5])},
-                                  {std::stoi(words[6]), std::stoi(words[7]), std::stoi(words[8]), std::stoi(words[9])}};
-    }
-  }
-  return s;
-}
+class DockDemoGui : public demogui::DemoOnX {};
 
 // The drag cases, once in each drag mode.
 class DockDemoDrag : public DockDemoGui, public ::testing::WithParamInterface<std::string> {
@@ -291,7 +221,8 @@ TEST_P(DockDemoDrag, PanesDraggedAroundStayWhereTheyWereLeft) {
     // that it does not dock again where it came from on the way.
     auto dragPane = [&](const std::string& pane, Point to) {
       if (held)
-        hands.DragVia(s.caption[pane], free, hands.Floats(pane), to, hands.Docks(pane));
+        EXPECT_TRUE(hands.DragVia(s.caption[pane], free, hands.Floats(pane), to, hands.Docks(pane)))
+            << pane << " never floated or docked again while held";
       else
         hands.Drag(s.caption[pane], to);
       s = ReadScene(demo);
@@ -377,7 +308,8 @@ TEST_P(DockDemoDrag, BarsFloatWhereTheyAreDroppedAndDockAtAnEdge) {
 
     // Output torn off: a frame of the pane's own size (made 400 x 150), the
     // cursor on it where it let go.
-    hands.Drag(s.caption["Output"], free, PanesDockWhileHeld() ? hands.Floats("Output") : nullptr);
+    EXPECT_TRUE(hands.Drag(s.caption["Output"], free, PanesDockWhileHeld() ? hands.Floats("Output") : nullptr))
+        << "Output never floated while held";
     s = ReadScene(demo);
     ASSERT_TRUE(hands.Floats("Output")()) << "Output did not float";
     std::vector<int> r = s.rect["Output"];
@@ -394,8 +326,9 @@ TEST_P(DockDemoDrag, BarsFloatWhereTheyAreDroppedAndDockAtAnEdge) {
     EXPECT_EQ(s.rect["Output"], (std::vector<int>{r[0] + 60, r[1] + 30, r[2] + 60, r[3] + 30}));
 
     // Dropped at the frame's right edge, it docks there.
-    hands.Drag(s.caption["Output"], s.Edge(true, GetParam() == "smart"),
-               PanesDockWhileHeld() ? hands.Docks("Output") : nullptr);
+    EXPECT_TRUE(hands.Drag(s.caption["Output"], s.Edge(true, GetParam() == "smart"),
+                           PanesDockWhileHeld() ? hands.Docks("Output") : nullptr))
+        << "Output never docked while held";
     s = ReadScene(demo);
     EXPECT_FALSE(hands.Floats("Output")()) << "Output still floats";
     EXPECT_EQ(s.rect["Output"][2], s.frame[2]);
@@ -404,10 +337,12 @@ TEST_P(DockDemoDrag, BarsFloatWhereTheyAreDroppedAndDockAtAnEdge) {
     // left edge docks it there. A toolbar always follows the mouse itself.
     ASSERT_EQ(s.bar.count("Standard"), 1u);
     ASSERT_EQ(s.bar["Standard"].side, "top");
-    hands.Drag(s.bar["Standard"].grab, free, hands.Floats("Standard"));
+    EXPECT_TRUE(hands.Drag(s.bar["Standard"].grab, free, hands.Floats("Standard"))) << "the toolbar never floated";
     s = ReadScene(demo);
     EXPECT_EQ(s.bar["Standard"].state, "floating");
-    hands.Drag(s.bar["Standard"].grab, Point{s.frame[0] + 2, s.MidY()}, hands.Docks("Standard"));
+    EXPECT_TRUE(hands.Drag(s.bar["Standard"].grab, Point{s.frame[0] + 2, s.MidY()},
+                           hands.BarDocked(demo, "Standard", "left")))
+        << "the toolbar never docked while held";
     s = ReadScene(demo);
     EXPECT_EQ(s.bar["Standard"].state, "docked");
     EXPECT_EQ(s.bar["Standard"].side, "left");
@@ -415,11 +350,13 @@ TEST_P(DockDemoDrag, BarsFloatWhereTheyAreDroppedAndDockAtAnEdge) {
     // A fixed bar the same, in the drag mode chosen.
     ASSERT_EQ(s.bar.count("Build"), 1u);
     ASSERT_EQ(s.bar["Build"].side, "top");
-    hands.Drag(s.bar["Build"].grab, free, BarsDockWhileHeld() ? hands.Floats("Build") : nullptr);
+    EXPECT_TRUE(hands.Drag(s.bar["Build"].grab, free, BarsDockWhileHeld() ? hands.Floats("Build") : nullptr))
+        << "Build never floated while held";
     s = ReadScene(demo);
     EXPECT_EQ(s.bar["Build"].state, "floating");
-    hands.Drag(s.bar["Build"].grab, Point{s.frame[0] + 2, s.MidY() + 80},
-               BarsDockWhileHeld() ? hands.Docks("Build") : nullptr);
+    EXPECT_TRUE(hands.Drag(s.bar["Build"].grab, Point{s.frame[0] + 2, s.MidY() + 80},
+                           BarsDockWhileHeld() ? hands.BarDocked(demo, "Build", "left") : nullptr))
+        << "Build never docked while held";
     s = ReadScene(demo);
     EXPECT_EQ(s.bar["Build"].state, "docked");
     EXPECT_EQ(s.bar["Build"].side, "left");
@@ -448,7 +385,8 @@ TEST_P(DockDemoDrag, APaneDroppedOnACaptionBecomesATab) {
     ASSERT_TRUE(Target());
     // Find goes onto Project's caption.
     const Point onProject{s.caption["Project"].x + 40, s.caption["Project"].y};
-    hands.Drag(s.caption["Find"], onProject, held ? hands.Docks("Find") : nullptr);
+    EXPECT_TRUE(hands.Drag(s.caption["Find"], onProject, held ? hands.Docks("Find") : nullptr))
+        << "Find never docked while held";
     s = ReadScene(demo);
     ASSERT_EQ(s.tab.count("Find"), 1u);
     ASSERT_EQ(s.tab.count("Project"), 1u);
@@ -470,8 +408,9 @@ TEST_P(DockDemoDrag, APaneDroppedOnACaptionBecomesATab) {
     EXPECT_EQ(s.tab.count("Find"), 0u) << "Find is still a tab";
     // Dragged by its floating frame's caption onto the tabbed bar's caption,
     // it is a tab there again.
-    hands.Drag(s.caption["Find"], Point{s.caption["Project"].x + 40, s.caption["Project"].y},
-               held ? hands.Docks("Find") : nullptr);
+    EXPECT_TRUE(hands.Drag(s.caption["Find"], Point{s.caption["Project"].x + 40, s.caption["Project"].y},
+                           held ? hands.Docks("Find") : nullptr))
+        << "Find never docked back while held";
     s = ReadScene(demo);
     ASSERT_EQ(s.tab.count("Find"), 1u) << "Find did not dock back as a tab";
     ASSERT_EQ(s.tab.count("Project"), 1u);
@@ -539,15 +478,13 @@ TEST_F(DockDemoGui, NavigationBarsWorkAndKeepTheirPages) {
     std::string word;
   };
   auto parse = [](const std::string& line, std::string& kind, std::string& name, bool withWord) {
-    std::istringstream in(line);
-    in >> kind;
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
+    std::vector<std::string> words = Words(line);
     const size_t tail = withWord ? 3 : 2;
     Place place;
-    if (words.size() < tail) return place;
-    name.clear();
-    for (size_t i = 0; i + tail < words.size(); ++i) name += (name.empty() ? "" : " ") + words[i];
+    if (words.size() < tail + 1) return place;
+    kind = words[0];
+    words.erase(words.begin());
+    name = NameOf(words, tail);
     const size_t at = words.size() - tail;
     place.at = Point{std::stoi(words[at]), std::stoi(words[at + 1])};
     if (withWord) place.word = words[at + 2];
@@ -688,10 +625,18 @@ TEST_F(DockDemoGui, NavigationBarsWorkAndKeepTheirPages) {
   // The next start shows the same pages.
   nv::test::ChildProcess again(UIKIT_DOCK_DEMO, {"--quit", "--print-layout"}, env);
   std::vector<std::string> restored;
-  for (std::string line = again.Line(); line.find('<') == std::string::npos; line = again.Line()) restored.push_back(line);
-  again.Wait();
-  EXPECT_EQ(value(restored, "outlook"), "1");
-  EXPECT_EQ(value(restored, "tasks"), "1");
+  std::string end = again.Line();
+  for (; end.find('<') == std::string::npos; end = again.Line()) restored.push_back(end);
+  const int exit = again.Wait();
+  // What the second start told and how it ended, should a page be missing.
+  auto told = [&] {
+    std::string all;
+    for (const std::string& line : restored) all += line + "; ";
+    return all + end + " (exit " + std::to_string(exit) + ")";
+  };
+  EXPECT_EQ(value(restored, "outlook"), "1") << told();
+  EXPECT_EQ(value(restored, "tasks"), "1") << told();
+  EXPECT_EQ(exit, 0) << told();
 #endif
 }
 
@@ -710,11 +655,10 @@ struct Places {
 Places ReadPlaces(nv::test::ChildProcess& demo) {
   Places places;
   for (std::string line = demo.Line(); line != "ready" && !line.empty(); line = demo.Line()) {
-    std::istringstream in(line);
-    std::string kind;
-    in >> kind;
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
+    std::vector<std::string> words = Words(line);
+    if (words.empty()) continue;
+    const std::string kind = words[0];
+    words.erase(words.begin());
     if (kind == "command" && words.size() == 1) {
       places.commands.push_back(words[0]);
       continue;
@@ -723,9 +667,7 @@ Places ReadPlaces(nv::test::ChildProcess& demo) {
         kind != "close")
       continue;
     if (words.size() < 2) continue;
-    std::string name;
-    for (size_t i = 0; i + 2 < words.size(); ++i) name += (name.empty() ? "" : " ") + words[i];
-    places.at[kind][name] = Point{std::stoi(words[words.size() - 2]), std::stoi(words[words.size() - 1])};
+    places.at[kind][NameOf(words, 2)] = Point{std::stoi(words[words.size() - 2]), std::stoi(words[words.size() - 1])};
   }
   return places;
 }

@@ -6,37 +6,24 @@
 // floating groups back. Every input is handled by the demo before the next
 // (the input check), and each step waits for what the demo tells of itself
 // (F9 in a drag, the places after a button comes up, the layout at the end).
-#include <gtest/gtest.h>
-#include <win/childprocess.h>
-#include <win/xservertest.h>
-#include <win/xwindowtest.h>
+#include "dockdemogui.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#ifdef NV_HAVE_XTEST
-#include <win/xinputtest.h>
-#endif
 
 #include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Point {
-  int x = 0, y = 0;
-};
-
-struct Rect {
-  int l = 0, t = 0, r = 0, b = 0;
-  int Width() const { return r - l; }
-  int Height() const { return b - t; }
-};
+using demogui::NameOf;
+using demogui::Point;
+using demogui::ReadLayout;
+using demogui::Rect;
 
 // What the demo tells up to "ready": the places, and after F9 the drag.
 struct Told {
@@ -57,19 +44,6 @@ struct Told {
   bool Tabbed(const std::string& name) const { return tab.count(name) != 0; }
 };
 
-std::vector<std::string> Words(std::istringstream& in) {
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
-// The name before the last n words.
-std::string NameOf(const std::vector<std::string>& words, size_t n) {
-  std::string name;
-  for (size_t i = 0; i + n < words.size(); ++i) name += (name.empty() ? "" : " ") + words[i];
-  return name;
-}
-
 Told Read(nv::test::ChildProcess& demo) {
   Told told;
   for (std::string line = demo.Line();; line = demo.Line()) {
@@ -78,10 +52,10 @@ Told Read(nv::test::ChildProcess& demo) {
       break;
     }
     if (line.find('<') != std::string::npos) break;  // no answer, or the demo went
-    std::istringstream in(line);
-    std::string kind;
-    in >> kind;
-    const std::vector<std::string> w = Words(in);
+    std::vector<std::string> w = demogui::Words(line);
+    if (w.empty()) continue;
+    const std::string kind = w[0];
+    w.erase(w.begin());
     if (kind == "frame" && w.size() == 4) {
       for (int i = 0; i < 4; ++i) told.frame[i] = std::stoi(w[i]);
     } else if (kind == "pane" && w.size() > 6) {
@@ -118,43 +92,11 @@ Told Read(nv::test::ChildProcess& demo) {
   return told;
 }
 
-// Each pane's line when the demo closes: "STATE SIDE L T R B [TAB]".
-std::map<std::string, std::string> ReadLayout(nv::test::ChildProcess& demo) {
-  std::map<std::string, std::string> layout;
-  for (std::string line = demo.Line(); line.find('<') == std::string::npos; line = demo.Line()) {
-    if (line.rfind("outlook ", 0) == 0) break;
-    for (const char* state : {" docked ", " tabbed ", " floating ", " autohide ", " hidden "}) {
-      const size_t at = line.find(state);
-      if (at == std::string::npos) continue;
-      layout[line.substr(0, at)] = line.substr(at + 1);
-      break;
-    }
-  }
-  return layout;
-}
-
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
-
-class DemoTabsGui : public ::testing::Test {
+class DemoTabsGui : public demogui::DemoOnX {
  protected:
-  void SetUp() override {
-#ifndef NV_HAVE_XTEST
-    GTEST_SKIP() << "the mouse and keys need the XTEST extension's library (libxtst-dev)";
-#else
-    server = std::make_unique<nv::test::PrivateXServer>(1280, 1024);
-    if (!server->Ok()) GTEST_SKIP() << server->Why();
-    dpy = XOpenDisplay(server->Display().c_str());
-    ASSERT_TRUE(dpy);
-    XSetErrorHandler(IgnoreXErrors);
-    env = {"DISPLAY=" + server->Display(), "NORVALE_DISPLAY=x11"};
-#endif
-  }
   void TearDown() override {
-#ifdef NV_HAVE_XTEST
-    nv::test::XInputTarget() = 0;
-#endif
     demo.reset();
-    if (dpy != nullptr) XCloseDisplay(dpy);
+    DemoOnX::TearDown();
   }
   std::string Mode() const { return mode; }
 
@@ -164,24 +106,12 @@ class DemoTabsGui : public ::testing::Test {
     args.insert(args.begin(), {"--mode", Mode(), "--events", "--print-layout"});
     demo = std::make_unique<nv::test::ChildProcess>(UIKIT_DOCK_DEMO, args, env);
     Told told = Read(*demo);
-    const ::Window w = nv::test::XTopLevelNamed(dpy, "Docking demo", true);
-    EXPECT_NE(w, 0u);
     // Each input below is handled by the demo before the next is given.
-    nv::test::XInputTarget() = w;
+    EXPECT_TRUE(Target());
     return told;
   }
   void Move(Point p) { nv::test::XPointerTo(dpy, p.x, p.y); }
   void Button(bool down) { nv::test::XLeftButton(dpy, down); }
-  // Both clicks reach the demo together, as a hand's quick double click.
-  void DoubleClick(Point p) {
-    Move(p);
-    for (int i = 0; i < 2; ++i) {
-      XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
-      XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
-    }
-    XSync(dpy, False);
-    ASSERT_TRUE(nv::test::XInputHandled(dpy, nv::test::XInputTarget()));
-  }
   // F9: what the drag shows and the places. A block told meanwhile (after a
   // button came up) is passed over.
   Told Ask() {
@@ -273,9 +203,6 @@ class DemoTabsGui : public ::testing::Test {
 #endif
 
   std::string mode = "smart";
-  std::unique_ptr<nv::test::PrivateXServer> server;
-  Display* dpy = nullptr;
-  std::vector<std::string> env;
   std::unique_ptr<nv::test::ChildProcess> demo;
 };
 

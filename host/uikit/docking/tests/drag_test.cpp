@@ -98,8 +98,12 @@ TEST_F(DragTest, FloatingBarDocksAfterTheHoverDelayNotBefore) {
   EXPECT_TRUE(bar_.IsDocked());
   EXPECT_EQ(bar_.GetParentDockBar(), Top());
   // The docked bar keeps following the mouse until the button goes up; the
-  // emptied frame is gone then.
+  // emptied frame stays, hidden, until then, and is gone after.
   EXPECT_TRUE(bar_.IsInDragMode());
+  EXPECT_TRUE(::IsWindow(miniWnd)) << "the frame went while its drag went on";
+  EXPECT_FALSE(::IsWindowVisible(miniWnd));
+  MoveTo(over + CPoint(1, 0));
+  EXPECT_TRUE(::IsWindow(miniWnd));
   nv::test::MouseUp(over.x, over.y);
   nv::test::RunUntilIdle();
   EXPECT_FALSE(bar_.IsInDragMode());

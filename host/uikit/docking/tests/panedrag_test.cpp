@@ -95,6 +95,33 @@ TEST_F(PaneDragTest, APaneFloatsPastTheDragDistanceAndItsSideEmpties) {
   EXPECT_FALSE(Mini(*pane)->IsDragging());
 }
 
+// On a busy machine the first move a program sees after the press may lie
+// far away already, outside the pane: the pane floats all the same, in
+// each mode where it moves itself.
+TEST_F(PaneDragTest, APanePulledFarInOneMoveFloats) {
+  for (int mode : {DOCK_MODE_IMMEDIATE, DOCK_MODE_SMART}) {
+    SCOPED_TRACE(mode);
+    CKitDockManager::SetDockMode(mode);
+    auto pane = Docked(805, CBRS_ALIGN_LEFT, CSize(200, 300));
+    CRect window;
+    pane->GetWindowRect(window);
+    const CPoint at = Caption(*pane);
+    nv::test::MouseDown(at.x, at.y);
+    nv::test::RunUntilIdle();
+    const CPoint far = at + CPoint(300, 40);
+    ASSERT_FALSE(window.PtInRect(far));
+    MoveTo(far);
+    MoveTo(far + CPoint(10, 10));
+    ASSERT_NE(Mini(*pane), nullptr) << "the pane did not float";
+    EXPECT_TRUE(Mini(*pane)->IsDragging());
+    nv::test::MouseUp(far.x + 10, far.y + 10);
+    nv::test::RunUntilIdle();
+    EXPECT_FALSE(pane->IsDocked());
+    pane.reset();
+    nv::test::RunUntilIdle();
+  }
+}
+
 TEST_F(PaneDragTest, AFloatingPaneDocksAtASideAfterTheHoverDelay) {
   auto pane = Docked(811, CBRS_ALIGN_LEFT, CSize(200, 300));
   const CPoint cursor = PullOut(*pane);

@@ -5,20 +5,14 @@
 // list items: the check list of the Toolbars page names its toolbars) has
 // its letters in the screen's picture where the demo says it draws it. Each
 // page's picture is saved for review.
-#include <gtest/gtest.h>
-#include <win/childprocess.h>
+#include "dockdemogui.h"
+
 #include <win/gdi.h>
 #include <win/gdisurface.h>
-#include <win/xservertest.h>
-#include <win/xwindowtest.h>
 
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <sys/stat.h>
-#ifdef NV_HAVE_XTEST
-#include <win/xinputtest.h>
-#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -31,9 +25,7 @@
 
 namespace {
 
-struct Point {
-  int x = 0, y = 0;
-};
+using demogui::Point;
 
 struct Text {
   int left, top, right, bottom;
@@ -77,8 +69,7 @@ struct Told {
     std::vector<std::string> words;
     for (std::string w; in >> w;) words.push_back(w);
     if (words.size() < 2) return false;
-    std::string name;
-    for (size_t i = 0; i + 2 < words.size(); ++i) name += (name.empty() ? "" : " ") + words[i];
+    const std::string name = demogui::NameOf(words, 2);
     const Point p{std::atoi(words[words.size() - 2].c_str()), std::atoi(words[words.size() - 1].c_str())};
     if (kind == "tab" && std::find(tabs.begin(), tabs.end(), name) == tabs.end()) tabs.push_back(name);
     at[kind][name] = p;
@@ -141,27 +132,11 @@ class Screen {
   XImage* image_ = nullptr;
 };
 
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
-
-class SheetsGui : public ::testing::Test {
+class SheetsGui : public demogui::DemoOnX {
  protected:
   void SetUp() override {
-#ifndef NV_HAVE_XTEST
-    GTEST_SKIP() << "the mouse and keys need the XTEST extension's library (libxtst-dev)";
-#else
-    server_ = std::make_unique<nv::test::PrivateXServer>(1280, 1024);
-    if (!server_->Ok()) GTEST_SKIP() << server_->Why();
-    dpy_ = XOpenDisplay(server_->Display().c_str());
-    ASSERT_TRUE(dpy_);
-    XSetErrorHandler(IgnoreXErrors);
+    DemoOnX::SetUp();
     mkdir(KIT_REVIEW_DIR, 0755);
-#endif
-  }
-  void TearDown() override {
-#ifdef NV_HAVE_XTEST
-    nv::test::XInputTarget() = 0;
-#endif
-    if (dpy_ != nullptr) XCloseDisplay(dpy_);
   }
 
   // Asks the demo where things are (Ctrl+E: a report once it has handled
@@ -169,7 +144,7 @@ class SheetsGui : public ::testing::Test {
   // `done` holds at the end of a report or of a page's texts.
   bool Until(nv::test::ChildProcess& demo, const std::function<bool()>& done) {
 #ifdef NV_HAVE_XTEST
-    nv::test::XKey(dpy_, XK_e, XK_Control_L);
+    nv::test::XKey(dpy, XK_e, XK_Control_L);
 #endif
     for (;;) {
       const std::string line = demo.Line();
@@ -183,7 +158,7 @@ class SheetsGui : public ::testing::Test {
   void ExpectPageShowsItsTexts(const std::string& review) {
     SCOPED_TRACE("page " + told_.page);
     ASSERT_FALSE(told_.texts.empty()) << "the page told no texts";
-    const Screen screen(dpy_);
+    const Screen screen(dpy);
     ASSERT_TRUE(screen.Ok());
     screen.Save(std::string(KIT_REVIEW_DIR) + "/" + review + ".png");
     for (const Text& t : told_.texts)
@@ -193,28 +168,23 @@ class SheetsGui : public ::testing::Test {
 
   void Click(Point p) {
 #ifdef NV_HAVE_XTEST
-    nv::test::XPointerTo(dpy_, p.x, p.y);
-    nv::test::XLeftButton(dpy_, true);
-    nv::test::XLeftButton(dpy_, false);
+    nv::test::XPointerTo(dpy, p.x, p.y);
+    nv::test::XLeftButton(dpy, true);
+    nv::test::XLeftButton(dpy, false);
 #else
     (void)p;
 #endif
   }
 
-  std::unique_ptr<nv::test::PrivateXServer> server_;
-  Display* dpy_ = nullptr;
   Told told_;
 };
 
 TEST_F(SheetsGui, EveryPageOfBothSheetsShowsItsTexts) {
 #ifdef NV_HAVE_XTEST
-  const std::vector<std::string> env{"DISPLAY=" + server_->Display(), "NORVALE_DISPLAY=x11"};
   nv::test::ChildProcess demo(UIKIT_DOCK_DEMO, {"--reset", "--events"}, env);
   ASSERT_TRUE(Until(demo, [&] { return told_.Has("menu", "View"); })) << "the demo did not start";
-  const ::Window frame = nv::test::XTopLevelNamed(dpy_, "Docking demo", true);
-  ASSERT_TRUE(frame);
   // Each input below is handled, and what it shows painted, before the next.
-  nv::test::XInputTarget() = frame;
+  ASSERT_TRUE(Target());
 
   // View > Customize...: the sheet opens on its Commands page.
   Click(told_.Of("menu", "View"));
@@ -250,8 +220,8 @@ TEST_F(SheetsGui, EveryPageOfBothSheetsShowsItsTexts) {
   Click(told_.Of("sheetitem", "Display"));
   ASSERT_TRUE(Until(demo, [&] { return told_.page == "Colours"; })) << "the Display category did not open";
   ExpectPageShowsItsTexts("sheets-options-Colours");
-  nv::test::XKey(dpy_, XK_Escape);
-  nv::test::XKey(dpy_, XK_q, XK_Control_L);
+  nv::test::XKey(dpy, XK_Escape);
+  nv::test::XKey(dpy, XK_q, XK_Control_L);
   demo.Wait();
 #endif
 }

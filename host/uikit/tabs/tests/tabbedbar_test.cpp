@@ -75,6 +75,22 @@ class TabbedBarTest : public ::testing::Test {
     CWnd* tabs = pane->GetParent();
     return tabs != nullptr ? DYNAMIC_DOWNCAST(CKitTabbedControlBar, tabs->GetParent()) : nullptr;
   }
+  // A double click on a docked bar's caption: true once it floats.
+  static bool FloatByDoubleClick(CKitDockingControlBar* bar) {
+    CRect w;
+    bar->GetWindowRect(w);
+    nv::test::DoubleClick(w.left + 20, w.top + bar->GetCaptionHeight() / 2);
+    nv::test::RunUntilIdle();
+    return bar->GetParentMiniFrame(TRUE) != nullptr;
+  }
+  // A double click on a floating frame's caption, clear of its buttons.
+  static void DoubleClickCaption(CKitMiniFrameWnd* mini) {
+    CRect frame, caption;
+    mini->GetWindowRect(frame);
+    mini->GetCaptionRect(caption);
+    nv::test::DoubleClick(frame.left + caption.left + 10, frame.top + caption.CenterPoint().y);
+    nv::test::RunUntilIdle();
+  }
   static std::string Caption(CWnd* wnd) {
     CString text;
     wnd->GetWindowText(text);
@@ -281,63 +297,71 @@ TEST_F(TabbedBarTest, DetachingTabs) {
   EXPECT_TRUE(a->IsWindowVisible());
 }
 
+// A tab dragged out of a tabbed bar's strip, far into the frame, floats
+// under the cursor in sight, in every drag mode; the bar keeps the others
+// and nothing holds the mouse after.
+TEST_F(TabbedBarTest, ATabDraggedOffTheStripFloatsInSightInEveryMode) {
+  const struct {
+    const char* name;
+    int mode;
+    UINT firstId;
+  } modes[] = {{"outline", DOCK_MODE_OUTLINE, 2061}, {"immediate", DOCK_MODE_IMMEDIATE, 2064},
+               {"smart", DOCK_MODE_SMART, 2067}};
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.name);
+    DockModeScope mode(m.mode);
+    auto a = Docked(m.firstId, "A");
+    auto b = Make(m.firstId + 1, "B");
+    auto c = Make(m.firstId + 2, "C");
+    b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+    c->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+    nv::test::RunUntilIdle();
+    CKitTabbedControlBar* bar = TabbedBarOf(a.get());
+    ASSERT_NE(bar, nullptr);
+    CKitTabWnd* tabs = bar->GetTabWnd();
+    ASSERT_EQ(tabs->GetTabsNum(), 3);
+    const CPoint onC = TabCentre(tabs, 2);
+    DragMouse(onC, CPoint(onC.x + 300, onC.y - 150));
+    EXPECT_FALSE(c->IsTabbed());
+    CWnd* mini = c->GetParentMiniFrame(TRUE);
+    ASSERT_NE(mini, nullptr) << "it floats";
+    EXPECT_TRUE(mini->IsWindowVisible());
+    EXPECT_TRUE(c->IsWindowVisible());
+    EXPECT_EQ(tabs->GetTabsNum(), 2);
+    EXPECT_EQ(TabbedBarOf(a.get()), bar);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    c.reset();
+    b.reset();
+    a.reset();
+    nv::test::RunUntilIdle();
+  }
+}
+
 // The mouse on a tabbed bar's strip: a press that stays inside the drag
-// rectangle detaches nothing; a tab dragged out of the strip floats under the
-// cursor and the bar keeps the others; a double click floats the active tab
-// and the last pane takes the bar's place. (Panes move themselves, as in
-// the immediate docking mode.)
-TEST_F(TabbedBarTest, ATabDraggedOutInOutlineModeFloatsInSight) {
-  DockModeScope outline(DOCK_MODE_OUTLINE);
-  auto a = Docked(2066, "A");
-  auto b = Make(2067, "B");
+// rectangle detaches nothing; a double click floats the active tab and the
+// last pane takes the bar's place. (Panes move themselves, as in the
+// immediate docking mode.)
+TEST_F(TabbedBarTest, TabsPressedStayAndDoubleClickedOutFloat) {
+  DockModeScope immediate(DOCK_MODE_IMMEDIATE);
+  auto a = Docked(2056, "A");
+  auto b = Make(2057, "B");
   b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
   nv::test::RunUntilIdle();
   CKitTabbedControlBar* bar = TabbedBarOf(a.get());
   ASSERT_NE(bar, nullptr);
   CKitTabWnd* tabs = bar->GetTabWnd();
   ASSERT_EQ(tabs->GetTabsNum(), 2);
-  const CPoint from = TabCentre(tabs, 1);
-  DragMouse(from, CPoint(from.x + 300, from.y - 150));
-  EXPECT_FALSE(b->IsTabbed());
-  CWnd* mini = b->GetParentMiniFrame(TRUE);
-  ASSERT_NE(mini, nullptr) << "it floats";
-  EXPECT_TRUE(mini->IsWindowVisible());
-  EXPECT_TRUE(b->IsWindowVisible());
-  EXPECT_EQ(::GetCapture(), nullptr);
-}
-
-TEST_F(TabbedBarTest, TabsDraggedOrDoubleClickedOutFloat) {
-  DockModeScope immediate(DOCK_MODE_IMMEDIATE);
-  auto a = Docked(2056, "A");
-  auto b = Make(2057, "B");
-  auto c = Make(2058, "C");
-  b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
-  c->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
-  nv::test::RunUntilIdle();
-  CKitTabbedControlBar* bar = TabbedBarOf(a.get());
-  ASSERT_NE(bar, nullptr);
-  CKitTabWnd* tabs = bar->GetTabWnd();
-  ASSERT_EQ(tabs->GetTabsNum(), 3);
+  ASSERT_TRUE(tabs->SetActiveTab(0));
   // B's tab pressed and let go a pixel away: it is only activated.
   const CPoint onB = TabCentre(tabs, 1);
   DragMouse(onB, CPoint(onB.x + 1, onB.y));
-  EXPECT_EQ(tabs->GetTabsNum(), 3);
+  EXPECT_EQ(tabs->GetTabsNum(), 2);
   EXPECT_EQ(tabs->GetActiveTab(), 1);
   EXPECT_TRUE(b->IsTabbed());
-
-  // C's tab dragged off the strip, far into the frame: C floats.
-  const CPoint onC = TabCentre(tabs, 2);
-  DragMouse(onC, CPoint(onC.x + 300, onC.y - 150));
-  EXPECT_FALSE(c->IsTabbed());
-  EXPECT_NE(c->GetParentMiniFrame(TRUE), nullptr) << "it floats";
-  EXPECT_TRUE(c->IsWindowVisible());
-  EXPECT_EQ(tabs->GetTabsNum(), 2);
-  EXPECT_EQ(TabbedBarOf(a.get()), bar);
   EXPECT_EQ(::GetCapture(), nullptr);
 
   // A double click on the active tab floats it; A is left and takes the
   // bar's place.
-  ASSERT_TRUE(tabs->SetActiveTab(1));
   const CPoint again = TabCentre(tabs, 1);
   nv::test::DoubleClick(again.x, again.y);
   nv::test::RunUntilIdle();
@@ -359,13 +383,7 @@ TEST_F(TabbedBarTest, ADoubleClickSendsEachPaneOfAFloatingGroupHome) {
   CKitSlider* right = b->GetDefaultSlider();
   const CRect aDocked = host_.Placed(a.get()), bDocked = host_.Placed(b.get());
   // Each floats by a double click on its caption, as a user floats it.
-  for (Pane* pane : {a.get(), b.get()}) {
-    CRect w;
-    pane->GetWindowRect(w);
-    nv::test::DoubleClick(w.left + 20, w.top + pane->GetCaptionHeight() / 2);
-    nv::test::RunUntilIdle();
-    ASSERT_NE(pane->GetParentMiniFrame(TRUE), nullptr) << Caption(pane);
-  }
+  for (Pane* pane : {a.get(), b.get()}) ASSERT_TRUE(FloatByDoubleClick(pane)) << Caption(pane);
   // B dropped onto A: one floating group.
   ASSERT_EQ(b->AttachToTabWnd(a.get(), DOCK_BY_MOUSE, TRUE), b.get());
   nv::test::RunUntilIdle();
@@ -378,11 +396,7 @@ TEST_F(TabbedBarTest, ADoubleClickSendsEachPaneOfAFloatingGroupHome) {
   // drop it.
   mini->SetWindowPos(nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-  CRect frame, caption;
-  mini->GetWindowRect(frame);
-  mini->GetCaptionRect(caption);
-  nv::test::DoubleClick(frame.left + caption.left + 10, frame.top + caption.CenterPoint().y);
-  nv::test::RunUntilIdle();
+  DoubleClickCaption(mini);
   EXPECT_FALSE(a->IsTabbed());
   EXPECT_FALSE(b->IsTabbed());
   EXPECT_EQ(a->GetDefaultSlider(), left);
@@ -407,13 +421,7 @@ TEST_F(TabbedBarTest, ADoubleClickedTabOfAFloatingGroupGoesHome) {
   ASSERT_TRUE(c->DockToWindow(b.get(), CBRS_ALIGN_BOTTOM));
   nv::test::RunUntilIdle();
   CKitSlider* right = b->GetDefaultSlider();
-  for (Pane* pane : {a.get(), b.get()}) {
-    CRect w;
-    pane->GetWindowRect(w);
-    nv::test::DoubleClick(w.left + 20, w.top + pane->GetCaptionHeight() / 2);
-    nv::test::RunUntilIdle();
-    ASSERT_NE(pane->GetParentMiniFrame(TRUE), nullptr) << Caption(pane);
-  }
+  for (Pane* pane : {a.get(), b.get()}) ASSERT_TRUE(FloatByDoubleClick(pane)) << Caption(pane);
   ASSERT_EQ(b->AttachToTabWnd(a.get(), DOCK_BY_MOUSE, TRUE), b.get());
   auto c2 = Make(2244, "D");
   ASSERT_EQ(c2->AttachToTabWnd(a.get(), DOCK_BY_MOUSE, FALSE), c2.get());
@@ -453,12 +461,8 @@ TEST_F(TabbedBarTest, AGroupThatKnowsItsPlaceGoesBackWhole) {
   ASSERT_NE(place, nullptr);
   const CRect docked = host_.Placed(group);
 
-  CRect w;
-  group->GetWindowRect(w);
-  nv::test::DoubleClick(w.left + 20, w.top + group->GetCaptionHeight() / 2);
-  nv::test::RunUntilIdle();
+  ASSERT_TRUE(FloatByDoubleClick(group)) << "the group floats";
   auto* mini = static_cast<CKitMiniFrameWnd*>(group->GetParentMiniFrame(TRUE));
-  ASSERT_NE(mini, nullptr) << "the group floats";
   mini->SetWindowPos(nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   for (Pane* pane : {a.get(), b.get()}) {
     const CKitRecentDockInfo& info = pane->GetRecentDockInfo();
@@ -466,11 +470,7 @@ TEST_F(TabbedBarTest, AGroupThatKnowsItsPlaceGoesBackWhole) {
     EXPECT_EQ(info.GetRecentDefaultSlider(), side) << Caption(pane);
   }
 
-  CRect frame, caption;
-  mini->GetWindowRect(frame);
-  mini->GetCaptionRect(caption);
-  nv::test::DoubleClick(frame.left + caption.left + 10, frame.top + caption.CenterPoint().y);
-  nv::test::RunUntilIdle();
+  DoubleClickCaption(mini);
   EXPECT_EQ(TabbedBarOf(a.get()), group) << "still one group";
   EXPECT_EQ(TabbedBarOf(b.get()), group);
   EXPECT_EQ(group->GetParentMiniFrame(TRUE), nullptr);
@@ -850,6 +850,14 @@ struct StartedFrame {
     nv::test::RunUntilIdle();
   }
   Pane* pane(int i) { return panes[static_cast<size_t>(i)].get(); }
+  // The layout an earlier frame saved, taken and laid out.
+  bool LoadSaved() {
+    if (!host.manager().LoadState("Restart", 0)) return false;
+    host.manager().ApplyLoadedState();
+    host.manager().RecalcLayout();
+    nv::test::RunUntilIdle();
+    return true;
+  }
   // Where each pane is shown: its own place, or its tabbed bar's.
   std::vector<CRect> Places() {
     std::vector<CRect> places;
@@ -908,10 +916,7 @@ TEST(TabbedLayoutRestart, ATabbedPlaceComesBackInANewFrame) {
     nv::test::RunUntilIdle();
     CKitReleasedContainerList::RemoveAll();
     StartedFrame again(withNavigation);
-    ASSERT_TRUE(again.host.manager().LoadState("Restart", 0));
-    again.host.manager().ApplyLoadedState();
-    again.host.manager().RecalcLayout();
-    nv::test::RunUntilIdle();
+    ASSERT_TRUE(again.LoadSaved());
     ASSERT_TRUE(again.pane(0)->IsTabbed());
     ASSERT_TRUE(again.pane(3)->IsTabbed());
     EXPECT_EQ(Describe(again.Places()), Describe(before));
@@ -946,10 +951,7 @@ TEST(TabbedLayoutRestart, AFloatingGroupComesBackFloating) {
   nv::test::RunUntilIdle();
   CKitReleasedContainerList::RemoveAll();
   StartedFrame again(false);
-  ASSERT_TRUE(again.host.manager().LoadState("Restart", 0));
-  again.host.manager().ApplyLoadedState();
-  again.host.manager().RecalcLayout();
-  nv::test::RunUntilIdle();
+  ASSERT_TRUE(again.LoadSaved());
   Pane* find = again.pane(3);
   Pane* watch = again.pane(5);
   ASSERT_TRUE(find->IsTabbed());

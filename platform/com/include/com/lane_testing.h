@@ -1,7 +1,7 @@
 // Test support of calls between processes: connections carry their messages
 // through memory shared with the peer (a lane) when they can, else through
-// their socket alone. Tests turn lanes off to check the socket-only way and
-// ask which way a proxy's connection goes.
+// their socket alone. Tests turn lanes off to check the socket-only way, ask
+// which way a proxy's connection goes, and look at its doorbells.
 #pragma once
 #include <com/unknown.h>
 #include <win/types.h>
@@ -14,4 +14,11 @@ NVAPI BOOL WINAPI NvComProxyUsesLane(IUnknown* p);
 // How many doorbells the peer has rung on the lane of proxy p's connection
 // (0 without one).
 NVAPI ULONG WINAPI NvComProxyDoorbells(IUnknown* p);
+// How many doorbells wait on the socket of proxy p's connection, taken in by
+// nobody yet (each would wake the next wait on the socket).
+NVAPI ULONG WINAPI NvComProxyDoorbellsWaiting(IUnknown* p);
+// From now on (TRUE) a sender that rang a doorbell goes on only once the peer
+// has taken in all it wrote (or after a second), as a sender the scheduler
+// stopped right after the doorbell would.
+NVAPI void WINAPI NvComStallAfterDoorbells(BOOL stall);
 }

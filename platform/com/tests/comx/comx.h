@@ -80,11 +80,13 @@ NV_DEFINE_GUID(LIBID_ComxLib, "1E2F1A58-FB7B-472E-BAF0-25E07D34AC96");
 NV_DEFINE_GUID(CLSID_ComxProxyStub, "ECE08513-0947-4487-B4DD-7CD3A0970DDD");
 // Classes of the server: role "main" serves ComxServer and ComxAuto, role
 // "peer" ComxPeer, role "lonely" ComxLonely (a server of its own for the
-// shutdown test), role "race" ComxRace (for racing activations); role
-// "mute" starts and never registers anything.
+// shutdown test), role "race" ComxRace (for racing activations), role
+// "stall" ComxStall (stops after each doorbell it rings until its peer has
+// read what it wrote); role "mute" starts and never registers anything.
 NV_DEFINE_GUID(CLSID_ComxServer, "EA1C520D-B6D5-4573-93EF-D37717CDB4E5");
 NV_DEFINE_GUID(CLSID_ComxAuto, "1A02CDD9-24C4-443F-9E3F-561253CDCD20");
 NV_DEFINE_GUID(CLSID_ComxPeer, "DF9BA302-59D7-499E-AB2B-940496124648");
 NV_DEFINE_GUID(CLSID_ComxLonely, "19A7A0BB-F6A4-4849-AA23-F8C4A4DEFBB6");
 NV_DEFINE_GUID(CLSID_ComxMute, "F0E1B008-8B2F-4A50-8906-B4D2EC94B6D1");
 NV_DEFINE_GUID(CLSID_ComxRace, "7D3C9A40-2E61-4B8F-A5C2-0F4E8B17D963");
+NV_DEFINE_GUID(CLSID_ComxStall, "4FB2CCDC-69D0-4154-B015-576A863A60DD");

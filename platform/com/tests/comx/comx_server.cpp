@@ -3,8 +3,10 @@
 // main thread with a message loop, and a shutdown monitor that ends the
 // server 5000 ms after its last object and lock are gone.
 //
-//   nvcomx_server --role=main|peer|lonely|race|mute [-Embedding]
+//   nvcomx_server --role=main|peer|lonely|race|stall|mute [-Embedding]
 #include <unistd.h>
+
+#include <com/lane_testing.h>
 
 #include <cstdio>
 #include <cstring>
@@ -392,6 +394,9 @@ int main(int argc, char** argv) {
     reg(CLSID_ComxLonely, &g_testFactory);
   } else if (role == "race") {
     reg(CLSID_ComxRace, &g_testFactory);
+  } else if (role == "stall") {
+    NvComStallAfterDoorbells(TRUE);
+    reg(CLSID_ComxStall, &g_testFactory);
   }
   // A server nobody uses ends too.
   SetEvent(g_monitorEvent);

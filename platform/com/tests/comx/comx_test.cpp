@@ -148,6 +148,7 @@ class Registration : public ::testing::Environment {
     RegisterServer(CLSID_ComxPeer, server + " --role=peer");
     RegisterServer(CLSID_ComxLonely, server + " --role=lonely");
     RegisterServer(CLSID_ComxRace, server + " --role=race");
+    RegisterServer(CLSID_ComxStall, server + " --role=stall");
     RegisterServer(CLSID_ComxMute, server + " --role=mute");
     RegisterServer(CLSID_ComxMissing, "/nonexistent/nvcomx-no-such-program");
   }
@@ -961,12 +962,16 @@ TEST_F(ComxTest, LargeAndSmallCallsShareALane) {
 
 // A reply left to a collector outside a single-threaded apartment comes
 // without a doorbell (nothing in this process is woken for it), and TakeIn
-// takes it in, with nobody else reading the connection. An event the server
-// fires first is served before that reply completes.
+// takes it in, with nobody else reading the connection; so does the failure
+// the server answers for a call it could not run (the object was cut off).
+// An event the server fires first is served before that reply completes.
 TEST_F(ComxTest, RepliesLeftToAMultithreadedCollectorRingNoDoorbell) {
   CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxServer);
   ASSERT_TRUE(t);
   ASSERT_TRUE(NvComProxyUsesLane(t));
+  CComPtr<IComxTest> cut;
+  ASSERT_EQ(t->Spawn(&cut), S_OK);
+  ASSERT_EQ(cut->Cut(), S_OK);
   std::promise<nv::com::DeferredReply*> made;
   std::promise<void> finished;
   std::thread collector([&] {
@@ -978,20 +983,32 @@ TEST_F(ComxTest, RepliesLeftToAMultithreadedCollectorRingNoDoorbell) {
     }
     CoUninitialize();
   });
+  // Also when a check below gives up on the test.
+  struct Finish {
+    std::promise<void>& finished;
+    std::thread& collector;
+    ~Finish() {
+      finished.set_value();
+      collector.join();
+    }
+  } finish{finished, collector};
   nv::com::DeferredReply* reply = made.get_future().get();
-  const ULONG rung = NvComProxyDoorbells(t);
-  bool allArrived = true;
-  for (int i = 0; i < 50 && allArrived; ++i) {
-    ASSERT_EQ(nv::com::SendWithoutWaiting(*reply, [&] { return t->Nap(0); }), S_OK);
-    // This thread holds the connection but serves nothing meanwhile.
+  // This thread holds the connection but serves nothing meanwhile: the reply
+  // is in only once TakeIn took it (RPC_E_TIMEOUT: it never came).
+  auto quietNap = [&](IComxTest* target) {
+    if (nv::com::SendWithoutWaiting(*reply, [&] { return target->Nap(0); }) != S_OK) return E_UNEXPECTED;
     const auto until = Clock::now() + std::chrono::seconds(10);
     while (!reply->TakeIn() && Clock::now() < until) std::this_thread::yield();
-    allArrived = reply->Arrived();
-    if (allArrived) {
-      EXPECT_EQ(reply->Collect(), S_OK);
-    }
-  }
-  EXPECT_TRUE(allArrived);
+    return reply->Arrived() ? reply->Collect() : RPC_E_TIMEOUT;
+  };
+  // The server writes to the connection one message at a time, each one's
+  // doorbell (if it rang one) counted before the next goes. A doorbell of
+  // the replies that made the objects may still be on its way when they are
+  // in; once a later reply is in, it has been counted.
+  ASSERT_EQ(quietNap(t), S_OK);
+  const ULONG rung = NvComProxyDoorbells(t);
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(quietNap(t), S_OK) << "call " << i;
+  EXPECT_EQ(quietNap(cut), CO_E_OBJNOTCONNECTED);
   EXPECT_EQ(NvComProxyDoorbells(t), rung);
 
   CComObject<CSink>* s = nullptr;
@@ -1010,8 +1027,36 @@ TEST_F(ComxTest, RepliesLeftToAMultithreadedCollectorRingNoDoorbell) {
   EXPECT_EQ(eventsFirst, 2u);
   EXPECT_EQ(reply->Collect(), S_OK);
   EXPECT_EQ(t->Unadvise(cookie), S_OK);
-  finished.set_value();
-  collector.join();
+}
+
+// A doorbell is owed by the time it can wake anybody: the thread it wakes
+// takes it in with the reply it announces, also when the server stops right
+// after ringing until its reply was read, and leaves none on the socket to
+// wake its next wait for nothing. (A stray one is left only where the thread
+// looked at the lane just as the reply came, before its doorbell went.)
+TEST_F(ComxTest, ADoorbellIsTakenInWithWhatItAnnounces) {
+  CComPtr<IComxTest> other = Create<IComxTest>(CLSID_ComxServer);
+  CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxStall);
+  ASSERT_TRUE(other && t);
+  ASSERT_TRUE(NvComProxyUsesLane(t));
+  LONG sum = 0;
+  // This thread holds both connections now, and so sleeps on their sockets,
+  // where the server's doorbells wake it.
+  ASSERT_EQ(other->Add(1, 1, &sum), S_OK);
+  ASSERT_EQ(t->Add(1, 1, &sum), S_OK);
+  const ULONG rungBefore = NvComProxyDoorbells(t);
+  constexpr ULONG kCalls = 40;
+  ULONG leftBehind = 0;
+  for (ULONG i = 0; i < kCalls; ++i) {
+    ASSERT_EQ(t->Add(static_cast<LONG>(i), 1, &sum), S_OK);
+    if (NvComProxyDoorbellsWaiting(t) > 0) ++leftBehind;
+  }
+  // The server writes one message at a time: the doorbells of the replies
+  // before this one are counted by now. (Nearly all rang; a connection the
+  // reader thread took back meanwhile may have been read from its lane.)
+  ASSERT_EQ(t->Add(1, 1, &sum), S_OK);
+  EXPECT_GE(NvComProxyDoorbells(t) - rungBefore, kCalls / 2) << "the replies came without doorbells";
+  EXPECT_LE(leftBehind, kCalls / 8);
 }
 
 // A connection that gets no lane works on its socket alone, as before.

@@ -57,8 +57,10 @@ class ChildProcess {
     Kill();
     if (out_ >= 0) close(out_);
   }
-  // The next line, waiting in real time at most `ms`.
-  std::string Line(int ms = 20000) {
+  // The next line, waiting in real time at most `ms`: by default a last
+  // guard only, as a program's first line comes once it has started, and a
+  // sanitizer build takes many seconds to start on a busy machine.
+  std::string Line(int ms = 120000) {
     if (out_ < 0) return "<not started>";
     std::string line;
     for (;;) {

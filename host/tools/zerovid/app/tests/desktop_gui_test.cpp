@@ -29,39 +29,17 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <win/xclipboardtest.h>
-#include <win/xinputtest.h>
-#include <win/xwindowtest.h>
+
+#include "program_x_test_support.h"
 
 NV_TEST_SANDBOX();
 
 namespace {
 
-constexpr int kLimitMs = 30000;
-constexpr const char* kFrameTitle = "Zerovid v1.0.0.0";
-
-// Polls done() until it holds or the limit passes (a last guard only).
-bool WaitFor(const std::function<bool()>& done, int limitMs = kLimitMs) {
-  for (int waited = 0; !done(); waited += 10) {
-    if (waited >= limitMs) return false;
-    poll(nullptr, 0, 10);
-  }
-  return true;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string Hex(const std::string& text) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
+using program_test::Hex;
+using program_test::kFrameTitle;
+using program_test::ReadText;
+using program_test::WaitFor;
 
 struct Box {
   int x = 0, y = 0, w = 0, h = 0;
@@ -69,29 +47,8 @@ struct Box {
   int CentreY() const { return y + h / 2; }
 };
 
-class DesktopOnX : public ::testing::Test {
+class DesktopOnX : public program_test::ProgramOnX {
  protected:
-  void SetUp() override {
-    if (!m_server.Ok()) GTEST_SKIP() << m_server.Why();
-    m_dpy = XOpenDisplay(m_server.Display().c_str());
-    ASSERT_NE(m_dpy, nullptr);
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    int event, error, major, minor;
-    if (!XTestQueryExtension(m_dpy, &event, &error, &major, &minor)) GTEST_SKIP() << "the X server has no XTEST";
-    setenv("DISPLAY", m_server.Display().c_str(), 1);
-    setenv("NORVALE_DISPLAY", "x11", 1);
-  }
-  void TearDown() override {
-    nv::test::XInputTarget() = 0;
-    // Zerovid saves and goes on a close as its own; the demo then ends.
-    if (m_demo && m_demo->Pid() > 0) {
-      if (HWND main = ::FindWindowEx(nullptr, nullptr, nullptr, kFrameTitle)) ::PostMessage(main, WM_CLOSE, 0, 0);
-      WaitFor([&] { return ::FindWindowEx(nullptr, nullptr, nullptr, kFrameTitle) == nullptr; }, 10000);
-    }
-    m_demo.reset();
-    if (m_dpy) XCloseDisplay(m_dpy);
-  }
-
   // The demo started, its frame shown and the target of the input checks.
   void StartDemo() {
     m_demo = std::make_unique<nv::test::ChildProcess>(ZEROVID_DEMO, std::vector<std::string>{});
@@ -106,26 +63,6 @@ class DesktopOnX : public ::testing::Test {
     // control set-up).
     ASSERT_TRUE(WaitFor([&] { return ReadText(m_log).find("REQUEST 85") != std::string::npos; }));
     ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
-  }
-
-  // The text after "prefix" on the demo's next line that has it.
-  std::string After(const std::string& prefix) {
-    for (int i = 0; i < 20; ++i) {
-      const std::string line = m_demo->Line();
-      if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
-      if (line.find("<eof>") != std::string::npos || line.find("<no answer>") != std::string::npos) break;
-    }
-    return {};
-  }
-
-  void Key(KeySym sym, KeySym modifier = 0) { nv::test::XKey(m_dpy, sym, modifier); }
-  void Type(const std::string& text) {
-    for (char c : text) {
-      const bool upper = c >= 'A' && c <= 'Z';
-      KeySym sym = c == ' ' ? XK_space : c == '-' ? XK_minus : XStringToKeysym(std::string(1, c).c_str());
-      if (upper) sym = XStringToKeysym(std::string(1, static_cast<char>(c - 'A' + 'a')).c_str());
-      Key(sym, upper ? XK_Shift_L : 0);
-    }
   }
 
   // Where a window is on the screen.
@@ -218,11 +155,7 @@ class DesktopOnX : public ::testing::Test {
     return false;
   }
 
-  nv::test::PrivateXServer m_server{1280, 1024};
-  Display* m_dpy = nullptr;
-  ::Window m_frame = 0;
   std::string m_log;
-  std::unique_ptr<nv::test::ChildProcess> m_demo;
 };
 
 TEST_F(DesktopOnX, WindowsOpenInTheirPlaceGiveTheKeyboardBackAndDrawTheirMenuTitlesUp) {

@@ -30,29 +30,17 @@
 // The X headers come last: their macros would rename names of the above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <win/xinputtest.h>
-#include <X11/keysym.h>
-#include <win/xwindowtest.h>
+
+#include "program_x_test_support.h"
 
 NV_TEST_SANDBOX();
 
 namespace {
 
-constexpr int kLimitMs = 90000;
-
-// Polls done() in real time until it holds or the limit passes.
-bool WaitFor(const std::function<bool()>& done, int limitMs = kLimitMs) {
-  for (int waited = 0; !done(); waited += 20) {
-    if (waited >= limitMs) return false;
-    poll(nullptr, 0, 20);
-  }
-  return true;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using program_test::Hex;
+using program_test::kLimitMs;
+using program_test::ReadText;
+using program_test::WaitFor;
 
 // The data bytes of an S-record file's S1/S2/S3 records, in file order.
 std::vector<BYTE> SRecordData(const std::string& path) {
@@ -69,49 +57,8 @@ std::vector<BYTE> SRecordData(const std::string& path) {
   return data;
 }
 
-std::string Hex(const std::string& text) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
-
-class DemoOnX : public ::testing::Test {
+class DemoOnX : public program_test::ProgramOnX {
  protected:
-  void SetUp() override {
-    if (!m_server.Ok()) GTEST_SKIP() << m_server.Why();
-    m_dpy = XOpenDisplay(m_server.Display().c_str());
-    ASSERT_NE(m_dpy, nullptr);
-    // The program's windows come and go while this looks at them: a window
-    // gone between two requests is no error here.
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    int event, error, major, minor;
-    if (!XTestQueryExtension(m_dpy, &event, &error, &major, &minor)) GTEST_SKIP() << "the X server has no XTEST";
-    // The demo and everything it starts (and this program's own windows at
-    // the end) go to the private server.
-    setenv("DISPLAY", m_server.Display().c_str(), 1);
-    setenv("NORVALE_DISPLAY", "x11", 1);
-  }
-  void TearDown() override {
-    nv::test::XInputTarget() = 0;
-    // A test that stopped half way still lets the program save and go.
-    if (m_demo && m_demo->Pid() > 0) {
-      if (HWND main = MainWindow()) ::PostMessage(main, WM_CLOSE, 0, 0);
-      WaitFor([&] { return MainWindow() == nullptr; }, 5000);
-    }
-    m_demo.reset();
-    if (m_dpy) XCloseDisplay(m_dpy);
-  }
-
-  // Zerovid's main window in the session; null when there is none.
-  static HWND MainWindow() { return ::FindWindowEx(nullptr, nullptr, nullptr, "Zerovid v1.0.0.0"); }
-
-  // One key, with a modifier held when asked, handled by the program before
-  // the next input (the program's window is the input target once it shows).
-  void Key(KeySym sym, KeySym modifier = 0) { nv::test::XKey(m_dpy, sym, modifier); }
   // The keyboard to the frame again (a dialog that closed took it along),
   // Escape for a menu bar left on a title, then Alt alone puts the menu bar
   // on its first title; Right moves to the title numbered `title` and
@@ -132,16 +79,6 @@ class DemoOnX : public ::testing::Test {
     XSetInputFocus(m_dpy, dialog, RevertToParent, CurrentTime);
     return nv::test::XInputHandled(m_dpy, dialog);
   }
-  void Type(const std::string& text) {
-    for (char c : text) {
-      const bool upper = c >= 'A' && c <= 'Z';
-      KeySym sym = c == ' ' ? XK_space : c == '/' ? XK_slash : c == '.' ? XK_period : c == '-' ? XK_minus
-                                                                                      : XStringToKeysym(std::string(1, c).c_str());
-      if (upper) sym = XStringToKeysym(std::string(1, static_cast<char>(c - 'A' + 'a')).c_str());
-      nv::test::XKey(m_dpy, sym, upper ? XK_Shift_L : 0);
-    }
-  }
-
   // The screen as 32-bit pixels, rows top down.
   std::vector<uint32_t> Screen() {
     const int w = DisplayWidth(m_dpy, DefaultScreen(m_dpy)), h = DisplayHeight(m_dpy, DefaultScreen(m_dpy));
@@ -180,20 +117,6 @@ class DemoOnX : public ::testing::Test {
     return WaitFor([&] { return Screen() != before; }, limitMs);
   }
 
-  // The text after "prefix" on the demo's next line that has it.
-  std::string After(const std::string& prefix) {
-    for (int i = 0; i < 20; ++i) {
-      const std::string line = m_demo->Line();
-      if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
-      if (line.find("<eof>") != std::string::npos || line.find("<no answer>") != std::string::npos) break;
-    }
-    return {};
-  }
-
-  nv::test::PrivateXServer m_server{1280, 1024};
-  Display* m_dpy = nullptr;
-  ::Window m_frame = 0;
-  std::unique_ptr<nv::test::ChildProcess> m_demo;
 };
 
 TEST_F(DemoOnX, AUserSeesTheModemSendsAMessageAndFlashesTheFirmware) {

@@ -1,0 +1,123 @@
+// zerovid-demo on a private X server, for the tests that see the program
+// from outside as a user or a desktop does: the server and the test's own
+// connection to it, the demo's lines, keys typed, files read back, and the
+// program closed as its own close would at the end of a test that stopped
+// half way. Include it after the headers the X macros would rename.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <mfc.h>
+#include <win/childprocess.h>
+#include <win/xservertest.h>
+
+#include <poll.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <win/xinputtest.h>
+#include <win/xwindowtest.h>
+
+namespace program_test {
+
+// The title of Zerovid's frame.
+constexpr const char* kFrameTitle = "Zerovid v1.0.0.0";
+
+// How long a step waits at most for what the program shows: a last guard.
+constexpr int kLimitMs = 90000;
+
+// Polls done() in real time until it holds or the limit passes.
+inline bool WaitFor(const std::function<bool()>& done, int limitMs = kLimitMs) {
+  for (int waited = 0; !done(); waited += 10) {
+    if (waited >= limitMs) return false;
+    poll(nullptr, 0, 10);
+  }
+  return true;
+}
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Text as the modem's log writes a message's bytes: two hex digits each.
+inline std::string Hex(const std::string& text) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
+class ProgramOnX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!m_server.Ok()) GTEST_SKIP() << m_server.Why();
+    m_dpy = XOpenDisplay(m_server.Display().c_str());
+    ASSERT_NE(m_dpy, nullptr);
+    // The program's windows come and go while this looks at them: a window
+    // gone between two requests is no error here.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    int event, error, major, minor;
+    if (!XTestQueryExtension(m_dpy, &event, &error, &major, &minor)) GTEST_SKIP() << "the X server has no XTEST";
+    // The demo and everything it starts (and this program's own windows)
+    // go to the private server.
+    setenv("DISPLAY", m_server.Display().c_str(), 1);
+    setenv("NORVALE_DISPLAY", "x11", 1);
+  }
+  void TearDown() override {
+    nv::test::XInputTarget() = 0;
+    // A test that stopped half way still lets the program save and go.
+    if (m_demo && m_demo->Pid() > 0) {
+      if (HWND main = MainWindow()) ::PostMessage(main, WM_CLOSE, 0, 0);
+      WaitFor([&] { return MainWindow() == nullptr; }, 10000);
+    }
+    m_demo.reset();
+    if (m_dpy) XCloseDisplay(m_dpy);
+  }
+
+  // Zerovid's main window in the session; null when there is none.
+  static HWND MainWindow() { return ::FindWindowEx(nullptr, nullptr, nullptr, kFrameTitle); }
+
+  // One key, with a modifier held when asked, handled by the program before
+  // the next input (the program's window is the input target once it shows).
+  void Key(KeySym sym, KeySym modifier = 0) { nv::test::XKey(m_dpy, sym, modifier); }
+  void Type(const std::string& text) {
+    for (char c : text) {
+      const bool upper = c >= 'A' && c <= 'Z';
+      KeySym sym = c == ' '   ? XK_space
+                   : c == '/' ? XK_slash
+                   : c == '.' ? XK_period
+                   : c == '-' ? XK_minus
+                              : XStringToKeysym(std::string(1, c).c_str());
+      if (upper) sym = XStringToKeysym(std::string(1, static_cast<char>(c - 'A' + 'a')).c_str());
+      Key(sym, upper ? XK_Shift_L : 0);
+    }
+  }
+
+  // The text after "prefix" on the demo's next line that has it.
+  std::string After(const std::string& prefix) {
+    for (int i = 0; i < 20; ++i) {
+      const std::string line = m_demo->Line();
+      if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+      if (line.find("<eof>") != std::string::npos || line.find("<no answer>") != std::string::npos) break;
+    }
+    return {};
+  }
+
+  nv::test::PrivateXServer m_server{1280, 1024};
+  Display* m_dpy = nullptr;
+  ::Window m_frame = 0;
+  std::unique_ptr<nv::test::ChildProcess> m_demo;
+};
+
+}  // namespace program_test

@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "kitcontextmenu.h"
+#include "kitdockingcontrolbar.h"
 #include "kitframewnd.h"
 #include "kitkeyboardmanager.h"
 #include "kitstatusbar.h"
-#include "kittoolbars.h"
+#include "kittoolbar.h"
 #include "kitworkspace.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "kitmdichildwnd.h"
 #include "kitmdiframewnd.h"
 
 namespace {

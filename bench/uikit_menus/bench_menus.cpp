@@ -8,9 +8,10 @@
 
 #include <cstdio>
 
-#include "kitframewnd.h"
-#include "kittoolbars.h"
 #include "benchframe.h"
+#include "kitframewnd.h"
+#include "kitmenubar.h"
+#include "kitpopupmenu.h"
 
 namespace {
 

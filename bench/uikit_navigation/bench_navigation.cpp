@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "benchframe.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitmemdc.h"
-#include "kittabs.h"
-#include "benchframe.h"
+#include "kitoutlookbar.h"
 
 namespace {
 

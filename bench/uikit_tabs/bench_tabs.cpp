@@ -8,12 +8,12 @@
 #include <memory>
 #include <vector>
 
+#include "benchframe.h"
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
-#include "kittabs.h"
-#include "benchframe.h"
+#include "kittabwnd.h"
 
 namespace {
 

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "benchframe.h"
 #include "kitcmdusagecount.h"
 #include "kitcommandmanager.h"
 #include "kitframewnd.h"
-#include "kittoolbars.h"
-#include "benchframe.h"
+#include "kittoolbar.h"
+#include "kittoolbarcomboboxbutton.h"
 
 namespace {
 

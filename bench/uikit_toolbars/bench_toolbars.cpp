@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "benchframe.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
-#include "kittoolbars.h"
-#include "benchframe.h"
+#include "kittoolbar.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 
 #include <vector>
 
-#include "kitdocking.h"
 #include "kitcontextmenu.h"
+#include "kitdocking.h"
 #include "kitframewnd.h"
-#include "kittoolbars.h"
+#include "kitpopupmenu.h"
 
 #include <functional>
 #include <string>

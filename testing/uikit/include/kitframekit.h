@@ -9,10 +9,11 @@
 
 #include <vector>
 
+#include "kitdockingcontrolbar.h"
 #include "kitframewnd.h"
+#include "kitmenubar.h"
 #include "kitpopupmenu.h"
 #include "kitstatusbar.h"
-#include "kittoolbars.h"
 
 namespace kit {
 

@@ -19,8 +19,9 @@
 #include <vector>
 
 #include "kitdocking.h"
-#include "kittabs.h"
-#include "kittoolbars.h"
+#include "kitpopupmenu.h"
+#include "kittabwnd.h"
+#include "kittaskspane.h"
 
 class CKitVisualManager;
 

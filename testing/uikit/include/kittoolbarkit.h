@@ -8,8 +8,8 @@
 
 #include "kitkeyboardlink.h"
 #include "kitmenulinks.h"
+#include "kittoolbar.h"
 #include "kittoolbarlinks.h"
-#include "kittoolbars.h"
 #include "kitworkspacelink.h"
 
 #include <map>

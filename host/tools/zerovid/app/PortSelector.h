@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "kittoolbars.h"
+#include "kittoolbar.h"
+#include "kittoolbarcomboboxbutton.h"
 #include "model/PortConnection.h"
 
 // The items of the selector for ports 1 to 49; exists(n) tells whether COMn

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "kitdocking.h"
-#include "kittoolbars.h"
+#include "kittoolbar.h"
 #include "model/InformationPane.h"
 
 // A pane's toolbar: its owner is the pane, it stays off the customize

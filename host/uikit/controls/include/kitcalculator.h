@@ -11,7 +11,7 @@
 
 #include <mfc.h>
 
-#include "kittoolbars.h"
+#include "kitpopupmenu.h"
 
 class CKitCalculator;
 class CKitEdit;

@@ -1,5 +1,6 @@
 // The colour bar and its cells.
 #include "kitcolorbar.h"
+#include "kitcolormenubutton.h"
 
 #include <algorithm>
 #include <cmath>

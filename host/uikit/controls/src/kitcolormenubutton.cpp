@@ -4,12 +4,14 @@
 #include <algorithm>
 
 #include "kitcolorbar.h"
+#include "kitcolormenubutton.h"
 #include "kitcommandmanager.h"
 #include "kitcommandshare.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kittearoffmanager.h"
 #include "kitvisualmanager.h"
+#include "menuimages.h"
 
 IMPLEMENT_SERIAL(CKitColorMenuButton, CKitToolbarMenuButton, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_DYNAMIC(CColorPopup, CKitPopupMenu)

@@ -7,7 +7,8 @@
 
 #include <utility>
 
-#include "kittoolbars.h"
+#include "kitmenubar.h"
+#include "kitpopupmenu.h"
 
 namespace kit_controls {
 

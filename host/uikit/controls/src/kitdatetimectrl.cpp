@@ -8,7 +8,7 @@
 
 #include "kitcalendarbar.h"
 #include "kitglobals.h"
-#include "kittoolbars.h"
+#include "kittoolbarcomboboxbutton.h"
 #include "kitvisualmanager.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <win/assert.h>
 
-#include "kittoolbars.h"
+#include "kitpopupmenu.h"
 #include "kitusertools.h"
 
 HHOOK CKitDlgImpl::g_hDlgMouseHook = nullptr;

@@ -18,6 +18,7 @@
 
 #include "kitcolorbar.h"
 #include "kitcolordialog.h"
+#include "kitcolormenubutton.h"
 #include "kitglobals.h"
 #include "kittesting.h"
 

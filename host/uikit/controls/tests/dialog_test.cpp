@@ -14,7 +14,6 @@
 #include "kitdialog.h"
 #include "kitpopupmenu.h"
 #include "kittoolbarkit.h"
-#include "kittoolbars.h"
 #include "kitusertools.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "kitcolorbar.h"
 #include "kitdialog.h"
 #include "kitimagepaintarea.h"
-#include "kittoolbars.h"
+#include "kittoolbar.h"
 
 // The editor's tool palette: a small locked toolbar that toolbar-wide
 // settings such as large icons do not reach.

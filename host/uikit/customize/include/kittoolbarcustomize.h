@@ -13,7 +13,7 @@
 #include <mfc.h>
 
 #include "kitbutton.h"
-#include "kittoolbars.h"
+#include "kittoolbar.h"
 
 class CKitToolbarButton;
 class CKitCustomizePage;

@@ -9,10 +9,10 @@
 #include "kitglobals.h"
 #include "kitimageeditdlg.h"
 #include "kitlocalres.h"
+#include "kittoolbar.h"
 #include "kittoolbarbutton.h"
 #include "kittoolbarcustomize.h"
 #include "kittoolbarimages.h"
-#include "kittoolbars.h"
 #include "kitusertools.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "kitglobals.h"
 #include "kittoolbarbutton.h"
+#include "kittoolbarcomboboxbutton.h"
 #include "kittoolbarimages.h"
-#include "kittoolbars.h"
 #include "kitvisualmanager.h"
 
 BEGIN_MESSAGE_MAP(CButtonsList, CButton)

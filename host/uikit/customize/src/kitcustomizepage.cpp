@@ -3,11 +3,11 @@
 #include <win/assert.h>
 
 #include "kitcommandmanager.h"
+#include "kitcustomizepage.h"
 #include "kitlocalres.h"
+#include "kittoolbar.h"
 #include "kittoolbarbutton.h"
 #include "kittoolbarcustomize.h"
-#include "kittoolbarcustomizepages.h"
-#include "kittoolbars.h"
 #include "kitvisualmanager.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "kitkeyboardmanager.h"
+#include "kitkeyboardpage.h"
 #include "kitlocalres.h"
 #include "kitstartup.h"
 #include "kittoolbarbutton.h"
 #include "kittoolbarcustomize.h"
-#include "kittoolbarcustomizepages.h"
 
 namespace {
 constexpr int kIdCategory = 16601;

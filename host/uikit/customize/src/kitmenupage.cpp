@@ -9,10 +9,9 @@
 #include "kitlocalres.h"
 #include "kitmdiframewnd.h"
 #include "kitmenubar.h"
+#include "kitmenupage.h"
 #include "kitpopupmenu.h"
 #include "kittoolbarcustomize.h"
-#include "kittoolbarcustomizepages.h"
-#include "kittoolbars.h"
 #include "menuhash.h"
 
 IMPLEMENT_DYNAMIC(CKitMenuPage, CPropertyPage)

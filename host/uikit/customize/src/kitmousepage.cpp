@@ -5,8 +5,8 @@
 
 #include "kitglobals.h"
 #include "kitmousemanager.h"
+#include "kitmousepage.h"
 #include "kittoolbarcustomize.h"
-#include "kittoolbarcustomizepages.h"
 
 IMPLEMENT_DYNCREATE(CKitMousePage, CPropertyPage)
 

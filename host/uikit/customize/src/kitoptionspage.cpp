@@ -4,9 +4,8 @@
 #include "kitcmdusagecount.h"
 #include "kitlocalres.h"
 #include "kitmenubar.h"
+#include "kitoptionspage.h"
 #include "kittoolbarcustomize.h"
-#include "kittoolbarcustomizepages.h"
-#include "kittoolbars.h"
 #include "kitvisualmanager.h"
 
 IMPLEMENT_DYNCREATE(CKitOptionsPage, CPropertyPage)

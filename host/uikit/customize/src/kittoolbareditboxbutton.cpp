@@ -7,7 +7,7 @@
 
 #include "kitcontextmenu.h"
 #include "kitglobals.h"
-#include "kittoolbars.h"
+#include "kittoolbar.h"
 #include "kitvisualmanager.h"
 #include "kitworkspacelink.h"
 

@@ -7,9 +7,9 @@
 #include "kitframewnd.h"
 #include "kitlocalres.h"
 #include "kitstartup.h"
+#include "kittoolbar.h"
 #include "kittoolbarcustomize.h"
-#include "kittoolbarcustomizepages.h"
-#include "kittoolbars.h"
+#include "kittoolbarspage.h"
 
 namespace {
 constexpr int kIdToolbarList = 16611;

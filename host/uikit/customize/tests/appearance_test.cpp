@@ -17,10 +17,10 @@
 #include "kitcommandmanager.h"
 #include "kitglobals.h"
 #include "kitimageeditdlg.h"
+#include "kittoolbar.h"
 #include "kittoolbarbutton.h"
 #include "kittoolbarcustomize.h"
 #include "kittoolbarimages.h"
-#include "kittoolbars.h"
 
 // The program's sandbox comes from its other test files: one per program,
 // since each would nest its folder inside the one before.

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "kitcommandmanager.h"
+#include "kitcustomizepage.h"
+#include "kittoolbar.h"
 #include "kittoolbarcustomize.h"
-#include "kittoolbarcustomizepages.h"
 #include "kittoolbarkit.h"
-#include "kittoolbars.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{1024, 768});
 

@@ -13,7 +13,6 @@
 #include "kitpopupmenu.h"
 #include "kittoolbareditboxbutton.h"
 #include "kittoolbarkit.h"
-#include "kittoolbars.h"
 
 // The program's sandbox comes from its other test files: one per program,
 // since each would nest its folder inside the one before.

@@ -12,10 +12,9 @@
 
 #include "kitcontextmenu.h"
 #include "kitmenubar.h"
+#include "kitmenupage.h"
 #include "kitpopupmenu.h"
 #include "kittoolbarcustomize.h"
-#include "kittoolbarcustomizepages.h"
-#include "kittoolbars.h"
 #include "menuhash.h"
 
 namespace {

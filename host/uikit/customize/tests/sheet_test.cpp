@@ -17,9 +17,9 @@
 #include "kitkeyboardmanager.h"
 #include "kitmousemanager.h"
 #include "kitstartup.h"
+#include "kittoolbar.h"
 #include "kittoolbarcustomize.h"
 #include "kittoolbarcustomizepages.h"
-#include "kittoolbars.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{1024, 768});
 

@@ -13,14 +13,13 @@
 #include <string>
 
 #include "kitcommandmanager.h"
-#include "kitdocking.h"
+#include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitframewnd.h"
 #include "kitmenubar.h"
 #include "kitstartup.h"
 #include "kittoolbarcustomize.h"
-#include "kittoolbarcustomizepages.h"
-#include "kittoolbars.h"
+#include "kittoolbarspage.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{1024, 768});
 

@@ -84,23 +84,26 @@
 #include <vector>
 
 #include "dockdemosheet.h"
+#include "kitautohide.h"
+#include "kitcaptionbar.h"
 #include "kitdockbarrow.h"
-#include "kitdocking.h"
+#include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
-#include "kittabs.h"
-#include "kittoolbarcustomize.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitkeyboardmanager.h"
+#include "kitmenubar.h"
+#include "kitoutlookbar.h"
+#include "kitpopupmenu.h"
 #include "kitpropertysheet.h"
+#include "kitsmartdocking.h"
 #include "kitstatusbar.h"
-#include "kittoolbars.h"
+#include "kittoolbarcustomize.h"
 #include "kitvisualmanager.h"
-#include "kitworkspace.h"
 #include "kitvisualmanager2003.h"
 #include "kitvisualmanagerxp.h"
-#include "kitsmartdocking.h"
+#include "kitworkspace.h"
 
 namespace {
 

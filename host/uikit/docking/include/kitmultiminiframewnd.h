@@ -5,6 +5,7 @@
 #include <mfc.h>
 
 #include "kitbarcontainer.h"
+#include "kitbarcontainermanager.h"
 #include "kitframes.h"
 
 class CKitControlBar;

@@ -5,17 +5,19 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "kitautohide.h"
 #include "kitbarcontainer.h"
 #include "kitdockbarrow.h"
-#include "kitdocking.h"
+#include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kittoplevelframe.h"
-#include "kitmultiminiframewnd.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitmemdc.h"
-#include "kittoolbars.h"
+#include "kitmultiminiframewnd.h"
+#include "kitpopupmenu.h"
+#include "kitslider.h"
 #include <win/assert.h>
 #include "kitvisualmanager.h"
 

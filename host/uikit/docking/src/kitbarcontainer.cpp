@@ -2,16 +2,18 @@
 // rectangle between its two parts, how panes enter and leave it, how nodes
 // collapse, and how a slider drag moves the split.
 #include "kitbarcontainer.h"
+#include "kitbarcontainermanager.h"
+#include "kitbasetabbedbar.h"
 #include "kitdockmanager.h"
-#include "kittabs.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
-#include "kitdocking.h"
+#include "kitdockingcontrolbar.h"
 #include "kitframes.h"
 #include "kitglobals.h"
+#include "kitslider.h"
 #include <win/assert.h>
 
 IMPLEMENT_DYNCREATE(CKitBarContainer, CObject)

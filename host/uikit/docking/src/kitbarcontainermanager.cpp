@@ -5,11 +5,13 @@
 #include <algorithm>
 
 #include "kitbarcontainer.h"
-#include "kittabs.h"
-#include "kitdocking.h"
+#include "kitbarcontainermanager.h"
+#include "kitbasetabbedbar.h"
+#include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitglobalutils.h"
+#include "kitslider.h"
 #include <win/assert.h>
 
 IMPLEMENT_DYNCREATE(CKitBarContainerManager, CObject)

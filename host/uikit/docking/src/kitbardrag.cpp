@@ -1,8 +1,9 @@
 // Dragging a control bar: a docked bar follows the mouse in its dock bar and
 // floats when pulled out of it; a floating bar docks back onto a dock bar;
 // double clicks toggle between the recent docked and floating places.
+#include "kitdockbar.h"
 #include "kitdockbarrow.h"
-#include "kitdocking.h"
+#include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kittoplevelframe.h"

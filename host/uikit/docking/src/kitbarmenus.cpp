@@ -1,8 +1,9 @@
 // Menus of the bars: the "Window Position" menu of a bar, the dock
 // manager's control-bar menu listing the frame's bars, and the caption menu
 // button that drops a menu down.
+#include "kitcaptionbutton.h"
 #include "kitcontextmenulink.h"
-#include "kitdocking.h"
+#include "kitcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kittoplevelframe.h"
@@ -10,8 +11,7 @@
 #include "kitglobalutils.h"
 #include "kitlocalres.h"
 #include "kitstartup.h"
-#include "kittabs.h"
-#include "kittoolbars.h"
+#include "kittoolbar.h"
 
 namespace {
 

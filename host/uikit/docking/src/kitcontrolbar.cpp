@@ -4,16 +4,18 @@
 #include <cstring>
 
 #include "kitbarcontainer.h"
+#include "kitbarcontainermanager.h"
+#include "kitdockbar.h"
 #include "kitdockbarrow.h"
-#include "kitdocking.h"
+#include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitregistry.h"
+#include "kitslider.h"
 #include "kitstartup.h"
-#include "kittabs.h"
 
 // ---------------------------------------------------------------- base bar
 

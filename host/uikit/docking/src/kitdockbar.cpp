@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "kitcontrolbar.h"
+#include "kitdockbar.h"
 #include "kitdockbarrow.h"
-#include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitglobalutils.h"
 #include "kittoplevelframe.h"

@@ -3,7 +3,8 @@
 
 #include <cstdlib>
 
-#include "kitdocking.h"
+#include "kitcontrolbar.h"
+#include "kitdockbar.h"
 #include <algorithm>
 
 namespace {

@@ -1,11 +1,14 @@
 // Bars and docking: run-time classes and the answers of freshly made bars.
-#include "kitdocking.h"
+#include "kitautohide.h"
+#include "kitdockingcontrolbar.h"
+#include "kitslider.h"
 
+#include "kitbasetabbedbar.h"
+#include "kitdockingcbwrapper.h"
 #include "kitframes.h"
-#include "kittabs.h"
-#include "kitvisualmanager.h"
 #include "kitglobals.h"
-#include "kittoolbars.h"
+#include "kitpopupmenu.h"
+#include "kitvisualmanager.h"
 
 IMPLEMENT_DYNCREATE(CKitBaseControlBar, CWnd)
 IMPLEMENT_DYNCREATE(CKitControlBar, CKitBaseControlBar)

@@ -3,17 +3,21 @@
 // floating mini frames and the auto-hidden panes. Loading reads and checks
 // the whole of it into objects that have no windows yet; only a layout read
 // to its end is applied, so a damaged value changes nothing.
+#include "kitautohide.h"
 #include "kitbarcontainer.h"
+#include "kitbarcontainermanager.h"
+#include "kitbasetabbedbar.h"
 #include "kitdockbarrow.h"
-#include "kitdocking.h"
+#include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
-#include "kitmultiminiframewnd.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
+#include "kitmultiminiframewnd.h"
 #include "kitregistry.h"
-#include "kittabs.h"
-#include "kittoolbars.h"
+#include "kitslider.h"
+#include "kittabwnd.h"
+#include "kittoolbar.h"
 #include <win/assert.h>
 
 namespace {

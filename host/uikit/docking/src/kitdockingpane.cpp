@@ -6,14 +6,16 @@
 #include <cstdlib>
 
 #include "kitbarcontainer.h"
-#include "kitdocking.h"
+#include "kitbarcontainermanager.h"
+#include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kittoplevelframe.h"
-#include "kitmultiminiframewnd.h"
 #include "kitglobalutils.h"
+#include "kitmultiminiframewnd.h"
+#include "kitslider.h"
 #include "kitstartup.h"
-#include "kittabs.h"
+#include "kittabbedcontrolbar.h"
 
 namespace {
 

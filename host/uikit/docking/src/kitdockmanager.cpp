@@ -5,14 +5,16 @@
 #include "kitdockmanager.h"
 #include "kitsmartdocking.h"
 
+#include "kitautohide.h"
 #include "kitdockbarrow.h"
-#include "kitdocking.h"
+#include "kitdockingcontrolbar.h"
 #include "kitframes.h"
-#include "kitmultiminiframewnd.h"
 #include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
-#include "kittoolbars.h"
+#include "kitmultiminiframewnd.h"
+#include "kitslider.h"
+#include "kittoolbar.h"
 
 IMPLEMENT_DYNAMIC(CKitDockManager, CObject)
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "kitdocking.h"
+#include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kittoplevelframe.h"
@@ -12,7 +12,7 @@
 #include "kitglobalutils.h"
 #include "kitmultiminiframewnd.h"
 #include "kitsmartdocking.h"
-#include "kittabs.h"
+#include "kittabbedcontrolbar.h"
 
 // ---------------------------------------------------------------- placeholder bar
 

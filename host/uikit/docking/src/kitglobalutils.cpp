@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kitbarcontainer.h"
+#include "kitbarcontainermanager.h"
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"

@@ -4,11 +4,13 @@
 #include <algorithm>
 
 #include "kitbarcontainer.h"
-#include "kitdocking.h"
+#include "kitbarcontainermanager.h"
+#include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
+#include "kitslider.h"
 #include "kitvisualmanager.h"
 
 int CKitSlider::m_nDefaultWidth = 4;

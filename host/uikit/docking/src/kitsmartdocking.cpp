@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "kitdocking.h"
+#include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitdrawmanager.h"
 #include "kitframes.h"

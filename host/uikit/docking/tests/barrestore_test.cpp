@@ -16,7 +16,7 @@
 #include "kitdockkit.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
-#include "kittabs.h"
+#include "kitoutlookbar.h"
 
 namespace {
 

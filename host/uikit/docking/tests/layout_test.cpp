@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kitbarcontainer.h"
+#include "kitbarcontainermanager.h"
 #include "kitdockkit.h"
 #include "kittesting.h"
 

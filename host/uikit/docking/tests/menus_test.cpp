@@ -9,7 +9,7 @@
 #include "kitdockkit.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
-#include "kittoolbars.h"
+#include "kittoolbar.h"
 
 namespace {
 

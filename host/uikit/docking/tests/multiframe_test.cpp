@@ -9,10 +9,11 @@
 #include <memory>
 
 #include "kitbarcontainer.h"
+#include "kitbarcontainermanager.h"
+#include "kitbasetabbedbar.h"
 #include "kitdockkit.h"
 #include "kitdockmanager.h"
 #include "kitmultiminiframewnd.h"
-#include "kittabs.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 
 #include <memory>
 
+#include "kitbarcontainer.h"
+#include "kitbasetabbedbar.h"
 #include "kitdockkit.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitglobals.h"
 #include "kitmultiminiframewnd.h"
-#include "kitbarcontainer.h"
 #include "kitsmartdocking.h"
-#include "kittabs.h"
 
 namespace {
 

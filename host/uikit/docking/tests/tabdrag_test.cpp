@@ -14,7 +14,7 @@
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitglobals.h"
-#include "kittabs.h"
+#include "kittabbedcontrolbar.h"
 
 namespace {
 

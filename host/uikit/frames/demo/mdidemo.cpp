@@ -39,14 +39,15 @@
 #include <vector>
 
 #include "kitappbarwnd.h"
-#include "kitdocking.h"
+#include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitglobals.h"
+#include "kitmdichildwnd.h"
 #include "kitmdiframewnd.h"
 #include "kitmenubar.h"
+#include "kitpopupmenu.h"
 #include "kitprintpreview.h"
 #include "kitstatusbar.h"
-#include "kittoolbars.h"
 #include "kitvisualmanager.h"
 #include "kitvisualmanager2003.h"
 #include "kitworkspace.h"

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "kittoolbars.h"
+#include "kittoolbar.h"
 
 class CKitFrameImpl;
 

@@ -7,7 +7,7 @@
 
 #include <mfc.h>
 
-#include "kittoolbars.h"
+#include "kittoolbar.h"
 
 class CKitDockManager;
 class CKitStatusBar;

@@ -11,7 +11,7 @@
 
 #include <mfc.h>
 
-#include "kitdocking.h"
+#include "kitcontrolbar.h"
 
 // One pane; the bar owns its texts and image list.
 struct StatusPane {

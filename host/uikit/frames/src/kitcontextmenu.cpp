@@ -4,11 +4,10 @@
 
 #include "kitframewnd.h"
 #include "kitmenulinks.h"
-#include "kittearoffmanager.h"
 #include "kitpopupmenu.h"
 #include "kitregistry.h"
+#include "kittearoffmanager.h"
 #include "kittoolbarlinks.h"
-#include "kittoolbars.h"
 #include "menuhash.h"
 
 CKitContextMenuManager* g_pContextMenuManager = nullptr;

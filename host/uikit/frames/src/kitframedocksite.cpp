@@ -1,7 +1,7 @@
 // The docking calls every framework frame passes to its dock manager.
 #include "kitframedocksite.h"
 
-#include "kitdocking.h"
+#include "kitbasecontrolbar.h"
 
 BOOL CKitFrameDockSite::EnableDocking(DWORD dwDockStyle) { return m_dockManager.EnableDocking(dwDockStyle); }
 

@@ -9,21 +9,22 @@
 #include <mfc/oledoc.h>
 
 
-#include "kitdocking.h"
-#include "kitglobals.h"
-#include "kitsmartdocking.h"
-#include "kitusertools.h"
+#include "kitcustomizebutton.h"
+#include "kitdockbar.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
-#include "kitlocalres.h"
-#include "kitregistry.h"
-#include "kittoolbars.h"
+#include "kitglobals.h"
 #include "kitkeyboardmanager.h"
+#include "kitlocalres.h"
 #include "kitmenubar.h"
 #include "kitpopupmenu.h"
 #include "kitprintpreview.h"
+#include "kitregistry.h"
+#include "kitslider.h"
+#include "kitsmartdocking.h"
 #include "kittoolbardiscard.h"
 #include "kittoolbarlinks.h"
+#include "kitusertools.h"
 #include "kitworkspace.h"
 
 CKitFrameImpl::CKitFrameImpl(CFrameWnd* pFrame) : m_pFrame(pFrame), m_pUserToolbarRTC(RUNTIME_CLASS(CKitToolBar)) {

@@ -6,12 +6,12 @@
 #include <win/assert.h>
 
 #include "kitdocking.h"
+#include "kitframes.h"
 #include "kitglobals.h"
+#include "kitpopupmenu.h"
 #include "kitprintpreview.h"
 #include "kitsmartdocking.h"
-#include "kitframes.h"
 #include "kitstartup.h"
-#include "kittoolbars.h"
 #include "kitusertools.h"
 
 IMPLEMENT_DYNCREATE(CKitFrameWnd, CFrameWnd)

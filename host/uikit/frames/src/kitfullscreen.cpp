@@ -3,7 +3,8 @@
 
 #include <win/assert.h>
 
-#include "kitdocking.h"
+#include "kitdockbar.h"
+#include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitframeimpl.h"
 #include "kitframes.h"

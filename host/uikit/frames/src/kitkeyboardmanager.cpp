@@ -8,7 +8,7 @@
 #include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitregistry.h"
-#include "kittoolbars.h"
+#include "kittoolbar.h"
 
 CKitKeyboardManager* g_pKeyboardManager = nullptr;
 CKitKeyboardManager::AccelCache CKitKeyboardManager::m_mainCache;

@@ -9,6 +9,7 @@
 
 #include "kitglobals.h"
 #include "kitlocalres.h"
+#include "kitmdichildwnd.h"
 #include "kitmdiframewnd.h"
 #include "kitmenubar.h"
 #include "kitstartup.h"

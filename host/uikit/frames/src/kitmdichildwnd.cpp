@@ -4,10 +4,11 @@
 #include <mfc/oledoc.h>
 #include <win/assert.h>
 
-#include "kitdocking.h"
-#include "kitprintpreview.h"
+#include "kitbasecontrolbar.h"
+#include "kitmdichildwnd.h"
 #include "kitmdiframewnd.h"
-#include "kittoolbars.h"
+#include "kitpopupmenu.h"
+#include "kitprintpreview.h"
 
 IMPLEMENT_DYNCREATE(CKitMDIChildWnd, CMDIChildWnd)
 

@@ -1,15 +1,17 @@
 // The framework's MDI frame.
+#include "kitmdichildwnd.h"
 #include "kitmdiframewnd.h"
 
 #include <mfc/oledoc.h>
 #include <win/assert.h>
 
-#include "kitdocking.h"
-#include "kitprintpreview.h"
+#include "kitbasecontrolbar.h"
 #include "kitglobals.h"
 #include "kitlocalres.h"
+#include "kitmenubar.h"
+#include "kitpopupmenu.h"
+#include "kitprintpreview.h"
 #include "kitstartup.h"
-#include "kittoolbars.h"
 #include "kitwindowsmanagerdlg.h"
 
 IMPLEMENT_DYNCREATE(CKitMDIFrameWnd, CMDIFrameWnd)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "kitmainclientareawnd.h"
+#include "kitmdichildwnd.h"
 #include "kitmdiframewnd.h"
 #include "kitregistry.h"
 

@@ -1,12 +1,11 @@
 // The framework's frames for in-place editing.
 #include "kitoleframes.h"
 
-#include "kitdocking.h"
+#include "kitbasecontrolbar.h"
 #include "kitframewnd.h"
 #include "kitpopupmenu.h"
 #include "kitprintpreview.h"
 #include "kitstartup.h"
-#include "kittoolbars.h"
 
 // ---- the container's frame -------------------------------------------------------------
 

@@ -9,7 +9,7 @@
 #include "kitlocalres.h"
 #include "kitmenulinks.h"
 #include "kitregistry.h"
-#include "kittoolbars.h"
+#include "kittoolbar.h"
 
 IMPLEMENT_SERIAL(CKitUserTool, CObject, VERSIONABLE_SCHEMA | 1)
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kitlocalres.h"
+#include "kitmdichildwnd.h"
 #include "kitmdiframewnd.h"
 #include "kitstartup.h"
 

@@ -18,9 +18,9 @@
 #include "kitregistry.h"
 #include "kitshellmanagerlink.h"
 #include "kittearoffmanager.h"
+#include "kittoolbar.h"
 #include "kittoolbarbutton.h"
 #include "kittoolbarimages.h"
-#include "kittoolbars.h"
 #include "kitusertools.h"
 
 CKitShellManagerLink* CKitShellManagerLink::m_pLink = nullptr;

@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "kitdocking.h"
+#include "kitautohide.h"
 #include "kitdockmanager.h"
 #include "kitframewnd.h"
+#include "kitmdichildwnd.h"
 #include "kitmdiframewnd.h"
 #include "kitstatusbar.h"
-#include "kittoolbars.h"
+#include "kittoolbar.h"
 #include "mditestkit.h"
 
 namespace {

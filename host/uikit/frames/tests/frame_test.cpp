@@ -12,15 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "kitcustomizebutton.h"
 #include "kitframekit.h"
 #include "kitframes.h"
 #include "kitframewnd.h"
 #include "kitkeyboardmanager.h"
+#include "kitmenubar.h"
 #include "kitpopupmenu.h"
 #include "kitregistry.h"
 #include "kitstartup.h"
 #include "kitvisualmanager.h"
-#include "kittoolbars.h"
 #include "kitworkspace.h"
 
 // A toolbar class for torn-off states, and one that is no toolbar (at file

@@ -16,7 +16,6 @@
 #include "kitmdiframewnd.h"
 #include "kitmenubar.h"
 #include "kitpopupmenu.h"
-#include "kittoolbars.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "kitmousemanager.h"
 #include "kitregistry.h"
 #include "kittearoffmanager.h"
-#include "kittoolbars.h"
+#include "kittoolbar.h"
 #include "kitusertools.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{1024, 768});

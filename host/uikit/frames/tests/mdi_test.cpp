@@ -13,11 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "kitdocking.h"
+#include "kitbasecontrolbar.h"
 #include "kitmenubar.h"
-#include "kitstartup.h"
 #include "kitpopupmenu.h"
-#include "kittoolbars.h"
+#include "kitstartup.h"
 #include "mditestkit.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{1024, 768});

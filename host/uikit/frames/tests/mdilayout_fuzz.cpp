@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "kitmdichildwnd.h"
 #include "kitmdiframewnd.h"
 #include "kitregistry.h"
 

@@ -4,7 +4,7 @@
 #include <win/testing.h>
 
 #include "kitstartup.h"
-#include "kittoolbars.h"
+#include "kittoolbar.h"
 
 namespace mdikit {
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kitmdichildwnd.h"
 #include "kitmdiframewnd.h"
 
 namespace mdikit {

@@ -11,14 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "kitframewnd.h"
 #include "kitframekit.h"
+#include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitoleframes.h"
 #include "kitpopupmenu.h"
 #include "kitstatusbar.h"
-#include "kittoolbars.h"
 
 namespace {
 

@@ -16,17 +16,16 @@
 #include "kitcontextmenu.h"
 #include "kitdockkit.h"
 #include "kitframeimpl.h"
-#include "kittoolbarimages.h"
-#include "kittoolbars.h"
 #include "kitkeyboardmanager.h"
 #include "kitmousemanager.h"
 #include "kitpopupmenu.h"
 #include "kitrebar.h"
-#include "menuhash.h"
 #include "kitregistry.h"
 #include "kittearoffmanager.h"
+#include "kittoolbarimages.h"
 #include "kitusertools.h"
 #include "kitworkspace.h"
+#include "menuhash.h"
 
 namespace {
 

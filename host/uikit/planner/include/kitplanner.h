@@ -9,6 +9,7 @@
 #include "kitplannerview.h"
 #include "kitplannerviewday.h"
 #include "kitplannerviewmonth.h"
+#include "kitplannerviewweek.h"
 
 #include "kitplannermanagerview.h"
 #include "kitplannerprint.h"

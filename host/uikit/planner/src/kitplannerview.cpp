@@ -10,7 +10,7 @@
 #include "kitdrawmanager.h"
 #include "kitglobals.h"
 #include "kitplanner.h"
-#include "kittoolbars.h"
+#include "kitpopupmenu.h"
 #include "kitvisualmanager.h"
 
 IMPLEMENT_DYNAMIC(CKitPlannerView, CObject)

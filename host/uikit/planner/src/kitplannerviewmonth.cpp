@@ -8,6 +8,7 @@
 #include "kitplanner.h"
 #include "kitplannerlayout.h"
 #include "kitplannerviewmonth.h"
+#include "kitplannerviewweek.h"
 
 IMPLEMENT_DYNCREATE(CKitPlannerViewWeek, CKitPlannerView)
 IMPLEMENT_DYNCREATE(CKitPlannerViewMonth, CKitPlannerView)

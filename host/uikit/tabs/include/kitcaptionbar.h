@@ -11,7 +11,7 @@
 
 #include <mfc.h>
 
-#include "kitdocking.h"
+#include "kitcontrolbar.h"
 #include "kittoolbarimages.h"
 
 class CKitCaptionBar : public CKitControlBar {

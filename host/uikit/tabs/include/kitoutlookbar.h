@@ -10,9 +10,10 @@
 
 #include <mfc.h>
 
+#include "kitbasetabbedbar.h"
+#include "kitdockingcbwrapper.h"
 #include "kitoutlookbarpane.h"
 #include "kitoutlookwnd.h"
-#include "kittabs.h"
 
 class CKitOutlookBar : public CKitBaseTabbedBar {
   DECLARE_DYNCREATE(CKitOutlookBar)

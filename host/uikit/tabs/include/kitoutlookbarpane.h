@@ -11,7 +11,7 @@
 #include <mfc.h>
 
 #include "kitbutton.h"
-#include "kittoolbars.h"
+#include "kittoolbar.h"
 
 class CKitOutlookBarPane;
 class COleDataObject;

@@ -10,8 +10,9 @@
 
 #include "kitbasetabwnd.h"
 #include "kitbutton.h"
+#include "kitcustomizebutton.h"
 #include "kitexchecklist.h"
-#include "kittoolbars.h"
+#include "kitpopupmenu.h"
 
 class CKitOutlookWnd;
 class CKitOutlookBar;

@@ -14,9 +14,9 @@
 
 #include <memory>
 
-#include "kitdocking.h"
+#include "kitdockingcontrolbar.h"
 #include "kitframes.h"
-#include "kittoolbars.h"
+#include "kitpopupmenu.h"
 
 class CKitTasksPane;
 class CKitTasksGroup;

@@ -10,7 +10,7 @@
 
 #include <mfc.h>
 
-#include "kitdocking.h"
+#include "kitdockingcontrolbar.h"
 #include "kitoutlookbar.h"
 #include "kittaskspane.h"
 #include "kittoolbarimages.h"

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "kitbasetabbedbar.h"
+#include "kitdockingcbwrapper.h"
 #include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitstartup.h"
-#include "kittabs.h"
+#include "kittabwnd.h"
 
 IMPLEMENT_DYNAMIC(CKitBaseTabWnd, CWnd)
 

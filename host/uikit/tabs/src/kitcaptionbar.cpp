@@ -9,7 +9,7 @@
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitmemdc.h"
-#include "kittoolbars.h"
+#include "kittoolbar.h"
 #include "kitvisualmanager.h"
 
 IMPLEMENT_DYNCREATE(CKitCaptionBar, CKitControlBar)

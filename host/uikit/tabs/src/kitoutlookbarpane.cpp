@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "kitdrawmanager.h"
-#include "kitglobals.h"
 #include "kitframes.h"
+#include "kitglobals.h"
 #include "kitmemdc.h"
-#include "kittabs.h"
+#include "kitoutlookbar.h"
 #include "kitvisualmanager.h"
 #include "menuimages.h"
 

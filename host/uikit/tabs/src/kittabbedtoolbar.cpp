@@ -2,10 +2,11 @@
 // largest of them.
 #include <win/assert.h>
 
-#include "kitglobals.h"
 #include "kitframes.h"
+#include "kitglobals.h"
 #include "kitstartup.h"
-#include "kittabs.h"
+#include "kittabbedtoolbar.h"
+#include "kittabwnd.h"
 #include "kittoolbarbutton.h"
 
 CKitTabbedToolbar::CKitTabbedToolbar() { SetBorders(0, 0, 0, 0); }

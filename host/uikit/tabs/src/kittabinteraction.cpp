@@ -6,14 +6,15 @@
 
 #include <cstdlib>
 
+#include "kitbasetabbedbar.h"
 #include "kitbasetabwnd.h"
+#include "kitdockingcbwrapper.h"
 #include "kitframes.h"
 #include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitstartup.h"
-#include "kittabs.h"
+#include "kittoolbar.h"
 #include "kittoolbarbutton.h"
-#include "kittoolbars.h"
 
 BEGIN_MESSAGE_MAP(CKitBaseTabWnd, CWnd)
   ON_WM_CREATE()

@@ -1,6 +1,8 @@
 // Tabbed bars, outlook bar, tasks pane and toolbox: run-time classes and
 // what the tab windows ask of their tabbed bar; the docking wrapper.
-#include "kittabs.h"
+#include "kitdockingcbwrapper.h"
+#include "kittabbedcontrolbar.h"
+#include "kittabbedtoolbar.h"
 
 #include <win/assert.h>
 

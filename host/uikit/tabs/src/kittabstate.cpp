@@ -3,12 +3,12 @@
 #include "kitbasetabwnd.h"
 
 #include "kitdockmanager.h"
+#include "kitframes.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
-#include "kitframes.h"
 #include "kittoplevelframe.h"
 #include "kitstartup.h"
-#include "kittabs.h"
+#include "kittabbedcontrolbar.h"
 
 void CKitBaseTabWnd::RedrawNow() {
   if (GetSafeHwnd() != nullptr) RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);

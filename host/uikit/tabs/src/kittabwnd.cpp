@@ -12,7 +12,7 @@
 #include "kitglobals.h"
 #include "kitmemdc.h"
 #include "kitstartup.h"
-#include "kittabs.h"
+#include "kittabbedcontrolbar.h"
 #include "kitvisualmanager.h"
 #include "menuimages.h"
 

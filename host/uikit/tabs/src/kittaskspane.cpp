@@ -11,6 +11,7 @@
 #include <memory>
 #include <tuple>
 
+#include "kitbasetabbedbar.h"
 #include "kitmenulinks.h"
 #include "kitframes.h"
 #include "kittoplevelframe.h"
@@ -20,7 +21,6 @@
 #include "kitmultiminiframewnd.h"
 #include "kitpopupmenu.h"
 #include "kitregistry.h"
-#include "kittabs.h"
 #include "kitvisualmanager.h"
 #include "kitworkspacelink.h"
 #include "menuimages.h"

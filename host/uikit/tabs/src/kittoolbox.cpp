@@ -8,8 +8,8 @@
 
 #include "kitglobals.h"
 #include "kitmemdc.h"
+#include "kitoutlookbar.h"
 #include "kitpopupmenu.h"
-#include "kittabs.h"
 #include "kitvisualmanager.h"
 
 IMPLEMENT_DYNCREATE(CKitToolBoxButton, CObject)

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "kitcaptionbar.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
-#include "kittabs.h"
 #include "kittesting.h"
 
 namespace {

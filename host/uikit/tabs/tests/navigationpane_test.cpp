@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "kitcustomizebutton.h"
 #include "kitglobals.h"
 #include "kitlocalres.h"
+#include "kitoutlookbar.h"
 #include "kitstartup.h"
-#include "kittabs.h"
 #include "tabtestkit.h"
 
 namespace {

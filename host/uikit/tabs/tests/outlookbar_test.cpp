@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "kitoutlookbar.h"
 #include "kitregistry.h"
-#include "kittabs.h"
 #include "kittoolbarkit.h"
 #include "tabtestkit.h"
 

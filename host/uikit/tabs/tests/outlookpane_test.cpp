@@ -10,7 +10,7 @@
 #include <string>
 
 #include "kitglobals.h"
-#include "kittabs.h"
+#include "kitoutlookbarpane.h"
 #include "kittesting.h"
 #include "tabtestkit.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kittabs.h"
+#include "kittabwnd.h"
 #include "kitvisualmanager2003.h"
 #include "tabtestkit.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kitmdikit.h"
-#include "kittabs.h"
+#include "kittabwnd.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "kitdockkit.h"
 #include "kitglobals.h"
 #include "kitstartup.h"
-#include "kittabs.h"
+#include "kittabwnd.h"
 #include "tabtestkit.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{1024, 768});

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kitglobals.h"
-#include "kittabs.h"
+#include "kittabwnd.h"
 #include "kittesting.h"
 #include "tabtestkit.h"
 

@@ -12,7 +12,7 @@
 
 #include "kitdockkit.h"
 #include "kitstartup.h"
-#include "kittabs.h"
+#include "kittabwnd.h"
 
 namespace tabkit {
 

@@ -10,7 +10,7 @@
 #include "kitcontextmenu.h"
 #include "kitdockkit.h"
 #include "kitglobals.h"
-#include "kittabs.h"
+#include "kittabwnd.h"
 #include "kittesting.h"
 #include "kitvisualmanager.h"
 #include "menuimages.h"

@@ -14,9 +14,9 @@
 #include "kitdockkit.h"
 #include "kitglobals.h"
 #include "kitregistry.h"
-#include "kitvisualmanager2003.h"
-#include "kittabs.h"
+#include "kittaskspane.h"
 #include "kittoolbarkit.h"
+#include "kitvisualmanager2003.h"
 #include "tabtestkit.h"
 
 namespace {

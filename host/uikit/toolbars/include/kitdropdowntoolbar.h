@@ -13,7 +13,7 @@
 
 #include <mfc.h>
 
-#include "kittoolbars.h"
+#include "kitmenubar.h"
 
 class CKitDropDownFrame;
 class CKitDropDownToolbarButton;

@@ -11,8 +11,8 @@
 #include <mfc.h>
 
 #include "kitmenulinks.h"
+#include "kittoolbar.h"
 #include "kittoolbarmenubutton.h"
-#include "kittoolbars.h"
 
 class CKitToolbarSystemMenuButton;
 class CHelpComboBoxButton;

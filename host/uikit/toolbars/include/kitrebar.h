@@ -7,7 +7,7 @@
 
 #include <mfc.h>
 
-#include "kitdocking.h"
+#include "kitcontrolbar.h"
 
 // The rebar control's band messages on a window: the bar viewed as the
 // control it is.

@@ -1,7 +1,8 @@
 // What the toolbars ask of their neighbours that live elsewhere in the
 // framework, each behind a small interface: the frame's hooks for button
-// tooltips and user-defined toolbars, and the command usage counter that
-// decides which menu commands are rarely used. The frames implement the
+// tooltips and user-defined toolbars, the command usage counter that
+// decides which menu commands are rarely used, and the customization
+// sheet and its Button Appearance dialog. The frames implement the
 // hooks (a toolbar finds them on its frame); the workspace installs its
 // counter while it lives. Tests supply fakes.
 #pragma once
@@ -13,6 +14,7 @@ class CKitToolbarButton;
 class CKitToolbarMenuButton;
 class CKitPopupMenu;
 class CKitMenuBar;
+class CKitToolBarImages;
 
 // Frame hooks; the answers of a frame without them are FALSE and 0.
 class CKitToolbarFrameHooks {
@@ -82,4 +84,34 @@ class CKitCommandUsageLink {
 
  private:
   static CKitCommandUsageLink* m_pUsage;
+};
+
+// The Button Appearance dialog as the toolbars reach it; the customization
+// dialogs install theirs, tests a fake. Without one, the dialog answers
+// Cancel.
+class CKitButtonAppearanceLink {
+ public:
+  virtual ~CKitButtonAppearanceLink() = default;
+  // TRUE (OK) when the user accepted the button as edited.
+  virtual BOOL EditButton(CKitToolbarButton* pButton, CKitToolBarImages* pUserImages, CWnd* pParent,
+                          BOOL bMenuMode) = 0;
+  static CKitButtonAppearanceLink* Get() { return m_pLink; }
+  static void Set(CKitButtonAppearanceLink* pLink) { m_pLink = pLink; }
+
+ private:
+  static CKitButtonAppearanceLink* m_pLink;
+};
+
+// The open customization sheet as the toolbars reach it: told when a
+// toolbar is shown or hidden while customize mode is on. Null while no
+// sheet is open.
+class CKitCustomizeSheetLink {
+ public:
+  virtual ~CKitCustomizeSheetLink() = default;
+  virtual void ShowToolBar(CKitToolBar* pToolBar, BOOL bShow) = 0;
+  static CKitCustomizeSheetLink* Get() { return m_pLink; }
+  static void Set(CKitCustomizeSheetLink* pLink) { m_pLink = pLink; }
+
+ private:
+  static CKitCustomizeSheetLink* m_pLink;
 };

@@ -10,7 +10,7 @@
 #include "kitglobals.h"
 #include "kitlocalres.h"
 #include "kitmemdc.h"
-#include "kittoolbars.h"
+#include "kitpopupmenu.h"
 #include "kitvisualmanager.h"
 #include "menuimages.h"
 

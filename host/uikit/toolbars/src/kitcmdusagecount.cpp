@@ -1,6 +1,6 @@
 #include "kitcmdusagecount.h"
 
-#include "kittoolbars.h"
+#include "kittoolbar.h"
 
 UINT CCmdUsageCount::m_nStartCount = 0;
 UINT CCmdUsageCount::m_nMinUsagePercentage = 5;

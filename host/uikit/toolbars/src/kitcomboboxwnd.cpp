@@ -6,7 +6,9 @@
 
 #include "kitglobals.h"
 #include "kitmenulinks.h"
-#include "kittoolbars.h"
+#include "kittoolbar.h"
+#include "kittoolbarcomboboxbutton.h"
+#include "kittoolbarmenubutton.h"
 #include "kitvisualmanager.h"
 #include "menuimages.h"
 

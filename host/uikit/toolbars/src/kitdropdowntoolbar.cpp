@@ -9,6 +9,7 @@
 
 #include "kitglobals.h"
 #include "kitmenusound.h"
+#include "kitpopupmenubar.h"
 #include "kitvisualmanager.h"
 
 IMPLEMENT_SERIAL(CKitDropDownToolBar, CKitToolBar, 1)

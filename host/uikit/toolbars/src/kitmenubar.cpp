@@ -4,13 +4,15 @@
 
 #include <algorithm>
 
+#include "kitcustomizebutton.h"
 #include "kitdockbarrow.h"
 #include "kitglobals.h"
 #include "kittoplevelframe.h"
 #include "kitlocalres.h"
-#include "kitmenulinks.h"
 #include "kitmenubar.h"
+#include "kitmenulinks.h"
 #include "kitpopupmenu.h"
+#include "kittoolbarcomboboxbutton.h"
 #include "kittoolbarlinks.h"
 #include "kitvisualmanager.h"
 #include "menuhash.h"

@@ -5,6 +5,7 @@
 // loaded afresh.
 #include <win/assert.h>
 
+#include "kitcustomizebutton.h"
 #include "kitmenubar.h"
 #include "kitmenulinks.h"
 #include "kitregistry.h"

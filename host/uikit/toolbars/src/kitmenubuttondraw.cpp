@@ -9,7 +9,6 @@
 #include "kitpopupmenu.h"
 #include "kittoolbarlinks.h"
 #include "kittoolbarmenubutton.h"
-#include "kittoolbars.h"
 #include "kitvisualmanager.h"
 #include "menuimages.h"
 

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "kittoolbars.h"
+#include "kitpopupmenu.h"
 
 namespace {
 

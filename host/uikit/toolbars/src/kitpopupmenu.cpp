@@ -5,17 +5,17 @@
 
 #include <algorithm>
 
-#include "kitframes.h"
 #include "kitcommandmanager.h"
+#include "kitframes.h"
 #include "kitglobals.h"
 #include "kittoplevelframe.h"
 #include "kitlocalres.h"
+#include "kitmenubar.h"
 #include "kitmenulinks.h"
 #include "kittoolbardiscard.h"
 #include "kitmenusound.h"
 #include "kitpopupmenu.h"
 #include "kittoolbarlinks.h"
-#include "kittoolbars.h"
 #include "kitvisualmanager.h"
 #include "menuhash.h"
 #include "menuimages.h"

@@ -7,12 +7,13 @@
 #include <algorithm>
 
 #include "kitcommandmanager.h"
+#include "kitcustomizebutton.h"
 #include "kitglobals.h"
 #include "kitkeyboardlink.h"
+#include "kitmenubar.h"
 #include "kitmenulinks.h"
 #include "kitmenusound.h"
 #include "kitpopupmenu.h"
-#include "kittoolbars.h"
 #include "kitvisualmanager.h"
 #include "kitworkspacelink.h"
 #include "menuhash.h"

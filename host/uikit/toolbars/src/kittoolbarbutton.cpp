@@ -8,9 +8,10 @@
 
 #include "kitcommandmanager.h"
 #include "kitglobals.h"
+#include "kittoolbar.h"
 #include "kittoolbarimages.h"
-#include "kittoolbars.h"
 #include "kittoolbarlinks.h"
+#include "kittoolbarmenubutton.h"
 #include "kitvisualmanager.h"
 #include "kitworkspacelink.h"
 #include "menuhash.h"

@@ -9,9 +9,9 @@
 
 #include "kitcommandmanager.h"
 #include "kitglobals.h"
+#include "kitmenubar.h"
 #include "kitmenulinks.h"
 #include "kitpopupmenu.h"
-#include "kittoolbars.h"
 #include "kitvisualmanager.h"
 #include "kitworkspacelink.h"
 #include "menuhash.h"

@@ -1,7 +1,9 @@
 // Toolbars, menus and their buttons: run-time classes, the toolbar's button
 // list, its resource loading, and the sizes, strips and command lists all
 // toolbars share.
-#include "kittoolbars.h"
+#include "kitcustomizebutton.h"
+#include "kittoolbar.h"
+#include "kittoolbarcomboboxbutton.h"
 
 #include <win/assert.h>
 
@@ -14,8 +16,8 @@
 #include "kitglobals.h"
 #include "kittoplevelframe.h"
 #include "kittoolbarimages.h"
-#include "kitworkspacelink.h"
 #include "kitvisualmanager.h"
+#include "kitworkspacelink.h"
 #include "menuhash.h"
 
 IMPLEMENT_DYNCREATE(CKitBaseToolBar, CKitControlBar)

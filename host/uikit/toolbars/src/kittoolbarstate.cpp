@@ -8,10 +8,12 @@
 
 #include "kitcmdusagecount.h"
 #include "kitcommandmanager.h"
+#include "kitcustomizebutton.h"
 #include "kitframes.h"
 #include "kitglobals.h"
+#include "kitmenubar.h"
+#include "kitpopupmenu.h"
 #include "kitregistry.h"
-#include "kittoolbars.h"
 #include "kitvisualmanager.h"
 #include "kitworkspacelink.h"
 

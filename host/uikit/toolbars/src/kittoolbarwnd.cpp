@@ -7,13 +7,16 @@
 #include <cstring>
 #include <memory>
 
+#include "kitcustomizebutton.h"
+#include "kitdockbar.h"
 #include "kitdockbarrow.h"
 #include "kitglobals.h"
 #include "kitkeyboardlink.h"
 #include "kitlocalres.h"
 #include "kitmemdc.h"
+#include "kitmenubar.h"
 #include "kitmenusound.h"
-#include "kittoolbars.h"
+#include "kitpopupmenu.h"
 #include "kitvisualmanager.h"
 #include "menuimages.h"
 

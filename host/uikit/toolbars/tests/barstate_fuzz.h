@@ -12,8 +12,8 @@
 
 #include "fuzz_check.h"
 #include "kitframewnd.h"
+#include "kittoolbar.h"
 #include "kittoolbarmenubutton.h"
-#include "kittoolbars.h"
 
 namespace barfuzz {
 

@@ -14,9 +14,10 @@
 #include "kitbutton.h"
 #include "kitfaketheme.h"
 #include "kitglobals.h"
+#include "kitpopupmenu.h"
 #include "kittesting.h"
-#include "kittoolbars.h"
 #include "kitvisualmanager2003.h"
+#include "menuimages.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{1024, 768});
 

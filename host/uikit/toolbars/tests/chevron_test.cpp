@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "kitcustomizebutton.h"
 #include "kitdockbarrow.h"
 #include "kitdockkit.h"
 #include "kitglobals.h"
+#include "kitmenubar.h"
+#include "kitpopupmenu.h"
 #include "kittesting.h"
 #include "kittoolbarkit.h"
-#include "kittoolbars.h"
 #include "menutestkit.h"
 
 namespace {

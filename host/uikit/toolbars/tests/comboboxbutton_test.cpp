@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "kitglobals.h"
+#include "kittoolbar.h"
+#include "kittoolbarcomboboxbutton.h"
 #include "kittoolbarkit.h"
-#include "kittoolbars.h"
 #include "menuimages.h"
 
 namespace {

@@ -14,8 +14,9 @@
 
 #include "kitdropdowntoolbar.h"
 #include "kitglobals.h"
+#include "kittoolbar.h"
 #include "kittoolbarkit.h"
-#include "kittoolbars.h"
+#include "kittoolbarmenubutton.h"
 #include "menutestkit.h"
 
 namespace {

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "kittoolbars.h"
+#include "kitcustomizebutton.h"
+#include "kittoolbar.h"
 
 namespace toolbartest {
 

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "kitframewnd.h"
-#include "kittoolbars.h"
+#include "kitmenubar.h"
+#include "kitpopupmenu.h"
 
 // Brings in the X headers, which come after the framework's.
 #include "guitestkit.h"

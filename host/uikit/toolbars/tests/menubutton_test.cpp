@@ -11,8 +11,9 @@
 
 #include "kitcommandmanager.h"
 #include "kittesting.h"
+#include "kittoolbar.h"
 #include "kittoolbarkit.h"
-#include "kittoolbars.h"
+#include "kittoolbarmenubutton.h"
 #include "menuhash.h"
 #include "menuimages.h"
 

@@ -14,7 +14,7 @@
 
 #include "kitcmdusagecount.h"
 #include "kitmenusound.h"
-#include "kittoolbars.h"
+#include "kitpopupmenu.h"
 
 NV_TEST_SANDBOX();
 

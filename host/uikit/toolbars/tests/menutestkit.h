@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "kitpopupmenu.h"
 #include "kittoolbarkit.h"
-#include "kittoolbars.h"
 
 namespace menutest {
 

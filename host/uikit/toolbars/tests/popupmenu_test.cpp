@@ -12,8 +12,9 @@
 
 #include "kitcontextmenu.h"
 #include "kitframewnd.h"
+#include "kitmenubar.h"
+#include "kitpopupmenu.h"
 #include "kittoolbarkit.h"
-#include "kittoolbars.h"
 #include "kitusertools.h"
 #include "menutestkit.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kitframewnd.h"
-#include "kittoolbars.h"
+#include "kittoolbar.h"
 
 // Brings in the X headers, which come after the framework's.
 #include "guitestkit.h"

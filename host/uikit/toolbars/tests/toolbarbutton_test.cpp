@@ -8,8 +8,9 @@
 
 #include "kitcommandmanager.h"
 #include "kitglobals.h"
+#include "kittoolbar.h"
 #include "kittoolbarkit.h"
-#include "kittoolbars.h"
+#include "kittoolbarmenubutton.h"
 #include "menuhash.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "kitcommandmanager.h"
+#include "kitpopupmenu.h"
 #include "kittoolbarkit.h"
-#include "kittoolbars.h"
 #include "layouttext.h"
 
 namespace {

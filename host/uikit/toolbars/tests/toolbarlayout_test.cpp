@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "kitcommandmanager.h"
+#include "kitcustomizebutton.h"
 #include "kitglobals.h"
 #include "kitmemdc.h"
 #include "kittesting.h"
-#include "kittoolbars.h"
+#include "kittoolbar.h"
+#include "menuimages.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "kitcommandmanager.h"
+#include "kittoolbar.h"
 #include "kittoolbarkit.h"
-#include "kittoolbars.h"
 #include "layouttext.h"
 
 namespace {

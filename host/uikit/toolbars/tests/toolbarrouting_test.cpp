@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "kitcommandmanager.h"
+#include "kittoolbar.h"
 #include "kittoolbarkit.h"
-#include "kittoolbars.h"
 
 namespace {
 

@@ -18,8 +18,9 @@
 #include <cstring>
 #include <memory>
 
+#include "kittoolbar.h"
+#include "kittoolbarcomboboxbutton.h"
 #include "kittoolbarkit.h"
-#include "kittoolbars.h"
 
 namespace {
 

@@ -13,11 +13,12 @@
 
 #include "kitcmdusagecount.h"
 #include "kitcommandmanager.h"
+#include "kitmenubar.h"
+#include "kitpopupmenu.h"
 #include "kitregistry.h"
 #include "kittoolbarkit.h"
-#include "kittoolbars.h"
-#include "layouttext.h"
 #include "kitvisualmanager.h"
+#include "layouttext.h"
 #include "menuhash.h"
 #include "menutestkit.h"
 

@@ -17,9 +17,10 @@
 #include "app/MainFrame.h"
 #include "app/MainView.h"
 #include "app/ZerovidApp.h"
-#include "program_run_test_support.h"
 #include "kitpopupmenu.h"
+#include "kittoolbarcomboboxbutton.h"
 #include "kittoolbarcustomize.h"
+#include "program_run_test_support.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 

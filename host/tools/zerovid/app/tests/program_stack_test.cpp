@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "kittoolbarcomboboxbutton.h"
 #include "program_test_support.h"
 #include "sabrel/converter.h"
 

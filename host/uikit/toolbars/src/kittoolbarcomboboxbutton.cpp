@@ -3,7 +3,8 @@
 // windows exist the combo box holds the same items and the selection.
 #include <win/assert.h>
 
-#include "kittoolbars.h"
+#include "kittoolbar.h"
+#include "kittoolbarcomboboxbutton.h"
 #include "kitworkspacelink.h"
 
 namespace {

@@ -8,10 +8,12 @@
 #include <cstdlib>
 
 #include "kitcommandmanager.h"
+#include "kitdockbar.h"
 #include "kitdockbarrow.h"
 #include "kitglobals.h"
 #include "kitlocalres.h"
-#include "kittoolbars.h"
+#include "kittoolbar.h"
+#include "kittoolbarmenubutton.h"
 #include "kitvisualmanager.h"
 
 CKitButtonAppearanceLink* CKitButtonAppearanceLink::m_pLink = nullptr;

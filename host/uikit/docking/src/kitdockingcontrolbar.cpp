@@ -2,8 +2,8 @@
 // tooltips, closing and the caption's active state.
 #include <algorithm>
 
-#include "kitdocking.h"
-#include "kittabs.h"
+#include "kitautohide.h"
+#include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kittoplevelframe.h"
@@ -11,7 +11,10 @@
 #include "kitglobalutils.h"
 #include "kitlocalres.h"
 #include "kitmultiminiframewnd.h"
+#include "kitoutlookbar.h"
+#include "kitslider.h"
 #include "kitstartup.h"
+#include "kittabbedcontrolbar.h"
 #include "kitvisualmanager.h"
 
 namespace {

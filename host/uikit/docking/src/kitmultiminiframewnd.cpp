@@ -2,12 +2,12 @@
 // its caption, panes joining and leaving, the layout docking back into the
 // owner frame as a whole, and each pane going home on a double click.
 #include "kitmultiminiframewnd.h"
-#include "kittabs.h"
 
-#include "kitdocking.h"
+#include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kittoplevelframe.h"
 #include "kitglobalutils.h"
+#include "kitslider.h"
 #include "kitstartup.h"
 
 IMPLEMENT_SERIAL(CKitMultiMiniFrameWnd, CKitMiniFrameWnd, VERSIONABLE_SCHEMA | 2)

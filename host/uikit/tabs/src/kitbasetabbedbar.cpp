@@ -6,10 +6,10 @@
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kittoplevelframe.h"
-#include "kitmultiminiframewnd.h"
 #include "kitglobals.h"
+#include "kitmultiminiframewnd.h"
 #include "kitstartup.h"
-#include "kittabs.h"
+#include "kittabbedcontrolbar.h"
 #include "kitvisualmanager.h"
 
 // -------------------------------------------------------------- base bar

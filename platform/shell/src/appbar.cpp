@@ -10,8 +10,8 @@
 #include <vector>
 
 #include <win/kernel.h>
-#include <win/shelltest.h>
 
+#include "shell_control.h"
 #include "shell_internal.h"
 
 namespace nv::shell {
@@ -267,7 +267,7 @@ extern "C" UINT_PTR WINAPI SHAppBarMessage(DWORD dwMessage, PAPPBARDATA pData) {
   return result;
 }
 
-namespace nv::test {
+namespace nv::shell::control {
 
 void NotifyAppBars(UINT code, LPARAM lParam) {
   AppBars& b = B();
@@ -292,4 +292,4 @@ void ResetAppBars() {
   UpdateWorkArea();
 }
 
-}  // namespace nv::test
+}  // namespace nv::shell::control

@@ -12,6 +12,8 @@
 
 #include <win/kernel.h>
 
+#include "shell_control.h"
+
 namespace nv::shell {
 
 namespace {
@@ -187,11 +189,11 @@ void ListFolder(const std::string& folder, bool files, const std::vector<std::st
 
 extern "C" DWORD WINAPI CommDlgExtendedError() { return nv::shell::t_extendedError; }
 
-namespace nv::test {
+namespace nv::shell::control {
 
-void SetCommonDialogAnswerer(CommonDialogAnswerer answerer) {
+void SetCommonDialogAnswerer(nv::test::CommonDialogAnswerer answerer) {
   std::lock_guard<std::mutex> lock(nv::shell::A().m);
   nv::shell::A().fn = std::move(answerer);
 }
 
-}  // namespace nv::test
+}  // namespace nv::shell::control

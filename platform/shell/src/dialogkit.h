@@ -4,7 +4,7 @@
 #include <win/commdlg.h>
 #include <win/controls.h>
 #include <win/dialog.h>
-#include <win/shelltest.h>
+#include <win/shellprobe.h>
 
 #include <string>
 #include <vector>

@@ -19,9 +19,9 @@
 
 #include <win/kernel.h>
 #include <win/kobject.h>
-#include <win/shelltest.h>
 #include <win/utf.h>
 
+#include "shell_control.h"
 #include "shell_internal.h"
 
 extern char** environ;
@@ -420,7 +420,7 @@ BOOL WINAPI ShellExecuteEx(SHELLEXECUTEINFO* pExecInfo) {
 
 }  // extern "C"
 
-namespace nv::test {
+namespace nv::shell::control {
 
 void RecordShellLaunches(bool on) {
   Launches& l = L();
@@ -436,4 +436,4 @@ std::vector<ShellLaunch> TakeShellLaunches() {
   return out;
 }
 
-}  // namespace nv::test
+}  // namespace nv::shell::control

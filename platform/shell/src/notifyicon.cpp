@@ -10,8 +10,8 @@
 #include <win/display.h>
 #include <win/gdisurface.h>
 #include <win/kernel.h>
-#include <win/shelltest.h>
 
+#include "shell_control.h"
 #include "shell_internal.h"
 
 namespace nv::shell {
@@ -360,7 +360,7 @@ extern "C" BOOL WINAPI Shell_NotifyIcon(DWORD dwMessage, PNOTIFYICONDATA lpData)
   return TRUE;
 }
 
-namespace nv::test {
+namespace nv::shell::control {
 
 namespace {
 TrayIcon Snapshot(const Entry& e) {
@@ -446,4 +446,4 @@ void ResetTray() {
   while (!t.icons.empty()) DropLocked(t, t.icons.size() - 1);
 }
 
-}  // namespace nv::test
+}  // namespace nv::shell::control

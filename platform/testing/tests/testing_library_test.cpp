@@ -45,6 +45,13 @@ TEST(PlatformTestingLibrary, TheTestEntryPointsAreOnlyInTheTestLibrary) {
       "NvFakeLineIsOpen",
       "NvPtyPairCreate",
       "NvPtyPairClose",
+      "NvSetMessageBoxAnswerer",
+      "NvSetSoundSink",
+      // The shell's, by their C++ names: nv::test::ResetTray(),
+      // ResetAppBars() and RecordShellLaunches(bool).
+      "_ZN2nv4test9ResetTrayEv",
+      "_ZN2nv4test12ResetAppBarsEv",
+      "_ZN2nv4test19RecordShellLaunchesEb",
   };
   for (const char* name : entryPoints) {
     SCOPED_TRACE(name);

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "dialog_internal.h"
+#include "user_control.h"
 
 namespace nv::user {
 
@@ -451,18 +452,6 @@ using namespace nv::user;
 
 extern "C" {
 
-void WINAPI NvSetMessageBoxAnswerer(NVMSGBOXANSWERER answerer, void* ctx) {
-  std::lock_guard<std::mutex> l(H().m);
-  H().answerer = answerer;
-  H().answererCtx = ctx;
-}
-
-void WINAPI NvSetSoundSink(NVSOUNDSINK sink, void* ctx) {
-  std::lock_guard<std::mutex> l(H().m);
-  H().sink = sink;
-  H().sinkCtx = ctx;
-}
-
 void WINAPI NvPlaySoundEvent(const NvSoundEvent* sound) {
   if (sound) PlaySoundEvent(*sound);
 }
@@ -501,3 +490,25 @@ BOOL WINAPI MessageBeep(UINT uType) {
 }
 
 }  // extern "C"
+
+// The test library's hook: it installs the answerer and the sink for tests.
+namespace {
+
+void SetMessageBoxAnswerer(NVMSGBOXANSWERER answerer, void* ctx) {
+  std::lock_guard<std::mutex> l(H().m);
+  H().answerer = answerer;
+  H().answererCtx = ctx;
+}
+
+void SetSoundSink(NVSOUNDSINK sink, void* ctx) {
+  std::lock_guard<std::mutex> l(H().m);
+  H().sink = sink;
+  H().sinkCtx = ctx;
+}
+
+}  // namespace
+
+const NvUserControl& NvUserInternalControl() {
+  static constexpr NvUserControl kControl{&SetMessageBoxAnswerer, &SetSoundSink};
+  return kControl;
+}

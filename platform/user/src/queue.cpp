@@ -537,6 +537,12 @@ DWORD WaitServing(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeout
       ServeSources();
     }
     if (done && done()) return WAIT_OBJECT_0 + count;
+    // What the round just served painted shows before the thread sleeps
+    // again: a message sent by another thread or a change the display
+    // reported (the keyboard gone to another program, which redraws the
+    // caption) paints with nothing posted, so no return to the message
+    // loop would show it.
+    if (timeoutMs != 0) FlushSurfaces();
     DWORD left = INFINITE;
     if (timeoutMs != INFINITE) {
       ULONGLONG now = Now();

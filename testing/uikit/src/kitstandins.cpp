@@ -1,6 +1,7 @@
 // The test kit's stand-ins of bars, frames, menus, tab windows and panes.
 #include "kitstandins.h"
 
+#include "kittesting.h"
 #include "kitvisualmanager.h"
 #include "menuhash.h"
 
@@ -213,5 +214,13 @@ CKitTask* TasksPane::AddTask(CKitTasksGroup* pGroup, const char* name, UINT nCom
   pGroup->m_lstTasks.AddTail(task);
   return task;
 }
+
+// ---------------------------------------------------------------- toolbars' class-wide state
+
+MenuImageSizeScope::MenuImageSizeScope(CSize size) : saved_(CKitToolBar::m_sizeMenuImage) {
+  CKitToolBar::m_sizeMenuImage = size;
+}
+
+MenuImageSizeScope::~MenuImageSizeScope() { CKitToolBar::m_sizeMenuImage = saved_; }
 
 }  // namespace kit

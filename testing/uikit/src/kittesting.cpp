@@ -2,7 +2,6 @@
 #include "kittesting.h"
 
 #include "kitglobals.h"
-#include "kittoolbar.h"
 
 #include <cstdio>
 #include <cstring>
@@ -140,11 +139,5 @@ MenuFontScope::~MenuFontScope() {
   ::SystemParametersInfo(SPI_SETNONCLIENTMETRICS, sizeof(saved_), &saved_, 0);
   globalData.UpdateFonts();
 }
-
-MenuImageSizeScope::MenuImageSizeScope(CSize size) : saved_(CKitToolBar::m_sizeMenuImage) {
-  CKitToolBar::m_sizeMenuImage = size;
-}
-
-MenuImageSizeScope::~MenuImageSizeScope() { CKitToolBar::m_sizeMenuImage = saved_; }
 
 }  // namespace kit

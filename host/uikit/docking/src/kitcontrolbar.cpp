@@ -153,10 +153,11 @@ static int IndexOrId(const CWnd* bar, int nIndex) {
 BOOL CKitBaseControlBar::LoadState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
   CString key = FormatStateKey(MakeRegistryPath("KitBaseControlBars", lpszProfileName), "KitBaseControlBar",
                                IndexOrId(this, nIndex), uiID);
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, TRUE);
-  if (!reg.Open(key)) return FALSE;
-  reg.Read("IsVisible", m_bRecentVisible);
+  if (!KitLoadRegistryState(key, [this](CKitRegistry& reg) {
+        reg.Read("IsVisible", m_bRecentVisible);
+        return TRUE;
+      }))
+    return FALSE;
   m_bRestoredFromRegistry = TRUE;
   return TRUE;
 }
@@ -164,10 +165,8 @@ BOOL CKitBaseControlBar::LoadState(LPCTSTR lpszProfileName, int nIndex, UINT uiI
 BOOL CKitBaseControlBar::SaveState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
   CString key = FormatStateKey(MakeRegistryPath("KitBaseControlBars", lpszProfileName), "KitBaseControlBar",
                                IndexOrId(this, nIndex), uiID);
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, FALSE);
-  if (reg.CreateKey(key)) reg.Write("IsVisible", IsVisible());
-  return TRUE;
+  // A visibility that did not reach the registry makes the save a failure.
+  return KitSaveRegistryState(key, [this](CKitRegistry& reg) { return reg.Write("IsVisible", IsVisible()); });
 }
 
 CWnd* CKitBaseControlBar::GetParentMiniFrame(BOOL /*bNoAssert*/) const {
@@ -293,49 +292,49 @@ CKitControlBar::~CKitControlBar() {
 BOOL CKitControlBar::LoadState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
   CString key = FormatStateKey(MakeRegistryPath("ZIDControlBars", lpszProfileName), "KitControlBar",
                                IndexOrId(this, nIndex), uiID);
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, TRUE);
-  if (!reg.Open(key)) return FALSE;
-  int id = 0;
-  if (reg.Read("ID", id)) m_nID = static_cast<UINT>(id);
-  reg.Read("RectRecentFloat", m_recentDockInfo.m_rectRecentFloatingRect);
-  if (reg.Read("RectRecentDocked", m_rectSavedDocked))
-    m_recentDockInfo.m_recentSliderInfo.m_rectDockedRect = m_rectSavedDocked;
-  reg.Read("RecentFrameAlignment", m_recentDockInfo.m_dwRecentAlignmentToFrame);
-  reg.Read("RecentRowIndex", m_recentDockInfo.m_nRecentRowIndex);
-  reg.Read("IsFloating", m_bRecentFloatingState);
-  reg.Read("MRUWidth", m_nMRUWidth);
-  reg.Read("PinState", m_bPinState);
+  const BOOL opened = KitLoadRegistryState(key, [this](CKitRegistry& reg) {
+    int id = 0;
+    if (reg.Read("ID", id)) m_nID = static_cast<UINT>(id);
+    reg.Read("RectRecentFloat", m_recentDockInfo.m_rectRecentFloatingRect);
+    if (reg.Read("RectRecentDocked", m_rectSavedDocked))
+      m_recentDockInfo.m_recentSliderInfo.m_rectDockedRect = m_rectSavedDocked;
+    reg.Read("RecentFrameAlignment", m_recentDockInfo.m_dwRecentAlignmentToFrame);
+    reg.Read("RecentRowIndex", m_recentDockInfo.m_nRecentRowIndex);
+    reg.Read("IsFloating", m_bRecentFloatingState);
+    reg.Read("MRUWidth", m_nMRUWidth);
+    reg.Read("PinState", m_bPinState);
+    return TRUE;
+  });
+  if (!opened) return FALSE;
   return CKitBaseControlBar::LoadState(lpszProfileName, nIndex, uiID);
 }
 
 BOOL CKitControlBar::SaveState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
   CString key = FormatStateKey(MakeRegistryPath("ZIDControlBars", lpszProfileName), "KitControlBar",
                                IndexOrId(this, nIndex), uiID);
-  {
-    RegistryHolder holder(0);
-    CKitRegistry& reg = holder.Create(FALSE, FALSE);
-    if (reg.CreateKey(key)) {
-      if (IsFloating()) {
-        if (CWnd* miniFrame = GetParentMiniFrame(TRUE)) miniFrame->GetWindowRect(m_recentDockInfo.m_rectRecentFloatingRect);
-      } else {
-        StoreRecentDockedRect();
-        if (m_pParentDockBar != nullptr) {
-          m_recentDockInfo.m_dwRecentAlignmentToFrame = m_pParentDockBar->GetCurrentAlignment();
-          m_recentDockInfo.m_nRecentRowIndex = m_pParentDockBar->GetRowIndex(m_pDockBarRow);
-        }
+  const BOOL written = KitSaveRegistryState(key, [this](CKitRegistry& reg) {
+    if (IsFloating()) {
+      if (CWnd* miniFrame = GetParentMiniFrame(TRUE)) miniFrame->GetWindowRect(m_recentDockInfo.m_rectRecentFloatingRect);
+    } else {
+      StoreRecentDockedRect();
+      if (m_pParentDockBar != nullptr) {
+        m_recentDockInfo.m_dwRecentAlignmentToFrame = m_pParentDockBar->GetCurrentAlignment();
+        m_recentDockInfo.m_nRecentRowIndex = m_pParentDockBar->GetRowIndex(m_pDockBarRow);
       }
-      reg.Write("ID", static_cast<DWORD>(m_nID));
-      reg.Write("RectRecentFloat", m_recentDockInfo.m_rectRecentFloatingRect);
-      reg.Write("RectRecentDocked", m_recentDockInfo.m_recentSliderInfo.m_rectDockedRect);
-      reg.Write("RecentFrameAlignment", m_recentDockInfo.m_dwRecentAlignmentToFrame);
-      reg.Write("RecentRowIndex", m_recentDockInfo.m_nRecentRowIndex);
-      reg.Write("IsFloating", IsFloating());
-      reg.Write("MRUWidth", m_nMRUWidth);
-      reg.Write("PinState", m_bPinState);
     }
-  }
-  return CKitBaseControlBar::SaveState(lpszProfileName, nIndex, uiID);
+    BOOL ok = reg.Write("ID", static_cast<DWORD>(m_nID));
+    ok = reg.Write("RectRecentFloat", m_recentDockInfo.m_rectRecentFloatingRect) && ok;
+    ok = reg.Write("RectRecentDocked", m_recentDockInfo.m_recentSliderInfo.m_rectDockedRect) && ok;
+    ok = reg.Write("RecentFrameAlignment", m_recentDockInfo.m_dwRecentAlignmentToFrame) && ok;
+    ok = reg.Write("RecentRowIndex", m_recentDockInfo.m_nRecentRowIndex) && ok;
+    ok = reg.Write("IsFloating", IsFloating()) && ok;
+    ok = reg.Write("MRUWidth", m_nMRUWidth) && ok;
+    ok = reg.Write("PinState", m_bPinState) && ok;
+    return ok;
+  });
+  // Every value is written even when one fails; any failure fails the save.
+  const BOOL base = CKitBaseControlBar::SaveState(lpszProfileName, nIndex, uiID);
+  return written && base;
 }
 
 void CKitControlBar::RecalcLayout() {

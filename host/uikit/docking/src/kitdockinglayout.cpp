@@ -420,10 +420,9 @@ BOOL CKitDockManager::SaveState(LPCTSTR lpszProfileName, UINT uiID) {
   BOOL result = FALSE;
   CByteArray bytes;
   if (SaveLayoutToBytes(bytes) && bytes.GetSize() > 0) {
-    RegistryHolder holder(0);
-    CKitRegistry& reg = holder.Create(FALSE, FALSE);
-    if (reg.CreateKey(ManagerKey(m_strProfileBase, lpszProfileName, uiID)))
-      result = reg.Write(kLayoutValue, bytes.GetData(), static_cast<UINT>(bytes.GetSize()));
+    result = KitSaveRegistryState(ManagerKey(m_strProfileBase, lpszProfileName, uiID), [&bytes](CKitRegistry& reg) {
+      return reg.Write(kLayoutValue, bytes.GetData(), static_cast<UINT>(bytes.GetSize()));
+    });
   }
   m_bSavingState = FALSE;
   return result;
@@ -433,11 +432,8 @@ BOOL CKitDockManager::LoadState(LPCTSTR lpszProfileName, UINT uiID) {
   BYTE* data = nullptr;
   UINT size = 0;
   BOOL found = FALSE;
-  {
-    RegistryHolder holder(0);
-    CKitRegistry& reg = holder.Create(FALSE, TRUE);
-    if (reg.Open(ManagerKey(m_strProfileBase, lpszProfileName, uiID))) found = reg.Read(kLayoutValue, &data, &size);
-  }
+  found = KitLoadRegistryState(ManagerKey(m_strProfileBase, lpszProfileName, uiID),
+                               [&](CKitRegistry& reg) { return reg.Read(kLayoutValue, &data, &size); });
   // The layout is read and checked before any bar takes a value from it.
   const BOOL decoded = found && LoadLayoutFromBytes(data, size);
   delete[] data;

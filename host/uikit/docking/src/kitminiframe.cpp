@@ -30,6 +30,14 @@ CKitBaseControlBar* AsKitBar(CWnd* wnd) {
                                                                            : nullptr;
 }
 
+// KitGetParentFrame sees through a floating frame to the frame it belongs to.
+BOOL FloatingFrameOwner(CWnd* pWnd, CFrameWnd** ppOwner) {
+  auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, pWnd);
+  if (!mini) return FALSE;
+  *ppOwner = mini->GetOwnerFrame();
+  return TRUE;
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CKitMiniFrameWnd, CWnd)
@@ -48,7 +56,10 @@ BEGIN_MESSAGE_MAP(CKitMiniFrameWnd, CWnd)
   ON_WM_CHAR()
 END_MESSAGE_MAP()
 
-CKitMiniFrameWnd::CKitMiniFrameWnd() { CalcCaptionHeight(); }
+CKitMiniFrameWnd::CKitMiniFrameWnd() {
+  KitSetFloatingFrameOwner(&FloatingFrameOwner);
+  CalcCaptionHeight();
+}
 
 CKitMiniFrameWnd::~CKitMiniFrameWnd() { RemoveAllCaptionButtons(); }
 

@@ -6,6 +6,7 @@
 #include "kitdockkit.h"
 #include "kitdockmanager.h"
 #include "kitregistry.h"
+#include "kitregistrykit.h"
 #include "kitframewnd.h"
 
 namespace {
@@ -123,6 +124,21 @@ TEST_F(BarStateTest, SavedStateComesBackInAFreshBar) {
   CKitDockManager::m_bRestoringLayout = TRUE;
   EXPECT_TRUE(fresh.IsVisible());
   CKitDockManager::m_bRestoringLayout = FALSE;
+}
+
+// A value that does not reach the registry fails the save, whichever of the
+// bar's values it is; the others are still written.
+TEST_F(BarStateTest, RefusedValueFailsTheSave) {
+  kit::DockFrame frame(CSize(300, 200));
+  kit::SizedBar bar(CSize(50, 20));
+  ASSERT_TRUE(bar.Create(&frame.wnd(), 203));
+  for (const char* name : {"IsVisible", "MRUWidth", "RectRecentFloat", "ID"}) {
+    SCOPED_TRACE(name);
+    kit::RefusedValues refused({name});
+    EXPECT_FALSE(bar.SaveState(nullptr));
+    EXPECT_EQ(kit::RefusedValues::Refusals(), 1);
+  }
+  EXPECT_TRUE(bar.SaveState(nullptr));
 }
 
 TEST_F(BarStateTest, MissingKeyLeavesEveryField) {

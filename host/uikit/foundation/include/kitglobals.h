@@ -121,6 +121,20 @@ enum class KitCleanUpStage {
 void KitSetCleanUpStage(KitCleanUpStage stage, void (*fn)());
 void KitLibraryCleanUp();
 
+// What the areas above redo when the system colours change, run in this
+// order at the end of UpdateSysColors. Each area installs its stage when it
+// first keeps something drawn in the colours of the moment.
+enum class KitSysColorsStage {
+  MenuImages,  // recoloured menu glyphs rebuilt on next use
+  Count
+};
+void KitSetSysColorsStage(KitSysColorsStage stage, void (*fn)());
+
+// Tells whether a window is a floating frame and, when it is, the frame it
+// belongs to. The floating frames install it when the first one is made.
+using KitFloatingFrameOwner = BOOL (*)(CWnd* pWnd, CFrameWnd** ppOwner);
+void KitSetFloatingFrameOwner(KitFloatingFrameOwner fn);
+
 // The frame that owns a window, seeing through floating mini frames to the
 // frame their bar belongs to; null for a window without a frame or without
 // a window at all.

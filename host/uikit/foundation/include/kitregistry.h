@@ -10,6 +10,8 @@
 
 #include <mfc.h>
 
+#include <functional>
+
 class CKitRegistry : public CObject {
   DECLARE_DYNCREATE(CKitRegistry)
  public:
@@ -59,6 +61,15 @@ class CKitRegistry : public CObject {
   virtual BOOL Read(LPCTSTR lpszKey, DWORD& dwVal);
   virtual BOOL Read(LPCTSTR lpszKey, int& nVal);
   virtual BOOL EnumSubKeyNames(CStringArray& names);
+
+  // A state blob: one binary value holding what an archive wrote. Writing
+  // fails, and leaves the stored value as it was, when `write` throws, writes
+  // nothing, or the bytes do not reach the registry. Reading fails when the
+  // value is missing or empty or when `read` throws; what `read` changed
+  // before it threw stays changed, so a reader that must not lose state on
+  // damage reads into fresh objects first.
+  BOOL WriteBlob(LPCTSTR lpszKey, const std::function<void(CArchive&)>& write);
+  BOOL ReadBlob(LPCTSTR lpszKey, const std::function<void(CArchive&)>& read);
 
   // A record of the last call, for the caller to look at.
   LONG m_nLastError = ERROR_SUCCESS;
@@ -114,3 +125,14 @@ class RegistryHolder {
 // The key path of a framework section below the application's key, ending in
 // a backslash; a non-empty profile path stands for itself.
 CString MakeRegistryPath(LPCTSTR lpszSection, LPCTSTR lpszProfileName);
+
+// One load or save of a part's saved state. A load opens the key at lpszPath
+// read-only and fails when there is none; a save creates the key. `body`
+// reads or writes the values, and its result is the call's.
+BOOL KitLoadRegistryState(LPCTSTR lpszPath, const std::function<BOOL(CKitRegistry&)>& body);
+BOOL KitSaveRegistryState(LPCTSTR lpszPath, const std::function<BOOL(CKitRegistry&)>& body);
+// The same for a part whose state is one blob, the value lpszValue in the key.
+BOOL KitLoadStateBlob(LPCTSTR lpszPath, LPCTSTR lpszValue, const std::function<void(CArchive&)>& read);
+BOOL KitSaveStateBlob(LPCTSTR lpszPath, LPCTSTR lpszValue, const std::function<void(CArchive&)>& write);
+// Removes the key at lpszPath with everything below it.
+BOOL KitDeleteRegistryState(LPCTSTR lpszPath);

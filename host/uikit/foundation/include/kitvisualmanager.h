@@ -2,6 +2,11 @@
 // every bar, button, caption, menu, tab and pane. Callers never keep it:
 // each paint asks CKitVisualManager::GetInstance, so replacing the instance
 // changes the look of the whole application at the next paint.
+//
+// This class is the contract every area draws through: its hooks, its
+// fields and the one instance. The concrete looks (the default, flat and
+// soft-gradient looks) live in the looks area above every other and derive
+// from it; its own hooks draw nothing and answer neutral values.
 #pragma once
 
 #include <mfc.h>
@@ -41,12 +46,18 @@ struct CKitCalendarColors {
   COLORREF clrTodayBorder = (COLORREF)-1;
 };
 
-// What a change of look asks of areas whose part is not built yet. Each
-// area installs its part when it starts up; a missing entry is skipped.
-// (Toolbars, floating frames and the docking mode are reached directly.)
+// What the contract asks of the areas above it. The looks area fills the
+// table when the program starts (it holds the concrete looks and reaches
+// every bar); a missing entry is skipped, so the contract alone makes plain
+// managers that draw nothing and tell nobody.
 struct KitVisualManagerLinks {
-  void (*onManagerConstructed)() = nullptr;     // smart-docking markers out of date
-  void (*onDefaultManagerChanged)() = nullptr;  // tabbed bars re-apply the look
+  // The class made when no look is selected, or the contract's own class is:
+  // the default look. Null: the contract's own class.
+  CRuntimeClass* pDefaultLook = nullptr;
+  void (*onManagerConstructed)() = nullptr;     // caption buttons and smart-docking markers follow the new look
+  void (*onDefaultManagerChanged)() = nullptr;  // the docking mode returns to the outline; tabbed bars re-apply the look
+  void (*adjustToolbars)() = nullptr;           // every live, unlocked, untabbed toolbar re-applies its fixed size
+  void (*redrawAll)() = nullptr;                // every live toolbar and floating frame is redrawn
 };
 KitVisualManagerLinks& KitGetVisualManagerLinks();
 
@@ -130,6 +141,10 @@ class CKitVisualManager : public CObject {
   virtual void OnDrawMenuButtonSplit(CDC* pDC, CKitToolbarMenuButton* pButton, CRect rectSplit, BOOL bPressed,
                                      BOOL bHorz);
   virtual BOOL IsHighlightWholeMenuItem() { return FALSE; }
+  // A highlighted item of the customization menu is a light fill that keeps
+  // the normal text colour and spans the check column (the flat looks),
+  // rather than the system highlight with highlight text beside the check.
+  virtual BOOL IsLightMenuHighlight() const { return FALSE; }
   virtual COLORREF GetMenuItemTextColor(CKitToolbarMenuButton* pButton, BOOL bHighlighted, BOOL bDisabled);
   virtual void OnHighlightRarelyUsedMenuItems(CDC* pDC, CRect rectRarelyUsed);
   virtual void OnDrawMenuCheck(CDC* pDC, CKitToolbarMenuButton* pButton, CRect rect, BOOL bHighlight, BOOL bIsRadio);

@@ -1,9 +1,6 @@
 // The global user-interface record and the library's exit clean-up.
 #include "kitglobals.h"
 
-#include "kitframes.h"
-#include "menuimages.h"
-
 #include <win/fontenum.h>
 
 #include <algorithm>
@@ -14,6 +11,14 @@
 #ifndef VER_PLATFORM_WIN32_WINDOWS
 #define VER_PLATFORM_WIN32_WINDOWS 1  // the 9x family; the platform never reports it
 #endif
+
+namespace {
+using SysColorsStage = void (*)();
+SysColorsStage* sysColorsStages() {
+  static SysColorsStage table[static_cast<int>(KitSysColorsStage::Count)] = {};
+  return table;
+}
+}  // namespace
 
 KitOptionalServices& KitGetOptionalServices() {
   // Layered windows are the platform's own; accessibility and themes are absent
@@ -145,8 +150,9 @@ void KitGlobalData::UpdateSysColors() {
   ::ReleaseDC(nullptr, screen);
 
   bIsBlackHighContrast = ::GetSysColor(COLOR_3DLIGHT) == RGB(255, 255, 255) && ::GetSysColor(COLOR_BTNFACE) == 0;
-  // The glyphs were coloured for the old scheme: rebuild them on next use.
-  CMenuImages::CleanUp();
+  // What was drawn in the old scheme (the menu glyphs) is rebuilt on next use.
+  for (int i = 0; i < static_cast<int>(KitSysColorsStage::Count); ++i)
+    if (void (*fn)() = sysColorsStages()[i]) fn();
 }
 
 namespace {
@@ -371,11 +377,19 @@ LRESULT KitGlobalData::NotifyWinEvent(DWORD event, HWND hwnd, LONG idObject, LON
   return 0;
 }
 
+namespace {
+KitFloatingFrameOwner g_floatingFrameOwner = nullptr;
+}  // namespace
+
+void KitSetFloatingFrameOwner(KitFloatingFrameOwner fn) { g_floatingFrameOwner = fn; }
+
 CFrameWnd* KitGetParentFrame(CWnd* pWnd) {
   if (!pWnd || !pWnd->GetSafeHwnd()) return nullptr;
   for (CWnd* wnd = pWnd;;) {
-    auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, wnd);
-    CWnd* next = mini ? mini->GetOwnerFrame() : wnd->GetParent();
+    // A floating frame is a top-level window: its bar belongs to the frame
+    // that owns it.
+    CFrameWnd* owner = nullptr;
+    CWnd* next = g_floatingFrameOwner && g_floatingFrameOwner(wnd, &owner) ? owner : wnd->GetParent();
     if (!next) return nullptr;
     if (next->IsFrameWnd()) return static_cast<CFrameWnd*>(next);
     wnd = next;
@@ -420,6 +434,11 @@ Stage* stages() {
   return table;
 }
 }  // namespace
+
+void KitSetSysColorsStage(KitSysColorsStage stage, void (*fn)()) {
+  if (stage >= KitSysColorsStage::Count) return;
+  sysColorsStages()[static_cast<int>(stage)] = fn;
+}
 
 void KitSetCleanUpStage(KitCleanUpStage stage, void (*fn)()) {
   if (stage == KitCleanUpStage::GlobalData || stage >= KitCleanUpStage::Count) return;

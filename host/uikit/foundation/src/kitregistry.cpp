@@ -3,6 +3,7 @@
 #include "kitregistry.h"
 
 #include <cstring>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -228,29 +229,39 @@ BOOL CKitRegistry::Write(LPCTSTR lpszKey, CWordArray& wcArray) {
   return Write(lpszKey, bytes.data(), static_cast<UINT>(bytes.size()));
 }
 
-BOOL CKitRegistry::WriteArchived(LPCTSTR lpszKey, CObject& obj) {
-  ASSERT(!m_bReadOnly);
-  if (m_bReadOnly) return FALSE;
-  BOOL ok = FALSE;
-  TRY {
+// The bytes `write` puts into an archive; FALSE when it throws or writes
+// nothing, since an empty value could not be read back.
+static BOOL ArchiveBytes(const std::function<void(CArchive&)>& write, std::vector<BYTE>& bytes) {
+  bytes.clear();
+  try {
     CMemFile file(1024);
     {
       CArchive ar(&file, CArchive::store, 4096);
-      obj.Serialize(ar);
+      write(ar);
       ar.Close();
     }
-    UINT size = static_cast<UINT>(file.GetLength());
+    const UINT size = static_cast<UINT>(file.GetLength());
     BYTE* data = file.Detach();
-    // An object that wrote nothing leaves no value behind.
-    if (size > 0 && data != nullptr) ok = Write(lpszKey, data, size);
+    if (data != nullptr) bytes.assign(data, data + size);
     free(data);
+  } catch (CException* e) {
+    TRACE("%s", "Exception while archiving a registry value\n");
+    e->Delete();
+    bytes.clear();
+    return FALSE;
   }
-  CATCH(CMemoryException, e) {
-    TRACE("Memory exception in CKitRegistry::Write ()!\n");
-    ok = FALSE;
-  }
-  END_CATCH
-  return ok;
+  return !bytes.empty();
+}
+
+BOOL CKitRegistry::WriteBlob(LPCTSTR lpszKey, const std::function<void(CArchive&)>& write) {
+  ASSERT(!m_bReadOnly);
+  if (m_bReadOnly) return FALSE;
+  std::vector<BYTE> bytes;
+  return ArchiveBytes(write, bytes) && Write(lpszKey, bytes.data(), static_cast<UINT>(bytes.size()));
+}
+
+BOOL CKitRegistry::WriteArchived(LPCTSTR lpszKey, CObject& obj) {
+  return WriteBlob(lpszKey, [&obj](CArchive& ar) { obj.Serialize(ar); });
 }
 
 BOOL CKitRegistry::Write(LPCTSTR lpszKey, const CObject* pObj) {
@@ -299,25 +310,28 @@ BOOL CKitRegistry::Read(LPCTSTR lpszKey, BYTE** ppData, UINT* pBytes) {
   return TRUE;
 }
 
-BOOL CKitRegistry::ReadArchived(LPCTSTR lpszKey, CObject& obj) {
+BOOL CKitRegistry::ReadBlob(LPCTSTR lpszKey, const std::function<void(CArchive&)>& read) {
   BYTE* data = nullptr;
   UINT size = 0;
-  if (!Read(lpszKey, &data, &size) || data == nullptr) {
+  if (!Read(lpszKey, &data, &size) || data == nullptr || size == 0) {
     delete[] data;
     return FALSE;
   }
-  BOOL ok = FALSE;
-  TRY {
-    CMemFile file(data, size);
+  std::unique_ptr<BYTE[]> owned(data);
+  try {
+    CMemFile file(owned.get(), size);
     CArchive ar(&file, CArchive::load, 4096);
-    obj.Serialize(ar);
-    ok = TRUE;
+    read(ar);
+    return TRUE;
+  } catch (CException* e) {
+    TRACE("Exception while reading the registry value %s\n", lpszKey);
+    e->Delete();
+    return FALSE;
   }
-  CATCH(CMemoryException, e) { TRACE("Memory exception in CKitRegistry::Read ()!\n"); }
-  AND_CATCH(CArchiveException, e) { TRACE("CArchiveException exception in CKitRegistry::Read ()!\n"); }
-  END_CATCH
-  delete[] data;
-  return ok;
+}
+
+BOOL CKitRegistry::ReadArchived(LPCTSTR lpszKey, CObject& obj) {
+  return ReadBlob(lpszKey, [&obj](CArchive& ar) { obj.Serialize(ar); });
 }
 
 BOOL CKitRegistry::Read(LPCTSTR lpszKey, CObject*& pObj) { return ReadObjectOf(lpszKey, nullptr, pObj); }
@@ -539,4 +553,42 @@ CString MakeRegistryPath(LPCTSTR lpszSection, LPCTSTR lpszProfileName) {
   path += lpszSection != nullptr ? lpszSection : "";
   path += "\\";
   return path;
+}
+
+// ---- saved state ---------------------------------------------------------
+
+BOOL KitLoadRegistryState(LPCTSTR lpszPath, const std::function<BOOL(CKitRegistry&)>& body) {
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, TRUE);
+  return reg.Open(lpszPath) && body(reg);
+}
+
+BOOL KitSaveRegistryState(LPCTSTR lpszPath, const std::function<BOOL(CKitRegistry&)>& body) {
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, FALSE);
+  if (!reg.CreateKey(lpszPath)) {
+    TRACE("Can't create the state key %s\n", lpszPath);
+    return FALSE;
+  }
+  return body(reg);
+}
+
+BOOL KitLoadStateBlob(LPCTSTR lpszPath, LPCTSTR lpszValue, const std::function<void(CArchive&)>& read) {
+  return KitLoadRegistryState(lpszPath, [&](CKitRegistry& reg) { return reg.ReadBlob(lpszValue, read); });
+}
+
+BOOL KitSaveStateBlob(LPCTSTR lpszPath, LPCTSTR lpszValue, const std::function<void(CArchive&)>& write) {
+  // The archive is made before the key: a part that cannot write its state
+  // leaves no empty key behind.
+  std::vector<BYTE> bytes;
+  if (!ArchiveBytes(write, bytes)) return FALSE;
+  return KitSaveRegistryState(lpszPath, [&](CKitRegistry& reg) {
+    return reg.Write(lpszValue, bytes.data(), static_cast<UINT>(bytes.size()));
+  });
+}
+
+BOOL KitDeleteRegistryState(LPCTSTR lpszPath) {
+  RegistryHolder holder(0);
+  CKitRegistry& reg = holder.Create(FALSE, FALSE);
+  return reg.DeleteKey(lpszPath);
 }

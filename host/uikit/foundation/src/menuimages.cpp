@@ -50,6 +50,9 @@ BOOL CMenuImages::Load() {
   }
   for (GlyphState state : {GlyphBlack, GlyphGray, GlyphDkGray, GlyphLtGray, GlyphWhite}) s[state].ReplaceColor();
   KitSetCleanUpStage(KitCleanUpStage::MenuImages, &CMenuImages::CleanUp);
+  // The glyphs are coloured for the scheme of the moment: a new scheme
+  // rebuilds them on next use.
+  KitSetSysColorsStage(KitSysColorsStage::MenuImages, &CMenuImages::CleanUp);
   return TRUE;
 }
 

@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kitframes.h"
 #include "kitglobals.h"
-#include "kitstandins.h"
 #include "kittesting.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{800, 600});
@@ -246,29 +244,48 @@ TEST(GlobalsTest, ParentBackgroundThroughThemeThenEraseFallBack) {
   globalData.UpdateFonts();
 }
 
-TEST(GlobalsTest, ParentFrameSeesThroughFloatingFrames) {
-  kit::FixedBar docked(CSize(0, 20)), floating(CSize(80, 20));
-  kit::FrameHost host(CSize(300, 200));
-  ASSERT_NE(host.get(), nullptr);
-  ASSERT_TRUE(host->AddBar(docked, CBRS_ALIGN_TOP));
-  EXPECT_EQ(KitGetParentFrame(&docked), host.get());
+// A floating frame is seen through to the frame it belongs to, as the
+// floating frames' area tells through the hook it installs; without the hook
+// every window is an ordinary one.
+CFrameWnd* g_owner = nullptr;
+HWND g_floating = nullptr;
 
-  // A floating frame is a top-level window; its bar still belongs to the host.
-  CKitMiniFrameWnd mini;
-  ASSERT_TRUE(mini.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, CRect(0, 0, 100, 40), nullptr, 0));
-  ASSERT_TRUE(floating.Create(&mini, 1, CBRS_ALIGN_TOP));
-  mini.m_pOwnerFrame = host.get();
-  EXPECT_EQ(KitGetParentFrame(&floating), host.get());
-  EXPECT_EQ(KitGetParentFrame(&mini), host.get());
+TEST(GlobalsTest, ParentFrameAsksTheFloatingFramesHook) {
+  auto* frame = new CFrameWnd;  // deletes itself when destroyed
+  ASSERT_TRUE(frame->Create(nullptr, "Host", WS_OVERLAPPEDWINDOW, CRect(0, 0, 200, 100)));
+  CWnd floating, child;
+  ASSERT_TRUE(floating.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, CRect(0, 0, 60, 30), nullptr, 0));
+  ASSERT_TRUE(child.Create(AfxRegisterWndClass(0), "", WS_CHILD, CRect(0, 0, 10, 10), &floating, 1));
+  EXPECT_EQ(KitGetParentFrame(&child), nullptr);
 
-  // Without an owner frame, or without a window, there is none.
-  mini.m_pOwnerFrame = nullptr;
-  EXPECT_EQ(KitGetParentFrame(&floating), nullptr);
-  CWnd noWindow;
-  EXPECT_EQ(KitGetParentFrame(&noWindow), nullptr);
-  EXPECT_EQ(KitGetParentFrame(nullptr), nullptr);
+  g_owner = frame;
+  g_floating = floating.GetSafeHwnd();
+  KitSetFloatingFrameOwner([](CWnd* pWnd, CFrameWnd** ppOwner) -> BOOL {
+    if (pWnd->GetSafeHwnd() != g_floating) return FALSE;
+    *ppOwner = g_owner;
+    return TRUE;
+  });
+  EXPECT_EQ(KitGetParentFrame(&child), frame);
+  EXPECT_EQ(KitGetParentFrame(&floating), frame);
+  g_owner = nullptr;  // a floating frame that belongs to no frame
+  EXPECT_EQ(KitGetParentFrame(&child), nullptr);
+  KitSetFloatingFrameOwner(nullptr);
+
+  child.DestroyWindow();
   floating.DestroyWindow();
-  mini.DestroyWindow();
+  frame->DestroyWindow();
+}
+
+// A change of colours runs what the areas above installed, and only that.
+int g_colourStageRuns = 0;
+
+TEST(GlobalsTest, AColourChangeRunsTheInstalledStages) {
+  KitSetSysColorsStage(KitSysColorsStage::MenuImages, [] { ++g_colourStageRuns; });
+  globalData.UpdateSysColors();
+  EXPECT_EQ(g_colourStageRuns, 1);
+  KitSetSysColorsStage(KitSysColorsStage::MenuImages, nullptr);
+  globalData.UpdateSysColors();
+  EXPECT_EQ(g_colourStageRuns, 1);
 }
 
 std::vector<std::string> g_order;

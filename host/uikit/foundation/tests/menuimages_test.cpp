@@ -2,6 +2,7 @@
 // and scheme, transparency, mirroring, rebuilding and a missing bitmap.
 // Nothing here depends on what a glyph looks like.
 #include <gtest/gtest.h>
+#include <win/testsandbox.h>
 
 #include <algorithm>
 #include <set>
@@ -11,6 +12,10 @@
 #include "kittesting.h"
 #include "kittoolbarimages.h"
 #include "menuimages.h"
+
+// The sandbox of the menus' test program (this file and the menu-state
+// cache's tests): a private temporary folder and the headless display.
+NV_TEST_SANDBOX(nv::test::Headless{800, 600});
 
 namespace {
 

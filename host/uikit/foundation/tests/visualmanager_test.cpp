@@ -1,14 +1,14 @@
 // The global look object: creation on first use, replacement, temporary
-// managers, destruction, and what a change of look asks of the other areas.
+// managers, destruction, and what a change of look asks of the areas above
+// through the links table (here filled by the test, not by the looks).
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "kitdocking.h"
-#include "kitdockmanager.h"
 #include "kitglobals.h"
+#include "kittesting.h"
 #include "kitvisualmanager.h"
 
 // A derived look that counts its own colour refreshes.
@@ -32,8 +32,13 @@ class VisualManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = KitGetVisualManagerLinks();
-    KitGetVisualManagerLinks().onManagerConstructed = [] { g_links.push_back("constructed"); };
-    KitGetVisualManagerLinks().onDefaultManagerChanged = [] { g_links.push_back("default changed"); };
+    // The contract alone: no default look, only recorders.
+    KitVisualManagerLinks& links = KitGetVisualManagerLinks();
+    links = KitVisualManagerLinks{};
+    links.onManagerConstructed = [] { g_links.push_back("constructed"); };
+    links.onDefaultManagerChanged = [] { g_links.push_back("default changed"); };
+    links.adjustToolbars = [] { g_links.push_back("adjust toolbars"); };
+    links.redrawAll = [] { g_links.push_back("redraw all"); };
     Reset();
   }
   void TearDown() override {
@@ -42,6 +47,7 @@ class VisualManagerTest : public ::testing::Test {
   }
   static void Reset() {
     VM::DestroyInstance(FALSE);
+    KitGetVisualManagerLinks().pDefaultLook = nullptr;
     VM::SetDefaultManager(nullptr);
     g_links.clear();
   }
@@ -68,11 +74,9 @@ TEST_F(VisualManagerTest, Lifecycle) {
        [] {
          VM::GetInstance();
          g_links.clear();
-         CKitDockManager::SetDockMode(DOCK_MODE_IMMEDIATE);
          VM::SetDefaultManager(RUNTIME_CLASS(CTestLook));
          EXPECT_EQ(VM::m_pVisManager, nullptr);
-         EXPECT_EQ(CKitDockManager::GetDockMode(), DOCK_MODE_OUTLINE);
-         EXPECT_EQ(g_links, (std::vector<std::string>{"default changed"}));
+         EXPECT_EQ(g_links, (std::vector<std::string>{"default changed", "adjust toolbars", "redraw all"}));
          auto* look = dynamic_cast<CTestLook*>(VM::GetInstance());
          ASSERT_NE(look, nullptr);
          EXPECT_EQ(look->refreshes, 1);  // once more after the base refresh of the constructor
@@ -105,16 +109,32 @@ TEST_F(VisualManagerTest, Lifecycle) {
          EXPECT_EQ(VM::m_pVisManager, vm);
          EXPECT_EQ(g_links.size(), 1u) << "temporary managers tell nobody";
        }},
-      {"a new look hides the caption menu buttons and has auto-hide buttons show their text on the active toolbar only; a temporary one does not",
+      {"the registered default look stands for no selection and for the contract's own class",
        [] {
-         CKitDockingControlBar::SetMenuButtonShown(TRUE);
-         CKitAutoHideButton::m_bTextOnActiveOnly = FALSE;
-         { VM temporary(TRUE); }
-         EXPECT_TRUE(CKitDockingControlBar::IsMenuButtonShown());
-         EXPECT_FALSE(CKitAutoHideButton::m_bTextOnActiveOnly);
-         VM::GetInstance();
-         EXPECT_FALSE(CKitDockingControlBar::IsMenuButtonShown());
-         EXPECT_TRUE(CKitAutoHideButton::m_bTextOnActiveOnly);
+         KitGetVisualManagerLinks().pDefaultLook = RUNTIME_CLASS(CTestLook);
+         EXPECT_NE(dynamic_cast<CTestLook*>(VM::GetInstance()), nullptr);
+         VM::SetDefaultManager(RUNTIME_CLASS(CKitVisualManager));
+         EXPECT_EQ(VM::GetDefaultManager(), RUNTIME_CLASS(CKitVisualManager)) << "the selection is kept as made";
+         EXPECT_NE(dynamic_cast<CTestLook*>(VM::GetInstance()), nullptr);
+         VM* created = VM::CreateVisualManager(RUNTIME_CLASS(CKitVisualManager));
+         EXPECT_NE(dynamic_cast<CTestLook*>(created), nullptr);
+         EXPECT_EQ(VM::GetInstance(), created);
+       }},
+      {"the contract's own hooks draw nothing and leave the caller to draw",
+       [] {
+         VM* vm = VM::GetInstance();
+         kit::MemDC dc(20, 20, RGB(1, 2, 3));
+         const CRect rect(0, 0, 20, 20);
+         vm->OnFillBarBackground(&dc.cdc(), nullptr, rect, rect);
+         vm->OnDrawTab(&dc.cdc(), rect, 0, TRUE, nullptr);
+         vm->OnDrawMenuBorder(&dc.cdc(), nullptr, rect);
+         vm->OnDrawTearOffCaption(&dc.cdc(), rect, TRUE);
+         EXPECT_TRUE(dc.RectIs(rect, RGB(1, 2, 3))) << dc.FirstMismatch(rect, RGB(1, 2, 3));
+         COLORREF text = RGB(9, 9, 9);
+         EXPECT_FALSE(vm->OnDrawBrowseButton(&dc.cdc(), rect, nullptr, VM::ButtonRegular, text));
+         EXPECT_FALSE(vm->OnDrawCalculatorDisplay(&dc.cdc(), rect, "0", FALSE, nullptr));
+         EXPECT_EQ(text, RGB(9, 9, 9));
+         EXPECT_EQ(vm->GetShowAllMenuItemsHeight(&dc.cdc(), CSize(10, 17)), 17);
        }},
       {"a second manager going away the global one global",
        [] {

@@ -713,22 +713,23 @@ LRESULT CKitAppBarWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL CKitAppBarWnd::LoadState(LPCTSTR lpszProfilePath, int nIndex) {
   CString key;
   key.Format("%sKitAppBar-%d", static_cast<LPCTSTR>(MakeRegistryPath(kRegSection, lpszProfilePath)), nIndex);
-  RegistryHolder holder;
-  CKitRegistry& reg = holder.Create(FALSE, TRUE);
-  if (!reg.Open(key)) return FALSE;
-  int value = 0;
-  if (reg.Read("IsAutoHide", value)) m_bAutoHide = value != 0;
-  if (reg.Read("IsAlwaysOnTop", value)) m_bAlwaysOnTop = value != 0;
-  // A side or size that no bar can have is left as it was: every later
-  // step indexes the sizes by the side.
-  if (reg.Read("Side", value) && (IsEdge(value) || value == kSideFloat)) m_nSide = value;
-  CRect rect;
-  if (reg.Read("RectFloat", rect)) m_rectFloat = rect;
-  for (int i = 0; i < 4; ++i) {
-    CString name;
-    name.Format("DimsDock%d", i);
-    if (reg.Read(name, value) && value >= 0) m_DimsDock[i] = value;
-  }
+  const BOOL opened = KitLoadRegistryState(key, [this](CKitRegistry& reg) {
+    int value = 0;
+    if (reg.Read("IsAutoHide", value)) m_bAutoHide = value != 0;
+    if (reg.Read("IsAlwaysOnTop", value)) m_bAlwaysOnTop = value != 0;
+    // A side or size that no bar can have is left as it was: every later
+    // step indexes the sizes by the side.
+    if (reg.Read("Side", value) && (IsEdge(value) || value == kSideFloat)) m_nSide = value;
+    CRect rect;
+    if (reg.Read("RectFloat", rect)) m_rectFloat = rect;
+    for (int i = 0; i < 4; ++i) {
+      CString name;
+      name.Format("DimsDock%d", i);
+      if (reg.Read(name, value) && value >= 0) m_DimsDock[i] = value;
+    }
+    return TRUE;
+  });
+  if (!opened) return FALSE;
   if (GetSafeHwnd() != nullptr) {
     if (m_nSide == kSideFloat)
       Float();
@@ -741,17 +742,16 @@ BOOL CKitAppBarWnd::LoadState(LPCTSTR lpszProfilePath, int nIndex) {
 BOOL CKitAppBarWnd::SaveState(LPCTSTR lpszProfilePath, int nIndex) {
   CString key;
   key.Format("%sKitAppBar-%d", static_cast<LPCTSTR>(MakeRegistryPath(kRegSection, lpszProfilePath)), nIndex);
-  RegistryHolder holder;
-  CKitRegistry& reg = holder.Create(FALSE, FALSE);
-  if (!reg.CreateKey(key)) return FALSE;
-  BOOL ok = reg.Write("IsAutoHide", static_cast<DWORD>(m_bAutoHide != 0));
-  ok = reg.Write("IsAlwaysOnTop", static_cast<DWORD>(m_bAlwaysOnTop != 0)) && ok;
-  ok = reg.Write("Side", static_cast<DWORD>(m_nSide)) && ok;
-  ok = reg.Write("RectFloat", static_cast<const RECT&>(m_rectFloat)) && ok;
-  for (int i = 0; i < 4; ++i) {
-    CString name;
-    name.Format("DimsDock%d", i);
-    ok = reg.Write(name, static_cast<DWORD>(m_DimsDock[i])) && ok;
-  }
-  return ok;
+  return KitSaveRegistryState(key, [this](CKitRegistry& reg) {
+    BOOL ok = reg.Write("IsAutoHide", static_cast<DWORD>(m_bAutoHide != 0));
+    ok = reg.Write("IsAlwaysOnTop", static_cast<DWORD>(m_bAlwaysOnTop != 0)) && ok;
+    ok = reg.Write("Side", static_cast<DWORD>(m_nSide)) && ok;
+    ok = reg.Write("RectFloat", static_cast<const RECT&>(m_rectFloat)) && ok;
+    for (int i = 0; i < 4; ++i) {
+      CString name;
+      name.Format("DimsDock%d", i);
+      ok = reg.Write(name, static_cast<DWORD>(m_DimsDock[i])) && ok;
+    }
+    return ok;
+  });
 }

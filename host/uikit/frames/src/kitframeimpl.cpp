@@ -531,14 +531,10 @@ CString CKitFrameImpl::GetTearOffBase() {
 
 void CKitFrameImpl::SaveTearOffMenus(BOOL bFrameBarsOnly) {
   const CString base = GetTearOffBase();
-  {
-    RegistryHolder holder(0);
-    CKitRegistry& reg = holder.Create(FALSE, FALSE);
-    for (int n = 0;; ++n) {
-      CString key;
-      key.Format("%s-%d", static_cast<LPCTSTR>(base), n);
-      if (!reg.DeleteKey(key)) break;
-    }
+  for (int n = 0;; ++n) {
+    CString key;
+    key.Format("%s-%d", static_cast<LPCTSTR>(base), n);
+    if (!KitDeleteRegistryState(key)) break;
   }
   int n = 0;
   for (POSITION pos = m_listTearOffToolbars.GetHeadPosition(); pos != nullptr;) {
@@ -548,17 +544,17 @@ void CKitFrameImpl::SaveTearOffMenus(BOOL bFrameBarsOnly) {
     if ((toolbar->GetStyle() & WS_VISIBLE) == 0) continue;
     CString key;
     key.Format("%s-%d", static_cast<LPCTSTR>(base), n);
-    RegistryHolder holder(0);
-    CKitRegistry& reg = holder.Create(FALSE, FALSE);
-    // Loading stops at the first missing index: a bar that cannot be
-    // written leaves no gap.
-    if (!reg.CreateKey(key)) continue;
     CString name;
     toolbar->GetWindowText(name);
     const CObject* state = toolbar;
-    reg.Write("ID", static_cast<int>(toolbar->GetDlgCtrlID()));
-    reg.Write("Name", name);
-    reg.Write("State", state);
+    // Loading stops at the first index it cannot read: a bar whose values
+    // did not all reach the registry takes no index, and the next bar
+    // writes over what it left.
+    const BOOL written = KitSaveRegistryState(key, [&](CKitRegistry& reg) {
+      return reg.Write("ID", static_cast<int>(toolbar->GetDlgCtrlID())) && reg.Write("Name", name) &&
+             reg.Write("State", state);
+    });
+    if (!written) continue;
     toolbar->SaveState(base, n++, static_cast<UINT>(-1));
   }
 }
@@ -570,16 +566,16 @@ void CKitFrameImpl::LoadTearOffMenus() {
   for (int n = 0;; ++n) {
     CString key;
     key.Format("%s-%d", static_cast<LPCTSTR>(base), n);
-    RegistryHolder holder(0);
-    CKitRegistry& reg = holder.Create(FALSE, TRUE);
     int id = 0;
     CString name;
     CObject* made = nullptr;
     // Only a toolbar class may come out of the stored state: any other
     // class is damaged data, refused before an object is made.
-    if (!reg.Open(key) || !reg.Read("ID", id) || !reg.Read("Name", name) ||
-        !reg.ReadObjectOf("State", RUNTIME_CLASS(CKitToolBar), made))
-      break;
+    const BOOL read = KitLoadRegistryState(key, [&](CKitRegistry& reg) {
+      return reg.Read("ID", id) && reg.Read("Name", name) &&
+             reg.ReadObjectOf("State", RUNTIME_CLASS(CKitToolBar), made);
+    });
+    if (!read) break;
     auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, made);
     if (toolbar == nullptr || !toolbar->Create(m_pFrame, kToolbarStyle, static_cast<UINT>(id))) {
       TRACE("Failed to create a new toolbar!\n");

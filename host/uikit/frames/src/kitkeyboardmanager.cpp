@@ -87,11 +87,14 @@ BOOL CKitKeyboardManager::LoadState(LPCTSTR lpszProfileName, CFrameWnd* pDefault
 
 BOOL CKitKeyboardManager::SaveState(LPCTSTR lpszProfileName, CFrameWnd* pDefaultFrame) {
   const CString path = MakeRegistryPath("KitKeyboardManager", lpszProfileName);
+  // Every table is written; one that does not reach the registry fails the
+  // save.
+  BOOL saved = TRUE;
   CFrameWnd* frame = WalkTables(pDefaultFrame, [&](CMultiDocTemplate* pTemplate) {
-    SaveAccelTable(path, static_cast<int>(pTemplate->m_nIDResource), pTemplate->m_hAccelTable);
+    saved = SaveAccelTable(path, static_cast<int>(pTemplate->m_nIDResource), pTemplate->m_hAccelTable) && saved;
   });
-  if (frame != nullptr) SaveAccelTable(path, 0, frame->m_hAccelTable);
-  return TRUE;
+  if (frame != nullptr) saved = SaveAccelTable(path, 0, frame->m_hAccelTable) && saved;
+  return saved;
 }
 
 BOOL CKitKeyboardManager::UpdateAccelTable(CMultiDocTemplate* pTemplate, LPACCEL lpAccel, int nSize,
@@ -162,9 +165,6 @@ BOOL CKitKeyboardManager::SaveAccelTable(LPCTSTR lpszPath, int nId, HACCEL hAcce
   if (hAccel == nullptr) return FALSE;
   std::vector<ACCEL> records = CopyTable(hAccel);
   if (records.empty()) return FALSE;
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, FALSE);
-  if (!reg.CreateKey(KeyPath(lpszPath, nId))) return FALSE;
   // The stored form is the six-byte record: flags, pad, key, command.
   std::vector<BYTE> bytes(records.size() * 6, 0);
   for (size_t i = 0; i < records.size(); ++i) {
@@ -175,32 +175,33 @@ BOOL CKitKeyboardManager::SaveAccelTable(LPCTSTR lpszPath, int nId, HACCEL hAcce
     p[4] = static_cast<BYTE>(records[i].cmd);
     p[5] = static_cast<BYTE>(records[i].cmd >> 8);
   }
-  reg.Write("Accelerators", bytes.data(), static_cast<UINT>(bytes.size()));
-  return TRUE;
+  // A table that did not reach the registry is a failed save.
+  return KitSaveRegistryState(KeyPath(lpszPath, nId), [&](CKitRegistry& reg) {
+    return reg.Write("Accelerators", bytes.data(), static_cast<UINT>(bytes.size()));
+  });
 }
 
 BOOL CKitKeyboardManager::LoadAccelTable(LPCTSTR lpszPath, int nId, HACCEL& hAccel) {
   ASSERT(hAccel == nullptr);
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, FALSE);
-  if (!reg.Open(KeyPath(lpszPath, nId))) return FALSE;
-  BYTE* data = nullptr;
-  UINT size = 0;
-  if (reg.Read("Accelerators", &data, &size) && data != nullptr) {
-    // An incomplete last record is dropped.
-    std::vector<ACCEL> records(size / 6);
-    for (size_t i = 0; i < records.size(); ++i) {
-      const BYTE* p = data + 6 * i;
-      records[i].fVirt = p[0];
-      records[i].key = static_cast<WORD>(p[2] | (p[3] << 8));
-      records[i].cmd = static_cast<WORD>(p[4] | (p[5] << 8));
-      // A forbidden command keeps its key, assigned to nothing.
-      if (!CKitToolBar::IsCommandAllowed(records[i].cmd)) records[i].cmd = 0;
+  return KitLoadRegistryState(KeyPath(lpszPath, nId), [&](CKitRegistry& reg) {
+    BYTE* data = nullptr;
+    UINT size = 0;
+    if (reg.Read("Accelerators", &data, &size) && data != nullptr) {
+      // An incomplete last record is dropped.
+      std::vector<ACCEL> records(size / 6);
+      for (size_t i = 0; i < records.size(); ++i) {
+        const BYTE* p = data + 6 * i;
+        records[i].fVirt = p[0];
+        records[i].key = static_cast<WORD>(p[2] | (p[3] << 8));
+        records[i].cmd = static_cast<WORD>(p[4] | (p[5] << 8));
+        // A forbidden command keeps its key, assigned to nothing.
+        if (!CKitToolBar::IsCommandAllowed(records[i].cmd)) records[i].cmd = 0;
+      }
+      if (!records.empty()) hAccel = ::CreateAcceleratorTable(records.data(), static_cast<int>(records.size()));
     }
-    if (!records.empty()) hAccel = ::CreateAcceleratorTable(records.data(), static_cast<int>(records.size()));
-  }
-  delete[] data;
-  return hAccel != nullptr;
+    delete[] data;
+    return hAccel != nullptr;
+  });
 }
 
 void CKitKeyboardManager::RefreshAccelCache(AccelCache& cache, HACCEL hAccel) {

@@ -346,58 +346,19 @@ void CKitMainClientAreaWnd::SerializeOpenChildren(CArchive& ar) {
 }
 
 BOOL CKitMainClientAreaWnd::SaveState(LPCTSTR lpszProfileName, UINT nStateId) {
-  const CString path = StatePath(lpszProfileName, nStateId);
-  BOOL ok = FALSE;
-  TRY {
-    CMemFile file(1024);
-    {
-      CArchive ar(&file, CArchive::store, 4096);
-      Serialize(ar);
-      ar.Flush();
-      ar.Close();
-    }
-    const UINT size = static_cast<UINT>(file.GetLength());
-    BYTE* data = file.Detach();
-    if (data != nullptr) {
-      RegistryHolder holder(0);
-      CKitRegistry& reg = holder.Create(FALSE, FALSE);
-      if (reg.CreateKey(path)) ok = reg.Write(kValue, data, size);
-    }
-    free(data);
-  }
-  CATCH(CMemoryException, e) { TRACE("Memory exception in CKitMainClientAreaWnd::SaveState ()!\n"); }
-  AND_CATCH(CArchiveException, e) { TRACE("CArchiveException exception in CKitMainClientAreaWnd::SaveState ()!\n"); }
-  AND_CATCH_ALL(e) { TRACE("Unknown exception in CKitMainClientAreaWnd::SaveState ()!\n"); }
-  END_CATCH_ALL
-  return ok;
+  return KitSaveStateBlob(StatePath(lpszProfileName, nStateId), kValue, [this](CArchive& ar) { Serialize(ar); });
 }
 
 BOOL CKitMainClientAreaWnd::LoadState(LPCTSTR lpszProfileName, UINT nStateId) {
   const CString path = StatePath(lpszProfileName, nStateId);
-  BYTE* data = nullptr;
-  UINT size = 0;
-  {
-    RegistryHolder holder(0);
-    CKitRegistry& reg = holder.Create(FALSE, TRUE);
-    if (!reg.Open(path)) return FALSE;
-    if (!reg.Read(kValue, &data, &size) || data == nullptr) {
-      delete[] data;
-      return FALSE;
-    }
-  }
-  BOOL ok = FALSE;
-  TRY {
-    CMemFile file(data, size);
-    CArchive ar(&file, CArchive::load, 4096);
+  // A missing layout changes nothing; one that fails half-way is refused as
+  // a whole.
+  BOOL started = FALSE;
+  const BOOL ok = KitLoadStateBlob(path, kValue, [&](CArchive& ar) {
+    started = TRUE;
     Serialize(ar);
-    ok = TRUE;
-  }
-  CATCH(CMemoryException, e) { TRACE("Memory exception in CKitMainClientAreaWnd::LoadState!\n"); }
-  AND_CATCH(CArchiveException, e) { TRACE("CArchiveException exception in CKitMainClientAreaWnd::LoadState ()!\n"); }
-  AND_CATCH_ALL(e) { TRACE("Unknown exception in CKitMainClientAreaWnd::LoadState ()!\n"); }
-  END_CATCH_ALL
-  delete[] data;
-  if (!ok) {
+  });
+  if (!ok && started) {
     // A half-read layout leaves no windows behind.
     m_bLockUpdates = FALSE;
     CloseChildren(nullptr);

@@ -104,54 +104,10 @@ void CKitMouseManager::Serialize(CArchive& ar) {
 
 BOOL CKitMouseManager::LoadState(LPCTSTR lpszProfileName) {
   const CString path = MakeRegistryPath("ZIDMouseManager", lpszProfileName);
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, TRUE);
-  if (!reg.Open(path)) {
-    TRACE("CKitMouseManager::LoadState: Can't open registry %s!\n", static_cast<LPCTSTR>(path));
-    return FALSE;
-  }
-  BYTE* data = nullptr;
-  UINT size = 0;
-  if (!reg.Read("Mouse", &data, &size) || data == nullptr) {
-    TRACE("CKitMouseManager::LoadState: Can't load registry data %s!\n", static_cast<LPCTSTR>(path));
-    delete[] data;
-    return FALSE;
-  }
-  BOOL ok = FALSE;
-  TRY {
-    CMemFile file(data, size);
-    CArchive ar(&file, CArchive::load, 4096);
-    Serialize(ar);
-    ok = TRUE;
-  }
-  CATCH(CMemoryException, e) { TRACE("Memory exception in CKitMouseManager::LoadState ()!\n"); }
-  AND_CATCH(CArchiveException, e) { TRACE("CArchiveException exception in CKitMouseManager::LoadState ()!\n"); }
-  END_CATCH
-  delete[] data;
-  return ok;
+  return KitLoadStateBlob(path, "Mouse", [this](CArchive& ar) { Serialize(ar); });
 }
 
 BOOL CKitMouseManager::SaveState(LPCTSTR lpszProfileName) {
   const CString path = MakeRegistryPath("ZIDMouseManager", lpszProfileName);
-  BOOL ok = FALSE;
-  TRY {
-    CMemFile file(1024);
-    {
-      CArchive ar(&file, CArchive::store, 4096);
-      Serialize(ar);
-      ar.Close();
-    }
-    const UINT size = static_cast<UINT>(file.GetLength());
-    BYTE* data = file.Detach();
-    if (size > 0 && data != nullptr) {
-      RegistryHolder holder(0);
-      CKitRegistry& reg = holder.Create(FALSE, FALSE);
-      if (reg.CreateKey(path)) ok = reg.Write("Mouse", data, size);
-    }
-    free(data);
-  }
-  CATCH(CMemoryException, e) { TRACE("Memory exception in CKitMouseManager::SaveState ()!\n"); }
-  AND_CATCH(CArchiveException, e) { TRACE("CArchiveException exception in CKitMouseManager::SaveState ()!\n"); }
-  END_CATCH
-  return ok;
+  return KitSaveStateBlob(path, "Mouse", [this](CArchive& ar) { Serialize(ar); });
 }

@@ -285,13 +285,10 @@ BOOL CKitUserToolsManager::InvokeTool(UINT uiCmdId) {
 
 BOOL CKitUserToolsManager::LoadState(LPCTSTR lpszProfileName) {
   const CString path = MakeRegistryPath("ZIDUserToolsManager", lpszProfileName);
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, TRUE);
-  if (!reg.Open(path)) return FALSE;
   // The tools are read into a list of their own: a missing or damaged value
   // keeps the tools the user has.
   CObList loaded;
-  if (!reg.Read("Tools", loaded)) return FALSE;
+  if (!KitLoadRegistryState(path, [&](CKitRegistry& reg) { return reg.Read("Tools", loaded); })) return FALSE;
   for (POSITION pos = loaded.GetHeadPosition(); pos != nullptr;) {
     const CObject* item = loaded.GetNext(pos);
     if (item == nullptr || !item->IsKindOf(RUNTIME_CLASS(CKitUserTool))) {
@@ -306,8 +303,5 @@ BOOL CKitUserToolsManager::LoadState(LPCTSTR lpszProfileName) {
 
 BOOL CKitUserToolsManager::SaveState(LPCTSTR lpszProfileName) {
   const CString path = MakeRegistryPath("ZIDUserToolsManager", lpszProfileName);
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, FALSE);
-  if (!reg.CreateKey(path)) return FALSE;
-  return reg.Write("Tools", m_lstUserTools);
+  return KitSaveRegistryState(path, [this](CKitRegistry& reg) { return reg.Write("Tools", m_lstUserTools); });
 }

@@ -225,14 +225,11 @@ BOOL CKitWorkspace::LoadState(LPCTSTR lpszSectionName, CKitFrameImpl* pFrameImpl
   if (lpszSectionName != nullptr) m_strRegSection = lpszSectionName;
   const CString path = GetRegSectionPath();
   PreLoadState();
-  {
-    RegistryHolder holder(0);
-    CKitRegistry& reg = holder.Create(FALSE, TRUE);
-    if (reg.Open(path + "ZIDControlBarVersion\\")) {
-      reg.Read("Major", m_nLoadedMajor);
-      reg.Read("Minor", m_nLoadedMinor);
-    }
-  }
+  KitLoadRegistryState(path + "ZIDControlBarVersion\\", [this](CKitRegistry& reg) {
+    reg.Read("Major", m_nLoadedMajor);
+    reg.Read("Minor", m_nLoadedMinor);
+    return TRUE;
+  });
   CKitCommandManager::GetCommandManager()->LoadState(path);
   CKitToolBar::LoadParameters(path);
   BOOL resourceChanged = FALSE;
@@ -298,14 +295,9 @@ BOOL CKitWorkspace::SaveState(LPCTSTR lpszSectionName, CKitFrameImpl* pFrameImpl
   m_nLoadedMajor = kVersionMajor;
   m_nLoadedMinor = kVersionMinor;
   PreSaveState();
-  {
-    RegistryHolder holder(0);
-    CKitRegistry& reg = holder.Create(FALSE, FALSE);
-    if (reg.CreateKey(path + "ZIDControlBarVersion\\")) {
-      reg.Write("Major", kVersionMajor);
-      reg.Write("Minor", kVersionMinor);
-    }
-  }
+  KitSaveRegistryState(path + "ZIDControlBarVersion\\", [](CKitRegistry& reg) {
+    return reg.Write("Major", kVersionMajor) && reg.Write("Minor", kVersionMinor);
+  });
   CKitCommandManager::GetCommandManager()->SaveState(path);
   CKitToolBar::SaveParameters(path);
   CFrameWnd* frame = pFrameImpl != nullptr ? pFrameImpl->m_pFrame : nullptr;
@@ -346,16 +338,12 @@ BOOL CKitWorkspace::SaveState(CKitFrameWnd* pFrame, LPCTSTR lpszSectionName) {
 
 BOOL CKitWorkspace::CleanState(LPCTSTR lpszSectionName) {
   if (lpszSectionName != nullptr) m_strRegSection = lpszSectionName;
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, FALSE);
-  return reg.DeleteKey(GetRegSectionPath());
+  return KitDeleteRegistryState(GetRegSectionPath());
 }
 
 BOOL CKitWorkspace::HasSavedState(LPCTSTR lpszSectionName) {
   if (lpszSectionName != nullptr) m_strRegSection = lpszSectionName;
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, TRUE);
-  return reg.Open(GetRegSectionPath() + "ZIDControlBarVersion\\");
+  return KitLoadRegistryState(GetRegSectionPath() + "ZIDControlBarVersion\\", [](CKitRegistry&) { return TRUE; });
 }
 
 BOOL CKitWorkspace::OnClosingMainFrame(CKitFrameImpl* pFrameImpl) { return SaveState(nullptr, pFrameImpl); }
@@ -363,17 +351,15 @@ BOOL CKitWorkspace::OnClosingMainFrame(CKitFrameImpl* pFrameImpl) { return SaveS
 // ---- window placement ---------------------------------------------------------
 
 BOOL CKitWorkspace::LoadWindowPlacement(CRect& rectNormalPosition, int& nFlags, int& nShowCmd) {
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, TRUE);
-  if (!reg.Open(GetRegSectionPath() + "WindowPlacement\\")) return FALSE;
-  return reg.Read("MainWindowRect", rectNormalPosition) && reg.Read("Flags", nFlags) && reg.Read("ShowCmd", nShowCmd);
+  return KitLoadRegistryState(GetRegSectionPath() + "WindowPlacement\\", [&](CKitRegistry& reg) {
+    return reg.Read("MainWindowRect", rectNormalPosition) && reg.Read("Flags", nFlags) && reg.Read("ShowCmd", nShowCmd);
+  });
 }
 
 BOOL CKitWorkspace::StoreWindowPlacement(const CRect& rectNormalPosition, int nFlags, int nShowCmd) {
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, FALSE);
-  if (!reg.CreateKey(GetRegSectionPath() + "WindowPlacement\\")) return FALSE;
-  return reg.Write("MainWindowRect", rectNormalPosition) && reg.Write("Flags", nFlags) && reg.Write("ShowCmd", nShowCmd);
+  return KitSaveRegistryState(GetRegSectionPath() + "WindowPlacement\\", [&](CKitRegistry& reg) {
+    return reg.Write("MainWindowRect", rectNormalPosition) && reg.Write("Flags", nFlags) && reg.Write("ShowCmd", nShowCmd);
+  });
 }
 
 BOOL CKitWorkspace::ReloadWindowPlacement(CFrameWnd* pFrame) {
@@ -438,60 +424,50 @@ BOOL CKitWorkspace::OnContextHelp(CWnd* /*pWnd*/, const DWORD /*dwHelpIDArray*/[
 
 int CKitWorkspace::GetSectionInt(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, int nDefault) {
   ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr);
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, TRUE);
   int value = nDefault;
-  if (reg.Open(GetRegSectionPath(lpszSubSection))) reg.Read(lpszEntry, value);
+  KitLoadRegistryState(GetRegSectionPath(lpszSubSection), [&](CKitRegistry& reg) { return reg.Read(lpszEntry, value); });
   return value;
 }
 
 CString CKitWorkspace::GetSectionString(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault) {
   ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr && lpszDefault != nullptr);
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, TRUE);
   CString value(lpszDefault);
-  if (reg.Open(GetRegSectionPath(lpszSubSection))) reg.Read(lpszEntry, value);
+  KitLoadRegistryState(GetRegSectionPath(lpszSubSection), [&](CKitRegistry& reg) { return reg.Read(lpszEntry, value); });
   return value;
 }
 
 BOOL CKitWorkspace::GetSectionBinary(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, LPBYTE* ppData, UINT* pBytes) {
   ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr);
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, TRUE);
-  return reg.Open(GetRegSectionPath(lpszSubSection)) && reg.Read(lpszEntry, ppData, pBytes);
+  return KitLoadRegistryState(GetRegSectionPath(lpszSubSection),
+                              [&](CKitRegistry& reg) { return reg.Read(lpszEntry, ppData, pBytes); });
 }
 
 BOOL CKitWorkspace::GetSectionObject(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, CObject& obj) {
   ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr);
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, TRUE);
-  return reg.Open(GetRegSectionPath(lpszSubSection)) && reg.Read(lpszEntry, obj);
+  return KitLoadRegistryState(GetRegSectionPath(lpszSubSection),
+                              [&](CKitRegistry& reg) { return reg.Read(lpszEntry, obj); });
 }
 
 BOOL CKitWorkspace::WriteSectionInt(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, int nValue) {
   ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr);
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, FALSE);
-  return reg.CreateKey(GetRegSectionPath(lpszSubSection)) && reg.Write(lpszEntry, nValue);
+  return KitSaveRegistryState(GetRegSectionPath(lpszSubSection),
+                              [&](CKitRegistry& reg) { return reg.Write(lpszEntry, nValue); });
 }
 
 BOOL CKitWorkspace::WriteSectionString(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, LPCTSTR lpszValue) {
   ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr);
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, FALSE);
-  return reg.CreateKey(GetRegSectionPath(lpszSubSection)) && reg.Write(lpszEntry, lpszValue);
+  return KitSaveRegistryState(GetRegSectionPath(lpszSubSection),
+                              [&](CKitRegistry& reg) { return reg.Write(lpszEntry, lpszValue); });
 }
 
 BOOL CKitWorkspace::WriteSectionBinary(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, LPBYTE pData, UINT nBytes) {
   ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr);
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, FALSE);
-  return reg.CreateKey(GetRegSectionPath(lpszSubSection)) && reg.Write(lpszEntry, pData, nBytes);
+  return KitSaveRegistryState(GetRegSectionPath(lpszSubSection),
+                              [&](CKitRegistry& reg) { return reg.Write(lpszEntry, pData, nBytes); });
 }
 
 BOOL CKitWorkspace::WriteSectionObject(LPCTSTR lpszSubSection, LPCTSTR lpszEntry, CObject& obj) {
   ASSERT(lpszSubSection != nullptr && lpszEntry != nullptr);
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, FALSE);
-  return reg.CreateKey(GetRegSectionPath(lpszSubSection)) && reg.Write(lpszEntry, obj);
+  return KitSaveRegistryState(GetRegSectionPath(lpszSubSection),
+                              [&](CKitRegistry& reg) { return reg.Write(lpszEntry, obj); });
 }

@@ -19,6 +19,7 @@
 #include "kitkeyboardmanager.h"
 #include "kitmenubar.h"
 #include "kitpopupmenu.h"
+#include "kitregistrykit.h"
 #include "kitregistry.h"
 #include "kitstartup.h"
 #include "kitvisualmanager.h"
@@ -536,6 +537,32 @@ TEST_F(FrameTest, TornOffToolbarsSkipHiddenOnesAndOnlyToolbarsComeBack) {
   EXPECT_EQ(NotABar::made, 0);
   ASSERT_EQ(impl->m_listTearOffToolbars.GetCount(), 1);
   EXPECT_EQ(static_cast<CKitToolBar*>(impl->m_listTearOffToolbars.GetHead())->GetDlgCtrlID(), 701);
+  SHDeleteKey(HKEY_CURRENT_USER, base);
+}
+
+// A torn-off toolbar whose state does not reach the registry takes no index:
+// the bars saved after it still come back.
+TEST_F(FrameTest, TornOffToolbarThatCannotBeSavedLeavesNoGap) {
+  CKitFrameImpl* impl = frame_->GetFrameImpl();
+  const CString base = CKitFrameImpl::GetTearOffBase();
+  for (UINT id : {710u, 711u}) {
+    auto* bar = new CKitToolBar;
+    ASSERT_TRUE(bar->Create(frame_, WS_CHILD | WS_VISIBLE | CBRS_TOP, id));
+    bar->SetWindowText(id == 710 ? "Lost" : "Kept");
+    impl->AddTearOffToolbar(bar);
+  }
+  {
+    kit::RefusedValues refused({"State"}, 1);
+    impl->SaveTearOffMenus();
+    EXPECT_EQ(kit::RefusedValues::Refusals(), 1);
+  }
+  impl->LoadTearOffMenus();
+  ASSERT_EQ(impl->m_listTearOffToolbars.GetCount(), 1);
+  auto* back = static_cast<CKitToolBar*>(impl->m_listTearOffToolbars.GetHead());
+  EXPECT_EQ(back->GetDlgCtrlID(), 711);
+  CString name;
+  back->GetWindowText(name);
+  EXPECT_STREQ(name, "Kept");
   SHDeleteKey(HKEY_CURRENT_USER, base);
 }
 

@@ -10,6 +10,7 @@
 
 #include "kitkeyboardmanager.h"
 #include "kitmousemanager.h"
+#include "kitregistrykit.h"
 #include "kitregistry.h"
 #include "kittearoffmanager.h"
 #include "kittoolbar.h"
@@ -20,24 +21,6 @@ NV_TEST_SANDBOX(nv::test::Headless{1024, 768});
 namespace {
 
 const char* const kProfile = "Software\\KitManagersTest\\";
-
-std::vector<BYTE> RawValue(const CString& key, const char* name) {
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, TRUE);
-  std::vector<BYTE> bytes;
-  BYTE* data = nullptr;
-  UINT size = 0;
-  if (reg.Open(key) && reg.Read(name, &data, &size) && data != nullptr) bytes.assign(data, data + size);
-  delete[] data;
-  return bytes;
-}
-
-void WriteRaw(const CString& key, const char* name, const std::vector<BYTE>& bytes) {
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, FALSE);
-  ASSERT_TRUE(reg.CreateKey(key));
-  ASSERT_TRUE(reg.Write(name, const_cast<BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())));
-}
 
 class ManagersTest : public ::testing::Test {
  protected:
@@ -149,16 +132,16 @@ TEST_F(ManagersTest, KeyboardTablesRoundTripPerTemplateAndFrame) {
 
   CKitKeyboardManager manager;
   ASSERT_TRUE(manager.SaveState(kProfile, &frame));
-  const std::vector<BYTE> docBytes = RawValue(CString(kProfile) + "ZIDKeyboard-128", "Accelerators");
+  const std::vector<BYTE> docBytes = kit::ReadValue(CString(kProfile) + "ZIDKeyboard-128", "Accelerators");
   ASSERT_EQ(docBytes.size(), 12u);
   EXPECT_EQ(docBytes, (std::vector<BYTE>{FVIRTKEY | FCONTROL, 0, 'S', 0, 0x03, 0xE1, FVIRTKEY, 0, VK_F7, 0, 0x20, 0x80}));
-  EXPECT_EQ(RawValue(CString(kProfile) + "ZIDKeyboard-0", "Accelerators").size(), 6u);
-  EXPECT_TRUE(RawValue(CString(kProfile) + "ZIDKeyboard-129", "Accelerators").empty());
+  EXPECT_EQ(kit::ReadValue(CString(kProfile) + "ZIDKeyboard-0", "Accelerators").size(), 6u);
+  EXPECT_TRUE(kit::ReadValue(CString(kProfile) + "ZIDKeyboard-129", "Accelerators").empty());
 
   // The user's table: F7 forbidden this run, one record cut short.
   std::vector<BYTE> edited = docBytes;
   edited.insert(edited.end(), {FVIRTKEY, 0, VK_F9});
-  WriteRaw(CString(kProfile) + "ZIDKeyboard-128", "Accelerators", edited);
+  ASSERT_TRUE(kit::WriteValue(CString(kProfile) + "ZIDKeyboard-128", "Accelerators", edited));
   CKitToolBar::m_lstForbiddenCommands.AddTail(32800);
   HACCEL before = tmpl->m_hAccelTable;
   ASSERT_TRUE(manager.LoadState(kProfile, &frame));
@@ -182,6 +165,25 @@ TEST_F(ManagersTest, KeyboardTablesRoundTripPerTemplateAndFrame) {
   EXPECT_TRUE(manager.UpdateAccelTable(nullptr, one, 1, &frame));
   ASSERT_EQ(CopyAcceleratorTable(frame.m_hAccelTable, back, 4), 1);
   EXPECT_EQ(back[0].key, VK_F2);
+  DestroyAcceleratorTable(frame.m_hAccelTable);
+  frame.m_hAccelTable = nullptr;
+}
+
+// A shortcut table that does not reach the registry fails the save; the
+// other tables are still written.
+TEST_F(ManagersTest, RefusedKeyboardTableFailsTheSave) {
+  CFrameWnd frame;
+  ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'N', 57600}};
+  frame.m_hAccelTable = CreateAcceleratorTable(keys, 1);
+  CKitKeyboardManager manager;
+  {
+    kit::RefusedValues refused({"Accelerators"});
+    EXPECT_FALSE(manager.SaveState(kProfile, &frame));
+    EXPECT_EQ(kit::RefusedValues::Refusals(), 1);
+  }
+  EXPECT_TRUE(kit::ReadValue(CString(kProfile) + "ZIDKeyboard-0", "Accelerators").empty());
+  EXPECT_TRUE(manager.SaveState(kProfile, &frame));
+  EXPECT_EQ(kit::ReadValue(CString(kProfile) + "ZIDKeyboard-0", "Accelerators").size(), 6u);
   DestroyAcceleratorTable(frame.m_hAccelTable);
   frame.m_hAccelTable = nullptr;
 }
@@ -314,10 +316,10 @@ TEST_F(ManagersTest, MouseAssignmentsRoundTripAndDamageKeepsThem) {
   // A profile path stands for itself: the value lives right in it.
   const CString key = kProfile;
   ASSERT_TRUE(mouse.SaveState(kProfile));
-  EXPECT_EQ(RawValue(key, "Mouse"), (std::vector<BYTE>{0, 0, 0, 0}));
+  EXPECT_EQ(kit::ReadValue(key, "Mouse"), (std::vector<BYTE>{0, 0, 0, 0}));
   mouse.SetCommandForDblClick(2, 32771);
   ASSERT_TRUE(mouse.SaveState(kProfile));
-  EXPECT_EQ(RawValue(key, "Mouse"), (std::vector<BYTE>{1, 0, 0, 0, 2, 0, 0, 0, 0x03, 0x80, 0, 0}));
+  EXPECT_EQ(kit::ReadValue(key, "Mouse"), (std::vector<BYTE>{1, 0, 0, 0, 2, 0, 0, 0, 0x03, 0x80, 0, 0}));
 
   mouse.SetCommandForDblClick(2, 0);
   EXPECT_EQ(mouse.GetViewDblClickCommand(2), 0u);
@@ -335,7 +337,7 @@ TEST_F(ManagersTest, MouseAssignmentsRoundTripAndDamageKeepsThem) {
       {"two bytes", {1, 0}},
   };
   for (const Case& c : cases) {
-    WriteRaw(key, "Mouse", c.bytes);
+    ASSERT_TRUE(kit::WriteValue(key, "Mouse", c.bytes));
     EXPECT_FALSE(mouse.LoadState(kProfile)) << c.what;
     EXPECT_EQ(mouse.GetViewDblClickCommand(2), 32771u) << c.what;
     EXPECT_EQ(mouse.GetViewDblClickCommand(1), 0u) << c.what;
@@ -343,7 +345,7 @@ TEST_F(ManagersTest, MouseAssignmentsRoundTripAndDamageKeepsThem) {
   EXPECT_FALSE(mouse.LoadState("Software\\KitManagersTest\\Missing\\"));
   EXPECT_EQ(mouse.GetViewDblClickCommand(2), 32771u);
   // An empty map stored empties the map.
-  WriteRaw(key, "Mouse", {0, 0, 0, 0});
+  ASSERT_TRUE(kit::WriteValue(key, "Mouse", {0, 0, 0, 0}));
   EXPECT_TRUE(mouse.LoadState(kProfile));
   EXPECT_EQ(mouse.GetViewDblClickCommand(2), 0u);
 }
@@ -468,16 +470,16 @@ TEST_F(UserToolsTest, ToolsRoundTripAndADamagedValueKeepsThem) {
 
     // Damaged, short or missing: the tools stay.
     const CString key = kProfile;
-    std::vector<BYTE> whole = RawValue(key, "Tools");
+    std::vector<BYTE> whole = kit::ReadValue(key, "Tools");
     ASSERT_GT(whole.size(), 10u);
     for (size_t cut : {whole.size() - 1, whole.size() / 2, size_t{1}}) {
-      WriteRaw(key, "Tools", std::vector<BYTE>(whole.begin(), whole.begin() + cut));
+      ASSERT_TRUE(kit::WriteValue(key, "Tools", std::vector<BYTE>(whole.begin(), whole.begin() + cut)));
       EXPECT_FALSE(fresh.LoadState(kProfile)) << cut;
       EXPECT_EQ(fresh.GetUserTools().GetCount(), 2) << cut;
     }
     std::vector<BYTE> damaged = whole;
     damaged[8] ^= 0x5A;  // the tool class's name: no such class
-    WriteRaw(key, "Tools", damaged);
+    ASSERT_TRUE(kit::WriteValue(key, "Tools", damaged));
     EXPECT_FALSE(fresh.LoadState(kProfile));
     EXPECT_EQ(fresh.GetUserTools().GetCount(), 2);
     EXPECT_FALSE(fresh.LoadState("Software\\KitManagersTest\\Missing\\"));

@@ -237,62 +237,30 @@ BOOL CKitOutlookBar::SaveState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
     const int id = page->GetDlgCtrlID();
     page->SaveState(lpszProfileName, id, static_cast<UINT>(id));
   }
-  BOOL saved = FALSE;
-  try {
-    CMemFile file(1024);
-    {
-      CArchive ar(&file, CArchive::store, 4096);
-      ar << static_cast<int>(m_lstCustomPages.GetCount());
-      for (POSITION pos = m_lstCustomPages.GetHeadPosition(); pos;) {
-        CKitOutlookBarPane* page = m_lstCustomPages.GetNext(pos);
-        CString name;
-        if (page->IsTabbed()) {
-          page->GetWindowText(name);
-        } else if (CWnd* parent = page->GetParent()) {
-          parent->GetWindowText(name);
-        }
-        ar << page->GetDlgCtrlID() << name;
-      }
-      auto* pane = GetOutlookWnd();
-      ar << (pane != nullptr ? pane->GetVisiblePageButtons() : -1);
-      ar.Close();
-    }
-    const UINT length = static_cast<UINT>(file.GetLength());
-    BYTE* data = file.Detach();
-    RegistryHolder holder(0);
-    CKitRegistry& reg = holder.Create(FALSE, FALSE);
-    if (reg.CreateKey(StateKey(lpszProfileName, nIndex, uiID))) saved = reg.Write("KitOutlookCustomPages", data, length);
-    free(data);
-  } catch (CMemoryException* e) {
-    e->Delete();
-    TRACE("Memory exception in CKitOutlookBar::SaveState()!\n");
-  } catch (CArchiveException* e) {
-    e->Delete();
-    TRACE("CArchiveException exception in CKitOutlookBar::SaveState()!\n");
-  }
   // A page list that did not reach the registry is a failed save.
-  return saved;
+  return KitSaveStateBlob(StateKey(lpszProfileName, nIndex, uiID), "KitOutlookCustomPages", [this](CArchive& ar) {
+    ar << static_cast<int>(m_lstCustomPages.GetCount());
+    for (POSITION pos = m_lstCustomPages.GetHeadPosition(); pos;) {
+      CKitOutlookBarPane* page = m_lstCustomPages.GetNext(pos);
+      CString name;
+      if (page->IsTabbed()) {
+        page->GetWindowText(name);
+      } else if (CWnd* parent = page->GetParent()) {
+        parent->GetWindowText(name);
+      }
+      ar << page->GetDlgCtrlID() << name;
+    }
+    auto* pane = GetOutlookWnd();
+    ar << (pane != nullptr ? pane->GetVisiblePageButtons() : -1);
+  });
 }
 
 BOOL CKitOutlookBar::LoadState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
   CKitBaseTabbedBar::LoadState(lpszProfileName, nIndex, uiID);
   if (nIndex == -1) nIndex = GetDlgCtrlID();
-  BYTE* data = nullptr;
-  UINT length = 0;
-  {
-    RegistryHolder holder(0);
-    CKitRegistry& reg = holder.Create(FALSE, TRUE);
-    if (!reg.Open(StateKey(lpszProfileName, nIndex, uiID))) return FALSE;
-    if (!reg.Read("KitOutlookCustomPages", &data, &length) || data == nullptr) {
-      delete[] data;
-      return FALSE;
-    }
-  }
-  std::unique_ptr<BYTE[]> owned(data);
-  BOOL complete = FALSE;
-  try {
-    CMemFile file(owned.get(), length);
-    CArchive ar(&file, CArchive::load, 4096);
+  // The pages read before damage stay; the load still fails.
+  return KitLoadStateBlob(StateKey(lpszProfileName, nIndex, uiID), "KitOutlookCustomPages", [&](CArchive& ar) {
+    const ULONGLONG length = ar.GetFile()->GetLength();
     int count = 0;
     ar >> count;
     // Each page takes at least its id and a length byte: a count beyond
@@ -320,14 +288,5 @@ BOOL CKitOutlookBar::LoadState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
     const int version = CKitWorkspaceLink::Get() != nullptr ? CKitWorkspaceLink::Get()->GetDataVersion() : 0;
     if (version > kVersionVisibleButtons && version != kVersionExcluded)
       if (auto* pane = GetOutlookWnd()) pane->SetVisiblePageButtons(visibleButtons);
-    complete = TRUE;
-  } catch (CMemoryException* e) {
-    e->Delete();
-    TRACE("Memory exception in CKitOutlookBar::LoadState()!\n");
-  } catch (CArchiveException* e) {
-    e->Delete();
-    TRACE("CArchiveException exception in CKitOutlookBar::LoadState()!\n");
-  }
-  // The pages read before damage stay; the load still failed.
-  return complete;
+  });
 }

@@ -67,26 +67,23 @@ CString CKitDockingCBWrapper::StateKey(LPCTSTR lpszProfileName, int nIndex, UINT
 
 BOOL CKitDockingCBWrapper::SaveState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
   if (nIndex == -1) nIndex = GetDlgCtrlID();
-  {
-    RegistryHolder holder(0);
-    CKitRegistry& reg = holder.Create(FALSE, FALSE);
-    if (reg.CreateKey(StateKey(lpszProfileName, nIndex, uiID))) {
-      CString name;
-      GetWindowText(name);
-      reg.Write("BarName", name);
-    }
-  }
-  return CKitDockingControlBar::SaveState(lpszProfileName, nIndex, uiID);
+  CString name;
+  GetWindowText(name);
+  const BOOL written = KitSaveRegistryState(StateKey(lpszProfileName, nIndex, uiID),
+                                            [&name](CKitRegistry& reg) { return reg.Write("BarName", name); });
+  // A name that did not reach the registry makes the save a failure.
+  const BOOL bar = CKitDockingControlBar::SaveState(lpszProfileName, nIndex, uiID);
+  return written && bar;
 }
 
 BOOL CKitDockingCBWrapper::LoadState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
   if (nIndex == -1) nIndex = GetDlgCtrlID();
-  {
-    RegistryHolder holder(0);
-    CKitRegistry& reg = holder.Create(FALSE, FALSE);
-    if (!reg.Open(StateKey(lpszProfileName, nIndex, uiID))) return FALSE;
-    CString name;
-    if (reg.Read("BarName", name) && !name.IsEmpty()) SetWindowText(name);
-  }
+  CString name;
+  if (!KitLoadRegistryState(StateKey(lpszProfileName, nIndex, uiID), [&name](CKitRegistry& reg) {
+        reg.Read("BarName", name);
+        return TRUE;
+      }))
+    return FALSE;
+  if (!name.IsEmpty()) SetWindowText(name);
   return CKitDockingControlBar::LoadState(lpszProfileName, nIndex, uiID);
 }

@@ -1933,29 +1933,8 @@ void CKitTasksPane::Serialize(CArchive& ar) {
 
 BOOL CKitTasksPane::SaveState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
   if (nIndex == -1) nIndex = GetDlgCtrlID();
-  BOOL written = FALSE;
-  try {
-    CMemFile file(1024);
-    {
-      CArchive ar(&file, CArchive::store, 4096);
-      Serialize(ar);
-      ar.Close();
-    }
-    const UINT length = static_cast<UINT>(file.GetLength());
-    BYTE* data = file.Detach();
-    if (data != nullptr) {
-      RegistryHolder holder(0);
-      CKitRegistry& reg = holder.Create(FALSE, FALSE);
-      written = reg.CreateKey(StateKey(lpszProfileName, nIndex, uiID)) && reg.Write("Settings", data, length);
-      free(data);
-    }
-  } catch (CMemoryException* e) {
-    e->Delete();
-    TRACE("Memory exception in CKitTasksPane::SaveState()!\n");
-  } catch (CArchiveException* e) {
-    e->Delete();
-    TRACE("Archive exception in CKitTasksPane::SaveState()!\n");
-  }
+  const BOOL written =
+      KitSaveStateBlob(StateKey(lpszProfileName, nIndex, uiID), "Settings", [this](CArchive& ar) { Serialize(ar); });
   const BOOL bar = CKitDockingControlBar::SaveState(lpszProfileName, nIndex, uiID);
   // Settings that did not reach the registry make the save a failure.
   return written && bar;
@@ -1963,32 +1942,8 @@ BOOL CKitTasksPane::SaveState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
 
 BOOL CKitTasksPane::LoadState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
   if (nIndex == -1) nIndex = GetDlgCtrlID();
-  BYTE* data = nullptr;
-  UINT length = 0;
-  {
-    RegistryHolder holder(0);
-    CKitRegistry& reg = holder.Create(FALSE, TRUE);
-    if (!reg.Open(StateKey(lpszProfileName, nIndex, uiID))) return FALSE;
-    if (!reg.Read("Settings", &data, &length) || data == nullptr) {
-      delete[] data;
-      return FALSE;
-    }
-  }
-  std::unique_ptr<BYTE[]> owned(data);
-  BOOL complete = FALSE;
-  try {
-    CMemFile file(owned.get(), length);
-    CArchive ar(&file, CArchive::load, 4096);
-    Serialize(ar);
-    complete = TRUE;
-  } catch (CMemoryException* e) {
-    e->Delete();
-    TRACE("Memory exception in CKitTasksPane::LoadState()!\n");
-  } catch (CArchiveException* e) {
-    e->Delete();
-    TRACE("Archive exception in CKitTasksPane::LoadState()!\n");
-  }
-  if (!complete) return FALSE;
+  if (!KitLoadStateBlob(StateKey(lpszProfileName, nIndex, uiID), "Settings", [this](CArchive& ar) { Serialize(ar); }))
+    return FALSE;
   return CKitDockingControlBar::LoadState(lpszProfileName, nIndex, uiID);
 }
 

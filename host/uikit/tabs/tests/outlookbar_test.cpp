@@ -13,6 +13,7 @@
 
 #include "kitoutlookbar.h"
 #include "kitregistry.h"
+#include "kitregistrykit.h"
 #include "kittoolbarkit.h"
 #include "tabtestkit.h"
 
@@ -161,6 +162,24 @@ TEST_F(OutlookBarTest, SavedPagesComeBack) {
   ASSERT_TRUE(again.LoadState("Test"));
   EXPECT_EQ(Labels(again), (std::vector<std::string>{"Inbox", "Drafts"}));
   EXPECT_EQ(again.GetOutlookWnd()->GetVisiblePageButtons(), 2);
+}
+
+// Pages an earlier build saved come back, and saving them again writes the
+// very bytes that build wrote, so it reads them as well.
+TEST_F(OutlookBarTest, PagesSavedByAnEarlierBuildLoadAndSaveUnchanged) {
+  kit::FakeWorkspace workspace(0x60710);
+  const std::vector<BYTE> earlier = tabkit::SavedState("outlookbar-custompages.bin");
+  ASSERT_FALSE(earlier.empty());
+  CKitOutlookBar& bar = Make(3001);
+  Store(bar, earlier);
+  ASSERT_TRUE(bar.LoadState("Test"));
+  EXPECT_EQ(Labels(bar), (std::vector<std::string>{"Inbox", "Drafts"}));
+  EXPECT_EQ(bar.GetOutlookWnd()->GetVisiblePageButtons(), 2);
+
+  const CString key = bar.StateKey("Test", 3001, (UINT)-1);
+  ASSERT_TRUE(kit::WriteValue(key, "KitOutlookCustomPages", {}));
+  ASSERT_TRUE(bar.SaveState("Test"));
+  EXPECT_EQ(kit::ReadValue(key, "KitOutlookCustomPages"), earlier);
 }
 
 // A damaged value is a failed load; the pages read before the damage stay.

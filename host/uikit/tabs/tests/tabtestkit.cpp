@@ -1,6 +1,9 @@
 #include "tabtestkit.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace tabkit {
 
@@ -95,6 +98,11 @@ void TabFixture::DropTabs() {
   pages_.clear();
   for (CWnd* bar : bars_) delete bar;
   bars_.clear();
+}
+
+std::vector<BYTE> SavedState(const char* name) {
+  std::ifstream in(std::string(NV_TABS_TEST_DATA) + "/savedstate/" + name, std::ios::binary);
+  return std::vector<BYTE>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace tabkit

@@ -16,6 +16,11 @@
 
 namespace tabkit {
 
+// The bytes of a saved state in the tests' data folder (data/savedstate/):
+// values as an earlier build of the framework stored them. Empty when the
+// file cannot be read.
+std::vector<BYTE> SavedState(const char* name);
+
 // Turns a tab window's notification into a line ("" for other messages).
 std::string Describe(UINT message, WPARAM wParam, LPARAM lParam);
 

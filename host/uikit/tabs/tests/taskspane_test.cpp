@@ -14,6 +14,7 @@
 #include "kitdockkit.h"
 #include "kitglobals.h"
 #include "kitregistry.h"
+#include "kitregistrykit.h"
 #include "kittaskspane.h"
 #include "kittoolbarkit.h"
 #include "kitvisualmanager2003.h"
@@ -593,6 +594,30 @@ TEST_F(TasksPaneTest, SettingsRoundTripUnderTheVersionGates) {
     EXPECT_EQ(two.GetActivePage(), 0) << "page 2 does not exist here";
     EXPECT_EQ(two.GetPage(1)->m_strName, "only") << "names of another count are ignored";
   }
+}
+
+// Settings an earlier build saved load as they did, and saving them again
+// writes the very bytes that build wrote, so it reads them as well.
+TEST_F(TasksPaneTest, SettingsSavedByAnEarlierBuildLoadAndSaveUnchanged) {
+  kit::FakeWorkspace workspace(0x60710);
+  const std::vector<BYTE> earlier = tabkit::SavedState("taskspane-settings.bin");
+  ASSERT_FALSE(earlier.empty());
+  CKitTasksPane& p = pane();
+  p.AddPage("a");
+  p.AddPage("b");
+  const CString key = p.StateKey("Test", 4001, (UINT)-1);
+  ASSERT_TRUE(p.SaveState("Test")) << "the bar's own values beside the settings";
+  ASSERT_TRUE(kit::WriteValue(key, "Settings", earlier));
+  ASSERT_TRUE(p.LoadState("Test"));
+  EXPECT_EQ(p.GetActivePage(), 2);
+  EXPECT_EQ(p.m_nTaskIndent, 9);
+  EXPECT_EQ(p.GetPage(1)->m_strName, "Second");
+  EXPECT_EQ(p.GetPage(2)->m_strName, "Third");
+  EXPECT_EQ(p.GetCaptionText(), "Saved title");
+
+  ASSERT_TRUE(kit::WriteValue(key, "Settings", {}));
+  ASSERT_TRUE(p.SaveState("Test"));
+  EXPECT_EQ(kit::ReadValue(key, "Settings"), earlier);
 }
 
 TEST_F(TasksPaneTest, DamagedSettingsFailAndChangeNothing) {

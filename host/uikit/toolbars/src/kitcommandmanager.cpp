@@ -81,18 +81,20 @@ void CKitCommandManager::CleanUp() {
 
 BOOL CKitCommandManager::LoadState(LPCTSTR lpszProfileName) {
   const CString key = MakeRegistryPath("ZIDToolBars", lpszProfileName) + kKey;
-  RegistryHolder holder;
-  CKitRegistry& reg = holder.Create(FALSE, TRUE);
-  if (!reg.Open(key)) return FALSE;
-  m_lstCommandsWithoutImages.RemoveAll();
-  if (!reg.Read(kWithoutImages, m_lstCommandsWithoutImages)) return FALSE;
-  return reg.Read(kMenuUserImages, m_mapMenuUserImages);
+  return KitLoadRegistryState(key, [this](CKitRegistry& reg) {
+    // The list is replaced only by one read whole: a missing or damaged
+    // value keeps the commands as they are.
+    CList<UINT, UINT> withoutImages;
+    if (!reg.Read(kWithoutImages, withoutImages)) return FALSE;
+    m_lstCommandsWithoutImages.RemoveAll();
+    m_lstCommandsWithoutImages.AddTail(&withoutImages);
+    return reg.Read(kMenuUserImages, m_mapMenuUserImages);
+  });
 }
 
 BOOL CKitCommandManager::SaveState(LPCTSTR lpszProfileName) {
   const CString key = MakeRegistryPath("ZIDToolBars", lpszProfileName) + kKey;
-  RegistryHolder holder;
-  CKitRegistry& reg = holder.Create(FALSE, FALSE);
-  if (!reg.CreateKey(key)) return FALSE;
-  return reg.Write(kWithoutImages, m_lstCommandsWithoutImages) && reg.Write(kMenuUserImages, m_mapMenuUserImages);
+  return KitSaveRegistryState(key, [this](CKitRegistry& reg) {
+    return reg.Write(kWithoutImages, m_lstCommandsWithoutImages) && reg.Write(kMenuUserImages, m_mapMenuUserImages);
+  });
 }

@@ -6,7 +6,6 @@
 #include "kitcommandmanager.h"
 #include "kitdockbarrow.h"
 #include "kitglobals.h"
-#include "kitvisualmanagerxp.h"
 #include "menuimages.h"
 #include "kitlocalres.h"
 #include "kitmenulinks.h"
@@ -261,7 +260,7 @@ void CKitCustomizeMenuButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarIma
     const COLORREF text = globalData.clrBtnText;
     COLORREF clrText = (GetRValue(text) <= 128 || GetGValue(text) <= 128 || GetBValue(text) <= 128) ? RGB(255, 255, 255)
                                                                                                   : RGB(0, 0, 0);
-    if (!look->IsKindOf(RUNTIME_CLASS(CKitVisualManagerXP)) && (m_nStyle & TBBS_CHECKED))
+    if (!look->IsLightMenuHighlight() && (m_nStyle & TBBS_CHECKED))
       rcHighlight.left += 3 * margin + image.cx;
     look->OnHighlightMenuItem(pDC, this, rcHighlight, clrText);
   }
@@ -307,7 +306,7 @@ void CKitCustomizeMenuButton::DrawItemContent(CDC* pDC, const CRect& rect, CKitT
   if (!bHighlight)
     clrText = disabled ? globalData.clrGrayedText : globalData.clrBtnText;
   else
-    clrText = look->IsKindOf(RUNTIME_CLASS(CKitVisualManagerXP)) ? globalData.clrBtnText : globalData.clrTextHilite;
+    clrText = look->IsLightMenuHighlight() ? globalData.clrBtnText : globalData.clrTextHilite;
   const int margin = look->GetMenuImageMargin();
   const CSize image = CKitToolBar::GetMenuImageSize();
   CRect rectImage = rect;

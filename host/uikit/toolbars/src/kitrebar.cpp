@@ -243,27 +243,26 @@ LRESULT CKitReBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void CKitRebarState::SaveState(const CString& strProfileName, CFrameWnd* pFrame) {
   if (pFrame == nullptr) return;
   ForEachReBar(pFrame, [&](CKitReBar* rebar) {
-    RegistryHolder holder(0);
-    CKitRegistry& reg = holder.Create(FALSE, FALSE);
-    if (!reg.CreateKey(KeyOf(strProfileName, rebar))) return false;
-    const CKitReBarCtrlView control = rebar->GetReBarCtrl();
-    const UINT count = control.GetBandCount();
-    if (count == 0) return true;
-    std::vector<BYTE> records(count * kRecordSize), ids(count * 4);
-    for (UINT i = 0; i < count; ++i) {
-      REBARBANDINFO band{};
-      band.cbSize = sizeof(band);
-      band.fMask = kStoredMask | RBBIM_CHILD;
-      control.GetBandInfo(i, &band);
-      // What the control reports is stored as it is: a fixed band loaded
-      // from it saves the same width again.
-      Put(ids, 4 * i, band.hwndChild ? static_cast<UINT>(::GetDlgCtrlID(band.hwndChild)) : 0);
-      band.fMask &= ~RBBIM_CHILD;
-      Pack(band, records, i * kRecordSize);
-    }
-    reg.Write("RBI", records.data(), static_cast<UINT>(records.size()));
-    reg.Write("IDs", ids.data(), static_cast<UINT>(ids.size()));
-    return true;
+    return KitSaveRegistryState(KeyOf(strProfileName, rebar), [rebar](CKitRegistry& reg) {
+      const CKitReBarCtrlView control = rebar->GetReBarCtrl();
+      const UINT count = control.GetBandCount();
+      if (count == 0) return TRUE;
+      std::vector<BYTE> records(count * kRecordSize), ids(count * 4);
+      for (UINT i = 0; i < count; ++i) {
+        REBARBANDINFO band{};
+        band.cbSize = sizeof(band);
+        band.fMask = kStoredMask | RBBIM_CHILD;
+        control.GetBandInfo(i, &band);
+        // What the control reports is stored as it is: a fixed band loaded
+        // from it saves the same width again.
+        Put(ids, 4 * i, band.hwndChild ? static_cast<UINT>(::GetDlgCtrlID(band.hwndChild)) : 0);
+        band.fMask &= ~RBBIM_CHILD;
+        Pack(band, records, i * kRecordSize);
+      }
+      reg.Write("RBI", records.data(), static_cast<UINT>(records.size()));
+      reg.Write("IDs", ids.data(), static_cast<UINT>(ids.size()));
+      return TRUE;
+    }) != FALSE;
   });
 }
 
@@ -271,40 +270,39 @@ BOOL CKitRebarState::LoadState(const CString& strProfileName, CFrameWnd* pFrame)
   if (pFrame == nullptr) return FALSE;
   BOOL result = TRUE;
   ForEachReBar(pFrame, [&](CKitReBar* rebar) {
-    RegistryHolder holder(0);
-    CKitRegistry& reg = holder.Create(FALSE, TRUE);
-    if (!reg.Open(KeyOf(strProfileName, rebar))) {
-      result = FALSE;
-      return false;
-    }
-    BYTE* records = nullptr;
-    BYTE* ids = nullptr;
-    UINT recordBytes = 0, idBytes = 0;
-    const BOOL read = reg.Read("RBI", &records, &recordBytes) && reg.Read("IDs", &ids, &idBytes);
-    const CKitReBarCtrlView control = rebar->GetReBarCtrl();
-    const UINT count = idBytes / 4;
-    // Exactly one record per stored id, for as many bands as there are now;
-    // anything else leaves this rebar as it is.
-    if (read && records && ids && idBytes % 4 == 0 && count == control.GetBandCount() &&
-        recordBytes == count * kRecordSize) {
-      for (UINT position = 0; position < count; ++position) {
-        const UINT id = Get(ids, 4 * position);
-        for (UINT i = position; i < count; ++i) {
-          REBARBANDINFO band{};
-          band.cbSize = sizeof(band);
-          band.fMask = RBBIM_CHILD;
-          control.GetBandInfo(i, &band);
-          if (band.hwndChild == nullptr || static_cast<UINT>(::GetDlgCtrlID(band.hwndChild)) != id) continue;
-          if (i != position) control.MoveBand(i, position);
-          REBARBANDINFO stored = Unpack(records + position * kRecordSize);
-          control.SetBandInfo(position, &stored);
-          break;
+    const BOOL opened = KitLoadRegistryState(KeyOf(strProfileName, rebar), [rebar](CKitRegistry& reg) {
+      BYTE* records = nullptr;
+      BYTE* ids = nullptr;
+      UINT recordBytes = 0, idBytes = 0;
+      const BOOL read = reg.Read("RBI", &records, &recordBytes) && reg.Read("IDs", &ids, &idBytes);
+      const CKitReBarCtrlView control = rebar->GetReBarCtrl();
+      const UINT count = idBytes / 4;
+      // Exactly one record per stored id, for as many bands as there are now;
+      // anything else leaves this rebar as it is.
+      if (read && records && ids && idBytes % 4 == 0 && count == control.GetBandCount() &&
+          recordBytes == count * kRecordSize) {
+        for (UINT position = 0; position < count; ++position) {
+          const UINT id = Get(ids, 4 * position);
+          for (UINT i = position; i < count; ++i) {
+            REBARBANDINFO band{};
+            band.cbSize = sizeof(band);
+            band.fMask = RBBIM_CHILD;
+            control.GetBandInfo(i, &band);
+            if (band.hwndChild == nullptr || static_cast<UINT>(::GetDlgCtrlID(band.hwndChild)) != id) continue;
+            if (i != position) control.MoveBand(i, position);
+            REBARBANDINFO stored = Unpack(records + position * kRecordSize);
+            control.SetBandInfo(position, &stored);
+            break;
+          }
         }
       }
-    }
-    delete[] records;
-    delete[] ids;
-    return true;
+      delete[] records;
+      delete[] ids;
+      return TRUE;
+    });
+    // A rebar without saved bands ends the restore.
+    if (!opened) result = FALSE;
+    return opened != FALSE;
   });
   return result;
 }

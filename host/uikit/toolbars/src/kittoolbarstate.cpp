@@ -117,18 +117,17 @@ BOOL CKitToolBar::SaveState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
   BOOL written = FALSE;
   CByteArray bytes;
   if (GetStateBytes(bytes) && bytes.GetSize() > 0) {
-    RegistryHolder holder(0);
-    CKitRegistry& reg = holder.Create(FALSE, FALSE);
-    if (reg.CreateKey(key)) {
+    written = KitSaveRegistryState(key, [&](CKitRegistry& reg) {
       if (GetSafeHwnd()) {
         CString name;
         GetWindowText(name);
         reg.Write("Name", name);
       }
-      written = reg.Write("Buttons", bytes.GetData(), static_cast<UINT>(bytes.GetSize()));
-      if (written && TrackingResourceChanges()) written = SaveOriginalItems(reg);
+      BOOL ok = reg.Write("Buttons", bytes.GetData(), static_cast<UINT>(bytes.GetSize()));
+      if (ok && TrackingResourceChanges()) ok = SaveOriginalItems(reg);
       SaveResetItems(reg);
-    }
+      return ok;
+    });
   }
   const BOOL bar = CKitControlBar::SaveState(lpszProfileName, nIndex, uiID);
   return written && bar;
@@ -136,11 +135,10 @@ BOOL CKitToolBar::SaveState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
 
 BOOL CKitToolBar::LoadState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
   const CString key = GetStateKey(lpszProfileName, nIndex, uiID);
+  // A bar with no saved buttons keeps its place and layout as they are; one
+  // whose buttons do not read still takes its place from the bar's values.
   BOOL loaded = FALSE;
-  {
-    RegistryHolder holder(0);
-    CKitRegistry& reg = holder.Create(FALSE, TRUE);
-    if (!reg.Open(key)) return FALSE;
+  const BOOL found = KitLoadRegistryState(key, [&](CKitRegistry& reg) {
     BYTE* data = nullptr;
     UINT size = 0;
     if (!reg.Read("Buttons", &data, &size)) {
@@ -152,7 +150,9 @@ BOOL CKitToolBar::LoadState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
     delete[] data;
     LoadResetItems(reg);
     if (loaded && TrackingResourceChanges()) LoadOriginalItems(reg);
-  }
+    return TRUE;
+  });
+  if (!found) return FALSE;
   const BOOL bar = CKitControlBar::LoadState(lpszProfileName, nIndex, uiID);
   AdjustLayout();
   if (GetSafeHwnd() && m_pParentDockBar != nullptr && m_pDockBarRow != nullptr) {
@@ -164,9 +164,7 @@ BOOL CKitToolBar::LoadState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
 }
 
 BOOL CKitToolBar::RemoveStateFromRegistry(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, FALSE);
-  return reg.DeleteKey(GetStateKey(lpszProfileName, nIndex, uiID));
+  return KitDeleteRegistryState(GetStateKey(lpszProfileName, nIndex, uiID));
 }
 
 // ---------------------------------------------------------------- original items
@@ -346,54 +344,48 @@ CObject& CKitToolBar::GetUsageCounter() {
 
 BOOL CKitToolBar::SaveParameters(LPCTSTR lpszProfileName) {
   const CString key = MakeRegistryPath(kToolbarSection, lpszProfileName) + kParametersKey;
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, FALSE);
-  if (!reg.CreateKey(key)) return FALSE;
-  return reg.Write("Tooltips", static_cast<int>(m_bShowTooltips)) &&
-         reg.Write("ShortcutKeys", static_cast<int>(m_bShowShortcutKeys)) &&
-         reg.Write("LargeIcons", static_cast<int>(m_bLargeIcons)) &&
-         reg.Write("MenuAnimation", static_cast<int>(CKitPopupMenu::GetAnimationType())) &&
-         reg.Write("RecentlyUsedMenus", static_cast<int>(CKitMenuBar::m_bRecentlyUsedMenus)) &&
-         reg.Write("MenuShadows", static_cast<int>(CKitPopupMenu::m_bMenuShadows)) &&
-         reg.Write("ShowAllMenusAfterDelay", static_cast<int>(CKitMenuBar::m_bShowAllMenusAfterDelay)) &&
-         reg.Write("Look2000", static_cast<int>(IsLook2000())) && reg.Write("CommandsUsage", GetUsageCounter());
+  return KitSaveRegistryState(key, [](CKitRegistry& reg) {
+    return reg.Write("Tooltips", static_cast<int>(m_bShowTooltips)) &&
+           reg.Write("ShortcutKeys", static_cast<int>(m_bShowShortcutKeys)) &&
+           reg.Write("LargeIcons", static_cast<int>(m_bLargeIcons)) &&
+           reg.Write("MenuAnimation", static_cast<int>(CKitPopupMenu::GetAnimationType())) &&
+           reg.Write("RecentlyUsedMenus", static_cast<int>(CKitMenuBar::m_bRecentlyUsedMenus)) &&
+           reg.Write("MenuShadows", static_cast<int>(CKitPopupMenu::m_bMenuShadows)) &&
+           reg.Write("ShowAllMenusAfterDelay", static_cast<int>(CKitMenuBar::m_bShowAllMenusAfterDelay)) &&
+           reg.Write("Look2000", static_cast<int>(IsLook2000())) && reg.Write("CommandsUsage", GetUsageCounter());
+  });
 }
 
 BOOL CKitToolBar::LoadParameters(LPCTSTR lpszProfileName) {
   const CString key = MakeRegistryPath(kToolbarSection, lpszProfileName) + kParametersKey;
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, TRUE);
-  if (!reg.Open(key)) return FALSE;
-  int animation = 0, look2000 = 0;
   // Each value is taken as it is read; the first one missing ends the
   // reading, and what was read before it stays.
-  auto readInto = [&reg](LPCTSTR name, BOOL& option) {
-    int value = 0;
-    if (!reg.Read(name, value)) return FALSE;
-    option = value;
-    return TRUE;
-  };
-  auto readUsage = [&reg]() {
-    BYTE* data = nullptr;
-    UINT size = 0;
-    BOOL ok = reg.Read("CommandsUsage", &data, &size);
-    // The counter changes only when the whole value reads.
-    CCmdUsageCount probe;
-    ok = ok && ReadArchive(probe, data, size);
-    if (ok) {
+  int animation = 0, look2000 = 0;
+  BOOL result = FALSE;
+  const BOOL opened = KitLoadRegistryState(key, [&](CKitRegistry& reg) {
+    auto readInto = [&reg](LPCTSTR name, BOOL& option) {
+      int value = 0;
+      if (!reg.Read(name, value)) return FALSE;
+      option = value;
+      return TRUE;
+    };
+    auto readUsage = [&reg]() {
+      // The counter changes only when the whole value reads.
+      CCmdUsageCount probe;
+      if (!reg.ReadBlob("CommandsUsage", [&probe](CArchive& ar) { probe.Serialize(ar); })) return FALSE;
       CObject& counter = GetUsageCounter();
       if (auto* usage = dynamic_cast<CCmdUsageCount*>(&counter)) usage->Reset();
-      ok = ReadArchive(counter, data, size);
-    }
-    delete[] data;
-    return ok;
-  };
-  const BOOL result = readInto("Tooltips", m_bShowTooltips) && readInto("ShortcutKeys", m_bShowShortcutKeys) &&
-                      readInto("LargeIcons", m_bLargeIcons) && reg.Read("MenuAnimation", animation) &&
-                      readInto("RecentlyUsedMenus", CKitMenuBar::m_bRecentlyUsedMenus) &&
-                      readInto("MenuShadows", CKitPopupMenu::m_bMenuShadows) &&
-                      readInto("ShowAllMenusAfterDelay", CKitMenuBar::m_bShowAllMenusAfterDelay) &&
-                      reg.Read("Look2000", look2000) && readUsage();
+      return reg.ReadBlob("CommandsUsage", [&counter](CArchive& ar) { counter.Serialize(ar); });
+    };
+    result = readInto("Tooltips", m_bShowTooltips) && readInto("ShortcutKeys", m_bShowShortcutKeys) &&
+             readInto("LargeIcons", m_bLargeIcons) && reg.Read("MenuAnimation", animation) &&
+             readInto("RecentlyUsedMenus", CKitMenuBar::m_bRecentlyUsedMenus) &&
+             readInto("MenuShadows", CKitPopupMenu::m_bMenuShadows) &&
+             readInto("ShowAllMenusAfterDelay", CKitMenuBar::m_bShowAllMenusAfterDelay) &&
+             reg.Read("Look2000", look2000) && readUsage();
+    return TRUE;
+  });
+  if (!opened) return FALSE;
   if (animation < CKitPopupMenu::AnimationNone || animation > CKitPopupMenu::AnimationFade) animation = 0;
   CKitPopupMenu::SetAnimationType(static_cast<CKitPopupMenu::ANIMATION_TYPE>(animation));
   SetLargeIcons(m_bLargeIcons);
@@ -403,10 +395,8 @@ BOOL CKitToolBar::LoadParameters(LPCTSTR lpszProfileName) {
 
 BOOL CKitToolBar::LoadLargeIconsState(LPCTSTR lpszProfileName) {
   const CString key = MakeRegistryPath(kToolbarSection, lpszProfileName) + kParametersKey;
-  RegistryHolder holder(0);
-  CKitRegistry& reg = holder.Create(FALSE, TRUE);
   int large = 0;
-  if (!reg.Open(key) || !reg.Read("LargeIcons", large)) return FALSE;
+  if (!KitLoadRegistryState(key, [&](CKitRegistry& reg) { return reg.Read("LargeIcons", large); })) return FALSE;
   SetLargeIcons(large);
   return TRUE;
 }

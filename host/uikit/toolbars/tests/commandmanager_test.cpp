@@ -144,6 +144,33 @@ TEST_F(CommandManagerTest, RegistryState) {
   EXPECT_FALSE(partial.LoadState(half));
   EXPECT_TRUE(partial.IsMenuItemWithoutImage(77));
   EXPECT_FALSE(partial.IsMenuItemWithoutImage(5));
+
+  // A key whose list is missing or damaged keeps the commands' list.
+  const struct {
+    const char* name;
+    std::vector<BYTE> bytes;  // empty: no value
+  } lists[] = {{"missing", {}}, {"count beyond the ids", {9, 0, 1, 0, 0, 0}}};
+  for (const auto& c : lists) {
+    SCOPED_TRACE(c.name);
+    const char* damaged = "Software\\Norvale Tests\\Damaged\\";
+    SHDeleteKey(HKEY_CURRENT_USER, "Software\\Norvale Tests\\Damaged");
+    {
+      RegistryHolder holder;
+      CKitRegistry& reg = holder.Create(FALSE, FALSE);
+      ASSERT_TRUE(reg.CreateKey(CString(damaged) + "ZIDCommandManager"));
+      CMap<UINT, UINT, int, int> images;
+      ASSERT_TRUE(reg.Write("MenuUserImages", images));
+      if (!c.bytes.empty()) {
+        ASSERT_TRUE(
+            reg.Write("CommandsWithoutImages", const_cast<BYTE*>(c.bytes.data()), static_cast<UINT>(c.bytes.size())));
+      }
+    }
+    CKitCommandManager kept;
+    kept.EnableMenuItemImage(5, FALSE);
+    EXPECT_FALSE(kept.LoadState(damaged));
+    EXPECT_TRUE(kept.IsMenuItemWithoutImage(5));
+  }
+  SHDeleteKey(HKEY_CURRENT_USER, "Software\\Norvale Tests\\Damaged");
 }
 
 }  // namespace

@@ -118,12 +118,9 @@ NVAPI int WINAPI MessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uTy
 NVAPI int WINAPI MessageBoxEx(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType, WORD wLanguageId);
 NVAPI BOOL WINAPI MessageBeep(UINT uType);
 
-// Tests answer message boxes instead of showing them: while an answerer is
-// installed, every MessageBox of the process asks it first; an answer other
-// than 0 is returned without a window, 0 shows the box as usual. The answerer
-// may be called on any thread.
+// Tests answer message boxes instead of showing them, through an answerer
+// the test library installs (<win/dialogtest.h>).
 typedef int(CALLBACK* NVMSGBOXANSWERER)(void* ctx, HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-NVAPI void WINAPI NvSetMessageBoxAnswerer(NVMSGBOXANSWERER answerer, void* ctx);
 
 // Tests drive modal dialogs from inside their loop: while a hook is
 // installed, each modal dialog of the process calls it once, on the dialog's
@@ -144,7 +141,8 @@ NVAPI void WINAPI NvSetModalDialogHook(NVMODALDIALOGHOOK hook, void* ctx);
 NVAPI void WINAPI NvNotifyModalDialog(const NvModalDialog* dialog);
 
 // The sound sink: MessageBeep, and Beep and PlaySound where the platform has
-// them, report here. Silent when no sink is installed.
+// them, report here. Silent when no sink is installed; tests install one
+// through the test library (<win/dialogtest.h>).
 #define NV_SOUND_MESSAGEBEEP 1
 #define NV_SOUND_BEEP 2
 #define NV_SOUND_PLAYSOUND 3
@@ -156,7 +154,6 @@ typedef struct {
   LPCSTR name;      // PlaySound's sound name or file (may be NULL)
 } NvSoundEvent;
 typedef void(CALLBACK* NVSOUNDSINK)(void* ctx, const NvSoundEvent* sound);
-NVAPI void WINAPI NvSetSoundSink(NVSOUNDSINK sink, void* ctx);
 NVAPI void WINAPI NvPlaySoundEvent(const NvSoundEvent* sound);
 
 }  // extern "C"

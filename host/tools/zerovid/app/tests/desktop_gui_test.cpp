@@ -3,8 +3,9 @@
 // server's, from another process) and gives the keyboard back when it
 // closes, menu titles come up again when their menus close (also while the
 // command they chose waits for another process), a second
-// Zerovid cascades from the first, and text goes between an edit of the
-// program and the desktop's clipboard both ways. Every step waits for the
+// Zerovid cascades from the first, the frame's caption goes dark while a
+// window of another program has the keyboard, and text goes between an edit
+// of the program and the desktop's clipboard both ways. Every step waits for the
 // program to have handled the input it was given (XInputHandled) or for
 // what it shows; nothing rests for a time.
 #include <gtest/gtest.h>
@@ -251,6 +252,49 @@ TEST_F(DesktopOnX, WindowsOpenInTheirPlaceGiveTheKeyboardBackAndDrawTheirMenuTit
   EXPECT_EQ(next.h, frame.h);
   kill(second.Pid(), SIGTERM);
   second.Wait();
+}
+
+TEST_F(DesktopOnX, TheCaptionGoesDarkWhileAnotherProgramHasTheKeyboard) {
+  StartDemo();
+  ASSERT_TRUE(WaitFor([&] { return Focus() == m_frame; })) << "the frame never took the keyboard";
+  ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
+  const Box frame = Place(m_frame);
+  // A point of the caption between the title and the buttons, as the
+  // screen shows it.
+  const int rows = 12;
+  auto caption = [&] {
+    const std::vector<unsigned long> band = TopBand(rows);
+    const size_t at = static_cast<size_t>(rows - 2) * static_cast<size_t>(frame.w) + static_cast<size_t>(frame.w / 2);
+    return at < band.size() ? band[at] : 0ul;
+  };
+  const unsigned long lit = caption();
+
+  // Another program's window (this test's own) takes the keyboard. The frame
+  // hears of it only from the display: nothing is posted to it, its thread
+  // repaints the caption and goes back to sleep.
+  ::Window other = XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), 10, 10, 120, 80, 0, 0, 0xFFFFFF);
+  XStoreName(m_dpy, other, "another program");
+  XMapRaised(m_dpy, other);
+  XSync(m_dpy, False);
+  ASSERT_TRUE(WaitFor([&] {
+    XWindowAttributes at{};
+    return XGetWindowAttributes(m_dpy, other, &at) && at.map_state == IsViewable;
+  }));
+  XSetInputFocus(m_dpy, other, RevertToParent, CurrentTime);
+  XSync(m_dpy, False);
+  EXPECT_TRUE(WaitFor([&] { return caption() != lit; }, 20000))
+      << "the caption still looks active while another program has the keyboard: " << std::hex << lit;
+
+  // The keyboard back: the caption lights up again.
+  XSetInputFocus(m_dpy, m_frame, RevertToParent, CurrentTime);
+  XSync(m_dpy, False);
+  EXPECT_TRUE(WaitFor([&] { return caption() == lit; }, 20000)) << "the caption stays dark: " << std::hex << caption();
+  // Once more, now that it went both ways.
+  XSetInputFocus(m_dpy, other, RevertToParent, CurrentTime);
+  XSync(m_dpy, False);
+  EXPECT_TRUE(WaitFor([&] { return caption() != lit; }, 20000)) << "the caption went dark only once";
+  XDestroyWindow(m_dpy, other);
+  XSync(m_dpy, False);
 }
 
 TEST_F(DesktopOnX, TextGoesBetweenAnEditAndTheDesktopsClipboard) {

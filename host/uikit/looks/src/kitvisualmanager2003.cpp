@@ -326,7 +326,7 @@ void CKitVisualManager2003::ComputePalette() {
 // ---------------------------------------------------------------- simple answers
 
 int CKitVisualManager2003::GetShowAllMenuItemsHeight(CDC* pDC, const CSize& sizeDefault) {
-  return CKitVisualManager::GetShowAllMenuItemsHeight(pDC, sizeDefault) + 4;
+  return CKitDefaultLook::GetShowAllMenuItemsHeight(pDC, sizeDefault) + 4;
 }
 
 BOOL CKitVisualManager2003::OnDrawPushButton(CDC* pDC, CRect rect, CKitButton* pButton, UINT uiState) {
@@ -367,24 +367,24 @@ void CKitVisualManager2003::OnDrawStatusBarProgress(CDC* pDC, CKitStatusBar* pBa
                                                     BOOL bProgressText) {
   if (!DrawThemedStatusProgress(pDC, pBar, rectProgress, nProgressTotal, nProgressCurr, clrBar, clrProgressBarDest,
                                 clrProgressText, bProgressText))
-    CKitVisualManager::OnDrawStatusBarProgress(pDC, pBar, rectProgress, nProgressTotal, nProgressCurr, clrBar,
+    CKitDefaultLook::OnDrawStatusBarProgress(pDC, pBar, rectProgress, nProgressTotal, nProgressCurr, clrBar,
                                                clrProgressBarDest, clrProgressText, bProgressText);
 }
 
 void CKitVisualManager2003::OnDrawDateTimeCheckBox(CDC* pDC, CRect rect, BOOL bFocused, BOOL bChecked,
                                                    BOOL bEnabled) {
   if (!DrawThemedCheckBox(pDC, rect, bFocused, bChecked, bEnabled))
-    CKitVisualManager::OnDrawDateTimeCheckBox(pDC, rect, bFocused, bChecked, bEnabled);
+    CKitDefaultLook::OnDrawDateTimeCheckBox(pDC, rect, bFocused, bChecked, bEnabled);
 }
 
 void CKitVisualManager2003::OnFillHeaderCtrlBackground(CWnd* pCtrl, CDC* pDC, CRect rect) {
-  CKitVisualManager::OnFillHeaderCtrlBackground(pCtrl, pDC, rect);
+  CKitDefaultLook::OnFillHeaderCtrlBackground(pCtrl, pDC, rect);
 }
 COLORREF CKitVisualManager2003::GetControlGroupColor(CWnd* pCtrl) {
-  return CKitVisualManager::GetControlGroupColor(pCtrl);
+  return CKitDefaultLook::GetControlGroupColor(pCtrl);
 }
 COLORREF CKitVisualManager2003::GetControlGroupLineColor(CWnd* pCtrl) {
-  return CKitVisualManager::GetControlGroupLineColor(pCtrl);
+  return CKitDefaultLook::GetControlGroupLineColor(pCtrl);
 }
 
 // ---------------------------------------------------------------- bars
@@ -749,7 +749,7 @@ void CKitVisualManager2003::OnDrawShowAllMenuItems(CDC* pDC, CRect rect, ButtonS
     dm.FillRingGradient(CRect(c.x - 7, c.y - 7, c.x + 9, c.y + 9), m_clrToolBarA, m_clrMenuLight, (COLORREF)-1, 45,
                         8, (COLORREF)-1);
   }
-  CKitVisualManager::OnDrawShowAllMenuItems(pDC, rect, state);
+  CKitDefaultLook::OnDrawShowAllMenuItems(pDC, rect, state);
 }
 
 void CKitVisualManager2003::OnDrawOpenedMenuItem(CDC* pDC, CKitToolbarMenuButton*, CRect rect) {

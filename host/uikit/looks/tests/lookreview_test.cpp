@@ -51,6 +51,8 @@ class Counting : public Base {
 };
 
 std::vector<std::string> g_calls;
+// What the looks installed for a change of look, run before the recorder.
+void (*g_installedChange)() = nullptr;
 
 // The program's windows while the look changes: the main frame, a toolbar
 // in another frame (so the main frame's repaint does not reach it), a locked
@@ -61,7 +63,11 @@ class LookSwitchingTest : public ::testing::Test {
     theme_.SetAccents();
     saved_ = KitGetVisualManagerLinks();
     // The tabs area's part of a change of look, as it would install it.
-    KitGetVisualManagerLinks().onDefaultManagerChanged = [] { g_calls.push_back("tabbed bars"); };
+    g_installedChange = saved_.onDefaultManagerChanged;
+    KitGetVisualManagerLinks().onDefaultManagerChanged = [] {
+      if (g_installedChange) g_installedChange();
+      g_calls.push_back("tabbed bars");
+    };
     main_ = new Counting<CFrameWnd>;
     ASSERT_TRUE(main_->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 400, 300)));
     app_.m_pMainWnd = main_;
@@ -406,7 +412,7 @@ void DrawSheet(const Config& config) {
 TEST(LookReview, OneSheetPerLookAndScheme) {
   BOOL savedScheme = CKitVisualManager2003::m_bSchemeColors;
   CKitToolBar::m_sizeMenuImage = CSize(16, 16);
-  auto base = [] { return std::make_unique<VM>(TRUE); };
+  auto base = [] { return std::unique_ptr<VM>(new CKitDefaultLook(TRUE)); };
   auto xp = [] { return std::unique_ptr<VM>(new CKitVisualManagerXP(TRUE)); };
   auto look2003 = [] { return std::unique_ptr<VM>(new CKitVisualManager2003); };
   const Config configs[] = {

@@ -1,6 +1,9 @@
 // The default look: flat classic drawing in the system's three-dimensional
 // colours for bars, toolbar buttons, captions and menus. The other looks
-// fall back on these bodies, so their exact pixels are part of the contract.
+// fall back on these bodies, so their exact pixels are part of what it
+// promises.
+#include "kitdefaultlook.h"
+
 #include "kitcontrols.h"
 #include "kitdocking.h"
 #include "kitdrawmanager.h"
@@ -9,7 +12,6 @@
 #include "kittabs.h"
 #include "kittoolbarimages.h"
 #include "kittoolbars.h"
-#include "kitvisualmanager.h"
 #include "menuimages.h"
 
 namespace {
@@ -30,9 +32,15 @@ void Line(CDC* pDC, const CRect& rect, COLORREF color) { pDC->Draw3dRect(rect, c
 
 }  // namespace
 
+IMPLEMENT_DYNCREATE(CKitDefaultLook, CKitVisualManager)
+
+CKitDefaultLook::CKitDefaultLook(BOOL bIsTemporary) : CKitVisualManager(bIsTemporary) {}
+
+CKitDefaultLook::~CKitDefaultLook() = default;
+
 // ---------------------------------------------------------------- bars
 
-void CKitVisualManager::OnFillBarBackground(CDC* pDC, CKitBaseControlBar* pBar, CRect rectClient, CRect rectClip,
+void CKitDefaultLook::OnFillBarBackground(CDC* pDC, CKitBaseControlBar* pBar, CRect rectClient, CRect rectClip,
                                             BOOL /*bNCArea*/) {
   if (!pDC) return;
   if (auto* pane = DYNAMIC_DOWNCAST(CKitOutlookBarPane, pBar)) {
@@ -49,7 +57,7 @@ void CKitVisualManager::OnFillBarBackground(CDC* pDC, CKitBaseControlBar* pBar, 
   pDC->FillRect(rect, InDialog(pBar) ? &globalData.brBtnFace : &globalData.brBarFace);
 }
 
-void CKitVisualManager::OnDrawBarBorder(CDC* pDC, CKitBaseControlBar* pBar, CRect& rect) {
+void CKitDefaultLook::OnDrawBarBorder(CDC* pDC, CKitBaseControlBar* pBar, CRect& rect) {
   if (!pDC || !pBar || pBar->IsFloating()) return;
   const DWORD style = pBar->GetBarStyle();
   if (!(style & CBRS_BORDER_ANY)) return;
@@ -74,7 +82,7 @@ void CKitVisualManager::OnDrawBarBorder(CDC* pDC, CKitBaseControlBar* pBar, CRec
   if (style & CBRS_BORDER_BOTTOM) --rect.bottom;
 }
 
-void CKitVisualManager::OnDrawBarGripper(CDC* pDC, CRect rectGripper, BOOL bHorz, CKitBaseControlBar* pBar) {
+void CKitDefaultLook::OnDrawBarGripper(CDC* pDC, CRect rectGripper, BOOL bHorz, CKitBaseControlBar* pBar) {
   if (!pDC) return;
   const COLORREF hilite = Hilite(pBar), shadow = Shadow(pBar);
   const bool look2000 = m_bLook2000 != FALSE;
@@ -105,7 +113,7 @@ void CKitVisualManager::OnDrawBarGripper(CDC* pDC, CRect rectGripper, BOOL bHorz
   }
 }
 
-void CKitVisualManager::OnDrawSeparator(CDC* pDC, CKitBaseControlBar* pBar, CRect rect, BOOL bIsHoriz) {
+void CKitDefaultLook::OnDrawSeparator(CDC* pDC, CKitBaseControlBar* pBar, CRect rect, BOOL bIsHoriz) {
   if (!pDC) return;
   CRect line = rect;
   if (bIsHoriz) {
@@ -118,7 +126,7 @@ void CKitVisualManager::OnDrawSeparator(CDC* pDC, CKitBaseControlBar* pBar, CRec
   pDC->Draw3dRect(line, Shadow(pBar), Hilite(pBar));
 }
 
-void CKitVisualManager::OnDrawSlider(CDC* pDC, CKitSlider* pSlider, CRect rect, BOOL bAutoHideMode) {
+void CKitDefaultLook::OnDrawSlider(CDC* pDC, CKitSlider* pSlider, CRect rect, BOOL bAutoHideMode) {
   if (!pDC) return;
   // The fill reaches the virtual screen's left edge so a brush pattern lines
   // up with the bars next to the slider.
@@ -153,7 +161,7 @@ void CKitVisualManager::OnDrawSlider(CDC* pDC, CKitSlider* pSlider, CRect rect, 
   }
 }
 
-void CKitVisualManager::OnDrawMiniFrameBorder(CDC* pDC, CKitMiniFrameWnd* pFrameWnd, CRect rectBorder,
+void CKitDefaultLook::OnDrawMiniFrameBorder(CDC* pDC, CKitMiniFrameWnd* pFrameWnd, CRect rectBorder,
                                               CRect rectBorderSize) {
   if (!pDC) return;
   // While the frame is dragged onto a docking target its border says which kind.
@@ -178,7 +186,7 @@ void CKitVisualManager::OnDrawMiniFrameBorder(CDC* pDC, CKitMiniFrameWnd* pFrame
   pDC->Draw3dRect(rect, globalData.clrBarFace, globalData.clrBarFace);
 }
 
-void CKitVisualManager::OnDrawFloatingToolbarBorder(CDC* pDC, CKitToolBar* /*pToolBar*/, CRect rectBorder,
+void CKitDefaultLook::OnDrawFloatingToolbarBorder(CDC* pDC, CKitToolBar* /*pToolBar*/, CRect rectBorder,
                                                     CRect /*rectBorderSize*/) {
   if (!pDC) return;
   CRect rect = rectBorder;
@@ -191,13 +199,13 @@ void CKitVisualManager::OnDrawFloatingToolbarBorder(CDC* pDC, CKitToolBar* /*pTo
 
 // ---------------------------------------------------------------- captions
 
-COLORREF CKitVisualManager::OnDrawDockingBarCaption(CDC* pDC, CKitDockingControlBar* /*pBar*/, BOOL bActive,
+COLORREF CKitDefaultLook::OnDrawDockingBarCaption(CDC* pDC, CKitDockingControlBar* /*pBar*/, BOOL bActive,
                                                     CRect rectCaption, CRect /*rectButtons*/) {
   if (pDC) pDC->FillSolidRect(rectCaption, bActive ? globalData.clrActiveCaption : globalData.clrInactiveCaption);
   return bActive ? globalData.clrCaptionText : globalData.clrInactiveCaptionText;
 }
 
-COLORREF CKitVisualManager::OnFillMiniFrameCaption(CDC* pDC, CRect rectCaption, CKitMiniFrameWnd* pFrameWnd,
+COLORREF CKitDefaultLook::OnFillMiniFrameCaption(CDC* pDC, CRect rectCaption, CKitMiniFrameWnd* pFrameWnd,
                                                    BOOL bActive) {
   // A floating toolbar's caption always looks active.
   if (pFrameWnd && Is(pFrameWnd->GetControlBar(), RUNTIME_CLASS(CKitBaseToolBar))) bActive = TRUE;
@@ -205,7 +213,7 @@ COLORREF CKitVisualManager::OnFillMiniFrameCaption(CDC* pDC, CRect rectCaption, 
   return bActive ? globalData.clrCaptionText : globalData.clrInactiveCaptionText;
 }
 
-void CKitVisualManager::OnDrawCaptionButton(CDC* pDC, CKitCaptionButton* pButton, BOOL bActive, BOOL bHorz,
+void CKitDefaultLook::OnDrawCaptionButton(CDC* pDC, CKitCaptionButton* pButton, BOOL bActive, BOOL bHorz,
                                             BOOL bMaximized, BOOL bDisabled, int nImageID) {
   if (!pDC || !pButton) return;
   CRect rect = pButton->GetRect();
@@ -241,9 +249,9 @@ void CKitVisualManager::OnDrawCaptionButton(CDC* pDC, CKitCaptionButton* pButton
   }
 }
 
-COLORREF CKitVisualManager::GetCaptionBarTextColor(CKitCaptionBar*) { return globalData.clrWindow; }
+COLORREF CKitDefaultLook::GetCaptionBarTextColor(CKitCaptionBar*) { return globalData.clrWindow; }
 
-void CKitVisualManager::OnDrawCaptionBarBorder(CDC* pDC, CKitCaptionBar* /*pBar*/, CRect rect, COLORREF clrBarBorder,
+void CKitDefaultLook::OnDrawCaptionBarBorder(CDC* pDC, CKitCaptionBar* /*pBar*/, CRect rect, COLORREF clrBarBorder,
                                                BOOL bFlatBorder) {
   if (!pDC) return;
   if (clrBarBorder == (COLORREF)-1)
@@ -255,7 +263,7 @@ void CKitVisualManager::OnDrawCaptionBarBorder(CDC* pDC, CKitCaptionBar* /*pBar*
 
 // ---------------------------------------------------------------- toolbar buttons
 
-void CKitVisualManager::OnFillButtonInterior(CDC* pDC, CKitToolbarButton* pButton, CRect rect, ButtonState state) {
+void CKitDefaultLook::OnFillButtonInterior(CDC* pDC, CKitToolbarButton* pButton, CRect rect, ButtonState state) {
   if (!pDC || !pButton) return;
   if (Is(pButton, RUNTIME_CLASS(CKitShowAllButton))) {
     if (state == ButtonHighlighted) CKitDrawManager(*pDC).HighlightRect(rect);
@@ -277,7 +285,7 @@ void CKitVisualManager::OnFillButtonInterior(CDC* pDC, CKitToolbarButton* pButto
   CKitToolBarImages::FillDitheredRect(pDC, inside);
 }
 
-void CKitVisualManager::OnDrawButtonBorder(CDC* pDC, CKitToolbarButton* pButton, CRect rect, ButtonState state) {
+void CKitDefaultLook::OnDrawButtonBorder(CDC* pDC, CKitToolbarButton* pButton, CRect rect, ButtonState state) {
   if (!pDC) return;
   const COLORREF dark =
       Is(pButton, RUNTIME_CLASS(CKitOutlookButton)) ? globalData.clrBarDkShadow : globalData.clrBarShadow;
@@ -287,13 +295,13 @@ void CKitVisualManager::OnDrawButtonBorder(CDC* pDC, CKitToolbarButton* pButton,
     pDC->Draw3dRect(rect, globalData.clrBarHilite, dark);
 }
 
-void CKitVisualManager::OnDrawButtonSeparator(CDC* pDC, CKitToolbarButton* pButton, CRect rect, ButtonState state,
+void CKitDefaultLook::OnDrawButtonSeparator(CDC* pDC, CKitToolbarButton* pButton, CRect rect, ButtonState state,
                                               BOOL /*bHorz*/) {
   if (m_bMenuFlatLook && pButton && pButton->IsDroppedDown()) return;
   OnDrawButtonBorder(pDC, pButton, rect, state);
 }
 
-COLORREF CKitVisualManager::GetToolbarButtonTextColor(CKitToolbarButton* pButton, ButtonState state) {
+COLORREF CKitDefaultLook::GetToolbarButtonTextColor(CKitToolbarButton* pButton, ButtonState state) {
   BOOL disabled = FALSE;
   if (pButton) {
     disabled = CKitToolBar::GetCustomizeModeFlag() ? !pButton->IsEditable()
@@ -306,14 +314,14 @@ COLORREF CKitVisualManager::GetToolbarButtonTextColor(CKitToolbarButton* pButton
 
 // ---------------------------------------------------------------- menus
 
-void CKitVisualManager::OnDrawMenuBorder(CDC* pDC, CKitPopupMenu* /*pMenu*/, CRect rect) {
+void CKitDefaultLook::OnDrawMenuBorder(CDC* pDC, CKitPopupMenu* /*pMenu*/, CRect rect) {
   if (!pDC) return;
   pDC->Draw3dRect(rect, globalData.clrBarLight, globalData.clrBarDkShadow);
   rect.DeflateRect(1, 1);
   pDC->Draw3dRect(rect, globalData.clrBarHilite, globalData.clrBarShadow);
 }
 
-void CKitVisualManager::OnDrawMenuShadow(CDC* pDC, const CRect& rectClient, const CRect& /*rectExclude*/,
+void CKitDefaultLook::OnDrawMenuShadow(CDC* pDC, const CRect& rectClient, const CRect& /*rectExclude*/,
                                          int nDepth, int iMinBrightness, int iMaxBrightness,
                                          CBitmap* pBmpSaveBottom, CBitmap* pBmpSaveRight, BOOL bRTL) {
   if (!pDC) return;
@@ -321,37 +329,37 @@ void CKitVisualManager::OnDrawMenuShadow(CDC* pDC, const CRect& rectClient, cons
                                    pBmpSaveRight, (COLORREF)-1, !bRTL);
 }
 
-void CKitVisualManager::OnDrawMenuButtonSplit(CDC* pDC, CKitToolbarMenuButton* pButton, CRect rectSplit,
+void CKitDefaultLook::OnDrawMenuButtonSplit(CDC* pDC, CKitToolbarMenuButton* pButton, CRect rectSplit,
                                               BOOL bPressed, BOOL /*bHorz*/) {
   if (m_bFlatMenuButtons && pButton && pButton->IsDroppedDown()) return;
   OnDrawButtonBorder(pDC, pButton, rectSplit, bPressed ? ButtonPressed : ButtonHighlighted);
 }
 
-void CKitVisualManager::OnDrawTearOffCaption(CDC* pDC, CRect rect, BOOL bIsActive) {
+void CKitDefaultLook::OnDrawTearOffCaption(CDC* pDC, CRect rect, BOOL bIsActive) {
   if (!pDC) return;
   pDC->FillRect(rect, &globalData.brBarFace);
   rect.DeflateRect(2, 1);
   pDC->FillSolidRect(rect, bIsActive ? globalData.clrActiveCaption : globalData.clrInactiveCaption);
 }
 
-void CKitVisualManager::OnHighlightMenuItem(CDC* pDC, CKitToolbarMenuButton*, CRect rect, COLORREF& /*clrText*/) {
+void CKitDefaultLook::OnHighlightMenuItem(CDC* pDC, CKitToolbarMenuButton*, CRect rect, COLORREF& /*clrText*/) {
   if (pDC) pDC->FillRect(rect, &globalData.brHilite);
 }
 
-COLORREF CKitVisualManager::GetMenuItemTextColor(CKitToolbarMenuButton*, BOOL bHighlighted, BOOL bDisabled) {
+COLORREF CKitDefaultLook::GetMenuItemTextColor(CKitToolbarMenuButton*, BOOL bHighlighted, BOOL bDisabled) {
   // Grey text would vanish on the highlight: a disabled highlighted item
   // takes the face colour instead.
   if (bHighlighted) return bDisabled ? globalData.clrBtnFace : globalData.clrTextHilite;
   return bDisabled ? globalData.clrGrayedText : globalData.clrBtnText;
 }
 
-void CKitVisualManager::OnHighlightRarelyUsedMenuItems(CDC* pDC, CRect rect) {
+void CKitDefaultLook::OnHighlightRarelyUsedMenuItems(CDC* pDC, CRect rect) {
   if (!pDC) return;
   CKitDrawManager(*pDC).HighlightRect(rect);
   pDC->Draw3dRect(rect, globalData.clrBarShadow, globalData.clrBarHilite);
 }
 
-void CKitVisualManager::OnDrawMenuSystemButton(CDC* pDC, CRect rect, UINT uiSystemCommand, UINT nStyle,
+void CKitDefaultLook::OnDrawMenuSystemButton(CDC* pDC, CRect rect, UINT uiSystemCommand, UINT nStyle,
                                                BOOL /*bHighlight*/) {
   if (!pDC) return;
   UINT state = 0;
@@ -373,7 +381,7 @@ void CKitVisualManager::OnDrawMenuSystemButton(CDC* pDC, CRect rect, UINT uiSyst
   pDC->DrawFrameControl(rect, DFC_CAPTION, state);
 }
 
-COLORREF CKitVisualManager::OnFillCommandsListBackground(CDC* pDC, CRect rect, BOOL bIsSelected) {
+COLORREF CKitDefaultLook::OnFillCommandsListBackground(CDC* pDC, CRect rect, BOOL bIsSelected) {
   if (!pDC) return bIsSelected ? globalData.clrTextHilite : globalData.clrBarText;
   if (!bIsSelected) {
     pDC->FillRect(rect, &globalData.brBarFace);
@@ -393,7 +401,7 @@ COLORREF CKitVisualManager::OnFillCommandsListBackground(CDC* pDC, CRect rect, B
   return globalData.clrTextHilite;
 }
 
-void CKitVisualManager::OnDrawMenuCheck(CDC* pDC, CKitToolbarMenuButton* pButton, CRect rect, BOOL bHighlight,
+void CKitDefaultLook::OnDrawMenuCheck(CDC* pDC, CKitToolbarMenuButton* pButton, CRect rect, BOOL bHighlight,
                                         BOOL bIsRadio) {
   if (!pDC) return;
   rect.DeflateRect(0, 1);
@@ -412,16 +420,16 @@ void CKitVisualManager::OnDrawMenuCheck(CDC* pDC, CKitToolbarMenuButton* pButton
   OnDrawButtonBorder(pDC, pButton, rect, ButtonPressed);
 }
 
-int CKitVisualManager::GetShowAllMenuItemsHeight(CDC*, const CSize&) { return CMenuImages::Size().cy + 6; }
+int CKitDefaultLook::GetShowAllMenuItemsHeight(CDC*, const CSize&) { return CMenuImages::Size().cy + 6; }
 
-void CKitVisualManager::OnDrawShowAllMenuItems(CDC* pDC, CRect rect, ButtonState) {
+void CKitDefaultLook::OnDrawShowAllMenuItems(CDC* pDC, CRect rect, ButtonState) {
   if (!pDC) return;
   const CSize size = CMenuImages::Size();
   CMenuImages::Draw(pDC, CMenuImages::GlyphShowAll,
                     CPoint(rect.left + (rect.Width() - size.cx) / 2, rect.top + (rect.Height() - size.cy) / 2));
 }
 
-void CKitVisualManager::OnDrawMenuArrowOnCustomizeList(CDC* pDC, CRect rectCommand, BOOL bSelected) {
+void CKitDefaultLook::OnDrawMenuArrowOnCustomizeList(CDC* pDC, CRect rectCommand, BOOL bSelected) {
   if (!pDC) return;
   const CSize size = CMenuImages::Size();
   const CPoint pt(rectCommand.right - size.cx, rectCommand.top + (rectCommand.Height() - size.cy) / 2);

@@ -13,7 +13,7 @@
 #include "kitstandins.h"
 #include "kittabs.h"
 #include "kittesting.h"
-#include "kitvisualmanager.h"
+#include "kitdefaultlook.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ std::string Hex(COLORREF c) {
 class PaneLookTest : public ::testing::Test {
  protected:
   kit::SchemeScope scheme_{kit::Scheme::Coloured};
-  VM vm_{TRUE};
+  CKitDefaultLook vm_{TRUE};
   const KitGlobalData& g = globalData;
 };
 

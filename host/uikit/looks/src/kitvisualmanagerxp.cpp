@@ -16,7 +16,7 @@
 #include "kittoolbars.h"
 #include "menuimages.h"
 
-IMPLEMENT_DYNCREATE(CKitVisualManagerXP, CKitVisualManager)
+IMPLEMENT_DYNCREATE(CKitVisualManagerXP, CKitDefaultLook)
 
 namespace {
 
@@ -79,7 +79,7 @@ bool InPopupMenu(const CKitToolbarButton* pButton) {
 
 }  // namespace
 
-CKitVisualManagerXP::CKitVisualManagerXP(BOOL bIsTemporary) : CKitVisualManager(bIsTemporary) {
+CKitVisualManagerXP::CKitVisualManagerXP(BOOL bIsTemporary) : CKitDefaultLook(bIsTemporary) {
   m_bLook2000 = TRUE;
   m_nMenuShadowDepth = 4;
   m_bMenuFlatLook = TRUE;
@@ -188,7 +188,7 @@ void CKitVisualManagerXP::OnFillBarBackground(CDC* pDC, CKitBaseControlBar* pBar
                                               BOOL bNCArea) {
   if (!pDC) return;
   if (rectClip.IsRectEmpty()) rectClip = rectClient;
-  auto base = [&] { CKitVisualManager::OnFillBarBackground(pDC, pBar, rectClient, rectClip, bNCArea); };
+  auto base = [&] { CKitDefaultLook::OnFillBarBackground(pDC, pBar, rectClient, rectClip, bNCArea); };
   if (Is(pBar, RUNTIME_CLASS(CKitMenuBar))) return base();
   if (auto* pane = DYNAMIC_DOWNCAST(CKitOutlookBarPane, pBar); pane && pane->HasBackgroundImage()) return base();
   if (auto* colorBar = DYNAMIC_DOWNCAST(CKitColorBar, pBar)) {
@@ -228,7 +228,7 @@ void CKitVisualManagerXP::OnFillBarBackground(CDC* pDC, CKitBaseControlBar* pBar
 
 void CKitVisualManagerXP::OnDrawBarBorder(CDC* pDC, CKitBaseControlBar* pBar, CRect& rect) {
   if (!pDC || !pBar) return;
-  if (InDialog(pBar)) return CKitVisualManager::OnDrawBarBorder(pDC, pBar, rect);
+  if (InDialog(pBar)) return CKitDefaultLook::OnDrawBarBorder(pDC, pBar, rect);
   const DWORD style = pBar->GetBarStyle();
   if (!(style & CBRS_BORDER_ANY)) return;
   const COLORREF face = globalData.clrBarFace;
@@ -259,7 +259,7 @@ void CKitVisualManagerXP::CreateGripperBrushes() {
 
 void CKitVisualManagerXP::OnDrawBarGripper(CDC* pDC, CRect rectGripper, BOOL bHorz, CKitBaseControlBar* pBar) {
   if (!pDC) return;
-  if (InDialog(pBar)) return CKitVisualManager::OnDrawBarGripper(pDC, rectGripper, bHorz, pBar);
+  if (InDialog(pBar)) return CKitDefaultLook::OnDrawBarGripper(pDC, rectGripper, bHorz, pBar);
   if (m_brGripperHorz.GetSafeHandle() == nullptr) CreateGripperBrushes();
 
   auto* docking = DYNAMIC_DOWNCAST(CKitDockingControlBar, pBar);
@@ -309,7 +309,7 @@ void CKitVisualManagerXP::OnDrawBarGripper(CDC* pDC, CRect rectGripper, BOOL bHo
 
 void CKitVisualManagerXP::OnDrawSeparator(CDC* pDC, CKitBaseControlBar* pBar, CRect rect, BOOL bIsHoriz) {
   if (!pDC) return;
-  if (InDialog(pBar)) return CKitVisualManager::OnDrawSeparator(pDC, pBar, rect, bIsHoriz);
+  if (InDialog(pBar)) return CKitDefaultLook::OnDrawSeparator(pDC, pBar, rect, bIsHoriz);
   if (bIsHoriz) {
     const int x = (rect.left + rect.right) / 2;
     PenLine(pDC, &m_penSeparator, CPoint(x, rect.top), CPoint(x, rect.bottom - 1));
@@ -639,7 +639,7 @@ COLORREF CKitVisualManagerXP::GetToolbarButtonTextColor(CKitToolbarButton* pButt
   }
   if (pButton && state == ButtonHighlighted && (pButton->m_nStyle & (0x10000 | 0x20000)))
     return globalData.clrTextHilite;
-  return CKitVisualManager::GetToolbarButtonTextColor(pButton, state);
+  return CKitDefaultLook::GetToolbarButtonTextColor(pButton, state);
 }
 
 void CKitVisualManagerXP::OnDrawCaptionButtonIcon(CDC* pDC, CKitCaptionButton* pButton, int nImageID, BOOL bActive,
@@ -720,7 +720,7 @@ void CKitVisualManagerXP::OnDrawEditBorder(CDC* pDC, CRect rect, BOOL bDisabled,
                                            CKitToolbarEditBoxButton* pButton) {
   if (!pDC) return;
   if (!CKitToolbarEditBoxButton::IsFlatMode())
-    return CKitVisualManager::OnDrawEditBorder(pDC, rect, bDisabled, bIsHighlighted, pButton);
+    return CKitDefaultLook::OnDrawEditBorder(pDC, rect, bDisabled, bIsHighlighted, pButton);
   if (bIsHighlighted) Frame(pDC, rect, m_clrMenuItemBorder);
 }
 
@@ -766,7 +766,7 @@ void CKitVisualManagerXP::OnDrawSpinButtons(CDC* pDC, CRect rectSpin, int nState
 
 void CKitVisualManagerXP::OnEraseTabsArea(CDC* pDC, CRect rect, const CKitBaseTabWnd* pTabWnd) {
   if (!pDC) return;
-  if (pTabWnd && pTabWnd->IsFlatTab()) return CKitVisualManager::OnEraseTabsArea(pDC, rect, pTabWnd);
+  if (pTabWnd && pTabWnd->IsFlatTab()) return CKitDefaultLook::OnEraseTabsArea(pDC, rect, pTabWnd);
   pDC->FillRect(rect, (pTabWnd && pTabWnd->IsDialogControl()) ? &globalData.brBtnFace : &m_brTabBack);
 }
 
@@ -777,7 +777,7 @@ void CKitVisualManagerXP::OnDrawTab(CDC* pDC, CRect rectTab, int iTab, BOOL bIsA
   for (int i = 0; i < pTabWnd->GetTabsNum(); ++i)
     if (pTabWnd->GetTabBkColor(i) != (COLORREF)-1) ownColour = true;
   if (pTabWnd->IsFlatTab() || pTabWnd->IsOverlappingTab() || ownColour)
-    return CKitVisualManager::OnDrawTab(pDC, rectTab, iTab, bIsActive, pTabWnd);
+    return CKitDefaultLook::OnDrawTab(pDC, rectTab, iTab, bIsActive, pTabWnd);
 
   COLORREF dark, black, hilite, face, dkShadow, light;
   CBrush *brFace = nullptr, *brBlack = nullptr;
@@ -828,7 +828,7 @@ void CKitVisualManagerXP::OnFillTab(CDC* pDC, CRect rectFill, CBrush* pbrFill, i
     return;
   }
   if (pTabWnd->IsOverlappingTab())
-    return CKitVisualManager::OnFillTab(pDC, rectFill, pbrFill, iTab, bIsActive, pTabWnd);
+    return CKitDefaultLook::OnFillTab(pDC, rectFill, pbrFill, iTab, bIsActive, pTabWnd);
   if (bIsActive && pbrFill) pDC->FillRect(rectFill, pbrFill);
 }
 
@@ -899,7 +899,7 @@ void CKitVisualManagerXP::OnDrawMiniFrameBorder(CDC* pDC, CKitMiniFrameWnd* pFra
                                                 CRect rectBorderSize) {
   if (!pDC) return;
   if (!IsTaskPaneFrame(pFrameWnd))
-    return CKitVisualManager::OnDrawMiniFrameBorder(pDC, pFrameWnd, rectBorder, rectBorderSize);
+    return CKitDefaultLook::OnDrawMiniFrameBorder(pDC, pFrameWnd, rectBorder, rectBorderSize);
   DrawTwoRingBorder(pDC, rectBorder, rectBorderSize, &m_brFloatToolbarBorder, &globalData.brLight);
 }
 
@@ -1031,7 +1031,7 @@ void CKitVisualManagerXP::OnDrawTask(CDC* pDC, CKitTask* pTask, CImageList* pIco
 }
 
 COLORREF CKitVisualManagerXP::GetControlGroupColor(CWnd* pCtrl) {
-  if (globalData.nBitsPerPixel <= 8) return CKitVisualManager::GetControlGroupColor(pCtrl);
+  if (globalData.nBitsPerPixel <= 8) return CKitDefaultLook::GetControlGroupColor(pCtrl);
   return CKitDrawManager::ScaleColorByPercent(BarLook(pCtrl) ? globalData.clrBarFace : globalData.clrBtnFace, 94);
 }
 
@@ -1051,7 +1051,7 @@ void CKitVisualManagerXP::OnDrawControlFlatFrame(CDC* pDC, CWnd*, CRect& rect) {
 }
 
 void CKitVisualManagerXP::GetCalendarColors(const CKitCalendar* pCalendar, CKitCalendarColors& colors) {
-  CKitVisualManager::GetCalendarColors(pCalendar, colors);
+  CKitDefaultLook::GetCalendarColors(pCalendar, colors);
   colors.clrSelected = m_clrHighlight;
 }
 
@@ -1147,7 +1147,7 @@ void CKitVisualManagerXP::OnDrawControlButtonBorder(CDC* pDC, CRect rect, CWnd* 
 
 COLORREF CKitVisualManagerXP::OnFillPlannerCaption(CDC* pDC, CKitPlannerView* pView, CRect rect, BOOL bIsToday,
                                                    BOOL bIsSelected, BOOL bNoBorder) {
-  if (!bIsToday) return CKitVisualManager::OnFillPlannerCaption(pDC, pView, rect, bIsToday, bIsSelected, bNoBorder);
+  if (!bIsToday) return CKitDefaultLook::OnFillPlannerCaption(pDC, pView, rect, bIsToday, bIsSelected, bNoBorder);
   if (!pDC) return globalData.clrBtnText;
   rect.DeflateRect(1, 1);
   pDC->FillRect(rect, &m_brHighlight);

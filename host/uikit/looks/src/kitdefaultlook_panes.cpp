@@ -2,6 +2,8 @@
 // controls: the tasks pane and toolbox, the outlook window, auto-hide
 // buttons, the application bar, the planner and the small controls that live
 // on toolbars and in popups. Classic 3-D edges in the bar colours throughout.
+#include "kitdefaultlook.h"
+
 #include <cstdio>
 
 #include "kitcontrols.h"
@@ -12,7 +14,6 @@
 #include "kittabs.h"
 #include "kittoolbarimages.h"
 #include "kittoolbars.h"
-#include "kitvisualmanager.h"
 #include "menuimages.h"
 
 namespace {
@@ -41,11 +42,11 @@ int PaneMetric(int paneValue, int lookValue) { return paneValue != -1 ? paneValu
 
 // ---------------------------------------------------------------- tasks pane
 
-void CKitVisualManager::OnFillTasksPaneBackground(CDC* pDC, CRect rectWorkArea) {
+void CKitDefaultLook::OnFillTasksPaneBackground(CDC* pDC, CRect rectWorkArea) {
   if (pDC) pDC->FillRect(rectWorkArea, &globalData.brWindow);
 }
 
-void CKitVisualManager::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pGroup, BOOL bIsHighlighted,
+void CKitDefaultLook::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pGroup, BOOL bIsHighlighted,
                                                 BOOL /*bIsSelected*/, BOOL bCanCollapse) {
   if (!pDC || !pGroup) return;
   CRect rect = pGroup->m_rectCaption;
@@ -114,7 +115,7 @@ void CKitVisualManager::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pGroup
                     button.TopLeft(), CMenuImages::GlyphBlack);
 }
 
-void CKitVisualManager::OnDrawTasksGroupAreaBorder(CDC* pDC, CRect rect, BOOL bSpecial, BOOL bNoTitle) {
+void CKitDefaultLook::OnDrawTasksGroupAreaBorder(CDC* pDC, CRect rect, BOOL bSpecial, BOOL bNoTitle) {
   if (!pDC) return;
   CPen* old = pDC->SelectObject(bSpecial ? &globalData.penHilite : &globalData.penBarFace);
   pDC->MoveTo(rect.left, rect.top);
@@ -128,7 +129,7 @@ void CKitVisualManager::OnDrawTasksGroupAreaBorder(CDC* pDC, CRect rect, BOOL bS
   pDC->SelectObject(old);
 }
 
-void CKitVisualManager::OnDrawTask(CDC* pDC, CKitTask* pTask, CImageList* pIcons, BOOL bIsHighlighted,
+void CKitDefaultLook::OnDrawTask(CDC* pDC, CKitTask* pTask, CImageList* pIcons, BOOL bIsHighlighted,
                                    BOOL /*bIsSelected*/) {
   if (!pDC || !pTask) return;
   CRect rect = pTask->m_rect;
@@ -174,7 +175,7 @@ void CKitVisualManager::OnDrawTask(CDC* pDC, CKitTask* pTask, CImageList* pIcons
   pDC->SelectObject(oldFont);
 }
 
-void CKitVisualManager::OnDrawScrollButtons(CDC* pDC, const CRect& rect, int nBorderSize, int iImage,
+void CKitDefaultLook::OnDrawScrollButtons(CDC* pDC, const CRect& rect, int nBorderSize, int iImage,
                                             BOOL bHilited) {
   if (!pDC) return;
   CRect fill = rect;
@@ -187,7 +188,7 @@ void CKitVisualManager::OnDrawScrollButtons(CDC* pDC, const CRect& rect, int nBo
   DrawGlyphCentred(pDC, rect, static_cast<CMenuImages::GlyphId>(iImage), CMenuImages::GlyphBlack);
 }
 
-void CKitVisualManager::OnDrawExpandingBox(CDC* pDC, CRect rect, BOOL bIsOpened, COLORREF colorBox) {
+void CKitDefaultLook::OnDrawExpandingBox(CDC* pDC, CRect rect, BOOL bIsOpened, COLORREF colorBox) {
   if (!pDC) return;
   pDC->Draw3dRect(rect, colorBox, colorBox);
   rect.DeflateRect(2, 2);
@@ -198,12 +199,12 @@ void CKitVisualManager::OnDrawExpandingBox(CDC* pDC, CRect rect, BOOL bIsOpened,
 
 // ---------------------------------------------------------------- outlook, toolbox, auto-hide, app bar
 
-void CKitVisualManager::OnFillOutlookScrollButton(CDC* pDC, const CRect& rect, BOOL, BOOL, COLORREF& clrText) {
+void CKitDefaultLook::OnFillOutlookScrollButton(CDC* pDC, const CRect& rect, BOOL, BOOL, COLORREF& clrText) {
   if (pDC) pDC->FillRect(rect, &globalData.brBarFace);
   clrText = globalData.clrBarText;
 }
 
-void CKitVisualManager::OnDrawOutlookScrollButtonBorder(CDC* pDC, CRect& rect, BOOL bIsHighlighted,
+void CKitDefaultLook::OnDrawOutlookScrollButtonBorder(CDC* pDC, CRect& rect, BOOL bIsHighlighted,
                                                         BOOL bIsPressed) {
   if (!pDC) return;
   if (bIsHighlighted && bIsPressed) {
@@ -220,18 +221,18 @@ void CKitVisualManager::OnDrawOutlookScrollButtonBorder(CDC* pDC, CRect& rect, B
   rect.DeflateRect(1, 1);
 }
 
-void CKitVisualManager::OnDrawOutlookBarSplitter(CDC* pDC, CRect rectSplitter) {
+void CKitDefaultLook::OnDrawOutlookBarSplitter(CDC* pDC, CRect rectSplitter) {
   if (!pDC) return;
   pDC->FillRect(rectSplitter, &globalData.brBarFace);
   pDC->Draw3dRect(rectSplitter, globalData.clrBarHilite, globalData.clrBarShadow);
 }
 
-void CKitVisualManager::OnFillOutlookBarCaption(CDC* pDC, CRect rectCaption, COLORREF& clrText) {
+void CKitDefaultLook::OnFillOutlookBarCaption(CDC* pDC, CRect rectCaption, COLORREF& clrText) {
   if (pDC) pDC->FillSolidRect(rectCaption, globalData.clrBarShadow);
   clrText = globalData.clrBarHilite;
 }
 
-BOOL CKitVisualManager::OnFillToolBoxButton(CDC* pDC, CRect rect, CKitToolBoxButton* pButton) {
+BOOL CKitDefaultLook::OnFillToolBoxButton(CDC* pDC, CRect rect, CKitToolBoxButton* pButton) {
   if (pDC && pButton && pButton->IsChecked()) {
     rect.DeflateRect(1, 1);
     CKitToolBarImages::FillDitheredRect(pDC, rect);
@@ -239,7 +240,7 @@ BOOL CKitVisualManager::OnFillToolBoxButton(CDC* pDC, CRect rect, CKitToolBoxBut
   return TRUE;
 }
 
-BOOL CKitVisualManager::OnDrawToolBoxButtonBorder(CDC* pDC, CRect& rect, CKitToolBoxButton* pButton, UINT) {
+BOOL CKitDefaultLook::OnDrawToolBoxButtonBorder(CDC* pDC, CRect& rect, CKitToolBoxButton* pButton, UINT) {
   if (!pDC || !pButton) return TRUE;
   if (pButton->IsChecked())
     pDC->Draw3dRect(rect, globalData.clrBarShadow, globalData.clrBarHilite);
@@ -248,11 +249,11 @@ BOOL CKitVisualManager::OnDrawToolBoxButtonBorder(CDC* pDC, CRect& rect, CKitToo
   return TRUE;
 }
 
-void CKitVisualManager::OnFillAutoHideButtonBackground(CDC* pDC, CRect rect, CKitAutoHideButton*) {
+void CKitDefaultLook::OnFillAutoHideButtonBackground(CDC* pDC, CRect rect, CKitAutoHideButton*) {
   if (pDC) pDC->FillRect(rect, &globalData.brBarFace);
 }
 
-void CKitVisualManager::OnDrawAutoHideButtonBorder(CDC* pDC, CRect rectBounds, CRect rectBorderSize,
+void CKitDefaultLook::OnDrawAutoHideButtonBorder(CDC* pDC, CRect rectBounds, CRect rectBorderSize,
                                                    CKitAutoHideButton*) {
   if (!pDC) return;
   // FillSolidRect goes through the background colour; the caller's text and
@@ -271,7 +272,7 @@ void CKitVisualManager::OnDrawAutoHideButtonBorder(CDC* pDC, CRect rectBounds, C
   pDC->SetBkColor(oldBack);
 }
 
-void CKitVisualManager::OnDrawAppBarBorder(CDC* pDC, CKitAppBarWnd*, CRect rectBorder, CRect rectBorderSize) {
+void CKitDefaultLook::OnDrawAppBarBorder(CDC* pDC, CKitAppBarWnd*, CRect rectBorder, CRect rectBorderSize) {
   if (!pDC) return;
   const CRect& r = rectBorder;
   CBrush* old = pDC->SelectObject(&globalData.brBtnFace);
@@ -289,7 +290,7 @@ void CKitVisualManager::OnDrawAppBarBorder(CDC* pDC, CKitAppBarWnd*, CRect rectB
   pDC->SelectObject(old);
 }
 
-void CKitVisualManager::OnDrawAppBarCaption(CDC* pDC, CKitAppBarWnd*, CRect rectCaption, CString strCaption) {
+void CKitDefaultLook::OnDrawAppBarCaption(CDC* pDC, CKitAppBarWnd*, CRect rectCaption, CString strCaption) {
   if (!pDC) return;
   pDC->FillRect(rectCaption, &globalData.brBarFace);
   const int oldMode = pDC->SetBkMode(TRANSPARENT);
@@ -304,7 +305,7 @@ void CKitVisualManager::OnDrawAppBarCaption(CDC* pDC, CKitAppBarWnd*, CRect rect
 
 // ---------------------------------------------------------------- status bar
 
-void CKitVisualManager::OnDrawStatusBarPaneBorder(CDC* pDC, CKitStatusBar*, CRect rectPane, UINT, UINT nStyle) {
+void CKitDefaultLook::OnDrawStatusBarPaneBorder(CDC* pDC, CKitStatusBar*, CRect rectPane, UINT, UINT nStyle) {
   if (!pDC || (nStyle & SBPS_NOBORDERS)) return;
   if (nStyle & SBPS_POPOUT)
     pDC->Draw3dRect(rectPane, globalData.clrBarHilite, globalData.clrBarShadow);
@@ -312,7 +313,7 @@ void CKitVisualManager::OnDrawStatusBarPaneBorder(CDC* pDC, CKitStatusBar*, CRec
     pDC->Draw3dRect(rectPane, globalData.clrBarShadow, globalData.clrBarHilite);
 }
 
-void CKitVisualManager::OnDrawStatusBarProgress(CDC* pDC, CKitStatusBar*, CRect rectProgress, int nProgressTotal,
+void CKitDefaultLook::OnDrawStatusBarProgress(CDC* pDC, CKitStatusBar*, CRect rectProgress, int nProgressTotal,
                                                 int nProgressCurr, COLORREF clrBar, COLORREF clrProgressBarDest,
                                                 COLORREF clrProgressText, BOOL bProgressText) {
   if (!pDC || nProgressTotal == 0) return;
@@ -345,7 +346,7 @@ void CKitVisualManager::OnDrawStatusBarProgress(CDC* pDC, CKitStatusBar*, CRect 
   pDC->SetBkMode(oldMode);
 }
 
-void CKitVisualManager::OnDrawStatusBarSizeBox(CDC* pDC, CKitStatusBar*, CRect rectSizeBox) {
+void CKitDefaultLook::OnDrawStatusBarSizeBox(CDC* pDC, CKitStatusBar*, CRect rectSizeBox) {
   if (!pDC) return;
   CFont* oldFont = pDC->SelectObject(&globalData.fontMarlett);
   const COLORREF oldText = pDC->SetTextColor(globalData.clrBarShadow);
@@ -360,7 +361,7 @@ void CKitVisualManager::OnDrawStatusBarSizeBox(CDC* pDC, CKitStatusBar*, CRect r
 
 // ---------------------------------------------------------------- small controls
 
-void CKitVisualManager::OnDrawComboDropButton(CDC* pDC, CRect rect, BOOL bDisabled, BOOL bIsDropped,
+void CKitDefaultLook::OnDrawComboDropButton(CDC* pDC, CRect rect, BOOL bDisabled, BOOL bIsDropped,
                                               BOOL bIsHighlighted, CKitToolbarComboBoxButton*) {
   if (!pDC) return;
   const COLORREF oldText = pDC->GetTextColor();
@@ -381,7 +382,7 @@ void CKitVisualManager::OnDrawComboDropButton(CDC* pDC, CRect rect, BOOL bDisabl
   pDC->SetTextColor(oldText);
 }
 
-void CKitVisualManager::OnDrawComboBorder(CDC* pDC, CRect rect, BOOL, BOOL bIsDropped, BOOL bIsHighlighted,
+void CKitDefaultLook::OnDrawComboBorder(CDC* pDC, CRect rect, BOOL, BOOL bIsDropped, BOOL bIsHighlighted,
                                           CKitToolbarComboBoxButton*) {
   if (!pDC || !(bIsDropped || bIsHighlighted)) return;
   if (m_bMenuFlatLook) {
@@ -392,12 +393,12 @@ void CKitVisualManager::OnDrawComboBorder(CDC* pDC, CRect rect, BOOL, BOOL bIsDr
   }
 }
 
-void CKitVisualManager::OnDrawEditBorder(CDC* pDC, CRect rect, BOOL, BOOL bIsHighlighted,
+void CKitDefaultLook::OnDrawEditBorder(CDC* pDC, CRect rect, BOOL, BOOL bIsHighlighted,
                                          CKitToolbarEditBoxButton*) {
   if (pDC && bIsHighlighted) pDC->DrawEdge(rect, EDGE_SUNKEN, BF_RECT);
 }
 
-void CKitVisualManager::OnDrawDateTimeCheckBox(CDC* pDC, CRect rect, BOOL bFocused, BOOL bChecked,
+void CKitDefaultLook::OnDrawDateTimeCheckBox(CDC* pDC, CRect rect, BOOL bFocused, BOOL bChecked,
                                                BOOL bEnabled) {
   if (!pDC) return;
   if (bFocused) pDC->DrawFocusRect(rect);
@@ -409,7 +410,7 @@ void CKitVisualManager::OnDrawDateTimeCheckBox(CDC* pDC, CRect rect, BOOL bFocus
   if (bChecked) DrawGlyphCentred(pDC, rect, CMenuImages::GlyphCheck, CMenuImages::GlyphBlack);
 }
 
-void CKitVisualManager::OnDrawControlBorder(CWnd* pWndCtrl) {
+void CKitDefaultLook::OnDrawControlBorder(CWnd* pWndCtrl) {
   if (!pWndCtrl || !pWndCtrl->GetSafeHwnd()) return;
   CWindowDC dc(pWndCtrl);
   CRect rect;
@@ -423,7 +424,7 @@ void CKitVisualManager::OnDrawControlBorder(CWnd* pWndCtrl) {
   dc.Draw3dRect(rect, globalData.clrWindow, globalData.clrWindow);
 }
 
-void CKitVisualManager::GetCalendarColors(const CKitCalendar*, CKitCalendarColors& colors) {
+void CKitDefaultLook::GetCalendarColors(const CKitCalendar*, CKitCalendarColors& colors) {
   colors.clrCaption = globalData.clrBtnFace;
   colors.clrCaptionText = globalData.clrBtnText;
   colors.clrSelected = globalData.clrBtnFace;
@@ -431,7 +432,7 @@ void CKitVisualManager::GetCalendarColors(const CKitCalendar*, CKitCalendarColor
   colors.clrTodayBorder = RGB(0xBB, 0x55, 0x03);
 }
 
-BOOL CKitVisualManager::OnDrawCalculatorButton(CDC* pDC, CRect rect, CKitToolbarButton*, ButtonState state, int,
+BOOL CKitDefaultLook::OnDrawCalculatorButton(CDC* pDC, CRect rect, CKitToolbarButton*, ButtonState state, int,
                                                CKitCalculator*) {
   if (!pDC) return TRUE;
   switch (state) {
@@ -450,14 +451,14 @@ BOOL CKitVisualManager::OnDrawCalculatorButton(CDC* pDC, CRect rect, CKitToolbar
   return TRUE;
 }
 
-BOOL CKitVisualManager::OnDrawCalculatorDisplay(CDC* pDC, CRect rect, const CString&, BOOL, CKitCalculator*) {
+BOOL CKitDefaultLook::OnDrawCalculatorDisplay(CDC* pDC, CRect rect, const CString&, BOOL, CKitCalculator*) {
   if (!pDC) return TRUE;
   pDC->FillRect(rect, &globalData.brWindow);
   pDC->Draw3dRect(rect, globalData.clrBarShadow, globalData.clrBarHilite);
   return TRUE;
 }
 
-BOOL CKitVisualManager::OnDrawBrowseButton(CDC* pDC, CRect rect, CKitEdit*, ButtonState state, COLORREF&) {
+BOOL CKitDefaultLook::OnDrawBrowseButton(CDC* pDC, CRect rect, CKitEdit*, ButtonState state, COLORREF&) {
   if (!pDC) return TRUE;
   pDC->FillRect(rect, &globalData.brBtnFace);
   CRect frame = rect;
@@ -468,7 +469,7 @@ BOOL CKitVisualManager::OnDrawBrowseButton(CDC* pDC, CRect rect, CKitEdit*, Butt
   return TRUE;
 }
 
-void CKitVisualManager::OnDrawSpinButtons(CDC* pDC, CRect rectSpin, int nState, BOOL bOrientation, CWnd*) {
+void CKitDefaultLook::OnDrawSpinButtons(CDC* pDC, CRect rectSpin, int nState, BOOL bOrientation, CWnd*) {
   if (!pDC) return;
   rectSpin.DeflateRect(1, 1);
   CRect halves[2] = {rectSpin, rectSpin};
@@ -498,7 +499,7 @@ void CKitVisualManager::OnDrawSpinButtons(CDC* pDC, CRect rectSpin, int nState, 
 
 // ---------------------------------------------------------------- planner
 
-COLORREF CKitVisualManager::OnFillPlannerCaption(CDC* pDC, CKitPlannerView*, CRect rect, BOOL bIsToday,
+COLORREF CKitDefaultLook::OnFillPlannerCaption(CDC* pDC, CKitPlannerView*, CRect rect, BOOL bIsToday,
                                                  BOOL bIsSelected, BOOL bNoBorder) {
   COLORREF text = globalData.clrBtnText;
   if (!pDC) return bIsSelected && !bIsToday ? globalData.clrTextHilite : text;
@@ -518,7 +519,7 @@ COLORREF CKitVisualManager::OnFillPlannerCaption(CDC* pDC, CKitPlannerView*, CRe
   return text;
 }
 
-void CKitVisualManager::OnFillPlanner(CDC* pDC, CKitPlannerView* pView, CRect rect, BOOL bWorkingHours) {
+void CKitDefaultLook::OnFillPlanner(CDC* pDC, CKitPlannerView* pView, CRect rect, BOOL bWorkingHours) {
   if (!pDC) return;
   if (!m_brPlannerPattern.GetSafeHandle()) {
     // Every other pixel, alternating per row.
@@ -548,7 +549,7 @@ void CKitVisualManager::OnFillPlanner(CDC* pDC, CKitPlannerView* pView, CRect re
   }
 }
 
-void CKitVisualManager::OnDrawPlannerTimeLine(CDC* pDC, CKitPlannerView*, CRect rect) {
+void CKitDefaultLook::OnDrawPlannerTimeLine(CDC* pDC, CKitPlannerView*, CRect rect) {
   if (!pDC) return;
   pDC->FillRect(rect, &globalData.brActiveCaption);
   CPen* old = pDC->SelectObject(&globalData.penBarShadow);
@@ -564,11 +565,11 @@ void CKitVisualManager::OnDrawPlannerTimeLine(CDC* pDC, CKitPlannerView*, CRect 
 // framework carries the dialog, bar-look or face flags they test, so the
 // unflagged answers apply.
 
-void CKitVisualManager::OnFillHeaderCtrlBackground(CWnd*, CDC* pDC, CRect rect) {
+void CKitDefaultLook::OnFillHeaderCtrlBackground(CWnd*, CDC* pDC, CRect rect) {
   if (pDC) pDC->FillRect(rect, &globalData.brBarFace);
 }
 
-void CKitVisualManager::OnDrawHeaderCtrlBorder(CWnd*, CDC* pDC, CRect& rect, BOOL bIsPressed, BOOL) {
+void CKitDefaultLook::OnDrawHeaderCtrlBorder(CWnd*, CDC* pDC, CRect& rect, BOOL bIsPressed, BOOL) {
   if (!pDC) return;
   if (bIsPressed) {
     pDC->Draw3dRect(rect, globalData.clrBarShadow, globalData.clrBarShadow);
@@ -579,7 +580,7 @@ void CKitVisualManager::OnDrawHeaderCtrlBorder(CWnd*, CDC* pDC, CRect& rect, BOO
   }
 }
 
-void CKitVisualManager::OnDrawHeaderCtrlSortArrow(CWnd*, CDC* pDC, CRect& rectArrow, BOOL bIsUp) {
+void CKitDefaultLook::OnDrawHeaderCtrlSortArrow(CWnd*, CDC* pDC, CRect& rectArrow, BOOL bIsUp) {
   if (!pDC) return;
   CPen light(PS_DOT, 1, globalData.clrBarHilite), dark(PS_DOT, 1, globalData.clrBarDkShadow);
   CPen* old = pDC->SelectObject(&light);
@@ -601,25 +602,25 @@ void CKitVisualManager::OnDrawHeaderCtrlSortArrow(CWnd*, CDC* pDC, CRect& rectAr
   pDC->SelectObject(old);
 }
 
-COLORREF CKitVisualManager::GetControlGroupColor(CWnd*) { return globalData.clrBtnFace; }
-COLORREF CKitVisualManager::GetControlGroupLineColor(CWnd*) { return globalData.clrBtnDkShadow; }
+COLORREF CKitDefaultLook::GetControlGroupColor(CWnd*) { return globalData.clrBtnFace; }
+COLORREF CKitDefaultLook::GetControlGroupLineColor(CWnd*) { return globalData.clrBtnDkShadow; }
 
-void CKitVisualManager::OnDrawControlFrame(CDC* pDC, CWnd*, CRect rect) {
+void CKitDefaultLook::OnDrawControlFrame(CDC* pDC, CWnd*, CRect rect) {
   if (!pDC) return;
   pDC->Draw3dRect(rect, globalData.clrBarShadow, globalData.clrBarHilite);
   rect.InflateRect(-1, -1);
   pDC->Draw3dRect(rect, globalData.clrBarFace, globalData.clrBarFace);
 }
 
-void CKitVisualManager::OnDrawControlFlatFrame(CDC* pDC, CWnd*, CRect& rect) {
+void CKitDefaultLook::OnDrawControlFlatFrame(CDC* pDC, CWnd*, CRect& rect) {
   if (pDC) pDC->Draw3dRect(rect, globalData.clrBarFace, globalData.clrBarShadow);
 }
 
-void CKitVisualManager::OnFillControlBackground(CDC* pDC, CWnd*, CRect rect) {
+void CKitDefaultLook::OnFillControlBackground(CDC* pDC, CWnd*, CRect rect) {
   if (pDC) pDC->FillSolidRect(rect, globalData.clrBarFace);
 }
 
-COLORREF CKitVisualManager::OnFillInactiveCaption(CDC* pDC, CRect rect) {
+COLORREF CKitDefaultLook::OnFillInactiveCaption(CDC* pDC, CRect rect) {
   if (pDC) {
     pDC->FillSolidRect(rect, globalData.clrInactiveCaption);
     pDC->Draw3dRect(rect, globalData.clrInactiveBorder, globalData.clrInactiveBorder);
@@ -627,24 +628,24 @@ COLORREF CKitVisualManager::OnFillInactiveCaption(CDC* pDC, CRect rect) {
   return globalData.clrInactiveCaptionText;
 }
 
-void CKitVisualManager::OnFillBarArea(CDC* pDC, CRect rect) {
+void CKitDefaultLook::OnFillBarArea(CDC* pDC, CRect rect) {
   if (pDC) pDC->FillRect(rect, &globalData.brBarFace);
 }
 
-void CKitVisualManager::OnDrawControlClientEdge(CDC* pDC, CRect rect) {
+void CKitDefaultLook::OnDrawControlClientEdge(CDC* pDC, CRect rect) {
   if (!pDC) return;
   pDC->Draw3dRect(rect, globalData.clrBarLight, globalData.clrBarDkShadow);
   rect.DeflateRect(1, 1);
   pDC->Draw3dRect(rect, globalData.clrBarHilite, globalData.clrBarShadow);
 }
 
-COLORREF CKitVisualManager::OnFillControlCaption(CDC* pDC, CRect rect, BOOL /*bActive*/) {
+COLORREF CKitDefaultLook::OnFillControlCaption(CDC* pDC, CRect rect, BOOL /*bActive*/) {
   // Control captions always look active in the classic look.
   if (pDC) pDC->FillSolidRect(rect, globalData.clrActiveCaption);
   return globalData.clrCaptionText;
 }
 
-void CKitVisualManager::OnEraseControlBackground(CDC* pDC, CRect rect, CWnd* pCtrl) {
+void CKitDefaultLook::OnEraseControlBackground(CDC* pDC, CRect rect, CWnd* pCtrl) {
   if (!pDC) return;
   CWnd* parent = pCtrl && pCtrl->GetSafeHwnd() ? pCtrl->GetParent() : nullptr;
   if (parent) {
@@ -655,7 +656,7 @@ void CKitVisualManager::OnEraseControlBackground(CDC* pDC, CRect rect, CWnd* pCt
   OnFillBarArea(pDC, rect);
 }
 
-void CKitVisualManager::OnDrawControlButtonBorder(CDC* pDC, CRect rect, CWnd* pButtonCtrl) {
+void CKitDefaultLook::OnDrawControlButtonBorder(CDC* pDC, CRect rect, CWnd* pButtonCtrl) {
   if (!pDC) return;
   const auto* button = DYNAMIC_DOWNCAST(CKitButton, pButtonCtrl);
   if (button && button->IsPressed()) {
@@ -669,12 +670,12 @@ void CKitVisualManager::OnDrawControlButtonBorder(CDC* pDC, CRect rect, CWnd* pB
   }
 }
 
-void CKitVisualManager::OnFillControlFace(CWnd*, CDC* pDC, CRect rect) {
+void CKitDefaultLook::OnFillControlFace(CWnd*, CDC* pDC, CRect rect) {
   if (pDC) pDC->FillRect(rect, &globalData.brBtnFace);
 }
 
-void CKitVisualManager::OnDrawControlFaceBorder(CWnd*, CDC* pDC, CRect& rect) {
+void CKitDefaultLook::OnDrawControlFaceBorder(CWnd*, CDC* pDC, CRect& rect) {
   if (pDC) pDC->Draw3dRect(rect, globalData.clrBtnHilite, globalData.clrBtnDkShadow);
 }
 
-COLORREF CKitVisualManager::GetControlLightColor() { return globalData.clrBtnLight; }
+COLORREF CKitDefaultLook::GetControlLightColor() { return globalData.clrBtnLight; }

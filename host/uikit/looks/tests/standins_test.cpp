@@ -6,7 +6,7 @@
 #include "kitglobals.h"
 #include "kitstandins.h"
 #include "kittesting.h"
-#include "kitvisualmanager.h"
+#include "kitdefaultlook.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ TEST(StandInsTest, FrameHostsFixedBarsAlongItsSides) {
 TEST(StandInsTest, TabWindowPaintsTheActiveTabOverItsNeighbours) {
   kit::SchemeScope scheme(kit::Scheme::Coloured);
   const KitGlobalData& g = globalData;
-  CKitVisualManager look(TRUE);
+  CKitDefaultLook look(TRUE);
   kit::TabWindow tabs(CKitBaseTabWnd::STYLE_3D, CKitBaseTabWnd::LOCATION_TOP, {"", "", ""});
   tabs.m_iActiveTab = 1;
   EXPECT_EQ(tabs.TabRect(1), CRect(80, 0, 160, 20));
@@ -67,7 +67,7 @@ TEST(StandInsTest, TabWindowPaintsTheActiveTabOverItsNeighbours) {
 
 TEST(StandInsTest, PopupMenuItemsKeepTheCheckedFill) {
   kit::SchemeScope scheme(kit::Scheme::Coloured);
-  CKitVisualManager look(TRUE);
+  CKitDefaultLook look(TRUE);
   look.m_bFillCheckedButtons = FALSE;
   kit::PopupMenu menu;
   menu.AddItem(1, "Plain");

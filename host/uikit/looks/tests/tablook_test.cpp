@@ -6,7 +6,7 @@
 #include "kitglobals.h"
 #include "kittabs.h"
 #include "kittesting.h"
-#include "kitvisualmanager.h"
+#include "kitdefaultlook.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ class TabLookTest : public ::testing::Test {
     tabs_.m_nTabsHeight = 20;
   }
   kit::SchemeScope scheme_{kit::Scheme::Coloured};
-  CKitVisualManager vm_{TRUE};
+  CKitDefaultLook vm_{TRUE};
   CKitTabWnd tabs_;
   const KitGlobalData& g = globalData;
 };

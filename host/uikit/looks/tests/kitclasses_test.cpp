@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "kitcontrols.h"
+#include "kitdefaultlook.h"
 #include "kitdocking.h"
 #include "kitappbarwnd.h"
 #include "kitframes.h"
@@ -32,6 +33,7 @@ struct ClassCase {
 // Classes that join the framework join this table.
 const ClassCase kClasses[] = {
     KIT_CLASS(CKitVisualManager, CObject),
+    KIT_CLASS(CKitDefaultLook, CKitVisualManager),
     // docking
     KIT_CLASS(CKitBaseControlBar, CWnd),
     KIT_CLASS(CKitControlBar, CKitBaseControlBar),

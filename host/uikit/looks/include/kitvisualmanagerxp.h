@@ -6,11 +6,11 @@
 // time they change, so a scheme change needs nothing but a refresh.
 #pragma once
 
-#include "kitvisualmanager.h"
+#include "kitdefaultlook.h"
 
 class CKitPopupMenuBar;
 
-class CKitVisualManagerXP : public CKitVisualManager {
+class CKitVisualManagerXP : public CKitDefaultLook {
   DECLARE_DYNCREATE(CKitVisualManagerXP)
  public:
   explicit CKitVisualManagerXP(BOOL bIsTemporary = FALSE);
@@ -86,6 +86,7 @@ class CKitVisualManagerXP : public CKitVisualManager {
                                 BOOL bNoBorder = FALSE) override;
   void OnDrawPlannerTimeLine(CDC* pDC, CKitPlannerView* pView, CRect rect) override;
   int GetMenuImageMargin() const override { return 3; }
+  BOOL IsLightMenuHighlight() const override { return TRUE; }
   BOOL IsLook2000Allowed() const override { return FALSE; }
 
   // Hooks of this look.

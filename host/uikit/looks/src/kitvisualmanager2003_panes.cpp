@@ -118,7 +118,7 @@ void CKitVisualManager2003::GetTabFrameColors(const CKitBaseTabWnd* pTabWnd, COL
 
 BOOL CKitVisualManager2003::OnEraseTabsFrame(CDC* pDC, CRect rect, const CKitBaseTabWnd* pTabWnd) {
   if (!pDC || !pTabWnd || pTabWnd->IsFlatTab() || IsLowColor() || pTabWnd->IsDialogControl())
-    return CKitVisualManager::OnEraseTabsFrame(pDC, rect, pTabWnd);
+    return CKitDefaultLook::OnEraseTabsFrame(pDC, rect, pTabWnd);
   COLORREF c1 = pTabWnd->GetTabBkColor(pTabWnd->GetActiveTab());
   if (c1 == kNone && (pTabWnd->IsStyle4Tab() || pTabWnd->IsStyle5Tab())) c1 = kWhite;
   if (c1 == kNone) c1 = m_clrFrameA;
@@ -248,7 +248,7 @@ void CKitVisualManager2003::OnDrawTab(CDC* pDC, CRect rectTab, int iTab, BOOL bI
 void CKitVisualManager2003::OnFillOutlookScrollButton(CDC* pDC, const CRect& rect, BOOL bIsHighlighted,
                                                       BOOL bIsPressed, COLORREF& clrText) {
   if (IsLowColor())
-    return CKitVisualManager::OnFillOutlookScrollButton(pDC, rect, bIsHighlighted, bIsPressed, clrText);
+    return CKitDefaultLook::OnFillOutlookScrollButton(pDC, rect, bIsHighlighted, bIsPressed, clrText);
   if (!pDC) return;
   if (bIsPressed)
     FG(pDC, rect, m_clrPressedB, m_clrPressedA, TRUE);
@@ -261,12 +261,12 @@ void CKitVisualManager2003::OnFillOutlookScrollButton(CDC* pDC, const CRect& rec
 
 void CKitVisualManager2003::OnDrawOutlookScrollButtonBorder(CDC* pDC, CRect& rect, BOOL bIsHighlighted,
                                                             BOOL bIsPressed) {
-  if (IsLowColor()) return CKitVisualManager::OnDrawOutlookScrollButtonBorder(pDC, rect, bIsHighlighted, bIsPressed);
+  if (IsLowColor()) return CKitDefaultLook::OnDrawOutlookScrollButtonBorder(pDC, rect, bIsHighlighted, bIsPressed);
   if (pDC) pDC->Draw3dRect(rect, globalData.clrBtnHilite, m_clrGripperDark);
 }
 
 void CKitVisualManager2003::OnFillOutlookBarCaption(CDC* pDC, CRect rectCaption, COLORREF& clrText) {
-  if (IsLowColor()) return CKitVisualManager::OnFillOutlookBarCaption(pDC, rectCaption, clrText);
+  if (IsLowColor()) return CKitDefaultLook::OnFillOutlookBarCaption(pDC, rectCaption, clrText);
   if (!pDC) return;
   FG(pDC, rectCaption, m_clrCaptionStripB, m_clrCaptionStripA, TRUE);
   clrText = globalData.clrBarHilite;
@@ -289,14 +289,14 @@ void CKitVisualManager2003::OnDrawStatusBarPaneBorder(CDC* pDC, CKitStatusBar* p
 }
 
 void CKitVisualManager2003::OnDrawStatusBarSizeBox(CDC* pDC, CKitStatusBar* pBar, CRect rectSizeBox) {
-  if (!m_htScrollBar) return CKitVisualManager::OnDrawStatusBarSizeBox(pDC, pBar, rectSizeBox);
+  if (!m_htScrollBar) return CKitDefaultLook::OnDrawStatusBarSizeBox(pDC, pBar, rectSizeBox);
   DrawPart(m_htScrollBar, pDC, 10, 1, rectSizeBox);
 }
 
 // ---------------------------------------------------------------- tasks pane and toolbox
 
 void CKitVisualManager2003::OnFillTasksPaneBackground(CDC* pDC, CRect rectWorkArea) {
-  if (IsLowColor()) return CKitVisualManager::OnFillTasksPaneBackground(pDC, rectWorkArea);
+  if (IsLowColor()) return CKitDefaultLook::OnFillTasksPaneBackground(pDC, rectWorkArea);
   if (pDC) FG(pDC, rectWorkArea, m_clrTasksPaneA, m_clrTasksPaneB, TRUE);
 }
 
@@ -437,7 +437,7 @@ void CKitVisualManager2003::OnDrawScrollButtons(CDC* pDC, const CRect& rect, int
 }
 
 void CKitVisualManager2003::OnDrawExpandingBox(CDC* pDC, CRect rect, BOOL bIsOpened, COLORREF colorBox) {
-  if (!m_htTreeView) return CKitVisualManager::OnDrawExpandingBox(pDC, rect, bIsOpened, colorBox);
+  if (!m_htTreeView) return CKitDefaultLook::OnDrawExpandingBox(pDC, rect, bIsOpened, colorBox);
   DrawPart(m_htTreeView, pDC, 2, bIsOpened ? 2 : 1, rect);
 }
 
@@ -455,7 +455,7 @@ BOOL CKitVisualManager2003::OnDrawToolBoxButtonBorder(CDC* pDC, CRect& rect, CKi
 // ---------------------------------------------------------------- auto-hide, smart docking, calendar
 
 void CKitVisualManager2003::OnFillAutoHideButtonBackground(CDC* pDC, CRect rect, CKitAutoHideButton* pButton) {
-  if (IsLowColor() || !pButton) return CKitVisualManager::OnFillAutoHideButtonBackground(pDC, rect, pButton);
+  if (IsLowColor() || !pButton) return CKitDefaultLook::OnFillAutoHideButtonBackground(pDC, rect, pButton);
   if (!pDC) return;
   if (pButton->IsActiveInGroup())
     FG(pDC, rect, m_clrHotA, m_clrHotB, pButton->IsHorizontal());
@@ -583,7 +583,7 @@ void CKitVisualManager2003::OnDrawControlButtonBorder(CDC* pDC, CRect rect, CWnd
 
 void CKitVisualManager2003::OnDrawHeaderCtrlBorder(CWnd* pCtrl, CDC* pDC, CRect& rect, BOOL bIsPressed,
                                                    BOOL bIsHighlighted) {
-  if (!m_htHeader) return CKitVisualManager::OnDrawHeaderCtrlBorder(pCtrl, pDC, rect, bIsPressed, bIsHighlighted);
+  if (!m_htHeader) return CKitDefaultLook::OnDrawHeaderCtrlBorder(pCtrl, pDC, rect, bIsPressed, bIsHighlighted);
   DrawPart(m_htHeader, pDC, 1, bIsPressed ? 3 : bIsHighlighted ? 2 : 1, rect);
 }
 
@@ -621,7 +621,7 @@ COLORREF CKitVisualManager2003::PlannerColor(CKitPlannerView* pView, BOOL bWorki
 }
 
 void CKitVisualManager2003::OnFillPlanner(CDC* pDC, CKitPlannerView* pView, CRect rect, BOOL bWorkingHours) {
-  if (IsLowColor()) return CKitVisualManager::OnFillPlanner(pDC, pView, rect, bWorkingHours);
+  if (IsLowColor()) return CKitDefaultLook::OnFillPlanner(pDC, pView, rect, bWorkingHours);
   if (pDC) pDC->FillSolidRect(rect, PlannerColor(pView, bWorkingHours));
 }
 
@@ -633,7 +633,7 @@ COLORREF CKitVisualManager2003::GetPlannerLineColor(CKitPlannerView* pView, BOOL
 // ---------------------------------------------------------------- remaining control parts
 
 void CKitVisualManager2003::OnDrawOutlookBarSplitter(CDC* pDC, CRect rectSplitter) {
-  if (IsLowColor()) return CKitVisualManager::OnDrawOutlookBarSplitter(pDC, rectSplitter);
+  if (IsLowColor()) return CKitDefaultLook::OnDrawOutlookBarSplitter(pDC, rectSplitter);
   if (!pDC) return;
   FG(pDC, rectSplitter, m_clrCaptionStripB, m_clrCaptionStripA, TRUE);
   const int size = rectSplitter.Height() - 3;
@@ -675,11 +675,11 @@ void CKitVisualManager2003::OnDrawControlExpandBox(CDC* pDC, CRect rect, BOOL bI
 }
 
 void CKitVisualManager2003::OnFillControlFace(CWnd* pCtrl, CDC* pDC, CRect rect) {
-  if (IsLowColor() || !m_htHeader) return CKitVisualManager::OnFillControlFace(pCtrl, pDC, rect);
+  if (IsLowColor() || !m_htHeader) return CKitDefaultLook::OnFillControlFace(pCtrl, pDC, rect);
   if (pDC) pDC->FillRect(rect, &globalData.brBtnFace);
 }
 
 void CKitVisualManager2003::OnDrawControlFaceBorder(CWnd* pCtrl, CDC* pDC, CRect& rect) {
-  if (IsLowColor() || !m_htHeader) return CKitVisualManager::OnDrawControlFaceBorder(pCtrl, pDC, rect);
+  if (IsLowColor() || !m_htHeader) return CKitDefaultLook::OnDrawControlFaceBorder(pCtrl, pDC, rect);
   DrawPart(m_htHeader, pDC, 1, 1, rect);
 }

@@ -12,7 +12,7 @@
 #include "kittabs.h"
 #include "kittesting.h"
 #include "kittoolbars.h"
-#include "kitvisualmanager.h"
+#include "kitdefaultlook.h"
 #include "menuimages.h"
 
 namespace {
@@ -23,7 +23,7 @@ using VM = CKitVisualManager;
 class DefaultLookTest : public ::testing::Test {
  protected:
   kit::SchemeScope scheme_{kit::Scheme::Coloured};
-  VM vm_{TRUE};
+  CKitDefaultLook vm_{TRUE};
   const KitGlobalData& g = globalData;
 };
 

@@ -1,12 +1,13 @@
 // The default look of tab windows: the strip, each tab's outline by style,
 // its fill, edges and content, the tab window's buttons and frame colours.
+#include "kitdefaultlook.h"
+
 #include <algorithm>
 #include <vector>
 
 #include "kitcontrols.h"
 #include "kitglobals.h"
 #include "kittabs.h"
-#include "kitvisualmanager.h"
 
 namespace {
 
@@ -34,11 +35,11 @@ void WithPolygonClip(CDC* pDC, std::vector<POINT>& pts, Fill fill) {
 
 }  // namespace
 
-void CKitVisualManager::OnEraseTabsArea(CDC* pDC, CRect rect, const CKitBaseTabWnd*) {
+void CKitDefaultLook::OnEraseTabsArea(CDC* pDC, CRect rect, const CKitBaseTabWnd*) {
   if (pDC) pDC->FillRect(rect, &globalData.brBarFace);
 }
 
-BOOL CKitVisualManager::OnEraseTabsFrame(CDC* pDC, CRect rect, const CKitBaseTabWnd* pTabWnd) {
+BOOL CKitDefaultLook::OnEraseTabsFrame(CDC* pDC, CRect rect, const CKitBaseTabWnd* pTabWnd) {
   if (!pTabWnd) return FALSE;
   const COLORREF color = pTabWnd->GetTabBkColor(pTabWnd->GetActiveTab());
   if (color == (COLORREF)-1) return FALSE;
@@ -46,7 +47,7 @@ BOOL CKitVisualManager::OnEraseTabsFrame(CDC* pDC, CRect rect, const CKitBaseTab
   return TRUE;
 }
 
-void CKitVisualManager::GetTabFrameColors(const CKitBaseTabWnd* pTabWnd, COLORREF& clrDark, COLORREF& clrBlack,
+void CKitDefaultLook::GetTabFrameColors(const CKitBaseTabWnd* pTabWnd, COLORREF& clrDark, COLORREF& clrBlack,
                                           COLORREF& clrHighlight, COLORREF& clrFace, COLORREF& clrDarkShadow,
                                           COLORREF& clrLight, CBrush*& pbrFace, CBrush*& pbrBlack) {
   const bool dialog = pTabWnd != nullptr && pTabWnd->IsDialogControl();
@@ -62,7 +63,7 @@ void CKitVisualManager::GetTabFrameColors(const CKitBaseTabWnd* pTabWnd, COLORRE
   pbrBlack = &globalData.brBtnDkShadow;
 }
 
-void CKitVisualManager::OnFillTab(CDC* pDC, CRect rectFill, CBrush* pbrFill, int iTab, BOOL bIsActive,
+void CKitDefaultLook::OnFillTab(CDC* pDC, CRect rectFill, CBrush* pbrFill, int iTab, BOOL bIsActive,
                                   const CKitBaseTabWnd* pTabWnd) {
   if (!pDC) return;
   // The active tab of the light styles stands out white, except where white
@@ -76,11 +77,11 @@ void CKitVisualManager::OnFillTab(CDC* pDC, CRect rectFill, CBrush* pbrFill, int
   if (pbrFill) pDC->FillRect(rectFill, pbrFill);
 }
 
-void CKitVisualManager::OnFillTabButton(CDC* pDC, CRect rect, CKitTabButton*, CKitBaseTabWnd*) {
+void CKitDefaultLook::OnFillTabButton(CDC* pDC, CRect rect, CKitTabButton*, CKitBaseTabWnd*) {
   if (pDC) pDC->FillRect(rect, &globalData.brBarFace);
 }
 
-void CKitVisualManager::OnDrawTabButtonBorder(CDC* pDC, CRect& rect, CKitTabButton* pButton, UINT uiState,
+void CKitDefaultLook::OnDrawTabButtonBorder(CDC* pDC, CRect& rect, CKitTabButton* pButton, UINT uiState,
                                               CKitBaseTabWnd*) {
   if (!pDC) return;
   if ((pButton && pButton->IsPressed()) || (uiState & ODS_SELECTED)) {
@@ -93,7 +94,7 @@ void CKitVisualManager::OnDrawTabButtonBorder(CDC* pDC, CRect& rect, CKitTabButt
   rect.DeflateRect(2, 2);
 }
 
-void CKitVisualManager::OnDrawTabContent(CDC* pDC, CRect rectTab, int iTab, BOOL /*bIsActive*/,
+void CKitDefaultLook::OnDrawTabContent(CDC* pDC, CRect rectTab, int iTab, BOOL /*bIsActive*/,
                                          const CKitBaseTabWnd* pTabWnd, COLORREF clrText) {
   if (!pDC || !pTabWnd) return;
   CString label;
@@ -124,7 +125,7 @@ void CKitVisualManager::OnDrawTabContent(CDC* pDC, CRect rectTab, int iTab, BOOL
   pDC->DrawText(label, text, format);
 }
 
-void CKitVisualManager::OnDrawTab(CDC* pDC, CRect rectTab, int iTab, BOOL bIsActive,
+void CKitDefaultLook::OnDrawTab(CDC* pDC, CRect rectTab, int iTab, BOOL bIsActive,
                                   const CKitBaseTabWnd* pTabWnd) {
   if (!pDC || !pTabWnd) return;
   const bool top = pTabWnd->GetLocation() == CKitBaseTabWnd::LOCATION_TOP;

@@ -1,5 +1,6 @@
 // Test support for message boxes and sounds: a scripted answerer that records
-// the boxes a test causes, and a recorder of the sound sink.
+// the boxes a test causes, and a recorder of the sound sink. In the test
+// library nvplatform_testing, which only tests and test kits link.
 #pragma once
 #include <win/dialog.h>
 
@@ -7,6 +8,16 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+extern "C" {
+// Installs the answerer of the process's message boxes (NULL removes it):
+// while one is installed, every MessageBox asks it first; an answer other
+// than 0 is returned without a window, 0 shows the box as usual. It may be
+// called on any thread.
+NVAPI void WINAPI NvSetMessageBoxAnswerer(NVMSGBOXANSWERER answerer, void* ctx);
+// Installs the process's sound sink (NULL removes it).
+NVAPI void WINAPI NvSetSoundSink(NVSOUNDSINK sink, void* ctx);
+}
 
 namespace nv::test {
 

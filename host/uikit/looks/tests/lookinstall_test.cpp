@@ -1,0 +1,87 @@
+// What the looks install under the visual manager's contract at start-up:
+// the default look as the unselected look, and the docking area's part of a
+// new look and of a change of look.
+#include <gtest/gtest.h>
+#include <win/testsandbox.h>
+
+#include <functional>
+
+#include "kitdefaultlook.h"
+#include "kitdocking.h"
+#include "kitdockmanager.h"
+#include "kitvisualmanager2003.h"
+
+NV_TEST_SANDBOX(nv::test::Headless{800, 600});
+
+namespace {
+
+using VM = CKitVisualManager;
+
+class LookInstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override {
+    Reset();
+    CKitDockingControlBar::SetMenuButtonShown(menuButton_);
+    CKitAutoHideButton::m_bTextOnActiveOnly = textOnActive_;
+  }
+  static void Reset() {
+    VM::DestroyInstance(FALSE);
+    VM::SetDefaultManager(nullptr);
+  }
+  const BOOL menuButton_ = CKitDockingControlBar::IsMenuButtonShown();
+  const BOOL textOnActive_ = CKitAutoHideButton::m_bTextOnActiveOnly;
+};
+
+TEST_F(LookInstallTest, TheDefaultLookIsWhatNoSelectionMakes) {
+  const struct {
+    const char* what;
+    std::function<VM*()> make;
+    CRuntimeClass* made;
+  } cases[] = {
+      {"nothing selected", [] { return VM::GetInstance(); }, RUNTIME_CLASS(CKitDefaultLook)},
+      {"the contract's own class selected",
+       [] {
+         VM::SetDefaultManager(RUNTIME_CLASS(CKitVisualManager));
+         return VM::GetInstance();
+       },
+       RUNTIME_CLASS(CKitDefaultLook)},
+      {"the contract's own class created", [] { return VM::CreateVisualManager(RUNTIME_CLASS(CKitVisualManager)); },
+       RUNTIME_CLASS(CKitDefaultLook)},
+      {"another look selected",
+       [] {
+         VM::SetDefaultManager(RUNTIME_CLASS(CKitVisualManager2003));
+         return VM::GetInstance();
+       },
+       RUNTIME_CLASS(CKitVisualManager2003)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    VM* vm = c.make();
+    ASSERT_NE(vm, nullptr);
+    EXPECT_EQ(vm->GetRuntimeClass(), c.made);
+    EXPECT_EQ(VM::GetInstance(), vm);
+  }
+}
+
+TEST_F(LookInstallTest, ANewLookResetsTheDockingBarsAndAChangeOfLookTheDockingMode) {
+  CKitDockingControlBar::SetMenuButtonShown(TRUE);
+  CKitAutoHideButton::m_bTextOnActiveOnly = FALSE;
+  CKitDockManager::m_bSDParamsModified = FALSE;
+  { CKitDefaultLook temporary(TRUE); }
+  EXPECT_TRUE(CKitDockingControlBar::IsMenuButtonShown()) << "a temporary look tells nobody";
+  EXPECT_FALSE(CKitAutoHideButton::m_bTextOnActiveOnly);
+  EXPECT_FALSE(CKitDockManager::m_bSDParamsModified);
+
+  VM::GetInstance();
+  EXPECT_FALSE(CKitDockingControlBar::IsMenuButtonShown());
+  EXPECT_TRUE(CKitAutoHideButton::m_bTextOnActiveOnly);
+  EXPECT_TRUE(CKitDockManager::m_bSDParamsModified);
+
+  CKitDockManager::SetDockMode(DOCK_MODE_SMART);
+  VM::SetDefaultManager(RUNTIME_CLASS(CKitVisualManagerXP));
+  EXPECT_EQ(CKitDockManager::GetDockMode(), DOCK_MODE_OUTLINE);
+}
+
+}  // namespace

@@ -17,7 +17,7 @@ TEST(ChildProcessEnding, TellsTheLastLineAndHowTheChildEnded) {
       {"exit 3", "<eof>", "last line \"<eof>\", exit 3"},
       {"echo up; kill -TERM $$", "up", "last line \"<eof>\", signal 15"},
       // Its output closed, the child itself still there.
-      {"exec >&-; sleep 30", "<eof>", "last line \"<eof>\", still running"},
+      {"exec sleep 30 >&-", "<eof>", "last line \"<eof>\", still running"},
   };
   for (const Case& c : cases) {
     nv::test::ChildProcess child("/bin/sh", {"-c", c.script});

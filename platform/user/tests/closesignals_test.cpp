@@ -185,12 +185,8 @@ TEST(SignalCloseChild, ASecondSignalEndsAStuckClose) {
   kill(child.Pid(), SIGTERM);
   ASSERT_EQ(child.Line(), "closing");
   kill(child.Pid(), SIGTERM);
-  int status = 0;
-  ASSERT_EQ(waitpid(child.Pid(), &status, 0), child.Pid());
-  EXPECT_TRUE(WIFSIGNALED(status));
-  if (WIFSIGNALED(status)) {
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  }
+  EXPECT_EQ(child.Wait(), -1);
+  EXPECT_EQ(child.Signal(), SIGTERM);
 }
 
 LRESULT CALLBACK StuckProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

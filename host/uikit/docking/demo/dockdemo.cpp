@@ -873,7 +873,11 @@ int Run(int argc, char** argv, DemoApp& app) {
   CKitDockManager::SetDockMode(dockMode);
   // A toolbar button dragged with Alt held moves to where it is dropped.
   CKitToolBar::EnableAltCustomization(TRUE);
-  if (!frame.Build()) return 1;
+  if (!frame.Build()) {
+    // Said, so that a start that shows nothing does not pass unexplained.
+    std::fprintf(stderr, "uikit-dock-demo: the frame and its bars could not be made\n");
+    return 1;
+  }
   app.m_pMainWnd = &frame;
   if (events) {
     // Everything painted so far is on the display before anyone looks.

@@ -654,7 +654,11 @@ struct Places {
 
 Places ReadPlaces(nv::test::ChildProcess& demo) {
   Places places;
-  for (std::string line = demo.Line(); line != "ready" && !line.empty(); line = demo.Line()) {
+  for (std::string line = demo.Line(); line != "ready"; line = demo.Line()) {
+    if (line.find('<') != std::string::npos) {
+      ADD_FAILURE() << "the demo told no \"ready\": " << demo.Ending();
+      break;
+    }
     std::vector<std::string> words = Words(line);
     if (words.empty()) continue;
     const std::string kind = words[0];

@@ -106,6 +106,7 @@ class DemoTabsGui : public demogui::DemoOnX {
     args.insert(args.begin(), {"--mode", Mode(), "--events", "--print-layout"});
     demo = std::make_unique<nv::test::ChildProcess>(UIKIT_DOCK_DEMO, args, env);
     Told told = Read(*demo);
+    if (!told.complete) ADD_FAILURE() << "the demo told no \"ready\": " << demo->Ending();
     // Each input below is handled by the demo before the next is given.
     EXPECT_TRUE(Target());
     return told;

@@ -82,6 +82,8 @@ inline std::map<std::string, std::string> ReadLayout(nv::test::ChildProcess& dem
     }
     layout[line.substr(0, at)] = entry;
   }
+  // The demo always has panes: none told means it went or stalled first.
+  if (layout.empty()) ADD_FAILURE() << "the demo told no layout: " << demo.Ending();
   return layout;
 }
 
@@ -90,7 +92,7 @@ inline std::map<std::string, std::string> ReadLayout(nv::test::ChildProcess& dem
 inline bool ReadUntilReady(nv::test::ChildProcess& demo, std::vector<std::string>& lines) {
   for (std::string line = demo.Line(); line != "ready"; line = demo.Line()) {
     if (line.find('<') != std::string::npos) {
-      ADD_FAILURE() << "the demo told no \"ready\": " << line;
+      ADD_FAILURE() << "the demo told no \"ready\": " << demo.Ending();
       return false;
     }
     lines.push_back(line);

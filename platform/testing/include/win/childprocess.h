@@ -1,7 +1,9 @@
 // Other processes for tests and benchmarks. ChildProcess: a program run with
 // arguments and extra environment ("NAME=value", put before the test's own),
 // its standard output read line by line, killed and reaped when the object
-// goes; one that could not start reads "<not started>". CommandProcess: a
+// goes; one that could not start reads "<not started>". When a read ends
+// early, Ending() tells the line that ended it and how the process ended
+// (its exit code or the signal that ended it). CommandProcess: a
 // program driven through its standard input one command line at a time,
 // whose answers and events come back as lines. RunProgram: a program run to
 // its end.
@@ -26,12 +28,13 @@ namespace nv::test {
 class ChildProcess {
  public:
   ChildProcess(const char* program, const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    // Close-on-exec: the child keeps only its standard output (the dup), so
+    // the output ends when the child's does, and no other child holds it.
     int fds[2];
-    if (pipe(fds) != 0) return;
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
     std::vector<std::string> envStore = env;
     std::vector<char*> envp;
     for (std::string& e : envStore) envp.push_back(e.data());
@@ -61,39 +64,74 @@ class ChildProcess {
   // guard only, as a program's first line comes once it has started, and a
   // sanitizer build takes many seconds to start on a busy machine.
   std::string Line(int ms = 120000) {
-    if (out_ < 0) return "<not started>";
+    if (out_ < 0) return last_ = "<not started>";
     std::string line;
     for (;;) {
       pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, ms) <= 0) return line + "<no answer>";
+      if (poll(&p, 1, ms) <= 0) return last_ = line + "<no answer>";
       char c;
-      if (read(out_, &c, 1) != 1) return line + "<eof>";
-      if (c == '\n') return line;
+      if (read(out_, &c, 1) != 1) return last_ = line + "<eof>";
+      if (c == '\n') return last_ = line;
       line += c;
     }
   }
   void Kill() {
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+      waitpid(pid_, &status_, 0);
       pid_ = -1;
+      waited_ = true;
     }
   }
   // The process, -1 when it did not start or was waited for.
   pid_t Pid() const { return pid_; }
   // Waits for the process to end by itself; its exit code, or -1 when it
-  // did not exit by itself (or was waited for already).
+  // did not exit by itself (Signal() then tells what ended it) or did not
+  // start. Asked again, the same answer.
   int Wait() {
-    if (pid_ <= 0) return -1;
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (pid_ > 0) {
+      waitpid(pid_, &status_, 0);
+      pid_ = -1;
+      waited_ = true;
+    }
+    return waited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  }
+  // The signal that ended the process once waited for, 0 when none did.
+  int Signal() const { return waited_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0; }
+  // The last line read (as Line() returned it), and how the process ended:
+  // "exit N", "signal N", or "still running" when it has not ended within
+  // `ms` (its output may end shortly before it does). For the message of a
+  // read that ended early.
+  std::string Ending(int ms = 5000) {
+    std::string how;
+    if (pid_ > 0) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+      while (waitpid(pid_, &status_, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= end) {
+          how = "still running";
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      if (how.empty()) {
+        pid_ = -1;
+        waited_ = true;
+      }
+    }
+    if (how.empty()) {
+      how = !waited_                ? std::string("not started")
+            : WIFSIGNALED(status_) ? "signal " + std::to_string(WTERMSIG(status_))
+                                    : "exit " + std::to_string(WEXITSTATUS(status_));
+    }
+    return "last line \"" + last_ + "\", " + how;
   }
 
  private:
   pid_t pid_ = -1;
   int out_ = -1;
+  int status_ = 0;
+  bool waited_ = false;
+  std::string last_;
 };
 
 // A program that reads command lines on its standard input and writes one

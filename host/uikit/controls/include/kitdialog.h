@@ -46,7 +46,7 @@ class CKitDialog : public CDialog, public CKitPopupMenuHost {
   // The template lies among the framework's resources.
   BOOL m_bLocalResources = FALSE;
   // Held while the template and its controls are made.
-  std::optional<CKitLocalResource> m_LocalResource;
+  std::optional<CKitLocalResource> m_pLocalResource;
 
  protected:
   void PreInitDialog() override;

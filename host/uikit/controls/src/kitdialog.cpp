@@ -57,13 +57,13 @@ BOOL CKitDialog::SetBackgroundImage(UINT uiBmpResId, int nPlacement, BOOL bRepai
 }
 
 INT_PTR CKitDialog::DoModal() {
-  if (m_bLocalResources) m_LocalResource.emplace();
+  if (m_bLocalResources) m_pLocalResource.emplace();
   const INT_PTR result = CDialog::DoModal();
-  m_LocalResource.reset();
+  m_pLocalResource.reset();
   return result;
 }
 
-void CKitDialog::PreInitDialog() { m_LocalResource.reset(); }
+void CKitDialog::PreInitDialog() { m_pLocalResource.reset(); }
 
 BOOL CKitDialog::PreTranslateMessage(MSG* pMsg) {
   if (m_DlgImpl.FilterDialogMessage(pMsg)) return TRUE;

@@ -47,6 +47,16 @@ TEST(PlatformTestingLibrary, TheTestEntryPointsAreOnlyInTheTestLibrary) {
       "NvPtyPairClose",
       "NvSetMessageBoxAnswerer",
       "NvSetSoundSink",
+      "NvSetModalDialogHook",
+      "NvUserSetSystemMetric",
+      "NvUserSetMonitors",
+      "NvUserResetSystemParameters",
+      "NvSignalClosesBegun",
+      "NvUserGetWindowSurface",
+      // nv::display::Select(char const*).
+      "_ZN2nv7display6SelectEPKc",
+      // nv::test::DialogScript::Runs() const.
+      "_ZNK2nv4test12DialogScript4RunsEv",
       // The shell's, by their C++ names: nv::test::ResetTray(),
       // ResetAppBars() and RecordShellLaunches(bool).
       "_ZN2nv4test9ResetTrayEv",

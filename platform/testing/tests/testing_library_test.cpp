@@ -26,6 +26,15 @@ TEST(PlatformTestingLibrary, TheTestEntryPointsAreOnlyInTheTestLibrary) {
   ASSERT_NE(testing, nullptr);
   ASSERT_NE(platform, testing);
   const char* const entryPoints[] = {
+      "NvClockSetManual",
+      "NvClockAdvance",
+      "NvClockSetTicks",
+      "NvClockSetSystemTime",
+      "NvClockTimedWaiters",
+      "NvClockWaitForTimedWaiters",
+      // nv::SetLocaleTable(nv::LocaleTable const&) and nv::BuiltinLocale(char const*).
+      "_ZN2nv14SetLocaleTableERKNS_11LocaleTableE",
+      "_ZN2nv13BuiltinLocaleEPKc",
       "NvRegistryUseDatabase",
       "NvRegistryClose",
       "NvRegistryGetDatabasePath",

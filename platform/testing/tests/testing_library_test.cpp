@@ -32,6 +32,14 @@ TEST(PlatformTestingLibrary, TheTestEntryPointsAreOnlyInTheTestLibrary) {
       "NvClockSetSystemTime",
       "NvClockTimedWaiters",
       "NvClockWaitForTimedWaiters",
+      "NvGdiSetScreenBitsPixel",
+      "NvGdiSetDirectLines",
+      "NvGdiHideFontFamily",
+      "NvGdiObjectCount",
+      "NvGdiAttachRecorder",
+      "NvGdiCreateRecordingDC",
+      // NvGdiSetPrinterRecorder(NvGdiRecorder*).
+      "_Z23NvGdiSetPrinterRecorderP13NvGdiRecorder",
       // nv::SetLocaleTable(nv::LocaleTable const&) and nv::BuiltinLocale(char const*).
       "_ZN2nv14SetLocaleTableERKNS_11LocaleTableE",
       "_ZN2nv13BuiltinLocaleEPKc",

@@ -43,6 +43,17 @@ TEST(PlatformTestingLibrary, TheTestEntryPointsAreOnlyInTheTestLibrary) {
       // nv::SetLocaleTable(nv::LocaleTable const&) and nv::BuiltinLocale(char const*).
       "_ZN2nv14SetLocaleTableERKNS_11LocaleTableE",
       "_ZN2nv13BuiltinLocaleEPKc",
+      // NvMfcFailAllocation(long) and NvMfcAllocationCount().
+      "_Z19NvMfcFailAllocationl",
+      "_Z20NvMfcAllocationCountv",
+      "NvComUseLanes",
+      "NvComProxyUsesLane",
+      "NvComProxyDoorbells",
+      "NvComProxyDoorbellsWaiting",
+      "NvComStallAfterDoorbells",
+      "NvMailslotRelayRefused",
+      // AfxOleSetPropertyFrameHook(void (*)(HWND__*)).
+      "_Z26AfxOleSetPropertyFrameHookPFvP6HWND__E",
       "NvRegistryUseDatabase",
       "NvRegistryClose",
       "NvRegistryGetDatabasePath",

@@ -17,6 +17,7 @@
 // property read) can leave events in Xlib's buffer where the socket no longer
 // shows them, and then the eventfd is poked.
 #include <win/clipboard.h>
+#include <win/clock.h>
 #include <win/display.h>
 #include <win/gdi.h>
 #include <win/session.h>
@@ -151,6 +152,7 @@ struct Action {
   bool flag = false;  // button/key down, horizontal wheel, focused
   unsigned long keysym = 0;  // also an input check's token
   unsigned keycode = 0;
+  unsigned long serverTime = 0;  // a button's: when the server took it (ms)
 };
 
 class X11Backend;
@@ -307,6 +309,11 @@ class X11Backend : public Backend {
   bool workAreaKnown_ = false;
   bool workAreaApplied_ = false;
   POINT lastPointer_{-1, -1};
+  // How far the program's clock (GetTickCount) stands ahead of the server's;
+  // kept by Deliver (dm_ held).
+  DWORD clockGap_ = 0;
+  bool clockGapKnown_ = false;
+  DWORD LocalTime(unsigned long serverTime);
   struct Atoms {
     Atom protocols, deleteWindow, ping, netWmName, utf8, motifHints, windowType, typeNormal, typeDialog, typeUtility,
         typePopup, pid, activeWindow, workArea, supportingWm, opacity, inputCheck, inputHandled, clipboard, targets,
@@ -1020,6 +1027,7 @@ void X11Backend::Translate(XEvent& ev, std::vector<Action>& out) {
       Action a{Action::kButton};
       a.pt = p;
       a.flag = down;
+      a.serverTime = ev.xbutton.time;
       switch (ev.xbutton.button) {
         case Button1: a.value = 0; break;
         case Button2: a.value = 2; break;
@@ -1195,10 +1203,28 @@ void X11Backend::Translate(XEvent& ev, std::vector<Action>& out) {
   }
 }
 
+// When the server took an event, on the program's clock. The two clocks stand
+// apart by a constant gap, seen as the smallest difference between the
+// program's clock as it reads an event and the server's stamp on it (an
+// event read at once). A program that was busy reads its input late, and
+// still sees the presses of a double click as close together as the hand
+// made them. A gap grown far beyond that (the clocks drifted apart, the
+// server's wrapped) is taken afresh.
+DWORD X11Backend::LocalTime(unsigned long serverTime) {
+  constexpr DWORD kLongestLag = 30000;
+  const DWORD now = GetTickCount();
+  const DWORD gap = now - static_cast<DWORD>(serverTime);
+  if (!clockGapKnown_ || static_cast<int32_t>(gap - clockGap_) < 0 || gap - clockGap_ > kLongestLag) {
+    clockGap_ = gap;
+    clockGapKnown_ = true;
+  }
+  return static_cast<DWORD>(serverTime) + clockGap_;
+}
+
 void X11Backend::Deliver(const Action& a, EventSink& sink) {
   switch (a.kind) {
     case Action::kMove: sink.MouseMove(a.pt); break;
-    case Action::kButton: sink.MouseButton(a.value, a.flag, a.pt); break;
+    case Action::kButton: sink.MouseButton(a.value, a.flag, a.pt, LocalTime(a.serverTime)); break;
     case Action::kWheel: sink.MouseWheel(a.value, a.pt, a.flag); break;
     case Action::kKey: {
       x11::KeyInfo k;

@@ -662,6 +662,7 @@ LRESULT CALLBACK RecordingProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case WM_CHAR:
     case WM_SIZE:
     case WM_MOVE:
+    case WM_ACTIVATEAPP:
       g_seen.push_back(Seen{m, wp, lp});
       return 0;
     case WM_CLOSE:
@@ -1017,13 +1018,23 @@ TEST(X11Display, FocusGivenElsewhereDeactivates) {
                                  CopyFromParent, CWOverrideRedirect, &at);
   XMapWindow(g_dpy, other);
   XSync(g_dpy, False);
+  g_seen.clear();
   XSetInputFocus(g_dpy, other, RevertToParent, CurrentTime);
   XSync(g_dpy, False);
   EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == nullptr && GetActiveWindow() == nullptr; }));
+  // The application as a whole went inactive, and says so once.
+  auto appChanges = [] {
+    std::vector<WPARAM> changes;
+    for (const Seen& s : g_seen)
+      if (s.msg == WM_ACTIVATEAPP) changes.push_back(s.wp);
+    return changes;
+  };
+  EXPECT_EQ(appChanges(), std::vector<WPARAM>{FALSE});
   // And gets it back when the keyboard comes back.
   XSetInputFocus(g_dpy, w.x, RevertToParent, CurrentTime);
   XSync(g_dpy, False);
   EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == w.hwnd; }));
+  EXPECT_EQ(appChanges(), (std::vector<WPARAM>{FALSE, TRUE}));
   XDestroyWindow(g_dpy, other);
   XSync(g_dpy, False);
 }

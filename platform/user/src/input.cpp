@@ -788,13 +788,21 @@ bool SetActiveInternal(HWND hwnd, bool mouse, bool foreground) {
     }
   } else if (!hwnd) {
     HWND focus;
+    // The thread's windows no longer have the keyboard (another program took
+    // it): each top-level window hears that its application went inactive.
+    std::vector<HWND> tops;
     {
       Guard g(Lock());
       focus = qn->focus;
       qn->focus = nullptr;
-      if (G().foreground == qn && foreground) G().foreground = nullptr;
+      if (G().foreground == qn && foreground) {
+        G().foreground = nullptr;
+        for (Window* c : DesktopLocked()->children)
+          if (c->queue == qn) tops.push_back(c->handle);
+      }
     }
     if (focus) SendMessage(focus, WM_KILLFOCUS, 0, 0);
+    for (HWND h : tops) SendMessage(h, WM_ACTIVATEAPP, FALSE, 0);
   }
   return true;
 }

@@ -311,10 +311,16 @@ TEST_F(ListBoxTest, TheScrollBarThatComesWithTheItemsIsDrawn) {
     GetWindowRect(lb, &w);
     OffsetRect(&c, -w.left, -w.top);
     const int cx = GetSystemMetrics(SM_CXVSCROLL);
-    int faces = 0;
+    int faces = 0, glyph = 0;
     for (int y = c.top; y < c.top + GetSystemMetrics(SM_CYVSCROLL); ++y)
-      for (int x = c.right; x < c.right + cx; ++x) faces += nv::test::WindowPixel(lb, x, y, false) == face;
+      for (int x = c.right; x < c.right + cx; ++x) {
+        const COLORREF seen = nv::test::WindowPixel(lb, x, y, false);
+        faces += seen == face;
+        glyph += seen == GetSysColor(COLOR_BTNTEXT);
+      }
+    // The up arrow: a button face with its glyph.
     EXPECT_GT(faces, cx * GetSystemMetrics(SM_CYVSCROLL) / 4) << (held ? "filled held back" : "filled");
+    EXPECT_GT(glyph, 0) << (held ? "filled held back" : "filled");
     DestroyWindow(lb);
     nv::test::RunUntilIdle();
   }

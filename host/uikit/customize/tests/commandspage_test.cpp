@@ -222,11 +222,16 @@ TEST_F(CommandsPageTest, AFullListShowsItsScrollBar) {
   client.OffsetRect(-window.left, -window.top);
   const COLORREF face = ::GetSysColor(COLOR_3DFACE);
   const int cx = ::GetSystemMetrics(SM_CXVSCROLL), cy = ::GetSystemMetrics(SM_CYVSCROLL);
-  int faces = 0;
+  int faces = 0, glyph = 0;
   for (int y = client.top; y < client.top + cy; ++y)
-    for (int x = client.right; x < client.right + cx; ++x)
-      faces += nv::test::WindowPixel(commands_->m_hWnd, x, y, false) == face;
-  EXPECT_GT(faces, cx * cy / 4) << "the up arrow of the bar";
+    for (int x = client.right; x < client.right + cx; ++x) {
+      const COLORREF seen = nv::test::WindowPixel(commands_->m_hWnd, x, y, false);
+      faces += seen == face;
+      glyph += seen == ::GetSysColor(COLOR_BTNTEXT);
+    }
+  // The up arrow: a button face with its glyph.
+  EXPECT_GT(faces, cx * cy / 4);
+  EXPECT_GT(glyph, 0);
 
   CPoint centre = client.CenterPoint();
   centre.Offset(window.left, window.top);

@@ -8,6 +8,7 @@
 
 // A docking bar whose client area is one tab window holding other bars as
 // tabs. Its caption follows the active tab; it goes away with its last tab.
+// The docking code reaches it as the bar's CKitTabHost.
 class CKitBaseTabbedBar : public CKitDockingControlBar, public CKitTabHost {
   DECLARE_DYNCREATE(CKitBaseTabbedBar)
  public:

@@ -1,5 +1,6 @@
 // Tabbed bars, outlook bar, tasks pane and toolbox: run-time classes and
-// what the tab windows ask of their tabbed bar; the docking wrapper.
+// what the tab windows ask of their tabbed bar; the docking wrapper; what
+// the tabs register with the docking code at start-up.
 #include "kitdockingcbwrapper.h"
 #include "kittabbedcontrolbar.h"
 #include "kittabbedtoolbar.h"

@@ -43,10 +43,16 @@ class TabLinksTest : public ::testing::Test {
     CRect a, b;
     CWnd *parentA, *parentB;
     INT_PTR bars;
-    bool operator==(const Places&) const = default;
   };
   Places PlacesOf(Pane* a, Pane* b) const {
     return {host_.Placed(a), host_.Placed(b), a->GetParent(), b->GetParent(), host_.manager().GetBars().GetCount()};
+  }
+  static void ExpectSame(const Places& now, const Places& before, DWORD style) {
+    EXPECT_EQ(now.a, before.a) << style;
+    EXPECT_EQ(now.b, before.b) << style;
+    EXPECT_EQ(now.parentA, before.parentA) << style;
+    EXPECT_EQ(now.parentB, before.parentB) << style;
+    EXPECT_EQ(now.bars, before.bars) << style;
   }
 
   kit::KitFrameHost host_{CSize(800, 600)};
@@ -70,7 +76,7 @@ TEST_F(TabLinksTest, WithoutTheTabsAPaneDroppedOnAnotherStaysWhereItIs) {
     EXPECT_FALSE(a->IsTabbed()) << style;
     EXPECT_FALSE(b->IsTabbed()) << style;
     EXPECT_EQ(a->GetParentTabbedBar(), nullptr) << style;
-    EXPECT_TRUE(PlacesOf(a.get(), b.get()) == before) << style;
+    ExpectSame(PlacesOf(a.get(), b.get()), before, style);
     KitGetTabLinks() = saved_;
   }
 }

@@ -99,4 +99,27 @@ class MenuImageSizeScope {
   CSize saved_;
 };
 
+// Selects a look by its class name for one test, as a program selects the
+// look it saved: the lower areas' tests name no look's class. The look
+// selected before comes back when the scope ends. Ok() is false, and
+// nothing changes, when no look of that name is linked in.
+//
+//   kit::LookScope look("CKitVisualManager2003");
+//   ASSERT_TRUE(look.Ok());
+class LookScope {
+ public:
+  explicit LookScope(const char* className);
+  ~LookScope();
+  LookScope(const LookScope&) = delete;
+  LookScope& operator=(const LookScope&) = delete;
+
+  bool Ok() const { return look_ != nullptr; }
+  // The class selected, null when there is none of that name.
+  CRuntimeClass* look() const { return look_; }
+
+ private:
+  CRuntimeClass* saved_ = nullptr;
+  CRuntimeClass* look_ = nullptr;
+};
+
 }  // namespace kit

@@ -2,6 +2,7 @@
 #include "kittesting.h"
 
 #include "kitglobals.h"
+#include "kitvisualmanager.h"
 
 #include <cstdio>
 #include <cstring>
@@ -138,6 +139,17 @@ MenuFontScope::MenuFontScope(const char* face, LONG height, BYTE charset) {
 MenuFontScope::~MenuFontScope() {
   ::SystemParametersInfo(SPI_SETNONCLIENTMETRICS, sizeof(saved_), &saved_, 0);
   globalData.UpdateFonts();
+}
+
+LookScope::LookScope(const char* className) : saved_(CKitVisualManager::GetDefaultManager()) {
+  CRuntimeClass* cls = CRuntimeClass::FromName(className);
+  if (cls == nullptr || !cls->IsDerivedFrom(RUNTIME_CLASS(CKitVisualManager))) return;
+  look_ = cls;
+  CKitVisualManager::SetDefaultManager(look_);
+}
+
+LookScope::~LookScope() {
+  if (look_ != nullptr) CKitVisualManager::SetDefaultManager(saved_);
 }
 
 }  // namespace kit

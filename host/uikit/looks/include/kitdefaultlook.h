@@ -122,4 +122,24 @@ class CKitDefaultLook : public CKitVisualManager {
   COLORREF GetControlLightColor() override;
   int GetShowAllMenuItemsHeight(CDC* pDC, const CSize& sizeDefault) override;
   void OnDrawShowAllMenuItems(CDC* pDC, CRect rect, ButtonState state) override;
+
+ protected:
+  // What every look draws of a tasks group's caption once it has filled the
+  // background (and a toolbox's expanding box): the group's icon at the
+  // bottom left, and the name in bold from the pane's (else this look's)
+  // indent and top offset, clear of the collapse square on the right, which
+  // is as wide as the caption is high. The looks differ only in these:
+  struct TasksCaptionText {
+    COLORREF clrText = 0;
+    int nIconLeft = 0;          // after an icon the name starts this far in, plus the icon and a gap of 5
+    UINT nFormat = 0;           // with DT_SINGLELINE | DT_VCENTER
+    BOOL bNarrowHidesName = FALSE;  // a caption too narrow for the gap shows no name (else across it all)
+  };
+  // Answers whether the caption takes the collapse arrow: it can collapse and
+  // has a name.
+  BOOL DrawTasksGroupCaptionText(CDC* pDC, CKitTasksGroup* pGroup, const CRect& rectCaption, BOOL bCanCollapse,
+                                 const TasksCaptionText& text);
+  // The collapse arrow with its top-left corner at ptGlyph: down while the
+  // group is collapsed, up while it is open.
+  static void DrawTasksGroupCollapseArrow(CDC* pDC, const CKitTasksGroup* pGroup, CPoint ptGlyph);
 };

@@ -67,37 +67,16 @@ void CKitDefaultLook::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pGroup, 
     pDC->FillSolidRect(rect, pGroup->m_bSpecial ? globalData.clrHilite : globalData.clrBarFace);
   }
 
-  const bool hasIcon = pGroup->m_hIcon != nullptr && pGroup->m_sizeIcon.cx < rect.Width() - rect.Height();
-  if (hasIcon) {
-    pDC->DrawState(CPoint(rect.left + 1, rect.bottom - pGroup->m_sizeIcon.cy), pGroup->m_sizeIcon,
-                   pGroup->m_hIcon, DSS_NORMAL);
-  }
-
-  CFont* oldFont = pDC->SelectObject(&globalData.fontBold);
-  const int oldMode = pDC->SetBkMode(TRANSPARENT);
-  COLORREF text;
+  TasksCaptionText text;
+  text.nIconLeft = 1;
   if (toolbox) {
-    text = globalData.clrWindow;
+    text.clrText = globalData.clrWindow;
   } else {
-    text = bIsHighlighted && bCanCollapse ? pGroup->m_clrTextHot : pGroup->m_clrText;
-    if (text == (COLORREF)-1) text = pGroup->m_bSpecial ? globalData.clrWindow : globalData.clrWindowText;
+    text.clrText = bIsHighlighted && bCanCollapse ? pGroup->m_clrTextHot : pGroup->m_clrText;
+    if (text.clrText == (COLORREF)-1)
+      text.clrText = pGroup->m_bSpecial ? globalData.clrWindow : globalData.clrWindowText;
   }
-  const COLORREF oldText = pDC->SetTextColor(text);
-
-  const CKitTasksPane* pane = pGroup->m_pPane;
-  const int indent = PaneMetric(pane ? pane->GetCaptionTextIndent() : -1, m_nGroupCaptionHorzOffset);
-  const int vert = PaneMetric(pane ? pane->GetCaptionTextTop() : -1, m_nGroupCaptionVertOffset);
-  CRect textRect = rect;
-  textRect.left = hasIcon ? rect.left + 1 + pGroup->m_sizeIcon.cx + 5 : rect.left + indent;
-  textRect.top += vert;
-  const int rightGap = bCanCollapse ? rect.Height() : indent;
-  if (textRect.right - rightGap > textRect.left) textRect.right -= rightGap;
-  pDC->DrawText(pGroup->m_strName, textRect, DT_SINGLELINE | DT_VCENTER);
-  pDC->SetTextColor(oldText);
-  pDC->SetBkMode(oldMode);
-  pDC->SelectObject(oldFont);
-
-  if (!bCanCollapse || pGroup->m_strName.IsEmpty()) return;
+  if (!DrawTasksGroupCaptionText(pDC, pGroup, rect, bCanCollapse, text)) return;
   // The collapse button sits in the last caption-high square on the right.
   const CSize glyph = CMenuImages::Size();
   CRect square(rect.right - rect.Height(), rect.top, rect.right, rect.bottom);
@@ -111,8 +90,38 @@ void CKitDefaultLook::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pGroup, 
     frame.IntersectRect(frame, rect);
     pDC->Draw3dRect(frame, globalData.clrWindow, globalData.clrBarShadow);
   }
-  CMenuImages::Draw(pDC, pGroup->m_bCollapsed ? CMenuImages::GlyphArrowDown : CMenuImages::GlyphArrowUp,
-                    button.TopLeft(), CMenuImages::GlyphBlack);
+  DrawTasksGroupCollapseArrow(pDC, pGroup, button.TopLeft());
+}
+
+BOOL CKitDefaultLook::DrawTasksGroupCaptionText(CDC* pDC, CKitTasksGroup* pGroup, const CRect& rectCaption,
+                                                BOOL bCanCollapse, const TasksCaptionText& text) {
+  const CSize icon = pGroup->m_sizeIcon;
+  const bool hasIcon = pGroup->m_hIcon != nullptr && icon.cx < rectCaption.Width() - rectCaption.Height();
+  if (hasIcon)
+    pDC->DrawState(CPoint(rectCaption.left + 1, rectCaption.bottom - icon.cy), icon, pGroup->m_hIcon, DSS_NORMAL);
+
+  CFont* oldFont = pDC->SelectObject(&globalData.fontBold);
+  const int oldMode = pDC->SetBkMode(TRANSPARENT);
+  const COLORREF oldText = pDC->SetTextColor(text.clrText);
+  const CKitTasksPane* pane = pGroup->m_pPane;
+  const int indent = PaneMetric(pane ? pane->GetCaptionTextIndent() : -1, m_nGroupCaptionHorzOffset);
+  CRect textRect = rectCaption;
+  textRect.left += hasIcon ? text.nIconLeft + icon.cx + 5 : indent;
+  textRect.top += PaneMetric(pane ? pane->GetCaptionTextTop() : -1, m_nGroupCaptionVertOffset);
+  const int rightGap = bCanCollapse ? rectCaption.Height() : indent;
+  if (textRect.right - rightGap > textRect.left)
+    textRect.right -= rightGap;
+  else if (text.bNarrowHidesName)
+    textRect.right = textRect.left;
+  pDC->DrawText(pGroup->m_strName, textRect, DT_SINGLELINE | DT_VCENTER | text.nFormat);
+  pDC->SetTextColor(oldText);
+  pDC->SetBkMode(oldMode);
+  pDC->SelectObject(oldFont);
+  return bCanCollapse && !pGroup->m_strName.IsEmpty();
+}
+
+void CKitDefaultLook::DrawTasksGroupCollapseArrow(CDC* pDC, const CKitTasksGroup* pGroup, CPoint ptGlyph) {
+  CMenuImages::Draw(pDC, pGroup->m_bCollapsed ? CMenuImages::GlyphArrowDown : CMenuImages::GlyphArrowUp, ptGlyph);
 }
 
 void CKitDefaultLook::OnDrawTasksGroupAreaBorder(CDC* pDC, CRect rect, BOOL bSpecial, BOOL bNoTitle) {

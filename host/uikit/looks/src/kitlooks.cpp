@@ -9,6 +9,8 @@
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kittoolbars.h"
+#include "kitvisualmanager2003.h"
+#include "kitvisualmanagerxp.h"
 
 namespace {
 
@@ -56,6 +58,9 @@ void RedrawAll() {
 }
 
 }  // namespace
+
+extern "C" CRuntimeClass* const g_kitLooks[] = {RUNTIME_CLASS(CKitDefaultLook), RUNTIME_CLASS(CKitVisualManagerXP),
+                                                 RUNTIME_CLASS(CKitVisualManager2003), nullptr};
 
 extern "C" void KitInstallLooks() {
   KitVisualManagerLinks& links = KitGetVisualManagerLinks();

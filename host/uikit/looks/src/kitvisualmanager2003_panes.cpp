@@ -309,8 +309,6 @@ void CKitVisualManager2003::OnFillTasksGroupInterior(CDC* pDC, CRect rect, BOOL 
     FG(pDC, rect, m_clrGroupAreaB, m_clrGroupAreaA, TRUE);
 }
 
-static int PaneMetric(int value, int fallback) { return value == -1 ? fallback : value; }
-
 void CKitVisualManager2003::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pGroup, BOOL bIsHighlighted,
                                                     BOOL bIsSelected, BOOL bCanCollapse) {
   if (IsLowColor())
@@ -348,30 +346,17 @@ void CKitVisualManager2003::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pG
     pDC->RestoreDC(saved);
   }
 
-  const bool hasIcon = pGroup->m_hIcon && pGroup->m_sizeIcon.cx < caption.Width() - caption.Height();
-  if (hasIcon)
-    pDC->DrawState(CPoint(caption.left + 1, caption.bottom - pGroup->m_sizeIcon.cy), pGroup->m_sizeIcon,
-                   pGroup->m_hIcon, DSS_NORMAL);
-
-  CFont* oldFont = pDC->SelectObject(&globalData.fontBold);
-  const int oldMode = pDC->SetBkMode(TRANSPARENT);
-  COLORREF text = globalData.clrBarText;
+  TasksCaptionText text;
+  text.clrText = globalData.clrBarText;
   if (!toolbox) {
-    text = (bCanCollapse && bIsHighlighted) ? pGroup->m_clrTextHot : pGroup->m_clrText;
-    if (text == kNone) text = pGroup->m_bSpecial ? m_clrGroupBorder : globalData.clrHilite;
+    text.clrText = (bCanCollapse && bIsHighlighted) ? pGroup->m_clrTextHot : pGroup->m_clrText;
+    if (text.clrText == kNone) text.clrText = pGroup->m_bSpecial ? m_clrGroupBorder : globalData.clrHilite;
   }
-  const COLORREF oldText = pDC->SetTextColor(text);
-  const int indent = PaneMetric(pane ? pane->GetCaptionTextIndent() : -1, m_nGroupCaptionHorzOffset);
-  CRect textRect = caption;
-  textRect.left += hasIcon ? pGroup->m_sizeIcon.cx + 5 : indent;
-  textRect.top += PaneMetric(pane ? pane->GetCaptionTextTop() : -1, m_nGroupCaptionVertOffset);
-  textRect.right = std::max(textRect.left, textRect.right - (bCanCollapse ? caption.Height() : indent));
-  pDC->DrawText(pGroup->m_strName, textRect, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
-  pDC->SetTextColor(oldText);
-  pDC->SetBkMode(oldMode);
-  pDC->SelectObject(oldFont);
-
-  if (!bCanCollapse || pGroup->m_strName.IsEmpty()) return;
+  text.nFormat = DT_END_ELLIPSIS;
+  text.bNarrowHidesName = TRUE;
+  if (!DrawTasksGroupCaptionText(pDC, pGroup, caption, bCanCollapse, text)) return;
+  // The collapse button is centred in the last caption-high square on the
+  // right, rounded towards its right and bottom.
   const CSize glyph = CMenuImages::Size();
   const int h = caption.Height();
   CRect cell(CPoint(std::max(static_cast<int>(caption.left), static_cast<int>(caption.right) - (h + 1) / 2 - (glyph.cx + 1) / 2),
@@ -383,8 +368,7 @@ void CKitVisualManager2003::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pG
     pDC->Draw3dRect(cell, globalData.clrWindow, globalData.clrBarShadow);
     pDC->SelectObject(oldBrush);
   }
-  CMenuImages::Draw(pDC, pGroup->m_bCollapsed ? CMenuImages::GlyphArrowDown : CMenuImages::GlyphArrowUp,
-                    cell.TopLeft());
+  DrawTasksGroupCollapseArrow(pDC, pGroup, cell.TopLeft());
 }
 
 void CKitVisualManager2003::OnDrawTask(CDC* pDC, CKitTask* pTask, CImageList* pIcons, BOOL bIsHighlighted,

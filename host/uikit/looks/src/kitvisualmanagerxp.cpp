@@ -941,36 +941,15 @@ void CKitVisualManagerXP::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pGro
     }
   }
 
-  const bool hasIcon = pGroup->m_hIcon && pGroup->m_sizeIcon.cx < caption.Width() - caption.Height();
-  if (hasIcon)
-    pDC->DrawState(CPoint(caption.left + 1, caption.bottom - pGroup->m_sizeIcon.cy), pGroup->m_sizeIcon,
-                   pGroup->m_hIcon, DSS_NORMAL);
-
-  COLORREF text;
+  TasksCaptionText text;
   if (toolbox && !globalData.bIsBlackHighContrast) {
-    text = globalData.clrWindow;
+    text.clrText = globalData.clrWindow;
   } else {
-    text = (bCanCollapse && bIsHighlighted) ? pGroup->m_clrTextHot : pGroup->m_clrText;
-    if (text == (COLORREF)-1) text = globalData.clrWindowText;
+    text.clrText = (bCanCollapse && bIsHighlighted) ? pGroup->m_clrTextHot : pGroup->m_clrText;
+    if (text.clrText == (COLORREF)-1) text.clrText = globalData.clrWindowText;
   }
-  CFont* oldFont = pDC->SelectObject(&globalData.fontBold);
-  const int oldMode = pDC->SetBkMode(TRANSPARENT);
-  const COLORREF oldText = pDC->SetTextColor(text);
-  const int indent = pane && pane->GetCaptionTextIndent() != -1 ? pane->GetCaptionTextIndent()
-                                                                     : m_nGroupCaptionHorzOffset;
-  const int vert = pane && pane->GetCaptionTextTop() != -1 ? pane->GetCaptionTextTop()
-                                                                   : m_nGroupCaptionVertOffset;
-  CRect label = caption;
-  label.left += hasIcon ? pGroup->m_sizeIcon.cx + 5 : indent;
-  label.top += vert;
-  const int gap = bCanCollapse ? caption.Height() : indent;
-  if (label.right - gap > label.left) label.right -= gap;
-  pDC->DrawText(pGroup->m_strName, label, DT_SINGLELINE | DT_VCENTER);
-  pDC->SetTextColor(oldText);
-  pDC->SetBkMode(oldMode);
-  pDC->SelectObject(oldFont);
-
-  if (!bCanCollapse || pGroup->m_strName.IsEmpty()) return;
+  if (!DrawTasksGroupCaptionText(pDC, pGroup, caption, bCanCollapse, text)) return;
+  // The collapse button sits in the caption's bottom right corner.
   const CSize glyph = CMenuImages::Size();
   if (caption.Width() < glyph.cx || caption.Height() < glyph.cy) return;
   const CRect button(caption.right - glyph.cx, caption.bottom - glyph.cy, caption.right, caption.bottom);
@@ -981,8 +960,7 @@ void CKitVisualManagerXP::OnDrawTasksGroupCaption(CDC* pDC, CKitTasksGroup* pGro
     pDC->SelectObject(oldBrush);
     pDC->SelectObject(oldPen);
   }
-  CMenuImages::Draw(pDC, pGroup->m_bCollapsed ? CMenuImages::GlyphArrowDown : CMenuImages::GlyphArrowUp,
-                    button.TopLeft());
+  DrawTasksGroupCollapseArrow(pDC, pGroup, button.TopLeft());
 }
 
 void CKitVisualManagerXP::OnDrawTask(CDC* pDC, CKitTask* pTask, CImageList* pIcons, BOOL bIsHighlighted, BOOL) {

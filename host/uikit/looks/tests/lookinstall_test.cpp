@@ -1,6 +1,6 @@
 // What the looks install under the visual manager's contract at start-up:
-// the default look as the unselected look, and the docking area's part of a
-// new look and of a change of look.
+// the default look as the unselected look, every look selectable by its
+// name, and the docking area's part of a new look and of a change of look.
 #include <gtest/gtest.h>
 #include <win/testsandbox.h>
 
@@ -9,6 +9,7 @@
 #include "kitdefaultlook.h"
 #include "kitdocking.h"
 #include "kitdockmanager.h"
+#include "kitlooks.h"
 #include "kitvisualmanager2003.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{800, 600});
@@ -62,6 +63,17 @@ TEST_F(LookInstallTest, TheDefaultLookIsWhatNoSelectionMakes) {
     ASSERT_NE(vm, nullptr);
     EXPECT_EQ(vm->GetRuntimeClass(), c.made);
     EXPECT_EQ(VM::GetInstance(), vm);
+  }
+}
+
+// A look selected by its class name is made as the one selected by its class.
+TEST_F(LookInstallTest, EveryLookIsSelectableByName) {
+  for (CRuntimeClass* const* look = g_kitLooks; *look != nullptr; ++look) {
+    SCOPED_TRACE((*look)->m_lpszClassName);
+    CRuntimeClass* named = CRuntimeClass::FromName((*look)->m_lpszClassName);
+    ASSERT_EQ(named, *look);
+    VM::SetDefaultManager(named);
+    EXPECT_EQ(VM::GetInstance()->GetRuntimeClass(), *look);
   }
 }
 

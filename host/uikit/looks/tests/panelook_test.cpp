@@ -14,6 +14,8 @@
 #include "kittabs.h"
 #include "kittesting.h"
 #include "kitdefaultlook.h"
+#include "kitvisualmanager2003.h"
+#include "kitvisualmanagerxp.h"
 
 namespace {
 
@@ -315,6 +317,53 @@ TEST_F(PaneLookTest, TasksGroupCaptionColours) {
     EXPECT_EQ(texts[0].args[0], vm_.m_nGroupCaptionHorzOffset);
     EXPECT_EQ(texts[0].args[1], vm_.m_nGroupCaptionVertOffset);
     EXPECT_EQ(texts[0].get("color"), Hex(c.text));
+  }
+}
+
+// The looks share the drawing of a group caption's name and differ only in
+// where it goes: after an icon (the default look leaves one pixel more), and
+// in a caption too narrow for the collapse square (the default and flat
+// looks write across all of it, the soft-gradient look writes nothing and
+// shortens a long name with an ellipsis).
+TEST_F(PaneLookTest, TasksGroupCaptionNameWhereEachLookPutsIt) {
+  CKitVisualManagerXP xp(TRUE);
+  CKitVisualManager2003 soft;
+  CKitTasksPane pane;
+  HICON icon = ::LoadIcon(nullptr, IDI_APPLICATION);
+  ASSERT_NE(icon, nullptr);
+  constexpr long kLine = DT_SINGLELINE | DT_VCENTER;
+  struct Case {
+    const char* what;
+    CKitVisualManager* look;
+    BOOL withIcon;
+    CRect caption;
+    long left, right, format;
+  } cases[] = {
+      // Indents of 13, 0 and 3 on the left, and as much on the right when
+      // the group cannot collapse.
+      {"default, icon", &vm_, TRUE, CRect(0, 0, 160, 24), 22, 147, kLine},
+      {"flat, icon", &xp, TRUE, CRect(0, 0, 160, 24), 21, 160, kLine},
+      {"soft gradient, icon", &soft, TRUE, CRect(0, 0, 160, 24), 21, 157, kLine | DT_END_ELLIPSIS},
+      {"default, narrow", &vm_, FALSE, CRect(0, 0, 20, 24), 13, 20, kLine},
+      {"flat, narrow", &xp, FALSE, CRect(0, 0, 20, 24), 0, 20, kLine},
+      {"soft gradient, narrow", &soft, FALSE, CRect(0, 0, 20, 24), 3, 3, kLine | DT_END_ELLIPSIS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CKitTasksGroup group;
+    group.m_pPane = &pane;
+    group.m_strName = "Group";
+    group.m_rectCaption = c.caption;
+    group.m_hIcon = c.withIcon ? icon : nullptr;
+    group.m_sizeIcon = CSize(16, 16);
+    kit::MemDC dc(160, 24, kPaper);
+    // Collapsible only when narrow: the square on the right takes 24 pixels.
+    c.look->OnDrawTasksGroupCaption(&dc.cdc(), &group, FALSE, FALSE, !c.withIcon);
+    const auto texts = dc.recorder().find("DrawText");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].args[0], c.left);
+    EXPECT_EQ(texts[0].args[2], c.right);
+    EXPECT_EQ(texts[0].args[4], c.format);
   }
 }
 

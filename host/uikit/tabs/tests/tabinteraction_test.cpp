@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "kittabwnd.h"
-#include "kitvisualmanager2003.h"
+#include "kittesting.h"
+#include "kitvisualmanager.h"
 #include "tabtestkit.h"
 
 namespace {
@@ -85,7 +86,9 @@ TEST_F(TabInteractionTest, HotTracking) {
   Move(At(tabs, 2));
   EXPECT_FALSE(tabs.m_bHighLightTabs) << "the default look";
   EXPECT_EQ(::GetCapture(), nullptr);
-  CKitVisualManager::SetDefaultManager(RUNTIME_CLASS(CKitVisualManager2003));
+  // A look that lights raised tabs.
+  kit::LookScope look("CKitVisualManager2003");
+  ASSERT_TRUE(look.Ok());
   // On the strip past the last tab: no tab under the mouse.
   CPoint client = At(tabs, 2);
   tabs.ScreenToClient(&client);
@@ -102,7 +105,6 @@ TEST_F(TabInteractionTest, HotTracking) {
   Move(away);
   EXPECT_EQ(tabs.GetHighlightedTab(), -1);
   EXPECT_EQ(::GetCapture(), nullptr);
-  CKitVisualManager::SetDefaultManager(nullptr);
 }
 
 // Dragging the active tab across wider neighbours swaps it along; the cursor

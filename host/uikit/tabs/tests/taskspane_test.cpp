@@ -17,7 +17,8 @@
 #include "kitregistrykit.h"
 #include "kittaskspane.h"
 #include "kittoolbarkit.h"
-#include "kitvisualmanager2003.h"
+#include "kittesting.h"
+#include "kitvisualmanager.h"
 #include "tabtestkit.h"
 
 namespace {
@@ -817,12 +818,12 @@ TEST_F(TasksPaneTest, FloatingFrameShowsTheNavigationWithPages) {
   };
   auto buttonPixels = [&](const char* title) { return pixelsIn(title, buttons); };
   ASSERT_NE(pixelsIn("", caption), pixelsIn("WWWWWWWWWWWWWWWW", caption)) << "the title shows";
-  for (CRuntimeClass* look : {RUNTIME_CLASS(CKitVisualManager), RUNTIME_CLASS(CKitVisualManager2003)}) {
-    SCOPED_TRACE(look->m_lpszClassName);
-    CKitVisualManager::SetDefaultManager(look);
+  for (const char* name : {"CKitVisualManager", "CKitVisualManager2003"}) {
+    SCOPED_TRACE(name);
+    kit::LookScope look(name);
+    ASSERT_TRUE(look.Ok());
     EXPECT_EQ(buttonPixels(""), buttonPixels("WWWWWWWWWWWWWWWW"));
   }
-  CKitVisualManager::SetDefaultManager(nullptr);
   floating->SetCaptionText("Floating");
   floating->SetActivePage(1);
   frame->SendMessage(WM_NCPAINT);

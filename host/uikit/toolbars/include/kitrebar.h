@@ -64,8 +64,10 @@ class CKitRebarState {
  public:
   // Every rebar among the frame's descendants, under
   // "<profile>ZIDRebar-<control id>": "RBI" (80 bytes per band) and "IDs".
+  // SaveState stores every rebar it can and answers FALSE when any of them
+  // could not be stored whole.
   static BOOL LoadState(const CString& strProfileName, CFrameWnd* pFrame);
-  static void SaveState(const CString& strProfileName, CFrameWnd* pFrame);
+  static BOOL SaveState(const CString& strProfileName, CFrameWnd* pFrame);
 
   // One band as the registry keeps it: twenty 32-bit fields.
   static constexpr UINT kRecordSize = 80;

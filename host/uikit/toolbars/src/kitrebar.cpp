@@ -240,10 +240,11 @@ LRESULT CKitReBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // ---------------------------------------------------------------- the saved bands
 
-void CKitRebarState::SaveState(const CString& strProfileName, CFrameWnd* pFrame) {
-  if (pFrame == nullptr) return;
+BOOL CKitRebarState::SaveState(const CString& strProfileName, CFrameWnd* pFrame) {
+  if (pFrame == nullptr) return FALSE;
+  BOOL result = TRUE;
   ForEachReBar(pFrame, [&](CKitReBar* rebar) {
-    return KitSaveRegistryState(KeyOf(strProfileName, rebar), [rebar](CKitRegistry& reg) {
+    const BOOL saved = KitSaveRegistryState(KeyOf(strProfileName, rebar), [rebar](CKitRegistry& reg) -> BOOL {
       const CKitReBarCtrlView control = rebar->GetReBarCtrl();
       const UINT count = control.GetBandCount();
       if (count == 0) return TRUE;
@@ -259,11 +260,14 @@ void CKitRebarState::SaveState(const CString& strProfileName, CFrameWnd* pFrame)
         band.fMask &= ~RBBIM_CHILD;
         Pack(band, records, i * kRecordSize);
       }
-      reg.Write("RBI", records.data(), static_cast<UINT>(records.size()));
-      reg.Write("IDs", ids.data(), static_cast<UINT>(ids.size()));
-      return TRUE;
-    }) != FALSE;
+      return reg.Write("RBI", records.data(), static_cast<UINT>(records.size())) &&
+             reg.Write("IDs", ids.data(), static_cast<UINT>(ids.size()));
+    });
+    // A rebar that could not be stored does not keep the others from it.
+    if (!saved) result = FALSE;
+    return true;
   });
+  return result;
 }
 
 BOOL CKitRebarState::LoadState(const CString& strProfileName, CFrameWnd* pFrame) {

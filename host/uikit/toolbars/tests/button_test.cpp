@@ -16,7 +16,7 @@
 #include "kitglobals.h"
 #include "kitpopupmenu.h"
 #include "kittesting.h"
-#include "kitvisualmanager2003.h"
+#include "kitvisualmanager.h"
 #include "menuimages.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{1024, 768});
@@ -552,8 +552,10 @@ TEST_F(KitButtonTest, DisabledTextIsEmbossed) {
 
 TEST_F(KitButtonTest, ThemedPushButtonThroughTheProvider) {
   kit::FakeThemeProvider theme;
-  CKitVisualManager::SetDefaultManager(RUNTIME_CLASS(CKitVisualManager2003));
-  ASSERT_TRUE(CKitVisualManager::GetInstance()->IsKindOf(RUNTIME_CLASS(CKitVisualManager2003)));
+  // A look that draws push buttons through the theme provider.
+  kit::LookScope look("CKitVisualManager2003");
+  ASSERT_TRUE(look.Ok());
+  ASSERT_TRUE(CKitVisualManager::GetInstance()->IsKindOf(look.look()));
   CKitButton::SetThemedDrawing(TRUE);
   CKitButton b;
   ASSERT_TRUE(b.Create("", WS_CHILD | WS_VISIBLE, CRect(150, 5, 190, 35), &dlg_, 3006));
@@ -574,7 +576,6 @@ TEST_F(KitButtonTest, ThemedPushButtonThroughTheProvider) {
     }
   }
   b.DestroyWindow();
-  CKitVisualManager::SetDefaultManager(nullptr);
   CKitButton::SetThemedDrawing(FALSE);
 }
 

@@ -15,8 +15,7 @@
 #include "kitmenubar.h"
 #include "kitpopupmenu.h"
 #include "kitvisualmanager.h"
-#include "kitvisualmanager2003.h"
-#include "kitvisualmanagerxp.h"
+#include "kittesting.h"
 
 // Brings in the X headers, which come after the framework's.
 #include "guitestkit.h"
@@ -128,10 +127,10 @@ TEST(MenuGui, WithAMenuOpenThePointerOnAnotherTitleOpensThatMenuInEveryLook) {
 #ifndef NV_HAVE_XTEST
   GTEST_SKIP() << "the pointer needs the XTEST extension (libxtst-dev)";
 #else
-  for (CRuntimeClass* look : {RUNTIME_CLASS(CKitVisualManager), RUNTIME_CLASS(CKitVisualManagerXP),
-                              RUNTIME_CLASS(CKitVisualManager2003)}) {
-    SCOPED_TRACE(look->m_lpszClassName);
-    CKitVisualManager::SetDefaultManager(look);
+  for (const char* name : {"CKitVisualManager", "CKitVisualManagerXP", "CKitVisualManager2003"}) {
+    SCOPED_TRACE(name);
+    kit::LookScope look(name);
+    ASSERT_TRUE(look.Ok());
     auto* frame = new Frame;
     ASSERT_TRUE(frame->Create(nullptr, "Menu follows", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(60, 60, 520, 300)));
     HMENU menu = ::CreateMenu();
@@ -190,7 +189,6 @@ TEST(MenuGui, WithAMenuOpenThePointerOnAnotherTitleOpensThatMenuInEveryLook) {
     frame->DestroyWindow();
     ::DestroyMenu(menu);
   }
-  CKitVisualManager::SetDefaultManager(nullptr);
 #endif
 }
 

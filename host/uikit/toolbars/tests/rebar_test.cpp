@@ -1,7 +1,8 @@
 // The rebar on the platform's rebar control: bands for bars, a hidden bar
 // hides its band and RB_SHOWBAND shows the bar again, and the saved band
 // state: bands swapped by their stored ids, a changed band count and a cut
-// record left alone, fixed widths that stay over save and load cycles.
+// record left alone, fixed widths that stay over save and load cycles, and
+// a refused write that fails the save.
 #include <gtest/gtest.h>
 #include <win/testing.h>
 #include <win/testsandbox.h>
@@ -10,6 +11,7 @@
 
 #include "kitrebar.h"
 #include "kitregistry.h"
+#include "kitregistrykit.h"
 #include "kittoolbarkit.h"
 
 namespace {
@@ -155,6 +157,37 @@ TEST_F(RebarTest, FixedWidthsStayOverSessions) {
     CKitRebarState::SaveState(kProfile, frame_);
     EXPECT_EQ(Value("RBI"), first) << "session " << session;
   }
+}
+
+// A value the registry refuses to store is a failed save, whichever of the
+// two it is; a rebar that could not be stored leaves the next one of the
+// frame stored all the same.
+TEST_F(RebarTest, ARefusedWriteFailsTheSave) {
+  EXPECT_TRUE(CKitRebarState::SaveState(kProfile, frame_));
+  for (const char* name : {"RBI", "IDs"}) {
+    SCOPED_TRACE(name);
+    DeleteState();
+    kit::RefusedValues refused({name});
+    EXPECT_FALSE(CKitRebarState::SaveState(kProfile, frame_));
+  }
+
+  CKitReBar other;
+  ASSERT_TRUE(other.Create(frame_, RBS_BANDBORDERS, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_REBAR + 1));
+  CStatic band;
+  ASSERT_TRUE(band.Create("other", WS_CHILD | WS_VISIBLE, CRect(0, 0, 60, 20), &other, 9));
+  ASSERT_TRUE(other.AddBar(&band));
+  CString otherKey;
+  otherKey.Format("%sZIDRebar-%d", kProfile, other.GetDlgCtrlID());
+  DeleteState();
+  {
+    kit::RefusedValues refused({"RBI"}, 1);
+    EXPECT_FALSE(CKitRebarState::SaveState(kProfile, frame_));
+  }
+  const bool mineStored = !Value("RBI").empty();
+  const bool otherStored = kit::ReadValue(otherKey, "RBI").size() == CKitRebarState::kRecordSize;
+  EXPECT_NE(mineStored, otherStored) << "one rebar refused, the other stored";
+  band.DestroyWindow();
+  other.DestroyWindow();
 }
 
 }  // namespace

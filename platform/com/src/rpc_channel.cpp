@@ -20,9 +20,8 @@
 #include <map>
 #include <thread>
 
+#include "com_control.h"
 #include "rpc.h"
-
-#include <com/lane_testing.h>
 
 namespace nv::com::detail {
 
@@ -2137,12 +2136,14 @@ nv::com::detail::ConnPtr ProxyConnection(IUnknown* p) {
 }
 }  // namespace
 
-extern "C" NVAPI ULONG WINAPI NvComProxyDoorbells(IUnknown* p) {
+namespace nv::com::control {
+
+ULONG ProxyDoorbells(IUnknown* p) {
   const nv::com::detail::ConnPtr c = ProxyConnection(p);
   return c ? static_cast<ULONG>(c->DoorbellsRung()) : 0;
 }
 
-extern "C" NVAPI ULONG WINAPI NvComProxyDoorbellsWaiting(IUnknown* p) {
+ULONG ProxyDoorbellsWaiting(IUnknown* p) {
   const nv::com::detail::ConnPtr c = ProxyConnection(p);
   int n = 0;
   // Over a lane the socket carries nothing but doorbells.
@@ -2150,7 +2151,9 @@ extern "C" NVAPI ULONG WINAPI NvComProxyDoorbellsWaiting(IUnknown* p) {
   return static_cast<ULONG>(n);
 }
 
-extern "C" NVAPI BOOL WINAPI NvComProxyUsesLane(IUnknown* p) {
+BOOL ProxyUsesLane(IUnknown* p) {
   const nv::com::detail::ConnPtr c = ProxyConnection(p);
   return c && c->HasLane() ? TRUE : FALSE;
 }
+
+}  // namespace nv::com::control

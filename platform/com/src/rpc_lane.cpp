@@ -13,9 +13,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "com_control.h"
 #include "rpc.h"
-
-#include <com/lane_testing.h>
 
 namespace nv::com::detail {
 
@@ -269,10 +268,14 @@ void Lane::WakeAll() {
 
 }  // namespace nv::com::detail
 
-extern "C" NVAPI void WINAPI NvComUseLanes(BOOL use) {
+namespace nv::com::control {
+
+void UseLanes(BOOL use) {
   nv::com::detail::g_lanesEnabled.store(use != FALSE, std::memory_order_relaxed);
 }
 
-extern "C" NVAPI void WINAPI NvComStallAfterDoorbells(BOOL stall) {
+void StallAfterDoorbells(BOOL stall) {
   nv::com::detail::g_stallAfterDoorbells.store(stall != FALSE, std::memory_order_relaxed);
 }
+
+}  // namespace nv::com::control

@@ -5,6 +5,7 @@
 #include "controls_test_support.h"
 
 #include <win/gdisurface.h>
+#include <win/gditest.h>
 
 #include <algorithm>
 #include <map>

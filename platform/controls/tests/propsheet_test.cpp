@@ -3,6 +3,7 @@
 // together), a sheet as a child window, and the page keys.
 #include "controls_test_support.h"
 
+#include <win/dialogtest.h>
 #include <win/testing.h>
 
 #include <functional>

@@ -5,6 +5,7 @@
 
 #include <win/commctrl_customdraw.h>
 #include <win/gdisurface.h>
+#include <win/gditest.h>
 
 #include <cstring>
 #include <map>

@@ -9,6 +9,7 @@
 
 #include <win/mutex.h>
 
+#include "core_control.h"
 #include "kernel_internal.h"
 
 namespace nv {
@@ -158,7 +159,11 @@ void UnixFromFileTime(const FILETIME& ft, int64_t* sec, long* nsec) {
 
 using namespace nv;
 
-extern "C" void WINAPI NvClockSetManual(BOOL manual) {
+extern "C" BOOL WINAPI NvClockIsManual(void) { return C().manual.load(std::memory_order_acquire) ? TRUE : FALSE; }
+
+namespace nv::core::control {
+
+void ClockSetManual(BOOL manual) {
   ClockState& c = C();
   {
     MutexLock lock(c.mu);
@@ -173,15 +178,13 @@ extern "C" void WINAPI NvClockSetManual(BOOL manual) {
   ClockMoved();
 }
 
-extern "C" BOOL WINAPI NvClockIsManual(void) { return C().manual.load(std::memory_order_acquire) ? TRUE : FALSE; }
-
-extern "C" void WINAPI NvClockAdvance(ULONGLONG milliseconds) {
+void ClockAdvance(ULONGLONG milliseconds) {
   if (!C().manual.load()) return;
   C().manualMs.fetch_add(milliseconds);
   ClockMoved();
 }
 
-extern "C" void WINAPI NvClockSetTicks(ULONGLONG milliseconds) {
+void ClockSetTicks(ULONGLONG milliseconds) {
   ClockState& c = C();
   if (!c.manual.load()) return;
   {
@@ -194,13 +197,15 @@ extern "C" void WINAPI NvClockSetTicks(ULONGLONG milliseconds) {
   ClockMoved();
 }
 
-extern "C" void WINAPI NvClockSetSystemTime(const FILETIME* utc) {
+void ClockSetSystemTime(const FILETIME* utc) {
   ClockState& c = C();
   if (!utc || !c.manual.load()) return;
   MutexLock lock(c.mu);
   c.wallBase = ToU64(*utc);
   c.tickBase = c.manualMs.load();
 }
+
+}  // namespace nv::core::control
 
 extern "C" ULONGLONG WINAPI GetTickCount64() { return Now(); }
 extern "C" DWORD WINAPI GetTickCount() { return static_cast<DWORD>(Now()); }

@@ -3,7 +3,7 @@
 #include <win/kernel.h>
 #include <win/kobject.h>
 #include <win/ksync.h>
-#include <win/testing.h>
+#include <win/clock.h>
 #include <win/kprovider.h>
 
 #include <condition_variable>

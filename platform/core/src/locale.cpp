@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core_control.h"
 #include "kernel_internal.h"
 #include <win/locale.h>
 
@@ -143,7 +144,7 @@ const LocaleTable* FromCLibrary() {
   // A locale with a built-in table keeps the table: its pictures are the
   // ones the system's users know ("M/d/yyyy" where the C library says
   // "%m/%d/%Y").
-  if (const LocaleTable* b = BuiltinLocale(name)) {
+  if (const LocaleTable* b = core::control::BuiltinLocale(name)) {
     freelocale(loc);
     return b;
   }
@@ -182,7 +183,7 @@ const LocaleTable* FromCLibrary() {
 
 const LocaleTable* Initial() {
   if (const char* n = getenv("NORVALE_LOCALE"); n && *n)
-    if (const LocaleTable* t = BuiltinLocale(n)) return t;
+    if (const LocaleTable* t = core::control::BuiltinLocale(n)) return t;
   if (const LocaleTable* t = FromCLibrary()) return t;
   return &EnUs();
 }
@@ -379,6 +380,10 @@ SYSTEMTIME FromTm(const struct tm& t) {
 
 }  // namespace
 
+const LocaleTable& CurrentLocale() { return *Current().load(std::memory_order_acquire); }
+
+namespace core::control {
+
 const LocaleTable* BuiltinLocale(const char* name) {
   if (!name) return nullptr;
   // "de-DE", "de_DE", "de_DE.UTF-8", "de_DE@euro" all name the same table.
@@ -389,8 +394,6 @@ const LocaleTable* BuiltinLocale(const char* name) {
   return nullptr;
 }
 
-const LocaleTable& CurrentLocale() { return *Current().load(std::memory_order_acquire); }
-
 void SetLocaleTable(const LocaleTable& table) {
   // Readers may hold the previous table: installed tables are kept for the
   // life of the process (a handful: start-up and tests).
@@ -400,6 +403,8 @@ void SetLocaleTable(const LocaleTable& table) {
   kept->push_back(std::make_unique<LocaleTable>(table));
   Current().store(kept->back().get(), std::memory_order_release);
 }
+
+}  // namespace core::control
 
 std::string FormatTime(const char* format, const struct tm& t) {
   std::string out;

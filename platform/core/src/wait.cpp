@@ -20,6 +20,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "core_control.h"
 #include "kernel_internal.h"
 
 namespace nv {
@@ -796,12 +797,14 @@ BOOL SignalThreadWake(DWORD threadId) {
 
 using namespace nv;
 
-extern "C" DWORD WINAPI NvClockTimedWaiters(void) {
+namespace nv::core::control {
+
+DWORD ClockTimedWaiters() {
   KernelLock lock(G().kernel);
   return static_cast<DWORD>(G().timed.size());
 }
 
-extern "C" BOOL WINAPI NvClockWaitForTimedWaiters(DWORD count, DWORD realTimeoutMs) {
+BOOL ClockWaitForTimedWaiters(DWORD count, DWORD realTimeoutMs) {
   Globals& g = G();
   std::unique_lock<std::mutex> lock(g.kernel);
   return g.timedChanged.wait_for(lock, std::chrono::milliseconds(realTimeoutMs),
@@ -809,6 +812,8 @@ extern "C" BOOL WINAPI NvClockWaitForTimedWaiters(DWORD count, DWORD realTimeout
              ? TRUE
              : FALSE;
 }
+
+}  // namespace nv::core::control
 
 extern "C" DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
   return Wait(1, &hHandle, 0, dwMilliseconds, 0);

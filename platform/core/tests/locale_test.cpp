@@ -1,6 +1,7 @@
 // Locale tables, date and time pictures, strftime codes, case mapping and the
 // run time's number texts.
 #include <win/kernel.h>
+#include <win/localetest.h>
 
 #include <gtest/gtest.h>
 

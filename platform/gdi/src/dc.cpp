@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "gdi_control.h"
 #include "gdi_internal.h"
 
 namespace nv::gdi {
@@ -732,35 +733,7 @@ BOOL WINAPI NvGdiSetDesktopSize(int cx, int cy) {
   return TRUE;
 }
 
-void WINAPI NvGdiSetScreenBitsPixel(int bpp) {
-  Desktop& d = desktop();
-  std::lock_guard<std::mutex> g(d.m);
-  d.bpp = bpp > 0 ? bpp : 32;
-}
-
 // ------------------------------------------------------------------ recorder
-BOOL WINAPI NvGdiAttachRecorder(HDC hdc, NvGdiRecorder* recorder) {
-  return withDC(hdc, FALSE, [recorder](DCObj& dc) {
-    dc.recorder = recorder;
-    return TRUE;
-  });
-}
-
-HDC WINAPI NvGdiCreateRecordingDC(int cx, int cy, NvGdiRecorder* recorder) {
-  uint32_t* bits = nullptr;
-  HBITMAP hbm = NvGdiCreateDib32(cx, cy, &bits);
-  if (!hbm) return nullptr;
-  std::memset(bits, 0xFF, static_cast<size_t>(cx) * static_cast<size_t>(cy) * 4);
-  HDC hdc = CreateCompatibleDC(nullptr);
-  SelectObject(hdc, hbm);
-  withDC(hdc, FALSE, [&](DCObj& dc) {
-    dc.ownsBitmap = true;
-    dc.recorder = recorder;
-    return TRUE;
-  });
-  return hdc;
-}
-
 }  // extern "C"
 
 // ------------------------------------------------------------------ NvGdiRecorder
@@ -830,3 +803,36 @@ std::string NvGdiCall::get(const std::string& key) const {
   }
   return std::string();
 }
+
+namespace nv::gdi::control {
+
+void SetScreenBitsPixel(int bpp) {
+  Desktop& d = desktop();
+  std::lock_guard<std::mutex> g(d.m);
+  d.bpp = bpp > 0 ? bpp : 32;
+}
+
+
+BOOL AttachRecorder(HDC hdc, NvGdiRecorder* recorder) {
+  return withDC(hdc, FALSE, [recorder](DCObj& dc) {
+    dc.recorder = recorder;
+    return TRUE;
+  });
+}
+
+HDC CreateRecordingDC(int cx, int cy, NvGdiRecorder* recorder) {
+  uint32_t* bits = nullptr;
+  HBITMAP hbm = NvGdiCreateDib32(cx, cy, &bits);
+  if (!hbm) return nullptr;
+  std::memset(bits, 0xFF, static_cast<size_t>(cx) * static_cast<size_t>(cy) * 4);
+  HDC hdc = CreateCompatibleDC(nullptr);
+  SelectObject(hdc, hbm);
+  withDC(hdc, FALSE, [&](DCObj& dc) {
+    dc.ownsBitmap = true;
+    dc.recorder = recorder;
+    return TRUE;
+  });
+  return hdc;
+}
+
+}  // namespace nv::gdi::control

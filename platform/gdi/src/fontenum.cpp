@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "gdi_control.h"
+
 namespace {
 
 std::string lower(const char* s) {
@@ -73,15 +75,6 @@ std::vector<Family> families() {
 
 extern "C" {
 
-NVAPI void WINAPI NvGdiHideFontFamily(LPCSTR face, BOOL hide) {
-  if (!face) return;
-  std::lock_guard<std::mutex> g(g_hiddenMutex);
-  if (hide)
-    hiddenFaces().insert(lower(face));
-  else
-    hiddenFaces().erase(lower(face));
-}
-
 NVAPI int WINAPI EnumFontFamiliesEx(HDC, LPLOGFONT lpLogfont, FONTENUMPROC lpProc, LPARAM lParam, DWORD) {
   if (!lpProc) return 0;
   std::string want = lpLogfont ? lower(std::string(lpLogfont->lfFaceName, strnlen(lpLogfont->lfFaceName, LF_FACESIZE)).c_str()) : "";
@@ -118,3 +111,16 @@ NVAPI int WINAPI EnumFontFamilies(HDC hdc, LPCSTR lpLogfont, FONTENUMPROC lpProc
 }
 
 }  // extern "C"
+
+namespace nv::gdi::control {
+
+void HideFontFamily(LPCSTR face, BOOL hide) {
+  if (!face) return;
+  std::lock_guard<std::mutex> g(g_hiddenMutex);
+  if (hide)
+    hiddenFaces().insert(lower(face));
+  else
+    hiddenFaces().erase(lower(face));
+}
+
+}  // namespace nv::gdi::control

@@ -1,4 +1,5 @@
 // The GDI object table, stock objects, system colours, pens and brushes, and GetObject.
+#include "gdi_control.h"
 #include "gdi_internal.h"
 
 #include <algorithm>
@@ -264,8 +265,6 @@ HGDIOBJ WINAPI GetStockObject(int i) {
   if (i < 0 || i > DC_PEN || i == 9) return nullptr;
   return stock().h[i];
 }
-
-DWORD WINAPI NvGdiObjectCount() { return objectCount(); }
 
 DWORD WINAPI GetObjectType(HGDIOBJ h) {
   ObjPtr o = getObject(h);
@@ -709,3 +708,9 @@ BOOL WINAPI PtInRect(const RECT* lprc, POINT pt) {
 }
 
 }  // extern "C"
+
+namespace nv::gdi::control {
+
+DWORD ObjectCount() { return objectCount(); }
+
+}  // namespace nv::gdi::control

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi_control.h"
 #include "gdi_internal.h"
 
 extern char** environ;
@@ -432,7 +433,7 @@ HDC createPrinterDC(LPCSTR device, LPCSTR port, const DEVMODE* pdm) {
     return nullptr;
   }
   HDC hdc = makePrinterDC(pdm, job);
-  if (hdc && sameText(job->device.c_str(), NV_PRINTER_RECORDER)) NvGdiAttachRecorder(hdc, g_printerRecorder.load());
+  if (hdc && sameText(job->device.c_str(), NV_PRINTER_RECORDER)) control::AttachRecorder(hdc, g_printerRecorder.load());
   return hdc;
 }
 
@@ -456,8 +457,6 @@ HDC NvGdiCreatePrinterDC(const DEVMODE* pdm, std::shared_ptr<NvPrintSink> sink) 
   job->device = pdm && pdm->dmDeviceName[0] ? pdm->dmDeviceName : NV_PRINTER_PDF;
   return makePrinterDC(pdm, std::move(job));
 }
-
-void NvGdiSetPrinterRecorder(NvGdiRecorder* recorder) { g_printerRecorder = recorder; }
 
 extern "C" {
 
@@ -598,3 +597,9 @@ int WINAPI AbortDoc(HDC hdc) {
 }
 
 }  // extern "C"
+
+namespace nv::gdi::control {
+
+void SetPrinterRecorder(NvGdiRecorder* recorder) { g_printerRecorder = recorder; }
+
+}  // namespace nv::gdi::control

@@ -1,6 +1,8 @@
 // The raster core: brushes resolved for a DC, clipped span painting, and pen rasterisation.
 #include "raster.h"
 
+#include "gdi_control.h"
+
 #include <atomic>
 #include <cmath>
 
@@ -391,6 +393,10 @@ void DirectLines::line(int x0, int y0, int x1, int y1, bool includeEnd) const {
 
 }  // namespace nv::gdi
 
-extern "C" BOOL WINAPI NvGdiSetDirectLines(BOOL enable) {
+namespace nv::gdi::control {
+
+BOOL SetDirectLines(BOOL enable) {
   return nv::gdi::gDirectLines.exchange(enable != FALSE) ? TRUE : FALSE;
 }
+
+}  // namespace nv::gdi::control

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <win/fontenum.h>
+#include <win/gditest.h>
 
 #include "gdi_test_support.h"
 

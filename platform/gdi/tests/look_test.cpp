@@ -11,6 +11,7 @@
 
 #include "gdi_test_support.h"
 
+#include <win/gditest.h>
 #include <win/testsandbox.h>
 
 namespace {

@@ -6,6 +6,7 @@
 #include <win/gdi.h>
 #include <win/gdiprint.h>
 #include <win/gdisurface.h>
+#include <win/gditest.h>
 #include <win/kernel.h>
 
 #include <cstdio>

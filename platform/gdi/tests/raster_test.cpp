@@ -4,6 +4,8 @@
 #include <cstring>
 #include <thread>
 
+#include <win/gditest.h>
+
 #include "gdi_test_support.h"
 
 namespace {

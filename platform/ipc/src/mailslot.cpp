@@ -49,6 +49,8 @@
 #include <win/unixaddr.h>
 #include <win/session.h>
 
+#include "ipc_control.h"
+
 namespace nv::ipc {
 namespace {
 
@@ -734,11 +736,15 @@ extern "C" BOOL WINAPI GetMailslotInfo(HANDLE hMailslot, LPDWORD lpMaxMessageSiz
   return TRUE;
 }
 
-extern "C" DWORD WINAPI NvMailslotRelayRefused() { return R().refused.load(); }
-
 extern "C" BOOL WINAPI SetMailslotInfo(HANDLE hMailslot, DWORD lReadTimeout) {
   RefPtr<MailslotObject> slot = LookupHandleAs<MailslotObject>(hMailslot);
   if (!slot) return FALSE;
   slot->SetTimeout(lReadTimeout);
   return TRUE;
 }
+
+namespace nv::ipc::control {
+
+DWORD MailslotRelayRefused() { return R().refused.load(); }
+
+}  // namespace nv::ipc::control

@@ -30,6 +30,7 @@
 
 #include <win/kernel.h>
 #include <win/mailslot.h>
+#include <win/mailslottest.h>
 
 namespace {
 

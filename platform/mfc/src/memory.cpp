@@ -2,6 +2,8 @@
 #include <mfc/exceptions.h>
 #include <mfc/memory.h>
 
+#include "mfc_control.h"
+
 #include <cstdlib>
 #include <new>
 
@@ -34,6 +36,10 @@ void CheckAllocation() { Count(); }
 
 }  // namespace nv::mfc
 
-void NvMfcFailAllocation(long nth) { t_nFailIn = nth > 0 ? nth : 0; }
+namespace nv::mfc::control {
 
-unsigned long NvMfcAllocationCount() { return t_nCount; }
+void FailAllocation(long nth) { t_nFailIn = nth > 0 ? nth : 0; }
+
+unsigned long AllocationCount() { return t_nCount; }
+
+}  // namespace nv::mfc::control

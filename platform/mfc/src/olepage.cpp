@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "mfc_control.h"
+
 IMPLEMENT_DYNAMIC(COlePropertyPage, CDialog)
 
 namespace {
@@ -251,12 +253,6 @@ LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-AFX_PROPFRAME_HOOK AFXAPI AfxOleSetPropertyFrameHook(AFX_PROPFRAME_HOOK pfn) {
-  AFX_PROPFRAME_HOOK old = g_frameHook;
-  g_frameHook = pfn;
-  return old;
-}
-
 STDAPI OleCreatePropertyFrame(HWND hwndOwner, UINT x, UINT y, LPCOLESTR lpszCaption, ULONG cObjects,
                               LPUNKNOWN* ppUnk, ULONG cPages, LPCLSID pPageClsID, LCID, DWORD, LPVOID) {
   if ((cObjects && !ppUnk) || (cPages && !pPageClsID)) return E_POINTER;
@@ -322,3 +318,13 @@ STDAPI OleCreatePropertyFrame(HWND hwndOwner, UINT x, UINT y, LPCOLESTR lpszCapt
   DestroyWindow(frame);
   return S_OK;
 }
+
+namespace nv::mfc::control {
+
+AFX_PROPFRAME_HOOK SetPropertyFrameHook(AFX_PROPFRAME_HOOK pfn) {
+  AFX_PROPFRAME_HOOK old = g_frameHook;
+  g_frameHook = pfn;
+  return old;
+}
+
+}  // namespace nv::mfc::control

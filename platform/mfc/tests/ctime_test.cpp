@@ -1,6 +1,7 @@
 // CTime and CTimeSpan: 64-bit seconds, local time round trips and formats
 // from the locale table.
 #include <mfc.h>
+#include <win/localetest.h>
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include <mfc/olectl.h>
 #include <mfc/olemodule.h>
 #include <mfc/olepage.h>
+#include <win/propframetest.h>
 #include <win/registry_testing.h>
 #include <win/testsandbox.h>
 

@@ -5,6 +5,7 @@
 #include <mfc.h>
 #include <win/dialogtest.h>
 #include <win/gdisurface.h>
+#include <win/gditest.h>
 #include <win/shelltest.h>
 #include <win/testsandbox.h>
 

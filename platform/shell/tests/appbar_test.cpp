@@ -2,6 +2,8 @@
 // notifications the desktop sends to the bars.
 #include "shell_test_support.h"
 
+#include <win/usertest.h>
+
 NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 // RECT is a global type: its comparison and printing must be found from gtest.

@@ -1,6 +1,7 @@
 // Notification-area icons in headless mode: what the desktop records, and
 // the callback messages it sends for clicks and balloons.
 #include <win/gdisurface.h>
+#include <win/gditest.h>
 
 #include <cstring>
 

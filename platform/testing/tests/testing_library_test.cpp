@@ -26,6 +26,34 @@ TEST(PlatformTestingLibrary, TheTestEntryPointsAreOnlyInTheTestLibrary) {
   ASSERT_NE(testing, nullptr);
   ASSERT_NE(platform, testing);
   const char* const entryPoints[] = {
+      "NvClockSetManual",
+      "NvClockAdvance",
+      "NvClockSetTicks",
+      "NvClockSetSystemTime",
+      "NvClockTimedWaiters",
+      "NvClockWaitForTimedWaiters",
+      "NvGdiSetScreenBitsPixel",
+      "NvGdiSetDirectLines",
+      "NvGdiHideFontFamily",
+      "NvGdiObjectCount",
+      "NvGdiAttachRecorder",
+      "NvGdiCreateRecordingDC",
+      // NvGdiSetPrinterRecorder(NvGdiRecorder*).
+      "_Z23NvGdiSetPrinterRecorderP13NvGdiRecorder",
+      // nv::SetLocaleTable(nv::LocaleTable const&) and nv::BuiltinLocale(char const*).
+      "_ZN2nv14SetLocaleTableERKNS_11LocaleTableE",
+      "_ZN2nv13BuiltinLocaleEPKc",
+      // NvMfcFailAllocation(long) and NvMfcAllocationCount().
+      "_Z19NvMfcFailAllocationl",
+      "_Z20NvMfcAllocationCountv",
+      "NvComUseLanes",
+      "NvComProxyUsesLane",
+      "NvComProxyDoorbells",
+      "NvComProxyDoorbellsWaiting",
+      "NvComStallAfterDoorbells",
+      "NvMailslotRelayRefused",
+      // AfxOleSetPropertyFrameHook(void (*)(HWND__*)).
+      "_Z26AfxOleSetPropertyFrameHookPFvP6HWND__E",
       "NvRegistryUseDatabase",
       "NvRegistryClose",
       "NvRegistryGetDatabasePath",
@@ -47,6 +75,16 @@ TEST(PlatformTestingLibrary, TheTestEntryPointsAreOnlyInTheTestLibrary) {
       "NvPtyPairClose",
       "NvSetMessageBoxAnswerer",
       "NvSetSoundSink",
+      "NvSetModalDialogHook",
+      "NvUserSetSystemMetric",
+      "NvUserSetMonitors",
+      "NvUserResetSystemParameters",
+      "NvSignalClosesBegun",
+      "NvUserGetWindowSurface",
+      // nv::display::Select(char const*).
+      "_ZN2nv7display6SelectEPKc",
+      // nv::test::DialogScript::Runs() const.
+      "_ZNK2nv4test12DialogScript4RunsEv",
       // The shell's, by their C++ names: nv::test::ResetTray(),
       // ResetAppBars() and RecordShellLaunches(bool).
       "_ZN2nv4test9ResetTrayEv",

@@ -19,6 +19,7 @@
 #include <win/user.h>
 #include <win/userwait.h>
 
+#include "user_control.h"
 #include "user_internal.h"
 
 namespace nv::user {
@@ -221,6 +222,10 @@ void WINAPI NvStopCloseOnSignals(void) {
   SetNoOneToAsk(false);
 }
 
-DWORD WINAPI NvSignalClosesBegun(void) { return S().begun.load(); }
-
 }  // extern "C"
+
+namespace nv::user::control {
+
+DWORD SignalClosesBegun() { return S().begun.load(); }
+
+}  // namespace nv::user::control

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "dialog_internal.h"
+#include "user_control.h"
 #include "dlgtemplate.h"
 #include "xproc.h"
 
@@ -629,11 +630,6 @@ void WINAPI NvNotifyModalDialog(const NvModalDialog* dialog) {
   if (dialog) CallModalHook(*dialog);
 }
 
-void WINAPI NvSetModalDialogHook(NVMODALDIALOGHOOK hook, void* ctx) {
-  std::lock_guard<std::mutex> l(g_modalHookLock);
-  g_modalHook = hook;
-  g_modalHookCtx = ctx;
-}
 
 BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult) {
   DialogInfo d;
@@ -795,3 +791,13 @@ LONG WINAPI GetDialogBaseUnits() {
 }
 
 }  // extern "C"
+
+namespace nv::user::control {
+
+void SetModalDialogHook(NVMODALDIALOGHOOK hook, void* ctx) {
+  std::lock_guard<std::mutex> l(g_modalHookLock);
+  g_modalHook = hook;
+  g_modalHookCtx = ctx;
+}
+
+}  // namespace nv::user::control

@@ -13,6 +13,8 @@
 
 #include <win/display.h>
 
+#include "user_control.h"
+
 namespace nv::display {
 
 EventSink::~EventSink() = default;
@@ -130,3 +132,9 @@ EventSink* Sink() {
 }
 
 }  // namespace nv::display
+
+namespace nv::user::control {
+
+bool SelectDisplay(const char* name) { return nv::display::Select(name); }
+
+}  // namespace nv::user::control

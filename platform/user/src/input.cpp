@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include <win/testing.h>
+#include <win/clock.h>
 
 #include "user_internal.h"
 

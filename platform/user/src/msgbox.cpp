@@ -492,7 +492,7 @@ BOOL WINAPI MessageBeep(UINT uType) {
 }  // extern "C"
 
 // The test library's hook: it installs the answerer and the sink for tests.
-namespace {
+namespace nv::user::control {
 
 void SetMessageBoxAnswerer(NVMSGBOXANSWERER answerer, void* ctx) {
   std::lock_guard<std::mutex> l(H().m);
@@ -506,9 +506,4 @@ void SetSoundSink(NVSOUNDSINK sink, void* ctx) {
   H().sinkCtx = ctx;
 }
 
-}  // namespace
-
-const NvUserControl& NvUserInternalControl() {
-  static constexpr NvUserControl kControl{&SetMessageBoxAnswerer, &SetSoundSink};
-  return kControl;
-}
+}  // namespace nv::user::control

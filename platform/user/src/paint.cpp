@@ -8,6 +8,7 @@
 
 #include <win/gdisurface.h>
 
+#include "user_control.h"
 #include "user_internal.h"
 
 namespace nv::user {
@@ -991,7 +992,17 @@ BOOL WINAPI LockWindowUpdate(HWND hWndLock) {
   return TRUE;
 }
 
-BOOL WINAPI NvUserGetWindowSurface(HWND hwnd, HBITMAP* bitmap, POINT* clientOrigin, POINT* windowOrigin) {
+void WINAPI NvUserFlushSurfaces() { FlushSurfaces(); }
+
+BOOL WINAPI FlashWindow(HWND hWnd, BOOL) { return hWnd == GetActiveWindow(); }
+
+BOOL WINAPI DrawAnimatedRects(HWND, int, const RECT*, const RECT*) { return TRUE; }
+
+}  // extern "C"
+
+namespace nv::user::control {
+
+BOOL GetWindowSurface(HWND hwnd, HBITMAP* bitmap, POINT* clientOrigin, POINT* windowOrigin) {
   Guard g(Lock());
   Window* w = GetLocked(hwnd);
   if (!w) return FALSE;
@@ -1005,10 +1016,4 @@ BOOL WINAPI NvUserGetWindowSurface(HWND hwnd, HBITMAP* bitmap, POINT* clientOrig
   return TRUE;
 }
 
-void WINAPI NvUserFlushSurfaces() { FlushSurfaces(); }
-
-BOOL WINAPI FlashWindow(HWND hWnd, BOOL) { return hWnd == GetActiveWindow(); }
-
-BOOL WINAPI DrawAnimatedRects(HWND, int, const RECT*, const RECT*) { return TRUE; }
-
-}  // extern "C"
+}  // namespace nv::user::control

@@ -12,7 +12,7 @@
 
 #include <win/assert.h>
 #include <win/session.h>
-#include <win/testing.h>
+#include <win/clock.h>
 
 #include "user_internal.h"
 #include "xproc.h"

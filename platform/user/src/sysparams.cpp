@@ -7,6 +7,7 @@
 
 #include <win/gdisurface.h>
 
+#include "user_control.h"
 #include "user_internal.h"
 
 namespace nv::user {
@@ -306,44 +307,6 @@ extern "C" {
 
 int WINAPI GetSystemMetrics(int nIndex) { return Metric(nIndex); }
 
-BOOL WINAPI NvUserSetSystemMetric(int nIndex, int value) {
-  if (nIndex < 0 || nIndex >= NV_SM_COUNT) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  SysParams& p = P();
-  std::lock_guard<std::mutex> lock(p.m);
-  p.overrides[nIndex] = value;
-  p.overridden[nIndex] = true;
-  return TRUE;
-}
-
-BOOL WINAPI NvUserSetMonitors(int count, const RECT* monitors, const RECT* work) {
-  if (count <= 0 || !monitors) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  {
-    SysParams& p = P();
-    std::lock_guard<std::mutex> lock(p.m);
-    p.monitors.clear();
-    for (int i = 0; i < count; ++i) p.monitors.push_back({monitors[i], work ? work[i] : monitors[i]});
-  }
-  DesktopResized();
-  SendNotifyMessage(HWND_BROADCAST, WM_DISPLAYCHANGE, 32,
-                    MAKELPARAM(monitors[0].right - monitors[0].left, monitors[0].bottom - monitors[0].top));
-  return TRUE;
-}
-
-void WINAPI NvUserResetSystemParameters() {
-  {
-    SysParams& p = P();
-    std::lock_guard<std::mutex> lock(p.m);
-    p.Defaults();
-  }
-  DesktopResized();
-}
-
 BOOL WINAPI SystemParametersInfo(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni) {
   SysParams& p = P();
   bool changed = false;
@@ -640,3 +603,45 @@ BOOL WINAPI SetDoubleClickTime(UINT uInterval) {
 }
 
 }  // extern "C"
+
+namespace nv::user::control {
+
+BOOL SetSystemMetric(int nIndex, int value) {
+  if (nIndex < 0 || nIndex >= NV_SM_COUNT) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  SysParams& p = P();
+  std::lock_guard<std::mutex> lock(p.m);
+  p.overrides[nIndex] = value;
+  p.overridden[nIndex] = true;
+  return TRUE;
+}
+
+BOOL SetMonitors(int count, const RECT* monitors, const RECT* work) {
+  if (count <= 0 || !monitors) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  {
+    SysParams& p = P();
+    std::lock_guard<std::mutex> lock(p.m);
+    p.monitors.clear();
+    for (int i = 0; i < count; ++i) p.monitors.push_back({monitors[i], work ? work[i] : monitors[i]});
+  }
+  DesktopResized();
+  SendNotifyMessage(HWND_BROADCAST, WM_DISPLAYCHANGE, 32,
+                    MAKELPARAM(monitors[0].right - monitors[0].left, monitors[0].bottom - monitors[0].top));
+  return TRUE;
+}
+
+void ResetSystemParameters() {
+  {
+    SysParams& p = P();
+    std::lock_guard<std::mutex> lock(p.m);
+    p.Defaults();
+  }
+  DesktopResized();
+}
+
+}  // namespace nv::user::control

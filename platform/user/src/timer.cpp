@@ -8,7 +8,7 @@
 #include <condition_variable>
 #include <map>
 
-#include <win/testing.h>
+#include <win/clock.h>
 
 #include "user_internal.h"
 

@@ -22,6 +22,7 @@
 #include <win/displaytest.h>
 #include <win/testsandbox.h>
 #include <win/user.h>
+#include <win/usertest.h>
 
 namespace {
 

@@ -3,6 +3,8 @@
 // points, system metrics and monitors.
 #include "user_test_support.h"
 
+#include <win/usertest.h>
+
 NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
 namespace {

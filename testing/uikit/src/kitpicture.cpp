@@ -3,6 +3,7 @@
 
 #include <win/displaytest.h>
 #include <win/gdisurface.h>
+#include <win/usertest.h>
 
 #include <algorithm>
 #include <cctype>

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <win/gditest.h>
+
 namespace kit {
 
 MemDC::MemDC(int cx, int cy, COLORREF fill) : cx_(cx), cy_(cy) {

@@ -3,7 +3,7 @@
 // letters that are not letters, two-digit years, month ends, limits), the
 // check box, the spin, and the drop-down calendar's ways of closing.
 #include <gtest/gtest.h>
-#include <win/locale.h>
+#include <win/localetest.h>
 #include <win/testing.h>
 #include <win/testsandbox.h>
 

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include <win/usertest.h>
+
 #include "kitdockbarrow.h"
 #include "kitdockkit.h"
 #include "kitdockmanager.h"

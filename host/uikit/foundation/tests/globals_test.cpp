@@ -2,6 +2,7 @@
 // window classes, parent backgrounds and the library's exit clean-up.
 #include <gtest/gtest.h>
 #include <win/fontenum.h>
+#include <win/gditest.h>
 #include <win/testsandbox.h>
 
 #include <cctype>

@@ -7,6 +7,7 @@
 #include <win/displaytest.h>
 #include <win/shelltest.h>
 #include <win/testing.h>
+#include <win/usertest.h>
 
 #include <ostream>
 #include <string>

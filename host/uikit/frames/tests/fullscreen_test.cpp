@@ -6,6 +6,7 @@
 
 #include <win/displaytest.h>
 #include <win/testing.h>
+#include <win/usertest.h>
 
 #include <ostream>
 

@@ -4,6 +4,7 @@
 // print draws; and the calendar kept in step with the shown dates.
 #include <win/gdiprint.h>
 #include <win/gdisurface.h>
+#include <win/gditest.h>
 #include <win/shelltest.h>
 
 #include "kitcalendarbar.h"

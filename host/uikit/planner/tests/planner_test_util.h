@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <win/localetest.h>
+
 #include "kitappointment.h"
 #include "kitappointmentproperty.h"
 #include "kitrecurrence.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <win/displaytest.h>
-#include <win/locale.h>
+#include <win/localetest.h>
 #include <win/testing.h>
 
 #include <cmath>

@@ -6,6 +6,7 @@
 // printed to PNG.
 #include <win/gdiprint.h>
 #include <win/gdisurface.h>
+#include <win/gditest.h>
 #include <win/shelltest.h>
 #include <win/testsandbox.h>
 

@@ -7,6 +7,7 @@
 // runs or its group is open.
 #include <gtest/gtest.h>
 #include <win/testing.h>
+#include <win/usertest.h>
 #include <win/testsandbox.h>
 
 #include <string>

@@ -4,6 +4,7 @@
 // primary monitor.
 #include <gtest/gtest.h>
 #include <win/testing.h>
+#include <win/usertest.h>
 #include <win/testsandbox.h>
 
 #include <string>

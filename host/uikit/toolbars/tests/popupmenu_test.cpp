@@ -5,6 +5,7 @@
 // closed popup leaves on the screen.
 #include <gtest/gtest.h>
 #include <win/testing.h>
+#include <win/usertest.h>
 #include <win/testsandbox.h>
 
 #include <string>

@@ -1,6 +1,7 @@
 // The clock: one monotonic millisecond clock behind GetTickCount, timeGetTime
 // and the performance counter, and the wall clock in FILETIME/SYSTEMTIME form.
-// Tests can switch the process to a manual clock (<win/testing.h>).
+// Tests can switch the process to a manual clock through the test library
+// (<win/testing.h>).
 #pragma once
 #include <win/types.h>
 
@@ -23,6 +24,11 @@ typedef struct _TIME_ZONE_INFORMATION {
 #define TIMERR_NOCANDO 97
 
 extern "C" {
+// Whether the process runs on the tests' manual clock: the clocks stand
+// still until a test moves them, and waits with a timeout end only when a
+// test moves the clock past their deadline.
+NVAPI BOOL WINAPI NvClockIsManual(void);
+
 // Milliseconds of the monotonic clock; the 32-bit forms wrap after 49.7 days.
 NVAPI DWORD WINAPI GetTickCount();
 NVAPI ULONGLONG WINAPI GetTickCount64();

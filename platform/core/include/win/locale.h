@@ -5,8 +5,8 @@
 // library's current locale. The table is chosen when the library loads:
 // NORVALE_LOCALE naming a built-in table ("en-US", "de-DE"), else the C
 // library's LC_TIME locale when it is installed (the built-in table of that
-// name, else its names, formats and first weekday), else "en-US". Tests install a table of their own choice with
-// nv::SetLocaleTable. The LCID arguments are accepted and ignored: the
+// name, else its names, formats and first weekday), else "en-US". Tests install a table of their own choice through
+// the test library (<win/localetest.h>). The LCID arguments are accepted and ignored: the
 // process has one user locale.
 #pragma once
 #include <win/types.h>
@@ -101,12 +101,9 @@ struct LocaleTable {
   std::string monthNames[12], abbrevMonthNames[12];
 };
 
-// A built-in table by name ("en-US", "de-DE"; also "de_DE.UTF-8"), or null.
-NVAPI const LocaleTable* BuiltinLocale(const char* name);
-// The table in use.
+// The table in use. (Tests look up the built-in tables and install one of
+// their choice through the test library, <win/localetest.h>.)
 NVAPI const LocaleTable& CurrentLocale();
-// Installs a table (copied; earlier copies stay valid for readers).
-NVAPI void SetLocaleTable(const LocaleTable& table);
 
 // strftime's codes from the current table: %a %A %b %B %c %d %H %I %j %m %M
 // %p %S %U %w %W %x %X %y %Y %z %Z %%, with the '#' flag (%#d no leading

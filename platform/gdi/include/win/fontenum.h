@@ -16,6 +16,4 @@ typedef int(CALLBACK* FONTENUMPROC)(const LOGFONT* lpelf, const TEXTMETRIC* lpnt
 extern "C" {
 NVAPI int WINAPI EnumFontFamiliesEx(HDC hdc, LPLOGFONT lpLogfont, FONTENUMPROC lpProc, LPARAM lParam, DWORD dwFlags);
 NVAPI int WINAPI EnumFontFamilies(HDC hdc, LPCSTR lpLogfont, FONTENUMPROC lpProc, LPARAM lParam);
-// Tests: hides a family from the enumerations above (case-insensitive), or shows it again.
-NVAPI void WINAPI NvGdiHideFontFamily(LPCSTR face, BOOL hide);
 }

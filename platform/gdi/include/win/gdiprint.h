@@ -3,7 +3,7 @@
 //  - NV_PRINTER_PDF: a PDF file, one image per page at its physical size;
 //  - NV_PRINTER_PNG: PNG files "<stem>-<page>.png" beside the output name;
 //  - NV_PRINTER_RECORDER: nowhere; the calls are listed on the recorder set with
-//    NvGdiSetPrinterRecorder (tests);
+//    NvGdiSetPrinterRecorder (tests, <win/gditest.h>);
 //  - any other device name: a printer of the system's print spooler, through `lp` (the job is
 //    made as a PDF file and handed over at EndDoc). Such printers exist only when `lp` does.
 // The output file is the port given to CreateDC, or DOCINFO::lpszOutput when set. Files are
@@ -123,5 +123,3 @@ class NVAPI NvPrintSink {
 
 // A printer DC whose pages go to sink (tests, the print preview).
 NVAPI HDC NvGdiCreatePrinterDC(const DEVMODE* pdm, std::shared_ptr<NvPrintSink> sink);
-// The recorder that DCs of NV_PRINTER_RECORDER list their calls on (NULL: none).
-NVAPI void NvGdiSetPrinterRecorder(NvGdiRecorder* recorder);

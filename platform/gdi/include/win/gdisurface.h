@@ -3,7 +3,8 @@
 //    (a DC over a surface bitmap, with an origin and a visible region);
 //  - the screen's surface and its reported colour depth;
 //  - reading and writing image files;
-//  - the call recorder that tests attach to a DC to see what was drawn on it.
+//  - the call recorder that tests attach to a DC (through the test library, <win/gditest.h>)
+//    to see what was drawn on it.
 #pragma once
 #include <win/gdi.h>
 
@@ -39,12 +40,8 @@ NVAPI HDC WINAPI NvGdiCreateScreenDC();
 // may be locked while it runs). NULL removes the hook.
 typedef void (*NVDESKTOPUSE)(void* context);
 NVAPI void WINAPI NvGdiSetDesktopUseHook(NVDESKTOPUSE hook, void* context);
-// BITSPIXEL that display DCs report (32 by default; tests set 8 to take the low-colour paths).
-NVAPI void WINAPI NvGdiSetScreenBitsPixel(int bpp);
-// Thin solid lines drawn over with R2_COPYPEN go straight into the surface (on by default).
-// Off, they take the general pen rasteriser, which draws the same pixels: tests compare the two.
-// Returns the previous setting.
-NVAPI BOOL WINAPI NvGdiSetDirectLines(BOOL enable);
+// Display DCs report 32 BITSPIXEL, and thin solid lines drawn over with R2_COPYPEN go straight
+// into the surface; tests change both through the test library (<win/gditest.h>).
 
 // Many solid fills in one call, for pictures made of bands (gradients). Rectangle i is filled
 // with colors[i] exactly as FillRect with a solid brush of that colour fills it; polygon i
@@ -76,10 +73,6 @@ NVAPI BOOL WINAPI NvGdiSaveDCFile(HDC hdc, const RECT* prc, LPCSTR path);
 // manager installs it to tell every window (WM_SYSCOLORCHANGE) and repaint.
 typedef void (*NVSYSCOLORSCHANGED)();
 NVAPI void WINAPI NvGdiSetSysColorsChangedHook(NVSYSCOLORSCHANGED hook);
-
-// Number of live GDI objects (pens, brushes, fonts, bitmaps, regions, DCs, icons, image lists);
-// tests use it to find leaked handles.
-NVAPI DWORD WINAPI NvGdiObjectCount();
 
 // A 32-bit top-down DIB section of cx by cy pixels, the layout of every surface
 // and image of the platform: BGRA, rows of cx * 4 bytes, the first row on top.
@@ -134,11 +127,3 @@ class NVAPI NvGdiRecorder {
   mutable std::mutex m_;
   std::vector<NvGdiCall> calls_;
 };
-
-extern "C" {
-// Attaches a recorder to a DC (NULL detaches). The recorder must outlive the attachment.
-NVAPI BOOL WINAPI NvGdiAttachRecorder(HDC hdc, NvGdiRecorder* recorder);
-// A memory DC holding a 32-bit bitmap of cx by cy (filled white), with a recorder attached.
-// DeleteDC frees the bitmap too.
-NVAPI HDC WINAPI NvGdiCreateRecordingDC(int cx, int cy, NvGdiRecorder* recorder);
-}

@@ -44,7 +44,4 @@ NVAPI HANDLE WINAPI CreateMailslot(LPCSTR lpName, DWORD nMaxMessageSize, DWORD l
 NVAPI BOOL WINAPI GetMailslotInfo(HANDLE hMailslot, LPDWORD lpMaxMessageSize, LPDWORD lpNextSize,
                                   LPDWORD lpMessageCount, LPDWORD lpReadTimeout);
 NVAPI BOOL WINAPI SetMailslotInfo(HANDLE hMailslot, DWORD lReadTimeout);
-// Datagrams the relay of this process refused since it started (nobody
-// allowed their sender).
-NVAPI DWORD WINAPI NvMailslotRelayRefused(void);
 }

@@ -2,8 +2,8 @@
 // list nodes and map entries, and archive buffers all come from here. Running
 // out throws CMemoryException, as the system's code expects of these classes,
 // and one place to allocate gives tests one place to make an allocation fail
-// (NvMfcFailAllocation) without replacing the global operator new, which the
-// sanitizers own.
+// (nv::test::FailingAllocation, <win/allocationtest.h>) without replacing the
+// global operator new, which the sanitizers own.
 #pragma once
 
 #include <win/types.h>
@@ -36,10 +36,3 @@ struct Allocator {
 };
 
 }  // namespace nv::mfc
-
-// Test hook: the nth allocation of the calling thread from now on fails (1:
-// the next one); 0 cancels a plan not yet reached. Other threads are never
-// affected. Use it through nv::test::FailingAllocation (<win/allocationtest.h>).
-NVAPI void NvMfcFailAllocation(long nth);
-// How many allocations the calling thread has made through the hook.
-NVAPI unsigned long NvMfcAllocationCount();

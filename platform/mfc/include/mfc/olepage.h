@@ -57,8 +57,8 @@ STDAPI OleCreatePropertyFrame(HWND hwndOwner, UINT x, UINT y, LPCOLESTR lpszCapt
                               LPUNKNOWN* ppUnk, ULONG cPages, LPCLSID pPageClsID, LCID lcid, DWORD dwReserved,
                               LPVOID pvReserved);
 
-// Called once the frame shows its first page (tests press its buttons from
-// here; the frame's buttons are IDOK, IDCANCEL and the Apply id below).
+// The frame's buttons are IDOK, IDCANCEL and the Apply id below. Tests press
+// them from a hook the frame calls once it shows its first page, installed
+// through the test library (<win/propframetest.h>).
 #define AFX_IDC_PROPFRAME_APPLY 0x3021
 typedef void (*AFX_PROPFRAME_HOOK)(HWND hFrame);
-NVAPI AFX_PROPFRAME_HOOK AFXAPI AfxOleSetPropertyFrameHook(AFX_PROPFRAME_HOOK pfn);

@@ -7,11 +7,19 @@
 //
 // ForEachFailure runs an operation once per allocation it makes, failing a
 // different one each time, so every failure path of the operation is seen.
+// The two entry points are in the test library nvplatform_testing, which
+// only tests and test kits link.
 #pragma once
 #include <mfc/exceptions.h>
 #include <mfc/memory.h>
 
 #include <functional>
+
+// The nth allocation of the calling thread from now on fails (1: the next
+// one); 0 cancels a plan not yet reached. Other threads are never affected.
+NVAPI void NvMfcFailAllocation(long nth);
+// How many allocations the calling thread has made through the storage above.
+NVAPI unsigned long NvMfcAllocationCount();
 
 namespace nv::test {
 

@@ -1,6 +1,7 @@
-// Test support for message boxes and sounds: a scripted answerer that records
-// the boxes a test causes, and a recorder of the sound sink. In the test
-// library nvplatform_testing, which only tests and test kits link.
+// Test support for message boxes, sounds and modal dialogs: a scripted
+// answerer that records the boxes a test causes, a recorder of the sound sink,
+// and the hook of modal dialogs. In the test library nvplatform_testing,
+// which only tests and test kits link.
 #pragma once
 #include <win/dialog.h>
 
@@ -17,6 +18,11 @@ extern "C" {
 NVAPI void WINAPI NvSetMessageBoxAnswerer(NVMSGBOXANSWERER answerer, void* ctx);
 // Installs the process's sound sink (NULL removes it).
 NVAPI void WINAPI NvSetSoundSink(NVSOUNDSINK sink, void* ctx);
+// Installs the hook of the process's modal dialogs (NULL removes it): while
+// one is installed, each modal dialog calls it once, on the dialog's thread,
+// after WM_INITDIALOG and the messages that initialisation queued, when its
+// loop first has nothing else to do (<win/dialogscript.h> builds on it).
+NVAPI void WINAPI NvSetModalDialogHook(NVMODALDIALOGHOOK hook, void* ctx);
 }
 
 namespace nv::test {

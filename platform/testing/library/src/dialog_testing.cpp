@@ -11,4 +11,8 @@ void WINAPI NvSetMessageBoxAnswerer(NVMSGBOXANSWERER answerer, void* ctx) {
 
 void WINAPI NvSetSoundSink(NVSOUNDSINK sink, void* ctx) { NvUserInternalControl().setSoundSink(sink, ctx); }
 
+void WINAPI NvSetModalDialogHook(NVMODALDIALOGHOOK hook, void* ctx) {
+  NvUserInternalControl().setModalDialogHook(hook, ctx);
+}
+
 }  // extern "C"

@@ -6,6 +6,7 @@
 #include <mfc/cstring.h>
 #include <sys/stat.h>
 #include <win/gdisurface.h>
+#include <win/gditest.h>
 #include <win/styles.h>
 #include <win32.h>
 

@@ -35,6 +35,4 @@ NVAPI BOOL WINAPI NvQuitOnSignals(void);
 // The signals take their default action again (only the registering thread
 // ends its registration).
 NVAPI void WINAPI NvStopCloseOnSignals(void);
-// Tests: the number of closes a signal began in this process.
-NVAPI DWORD WINAPI NvSignalClosesBegun(void);
 }

@@ -122,19 +122,16 @@ NVAPI BOOL WINAPI MessageBeep(UINT uType);
 // the test library installs (<win/dialogtest.h>).
 typedef int(CALLBACK* NVMSGBOXANSWERER)(void* ctx, HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
-// Tests drive modal dialogs from inside their loop: while a hook is
-// installed, each modal dialog of the process calls it once, on the dialog's
-// thread, after WM_INITDIALOG and the messages that initialisation queued,
-// when its loop first has nothing else to do. The template name is what
-// DialogBoxParam was given (an ordinal or a string), NULL for an in-memory
-// template.
+// What a modal dialog tells the hook tests install through the test library
+// (<win/dialogtest.h>): the dialog once its loop first has nothing else to do.
+// The template name is what DialogBoxParam was given (an ordinal or a
+// string), NULL for an in-memory template.
 typedef struct {
   HWND hDlg;
   HINSTANCE hInstance;
   LPCSTR lpTemplateName;
 } NvModalDialog;
 typedef void(CALLBACK* NVMODALDIALOGHOOK)(void* ctx, const NvModalDialog* dialog);
-NVAPI void WINAPI NvSetModalDialogHook(NVMODALDIALOGHOOK hook, void* ctx);
 // Modal loops run outside DialogBox* (a framework's own loop over a dialog
 // made by CreateDialog*) report their dialog here once, when the loop first
 // has nothing else to do, so that the installed hook drives them as well.

@@ -154,9 +154,6 @@ NVAPI Backend& Current();
 // display that would not open), it says so once on standard error, with how
 // to stop the program.
 NVAPI void HeadlessWindowShown();
-// Replaces the backend before any window exists (tests choose headless).
-// FALSE when windows with surfaces already exist.
-NVAPI bool Select(const char* name);
 // Installed by the window manager; backends report input to it.
 NVAPI void SetEventSink(EventSink* sink);
 NVAPI EventSink* Sink();

@@ -989,20 +989,8 @@ NVAPI HMONITOR WINAPI MonitorFromWindow(HWND hwnd, DWORD dwFlags);
 NVAPI BOOL WINAPI GetMonitorInfo(HMONITOR hMonitor, LPMONITORINFO lpmi);
 NVAPI BOOL WINAPI EnumDisplayMonitors(HDC hdc, LPCRECT lprcClip, MONITORENUMPROC lpfnEnum, LPARAM dwData);
 
-// Sets a system metric (tests; NV_SM_COUNT slots). The screen size and the
-// work area go through NvUserSetScreen.
-NVAPI BOOL WINAPI NvUserSetSystemMetric(int nIndex, int value);
-// Describes the monitors: count rectangles in screen coordinates, the first is
-// the primary monitor and holds (0, 0). work may be NULL (each monitor's work
-// area is then its whole rectangle). Windows hear WM_DISPLAYCHANGE.
-NVAPI BOOL WINAPI NvUserSetMonitors(int count, const RECT* monitors, const RECT* work);
-// Puts every system metric, parameter and colour back to its default.
-NVAPI void WINAPI NvUserResetSystemParameters();
-
-// The surface holding a window's pixels (its top-level window's), and where
-// the window's client area and window rectangle lie in it. FALSE for windows
-// without one (message-only windows).
-NVAPI BOOL WINAPI NvUserGetWindowSurface(HWND hwnd, HBITMAP* bitmap, POINT* clientOrigin, POINT* windowOrigin);
+// Tests set system metrics, describe the monitors and read the windows'
+// surfaces through the test library (<win/usertest.h>).
 // The system colours changed (SetSysColors calls it): every top-level window
 // hears WM_SYSCOLORCHANGE and the screen is composed again.
 NVAPI void WINAPI NvUserSysColorsChanged();

@@ -4,6 +4,7 @@
 #include "control_test_support.h"
 
 #include <win/gdisurface.h>
+#include <win/gditest.h>
 
 #include <algorithm>
 

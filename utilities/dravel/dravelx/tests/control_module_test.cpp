@@ -10,6 +10,7 @@
 
 #include <mfc.h>
 #include <mfc/olepage.h>
+#include <win/propframetest.h>
 
 #include <string>
 #include <vector>

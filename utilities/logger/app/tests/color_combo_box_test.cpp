@@ -6,6 +6,7 @@
 
 #include <win/dialogscript.h>
 #include <win/gdisurface.h>
+#include <win/gditest.h>
 #include <win/shelltest.h>
 #include <win/testsandbox.h>
 

@@ -7,6 +7,7 @@
 
 #include <mfc.h>
 #include <win/gdisurface.h>
+#include <win/gditest.h>
 
 #include <vector>
 

@@ -3,6 +3,7 @@
 // ends, tooltip texts by column and their placement at a monitor's right
 // edge, and the context menu by mouse and by Shift+F10.
 #include <win/gdisurface.h>
+#include <win/gditest.h>
 
 #include <cstdio>
 #include <string>

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <win/controls.h>
-#include <win/locale.h>
+#include <win/localetest.h>
 
 #include <cstdlib>
 #include <ctime>

@@ -5,6 +5,7 @@
 // shows the dialog as the program painted it.
 #include <win/display.h>
 #include <win/testsandbox.h>
+#include <win/usertest.h>
 #include <win/xservertest.h>
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // Test support of calls between processes: connections carry their messages
 // through memory shared with the peer (a lane) when they can, else through
 // their socket alone. Tests turn lanes off to check the socket-only way, ask
-// which way a proxy's connection goes, and look at its doorbells.
+// which way a proxy's connection goes, and look at its doorbells. In the test
+// library nvplatform_testing, which only tests and test kits link.
 #pragma once
 #include <com/unknown.h>
 #include <win/types.h>

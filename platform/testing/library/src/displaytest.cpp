@@ -5,6 +5,7 @@
 #include <win/headless.h>
 #include <win/kernel.h>
 #include <win/testing.h>
+#include <win/usertest.h>
 
 #include <cctype>
 

@@ -1,4 +1,5 @@
 #include <win/dialog.h>
+#include <win/dialogtest.h>
 #include <win/dialogscript.h>
 
 #include <algorithm>

@@ -1,4 +1,5 @@
-// Test support of the kernel family: the manual clock.
+// Test support of the kernel family: the manual clock. In the test library
+// nvplatform_testing, which only tests and test kits link.
 //
 // In manual mode the monotonic clock (GetTickCount, timeGetTime, the
 // performance counter) stands still until a test moves it, and so does the
@@ -6,14 +7,14 @@
 // measured on it: a thread waiting with a timeout is released when a test
 // advances the clock past its deadline, and nothing sleeps in real time.
 #pragma once
-#include <win/types.h>
+#include <win/clock.h>
 
 extern "C" {
 // Switches manual mode on or off. Turning it on starts the manual clock at the
 // current real readings; turning it off goes back to the real clocks, and
 // waits still running compare their deadlines with the real clock from then on.
+// (NvClockIsManual, in <win/clock.h>, tells which mode is on.)
 NVAPI void WINAPI NvClockSetManual(BOOL manual);
-NVAPI BOOL WINAPI NvClockIsManual(void);
 // Moves the manual clock forward (no effect in real mode).
 NVAPI void WINAPI NvClockAdvance(ULONGLONG milliseconds);
 // Sets the manual monotonic reading (for example just below the 32-bit wrap).

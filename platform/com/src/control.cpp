@@ -1,0 +1,9 @@
+// The com module's controls for the platform's test library.
+#include "com_control.h"
+
+const NvComControl& NvComInternalControl() {
+  using namespace nv::com::control;
+  static constexpr NvComControl kControl{&UseLanes, &ProxyUsesLane, &ProxyDoorbells, &ProxyDoorbellsWaiting,
+                                         &StallAfterDoorbells};
+  return kControl;
+}

@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 
 namespace nv::test {
 
@@ -77,10 +78,22 @@ inline void XRest(int ms) {
   if (ms > 0) poll(nullptr, 0, ms);
 }
 
-// After input: the target's program handled it, or the given rest.
+// After input: the target's program handled it, or the given rest. A
+// target that closed with the input (a dialog's Escape) ends the wait at
+// once; a program that gave no answer for the whole limit is named on the
+// test's error output, as the step goes on: a test that then passes slowly,
+// or fails a step later, says where the time went.
 inline void XSettle(Display* dpy, int settleMs) {
-  if (XInputTarget()) XInputHandled(dpy, XInputTarget());
-  else XRest(settleMs);
+  if (!XInputTarget()) {
+    XRest(settleMs);
+    return;
+  }
+  constexpr int kLimitMs = 60000;
+  const auto start = std::chrono::steady_clock::now();
+  if (XInputHandled(dpy, XInputTarget(), kLimitMs)) return;
+  if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kLimitMs))
+    fprintf(stderr, "xinputtest: the program showing window 0x%lx did not say within %d s that it handled its input\n",
+            static_cast<unsigned long>(XInputTarget()), kLimitMs / 1000);
 }
 
 // A key pressed and released, with `modifier` (a key such as XK_Control_L;

@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -185,10 +186,19 @@ TEST_F(DesktopOnX, WindowsOpenInTheirPlaceGiveTheKeyboardBackAndDrawTheirMenuTit
   Key(XK_o, XK_Alt_L);
   int titleX = 0, titleY = 0;
   ASSERT_TRUE(TitleAt(top, TopBand(), frame.w, &titleX, &titleY)) << "Alt+O showed nothing on the menu bar";
-  // Down to the bottom of the titles (the first row that changed is their top).
+  // Down to the bottom of the titles (the first row that changed is their
+  // top). The caption lies above that row: it goes dark whenever a window of
+  // another program has the keyboard, the titles below it do not.
   const int rows = titleY + 12;
   ASSERT_LE(rows, 64);
   const std::vector<unsigned long> before(top.begin(), top.begin() + static_cast<long>(rows) * frame.w);
+  const long titlesTop = static_cast<long>(titleY - 5) * frame.w;
+  auto captionOf = [&](const std::vector<unsigned long>& band) {
+    return std::vector<unsigned long>(band.begin(), band.begin() + std::min<long>(titlesTop, std::ssize(band)));
+  };
+  auto titlesOf = [&](const std::vector<unsigned long>& band) {
+    return std::vector<unsigned long>(band.begin() + std::min<long>(titlesTop, std::ssize(band)), band.end());
+  };
   Key(XK_Escape);
   Key(XK_Escape);
   EXPECT_TRUE(TopBand(rows) == before) << "a title stays drawn after its menu closed from the keyboard";
@@ -212,14 +222,17 @@ TEST_F(DesktopOnX, WindowsOpenInTheirPlaceGiveTheKeyboardBackAndDrawTheirMenuTit
   ASSERT_TRUE(WaitFor([&] {
     return (settings = nv::test::XTopLevelNamed(m_dpy, "Dravel - Serial Port Settings", true)) != 0;
   }));
-  // The frame waits for the server meanwhile; the menu it came from is
-  // drawn closed all the same.
-  EXPECT_TRUE(WaitFor([&] { return TopBand(rows) == before; }, 5000))
-      << "the menu title stays drawn pressed while the server's dialog shows";
   const Box dialog = Place(settings);
   EXPECT_NEAR(dialog.CentreX(), frame.CentreX(), 2);
   EXPECT_NEAR(dialog.CentreY(), frame.CentreY(), 2);
   ASSERT_TRUE(WaitFor([&] { return Focus() == settings; })) << "the dialog never took the keyboard";
+  // The frame waits for the server meanwhile; the menu it came from is
+  // drawn closed all the same, and the caption dark, as the dialog has the
+  // keyboard.
+  EXPECT_TRUE(WaitFor([&] { return titlesOf(TopBand(rows)) == titlesOf(before); }))
+      << "the menu title stays drawn pressed while the server's dialog shows";
+  EXPECT_TRUE(WaitFor([&] { return captionOf(TopBand(rows)) != captionOf(before); }))
+      << "the frame's caption stays lit while the server's dialog has the keyboard";
   ASSERT_TRUE(nv::test::XInputHandled(m_dpy, settings));
   nv::test::XInputTarget() = settings;
   nv::test::XKey(m_dpy, XK_Escape);
@@ -237,7 +250,8 @@ TEST_F(DesktopOnX, WindowsOpenInTheirPlaceGiveTheKeyboardBackAndDrawTheirMenuTit
   Key(XK_Escape);
   ASSERT_TRUE(WaitFor([&] { return nv::test::XTopLevelNamed(m_dpy, "About", true) == 0; }));
   EXPECT_TRUE(WaitFor([&] { return Focus() == m_frame; }));
-  EXPECT_TRUE(TopBand(rows) == before) << "the menu bar looks otherwise after the dialogs";
+  EXPECT_TRUE(WaitFor([&] { return TopBand(rows) == before; }))
+      << "the caption or the menu bar looks otherwise after the dialogs";
 
   // A second Zerovid opens one step down and right of the first.
   nv::test::ChildProcess second(ZEROVID_PROGRAM, {"COM40"});

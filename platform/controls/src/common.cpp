@@ -75,6 +75,9 @@ void LoadClasses() {
 const bool g_installed = [] {
   nv::SetClassLoader(LoadClasses);
   InstallWindowScrollBars();
+  nv::MenuHooks menus;
+  menus.opening = PopThreadToolTips;
+  nv::SetMenuHooks(menus);
   return true;
 }();
 

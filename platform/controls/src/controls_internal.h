@@ -170,6 +170,8 @@ LRESULT CALLBACK RebarProc(HWND, UINT, WPARAM, LPARAM);
 
 // The scroll bars of ordinary windows (installed as user's hooks).
 void InstallWindowScrollBars();
+// Hides the calling thread's tips (the menus' opening hook).
+void PopThreadToolTips();
 
 // Messages between a combo box and its list.
 constexpr UINT NV_LB_SETCOMBO = 0x01EE;    // wParam: the combo box that owns the list

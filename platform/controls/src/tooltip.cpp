@@ -668,4 +668,19 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return kToolTipMap.Dispatch(hwnd, s, msg, wp, lp);
 }
 
+namespace {
+
+BOOL CALLBACK PopIfToolTip(HWND hwnd, LPARAM) {
+  char cls[32] = {};
+  if (GetClassName(hwnd, cls, sizeof cls) > 0 && CompareNoCase(cls, TOOLTIPS_CLASS) == 0)
+    SendMessage(hwnd, TTM_POP, 0, 0);
+  return TRUE;
+}
+
+}  // namespace
+
+void PopThreadToolTips() { EnumThreadWindows(GetCurrentThreadId(), PopIfToolTip, 0); }
+
 }  // namespace nv::controls
+
+extern "C" void WINAPI NvPopThreadToolTips(void) { nv::controls::PopThreadToolTips(); }

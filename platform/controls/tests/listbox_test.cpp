@@ -287,6 +287,45 @@ TEST_F(ListBoxTest, VerticalScrollBarComesAndGoesWithTheItems) {
   EXPECT_TRUE(GetWindowLong(keep, GWL_STYLE) & WS_VSCROLL);
 }
 
+// The bar that appears as the list fills is drawn, also when the list was
+// filled with its drawing held back (WM_SETREDRAW FALSE, then TRUE and the
+// client area invalidated, as a page that refills a list does).
+TEST_F(ListBoxTest, TheScrollBarThatComesWithTheItemsIsDrawn) {
+  const COLORREF face = GetSysColor(COLOR_3DFACE);
+  ASSERT_NE(face, GetSysColor(COLOR_WINDOW));
+  for (bool held : {false, true}) {
+    HWND lb = List(LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL, 100);
+    nv::test::RunUntilIdle();  // drawn empty: white where the bar will be
+    if (held) SendMessage(lb, WM_SETREDRAW, FALSE, 0);
+    for (int i = 0; i < 30; ++i) SendMessage(lb, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(i).c_str()));
+    if (held) {
+      SendMessage(lb, WM_SETREDRAW, TRUE, 0);
+      InvalidateRect(lb, nullptr, TRUE);
+    }
+    nv::test::RunUntilIdle();
+    ASSERT_TRUE(GetWindowLong(lb, GWL_STYLE) & WS_VSCROLL) << held;
+    // The bar's strip in window coordinates: right of the client area.
+    RECT c, w;
+    GetClientRect(lb, &c);
+    MapWindowPoints(lb, nullptr, reinterpret_cast<POINT*>(&c), 2);
+    GetWindowRect(lb, &w);
+    OffsetRect(&c, -w.left, -w.top);
+    const int cx = GetSystemMetrics(SM_CXVSCROLL);
+    int faces = 0, glyph = 0;
+    for (int y = c.top; y < c.top + GetSystemMetrics(SM_CYVSCROLL); ++y)
+      for (int x = c.right; x < c.right + cx; ++x) {
+        const COLORREF seen = nv::test::WindowPixel(lb, x, y, false);
+        faces += seen == face;
+        glyph += seen == GetSysColor(COLOR_BTNTEXT);
+      }
+    // The up arrow: a button face with its glyph.
+    EXPECT_GT(faces, cx * GetSystemMetrics(SM_CYVSCROLL) / 4) << (held ? "filled held back" : "filled");
+    EXPECT_GT(glyph, 0) << (held ? "filled held back" : "filled");
+    DestroyWindow(lb);
+    nv::test::RunUntilIdle();
+  }
+}
+
 TEST_F(ListBoxTest, HorizontalExtentScrollsSideways) {
   HWND lb = List(LBS_NOTIFY | WS_HSCROLL, 100);
   SendMessage(lb, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("wide"));

@@ -16,6 +16,7 @@ struct TipNotes {
   std::vector<std::pair<UINT, UINT_PTR>> heard;  // code, tool id
   std::function<LRESULT(HWND tip, NMHDR*)> onShow;
   const char* callbackText = "from the callback";
+  std::function<void()> onMenuIdle;  // a menu of the parent waits for input
 };
 TipNotes g_tips;
 WNDPROC g_prevParent = nullptr;
@@ -29,6 +30,10 @@ LRESULT CALLBACK TipParent(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       di->lpszText = const_cast<char*>(g_tips.callbackText);
     }
     if (h->code == TTN_SHOW && g_tips.onShow) return g_tips.onShow(h->hwndFrom, h);
+    return 0;
+  }
+  if (msg == WM_ENTERIDLE && wp == MSGF_MENU && g_tips.onMenuIdle) {
+    g_tips.onMenuIdle();
     return 0;
   }
   return CallWindowProc(g_prevParent, hwnd, msg, wp, lp);
@@ -302,6 +307,43 @@ TEST_F(ToolTipTest, TheTipGoesWhenItsToolCanNoLongerBePointedAt) {
     if (IsWindow(tool)) DestroyWindow(tool);
     DestroyWindow(other);
   }
+}
+
+// A menu opened by TrackPopupMenu covers what the tips point at: a tip on
+// display is gone by the time the menu waits for input, and one still waiting
+// for its initial delay never shows, not even after the menu closes while
+// the mouse rests on its tool.
+TEST_F(ToolTipTest, APopupMenuTakesTheThreadsTipsAway) {
+  Tip(parent_);
+  HMENU menu = CreatePopupMenu();
+  AppendMenu(menu, MF_STRING, 7, "Item");
+  struct Case {
+    const char* what;
+    bool shownFirst;
+  } cases[] = {{"a tip on display", true}, {"a tip waiting to show", false}};
+  for (const Case& c : cases) {
+    HoverAt(150, 100);
+    nv::test::RunFor(2 * GetDoubleClickTime());
+    HoverAt(50, 30);
+    if (c.shownFirst) nv::test::RunFor(GetDoubleClickTime());
+    ASSERT_EQ(Shown(), c.shownFirst) << c.what;
+    int idles = 0;
+    bool shownInMenu = true;
+    g_tips.onMenuIdle = [&] {
+      ++idles;
+      shownInMenu = Shown();
+      EndMenu();
+    };
+    POINT at = At(parent_, 60, 40);
+    TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, parent_, nullptr);
+    g_tips.onMenuIdle = nullptr;
+    ASSERT_GE(idles, 1) << c.what;
+    EXPECT_FALSE(shownInMenu) << c.what;
+    nv::test::RunUntilIdle();
+    nv::test::RunFor(2 * GetDoubleClickTime());
+    EXPECT_FALSE(Shown()) << c.what << ": after the menu";
+  }
+  DestroyMenu(menu);
 }
 
 TEST_F(ToolTipTest, WorksWithoutAParentWindowAndByRelay) {

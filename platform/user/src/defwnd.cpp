@@ -479,19 +479,30 @@ LRESULT OnShowWindow(HWND hWnd, UINT, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT OnSetRedraw(HWND hWnd, UINT, WPARAM wParam, LPARAM) {
-  Guard g(Lock());
-  Window* w = FindLocked(hWnd);
-  if (!w) return 0;
-  if (wParam) {
-    if (w->flags & kRedrawOff) {
-      w->style |= WS_VISIBLE;
-      w->flags &= ~kRedrawOff;
+  bool frameStale = false;
+  {
+    Guard g(Lock());
+    Window* w = FindLocked(hWnd);
+    if (!w) return 0;
+    if (wParam) {
+      if (w->flags & kRedrawOff) {
+        w->style |= WS_VISIBLE;
+        w->flags &= ~kRedrawOff;
+      }
+      frameStale = (w->flags & kFrameStale) != 0;
+      w->flags &= ~kFrameStale;
+    } else if (w->style & WS_VISIBLE) {
+      // Drawing stops: the window counts as hidden, its pixels stay on the screen.
+      InvalidateLocked(w, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
+      w->style &= ~WS_VISIBLE;
+      w->flags |= kRedrawOff;
     }
-  } else if (w->style & WS_VISIBLE) {
-    // Drawing stops: the window counts as hidden, its pixels stay on the screen.
-    InvalidateLocked(w, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
-    w->style &= ~WS_VISIBLE;
-    w->flags |= kRedrawOff;
+  }
+  // The frame changed meanwhile (a list that grew a scroll bar while it was
+  // filled): the caller repaints its client area, the frame is ours.
+  if (frameStale) {
+    const RECT none{};
+    RedrawWindow(hWnd, &none, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
   }
   return 0;
 }

@@ -8,9 +8,22 @@
 // dispatched as usual. Each message first passes the WH_MSGFILTER hooks with
 // MSGF_MENU, and the owner hears WM_ENTERIDLE when the queue runs dry.
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
+#include <win/userhooks.h>
+
 #include "menu_internal.h"
+
+namespace nv {
+
+namespace {
+std::atomic<void (*)()> g_menuOpening{nullptr};
+}  // namespace
+
+void SetMenuHooks(const MenuHooks& hooks) { g_menuOpening = hooks.opening; }
+
+}  // namespace nv
 
 namespace nv::user {
 
@@ -517,6 +530,7 @@ UINT RunMenuLoop(Tracker& t) {
 // Sets up, runs and tears down a loop; `open` opens what the loop starts with.
 template <class Open>
 UINT TrackMenu(Tracker& t, HMENU initMenu, Open open) {
+  if (auto opening = g_menuOpening.load()) opening();
   Notify(t, WM_ENTERMENULOOP, t.popupCall ? TRUE : FALSE, 0);
   Notify(t, WM_INITMENU, reinterpret_cast<WPARAM>(initMenu), 0);
   RegisterMenuClass();

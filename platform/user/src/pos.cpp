@@ -358,6 +358,9 @@ BOOL SetWindowPosInternal(const PosRequest& req) {
     if (wp.flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
     if (wp.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
     nowVisible = ReallyVisibleLocked(w);
+    // A window whose drawing is held back draws nothing now: its frame (scroll
+    // bars shown or hidden, a new size) is drawn again when drawing resumes.
+    if ((w->flags & kRedrawOff) && (frame || sized)) w->flags |= kFrameStale;
     parentHwnd = w->parent->handle;
     SyncSurfaceLocked(w);
     // Only top-level windows have surfaces: a child's place among its

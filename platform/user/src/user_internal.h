@@ -75,6 +75,7 @@ enum WindowFlags : uint32_t {
   kNcActive = 0x8000,       // the frame is drawn active (WM_NCACTIVATE)
   kPublished = 0x10000,     // listed for the other processes of the session (xproc.h)
   kPlacedAmongOthers = 0x20000,  // its first show looked for other programs' windows in its place
+  kFrameStale = 0x40000,    // its frame changed while WM_SETREDRAW FALSE held its drawing back
 };
 
 struct Prop {

@@ -201,6 +201,47 @@ TEST_F(CommandsPageTest, EntriesAreAtLeastAMenuImageHigh) {
   EXPECT_GE(commands_->GetItemHeight(0), CKitToolBar::GetMenuImageSize().cy + 6);
 }
 
+// A category with more commands than the list holds shows the list's scroll
+// bar: drawn where the bar lies (not left blank); the wheel scrolls the list
+// and the bar follows.
+TEST_F(CommandsPageTest, AFullListShowsItsScrollBar) {
+  for (UINT i = 0; i < 20; ++i) {
+    const std::string text = "Command " + std::to_string(i);
+    sheet_->AddButton("Many", CKitToolbarButton(600 + i, -1, text.c_str()));
+  }
+  SelectCategory("Edit");  // few: no bar
+  nv::test::RunUntilIdle();
+  ASSERT_FALSE(commands_->GetStyle() & WS_VSCROLL);
+  SelectCategory("All Commands");
+  nv::test::RunUntilIdle();
+  ASSERT_TRUE(commands_->GetStyle() & WS_VSCROLL);
+  CRect client, window;
+  commands_->GetClientRect(client);
+  commands_->ClientToScreen(client);
+  commands_->GetWindowRect(window);
+  client.OffsetRect(-window.left, -window.top);
+  const COLORREF face = ::GetSysColor(COLOR_3DFACE);
+  const int cx = ::GetSystemMetrics(SM_CXVSCROLL), cy = ::GetSystemMetrics(SM_CYVSCROLL);
+  int faces = 0, glyph = 0;
+  for (int y = client.top; y < client.top + cy; ++y)
+    for (int x = client.right; x < client.right + cx; ++x) {
+      const COLORREF seen = nv::test::WindowPixel(commands_->m_hWnd, x, y, false);
+      faces += seen == face;
+      glyph += seen == ::GetSysColor(COLOR_BTNTEXT);
+    }
+  // The up arrow: a button face with its glyph.
+  EXPECT_GT(faces, cx * cy / 4);
+  EXPECT_GT(glyph, 0);
+
+  CPoint centre = client.CenterPoint();
+  centre.Offset(window.left, window.top);
+  commands_->SetFocus();  // the wheel goes to the focus
+  nv::test::Wheel(centre.x, centre.y, -WHEEL_DELTA);
+  nv::test::RunUntilIdle();
+  EXPECT_GT(commands_->GetTopIndex(), 0);
+  EXPECT_EQ(commands_->GetScrollPos(SB_VERT), commands_->GetTopIndex());
+}
+
 TEST_F(CommandsPageTest, ACommandDraggedOntoAToolbarBecomesAButtonThere) {
   ASSERT_TRUE(CKitToolBar::GetCustomizeModeFlag());
   SelectCategory("Bar");

@@ -96,3 +96,8 @@ typedef struct tagNMTTDISPINFOA {
   LPARAM lParam;
 } NMTTDISPINFOA, *LPNMTTDISPINFOA, NMTTDISPINFO, *LPNMTTDISPINFO, TOOLTIPTEXTA, *LPTOOLTIPTEXTA, TOOLTIPTEXT,
     *LPTOOLTIPTEXT;
+
+// Hides every tip of the calling thread, shown or still waiting to show. A
+// menu that opens calls it first: it covers what the tips point at, and the
+// mouse goes to the menu.
+extern "C" NVAPI void WINAPI NvPopThreadToolTips(void);

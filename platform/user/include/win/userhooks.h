@@ -8,6 +8,8 @@
 // - the scroll-bar hooks draw and track the scroll bars of windows that have
 //   WS_HSCROLL / WS_VSCROLL (DefWindowProc's WM_NCPAINT and SC_HSCROLL /
 //   SC_VSCROLL), and forget a window's scroll state when it is destroyed.
+// - the menu hooks hear of every menu the window manager opens (TrackPopupMenu,
+//   a menu bar, a system menu) before it shows: the tips of the thread go.
 #pragma once
 #include <win/types.h>
 
@@ -24,5 +26,11 @@ struct ScrollBarHooks {
   void (*destroyed)(HWND hwnd) = nullptr;
 };
 NVAPI void SetScrollBarHooks(const ScrollBarHooks& hooks);
+
+struct MenuHooks {
+  // A menu loop of the calling thread begins (before WM_ENTERMENULOOP).
+  void (*opening)() = nullptr;
+};
+NVAPI void SetMenuHooks(const MenuHooks& hooks);
 
 }  // namespace nv

@@ -36,6 +36,10 @@ class CKitDockSite {
   virtual BOOL NotifyMiniFrameMoved(CWnd* /*pMiniFrame*/) { return FALSE; }
 };
 
+// The dock site a window is, null for any other window. Every site is a
+// frame window, so other windows are ruled out without a cast.
+CKitDockSite* KitDockSiteOf(CWnd* pWnd);
+
 // Bars of classes that stay shown when the dock manager hides the others
 // (the status bar): the areas that define them register their classes.
 void KitKeepBarClassShown(CRuntimeClass* pClass);

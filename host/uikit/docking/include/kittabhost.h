@@ -87,6 +87,9 @@ int KitFirstTabID(CKitBaseControlBar* pBar);
 // (a program of the docking code alone) no pane becomes a tab of another,
 // and a saved layout holding a tabbed bar is refused.
 struct KitTabLinks {
+  // The class of every tab window: a window of another class is no tab
+  // strip, which the docking code asks of many windows.
+  CRuntimeClass* pTabStripWnd = nullptr;
   // The tabbed bar made when a pane is dropped onto another as a tab, and
   // the one the outlook tabbed style asks for.
   CRuntimeClass* pTabbedBar = nullptr;

@@ -564,7 +564,7 @@ void CKitDockBar::AdjustFrameLayout() {
   // through their dock manager.
   CWnd* parent = GetParent();
   if (parent == nullptr) return;
-  auto* site = dynamic_cast<CKitDockSite*>(parent);
+  auto* site = KitDockSiteOf(parent);
   if (site != nullptr && site->AdjustSiteLayout()) return;
   if (parent->IsFrameWnd())
     static_cast<CFrameWnd*>(parent)->RecalcLayout();

@@ -509,7 +509,7 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
         if (pressed == HIT_CLOSE) {
           CFrameWnd* top = KitGetTopLevelFrame(this);
           BOOL allowed = TRUE;
-          if (auto* site = dynamic_cast<CKitDockSite*>(top)) allowed = site->AllowCloseDockingBar(this);
+          if (auto* site = KitDockSiteOf(top)) allowed = site->AllowCloseDockingBar(this);
           if (allowed) OnPressCloseButton();
         } else if (pressed == HIT_MENU) {
           if (m_bShowMenuButton) {

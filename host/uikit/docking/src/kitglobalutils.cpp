@@ -35,10 +35,15 @@ BOOL KitIsBarKeptShown(const CObject* pBar) { return IsKindOfAny(pBar, KeptShown
 void KitAddDockSiteFreeHost(CRuntimeClass* pClass) { DockSiteFreeHosts().push_back(pClass); }
 BOOL KitIsDockSiteFreeHost(const CObject* pWnd) { return IsKindOfAny(pWnd, DockSiteFreeHosts()); }
 
+CKitDockSite* KitDockSiteOf(CWnd* pWnd) {
+  if (pWnd == nullptr || !pWnd->IsFrameWnd()) return nullptr;
+  return dynamic_cast<CKitDockSite*>(pWnd);
+}
+
 CKitDockManager* CKitGlobalUtils::GetDockManager(CWnd* pWnd) {
   if (pWnd == nullptr) return nullptr;
   // Every framework frame is a dock site.
-  if (auto* site = dynamic_cast<CKitDockSite*>(pWnd)) return site->GetDockSiteManager();
+  if (auto* site = KitDockSiteOf(pWnd)) return site->GetDockSiteManager();
   if (pWnd->IsKindOf(RUNTIME_CLASS(CDialog))) return nullptr;
   if (pWnd->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd))) {
     CWnd* parent = pWnd->GetSafeHwnd() ? pWnd->GetParent() : nullptr;

@@ -645,7 +645,7 @@ void CKitMiniFrameWnd::OnSize(UINT nType, int cx, int cy) {
 
 BOOL CKitMiniFrameWnd::CanClose() {
   CFrameWnd* top = KitGetTopLevelFrame(GetOwnerFrame());
-  if (auto* site = dynamic_cast<CKitDockSite*>(top)) return site->AllowCloseMiniFrame(this);
+  if (auto* site = KitDockSiteOf(top)) return site->AllowCloseMiniFrame(this);
   return TRUE;
 }
 

@@ -61,7 +61,7 @@ void CKitMiniFrameWnd::SaveRecentFloatingState() {
 
 BOOL CKitMiniFrameWnd::NotifyOwnerOfMove() {
   CFrameWnd* owner = GetOwnerFrame();
-  if (auto* site = dynamic_cast<CKitDockSite*>(owner)) return site->NotifyMiniFrameMoved(this);
+  if (auto* site = KitDockSiteOf(owner)) return site->NotifyMiniFrameMoved(this);
   return FALSE;
 }
 

@@ -4,7 +4,12 @@
 
 #include "kitbasecontrolbar.h"
 
-CKitTabStrip* KitTabStripOf(CWnd* pWnd) { return dynamic_cast<CKitTabStrip*>(pWnd); }
+CKitTabStrip* KitTabStripOf(CWnd* pWnd) {
+  if (pWnd == nullptr) return nullptr;
+  const CRuntimeClass* strips = KitGetTabLinks().pTabStripWnd;
+  if (strips != nullptr && !pWnd->IsKindOf(strips)) return nullptr;
+  return dynamic_cast<CKitTabStrip*>(pWnd);
+}
 
 CKitTabHost* KitTabHostOf(CWnd* pWnd) {
   auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, pWnd);

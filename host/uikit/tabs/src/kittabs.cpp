@@ -30,6 +30,7 @@ CKitDockingControlBar* LoadTabbedBar(CArchive& ar, CList<UINT, UINT>& lstTabIDs,
 
 extern "C" void KitInstallTabs() {
   KitTabLinks& links = KitGetTabLinks();
+  links.pTabStripWnd = RUNTIME_CLASS(CKitBaseTabWnd);
   links.pTabbedBar = RUNTIME_CLASS(CKitTabbedControlBar);
   links.pOutlookBar = RUNTIME_CLASS(CKitOutlookBar);
   links.tabsOnTop = &TabsOnTop;

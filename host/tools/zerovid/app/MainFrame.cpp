@@ -404,7 +404,7 @@ namespace {
 // and that tab; null when the pane is on no tab or on the active one.
 CKitBaseTabWnd* InactiveTabOf(CKitDockingControlBar* pPane, int& nTab) {
   HWND hWndTab = nullptr;
-  CKitBaseTabWnd* tabs = pPane->IsTabbed() ? pPane->GetParentTabWnd(hWndTab) : nullptr;
+  auto* tabs = pPane->IsTabbed() ? dynamic_cast<CKitBaseTabWnd*>(pPane->GetParentTabWnd(hWndTab)) : nullptr;
   if (tabs == nullptr) return nullptr;
   nTab = tabs->GetTabFromHwnd(hWndTab);
   return nTab >= 0 && nTab != tabs->GetActiveTab() ? tabs : nullptr;

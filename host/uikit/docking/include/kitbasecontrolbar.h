@@ -14,8 +14,9 @@ class CKitDockBar;
 class CKitDockBarRow;
 class CKitMiniFrameWnd;
 class CKitDockManager;
-class CKitBaseTabWnd;
-class CKitBaseTabbedBar;
+class CKitDockingControlBar;
+class CKitTabStrip;
+class CKitTabHost;
 
 // The framework's own bar style bits (the CBRS_* word is separate).
 constexpr DWORD BAR_STYLE_FLOAT = 0x1;
@@ -127,9 +128,14 @@ class CKitBaseControlBar : public CWnd {
   // The tab window the bar is a tab of (through the wrapper a tab window
   // puts around a bar, or the tabbed bar it sits in), and in hWndTab the
   // window that stands in the tab; null when the bar is no tab.
-  CKitBaseTabWnd* GetParentTabWnd(HWND& hWndTab) const;
+  CKitTabStrip* GetParentTabWnd(HWND& hWndTab) const;
   // The tabbed bar whose tab the bar is; null when it is none.
-  CKitBaseTabbedBar* GetParentTabbedBar() const;
+  CKitDockingControlBar* GetParentTabbedBar() const;
+  // The part of a tabbed bar that holds its tabs; null for any other bar.
+  virtual CKitTabHost* GetTabHost() { return nullptr; }
+  // Whether the bar only wraps a window that is no docking bar, so that the
+  // window can stand in a tab like one.
+  virtual BOOL IsWrapper() const { return FALSE; }
   // The mini frame that holds the bar lays it out again, else the dock
   // site's dock manager lays out the frame.
   virtual void AdjustDockingLayout(HDWP hdwp = nullptr);

@@ -11,7 +11,6 @@
 
 class CKitDockManager;
 class CKitBaseControlBar;
-class CKitBaseTabbedBar;
 class CKitDummyDockingControlBar;
 
 class CKitDragFrameImpl {
@@ -36,7 +35,7 @@ class CKitDragFrameImpl {
   void DrawTabOutline(CKitBaseControlBar* pTargetBar, BOOL bErase);
   // A real tab standing for the dragged window in a tabbed bar that shows
   // its tab strip.
-  void ShowTabPlaceholder(CKitBaseTabbedBar* pTabbedBar, BOOL bFirstTime);
+  void ShowTabPlaceholder(CKitBaseControlBar* pTabbedBar, BOOL bFirstTime);
   // The floating frame's form: a tabbed bar with a tab strip gets the tab,
   // any other docking bar the tab-shaped outline.
   void ShowTabPlaceholder(CWnd* pWnd);
@@ -51,7 +50,7 @@ class CKitDragFrameImpl {
   CRect GetOutlineRect() const { return m_rectExpectedDocked.IsRectEmpty() ? m_rectDrag : m_rectExpectedDocked; }
   // Whether a tabbed bar shows its strip, so that a tab of its own stands
   // for the dragged window rather than a drawn outline.
-  static BOOL ShowsTabStrip(const CKitBaseTabbedBar* pBar);
+  static BOOL ShowsTabStrip(CKitBaseControlBar* pBar);
   // Where the tab-shaped outline lies over a body rectangle (screen):
   // the body less the tab strip's height, the tab and the strip joining
   // them.

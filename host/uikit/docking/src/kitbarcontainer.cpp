@@ -3,8 +3,8 @@
 // collapse, and how a slider drag moves the split.
 #include "kitbarcontainer.h"
 #include "kitbarcontainermanager.h"
-#include "kitbasetabbedbar.h"
 #include "kitdockmanager.h"
+#include "kittabhost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -941,9 +941,9 @@ void CKitBarContainer::StorePlace(CArchive& ar, BOOL bLeft) {
   CKitDockingControlBar* bar = PartBar(bLeft);
   // A tabbed bar with tabs is written whole: its tabs' ids, itself and its
   // tab window's state; it is made again when the layout is read.
-  if (CKitBaseTabbedBar::FirstTabID(bar) != -1) {
+  if (KitFirstTabID(bar) != -1) {
     ar << -1;
-    static_cast<CKitBaseTabbedBar*>(bar)->StoreInLayout(ar);
+    bar->GetTabHost()->StoreInLayout(ar);
     return;
   }
   // Any other bar without a control id cannot be found again by id: its
@@ -958,10 +958,11 @@ void CKitBarContainer::LoadPlace(CArchive& ar, BOOL bLeft) {
   (bLeft ? m_nSavedLeftBarID : m_nSavedRightBarID) = id;
   if (id != -1) return;
   CKitDockManager* manager = m_pContainerManager != nullptr ? m_pContainerManager->GetLoadingDockManager() : nullptr;
-  if (manager == nullptr) AfxThrowArchiveException(CArchiveException::badClass);
-  CKitBaseTabbedBar* tabbed =
-      CKitBaseTabbedBar::LoadFromLayout(ar, bLeft ? m_lstLeftTabIDs : m_lstRightTabIDs, manager->m_lstLoadedTabbedBars);
-  (bLeft ? m_pBarLeft : m_pBarRight) = tabbed;
+  // Without the tabs no tabbed bar can be made again.
+  auto load = KitGetTabLinks().loadTabbedBar;
+  if (manager == nullptr || load == nullptr) AfxThrowArchiveException(CArchiveException::badClass);
+  (bLeft ? m_pBarLeft : m_pBarRight) =
+      load(ar, bLeft ? m_lstLeftTabIDs : m_lstRightTabIDs, manager->m_lstLoadedTabbedBars);
 }
 
 void CKitBarContainer::Serialize(CArchive& ar) {

@@ -6,12 +6,12 @@
 
 #include "kitbarcontainer.h"
 #include "kitbarcontainermanager.h"
-#include "kitbasetabbedbar.h"
 #include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitglobalutils.h"
 #include "kitslider.h"
+#include "kittabhost.h"
 #include <win/assert.h>
 
 IMPLEMENT_DYNCREATE(CKitBarContainerManager, CObject)
@@ -609,7 +609,7 @@ void CKitBarContainerManager::RemoveInvalidBars() {
 BOOL CKitBarContainerManager::CheckBar(CKitDockingControlBar* pBar) {
   if (pBar != nullptr && ::IsWindow(pBar->GetSafeHwnd()) && pBar->GetDlgCtrlID() != -1) return TRUE;
   // A tabbed bar has no id of its own; it is found again by its first tab.
-  if (CKitBaseTabbedBar::FirstTabID(pBar) != -1) return TRUE;
+  if (KitFirstTabID(pBar) != -1) return TRUE;
   if (POSITION pos = m_lstControlBars.Find(pBar)) m_lstControlBars.RemoveAt(pos);
   return FALSE;
 }
@@ -840,7 +840,7 @@ void CKitBarContainerManager::Serialize(CArchive& ar) {
     CObList written(10);
     for (POSITION pos = m_lstControlBars.GetHeadPosition(); pos != nullptr;) {
       CKitDockingControlBar* bar = AsPane(m_lstControlBars.GetNext(pos));
-      if (bar->GetSafeHwnd() && (bar->GetDlgCtrlID() != -1 || CKitBaseTabbedBar::FirstTabID(bar) != -1))
+      if (bar->GetSafeHwnd() && (bar->GetDlgCtrlID() != -1 || KitFirstTabID(bar) != -1))
         written.AddTail(bar);
     }
     ar << static_cast<int>(written.GetCount());
@@ -848,7 +848,7 @@ void CKitBarContainerManager::Serialize(CArchive& ar) {
       CKitDockingControlBar* bar = AsPane(written.GetNext(pos));
       // A tabbed bar is found again by its first tab.
       if (bar->GetDlgCtrlID() == -1)
-        ar << -1 << CKitBaseTabbedBar::FirstTabID(bar);
+        ar << -1 << KitFirstTabID(bar);
       else
         ar << static_cast<int>(bar->GetDlgCtrlID());
     }

@@ -3,11 +3,10 @@
 #include "kitdockingcontrolbar.h"
 #include "kitslider.h"
 
-#include "kitbasetabbedbar.h"
-#include "kitdockingcbwrapper.h"
 #include "kitframes.h"
 #include "kitglobals.h"
 #include "kitpopupmenu.h"
+#include "kittabhost.h"
 #include "kitvisualmanager.h"
 
 IMPLEMENT_DYNCREATE(CKitBaseControlBar, CWnd)
@@ -44,42 +43,42 @@ BOOL CKitBaseControlBar::IsDocked() const {
 
 BOOL CKitBaseControlBar::IsTabbed() const {
   CWnd* parent = GetSafeHwnd() ? GetParent() : nullptr;
-  return parent != nullptr && parent->IsKindOf(RUNTIME_CLASS(CKitBaseTabWnd));
+  return KitTabStripOf(parent) != nullptr;
 }
 
 HICON CKitBaseControlBar::GetBarIcon(BOOL bBig) {
   return GetSafeHwnd() ? reinterpret_cast<HICON>(SendMessage(WM_GETICON, bBig ? ICON_BIG : ICON_SMALL)) : nullptr;
 }
 
-CKitBaseTabWnd* CKitBaseControlBar::GetParentTabWnd(HWND& hWndTab) const {
+CKitTabStrip* CKitBaseControlBar::GetParentTabWnd(HWND& hWndTab) const {
   hWndTab = nullptr;
   CWnd* parent = GetSafeHwnd() ? GetParent() : nullptr;
   if (parent == nullptr) return nullptr;
   // A tab window wraps a bar that is no docking bar; the wrapper stands in
   // the tab.
   const CWnd* inTab = this;
-  if (parent->IsKindOf(RUNTIME_CLASS(CKitDockingCBWrapper))) {
+  if (auto* wrapper = DYNAMIC_DOWNCAST(CKitBaseControlBar, parent); wrapper != nullptr && wrapper->IsWrapper()) {
     inTab = parent;
     parent = parent->GetParent();
     if (parent == nullptr) return nullptr;
   }
   hWndTab = inTab->GetSafeHwnd();
-  if (parent->IsKindOf(RUNTIME_CLASS(CKitBaseTabWnd))) return static_cast<CKitBaseTabWnd*>(parent);
-  if (parent->IsKindOf(RUNTIME_CLASS(CKitBaseTabbedBar)))
-    return static_cast<CKitBaseTabbedBar*>(parent)->GetUnderlyingTabWnd();
+  if (CKitTabStrip* tabs = KitTabStripOf(parent)) return tabs;
+  if (CKitTabHost* host = KitTabHostOf(parent)) return host->GetTabStrip();
   return nullptr;
 }
 
-CKitBaseTabbedBar* CKitBaseControlBar::GetParentTabbedBar() const {
+CKitDockingControlBar* CKitBaseControlBar::GetParentTabbedBar() const {
   HWND hWndTab = nullptr;
-  CKitBaseTabWnd* tabs = GetParentTabWnd(hWndTab);
+  CKitTabStrip* tabs = GetParentTabWnd(hWndTab);
   if (!IsTabbed() || hWndTab == nullptr || tabs == nullptr) return nullptr;
-  return DYNAMIC_DOWNCAST(CKitBaseTabbedBar, tabs->GetParent());
+  auto* holder = DYNAMIC_DOWNCAST(CKitDockingControlBar, tabs->GetTabStripWnd()->GetParent());
+  return holder != nullptr && holder->GetTabHost() != nullptr ? holder : nullptr;
 }
 
 BOOL CKitBaseControlBar::CanFloat() const {
   HWND hwnd = nullptr;
-  if (CKitBaseTabWnd* tabs = GetParentTabWnd(hwnd); tabs != nullptr && hwnd != nullptr) {
+  if (CKitTabStrip* tabs = GetParentTabWnd(hwnd); tabs != nullptr && hwnd != nullptr) {
     const int tab = tabs->GetTabFromHwnd(hwnd);
     if (tab >= 0) return tabs->IsTabDetachable(tab);
   }

@@ -11,10 +11,9 @@
 #include "kitglobalutils.h"
 #include "kitlocalres.h"
 #include "kitmultiminiframewnd.h"
-#include "kitoutlookbar.h"
 #include "kitslider.h"
 #include "kitstartup.h"
-#include "kittabbedcontrolbar.h"
+#include "kittabhost.h"
 #include "kitvisualmanager.h"
 
 namespace {
@@ -44,10 +43,10 @@ BOOL CKitDockingControlBar::CreateEx(DWORD dwStyleEx, LPCTSTR lpszCaption, CWnd*
   if (dwStyle & CBRS_FLOAT_MULTI) m_pMiniFrameRTC = RUNTIME_CLASS(CKitMultiMiniFrameWnd);
   // Panes docked onto this one gather in a tabbed bar of the class the
   // tabbed style names.
-  if (dwTabbedStyle & 0x40)
-    m_pTabbedBarClass = RUNTIME_CLASS(CKitOutlookBar);
-  else if (dwTabbedStyle & 0x20)
-    m_pTabbedBarClass = RUNTIME_CLASS(CKitTabbedControlBar);
+  if (dwTabbedStyle & BAR_TABBED_STYLE_OUTLOOK)
+    m_pTabbedBarClass = KitGetTabLinks().pOutlookBar;
+  else if (dwTabbedStyle & BAR_TABBED_STYLE_TABS)
+    m_pTabbedBarClass = KitGetTabLinks().pTabbedBar;
   if ((dwStyle & WS_CAPTION) || bHasGripper) {
     bHasGripper = TRUE;
     m_bHasCaption = TRUE;
@@ -574,7 +573,7 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
     case WM_DESTROY:
       m_wndCaptionTips.Destroy();
       // A tab that goes leaves its tab window, which must not keep it.
-      if (auto* tabs = DYNAMIC_DOWNCAST(CKitBaseTabWnd, GetParent())) {
+      if (CKitTabStrip* tabs = KitTabStripOf(GetParent())) {
         const int iTab = tabs->GetTabFromHwnd(GetSafeHwnd());
         if (iTab >= 0) tabs->RemoveTab(iTab);
       }

@@ -6,7 +6,6 @@
 #include "kitautohide.h"
 #include "kitbarcontainer.h"
 #include "kitbarcontainermanager.h"
-#include "kitbasetabbedbar.h"
 #include "kitdockbarrow.h"
 #include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
@@ -16,7 +15,7 @@
 #include "kitmultiminiframewnd.h"
 #include "kitregistry.h"
 #include "kitslider.h"
-#include "kittabwnd.h"
+#include "kittabhost.h"
 #include "kittoolbar.h"
 #include <win/assert.h>
 
@@ -59,9 +58,10 @@ void CollectBarsWithOwnValues(const CObList& lstBars, CObList& out) {
 // A tabbed bar that stays where the frame put it (it cannot float) keeps
 // the state of its tabs in the layout, found again by its control id.
 BOOL KeepsTabsInLayout(CObject* obj) {
-  auto* tabbed = DYNAMIC_DOWNCAST(CKitBaseTabbedBar, obj);
-  return tabbed != nullptr && !tabbed->CanFloat() && tabbed->GetSafeHwnd() != nullptr &&
-         tabbed->GetUnderlyingTabWnd() != nullptr && tabbed->GetDlgCtrlID() != -1;
+  auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, obj);
+  CKitTabHost* host = bar != nullptr ? bar->GetTabHost() : nullptr;
+  return host != nullptr && !bar->CanFloat() && bar->GetSafeHwnd() != nullptr && host->GetTabStrip() != nullptr &&
+         bar->GetDlgCtrlID() != -1;
 }
 
 }  // namespace
@@ -137,9 +137,9 @@ void CKitDockManager::Serialize(CArchive& ar) {
     }
     ar << static_cast<int>(fixedTabbed.GetCount());
     for (POSITION pos = fixedTabbed.GetHeadPosition(); pos != nullptr;) {
-      auto* tabbed = static_cast<CKitBaseTabbedBar*>(fixedTabbed.GetNext(pos));
+      auto* tabbed = static_cast<CKitBaseControlBar*>(fixedTabbed.GetNext(pos));
       ar << static_cast<int>(tabbed->GetDlgCtrlID());
-      tabbed->SerializeTabWindow(ar);
+      tabbed->GetTabHost()->SerializeTabWindow(ar);
     }
     // Panes that can float (and can be found by id) and the sliders of
     // layouts that hold one: only what is written is counted.
@@ -149,7 +149,7 @@ void CKitDockManager::Serialize(CArchive& ar) {
       if (IsPane(obj)) {
         auto* pane = static_cast<CKitDockingControlBar*>(obj);
         if (pane->CanFloat() && pane->GetSafeHwnd() &&
-            (pane->GetDlgCtrlID() != -1 || CKitBaseTabbedBar::FirstTabID(pane) != -1))
+            (pane->GetDlgCtrlID() != -1 || KitFirstTabID(pane) != -1))
           entries.AddTail(obj);
       } else if (obj->IsKindOf(RUNTIME_CLASS(CKitSlider)) && static_cast<CKitSlider*>(obj)->CanAnyBarFloat()) {
         entries.AddTail(obj);
@@ -162,7 +162,7 @@ void CKitDockManager::Serialize(CArchive& ar) {
         auto* pane = static_cast<CKitDockingControlBar*>(obj);
         // A tabbed bar is found again by its first tab.
         if (pane->GetDlgCtrlID() == -1)
-          ar << 1 << -1 << CKitBaseTabbedBar::FirstTabID(pane);
+          ar << 1 << -1 << KitFirstTabID(pane);
         else
           ar << 1 << static_cast<int>(pane->GetDlgCtrlID());
       } else {
@@ -206,16 +206,17 @@ void CKitDockManager::Serialize(CArchive& ar) {
   for (int i = 0; i < fixedTabbed; ++i) {
     int id = 0;
     ar >> id;
-    CKitTabWnd state;
-    state.Serialize(ar);
-    auto* tabbed = DYNAMIC_DOWNCAST(CKitBaseTabbedBar, FindControlBarById(static_cast<UINT>(id), TRUE));
-    if (tabbed == nullptr || tabbed->GetSafeHwnd() == nullptr || tabbed->GetUnderlyingTabWnd() == nullptr ||
-        m_lstLoadedTabbedBars.Find(tabbed) != nullptr)
+    CKitBaseControlBar* tabbed = FindControlBarById(static_cast<UINT>(id), TRUE);
+    CKitTabHost* host = tabbed != nullptr ? tabbed->GetTabHost() : nullptr;
+    if (host == nullptr || tabbed->GetSafeHwnd() == nullptr || host->GetTabStrip() == nullptr ||
+        m_lstLoadedTabbedBars.Find(tabbed) != nullptr) {
+      // Without the tabs the record cannot be read past.
+      auto skip = KitGetTabLinks().skipTabWindowState;
+      if (skip == nullptr) AfxThrowArchiveException(CArchiveException::badClass);
+      skip(ar);
       continue;
-    tabbed->m_lstLoadedTabInfo.RemoveAll();
-    for (POSITION pos = state.m_lstRestoredTabInfo.GetHeadPosition(); pos != nullptr;)
-      tabbed->m_lstLoadedTabInfo.AddTail(state.m_lstRestoredTabInfo.GetNext(pos));
-    tabbed->m_iLoadedActiveTab = state.m_iRestoredActiveTab;
+    }
+    host->LoadTabWindowState(ar);
     m_lstLoadedTabbedBars.AddTail(tabbed);
   }
   const int entries = CKitBarContainerManager::ReadCount(ar, 8);
@@ -355,11 +356,11 @@ void CKitDockManager::DiscardLoadedState() {
   // Tabbed bars read from a layout that never got their windows; the
   // frame's own tabbed bars forget the tab state that waited for them.
   for (POSITION pos = m_lstLoadedTabbedBars.GetHeadPosition(); pos != nullptr;) {
-    auto* tabbed = static_cast<CKitBaseTabbedBar*>(m_lstLoadedTabbedBars.GetNext(pos));
+    auto* tabbed = static_cast<CKitBaseControlBar*>(m_lstLoadedTabbedBars.GetNext(pos));
     if (tabbed->GetSafeHwnd() == nullptr)
       delete tabbed;
     else
-      tabbed->m_lstLoadedTabInfo.RemoveAll();
+      tabbed->GetTabHost()->DiscardLoadedTabState();
   }
   m_lstLoadedTabbedBars.RemoveAll();
   while (!m_lstLoadedAutoHideInfo.IsEmpty())
@@ -506,7 +507,7 @@ void CKitDockManager::RestoreFixedBars() {
   // docks into its recent row, or shows where it floats.
   for (POSITION pos = replace.GetHeadPosition(); pos != nullptr;) {
     auto* bar = static_cast<CKitControlBar*>(replace.GetNext(pos));
-    if (bar->IsRestoredFromRegistry() && !bar->IsKindOf(RUNTIME_CLASS(CKitBaseTabbedBar)))
+    if (bar->IsRestoredFromRegistry() && bar->GetTabHost() == nullptr)
       bar->FloatControlBar(bar->GetRecentDockInfo().m_rectRecentFloatingRect, DOCK_ON_LOAD, FALSE);
   }
   for (POSITION pos = replace.GetHeadPosition(); pos != nullptr;) {
@@ -553,12 +554,12 @@ void CKitDockManager::ApplyLoadedState() {
   CObList madeTabbed(10), ownTabbed(10);
   for (POSITION pos = m_lstLoadedTabbedBars.GetHeadPosition(); pos != nullptr;) {
     CObject* obj = m_lstLoadedTabbedBars.GetNext(pos);
-    (static_cast<CKitBaseTabbedBar*>(obj)->GetSafeHwnd() != nullptr ? ownTabbed : madeTabbed).AddTail(obj);
+    (static_cast<CKitBaseControlBar*>(obj)->GetSafeHwnd() != nullptr ? ownTabbed : madeTabbed).AddTail(obj);
   }
   // The sides' sliders get their windows, then their panes; tabbed bars the
   // layout made get theirs first.
   for (POSITION pos = madeTabbed.GetHeadPosition(); pos != nullptr;)
-    static_cast<CKitBaseTabbedBar*>(madeTabbed.GetNext(pos))->CreateLoadedWindow(m_pDockSite);
+    static_cast<CKitBaseControlBar*>(madeTabbed.GetNext(pos))->GetTabHost()->CreateLoadedWindow(m_pDockSite);
   for (POSITION pos = m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
     auto* slider = DYNAMIC_DOWNCAST(CKitSlider, m_lstLoadedBars.GetNext(pos));
     if (slider != nullptr) slider->CreateLoadedWindow();
@@ -606,8 +607,8 @@ void CKitDockManager::ApplyLoadedState() {
   // Each tabbed bar the layout made gathers its tabs from wherever they are
   // now.
   for (POSITION pos = madeTabbed.GetHeadPosition(); pos != nullptr;) {
-    auto* tabbed = static_cast<CKitBaseTabbedBar*>(madeTabbed.GetNext(pos));
-    if (tabbed->GetSafeHwnd() != nullptr) tabbed->GatherLoadedTabs();
+    auto* tabbed = static_cast<CKitBaseControlBar*>(madeTabbed.GetNext(pos));
+    if (tabbed->GetSafeHwnd() != nullptr) tabbed->GetTabHost()->GatherLoadedTabs();
   }
   for (POSITION pos = m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
     auto* slider = DYNAMIC_DOWNCAST(CKitSlider, m_lstLoadedBars.GetNext(pos));
@@ -637,20 +638,8 @@ void CKitDockManager::ApplyLoadedState() {
 
   // The frame's own tabbed bars take the labels, colours, visibility and
   // active tab their tabs had.
-  for (POSITION pos = ownTabbed.GetHeadPosition(); pos != nullptr;) {
-    auto* tabbed = static_cast<CKitBaseTabbedBar*>(ownTabbed.GetNext(pos));
-    CKitBaseTabWnd* tabs = tabbed->GetSafeHwnd() != nullptr ? tabbed->GetUnderlyingTabWnd() : nullptr;
-    // A bar that had no tabs has nothing to take back (and must not be
-    // hidden as a bar whose every tab is).
-    if (tabs != nullptr && !tabbed->m_lstLoadedTabInfo.IsEmpty()) {
-      tabs->m_lstRestoredTabInfo.RemoveAll();
-      for (POSITION p = tabbed->m_lstLoadedTabInfo.GetHeadPosition(); p != nullptr;)
-        tabs->m_lstRestoredTabInfo.AddTail(tabbed->m_lstLoadedTabInfo.GetNext(p));
-      tabs->m_iRestoredActiveTab = tabbed->m_iLoadedActiveTab;
-      tabs->ApplyRestoredTabInfo(FALSE);
-    }
-    tabbed->m_lstLoadedTabInfo.RemoveAll();
-  }
+  for (POSITION pos = ownTabbed.GetHeadPosition(); pos != nullptr;)
+    static_cast<CKitBaseControlBar*>(ownTabbed.GetNext(pos))->GetTabHost()->ApplyLoadedTabState();
 
   // Sides whose layouts hold no pane go.
   CObList copy(10);

@@ -15,7 +15,7 @@
 #include "kitmultiminiframewnd.h"
 #include "kitslider.h"
 #include "kitstartup.h"
-#include "kittabbedcontrolbar.h"
+#include "kittabhost.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ void CKitDockingControlBar::StoreRecentDockInfo() {
 }
 
 void CKitDockingControlBar::StoreRecentTabInfo() {
-  CKitBaseTabbedBar* tabbed = GetParentTabbedBar();
+  CKitDockingControlBar* tabbed = GetParentTabbedBar();
   if (tabbed == nullptr) return;
   BOOL left = FALSE;
   CKitBarContainer* container = nullptr;
@@ -114,17 +114,21 @@ void CKitDockingControlBar::StoreRecentTabInfo() {
 // ------------------------------------------------------------ tab docking
 
 CKitDockingControlBar* CKitDockingControlBar::CreateTabbedControlBar() {
-  CRuntimeClass* cls = m_pTabbedBarClass != nullptr ? m_pTabbedBarClass : RUNTIME_CLASS(CKitTabbedControlBar);
-  auto* tabbed = DYNAMIC_DOWNCAST(CKitBaseTabbedBar, cls->CreateObject());
-  if (tabbed == nullptr) return nullptr;
-  tabbed->m_bTabsForTabDocking = TRUE;
+  // The pane's own class, else the one the tabs registered.
+  CRuntimeClass* cls = m_pTabbedBarClass != nullptr ? m_pTabbedBarClass : KitGetTabLinks().pTabbedBar;
+  CObject* made = cls != nullptr ? cls->CreateObject() : nullptr;
+  auto* tabbed = DYNAMIC_DOWNCAST(CKitDockingControlBar, made);
+  if (tabbed == nullptr || tabbed->GetTabHost() == nullptr) {
+    delete made;
+    return nullptr;
+  }
   CWnd* parent = GetParent();
   CRect rect;
   GetWindowRect(rect);
   if (parent != nullptr) parent->ScreenToClient(rect);
   const DWORD style = (GetStyle() & ~(WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN)) | (m_dwBarStyle & CBRS_ALIGN_ANY) |
                       CBRS_FLOAT_MULTI;
-  if (!tabbed->CreateEx(0, "", parent, rect, TRUE, (UINT)-1, style, 0x20, BAR_STYLE_ALL)) {
+  if (!tabbed->CreateEx(0, "", parent, rect, TRUE, (UINT)-1, style, BAR_TABBED_STYLE_TABS, BAR_STYLE_ALL)) {
     delete tabbed;
     return nullptr;
   }
@@ -138,10 +142,11 @@ CKitDockingControlBar* CKitDockingControlBar::CreateTabbedControlBar() {
 CKitDockingControlBar* CKitDockingControlBar::AttachToTabWnd(CKitDockingControlBar* pTarget, int nDockMethod,
                                                             BOOL bSetActive, CKitDockingControlBar** ppTabbedBar) {
   if (pTarget == nullptr || pTarget == this || !CanBeAttached() || !pTarget->CanBeAttached()) return nullptr;
-  auto* tabbed = DYNAMIC_DOWNCAST(CKitBaseTabbedBar, pTarget);
+  CKitDockingControlBar* tabbed = pTarget->GetTabHost() != nullptr ? pTarget : nullptr;
   if (tabbed == nullptr && pTarget->IsTabbed()) {
     CWnd* tabs = pTarget->GetParent();
-    tabbed = tabs != nullptr ? DYNAMIC_DOWNCAST(CKitBaseTabbedBar, tabs->GetParent()) : nullptr;
+    tabbed = tabs != nullptr ? DYNAMIC_DOWNCAST(CKitDockingControlBar, tabs->GetParent()) : nullptr;
+    if (tabbed != nullptr && tabbed->GetTabHost() == nullptr) tabbed = nullptr;
   }
   CRect kept(0, 0, 0, 0);
   BOOL keepRect = FALSE;
@@ -151,8 +156,8 @@ CKitDockingControlBar* CKitDockingControlBar::AttachToTabWnd(CKitDockingControlB
     pTarget->GetWindowRect(kept);
     if (CWnd* parent = pTarget->GetParent()) parent->ScreenToClient(kept);
     keepRect = TRUE;
-    tabbed = DYNAMIC_DOWNCAST(CKitBaseTabbedBar, pTarget->CreateTabbedControlBar());
-    if (tabbed == nullptr) return nullptr;
+    tabbed = pTarget->CreateTabbedControlBar();
+    if (tabbed == nullptr || tabbed->GetTabHost() == nullptr) return nullptr;
     const BOOL floating = pTarget->GetParentMiniFrame(TRUE) != nullptr;
     if (!floating) pTarget->InsertControlBar(tabbed, pTarget, TRUE);
     if (!pTarget->ReplaceControlBar(tabbed, nDockMethod, FALSE)) {
@@ -161,18 +166,18 @@ CKitDockingControlBar* CKitDockingControlBar::AttachToTabWnd(CKitDockingControlB
       delete tabbed;
       return nullptr;
     }
-    tabbed->m_bAutoDestroy = TRUE;
+    tabbed->GetTabHost()->SetAutoDestroy(TRUE);
     tabbed->SetEnabledAlignment(pTarget->GetEnabledAlignment());
     tabbed->SetBarAlignment(pTarget->GetCurrentAlignment());
     pTarget->UndockControlBar(TRUE);
-    tabbed->AddTab(pTarget, TRUE, bSetActive, TRUE);
+    tabbed->GetTabHost()->AddTab(pTarget, TRUE, bSetActive, TRUE);
     pTarget->EnableGripper(FALSE);
   }
   if (ppTabbedBar != nullptr) *ppTabbedBar = tabbed;
   EnableGripper(FALSE);
   CKitBaseControlBar* dockBar = tabbed;
   OnBeforeDock(dockBar, nullptr, nDockMethod);
-  const BOOL added = tabbed->AddTab(this, TRUE, bSetActive, TRUE);
+  const BOOL added = tabbed->GetTabHost()->AddTab(this, TRUE, bSetActive, TRUE);
   if (added) OnAfterDock(tabbed, nullptr, nDockMethod);
   if (keepRect) {
     // The new group's caption is laid out again now that it has its slider
@@ -391,10 +396,10 @@ void CKitDockingControlBar::ShowControlBar(BOOL bShow, BOOL bDelay, BOOL bActiva
   if (IsTabbed()) {
     // A tab shows, hides and becomes the active one through its group.
     CWnd* tabs = GetParent();
-    auto* group = tabs != nullptr ? DYNAMIC_DOWNCAST(CKitBaseTabbedBar, tabs->GetParent()) : nullptr;
+    CKitTabHost* group = tabs != nullptr ? KitTabHostOf(tabs->GetParent()) : nullptr;
     if (group != nullptr && group->ShowTab(this, bShow, bDelay, bActivate)) {
       // Shown and activated: it becomes the active tab.
-      CKitBaseTabWnd* strip = group->GetUnderlinedWindow();
+      CKitTabStrip* strip = group->GetTabStrip();
       const int index = strip != nullptr ? strip->GetTabFromHwnd(GetSafeHwnd()) : -1;
       if (bShow && bActivate && index >= 0 && strip->GetActiveTab() != index) strip->SetActiveTab(index);
       return;
@@ -452,7 +457,7 @@ BOOL CKitDockingControlBar::OnBeforeFloat(CRect& rect, int nDockMethod) {
 
 void CKitDockingControlBar::OnBeforeChangeParent(CWnd* pNewParent, BOOL bDelay) {
   if (pNewParent != nullptr &&
-      (pNewParent->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd)) || pNewParent->IsKindOf(RUNTIME_CLASS(CKitBaseTabWnd))))
+      (pNewParent->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd)) || KitTabStripOf(pNewParent) != nullptr))
     UndockControlBar(bDelay);
   CKitControlBar::OnBeforeChangeParent(pNewParent, FALSE);
 }

@@ -12,7 +12,7 @@
 #include "kitglobalutils.h"
 #include "kitmultiminiframewnd.h"
 #include "kitsmartdocking.h"
-#include "kittabbedcontrolbar.h"
+#include "kittabhost.h"
 
 // ---------------------------------------------------------------- placeholder bar
 
@@ -86,9 +86,10 @@ void CKitDragFrameImpl::ResetState() {
   m_nInsertedTabID = -1;
 }
 
-BOOL CKitDragFrameImpl::ShowsTabStrip(const CKitBaseTabbedBar* pBar) {
-  const CKitBaseTabWnd* tabs = pBar != nullptr ? pBar->GetUnderlyingTabWnd() : nullptr;
-  if (tabs == nullptr || tabs->GetSafeHwnd() == nullptr) return FALSE;
+BOOL CKitDragFrameImpl::ShowsTabStrip(CKitBaseControlBar* pBar) {
+  CKitTabHost* host = pBar != nullptr ? pBar->GetTabHost() : nullptr;
+  CKitTabStrip* tabs = host != nullptr ? host->GetTabStrip() : nullptr;
+  if (tabs == nullptr || tabs->GetTabStripWnd()->GetSafeHwnd() == nullptr) return FALSE;
   const int visible = tabs->GetVisibleTabsNum();
   return visible > 1 || (visible == 1 && !tabs->IsHideSingleTab());
 }
@@ -152,9 +153,8 @@ void CKitDragFrameImpl::MoveDragFrame(BOOL bForceMove) {
                       (m_pDraggedWnd->IsKindOf(RUNTIME_CLASS(CKitBaseControlBar)) &&
                        static_cast<CKitBaseControlBar*>(m_pDraggedWnd)->CanBeTabbed());
   if (mayTab && target != nullptr && asTab) {
-    auto* tabbed = DYNAMIC_DOWNCAST(CKitBaseTabbedBar, target);
-    if (tabbed != nullptr && ShowsTabStrip(tabbed)) {
-      ShowTabPlaceholder(tabbed, first);
+    if (ShowsTabStrip(target)) {
+      ShowTabPlaceholder(target, first);
       return;
     }
     if (!IsTabShown()) {
@@ -238,7 +238,8 @@ void CKitDragFrameImpl::CalcTabOutline(const CRect& rectTarget, CRect& rectBody,
   rectBody = rectTarget;
   rectTab = rectTarget;
   const int height = globalData.GetTextHeight(TRUE);
-  const BOOL top = CKitTabbedControlBar::m_bTabsAlwaysTop;
+  auto tabsOnTop = KitGetTabLinks().tabsOnTop;
+  const BOOL top = tabsOnTop != nullptr && tabsOnTop();
   if (top) {
     rectBody.top += height;
     rectTab.bottom = rectTab.top + height;
@@ -288,10 +289,11 @@ void CKitDragFrameImpl::DrawTabOutline(CKitBaseControlBar* pTargetBar, BOOL bEra
   m_bTabOutline = TRUE;
 }
 
-void CKitDragFrameImpl::ShowTabPlaceholder(CKitBaseTabbedBar* pTabbedBar, BOOL bFirstTime) {
+void CKitDragFrameImpl::ShowTabPlaceholder(CKitBaseControlBar* pTabbedBar, BOOL bFirstTime) {
   if (IsTabShown() || pTabbedBar == nullptr || m_pDraggedWnd == nullptr) return;
-  CKitBaseTabWnd* tabs = pTabbedBar->GetUnderlyingTabWnd();
-  if (tabs == nullptr || tabs->GetSafeHwnd() == nullptr) return;
+  CKitTabHost* host = pTabbedBar->GetTabHost();
+  CKitTabStrip* tabs = host != nullptr ? host->GetTabStrip() : nullptr;
+  if (tabs == nullptr || tabs->GetTabStripWnd()->GetSafeHwnd() == nullptr) return;
   if (!bFirstTime) EraseOutline();
   CString label;
   m_pDraggedWnd->GetWindowText(label);
@@ -301,7 +303,7 @@ void CKitDragFrameImpl::ShowTabPlaceholder(CKitBaseTabbedBar* pTabbedBar, BOOL b
   const BOOL smart = SmartDockingRuns(m_pDockManager);
   // The tab strip paints its new tab while updates are let through.
   if (m_bDragStarted && !smart) m_pDockManager->LockUpdate(FALSE);
-  m_pWndDummy->SetParent(tabs);
+  m_pWndDummy->SetParent(tabs->GetTabStripWnd());
   tabs->AddTab(m_pWndDummy, label, static_cast<UINT>(-1), TRUE);
   pTabbedBar->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
   if (m_bDragStarted && !smart) m_pDockManager->LockUpdate(TRUE);
@@ -315,7 +317,7 @@ void CKitDragFrameImpl::ShowTabPlaceholder(CKitBaseTabbedBar* pTabbedBar, BOOL b
 
 void CKitDragFrameImpl::ShowTabPlaceholder(CWnd* pWnd) {
   if (pWnd == nullptr) return;
-  auto* tabbed = DYNAMIC_DOWNCAST(CKitBaseTabbedBar, pWnd);
+  auto* tabbed = DYNAMIC_DOWNCAST(CKitBaseControlBar, pWnd);
   if (tabbed != nullptr && ShowsTabStrip(tabbed)) {
     m_pTargetBar = tabbed;
     ShowTabPlaceholder(tabbed, TRUE);
@@ -335,21 +337,21 @@ void CKitDragFrameImpl::RemoveTabPlaceholder(CKitBaseControlBar* pBar) {
   CKitBaseControlBar* holder = m_pTabbedBar != nullptr ? m_pTabbedBar : pBar;
   const BOOL smart = SmartDockingRuns(m_pDockManager);
   if (holder != nullptr && IsTabShown()) {
-    auto* tabbed = DYNAMIC_DOWNCAST(CKitBaseTabbedBar, holder);
+    CKitTabHost* tabbed = holder->GetTabHost();
     if (tabbed == nullptr || m_bTabOutline || m_pWndDummy == nullptr || m_pWndDummy->GetSafeHwnd() == nullptr) {
       DrawTabOutline(holder, TRUE);
     } else {
       m_pWndDummy->ShowWindow(SW_HIDE);
       const BOOL locked = m_bDragStarted && !smart && m_pDockManager != nullptr;
       if (locked) m_pDockManager->LockUpdate(FALSE);
-      CKitBaseTabWnd* tabs = tabbed->GetUnderlyingTabWnd();
-      if (tabs != nullptr && tabs->GetSafeHwnd() && tabs->GetTabWnd(m_nInsertedTabID) == m_pWndDummy)
+      CKitTabStrip* tabs = tabbed->GetTabStrip();
+      if (tabs != nullptr && tabs->GetTabStripWnd()->GetSafeHwnd() && tabs->GetTabWnd(m_nInsertedTabID) == m_pWndDummy)
         tabs->RemoveTab(m_nInsertedTabID, TRUE);
       // Back under the frame, so that it does not go with the tabbed bar.
       if (CWnd* frame = m_pDockManager != nullptr ? KitGetTopLevelFrame(m_pDockManager->GetDockSite()) : nullptr)
         m_pWndDummy->SetParent(frame);
-      if (tabbed->GetSafeHwnd())
-        tabbed->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+      if (holder->GetSafeHwnd())
+        holder->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
       if (locked) m_pDockManager->LockUpdate(TRUE);
     }
   }

@@ -258,7 +258,7 @@ TEST_F(MultiFrameTest, AFrameDroppedOnTheCaptionJoinsAsTabs) {
   const HWND secondWnd = second->GetSafeHwnd();
   EXPECT_FALSE(first->DockMiniFrame(second, DOCK_BY_OUTLINE));
   nv::test::RunUntilIdle();
-  CKitBaseTabbedBar* tabbed = a->GetParentTabbedBar();
+  auto* tabbed = DYNAMIC_DOWNCAST(CKitBaseTabbedBar, a->GetParentTabbedBar());
   ASSERT_NE(tabbed, nullptr);
   EXPECT_EQ(b->GetParentTabbedBar(), tabbed);
   EXPECT_EQ(c->GetParentTabbedBar(), tabbed);

@@ -8,12 +8,15 @@
 
 // A docking bar whose client area is one tab window holding other bars as
 // tabs. Its caption follows the active tab; it goes away with its last tab.
-class CKitBaseTabbedBar : public CKitDockingControlBar {
+// The docking code reaches it as the bar's CKitTabHost.
+class CKitBaseTabbedBar : public CKitDockingControlBar, public CKitTabHost {
   DECLARE_DYNCREATE(CKitBaseTabbedBar)
  public:
   explicit CKitBaseTabbedBar(BOOL bAutoDestroy = FALSE);
   ~CKitBaseTabbedBar() override;
   virtual CKitBaseTabWnd* GetUnderlyingTabWnd() const { return m_pTabWnd; }
+  CKitTabHost* GetTabHost() override { return this; }
+  CKitTabStrip* GetTabStrip() const override { return GetUnderlyingTabWnd(); }
   CKitBaseTabWnd* GetUnderlinedWindow() const { return GetUnderlyingTabWnd(); }
   virtual int GetTabsNum() const { return m_pTabWnd ? m_pTabWnd->GetTabsNum() : 0; }
   virtual int GetVisibleTabsNum() const { return m_pTabWnd ? m_pTabWnd->GetVisibleTabsNum() : 0; }
@@ -21,24 +24,24 @@ class CKitBaseTabbedBar : public CKitDockingControlBar {
   virtual BOOL IsDestroyedWhenEmpty() const { return TRUE; }
   // Puts a bar in as a tab, labelled with its caption. Another tabbed bar
   // hands its tabs over and goes (FALSE then).
-  virtual BOOL AddTab(CWnd* pNewBar, BOOL bVisible = TRUE, BOOL bSetActive = TRUE, BOOL bDetachable = TRUE);
+  BOOL AddTab(CWnd* pNewBar, BOOL bVisible = TRUE, BOOL bSetActive = TRUE, BOOL bDetachable = TRUE) override;
   // Takes the tab out and floats its bar; FALSE for a window that is no bar.
   virtual BOOL FloatTab(CWnd* pBar, int nTabID, int nDockMethod, BOOL bHide = FALSE);
   virtual BOOL DetachControlBar(CWnd* pBar, BOOL bHide = FALSE);
   // Takes the tab holding the bar out; FALSE when it holds none, and when the
   // last tab went and the bar with it.
   virtual BOOL RemoveControlBar(CWnd* pBar);
-  virtual BOOL ShowTab(CWnd* pBar, BOOL bShow, BOOL bDelay, BOOL bActivate);
+  BOOL ShowTab(CWnd* pBar, BOOL bShow, BOOL bDelay, BOOL bActivate) override;
   virtual CWnd* FindBarByID(UINT uBarID);
   virtual CWnd* FindBarByTabNumber(int nTabNum, BOOL bGetWrappedBar = FALSE);
   virtual void ApplyRestoredTabInfo(BOOL bUseTabIndexes = FALSE);
-  virtual void SerializeTabWindow(CArchive& ar);
+  void SerializeTabWindow(CArchive& ar) override;
   virtual void SaveSiblingBarIDs(CArchive& ar);
   static void LoadSiblingBarIDs(CArchive& ar, CList<UINT, UINT>& lstBarIDs);
   virtual void SetCaptionFollowsTab(BOOL bFollow) { m_bCaptionFollowsTab = bFollow; }
   virtual BOOL IsCaptionFollowsTab() const { return m_bCaptionFollowsTab; }
   virtual void OnActivateTab(int /*iTabNum*/) {}
-  void SetAutoDestroy(BOOL bAutoDestroy) { m_bAutoDestroy = bAutoDestroy; }
+  void SetAutoDestroy(BOOL bAutoDestroy) override { m_bAutoDestroy = bAutoDestroy; }
   void RecalcLayout() override;
   void Serialize(CArchive& ar) override;
   // The bar's own icon, else the active tab's.
@@ -73,19 +76,27 @@ class CKitBaseTabbedBar : public CKitDockingControlBar {
   // place.
   void ReplaceBySingleTab(int nDockMethod);
 
-  // The saved docking layout. The id of a tabbed bar's first tab, -1 for
-  // any other bar and for a tabbed bar without tabs (which is not written).
-  static int FirstTabID(const CKitDockingControlBar* pBar);
+  // The saved docking layout. The id of the first tab, -1 without a window
+  // or tabs (the bar is not written then).
+  int GetFirstTabID() const override;
   // Writes the tabs' ids, the bar and its tab window's state.
-  void StoreInLayout(CArchive& ar);
+  void StoreInLayout(CArchive& ar) override;
   // Reads what StoreInLayout wrote into a new bar without a window, listed
   // in lstLoaded (the caller's until the layout is applied); the tabs' ids
   // go to lstTabIDs.
   static CKitBaseTabbedBar* LoadFromLayout(CArchive& ar, CList<UINT, UINT>& lstTabIDs, CObList& lstLoaded);
+  // The tab window's state SerializeTabWindow wrote, read and dropped.
+  static void SkipTabWindowState(CArchive& ar);
+  // The tab window's state read for this bar waits in m_lstLoadedTabInfo
+  // until the layout is applied; a bar that had no tabs takes none back
+  // (and is not hidden as a bar whose every tab is).
+  void LoadTabWindowState(CArchive& ar) override;
+  void ApplyLoadedTabState() override;
+  void DiscardLoadedTabState() override { m_lstLoadedTabInfo.RemoveAll(); }
   // Gives a bar read from a layout its window in the frame and its saved
   // tab state, then gathers its tabs from wherever they are.
-  BOOL CreateLoadedWindow(CWnd* pDockSite);
-  void GatherLoadedTabs();
+  BOOL CreateLoadedWindow(CWnd* pDockSite) override;
+  void GatherLoadedTabs() override;
 
   BOOL m_bAutoDestroy = FALSE;
   CKitBaseTabWnd* m_pTabWnd = nullptr;
@@ -104,3 +115,10 @@ class CKitBaseTabbedBar : public CKitDockingControlBar {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void PostNcDestroy() override;
 };
+
+// Registers with the docking code the tabbed bar classes a tab drop makes and
+// the readers of a tabbed bar's saved layout (KitTabLinks). Runs by itself
+// before main in every program that links the framework: the framework's
+// link options name this symbol, so the linker always keeps the file that
+// defines it. Calling it again puts back what a test replaced.
+extern "C" void KitInstallTabs();

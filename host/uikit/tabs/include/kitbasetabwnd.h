@@ -8,6 +8,7 @@
 #include <mfc.h>
 
 #include "kitdocking.h"
+#include "kittabhost.h"
 
 class CKitDockingCBWrapper;
 
@@ -74,7 +75,7 @@ class CKitTabDropTarget : public COleDropTarget {
   static BOOL Accepts(COleDataObject* pDataObject);
 };
 
-class CKitBaseTabWnd : public CWnd {
+class CKitBaseTabWnd : public CWnd, public CKitTabStrip {
   DECLARE_DYNAMIC(CKitBaseTabWnd)
  public:
   enum Location { LOCATION_BOTTOM = 0, LOCATION_TOP = 1 };
@@ -98,6 +99,7 @@ class CKitBaseTabWnd : public CWnd {
 
   CKitBaseTabWnd();
   ~CKitBaseTabWnd() override;
+  CWnd* GetTabStripWnd() override { return this; }
 
   // The strip and the layout: the concrete windows supply these.
   virtual BOOL IsPtInTabArea(CPoint point) const = 0;
@@ -114,20 +116,20 @@ class CKitBaseTabWnd : public CWnd {
   // Adding and removing. A window whose control id is -1 cannot be a tab:
   // tabs are found again by that id when a saved layout is applied.
   virtual BOOL AddTab(CWnd* pTabWnd, UINT uiResTabLabel, UINT uiImageId = (UINT)-1, BOOL bDetachable = TRUE);
-  virtual BOOL AddTab(CWnd* pTabWnd, LPCTSTR lpszTabLabel, UINT uiImageId = (UINT)-1, BOOL bDetachable = TRUE);
+  BOOL AddTab(CWnd* pTabWnd, LPCTSTR lpszTabLabel, UINT uiImageId = (UINT)-1, BOOL bDetachable = TRUE) override;
   virtual void InsertTab(CWnd* pNewWnd, UINT uiResTabLabel, int nInsertAt, UINT uiImageId = (UINT)-1,
                          BOOL bDetachable = TRUE);
   virtual void InsertTab(CWnd* pNewWnd, LPCTSTR lpszTabLabel, int nInsertAt, UINT uiImageId = (UINT)-1,
                          BOOL bDetachable = TRUE);
-  virtual BOOL RemoveTab(int iTab, BOOL bRecalcLayout = TRUE);
+  BOOL RemoveTab(int iTab, BOOL bRecalcLayout = TRUE) override;
   virtual void RemoveAllTabs();
   virtual BOOL DetachTab(int nDockMethod, int nTabNum = -1, BOOL bHide = FALSE);
 
-  virtual int GetVisibleTabsNum() const;
+  int GetVisibleTabsNum() const override;
   virtual BOOL ShowTab(int iTab, BOOL bShow = TRUE, BOOL bRecalcLayout = TRUE, BOOL bActivate = FALSE);
   virtual int GetTabsNum() const { return m_iTabsNum; }
   int GetTabCount() const { return GetTabsNum(); }
-  virtual CWnd* GetTabWnd(int iTab) const;
+  CWnd* GetTabWnd(int iTab) const override;
   CWnd* GetTabWindow(int iTab) const { return GetTabWnd(iTab); }
   virtual CWnd* GetTabWndNoWrapper(int iTab) const;
   virtual BOOL GetTabRect(int iTab, CRect& rect) const;
@@ -145,7 +147,7 @@ class CKitBaseTabWnd : public CWnd {
   virtual BOOL SetTabBkColor(int iTab, COLORREF color = (COLORREF)-1);
   virtual COLORREF GetTabTextColor(int iTab) const;
   virtual BOOL SetTabTextColor(int iTab, COLORREF color = (COLORREF)-1);
-  virtual BOOL IsTabDetachable(int iTab) const;
+  BOOL IsTabDetachable(int iTab) const override;
   virtual BOOL EnableTabDetach(int iTab, BOOL bEnable);
 
   virtual BOOL StartRenameTab(int iTab);
@@ -154,11 +156,11 @@ class CKitBaseTabWnd : public CWnd {
   virtual void EnableInPlaceEdit(BOOL bEnable) = 0;
   virtual void AdjustRenameEditRect(CRect& rectEdit) = 0;
 
-  virtual int GetActiveTab() const { return m_iActiveTab; }
+  int GetActiveTab() const override { return m_iActiveTab; }
   virtual CWnd* GetActiveWnd() const;
-  virtual BOOL SetActiveTab(int iTab) = 0;
+  BOOL SetActiveTab(int iTab) override = 0;
   virtual int GetTabFromPoint(CPoint& pt) const;
-  virtual int GetTabFromHwnd(HWND hwnd) const;
+  int GetTabFromHwnd(HWND hwnd) const override;
   int FindTabByWindow(HWND hwnd) const { return GetTabFromHwnd(hwnd); }
   virtual int GetTabByID(int id) const;
   virtual BOOL EnsureVisible(int /*iTab*/) { return FALSE; }
@@ -197,7 +199,7 @@ class CKitBaseTabWnd : public CWnd {
   virtual BOOL IsInPlaceEdit() const { return m_bIsInPlaceEdit; }
   virtual int GetFirstShownTab() const { return -1; }
   int GetFirstVisibleTabNum() const { return GetFirstShownTab(); }
-  virtual BOOL IsHideSingleTab() const { return m_bHideSingleTab; }
+  BOOL IsHideSingleTab() const override { return m_bHideSingleTab; }
   virtual void HideSingleTab(BOOL bHide = TRUE);
   virtual BOOL IsColored() const;
   BOOL IsTabsColored() const { return IsColored(); }

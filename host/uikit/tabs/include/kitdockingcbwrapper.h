@@ -12,6 +12,7 @@ class CKitDockingCBWrapper : public CKitDockingControlBar {
  public:
   virtual BOOL SetWrappedWnd(CWnd* pWnd);
   virtual CWnd* GetWrappedWnd() const { return m_pWrappedWnd; }
+  BOOL IsWrapper() const override { return TRUE; }
   // The caption travels with the docking state as "BarName".
   BOOL LoadState(LPCTSTR lpszProfileName = nullptr, int nIndex = -1, UINT uiID = (UINT)-1) override;
   BOOL SaveState(LPCTSTR lpszProfileName = nullptr, int nIndex = -1, UINT uiID = (UINT)-1) override;

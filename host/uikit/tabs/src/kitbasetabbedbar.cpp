@@ -434,12 +434,9 @@ CKitAutoHideToolBar* CKitBaseTabbedBar::SetAutoHideMode(BOOL bMode, DWORD dwAlig
 
 // ------------------------------------------------------- saved layout
 
-int CKitBaseTabbedBar::FirstTabID(const CKitDockingControlBar* pBar) {
-  const auto* tabbed = DYNAMIC_DOWNCAST(CKitBaseTabbedBar, const_cast<CKitDockingControlBar*>(pBar));
-  if (tabbed == nullptr || tabbed->GetSafeHwnd() == nullptr || tabbed->m_pTabWnd == nullptr ||
-      tabbed->m_pTabWnd->GetTabsNum() == 0)
-    return -1;
-  CWnd* first = tabbed->m_pTabWnd->GetTabWnd(0);
+int CKitBaseTabbedBar::GetFirstTabID() const {
+  if (GetSafeHwnd() == nullptr || m_pTabWnd == nullptr || m_pTabWnd->GetTabsNum() == 0) return -1;
+  CWnd* first = m_pTabWnd->GetTabWnd(0);
   return first != nullptr && first->GetSafeHwnd() != nullptr ? first->GetDlgCtrlID() : -1;
 }
 
@@ -484,6 +481,34 @@ CKitBaseTabbedBar* CKitBaseTabbedBar::LoadFromLayout(CArchive& ar, CList<UINT, U
     bar->m_lstLoadedTabInfo.AddTail(state.m_lstRestoredTabInfo.GetNext(pos));
   bar->m_iLoadedActiveTab = state.m_iRestoredActiveTab;
   return bar;
+}
+
+void CKitBaseTabbedBar::SkipTabWindowState(CArchive& ar) {
+  CKitTabWnd state;
+  state.Serialize(ar);
+}
+
+void CKitBaseTabbedBar::LoadTabWindowState(CArchive& ar) {
+  // Read whole before anything changes: a damaged record leaves the bar as
+  // it was.
+  CKitTabWnd state;
+  state.Serialize(ar);
+  m_lstLoadedTabInfo.RemoveAll();
+  for (POSITION pos = state.m_lstRestoredTabInfo.GetHeadPosition(); pos != nullptr;)
+    m_lstLoadedTabInfo.AddTail(state.m_lstRestoredTabInfo.GetNext(pos));
+  m_iLoadedActiveTab = state.m_iRestoredActiveTab;
+}
+
+void CKitBaseTabbedBar::ApplyLoadedTabState() {
+  CKitBaseTabWnd* tabs = GetSafeHwnd() != nullptr ? GetUnderlyingTabWnd() : nullptr;
+  if (tabs != nullptr && !m_lstLoadedTabInfo.IsEmpty()) {
+    tabs->m_lstRestoredTabInfo.RemoveAll();
+    for (POSITION pos = m_lstLoadedTabInfo.GetHeadPosition(); pos != nullptr;)
+      tabs->m_lstRestoredTabInfo.AddTail(m_lstLoadedTabInfo.GetNext(pos));
+    tabs->m_iRestoredActiveTab = m_iLoadedActiveTab;
+    tabs->ApplyRestoredTabInfo(FALSE);
+  }
+  m_lstLoadedTabInfo.RemoveAll();
 }
 
 BOOL CKitBaseTabbedBar::CreateLoadedWindow(CWnd* pDockSite) {

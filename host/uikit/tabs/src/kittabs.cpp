@@ -1,5 +1,6 @@
 // Tabbed bars, outlook bar, tasks pane and toolbox: run-time classes and
-// what the tab windows ask of their tabbed bar; the docking wrapper.
+// what the tab windows ask of their tabbed bar; the docking wrapper; what
+// the tabs register with the docking code at start-up.
 #include "kitdockingcbwrapper.h"
 #include "kittabbedcontrolbar.h"
 #include "kittabbedtoolbar.h"
@@ -7,12 +8,40 @@
 #include <win/assert.h>
 
 #include "kitframes.h"
+#include "kitoutlookbar.h"
 #include "kitregistry.h"
 
 IMPLEMENT_DYNCREATE(CKitBaseTabbedBar, CKitDockingControlBar)
 IMPLEMENT_DYNCREATE(CKitTabbedControlBar, CKitBaseTabbedBar)
 IMPLEMENT_DYNCREATE(CKitDockingCBWrapper, CKitDockingControlBar)
 IMPLEMENT_DYNCREATE(CKitTabbedToolbar, CKitToolBar)
+
+// ------------------------------------------------------- docking links
+
+namespace {
+
+BOOL TabsOnTop() { return CKitTabbedControlBar::m_bTabsAlwaysTop; }
+
+CKitDockingControlBar* LoadTabbedBar(CArchive& ar, CList<UINT, UINT>& lstTabIDs, CObList& lstLoaded) {
+  return CKitBaseTabbedBar::LoadFromLayout(ar, lstTabIDs, lstLoaded);
+}
+
+}  // namespace
+
+extern "C" void KitInstallTabs() {
+  KitTabLinks& links = KitGetTabLinks();
+  links.pTabbedBar = RUNTIME_CLASS(CKitTabbedControlBar);
+  links.pOutlookBar = RUNTIME_CLASS(CKitOutlookBar);
+  links.tabsOnTop = &TabsOnTop;
+  links.loadTabbedBar = &LoadTabbedBar;
+  links.skipTabWindowState = &CKitBaseTabbedBar::SkipTabWindowState;
+}
+
+namespace {
+// Installed before main: the build has every program that links the
+// framework keep this file (see KitInstallTabs in kitbasetabbedbar.h).
+[[maybe_unused]] const bool g_installed = (KitInstallTabs(), true);
+}  // namespace
 
 // ------------------------------------------------------------------ wrapper
 

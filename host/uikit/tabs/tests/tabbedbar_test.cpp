@@ -540,6 +540,49 @@ TEST_F(TabbedBarTest, TabsFloatByTheirTabAndAFloatedGroupShowsTheActiveIcon) {
   EXPECT_EQ(shown, tabs->GetTabHicon(tabs->GetActiveTab())) << "the tab's own copy of B's icon";
 }
 
+// A tab window no tabbed bar holds: a docking pane in it is a tab all the
+// same and floats by its tab; a bar that is no docking bar stands in its tab
+// through a wrapper, and floats by the wrapper's tab.
+TEST_F(TabbedBarTest, BarsInATabWindowOfTheirOwnFloatByTheirTabs) {
+  CKitTabWnd tabs;
+  ASSERT_TRUE(tabs.Create(CKitBaseTabWnd::STYLE_RAISED, CRect(0, 0, 300, 200), host_.get(), 78));
+  tabs.m_bEnableWrapper = TRUE;
+  auto pane = Make(2241, "Pane", BAR_STYLE_ALL & ~BAR_STYLE_FLOAT);
+  kit::SizedBar plain(CSize(100, 24));
+  ASSERT_TRUE(plain.Create(host_.get(), 2242));
+  plain.SetControlBarStyle(0);
+  ASSERT_FALSE(pane->CanFloat());
+  ASSERT_FALSE(plain.CanFloat());
+  // A tab window takes a window made (or put) in it; a bar that is no
+  // docking bar goes into the wrapper it makes.
+  pane->SetParent(&tabs);
+  ASSERT_TRUE(tabs.AddTab(pane.get(), "Pane"));
+  ASSERT_TRUE(tabs.AddTab(&plain, "Plain"));
+  ASSERT_EQ(tabs.GetTabsNum(), 2);
+
+  HWND inTab = nullptr;
+  EXPECT_TRUE(pane->IsTabbed());
+  EXPECT_EQ(pane->GetParentTabWnd(inTab), static_cast<CKitTabStrip*>(&tabs));
+  EXPECT_EQ(inTab, pane->GetSafeHwnd());
+  EXPECT_EQ(pane->GetParentTabbedBar(), nullptr) << "no tabbed bar holds the tab window";
+
+  CWnd* wrapper = tabs.GetTabWnd(1);
+  ASSERT_NE(wrapper, nullptr);
+  ASSERT_NE(wrapper, &plain);
+  EXPECT_EQ(plain.GetParent(), wrapper);
+  EXPECT_EQ(plain.GetParentTabWnd(inTab), static_cast<CKitTabStrip*>(&tabs));
+  EXPECT_EQ(inTab, wrapper->GetSafeHwnd()) << "the wrapper stands in the tab";
+
+  EXPECT_TRUE(pane->CanFloat());
+  EXPECT_TRUE(plain.CanFloat());
+  tabs.EnableTabDetach(0, FALSE);
+  EXPECT_FALSE(pane->CanFloat());
+  EXPECT_TRUE(plain.CanFloat());
+  tabs.EnableTabDetach(1, FALSE);
+  EXPECT_FALSE(plain.CanFloat());
+  tabs.DestroyWindow();
+}
+
 TEST_F(TabbedBarTest, AutoColoursReachEveryTabbedBar) {
   auto a = Docked(2061, "A");
   auto b = Make(2062, "B");

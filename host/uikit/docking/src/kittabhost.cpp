@@ -1,0 +1,24 @@
+// The tabbed bars and tab windows as the docking code sees them, and what
+// the tabs register with it.
+#include "kittabhost.h"
+
+#include "kitbasecontrolbar.h"
+
+CKitTabStrip* KitTabStripOf(CWnd* pWnd) { return dynamic_cast<CKitTabStrip*>(pWnd); }
+
+CKitTabHost* KitTabHostOf(CWnd* pWnd) {
+  auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, pWnd);
+  return bar != nullptr ? bar->GetTabHost() : nullptr;
+}
+
+int KitFirstTabID(CKitBaseControlBar* pBar) {
+  CKitTabHost* host = pBar != nullptr ? pBar->GetTabHost() : nullptr;
+  return host != nullptr ? host->GetFirstTabID() : -1;
+}
+
+KitTabLinks& KitGetTabLinks() {
+  // Filled before main by the tabs; constant-initialised, so no start-up
+  // order applies.
+  static KitTabLinks links;
+  return links;
+}

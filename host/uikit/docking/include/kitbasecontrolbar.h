@@ -87,6 +87,16 @@ class CKitBaseControlBar : public CWnd {
   // bars such as toolbars may not.
   virtual BOOL CanBeTabbed() const { return FALSE; }
   virtual BOOL CanFocus() const { return TRUE; }
+  // What the docking code asks of a toolbar without knowing its class. A
+  // toolbar floats in a frame of its own style, is saved by the toolbar
+  // services, shares rows with other toolbars and is listed first on the
+  // bars' menu; a menu bar is a toolbar that floats without a close button.
+  virtual BOOL IsToolBar() const { return FALSE; }
+  virtual BOOL IsMenuBar() const { return FALSE; }
+  // The toolbar's customize button, and whether buttons may be added and
+  // removed through it (the options on a floating toolbar's caption).
+  virtual BOOL HasCustomizeButton() const { return FALSE; }
+  virtual BOOL IsAddRemoveButtonsEnabled() const { return FALSE; }
   // The bar's own mode, else the dock manager's.
   virtual int GetDockMode() const;
   virtual CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz);

@@ -16,7 +16,7 @@
 #include "kitglobalutils.h"
 #include "kitmemdc.h"
 #include "kitmultiminiframewnd.h"
-#include "kitpopupmenu.h"
+#include "kitdockinglinks.h"
 #include "kitslider.h"
 #include <win/assert.h>
 #include "kitvisualmanager.h"
@@ -765,7 +765,7 @@ BOOL CKitDockingControlBar::OnSlide(BOOL bSlideOut) {
 }
 
 BOOL CKitDockingControlBar::CheckAutoHideCondition() {
-  if (m_bActive || m_bResizing || !m_bAutoHideMode || CKitPopupMenu::GetActiveMenu() != nullptr ||
+  if (m_bActive || m_bResizing || !m_bAutoHideMode || KitMenuOpen() ||
       m_wndCaptionTips.IsVisible())
     return FALSE;
   CPoint cursor;
@@ -1030,8 +1030,8 @@ void CKitDockManager::ShowFloatingFrames(BOOL bShow) {
     auto* mini = static_cast<CKitMiniFrameWnd*>(m_lstMiniFrames.GetNext(pos));
     if (!mini->GetSafeHwnd() || !mini->IsWindowVisible()) continue;
     // Outside an MDI child only the floating toolbars go with the frame.
-    CWnd* bar = mini->GetControlBar();
-    if (bar == nullptr || !bar->IsKindOf(RUNTIME_CLASS(CKitToolBar))) continue;
+    auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, mini->GetControlBar());
+    if (bar == nullptr || !bar->IsToolBar()) continue;
     mini->ShowWindow(SW_HIDE);
     if (m_lstHiddenFloatingFrames.Find(mini->GetSafeHwnd()) == nullptr)
       m_lstHiddenFloatingFrames.AddTail(mini->GetSafeHwnd());

@@ -4,6 +4,7 @@
 #include "kitcaptionbutton.h"
 #include "kitcontextmenulink.h"
 #include "kitcontrolbar.h"
+#include "kitdockinglinks.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kittoplevelframe.h"
@@ -11,7 +12,6 @@
 #include "kitglobalutils.h"
 #include "kitlocalres.h"
 #include "kitstartup.h"
-#include "kittoolbar.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ BOOL CKitControlBar::OnShowPositionMenu(CPoint point) {
 }
 
 void CKitControlBar::OnContextMenu(CWnd* /*pWnd*/, CPoint point) {
-  if (CKitToolBar::GetCustomizeModeFlag()) return;
+  if (KitToolbarsCustomizing()) return;
   if (OnShowPositionMenu(point)) return;
   OnShowControlBarMenu(point);
 }
@@ -128,9 +128,9 @@ void CKitDockManager::BuildControlBarsMenu(CMenu& menu, BOOL bToolbarsOnly) {
     bool separated = false;
     for (POSITION pos = bars.GetHeadPosition(); pos != nullptr;) {
       CObject* obj = bars.GetNext(pos);
-      const bool toolbar = obj->IsKindOf(RUNTIME_CLASS(CKitToolBar));
-      if ((pass == 0) != toolbar || !obj->IsKindOf(RUNTIME_CLASS(CKitControlBar))) continue;
+      if (!obj->IsKindOf(RUNTIME_CLASS(CKitControlBar))) continue;
       auto* bar = static_cast<CKitControlBar*>(obj);
+      if ((pass == 0) != static_cast<bool>(bar->IsToolBar())) continue;
       if (!::IsWindow(bar->GetSafeHwnd()) || !bar->CanShowOnBarMenu()) continue;
       if (pass == 1 && !separated && menu.GetMenuItemCount() > 0) menu.AppendMenu(MF_SEPARATOR);
       separated = true;

@@ -5,7 +5,7 @@
 
 #include "kitframes.h"
 #include "kitglobals.h"
-#include "kitpopupmenu.h"
+#include "kitdockinglinks.h"
 #include "kittabhost.h"
 #include "kitvisualmanager.h"
 
@@ -184,7 +184,7 @@ BOOL CKitCaptionTips::OnNeedText(LPARAM lParam, BOOL (*pfnText)(const void*, UIN
   if (!Exists() || info == nullptr || info->hdr.hwndFrom != m_wnd.GetSafeHwnd() || info->hdr.code != TTN_NEEDTEXT)
     return FALSE;
   // While a popup menu of the framework is open no tip shows.
-  if (CKitPopupMenu::GetActiveMenu() != nullptr) return FALSE;
+  if (KitMenuOpen()) return FALSE;
   const UINT tool = static_cast<UINT>(info->hdr.idFrom);
   if (tool == 0 || !pfnText(pOwner, tool, m_strText)) return FALSE;
   info->lpszText = const_cast<LPSTR>(static_cast<LPCSTR>(m_strText));

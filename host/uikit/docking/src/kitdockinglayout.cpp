@@ -16,7 +16,6 @@
 #include "kitregistry.h"
 #include "kitslider.h"
 #include "kittabhost.h"
-#include "kittoolbar.h"
 #include <win/assert.h>
 
 namespace {
@@ -35,7 +34,8 @@ BOOL IsPane(CObject* obj) { return obj != nullptr && obj->IsKindOf(RUNTIME_CLASS
 // The bars that keep values of their own under their own keys: panes and the
 // plain control bars (toolbars are saved by the toolbar services).
 BOOL SavesOwnValues(CObject* obj) {
-  return IsPane(obj) || (obj->IsKindOf(RUNTIME_CLASS(CKitControlBar)) && !obj->IsKindOf(RUNTIME_CLASS(CKitToolBar)));
+  return IsPane(obj) ||
+         (obj->IsKindOf(RUNTIME_CLASS(CKitControlBar)) && !static_cast<CKitControlBar*>(obj)->IsToolBar());
 }
 
 // The bars whose values are saved and loaded with the layout: those of the

@@ -14,7 +14,6 @@
 #include "kitglobalutils.h"
 #include "kitmultiminiframewnd.h"
 #include "kitslider.h"
-#include "kittoolbar.h"
 
 IMPLEMENT_DYNAMIC(CKitDockManager, CObject)
 
@@ -388,7 +387,7 @@ void CKitDockManager::DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID, 
 BOOL CKitDockManager::DockControlBarNextTo(CKitBaseControlBar* pBar, CKitBaseControlBar* pNeighbour) {
   // Only toolbars share rows with each other this way; panes never do.
   if (pBar == nullptr || pNeighbour == nullptr || pBar == pNeighbour) return FALSE;
-  if (!pBar->IsKindOf(RUNTIME_CLASS(CKitToolBar)) || !pNeighbour->IsKindOf(RUNTIME_CLASS(CKitToolBar))) return FALSE;
+  if (!pBar->IsToolBar() || !pNeighbour->IsToolBar()) return FALSE;
   CKitDockBar* dockBar = FindDockBarByControlBar(pNeighbour);
   if (dockBar == nullptr) return FALSE;
   auto* bar = static_cast<CKitControlBar*>(pBar);

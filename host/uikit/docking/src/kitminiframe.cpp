@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kitdocking.h"
+#include "kitdockinglinks.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kittoplevelframe.h"
@@ -10,10 +11,7 @@
 #include "kitglobalutils.h"
 #include "kitlocalres.h"
 #include "kitmultiminiframewnd.h"
-#include "kitmenubar.h"
-#include "kitpopupmenu.h"
 #include "kitstartup.h"
-#include "kittoolbars.h"
 #include "kitvisualmanager.h"
 
 CMap<UINT, UINT, HWND, HWND> CKitMiniFrameWnd::m_mapFloatingBars(10);
@@ -139,7 +137,7 @@ int CKitMiniFrameWnd::GetVisibleBarCount() const {
 }
 
 void CKitMiniFrameWnd::AddControlBar(CKitBaseControlBar* pBar) {
-  m_bToolBarFrame = pBar->IsKindOf(RUNTIME_CLASS(CKitToolBar));
+  m_bToolBarFrame = pBar->IsToolBar();
   if (pBar->GetSafeHwnd() == m_hEmbeddedBar) return;
   m_hEmbeddedBar = pBar->GetSafeHwnd();
   m_pBar = pBar;
@@ -147,56 +145,28 @@ void CKitMiniFrameWnd::AddControlBar(CKitBaseControlBar* pBar) {
   pBar->GetWindowText(text);
   SetWindowText(text);
   RegisterFloatingBar(pBar, TRUE);
-  auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, pBar);
   if (pBar->CanBeClosed()) {
-    const BOOL options = toolbar != nullptr && toolbar->HasCustomizeButton() && toolbar->IsAddRemoveButtonsEnabled();
+    const BOOL options = pBar->HasCustomizeButton() && pBar->IsAddRemoveButtonsEnabled();
     SetCaptionButtons(options ? BUTTON_CLOSE | BUTTON_TOOLBAR_OPTIONS : BUTTON_CLOSE);
   }
   // A floating menu bar offers only its options, no close.
-  if (toolbar != nullptr && toolbar->IsKindOf(RUNTIME_CLASS(CKitMenuBar)) && toolbar->HasCustomizeButton())
-    SetCaptionButtons(BUTTON_TOOLBAR_OPTIONS);
+  if (pBar->IsMenuBar() && pBar->HasCustomizeButton()) SetCaptionButtons(BUTTON_TOOLBAR_OPTIONS);
   SetRollUpTimer();
 }
 
 void CKitMiniFrameWnd::OnCaptionButtonPressed(UINT nHit) {
-  if (nHit != HIT_TOOLBAR_OPTIONS || CKitToolBar::GetCustomizeModeFlag()) return;
+  if (nHit != HIT_TOOLBAR_OPTIONS || KitToolbarsCustomizing()) return;
   CKitCaptionButton* button = FindButtonByHit(HIT_TOOLBAR_OPTIONS);
-  auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, GetControlBar());
-  CCustomizeButton* chevron = toolbar != nullptr ? toolbar->GetCustomizeButton() : nullptr;
-  if (button == nullptr || chevron == nullptr || !toolbar->IsAddRemoveButtonsEnabled()) return;
+  CKitBaseControlBar* bar = AsKitBar(GetControlBar());
+  const KitDockingLinks& links = KitGetDockingLinks();
+  if (button == nullptr || bar == nullptr || !bar->HasCustomizeButton() || !bar->IsAddRemoveButtonsEnabled() ||
+      links.showToolbarOptions == nullptr)
+    return;
   button->m_bPushed = TRUE;
-  CString name;
-  toolbar->GetWindowText(name);
-  name.Trim();
-  CString addRemoveText;
-  {
-    CKitLocalResource scope;
-    if (name.IsEmpty() && !name.LoadString(16104)) name = "<Untitled>";
-    if (!addRemoveText.LoadString(17018)) addRemoveText = "&Add or Remove Buttons";
-  }
-  // Add or Remove Buttons opens the toolbar's entry (filled with its
-  // buttons by the frame when it opens) and the Customize command.
-  HMENU dummy = ::CreatePopupMenu();
-  ::AppendMenu(dummy, MF_STRING, 1, "DUMMY");
-  CKitToolbarMenuButton collecting(0, nullptr, -1);
-  collecting.m_lstSubItems.AddTail(new CKitToolbarMenuButton(static_cast<UINT>(-1), dummy, -1, name));
-  ::DestroyMenu(dummy);
-  collecting.m_lstSubItems.AddTail(
-      new CKitToolbarMenuButton(chevron->GetCustomizeCmdId(), nullptr, -1, chevron->m_strCustomizeText));
-  HMENU addRemove = collecting.CreateMenu();
-  CKitToolbarMenuButton item(static_cast<UINT>(-1), addRemove, -1, addRemoveText);
-  if (addRemove != nullptr) ::DestroyMenu(addRemove);
-  item.m_bToolBarOptions = TRUE;
-
-  auto* popup = new CKitPopupMenu;
-  popup->InsertItem(item);
-  popup->SuspendRecentlyUsedMenus();
-  popup->SetMenuKind(1);
+  // The options menu opens over the button's top left corner.
   CPoint at = button->GetRect().TopLeft();
   ClientToScreen(&at);
-  // The popup deletes itself with its window, also when Create fails.
-  popup->SetCommandWnd(toolbar->GetOwner());
-  if (popup->Create(this, at.x - 2, at.y - 9, nullptr)) popup->SetOwner(this);
+  links.showToolbarOptions(this, bar, CPoint(at.x - 2, at.y - 9));
 }
 
 void CKitMiniFrameWnd::RemoveControlBar(CKitBaseControlBar* pBar, BOOL bDestroy, BOOL bHide) {
@@ -619,7 +589,8 @@ void CKitMiniFrameWnd::DrawBorders(CDC* pDC) {
   CKitVisualManager* look = CKitVisualManager::GetInstance();
   if (m_bToolBarFrame) {
     pDC->FillSolidRect(window, globalData.clrBarFace);
-    look->OnDrawFloatingToolbarBorder(pDC, static_cast<CKitToolBar*>(AsKitBar(GetControlBar())), window, border);
+    if (const auto draw = KitGetDockingLinks().drawFloatingToolbarBorder)
+      draw(pDC, AsKitBar(GetControlBar()), window, border);
   } else {
     look->OnDrawMiniFrameBorder(pDC, this, window, border);
   }
@@ -628,7 +599,7 @@ void CKitMiniFrameWnd::DrawBorders(CDC* pDC) {
 void CKitMiniFrameWnd::DrawCaptionButtons(CDC* pDC) {
   if (pDC == nullptr) return;
   CKitVisualManager* look = CKitVisualManager::GetInstance();
-  const BOOL customizing = CKitToolBar::GetCustomizeModeFlag();
+  const BOOL customizing = KitToolbarsCustomizing();
   for (POSITION pos = m_lstCaptionButtons.GetHeadPosition(); pos != nullptr;) {
     auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetNext(pos));
     // While toolbars are customized only the close buttons stay usable.
@@ -853,9 +824,8 @@ LRESULT CKitMiniFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       // A toolbar frame gives the focus back where it came from once a move
       // or size ends. (The frame keeps the focus itself: it takes Escape
       // while it is dragged.)
-      CWnd* held = GetControlBar();
-      m_hLastFocus = held != nullptr && held->IsKindOf(RUNTIME_CLASS(CKitToolBar)) ? reinterpret_cast<HWND>(wParam)
-                                                                                   : nullptr;
+      CKitBaseControlBar* held = AsKitBar(GetControlBar());
+      m_hLastFocus = held != nullptr && held->IsToolBar() ? reinterpret_cast<HWND>(wParam) : nullptr;
       return result;
     }
     case WM_EXITSIZEMOVE:

@@ -2,14 +2,13 @@
 // its owner's dock manager whether to dock, and drops, cancels or goes back
 // to the bar's recent docked place.
 #include "kitdocking.h"
+#include "kitdockinglinks.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitsmartdocking.h"
-#include "kittoolbardiscard.h"
-#include "kittoolbars.h"
 
 namespace {
 
@@ -196,7 +195,7 @@ void CKitMiniFrameWnd::StartCaptionDrag() {
   SaveRecentFloatingState();
   CKitControlBar* bar = AsControlBar(GetControlBar());
   if (bar != nullptr) bar->m_bPassedToMiniFrame = TRUE;
-  if (bar == nullptr || !bar->IsKindOf(RUNTIME_CLASS(CKitToolBar)))
+  if (bar == nullptr || !bar->IsToolBar())
     CWnd::SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
@@ -410,16 +409,7 @@ void CKitMiniFrameWnd::CancelDrag(BOOL bToRecentPlace) {
 BOOL CKitMiniFrameWnd::StartTearOff(CWnd* pMenu) {
   if (pMenu != nullptr && pMenu->GetSafeHwnd()) {
     pMenu->ShowWindow(SW_HIDE);
-    if (auto* popup = DYNAMIC_DOWNCAST(CKitPopupMenu, pMenu)) {
-      if (CKitToolbarMenuButton* button = popup->GetParentButton()) {
-        if (CWnd* holder = button->GetParentWnd(); holder != nullptr && holder->GetSafeHwnd()) {
-          CRect r = button->Rect();
-          r.InflateRect(4, 4);
-          holder->InvalidateRect(r);
-          holder->UpdateWindow();
-        }
-      }
-    }
+    if (const auto tornOff = KitGetDockingLinks().onMenuTornOff) tornOff(pMenu);
   }
   auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, GetControlBar());
   if (bar == nullptr) return FALSE;
@@ -483,8 +473,9 @@ BOOL CKitMiniFrameWnd::StartTearOff(CWnd* pMenu) {
   // only loses its window (one torn off a popup deletes itself with it, any
   // other stays its owner's to delete).
   RemoveControlBar(bar, FALSE, FALSE);
-  if (auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, bar)) {
-    KitDiscardTearOffToolbar(KitGetTopLevelFrame(GetOwnerFrame()), toolbar);
+  const auto discard = KitGetDockingLinks().discardTornOffToolbar;
+  if (bar->IsToolBar() && discard != nullptr) {
+    discard(KitGetTopLevelFrame(GetOwnerFrame()), bar);
   } else if (bar->GetSafeHwnd()) {
     bar->DestroyWindow();
   }

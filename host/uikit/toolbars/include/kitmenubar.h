@@ -34,6 +34,7 @@ class CKitMenuBar : public CKitToolBar {
 
   INT_PTR OnToolHitTest(CPoint point, NV_TOOLHIT* pTI) const override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  BOOL IsMenuBar() const override { return TRUE; }
   BOOL CanBeClosed() const override { return FALSE; }
   // The bar shows texts only: no text labels under images.
   BOOL CanShowTextLabels() const override { return FALSE; }

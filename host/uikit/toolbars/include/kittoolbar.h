@@ -144,10 +144,11 @@ class CKitToolBar : public CKitBaseToolBar {
   // The chevron, always the last button while it exists.
   void EnableCustomizeButton(BOOL bEnable, int iCustomizeCmd, const CString& strCustomizeText,
                              BOOL bQuickCustomize = TRUE);
-  BOOL HasCustomizeButton() const { return m_pCustomizeButton != nullptr; }
+  BOOL HasCustomizeButton() const override { return m_pCustomizeButton != nullptr; }
   CCustomizeButton* GetCustomizeButton() { return m_pCustomizeButton; }
-  BOOL IsAddRemoveButtonsEnabled() const { return m_bAddRemoveButtons; }
+  BOOL IsAddRemoveButtonsEnabled() const override { return m_bAddRemoveButtons; }
 
+  BOOL IsToolBar() const override { return TRUE; }
   virtual BOOL IsRegularToolBar() const { return TRUE; }
   virtual BOOL AllowShowOnList() const { return TRUE; }
   virtual BOOL CanShowTextLabels() const { return TRUE; }

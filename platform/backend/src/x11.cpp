@@ -17,6 +17,7 @@
 // property read) can leave events in Xlib's buffer where the socket no longer
 // shows them, and then the eventfd is poked.
 #include <win/clipboard.h>
+#include <win/clock.h>
 #include <win/display.h>
 #include <win/gdi.h>
 #include <win/session.h>
@@ -151,6 +152,7 @@ struct Action {
   bool flag = false;  // button/key down, horizontal wheel, focused
   unsigned long keysym = 0;  // also an input check's token
   unsigned keycode = 0;
+  unsigned long serverTime = 0;  // a move's or button's: when the server took it (ms)
 };
 
 class X11Backend;
@@ -307,6 +309,12 @@ class X11Backend : public Backend {
   bool workAreaKnown_ = false;
   bool workAreaApplied_ = false;
   POINT lastPointer_{-1, -1};
+  // How far the program's clock (GetTickCount) stands ahead of the server's;
+  // kept by Deliver (dm_ held).
+  DWORD clockGap_ = 0;
+  bool clockGapKnown_ = false;
+  DWORD lastLocal_ = 0;  // the last time given: times never go back
+  DWORD LocalTime(unsigned long serverTime);
   struct Atoms {
     Atom protocols, deleteWindow, ping, netWmName, utf8, motifHints, windowType, typeNormal, typeDialog, typeUtility,
         typePopup, pid, activeWindow, workArea, supportingWm, opacity, inputCheck, inputHandled, clipboard, targets,
@@ -990,13 +998,15 @@ RECT X11Backend::RootRectLocked(X11Surface* s, const XConfigureEvent& ce) {
 
 void X11Backend::Translate(XEvent& ev, std::vector<Action>& out) {
   auto hwndOf = [&](XWindow w) -> X11Surface* { return FindLocked(w); };
-  auto move = [&](int x, int y) {
+  auto move = [&](int x, int y, unsigned long time) {
     POINT p{x, y};
     if (!out.empty() && out.back().kind == Action::kMove) {
       out.back().pt = p;  // only the latest position of a run of moves matters
+      out.back().serverTime = time;
     } else {
       Action a{Action::kMove};
       a.pt = p;
+      a.serverTime = time;
       out.push_back(a);
     }
     lastPointer_ = p;
@@ -1004,22 +1014,23 @@ void X11Backend::Translate(XEvent& ev, std::vector<Action>& out) {
   if (ClipboardEventLocked(ev, &out)) return;
   switch (ev.type) {
     case MotionNotify:
-      if (hwndOf(ev.xmotion.window)) move(ev.xmotion.x_root, ev.xmotion.y_root);
+      if (hwndOf(ev.xmotion.window)) move(ev.xmotion.x_root, ev.xmotion.y_root, ev.xmotion.time);
       break;
     case EnterNotify:
     case LeaveNotify:
       if (hwndOf(ev.xcrossing.window) && ev.xcrossing.detail != NotifyInferior)
-        move(ev.xcrossing.x_root, ev.xcrossing.y_root);
+        move(ev.xcrossing.x_root, ev.xcrossing.y_root, ev.xcrossing.time);
       break;
     case ButtonPress:
     case ButtonRelease: {
       if (!hwndOf(ev.xbutton.window)) break;
       const bool down = ev.type == ButtonPress;
       POINT p{ev.xbutton.x_root, ev.xbutton.y_root};
-      if (p.x != lastPointer_.x || p.y != lastPointer_.y) move(p.x, p.y);
+      if (p.x != lastPointer_.x || p.y != lastPointer_.y) move(p.x, p.y, ev.xbutton.time);
       Action a{Action::kButton};
       a.pt = p;
       a.flag = down;
+      a.serverTime = ev.xbutton.time;
       switch (ev.xbutton.button) {
         case Button1: a.value = 0; break;
         case Button2: a.value = 2; break;
@@ -1195,10 +1206,37 @@ void X11Backend::Translate(XEvent& ev, std::vector<Action>& out) {
   }
 }
 
+// When the server took an event, on the program's clock. The two clocks stand
+// apart by a constant gap, seen as the smallest difference between the
+// program's clock as it reads an event and the server's stamp on it (an
+// event read at once). A program that was busy reads its input late, and
+// still sees the presses of a double click as close together as the hand
+// made them. A gap grown far beyond that (the clocks drifted apart, the
+// server's wrapped) is taken afresh. Moves teach the gap too. A time never
+// goes back behind one given before (the gap shrinks when an event is read
+// sooner than any before it).
+DWORD X11Backend::LocalTime(unsigned long serverTime) {
+  constexpr DWORD kLongestLag = 30000;
+  const DWORD now = GetTickCount();
+  const DWORD gap = now - static_cast<DWORD>(serverTime);
+  if (!clockGapKnown_ || static_cast<int32_t>(gap - clockGap_) < 0 || gap - clockGap_ > kLongestLag) {
+    clockGap_ = gap;
+    if (!clockGapKnown_) lastLocal_ = static_cast<DWORD>(serverTime) + gap;
+    clockGapKnown_ = true;
+  }
+  DWORD local = static_cast<DWORD>(serverTime) + clockGap_;
+  if (static_cast<int32_t>(local - lastLocal_) < 0) local = lastLocal_;
+  lastLocal_ = local;
+  return local;
+}
+
 void X11Backend::Deliver(const Action& a, EventSink& sink) {
   switch (a.kind) {
-    case Action::kMove: sink.MouseMove(a.pt); break;
-    case Action::kButton: sink.MouseButton(a.value, a.flag, a.pt); break;
+    case Action::kMove:
+      if (a.serverTime != 0) LocalTime(a.serverTime);
+      sink.MouseMove(a.pt);
+      break;
+    case Action::kButton: sink.MouseButton(a.value, a.flag, a.pt, LocalTime(a.serverTime)); break;
     case Action::kWheel: sink.MouseWheel(a.value, a.pt, a.flag); break;
     case Action::kKey: {
       x11::KeyInfo k;

@@ -662,6 +662,7 @@ LRESULT CALLBACK RecordingProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case WM_CHAR:
     case WM_SIZE:
     case WM_MOVE:
+    case WM_ACTIVATEAPP:
       g_seen.push_back(Seen{m, wp, lp});
       return 0;
     case WM_CLOSE:
@@ -885,6 +886,69 @@ TEST(X11Display, InputCheckIsAnsweredOnceThatInputIsHandled) {
   EXPECT_TRUE(answered);
   for (const std::string& w : wrong) ADD_FAILURE() << w;
 }
+
+// The presses a double-clicking window got, and what it does at the first:
+// a program that works on for a while after it.
+std::vector<UINT> g_presses;
+std::function<void()> g_atFirstPress;
+
+LRESULT CALLBACK PressProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_LBUTTONDOWN || m == WM_LBUTTONDBLCLK) {
+    g_presses.push_back(m);
+    if (g_presses.size() == 1 && g_atFirstPress) g_atFirstPress();
+    return 0;
+  }
+  return DefWindowProc(h, m, wp, lp);
+}
+
+// A double click is two presses as close together as the hand made them,
+// not as the program came to read them: a program busy for longer than the
+// double-click time after the first press still gets a double click, and two
+// presses the hand made far apart stay two clicks.
+TEST(X11Display, ADoubleClickIsTimedAsTheHandMadeIt) {
+  NEED_X();
+  WNDCLASS wc{};
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = PressProc;
+  wc.lpszClassName = "NvX11Presses";
+  RegisterClass(&wc);
+  HWND hwnd = CreateWindowEx(0, "NvX11Presses", "nv presses", WS_POPUP | WS_VISIBLE, 200, 150, 300, 200, nullptr,
+                             nullptr, nullptr, nullptr);
+  ASSERT_TRUE(hwnd);
+  UpdateWindow(hwnd);
+  PumpUntil([] { return false; }, 50);
+  ASSERT_TRUE(FindWindowNamed("nv presses"));
+  MovePointer(300, 250);
+  const DWORD limit = GetDoubleClickTime();
+
+  struct Case {
+    const char* what;
+    unsigned long secondAfterMs;  // when the hand pressed again (server's delay)
+    DWORD busyMs;                 // how long the program works after the first press
+    std::vector<UINT> want;
+  } cases[] = {
+      {"quick presses, read late", 0, limit + 500, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
+      {"presses far apart", limit + 300, 0, {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_presses.clear();
+    // The second click comes while the program handles the first press: it
+    // reads it only once that work is done.
+    g_atFirstPress = [&] {
+      XTestFakeButtonEvent(g_dpy, 1, True, c.secondAfterMs);
+      XTestFakeButtonEvent(g_dpy, 1, False, 0);
+      XSync(g_dpy, False);
+      if (c.busyMs > 0) poll(nullptr, 0, static_cast<int>(c.busyMs));  // the program's work
+    };
+    Button(1, true);
+    Button(1, false);
+    EXPECT_TRUE(PumpUntil([] { return g_presses.size() >= 2; }));
+    EXPECT_EQ(g_presses, c.want);
+  }
+  g_atFirstPress = nullptr;
+  DestroyWindow(hwnd);
+}
 #endif
 
 TEST(X11Display, RepaintsLostPixelsAndFollowsTheDesktop) {
@@ -954,13 +1018,23 @@ TEST(X11Display, FocusGivenElsewhereDeactivates) {
                                  CopyFromParent, CWOverrideRedirect, &at);
   XMapWindow(g_dpy, other);
   XSync(g_dpy, False);
+  g_seen.clear();
   XSetInputFocus(g_dpy, other, RevertToParent, CurrentTime);
   XSync(g_dpy, False);
   EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == nullptr && GetActiveWindow() == nullptr; }));
+  // The application as a whole went inactive, and says so once.
+  auto appChanges = [] {
+    std::vector<WPARAM> changes;
+    for (const Seen& s : g_seen)
+      if (s.msg == WM_ACTIVATEAPP) changes.push_back(s.wp);
+    return changes;
+  };
+  EXPECT_EQ(appChanges(), std::vector<WPARAM>{FALSE});
   // And gets it back when the keyboard comes back.
   XSetInputFocus(g_dpy, w.x, RevertToParent, CurrentTime);
   XSync(g_dpy, False);
   EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == w.hwnd; }));
+  EXPECT_EQ(appChanges(), (std::vector<WPARAM>{FALSE, TRUE}));
   XDestroyWindow(g_dpy, other);
   XSync(g_dpy, False);
 }

@@ -9,6 +9,11 @@
 // another tool. Its timers are window timers, so tests step them with the
 // manual clock. Notifications go to the tool's window, which is why a
 // tooltip needs no parent of its own.
+//
+// Relayed messages stop when the mouse goes to another window or the tool's
+// window hides, so a tip on display also watches its tool: it goes as soon
+// as the tool's window is hidden or destroyed, or the mouse has moved off
+// the tool without the tool's window hearing of it.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -27,6 +32,9 @@ constexpr int kMarginX = 4;
 constexpr int kMarginY = 2;
 // The tip sits this far below the mouse point, clear of the arrow.
 constexpr int kBelowCursor = 20;
+// While a tip shows, this timer checks that its tool is still there to point at.
+constexpr UINT_PTR kWatchTimerId = kTimerId + 1;
+constexpr UINT kWatchPeriod = 100;
 
 enum TextMode { kText, kCallback, kResource };
 
@@ -110,6 +118,7 @@ struct TipState {
   HFONT font = nullptr;
   bool active = true;
   POINT mouse{};      // last relayed point, screen
+  POINT cursor{};     // where the cursor was when that point was relayed
   std::string shown;  // text on display
 };
 
@@ -139,6 +148,20 @@ int ToolAt(const TipState* s, POINT screen) {
   for (size_t i = 0; i < s->tools.size(); ++i)
     if (Contains(s->tools[i], screen)) return static_cast<int>(i);
   return -1;
+}
+
+// Whether the tool can still be pointed at: its window is there and shown,
+// and the cursor, when it has moved since the last relayed message, is
+// still over the tool. (Relays may carry points of their own: while the
+// cursor stays put, those are what counts.)
+bool StillPointedAt(const TipState* s, int tool) {
+  if (tool < 0 || tool >= static_cast<int>(s->tools.size())) return false;
+  const Tool& t = s->tools[tool];
+  HWND w = AreaWindow(t);
+  if (!w || !IsWindow(w) || !IsWindowVisible(w)) return false;
+  POINT cursor{};
+  if (!GetCursorPos(&cursor) || (cursor.x == s->cursor.x && cursor.y == s->cursor.y)) return true;
+  return Contains(t, cursor);
 }
 
 int FindTool(const TipState* s, const TTTOOLINFOA* ti) {
@@ -225,6 +248,7 @@ SIZE TipSize(HWND hwnd, const TipState* s, const std::string& text) {
 }
 
 void Hide(HWND hwnd, TipState* s, int tool) {
+  KillTimer(hwnd, kWatchTimerId);
   if (!IsWindowVisible(hwnd)) return;
   ShowWindow(hwnd, SW_HIDE);
   s->shown.clear();
@@ -263,12 +287,14 @@ void Show(HWND hwnd, TipState* s, int tool) {
   UINT keep = placed ? SWP_NOMOVE | SWP_NOSIZE : 0;
   SetWindowPos(hwnd, HWND_TOPMOST, at.x, at.y, sz.cx, sz.cy, SWP_NOACTIVATE | SWP_SHOWWINDOW | keep);
   InvalidateRect(hwnd, nullptr, TRUE);
+  SetTimer(hwnd, kWatchTimerId, kWatchPeriod, nullptr);
 }
 
-// Whether tips may show now: always with TTS_ALWAYSTIP, else only while the
-// tool's top-level window is the active one.
+// Whether tips may show now: for a tool that can still be pointed at,
+// always with TTS_ALWAYSTIP, else only while the tool's top-level window is
+// the active one.
 bool MayShow(HWND hwnd, const TipState* s, int tool) {
-  if (!s->active || tool < 0) return false;
+  if (!s->active || !StillPointedAt(s, tool)) return false;
   if (StyleOf(hwnd) & TTS_ALWAYSTIP) return true;
   HWND w = AreaWindow(s->tools[tool]);
   HWND root = w ? GetAncestor(w, GA_ROOT) : nullptr;
@@ -286,6 +312,8 @@ void Perform(HWND hwnd, TipState* s, TipSchedule::Action a, UINT delay, int prev
         SetTimer(hwnd, kTimerId, delay, nullptr);
       } else {
         KillTimer(hwnd, kTimerId);
+        // A tool that went away while the tip waited starts afresh.
+        if (!StillPointedAt(s, s->schedule.current())) s->schedule.Forget();
       }
       break;
     case TipSchedule::kPopAndArm:
@@ -301,6 +329,7 @@ void Perform(HWND hwnd, TipState* s, TipSchedule::Action a, UINT delay, int prev
 
 void MouseAt(HWND hwnd, TipState* s, POINT screen) {
   s->mouse = screen;
+  GetCursorPos(&s->cursor);
   int previous = s->schedule.current();
   UINT delay = 0;
   TipSchedule::Action a = s->schedule.Over(ToolAt(s, screen), DelaysOf(s), &delay);
@@ -409,7 +438,21 @@ LRESULT OnMouse(HWND hwnd, TipState* s, UINT, WPARAM, LPARAM) {
   Dismiss(hwnd, s);
   return 0;
 }
+// The tool on display went away under the tip: the tip goes with it, and
+// the next relayed move over a tool starts afresh.
+void Watch(HWND hwnd, TipState* s) {
+  int shown = s->schedule.current();
+  if (s->schedule.phase() == TipSchedule::kShown && StillPointedAt(s, shown)) return;
+  KillTimer(hwnd, kTimerId);
+  Hide(hwnd, s, shown);
+  if (s->schedule.phase() == TipSchedule::kShown) s->schedule.Forget();
+}
+
 LRESULT OnTimer(HWND hwnd, TipState* s, UINT msg, WPARAM wp, LPARAM lp) {
+  if (wp == kWatchTimerId) {
+    Watch(hwnd, s);
+    return 0;
+  }
   if (wp != kTimerId) return DefWindowProc(hwnd, msg, wp, lp);
   int previous = s->schedule.current();
   UINT delay = 0;

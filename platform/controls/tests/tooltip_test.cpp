@@ -230,6 +230,80 @@ TEST_F(ToolTipTest, PopClickDeactivateAndDeletedTools) {
   EXPECT_TRUE(Shown());
 }
 
+// A tip goes with its tool: when the tool's window or one of its parents
+// hides, when the window is destroyed, and when the mouse moves off to a
+// window that relays nothing. The tip does not wait for its automatic pop,
+// and the tool shows its tip again once the mouse comes back to it.
+TEST_F(ToolTipTest, TheTipGoesWhenItsToolCanNoLongerBePointedAt) {
+  struct Case {
+    const char* what;
+    std::function<void(HWND tool, HWND other)> act;
+    std::function<void(HWND tool)> undo;  // null: the tool is gone for good
+  } cases[] = {
+      {"the tool's window hides", [](HWND tool, HWND) { ShowWindow(tool, SW_HIDE); },
+       [](HWND tool) { ShowWindow(tool, SW_SHOWNA); }},
+      {"its parent hides", [this](HWND, HWND) { ShowWindow(parent_, SW_HIDE); },
+       [this](HWND) { ShowWindow(parent_, SW_SHOWNA); }},
+      {"it is destroyed", [](HWND tool, HWND) { DestroyWindow(tool); }, nullptr},
+      {"the mouse moves to a window that relays nothing",
+       [](HWND, HWND other) {
+         POINT p = At(other, 10, 10);
+         nv::test::MouseMove(p.x, p.y);
+       },
+       [](HWND tool) {
+         POINT p = At(tool, 20, 10);
+         nv::test::MouseMove(p.x, p.y);
+       }},
+  };
+  tip_ = CreateWindowEx(0, TOOLTIPS_CLASS, nullptr, TTS_ALWAYSTIP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(tip_, nullptr);
+  UINT_PTR id = 100;
+  for (const Case& c : cases) {
+    HWND tool = Make(WC_BUTTON, BS_PUSHBUTTON, 10, 100, 80, 24, static_cast<int>(++id), "Tool");
+    HWND other = Make(WC_STATIC, 0, 10, 200, 80, 24, static_cast<int>(++id), "Other");
+    TOOLINFO ti{};
+    ti.cbSize = sizeof ti;
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = parent_;
+    ti.uId = reinterpret_cast<UINT_PTR>(tool);
+    ti.lpszText = const_cast<char*>("Starts it");
+    ASSERT_TRUE(SendMessage(tip_, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti))) << c.what;
+    auto hover = [&] {
+      POINT p = At(tool, 40, 12);
+      nv::test::MouseMove(p.x, p.y);
+      nv::test::RunUntilIdle();
+      nv::test::RunFor(GetDoubleClickTime());
+    };
+    hover();
+    ASSERT_TRUE(Shown()) << c.what;
+    c.act(tool, other);
+    nv::test::RunUntilIdle();
+    nv::test::RunFor(200);  // well within the automatic pop
+    EXPECT_FALSE(Shown()) << c.what;
+    if (c.undo) {
+      c.undo(tool);
+      hover();
+      EXPECT_TRUE(Shown()) << c.what << ": the tool is back";
+      // Hidden while the tip waits for its initial delay: no tip appears.
+      POINT away = At(parent_, 300, 300);
+      nv::test::MouseMove(away.x, away.y);
+      nv::test::RunUntilIdle();
+      POINT p = At(tool, 40, 12);
+      nv::test::MouseMove(p.x, p.y);
+      nv::test::RunUntilIdle();
+      c.act(tool, other);
+      nv::test::RunUntilIdle();
+      nv::test::RunFor(2 * GetDoubleClickTime());
+      EXPECT_FALSE(Shown()) << c.what << ": during the initial delay";
+      c.undo(tool);
+      nv::test::RunUntilIdle();
+    }
+    SendMessage(tip_, TTM_DELTOOL, 0, reinterpret_cast<LPARAM>(&ti));
+    if (IsWindow(tool)) DestroyWindow(tool);
+    DestroyWindow(other);
+  }
+}
+
 TEST_F(ToolTipTest, WorksWithoutAParentWindowAndByRelay) {
   tip_ = CreateWindowEx(0, TOOLTIPS_CLASS, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(tip_, nullptr);

@@ -67,6 +67,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
   ON_WM_SETFOCUS()
   ON_WM_ACTIVATE()
   ON_WM_NCACTIVATE()
+  ON_MESSAGE(WM_ACTIVATETOPLEVEL, OnActivateTopLevel)
   ON_WM_ENABLE()
   ON_WM_SHOWWINDOW()
   ON_WM_INITMENUPOPUP()
@@ -240,10 +241,32 @@ void CFrameWnd::OnSetFocus(CWnd*) {
   else Default();
 }
 
-void CFrameWnd::OnActivate(UINT nState, CWnd*, BOOL) {
+void CFrameWnd::OnActivate(UINT nState, CWnd* pWndOther, BOOL) {
   Default();
-  NotifyFloatingWindows(nState != WA_INACTIVE ? FS_ACTIVATE : FS_DEACTIVATE);
+  // While the frame hears that it lost the activation it is still the active
+  // window (GetActiveWindow names it): the window taking it is pWndOther.
+  SyncActivation(nState != WA_INACTIVE ? m_hWnd : pWndOther != nullptr ? pWndOther->GetSafeHwnd() : nullptr);
   if (nState != WA_INACTIVE && m_pViewActive) m_pViewActive->OnActivateFrame(nState, this);
+}
+
+LRESULT CFrameWnd::OnActivateTopLevel(WPARAM, LPARAM lParam) {
+  SyncActivation(reinterpret_cast<HWND>(lParam));
+  return 0;
+}
+
+void CFrameWnd::SyncActivation(HWND active) {
+  if (GetStyle() & WS_CHILD) return;
+  BOOL stay = active == m_hWnd;
+  if (!stay && active != nullptr && ::GetWindow(active, GW_OWNER) == m_hWnd)
+    stay = ::SendMessage(active, WM_FLOATSTATUS, FS_SYNCACTIVE, 0) != 0;
+  const BOOL was = (m_nFlags & WF_STAYACTIVE) != 0;
+  if (stay) m_nFlags |= WF_STAYACTIVE;
+  else m_nFlags &= ~WF_STAYACTIVE;
+  NotifyFloatingWindows(stay ? FS_ACTIVATE : FS_DEACTIVATE);
+  // The caption was told before what the system saw (dark when the frame
+  // itself lost the activation, even to one of its palettes): it is told
+  // again what holds.
+  if (active != m_hWnd && (stay || was)) SendMessage(WM_NCACTIVATE, stay);
 }
 
 BOOL CFrameWnd::OnNcActivate(BOOL bActive) {
@@ -265,23 +288,8 @@ void CFrameWnd::OnShowWindow(BOOL bShow, UINT nStatus) {
 
 void CFrameWnd::NotifyFloatingWindows(DWORD dwFlags) {
   if (GetStyle() & WS_CHILD) return;
-  BOOL anySynced = FALSE;
   for (HWND h : OwnedPopups(m_hWnd)) {
-    if (!::IsWindow(h)) continue;
-    LRESULT r = ::SendMessage(h, WM_FLOATSTATUS, dwFlags, 0);
-    if ((dwFlags & FS_ACTIVATE) && r) anySynced = TRUE;
-  }
-  if (dwFlags & FS_ACTIVATE) {
-    if (anySynced) m_nFlags |= WF_STAYACTIVE;
-  } else if (dwFlags & FS_DEACTIVATE) {
-    // Activation moving to one of our own palettes keeps the caption lit.
-    HWND active = ::GetActiveWindow();
-    BOOL ours = FALSE;
-    for (HWND h : OwnedPopups(m_hWnd)) {
-      if (h == active && ::SendMessage(h, WM_FLOATSTATUS, FS_SYNCACTIVE, 0)) ours = TRUE;
-    }
-    if (ours) m_nFlags |= WF_STAYACTIVE;
-    else m_nFlags &= ~WF_STAYACTIVE;
+    if (::IsWindow(h)) ::SendMessage(h, WM_FLOATSTATUS, dwFlags, 0);
   }
 }
 

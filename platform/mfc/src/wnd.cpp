@@ -621,9 +621,26 @@ static HWND ChildOfMessage(UINT msg, WPARAM wp, LPARAM lp, HWND parent) {
   }
 }
 
+// A window that another owns tells its owner when the activation comes to it
+// from, or leaves it for, a window other than the owner (who hears its own
+// WM_ACTIVATE): a frame keeps its caption lit while a palette of its own is
+// active, and lets it go dark when the activation leaves the palette for
+// another program.
+static void TellOwnerOfActivation(HWND hWnd, WPARAM wParam, LPARAM lParam) {
+  if (::GetWindowLong(hWnd, GWL_STYLE) & WS_CHILD) return;
+  const HWND owner = ::GetWindow(hWnd, GW_OWNER);
+  const HWND other = reinterpret_cast<HWND>(lParam);
+  if (owner == nullptr || other == owner) return;
+  const HWND active = LOWORD(wParam) != WA_INACTIVE ? hWnd : other;
+  ::SendMessage(owner, WM_ACTIVATETOPLEVEL, LOWORD(wParam), reinterpret_cast<LPARAM>(active));
+}
+
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   LRESULT lResult = 0;
   switch (message) {
+    case WM_ACTIVATE:
+      TellOwnerOfActivation(m_hWnd, wParam, lParam);
+      break;
     case WM_COMMAND:
       if (OnCommand(wParam, lParam)) {
         if (pResult) *pResult = 1;

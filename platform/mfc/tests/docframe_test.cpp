@@ -1304,6 +1304,74 @@ TEST(MiniFrame, SyncActivePalettesHearTheirFrame) {
   }
 }
 
+// A frame and its synchronised palettes show one activation: both captions
+// lit while either has it, both dark once it went anywhere else (another
+// window, another program), and lit again when it comes back to a palette.
+TEST(MiniFrame, FrameAndSyncedPaletteLightAndDarkenTogether) {
+  CTestApp app;
+  struct Frame : CFrameWnd {
+    BOOL lit = FALSE;  // as the caption was last drawn
+    LRESULT DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+      if (msg == WM_NCACTIVATE) lit = wp != 0;
+      return CFrameWnd::DefWindowProc(msg, wp, lp);
+    }
+  };
+  // A palette whose caption follows its frame's activation, told through
+  // WM_FLOATSTATUS; its own WM_NCACTIVATE changes nothing.
+  struct Palette : CWnd {
+    BOOL lit = FALSE;
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+      if (msg == WM_FLOATSTATUS) {
+        if (wp & FS_ACTIVATE) lit = TRUE;
+        if (wp & FS_DEACTIVATE) lit = FALSE;
+        return (wp & FS_SYNCACTIVE) != 0;
+      }
+      if (msg == WM_NCACTIVATE) return TRUE;
+      return CWnd::WindowProc(msg, wp, lp);
+    }
+  };
+  auto* frame = new Frame;
+  ASSERT_TRUE(frame->Create(nullptr, "Owner"));
+  frame->ShowWindow(SW_SHOW);
+  Palette palette;
+  ASSERT_TRUE(palette.CreateEx(0, "STATIC", "Palette", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 80, 60,
+                               frame->GetSafeHwnd(), 0));
+  CWnd other;  // a window of the same program that is no palette of the frame's
+  ASSERT_TRUE(other.CreateEx(0, "STATIC", "Other", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 0, 80, 60, nullptr, 0));
+
+  struct Step {
+    const char* what;
+    HWND activate;
+    BOOL lit;
+  };
+  const Step steps[] = {
+      {"the frame", frame->GetSafeHwnd(), TRUE},
+      {"the palette, from the frame", palette.GetSafeHwnd(), TRUE},
+      {"nothing of the program's, from the palette", nullptr, FALSE},
+      {"the palette, from nothing", palette.GetSafeHwnd(), TRUE},
+      {"another window, from the palette", other.GetSafeHwnd(), FALSE},
+      {"the frame, from the other window", frame->GetSafeHwnd(), TRUE},
+      {"the other window, from the frame", other.GetSafeHwnd(), FALSE},
+      {"the palette, from the other window", palette.GetSafeHwnd(), TRUE},
+      {"the frame, from the palette", frame->GetSafeHwnd(), TRUE},
+      {"nothing, from the frame", nullptr, FALSE},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ::SetActiveWindow(step.activate);
+    EXPECT_EQ(::GetActiveWindow(), step.activate);
+    EXPECT_EQ(frame->lit, step.lit) << "the frame's caption";
+    EXPECT_EQ(palette.lit, step.lit) << "the palette's caption";
+  }
+
+  other.DestroyWindow();
+  palette.DestroyWindow();
+  frame->DestroyWindow();
+  MSG msg;
+  while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
 // A frame whose creation fails stays with its creator, who deletes it once.
 class CRefusingFrame : public CFrameWnd {
  public:

@@ -137,7 +137,7 @@ class Sink : public display::EventSink {
     e.wParam = KeyFlags(G().asyncKeys);
     AppendInputLocked(q, e);
   }
-  void MouseButton(int button, bool down, POINT screen) override {
+  void MouseButton(int button, bool down, POINT screen, DWORD time) override {
     static const UINT downs[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
     static const int vks[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
     if (button < 0 || button > 2) return;
@@ -151,7 +151,7 @@ class Sink : public display::EventSink {
     InputEvent e{InputEvent::kButton};
     e.message = down ? downs[button] : downs[button] + 1;
     e.pt = screen;
-    e.time = GetTickCount();
+    e.time = time;
     e.wParam = KeyFlags(G().asyncKeys);
     AppendInputLocked(q, e);
   }
@@ -788,13 +788,21 @@ bool SetActiveInternal(HWND hwnd, bool mouse, bool foreground) {
     }
   } else if (!hwnd) {
     HWND focus;
+    // The thread's windows no longer have the keyboard (another program took
+    // it): each top-level window hears that its application went inactive.
+    std::vector<HWND> tops;
     {
       Guard g(Lock());
       focus = qn->focus;
       qn->focus = nullptr;
-      if (G().foreground == qn && foreground) G().foreground = nullptr;
+      if (G().foreground == qn && foreground) {
+        G().foreground = nullptr;
+        for (Window* c : DesktopLocked()->children)
+          if (c->queue == qn) tops.push_back(c->handle);
+      }
     }
     if (focus) SendMessage(focus, WM_KILLFOCUS, 0, 0);
+    for (HWND h : tops) SendMessage(h, WM_ACTIVATEAPP, FALSE, 0);
   }
   return true;
 }
@@ -1035,12 +1043,13 @@ UINT WINAPI SendInput(UINT cInputs, LPINPUT pInputs, int cbSize) {
       GetCursorPos(&p);
     }
     DWORD f = in.mi.dwFlags;
-    if (f & MOUSEEVENTF_LEFTDOWN) s->MouseButton(0, true, p);
-    if (f & MOUSEEVENTF_LEFTUP) s->MouseButton(0, false, p);
-    if (f & MOUSEEVENTF_RIGHTDOWN) s->MouseButton(1, true, p);
-    if (f & MOUSEEVENTF_RIGHTUP) s->MouseButton(1, false, p);
-    if (f & MOUSEEVENTF_MIDDLEDOWN) s->MouseButton(2, true, p);
-    if (f & MOUSEEVENTF_MIDDLEUP) s->MouseButton(2, false, p);
+    const DWORD t = in.mi.time != 0 ? in.mi.time : GetTickCount();
+    if (f & MOUSEEVENTF_LEFTDOWN) s->MouseButton(0, true, p, t);
+    if (f & MOUSEEVENTF_LEFTUP) s->MouseButton(0, false, p, t);
+    if (f & MOUSEEVENTF_RIGHTDOWN) s->MouseButton(1, true, p, t);
+    if (f & MOUSEEVENTF_RIGHTUP) s->MouseButton(1, false, p, t);
+    if (f & MOUSEEVENTF_MIDDLEDOWN) s->MouseButton(2, true, p, t);
+    if (f & MOUSEEVENTF_MIDDLEUP) s->MouseButton(2, false, p, t);
     if (f & MOUSEEVENTF_WHEEL) s->MouseWheel(static_cast<int>(static_cast<int32_t>(in.mi.mouseData)), p, false);
   }
   return cInputs;

@@ -434,4 +434,51 @@ TEST_F(DockRowsGui, ToolbarsAndFixedBarsComeBackDockedAndFloating) {
 #endif
 }
 
+// While another program has the keyboard the floating toolbars are hidden,
+// and they come back with the keyboard; floating panes stay shown all along.
+TEST_F(DockRowsGui, FloatingToolbarsHideWhileAnotherProgramHasTheKeyboard) {
+#ifdef NV_HAVE_XTEST
+  std::unique_ptr<nv::test::ChildProcess> demo;
+  Places p = Start(demo, {"--reset", "--mode", "immediate", "--events"});
+  ASSERT_FALSE(p.frame.Empty());
+  DoubleClick(p.bars["Standard"].grip);
+  p = Tell(*demo);
+  ASSERT_EQ(p.bars["Standard"].state, "floating");
+  ASSERT_EQ(p.caption.count("Watch"), 1u);
+  DoubleClick(p.caption["Watch"]);
+  p = Tell(*demo);
+  ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "Watch", true)) << "the pane did not float";
+  const ::Window toolbar = nv::test::XTopLevelNamed(dpy, "Standard", true);
+  ASSERT_TRUE(toolbar) << "the floating toolbar is not shown";
+  const ::Window frame = nv::test::XInputTarget();
+
+  // Another program's window takes the keyboard.
+  XSetWindowAttributes at{};
+  at.override_redirect = True;
+  const ::Window other = XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, 10, 10, 0, CopyFromParent, InputOutput,
+                                       CopyFromParent, CWOverrideRedirect, &at);
+  XMapWindow(dpy, other);
+  XSetInputFocus(dpy, other, RevertToParent, CurrentTime);
+  XSync(dpy, False);
+  ASSERT_TRUE(nv::test::XInputHandled(dpy, frame));
+  EXPECT_FALSE(nv::test::XTopLevelNamed(dpy, "Standard", true)) << "the floating toolbar still shows";
+  EXPECT_TRUE(nv::test::XTopLevelNamed(dpy, "Watch", true)) << "the floating pane was hidden";
+
+  // The keyboard comes back to the demo's frame.
+  XSetInputFocus(dpy, frame, RevertToParent, CurrentTime);
+  XSync(dpy, False);
+  ASSERT_TRUE(nv::test::XInputHandled(dpy, frame));
+  EXPECT_TRUE(nv::test::XTopLevelNamed(dpy, "Standard", true)) << "the floating toolbar did not come back";
+  EXPECT_TRUE(nv::test::XTopLevelNamed(dpy, "Watch", true));
+  XDestroyWindow(dpy, other);
+  XSync(dpy, False);
+
+  p = Tell(*demo);
+  EXPECT_EQ(p.bars["Standard"].state, "floating");
+  nv::test::XKey(dpy, XK_q, XK_Control_L);
+  demo->Wait();
+  nv::test::XInputTarget() = 0;
+#endif
+}
+
 }  // namespace

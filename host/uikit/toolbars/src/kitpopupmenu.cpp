@@ -4,6 +4,7 @@
 #include <win/assert.h>
 
 #include <algorithm>
+#include <strings.h>
 
 #include "kitcommandmanager.h"
 #include "kitframes.h"
@@ -48,6 +49,16 @@ UINT GetObjectMessage() {
 }
 
 CKitToolbarFrameHooks* HooksOf(CWnd* frame) { return CKitToolbarFrameHooks::Of(frame); }
+
+// A menu that opens covers what the tips point at, and the mouse goes to the
+// menu: every tip of the thread goes, including one still waiting to show.
+BOOL CALLBACK PopToolTip(HWND hwnd, LPARAM) {
+  char cls[32] = {};
+  if (::GetClassName(hwnd, cls, sizeof cls) > 0 && strcasecmp(cls, TOOLTIPS_CLASS) == 0)
+    ::SendMessage(hwnd, TTM_POP, 0, 0);
+  return TRUE;
+}
+void PopThreadToolTips() { ::EnumThreadWindows(::GetCurrentThreadId(), PopToolTip, 0); }
 
 // A bar torn off a popup menu. The frame that lists it owns it; one that no
 // frame lists deletes itself with its window.
@@ -198,6 +209,7 @@ BOOL CKitPopupMenu::Create(CWnd* pWndParent, int x, int y, HMENU hMenu, BOOL bLo
     return FALSE;
   };
   if (!pWndParent || !pWndParent->GetSafeHwnd()) return fail();
+  PopThreadToolTips();
   LPCSTR cls = AfxRegisterWndClass(CS_SAVEBITS, ::LoadCursor(nullptr, IDC_ARROW),
                                    reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), nullptr);
   m_hMenu = hMenu;

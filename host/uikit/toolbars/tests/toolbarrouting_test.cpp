@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kitcommandmanager.h"
+#include "kitpopupmenu.h"
 #include "kittoolbar.h"
 #include "kittoolbarkit.h"
 
@@ -315,6 +316,45 @@ TEST_F(RoutingTest, FrameHooksAndUsage) {
   nv::test::Click(At(0).x, At(0).y);
   nv::test::RunUntilIdle();
   EXPECT_EQ(usage.added, std::vector<UINT>{kOpen});
+}
+
+// A button's tip goes when a popup menu opens (the menu covers what it
+// points at) and when its bar is hidden (a floating bar closed by its
+// caption), without waiting for its automatic pop.
+TEST_F(RoutingTest, TheTipGoesWhenAMenuOpensOrTheBarHides) {
+  CToolTipCtrl& tip = bar_->GetToolTip();
+  // The mouse's messages reach the tip through the bar's pre-translation,
+  // as in an application's loop.
+  auto moveTo = [&](CPoint p) {
+    nv::test::MouseMove(p.x, p.y);
+    MSG m;
+    while (::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+      if (!CWnd::WalkPreTranslateTree(frame_->GetSafeHwnd(), &m)) ::DispatchMessage(&m);
+  };
+  auto hover = [&](int index) {
+    moveTo(Outside());
+    moveTo(At(index));
+    nv::test::RunFor(GetDoubleClickTime());
+    return tip.IsWindowVisible() != FALSE;
+  };
+  ASSERT_TRUE(hover(0));
+  HMENU menu = ::CreatePopupMenu();
+  ::AppendMenu(menu, MF_STRING, kSave, "&Save");
+  auto* popup = new CKitPopupMenu;
+  ASSERT_TRUE(popup->Create(frame_, 50, 120, menu));
+  EXPECT_FALSE(tip.IsWindowVisible()) << "the menu opened";
+  nv::test::RunFor(GetDoubleClickTime());
+  EXPECT_FALSE(tip.IsWindowVisible()) << "and the tip stays away while the mouse stays";
+  popup->DestroyWindow();
+  ::DestroyMenu(menu);
+  nv::test::RunUntilIdle();
+
+  ASSERT_TRUE(hover(2));
+  bar_->ShowWindow(SW_HIDE);
+  nv::test::RunFor(200);
+  EXPECT_FALSE(tip.IsWindowVisible()) << "the bar hid";
+  bar_->ShowWindow(SW_SHOWNA);
+  EXPECT_TRUE(hover(2)) << "the bar is back";
 }
 
 TEST_F(RoutingTest, HelpMode) {

@@ -50,6 +50,10 @@ class CWnd;
 #define WM_QUERYCENTERWND 0x036B
 #define WM_DISABLEMODAL 0x036C
 #define WM_FLOATSTATUS 0x036D
+// Sent to a frame when a window it owns gains the activation from, or loses
+// it to, a window other than the frame: wParam the WA_* state of the owned
+// window, lParam the window active from now on (null when none of this
+// thread). The frame's caption and its palettes follow.
 #define WM_ACTIVATETOPLEVEL 0x036E
 #define WM_POPMESSAGESTRING 0x0375
 

@@ -146,6 +146,9 @@ class NVAPI CFrameWnd : public CWnd {
   BOOL InModalState() const { return m_cModalStack != 0; }
   // Sends WM_FLOATSTATUS to the popups this frame owns.
   void NotifyFloatingWindows(DWORD dwFlags);
+  // The caption and the synchronised palettes follow the activation, which
+  // `active` now has (null: no window of this thread).
+  void SyncActivation(HWND active);
 
   // ----------------------------------------------------------- control bars
   // Dock bars along the sides dwDockStyle names (CBRS_ALIGN_*).
@@ -193,6 +196,7 @@ class NVAPI CFrameWnd : public CWnd {
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnSetFocus(CWnd* pOldWnd);
   afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
+  afx_msg LRESULT OnActivateTopLevel(WPARAM wParam, LPARAM lParam);
   afx_msg BOOL OnNcActivate(BOOL bActive);
   afx_msg void OnEnable(BOOL bEnable);
   afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);

@@ -56,14 +56,14 @@ void MouseMove(int x, int y) {
 void MouseDown(int x, int y, int button) {
   if (auto* s = SinkNow()) {
     s->MouseMove(POINT{x, y});
-    s->MouseButton(button, true, POINT{x, y});
+    s->MouseButton(button, true, POINT{x, y}, GetTickCount());
   }
 }
 
 void MouseUp(int x, int y, int button) {
   if (auto* s = SinkNow()) {
     s->MouseMove(POINT{x, y});
-    s->MouseButton(button, false, POINT{x, y});
+    s->MouseButton(button, false, POINT{x, y}, GetTickCount());
   }
 }
 

@@ -77,8 +77,9 @@ class NVAPI EventSink {
  public:
   virtual ~EventSink();
   virtual void MouseMove(POINT screen) = 0;
-  // button: 0 left, 1 right, 2 middle.
-  virtual void MouseButton(int button, bool down, POINT screen) = 0;
+  // button: 0 left, 1 right, 2 middle. time: when the hand pressed or let
+  // go, on the GetTickCount clock (a double click is measured with it).
+  virtual void MouseButton(int button, bool down, POINT screen, DWORD time) = 0;
   virtual void MouseWheel(int delta, POINT screen, bool horizontal) = 0;
   // vk is a virtual key, scan its scan code (extended keys: extended = true).
   virtual void Key(UINT vk, UINT scan, bool down, bool extended) = 0;

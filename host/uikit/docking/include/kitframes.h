@@ -232,6 +232,12 @@ class CKitMiniFrameWnd : public CWnd {
   // A floating toolbar snaps to its wrapped sizes while the frame is sized.
   void SnapToBar(UINT nSide, RECT& rectProposed);
   LRESULT OnFloatStatus(WPARAM wParam);
+  // Whether a frame made now starts with an active caption: its owner's
+  // top-level frame is active, or one of that frame's palettes is.
+  BOOL StartsActive() const;
+  // The caption follows the focus; the bar and its children update their
+  // commands.
+  void OnIdleUpdateCmdUI();
   void StartCaptionDrag();
   void FollowMouse();
   // Where the central markers go while a smart drag is over the point.

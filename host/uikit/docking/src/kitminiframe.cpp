@@ -847,6 +847,27 @@ LRESULT CKitMiniFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_FLOATSTATUS:
       return OnFloatStatus(wParam);
+    case WM_NCCREATE:
+      if (!CWnd::WindowProc(message, wParam, lParam)) return FALSE;
+      if (GetStyle() & MFS_SYNCACTIVE) SendMessage(WM_FLOATSTATUS, StartsActive() ? FS_ACTIVATE : FS_DEACTIVATE);
+      return TRUE;
+    case WM_IDLEUPDATECMDUI:
+      OnIdleUpdateCmdUI();
+      return 0;
+    case WM_MOUSEACTIVATE: {
+      // A click on a floating toolbar's caption or border brings the frame
+      // to the front but leaves the activation where it is.
+      CKitBaseControlBar* held = AsKitBar(GetControlBar());
+      if (held != nullptr && held->GetSafeHwnd() && held->IsToolBar()) {
+        CPoint pt;
+        ::GetCursorPos(&pt);
+        if (HitTest(pt, TRUE) != HTCLIENT) {
+          CWnd::SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+          return MA_NOACTIVATE;
+        }
+      }
+      break;
+    }
     case WM_NCACTIVATE:
       if (GetStyle() & MFS_SYNCACTIVE) return TRUE;
       // Told by its owner frame through WM_FLOATSTATUS: the caption follows
@@ -920,6 +941,32 @@ void CKitMiniFrameWnd::SnapToBar(UINT nSide, RECT& rectProposed) {
     bar->RecalcLayout();
   }
   rectProposed = result;
+}
+
+BOOL CKitMiniFrameWnd::StartsActive() const {
+  // The frame this one floats over: its owner's top-level window.
+  CWnd* top = GetTopLevelOwner();
+  if (top == nullptr || top->GetSafeHwnd() == GetSafeHwnd()) return FALSE;
+  const HWND active = ::GetActiveWindow();
+  if (active == nullptr) return FALSE;
+  if (active == top->GetSafeHwnd()) return TRUE;
+  // A popup of that frame that keeps the frame active (another floating
+  // frame). The frame's last active popup may already name this new, still
+  // hidden window: the active popup's owner tells instead.
+  const HWND frame = top->GetSafeHwnd();
+  const BOOL popupOfFrame = active == ::GetLastActivePopup(frame) || ::GetWindow(active, GW_OWNER) == frame;
+  return popupOfFrame && ::SendMessage(active, WM_FLOATSTATUS, FS_SYNCACTIVE, 0) != 0;
+}
+
+void CKitMiniFrameWnd::OnIdleUpdateCmdUI() {
+  // The caption is lit while the keyboard is in the frame.
+  const HWND focus = ::GetFocus();
+  const BOOL active = focus != nullptr && (focus == GetSafeHwnd() || ::IsChild(GetSafeHwnd(), focus));
+  if (active != m_bActive) {
+    m_bActive = active;
+    SendMessage(WM_NCPAINT);
+  }
+  SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
 }
 
 LRESULT CKitMiniFrameWnd::OnFloatStatus(WPARAM wParam) {

@@ -277,6 +277,150 @@ TEST_F(MiniFrameTest, FollowsTheFramesActivation) {
   EXPECT_TRUE(mini->SendMessage(WM_FLOATSTATUS, FS_SYNCACTIVE));
 }
 
+// A frame made while its owner frame, or another of that frame's floating
+// frames, is active starts with a lit caption; one made while a window of
+// another program is active starts dark.
+TEST_F(MiniFrameTest, AFrameMadeWhileItsOwnerIsActiveStartsLit) {
+  CWnd other;
+  ASSERT_TRUE(other.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, CRect(600, 600, 700, 700), nullptr, 0));
+  Mini* palette = Float();
+  ASSERT_NE(palette, nullptr);
+  const struct {
+    const char* what;
+    CWnd* active;
+    BOOL lit;
+  } cases[] = {
+      {"another program's window", &other, FALSE},
+      {"the owner frame", host_.get(), TRUE},
+      {"another floating frame of the owner", palette, TRUE},
+  };
+  for (const auto& c : cases) {
+    c.active->SetActiveWindow();
+    nv::test::RunUntilIdle();
+    ASSERT_EQ(CWnd::GetActiveWindow(), c.active) << c.what;
+    auto* made = new Mini;  // deletes itself with its window
+    ASSERT_TRUE(made->Create("", WS_POPUP, CRect(100, 500, 200, 560), host_.get())) << c.what;
+    EXPECT_EQ(made->IsActive(), c.lit) << c.what;
+    made->DestroyWindow();
+  }
+  other.DestroyWindow();
+}
+
+// A child window that counts the idle updates it hears.
+class IdleCounter : public CWnd {
+ public:
+  int updates = 0;
+  WPARAM lastWParam = 0;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_IDLEUPDATECMDUI) {
+      ++updates;
+      lastWParam = wParam;
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+// At idle time (the owner frame passes its idle update on to its floating
+// frames) the caption is lit while the focus is in the frame, and the
+// windows inside it update their commands.
+TEST_F(MiniFrameTest, TheCaptionFollowsTheFocusAtIdleTime) {
+  Mini* mini = Float();
+  ASSERT_NE(mini, nullptr);
+  IdleCounter inner;
+  ASSERT_TRUE(inner.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &bar_, 9));
+  const struct {
+    const char* what;
+    CWnd* focus;
+    BOOL lit;
+  } cases[] = {
+      {"a window inside the frame", &inner, TRUE},
+      {"the owner frame", host_.get(), FALSE},
+      {"the frame itself", mini, TRUE},
+  };
+  for (const auto& c : cases) {
+    c.focus->SetFocus();
+    ASSERT_EQ(CWnd::GetFocus(), c.focus) << c.what;
+    const int before = inner.updates;
+    host_->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+    EXPECT_EQ(mini->IsActive(), c.lit) << c.what;
+    EXPECT_EQ(inner.updates, before + 1) << c.what;
+    EXPECT_EQ(inner.lastWParam, static_cast<WPARAM>(TRUE)) << c.what;
+  }
+  inner.DestroyWindow();
+}
+
+// A click on a floating toolbar's caption or border brings its frame to the
+// front and leaves the owner frame active; the toolbar's buttons and the
+// caption of a pane's frame activate as usual.
+TEST_F(MiniFrameTest, MouseActivationOnAToolbarsCaptionDoesNotActivate) {
+  kit::WrapToolBar toolbar({CSize(200, 24)});
+  ASSERT_TRUE(toolbar.Create(host_.get(), 142));
+  host_->DockControlBar(&toolbar, AFX_IDW_DOCKBAR_TOP);
+  ASSERT_TRUE(toolbar.FloatControlBar(CRect(100, 100, 300, 160), DOCK_BY_DOUBLE_CLICK, TRUE));
+  auto* frame = static_cast<Mini*>(toolbar.GetParentMiniFrame(TRUE));
+  ASSERT_NE(frame, nullptr);
+  Mini* pane = Float(CRect(400, 300, 600, 360));
+  ASSERT_NE(pane, nullptr);
+  nv::test::RunUntilIdle();
+
+  auto captionPoint = [](Mini* mini) {
+    CRect w, caption;
+    mini->GetWindowRect(w);
+    mini->GetCaptionRect(caption);
+    return CPoint(w.left + caption.left + 3, w.top + caption.CenterPoint().y);
+  };
+  auto clientPoint = [](Mini* mini) {
+    CRect client;
+    mini->GetClientRect(client);
+    mini->ClientToScreen(client);
+    return client.CenterPoint();
+  };
+  CRect toolbarWindow;
+  frame->GetWindowRect(toolbarWindow);
+  const struct {
+    const char* what;
+    Mini* mini;
+    CPoint pt;
+    bool noActivate;
+  } cases[] = {
+      {"toolbar caption", frame, captionPoint(frame), true},
+      {"toolbar border", frame, CPoint(toolbarWindow.CenterPoint().x, toolbarWindow.bottom - 1), true},
+      {"toolbar buttons", frame, clientPoint(frame), false},
+      {"pane caption", pane, captionPoint(pane), false},
+  };
+  for (const auto& c : cases) {
+    nv::test::MouseMove(c.pt.x, c.pt.y);
+    nv::test::RunUntilIdle();
+    const LRESULT answer =
+        c.mini->SendMessage(WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(c.mini->GetSafeHwnd()), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    EXPECT_EQ(answer == MA_NOACTIVATE, c.noActivate) << c.what;
+  }
+
+  // A real click on the toolbar's caption while the pane's frame lies
+  // above it: the toolbar's frame comes to the front, the owner stays active.
+  host_->SetActiveWindow();
+  pane->SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  nv::test::RunUntilIdle();
+  ASSERT_EQ(CWnd::GetActiveWindow(), host_.get());
+  const CPoint at = captionPoint(frame);
+  nv::test::MouseMove(at.x, at.y);
+  nv::test::RunUntilIdle();
+  nv::test::Click(at.x, at.y);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(CWnd::GetActiveWindow(), host_.get());
+  HWND above = nullptr;
+  for (HWND h = ::GetTopWindow(nullptr); h != nullptr; h = ::GetWindow(h, GW_HWNDNEXT))
+    if (h == frame->GetSafeHwnd() || h == pane->GetSafeHwnd()) {
+      above = h;
+      break;
+    }
+  EXPECT_EQ(above, frame->GetSafeHwnd());
+  toolbar.DestroyWindow();
+}
+
 // The roll-up timer brings the pin and takes it away again; a button may
 // change its hit code; while toolbars are customized only the close button
 // stays usable on a frame's caption.

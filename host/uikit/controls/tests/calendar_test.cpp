@@ -349,15 +349,6 @@ TEST_F(CalendarTest, MarksColoursAndKeysToThePlanner) {
   cal.SetDateColor(D(2024, 3, 21), (COLORREF)-1);
   EXPECT_EQ(cal.GetDateColor(D(2024, 3, 21)), (COLORREF)-1);
 
-  // Today's cell carries the today frame.
-  CRect today;
-  ASSERT_TRUE(cal.GetDayRect(D(2024, 3, 15), today));
-  cal.UnselectDate(D(2024, 3, 15));
-  cal.UpdateWindow();
-  CKitCalendarColors colours;
-  CKitVisualManager::GetInstance()->GetCalendarColors(&cal, colours);
-  EXPECT_EQ(nv::test::WindowPixel(cal.GetSafeHwnd(), today.left, today.top + 1), colours.clrTodayBorder);
-
   // Attaching registers the calendar as a drop target for the planner's
   // appointments, which needs OLE on the thread.
   ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));

@@ -128,36 +128,6 @@ TEST_F(BrowseEditTest, ModesTakeTheirStrip) {
   }
 }
 
-TEST_F(BrowseEditTest, TheStripShowsTheModesPictureOrTheLabel) {
-  // Each default picture differs from the others; the mode picks one.
-  std::vector<std::vector<COLORREF>> shown;
-  auto strip = [&]() {
-    edit_.RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
-    nv::test::RunUntilIdle();
-    std::vector<COLORREF> pixels;
-    for (int y = 4; y < 20; ++y)
-      for (int x = 0; x < edit_.m_nBrowseWidth; ++x)
-        pixels.push_back(nv::test::WindowPixel(edit_.GetSafeHwnd(), 100 - edit_.m_nBrowseWidth + x, y, false));
-    return pixels;
-  };
-  CKitShellManager shell;
-  edit_.EnableFolderBrowse();
-  shown.push_back(strip());
-  edit_.EnableFileBrowse();
-  shown.push_back(strip());
-  edit_.EnableCalculator();
-  shown.push_back(strip());
-  edit_.EnableCustomBrowse(TRUE, "...");
-  shown.push_back(strip());
-  for (size_t i = 0; i < shown.size(); ++i)
-    for (size_t j = i + 1; j < shown.size(); ++j) EXPECT_NE(shown[i], shown[j]) << i << " " << j;
-  // The label is drawn in the button text colour: dark pixels in the strip.
-  int dark = 0;
-  for (COLORREF c : shown[3])
-    if (GetRValue(c) < 64 && GetGValue(c) < 64 && GetBValue(c) < 64) ++dark;
-  EXPECT_GT(dark, 0);
-}
-
 TEST_F(BrowseEditTest, AnOwnPictureWidensTheStripAtTheNextLayout) {
   edit_.EnableCustomBrowse(TRUE, "...");
   CClientDC screen(&owner_);

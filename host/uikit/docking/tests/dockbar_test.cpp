@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kitdockbarrow.h"
-#include "kitdockkit.h"
+#include "kitdockbars.h"
 #include "kitdockmanager.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The status bar on a headless frame: pane layout with the message pane and
 // the size grip, the special message-pane index, setters that repaint only
 // on change, progress, animation on the manual clock, the idle update, the
-// text messages of the window, double clicks, and pixels through the looks'
-// hooks.
+// text messages of the window and double clicks. What the looks draw of a
+// pane is checked with the looks.
 #include <gtest/gtest.h>
 
 #include <win/testing.h>
@@ -270,29 +270,6 @@ TEST_F(StatusBarTest, AnimationCyclesOnTheClockAndStops) {
   bar_.drawn = 0;
   nv::test::RunFor(300);
   EXPECT_EQ(bar_.drawn, 0);
-}
-
-// Pixels: the look's border and progress hooks draw, the text in the pane's
-// colour, a disabled pane in the grey-text colour.
-TEST_F(StatusBarTest, PanesDrawThroughTheLook) {
-  bar_.SetPaneText(0, "Ready");
-  bar_.SetPaneBackgroundColor(1, RGB(0, 0, 200));
-  bar_.EnablePaneProgressBar(3, 100, FALSE, RGB(0, 128, 0));
-  bar_.SetPaneProgress(3, 100);
-  nv::test::RunUntilIdle();
-  const HWND h = bar_.GetSafeHwnd();
-  CRect r1 = PaneRect(1), r3 = PaneRect(3);
-  EXPECT_EQ(nv::test::WindowPixel(h, r1.left + 3, r1.top + 3), RGB(0, 0, 200));
-  EXPECT_EQ(nv::test::WindowPixel(h, r3.CenterPoint().x, r3.CenterPoint().y), RGB(0, 128, 0));
-  // The pane's text colour is used for its text.
-  bar_.SetPaneText(2, "NUM");
-  bar_.SetPaneTextColor(2, RGB(255, 0, 0));
-  nv::test::RunUntilIdle();
-  CRect r2 = PaneRect(2);
-  bool red = false;
-  for (int x = r2.left; x < r2.right && !red; ++x)
-    for (int y = r2.top; y < r2.bottom && !red; ++y) red = nv::test::WindowPixel(h, x, y) == RGB(255, 0, 0);
-  EXPECT_TRUE(red);
 }
 
 // A second set of indicators gives back the first set's texts and

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kitdockkit.h"
+#include "kitdockbars.h"
 #include "kitstartup.h"
 #include "kittabwnd.h"
 

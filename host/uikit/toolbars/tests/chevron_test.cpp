@@ -11,7 +11,7 @@
 
 #include "kitcustomizebutton.h"
 #include "kitdockbarrow.h"
-#include "kitdockkit.h"
+#include "kitdockbars.h"
 #include "kitglobals.h"
 #include "kitmenubar.h"
 #include "kitpopupmenu.h"

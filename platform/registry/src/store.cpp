@@ -216,6 +216,22 @@ int ExecRetry(sqlite3* db, const char* sql) {
   }
 }
 
+// Puts a file in WAL mode unless it is already. The switch needs the whole
+// file, and SQLite does not wait for it as for other locks: a process that
+// opens the file at the same moment (processes that start together on a new
+// or a mended file) makes it fail at once. So it waits here, a little at a
+// time, looking each time whether the other process has switched the file.
+int SwitchToWal(sqlite3* db) {
+  constexpr int kPauseMs = 10;
+  int rc = SQLITE_OK;
+  for (int waited = 0;; waited += kPauseMs) {
+    if (PragmaText(db, "PRAGMA journal_mode", "") == "wal") return SQLITE_OK;
+    rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (!IsBusy(rc) || waited >= kBusyTimeoutMs) return rc;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
+  }
+}
+
 }  // namespace
 
 std::string Fold(std::string_view s) {
@@ -444,8 +460,8 @@ LONG Store::Setup() {
   // only when the file is not in WAL yet (a new file, once), never by every
   // open; a read-only file keeps what it has.
   int rc = SQLITE_OK;
-  if (!readOnly && PragmaText(db_, "PRAGMA journal_mode", "") != "wal") {
-    rc = ExecRetry(db_, "PRAGMA journal_mode=WAL");
+  if (!readOnly) {
+    rc = SwitchToWal(db_);
     if (rc != SQLITE_OK) return SqlError(rc);
   }
   rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);

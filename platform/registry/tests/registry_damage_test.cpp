@@ -398,7 +398,10 @@ TEST_F(RegistryDamage, ProcessesThatStartTogetherSetTheFileAsideOnce) {
       if (read(gate[0], &c, 1) != 0) _exit(2);
       int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
       dup2(log, 2);
-      if (NvRegistryUseDatabase(db.c_str()) != ERROR_SUCCESS) _exit(3);
+      if (LONG r = NvRegistryUseDatabase(db.c_str()); r != ERROR_SUCCESS) {
+        std::fprintf(stderr, "process %d: the registry did not open (error %ld)\n", p, static_cast<long>(r));
+        _exit(3);
+      }
       WriteFileBytes(dir / ("survey" + std::to_string(p)), Survey(kValues));
       // And a write of its own, which everyone must see afterwards.
       HKEY k = nullptr;
@@ -412,10 +415,12 @@ TEST_F(RegistryDamage, ProcessesThatStartTogetherSetTheFileAsideOnce) {
   }
   close(gate[0]);
   close(gate[1]);  // all go
-  for (pid_t pid : pids) EXPECT_EQ(Wait(pid), 0);
+  std::vector<int> ends;
+  for (pid_t pid : pids) ends.push_back(Wait(pid));
+  const std::string log = ReadFileBytes(logFile);
+  for (int end : ends) EXPECT_EQ(end, 0) << log;
 
   EXPECT_EQ(AsideMain(db).size(), 1u);
-  const std::string log = ReadFileBytes(logFile);
   size_t lines = 0;
   for (size_t at = log.find("set aside as"); at != std::string::npos; at = log.find("set aside as", at + 1)) ++lines;
   EXPECT_EQ(lines, 1u) << log;

@@ -1,6 +1,6 @@
-// Test kit for docking in a framework frame: the bars and plain frame of
-// kitdockbars.h, a toolbar that wraps into fixed shapes, and a framework
-// frame whose hooks record what they were asked.
+// Test kit for docking in a framework frame: the bars and frames of
+// kitdockbars.h, the toolbar that wraps into fixed shapes of kittoolbarkit.h,
+// and a framework frame whose hooks record what they were asked.
 //
 //   kit::KitFrameHost frame(CSize(600, 400));
 //   kit::SizedBar bar(CSize(100, 24));
@@ -17,31 +17,12 @@
 #include "kitdocking.h"
 #include "kitframewnd.h"
 #include "kitpopupmenu.h"
+#include "kittoolbarkit.h"
 
 #include <functional>
 #include <string>
 
 namespace kit {
-
-// A toolbar that wraps into fixed shapes: for a length it takes the widest
-// wrap that fits (the narrowest when none does).
-class WrapToolBar : public CKitToolBar {
- public:
-  explicit WrapToolBar(std::vector<CSize> wraps) : wraps_(std::move(wraps)) {
-    m_dwControlBarStyle = BAR_STYLE_FLOAT;
-    m_dwAllowedAlignment = CBRS_ALIGN_ANY;
-  }
-  ~WrapToolBar() override {
-    if (GetSafeHwnd()) DestroyWindow();
-  }
-  BOOL Create(CWnd* pParent, UINT nID);
-  CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
-  CSize CalcLayoutForLength(int nLength, DWORD dwMode) override;
-
- private:
-  std::vector<CSize> wraps_;
-  CSize current_{0, 0};
-};
 
 // A framework frame on the headless display whose hooks record what they
 // were asked and can refuse.

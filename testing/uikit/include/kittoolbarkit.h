@@ -1,11 +1,13 @@
 // Test kit for the toolbar area: the workspace as toolbars see it, with a
 // data version the test sets; a keyboard manager with fixed shortcut texts;
 // a command usage counter with set answers (each installed while the object
-// lives); and a frame that records what toolbars ask of its hooks.
+// lives); a frame that records what toolbars ask of its hooks; and a toolbar
+// that wraps into fixed shapes.
 //
 //   kit::FakeWorkspace workspace(0x60410);   // archives carry the visibility field
 #pragma once
 
+#include "kitglobals.h"
 #include "kitkeyboardlink.h"
 #include "kitmenulinks.h"
 #include "kittoolbar.h"
@@ -155,5 +157,47 @@ class FakeTearOff : public CKitTearOffLink {
  private:
   CKitTearOffLink* previous_ = nullptr;
 };
+
+// A toolbar that wraps into fixed shapes: for a length it takes the widest
+// wrap that fits (the narrowest when none does).
+class WrapToolBar : public CKitToolBar {
+ public:
+  explicit WrapToolBar(std::vector<CSize> wraps) : wraps_(std::move(wraps)) {
+    m_dwControlBarStyle = BAR_STYLE_FLOAT;
+    m_dwAllowedAlignment = CBRS_ALIGN_ANY;
+  }
+  ~WrapToolBar() override {
+    if (GetSafeHwnd()) DestroyWindow();
+  }
+  BOOL Create(CWnd* pParent, UINT nID);
+  CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+  CSize CalcLayoutForLength(int nLength, DWORD dwMode) override;
+
+ private:
+  std::vector<CSize> wraps_;
+  CSize current_{0, 0};
+};
+
+inline BOOL WrapToolBar::Create(CWnd* pParent, UINT nID) {
+  current_ = wraps_.front();
+  m_nID = nID;
+  m_pDockSite = pParent->IsFrameWnd() ? static_cast<CFrameWnd*>(pParent) : pParent->GetParentFrame();
+  return CWnd::Create(globalData.RegisterWindowClass("KitControlBar"), "", WS_CHILD | WS_VISIBLE,
+                      CRect(CPoint(0, 0), current_), pParent, nID);
+}
+
+inline CSize WrapToolBar::CalcFixedLayout(BOOL /*bStretch*/, BOOL /*bHorz*/) { return current_; }
+
+inline CSize WrapToolBar::CalcLayoutForLength(int nLength, DWORD /*dwMode*/) {
+  CSize chosen = wraps_.back();
+  for (const CSize& wrap : wraps_) {
+    if (wrap.cx <= nLength) {
+      chosen = wrap;
+      break;
+    }
+  }
+  current_ = chosen;
+  return chosen;
+}
 
 }  // namespace kit

@@ -9,28 +9,6 @@
 
 namespace kit {
 
-BOOL WrapToolBar::Create(CWnd* pParent, UINT nID) {
-  current_ = wraps_.front();
-  m_nID = nID;
-  m_pDockSite = pParent->IsFrameWnd() ? static_cast<CFrameWnd*>(pParent) : pParent->GetParentFrame();
-  return CWnd::Create(globalData.RegisterWindowClass("KitControlBar"), "", WS_CHILD | WS_VISIBLE,
-                      CRect(CPoint(0, 0), current_), pParent, nID);
-}
-
-CSize WrapToolBar::CalcFixedLayout(BOOL /*bStretch*/, BOOL /*bHorz*/) { return current_; }
-
-CSize WrapToolBar::CalcLayoutForLength(int nLength, DWORD /*dwMode*/) {
-  CSize chosen = wraps_.back();
-  for (const CSize& wrap : wraps_) {
-    if (wrap.cx <= nLength) {
-      chosen = wrap;
-      break;
-    }
-  }
-  current_ = chosen;
-  return chosen;
-}
-
 BOOL KitFrame::OnCloseMiniFrame(CKitMiniFrameWnd* pWnd) {
   closeMiniFrameAsked.push_back(pWnd);
   return refuseClose ? FALSE : TRUE;

@@ -12,15 +12,12 @@
 
 #include <vector>
 
-#include "kitcontextmenu.h"
 #include "kitdockbars.h"
 #include "kitdocking.h"
 #include "kitframewnd.h"
 #include "kitpopupmenu.h"
 #include "kittoolbarkit.h"
 
-#include <functional>
-#include <string>
 
 namespace kit {
 
@@ -45,32 +42,6 @@ class KitFrame : public CKitFrameWnd {
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-};
-
-// A context menu manager that tracks no menu: it records the items of each
-// menu it is asked to track, runs a probe while the menu is "open", and
-// answers the command the test chose (0: dismissed).
-class ScriptedMenuManager : public CKitContextMenuManager {
- public:
-  struct Item {
-    UINT id;
-    std::string text;
-    bool enabled;
-    bool checked;
-    bool separator;
-  };
-  UINT TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bRightAlign = FALSE) override;
-  // A shown menu runs the same script, then closes for the owner's frame and
-  // sends the answer to the owner; no popup is made (null).
-  CKitPopupMenu* ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage, BOOL bKeepHandle,
-                               BOOL bRightAlign) override;
-  using CKitContextMenuManager::ShowPopupMenu;
-
-  UINT answer = 0;
-  std::function<void()> whileOpen;
-  std::vector<std::vector<Item>> menus;
-  std::vector<HMENU> handles;
-  std::vector<CPoint> points;
 };
 
 // Owns a KitFrame's window of the given client size; destroyed with the

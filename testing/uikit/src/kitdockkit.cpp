@@ -32,33 +32,6 @@ BOOL KitFrame::OnShowControlBarsPopupMenu(CWnd* pBar, CPoint /*point*/) {
   return refuseMenu ? FALSE : TRUE;
 }
 
-UINT ScriptedMenuManager::TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* /*pWndOwner*/, BOOL /*bRightAlign*/) {
-  std::vector<Item> items;
-  const int count = ::GetMenuItemCount(hmenuPopup);
-  for (int i = 0; i < count; ++i) {
-    const UINT state = ::GetMenuState(hmenuPopup, static_cast<UINT>(i), MF_BYPOSITION);
-    char text[256] = "";
-    ::GetMenuString(hmenuPopup, static_cast<UINT>(i), text, sizeof(text), MF_BYPOSITION);
-    items.push_back({::GetMenuItemID(hmenuPopup, i), text, (state & (MF_GRAYED | MF_DISABLED)) == 0,
-                     (state & MF_CHECKED) != 0, (state & MF_SEPARATOR) != 0});
-  }
-  menus.push_back(items);
-  handles.push_back(hmenuPopup);
-  points.emplace_back(x, y);
-  if (whileOpen) whileOpen();
-  m_nLastCommand = answer;
-  return answer;
-}
-
-CKitPopupMenu* ScriptedMenuManager::ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL /*bOwnMessage*/,
-                                                  BOOL /*bKeepHandle*/, BOOL bRightAlign) {
-  const UINT command = TrackPopupMenu(hmenuPopup, x, y, pWndOwner, bRightAlign);
-  if (auto* frame = DYNAMIC_DOWNCAST(CKitFrameWnd, pWndOwner)) frame->OnClosePopupMenu();
-  if (command != 0 && pWndOwner != nullptr && pWndOwner->GetSafeHwnd() != nullptr)
-    pWndOwner->PostMessage(WM_COMMAND, command, 0);
-  return nullptr;
-}
-
 KitFrameHost::KitFrameHost(CSize client) : frame_(new KitFrame) {
   CRect rect(CPoint(0, 0), client);
   ::AdjustWindowRectEx(rect, WS_OVERLAPPEDWINDOW, FALSE, 0);

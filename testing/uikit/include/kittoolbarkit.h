@@ -1,8 +1,8 @@
 // Test kit for the toolbar area: the workspace as toolbars see it, with a
 // data version the test sets; a keyboard manager with fixed shortcut texts;
 // a command usage counter with set answers (each installed while the object
-// lives); a frame that records what toolbars ask of its hooks; and a toolbar
-// that wraps into fixed shapes.
+// lives); a frame that records what toolbars ask of its hooks; a toolbar
+// that wraps into fixed shapes; and a toolbar whose archive is its buttons.
 //
 //   kit::FakeWorkspace workspace(0x60410);   // archives carry the visibility field
 #pragma once
@@ -13,9 +13,12 @@
 #include "kittoolbar.h"
 #include "kittoolbarlinks.h"
 #include "kitworkspacelink.h"
+#include "menuhash.h"
 
 #include <map>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace kit {
@@ -198,6 +201,55 @@ inline CSize WrapToolBar::CalcLayoutForLength(int nLength, DWORD /*dwMode*/) {
   }
   current_ = chosen;
   return chosen;
+}
+
+// A toolbar whose archive is its buttons' commands and texts, small enough
+// to follow through the menu hash; it can be told to fail either way.
+class ArchiveToolBar : public CKitToolBar {
+ public:
+  void AddCommand(UINT nID, const char* text);
+  // Command and text of every button, in order.
+  std::vector<std::pair<UINT, std::string>> Commands() const;
+  void Serialize(CArchive& ar) override;
+
+  bool failStore = false;
+  bool failLoad = false;
+  // Whether the menu hash reported itself active during the last Serialize.
+  bool sawActive = false;
+};
+
+inline void ArchiveToolBar::AddCommand(UINT nID, const char* text) {
+  AddButton(new CKitToolbarButton(nID, -1, text));
+}
+
+inline std::vector<std::pair<UINT, std::string>> ArchiveToolBar::Commands() const {
+  std::vector<std::pair<UINT, std::string>> out;
+  for (int i = 0; i < GetCount(); ++i) {
+    const CKitToolbarButton* b = GetButton(i);
+    out.emplace_back(b->m_nID, std::string(b->m_strText));
+  }
+  return out;
+}
+
+inline void ArchiveToolBar::Serialize(CArchive& ar) {
+  sawActive = g_menuHash.IsActive() != FALSE;
+  if (ar.IsStoring()) {
+    ar << static_cast<DWORD>(GetCount());
+    if (failStore) AfxThrowArchiveException(CArchiveException::genericException);
+    for (int i = 0; i < GetCount(); ++i) {
+      const CKitToolbarButton* b = GetButton(i);
+      ar << static_cast<DWORD>(b->m_nID) << b->m_strText;
+    }
+    return;
+  }
+  if (failLoad) AfxThrowFileException(CFileException::endOfFile);
+  DWORD count = 0;
+  ar >> count;
+  std::vector<std::pair<DWORD, CString>> read(count);
+  for (auto& [id, text] : read) ar >> id >> text;
+  // Only a complete read replaces the buttons.
+  while (!m_Buttons.IsEmpty()) delete static_cast<CKitToolbarButton*>(m_Buttons.RemoveHead());
+  for (auto& [id, text] : read) AddCommand(id, text);
 }
 
 }  // namespace kit

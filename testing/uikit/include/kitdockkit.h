@@ -1,6 +1,6 @@
-// Test kit for docking in a framework frame: the bars and plain frame of
-// kitdockbars.h, a toolbar that wraps into fixed shapes, and a framework
-// frame whose hooks record what they were asked.
+// Test kit for docking in a framework frame: the bars and frames of
+// kitdockbars.h, the toolbar that wraps into fixed shapes of kittoolbarkit.h,
+// and a framework frame whose hooks record what they were asked.
 //
 //   kit::KitFrameHost frame(CSize(600, 400));
 //   kit::SizedBar bar(CSize(100, 24));
@@ -12,36 +12,14 @@
 
 #include <vector>
 
-#include "kitcontextmenu.h"
 #include "kitdockbars.h"
 #include "kitdocking.h"
 #include "kitframewnd.h"
 #include "kitpopupmenu.h"
+#include "kittoolbarkit.h"
 
-#include <functional>
-#include <string>
 
 namespace kit {
-
-// A toolbar that wraps into fixed shapes: for a length it takes the widest
-// wrap that fits (the narrowest when none does).
-class WrapToolBar : public CKitToolBar {
- public:
-  explicit WrapToolBar(std::vector<CSize> wraps) : wraps_(std::move(wraps)) {
-    m_dwControlBarStyle = BAR_STYLE_FLOAT;
-    m_dwAllowedAlignment = CBRS_ALIGN_ANY;
-  }
-  ~WrapToolBar() override {
-    if (GetSafeHwnd()) DestroyWindow();
-  }
-  BOOL Create(CWnd* pParent, UINT nID);
-  CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
-  CSize CalcLayoutForLength(int nLength, DWORD dwMode) override;
-
- private:
-  std::vector<CSize> wraps_;
-  CSize current_{0, 0};
-};
 
 // A framework frame on the headless display whose hooks record what they
 // were asked and can refuse.
@@ -64,32 +42,6 @@ class KitFrame : public CKitFrameWnd {
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-};
-
-// A context menu manager that tracks no menu: it records the items of each
-// menu it is asked to track, runs a probe while the menu is "open", and
-// answers the command the test chose (0: dismissed).
-class ScriptedMenuManager : public CKitContextMenuManager {
- public:
-  struct Item {
-    UINT id;
-    std::string text;
-    bool enabled;
-    bool checked;
-    bool separator;
-  };
-  UINT TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bRightAlign = FALSE) override;
-  // A shown menu runs the same script, then closes for the owner's frame and
-  // sends the answer to the owner; no popup is made (null).
-  CKitPopupMenu* ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage, BOOL bKeepHandle,
-                               BOOL bRightAlign) override;
-  using CKitContextMenuManager::ShowPopupMenu;
-
-  UINT answer = 0;
-  std::function<void()> whileOpen;
-  std::vector<std::vector<Item>> menus;
-  std::vector<HMENU> handles;
-  std::vector<CPoint> points;
 };
 
 // Owns a KitFrame's window of the given client size; destroyed with the

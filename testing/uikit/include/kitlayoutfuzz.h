@@ -16,7 +16,7 @@
 #include "kitbarcontainer.h"
 #include "kitdocking.h"
 #include "kitdockmanager.h"
-#include "kitframewnd.h"
+#include "kitdockbars.h"
 
 namespace kit {
 
@@ -25,7 +25,7 @@ class LayoutFuzzScene {
   // A frame that docks and pins away on every side.
   LayoutFuzzScene() {
     NV_FUZZ_CHECK(nv::test::UseHeadless(1024, 768));
-    frame = new CKitFrameWnd;
+    frame = new DockSiteFrame;
     NV_FUZZ_CHECK(frame->Create(nullptr, "Fuzz", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 600)));
     CKitDockManager& manager = *frame->GetDockManager();
     manager.EnableDocking(CBRS_ALIGN_ANY);
@@ -79,7 +79,7 @@ class LayoutFuzzScene {
     return 0;
   }
 
-  CKitFrameWnd* frame = nullptr;
+  DockSiteFrame* frame = nullptr;
   std::vector<CKitDockingControlBar*> panes;
 };
 

@@ -20,6 +20,7 @@
 
 #include "kitdocking.h"
 #include "kitpopupmenu.h"
+#include "kittoolbarkit.h"
 #include "kittabwnd.h"
 #include "kittaskspane.h"
 
@@ -74,21 +75,6 @@ class FrameHost {
 
  private:
   HostFrame* frame_ = nullptr;
-};
-
-// A toolbar whose archive is its buttons' commands and texts, small enough
-// to follow through the menu hash; it can be told to fail either way.
-class ArchiveToolBar : public CKitToolBar {
- public:
-  void AddCommand(UINT nID, const char* text);
-  // Command and text of every button, in order.
-  std::vector<std::pair<UINT, std::string>> Commands() const;
-  void Serialize(CArchive& ar) override;
-
-  bool failStore = false;
-  bool failLoad = false;
-  // Whether the menu hash reported itself active during the last Serialize.
-  bool sawActive = false;
 };
 
 // A popup menu whose bar holds menu items one below another, each

@@ -1,19 +1,24 @@
 // Test kit for the toolbar area: the workspace as toolbars see it, with a
 // data version the test sets; a keyboard manager with fixed shortcut texts;
 // a command usage counter with set answers (each installed while the object
-// lives); and a frame that records what toolbars ask of its hooks.
+// lives); a frame that records what toolbars ask of its hooks; a toolbar
+// that wraps into fixed shapes; and a toolbar whose archive is its buttons.
 //
 //   kit::FakeWorkspace workspace(0x60410);   // archives carry the visibility field
 #pragma once
 
+#include "kitglobals.h"
 #include "kitkeyboardlink.h"
 #include "kitmenulinks.h"
 #include "kittoolbar.h"
 #include "kittoolbarlinks.h"
 #include "kitworkspacelink.h"
+#include "menuhash.h"
 
 #include <map>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace kit {
@@ -155,5 +160,96 @@ class FakeTearOff : public CKitTearOffLink {
  private:
   CKitTearOffLink* previous_ = nullptr;
 };
+
+// A toolbar that wraps into fixed shapes: for a length it takes the widest
+// wrap that fits (the narrowest when none does).
+class WrapToolBar : public CKitToolBar {
+ public:
+  explicit WrapToolBar(std::vector<CSize> wraps) : wraps_(std::move(wraps)) {
+    m_dwControlBarStyle = BAR_STYLE_FLOAT;
+    m_dwAllowedAlignment = CBRS_ALIGN_ANY;
+  }
+  ~WrapToolBar() override {
+    if (GetSafeHwnd()) DestroyWindow();
+  }
+  BOOL Create(CWnd* pParent, UINT nID);
+  CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+  CSize CalcLayoutForLength(int nLength, DWORD dwMode) override;
+
+ private:
+  std::vector<CSize> wraps_;
+  CSize current_{0, 0};
+};
+
+inline BOOL WrapToolBar::Create(CWnd* pParent, UINT nID) {
+  current_ = wraps_.front();
+  m_nID = nID;
+  m_pDockSite = pParent->IsFrameWnd() ? static_cast<CFrameWnd*>(pParent) : pParent->GetParentFrame();
+  return CWnd::Create(globalData.RegisterWindowClass("KitControlBar"), "", WS_CHILD | WS_VISIBLE,
+                      CRect(CPoint(0, 0), current_), pParent, nID);
+}
+
+inline CSize WrapToolBar::CalcFixedLayout(BOOL /*bStretch*/, BOOL /*bHorz*/) { return current_; }
+
+inline CSize WrapToolBar::CalcLayoutForLength(int nLength, DWORD /*dwMode*/) {
+  CSize chosen = wraps_.back();
+  for (const CSize& wrap : wraps_) {
+    if (wrap.cx <= nLength) {
+      chosen = wrap;
+      break;
+    }
+  }
+  current_ = chosen;
+  return chosen;
+}
+
+// A toolbar whose archive is its buttons' commands and texts, small enough
+// to follow through the menu hash; it can be told to fail either way.
+class ArchiveToolBar : public CKitToolBar {
+ public:
+  void AddCommand(UINT nID, const char* text);
+  // Command and text of every button, in order.
+  std::vector<std::pair<UINT, std::string>> Commands() const;
+  void Serialize(CArchive& ar) override;
+
+  bool failStore = false;
+  bool failLoad = false;
+  // Whether the menu hash reported itself active during the last Serialize.
+  bool sawActive = false;
+};
+
+inline void ArchiveToolBar::AddCommand(UINT nID, const char* text) {
+  AddButton(new CKitToolbarButton(nID, -1, text));
+}
+
+inline std::vector<std::pair<UINT, std::string>> ArchiveToolBar::Commands() const {
+  std::vector<std::pair<UINT, std::string>> out;
+  for (int i = 0; i < GetCount(); ++i) {
+    const CKitToolbarButton* b = GetButton(i);
+    out.emplace_back(b->m_nID, std::string(b->m_strText));
+  }
+  return out;
+}
+
+inline void ArchiveToolBar::Serialize(CArchive& ar) {
+  sawActive = g_menuHash.IsActive() != FALSE;
+  if (ar.IsStoring()) {
+    ar << static_cast<DWORD>(GetCount());
+    if (failStore) AfxThrowArchiveException(CArchiveException::genericException);
+    for (int i = 0; i < GetCount(); ++i) {
+      const CKitToolbarButton* b = GetButton(i);
+      ar << static_cast<DWORD>(b->m_nID) << b->m_strText;
+    }
+    return;
+  }
+  if (failLoad) AfxThrowFileException(CFileException::endOfFile);
+  DWORD count = 0;
+  ar >> count;
+  std::vector<std::pair<DWORD, CString>> read(count);
+  for (auto& [id, text] : read) ar >> id >> text;
+  // Only a complete read replaces the buttons.
+  while (!m_Buttons.IsEmpty()) delete static_cast<CKitToolbarButton*>(m_Buttons.RemoveHead());
+  for (auto& [id, text] : read) AddCommand(id, text);
+}
 
 }  // namespace kit

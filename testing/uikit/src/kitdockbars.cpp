@@ -1,8 +1,14 @@
 // The docking test kit: sized bars and a plain frame with dock bars.
 #include "kitdockbars.h"
 
+#include <win/assert.h>
+
 #include "kitdockbarrow.h"
+#include "kitdockingcontrolbar.h"
+#include "kitdockmanager.h"
+#include "kitframes.h"
 #include "kitglobals.h"
+#include "kitstartup.h"
 
 namespace kit {
 
@@ -126,6 +132,140 @@ CRect DockFrame::Placed(CWnd* wnd) const {
   wnd->GetWindowRect(r);
   frame_->ScreenToClient(r);
   return r;
+}
+
+}  // namespace kit
+
+namespace kit {
+
+DockSiteFrame::DockSiteFrame() { m_dockManager.Create(this); }
+
+void DockSiteFrame::DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID, LPCRECT lpRect) {
+  m_dockManager.DockControlBar(pBar, nDockBarID, lpRect);
+}
+
+void DockSiteFrame::RecalcLayout(BOOL bNotify) {
+  if (inLayout_ || !GetSafeHwnd()) return;
+  inLayout_ = TRUE;
+  m_dockManager.RecalcLayout(bNotify);
+  inLayout_ = FALSE;
+}
+
+BOOL DockSiteFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  return m_dockManager.ProcessControlBarContextMenuCommand(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void DockSiteFrame::AddLayoutBar(CKitBaseControlBar* pBar) { m_dockManager.AddControlBar(pBar); }
+
+BOOL DockSiteFrame::AdjustSiteLayout() {
+  if (!m_dockManager.IsInAdjustLayout()) m_dockManager.AdjustDockingLayout();
+  return TRUE;
+}
+
+BOOL DockSiteFrame::AllowCloseDockingBar(CKitDockingControlBar* pBar) {
+  closeDockingBarAsked.push_back(static_cast<CWnd*>(pBar));
+  return refuseClose ? FALSE : TRUE;
+}
+
+BOOL DockSiteFrame::AllowCloseMiniFrame(CKitMiniFrameWnd* pMiniFrame) {
+  closeMiniFrameAsked.push_back(static_cast<CWnd*>(pMiniFrame));
+  return refuseClose ? FALSE : TRUE;
+}
+
+BOOL DockSiteFrame::NotifyMiniFrameMoved(CWnd* pMiniFrame) { return m_dockManager.OnMiniFrameMove(pMiniFrame); }
+
+LRESULT DockSiteFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == KITM_ON_PRESS_CLOSE_BUTTON) {
+    ++closeMessages;
+    return closeMessageAnswer;
+  }
+  if (message == DIRIRAREVI_POPUPMENU) {
+    menuAsked.push_back(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)));
+    return refuseMenu ? 0 : 1;
+  }
+  // Floating bars are windows of their own: they hear the idle update too.
+  if (message == WM_IDLEUPDATECMDUI) m_dockManager.SendMessageToMiniFrames(WM_IDLEUPDATECMDUI, 0, 0);
+  if (message == WM_DESTROY) m_dockManager.m_bEnableLayout = FALSE;
+  const LRESULT result = CFrameWnd::WindowProc(message, wParam, lParam);
+  if (message == WM_SIZE && wParam != SIZE_MINIMIZED) {
+    // The manager's own re-layout waits for the frame's.
+    m_dockManager.m_bFrameSizing = TRUE;
+    AdjustSiteLayout();
+    m_dockManager.m_bFrameSizing = FALSE;
+  }
+  if (message == WM_SIZE) m_dockManager.ShowFloatingFrames(wParam != SIZE_MINIMIZED);
+  return result;
+}
+
+DockSiteHost::DockSiteHost(CSize client) : frame_(new DockSiteFrame) {
+  CRect rect(CPoint(0, 0), client);
+  ::AdjustWindowRectEx(rect, WS_OVERLAPPEDWINDOW, FALSE, 0);
+  rect.OffsetRect(-rect.left, -rect.top);
+  if (!frame_->Create(nullptr, "Dock site", WS_OVERLAPPEDWINDOW | WS_VISIBLE, rect)) {
+    delete frame_;
+    frame_ = nullptr;
+  }
+}
+
+DockSiteHost::~DockSiteHost() {
+  if (frame_ && frame_->GetSafeHwnd()) frame_->DestroyWindow();
+}
+
+CRect DockSiteHost::Placed(CWnd* wnd) const {
+  CRect r;
+  wnd->GetWindowRect(r);
+  frame_->ScreenToClient(r);
+  return r;
+}
+
+namespace {
+ScriptedMenus* g_scripted = nullptr;
+CKitContextMenuLink::Lookup g_before = nullptr;
+CKitContextMenuLink* Scripted() { return g_scripted; }
+}  // namespace
+
+ScriptedMenus::ScriptedMenus() {
+  NV_ASSERT(g_scripted == nullptr, "one scripted menu link at a time");
+  g_before = CKitContextMenuLink::GetLookup();
+  g_scripted = this;
+  CKitContextMenuLink::SetLookup(&Scripted);
+}
+
+ScriptedMenus::~ScriptedMenus() {
+  CKitContextMenuLink::SetLookup(g_before);
+  g_scripted = nullptr;
+}
+
+UINT ScriptedMenus::TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* /*pWndOwner*/, BOOL /*bRightAlign*/) {
+  std::vector<Item> items;
+  const int count = ::GetMenuItemCount(hmenuPopup);
+  for (int i = 0; i < count; ++i) {
+    const UINT state = ::GetMenuState(hmenuPopup, static_cast<UINT>(i), MF_BYPOSITION);
+    char text[256] = "";
+    ::GetMenuString(hmenuPopup, static_cast<UINT>(i), text, sizeof(text), MF_BYPOSITION);
+    items.push_back({::GetMenuItemID(hmenuPopup, i), text, (state & (MF_GRAYED | MF_DISABLED)) == 0,
+                     (state & MF_CHECKED) != 0, (state & MF_SEPARATOR) != 0});
+  }
+  menus.push_back(items);
+  handles.push_back(hmenuPopup);
+  points.emplace_back(x, y);
+  if (whileOpen) whileOpen();
+  lastCommand = answer;
+  return answer;
+}
+
+CKitPopupMenu* ScriptedMenus::ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL /*bOwnMessage*/,
+                                            BOOL /*bKeepHandle*/, BOOL bRightAlign) {
+  const UINT command = TrackPopupMenu(hmenuPopup, x, y, pWndOwner, bRightAlign);
+  // The popup closes: a dock site owner tells its dock manager, as a frame
+  // does when its popup goes.
+  if (CKitDockSite* site = KitDockSiteOf(pWndOwner)) {
+    if (CKitDockManager* manager = site->GetDockSiteManager()) manager->OnClosePopupMenu();
+  }
+  if (command != 0 && pWndOwner != nullptr && pWndOwner->GetSafeHwnd() != nullptr)
+    pWndOwner->PostMessage(WM_COMMAND, command, 0);
+  return nullptr;
 }
 
 }  // namespace kit

@@ -9,28 +9,6 @@
 
 namespace kit {
 
-BOOL WrapToolBar::Create(CWnd* pParent, UINT nID) {
-  current_ = wraps_.front();
-  m_nID = nID;
-  m_pDockSite = pParent->IsFrameWnd() ? static_cast<CFrameWnd*>(pParent) : pParent->GetParentFrame();
-  return CWnd::Create(globalData.RegisterWindowClass("KitControlBar"), "", WS_CHILD | WS_VISIBLE,
-                      CRect(CPoint(0, 0), current_), pParent, nID);
-}
-
-CSize WrapToolBar::CalcFixedLayout(BOOL /*bStretch*/, BOOL /*bHorz*/) { return current_; }
-
-CSize WrapToolBar::CalcLayoutForLength(int nLength, DWORD /*dwMode*/) {
-  CSize chosen = wraps_.back();
-  for (const CSize& wrap : wraps_) {
-    if (wrap.cx <= nLength) {
-      chosen = wrap;
-      break;
-    }
-  }
-  current_ = chosen;
-  return chosen;
-}
-
 BOOL KitFrame::OnCloseMiniFrame(CKitMiniFrameWnd* pWnd) {
   closeMiniFrameAsked.push_back(pWnd);
   return refuseClose ? FALSE : TRUE;
@@ -52,33 +30,6 @@ LRESULT KitFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL KitFrame::OnShowControlBarsPopupMenu(CWnd* pBar, CPoint /*point*/) {
   menuAsked.push_back(pBar);
   return refuseMenu ? FALSE : TRUE;
-}
-
-UINT ScriptedMenuManager::TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* /*pWndOwner*/, BOOL /*bRightAlign*/) {
-  std::vector<Item> items;
-  const int count = ::GetMenuItemCount(hmenuPopup);
-  for (int i = 0; i < count; ++i) {
-    const UINT state = ::GetMenuState(hmenuPopup, static_cast<UINT>(i), MF_BYPOSITION);
-    char text[256] = "";
-    ::GetMenuString(hmenuPopup, static_cast<UINT>(i), text, sizeof(text), MF_BYPOSITION);
-    items.push_back({::GetMenuItemID(hmenuPopup, i), text, (state & (MF_GRAYED | MF_DISABLED)) == 0,
-                     (state & MF_CHECKED) != 0, (state & MF_SEPARATOR) != 0});
-  }
-  menus.push_back(items);
-  handles.push_back(hmenuPopup);
-  points.emplace_back(x, y);
-  if (whileOpen) whileOpen();
-  m_nLastCommand = answer;
-  return answer;
-}
-
-CKitPopupMenu* ScriptedMenuManager::ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL /*bOwnMessage*/,
-                                                  BOOL /*bKeepHandle*/, BOOL bRightAlign) {
-  const UINT command = TrackPopupMenu(hmenuPopup, x, y, pWndOwner, bRightAlign);
-  if (auto* frame = DYNAMIC_DOWNCAST(CKitFrameWnd, pWndOwner)) frame->OnClosePopupMenu();
-  if (command != 0 && pWndOwner != nullptr && pWndOwner->GetSafeHwnd() != nullptr)
-    pWndOwner->PostMessage(WM_COMMAND, command, 0);
-  return nullptr;
 }
 
 KitFrameHost::KitFrameHost(CSize client) : frame_(new KitFrame) {

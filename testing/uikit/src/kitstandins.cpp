@@ -3,7 +3,6 @@
 
 #include "kittesting.h"
 #include "kitvisualmanager.h"
-#include "menuhash.h"
 
 namespace kit {
 
@@ -98,42 +97,6 @@ FrameHost::FrameHost(CSize client) : frame_(new HostFrame) {
 
 FrameHost::~FrameHost() {
   if (frame_ && frame_->GetSafeHwnd()) frame_->DestroyWindow();  // deletes the frame
-}
-
-// ---------------------------------------------------------------- toolbar with an archive
-
-void ArchiveToolBar::AddCommand(UINT nID, const char* text) {
-  AddButton(new CKitToolbarButton(nID, -1, text));
-}
-
-std::vector<std::pair<UINT, std::string>> ArchiveToolBar::Commands() const {
-  std::vector<std::pair<UINT, std::string>> out;
-  for (int i = 0; i < GetCount(); ++i) {
-    const CKitToolbarButton* b = GetButton(i);
-    out.emplace_back(b->m_nID, std::string(b->m_strText));
-  }
-  return out;
-}
-
-void ArchiveToolBar::Serialize(CArchive& ar) {
-  sawActive = g_menuHash.IsActive() != FALSE;
-  if (ar.IsStoring()) {
-    ar << static_cast<DWORD>(GetCount());
-    if (failStore) AfxThrowArchiveException(CArchiveException::genericException);
-    for (int i = 0; i < GetCount(); ++i) {
-      const CKitToolbarButton* b = GetButton(i);
-      ar << static_cast<DWORD>(b->m_nID) << b->m_strText;
-    }
-    return;
-  }
-  if (failLoad) AfxThrowFileException(CFileException::endOfFile);
-  DWORD count = 0;
-  ar >> count;
-  std::vector<std::pair<DWORD, CString>> read(count);
-  for (auto& [id, text] : read) ar >> id >> text;
-  // Only a complete read replaces the buttons.
-  while (!m_Buttons.IsEmpty()) delete static_cast<CKitToolbarButton*>(m_Buttons.RemoveHead());
-  for (auto& [id, text] : read) AddCommand(id, text);
 }
 
 // ---------------------------------------------------------------- popup menu

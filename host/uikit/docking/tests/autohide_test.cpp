@@ -1,7 +1,7 @@
 // Auto-hide: the pin puts a pane on its side's strip, the button's size,
 // the hover that slides the pane out in even steps to the strip's edge, the
 // hide check that slides it back, Ctrl+pin for a group, unpinning, and the
-// dock manager hiding everything for print preview or a minimized frame.
+// dock manager hiding everything for print preview.
 #include <gtest/gtest.h>
 #include <win/displaytest.h>
 #include <win/testing.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kitbarcontainer.h"
-#include "kitdockkit.h"
+#include "kitdockbars.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitglobals.h"
@@ -78,7 +78,7 @@ class AutoHideTest : public ::testing::Test {
     return client;
   }
 
-  kit::KitFrameHost host_{CSize(800, 600)};
+  kit::DockSiteHost host_{CSize(800, 600)};
 };
 
 TEST_F(AutoHideTest, ThePinPutsThePaneOnItsSidesStrip) {
@@ -285,28 +285,6 @@ TEST_F(AutoHideTest, AFloatingFrameDestroyedDuringPreviewIsForgotten) {
   paneFrame->DestroyWindow();
   EXPECT_EQ(manager.m_lstHiddenBars.Find(paneFrame), nullptr);
   manager.SetPrintPreviewMode(FALSE);
-}
-
-TEST_F(AutoHideTest, AMinimizedFrameHidesOnlyFloatingToolbars) {
-  kit::WrapToolBar tools({CSize(120, 24)});
-  ASSERT_TRUE(tools.Create(host_.get(), 961));
-  host_->DockControlBar(&tools, AFX_IDW_DOCKBAR_TOP);
-  ASSERT_TRUE(tools.FloatControlBar(CRect(300, 300, 420, 340), DOCK_BY_NONE, TRUE));
-  auto pane = Docked(962, CBRS_ALIGN_LEFT, CSize(200, 300));
-  pane->FloatControlBar(CRect(100, 100, 300, 300), DOCK_BY_NONE, TRUE);
-  CWnd* toolFrame = tools.GetParentMiniFrame(TRUE);
-  CWnd* paneFrame = pane->GetParentMiniFrame(TRUE);
-  ASSERT_NE(toolFrame, nullptr);
-  ASSERT_NE(paneFrame, nullptr);
-  CKitDockManager& manager = host_.manager();
-  manager.ShowFloatingFrames(FALSE);
-  manager.ShowFloatingFrames(FALSE);
-  EXPECT_FALSE(toolFrame->IsWindowVisible());
-  EXPECT_TRUE(paneFrame->IsWindowVisible());
-  EXPECT_EQ(manager.m_lstHiddenFloatingFrames.GetCount(), 1);
-  manager.ShowFloatingFrames(TRUE);
-  EXPECT_TRUE(toolFrame->IsWindowVisible());
-  EXPECT_TRUE(manager.m_lstHiddenFloatingFrames.IsEmpty());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "kitcontrolbarimpl.h"
 #include "kitdockbarrow.h"
-#include "kitdockkit.h"
+#include "kitdockbars.h"
 #include "kitdockmanager.h"
 
 namespace {
@@ -50,7 +50,7 @@ void Load(CObject& object, const std::vector<BYTE>& bytes) {
 }
 
 TEST(BarRecordTest, ABarWritesItsSideAndVisibility) {
-  kit::KitFrameHost host(CSize(400, 300));
+  kit::DockSiteHost host(CSize(400, 300));
   kit::SizedBar bar(CSize(100, 24));
   ASSERT_TRUE(bar.Create(host.get(), 301));
   bar.m_dwBarStyle |= CBRS_ALIGN_LEFT | CBRS_GRIPPER;
@@ -79,7 +79,7 @@ TEST(BarRecordTest, ABarWritesItsSideAndVisibility) {
 }
 
 TEST(BarForwardingTest, CallsReachTheFramesDockManager) {
-  kit::KitFrameHost host(CSize(400, 300));
+  kit::DockSiteHost host(CSize(400, 300));
   host.manager().EnableDocking(CBRS_ALIGN_ANY);
   kit::SizedBar bar(CSize(100, 24)), other(CSize(80, 24));
   ASSERT_TRUE(bar.Create(host.get(), 311));
@@ -99,7 +99,7 @@ TEST(BarForwardingTest, CallsReachTheFramesDockManager) {
 }
 
 TEST(BarForwardingTest, ABarWithoutADockSiteDoesNothing) {
-  kit::KitFrameHost host(CSize(400, 300));
+  kit::DockSiteHost host(CSize(400, 300));
   kit::SizedBar bar(CSize(100, 24));
   ASSERT_TRUE(bar.Create(host.get(), 321));
   bar.m_pDockSite = nullptr;
@@ -204,7 +204,7 @@ TEST(BarDestructionTest, ABarThatGoesLeavesItsDockBarRowAndDockManager) {
       {"in the manager's list, hidden by print preview, object deleted", false, false, true, false},
   };
   for (const Case& c : cases) {
-    kit::KitFrameHost host(CSize(500, 300));
+    kit::DockSiteHost host(CSize(500, 300));
     CKitDockManager& manager = host.manager();
     ASSERT_TRUE(manager.EnableDocking(CBRS_ALIGN_ANY));
     CKitDockBar* top = manager.FindDockBarByAlignment(CBRS_ALIGN_TOP, TRUE);
@@ -257,7 +257,7 @@ TEST(BarDestructionTest, ABarThatGoesLeavesItsDockBarRowAndDockManager) {
 // A dock bar that goes leaves the dock manager, and the bars it held (gone
 // with it as its children) forget it.
 TEST(BarDestructionTest, ADockBarThatGoesLeavesTheDockManagerAndItsBarsForgetIt) {
-  kit::KitFrameHost host(CSize(500, 300));
+  kit::DockSiteHost host(CSize(500, 300));
   CKitDockManager& manager = host.manager();
   ASSERT_TRUE(manager.EnableDocking(CBRS_ALIGN_ANY));
   CKitDockBar* top = manager.FindDockBarByAlignment(CBRS_ALIGN_TOP, TRUE);

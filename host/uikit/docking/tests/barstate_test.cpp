@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "kitdockbarrow.h"
-#include "kitdockkit.h"
+#include "kitdockbars.h"
 #include "kitdockmanager.h"
 #include "kitregistry.h"
 #include "kitregistrykit.h"
-#include "kitframewnd.h"
 
 namespace {
 
@@ -200,7 +199,7 @@ TEST_F(BarStateTest, StretchStaysWithinMinimumAndLayout) {
 }
 
 TEST_F(BarStateTest, CreationSeedsTheRecentPlacesAndTheDockSite) {
-  kit::KitFrameHost host(CSize(400, 300));
+  kit::DockSiteHost host(CSize(400, 300));
   CKitControlBar bar, twin;
   ASSERT_TRUE(bar.Create(nullptr, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP | CBRS_GRIPPER, CRect(10, 20, 110, 44),
                          host.get(), 610));

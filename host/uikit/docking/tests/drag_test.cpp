@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kitdockbarrow.h"
-#include "kitdockkit.h"
+#include "kitdockbars.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 
@@ -53,7 +53,7 @@ class DragTest : public ::testing::Test {
     return at + CPoint(20, 80);
   }
 
-  kit::KitFrameHost host_{CSize(500, 400)};
+  kit::DockSiteHost host_{CSize(500, 400)};
   kit::SizedBar bar_{CSize(120, 24)};
 };
 

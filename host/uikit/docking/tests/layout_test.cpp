@@ -12,7 +12,7 @@
 
 #include "kitbarcontainer.h"
 #include "kitbarcontainermanager.h"
-#include "kitdockkit.h"
+#include "kitdockbars.h"
 #include "kittesting.h"
 
 namespace {
@@ -54,7 +54,7 @@ class LayoutTest : public ::testing::Test {
   std::string Placed(CWnd* wnd) const { return S(host_.Placed(wnd)); }
   CRect At(CWnd* wnd) const { return host_.Placed(wnd); }
 
-  kit::KitFrameHost host_{CSize(800, 600)};
+  kit::DockSiteHost host_{CSize(800, 600)};
 };
 
 // Ordering a pane: every other slider goes to the bottom, below the panes,

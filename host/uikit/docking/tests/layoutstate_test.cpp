@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kitbarcontainer.h"
-#include "kitdockkit.h"
+#include "kitdockbars.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitmultiminiframewnd.h"
@@ -100,7 +100,7 @@ class LayoutStateTest : public ::testing::Test {
   }
 
   CWinApp app_{"Zerovid"};
-  kit::KitFrameHost host_{CSize(800, 600)};
+  kit::DockSiteHost host_{CSize(800, 600)};
   std::vector<std::unique_ptr<Pane>> panes_;
 };
 

@@ -8,7 +8,7 @@
 #include <win/usertest.h>
 
 #include "kitdockbarrow.h"
-#include "kitdockkit.h"
+#include "kitdockbars.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitglobalutils.h"
@@ -16,7 +16,7 @@
 namespace {
 
 TEST(DockManagerTest, EnablingDockingMakesOneDockBarPerSideInOrder) {
-  kit::KitFrameHost host(CSize(400, 300));
+  kit::DockSiteHost host(CSize(400, 300));
   CKitDockManager& m = host.manager();
   ASSERT_TRUE(m.EnableDocking(CBRS_ALIGN_ANY));
   const UINT expected[] = {AFX_IDW_DOCKBAR_TOP, AFX_IDW_DOCKBAR_BOTTOM, AFX_IDW_DOCKBAR_LEFT, AFX_IDW_DOCKBAR_RIGHT};
@@ -29,14 +29,14 @@ TEST(DockManagerTest, EnablingDockingMakesOneDockBarPerSideInOrder) {
   EXPECT_EQ(m.FindDockBarByAlignment(CBRS_ALIGN_LEFT, TRUE)->GetDockBarID(), static_cast<UINT>(AFX_IDW_DOCKBAR_LEFT));
 
   // A side subset makes only those.
-  kit::KitFrameHost other(CSize(400, 300));
+  kit::DockSiteHost other(CSize(400, 300));
   ASSERT_TRUE(other.manager().EnableDocking(CBRS_ALIGN_LEFT | CBRS_ALIGN_TOP));
   EXPECT_EQ(other.manager().GetBars().GetCount(), 2);
   EXPECT_EQ(other.manager().FindDockBarByAlignment(CBRS_ALIGN_BOTTOM, TRUE), nullptr);
 }
 
 TEST(DockManagerTest, BarsRegisterAtTheHeadTailOrBeforeTheFirstFloatableBar) {
-  kit::KitFrameHost host(CSize(400, 300));
+  kit::DockSiteHost host(CSize(400, 300));
   CKitDockManager& m = host.manager();
   ASSERT_TRUE(m.EnableDocking(CBRS_ALIGN_TOP));
   kit::SizedBar fixed(CSize(100, 20)), tool(CSize(100, 20)), newcomer(CSize(100, 20)), head(CSize(10, 10));
@@ -67,7 +67,7 @@ TEST(DockManagerTest, BarsRegisterAtTheHeadTailOrBeforeTheFirstFloatableBar) {
 }
 
 TEST(DockManagerTest, LayoutStacksBarsFromTheEdgesInwardsByListOrder) {
-  kit::KitFrameHost host(CSize(400, 300));
+  kit::DockSiteHost host(CSize(400, 300));
   CKitDockManager& m = host.manager();
   ASSERT_TRUE(m.EnableDocking(CBRS_ALIGN_ANY));
   kit::SizedBar tool(CSize(120, 26)), left(CSize(26, 80), CSize(30, 80)), bottom(CSize(90, 20));
@@ -118,7 +118,7 @@ TEST(DockManagerTest, LayoutStacksBarsFromTheEdgesInwardsByListOrder) {
 }
 
 TEST(DockManagerTest, DockedSizeIsCappedAtTheClientShare) {
-  kit::KitFrameHost host(CSize(600, 400));
+  kit::DockSiteHost host(CSize(600, 400));
   CKitDockManager& m = host.manager();
   ASSERT_TRUE(m.EnableDocking(CBRS_ALIGN_TOP));
   struct Case {
@@ -178,7 +178,7 @@ TEST(GlobalUtilsTest, DockBandsAroundARectangle) {
 }
 
 TEST(GlobalUtilsTest, CaptionOfADockingBarCountsAsItsTopBand) {
-  kit::KitFrameHost host(CSize(400, 400));
+  kit::DockSiteHost host(CSize(400, 400));
   CKitDockingControlBar pane;
   pane.m_nCaptionHeight = 18;
   ASSERT_TRUE(pane.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, CRect(100, 100, 300, 300), host.get(),
@@ -275,7 +275,7 @@ TEST(GlobalUtilsTest, DecimalTextRoundTrip) {
 }
 
 TEST(GlobalUtilsTest, DockManagerOfFramesMiniFramesAndOthers) {
-  kit::KitFrameHost host(CSize(300, 200));
+  kit::DockSiteHost host(CSize(300, 200));
   EXPECT_EQ(globalUtils.GetDockManager(host.get()), &host.manager());
   EXPECT_EQ(globalUtils.GetDockManager(nullptr), nullptr);
   kit::SizedBar child(CSize(50, 20));
@@ -289,7 +289,7 @@ TEST(GlobalUtilsTest, DockManagerOfFramesMiniFramesAndOthers) {
 }
 
 TEST(DockManagerTest, MiniFramesSortByZOrder) {
-  kit::KitFrameHost host(CSize(300, 200));
+  kit::DockSiteHost host(CSize(300, 200));
   CKitDockManager& m = host.manager();
   CKitMiniFrameWnd* frames[3];
   for (CKitMiniFrameWnd*& f : frames) {

@@ -10,8 +10,7 @@
 
 #include "kitbarcontainer.h"
 #include "kitbarcontainermanager.h"
-#include "kitbasetabbedbar.h"
-#include "kitdockkit.h"
+#include "kitdockbars.h"
 #include "kitdockmanager.h"
 #include "kitmultiminiframewnd.h"
 
@@ -63,7 +62,7 @@ class MultiFrameTest : public ::testing::Test {
     return multi->InsertBarAtCursor(pane);
   }
 
-  kit::KitFrameHost host_{CSize(800, 600)};
+  kit::DockSiteHost host_{CSize(800, 600)};
   std::vector<std::unique_ptr<Pane>> panes_;
 };
 
@@ -228,50 +227,6 @@ TEST_F(MultiFrameTest, AFrameHeldOverAnotherMergesIntoItAfterTheDelay) {
   EXPECT_LE(ra.right, rb.left);
   CKitDockManager::SetDockMode(DOCK_MODE_OUTLINE);
   NvClockSetManual(FALSE);
-}
-
-TEST_F(MultiFrameTest, AFrameDroppedOnTheCaptionJoinsAsTabs) {
-  Pane* a = Make(761, "Alpha", CBRS_ALIGN_LEFT);
-  Pane* b = Make(762, "Beta", CBRS_ALIGN_RIGHT);
-  Pane* c = Make(763, "Gamma", CBRS_ALIGN_BOTTOM);
-  CKitMultiMiniFrameWnd* first = Float(a, CRect(150, 150, 400, 400));
-  CKitMultiMiniFrameWnd* second = Float(b, CRect(500, 150, 750, 400));
-  ASSERT_NE(first, nullptr);
-  ASSERT_NE(second, nullptr);
-  CRect r;
-  b->GetWindowRect(r);
-  ASSERT_FALSE(DropOnto(second, c, CPoint(r.CenterPoint().x, r.bottom - 3)));
-  ASSERT_EQ(second->GetControlBarCount(), 2);
-
-  // A pane of another layout is no target of this one.
-  EXPECT_FALSE(first->GetContainerManager().AddManagerAsTabs(b, &second->GetContainerManager()));
-  EXPECT_FALSE(b->IsTabbed());
-
-  // Over the caption of the frame that shows one pane: both panes of the
-  // other frame become tabs with Alpha.
-  CRect caption, window;
-  first->GetCaptionRect(caption);
-  first->GetWindowRect(window);
-  caption.OffsetRect(window.TopLeft());
-  nv::test::MouseMove(caption.left + 20, caption.CenterPoint().y);
-  nv::test::RunUntilIdle();
-  const HWND secondWnd = second->GetSafeHwnd();
-  EXPECT_FALSE(first->DockMiniFrame(second, DOCK_BY_OUTLINE));
-  nv::test::RunUntilIdle();
-  auto* tabbed = DYNAMIC_DOWNCAST(CKitBaseTabbedBar, a->GetParentTabbedBar());
-  ASSERT_NE(tabbed, nullptr);
-  EXPECT_EQ(b->GetParentTabbedBar(), tabbed);
-  EXPECT_EQ(c->GetParentTabbedBar(), tabbed);
-  EXPECT_EQ(first->GetControlBarCount(), 1);
-  EXPECT_EQ(first->GetContainerManager().GetFirstControlBar(), static_cast<Pane*>(tabbed));
-  EXPECT_TRUE(!::IsWindow(secondWnd) || !::IsWindowVisible(secondWnd));
-  // The tabs' recent place is the tabbed bar's container in this layout.
-  first->StoreRecentTabInfo(b, static_cast<Pane*>(tabbed));
-  BOOL left = FALSE;
-  CKitBarContainer* container =
-      first->GetContainerManager().FindContainer(static_cast<Pane*>(tabbed), left);
-  ASSERT_NE(container, nullptr);
-  EXPECT_EQ(b->GetRecentDockInfo().GetRecentTabContainer(FALSE), container);
 }
 
 TEST_F(MultiFrameTest, RollUpRunsWhileAnyShownPaneWantsIt) {

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "kitbarcontainer.h"
-#include "kitdockkit.h"
+#include "kitdockbars.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 
@@ -67,7 +67,7 @@ class PaneDragTest : public ::testing::Test {
     return client;
   }
 
-  kit::KitFrameHost host_{CSize(800, 600)};
+  kit::DockSiteHost host_{CSize(800, 600)};
 };
 
 TEST_F(PaneDragTest, APaneFloatsPastTheDragDistanceAndItsSideEmpties) {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "kitbarcontainer.h"
-#include "kitdockkit.h"
+#include "kitdockbars.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitmultiminiframewnd.h"
@@ -71,7 +71,7 @@ class ReplaceTest : public ::testing::Test {
     return CPoint(r.CenterPoint().x, r.bottom - 3);
   }
 
-  kit::KitFrameHost host_{CSize(800, 600)};
+  kit::DockSiteHost host_{CSize(800, 600)};
 };
 
 TEST_F(ReplaceTest, TheNewPaneTakesTheOldOnesPlaceInTheLayout) {

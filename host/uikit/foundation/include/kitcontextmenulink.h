@@ -22,7 +22,10 @@ class CKitContextMenuLink {
 
   // Null while the application has no context menu manager.
   static CKitContextMenuLink* Get() { return m_pLookup != nullptr ? m_pLookup() : nullptr; }
-  static void SetLookup(CKitContextMenuLink* (*lookup)()) { m_pLookup = lookup; }
+  using Lookup = CKitContextMenuLink* (*)();
+  static void SetLookup(Lookup lookup) { m_pLookup = lookup; }
+  // The lookup in place, for one that stands in for a while and puts it back.
+  static Lookup GetLookup() { return m_pLookup; }
 
  private:
   static CKitContextMenuLink* (*m_pLookup)();

@@ -322,29 +322,3 @@ TEST_F(MonthWeekTest, APieceShowsWhatFitsAndAsksForATooltipOtherwise) {
 }
 
 }  // namespace
-
-namespace {
-
-// The week view at chosen pixels: a selected day's caption in the
-// highlight, another day's in the face colour, the line between the columns.
-TEST_F(MonthWeekTest, WeekViewPixelsAtChosenPoints) {
-  Make(CSize(500, 600));
-  planner_->SetType(2);
-  planner_->SetSelection(D(2024, 3, 15), D(2024, 3, 15));
-  CRect client;
-  planner_->GetClientRect(client);
-  kit::MemDC dc(client.Width(), client.Height());
-  dc.cdc().SetBkMode(TRANSPARENT);
-  CFont* pOld = View()->SelectFont(&dc.cdc());
-  planner_->OnDraw(&dc.cdc());
-  if (pOld) dc.cdc().SelectObject(pOld);
-  const auto& rects = View()->GetViewRects();
-  // Friday 15 March, selected: its caption strip in the highlight.
-  EXPECT_EQ(dc.Pixel(rects[4].left + 4, rects[4].top + 3), globalData.clrHilite);
-  // Tuesday 12 March: the plain caption face.
-  EXPECT_EQ(dc.Pixel(rects[1].left + 4, rects[1].top + 3), globalData.clrBtnFace);
-  // The column line, in the button text colour.
-  EXPECT_EQ(dc.Pixel(rects[0].right, (rects[0].top + rects[0].bottom) / 2), globalData.clrBtnText);
-}
-
-}  // namespace

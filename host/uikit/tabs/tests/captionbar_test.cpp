@@ -1,4 +1,4 @@
-// The caption bar across the top of a framework frame: the height from the
+// The caption bar across the top of a frame: the height from the
 // font and the image, the places of image, text and button for each
 // alignment with clamping and clipping, the button's command at the press,
 // its drop arrow, and disabled and inert buttons.
@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "kitcaptionbar.h"
-#include "kitframewnd.h"
+#include "kitdockbars.h"
 #include "kitglobals.h"
 #include "kittesting.h"
 
 namespace {
 
-// A framework frame that records the commands it is sent.
-class CommandFrame : public CKitFrameWnd {
+// A dock site frame that records the commands it is sent.
+class CommandFrame : public kit::DockSiteFrame {
  public:
   std::vector<UINT> commands;
 
@@ -27,7 +27,7 @@ class CommandFrame : public CKitFrameWnd {
       commands.push_back(LOWORD(wParam));
       return 0;
     }
-    return CKitFrameWnd::WindowProc(message, wParam, lParam);
+    return kit::DockSiteFrame::WindowProc(message, wParam, lParam);
   }
 };
 

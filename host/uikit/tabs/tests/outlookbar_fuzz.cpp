@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "kitframewnd.h"
+#include "kitdockbars.h"
 #include "kitoutlookbar.h"
 #include "kitoutlookwnd.h"
 #include "kitregistry.h"
@@ -27,11 +27,11 @@ constexpr UINT kBarId = 3001;
 struct Scene {
   Scene() : workspace(0x60710) {
     NV_FUZZ_CHECK(nv::test::UseHeadless(1024, 768));
-    frame = new CKitFrameWnd;
+    frame = new kit::DockSiteFrame;
     NV_FUZZ_CHECK(frame->Create(nullptr, "Fuzz", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 640, 480)));
   }
   kit::FakeWorkspace workspace;
-  CKitFrameWnd* frame = nullptr;
+  kit::DockSiteFrame* frame = nullptr;
 };
 
 Scene& TheScene() {

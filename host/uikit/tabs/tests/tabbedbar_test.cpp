@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "kitdockkit.h"
+#include "kitdockbars.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitmultiminiframewnd.h"
@@ -97,7 +97,7 @@ class TabbedBarTest : public ::testing::Test {
     return static_cast<LPCTSTR>(text);
   }
 
-  kit::KitFrameHost host_{CSize(800, 600)};
+  kit::DockSiteHost host_{CSize(800, 600)};
 };
 
 // A pane docked onto a docked pane: a tabbed control bar takes the target's
@@ -855,7 +855,7 @@ struct StartedFrame {
     DWORD side;
     CSize size;
   };
-  kit::KitFrameHost host{CSize(1180, 700)};
+  kit::DockSiteHost host{CSize(1180, 700)};
   CKitCaptionBar caption;
   CKitOutlookBar outlook;
   std::vector<std::unique_ptr<Pane>> panes;

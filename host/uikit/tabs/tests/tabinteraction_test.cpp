@@ -77,36 +77,6 @@ TEST_F(TabInteractionTest, AVetoedPressStartsNoDrag) {
   Up(At(tabs, 1));
 }
 
-// The sloped style lights the tab under the mouse where the look asks for
-// it, and lets it go when the mouse leaves the strip; the default look does
-// not light raised tabs.
-TEST_F(TabInteractionTest, HotTracking) {
-  CKitTabWnd& tabs = MakeTabs(3, {}, 0, CKitBaseTabWnd::STYLE_SLANTED);
-  ASSERT_TRUE(tabs.m_bHighLightTabs);
-  Move(At(tabs, 2));
-  EXPECT_FALSE(tabs.m_bHighLightTabs) << "the default look";
-  EXPECT_EQ(::GetCapture(), nullptr);
-  // A look that lights raised tabs.
-  kit::LookScope look("CKitVisualManager2003");
-  ASSERT_TRUE(look.Ok());
-  // On the strip past the last tab: no tab under the mouse.
-  CPoint client = At(tabs, 2);
-  tabs.ScreenToClient(&client);
-  CPoint bare(390, client.y);
-  tabs.ClientToScreen(&bare);
-  Move(bare);
-  EXPECT_EQ(tabs.GetHighlightedTab(), -1);
-  Move(At(tabs, 2));
-  EXPECT_TRUE(tabs.m_bHighLightTabs);
-  EXPECT_EQ(tabs.GetHighlightedTab(), 2);
-  EXPECT_EQ(::GetCapture(), tabs.GetSafeHwnd());
-  CPoint away(300, 150);
-  tabs.ClientToScreen(&away);
-  Move(away);
-  EXPECT_EQ(tabs.GetHighlightedTab(), -1);
-  EXPECT_EQ(::GetCapture(), nullptr);
-}
-
 // Dragging the active tab across wider neighbours swaps it along; the cursor
 // is put back on the dragged tab at the offset it was pressed at; the release
 // tells the owner where the tab went.

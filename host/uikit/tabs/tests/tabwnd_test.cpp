@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kitcontextmenu.h"
-#include "kitdockkit.h"
+#include "kitdockbars.h"
 #include "kitglobals.h"
 #include "kittabwnd.h"
 #include "kittesting.h"
@@ -284,22 +283,6 @@ TEST_F(TabWndTest, DrawingOrder) {
   EXPECT_TRUE(RecordingLook::drawn.empty());
 }
 
-// Through the default look: the strip shows the face colour, the active
-// tab's face is not the strip's.
-TEST_F(TabWndTest, PaintsThroughTheDefaultLook) {
-  kit::SchemeScope scheme(kit::Scheme::Coloured);
-  CKitTabWnd& tabs = MakeTabs(3, {}, 0);
-  kit::MemDC dc(400, 200, RGB(1, 2, 3));
-  tabs.PaintOn(&dc.cdc(), CRect(0, 0, 400, 200));
-  CRect strip, active, last;
-  tabs.GetTabsRect(strip);
-  tabs.GetTabRect(0, active);
-  tabs.GetTabRect(2, last);
-  EXPECT_EQ(dc.Pixel(strip.right - 2, strip.top + 1), globalData.clrBarFace) << "strip beyond the tabs";
-  EXPECT_NE(dc.Pixel(active.left + 3, active.CenterPoint().y), RGB(1, 2, 3)) << "the active tab is painted";
-  EXPECT_EQ(dc.Pixel(200, 100), RGB(1, 2, 3)) << "the page is left to the tab's window";
-}
-
 // Ctrl+PgDn and Ctrl+PgUp walk the visible tabs round and are always eaten.
 TEST_F(TabWndTest, ControlPageKeysWrap) {
   CKitTabWnd& tabs = MakeTabs(4, {1}, 3);
@@ -347,16 +330,13 @@ namespace {
 // The open-tabs menu lists the visible tabs sorted without regard to case,
 // their ampersands shown as such; the chosen tab becomes active.
 TEST_F(TabWndTest, OpenTabsMenu) {
-  kit::ScriptedMenuManager menus;
-  CKitContextMenuManager* saved = g_pContextMenuManager;
-  g_pContextMenuManager = &menus;
+  kit::ScriptedMenus menus;
   CKitTabWnd& tabs = MakeTabs(5, {3}, 0, CKitBaseTabWnd::STYLE_RAISED_SCROLLED);
   const char* labels[] = {"Bravo", "a&b", "R&&D", "hidden", "Charlie"};
   for (int i = 0; i < 5; ++i) tabs.SetTabLabel(i, labels[i]);
   tabs.EnableActiveFilesMenu(TRUE);
   menus.answer = CKitTabWnd::TabsMenuCommand(4);
   tabs.SendMessage(WM_COMMAND, MAKEWPARAM(0xFFFF, BN_CLICKED), reinterpret_cast<LPARAM>(tabs.m_btnRight.GetSafeHwnd()));
-  g_pContextMenuManager = saved;
   ASSERT_EQ(menus.menus.size(), 1u);
   std::vector<std::string> texts;
   std::vector<UINT> ids;

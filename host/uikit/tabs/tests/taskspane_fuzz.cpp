@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "kitframewnd.h"
+#include "kitdockbars.h"
 #include "kitregistry.h"
 #include "kittaskspane.h"
 #include "kittoolbarkit.h"
@@ -39,11 +39,11 @@ class Pane : public CKitTasksPane {
 struct Scene {
   Scene() : workspace(0x80000) {
     NV_FUZZ_CHECK(nv::test::UseHeadless(1024, 768));
-    frame = new CKitFrameWnd;
+    frame = new kit::DockSiteFrame;
     NV_FUZZ_CHECK(frame->Create(nullptr, "Fuzz", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 640, 480)));
   }
   kit::FakeWorkspace workspace;
-  CKitFrameWnd* frame = nullptr;
+  kit::DockSiteFrame* frame = nullptr;
 };
 
 Scene& TheScene() {

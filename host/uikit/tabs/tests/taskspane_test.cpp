@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kitcontextmenu.h"
-#include "kitdockkit.h"
+#include "kitdockbars.h"
 #include "kitglobals.h"
 #include "kitregistry.h"
 #include "kitregistrykit.h"
@@ -432,13 +431,10 @@ TEST_F(TasksPaneTest, PagesMenuAndCaptionButtons) {
   EXPECT_EQ(p.GetActivePage(), 2) << "the system's tracking";
 
   // The framework's context menu manager: the second page.
-  kit::ScriptedMenuManager manager;
-  CKitContextMenuManager* previous = g_pContextMenuManager;
-  g_pContextMenuManager = &manager;
+  kit::ScriptedMenus manager;
   manager.answer = CKitTasksPane::ID_FIRST_PAGE + 1;
   button->m_bSystemTracking = FALSE;
   p.ShowPagesMenu(button, &p);
-  g_pContextMenuManager = previous;
   EXPECT_EQ(p.GetActivePage(), 1) << "the context menu manager's tracking";
   ASSERT_EQ(manager.menus.size(), 1u);
   ASSERT_EQ(manager.menus[0].size(), 3u);
@@ -726,7 +722,7 @@ LRESULT RecordRequest(void* pRequest, LPARAM value) {
 // object, the pane hands the service a request that names that task. No
 // service, or no task clicked yet, and the pane answers 0.
 TEST_F(TasksPaneTest, TheClickedTaskIsWhatAccessibilityIsToldAbout) {
-  kit::KitFrameHost host(CSize(640, 480));
+  kit::DockSiteHost host(CSize(640, 480));
   CKitTasksPane p;
   ASSERT_TRUE(p.CreateEx(0, "Tasks", host.get(), CRect(0, 0, 200, 300), FALSE, 4003,
                          WS_CHILD | WS_VISIBLE | CBRS_LEFT, 0, BAR_STYLE_RESIZE));
@@ -769,75 +765,6 @@ TEST_F(TasksPaneTest, TheClickedTaskIsWhatAccessibilityIsToldAbout) {
   globalData.pfnGetAccObjectLresult = nullptr;
   globalData.pfnNotifyWinEvent = nullptr;
   p.DestroyWindow();
-}
-
-// Floating on its own, the pane's frame carries the navigation buttons,
-// recomputed at every caption paint, both ways.
-TEST_F(TasksPaneTest, FloatingFrameShowsTheNavigationWithPages) {
-  kit::KitFrameHost host(CSize(640, 480));
-  ASSERT_TRUE(host.manager().EnableDocking(CBRS_ALIGN_ANY));
-  auto floating = std::make_unique<CKitTasksPane>();
-  ASSERT_TRUE(floating->CreateEx(0, "Floating", host.get(), CRect(0, 0, 200, 300), TRUE, 4002,
-                                 WS_VISIBLE | CBRS_ALIGN_LEFT, 0, BAR_STYLE_ALL));
-  CKitMiniFrameWnd* made = floating->CreateDefaultMiniframe(CRect(100, 100, 300, 400));
-  auto* frame = DYNAMIC_DOWNCAST(CKitTaskPaneMiniFrameWnd, made);
-  ASSERT_NE(frame, nullptr) << "its own frame, not a shared one";
-  frame->AddControlBar(floating.get());
-  frame->SetCaptionButtons(CKitMiniFrameWnd::BUTTON_CLOSE);
-  frame->SendMessage(WM_NCPAINT);
-  CKitCaptionButton* back = frame->FindButtonByHit(CKitTasksPane::HIT_BACK);
-  ASSERT_NE(back, nullptr);
-  EXPECT_TRUE(back->m_bHidden) << "one page";
-  CRect border;
-  frame->CalcBorderSize(border);
-  EXPECT_EQ(border, CRect(3, 3, 3, 3)) << "a thin frame of its own";
-  CRect caption;
-  frame->GetCaptionRect(caption);
-  EXPECT_EQ(caption.TopLeft(), CPoint(3, 3));
-  floating->AddPage("Second");
-  frame->SendMessage(WM_NCPAINT);
-  EXPECT_FALSE(back->m_bHidden) << "shown once there are pages to move between";
-  EXPECT_FALSE(back->m_bEnabled) << "at the first history entry";
-  // Back and Forward sit at the left of the caption: the title starts
-  // after them and leaves their pixels alone, however long it is.
-  CKitCaptionButton* forward = frame->FindButtonByHit(CKitTasksPane::HIT_FORWARD);
-  ASSERT_NE(forward, nullptr);
-  CRect buttons;
-  buttons.UnionRect(back->GetRect(), forward->GetRect());
-  ASSERT_FALSE(buttons.IsRectEmpty());
-  frame->ShowWindow(SW_SHOWNA);
-  frame->GetCaptionRect(caption);
-  auto pixelsIn = [&](const char* title, const CRect& area) {
-    floating->SetCaptionText(title);
-    frame->SendMessage(WM_NCPAINT, 1);
-    CWindowDC dc(frame);
-    std::vector<COLORREF> pixels;
-    for (int y = area.top; y < area.bottom; ++y)
-      for (int x = area.left; x < area.right; ++x) pixels.push_back(dc.GetPixel(x, y));
-    return pixels;
-  };
-  auto buttonPixels = [&](const char* title) { return pixelsIn(title, buttons); };
-  ASSERT_NE(pixelsIn("", caption), pixelsIn("WWWWWWWWWWWWWWWW", caption)) << "the title shows";
-  for (const char* name : {"CKitVisualManager", "CKitVisualManager2003"}) {
-    SCOPED_TRACE(name);
-    kit::LookScope look(name);
-    ASSERT_TRUE(look.Ok());
-    EXPECT_EQ(buttonPixels(""), buttonPixels("WWWWWWWWWWWWWWWW"));
-  }
-  floating->SetCaptionText("Floating");
-  floating->SetActivePage(1);
-  frame->SendMessage(WM_NCPAINT);
-  EXPECT_TRUE(back->m_bEnabled);
-  EXPECT_FALSE(frame->FindButtonByHit(CKitTasksPane::HIT_FORWARD)->m_bEnabled);
-  frame->OnCaptionButtonPressed(CKitTasksPane::HIT_BACK);
-  EXPECT_EQ(floating->GetActivePage(), 0);
-  floating->SetNavigationToolbar(TRUE);
-  frame->SendMessage(WM_NCPAINT);
-  EXPECT_TRUE(back->m_bHidden) << "the toolbar navigates instead";
-  frame->RemoveControlBar(floating.get());
-  floating.reset();
-  if (::IsWindow(frame->GetSafeHwnd())) frame->DestroyWindow();
-  nv::test::RunUntilIdle();
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "kitframewnd.h"
+#include "kitdockbars.h"
 #include "kittoolbar.h"
 #include "kittoolbarmenubutton.h"
 
@@ -71,9 +71,9 @@ inline CKitToolbarMenuButton* NewMenuButton(UINT id, LPCTSTR text) {
   return button;
 }
 
-inline CKitFrameWnd* NewFrame() {
+inline kit::DockSiteFrame* NewFrame() {
   NV_FUZZ_CHECK(nv::test::UseHeadless(1024, 768));
-  auto* frame = new CKitFrameWnd;
+  auto* frame = new kit::DockSiteFrame;
   NV_FUZZ_CHECK(frame->Create(nullptr, "Fuzz", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 600)));
   return frame;
 }

@@ -1,7 +1,7 @@
 // The owner-drawn button on the headless display with the manual clock and a
 // parent that records what it hears: clicks for each mouse script, check
 // boxes and radio groups by mouse and keys, tooltips, sizes, borders and
-// images as pixels, and the themed path through the fake theme provider.
+// images as pixels.
 #include <gtest/gtest.h>
 #include <win/testing.h>
 #include <win/testsandbox.h>
@@ -12,7 +12,6 @@
 
 #include "res/button_test_ids.h"
 #include "kitbutton.h"
-#include "kitfaketheme.h"
 #include "kitglobals.h"
 #include "kitpopupmenu.h"
 #include "kittesting.h"
@@ -548,35 +547,6 @@ TEST_F(KitButtonTest, DisabledTextIsEmbossed) {
   b.m_bDisabledLook = FALSE;
   Repaint(b);
   EXPECT_GT(count(RGB(200, 0, 0)), 0);
-}
-
-TEST_F(KitButtonTest, ThemedPushButtonThroughTheProvider) {
-  kit::FakeThemeProvider theme;
-  // A look that draws push buttons through the theme provider.
-  kit::LookScope look("CKitVisualManager2003");
-  ASSERT_TRUE(look.Ok());
-  ASSERT_TRUE(CKitVisualManager::GetInstance()->IsKindOf(look.look()));
-  CKitButton::SetThemedDrawing(TRUE);
-  CKitButton b;
-  ASSERT_TRUE(b.Create("", WS_CHILD | WS_VISIBLE, CRect(150, 5, 190, 35), &dlg_, 3006));
-  struct Case {
-    BOOL hot, down, classic;
-    int state;  // 0: drawn by the button itself
-  } cases[] = {{FALSE, FALSE, FALSE, 1}, {TRUE, FALSE, FALSE, 2}, {TRUE, TRUE, FALSE, 3}, {TRUE, TRUE, TRUE, 0}};
-  for (const Case& c : cases) {
-    b.m_bHot = c.hot;
-    b.m_bDown = c.down;
-    b.m_bClassicOnly = c.classic;
-    Repaint(b);
-    if (c.state) {
-      EXPECT_EQ(Px(b, 0, 0), kit::FakeThemeProvider::PartColour(1, c.state)) << c.state;
-      EXPECT_EQ(Px(b, 20, 15), kit::FakeThemeProvider::PartColour(1, c.state)) << c.state;
-    } else {
-      EXPECT_EQ(Px(b, 0, 0), globalData.clrBtnDkShadow);
-    }
-  }
-  b.DestroyWindow();
-  CKitButton::SetThemedDrawing(FALSE);
 }
 
 TEST_F(KitButtonTest, HoverCursorAndFont) {

@@ -23,7 +23,7 @@ struct Scene {
     NV_FUZZ_CHECK(bar->Create(frame));
     start = barfuzz::StateOf(*bar);
   }
-  CKitFrameWnd* frame = nullptr;
+  kit::DockSiteFrame* frame = nullptr;
   CKitMenuBar* bar = nullptr;
   std::vector<BYTE> start;
 };

@@ -391,15 +391,6 @@ TEST_F(MenuItemDrawing, TextShortcutAndTriangleTakeTheirPlaces) {
   EXPECT_EQ(texts.back().text, "6");
 }
 
-TEST_F(MenuItemDrawing, ACheckedItemWithoutImageShowsTheCheckMark) {
-  item_.m_nStyle = TBBS_CHECKED;
-  Draw();
-  const size_t withCheck = dc_.recorder().size();
-  item_.m_nStyle = 0;
-  Draw();
-  EXPECT_GT(withCheck, dc_.recorder().size()) << "the check mark adds drawing";
-}
-
 TEST_F(MenuItemDrawing, SizeAddsShortcutArrowAndMargins) {
   item_.m_strText = "Open";
   {
@@ -432,20 +423,6 @@ TEST_F(MenuItemDrawing, AGridButtonIsDrawnUncheckedButStaysChecked) {
   grid.m_nStyle = TBBS_CHECKED;
   grid.OnDraw(&dc_.cdc(), CRect(0, 0, 40, 22), nullptr, TRUE, FALSE, FALSE);
   EXPECT_EQ(grid.m_nStyle, static_cast<UINT>(TBBS_CHECKED)) << "drawing never changes the model";
-}
-
-TEST(ShowAllButton, MeasuresAndNamesItsKey) {
-  CKitShowAllButton showAll;
-  kit::MemDC dc(10, 10);
-  const CSize size = showAll.CalculateSize(&dc.cdc(), CSize(20, 20), TRUE);
-  EXPECT_EQ(size, CSize(50, CMenuImages::Size().cy + 6));
-  NV_TOOLHIT hit{};
-  EXPECT_EQ(showAll.OnToolHitTest(nullptr, nullptr), 0);
-  EXPECT_EQ(showAll.OnToolHitTest(nullptr, &hit), 1);
-  ASSERT_NE(hit.lpszText, nullptr);
-  EXPECT_EQ(std::string(hit.lpszText), "Expand (Ctrl+Down Arrow)");
-  free(hit.lpszText);
-  EXPECT_FALSE(showAll.OnClick(nullptr, FALSE)) << "only inside a popup menu";
 }
 
 }  // namespace

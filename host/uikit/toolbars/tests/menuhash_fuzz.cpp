@@ -37,7 +37,7 @@ struct Scene {
     NV_FUZZ_CHECK(bar->Create(frame));
     cached = ::CreateMenu();
   }
-  CKitFrameWnd* frame = nullptr;
+  kit::DockSiteFrame* frame = nullptr;
   CKitMenuBar* bar = nullptr;
   HMENU cached = nullptr;
 };

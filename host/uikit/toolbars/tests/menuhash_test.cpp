@@ -7,7 +7,7 @@
 #include <string>
 
 #include "kitglobals.h"
-#include "kitstandins.h"
+#include "kittoolbarkit.h"
 #include "menuhash.h"
 
 namespace {

@@ -20,7 +20,7 @@ struct Scene {
     bar->SetWindowText("Fuzz bar");
     start = barfuzz::StateOf(*bar);
   }
-  CKitFrameWnd* frame = nullptr;
+  kit::DockSiteFrame* frame = nullptr;
   CKitToolBar* bar = nullptr;
   std::vector<BYTE> start;
 };

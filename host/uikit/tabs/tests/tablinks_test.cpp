@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "kitdockkit.h"
+#include "kitdockbars.h"
 #include "kitdockmanager.h"
 #include "kittabhost.h"
 
@@ -55,7 +55,7 @@ class TabLinksTest : public ::testing::Test {
     EXPECT_EQ(now.bars, before.bars) << style;
   }
 
-  kit::KitFrameHost host_{CSize(800, 600)};
+  kit::DockSiteHost host_{CSize(800, 600)};
   const KitTabLinks saved_ = KitGetTabLinks();
 };
 

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "kitdockinglinks.h"
-#include "kitdockkit.h"
+#include "kitdockbars.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
+#include "kittoolbarkit.h"
 #include "kittoplevelframe.h"
 
 namespace {
@@ -43,14 +44,14 @@ class DockingLinksTest : public ::testing::Test {
   static std::vector<Discarded> s_discarded;
 
   KitDockingLinks saved_;
-  kit::KitFrameHost host_{CSize(500, 400)};
+  kit::DockSiteHost host_{CSize(500, 400)};
 };
 BOOL DockingLinksTest::s_customizing = FALSE;
 std::vector<DockingLinksTest::Discarded> DockingLinksTest::s_discarded;
 
 // While the toolbars are customized a right click on a bar opens no menu.
 TEST_F(DockingLinksTest, CustomizingKeepsTheBarsMenusShut) {
-  kit::ScriptedMenuManager menus;
+  kit::ScriptedMenus menus;
   kit::SizedBar bar(CSize(100, 24));
   bar.SetControlBarStyle(BAR_STYLE_FLOAT | BAR_STYLE_CLOSE);
   ASSERT_TRUE(bar.Create(host_.get(), 301));

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kitbarcontainer.h"
-#include "kitdockkit.h"
+#include "kitdockbars.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kitglobals.h"
@@ -86,7 +86,7 @@ class TabDragTest : public ::testing::Test {
     return pixels;
   }
 
-  kit::KitFrameHost host_{CSize(800, 600)};
+  kit::DockSiteHost host_{CSize(800, 600)};
 };
 
 // Where the tab-shaped outline goes over a target: the tab strip's height

@@ -1,0 +1,234 @@
+// Smart drags that make tabs: the centre marker, a pane's caption, a
+// tabbed bar's placeholder tab and a bar that refuses the pane.
+#include <gtest/gtest.h>
+#include <win/displaytest.h>
+#include <win/testing.h>
+
+#include <memory>
+
+#include "kitbarcontainer.h"
+#include "kitbasetabbedbar.h"
+#include "kitdockbars.h"
+#include "kitdockmanager.h"
+#include "kitframes.h"
+#include "kitglobals.h"
+#include "kitmultiminiframewnd.h"
+#include "kitsmartdocking.h"
+
+namespace {
+
+using Pane = CKitDockingControlBar;
+
+// Smart drags with the headless mouse and the manual clock.
+class SmartDragTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NvClockSetManual(TRUE);
+    CKitDockManager::SetDockMode(DOCK_MODE_SMART);
+    ASSERT_NE(host_.get(), nullptr);
+    ASSERT_TRUE(host_.manager().EnableDocking(CBRS_ALIGN_ANY));
+  }
+  void TearDown() override {
+    if (::GetKeyState(VK_CONTROL) < 0) nv::test::KeyUp(VK_CONTROL);
+    nv::test::MouseUp(0, 0);
+    nv::test::RunUntilIdle();
+    host_.manager().StopSmartDocking();
+    CKitDockManager::SetDockMode(DOCK_MODE_OUTLINE);
+    NvClockSetManual(FALSE);
+    CKitReleasedContainerList::RemoveAll();
+  }
+  std::unique_ptr<Pane> Docked(UINT id, DWORD side, CSize size, DWORD style = 0) {
+    auto pane = std::make_unique<Pane>();
+    EXPECT_TRUE(pane->CreateEx(0, "Pane", host_.get(), CRect(CPoint(0, 0), size), TRUE, id,
+                               WS_VISIBLE | CBRS_ALIGN_LEFT | style, 0, BAR_STYLE_ALL));
+    pane->SetEnabledAlignment(CBRS_ALIGN_ANY);
+    EXPECT_TRUE(pane->DockToFrameWindow(side));
+    nv::test::RunUntilIdle();
+    return pane;
+  }
+  static void MoveTo(CPoint pt) {
+    nv::test::MouseMove(pt.x, pt.y);
+    nv::test::RunUntilIdle();
+  }
+  // Presses on the docked pane's caption and pulls it out into the middle:
+  // it floats, and its frame carries the drag on with the markers up.
+  CPoint PullOut(Pane& pane) {
+    CRect w;
+    pane.GetWindowRect(w);
+    const CPoint at(w.left + 20, w.top + pane.GetCaptionHeight() / 2);
+    nv::test::MouseDown(at.x, at.y);
+    nv::test::RunUntilIdle();
+    // A first small move within the pane, as a hand starts a drag.
+    MoveTo(at + CPoint(5, 3));
+    for (int i = 1; i <= 4; ++i) MoveTo(at + CPoint(40 * i, -30 * i));
+    return at + CPoint(160, -120);
+  }
+  CKitSmartDockingManager* Smart() { return host_.manager().GetSmartDockingManagerNoCreate(); }
+  static CRect WindowOf(CWnd& wnd) {
+    CRect r;
+    wnd.GetWindowRect(r);
+    return r;
+  }
+  static CPoint GroupMarkerCentre(CKitSDCentralGroup* group, int index) {
+    CKitSDCentralGroupMarker* marker = group->GetMarker(index);
+    const CSize image = marker->m_Image.GetImageSize();
+    CPoint pt = marker->GetImagePos() + CSize(image.cx / 2, image.cy / 2);
+    group->GetWindow().ClientToScreen(&pt);
+    return pt;
+  }
+
+  kit::DockSiteHost host_{CSize(800, 600)};
+};
+
+CKitBaseTabbedBar* TabbedBarOf(CWnd* pane) {
+  CWnd* tabs = pane->GetParent();
+  return tabs != nullptr ? DYNAMIC_DOWNCAST(CKitBaseTabbedBar, tabs->GetParent()) : nullptr;
+}
+
+// Over a pane the central group's centre marker makes the floating pane the
+// pane's tab: highlighted, it shows the place marker in the pane's shape
+// with a tab while the frame waits; dropped there, the two share a tabbed
+// bar in the pane's place.
+TEST_F(SmartDragTest, TheCentreMarkerMakesThePaneATab) {
+  auto target = Docked(931, CBRS_ALIGN_LEFT, CSize(300, 400));
+  auto pane = Docked(932, CBRS_ALIGN_BOTTOM, CSize(300, 150));
+  CKitSlider* side = target->GetDefaultSlider();
+  PullOut(*pane);
+  CWnd* mini = pane->GetParentMiniFrame(TRUE);
+  ASSERT_NE(mini, nullptr);
+  CKitSmartDockingManager* smart = Smart();
+  CKitSDCentralGroup* group = smart->GetCentralGroup();
+  const CRect t = WindowOf(*target);
+  MoveTo(t.CenterPoint() + CPoint(0, 60));
+  ASSERT_TRUE(group->IsCenterEnabled());
+  const CPoint centre = GroupMarkerCentre(group, 8);
+  MoveTo(centre + CPoint(0, 1));
+  const CRect frameBefore = WindowOf(*mini);
+  MoveTo(centre);
+  ASSERT_EQ(smart->GetHighlightedMarker(), 8);
+  EXPECT_EQ(WindowOf(*mini), frameBefore) << "the frame waits over the marker";
+  ASSERT_TRUE(smart->GetPlaceMarker().IsShown());
+  EXPECT_TRUE(smart->GetPlaceMarker().IsTabbed());
+  CRect body, tab, joint;
+  CKitDragFrameImpl::CalcTabOutline(t, body, tab, joint);
+  EXPECT_EQ(smart->GetPlaceMarker().GetLastRect(), body);
+  EXPECT_EQ(smart->GetPlaceMarker().GetTabRect(), CRect(10, body.Height(), 10 + tab.Width(), body.Height() + tab.Height()));
+  // Onto the group's right marker: a place beside the pane, no tab.
+  MoveTo(GroupMarkerCentre(group, 5));
+  ASSERT_EQ(smart->GetHighlightedMarker(), 5);
+  EXPECT_TRUE(smart->GetPlaceMarker().IsShown());
+  EXPECT_FALSE(smart->GetPlaceMarker().IsTabbed());
+  MoveTo(centre);
+  nv::test::MouseUp(centre.x, centre.y);
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(host_.manager().IsSmartDockingStarted());
+  EXPECT_FALSE(smart->GetPlaceMarker().IsWindowVisible());
+  CKitBaseTabbedBar* tabbed = TabbedBarOf(pane.get());
+  ASSERT_NE(tabbed, nullptr);
+  EXPECT_EQ(TabbedBarOf(target.get()), tabbed);
+  EXPECT_EQ(tabbed->GetDefaultSlider(), side) << "in the target's place";
+}
+
+// On a docked pane's caption the markers give way to the place marker with
+// a tab and the frame waits there; off it the markers come back; the drop
+// on it makes the tab.
+TEST_F(SmartDragTest, OnAPanesCaptionTheMarkersGiveWayToATab) {
+  auto target = Docked(941, CBRS_ALIGN_LEFT, CSize(300, 400));
+  auto pane = Docked(942, CBRS_ALIGN_BOTTOM, CSize(300, 150));
+  const CPoint out = PullOut(*pane);
+  CWnd* mini = pane->GetParentMiniFrame(TRUE);
+  ASSERT_NE(mini, nullptr);
+  CKitSmartDockingManager* smart = Smart();
+  const CRect t = WindowOf(*target);
+  const CPoint onCaption(t.left + 100, t.top + target->GetCaptionHeight() / 2);
+  MoveTo(onCaption + CPoint(0, 40));
+  const CRect frameBefore = WindowOf(*mini);
+  MoveTo(onCaption);
+  EXPECT_FALSE(smart->AreMarkersShown());
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(smart->GetMarker(i)->GetWindow().IsWindowVisible()) << i;
+  EXPECT_TRUE(smart->GetPlaceMarker().IsShown());
+  EXPECT_TRUE(smart->GetPlaceMarker().IsTabbed());
+  EXPECT_EQ(WindowOf(*mini), frameBefore) << "the frame waits on the tab place";
+  MoveTo(out);
+  EXPECT_TRUE(smart->AreMarkersShown());
+  EXPECT_FALSE(smart->GetPlaceMarker().IsShown());
+  MoveTo(onCaption);
+  nv::test::MouseUp(onCaption.x, onCaption.y);
+  nv::test::RunUntilIdle();
+  ASSERT_NE(TabbedBarOf(pane.get()), nullptr);
+  EXPECT_EQ(TabbedBarOf(pane.get()), TabbedBarOf(target.get()));
+}
+
+// Over a tabbed bar's caption a placeholder tab stands for the dragged
+// frame, which hides meanwhile; leaving takes the tab away and shows the
+// frame again; the drop makes the pane the group's third tab.
+TEST_F(SmartDragTest, OverATabbedBarAPlaceholderTabStandsForTheHiddenFrame) {
+  auto a = Docked(951, CBRS_ALIGN_LEFT, CSize(300, 400));
+  auto b = std::make_unique<Pane>();
+  ASSERT_TRUE(b->CreateEx(0, "B", host_.get(), CRect(0, 0, 200, 150), TRUE, 952, WS_VISIBLE | CBRS_ALIGN_LEFT, 0,
+                          BAR_STYLE_ALL));
+  b->SetEnabledAlignment(CBRS_ALIGN_ANY);
+  ASSERT_EQ(b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE), b.get());
+  CKitBaseTabbedBar* group = TabbedBarOf(a.get());
+  ASSERT_NE(group, nullptr);
+  CKitBaseTabWnd* tabs = group->GetUnderlyingTabWnd();
+  ASSERT_EQ(tabs->GetVisibleTabsNum(), 2);
+  auto pane = Docked(953, CBRS_ALIGN_BOTTOM, CSize(300, 150));
+  const CPoint out = PullOut(*pane);
+  CWnd* mini = pane->GetParentMiniFrame(TRUE);
+  ASSERT_NE(mini, nullptr);
+  const CRect g = WindowOf(*group);
+  const CPoint onCaption(g.left + 100, g.top + group->GetCaptionHeight() / 2);
+  MoveTo(onCaption);
+  ASSERT_EQ(tabs->GetTabsNum(), 3);
+  EXPECT_TRUE(tabs->GetTabWnd(2)->IsKindOf(RUNTIME_CLASS(CKitDummyDockingControlBar)));
+  EXPECT_FALSE(mini->IsWindowVisible()) << "the tab stands for the frame";
+  MoveTo(out);
+  EXPECT_EQ(tabs->GetTabsNum(), 2);
+  EXPECT_TRUE(mini->IsWindowVisible());
+  MoveTo(onCaption);
+  ASSERT_EQ(tabs->GetTabsNum(), 3);
+  nv::test::MouseUp(onCaption.x, onCaption.y);
+  nv::test::RunUntilIdle();
+  ASSERT_EQ(TabbedBarOf(pane.get()), group);
+  ASSERT_EQ(tabs->GetTabsNum(), 3);
+  EXPECT_EQ(tabs->GetTabWnd(2), pane.get());
+  EXPECT_EQ(pane->GetParentMiniFrame(TRUE), nullptr);
+}
+
+// A bar whose tab strip fills it but that takes no dragged pane.
+class RefusingPane : public Pane {
+ public:
+  BOOL CanAcceptBar(const CKitBaseControlBar*) const override { return FALSE; }
+  void GetTabArea(CRect& rectTop, CRect& rectBottom) const override {
+    GetWindowRect(rectTop);
+    rectBottom.SetRectEmpty();
+  }
+};
+
+// Over the tab strip of a bar that would not take the pane no tab place is
+// offered: the markers stay and nothing stands in its strip.
+TEST_F(SmartDragTest, ABarThatRefusesThePaneOffersNoTabPlace) {
+  RefusingPane refusing;
+  ASSERT_TRUE(refusing.CreateEx(0, "Refusing", host_.get(), CRect(0, 0, 300, 400), TRUE, 961,
+                                WS_VISIBLE | CBRS_ALIGN_LEFT, 0, BAR_STYLE_ALL));
+  refusing.SetEnabledAlignment(CBRS_ALIGN_ANY);
+  ASSERT_TRUE(refusing.DockToFrameWindow(CBRS_ALIGN_LEFT));
+  nv::test::RunUntilIdle();
+  auto pane = Docked(962, CBRS_ALIGN_BOTTOM, CSize(300, 150));
+  PullOut(*pane);
+  CWnd* mini = pane->GetParentMiniFrame(TRUE);
+  ASSERT_NE(mini, nullptr);
+  CKitSmartDockingManager* smart = Smart();
+  const CPoint inStrip = WindowOf(refusing).CenterPoint() + CPoint(0, 80);
+  MoveTo(inStrip);
+  EXPECT_TRUE(smart->AreMarkersShown());
+  EXPECT_FALSE(smart->GetPlaceMarker().IsShown() && smart->GetPlaceMarker().IsTabbed());
+  EXPECT_TRUE(mini->IsWindowVisible());
+  nv::test::MouseUp(inStrip.x, inStrip.y);
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(pane->IsTabbed());
+  EXPECT_EQ(TabbedBarOf(&refusing), nullptr);
+}
+
+}  // namespace

@@ -654,7 +654,7 @@ TEST_F(Dialogs, MessageBoxIconsShowTheirGlyphs) {
   };
   auto show = [&](UINT icon) {
     box = nullptr;
-    EXPECT_EQ(MessageBox(owner, "Logs: 41 / 41", "Logger", MB_OK | icon), IDOK);
+    EXPECT_EQ(MessageBox(owner, "A message", "Logger", MB_OK | icon), IDOK);
     EXPECT_NE(box, nullptr);
     return seen;
   };

@@ -92,7 +92,6 @@ class Logger {
                    LOGGER_PROGRAM},
                   {"NORVALE_DISPLAY=headless"}) {}
 
-  pid_t Pid() const { return m_process.Pid(); }
   // The next line it writes that holds `part` (the lines before it are passed over).
   std::string LineWith(const std::string& part) {
     for (;;) {

@@ -17,6 +17,10 @@ BOOL IsCustomizing() { return CKitToolBar::GetCustomizeModeFlag(); }
 
 BOOL IsMenuOpen() { return CKitPopupMenu::GetActiveMenu() != nullptr; }
 
+CWnd* ActiveMenu() { return CKitPopupMenu::GetActiveMenu(); }
+
+void UpdateMenuShadows() { CKitPopupMenu::UpdateAllShadows(); }
+
 // One entry, "Add or Remove Buttons", that opens the toolbar's own entry
 // (filled with its buttons by the frame when it opens) and the Customize
 // command.
@@ -82,6 +86,8 @@ extern "C" void KitInstallToolbars() {
   KitDockingLinks& links = KitGetDockingLinks();
   links.isCustomizing = &IsCustomizing;
   links.isMenuOpen = &IsMenuOpen;
+  links.activeMenu = &ActiveMenu;
+  links.updateMenuShadows = &UpdateMenuShadows;
   links.showToolbarOptions = &ShowToolbarOptions;
   links.drawFloatingToolbarBorder = &DrawFloatingToolbarBorder;
   links.onMenuTornOff = &OnMenuTornOff;

@@ -1,7 +1,7 @@
 // zerovid-demo on a private X server, driven as a user drives it with the
 // keyboard: Zerovid connects to the fake modem, the reports keep the charts
-// drawing, the View menu shows the MAC PIB pane, Transfer Messages sends a
-// message on the air, and Firmware Flash flashes the demo's firmware file
+// drawing, the View menu hides and shows the MAC PIB pane, Transfer Messages
+// sends a message on the air, and Firmware Flash flashes the demo's firmware file
 // while its progress bar moves. The screen's image is saved for review. The
 // test sees the program from outside: the modem's log and image, the
 // screen, and the layout the program leaves in the registry.
@@ -151,7 +151,11 @@ TEST_F(DemoOnX, AUserSeesTheModemSendsAMessageAndFlashesTheFirmware) {
   })) << "no second control set-up";
   EXPECT_TRUE(ScreenChanges(kLimitMs)) << "nothing draws while the reports come";
 
-  // View > MAC PIB shows the pane (the layout left at the end tells).
+  // View > MAC PIB twice: the first takes the pane's tab off its group's
+  // strip, the second brings it back in front (the layout left at the end
+  // tells).
+  Menu(1);
+  Key(XK_m);
   Menu(1);
   Key(XK_m);
 

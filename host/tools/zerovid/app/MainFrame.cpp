@@ -240,7 +240,11 @@ void CMainFrame::UpdatePortComboBox() {
 
 void CMainFrame::OnPortConnection() {
   if (CMainView* view = GetMainView()) m_wndQuibXHost.m_pView = view;
-  if (m_wndQuibXHost.GetSafeHwnd() && QuibX().GetControlUnknown()) m_port->OnPortConnection();
+  if (!m_wndQuibXHost.GetSafeHwnd() || !QuibX().GetControlUnknown()) return;
+  m_port->OnPortConnection();
+  // The device on the port (perhaps another one) hears the report set-up
+  // Control Setup shows.
+  RenewControlSetup();
 }
 
 int CMainFrame::ConnectPort(int nPort) {

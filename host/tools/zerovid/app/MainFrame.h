@@ -111,9 +111,6 @@ class CMainFrame : public CKitFrameWnd,
   void OnPortConnection();
 
   // The start-up requests.
-  void SendControlSetup() {
-    m_requests.SendControlSetup(static_cast<WORD>(m_controlSetup.m_nReportOutputPeriod));
-  }
   void RequestEstimationPeriods() { m_requests.RequestEstimationPeriods(); }
 
   // IMainFrame.
@@ -124,6 +121,9 @@ class CMainFrame : public CKitFrameWnd,
   BOOL PumpMessagesUntil(DWORD dwMilliseconds) override;
   int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK) override;
   void RequestG3MacPibs() override { m_requests.RequestG3MacPibs(); }
+  // At start-up, after a connection from the port selector and after every
+  // reset the device is told the report set-up Control Setup shows.
+  void RenewControlSetup() override { m_requests.RenewControlSetup(); }
   void EnsurePointToPointMode() override { m_requests.EnsurePointToPointMode(); }
   std::string GetFirstCommandLineArgument() override;
 

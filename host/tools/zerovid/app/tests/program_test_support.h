@@ -75,8 +75,10 @@ class ProgramStack : public ::testing::Test {
   // options.
   std::unique_ptr<nv::test::ChildProcess> StartModem(int port, const char* type,
                                                      const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> args{"--pty", "--type", type, "--report-period", "100", "--log", m_log, "--image",
-                                  m_image};
+    // The report period's unit is 100 ms here (a device counts seconds), so
+    // a test sees several reports soon.
+    std::vector<std::string> args{"--pty", "--type", type, "--report-period", "100", "--report-unit", "100",
+                                  "--log", m_log, "--image", m_image};
     args.insert(args.end(), extra.begin(), extra.end());
     auto modem = std::make_unique<nv::test::ChildProcess>(FAKEMODEM_PROGRAM, args);
     const std::string line = modem->Line();

@@ -202,7 +202,8 @@ class CMainFrame : public CKitFrameWnd,
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnShowWindow(BOOL /*bShow*/, UINT /*nStatus*/) {}
   afx_msg void OnTimer(UINT_PTR nIDEvent);
-  // A close while a modal dialog of the frame runs ends that dialog first.
+  // A close while a modal dialog of the frame runs ends that dialog first;
+  // one during a wait of the frame waits for it to end.
   afx_msg void OnClose();
   afx_msg void OnEnable(BOOL bEnable);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -223,4 +224,7 @@ class CMainFrame : public CKitFrameWnd,
   CDeviceRequests m_requests;
   std::string m_firstArgument;
   bool m_bCloseWhenEnabled = false;
+  // Waits of the frame under way, and a close that came during one.
+  int m_nWaits = 0;
+  bool m_bCloseAfterWait = false;
 };

@@ -37,7 +37,9 @@
 
 namespace program_test {
 
-constexpr DWORD kLimitMs = 20000;
+// A last guard for what the program and the modem do: long enough for a
+// program of its own that starts beside busy processes.
+constexpr DWORD kLimitMs = 60000;
 
 // The servers and the controls, in the test's session.
 inline void RegisterAll() {

@@ -383,3 +383,20 @@ TEST_F(Frame, AClosePostedDuringAModalDialogEndsTheDialogThenTheFrame) {
   nv::test::RunUntilIdle();
   EXPECT_FALSE(::IsWindow(window));
 }
+
+// A close that comes while the frame waits (for the device's answer during a
+// connection, say) does not destroy the frame under the code that waits: the
+// wait tells that code to stop, and the frame closes once the wait is over.
+TEST_F(Frame, AClosePostedDuringAWaitClosesTheFrameAfterIt) {
+  ProgramRun run;
+  ASSERT_TRUE(run.Started());
+  CMainFrame& frame = run.Frame();
+  const HWND window = frame.GetSafeHwnd();
+  ::PostMessage(window, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(frame.PumpMessagesUntil(50));
+  // The frame is still there for its caller.
+  ASSERT_TRUE(::IsWindow(window));
+  EXPECT_EQ(frame.GetSafeHwnd(), window);
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(::IsWindow(window));
+}

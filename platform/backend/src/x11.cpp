@@ -1933,7 +1933,9 @@ void X11Backend::ReadPieceLocked() {
 void X11Backend::EndReadLocked(ReadEnd end) {
   if (!read_.incr || end == ReadEnd::kText) XDeleteProperty(dpy_, clipWin_, read_.property);
   if (end == ReadEnd::kSilent) {
-    silentOwner_ = read_.owner;
+    // Only while it still owns the selection: once it has given it up, its
+    // window's number may already name another program's window.
+    if (read_.change == ownerChange_) silentOwner_ = read_.owner;
   } else if (end != ReadEnd::kDropped && silentOwner_ == read_.owner) {
     silentOwner_ = 0;  // it answers again
   }

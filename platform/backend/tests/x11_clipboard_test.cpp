@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -183,6 +184,42 @@ TEST(X11Clipboard, AnOwnerThatNeverAnswersIsWaitedForOnceNotAtEachTake) {
   HearTheServer();
   EXPECT_TRUE(WaitFor([] { return TextOffered() != FALSE; })) << "the owner's answer never counted";
   EXPECT_EQ(SuitePastes(), "hello from elsewhere");
+}
+
+// A silent owner that ends is forgotten, also when the read that went on in
+// the background for it runs out only afterwards: the next program that
+// copies (the server may give its window the same number) is waited for,
+// and its text pasted at the first question.
+TEST(X11Clipboard, ASilentOwnerThatEndsIsForgotten) {
+  NEED_X();
+  StoppedClock clock;
+  ::Window ended = 0;
+  {
+    XHostileClipboardOwner silent(g_server->Display(), XHostileClipboardOwner::kSilent);
+    ASSERT_TRUE(silent.Owns());
+    ended = silent.Window();
+    HearTheServer();
+    Asking first(&TextOffered);
+    ASSERT_TRUE(WaitFor([&] { return silent.Requests() >= 1; }));
+    clock.PassEveryDeadline();
+    ASSERT_TRUE(WaitFor([&] { return first.Done(); }));
+    ASSERT_TRUE(silent.TakeAgain(XHostileClipboardOwner::kSilent));
+    HearTheServer();
+    EXPECT_FALSE(TextOffered());  // asks in the background
+  }
+  // Once the server has let it go, the next program gets its place.
+  Display* dpy = XOpenDisplay(g_server->Display().c_str());
+  ASSERT_TRUE(dpy);
+  ASSERT_TRUE(WaitFor([&] { return XGetSelectionOwner(dpy, XInternAtom(dpy, "CLIPBOARD", False)) == None; }));
+  XCloseDisplay(dpy);
+  XHostileClipboardOwner next(g_server->Display(), XHostileClipboardOwner::kAnswers);
+  ASSERT_TRUE(next.Owns());
+  if (next.Window() != ended) std::printf("note: the next owner's window has another number\n");
+  clock.PassEveryDeadline();
+  HearTheServer();
+  Asking paste(&TextOffered);
+  ASSERT_TRUE(WaitFor([&] { return paste.Done(); }));
+  EXPECT_TRUE(paste.Result()) << "the next owner was taken for the silent one";
 }
 
 // A text above the largest the suite takes (64 MiB) is refused whole, on

@@ -265,6 +265,8 @@ class XHostileClipboardOwner {
   XHostileClipboardOwner& operator=(const XHostileClipboardOwner&) = delete;
 
   bool Owns() const { return owns_; }
+  // The window that owns the selection.
+  ::Window Window() const { return w_; }
   // Requests for anything but TARGETS seen so far.
   int Requests() const { return requests_; }
   // Pieces of a transfer in pieces sent so far.

@@ -374,6 +374,7 @@ class X11Backend : public Backend {
     XWindow owner = 0;
     Atom target = None;    // UTF8_STRING, then STRING
     Atom property = None;  // where the owner puts its answers
+    bool ownerLeft = false;  // its owner went, or another took the selection, meanwhile
     bool incr = false;     // it comes in pieces
     std::string data;
     ULONGLONG deadline = 0;  // on GetTickCount64
@@ -1521,6 +1522,7 @@ void X11Backend::ClipboardOwnerLocked(XWindow owner, bool gone, std::vector<Acti
   // taking it again; another owner, or its end (after which the server may
   // give its window's number to another program), forgets it.
   if (owner != silentOwner_ && (owner || gone)) silentOwner_ = 0;
+  if (read_.active && (gone || (owner && owner != read_.owner))) read_.ownerLeft = true;
   ownerSuite_ = owner && SuiteOwnerLocked(owner);
   if (owner) {
     foreignNewer_ = !ownerSuite_;
@@ -1933,9 +1935,10 @@ void X11Backend::ReadPieceLocked() {
 void X11Backend::EndReadLocked(ReadEnd end) {
   if (!read_.incr || end == ReadEnd::kText) XDeleteProperty(dpy_, clipWin_, read_.property);
   if (end == ReadEnd::kSilent) {
-    // Only while it still owns the selection: once it has given it up, its
-    // window's number may already name another program's window.
-    if (read_.change == ownerChange_) silentOwner_ = read_.owner;
+    // Only while that program still holds the selection (it may have taken
+    // it again meanwhile): once it has gone, its window's number may already
+    // name another program's window.
+    if (!read_.ownerLeft) silentOwner_ = read_.owner;
   } else if (end != ReadEnd::kDropped && silentOwner_ == read_.owner) {
     silentOwner_ = 0;  // it answers again
   }

@@ -168,6 +168,8 @@ TEST(X11Clipboard, AnOwnerThatNeverAnswersIsWaitedForOnceNotAtEachTake) {
   HearTheServer();
   Asking first(&TextOffered);
   ASSERT_TRUE(WaitFor([&] { return owner.Requests() >= 1; })) << "the owner was not asked";
+  // It takes the selection again while the first question waits for it.
+  ASSERT_TRUE(owner.TakeAgain(XHostileClipboardOwner::kSilent));
   clock.PassEveryDeadline();
   ASSERT_TRUE(WaitFor([&] { return first.Done(); })) << "the first question outlived its deadline";
   EXPECT_FALSE(first.Result());

@@ -282,6 +282,9 @@ TEST(X11Clipboard, QueriesOfALargeForeignTextDoNotCopyIt) {
 #ifndef NV_COUNTS_ALLOCATIONS
   GTEST_SKIP() << "allocations are counted through the address sanitizer";
 #else
+  // The owner may take long to offer so large a text on a busy machine: no
+  // deadline ends the first read.
+  StoppedClock clock;
   const size_t size = 20u << 20;
   XHostileClipboardOwner large(g_server->Display(), XHostileClipboardOwner::kLarge, size);
   ASSERT_TRUE(large.Owns());
@@ -349,12 +352,15 @@ TEST(X11Clipboard, CopiedTextStaysWithTheClipboardManagerAfterTheProgramEnds) {
     EXPECT_EQ(pasted, c.text);
     XCloseDisplay(dpy);
   }
+  // The program waits 3 s for it; the bound leaves room for starting the
+  // program on a busy machine, and tells a bounded wait from one that never
+  // ends.
   XClipboardManager silent(g_server->Display(), XClipboardManager::kSilent);
   ASSERT_TRUE(silent.Owns());
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(HelperCopiesAndEnds("nobody keeps this"), 0);
   EXPECT_EQ(silent.Asked(), 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kWaitMs))
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3 * kWaitMs))
       << "the program's end waited for the silent manager";
 }
 

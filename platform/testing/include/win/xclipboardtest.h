@@ -399,7 +399,7 @@ class XHostileClipboardOwner {
   std::thread thread_;
 };
 
-// The desktop's clipboard manager (the freedesktop convention): owns
+// The desktop's clipboard manager (the CLIPBOARD_MANAGER convention): owns
 // CLIPBOARD_MANAGER, and when a program that ends asks it to (SAVE_TARGETS)
 // it reads that program's text, takes CLIPBOARD and offers the text from
 // then on, and answers the program. It reads the text as UTF8_STRING, or

@@ -282,11 +282,18 @@ void LayOut(HWND hDlg, Box* box) {
     buttonsW += w;
   }
   buttonsW += gap * static_cast<int>(box->ids.size() - 1);
+  // The caption is read whole too: the title bar's text with room for the
+  // close box beside it (a desktop's title font runs a little wider).
+  char caption[256] = {};
+  GetWindowText(hDlg, caption, sizeof caption);
+  SIZE captionSize{};
+  GetTextExtentPoint32(dc, caption, static_cast<int>(strlen(caption)), &captionSize);
+  const int captionW = std::min<int>(captionSize.cx * 5 / 4 + 2 * GetSystemMetrics(SM_CYCAPTION), maxText);
   SelectObject(dc, old);
   ReleaseDC(hDlg, dc);
   int iconW = box->icon ? iconSize + margin : 0;
   int textH = std::max<int>(tr.bottom - tr.top, box->icon ? iconSize : 0);
-  int clientW = std::max(iconW + (tr.right - tr.left), buttonsW) + 2 * margin;
+  int clientW = std::max({iconW + (tr.right - tr.left), buttonsW, captionW}) + 2 * margin;
   int clientH = margin + textH + margin + buttonH + margin;
   int textTop = margin + (box->icon && tr.bottom - tr.top < iconSize ? (iconSize - (tr.bottom - tr.top)) / 2 : 0);
   box->textRect = RECT{margin + iconW, textTop, margin + iconW + (tr.right - tr.left), textTop + (tr.bottom - tr.top)};

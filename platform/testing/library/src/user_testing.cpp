@@ -12,7 +12,6 @@ BOOL WINAPI NvUserSetMonitors(int count, const RECT* monitors, const RECT* work)
   return NvUserInternalControl().setMonitors(count, monitors, work);
 }
 void WINAPI NvUserResetSystemParameters() { NvUserInternalControl().resetSystemParameters(); }
-DWORD WINAPI NvSignalClosesBegun(void) { return NvUserInternalControl().signalClosesBegun(); }
 BOOL WINAPI NvUserGetWindowSurface(HWND hwnd, HBITMAP* bitmap, POINT* clientOrigin, POINT* windowOrigin) {
   return NvUserInternalControl().getWindowSurface(hwnd, bitmap, clientOrigin, windowOrigin);
 }

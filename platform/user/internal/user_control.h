@@ -8,8 +8,8 @@
 #include <atomic>
 
 // The slot through which the test library answers the process's message
-// boxes, hears its sounds, sees its modal dialogs start and counts the closes
-// a signal began. A program leaves it empty.
+// boxes, hears its sounds, sees its modal dialogs start, counts the closes a
+// signal began and sets system metrics. A program leaves it empty.
 struct NvUserHooks {
   // Answers a message box in place of the user; 0 when nobody does.
   int (*answerMessageBox)(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
@@ -19,6 +19,8 @@ struct NvUserHooks {
   void (*modalDialogStarts)(const NvModalDialog& dialog);
   // A signal began closing the process's windows.
   void (*signalCloseBegun)();
+  // True with *value the system metric `index` set in place of the real one.
+  bool (*systemMetric)(int index, int* value);
 };
 
 // Empty in a program; the test library fills it when it loads.
@@ -28,7 +30,6 @@ NVAPI extern std::atomic<const NvUserHooks*> NvUserHooksSlot;
 
 // Each entry behaves as the test entry point of the same name.
 struct NvUserControl {
-  BOOL (*setSystemMetric)(int nIndex, int value);
   BOOL (*setMonitors)(int count, const RECT* monitors, const RECT* work);
   void (*resetSystemParameters)();
   BOOL (*getWindowSurface)(HWND hwnd, HBITMAP* bitmap, POINT* clientOrigin, POINT* windowOrigin);
@@ -39,7 +40,6 @@ NVAPI const NvUserControl& NvUserInternalControl();
 
 // The module's side of the controls, in its sources.
 namespace nv::user::control {
-BOOL SetSystemMetric(int nIndex, int value);
 BOOL SetMonitors(int count, const RECT* monitors, const RECT* work);
 void ResetSystemParameters();
 BOOL GetWindowSurface(HWND hwnd, HBITMAP* bitmap, POINT* clientOrigin, POINT* windowOrigin);

@@ -4,7 +4,7 @@
 const NvUserControl& NvUserInternalControl() {
   using namespace nv::user::control;
   static constexpr NvUserControl kControl{
-      &SetSystemMetric, &SetMonitors, &ResetSystemParameters, &GetWindowSurface, &SelectDisplay,
+      &SetMonitors, &ResetSystemParameters, &GetWindowSurface, &SelectDisplay,
   };
   return kControl;
 }

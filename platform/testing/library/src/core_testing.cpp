@@ -1,8 +1,6 @@
 // The core module's test support: the manual clock (<win/testing.h>) and the
 // locale table of the process (<win/localetest.h>). The core reaches them
 // through its hook slot, which this library fills when it loads.
-#include <time.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include <win/clock.h>
 #include <win/localetest.h>
 #include <win/testing.h>
 
@@ -17,20 +16,10 @@
 
 namespace {
 
-// 100 ns intervals between 1601-01-01 and 1970-01-01.
-constexpr ULONGLONG kEpochDiff = 116444736000000000ULL;
 constexpr ULONGLONG kTicksPerMs = 10000;
 
-ULONGLONG RealMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<ULONGLONG>(ts.tv_sec) * 1000 + static_cast<ULONGLONG>(ts.tv_nsec) / 1000000;
-}
-
-ULONGLONG RealWall100ns() {
-  timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return static_cast<ULONGLONG>(ts.tv_sec) * 10000000ULL + static_cast<ULONGLONG>(ts.tv_nsec) / 100 + kEpochDiff;
+ULONGLONG FromFileTime(const FILETIME& ft) {
+  return (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }
 
 // The manual clock. The monotonic reading is read on every clock call of the
@@ -96,13 +85,18 @@ extern "C" {
 
 void WINAPI NvClockSetManual(BOOL manual) {
   ManualClockState& c = Clock();
+  // The real readings the manual clock starts from, while the platform still
+  // reads the real clocks (or our own when it is on already, and unused).
+  const ULONGLONG realMs = GetTickCount64();
+  FILETIME realWall;
+  GetSystemTimeAsFileTime(&realWall);
   {
     std::lock_guard<std::mutex> lock(c.mu);
     bool was = c.manual.load();
     if (manual && !was) {
-      c.ms.store(RealMs());
-      c.tickBase = c.ms.load();
-      c.wallBase = RealWall100ns();
+      c.ms.store(realMs);
+      c.tickBase = realMs;
+      c.wallBase = FromFileTime(realWall);
     }
     c.manual.store(manual != FALSE, std::memory_order_release);
   }
@@ -132,7 +126,7 @@ void WINAPI NvClockSetSystemTime(const FILETIME* utc) {
   ManualClockState& c = Clock();
   if (!utc || !c.manual.load()) return;
   std::lock_guard<std::mutex> lock(c.mu);
-  c.wallBase = (static_cast<ULONGLONG>(utc->dwHighDateTime) << 32) | utc->dwLowDateTime;
+  c.wallBase = FromFileTime(*utc);
   c.tickBase = c.ms.load();
 }
 

@@ -5,6 +5,7 @@
 // when this library loads; and the entry points that ask the module itself
 // (monitors, window surfaces, the display backend).
 #include <win/dialogtest.h>
+#include <win/kernel.h>
 #include <win/usertest.h>
 
 #include <atomic>

@@ -11,19 +11,6 @@ namespace nv::user {
 
 namespace {
 
-struct Hooks {
-  std::mutex m;
-  NVMSGBOXANSWERER answerer = nullptr;
-  void* answererCtx = nullptr;
-  NVSOUNDSINK sink = nullptr;
-  void* sinkCtx = nullptr;
-};
-
-Hooks& H() {
-  static Hooks* h = new Hooks;
-  return *h;
-}
-
 std::atomic<bool> g_noOneToAsk{false};
 
 // The answer that loses nothing the user did not choose to keep: No to "Save
@@ -45,14 +32,7 @@ int AnswerForNoOne(UINT type) {
 void SetNoOneToAsk(bool noOne) { g_noOneToAsk.store(noOne); }
 
 void PlaySoundEvent(const NvSoundEvent& e) {
-  NVSOUNDSINK sink;
-  void* ctx;
-  {
-    std::lock_guard<std::mutex> l(H().m);
-    sink = H().sink;
-    ctx = H().sinkCtx;
-  }
-  if (sink) sink(ctx, &e);
+  if (const NvUserHooks* hooks = NvUserHooksSlot.load(std::memory_order_acquire)) hooks->playSound(e);
 }
 
 // ------------------------------------------------------------------ the box
@@ -464,15 +444,8 @@ void WINAPI NvPlaySoundEvent(const NvSoundEvent* sound) {
 }
 
 int WINAPI MessageBoxEx(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType, WORD) {
-  NVMSGBOXANSWERER answerer;
-  void* ctx;
-  {
-    std::lock_guard<std::mutex> l(H().m);
-    answerer = H().answerer;
-    ctx = H().answererCtx;
-  }
-  if (answerer) {
-    int answer = answerer(ctx, hWnd, lpText, lpCaption, uType);
+  if (const NvUserHooks* hooks = NvUserHooksSlot.load(std::memory_order_acquire)) {
+    int answer = hooks->answerMessageBox(hWnd, lpText, lpCaption, uType);
     if (answer) return answer;
   }
   if (g_noOneToAsk.load()) return AnswerForNoOne(uType);
@@ -497,20 +470,3 @@ BOOL WINAPI MessageBeep(UINT uType) {
 }
 
 }  // extern "C"
-
-// The test library's hook: it installs the answerer and the sink for tests.
-namespace nv::user::control {
-
-void SetMessageBoxAnswerer(NVMSGBOXANSWERER answerer, void* ctx) {
-  std::lock_guard<std::mutex> l(H().m);
-  H().answerer = answerer;
-  H().answererCtx = ctx;
-}
-
-void SetSoundSink(NVSOUNDSINK sink, void* ctx) {
-  std::lock_guard<std::mutex> l(H().m);
-  H().sink = sink;
-  H().sinkCtx = ctx;
-}
-
-}  // namespace nv::user::control

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_engine.h"
 #include "fuzz_scratch.h"
 
 namespace {
@@ -244,6 +245,8 @@ std::string Describe(HKEY key) {
 }
 
 }  // namespace
+
+NV_FUZZ_ENGINE_DEFAULTS("-entropic=0")
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& base = Base();

@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
+#include "fuzz_engine.h"
 #include "fuzz_scratch.h"
 
 namespace fs = std::filesystem;
@@ -108,6 +109,8 @@ std::set<int> Asked(const std::map<int, std::string>& map, const uint8_t* data, 
 }
 
 }  // namespace
+
+NV_FUZZ_ENGINE_DEFAULTS("-entropic=0")
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fs::path& root = Root();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_engine.h"
 #include "fuzz_windows.h"
 #include "kitmdichildwnd.h"
 #include "kitmdiframewnd.h"
@@ -144,6 +145,8 @@ void WriteValue(const uint8_t* data, size_t size) {
 }
 
 }  // namespace
+
+NV_FUZZ_ENGINE_DEFAULTS("-entropic=0")
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Scene& scene = TheScene();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "fuzz_engine.h"
 #include "fuzz_windows.h"
 #include "kitcontextmenu.h"
 #include "kitframewnd.h"
@@ -198,6 +199,8 @@ void CheckTools(const uint8_t* data, size_t size) {
 }
 
 }  // namespace
+
+NV_FUZZ_ENGINE_DEFAULTS("-entropic=0")
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "fuzz_engine.h"
 #include "fuzz_windows.h"
 #include "kitdockbars.h"
 #include "kitoutlookbar.h"
@@ -115,6 +116,8 @@ void WriteValue(CKitOutlookBar& bar, const uint8_t* data, size_t size) {
 }
 
 }  // namespace
+
+NV_FUZZ_ENGINE_DEFAULTS("-entropic=0")
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Scene& scene = TheScene();

@@ -4,6 +4,7 @@
 // the bar either refuses them and keeps its buttons, or takes them, and
 // then what it stores for the menu reads back as the same buttons.
 #include "barstate_fuzz.h"
+#include "fuzz_engine.h"
 #include "fuzz_windows.h"
 #include "kitmenubar.h"
 #include "menuhash.h"
@@ -71,6 +72,8 @@ void Check(Scene& scene, const uint8_t* data, size_t size) {
 }
 
 }  // namespace
+
+NV_FUZZ_ENGINE_DEFAULTS("-entropic=0")
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(TheScene(), data, size);

@@ -18,6 +18,7 @@
 #include "charts/ChartEx.h"
 #include "charts/MyChart.h"
 #include "fuzz_check.h"
+#include "fuzz_engine.h"
 
 namespace {
 
@@ -126,6 +127,8 @@ int Load(Charts& charts, const uint8_t* data, size_t size) {
 }
 
 }  // namespace
+
+NV_FUZZ_ENGINE_DEFAULTS("-entropic=0")
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool headless = nv::test::UseHeadless(800, 600);

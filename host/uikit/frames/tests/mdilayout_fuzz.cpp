@@ -5,9 +5,10 @@
 // window behind, or reopens a layout that saves and reads back the same.
 //
 // The frame is made once per process. A layout also sets the client area's
-// mode and tab settings, which outlast its documents: a frame whose client
-// area no longer is as made after an input is replaced by a new one, so
-// that every input starts from the same frame.
+// mode and tab settings, which outlast its documents. Where the layout had
+// neither tabs nor groups, those settings reached no window and are put back
+// as numbers; a frame whose client area is still not as made after an input
+// is replaced by a new one, so that every input starts from the same frame.
 #include <mfc.h>
 #include <win/displaytest.h>
 
@@ -96,6 +97,11 @@ struct Scene {
     nv::fuzz::UseScratchRegistry();
     NewFrame();
     made = Mode(*frame);
+    const CKitMainClientAreaWnd& area = frame->m_wndClientArea;
+    madeSettings = area.m_tabSettings;
+    madeAlignment = area.m_nGroupAlignment;
+    madeMargin = area.m_nResizeMargin;
+    madeZone = area.m_nNewGroupZone;
   }
   void NewFrame() {
     frame = new Frame;
@@ -104,6 +110,15 @@ struct Scene {
   }
   // The frame as made for the next input.
   void Reset() {
+    CKitMainClientAreaWnd& area = frame->m_wndClientArea;
+    // Without tabs or groups shown the settings were read and kept, never
+    // applied to a tab window: nothing else of the frame holds them.
+    if (!area.m_bMDITabs && !area.m_bTabGroups && !area.m_bTabsVisible && area.GetTabGroups().IsEmpty()) {
+      area.m_tabSettings = madeSettings;
+      area.m_nGroupAlignment = madeAlignment;
+      area.m_nResizeMargin = madeMargin;
+      area.m_nNewGroupZone = madeZone;
+    }
     if (Mode(*frame) == made) return;
     frame->DestroyWindow();  // the frame deletes itself
     nv::fuzz::Pump();
@@ -112,6 +127,8 @@ struct Scene {
   }
   Frame* frame = nullptr;
   std::string made;
+  MDITabSettings madeSettings{};
+  int madeAlignment = 0, madeMargin = 0, madeZone = 0;
 };
 
 Scene& TheScene() {

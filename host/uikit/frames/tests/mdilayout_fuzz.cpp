@@ -103,9 +103,11 @@ struct Scene {
     madeMargin = area.m_nResizeMargin;
     madeZone = area.m_nNewGroupZone;
   }
+  // A small frame: a new one's surface is made, cleared and painted whole,
+  // and so is its client area whenever a layout changes mode.
   void NewFrame() {
     frame = new Frame;
-    NV_FUZZ_CHECK(frame->Create(nullptr, "MDI", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 480, 360)));
+    NV_FUZZ_CHECK(frame->Create(nullptr, "MDI", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 320, 240)));
     frame->RecalcLayout();
   }
   // The frame as made for the next input.

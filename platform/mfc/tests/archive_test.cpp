@@ -495,6 +495,24 @@ TEST(ArchiveObjects, ANewObjectIsNeverABackReference) {
     // The same object again would have a second owner.
     EXPECT_EQ(CArchiveException::badIndex, ArchiveCause([&] { ar.ReadNewObject(RUNTIME_CLASS(CArPoint)); }));
   });
+  // Its owner may have deleted it by the time a back-reference names it:
+  // the reference is refused without the object being looked at.
+  LoadBytes(bytes, [](CArchive& ar) {
+    delete ar.ReadNewObject(RUNTIME_CLASS(CArPoint));
+    EXPECT_EQ(CArchiveException::badIndex, ArchiveCause([&] { ar.ReadNewObject(RUNTIME_CLASS(CArPoint)); }));
+  });
+  // Objects read inside the new one may still refer back to it.
+  CArNode root;
+  auto* child = new CArNode;
+  child->m_pParent = &root;
+  root.m_children.Add(child);
+  LoadBytes(StoreBytes([&](CArchive& ar) { ar << &root; }), [](CArchive& ar) {
+    std::unique_ptr<CObject> read(ar.ReadNewObject(RUNTIME_CLASS(CArNode)));
+    auto* node = static_cast<CArNode*>(read.get());
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->m_children.GetSize(), 1);
+    EXPECT_EQ(node->m_children[0]->m_pParent, node);
+  });
   LoadBytes(Cat({W(0)}), [](CArchive& ar) { EXPECT_EQ(ar.ReadNewObject(NULL), nullptr); });
 }
 

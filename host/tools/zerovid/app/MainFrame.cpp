@@ -3,6 +3,7 @@
 #include <win32.h>
 
 #include "app/MainView.h"
+#include "app/PanePlaces.h"
 #include "app/PortArgument.h"
 #include "app/PortSelector.h"
 #include "app/ShellUtils.h"
@@ -103,6 +104,14 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParent
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CKitFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
   CKitVisualManager::SetDefaultManager(RUNTIME_CLASS(CKitVisualManager2003));
+  // How panes follow the mouse: an outline unless the registry's
+  // "DockingMode" (set by hand, never written) asks for the pane itself
+  // (1) or the smart docking markers (0x80).
+  if (CWinApp* app = AfxGetApp()) {
+    const UINT mode = app->GetProfileInt(kGeneralSection, "DockingMode", DOCK_MODE_OUTLINE);
+    if (mode == DOCK_MODE_IMMEDIATE || mode == DOCK_MODE_OUTLINE || mode == DOCK_MODE_SMART)
+      CKitDockManager::SetDockMode(static_cast<int>(mode));
+  }
   CKitToolBar::EnableAltCustomization(TRUE);
 
   // The packet control's host, hidden for good. Without the control the
@@ -746,6 +755,8 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message >= WM_APP && message <= WM_APP + 20 && RouteFrameMessage(message, wParam, lParam)) return 0;
   if (message == DIRIRAREVI_RESETTOOLBAR) return OnToolbarReset(wParam, lParam);
+  static const UINT kPanePlace = ::RegisterWindowMessage(kPanePlaceMessage);
+  if (message == kPanePlace) return AnswerPanePlace(this, static_cast<UINT>(wParam), static_cast<PaneField>(lParam));
   // The toolbars' context menu is the View menu's pane list.
   if (message == DIRIRAREVI_POPUPMENU) return OnToolbarContextMenu(wParam, lParam);
   return CKitFrameWnd::WindowProc(message, wParam, lParam);

@@ -1158,4 +1158,86 @@ TEST(TabbedLayoutRestart, AFloatingGroupComesBackFloating) {
   SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\Norvale");
 }
 
+// A program that groups its panes as tabs in code before the saved layout
+// is read, as it starts every time: a tab the user had floated floats again
+// at its place, and the tabs left in the group come back in the order they
+// were left in.
+TEST(TabbedLayoutRestart, ATabThatLeftAGroupMadeInCodeStaysOut) {
+  SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\Norvale");
+  struct Program {
+    kit::DockSiteHost host{CSize(1000, 700)};
+    std::vector<std::unique_ptr<Pane>> panes;
+    CKitTabbedControlBar* group = nullptr;
+    Program() {
+      EXPECT_TRUE(host.manager().EnableDocking(CBRS_ALIGN_ANY));
+      host->SetWindowPos(nullptr, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      for (UINT id = 2201; id <= 2205; ++id) {
+        auto pane = std::make_unique<Pane>();
+        EXPECT_TRUE(pane->CreateEx(0, "Pane", host.get(), CRect(0, 0, 300, 200), TRUE, id,
+                                   WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_FLOAT_MULTI, 0x20, BAR_STYLE_ALL));
+        pane->SetEnabledAlignment(CBRS_ALIGN_ANY);
+        panes.push_back(std::move(pane));
+      }
+      EXPECT_TRUE(panes[0]->DockToFrameWindow(CBRS_ALIGN_RIGHT));
+      EXPECT_TRUE(panes[4]->DockToFrameWindow(CBRS_ALIGN_BOTTOM));
+      CKitDockingControlBar* tabbed = nullptr;
+      for (int i = 1; i <= 3; ++i) panes[static_cast<size_t>(i)]->AttachToTabWnd(panes[0].get(), 3, FALSE, &tabbed);
+      group = DYNAMIC_DOWNCAST(CKitTabbedControlBar, tabbed);
+      nv::test::RunUntilIdle();
+    }
+    // The ids of the tabs of the first pane's group in their order (the
+    // layout may have made the group anew).
+    std::vector<int> Tabs() const {
+      std::vector<int> ids;
+      CWnd* strip = panes[0]->IsTabbed() ? panes[0]->GetParent() : nullptr;
+      auto* bar = strip != nullptr ? DYNAMIC_DOWNCAST(CKitTabbedControlBar, strip->GetParent()) : nullptr;
+      CKitTabWnd* tabs = bar != nullptr ? bar->GetTabWnd() : nullptr;
+      for (int i = 0; tabs != nullptr && i < tabs->GetTabsNum(); ++i) ids.push_back(tabs->GetTabWnd(i)->GetDlgCtrlID());
+      return ids;
+    }
+    CRect Floating(int i) {
+      CRect r(0, 0, 0, 0);
+      if (CWnd* mini = panes[static_cast<size_t>(i)]->GetParentMiniFrame(TRUE)) mini->GetWindowRect(r);
+      return r;
+    }
+  };
+  CRect floated, bottom;
+  {
+    Program first;
+    ASSERT_NE(first.group, nullptr);
+    ASSERT_EQ(first.Tabs(), (std::vector<int>{2201, 2202, 2203, 2204}));
+    CKitTabWnd* tabs = first.group->GetTabWnd();
+    // The second tab floated and put back: it is the last tab now. The
+    // third floated and left floating.
+    ASSERT_TRUE(tabs->DetachTab(DOCK_BY_NONE, 1, FALSE));
+    nv::test::RunUntilIdle();
+    ASSERT_FALSE(first.panes[1]->IsTabbed());
+    first.panes[1]->AttachToTabWnd(first.group, DOCK_BY_MOUSE, FALSE);
+    ASSERT_TRUE(tabs->DetachTab(DOCK_BY_NONE, 1, FALSE));
+    nv::test::RunUntilIdle();
+    ASSERT_EQ(first.Tabs(), (std::vector<int>{2201, 2204, 2202}));
+    floated = first.Floating(2);
+    ASSERT_FALSE(floated.IsRectEmpty());
+    bottom = first.host.Placed(first.panes[4].get());
+    ASSERT_TRUE(first.host.manager().SaveState("Restart", 0));
+  }
+  nv::test::RunUntilIdle();
+  CKitReleasedContainerList::RemoveAll();
+  Program again;
+  const HWND madeInCode = again.group != nullptr ? again.group->GetSafeHwnd() : nullptr;
+  ASSERT_TRUE(again.host.manager().LoadState("Restart", 0));
+  again.host.manager().ApplyLoadedState();
+  again.host.manager().RecalcLayout();
+  nv::test::RunUntilIdle();
+  // The group the program made is left without tabs: it gives its place up.
+  EXPECT_FALSE(::IsWindow(madeInCode) && ::IsWindowVisible(madeInCode));
+  EXPECT_FALSE(again.panes[2]->IsTabbed());
+  EXPECT_EQ(again.Floating(2), floated);
+  EXPECT_EQ(again.Tabs(), (std::vector<int>{2201, 2204, 2202}));
+  const CRect placed = again.host.Placed(again.panes[4].get());
+  EXPECT_EQ(placed, bottom) << placed.left << "," << placed.top << "," << placed.right << "," << placed.bottom << " was "
+                            << bottom.left << "," << bottom.top << "," << bottom.right << "," << bottom.bottom;
+  SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\Norvale");
+}
+
 }  // namespace

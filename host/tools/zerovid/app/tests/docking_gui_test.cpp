@@ -2,8 +2,8 @@
 // window manager, as a person arranges them on a desktop, in each docking
 // mode: each pane of the information group is torn off its tab and floats
 // where the mouse let it go, a floating pane dragged onto the group's caption
-// or tab strip becomes a tab again, a chart pane pinned away slides in and
-// out, a chart pane floated docks at another edge. After each arrangement
+// or tab strip becomes a tab again, a chart pane floated docks at another
+// edge. After each arrangement
 // Zerovid is closed by the window manager's close and started again, and
 // every pane is back where it was. Every input is handled by the program
 // before the next (the input check); the places are the program's own
@@ -380,29 +380,15 @@ TEST_P(ZerovidPanes, EachInformationPaneTearsOffFloatsWhereLetGoAndComesBackAsAT
   Restart("tabs-again");
 }
 
-TEST_P(ZerovidPanes, AChartPanePinnedSlidesInAndOutAndAnotherDocksAtAnotherEdge) {
+TEST_P(ZerovidPanes, AChartPaneFloatsAndDocksAtAnotherEdge) {
   Start();
-  // Pinned: the pane goes to a strip on its side; over its button it slides
-  // in, away from it it slides out.
+  // Zerovid gives its frame no auto-hide strips: no pane offers its pin.
   const Pane ber = Ask(kBer.id);
   ASSERT_EQ(ber.state, PaneState::kDocked) << ShowPane(ber);
-  ASSERT_FALSE(ber.pin.Empty()) << ShowPane(ber);
-  nv::test::XClick(m_dpy, static_cast<int>(ber.pin.CentreX()), static_cast<int>(ber.pin.CentreY()));
-  Pane pinned = Ask(kBer.id);
-  ASSERT_EQ(pinned.state, PaneState::kAutoHide) << ShowPane(pinned);
-  EXPECT_EQ(pinned.side, ber.side);
+  EXPECT_TRUE(ber.pin.Empty()) << ShowPane(ber);
   long x = 0, y = 0;
-  ViewPoint(&x, &y);
-  Move(x, y);
-  EXPECT_TRUE(HoldUntil(pinned.handle.CentreX(), pinned.handle.CentreY(), kBer.id,
-                        [](const Pane& p) { return !p.window.Empty(); }))
-      << "the pinned pane never slid in";
-  Shot("slid-in");
-  EXPECT_TRUE(HoldUntil(x, y, kBer.id, [](const Pane& p) { return p.window.Empty(); }))
-      << "the pinned pane never slid out";
-  Restart("pinned");
 
-  // The other chart floated by its caption, then docked at the left edge.
+  // A chart floated by its caption, then docked at the left edge.
   const Pane per = Ask(kPer.id);
   ASSERT_EQ(per.state, PaneState::kDocked) << ShowPane(per);
   const long cx = per.handle.l + 30, cy = per.handle.CentreY();

@@ -126,12 +126,13 @@ TEST_F(RebarTest, TheBarsOfItsBandsAreFoundByTheirIds) {
   EXPECT_EQ(manager.FindControlBarById(5, FALSE), nullptr) << "a band's window that is no bar";
   EXPECT_EQ(manager.FindControlBarById(rebar_.GetDlgCtrlID(), FALSE), &rebar_);
 
-  CKitDockBar dockBar;
-  ASSERT_TRUE(dockBar.Create(CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), frame_, 0));
-  ASSERT_TRUE(dockBar.DockControlBar(&rebar_, DOCK_BY_NONE));
-  EXPECT_EQ(dockBar.FindBarById(9), &bar);
-  EXPECT_EQ(dockBar.FindBarById(7), nullptr);
-  dockBar.RemoveControlBar(&rebar_);
+  // The dock bar is the frame's: its window goes with the frame, and the
+  // object with its window.
+  auto* dockBar = new CKitDockBar;
+  ASSERT_TRUE(dockBar->Create(CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), frame_, 0));
+  ASSERT_TRUE(dockBar->DockControlBar(&rebar_, DOCK_BY_NONE));
+  EXPECT_EQ(dockBar->FindBarById(9), &bar);
+  EXPECT_EQ(dockBar->FindBarById(7), nullptr);
   manager.RemoveControlBarFromDockManager(&rebar_, FALSE, FALSE, FALSE);
   rebar_.SendMessage(RB_DELETEBAND, 2);
 }

@@ -102,6 +102,10 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
   void SetUp() override {
     ProgramOnX::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    // This program asks Zerovid across processes and shows nothing: it keeps
+    // off the displays, which come and go with each test. Zerovid and the
+    // window manager go to this test's server.
+    setenv("NORVALE_DISPLAY", "headless", 1);
     // A window manager, as on a person's desktop: it frames the windows,
     // places them and closes them.
     const std::string wm = nv::test::PrivateXServer::FindProgram("openbox");
@@ -159,7 +163,9 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
   // Zerovid started against the fake modem, its frame shown and every input
   // from now on handled before the next is given.
   void Start() {
-    m_demo = std::make_unique<nv::test::ChildProcess>(ZEROVID_DEMO, std::vector<std::string>{});
+    m_demo = std::make_unique<nv::test::ChildProcess>(
+        ZEROVID_DEMO, std::vector<std::string>{},
+        std::vector<std::string>{"DISPLAY=" + m_server.Display(), "NORVALE_DISPLAY=x11"});
     const std::string where = After("zerovid-demo: the fake modem is on ");
     const size_t logAt = where.find("its log is ");
     ASSERT_NE(logAt, std::string::npos) << where;

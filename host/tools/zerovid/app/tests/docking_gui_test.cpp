@@ -104,13 +104,15 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
     if (IsSkipped() || HasFatalFailure()) return;
     // This program asks Zerovid across processes and shows nothing: it keeps
     // off the displays, which come and go with each test. Zerovid and the
-    // window manager go to this test's server.
-    setenv("NORVALE_DISPLAY", "headless", 1);
+    // window manager are told this test's server.
+    unsetenv("DISPLAY");
+    unsetenv("NORVALE_DISPLAY");
     // A window manager, as on a person's desktop: it frames the windows,
     // places them and closes them.
     const std::string wm = nv::test::PrivateXServer::FindProgram("openbox");
     if (wm.empty()) GTEST_SKIP() << "openbox is not installed (Debian package openbox)";
-    m_wm = std::make_unique<nv::test::ChildProcess>(wm.c_str(), std::vector<std::string>{"--sm-disable"});
+    m_wm = std::make_unique<nv::test::ChildProcess>(wm.c_str(), std::vector<std::string>{"--sm-disable"},
+                                                    std::vector<std::string>{"DISPLAY=" + m_server.Display()});
     const Atom check = XInternAtom(m_dpy, "_NET_SUPPORTING_WM_CHECK", False);
     ASSERT_TRUE(WaitFor([&] { return WindowProperty(DefaultRootWindow(m_dpy), check) != 0; }))
         << "the window manager did not start";

@@ -84,8 +84,8 @@ void Senders(benchmark::State& state) {
   NullHost host;
   store.SetHost(&host);
   CLoggerAppCore app;
-  CLogIntake intake(store, app);
-  intake.m_listViewExists = true;
+  CMyThread intake(store, app);
+  intake.m_wndIntake.m_listViewExists = true;
   if (!intake.Start()) {
     state.SkipWithError("no intake window");
     return;
@@ -142,8 +142,8 @@ void AddInComSinkEvents(benchmark::State& state) {
   NullHost host;
   store.SetHost(&host);
   CLoggerAppCore app;
-  CLogIntake intake(store, app);
-  intake.m_listViewExists = true;
+  CMyThread intake(store, app);
+  intake.m_wndIntake.m_listViewExists = true;
   CAddInHost addIns(store, app, intake);
   addIns.SetListView(reinterpret_cast<HWND>(1));  // events are stored; the view is never called here
   CPortRef port = CPortRef::Adopt(new CAddInPort);

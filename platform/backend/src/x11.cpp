@@ -28,13 +28,16 @@
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -258,17 +261,28 @@ class X11Backend : public Backend {
   void ApplyWorkArea();
 
   // The clipboard.
+  enum class ReadEnd { kText, kRefused, kSilent, kDropped };
+  enum class PropertyRead { kRead, kNone, kTooLarge };
   void OpenClipboardLocked();
   void PublishClipboard(const char* utf8);
-  ForeignClipboard ForeignClipboardText(std::string* utf8);
-  bool ConvertClipboard(Atom target, std::string* bytes);
+  ForeignClipboard ForeignClipboardText(std::string* utf8, unsigned long long* serial);
+  ForeignClipboard CachedForeignLocked(std::string* utf8);
+  void StartReadLocked();
+  void AskOwnerLocked();
+  void ReadAnswerLocked(const XSelectionEvent& ev);
+  void ReadPieceLocked();
+  void CheckReadTimeLocked();
+  void EndReadLocked(ReadEnd end);
   bool ClipboardEventLocked(XEvent& ev, std::vector<Action>* out);
   void ServeLocked(const XSelectionRequestEvent& rq);
+  bool AnswerLocked(XWindow requestor, Atom target, Atom property);
   void SendChunkLocked(size_t index);
   void ClipboardOwnerLocked(XWindow owner, bool gone, std::vector<Action>* out);
   bool SuiteOwnerLocked(XWindow owner);
   void ReadClipboardEventsLocked();
-  bool ReadPropertyLocked(XWindow w, Atom property, Atom* type, std::string* bytes);
+  PropertyRead ReadPropertyLocked(XWindow w, Atom property, size_t max, Atom* type, int* format, std::string* bytes);
+  bool ConnectionAliveLocked();
+  void HandOverAtExit();
   static Bool IsClipboardEvent(Display*, XEvent* ev, XPointer self);
 
   friend class X11Surface;
@@ -318,10 +332,11 @@ class X11Backend : public Backend {
   struct Atoms {
     Atom protocols, deleteWindow, ping, netWmName, utf8, motifHints, windowType, typeNormal, typeDialog, typeUtility,
         typePopup, pid, activeWindow, workArea, supportingWm, opacity, inputCheck, inputHandled, clipboard, targets,
-        text, incr, timestamp, textPlainUtf8, clipData, clipSession, atomPair;
+        text, incr, timestamp, textPlainUtf8, clipData, clipSession, atomPair, clipboardManager, saveTargets,
+        multiple, clipSave, clipData1, clipData2, clipData3;
   } a_{};
 
-  // The clipboard (all guarded by xm_ but convertM_).
+  // The clipboard (all guarded by xm_).
   XWindow clipWin_ = 0;      // owns CLIPBOARD for this process and receives conversions
   std::string session_;      // names the suite's session among the owners of CLIPBOARD
   bool clipOwned_ = false;   // clipWin_ owns CLIPBOARD
@@ -336,6 +351,7 @@ class X11Backend : public Backend {
   unsigned long cachedChange_ = ULONG_MAX;
   ForeignClipboard cachedKind_ = ForeignClipboard::kNone;
   std::string cachedText_;
+  XWindow silentOwner_ = 0;  // an owner that let the last read of its text run out of time
   bool fixes_ = false;
   int fixesEvent_ = 0;
   size_t chunk_ = 0;  // larger answers go in pieces of this size (INCR)
@@ -349,18 +365,34 @@ class X11Backend : public Backend {
     bool done;  // the last, empty piece went
   };
   std::vector<Outgoing> outgoing_;
-  // The conversion this process waits for (one at a time: convertM_).
-  struct Incoming {
-    bool waiting = false;
-    bool done = false;
-    bool ok = false;
-    bool incr = false;
+  // The read of a foreign text under way, one at a time. Whichever thread
+  // reads the connection carries it on: the one that waits for it, or the
+  // message waits once nobody does.
+  struct Read {
+    bool active = false;
+    unsigned long change = 0;  // the owner change whose text it reads
+    XWindow owner = 0;
+    Atom target = None;    // UTF8_STRING, then STRING
+    Atom property = None;  // where the owner puts its answers
+    bool ownerLeft = false;  // its owner went, or another took the selection, meanwhile
+    bool incr = false;     // it comes in pieces
     std::string data;
-  } in_;
-  std::mutex convertM_;
+    ULONGLONG deadline = 0;  // on GetTickCount64
+  } read_;
+  unsigned nextProperty_ = 0;
+  pid_t pid_ = 0;             // the process that opened the connection
+  bool exitLost_ = false;     // the connection broke while the clipboard was handed over at exit
 };
 
 // ------------------------------------------------------------------ backend
+
+// The backend whose clipboard goes to the desktop's clipboard manager when
+// the process ends (the last one opened).
+std::atomic<X11Backend*> g_exitClipboard{nullptr};
+// While it does, the connection that may break, and the handler of the
+// other connections' breaks.
+Display* g_handingOver = nullptr;
+XIOErrorHandler g_otherIOError = nullptr;
 
 std::unique_ptr<Backend> X11Backend::Create() {
   std::unique_ptr<X11Backend> b(new X11Backend);
@@ -417,12 +449,20 @@ bool X11Backend::Open() {
                          "text/plain;charset=utf-8",
                          "_NV_CLIPBOARD_DATA",
                          "_NV_CLIPBOARD_SESSION",
-                         "ATOM_PAIR"};
+                         "ATOM_PAIR",
+                         "CLIPBOARD_MANAGER",
+                         "SAVE_TARGETS",
+                         "MULTIPLE",
+                         "_NV_CLIPBOARD_SAVE",
+                         "_NV_CLIPBOARD_DATA1",
+                         "_NV_CLIPBOARD_DATA2",
+                         "_NV_CLIPBOARD_DATA3"};
   Atom atoms[std::size(names)];
   XInternAtoms(dpy_, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
   a_ = Atoms{atoms[0],  atoms[1],  atoms[2],  atoms[3],  atoms[4],  atoms[5],  atoms[6],  atoms[7],  atoms[8],
              atoms[9],  atoms[10], atoms[11], atoms[12], atoms[13], atoms[14], atoms[15], atoms[16], atoms[17],
-             atoms[18], atoms[19], atoms[20], atoms[21], atoms[22], atoms[23], atoms[24], atoms[25], atoms[26]};
+             atoms[18], atoms[19], atoms[20], atoms[21], atoms[22], atoms[23], atoms[24], atoms[25], atoms[26],
+             atoms[27], atoms[28], atoms[29], atoms[30], atoms[31], atoms[32], atoms[33]};
 
   // A desktop window manager announces itself on the root window.
   {
@@ -480,14 +520,25 @@ bool X11Backend::Open() {
   ExternalClipboard ext;
   ext.ctx = this;
   ext.publish = [](void* self, const char* utf8) { static_cast<X11Backend*>(self)->PublishClipboard(utf8); };
-  ext.foreign = [](void* self, std::string* utf8) {
-    return static_cast<X11Backend*>(self)->ForeignClipboardText(utf8);
+  ext.foreign = [](void* self, std::string* utf8, unsigned long long* serial) {
+    return static_cast<X11Backend*>(self)->ForeignClipboardText(utf8, serial);
   };
   SetExternalClipboard(ext);
+  // Text copied here stays on the desktop after this process ends when the
+  // desktop runs a clipboard manager: it is handed over at exit.
+  pid_ = getpid();
+  g_exitClipboard.store(this);
+  static const bool atExit = (std::atexit([] {
+                                if (X11Backend* b = g_exitClipboard.load()) b->HandOverAtExit();
+                              }),
+                              true);
+  (void)atExit;
   return true;
 }
 
 X11Backend::~X11Backend() {
+  X11Backend* self = this;
+  g_exitClipboard.compare_exchange_strong(self, nullptr);
   SetExternalClipboard({});
   if (desk_.bitmap) {
     if (NvGdiGetDesktopSurface() == desk_.bitmap) NvGdiSetDesktopSurface(nullptr);
@@ -1323,18 +1374,27 @@ void X11Backend::ActivateNative(unsigned long long native) {
 // session mark their selection windows with the session, so each can tell a
 // text of the suite (read from the session's own clipboard, with its other
 // formats) from one a program outside the suite copied later. Such a text
-// is fetched once per change of owner and handed to the suite as CF_TEXT.
+// is read once per change of owner and handed to the suite as CF_TEXT.
 // The suite writes lines ending in CR LF, the desktop in LF alone.
 // When the process that owned the selection for the suite ends, the other
-// processes of the session take it over, so the text stays on offer.
+// processes of the session take it over, so the text stays on offer; and a
+// clipboard manager of the desktop, when one runs, is asked to keep it.
+//
+// Another program's answers are not trusted: a read has one deadline for
+// all of it (both names, every piece), a text larger than the suite takes
+// is refused whole, and an owner that let a read run out is not waited for
+// again: its text is asked for in the background and taken when it comes.
 
 namespace {
 
-// How long a program outside the suite may take to answer one step of a
-// conversion before it counts as having nothing.
-constexpr int kConvertLimitMs = 3000;
+// How long the read of a foreign text may take, from the question to the
+// last piece.
+constexpr ULONGLONG kReadLimitMs = 3000;
 // The largest text taken from another program.
 constexpr size_t kMaxForeign = 64u << 20;
+// How long a process that ends waits for the desktop's clipboard manager to
+// take its text.
+constexpr ULONGLONG kSaveLimitMs = 3000;
 
 std::string WithoutCr(const std::string& text) {
   std::string out;
@@ -1458,6 +1518,11 @@ void X11Backend::ClipboardOwnerLocked(XWindow owner, bool gone, std::vector<Acti
   const XWindow was = clipOwner_;
   clipOwner_ = owner;
   ++ownerChange_;
+  // A silent owner is remembered while it keeps giving the selection up and
+  // taking it again; another owner, or its end (after which the server may
+  // give its window's number to another program), forgets it.
+  if (owner != silentOwner_ && (owner || gone)) silentOwner_ = 0;
+  if (read_.active && (gone || (owner && owner != read_.owner))) read_.ownerLeft = true;
   ownerSuite_ = owner && SuiteOwnerLocked(owner);
   if (owner) {
     foreignNewer_ = !ownerSuite_;
@@ -1477,26 +1542,44 @@ void X11Backend::ReadClipboardEventsLocked() {
   (void)later;
 }
 
-bool X11Backend::ReadPropertyLocked(XWindow w, Atom property, Atom* type, std::string* bytes) {
+// Reads a property of at most `max` bytes (as the server counts them);
+// a larger one is refused before it is fetched, never cut.
+X11Backend::PropertyRead X11Backend::ReadPropertyLocked(XWindow w, Atom property, size_t max, Atom* type,
+                                                        int* format, std::string* bytes) {
   bytes->clear();
-  Atom t = None;
-  int format = 0;
+  *type = None;
+  *format = 0;
   unsigned long n = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(dpy_, w, property, 0, static_cast<long>(kMaxForeign / 4 + 1), False, AnyPropertyType, &t,
-                         &format, &n, &after, &data) != Success) {
-    return false;
+  // Its size first.
+  if (XGetWindowProperty(dpy_, w, property, 0, 0, False, AnyPropertyType, type, format, &n, &after, &data) !=
+      Success) {
+    return PropertyRead::kNone;
   }
-  *type = t;
-  bool ok = t != None;
-  if (data) {
-    if (ok) {
-      const size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
-      bytes->assign(reinterpret_cast<const char*>(data), n * unit);
-    }
-    XFree(data);
+  if (data) XFree(data);
+  data = nullptr;
+  if (*type == None) return PropertyRead::kNone;
+  if (after > max) return PropertyRead::kTooLarge;
+  if (after == 0) return PropertyRead::kRead;
+  Atom t = None;
+  int f = 0;
+  if (XGetWindowProperty(dpy_, w, property, 0, static_cast<long>((after + 3) / 4), False, AnyPropertyType, &t, &f, &n,
+                         &after, &data) != Success) {
+    return PropertyRead::kNone;
   }
-  return ok;
+  PropertyRead result = PropertyRead::kRead;
+  if (t == None) {
+    result = PropertyRead::kNone;
+  } else if (after != 0) {
+    result = PropertyRead::kTooLarge;  // it grew in between
+  } else if (data) {
+    *type = t;
+    *format = f;
+    const size_t unit = f == 32 ? sizeof(long) : f == 16 ? sizeof(short) : 1;
+    bytes->assign(reinterpret_cast<const char*>(data), n * unit);
+  }
+  if (data) XFree(data);
+  return result;
 }
 
 Bool X11Backend::IsClipboardEvent(Display*, XEvent* ev, XPointer self) {
@@ -1548,43 +1631,15 @@ bool X11Backend::ClipboardEventLocked(XEvent& ev, std::vector<Action>* out) {
       if (ev.xselectionclear.selection == a_.clipboard)
         clipOwned_ = XGetSelectionOwner(dpy_, a_.clipboard) == clipWin_;
       return true;
-    case SelectionNotify: {
+    case SelectionNotify:
       if (ev.xselection.requestor != clipWin_) return false;
-      if (!in_.waiting || in_.done) return true;
-      Atom type = None;
-      std::string bytes;
-      if (ev.xselection.property == None || !ReadPropertyLocked(clipWin_, ev.xselection.property, &type, &bytes)) {
-        in_.done = true;
-        in_.ok = false;
-      } else if (type == a_.incr) {
-        // In pieces: each piece comes as a new value once the last is deleted.
-        in_.incr = true;
-        in_.data.clear();
-      } else {
-        in_.data = std::move(bytes);
-        in_.done = true;
-        in_.ok = true;
-      }
-      XDeleteProperty(dpy_, clipWin_, a_.clipData);
+      ReadAnswerLocked(ev.xselection);
       return true;
-    }
     case PropertyNotify: {
       if (ev.xproperty.window == clipWin_) {
-        if (ev.xproperty.atom != a_.clipData || ev.xproperty.state != PropertyNewValue) return true;
-        if (!in_.waiting || !in_.incr || in_.done) return true;
-        Atom type = None;
-        std::string piece;
-        if (!ReadPropertyLocked(clipWin_, a_.clipData, &type, &piece)) return true;
-        XDeleteProperty(dpy_, clipWin_, a_.clipData);
-        if (piece.empty()) {
-          in_.done = true;
-          in_.ok = true;
-        } else if (in_.data.size() + piece.size() > kMaxForeign) {
-          in_.done = true;
-          in_.ok = false;
-        } else {
-          in_.data += piece;
-        }
+        if (read_.active && read_.incr && ev.xproperty.atom == read_.property &&
+            ev.xproperty.state == PropertyNewValue)
+          ReadPieceLocked();
         return true;
       }
       if (ev.xproperty.state != PropertyDelete) {
@@ -1616,44 +1671,75 @@ void X11Backend::ServeLocked(const XSelectionRequestEvent& rq) {
   reply.xselection.target = rq.target;
   reply.xselection.time = rq.time;
   reply.xselection.property = None;
-  // Clients of old name the target as the property.
-  const Atom property = rq.property != None ? rq.property : rq.target;
   if (rq.selection == a_.clipboard && clipOwned_) {
-    if (rq.target == a_.targets) {
-      std::vector<long> list{static_cast<long>(a_.targets), static_cast<long>(a_.timestamp)};
-      if (clipHasText_)
-        for (Atom t : {a_.utf8, a_.textPlainUtf8, a_.text, static_cast<Atom>(XA_STRING)})
-          list.push_back(static_cast<long>(t));
-      XChangeProperty(dpy_, rq.requestor, property, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char*>(list.data()), static_cast<int>(list.size()));
-      reply.xselection.property = property;
-    } else if (rq.target == a_.timestamp) {
-      long t = static_cast<long>(clipTime_);
-      XChangeProperty(dpy_, rq.requestor, property, XA_INTEGER, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char*>(&t), 1);
-      reply.xselection.property = property;
-    } else if (clipHasText_ && (rq.target == a_.utf8 || rq.target == a_.textPlainUtf8 || rq.target == a_.text ||
-                                rq.target == XA_STRING)) {
-      const bool latin1 = rq.target == XA_STRING;
-      Atom type = latin1 ? XA_STRING : rq.target == a_.textPlainUtf8 ? a_.textPlainUtf8 : a_.utf8;
-      std::string data = latin1 ? ToLatin1(clipText_) : clipText_;
-      if (data.size() <= chunk_) {
-        XChangeProperty(dpy_, rq.requestor, property, type, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-      } else {
-        // Too large for one request: the requestor takes it in pieces.
-        if (outgoing_.size() >= 16) outgoing_.erase(outgoing_.begin());
-        XSelectInput(dpy_, rq.requestor, PropertyChangeMask);
-        long size = static_cast<long>(std::min<size_t>(data.size(), LONG_MAX));
-        XChangeProperty(dpy_, rq.requestor, property, a_.incr, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&size), 1);
-        outgoing_.push_back(Outgoing{rq.requestor, property, type, std::move(data), 0, false});
+    if (rq.target == a_.multiple) {
+      // Pairs of a target and a property, each answered in turn; one that
+      // cannot be has its property replaced by None. (A clipboard manager
+      // asks this way for what it keeps.)
+      Atom type = None;
+      int format = 0;
+      std::string pairs;
+      if (rq.property != None &&
+          ReadPropertyLocked(rq.requestor, rq.property, 64 * 1024, &type, &format, &pairs) == PropertyRead::kRead &&
+          format == 32) {
+        long* p = reinterpret_cast<long*>(pairs.data());
+        const size_t n = pairs.size() / sizeof(long);
+        for (size_t i = 0; i + 1 < n; i += 2) {
+          const Atom target = static_cast<Atom>(p[i]), into = static_cast<Atom>(p[i + 1]);
+          if (into == None || target == a_.multiple || !AnswerLocked(rq.requestor, target, into)) p[i + 1] = None;
+        }
+        XChangeProperty(dpy_, rq.requestor, rq.property, type, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(p), static_cast<int>(n));
+        reply.xselection.property = rq.property;
       }
-      reply.xselection.property = property;
+    } else {
+      // Clients of old name the target as the property.
+      const Atom property = rq.property != None ? rq.property : rq.target;
+      if (AnswerLocked(rq.requestor, rq.target, property)) reply.xselection.property = property;
     }
   }
   XSendEvent(dpy_, rq.requestor, False, NoEventMask, &reply);
   XFlush(dpy_);
+}
+
+// Puts the selection as `target` into `property` of the requestor; false
+// for a target it does not have.
+bool X11Backend::AnswerLocked(XWindow requestor, Atom target, Atom property) {
+  if (target == a_.targets) {
+    std::vector<long> list{static_cast<long>(a_.targets), static_cast<long>(a_.timestamp),
+                           static_cast<long>(a_.multiple)};
+    if (clipHasText_)
+      for (Atom t : {a_.utf8, a_.textPlainUtf8, a_.text, static_cast<Atom>(XA_STRING)})
+        list.push_back(static_cast<long>(t));
+    XChangeProperty(dpy_, requestor, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(list.data()), static_cast<int>(list.size()));
+    return true;
+  }
+  if (target == a_.timestamp) {
+    long t = static_cast<long>(clipTime_);
+    XChangeProperty(dpy_, requestor, property, XA_INTEGER, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&t),
+                    1);
+    return true;
+  }
+  if (!clipHasText_ ||
+      !(target == a_.utf8 || target == a_.textPlainUtf8 || target == a_.text || target == XA_STRING))
+    return false;
+  const bool latin1 = target == XA_STRING;
+  Atom type = latin1 ? XA_STRING : target == a_.textPlainUtf8 ? a_.textPlainUtf8 : a_.utf8;
+  std::string data = latin1 ? ToLatin1(clipText_) : clipText_;
+  if (data.size() <= chunk_) {
+    XChangeProperty(dpy_, requestor, property, type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+  } else {
+    // Too large for one request: the requestor takes it in pieces.
+    if (outgoing_.size() >= 16) outgoing_.erase(outgoing_.begin());
+    XSelectInput(dpy_, requestor, PropertyChangeMask);
+    long size = static_cast<long>(std::min<size_t>(data.size(), LONG_MAX));
+    XChangeProperty(dpy_, requestor, property, a_.incr, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size),
+                    1);
+    outgoing_.push_back(Outgoing{requestor, property, type, std::move(data), 0, false});
+  }
+  return true;
 }
 
 // The requestor took the last piece of outgoing_[index]: the next one, or
@@ -1698,7 +1784,12 @@ void X11Backend::PublishClipboard(const char* utf8) {
   foreignNewer_ = false;
 }
 
-ForeignClipboard X11Backend::ForeignClipboardText(std::string* utf8) {
+// What a program outside the suite put on CLIPBOARD after the suite. Its
+// text is read once per change of owner; the first question after a change
+// waits for the answer, within the read's deadline, unless that owner let a
+// read run out before: then the read goes on in the background and the
+// answer counts once it has come.
+ForeignClipboard X11Backend::ForeignClipboardText(std::string* utf8, unsigned long long* serial) {
   unsigned long change;
   {
     XLock lock(this);
@@ -1710,77 +1801,216 @@ ForeignClipboard X11Backend::ForeignClipboardText(std::string* utf8) {
     } else {
       ReadClipboardEventsLocked();
     }
+    CheckReadTimeLocked();
     if (!foreignNewer_) return ForeignClipboard::kNone;
+    if (serial) *serial = ownerChange_;
     if (!clipOwner_) return ForeignClipboard::kOther;
-    if (cachedChange_ == ownerChange_) {
-      if (cachedKind_ == ForeignClipboard::kText) *utf8 = cachedText_;
-      return cachedKind_;
-    }
+    if (cachedChange_ == ownerChange_) return CachedForeignLocked(utf8);
+    if (!read_.active || read_.change != ownerChange_) StartReadLocked();
+    if (clipOwner_ == silentOwner_) return ForeignClipboard::kOther;
     change = ownerChange_;
   }
-  std::string bytes, text;
-  ForeignClipboard kind = ForeignClipboard::kOther;
-  if (ConvertClipboard(a_.utf8, &bytes)) {
-    text = bytes;
-    kind = ForeignClipboard::kText;
-  } else if (ConvertClipboard(XA_STRING, &bytes)) {
-    text = FromLatin1(bytes);
-    kind = ForeignClipboard::kText;
-  }
-  if (kind == ForeignClipboard::kText) {
-    const size_t nul = text.find('\0');
-    if (nul != std::string::npos) text.resize(nul);
-    text = WithCrLf(text);
-  }
-  XLock lock(this);
-  if (change == ownerChange_) {
-    cachedChange_ = change;
-    cachedKind_ = kind;
-    cachedText_ = text;
-  }
-  if (kind == ForeignClipboard::kText) *utf8 = text;
-  return kind;
-}
-
-// Asks the owner of CLIPBOARD for `target` and waits for the answer, reading
-// the clipboard's own events meanwhile (the other events stay queued for the
-// message waits). False when the owner refuses or does not answer in time.
-bool X11Backend::ConvertClipboard(Atom target, std::string* bytes) {
-  std::lock_guard<std::mutex> one(convertM_);
-  {
-    XLock lock(this);
-    in_ = Incoming{};
-    in_.waiting = true;
-    XDeleteProperty(dpy_, clipWin_, a_.clipData);
-    XConvertSelection(dpy_, a_.clipboard, target, a_.clipData, clipWin_, CurrentTime);
-    XFlush(dpy_);
-  }
-  using Clock = std::chrono::steady_clock;
-  auto limit = Clock::now() + std::chrono::milliseconds(kConvertLimitMs);
-  size_t seen = 0;
+  // Reads the clipboard's own events meanwhile; the others stay queued for
+  // the message waits.
   for (;;) {
     {
       XLock lock(this);
       XEvent ev;
-      std::vector<Action> ignored;
-      while (!in_.done && XCheckIfEvent(dpy_, &ev, &IsClipboardEvent, reinterpret_cast<XPointer>(this)))
-        ClipboardEventLocked(ev, &ignored);
-      if (in_.done) {
-        in_.waiting = false;
-        if (!in_.ok) return false;
-        *bytes = std::move(in_.data);
-        return true;
-      }
-      // A transfer in pieces has as long again for each piece.
-      if (in_.data.size() != seen) {
-        seen = in_.data.size();
-        limit = Clock::now() + std::chrono::milliseconds(kConvertLimitMs);
-      }
-      if (Clock::now() >= limit) {
-        in_.waiting = false;
-        return false;
+      std::vector<Action> later;
+      while (read_.active && read_.change == change &&
+             XCheckIfEvent(dpy_, &ev, &IsClipboardEvent, reinterpret_cast<XPointer>(this)))
+        ClipboardEventLocked(ev, &later);
+      CheckReadTimeLocked();
+      if (!read_.active || read_.change != change) {
+        if (cachedChange_ == change && change == ownerChange_) return CachedForeignLocked(utf8);
+        // It ran out, or the owner changed meanwhile: something newer that
+        // is no text yet.
+        if (serial) *serial = ownerChange_;
+        return ForeignClipboard::kOther;
       }
     }
+    pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
+    poll(&p, 1, 5);
+  }
+}
+
+ForeignClipboard X11Backend::CachedForeignLocked(std::string* utf8) {
+  if (utf8 && cachedKind_ == ForeignClipboard::kText) *utf8 = cachedText_;
+  return cachedKind_;
+}
+
+// Asks the owner of CLIPBOARD for its text, first as UTF8_STRING. Each read
+// has its own property (of a few in turn), so that an answer to an earlier
+// one that comes late is not taken for this one's.
+void X11Backend::StartReadLocked() {
+  if (read_.active) EndReadLocked(ReadEnd::kDropped);
+  read_ = Read{};
+  read_.active = true;
+  read_.change = ownerChange_;
+  read_.owner = clipOwner_;
+  read_.target = a_.utf8;
+  const Atom properties[] = {a_.clipData, a_.clipData1, a_.clipData2, a_.clipData3};
+  read_.property = properties[nextProperty_++ % std::size(properties)];
+  read_.deadline = GetTickCount64() + kReadLimitMs;
+  XDeleteProperty(dpy_, clipWin_, read_.property);
+  AskOwnerLocked();
+}
+
+void X11Backend::AskOwnerLocked() {
+  XConvertSelection(dpy_, a_.clipboard, read_.target, read_.property, clipWin_, CurrentTime);
+  XFlush(dpy_);
+}
+
+void X11Backend::CheckReadTimeLocked() {
+  if (read_.active && GetTickCount64() >= read_.deadline) EndReadLocked(ReadEnd::kSilent);
+}
+
+// The owner's answer to the read: the text, the start of a transfer in
+// pieces, or a refusal (then STRING is asked for, once).
+void X11Backend::ReadAnswerLocked(const XSelectionEvent& ev) {
+  if (ev.selection != a_.clipboard || !read_.active || read_.incr || ev.target != read_.target) return;
+  if (ev.property != None && ev.property != read_.property) return;  // an answer to an earlier read
+  Atom type = None;
+  int format = 0;
+  std::string bytes;
+  PropertyRead got = PropertyRead::kNone;
+  if (ev.property != None) got = ReadPropertyLocked(clipWin_, read_.property, kMaxForeign, &type, &format, &bytes);
+  if (got == PropertyRead::kTooLarge) {
+    XDeleteProperty(dpy_, clipWin_, read_.property);
+    EndReadLocked(ReadEnd::kRefused);
+    return;
+  }
+  if (got == PropertyRead::kRead && type == a_.incr) {
+    read_.incr = true;
+    // Its value is the least the whole will measure.
+    if (format == 32 && bytes.size() >= sizeof(long) &&
+        static_cast<unsigned long>(*reinterpret_cast<const long*>(bytes.data())) > kMaxForeign) {
+      EndReadLocked(ReadEnd::kRefused);
+      return;
+    }
+    // Deleting it asks for the first piece.
+    XDeleteProperty(dpy_, clipWin_, read_.property);
+    return;
+  }
+  if (got != PropertyRead::kRead || format != 8) {
+    // Refused, or no text of bytes.
+    XDeleteProperty(dpy_, clipWin_, read_.property);
+    if (read_.target == a_.utf8) {
+      read_.target = XA_STRING;
+      AskOwnerLocked();
+    } else {
+      EndReadLocked(ReadEnd::kRefused);
+    }
+    return;
+  }
+  read_.data = std::move(bytes);
+  EndReadLocked(ReadEnd::kText);
+}
+
+// A new piece of a transfer in pieces; the empty one ends it.
+void X11Backend::ReadPieceLocked() {
+  Atom type = None;
+  int format = 0;
+  std::string piece;
+  switch (ReadPropertyLocked(clipWin_, read_.property, kMaxForeign - read_.data.size(), &type, &format, &piece)) {
+    case PropertyRead::kNone: return;  // the owner's INCR itself, already deleted
+    case PropertyRead::kTooLarge: EndReadLocked(ReadEnd::kRefused); return;
+    case PropertyRead::kRead: break;
+  }
+  if (piece.empty()) {
+    EndReadLocked(ReadEnd::kText);
+    return;
+  }
+  if (format != 8) {
+    EndReadLocked(ReadEnd::kRefused);
+    return;
+  }
+  read_.data += piece;
+  XDeleteProperty(dpy_, clipWin_, read_.property);
+}
+
+// Ends the read: its text (or that there is none) is kept for its change of
+// owner while that is the latest. A transfer in pieces that is given up is
+// left as it stands (deleting its property would ask for the next piece).
+void X11Backend::EndReadLocked(ReadEnd end) {
+  if (!read_.incr || end == ReadEnd::kText) XDeleteProperty(dpy_, clipWin_, read_.property);
+  if (end == ReadEnd::kSilent) {
+    // Only while that program still holds the selection (it may have taken
+    // it again meanwhile): once it has gone, its window's number may already
+    // name another program's window.
+    if (!read_.ownerLeft) silentOwner_ = read_.owner;
+  } else if (end != ReadEnd::kDropped && silentOwner_ == read_.owner) {
+    silentOwner_ = 0;  // it answers again
+  }
+  if ((end == ReadEnd::kText || end == ReadEnd::kRefused) && read_.change == ownerChange_) {
+    cachedChange_ = read_.change;
+    cachedKind_ = end == ReadEnd::kText ? ForeignClipboard::kText : ForeignClipboard::kOther;
+    cachedText_.clear();
+    if (end == ReadEnd::kText) {
+      std::string text = read_.target == XA_STRING ? FromLatin1(read_.data) : std::move(read_.data);
+      const size_t nul = text.find('\0');
+      if (nul != std::string::npos) text.resize(nul);
+      cachedText_ = WithCrLf(text);
+    }
+  }
+  read_ = Read{};
+  XFlush(dpy_);
+}
+
+// Whether the server is still there, asked without a request (one to a
+// server that has gone would end the process).
+bool X11Backend::ConnectionAliveLocked() {
+  const int fd = ConnectionNumber(dpy_);
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) return true;
+  if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
+  char c;
+  return recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) != 0;
+}
+
+// The process ends: when it offers the suite's text and the desktop runs a
+// clipboard manager, the manager is asked to keep the text (SAVE_TARGETS),
+// and this process goes on answering the manager's questions until it says
+// it is done, or for kSaveLimitMs at most.
+void X11Backend::HandOverAtExit() {
+  // A child that forked from this process and never started a program of
+  // its own shares the connection: not its business.
+  if (getpid() != pid_) return;
+  const ULONGLONG deadline = GetTickCount64() + kSaveLimitMs;
+  std::unique_lock<std::mutex> lock(xm_, std::defer_lock);
+  while (!lock.try_lock()) {
+    if (GetTickCount64() >= deadline) return;
+    poll(nullptr, 0, 5);
+  }
+  if (!clipWin_ || !clipOwned_ || !clipHasText_ || !ConnectionAliveLocked()) return;
+  // A server that goes away meanwhile ends the hand-over, not the process
+  // (Xlib's own handler of a lost connection would end it at once).
+  g_handingOver = dpy_;
+  g_otherIOError = XSetIOErrorHandler([](Display* d) {
+    if (d == g_handingOver) return 0;
+    return g_otherIOError ? g_otherIOError(d) : 0;
+  });
+  XSetIOErrorExitHandler(
+      dpy_, [](Display*, void* self) { static_cast<X11Backend*>(self)->exitLost_ = true; }, this);
+  if (XGetSelectionOwner(dpy_, a_.clipboard) != clipWin_ || exitLost_) return;
+  if (XGetSelectionOwner(dpy_, a_.clipboardManager) == None || exitLost_) return;
+  // The targets worth keeping; a manager that reads no list keeps them all.
+  long keep[] = {static_cast<long>(a_.utf8), static_cast<long>(a_.textPlainUtf8), static_cast<long>(XA_STRING)};
+  XChangeProperty(dpy_, clipWin_, a_.clipSave, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(keep),
+                  static_cast<int>(std::size(keep)));
+  XConvertSelection(dpy_, a_.clipboardManager, a_.saveTargets, a_.clipSave, clipWin_, CurrentTime);
+  XFlush(dpy_);
+  bool saved = false;
+  while (!saved && !exitLost_ && GetTickCount64() < deadline) {
+    XEvent ev;
+    std::vector<Action> ignored;
+    while (!exitLost_ && XCheckIfEvent(dpy_, &ev, &IsClipboardEvent, reinterpret_cast<XPointer>(this))) {
+      if (ev.type == SelectionNotify && ev.xselection.selection == a_.clipboardManager)
+        saved = true;
+      else
+        ClipboardEventLocked(ev, &ignored);
+    }
+    if (saved || exitLost_) break;
     pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
     poll(&p, 1, 5);
   }

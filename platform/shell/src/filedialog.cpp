@@ -1,11 +1,14 @@
 // The file open and save dialogs: the folder shown, its sub-folders and the
 // files of the chosen type, a name box and a type list. A name typed with
-// wild cards filters the list; a folder's name enters it.
+// wild cards filters the list; a folder's name enters it. A dialog opens
+// with the focus in the name box, and in the folder of the last file chosen
+// when the caller names no folder.
 #include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include <win/kernel.h>
 
@@ -43,6 +46,28 @@ struct FileDialog {
   std::string result;
   bool ended = false;
 };
+
+// The folder of the file last chosen in a file dialog of this program (kept
+// past the end of static objects, for a dialog that a late exit path opens).
+struct LastFolderStore {
+  std::mutex m;
+  std::string folder;
+};
+
+LastFolderStore& Last() {
+  static LastFolderStore* last = new LastFolderStore;
+  return *last;
+}
+
+std::string LastFolder() {
+  std::lock_guard<std::mutex> lock(Last().m);
+  return Last().folder;
+}
+
+void SetLastFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(Last().m);
+  Last().folder = folder;
+}
 
 FileDialog* Of(HWND dlg) { return reinterpret_cast<FileDialog*>(GetWindowLongPtr(dlg, DWLP_USER)); }
 
@@ -289,6 +314,9 @@ BOOL Run(LPOPENFILENAME ofn, bool save) {
   if (ofn->lpstrInitialDir && *ofn->lpstrInitialDir) {
     std::string dir = Absolute(ofn->lpstrInitialDir, base);
     if (IsFolder(dir)) f.folder = dir;
+  } else if (std::string last = LastFolder(); !last.empty() && IsFolder(last)) {
+    // Without a folder from the caller the user is where they were last.
+    f.folder = last;
   }
   // The initial name may carry a folder of its own.
   std::string initial(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
@@ -304,17 +332,20 @@ BOOL Run(LPOPENFILENAME ofn, bool save) {
     }
   }
 
+  // The name box is the first tab stop, so it takes the focus (its text
+  // selected): a path typed as the dialog opens goes there, replacing the
+  // initial name. The file list comes last in the tab order.
   DialogTemplate t(f.title, 280, 182);
-  t.Add(kStatic, "Look in:", kLookIn, SS_LEFT, 7, 9, 44, 8);
-  t.Add(kStatic, "", kFolderText, SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, 52, 9, 221, 8);
-  t.Add(kListBox, "", kFiles, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 7, 22, 266,
-        110);
   t.Add(kStatic, "File &name:", kNameLabel, SS_LEFT, 7, 142, 50, 8);
   t.Add(kEdit, name, kName, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 60, 140, 160, 12);
   t.Add(kStatic, "Files of &type:", kTypeLabel, SS_LEFT, 7, 160, 50, 8);
   t.Add(kComboBox, "", kTypes, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 60, 158, 160, 80);
   t.Add(kButton, save ? "&Save" : "&Open", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 226, 139, 47, 14);
   t.Add(kButton, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 226, 157, 47, 14);
+  t.Add(kStatic, "Look in:", kLookIn, SS_LEFT, 7, 9, 44, 8);
+  t.Add(kStatic, "", kFolderText, SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, 52, 9, 221, 8);
+  t.Add(kListBox, "", kFiles, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 7, 22, 266,
+        110);
   INT_PTR r = DialogBoxIndirectParam(nullptr, t.Get(), ofn->hwndOwner, FileProc, reinterpret_cast<LPARAM>(&f));
   if (r == -1) {
     SetExtendedError(CDERR_DIALOGFAILURE);
@@ -333,6 +364,7 @@ BOOL Run(LPOPENFILENAME ofn, bool save) {
     return FALSE;
   }
   memcpy(ofn->lpstrFile, path.c_str(), path.size() + 1);
+  SetLastFolder(ParentOf(path));
   size_t slash = path.rfind('/');
   ofn->nFileOffset = static_cast<WORD>(slash + 1);
   std::string title = path.substr(slash + 1);

@@ -6,6 +6,7 @@
 #include <com/runtime.h>
 #include <win/commdlg.h>
 #include <win/controls.h>
+#include <win/dialogscript.h>
 #include <win/dialogtest.h>
 #include <win/shellfolder.h>
 
@@ -400,6 +401,62 @@ TEST_F(FileDialogs, TheInitialNameMayCarryItsFolder) {
   EXPECT_EQ(script.Requests()[0].folder, dir_ + "/sub");
   EXPECT_EQ(script.Requests()[0].file, "x.lgr");
   EXPECT_EQ(std::string(file_), dir_ + "/sub/x.lgr");
+}
+
+// A user types a path as soon as the dialog is up and presses Open: the
+// name box has the focus, with the initial name selected so the typing
+// replaces it.
+TEST_F(FileDialogs, APathTypedAtOnceGoesToTheNameBox) {
+  HWND focused = nullptr, nameBox = nullptr;
+  nv::test::DialogScript script(
+      [&](HWND dlg) {
+        focused = GetFocus();
+        nameBox = GetDlgItem(dlg, 1152);
+        nv::test::Type("sub/typed.lgr");
+        nv::test::RunUntilIdle();
+        SendMessage(dlg, WM_COMMAND, IDOK, 0);
+        // An ended dialog is hidden; one that is still up (the typing went
+        // elsewhere) is cancelled, so that the test goes on.
+        if (IsWindowVisible(dlg)) EndDialog(dlg, IDCANCEL);
+      },
+      nv::test::DialogMatch::Caption("Open"));
+  OPENFILENAME o = Ofn(0);
+  strcpy(file_, "initial.lgr");
+  ASSERT_TRUE(GetOpenFileName(&o));
+  EXPECT_EQ(script.Runs(), 1);
+  EXPECT_EQ(focused, nameBox);
+  EXPECT_EQ(std::string(file_), dir_ + "/sub/typed.lgr");
+}
+
+// Without a folder from the caller a dialog starts where the user last
+// chose a file in this program; a folder the caller names still wins.
+TEST_F(FileDialogs, ADialogWithoutAFolderStartsInTheLastOneUsed) {
+  std::ofstream(dir_ + "/sub/deeper/chosen.lgr") << "x";
+  {
+    ScriptedCommonDialogs script({Ok("sub/deeper/chosen.lgr")});
+    OPENFILENAME o = Ofn(OFN_FILEMUSTEXIST);
+    ASSERT_TRUE(GetOpenFileName(&o));
+  }
+  {
+    ScriptedCommonDialogs script({CommonDialogAnswer{}});  // looked at, then cancelled
+    OPENFILENAME o = Ofn(0);
+    o.lpstrInitialDir = nullptr;
+    EXPECT_FALSE(GetSaveFileName(&o));
+    ASSERT_EQ(script.Requests().size(), 1u);
+    EXPECT_EQ(script.Requests()[0].folder, dir_ + "/sub/deeper");
+  }
+  {
+    ScriptedCommonDialogs script({Ok("a")});
+    OPENFILENAME o = Ofn(OFN_FILEMUSTEXIST);  // the caller names dir_
+    ASSERT_TRUE(GetOpenFileName(&o));
+    EXPECT_EQ(script.Requests()[0].folder, dir_);
+    EXPECT_EQ(std::string(file_), dir_ + "/a.lgr");
+  }
+  ScriptedCommonDialogs script({CommonDialogAnswer{}});
+  OPENFILENAME o = Ofn(0);
+  o.lpstrInitialDir = nullptr;
+  EXPECT_FALSE(GetOpenFileName(&o));
+  EXPECT_EQ(script.Requests()[0].folder, dir_);
 }
 
 TEST_F(FileDialogs, BadRecordsAndShortBuffersFail) {

@@ -345,36 +345,33 @@ ExternalClipboard TheExternal() {
 
 // What the calling thread sees: its own unpublished changes, what a program
 // outside the suite put on the display's clipboard when that is newer, or the
-// published contents.
-Contents Current() {
+// published contents. Without `text` a foreign text is named (CF_TEXT with
+// no bytes) but not copied: a query of formats reads no data.
+Contents Current(bool text = false) {
   {
     std::lock_guard<std::mutex> l(S().m);
     if (S().dirty && S().openTid == GetCurrentThreadId()) return S().pending;
   }
   ExternalClipboard ext = TheExternal();
-  std::string text;
-  switch (ext.foreign ? ext.foreign(ext.ctx, &text) : ForeignClipboard::kNone) {
-    case ForeignClipboard::kNone:
-      break;
-    case ForeignClipboard::kText: {
-      Contents c;
-      // Its own sequence, so that blocks handed out follow its changes.
-      c.sequence = (1ull << 63) | std::hash<std::string>()(text);
-      Entry e;
-      e.format = CF_TEXT;
-      e.bytes.assign(text.begin(), text.end());
+  std::string foreign;
+  unsigned long long serial = 0;
+  const ForeignClipboard kind =
+      ext.foreign ? ext.foreign(ext.ctx, text ? &foreign : nullptr, &serial) : ForeignClipboard::kNone;
+  if (kind == ForeignClipboard::kNone) return Load();
+  // Its own sequence, so that blocks handed out follow its changes.
+  Contents c;
+  c.sequence = (1ull << 63) | ((serial & ((1ull << 62) - 1)) << 1) | (kind == ForeignClipboard::kText ? 1 : 0);
+  if (kind == ForeignClipboard::kText) {
+    Entry e;
+    e.format = CF_TEXT;
+    if (text) {
+      e.bytes.assign(foreign.begin(), foreign.end());
       e.bytes.push_back(0);
-      c.entries.push_back(std::move(e));
-      return c;
     }
-    case ForeignClipboard::kOther: {
-      // Newer than the suite's contents, and nothing the suite can read.
-      Contents c;
-      c.sequence = (1ull << 63) | 1;
-      return c;
-    }
+    c.entries.push_back(std::move(e));
   }
-  return Load();
+  // kOther: newer than the suite's contents, and nothing the suite can read.
+  return c;
 }
 
 // The text of contents, when it is there to read now.
@@ -663,6 +660,14 @@ HANDLE WINAPI GetClipboardData(UINT uFormat) {
     return nullptr;
   }
   Contents c = Current();
+  {
+    // The block handed out for these contents already: the data are not read again.
+    std::lock_guard<std::mutex> l(S().m);
+    auto it = S().handed.find(uFormat);
+    if (S().handedSequence == c.sequence && it != S().handed.end() && !S().dirty) return it->second;
+  }
+  // A foreign text is copied only now.
+  if (c.sequence >> 63) c = Current(true);
   std::vector<uint8_t> bytes;
   bool delayed = false;
   if (!BytesOf(c, uFormat, &bytes, &delayed)) {
@@ -676,7 +681,7 @@ HANDLE WINAPI GetClipboardData(UINT uFormat) {
     }
     if (!c.owner || !IsWindow(owner)) return nullptr;
     SendMessage(owner, WM_RENDERFORMAT, ask, 0);
-    c = Current();
+    c = Current(true);
     if (!BytesOf(c, uFormat, &bytes, &delayed)) return nullptr;
   }
   std::lock_guard<std::mutex> l(S().m);

@@ -96,11 +96,107 @@ int HelpShape(int x, int y) {
              : 0;
 }
 
-int CircleIcon(int x, int y) {
+// The message icons: a face in the icon's colour with an outline, and a
+// glyph on it that says what kind of message it is, so that a box can be
+// told apart at a glance (and without telling the colours apart).
+int DiscFace(int x, int y) {
   int dx = x - 15, dy = y - 15, d = dx * dx + dy * dy;
-  if (d > 225) return 0;
-  if (d > 196) return 1;
+  if (d > 210) return 0;
+  if (d > 172) return 1;
   return 3;
+}
+
+// Whether (x, y) is a '#' of a glyph whose rows start at (left, top).
+template <size_t N>
+bool InGlyph(const std::array<const char*, N>& rows, int left, int top, int x, int y) {
+  if (y < top || y >= top + static_cast<int>(N) || x < left) return false;
+  const char* row = rows[static_cast<size_t>(y - top)];
+  const size_t i = static_cast<size_t>(x - left);
+  return i < strlen(row) && row[i] == '#';
+}
+
+constexpr std::array<const char*, 15> kQuestionGlyph = {
+    "...#####...",
+    "..#######..",
+    ".###...###.",
+    ".###...###.",
+    ".......###.",
+    "......###..",
+    ".....###...",
+    "....###....",
+    "....###....",
+    "....###....",
+    "...........",
+    "...........",
+    "....###....",
+    "....###....",
+    "....###....",
+};
+
+constexpr std::array<const char*, 15> kInformationGlyph = {
+    "..###..",
+    "..###..",
+    "..###..",
+    ".......",
+    ".......",
+    ".####..",
+    "..###..",
+    "..###..",
+    "..###..",
+    "..###..",
+    "..###..",
+    "..###..",
+    "..###..",
+    ".#####.",
+    ".#####.",
+};
+
+constexpr std::array<const char*, 14> kExclamationGlyph = {
+    ".###.",
+    ".###.",
+    ".###.",
+    ".###.",
+    ".###.",
+    ".###.",
+    ".###.",
+    "..#..",
+    "..#..",
+    ".....",
+    ".....",
+    ".###.",
+    ".###.",
+    ".###.",
+};
+
+// Error: a white cross of two thick strokes on a red disc.
+int ErrorIcon(int x, int y) {
+  int face = DiscFace(x, y);
+  int dx = x - 15, dy = y - 15;
+  bool cross = std::abs(dx) <= 7 && std::abs(dy) <= 7 && (std::abs(dx - dy) <= 1 || std::abs(dx + dy) <= 1);
+  return face == 3 && cross ? 2 : face;
+}
+
+// Question: a white question mark on a blue disc.
+int QuestionIcon(int x, int y) {
+  int face = DiscFace(x, y);
+  return face == 3 && InGlyph(kQuestionGlyph, 10, 8, x, y) ? 2 : face;
+}
+
+// Information: a white "i" on a blue disc.
+int InformationIcon(int x, int y) {
+  int face = DiscFace(x, y);
+  return face == 3 && InGlyph(kInformationGlyph, 12, 8, x, y) ? 2 : face;
+}
+
+// Warning: a black exclamation mark on a yellow triangle with a black edge.
+int WarningIcon(int x, int y) {
+  if (y < 1 || y > 29) return 0;
+  // Half the triangle's width at row y: from a point at the top to 15 at the base.
+  const int half2 = (y - 1) * 30 / 28;  // twice the half width, in whole pixels
+  const int dx2 = std::abs(2 * x - 30);
+  if (dx2 > half2 + 1) return 0;
+  if (y >= 28 || dx2 > half2 - 3) return 1;
+  return InGlyph(kExclamationGlyph, 13, 12, x, y) ? 1 : 3;
 }
 int ApplicationIcon(int x, int y) {
   if (x < 2 || x > 29 || y < 4 || y > 27) return 0;
@@ -123,10 +219,10 @@ ImageCache& Cache() {
 HICON MakeStandard(uintptr_t id, bool icon) {
   if (icon) {
     switch (id) {
-      case 32513: return MakeImage(true, {16, 16}, RGB(192, 0, 0), CircleIcon);      // hand/error
-      case 32514: return MakeImage(true, {16, 16}, RGB(0, 0, 192), CircleIcon);      // question
-      case 32515: return MakeImage(true, {16, 16}, RGB(224, 192, 0), CircleIcon);    // exclamation
-      case 32516: return MakeImage(true, {16, 16}, RGB(0, 96, 192), CircleIcon);     // asterisk
+      case 32513: return MakeImage(true, {16, 16}, RGB(192, 0, 0), ErrorIcon);        // hand/error
+      case 32514: return MakeImage(true, {16, 16}, RGB(0, 64, 192), QuestionIcon);    // question
+      case 32515: return MakeImage(true, {16, 16}, RGB(248, 200, 0), WarningIcon);    // exclamation
+      case 32516: return MakeImage(true, {16, 16}, RGB(0, 96, 192), InformationIcon); // asterisk
       default: return MakeImage(true, {16, 16}, RGB(0, 0, 128), ApplicationIcon);
     }
   }

@@ -476,11 +476,14 @@ bool TakeInput(ThreadQueue* q, HWND filter, UINT first, UINT last, bool remove, 
         continue;
       }
       if (remove) {
-        Guard g(Lock());
-        PopEventLocked(q, e.seq);
-        SetKeyWithGeneric(q->keyState, vk, down);
-        q->lastTime = e.time;
-        q->lastPos = e.pt;
+        {
+          Guard g(Lock());
+          PopEventLocked(q, e.seq);
+          SetKeyWithGeneric(q->keyState, vk, down);
+          q->lastTime = e.time;
+          q->lastPos = e.pt;
+        }
+        if (down) MenuKeyWentDown(vk);
       }
       out->hwnd = target;
       out->message = msg;

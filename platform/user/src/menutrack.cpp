@@ -670,12 +670,23 @@ bool MenuDefKey(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return false;
 }
 
+void MenuKeyWentDown(int vk) {
+  // A key that an accelerator takes never reaches DefWindowProc, yet Alt
+  // was not pressed alone: Alt+F7 must not open the menu bar when Alt comes up.
+  if (vk != VK_MENU && vk != VK_LMENU && vk != VK_RMENU) t_menuKey = false;
+  if (vk != VK_F10) t_f10Key = false;
+}
+
 void MenuSysCommand(HWND hwnd, WPARAM wp, LPARAM lp) {
   if (t_tracker) return;  // one menu loop per thread
   HWND top = TopOf(hwnd);
   const UINT cmd = static_cast<UINT>(wp & 0xFFF0);
   const bool child = (GetWindowLong(top, GWL_STYLE) & (WS_CHILD | WS_POPUP)) == WS_CHILD;
   if (child) return;
+  // A disabled window takes no input, its menus included: while a modal
+  // dialog is on its way up, keys left in the queue reach the disabled
+  // owner, and an Alt among them must not open the owner's menu bar.
+  if (!IsWindowEnabled(top)) return;
   if (cmd == SC_MOUSEMENU) {
     if ((wp & 0x000F) == HTSYSMENU) {
       TrackSystemMenu(top, true);

@@ -441,6 +441,9 @@ void EnsureSystemClasses();
 // DefWindowProc's keyboard part of the menu bar (Alt or F10 alone, Alt with a
 // character); true when the message was used.
 bool MenuDefKey(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// A key went down on this thread (taken from its input, whether or not the
+// message ever reaches DefWindowProc): Alt or F10 is then no longer alone.
+void MenuKeyWentDown(int vk);
 // WM_SYSCOMMAND SC_KEYMENU and SC_MOUSEMENU.
 void MenuSysCommand(HWND hwnd, WPARAM wp, LPARAM lp);
 // Draws the window's menu bar into `bar` (window coordinates of hdc).

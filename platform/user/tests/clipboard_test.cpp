@@ -5,6 +5,8 @@
 #include <win/gdisurface.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "user_test_support.h"
 
@@ -214,18 +216,25 @@ TEST_F(Clipboard, BitmapsTravelAsDibs) {
   CloseClipboard();
 }
 
+// The display's text reaches the suite; a query of formats, and a second
+// paste of the same text, do not copy it (it may be large).
 TEST_F(Clipboard, TextMeetsTheDisplaysClipboard) {
   struct Fake {
     std::string published;
     std::string foreign;
+    int copies = 0;
   } fake;
   nv::ExternalClipboard ext;
   ext.ctx = &fake;
   ext.publish = [](void* ctx, const char* utf8) { static_cast<Fake*>(ctx)->published = utf8; };
-  ext.foreign = [](void* ctx, std::string* out) {
+  ext.foreign = [](void* ctx, std::string* out, unsigned long long* serial) {
     auto* f = static_cast<Fake*>(ctx);
     if (f->foreign.empty()) return nv::ForeignClipboard::kNone;
-    *out = f->foreign;
+    if (out) {
+      *out = f->foreign;
+      ++f->copies;
+    }
+    if (serial) *serial = std::hash<std::string>()(f->foreign);
     return nv::ForeignClipboard::kText;
   };
   nv::SetExternalClipboard(ext);
@@ -236,8 +245,14 @@ TEST_F(Clipboard, TextMeetsTheDisplaysClipboard) {
   // Another program copies: the suite sees its text.
   fake.foreign = "from elsewhere";
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  EXPECT_EQ(CountClipboardFormats(), 3);
   ASSERT_TRUE(OpenClipboard(w));
-  EXPECT_EQ(Read(GetClipboardData(CF_TEXT)), "from elsewhere");
+  EXPECT_EQ(EnumClipboardFormats(0), static_cast<UINT>(CF_TEXT));
+  EXPECT_EQ(fake.copies, 0) << "a query of formats copied the text";
+  HANDLE first = GetClipboardData(CF_TEXT);
+  EXPECT_EQ(Read(first), "from elsewhere");
+  EXPECT_EQ(GetClipboardData(CF_TEXT), first);
+  EXPECT_EQ(fake.copies, 1);
   fake.foreign = "changed";
   EXPECT_EQ(Read(GetClipboardData(CF_TEXT)), "changed");
   CloseClipboard();

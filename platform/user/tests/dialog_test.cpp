@@ -2,6 +2,7 @@
 // keyboard navigation, the default button, control helpers, modal loops on the
 // main and on worker threads, and message boxes.
 #include <atomic>
+#include <map>
 
 #include "dialog_test_ids.h"
 #include "dialog_test_support.h"
@@ -592,6 +593,107 @@ TEST_F(Dialogs, RealMessageBoxIsADialogWithItsButtons) {
   ASSERT_EQ(s.size(), 1u);
   EXPECT_EQ(s[0].kind, static_cast<UINT>(NV_SOUND_MESSAGEBEEP));
   EXPECT_EQ(s[0].type, static_cast<UINT>(MB_ICONQUESTION));
+}
+
+// What a message box shows of its icon (the 32 x 32 pixels at its top left):
+// the colour of the icon's face, and for the middle column the runs of marks
+// (pixels neither face nor background) between the face's first and last
+// pixel: the parts of the glyph that the column crosses, top first.
+struct IconSeen {
+  COLORREF face = CLR_INVALID;
+  std::vector<std::pair<int, int>> middleRuns;  // first row, length
+  bool Mark(int x, int y) const { return kind[y][x] == 2; }
+  int kind[32][32] = {};  // 0 background, 1 face, 2 mark
+};
+
+IconSeen SeeIcon(HWND box) {
+  IconSeen seen;
+  COLORREF px[32][32];
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) px[y][x] = nv::test::WindowPixel(box, 12 + x, 12 + y);
+  const COLORREF background = px[0][0];  // the icon's corners are clear
+  std::map<COLORREF, int> counts;
+  for (auto& row : px)
+    for (COLORREF c : row)
+      if (c != background) ++counts[c];
+  for (auto& [c, n] : counts)
+    if (seen.face == CLR_INVALID || n > counts[seen.face]) seen.face = c;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) seen.kind[y][x] = px[y][x] == background ? 0 : px[y][x] == seen.face ? 1 : 2;
+  int first = -1, last = -1;
+  for (int y = 0; y < 32; ++y) {
+    if (seen.kind[y][15] != 1) continue;
+    if (first < 0) first = y;
+    last = y;
+  }
+  for (int y = first; first >= 0 && y <= last; ++y) {
+    if (!seen.Mark(15, y)) continue;
+    if (!seen.middleRuns.empty() && seen.middleRuns.back().first + seen.middleRuns.back().second == y)
+      ++seen.middleRuns.back().second;
+    else
+      seen.middleRuns.push_back({y, 1});
+  }
+  return seen;
+}
+
+// Each kind of message box shows its own glyph on its icon, so that an error,
+// a question, a warning and a notice can be told apart at a glance.
+TEST_F(Dialogs, MessageBoxIconsShowTheirGlyphs) {
+  HWND owner = Top();
+  nv::test::RunUntilIdle();
+  HWND box = nullptr;
+  IconSeen seen;
+  Recorder::Get().handlers[owner] = [&](HWND, UINT m, WPARAM, LPARAM lp, LRESULT*) {
+    if (m == WM_ENTERIDLE && !box) {
+      box = reinterpret_cast<HWND>(lp);
+      UpdateWindow(box);
+      seen = SeeIcon(box);
+      nv::test::Key(VK_RETURN);
+    }
+    return false;
+  };
+  auto show = [&](UINT icon) {
+    box = nullptr;
+    EXPECT_EQ(MessageBox(owner, "A message", "Logger", MB_OK | icon), IDOK);
+    EXPECT_NE(box, nullptr);
+    return seen;
+  };
+  auto length = [](const std::pair<int, int>& run) { return run.second; };
+
+  // An error: a cross on red. The middle column crosses it once, where the
+  // strokes meet; the strokes run along the diagonals, not along the axes.
+  IconSeen error = show(MB_ICONERROR);
+  EXPECT_GT(GetRValue(error.face), 2 * GetBValue(error.face));
+  ASSERT_EQ(error.middleRuns.size(), 1u);
+  EXPECT_NEAR(error.middleRuns[0].first + error.middleRuns[0].second / 2, 15, 1);
+  for (int d : {-5, 5}) {
+    EXPECT_TRUE(error.Mark(15 + d, 15 + d) && error.Mark(15 + d, 15 - d)) << d;
+    EXPECT_FALSE(error.Mark(15 + d, 15) || error.Mark(15, 15 + d)) << d;
+  }
+
+  // A question: a question mark on blue; the column crosses its hook, its
+  // stem and, apart from them, its dot. The hook reaches left of the stem.
+  IconSeen question = show(MB_ICONQUESTION);
+  EXPECT_GT(GetBValue(question.face), 2 * GetRValue(question.face));
+  ASSERT_EQ(question.middleRuns.size(), 3u);
+  EXPECT_LT(length(question.middleRuns[2]), length(question.middleRuns[1]) + length(question.middleRuns[0]));
+  bool hookLeft = false;
+  for (int y = question.middleRuns[0].first; y < question.middleRuns[1].first; ++y)
+    for (int x = 8; x < 13; ++x) hookLeft = hookLeft || question.Mark(x, y);
+  EXPECT_TRUE(hookLeft);
+
+  // A warning: an exclamation mark on yellow: a long bar above a short dot.
+  IconSeen warning = show(MB_ICONWARNING);
+  EXPECT_GT(GetGValue(warning.face), 2 * GetBValue(warning.face));
+  EXPECT_GT(GetRValue(warning.face), 2 * GetBValue(warning.face));
+  ASSERT_EQ(warning.middleRuns.size(), 2u);
+  EXPECT_GT(length(warning.middleRuns[0]), 2 * length(warning.middleRuns[1]));
+
+  // A notice: an "i" on blue: a short dot above a long stem.
+  IconSeen notice = show(MB_ICONINFORMATION);
+  EXPECT_GT(GetBValue(notice.face), 2 * GetRValue(notice.face));
+  ASSERT_EQ(notice.middleRuns.size(), 2u);
+  EXPECT_GT(length(notice.middleRuns[1]), 2 * length(notice.middleRuns[0]));
 }
 
 TEST_F(Dialogs, MessageBoxEscapeAndMnemonics) {

@@ -621,6 +621,54 @@ TEST_F(Tracking, AltSpaceOpensTheSystemMenuWhoseCommandsAreSysCommands) {
   EXPECT_FALSE(IsWindow(owner_));
 }
 
+// Alt pressed with another key is no call for the menu bar, also when an
+// accelerator takes that key (it never reaches DefWindowProc); and a disabled
+// window's bar does not open from the keyboard: keys still queued while a
+// modal dialog comes up reach its disabled owner.
+TEST_F(Tracking, AltWithAnAcceleratorKeyOrOnADisabledWindowOpensNoMenu) {
+  SetMenu(owner_, LoadMenu(nullptr, MAKEINTRESOURCE(IDR_MENU)));
+  nv::test::RunUntilIdle();
+  // A menu loop that starts all the same ends at once, and is counted.
+  Recorder::Get().handlers[owner_] = [](HWND, UINT m, WPARAM wp, LPARAM, LRESULT*) {
+    if (m == WM_ENTERIDLE && wp == MSGF_MENU) EndMenu();
+    return false;
+  };
+  ACCEL settings = {FVIRTKEY | FALT, VK_F7, ID_FILE_NEW};
+  HACCEL accel = CreateAcceleratorTable(&settings, 1);
+  auto pump = [&] {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (TranslateAccelerator(owner_, accel, &msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+  };
+  Recorder::Get().Clear();
+  // Alt comes up before F7, as when both are let go at once.
+  nv::test::KeyDown(VK_MENU);
+  nv::test::KeyDown(VK_F7);
+  nv::test::KeyUp(VK_MENU);
+  nv::test::KeyUp(VK_F7);
+  pump();
+  auto commands = Recorder::Get().Entries(WM_COMMAND);
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].wp, MAKEWPARAM(ID_FILE_NEW, 1));
+  EXPECT_EQ(Recorder::Get().Count(owner_, WM_ENTERMENULOOP), 0u);
+
+  EnableWindow(owner_, FALSE);
+  nv::test::Key(VK_MENU);
+  pump();
+  nv::test::Key(VK_F10);
+  pump();
+  EXPECT_EQ(Recorder::Get().Count(owner_, WM_ENTERMENULOOP), 0u);
+  // Enabled again, Alt alone selects the bar as before.
+  EnableWindow(owner_, TRUE);
+  nv::test::Key(VK_MENU);
+  pump();
+  EXPECT_EQ(Recorder::Get().Count(owner_, WM_ENTERMENULOOP), 1u);
+  DestroyAcceleratorTable(accel);
+}
+
 // ------------------------------------------------------------------ accelerators
 
 TEST(Accelerators, TablesAreCreatedCopiedAndDestroyed) {

@@ -100,6 +100,8 @@ using fakemodem::Bytes;
 class ModemOnPort {
  public:
   explicit ModemOnPort(int master, unsigned seed = 12345) : m_master(master), m_random(seed) {
+    // The report period counts milliseconds here (a device counts seconds).
+    m_modem.Model().reportUnitMs = 1;
     m_modem.SetOutput([this](std::span<const BYTE> bytes) {
       std::lock_guard<std::mutex> l(m_mu);
       m_frames.emplace_back(bytes.begin(), bytes.end());

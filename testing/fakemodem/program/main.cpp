@@ -1,10 +1,13 @@
 // fakemodem: serves the fake modem on a pseudo-terminal or a COM port.
 //
 //   fakemodem [--pty | --port N] [--type 1..5] [--report-period MS]
-//             [--estimation-every MS] [--g3-subband 0|12|24] [--no-rpy]
+//             [--report-unit MS] [--estimation-every MS] [--g3-subband 0|12|24] [--no-rpy]
 //             [--firmware VERSION] [--echo] [--keep-config]
 //             [--late-system-info] [--log FILE] [--image FILE]
 //
+// CONTROL_SETUP gives the report period in seconds; --report-unit makes its
+// unit that many milliseconds instead (1: milliseconds, for tests that want
+// reports quickly). --report-period is the period when CONTROL_SETUP gives 0.
 // --firmware sets the version the device reports (for example 0x02000000;
 // it picks the PHY parameter layouts). --echo puts the host's data transfer
 // packets straight back to it, as a peer that repeats everything would:
@@ -15,9 +18,11 @@
 // answered, as a slow device or line would: the reply comes after any
 // short wait of the host, however busy the machine.
 //
-// What a test of a host program looks at: --log appends a line for each
-// message the modem took ("REQUEST <type> <payload bytes>", types in hex)
-// and for each packet the host sent on the air ("AIR <bytes in hex>").
+// What a test of a host program looks at: --log appends a line saying what
+// device the modem is ("DEVICE <type> <firmware version in hex>"), then a
+// line for each message the modem took ("REQUEST <type> <payload bytes>",
+// types in hex) and for each packet the host sent on the air ("AIR <bytes in
+// hex>").
 // --image writes the firmware image a flash built, at the end of every flash
 // (each replaces the last): its bytes in address order from the lowest
 // address written (a gap reads 0xFF, as erased flash does). The device's
@@ -63,7 +68,7 @@ void OnSignal(int) {
 void Usage() {
   std::fprintf(stderr,
                "usage: fakemodem [--pty | --port N] [--type 1..5] [--report-period MS]\n"
-               "                 [--estimation-every MS] [--g3-subband 0|12|24] [--no-rpy]\n"
+               "                 [--report-unit MS] [--estimation-every MS] [--g3-subband 0|12|24] [--no-rpy]\n"
                "                 [--firmware VERSION] [--echo] [--keep-config]\n"
                "                 [--late-system-info] [--log FILE] [--image FILE]\n");
 }
@@ -214,6 +219,7 @@ int main(int argc, char** argv) {
   int type = 1;
   int port = 0;
   long reportPeriod = 1000;
+  long reportUnit = 1000;
   long estimationEvery = 0;
   int subBand = -1;
   bool rpy = true;
@@ -238,6 +244,8 @@ int main(int argc, char** argv) {
       type = static_cast<int>(value);
     } else if (arg == "--report-period" && number(value) && value > 0 && value <= 0xFFFF) {
       reportPeriod = value;
+    } else if (arg == "--report-unit" && number(value) && value > 0 && value <= 60000) {
+      reportUnit = value;
     } else if (arg == "--estimation-every" && number(value) && value >= 0) {
       estimationEvery = value;
     } else if (arg == "--g3-subband" && number(value) && (value == 0 || value == 12 || value == 24)) {
@@ -281,10 +289,15 @@ int main(int argc, char** argv) {
 
   fakemodem::DeviceModel model = fakemodem::DeviceModel::Make(static_cast<BYTE>(type));
   model.defaultReportPeriod = static_cast<DWORD>(reportPeriod);
+  model.reportUnitMs = static_cast<DWORD>(reportUnit);
   if (subBand >= 0) model.linkQuality.subBandBytes = static_cast<BYTE>(subBand);
   if (!rpy) model.flags &= static_cast<BYTE>(~0x80);
   if (firmware >= 0) model.firmwareVersion = static_cast<DWORD>(firmware);
   model.keepsSystemConfig = keepConfig;
+  if (g_log) {
+    std::fprintf(g_log, "DEVICE %u 0x%08X\n", static_cast<unsigned>(model.deviceType), model.firmwareVersion);
+    std::fflush(g_log);
+  }
   fakemodem::CFakeModem modem(model);
   if (lateSystemInfo) modem.ScriptFault({fakemodem::ReplyFault::Hold, GET_SYSTEM_INFO, 0, {}});
   if (echo || g_log) {

@@ -400,10 +400,12 @@ void CFakeModem::SendLinkQualityReport() {
   WORD packets[kModulations], errorPackets[kModulations];
   DWORD bits[kModulations], errorBits[kModulations];
   for (int i = 0; i < kModulations; ++i) {
-    const DWORD total = static_cast<DWORD>(q.packetsPerReport[i]) * static_cast<DWORD>(m_reportsSent);
+    // The counters run on and wrap at their widths, as a device's do; the
+    // errors are counted from the wrapped totals, so they never exceed them.
+    const ULONGLONG total = static_cast<ULONGLONG>(q.packetsPerReport[i]) * m_reportsSent;
     packets[i] = static_cast<WORD>(total);
-    errorPackets[i] = static_cast<WORD>(total * q.errorPermille[i] / 1000);
-    bits[i] = total * q.bitsPerPacket;
+    errorPackets[i] = static_cast<WORD>(static_cast<DWORD>(packets[i]) * q.errorPermille[i] / 1000);
+    bits[i] = static_cast<DWORD>(total * q.bitsPerPacket);
     errorBits[i] = static_cast<DWORD>(static_cast<ULONGLONG>(bits[i]) * q.errorPermille[i] / 1000);
   }
   for (WORD v : errorPackets) Put16(b, v);
@@ -607,7 +609,7 @@ void CFakeModem::ResetDevice() {
 void CFakeModem::OnControlSetup(const HostRequest& r) {
   m_controlFlags = Le32(r.payload.data());
   const WORD period = Le16(r.payload.data() + 4);
-  m_reportPeriod = period != 0 ? period : m_model.defaultReportPeriod;
+  m_reportPeriod = period != 0 ? period * std::max<DWORD>(m_model.reportUnitMs, 1) : m_model.defaultReportPeriod;
   m_nextReport = m_now + m_reportPeriod;
 }
 

@@ -92,6 +92,7 @@ class CStationFrame : public IMainFrame {
   // The stations run no settings dialogs.
   void RequestG3MacPibs() override {}
   void EnsurePointToPointMode() override {}
+  void RenewControlSetup() override {}
 
   CStationPane& TransferInfo() { return m_panes[static_cast<int>(FramePane::TransferInfo)]; }
 

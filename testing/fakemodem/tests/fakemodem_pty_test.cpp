@@ -173,7 +173,7 @@ class FakeModemPtyTest : public ::testing::Test {
 };
 
 TEST_F(FakeModemPtyTest, G3DeviceOverASerialPort) {
-  CModemProgram program({"--type", "3", "--pty"});
+  CModemProgram program({"--type", "3", "--pty", "--report-unit", "1"});
   ASSERT_FALSE(program.Path().empty());
   ASSERT_TRUE(Open(program.Path())) << GetLastError();
 
@@ -211,8 +211,8 @@ TEST_F(FakeModemPtyTest, G3DeviceOverASerialPort) {
   Request(BuildControlSetup(0, 20));
 }
 
-// What a test of a host program reads: a line per message taken and per
-// packet the host put on the air.
+// What a test of a host program reads: the device first, then a line per
+// message taken and per packet the host put on the air.
 TEST_F(FakeModemPtyTest, LogsTheRequestsAndAirPacketsItTook) {
   nv::test::TempDir tmp;
   const std::string log = tmp / "modem.log";
@@ -240,6 +240,7 @@ TEST_F(FakeModemPtyTest, LogsTheRequestsAndAirPacketsItTook) {
     DWORD n = 0;
     ReadFile(port, buffer, sizeof buffer, &n, nullptr);  // keeps the modem's replies flowing
   }
+  EXPECT_EQ(text.rfind("DEVICE 1 0x01030100\n", 0), 0u) << text;
   EXPECT_NE(text.find("REQUEST 01 0\n"), std::string::npos) << text;
   EXPECT_NE(text.find("REQUEST 00 12\n"), std::string::npos) << text;
   EXPECT_NE(text.find("AIR 6869\n"), std::string::npos) << text;

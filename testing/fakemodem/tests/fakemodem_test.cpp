@@ -231,18 +231,25 @@ TEST(FakeModem, SetRequestsChangeTheModel) {
   EXPECT_EQ(g3.modem.Model().g3Attributes[0x02000101].value, (Bytes{0, 0, 0, 0}));
 }
 
+DWORD Le32(const Bytes& b, size_t at) {
+  return Le16(b, at) | (static_cast<DWORD>(Le16(b, at + 2)) << 16);
+}
+
 TEST(FakeModem, PeriodicReports) {
   Bench bench(3);
   bench.modem.Tick(5000);
-  bench.Send(BuildControlSetup(kControlSetupLinkQualityReport | kControlSetupSyncParameter, 100));
+  // The period counts seconds, as the host's Control Setup gives it.
+  bench.Send(BuildControlSetup(kControlSetupLinkQualityReport | kControlSetupSyncParameter, 3));
   EXPECT_TRUE(bench.modem.ReportsOn());
-  bench.modem.Tick(5099);
+  EXPECT_EQ(bench.modem.ReportPeriod(), 3000u);
+  bench.modem.Tick(7999);
   EXPECT_TRUE(bench.out.empty());
-  bench.modem.Tick(5100);
-  bench.modem.Tick(5350);
+  bench.modem.Tick(8000);
+  bench.modem.Tick(14500);
   ASSERT_EQ(bench.out.size(), 6u);  // three periods, a report and a sync each
   EXPECT_EQ(bench.out[0][0], LINK_QUALITY_REPORT);
   EXPECT_EQ(Le16(bench.out[0], 2), 112u + 24u);  // G3 with 24 sub-band bytes
+  EXPECT_EQ(Le32(bench.out[0], 4 + 100), 3000u);  // the report's period in ms
   EXPECT_EQ(bench.out[1][0], CHANNEL_SYNC_STATUS);
   EXPECT_EQ(Le16(bench.out[1], 2), 20u);
 
@@ -251,16 +258,41 @@ TEST(FakeModem, PeriodicReports) {
   EXPECT_FALSE(bench.modem.ReportsOn());
   EXPECT_EQ(bench.modem.ResetCount(), 1u);
   const size_t n = bench.out.size();
-  bench.modem.Tick(9000);
+  bench.modem.Tick(30000);
   EXPECT_EQ(bench.out.size(), n);
 
   // Estimation periods on request and, when asked, on their own period.
   bench.Send(BuildEstimationPeriods());
   EXPECT_EQ(bench.out.back(), (Bytes{0x85, 0x00, 0x07, 0x00, 0, 10, 0, 20, 0, 30, 0, 0}));
   bench.modem.SetEstimationPeriodInterval(500);
-  bench.modem.Tick(9400);
-  bench.modem.Tick(9600);
+  bench.modem.Tick(30400);
+  bench.modem.Tick(30600);
   EXPECT_EQ(bench.out.size(), n + 2);
+}
+
+// The report's counters run on for as long as the device runs and wrap at
+// their widths; the errors of a modulation never exceed its packets or bits,
+// however often the counters wrapped, so no error rate is above 1.
+TEST(FakeModem, ReportCountersStayConsistentAcrossTheirWraps) {
+  DeviceModel model = DeviceModel::Make(1);
+  model.linkQuality.packetsPerReport[0] = 4000;  // wraps 16 bits every 17 reports
+  model.linkQuality.errorPermille[0] = 500;
+  model.linkQuality.bitsPerPacket = 60000;  // the bits wrap 32 bits too
+  CFakeModem modem(model);
+  std::vector<Bytes> out;
+  modem.SetOutput([&out](std::span<const BYTE> b) { out.emplace_back(b.begin(), b.end()); });
+  for (int i = 0; i < 200; ++i) modem.SendLinkQualityReport();
+  ASSERT_EQ(out.size(), 200u);
+  for (size_t r = 0; r < out.size(); ++r) {
+    const Bytes& b = out[r];
+    for (size_t m = 0; m < 8; ++m) {
+      SCOPED_TRACE("report " + std::to_string(r + 1) + " modulation " + std::to_string(m));
+      const WORD errorPackets = Le16(b, 4 + 4 + 2 * m), packets = Le16(b, 4 + 20 + 2 * m);
+      const DWORD errorBits = Le32(b, 4 + 36 + 4 * m), bits = Le32(b, 4 + 68 + 4 * m);
+      EXPECT_LE(errorPackets, packets);
+      EXPECT_LE(errorBits, bits);
+    }
+  }
 }
 
 TEST(FakeModem, ScriptedFaults) {
@@ -440,7 +472,7 @@ TEST_F(LoopbackTest, G3DeviceEndToEnd) {
   // Link quality on the modem's clock.
   frame.SetupStatisticsModulations();
   modem->Tick(0);
-  Request(BuildControlSetup(kControlSetupLinkQualityReport | kControlSetupSyncParameter, 1000));
+  Request(BuildControlSetup(kControlSetupLinkQualityReport | kControlSetupSyncParameter, 1));
   for (ULONGLONG t = 1000; t <= 60000; t += 1000) loop->Tick(t);
   EXPECT_EQ(view.GetReportsProcessed(), 60u);
   EXPECT_EQ(frame.Statistics().Value(4, 0), "94");

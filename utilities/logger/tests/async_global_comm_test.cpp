@@ -1,13 +1,17 @@
 // Mailslot group members in one process: the filter's rules on chosen tick
-// values, the addressing of targets, the six instances of a computer, and
-// members exchanging pings, texts, alerts, information and remote closes
-// through real slots, on the manual clock.
+// values and the bounds on the senders it keeps, the addressing of targets,
+// the six instances of a computer, and members exchanging pings, texts,
+// alerts, information and remote closes through real slots, on the manual
+// clock; texts that come while a text's box is open, and messages that come
+// while a handler runs a loop of its own.
 #include <gtest/gtest.h>
 
 #include <win/kernel.h>
 #include <win/testing.h>
 #include <win/testsandbox.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,6 +126,38 @@ TEST(AsyncNetFilterTest, DuplicatesWithinFiveSecondsAndAHundredNumbers) {
   EXPECT_EQ(f.Filter(Msg("PC9:1", 0xFFFFFFFFu), 30001), V::DropDuplicate);
   // Sender ids are exact keys: another spelling is another sender.
   EXPECT_EQ(f.Filter(Msg("pc9:1", 0xFFFFFFFFu), 30002), V::Deliver);
+}
+
+TEST(AsyncNetFilterTest, SendersAreBoundedInNumberAndIdLength) {
+  CAsyncNetFilter f;
+  f.SetIdentity("PC7", 1, "G", "S");
+  using V = CAsyncNetFilter::Verdict;
+  const size_t max = CAsyncNetFilter::kMaxSenders;
+  // An id as long as the limit is a sender; a byte more and it is refused
+  // before anything keeps it.
+  const std::string longest = std::string(CAsyncNetFilter::kMaxSenderId - 2, 'L') + ":1";
+  EXPECT_EQ(f.Filter(Msg(longest, 1), 1000), V::Deliver);
+  EXPECT_EQ(f.Filter(Msg("L" + longest, 1), 1000), V::DropSender);
+  EXPECT_EQ(f.GetSenderCount(), 1u);
+
+  for (size_t i = 0; i + 1 < max; ++i) ASSERT_EQ(f.Filter(Msg("S" + std::to_string(i) + ":1", 500), 2000), V::Deliver);
+  EXPECT_EQ(f.GetSenderCount(), max);
+  // The first sender's repeat is still a duplicate, and being heard now it
+  // is the last to be forgotten.
+  EXPECT_EQ(f.Filter(Msg(longest, 1), 2001), V::DropDuplicate);
+  // A new sender forgets the one heard longest ago.
+  EXPECT_EQ(f.Filter(Msg("NEW:1", 7), 2002), V::Deliver);
+  EXPECT_EQ(f.GetSenderCount(), max);
+  EXPECT_FALSE(f.Remembers("S0:1"));
+  EXPECT_TRUE(f.Remembers(longest));
+  // The senders kept still have their repeats dropped; the forgotten one's
+  // repeat passes, as after five quiet seconds, and forgets the next oldest.
+  EXPECT_EQ(f.Filter(Msg("S1:1", 500), 2003), V::DropDuplicate);
+  EXPECT_EQ(f.Filter(Msg("NEW:1", 7), 2004), V::DropDuplicate);
+  EXPECT_EQ(f.Filter(Msg("S0:1", 500), 2005), V::Deliver);
+  EXPECT_FALSE(f.Remembers("S2:1"));
+  EXPECT_TRUE(f.Remembers("S1:1"));
+  EXPECT_EQ(f.GetSenderCount(), max);
 }
 
 TEST(AsyncNetTargetTest, Addressing) {
@@ -297,6 +333,88 @@ TEST_F(AsyncGlobalCommTest, TextsAlertsAndTheRepeatedBeep) {
   NvClockAdvance(1000);
   lognet::PumpFor(20);
   EXPECT_EQ(sounds.Sounds().size(), 2u);
+}
+
+// Answers message boxes as a user who leaves the first one open while the
+// program goes on: inside the first box `whileOpen` runs (pumping the
+// thread's messages, as the box's own loop would); every later box is
+// answered at once.
+struct SlowUser {
+  int depth = 0;
+  int deepest = 0;
+  std::vector<std::string> shown;  // "caption|text"
+  std::function<void()> whileOpen;
+
+  static int CALLBACK Answer(void* ctx, HWND, LPCSTR text, LPCSTR caption, UINT) {
+    auto* self = static_cast<SlowUser*>(ctx);
+    self->deepest = std::max(self->deepest, ++self->depth);
+    self->shown.push_back(std::string(caption) + "|" + text);
+    if (self->shown.size() == 1 && self->whileOpen) self->whileOpen();
+    --self->depth;
+    return IDOK;
+  }
+};
+
+TEST_F(AsyncGlobalCommTest, OneTextBoxAtATimeAFewTextsWaitTheRestAreDropped) {
+  Member a, b;
+  ASSERT_TRUE(a.Open("Info", "Logger", 1));
+  ASSERT_TRUE(b.Open("Info", "Logger", 1));
+  const size_t waiting = CAsyncGlobalComm::kMaxWaitingTexts;
+  SlowUser user;
+  user.whileOpen = [&] {
+    for (size_t i = 1; i <= waiting + 10; ++i)
+      ASSERT_TRUE(a.SendText(b.GetSenderId(), ("t" + std::to_string(i)).c_str()));
+    // Other messages are handled while the box is open.
+    ASSERT_TRUE(Flush(a, b));
+  };
+  NvSetMessageBoxAnswerer(&SlowUser::Answer, &user);
+  ASSERT_TRUE(a.SendText(b.GetSenderId(), "t0"));
+  EXPECT_TRUE(PumpUntil([&] { return !user.shown.empty() && user.depth == 0; }));
+  NvSetMessageBoxAnswerer(nullptr, nullptr);
+
+  EXPECT_EQ(user.deepest, 1);
+  std::vector<std::string> expected;
+  for (size_t i = 0; i <= waiting; ++i) expected.push_back("Message From ALPHA:1|t" + std::to_string(i));
+  EXPECT_EQ(user.shown, expected);
+  EXPECT_EQ(b.data, std::vector<std::string>{"ALPHA:1|mark"});
+  EXPECT_EQ(CAsyncGlobalComm::GetLastDropReport(),
+            "mailslot groups: 10 text messages were dropped; at most 16 wait while a text's message box is open");
+
+  // Once the boxes ran dry, texts show again.
+  nv::test::ScriptedMessageBoxes boxes;
+  ASSERT_TRUE(a.SendText(b.GetSenderId(), "later"));
+  ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 1; }));
+  EXPECT_EQ(boxes.Boxes()[0].text, "later");
+}
+
+// A member whose handler of "prompt" runs a loop of its own, as a handler
+// that asks the user something does.
+class PromptingMember : public CAsyncGlobalComm {
+ public:
+  std::vector<std::string> handled;  // "+d" when the handler of d starts, "-d" when it returns
+  std::function<void()> duringPrompt;
+
+ protected:
+  void OnDataMessage(const BYTE* bytes, DWORD length, const std::string&) override {
+    const std::string d(reinterpret_cast<const char*>(bytes), length);
+    handled.push_back("+" + d);
+    if (d == "prompt" && duringPrompt) duringPrompt();
+    handled.push_back("-" + d);
+  }
+};
+
+TEST_F(AsyncGlobalCommTest, AHandlersOwnLoopGetsNoMessageOfTheMember) {
+  Member a;
+  PromptingMember b;
+  ASSERT_TRUE(a.Open("Info", "Logger", 1));
+  ASSERT_TRUE(b.Open("Info", "Logger", 1));
+  b.duringPrompt = [&] {
+    for (const char* d : {"x1", "x2", "x3"}) ASSERT_TRUE(a.SendData(d, 2, b.GetSenderId()));
+    lognet::PumpFor(100);
+  };
+  ASSERT_TRUE(a.SendData("prompt", 6, b.GetSenderId()));
+  ASSERT_TRUE(PumpUntil([&] { return b.handled.size() == 8; }));
+  EXPECT_EQ(b.handled, (std::vector<std::string>{"+prompt", "-prompt", "+x1", "-x1", "+x2", "-x2", "+x3", "-x3"}));
 }
 
 TEST_F(AsyncGlobalCommTest, InformationRecordOfAPeer) {

@@ -217,6 +217,21 @@ TEST_F(NetCommandTest, JoinLeaveAndIgnoredCommands) {
   EXPECT_EQ(control.GetPeers(), std::vector<std::string>{"PC8:1"});
 }
 
+TEST_F(NetCommandTest, PeersAreBoundedAndTheFirstToJoinIsForgottenFirst) {
+  const size_t max = CLoggerNetworkControl::kMaxPeers;
+  for (size_t i = 0; i < max + 10; ++i) control.RunCommand(Cmd(NetCmd::Join), "PC" + std::to_string(i) + ":1");
+  std::vector<std::string> peers = control.GetPeers();
+  ASSERT_EQ(peers.size(), max);
+  EXPECT_EQ(peers.front(), "PC10:1");
+  EXPECT_EQ(peers.back(), "PC" + std::to_string(max + 9) + ":1");
+  // A peer already there joins again without taking a second place.
+  control.RunCommand(Cmd(NetCmd::Join), "pc10:1");
+  EXPECT_EQ(control.GetPeers(), peers);
+  // No member has an id this long: it never joins, and nobody is forgotten for it.
+  control.RunCommand(Cmd(NetCmd::Join), std::string(CAsyncNetFilter::kMaxSenderId, 'x') + ":1");
+  EXPECT_EQ(control.GetPeers(), peers);
+}
+
 TEST(OpenControlTest, EmptySubChannelOpensNothing) {
   CLoggerNetworkControl control;
   EXPECT_TRUE(control.OpenControl("", 1));

@@ -46,6 +46,8 @@ int BuildFlashImage(const std::string& appboot, const std::string& bit, const st
     return -1;
   }
 
+  // The image takes its name only once it is whole (see OutputFile): a
+  // failure below leaves an earlier image as it was.
   TextWriter writer;
   if (!writer.Create(image)) {
     Report(out, "", image, ": Unable to create");
@@ -76,7 +78,7 @@ int BuildFlashImage(const std::string& appboot, const std::string& bit, const st
       return -1;
     }
   }
-  if (!writer.Close()) {
+  if (!writer.Commit()) {
     Report(out, "", image, ": Unable to write to file");
     return -1;
   }

@@ -1,6 +1,5 @@
 // Sabrel's main line: checks, conversion, CRC outputs and the flash image.
 #include <cstdio>
-#include <memory>
 
 #include "sabrel/cmdline.h"
 #include "sabrel/converter.h"
@@ -17,17 +16,13 @@ constexpr char kUnableToCreate[] = ": Unable to create";
 constexpr char kUnableToRead[] = ": Unable to read";
 constexpr char kCrcTextPath[] = "c:\\crc.txt";
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 int Fail(std::ostream& out, const std::string& name, const std::string& reason) {
   out << name << " + " << reason << "\r\n";
   return -1;
 }
 
-// Refuses a run in which an output would be created over one of the inputs
-// (it would be emptied before it is read) or over another output.
+// Refuses a run in which an output would take the place of one of the inputs
+// (the input would be lost) or of another output.
 int CheckOutputsAgainstInputs(const Options& o, const std::string& crcHex, std::ostream& out) {
   std::vector<const std::string*> inputs;
   for (const std::string* name : {&o.input, &o.hex, &o.appboot, &o.bit, &o.dfu})
@@ -62,8 +57,11 @@ int RunSabrel(const Options& o, std::ostream& out) {
 
   TextReader input;
   if (!input.Open(o.input)) return Fail(out, o.input, kUnableToOpen);
-  std::unique_ptr<std::FILE, FileCloser> sbin(std::fopen(o.output.c_str(), "wb"));
-  if (!sbin) return Fail(out, o.output, kUnableToCreate);
+  // Every output is written beside its name and takes it only when it is
+  // complete: a run that fails on the way leaves the files of an earlier run
+  // as they were, and no new ones.
+  OutputFile sbin;
+  if (!sbin.Create(o.output)) return Fail(out, o.output, kUnableToCreate);
 
   TextReader hexIn;
   TextWriter crcOut;
@@ -87,10 +85,9 @@ int RunSabrel(const Options& o, std::ostream& out) {
   const std::vector<uint8_t>& body = converter.Body();
   const uint8_t count[2] = {static_cast<uint8_t>(converter.SectionCount()),
                             static_cast<uint8_t>(converter.SectionCount() >> 8)};
-  bool written = std::fwrite(count, 1, 2, sbin.get()) == 2 &&
-                 (body.empty() || std::fwrite(body.data(), 1, body.size(), sbin.get()) == body.size());
-  written = std::fclose(sbin.release()) == 0 && written;
-  if (!written) return Fail(out, o.output, kUnableToWrite);
+  const bool written = std::fwrite(count, 1, 2, sbin.Stream()) == 2 &&
+                       (body.empty() || std::fwrite(body.data(), 1, body.size(), sbin.Stream()) == body.size());
+  if (!written || !sbin.Commit()) return Fail(out, o.output, kUnableToWrite);
   input.Close();
   out << "\r\nComplete S record file to SBIN file convertion..";
 
@@ -100,11 +97,11 @@ int RunSabrel(const Options& o, std::ostream& out) {
     TextWriter crcText;
     if (crcText.Create(MapDrivePath(kCrcTextPath))) {
       crcText.Write(CrcText(converter.Crc(), converter.CrcLength()));
-      crcText.Close();
+      crcText.Commit();
     }
     if (!WriteCrcHexCopy(hexIn, crcOut, record)) return Fail(out, o.hex, kUnableToRead);
     hexIn.Close();
-    if (!crcOut.Close()) return Fail(out, crcHex, kUnableToWrite);
+    if (!crcOut.Commit()) return Fail(out, crcHex, kUnableToWrite);
   }
 
   if (o.flashImage && BuildFlashImage(o.appboot, o.bit, o.dfu, crcHex, o.image, out) != 0) return -1;

@@ -110,20 +110,101 @@ bool TextReader::ReadLine(std::string_view& line) {
   return true;
 }
 
+// ---- OutputFile ----
+
+namespace {
+
+// Where the new file is written: the folder of `target`, under a hidden name
+// of its own that no other run or program picks.
+std::string TempNameBeside(const std::string& target, unsigned attempt) {
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  return folder + "." + name + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() { Discard(); }
+
+bool OutputFile::Create(const std::string& path) {
+  Discard();
+  target_ = path;
+  // Through a symbolic link: the file it names is replaced, the link stays.
+  struct stat link;
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      target_ = real;
+      std::free(real);
+    }
+  }
+  struct stat st;
+  const bool exists = ::stat(target_.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    file_ = std::fopen(target_.c_str(), "wb");
+    return file_ != nullptr;
+  }
+  int fd = -1;
+  for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temp_ = TempNameBeside(target_, attempt);
+    do {
+      fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    temp_.clear();
+    return false;
+  }
+  if (exists) {
+    // The replacement is the same file to everyone who could use the old one.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+      // Another owner cannot be given by an ordinary user; the file stays ours.
+    }
+    ::fchmod(fd, st.st_mode & 07777);
+  }
+  file_ = ::fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    ::close(fd);
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    return false;
+  }
+  return true;
+}
+
+bool OutputFile::Commit() {
+  if (file_ == nullptr) return false;
+  bool ok = std::fflush(file_) == 0;
+  // On the disk before it takes the name: a crash right after the rename
+  // must not leave an empty file where the good one was.
+  if (ok && !temp_.empty()) ok = ::fsync(::fileno(file_)) == 0;
+  ok = std::fclose(file_) == 0 && ok;
+  file_ = nullptr;
+  if (temp_.empty()) return ok;
+  if (ok) ok = ::rename(temp_.c_str(), target_.c_str()) == 0;
+  if (!ok) ::unlink(temp_.c_str());
+  temp_.clear();
+  return ok;
+}
+
+void OutputFile::Discard() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
 // ---- TextWriter ----
 
-TextWriter::~TextWriter() { Close(); }
-
 bool TextWriter::Create(const std::string& path) {
-  Close();
   error_ = false;
   pending_.clear();
-  file_ = std::fopen(path.c_str(), "wb");
-  return file_ != nullptr;
+  return file_.Create(path);
 }
 
 void TextWriter::Write(std::string_view text) {
-  if (file_ == nullptr) return;
+  if (!file_.IsOpen()) return;
   std::size_t from = 0;
   for (;;) {
     std::size_t nl = text.find('\n', from);
@@ -139,17 +220,19 @@ void TextWriter::Write(std::string_view text) {
 }
 
 void TextWriter::Flush() {
-  if (!pending_.empty() && std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size())
+  if (!pending_.empty() && std::fwrite(pending_.data(), 1, pending_.size(), file_.Stream()) != pending_.size())
     error_ = true;
   pending_.clear();
 }
 
-bool TextWriter::Close() {
-  if (file_ == nullptr) return !error_;
+bool TextWriter::Commit() {
+  if (!file_.IsOpen()) return false;
   Flush();
-  if (std::fclose(file_) != 0) error_ = true;
-  file_ = nullptr;
-  return !error_;
+  if (error_) {
+    file_.Discard();
+    return false;
+  }
+  return file_.Commit();
 }
 
 // ---- File checks and drive paths ----

@@ -234,7 +234,7 @@ TEST(WriteCrcHexCopy, PutsTheRecordInFrontOfEveryMarkerWithCrLf) {
   ASSERT_TRUE(out.Create(dir / "out.hex"));
   const std::string record = CrcHexRecord(0x12345678, 2 * 0x0001FFD0);
   EXPECT_TRUE(WriteCrcHexCopy(in, out, record));
-  ASSERT_TRUE(out.Close());
+  ASSERT_TRUE(out.Commit());
   EXPECT_EQ(test::ReadFile(dir / "out.hex"),
             ":020000040000FA\r\n"
             ":08FFD000FFD000015678123445\r\n:020000040033C7\r\n"

@@ -61,26 +61,26 @@ TEST_F(FlashImageTest, EveryFailureIsReportedOnceAndAnswersMinusOne) {
 
   struct Case {
     std::string a, b, d, c, image, message;
-    bool imageCreated;
   } cases[] = {
-      {missing, bit, missing, crc, image, "Flash A sector " + missing + " + : Not Found\r\n", false},
-      {"", bit, dfu, crc, image, "Flash A sector  + : Not Found\r\n", false},
-      {app, bit, missing, missing, image, "Flash D sector: " + missing + " + : Not Found\r\n", false},
-      {app, bit, dfu, "", image, "Flash E,F,G and H sector:  + : Not Found\r\n", false},
-      {app, bit, dfu, crc, readOnly, "Flash Image: " + readOnly + " + : Unable to write to file\r\n", false},
-      {app, bit, dfu, crc, dir / "no/image.hex", dir / "no/image.hex" + " + : Unable to create\r\n", false},
-      {app, bit, dfu, crc, folder, folder + " + : Unable to create\r\n", false},
-      {app, bit, dfu, folder, image, folder + " + : Unable to open\r\n", true},
-      {app, bit, folder, crc, image, folder + " + : Unable to open\r\n", true},
-      {folder, bit, dfu, crc, image, folder + " + : Unable to open\r\n", true},
-      {app, folder, dfu, crc, image, folder + " + : Unable to open\r\n", true},
-      {app, missing, dfu, crc, image, missing + " + : Unable to open\r\n", true},
+      {missing, bit, missing, crc, image, "Flash A sector " + missing + " + : Not Found\r\n"},
+      {"", bit, dfu, crc, image, "Flash A sector  + : Not Found\r\n"},
+      {app, bit, missing, missing, image, "Flash D sector: " + missing + " + : Not Found\r\n"},
+      {app, bit, dfu, "", image, "Flash E,F,G and H sector:  + : Not Found\r\n"},
+      {app, bit, dfu, crc, readOnly, "Flash Image: " + readOnly + " + : Unable to write to file\r\n"},
+      {app, bit, dfu, crc, dir / "no/image.hex", dir / "no/image.hex" + " + : Unable to create\r\n"},
+      {app, bit, dfu, crc, folder, folder + " + : Unable to create\r\n"},
+      {app, bit, dfu, folder, image, folder + " + : Unable to open\r\n"},
+      {app, bit, folder, crc, image, folder + " + : Unable to open\r\n"},
+      {folder, bit, dfu, crc, image, folder + " + : Unable to open\r\n"},
+      {app, folder, dfu, crc, image, folder + " + : Unable to open\r\n"},
+      {app, missing, dfu, crc, image, missing + " + : Unable to open\r\n"},
   };
   for (const Case& c : cases) {
     std::remove(image.c_str());
     EXPECT_EQ(Build(c.a, c.b, c.d, c.c, c.image), -1) << c.message;
     EXPECT_EQ(messages.str(), c.message);
-    EXPECT_EQ(test::FileExists(image), c.imageCreated) << c.message;
+    // An image begun before the failure does not stay behind.
+    EXPECT_FALSE(test::FileExists(image)) << c.message;
   }
   EXPECT_EQ(test::ReadFile(readOnly), "keep\n");
 }

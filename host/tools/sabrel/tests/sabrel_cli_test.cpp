@@ -2,6 +2,9 @@
 // and files byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -242,24 +245,19 @@ TEST_F(SabrelCli, OpenAndCreateFailures) {
   struct Case {
     std::vector<std::string> args;
     std::string printed;
-    bool sbinCreated;
   } cases[] = {
-      {{"-i", "dir.s19", "-o", "out.sbin"}, "dir.s19 + : Unable to open\r\n", false},
-      {{"-i", "fw.s19", "-o", "no/out.sbin"}, "no/out.sbin + : Unable to create\r\n", false},
-      {{"-i", "fw.s19", "-o", "out.sbin", "-h", "hexdir.hex"}, "hexdir.hex + : Unable to open\r\n", true},
+      {{"-i", "dir.s19", "-o", "out.sbin"}, "dir.s19 + : Unable to open\r\n"},
+      {{"-i", "fw.s19", "-o", "no/out.sbin"}, "no/out.sbin + : Unable to create\r\n"},
+      {{"-i", "fw.s19", "-o", "out.sbin", "-h", "hexdir.hex"}, "hexdir.hex + : Unable to open\r\n"},
       // Every ".hex" is replaced, the folder's too.
-      {{"-i", "fw.s19", "-o", "out.sbin", "-h", "sub.hex/fw.hex"},
-       "sub_crc32.hex/fw_crc32.hex + : Unable to create\r\n", true},
+      {{"-i", "fw.s19", "-o", "out.sbin", "-h", "sub.hex/fw.hex"}, "sub_crc32.hex/fw_crc32.hex + : Unable to create\r\n"},
   };
   for (const Case& c : cases) {
-    std::remove((dir / "out.sbin").c_str());
     const RunResult r = Sabrel(c.args);
     EXPECT_EQ(r.status, 255) << c.printed;
     EXPECT_EQ(r.out, c.printed);
-    EXPECT_EQ(Exists("out.sbin"), c.sbinCreated) << c.printed;
-    if (c.sbinCreated) {
-      EXPECT_EQ(File("out.sbin"), "") << c.printed;
-    }
+    // The sbin output was begun before the failure, but a failed run leaves none.
+    EXPECT_FALSE(Exists("out.sbin")) << c.printed;
   }
 }
 
@@ -282,8 +280,8 @@ TEST_F(SabrelCli, DamagedS2LineStopsTheRunBeforeTheSbinIsWritten) {
                                 "-f", "image.hex"});
     EXPECT_EQ(r.status, 255) << reason;
     EXPECT_EQ(r.out, "bad.s19 + : Line 3: " + reason + "\r\n");
-    EXPECT_EQ(File("bad.sbin"), "") << reason;
-    EXPECT_EQ(File("fw_crc32.hex"), "") << reason;
+    EXPECT_FALSE(Exists("bad.sbin")) << reason;
+    EXPECT_FALSE(Exists("fw_crc32.hex")) << reason;
     EXPECT_FALSE(Exists("drive-c/crc.txt")) << reason;
     EXPECT_FALSE(Exists("image.hex")) << reason;
   }
@@ -298,7 +296,7 @@ TEST_F(SabrelCli, TooManySectionsForTheSbinFile) {
   const std::string tail = "\r\nAdding new section: 65534 - Length= 2many.s19 + : Too Many Sections\r\n";
   ASSERT_GE(r.out.size(), tail.size());
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
-  EXPECT_EQ(File("many.sbin"), "");
+  EXPECT_FALSE(Exists("many.sbin"));
 }
 
 TEST_F(SabrelCli, FlashImageFailuresEndTheRunWithMinusOne) {
@@ -324,6 +322,53 @@ TEST_F(SabrelCli, FlashImageFailuresEndTheRunWithMinusOne) {
     EXPECT_EQ(r.out, c.printed);
     EXPECT_EQ(File("fw.sbin"), ExpectedSbin()) << c.printed;
   }
+}
+
+// A run that fails part way must not cost the user the files of an earlier
+// good run: each output takes its name only when it is whole, and the new
+// files of a failed run are gone.
+TEST_F(SabrelCli, AFailedRunLeavesEarlierOutputsAsTheyWere) {
+  MakeDir("hexdir.hex");
+  MakeDir("dfudir.hex");
+  std::string badLine = S2(0x300010, Bytes(0, 8));
+  badLine.back() = badLine.back() == '0' ? '1' : '0';
+  WriteFile(dir / "bad.s19", S2(0x300000, kD1) + "\r\n" + badLine + "\r\n");
+  const char* outputs[] = {"fw.sbin", "fw_crc32.hex", "drive-c/crc.txt", "image.hex"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> kept;  // the earlier outputs this run must not touch
+  } cases[] = {
+      {"a damaged input line",
+       {"-i", "bad.s19", "-o", "fw.sbin", "-h", "fw.hex", "-a", "app.hex", "-d", "dfu.hex", "-f", "image.hex"},
+       {"fw.sbin", "fw_crc32.hex", "drive-c/crc.txt", "image.hex"}},
+      {"a hex file that cannot be opened", {"-i", "fw.s19", "-o", "fw.sbin", "-h", "hexdir.hex"}, {"fw.sbin"}},
+      // The sbin and the CRC copies were made whole before the image failed.
+      {"a dfu file that cannot be opened",
+       {"-i", "fw.s19", "-o", "fw.sbin", "-h", "fw.hex", "-a", "app.hex", "-d", "dfudir.hex", "-f", "image.hex"},
+       {"image.hex"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : outputs) WriteFile(dir / name, std::string("earlier ") + name);
+    std::vector<std::string> before;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) before.push_back(e.path());
+    std::sort(before.begin(), before.end());
+
+    const RunResult r = Sabrel(c.args);
+    EXPECT_EQ(r.status, 255) << r.out;
+    for (const std::string& name : c.kept) EXPECT_EQ(File(name), "earlier " + name);
+    // Nothing half-written is left beside them.
+    std::vector<std::string> after;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) after.push_back(e.path());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+  }
+  // A good run replaces them all.
+  EXPECT_EQ(Sabrel({"-i", "fw.s19", "-o", "fw.sbin", "-h", "fw.hex", "-a", "app.hex", "-d", "dfu.hex", "-f",
+                    "image.hex"}).status, 0);
+  EXPECT_EQ(File("fw.sbin"), ExpectedSbin());
+  for (const char* name : outputs) EXPECT_NE(File(name).rfind("earlier", 0), 0u) << name;
 }
 
 TEST_F(SabrelCli, CrcTextFileFailureIsSilent) {

@@ -88,7 +88,7 @@ void CheckCrcCopy(std::string_view hex) {
   NV_FUZZ_CHECK(reader.Open(in));
   NV_FUZZ_CHECK(writer.Create(folder.path + "/out.hex"));
   const bool read = sabrel::WriteCrcHexCopy(reader, writer, record);
-  NV_FUZZ_CHECK(writer.Close());
+  NV_FUZZ_CHECK(writer.Commit());
   const Lines lines = Split(hex);
   NV_FUZZ_CHECK(read == !lines.tooLong);
   std::string expected;

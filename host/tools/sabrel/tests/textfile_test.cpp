@@ -1,7 +1,9 @@
 // Text-mode reading and writing, file checks and drive paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,11 +93,81 @@ TEST(TextWriter, EveryNewlineBecomesCrLf) {
   }
   writer.Write("a\nb\n\nc");
   expected += "a\r\nb\r\n\r\nc";
-  ASSERT_TRUE(writer.Close());
+  ASSERT_TRUE(writer.Commit());
   EXPECT_EQ(test::ReadFile(dir / "out.txt"), expected);
 
   EXPECT_FALSE(writer.Create(dir / "no/such/dir.txt"));
   EXPECT_FALSE(writer.Create(dir.path().string()));
+}
+
+// The file names in a folder, hidden ones too.
+std::vector<std::string> Names(const test::TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(OutputFile, AnEarlierFileStaysUntilTheNewOneIsWhole) {
+  test::TempDir dir;
+  const std::string path = dir / "out.bin";
+  test::WriteFile(path, "earlier");
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  {
+    OutputFile out;
+    ASSERT_TRUE(out.Create(path));
+    std::fputs("new", out.Stream());
+    std::fflush(out.Stream());
+    EXPECT_EQ(test::ReadFile(path), "earlier");  // while it is written
+    ASSERT_TRUE(out.Commit());
+  }
+  EXPECT_EQ(test::ReadFile(path), "new");
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"out.bin"});
+
+  // Given up (destroyed without Commit, or discarded): the earlier file stays,
+  // a new name is not made, and nothing is left beside them.
+  {
+    OutputFile out;
+    ASSERT_TRUE(out.Create(path));
+    std::fputs("half", out.Stream());
+  }
+  {
+    OutputFile out;
+    ASSERT_TRUE(out.Create(dir / "fresh.bin"));
+    std::fputs("half", out.Stream());
+    out.Discard();
+    EXPECT_FALSE(out.Commit());
+  }
+  {
+    TextWriter text;
+    ASSERT_TRUE(text.Create(path));
+    text.WriteLine("half");
+  }
+  EXPECT_EQ(test::ReadFile(path), "new");
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"out.bin"});
+}
+
+TEST(OutputFile, ALinkKeepsNamingTheFileAndDevicesAreWrittenInPlace) {
+  test::TempDir dir;
+  const std::string real = dir / "real.bin", link = dir / "link.bin";
+  test::WriteFile(real, "earlier");
+  ASSERT_EQ(::symlink("real.bin", link.c_str()), 0);
+  OutputFile out;
+  ASSERT_TRUE(out.Create(link));
+  std::fputs("new", out.Stream());
+  ASSERT_TRUE(out.Commit());
+  struct stat st;
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(test::ReadFile(real), "new");
+
+  ASSERT_TRUE(out.Create("/dev/null"));
+  std::fputs("gone", out.Stream());
+  EXPECT_TRUE(out.Commit());
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{"link.bin", "real.bin"}));
 }
 
 TEST(FileChecks, ExistenceAccessAndIdentity) {

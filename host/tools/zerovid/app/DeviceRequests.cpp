@@ -61,13 +61,15 @@ BOOL CDeviceRequests::EnsurePointToPointMode() {
 
 BOOL CDeviceRequests::SendReset() {
   SendToFrame(Bytes(BuildResetDevice()));
-  return m_frame.PumpMessagesUntil(3000);
+  if (!m_frame.PumpMessagesUntil(3000)) return FALSE;
+  RenewControlSetup();
+  return TRUE;
 }
 
 void CDeviceRequests::OnResetDevice() {
   if (m_frame.MessageBox("Do you want to reset the device?", nullptr, MB_ICONQUESTION | MB_YESNO) != IDYES) return;
   SendToFrame(Bytes(BuildResetDevice()));
-  m_frame.PumpMessagesUntil(1000);
+  if (m_frame.PumpMessagesUntil(1000)) RenewControlSetup();
 }
 
 BOOL CDeviceRequests::SetDeviceMode(BYTE mode) {
@@ -165,9 +167,24 @@ void CDeviceRequests::RequestAppPibs() {
   SendToFrame(Bytes(CHostMessage::MakeCrc(GetMacPibMsg(), ids)));
 }
 
-void CDeviceRequests::SendControlSetup(WORD reportPeriod) {
+void CDeviceRequests::SendControlSetup() {
   if (!m_link.IsConnected()) return;
-  m_link.Write(Bytes(BuildControlSetup(0, reportPeriod)));
+  const ControlSetupValues& setup = m_frame.GetDeviceState().m_controlSetup;
+  DWORD flags = 0;
+  if (setup.m_bSyncParameter) flags |= kControlSetupSyncParameter;
+  if (setup.m_bLinkQualityReport) flags |= kControlSetupLinkQualityReport;
+  if (setup.m_bMacStatistics) flags |= kControlSetupMacStatistics;
+  m_link.Write(Bytes(BuildControlSetup(flags, static_cast<WORD>(setup.m_nReportOutputPeriod))));
+}
+
+void CDeviceRequests::RenewControlSetup() {
+  DeviceState& device = m_frame.GetDeviceState();
+  if (device.m_nDeviceType == DeviceTypeTessel) {
+    ControlSetupValues& setup = device.m_controlSetup;
+    setup.m_bLinkQualityReport = setup.m_bSyncParameter = setup.m_bMacStatistics = FALSE;
+    return;
+  }
+  SendControlSetup();
 }
 
 void CDeviceRequests::RequestEstimationPeriods() {

@@ -43,9 +43,10 @@ class CDeviceRequests {
   // Sends nothing while the device has not said what it is. FALSE when the
   // program is quitting.
   BOOL EnsurePointToPointMode();
-  // RESET_DEVICE (even without a port) and 3 s for the device to come back.
+  // RESET_DEVICE (even without a port) and 3 s for the device to come back;
+  // then the device is told its report set-up again.
   BOOL SendReset();
-  // The Reset Device command: asks first, then 1 s.
+  // The Reset Device command: asks first, then 1 s, then the report set-up.
   void OnResetDevice();
   // SET_SYSTEM_CONFIG with the device's reported identity and this mode.
   BOOL SetDeviceMode(BYTE mode);
@@ -60,8 +61,15 @@ class CDeviceRequests {
   void RequestPrimeMacPibs3();
   void RequestAppPibs();
 
+  // CONTROL_SETUP with the frame's report set-up, what Control Setup shows;
+  // silent without a port.
+  void SendControlSetup();
+  // The device was just connected or reset and keeps no report set-up of
+  // ours: it is told the frame's again, so that Control Setup shows what the
+  // device does. A Tessel device is told nothing here (it is not asked for
+  // reports at start-up), so its set-up reads all off.
+  void RenewControlSetup();
   // Start-up: silent without a port.
-  void SendControlSetup(WORD reportPeriod);
   void RequestEstimationPeriods();
 
   // The legacy panes' requests, each only when selected in the settings

@@ -167,8 +167,9 @@ void CFrameCommands::OnPortSetup() {
 void CFrameCommands::OnControlSetup() {
   if (!CheckConnection()) return;
   // Cancel keeps every value; the dialog sends its request itself.
-  ControlSetupValues values = m_controlSetup;
-  if (RunControlSetup(values, GetDeviceState().m_nRunMode) == IDOK) m_controlSetup = values;
+  ControlSetupValues& setup = GetDeviceState().m_controlSetup;
+  ControlSetupValues values = setup;
+  if (RunControlSetup(values, GetDeviceState().m_nRunMode) == IDOK) setup = values;
 }
 
 void CFrameCommands::OnPhyParameters() { RunChecked(FrameDialog::PhyParams); }

@@ -91,15 +91,6 @@ enum class FrameDialog {
   SidbInfoSetup,
 };
 
-// What Control Setup edits; the frame keeps it (not persisted: every start
-// begins so).
-struct ControlSetupValues {
-  BOOL m_bLinkQualityReport = TRUE;
-  BOOL m_bMacStatistics = FALSE;
-  BOOL m_bSyncParameter = TRUE;
-  UINT m_nReportOutputPeriod = 3;
-};
-
 // The frame's side of the commands: the windows they open, show and hide.
 class IFrameCommandHost {
  public:
@@ -245,9 +236,6 @@ class CFrameCommands : public IFrameCommandHost, public IPaneSwitch {
   // The mode button shows the run mode's name; the toolbar lays itself out
   // again when the name changes.
   void OnUpdateMode(CCmdUI* pCmdUI);
-
-  // Control Setup's values; not persisted: every start begins so.
-  ControlSetupValues m_controlSetup;
 
  protected:
   // What the handlers need of the frame beyond the windows.

@@ -249,7 +249,11 @@ void CMainFrame::UpdatePortComboBox() {
 
 void CMainFrame::OnPortConnection() {
   if (CMainView* view = GetMainView()) m_wndQuibXHost.m_pView = view;
-  if (m_wndQuibXHost.GetSafeHwnd() && QuibX().GetControlUnknown()) m_port->OnPortConnection();
+  if (!m_wndQuibXHost.GetSafeHwnd() || !QuibX().GetControlUnknown()) return;
+  m_port->OnPortConnection();
+  // The device on the port (perhaps another one) hears the report set-up
+  // Control Setup shows.
+  RenewControlSetup();
 }
 
 int CMainFrame::ConnectPort(int nPort) {
@@ -458,7 +462,19 @@ LRESULT CMainFrame::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CMainFrame::PumpMessagesUntil(DWORD dwMilliseconds) {
-  return ::PumpMessagesUntil(dwMilliseconds);
+  ++m_nWaits;
+  BOOL alive = ::PumpMessagesUntil(dwMilliseconds);
+  --m_nWaits;
+  if (m_bCloseAfterWait) {
+    // A close came during the wait: whoever waits stops, and the frame
+    // closes once the outermost wait is over.
+    alive = FALSE;
+    if (m_nWaits == 0) {
+      m_bCloseAfterWait = false;
+      PostMessage(WM_CLOSE);
+    }
+  }
+  return alive;
 }
 
 int CMainFrame::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
@@ -499,6 +515,13 @@ void CMainFrame::OnClose() {
     m_bCloseWhenEnabled = true;
     HWND popup = ::GetLastActivePopup(m_hWnd);
     if (popup != nullptr && popup != m_hWnd) ::PostMessage(popup, WM_CLOSE, 0, 0);
+    return;
+  }
+  // Nor under one of the frame's waits (a connection reading the device,
+  // a reset): the code that waits goes on with the frame when the wait
+  // returns. The close follows the wait.
+  if (m_nWaits > 0) {
+    m_bCloseAfterWait = true;
     return;
   }
   CKitFrameWnd::OnClose();

@@ -111,9 +111,6 @@ class CMainFrame : public CKitFrameWnd,
   void OnPortConnection();
 
   // The start-up requests.
-  void SendControlSetup() {
-    m_requests.SendControlSetup(static_cast<WORD>(m_controlSetup.m_nReportOutputPeriod));
-  }
   void RequestEstimationPeriods() { m_requests.RequestEstimationPeriods(); }
 
   // IMainFrame.
@@ -124,6 +121,9 @@ class CMainFrame : public CKitFrameWnd,
   BOOL PumpMessagesUntil(DWORD dwMilliseconds) override;
   int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK) override;
   void RequestG3MacPibs() override { m_requests.RequestG3MacPibs(); }
+  // At start-up, after a connection from the port selector and after every
+  // reset the device is told the report set-up Control Setup shows.
+  void RenewControlSetup() override { m_requests.RenewControlSetup(); }
   void EnsurePointToPointMode() override { m_requests.EnsurePointToPointMode(); }
   std::string GetFirstCommandLineArgument() override;
 
@@ -202,7 +202,8 @@ class CMainFrame : public CKitFrameWnd,
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnShowWindow(BOOL /*bShow*/, UINT /*nStatus*/) {}
   afx_msg void OnTimer(UINT_PTR nIDEvent);
-  // A close while a modal dialog of the frame runs ends that dialog first.
+  // A close while a modal dialog of the frame runs ends that dialog first;
+  // one during a wait of the frame waits for it to end.
   afx_msg void OnClose();
   afx_msg void OnEnable(BOOL bEnable);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -223,4 +224,7 @@ class CMainFrame : public CKitFrameWnd,
   CDeviceRequests m_requests;
   std::string m_firstArgument;
   bool m_bCloseWhenEnabled = false;
+  // Waits of the frame under way, and a close that came during one.
+  int m_nWaits = 0;
+  bool m_bCloseAfterWait = false;
 };

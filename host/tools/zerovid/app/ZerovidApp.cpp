@@ -94,10 +94,11 @@ BOOL CZerovidApp::InitInstance() {
 
   if (frame->GetMainView() != nullptr) {
     frame->ConnectPort(frame->GetPort());
-    if (frame->GetDeviceState().m_nDeviceType != DeviceTypeTessel) {
-      frame->SendControlSetup();
-      frame->RequestEstimationPeriods();
-    }
+    // The report set-up Control Setup shows goes to the device, so that the
+    // dialog tells what the device does. A Tessel device is asked for
+    // neither.
+    frame->RenewControlSetup();
+    if (frame->GetDeviceState().m_nDeviceType != DeviceTypeTessel) frame->RequestEstimationPeriods();
   }
   return TRUE;
 }

@@ -232,7 +232,15 @@ int CChartEx::GetLegendWidth(CDC& dc, const CRect& rect) {
 
 void CChartEx::FormatAxisValue(double dValue, CString& strText) {
   if (m_bLogScale) {
-    const int n = static_cast<int>(std::clamp(std::trunc(dValue), -1.0e9, 1.0e9));
+    // Only a whole power of ten has a label: anything between two would
+    // repeat the power below it. A value a rounding error off a whole one
+    // is that one.
+    const double whole = std::round(std::clamp(dValue, -1.0e9, 1.0e9));
+    if (std::fabs(dValue - whole) > 1e-6) {
+      strText.Empty();
+      return;
+    }
+    const int n = static_cast<int>(whole);
     strText.Format(n >= 0 ? "10^%d" : "10^(%d)", n);
   } else if (!m_strValueFormat.IsEmpty()) {
     strText.Format(m_strValueFormat, dValue);
@@ -242,7 +250,17 @@ void CChartEx::FormatAxisValue(double dValue, CString& strText) {
 void CChartEx::FormatAxisLabel(double dValue, CString& strText) { FormatAxisValue(dValue, strText); }
 
 int CChartEx::DrawAxes(CDC& dc, CRect& rect) {
-  return DrawValueAxes(dc, rect, kExSteps, static_cast<int>(std::size(kExSteps)), m_nMinLabelWidth);
+  const ValueStep* pSteps = kExSteps;
+  int nSteps = static_cast<int>(std::size(kExSteps));
+  if (m_bLogScale) {
+    // A log axis steps from one whole power of ten to another: however tall
+    // the chart, its grid and labels stay at whole powers.
+    while (nSteps > 1 && pSteps->dStep < 1) {
+      ++pSteps;
+      --nSteps;
+    }
+  }
+  return DrawValueAxes(dc, rect, pSteps, nSteps, m_nMinLabelWidth);
 }
 
 void CChartEx::DrawSeriesPoints(CDC& dc, const CRect& rect, int nSeries) {

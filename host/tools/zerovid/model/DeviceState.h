@@ -32,6 +32,16 @@ constexpr DWORD kFirmwareVersion_2_0_0_0 = 0x02000000;
 
 constexpr UINT kMaxSerialLength = 16;
 
+// The device's report set-up: what Control Setup shows and what the device
+// was last told (the flags and period of CONTROL_SETUP). The frame keeps it
+// for the whole run, not in the registry: every start begins so.
+struct ControlSetupValues {
+  BOOL m_bLinkQualityReport = TRUE;
+  BOOL m_bMacStatistics = FALSE;
+  BOOL m_bSyncParameter = TRUE;
+  UINT m_nReportOutputPeriod = 3;  // seconds
+};
+
 struct DeviceState {
   WORD m_nDeviceType = DeviceTypeUnknown;
   WORD m_nDeviceMode = DeviceModeNone;
@@ -49,6 +59,7 @@ struct DeviceState {
   int m_nPort = 0;  // the n of the port COMn, 0 = none
   // 0 = Diagnostics, 1 = Operational; packet dispatch does not depend on it.
   int m_nRunMode = 0;
+  ControlSetupValues m_controlSetup;
   // The three estimation periods as shown ("%u"), in reply order 3, 5, 1.
   std::string m_astrEstimationPeriods[3];
   bool m_bFileReceiving = false;

@@ -60,6 +60,10 @@ class IMainFrame {
   // GET_MAC_PIB of every G3 attribute; returns without waiting for the
   // reply ("Port is not connected" when there is no connection).
   virtual void RequestG3MacPibs() = 0;
+  // The device was just reset (the caller's wait for it is over) and keeps
+  // no report set-up of ours: the frame tells it its set-up again, so that
+  // Control Setup shows what the device does.
+  virtual void RenewControlSetup() = 0;
   // Refreshes the system information and, when the device is not in
   // Point-to-Point mode, offers to switch it and reset it. Callers go on
   // whatever the outcome.

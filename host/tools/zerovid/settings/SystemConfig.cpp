@@ -537,7 +537,8 @@ bool CSystemConfigLogic::ApplyToDevice() {
 
 void CSystemConfigLogic::ResetDevice() {
   SendToDevice(BuildResetDevice());
-  m_frame.PumpMessagesUntil(3000);
+  // The device forgot its report set-up with the reset.
+  if (m_frame.PumpMessagesUntil(3000)) m_frame.RenewControlSetup();
 }
 
 bool CSystemConfigLogic::RefreshFromDevice() {

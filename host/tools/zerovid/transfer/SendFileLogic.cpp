@@ -131,12 +131,11 @@ void CSendFileLogic::OnSend() {
     TransferStatus status;
     status.m_strTxLastError = "Aborted.";
     Report(status);
-    m_bSending = false;
+    // The bar stays where the transfer got to.
+    Stop("Aborted.");
     m_bAwaiting = false;
     m_nAttempts = 0;
     ScheduleStep(0);
-    m_controls.SetRange(IDC_PROGRESS, 0, 1);
-    m_controls.SetPos(IDC_PROGRESS, 1);
     EnableControls();
     return;
   }
@@ -183,6 +182,7 @@ void CSendFileLogic::OnSend() {
   m_controls.SetRange(IDC_PROGRESS, 0, static_cast<LONGLONG>(m_nFileLength));
   m_controls.SetPos(IDC_PROGRESS, 0);
   m_bSending = true;
+  m_strStopReason.clear();
   m_bFinishing = m_bAwaiting = m_bWaitingConfirmation = false;
   m_nAttempts = 0;
   m_tStart = 0;
@@ -273,6 +273,11 @@ void CSendFileLogic::AdvanceState() {
   }
 }
 
+void CSendFileLogic::Stop(const std::string& reason) {
+  m_bSending = false;
+  if (m_strStopReason.empty()) m_strStopReason = reason;
+}
+
 void CSendFileLogic::Cleanup() {
   CloseFile();
   m_bSending = m_bFinishing = m_bAwaiting = false;
@@ -281,9 +286,15 @@ void CSendFileLogic::Cleanup() {
   m_nState = StateIdle;
   m_controls.SetText(IDC_SEND, "Send");
   m_controls.Enable(IDC_CLOSE, true);
-  m_controls.SetRange(IDC_PROGRESS, 0, 1);
-  m_controls.SetPos(IDC_PROGRESS, 1);
-  SetStatus("");
+  if (m_strStopReason.empty()) {
+    m_controls.SetRange(IDC_PROGRESS, 0, 1);
+    m_controls.SetPos(IDC_PROGRESS, 1);
+    SetStatus("");
+  } else {
+    // A transfer that stopped short is no success: its status keeps why
+    // (the abort packet's own status came since), its bar how far it got.
+    SetStatus(m_strStopReason);
+  }
   EnableControls();
   OnPathChanged();
   TransferStatus status;
@@ -310,7 +321,7 @@ bool CSendFileLogic::CountAttempt() {
       TransferStatus status;
       status.m_strTxLastError = text;
       Report(status);
-      m_bSending = false;
+      Stop(text);
     }
   }
   return m_nAttempts <= kResendLimit;
@@ -328,7 +339,7 @@ void CSendFileLogic::SendStartPacket() {
   if (m_nFileLength > perPacket * kLastDataPacket || m_nFileLength > 0xFFFFFFFFULL) {
     MessageBox("File length exceeds maximum length based on packet size, aborting!", MB_ICONERROR);
     // Nothing went out, so there is nothing to abort at the receiver.
-    m_bSending = false;
+    Stop("File length exceeds maximum length based on packet size, aborting!");
     m_nState = StateIdle;
     return;
   }
@@ -343,7 +354,7 @@ CSendFileLogic::DataResult CSendFileLogic::SendDataPacket() {
   if (!m_bAwaiting) {
     if (m_nNextPacket >= kPacketEnd) {
       MessageBox("Maximum packet count exceeded, aborting!", MB_ICONERROR);
-      m_bSending = false;
+      Stop("Maximum packet count exceeded, aborting!");
       return DataResult::Failed;
     }
     const DWORD want = static_cast<DWORD>(m_nPacketSize) - kFilePacketHeaderSize;
@@ -352,7 +363,7 @@ CSendFileLogic::DataResult CSendFileLogic::SendDataPacket() {
     if (!::ReadFile(m_hFile, m_data.data(), want, &got, nullptr)) {
       m_data.clear();
       ReportError("Error reading file.");
-      m_bSending = false;
+      Stop("Error reading file.");
       return DataResult::Failed;
     }
     m_data.resize(got);
@@ -417,7 +428,7 @@ void CSendFileLogic::OnReceiverReply(WPARAM nLength, LPARAM pHeader) {
 
   if (number == kPacketAbort) {
     if (m_bSending) {
-      m_bSending = false;
+      Stop("Abort from RX received.");
       AdvanceState();
       m_bAwaiting = false;
       m_nAttempts = 0;
@@ -462,7 +473,7 @@ void CSendFileLogic::OnReceiverReply(WPARAM nLength, LPARAM pHeader) {
       SetStatus("Invalid ACK, aborting...");
       report.m_strTxLastError = FormatText("Invalid ACK Pkt #%u, expected %u.", number, m_nAwaitedPacket);
       report.m_nTxErrors = 1;
-      m_bSending = false;
+      Stop("Invalid ACK, aborting...");
       ScheduleStep(0);
     }
   }

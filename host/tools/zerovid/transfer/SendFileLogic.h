@@ -88,6 +88,10 @@ class CSendFileLogic : public CTransferDialogLogic {
   void EnableControls();
   void ApplyStreamRules();
   void AdvanceState();
+  // Sending stops for this reason; the clean-up leaves it in the status.
+  void Stop(const std::string& reason);
+  // The end of a transfer: a finished one shows a full bar and an empty
+  // status, a stopped one the reason it stopped and how far it got.
   void Cleanup();
   void CloseFile();
   // Counts an attempt while a packet awaits its acknowledgement; false
@@ -118,6 +122,9 @@ class CSendFileLogic : public CTransferDialogLogic {
   std::vector<BYTE> m_data;  // the current data packet's bytes, for resends
 
   State m_nState = StateIdle;
+  // Why the current transfer stopped short; empty while it runs or after it
+  // finished.
+  std::string m_strStopReason;
   bool m_bSending = false;
   bool m_bFinishing = false;
   bool m_bAwaiting = false;

@@ -103,6 +103,11 @@ class CKitBaseControlBar : public CWnd {
   // The fixed layout for a docked orientation.
   virtual CSize CalcSize(BOOL bVertDock) { return CalcFixedLayout(FALSE, !bVertDock); }
   virtual CSize CalcLayoutForLength(int /*nLength*/, DWORD /*dwMode*/) { return CSize(0, 0); }
+  // The command states of what the bar shows, asked of the target at idle
+  // time while the bar shows; a plain bar has none.
+  virtual void OnUpdateCmdUI(CFrameWnd* /*pTarget*/, BOOL /*bDisableIfNoHndler*/) {}
+  // Paints the client area: the look fills the bar's background.
+  virtual void DoPaint(CDC* pDC);
   virtual void AdjustLayout() {}
   virtual void RecalcLayout() {}
   virtual void CopyState(CKitBaseControlBar* pOrgBar);
@@ -156,6 +161,10 @@ class CKitBaseControlBar : public CWnd {
 
   // The bar's record in a saved layout: its side and whether it shows.
   void Serialize(CArchive& ar) override;
+  // The bar's owner and the frames above it see a message first (their
+  // accelerators, their keys while a menu is open), then the bar's
+  // controls step through with the keyboard as in a dialog.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
 
   // Calls forwarded to the frame that docks the bar. A bar without a dock
   // site (one in a dialog or an application bar) does nothing: the queries
@@ -206,6 +215,10 @@ class CKitBaseControlBar : public CWnd {
  protected:
   // A bar whose window goes leaves its dock bar's row and every list of the
   // dock manager (after the classes' own destruction handlers ran).
+  // Commands, notifications and owner-drawn items of the controls in the
+  // bar that the bar does not handle go on to its owner.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Makes the window of a dialog bar from m_lpszDialogTemplate.
+  BOOL CreateDialogBar(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, CWnd* pParentWnd, UINT nID);
   static BOOL s_bDockSiteOptional;
 };

@@ -47,12 +47,12 @@ class CKitCaptionButton : public CObject {
   static const int m_nButtonMarginY;
 };
 
-// The caption button that opens the bar's position menu.
+// A caption button that drops a menu down below itself; its glyph is the
+// one of its hit code, as for any caption button.
 class CKitCaptionMenuButton : public CKitCaptionButton {
   DECLARE_DYNCREATE(CKitCaptionMenuButton)
  public:
   using CKitCaptionButton::CKitCaptionButton;
-  int GetIconID(BOOL, BOOL = FALSE) const override { return CMenuImages::GlyphArrowDown; }
   // Passes every flag on unchanged.
   void OnDraw(CDC* pDC, BOOL bActive, BOOL bHorz = TRUE, BOOL bMaximized = TRUE, BOOL bDisabled = FALSE) override;
   // Drops the menu down below the button in the window whose caption holds

@@ -194,6 +194,9 @@ class CKitDockingControlBar : public CKitControlBar {
   // The caption tips follow the buttons.
   void UpdateTooltipRects();
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  // The controls inside take their command states from the target; the
+  // caption is lit while the focus is in the bar.
+  void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
 
   // Class-wide: whether docking bars show the caption menu button. Every
   // new (non-temporary) look clears it.
@@ -252,6 +255,11 @@ class CKitDockingControlBar : public CKitControlBar {
   BOOL OnCaptionDrag(CPoint ptScreen);
   void LayOutCaption(RECT& rectClient);
   void PaintCaption();
+  // The caption is drawn active while the focus is in the bar.
+  void UpdateActiveState();
+  // A new title shows where the bar's caption is: on the bar, its mini
+  // frame, its auto-hide button or its tab.
+  void OnTitleChanged();
 };
 
 // The hidden bar that stands in a placeholder tab while a window is dragged
@@ -262,7 +270,7 @@ class CKitDummyDockingControlBar : public CKitDockingControlBar {
   static constexpr UINT ID_PLACEHOLDER = static_cast<UINT>(-2);
   // Hidden, under the given frame, with the placeholder's id.
   BOOL CreatePlaceholder(CWnd* pParentWnd);
-  virtual void DoPaint(CDC* /*pDC*/) {}
+  void DoPaint(CDC* /*pDC*/) override {}
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

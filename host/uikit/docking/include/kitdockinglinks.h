@@ -19,6 +19,12 @@ struct KitDockingLinks {
   // TRUE while a popup menu of the framework is open: no caption tip shows
   // and an auto-hidden pane stays out.
   BOOL (*isMenuOpen)() = nullptr;
+  // The open popup menu's window, null when none is open: a click on a
+  // floating frame closes it.
+  CWnd* (*activeMenu)() = nullptr;
+  // The shadows of the open popup menus are drawn again (what lay under
+  // them changed).
+  void (*updateMenuShadows)() = nullptr;
   // Opens the options menu of a floating toolbar (adding and removing its
   // buttons, customizing) at the screen point, owned by the frame it floats in.
   void (*showToolbarOptions)(CWnd* pMiniFrame, CKitBaseControlBar* pBar, CPoint ptScreen) = nullptr;
@@ -40,3 +46,5 @@ KitDockingLinks& KitGetDockingLinks();
 // The table's questions, FALSE while nothing answers them.
 BOOL KitToolbarsCustomizing();
 BOOL KitMenuOpen();
+CWnd* KitActiveMenu();
+void KitUpdateMenuShadows();

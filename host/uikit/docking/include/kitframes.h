@@ -123,6 +123,9 @@ class CKitMiniFrameWnd : public CWnd {
   CKitCaptionButton* ButtonFromPoint(CPoint ptScreen) const;
   void ArrangeCaptionButtons();
   int GetCaptionButtonsWidth() const;
+  // Paints that one button again: the next non-client paint is limited to
+  // its rectangle.
+  void RedrawCaptionButton(CKitCaptionButton* pBtn);
   // The tooltip text of tool n (1-based, counted from the head of the
   // buttons); FALSE when there is none.
   BOOL GetButtonTooltip(UINT nTool, CString& strText) const;
@@ -193,6 +196,9 @@ class CKitMiniFrameWnd : public CWnd {
   CSize m_sizeMinTrack{0, 0};
   UINT m_nPressedButton = 0;
   UINT m_nHotButton = 0;
+  // While not empty, the one button (window coordinates) that the next
+  // non-client paint draws.
+  CRect m_rectRedrawButton{0, 0, 0, 0};
   UINT m_nRollTimerId = 0;
   // The window that had the focus before a toolbar frame took it.
   HWND m_hLastFocus = nullptr;

@@ -23,13 +23,23 @@ class CKitTabStrip {
   virtual ~CKitTabStrip() = default;
   // The tab window itself.
   virtual CWnd* GetTabStripWnd() = 0;
+  virtual int GetTabsNum() const = 0;
   virtual int GetVisibleTabsNum() const = 0;
+  // Whether the tab shows on the strip (its window may still be hidden
+  // behind the active tab's); FALSE for no such tab.
+  virtual BOOL IsTabVisible(int iTab) const = 0;
+  virtual BOOL ShowTab(int iTab, BOOL bShow = TRUE, BOOL bRecalcLayout = TRUE, BOOL bActivate = FALSE) = 0;
   virtual BOOL IsHideSingleTab() const = 0;
   virtual int GetActiveTab() const = 0;
   virtual BOOL SetActiveTab(int iTab) = 0;
   // The window in the tab (a wrapper, when the tab wraps one); null for no
   // such tab.
   virtual CWnd* GetTabWnd(int iTab) const = 0;
+  // The bar itself where the tab wraps it.
+  virtual CWnd* GetTabWndNoWrapper(int iTab) const = 0;
+  virtual BOOL GetTabLabel(int iTab, CString& strLabel) const = 0;
+  virtual BOOL SetTabLabel(int iTab, const CString& strLabel) = 0;
+  virtual BOOL SetTabHicon(int iTab, HICON hIcon) = 0;
   // The tab the window stands in, -1 for none.
   virtual int GetTabFromHwnd(HWND hwnd) const = 0;
   virtual BOOL IsTabDetachable(int iTab) const = 0;

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <win/binding.h>
+
 #include "kitbarcontainer.h"
 #include "kitbarcontainermanager.h"
 #include "kitdockbar.h"
@@ -16,6 +18,8 @@
 #include "kitregistry.h"
 #include "kitslider.h"
 #include "kitstartup.h"
+#include "kittabhost.h"
+#include "kitvisualmanager.h"
 
 // ---------------------------------------------------------------- base bar
 
@@ -33,6 +37,98 @@ CKitBaseControlBar::~CKitBaseControlBar() {
 }
 
 LRESULT CKitBaseControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT:
+    case WM_ERASEBKGND:
+    case WM_IDLEUPDATECMDUI:
+    case WM_HELPHITTEST: {
+      // A bar class's own handler in its message map comes first.
+      LRESULT result = 0;
+      if (OnWndMsg(message, wParam, lParam, &result)) return result;
+      break;
+    }
+    default:
+      break;
+  }
+  switch (message) {
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+    case WM_DELETEITEM:
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+    case WM_COMPAREITEM:
+    case WM_NOTIFY:
+    case WM_COMMAND: {
+      LRESULT result = 0;
+      if (OnWndMsg(message, wParam, lParam, &result)) return result;
+      CWnd* owner = GetOwner();
+      if (owner == nullptr || owner == this || !owner->GetSafeHwnd()) return DefWindowProc(message, wParam, lParam);
+      result = owner->SendMessage(message, wParam, lParam);
+      // A tip whose text the owner left empty asks the bar's own procedure.
+      auto* tip = message == WM_NOTIFY ? reinterpret_cast<NMTTDISPINFO*>(lParam) : nullptr;
+      if (tip != nullptr && (tip->hdr.code == TTN_NEEDTEXTA || tip->hdr.code == TTN_NEEDTEXTW) &&
+          tip->hinst == nullptr &&
+          (tip->lpszText == nullptr ||
+           (tip->lpszText != LPSTR_TEXTCALLBACK && !IS_INTRESOURCE(tip->lpszText) && *tip->lpszText == '\0')))
+        return DefWindowProc(message, wParam, lParam);
+      return result;
+    }
+    case WM_PAINT:
+      if (GetStyle() & WS_VISIBLE) {
+        CPaintDC dc(this);
+        DoPaint(&dc);
+        return 0;
+      }
+      break;
+    case WM_ERASEBKGND:
+      return TRUE;
+    case WM_SIZE: {
+      const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+      if (m_pDockBarRow != nullptr) m_pDockBarRow->OnResizeControlBar(this);
+      return result;
+    }
+    case WM_SETTINGCHANGE: {
+      const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+      globalData.UpdateScreenRect();
+      return result;
+    }
+    case WM_IDLEUPDATECMDUI: {
+      const BOOL shown = (GetStyle() & WS_VISIBLE) != 0 &&
+                         (m_pParentDockBar == nullptr || (m_pParentDockBar->GetStyle() & WS_VISIBLE) != 0);
+      if (shown) {
+        CWnd* owner = GetOwner();
+        CFrameWnd* target = owner != nullptr && owner->IsFrameWnd() ? static_cast<CFrameWnd*>(owner)
+                                                                     : KitGetParentFrame(this);
+        if (target != nullptr) OnUpdateCmdUI(target, static_cast<BOOL>(wParam));
+      }
+      return 0;
+    }
+    case WM_HELPHITTEST: {
+      NV_TOOLHIT hit{};
+      const CPoint point(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+      const INT_PTR tool = OnToolHitTest(point, &hit);
+      if (hit.lpszText != nullptr && hit.lpszText != LPSTR_TEXTCALLBACK) free(hit.lpszText);
+      if (tool != -1) return 0x10000 + tool;
+      const int id = GetDlgCtrlID();
+      return id != 0 ? 0x50000 + id : 0;
+    }
+    case WM_INITDIALOG: {
+      CWnd::WindowProc(message, wParam, lParam);
+      return ExecuteDlgInit(m_lpszDialogTemplate) && UpdateData(FALSE);
+    }
+    case WM_SETICON: {
+      const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+      // A tab shows its bar's small icon.
+      HWND hWndTab = nullptr;
+      if (CKitTabStrip* tabs = IsTabbed() ? GetParentTabWnd(hWndTab) : nullptr) {
+        const int iTab = tabs->GetTabFromHwnd(hWndTab);
+        if (iTab >= 0) tabs->SetTabHicon(iTab, reinterpret_cast<HICON>(SendMessage(WM_GETICON, ICON_SMALL)));
+      }
+      return result;
+    }
+    default:
+      break;
+  }
   const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
   if (message == WM_DESTROY) {
     // Nothing may keep a bar that is going: the next layout pass, or the
@@ -47,15 +143,37 @@ LRESULT CKitBaseControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
   return result;
 }
 
+void CKitBaseControlBar::DoPaint(CDC* pDC) {
+  CRect client, clip;
+  GetClientRect(client);
+  pDC->GetClipBox(clip);
+  CKitVisualManager::GetInstance()->OnFillBarBackground(pDC, this, client, clip, FALSE);
+}
+
+BOOL CKitBaseControlBar::PreTranslateMessage(MSG* pMsg) {
+  if (CWnd::PreTranslateMessage(pMsg)) return TRUE;
+  // Shift+F1 help takes the next click itself.
+  CFrameWnd* top = GetTopLevelFrame();
+  if (top != nullptr && top->m_bHelpMode) return FALSE;
+  for (CWnd* owner = GetOwner(); owner != nullptr && owner->GetSafeHwnd() != nullptr; owner = owner->GetParentFrame()) {
+    if (owner->PreTranslateMessage(pMsg)) return TRUE;
+  }
+  return PreTranslateInput(pMsg);
+}
+
 BOOL CKitBaseControlBar::IsVisible() const {
   if (!IsTabbed()) {
     if (CKitDockManager::m_bRestoringLayout) return GetRecentVisibleState();
     return GetSafeHwnd() != nullptr && (GetStyle() & WS_VISIBLE) != 0;
   }
-  // A tabbed bar is seen only through its tab window.
-  CWnd* tabs = GetParent();
-  if (tabs == nullptr || !tabs->IsWindowVisible()) return FALSE;
-  return (GetStyle() & WS_VISIBLE) != 0;
+  // A tab is seen through its tab window: only the active tab's window
+  // shows, yet every tab the strip shows counts as visible.
+  HWND hWndTab = nullptr;
+  CKitTabStrip* tabs = GetParentTabWnd(hWndTab);
+  if (tabs == nullptr || !tabs->GetTabStripWnd()->IsWindowVisible()) return FALSE;
+  const int iTab = tabs->GetTabFromHwnd(hWndTab);
+  if (iTab < 0 || iTab >= tabs->GetTabsNum()) return FALSE;
+  return tabs->IsTabVisible(iTab);
 }
 
 BOOL CKitBaseControlBar::s_bDockSiteOptional = FALSE;
@@ -228,14 +346,64 @@ BOOL CKitBaseControlBar::CreateEx(DWORD dwStyleEx, LPCTSTR lpszClassName, LPCTST
   m_dwControlBarStyle = dwControlBarStyle;
   // The window itself knows nothing of bar bits: only window styles reach it.
   const DWORD windowStyle = dwStyle & (WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
-  if (!CWnd::CreateEx(dwStyleEx, lpszClassName, lpszWindowName, windowStyle | WS_CHILD, rect, pParentWnd, nID,
-                      pContext))
+  if (m_lpszDialogTemplate != nullptr) {
+    if (!CreateDialogBar(lpszClassName, lpszWindowName, windowStyle, pParentWnd, nID)) return FALSE;
+  } else if (!CWnd::CreateEx(dwStyleEx, lpszClassName, lpszWindowName, windowStyle | WS_CHILD, rect, pParentWnd, nID,
+                             pContext)) {
     return FALSE;
+  }
   if (pParentWnd != nullptr && pParentWnd->IsFrameWnd())
     m_pDockSite = static_cast<CFrameWnd*>(pParentWnd);
   else
     m_pDockSite = KitGetParentFrame(pParentWnd);
   m_bIsDialogControl = pParentWnd != nullptr && pParentWnd->IsKindOf(RUNTIME_CLASS(CDialog));
+  return TRUE;
+}
+
+namespace {
+
+// A dialog bar's procedure: the bar's object handles every message,
+// WM_INITDIALOG included (it sets the focus itself).
+INT_PTR CALLBACK DialogBarProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+}  // namespace
+
+BOOL CKitBaseControlBar::CreateDialogBar(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
+                                         CWnd* pParentWnd, UINT nID) {
+  CREATESTRUCT cs{};
+  cs.lpszClass = lpszClassName;
+  cs.lpszName = lpszWindowName;
+  cs.style = dwStyle | WS_CHILD;
+  cs.hMenu = reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID));
+  cs.hInstance = AfxGetInstanceHandle();
+  cs.hwndParent = pParentWnd != nullptr ? pParentWnd->GetSafeHwnd() : nullptr;
+  if (!PreCreateWindow(cs)) return FALSE;
+  HINSTANCE inst = AfxGetResourceHandle();
+  HRSRC res = ::FindResource(inst, m_lpszDialogTemplate, RT_DIALOG);
+  if (res == nullptr) {
+    inst = AfxGetInstanceHandle();
+    res = ::FindResource(inst, m_lpszDialogTemplate, RT_DIALOG);
+  }
+  HGLOBAL data = res != nullptr ? ::LoadResource(inst, res) : nullptr;
+  auto* tmpl = data != nullptr ? static_cast<LPCDLGTEMPLATE>(::LockResource(data)) : nullptr;
+  if (tmpl == nullptr) return FALSE;
+  HWND hWnd = nullptr;
+  m_bInCreate = true;
+  {
+    nv::ScopedCreationHook hook(HookForCreation());
+    hWnd = ::CreateDialogIndirectParam(inst, tmpl, cs.hwndParent, &DialogBarProc, 0);
+  }
+  m_bInCreate = false;
+  if (hWnd == nullptr) {
+    if (m_hWnd != nullptr && !::IsWindow(m_hWnd)) m_hWnd = nullptr;
+    return FALSE;
+  }
+  ModifyStyle(WS_POPUP | WS_CAPTION, WS_CHILD | (dwStyle & WS_VISIBLE));
+  ::SetClassLongPtr(hWnd, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(::GetSysColorBrush(COLOR_BTNFACE)));
+  SetDlgCtrlID(static_cast<int>(nID));
+  CRect window;
+  GetWindowRect(window);
+  m_sizeDialog = window.Size();
   return TRUE;
 }
 
@@ -249,6 +417,21 @@ void CKitBaseControlBar::ShowControlBar(BOOL bShow, BOOL bDelay, BOOL bActivate)
     return;
   }
   if (m_pParentDockBar != nullptr && m_pParentDockBar->ShowControlBar(this, bShow, bDelay, bActivate)) return;
+  // A tab shows and hides on its strip; its tabbed bar goes with its last
+  // shown tab and comes back with the first.
+  HWND hWndTab = nullptr;
+  if (CKitTabStrip* tabs = IsTabbed() ? GetParentTabWnd(hWndTab) : nullptr) {
+    CKitDockingControlBar* tabbed = GetParentTabbedBar();
+    if (CKitTabHost* host = tabbed != nullptr ? tabbed->GetTabHost() : nullptr) {
+      host->ShowTab(this, bShow, bDelay, bActivate);
+      return;
+    }
+    const int iTab = tabs->GetTabFromHwnd(hWndTab);
+    if (iTab >= 0) {
+      tabs->ShowTab(iTab, bShow, !bDelay);
+      return;
+    }
+  }
   ShowWindow(bShow ? SW_SHOW : SW_HIDE);
   if (!bDelay) AdjustDockingLayout(nullptr);
 }

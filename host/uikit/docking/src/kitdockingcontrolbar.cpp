@@ -4,6 +4,7 @@
 
 #include "kitautohide.h"
 #include "kitdockingcontrolbar.h"
+#include "kitdockinglinks.h"
 #include "kitdockmanager.h"
 #include "kitframes.h"
 #include "kittoplevelframe.h"
@@ -153,6 +154,15 @@ BOOL CKitDockingControlBar::PreTranslateMessage(MSG* pMsg) {
       PostMessage(WM_CANCELMODE);
       return TRUE;
     }
+    // Escape on a tab ends the drag of its tabbed bar, or of the frame the
+    // tabbed bar floats in.
+    if (CKitDockingControlBar* tabbed = IsTabbed() ? GetParentTabbedBar() : nullptr) {
+      auto* tabbedMini = static_cast<CKitMiniFrameWnd*>(tabbed->GetParentMiniFrame(TRUE));
+      if (tabbed->m_bPrepareToFloat || (tabbedMini != nullptr && tabbedMini->IsDragging())) {
+        (tabbedMini != nullptr ? static_cast<CWnd*>(tabbedMini) : tabbed)->PostMessage(WM_CANCELMODE);
+        return TRUE;
+      }
+    }
     CKitDockManager* manager = globalUtils.GetDockManager(GetDockSiteFrameWnd());
     CWnd* mini = GetParentMiniFrame(TRUE);
     if (manager != nullptr && manager->IsSmartDockingStarted() && mini != nullptr && CWnd::GetCapture() == mini) {
@@ -161,6 +171,45 @@ BOOL CKitDockingControlBar::PreTranslateMessage(MSG* pMsg) {
     }
   }
   return CKitControlBar::PreTranslateMessage(pMsg);
+}
+
+void CKitDockingControlBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
+  UpdateDialogControls(pTarget, bDisableIfNoHndler);
+  UpdateActiveState();
+}
+
+void CKitDockingControlBar::UpdateActiveState() {
+  CWnd* focus = CWnd::GetFocus();
+  const BOOL active = focus != nullptr && (focus == this || IsChild(focus));
+  if (active != m_bActive) {
+    m_bActive = active;
+    SendMessage(WM_NCPAINT);
+  }
+}
+
+void CKitDockingControlBar::OnTitleChanged() {
+  HWND hWndTab = nullptr;
+  CKitTabStrip* tabs = IsTabbed() ? GetParentTabWnd(hWndTab) : nullptr;
+  if (tabs == nullptr) {
+    if (CWnd* mini = GetParentMiniFrame(TRUE)) {
+      mini->SetWindowPos(nullptr, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    } else if (m_bAutoHideMode) {
+      if (m_pAutoHideToolBar != nullptr && m_pAutoHideToolBar->GetSafeHwnd())
+        m_pAutoHideToolBar->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+      AdjustDockingLayout();
+    } else {
+      CWnd::SetWindowPos(nullptr, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
+    return;
+  }
+  // A tab of a tabbed bar takes the new title as its label.
+  if (GetParentTabbedBar() == nullptr) return;
+  const int iTab = tabs->GetTabFromHwnd(hWndTab);
+  CString title, label;
+  GetWindowText(title);
+  if (iTab >= 0 && tabs->GetTabLabel(iTab, label) && label != title) tabs->SetTabLabel(iTab, title);
 }
 
 UINT CKitDockingControlBar::HitTest(CPoint point, BOOL bDetectCaption) {
@@ -591,15 +640,38 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
       UndockControlBar(TRUE);
       m_bAutoHideMode = FALSE;
       break;
-    case WM_IDLEUPDATECMDUI: {
-      CWnd* focus = CWnd::GetFocus();
-      const BOOL active = focus != nullptr && (focus == this || IsChild(focus));
-      if (active != m_bActive) {
-        m_bActive = active;
-        SendMessage(WM_NCPAINT);
-      }
-      break;
+    case WM_SETTEXT: {
+      const LRESULT result = CKitControlBar::WindowProc(message, wParam, lParam);
+      if (result) OnTitleChanged();
+      return result;
     }
+    case WM_SETTINGCHANGE: {
+      const LRESULT result = CKitControlBar::WindowProc(message, wParam, lParam);
+      // The caption follows the new caption font; a tab keeps showing none.
+      if (m_bHasCaption && m_nCaptionHeight > 0) EnableGripper(TRUE);
+      return result;
+    }
+    case WM_PAINT: {
+      LRESULT result = 0;
+      if (OnWndMsg(message, wParam, lParam, &result)) return result;
+      // The bar's child covers the client area.
+      CPaintDC dc(this);
+      return 0;
+    }
+    case WM_RBUTTONDOWN:
+      SetFocus();
+      // What lay under the open menus' shadows changed.
+      KitUpdateMenuShadows();
+      break;
+    case WM_NCLBUTTONDOWN:
+      // A docked bar's frame is not dragged or sized by the system; alone in
+      // a mini frame the bar leaves the click to it.
+      if (IsDocked()) return 0;
+      break;
+    case WM_CONTEXTMENU:
+      if (m_bPrepareToFloat) return 0;
+      if (m_bButtonsCaptured && GetCapture() == this) StopCaptionButtonsTracking();
+      break;
     default:
       break;
   }

@@ -15,3 +15,13 @@ BOOL KitMenuOpen() {
   const KitDockingLinks& links = KitGetDockingLinks();
   return links.isMenuOpen != nullptr && links.isMenuOpen();
 }
+
+CWnd* KitActiveMenu() {
+  const KitDockingLinks& links = KitGetDockingLinks();
+  return links.activeMenu != nullptr ? links.activeMenu() : nullptr;
+}
+
+void KitUpdateMenuShadows() {
+  const KitDockingLinks& links = KitGetDockingLinks();
+  if (links.updateMenuShadows != nullptr) links.updateMenuShadows();
+}

@@ -13,6 +13,7 @@
 #include "kitlocalres.h"
 #include "kitmultiminiframewnd.h"
 #include "kitstartup.h"
+#include "kittabhost.h"
 #include "kitvisualmanager.h"
 
 CMap<UINT, UINT, HWND, HWND> CKitMiniFrameWnd::m_mapFloatingBars(10);
@@ -145,6 +146,8 @@ void CKitMiniFrameWnd::AddControlBar(CKitBaseControlBar* pBar) {
   CString text;
   pBar->GetWindowText(text);
   SetWindowText(text);
+  SetIcon(reinterpret_cast<HICON>(pBar->SendMessage(WM_GETICON, ICON_SMALL)), FALSE);
+  SetIcon(reinterpret_cast<HICON>(pBar->SendMessage(WM_GETICON, ICON_BIG)), TRUE);
   RegisterFloatingBar(pBar, TRUE);
   if (pBar->CanBeClosed()) {
     const BOOL options = pBar->HasCustomizeButton() && pBar->IsAddRemoveButtonsEnabled();
@@ -198,7 +201,18 @@ void CKitMiniFrameWnd::ReplaceControlBar(CKitBaseControlBar* pBarOld, CKitBaseCo
 BOOL CKitMiniFrameWnd::RegisterFloatingBar(CKitBaseControlBar* pBar, BOOL bAdd) {
   if (pBar == nullptr || !pBar->GetSafeHwnd()) return FALSE;
   const int id = pBar->GetDlgCtrlID();
-  if (id == -1) return FALSE;
+  if (id == -1) {
+    // A tabbed bar has no id of its own: the bars on its tabs are found by
+    // theirs.
+    CKitTabHost* host = pBar->GetTabHost();
+    CKitTabStrip* tabs = host != nullptr ? host->GetTabStrip() : nullptr;
+    if (host == nullptr) return FALSE;
+    for (int i = 0; tabs != nullptr && i < tabs->GetTabsNum(); ++i) {
+      CKitBaseControlBar* tab = AsKitBar(tabs->GetTabWndNoWrapper(i));
+      if (tab != nullptr && tab->GetSafeHwnd() && tab->GetDlgCtrlID() != -1) RegisterFloatingBar(tab, bAdd);
+    }
+    return TRUE;
+  }
   if (bAdd) {
     m_mapFloatingBars.SetAt(static_cast<UINT>(id), pBar->GetSafeHwnd());
     return TRUE;
@@ -441,6 +455,14 @@ int CKitMiniFrameWnd::GetCaptionButtonsWidth() const {
   return width;
 }
 
+void CKitMiniFrameWnd::RedrawCaptionButton(CKitCaptionButton* pBtn) {
+  if (pBtn == nullptr || !GetSafeHwnd()) return;
+  m_rectRedrawButton = pBtn->GetRect();
+  SendMessage(WM_NCPAINT);
+  m_rectRedrawButton.SetRectEmpty();
+  UpdateWindow();
+}
+
 CKitCaptionButton* CKitMiniFrameWnd::ButtonFromPoint(CPoint ptScreen) const {
   CRect window;
   GetWindowRect(window);
@@ -461,8 +483,6 @@ BOOL CKitMiniFrameWnd::GetButtonTooltip(UINT nTool, CString& strText) const {
   UINT id = 0;
   switch (button->GetHit()) {
     case HIT_MENU:
-      id = 17038;  // "Window Position": the menu button opens the position menu
-      break;
     case HIT_PIN:
       id = 16033;
       break;
@@ -483,7 +503,8 @@ void CKitMiniFrameWnd::OnTrackCaptionButtons(CPoint ptScreen) {
   CKitCaptionButton* button = ButtonFromPoint(ptScreen);
   const UINT hot = button != nullptr && button->m_bEnabled ? button->GetHit() : 0;
   if (hot == m_nHotButton) return;
-  if (CKitCaptionButton* old = FindButtonByHit(m_nHotButton)) old->m_bFocused = FALSE;
+  CKitCaptionButton* old = FindButtonByHit(m_nHotButton);
+  if (old != nullptr) old->m_bFocused = FALSE;
   if (button != nullptr && hot != 0) button->m_bFocused = TRUE;
   const UINT before = m_nHotButton;
   m_nHotButton = hot;
@@ -491,21 +512,31 @@ void CKitMiniFrameWnd::OnTrackCaptionButtons(CPoint ptScreen) {
     if (hot == 0 && before != 0 && GetCapture() == this) ::ReleaseCapture();
     if (hot != 0 && before == 0) SetCapture();
   }
-  SendMessage(WM_NCPAINT);
+  if (hot != 0) RedrawCaptionButton(button);
+  RedrawCaptionButton(old);
 }
 
 void CKitMiniFrameWnd::StopCaptionButtonsTracking() {
-  if (CKitCaptionButton* pressed = FindButtonByHit(m_nPressedButton)) pressed->m_bPushed = FALSE;
-  if (CKitCaptionButton* hot = FindButtonByHit(m_nHotButton)) hot->m_bFocused = FALSE;
+  CKitCaptionButton* pressed = FindButtonByHit(m_nPressedButton);
+  CKitCaptionButton* hot = FindButtonByHit(m_nHotButton);
+  if (pressed != nullptr) pressed->m_bPushed = FALSE;
+  if (hot != nullptr) hot->m_bFocused = FALSE;
   if ((m_nPressedButton != 0 || m_nHotButton != 0) && GetCapture() == this) ::ReleaseCapture();
   m_nPressedButton = 0;
   m_nHotButton = 0;
-  SendMessage(WM_NCPAINT);
+  RedrawCaptionButton(pressed);
+  if (hot != pressed) RedrawCaptionButton(hot);
 }
 
 // ---------------------------------------------------------------- hit test and painting
 
 UINT CKitMiniFrameWnd::HitTest(CPoint point, BOOL bDetectCaption) {
+  // While the toolbars are customized only floating toolbars may be moved
+  // or sized: a frame of panes is neither grabbed nor clicked through.
+  if (KitToolbarsCustomizing()) {
+    CKitBaseControlBar* held = AsKitBar(GetControlBar());
+    if (held == nullptr || !held->IsToolBar()) return HTNOWHERE;
+  }
   CRect window, client;
   GetWindowRect(window);
   if (!window.PtInRect(point)) return HTNOWHERE;
@@ -546,13 +577,30 @@ UINT CKitMiniFrameWnd::HitTest(CPoint point, BOOL bDetectCaption) {
 void CKitMiniFrameWnd::PaintNonClient() {
   CKitDockManager* manager = globalUtils.GetDockManager(GetOwnerFrame());
   if (manager == nullptr || manager->m_bUpdateLocked) return;
-  CWindowDC dc(this);
+  CWindowDC windowDC(this);
   CRect window, client;
   GetWindowRect(window);
   GetClientRect(client);
   ClientToScreen(client);
   client.OffsetRect(-window.left, -window.top);
-  dc.ExcludeClipRect(client);
+  window.OffsetRect(-window.left, -window.top);
+  windowDC.ExcludeClipRect(client);
+  if (!m_rectRedrawButton.IsRectEmpty()) {
+    CRgn only;
+    only.CreateRectRgnIndirect(m_rectRedrawButton);
+    windowDC.SelectClipRgn(&only);
+  }
+  // The whole border and caption are drawn off screen and copied in one
+  // block, so that no part of them flickers through an erased state.
+  CDC mem;
+  CBitmap bitmap;
+  CBitmap* oldBitmap = nullptr;
+  CDC* pDC = &windowDC;
+  if (mem.CreateCompatibleDC(&windowDC) && bitmap.CreateCompatibleBitmap(&windowDC, window.Width(), window.Height())) {
+    oldBitmap = mem.SelectObject(&bitmap);
+    pDC = &mem;
+  }
+  CDC& dc = *pDC;
   DrawBorders(&dc);
   CKitVisualManager* look = CKitVisualManager::GetInstance();
   CRect caption;
@@ -575,8 +623,18 @@ void CKitMiniFrameWnd::PaintNonClient() {
   CFont* old = dc.SelectObject(&globalData.fontBold);
   dc.DrawText(GetCaptionText(), textRect, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
   dc.SelectObject(old);
-  dc.SelectClipRgn(nullptr);
   DrawCaptionButtons(&dc);
+  if (pDC == &mem) {
+    // Only what the window DC's clip lets through: the client area stays.
+    CRect box;
+    const int kind = windowDC.GetClipBox(box);
+    if (kind != NULLREGION) {
+      if (kind != SIMPLEREGION) box = window;
+      windowDC.BitBlt(box.left, box.top, box.Width(), box.Height(), &mem, box.left, box.top, SRCCOPY);
+    }
+    mem.SelectObject(oldBitmap);
+  }
+  windowDC.SelectClipRgn(nullptr);
 }
 
 void CKitMiniFrameWnd::DrawBorders(CDC* pDC) {
@@ -733,11 +791,14 @@ void CKitMiniFrameWnd::OnTimer(UINT_PTR nIDEvent) {
 // ---------------------------------------------------------------- mouse on the caption
 
 void CKitMiniFrameWnd::OnLButtonDown(UINT nFlags, CPoint point) {
+  // A click on the frame ends a popup menu of the framework that is open.
+  if (CWnd* menu = KitActiveMenu(); menu != nullptr && menu->GetSafeHwnd()) menu->SendMessage(WM_CLOSE);
   m_bMovedSinceDown = FALSE;
   if (m_nHotButton != 0) {
     m_nPressedButton = m_nHotButton;
-    if (CKitCaptionButton* button = FindButtonByHit(m_nPressedButton)) button->m_bPushed = TRUE;
-    SendMessage(WM_NCPAINT);
+    CKitCaptionButton* button = FindButtonByHit(m_nPressedButton);
+    if (button != nullptr) button->m_bPushed = TRUE;
+    RedrawCaptionButton(button);
   } else {
     StartCaptionDrag();
   }

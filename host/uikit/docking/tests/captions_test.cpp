@@ -248,6 +248,77 @@ TEST_F(CaptionTest, CloseButtonHidesUnlessTheFrameVetoes) {
   EXPECT_EQ(host_->closeMessages, 2);
 }
 
+// A look that counts the docking captions it draws.
+class CaptionLook : public CKitVisualManager {
+ public:
+  CaptionLook() : CKitVisualManager(TRUE) {}
+  COLORREF OnDrawDockingBarCaption(CDC* pDC, CKitDockingControlBar* pBar, BOOL bActive, CRect rectCaption,
+                                   CRect rectButtons) override {
+    ++captions;
+    return CKitVisualManager::OnDrawDockingBarCaption(pDC, pBar, bActive, rectCaption, rectButtons);
+  }
+  int captions = 0;
+};
+
+// A new title is painted on the caption at once; a changed caption font
+// gives the caption its new height, while a bar showing no caption keeps
+// none.
+TEST_F(CaptionTest, TheCaptionFollowsTitleAndSettings) {
+  Pane pane, bare;
+  Make(pane, BAR_STYLE_ALL);
+  Make(bare, BAR_STYLE_ALL, FALSE);
+  CaptionLook look;
+  CKitVisualManager* const before = CKitVisualManager::m_pVisManager;
+  nv::test::RunUntilIdle();
+  CKitVisualManager::m_pVisManager = &look;
+  pane.SetWindowText("Messages");
+  nv::test::RunUntilIdle();
+  const int drawn = look.captions;
+  CKitVisualManager::m_pVisManager = before;
+  EXPECT_GE(drawn, 1);
+
+  const int height = globalData.GetTextHeight(TRUE) + 5;
+  pane.m_nCaptionHeight = 7;
+  pane.SendMessage(WM_SETTINGCHANGE);
+  EXPECT_EQ(pane.GetCaptionHeight(), height);
+  bare.SendMessage(WM_SETTINGCHANGE);
+  EXPECT_EQ(bare.GetCaptionHeight(), 0);
+}
+
+// At idle time the pane's own controls take their states from the frame:
+// a button that nothing handles goes grey.
+TEST_F(CaptionTest, ControlsInsideTakeTheirCommandStates) {
+  Pane pane;
+  Make(pane, BAR_STYLE_ALL);
+  CButton button;
+  ASSERT_TRUE(button.Create("Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(5, 5, 60, 25), &pane, 4711));
+  ASSERT_TRUE(button.IsWindowEnabled());
+  pane.SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+  EXPECT_FALSE(button.IsWindowEnabled());
+  button.DestroyWindow();
+}
+
+// The right button takes the focus into the pane; the context menu stays
+// shut while a caption drag may start.
+TEST_F(CaptionTest, RightClicksFocusAndContextMenus) {
+  Pane pane;
+  Make(pane, BAR_STYLE_ALL);
+  host_->SetFocus();
+  pane.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 40));
+  EXPECT_EQ(CWnd::GetFocus(), &pane);
+
+  kit::ScriptedMenus menus;
+  CRect window;
+  pane.GetWindowRect(window);
+  const LPARAM at = MAKELPARAM(window.left + 20, window.top + 40);
+  pane.m_bPrepareToFloat = true;
+  pane.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(pane.GetSafeHwnd()), at);
+  EXPECT_TRUE(menus.menus.empty());
+  pane.m_bPrepareToFloat = false;
+  pane.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(pane.GetSafeHwnd()), at);
+  EXPECT_EQ(menus.menus.size(), 1u);
+}
+
 TEST_F(CaptionTest, FocusInsideMakesTheCaptionActive) {
   Pane pane;
   Make(pane, BAR_STYLE_ALL);
@@ -263,6 +334,9 @@ TEST_F(CaptionTest, FocusInsideMakesTheCaptionActive) {
   child.DestroyWindow();
 }
 
+// A menu button shows the glyph of its hit code as every caption button
+// does: the options button of a floating toolbar its large arrow, a pane's
+// menu button the arrows of the pane's orientation.
 TEST(CaptionButtonTest, GlyphsByHitAndHiddenButtonsHaveNoSize) {
   struct Case {
     UINT hit;
@@ -278,7 +352,9 @@ TEST(CaptionButtonTest, GlyphsByHitAndHiddenButtonsHaveNoSize) {
   };
   for (const Case& c : cases) {
     CKitCaptionButton button(c.hit, FALSE);
+    CKitCaptionMenuButton menuButton(c.hit, FALSE);
     EXPECT_EQ(button.GetIconID(c.horz, c.maximized), c.glyph) << c.hit << " " << c.horz << c.maximized;
+    EXPECT_EQ(menuButton.GetIconID(c.horz, c.maximized), c.glyph) << c.hit << " " << c.horz << c.maximized;
   }
   CKitCaptionButton button(19, FALSE);
   button.Move(CPoint(30, 4), TRUE);

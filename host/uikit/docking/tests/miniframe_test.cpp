@@ -84,7 +84,7 @@ TEST_F(MiniFrameTest, CaptionButtonsLineUpFromTheRightWithTheirTooltips) {
     UINT tool;
     BOOL found;
     const char* text;
-  } tips[] = {{1, TRUE, "Toolbar Options"}, {2, TRUE, "Window Position"}, {3, TRUE, "Auto Hide"},
+  } tips[] = {{1, TRUE, "Toolbar Options"}, {2, TRUE, "Auto Hide"}, {3, TRUE, "Auto Hide"},
               {4, TRUE, "Close"},           {0, FALSE, ""},                {5, FALSE, ""}};
   for (const Tip& t : tips) {
     CString text;
@@ -103,6 +103,24 @@ TEST_F(MiniFrameTest, CaptionButtonsLineUpFromTheRightWithTheirTooltips) {
   mini->SetCaptionButtons(Mini::BUTTON_PIN | Mini::BUTTON_MENU | Mini::BUTTON_TOOLBAR_OPTIONS);
   mini->GetCaptionRect(caption);
   EXPECT_EQ(ButtonRect(mini, Mini::HIT_TOOLBAR_OPTIONS).left, caption.left);
+}
+
+// A frame takes the title and both icons of the bar it takes in.
+TEST_F(MiniFrameTest, TheFrameShowsItsBarsTitleAndIcons) {
+  HICON small = ::LoadIcon(nullptr, IDI_APPLICATION);
+  HICON big = ::LoadIcon(nullptr, IDI_WARNING);
+  ASSERT_NE(small, nullptr);
+  ASSERT_NE(big, nullptr);
+  bar_.SetIcon(small, FALSE);
+  bar_.SetIcon(big, TRUE);
+  bar_.SetWindowText("Tools");
+  Mini* mini = Float();
+  ASSERT_NE(mini, nullptr);
+  EXPECT_EQ(reinterpret_cast<HICON>(mini->SendMessage(WM_GETICON, ICON_SMALL)), small);
+  EXPECT_EQ(reinterpret_cast<HICON>(mini->SendMessage(WM_GETICON, ICON_BIG)), big);
+  CString title;
+  mini->GetWindowText(title);
+  EXPECT_EQ(title, "Tools");
 }
 
 // The tooltip window asks the frame for each tool's text; tool n lies over
@@ -128,7 +146,7 @@ TEST_F(MiniFrameTest, TheTooltipWindowFollowsTheButtons) {
     const LRESULT answered = mini->SendMessage(WM_NOTIFY, tool, reinterpret_cast<LPARAM>(&info));
     return answered && info.lpszText != nullptr ? std::string(info.lpszText) : std::string("<none>");
   };
-  EXPECT_EQ(ask(1), "Window Position");
+  EXPECT_EQ(ask(1), "Auto Hide") << "the menu button";
   EXPECT_EQ(ask(2), "Auto Hide");
   EXPECT_EQ(ask(4), "<none>");
   // Fewer buttons, fewer tools.

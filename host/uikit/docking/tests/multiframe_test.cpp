@@ -298,12 +298,13 @@ TEST_F(MultiFrameTest, EscapeFromThePaneWithTheKeysEndsADragOfTheFrame) {
   MSG msg{};
   msg.hwnd = a->GetSafeHwnd();
   msg.message = WM_KEYDOWN;
+  // Other keys for the pane go to the pane and leave the drag running.
+  msg.wParam = 'A';
+  CWnd::WalkPreTranslateTree(nullptr, &msg);
+  EXPECT_TRUE(multi->IsDragging());
   msg.wParam = VK_ESCAPE;
   EXPECT_TRUE(CWnd::WalkPreTranslateTree(nullptr, &msg));
   EXPECT_FALSE(multi->IsDragging());
-  // Other keys for the pane go to the pane.
-  msg.wParam = 'A';
-  EXPECT_FALSE(CWnd::WalkPreTranslateTree(nullptr, &msg));
   nv::test::MouseUp(grab.x + 40, grab.y + 30);
   nv::test::RunUntilIdle();
 }

@@ -63,6 +63,14 @@ class CKitFrameWnd : public CFrameWnd, public CKitToolbarFrameHooks, public CKit
   // an item is active in place (its server's menu is merged as a menu).
   void OnUpdateFrameMenu(HMENU hMenuAlt) override;
   void DelayUpdateFrameMenu(HMENU hMenuAlt) override;
+  // A new menu for the frame builds the menu bar again (from the frame's
+  // default menu for none); FALSE without a menu bar. The window itself
+  // never carries the menu.
+  virtual BOOL OnSetMenu(HMENU hmenu);
+  LRESULT OnSetMenu(WPARAM wParam, LPARAM lParam);
+  // An object active in place gets the space inside the docked bars; it
+  // may ask for any border there.
+  BOOL NegotiateBorderSpace(UINT nBorderCmd, LPRECT lpRectBorder) override;
 
   // Full-screen mode: the command that toggles it; the program routes that
   // command to ShowFullScreen.

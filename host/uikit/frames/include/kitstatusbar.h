@@ -88,8 +88,8 @@ class CKitStatusBar : public CKitControlBar {
   void RecalcLayout() override;
   CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
   INT_PTR OnToolHitTest(CPoint point, NV_TOOLHIT* pTI) const override;
-  virtual void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler);
-  virtual void DoPaint(CDC* pDC);
+  void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
+  void DoPaint(CDC* pDC) override;
   virtual void OnDrawPane(CDC* pDC, StatusPane* pSBP);
 
   HFONT m_hFont = nullptr;

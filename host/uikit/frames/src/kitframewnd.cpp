@@ -8,6 +8,7 @@
 #include "kitdocking.h"
 #include "kitframes.h"
 #include "kitglobals.h"
+#include "kitmenubar.h"
 #include "kitpopupmenu.h"
 #include "kitprintpreview.h"
 #include "kitsmartdocking.h"
@@ -204,6 +205,38 @@ void CKitFrameWnd::OnUpdateFrameMenu(HMENU hMenuAlt) {
 void CKitFrameWnd::DelayUpdateFrameMenu(HMENU hMenuAlt) {
   OnUpdateFrameMenu(hMenuAlt);
   CFrameWnd::DelayUpdateFrameMenu(hMenuAlt);
+}
+
+BOOL CKitFrameWnd::OnSetMenu(HMENU hmenu) {
+  CKitMenuBar* menuBar = GetMenuBar();
+  if (menuBar == nullptr) return FALSE;
+  menuBar->CreateFromMenu(hmenu != nullptr ? hmenu : m_frameImpl.m_hDefaultMenu, FALSE, FALSE);
+  return TRUE;
+}
+
+LRESULT CKitFrameWnd::OnSetMenu(WPARAM wParam, LPARAM lParam) {
+  OnSetMenu(reinterpret_cast<HMENU>(wParam));
+  return DefWindowProc(WM_MDISETMENU, 0, lParam);
+}
+
+BOOL CKitFrameWnd::NegotiateBorderSpace(UINT nBorderCmd, LPRECT lpRectBorder) {
+  switch (nBorderCmd) {
+    case borderGet: {
+      NV_ASSERT(lpRectBorder != nullptr, "the border is asked into a rectangle");
+      CFrameWnd::NegotiateBorderSpace(nBorderCmd, lpRectBorder);
+      CRect rect;
+      m_dockManager.GetClientAreaBounds(rect);
+      *lpRectBorder = rect;
+      return TRUE;
+    }
+    case borderRequest:
+      return TRUE;
+    case borderSet:
+      return CFrameWnd::NegotiateBorderSpace(nBorderCmd, lpRectBorder);
+    default:
+      NV_ASSERT(FALSE, "an unknown border command");
+      return TRUE;
+  }
 }
 
 // ---- context help --------------------------------------------------------------------

@@ -415,6 +415,94 @@ TEST_F(FrameTest, TheMenuBarKeepsTheFramesOwnMenuAway) {
   menuBar_->ShowWindow(SW_SHOW);
 }
 
+// A new menu for the frame rebuilds its menu bar (from the default menu
+// for none) and never reaches the window; without a menu bar nothing
+// takes it.
+TEST_F(FrameTest, ANewMenuRebuildsTheMenuBar) {
+  HMENU fresh = ::CreateMenu();
+  ::AppendMenu(fresh, MF_STRING, kGo, "&Go");
+  ::AppendMenu(fresh, MF_STRING, kHandled, "&Handled");
+  HMENU standard = ::CreateMenu();
+  ::AppendMenu(standard, MF_STRING, kAccel, "&Default");
+  frame_->GetFrameImpl()->m_hDefaultMenu = standard;
+
+  EXPECT_TRUE(frame_->OnSetMenu(fresh));
+  ASSERT_EQ(menuBar_->GetCount(), 2);
+  EXPECT_EQ(menuBar_->GetButtonText(1), "&Handled");
+  frame_->OnSetMenu(reinterpret_cast<WPARAM>(static_cast<HMENU>(nullptr)), 0);
+  ASSERT_EQ(menuBar_->GetCount(), 1);
+  EXPECT_EQ(menuBar_->GetButtonText(0), "&Default");
+  frame_->OnSetMenu(reinterpret_cast<WPARAM>(fresh), 0);
+  EXPECT_EQ(menuBar_->GetCount(), 2);
+  EXPECT_EQ(::GetMenu(frame_->GetSafeHwnd()), nullptr);
+
+  frame_->GetFrameImpl()->SetMenuBar(nullptr);
+  EXPECT_FALSE(frame_->OnSetMenu(standard));
+  frame_->GetFrameImpl()->SetMenuBar(menuBar_);
+  frame_->GetFrameImpl()->m_hDefaultMenu = nullptr;
+  ::DestroyMenu(fresh);
+  ::DestroyMenu(standard);
+}
+
+// An object active in place is offered the room inside the docked bars,
+// and any border it asks for there.
+TEST_F(FrameTest, BorderSpaceIsTheRoomInsideTheDockedBars) {
+  ASSERT_TRUE(frame_->EnableDocking(CBRS_ALIGN_ANY));
+  CKitToolBar top;
+  ASSERT_TRUE(top.Create(frame_, WS_CHILD | WS_VISIBLE | CBRS_TOP, 301));
+  top.AddButton(new CKitToolbarButton(kGo, -1, "&Go"));
+  top.SetEnabledAlignment(CBRS_ALIGN_ANY);
+  frame_->DockControlBar(&top);
+  frame_->RecalcLayout();
+  CRect bounds;
+  frame_->GetDockManager()->GetClientAreaBounds(bounds);
+  ASSERT_GT(bounds.top, 0) << "the toolbar takes the top";
+
+  CRect border(0, 0, 0, 0);
+  EXPECT_TRUE(frame_->NegotiateBorderSpace(CFrameWnd::borderGet, &border));
+  EXPECT_EQ(border, bounds);
+  CRect wide(0, 0, 5000, 5000);
+  EXPECT_TRUE(frame_->NegotiateBorderSpace(CFrameWnd::borderRequest, &wide));
+  CRect set(4, 6, 8, 10);
+  EXPECT_TRUE(frame_->NegotiateBorderSpace(CFrameWnd::borderSet, &set));
+  EXPECT_EQ(frame_->m_rectBorder, set);
+  EXPECT_TRUE(frame_->NegotiateBorderSpace(CFrameWnd::borderSet, nullptr));
+  EXPECT_TRUE(frame_->m_rectBorder.IsRectEmpty());
+  frame_->RemoveControlBarFromDockManager(&top, FALSE);
+  top.DestroyWindow();
+}
+
+// A bar made from a dialog template: the template's controls, the bar's id,
+// its size as made, and its data handed to the controls when it starts.
+class DialogBar : public CKitControlBar {
+ public:
+  explicit DialogBar(LPCTSTR lpszTemplate) { m_lpszDialogTemplate = lpszTemplate; }
+  void DoDataExchange(CDataExchange* pDX) override {
+    if (!pDX->m_bSaveAndValidate) ++exchanges;
+  }
+  int exchanges = 0;
+};
+
+TEST_F(FrameTest, ABarMadeFromADialogTemplate) {
+  DialogBar bar(MAKEINTRESOURCE(0x7200));
+  ASSERT_TRUE(bar.Create(nullptr, WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect(0, 0, 10, 10), frame_, 0x7209));
+  EXPECT_EQ(bar.GetDlgCtrlID(), 0x7209);
+  EXPECT_NE(::GetDlgItem(bar.GetSafeHwnd(), 0x7201), nullptr);
+  EXPECT_NE(::GetDlgItem(bar.GetSafeHwnd(), 0x7202), nullptr);
+  EXPECT_EQ(bar.exchanges, 1) << "the controls got the bar's data as it started";
+  CRect window;
+  bar.GetWindowRect(window);
+  EXPECT_EQ(bar.m_sizeDialog, window.Size());
+  EXPECT_GT(bar.m_sizeDialog.cx, 0);
+  EXPECT_TRUE(bar.GetStyle() & WS_CHILD);
+  EXPECT_EQ(bar.GetParent(), frame_);
+  bar.DestroyWindow();
+
+  DialogBar missing(MAKEINTRESOURCE(0x7299));
+  EXPECT_FALSE(missing.Create(nullptr, WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect(0, 0, 10, 10), frame_, 0x720A));
+  EXPECT_EQ(missing.GetSafeHwnd(), nullptr);
+}
+
 TEST_F(FrameTest, CloseEndsAPreviewFirstThenSavesAndCloses) {
   CWinApp app("FrameTest");
   app.SetRegistryKey("KitFrameTest");

@@ -31,6 +31,8 @@ TEST(ToolbarDockingLinksTest, TheToolbarsFillTheTableBeforeMain) {
   const KitDockingLinks& links = KitGetDockingLinks();
   EXPECT_NE(links.isCustomizing, nullptr);
   EXPECT_NE(links.isMenuOpen, nullptr);
+  EXPECT_NE(links.activeMenu, nullptr);
+  EXPECT_NE(links.updateMenuShadows, nullptr);
   EXPECT_NE(links.showToolbarOptions, nullptr);
   EXPECT_NE(links.drawFloatingToolbarBorder, nullptr);
   EXPECT_NE(links.onMenuTornOff, nullptr);
@@ -154,6 +156,62 @@ TEST_F(FloatingToolbarTest, TheOptionsButtonOpensTheMenuUnlessCustomizing) {
   options->CloseMenu(FALSE);
   nv::test::RunUntilIdle();
   EXPECT_FALSE(KitMenuOpen());
+  bar.DestroyWindow();
+}
+
+// A click on a floating frame ends the popup menu that is open.
+TEST_F(FloatingToolbarTest, AClickOnTheFrameClosesAnOpenMenu) {
+  kit::KitFrameHost host(CSize(500, 400));
+  CKitToolBar bar;
+  Mini* mini = Float(host, bar, true, TRUE);
+  ASSERT_NE(mini, nullptr);
+  mini->OnCaptionButtonPressed(Mini::HIT_TOOLBAR_OPTIONS);
+  nv::test::RunUntilIdle();
+  ASSERT_TRUE(KitMenuOpen());
+  CRect caption;
+  mini->GetCaptionRect(caption);
+  mini->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(caption.left + 4, 2));
+  mini->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(caption.left + 4, 2));
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(KitMenuOpen());
+  bar.DestroyWindow();
+}
+
+// While toolbars are customized a frame of panes is neither grabbed nor
+// sized anywhere, while a floating toolbar's frame still is.
+TEST_F(FloatingToolbarTest, WhileCustomizingOnlyToolbarFramesAnswerTheMouse) {
+  kit::KitFrameHost host(CSize(600, 500));
+  CKitToolBar bar;
+  Mini* toolbarFrame = Float(host, bar, false, FALSE);
+  ASSERT_NE(toolbarFrame, nullptr);
+  CKitDockingControlBar pane;
+  ASSERT_TRUE(pane.CreateEx(0, "Output", host.get(), CRect(0, 0, 200, 150), TRUE, 311,
+                            WS_VISIBLE | CBRS_ALIGN_LEFT, 0, BAR_STYLE_ALL));
+  pane.SetEnabledAlignment(CBRS_ALIGN_ANY);
+  ASSERT_TRUE(pane.FloatControlBar(CRect(100, 250, 300, 400), DOCK_BY_NONE, TRUE));
+  nv::test::RunUntilIdle();
+  auto* paneFrame = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, pane.GetParentMiniFrame(TRUE));
+  ASSERT_NE(paneFrame, nullptr);
+  auto caption = [](Mini* mini) {
+    CRect window, inner;
+    mini->GetWindowRect(window);
+    mini->GetCaptionRect(inner);
+    return CPoint(window.left + inner.left + 4, window.top + inner.CenterPoint().y);
+  };
+  auto leftEdge = [](Mini* mini) {
+    CRect window;
+    mini->GetWindowRect(window);
+    return CPoint(window.left + 1, window.CenterPoint().y);
+  };
+  CKitToolBar::SetCustomizeMode(TRUE);
+  EXPECT_EQ(paneFrame->HitTest(caption(paneFrame), TRUE), static_cast<UINT>(HTNOWHERE));
+  EXPECT_EQ(paneFrame->HitTest(leftEdge(paneFrame), FALSE), static_cast<UINT>(HTNOWHERE));
+  EXPECT_EQ(toolbarFrame->HitTest(caption(toolbarFrame), TRUE), static_cast<UINT>(HTCAPTION));
+  EXPECT_EQ(toolbarFrame->HitTest(leftEdge(toolbarFrame), FALSE), static_cast<UINT>(HTLEFT));
+  CKitToolBar::SetCustomizeMode(FALSE);
+  EXPECT_EQ(paneFrame->HitTest(caption(paneFrame), TRUE), static_cast<UINT>(HTCAPTION));
+  EXPECT_EQ(paneFrame->HitTest(leftEdge(paneFrame), FALSE), static_cast<UINT>(HTLEFT));
+  pane.DestroyWindow();
   bar.DestroyWindow();
 }
 

@@ -126,22 +126,22 @@ class CKitBaseTabWnd : public CWnd, public CKitTabStrip {
   virtual BOOL DetachTab(int nDockMethod, int nTabNum = -1, BOOL bHide = FALSE);
 
   int GetVisibleTabsNum() const override;
-  virtual BOOL ShowTab(int iTab, BOOL bShow = TRUE, BOOL bRecalcLayout = TRUE, BOOL bActivate = FALSE);
-  virtual int GetTabsNum() const { return m_iTabsNum; }
+  BOOL ShowTab(int iTab, BOOL bShow = TRUE, BOOL bRecalcLayout = TRUE, BOOL bActivate = FALSE) override;
+  int GetTabsNum() const override { return m_iTabsNum; }
   int GetTabCount() const { return GetTabsNum(); }
   CWnd* GetTabWnd(int iTab) const override;
   CWnd* GetTabWindow(int iTab) const { return GetTabWnd(iTab); }
-  virtual CWnd* GetTabWndNoWrapper(int iTab) const;
+  CWnd* GetTabWndNoWrapper(int iTab) const override;
   virtual BOOL GetTabRect(int iTab, CRect& rect) const;
-  virtual BOOL GetTabLabel(int iTab, CString& strLabel) const;
+  BOOL GetTabLabel(int iTab, CString& strLabel) const override;
   BOOL GetTabText(int iTab, CString& strLabel) const { return GetTabLabel(iTab, strLabel); }
-  virtual BOOL SetTabLabel(int iTab, const CString& strLabel);
+  BOOL SetTabLabel(int iTab, const CString& strLabel) override;
   BOOL SetTabText(int iTab, const CString& strLabel) { return SetTabLabel(iTab, strLabel); }
   virtual UINT GetTabIcon(int iTab) const;
   virtual BOOL SetTabIcon(int iTab, UINT uiIcon);
   virtual BOOL IsTabIconOnly(int iTab) const;
   virtual BOOL SetTabIconOnly(int iTab, BOOL bIconOnly = TRUE, BOOL bAlwaysShowToolTip = FALSE);
-  virtual BOOL SetTabHicon(int iTab, HICON hIcon);
+  BOOL SetTabHicon(int iTab, HICON hIcon) override;
   virtual HICON GetTabHicon(int iTab) const;
   virtual COLORREF GetTabBkColor(int iTab) const;
   virtual BOOL SetTabBkColor(int iTab, COLORREF color = (COLORREF)-1);
@@ -187,7 +187,7 @@ class CKitBaseTabWnd : public CWnd, public CKitTabStrip {
   virtual BOOL FireChangingActiveTab(int nNewTab);
   virtual void SetLocation(Location location);
   Location GetLocation() const { return m_location; }
-  virtual BOOL IsTabVisible(int iTab) const;
+  BOOL IsTabVisible(int iTab) const override;
   virtual BOOL IsFlatTab() const { return FALSE; }
   virtual BOOL IsStyle4Tab() const { return FALSE; }
   virtual BOOL IsStyle5Tab() const { return FALSE; }

@@ -298,7 +298,7 @@ class CKitTasksPane : public CKitDockingControlBar {
   // A pane floats in its own frame, with the navigation in the caption,
   // unless it shares a frame with other bars.
   CKitMiniFrameWnd* CreateDefaultMiniframe(CRect rectInitial) override;
-  virtual void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler);
+  void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
 
   // ------------------------------------------------------------ own virtuals
   virtual void GoBack();

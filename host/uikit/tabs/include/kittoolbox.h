@@ -58,7 +58,7 @@ class CKitToolBoxPage : public CKitControlBar {
   ~CKitToolBoxPage() override;
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
-  virtual void DoPaint(CDC* pDC);
+  void DoPaint(CDC* pDC) override;
   virtual int HitTest(CPoint point);
 
   BOOL InitPage(UINT uiBmpResID, int nImageWidth, const CStringList& lstLabels, CRuntimeClass* pButtonClass);

@@ -1711,6 +1711,7 @@ void CKitTasksPane::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
       state.DoUpdate(pTarget != nullptr ? static_cast<CCmdTarget*>(pTarget) : GetOwner(), bDisableIfNoHndler);
     }
   }
+  UpdateActiveState();
 }
 
 CScrollBar* CKitTasksPane::GetScrollBarCtrl(int nBar) const {
@@ -1721,7 +1722,6 @@ CScrollBar* CKitTasksPane::GetScrollBarCtrl(int nBar) const {
 // ---------------------------------------------------------------- messages
 
 LRESULT CKitTasksPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  static const UINT idleUpdate = WM_IDLEUPDATECMDUI;
   switch (message) {
     case WM_CREATE: {
       if (CKitDockingControlBar::WindowProc(message, wParam, lParam) == -1) return -1;
@@ -1858,10 +1858,6 @@ LRESULT CKitTasksPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return globalData.GetAccObjectResult(&request, m_nAccChildId);
     }
     default:
-      if (message == idleUpdate) {
-        OnUpdateCmdUI(DYNAMIC_DOWNCAST(CFrameWnd, GetOwner()), static_cast<BOOL>(wParam));
-        break;
-      }
       break;
   }
   return CKitDockingControlBar::WindowProc(message, wParam, lParam);

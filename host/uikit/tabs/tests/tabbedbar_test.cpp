@@ -147,7 +147,9 @@ TEST_F(TabbedBarTest, DockingAPaneOntoAPaneMakesATabbedBar) {
 
 // Showing a tab with activation makes it the group's active tab (the View
 // menu's toggle does so); hiding it takes it off the strip and the group
-// shows another.
+// shows another. A tab counts as visible while its tab shows on the strip,
+// also behind the active one, so that the View menu's toggle hides a back
+// tab instead of bringing it forward.
 TEST_F(TabbedBarTest, ShowingATabActivatesItAndHidingItTakesItOffTheStrip) {
   auto stats = Docked(2021, "Statistics");
   auto info = Make(2022, "Transfer Information");
@@ -158,7 +160,26 @@ TEST_F(TabbedBarTest, ShowingATabActivatesItAndHidingItTakesItOffTheStrip) {
   nv::test::RunUntilIdle();
   CKitTabWnd* tabs = TabbedBarOf(stats.get())->GetTabWnd();
   ASSERT_EQ(tabs->GetActiveTab(), 0);
+  EXPECT_FALSE(system->IsWindowVisible()) << "behind the active tab";
+  EXPECT_TRUE(system->IsVisible()) << "its tab shows";
+  EXPECT_TRUE(stats->IsVisible());
+
+  // The View menu's toggle on a back tab: it goes, the active tab stays.
+  info->ShowControlBar(!info->IsVisible(), FALSE, TRUE);
+  EXPECT_FALSE(tabs->IsTabVisible(1));
+  EXPECT_FALSE(info->IsVisible());
+  EXPECT_EQ(tabs->GetActiveTab(), 0);
+  info->ShowControlBar(!info->IsVisible(), FALSE, TRUE);
+  EXPECT_TRUE(info->IsVisible());
+  EXPECT_EQ(tabs->GetActiveTab(), 1);
+  ASSERT_TRUE(tabs->SetActiveTab(0));
+
+  // While the whole group is out of sight no tab is visible.
+  CKitTabbedControlBar* group = TabbedBarOf(system.get());
+  group->ShowWindow(SW_HIDE);
   EXPECT_FALSE(system->IsVisible());
+  EXPECT_FALSE(stats->IsVisible());
+  group->ShowWindow(SW_SHOW);
 
   system->ShowControlBar(TRUE, FALSE, TRUE);
   EXPECT_EQ(tabs->GetActiveTab(), 2);
@@ -683,6 +704,46 @@ TEST_F(TabbedBarTest, TabsFloatByTheirTabAndAFloatedGroupShowsTheActiveIcon) {
   const HICON shown = reinterpret_cast<HICON>(mini->SendMessage(WM_GETICON, ICON_SMALL, 0));
   EXPECT_NE(shown, nullptr);
   EXPECT_EQ(shown, tabs->GetTabHicon(tabs->GetActiveTab())) << "the tab's own copy of B's icon";
+  // The floating group has no id of its own: its tabs are found by theirs.
+  EXPECT_EQ(CKitMiniFrameWnd::FindFloatingBarByID(2231), a.get());
+  EXPECT_EQ(CKitMiniFrameWnd::FindFloatingBarByID(2232), b.get());
+  ASSERT_TRUE(group->DockToFrameWindow(CBRS_ALIGN_RIGHT));
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(CKitMiniFrameWnd::FindFloatingBarByID(2231), nullptr);
+  EXPECT_EQ(CKitMiniFrameWnd::FindFloatingBarByID(2232), nullptr);
+}
+
+// Escape pressed on a tab ends the drag its tabbed bar is about to start.
+TEST_F(TabbedBarTest, EscapeOnATabEndsItsGroupsDrag) {
+  auto a = Docked(2251, "A");
+  auto b = Make(2252, "B");
+  ASSERT_EQ(b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE), b.get());
+  CKitTabbedControlBar* group = TabbedBarOf(a.get());
+  ASSERT_NE(group, nullptr);
+  MSG escape{b->GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {0, 0}};
+  group->m_bPrepareToFloat = true;
+  EXPECT_TRUE(b->PreTranslateMessage(&escape));
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(group->m_bPrepareToFloat);
+}
+
+// A tab follows its bar: a new title becomes the tab's label, a new small
+// icon the tab's icon; the group's own caption stays the active tab's.
+TEST_F(TabbedBarTest, ATabTakesItsBarsNewTitleAndIcon) {
+  auto a = Docked(2241, "A");
+  auto b = Make(2242, "B");
+  ASSERT_EQ(b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, FALSE), b.get());
+  CKitTabWnd* tabs = TabbedBarOf(a.get())->GetTabWnd();
+  b->SetWindowText("Bravo");
+  CString label;
+  ASSERT_TRUE(tabs->GetTabLabel(1, label));
+  EXPECT_EQ(label, "Bravo");
+  EXPECT_EQ(Caption(TabbedBarOf(a.get())), "A");
+  HICON icon = ::LoadIcon(nullptr, IDI_APPLICATION);
+  ASSERT_NE(icon, nullptr);
+  b->SetIcon(icon, FALSE);
+  EXPECT_NE(tabs->GetTabHicon(1), nullptr);
+  EXPECT_EQ(tabs->GetTabHicon(0), nullptr);
 }
 
 // A tab window no tabbed bar holds: a docking pane in it is a tab all the

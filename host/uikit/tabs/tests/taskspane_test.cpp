@@ -686,16 +686,31 @@ TEST_F(TasksPaneTest, DeletingWhatTheMouseOrTheAnimationHolds) {
 // window got it.
 TEST_F(TasksPaneTest, DoubleClickPointIsConvertedToThePane) {
   CKitTasksPane& p = pane();
-  CWnd child;
+  class Child : public CWnd {
+   public:
+    int clicks = 0;
+
+   protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == WM_LBUTTONDBLCLK) ++clicks;
+      return CWnd::WindowProc(message, wParam, lParam);
+    }
+  } child;
   ASSERT_TRUE(child.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, CRect(150, 250, 190, 290), &p, 9));
+  // As the program's loop: what the pane does not take is dispatched.
+  auto deliver = [&](MSG msg) {
+    if (!p.PreTranslateMessage(&msg)) ::DispatchMessage(&msg);
+  };
   MSG inside{};
   inside.hwnd = child.GetSafeHwnd();
   inside.message = WM_LBUTTONDBLCLK;
   inside.lParam = MAKELPARAM(20, 20);  // (170, 270) in the pane
-  EXPECT_TRUE(p.PreTranslateMessage(&inside)) << "swallowed: inside the pane";
+  deliver(inside);
+  EXPECT_EQ(child.clicks, 0) << "swallowed: inside the pane";
   MSG outside = inside;
   outside.lParam = MAKELPARAM(100, 100);  // (250, 350): past the pane
-  EXPECT_FALSE(p.PreTranslateMessage(&outside));
+  deliver(outside);
+  EXPECT_EQ(child.clicks, 1) << "past the pane: the window's own";
   child.DestroyWindow();
 }
 

@@ -383,7 +383,7 @@ class CKitToolBar : public CKitBaseToolBar {
   void OnAfterDock(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod) override;
 
   // Painting and hit testing.
-  virtual void DoPaint(CDC* pDC);
+  void DoPaint(CDC* pDC) override;
   virtual BOOL DrawButton(CDC* pDC, CKitToolbarButton* pButton, CKitToolBarImages* pImages, BOOL bHighlighted,
                           BOOL bDrawDisabledImages);
   virtual void DrawSeparator(CDC* pDC, const CRect& rect, BOOL bHorz);
@@ -410,7 +410,7 @@ class CKitToolBar : public CKitBaseToolBar {
   virtual void ShowCommandMessageString(UINT uiCmdId);
   // Idle update of the buttons' states from the target's route (null: the
   // command target). A bar that answers to another target overrides it.
-  virtual void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler);
+  void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
   // The buttons' states from any command target's route.
   void UpdateCmdUIFrom(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
   void UpdateButtonCmdUI(int iButton);

@@ -82,11 +82,12 @@ void CKitCommandManager::CleanUp() {
 BOOL CKitCommandManager::LoadState(LPCTSTR lpszProfileName) {
   const CString key = MakeRegistryPath("ZIDToolBars", lpszProfileName) + kKey;
   return KitLoadRegistryState(key, [this](CKitRegistry& reg) {
-    // The list is replaced only by one read whole: a missing or damaged
-    // value keeps the commands as they are.
+    // The stored list replaces the one in memory: once the key is there,
+    // a missing or damaged value leaves no command without its image (and
+    // the menu images are not read).
+    m_lstCommandsWithoutImages.RemoveAll();
     CList<UINT, UINT> withoutImages;
     if (!reg.Read(kWithoutImages, withoutImages)) return FALSE;
-    m_lstCommandsWithoutImages.RemoveAll();
     m_lstCommandsWithoutImages.AddTail(&withoutImages);
     return reg.Read(kMenuUserImages, m_mapMenuUserImages);
   });

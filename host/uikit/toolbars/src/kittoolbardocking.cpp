@@ -18,6 +18,10 @@ BOOL IsCustomizing() { return CKitToolBar::GetCustomizeModeFlag(); }
 
 BOOL IsMenuOpen() { return CKitPopupMenu::GetActiveMenu() != nullptr; }
 
+CWnd* ActiveMenu() { return CKitPopupMenu::GetActiveMenu(); }
+
+void UpdateMenuShadows() { CKitPopupMenu::UpdateAllShadows(); }
+
 // One entry, "Add or Remove Buttons", that opens the toolbar's own entry
 // (filled with its buttons by the frame when it opens) and the Customize
 // command.
@@ -90,6 +94,8 @@ extern "C" void KitInstallToolbars() {
   KitDockingLinks& links = KitGetDockingLinks();
   links.isCustomizing = &IsCustomizing;
   links.isMenuOpen = &IsMenuOpen;
+  links.activeMenu = &ActiveMenu;
+  links.updateMenuShadows = &UpdateMenuShadows;
   links.showToolbarOptions = &ShowToolbarOptions;
   links.drawFloatingToolbarBorder = &DrawFloatingToolbarBorder;
   links.onMenuTornOff = &OnMenuTornOff;

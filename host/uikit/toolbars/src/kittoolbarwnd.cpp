@@ -1411,9 +1411,15 @@ BOOL CKitToolBar::OnCommand(WPARAM wParam, LPARAM lParam) {
   for (POSITION pos = m_Buttons.GetHeadPosition(); pos;) {
     auto* button = static_cast<CKitToolbarButton*>(m_Buttons.GetNext(pos));
     HWND own = button->GetHwnd();
-    if (own && control && (own == control || ::IsChild(own, control)))
-      return NotifyControlCommand(button, accelerator, code, wParam, lParam);
+    if (own && control && (own == control || ::IsChild(own, control))) {
+      // A button's control speaks through its button alone: what the button
+      // does not pass on goes no further (not on to the toolbar's owner).
+      const BOOL passed = NotifyControlCommand(button, accelerator, code, wParam, lParam);
+      return accelerator ? passed : TRUE;
+    }
   }
+  // So do the other windows of the buttons (a combo box's own edit).
+  if (!accelerator && control && ::IsChild(GetSafeHwnd(), control)) return TRUE;
   return FALSE;
 }
 

@@ -145,7 +145,8 @@ TEST_F(CommandManagerTest, RegistryState) {
   EXPECT_TRUE(partial.IsMenuItemWithoutImage(77));
   EXPECT_FALSE(partial.IsMenuItemWithoutImage(5));
 
-  // A key whose list is missing or damaged keeps the commands' list.
+  // A key whose list is missing or damaged empties the commands' list; the
+  // menu images stay as they were.
   const struct {
     const char* name;
     std::vector<BYTE> bytes;  // empty: no value
@@ -165,10 +166,13 @@ TEST_F(CommandManagerTest, RegistryState) {
             reg.Write("CommandsWithoutImages", const_cast<BYTE*>(c.bytes.data()), static_cast<UINT>(c.bytes.size())));
       }
     }
-    CKitCommandManager kept;
-    kept.EnableMenuItemImage(5, FALSE);
-    EXPECT_FALSE(kept.LoadState(damaged));
-    EXPECT_TRUE(kept.IsMenuItemWithoutImage(5));
+    CKitCommandManager emptied;
+    emptied.EnableMenuItemImage(5, FALSE);
+    emptied.EnableMenuItemImage(6, TRUE, 4);
+    EXPECT_FALSE(emptied.LoadState(damaged));
+    EXPECT_FALSE(emptied.IsMenuItemWithoutImage(5));
+    EXPECT_FALSE(emptied.IsMenuItemWithoutImage(1)) << "nothing of the damaged list is kept";
+    EXPECT_EQ(emptied.GetMenuUserImage(6), 4);
   }
   SHDeleteKey(HKEY_CURRENT_USER, "Software\\Norvale Tests\\Damaged");
 }

@@ -74,9 +74,12 @@ struct ExternalClipboard {
   // in CR LF), or null when it holds none.
   void (*publish)(void* ctx, const char* utf8) = nullptr;
   // What a program outside the suite put there after the suite's own
-  // contents; its text (UTF-8, lines ending in CR LF) with kText. Called
-  // often: keep it cheap.
-  ForeignClipboard (*foreign)(void* ctx, std::string* utf8) = nullptr;
+  // contents. With utf8, its text (UTF-8, lines ending in CR LF) with kText;
+  // without, the text is not copied. With serial, a number that changes
+  // whenever those contents do. Called often (a query of formats asks for
+  // no text): keep it cheap, and bounded in time whatever the other program
+  // does.
+  ForeignClipboard (*foreign)(void* ctx, std::string* utf8, unsigned long long* serial) = nullptr;
   void* ctx = nullptr;
 };
 NVAPI void SetExternalClipboard(const ExternalClipboard& external);

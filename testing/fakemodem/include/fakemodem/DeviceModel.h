@@ -109,7 +109,11 @@ struct DeviceModel {
   // the 12-byte-mask form (zero-filled or cut).
   WORD phyReplyLength = 0;
   LinkQuality linkQuality;
-  DWORD defaultReportPeriod = 1000;  // when CONTROL_SETUP gives 0
+  // CONTROL_SETUP gives the report period in seconds, as the host's Control
+  // Setup dialog takes it: one unit is this many milliseconds. Tests that
+  // want reports quickly count in milliseconds (1).
+  DWORD reportUnitMs = 1000;
+  DWORD defaultReportPeriod = 1000;  // ms, when CONTROL_SETUP gives 0
 
   // A device of a type (1 to 5) with plausible values in every table.
   static DeviceModel Make(BYTE deviceType);

@@ -5,7 +5,8 @@
 // length, header and payload CRC words, the pad byte that makes a frame
 // even) and answers through the output. Time goes in through Tick: while
 // CONTROL_SETUP has them switched on, link-quality reports and channel sync
-// counters go out once per report period.
+// counters go out once per report period (CONTROL_SETUP gives it in seconds;
+// see DeviceModel::reportUnitMs).
 //
 // Every message type has a handler; the built-in ones cover system
 // information, the PHY and MAC PIBs (PRIME TLVs and G3 attribute records),

@@ -59,9 +59,11 @@ inline void CheckStored(BOOL bOk, ULONGLONG nBytes) {
 }
 
 // Text for an error message from bytes a script or a device supplied:
-// printable ASCII and well-formed UTF-8 stay as they are, every other byte
-// (controls, DEL, stray or cut sequences) becomes \xNN with two upper-case
-// digits.
+// printable ASCII stays as it is, every other byte (controls, DEL and every
+// byte from 0x80 up) becomes \xNN with two upper-case digits. Even well-formed
+// UTF-8 is escaped: it can spell the C1 controls a terminal obeys (U+009B
+// starts a control sequence as ESC [ does) or turn the text's direction, and
+// a garbage script's bytes are seldom text anyway.
 std::string PrintableText(std::string_view bytes);
 
 }  // namespace dravelx

@@ -286,11 +286,15 @@ void CDataView::ToggleDisplayFlag(DWORD flag) {
 }
 
 void CDataView::AppendNotice() {
+  // The flag is cleared before the rows are counted: an event that arrives
+  // after the count then posts a notice of its own. Cleared after the count,
+  // the events of that moment would post nothing and stay off the list until
+  // some later event came.
+  m_context.store->m_refreshPending = false;
   CListCtrl& list = GetListCtrl();
   int rows = static_cast<int>(m_model->RowCount());
   list.SetItemCountEx(rows, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
   if (m_model->m_autoScroll && rows > 0) list.EnsureVisible(rows - 1, FALSE);
-  m_context.store->m_refreshPending = false;
 }
 
 LRESULT CDataView::OnViewUpdate(WPARAM wParam, LPARAM) {

@@ -1,9 +1,11 @@
-// The list view on the headless display: append notices grow the list, cells
+// The list view on the headless display: append notices grow the list (also
+// with an event that arrives while a notice is taken in), cells
 // and images come from the rows, a header click sorts and flips, type-ahead
 // through the control, a full refresh keeps the focused event, add-in
 // columns come and go, a refresh asked from another thread, and the column
 // layout and display flags kept across runs.
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "data_view_test_support.h"
@@ -26,6 +28,39 @@ TEST_F(DataViewTest, AppendNoticesGrowTheListWithOneNoticeQueued) {
   EXPECT_EQ(view->GetStatusText(), "Logs: 50 / 50");
   // The last row is kept in view while automatic scroll is on.
   EXPECT_GE(List().GetTopIndex() + List().GetCountPerPage(), 50);
+}
+
+// The intake thread may store an event at any moment, also while the view
+// takes in the rows of the previous notice. Such an event comes here right
+// after the view counted the rows (when it tells the list the count): it
+// must still reach the list, through a notice of its own.
+std::function<void()> g_whileCounting;
+WNDPROC g_viewProc = nullptr;
+
+LRESULT CALLBACK ArrivingWhileCounting(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == LVM_SETITEMCOUNT && (lp & LVSICF_NOINVALIDATEALL) && g_whileCounting) {
+    std::function<void()> arrive = std::move(g_whileCounting);
+    g_whileCounting = nullptr;
+    arrive();
+  }
+  return CallWindowProc(g_viewProc, hwnd, msg, wp, lp);
+}
+
+TEST_F(DataViewTest, AnEventArrivingWhileANoticeIsTakenInIsListedToo) {
+  const HWND hwnd = view->GetSafeHwnd();
+  g_viewProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ArrivingWhileCounting)));
+  ASSERT_NE(g_viewProc, nullptr);
+  g_whileCounting = [&] { Add3(2, "late"); };
+  for (int i = 0; i < 40; ++i) Add3(2, "burst " + std::to_string(i));
+  Pump();
+  SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_viewProc));
+  EXPECT_EQ(g_whileCounting, nullptr);  // the event did come in between
+  EXPECT_EQ(List().GetItemCount(), 41);
+  EXPECT_EQ(std::string(List().GetItemText(40, 6)), "late");
+  EXPECT_EQ(view->GetStatusText(), "Logs: 41 / 41");
+  EXPECT_GE(List().GetTopIndex() + List().GetCountPerPage(), 41);
+  EXPECT_FALSE(store.m_refreshPending.load());
 }
 
 TEST_F(DataViewTest, ImagesOfRowsAndOfTheAnchor) {

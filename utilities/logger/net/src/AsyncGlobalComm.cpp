@@ -27,6 +27,43 @@ std::string PayloadText(const BYTE* data, DWORD length) {
   return std::string(reinterpret_cast<const char*>(data), n);
 }
 
+// The texts waiting for a message box, shared by every member of the process:
+// one text box shows at a time, whichever member its text came to.
+struct WaitingText {
+  std::string text;
+  std::string caption;
+  HWND owner = nullptr;
+};
+
+struct TextBoxes {
+  std::mutex lock;
+  std::deque<WaitingText> waiting;
+  bool open = false;          // a text's box is open now
+  unsigned long dropped = 0;  // since the boxes last ran dry
+};
+
+TextBoxes& Boxes() {
+  static TextBoxes* boxes = new TextBoxes;  // members may outlive static destruction
+  return *boxes;
+}
+
+std::string DroppedDeliveriesText(const std::string& group, unsigned long dropped) {
+  return "mailslot group " + group + ": " + std::to_string(dropped) + " messages were dropped; at most " +
+         std::to_string(CAsyncGlobalComm::kMaxWaitingDeliveries) + " (" +
+         std::to_string(CAsyncGlobalComm::kMaxWaitingBytes >> 20) + " MiB) wait to be handled";
+}
+
+// The last report, for GetLastDropReport (kept for members closed late).
+struct LastReport {
+  std::mutex lock;
+  std::string line;
+};
+
+LastReport& Reported() {
+  static LastReport* last = new LastReport;
+  return *last;
+}
+
 }  // namespace
 
 AsyncNetAddress ResolveAsyncNetTarget(const AsyncNetTarget& target, const std::string& ownComputer,
@@ -67,11 +104,12 @@ void CAsyncNetFilter::SetIdentity(std::string computer, int instance, std::strin
 }
 
 void CAsyncNetFilter::Forget() {
-  m_lastSequence.clear();
-  m_lastArrival.clear();
+  m_index.clear();
+  m_senders.clear();
 }
 
 CAsyncNetFilter::Verdict CAsyncNetFilter::Filter(const AsyncNetMessage& m, DWORD now) {
+  if (m.senderId.size() > kMaxSenderId) return DropSender;
   bool own = false;
   std::string computer;
   int instance = 0;
@@ -85,14 +123,25 @@ CAsyncNetFilter::Verdict CAsyncNetFilter::Filter(const AsyncNetMessage& m, DWORD
   if (!m.group.empty() && !EqualNoCase(m.group, m_group)) return DropGroup;
   if (!m.subChannel.empty() && !EqualNoCase(m.subChannel, m_subChannel)) return DropSubChannel;
 
+  auto found = m_index.find(m.senderId);
+  std::list<Sender>::iterator sender;
   bool duplicate = false;
-  auto arrival = m_lastArrival.find(m.senderId);
-  if (arrival != m_lastArrival.end() && now - arrival->second < kDuplicateWindowMs) {
-    DWORD last = m_lastSequence[m.senderId];
-    duplicate = m.sequence <= last && last - m.sequence < kDuplicateSpan;
+  if (found != m_index.end()) {
+    sender = found->second;
+    if (now - sender->lastArrival < kDuplicateWindowMs)
+      duplicate = m.sequence <= sender->lastSequence && sender->lastSequence - m.sequence < kDuplicateSpan;
+    // Heard now: the last to be forgotten.
+    m_senders.splice(m_senders.end(), m_senders, sender);
+  } else {
+    if (m_senders.size() >= kMaxSenders) {
+      m_index.erase(m_senders.front().id);
+      m_senders.pop_front();
+    }
+    sender = m_senders.insert(m_senders.end(), Sender{m.senderId, 0, 0});
+    m_index.emplace(sender->id, sender);
   }
-  if (!duplicate) m_lastSequence[m.senderId] = m.sequence;
-  m_lastArrival[m.senderId] = now;
+  if (!duplicate) sender->lastSequence = m.sequence;
+  sender->lastArrival = now;
   if (duplicate) return DropDuplicate;
   return own ? DeliverOwn : Deliver;
 }
@@ -155,10 +204,16 @@ void CAsyncGlobalComm::Close() {
   if (m_reader.joinable()) m_reader.join();
   if (m_alertBeep) StopAlertBeep();
   if (m_hWnd) DestroyWindow();
+  unsigned long dropped = 0;
   {
     std::lock_guard<std::mutex> lock(m_deliveryLock);
     m_deliveries.clear();
+    m_deliveryBytes = 0;
+    dropped = m_droppedDeliveries;
+    m_droppedDeliveries = 0;
   }
+  if (dropped) ReportDrops(DroppedDeliveriesText(m_group, dropped));
+  m_showPosted = false;
   {
     std::lock_guard<std::mutex> lock(m_memberLock);
     m_collecting = false;
@@ -191,11 +246,23 @@ void CAsyncGlobalComm::Receive(const BYTE* data, size_t size) {
   d.bytes.insert(d.bytes.end(), m.payload.begin(), m.payload.end());
   d.own = v == CAsyncNetFilter::DeliverOwn;
   d.senderId = std::move(m.senderId);
+  const size_t bytes = d.bytes.size() + d.senderId.size();
+  bool first = false;
   {
     std::lock_guard<std::mutex> lock(m_deliveryLock);
+    // A thread held up in a handler (or by anything else) must not let the
+    // group fill this process's memory meanwhile.
+    if (m_deliveries.size() >= kMaxWaitingDeliveries || m_deliveryBytes + bytes > kMaxWaitingBytes) {
+      ++m_droppedDeliveries;
+      return;
+    }
+    first = m_deliveries.empty();
+    m_deliveryBytes += bytes;
     m_deliveries.push_back(std::move(d));
   }
-  ::PostMessage(m_hWnd, WM_ASYNCNET_DELIVER, 0, 0);
+  // One notice for a run of messages: the window takes every message that
+  // waits when it comes, so a notice per message would only fill its queue.
+  if (first) ::PostMessage(m_hWnd, WM_ASYNCNET_DELIVER, 0, 0);
 }
 
 void CAsyncGlobalComm::SetDropOwn(bool drop) { m_filter.m_dropOwn = drop; }
@@ -344,6 +411,10 @@ LRESULT CAsyncGlobalComm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     OnDeliver();
     return 0;
   }
+  if (message == WM_ASYNCNET_SHOW_TEXTS) {
+    OnShowTexts();
+    return 0;
+  }
   if (message == WM_TIMER && (wParam == kTimerListMembers || wParam == kTimerAlertBeep)) {
     OnTimer(wParam);
     return 0;
@@ -352,15 +423,43 @@ LRESULT CAsyncGlobalComm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 void CAsyncGlobalComm::OnDeliver() {
-  AsyncNetDelivery d;
-  {
-    std::lock_guard<std::mutex> lock(m_deliveryLock);
-    if (m_deliveries.empty()) return;
-    d = std::move(m_deliveries.front());
-    m_deliveries.pop_front();
+  // A handler that runs a dialog's loop (a save prompt, say) would otherwise
+  // get the next message inside that loop, whose handler could open another:
+  // a stream of messages would nest loops until the stack ran out. The
+  // messages wait instead, and the handler's caller below takes them once it
+  // returns.
+  if (m_delivering) return;
+  m_delivering = true;
+  size_t handled = 0;
+  bool more = false;
+  unsigned long dropped = 0;
+  for (;;) {
+    AsyncNetDelivery d;
+    {
+      std::lock_guard<std::mutex> lock(m_deliveryLock);
+      if (m_deliveries.empty()) {
+        dropped = m_droppedDeliveries;
+        m_droppedDeliveries = 0;
+        break;
+      }
+      if (handled == kDeliveriesPerTurn) {
+        more = true;
+        break;
+      }
+      d = std::move(m_deliveries.front());
+      m_deliveries.pop_front();
+      m_deliveryBytes -= d.bytes.size() + d.senderId.size();
+    }
+    ++handled;
+    m_currentIsOwn = d.own ? 1 : 0;
+    Dispatch(d.bytes[0], d.bytes.data() + 1, static_cast<DWORD>(d.bytes.size() - 1), d.senderId);
+    if (!m_hWnd) break;  // closed by the handler
   }
-  m_currentIsOwn = d.own ? 1 : 0;
-  Dispatch(d.bytes[0], d.bytes.data() + 1, static_cast<DWORD>(d.bytes.size() - 1), d.senderId);
+  m_delivering = false;
+  // The rest on the window's next turn; the reader posts again only for a
+  // message that finds none waiting.
+  if (more && m_hWnd) ::PostMessage(m_hWnd, WM_ASYNCNET_DELIVER, 0, 0);
+  if (dropped) ReportDrops(DroppedDeliveriesText(m_group, dropped));
 }
 
 void CAsyncGlobalComm::Dispatch(BYTE type, const BYTE* data, DWORD length, const std::string& senderId) {
@@ -398,7 +497,8 @@ void CAsyncGlobalComm::OnDataMessage(const BYTE*, DWORD, const std::string&) {}
 
 void CAsyncGlobalComm::OnPingReply(const std::string& senderId) {
   std::lock_guard<std::mutex> lock(m_memberLock);
-  if (m_collecting) m_members.push_back(senderId);
+  // Replies from as many senders as the filter remembers; anyone can answer.
+  if (m_collecting && m_members.size() < CAsyncNetFilter::kMaxSenders) m_members.push_back(senderId);
 }
 
 void CAsyncGlobalComm::OnInfo(const std::string&, const BYTE* data, DWORD length) {
@@ -406,8 +506,66 @@ void CAsyncGlobalComm::OnInfo(const std::string&, const BYTE* data, DWORD length
 }
 
 void CAsyncGlobalComm::OnText(const std::string& text, const std::string& senderId) {
-  std::string caption = "Message From " + senderId;
-  ::MessageBox(GetMainWindow(), text.c_str(), caption.c_str(), MB_OK);
+  TextBoxes& boxes = Boxes();
+  bool show = false;
+  {
+    std::lock_guard<std::mutex> lock(boxes.lock);
+    // While no box is open yet, the first text that waits is the next box.
+    if (boxes.waiting.size() >= kMaxWaitingTexts + (boxes.open ? 0 : 1)) {
+      ++boxes.dropped;
+      return;
+    }
+    boxes.waiting.push_back({text, "Message From " + senderId, GetMainWindow()});
+    show = !boxes.open;
+  }
+  // The box opens from a message of its own, never inside the handler: the
+  // handler returns at once, and the box's loop goes on taking messages.
+  if (show && !m_showPosted && m_hWnd) m_showPosted = ::PostMessage(m_hWnd, WM_ASYNCNET_SHOW_TEXTS, 0, 0) != FALSE;
+}
+
+void CAsyncGlobalComm::OnShowTexts() {
+  m_showPosted = false;
+  TextBoxes& boxes = Boxes();
+  unsigned long dropped = 0;
+  {
+    std::lock_guard<std::mutex> lock(boxes.lock);
+    // The open box's loop shows whatever waits once the user closes it.
+    if (boxes.open) return;
+    boxes.open = true;
+  }
+  for (;;) {
+    WaitingText t;
+    {
+      std::lock_guard<std::mutex> lock(boxes.lock);
+      if (boxes.waiting.empty()) {
+        boxes.open = false;
+        dropped = boxes.dropped;
+        boxes.dropped = 0;
+        break;
+      }
+      t = std::move(boxes.waiting.front());
+      boxes.waiting.pop_front();
+    }
+    HWND owner = t.owner && ::IsWindow(t.owner) ? t.owner : nullptr;
+    ::MessageBox(owner, t.text.c_str(), t.caption.c_str(), MB_OK);
+  }
+  if (dropped)
+    ReportDrops("mailslot groups: " + std::to_string(dropped) + " text messages were dropped; at most " +
+                std::to_string(kMaxWaitingTexts) + " wait while a text's message box is open");
+}
+
+void CAsyncGlobalComm::ReportDrops(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  LastReport& last = Reported();
+  std::lock_guard<std::mutex> lock(last.lock);
+  last.line = line;
+}
+
+std::string CAsyncGlobalComm::GetLastDropReport() {
+  LastReport& last = Reported();
+  std::lock_guard<std::mutex> lock(last.lock);
+  return last.line;
 }
 
 void CAsyncGlobalComm::OnAlert(BYTE beep, BYTE, const std::string& text, const std::string& senderId) {

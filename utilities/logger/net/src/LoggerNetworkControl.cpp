@@ -181,10 +181,15 @@ void CLoggerNetworkControl::RunCommand(const NetCmd& cmd, const std::string& sen
       }
       break;
     case NetCmd::Join: {
+      if (senderId.size() > CAsyncNetFilter::kMaxSenderId) break;
       std::lock_guard<std::recursive_mutex> lock(m_peerLock);
       bool known = std::any_of(m_peers.begin(), m_peers.end(),
                                [&](const std::string& p) { return EqualNoCase(p, senderId); });
-      if (!known) m_peers.push_back(senderId);
+      if (known) break;
+      // Anyone who reaches the group can join under any number of names; each
+      // critical event goes to every peer, so their number stays bounded.
+      if (m_peers.size() >= kMaxPeers) m_peers.erase(m_peers.begin());
+      m_peers.push_back(senderId);
       break;
     }
     case NetCmd::Leave: {

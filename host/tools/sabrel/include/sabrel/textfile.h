@@ -48,28 +48,62 @@ class TextReader {
   std::uint64_t size_ = 0;
 };
 
+// An output written whole or not at all. The bytes go to a new file beside
+// the named one, which takes the name only at Commit, when every byte has
+// reached the disk. Until then an earlier file of that name stays as it was,
+// and an output given up (a failed run, an early return) leaves nothing
+// behind: a converter that stops half way must not cost the user the good
+// file of an earlier run. The replacement keeps the earlier file's
+// permissions, and a symbolic link keeps pointing at the file it names.
+// A name that is not a regular file (a device such as /dev/null, a pipe)
+// is written in place: there is no earlier content to keep.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();  // gives up an output that was not committed
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // False when the file (or the new file beside it) cannot be created.
+  bool Create(const std::string& path);
+  std::FILE* Stream() const { return file_; }
+  bool IsOpen() const { return file_ != nullptr; }
+  // Flushes, closes and puts the new file in place. False when anything
+  // failed to reach the disk; the earlier file then stays as it was.
+  bool Commit();
+  // Closes and removes the new file; the earlier one stays.
+  void Discard();
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string target_;  // the name the file takes at Commit
+  std::string temp_;    // the new file beside it; empty when written in place
+};
+
 class TextWriter {
  public:
   TextWriter() = default;
-  ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
-  // Creates (or empties) the file. False when it cannot be created.
+  // Starts the file (an earlier one is replaced only at Commit). False when
+  // it cannot be created.
   bool Create(const std::string& path);
   void Write(std::string_view text);
   void WriteLine(std::string_view line) {
     Write(line);
     Write("\n");
   }
-  // Flushes and closes; false when anything failed to reach the file.
-  bool Close();
-  bool IsOpen() const { return file_ != nullptr; }
+  // Flushes and puts the file in place; false when anything failed to reach
+  // the file (an earlier file then stays as it was). A writer destroyed
+  // without Commit leaves no file and an earlier one untouched.
+  bool Commit();
+  bool IsOpen() const { return file_.IsOpen(); }
 
  private:
   void Flush();
 
-  std::FILE* file_ = nullptr;
+  OutputFile file_;
   std::string pending_;
   bool error_ = false;
 };

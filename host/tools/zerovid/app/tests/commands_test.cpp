@@ -204,13 +204,13 @@ TEST(Commands, ControlSetupKeepsItsValuesOnCancelAndTakesThemOnOk) {
   Commands c(DeviceTypeG3);
   c.host.m_nAnswer = IDCANCEL;
   c.commands.ExecuteCommand(ID_CONTROL_SETUP_BUTTON);
-  EXPECT_EQ(c.commands.m_controlSetup.m_nReportOutputPeriod, 3u);
-  EXPECT_FALSE(c.commands.m_controlSetup.m_bMacStatistics);
+  EXPECT_EQ(c.frame.m_device.m_controlSetup.m_nReportOutputPeriod, 3u);
+  EXPECT_FALSE(c.frame.m_device.m_controlSetup.m_bMacStatistics);
   c.host.m_nAnswer = IDOK;
   c.frame.m_device.m_nRunMode = 1;
   c.commands.ExecuteCommand(ID_CONTROL_SETUP);
-  EXPECT_EQ(c.commands.m_controlSetup.m_nReportOutputPeriod, 9u);
-  EXPECT_TRUE(c.commands.m_controlSetup.m_bMacStatistics);
+  EXPECT_EQ(c.frame.m_device.m_controlSetup.m_nReportOutputPeriod, 9u);
+  EXPECT_TRUE(c.frame.m_device.m_controlSetup.m_bMacStatistics);
   EXPECT_EQ(c.host.m_log.back(), "control setup mode 1");
   // The frame itself sends nothing.
   EXPECT_TRUE(c.frame.Writes().empty());

@@ -17,6 +17,7 @@
 #include "app/MainFrame.h"
 #include "app/MainView.h"
 #include "app/ZerovidApp.h"
+#include "kitbasetabwnd.h"
 #include "kitpopupmenu.h"
 #include "kittoolbarcomboboxbutton.h"
 #include "kittoolbarcustomize.h"
@@ -82,10 +83,12 @@ TEST_F(Frame, AFirstStartShowsTheDefaultLayoutTheTitleAndThePortsThatExist) {
 
   // Product name and dotted version; never the document's name.
   EXPECT_EQ(WindowText(frame), "Zerovid v1.0.0.0");
-  // Shown: the two error-rate charts and Statistics, the group's active tab;
-  // Transfer Information, PHY PIB, MAC PIB and System Information are its
-  // other tabs.
-  EXPECT_EQ(VisiblePanes(frame), (std::vector<UINT>{ID_VIEW_PER, ID_VIEW_BER, ID_VIEW_STATISTICS}));
+  // Shown: the two error-rate charts and the right-hand group, whose active
+  // tab is Statistics; Transfer Information, PHY PIB, MAC PIB and System
+  // Information are its other tabs, shown on its strip.
+  EXPECT_EQ(VisiblePanes(frame),
+            (std::vector<UINT>{ID_VIEW_PER, ID_VIEW_BER, ID_VIEW_STATISTICS, ID_VIEW_SYSTEM_INFO,
+                               ID_VIEW_TRANSFER_INFO, ID_VIEW_PHY_PIB, ID_VIEW_MAC_PIB}));
   EXPECT_TRUE(frame.m_wndStatisticsBar.IsTabbed());
   for (CMessageBar* tab : {&frame.m_wndTransferBar, &frame.m_wndPhyPibBar, &frame.m_wndMacPibBar,
                            &frame.m_wndSystemInfoBar}) {
@@ -269,7 +272,7 @@ TEST_F(Frame, APaneBesideTheActiveTabIsHiddenAndShownThroughItsTab) {
   CMessageBar& transfer = frame.m_wndTransferBar;
   EXPECT_TRUE(frame.IsPaneShown(&frame.m_wndStatisticsBar));
   EXPECT_TRUE(frame.IsPaneShown(&transfer));
-  EXPECT_FALSE(transfer.IsVisible());
+  EXPECT_TRUE(transfer.IsVisible()) << "its tab shows";
   frame.TogglePane(&transfer);
   EXPECT_FALSE(frame.IsPaneShown(&transfer));
   EXPECT_TRUE(frame.IsPaneShown(&frame.m_wndStatisticsBar));
@@ -283,6 +286,68 @@ TEST_F(Frame, APaneBesideTheActiveTabIsHiddenAndShownThroughItsTab) {
   EXPECT_TRUE(frame.IsPaneVisible(ID_VIEW_POWER));
   frame.TogglePane(&frame.m_wndPowerBar);
   EXPECT_FALSE(frame.IsPaneShown(&frame.m_wndPowerBar));
+}
+
+// The View menu's check mark of a pane, as the menu's update gives it.
+int Ticked(CMainFrame& frame, UINT id) {
+  class CheckUI : public CCmdUI {
+   public:
+    void SetCheck(int nCheck) override { checked = nCheck; }
+    void Enable(BOOL) override {}
+    int checked = -1;
+  } ui;
+  ui.m_nID = id;
+  ui.m_nIndexMax = 1;
+  ui.DoUpdate(&frame, FALSE);
+  return ui.checked;
+}
+
+// The right-hand group's five panes in the View menu: each pane whose tab
+// shows on the strip is ticked, not only the front one; choosing a back
+// tab takes it off the strip and leaves the front tab in front, choosing it
+// again brings it back, in front.
+TEST_F(Frame, TheViewMenuTicksAndTogglesEveryTabOfTheGroup) {
+  ProgramRun run;
+  ASSERT_TRUE(run.Started());
+  CMainFrame& frame = run.Frame();
+  nv::test::RunUntilIdle();
+  const struct {
+    UINT id;
+    CMessageBar* pane;
+  } group[] = {{ID_VIEW_STATISTICS, &frame.m_wndStatisticsBar},
+               {ID_VIEW_TRANSFER_INFO, &frame.m_wndTransferBar},
+               {ID_VIEW_PHY_PIB, &frame.m_wndPhyPibBar},
+               {ID_VIEW_MAC_PIB, &frame.m_wndMacPibBar},
+               {ID_VIEW_SYSTEM_INFO, &frame.m_wndSystemInfoBar}};
+  for (const auto& g : group) EXPECT_EQ(Ticked(frame, g.id), 1) << g.id;
+  HWND inTab = nullptr;
+  auto* tabs = dynamic_cast<CKitBaseTabWnd*>(frame.m_wndMacPibBar.GetParentTabWnd(inTab));
+  ASSERT_NE(tabs, nullptr);
+  const int mac = tabs->GetTabFromHwnd(inTab);
+  const int front = tabs->GetActiveTab();
+  ASSERT_NE(mac, front);
+  ASSERT_EQ(tabs->GetTabWnd(front), &frame.m_wndStatisticsBar);
+
+  frame.SendMessage(WM_COMMAND, ID_VIEW_MAC_PIB);
+  EXPECT_EQ(Ticked(frame, ID_VIEW_MAC_PIB), 0);
+  EXPECT_FALSE(tabs->IsTabVisible(mac));
+  EXPECT_EQ(tabs->GetActiveTab(), front);
+  EXPECT_EQ(Ticked(frame, ID_VIEW_STATISTICS), 1);
+  EXPECT_EQ(Ticked(frame, ID_VIEW_TRANSFER_INFO), 1);
+
+  frame.SendMessage(WM_COMMAND, ID_VIEW_MAC_PIB);
+  EXPECT_EQ(Ticked(frame, ID_VIEW_MAC_PIB), 1);
+  EXPECT_TRUE(tabs->IsTabVisible(mac));
+  EXPECT_EQ(tabs->GetActiveTab(), mac);
+  EXPECT_TRUE(frame.m_wndMacPibBar.IsWindowVisible());
+
+  // The front tab goes the same way: another tab comes to the front, the
+  // group stays.
+  frame.SendMessage(WM_COMMAND, ID_VIEW_MAC_PIB);
+  EXPECT_EQ(Ticked(frame, ID_VIEW_MAC_PIB), 0);
+  EXPECT_NE(tabs->GetActiveTab(), mac);
+  EXPECT_GE(tabs->GetActiveTab(), 0);
+  EXPECT_EQ(Ticked(frame, ID_VIEW_STATISTICS), 1);
 }
 
 TEST_F(Frame, EachBarThatCannotBeMadeFailsTheFrameWithoutABox) {
@@ -315,6 +380,23 @@ TEST_F(Frame, AClosePostedDuringAModalDialogEndsTheDialogThenTheFrame) {
   EXPECT_EQ(frame.RunDialog(FrameDialog::MacCommand), IDCANCEL);
   EXPECT_EQ(script.Runs(), 1);
   EXPECT_TRUE(::IsWindow(window));
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(::IsWindow(window));
+}
+
+// A close that comes while the frame waits (for the device's answer during a
+// connection, say) does not destroy the frame under the code that waits: the
+// wait tells that code to stop, and the frame closes once the wait is over.
+TEST_F(Frame, AClosePostedDuringAWaitClosesTheFrameAfterIt) {
+  ProgramRun run;
+  ASSERT_TRUE(run.Started());
+  CMainFrame& frame = run.Frame();
+  const HWND window = frame.GetSafeHwnd();
+  ::PostMessage(window, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(frame.PumpMessagesUntil(50));
+  // The frame is still there for its caller.
+  ASSERT_TRUE(::IsWindow(window));
+  EXPECT_EQ(frame.GetSafeHwnd(), window);
   nv::test::RunUntilIdle();
   EXPECT_FALSE(::IsWindow(window));
 }

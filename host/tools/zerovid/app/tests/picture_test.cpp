@@ -9,7 +9,10 @@
 #include <win/dialogtest.h>
 #include <win/testing.h>
 #include <win/testsandbox.h>
+#include <win/usertest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -28,6 +31,30 @@ kit::Faults Named(const std::string& name, const kit::Faults& faults) {
   kit::Faults out;
   for (const std::string& f : faults) out.push_back(name + ": " + f);
   return out;
+}
+
+// How many pixels of a window show the selection's highlight colour, on
+// its top-level window's surface as the display shows it.
+int HighlightPixels(HWND hwnd) {
+  HBITMAP bm = nullptr;
+  POINT at{};
+  if (!NvUserGetWindowSurface(hwnd, &bm, nullptr, &at) || bm == nullptr) return -1;
+  DIBSECTION ds{};
+  if (::GetObject(bm, sizeof ds, &ds) != sizeof ds || ds.dsBm.bmBits == nullptr || ds.dsBm.bmBitsPixel != 32) return -1;
+  RECT r{};
+  ::GetWindowRect(hwnd, &r);
+  ::OffsetRect(&r, at.x - r.left, at.y - r.top);
+  const COLORREF highlight = ::GetSysColor(COLOR_HIGHLIGHT);
+  const uint32_t want = (GetRValue(highlight) << 16) | (GetGValue(highlight) << 8) | GetBValue(highlight);
+  const auto* bits = static_cast<const uint32_t*>(ds.dsBm.bmBits);
+  const int w = ds.dsBm.bmWidth, h = ds.dsBm.bmHeight;
+  int count = 0;
+  for (int y = std::max<int>(0, r.top); y < std::min<int>(h, r.bottom); ++y) {
+    const int row = ds.dsBmih.biHeight > 0 ? h - 1 - y : y;
+    for (int x = std::max<int>(0, r.left); x < std::min<int>(w, r.right); ++x)
+      if ((bits[static_cast<size_t>(row) * w + x] & 0xFFFFFF) == want) ++count;
+  }
+  return count;
 }
 
 class PictureTest : public ::testing::Test {
@@ -114,6 +141,66 @@ TEST_F(PictureTest, EveryDialogTheProgramOpensShowsWhatItHolds) {
   frame_->m_dlgSendFile.Show();
   add(Named("Send file", kit::CheckPicture(frame_->m_dlgSendFile.GetSafeHwnd())));
   frame_->m_dlgSendFile.ShowWindow(SW_HIDE);
+  EXPECT_EQ(faults, kit::Faults{});
+}
+
+// The About box opens as a box to read and close: OK has the keyboard, and
+// nothing of its text is selected (no highlight shows in it).
+TEST_F(PictureTest, AboutOpensWithOkFocusedAndNothingSelected) {
+  bool checked = false;
+  nv::test::DialogScript script(
+      [&](HWND dlg) {
+        nv::test::RunUntilIdle();
+        HWND text = ::GetDlgItem(dlg, CAboutDlg::IDC_VERSION_TEXT);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(::GetFocus(), ::GetDlgItem(dlg, IDOK));
+        DWORD start = 0, end = 0;
+        ::SendMessage(text, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, end) << "selected: " << start << " to " << end;
+        EXPECT_EQ(HighlightPixels(text), 0);
+        EXPECT_EQ(Named("About", kit::CheckPicture(dlg)), kit::Faults{});
+        checked = true;
+        ::SendMessage(dlg, WM_COMMAND, IDOK, 0);
+      },
+      nv::test::DialogMatch::Template(CAboutDlg::IDD));
+  frame_->SendMessage(WM_COMMAND, ID_APP_ABOUT);
+  EXPECT_EQ(script.Runs(), 1);
+  EXPECT_TRUE(checked);
+}
+
+// Boxes that hold an address or a tone mask are wide enough for the whole
+// value, the widest the program writes into them. (The picture check asks
+// a read-only box for its whole text, so each box is made read-only for the
+// look; a combo box's value is in its edit.)
+TEST_F(PictureTest, AddressAndMaskBoxesShowTheirWholeValues) {
+  nv::test::ScriptedMessageBoxes boxes;  // "Port is not connected" from the settings' first request
+  const struct {
+    const char* name;
+    FrameDialog which;
+    UINT idd;
+    int control;
+    const char* value;
+  } cases[] = {
+      {"System Configuration, G3 Long Address", FrameDialog::SystemConfig, 1172, 1179, "00.80.e1.ff.fe.12.34.56"},
+      {"PHY Parameters, transmit mask", FrameDialog::PhyParams, 11, 1109, "17.24.FF.FF.FF.FF.0F.00.00.00.00.00"},
+      {"PHY Parameters, receive mask", FrameDialog::PhyParams, 11, 1110, "17.24.FF.FF.FF.FF.0F.00.00.00.00.00"},
+  };
+  kit::Faults faults;
+  for (const auto& c : cases) {
+    nv::test::DialogScript script(
+        [&](HWND dlg) {
+          HWND box = ::GetDlgItem(dlg, c.control);
+          ASSERT_NE(box, nullptr) << c.name;
+          ::SetWindowText(box, c.value);
+          HWND edit = ::FindWindowEx(box, nullptr, "Edit", nullptr);
+          ::SendMessage(edit != nullptr ? edit : box, EM_SETREADONLY, TRUE, 0);
+          for (const std::string& f : Named(c.name, kit::CheckPicture(box))) faults.push_back(f);
+          ::SendMessage(dlg, WM_COMMAND, IDCANCEL, 0);
+        },
+        nv::test::DialogMatch::Template(c.idd));
+    frame_->RunDialog(c.which);
+    EXPECT_EQ(script.Runs(), 1) << c.name;
+  }
   EXPECT_EQ(faults, kit::Faults{});
 }
 

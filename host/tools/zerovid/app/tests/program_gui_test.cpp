@@ -1,7 +1,7 @@
 // zerovid-demo on a private X server, driven as a user drives it with the
 // keyboard: Zerovid connects to the fake modem, the reports keep the charts
-// drawing, the View menu shows the MAC PIB pane, Transfer Messages sends a
-// message on the air, and Firmware Flash flashes the demo's firmware file
+// drawing, the View menu hides and shows the MAC PIB pane, Transfer Messages
+// sends a message on the air, and Firmware Flash flashes the demo's firmware file
 // while its progress bar moves. The screen's image is saved for review. The
 // test sees the program from outside: the modem's log and image, the
 // screen, and the layout the program leaves in the registry.
@@ -136,13 +136,14 @@ TEST_F(DemoOnX, AUserSeesTheModemSendsAMessageAndFlashesTheFirmware) {
       WaitFor([&] { return (m_frame = nv::test::XTopLevelNamed(m_dpy, "Zerovid v1.0.0.0", true)) != 0; }));
   nv::test::XInputTarget() = m_frame;
   ASSERT_TRUE(WaitFor([&] { return ReadText(log).find("REQUEST 01") != std::string::npos; }));
-  // Options > Control Setup: link-quality reports (on in the form) every
-  // 100 ms; OK sends it. The reports then keep the charts and panes drawing.
+  // Options > Control Setup: link-quality reports (on in the form, as the
+  // start-up told the device) every second; OK sends it. The reports then
+  // keep the charts and panes drawing.
   Menu(3);
   Key(XK_c);
   ASSERT_TRUE(Dialog("Control Setup"));
   for (int i = 0; i < 3; ++i) Key(XK_Tab);
-  Type("100");
+  Type("1");
   Key(XK_Return);
   EXPECT_TRUE(WaitFor([&] {
     const std::string text = ReadText(log);
@@ -151,7 +152,11 @@ TEST_F(DemoOnX, AUserSeesTheModemSendsAMessageAndFlashesTheFirmware) {
   })) << "no second control set-up";
   EXPECT_TRUE(ScreenChanges(kLimitMs)) << "nothing draws while the reports come";
 
-  // View > MAC PIB shows the pane (the layout left at the end tells).
+  // View > MAC PIB twice: the first takes the pane's tab off its group's
+  // strip, the second brings it back in front (the layout left at the end
+  // tells).
+  Menu(1);
+  Key(XK_m);
   Menu(1);
   Key(XK_m);
 
@@ -215,6 +220,35 @@ TEST_F(DemoOnX, AUserSeesTheModemSendsAMessageAndFlashesTheFirmware) {
   program_test::ProgramRun again;
   ASSERT_TRUE(again.Started());
   EXPECT_TRUE(again.Frame().IsPaneVisible(ID_VIEW_MAC_PIB));
+}
+
+// Options for the fake modem keep it the G3 device the demo stands for
+// unless they name another type, and the demo says where the files Zerovid
+// receives go: Files in the folder it was started in.
+TEST_F(DemoOnX, ModemOptionsKeepTheG3DeviceAndReceivedFilesHaveTheirFolder) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* device;
+  } cases[] = {
+      {{"--echo"}, "DEVICE 3 "},
+      {{"--no-rpy", "--type", "1"}, "DEVICE 1 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.front());
+    m_demo = std::make_unique<nv::test::ChildProcess>(ZEROVID_DEMO, c.options);
+    const std::string where = After("zerovid-demo: the fake modem is on ");
+    const size_t logAt = where.find("its log is ");
+    ASSERT_NE(logAt, std::string::npos) << where;
+    const std::string log = where.substr(logAt + 11);
+    EXPECT_EQ(After("zerovid-demo: files Zerovid receives go to "),
+              (std::filesystem::current_path() / "Files").string());
+    ASSERT_TRUE(WaitFor([&] { return ReadText(log).find("REQUEST 01") != std::string::npos; }));
+    EXPECT_EQ(ReadText(log).rfind(c.device, 0), 0u) << ReadText(log);
+    ASSERT_TRUE(WaitFor([&] { return MainWindow() != nullptr; }));
+    ASSERT_TRUE(::PostMessage(MainWindow(), WM_CLOSE, 0, 0));
+    ASSERT_TRUE(WaitFor([&] { return MainWindow() == nullptr; }));
+    EXPECT_EQ(m_demo->Wait(), 0);
+  }
 }
 
 }  // namespace

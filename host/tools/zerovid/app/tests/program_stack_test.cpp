@@ -4,6 +4,7 @@
 // for a condition, with a generous limit.
 #include <win/testsandbox.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "kittoolbarcomboboxbutton.h"
@@ -49,12 +50,15 @@ TEST_F(ProgramStack, AG3ModemIsReadAtStartUpAndItsReportsFillThePanesAndCharts) 
   EXPECT_EQ(frame.GetDeviceState().m_nDeviceType, DeviceTypeG3);
   ExpectSetUpForG3(frame);
 
-  // The start-up set-up asks for no report; with link-quality reports on,
-  // they arrive every 100 ms and go to the charts.
+  // The start-up tells the device the report set-up Control Setup shows:
+  // link-quality reports every 3 units of the period (300 ms from this
+  // modem). They arrive without anyone opening the dialog and go to the
+  // charts.
   CMainView* view = frame.GetMainView();
   ASSERT_NE(view, nullptr);
-  const CHostMessage setup = BuildControlSetup(kControlSetupLinkQualityReport, 100);
-  frame.Write(std::span<const BYTE>(setup.GetData(), setup.GetSize()));
+  const ControlSetupValues& shown = frame.GetDeviceState().m_controlSetup;
+  EXPECT_TRUE(shown.m_bLinkQualityReport);
+  EXPECT_EQ(shown.m_nReportOutputPeriod, 3u);
   EXPECT_TRUE(PumpUntil([&] { return view->GetReportsProcessed() >= 3; }));
   EXPECT_GT(view->GetStatusChart().GetSampleIndex(), 0);
 
@@ -83,7 +87,7 @@ TEST_F(ProgramStack, ASystemInformationReplyAfterTheStartUpWaitSetsThePanesUp) {
 
   CMainView* view = frame.GetMainView();
   ASSERT_NE(view, nullptr);
-  const CHostMessage setup = BuildControlSetup(kControlSetupLinkQualityReport, 100);
+  const CHostMessage setup = BuildControlSetup(kControlSetupLinkQualityReport, 1);
   frame.Write(std::span<const BYTE>(setup.GetData(), setup.GetSize()));
   EXPECT_TRUE(PumpUntil([&] { return view->GetReportsProcessed() >= 3; }));
   EXPECT_GT(view->GetStatusChart().GetSampleIndex(), 0);
@@ -119,10 +123,18 @@ TEST_F(ProgramStack, ChoosingInThePortSelectorDisconnectsAndConnectsAgain) {
   EXPECT_EQ(frame.GetPort(), 0);
   EXPECT_EQ(list->GetCurSel(), 0);
 
+  const auto setUps = [&] {
+    const std::vector<std::string> types = RequestTypes(m_log);
+    return std::count(types.begin(), types.end(), "80");
+  };
+  const auto before = setUps();
   choose(com23);
   EXPECT_TRUE(PumpUntil([&] { return frame.IsConnected(); }));
   EXPECT_EQ(frame.GetPort(), 23);
   EXPECT_EQ(list->GetCurSel(), com23);
+  // The device on the port chosen hears the report set-up Control Setup
+  // shows, as at start-up.
+  EXPECT_TRUE(PumpUntil([&] { return setUps() > before; }));
 }
 
 // The program itself: started with COMn on the command line, it connects

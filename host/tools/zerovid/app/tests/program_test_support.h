@@ -37,7 +37,9 @@
 
 namespace program_test {
 
-constexpr DWORD kLimitMs = 20000;
+// A last guard for what the program and the modem do: long enough for a
+// program of its own that starts beside busy processes.
+constexpr DWORD kLimitMs = 60000;
 
 // The servers and the controls, in the test's session.
 inline void RegisterAll() {
@@ -75,8 +77,10 @@ class ProgramStack : public ::testing::Test {
   // options.
   std::unique_ptr<nv::test::ChildProcess> StartModem(int port, const char* type,
                                                      const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> args{"--pty", "--type", type, "--report-period", "100", "--log", m_log, "--image",
-                                  m_image};
+    // The report period's unit is 100 ms here (a device counts seconds), so
+    // a test sees several reports soon.
+    std::vector<std::string> args{"--pty", "--type", type, "--report-period", "100", "--report-unit", "100",
+                                  "--log", m_log, "--image", m_image};
     args.insert(args.end(), extra.begin(), extra.end());
     auto modem = std::make_unique<nv::test::ChildProcess>(FAKEMODEM_PROGRAM, args);
     const std::string line = modem->Line();

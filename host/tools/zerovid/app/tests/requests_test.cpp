@@ -3,6 +3,9 @@
 // the requests again after a clear, and the point-to-point switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <win/testsandbox.h>
 
 #include "app/AppSettings.h"
@@ -109,8 +112,10 @@ TEST_F(Requests, EachRequestHasItsBytesAndPath) {
        CrcMessage(3, WordIds({0x75, 0x76, 0x77}))},
       {"G3 GET_MAC_PIB", [](CDeviceRequests& r) { r.RequestG3MacPibs(); }, 3, true, CrcMessage(3, g3Get)},
       {"GET_SYSTEM_INFO", [](CDeviceRequests& r) { r.OnGetSystemInfo(); }, 1, false, CrcMessage(1, {})},
-      {"CONTROL_SETUP", [](CDeviceRequests& r) { r.SendControlSetup(3); }, 1, false,
-       PlainMessage(0x80, {0, 0, 0, 0, 3, 0})},
+      // What Control Setup shows at start: link-quality reports and the
+      // synchronisation parameter, every 3 s.
+      {"CONTROL_SETUP", [](CDeviceRequests& r) { r.SendControlSetup(); }, 1, false,
+       PlainMessage(0x80, {3, 0, 0, 0, 3, 0})},
       {"ESTIMATION_PERIODS", [](CDeviceRequests& r) { r.RequestEstimationPeriods(); }, 1, false,
        PlainMessage(0x85, {})},
       {"table dump", [](CDeviceRequests& r) { r.OnRefreshTableDump(); }, 1, false, PlainMessage(156, {})},
@@ -153,7 +158,8 @@ TEST_F(Requests, CommandsWithoutAPortWarnAndSendNothing) {
     EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONWARNING));
   }
   // The start-up requests stay silent; the refresh still waits its 250 ms.
-  m_requests.SendControlSetup(3);
+  m_requests.SendControlSetup();
+  m_requests.RenewControlSetup();
   m_requests.RequestEstimationPeriods();
   EXPECT_EQ(m_frame.m_boxes.size(), 6u);
   m_requests.RefreshSystemInfo();
@@ -302,7 +308,62 @@ TEST_F(Requests, PointToPointSwitchAsksSetsResetsAndReadsAgain) {
   EXPECT_EQ(m_frame.Writes(), (std::vector<Bytes>{CrcMessage(12, tlv), CrcMessage(5, {0, 0})}));
   EXPECT_EQ(m_frame.Writes()[0].size(), 38u);
   EXPECT_EQ(m_frame.m_waits, (std::vector<DWORD>{250, 1000, 3000, 1500, 250}));
-  EXPECT_EQ(m_link.m_writes.size(), 2u);
+  // The reset device hears its report set-up again before it is read.
+  EXPECT_EQ(m_link.m_writes,
+            (std::vector<Bytes>{CrcMessage(1, {}), PlainMessage(0x80, {3, 0, 0, 0, 3, 0}), CrcMessage(1, {})}));
+}
+
+// A reset device has forgotten the report set-up it was told, while the
+// frame (and so Control Setup) still shows it: after the reset's wait the
+// device is told it again, with the values Control Setup holds. A Tessel
+// device, which is never told one, shows its reports off instead.
+TEST_F(Requests, AfterEveryResetTheDeviceHearsTheReportSetUpControlSetupShows) {
+  ControlSetupValues& setup = Device().m_controlSetup;
+  setup.m_bLinkQualityReport = TRUE;
+  setup.m_bSyncParameter = FALSE;
+  setup.m_bMacStatistics = TRUE;
+  setup.m_nReportOutputPeriod = 0x1234;
+  const Bytes told = PlainMessage(0x80, {0x06, 0, 0, 0, 0x34, 0x12});
+  Device().m_nDeviceType = DeviceTypeG3;
+
+  struct Case {
+    const char* what;
+    std::function<void(CDeviceRequests&)> reset;
+    DWORD wait;
+  } cases[] = {
+      {"Reset Device", [](CDeviceRequests& r) { r.OnResetDevice(); }, 1000},
+      {"the reset of the point-to-point switch", [](CDeviceRequests& r) { r.SendReset(); }, 3000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_frame.m_messages.clear();
+    m_frame.m_waits.clear();
+    m_link.m_writes.clear();
+    m_frame.m_nBoxAnswer = IDYES;
+    // What goes out during the wait comes before the set-up.
+    m_frame.m_onPump = [&](DWORD) { EXPECT_TRUE(m_link.m_writes.empty()); };
+    c.reset(m_requests);
+    EXPECT_EQ(m_frame.Writes(), std::vector<Bytes>{CrcMessage(5, {0, 0})});
+    EXPECT_EQ(m_frame.m_waits, std::vector<DWORD>{c.wait});
+    EXPECT_EQ(m_link.m_writes, std::vector<Bytes>{told});
+  }
+  m_frame.m_onPump = nullptr;
+
+  // Answering No resets nothing and tells nothing.
+  m_link.m_writes.clear();
+  m_frame.m_nBoxAnswer = IDNO;
+  m_requests.OnResetDevice();
+  EXPECT_TRUE(m_link.m_writes.empty());
+
+  // A Tessel device is told nothing; its set-up reads off, period kept.
+  m_frame.m_nBoxAnswer = IDYES;
+  Device().m_nDeviceType = DeviceTypeTessel;
+  m_requests.OnResetDevice();
+  EXPECT_TRUE(m_link.m_writes.empty());
+  EXPECT_FALSE(setup.m_bLinkQualityReport);
+  EXPECT_FALSE(setup.m_bSyncParameter);
+  EXPECT_FALSE(setup.m_bMacStatistics);
+  EXPECT_EQ(setup.m_nReportOutputPeriod, 0x1234u);
 }
 
 TEST_F(Requests, AnUnknownDeviceIsNeverReconfigured) {
@@ -339,6 +400,10 @@ TEST_F(Requests, QuittingDuringAWaitEndsTheSequence) {
     EXPECT_EQ(frame.m_waits, std::vector<DWORD>(all.begin(), all.begin() + quitAt + 1));
     const size_t frameWrites = quitAt == 0 ? 0 : quitAt == 1 ? 1 : 2;
     EXPECT_EQ(frame.Writes().size(), frameWrites);
+    // The report set-up follows the reset's wait only when it ran out.
+    const auto setUps = std::count_if(link.m_writes.begin(), link.m_writes.end(),
+                                      [](const Bytes& b) { return !b.empty() && b[0] == 0x80; });
+    EXPECT_EQ(setUps, quitAt >= 3 ? 1 : 0);
     EXPECT_EQ(frame.m_boxes.size(), quitAt == 0 ? 0u : 1u);
   }
   // The PRIME MAC lists stop at the wait that saw the quit.

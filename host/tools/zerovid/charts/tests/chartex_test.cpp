@@ -303,6 +303,8 @@ TEST(ChartEx, YLabelsFromTheStepTablePowersOfTenAndFormats) {
       {"small", 0, 0.003, 120, false, ""},
       {"log", -8, 0, 200, true, ""},
       {"log positive", -2, 3, 200, true, ""},
+      // Room for half powers of ten: a log axis still labels whole ones.
+      {"log tall", -8, 0, 600, true, ""},
       {"format", -20, 100, 150, false, "%.f dB"},
       {"whole", 0, 1000, 400, false, ""},
   };
@@ -320,6 +322,7 @@ TEST(ChartEx, YLabelsFromTheStepTablePowersOfTenAndFormats) {
     const double base = k.lo > 0 ? 0 : k.lo;
     double step = 0;
     for (double s : candidates) {
+      if (k.log && s < 1) continue;  // a log axis steps by whole powers
       const int n = static_cast<int>((k.hi - base) / s + 0.5);
       if (n > 0 && k.plotHeight / n > th * 3 / 2) {
         step = s;
@@ -348,6 +351,32 @@ TEST(ChartEx, YLabelsFromTheStepTablePowersOfTenAndFormats) {
       EXPECT_EQ(labels.front().second, "10^(-8)");
       EXPECT_EQ(labels.back().second, "10^0");
     }
+    if (k.log) {
+      // What the axis shows: every power of ten of the range once, bottom up.
+      std::vector<std::string> drawn;
+      for (const NvGdiCall& call : dc.recorder().calls())
+        if (call.op == "DrawText" && (call.args[4] & DT_CALCRECT) == 0) drawn.push_back(call.text);
+      std::vector<std::string> powers;
+      for (int n = static_cast<int>(k.lo); n <= static_cast<int>(k.hi); ++n)
+        powers.push_back(n >= 0 ? "10^" + std::to_string(n) : "10^(" + std::to_string(n) + ")");
+      EXPECT_EQ(drawn, powers) << k.what;
+    }
+  }
+}
+
+// A log label is a whole power of ten: a value between two has none, and a
+// value a rounding error off a whole one is that one.
+TEST(ChartEx, LogLabelsNameWholePowersOnly) {
+  Chart c;
+  c.SetLogScale(TRUE);
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {{-3, "10^(-3)"}, {-2.5, ""}, {0.5, ""}, {-0.9999999999, "10^(-1)"}, {2.0000000001, "10^2"}};
+  for (const auto& k : cases) {
+    CString text = "unchanged";
+    c.FormatAxisValue(k.value, text);
+    EXPECT_EQ(std::string(text), k.text) << k.value;
   }
 }
 

@@ -41,6 +41,7 @@ class CRecordingFrame : public IMainFrame {
   int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK) override;
   void RequestG3MacPibs() override;
   void EnsurePointToPointMode() override { ++m_nEnsurePointToPoint; }
+  void RenewControlSetup() override { ++m_nRenewControlSetup; }
 
   // The frame's skeletons and the per-device-type modulation items.
   void InitSystemInfoPane();
@@ -90,6 +91,7 @@ class CRecordingFrame : public IMainFrame {
   int m_nInitMacPibPane = 0;
   int m_nRequestG3MacPibs = 0;
   int m_nEnsurePointToPoint = 0;
+  int m_nRenewControlSetup = 0;
   // Runs for each G3 MAC PIB request after it is counted (a test answers
   // it here, as the device would during a later wait).
   std::function<void()> m_onRequestG3MacPibs;

@@ -397,6 +397,17 @@ TEST_F(SystemConfigTest, ResetQuestionAndReadBack) {
   EXPECT_EQ(frame.m_waits, (std::vector<DWORD>{1000, 3000, 1000}));
   EXPECT_EQ(logic.Controls().GetText(L::IDC_MAX_CONN), "3");
   EXPECT_FALSE(logic.IsVerifyPending());
+  // The reset device is told its report set-up again.
+  EXPECT_EQ(frame.m_nRenewControlSetup, 1);
+
+  // No: no reset, and nothing to tell again.
+  Open(Device(1));
+  frame.m_nBoxAnswer = IDNO;
+  logic.Controls().SetText(L::IDC_MAX_CONN, "2");
+  logic.UpdateApplyState();
+  ASSERT_TRUE(logic.OnApply());
+  EXPECT_EQ(frame.m_nRenewControlSetup, 1);
+  frame.m_nBoxAnswer = IDYES;
 
   // A device that keeps its old values.
   Open(Device(1));

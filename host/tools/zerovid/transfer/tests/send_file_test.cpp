@@ -2,6 +2,8 @@
 // when, and what each confirmation and receiver reply does to it.
 #include <win32.h>
 
+#include <functional>
+
 #include "doubles/ManualDialogHost.h"
 #include "doubles/RecordingFrame.h"
 #include "model/ZerovidView.h"
@@ -156,7 +158,10 @@ TEST_F(SendFileTest, ThousandBytesInPacketsOf128) {
   EXPECT_FALSE(logic.IsFileOpen());
   EXPECT_EQ(logic.Controls().GetText(L::IDC_SEND), "Send");
   EXPECT_TRUE(logic.Controls().IsEnabled(IDC_CLOSE));
+  // A finished transfer: a full bar and nothing more to say.
   EXPECT_EQ(logic.Controls().Get(L::IDC_PROGRESS).rangeHigh, 1);
+  EXPECT_EQ(logic.Controls().Get(L::IDC_PROGRESS).pos, 1);
+  EXPECT_EQ(Status(), "");
   EXPECT_EQ(view.GetTransfer().m_nTotalTxPackets, 9u);
   EXPECT_EQ(view.GetTransfer().m_nTotalTxBytes, 1000u + 9 * 14);
   EXPECT_TRUE(Take().empty());
@@ -323,6 +328,72 @@ TEST_F(SendFileTest, AbortsFromTheUserAndFromTheReceiver) {
   Reply(3, TransferReplyNack);
   EXPECT_TRUE(Take().empty());
   EXPECT_EQ(logic.GetState(), L::StateIdle);
+}
+
+// A transfer that stops short is no success: when it is over (the abort
+// packet sent, the file closed, Send again), the status still says why it
+// stopped and the bar shows how far it got.
+TEST_F(SendFileTest, AStoppedTransferSaysWhyAndShowsHowFarItGot) {
+  struct Case {
+    const char* why;
+    std::function<void()> stop;
+  } cases[] = {
+      {"Resend count 5 exceeded.",
+       [&] {
+         for (int attempt = 1; attempt <= 6; ++attempt) {
+           Confirm();
+           Advance(10000);
+         }
+       }},
+      {"Aborted.",
+       [&] {
+         Confirm();
+         frame.m_nBoxAnswer = IDYES;
+         Press();
+       }},
+      {"Abort from RX received.",
+       [&] {
+         Confirm();
+         Reply(kPacketAbort, TransferReplyAck);
+       }},
+      {"Invalid ACK, aborting...",
+       [&] {
+         Confirm();
+         Reply(11, TransferReplyAck);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    MakeFile(1000);
+    StartAcknowledged();
+    for (DWORD n = 1; n <= 3; ++n) {
+      Confirm();
+      Reply(n, TransferReplyAck);
+    }
+    Take();  // four data packets of 114 bytes are out
+    c.stop();
+    const auto sent = Take();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().number, kPacketAbort);
+    EXPECT_FALSE(logic.IsSending());
+    EXPECT_FALSE(logic.IsFileOpen());
+    EXPECT_EQ(logic.Controls().GetText(L::IDC_SEND), "Send");
+    EXPECT_EQ(Status(), c.why);
+    EXPECT_EQ(logic.Controls().Get(L::IDC_PROGRESS).rangeHigh, 1000);
+    EXPECT_EQ(logic.Controls().Get(L::IDC_PROGRESS).pos, 4 * 114);
+    Confirm();  // the abort's own confirmation changes nothing
+    EXPECT_EQ(Status(), c.why);
+  }
+  // The next transfer starts afresh and, finished, says nothing.
+  MakeFile(10);
+  StartAcknowledged();
+  Confirm();
+  Reply(1, TransferReplyAck);
+  Confirm();
+  Reply(kPacketEnd, TransferReplyAck);
+  EXPECT_FALSE(logic.IsSending());
+  EXPECT_EQ(Status(), "");
+  EXPECT_EQ(logic.Controls().Get(L::IDC_PROGRESS).pos, 1);
 }
 
 TEST_F(SendFileTest, UnacknowledgedEndGoesOnceMoreThenCloses) {

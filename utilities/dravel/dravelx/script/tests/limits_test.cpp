@@ -234,12 +234,13 @@ TEST(ScriptErrorText, UnprintableBytesShowAsEscapes) {
       {"Plain text, 42!", "Plain text, 42!"},
       {std::string("a\0b", 3), "a\\x00b"},
       {"\t\r\n\x7F", "\\x09\\x0D\\x0A\\x7F"},
-      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},  // UTF-8 stays
-      {"\xC3", "\\xC3"},                                                                        // cut short
-      {"\xC3(", "\\xC3("},                                                                      // no continuation
-      {"\xC0\x80", "\\xC0\\x80"},                                                               // overlong
-      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},                                                      // surrogate
-      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},                                             // above U+10FFFF
+      // Every byte from 0x80 up, well-formed UTF-8 or not: U+009B is a
+      // terminal's control sequence introducer, U+202E turns the text around.
+      {"caf\xC3\xA9 \xE2\x82\xAC", "caf\\xC3\\xA9 \\xE2\\x82\\xAC"},
+      {"\xC2\x9B" "2J", "\\xC2\\x9B" "2J"},
+      {"\xE2\x80\xAE" "txt.exe", "\\xE2\\x80\\xAE" "txt.exe"},
+      {"\xC3", "\\xC3"},                  // cut short
+      {"\xC0\x80", "\\xC0\\x80"},          // overlong
       {"\x80\xFF\xFE", "\\x80\\xFF\\xFE"},
   };
   for (const Case& c : cases) EXPECT_EQ(dravelx::PrintableText(c.bytes), c.shown);
@@ -247,8 +248,10 @@ TEST(ScriptErrorText, UnprintableBytesShowAsEscapes) {
   // As the interpreter reports them: an unknown command, a file name.
   SyncRun garbage(std::string("\x01\xFF\x1B[2J(1)"));
   EXPECT_EQ(garbage.Failed(), "'\\x01\\xFF\\x1B[2J' : unknown command");
-  SyncRun file("SendFile(\"/nonexistent/\x07\xC3\")");
-  EXPECT_EQ(file.Failed(), "Failed Openning File /nonexistent/\\x07\\xC3");
+  SyncRun utf8(std::string("\xC2\x9B" "2J\xC3\xA9(1)"));
+  EXPECT_EQ(utf8.Failed(), "'\\xC2\\x9B" "2J\\xC3\\xA9' : unknown command");
+  SyncRun file("SendFile(\"/nonexistent/\x07\xC3\xA9\")");
+  EXPECT_EQ(file.Failed(), "Failed Openning File /nonexistent/\\x07\\xC3\\xA9");
 }
 
 }  // namespace

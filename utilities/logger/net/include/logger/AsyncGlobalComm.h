@@ -12,11 +12,13 @@
 
 #include <atomic>
 #include <deque>
-#include <map>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "logger/AsyncNetWire.h"
@@ -53,32 +55,69 @@ AsyncNetAddress ResolveAsyncNetTarget(const AsyncNetTarget& target, const std::s
 
 // The reader's rules, in the order they apply. Kept apart from the slot so that
 // the timing rules can be driven with any tick values.
+//
+// Whoever reaches the slot chooses the sender ids, so what the filter keeps
+// of them is bounded: an id longer than any member's is refused before it is
+// kept, and the senders remembered for the duplicate rule are at most
+// kMaxSenders, the one heard longest ago forgotten first. The rule only looks
+// at senders heard in the last five seconds, so it stays exact for every
+// sender unless more than kMaxSenders were heard within that time.
 class CAsyncNetFilter {
  public:
-  enum Verdict { Deliver, DeliverOwn, DropOwn, DropTarget, DropGroup, DropSubChannel, DropDuplicate };
+  enum Verdict { Deliver, DeliverOwn, DropOwn, DropTarget, DropGroup, DropSubChannel, DropDuplicate, DropSender };
   static constexpr DWORD kDuplicateWindowMs = 5000;
   static constexpr DWORD kDuplicateSpan = 100;
+  // A member's id is a computer name of at most 15 characters, ":" and its
+  // instance; this leaves room for a name a little longer than that.
+  static constexpr size_t kMaxSenderId = 64;
+  static constexpr size_t kMaxSenders = 256;
 
   void SetIdentity(std::string computer, int instance, std::string group, std::string subChannel);
   Verdict Filter(const AsyncNetMessage& message, DWORD now);
   // Forgets every sender (a member that opens again starts afresh).
   void Forget();
+  size_t GetSenderCount() const { return m_senders.size(); }
+  bool Remembers(const std::string& senderId) const { return m_index.count(senderId) != 0; }
 
   bool m_dropOwn = true;
 
  private:
+  struct Sender {
+    std::string id;
+    DWORD lastSequence = 0;
+    DWORD lastArrival = 0;
+  };
+
   std::string m_computer;
   int m_instance = 0;
   std::string m_group;
   std::string m_subChannel;
-  std::map<std::string, DWORD> m_lastSequence;
-  std::map<std::string, DWORD> m_lastArrival;
+  // Least recently heard first; the index's keys view the ids kept in the list.
+  std::list<Sender> m_senders;
+  std::unordered_map<std::string_view, std::list<Sender>::iterator> m_index;
 };
 
 class CAsyncGlobalComm : public CWnd {
  public:
   static constexpr int kMaxInstance = 6;
   static constexpr UINT WM_ASYNCNET_DELIVER = WM_USER + 1;
+  // Shows the texts that wait for a message box (posted, so that no delivery
+  // ever runs a message box's loop itself).
+  static constexpr UINT WM_ASYNCNET_SHOW_TEXTS = WM_USER + 2;
+  // Texts that arrive while a text's message box is open (or about to open)
+  // wait for it to close, at most this many; the ones after them are dropped
+  // and counted. One box shows at a time in the whole process, whichever
+  // member the text came to.
+  static constexpr size_t kMaxWaitingTexts = 16;
+  // Messages wait for the window's thread while it is busy (or while one of
+  // them is being handled: a handler that runs a dialog's loop gets the next
+  // one only after it returns), at most this many and this many bytes; the
+  // ones after them are dropped and counted.
+  static constexpr size_t kMaxWaitingDeliveries = 1024;
+  static constexpr size_t kMaxWaitingBytes = size_t{4} << 20;
+  // Messages handled in one turn of the window's thread, so that a steady
+  // stream of datagrams cannot keep it from painting and from its input.
+  static constexpr size_t kDeliveriesPerTurn = 64;
   static constexpr UINT_PTR kTimerListMembers = 1;
   static constexpr UINT_PTR kTimerAlertBeep = 2;
   static constexpr UINT kAlertBeepMs = 450;
@@ -118,6 +157,10 @@ class CAsyncGlobalComm : public CWnd {
   void SetDropOwn(bool drop);
   void SetRepeatCount(int count) { m_repeat = count < 1 ? 1 : count; }
 
+  // What the program's error output said last about dropped messages (for the
+  // tests, which have no other view of it in-process).
+  static std::string GetLastDropReport();
+
   // The system's name and build, from the platform's version query.
   static std::string GetOSDescription();
   static std::string DescribeVersion(const OSVERSIONINFO& v);
@@ -147,6 +190,9 @@ class CAsyncGlobalComm : public CWnd {
   void AsyncNetReader();
   void Receive(const BYTE* data, size_t size);
   void OnDeliver();
+  void OnShowTexts();
+  // Writes a line on the program's error output.
+  static void ReportDrops(const std::string& line);
   void OnTimer(UINT_PTR id);
   void StopAlertBeep();
 
@@ -170,5 +216,9 @@ class CAsyncGlobalComm : public CWnd {
   AsyncNetInfo m_peerInfo;
 
   std::mutex m_deliveryLock;
-  std::deque<AsyncNetDelivery> m_deliveries;
+  std::deque<AsyncNetDelivery> m_deliveries;  // and the two counts below, under the lock
+  size_t m_deliveryBytes = 0;
+  unsigned long m_droppedDeliveries = 0;
+  bool m_delivering = false;  // a handler runs (the window's thread only)
+  bool m_showPosted = false;  // a WM_ASYNCNET_SHOW_TEXTS waits (the window's thread only)
 };

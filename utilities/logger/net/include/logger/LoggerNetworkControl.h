@@ -61,6 +61,9 @@ class CLoggerNetworkControl : public CAsyncGlobalComm {
  public:
   static constexpr const char* kGroup = "LoggerNetworkControl";
   static constexpr UINT kNewCommand = 57600;
+  // Peers that joined, at most this many: a Join beyond them forgets the peer
+  // that joined first. Ids longer than a member's never join.
+  static constexpr size_t kMaxPeers = 64;
 
   CLoggerNetworkControl() = default;
   ~CLoggerNetworkControl() override;

@@ -96,13 +96,19 @@ LRESULT Corner(const CRect& r, int i) {
 
 LRESULT AnswerPanePlace(CFrameWnd* pFrame, UINT nPaneId, PaneField field) {
   CKitDockManager* manager = globalUtils.GetDockManager(pFrame);
+  const int f = static_cast<int>(field);
+  const int at = static_cast<int>(PaneField::kLeft), handle = static_cast<int>(PaneField::kHandleLeft),
+            pin = static_cast<int>(PaneField::kPinLeft), group = static_cast<int>(PaneField::kGroupLeft);
+  if (nPaneId == kDockArea) {
+    if (manager == nullptr || f < at || f >= at + 4) return kNoPane;
+    CRect area = manager->GetOuterEdgeBounds();
+    pFrame->ClientToScreen(area);
+    return Corner(area, f - at);
+  }
   auto* pane = manager != nullptr ? DYNAMIC_DOWNCAST(CKitDockingControlBar, manager->FindControlBarById(nPaneId, TRUE))
                                   : nullptr;
   if (pane == nullptr || !pane->GetSafeHwnd()) return kNoPane;
   const Place p = Locate(pane);
-  const int f = static_cast<int>(field);
-  const int at = static_cast<int>(PaneField::kLeft), handle = static_cast<int>(PaneField::kHandleLeft),
-            pin = static_cast<int>(PaneField::kPinLeft), group = static_cast<int>(PaneField::kGroupLeft);
   if (f >= at && f < at + 4) return Corner(p.window, f - at);
   if (f >= handle && f < handle + 4) return Corner(p.handle, f - handle);
   if (f >= pin && f < pin + 4) return Corner(p.pin, f - pin);

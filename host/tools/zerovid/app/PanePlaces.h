@@ -3,13 +3,16 @@
 // kPanePlaceMessage with one number about one pane. wParam is the pane's
 // control id, lParam the PaneField asked; a pane the frame does not have
 // answers kNoPane. Rectangles are in screen coordinates, right and bottom
-// outside.
+// outside. The id kDockArea asks about the frame itself: kLeft to kBottom
+// give its docking area, the room inside which panes dock at the frame's
+// edges (the smart markers of those edges stand just inside its sides).
 #pragma once
 
 #include <mfc.h>
 
 constexpr char kPanePlaceMessage[] = "ZerovidPanePlace";
 constexpr LRESULT kNoPane = -1000000;
+constexpr UINT kDockArea = 0;
 
 enum class PaneState : int { kHidden = 0, kDocked = 1, kTab = 2, kFloating = 3, kAutoHide = 4 };
 

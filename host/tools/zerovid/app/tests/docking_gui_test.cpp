@@ -229,16 +229,29 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
     XTranslateCoordinates(m_dpy, m_frame, DefaultRootWindow(m_dpy), 0, 0, &x, &y, &child);
     return {x, y, x + at.width, y + at.height};
   }
+  // The frame's docking area (Zerovid's answer for no pane).
+  Rect DockArea() {
+    static const UINT message = ::RegisterWindowMessage(kPanePlaceMessage);
+    HWND main = MainWindow();
+    if (main == nullptr) return {};
+    auto field = [&](PaneField f) {
+      return static_cast<long>(::SendMessage(main, message, kDockArea, static_cast<LPARAM>(f)));
+    };
+    return {field(PaneField::kLeft), field(PaneField::kTop), field(PaneField::kRight), field(PaneField::kBottom)};
+  }
   // A free point of the main view: left of the group, above the charts,
   // away from the middle (where the smart markers stand) and the edges.
+  // The three points lie apart, so that a frame floating at one leaves
+  // the others free.
   void ViewPoint(long* x, long* y, int which = 0) {
     const Pane group = Ask(kGroup[0].id);
     const Pane chart = Ask(kBer.id);
     const Rect frame = FrameRect();
     const long left = frame.l + 40, right = (group.group.Empty() ? group.window : group.group).l - 40;
     const long top = frame.t + 120, bottom = chart.window.Empty() ? frame.b - 60 : chart.window.t - 40;
-    *x = left + (right - left) * (which == 0 ? 1 : 2) / 5;
-    *y = top + (bottom - top) * (which == 0 ? 1 : 3) / 5;
+    static const int kAcross[] = {1, 2, 4}, kDown[] = {1, 3, 4};
+    *x = left + (right - left) * kAcross[which] / 5;
+    *y = top + (bottom - top) * kDown[which] / 5;
   }
 
   void Move(long x, long y) { nv::test::XPointerTo(m_dpy, static_cast<int>(x), static_cast<int>(y)); }
@@ -360,68 +373,81 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
   std::unique_ptr<nv::test::ChildProcess> m_wm;
 };
 
-TEST_P(ZerovidPanes, EachInformationPaneTearsOffFloatsWhereLetGoAndComesBackAsATab) {
+// Every arrangement is checked by a restart; the arrangements share two
+// restarts, as Zerovid's start against the modem is what takes the time:
+// one with a torn-off pane and a chart floating, one with the group whole
+// again and the chart docked at the left edge.
+TEST_P(ZerovidPanes, PanesTornOffFloatedAndDockedComeBackAfterARestart) {
   Start();
   Shot("start");
   const std::map<UINT, Pane> start = AskAll();
   for (const auto& n : kGroup)
     ASSERT_EQ(start.at(n.id).state, PaneState::kTab) << n.name << ": " << ShowPane(start.at(n.id));
+  // Zerovid gives its frame no auto-hide strips: no pane offers its pin.
+  for (const auto& [id, pane] : start) EXPECT_TRUE(pane.pin.Empty()) << NameOf(id) << ": " << ShowPane(pane);
+  ASSERT_EQ(start.at(kBer.id).state, PaneState::kDocked) << ShowPane(start.at(kBer.id));
+  ASSERT_EQ(start.at(kPer.id).state, PaneState::kDocked) << ShowPane(start.at(kPer.id));
 
-  long x = 0, y = 0;
-  for (size_t i = 0; i < std::size(kGroup); ++i) {
-    const UINT id = kGroup[i].id;
-    SCOPED_TRACE(kGroup[i].name);
-    ViewPoint(&x, &y, static_cast<int>(i & 1));
-    TearOff(id, x, y);
-    if (HasFailure()) return;
-    if (i == 2) Restart("tear-off");
-    // Back onto the group: by its caption, or by its tab strip.
+  // Each pane of the group torn off, dropped in the view and put back on
+  // the group: by its caption, or by its tab strip. The third stays
+  // floating over the first restart.
+  auto backOnTheGroup = [&](size_t i) {
     const UINT other = kGroup[i == 0 ? 1 : 0].id;
     const Pane target = Ask(other);
     ASSERT_EQ(target.state, PaneState::kTab) << ShowPane(target);
     if (i % 2 == 0)
-      DropAsTab(id, target.group.l + 30, target.group.t + 8);
+      DropAsTab(kGroup[i].id, target.group.l + 30, target.group.t + 8);
     else
-      DropAsTab(id, target.handle.CentreX(), target.handle.CentreY());
+      DropAsTab(kGroup[i].id, target.handle.CentreX(), target.handle.CentreY());
+  };
+  long x = 0, y = 0;
+  for (size_t i = 0; i < std::size(kGroup); ++i) {
+    SCOPED_TRACE(kGroup[i].name);
+    ViewPoint(&x, &y, static_cast<int>(i & 1));
+    TearOff(kGroup[i].id, x, y);
+    if (HasFailure()) return;
+    if (i == 2) {
+      // A chart floated by its caption, far from where the tabs are dropped.
+      const Pane per = Ask(kPer.id);
+      const long cx = per.handle.l + 30, cy = per.handle.CentreY();
+      Move(cx, cy);
+      Button(true);
+      nv::test::XMoveInSteps(m_dpy, static_cast<int>(cx), static_cast<int>(cy), static_cast<int>(cx + 10),
+                             static_cast<int>(cy - 60), 4);
+      ViewPoint(&x, &y, 2);
+      Move(x + 5, y + 5);
+      Move(x, y);
+      Button(false);
+      const Pane floated = Ask(kPer.id);
+      ASSERT_EQ(floated.state, PaneState::kFloating) << ShowPane(floated);
+      EXPECT_TRUE(floated.window.Contains(x, y)) << "floats at " << Show(floated.window) << ", let go at " << x << ","
+                                                 << y;
+      Restart("floating");
+    }
+    backOnTheGroup(i);
     if (HasFailure()) return;
   }
-  Restart("tabs-again");
-}
 
-TEST_P(ZerovidPanes, AChartPaneFloatsAndDocksAtAnotherEdge) {
-  Start();
-  // Zerovid gives its frame no auto-hide strips: no pane offers its pin.
-  const Pane ber = Ask(kBer.id);
-  ASSERT_EQ(ber.state, PaneState::kDocked) << ShowPane(ber);
-  EXPECT_TRUE(ber.pin.Empty()) << ShowPane(ber);
-  long x = 0, y = 0;
-
-  // A chart floated by its caption, then docked at the left edge.
-  const Pane per = Ask(kPer.id);
-  ASSERT_EQ(per.state, PaneState::kDocked) << ShowPane(per);
-  const long cx = per.handle.l + 30, cy = per.handle.CentreY();
-  Move(cx, cy);
-  Button(true);
-  nv::test::XMoveInSteps(m_dpy, static_cast<int>(cx), static_cast<int>(cy), static_cast<int>(cx + 10),
-                         static_cast<int>(cy - 60), 4);
-  ViewPoint(&x, &y, 1);
-  Move(x + 5, y + 5);
-  Move(x, y);
-  Button(false);
-  Pane floated = Ask(kPer.id);
+  // The floating chart docked at the left edge: held at the edge, or with
+  // the markers dropped on the left edge's marker, as a hand does.
+  const Pane floated = Ask(kPer.id);
   ASSERT_EQ(floated.state, PaneState::kFloating) << ShowPane(floated);
-  Restart("chart-floating");
-
-  floated = Ask(kPer.id);
+  const bool smart = std::string(GetParam().name) == "smart";
   const Rect frame = FrameRect();
+  const Rect area = DockArea();
+  ASSERT_FALSE(area.Empty());
   const long fx = floated.handle.l + 20, fy = floated.handle.CentreY();
-  // The left edge, a third of the way down: clear of the edge's marker.
-  const long ex = frame.l + 4, ey = frame.t + (frame.b - frame.t) / 3;
+  // The marker: 16 pixels inside the docking area's left side, 31 wide, in
+  // the middle of its height. Without markers: on the edge, a third of the
+  // way down, clear of where the marker would be.
+  const long ex = smart ? area.l + 16 + 15 : frame.l + 4;
+  const long ey = smart ? area.CentreY() : frame.t + (frame.b - frame.t) / 3;
   Move(fx, fy);
   Button(true);
   nv::test::XMoveInSteps(m_dpy, static_cast<int>(fx), static_cast<int>(fy), static_cast<int>(fx - 20),
                          static_cast<int>(fy), 3);
-  Move(ex + 10, ey);
+  nv::test::XMoveInSteps(m_dpy, static_cast<int>(fx - 20), static_cast<int>(fy), static_cast<int>(ex + 10),
+                         static_cast<int>(ey), 4);
   if (std::string(GetParam().name) == "immediate")
     EXPECT_TRUE(HoldUntil(ex, ey, kPer.id, [](const Pane& p) { return p.state == PaneState::kDocked; }))
         << "held at the left edge, the pane never docked";
@@ -431,7 +457,7 @@ TEST_P(ZerovidPanes, AChartPaneFloatsAndDocksAtAnotherEdge) {
   const Pane left = Ask(kPer.id);
   EXPECT_EQ(left.state, PaneState::kDocked) << ShowPane(left);
   EXPECT_EQ(left.side, CBRS_ALIGN_LEFT) << ShowPane(left);
-  Restart("chart-left");
+  Restart("tabs-and-chart-left");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ZerovidPanes,

@@ -3,11 +3,10 @@
 // mode: each pane of the information group is torn off its tab and floats
 // where the mouse let it go, a floating pane dragged onto the group's caption
 // or tab strip becomes a tab again, a chart pane floated docks at another
-// edge. After each arrangement
-// Zerovid is closed by the window manager's close and started again, and
-// every pane is back where it was. Every input is handled by the program
-// before the next (the input check); the places are the program's own
-// answers (the frame's pane-place message).
+// edge. After the arrangements Zerovid is closed by the window manager's
+// close and started again, and every pane is back where it was. Every input
+// is handled by the program before the next (the input check); the places
+// are the program's own answers (the frame's pane-place message).
 #include <gtest/gtest.h>
 
 #include <mfc.h>
@@ -163,15 +162,17 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
   }
 
   // Zerovid started against the fake modem, its frame shown and every input
-  // from now on handled before the next is given.
+  // from now on handled before the next is given. The demo registers the
+  // servers in the test's registry at the first start only: once is enough.
   void Start() {
-    m_demo = std::make_unique<nv::test::ChildProcess>(
-        ZEROVID_DEMO, std::vector<std::string>{},
-        std::vector<std::string>{"DISPLAY=" + m_server.Display(), "NORVALE_DISPLAY=x11"});
+    std::vector<std::string> env{"DISPLAY=" + m_server.Display(), "NORVALE_DISPLAY=x11"};
+    if (m_registered) env.push_back("ZEROVID_DEMO_REGISTERED=1");
+    m_demo = std::make_unique<nv::test::ChildProcess>(ZEROVID_DEMO, std::vector<std::string>{}, env);
     const std::string where = After("zerovid-demo: the fake modem is on ");
     const size_t logAt = where.find("its log is ");
     ASSERT_NE(logAt, std::string::npos) << where;
     const std::string log = where.substr(logAt + 11);
+    m_registered = true;
     ASSERT_TRUE(WaitFor([&] { return (m_frame = Shown(program_test::kFrameTitle)) != 0; }));
     nv::test::XInputTarget() = m_frame;
     // Started: the last thing the program asks the modem as it starts.
@@ -371,12 +372,14 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
   }
 
   std::unique_ptr<nv::test::ChildProcess> m_wm;
+  bool m_registered = false;
 };
 
-// Every arrangement is checked by a restart; the arrangements share two
-// restarts, as Zerovid's start against the modem is what takes the time:
-// one with a torn-off pane and a chart floating, one with the group whole
-// again and the chart docked at the left edge.
+// Every arrangement is checked at once (where the pane ended) and by one
+// restart at the end, as Zerovid's start against the modem is what takes
+// the time: the group's panes torn off and put back as tabs by their
+// caption or their tab strip, PHY PIB left floating, a chart floated and
+// docked at the left edge.
 TEST_P(ZerovidPanes, PanesTornOffFloatedAndDockedComeBackAfterARestart) {
   Start();
   Shot("start");
@@ -388,10 +391,17 @@ TEST_P(ZerovidPanes, PanesTornOffFloatedAndDockedComeBackAfterARestart) {
   ASSERT_EQ(start.at(kBer.id).state, PaneState::kDocked) << ShowPane(start.at(kBer.id));
   ASSERT_EQ(start.at(kPer.id).state, PaneState::kDocked) << ShowPane(start.at(kPer.id));
 
-  // Each pane of the group torn off, dropped in the view and put back on
-  // the group: by its caption, or by its tab strip. The third stays
-  // floating over the first restart.
-  auto backOnTheGroup = [&](size_t i) {
+  // Each pane of the group torn off and dropped in the view, then put back
+  // on the group: by its caption, or by its tab strip. PHY PIB stays
+  // floating, at a point of its own, clear of where the others drop.
+  constexpr size_t kStaysFloating = 2;
+  long x = 0, y = 0;
+  for (size_t i = 0; i < std::size(kGroup); ++i) {
+    SCOPED_TRACE(kGroup[i].name);
+    ViewPoint(&x, &y, i == kStaysFloating ? 2 : static_cast<int>(i & 1));
+    TearOff(kGroup[i].id, x, y);
+    if (HasFailure()) return;
+    if (i == kStaysFloating) continue;
     const UINT other = kGroup[i == 0 ? 1 : 0].id;
     const Pane target = Ask(other);
     ASSERT_EQ(target.state, PaneState::kTab) << ShowPane(target);
@@ -399,39 +409,28 @@ TEST_P(ZerovidPanes, PanesTornOffFloatedAndDockedComeBackAfterARestart) {
       DropAsTab(kGroup[i].id, target.group.l + 30, target.group.t + 8);
     else
       DropAsTab(kGroup[i].id, target.handle.CentreX(), target.handle.CentreY());
-  };
-  long x = 0, y = 0;
-  for (size_t i = 0; i < std::size(kGroup); ++i) {
-    SCOPED_TRACE(kGroup[i].name);
-    ViewPoint(&x, &y, static_cast<int>(i & 1));
-    TearOff(kGroup[i].id, x, y);
-    if (HasFailure()) return;
-    if (i == 2) {
-      // A chart floated by its caption, far from where the tabs are dropped.
-      const Pane per = Ask(kPer.id);
-      const long cx = per.handle.l + 30, cy = per.handle.CentreY();
-      Move(cx, cy);
-      Button(true);
-      nv::test::XMoveInSteps(m_dpy, static_cast<int>(cx), static_cast<int>(cy), static_cast<int>(cx + 10),
-                             static_cast<int>(cy - 60), 4);
-      ViewPoint(&x, &y, 2);
-      Move(x + 5, y + 5);
-      Move(x, y);
-      Button(false);
-      const Pane floated = Ask(kPer.id);
-      ASSERT_EQ(floated.state, PaneState::kFloating) << ShowPane(floated);
-      EXPECT_TRUE(floated.window.Contains(x, y)) << "floats at " << Show(floated.window) << ", let go at " << x << ","
-                                                 << y;
-      Restart("floating");
-    }
-    backOnTheGroup(i);
     if (HasFailure()) return;
   }
+  Shot("torn-off");
 
-  // The floating chart docked at the left edge: held at the edge, or with
-  // the markers dropped on the left edge's marker, as a hand does.
+  // A chart floated by its caption and let go in the view.
+  const Pane per = Ask(kPer.id);
+  const long cx = per.handle.l + 30, cy = per.handle.CentreY();
+  Move(cx, cy);
+  Button(true);
+  nv::test::XMoveInSteps(m_dpy, static_cast<int>(cx), static_cast<int>(cy), static_cast<int>(cx + 10),
+                         static_cast<int>(cy - 60), 4);
+  ViewPoint(&x, &y, 0);
+  Move(x + 5, y + 5);
+  Move(x, y);
+  Button(false);
   const Pane floated = Ask(kPer.id);
   ASSERT_EQ(floated.state, PaneState::kFloating) << ShowPane(floated);
+  EXPECT_TRUE(floated.window.Contains(x, y)) << "floats at " << Show(floated.window) << ", let go at " << x << "," << y;
+  Shot("chart-floating");
+
+  // Then docked at the left edge: held at the edge, or with the markers
+  // dropped on the left edge's marker, as a hand does.
   const bool smart = std::string(GetParam().name) == "smart";
   const Rect frame = FrameRect();
   const Rect area = DockArea();
@@ -457,7 +456,15 @@ TEST_P(ZerovidPanes, PanesTornOffFloatedAndDockedComeBackAfterARestart) {
   const Pane left = Ask(kPer.id);
   EXPECT_EQ(left.state, PaneState::kDocked) << ShowPane(left);
   EXPECT_EQ(left.side, CBRS_ALIGN_LEFT) << ShowPane(left);
-  Restart("tabs-and-chart-left");
+
+  // One pane floating, four tabs in their new order, a chart on the left.
+  const std::map<UINT, Pane> arranged = AskAll();
+  EXPECT_EQ(arranged.at(kGroup[kStaysFloating].id).state, PaneState::kFloating);
+  for (size_t i = 0; i < std::size(kGroup); ++i) {
+    if (i == kStaysFloating) continue;
+    EXPECT_EQ(arranged.at(kGroup[i].id).state, PaneState::kTab) << kGroup[i].name;
+  }
+  Restart("arranged");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ZerovidPanes,

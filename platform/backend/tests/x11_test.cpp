@@ -1145,15 +1145,12 @@ TEST(X11Display, RegionsAndColourKeysShapeTheWindow) {
   ::Window root = DefaultRootWindow(g_dpy);
   ASSERT_TRUE(PumpUntil([&] { return ShownPixel(root, 905, 105) == RGB(255, 0, 0); }));
   SetWindowRgn(w.hwnd, CreateRectRgn(20, 20, 80, 80), TRUE);
-  PumpUntil([] { return false; }, 20);
-  nv::display::Current().Sync();
-  EXPECT_EQ(ShownPixel(root, 905, 105), RGB(0, 0, 0));  // cut away: the root shows
+  // Cut away: the root shows.
+  EXPECT_TRUE(PumpUntil([&] { return ShownPixel(root, 905, 105) == RGB(0, 0, 0); }));
   EXPECT_EQ(ShownPixel(root, 950, 150), RGB(255, 0, 0));
   // Red is the colour key: nothing of the window is left.
   SetLayeredWindowAttributes(w.hwnd, RGB(255, 0, 0), 0, LWA_COLORKEY);
-  PumpUntil([] { return false; }, 20);
-  nv::display::Current().Sync();
-  EXPECT_EQ(ShownPixel(root, 950, 150), RGB(0, 0, 0));
+  EXPECT_TRUE(PumpUntil([&] { return ShownPixel(root, 950, 150) == RGB(0, 0, 0); }));
   // Translucency is the desktop compositor's business: the window says how much.
   SetLayeredWindowAttributes(w.hwnd, 0, 128, LWA_ALPHA);
   EXPECT_TRUE(PumpUntil([&] { return ShownPixel(root, 950, 150) == RGB(255, 0, 0); }));
@@ -1351,8 +1348,11 @@ TEST(X11Display, ClipboardTextMeetsTheDesktop) {
   ASSERT_TRUE(SuiteCopies(w.hwnd, CF_TEXT, large.c_str(), large.size() + 1));
   std::string got;
   ASSERT_TRUE(DesktopPaste("UTF8_STRING", &got));
-  std::string lf = large;
-  for (size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
+  // Line ends as the desktop gets them (built in one pass: the text is large).
+  std::string lf;
+  lf.reserve(large.size());
+  for (size_t i = 0; i < large.size(); ++i)
+    if (large.compare(i, 2, "\r\n") != 0) lf += large[i];
   EXPECT_EQ(got.size(), lf.size());
   EXPECT_TRUE(got == lf) << "the long text came changed";
 

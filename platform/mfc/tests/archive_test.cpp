@@ -433,11 +433,13 @@ TEST(ArchiveBadInput, CorruptRecordsThrowTheRightCause) {
 
 // Bytes of a chain of CArNode objects, each the only child of the one
 // before: nested `depth` objects deep.
+// Appended in place: a chain tens of thousands deep is built in one pass.
 Bytes NodeChain(int depth) {
   Bytes out = ClassRecord(1, "CArNode");
+  const auto add = [&out](const Bytes& part) { out.insert(out.end(), part.begin(), part.end()); };
   for (int level = 1; level <= depth; ++level) {
-    if (level > 1) out = Cat({out, W(0x8001)});  // the class again
-    out = Cat({out, {0}, W(0), W(level < depth ? 1 : 0)});  // no name, no parent
+    if (level > 1) add(W(0x8001));  // the class again
+    add(Cat({{0}, W(0), W(level < depth ? 1 : 0)}));  // no name, no parent
   }
   return out;
 }

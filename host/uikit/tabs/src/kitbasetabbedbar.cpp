@@ -506,9 +506,7 @@ void CKitBaseTabbedBar::ApplyLoadedTabState() {
     for (POSITION pos = m_lstLoadedTabInfo.GetHeadPosition(); pos != nullptr;)
       tabs->m_lstRestoredTabInfo.AddTail(m_lstLoadedTabInfo.GetNext(pos));
     tabs->m_iRestoredActiveTab = m_iLoadedActiveTab;
-    // The tabs come back in the order they were left in, also where the
-    // program put them in another order before the layout was read.
-    tabs->ApplyRestoredTabInfo(TRUE);
+    tabs->ApplyRestoredTabInfo(FALSE);
   }
   m_lstLoadedTabInfo.RemoveAll();
 }

@@ -13,19 +13,7 @@ const auto* g_env = ::testing::AddGlobalTestEnvironment(new XServer);
 TEST(X11Display, DemoPaintsAndAnswersTheUser) {
   NEED_X();
   Child demo;
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  demo.pid = fork();
-  if (demo.pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    execl(NV_DISPLAY_DEMO, "nv_display_demo", "--events", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  demo.out = fds[0];
+  ASSERT_TRUE(demo.Start(NV_DISPLAY_DEMO, {"--events"}));
   ASSERT_EQ(demo.Next(), "ready");
   ::Window w = FindWindowNamed("Norvale display demo");
   ASSERT_TRUE(w);
@@ -75,28 +63,13 @@ TEST(X11Display, DemoPaintsAndAnswersTheUser) {
   int ticks = 0;
   EXPECT_EQ(sscanf(last.c_str(), "ticks %d", &ticks), 1) << last;
   EXPECT_GE(ticks, 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(demo.pid, &status, 0), demo.pid);
-  demo.pid = -1;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(demo.Wait(), 0);
 }
 
 TEST(X11Display, DemoDialogTakesTypingAndClicks) {
   NEED_X();
   Child demo;
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  demo.pid = fork();
-  if (demo.pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    execl(NV_DISPLAY_DEMO, "nv_display_demo", "--events", "--dialog", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  demo.out = fds[0];
+  ASSERT_TRUE(demo.Start(NV_DISPLAY_DEMO, {"--events", "--dialog"}));
   ASSERT_EQ(demo.Next(), "ready");
   ASSERT_EQ(demo.Next(), "dialog open");
   RECT r{};
@@ -155,10 +128,7 @@ TEST(X11Display, DemoDialogTakesTypingAndClicks) {
   line = demo.Next();
   int ticks = 0;
   EXPECT_EQ(sscanf(line.c_str(), "ticks %d", &ticks), 1) << line;
-  int status = 0;
-  ASSERT_EQ(waitpid(demo.pid, &status, 0), demo.pid);
-  demo.pid = -1;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(demo.Wait(), 0);
 }
 
 // The controls window: the owner-data list shows its custom-drawn tint on
@@ -166,19 +136,7 @@ TEST(X11Display, DemoDialogTakesTypingAndClicks) {
 TEST(X11Display, DemoControlsTintRowsAndShowTips) {
   NEED_X();
   Child demo;
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  demo.pid = fork();
-  if (demo.pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    execl(NV_DISPLAY_DEMO, "nv_display_demo", "--events", "--controls", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  demo.out = fds[0];
+  ASSERT_TRUE(demo.Start(NV_DISPLAY_DEMO, {"--events", "--controls"}));
   ASSERT_EQ(demo.Next(), "ready");
   std::string line = demo.Next();
   POINT row{};
@@ -210,19 +168,7 @@ TEST(X11Display, DemoControlsTintRowsAndShowTips) {
 TEST(X11Display, DemoToolbarButtonUpdatesTheStatusBar) {
   NEED_X();
   Child demo;
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  demo.pid = fork();
-  if (demo.pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    execl(NV_DISPLAY_DEMO, "nv_display_demo", "--events", "--bars", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  demo.out = fds[0];
+  ASSERT_TRUE(demo.Start(NV_DISPLAY_DEMO, {"--events", "--bars"}));
   ASSERT_EQ(demo.Next(), "ready");
   POINT ping{};
   RECT pane{};
@@ -269,25 +215,6 @@ int InkIn(::Window w, const RECT& r) {
   return ink;
 }
 
-// Starts the demo with the given arguments, its standard output piped to the test.
-void StartDemo(Child& demo, std::vector<const char*> args) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  args.insert(args.begin(), "nv_display_demo");
-  args.push_back(nullptr);
-  demo.pid = fork();
-  if (demo.pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    execv(NV_DISPLAY_DEMO, const_cast<char* const*>(args.data()));
-    _exit(127);
-  }
-  close(fds[1]);
-  demo.out = fds[0];
-}
-
 // Closing the frame ends the program the ordinary way, with nothing left over.
 void CloseDemo(Child& demo) {
   AskToClose(FindWindowNamed("Norvale display demo"));
@@ -295,10 +222,7 @@ void CloseDemo(Child& demo) {
   std::string line = demo.Next();
   int ticks = 0;
   EXPECT_EQ(sscanf(line.c_str(), "ticks %d", &ticks), 1) << line;
-  int status = 0;
-  ASSERT_EQ(waitpid(demo.pid, &status, 0), demo.pid);
-  demo.pid = -1;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(demo.Wait(), 0);
 }
 
 // The greeter dialog hosts the demo's control: a click on Greet calls the
@@ -307,7 +231,7 @@ void CloseDemo(Child& demo) {
 TEST(X11Display, DemoGreeterButtonCallsTheControlAndShowsItsEvent) {
   NEED_X();
   Child demo;
-  ASSERT_NO_FATAL_FAILURE(StartDemo(demo, {"--events", "--greeter"}));
+  ASSERT_TRUE(demo.Start(NV_DISPLAY_DEMO, {"--events", "--greeter"}));
   ASSERT_EQ(demo.Next(), "ready");
   ASSERT_EQ(demo.Next(), "greeter open");
   POINT greet{};
@@ -341,7 +265,7 @@ TEST(X11Display, DemoGreeterButtonCallsTheControlAndShowsItsEvent) {
 TEST(X11Display, DemoPrintPreviewShowsThePage) {
   NEED_X();
   Child demo;
-  ASSERT_NO_FATAL_FAILURE(StartDemo(demo, {"--events", "--print"}));
+  ASSERT_TRUE(demo.Start(NV_DISPLAY_DEMO, {"--events", "--print"}));
   ASSERT_EQ(demo.Next(), "ready");
   POINT button{}, close{};
   std::string line = demo.Next();

@@ -247,6 +247,34 @@ struct Child {
       ticked = true;
     }
   }
+  // Starts `program` with `args`, its standard output read line by line
+  // by Next; false when it could not be started.
+  bool Start(const char* program, std::vector<const char*> args) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    args.insert(args.begin(), program);
+    args.push_back(nullptr);
+    pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      dup2(fds[1], 1);
+      close(fds[0]);
+      close(fds[1]);
+      execv(program, const_cast<char* const*>(args.data()));
+      _exit(127);
+    }
+    close(fds[1]);
+    out = fds[0];
+    return pid > 0;
+  }
+  // Waits for the program to end: its exit status, or -1 when it did not
+  // exit by itself (a signal) or could not be waited for.
+  int Wait() {
+    int status = 0;
+    const bool waited = waitpid(pid, &status, 0) == pid;
+    pid = -1;
+    return waited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
   ~Child() {
     if (pid > 0) {
       kill(pid, SIGKILL);

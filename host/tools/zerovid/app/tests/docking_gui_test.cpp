@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/FrameCommands.h"
@@ -255,8 +256,25 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
     *y = top + (bottom - top) * kDown[which] / 5;
   }
 
-  void Move(long x, long y) { nv::test::XPointerTo(m_dpy, static_cast<int>(x), static_cast<int>(y)); }
-  void Button(bool down) { nv::test::XLeftButton(m_dpy, down); }
+  void Move(long x, long y) {
+    nv::test::XPointerTo(m_dpy, static_cast<int>(x), static_cast<int>(y));
+    m_at = {x, y};
+  }
+  void Button(bool down) {
+    nv::test::XLeftButton(m_dpy, down);
+    if (down) m_pressed = m_at;
+  }
+  // A point of the rectangle's middle row away from the last press: a
+  // press near the one before, soon after it and on the same window, is a
+  // double click (a double-clicked tab floats at its recent place), and
+  // the next tab often stands where the last one was pulled from.
+  std::pair<long, long> PressPointIn(const Rect& r) const {
+    const long y = r.CentreY(), quarter = (r.r - r.l) / 4;
+    long best = r.CentreX();
+    for (long x : {r.CentreX(), r.l + quarter, r.r - quarter})
+      if (std::labs(x - m_pressed.first) > std::labs(best - m_pressed.first)) best = x;
+    return {best, y};
+  }
   // Holds the pointer at a point, with the small moves of a resting hand,
   // until the pane's place satisfies `done`; the real time limit is a last
   // guard only.
@@ -277,7 +295,7 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
   void TearOff(UINT id, long toX, long toY) {
     const Pane before = Ask(id);
     ASSERT_EQ(before.state, PaneState::kTab) << NameOf(id) << ": " << ShowPane(before);
-    const long x = before.handle.CentreX(), y = before.handle.CentreY();
+    const auto [x, y] = PressPointIn(before.handle);
     Move(x, y);
     Button(true);
     // Out of the strip into the group's own area: the tab comes off.
@@ -373,6 +391,7 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
 
   std::unique_ptr<nv::test::ChildProcess> m_wm;
   bool m_registered = false;
+  std::pair<long, long> m_at{-100, -100}, m_pressed{-100, -100};
 };
 
 // Every arrangement is checked at once (where the pane ended) and by one

@@ -123,13 +123,13 @@ int CTransferDialogLogic::MessageBox(const std::string& text, UINT nType) {
 
 void CTransferDialogLogic::SendToDevice(const CHostMessage& message) {
   if (message.IsEmpty()) return;
-  m_frame.SendMessage(WM_APP + 1, message.GetSize(), reinterpret_cast<LPARAM>(message.GetData()));
+  m_frame.WriteToDevice(message.GetBytes());
 }
 
 void CTransferDialogLogic::ReportTx(const TransferStatus& status) {
-  m_frame.SendMessage(WM_APP + 4, 0, reinterpret_cast<LPARAM>(&status));
+  m_frame.OnTxStatus(status);
 }
 
 void CTransferDialogLogic::ReportTxTotals(const TransferStatus& status) {
-  m_frame.SendMessage(WM_APP + 5, 0, reinterpret_cast<LPARAM>(&status));
+  m_frame.OnTxTotals(status);
 }

@@ -350,11 +350,10 @@ CFirmwareFlashLogic::LineResult CFirmwareFlashLogic::ReadLine(std::string& line)
   return LineResult::Line;
 }
 
-void CFirmwareFlashLogic::OnFlashReply(WPARAM nLength, LPARAM pData) {
-  if (!m_bFlashing) return;
-  const std::span<const BYTE> data(reinterpret_cast<const BYTE*>(pData), pData ? nLength : 0);
+bool CFirmwareFlashLogic::OnFlashReply(std::span<const BYTE> data) {
+  if (!m_bFlashing) return true;
   WORD number = 0, status = 0;
-  if (!ReadLe16(data, 4, number) || !ReadLe16(data, 6, status)) return;
+  if (!ReadLe16(data, kFlashReplyNumberAt, number) || !ReadLe16(data, kFlashReplyStatusAt, status)) return true;
 
   switch (status) {
     case FlashReplyAck:
@@ -419,4 +418,5 @@ void CFirmwareFlashLogic::OnFlashReply(WPARAM nLength, LPARAM pData) {
     default:
       break;
   }
+  return true;
 }

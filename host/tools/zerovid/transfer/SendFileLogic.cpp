@@ -49,7 +49,7 @@ void CSendFileLogic::OnInitDialog() {
 void CSendFileLogic::OnShowWindow(bool bShow) {
   m_bVisible = bShow;
   // The frame's Send File command only makes sense while we are hidden.
-  m_frame.SendMessage(WM_APP + 8, bShow ? 0 : 1, 0);
+  m_frame.OnSendFileEnable(!bShow);
   if (!bShow) return;
   if (Device().m_nDeviceType == DeviceTypeTessel && !m_bSending) {
     // A Tessel device takes small packets, one at a time, acknowledged.
@@ -196,7 +196,7 @@ void CSendFileLogic::OnSend() {
 }
 
 void CSendFileLogic::OnClose() {
-  m_frame.SendMessage(WM_APP + 8, 1, 0);
+  m_frame.OnSendFileEnable(true);
   m_host.ShowWindow(false);
 }
 
@@ -418,8 +418,7 @@ void CSendFileLogic::SendPacket(DWORD number, std::span<const BYTE> data) {
   SendToDevice(packet);
 }
 
-void CSendFileLogic::OnReceiverReply(WPARAM nLength, LPARAM pHeader) {
-  const std::span<const BYTE> reply(reinterpret_cast<const BYTE*>(pHeader), pHeader ? nLength : 0);
+void CSendFileLogic::OnReceiverReply(std::span<const BYTE> reply) {
   DWORD number = 0;
   WORD status = 0;
   if (!ReadLe32(reply, kFilePacketNumber, number) || !ReadLe16(reply, kReplyStatus, status)) return;
@@ -482,8 +481,7 @@ void CSendFileLogic::OnReceiverReply(WPARAM nLength, LPARAM pHeader) {
   Report(report);
 }
 
-void CSendFileLogic::OnSendConfirmation(WPARAM nStatus) {
-  const WORD status = static_cast<WORD>(nStatus);
+void CSendFileLogic::OnSendConfirmation(WORD status) {
   if (status != 0) ReportError(FormatText("Packet Send returned error %#x.", status));
   m_bWaitingConfirmation = false;
   if (!m_bSending && !m_bFinishing && m_nState == StateIdle) return;
@@ -493,7 +491,7 @@ void CSendFileLogic::OnSendConfirmation(WPARAM nStatus) {
   ScheduleStep(waitForAck ? TimeoutMs() : 0);
 }
 
-void CSendFileLogic::OnRpyAcknowledgement(WPARAM) {
+void CSendFileLogic::OnRpyAcknowledgement(BYTE /*tag*/) {
   if (!m_bVisible || m_bRpy) return;
   ReportError("Received RPY acknowledgement, but not set to use RPY.");
 }

@@ -5,7 +5,7 @@
 //
 // States: idle, start (1), data (2), data finished (3, passed through at
 // once), end (4), abort (5). Every step runs from timer 3001; a step stops
-// the timer and the next one is scheduled through WM_APP+6.
+// the timer and the next one is scheduled through WM_TRANSFER_TIMER_PERIOD.
 //
 // The dialog is modeless and keeps working while hidden: its confirmations
 // are processed whether it is shown or not.
@@ -16,7 +16,7 @@
 
 #include "transfer/DialogLogic.h"
 
-class CSendFileLogic : public CTransferDialogLogic {
+class CSendFileLogic : public CTransferDialogLogic, public IReplyReader {
  public:
   enum { IDD = 12 };
   enum {
@@ -60,12 +60,11 @@ class CSendFileLogic : public CTransferDialogLogic {
   void OnClose();
 
   void OnTimer(UINT_PTR nIDEvent) override;
-  // WM_APP+7: a receiver's reply, nLength bytes from the magic at pHeader.
-  void OnReceiverReply(WPARAM nLength, LPARAM pHeader);
-  // WM_APP+13: the device's send confirmation.
-  void OnSendConfirmation(WPARAM nStatus);
-  // WM_APP+20: the device's RPY acknowledgement.
-  void OnRpyAcknowledgement(WPARAM nTag);
+  // IReplyReader: a receiver's reply (from its magic on), the device's send
+  // confirmation and its RPY acknowledgement.
+  void OnReceiverReply(std::span<const BYTE> reply) override;
+  void OnSendConfirmation(WORD status) override;
+  void OnRpyAcknowledgement(BYTE tag) override;
 
   // State, for the window and tests.
   State GetState() const { return m_nState; }

@@ -1,5 +1,7 @@
 #include "transfer/DialogLogic.h"
 
+#include "model/Text.h"
+
 const DialogControl& CDialogControls::Get(int id) const {
   static const DialogControl kDefault;
   auto it = m_controls.find(id);
@@ -119,6 +121,12 @@ void CTransferDialogLogic::ScheduleStep(DWORD nMilliseconds) {
 
 int CTransferDialogLogic::MessageBox(const std::string& text, UINT nType) {
   return m_frame.MessageBox(text.c_str(), nullptr, nType);
+}
+
+bool CTransferDialogLogic::OpenFile(CTransferFile& file, const std::string& path) {
+  if (file.Open(path)) return true;
+  MessageBox(FormatText("Error opening file %s.", path.c_str()), MB_ICONERROR);
+  return false;
 }
 
 void CTransferDialogLogic::SendToDevice(const CHostMessage& message) {

@@ -24,6 +24,7 @@
 #include "model/TransferStatus.h"
 #include "model/WindowDefs.h"
 #include "protocol/HostMessage.h"
+#include "transfer/TransferFile.h"
 
 // The one timer of a transfer dialog and the message that sets its period
 // (wParam milliseconds), which the dialog posts to its own window.
@@ -137,6 +138,9 @@ class CTransferDialogLogic {
 
   DeviceState& Device() { return m_frame.GetDeviceState(); }
   int MessageBox(const std::string& text, UINT nType);
+  // Opens the file a transfer sends from, or says why not ("Error opening
+  // file ..."); false when nothing is open.
+  bool OpenFile(CTransferFile& file, const std::string& path);
   // The frame writes the bytes before the call returns.
   void SendToDevice(const CHostMessage& message);
   // To the Transfer Information pane: the current TX transfer, TX totals.

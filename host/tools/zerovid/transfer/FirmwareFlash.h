@@ -30,6 +30,7 @@
 
 #include "transfer/DialogLogic.h"
 #include "transfer/SRecord.h"
+#include "transfer/TransferFile.h"
 
 constexpr WORD kFlashPacketEnd = 0xFFFE;
 constexpr WORD kFlashPacketAbort = 0xFFFF;
@@ -88,13 +89,10 @@ class CFirmwareFlashLogic : public CTransferDialogLogic, public IReplyReader {
   bool IsFileOpen() const;
 
  private:
-  enum class LineResult { Line, End, Error };
-
   void SetState(int state, DWORD nPeriod = 0);
   void SetStatus(const std::string& text);
   void ShowErrors();
   void Cleanup();
-  void CloseFile();
   void StepStart();
   void StepSend();
   void Send(const CHostMessage& packet);
@@ -102,15 +100,9 @@ class CFirmwareFlashLogic : public CTransferDialogLogic, public IReplyReader {
   // can arrive while the send is still under way (the packet control
   // dispatches events during its calls), and must find the state it answers.
   void SendAwaiting(const CHostMessage& packet, const std::string& status, int state, DWORD nPeriod = 0);
-  LineResult ReadLine(std::string& line);
 
   std::string m_strPath;
-  HANDLE m_hFile;
-  ULONGLONG m_nFileLength = 0;
-  ULONGLONG m_nFilePos = 0;
-  std::string m_readBuffer;
-  size_t m_readAt = 0;
-  bool m_bEof = false;
+  CTransferFile m_file;
 
   bool m_bText = false;
   bool m_bFlashing = false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "transfer/DialogLogic.h"
+#include "transfer/TransferFile.h"
 
 class CSendFileLogic : public CTransferDialogLogic, public IReplyReader {
  public:
@@ -92,7 +93,6 @@ class CSendFileLogic : public CTransferDialogLogic, public IReplyReader {
   // The end of a transfer: a finished one shows a full bar and an empty
   // status, a stopped one the reason it stopped and how far it got.
   void Cleanup();
-  void CloseFile();
   // Counts an attempt while a packet awaits its acknowledgement; false
   // once the resend limit is passed (sending then stops).
   bool CountAttempt();
@@ -115,9 +115,7 @@ class CSendFileLogic : public CTransferDialogLogic, public IReplyReader {
   WORD m_nSubType = 2;
   bool m_bRpy = false;
 
-  HANDLE m_hFile;
-  ULONGLONG m_nFileLength = 0;
-  ULONGLONG m_nFilePos = 0;
+  CTransferFile m_file;
   std::vector<BYTE> m_data;  // the current data packet's bytes, for resends
 
   State m_nState = StateIdle;

@@ -3,7 +3,8 @@
 
 const NvComControl& NvComInternalControl() {
   using namespace nv::com::control;
-  static constexpr NvComControl kControl{&UseLanes, &ProxyUsesLane, &ProxyDoorbells, &ProxyDoorbellsWaiting,
-                                         &StallAfterDoorbells};
+  static constexpr NvComControl kControl{&ProxyUsesLane, &ProxyDoorbells, &ProxyDoorbellsWaiting};
   return kControl;
 }
+
+std::atomic<const NvComHooks*> NvComHooksSlot{nullptr};

@@ -19,8 +19,6 @@
 namespace nv::com::detail {
 
 namespace {
-std::atomic<bool> g_lanesEnabled{true};
-std::atomic<bool> g_stallAfterDoorbells{false};
 
 // How long a producer that waits for room sleeps before it asks whether the
 // peer is still there.
@@ -28,7 +26,10 @@ constexpr int kRoomSliceMs = 20;
 
 }  // namespace
 
-bool LanesEnabled() { return g_lanesEnabled.load(std::memory_order_relaxed); }
+bool LanesEnabled() {
+  const NvComHooks* hooks = NvComHooksSlot.load(std::memory_order_acquire);
+  return !hooks || hooks->lanesEnabled();
+}
 
 struct Lane::Ring {
   // Written by the producer.
@@ -146,7 +147,9 @@ void Lane::Announce(int sock, bool doorbell) {
   // A doorbell that does not fit is not needed: the peer has not yet taken
   // in the earlier ones, which wake it all the same.
   if (n != 1) m_out->rung.fetch_sub(1);
-  else if (g_stallAfterDoorbells.load(std::memory_order_relaxed)) StallUntilTaken();
+  else if (const NvComHooks* hooks = NvComHooksSlot.load(std::memory_order_acquire);
+           hooks && hooks->stallAfterDoorbells())
+    StallUntilTaken();
 }
 
 void Lane::StallUntilTaken() {
@@ -267,15 +270,3 @@ void Lane::WakeAll() {
 }
 
 }  // namespace nv::com::detail
-
-namespace nv::com::control {
-
-void UseLanes(BOOL use) {
-  nv::com::detail::g_lanesEnabled.store(use != FALSE, std::memory_order_relaxed);
-}
-
-void StallAfterDoorbells(BOOL stall) {
-  nv::com::detail::g_stallAfterDoorbells.store(stall != FALSE, std::memory_order_relaxed);
-}
-
-}  // namespace nv::com::control

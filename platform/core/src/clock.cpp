@@ -1,5 +1,6 @@
-// The platform clock (monotonic milliseconds and the wall clock), the manual
-// clock of the tests, and FILETIME/SYSTEMTIME conversions.
+// The platform clock (monotonic milliseconds and the wall clock), the slot
+// through which the test library's manual clock stands in for it, and
+// FILETIME/SYSTEMTIME conversions.
 #include <time.h>
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 
 #include <win/mutex.h>
 
-#include "core_control.h"
+#include "core_hooks.h"
 #include "kernel_internal.h"
 
 namespace nv {
@@ -28,11 +29,7 @@ struct Listener {
 };
 
 struct ClockState {
-  std::atomic<bool> manual{false};
-  std::atomic<ULONGLONG> manualMs{0};
   Mutex mu;
-  ULONGLONG wallBase NV_GUARDED_BY(mu) = 0;  // manual wall clock at manual reading tickBase
-  ULONGLONG tickBase NV_GUARDED_BY(mu) = 0;
   std::vector<Listener> listeners NV_GUARDED_BY(mu);
   int nextListener NV_GUARDED_BY(mu) = 1;
 };
@@ -54,14 +51,10 @@ ULONGLONG RealWall100ns() {
   return static_cast<ULONGLONG>(ts.tv_sec) * 10000000ULL + static_cast<ULONGLONG>(ts.tv_nsec) / 100 + kEpochDiff;
 }
 
-void ClockMoved() {
-  detail::WakeTimedWaiters();
-  std::vector<Listener> ls;
-  {
-    MutexLock lock(C().mu);
-    ls = C().listeners;
-  }
-  for (auto& l : ls) l.fn(l.ctx);
+// True with the readings of the clock that stands in for the real one.
+bool ManualClock(ULONGLONG* ms, ULONGLONG* wall100ns) {
+  const NvCoreHooks* hooks = NvCoreHooksSlot.load(std::memory_order_acquire);
+  return hooks && hooks->manualClock(ms, wall100ns);
 }
 
 // Days since 1601-01-01 for a civil date (proleptic Gregorian).
@@ -113,7 +106,10 @@ long LocalOffsetAt(int64_t unixSec) {
 
 }  // namespace
 
-ULONGLONG Now() { return C().manual.load(std::memory_order_acquire) ? C().manualMs.load() : RealMs(); }
+ULONGLONG Now() {
+  ULONGLONG ms;
+  return ManualClock(&ms, nullptr) ? ms : RealMs();
+}
 
 int AddClockListener(void (*moved)(void*), void* ctx) {
   MutexLock lock(C().mu);
@@ -131,10 +127,8 @@ void RemoveClockListener(int cookie) {
 namespace detail {
 
 ULONGLONG WallNow100ns() {
-  ClockState& c = C();
-  if (!c.manual.load(std::memory_order_acquire)) return RealWall100ns();
-  MutexLock lock(c.mu);
-  return c.wallBase + (c.manualMs.load() - c.tickBase) * kTicksPerMs;
+  ULONGLONG ms, wall = 0;
+  return ManualClock(&ms, &wall) ? wall : RealWall100ns();
 }
 
 FILETIME FileTimeFromUnix(int64_t sec, long nsec) {
@@ -159,53 +153,22 @@ void UnixFromFileTime(const FILETIME& ft, int64_t* sec, long* nsec) {
 
 using namespace nv;
 
-extern "C" BOOL WINAPI NvClockIsManual(void) { return C().manual.load(std::memory_order_acquire) ? TRUE : FALSE; }
+std::atomic<const NvCoreHooks*> NvCoreHooksSlot{nullptr};
 
-namespace nv::core::control {
-
-void ClockSetManual(BOOL manual) {
-  ClockState& c = C();
+void NvCoreClockMoved() {
+  detail::WakeTimedWaiters();
+  std::vector<Listener> ls;
   {
-    MutexLock lock(c.mu);
-    bool was = c.manual.load();
-    if (manual && !was) {
-      c.manualMs.store(RealMs());
-      c.tickBase = c.manualMs.load();
-      c.wallBase = RealWall100ns();
-    }
-    c.manual.store(manual != FALSE, std::memory_order_release);
+    MutexLock lock(C().mu);
+    ls = C().listeners;
   }
-  ClockMoved();
+  for (auto& l : ls) l.fn(l.ctx);
 }
 
-void ClockAdvance(ULONGLONG milliseconds) {
-  if (!C().manual.load()) return;
-  C().manualMs.fetch_add(milliseconds);
-  ClockMoved();
+extern "C" BOOL WINAPI NvClockIsManual(void) {
+  ULONGLONG ms;
+  return ManualClock(&ms, nullptr) ? TRUE : FALSE;
 }
-
-void ClockSetTicks(ULONGLONG milliseconds) {
-  ClockState& c = C();
-  if (!c.manual.load()) return;
-  {
-    MutexLock lock(c.mu);
-    // Keep the wall clock where it is.
-    c.wallBase = c.wallBase + (c.manualMs.load() - c.tickBase) * kTicksPerMs;
-    c.tickBase = milliseconds;
-    c.manualMs.store(milliseconds);
-  }
-  ClockMoved();
-}
-
-void ClockSetSystemTime(const FILETIME* utc) {
-  ClockState& c = C();
-  if (!utc || !c.manual.load()) return;
-  MutexLock lock(c.mu);
-  c.wallBase = ToU64(*utc);
-  c.tickBase = c.manualMs.load();
-}
-
-}  // namespace nv::core::control
 
 extern "C" ULONGLONG WINAPI GetTickCount64() { return Now(); }
 extern "C" DWORD WINAPI GetTickCount() { return static_cast<DWORD>(Now()); }
@@ -215,8 +178,9 @@ extern "C" UINT WINAPI timeEndPeriod(UINT uPeriod) { return uPeriod ? TIMERR_NOE
 
 extern "C" BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount) {
   if (!lpPerformanceCount) return detail::Fail(ERROR_INVALID_PARAMETER);
-  if (C().manual.load(std::memory_order_acquire)) {
-    lpPerformanceCount->QuadPart = static_cast<LONGLONG>(C().manualMs.load() * kTicksPerMs);
+  ULONGLONG ms;
+  if (ManualClock(&ms, nullptr)) {
+    lpPerformanceCount->QuadPart = static_cast<LONGLONG>(ms * kTicksPerMs);
   } else {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);

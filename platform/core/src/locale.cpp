@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core_control.h"
+#include "core_hooks.h"
 #include "kernel_internal.h"
 #include <win/locale.h>
 
@@ -127,6 +127,17 @@ std::string PictureOf(const char* f) {
   return out;
 }
 
+// The built-in table a locale name names, or null.
+const LocaleTable* BuiltinTable(const char* name) {
+  if (!name) return nullptr;
+  // "de-DE", "de_DE", "de_DE.UTF-8", "de_DE@euro" all name the same table.
+  std::string key;
+  for (const char* p = name; *p && *p != '.' && *p != '@'; ++p) key += *p == '_' ? '-' : *p;
+  if (!strcasecmp(key.c_str(), "en-US")) return &EnUs();
+  if (!strcasecmp(key.c_str(), "de-DE")) return &DeDe();
+  return nullptr;
+}
+
 // The table of the C library's LC_TIME locale, when one other than C is set
 // and installed.
 const LocaleTable* FromCLibrary() {
@@ -144,7 +155,7 @@ const LocaleTable* FromCLibrary() {
   // A locale with a built-in table keeps the table: its pictures are the
   // ones the system's users know ("M/d/yyyy" where the C library says
   // "%m/%d/%Y").
-  if (const LocaleTable* b = core::control::BuiltinLocale(name)) {
+  if (const LocaleTable* b = BuiltinTable(name)) {
     freelocale(loc);
     return b;
   }
@@ -183,14 +194,14 @@ const LocaleTable* FromCLibrary() {
 
 const LocaleTable* Initial() {
   if (const char* n = getenv("NORVALE_LOCALE"); n && *n)
-    if (const LocaleTable* t = core::control::BuiltinLocale(n)) return t;
+    if (const LocaleTable* t = BuiltinTable(n)) return t;
   if (const LocaleTable* t = FromCLibrary()) return t;
   return &EnUs();
 }
 
-std::atomic<const LocaleTable*>& Current() {
-  static std::atomic<const LocaleTable*> current{Initial()};
-  return current;
+const LocaleTable& Current() {
+  static const LocaleTable* current = Initial();
+  return *current;
 }
 
 void Number(std::string& out, int v, int digits) {
@@ -380,31 +391,11 @@ SYSTEMTIME FromTm(const struct tm& t) {
 
 }  // namespace
 
-const LocaleTable& CurrentLocale() { return *Current().load(std::memory_order_acquire); }
-
-namespace core::control {
-
-const LocaleTable* BuiltinLocale(const char* name) {
-  if (!name) return nullptr;
-  // "de-DE", "de_DE", "de_DE.UTF-8", "de_DE@euro" all name the same table.
-  std::string key;
-  for (const char* p = name; *p && *p != '.' && *p != '@'; ++p) key += *p == '_' ? '-' : *p;
-  if (!strcasecmp(key.c_str(), "en-US")) return &EnUs();
-  if (!strcasecmp(key.c_str(), "de-DE")) return &DeDe();
-  return nullptr;
+const LocaleTable& CurrentLocale() {
+  if (const NvCoreHooks* hooks = NvCoreHooksSlot.load(std::memory_order_acquire))
+    if (const LocaleTable* table = hooks->localeTable()) return *table;
+  return Current();
 }
-
-void SetLocaleTable(const LocaleTable& table) {
-  // Readers may hold the previous table: installed tables are kept for the
-  // life of the process (a handful: start-up and tests).
-  static std::mutex m;
-  static auto* kept = new std::vector<std::unique_ptr<LocaleTable>>;
-  std::lock_guard<std::mutex> lock(m);
-  kept->push_back(std::make_unique<LocaleTable>(table));
-  Current().store(kept->back().get(), std::memory_order_release);
-}
-
-}  // namespace core::control
 
 std::string FormatTime(const char* format, const struct tm& t) {
   std::string out;
@@ -626,3 +617,5 @@ int WINAPI CompareString(LCID, DWORD dwCmpFlags, LPCSTR a, int na, LPCSTR b, int
 }
 
 }  // extern "C"
+
+const nv::LocaleTable* NvCoreBuiltinLocale(const char* name) { return nv::BuiltinTable(name); }

@@ -16,11 +16,10 @@
 #include <climits>
 #include <atomic>
 #include <cstdio>
-#include <condition_variable>
 #include <type_traits>
 #include <unordered_map>
 
-#include "core_control.h"
+#include "core_hooks.h"
 #include "kernel_internal.h"
 
 namespace nv {
@@ -31,12 +30,18 @@ struct Globals {
   std::mutex kernel;
   std::unordered_map<DWORD, NvThread*> threads;  // (K)
   std::vector<NvThread*> timed;                  // (K) threads in a wait with a deadline
-  std::condition_variable timedChanged;          // with `kernel`
   pthread_key_t key;
   std::atomic<int> nextHook{1};  // a cookie per hook; calls between processes add one per call
 };
 
 void OnThreadExit(void* p);
+
+// (K) Tells the test library's hooks, when there are any, how many threads
+// wait with a timeout now.
+void TimedWaitersChangedLocked(Globals& g) {
+  if (const NvCoreHooks* hooks = NvCoreHooksSlot.load(std::memory_order_acquire))
+    hooks->timedWaitersChanged(g.timed.size());
+}
 
 Globals& G() {
   static Globals* g = [] {
@@ -579,7 +584,7 @@ DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeout
   WaitAccess::Register(self);
   if (deadline) {
     g.timed.push_back(self);
-    g.timedChanged.notify_all();
+    TimedWaitersChangedLocked(g);
   }
 
   int step = 1;  // polling step for objects other processes change, ms
@@ -652,7 +657,7 @@ DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeout
   if (deadline) {
     auto it = std::find(g.timed.begin(), g.timed.end(), self);
     if (it != g.timed.end()) g.timed.erase(it);
-    g.timedChanged.notify_all();
+    TimedWaitersChangedLocked(g);
   }
   return result;
 }
@@ -796,24 +801,6 @@ BOOL SignalThreadWake(DWORD threadId) {
 }  // namespace nv
 
 using namespace nv;
-
-namespace nv::core::control {
-
-DWORD ClockTimedWaiters() {
-  KernelLock lock(G().kernel);
-  return static_cast<DWORD>(G().timed.size());
-}
-
-BOOL ClockWaitForTimedWaiters(DWORD count, DWORD realTimeoutMs) {
-  Globals& g = G();
-  std::unique_lock<std::mutex> lock(g.kernel);
-  return g.timedChanged.wait_for(lock, std::chrono::milliseconds(realTimeoutMs),
-                                 [&] { return g.timed.size() >= count; })
-             ? TRUE
-             : FALSE;
-}
-
-}  // namespace nv::core::control
 
 extern "C" DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
   return Wait(1, &hHandle, 0, dwMilliseconds, 0);

@@ -1,32 +1,44 @@
-// The controls of the gdi module that the platform's test library offers to
-// tests (<win/gditest.h>): the colour depth display DCs report, the direct
-// path of thin lines, font families hidden from enumeration, the count of
-// live objects, and the call recorders. This header is seen only by the gdi
-// module and the test library: a program never changes what the screen and
-// the installed fonts are for the whole process, nor watches its own drawing.
+// The gdi module's side of the platform's test library (<win/gditest.h>).
+// This header is seen only by the gdi module and the test library: a program
+// never changes what the screen and the installed fonts are for the whole
+// process, nor watches its own drawing.
 #pragma once
 #include <win/gdisurface.h>
 
+#include <atomic>
+
+// The slot through which the test library changes the colour depth display
+// DCs report, turns off the direct path of thin lines, hides font families
+// from enumeration and gives the recording printer its recorder. A program
+// leaves it empty.
+struct NvGdiHooks {
+  // The depth display DCs report; 0 for the real one.
+  int (*screenBitsPixel)();
+  // False while thin solid lines must take the general path.
+  bool (*directLines)();
+  // True when enumeration leaves out the family (its name in lower case).
+  bool (*fontFamilyHidden)(const char* lowerFace);
+  // The recorder of the DCs the recording printer makes, or null.
+  NvGdiRecorder* (*printerRecorder)();
+};
+
+// Empty in a program; the test library fills it when it loads.
+NVAPI extern std::atomic<const NvGdiHooks*> NvGdiHooksSlot;
+
+// What the test library still asks of the module itself.
+
 // Each entry behaves as the test entry point of the same name.
 struct NvGdiControl {
-  void (*setScreenBitsPixel)(int bpp);
-  BOOL (*setDirectLines)(BOOL enable);
-  void (*hideFontFamily)(LPCSTR face, BOOL hide);
   DWORD (*objectCount)();
   BOOL (*attachRecorder)(HDC hdc, NvGdiRecorder* recorder);
   HDC (*createRecordingDC)(int cx, int cy, NvGdiRecorder* recorder);
-  void (*setPrinterRecorder)(NvGdiRecorder* recorder);
 };
 
 NVAPI const NvGdiControl& NvGdiInternalControl();
 
 // The module's side of the controls, in its sources.
 namespace nv::gdi::control {
-void SetScreenBitsPixel(int bpp);
-BOOL SetDirectLines(BOOL enable);
-void HideFontFamily(LPCSTR face, BOOL hide);
 DWORD ObjectCount();
 BOOL AttachRecorder(HDC hdc, NvGdiRecorder* recorder);
 HDC CreateRecordingDC(int cx, int cy, NvGdiRecorder* recorder);
-void SetPrinterRecorder(NvGdiRecorder* recorder);
 }  // namespace nv::gdi::control

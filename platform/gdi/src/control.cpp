@@ -3,9 +3,8 @@
 
 const NvGdiControl& NvGdiInternalControl() {
   using namespace nv::gdi::control;
-  static constexpr NvGdiControl kControl{
-      &SetScreenBitsPixel, &SetDirectLines,    &HideFontFamily,    &ObjectCount,
-      &AttachRecorder,     &CreateRecordingDC, &SetPrinterRecorder,
-  };
+  static constexpr NvGdiControl kControl{&ObjectCount, &AttachRecorder, &CreateRecordingDC};
   return kControl;
 }
+
+std::atomic<const NvGdiHooks*> NvGdiHooksSlot{nullptr};

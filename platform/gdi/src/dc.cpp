@@ -14,7 +14,6 @@ struct Desktop {
   std::mutex m;
   BitmapPtr installed;
   BitmapPtr deflt;
-  int bpp = 32;
   NVDESKTOPUSE useHook = nullptr;
   void* useContext = nullptr;
 };
@@ -56,9 +55,9 @@ void desktopUse() {
 }
 
 int screenBpp() {
-  Desktop& d = desktop();
-  std::lock_guard<std::mutex> g(d.m);
-  return d.bpp;
+  const NvGdiHooks* hooks = NvGdiHooksSlot.load(std::memory_order_acquire);
+  const int bpp = hooks ? hooks->screenBitsPixel() : 0;
+  return bpp > 0 ? bpp : 32;
 }
 
 // ------------------------------------------------------------------ DCObj
@@ -805,12 +804,6 @@ std::string NvGdiCall::get(const std::string& key) const {
 }
 
 namespace nv::gdi::control {
-
-void SetScreenBitsPixel(int bpp) {
-  Desktop& d = desktop();
-  std::lock_guard<std::mutex> g(d.m);
-  d.bpp = bpp > 0 ? bpp : 32;
-}
 
 
 BOOL AttachRecorder(HDC hdc, NvGdiRecorder* recorder) {

@@ -24,10 +24,10 @@ std::string lower(const char* s) {
   return r;
 }
 
-std::mutex g_hiddenMutex;
-std::set<std::string>& hiddenFaces() {
-  static auto* hidden = new std::set<std::string>;
-  return *hidden;
+// Tests hide families, as if they were not installed.
+bool hidden(const std::string& lowerFace) {
+  const NvGdiHooks* hooks = NvGdiHooksSlot.load(std::memory_order_acquire);
+  return hooks && hooks->fontFamilyHidden(lowerFace.c_str());
 }
 
 struct Family {
@@ -79,15 +79,10 @@ NVAPI int WINAPI EnumFontFamiliesEx(HDC, LPLOGFONT lpLogfont, FONTENUMPROC lpPro
   if (!lpProc) return 0;
   std::string want = lpLogfont ? lower(std::string(lpLogfont->lfFaceName, strnlen(lpLogfont->lfFaceName, LF_FACESIZE)).c_str()) : "";
   BYTE wantSet = lpLogfont ? lpLogfont->lfCharSet : DEFAULT_CHARSET;
-  std::set<std::string> hidden;
-  {
-    std::lock_guard<std::mutex> g(g_hiddenMutex);
-    hidden = hiddenFaces();
-  }
   int result = 1;
   for (const Family& f : families()) {
     std::string key = lower(f.name.c_str());
-    if (hidden.count(key) || (!want.empty() && key != want)) continue;
+    if ((!want.empty() && key != want) || hidden(key)) continue;
     if (wantSet != DEFAULT_CHARSET && wantSet != f.charset) continue;
     LOGFONT lf{};
     std::strncpy(lf.lfFaceName, f.name.c_str(), LF_FACESIZE - 1);
@@ -111,16 +106,3 @@ NVAPI int WINAPI EnumFontFamilies(HDC hdc, LPCSTR lpLogfont, FONTENUMPROC lpProc
 }
 
 }  // extern "C"
-
-namespace nv::gdi::control {
-
-void HideFontFamily(LPCSTR face, BOOL hide) {
-  if (!face) return;
-  std::lock_guard<std::mutex> g(g_hiddenMutex);
-  if (hide)
-    hiddenFaces().insert(lower(face));
-  else
-    hiddenFaces().erase(lower(face));
-}
-
-}  // namespace nv::gdi::control

@@ -22,7 +22,6 @@ namespace nv::gdi {
 
 namespace {
 
-std::atomic<NvGdiRecorder*> g_printerRecorder{nullptr};
 std::atomic<int> g_jobIds{0};
 
 bool sameText(const char* a, const char* b) {
@@ -433,7 +432,10 @@ HDC createPrinterDC(LPCSTR device, LPCSTR port, const DEVMODE* pdm) {
     return nullptr;
   }
   HDC hdc = makePrinterDC(pdm, job);
-  if (hdc && sameText(job->device.c_str(), NV_PRINTER_RECORDER)) control::AttachRecorder(hdc, g_printerRecorder.load());
+  if (hdc && sameText(job->device.c_str(), NV_PRINTER_RECORDER)) {
+    const NvGdiHooks* hooks = NvGdiHooksSlot.load(std::memory_order_acquire);
+    control::AttachRecorder(hdc, hooks ? hooks->printerRecorder() : nullptr);
+  }
   return hdc;
 }
 
@@ -597,9 +599,3 @@ int WINAPI AbortDoc(HDC hdc) {
 }
 
 }  // extern "C"
-
-namespace nv::gdi::control {
-
-void SetPrinterRecorder(NvGdiRecorder* recorder) { g_printerRecorder = recorder; }
-
-}  // namespace nv::gdi::control

@@ -287,7 +287,6 @@ void strokePen(DrawScope& scope, const Target& t, const PenRaster& pr) {
 
 // ------------------------------------------------------------------ direct lines
 namespace {
-std::atomic<bool> gDirectLines{true};
 
 // A segment as penLine steps it, seen along its major axis u (the longer of x and y; x on a tie)
 // with the minor axis v: pixel i sits at u0 + su * i and v0 + sv * k(i), where k(i) is the number
@@ -338,10 +337,18 @@ bool clipSteps(const Stepper& s, int64_t uLo, int64_t uHi, int64_t vLo, int64_t 
 }
 }  // namespace
 
+namespace {
+// Tests may send every line the general way, to compare the two paths.
+bool DirectLinesAllowed() {
+  const NvGdiHooks* hooks = NvGdiHooksSlot.load(std::memory_order_acquire);
+  return !hooks || hooks->directLines();
+}
+}  // namespace
+
 bool DirectLines::apply(DCObj* dc, const Target& t) {
   const PenObj* pen = dc->st.pen.obj.get();
   return t.ok() && pen && pen->width <= 1 && (pen->style == PS_SOLID || pen->style == PS_INSIDEFRAME) &&
-         dc->st.rop2 == R2_COPYPEN && gDirectLines.load(std::memory_order_relaxed);
+         dc->st.rop2 == R2_COPYPEN && DirectLinesAllowed();
 }
 
 bool DirectLines::contains(const RECT& box) const {
@@ -392,11 +399,3 @@ void DirectLines::line(int x0, int y0, int x1, int y1, bool includeEnd) const {
 }
 
 }  // namespace nv::gdi
-
-namespace nv::gdi::control {
-
-BOOL SetDirectLines(BOOL enable) {
-  return nv::gdi::gDirectLines.exchange(enable != FALSE) ? TRUE : FALSE;
-}
-
-}  // namespace nv::gdi::control

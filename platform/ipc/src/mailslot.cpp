@@ -49,7 +49,7 @@
 #include <win/unixaddr.h>
 #include <win/session.h>
 
-#include "ipc_control.h"
+#include "ipc_hooks.h"
 
 namespace nv::ipc {
 namespace {
@@ -247,7 +247,6 @@ struct Relay {
   bool started = false;
   // Read each time this process takes the port; used by the relay's thread.
   std::shared_ptr<SenderPolicy> policy;
-  std::atomic<DWORD> refused{0};
   std::set<in_addr_t> told;  // senders already named in a refusal notice
 };
 Relay& R() {
@@ -277,7 +276,7 @@ int BindPort() {
 // A datagram from a sender nobody allowed: counted, and the sender named once.
 void Refuse(const sockaddr_in& from) {
   Relay& r = R();
-  r.refused.fetch_add(1);
+  if (const NvIpcHooks* hooks = NvIpcHooksSlot.load(std::memory_order_acquire)) hooks->relayRefused();
   std::lock_guard<std::mutex> lock(r.m);
   if (r.told.size() >= 64 || !r.told.insert(from.sin_addr.s_addr).second) return;
   char text[INET_ADDRSTRLEN] = "?";
@@ -743,8 +742,4 @@ extern "C" BOOL WINAPI SetMailslotInfo(HANDLE hMailslot, DWORD lReadTimeout) {
   return TRUE;
 }
 
-namespace nv::ipc::control {
-
-DWORD MailslotRelayRefused() { return R().refused.load(); }
-
-}  // namespace nv::ipc::control
+std::atomic<const NvIpcHooks*> NvIpcHooksSlot{nullptr};

@@ -250,7 +250,29 @@ IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
 
 BEGIN_MESSAGE_MAP(CWinApp, CWinThread)
   ON_COMMAND(ID_APP_EXIT, OnAppExit)
+  ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, OnUpdateRecentFileMenu)
+  ON_COMMAND_EX_RANGE(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, OnOpenRecentFile)
 END_MESSAGE_MAP()
+
+void CWinApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI) {
+  if (m_pRecentFileList == nullptr) {
+    pCmdUI->Enable(FALSE);
+    return;
+  }
+  m_pRecentFileList->UpdateMenu(pCmdUI);
+}
+
+BOOL CWinApp::OnOpenRecentFile(UINT nID) {
+  if (m_pRecentFileList == nullptr) return FALSE;
+  const int index = static_cast<int>(nID - ID_FILE_MRU_FIRST);
+  if (index < 0 || index >= m_pRecentFileList->GetSize()) return FALSE;
+  const CString path = (*m_pRecentFileList)[index];
+  if (path.IsEmpty()) return FALSE;
+  // A file that no longer opens leaves the list; the document manager has
+  // already said why.
+  if (OpenDocumentFile(path) == nullptr) m_pRecentFileList->Remove(index);
+  return TRUE;
+}
 
 void CWinApp::OnAppExit() {
   if (m_pMainWnd != nullptr) m_pMainWnd->SendMessage(WM_CLOSE);

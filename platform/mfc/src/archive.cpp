@@ -23,6 +23,11 @@ constexpr WORD wBigObjectTag = 0x7FFF;
 constexpr DWORD dwBigClassTag = 0x80000000u;
 constexpr DWORD nMaxMapCount = 0x3FFFFFFEu;
 
+// The archive whose next object read came through ReadNewObject. That read
+// takes no back-reference, and refuses one before it looks at the object
+// named: the object's owner may have deleted it since it was read.
+thread_local const CArchive* t_pNewObjectOnly = nullptr;
+
 }  // namespace
 
 namespace nv::mfc {
@@ -504,6 +509,9 @@ void CArchive::SerializeClass(const CRuntimeClass* pClassRef) {
 
 CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
   if (!IsLoading()) ThrowWriteOnly();
+  // Only this read: the objects it reads inside the new one may refer back.
+  const bool bNewOnly = t_pNewObjectOnly == this;
+  t_pNewObjectOnly = nullptr;
   UINT nSchema = 0;
   DWORD obTag = 0;
   CRuntimeClass* pClassRef = ReadClass(pClassRefRequested, &nSchema, &obTag);
@@ -514,7 +522,8 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
     if (obTag >= maps.load.size()) AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
     const ArchiveMaps::LoadEntry& entry = maps.load[obTag];
     if (entry.kind == ArchiveMaps::kNull) return nullptr;
-    if (entry.kind != ArchiveMaps::kObject) AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
+    if (bNewOnly || entry.kind != ArchiveMaps::kObject)
+      AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
     CObject* pOb = static_cast<CObject*>(entry.p);
     if (pClassRefRequested != nullptr && !pOb->IsKindOf(pClassRefRequested))
       AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
@@ -561,12 +570,10 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
 }
 
 CObject* CArchive::ReadNewObject(const CRuntimeClass* pClassRefRequested) {
-  // A new object takes an entry in the load table; a back-reference takes
-  // none (and null is no object at all).
-  const size_t nMark = GetLoadMark();
-  CObject* pOb = ReadObject(pClassRefRequested);
-  if (pOb != nullptr && GetLoadMark() == nMark) AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
-  return pOb;
+  // A back-reference would give the object a second owner (null is no
+  // object at all).
+  t_pNewObjectOnly = this;
+  return ReadObject(pClassRefRequested);
 }
 
 void CArchive::EnterNesting() {

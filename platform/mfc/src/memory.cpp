@@ -2,24 +2,21 @@
 #include <mfc/exceptions.h>
 #include <mfc/memory.h>
 
-#include "mfc_control.h"
+#include "mfc_hooks.h"
 
 #include <cstdlib>
 #include <new>
 
 namespace {
 
-// Per thread, so a test's plan never fails an allocation of a platform
-// thread that happens to run at the same time.
-thread_local long t_nFailIn = 0;
-thread_local unsigned long t_nCount = 0;
-
+// Tests count allocations and plan failures of them.
 void Count() {
-  ++t_nCount;
-  if (t_nFailIn > 0 && --t_nFailIn == 0) AfxThrowMemoryException();
+  if (const NvMfcHooks* hooks = NvMfcHooksSlot.load(std::memory_order_acquire)) hooks->allocating();
 }
 
 }  // namespace
+
+std::atomic<const NvMfcHooks*> NvMfcHooksSlot{nullptr};
 
 namespace nv::mfc {
 
@@ -35,11 +32,3 @@ void Free(void* p) noexcept { std::free(p); }
 void CheckAllocation() { Count(); }
 
 }  // namespace nv::mfc
-
-namespace nv::mfc::control {
-
-void FailAllocation(long nth) { t_nFailIn = nth > 0 ? nth : 0; }
-
-unsigned long AllocationCount() { return t_nCount; }
-
-}  // namespace nv::mfc::control

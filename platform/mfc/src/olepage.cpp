@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "mfc_control.h"
+#include "mfc_hooks.h"
 
 IMPLEMENT_DYNAMIC(COlePropertyPage, CDialog)
 
@@ -218,7 +218,6 @@ HRESULT COlePropertyPage::ExternalQueryInterface(REFIID riid, void** ppv) {
 
 namespace {
 
-AFX_PROPFRAME_HOOK g_frameHook = nullptr;
 constexpr const char* kFrameClass = "NvOlePropertyFrame";
 
 struct Frame {
@@ -298,7 +297,7 @@ STDAPI OleCreatePropertyFrame(HWND hwndOwner, UINT x, UINT y, LPCOLESTR lpszCapt
   ShowWindow(frame, SW_SHOW);
   HWND owner = hwndOwner;
   if (owner) EnableWindow(owner, FALSE);
-  if (g_frameHook) g_frameHook(frame);
+  if (const NvMfcHooks* hooks = NvMfcHooksSlot.load(std::memory_order_acquire)) hooks->propertyFrameOpen(frame);
   while (!f.done && IsWindow(frame)) {
     MSG msg;
     if (!GetMessage(&msg, nullptr, 0, 0)) {
@@ -318,13 +317,3 @@ STDAPI OleCreatePropertyFrame(HWND hwndOwner, UINT x, UINT y, LPCOLESTR lpszCapt
   DestroyWindow(frame);
   return S_OK;
 }
-
-namespace nv::mfc::control {
-
-AFX_PROPFRAME_HOOK SetPropertyFrameHook(AFX_PROPFRAME_HOOK pfn) {
-  AFX_PROPFRAME_HOOK old = g_frameHook;
-  g_frameHook = pfn;
-  return old;
-}
-
-}  // namespace nv::mfc::control

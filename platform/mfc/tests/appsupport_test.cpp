@@ -182,6 +182,55 @@ TEST_F(ProfileTest, RecentFileMenuListsFilesOrShowsTheDisabledPlaceholder) {
   EXPECT_STREQ(text, "Recent File");
 }
 
+// The application answers the File menu's recent-file items: a menu update
+// lists the files, choosing one opens it, and one that no longer opens
+// leaves the list.
+class RecordingApp : public CWinApp {
+ public:
+  RecordingApp() : CWinApp("RecentFilesTest") {}
+  CDocument* OpenDocumentFile(LPCSTR lpszFileName) override {
+    opened.emplace_back(lpszFileName);
+    return opens ? &document : nullptr;
+  }
+  std::vector<std::string> opened;
+  bool opens = true;
+  CDocument document;
+};
+
+TEST(RecentFileCommandsTest, TheMenuListsTheFilesAndChoosingOneOpensIt) {
+  RecordingApp app;
+  app.LoadStdProfileSettings(4);
+  app.AddToRecentFileList("/d/old.plc");
+  app.AddToRecentFileList("/d/new.plc");
+
+  CMenu menu;
+  ASSERT_TRUE(menu.CreatePopupMenu());
+  menu.AppendMenu(MF_STRING, 0xE100, "&New");
+  menu.AppendMenu(MF_STRING | MF_GRAYED, ID_FILE_MRU_FILE1, "Recent File");
+  CCmdUI ui;
+  ui.m_pMenu = &menu;
+  ui.m_nIndex = 1;
+  ui.m_nIndexMax = menu.GetMenuItemCount();
+  ui.m_nID = ID_FILE_MRU_FILE1;
+  ui.DoUpdate(&app, TRUE);
+  ASSERT_EQ(menu.GetMenuItemCount(), 3u);
+  CString text;
+  menu.GetMenuString(1, text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "&1 /d/new.plc");
+  EXPECT_EQ(menu.GetMenuState(1, MF_BYPOSITION) & MF_GRAYED, 0u);
+  EXPECT_TRUE(app.OnCmdMsg(ID_FILE_MRU_FILE1 + 1, CN_COMMAND, nullptr, nullptr));
+  EXPECT_EQ(app.opened, (std::vector<std::string>{"/d/old.plc"}));
+
+  app.opens = false;
+  EXPECT_TRUE(app.OnCmdMsg(ID_FILE_MRU_FILE1, CN_COMMAND, nullptr, nullptr));
+  EXPECT_STREQ((*app.m_pRecentFileList)[0], "/d/old.plc");
+  EXPECT_STREQ((*app.m_pRecentFileList)[1], "");
+  // An empty entry opens nothing.
+  app.opened.clear();
+  EXPECT_FALSE(app.OnCmdMsg(ID_FILE_MRU_FILE1 + 3, CN_COMMAND, nullptr, nullptr));
+  EXPECT_TRUE(app.opened.empty());
+}
+
 TEST_F(ProfileTest, BinaryEntriesRoundTripAndTreesGoWhole) {
   BYTE data[] = {0, 1, 2, 0xFF, 0x80};
   ASSERT_TRUE(app.WriteProfileBinary("State", "Blob", data, sizeof data));

@@ -433,11 +433,13 @@ TEST(ArchiveBadInput, CorruptRecordsThrowTheRightCause) {
 
 // Bytes of a chain of CArNode objects, each the only child of the one
 // before: nested `depth` objects deep.
+// Appended in place: a chain tens of thousands deep is built in one pass.
 Bytes NodeChain(int depth) {
   Bytes out = ClassRecord(1, "CArNode");
+  const auto add = [&out](const Bytes& part) { out.insert(out.end(), part.begin(), part.end()); };
   for (int level = 1; level <= depth; ++level) {
-    if (level > 1) out = Cat({out, W(0x8001)});  // the class again
-    out = Cat({out, {0}, W(0), W(level < depth ? 1 : 0)});  // no name, no parent
+    if (level > 1) add(W(0x8001));  // the class again
+    add(Cat({{0}, W(0), W(level < depth ? 1 : 0)}));  // no name, no parent
   }
   return out;
 }
@@ -494,6 +496,24 @@ TEST(ArchiveObjects, ANewObjectIsNeverABackReference) {
     EXPECT_EQ(static_cast<CArPoint*>(first.get())->m_y, 2);
     // The same object again would have a second owner.
     EXPECT_EQ(CArchiveException::badIndex, ArchiveCause([&] { ar.ReadNewObject(RUNTIME_CLASS(CArPoint)); }));
+  });
+  // Its owner may have deleted it by the time a back-reference names it:
+  // the reference is refused without the object being looked at.
+  LoadBytes(bytes, [](CArchive& ar) {
+    delete ar.ReadNewObject(RUNTIME_CLASS(CArPoint));
+    EXPECT_EQ(CArchiveException::badIndex, ArchiveCause([&] { ar.ReadNewObject(RUNTIME_CLASS(CArPoint)); }));
+  });
+  // Objects read inside the new one may still refer back to it.
+  CArNode root;
+  auto* child = new CArNode;
+  child->m_pParent = &root;
+  root.m_children.Add(child);
+  LoadBytes(StoreBytes([&](CArchive& ar) { ar << &root; }), [](CArchive& ar) {
+    std::unique_ptr<CObject> read(ar.ReadNewObject(RUNTIME_CLASS(CArNode)));
+    auto* node = static_cast<CArNode*>(read.get());
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->m_children.GetSize(), 1);
+    EXPECT_EQ(node->m_children[0]->m_pParent, node);
   });
   LoadBytes(Cat({W(0)}), [](CArchive& ar) { EXPECT_EQ(ar.ReadNewObject(NULL), nullptr); });
 }

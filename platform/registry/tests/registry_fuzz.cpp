@@ -8,7 +8,8 @@
 // connection is closed and opened again), finish deleting a tree however its
 // links loop, and leave a file that was whole still whole. A file whose
 // pages are damaged is set aside when it is opened, and a sound one takes
-// its place.
+// its place; only a file whose header says a newer build wrote it may be
+// refused as it stands instead, since this build cannot judge it.
 //
 // Input: groups of four bytes (operation, a, b, c); see Damage().
 #include <dirent.h>
@@ -26,18 +27,14 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_engine.h"
+#include "fuzz_scratch.h"
 
 namespace {
 
-std::string Dir() {
-  static const std::string dir = [] {
-    char tmpl[] = "/tmp/nv-registry-fuzz-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (made == nullptr) std::abort();
-    return std::string(made);
-  }();
-  return dir;
-}
+// The scratch files live in memory: every input copies, opens, checks and
+// syncs the database several times.
+const std::string& Dir() { return nv::fuzz::ScratchDir(); }
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -159,21 +156,44 @@ void Damage(const std::string& path, const uint8_t* data, size_t size) {
   if (patched) WriteAll(path, bytes);
 }
 
-bool Intact(const std::string& path) {
+// What SQLite itself finds in a file: whether its integrity check passes,
+// and the schema version its header gives (-1 when unreadable).
+struct Examined {
+  bool intact = false;
+  int version = -1;
+};
+
+int PragmaInt(sqlite3* db, const char* sql, int fallback) {
+  sqlite3_stmt* st = nullptr;
+  int v = fallback;
+  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    v = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
+  return v;
+}
+
+Examined Examine(const std::string& path) {
+  Examined out;
   sqlite3* db = nullptr;
-  bool ok = false;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
         sqlite3_step(st) == SQLITE_ROW) {
       const unsigned char* t = sqlite3_column_text(st, 0);
-      ok = t != nullptr && std::strcmp(reinterpret_cast<const char*>(t), "ok") == 0;
+      out.intact = t != nullptr && std::strcmp(reinterpret_cast<const char*>(t), "ok") == 0;
     }
     sqlite3_finalize(st);
+    out.version = PragmaInt(db, "PRAGMA user_version", -1);
   }
   sqlite3_close_v2(db);
-  return ok;
+  return out;
 }
+
+bool Intact(const std::string& path) { return Examine(path).intact; }
+
+// The store's schema version: a file whose header gives a larger one is a
+// newer build's.
+constexpr int kSchemaVersion = 1;
 
 // Describes the tree below `key` (bounded: loops make it endless) and checks
 // that each value enumerated reads the same through a query.
@@ -226,6 +246,8 @@ std::string Describe(HKEY key) {
 
 }  // namespace
 
+NV_FUZZ_ENGINE_DEFAULTS("-entropic=0")
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& base = Base();
   const std::string path = Dir() + "/damaged.db";
@@ -243,7 +265,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   NvRegistryClose();
   Damage(path, data, size);
-  const bool wasIntact = Intact(path);
+  const Examined damaged = Examine(path);
+  const bool wasIntact = damaged.intact;
 
   // The next call opens the damaged file (or fails, and so does every other).
   auto describe = [&] {
@@ -254,10 +277,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string first = describe();
   NV_FUZZ_CHECK(describe() == first);
   // A damaged file was set aside when it was opened; what took its place is
-  // sound.
+  // sound. One that says a newer build wrote it may instead be refused as
+  // it stands, and then every call says so.
   if (!wasIntact) {
-    NV_FUZZ_CHECK(SetAside(path).size() == 1);
-    NV_FUZZ_CHECK(Intact(path));
+    const size_t aside = SetAside(path).size();
+    if (damaged.version > kSchemaVersion && aside == 0) {
+      HKEY probe = nullptr;
+      NV_FUZZ_CHECK(RegOpenKeyEx(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &probe) == ERROR_BADDB);
+    } else {
+      NV_FUZZ_CHECK(aside == 1);
+      NV_FUZZ_CHECK(Intact(path));
+    }
   }
 
   // A written value reads back, now and from a fresh connection.

@@ -81,24 +81,6 @@ class CommWait : public IoRequest {
   DWORD gen;
 };
 
-DCB DefaultDcb() {
-  DCB d{};
-  d.DCBlength = sizeof(DCB);
-  d.BaudRate = CBR_9600;
-  d.fBinary = 1;
-  d.fDtrControl = DTR_CONTROL_ENABLE;
-  d.fRtsControl = RTS_CONTROL_ENABLE;
-  d.fTXContinueOnXoff = 1;
-  d.XonLim = 2048;
-  d.XoffLim = 512;
-  d.ByteSize = 8;
-  d.Parity = NOPARITY;
-  d.StopBits = ONESTOPBIT;
-  d.XonChar = 0x11;
-  d.XoffChar = 0x13;
-  return d;
-}
-
 DWORD CheckDcb(const DCB& d) {
   const bool bad =
       d.BaudRate == 0 || d.ByteSize < 5 || d.ByteSize > 8 || d.Parity > SPACEPARITY || d.StopBits > TWOSTOPBITS ||
@@ -533,9 +515,14 @@ HANDLE OpenComDevice(const char* name, DWORD access, DWORD, DWORD, DWORD flags, 
   auto port = RefPtr<CommPort>::Adopt(new CommPort(access, flags));
   DCB dcb{};
   DWORD err = ERROR_FILE_NOT_FOUND;
-  std::unique_ptr<Line> line = device.compare(0, 5, "fake:") == 0
-                                   ? OpenFakeLine(device.substr(5), port.Get(), &dcb, &err)
-                                   : OpenTtyLine(device, &dcb, &err);
+  std::unique_ptr<Line> line;
+  if (device.compare(0, 5, "fake:") == 0) {
+    // Only the test library's lines have such names.
+    if (const NvSerialHooks* hooks = NvSerialHooksSlot.load(std::memory_order_acquire))
+      line = hooks->openFakeLine(device.c_str() + 5, port.Get(), &dcb, &err);
+  } else {
+    line = OpenTtyLine(device, &dcb, &err);
+  }
   if (!line) {
     SetLastError(err);
     return INVALID_HANDLE_VALUE;
@@ -551,6 +538,8 @@ HANDLE OpenComDevice(const char* name, DWORD access, DWORD, DWORD, DWORD flags, 
 
 }  // namespace
 }  // namespace nv::serial
+
+std::atomic<const NvSerialHooks*> NvSerialHooksSlot{nullptr};
 
 using namespace nv;
 using namespace nv::serial;

@@ -4,10 +4,11 @@
 // comm API keeps per open port (DCB, timeouts, event mask and history,
 // accumulated line errors) and runs reads, writes and comm-event waits as
 // requests of the process's I/O thread. The line it drives is a Line: a
-// terminal device (TtyLine) or a fake line of a test (FakeLine).
+// terminal device (TtyLine) or, in tests, a line the test library plays the
+// far end of (serial_hooks.h).
 //
 // Locks: the I/O engine's lock is taken before a port's lock, and a port's
-// lock before a fake line's lock. Nothing blocks while holding a port lock.
+// lock before a line's own lock. Nothing blocks while holding a port lock.
 #pragma once
 #include <win/comm.h>
 #include <win/file.h>
@@ -17,59 +18,15 @@
 #include <memory>
 #include <string>
 
+#include "serial_hooks.h"
+
 namespace nv::serial {
 
-// A transfer that cannot go on now (the line is not ready).
-constexpr DWORD kWouldBlock = ERROR_IO_PENDING;
-// The line is gone (adapter unplugged, far end closed).
-constexpr DWORD kLineGone = ERROR_BAD_COMMAND;
-
 class CommPort;
-
-class Line {
- public:
-  virtual ~Line() = default;
-  // The descriptor the I/O thread polls for this line, or -1 when the line
-  // kicks its port itself.
-  virtual int Fd() const = 0;
-  // Non-blocking transfers: the bytes moved (> 0), or 0 with *err set
-  // (kWouldBlock, kLineGone or another Win32 error).
-  virtual DWORD ReadSome(void* buf, DWORD n, DWORD* err) = 0;
-  virtual DWORD WriteSome(const void* buf, DWORD n, DWORD* err) = 0;
-  virtual DWORD InQueue() = 0;
-  virtual DWORD OutQueue() = 0;
-  // Whether the line went away; *inQueue gets the bytes waiting to be read
-  // (one question answers both: a comm-event wait asks them on every wake).
-  virtual bool Gone(DWORD* inQueue) = 0;
-  // Applies `next` (already checked for what no line can do); `prev` is what
-  // applies now. 0 or a Win32 error; on error nothing changed.
-  virtual DWORD Apply(const DCB& next, const DCB& prev) = 0;
-  // SETDTR ... CLRBREAK; 0 or a Win32 error.
-  virtual DWORD Escape(DWORD function) = 0;
-  virtual DWORD ModemStatus() = 0;
-  // What happened since the last call: new CE_* errors and modem-line events
-  // (EV_CTS, EV_DSR, EV_RLSD, EV_RING).
-  virtual void Sample(DWORD* errors, DWORD* events) = 0;
-  // True when Sample learns something only by being called (counters that
-  // change without the descriptor becoming ready).
-  virtual bool NeedsPolling() = 0;
-  virtual DWORD Purge(bool rx, bool tx) = 0;
-  // Waits until the output has left; called without the port lock.
-  virtual DWORD Drain() = 0;
-  // The port closes: lower DTR and RTS, give the device back.
-  virtual void Close() = 0;
-};
 
 // Opens the terminal device at `path`: exclusive, raw, with *dcb the line
 // format it has now. Null with *err set on failure.
 std::unique_ptr<Line> OpenTtyLine(const std::string& path, DCB* dcb, DWORD* err);
-// Opens the fake line `name` for `port`, which it kicks when the test side
-// changes something. Null with *err set on failure.
-std::unique_ptr<Line> OpenFakeLine(const std::string& name, CommPort* port, DCB* dcb, DWORD* err);
-// True when the fake line exists.
-bool FakeLineExists(const std::string& name);
-// The default settings of a port that has never been set.
-DCB DefaultDcb();
 // Checks a DCB for what no line of ours can do; 0 or ERROR_INVALID_PARAMETER.
 DWORD CheckDcb(const DCB& dcb);
 

@@ -19,7 +19,6 @@
 #include <win/registry.h>
 
 #include "comm_port.h"
-#include "serial_control.h"
 
 namespace nv::serial {
 namespace {
@@ -28,19 +27,7 @@ constexpr int kMaxPort = 64;
 constexpr char kDeviceMapKey[] = "Hardware\\DeviceMap\\SerialComm";
 constexpr char kAssignmentsKey[] = "Software\\Norvale\\Platform\\SerialPorts";
 
-std::mutex& MapMu() {
-  static auto* m = new std::mutex;
-  return *m;
-}
-// (MapMu) The process's own entries, and the discovery root of tests.
-std::map<int, std::string>& TestEntries() {
-  static auto* m = new std::map<int, std::string>;
-  return *m;
-}
-std::string& DiscoveryRoot() {
-  static auto* s = new std::string;
-  return *s;
-}
+const NvSerialHooks* Hooks() { return NvSerialHooksSlot.load(std::memory_order_acquire); }
 
 std::string Trim(std::string s) {
   size_t b = s.find_first_not_of(" \t\r\n");
@@ -97,8 +84,7 @@ std::map<int, std::string> NamedPorts() {
   std::map<int, std::string> out;
   AddRegistryEntries(out);
   AddEnvironmentEntries(out);
-  std::lock_guard<std::mutex> lock(MapMu());
-  for (const auto& [n, device] : TestEntries()) out[n] = device;
+  if (const NvSerialHooks* hooks = Hooks()) hooks->addOwnPorts(out);
   return out;
 }
 
@@ -171,12 +157,8 @@ std::vector<Candidate> Discover(const std::string& root) {
 // one takes the lowest number no device has had (or, when all have been
 // handed out, the lowest one free now). New numbers are remembered.
 std::map<int, std::string> DiscoveredPorts() {
-  std::string root;
-  {
-    std::lock_guard<std::mutex> lock(MapMu());
-    root = DiscoveryRoot();
-  }
-  std::vector<Candidate> found = Discover(root);
+  const NvSerialHooks* hooks = Hooks();
+  std::vector<Candidate> found = Discover(hooks ? hooks->discoveryRoot() : std::string());
   std::map<int, std::string> out;
   if (found.empty()) return out;
 
@@ -256,7 +238,10 @@ std::string MapComPort(int number) {
 }
 
 bool DevicePresent(const std::string& device) {
-  if (device.compare(0, 5, "fake:") == 0) return FakeLineExists(device.substr(5));
+  if (device.compare(0, 5, "fake:") == 0) {
+    const NvSerialHooks* hooks = Hooks();
+    return hooks && hooks->fakeLineExists(device.c_str() + 5);
+  }
   struct stat st;
   return stat(device.c_str(), &st) == 0;
 }
@@ -280,28 +265,4 @@ extern "C" DWORD WINAPI NvGetComPortDevice(int nPort, LPSTR lpBuffer, DWORD nSiz
   if (!lpBuffer || nSize < device.size() + 1) return static_cast<DWORD>(device.size() + 1);
   memcpy(lpBuffer, device.c_str(), device.size() + 1);
   return static_cast<DWORD>(device.size());
-}
-
-BOOL nv::serial::control::ComPortMapSet(int nPort, LPCSTR lpDevice) {
-  if (nPort < 1 || nPort > kMaxPort) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  std::lock_guard<std::mutex> lock(MapMu());
-  if (lpDevice && *lpDevice)
-    TestEntries()[nPort] = lpDevice;
-  else
-    TestEntries().erase(nPort);
-  return TRUE;
-}
-
-void nv::serial::control::ComPortMapClear() {
-  std::lock_guard<std::mutex> lock(MapMu());
-  TestEntries().clear();
-}
-
-void nv::serial::control::ComPortSetDiscoveryRoot(LPCSTR lpRoot) {
-  std::lock_guard<std::mutex> lock(MapMu());
-  DiscoveryRoot() = lpRoot ? lpRoot : "";
-  while (!DiscoveryRoot().empty() && DiscoveryRoot().back() == '/') DiscoveryRoot().pop_back();
 }

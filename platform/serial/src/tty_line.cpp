@@ -12,14 +12,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
-#include <mutex>
 
 #include <win/kernel.h>
 #include <win/kshared.h>
 
 #include "comm_port.h"
-#include "serial_control.h"
 
 namespace nv::serial {
 namespace {
@@ -58,15 +55,6 @@ constexpr SpeedCode kSpeeds[] = {
 
 // The bits of c_cflag that carry the line format.
 constexpr tcflag_t kFormatBits = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS;
-
-void MakeRaw(termios2& t) {
-  t.c_iflag = 0;
-  t.c_oflag = 0;
-  t.c_lflag = 0;
-  t.c_cflag = (t.c_cflag & ~(CSIZE | PARENB)) | CS8 | CREAD | CLOCAL;
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-}
 
 // Terminal settings for a DCB, over the ones the device has now.
 void Encode(const DCB& d, termios2& t) {
@@ -366,81 +354,3 @@ std::unique_ptr<Line> OpenTtyLine(const std::string& path, DCB* dcb, DWORD* err)
 }
 
 }  // namespace nv::serial
-
-// ---- pseudo-terminal pairs for tests --------------------------------------
-
-namespace {
-
-struct PtyRecord {
-  int keeper;  // a descriptor of the terminal side, so it never hangs up
-  int port;
-};
-
-std::mutex& PtyMu() {
-  static auto* m = new std::mutex;
-  return *m;
-}
-std::map<int, PtyRecord>& Ptys() {
-  static auto* m = new std::map<int, PtyRecord>;
-  return *m;
-}
-
-bool SetRaw(int fd) {
-  termios2 t{};
-  if (ioctl(fd, TCGETS2, &t) != 0) return false;
-  nv::serial::MakeRaw(t);
-  return ioctl(fd, TCSETS2, &t) == 0;
-}
-
-}  // namespace
-
-BOOL nv::serial::control::PtyPairCreate(int nPort, int* lpMasterFd, LPSTR lpSlavePath, DWORD nSize) {
-  if (!lpMasterFd || nPort < 0 || nPort > 64) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  *lpMasterFd = -1;
-  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  char path[128];
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, path, sizeof path) != 0) {
-    if (master >= 0) close(master);
-    SetLastError(ERROR_GEN_FAILURE);
-    return FALSE;
-  }
-  int keeper = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (keeper < 0 || !SetRaw(master) || !SetRaw(keeper)) {
-    if (keeper >= 0) close(keeper);
-    close(master);
-    SetLastError(ERROR_GEN_FAILURE);
-    return FALSE;
-  }
-  if (lpSlavePath && nSize) {
-    strncpy(lpSlavePath, path, nSize - 1);
-    lpSlavePath[nSize - 1] = '\0';
-  }
-  {
-    std::lock_guard<std::mutex> lock(PtyMu());
-    Ptys()[master] = PtyRecord{keeper, nPort};
-  }
-  if (nPort) nv::serial::control::ComPortMapSet(nPort, path);
-  *lpMasterFd = master;
-  return TRUE;
-}
-
-BOOL nv::serial::control::PtyPairClose(int masterFd) {
-  PtyRecord rec;
-  {
-    std::lock_guard<std::mutex> lock(PtyMu());
-    auto it = Ptys().find(masterFd);
-    if (it == Ptys().end()) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
-    rec = it->second;
-    Ptys().erase(it);
-  }
-  if (rec.port) nv::serial::control::ComPortMapSet(rec.port, nullptr);
-  close(masterFd);
-  close(rec.keeper);
-  return TRUE;
-}

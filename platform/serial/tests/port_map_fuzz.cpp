@@ -15,6 +15,7 @@
 #include <win/comm_testing.h>
 #include <win/kernel.h>
 #include <win/registry.h>
+#include <win/registry_testing.h>
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -28,6 +29,8 @@
 #include <string_view>
 
 #include "fuzz_check.h"
+#include "fuzz_engine.h"
+#include "fuzz_scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -36,12 +39,16 @@ namespace {
 constexpr char kDeviceMap[] = "Hardware\\DeviceMap\\SerialComm";
 constexpr char kAssignments[] = "Software\\Norvale\\Platform\\SerialPorts";
 
+// The discovery root and the registry are in memory: every input rebuilds
+// the devices and the registry's keys, and every question asked of the map
+// lists the devices and reads the registry again.
 const fs::path& Root() {
   static const fs::path* root = [] {
-    char pattern[] = "/tmp/nv-portmap-fuzz-XXXXXX";
-    NV_FUZZ_CHECK(::mkdtemp(pattern) != nullptr);
-    NvComPortSetDiscoveryRoot(pattern);
-    return new fs::path(pattern);
+    auto* made = new fs::path(nv::fuzz::ScratchDir() + "/root");
+    fs::create_directories(*made);
+    NvComPortSetDiscoveryRoot(made->c_str());
+    NV_FUZZ_CHECK(NvRegistryUseDatabase((nv::fuzz::ScratchDir() + "/registry.db").c_str()) == ERROR_SUCCESS);
+    return made;
   }();
   return *root;
 }
@@ -81,7 +88,29 @@ std::map<int, std::string> Map() {
   return out;
 }
 
+// The numbers asked one by one. Every question makes the map list the devices
+// and read the registry again, so not all 66 are asked of every input: each
+// number the map names and the numbers beside it, both ends of the range and
+// just outside it, and four more that the input's bytes pick, so that over a
+// run every number is asked and a finding still replays the same.
+std::set<int> Asked(const std::map<int, std::string>& map, const uint8_t* data, size_t size) {
+  std::set<int> out = {0, 1, 64, 65};
+  for (const auto& [n, device] : map) {
+    (void)device;
+    out.insert({n - 1, n, n + 1});
+  }
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+  for (int k = 0; k < 4; ++k) {
+    out.insert(1 + static_cast<int>(h % 64));
+    h = h * 1103515245u + 12345u;
+  }
+  return out;
+}
+
 }  // namespace
+
+NV_FUZZ_ENGINE_DEFAULTS("-entropic=0")
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fs::path& root = Root();
@@ -140,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const std::map<int, std::string> first = Map();
-  for (int n = 0; n <= 65; ++n) {
+  for (int n : Asked(first, data, size)) {
     char device[4096] = {};
     const DWORD length = NvGetComPortDevice(n, device, sizeof device);
     const auto it = first.find(n);

@@ -4,8 +4,9 @@
 const NvShellControl& NvShellInternalControl() {
   using namespace nv::shell::control;
   static const NvShellControl kControl{
-      &TrayIcons,         &FindTrayIcon,      &ClickTrayIcon, &CloseTrayBalloon, &ResetTray,
-      &RecordShellLaunches, &TakeShellLaunches, &NotifyAppBars, &ResetAppBars,     &SetCommonDialogAnswerer,
+      &TrayIcons, &FindTrayIcon, &ClickTrayIcon, &CloseTrayBalloon, &ResetTray, &NotifyAppBars, &ResetAppBars,
   };
   return kControl;
 }
+
+std::atomic<const NvShellHooks*> NvShellHooksSlot{nullptr};

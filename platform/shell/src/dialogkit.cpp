@@ -18,16 +18,6 @@ namespace nv::shell {
 
 namespace {
 
-struct Answerer {
-  std::mutex m;
-  nv::test::CommonDialogAnswerer fn;
-};
-
-Answerer& A() {
-  static Answerer a;
-  return a;
-}
-
 thread_local DWORD t_extendedError = 0;
 
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
@@ -96,17 +86,13 @@ void DialogTemplate::Add(const char* className, const std::string& text, int id,
 }
 
 bool HaveAnswerer() {
-  std::lock_guard<std::mutex> lock(A().m);
-  return static_cast<bool>(A().fn);
+  const NvShellHooks* hooks = NvShellHooksSlot.load(std::memory_order_acquire);
+  return hooks && hooks->answersDialogs();
 }
 
 bool Ask(const nv::test::CommonDialogRequest& request, nv::test::CommonDialogAnswer* answer) {
-  nv::test::CommonDialogAnswerer fn;
-  {
-    std::lock_guard<std::mutex> lock(A().m);
-    fn = A().fn;
-  }
-  return fn && fn(request, answer);
+  const NvShellHooks* hooks = NvShellHooksSlot.load(std::memory_order_acquire);
+  return hooks && hooks->answerDialog(request, answer);
 }
 
 void SetExtendedError(DWORD error) { t_extendedError = error; }
@@ -188,12 +174,3 @@ void ListFolder(const std::string& folder, bool files, const std::vector<std::st
 }  // namespace nv::shell
 
 extern "C" DWORD WINAPI CommDlgExtendedError() { return nv::shell::t_extendedError; }
-
-namespace nv::shell::control {
-
-void SetCommonDialogAnswerer(nv::test::CommonDialogAnswerer answerer) {
-  std::lock_guard<std::mutex> lock(nv::shell::A().m);
-  nv::shell::A().fn = std::move(answerer);
-}
-
-}  // namespace nv::shell::control

@@ -32,18 +32,6 @@ namespace {
 
 constexpr DWORD kErrorNoAssociation = 1155;  // ERROR_NO_ASSOCIATION
 constexpr int kStarted = 42;                 // any value above 32 means success
-constexpr size_t kMaxLaunches = 256;
-
-struct Launches {
-  std::mutex m;
-  bool record = false;
-  std::vector<nv::test::ShellLaunch> list;
-};
-
-Launches& L() {
-  static Launches l;
-  return l;
-}
 
 // A started program as a waitable handle: signalled when it ends.
 class ChildProcess : public Waitable {
@@ -183,21 +171,10 @@ std::string Opener() {
 }
 
 // Starts argv in dir; returns a code above 32 or an error code.
-void Remember(const std::vector<std::string>& argv, const std::string& dir) {
-  Launches& l = L();
-  if (l.list.size() >= kMaxLaunches) l.list.erase(l.list.begin());
-  l.list.push_back({argv, dir});
-}
-
 int Spawn(const std::vector<std::string>& argv, const std::string& dir, bool wantProcess, HANDLE* process) {
-  {
-    Launches& l = L();
-    std::lock_guard<std::mutex> lock(l.m);
-    if (l.record) {
-      Remember(argv, dir);
-      return kStarted;
-    }
-  }
+  // Tests record what would start, and may start nothing.
+  const NvShellHooks* hooks = NvShellHooksSlot.load(std::memory_order_acquire);
+  if (hooks && hooks->launchInstead(argv, dir)) return kStarted;
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -234,11 +211,7 @@ int Spawn(const std::vector<std::string>& argv, const std::string& dir, bool wan
       default: return SE_ERR_ACCESSDENIED;
     }
   }
-  {
-    Launches& l = L();
-    std::lock_guard<std::mutex> lock(l.m);
-    Remember(argv, dir);
-  }
+  if (hooks) hooks->launched(argv, dir);
   RefPtr<ChildProcess> child;
   if (wantProcess) {
     child = RefPtr<ChildProcess>::Adopt(new ChildProcess);
@@ -419,21 +392,3 @@ BOOL WINAPI ShellExecuteEx(SHELLEXECUTEINFO* pExecInfo) {
 }
 
 }  // extern "C"
-
-namespace nv::shell::control {
-
-void RecordShellLaunches(bool on) {
-  Launches& l = L();
-  std::lock_guard<std::mutex> lock(l.m);
-  l.record = on;
-}
-
-std::vector<ShellLaunch> TakeShellLaunches() {
-  Launches& l = L();
-  std::lock_guard<std::mutex> lock(l.m);
-  std::vector<ShellLaunch> out;
-  out.swap(l.list);
-  return out;
-}
-
-}  // namespace nv::shell::control

@@ -1,22 +1,37 @@
-// The controls of the user module that the platform's test library offers
-// to tests (<win/dialogtest.h>, <win/usertest.h>): the answerer of the
-// process's message boxes, the sink of its sounds, the hook its modal dialogs
-// call, the system metrics and monitors, the count of closes begun by a
-// signal, the windows' surfaces and the choice of the display backend. This header is seen only by the user module and the test library: a
-// program never answers its user's message boxes, drives its dialogs or
-// changes the screen for the whole process itself.
+// The user module's side of the platform's test library (<win/dialogtest.h>,
+// <win/usertest.h>). This header is seen only by the user module and the
+// test library: a program never answers its user's message boxes, drives its
+// dialogs or changes the screen for the whole process itself.
 #pragma once
 #include <win/dialog.h>
 
+#include <atomic>
+
+// The slot through which the test library answers the process's message
+// boxes, hears its sounds, sees its modal dialogs start, counts the closes a
+// signal began and sets system metrics. A program leaves it empty.
+struct NvUserHooks {
+  // Answers a message box in place of the user; 0 when nobody does.
+  int (*answerMessageBox)(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+  // A sound the process plays.
+  void (*playSound)(const NvSoundEvent& sound);
+  // A modal dialog starts its loop.
+  void (*modalDialogStarts)(const NvModalDialog& dialog);
+  // A signal began closing the process's windows.
+  void (*signalCloseBegun)();
+  // True with *value the system metric `index` set in place of the real one.
+  bool (*systemMetric)(int index, int* value);
+};
+
+// Empty in a program; the test library fills it when it loads.
+NVAPI extern std::atomic<const NvUserHooks*> NvUserHooksSlot;
+
+// What the test library still asks of the module itself.
+
 // Each entry behaves as the test entry point of the same name.
 struct NvUserControl {
-  void (*setMessageBoxAnswerer)(NVMSGBOXANSWERER answerer, void* ctx);
-  void (*setSoundSink)(NVSOUNDSINK sink, void* ctx);
-  void (*setModalDialogHook)(NVMODALDIALOGHOOK hook, void* ctx);
-  BOOL (*setSystemMetric)(int nIndex, int value);
   BOOL (*setMonitors)(int count, const RECT* monitors, const RECT* work);
   void (*resetSystemParameters)();
-  DWORD (*signalClosesBegun)();
   BOOL (*getWindowSurface)(HWND hwnd, HBITMAP* bitmap, POINT* clientOrigin, POINT* windowOrigin);
   bool (*selectDisplay)(const char* name);
 };
@@ -25,13 +40,8 @@ NVAPI const NvUserControl& NvUserInternalControl();
 
 // The module's side of the controls, in its sources.
 namespace nv::user::control {
-void SetMessageBoxAnswerer(NVMSGBOXANSWERER answerer, void* ctx);
-void SetSoundSink(NVSOUNDSINK sink, void* ctx);
-void SetModalDialogHook(NVMODALDIALOGHOOK hook, void* ctx);
-BOOL SetSystemMetric(int nIndex, int value);
 BOOL SetMonitors(int count, const RECT* monitors, const RECT* work);
 void ResetSystemParameters();
-DWORD SignalClosesBegun();
 BOOL GetWindowSurface(HWND hwnd, HBITMAP* bitmap, POINT* clientOrigin, POINT* windowOrigin);
 bool SelectDisplay(const char* name);
 }  // namespace nv::user::control

@@ -34,7 +34,6 @@ struct SignalClose {
   int pipe[2] = {-1, -1};            // the handler writes, the thread's wait reads
   std::atomic<int> arrived{0};       // a signal not yet served
   std::atomic<bool> closing{false};  // a close is under way: one more signal ends the process
-  std::atomic<DWORD> begun{0};
 
   std::atomic<DWORD> thread{0};  // the registered thread
 
@@ -92,7 +91,7 @@ void StartClose() {
   std::lock_guard<std::mutex> lock(s.m);
   if (s.timer || s.thread != GetCurrentThreadId()) return;
   s.closing = true;
-  s.begun.fetch_add(1);
+  if (const NvUserHooks* hooks = NvUserHooksSlot.load(std::memory_order_acquire)) hooks->signalCloseBegun();
   // From the thread's loop, not from inside whatever wait served the pipe.
   s.timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &CloseStep);
 }
@@ -223,9 +222,3 @@ void WINAPI NvStopCloseOnSignals(void) {
 }
 
 }  // extern "C"
-
-namespace nv::user::control {
-
-DWORD SignalClosesBegun() { return S().begun.load(); }
-
-}  // namespace nv::user::control

@@ -4,9 +4,9 @@
 const NvUserControl& NvUserInternalControl() {
   using namespace nv::user::control;
   static constexpr NvUserControl kControl{
-      &SetMessageBoxAnswerer, &SetSoundSink,          &SetModalDialogHook,  &SetSystemMetric,
-      &SetMonitors,           &ResetSystemParameters, &SignalClosesBegun,   &GetWindowSurface,
-      &SelectDisplay,
+      &SetMonitors, &ResetSystemParameters, &GetWindowSurface, &SelectDisplay,
   };
   return kControl;
 }
+
+std::atomic<const NvUserHooks*> NvUserHooksSlot{nullptr};

@@ -480,19 +480,8 @@ HWND CreateDialogFromTemplate(HINSTANCE inst, const void* data, size_t size, HWN
 
 namespace {
 
-std::mutex g_modalHookLock;
-NVMODALDIALOGHOOK g_modalHook = nullptr;
-void* g_modalHookCtx = nullptr;
-
 void CallModalHook(const NvModalDialog& dialog) {
-  NVMODALDIALOGHOOK hook;
-  void* ctx;
-  {
-    std::lock_guard<std::mutex> l(g_modalHookLock);
-    hook = g_modalHook;
-    ctx = g_modalHookCtx;
-  }
-  if (hook) hook(ctx, &dialog);
+  if (const NvUserHooks* hooks = NvUserHooksSlot.load(std::memory_order_acquire)) hooks->modalDialogStarts(dialog);
 }
 
 }  // namespace
@@ -791,13 +780,3 @@ LONG WINAPI GetDialogBaseUnits() {
 }
 
 }  // extern "C"
-
-namespace nv::user::control {
-
-void SetModalDialogHook(NVMODALDIALOGHOOK hook, void* ctx) {
-  std::lock_guard<std::mutex> l(g_modalHookLock);
-  g_modalHook = hook;
-  g_modalHookCtx = ctx;
-}
-
-}  // namespace nv::user::control

@@ -11,19 +11,6 @@ namespace nv::user {
 
 namespace {
 
-struct Hooks {
-  std::mutex m;
-  NVMSGBOXANSWERER answerer = nullptr;
-  void* answererCtx = nullptr;
-  NVSOUNDSINK sink = nullptr;
-  void* sinkCtx = nullptr;
-};
-
-Hooks& H() {
-  static Hooks* h = new Hooks;
-  return *h;
-}
-
 std::atomic<bool> g_noOneToAsk{false};
 
 // The answer that loses nothing the user did not choose to keep: No to "Save
@@ -45,14 +32,7 @@ int AnswerForNoOne(UINT type) {
 void SetNoOneToAsk(bool noOne) { g_noOneToAsk.store(noOne); }
 
 void PlaySoundEvent(const NvSoundEvent& e) {
-  NVSOUNDSINK sink;
-  void* ctx;
-  {
-    std::lock_guard<std::mutex> l(H().m);
-    sink = H().sink;
-    ctx = H().sinkCtx;
-  }
-  if (sink) sink(ctx, &e);
+  if (const NvUserHooks* hooks = NvUserHooksSlot.load(std::memory_order_acquire)) hooks->playSound(e);
 }
 
 // ------------------------------------------------------------------ the box
@@ -282,11 +262,18 @@ void LayOut(HWND hDlg, Box* box) {
     buttonsW += w;
   }
   buttonsW += gap * static_cast<int>(box->ids.size() - 1);
+  // The caption is read whole too: the title bar's text with room for the
+  // close box beside it (a desktop's title font runs a little wider).
+  char caption[256] = {};
+  GetWindowText(hDlg, caption, sizeof caption);
+  SIZE captionSize{};
+  GetTextExtentPoint32(dc, caption, static_cast<int>(strlen(caption)), &captionSize);
+  const int captionW = std::min<int>(captionSize.cx * 5 / 4 + 2 * GetSystemMetrics(SM_CYCAPTION), maxText);
   SelectObject(dc, old);
   ReleaseDC(hDlg, dc);
   int iconW = box->icon ? iconSize + margin : 0;
   int textH = std::max<int>(tr.bottom - tr.top, box->icon ? iconSize : 0);
-  int clientW = std::max(iconW + (tr.right - tr.left), buttonsW) + 2 * margin;
+  int clientW = std::max({iconW + (tr.right - tr.left), buttonsW, captionW}) + 2 * margin;
   int clientH = margin + textH + margin + buttonH + margin;
   int textTop = margin + (box->icon && tr.bottom - tr.top < iconSize ? (iconSize - (tr.bottom - tr.top)) / 2 : 0);
   box->textRect = RECT{margin + iconW, textTop, margin + iconW + (tr.right - tr.left), textTop + (tr.bottom - tr.top)};
@@ -457,15 +444,8 @@ void WINAPI NvPlaySoundEvent(const NvSoundEvent* sound) {
 }
 
 int WINAPI MessageBoxEx(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType, WORD) {
-  NVMSGBOXANSWERER answerer;
-  void* ctx;
-  {
-    std::lock_guard<std::mutex> l(H().m);
-    answerer = H().answerer;
-    ctx = H().answererCtx;
-  }
-  if (answerer) {
-    int answer = answerer(ctx, hWnd, lpText, lpCaption, uType);
+  if (const NvUserHooks* hooks = NvUserHooksSlot.load(std::memory_order_acquire)) {
+    int answer = hooks->answerMessageBox(hWnd, lpText, lpCaption, uType);
     if (answer) return answer;
   }
   if (g_noOneToAsk.load()) return AnswerForNoOne(uType);
@@ -490,20 +470,3 @@ BOOL WINAPI MessageBeep(UINT uType) {
 }
 
 }  // extern "C"
-
-// The test library's hook: it installs the answerer and the sink for tests.
-namespace nv::user::control {
-
-void SetMessageBoxAnswerer(NVMSGBOXANSWERER answerer, void* ctx) {
-  std::lock_guard<std::mutex> l(H().m);
-  H().answerer = answerer;
-  H().answererCtx = ctx;
-}
-
-void SetSoundSink(NVSOUNDSINK sink, void* ctx) {
-  std::lock_guard<std::mutex> l(H().m);
-  H().sink = sink;
-  H().sinkCtx = ctx;
-}
-
-}  // namespace nv::user::control

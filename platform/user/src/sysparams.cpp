@@ -30,8 +30,6 @@ LOGFONT MakeFont(const char* face, int height, int weight) {
 
 struct SysParams {
   std::mutex m;
-  int overrides[NV_SM_COUNT];
-  bool overridden[NV_SM_COUNT];
   std::vector<Monitor> monitors;
   NONCLIENTMETRICS ncm;
   LOGFONT iconFont;
@@ -53,10 +51,6 @@ struct SysParams {
   HFONT smCaptionFont = nullptr;
 
   void Defaults() {
-    for (int i = 0; i < NV_SM_COUNT; ++i) {
-      overrides[i] = 0;
-      overridden[i] = false;
-    }
     SIZE s = display::Current().ScreenSize();
     if (s.cx <= 0 || s.cy <= 0) s = SIZE{1280, 1024};
     monitors.assign(1, Monitor{{0, 0, s.cx, s.cy}, {0, 0, s.cx, s.cy}});
@@ -117,7 +111,11 @@ RECT VirtualScreen(const SysParams& p) {
 }
 
 int MetricLocked(SysParams& p, int i) {
-  if (i >= 0 && i < NV_SM_COUNT && p.overridden[i]) return p.overrides[i];
+  // Tests set metrics of their own.
+  if (const NvUserHooks* hooks = NvUserHooksSlot.load(std::memory_order_acquire)) {
+    int value = 0;
+    if (hooks->systemMetric(i, &value)) return value;
+  }
   const RECT& prim = p.monitors[0].rect;
   const RECT& work = p.monitors[0].work;
   const NONCLIENTMETRICS& n = p.ncm;
@@ -605,18 +603,6 @@ BOOL WINAPI SetDoubleClickTime(UINT uInterval) {
 }  // extern "C"
 
 namespace nv::user::control {
-
-BOOL SetSystemMetric(int nIndex, int value) {
-  if (nIndex < 0 || nIndex >= NV_SM_COUNT) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  SysParams& p = P();
-  std::lock_guard<std::mutex> lock(p.m);
-  p.overrides[nIndex] = value;
-  p.overridden[nIndex] = true;
-  return TRUE;
-}
 
 BOOL SetMonitors(int count, const RECT* monitors, const RECT* work) {
   if (count <= 0 || !monitors) {

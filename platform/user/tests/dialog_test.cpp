@@ -595,6 +595,30 @@ TEST_F(Dialogs, RealMessageBoxIsADialogWithItsButtons) {
   EXPECT_EQ(s[0].type, static_cast<UINT>(MB_ICONQUESTION));
 }
 
+// A short text under a long caption: the box is wide enough for the whole
+// caption, so its title is read in full and not cut to "Message...".
+TEST_F(Dialogs, AMessageBoxIsWideEnoughForItsCaption) {
+  HWND owner = Top();
+  nv::test::RunUntilIdle();
+  const char* caption = "Messages that arrived while the log was closed";
+  RECT placed{};
+  Recorder::Get().handlers[owner] = [&](HWND, UINT m, WPARAM, LPARAM lp, LRESULT*) {
+    if (m == WM_ENTERIDLE && placed.right == 0) {
+      GetWindowRect(reinterpret_cast<HWND>(lp), &placed);
+      nv::test::Key(VK_RETURN);
+    }
+    return false;
+  };
+  EXPECT_EQ(MessageBox(owner, "Done.", caption, MB_OK), IDOK);
+  HDC dc = GetDC(owner);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SIZE extent{};
+  GetTextExtentPoint32(dc, caption, static_cast<int>(strlen(caption)), &extent);
+  SelectObject(dc, old);
+  ReleaseDC(owner, dc);
+  EXPECT_GT(placed.right - placed.left, extent.cx + GetSystemMetrics(SM_CYCAPTION)) << "the caption is " << extent.cx << " pixels wide";
+}
+
 // What a message box shows of its icon (the 32 x 32 pixels at its top left):
 // the colour of the icon's face, and for the middle column the runs of marks
 // (pixels neither face nor background) between the face's first and last

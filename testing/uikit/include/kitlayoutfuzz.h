@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_windows.h"
 #include "kitbarcontainer.h"
 #include "kitdocking.h"
 #include "kitdockmanager.h"
@@ -65,22 +66,28 @@ class LayoutFuzzScene {
 
   // One input read as a saved layout, and applied when it is taken.
   int ReadLayout(const uint8_t* data, size_t size) {
-    CKitDockManager& manager = *frame->GetDockManager();
-    const std::string before = Snapshot();
-    if (!manager.LoadLayoutFromBytes(data, static_cast<UINT>(size))) {
-      NV_FUZZ_CHECK(manager.GetLoadedBars().IsEmpty() && manager.GetLoadedMiniFrames().IsEmpty());
-      NV_FUZZ_CHECK(Snapshot() == before);
-      return 0;
-    }
-    manager.ApplyLoadedState();
-    Pump();
-    for (CKitDockingControlBar* pane : panes) NV_FUZZ_CHECK(::IsWindow(pane->GetSafeHwnd()));
-    CKitReleasedContainerList::RemoveAll();
+    Read(data, size);
+    nv::fuzz::Idle();
     return 0;
   }
 
   DockSiteFrame* frame = nullptr;
   std::vector<CKitDockingControlBar*> panes;
+
+ private:
+  void Read(const uint8_t* data, size_t size) {
+    CKitDockManager& manager = *frame->GetDockManager();
+    const std::string before = Snapshot();
+    if (!manager.LoadLayoutFromBytes(data, static_cast<UINT>(size))) {
+      NV_FUZZ_CHECK(manager.GetLoadedBars().IsEmpty() && manager.GetLoadedMiniFrames().IsEmpty());
+      NV_FUZZ_CHECK(Snapshot() == before);
+      return;
+    }
+    manager.ApplyLoadedState();
+    Pump();
+    for (CKitDockingControlBar* pane : panes) NV_FUZZ_CHECK(::IsWindow(pane->GetSafeHwnd()));
+    CKitReleasedContainerList::RemoveAll();
+  }
 };
 
 }  // namespace kit

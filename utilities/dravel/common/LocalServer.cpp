@@ -103,10 +103,16 @@ void CLocalServerModule::Monitor() {
     do {
       m_bActivity = false;
     } while (WaitForSingleObject(m_hShutdown, m_dwIdleMs) == WAIT_OBJECT_0);
-    if (!m_bActivity && GetLockCount() == 0) {
+    if (m_bActivity || GetLockCount() != 0) continue;
+    // No client may take a class object from here on: one that asks is told
+    // the server is stopping and starts another. A client that took one just
+    // before holds a lock now, and the server stays for it.
+    CoSuspendClassObjects();
+    if (GetLockCount() == 0) {
       PostThreadMessage(m_dwMainThreadId, WM_QUIT, 0, 0);
       return;
     }
+    CoResumeClassObjects();
   }
 }
 

@@ -29,8 +29,9 @@ std::string DetachFromStarter(const char* program);
 
 // The module of a local server: every object and every lock taken through a
 // class object counts. When the count falls to 0 the shutdown monitor is
-// signalled; after a quiet idle delay with the count still 0 it posts WM_QUIT
-// to the main thread.
+// signalled; after a quiet idle delay with the count still 0 it stops handing
+// out class objects and, the count being 0 still, posts WM_QUIT to the main
+// thread.
 // What tells one server from the other.
 struct ServerDescription {
   _ATL_OBJMAP_ENTRY* objectMap = nullptr;

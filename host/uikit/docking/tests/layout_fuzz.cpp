@@ -3,6 +3,7 @@
 // layout. Whatever the bytes, the reader either accepts them (and applying
 // them then keeps every pane a window of this frame) or refuses them and
 // leaves every pane exactly where it was.
+#include "fuzz_engine.h"
 #include "kitlayoutfuzz.h"
 
 namespace {
@@ -22,5 +23,7 @@ kit::LayoutFuzzScene& TheScene() {
 }
 
 }  // namespace
+
+NV_FUZZ_ENGINE_DEFAULTS("-entropic=0")
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return TheScene().ReadLayout(data, size); }

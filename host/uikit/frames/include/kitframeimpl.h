@@ -25,6 +25,10 @@ class CKitFrameImpl {
   CKitFrameImpl& operator=(const CKitFrameImpl&) = delete;
 
   void SetDockManager(CKitDockManager* pManager);
+  // Border negotiation of a framework frame: the frame's border space is
+  // what `manager`'s docked bars leave of the client area, and requests
+  // are always granted (the bars lay themselves out).
+  BOOL NegotiateBorderSpace(CKitDockManager& manager, UINT nBorderCmd, LPRECT lpRectBorder);
   // The menu bar registers itself when it is created: the frame then shows
   // no menu of its own while the bar lives.
   void SetMenuBar(CKitMenuBar* pMenuBar);

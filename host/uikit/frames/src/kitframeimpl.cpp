@@ -7,7 +7,7 @@
 #include <vector>
 
 #include <mfc/oledoc.h>
-
+#include <win/assert.h>
 
 #include "kitcustomizebutton.h"
 #include "kitdockbar.h"
@@ -39,6 +39,26 @@ CKitFrameImpl::~CKitFrameImpl() {
 void CKitFrameImpl::SetDockManager(CKitDockManager* pManager) {
   ASSERT(pManager != nullptr);
   m_pDockManager = pManager;
+}
+
+BOOL CKitFrameImpl::NegotiateBorderSpace(CKitDockManager& manager, UINT nBorderCmd, LPRECT lpRectBorder) {
+  switch (nBorderCmd) {
+    case CFrameWnd::borderGet: {
+      NV_ASSERT(lpRectBorder != nullptr, "the border is asked into a rectangle");
+      m_pFrame->CFrameWnd::NegotiateBorderSpace(nBorderCmd, lpRectBorder);
+      CRect rect;
+      manager.GetClientAreaBounds(rect);
+      *lpRectBorder = rect;
+      return TRUE;
+    }
+    case CFrameWnd::borderRequest:
+      return TRUE;
+    case CFrameWnd::borderSet:
+      return m_pFrame->CFrameWnd::NegotiateBorderSpace(nBorderCmd, lpRectBorder);
+    default:
+      NV_ASSERT(FALSE, "an unknown border command");
+      return TRUE;
+  }
 }
 
 void CKitFrameImpl::NotifyPopupMenuShown(CKitPopupMenu* pMenuPopup) {

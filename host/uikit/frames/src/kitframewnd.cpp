@@ -220,23 +220,7 @@ LRESULT CKitFrameWnd::OnSetMenu(WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CKitFrameWnd::NegotiateBorderSpace(UINT nBorderCmd, LPRECT lpRectBorder) {
-  switch (nBorderCmd) {
-    case borderGet: {
-      NV_ASSERT(lpRectBorder != nullptr, "the border is asked into a rectangle");
-      CFrameWnd::NegotiateBorderSpace(nBorderCmd, lpRectBorder);
-      CRect rect;
-      m_dockManager.GetClientAreaBounds(rect);
-      *lpRectBorder = rect;
-      return TRUE;
-    }
-    case borderRequest:
-      return TRUE;
-    case borderSet:
-      return CFrameWnd::NegotiateBorderSpace(nBorderCmd, lpRectBorder);
-    default:
-      NV_ASSERT(FALSE, "an unknown border command");
-      return TRUE;
-  }
+  return m_frameImpl.NegotiateBorderSpace(m_dockManager, nBorderCmd, lpRectBorder);
 }
 
 // ---- context help --------------------------------------------------------------------

@@ -324,22 +324,7 @@ void CKitMDIFrameWnd::OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* pState
 }
 
 BOOL CKitMDIFrameWnd::NegotiateBorderSpace(UINT nBorderCmd, LPRECT lpRectBorder) {
-  switch (nBorderCmd) {
-    case borderGet: {
-      CMDIFrameWnd::NegotiateBorderSpace(nBorderCmd, lpRectBorder);
-      CRect rect;
-      m_dockManager.GetClientAreaBounds(rect);
-      *lpRectBorder = rect;
-      return TRUE;
-    }
-    case borderRequest:
-      return TRUE;
-    case borderSet:
-      return CMDIFrameWnd::NegotiateBorderSpace(nBorderCmd, lpRectBorder);
-    default:
-      NV_ASSERT(FALSE, "an unknown border command");
-      return TRUE;
-  }
+  return m_frameImpl.NegotiateBorderSpace(m_dockManager, nBorderCmd, lpRectBorder);
 }
 
 BOOL CKitMDIFrameWnd::ShowControlBars(BOOL bShow) {

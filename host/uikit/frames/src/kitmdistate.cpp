@@ -105,14 +105,16 @@ void CKitMainClientAreaWnd::Serialize(CArchive& ar) {
   BOOL tabs = FALSE, groups = FALSE, visible = FALSE;
   int alignment = 0, margin = 0, zone = 0;
   ar >> tabs >> groups >> visible >> alignment >> margin >> zone;
-  // A tab place or style the tab windows do not have, or a size the layout
-  // adds to window positions that no screen could hold, is damage, and none
-  // of the settings is taken.
+  // A tab place or style the tab windows do not have, a size the layout
+  // adds to window positions that no screen could hold, or MDI tabs and
+  // groups both on (no frame has both: each turns the other off) is damage,
+  // and none of the settings is taken.
   const bool known = (settings.location == CKitBaseTabWnd::LOCATION_BOTTOM ||
                       settings.location == CKitBaseTabWnd::LOCATION_TOP) &&
                      settings.style >= CKitBaseTabWnd::STYLE_RAISED &&
                      settings.style <= CKitBaseTabWnd::STYLE_HALF_SLANTED_SCROLLED;
-  if (!known || !NvIsSaneSavedCoord(settings.borderSize) || !NvIsSaneSavedCoord(margin) || !NvIsSaneSavedCoord(zone))
+  if (!known || (tabs && groups) || !NvIsSaneSavedCoord(settings.borderSize) || !NvIsSaneSavedCoord(margin) ||
+      !NvIsSaneSavedCoord(zone))
     AfxThrowArchiveException(CArchiveException::genericException);
   m_tabSettings = settings;
   m_bMDITabs = tabs;

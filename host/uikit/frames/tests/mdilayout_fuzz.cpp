@@ -3,6 +3,12 @@
 // open as children named after them and hand out a small object with their
 // names. Whatever the bytes, the load either fails and leaves no document
 // window behind, or reopens a layout that saves and reads back the same.
+//
+// The frame is made once per process. A layout also sets the client area's
+// mode and tab settings, which outlast its documents. Where the layout had
+// neither tabs nor groups, those settings reached no window and are put back
+// as numbers; a frame whose client area is still not as made after an input
+// is replaced by a new one, so that every input starts from the same frame.
 #include <mfc.h>
 #include <win/displaytest.h>
 
@@ -11,6 +17,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_engine.h"
+#include "fuzz_windows.h"
 #include "kitmdichildwnd.h"
 #include "kitmdiframewnd.h"
 #include "kitregistry.h"
@@ -69,14 +77,60 @@ class Frame : public CKitMDIFrameWnd {
   CRuntimeClass* GetDocumentObjectClass() const override { return RUNTIME_CLASS(CDocNote); }
 };
 
+// What a layout sets of the client area besides its documents.
+std::string Mode(Frame& frame) {
+  const CKitMainClientAreaWnd& area = frame.m_wndClientArea;
+  const MDITabSettings& t = area.GetTabSettings();
+  std::string out;
+  for (int v : {static_cast<int>(area.m_bMDITabs), static_cast<int>(area.m_bTabGroups),
+                static_cast<int>(area.m_bTabsVisible), area.m_nGroupAlignment, area.m_nResizeMargin,
+                area.m_nNewGroupZone, static_cast<int>(area.GetTabGroups().GetCount()), t.location, t.style,
+                t.showIcons, t.closeButton, t.customTooltips, t.autoColor, t.activeFilesMenu, t.reorderByDrag,
+                t.borderSize, t.tabFrame})
+    out += std::to_string(v) + ",";
+  return out;
+}
+
 struct Scene {
   Scene() {
     NV_FUZZ_CHECK(nv::test::UseHeadless(640, 480));
+    nv::fuzz::UseScratchRegistry();
+    NewFrame();
+    made = Mode(*frame);
+    const CKitMainClientAreaWnd& area = frame->m_wndClientArea;
+    madeSettings = area.m_tabSettings;
+    madeAlignment = area.m_nGroupAlignment;
+    madeMargin = area.m_nResizeMargin;
+    madeZone = area.m_nNewGroupZone;
+  }
+  // A small frame: a new one's surface is made, cleared and painted whole,
+  // and so is its client area whenever a layout changes mode.
+  void NewFrame() {
     frame = new Frame;
-    NV_FUZZ_CHECK(frame->Create(nullptr, "MDI", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 480, 360)));
+    NV_FUZZ_CHECK(frame->Create(nullptr, "MDI", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 320, 240)));
     frame->RecalcLayout();
   }
+  // The frame as made for the next input.
+  void Reset() {
+    CKitMainClientAreaWnd& area = frame->m_wndClientArea;
+    // Without tabs or groups shown the settings were read and kept, never
+    // applied to a tab window: nothing else of the frame holds them.
+    if (!area.m_bMDITabs && !area.m_bTabGroups && !area.m_bTabsVisible && area.GetTabGroups().IsEmpty()) {
+      area.m_tabSettings = madeSettings;
+      area.m_nGroupAlignment = madeAlignment;
+      area.m_nResizeMargin = madeMargin;
+      area.m_nNewGroupZone = madeZone;
+    }
+    if (Mode(*frame) == made) return;
+    frame->DestroyWindow();  // the frame deletes itself
+    nv::fuzz::Pump();
+    NewFrame();
+    NV_FUZZ_CHECK(Mode(*frame) == made);
+  }
   Frame* frame = nullptr;
+  std::string made;
+  MDITabSettings madeSettings{};
+  int madeAlignment = 0, madeMargin = 0, madeZone = 0;
 };
 
 Scene& TheScene() {
@@ -84,10 +138,7 @@ Scene& TheScene() {
   return *scene;
 }
 
-void Pump() {
-  MSG msg;
-  while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);
-}
+void Pump() { nv::fuzz::Pump(); }
 
 std::vector<Doc*> Children(Frame& frame) {
   std::vector<Doc*> out;
@@ -114,6 +165,8 @@ void WriteValue(const uint8_t* data, size_t size) {
 
 }  // namespace
 
+NV_FUZZ_ENGINE_DEFAULTS("-entropic=0")
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Scene& scene = TheScene();
   Frame& frame = *scene.frame;
@@ -136,5 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (Doc* doc : Children(frame)) doc->DestroyWindow();
   Pump();
+  scene.Reset();
+  nv::fuzz::Idle();
   return 0;
 }

@@ -253,6 +253,22 @@ TEST_F(MdiStateTest, DocumentObjectsComeBackOnlyOfTheClassTheFrameTakes) {
   EXPECT_EQ(frame().opened, (Names{"doc a.txt with page 3"}));
 }
 
+// No frame has MDI tabs and groups both on (each turns the other off): a
+// value that says so is damage, refused without a window left behind.
+TEST_F(MdiStateTest, TabsAndGroupsBothOnAreRefused) {
+  frame().Open("a");
+  Pump();
+  frame().EnableMDITabs(TRUE);
+  ASSERT_TRUE(frame().SaveMDIState(kProfile));
+  std::vector<BYTE> bytes = Stored();
+  ASSERT_GT(bytes.size(), 40u);
+  const int on = 1;
+  std::memcpy(&bytes[9 * 4], &on, 4);  // groups, the tenth setting, beside the tabs
+  Store(bytes);
+  EXPECT_FALSE(frame().LoadMDIState(kProfile));
+  EXPECT_EQ(OpenChildren(), 0);
+}
+
 // Damaged values: every cut, counts that lie and an empty value all fail
 // without a crash and leave no reopened child behind.
 TEST_F(MdiStateTest, DamagedValuesFailAndCloseWhatTheyReopened) {

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "fuzz_engine.h"
+#include "fuzz_windows.h"
 #include "kitcontextmenu.h"
 #include "kitframewnd.h"
 #include "kitkeyboardmanager.h"
@@ -26,6 +28,7 @@ namespace {
 
 constexpr char kKeyboard[] = "Software\\Norvale Fuzz\\Keyboard\\";
 constexpr char kMouse[] = "Software\\Norvale Fuzz\\Mouse\\";
+constexpr char kContextKey[] = "Software\\Norvale Fuzz\\ContextMenus";
 constexpr char kContext[] = "Software\\Norvale Fuzz\\ContextMenus\\";
 constexpr char kTools[] = "Software\\Norvale Fuzz\\Tools\\";
 constexpr UINT kMenuId = 0x7100;
@@ -101,6 +104,8 @@ std::string DescribeAccelerators(HACCEL accel) {
 struct Scene {
   Scene() {
     NV_FUZZ_CHECK(nv::test::UseHeadless(1024, 768));
+    nv::fuzz::UseScratchRegistry();
+    nv::fuzz::UseScratchTemp();
     frame = new CKitFrameWnd;
     NV_FUZZ_CHECK(frame->Create(nullptr, "Fuzz", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 640, 480)));
     ACCEL table[] = {{FVIRTKEY | FCONTROL, 'O', 100}, {FVIRTKEY, VK_F5, 101}};
@@ -152,6 +157,13 @@ void CheckMouse(const uint8_t* data, size_t size) {
 }
 
 void CheckContextMenus(Scene& scene, const uint8_t* data, size_t size) {
+  // A menu bar's saved state is more values than the one this input
+  // writes: what an earlier input saved goes first, so that none of it is
+  // read by this one. (The other managers save just the value they read,
+  // which every input of theirs writes anew.)
+  static bool saved = false;
+  if (saved) ::RegDeleteTree(HKEY_CURRENT_USER, kContextKey);
+  saved = false;
   CString key;
   key.Format("%sZIDToolBar-0%x", kContext, kMenuId);
   WriteValue(key, "Buttons", data, size);
@@ -160,6 +172,7 @@ void CheckContextMenus(Scene& scene, const uint8_t* data, size_t size) {
   NV_FUZZ_CHECK(menus.LoadState(kContext));
   const std::string loaded = menus.Cached();
   if (loaded != "none") {
+    saved = true;
     NV_FUZZ_CHECK(menus.SaveState(kContext));
     NV_FUZZ_CHECK(menus.ResetState());
     NV_FUZZ_CHECK(menus.LoadState(kContext));
@@ -187,6 +200,8 @@ void CheckTools(const uint8_t* data, size_t size) {
 
 }  // namespace
 
+NV_FUZZ_ENGINE_DEFAULTS("-entropic=0")
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   Scene& scene = TheScene();
@@ -196,5 +211,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2: CheckContextMenus(scene, data + 1, size - 1); break;
     default: CheckTools(data + 1, size - 1); break;
   }
+  nv::fuzz::Idle();
   return 0;
 }

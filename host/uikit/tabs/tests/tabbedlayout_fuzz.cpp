@@ -5,6 +5,7 @@
 // tabbed together; each input is read as a saved layout. Whatever the
 // bytes, the reader either refuses them and leaves every pane where it was,
 // or takes them, and applying them keeps every pane a window of the frame.
+#include "fuzz_engine.h"
 #include "kitlayoutfuzz.h"
 #include "kittabs.h"
 
@@ -31,5 +32,7 @@ kit::LayoutFuzzScene& TheScene() {
 }
 
 }  // namespace
+
+NV_FUZZ_ENGINE_DEFAULTS("-entropic=0")
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return TheScene().ReadLayout(data, size); }

@@ -4,6 +4,8 @@
 // the bar either refuses them and keeps its buttons, or takes them, and
 // then what it stores for the menu reads back as the same buttons.
 #include "barstate_fuzz.h"
+#include "fuzz_engine.h"
+#include "fuzz_windows.h"
 #include "kitmenubar.h"
 #include "menuhash.h"
 
@@ -24,6 +26,7 @@ class RawState : public CObject {
 
 struct Scene {
   Scene() {
+    nv::fuzz::UseScratchTemp();
     frame = barfuzz::NewFrame();
     HMENU file = ::CreatePopupMenu();
     ::AppendMenu(file, MF_STRING, 100, "&Open");
@@ -47,18 +50,15 @@ Scene& TheScene() {
   return *scene;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Scene& scene = TheScene();
+void Check(Scene& scene, const uint8_t* data, size_t size) {
   CKitMenuBar& bar = *scene.bar;
   RawState raw(data, size);
-  if (!g_menuHash.SaveMenuState(scene.cached, &raw)) return 0;
+  if (!g_menuHash.SaveMenuState(scene.cached, &raw)) return;
   const std::vector<BYTE> start = barfuzz::StateOf(bar);
   const std::string before = barfuzz::Describe(bar);
   if (!g_menuHash.LoadMenuBar(scene.cached, &bar)) {
     NV_FUZZ_CHECK(barfuzz::Describe(bar) == before);
-    return 0;
+    return;
   }
   const std::string loaded = barfuzz::Describe(bar);
   NV_FUZZ_CHECK(g_menuHash.SaveMenuBar(scene.cached, &bar) || bar.GetCount() == 0);
@@ -66,6 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NV_FUZZ_CHECK(g_menuHash.LoadMenuBar(scene.cached, &bar));
     NV_FUZZ_CHECK(barfuzz::Describe(bar) == loaded);
   }
+  // The bar as it was, for the next input.
   NV_FUZZ_CHECK(barfuzz::Apply(bar, start));
+  NV_FUZZ_CHECK(barfuzz::Describe(bar) == before);
+}
+
+}  // namespace
+
+NV_FUZZ_ENGINE_DEFAULTS("-entropic=0")
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Check(TheScene(), data, size);
+  nv::fuzz::Idle();
   return 0;
 }

@@ -129,6 +129,10 @@ class NVAPI CWinApp : public CWinThread {
   // File Exit: closes the main window as its close box does, so a document
   // that is not saved is asked about first.
   afx_msg void OnAppExit();
+  // The recent files on the File menu (from the placeholder item on), and
+  // opening one of them; a file that no longer opens leaves the list.
+  afx_msg void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);
+  afx_msg BOOL OnOpenRecentFile(UINT nID);
   // The application's printer settings (global blocks of a DEVMODE and a DEVNAMES; null until
   // the first print or setup, which take the defaults). Print Setup changes them; every print
   // dialog and preview starts from them.

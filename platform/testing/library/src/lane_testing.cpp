@@ -1,14 +1,35 @@
-// The com module's test entry points, over its control hook.
+// The com module's test support (<com/lane_testing.h>): whether new
+// connections take lanes and whether a sender stalls after its doorbells,
+// which the module asks through its hook slot, filled when this library
+// loads; and what a proxy's connection has rung and holds, which the module
+// itself answers.
 #include <com/lane_testing.h>
+
+#include <atomic>
 
 #include "com_control.h"
 
+namespace {
+
+std::atomic<bool> g_lanesEnabled{true};
+std::atomic<bool> g_stallAfterDoorbells{false};
+
+bool LanesEnabled() { return g_lanesEnabled.load(std::memory_order_relaxed); }
+bool StallAfterDoorbells() { return g_stallAfterDoorbells.load(std::memory_order_relaxed); }
+
+constexpr NvComHooks kHooks{&LanesEnabled, &StallAfterDoorbells};
+[[maybe_unused]] const bool g_installed = (NvComHooksSlot.store(&kHooks, std::memory_order_release), true);
+
+}  // namespace
+
 extern "C" {
 
-void WINAPI NvComUseLanes(BOOL use) { NvComInternalControl().useLanes(use); }
+void WINAPI NvComUseLanes(BOOL use) { g_lanesEnabled.store(use != FALSE, std::memory_order_relaxed); }
 BOOL WINAPI NvComProxyUsesLane(IUnknown* p) { return NvComInternalControl().proxyUsesLane(p); }
 ULONG WINAPI NvComProxyDoorbells(IUnknown* p) { return NvComInternalControl().proxyDoorbells(p); }
 ULONG WINAPI NvComProxyDoorbellsWaiting(IUnknown* p) { return NvComInternalControl().proxyDoorbellsWaiting(p); }
-void WINAPI NvComStallAfterDoorbells(BOOL stall) { NvComInternalControl().stallAfterDoorbells(stall); }
+void WINAPI NvComStallAfterDoorbells(BOOL stall) {
+  g_stallAfterDoorbells.store(stall != FALSE, std::memory_order_relaxed);
+}
 
 }  // extern "C"

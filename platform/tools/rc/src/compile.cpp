@@ -345,6 +345,14 @@ class Parser {
     while (Peek().kind == Tok::String) s += Next().str;
     return s;
   }
+  // A menu's item text ends at its first NUL in the compiled menu, and what
+  // followed it would be read as the next items: such a text is refused.
+  std::u16string MenuText(const char* what) {
+    const Location at = Peek().at;
+    std::u16string s = Text(what);
+    if (s.find(u'\0') != std::u16string::npos) throw Error(at, std::string(what) + " text holds a NUL character");
+    return s;
+  }
   std::string FileName() {
     if (Peek().kind != Tok::String) Expected("a quoted file name");
     return Utf16ToUtf8(Next().str);
@@ -752,7 +760,7 @@ class Parser {
           m.separator = true;
           m.type = MF_SEPARATOR;
         } else {
-          m.text = Text("MENUITEM");
+          m.text = MenuText("MENUITEM");
           if (ex) {
             ExOptions(m, false);
           } else {
@@ -763,7 +771,7 @@ class Parser {
         }
       } else if (AcceptKw("POPUP")) {
         m.popup = true;
-        m.text = Text("POPUP");
+        m.text = MenuText("POPUP");
         if (ex)
           ExOptions(m, true);
         else

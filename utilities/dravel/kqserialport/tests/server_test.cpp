@@ -470,41 +470,62 @@ TEST(ServerTest, APortWhoseDeviceIsGoneIsClosedAndOpensAgainWhenItIsBack) {
   }
 }
 
-// Last: the servers end about 5000 ms after their last client.
+// Last: the servers end about 5000 ms after their last client. Everything
+// about their idle time is judged against time measured here, so that a
+// loaded machine (slow to start a client, slow to answer) only makes a check
+// that needs "still within the idle time" stand aside, never fail.
 TEST(ServerTest, ServersExitAfterTheirLastClient) {
+  constexpr long long kIdleMs = 5000;
   const std::string serial = RealPath(DRAVEL_SERIAL_SERVER);
   const std::string manager = RealPath(DRAVEL_MANAGER_SERVER);
-  Clock::time_point left;
-  {
-    Client a;
-    ASSERT_EQ(a.Do(Chain(3)), "OK connect 00000000");
-    ASSERT_EQ(ServerPids(serial).size(), 1u);
-    ASSERT_EQ(ServerPids(manager).size(), 1u);
-    ASSERT_EQ(a.Do("disconnect"), "OK disconnect 00000000");
-    left = Clock::now();
+  // The second client is up before the first leaves: its connect then
+  // follows the leaving closely, well within the idle time.
+  auto a = std::make_unique<Client>();
+  Client b;
+  ASSERT_EQ(a->Do(Chain(3)), "OK connect 00000000");
+  const std::vector<pid_t> before = ServerPids(serial);
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_EQ(ServerPids(manager).size(), 1u);
+  // The servers' idle time cannot start before this moment.
+  Clock::time_point left = Clock::now();
+  ASSERT_EQ(a->Do("disconnect"), "OK disconnect 00000000");
+
+  // Still there well into the idle time...
+  std::this_thread::sleep_until(left + std::chrono::milliseconds(2000));
+  const std::vector<pid_t> later = ServerPids(serial);
+  if (MsSince(left) < kIdleMs) {
+    EXPECT_EQ(later, before) << "gone " << MsSince(left) << " ms after its last client left";
+  } else {
+    std::printf("the machine is slow: %lld ms passed, past the idle time, before the server was looked for\n",
+                MsSince(left));
   }
-  // Still there a moment later, and a new client is served by the same process.
-  std::vector<pid_t> before = ServerPids(serial);
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-  EXPECT_EQ(ServerPids(serial), before);
-  {
-    Client b;
-    ASSERT_EQ(b.Do(Chain(3)), "OK connect 00000000");
-    EXPECT_EQ(ServerPids(serial), before);
-    ASSERT_EQ(b.Do("disconnect"), "OK disconnect 00000000");
-    left = Clock::now();
+  // ...and a new client within it is served by the same process.
+  ASSERT_EQ(b.Do(Chain(3)), "OK connect 00000000");
+  const long long servedAfter = MsSince(left);
+  const std::vector<pid_t> serving = ServerPids(serial);
+  if (servedAfter < kIdleMs) {
+    EXPECT_EQ(serving, before) << "a new server for a client " << servedAfter << " ms after the last one left";
+  } else {
+    std::printf("the machine is slow: the second client connected %lld ms after the first left\n", servedAfter);
   }
+  a.reset();
+  left = Clock::now();
+  ASSERT_EQ(b.Do("disconnect"), "OK disconnect 00000000");
+
   auto gone = [&](const std::string& exe) {
-    while (!ServerPids(exe).empty() && MsSince(left) < 20000) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (!ServerPids(exe).empty() && MsSince(left) < 60000) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return MsSince(left);
   };
   long long serialGone = gone(serial);
   long long managerGone = gone(manager);
-  // 5000 ms of quiet, then 1000 ms for the other threads to finish.
-  EXPECT_GE(serialGone, 4500);
-  EXPECT_LE(serialGone, 12000);
-  EXPECT_GE(managerGone, 4500);
-  EXPECT_LE(managerGone, 12000);
+  // 5000 ms of quiet, then 1000 ms for the other threads to finish; a busy
+  // machine may stretch the end (to about 7500 ms beside eight busy
+  // processes), never shorten the quiet.
+  EXPECT_GE(serialGone, kIdleMs - 500);
+  EXPECT_LT(serialGone, 4 * kIdleMs) << "the serial server stayed";
+  EXPECT_GE(managerGone, kIdleMs - 500);
+  EXPECT_LT(managerGone, 4 * kIdleMs) << "the manager stayed";
+  std::printf("the servers ended %lld and %lld ms after their last client left\n", serialGone, managerGone);
 
   // With no server running: a dash and "UnregServer" in any letter case
   // removes the serial server's registration, the AppID part included.

@@ -76,9 +76,34 @@ class DemoOnX : public program_test::ProgramOnX {
   // keyboard (the private server has no window manager to do that).
   bool Dialog(const char* caption) {
     ::Window dialog = 0;
-    if (!WaitFor([&] { return (dialog = nv::test::XTopLevelNamed(m_dpy, caption, true)) != 0; })) return false;
+    if (!WaitFor([&] { return (dialog = nv::test::XTopLevelNamed(m_dpy, caption, true)) != 0; })) {
+      // What shows instead, named and saved, says why the dialog never came.
+      ::CreateDirectory(ZEROVID_REVIEW_DIR, nullptr);
+      const std::string shot = std::string(ZEROVID_REVIEW_DIR) + "/no-dialog.png";
+      ADD_FAILURE() << "\"" << caption << "\" never showed; shown instead: " << ShownTopLevels()
+                    << (SaveScreen(shot) ? "; the screen is in " + shot : std::string());
+      return false;
+    }
     XSetInputFocus(m_dpy, dialog, RevertToParent, CurrentTime);
     return nv::test::XInputHandled(m_dpy, dialog);
+  }
+  // The titles of the top-level windows the server shows.
+  std::string ShownTopLevels() {
+    ::Window root = DefaultRootWindow(m_dpy), parent, *kids = nullptr;
+    unsigned n = 0;
+    std::string names;
+    if (XQueryTree(m_dpy, root, &root, &parent, &kids, &n)) {
+      for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(m_dpy, kids[i], &a) || a.map_state != IsViewable) continue;
+        char* name = nullptr;
+        XFetchName(m_dpy, kids[i], &name);
+        names += std::string(names.empty() ? "" : ", ") + "\"" + (name ? name : "") + "\"";
+        if (name) XFree(name);
+      }
+      if (kids) XFree(kids);
+    }
+    return names.empty() ? "nothing" : names;
   }
   // The screen as 32-bit pixels, rows top down.
   std::vector<uint32_t> Screen() {

@@ -103,6 +103,9 @@ TEST_F(ProgramStack, ASystemInformationReplyAfterTheStartUpWaitSetsThePanesUp) {
 // through the toolbar and the frame to the view, which connects to the
 // item's port; the selector then shows the port actually connected.
 TEST_F(ProgramStack, ChoosingInThePortSelectorDisconnectsAndConnectsAgain) {
+  // A box the program shows on the way (a failed connect) is answered and
+  // reported, instead of waiting for a user who is not there.
+  nv::test::ScriptedMessageBoxes boxes;
   CMainFrame& frame = Start(23, "3");
   ASSERT_TRUE(frame.IsConnected());
   CKitToolbarComboBoxButton* ports = frame.GetPortComboBox();
@@ -135,6 +138,7 @@ TEST_F(ProgramStack, ChoosingInThePortSelectorDisconnectsAndConnectsAgain) {
   // The device on the port chosen hears the report set-up Control Setup
   // shows, as at start-up.
   EXPECT_TRUE(PumpUntil([&] { return setUps() > before; }));
+  for (const auto& box : boxes.Boxes()) ADD_FAILURE() << "box: " << box.text;
 }
 
 // The program itself: started with COMn on the command line, it connects

@@ -4,8 +4,12 @@
 // the bytes, a chart whose archive is refused keeps what it showed (the
 // ones read before it have their new data); every chart still draws; and
 // a document read in full writes and reads back to the same bytes.
+//
+// The charts draw on one memory DC made once per process: making a bitmap
+// for every chart of every input cost more than the drawing.
 #include <mfc.h>
 #include <win/displaytest.h>
+#include <win/gdisurface.h>
 
 #include <cstdint>
 #include <memory>
@@ -14,19 +18,46 @@
 #include "charts/ChartEx.h"
 #include "charts/MyChart.h"
 #include "fuzz_check.h"
-#include "kittesting.h"
+#include "fuzz_engine.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// A 32-bit bitmap in a memory DC. Every drawing starts from the DC as it
+// was made: what a chart leaves selected or set in it is undone after it.
+class Canvas {
+ public:
+  Canvas() {
+    uint32_t* bits = nullptr;
+    bitmap_ = NvGdiCreateDib32(kWidth, kHeight, &bits);
+    NV_FUZZ_CHECK(bitmap_ != nullptr);
+    dc_.Attach(::CreateCompatibleDC(nullptr));
+    ::SelectObject(dc_.GetSafeHdc(), bitmap_);
+  }
+  template <class Chart>
+  void Draw(Chart& chart) {
+    const int saved = dc_.SaveDC();
+    NV_FUZZ_CHECK(saved != 0);
+    chart.DrawChart(dc_, CRect(0, 0, kWidth, kHeight));
+    NV_FUZZ_CHECK(dc_.RestoreDC(saved));
+  }
+
+ private:
+  static constexpr int kWidth = 360, kHeight = 240;
+  HBITMAP bitmap_ = nullptr;
+  CDC dc_;
+};
+
+Canvas& TheCanvas() {
+  static Canvas* canvas = new Canvas;
+  return *canvas;
+}
+
 template <class Base>
 class Drawn : public Base {
  public:
-  void Draw() {
-    kit::MemDC dc(360, 240);
-    this->DrawChart(dc.cdc(), CRect(0, 0, 360, 240));
-  }
+  void Draw() { TheCanvas().Draw(*this); }
 };
 
 struct Charts {
@@ -96,6 +127,8 @@ int Load(Charts& charts, const uint8_t* data, size_t size) {
 }
 
 }  // namespace
+
+NV_FUZZ_ENGINE_DEFAULTS("-entropic=0")
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool headless = nv::test::UseHeadless(800, 600);

@@ -17,6 +17,30 @@ CRecordingFrame::CRecordingFrame() {
   m_nInitMacPibPane = 0;
 }
 
+CRecordingFrame::CRecordingFrame(const CRecordingFrame& other)
+    : IMainFrame(other),
+      m_device(other.m_device),
+      m_messages(other.m_messages),
+      m_boxes(other.m_boxes),
+      m_waits(other.m_waits),
+      m_nInitMacPibPane(other.m_nInitMacPibPane),
+      m_nRequestG3MacPibs(other.m_nRequestG3MacPibs),
+      m_nEnsurePointToPoint(other.m_nEnsurePointToPoint),
+      m_nRenewControlSetup(other.m_nRenewControlSetup),
+      m_onRequestG3MacPibs(other.m_onRequestG3MacPibs),
+      m_onPump(other.m_onPump),
+      m_bPumpAlive(other.m_bPumpAlive),
+      m_nBoxAnswer(other.m_nBoxAnswer),
+      m_boxAnswers(other.m_boxAnswers),
+      m_onMessage(other.m_onMessage),
+      m_panes(other.m_panes),
+      m_charts(other.m_charts),
+      m_missing(other.m_missing),
+      m_replaced(other.m_replaced),
+      m_replacedCharts(other.m_replacedCharts) {
+  m_readers.Add(&m_recorder);
+}
+
 CRecordingFrame::~CRecordingFrame() = default;
 
 IInformationPane* CRecordingFrame::GetPane(FramePane pane) {

@@ -52,6 +52,11 @@ class CRecordingFrame : public IMainFrame {
   };
 
   CRecordingFrame();
+  // A copy holds what the original holds and has heard, but a reader list
+  // of its own with only its own recorder on it: the readers a test added
+  // wait on the original.
+  CRecordingFrame(const CRecordingFrame& other);
+  CRecordingFrame& operator=(const CRecordingFrame&) = delete;
   ~CRecordingFrame() override;
 
   DeviceState& GetDeviceState() override { return m_device; }

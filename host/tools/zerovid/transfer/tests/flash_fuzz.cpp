@@ -8,8 +8,6 @@
 #include <win32.h>
 #include <win/testing.h>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +16,7 @@
 #include "doubles/ManualDialogHost.h"
 #include "doubles/RecordingFrame.h"
 #include "fuzz_check.h"
+#include "fuzz_scratch.h"
 #include "transfer/FirmwareFlash.h"
 #include "transfer/SRecord.h"
 
@@ -57,13 +56,8 @@ std::vector<Bytes> Expected(std::string_view file, bool text, bool& aborts) {
   return out;
 }
 
-std::string TempFile() {
-  char path[] = "/tmp/nv-flash-fuzz-XXXXXX";
-  const int fd = ::mkstemp(path);
-  NV_FUZZ_CHECK(fd >= 0);
-  ::close(fd);
-  return path;
-}
+// The file the dialog flashes, written anew for every input; in memory.
+std::string TempFile() { return nv::fuzz::ScratchDir() + "/firmware.s19"; }
 
 WORD NumberOf(const Bytes& packet) { return static_cast<WORD>(packet.at(8) | (packet.at(9) << 8)); }
 
@@ -83,7 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ::CloseHandle(h);
   }
 
-  CRecordingFrame frame;
+  // A fresh frame for every input, copied from one made once: building its
+  // panes' headings cost more than the flash.
+  static const CRecordingFrame* const prototype = new CRecordingFrame;
+  CRecordingFrame frame(*prototype);
   CManualDialogHost host;
   CFirmwareFlashLogic logic(frame, host);
   host.Attach(&logic);

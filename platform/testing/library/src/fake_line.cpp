@@ -1,5 +1,14 @@
-// The fake serial line of tests: a port mapped to "fake:NAME" talks to it,
-// and the test drives the far end through <win/comm_testing.h>.
+// The serial module's test support (<win/comm_testing.h>): the fake serial
+// line, which a port mapped to "fake:NAME" talks to while the test drives the
+// far end; the process's own port-map entries and discovery folder; and
+// pseudo-terminal pairs mapped to a COM number. The serial module reaches
+// them through its hook slot, which this library fills when it loads.
+#include <asm/termbits.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -9,13 +18,16 @@
 #include <string>
 #include <vector>
 
+#include <win/comm_testing.h>
 #include <win/kernel.h>
 
-#include "comm_port.h"
-#include "serial_control.h"
+#include "serial_hooks.h"
 
 namespace nv::serial {
 namespace {
+
+// One recorded change of DTR or RTS.
+using LineChange = NV_FAKE_LINE_CHANGE;
 
 struct FakeState {
   std::mutex mu;
@@ -27,16 +39,16 @@ struct FakeState {
   bool dtr = false, rts = false;
   bool xoff = false;  // SETXOFF holds the output
   DCB dcb = DefaultDcb();
-  std::vector<NvSerialLineChange> changes;
+  std::vector<LineChange> changes;
   bool open = false;
-  CommPort* port = nullptr;  // the port that has the line open
+  IoObject* port = nullptr;  // the port that has the line open
 
   // (mu)
   void Drive(bool isDtr, bool on) {
     bool& level = isDtr ? dtr : rts;
     if (level == on) return;
     level = on;
-    changes.push_back({Now(), static_cast<DWORD>(isDtr ? (on ? SETDTR : CLRDTR) : (on ? SETRTS : CLRRTS))});
+    changes.push_back({GetTickCount64(), static_cast<DWORD>(isDtr ? (on ? SETDTR : CLRDTR) : (on ? SETRTS : CLRRTS))});
   }
   // (mu)
   bool Held() const { return xoff || (dcb.fOutxCtsFlow && !(modem & MS_CTS_ON)); }
@@ -60,10 +72,10 @@ std::shared_ptr<FakeState> Find(const char* name) {
 
 // Lets the port that has the line open look at it again.
 void KickPort(FakeState& s) {
-  RefPtr<CommPort> port;
+  RefPtr<IoObject> port;
   {
     std::lock_guard<std::mutex> lock(s.mu);
-    if (s.port && s.port->TryAddRef()) port = RefPtr<CommPort>::Adopt(s.port);
+    if (s.port && s.port->TryAddRef()) port = RefPtr<IoObject>::Adopt(s.port);
   }
   if (port) port->Kick();
 }
@@ -166,12 +178,10 @@ class FakeLine : public Line {
   std::shared_ptr<FakeState> s_;
 };
 
-}  // namespace
+bool FakeLineExists(const char* name) { return Find(name) != nullptr; }
 
-bool FakeLineExists(const std::string& name) { return Find(name.c_str()) != nullptr; }
-
-std::unique_ptr<Line> OpenFakeLine(const std::string& name, CommPort* port, DCB* dcb, DWORD* err) {
-  std::shared_ptr<FakeState> s = Find(name.c_str());
+std::unique_ptr<Line> OpenFakeLine(const char* name, IoObject* port, DCB* dcb, DWORD* err) {
+  std::shared_ptr<FakeState> s = Find(name);
   if (!s) {
     *err = ERROR_FILE_NOT_FOUND;
     return nullptr;
@@ -195,6 +205,36 @@ std::unique_ptr<Line> OpenFakeLine(const std::string& name, CommPort* port, DCB*
   return std::make_unique<FakeLine>(std::move(s));
 }
 
+// The process's own port-map entries and the discovery folder (MapMu).
+constexpr int kMaxPort = 64;
+
+std::mutex& MapMu() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::map<int, std::string>& OwnPorts() {
+  static auto* m = new std::map<int, std::string>;
+  return *m;
+}
+std::string& DiscoveryRoot() {
+  static auto* s = new std::string;
+  return *s;
+}
+
+void AddOwnPorts(std::map<int, std::string>& ports) {
+  std::lock_guard<std::mutex> lock(MapMu());
+  for (const auto& [n, device] : OwnPorts()) ports[n] = device;
+}
+
+std::string CurrentDiscoveryRoot() {
+  std::lock_guard<std::mutex> lock(MapMu());
+  return DiscoveryRoot();
+}
+
+constexpr NvSerialHooks kHooks{&OpenFakeLine, &FakeLineExists, &AddOwnPorts, &CurrentDiscoveryRoot};
+[[maybe_unused]] const bool g_installed = (NvSerialHooksSlot.store(&kHooks, std::memory_order_release), true);
+
+}  // namespace
 }  // namespace nv::serial
 
 using namespace nv;
@@ -217,7 +257,7 @@ BOOL WithLine(LPCSTR name, F&& f) {
 }
 }  // namespace
 
-BOOL nv::serial::control::FakeLineCreate(LPCSTR lpName) {
+NVAPI BOOL WINAPI NvFakeLineCreate(LPCSTR lpName) {
   if (!lpName || !*lpName) return Fail(ERROR_INVALID_PARAMETER);
   std::lock_guard<std::mutex> lock(LinesMu());
   auto [it, added] = Lines().emplace(lpName, nullptr);
@@ -226,14 +266,14 @@ BOOL nv::serial::control::FakeLineCreate(LPCSTR lpName) {
   return TRUE;
 }
 
-BOOL nv::serial::control::FakeLineDelete(LPCSTR lpName) {
+NVAPI BOOL WINAPI NvFakeLineDelete(LPCSTR lpName) {
   if (!lpName) return Fail(ERROR_INVALID_PARAMETER);
   std::lock_guard<std::mutex> lock(LinesMu());
   if (Lines().erase(lpName) == 0) return Fail(ERROR_FILE_NOT_FOUND);
   return TRUE;
 }
 
-BOOL nv::serial::control::FakeLineFeed(LPCSTR lpName, LPCVOID lpData, DWORD nSize) {
+NVAPI BOOL WINAPI NvFakeLineFeed(LPCSTR lpName, LPCVOID lpData, DWORD nSize) {
   if (!lpData && nSize) return Fail(ERROR_INVALID_PARAMETER);
   std::shared_ptr<FakeState> s = Find(lpName);
   if (!s) return Fail(ERROR_FILE_NOT_FOUND);
@@ -246,7 +286,7 @@ BOOL nv::serial::control::FakeLineFeed(LPCSTR lpName, LPCVOID lpData, DWORD nSiz
   return TRUE;
 }
 
-DWORD nv::serial::control::FakeLineTakeOutput(LPCSTR lpName, LPVOID lpBuffer, DWORD nSize) {
+NVAPI DWORD WINAPI NvFakeLineTakeOutput(LPCSTR lpName, LPVOID lpBuffer, DWORD nSize) {
   DWORD n = 0;
   if (!lpBuffer && nSize) return Fail(ERROR_INVALID_PARAMETER);
   WithLine(lpName, [&](FakeState& s) {
@@ -257,7 +297,7 @@ DWORD nv::serial::control::FakeLineTakeOutput(LPCSTR lpName, LPVOID lpBuffer, DW
   return n;
 }
 
-BOOL nv::serial::control::FakeLineSetModemStatus(LPCSTR lpName, DWORD dwModemStatus) {
+NVAPI BOOL WINAPI NvFakeLineSetModemStatus(LPCSTR lpName, DWORD dwModemStatus) {
   std::shared_ptr<FakeState> s = Find(lpName);
   if (!s) return Fail(ERROR_FILE_NOT_FOUND);
   {
@@ -273,7 +313,7 @@ BOOL nv::serial::control::FakeLineSetModemStatus(LPCSTR lpName, DWORD dwModemSta
   return TRUE;
 }
 
-BOOL nv::serial::control::FakeLineInjectErrors(LPCSTR lpName, DWORD dwErrors) {
+NVAPI BOOL WINAPI NvFakeLineInjectErrors(LPCSTR lpName, DWORD dwErrors) {
   std::shared_ptr<FakeState> s = Find(lpName);
   if (!s) return Fail(ERROR_FILE_NOT_FOUND);
   {
@@ -284,7 +324,7 @@ BOOL nv::serial::control::FakeLineInjectErrors(LPCSTR lpName, DWORD dwErrors) {
   return TRUE;
 }
 
-DWORD nv::serial::control::FakeLineGetChanges(LPCSTR lpName, NvSerialLineChange* lpChanges, DWORD nMax) {
+NVAPI DWORD WINAPI NvFakeLineGetChanges(LPCSTR lpName, NV_FAKE_LINE_CHANGE* lpChanges, DWORD nMax) {
   DWORD total = 0;
   if (!lpChanges && nMax) return Fail(ERROR_INVALID_PARAMETER);
   WithLine(lpName, [&](FakeState& s) {
@@ -294,24 +334,121 @@ DWORD nv::serial::control::FakeLineGetChanges(LPCSTR lpName, NvSerialLineChange*
   return total;
 }
 
-BOOL nv::serial::control::FakeLineClearChanges(LPCSTR lpName) {
+NVAPI BOOL WINAPI NvFakeLineClearChanges(LPCSTR lpName) {
   return WithLine(lpName, [](FakeState& s) { s.changes.clear(); });
 }
 
-BOOL nv::serial::control::FakeLineGetLines(LPCSTR lpName, LPBOOL lpDtr, LPBOOL lpRts) {
+NVAPI BOOL WINAPI NvFakeLineGetLines(LPCSTR lpName, LPBOOL lpDtr, LPBOOL lpRts) {
   return WithLine(lpName, [&](FakeState& s) {
     if (lpDtr) *lpDtr = s.dtr;
     if (lpRts) *lpRts = s.rts;
   });
 }
 
-BOOL nv::serial::control::FakeLineGetState(LPCSTR lpName, LPDCB lpDcb) {
+NVAPI BOOL WINAPI NvFakeLineGetState(LPCSTR lpName, LPDCB lpDcb) {
   if (!lpDcb) return Fail(ERROR_INVALID_PARAMETER);
   return WithLine(lpName, [&](FakeState& s) { *lpDcb = s.dcb; });
 }
 
-BOOL nv::serial::control::FakeLineIsOpen(LPCSTR lpName) {
+NVAPI BOOL WINAPI NvFakeLineIsOpen(LPCSTR lpName) {
   BOOL open = FALSE;
   WithLine(lpName, [&](FakeState& s) { open = s.open; });
   return open;
+}
+
+NVAPI BOOL WINAPI NvComPortMapSet(int nPort, LPCSTR lpDevice) {
+  if (nPort < 1 || nPort > kMaxPort) return Fail(ERROR_INVALID_PARAMETER);
+  std::lock_guard<std::mutex> lock(MapMu());
+  if (lpDevice && *lpDevice)
+    OwnPorts()[nPort] = lpDevice;
+  else
+    OwnPorts().erase(nPort);
+  return TRUE;
+}
+
+NVAPI void WINAPI NvComPortMapClear(void) {
+  std::lock_guard<std::mutex> lock(MapMu());
+  OwnPorts().clear();
+}
+
+NVAPI void WINAPI NvComPortSetDiscoveryRoot(LPCSTR lpRoot) {
+  std::lock_guard<std::mutex> lock(MapMu());
+  DiscoveryRoot() = lpRoot ? lpRoot : "";
+  while (!DiscoveryRoot().empty() && DiscoveryRoot().back() == '/') DiscoveryRoot().pop_back();
+}
+
+// ---- pseudo-terminal pairs ------------------------------------------------
+
+namespace {
+
+struct PtyRecord {
+  int keeper;  // a descriptor of the terminal side, so it never hangs up
+  int port;
+};
+
+std::mutex& PtyMu() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::map<int, PtyRecord>& Ptys() {
+  static auto* m = new std::map<int, PtyRecord>;
+  return *m;
+}
+
+// Every byte passes, as the ports set their own devices.
+bool SetRaw(int fd) {
+  termios2 t{};
+  if (ioctl(fd, TCGETS2, &t) != 0) return false;
+  t.c_iflag = 0;
+  t.c_oflag = 0;
+  t.c_lflag = 0;
+  t.c_cflag = (t.c_cflag & ~(CSIZE | PARENB)) | CS8 | CREAD | CLOCAL;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return ioctl(fd, TCSETS2, &t) == 0;
+}
+
+}  // namespace
+
+NVAPI BOOL WINAPI NvPtyPairCreate(int nPort, int* lpMasterFd, LPSTR lpSlavePath, DWORD nSize) {
+  if (!lpMasterFd || nPort < 0 || nPort > kMaxPort) return Fail(ERROR_INVALID_PARAMETER);
+  *lpMasterFd = -1;
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  char path[128];
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, path, sizeof path) != 0) {
+    if (master >= 0) close(master);
+    return Fail(ERROR_GEN_FAILURE);
+  }
+  int keeper = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (keeper < 0 || !SetRaw(master) || !SetRaw(keeper)) {
+    if (keeper >= 0) close(keeper);
+    close(master);
+    return Fail(ERROR_GEN_FAILURE);
+  }
+  if (lpSlavePath && nSize) {
+    strncpy(lpSlavePath, path, nSize - 1);
+    lpSlavePath[nSize - 1] = '\0';
+  }
+  {
+    std::lock_guard<std::mutex> lock(PtyMu());
+    Ptys()[master] = PtyRecord{keeper, nPort};
+  }
+  if (nPort) NvComPortMapSet(nPort, path);
+  *lpMasterFd = master;
+  return TRUE;
+}
+
+NVAPI BOOL WINAPI NvPtyPairClose(int masterFd) {
+  PtyRecord rec;
+  {
+    std::lock_guard<std::mutex> lock(PtyMu());
+    auto it = Ptys().find(masterFd);
+    if (it == Ptys().end()) return Fail(ERROR_INVALID_HANDLE);
+    rec = it->second;
+    Ptys().erase(it);
+  }
+  if (rec.port) NvComPortMapSet(rec.port, nullptr);
+  close(masterFd);
+  close(rec.keeper);
+  return TRUE;
 }

@@ -8,6 +8,12 @@
 // nobody listens, the client starts the program named in the registry and
 // waits (bounded) until the class socket answers. Starters take a lock file
 // beside the socket, so two clients racing to activate start one server.
+//
+// A server names serial ports as the environment it was started in does
+// (NORVALE_COMPORTS). A client whose environment names them otherwise must
+// not be handed that server, or it would open another device than the one
+// it asked for: the socket's name carries a digest of the variable when it
+// is set, so such a client starts a server of its own.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -19,6 +25,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -62,6 +69,18 @@ Clock::duration StartTimeout() {
     if (end != s && v > 0) return std::chrono::milliseconds(v);
   }
   return std::chrono::seconds(30);
+}
+
+// The class socket of a class in the session's folder `dir`.
+std::string ClassSocketPath(const std::string& dir, REFCLSID clsid) {
+  std::string path = dir + "/" + GuidToString(clsid);
+  const char* ports = getenv("NORVALE_COMPORTS");
+  if (ports == nullptr || *ports == 0) return path;
+  uint64_t digest = 1469598103934665603ull;  // FNV-1a
+  for (const char* c = ports; *c; ++c) digest = (digest ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+  char suffix[24];
+  snprintf(suffix, sizeof suffix, ".%016llx", static_cast<unsigned long long>(digest));
+  return path + suffix;
 }
 
 // Asks the class socket which exporter serves it.
@@ -231,7 +250,7 @@ HRESULT GetLocalServerClassObject(REFCLSID clsid, const std::string& command, RE
   if (!ppv) return E_INVALIDARG;
   std::string dir = ComDirectory();
   if (dir.empty()) return CO_E_SERVER_EXEC_FAILURE;
-  const std::string path = dir + "/" + GuidToString(clsid);
+  const std::string path = ClassSocketPath(dir, clsid);
   const Clock::time_point deadline = Clock::now() + StartTimeout();
   HRESULT last = CO_E_SERVER_EXEC_FAILURE;
   for (;;) {
@@ -255,7 +274,7 @@ HRESULT GetLocalServerClassObject(REFCLSID clsid, const std::string& command, RE
 HRESULT PublishClassObject(REFCLSID clsid, IUnknown*, DWORD flags, DWORD cookie) {
   std::string dir = ComDirectory();
   if (dir.empty() || !EnsureExporterListening()) return E_FAIL;
-  const std::string path = dir + "/" + GuidToString(clsid);
+  const std::string path = ClassSocketPath(dir, clsid);
   uint64_t other;
   if (Rendezvous(path, &other) && other != ExporterId()) return CO_E_OBJISREG;  // another server has it
   int fd = ListenUnix(path, nullptr);

@@ -3,6 +3,7 @@
 #include <win32.h>
 
 #include "app/MainView.h"
+#include "app/PanePlaces.h"
 #include "app/PortArgument.h"
 #include "app/PortSelector.h"
 #include "app/SetupFields.h"
@@ -107,6 +108,14 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParent
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CKitFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
   CKitVisualManager::SetDefaultManager(RUNTIME_CLASS(CKitVisualManager2003));
+  // How panes follow the mouse: an outline unless the registry's
+  // "DockingMode" (set by hand, never written) asks for the pane itself
+  // (1) or the smart docking markers (0x80).
+  if (CWinApp* app = AfxGetApp()) {
+    const UINT mode = app->GetProfileInt(kGeneralSection, "DockingMode", DOCK_MODE_OUTLINE);
+    if (mode == DOCK_MODE_IMMEDIATE || mode == DOCK_MODE_OUTLINE || mode == DOCK_MODE_SMART)
+      CKitDockManager::SetDockMode(static_cast<int>(mode));
+  }
   CKitToolBar::EnableAltCustomization(TRUE);
 
   // The packet control's host, hidden for good. Without the control the
@@ -409,41 +418,6 @@ void CMainFrame::ShowPane(UINT nViewCommand, bool bShow, bool bActivate, bool bR
   if (bRecalc) RecalcLayout();
 }
 
-namespace {
-
-// The tab window that holds the pane on a tab other than its active one,
-// and that tab; null when the pane is on no tab or on the active one.
-CKitBaseTabWnd* InactiveTabOf(CKitDockingControlBar* pPane, int& nTab) {
-  HWND hWndTab = nullptr;
-  auto* tabs = pPane->IsTabbed() ? dynamic_cast<CKitBaseTabWnd*>(pPane->GetParentTabWnd(hWndTab)) : nullptr;
-  if (tabs == nullptr) return nullptr;
-  nTab = tabs->GetTabFromHwnd(hWndTab);
-  return nTab >= 0 && nTab != tabs->GetActiveTab() ? tabs : nullptr;
-}
-
-}  // namespace
-
-void CMainFrame::TogglePane(CKitDockingControlBar* pPane) {
-  if (pPane == nullptr || !pPane->GetSafeHwnd()) return;
-  int nTab = -1;
-  CKitBaseTabWnd* tabs = InactiveTabOf(pPane, nTab);
-  if (tabs != nullptr && tabs->GetVisibleTabsNum() > 0) {
-    const BOOL bShow = !tabs->IsTabVisible(nTab);
-    tabs->ShowTab(nTab, bShow);
-    if (bShow) tabs->SetActiveTab(nTab);
-    return;
-  }
-  ShowControlBar(pPane, !pPane->IsWindowVisible(), FALSE, TRUE);
-  RecalcLayout();
-}
-
-BOOL CMainFrame::IsPaneShown(CKitDockingControlBar* pPane) {
-  if (pPane == nullptr || !pPane->GetSafeHwnd()) return FALSE;
-  int nTab = -1;
-  if (CKitBaseTabWnd* tabs = InactiveTabOf(pPane, nTab)) return tabs->IsTabVisible(nTab);
-  return (pPane->GetStyle() & WS_VISIBLE) != 0;
-}
-
 // ---- the device -------------------------------------------------------------
 
 bool CMainFrame::IsConnected() {
@@ -691,6 +665,8 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_WRITE_TO_DEVICE) return OnWriteToDevice(wParam, lParam);
   if (message == DIRIRAREVI_RESETTOOLBAR) return OnToolbarReset(wParam, lParam);
+  static const UINT kPanePlace = ::RegisterWindowMessage(kPanePlaceMessage);
+  if (message == kPanePlace) return AnswerPanePlace(this, static_cast<UINT>(wParam), static_cast<PaneField>(lParam));
   // The toolbars' context menu is the View menu's pane list.
   if (message == DIRIRAREVI_POPUPMENU) return OnToolbarContextMenu(wParam, lParam);
   return CKitFrameWnd::WindowProc(message, wParam, lParam);

@@ -37,6 +37,9 @@ struct KitDockingLinks {
   // A torn-off toolbar that is not to stay goes: out of the frame's list,
   // its window destroyed, deleted when the list held it.
   void (*discardTornOffToolbar)(CWnd* pFrame, CKitBaseControlBar* pBar) = nullptr;
+  // The bar with the id that a rebar holds as a child window; null when the
+  // bar is no rebar or holds no such bar.
+  CKitBaseControlBar* (*findBarInReBar)(CKitBaseControlBar* pBar, UINT nID) = nullptr;
 };
 KitDockingLinks& KitGetDockingLinks();
 

@@ -113,5 +113,12 @@ struct KitTabLinks {
   CKitDockingControlBar* (*loadTabbedBar)(CArchive& ar, CList<UINT, UINT>& lstTabIDs, CObList& lstLoaded) = nullptr;
   // Reads and drops what SerializeTabWindow wrote, for a bar that is gone.
   void (*skipTabWindowState)(CArchive& ar) = nullptr;
+  // Takes a pane that is a tab out of its tabbed bar, the pane keeping its
+  // window (the bar goes when it is left empty and made to go with its last
+  // tab); FALSE when the pane is no tab.
+  BOOL (*leaveTabGroup)(CKitDockingControlBar* pBar) = nullptr;
 };
+// A pane that is a tab leaves its group before a saved layout puts it
+// elsewhere; nothing for any other pane.
+void KitLeaveTabGroup(CKitDockingControlBar* pBar);
 KitTabLinks& KitGetTabLinks();

@@ -233,6 +233,10 @@ CKitMiniFrameWnd* CKitControlBar::CreateDefaultMiniframe(CRect rectInitial) {
 
 BOOL CKitControlBar::FloatControlBar(CRect rect, int nDockMethod, BOOL bShow) {
   if ((!IsDocked() && !IsTabbed()) || !CanFloat()) return TRUE;
+  // Where the bar was, in the dock site: painted again once it floats.
+  CRect rectFormer;
+  GetWindowRect(rectFormer);
+  if (m_pDockSite != nullptr && m_pDockSite->GetSafeHwnd()) m_pDockSite->ScreenToClient(rectFormer);
   CPoint cursor;
   ::GetCursorPos(&cursor);
   CPoint hotSpot = m_ptClientHotSpot;
@@ -291,6 +295,14 @@ BOOL CKitControlBar::FloatControlBar(CRect rect, int nDockMethod, BOOL bShow) {
   if (!bShow) return TRUE;
   mini->ShowWindow(SW_SHOWNA);
   if (manager != nullptr && oldDockBar != nullptr) manager->AdjustDockingLayout();
+  if (m_pDockSite != nullptr && m_pDockSite->GetSafeHwnd()) {
+    // The place the bar left is drawn at once by what lies there now, and
+    // the view takes the room it gave up.
+    m_pDockSite->RecalcLayout();
+    m_pDockSite->RedrawWindow(rectFormer, nullptr,
+                              RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_NOERASE | RDW_NOINTERNALPAINT |
+                                  RDW_INVALIDATE);
+  }
   // Keys (Escape) reach the frame while it is dragged.
   if (CanFocus()) mini->SetFocus();
   return TRUE;

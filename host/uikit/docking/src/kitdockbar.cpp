@@ -6,6 +6,7 @@
 #include "kitcontrolbar.h"
 #include "kitdockbar.h"
 #include "kitdockbarrow.h"
+#include "kitdockinglinks.h"
 #include "kitdockmanager.h"
 #include "kitglobalutils.h"
 #include "kittoplevelframe.h"
@@ -305,11 +306,16 @@ int CKitDockBar::GetRowIndex(const CKitDockBarRow* pRow) const {
   return 0;
 }
 
-CKitControlBar* CKitDockBar::FindControlBarByID(UINT nID) const {
+CKitControlBar* CKitDockBar::FindBarById(UINT nID) const {
   for (POSITION pos = m_lstControlBars.GetHeadPosition(); pos != nullptr;) {
     CKitBaseControlBar* bar = static_cast<CKitBaseControlBar*>(m_lstControlBars.GetNext(pos));
     if (bar->GetSafeHwnd() && static_cast<UINT>(bar->GetDlgCtrlID()) == nID && bar->IsKindOf(RUNTIME_CLASS(CKitControlBar)))
       return static_cast<CKitControlBar*>(bar);
+    // A rebar holds its bars as child windows, not in this list.
+    if (const auto inReBar = KitGetDockingLinks().findBarInReBar) {
+      CKitBaseControlBar* inside = inReBar(bar, nID);
+      if (inside != nullptr && inside->IsKindOf(RUNTIME_CLASS(CKitControlBar))) return static_cast<CKitControlBar*>(inside);
+    }
   }
   return nullptr;
 }
@@ -447,7 +453,7 @@ BOOL CKitDockBar::DockControlBar(CKitControlBar* pBar, int nDockMethod, LPCRECT 
   return TRUE;
 }
 
-BOOL CKitDockBar::DockControlBarBefore(CKitControlBar* pBar, CKitControlBar* pBarBefore) {
+BOOL CKitDockBar::DockBeforeBar(CKitControlBar* pBar, CKitControlBar* pBarBefore) {
   CKitDockBarRow* row = FindRowByBar(pBarBefore);
   if (row == nullptr) return FALSE;
   CRect other = WinRect(pBarBefore);

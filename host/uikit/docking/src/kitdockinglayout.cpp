@@ -571,6 +571,9 @@ void CKitDockManager::ApplyLoadedState() {
     CObject* slider = nullptr;
     m_mapLoadedSliders.Lookup(pane, slider);
     if (pane->IsAutoHideMode()) pane->SetAutoHideMode(FALSE, CBRS_ALIGN_ANY, nullptr, TRUE);
+    // A tab the frame made before the layout came leaves its group for the
+    // side the layout gives it.
+    KitLeaveTabGroup(pane);
     if (auto* mini = static_cast<CKitMiniFrameWnd*>(pane->GetParentMiniFrame(TRUE)))
       mini->RemoveControlBar(pane, FALSE, FALSE);
     pane->SetDefaultSlider(slider != nullptr ? static_cast<CKitSlider*>(slider)->GetSafeHwnd() : nullptr);
@@ -622,6 +625,7 @@ void CKitDockManager::ApplyLoadedState() {
     auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, FindControlBarById(info->m_nBarID, TRUE));
     if (pane == nullptr) continue;
     if (pane->IsAutoHideMode()) pane->SetAutoHideMode(FALSE, CBRS_ALIGN_ANY, nullptr, TRUE);
+    KitLeaveTabGroup(pane);
     pane->DockToFrameWindow(info->m_dwBarAlignment, nullptr, 1, nullptr, -1, FALSE);
     CRect rect = info->m_rectBar;
     m_pDockSite->ScreenToClient(rect);

@@ -14,6 +14,8 @@
 #include "kitglobalutils.h"
 #include "kitmultiminiframewnd.h"
 #include "kitslider.h"
+#include "kitdockinglinks.h"
+#include "kittabhost.h"
 
 IMPLEMENT_DYNAMIC(CKitDockManager, CObject)
 
@@ -177,12 +179,44 @@ BOOL CKitDockManager::RemoveMiniFrame(CKitMiniFrameWnd* pWnd) {
 
 // ---------------------------------------------------------------- lookups
 
+namespace {
+
+BOOL HasId(const CWnd* wnd, UINT uiBarId) {
+  return wnd != nullptr && wnd->GetSafeHwnd() && static_cast<UINT>(wnd->GetDlgCtrlID()) == uiBarId;
+}
+
+// The bar with the id in one of the tabs of a tabbed bar (a wrapped window
+// keeps its id on the wrapper), null when the bar has no tabs or none of
+// them has the id.
+CKitBaseControlBar* TabWithId(CKitBaseControlBar* pBar, UINT uiBarId) {
+  CKitTabHost* host = pBar->GetTabHost();
+  CKitTabStrip* strip = host != nullptr ? host->GetTabStrip() : nullptr;
+  if (strip == nullptr) return nullptr;
+  for (int i = 0;; ++i) {
+    CWnd* tab = strip->GetTabWnd(i);
+    if (tab == nullptr) return nullptr;
+    if (HasId(tab, uiBarId) && tab->IsKindOf(RUNTIME_CLASS(CKitBaseControlBar)))
+      return static_cast<CKitBaseControlBar*>(tab);
+  }
+}
+
+}  // namespace
+
 CKitBaseControlBar* CKitDockManager::FindControlBarById(UINT uiBarId, BOOL bSearchMiniFrames) {
+  // An auto-hidden pane is listed only through the slider it slides with.
+  for (POSITION pos = m_lstAutoHideSliders.GetHeadPosition(); pos != nullptr;) {
+    auto* slider = DYNAMIC_DOWNCAST(CKitSlider, m_lstAutoHideSliders.GetNext(pos));
+    CKitDockingControlBar* pane = slider != nullptr ? slider->GetFirstControlBar() : nullptr;
+    if (HasId(pane, uiBarId)) return pane;
+  }
   for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
     CKitBaseControlBar* bar = AsBar(m_lstBars.GetNext(pos));
-    if (bar->GetSafeHwnd() && static_cast<UINT>(bar->GetDlgCtrlID()) == uiBarId) return bar;
+    if (HasId(bar, uiBarId)) return bar;
+    if (CKitBaseControlBar* tab = TabWithId(bar, uiBarId)) return tab;
     if (bar->IsKindOf(RUNTIME_CLASS(CKitDockBar))) {
-      if (CKitControlBar* inside = static_cast<CKitDockBar*>(bar)->FindControlBarByID(uiBarId)) return inside;
+      if (CKitControlBar* inside = static_cast<CKitDockBar*>(bar)->FindBarById(uiBarId)) return inside;
+    } else if (const auto inReBar = KitGetDockingLinks().findBarInReBar) {
+      if (CKitBaseControlBar* inside = inReBar(bar, uiBarId)) return inside;
     }
   }
   if (!bSearchMiniFrames) return nullptr;
@@ -192,14 +226,15 @@ CKitBaseControlBar* CKitDockManager::FindControlBarById(UINT uiBarId, BOOL bSear
       const CObList& panes = multi->GetContainerManager().GetControlBars();
       for (POSITION p = panes.GetHeadPosition(); p != nullptr;) {
         auto* pane = static_cast<CKitBaseControlBar*>(panes.GetNext(p));
-        if (pane->GetSafeHwnd() && static_cast<UINT>(pane->GetDlgCtrlID()) == uiBarId) return pane;
+        if (HasId(pane, uiBarId)) return pane;
+        if (CKitBaseControlBar* tab = TabWithId(pane, uiBarId)) return tab;
       }
       continue;
     }
     CWnd* bar = frame->GetControlBar();
-    if (bar != nullptr && bar->GetSafeHwnd() && static_cast<UINT>(bar->GetDlgCtrlID()) == uiBarId &&
-        bar->IsKindOf(RUNTIME_CLASS(CKitBaseControlBar)))
-      return static_cast<CKitBaseControlBar*>(bar);
+    if (bar == nullptr || !bar->IsKindOf(RUNTIME_CLASS(CKitBaseControlBar))) continue;
+    if (HasId(bar, uiBarId)) return static_cast<CKitBaseControlBar*>(bar);
+    if (CKitBaseControlBar* tab = TabWithId(static_cast<CKitBaseControlBar*>(bar), uiBarId)) return tab;
   }
   return CKitMiniFrameWnd::FindFloatingBarByID(uiBarId);
 }
@@ -220,28 +255,40 @@ CKitDockBar* CKitDockManager::FindDockBarByControlBar(CKitBaseControlBar* pBar) 
   for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
     CObject* obj = m_lstBars.GetNext(pos);
     if (obj->IsKindOf(RUNTIME_CLASS(CKitDockBar)) &&
-        static_cast<CKitDockBar*>(obj)->FindControlBarByID(pBar->GetDlgCtrlID()) == pBar)
+        static_cast<CKitDockBar*>(obj)->FindBarById(pBar->GetDlgCtrlID()) == pBar)
       return static_cast<CKitDockBar*>(obj);
   }
   return nullptr;
 }
 
-void CKitDockManager::GetControlBarList(CObList& lstBars, BOOL /*bIncludeAutohide*/, CRuntimeClass* pRTCFilter) {
-  auto keep = [&](CObject* obj) { return pRTCFilter == nullptr || obj->GetRuntimeClass() == pRTCFilter; };
+void CKitDockManager::GetControlBarList(CObList& lstBars, BOOL bIncludeAutohide, CRuntimeClass* pRTCFilter) {
+  auto add = [&](CObject* obj) {
+    if (obj != nullptr && (pRTCFilter == nullptr || obj->GetRuntimeClass() == pRTCFilter)) lstBars.AddTail(obj);
+  };
   for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
     CObject* obj = m_lstBars.GetNext(pos);
     if (obj->IsKindOf(RUNTIME_CLASS(CKitDockBar))) {
       const CObList& inside = static_cast<CKitDockBar*>(obj)->GetControlBarList();
-      for (POSITION p = inside.GetHeadPosition(); p != nullptr;) {
-        CObject* bar = inside.GetNext(p);
-        if (keep(bar)) lstBars.AddTail(bar);
-      }
+      for (POSITION p = inside.GetHeadPosition(); p != nullptr;) add(inside.GetNext(p));
     }
-    if (keep(obj)) lstBars.AddTail(obj);
+    add(obj);
   }
+  if (bIncludeAutohide) {
+    for (POSITION pos = m_lstAutoHideSliders.GetHeadPosition(); pos != nullptr;) {
+      auto* slider = DYNAMIC_DOWNCAST(CKitSlider, m_lstAutoHideSliders.GetNext(pos));
+      if (slider != nullptr) add(slider->GetFirstControlBar());
+    }
+  }
+  // The floating bars of this frame: every pane of a frame that holds
+  // several, the one bar of any other.
   for (POSITION pos = m_lstMiniFrames.GetHeadPosition(); pos != nullptr;) {
-    CWnd* bar = static_cast<CKitMiniFrameWnd*>(m_lstMiniFrames.GetNext(pos))->GetControlBar();
-    if (bar != nullptr && keep(bar)) lstBars.AddTail(bar);
+    auto* frame = static_cast<CKitMiniFrameWnd*>(m_lstMiniFrames.GetNext(pos));
+    if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, frame)) {
+      const CObList& panes = multi->GetContainerManager().GetControlBars();
+      for (POSITION p = panes.GetHeadPosition(); p != nullptr;) add(panes.GetNext(p));
+    } else {
+      add(frame->GetControlBar());
+    }
   }
 }
 
@@ -318,6 +365,17 @@ BOOL CKitDockManager::HitTestDockEdge(CPoint pt, DWORD& dwAlignment, BOOL& bOute
 int CKitDockManager::DetermineDockStatus(CPoint pt, int nSensitivity, DWORD dwEnabledAlignment,
                                          CKitBaseControlBar*& pTargetBar, const CKitBaseControlBar* pBarToIgnore) {
   pTargetBar = ControlBarFromPoint(pt, nSensitivity, TRUE, RUNTIME_CLASS(CKitDockingControlBar), TRUE, pBarToIgnore);
+  if (pTargetBar == nullptr) {
+    // On the caption of a floating frame that shows one pane of several:
+    // the dragged bar would join that pane as a tab.
+    auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, MiniFrameFromPoint(pt, nullptr, TRUE));
+    if (multi != nullptr &&
+        (pBarToIgnore == nullptr || pBarToIgnore->GetParentMiniFrame(TRUE) != static_cast<CWnd*>(multi)) &&
+        multi->HitTest(pt, TRUE) == HTCAPTION && multi->GetVisibleBarCount() == 1) {
+      pTargetBar = DYNAMIC_DOWNCAST(CKitBaseControlBar, multi->GetFirstVisibleBar());
+      if (pTargetBar != nullptr) return 3;
+    }
+  }
   if (pTargetBar != nullptr) {
     const BOOL floating = pTargetBar->GetParentMiniFrame(TRUE) != nullptr;
     const BOOL bothMulti = pBarToIgnore != nullptr && (pTargetBar->GetBarStyle() & CBRS_FLOAT_MULTI) &&
@@ -392,7 +450,7 @@ BOOL CKitDockManager::DockControlBarNextTo(CKitBaseControlBar* pBar, CKitBaseCon
   if (dockBar == nullptr) return FALSE;
   auto* bar = static_cast<CKitControlBar*>(pBar);
   if (CKitDockBar* old = bar->GetParentDockBar()) old->RemoveControlBar(bar);
-  return dockBar->DockControlBarBefore(bar, static_cast<CKitControlBar*>(pNeighbour));
+  return dockBar->DockBeforeBar(bar, static_cast<CKitControlBar*>(pNeighbour));
 }
 
 // ---------------------------------------------------------------- layout

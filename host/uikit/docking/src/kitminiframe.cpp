@@ -5,6 +5,7 @@
 #include "kitdocking.h"
 #include "kitdockinglinks.h"
 #include "kitdockmanager.h"
+#include "kittabhost.h"
 #include "kitframes.h"
 #include "kittoplevelframe.h"
 #include "kitglobals.h"
@@ -901,6 +902,13 @@ LRESULT CKitMiniFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NCMOUSEMOVE:
       if (!m_bBlockMove && !m_bCaptured) OnTrackCaptionButtons(CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))));
       break;
+    case WM_MOVING: {
+      // Moved by the system's own move loop: the owner's dock manager hears
+      // of it as of a drag; its answer does not stop the move.
+      const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+      NotifyOwnerOfMove();
+      return result;
+    }
     case WM_SIZING: {
       const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
       SnapToBar(static_cast<UINT>(wParam), *reinterpret_cast<RECT*>(lParam));
@@ -1115,7 +1123,10 @@ BOOL CKitMiniFrameWnd::RestoreLoadedState(CKitDockManager* pDockManager) {
   }
   if (bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)) && static_cast<CKitDockingControlBar*>(bar)->IsAutoHideMode())
     static_cast<CKitDockingControlBar*>(bar)->SetAutoHideMode(FALSE, CBRS_ALIGN_ANY, nullptr, TRUE);
-  // Out of wherever it is now: its mini frame, or its side's layout.
+  // Out of wherever it is now: its group of tabs, its mini frame, or its
+  // side's layout.
+  if (bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)))
+    KitLeaveTabGroup(static_cast<CKitDockingControlBar*>(bar));
   if (auto* old = static_cast<CKitMiniFrameWnd*>(bar->GetParentMiniFrame(TRUE)); old != nullptr && old != this)
     old->RemoveControlBar(bar, FALSE, FALSE);
   if (bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)))

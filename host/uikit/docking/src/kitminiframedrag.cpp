@@ -77,6 +77,8 @@ void CKitMiniFrameWnd::KillDockTimer() {
 
 BOOL CKitMiniFrameWnd::DockFrameToTarget(int nKind, CKitBaseControlBar* pTarget, BOOL /*bUnused*/) {
   if (nKind == 0) return TRUE;
+  // A bar that may not hold tabs takes none.
+  if (nKind == 2 && (pTarget == nullptr || !pTarget->CanBeAttached())) return TRUE;
   if (pTarget != nullptr && pTarget->GetParentMiniFrame(TRUE) != nullptr) return TRUE;
   const bool wasDragging = m_bCaptured;
   if (m_bCaptured) {
@@ -105,6 +107,18 @@ CKitBaseControlBar* CKitMiniFrameWnd::DockFrame(BOOL& bDocked) {
     const int kind = m_nDockKind;
     m_nDockKind = 0;
     m_pDockTarget = nullptr;
+    if (kind == 2 && target != nullptr) {
+      // Held over a pane's caption or tab strip: the bar becomes its tab.
+      auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, bar);
+      auto* onto = DYNAMIC_DOWNCAST(CKitDockingControlBar, target);
+      if (pane == nullptr || onto == nullptr) {
+        manager->StopSmartDocking();
+        return pane;
+      }
+      bDocked = TRUE;
+      manager->StopSmartDocking();
+      return pane->AttachToTabWnd(onto, DOCK_BY_MOUSE, TRUE, nullptr);
+    }
     if (kind == 1 && bar != nullptr &&
         (target != nullptr ? target->IsKindOf(RUNTIME_CLASS(CKitDockBar)) || target->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar))
                            : bar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar)))) {

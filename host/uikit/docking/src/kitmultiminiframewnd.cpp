@@ -2,6 +2,7 @@
 // its caption, panes joining and leaving, the layout docking back into the
 // owner frame as a whole, and each pane going home on a double click.
 #include "kitmultiminiframewnd.h"
+#include "kittabhost.h"
 
 #include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
@@ -505,6 +506,8 @@ BOOL CKitMultiMiniFrameWnd::RestoreLoadedState(CKitDockManager* pDockManager) {
   for (POSITION pos = panes.GetHeadPosition(); pos != nullptr;) {
     auto* pane = static_cast<CKitDockingControlBar*>(panes.GetNext(pos));
     if (pane->IsAutoHideMode()) pane->SetAutoHideMode(FALSE, CBRS_ALIGN_ANY, nullptr, TRUE);
+    // A tab the frame made before the layout came leaves its group.
+    KitLeaveTabGroup(pane);
     if (auto* old = static_cast<CKitMiniFrameWnd*>(pane->GetParentMiniFrame(TRUE)); old != nullptr && old != this)
       old->RemoveControlBar(pane, FALSE, FALSE);
     if (pane->GetDefaultSlider() != nullptr) pane->UndockControlBar(TRUE);

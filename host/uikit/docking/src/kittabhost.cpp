@@ -27,3 +27,7 @@ KitTabLinks& KitGetTabLinks() {
   static KitTabLinks links;
   return links;
 }
+
+void KitLeaveTabGroup(CKitDockingControlBar* pBar) {
+  if (const auto leave = KitGetTabLinks().leaveTabGroup) leave(pBar);
+}

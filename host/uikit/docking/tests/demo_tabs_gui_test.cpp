@@ -12,6 +12,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +35,7 @@ struct Told {
   std::map<std::string, Rect> pane;
   std::map<std::string, Point> tab;
   std::map<std::string, bool> active;
+  std::map<std::string, Point> pin;  // a docked pane's pin button
   std::string focus;  // the pane that holds the focus
   std::string drag;        // none, plain, tab-outline, tab-marker, placeholder
   std::string dragTarget;  // a pane's name, or "group:A+B"
@@ -80,6 +82,9 @@ Told Read(nv::test::ChildProcess& demo) {
         told.dragRect = Rect{at(0), at(1), at(2), at(3)};
         if (numbers == 8) told.dragTab = Rect{at(4), at(5), at(6), at(7)};
       }
+    } else if (kind == "pin" && w.size() > 2) {
+      const size_t n = w.size();
+      told.pin[NameOf(w, 2)] = Point{std::stoi(w[n - 2]), std::stoi(w[n - 1])};
     } else if (kind == "focuspane" && !w.empty()) {
       told.focus = NameOf(w, 0);
     } else if (kind == "marker" && w.size() == 1) {
@@ -143,6 +148,25 @@ class DemoTabsGui : public demogui::DemoOnX {
       if (done(told) || !told.complete || std::chrono::steady_clock::now() > limit) break;
     }
     Move(at);
+    return told;
+  }
+  // Asks until the demo tells the pane inside its own floating frame, as
+  // the X server shows that frame. Under a window manager the answer to a
+  // question asked right after a double click may come before the pane
+  // floats; a bounded number of questions, no waiting.
+  Told AskUntilFloating(const std::string& name) {
+    Told told;
+    for (int i = 0; i < 100; ++i) {
+      told = Ask();
+      const ::Window w = nv::test::XTopLevelNamed(dpy, name.c_str(), true);
+      XWindowAttributes a{};
+      int x = 0, y = 0;
+      ::Window child;
+      if (w != 0 && told.pane.count(name) && XGetWindowAttributes(dpy, w, &a) &&
+          XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child) &&
+          told.pane[name].Inside(Rect{x, y, x + a.width, y + a.height}))
+        break;
+    }
     return told;
   }
   // Lets go and reads what the demo then tells.
@@ -357,6 +381,69 @@ TEST_P(DemoTabsGuiEachMode, TheNextStartBringsTheGroupsBack) {
   nv::test::ChildProcess again(UIKIT_DOCK_DEMO, {"--quit", "--print-layout"}, env);
   EXPECT_EQ(ReadLayout(again), first);
   again.Wait();
+#endif
+}
+
+// Whether two of the demo's pane lines agree: the same words, each number
+// within `by` of the other (a window manager may place a frame a pixel or
+// two off from where it was).
+bool SameLayoutLine(const std::string& a, const std::string& b, int by) {
+  const std::vector<std::string> wa = demogui::Words(a), wb = demogui::Words(b);
+  if (wa.size() != wb.size()) return false;
+  for (size_t i = 0; i < wa.size(); ++i) {
+    char* endA = nullptr;
+    char* endB = nullptr;
+    const long na = std::strtol(wa[i].c_str(), &endA, 10), nb = std::strtol(wb[i].c_str(), &endB, 10);
+    const bool numbers = endA != wa[i].c_str() && *endA == 0 && endB != wb[i].c_str() && *endB == 0;
+    if (numbers ? std::labs(na - nb) > by : wa[i] != wb[i]) return false;
+  }
+  return true;
+}
+
+// On a desktop with a window manager: a docked group (Find with Project), a
+// floating one (Output with Watch) and Properties pinned away; the demo
+// closed by the window manager's close and started again shows every pane
+// where it was left.
+TEST_P(DemoTabsGuiEachMode, UnderAWindowManagerTheCloseButtonKeepsEveryPanesPlace) {
+#ifdef NV_HAVE_XTEST
+  std::string why;
+  if (!StartWindowManager(why)) GTEST_SKIP() << why;
+  std::map<std::string, std::string> first;
+  {
+    Told start = Start({"--reset"});
+    ASSERT_TRUE(start.complete);
+    DropOnCaption(start, "Find", Point{start.caption["Project"].x + 60, start.caption["Project"].y}, "Project");
+    Told docked = Release();
+    ASSERT_TRUE(docked.Tabbed("Find"));
+    DoubleClick(docked.caption["Watch"]);
+    Told floated = AskUntilFloating("Watch");
+    DropOnCaption(floated, "Output", floated.caption["Watch"], "Watch");
+    Told grouped = Release();
+    ASSERT_TRUE(grouped.Tabbed("Output")) << "Output is no tab of the floating Watch";
+    ASSERT_EQ(grouped.pin.count("Properties"), 1u);
+    nv::test::XClick(dpy, grouped.pin["Properties"].x, grouped.pin["Properties"].y);
+    Told pinned = Ask();
+    ASSERT_TRUE(pinned.complete);
+    const ::Window frame = nv::test::XInputTarget();
+    ASSERT_NE(frame, 0u);
+    nv::test::XInputTarget() = 0;
+    nv::test::XAskToClose(dpy, frame);
+    first = ReadLayout(*demo);
+    EXPECT_EQ(demo->Wait(), 0);
+    demo.reset();
+  }
+  ASSERT_EQ(first.size(), 6u);
+  EXPECT_EQ(first["Find"].rfind("tabbed left ", 0), 0u) << first["Find"];
+  EXPECT_EQ(first["Project"].rfind("tabbed left ", 0), 0u) << first["Project"];
+  EXPECT_EQ(first["Output"].rfind("tabbed floating ", 0), 0u) << first["Output"];
+  EXPECT_EQ(first["Watch"].rfind("tabbed floating ", 0), 0u) << first["Watch"];
+  EXPECT_EQ(first["Properties"].rfind("autohide left ", 0), 0u) << first["Properties"];
+  nv::test::ChildProcess again(UIKIT_DOCK_DEMO, {"--quit", "--print-layout"}, env);
+  const std::map<std::string, std::string> second = ReadLayout(again);
+  again.Wait();
+  ASSERT_EQ(second.size(), first.size());
+  for (const auto& [name, line] : first)
+    EXPECT_TRUE(SameLayoutLine(second.at(name), line, 2)) << name << ": was " << line << ", is " << second.at(name);
 #endif
 }
 

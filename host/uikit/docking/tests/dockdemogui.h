@@ -9,6 +9,7 @@
 #include <win/xwindowtest.h>
 
 #include <X11/Xlib.h>
+#include <poll.h>
 #ifdef NV_HAVE_XTEST
 #include <win/xinputtest.h>
 #endif
@@ -124,6 +125,35 @@ class DemoOnX : public ::testing::Test {
 #endif
     if (dpy != nullptr) XCloseDisplay(dpy);
     dpy = nullptr;
+    wm.reset();
+  }
+  // A window manager on the test's server, as on a person's desktop: it
+  // frames the windows, places them and closes them. False (the reason
+  // given) when there is none to run or it did not start.
+  bool StartWindowManager(std::string& why) {
+    const std::string program = nv::test::PrivateXServer::FindProgram("openbox");
+    if (program.empty()) {
+      why = "openbox is not installed (Debian package openbox)";
+      return false;
+    }
+    wm = std::make_unique<nv::test::ChildProcess>(program.c_str(), std::vector<std::string>{"--sm-disable"},
+                                                  std::vector<std::string>{"DISPLAY=" + server->Display()});
+    // It has started once it names itself on the root window; the real time
+    // limit is a last guard only.
+    const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    for (int i = 0; i < 6000; ++i) {
+      Atom type = None;
+      int format = 0;
+      unsigned long n = 0, after = 0;
+      unsigned char* data = nullptr;
+      XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, AnyPropertyType, &type, &format, &n,
+                         &after, &data);
+      if (data) XFree(data);
+      if (type != None) return true;
+      poll(nullptr, 0, 10);
+    }
+    why = "the window manager did not start";
+    return false;
   }
 #ifdef NV_HAVE_XTEST
   // The demo's frame shows: every input from now on is handled by the demo
@@ -149,6 +179,7 @@ class DemoOnX : public ::testing::Test {
   std::unique_ptr<nv::test::PrivateXServer> server;
   Display* dpy = nullptr;
   std::vector<std::string> env;
+  std::unique_ptr<nv::test::ChildProcess> wm;
 };
 
 }  // namespace demogui

@@ -42,6 +42,22 @@ class MiniFrameTest : public ::testing::Test {
   kit::SizedBar bar_{CSize(200, 40), CSize(40, 200), CSize(40, 20)};
 };
 
+// A floating frame moved by the system's own move loop is kept on the work
+// area by its frame's dock manager, as a drag keeps it.
+TEST_F(MiniFrameTest, AFrameMovedByTheSystemStaysOnTheWorkArea) {
+  Mini* mini = Float();
+  ASSERT_NE(mini, nullptr);
+  mini->CWnd::SetWindowPos(nullptr, -1000, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CRect r;
+  mini->GetWindowRect(r);
+  ASSERT_EQ(r.left, -1000);
+  RECT moving = r;
+  mini->SendMessage(WM_MOVING, WMSZ_LEFT, reinterpret_cast<LPARAM>(&moving));
+  mini->GetWindowRect(r);
+  EXPECT_GT(r.right, 0) << "the frame came back onto the screen: " << r.left;
+  EXPECT_EQ(r.top, 300);
+}
+
 TEST_F(MiniFrameTest, CaptionButtonsLineUpFromTheRightWithTheirTooltips) {
   Mini* mini = Float();
   ASSERT_NE(mini, nullptr);

@@ -338,4 +338,62 @@ TEST_F(PaneDragTest, DoubleClicksToggleBetweenTheDockedAndFloatingPlaces) {
   EXPECT_EQ(host_.Placed(pane.get()), docked);
 }
 
+// A window that paints its client area in one colour.
+class Solid : public CWnd {
+ public:
+  explicit Solid(COLORREF colour) : colour_(colour) {}
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_PAINT) {
+      PAINTSTRUCT ps;
+      CDC* dc = BeginPaint(&ps);
+      CRect client;
+      GetClientRect(client);
+      dc->FillSolidRect(client, colour_);
+      EndPaint(&ps);
+      return 0;
+    }
+    if (message == WM_ERASEBKGND) return 1;
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  COLORREF colour_;
+};
+
+// A pane that floats leaves its docked place drawn at once by what lies
+// there now (here a backdrop under the panes), before any message is
+// handled: no picture of the pane stays behind in the frame until the next
+// layout.
+TEST_F(PaneDragTest, ThePlaceAFloatedPaneLeftIsPaintedAtOnce) {
+  constexpr COLORREF kBackdrop = RGB(0, 160, 80), kContent = RGB(200, 40, 40);
+  auto pane = Docked(861, CBRS_ALIGN_LEFT, CSize(200, 300));
+  CRect inPane;
+  pane->GetClientRect(inPane);
+  Solid content(kContent);
+  ASSERT_TRUE(content.Create(nullptr, "", WS_CHILD | WS_VISIBLE, inPane, pane.get(), 1));
+  Solid backdrop(kBackdrop);
+  CRect all;
+  host_->GetClientRect(all);
+  ASSERT_TRUE(backdrop.Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, all, host_.get(), 1));
+  backdrop.SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  host_->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  nv::test::RunUntilIdle();
+  const HWND frame = host_->GetSafeHwnd();
+  const CRect former = host_.Placed(pane.get());
+  const CPoint inside = former.CenterPoint(), caption = former.TopLeft() + CPoint(former.Width() / 2, 4);
+  ASSERT_EQ(nv::test::WindowPixel(frame, inside.x, inside.y), kContent) << "the pane shows at its docked place";
+  ASSERT_NE(nv::test::WindowPixel(frame, caption.x, caption.y), kBackdrop) << "the pane's caption shows";
+
+  CRect floating(CPoint(400, 200), CSize(200, 300));
+  host_->ClientToScreen(floating);
+  ASSERT_TRUE(pane->FloatControlBar(floating, DOCK_BY_MOUSE, TRUE));
+  ASSERT_NE(Mini(*pane), nullptr);
+  EXPECT_EQ(nv::test::WindowPixel(frame, inside.x, inside.y), kBackdrop) << "the pane's picture stayed behind";
+  EXPECT_EQ(nv::test::WindowPixel(frame, caption.x, caption.y), kBackdrop) << "the pane's caption stayed behind";
+  content.DestroyWindow();
+  backdrop.DestroyWindow();
+}
+
 }  // namespace

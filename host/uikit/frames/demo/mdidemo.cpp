@@ -1,11 +1,12 @@
 // The MDI demo: a framework MDI frame with a menu bar, a toolbar, a status
-// bar and two docking panes; plain text files as documents in tab groups;
-// the Window menu with the Windows dialog; full-screen mode; print preview
-// of the active document. The groups and
-// their documents are saved when the frame closes and come back at the
-// next start.
+// bar and three docking panes (Files on the left, Output at the bottom,
+// Classes on the right, each of which can be pinned away); plain text files
+// as documents in tab groups; the Window menu with the Windows dialog;
+// full-screen mode; print preview of the active document. The groups and
+// their documents, and where the panes are, are saved when the frame closes
+// and come back at the next start.
 //
-//   uikit-mdi-demo [--reset] [--events] [--quit] [--appbar] [FILE...]
+//   uikit-mdi-demo [--reset] [--events] [--quit] [--print-layout] [--appbar] [FILE...]
 //
 // FILE...   text files to open (without any, the saved layout reopens its
 //           documents)
@@ -18,8 +19,18 @@
 //           each toolbar button, "status TEXT" (the message pane),
 //           "indicator TEXT" for each key pane, "preview 0|1",
 //           "active NAME", "fullscreen 0|1", "frameactive 0|1" (whether the
-//           frame is the active window) and "ready"; when a document
+//           frame is the active window), for each pane shown "pane NAME
+//           STATE X Y L T R B" (STATE as --print-layout has it, a point on
+//           its caption, or its group's or floating frame's, and its
+//           rectangle) and "pin NAME X Y" (a docked pane's
+//           pin button), for each pinned-away pane "autohide NAME X Y" (its
+//           button on the frame's edge) and "ready"; when a document
 //           tab's menu opens: "tabmenu ITEM..." and "ready"
+// --print-layout  print each pane's place when the frame closes: "NAME
+//           STATE SIDE L T R B [TAB]" with STATE docked, tabbed, floating,
+//           autohide or hidden, SIDE left, right, top, bottom or floating
+//           (a tab of a floating group), the rectangle of the pane or of
+//           its group, and a tab's index (starred when it is the shown one)
 // --quit    close as soon as the frame shows
 // --appbar  also open a desktop application bar (docked at the right edge
 //           the first time; its place is kept between runs)
@@ -39,8 +50,12 @@
 #include <vector>
 
 #include "kitappbarwnd.h"
+#include "kitautohide.h"
+#include "kitbasetabwnd.h"
+#include "kitcaptionbutton.h"
 #include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
+#include "kitframes.h"
 #include "kitglobals.h"
 #include "kitmdichildwnd.h"
 #include "kitmdiframewnd.h"
@@ -125,7 +140,9 @@ class DemoFrame : public CKitMDIFrameWnd {
   CKitMenuBar m_menuBar;
   CKitToolBar m_toolbar;
   CKitStatusBar m_status;
-  CKitDockingControlBar m_panes[2];
+  BOOL m_bPrintLayout = FALSE;
+  static constexpr const char* kPaneNames[] = {"Files", "Output", "Classes"};
+  CKitDockingControlBar m_panes[3];
 
   BOOL Build() {
     if (!Create(nullptr, "MDI demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(40, 40, 1040, 760))) return FALSE;
@@ -171,10 +188,12 @@ class DemoFrame : public CKitMDIFrameWnd {
     if (!m_status.Create(this)) return FALSE;
     static const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM};
     if (!m_status.SetIndicators(indicators, 3)) return FALSE;
-    const char* names[] = {"Files", "Output"};
-    const DWORD sides[] = {CBRS_ALIGN_LEFT, CBRS_ALIGN_BOTTOM};
-    for (int i = 0; i < 2; ++i) {
-      if (!m_panes[i].CreateEx(0, names[i], this, CRect(0, 0, 180, 120), TRUE, 1001 + i,
+    // The strips that take pinned-away panes, before the panes (which then
+    // offer their pin).
+    EnableAutoHideBars(CBRS_ALIGN_ANY);
+    const DWORD sides[] = {CBRS_ALIGN_LEFT, CBRS_ALIGN_BOTTOM, CBRS_ALIGN_RIGHT};
+    for (int i = 0; i < 3; ++i) {
+      if (!m_panes[i].CreateEx(0, kPaneNames[i], this, CRect(0, 0, 180, 120), TRUE, 1001 + i,
                                WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_FLOAT_MULTI, 0x20, BAR_STYLE_ALL))
         return FALSE;
       m_panes[i].SetEnabledAlignment(CBRS_ALIGN_ANY);
@@ -285,7 +304,86 @@ class DemoFrame : public CKitMDIFrameWnd {
     std::printf("active %s\n", active.IsEmpty() ? "-" : static_cast<LPCTSTR>(active));
     std::printf("fullscreen %d\n", IsFullScreen() ? 1 : 0);
     std::printf("frameactive %d\n", ::GetActiveWindow() == GetSafeHwnd() ? 1 : 0);
+    TellPanes();
     std::printf("ready\n");
+    std::fflush(stdout);
+  }
+
+  static const char* StateOf(CKitDockingControlBar& pane) {
+    return pane.IsAutoHideMode()     ? "autohide"
+           : pane.IsTabbed()         ? "tabbed"
+           : !pane.IsWindowVisible() ? "hidden"
+           : pane.IsDocked()         ? "docked"
+                                     : "floating";
+  }
+
+  // Where a hand takes each pane: its caption (its group's or its floating
+  // frame's), its pin, or its button on the frame's edge once pinned away.
+  void TellPanes() {
+    for (int i = 0; i < 3; ++i) {
+      CKitDockingControlBar& pane = m_panes[i];
+      if (pane.IsAutoHideMode()) {
+        CKitAutoHideToolBar* strip = pane.GetAutoHideToolBar();
+        CKitAutoHideButton* button = pane.GetAutoHideButton();
+        if (strip == nullptr || button == nullptr) continue;
+        CPoint at = button->GetRect().CenterPoint();
+        strip->ClientToScreen(&at);
+        std::printf("autohide %s %d %d\n", kPaneNames[i], static_cast<int>(at.x), static_cast<int>(at.y));
+        continue;
+      }
+      // A tab behind the shown one is told as well.
+      if (!pane.IsWindowVisible() && !pane.IsTabbed()) continue;
+      CRect r;
+      pane.GetWindowRect(r);
+      CRect caption = r;
+      int height = pane.GetCaptionHeight();
+      if (pane.IsTabbed())
+        if (auto* bar = DYNAMIC_DOWNCAST(CKitDockingControlBar, pane.GetParent()->GetParent())) {
+          bar->GetWindowRect(caption);
+          height = bar->GetCaptionHeight();
+        }
+      if (auto* mini = static_cast<CKitMiniFrameWnd*>(pane.GetParentMiniFrame(TRUE))) {
+        mini->GetWindowRect(caption);
+        height = mini->GetCaptionHeight() + 8;
+      }
+      std::printf("pane %s %s %d %d %d %d %d %d\n", kPaneNames[i], StateOf(pane), static_cast<int>(caption.left + 12),
+                  static_cast<int>(caption.top + height / 2), static_cast<int>(r.left), static_cast<int>(r.top),
+                  static_cast<int>(r.right), static_cast<int>(r.bottom));
+      if (pane.GetParentMiniFrame(TRUE) != nullptr) continue;
+      CKitCaptionButton* pin = pane.FindButtonByHit(CKitDockingControlBar::HIT_PIN);
+      if (pin == nullptr || pin->m_bHidden) continue;
+      const CPoint at = pin->GetRect().CenterPoint() + r.TopLeft();
+      std::printf("pin %s %d %d\n", kPaneNames[i], static_cast<int>(at.x), static_cast<int>(at.y));
+    }
+  }
+
+  // Each pane's place as it is saved.
+  void PrintLayout() {
+    for (int i = 0; i < 3; ++i) {
+      CKitDockingControlBar& pane = m_panes[i];
+      // A tab is told by its tabbed bar's place.
+      CKitBaseControlBar* placed = &pane;
+      if (pane.IsTabbed())
+        if (auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, pane.GetParent()->GetParent())) placed = bar;
+      const char* state = StateOf(pane);
+      const DWORD side = placed->GetCurrentAlignment();
+      const BOOL floatingGroup = placed != &pane && placed->GetParentMiniFrame(TRUE) != nullptr;
+      const char* sideName = floatingGroup               ? "floating"
+                             : side == CBRS_ALIGN_LEFT   ? "left"
+                             : side == CBRS_ALIGN_RIGHT  ? "right"
+                             : side == CBRS_ALIGN_TOP    ? "top"
+                             : side == CBRS_ALIGN_BOTTOM ? "bottom"
+                                                         : "none";
+      CRect r;
+      placed->GetWindowRect(r);
+      char tab[16] = "";
+      if (auto* tabs = pane.IsTabbed() ? DYNAMIC_DOWNCAST(CKitBaseTabWnd, pane.GetParent()) : nullptr) {
+        const int index = tabs->GetTabFromHwnd(pane.GetSafeHwnd());
+        std::snprintf(tab, sizeof tab, " %d%s", index, index == tabs->GetActiveTab() ? "*" : "");
+      }
+      std::printf("%s %s %s %d %d %d %d%s\n", kPaneNames[i], state, sideName, static_cast<int>(r.left),
+                  static_cast<int>(r.top), static_cast<int>(r.right), static_cast<int>(r.bottom), tab);
+    }
     std::fflush(stdout);
   }
 
@@ -370,6 +468,7 @@ class DemoFrame : public CKitMDIFrameWnd {
     }
     // The arrangement is kept while every document still has its window.
     if (message == WM_CLOSE && GetPrintPreviewFrame() == nullptr && !IsFullScreen()) SaveMDIState(Profile());
+    if (message == WM_CLOSE && m_bPrintLayout) PrintLayout();
     return CKitMDIFrameWnd::WindowProc(message, wParam, lParam);
   }
   void PostNcDestroy() override {
@@ -404,10 +503,12 @@ int Run(int argc, char** argv, DemoApp& app) {
       frame.m_bEvents = TRUE;
     } else if (!std::strcmp(argv[i], "--quit")) {
       quit = true;
+    } else if (!std::strcmp(argv[i], "--print-layout")) {
+      frame.m_bPrintLayout = TRUE;
     } else if (!std::strcmp(argv[i], "--appbar")) {
       withAppBar = true;
     } else if (argv[i][0] == '-') {
-      std::fprintf(stderr, "usage: uikit-mdi-demo [--reset] [--events] [--quit] [--appbar] [FILE...]\n");
+      std::fprintf(stderr, "usage: uikit-mdi-demo [--reset] [--events] [--quit] [--print-layout] [--appbar] [FILE...]\n");
       return 2;
     } else {
       files.emplace_back(argv[i]);
@@ -417,6 +518,9 @@ int Run(int argc, char** argv, DemoApp& app) {
   CKitVisualManager::SetDefaultManager(RUNTIME_CLASS(CKitVisualManager2003));
   if (!frame.Build()) return 1;
   app.m_pMainWnd = &frame;
+  // The panes where the frame last left them (the workspace saves them as
+  // the frame closes).
+  if (!reset) app.LoadState(nullptr, frame.GetFrameImpl());
   if (withAppBar && appBar.Create("MDI demo bar", CRect(300, 200, 500, 500), nullptr)) {
     if (!appBar.LoadState(frame.Profile(), 0)) appBar.SetSide(ABE_RIGHT);
     appBar.ShowWindow(SW_SHOWNOACTIVATE);

@@ -57,6 +57,9 @@ class CKitFrameDockSite : public CKitDockSite {
   // A floating mini frame of the frame is being dragged: TRUE while it
   // keeps floating, FALSE once it docked.
   virtual BOOL OnMoveMiniFrame(CWnd* pFrame);
+  // Every frame follows the mini frames it owns, the in-place and container
+  // frames as much as the SDI and MDI ones.
+  BOOL NotifyMiniFrameMoved(CWnd* pMiniFrame) override { return OnMoveMiniFrame(pMiniFrame); }
 
  protected:
   CKitDockManager m_dockManager;

@@ -5,6 +5,9 @@
 // frame's bars: the menu bar above the toolbar, the status bar with its
 // prompts and key indicators, print preview's page text, a document tab's
 // menu, and full screen with the tab strips shown and its button back.
+// Under a window manager: the panes made a floating group of tabs and pinned
+// away, the demo closed by the manager's close, and every pane back in its
+// place at the next start.
 #include <gtest/gtest.h>
 #include <win/childprocess.h>
 #include <win/testsandbox.h>
@@ -20,8 +23,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +49,13 @@ struct Places {
   std::vector<std::string> indicators;
   int preview = -1;
   std::vector<std::string> tabMenu;                    // the items of a tab menu that opened
+  struct Pane {
+    std::string state;            // docked, tabbed, floating, autohide
+    std::pair<int, int> caption;  // where a hand takes it (or its button when pinned away)
+    std::vector<int> rect;
+  };
+  std::map<std::string, Pane> panes;
+  std::map<std::string, std::pair<int, int>> pins;  // a docked pane's pin button
 };
 
 Places Read(nv::test::ChildProcess& demo) {
@@ -96,6 +108,24 @@ Places Read(nv::test::ChildProcess& demo) {
       in >> p.preview;
     } else if (kind == "tabmenu") {
       for (std::string item; in >> item;) p.tabMenu.push_back(item);
+    } else if (kind == "pane") {
+      std::string name;
+      Places::Pane pane;
+      pane.rect.resize(4);
+      in >> name >> pane.state >> pane.caption.first >> pane.caption.second >> pane.rect[0] >> pane.rect[1] >>
+          pane.rect[2] >> pane.rect[3];
+      p.panes[name] = pane;
+    } else if (kind == "autohide") {
+      std::string name;
+      Places::Pane pane;
+      pane.state = "autohide";
+      in >> name >> pane.caption.first >> pane.caption.second;
+      p.panes[name] = pane;
+    } else if (kind == "pin") {
+      std::string name;
+      int x = 0, y = 0;
+      in >> name >> x >> y;
+      p.pins[name] = {x, y};
     }
   }
   return p;
@@ -380,6 +410,194 @@ TEST(MdiDemoGui, BarsPromptsPreviewTabMenuAndFullScreen) {
   XKey(dpy, XK_q, XK_Control_L);
   nv::test::XInputTarget() = 0;
   EXPECT_TRUE(Ended(again)) << "Ctrl+Q closes the demo";
+  XCloseDisplay(dpy);
+#endif
+}
+
+#ifdef NV_HAVE_XTEST
+// A window manager on the server, as on a person's desktop: it frames the
+// windows and closes them. Empty when there is none to run (the reason in
+// `why`); it has started once it names itself on the root window.
+std::unique_ptr<nv::test::ChildProcess> StartWindowManager(Display* dpy, const std::string& display,
+                                                           std::string& why) {
+  const std::string program = nv::test::PrivateXServer::FindProgram("openbox");
+  if (program.empty()) {
+    why = "openbox is not installed (Debian package openbox)";
+    return nullptr;
+  }
+  auto wm = std::make_unique<nv::test::ChildProcess>(program.c_str(), std::vector<std::string>{"--sm-disable"},
+                                                     std::vector<std::string>{"DISPLAY=" + display});
+  const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+  for (int i = 0; i < 6000; ++i) {
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, AnyPropertyType, &type, &format, &n, &after,
+                       &data);
+    if (data) XFree(data);
+    if (type != None) return wm;
+    usleep(10000);
+  }
+  why = "the window manager did not start";
+  return nullptr;
+}
+
+// The pane lines the demo prints as it closes (--print-layout), by pane;
+// the reading ends with the demo's output.
+std::map<std::string, std::string> ReadLayout(nv::test::ChildProcess& demo) {
+  std::map<std::string, std::string> layout;
+  for (std::string line = demo.Line(); line.find("<eof>") == std::string::npos &&
+                                       line.find("<no answer>") == std::string::npos;
+       line = demo.Line()) {
+    std::istringstream in(line);
+    std::string name, state;
+    in >> name >> state;
+    if ((name == "Files" || name == "Output" || name == "Classes") &&
+        (state == "docked" || state == "tabbed" || state == "floating" || state == "autohide" || state == "hidden"))
+      layout[name] = line;
+  }
+  return layout;
+}
+
+// Whether two layout lines agree: the same words, each number within `by`
+// of the other (a window manager may put a frame a pixel or two off).
+bool SameLayoutLine(const std::string& a, const std::string& b, int by) {
+  std::istringstream ia(a), ib(b);
+  std::string wa, wb;
+  while (true) {
+    const bool more = static_cast<bool>(ia >> wa), moreB = static_cast<bool>(ib >> wb);
+    if (more != moreB) return false;
+    if (!more) return true;
+    char* endA = nullptr;
+    char* endB = nullptr;
+    const long na = std::strtol(wa.c_str(), &endA, 10), nb = std::strtol(wb.c_str(), &endB, 10);
+    const bool numbers = endA != wa.c_str() && *endA == 0 && endB != wb.c_str() && *endB == 0;
+    if (numbers ? std::labs(na - nb) > by : wa != wb) return false;
+  }
+}
+#endif
+
+// On a desktop with a window manager: Output floated by a double click on
+// its caption, Files dropped on the floating frame's caption (a floating
+// group of two tabs), Classes pinned away. Closed by the window manager's
+// close, the demo starts again with every pane where it was left.
+TEST(MdiDemoGui, PanesAsFloatingTabsAndPinnedAwayComeBackAfterTheWindowManagersClose) {
+#ifndef NV_HAVE_XTEST
+  GTEST_SKIP() << "the mouse and keys need the XTEST extension's library (libxtst-dev)";
+#else
+  nv::test::PrivateXServer server(1280, 1024);
+  if (!server.Ok()) GTEST_SKIP() << server.Why();
+  Display* dpy = XOpenDisplay(server.Display().c_str());
+  ASSERT_TRUE(dpy);
+  XSetErrorHandler(IgnoreXErrors);
+  std::string why;
+  std::unique_ptr<nv::test::ChildProcess> wm = StartWindowManager(dpy, server.Display(), why);
+  if (!wm) {
+    XCloseDisplay(dpy);
+    GTEST_SKIP() << why;
+  }
+  const std::vector<std::string> env{"DISPLAY=" + server.Display(), "NORVALE_DISPLAY=x11"};
+  std::map<std::string, std::string> first;
+  {
+    nv::test::ChildProcess demo(UIKIT_MDI_DEMO, {"--reset", "--events", "--print-layout"}, env);
+    const Places start = Read(demo);
+    for (const char* name : {"Files", "Output", "Classes"})
+      ASSERT_EQ(start.panes.count(name), 1u) << name << " is not shown";
+    ASSERT_EQ(start.panes.at("Output").state, "docked");
+    ASSERT_EQ(start.pins.count("Classes"), 1u) << "Classes has no pin";
+    const ::Window frame = nv::test::XTopLevelNamed(dpy, "MDI demo", true);
+    ASSERT_TRUE(frame);
+    // Each input below is handled by the demo before the next is given.
+    nv::test::XInputTarget() = frame;
+
+    // A double click on Output's caption, as a hand gives it.
+    const auto output = start.panes.at("Output").caption;
+    nv::test::XPointerTo(dpy, output.first, output.second);
+    for (int i = 0; i < 2; ++i) {
+      XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+      XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    }
+    XSync(dpy, False);
+    ASSERT_TRUE(nv::test::XInputHandled(dpy, frame));
+    const Places floated = ReadUntil(demo, [](const Places& p) {
+      return p.panes.count("Output") && p.panes.at("Output").state == "floating";
+    });
+    ASSERT_EQ(floated.panes.count("Output"), 1u);
+    ASSERT_EQ(floated.panes.at("Output").state, "floating") << "a double click did not float Output";
+
+    // The floating frame first floats over Files' caption: it is taken by
+    // its caption into the middle of the documents' area.
+    const auto from = floated.panes.at("Output").caption;
+    ASSERT_EQ(floated.window.size(), 4u);
+    const std::pair<int, int> middle{(floated.window[0] + floated.window[2]) / 2,
+                                     (floated.window[1] + floated.window[3]) / 2};
+    nv::test::XPointerTo(dpy, from.first, from.second);
+    nv::test::XLeftButton(dpy, true);
+    nv::test::XMoveInSteps(dpy, from.first, from.second, middle.first, middle.second, 8);
+    nv::test::XLeftButton(dpy, false);
+    const Places moved = ReadUntil(demo, [&](const Places& p) {
+      return p.panes.count("Output") && p.panes.at("Output").caption != from;
+    });
+    ASSERT_EQ(moved.panes.count("Output"), 1u);
+    ASSERT_EQ(moved.panes.at("Output").state, "floating");
+    const std::vector<int>& at = moved.panes.at("Output").rect;
+    EXPECT_TRUE(middle.first >= at[0] - 20 && middle.first < at[2] + 20 && middle.second >= at[1] - 60 &&
+                middle.second < at[3])
+        << "Output floats at " << at[0] << "," << at[1] << "," << at[2] << "," << at[3] << ", let go at "
+        << middle.first << "," << middle.second;
+
+    // Files by its caption onto the floating frame's caption.
+    const auto files = moved.panes.at("Files").caption;
+    const auto onto = moved.panes.at("Output").caption;
+    nv::test::XPointerTo(dpy, files.first, files.second);
+    nv::test::XLeftButton(dpy, true);
+    nv::test::XMoveInSteps(dpy, files.first, files.second, files.first + 40, files.second + 30, 4);
+    nv::test::XMoveInSteps(dpy, files.first + 40, files.second + 30, onto.first + 30, onto.second, 8);
+    nv::test::XPointerTo(dpy, onto.first + 30, onto.second);
+    nv::test::XLeftButton(dpy, false);
+    const Places grouped = ReadUntil(demo, [](const Places& p) {
+      return p.panes.count("Files") && p.panes.at("Files").state == "tabbed";
+    });
+    ASSERT_EQ(grouped.panes.count("Files"), 1u);
+    ASSERT_EQ(grouped.panes.at("Files").state, "tabbed") << "Files is no tab of the floating Output";
+    ASSERT_EQ(grouped.panes.at("Output").state, "tabbed");
+
+    // Classes pinned away to its edge.
+    ASSERT_EQ(grouped.pins.count("Classes"), 1u);
+    nv::test::XClick(dpy, grouped.pins.at("Classes").first, grouped.pins.at("Classes").second);
+    const Places pinned = ReadUntil(demo, [](const Places& p) {
+      return p.panes.count("Classes") && p.panes.at("Classes").state == "autohide";
+    });
+    ASSERT_EQ(pinned.panes.count("Classes"), 1u);
+    ASSERT_EQ(pinned.panes.at("Classes").state, "autohide") << "the pin did not pin Classes away";
+
+    nv::test::XInputTarget() = 0;
+    nv::test::XAskToClose(dpy, frame);
+    first = ReadLayout(demo);
+    EXPECT_EQ(demo.Wait(), 0);
+  }
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first["Files"].rfind("Files tabbed floating ", 0), 0u) << first["Files"];
+  EXPECT_EQ(first["Output"].rfind("Output tabbed floating ", 0), 0u) << first["Output"];
+  EXPECT_EQ(first["Classes"].rfind("Classes autohide right ", 0), 0u) << first["Classes"];
+
+  nv::test::ChildProcess again(UIKIT_MDI_DEMO, {"--quit", "--print-layout"}, env);
+  const std::map<std::string, std::string> second = ReadLayout(again);
+  again.Wait();
+  ASSERT_EQ(second.size(), first.size());
+  for (const auto& [name, line] : first) {
+    ASSERT_EQ(second.count(name), 1u) << name;
+    // A pinned-away pane starts hidden on its edge, whether or not it was
+    // slid out as the demo closed: its state and edge are what it keeps.
+    if (line.find(" autohide ") != std::string::npos)
+      EXPECT_EQ(second.at(name).substr(0, second.at(name).find(' ', name.size() + 10)),
+                line.substr(0, line.find(' ', name.size() + 10)))
+          << name << ": was " << line << ", is " << second.at(name);
+    else
+      EXPECT_TRUE(SameLayoutLine(second.at(name), line, 2)) << name << ": was " << line << ", is " << second.at(name);
+  }
+  wm.reset();
   XCloseDisplay(dpy);
 #endif
 }

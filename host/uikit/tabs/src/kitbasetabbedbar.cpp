@@ -506,7 +506,9 @@ void CKitBaseTabbedBar::ApplyLoadedTabState() {
     for (POSITION pos = m_lstLoadedTabInfo.GetHeadPosition(); pos != nullptr;)
       tabs->m_lstRestoredTabInfo.AddTail(m_lstLoadedTabInfo.GetNext(pos));
     tabs->m_iRestoredActiveTab = m_iLoadedActiveTab;
-    tabs->ApplyRestoredTabInfo(FALSE);
+    // The tabs come back in the order they were left in, also where the
+    // program put them in another order before the layout was read.
+    tabs->ApplyRestoredTabInfo(TRUE);
   }
   m_lstLoadedTabInfo.RemoveAll();
 }

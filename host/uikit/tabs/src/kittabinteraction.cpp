@@ -322,6 +322,9 @@ BOOL CKitBaseTabWnd::DetachTab(int nDockMethod, int nTabNum, BOOL bHide) {
   if (tabbedBar != nullptr) {
     if (!tabbedBar->CanFloat() && GetVisibleTabsNum() == 1) return FALSE;
     if (auto* docking = DYNAMIC_DOWNCAST(CKitDockingControlBar, bar)) docking->EnableGripper(TRUE);
+    // Pulled out by the mouse in the outline mode, the bar floats hidden:
+    // its frame shows where the outline is let go.
+    if (nDockMethod == DOCK_BY_MOUSE && (dockMode & DOCK_MODE_OUTLINE)) bHide = TRUE;
     if (iTab != m_iActiveTab) bar->ShowWindow(SW_SHOW);
     tabbedBar->FloatTab(bar, iTab, nDockMethod, bHide);
     if (m_iTabsNum == 0) {
@@ -340,16 +343,29 @@ BOOL CKitBaseTabWnd::DetachTab(int nDockMethod, int nTabNum, BOOL bHide) {
     RecalcLayout();
   }
   auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, bar->GetParentMiniFrame(TRUE));
-  // A floating frame is not dragged by an outline: in every mode a tab pulled
-  // out floats, shown, where the mouse left the strip, and the frame takes the
-  // focus (an outline drag would start hidden and never show it).
-  if (nDockMethod == DOCK_BY_MOUSE && (dockMode & DOCK_MODE_OUTLINE) && mini != nullptr) {
+  const BOOL outlineDrag = nDockMethod == DOCK_BY_MOUSE && (dockMode & DOCK_MODE_OUTLINE) && mini != nullptr;
+  if (outlineDrag) {
+    // The new frame takes the drag over from the tab strip.
     ReleaseCapture();
+    mini->SetFocus();
     if (tabbedBar != nullptr) tabbedBar->SendMessage(WM_IDLEUPDATECMDUI);
   }
   m_bReadyToDetach = FALSE;
-  if (m_iTabsNum == 1 && m_bHideSingleTab && tabbedBar != nullptr) tabbedBar->ReplaceBySingleTab(nDockMethod);
-  if (nDockMethod == DOCK_BY_MOUSE && mini != nullptr) mini->SetFocus();
+  HWND hReplaced = nullptr;
+  if (m_iTabsNum == 1 && m_bHideSingleTab && tabbedBar != nullptr) {
+    tabbedBar->ReplaceBySingleTab(nDockMethod);
+    hReplaced = tabbedBar->GetSafeHwnd();
+  }
+  if (nDockMethod == DOCK_BY_MOUSE && mini != nullptr) {
+    if (outlineDrag) {
+      // The outline follows the mouse from here; the bar that gave up its
+      // place to the last tab goes when the drag ends.
+      mini->EnterDragMode(hReplaced);
+      mini->MoveDragFrame();
+    } else if (dockMode & DOCK_MODE_IMMEDIATE) {
+      mini->SetFocus();
+    }
+  }
   return TRUE;
 }
 

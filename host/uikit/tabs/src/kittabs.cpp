@@ -26,6 +26,20 @@ CKitDockingControlBar* LoadTabbedBar(CArchive& ar, CList<UINT, UINT>& lstTabIDs,
   return CKitBaseTabbedBar::LoadFromLayout(ar, lstTabIDs, lstLoaded);
 }
 
+BOOL LeaveTabGroup(CKitDockingControlBar* pBar) {
+  if (pBar == nullptr || !pBar->IsTabbed()) return FALSE;
+  auto* tabs = DYNAMIC_DOWNCAST(CKitBaseTabWnd, pBar->GetParent());
+  auto* group = tabs != nullptr ? DYNAMIC_DOWNCAST(CKitBaseTabbedBar, tabs->GetParent()) : nullptr;
+  if (group == nullptr) return FALSE;
+  // Out of the tab window first: an emptied bar that goes takes its
+  // children with it.
+  CWnd* site = pBar->GetDockSiteFrameWnd();
+  pBar->SetParent(site != nullptr ? site : group->GetParent());
+  group->RemoveControlBar(pBar);
+  pBar->EnableGripper(TRUE);
+  return TRUE;
+}
+
 }  // namespace
 
 extern "C" void KitInstallTabs() {
@@ -36,6 +50,7 @@ extern "C" void KitInstallTabs() {
   links.tabsOnTop = &TabsOnTop;
   links.loadTabbedBar = &LoadTabbedBar;
   links.skipTabWindowState = &CKitBaseTabbedBar::SkipTabWindowState;
+  links.leaveTabGroup = &LeaveTabGroup;
 }
 
 namespace {

@@ -199,7 +199,10 @@ void CKitBaseTabWnd::ApplyRestoredTabInfo(BOOL bUseTabIndexes) {
       auto* oldTabs = DYNAMIC_DOWNCAST(CKitBaseTabWnd, bar->GetParent());
       auto* oldBar = oldTabs != nullptr ? DYNAMIC_DOWNCAST(CKitBaseTabbedBar, oldTabs->GetParent()) : nullptr;
       bar->SetParent(parent);
-      if (oldBar != nullptr) oldBar->RemoveControlBar(bar);
+      // A bar left without tabs (one the program grouped in code before the
+      // layout came) gives its place in the layout up.
+      if (oldBar != nullptr && oldBar->RemoveControlBar(bar) && oldBar->GetTabsNum() == 0)
+        oldBar->ShowControlBar(FALSE, FALSE, FALSE);
       bar->EnableGripper(TRUE);
       bar->ShowWindow(SW_SHOW);
     }

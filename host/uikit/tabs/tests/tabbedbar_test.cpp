@@ -119,7 +119,11 @@ TEST_F(TabbedBarTest, DockingAPaneOntoAPaneMakesATabbedBar) {
   EXPECT_EQ(bar->GetDefaultSlider(), slider);
   EXPECT_EQ(stats->GetDefaultSlider(), nullptr);
   EXPECT_EQ(host_.Placed(bar), place);
-  EXPECT_EQ(host_.manager().FindControlBarById(2001, FALSE), nullptr) << "the tab left the frame's list";
+  CObList listed;
+  host_.manager().GetControlBarList(listed, FALSE);
+  EXPECT_EQ(listed.Find(stats.get()), nullptr) << "the tab left the frame's list";
+  EXPECT_NE(listed.Find(bar), nullptr);
+  EXPECT_EQ(host_.manager().FindControlBarById(2001, FALSE), stats.get()) << "a tab is found by its id";
   CKitTabWnd* tabs = bar->GetTabWnd();
   ASSERT_EQ(tabs->GetTabsNum(), 2);
   EXPECT_EQ(tabs->GetActiveTab(), 1);
@@ -327,7 +331,7 @@ TEST_F(TabbedBarTest, ATabDraggedOffTheStripFloatsInSightInEveryMode) {
     int mode;
     UINT firstId;
   } modes[] = {{"outline", DOCK_MODE_OUTLINE, 2061}, {"immediate", DOCK_MODE_IMMEDIATE, 2064},
-               {"smart", DOCK_MODE_SMART, 2067}};
+               {"smart", DOCK_MODE_SMART | DOCK_MODE_IMMEDIATE, 2067}};
   for (const auto& m : modes) {
     SCOPED_TRACE(m.name);
     DockModeScope mode(m.mode);
@@ -342,11 +346,17 @@ TEST_F(TabbedBarTest, ATabDraggedOffTheStripFloatsInSightInEveryMode) {
     CKitTabWnd* tabs = bar->GetTabWnd();
     ASSERT_EQ(tabs->GetTabsNum(), 3);
     const CPoint onC = TabCentre(tabs, 2);
-    DragMouse(onC, CPoint(onC.x + 300, onC.y - 150));
+    const CPoint letGo(onC.x + 300, onC.y - 150);
+    DragMouse(onC, letGo);
     EXPECT_FALSE(c->IsTabbed());
     CWnd* mini = c->GetParentMiniFrame(TRUE);
     ASSERT_NE(mini, nullptr) << "it floats";
     EXPECT_TRUE(mini->IsWindowVisible());
+    // The frame followed the mouse to where it was let go.
+    CRect floating;
+    mini->GetWindowRect(floating);
+    EXPECT_TRUE(floating.PtInRect(letGo)) << floating.left << "," << floating.top << " " << floating.right << ","
+                                          << floating.bottom;
     EXPECT_TRUE(c->IsWindowVisible());
     EXPECT_EQ(tabs->GetTabsNum(), 2);
     EXPECT_EQ(TabbedBarOf(a.get()), bar);
@@ -356,6 +366,141 @@ TEST_F(TabbedBarTest, ATabDraggedOffTheStripFloatsInSightInEveryMode) {
     a.reset();
     nv::test::RunUntilIdle();
   }
+}
+
+// In the outline mode a tab pulled off the strip floats hidden and its new
+// frame carries the drag on: the outline follows the mouse until the button
+// comes up, and only then the frame shows, at the outline.
+TEST_F(TabbedBarTest, ATabPulledOffInTheOutlineModeIsDraggedByItsNewFrame) {
+  DockModeScope mode(DOCK_MODE_OUTLINE);
+  auto a = Docked(2071, "A");
+  auto b = Make(2072, "B");
+  auto c = Make(2073, "C");
+  b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+  c->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+  nv::test::RunUntilIdle();
+  CKitTabWnd* tabs = TabbedBarOf(a.get())->GetTabWnd();
+  const CPoint onB = TabCentre(tabs, 1);
+  nv::test::MouseMove(onB.x, onB.y);
+  nv::test::RunUntilIdle();
+  nv::test::MouseDown(onB.x, onB.y);
+  nv::test::RunUntilIdle();
+  nv::test::MouseMove(onB.x + 10, onB.y - 40);
+  nv::test::RunUntilIdle();
+  auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, b->GetParentMiniFrame(TRUE));
+  ASSERT_NE(mini, nullptr) << "the tab came off";
+  EXPECT_FALSE(mini->IsWindowVisible()) << "only the outline moves";
+  EXPECT_EQ(::GetCapture(), mini->GetSafeHwnd()) << "the frame took the drag over";
+  CRect start;
+  mini->GetWindowRect(start);
+  for (int i = 1; i <= 4; ++i) {
+    nv::test::MouseMove(onB.x + 10 + 60 * i, onB.y - 40 - 20 * i);
+    nv::test::RunUntilIdle();
+  }
+  nv::test::MouseUp(onB.x + 250, onB.y - 120);
+  nv::test::RunUntilIdle();
+  ASSERT_EQ(b->GetParentMiniFrame(TRUE), mini);
+  EXPECT_TRUE(mini->IsWindowVisible());
+  CRect end;
+  mini->GetWindowRect(end);
+  EXPECT_EQ(end.TopLeft(), start.TopLeft() + CPoint(240, -80));
+  EXPECT_EQ(end.Size(), start.Size());
+  EXPECT_EQ(::GetCapture(), nullptr);
+  EXPECT_EQ(tabs->GetTabsNum(), 2);
+}
+
+// Held over a pane's caption or a group's tab strip in the immediate mode,
+// a floating pane becomes a tab there once the hover delay has passed,
+// whichever kind of frame it floats in.
+TEST_F(TabbedBarTest, HeldOverACaptionOrATabStripAFloatingPaneBecomesATabInTheImmediateMode) {
+  DockModeScope mode(DOCK_MODE_IMMEDIATE);
+  const struct {
+    const char* name;
+    bool multi;
+    bool strip;
+    UINT firstId;
+  } cases[] = {{"single frame over a caption", false, false, 2081},
+               {"multi frame over a caption", true, false, 2084},
+               {"single frame over a tab strip", false, true, 2087},
+               {"multi frame over a tab strip", true, true, 2090}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto target = Docked(k.firstId, "Target");
+    std::unique_ptr<Pane> other;
+    if (k.strip) {
+      other = Make(k.firstId + 1, "Other");
+      other->AttachToTabWnd(target.get(), DOCK_ON_LOAD, TRUE);
+      nv::test::RunUntilIdle();
+    }
+    auto pane = std::make_unique<Pane>();
+    ASSERT_TRUE(pane->CreateEx(0, "Moving", host_.get(), CRect(0, 0, 200, 150), TRUE, k.firstId + 2,
+                               WS_VISIBLE | CBRS_ALIGN_LEFT | (k.multi ? CBRS_FLOAT_MULTI : 0), 0x20,
+                               BAR_STYLE_ALL));
+    pane->SetEnabledAlignment(CBRS_ALIGN_ANY);
+    ASSERT_TRUE(pane->DockToFrameWindow(CBRS_ALIGN_RIGHT));
+    ASSERT_TRUE(pane->FloatControlBar(CRect(400, 300, 600, 450), DOCK_BY_NONE, TRUE));
+    nv::test::RunUntilIdle();
+    auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, pane->GetParentMiniFrame(TRUE));
+    ASSERT_NE(mini, nullptr);
+    EXPECT_EQ(mini->IsKindOf(RUNTIME_CLASS(CKitMultiMiniFrameWnd)), k.multi ? TRUE : FALSE);
+
+    // Where to hold it: the target's caption, or the group's tab strip.
+    CPoint over;
+    if (k.strip) {
+      CKitTabbedControlBar* group = TabbedBarOf(target.get());
+      ASSERT_NE(group, nullptr);
+      CRect top, bottom;
+      group->GetTabArea(top, bottom);
+      over = (top.IsRectEmpty() ? bottom : top).CenterPoint();
+    } else {
+      CRect w;
+      target->GetWindowRect(w);
+      over = CPoint(w.left + 30, w.top + target->GetCaptionHeight() / 2);
+    }
+    CRect frame, caption;
+    mini->GetWindowRect(frame);
+    mini->GetCaptionRect(caption);
+    const CPoint grip(frame.left + caption.left + 20, frame.top + caption.CenterPoint().y);
+    nv::test::MouseMove(grip.x, grip.y);
+    nv::test::RunUntilIdle();
+    nv::test::MouseDown(grip.x, grip.y);
+    nv::test::RunUntilIdle();
+    for (int i = 1; i <= 4; ++i) {
+      nv::test::MouseMove(grip.x + (over.x - grip.x) * i / 4, grip.y + (over.y - grip.y) * i / 4);
+      nv::test::RunUntilIdle();
+    }
+    nv::test::RunFor(400, 10);
+    nv::test::MouseUp(over.x, over.y);
+    nv::test::RunUntilIdle();
+    EXPECT_TRUE(pane->IsTabbed());
+    EXPECT_NE(TabbedBarOf(pane.get()), nullptr);
+    EXPECT_EQ(TabbedBarOf(pane.get()), TabbedBarOf(target.get()));
+    EXPECT_EQ(::GetCapture(), nullptr);
+    pane.reset();
+    other.reset();
+    target.reset();
+    nv::test::RunUntilIdle();
+  }
+}
+
+// The frame's look-up by id finds panes that are tabs, docked or floating.
+TEST_F(TabbedBarTest, TabsAreFoundByTheirIds) {
+  auto a = Docked(2095, "A");
+  auto b = Make(2096, "B");
+  b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+  auto c = Make(2097, "C");
+  auto d = Make(2098, "D");
+  ASSERT_TRUE(c->FloatControlBar(CRect(400, 300, 600, 450), DOCK_BY_NONE, TRUE));
+  d->AttachToTabWnd(c.get(), DOCK_ON_LOAD, TRUE);
+  nv::test::RunUntilIdle();
+  ASSERT_TRUE(b->IsTabbed());
+  ASSERT_TRUE(d->IsTabbed());
+  CKitDockManager& manager = host_.manager();
+  EXPECT_EQ(manager.FindControlBarById(2095, FALSE), a.get());
+  EXPECT_EQ(manager.FindControlBarById(2096, FALSE), b.get());
+  EXPECT_EQ(manager.FindControlBarById(2097, TRUE), c.get());
+  EXPECT_EQ(manager.FindControlBarById(2098, TRUE), d.get());
+  EXPECT_EQ(manager.FindControlBarById(2098, FALSE), nullptr);
 }
 
 // The mouse on a tabbed bar's strip: a press that stays inside the drag
@@ -1071,6 +1216,88 @@ TEST(TabbedLayoutRestart, AFloatingGroupComesBackFloating) {
   // The floating group's panes are placed in its frame, not in the frame's
   // client area: only the docked ones are compared.
   for (size_t i : {0u, 1u, 2u, 4u}) EXPECT_EQ(Describe({places[i]}), Describe({before[i]})) << i;
+  SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\Norvale");
+}
+
+// A program that groups its panes as tabs in code before the saved layout
+// is read, as it starts every time: a tab the user had floated floats again
+// at its place, and the tabs left in the group come back in the order they
+// were left in.
+TEST(TabbedLayoutRestart, ATabThatLeftAGroupMadeInCodeStaysOut) {
+  SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\Norvale");
+  struct Program {
+    kit::DockSiteHost host{CSize(1000, 700)};
+    std::vector<std::unique_ptr<Pane>> panes;
+    CKitTabbedControlBar* group = nullptr;
+    Program() {
+      EXPECT_TRUE(host.manager().EnableDocking(CBRS_ALIGN_ANY));
+      host->SetWindowPos(nullptr, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      for (UINT id = 2201; id <= 2205; ++id) {
+        auto pane = std::make_unique<Pane>();
+        EXPECT_TRUE(pane->CreateEx(0, "Pane", host.get(), CRect(0, 0, 300, 200), TRUE, id,
+                                   WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_FLOAT_MULTI, 0x20, BAR_STYLE_ALL));
+        pane->SetEnabledAlignment(CBRS_ALIGN_ANY);
+        panes.push_back(std::move(pane));
+      }
+      EXPECT_TRUE(panes[0]->DockToFrameWindow(CBRS_ALIGN_RIGHT));
+      EXPECT_TRUE(panes[4]->DockToFrameWindow(CBRS_ALIGN_BOTTOM));
+      CKitDockingControlBar* tabbed = nullptr;
+      for (int i = 1; i <= 3; ++i) panes[static_cast<size_t>(i)]->AttachToTabWnd(panes[0].get(), 3, FALSE, &tabbed);
+      group = DYNAMIC_DOWNCAST(CKitTabbedControlBar, tabbed);
+      nv::test::RunUntilIdle();
+    }
+    // The ids of the tabs of the first pane's group in their order (the
+    // layout may have made the group anew).
+    std::vector<int> Tabs() const {
+      std::vector<int> ids;
+      CWnd* strip = panes[0]->IsTabbed() ? panes[0]->GetParent() : nullptr;
+      auto* bar = strip != nullptr ? DYNAMIC_DOWNCAST(CKitTabbedControlBar, strip->GetParent()) : nullptr;
+      CKitTabWnd* tabs = bar != nullptr ? bar->GetTabWnd() : nullptr;
+      for (int i = 0; tabs != nullptr && i < tabs->GetTabsNum(); ++i) ids.push_back(tabs->GetTabWnd(i)->GetDlgCtrlID());
+      return ids;
+    }
+    CRect Floating(int i) {
+      CRect r(0, 0, 0, 0);
+      if (CWnd* mini = panes[static_cast<size_t>(i)]->GetParentMiniFrame(TRUE)) mini->GetWindowRect(r);
+      return r;
+    }
+  };
+  CRect floated, bottom;
+  {
+    Program first;
+    ASSERT_NE(first.group, nullptr);
+    ASSERT_EQ(first.Tabs(), (std::vector<int>{2201, 2202, 2203, 2204}));
+    CKitTabWnd* tabs = first.group->GetTabWnd();
+    // The second tab floated and put back: it is the last tab now. The
+    // third floated and left floating.
+    ASSERT_TRUE(tabs->DetachTab(DOCK_BY_NONE, 1, FALSE));
+    nv::test::RunUntilIdle();
+    ASSERT_FALSE(first.panes[1]->IsTabbed());
+    first.panes[1]->AttachToTabWnd(first.group, DOCK_BY_MOUSE, FALSE);
+    ASSERT_TRUE(tabs->DetachTab(DOCK_BY_NONE, 1, FALSE));
+    nv::test::RunUntilIdle();
+    ASSERT_EQ(first.Tabs(), (std::vector<int>{2201, 2204, 2202}));
+    floated = first.Floating(2);
+    ASSERT_FALSE(floated.IsRectEmpty());
+    bottom = first.host.Placed(first.panes[4].get());
+    ASSERT_TRUE(first.host.manager().SaveState("Restart", 0));
+  }
+  nv::test::RunUntilIdle();
+  CKitReleasedContainerList::RemoveAll();
+  Program again;
+  const HWND madeInCode = again.group != nullptr ? again.group->GetSafeHwnd() : nullptr;
+  ASSERT_TRUE(again.host.manager().LoadState("Restart", 0));
+  again.host.manager().ApplyLoadedState();
+  again.host.manager().RecalcLayout();
+  nv::test::RunUntilIdle();
+  // The group the program made is left without tabs: it gives its place up.
+  EXPECT_FALSE(::IsWindow(madeInCode) && ::IsWindowVisible(madeInCode));
+  EXPECT_FALSE(again.panes[2]->IsTabbed());
+  EXPECT_EQ(again.Floating(2), floated);
+  EXPECT_EQ(again.Tabs(), (std::vector<int>{2201, 2204, 2202}));
+  const CRect placed = again.host.Placed(again.panes[4].get());
+  EXPECT_EQ(placed, bottom) << placed.left << "," << placed.top << "," << placed.right << "," << placed.bottom << " was "
+                            << bottom.left << "," << bottom.top << "," << bottom.right << "," << bottom.bottom;
   SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\Norvale");
 }
 

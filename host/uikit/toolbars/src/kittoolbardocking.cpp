@@ -6,6 +6,7 @@
 #include "kitdockinglinks.h"
 #include "kitlocalres.h"
 #include "kitpopupmenu.h"
+#include "kitrebar.h"
 #include "kittoolbar.h"
 #include "kittoolbardiscard.h"
 #include "kittoolbarmenubutton.h"
@@ -80,6 +81,13 @@ void DiscardTornOffToolbar(CWnd* pFrame, CKitBaseControlBar* pBar) {
   if (auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, pBar)) KitDiscardTearOffToolbar(pFrame, toolbar);
 }
 
+CKitBaseControlBar* FindBarInReBar(CKitBaseControlBar* pBar, UINT nID) {
+  if (pBar == nullptr || !pBar->GetSafeHwnd() || !pBar->IsKindOf(RUNTIME_CLASS(CKitReBar))) return nullptr;
+  CWnd* child = pBar->GetDlgItem(static_cast<int>(nID));
+  return child != nullptr && child->IsKindOf(RUNTIME_CLASS(CKitBaseControlBar)) ? static_cast<CKitBaseControlBar*>(child)
+                                                                                 : nullptr;
+}
+
 }  // namespace
 
 extern "C" void KitInstallToolbars() {
@@ -92,6 +100,7 @@ extern "C" void KitInstallToolbars() {
   links.drawFloatingToolbarBorder = &DrawFloatingToolbarBorder;
   links.onMenuTornOff = &OnMenuTornOff;
   links.discardTornOffToolbar = &DiscardTornOffToolbar;
+  links.findBarInReBar = &FindBarInReBar;
 }
 
 namespace {

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "kitdockbar.h"
+#include "kitdockmanager.h"
 #include "kitrebar.h"
 #include "kitregistry.h"
 #include "kitregistrykit.h"
@@ -109,6 +111,30 @@ TEST_F(RebarTest, BandsFollowTheirBars) {
   EXPECT_TRUE(band.fStyle & RBBS_HIDDEN) << "a hidden bar hides its band";
   rebar_.SendMessage(RB_SHOWBAND, 1, TRUE);
   EXPECT_TRUE(children_[1]->GetStyle() & WS_VISIBLE) << "showing the band shows the bar";
+}
+
+// A bar in a band is found by its id where the rebar is listed: among the
+// frame's bars and in the dock bar that holds the rebar.
+TEST_F(RebarTest, TheBarsOfItsBandsAreFoundByTheirIds) {
+  kit::WrapToolBar bar({CSize(90, 22)});
+  ASSERT_TRUE(bar.Create(&rebar_, 9));
+  ASSERT_TRUE(rebar_.AddBar(&bar));
+  CKitDockManager manager;
+  ASSERT_TRUE(manager.Create(frame_));
+  ASSERT_TRUE(manager.AddControlBar(&rebar_, TRUE, FALSE, FALSE));
+  EXPECT_EQ(manager.FindControlBarById(9, FALSE), &bar);
+  EXPECT_EQ(manager.FindControlBarById(5, FALSE), nullptr) << "a band's window that is no bar";
+  EXPECT_EQ(manager.FindControlBarById(rebar_.GetDlgCtrlID(), FALSE), &rebar_);
+
+  // The dock bar is the frame's: its window goes with the frame, and the
+  // object with its window.
+  auto* dockBar = new CKitDockBar;
+  ASSERT_TRUE(dockBar->Create(CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), frame_, 0));
+  ASSERT_TRUE(dockBar->DockControlBar(&rebar_, DOCK_BY_NONE));
+  EXPECT_EQ(dockBar->FindBarById(9), &bar);
+  EXPECT_EQ(dockBar->FindBarById(7), nullptr);
+  manager.RemoveControlBarFromDockManager(&rebar_, FALSE, FALSE, FALSE);
+  rebar_.SendMessage(RB_DELETEBAND, 2);
 }
 
 TEST_F(RebarTest, StateSwapsBandsByTheirIds) {

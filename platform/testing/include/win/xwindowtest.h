@@ -11,19 +11,59 @@
 namespace nv::test {
 
 // The top-level window titled `title` (0: none); with `shown`, only one the
-// server shows.
+// server shows. Under a window manager a program's top-level window sits
+// inside the manager's frame: it is looked for there too (a window the
+// manager manages carries WM_STATE), never among a program's own children.
 inline ::Window XTopLevelNamed(Display* dpy, const char* title, bool shown = false) {
-  ::Window root = DefaultRootWindow(dpy), parent, *kids = nullptr;
+  const ::Window top = DefaultRootWindow(dpy);
+  const Atom wmCheck = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", True);
+  const Atom wmState = XInternAtom(dpy, "WM_STATE", True);
+  auto hasProperty = [&](::Window w, Atom name) {
+    if (name == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool has = XGetWindowProperty(dpy, w, name, 0, 1, False, AnyPropertyType, &type, &format, &n, &after,
+                                        &data) == Success &&
+                     type != None;
+    if (data) XFree(data);
+    return has;
+  };
+  const bool managed = hasProperty(top, wmCheck);
+  auto matches = [&](::Window w) {
+    char* name = nullptr;
+    XWindowAttributes a{};
+    const bool match = XFetchName(dpy, w, &name) && name && !std::strcmp(name, title) &&
+                       (!shown || (XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable));
+    if (name) XFree(name);
+    return match;
+  };
+  // A window manager's frame holds the client two levels down at most.
+  auto inFrame = [&](auto& self, ::Window w, int depth) -> ::Window {
+    ::Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    ::Window found = 0;
+    if (!XQueryTree(dpy, w, &root, &parent, &kids, &n)) return 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+      if (hasProperty(kids[i], wmState)) {
+        if (matches(kids[i])) found = kids[i];
+      } else if (depth > 0) {
+        found = self(self, kids[i], depth - 1);
+      }
+    }
+    if (kids) XFree(kids);
+    return found;
+  };
+  ::Window root = top, parent, *kids = nullptr;
   unsigned n = 0;
   ::Window found = 0;
-  if (XQueryTree(dpy, root, &root, &parent, &kids, &n)) {
+  if (XQueryTree(dpy, top, &root, &parent, &kids, &n)) {
     for (unsigned i = 0; i < n && !found; ++i) {
-      char* name = nullptr;
-      XWindowAttributes a{};
-      if (XFetchName(dpy, kids[i], &name) && name && !std::strcmp(name, title) &&
-          (!shown || (XGetWindowAttributes(dpy, kids[i], &a) && a.map_state == IsViewable)))
+      if (matches(kids[i]))
         found = kids[i];
-      if (name) XFree(name);
+      else if (managed && !hasProperty(kids[i], wmState))
+        found = inFrame(inFrame, kids[i], 1);
     }
     if (kids) XFree(kids);
   }

@@ -247,6 +247,28 @@ TEST(ServerTest, MovingAClientClosesTheOldPortOnlyWhenItIsEmpty) {
   EXPECT_TRUE(PortIsFree(4));
 }
 
+// A program started with its own port names (a fake modem on a new
+// pseudo-terminal, a user who changed them) while a server started under
+// other names still runs: the port it names is the one it gets.
+TEST(ServerTest, ClientsThatNameThePortsOtherwiseGetServersOfTheirOwn) {
+  SetResetTimeout(0);
+  auto started = [](int port) {
+    setenv("NORVALE_COMPORTS", ("COM7=" + Environment::ptys[port]->SlavePath()).c_str(), 1);
+    auto client = std::make_unique<Client>();
+    unsetenv("NORVALE_COMPORTS");
+    return client;
+  };
+  std::unique_ptr<Client> a = started(3), b = started(4);
+  ASSERT_EQ(a->Do(Chain(7)), "OK connect 00000000");
+  ASSERT_EQ(b->Do(Chain(7)), "OK connect 00000000");
+  EXPECT_EQ(a->Do("write first"), "OK write 00000000 5");
+  EXPECT_EQ(b->Do("write other"), "OK write 00000000 5");
+  EXPECT_EQ(ReadPort(3, 5), "first");
+  EXPECT_EQ(ReadPort(4, 5), "other");
+  EXPECT_EQ(a->Do("disconnect"), "OK disconnect 00000000");
+  EXPECT_EQ(b->Do("disconnect"), "OK disconnect 00000000");
+}
+
 TEST(ServerTest, ResetAllFromTheManagerReachesEverySinkOnce) {
   SetResetTimeout(0);
   Client a, b;

@@ -1,0 +1,493 @@
+// Zerovid's panes arranged with the real mouse on a private X server under a
+// window manager, as a person arranges them on a desktop, in each docking
+// mode: each pane of the information group is torn off its tab and floats
+// where the mouse let it go, a floating pane dragged onto the group's caption
+// or tab strip becomes a tab again, a chart pane floated docks at another
+// edge. After the arrangements Zerovid is closed by the window manager's
+// close and started again, and every pane is back where it was. Every input
+// is handled by the program before the next (the input check); the places
+// are the program's own answers (the frame's pane-place message).
+#include <gtest/gtest.h>
+
+#include <mfc.h>
+#include <win/childprocess.h>
+#include <win/gdisurface.h>
+#include <win/testsandbox.h>
+#include <win/xservertest.h>
+
+#include <poll.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/FrameCommands.h"
+#include "app/PanePlaces.h"
+
+// The X headers come last: their macros would rename names of the above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "program_x_test_support.h"
+
+NV_TEST_SANDBOX();
+
+namespace {
+
+using program_test::ReadText;
+using program_test::WaitFor;
+
+struct Rect {
+  long l = 0, t = 0, r = 0, b = 0;
+  bool Empty() const { return r <= l || b <= t; }
+  bool Contains(long x, long y) const { return x >= l && x < r && y >= t && y < b; }
+  long CentreX() const { return (l + r) / 2; }
+  long CentreY() const { return (t + b) / 2; }
+};
+
+std::string Show(const Rect& r) {
+  return std::to_string(r.l) + "," + std::to_string(r.t) + "," + std::to_string(r.r) + "," + std::to_string(r.b);
+}
+
+bool Near(const Rect& a, const Rect& b, long by = 2) {
+  return std::labs(a.l - b.l) <= by && std::labs(a.t - b.t) <= by && std::labs(a.r - b.r) <= by &&
+         std::labs(a.b - b.b) <= by;
+}
+
+// What Zerovid tells of one pane.
+struct Pane {
+  PaneState state = PaneState::kHidden;
+  long side = 0;
+  Rect window, handle, pin, group;
+  long tab = -1;
+  bool active = false;
+};
+
+// The information group's panes, in the order Zerovid makes their tabs, and
+// the chart panes.
+struct PaneName {
+  UINT id;
+  const char* name;
+};
+constexpr PaneName kGroup[] = {{ID_VIEW_STATISTICS, "Statistics"},
+                            {ID_VIEW_TRANSFER_INFO, "Transfer Information"},
+                            {ID_VIEW_PHY_PIB, "PHY PIB"},
+                            {ID_VIEW_MAC_PIB, "MAC PIB"},
+                            {ID_VIEW_SYSTEM_INFO, "System Information"}};
+constexpr PaneName kBer{ID_VIEW_BER, "Log (Bit Error Rate)"};
+constexpr PaneName kPer{ID_VIEW_PER, "Log (Packet Error Rate)"};
+
+std::string ShowPane(const Pane& p) {
+  static const char* const kStates[] = {"hidden", "docked", "tab", "floating", "autohide"};
+  std::string s = kStates[static_cast<int>(p.state)];
+  s += " side " + std::to_string(p.side) + " at " + Show(p.window);
+  if (p.state == PaneState::kTab) s += " tab " + std::to_string(p.tab) + " of " + Show(p.group);
+  return s;
+}
+
+struct Mode {
+  const char* name;
+  UINT value;  // the registry's DockingMode
+};
+
+class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithParamInterface<Mode> {
+ protected:
+  void SetUp() override {
+    ProgramOnX::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // This program asks Zerovid across processes and shows nothing: it keeps
+    // off the displays, which come and go with each test. Zerovid and the
+    // window manager are told this test's server.
+    unsetenv("DISPLAY");
+    unsetenv("NORVALE_DISPLAY");
+    // A window manager, as on a person's desktop: it frames the windows,
+    // places them and closes them.
+    const std::string wm = nv::test::PrivateXServer::FindProgram("openbox");
+    if (wm.empty()) GTEST_SKIP() << "openbox is not installed (Debian package openbox)";
+    m_wm = std::make_unique<nv::test::ChildProcess>(wm.c_str(), std::vector<std::string>{"--sm-disable"},
+                                                    std::vector<std::string>{"DISPLAY=" + m_server.Display()});
+    const Atom check = XInternAtom(m_dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    ASSERT_TRUE(WaitFor([&] { return WindowProperty(DefaultRootWindow(m_dpy), check) != 0; }))
+        << "the window manager did not start";
+    CWinApp settings("Zerovid");
+    settings.SetRegistryKey("Norvale");
+    settings.WriteProfileInt("General", "DockingMode", static_cast<int>(GetParam().value));
+  }
+  void TearDown() override {
+    ProgramOnX::TearDown();
+    m_wm.reset();
+  }
+
+  static ::Window WindowProperty(::Window w, Atom name, Display* dpy) {
+    Atom type;
+    int format;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    ::Window value = 0;
+    if (XGetWindowProperty(dpy, w, name, 0, 1, False, AnyPropertyType, &type, &format, &n, &after, &data) ==
+            Success &&
+        data && n == 1 && format == 32)
+      value = static_cast<::Window>(*reinterpret_cast<unsigned long*>(data));
+    if (data) XFree(data);
+    return value;
+  }
+  ::Window WindowProperty(::Window w, Atom name) { return WindowProperty(w, name, m_dpy); }
+
+  // The shown window titled `title`, framed by the window manager or not.
+  ::Window Shown(const char* title) {
+    std::function<::Window(::Window, int)> find = [&](::Window w, int depth) -> ::Window {
+      ::Window root, parent, *kids = nullptr;
+      unsigned n = 0;
+      ::Window found = 0;
+      if (!XQueryTree(m_dpy, w, &root, &parent, &kids, &n)) return 0;
+      for (unsigned i = 0; i < n && !found; ++i) {
+        char* name = nullptr;
+        XWindowAttributes a{};
+        if (XFetchName(m_dpy, kids[i], &name) && name && std::string(name) == title &&
+            XGetWindowAttributes(m_dpy, kids[i], &a) && a.map_state == IsViewable)
+          found = kids[i];
+        if (name) XFree(name);
+        if (!found && depth > 0) found = find(kids[i], depth - 1);
+      }
+      if (kids) XFree(kids);
+      return found;
+    };
+    return find(DefaultRootWindow(m_dpy), 2);
+  }
+
+  // Zerovid started against the fake modem, its frame shown and every input
+  // from now on handled before the next is given. The demo registers the
+  // servers in the test's registry at the first start only: once is enough.
+  void Start() {
+    std::vector<std::string> env{"DISPLAY=" + m_server.Display(), "NORVALE_DISPLAY=x11"};
+    if (m_registered) env.push_back("ZEROVID_DEMO_REGISTERED=1");
+    m_demo = std::make_unique<nv::test::ChildProcess>(ZEROVID_DEMO, std::vector<std::string>{}, env);
+    const std::string where = After("zerovid-demo: the fake modem is on ");
+    const size_t logAt = where.find("its log is ");
+    ASSERT_NE(logAt, std::string::npos) << where;
+    const std::string log = where.substr(logAt + 11);
+    m_registered = true;
+    ASSERT_TRUE(WaitFor([&] { return (m_frame = Shown(program_test::kFrameTitle)) != 0; }));
+    nv::test::XInputTarget() = m_frame;
+    // Started: the last thing the program asks the modem as it starts.
+    ASSERT_TRUE(WaitFor([&] { return ReadText(log).find("REQUEST 85") != std::string::npos; }));
+    ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
+  }
+  // Closed as the window manager's close button closes it; the program ends.
+  void Close() {
+    nv::test::XInputTarget() = 0;
+    nv::test::XAskToClose(m_dpy, m_frame);
+    EXPECT_EQ(m_demo->Wait(), 0);
+    m_demo.reset();
+    m_frame = 0;
+  }
+
+  Pane Ask(UINT id) {
+    static const UINT message = ::RegisterWindowMessage(kPanePlaceMessage);
+    HWND main = MainWindow();
+    Pane p;
+    if (main == nullptr) return p;
+    auto field = [&](PaneField f) { return static_cast<long>(::SendMessage(main, message, id, static_cast<LPARAM>(f))); };
+    p.state = static_cast<PaneState>(field(PaneField::kState));
+    p.side = field(PaneField::kSide);
+    p.window = {field(PaneField::kLeft), field(PaneField::kTop), field(PaneField::kRight), field(PaneField::kBottom)};
+    p.handle = {field(PaneField::kHandleLeft), field(PaneField::kHandleTop), field(PaneField::kHandleRight),
+                field(PaneField::kHandleBottom)};
+    p.pin = {field(PaneField::kPinLeft), field(PaneField::kPinTop), field(PaneField::kPinRight),
+             field(PaneField::kPinBottom)};
+    p.tab = field(PaneField::kTabIndex);
+    p.group = {field(PaneField::kGroupLeft), field(PaneField::kGroupTop), field(PaneField::kGroupRight),
+               field(PaneField::kGroupBottom)};
+    p.active = field(PaneField::kActive) != 0;
+    return p;
+  }
+  std::map<UINT, Pane> AskAll() {
+    std::map<UINT, Pane> all;
+    for (const auto& n : kGroup) all[n.id] = Ask(n.id);
+    all[kBer.id] = Ask(kBer.id);
+    all[kPer.id] = Ask(kPer.id);
+    return all;
+  }
+  static const char* NameOf(UINT id) {
+    for (const auto& n : kGroup)
+      if (n.id == id) return n.name;
+    return id == kBer.id ? kBer.name : id == kPer.id ? kPer.name : "?";
+  }
+
+  // The frame's client area on the screen, as the window manager placed it.
+  Rect FrameRect() {
+    XWindowAttributes at{};
+    Rect r;
+    if (!XGetWindowAttributes(m_dpy, m_frame, &at)) return r;
+    int x = 0, y = 0;
+    ::Window child;
+    XTranslateCoordinates(m_dpy, m_frame, DefaultRootWindow(m_dpy), 0, 0, &x, &y, &child);
+    return {x, y, x + at.width, y + at.height};
+  }
+  // The frame's docking area (Zerovid's answer for no pane).
+  Rect DockArea() {
+    static const UINT message = ::RegisterWindowMessage(kPanePlaceMessage);
+    HWND main = MainWindow();
+    if (main == nullptr) return {};
+    auto field = [&](PaneField f) {
+      return static_cast<long>(::SendMessage(main, message, kDockArea, static_cast<LPARAM>(f)));
+    };
+    return {field(PaneField::kLeft), field(PaneField::kTop), field(PaneField::kRight), field(PaneField::kBottom)};
+  }
+  // A free point of the main view: left of the group, above the charts,
+  // away from the middle (where the smart markers stand) and the edges.
+  // The three points lie apart, so that a frame floating at one leaves
+  // the others free.
+  void ViewPoint(long* x, long* y, int which = 0) {
+    const Pane group = Ask(kGroup[0].id);
+    const Pane chart = Ask(kBer.id);
+    const Rect frame = FrameRect();
+    const long left = frame.l + 40, right = (group.group.Empty() ? group.window : group.group).l - 40;
+    const long top = frame.t + 120, bottom = chart.window.Empty() ? frame.b - 60 : chart.window.t - 40;
+    static const int kAcross[] = {1, 2, 4}, kDown[] = {1, 3, 4};
+    *x = left + (right - left) * kAcross[which] / 5;
+    *y = top + (bottom - top) * kDown[which] / 5;
+  }
+
+  void Move(long x, long y) {
+    nv::test::XPointerTo(m_dpy, static_cast<int>(x), static_cast<int>(y));
+    m_at = {x, y};
+  }
+  void Button(bool down) {
+    nv::test::XLeftButton(m_dpy, down);
+    if (down) m_pressed = m_at;
+  }
+  // A point of the rectangle's middle row away from the last press: a
+  // press near the one before, soon after it and on the same window, is a
+  // double click (a double-clicked tab floats at its recent place), and
+  // the next tab often stands where the last one was pulled from.
+  std::pair<long, long> PressPointIn(const Rect& r) const {
+    const long y = r.CentreY(), quarter = (r.r - r.l) / 4;
+    long best = r.CentreX();
+    for (long x : {r.CentreX(), r.l + quarter, r.r - quarter})
+      if (std::labs(x - m_pressed.first) > std::labs(best - m_pressed.first)) best = x;
+    return {best, y};
+  }
+  // Holds the pointer at a point, with the small moves of a resting hand,
+  // until the pane's place satisfies `done`; the real time limit is a last
+  // guard only.
+  bool HoldUntil(long x, long y, UINT id, const std::function<bool(const Pane&)>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0;; ++i) {
+      Move(x + (i & 1), y);
+      if (done(Ask(id))) break;
+      if (std::chrono::steady_clock::now() > limit) return false;
+      poll(nullptr, 0, 20);
+    }
+    Move(x, y);
+    return true;
+  }
+
+  // Presses the pane's tab, pulls it up out of the strip and lets it go at
+  // the point: the pane floats there.
+  void TearOff(UINT id, long toX, long toY) {
+    const Pane before = Ask(id);
+    ASSERT_EQ(before.state, PaneState::kTab) << NameOf(id) << ": " << ShowPane(before);
+    const auto [x, y] = PressPointIn(before.handle);
+    Move(x, y);
+    Button(true);
+    // Out of the strip into the group's own area: the tab comes off.
+    nv::test::XMoveInSteps(m_dpy, static_cast<int>(x), static_cast<int>(y), static_cast<int>(x),
+                           static_cast<int>(y - 40), 4);
+    // Then at once to the drop point, and a rest there.
+    Move(toX + 6, toY + 6);
+    Move(toX, toY);
+    Button(false);
+    const Pane after = Ask(id);
+    EXPECT_EQ(after.state, PaneState::kFloating) << NameOf(id) << ": " << ShowPane(after);
+    // The frame stands where the mouse let it go: the point is on it.
+    EXPECT_TRUE(after.window.Contains(toX, toY))
+        << NameOf(id) << " floats at " << Show(after.window) << ", let go at " << toX << "," << toY;
+  }
+
+  // Drags a floating pane by its caption onto a point and holds it there
+  // until it is a tab (outline and smart: once the button comes up).
+  void DropAsTab(UINT id, long toX, long toY) {
+    const Pane before = Ask(id);
+    ASSERT_EQ(before.state, PaneState::kFloating) << NameOf(id) << ": " << ShowPane(before);
+    const long x = before.handle.l + 20, y = before.handle.CentreY();
+    Move(x, y);
+    Button(true);
+    nv::test::XMoveInSteps(m_dpy, static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + 30),
+                           static_cast<int>(y + 20), 3);
+    Move(toX + 4, toY + 2);
+    if (std::string(GetParam().name) == "immediate")
+      EXPECT_TRUE(HoldUntil(toX, toY, id, [](const Pane& p) { return p.state == PaneState::kTab; }))
+          << NameOf(id) << " held over " << toX << "," << toY << " never became a tab";
+    else
+      Move(toX, toY);
+    Button(false);
+    const Pane after = Ask(id);
+    EXPECT_EQ(after.state, PaneState::kTab) << NameOf(id) << ": " << ShowPane(after);
+  }
+
+  // Closes Zerovid as a window manager does, starts it again and compares
+  // every pane's place with the one before.
+  void Restart(const std::string& what) {
+    const std::map<UINT, Pane> before = AskAll();
+    Shot(what + "-before");
+    Close();
+    Start();
+    const std::map<UINT, Pane> after = AskAll();
+    Shot(what + "-after");
+    for (const auto& [id, was] : before) {
+      const Pane& now = after.at(id);
+      SCOPED_TRACE(std::string(NameOf(id)) + " after " + what + ": was " + ShowPane(was) + ", is " + ShowPane(now));
+      EXPECT_EQ(now.state, was.state);
+      EXPECT_EQ(now.side, was.side);
+      switch (was.state) {
+        case PaneState::kTab:
+          EXPECT_EQ(now.tab, was.tab);
+          EXPECT_TRUE(Near(now.group, was.group));
+          break;
+        case PaneState::kFloating:
+        case PaneState::kDocked:
+          EXPECT_TRUE(Near(now.window, was.window));
+          break;
+        default:
+          break;
+      }
+    }
+    // The tabs that shared a group share one again.
+    for (const auto& [a, wasA] : before) {
+      for (const auto& [b, wasB] : before) {
+        if (a < b && wasA.state == PaneState::kTab && wasB.state == PaneState::kTab) {
+          EXPECT_EQ(Near(wasA.group, wasB.group, 0), Near(after.at(a).group, after.at(b).group, 0))
+              << NameOf(a) << " and " << NameOf(b) << " after " << what;
+        }
+      }
+    }
+  }
+
+  // The screen for a look, in the build tree's review folder.
+  void Shot(const std::string& what) {
+    ::CreateDirectory(ZEROVID_REVIEW_DIR, nullptr);
+    const std::string path = std::string(ZEROVID_REVIEW_DIR) + "/panes-" + GetParam().name + "-" + what + ".png";
+    const int w = DisplayWidth(m_dpy, DefaultScreen(m_dpy)), h = DisplayHeight(m_dpy, DefaultScreen(m_dpy));
+    XImage* image = XGetImage(m_dpy, DefaultRootWindow(m_dpy), 0, 0, w, h, AllPlanes, ZPixmap);
+    if (image == nullptr) return;
+    uint32_t* bits = nullptr;
+    if (HBITMAP dib = NvGdiCreateDib32(w, h, &bits)) {
+      for (int py = 0; py < h; ++py)
+        for (int px = 0; px < w; ++px)
+          bits[static_cast<size_t>(py) * w + px] = (static_cast<uint32_t>(XGetPixel(image, px, py)) & 0xFFFFFF) | 0xFF000000u;
+      NvGdiSaveBitmapFile(dib, path.c_str());
+      ::DeleteObject(dib);
+    }
+    XDestroyImage(image);
+  }
+
+  std::unique_ptr<nv::test::ChildProcess> m_wm;
+  bool m_registered = false;
+  std::pair<long, long> m_at{-100, -100}, m_pressed{-100, -100};
+};
+
+// Every arrangement is checked at once (where the pane ended) and by one
+// restart at the end, as Zerovid's start against the modem is what takes
+// the time: the group's panes torn off and put back as tabs by their
+// caption or their tab strip, PHY PIB left floating, a chart floated and
+// docked at the left edge.
+TEST_P(ZerovidPanes, PanesTornOffFloatedAndDockedComeBackAfterARestart) {
+  Start();
+  Shot("start");
+  const std::map<UINT, Pane> start = AskAll();
+  for (const auto& n : kGroup)
+    ASSERT_EQ(start.at(n.id).state, PaneState::kTab) << n.name << ": " << ShowPane(start.at(n.id));
+  // Zerovid gives its frame no auto-hide strips: no pane offers its pin.
+  for (const auto& [id, pane] : start) EXPECT_TRUE(pane.pin.Empty()) << NameOf(id) << ": " << ShowPane(pane);
+  ASSERT_EQ(start.at(kBer.id).state, PaneState::kDocked) << ShowPane(start.at(kBer.id));
+  ASSERT_EQ(start.at(kPer.id).state, PaneState::kDocked) << ShowPane(start.at(kPer.id));
+
+  // Each pane of the group torn off and dropped in the view, then put back
+  // on the group: by its caption, or by its tab strip. PHY PIB stays
+  // floating, at a point of its own, clear of where the others drop.
+  constexpr size_t kStaysFloating = 2;
+  long x = 0, y = 0;
+  for (size_t i = 0; i < std::size(kGroup); ++i) {
+    SCOPED_TRACE(kGroup[i].name);
+    ViewPoint(&x, &y, i == kStaysFloating ? 2 : static_cast<int>(i & 1));
+    TearOff(kGroup[i].id, x, y);
+    if (HasFailure()) return;
+    if (i == kStaysFloating) continue;
+    const UINT other = kGroup[i == 0 ? 1 : 0].id;
+    const Pane target = Ask(other);
+    ASSERT_EQ(target.state, PaneState::kTab) << ShowPane(target);
+    if (i % 2 == 0)
+      DropAsTab(kGroup[i].id, target.group.l + 30, target.group.t + 8);
+    else
+      DropAsTab(kGroup[i].id, target.handle.CentreX(), target.handle.CentreY());
+    if (HasFailure()) return;
+  }
+  Shot("torn-off");
+
+  // A chart floated by its caption and let go in the view.
+  const Pane per = Ask(kPer.id);
+  const long cx = per.handle.l + 30, cy = per.handle.CentreY();
+  Move(cx, cy);
+  Button(true);
+  nv::test::XMoveInSteps(m_dpy, static_cast<int>(cx), static_cast<int>(cy), static_cast<int>(cx + 10),
+                         static_cast<int>(cy - 60), 4);
+  ViewPoint(&x, &y, 0);
+  Move(x + 5, y + 5);
+  Move(x, y);
+  Button(false);
+  const Pane floated = Ask(kPer.id);
+  ASSERT_EQ(floated.state, PaneState::kFloating) << ShowPane(floated);
+  EXPECT_TRUE(floated.window.Contains(x, y)) << "floats at " << Show(floated.window) << ", let go at " << x << "," << y;
+  Shot("chart-floating");
+
+  // Then docked at the left edge: held at the edge, or with the markers
+  // dropped on the left edge's marker, as a hand does.
+  const bool smart = std::string(GetParam().name) == "smart";
+  const Rect frame = FrameRect();
+  const Rect area = DockArea();
+  ASSERT_FALSE(area.Empty());
+  const long fx = floated.handle.l + 20, fy = floated.handle.CentreY();
+  // The marker: 16 pixels inside the docking area's left side, 31 wide, in
+  // the middle of its height. Without markers: on the edge, a third of the
+  // way down, clear of where the marker would be.
+  const long ex = smart ? area.l + 16 + 15 : frame.l + 4;
+  const long ey = smart ? area.CentreY() : frame.t + (frame.b - frame.t) / 3;
+  Move(fx, fy);
+  Button(true);
+  nv::test::XMoveInSteps(m_dpy, static_cast<int>(fx), static_cast<int>(fy), static_cast<int>(fx - 20),
+                         static_cast<int>(fy), 3);
+  nv::test::XMoveInSteps(m_dpy, static_cast<int>(fx - 20), static_cast<int>(fy), static_cast<int>(ex + 10),
+                         static_cast<int>(ey), 4);
+  if (std::string(GetParam().name) == "immediate")
+    EXPECT_TRUE(HoldUntil(ex, ey, kPer.id, [](const Pane& p) { return p.state == PaneState::kDocked; }))
+        << "held at the left edge, the pane never docked";
+  else
+    Move(ex, ey);
+  Button(false);
+  const Pane left = Ask(kPer.id);
+  EXPECT_EQ(left.state, PaneState::kDocked) << ShowPane(left);
+  EXPECT_EQ(left.side, CBRS_ALIGN_LEFT) << ShowPane(left);
+
+  // One pane floating, four tabs in their new order, a chart on the left.
+  const std::map<UINT, Pane> arranged = AskAll();
+  EXPECT_EQ(arranged.at(kGroup[kStaysFloating].id).state, PaneState::kFloating);
+  for (size_t i = 0; i < std::size(kGroup); ++i) {
+    if (i == kStaysFloating) continue;
+    EXPECT_EQ(arranged.at(kGroup[i].id).state, PaneState::kTab) << kGroup[i].name;
+  }
+  Restart("arranged");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ZerovidPanes,
+                         ::testing::Values(Mode{"outline", 2}, Mode{"immediate", 1}, Mode{"smart", 0x80}),
+                         [](const ::testing::TestParamInfo<Mode>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -2166,18 +2166,16 @@ void X11Surface::PlaceBelow(Surface* aboveSurface) {
   } else {
     ch.stack_mode = Above;
   }
-  if (overrideRedirect || !owner->wmPresent_) {
+  if (overrideRedirect || !owner->wmPresent_ || (above && above->overrideRedirect)) {
     if (!(mask & CWSibling)) {
       XRaiseWindow(d, win);
-    } else {
+    } else if (!above->overrideRedirect) {
       // A managed window sits in the frame the desktop's window manager
       // gave it: that frame is the sibling to go under.
-      if (!above->overrideRedirect) ch.sibling = owner->RootChildLocked(above->win);
+      if (owner->wmPresent_) ch.sibling = owner->RootChildLocked(above->win);
       XConfigureWindow(d, win, mask, &ch);
     }
-  } else if (above && above->overrideRedirect) {
-    // A managed window under an override-redirect one: that one stays on
-    // top anyway.
+    // Below an override-redirect window: that one stays on top anyway.
   } else {
     XReconfigureWMWindow(d, win, owner->screen_, mask, &ch);
   }

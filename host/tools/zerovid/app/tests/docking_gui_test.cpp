@@ -324,6 +324,10 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
     const Pane before = Ask(id);
     ASSERT_EQ(before.state, PaneState::kTab) << NameOf(id) << ": " << ShowPane(before);
     const auto [x, y] = PressPointIn(before.handle);
+    // Onto the tab as a hand comes: the pointer may already rest on that
+    // very point after the last drop, and a tab that never saw it arrive is
+    // not pressed.
+    Move(x + 3, y);
     Move(x, y);
     Button(true);
     // Out of the strip into the group's own area: the tab comes off.

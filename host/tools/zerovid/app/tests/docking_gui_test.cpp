@@ -141,26 +141,7 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
   ::Window WindowProperty(::Window w, Atom name) { return WindowProperty(w, name, m_dpy); }
 
   // The shown window titled `title`, framed by the window manager or not.
-  ::Window Shown(const char* title) {
-    std::function<::Window(::Window, int)> find = [&](::Window w, int depth) -> ::Window {
-      ::Window root, parent, *kids = nullptr;
-      unsigned n = 0;
-      ::Window found = 0;
-      if (!XQueryTree(m_dpy, w, &root, &parent, &kids, &n)) return 0;
-      for (unsigned i = 0; i < n && !found; ++i) {
-        char* name = nullptr;
-        XWindowAttributes a{};
-        if (XFetchName(m_dpy, kids[i], &name) && name && std::string(name) == title &&
-            XGetWindowAttributes(m_dpy, kids[i], &a) && a.map_state == IsViewable)
-          found = kids[i];
-        if (name) XFree(name);
-        if (!found && depth > 0) found = find(kids[i], depth - 1);
-      }
-      if (kids) XFree(kids);
-      return found;
-    };
-    return find(DefaultRootWindow(m_dpy), 2);
-  }
+  ::Window Shown(const char* title) { return nv::test::XTopLevelNamed(m_dpy, title, true); }
 
   // Zerovid started against the fake modem, its frame shown and every input
   // from now on handled before the next is given. The demo registers the

@@ -245,6 +245,10 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD dispos
       return INVALID_HANDLE_VALUE;
     }
   }
+  // A file no other handle may open and that goes when this one closes
+  // needs no name meanwhile: unlinked now, it is gone even when the process
+  // is killed and never closes it.
+  if ((flags & FILE_FLAG_DELETE_ON_CLOSE) && share == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
   const bool seekable = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) || S_ISDIR(st.st_mode);
   if (seekable) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   auto f = RefPtr<FileObject>::Adopt(new FileObject(fd, access, flags, path, seekable, st, std::move(claim)));

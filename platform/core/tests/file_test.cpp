@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -284,6 +285,29 @@ TEST(Files, DeleteOnCloseRemovesTheFileWithTheLastHandle) {
   CloseHandle(h);
   EXPECT_NE(GetFileAttributes(path.c_str()), INVALID_FILE_ATTRIBUTES) << "deleted while a handle is open";
   CloseHandle(dup);
+  EXPECT_EQ(GetFileAttributes(path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A temporary file that nobody else may open leaves nothing behind, even when
+// its process is killed before it closes the file.
+TEST(Files, AnUnsharedDeleteOnCloseFileIsGoneThoughItsProcessIsKilled) {
+  std::string path = nv::test::Sandbox::FreshDir("killed") + "/t.tmp";
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    HANDLE h = CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    DWORD n = 0;
+    bool ok = h != INVALID_HANDLE_VALUE && WriteFile(h, "state", 5, &n, nullptr) && n == 5;
+    char back[5] = {};
+    ok = ok && SetFilePointer(h, 0, nullptr, FILE_BEGIN) == 0 && ReadFile(h, back, 5, &n, nullptr) && n == 5 &&
+         memcmp(back, "state", 5) == 0;
+    if (ok) raise(SIGKILL);
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the file could not be written and read back";
   EXPECT_EQ(GetFileAttributes(path.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 

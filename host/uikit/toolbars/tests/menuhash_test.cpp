@@ -3,8 +3,12 @@
 // reads that keep what was stored.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "kitglobals.h"
 #include "kittoolbarkit.h"
@@ -31,14 +35,28 @@ class FakeBarState : public CObject {
   }
 };
 
+// The cache's state files: those this process holds open (the cache unlinks
+// them at once, so that a killed program leaves none behind) and any still
+// named in the temporary folder, each counted once.
 int zidFiles() {
   char dir[MAX_PATH + 1] = {};
   GetTempPath(MAX_PATH, dir);
-  int n = 0;
+  std::set<std::pair<dev_t, ino_t>> files;
+  auto isZid = [](const std::filesystem::path& p) { return p.filename().string().rfind("ZID", 0) == 0; };
   std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(dir, ec))
-    if (e.path().filename().string().rfind("ZID", 0) == 0) ++n;
-  return n;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+    const std::string deleted = " (deleted)";
+    if (target.size() > deleted.size() && target.compare(target.size() - deleted.size(), deleted.size(), deleted) == 0)
+      target.resize(target.size() - deleted.size());
+    struct stat st;
+    if (!ec && isZid(target) && stat(e.path().c_str(), &st) == 0) files.insert({st.st_dev, st.st_ino});
+  }
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    struct stat st;
+    if (isZid(e.path()) && stat(e.path().c_str(), &st) == 0) files.insert({st.st_dev, st.st_ino});
+  }
+  return static_cast<int>(files.size());
 }
 
 HMENU menu(int n) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(0x1000 + n)); }

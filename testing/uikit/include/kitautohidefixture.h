@@ -13,7 +13,7 @@
 #include "kitdockbars.h"
 #include "kitdockmanager.h"
 #include "kitdockingcontrolbar.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 
 namespace kit {
 

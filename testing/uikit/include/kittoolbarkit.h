@@ -137,6 +137,9 @@ class FakeTearOff : public CKitTearOffLink {
     inUse[uiCmdId] += bUse ? 1 : -1;
     log.push_back(bUse ? static_cast<int>(uiCmdId) : -static_cast<int>(uiCmdId));
   }
+  BOOL IsTearOffId(UINT uiCmdId) const override {
+    return firstId != 0 && uiCmdId >= firstId && uiCmdId <= lastId;
+  }
   UINT ParseTearOffCaption(CString& str) override {
     if (str.GetLength() < 3 || str[0] != '\x01') return 0;
     const int end = str.Find('\x01', 1);
@@ -153,6 +156,8 @@ class FakeTearOff : public CKitTearOffLink {
   void SetupTearOffMenus(HMENU hMenu) override { setups.push_back(hMenu); }
   void Reset(HMENU hMenu) override { resets.push_back(hMenu); }
 
+  // The range of ids the fake hands out (none while firstId is 0).
+  UINT firstId = 0, lastId = 0;
   std::map<UINT, int> inUse;
   std::vector<int> log;  // +id counted in, -id counted out
   std::vector<HMENU> setups, resets;

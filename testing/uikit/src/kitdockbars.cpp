@@ -6,8 +6,8 @@
 #include "kitdockbarrow.h"
 #include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
-#include "kitframes.h"
 #include "kitglobals.h"
+#include "kitminiframewnd.h"
 #include "kitstartup.h"
 
 namespace kit {

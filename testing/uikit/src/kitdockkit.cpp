@@ -3,8 +3,8 @@
 #include "kitdockkit.h"
 
 #include "kitdockbarrow.h"
-#include "kitframes.h"
 #include "kitglobals.h"
+#include "kitminiframewnd.h"
 #include "kitstartup.h"
 
 namespace kit {

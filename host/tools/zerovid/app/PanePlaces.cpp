@@ -4,8 +4,8 @@
 #include "kitbasetabwnd.h"
 #include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
-#include "kitframes.h"
 #include "kitglobalutils.h"
+#include "kitminiframewnd.h"
 
 namespace {
 

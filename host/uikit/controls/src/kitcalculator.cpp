@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "kitcontrols.h"
-#include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitvisualmanager.h"
 

@@ -7,11 +7,10 @@
 
 #include "kitcommandmanager.h"
 #include "kitcommandshare.h"
-#include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitmemdc.h"
+#include "kitmenulinks.h"
 #include "kitstartup.h"
-#include "kittearoffmanager.h"
 
 IMPLEMENT_SERIAL(CKitCalendarBar, CKitPopupMenuBar, 1)
 IMPLEMENT_SERIAL(CKitCalendarMenuButton, CKitToolbarMenuButton, VERSIONABLE_SCHEMA | 1)
@@ -430,7 +429,7 @@ void CKitCalendarMenuButton::SetDate(const COleDateTime& date, BOOL bNotify) {
 
 void CKitCalendarMenuButton::EnableTearOff(UINT uiID, int nValue2, int nValue3) {
   // A dynamic id belongs to the tear-off manager: the button keeps none.
-  if (g_pTearOffManager && g_pTearOffManager->IsTearOffId(uiID)) uiID = 0;
+  if (CKitTearOffLink* tearOff = CKitTearOffLink::Get(); tearOff && tearOff->IsTearOffId(uiID)) uiID = 0;
   SetTearOffId(uiID);
   m_nValue2 = nValue2;
   m_nValue3 = nValue3;

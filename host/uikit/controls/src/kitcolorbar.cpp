@@ -8,8 +8,8 @@
 
 #include "kitcolordialog.h"
 #include "kitcommandshare.h"
-#include "kitframewnd.h"
 #include "kitglobals.h"
+#include "kittoplevelframe.h"
 #include "kitvisualmanager.h"
 
 IMPLEMENT_SERIAL(CColorButton, CKitToolbarButton, 1)

@@ -7,9 +7,9 @@
 #include "kitcolormenubutton.h"
 #include "kitcommandmanager.h"
 #include "kitcommandshare.h"
-#include "kitframewnd.h"
 #include "kitglobals.h"
-#include "kittearoffmanager.h"
+#include "kitmenulinks.h"
+#include "kittoplevelframe.h"
 #include "kitvisualmanager.h"
 #include "menuimages.h"
 
@@ -120,7 +120,7 @@ void CKitColorMenuButton::EnableDocumentColors(LPCTSTR lpszLabel, BOOL bEnable) 
 }
 
 void CKitColorMenuButton::EnableTearOff(UINT uiID, int nVertDockColumns, int nHorzDockRows) {
-  if (g_pTearOffManager && g_pTearOffManager->IsTearOffId(uiID)) uiID = 0;
+  if (CKitTearOffLink* tearOff = CKitTearOffLink::Get(); tearOff && tearOff->IsTearOffId(uiID)) uiID = 0;
   SetTearOffId(uiID);
   m_nColumnsDockVert = nVertDockColumns;
   m_nRowsDockHorz = nHorzDockRows;

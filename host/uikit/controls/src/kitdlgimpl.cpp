@@ -4,8 +4,8 @@
 
 #include <win/assert.h>
 
+#include "kitmenulinks.h"
 #include "kitpopupmenu.h"
-#include "kitusertools.h"
 
 HHOOK CKitDlgImpl::g_hDlgMouseHook = nullptr;
 CKitDlgImpl* CKitDlgImpl::g_pMenuDlgImpl = nullptr;
@@ -174,7 +174,8 @@ BOOL CKitDlgImpl::HandleAcceleratorCommand(WPARAM wParam, LPARAM) {
     popup->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
     return TRUE;
   }
-  return g_pUserToolsManager && g_pUserToolsManager->InvokeTool(id);
+  CKitUserToolsLink* tools = CKitUserToolsLink::Get();
+  return tools && tools->InvokeTool(id);
 }
 
 void CKitDlgImpl::UpdateStayActive(UINT nState, CWnd* pWndOther) {

@@ -5,22 +5,9 @@
 
 #include <cstring>
 
-#include "kitshellmanagerlink.h"
-
 CKitShellManager* g_pShellManager = nullptr;
 
 namespace {
-
-// How the workspace makes and finds the manager; registered at start-up by
-// every program the manager is linked into. It is never destroyed, so that
-// a workspace that goes at exit still reaches it.
-class ShellManagerLink : public CKitShellManagerLink {
- public:
-  CKitShellManager* GetManager() const override { return g_pShellManager; }
-  CKitShellManager* CreateManager() override { return new CKitShellManager; }
-  void DeleteManager(CKitShellManager* pManager) override { delete pManager; }
-};
-const bool g_bShellManagerLinked = (CKitShellManagerLink::Set(new ShellManagerLink), true);
 
 // The byte count that starts an item (it counts itself); 0 ends a list.
 USHORT ItemBytes(LPCITEMIDLIST pidl) {

@@ -13,6 +13,7 @@
 #include "kitcalendarbar.h"
 #include "kitstartup.h"
 #include "kittesting.h"
+#include "kittoolbarkit.h"
 
 namespace {
 
@@ -371,6 +372,15 @@ TEST_F(CalendarPopupTest, ClickingTheButtonAgainClosesAndCustomizingOpensNothing
 }
 
 TEST_F(CalendarPopupTest, TearOffBuildsACalendarToolbarForTheCommand) {
+  {
+    // An id the tear-off manager handed out stays the manager's.
+    kit::FakeTearOff tearOff;
+    tearOff.firstId = 900;
+    tearOff.lastId = 909;
+    button_->EnableTearOff(905, 2, 3);
+    EXPECT_EQ(button_->GetTearOffBarID(), 0u);
+    EXPECT_TRUE(tearOff.log.empty());
+  }
   button_->EnableTearOff(800, 2, 3);
   EXPECT_EQ(button_->GetTearOffBarID(), 800u);
   EXPECT_EQ(button_->m_nValue2, 2);

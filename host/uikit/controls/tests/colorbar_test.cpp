@@ -21,6 +21,7 @@
 #include "kitcolormenubutton.h"
 #include "kitglobals.h"
 #include "kittesting.h"
+#include "kittoolbarkit.h"
 
 namespace {
 
@@ -582,6 +583,15 @@ TEST_F(ColorPopupTest, NoPopupWhileCustomizingAndTearOffBuildsAColourToolbar) {
   EXPECT_EQ(button_->GetPopupMenu(), nullptr);
   CKitToolBar::SetCustomizeMode(FALSE);
 
+  {
+    // An id the tear-off manager handed out stays the manager's.
+    kit::FakeTearOff tearOff;
+    tearOff.firstId = 900;
+    tearOff.lastId = 909;
+    button_->EnableTearOff(900, 3, 2);
+    EXPECT_EQ(button_->GetTearOffBarID(), 0u);
+    EXPECT_TRUE(tearOff.log.empty());
+  }
   button_->EnableTearOff(700, 3, 2);
   EXPECT_EQ(button_->GetTearOffBarID(), 700u);
   CColorPopup* popup = Open();

@@ -14,8 +14,8 @@
 
 #include "kitdialog.h"
 #include "kitpopupmenu.h"
+#include "kitmenulinks.h"
 #include "kittoolbarkit.h"
-#include "kitusertools.h"
 
 namespace {
 
@@ -70,15 +70,33 @@ BEGIN_MESSAGE_MAP(TestDialog, CKitDialog)
   ON_COMMAND(kCommand, OnTestCommand)
 END_MESSAGE_MAP()
 
-class Tools : public CKitUserToolsManager {
+// The application's user tools, kCommand .. kCommand + 9, as the menus
+// reach them while the object lives.
+class Tools : public CKitUserToolsLink {
  public:
-  Tools() : CKitUserToolsManager(0, kCommand, kCommand + 9) {}
-  int runs = 0;
+  Tools() {
+    current_ = this;
+    CKitUserToolsLink::SetLookup([]() -> CKitUserToolsLink* { return current_; });
+  }
+  ~Tools() override {
+    CKitUserToolsLink::SetLookup(nullptr);
+    current_ = nullptr;
+  }
+  Tools(const Tools&) = delete;
+  Tools& operator=(const Tools&) = delete;
+
+  UINT GetToolsEntryCmd() const override { return 0; }
+  void GetTools(CArray<UINT, UINT>& /*commands*/, CStringArray& /*labels*/) const override {}
+  BOOL IsUserToolCmd(UINT id) const override { return id >= kCommand && id <= kCommand + 9; }
   BOOL InvokeTool(UINT id) override {
     if (!IsUserToolCmd(id)) return FALSE;
     ++runs;
     return TRUE;
   }
+  int runs = 0;
+
+ private:
+  static inline Tools* current_ = nullptr;
 };
 
 // A bitmap whose pixels come from a function of their place.
@@ -308,7 +326,7 @@ TEST_F(KitDialogTest, AcceleratorsCloseAnOpenPopupInsteadOfRunning) {
     EXPECT_EQ(tools.runs, 1);
     EXPECT_EQ(dlg_.commands, 2);
   }
-  EXPECT_EQ(g_pUserToolsManager, nullptr);
+  EXPECT_EQ(CKitUserToolsLink::Get(), nullptr);
 }
 
 TEST_F(KitDialogTest, StaysActiveForItsOwnPopups) {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "kitshellmanager.h"
-#include "kitworkspace.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{800, 600});
 
@@ -106,34 +105,6 @@ TEST_F(ShellManagerTest, PathsParseAndBrowsingChoosesFolders) {
   EXPECT_EQ(requests[0].title, "Pick");
   EXPECT_EQ(requests[0].folder, folder);  // preselected
   EXPECT_NE(requests[1].folder, folder);  // the browser's own default
-}
-
-TEST(ShellManagerWorkspace, TheWorkspaceMakesAndDeletesItsOwnManager) {
-  const struct {
-    const char* what;
-    bool initFirst;
-  } cases[] = {{"made by InitShellManager", true}, {"made on first use", false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto* workspace = new CKitWorkspace;
-    ASSERT_EQ(g_pShellManager, nullptr);
-    if (c.initFirst) {
-      EXPECT_TRUE(workspace->InitShellManager());
-    }
-    CKitShellManager* shell = workspace->GetShellManager();
-    ASSERT_NE(shell, nullptr);
-    EXPECT_EQ(shell, g_pShellManager);
-    EXPECT_EQ(workspace->GetShellManager(), shell) << "one manager";
-    delete workspace;
-    EXPECT_EQ(g_pShellManager, nullptr);
-  }
-
-  // A manager the program made itself is used and outlives the workspace.
-  CKitShellManager own;
-  auto* workspace = new CKitWorkspace;
-  EXPECT_EQ(workspace->GetShellManager(), &own);
-  delete workspace;
-  EXPECT_EQ(g_pShellManager, &own);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "kitbarcontainer.h"
 #include "kitbarcontainermanager.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 
 class CKitControlBar;
 class CKitDockingControlBar;

@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "kitdockingcontrolbar.h"
-#include "kitframes.h"
 #include "kitglobals.h"
+#include "kitminiframewnd.h"
 #include "kitslider.h"
 #include <win/assert.h>
 

@@ -8,8 +8,8 @@
 #include "kitbarcontainermanager.h"
 #include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
-#include "kitframes.h"
 #include "kitglobalutils.h"
+#include "kitminiframewnd.h"
 #include "kitslider.h"
 #include "kittabhost.h"
 #include <win/assert.h>

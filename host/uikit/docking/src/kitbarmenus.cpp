@@ -6,7 +6,7 @@
 #include "kitcontrolbar.h"
 #include "kitdockinglinks.h"
 #include "kitdockmanager.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"

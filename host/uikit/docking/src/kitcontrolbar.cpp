@@ -11,7 +11,7 @@
 #include "kitdockbarrow.h"
 #include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"

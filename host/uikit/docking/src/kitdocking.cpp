@@ -3,7 +3,7 @@
 #include "kitdockingcontrolbar.h"
 #include "kitslider.h"
 
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kitglobals.h"
 #include "kitdockinglinks.h"
 #include "kittabhost.h"

@@ -9,7 +9,7 @@
 #include "kitbarcontainermanager.h"
 #include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kittoplevelframe.h"
 #include "kitglobalutils.h"
 #include "kitmultiminiframewnd.h"

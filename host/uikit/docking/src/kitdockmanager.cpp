@@ -8,7 +8,7 @@
 #include "kitautohide.h"
 #include "kitdockbarrow.h"
 #include "kitdockingcontrolbar.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"

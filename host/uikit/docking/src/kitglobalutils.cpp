@@ -8,7 +8,7 @@
 #include "kitbarcontainermanager.h"
 #include "kitdocking.h"
 #include "kitdockmanager.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 
 CKitGlobalUtils globalUtils;
 

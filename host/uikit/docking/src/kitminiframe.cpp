@@ -6,7 +6,7 @@
 #include "kitdockinglinks.h"
 #include "kitdockmanager.h"
 #include "kittabhost.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"

@@ -4,7 +4,7 @@
 #include "kitdocking.h"
 #include "kitdockinglinks.h"
 #include "kitdockmanager.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"

@@ -7,9 +7,9 @@
 #include "kitbarcontainermanager.h"
 #include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
-#include "kitframes.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
+#include "kitminiframewnd.h"
 #include "kitslider.h"
 #include "kitvisualmanager.h"
 

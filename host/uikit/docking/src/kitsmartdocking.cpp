@@ -7,10 +7,10 @@
 #include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitdrawmanager.h"
-#include "kitframes.h"
 #include "kitglobals.h"
 #include "kitlocalres.h"
 #include "kitmemdc.h"
+#include "kitminiframewnd.h"
 #include "kitmultiminiframewnd.h"
 #include "kitvisualmanager.h"
 #include <win/assert.h>

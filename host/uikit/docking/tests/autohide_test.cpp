@@ -13,7 +13,7 @@
 #include "kitautohidefixture.h"
 #include "kitdockbars.h"
 #include "kitdockmanager.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 

@@ -11,7 +11,7 @@
 #include "kitdockbarrow.h"
 #include "kitdockbars.h"
 #include "kitdockmanager.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "kitbarcontainer.h"
 #include "kitdockbars.h"
 #include "kitdockmanager.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kitmultiminiframewnd.h"
 #include "kitregistry.h"
 

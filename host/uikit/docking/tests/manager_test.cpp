@@ -10,8 +10,8 @@
 #include "kitdockbarrow.h"
 #include "kitdockbars.h"
 #include "kitdockmanager.h"
-#include "kitframes.h"
 #include "kitglobalutils.h"
+#include "kitminiframewnd.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "kitdockbars.h"
 #include "kitdockmanager.h"
-#include "kitframes.h"
 #include "kitglobals.h"
+#include "kitminiframewnd.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <win/assert.h>
 
 #include "kitdocking.h"
-#include "kitframes.h"
 #include "kitglobals.h"
 #include "kitmenubar.h"
+#include "kitminiframewnd.h"
 #include "kitpopupmenu.h"
 #include "kitprintpreview.h"
 #include "kitsmartdocking.h"

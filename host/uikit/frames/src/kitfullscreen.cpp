@@ -7,11 +7,11 @@
 #include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitframeimpl.h"
-#include "kitframes.h"
 #include "kitframewnd.h"
 #include "kitlocalres.h"
 #include "kitmdiframewnd.h"
 #include "kitmenubar.h"
+#include "kitminiframewnd.h"
 #include "kitworkspace.h"
 
 IMPLEMENT_DYNCREATE(CKitFullScreenToolbar, CKitToolBar)

@@ -16,6 +16,7 @@ constexpr char kMark = '\1';
 class ManagerTearOff : public CKitTearOffLink {
  public:
   void SetInUse(UINT uiCmdId, BOOL bUse) override { g_pTearOffManager->SetInUse(uiCmdId, bUse); }
+  BOOL IsTearOffId(UINT uiCmdId) const override { return g_pTearOffManager->IsTearOffId(uiCmdId); }
   UINT ParseTearOffCaption(CString& str) override { return g_pTearOffManager->ParseTearOffCaption(str); }
   void BuildTearOffCaption(UINT uiID, CString& str) override { g_pTearOffManager->BuildTearOffCaption(uiID, str); }
   void SetupTearOffMenus(HMENU hMenu) override { g_pTearOffManager->SetupTearOffMenus(hMenu); }

@@ -16,14 +16,12 @@
 #include "kitmousemanager.h"
 #include "kitrebar.h"
 #include "kitregistry.h"
-#include "kitshellmanagerlink.h"
+#include "kitshellmanager.h"
 #include "kittearoffmanager.h"
 #include "kittoolbar.h"
 #include "kittoolbarbutton.h"
 #include "kittoolbarimages.h"
 #include "kitusertools.h"
-
-CKitShellManagerLink* CKitShellManagerLink::m_pLink = nullptr;
 
 namespace {
 
@@ -98,8 +96,7 @@ CKitWorkspace::~CKitWorkspace() {
   if (m_bMouseManagerAutocreated && g_pMouseManager != nullptr) delete g_pMouseManager;
   if (m_bUserToolsManagerAutoCreated && g_pUserToolsManager != nullptr) delete g_pUserToolsManager;
   if (m_bTearOffManagerAutocreated && g_pTearOffManager != nullptr) delete g_pTearOffManager;
-  if (CKitShellManagerLink* shell = CKitShellManagerLink::Get(); shell != nullptr && m_bShellManagerAutocreated)
-    shell->DeleteManager(shell->GetManager());
+  if (m_bShellManagerAutocreated && g_pShellManager != nullptr) delete g_pShellManager;
 }
 
 // ---- managers ----------------------------------------------------------------
@@ -173,25 +170,18 @@ CKitMouseManager* CKitWorkspace::GetMouseManager() {
 CKitUserToolsManager* CKitWorkspace::GetUserToolsManager() { return g_pUserToolsManager; }
 
 BOOL CKitWorkspace::InitShellManager() {
-  CKitShellManagerLink* shell = CKitShellManagerLink::Get();
-  if (shell == nullptr) {
-    TRACE("%s", "No shell manager is linked into the program\n");
-    return FALSE;
-  }
-  if (shell->GetManager() != nullptr) {
+  if (g_pShellManager != nullptr) {
     ASSERT(FALSE);
     return FALSE;
   }
-  if (shell->CreateManager() == nullptr) return FALSE;
+  new CKitShellManager;  // the manager makes itself the process's one
   m_bShellManagerAutocreated = TRUE;
   return TRUE;
 }
 
 CKitShellManager* CKitWorkspace::GetShellManager() {
-  CKitShellManagerLink* shell = CKitShellManagerLink::Get();
-  if (shell == nullptr) return nullptr;
-  if (shell->GetManager() == nullptr) InitShellManager();
-  return shell->GetManager();
+  if (g_pShellManager == nullptr) InitShellManager();
+  return g_pShellManager;
 }
 
 // ---- section and paths ----------------------------------------------------------

@@ -14,7 +14,7 @@
 
 #include "kitcustomizebutton.h"
 #include "kitframekit.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kitframewnd.h"
 #include "kitkeyboardmanager.h"
 #include "kitmenubar.h"

@@ -21,6 +21,7 @@
 #include "kitpopupmenu.h"
 #include "kitrebar.h"
 #include "kitregistry.h"
+#include "kitshellmanager.h"
 #include "kittearoffmanager.h"
 #include "kittoolbarimages.h"
 #include "kitusertools.h"
@@ -145,6 +146,34 @@ TEST_F(WorkspaceTest, ManagersAreMadeOnceAndGoWithTheWorkspace) {
   EXPECT_STREQ(KitGetWorkspace()->GetRegistryBase(), "Demand");
   KitDeleteDefaultWorkspace();
   EXPECT_EQ(KitGetWorkspaceNoAssert(), nullptr);
+}
+
+TEST(ShellManagerWorkspace, TheWorkspaceMakesAndDeletesItsOwnManager) {
+  const struct {
+    const char* what;
+    bool initFirst;
+  } cases[] = {{"made by InitShellManager", true}, {"made on first use", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* workspace = new CKitWorkspace;
+    ASSERT_EQ(g_pShellManager, nullptr);
+    if (c.initFirst) {
+      EXPECT_TRUE(workspace->InitShellManager());
+    }
+    CKitShellManager* shell = workspace->GetShellManager();
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell, g_pShellManager);
+    EXPECT_EQ(workspace->GetShellManager(), shell) << "one manager";
+    delete workspace;
+    EXPECT_EQ(g_pShellManager, nullptr);
+  }
+
+  // A manager the program made itself is used and outlives the workspace.
+  CKitShellManager own;
+  auto* workspace = new CKitWorkspace;
+  EXPECT_EQ(workspace->GetShellManager(), &own);
+  delete workspace;
+  EXPECT_EQ(g_pShellManager, &own);
 }
 
 TEST_F(WorkspaceTest, SectionValuesAndCleaning) {

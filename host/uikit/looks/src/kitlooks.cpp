@@ -7,7 +7,7 @@
 #include "kitdefaultlook.h"
 #include "kitdocking.h"
 #include "kitdockmanager.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kittoolbars.h"
 #include "kitvisualmanager2003.h"
 #include "kitvisualmanagerxp.h"

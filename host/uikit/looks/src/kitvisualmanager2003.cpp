@@ -8,7 +8,7 @@
 #include "kitcontrols.h"
 #include "kitdocking.h"
 #include "kitdrawmanager.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kitglobals.h"
 #include "kittabs.h"
 #include "kittoolbars.h"

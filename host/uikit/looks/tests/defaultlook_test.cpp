@@ -7,7 +7,7 @@
 
 #include "kitcontrols.h"
 #include "kitdocking.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kitglobals.h"
 #include "kittabs.h"
 #include "kittesting.h"

@@ -9,7 +9,7 @@
 #include "kitdefaultlook.h"
 #include "kitdocking.h"
 #include "kitappbarwnd.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kitglobals.h"
 #include "kitplanner.h"
 #include "kittabs.h"

@@ -16,7 +16,7 @@
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitfaketheme.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kitglobals.h"
 #include "kitstandins.h"
 #include "kittabs.h"

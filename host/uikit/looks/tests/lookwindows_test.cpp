@@ -13,7 +13,7 @@
 #include "kitdocking.h"
 #include "kitdrawmanager.h"
 #include "kitfaketheme.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kitglobals.h"
 #include "kittesting.h"
 #include "kittoolbars.h"

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "kitdockingcontrolbar.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kitpopupmenu.h"
 
 class CKitTasksPane;

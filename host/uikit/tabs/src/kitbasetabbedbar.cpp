@@ -4,7 +4,7 @@
 #include <win/assert.h>
 
 #include "kitdockmanager.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitmultiminiframewnd.h"

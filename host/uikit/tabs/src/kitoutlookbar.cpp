@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "kitdockmanager.h"
-#include "kitframes.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitmemdc.h"
+#include "kitminiframewnd.h"
 #include "kitregistry.h"
 #include "kitvisualmanager.h"
 #include "kitworkspacelink.h"

@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "kitdrawmanager.h"
-#include "kitframes.h"
 #include "kitglobals.h"
 #include "kitmemdc.h"
+#include "kitminiframewnd.h"
 #include "kitoutlookbar.h"
 #include "kitvisualmanager.h"
 #include "menuimages.h"

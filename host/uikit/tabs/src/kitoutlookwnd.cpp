@@ -8,10 +8,10 @@
 #include <algorithm>
 
 #include "kitdockmanager.h"
-#include "kitframes.h"
 #include "kitglobals.h"
 #include "kitlocalres.h"
 #include "kitmemdc.h"
+#include "kitminiframewnd.h"
 #include "kitmultiminiframewnd.h"
 #include "kitoutlookbar.h"
 #include "kitpopupmenu.h"

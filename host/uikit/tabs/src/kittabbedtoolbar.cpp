@@ -2,8 +2,8 @@
 // largest of them.
 #include <win/assert.h>
 
-#include "kitframes.h"
 #include "kitglobals.h"
+#include "kitminiframewnd.h"
 #include "kitstartup.h"
 #include "kittabbedtoolbar.h"
 #include "kittabwnd.h"

@@ -9,7 +9,7 @@
 #include "kitbasetabbedbar.h"
 #include "kitbasetabwnd.h"
 #include "kitdockingcbwrapper.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitstartup.h"

@@ -7,7 +7,7 @@
 
 #include <win/assert.h>
 
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kitoutlookbar.h"
 #include "kitregistry.h"
 

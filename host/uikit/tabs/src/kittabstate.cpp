@@ -3,7 +3,7 @@
 #include "kitbasetabwnd.h"
 
 #include "kitdockmanager.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kittoplevelframe.h"

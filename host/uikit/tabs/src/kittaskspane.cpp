@@ -13,7 +13,7 @@
 
 #include "kitbasetabbedbar.h"
 #include "kitmenulinks.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitlocalres.h"

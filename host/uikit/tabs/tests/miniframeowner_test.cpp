@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <win/displaytest.h>
 
-#include "kitframes.h"
 #include "kitglobals.h"
+#include "kitminiframewnd.h"
 #include "kitstandins.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "kitbarcontainer.h"
 #include "kitdockbars.h"
 #include "kitdockmanager.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kitoutlookbar.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "kitdockbars.h"
 #include "kitdockmanager.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kitmultiminiframewnd.h"
 #include "kitregistry.h"
 #include "kittabs.h"

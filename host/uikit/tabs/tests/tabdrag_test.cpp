@@ -12,8 +12,8 @@
 #include "kitbarcontainer.h"
 #include "kitdockbars.h"
 #include "kitdockmanager.h"
-#include "kitframes.h"
 #include "kitglobals.h"
+#include "kitminiframewnd.h"
 #include "kittabbedcontrolbar.h"
 
 namespace {

@@ -28,6 +28,8 @@ class CKitTearOffLink {
  public:
   virtual ~CKitTearOffLink() = default;
   virtual void SetInUse(UINT uiCmdId, BOOL bUse = TRUE) = 0;
+  // The id is one of the manager's own, handed out for torn-off bars.
+  virtual BOOL IsTearOffId(UINT uiCmdId) const = 0;
   // The id a caption carries (the caption is cut to its text), else 0 and
   // the caption stays as it is.
   virtual UINT ParseTearOffCaption(CString& str) = 0;

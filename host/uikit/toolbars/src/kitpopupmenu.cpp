@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "kitcommandmanager.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kitglobals.h"
 #include "kittoplevelframe.h"
 #include "kitlocalres.h"

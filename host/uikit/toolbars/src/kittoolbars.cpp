@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kitcommandmanager.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kitglobals.h"
 #include "kittoplevelframe.h"
 #include "kittoolbarimages.h"

@@ -12,7 +12,7 @@
 #include "kitdockinglinks.h"
 #include "kitdockbars.h"
 #include "kitdockmanager.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kittoolbarkit.h"
 #include "kittoplevelframe.h"
 

@@ -10,7 +10,7 @@
 #include "kitautohidefixture.h"
 #include "kitdockbars.h"
 #include "kitdockmanager.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kittoolbarkit.h"

@@ -7,7 +7,7 @@
 
 #include "kitdockbars.h"
 #include "kitdockmanager.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kittoolbar.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "kitdockbarrow.h"
 #include "kitdockbars.h"
 #include "kitdockmanager.h"
-#include "kitframes.h"
+#include "kitminiframewnd.h"
 #include "kittoolbarkit.h"
 
 namespace {

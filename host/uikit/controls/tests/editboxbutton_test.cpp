@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kitcontextmenu.h"
+#include "kitcontextmenulink.h"
 #include "kitpopupmenu.h"
 #include "kittoolbareditboxbutton.h"
 #include "kittoolbarkit.h"
@@ -242,18 +242,36 @@ TEST_F(EditBoxButtonTest, TabMovesOnAndEscapeGoesBackToTheFrame) {
   EXPECT_EQ(CWnd::GetFocus(), frame_);
 }
 
-// Records the menus it is asked to show.
-class RecordingMenus : public CKitContextMenuManager {
+// The application's context menus while the object lives: records the menus
+// it is asked to show.
+class RecordingMenus : public CKitContextMenuLink {
  public:
+  RecordingMenus() : previous_(CKitContextMenuLink::GetLookup()) {
+    current_ = this;
+    CKitContextMenuLink::SetLookup([]() -> CKitContextMenuLink* { return current_; });
+  }
+  ~RecordingMenus() override {
+    CKitContextMenuLink::SetLookup(previous_);
+    current_ = nullptr;
+  }
+  RecordingMenus(const RecordingMenus&) = delete;
+  RecordingMenus& operator=(const RecordingMenus&) = delete;
+
   CKitPopupMenu* ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL, BOOL, BOOL) override {
     firstItems.push_back(::GetMenuItemID(hmenuPopup, 0));
     at = CPoint(x, y);
     owner = pWndOwner;
     return nullptr;
   }
+  UINT TrackPopupMenu(HMENU, int, int, CWnd*, BOOL) override { return 0; }
+  void SetLastCommand(UINT) override {}
   std::vector<UINT> firstItems;
   CPoint at;
   CWnd* owner = nullptr;
+
+ private:
+  static inline RecordingMenus* current_ = nullptr;
+  Lookup previous_;
 };
 
 TEST_F(EditBoxButtonTest, ContextMenuGoesThroughTheContextMenuManager) {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "kitcontextmenu.h"
+#include "kitcontextmenulink.h"
 #include "kitglobals.h"
 #include "kittoolbar.h"
 #include "kitvisualmanager.h"
@@ -108,8 +108,8 @@ void CKitToolbarEditCtrl::OnContextMenu(CWnd* pWnd, CPoint point) {
     return;
   }
   CWnd* owner = GetParent() != nullptr ? GetParent() : pWnd;
-  if (g_pContextMenuManager != nullptr) {
-    g_pContextMenuManager->ShowPopupMenu(popup, point.x, point.y, owner, FALSE, TRUE, FALSE);
+  if (CKitContextMenuLink* contextMenus = CKitContextMenuLink::Get()) {
+    contextMenus->ShowPopupMenu(popup, point.x, point.y, owner, FALSE, TRUE, FALSE);
   } else {
     ::TrackPopupMenu(popup, TPM_CENTERALIGN, point.x, point.y, 0, owner->GetSafeHwnd(), nullptr);
   }

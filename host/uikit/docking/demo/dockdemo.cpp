@@ -92,6 +92,7 @@
 #include "kitframes.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
+#include "kitinstall.h"
 #include "kitkeyboardmanager.h"
 #include "kitmenubar.h"
 #include "kitoutlookbar.h"
@@ -931,6 +932,7 @@ int Run(int argc, char** argv, DemoApp& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KitInstall();
   DemoApp app;
   app.SetRegistryKey("Norvale");
   app.SetRegistryBase("DockDemo Workspace");

@@ -1,4 +1,5 @@
 // Docking geometry shared by bars, dock bars, mini frames and the manager.
+#include "kitdocksite.h"
 #include "kitglobalutils.h"
 
 #include <string>

@@ -7,6 +7,7 @@
 #include "kitframes.h"
 #include "kittoplevelframe.h"
 #include "kitglobals.h"
+#include "kitdocksite.h"
 #include "kitglobalutils.h"
 #include "kitsmartdocking.h"
 

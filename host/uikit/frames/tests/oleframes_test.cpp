@@ -14,6 +14,7 @@
 #include "kitframekit.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
+#include "kitdocksite.h"
 #include "kitglobalutils.h"
 #include "kitoleframes.h"
 #include "kitpopupmenu.h"

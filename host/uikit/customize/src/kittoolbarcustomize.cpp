@@ -150,7 +150,6 @@ CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAut
   }
   CKitToolbarMenuButton newMenuButton(0, nullptr, -1, newMenu);
   AddButton(newMenu, newMenuButton);
-  if (CKitButtonAppearanceLink::Get() == nullptr) CButtonAppearanceDlg::InstallForToolbars();
 }
 
 CKitToolbarCustomize::~CKitToolbarCustomize() {

@@ -13,12 +13,14 @@ class CKitBaseControlBar;
 class CKitDockingControlBar;
 class CKitMiniFrameWnd;
 
-// Bars of classes that stay shown when the dock manager hides the others
-// (the status bar): the areas that define them register their classes.
+// Bars of classes that stay shown when the dock manager hides the others:
+// the frames' status bar (KitDockingNeeds::pStatusBar) and the classes
+// registered here.
 void KitKeepBarClassShown(CRuntimeClass* pClass);
 BOOL KitIsBarKeptShown(const CObject* pBar);
-// Windows that host bars without a dock site (a dialog, the application bar
-// window): the areas that define them register their classes.
+// Windows that host bars without a dock site: a dialog, the frames'
+// application bar window (KitDockingNeeds::pAppBarWnd) and the classes
+// registered here.
 void KitAddDockSiteFreeHost(CRuntimeClass* pClass);
 BOOL KitIsDockSiteFreeHost(const CObject* pWnd);
 

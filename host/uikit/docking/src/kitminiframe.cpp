@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kitdocking.h"
+#include "kitdockinginstall.h"
 #include "kitdockinglinks.h"
 #include "kitdockmanager.h"
 #include "kittabhost.h"
@@ -57,8 +58,9 @@ BEGIN_MESSAGE_MAP(CKitMiniFrameWnd, CWnd)
   ON_WM_CHAR()
 END_MESSAGE_MAP()
 
+void KitInstallDocking() { KitSetFloatingFrameOwner(&FloatingFrameOwner); }
+
 CKitMiniFrameWnd::CKitMiniFrameWnd() {
-  KitSetFloatingFrameOwner(&FloatingFrameOwner);
   CalcCaptionHeight();
 }
 

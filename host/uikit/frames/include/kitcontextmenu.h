@@ -12,8 +12,14 @@
 class CKitPopupMenu;
 class CKitPopupMenuBar;
 
+class CKitContextMenuLink;
+
 class CKitContextMenuManager : public CObject {
  public:
+  // The application's manager as the bars and menus reach it, null while it
+  // has none: what the frames fill the foundation's need with
+  // (KitInstallFrames).
+  static CKitContextMenuLink* Link();
   CKitContextMenuManager();
   ~CKitContextMenuManager() override;
   CKitContextMenuManager(const CKitContextMenuManager&) = delete;

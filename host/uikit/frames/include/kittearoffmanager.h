@@ -7,8 +7,13 @@
 
 #include <mfc.h>
 
+class CKitTearOffLink;
+
 class CKitTearOffManager : public CObject {
  public:
+  // The application's manager as the menus reach it, null while it has
+  // none: what the frames fill the toolbars' need with (KitInstallFrames).
+  static CKitTearOffLink* Link();
   CKitTearOffManager() = default;
   ~CKitTearOffManager() override;
   CKitTearOffManager(const CKitTearOffManager&) = delete;

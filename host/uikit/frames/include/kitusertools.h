@@ -41,8 +41,13 @@ class CKitUserTool : public CObject {
   static HICON m_hDefaultIcon;
 };
 
+class CKitUserToolsLink;
+
 class CKitUserToolsManager : public CObject {
  public:
+  // The application's manager as the menus reach it, null while it has
+  // none: what the frames fill the toolbars' need with (KitInstallFrames).
+  static CKitUserToolsLink* Link();
   CKitUserToolsManager();
   // The tools own the commands uiCmdFirst .. uiCmdLast; uiCmdToolsDummy
   // stands for the whole list in menus.

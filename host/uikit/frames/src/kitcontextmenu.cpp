@@ -26,14 +26,13 @@ class ManagerContextMenu : public CKitContextMenuLink {
   void SetLastCommand(UINT uiCmdId) override { g_pContextMenuManager->m_nLastCommand = uiCmdId; }
 };
 
-CKitContextMenuLink* ApplicationContextMenu() {
+}  // namespace
+
+CKitContextMenuLink* CKitContextMenuManager::Link() {
   if (!g_pContextMenuManager) return nullptr;
   static ManagerContextMenu manager;
   return &manager;
 }
-
-const bool g_bContextMenuLinked = (CKitContextMenuLink::SetLookup(&ApplicationContextMenu), true);
-}  // namespace
 
 CKitContextMenuManager::CKitContextMenuManager() {
   ASSERT(g_pContextMenuManager == nullptr);

@@ -22,14 +22,13 @@ class ManagerTearOff : public CKitTearOffLink {
   void Reset(HMENU hMenu) override { g_pTearOffManager->Reset(hMenu); }
 };
 
-CKitTearOffLink* ApplicationTearOff() {
+}  // namespace
+
+CKitTearOffLink* CKitTearOffManager::Link() {
   if (!g_pTearOffManager) return nullptr;
   static ManagerTearOff manager;
   return &manager;
 }
-
-const bool g_bTearOffLinked = (CKitTearOffLink::SetManagerLookup(&ApplicationTearOff), true);
-}  // namespace
 
 CKitTearOffManager::~CKitTearOffManager() {
   if (g_pTearOffManager == this) g_pTearOffManager = nullptr;

@@ -40,14 +40,13 @@ class ManagerTools : public CKitUserToolsLink {
   BOOL InvokeTool(UINT uiCmdId) override { return g_pUserToolsManager->InvokeTool(uiCmdId); }
 };
 
-CKitUserToolsLink* ApplicationTools() {
+}  // namespace
+
+CKitUserToolsLink* CKitUserToolsManager::Link() {
   if (!g_pUserToolsManager) return nullptr;
   static ManagerTools manager;
   return &manager;
 }
-
-const bool g_bUserToolsLinked = (CKitUserToolsLink::SetLookup(&ApplicationTools), true);
-}  // namespace
 
 // ---- one tool ------------------------------------------------------------------
 

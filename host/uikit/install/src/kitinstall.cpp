@@ -1,9 +1,15 @@
 #include "kitinstall.h"
 
 #include "kitbasetabbedbar.h"
+#include "kitbuttonappearancedlg.h"
 #include "kitcmdusagecount.h"
+#include "kitdockinginstall.h"
+#include "kitdockingneeds.h"
+#include "kitfoundationneeds.h"
+#include "kitframesinstall.h"
 #include "kitlooks.h"
 #include "kittoolbardocking.h"
+#include "kittoolbarsneeds.h"
 
 namespace {
 
@@ -20,9 +26,19 @@ class ProgramUsage : public CCmdUsageCount {
 }  // namespace
 
 void KitInstall() {
+  KitInstallDocking();
   KitInstallLooks();
   KitInstallToolbars();
   KitInstallTabs();
+  KitInstallFrames();
+  CButtonAppearanceDlg::InstallForToolbars();
   static ProgramUsage usage;
-  CKitCommandUsageLink::Set(&usage);
+  KitGetToolbarsNeeds().usageCounter = &usage;
+  KitCheckNeeds();
+}
+
+void KitCheckNeeds() {
+  KitCheckFoundationNeeds();
+  KitCheckDockingNeeds();
+  KitCheckToolbarsNeeds();
 }

@@ -1,0 +1,21 @@
+// The frames' part of the install.
+#include "kitframesinstall.h"
+
+#include "kitappbarwnd.h"
+#include "kitcontextmenu.h"
+#include "kitdockingneeds.h"
+#include "kitfoundationneeds.h"
+#include "kitstatusbar.h"
+#include "kittearoffmanager.h"
+#include "kittoolbarsneeds.h"
+#include "kitusertools.h"
+
+void KitInstallFrames() {
+  KitDockingNeeds& docking = KitGetDockingNeeds();
+  docking.pStatusBar = RUNTIME_CLASS(CKitStatusBar);
+  docking.pAppBarWnd = RUNTIME_CLASS(CKitAppBarWnd);
+  KitGetFoundationNeeds().contextMenuManager = &CKitContextMenuManager::Link;
+  KitToolbarsNeeds& toolbars = KitGetToolbarsNeeds();
+  toolbars.tearOffManager = &CKitTearOffManager::Link;
+  toolbars.userToolsManager = &CKitUserToolsManager::Link;
+}

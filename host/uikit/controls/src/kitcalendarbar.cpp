@@ -430,7 +430,7 @@ void CKitCalendarMenuButton::SetDate(const COleDateTime& date, BOOL bNotify) {
 
 void CKitCalendarMenuButton::EnableTearOff(UINT uiID, int nValue2, int nValue3) {
   // A dynamic id belongs to the tear-off manager: the button keeps none.
-  if (g_pTearOffManager && g_pTearOffManager->IsTearOffId(uiID)) uiID = 0;
+  if (KitGetFramesManagers().pTearOffManager && KitGetFramesManagers().pTearOffManager->IsTearOffId(uiID)) uiID = 0;
   SetTearOffId(uiID);
   m_nValue2 = nValue2;
   m_nValue3 = nValue3;

@@ -120,7 +120,7 @@ void CKitColorMenuButton::EnableDocumentColors(LPCTSTR lpszLabel, BOOL bEnable) 
 }
 
 void CKitColorMenuButton::EnableTearOff(UINT uiID, int nVertDockColumns, int nHorzDockRows) {
-  if (g_pTearOffManager && g_pTearOffManager->IsTearOffId(uiID)) uiID = 0;
+  if (KitGetFramesManagers().pTearOffManager && KitGetFramesManagers().pTearOffManager->IsTearOffId(uiID)) uiID = 0;
   SetTearOffId(uiID);
   m_nColumnsDockVert = nVertDockColumns;
   m_nRowsDockHorz = nHorzDockRows;

@@ -174,7 +174,7 @@ BOOL CKitDlgImpl::HandleAcceleratorCommand(WPARAM wParam, LPARAM) {
     popup->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
     return TRUE;
   }
-  return g_pUserToolsManager && g_pUserToolsManager->InvokeTool(id);
+  return KitGetFramesManagers().pUserToolsManager && KitGetFramesManagers().pUserToolsManager->InvokeTool(id);
 }
 
 void CKitDlgImpl::UpdateStayActive(UINT nState, CWnd* pWndOther) {

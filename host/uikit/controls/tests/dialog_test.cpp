@@ -308,7 +308,7 @@ TEST_F(KitDialogTest, AcceleratorsCloseAnOpenPopupInsteadOfRunning) {
     EXPECT_EQ(tools.runs, 1);
     EXPECT_EQ(dlg_.commands, 2);
   }
-  EXPECT_EQ(g_pUserToolsManager, nullptr);
+  EXPECT_EQ(KitGetFramesManagers().pUserToolsManager, nullptr);
 }
 
 TEST_F(KitDialogTest, StaysActiveForItsOwnPopups) {

@@ -108,8 +108,8 @@ void CKitToolbarEditCtrl::OnContextMenu(CWnd* pWnd, CPoint point) {
     return;
   }
   CWnd* owner = GetParent() != nullptr ? GetParent() : pWnd;
-  if (g_pContextMenuManager != nullptr) {
-    g_pContextMenuManager->ShowPopupMenu(popup, point.x, point.y, owner, FALSE, TRUE, FALSE);
+  if (KitGetFramesManagers().pContextMenuManager != nullptr) {
+    KitGetFramesManagers().pContextMenuManager->ShowPopupMenu(popup, point.x, point.y, owner, FALSE, TRUE, FALSE);
   } else {
     ::TrackPopupMenu(popup, TPM_CENTERALIGN, point.x, point.y, 0, owner->GetSafeHwnd(), nullptr);
   }

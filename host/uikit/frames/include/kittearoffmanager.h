@@ -7,6 +7,8 @@
 
 #include <mfc.h>
 
+#include "kitframesmanagers.h"
+
 class CKitTearOffLink;
 
 class CKitTearOffManager : public CObject {
@@ -43,6 +45,3 @@ class CKitTearOffManager : public CObject {
   CString m_strTearOfBarRegEntry;
   CArray<int, int> m_arTearOffIDsUsage;
 };
-
-// The manager, or null when tear-off menus are off.
-extern CKitTearOffManager* g_pTearOffManager;

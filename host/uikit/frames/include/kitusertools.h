@@ -7,6 +7,8 @@
 
 #include <mfc.h>
 
+#include "kitframesmanagers.h"
+
 class CKitUserTool : public CObject {
   DECLARE_SERIAL(CKitUserTool)
  public:
@@ -92,6 +94,3 @@ class CKitUserToolsManager : public CObject {
   const UINT m_uiArgumentsMenu;
   const UINT m_uiInitialDirMenu;
 };
-
-// The manager, or null when the application has none.
-extern CKitUserToolsManager* g_pUserToolsManager;

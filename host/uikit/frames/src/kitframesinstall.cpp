@@ -5,10 +5,17 @@
 #include "kitcontextmenu.h"
 #include "kitdockingneeds.h"
 #include "kitfoundationneeds.h"
+#include "kitframesmanagers.h"
 #include "kitstatusbar.h"
 #include "kittearoffmanager.h"
 #include "kittoolbarsneeds.h"
 #include "kitusertools.h"
+
+KitFramesManagers& KitGetFramesManagers() {
+  // Constant-initialised, so no start-up order applies.
+  static KitFramesManagers managers;
+  return managers;
+}
 
 void KitInstallFrames() {
   KitDockingNeeds& docking = KitGetDockingNeeds();

@@ -7,7 +7,6 @@
 
 #include "kitworkspace.h"
 
-CKitTearOffManager* g_pTearOffManager = nullptr;
 
 namespace {
 constexpr char kMark = '\1';
@@ -15,33 +14,33 @@ constexpr char kMark = '\1';
 // The application's manager as the menus reach it.
 class ManagerTearOff : public CKitTearOffLink {
  public:
-  void SetInUse(UINT uiCmdId, BOOL bUse) override { g_pTearOffManager->SetInUse(uiCmdId, bUse); }
-  UINT ParseTearOffCaption(CString& str) override { return g_pTearOffManager->ParseTearOffCaption(str); }
-  void BuildTearOffCaption(UINT uiID, CString& str) override { g_pTearOffManager->BuildTearOffCaption(uiID, str); }
-  void SetupTearOffMenus(HMENU hMenu) override { g_pTearOffManager->SetupTearOffMenus(hMenu); }
-  void Reset(HMENU hMenu) override { g_pTearOffManager->Reset(hMenu); }
+  void SetInUse(UINT uiCmdId, BOOL bUse) override { KitGetFramesManagers().pTearOffManager->SetInUse(uiCmdId, bUse); }
+  UINT ParseTearOffCaption(CString& str) override { return KitGetFramesManagers().pTearOffManager->ParseTearOffCaption(str); }
+  void BuildTearOffCaption(UINT uiID, CString& str) override { KitGetFramesManagers().pTearOffManager->BuildTearOffCaption(uiID, str); }
+  void SetupTearOffMenus(HMENU hMenu) override { KitGetFramesManagers().pTearOffManager->SetupTearOffMenus(hMenu); }
+  void Reset(HMENU hMenu) override { KitGetFramesManagers().pTearOffManager->Reset(hMenu); }
 };
 
 }  // namespace
 
 CKitTearOffLink* CKitTearOffManager::Link() {
-  if (!g_pTearOffManager) return nullptr;
+  if (!KitGetFramesManagers().pTearOffManager) return nullptr;
   static ManagerTearOff manager;
   return &manager;
 }
 
 CKitTearOffManager::~CKitTearOffManager() {
-  if (g_pTearOffManager == this) g_pTearOffManager = nullptr;
+  if (KitGetFramesManagers().pTearOffManager == this) KitGetFramesManagers().pTearOffManager = nullptr;
 }
 
 BOOL CKitTearOffManager::Initialize(LPCTSTR lpszRegEntry, UINT uiTearOffMenuFirst, UINT uiTearOffMenuLast) {
-  ASSERT(g_pTearOffManager != nullptr);
+  ASSERT(KitGetFramesManagers().pTearOffManager != nullptr);
   ASSERT(uiTearOffMenuLast >= uiTearOffMenuFirst);
   if (uiTearOffMenuFirst == 0 || uiTearOffMenuLast == 0 || uiTearOffMenuLast < uiTearOffMenuFirst) {
     ASSERT(FALSE);
     return FALSE;
   }
-  g_pTearOffManager = this;
+  KitGetFramesManagers().pTearOffManager = this;
   m_uiTearOffMenuFirst = uiTearOffMenuFirst;
   m_uiTearOffMenuLast = uiTearOffMenuLast;
   if (lpszRegEntry != nullptr) {

@@ -11,6 +11,9 @@ function(nv_test name label)
   # Every test program links the platform's test library (the test entry
   # points a shipped program must not reach).
   target_link_libraries(${name} PRIVATE ${T_LIBS} nvplatform_testing GTest::gtest GTest::gtest_main GTest::gmock)
+  # A library may bring a main of its own for test programs (the UI kit's
+  # fills the framework's needs first); gtest's is taken only when none does.
+  set_target_properties(${name} PROPERTIES NV_GTEST_PROGRAM ON)
   add_test(NAME ${name} COMMAND ${name})
   nv_test_state(${name} ${name} ${label})
 endfunction()
@@ -48,6 +51,9 @@ function(nv_bench name)
   cmake_parse_arguments(B "" "" "LIBS" ${ARGN})
   add_executable(${name} ${B_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${B_LIBS} nvplatform_testing benchmark::benchmark benchmark::benchmark_main)
+  # As for tests: a library may bring a main of its own (the framework's
+  # fills its needs first); a program with its own main turns this off.
+  set_target_properties(${name} PROPERTIES NV_BENCH_PROGRAM ON)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 

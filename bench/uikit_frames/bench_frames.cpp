@@ -130,4 +130,5 @@ BENCHMARK(BM_StatusTextRepaint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The main is the framework benchmarks' own (bench/uikit_main.cpp): it
+// installs the framework first.

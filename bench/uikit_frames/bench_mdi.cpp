@@ -134,4 +134,5 @@ BENCHMARK(BM_LoadTabLayout40)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The main is the framework benchmarks' own (bench/uikit_main.cpp): it
+// installs the framework first.

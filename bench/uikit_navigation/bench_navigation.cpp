@@ -83,4 +83,5 @@ BENCHMARK(BM_RelayOutNavigationPane)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The main is the framework benchmarks' own (bench/uikit_main.cpp): it
+// installs the framework first.

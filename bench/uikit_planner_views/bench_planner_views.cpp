@@ -128,4 +128,5 @@ BENCHMARK(BM_WeekToPdf300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The main is the framework benchmarks' own (bench/uikit_main.cpp): it
+// installs the framework first.

@@ -17,6 +17,7 @@
 #include "kitcmdusagecount.h"
 #include "kitcommandmanager.h"
 #include "kitframewnd.h"
+#include "kitinstall.h"
 #include "kittoolbar.h"
 #include "kittoolbarcomboboxbutton.h"
 
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
   if (!mkdtemp(dir)) return 1;
   setenv("NORVALE_SESSION", (std::string(dir) + "/session").c_str(), 1);
   setenv("NORVALE_REGISTRY", (std::string(dir) + "/registry.db").c_str(), 1);
+  KitInstall();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

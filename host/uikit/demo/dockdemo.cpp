@@ -91,6 +91,7 @@
 #include "kitdockmanager.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
+#include "kitinstall.h"
 #include "kitkeyboardmanager.h"
 #include "kitmenubar.h"
 #include "kitminiframewnd.h"
@@ -931,6 +932,7 @@ int Run(int argc, char** argv, DemoApp& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KitInstall();
   DemoApp app;
   app.SetRegistryKey("Norvale");
   app.SetRegistryBase("DockDemo Workspace");

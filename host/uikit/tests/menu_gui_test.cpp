@@ -182,8 +182,12 @@ TEST(MenuGui, WithAMenuOpenThePointerOnAnotherTitleOpensThatMenuInEveryLook) {
       from = title;
     }
 
-    // A click on the open title closes its menu.
-    nv::test::XClick(g_dpy, centre(0).x, centre(0).y);
+    // A click on the open title closes its menu. It lands away from the
+    // first click: one soon after on the same spot is a double click, which
+    // opens the menu again with all its commands.
+    const int away = ::GetSystemMetrics(SM_CXDOUBLECLK) + 1;
+    ASSERT_LT(away, bar.GetButton(0)->Rect().Width() / 2);
+    nv::test::XClick(g_dpy, centre(0).x + away, centre(0).y);
     EXPECT_TRUE(PumpUntil(top, [&] { return OpenPopup(bar, 0) == nullptr && !bar.GetDroppedDownMenu(); }));
     bar.DestroyWindow();
     frame->DestroyWindow();

@@ -24,6 +24,7 @@
 #include "kitcontextmenulink.h"
 #include "kitdocking.h"
 #include "kitdockmanager.h"
+#include "kitdocksite.h"
 #include "kitglobalutils.h"
 
 namespace kit {

@@ -9,8 +9,10 @@
 // application's loop sees to it), so the layout, the settings and the port
 // are saved.
 #include "app/ZerovidApp.h"
+#include "kitinstall.h"
 
 int main(int /*argc*/, char** /*argv*/) {
+  KitInstall();
   CZerovidApp app;
   if (!app.InitInstance()) {
     app.ExitInstance();

@@ -26,6 +26,7 @@
 #include "kitcolordialog.h"
 #include "kitdatetimectrl.h"
 #include "kitdialog.h"
+#include "kitinstall.h"
 #include "kitmaskedit.h"
 
 namespace {
@@ -156,6 +157,7 @@ class DemoDialog : public CKitDialog {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KitInstall();
   for (int i = 1; i < argc; ++i)
     if (!std::strcmp(argv[i], "--events")) g_events = true;
   DemoDialog dlg;

@@ -26,7 +26,8 @@ class CButtonAppearanceDlg : public CDialog {
   CButtonAppearanceDlg(const CButtonAppearanceDlg&) = delete;
   CButtonAppearanceDlg& operator=(const CButtonAppearanceDlg&) = delete;
 
-  // Installs the dialog as the one the toolbars open from customize mode.
+  // Fills the toolbars' need of the dialog they open from customize mode
+  // (KitToolbarsNeeds::buttonAppearance); KitInstall calls it at start.
   static void InstallForToolbars();
 
   // The preview's place, in dialog client coordinates.

@@ -61,7 +61,7 @@ CButtonAppearanceDlg::CButtonAppearanceDlg(CKitToolbarButton* pButton, CKitToolB
       m_nFirstUserImage(nFirstUserImage),
       m_bMenuItem(bMenuItem) {
   NV_ASSERT(pButton != nullptr, "the dialog edits a button");
-  if (g_pUserToolsManager != nullptr) m_pUserTool = g_pUserToolsManager->FindTool(pButton->m_nID);
+  if (KitGetFramesManagers().pUserToolsManager != nullptr) m_pUserTool = KitGetFramesManagers().pUserToolsManager->FindTool(pButton->m_nID);
   if (pButton->m_bUserImage) {
     m_bUseUserImage = TRUE;
   } else {

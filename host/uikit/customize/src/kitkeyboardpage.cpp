@@ -149,7 +149,7 @@ void CKitKeyboardPage::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CKitKeyboardPage::OnInitDialog() {
   CPropertyPage::OnInitDialog();
-  NV_ASSERT(g_pKeyboardManager != nullptr, "the page edits the keyboard manager's tables");
+  NV_ASSERT(KitGetFramesManagers().pKeyboardManager != nullptr, "the page edits the keyboard manager's tables");
 
   CKitToolbarCustomize* sheet = GetSheet();
   NV_ASSERT(sheet != nullptr, "the page sits in the customization sheet");
@@ -318,7 +318,7 @@ void CKitKeyboardPage::OnUpdateNewShortcutKey() {
 }
 
 BOOL CKitKeyboardPage::UpdateTable(ACCEL* lpAccel, int nSize) {
-  if (g_pKeyboardManager != nullptr && g_pKeyboardManager->UpdateAccelTable(m_pSelTemplate, lpAccel, nSize)) return TRUE;
+  if (KitGetFramesManagers().pKeyboardManager != nullptr && KitGetFramesManagers().pKeyboardManager->UpdateAccelTable(m_pSelTemplate, lpAccel, nSize)) return TRUE;
   // The table the user sees must stay the one that works.
   MessageBox("Can't create accelerator table!", nullptr, MB_OK | MB_ICONSTOP);
   return FALSE;
@@ -379,7 +379,7 @@ void CKitKeyboardPage::OnResetAll() {
     question.LoadString(16115);
   }
   if (MessageBox(question, nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-  if (g_pKeyboardManager != nullptr) g_pKeyboardManager->ResetAll();
+  if (KitGetFramesManagers().pKeyboardManager != nullptr) KitGetFramesManagers().pKeyboardManager->ResetAll();
   if (m_pParentFrame != nullptr) m_pParentFrame->SendMessage(DIRIRAREVI_RESETKEYBAORD, 0, 0);
   OnSelchangeMenuList();
   OnSelchangeCommandsList();

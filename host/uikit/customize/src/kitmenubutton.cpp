@@ -29,11 +29,11 @@ void CKitMenuButton::OnShowMenu() {
   m_bMenuOpen = TRUE;
   Invalidate();
 
-  if (m_bSystemMenu || g_pContextMenuManager == nullptr) {
+  if (m_bSystemMenu || KitGetFramesManagers().pContextMenuManager == nullptr) {
     m_nMenuResult = static_cast<int>(
         ::TrackPopupMenu(m_hMenu, TPM_RETURNCMD | TPM_NONOTIFY, x, y, 0, GetSafeHwnd(), nullptr));
   } else {
-    m_nMenuResult = static_cast<int>(g_pContextMenuManager->TrackPopupMenu(m_hMenu, x, y, this, FALSE));
+    m_nMenuResult = static_cast<int>(KitGetFramesManagers().pContextMenuManager->TrackPopupMenu(m_hMenu, x, y, this, FALSE));
     SetFocus();
   }
   // The parent hears of the choice while the button still shows its menu.

@@ -137,9 +137,9 @@ BOOL CKitMenuPage::OnInitDialog() {
 
   m_wndContextMenus.AddString(FrameworkString(kDashesString, CString('-', 91)));
   m_wndContextMenus.SetCurSel(0);
-  if (g_pContextMenuManager != nullptr) {
+  if (KitGetFramesManagers().pContextMenuManager != nullptr) {
     CStringList names;
-    g_pContextMenuManager->GetMenuNames(names);
+    KitGetFramesManagers().pContextMenuManager->GetMenuNames(names);
     for (POSITION pos = names.GetHeadPosition(); pos;) m_wndContextMenus.AddString(names.GetNext(pos));
     const BOOL any = m_wndContextMenus.GetCount() > 1;
     m_wndContextMenuCaption.EnableWindow(any);
@@ -291,7 +291,7 @@ void CKitMenuPage::CloseContextMenu(CKitPopupMenu* pMenu) {
 
 void CKitMenuPage::OnSelchangeContextMenu() {
   m_wndResetMenuButton.EnableWindow(FALSE);
-  if (g_pContextMenuManager == nullptr) return;
+  if (KitGetFramesManagers().pContextMenuManager == nullptr) return;
   m_uiContextMenuId = 0;
   if (CKitPopupMenu* open = m_pContextMenu) {
     SaveMenu();
@@ -300,7 +300,7 @@ void CKitMenuPage::OnSelchangeContextMenu() {
   }
   if (m_wndContextMenus.GetCurSel() < 1) return;
   UpdateData();
-  HMENU menu = g_pContextMenuManager->GetMenuByName(m_strContextMenuName, &m_uiContextMenuId);
+  HMENU menu = KitGetFramesManagers().pContextMenuManager->GetMenuByName(m_strContextMenuName, &m_uiContextMenuId);
   if (menu == nullptr) {
     ::MessageBeep(static_cast<UINT>(-1));
     return;
@@ -321,14 +321,14 @@ void CKitMenuPage::OnSelchangeContextMenu() {
 }
 
 void CKitMenuPage::OnResetMenu() {
-  if (g_pContextMenuManager == nullptr) return;
+  if (KitGetFramesManagers().pContextMenuManager == nullptr) return;
   NV_ASSERT(m_pContextMenu != nullptr, "a context menu is open to be reset");
   if (m_pContextMenu == nullptr) return;
   CString prompt;
   prompt.Format(FrameworkString(kResetPrompt, "All your changes will be lost! Do you really want to reset the menu '%s'?"),
                 static_cast<LPCTSTR>(m_strContextMenuName));
   if (AfxMessageBox(prompt, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-  HMENU menu = g_pContextMenuManager->GetMenuByName(m_strContextMenuName);
+  HMENU menu = KitGetFramesManagers().pContextMenuManager->GetMenuByName(m_strContextMenuName);
   if (menu == nullptr) {
     ::MessageBeep(static_cast<UINT>(-1));
     return;

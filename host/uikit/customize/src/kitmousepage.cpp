@@ -38,12 +38,12 @@ void CKitMousePage::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CKitMousePage::OnInitDialog() {
-  NV_ASSERT(g_pMouseManager != nullptr, "the page edits the mouse manager");
+  NV_ASSERT(KitGetFramesManagers().pMouseManager != nullptr, "the page edits the mouse manager");
   CPropertyPage::OnInitDialog();
-  if (g_pMouseManager == nullptr) return TRUE;
+  if (KitGetFramesManagers().pMouseManager == nullptr) return TRUE;
 
   CStringList names;
-  g_pMouseManager->GetViewNames(names);
+  KitGetFramesManagers().pMouseManager->GetViewNames(names);
   const CSize icon = globalData.sizeSmallIcon;
   m_imgViewIcons.Create(icon.cx, icon.cy, ILC_MASK, static_cast<int>(names.GetCount()), 1);
   m_wndViewsList.SetImageList(&m_imgViewIcons, LVSIL_SMALL);
@@ -54,9 +54,9 @@ BOOL CKitMousePage::OnInitDialog() {
   int widest = 0;
   for (POSITION pos = names.GetHeadPosition(); pos != nullptr;) {
     const CString name = names.GetNext(pos);
-    const int view = g_pMouseManager->GetViewIdByName(name);
+    const int view = KitGetFramesManagers().pMouseManager->GetViewIdByName(name);
     int image = -1;
-    if (const UINT iconId = g_pMouseManager->GetViewIconId(view)) {
+    if (const UINT iconId = KitGetFramesManagers().pMouseManager->GetViewIconId(view)) {
       if (HICON loaded = ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(iconId))) {
         image = m_imgViewIcons.Add(loaded);
         ::DestroyIcon(loaded);
@@ -99,7 +99,7 @@ CString CKitMousePage::Prompt(UINT uiCmd) const {
 void CKitMousePage::OnItemChangedViews(NMHDR* pNMHDR, LRESULT* pResult) {
   *pResult = 0;
   const auto* change = reinterpret_cast<NMLISTVIEW*>(pNMHDR);
-  if (change->uChanged != LVIF_STATE || g_pMouseManager == nullptr) return;
+  if (change->uChanged != LVIF_STATE || KitGetFramesManagers().pMouseManager == nullptr) return;
   // A change that leaves no item selected (the old selection going before
   // the new one comes) names no view.
   const int selected = m_wndViewsList.GetNextItem(-1, LVNI_SELECTED);
@@ -107,7 +107,7 @@ void CKitMousePage::OnItemChangedViews(NMHDR* pNMHDR, LRESULT* pResult) {
   m_nCurrentView = static_cast<int>(m_wndViewsList.GetItemData(selected));
   NV_ASSERT(m_nCurrentView >= 0, "views have ids");
 
-  const UINT command = g_pMouseManager->GetViewDblClickCommand(m_nCurrentView);
+  const UINT command = KitGetFramesManagers().pMouseManager->GetViewDblClickCommand(m_nCurrentView);
   CheckDlgButton(kIdUseDblClick, command != 0 ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(kIdNoDblClick, command != 0 ? BST_UNCHECKED : BST_CHECKED);
   EnableCommandControls(command != 0);
@@ -139,7 +139,7 @@ BOOL CKitMousePage::SelectCommand(UINT uiCmd) {
 }
 
 void CKitMousePage::OnNoDblClick() {
-  if (g_pMouseManager != nullptr && m_nCurrentView >= 0) g_pMouseManager->SetCommandForDblClick(m_nCurrentView, 0);
+  if (KitGetFramesManagers().pMouseManager != nullptr && m_nCurrentView >= 0) KitGetFramesManagers().pMouseManager->SetCommandForDblClick(m_nCurrentView, 0);
   EnableCommandControls(FALSE);
 }
 
@@ -150,12 +150,12 @@ void CKitMousePage::OnUseDblClick() {
     return;
   }
   // The view runs nothing until a command is picked from the list.
-  if (g_pMouseManager != nullptr) g_pMouseManager->SetCommandForDblClick(m_nCurrentView, 0);
+  if (KitGetFramesManagers().pMouseManager != nullptr) KitGetFramesManagers().pMouseManager->SetCommandForDblClick(m_nCurrentView, 0);
 }
 
 void CKitMousePage::OnSelchangeCommands() {
-  NV_ASSERT(g_pMouseManager != nullptr, "the page edits the mouse manager");
-  if (g_pMouseManager == nullptr) return;
+  NV_ASSERT(KitGetFramesManagers().pMouseManager != nullptr, "the page edits the mouse manager");
+  if (KitGetFramesManagers().pMouseManager == nullptr) return;
   if (m_nCurrentView < 0) {
     ::MessageBeep(static_cast<UINT>(-1));
     return;
@@ -164,6 +164,6 @@ void CKitMousePage::OnSelchangeCommands() {
   if (selected < 0) return;
   const UINT command = static_cast<UINT>(m_wndCommandsList.GetItemData(selected));
   m_strDescription = Prompt(command);
-  g_pMouseManager->SetCommandForDblClick(m_nCurrentView, command);
+  KitGetFramesManagers().pMouseManager->SetCommandForDblClick(m_nCurrentView, command);
   UpdateData(FALSE);
 }

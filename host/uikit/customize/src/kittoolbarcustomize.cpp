@@ -115,12 +115,12 @@ CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAut
   if ((m_uiOptions & OptNoTools) == 0) {
     CKitLocalResource scope;
     m_pToolsPage = new CKitToolsPage;
-    if (g_pUserToolsManager != nullptr) AddPage(m_pToolsPage);
+    if (KitGetFramesManagers().pUserToolsManager != nullptr) AddPage(m_pToolsPage);
   }
-  if (g_pKeyboardManager != nullptr && pWndParentFrame != nullptr && pWndParentFrame->m_hAccelTable != nullptr)
+  if (KitGetFramesManagers().pKeyboardManager != nullptr && pWndParentFrame != nullptr && pWndParentFrame->m_hAccelTable != nullptr)
     AddPage(m_pKeyboardPage);
-  if (g_pContextMenuManager != nullptr || HasMenuBar(pWndParentFrame)) AddPage(m_pMenuPage);
-  if (g_pMouseManager != nullptr) AddPage(m_pMousePage);
+  if (KitGetFramesManagers().pContextMenuManager != nullptr || HasMenuBar(pWndParentFrame)) AddPage(m_pMenuPage);
+  if (KitGetFramesManagers().pMouseManager != nullptr) AddPage(m_pMousePage);
   for (POSITION pos = m_lstExtraPages.GetHeadPosition(); pos != nullptr;) AddPage(m_lstExtraPages.GetNext(pos));
   {
     auto* frame = DYNAMIC_DOWNCAST(CKitFrameWnd, pWndParentFrame);
@@ -150,7 +150,6 @@ CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAut
   }
   CKitToolbarMenuButton newMenuButton(0, nullptr, -1, newMenu);
   AddButton(newMenu, newMenuButton);
-  if (CKitButtonAppearanceLink::Get() == nullptr) CButtonAppearanceDlg::InstallForToolbars();
 }
 
 CKitToolbarCustomize::~CKitToolbarCustomize() {
@@ -280,8 +279,8 @@ void CKitToolbarCustomize::ShowToolBar(CKitToolBar* pToolBar, BOOL bShow) { m_pT
 BOOL CKitToolbarCustomize::OnCommand(WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(wParam)) {
     case IDCANCEL:
-      if (g_pUserToolsManager != nullptr && m_pToolsPage != nullptr &&
-          !ValidateTools(g_pUserToolsManager->GetUserTools())) {
+      if (KitGetFramesManagers().pUserToolsManager != nullptr && m_pToolsPage != nullptr &&
+          !ValidateTools(KitGetFramesManagers().pUserToolsManager->GetUserTools())) {
         if (GetActivePage() != m_pToolsPage) SetActivePage(m_pToolsPage);
         return TRUE;
       }
@@ -376,8 +375,8 @@ void CKitToolbarCustomize::AddButton(LPCTSTR lpszCategory, const CKitToolbarButt
   CString text = button.m_strText;
   text.Trim();
   BOOL bTool = FALSE;
-  if (g_pUserToolsManager != nullptr && g_pUserToolsManager->IsUserToolCmd(button.m_nID)) {
-    CKitUserTool* tool = g_pUserToolsManager->FindTool(button.m_nID);
+  if (KitGetFramesManagers().pUserToolsManager != nullptr && KitGetFramesManagers().pUserToolsManager->IsUserToolCmd(button.m_nID)) {
+    CKitUserTool* tool = KitGetFramesManagers().pUserToolsManager->FindTool(button.m_nID);
     if (tool == nullptr) return;
     text = tool->m_strLabel;
     bTool = TRUE;
@@ -527,7 +526,7 @@ void CKitToolbarCustomize::AddMenuItems(const CMenu* pMenu, BOOL bPopupButtons, 
     if (id == 0) continue;
 
     if (id == kPopupId) {
-      const UINT tearOffId = g_pTearOffManager != nullptr ? g_pTearOffManager->ParseTearOffCaption(text) : 0;
+      const UINT tearOffId = KitGetFramesManagers().pTearOffManager != nullptr ? KitGetFramesManagers().pTearOffManager->ParseTearOffCaption(text) : 0;
       CMenu* popup = pMenu->GetSubMenu(i);
       if (popup == nullptr) continue;
       if (!m_bMenusToCategories) {
@@ -548,7 +547,7 @@ void CKitToolbarCustomize::AddMenuItems(const CMenu* pMenu, BOOL bPopupButtons, 
     }
 
     if (bPopupButtons && id >= 0xE130 && id <= 0xE13F) bWindowCommands = TRUE;
-    if (lpszCategory != nullptr && g_pUserToolsManager != nullptr && id == g_pUserToolsManager->GetToolsEntryCmd()) {
+    if (lpszCategory != nullptr && KitGetFramesManagers().pUserToolsManager != nullptr && id == KitGetFramesManagers().pUserToolsManager->GetToolsEntryCmd()) {
       AddUserToolButtons(lpszCategory);
       continue;
     }
@@ -580,10 +579,10 @@ void CKitToolbarCustomize::BuildFromFrameMenus() {
 }
 
 void CKitToolbarCustomize::AddUserToolButtons(LPCTSTR lpszCategory) {
-  NV_ASSERT(lpszCategory != nullptr && g_pUserToolsManager != nullptr, "tools go into a category of a manager");
-  if (lpszCategory == nullptr || g_pUserToolsManager == nullptr) return;
+  NV_ASSERT(lpszCategory != nullptr && KitGetFramesManagers().pUserToolsManager != nullptr, "tools go into a category of a manager");
+  if (lpszCategory == nullptr || KitGetFramesManagers().pUserToolsManager == nullptr) return;
   CKitLocalResource scope;
-  const CObList& tools = g_pUserToolsManager->GetUserTools();
+  const CObList& tools = KitGetFramesManagers().pUserToolsManager->GetUserTools();
   for (POSITION pos = tools.GetHeadPosition(); pos != nullptr;) {
     auto* tool = static_cast<CKitUserTool*>(tools.GetNext(pos));
     CKitToolbarButton button(tool->GetCommandId(), 0, tool->m_strLabel, FALSE, FALSE);

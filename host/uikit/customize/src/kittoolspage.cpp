@@ -17,8 +17,8 @@ constexpr UINT kTooManyToolsString = 16024;
 // An item's data names its tool by the tool's command id: the data word is
 // too narrow for a pointer.
 CKitUserTool* ToolOf(const CKitEditListBase& list, int iIndex) {
-  if (iIndex < 0 || g_pUserToolsManager == nullptr) return nullptr;
-  return g_pUserToolsManager->FindTool(list.GetItemData(iIndex));
+  if (iIndex < 0 || KitGetFramesManagers().pUserToolsManager == nullptr) return nullptr;
+  return KitGetFramesManagers().pUserToolsManager->FindTool(list.GetItemData(iIndex));
 }
 DWORD DataOf(const CKitUserTool* pTool) { return pTool->GetCommandId(); }
 
@@ -30,7 +30,7 @@ void CToolsList::OnSelectionChange() { m_pPage->OnSelectTool(ToolOf(*this, GetSe
 
 BOOL CToolsList::CanDeleteItem(int iIndex) {
   CKitUserTool* tool = ToolOf(*this, iIndex);
-  if (tool != nullptr && g_pUserToolsManager != nullptr) g_pUserToolsManager->RemoveTool(tool);
+  if (tool != nullptr && KitGetFramesManagers().pUserToolsManager != nullptr) KitGetFramesManagers().pUserToolsManager->RemoveTool(tool);
   m_pPage->OnSelectTool(nullptr);
   return TRUE;
 }
@@ -51,13 +51,13 @@ void CToolsList::OnItemRenamed(int iIndex) {
 }
 
 void CToolsList::OnItemMovedUp(int iIndex) {
-  if (CKitUserTool* tool = ToolOf(*this, iIndex); tool != nullptr && g_pUserToolsManager != nullptr)
-    g_pUserToolsManager->MoveToolUp(tool);
+  if (CKitUserTool* tool = ToolOf(*this, iIndex); tool != nullptr && KitGetFramesManagers().pUserToolsManager != nullptr)
+    KitGetFramesManagers().pUserToolsManager->MoveToolUp(tool);
 }
 
 void CToolsList::OnItemMovedDown(int iIndex) {
-  if (CKitUserTool* tool = ToolOf(*this, iIndex); tool != nullptr && g_pUserToolsManager != nullptr)
-    g_pUserToolsManager->MoveToolDown(tool);
+  if (CKitUserTool* tool = ToolOf(*this, iIndex); tool != nullptr && KitGetFramesManagers().pUserToolsManager != nullptr)
+    KitGetFramesManagers().pUserToolsManager->MoveToolDown(tool);
 }
 
 // ---------------------------------------------------------------- the page
@@ -91,14 +91,14 @@ void CKitToolsPage::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CKitToolsPage::OnInitDialog() {
   CPropertyPage::OnInitDialog();
-  NV_ASSERT(g_pUserToolsManager != nullptr, "the Tools page edits the user tools manager's tools");
+  NV_ASSERT(KitGetFramesManagers().pUserToolsManager != nullptr, "the Tools page edits the user tools manager's tools");
   m_pParentSheet = DYNAMIC_DOWNCAST(CKitToolbarCustomize, GetParent());
   NV_ASSERT(m_pParentSheet != nullptr, "the Tools page sits on the customization sheet");
   m_wndToolsList.AddStandardButtons(CKitEditListBase::BGS_NEW | CKitEditListBase::BGS_DELETE |
                                     CKitEditListBase::BGS_UP | CKitEditListBase::BGS_DOWN);
   if (m_pParentSheet != nullptr) m_pParentSheet->OnToolsPageInit();
-  if (g_pUserToolsManager != nullptr) {
-    const CObList& tools = g_pUserToolsManager->GetUserTools();
+  if (KitGetFramesManagers().pUserToolsManager != nullptr) {
+    const CObList& tools = KitGetFramesManagers().pUserToolsManager->GetUserTools();
     for (POSITION pos = tools.GetHeadPosition(); pos != nullptr;) {
       auto* tool = static_cast<CKitUserTool*>(tools.GetNext(pos));
       m_wndToolsList.AddItem(tool->m_strLabel, DataOf(tool));
@@ -107,8 +107,8 @@ BOOL CKitToolsPage::OnInitDialog() {
       UINT menuId;
       CMenu& menu;
       CKitMenuButton& button;
-    } macros[] = {{g_pUserToolsManager->GetInitialDirMenu(), m_menuInitialDir, m_btnInitialDirMenu},
-                  {g_pUserToolsManager->GetArgumentsMenu(), m_menuArguments, m_btnArgumentsMenu}};
+    } macros[] = {{KitGetFramesManagers().pUserToolsManager->GetInitialDirMenu(), m_menuInitialDir, m_btnInitialDirMenu},
+                  {KitGetFramesManagers().pUserToolsManager->GetArgumentsMenu(), m_menuArguments, m_btnArgumentsMenu}};
     for (const auto& macro : macros) {
       if (macro.menuId == 0) continue;
       macro.button.ShowWindow(SW_SHOW);
@@ -171,9 +171,9 @@ void CKitToolsPage::OnUpdateTool() {
 }
 
 CKitUserTool* CKitToolsPage::CreateTool() {
-  if (g_pUserToolsManager == nullptr) return nullptr;
-  const int maxTools = g_pUserToolsManager->GetMaxTools();
-  if (g_pUserToolsManager->GetUserTools().GetCount() >= maxTools) {
+  if (KitGetFramesManagers().pUserToolsManager == nullptr) return nullptr;
+  const int maxTools = KitGetFramesManagers().pUserToolsManager->GetMaxTools();
+  if (KitGetFramesManagers().pUserToolsManager->GetUserTools().GetCount() >= maxTools) {
     CString format;
     {
       CKitLocalResource scope;
@@ -184,13 +184,13 @@ CKitUserTool* CKitToolsPage::CreateTool() {
     MessageBox(message, nullptr, MB_OK);
     return nullptr;
   }
-  return g_pUserToolsManager->CreateNewTool();
+  return KitGetFramesManagers().pUserToolsManager->CreateNewTool();
 }
 
 void CKitToolsPage::OnBrowseCommand() {
-  if (g_pUserToolsManager == nullptr) return;
+  if (KitGetFramesManagers().pUserToolsManager == nullptr) return;
   // The filter's '|' separators become the dialog's NULs.
-  std::string filter(static_cast<LPCTSTR>(g_pUserToolsManager->GetFilter()));
+  std::string filter(static_cast<LPCTSTR>(KitGetFramesManagers().pUserToolsManager->GetFilter()));
   for (char& c : filter)
     if (c == '|') c = '\0';
   filter.push_back('\0');
@@ -198,11 +198,11 @@ void CKitToolsPage::OnBrowseCommand() {
   OPENFILENAME ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = GetSafeHwnd();
-  ofn.lpstrFilter = g_pUserToolsManager->GetFilter().IsEmpty() ? nullptr : filter.c_str();
-  ofn.nFilterIndex = g_pUserToolsManager->GetFilter().IsEmpty() ? 0 : 1;
+  ofn.lpstrFilter = KitGetFramesManagers().pUserToolsManager->GetFilter().IsEmpty() ? nullptr : filter.c_str();
+  ofn.nFilterIndex = KitGetFramesManagers().pUserToolsManager->GetFilter().IsEmpty() ? 0 : 1;
   ofn.lpstrFile = path;
   ofn.nMaxFile = static_cast<DWORD>(sizeof path);
-  const CString& defExt = g_pUserToolsManager->GetDefExt();
+  const CString& defExt = KitGetFramesManagers().pUserToolsManager->GetDefExt();
   ofn.lpstrDefExt = defExt.IsEmpty() ? nullptr : static_cast<LPCTSTR>(defExt);
   ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER;
   if (!::GetOpenFileName(&ofn)) return;
@@ -229,8 +229,8 @@ void CKitToolsPage::OnOK() {
 }
 
 BOOL CKitToolsPage::OnKillActive() {
-  if (m_pParentSheet != nullptr && g_pUserToolsManager != nullptr &&
-      !m_pParentSheet->ValidateTools(g_pUserToolsManager->GetUserTools()))
+  if (m_pParentSheet != nullptr && KitGetFramesManagers().pUserToolsManager != nullptr &&
+      !m_pParentSheet->ValidateTools(KitGetFramesManagers().pUserToolsManager->GetUserTools()))
     return FALSE;
   return CPropertyPage::OnKillActive();
 }

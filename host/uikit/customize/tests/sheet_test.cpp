@@ -53,7 +53,7 @@ class SheetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mouse_ = new CKitMouseManager;
-    ASSERT_EQ(g_pMouseManager, mouse_);
+    ASSERT_EQ(KitGetFramesManagers().pMouseManager, mouse_);
     mouse_->AddView(1, "Zeta");
     mouse_->AddView(2, "alpha");
     mouse_->AddView(3, "Beta");

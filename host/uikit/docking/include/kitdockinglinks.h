@@ -1,5 +1,6 @@
 // What the docking code asks of the toolbars and menus above it. The
-// toolbars fill the table when the program starts; a missing entry is
+// toolbars fill the table when the program starts (one of the docking
+// code's needs, kitdockingneeds.h); a missing entry is
 // skipped, so the docking code alone knows of no customizing, no open menu
 // and no toolbar to offer options for or to discard.
 //

@@ -13,39 +13,14 @@ class CKitBaseControlBar;
 class CKitDockingControlBar;
 class CKitMiniFrameWnd;
 
-// A frame that carries a dock manager of its own: every framework frame. The
-// bars and mini frames ask it through these hooks; the answers of a site
-// without them leave the bar to its own way.
-class CKitDockSite {
- public:
-  virtual ~CKitDockSite() = default;
-  virtual CKitDockManager* GetDockSiteManager() = 0;
-  // Whether the site lays out bars of its own beside the docked ones (a
-  // caption bar), and takes one at the end of its list.
-  virtual BOOL TakesLayoutBars() const { return FALSE; }
-  virtual void AddLayoutBar(CKitBaseControlBar* /*pBar*/) {}
-  // A dock bar changed: TRUE when the site laid its docked bars out again
-  // (FALSE leaves it to the frame's own layout).
-  virtual BOOL AdjustSiteLayout() { return FALSE; }
-  // Whether the top-level frame lets a docking bar's caption button or a
-  // mini frame's close it.
-  virtual BOOL AllowCloseDockingBar(CKitDockingControlBar* /*pBar*/) { return TRUE; }
-  virtual BOOL AllowCloseMiniFrame(CKitMiniFrameWnd* /*pMiniFrame*/) { return TRUE; }
-  // A mini frame the site owns moved: the answer of the site's dock manager
-  // (FALSE from a site that does not follow its mini frames).
-  virtual BOOL NotifyMiniFrameMoved(CWnd* /*pMiniFrame*/) { return FALSE; }
-};
-
-// The dock site a window is, null for any other window. Every site is a
-// frame window, so other windows are ruled out without a cast.
-CKitDockSite* KitDockSiteOf(CWnd* pWnd);
-
-// Bars of classes that stay shown when the dock manager hides the others
-// (the status bar): the areas that define them register their classes.
+// Bars of classes that stay shown when the dock manager hides the others:
+// the frames' status bar (KitDockingNeeds::pStatusBar) and the classes
+// registered here.
 void KitKeepBarClassShown(CRuntimeClass* pClass);
 BOOL KitIsBarKeptShown(const CObject* pBar);
-// Windows that host bars without a dock site (a dialog, the application bar
-// window): the areas that define them register their classes.
+// Windows that host bars without a dock site: a dialog, the frames'
+// application bar window (KitDockingNeeds::pAppBarWnd) and the classes
+// registered here.
 void KitAddDockSiteFreeHost(CRuntimeClass* pClass);
 BOOL KitIsDockSiteFreeHost(const CObject* pWnd);
 

@@ -8,6 +8,7 @@
 #include "kitdockbarrow.h"
 #include "kitdockinglinks.h"
 #include "kitdockmanager.h"
+#include "kitdocksite.h"
 #include "kitglobalutils.h"
 #include "kittoplevelframe.h"
 #include "kitglobals.h"

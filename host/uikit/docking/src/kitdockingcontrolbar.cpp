@@ -9,6 +9,7 @@
 #include "kitminiframewnd.h"
 #include "kittoplevelframe.h"
 #include "kitglobals.h"
+#include "kitdocksite.h"
 #include "kitglobalutils.h"
 #include "kitlocalres.h"
 #include "kitmultiminiframewnd.h"

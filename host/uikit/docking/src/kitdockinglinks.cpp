@@ -1,10 +1,6 @@
-// The table the toolbars fill for the docking code (kitdockinglinks.h).
+// The questions the docking code asks the toolbars (kitdockinglinks.h); the
+// table itself is one of its needs (kitdockingneeds.h).
 #include "kitdockinglinks.h"
-
-KitDockingLinks& KitGetDockingLinks() {
-  static KitDockingLinks links;
-  return links;
-}
 
 BOOL KitToolbarsCustomizing() {
   const KitDockingLinks& links = KitGetDockingLinks();

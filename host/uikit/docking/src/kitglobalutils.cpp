@@ -1,4 +1,5 @@
 // Docking geometry shared by bars, dock bars, mini frames and the manager.
+#include "kitdocksite.h"
 #include "kitglobalutils.h"
 
 #include <string>
@@ -7,13 +8,14 @@
 #include "kitbarcontainer.h"
 #include "kitbarcontainermanager.h"
 #include "kitdocking.h"
+#include "kitdockingneeds.h"
 #include "kitdockmanager.h"
 #include "kitminiframewnd.h"
 
 CKitGlobalUtils globalUtils;
 
 namespace {
-// Classes registered by the areas that define them; a handful at most.
+// Classes registered besides the frames' own (a test's bar); a handful at most.
 std::vector<CRuntimeClass*>& KeptShownClasses() {
   static std::vector<CRuntimeClass*> classes;
   return classes;
@@ -22,8 +24,9 @@ std::vector<CRuntimeClass*>& DockSiteFreeHosts() {
   static std::vector<CRuntimeClass*> classes{RUNTIME_CLASS(CDialog)};
   return classes;
 }
-BOOL IsKindOfAny(const CObject* pObject, const std::vector<CRuntimeClass*>& classes) {
+BOOL IsKindOfAny(const CObject* pObject, CRuntimeClass* pNeeded, const std::vector<CRuntimeClass*>& classes) {
   if (pObject == nullptr) return FALSE;
+  if (pNeeded != nullptr && pObject->IsKindOf(pNeeded)) return TRUE;
   for (CRuntimeClass* c : classes)
     if (pObject->IsKindOf(c)) return TRUE;
   return FALSE;
@@ -31,9 +34,13 @@ BOOL IsKindOfAny(const CObject* pObject, const std::vector<CRuntimeClass*>& clas
 }  // namespace
 
 void KitKeepBarClassShown(CRuntimeClass* pClass) { KeptShownClasses().push_back(pClass); }
-BOOL KitIsBarKeptShown(const CObject* pBar) { return IsKindOfAny(pBar, KeptShownClasses()); }
+BOOL KitIsBarKeptShown(const CObject* pBar) {
+  return IsKindOfAny(pBar, KitGetDockingNeeds().pStatusBar, KeptShownClasses());
+}
 void KitAddDockSiteFreeHost(CRuntimeClass* pClass) { DockSiteFreeHosts().push_back(pClass); }
-BOOL KitIsDockSiteFreeHost(const CObject* pWnd) { return IsKindOfAny(pWnd, DockSiteFreeHosts()); }
+BOOL KitIsDockSiteFreeHost(const CObject* pWnd) {
+  return IsKindOfAny(pWnd, KitGetDockingNeeds().pAppBarWnd, DockSiteFreeHosts());
+}
 
 CKitDockSite* KitDockSiteOf(CWnd* pWnd) {
   if (pWnd == nullptr || !pWnd->IsFrameWnd()) return nullptr;

@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "kitdocking.h"
+#include "kitdockinginstall.h"
 #include "kitdockinglinks.h"
 #include "kitdockmanager.h"
 #include "kittabhost.h"
 #include "kitminiframewnd.h"
 #include "kittoplevelframe.h"
 #include "kitglobals.h"
+#include "kitdocksite.h"
 #include "kitglobalutils.h"
 #include "kitlocalres.h"
 #include "kitmultiminiframewnd.h"
@@ -56,8 +58,9 @@ BEGIN_MESSAGE_MAP(CKitMiniFrameWnd, CWnd)
   ON_WM_CHAR()
 END_MESSAGE_MAP()
 
+void KitInstallDocking() { KitSetFloatingFrameOwner(&FloatingFrameOwner); }
+
 CKitMiniFrameWnd::CKitMiniFrameWnd() {
-  KitSetFloatingFrameOwner(&FloatingFrameOwner);
   CalcCaptionHeight();
 }
 

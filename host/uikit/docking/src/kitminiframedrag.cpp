@@ -7,6 +7,7 @@
 #include "kitminiframewnd.h"
 #include "kittoplevelframe.h"
 #include "kitglobals.h"
+#include "kitdocksite.h"
 #include "kitglobalutils.h"
 #include "kitsmartdocking.h"
 

@@ -21,13 +21,6 @@ int KitFirstTabID(CKitBaseControlBar* pBar) {
   return host != nullptr ? host->GetFirstTabID() : -1;
 }
 
-KitTabLinks& KitGetTabLinks() {
-  // Filled before main by the tabs; constant-initialised, so no start-up
-  // order applies.
-  static KitTabLinks links;
-  return links;
-}
-
 void KitLeaveTabGroup(CKitDockingControlBar* pBar) {
   if (const auto leave = KitGetTabLinks().leaveTabGroup) leave(pBar);
 }

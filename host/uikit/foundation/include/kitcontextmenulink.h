@@ -8,7 +8,7 @@ class CKitPopupMenu;
 // The context menu manager as the bars, menus and tab windows reach it: it
 // shows a menu as a framework popup or tracks one for its command, and hears
 // the command chosen from a popup it tracks. The manager lives with the
-// frames, which register where it is found.
+// frames, which fill where it is found (KitFoundationNeeds).
 class CKitContextMenuLink {
  public:
   virtual ~CKitContextMenuLink() = default;
@@ -20,13 +20,11 @@ class CKitContextMenuLink {
   virtual UINT TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bRightAlign) = 0;
   virtual void SetLastCommand(UINT uiCmdId) = 0;
 
-  // Null while the application has no context menu manager.
-  static CKitContextMenuLink* Get() { return m_pLookup != nullptr ? m_pLookup() : nullptr; }
+  // Null while the application has no context menu manager. The frames
+  // fill the lookup at start (KitFoundationNeeds::contextMenuManager).
+  static CKitContextMenuLink* Get();
   using Lookup = CKitContextMenuLink* (*)();
-  static void SetLookup(Lookup lookup) { m_pLookup = lookup; }
+  static void SetLookup(Lookup lookup);
   // The lookup in place, for one that stands in for a while and puts it back.
-  static Lookup GetLookup() { return m_pLookup; }
-
- private:
-  static CKitContextMenuLink* (*m_pLookup)();
+  static Lookup GetLookup();
 };

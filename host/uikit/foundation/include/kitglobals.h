@@ -131,7 +131,8 @@ enum class KitSysColorsStage {
 void KitSetSysColorsStage(KitSysColorsStage stage, void (*fn)());
 
 // Tells whether a window is a floating frame and, when it is, the frame it
-// belongs to. The floating frames install it when the first one is made.
+// belongs to. The docking code fills it at start (one of the foundation's
+// needs, KitFoundationNeeds::floatingFrameOwner).
 using KitFloatingFrameOwner = BOOL (*)(CWnd* pWnd, CFrameWnd** ppOwner);
 void KitSetFloatingFrameOwner(KitFloatingFrameOwner fn);
 

@@ -4,8 +4,8 @@
 
 #include <mfc.h>
 
+// With no window: the frame that stands in, null when none does.
 CFrameWnd* KitGetTopLevelFrame(const CWnd* pWnd);
 // Makes pFrame the frame KitGetTopLevelFrame answers for every window (null:
 // each window's own top-level frame again).
 void KitSetTopLevelFrame(CFrameWnd* pFrame);
-extern CFrameWnd* g_pKitTopLevelFrame;

@@ -1,4 +1,13 @@
-// Where the context menu manager is found.
+// Where the context menu manager is found: one of the foundation's needs.
 #include "kitcontextmenulink.h"
 
-CKitContextMenuLink* (*CKitContextMenuLink::m_pLookup)() = nullptr;
+#include "kitfoundationneeds.h"
+
+CKitContextMenuLink* CKitContextMenuLink::Get() {
+  const Lookup lookup = KitGetFoundationNeeds().contextMenuManager;
+  return lookup != nullptr ? lookup() : nullptr;
+}
+
+void CKitContextMenuLink::SetLookup(Lookup lookup) { KitGetFoundationNeeds().contextMenuManager = lookup; }
+
+CKitContextMenuLink::Lookup CKitContextMenuLink::GetLookup() { return KitGetFoundationNeeds().contextMenuManager; }

@@ -1,6 +1,8 @@
 // The global user-interface record and the library's exit clean-up.
 #include "kitglobals.h"
 
+#include "kitfoundationneeds.h"
+
 #include <win/fontenum.h>
 
 #include <algorithm>
@@ -377,11 +379,7 @@ LRESULT KitGlobalData::NotifyWinEvent(DWORD event, HWND hwnd, LONG idObject, LON
   return 0;
 }
 
-namespace {
-KitFloatingFrameOwner g_floatingFrameOwner = nullptr;
-}  // namespace
-
-void KitSetFloatingFrameOwner(KitFloatingFrameOwner fn) { g_floatingFrameOwner = fn; }
+void KitSetFloatingFrameOwner(KitFloatingFrameOwner fn) { KitGetFoundationNeeds().floatingFrameOwner = fn; }
 
 CFrameWnd* KitGetParentFrame(CWnd* pWnd) {
   if (!pWnd || !pWnd->GetSafeHwnd()) return nullptr;
@@ -389,7 +387,8 @@ CFrameWnd* KitGetParentFrame(CWnd* pWnd) {
     // A floating frame is a top-level window: its bar belongs to the frame
     // that owns it.
     CFrameWnd* owner = nullptr;
-    CWnd* next = g_floatingFrameOwner && g_floatingFrameOwner(wnd, &owner) ? owner : wnd->GetParent();
+    const KitFloatingFrameOwner floating = KitGetFoundationNeeds().floatingFrameOwner;
+    CWnd* next = floating && floating(wnd, &owner) ? owner : wnd->GetParent();
     if (!next) return nullptr;
     if (next->IsFrameWnd()) return static_cast<CFrameWnd*>(next);
     wnd = next;

@@ -1,11 +1,13 @@
 // The framework's top-level frame.
 #include "kittoplevelframe.h"
 
-CFrameWnd* g_pKitTopLevelFrame = nullptr;
+namespace {
+CFrameWnd* g_pStandIn = nullptr;
+}  // namespace
 
 CFrameWnd* KitGetTopLevelFrame(const CWnd* pWnd) {
-  if (g_pKitTopLevelFrame != nullptr) return g_pKitTopLevelFrame;
+  if (g_pStandIn != nullptr) return g_pStandIn;
   return pWnd != nullptr && pWnd->GetSafeHwnd() ? pWnd->GetTopLevelFrame() : nullptr;
 }
 
-void KitSetTopLevelFrame(CFrameWnd* pFrame) { g_pKitTopLevelFrame = pFrame; }
+void KitSetTopLevelFrame(CFrameWnd* pFrame) { g_pStandIn = pFrame; }

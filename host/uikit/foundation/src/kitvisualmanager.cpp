@@ -2,7 +2,8 @@
 // and the contract's own hooks.
 //
 // The concrete looks live in the looks area, which tells this file at
-// start-up (KitGetVisualManagerLinks) which class is the default look and
+// start-up (KitGetVisualManagerLinks, one of the foundation's needs in
+// kitfoundationneeds.h) which class is the default look and
 // what a change of look asks of the bars. The contract's own hooks draw
 // nothing and answer neutral values: a plain manager is what a program gets
 // when no looks are linked, and the base a look overrides hook by hook.
@@ -15,11 +16,6 @@ IMPLEMENT_DYNCREATE(CKitVisualManager, CObject)
 // Plain pointers: constant-initialised, so no start-up order applies.
 CKitVisualManager* CKitVisualManager::m_pVisManager = nullptr;
 CRuntimeClass* CKitVisualManager::m_pRTIDefault = nullptr;
-
-KitVisualManagerLinks& KitGetVisualManagerLinks() {
-  static KitVisualManagerLinks* links = new KitVisualManagerLinks;
-  return *links;
-}
 
 namespace {
 void deleteManagerAtExit() { CKitVisualManager::DestroyInstance(TRUE); }

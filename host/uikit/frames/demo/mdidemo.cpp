@@ -56,6 +56,7 @@
 #include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitglobals.h"
+#include "kitinstall.h"
 #include "kitmdichildwnd.h"
 #include "kitmdiframewnd.h"
 #include "kitmenubar.h"
@@ -554,6 +555,7 @@ int Run(int argc, char** argv, DemoApp& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KitInstall();
   DemoApp app;
   app.SetRegistryKey("Norvale");
   app.SetRegistryBase("MdiDemo Workspace");

@@ -3,17 +3,25 @@
 // point either sending their command to the owner or, tracked, answering
 // the chosen command to the caller.
 //
-//   g_pContextMenuManager->AddMenu("Chart", IDR_CHART_MENU);
-//   g_pContextMenuManager->ShowPopupMenu(IDR_CHART_MENU, pt.x, pt.y, this);
+//   KitGetFramesManagers().pContextMenuManager->AddMenu("Chart", IDR_CHART_MENU);
+//   KitGetFramesManagers().pContextMenuManager->ShowPopupMenu(IDR_CHART_MENU, pt.x, pt.y, this);
 #pragma once
 
 #include <mfc.h>
 
+#include "kitframesmanagers.h"
+
 class CKitPopupMenu;
 class CKitPopupMenuBar;
 
+class CKitContextMenuLink;
+
 class CKitContextMenuManager : public CObject {
  public:
+  // The application's manager as the bars and menus reach it, null while it
+  // has none: what the frames fill the foundation's need with
+  // (KitInstallFrames).
+  static CKitContextMenuLink* Link();
   CKitContextMenuManager();
   ~CKitContextMenuManager() override;
   CKitContextMenuManager(const CKitContextMenuManager&) = delete;
@@ -63,6 +71,3 @@ class CKitContextMenuManager : public CObject {
   // Copies of the original items a menu's stored state held; owned here.
   CMap<UINT, UINT, CObList*, CObList*> m_MenuOriginalItems{10};
 };
-
-// The manager, or null when the application has none.
-extern CKitContextMenuManager* g_pContextMenuManager;

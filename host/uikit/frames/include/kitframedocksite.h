@@ -10,6 +10,7 @@
 #include <mfc.h>
 
 #include "kitdockmanager.h"
+#include "kitdocksite.h"
 #include "kitglobalutils.h"
 
 class CKitBaseControlBar;

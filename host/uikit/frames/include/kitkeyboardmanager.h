@@ -11,6 +11,8 @@
 
 #include <mfc.h>
 
+#include "kitframesmanagers.h"
+
 #include "kitkeyboardlink.h"
 
 class CMultiDocTemplate;
@@ -90,6 +92,3 @@ class CKitKeyHelper : public CObject {
  private:
   LPACCEL m_lpAccel = nullptr;
 };
-
-// The manager, or null when the application has none.
-extern CKitKeyboardManager* g_pKeyboardManager;

@@ -5,6 +5,8 @@
 
 #include <mfc.h>
 
+#include "kitframesmanagers.h"
+
 class CKitMouseManager : public CObject {
   DECLARE_SERIAL(CKitMouseManager)
  public:
@@ -32,6 +34,3 @@ class CKitMouseManager : public CObject {
   CMap<int, int, UINT, UINT> m_ViewsToCommands{10};
   CMap<int, int, UINT, UINT> m_ViewsToIcons{10};
 };
-
-// The manager, or null when the application has none.
-extern CKitMouseManager* g_pMouseManager;

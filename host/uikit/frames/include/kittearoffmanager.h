@@ -7,8 +7,15 @@
 
 #include <mfc.h>
 
+#include "kitframesmanagers.h"
+
+class CKitTearOffLink;
+
 class CKitTearOffManager : public CObject {
  public:
+  // The application's manager as the menus reach it, null while it has
+  // none: what the frames fill the toolbars' need with (KitInstallFrames).
+  static CKitTearOffLink* Link();
   CKitTearOffManager() = default;
   ~CKitTearOffManager() override;
   CKitTearOffManager(const CKitTearOffManager&) = delete;
@@ -38,6 +45,3 @@ class CKitTearOffManager : public CObject {
   CString m_strTearOfBarRegEntry;
   CArray<int, int> m_arTearOffIDsUsage;
 };
-
-// The manager, or null when tear-off menus are off.
-extern CKitTearOffManager* g_pTearOffManager;

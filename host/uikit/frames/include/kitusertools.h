@@ -7,6 +7,8 @@
 
 #include <mfc.h>
 
+#include "kitframesmanagers.h"
+
 class CKitUserTool : public CObject {
   DECLARE_SERIAL(CKitUserTool)
  public:
@@ -41,8 +43,13 @@ class CKitUserTool : public CObject {
   static HICON m_hDefaultIcon;
 };
 
+class CKitUserToolsLink;
+
 class CKitUserToolsManager : public CObject {
  public:
+  // The application's manager as the menus reach it, null while it has
+  // none: what the frames fill the toolbars' need with (KitInstallFrames).
+  static CKitUserToolsLink* Link();
   CKitUserToolsManager();
   // The tools own the commands uiCmdFirst .. uiCmdLast; uiCmdToolsDummy
   // stands for the whole list in menus.
@@ -87,6 +94,3 @@ class CKitUserToolsManager : public CObject {
   const UINT m_uiArgumentsMenu;
   const UINT m_uiInitialDirMenu;
 };
-
-// The manager, or null when the application has none.
-extern CKitUserToolsManager* g_pUserToolsManager;

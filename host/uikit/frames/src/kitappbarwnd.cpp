@@ -9,11 +9,6 @@
 
 IMPLEMENT_SERIAL(CKitAppBarWnd, CWnd, VERSIONABLE_SCHEMA | 2)
 
-namespace {
-// Bars on an application bar window live without a dock site.
-const bool g_bAppBarHostsBars = (KitAddDockSiteFreeHost(RUNTIME_CLASS(CKitAppBarWnd)), true);
-}  // namespace
-
 BEGIN_MESSAGE_MAP(CKitAppBarWnd, CWnd)
   ON_WM_DESTROY()
   ON_WM_ACTIVATE()

@@ -10,7 +10,6 @@
 #include "kittoolbarlinks.h"
 #include "menuhash.h"
 
-CKitContextMenuManager* g_pContextMenuManager = nullptr;
 
 namespace {
 // The application's manager as the menus reach it.
@@ -18,26 +17,25 @@ class ManagerContextMenu : public CKitContextMenuLink {
  public:
   CKitPopupMenu* ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage, BOOL bKeepHandle,
                                BOOL bRightAlign) override {
-    return g_pContextMenuManager->ShowPopupMenu(hmenuPopup, x, y, pWndOwner, bOwnMessage, bKeepHandle, bRightAlign);
+    return KitGetFramesManagers().pContextMenuManager->ShowPopupMenu(hmenuPopup, x, y, pWndOwner, bOwnMessage, bKeepHandle, bRightAlign);
   }
   UINT TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bRightAlign) override {
-    return g_pContextMenuManager->TrackPopupMenu(hmenuPopup, x, y, pWndOwner, bRightAlign);
+    return KitGetFramesManagers().pContextMenuManager->TrackPopupMenu(hmenuPopup, x, y, pWndOwner, bRightAlign);
   }
-  void SetLastCommand(UINT uiCmdId) override { g_pContextMenuManager->m_nLastCommand = uiCmdId; }
+  void SetLastCommand(UINT uiCmdId) override { KitGetFramesManagers().pContextMenuManager->m_nLastCommand = uiCmdId; }
 };
 
-CKitContextMenuLink* ApplicationContextMenu() {
-  if (!g_pContextMenuManager) return nullptr;
+}  // namespace
+
+CKitContextMenuLink* CKitContextMenuManager::Link() {
+  if (!KitGetFramesManagers().pContextMenuManager) return nullptr;
   static ManagerContextMenu manager;
   return &manager;
 }
 
-const bool g_bContextMenuLinked = (CKitContextMenuLink::SetLookup(&ApplicationContextMenu), true);
-}  // namespace
-
 CKitContextMenuManager::CKitContextMenuManager() {
-  ASSERT(g_pContextMenuManager == nullptr);
-  g_pContextMenuManager = this;
+  ASSERT(KitGetFramesManagers().pContextMenuManager == nullptr);
+  KitGetFramesManagers().pContextMenuManager = this;
 }
 
 CKitContextMenuManager::~CKitContextMenuManager() {
@@ -48,7 +46,7 @@ CKitContextMenuManager::~CKitContextMenuManager() {
     ::DestroyMenu(menu);
   }
   DeleteOriginalItems();
-  if (g_pContextMenuManager == this) g_pContextMenuManager = nullptr;
+  if (KitGetFramesManagers().pContextMenuManager == this) KitGetFramesManagers().pContextMenuManager = nullptr;
 }
 
 BOOL CKitContextMenuManager::AddMenu(UINT uiMenuNameResId, UINT uiMenuResId) {
@@ -70,7 +68,7 @@ BOOL CKitContextMenuManager::AddMenu(LPCTSTR lpszName, UINT uiMenuResId) {
     ::DestroyMenu(menu);
     return FALSE;
   }
-  if (g_pTearOffManager != nullptr) g_pTearOffManager->SetupTearOffMenus(menu);
+  if (KitGetFramesManagers().pTearOffManager != nullptr) KitGetFramesManagers().pTearOffManager->SetupTearOffMenus(menu);
   m_Menus.SetAt(uiMenuResId, menu);
   m_MenuNames.SetAt(lpszName, menu);
   return TRUE;
@@ -179,7 +177,7 @@ CKitPopupMenu* CKitContextMenuManager::ShowPopupMenu(HMENU hmenuPopup, int x, in
   }
   ASSERT(hmenuPopup != nullptr);
   if (hmenuPopup == nullptr) return nullptr;
-  if (g_pTearOffManager != nullptr) g_pTearOffManager->SetupTearOffMenus(hmenuPopup);
+  if (KitGetFramesManagers().pTearOffManager != nullptr) KitGetFramesManagers().pTearOffManager->SetupTearOffMenus(hmenuPopup);
   if (m_bTrackMode) bOwnMessage = TRUE;
   CWnd* owner = pWndOwner;
   if (!bOwnMessage)

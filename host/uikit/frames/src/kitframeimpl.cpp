@@ -889,7 +889,7 @@ BOOL CKitFrameImpl::PreFrameCommand(WPARAM wParam, BOOL& bResult) {
     const UINT id = LOWORD(wParam);
     CKitToolBar::AddCommandUsage(id);
     if (ProcessKeyboard(VK_ESCAPE, nullptr)) return TRUE;
-    if (g_pUserToolsManager != nullptr && g_pUserToolsManager->InvokeTool(id)) return TRUE;
+    if (KitGetFramesManagers().pUserToolsManager != nullptr && KitGetFramesManagers().pUserToolsManager->InvokeTool(id)) return TRUE;
   }
   bResult = FALSE;
   return CKitToolBar::GetCustomizeModeFlag();

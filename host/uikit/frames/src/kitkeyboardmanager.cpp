@@ -10,7 +10,6 @@
 #include "kitregistry.h"
 #include "kittoolbar.h"
 
-CKitKeyboardManager* g_pKeyboardManager = nullptr;
 CKitKeyboardManager::AccelCache CKitKeyboardManager::m_mainCache;
 CKitKeyboardManager::AccelCache CKitKeyboardManager::m_childCache;
 BOOL CKitKeyboardManager::m_bAllAccelerators = FALSE;
@@ -40,8 +39,8 @@ CString KeyPath(LPCTSTR lpszPath, int nId) {
 }  // namespace
 
 CKitKeyboardManager::CKitKeyboardManager() {
-  ASSERT(g_pKeyboardManager == nullptr);
-  g_pKeyboardManager = this;
+  ASSERT(KitGetFramesManagers().pKeyboardManager == nullptr);
+  KitGetFramesManagers().pKeyboardManager = this;
   // The framework's exit clean-up frees the copied tables.
   KitSetCleanUpStage(KitCleanUpStage::KeyboardManager, &CKitKeyboardManager::CleanUp);
   m_pPreviousLink = CKitKeyboardLink::Get();
@@ -49,7 +48,7 @@ CKitKeyboardManager::CKitKeyboardManager() {
 }
 
 CKitKeyboardManager::~CKitKeyboardManager() {
-  if (g_pKeyboardManager == this) g_pKeyboardManager = nullptr;
+  if (KitGetFramesManagers().pKeyboardManager == this) KitGetFramesManagers().pKeyboardManager = nullptr;
   if (CKitKeyboardLink::Get() == &m_link) CKitKeyboardLink::Set(m_pPreviousLink);
 }
 

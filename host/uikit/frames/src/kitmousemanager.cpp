@@ -6,15 +6,14 @@
 
 IMPLEMENT_SERIAL(CKitMouseManager, CObject, 1)
 
-CKitMouseManager* g_pMouseManager = nullptr;
 
 CKitMouseManager::CKitMouseManager() {
-  ASSERT(g_pMouseManager == nullptr);
-  g_pMouseManager = this;
+  ASSERT(KitGetFramesManagers().pMouseManager == nullptr);
+  KitGetFramesManagers().pMouseManager = this;
 }
 
 CKitMouseManager::~CKitMouseManager() {
-  if (g_pMouseManager == this) g_pMouseManager = nullptr;
+  if (KitGetFramesManagers().pMouseManager == this) KitGetFramesManagers().pMouseManager = nullptr;
 }
 
 BOOL CKitMouseManager::AddView(int iViewId, LPCTSTR lpszViewName, UINT uiIconId) {

@@ -286,11 +286,11 @@ void CKitOleInPlaceFrame<Base>::OnActivateFrame(UINT nState) {
     this->UpdateWindow();
   }
   if (nState != WA_INACTIVE) {
-    if (g_pKitTopLevelFrame != this) {
-      m_hwndPrevTopLevelFrame = g_pKitTopLevelFrame != nullptr ? g_pKitTopLevelFrame->GetSafeHwnd() : nullptr;
+    if (CFrameWnd* standIn = KitGetTopLevelFrame(nullptr); standIn != this) {
+      m_hwndPrevTopLevelFrame = standIn != nullptr ? standIn->GetSafeHwnd() : nullptr;
       KitSetTopLevelFrame(this);
     }
-  } else if (g_pKitTopLevelFrame == this) {
+  } else if (KitGetTopLevelFrame(nullptr) == this) {
     KitSetTopLevelFrame(DYNAMIC_DOWNCAST(CFrameWnd, CWnd::FromHandlePermanent(m_hwndPrevTopLevelFrame)));
   }
 }
@@ -298,7 +298,7 @@ void CKitOleInPlaceFrame<Base>::OnActivateFrame(UINT nState) {
 template <class Base>
 void CKitOleInPlaceFrame<Base>::OnDestroyFrame() {
   ClosePopupMenu();
-  if (g_pKitTopLevelFrame == this)
+  if (KitGetTopLevelFrame(nullptr) == this)
     KitSetTopLevelFrame(DYNAMIC_DOWNCAST(CFrameWnd, CWnd::FromHandlePermanent(m_hwndPrevTopLevelFrame)));
   m_frameImpl.DeactivateMenu();
   if (this->m_hAccelTable != nullptr) {

@@ -13,11 +13,6 @@
 
 IMPLEMENT_DYNCREATE(CKitStatusBar, CKitControlBar)
 
-namespace {
-// The status bar stays shown when the dock manager hides the other bars.
-const bool g_bStatusBarKeptShown = (KitKeepBarClassShown(RUNTIME_CLASS(CKitStatusBar)), true);
-}  // namespace
-
 BEGIN_MESSAGE_MAP(CKitStatusBar, CKitControlBar)
   ON_WM_CREATE()
   ON_WM_DESTROY()

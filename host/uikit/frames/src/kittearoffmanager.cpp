@@ -7,7 +7,6 @@
 
 #include "kitworkspace.h"
 
-CKitTearOffManager* g_pTearOffManager = nullptr;
 
 namespace {
 constexpr char kMark = '\1';
@@ -15,35 +14,34 @@ constexpr char kMark = '\1';
 // The application's manager as the menus reach it.
 class ManagerTearOff : public CKitTearOffLink {
  public:
-  void SetInUse(UINT uiCmdId, BOOL bUse) override { g_pTearOffManager->SetInUse(uiCmdId, bUse); }
-  BOOL IsTearOffId(UINT uiCmdId) const override { return g_pTearOffManager->IsTearOffId(uiCmdId); }
-  UINT ParseTearOffCaption(CString& str) override { return g_pTearOffManager->ParseTearOffCaption(str); }
-  void BuildTearOffCaption(UINT uiID, CString& str) override { g_pTearOffManager->BuildTearOffCaption(uiID, str); }
-  void SetupTearOffMenus(HMENU hMenu) override { g_pTearOffManager->SetupTearOffMenus(hMenu); }
-  void Reset(HMENU hMenu) override { g_pTearOffManager->Reset(hMenu); }
+  void SetInUse(UINT uiCmdId, BOOL bUse) override { KitGetFramesManagers().pTearOffManager->SetInUse(uiCmdId, bUse); }
+  BOOL IsTearOffId(UINT uiCmdId) const override { return KitGetFramesManagers().pTearOffManager->IsTearOffId(uiCmdId); }
+  UINT ParseTearOffCaption(CString& str) override { return KitGetFramesManagers().pTearOffManager->ParseTearOffCaption(str); }
+  void BuildTearOffCaption(UINT uiID, CString& str) override { KitGetFramesManagers().pTearOffManager->BuildTearOffCaption(uiID, str); }
+  void SetupTearOffMenus(HMENU hMenu) override { KitGetFramesManagers().pTearOffManager->SetupTearOffMenus(hMenu); }
+  void Reset(HMENU hMenu) override { KitGetFramesManagers().pTearOffManager->Reset(hMenu); }
 };
 
-CKitTearOffLink* ApplicationTearOff() {
-  if (!g_pTearOffManager) return nullptr;
+}  // namespace
+
+CKitTearOffLink* CKitTearOffManager::Link() {
+  if (!KitGetFramesManagers().pTearOffManager) return nullptr;
   static ManagerTearOff manager;
   return &manager;
 }
 
-const bool g_bTearOffLinked = (CKitTearOffLink::SetManagerLookup(&ApplicationTearOff), true);
-}  // namespace
-
 CKitTearOffManager::~CKitTearOffManager() {
-  if (g_pTearOffManager == this) g_pTearOffManager = nullptr;
+  if (KitGetFramesManagers().pTearOffManager == this) KitGetFramesManagers().pTearOffManager = nullptr;
 }
 
 BOOL CKitTearOffManager::Initialize(LPCTSTR lpszRegEntry, UINT uiTearOffMenuFirst, UINT uiTearOffMenuLast) {
-  ASSERT(g_pTearOffManager != nullptr);
+  ASSERT(KitGetFramesManagers().pTearOffManager != nullptr);
   ASSERT(uiTearOffMenuLast >= uiTearOffMenuFirst);
   if (uiTearOffMenuFirst == 0 || uiTearOffMenuLast == 0 || uiTearOffMenuLast < uiTearOffMenuFirst) {
     ASSERT(FALSE);
     return FALSE;
   }
-  g_pTearOffManager = this;
+  KitGetFramesManagers().pTearOffManager = this;
   m_uiTearOffMenuFirst = uiTearOffMenuFirst;
   m_uiTearOffMenuLast = uiTearOffMenuLast;
   if (lpszRegEntry != nullptr) {

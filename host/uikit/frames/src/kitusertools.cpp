@@ -13,7 +13,6 @@
 
 IMPLEMENT_SERIAL(CKitUserTool, CObject, VERSIONABLE_SCHEMA | 1)
 
-CKitUserToolsManager* g_pUserToolsManager = nullptr;
 HICON CKitUserTool::m_hDefaultIcon = nullptr;
 
 namespace {
@@ -27,27 +26,26 @@ CWnd* MainWindow() { return AfxGetApp() != nullptr ? AfxGetApp()->m_pMainWnd : n
 // The application's tools manager as the menus reach it.
 class ManagerTools : public CKitUserToolsLink {
  public:
-  UINT GetToolsEntryCmd() const override { return g_pUserToolsManager->GetToolsEntryCmd(); }
+  UINT GetToolsEntryCmd() const override { return KitGetFramesManagers().pUserToolsManager->GetToolsEntryCmd(); }
   void GetTools(CArray<UINT, UINT>& commands, CStringArray& labels) const override {
-    const CObList& tools = g_pUserToolsManager->GetUserTools();
+    const CObList& tools = KitGetFramesManagers().pUserToolsManager->GetUserTools();
     for (POSITION pos = tools.GetHeadPosition(); pos;) {
       auto* tool = static_cast<CKitUserTool*>(tools.GetNext(pos));
       commands.Add(tool->GetCommandId());
       labels.Add(tool->m_strLabel);
     }
   }
-  BOOL IsUserToolCmd(UINT uiCmdId) const override { return g_pUserToolsManager->IsUserToolCmd(uiCmdId); }
-  BOOL InvokeTool(UINT uiCmdId) override { return g_pUserToolsManager->InvokeTool(uiCmdId); }
+  BOOL IsUserToolCmd(UINT uiCmdId) const override { return KitGetFramesManagers().pUserToolsManager->IsUserToolCmd(uiCmdId); }
+  BOOL InvokeTool(UINT uiCmdId) override { return KitGetFramesManagers().pUserToolsManager->InvokeTool(uiCmdId); }
 };
 
-CKitUserToolsLink* ApplicationTools() {
-  if (!g_pUserToolsManager) return nullptr;
+}  // namespace
+
+CKitUserToolsLink* CKitUserToolsManager::Link() {
+  if (!KitGetFramesManagers().pUserToolsManager) return nullptr;
   static ManagerTools manager;
   return &manager;
 }
-
-const bool g_bUserToolsLinked = (CKitUserToolsLink::SetLookup(&ApplicationTools), true);
-}  // namespace
 
 // ---- one tool ------------------------------------------------------------------
 
@@ -174,8 +172,8 @@ BOOL CKitUserTool::CopyIconToClipboard() {
 CKitUserToolsManager::CKitUserToolsManager()
     : m_uiCmdToolsDummy(0), m_uiCmdFirst(0), m_uiCmdLast(0), m_pToolRTC(nullptr), m_uiArgumentsMenu(0),
       m_uiInitialDirMenu(0) {
-  ASSERT(g_pUserToolsManager == nullptr);
-  g_pUserToolsManager = this;
+  ASSERT(KitGetFramesManagers().pUserToolsManager == nullptr);
+  KitGetFramesManagers().pUserToolsManager = this;
 }
 
 CKitUserToolsManager::CKitUserToolsManager(UINT uiCmdToolsDummy, UINT uiCmdFirst, UINT uiCmdLast,
@@ -183,10 +181,10 @@ CKitUserToolsManager::CKitUserToolsManager(UINT uiCmdToolsDummy, UINT uiCmdFirst
     : m_uiCmdToolsDummy(uiCmdToolsDummy), m_uiCmdFirst(uiCmdFirst), m_uiCmdLast(uiCmdLast),
       m_pToolRTC(pToolRTC != nullptr ? pToolRTC : RUNTIME_CLASS(CKitUserTool)), m_uiArgumentsMenu(uArgMenuID),
       m_uiInitialDirMenu(uInitDirMenuID) {
-  ASSERT(g_pUserToolsManager == nullptr);
+  ASSERT(KitGetFramesManagers().pUserToolsManager == nullptr);
   ASSERT(m_pToolRTC->IsDerivedFrom(RUNTIME_CLASS(CKitUserTool)));
   ASSERT(uiCmdLast >= uiCmdFirst);
-  g_pUserToolsManager = this;
+  KitGetFramesManagers().pUserToolsManager = this;
   CKitLocalResource scope;
   m_strFilter.LoadString(kFilter);
   m_strDefExt = "*.exe";
@@ -194,7 +192,7 @@ CKitUserToolsManager::CKitUserToolsManager(UINT uiCmdToolsDummy, UINT uiCmdFirst
 
 CKitUserToolsManager::~CKitUserToolsManager() {
   DeleteAllTools();
-  if (g_pUserToolsManager == this) g_pUserToolsManager = nullptr;
+  if (KitGetFramesManagers().pUserToolsManager == this) KitGetFramesManagers().pUserToolsManager = nullptr;
 }
 
 void CKitUserToolsManager::DeleteAllTools() {

@@ -91,18 +91,18 @@ CKitWorkspace::~CKitWorkspace() {
   if (CKitWorkspaceLink::Get() == this) CKitWorkspaceLink::Set(nullptr);
   // Each manager this workspace made goes with it (the managers' own
   // destructors clear their global pointers).
-  if (m_bKeyboardManagerAutocreated && g_pKeyboardManager != nullptr) delete g_pKeyboardManager;
-  if (m_bContextMenuManagerAutocreated && g_pContextMenuManager != nullptr) delete g_pContextMenuManager;
-  if (m_bMouseManagerAutocreated && g_pMouseManager != nullptr) delete g_pMouseManager;
-  if (m_bUserToolsManagerAutoCreated && g_pUserToolsManager != nullptr) delete g_pUserToolsManager;
-  if (m_bTearOffManagerAutocreated && g_pTearOffManager != nullptr) delete g_pTearOffManager;
+  if (m_bKeyboardManagerAutocreated && KitGetFramesManagers().pKeyboardManager != nullptr) delete KitGetFramesManagers().pKeyboardManager;
+  if (m_bContextMenuManagerAutocreated && KitGetFramesManagers().pContextMenuManager != nullptr) delete KitGetFramesManagers().pContextMenuManager;
+  if (m_bMouseManagerAutocreated && KitGetFramesManagers().pMouseManager != nullptr) delete KitGetFramesManagers().pMouseManager;
+  if (m_bUserToolsManagerAutoCreated && KitGetFramesManagers().pUserToolsManager != nullptr) delete KitGetFramesManagers().pUserToolsManager;
+  if (m_bTearOffManagerAutocreated && KitGetFramesManagers().pTearOffManager != nullptr) delete KitGetFramesManagers().pTearOffManager;
   if (m_bShellManagerAutocreated && g_pShellManager != nullptr) delete g_pShellManager;
 }
 
 // ---- managers ----------------------------------------------------------------
 
 BOOL CKitWorkspace::InitKeyboardManager() {
-  if (g_pKeyboardManager != nullptr) {
+  if (KitGetFramesManagers().pKeyboardManager != nullptr) {
     ASSERT(FALSE);
     return FALSE;
   }
@@ -112,7 +112,7 @@ BOOL CKitWorkspace::InitKeyboardManager() {
 }
 
 BOOL CKitWorkspace::InitContextMenuManager() {
-  if (g_pContextMenuManager != nullptr) {
+  if (KitGetFramesManagers().pContextMenuManager != nullptr) {
     ASSERT(FALSE);
     return FALSE;
   }
@@ -122,7 +122,7 @@ BOOL CKitWorkspace::InitContextMenuManager() {
 }
 
 BOOL CKitWorkspace::InitMouseManager() {
-  if (g_pMouseManager != nullptr) {
+  if (KitGetFramesManagers().pMouseManager != nullptr) {
     ASSERT(FALSE);
     return FALSE;
   }
@@ -133,7 +133,7 @@ BOOL CKitWorkspace::InitMouseManager() {
 
 BOOL CKitWorkspace::InitUserToolsManager(UINT uiCmdToolsDummy, UINT uiCmdFirst, UINT uiCmdLast,
                                          CRuntimeClass* pToolRTC, UINT uArgMenuID, UINT uInitDirMenuID) {
-  if (g_pUserToolsManager != nullptr) {
+  if (KitGetFramesManagers().pUserToolsManager != nullptr) {
     ASSERT(FALSE);
     return FALSE;
   }
@@ -143,31 +143,31 @@ BOOL CKitWorkspace::InitUserToolsManager(UINT uiCmdToolsDummy, UINT uiCmdFirst, 
 }
 
 BOOL CKitWorkspace::InitTearOffMenus(LPCTSTR lpszRegEntry, UINT uiCmdFirst, UINT uiCmdLast) {
-  if (g_pTearOffManager != nullptr) {
+  if (KitGetFramesManagers().pTearOffManager != nullptr) {
     ASSERT(FALSE);
     return FALSE;
   }
-  g_pTearOffManager = new CKitTearOffManager;
+  KitGetFramesManagers().pTearOffManager = new CKitTearOffManager;
   m_bTearOffManagerAutocreated = TRUE;
-  return g_pTearOffManager->Initialize(lpszRegEntry, uiCmdFirst, uiCmdLast);
+  return KitGetFramesManagers().pTearOffManager->Initialize(lpszRegEntry, uiCmdFirst, uiCmdLast);
 }
 
 CKitKeyboardManager* CKitWorkspace::GetKeyboardManager() {
-  if (g_pKeyboardManager == nullptr) InitKeyboardManager();
-  return g_pKeyboardManager;
+  if (KitGetFramesManagers().pKeyboardManager == nullptr) InitKeyboardManager();
+  return KitGetFramesManagers().pKeyboardManager;
 }
 
 CKitContextMenuManager* CKitWorkspace::GetContextMenuManager() {
-  if (g_pContextMenuManager == nullptr) InitContextMenuManager();
-  return g_pContextMenuManager;
+  if (KitGetFramesManagers().pContextMenuManager == nullptr) InitContextMenuManager();
+  return KitGetFramesManagers().pContextMenuManager;
 }
 
 CKitMouseManager* CKitWorkspace::GetMouseManager() {
-  if (g_pMouseManager == nullptr) InitMouseManager();
-  return g_pMouseManager;
+  if (KitGetFramesManagers().pMouseManager == nullptr) InitMouseManager();
+  return KitGetFramesManagers().pMouseManager;
 }
 
-CKitUserToolsManager* CKitWorkspace::GetUserToolsManager() { return g_pUserToolsManager; }
+CKitUserToolsManager* CKitWorkspace::GetUserToolsManager() { return KitGetFramesManagers().pUserToolsManager; }
 
 BOOL CKitWorkspace::InitShellManager() {
   if (g_pShellManager != nullptr) {
@@ -252,10 +252,10 @@ BOOL CKitWorkspace::LoadState(LPCTSTR lpszSectionName, CKitFrameImpl* pFrameImpl
     if (m_bReloadWindowPlacement && frame != nullptr && frame->GetSafeHwnd() != nullptr) ReloadWindowPlacement(frame);
   }
 
-  if (g_pMouseManager != nullptr) g_pMouseManager->LoadState(path);
-  if (g_pContextMenuManager != nullptr) g_pContextMenuManager->LoadState(path);
-  if (g_pKeyboardManager != nullptr) g_pKeyboardManager->LoadState(path, frame);
-  if (g_pUserToolsManager != nullptr) g_pUserToolsManager->LoadState(path);
+  if (KitGetFramesManagers().pMouseManager != nullptr) KitGetFramesManagers().pMouseManager->LoadState(path);
+  if (KitGetFramesManagers().pContextMenuManager != nullptr) KitGetFramesManagers().pContextMenuManager->LoadState(path);
+  if (KitGetFramesManagers().pKeyboardManager != nullptr) KitGetFramesManagers().pKeyboardManager->LoadState(path, frame);
+  if (KitGetFramesManagers().pUserToolsManager != nullptr) KitGetFramesManagers().pUserToolsManager->LoadState(path);
 
   if (m_bResourceSmartUpdate) CKitToolbarButton::m_bPublishImages = publish;
   if (m_bForceButtonsTextUpdate || (m_bResourceSmartUpdate && resourceChanged)) {
@@ -306,10 +306,10 @@ BOOL CKitWorkspace::SaveState(LPCTSTR lpszSectionName, CKitFrameImpl* pFrameImpl
   }
   // The user's own button images go to their file with the layout.
   if (CKitToolBarImages* images = CKitToolBar::GetUserImages()) images->Save();
-  if (g_pMouseManager != nullptr) g_pMouseManager->SaveState(path);
-  if (g_pContextMenuManager != nullptr) g_pContextMenuManager->SaveState(path);
-  if (g_pKeyboardManager != nullptr) g_pKeyboardManager->SaveState(path, frame);
-  if (g_pUserToolsManager != nullptr) g_pUserToolsManager->SaveState(path);
+  if (KitGetFramesManagers().pMouseManager != nullptr) KitGetFramesManagers().pMouseManager->SaveState(path);
+  if (KitGetFramesManagers().pContextMenuManager != nullptr) KitGetFramesManagers().pContextMenuManager->SaveState(path);
+  if (KitGetFramesManagers().pKeyboardManager != nullptr) KitGetFramesManagers().pKeyboardManager->SaveState(path, frame);
+  if (KitGetFramesManagers().pUserToolsManager != nullptr) KitGetFramesManagers().pUserToolsManager->SaveState(path);
   PostSaveState();
   m_nLoadedMajor = loadedMajor;
   m_nLoadedMinor = loadedMinor;
@@ -382,27 +382,27 @@ BOOL CKitWorkspace::ReloadWindowPlacement(CFrameWnd* pFrame) {
 // ---- commands -------------------------------------------------------------------
 
 BOOL CKitWorkspace::OnViewDoubleClick(CWnd* pWnd, int iViewId) {
-  if (g_pMouseManager == nullptr) {
+  if (KitGetFramesManagers().pMouseManager == nullptr) {
     ASSERT(FALSE);
     return FALSE;
   }
-  const UINT cmd = g_pMouseManager->GetViewDblClickCommand(iViewId);
+  const UINT cmd = KitGetFramesManagers().pMouseManager->GetViewDblClickCommand(iViewId);
   if (cmd == 0 || cmd == static_cast<UINT>(-1)) {
     ::MessageBeep(static_cast<UINT>(-1));
     return FALSE;
   }
-  if (g_pUserToolsManager != nullptr && g_pUserToolsManager->InvokeTool(cmd)) return TRUE;
+  if (KitGetFramesManagers().pUserToolsManager != nullptr && KitGetFramesManagers().pUserToolsManager->InvokeTool(cmd)) return TRUE;
   CWnd* target = pWnd != nullptr ? KitGetTopLevelFrame(pWnd) : (AfxGetApp() != nullptr ? AfxGetApp()->m_pMainWnd : nullptr);
   if (target != nullptr && target->GetSafeHwnd() != nullptr) target->SendMessage(WM_COMMAND, cmd, 0);
   return TRUE;
 }
 
 BOOL CKitWorkspace::ShowPopupMenu(UINT uiMenuResId, const CPoint& point, CWnd* pWnd) {
-  if (g_pContextMenuManager == nullptr) {
+  if (KitGetFramesManagers().pContextMenuManager == nullptr) {
     ASSERT(FALSE);
     return FALSE;
   }
-  return g_pContextMenuManager->ShowPopupMenu(uiMenuResId, point.x, point.y, pWnd, FALSE, FALSE);
+  return KitGetFramesManagers().pContextMenuManager->ShowPopupMenu(uiMenuResId, point.x, point.y, pWnd, FALSE, FALSE);
 }
 
 BOOL CKitWorkspace::OnContextHelp(CWnd* /*pWnd*/, const DWORD /*dwHelpIDArray*/[]) {

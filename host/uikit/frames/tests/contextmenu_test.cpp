@@ -64,7 +64,7 @@ class ContextMenuTest : public ::testing::Test {
 };
 
 TEST_F(ContextMenuTest, MenusRegisterByIdAndName) {
-  EXPECT_EQ(g_pContextMenuManager, &manager_);
+  EXPECT_EQ(KitGetFramesManagers().pContextMenuManager, &manager_);
   EXPECT_TRUE(manager_.AddMenu("Chart", kMenu));
   EXPECT_FALSE(manager_.AddMenu("Again", kMenu)) << "an id registers once";
   EXPECT_TRUE(manager_.AddMenu(kName, kPlain));
@@ -264,7 +264,7 @@ TEST_F(ContextMenuTest, CustomizedMenusKeepTheirFormAcrossRuns) {
 
 TEST_F(ContextMenuTest, TearOffSubMenusGetIdsWhenRegistered) {
   CKitTearOffManager tearOff;
-  g_pTearOffManager = &tearOff;
+  KitGetFramesManagers().pTearOffManager = &tearOff;
   ASSERT_TRUE(tearOff.Initialize("Software\\KitContextMenuTest\\", 900, 905));
   HMENU marked = CreateMenu();
   HMENU sub = CreatePopupMenu();

@@ -189,10 +189,10 @@ TEST_F(ManagersTest, RefusedKeyboardTableFailsTheSave) {
 }
 
 TEST_F(ManagersTest, KeyboardManagerAnswersTheToolbarsSeam) {
-  EXPECT_EQ(g_pKeyboardManager, nullptr);
+  EXPECT_EQ(KitGetFramesManagers().pKeyboardManager, nullptr);
   {
     CKitKeyboardManager manager;
-    EXPECT_EQ(g_pKeyboardManager, &manager);
+    EXPECT_EQ(KitGetFramesManagers().pKeyboardManager, &manager);
     ASSERT_NE(CKitKeyboardLink::Get(), nullptr);
     CFrameWnd frame;
     ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'P', 57607}};
@@ -204,7 +204,7 @@ TEST_F(ManagersTest, KeyboardManagerAnswersTheToolbarsSeam) {
     DestroyAcceleratorTable(frame.m_hAccelTable);
     frame.m_hAccelTable = nullptr;
   }
-  EXPECT_EQ(g_pKeyboardManager, nullptr);
+  EXPECT_EQ(KitGetFramesManagers().pKeyboardManager, nullptr);
   EXPECT_EQ(CKitKeyboardLink::Get(), nullptr);
 }
 
@@ -214,7 +214,7 @@ class TearOffTest : public ManagersTest {
  protected:
   void SetUp() override {
     ManagersTest::SetUp();
-    g_pTearOffManager = &manager;
+    KitGetFramesManagers().pTearOffManager = &manager;
   }
   CKitTearOffManager manager;
 };
@@ -300,7 +300,7 @@ TEST_F(TearOffTest, MenuTreesGetIdsOnlyForMarkedSubMenus) {
 
 TEST_F(ManagersTest, MouseAssignmentsRoundTripAndDamageKeepsThem) {
   CKitMouseManager mouse;
-  EXPECT_EQ(g_pMouseManager, &mouse);
+  EXPECT_EQ(KitGetFramesManagers().pMouseManager, &mouse);
   EXPECT_TRUE(mouse.AddView(1, "Chart", 300));
   EXPECT_TRUE(mouse.AddView(2, "Info"));
   EXPECT_FALSE(mouse.AddView(3, "Chart"));
@@ -367,7 +367,7 @@ class UserToolsTest : public ManagersTest {
 
 TEST_F(UserToolsTest, IdsComeFromTheRangeAndToolsReorder) {
   CKitUserToolsManager tools(99, 100, 102);
-  EXPECT_EQ(g_pUserToolsManager, &tools);
+  EXPECT_EQ(KitGetFramesManagers().pUserToolsManager, &tools);
   EXPECT_EQ(tools.GetMaxTools(), 3);
   EXPECT_TRUE(tools.IsUserToolCmd(100));
   EXPECT_TRUE(tools.IsUserToolCmd(102));
@@ -451,8 +451,8 @@ TEST_F(UserToolsTest, ToolsRoundTripAndADamagedValueKeepsThem) {
   b->m_strLabel = "Second";
   ASSERT_TRUE(tools.SaveState(kProfile));
 
-  CKitUserToolsManager* saved = g_pUserToolsManager;
-  g_pUserToolsManager = nullptr;
+  CKitUserToolsManager* saved = KitGetFramesManagers().pUserToolsManager;
+  KitGetFramesManagers().pUserToolsManager = nullptr;
   {
     CKitUserToolsManager fresh(99, 100, 109);
     ASSERT_TRUE(fresh.LoadState(kProfile));
@@ -485,7 +485,7 @@ TEST_F(UserToolsTest, ToolsRoundTripAndADamagedValueKeepsThem) {
     EXPECT_FALSE(fresh.LoadState("Software\\KitManagersTest\\Missing\\"));
     EXPECT_EQ(fresh.GetUserTools().GetCount(), 2);
   }
-  g_pUserToolsManager = saved;
+  KitGetFramesManagers().pUserToolsManager = saved;
 }
 
 // Removing a tool takes its buttons off every toolbar.

@@ -14,6 +14,7 @@
 #include "kitframekit.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
+#include "kitdocksite.h"
 #include "kitglobalutils.h"
 #include "kitoleframes.h"
 #include "kitpopupmenu.h"
@@ -182,14 +183,14 @@ TEST_P(OleFrameTest, ActivationMakesTheFrameTheTopLevelFrameAndDeactivationGives
     // Activated again, it still remembers the frame before it.
     Frame()->SendMessage(WM_ACTIVATE, WA_CLICKACTIVE, 0);
     Frame()->SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
-    EXPECT_EQ(g_pKitTopLevelFrame, c.before);
+    EXPECT_EQ(KitGetTopLevelFrame(nullptr), c.before);
   }
   // Destroyed while it is the top-level frame, it gives the place back too.
   KitSetTopLevelFrame(other);
   Frame()->SendMessage(WM_ACTIVATE, WA_ACTIVE, 0);
   item_->Close();
   EXPECT_EQ(serverDoc_->m_pInPlaceFrame, nullptr);
-  EXPECT_EQ(g_pKitTopLevelFrame, other);
+  EXPECT_EQ(KitGetTopLevelFrame(nullptr), other);
   KitSetTopLevelFrame(nullptr);
   other->DestroyWindow();
 }

@@ -117,20 +117,20 @@ TEST_F(WorkspaceTest, ManagersAreMadeOnceAndGoWithTheWorkspace) {
     EXPECT_FALSE(ws.InitKeyboardManager());
     EXPECT_NE(ws.GetContextMenuManager(), nullptr);
     EXPECT_NE(ws.GetMouseManager(), nullptr);
-    EXPECT_EQ(ws.GetMouseManager(), g_pMouseManager);
+    EXPECT_EQ(ws.GetMouseManager(), KitGetFramesManagers().pMouseManager);
     ASSERT_TRUE(ws.InitUserToolsManager(99, 100, 110));
     EXPECT_FALSE(ws.InitUserToolsManager(99, 100, 110));
     ASSERT_TRUE(ws.InitTearOffMenus(nullptr, 500, 510));
-    EXPECT_STREQ(g_pTearOffManager->GetRegPath(), ws.GetRegSectionPath());
-    EXPECT_NE(g_pKeyboardManager, nullptr);
-    EXPECT_NE(g_pContextMenuManager, nullptr);
-    EXPECT_NE(g_pUserToolsManager, nullptr);
+    EXPECT_STREQ(KitGetFramesManagers().pTearOffManager->GetRegPath(), ws.GetRegSectionPath());
+    EXPECT_NE(KitGetFramesManagers().pKeyboardManager, nullptr);
+    EXPECT_NE(KitGetFramesManagers().pContextMenuManager, nullptr);
+    EXPECT_NE(KitGetFramesManagers().pUserToolsManager, nullptr);
   }
-  EXPECT_EQ(g_pKeyboardManager, nullptr);
-  EXPECT_EQ(g_pContextMenuManager, nullptr);
-  EXPECT_EQ(g_pMouseManager, nullptr);
-  EXPECT_EQ(g_pUserToolsManager, nullptr);
-  EXPECT_EQ(g_pTearOffManager, nullptr);
+  EXPECT_EQ(KitGetFramesManagers().pKeyboardManager, nullptr);
+  EXPECT_EQ(KitGetFramesManagers().pContextMenuManager, nullptr);
+  EXPECT_EQ(KitGetFramesManagers().pMouseManager, nullptr);
+  EXPECT_EQ(KitGetFramesManagers().pUserToolsManager, nullptr);
+  EXPECT_EQ(KitGetFramesManagers().pTearOffManager, nullptr);
   EXPECT_EQ(CKitWorkspaceLink::Get(), nullptr);
   // A manager the workspace did not make stays.
   CKitMouseManager own;
@@ -139,7 +139,7 @@ TEST_F(WorkspaceTest, ManagersAreMadeOnceAndGoWithTheWorkspace) {
     EXPECT_FALSE(ws.InitMouseManager());
     EXPECT_EQ(ws.GetMouseManager(), &own);
   }
-  EXPECT_EQ(g_pMouseManager, &own);
+  EXPECT_EQ(KitGetFramesManagers().pMouseManager, &own);
   // One made on demand.
   EXPECT_TRUE(KitCreateWorkspace("Demand"));
   EXPECT_FALSE(KitCreateWorkspace());
@@ -354,12 +354,12 @@ TEST_F(WorkspaceTest, AFramesStateComesBackIntoFreshObjects) {
     kit::KitFrameHost frame(CSize(320, 240));
     ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'K', 32900}};
     frame->m_hAccelTable = CreateAcceleratorTable(keys, 1);
-    g_pMouseManager->SetCommandForDblClick(3, 32900);
-    CKitUserTool* tool = g_pUserToolsManager->CreateNewTool();
+    KitGetFramesManagers().pMouseManager->SetCommandForDblClick(3, 32900);
+    CKitUserTool* tool = KitGetFramesManagers().pUserToolsManager->CreateNewTool();
     tool->m_strLabel = "Editor";
     ws.InitContextMenuManager();
-    ASSERT_TRUE(g_pContextMenuManager->AddMenu("Chart", kChartMenu));
-    HMENU sub = GetSubMenu(g_pContextMenuManager->GetMenuById(kChartMenu), 0);
+    ASSERT_TRUE(KitGetFramesManagers().pContextMenuManager->AddMenu("Chart", kChartMenu));
+    HMENU sub = GetSubMenu(KitGetFramesManagers().pContextMenuManager->GetMenuById(kChartMenu), 0);
     CKitPopupMenuBar customized;
     ASSERT_TRUE(customized.ImportFromMenu(sub, TRUE));
     customized.DeleteItem(1);
@@ -382,8 +382,8 @@ TEST_F(WorkspaceTest, AFramesStateComesBackIntoFreshObjects) {
   ws.InitMouseManager();
   ws.InitUserToolsManager(99, 100, 109);
   ws.InitContextMenuManager();
-  ASSERT_TRUE(g_pContextMenuManager->AddMenu("Chart", kChartMenu));
-  HMENU sub = GetSubMenu(g_pContextMenuManager->GetMenuById(kChartMenu), 0);
+  ASSERT_TRUE(KitGetFramesManagers().pContextMenuManager->AddMenu("Chart", kChartMenu));
+  HMENU sub = GetSubMenu(KitGetFramesManagers().pContextMenuManager->GetMenuById(kChartMenu), 0);
   kit::KitFrameHost frame(CSize(100, 100));
   Bands rebar(frame.get());
   ACCEL resource[] = {{FVIRTKEY, VK_F2, 1}};
@@ -397,9 +397,9 @@ TEST_F(WorkspaceTest, AFramesStateComesBackIntoFreshObjects) {
   ACCEL back[2] = {};
   ASSERT_EQ(CopyAcceleratorTable(frame->m_hAccelTable, back, 2), 1);
   EXPECT_EQ(back[0].key, 'K');
-  EXPECT_EQ(g_pMouseManager->GetViewDblClickCommand(3), 32900u);
-  ASSERT_EQ(g_pUserToolsManager->GetUserTools().GetCount(), 1);
-  EXPECT_STREQ(static_cast<CKitUserTool*>(g_pUserToolsManager->GetUserTools().GetHead())->m_strLabel, "Editor");
+  EXPECT_EQ(KitGetFramesManagers().pMouseManager->GetViewDblClickCommand(3), 32900u);
+  ASSERT_EQ(KitGetFramesManagers().pUserToolsManager->GetUserTools().GetCount(), 1);
+  EXPECT_STREQ(static_cast<CKitUserTool*>(KitGetFramesManagers().pUserToolsManager->GetUserTools().GetHead())->m_strLabel, "Editor");
   WINDOWPLACEMENT wp{};
   wp.length = sizeof(wp);
   frame->GetWindowPlacement(&wp);
@@ -468,11 +468,11 @@ TEST_F(WorkspaceTest, ViewDoubleClicksBeepRunAToolOrSendTheCommand) {
   ASSERT_TRUE(frame->Create(nullptr, "Views", WS_OVERLAPPEDWINDOW, CRect(0, 0, 200, 200)));
   CWnd view;
   ASSERT_TRUE(view.Create("STATIC", "", WS_CHILD, CRect(0, 0, 10, 10), frame, 1));
-  CKitUserTool* tool = g_pUserToolsManager->CreateNewTool();
+  CKitUserTool* tool = KitGetFramesManagers().pUserToolsManager->CreateNewTool();
   tool->SetCommand("/bin/true");
-  g_pMouseManager->SetCommandForDblClick(1, 32901);
-  g_pMouseManager->SetCommandForDblClick(2, tool->GetCommandId());
-  g_pMouseManager->SetCommandForDblClick(4, static_cast<UINT>(-1));
+  KitGetFramesManagers().pMouseManager->SetCommandForDblClick(1, 32901);
+  KitGetFramesManagers().pMouseManager->SetCommandForDblClick(2, tool->GetCommandId());
+  KitGetFramesManagers().pMouseManager->SetCommandForDblClick(4, static_cast<UINT>(-1));
 
   nv::test::SoundRecorder sounds;
   nv::test::RecordShellLaunches(true);

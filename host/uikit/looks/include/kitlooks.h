@@ -5,14 +5,13 @@
 #include "kitvisualmanager.h"
 
 // Makes the default look the class of an unselected (or base-class) look and
-// installs what a change of look does to the bars (KitVisualManagerLinks).
-// Runs by itself before main in every program that links the framework: the
-// framework's link options name this symbol, so the linker always keeps the
-// file that defines it. Calling it again puts back what a test replaced.
-extern "C" void KitInstallLooks();
+// installs what a change of look does to the bars: the foundation's need of
+// the looks (KitFoundationNeeds::looks). KitInstall calls it at a program's
+// start; calling it again puts back what a test replaced.
+void KitInstallLooks();
 
 // Every look of the library, ending with a null: the file that installs the
-// looks lists them, so every program that links the framework keeps them
+// looks lists them, so every program that installs the framework keeps them
 // all and any look can also be selected by its class name
 // (CRuntimeClass::FromName), as a look saved by name is.
 extern "C" CRuntimeClass* const g_kitLooks[];

@@ -62,7 +62,7 @@ void RedrawAll() {
 extern "C" CRuntimeClass* const g_kitLooks[] = {RUNTIME_CLASS(CKitDefaultLook), RUNTIME_CLASS(CKitVisualManagerXP),
                                                  RUNTIME_CLASS(CKitVisualManager2003), nullptr};
 
-extern "C" void KitInstallLooks() {
+void KitInstallLooks() {
   KitVisualManagerLinks& links = KitGetVisualManagerLinks();
   links.pDefaultLook = RUNTIME_CLASS(CKitDefaultLook);
   links.onManagerConstructed = &OnManagerConstructed;
@@ -70,9 +70,3 @@ extern "C" void KitInstallLooks() {
   links.adjustToolbars = &AdjustToolbars;
   links.redrawAll = &RedrawAll;
 }
-
-namespace {
-// Installed before main: the build has every program that links the
-// framework keep this file (see KitInstallLooks in kitlooks.h).
-[[maybe_unused]] const bool g_installed = (KitInstallLooks(), true);
-}  // namespace

@@ -30,6 +30,7 @@
 #include "demo_ids.h"
 #include "kitappointment.h"
 #include "kitcalendarbar.h"
+#include "kitinstall.h"
 #include "kitplanner.h"
 #include "kitrecurrence.h"
 #include "kitstartup.h"
@@ -243,6 +244,7 @@ class CDemoApp : public CWinApp {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KitInstall();
   g_date = COleDateTime::GetCurrentTime();
   std::string printWeek;
   for (int i = 1; i < argc; ++i) {

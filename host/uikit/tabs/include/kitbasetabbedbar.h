@@ -117,8 +117,7 @@ class CKitBaseTabbedBar : public CKitDockingControlBar, public CKitTabHost {
 };
 
 // Registers with the docking code the tabbed bar classes a tab drop makes and
-// the readers of a tabbed bar's saved layout (KitTabLinks). Runs by itself
-// before main in every program that links the framework: the framework's
-// link options name this symbol, so the linker always keeps the file that
-// defines it. Calling it again puts back what a test replaced.
-extern "C" void KitInstallTabs();
+// the readers of a tabbed bar's saved layout: its need of the tabs
+// (KitDockingNeeds::tabs). KitInstall calls it at a program's start; calling
+// it again puts back what a test replaced.
+void KitInstallTabs();

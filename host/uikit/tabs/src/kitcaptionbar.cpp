@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "kitglobals.h"
+#include "kitdocksite.h"
 #include "kitglobalutils.h"
 #include "kitmemdc.h"
 #include "kittoolbar.h"

@@ -42,7 +42,7 @@ BOOL LeaveTabGroup(CKitDockingControlBar* pBar) {
 
 }  // namespace
 
-extern "C" void KitInstallTabs() {
+void KitInstallTabs() {
   KitTabLinks& links = KitGetTabLinks();
   links.pTabStripWnd = RUNTIME_CLASS(CKitBaseTabWnd);
   links.pTabbedBar = RUNTIME_CLASS(CKitTabbedControlBar);
@@ -52,12 +52,6 @@ extern "C" void KitInstallTabs() {
   links.skipTabWindowState = &CKitBaseTabbedBar::SkipTabWindowState;
   links.leaveTabGroup = &LeaveTabGroup;
 }
-
-namespace {
-// Installed before main: the build has every program that links the
-// framework keep this file (see KitInstallTabs in kitbasetabbedbar.h).
-[[maybe_unused]] const bool g_installed = (KitInstallTabs(), true);
-}  // namespace
 
 // ------------------------------------------------------------------ wrapper
 

@@ -6,13 +6,21 @@
 // bytes, the reader either refuses them and leaves every pane where it was,
 // or takes them, and applying them keeps every pane a window of the frame.
 #include "fuzz_engine.h"
+#include "kitbasetabbedbar.h"
+#include "kitdockinginstall.h"
 #include "kitlayoutfuzz.h"
 #include "kittabs.h"
+#include "kittoolbardocking.h"
 
 namespace {
 
 kit::LayoutFuzzScene& TheScene() {
   static kit::LayoutFuzzScene* scene = [] {
+    // The harness starts as a program on these areas does: what they give
+    // the docking code (the tabbed bars among it) is filled first.
+    KitInstallDocking();
+    KitInstallToolbars();
+    KitInstallTabs();
     auto* s = new kit::LayoutFuzzScene;
     CKitDockingControlBar* panes[5] = {};
     const UINT ids[] = {601, 602, 603, 604, 605};

@@ -1,6 +1,7 @@
 // The command usage counter: how often each command was used, so that menus
-// can fold away the commands that are rarely used. The workspace installs
-// one as the toolbars' counter (CKitCommandUsageLink) while it lives.
+// can fold away the commands that are rarely used. The framework's install
+// (KitInstall) makes the program's one counter and installs it as the
+// toolbars' counter (CKitCommandUsageLink).
 #pragma once
 
 #include <mfc.h>

@@ -1,8 +1,8 @@
 // What the menus ask of the tear-off manager, which lives with the frames:
 // counting the ids of torn-off bars in and out of use and carrying an id in
 // a sub-menu's caption. The application's manager answers when nothing is
-// installed here; tests install a fake. Without either, ids are neither
-// counted nor encoded.
+// installed here (the frames fill where it is found, KitToolbarsNeeds);
+// tests install a fake. Without either, ids are neither counted nor encoded.
 #pragma once
 
 #include <mfc.h>
@@ -44,13 +44,9 @@ class CKitTearOffLink {
   // manager when it has one, else null.
   static CKitTearOffLink* Get();
   static void Set(CKitTearOffLink* pTearOff) { m_pTearOff = pTearOff; }
-  // The frames register where the application's manager is found: the
-  // lookup answers null while the application has none.
-  static void SetManagerLookup(CKitTearOffLink* (*lookup)()) { m_pManagerLookup = lookup; }
 
  private:
   static CKitTearOffLink* m_pTearOff;
-  static CKitTearOffLink* (*m_pManagerLookup)();
 };
 
 // The user-defined tools as the menus reach them: the frames' tools manager
@@ -66,11 +62,8 @@ class CKitUserToolsLink {
   // TRUE when the command was a tool and ran.
   virtual BOOL InvokeTool(UINT uiCmdId) = 0;
 
-  // Null while the application has no tools manager.
-  static CKitUserToolsLink* Get() { return m_pLookup != nullptr ? m_pLookup() : nullptr; }
-  static void SetLookup(CKitUserToolsLink* (*lookup)()) { m_pLookup = lookup; }
-
- private:
-  static CKitUserToolsLink* (*m_pLookup)();
+  // Null while the application has no tools manager (the frames fill where
+  // it is found, KitToolbarsNeeds::userToolsManager).
+  static CKitUserToolsLink* Get();
 };
 

@@ -15,6 +15,7 @@ class CKitPopupMenuBar;
 class CKitToolbarMenuButton;
 class CCustomizeButton;
 class CKitRegistry;
+class CCmdUsageCount;
 class CKitToolBar;
 
 // The drop target every toolbar registers: it takes buttons in the button
@@ -260,9 +261,9 @@ class CKitToolBar : public CKitBaseToolBar {
                                  UINT uiMenuDisabledResID = 0);
   static void SetLook2000(BOOL bLook2000 = TRUE);
   static BOOL IsLook2000();
-  // The counter the global options save: the one installed for the
-  // toolbars, else one of the toolbars' own.
-  static CObject& GetUsageCounter();
+  // The counter the global options save and load: the program's command
+  // usage counter (CKitCommandUsageLink), null when none is installed.
+  static CCmdUsageCount* GetUsageCounter();
   UINT GetResourceID() const { return m_uiOriginalResID; }
   const CObList& GetOriginalItems() const { return m_lstOriginalItems; }
   const CObList& GetOrigResetButtons() const { return m_lstResetItems; }

@@ -3,8 +3,7 @@
 // border, and a torn-off toolbar that goes (KitDockingLinks).
 #pragma once
 
-// Fills the docking code's table. Runs by itself before main in every
-// program that links the framework: the framework's link options name this
-// symbol, so the linker always keeps the file that defines it. Calling it
-// again puts back what a test replaced.
-extern "C" void KitInstallToolbars();
+// Fills the docking code's need of the toolbars (KitDockingNeeds::toolbars).
+// KitInstall calls it at a program's start; calling it again puts back what
+// a test replaced.
+void KitInstallToolbars();

@@ -3,8 +3,8 @@
 // tooltips and user-defined toolbars, the command usage counter that
 // decides which menu commands are rarely used, and the customization
 // sheet and its Button Appearance dialog. The frames implement the
-// hooks (a toolbar finds them on its frame); the workspace installs its
-// counter while it lives. Tests supply fakes.
+// hooks (a toolbar finds them on its frame); the counter and the dialog
+// are among the toolbars' needs (kittoolbarsneeds.h). Tests supply fakes.
 #pragma once
 
 #include <mfc.h>
@@ -79,27 +79,23 @@ class CKitCommandUsageLink {
   // Accepts a percentage below 100.
   virtual BOOL SetOptions(UINT nStartCount, UINT nMinUsagePercentage) = 0;
 
-  static CKitCommandUsageLink* Get() { return m_pUsage; }
-  static void Set(CKitCommandUsageLink* pUsage) { m_pUsage = pUsage; }
-
- private:
-  static CKitCommandUsageLink* m_pUsage;
+  // The program's counter (KitToolbarsNeeds::usageCounter); a test puts a
+  // fake in its place and back.
+  static CKitCommandUsageLink* Get();
+  static void Set(CKitCommandUsageLink* pUsage);
 };
 
 // The Button Appearance dialog as the toolbars reach it; the customization
-// dialogs install theirs, tests a fake. Without one, the dialog answers
-// Cancel.
+// dialogs fill it at start (KitToolbarsNeeds::buttonAppearance), tests put a
+// fake in its place. Without one, the dialog answers Cancel.
 class CKitButtonAppearanceLink {
  public:
   virtual ~CKitButtonAppearanceLink() = default;
   // TRUE (OK) when the user accepted the button as edited.
   virtual BOOL EditButton(CKitToolbarButton* pButton, CKitToolBarImages* pUserImages, CWnd* pParent,
                           BOOL bMenuMode) = 0;
-  static CKitButtonAppearanceLink* Get() { return m_pLink; }
-  static void Set(CKitButtonAppearanceLink* pLink) { m_pLink = pLink; }
-
- private:
-  static CKitButtonAppearanceLink* m_pLink;
+  static CKitButtonAppearanceLink* Get();
+  static void Set(CKitButtonAppearanceLink* pLink);
 };
 
 // The open customization sheet as the toolbars reach it: told when a

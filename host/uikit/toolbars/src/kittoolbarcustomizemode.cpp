@@ -14,9 +14,11 @@
 #include "kitlocalres.h"
 #include "kittoolbar.h"
 #include "kittoolbarmenubutton.h"
+#include "kittoolbarsneeds.h"
 #include "kitvisualmanager.h"
 
-CKitButtonAppearanceLink* CKitButtonAppearanceLink::m_pLink = nullptr;
+CKitButtonAppearanceLink* CKitButtonAppearanceLink::Get() { return KitGetToolbarsNeeds().buttonAppearance; }
+void CKitButtonAppearanceLink::Set(CKitButtonAppearanceLink* pLink) { KitGetToolbarsNeeds().buttonAppearance = pLink; }
 CKitCustomizeSheetLink* CKitCustomizeSheetLink::m_pLink = nullptr;
 CKitToolbarDropSource* CKitToolBar::m_pDropSource = nullptr;
 

@@ -90,7 +90,7 @@ CKitBaseControlBar* FindBarInReBar(CKitBaseControlBar* pBar, UINT nID) {
 
 }  // namespace
 
-extern "C" void KitInstallToolbars() {
+void KitInstallToolbars() {
   KitDockingLinks& links = KitGetDockingLinks();
   links.isCustomizing = &IsCustomizing;
   links.isMenuOpen = &IsMenuOpen;
@@ -102,9 +102,3 @@ extern "C" void KitInstallToolbars() {
   links.discardTornOffToolbar = &DiscardTornOffToolbar;
   links.findBarInReBar = &FindBarInReBar;
 }
-
-namespace {
-// Installed before main: the build has every program that links the
-// framework keep this file (see kittoolbardocking.h).
-[[maybe_unused]] const bool g_installed = (KitInstallToolbars(), true);
-}  // namespace

@@ -13,6 +13,7 @@
 #include "kitmenulinks.h"
 #include "kitpopupmenu.h"
 #include "kitvisualmanager.h"
+#include "kittoolbarsneeds.h"
 #include "kitworkspacelink.h"
 #include "menuhash.h"
 #include "menuimages.h"
@@ -21,12 +22,16 @@ IMPLEMENT_SERIAL(CKitToolbarMenuButton, CKitToolbarButton, VERSIONABLE_SCHEMA | 
 IMPLEMENT_DYNCREATE(CKitShowAllButton, CKitToolbarMenuButton)
 
 CKitTearOffLink* CKitTearOffLink::m_pTearOff = nullptr;
-CKitTearOffLink* (*CKitTearOffLink::m_pManagerLookup)() = nullptr;
-CKitUserToolsLink* (*CKitUserToolsLink::m_pLookup)() = nullptr;
 
 CKitTearOffLink* CKitTearOffLink::Get() {
   if (m_pTearOff) return m_pTearOff;
-  return m_pManagerLookup != nullptr ? m_pManagerLookup() : nullptr;
+  const auto lookup = KitGetToolbarsNeeds().tearOffManager;
+  return lookup != nullptr ? lookup() : nullptr;
+}
+
+CKitUserToolsLink* CKitUserToolsLink::Get() {
+  const auto lookup = KitGetToolbarsNeeds().userToolsManager;
+  return lookup != nullptr ? lookup() : nullptr;
 }
 
 namespace {

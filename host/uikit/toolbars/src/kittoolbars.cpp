@@ -16,6 +16,7 @@
 #include "kitglobals.h"
 #include "kittoplevelframe.h"
 #include "kittoolbarimages.h"
+#include "kittoolbarsneeds.h"
 #include "kitvisualmanager.h"
 #include "kitworkspacelink.h"
 #include "menuhash.h"
@@ -45,7 +46,8 @@ CKitToolBarImages* CKitToolBar::m_pUserImages = nullptr;
 BOOL CKitToolBar::m_bGrayColdImages = FALSE;
 int CKitToolBar::m_nGrayColdPercent = 0;
 BOOL CKitToolBar::m_bTranslateLayout = FALSE;
-CKitCommandUsageLink* CKitCommandUsageLink::m_pUsage = nullptr;
+CKitCommandUsageLink* CKitCommandUsageLink::Get() { return KitGetToolbarsNeeds().usageCounter; }
+void CKitCommandUsageLink::Set(CKitCommandUsageLink* pUsage) { KitGetToolbarsNeeds().usageCounter = pUsage; }
 CKitToolBarImages CKitToolBar::m_GlobalImages, CKitToolBar::m_GlobalColdImages, CKitToolBar::m_GlobalDisabledImages,
     CKitToolBar::m_GlobalMenuImages, CKitToolBar::m_GlobalDisabledMenuImages, CKitToolBar::m_GlobalLargeImages,
     CKitToolBar::m_GlobalLargeColdImages, CKitToolBar::m_GlobalLargeDisabledImages;

@@ -336,11 +336,21 @@ void CKitToolBar::ResetAllToolbars() {
 
 // ---------------------------------------------------------------- global options
 
-CObject& CKitToolBar::GetUsageCounter() {
-  if (auto* installed = dynamic_cast<CCmdUsageCount*>(CKitCommandUsageLink::Get())) return *installed;
-  static CCmdUsageCount own;
-  return own;
+CCmdUsageCount* CKitToolBar::GetUsageCounter() {
+  return dynamic_cast<CCmdUsageCount*>(CKitCommandUsageLink::Get());
 }
+
+namespace {
+
+// What was counted; a program that counts nothing (a test without a
+// counter) saves an empty record, so the value is always there to load.
+BOOL WriteUsage(CKitRegistry& reg) {
+  if (CCmdUsageCount* usage = CKitToolBar::GetUsageCounter()) return reg.Write("CommandsUsage", *usage);
+  CCmdUsageCount none;
+  return reg.Write("CommandsUsage", none);
+}
+
+}  // namespace
 
 BOOL CKitToolBar::SaveParameters(LPCTSTR lpszProfileName) {
   const CString key = MakeRegistryPath(kToolbarSection, lpszProfileName) + kParametersKey;
@@ -352,7 +362,7 @@ BOOL CKitToolBar::SaveParameters(LPCTSTR lpszProfileName) {
            reg.Write("RecentlyUsedMenus", static_cast<int>(CKitMenuBar::m_bRecentlyUsedMenus)) &&
            reg.Write("MenuShadows", static_cast<int>(CKitPopupMenu::m_bMenuShadows)) &&
            reg.Write("ShowAllMenusAfterDelay", static_cast<int>(CKitMenuBar::m_bShowAllMenusAfterDelay)) &&
-           reg.Write("Look2000", static_cast<int>(IsLook2000())) && reg.Write("CommandsUsage", GetUsageCounter());
+           reg.Write("Look2000", static_cast<int>(IsLook2000())) && WriteUsage(reg);
   });
 }
 
@@ -373,9 +383,10 @@ BOOL CKitToolBar::LoadParameters(LPCTSTR lpszProfileName) {
       // The counter changes only when the whole value reads.
       CCmdUsageCount probe;
       if (!reg.ReadBlob("CommandsUsage", [&probe](CArchive& ar) { probe.Serialize(ar); })) return FALSE;
-      CObject& counter = GetUsageCounter();
-      if (auto* usage = dynamic_cast<CCmdUsageCount*>(&counter)) usage->Reset();
-      return reg.ReadBlob("CommandsUsage", [&counter](CArchive& ar) { counter.Serialize(ar); });
+      CCmdUsageCount* counter = GetUsageCounter();
+      if (counter == nullptr) return TRUE;
+      counter->Reset();
+      return reg.ReadBlob("CommandsUsage", [counter](CArchive& ar) { counter->Serialize(ar); });
     };
     result = readInto("Tooltips", m_bShowTooltips) && readInto("ShortcutKeys", m_bShowShortcutKeys) &&
              readInto("LargeIcons", m_bLargeIcons) && reg.Read("MenuAnimation", animation) &&

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 
+#include "kitinstall.h"
 #include "kittoolbar.h"
 #include "kittoolbarcomboboxbutton.h"
 #include "kittoolbarkit.h"
@@ -156,6 +157,7 @@ int Run(bool quit) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KitInstall();
   const bool quit = argc > 1 && std::strcmp(argv[1], "--quit") == 0;
   return Run(quit);
 }

@@ -25,7 +25,11 @@
 #include <string>
 #include <vector>
 
+#include "app/AppSettings.h"
 #include "app/FrameCommands.h"
+#include "kitcmdusagecount.h"
+#include "kitregistry.h"
+#include "kittoolbar.h"
 #include "program_run_test_support.h"
 
 // The X headers come last: their macros would rename names of the above.
@@ -248,6 +252,43 @@ TEST_F(DemoOnX, AUserSeesTheModemSendsAMessageAndFlashesTheFirmware) {
   program_test::ProgramRun again;
   ASSERT_TRUE(again.Started());
   EXPECT_TRUE(again.Frame().IsPaneVisible(ID_VIEW_MAC_PIB));
+}
+
+// The commands a user runs from the menus are counted, and the count is
+// what the program saves with its toolbar parameters: the next start reads
+// it back. (Before, the menus counted into nothing and a counter of the
+// toolbars' own, never told of a command, was saved empty.)
+TEST_F(DemoOnX, CommandsRunFromTheMenusAreCountedAndSaved) {
+  m_demo = std::make_unique<nv::test::ChildProcess>(ZEROVID_DEMO, std::vector<std::string>{});
+  ASSERT_TRUE(
+      WaitFor([&] { return (m_frame = nv::test::XTopLevelNamed(m_dpy, "Zerovid v1.0.0.0", true)) != 0; }));
+  nv::test::XInputTarget() = m_frame;
+  // View > MAC PIB four times: the pane goes and comes back twice, and the
+  // layout is left as it was found.
+  for (int i = 0; i < 4; ++i) {
+    Menu(1);
+    Key(XK_m);
+  }
+  nv::test::XInputHandled(m_dpy, m_frame);
+  HWND main = MainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(::PostMessage(main, WM_CLOSE, 0, 0));
+  ASSERT_TRUE(WaitFor([&] { return !::IsWindow(main); }));
+  EXPECT_EQ(m_demo->Wait(), 0);
+
+  // What the next start loads, read as it reads it.
+  CWinApp settings("Zerovid");
+  settings.SetRegistryKey("Norvale");
+  CCmdUsageCount usage;
+  CKitCommandUsageLink* const installed = CKitCommandUsageLink::Get();
+  CKitCommandUsageLink::Set(&usage);
+  const BOOL loaded = CKitToolBar::LoadParameters(MakeRegistryPath(kLayoutSection, nullptr));
+  CKitCommandUsageLink::Set(installed);
+  ASSERT_TRUE(loaded) << "no toolbar parameters saved";
+  // The close may overtake the last choice's command: what counts is that
+  // the choices reached the saved record at all.
+  EXPECT_GT(usage.GetCount(ID_VIEW_MAC_PIB), 0u);
+  EXPECT_GE(usage.GetTotal(), usage.GetCount(ID_VIEW_MAC_PIB));
 }
 
 // Options for the fake modem keep it the G3 device the demo stands for

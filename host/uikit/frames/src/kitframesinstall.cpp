@@ -1,0 +1,28 @@
+// The frames' part of the install.
+#include "kitframesinstall.h"
+
+#include "kitappbarwnd.h"
+#include "kitcontextmenu.h"
+#include "kitdockingneeds.h"
+#include "kitfoundationneeds.h"
+#include "kitframesmanagers.h"
+#include "kitstatusbar.h"
+#include "kittearoffmanager.h"
+#include "kittoolbarsneeds.h"
+#include "kitusertools.h"
+
+KitFramesManagers& KitGetFramesManagers() {
+  // Constant-initialised, so no start-up order applies.
+  static KitFramesManagers managers;
+  return managers;
+}
+
+void KitInstallFrames() {
+  KitDockingNeeds& docking = KitGetDockingNeeds();
+  docking.pStatusBar = RUNTIME_CLASS(CKitStatusBar);
+  docking.pAppBarWnd = RUNTIME_CLASS(CKitAppBarWnd);
+  KitGetFoundationNeeds().contextMenuManager = &CKitContextMenuManager::Link;
+  KitToolbarsNeeds& toolbars = KitGetToolbarsNeeds();
+  toolbars.tearOffManager = &CKitTearOffManager::Link;
+  toolbars.userToolsManager = &CKitUserToolsManager::Link;
+}

@@ -1,0 +1,27 @@
+// What the toolbars and menus need from the areas above them: the program's
+// command usage counter (the install makes it), where the frames' tear-off
+// and user-tools managers are found, and the Button Appearance dialog (the
+// customization dialogs). KitInstall fills them at a program's start and
+// checks them; a test of the toolbars alone fills what it exercises.
+#pragma once
+
+class CKitCommandUsageLink;
+class CKitTearOffLink;
+class CKitUserToolsLink;
+class CKitButtonAppearanceLink;
+
+struct KitToolbarsNeeds {
+  // What the menus count into and the toolbars' parameters save and load
+  // (CKitCommandUsageLink::Get).
+  CKitCommandUsageLink* usageCounter = nullptr;
+  // The application's tear-off manager and user-tools manager, null while it
+  // has none (CKitTearOffLink::Get, CKitUserToolsLink::Get).
+  CKitTearOffLink* (*tearOffManager)() = nullptr;
+  CKitUserToolsLink* (*userToolsManager)() = nullptr;
+  // The dialog a button's appearance is edited in (CKitButtonAppearanceLink::Get).
+  CKitButtonAppearanceLink* buttonAppearance = nullptr;
+};
+KitToolbarsNeeds& KitGetToolbarsNeeds();
+
+// Every need of the toolbars is filled (else the program stops, naming it).
+void KitCheckToolbarsNeeds();

@@ -15,6 +15,7 @@
 #include "kitdialog.h"
 #include "kitpopupmenu.h"
 #include "kitmenulinks.h"
+#include "kittoolbarsneeds.h"
 #include "kittoolbarkit.h"
 
 namespace {
@@ -76,10 +77,11 @@ class Tools : public CKitUserToolsLink {
  public:
   Tools() {
     current_ = this;
-    CKitUserToolsLink::SetLookup([]() -> CKitUserToolsLink* { return current_; });
+    previous_ = std::exchange(KitGetToolbarsNeeds().userToolsManager,
+                              []() -> CKitUserToolsLink* { return current_; });
   }
   ~Tools() override {
-    CKitUserToolsLink::SetLookup(nullptr);
+    KitGetToolbarsNeeds().userToolsManager = previous_;
     current_ = nullptr;
   }
   Tools(const Tools&) = delete;
@@ -97,6 +99,7 @@ class Tools : public CKitUserToolsLink {
 
  private:
   static inline Tools* current_ = nullptr;
+  CKitUserToolsLink* (*previous_)() = nullptr;
 };
 
 // A bitmap whose pixels come from a function of their place.

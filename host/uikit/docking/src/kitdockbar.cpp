@@ -7,6 +7,7 @@
 #include "kitdockbar.h"
 #include "kitdockbarrow.h"
 #include "kitdockinglinks.h"
+#include "kitdockinglook.h"
 #include "kitdockmanager.h"
 #include "kitglobalutils.h"
 #include "kittoplevelframe.h"
@@ -60,7 +61,7 @@ void CKitDockBar::OnPaint() { CPaintDC dc(this); }
 BOOL CKitDockBar::OnEraseBkgnd(CDC* pDC) {
   CRect client;
   GetClientRect(client);
-  if (CKitVisualManager* look = CKitVisualManager::GetInstance()) look->OnFillBarBackground(pDC, this, client, client);
+  if (CKitDockingLook* look = CKitDockingLook::GetInstance()) look->OnFillBarBackground(pDC, this, client, client);
   return TRUE;
 }
 

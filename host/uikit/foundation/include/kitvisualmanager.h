@@ -7,14 +7,13 @@
 // look shares and the hooks typed by the platform's own types (menus'
 // shadows, header controls, spin buttons, plain control frames and the
 // like). The hooks that take a class of a higher area are declared by that
-// area, in a class of its own (CKitDockingLook, CKitToolbarsLook, ...); the
-// concrete looks (the default, flat and soft-gradient looks) live in the
-// looks area above every other and derive from this class and from every
-// area's. The hooks' own bodies draw nothing and answer neutral values.
+// area, in a class of its own beside its other headers; the concrete looks
+// (the default, flat and soft-gradient looks) live in the looks area above
+// every other and derive from this class and from every area's. The hooks'
+// own bodies draw nothing and answer neutral values.
 #pragma once
 
 #include <mfc.h>
-
 
 // What the contract asks of the areas above it. The looks area fills the
 // table when the program starts (it holds the concrete looks and reaches

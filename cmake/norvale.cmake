@@ -12,10 +12,32 @@ function(nv_test name label)
   # points a shipped program must not reach).
   target_link_libraries(${name} PRIVATE ${T_LIBS} nvplatform_testing GTest::gtest GTest::gtest_main GTest::gmock)
   add_test(NAME ${name} COMMAND ${name})
-  # Each test program gets its own registry database and session directory, so
-  # tests never touch the user's own and never see each other's.
-  set_tests_properties(${name} PROPERTIES LABELS ${label} ENVIRONMENT
-    "NORVALE_REGISTRY=${CMAKE_BINARY_DIR}/test-state/${name}/registry.db;NORVALE_SESSION=${CMAKE_BINARY_DIR}/test-state/${name}/session;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-state/${name}/config")
+  nv_test_state(${name} ${name} ${label})
+endfunction()
+
+# nv_test_state(TEST STATE LABEL): each test gets its own registry database and
+# session directory, named STATE, so tests never touch the user's own and never
+# see each other's.
+function(nv_test_state test state label)
+  set_tests_properties(${test} PROPERTIES LABELS ${label} ENVIRONMENT
+    "NORVALE_REGISTRY=${CMAKE_BINARY_DIR}/test-state/${state}/registry.db;NORVALE_SESSION=${CMAKE_BINARY_DIR}/test-state/${state}/session;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-state/${state}/config")
+endfunction()
+
+# nv_test_cases(NAME LABEL TIMEOUT FILTER CASE...): runs the test program NAME
+# once per case, side by side: NAME itself for the first case, NAME_CASE for
+# each other, each with its own state. FILTER is the gtest filter with @ where
+# the case goes.
+function(nv_test_cases name label timeout filter first)
+  string(REPLACE "@" "${first}" f "${filter}")
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=${f}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
+  foreach(case ${ARGN})
+    set(t ${name}_${case})
+    string(REPLACE "@" "${case}" f "${filter}")
+    add_test(NAME ${t} COMMAND ${name} --gtest_filter=${f})
+    nv_test_state(${t} ${t} ${label})
+    set_tests_properties(${t} PROPERTIES TIMEOUT ${timeout})
+  endforeach()
 endfunction()
 
 # nv_bench(NAME SOURCES... [LIBS libs...]): a Google Benchmark program under bench/.

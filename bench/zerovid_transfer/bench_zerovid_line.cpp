@@ -219,7 +219,7 @@ struct Split {
     writes = 0;
   }
   static LRESULT TimeWrites(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void* object) {
-    if (msg != WM_APP + 1) return nv::CallNextSubclass(hwnd, msg, wParam, lParam);
+    if (msg != WM_WRITE_TO_DEVICE) return nv::CallNextSubclass(hwnd, msg, wParam, lParam);
     auto* self = static_cast<Split*>(object);
     const auto t0 = Clock::now();
     const LRESULT r = nv::CallNextSubclass(hwnd, msg, wParam, lParam);

@@ -257,6 +257,12 @@ class X11Backend : public Backend {
     return it == byWindow_.end() ? nullptr : it->second;
   }
   RECT RootRectLocked(X11Surface* s, const XConfigureEvent& ce);
+  // The child of the root that holds `w` (its window manager's frame, or
+  // `w` itself when nobody reparented it).
+  XWindow RootChildLocked(XWindow w);
+  // Puts the override-redirect windows stacked under the managed `s` back
+  // under its frame, which the window manager has just raised.
+  void RestackUnderLocked(X11Surface* s);
   bool ReadWorkAreaLocked(RECT* out);
   void ApplyWorkArea();
 
@@ -1033,6 +1039,47 @@ void X11Backend::Sync() {
   XSync(dpy_, False);
 }
 
+XWindow X11Backend::RootChildLocked(XWindow w) {
+  // A window manager nests its frames a few levels at most.
+  for (int depth = 0; depth < 8; ++depth) {
+    XWindow root = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy_, w, &root, &parent, &kids, &n)) return w;
+    if (kids) XFree(kids);
+    if (parent == 0 || parent == root) return w;
+    w = parent;
+  }
+  return w;
+}
+
+void X11Backend::RestackUnderLocked(X11Surface* s) {
+  // The window manager raises a managed window in its own time, after the
+  // platform placed its override-redirect windows (floating palettes) under
+  // it: a dialog shown over a floating pane would stay covered by it.
+  if (!wmPresent_ || s->overrideRedirect || !s->win) return;
+  // Down the platform's order from `s`: each override-redirect window goes
+  // under the one before; a hidden managed window in between is passed
+  // over, a shown one is the window manager's to stack, and ends the walk.
+  XWindow sibling = RootChildLocked(s->win);
+  X11Surface* above = s;
+  for (size_t steps = 0; steps < byWindow_.size(); ++steps) {
+    X11Surface* next = nullptr;
+    for (auto& [w, o] : byWindow_)
+      if (o->lastAbove == above && o != s) next = o;
+    if (next == nullptr || !next->win) break;
+    above = next;
+    if (!next->overrideRedirect) {
+      if (next->mapped) break;
+      continue;
+    }
+    XWindowChanges ch{};
+    ch.sibling = sibling;
+    ch.stack_mode = Below;
+    XConfigureWindow(dpy_, next->win, CWSibling | CWStackMode, &ch);
+    sibling = next->win;
+  }
+}
+
 RECT X11Backend::RootRectLocked(X11Surface* s, const XConfigureEvent& ce) {
   int x = ce.x, y = ce.y;
   // Coordinates are the parent's: the root's only when nobody reparented us
@@ -1171,6 +1218,7 @@ void X11Backend::Translate(XEvent& ev, std::vector<Action>& out) {
       if (X11Surface* s = hwndOf(ev.xmap.window)) {
         s->mapped = true;
         if (s->pendingFocus) FocusLocked(s);
+        RestackUnderLocked(s);
       }
       break;
     case UnmapNotify:
@@ -1194,6 +1242,8 @@ void X11Backend::Translate(XEvent& ev, std::vector<Action>& out) {
       const bool in = ev.type == FocusIn;
       if (s->focused == in) break;
       s->focused = in;
+      // Given the keyboard, a managed window has been raised as well.
+      if (in) RestackUnderLocked(s);
       Action a{Action::kFocus};
       a.hwnd = s->hwnd;
       a.flag = in;
@@ -2117,8 +2167,14 @@ void X11Surface::PlaceBelow(Surface* aboveSurface) {
     ch.stack_mode = Above;
   }
   if (overrideRedirect || !owner->wmPresent_ || (above && above->overrideRedirect)) {
-    if (!(mask & CWSibling)) XRaiseWindow(d, win);
-    else if (!above->overrideRedirect) XConfigureWindow(d, win, mask, &ch);
+    if (!(mask & CWSibling)) {
+      XRaiseWindow(d, win);
+    } else if (!above->overrideRedirect) {
+      // A managed window sits in the frame the desktop's window manager
+      // gave it: that frame is the sibling to go under.
+      if (owner->wmPresent_) ch.sibling = owner->RootChildLocked(above->win);
+      XConfigureWindow(d, win, mask, &ch);
+    }
     // Below an override-redirect window: that one stays on top anyway.
   } else {
     XReconfigureWMWindow(d, win, owner->screen_, mask, &ch);

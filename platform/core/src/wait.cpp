@@ -434,8 +434,12 @@ NvThread* CurrentThread() { return detail::Self(); }
 
 DWORD ThreadIdOf(const NvThread* t) { return t ? t->tid : 0; }
 
-DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeoutMs, DWORD wakeMask,
-                  int* readyHook) {
+namespace {
+
+// The wait itself; a non-zero `until` is the deadline on the platform clock,
+// and timeoutMs then only says that there is one.
+DWORD WaitObjectsTill(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeoutMs, DWORD wakeMask,
+                      int* readyHook, ULONGLONG until) {
   if (count > MAXIMUM_WAIT_OBJECTS || (count && !objs)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
@@ -565,7 +569,7 @@ DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeout
   }
   if (timeoutMs == 0) return WAIT_TIMEOUT;
 
-  const ULONGLONG deadline = timeoutMs == INFINITE ? 0 : Now() + timeoutMs;
+  const ULONGLONG deadline = until ? until : timeoutMs == INFINITE ? 0 : Now() + timeoutMs;
   bool polled = false;
   for (DWORD i = 0; i < count; ++i) polled = polled || objs[i]->Polled();
 
@@ -660,6 +664,26 @@ DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeout
     TimedWaitersChangedLocked(g);
   }
   return result;
+}
+
+}  // namespace
+
+DWORD WaitObjects(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeoutMs, DWORD wakeMask,
+                  int* readyHook) {
+  return WaitObjectsTill(count, objs, flags, timeoutMs, wakeMask, readyHook, 0);
+}
+
+DWORD WaitUntil(HANDLE handle, ULONGLONG deadline) {
+  RefPtr<Waitable> w = LookupHandleAs<Waitable>(handle);
+  if (!w) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+  }
+  Waitable* objs[1] = {w.Get()};
+  if (!deadline) return WaitObjectsTill(1, objs, 0, INFINITE, 0, nullptr, 0);
+  // Past deadlines still take what is signalled, as a zero timeout would.
+  if (deadline <= Now()) return WaitObjectsTill(1, objs, 0, 0, 0, nullptr, 0);
+  return WaitObjectsTill(1, objs, 0, 1, 0, nullptr, deadline);
 }
 
 DWORD Wait(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeoutMs, DWORD wakeMask, int* readyHook) {

@@ -154,6 +154,34 @@ TEST_F(ManualClock, SignalBeforeTheDeadlineWins) {
   CloseHandle(e);
 }
 
+// A deadline on the clock holds however late the waiter comes to its wait.
+TEST_F(ManualClock, WaitUntilEndsAtItsDeadlineNotItsTimeoutFromWhenItBegan) {
+  HANDLE e = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  const ULONGLONG deadline = GetTickCount64() + 100;
+  NvClockAdvance(60);  // the waiter looked at the clock, then lost the cpu
+  std::atomic<DWORD> result{0xDEAD};
+  auto waiter = [&]() -> DWORD {
+    result = nv::WaitUntil(e, deadline);
+    return 0;
+  };
+  HANDLE t = Spawn(&waiter);
+  ASSERT_TRUE(NvClockWaitForTimedWaiters(1, 10000));
+  NvClockAdvance(39);
+  ASSERT_TRUE(NvClockWaitForTimedWaiters(1, 10000));
+  EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_TIMEOUT) << "released before its deadline";
+  NvClockAdvance(1);
+  Join(t);
+  EXPECT_EQ(result.load(), WAIT_TIMEOUT);
+
+  // A deadline already past looks once; none waits for the object alone.
+  EXPECT_EQ(nv::WaitUntil(e, deadline), WAIT_TIMEOUT);
+  SetEvent(e);
+  EXPECT_EQ(nv::WaitUntil(e, deadline), WAIT_OBJECT_0);
+  EXPECT_EQ(nv::WaitUntil(e, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(nv::WaitUntil(nullptr, 0), WAIT_FAILED);
+  CloseHandle(e);
+}
+
 TEST(Mutex, RecursiveOwnershipAndNotOwner) {
   HANDLE m = CreateMutex(nullptr, FALSE, nullptr);
   EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);

@@ -12,6 +12,10 @@
 // refused as it stands instead, since this build cannot judge it.
 //
 // Input: groups of four bytes (operation, a, b, c); see Damage().
+//
+// The input's connection, its handles and the registry's cache do not reach
+// the next input: every input damages a fresh copy of the base, and ends by
+// closing the registry's connection, which drops what it kept of the file.
 #include <dirent.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -103,47 +107,48 @@ const std::string& Base() {
   return bytes;
 }
 
-void Exec(sqlite3* db, const char* sql, int a, int b, int c) {
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
-    for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) sqlite3_bind_int(st, i, i == 1 ? a : i == 2 ? b : c);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-    }
+// The row edits, by operation (see Damage()).
+constexpr const char* kEdits[] = {
+    "UPDATE keys SET parent=?2 WHERE id=?1",
+    "DELETE FROM keys WHERE id=?1",
+    "UPDATE keys SET name=(SELECT name FROM keys WHERE id=?2), lname=(SELECT lname FROM keys WHERE id=?2) WHERE id=?1",
+    ("INSERT OR REPLACE INTO vals(key, lname, name, type, data) "
+     "VALUES(?1, 'v' || ?2, 'V' || ?2, ?3 % 12, substr(x'0102030405060708090A', 1, ?2 % 11))"),
+    "UPDATE vals SET type=?3 * 16843009 WHERE key=?1",
+    "UPDATE vals SET data=CASE ?2 % 3 WHEN 0 THEN 'text' WHEN 1 THEN ?3 ELSE x'' END WHERE key=?1",
+    "UPDATE keys SET name=CASE ?2 % 3 WHEN 0 THEN '' WHEN 1 THEN 'x\\y' ELSE ?3 END WHERE id=?1",
+};
+
+// Runs an edit; each is prepared once per connection and kept for the
+// edits after it.
+void Exec(sqlite3* db, sqlite3_stmt*& st, const char* sql, int a, int b, int c) {
+  if (st == nullptr && sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(st);
+    st = nullptr;
+    return;
   }
-  sqlite3_finalize(st);  // a constraint the edit breaks leaves it undone
+  for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) sqlite3_bind_int(st, i, i == 1 ? a : i == 2 ? b : c);
+  while (sqlite3_step(st) == SQLITE_ROW) {
+  }
+  sqlite3_reset(st);  // a constraint the edit breaks leaves it undone
 }
 
-// Applies the row edits, then the byte patches.
+// Applies the row edits, then the byte patches. Input: groups of four
+// bytes; the first picks the operation (0-6 the edits of kEdits, 7 a byte
+// patch), the others its arguments.
 void Damage(const std::string& path, const uint8_t* data, size_t size) {
   sqlite3* db = nullptr;
+  sqlite3_stmt* stmts[std::size(kEdits)] = {};
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
     // A scratch copy: no edit needs to reach the disk.
     sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
     for (size_t i = 0; i + 4 <= size; i += 4) {
       const int a = data[i + 1] % 16, b = data[i + 2] % 16, c = data[i + 3];
-      switch (data[i] % 8) {
-        case 0: Exec(db, "UPDATE keys SET parent=?2 WHERE id=?1", a, b, c); break;
-        case 1: Exec(db, "DELETE FROM keys WHERE id=?1", a, b, c); break;
-        case 2:
-          Exec(db, "UPDATE keys SET name=(SELECT name FROM keys WHERE id=?2), lname=(SELECT lname FROM keys WHERE id=?2) "
-                   "WHERE id=?1", a, b, c);
-          break;
-        case 3:
-          Exec(db, "INSERT OR REPLACE INTO vals(key, lname, name, type, data) "
-                   "VALUES(?1, 'v' || ?2, 'V' || ?2, ?3 % 12, substr(x'0102030405060708090A', 1, ?2 % 11))",
-               a, b, c);
-          break;
-        case 4: Exec(db, "UPDATE vals SET type=?3 * 16843009 WHERE key=?1", a, b, c); break;
-        case 5: Exec(db, "UPDATE vals SET data=CASE ?2 % 3 WHEN 0 THEN 'text' WHEN 1 THEN ?3 ELSE x'' END "
-                         "WHERE key=?1", a, b, c);
-          break;
-        case 6: Exec(db, "UPDATE keys SET name=CASE ?2 % 3 WHEN 0 THEN '' WHEN 1 THEN 'x\\y' ELSE ?3 END WHERE id=?1",
-                     a, b, c);
-          break;
-        default: break;
-      }
+      const size_t op = data[i] % 8;
+      if (op < std::size(kEdits)) Exec(db, stmts[op], kEdits[op], a, b, c);
     }
   }
+  for (sqlite3_stmt* st : stmts) sqlite3_finalize(st);
   sqlite3_close_v2(db);
   std::string bytes = ReadAll(path);
   if (bytes.empty()) return;
@@ -244,6 +249,26 @@ std::string Describe(HKEY key) {
   return out;
 }
 
+// Handles taken before the damage: they name keys by id, so they reach keys
+// that no path from a hive reaches any more (a loop of parents). Taken once,
+// on the first copy of the base: every input's copy gives its keys the same
+// ids, and a handle outlives the connection (each input ends closing it,
+// which also drops what the process kept of the file).
+const HKEY* Held(const std::string& path) {
+  static const HKEY* held = [&] {
+    static const char* const kHeld[] = {"Software", "Software\\A", "Software\\A\\B", "Software\\A\\B\\C",
+                                        "Software\\A\\D"};
+    static HKEY keys[5] = {};
+    if (NvRegistryUseDatabase(path.c_str()) != ERROR_SUCCESS) std::abort();
+    for (int i = 0; i < 5; ++i) {
+      if (RegOpenKeyEx(HKEY_CURRENT_USER, kHeld[i], 0, KEY_ALL_ACCESS, &keys[i]) != ERROR_SUCCESS) std::abort();
+    }
+    NvRegistryClose();
+    return keys;
+  }();
+  return held;
+}
+
 }  // namespace
 
 NV_FUZZ_ENGINE_DEFAULTS("-entropic=0")
@@ -253,17 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = Dir() + "/damaged.db";
   RemoveDatabase(path);
   WriteAll(path, base);
-
-  // Handles taken before the damage: they name keys by id, so they reach
-  // keys that no path from a hive reaches any more (a loop of parents).
-  static const char* const kHeld[] = {"Software", "Software\\A", "Software\\A\\B", "Software\\A\\B\\C",
-                                      "Software\\A\\D"};
-  HKEY held[5] = {};
-  if (NvRegistryUseDatabase(path.c_str()) != ERROR_SUCCESS) std::abort();
-  for (int i = 0; i < 5; ++i) {
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, kHeld[i], 0, KEY_ALL_ACCESS, &held[i]) != ERROR_SUCCESS) std::abort();
-  }
-  NvRegistryClose();
+  const HKEY* held = Held(path);
   Damage(path, data, size);
   const Examined damaged = Examine(path);
   const bool wasIntact = damaged.intact;
@@ -271,7 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The next call opens the damaged file (or fails, and so does every other).
   auto describe = [&] {
     std::string out = Describe(HKEY_CURRENT_USER);
-    for (HKEY key : held) out += "held\n" + Describe(key);
+    for (int i = 0; i < 5; ++i) out += "held\n" + Describe(held[i]);
     return out;
   };
   const std::string first = describe();
@@ -320,7 +335,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     key = nullptr;
     NV_FUZZ_CHECK(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\A", 0, KEY_READ, &key) == ERROR_FILE_NOT_FOUND);
   }
-  for (HKEY h : held) RegCloseKey(h);
   NvRegistryClose();
   if (wasIntact) NV_FUZZ_CHECK(Intact(path));
   RemoveDatabase(path);

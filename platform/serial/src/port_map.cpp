@@ -162,7 +162,12 @@ std::map<int, std::string> DiscoveredPorts() {
   std::map<int, std::string> out;
   if (found.empty()) return out;
 
-  std::map<std::string, int> remembered;
+  // Value names are the registry's: a name read back in another case is the
+  // same value, and a number written for a device replaces it in place.
+  struct NoCase {
+    bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+  };
+  std::map<std::string, int, NoCase> remembered;
   HKEY key = nullptr;
   if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, kAssignmentsKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key,
                      nullptr) != ERROR_SUCCESS)

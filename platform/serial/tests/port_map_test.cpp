@@ -128,6 +128,29 @@ TEST_F(PortMapTest, DiscoveredDevicesKeepTheirNumbers) {
   EXPECT_EQ(Map(), (std::map<int, std::string>{{12, "/dev/named"}}));
 }
 
+// Remembered numbers are registry values, whose names ignore case: one
+// stored in another case than the device's is still that device's number.
+// Read as another device's, the device took a new number at every look and
+// wrote it over the old one, so no two looks agreed.
+TEST_F(PortMapTest, ARememberedNumberIsFoundWhateverTheCaseOfItsName) {
+  NvComPortSetDiscoveryRoot(root.c_str());
+  AddDevice("ttyUSB0");
+  AddDevice("ttyUSB1");
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, kAssignments, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  const DWORD three = 3;
+  RegSetValueEx(k, "/DEV/ttyusb0", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&three), sizeof three);
+  RegCloseKey(k);
+  const std::string dev = root.string() + "/dev/";
+  const std::map<int, std::string> expected{{1, dev + "ttyUSB1"}, {3, dev + "ttyUSB0"}};
+  for (int look = 0; look < 3; ++look) {
+    EXPECT_EQ(Map(), expected) << "look " << look;
+    char buf[256];
+    EXPECT_EQ(NvGetComPortDevice(3, buf, sizeof buf), (dev + "ttyUSB0").size()) << "look " << look;
+  }
+}
+
 TEST_F(PortMapTest, ProbeSeesPresentDevicesOnly) {
   AddDevice("ttyUSB0");
   ASSERT_TRUE(NvComPortMapSet(2, (root / "dev/ttyUSB0").c_str()));

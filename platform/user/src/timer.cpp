@@ -183,7 +183,7 @@ DWORD WINAPI MmThread(LPVOID) {
     t.threadId = GetCurrentThreadId();
   }
   for (;;) {
-    DWORD wait = INFINITE;
+    ULONGLONG until = 0;  // no event: until woken
     MmEvent fire{};
     bool have = false;
     {
@@ -206,8 +206,8 @@ DWORD WINAPI MmThread(LPVOID) {
       if (have) {
         if (!(fire.flags & TIME_PERIODIC)) t.events.erase(fire.id);
         t.running = fire.id;
-      } else if (next) {
-        wait = static_cast<DWORD>(std::min<ULONGLONG>(next - now, 0x7FFFFFFF));
+      } else {
+        until = next;
       }
     }
     if (have) {
@@ -225,7 +225,9 @@ DWORD WINAPI MmThread(LPVOID) {
       t.idle.notify_all();
       continue;
     }
-    WaitForSingleObject(t.wake, wait);
+    // To the due time itself: a clock that moves between the look above and
+    // the wait must not push the event back.
+    nv::WaitUntil(t.wake, until);
   }
   return 0;
 }

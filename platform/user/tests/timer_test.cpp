@@ -1,5 +1,6 @@
 // Window timers and multimedia timers on the manual clock.
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "user_test_support.h"
@@ -207,6 +208,30 @@ TEST_F(Timers, MultimediaTimersRunOnTheirOwnThread) {
   Sleep(0);
   EXPECT_EQ(hits.periodic.load(), 2);
   CloseHandle(tick);
+}
+
+// The timer thread may be between its look at the clock and its wait when a
+// test moves the clock: the event still fires at its own due time, not that
+// much later. Repeated, since the thread is in that gap only now and then.
+TEST_F(Timers, AMultimediaTimerFiresAtItsDueTimeWhenTheClockMovesBeforeItsThreadWaits) {
+  HANDLE fired = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  for (int round = 0; round < 200; ++round) {
+    ULONGLONG start = GetTickCount64();
+    UINT id = timeSetEvent(
+        100, 1, [](UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) { SetEvent(reinterpret_cast<HANDLE>(user)); },
+        reinterpret_cast<DWORD_PTR>(fired), TIME_ONESHOT);
+    ASSERT_NE(id, 0u);
+    // In steps, so that some fall while the thread, woken by the new event,
+    // looks at the clock.
+    for (int ms = 0; ms < 100; ++ms) NvClockAdvance(1);
+    // Waits on the real clock: the manual one stays where the event is due.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (WaitForSingleObject(fired, 0) != WAIT_OBJECT_0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "round " << round << ": not fired at its due time";
+    EXPECT_EQ(GetTickCount64(), start + 100);
+  }
+  CloseHandle(fired);
 }
 
 TEST_F(Timers, KillingAMultimediaTimerWaitsForItsRunningCallback) {

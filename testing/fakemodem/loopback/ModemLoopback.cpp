@@ -27,7 +27,7 @@ CModemLoopback::CModemLoopback(CFakeModem& modem, CRecordingFrame& frame, CZerov
     m_toHost.emplace_back(bytes.begin(), bytes.end());
   });
   m_frame.m_onMessage = [this](const CRecordingFrame::Message& m) {
-    if (m.message == WM_APP + 1) Write(m.bytes);
+    if (m.what == CRecordingFrame::Heard::Write) Write(m.bytes);
   };
 }
 

@@ -1,7 +1,8 @@
 // A fake modem joined to Zerovid's receive side in one thread, for end-to-end
-// tests without a serial line: WM_APP+1 bytes from the (recording) frame go
-// to the modem; the modem's bytes go through QuibX's packet collector, with
-// the packet types a port connection requests, to the view's dispatcher.
+// tests without a serial line: the bytes the (recording) frame is given to
+// write go to the modem; the modem's bytes go through QuibX's packet
+// collector, with the packet types a port connection requests, to the
+// view's dispatcher.
 // Both directions are queued as a line would queue them, and Pump carries
 // bytes until both sides are quiet, so no side is entered from inside its
 // own handler.
@@ -24,7 +25,7 @@ class CModemLoopback {
   CModemLoopback(const CModemLoopback&) = delete;
   CModemLoopback& operator=(const CModemLoopback&) = delete;
 
-  // Host bytes, as WM_APP+1 would carry them.
+  // Host bytes, as the frame writes them.
   void Write(std::span<const BYTE> bytes);
   // Carries queued bytes both ways until nothing moves.
   void Pump();

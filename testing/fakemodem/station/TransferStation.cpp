@@ -48,56 +48,18 @@ int CStationFrame::MessageBox(LPCTSTR lpszText, LPCTSTR, UINT nType) {
   return (nType & MB_YESNO) ? m_nBoxAnswer : IDOK;
 }
 
-LRESULT CStationFrame::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message < WM_APP || message > WM_APP + 20) return 0;
-  const UINT n = message - WM_APP;
-  ++m_anMessages[n];
-  const BYTE* bytes = reinterpret_cast<const BYTE*>(lParam);
-  CTransferStation& s = m_station;
-  switch (n) {
-    case 1:
-      ++m_nWrites;
-      s.m_hostBytes += wParam;
-      s.m_toModem.emplace_back(bytes, bytes + wParam);
-      break;
-    case 2:
-      ++m_nPhyReplies;
-      m_lastPhyReply.assign(bytes, bytes + wParam);
-      break;
-    case 3:
-      if (m_bSendMessageWindow) s.sendMessage.OnTextReceived(wParam, lParam);
-      break;
-    case 4:
-      s.view.UpdateTxTransferPane(reinterpret_cast<const TransferStatus*>(lParam));
-      break;
-    case 5:
-      s.view.AddTxTotals(reinterpret_cast<const TransferStatus*>(lParam));
-      break;
-    case 7:
-      if (m_bSendFileWindow) s.sendFile.OnReceiverReply(wParam, lParam);
-      break;
-    case 8:
-      m_bSendFileCommand = wParam != 0;
-      break;
-    case 11:
-      if (m_bFlashWindow) {
-        s.flash.OnFlashReply(wParam, lParam);
-      } else if (wParam >= 8 && bytes != nullptr && (bytes[6] | (bytes[7] << 8)) == 7) {
-        MessageBox("Unsupported Message, PLC may be in DFU mode.", nullptr, MB_ICONWARNING);
-      }
-      break;
-    case 13:
-      if (m_bSendFileWindow) s.sendFile.OnSendConfirmation(wParam);
-      if (m_bSendMessageWindow) s.sendMessage.OnSendConfirmation(wParam);
-      break;
-    case 20:
-      if (m_bSendFileWindow) s.sendFile.OnRpyAcknowledgement(wParam);
-      if (m_bSendMessageWindow) s.sendMessage.OnRpyAcknowledgement(wParam);
-      break;
-    default:
-      break;
-  }
-  return 0;
+void CStationFrame::WriteToDevice(std::span<const BYTE> bytes) {
+  ++m_nWrites;
+  m_station.m_hostBytes += bytes.size();
+  m_station.m_toModem.emplace_back(bytes.begin(), bytes.end());
+}
+
+void CStationFrame::OnTxStatus(const TransferStatus& status) {
+  m_station.view.UpdateTxTransferPane(&status);
+}
+
+void CStationFrame::OnTxTotals(const TransferStatus& status) {
+  m_station.view.AddTxTotals(&status);
 }
 
 // ---------------------------------------------------------------------------
@@ -138,6 +100,8 @@ CTransferStation::CTransferStation(DeviceModel model)
   sendMessageHost.Attach(&sendMessage);
   sendMessageHost.m_onShow = [this](bool show) { sendMessage.OnShowWindow(show); };
   flashHost.Attach(&flash);
+  frame.ReplyReaders().Add(&sendFile);
+  frame.ReplyReaders().Add(&sendMessage);
   modem.SetOutput([this](std::span<const BYTE> bytes) {
     m_deviceBytes += bytes.size();
     m_toHost.emplace_back(bytes.begin(), bytes.end());
@@ -156,19 +120,23 @@ void CTransferStation::Connect() {
 
 void CTransferStation::OpenFlashDialog() {
   flashHost.m_bEnded = false;
-  frame.m_bFlashWindow = true;
+  m_bFlashOpen = true;
+  frame.ReplyReaders().Add(&flash);
   flash.OnInitDialog();
 }
 
 void CTransferStation::Write(const CHostMessage& message) {
-  frame.SendMessage(WM_APP + 1, message.GetSize(), reinterpret_cast<LPARAM>(message.GetData()));
+  frame.WriteToDevice(message.GetBytes());
 }
 
 bool CTransferStation::Pump() {
   bool moved = sendFileHost.RunDue();
   moved |= sendMessageHost.RunDue();
-  if (frame.m_bFlashWindow) moved |= flashHost.RunDue();
-  if (flashHost.m_bEnded) frame.m_bFlashWindow = false;
+  if (m_bFlashOpen) moved |= flashHost.RunDue();
+  if (m_bFlashOpen && flashHost.m_bEnded) {
+    m_bFlashOpen = false;
+    frame.ReplyReaders().Remove(&flash);
+  }
   modem.Tick(::GetTickCount64());
   // Whole batches: what a side sends while handling goes in the next one.
   if (!m_toModem.empty()) {
@@ -205,7 +173,7 @@ bool CTransferStation::RunUntil(const std::function<bool()>& done, ULONGLONG max
 
 ULONGLONG CTransferStation::NextDue() const {
   ULONGLONG next = std::min(sendFileHost.NextTimerDue(), sendMessageHost.NextTimerDue());
-  if (frame.m_bFlashWindow) next = std::min(next, flashHost.NextTimerDue());
+  if (m_bFlashOpen) next = std::min(next, flashHost.NextTimerDue());
   next = std::min(next, modem.NextEventAt());
   if (sendFileHost.HasPosted() || sendMessageHost.HasPosted() || flashHost.HasPosted()) next = ::GetTickCount64();
   return next;

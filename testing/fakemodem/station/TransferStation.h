@@ -4,11 +4,11 @@
 // stations' modems over a CModemLink and runs everything in one thread on
 // the platform's manual clock.
 //
-// The frame routes the private messages as Zerovid's main frame does:
-// WM_APP+1 to the modem; +3 to the message dialog; +4 and +5 to the view's
-// transfer pane; +7 to the file dialog; +11 to the flash dialog (or the DFU
-// warning when it is not open); +13 and +20 to the file dialog, then the
-// message dialog; +8 and +10 recorded.
+// The frame does what Zerovid's main frame does: its writes go to the modem,
+// the transfer reports to the view's transfer pane; the file and message
+// dialogs (in this order) are among its reply readers for good, the flash
+// dialog while it is open; it records the Send File switch and the PHY
+// parameter replies.
 #pragma once
 
 #include <functional>
@@ -77,13 +77,20 @@ class CStationFrame : public IMainFrame {
     UINT type;
   };
 
-  explicit CStationFrame(CTransferStation& station) : m_station(station) {}
+  explicit CStationFrame(CTransferStation& station) : m_station(station) { m_readers.Add(&m_phyReplies); }
 
   DeviceState& GetDeviceState() override { return m_device; }
   IInformationPane* GetPane(FramePane pane) override;
   IChartFeed* GetChartBar(FrameChartBar bar) override;
   void InitMacPibPane() override {}
-  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) override;
+  void WriteToDevice(std::span<const BYTE> bytes) override;
+  CReplyReaders& ReplyReaders() override { return m_readers; }
+  void OnTxStatus(const TransferStatus& status) override;
+  void OnTxTotals(const TransferStatus& status) override;
+  void OnSendFileEnable(bool bEnable) override {
+    IMainFrame::OnSendFileEnable(bEnable);
+    m_bSendFileCommand = bEnable;
+  }
   BOOL PumpMessagesUntil(DWORD dwMilliseconds) override {
     m_waits.push_back(dwMilliseconds);
     return TRUE;
@@ -102,19 +109,24 @@ class CStationFrame : public IMainFrame {
   int m_nBoxAnswer = IDYES;
   std::vector<DWORD> m_waits;
   // What the frame recorded.
-  bool m_bSendFileCommand = true;    // WM_APP+8
-  std::vector<BYTE> m_lastPhyReply;  // WM_APP+2
+  bool m_bSendFileCommand = true;
+  std::vector<BYTE> m_lastPhyReply;
   size_t m_nPhyReplies = 0;
-  size_t m_nWrites = 0;  // WM_APP+1
-  // Counts of every private message, by WM_APP offset.
-  size_t m_anMessages[21] = {};
-  // Whether each dialog's window exists (the frame forwards only then).
-  bool m_bSendFileWindow = true;
-  bool m_bSendMessageWindow = true;
-  bool m_bFlashWindow = false;
+  size_t m_nWrites = 0;
 
  private:
+  struct CPhyReplies : IReplyReader {
+    explicit CPhyReplies(CStationFrame& frame) : m_frame(frame) {}
+    void OnPhyParamsReply(std::span<const BYTE> payload) override {
+      ++m_frame.m_nPhyReplies;
+      m_frame.m_lastPhyReply.assign(payload.begin(), payload.end());
+    }
+    CStationFrame& m_frame;
+  };
+
   CTransferStation& m_station;
+  CReplyReaders m_readers;
+  CPhyReplies m_phyReplies{*this};
   std::map<int, CStationPane> m_panes;
   CStationChart m_charts[3];
 };
@@ -129,8 +141,9 @@ class CTransferStation {
   // Asks the modem for its system information, so the frame knows the
   // device (type, firmware, RPY flow control) as after a connection.
   void Connect();
-  // Opens the flash dialog (its window exists until it ends).
+  // Opens the flash dialog (it reads the replies until it ends).
   void OpenFlashDialog();
+  bool IsFlashDialogOpen() const { return m_bFlashOpen; }
 
   // One round: the dialogs' posted messages and due timers, the modem's
   // clock, host bytes to the modem, device bytes to the host. true when
@@ -145,7 +158,7 @@ class CTransferStation {
   // The clock reading of the next timed thing, or ~0.
   ULONGLONG NextDue() const;
 
-  // Sends a host message as a dialog would (WM_APP+1).
+  // Sends a host message as a dialog would.
   void Write(const CHostMessage& message);
 
   CFakeModem modem;
@@ -170,6 +183,7 @@ class CTransferStation {
   std::vector<Bytes> m_toHost;
   size_t m_hostBytes = 0;
   size_t m_deviceBytes = 0;
+  bool m_bFlashOpen = false;
 };
 
 // Two stations whose modems share a line.

@@ -117,9 +117,9 @@ class FakeModemPtyTest : public ::testing::Test {
     NvComPortMapClear();
     view.SetMainFrame(&frame);
     view.SetStatusChart(&status);
-    // WM_APP+1 writes to the port, as the frame hands bytes to QuibX.
+    // The frame's writes go to the port, as the frame hands bytes to QuibX.
     frame.m_onMessage = [this](const CRecordingFrame::Message& m) {
-      if (m.message != WM_APP + 1 || port == INVALID_HANDLE_VALUE) return;
+      if (m.what != CRecordingFrame::Heard::Write || port == INVALID_HANDLE_VALUE) return;
       DWORD written = 0;
       EXPECT_TRUE(WriteFile(port, m.bytes.data(), static_cast<DWORD>(m.bytes.size()), &written, nullptr));
       EXPECT_EQ(written, m.bytes.size());
@@ -149,7 +149,7 @@ class FakeModemPtyTest : public ::testing::Test {
   }
 
   void Request(const CHostMessage& m) {
-    frame.SendMessage(WM_APP + 1, m.GetSize(), reinterpret_cast<LPARAM>(m.GetData()));
+    frame.WriteToDevice(m.GetBytes());
   }
 
   // Feeds received bytes to the collector until done() or the guard.
@@ -179,9 +179,9 @@ TEST_F(FakeModemPtyTest, G3DeviceOverASerialPort) {
 
   // The full system information exchange.
   Request(BuildGetSystemInfo());
-  ASSERT_TRUE(ReceiveUntil([this] { return !frame.MessagesOf(WM_APP + 16).empty(); }));
+  ASSERT_TRUE(ReceiveUntil([this] { return !frame.MessagesOf(CRecordingFrame::Heard::SystemInfoReply).empty(); }));
   CRecordingPane& info = frame.SystemInfo();
-  EXPECT_EQ(frame.MessagesOf(WM_APP + 16)[0].wParam, 62u);
+  EXPECT_EQ(frame.MessagesOf(CRecordingFrame::Heard::SystemInfoReply)[0].value, 62u);
   EXPECT_EQ(info.Text(1, 0), "Hardware Revision = Rev. D.1");
   EXPECT_EQ(info.Text(1, 1), "Firmware Version = 1.3.1.0");
   EXPECT_EQ(info.Text(1, 2), "Serial Number = [8] 4e.56.00.01.23.45.67.89");
@@ -199,7 +199,7 @@ TEST_F(FakeModemPtyTest, G3DeviceOverASerialPort) {
 
   // The G3 attribute table, one request for all 47.
   Request(BuildGetMacPibG3(GetPibIds()));
-  ASSERT_TRUE(ReceiveUntil([this] { return !frame.MessagesOf(WM_APP + 12).empty(); }));
+  ASSERT_TRUE(ReceiveUntil([this] { return !frame.MessagesOf(CRecordingFrame::Heard::MacPibReply).empty(); }));
   EXPECT_EQ(frame.MacPib().Value(1, 8), "30749");
   EXPECT_EQ(frame.MacPib().Children(frame.MacPib().GetItem(0, 10)).size(), 2u);
 

@@ -410,7 +410,7 @@ class LoopbackTest : public ::testing::Test {
     loop = std::make_unique<fakemodem::CModemLoopback>(*modem, frame, view);
   }
   void Request(const CHostMessage& m) {
-    frame.SendMessage(WM_APP + 1, m.GetSize(), reinterpret_cast<LPARAM>(m.GetData()));
+    frame.WriteToDevice(m.GetBytes());
     loop->Pump();
   }
 
@@ -429,7 +429,7 @@ TEST_F(LoopbackTest, PrimeDeviceEndToEnd) {
   EXPECT_EQ(frame.SystemInfo().Value(1, 2), "[8] 4e.56.00.01.23.45.67.89");
   EXPECT_EQ(frame.SystemInfo().Value(1, 3), "PRIME IEC-432 - Point-to-Point mode");
   EXPECT_EQ(frame.SystemInfo().Value(6, 2), "256");
-  ASSERT_EQ(frame.MessagesOf(WM_APP + 16).size(), 1u);
+  ASSERT_EQ(frame.MessagesOf(CRecordingFrame::Heard::SystemInfoReply).size(), 1u);
 
   for (int part = 0; part < 3; ++part) Request(BuildGetMacPibPrime(part));
   Request(BuildGetPhyPib());
@@ -442,7 +442,7 @@ TEST_F(LoopbackTest, PrimeDeviceEndToEnd) {
   EXPECT_EQ(frame.SystemInfo().Value(0, 0), "FM-1.0");
   EXPECT_EQ(frame.PhyPib().Value(0, 6), "8");
   EXPECT_EQ(frame.SystemInfo().Value(0, 1), "4660");
-  EXPECT_EQ(frame.MessagesOf(WM_APP + 12).size(), 4u);
+  EXPECT_EQ(frame.MessagesOf(CRecordingFrame::Heard::MacPibReply).size(), 4u);
 
   Request(BuildMacCommand(Bytes{1, 2}));
   modem->SetStatus(MAC_COMMAND, 9);
@@ -467,7 +467,7 @@ TEST_F(LoopbackTest, G3DeviceEndToEnd) {
   EXPECT_EQ(p.Children(p.GetItem(2, 20)),
             (std::vector<std::string>{"Dst Address: 0x0002  Next Hop: 0x0002",
                                       "Dst Address: 0x0005  Next Hop: 0x0002"}));
-  ASSERT_EQ(frame.MessagesOf(WM_APP + 12).size(), 1u);
+  ASSERT_EQ(frame.MessagesOf(CRecordingFrame::Heard::MacPibReply).size(), 1u);
 
   // Link quality on the modem's clock.
   frame.SetupStatisticsModulations();

@@ -25,7 +25,7 @@ bool CDeviceRequests::CheckConnection() {
 
 void CDeviceRequests::SendToFrame(std::span<const BYTE> bytes) {
   if (bytes.empty()) return;
-  m_frame.SendMessage(WM_APP + 1, bytes.size(), reinterpret_cast<LPARAM>(bytes.data()));
+  m_frame.WriteToDevice(bytes);
 }
 
 void CDeviceRequests::OnGetSystemInfo() {
@@ -194,8 +194,12 @@ void CDeviceRequests::RequestEstimationPeriods() {
 
 void CDeviceRequests::RequestChannelInfo(BOOL bSelectedOnly) {
   const DWORD network = static_cast<DWORD>(m_settings.m_nCisTsNetworkId);
-  if (!bSelectedOnly || m_settings.m_bCisChannelParams) m_link.Write(Bytes(BuildLegacyRequest(0x99, network)));
-  if (!bSelectedOnly || m_settings.m_bCisCellFrequencyList) m_link.Write(Bytes(BuildLegacyRequest(0x9A, network)));
+  if (!bSelectedOnly || m_settings.m_bCisChannelParams) {
+    m_link.Write(Bytes(BuildLegacyRequest(LEGACY_CHANNEL_PARAMS, network)));
+  }
+  if (!bSelectedOnly || m_settings.m_bCisCellFrequencyList) {
+    m_link.Write(Bytes(BuildLegacyRequest(LEGACY_CELL_FREQUENCY_LIST, network)));
+  }
   if (!bSelectedOnly || m_settings.m_bCisMpeParams) {
     m_link.Write(Bytes(BuildLegacyRequest9B(static_cast<BYTE>(m_settings.m_nCisLevel),
                                             static_cast<DWORD>(m_settings.m_nCisLevelId))));
@@ -203,8 +207,8 @@ void CDeviceRequests::RequestChannelInfo(BOOL bSelectedOnly) {
 }
 
 void CDeviceRequests::RequestNetworkInfo(BOOL bSelectedOnly) {
-  if (!bSelectedOnly || m_settings.m_bNisNetworkInfo) m_link.Write(Bytes(BuildLegacyRequest(0x97)));
-  if (!bSelectedOnly || m_settings.m_bNisPlatformInfo) m_link.Write(Bytes(BuildLegacyRequest(0x98)));
+  if (!bSelectedOnly || m_settings.m_bNisNetworkInfo) m_link.Write(Bytes(BuildLegacyRequest(LEGACY_NETWORK_INFO)));
+  if (!bSelectedOnly || m_settings.m_bNisPlatformInfo) m_link.Write(Bytes(BuildLegacyRequest(LEGACY_PLATFORM_INFO)));
 }
 
 void CDeviceRequests::RequestSidbInfo(BOOL bSelectedOnly) {
@@ -213,10 +217,12 @@ void CDeviceRequests::RequestSidbInfo(BOOL bSelectedOnly) {
   if (!bSelectedOnly || m_settings.m_bSisIpRelatedMpeParams) {
     m_link.Write(Bytes(BuildLegacyRequest9D(std::span<const BYTE, 16>(address, 16))));
   }
-  if (!bSelectedOnly || m_settings.m_bSisVersionInfo) m_link.Write(Bytes(BuildLegacyRequest(0x9F)));
-  if (!bSelectedOnly || m_settings.m_bSisServiceInformationDatabase) m_link.Write(Bytes(BuildLegacyRequest(0x96)));
+  if (!bSelectedOnly || m_settings.m_bSisVersionInfo) m_link.Write(Bytes(BuildLegacyRequest(LEGACY_VERSION_INFO)));
+  if (!bSelectedOnly || m_settings.m_bSisServiceInformationDatabase) {
+    m_link.Write(Bytes(BuildLegacyRequest(LEGACY_SERVICE_INFORMATION_DATABASE)));
+  }
 }
 
 void CDeviceRequests::OnRefreshTableDump() {
-  m_link.Write(Bytes(BuildLegacyRequest(0x9C)));
+  m_link.Write(Bytes(BuildLegacyRequest(LEGACY_TABLE_DUMP)));
 }

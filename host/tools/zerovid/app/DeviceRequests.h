@@ -1,8 +1,9 @@
 // The requests the main frame builds itself: system information, reset, the
 // switch to point-to-point mode, PHY and MAC attribute reads and clears, the
 // start-up control set-up and estimation periods, and the legacy panes'
-// requests. Each goes either through WM_APP+1 to the frame or straight to
-// the packet control; the commands check the connection first.
+// requests. Each goes either through the frame's window (the way every
+// dialog's request goes) or straight to the packet control; the commands
+// check the connection first.
 //
 // Waits dispatch messages, so replies fill the panes meanwhile. A wait that
 // reports the program quitting ends the sequence at once: nothing after it
@@ -83,7 +84,7 @@ class CDeviceRequests {
   // The connection test of the commands: "Port is not connected".
   bool CheckConnection();
   void SendToFrame(std::span<const BYTE> bytes);
-  // WM_APP+1 of the MAC PIB request of this PRIME list (0 to 2).
+  // The MAC PIB request of this PRIME list (0 to 2), through the frame.
   void RequestPrimeMacPibs(int part);
 
   IMainFrame& m_frame;

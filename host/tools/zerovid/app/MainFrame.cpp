@@ -6,6 +6,7 @@
 #include "app/PanePlaces.h"
 #include "app/PortArgument.h"
 #include "app/PortSelector.h"
+#include "app/SetupFields.h"
 #include "app/ShellUtils.h"
 #include "app/SidbInfoDlg.h"
 #include "app/VersionInfo.h"
@@ -69,6 +70,9 @@ CMainFrame::CMainFrame()
       m_portCombo(m_wndStdToolBar, ID_PORT_SELECTOR),
       m_port(std::make_unique<CPortConnection>(m_device, m_connection, *this, &m_portCombo)),
       m_requests(*this, *this, *m_pSettings) {
+  // A late system information reply that tells another device type sets
+  // the panes and legends up again; the port connection hears each first.
+  m_replyReaders.Add(m_port.get());
   const std::vector<std::string> args = GetProcessArguments();
   if (args.size() >= 2) m_firstArgument = args[1];
   m_device.m_nPort = ChoosePort(StoredPort(), args);
@@ -190,8 +194,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 
   m_dlgSendMessage.SetParentWnd(this);
   m_dlgSendFile.SetParentWnd(this);
-  m_dlgSendMessage.EnsureWindow();
+  // Readers hear a reply in the order their windows were made: a send
+  // confirmation reaches the file transfer before the message dialog,
+  // which may stop to show an error.
   m_dlgSendFile.EnsureWindow();
+  m_dlgSendMessage.EnsureWindow();
   return 0;
 }
 
@@ -422,8 +429,15 @@ void CMainFrame::Write(std::span<const BYTE> bytes) {
   if (m_wndQuibXHost.GetSafeHwnd() && QuibX().GetControlUnknown()) QuibX().Write(bytes);
 }
 
-LRESULT CMainFrame::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  return GetSafeHwnd() ? ::SendMessage(GetSafeHwnd(), message, wParam, lParam) : 0;
+void CMainFrame::WriteToDevice(std::span<const BYTE> bytes) {
+  if (GetSafeHwnd() && !bytes.empty()) {
+    ::SendMessage(GetSafeHwnd(), WM_WRITE_TO_DEVICE, bytes.size(), reinterpret_cast<LPARAM>(bytes.data()));
+  }
+}
+
+LRESULT CMainFrame::OnWriteToDevice(WPARAM wParam, LPARAM lParam) {
+  if (wParam != 0 && lParam != 0) Write(std::span<const BYTE>(reinterpret_cast<const BYTE*>(lParam), wParam));
+  return 0;
 }
 
 BOOL CMainFrame::PumpMessagesUntil(DWORD dwMilliseconds) {
@@ -447,26 +461,12 @@ int CMainFrame::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
   return ::MessageBox(GetSafeHwnd(), lpszText, caption, nType);
 }
 
-HWND CMainFrame::GetDialogWindow(RoutedDialog dialog) {
-  switch (dialog) {
-    case RoutedDialog::PhyParams: return m_dlgPhyParams.m_hWnd;
-    case RoutedDialog::SendMessage: return m_dlgSendMessage.m_hWnd;
-    case RoutedDialog::SendFile: return m_dlgSendFile.m_hWnd;
-    case RoutedDialog::FirmwareFlash: return m_dlgFirmwareFlash.m_hWnd;
-    case RoutedDialog::MacSettings: return m_dlgMacSettings.m_hWnd;
-    case RoutedDialog::G3MacSettings: return m_dlgG3MacSettings.m_hWnd;
-    case RoutedDialog::G3AdpSettings: return m_dlgG3AdpSettings.m_hWnd;
-    case RoutedDialog::SystemConfig: return m_dlgSystemConfig.m_hWnd;
-  }
-  return nullptr;
+void CMainFrame::OnTxStatus(const TransferStatus& status) {
+  if (CMainView* view = GetMainView()) view->UpdateTxTransferPane(&status);
 }
 
-void CMainFrame::UpdateTxTransferPane(const TransferStatus* pStatus) {
-  if (CMainView* view = GetMainView()) view->UpdateTxTransferPane(pStatus);
-}
-
-void CMainFrame::AddTxTotals(const TransferStatus* pStatus) {
-  if (CMainView* view = GetMainView()) view->AddTxTotals(pStatus);
+void CMainFrame::OnTxTotals(const TransferStatus& status) {
+  if (CMainView* view = GetMainView()) view->AddTxTotals(&status);
 }
 
 // ---- closing ----------------------------------------------------------------
@@ -518,119 +518,41 @@ INT_PTR CMainFrame::RunDialog(FrameDialog dialog) {
   return dlg->DoModal();
 }
 
-INT_PTR CMainFrame::RunControlSetup(ControlSetupValues& values, int nRunMode) {
-  CControlSetup dlg(*this);
-  dlg.m_pParentWnd = this;
-  CControlSetupLogic& l = dlg.GetLogic();
-  l.m_bLinkQualityReport = values.m_bLinkQualityReport;
-  l.m_bMacStatistics = values.m_bMacStatistics;
-  l.m_bSyncParameter = values.m_bSyncParameter;
-  l.m_nReportOutputPeriod = values.m_nReportOutputPeriod;
-  l.m_nRunMode = nRunMode;
+namespace {
+
+// Runs the set-up dialog modal with the table's values from source (and
+// what prepare adds), and stores them back on OK.
+template <class Dialog, class Source, class Logic, size_t N, class Prepare>
+INT_PTR RunSetup(CMainFrame& frame, Source& source, const SetupField<Source, Logic> (&fields)[N], Prepare prepare) {
+  Dialog dlg(frame);
+  dlg.m_pParentWnd = &frame;
+  Logic& logic = dlg.GetLogic();
+  SetupFields<Source, Logic>::ToLogic(fields, source, logic);
+  prepare(logic);
   const INT_PTR result = dlg.DoModal();
-  if (result == IDOK) {
-    values.m_bLinkQualityReport = l.m_bLinkQualityReport;
-    values.m_bMacStatistics = l.m_bMacStatistics;
-    values.m_bSyncParameter = l.m_bSyncParameter;
-    values.m_nReportOutputPeriod = l.m_nReportOutputPeriod;
-  }
+  if (result == IDOK) SetupFields<Source, Logic>::FromLogic(fields, logic, source);
   return result;
 }
 
-namespace {
-
-template <class Dialog, class ToLogic, class FromLogic>
-INT_PTR RunSetup(CMainFrame& frame, ToLogic to, FromLogic from) {
-  Dialog dlg(frame);
-  dlg.m_pParentWnd = &frame;
-  to(dlg.GetLogic());
-  const INT_PTR result = dlg.DoModal();
-  if (result == IDOK) from(dlg.GetLogic());
-  return result;
+template <class Dialog, class Source, class Logic, size_t N>
+INT_PTR RunSetup(CMainFrame& frame, Source& source, const SetupField<Source, Logic> (&fields)[N]) {
+  return RunSetup<Dialog>(frame, source, fields, [](Logic&) {});
 }
 
 }  // namespace
 
+INT_PTR CMainFrame::RunControlSetup(ControlSetupValues& values, int nRunMode) {
+  return RunSetup<CControlSetup>(*this, values, kControlSetupFields,
+                                 [nRunMode](CControlSetupLogic& l) { l.m_nRunMode = nRunMode; });
+}
+
 INT_PTR CMainFrame::RunPaneSetup(FrameDialog dialog, ZerovidSettings& s) {
   switch (dialog) {
     case FrameDialog::ElementaryStreamSetup:
-      return RunSetup<CElementaryStreamSetupDlg>(
-          *this,
-          [&](CElementaryStreamLogic& l) {
-            l.m_dwPid = static_cast<DWORD>(s.m_nEssPid);
-            l.m_bActiveEs = s.m_nEssActiveEs;
-            l.m_bActiveIp = s.m_nEssActiveIp;
-            l.m_bRealTimeParameters = s.m_nEssRealTimeParameters;
-            l.m_bEsStatistics = s.m_nEssEsStatistics;
-            l.m_nUpdatePeriod = static_cast<UINT>(s.m_nEssUpdatePeriod);
-            l.m_bAutoUpdate = s.m_bEssAutoRefresh;
-          },
-          [&](CElementaryStreamLogic& l) {
-            s.m_nEssPid = static_cast<int>(l.m_dwPid);
-            s.m_nEssActiveEs = l.m_bActiveEs;
-            s.m_nEssActiveIp = l.m_bActiveIp;
-            s.m_nEssRealTimeParameters = l.m_bRealTimeParameters;
-            s.m_nEssEsStatistics = l.m_bEsStatistics;
-            s.m_nEssUpdatePeriod = static_cast<int>(l.m_nUpdatePeriod);
-            s.m_bEssAutoRefresh = l.m_bAutoUpdate;
-          });
-    case FrameDialog::ChannelInfoSetup:
-      return RunSetup<CChannelInfoDlg>(
-          *this,
-          [&](CChannelInfoLogic& l) {
-            l.m_dwTsNetworkId = static_cast<DWORD>(s.m_nCisTsNetworkId);
-            l.m_dwLevelId = static_cast<DWORD>(s.m_nCisLevelId);
-            l.m_nLevel = static_cast<BYTE>(s.m_nCisLevel);
-            l.m_bChannelParams = s.m_bCisChannelParams;
-            l.m_bMpeParams = s.m_bCisMpeParams;
-            l.m_bCellFrequencyList = s.m_bCisCellFrequencyList;
-            l.m_nUpdatePeriod = static_cast<UINT>(s.m_nCisUpdatePeriod);
-            l.m_bAutoUpdate = s.m_bCisAutoRefresh;
-          },
-          [&](CChannelInfoLogic& l) {
-            s.m_nCisTsNetworkId = static_cast<int>(l.m_dwTsNetworkId);
-            s.m_nCisLevelId = static_cast<int>(l.m_dwLevelId);
-            s.m_nCisLevel = l.m_nLevel;
-            s.m_bCisChannelParams = l.m_bChannelParams;
-            s.m_bCisMpeParams = l.m_bMpeParams;
-            s.m_bCisCellFrequencyList = l.m_bCellFrequencyList;
-            s.m_nCisUpdatePeriod = static_cast<int>(l.m_nUpdatePeriod);
-            s.m_bCisAutoRefresh = l.m_bAutoUpdate;
-          });
-    case FrameDialog::NetworkInfoSetup:
-      return RunSetup<CNetworkInfoDlg>(
-          *this,
-          [&](CNetworkInfoLogic& l) {
-            l.m_bNetworkInfo = s.m_bNisNetworkInfo;
-            l.m_bPlatformInfo = s.m_bNisPlatformInfo;
-            l.m_nUpdatePeriod = static_cast<UINT>(s.m_nNisUpdatePeriod);
-            l.m_bAutoUpdate = s.m_bNisAutoRefresh;
-          },
-          [&](CNetworkInfoLogic& l) {
-            s.m_bNisNetworkInfo = l.m_bNetworkInfo;
-            s.m_bNisPlatformInfo = l.m_bPlatformInfo;
-            s.m_nNisUpdatePeriod = static_cast<int>(l.m_nUpdatePeriod);
-            s.m_bNisAutoRefresh = l.m_bAutoUpdate;
-          });
-    case FrameDialog::SidbInfoSetup:
-      return RunSetup<CSIDBInfoDlg>(
-          *this,
-          [&](CSidbInfoLogic& l) {
-            l.m_strIpAddress = s.m_strSisIpAddress;
-            l.m_bIpRelatedMpeParams = s.m_bSisIpRelatedMpeParams;
-            l.m_bVersionInfo = s.m_bSisVersionInfo;
-            l.m_bServiceInformationDatabase = s.m_bSisServiceInformationDatabase;
-            l.m_nUpdatePeriod = static_cast<UINT>(s.m_nSisUpdatePeriod);
-            l.m_bAutoUpdate = s.m_bSisAutoRefresh;
-          },
-          [&](CSidbInfoLogic& l) {
-            s.m_strSisIpAddress = l.m_strIpAddress;
-            s.m_bSisIpRelatedMpeParams = l.m_bIpRelatedMpeParams;
-            s.m_bSisVersionInfo = l.m_bVersionInfo;
-            s.m_bSisServiceInformationDatabase = l.m_bServiceInformationDatabase;
-            s.m_nSisUpdatePeriod = static_cast<int>(l.m_nUpdatePeriod);
-            s.m_bSisAutoRefresh = l.m_bAutoUpdate;
-          });
+      return RunSetup<CElementaryStreamSetupDlg>(*this, s, kElementaryStreamFields);
+    case FrameDialog::ChannelInfoSetup: return RunSetup<CChannelInfoDlg>(*this, s, kChannelInfoFields);
+    case FrameDialog::NetworkInfoSetup: return RunSetup<CNetworkInfoDlg>(*this, s, kNetworkInfoFields);
+    case FrameDialog::SidbInfoSetup: return RunSetup<CSIDBInfoDlg>(*this, s, kSidbInfoFields);
     default: return IDCANCEL;
   }
 }
@@ -741,7 +663,7 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
 }
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message >= WM_APP && message <= WM_APP + 20 && RouteFrameMessage(message, wParam, lParam)) return 0;
+  if (message == WM_WRITE_TO_DEVICE) return OnWriteToDevice(wParam, lParam);
   if (message == DIRIRAREVI_RESETTOOLBAR) return OnToolbarReset(wParam, lParam);
   static const UINT kPanePlace = ::RegisterWindowMessage(kPanePlaceMessage);
   if (message == kPanePlace) return AnswerPanePlace(this, static_cast<UINT>(wParam), static_cast<PaneField>(lParam));

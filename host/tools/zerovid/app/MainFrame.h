@@ -4,9 +4,12 @@
 // the packet control, and the transfer, flash and settings dialogs. It owns
 // the device state that the receive code fills in.
 //
-// The commands, the message routing, the requests and the set-up dialogs
-// are logic of their own (FrameCommands, MessageRouting, DeviceRequests,
-// SetupDialogs); the frame is their host.
+// The commands, the requests and the set-up dialogs are logic of their own
+// (FrameCommands, DeviceRequests, SetupDialogs); the frame is their host.
+// The device's replies go from the view straight to the readers on the
+// frame's list (the port connection, and each dialog that waits while its
+// window exists); the frame's window takes every request's bytes as
+// WM_WRITE_TO_DEVICE.
 #pragma once
 
 #include <mfc.h>
@@ -16,7 +19,6 @@
 #include "app/AppSettings.h"
 #include "app/DeviceRequests.h"
 #include "app/FrameCommands.h"
-#include "app/MessageRouting.h"
 #include "app/PortSelector.h"
 #include "app/SetupDialogs.h"
 #include "app/ZerovidDoc.h"
@@ -50,7 +52,6 @@ enum : UINT {
 class CMainFrame : public CKitFrameWnd,
                    public IMainFrame,
                    public IPortConnectionHost,
-                   public CFrameMessageRouting,
                    public CFrameCommands,
                    public IDeviceLink,
                    public IDocumentFrame {
@@ -117,7 +118,12 @@ class CMainFrame : public CKitFrameWnd,
   DeviceState& GetDeviceState() override { return m_device; }
   IInformationPane* GetPane(FramePane pane) override;
   IChartFeed* GetChartBar(FrameChartBar bar) override;
-  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) override;
+  // Through the frame's window as WM_WRITE_TO_DEVICE (nothing without it).
+  void WriteToDevice(std::span<const BYTE> bytes) override;
+  CReplyReaders& ReplyReaders() override { return m_replyReaders; }
+  // To the active view's transfer pane; nothing without a view.
+  void OnTxStatus(const TransferStatus& status) override;
+  void OnTxTotals(const TransferStatus& status) override;
   BOOL PumpMessagesUntil(DWORD dwMilliseconds) override;
   int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK) override;
   void RequestG3MacPibs() override { m_requests.RequestG3MacPibs(); }
@@ -132,14 +138,10 @@ class CMainFrame : public CKitFrameWnd,
   void SetupForDeviceType() override;
   int MessageBox(LPCTSTR lpszText, UINT nType) override { return MessageBox(lpszText, nullptr, nType); }
 
-  // CFrameMessageRouting.
-  void WriteToDevice(std::span<const BYTE> bytes) override { Write(bytes); }
-  HWND GetDialogWindow(RoutedDialog dialog) override;
-  void UpdateTxTransferPane(const TransferStatus* pStatus) override;
-  void AddTxTotals(const TransferStatus* pStatus) override;
-  // A late reply that tells another device type sets the panes and legends
-  // up again.
-  void SystemInfoHandled() override { m_port->OnSystemInfoReply(); }
+  // WM_WRITE_TO_DEVICE: wParam bytes at lParam to the packet control's
+  // Write. The connection is not tested here: the control writes nothing
+  // without a port. Answers 0.
+  LRESULT OnWriteToDevice(WPARAM wParam, LPARAM lParam);
 
   // CFrameCommands.
   INT_PTR RunDialog(FrameDialog dialog) override;
@@ -172,6 +174,8 @@ class CMainFrame : public CKitFrameWnd,
   // path); 0 = none.
   static UINT s_nFailBarId;
 
+  // Before the dialogs, which leave it as their windows go.
+  CReplyReaders m_replyReaders;
   CDravelXWrapper m_wndQuibXHost;
   CKitMenuBar m_wndMenuBar;
   CKitStatusBar m_wndStatusBar;

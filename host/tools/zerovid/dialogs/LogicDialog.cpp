@@ -5,8 +5,22 @@
 
 CLogicDialog::CLogicDialog(UINT nIDTemplate, IMainFrame& frame) : CDialog(nIDTemplate, nullptr), m_frame(frame) {}
 
-// The dialog class's logic is gone by now, and with it the callback.
-CLogicDialog::~CLogicDialog() = default;
+// The dialog class's logic is gone by now, and with it the callback. A
+// window destroyed from here never saw its WM_DESTROY in this class.
+CLogicDialog::~CLogicDialog() {
+  StopReadingReplies();
+}
+
+void CLogicDialog::BindLogic(CTransferDialogLogic* pLogic) {
+  m_pLogic = pLogic;
+  m_pReplyReader = dynamic_cast<IReplyReader*>(pLogic);
+}
+
+void CLogicDialog::StopReadingReplies() {
+  if (m_pReadingWith == nullptr) return;
+  m_pReadingWith->Remove(m_pReplyReader);
+  m_pReadingWith = nullptr;
+}
 
 CDialogControls& CLogicDialog::Controls() {
   return m_pLogic ? m_pLogic->Controls() : m_none;
@@ -224,6 +238,12 @@ void CLogicDialog::WriteControl(int nID) {
 }
 
 BOOL CLogicDialog::OnInitDialog() {
+  // Before the logic starts: its first request may be answered during the
+  // wait that follows it.
+  if (m_pReplyReader != nullptr && m_pReadingWith == nullptr) {
+    m_pReadingWith = &m_frame.ReplyReaders();
+    m_pReadingWith->Add(m_pReplyReader);
+  }
   m_bound.clear();
   // A dialog without logic (MAC Command) keeps its template's texts: there
   // are no values to write over them.
@@ -270,6 +290,7 @@ BOOL CLogicDialog::OnDialogMessage(UINT, WPARAM, LPARAM, LRESULT&) {
 }
 
 LRESULT CLogicDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) StopReadingReplies();
   if (m_pLogic && message == WM_TIMER && wParam == kTransferTimerId) {
     m_pLogic->OnTimer(wParam);
     return 0;

@@ -10,10 +10,14 @@
 //     logic, writing runs for each control the logic changes;
 //   - what the logic asks of its window (posted messages, timer 3001, focus,
 //     showing, ending, the profile) goes to this window;
+//   - a logic that reads the device's replies is among the frame's reply
+//     readers from the window's WM_INITDIALOG to its WM_DESTROY (the
+//     window's whole life: a modal dialog hears replies while it runs, a
+//     modeless one while its hidden window exists);
 //   - a dialog class adds the checks of its controls (DDV_...);
-//   - WM_TIMER and WM_APP+6 go to the logic's timer; the dialog classes map
-//     their buttons, control notifications and the frame's WM_APP messages
-//     to the logic's handlers.
+//   - WM_TIMER and WM_TRANSFER_TIMER_PERIOD go to the logic's timer; the
+//     dialog classes map their buttons and control notifications to the
+//     logic's handlers.
 // While the window writes a control, the notifications that writing causes
 // are not taken as the user's.
 #pragma once
@@ -48,8 +52,12 @@ class CLogicDialog : public CDialog, public IDialogHost {
   static constexpr const char* kProfileKey = "Software\\Norvale\\Zerovid";
 
  protected:
-  // The logic whose controls the window shows; set by the dialog class.
-  void BindLogic(CTransferDialogLogic* pLogic) { m_pLogic = pLogic; }
+  // The logic whose controls the window shows; set by the dialog class. A
+  // logic that is a reply reader reads the replies the window waits for.
+  void BindLogic(CTransferDialogLogic* pLogic);
+  // Another reader in the logic's place (a window that acts on its form
+  // after the logic has taken a reply); null reads none.
+  void ReadRepliesThrough(IReplyReader* pReader) { m_pReplyReader = pReader; }
 
   void DoDataExchange(CDataExchange* pDX) override;
   // Binds the template's controls (reading them into the logic first, so
@@ -66,7 +74,8 @@ class CLogicDialog : public CDialog, public IDialogHost {
   // included); the controls' values are read already. FALSE leaves it to
   // the standard handling.
   virtual BOOL OnControl(int nID, int nCode) = 0;
-  // The frame's WM_APP messages and WM_SHOWWINDOW; FALSE when not handled.
+  // The window's own messages (WM_SHOWWINDOW, WM_CLOSE, ...); FALSE when not
+  // handled.
   virtual BOOL OnDialogMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -90,7 +99,12 @@ class CLogicDialog : public CDialog, public IDialogHost {
   static Kind KindOf(HWND hCtrl);
   static std::vector<std::string> ComboItems(HWND hCombo);
 
+  void StopReadingReplies();
+
   CTransferDialogLogic* m_pLogic = nullptr;
+  IReplyReader* m_pReplyReader = nullptr;
+  // The readers the window added its reader to, while it is there.
+  CReplyReaders* m_pReadingWith = nullptr;
   CDialogControls m_none;
   std::map<int, Kind> m_bound;
   int m_nWriting = 0;

@@ -17,15 +17,10 @@ BOOL CSettingsDialog::OnControl(int nID, int nCode) {
   return OnFormControl(nID, nCode);
 }
 
-BOOL CSettingsDialog::OnDialogMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+BOOL CSettingsDialog::OnDialogMessage(UINT message, WPARAM wParam, LPARAM, LRESULT&) {
   // A modal dialog's window goes without being hidden first.
   if (message == WM_SHOWWINDOW || message == WM_DESTROY) {
     if (m_pSettings) m_pSettings->SetVisible(message == WM_SHOWWINDOW && wParam != 0);
-    return FALSE;
-  }
-  if (message == ReplyMessage()) {
-    result = OnReply(wParam, lParam);
-    return TRUE;
   }
   return FALSE;
 }
@@ -52,6 +47,7 @@ BOOL CMACSettings::OnFormControl(int nID, int nCode) {
 CSystemConfig::CSystemConfig(IMainFrame& frame)
     : CSettingsDialog(IDD, frame, CSystemConfigLogic::IDC_REFRESH), m_logic(frame, *this) {
   BindSettings(&m_logic);
+  ReadRepliesThrough(this);
 }
 
 namespace {
@@ -100,10 +96,9 @@ void CSystemConfig::OnInitLogic() {
   FitRevisionBox();
 }
 
-LRESULT CSystemConfig::OnReply(WPARAM wParam, LPARAM lParam) {
-  const LRESULT result = m_logic.OnSystemInfoReply(wParam, lParam);
+void CSystemConfig::OnSystemInfoReply(std::span<const BYTE> data) {
+  m_logic.OnSystemInfoReply(data);
   FitRevisionBox();
-  return result;
 }
 
 // The revision's texts ("Rev. D.1", "pre Rev. D") are wider than the 28

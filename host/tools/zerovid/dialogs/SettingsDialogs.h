@@ -13,7 +13,7 @@
 // What the five share: the logic hears when the window is shown (a reply
 // over a visible form with unapplied edits asks first); Apply, Refresh, OK
 // and Cancel go to the logic, which ends the dialog only when it may; the
-// frame's forwarded reply goes to its handler.
+// logic reads the device's replies while the window exists.
 class CSettingsDialog : public CLogicDialog {
  protected:
   CSettingsDialog(UINT nIDTemplate, IMainFrame& frame, int nRefreshId)
@@ -28,9 +28,6 @@ class CSettingsDialog : public CLogicDialog {
   void OnOK() override { m_pSettings->OnOK(); }
   void OnCancel() override { m_pSettings->OnCancel(); }
   BOOL OnDialogMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-  // The frame's forwarded reply (the message number) and its handler.
-  virtual UINT ReplyMessage() const = 0;
-  virtual LRESULT OnReply(WPARAM wParam, LPARAM lParam) = 0;
 
  private:
   CSettingsDialogLogic* m_pSettings = nullptr;
@@ -46,8 +43,6 @@ class CMACSettings : public CSettingsDialog {
  protected:
   void OnInitLogic() override { m_logic.OnInitDialog(); }
   BOOL OnFormControl(int nID, int nCode) override;
-  UINT ReplyMessage() const override { return WM_APP + 12; }
-  LRESULT OnReply(WPARAM wParam, LPARAM lParam) override { return m_logic.OnMacPibReply(wParam, lParam); }
 
  private:
   CMACSettingsLogic m_logic;
@@ -78,8 +73,6 @@ class CG3SettingsDialog : public CSettingsDialog {
     }
     return FALSE;
   }
-  UINT ReplyMessage() const override { return WM_APP + 12; }
-  LRESULT OnReply(WPARAM wParam, LPARAM lParam) override { return m_logic.OnMacPibReply(wParam, lParam); }
 
  private:
   Logic m_logic;
@@ -88,7 +81,9 @@ class CG3SettingsDialog : public CSettingsDialog {
 using CG3_MAC_Settings = CG3SettingsDialog<CG3MacSettingsLogic>;
 using G3_ADP_Settings = CG3SettingsDialog<CG3AdpSettingsLogic>;
 
-class CSystemConfig : public CSettingsDialog {
+// The window reads the system information replies itself: after the logic
+// has taken one, the revision's box fits its new text.
+class CSystemConfig : public CSettingsDialog, public IReplyReader {
  public:
   enum { IDD = CSystemConfigLogic::IDD };
   explicit CSystemConfig(IMainFrame& frame);
@@ -97,8 +92,7 @@ class CSystemConfig : public CSettingsDialog {
  protected:
   void OnInitLogic() override;
   BOOL OnFormControl(int nID, int nCode) override;
-  UINT ReplyMessage() const override { return WM_APP + 16; }
-  LRESULT OnReply(WPARAM wParam, LPARAM lParam) override;
+  void OnSystemInfoReply(std::span<const BYTE> data) override;
 
  private:
   // The row of the firmware version and the hardware revision: the
@@ -121,8 +115,6 @@ class CPhyParamsDlg : public CSettingsDialog {
  protected:
   void OnInitLogic() override;
   BOOL OnFormControl(int nID, int nCode) override;
-  UINT ReplyMessage() const override { return WM_APP + 2; }
-  LRESULT OnReply(WPARAM wParam, LPARAM lParam) override { return m_logic.OnPhyParamsReply(wParam, lParam); }
 
  private:
   CPhyParamsLogic m_logic;

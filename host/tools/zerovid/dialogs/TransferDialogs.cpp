@@ -64,18 +64,9 @@ BOOL CSendMessageDlg::OnControl(int nID, int nCode) {
   }
 }
 
-BOOL CSendMessageDlg::OnDialogMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  switch (message) {
-    case WM_SHOWWINDOW:
-      m_logic.OnShowWindow(wParam != 0);
-      return FALSE;
-    case WM_APP + 3: m_logic.OnTextReceived(wParam, lParam); break;
-    case WM_APP + 13: m_logic.OnSendConfirmation(wParam); break;
-    case WM_APP + 20: m_logic.OnRpyAcknowledgement(wParam); break;
-    default: return FALSE;
-  }
-  result = 0;
-  return TRUE;
+BOOL CSendMessageDlg::OnDialogMessage(UINT message, WPARAM wParam, LPARAM, LRESULT&) {
+  if (message == WM_SHOWWINDOW) m_logic.OnShowWindow(wParam != 0);
+  return FALSE;
 }
 
 void CSendMessageDlg::PlaceOnShow() {
@@ -119,18 +110,9 @@ void CSendFileDlg::OnBrowse() {
   if (!path.empty()) m_logic.SetPath(path);
 }
 
-BOOL CSendFileDlg::OnDialogMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  switch (message) {
-    case WM_SHOWWINDOW:
-      m_logic.OnShowWindow(wParam != 0);
-      return FALSE;
-    case WM_APP + 7: m_logic.OnReceiverReply(wParam, lParam); break;
-    case WM_APP + 13: m_logic.OnSendConfirmation(wParam); break;
-    case WM_APP + 20: m_logic.OnRpyAcknowledgement(wParam); break;
-    default: return FALSE;
-  }
-  result = 0;
-  return TRUE;
+BOOL CSendFileDlg::OnDialogMessage(UINT message, WPARAM wParam, LPARAM, LRESULT&) {
+  if (message == WM_SHOWWINDOW) m_logic.OnShowWindow(wParam != 0);
+  return FALSE;
 }
 
 void CSendFileDlg::PlaceOnShow() {
@@ -176,16 +158,11 @@ void CFirmwareFlash::OnBrowse() {
   if (!path.empty()) m_logic.SetPath(path);
 }
 
-BOOL CFirmwareFlash::OnDialogMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  if (message == WM_CLOSE) {
-    // The close box works while Close is disabled (flashing): the logic
-    // asks, tells the device and cleans up before the dialog ends.
-    m_logic.OnClose();
-    result = 0;
-    return TRUE;
-  }
-  if (message != WM_APP + 11) return FALSE;
-  m_logic.OnFlashReply(wParam, lParam);
+BOOL CFirmwareFlash::OnDialogMessage(UINT message, WPARAM, LPARAM, LRESULT& result) {
+  if (message != WM_CLOSE) return FALSE;
+  // The close box works while Close is disabled (flashing): the logic asks,
+  // tells the device and cleans up before the dialog ends.
+  m_logic.OnClose();
   result = 0;
   return TRUE;
 }

@@ -90,6 +90,6 @@ bool SendMacCommand(IMainFrame& frame, std::string_view text) {
     frame.MessageBox("Out of memory!", nullptr, MB_ICONERROR);
     return false;
   }
-  frame.SendMessage(WM_APP + 1, message.GetSize(), reinterpret_cast<LPARAM>(message.GetData()));
+  frame.WriteToDevice(message.GetBytes());
   return true;
 }

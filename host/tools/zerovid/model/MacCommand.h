@@ -21,6 +21,6 @@ struct MacCommandParse {
 // reads as "0x" and hexadecimal digits, else as decimal digits, else as 0.
 MacCommandParse ParseMacCommand(std::string_view text);
 
-// Parses the text and sends the message through WM_APP+1, or shows why not
+// Parses the text and sends the message through the frame, or shows why not
 // (the dialog then puts the focus back into the edit). true when sent.
 bool SendMacCommand(IMainFrame& frame, std::string_view text);

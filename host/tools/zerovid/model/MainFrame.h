@@ -1,21 +1,28 @@
 // The main frame as the receive code sees it: the device state it owns, the
-// panes and charts it builds, and the window messages it takes.
+// panes and charts it builds, the readers of the modem's replies, and what
+// the frame itself hears from the dialogs and the view.
 //
-// Everything runs on the user-interface thread. Messages are sent, never
-// posted: the frame handles (or forwards to the open dialog) before
-// SendMessage returns, so lParam may point at the sender's own buffer.
-//   WM_APP+1   write wParam bytes at lParam to the device
-//   WM_APP+n   forwarded to the dialog waiting for that reply
+// Everything runs on the user-interface thread, and every call returns after
+// the frame has acted: a caller may hand the frame its own buffers.
 #pragma once
 
 #include <win/types.h>
 
+#include <span>
 #include <string>
 
 #include "model/ChartFeed.h"
 #include "model/DeviceState.h"
 #include "model/InformationPane.h"
+#include "model/ReplyReaders.h"
+#include "model/TransferStatus.h"
 #include "model/WindowDefs.h"
+
+// The one window message between the senders and the packet control: the
+// frame's window takes each request's bytes (wParam bytes at lParam) as
+// this message and writes them before SendMessage returns, so whatever
+// watches the frame's window sees every byte that goes to the modem.
+constexpr UINT WM_WRITE_TO_DEVICE = WM_APP + 1;
 
 // The frame's information panes.
 enum class FramePane {
@@ -49,7 +56,22 @@ class IMainFrame {
   // Rebuilds the MAC PIB pane's skeleton for the current device type.
   virtual void InitMacPibPane() = 0;
 
-  virtual LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) = 0;
+  // The bytes of one request to the modem, written before the call returns
+  // (nothing is written while no port is connected).
+  virtual void WriteToDevice(std::span<const BYTE> bytes) = 0;
+  // The readers the receive code hands the device's replies to.
+  virtual CReplyReaders& ReplyReaders() = 0;
+  // A sending dialog's progress for the Transfer Information pane: the
+  // current transfer, and totals to add.
+  virtual void OnTxStatus(const TransferStatus& status) = 0;
+  virtual void OnTxTotals(const TransferStatus& status) = 0;
+  // Whether the Send File command may be used; OnTransferEnable switches
+  // Send Message along with it.
+  virtual void OnSendFileEnable(bool bEnable) { GetDeviceState().m_bSendFileEnabled = bEnable; }
+  virtual void OnTransferEnable(bool bEnable) {
+    GetDeviceState().m_bSendFileEnabled = bEnable;
+    GetDeviceState().m_bSendMessageEnabled = bEnable;
+  }
   // Waits that long while dispatching every window message that arrives.
   // FALSE when the program is quitting (the wait ended early): the caller
   // stops and touches no window afterwards.

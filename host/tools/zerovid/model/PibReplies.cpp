@@ -178,7 +178,8 @@ int CZerovidView::OnMacPibReply(UINT nLength, std::span<const BYTE> data) {
       if (G3_MAC_PIB* pib = ParsePibRecord(records, position)) pib->UpdateTreeValue(pane);
     }
     if (pane) pane->ExpandAll();
-    m_pMainFrame->SendMessage(WM_APP + 12, 0, 0);
+    // The G3 settings dialogs read the attribute objects.
+    m_pMainFrame->ReplyReaders().OnMacPibReply({});
     return 1;
   }
 
@@ -221,6 +222,6 @@ int CZerovidView::OnMacPibReply(UINT nLength, std::span<const BYTE> data) {
     }
   }
   if (pane) pane->ExpandAll();
-  m_pMainFrame->SendMessage(WM_APP + 12, records.size(), reinterpret_cast<LPARAM>(records.data()));
+  m_pMainFrame->ReplyReaders().OnMacPibReply(records);
   return 1;
 }

@@ -58,7 +58,7 @@ int CPortConnection::ConnectPort(int nPort) {
   return result;
 }
 
-void CPortConnection::OnSystemInfoReply() {
+void CPortConnection::OnSystemInfoReply(std::span<const BYTE> /*data*/) {
   if (m_bConnecting || m_device.m_nDeviceType == m_nSetUpDeviceType) return;
   m_nSetUpDeviceType = m_device.m_nDeviceType;
   m_host.SetupForDeviceType();

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "model/DeviceState.h"
+#include "model/ReplyReaders.h"
 
 // The QuibX members the connection uses.
 class IQuibXConnection {
@@ -55,7 +56,8 @@ std::string MakePortChainInfo(int nPort);
 // The port of a chain-info text MakePortChainInfo made; 0 for any other.
 int GetChainInfoPort(const std::string& chainInfo);
 
-class CPortConnection {
+// The frame keeps it among the readers of the device's replies for good.
+class CPortConnection : public IReplyReader {
  public:
   // combo may be null (no toolbar yet).
   CPortConnection(DeviceState& device, IQuibXConnection& control, IPortConnectionHost& host,
@@ -69,7 +71,7 @@ class CPortConnection {
   // A system information reply has been handled (the device state holds
   // what it told). Outside a connection's set-up, a device type other than
   // the one the panes and legends were set up for sets them up again.
-  void OnSystemInfoReply();
+  void OnSystemInfoReply(std::span<const BYTE> data) override;
 
  private:
   DeviceState& m_device;

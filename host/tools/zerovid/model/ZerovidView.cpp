@@ -16,10 +16,6 @@ bool ReadWordAt(std::span<const BYTE> data, size_t offset, WORD& value) {
   return true;
 }
 
-LPARAM DataParam(std::span<const BYTE> data) {
-  return reinterpret_cast<LPARAM>(data.data());
-}
-
 }  // namespace
 
 CZerovidView::CZerovidView() = default;
@@ -99,20 +95,20 @@ void CZerovidView::OnDevicePacket(SHORT nType, SHORT nTag, SHORT nLength, std::s
   data = data.first(length);
   const BYTE tag = static_cast<BYTE>(nTag);
   DeviceState& device = m_pMainFrame->GetDeviceState();
+  CReplyReaders& readers = m_pMainFrame->ReplyReaders();
   WORD status = 0;
 
   switch (type) {
     case DATA_TRANSFER:
       if (length == kHostCrcsSize) {
         // An empty one is an RPY acknowledgement for the transfer dialogs.
-        m_pMainFrame->SendMessage(WM_APP + 20, tag, 0);
+        readers.OnRpyAcknowledgement(tag);
         break;
       }
       if (length < kHostCrcsSize) break;
       OnDataTransfer(data.subspan(kHostCrcsSize));
       if ((tag & kHostFlagAckRequest) && device.m_bRpyFlowControl) {
-        const CHostMessage ack = BuildDataTransferAck();
-        m_pMainFrame->SendMessage(WM_APP + 1, ack.GetSize(), reinterpret_cast<LPARAM>(ack.GetData()));
+        m_pMainFrame->WriteToDevice(BuildDataTransferAck().GetBytes());
       }
       break;
     case GET_SYSTEM_INFO:
@@ -122,7 +118,7 @@ void CZerovidView::OnDevicePacket(SHORT nType, SHORT nTag, SHORT nLength, std::s
                    MB_ICONWARNING);
       }
       OnSystemInfo(data, length);
-      m_pMainFrame->SendMessage(WM_APP + 16, length, DataParam(data));
+      readers.OnSystemInfoReply(data);
       break;
     case GET_PHY_PIB:
       OnPhyPibReply(length, data);
@@ -135,11 +131,10 @@ void CZerovidView::OnDevicePacket(SHORT nType, SHORT nTag, SHORT nLength, std::s
         MessageBox(FormatText("Error 0x%04x trying to reset/shutdown device.", status), MB_ICONWARNING);
       }
       break;
-    case 10:
-      m_pMainFrame->SendMessage(WM_APP + 14, 0, DataParam(data));
-      break;
-    case 11:
-      m_pMainFrame->SendMessage(WM_APP + 15, 0, DataParam(data));
+    case UNNAMED_07:
+    case UNNAMED_0A:
+    case UNNAMED_0B:
+      // Asked for, and nothing comes of them.
       break;
     case SET_SYSTEM_CONFIG:
       if (ReadWordAt(data, 4, status) && status != 0 && status != 5) {
@@ -162,7 +157,7 @@ void CZerovidView::OnDevicePacket(SHORT nType, SHORT nTag, SHORT nLength, std::s
       ShowEstimationPeriods(data);
       break;
     case GET_PHY_PARAMS:
-      m_pMainFrame->SendMessage(WM_APP + 2, length, DataParam(data));
+      readers.OnPhyParamsReply(data);
       break;
     case SET_PHY_TX_SYSTEM_PARAMS:
     case SET_PHY_RX_SYSTEM_PARAMS:
@@ -181,7 +176,12 @@ void CZerovidView::OnDevicePacket(SHORT nType, SHORT nTag, SHORT nLength, std::s
       if (ReadWordAt(data, 0, status) && status != 0) MessageBox("Error sending MAC Command.", MB_ICONWARNING);
       break;
     case FIRMWARE_FLASH:
-      m_pMainFrame->SendMessage(WM_APP + 11, length, DataParam(data));
+      // With no flash dialog to take it, a reply that says the device runs
+      // its boot loader is worth a word: nothing else answers then.
+      if (!readers.OnFlashReply(data) && ReadWordAt(data, kFlashReplyStatusAt, status) &&
+          status == FlashReplyDfuMode) {
+        MessageBox("Unsupported Message, PLC may be in DFU mode.", MB_ICONWARNING);
+      }
       break;
     default:
       break;

@@ -14,9 +14,9 @@ constexpr HostMessageInfo kTable[] = {
     {GET_PHY_PIB, "GET_PHY_PIB", HostFamily::Crc, true},
     {GET_MAC_PIB, "GET_MAC_PIB", HostFamily::Crc, true},
     {RESET_DEVICE, "RESET_DEVICE", HostFamily::Crc, true},
-    {0x07, "", HostFamily::Crc, true},
-    {0x0A, "", HostFamily::Crc, true},
-    {0x0B, "", HostFamily::Crc, true},
+    {UNNAMED_07, "", HostFamily::Crc, true},
+    {UNNAMED_0A, "", HostFamily::Crc, true},
+    {UNNAMED_0B, "", HostFamily::Crc, true},
     {SET_SYSTEM_CONFIG, "SET_SYSTEM_CONFIG", HostFamily::Crc, true},
     {SET_MAC_PIB, "SET_MAC_PIB", HostFamily::Crc, true},
     {CLEAR_PHY_PIB, "CLEAR_PHY_PIB", HostFamily::Crc, false},
@@ -32,16 +32,16 @@ constexpr HostMessageInfo kTable[] = {
     {SET_PHY_RX_TEST_MODE, "SET_PHY_RX_TEST_MODE", HostFamily::Plain, true},
     {MAC_COMMAND, "MAC_COMMAND", HostFamily::Plain, true},
     {FIRMWARE_FLASH, "FIRMWARE_FLASH", HostFamily::Crc, true},
-    {0x96, "", HostFamily::Plain, false},
-    {0x97, "", HostFamily::Plain, false},
-    {0x98, "", HostFamily::Plain, false},
-    {0x99, "", HostFamily::Plain, false},
-    {0x9A, "", HostFamily::Plain, false},
-    {0x9B, "", HostFamily::Plain, false},
-    {0x9C, "", HostFamily::Plain, false},
-    {0x9D, "", HostFamily::Plain, false},
-    {0x9E, "", HostFamily::Plain, false},
-    {0x9F, "", HostFamily::Plain, false},
+    {LEGACY_SERVICE_INFORMATION_DATABASE, "", HostFamily::Plain, false},
+    {LEGACY_NETWORK_INFO, "", HostFamily::Plain, false},
+    {LEGACY_PLATFORM_INFO, "", HostFamily::Plain, false},
+    {LEGACY_CHANNEL_PARAMS, "", HostFamily::Plain, false},
+    {LEGACY_CELL_FREQUENCY_LIST, "", HostFamily::Plain, false},
+    {LEGACY_MPE_PARAMS, "", HostFamily::Plain, false},
+    {LEGACY_TABLE_DUMP, "", HostFamily::Plain, false},
+    {LEGACY_IP_RELATED_MPE_PARAMS, "", HostFamily::Plain, false},
+    {LEGACY_UNUSED_9E, "", HostFamily::Plain, false},
+    {LEGACY_VERSION_INFO, "", HostFamily::Plain, false},
 };
 
 WORD ReadLe16(const BYTE* p) {
@@ -337,9 +337,9 @@ CHostMessage BuildLegacyRequest(BYTE type, DWORD argument) {
 CHostMessage BuildLegacyRequest9B(BYTE first, DWORD second) {
   std::vector<BYTE> payload = {first, 0, 0, 0};
   AppendDword(payload, second);
-  return CHostMessage::MakePlain(0x9B, kHostFlagFromHost, payload);
+  return CHostMessage::MakePlain(LEGACY_MPE_PARAMS, kHostFlagFromHost, payload);
 }
 
 CHostMessage BuildLegacyRequest9D(std::span<const BYTE, 16> argument) {
-  return CHostMessage::MakePlain(0x9D, kHostFlagFromHost, argument);
+  return CHostMessage::MakePlain(LEGACY_IP_RELATED_MPE_PARAMS, kHostFlagFromHost, argument);
 }

@@ -22,6 +22,11 @@ enum HostMessageType : BYTE {
   GET_PHY_PIB = 0x02,
   GET_MAC_PIB = 0x03,
   RESET_DEVICE = 0x05,
+  // Three types the device may send that nothing gives a meaning to: they
+  // are asked for and arrive, and nothing comes of them.
+  UNNAMED_07 = 0x07,
+  UNNAMED_0A = 0x0A,
+  UNNAMED_0B = 0x0B,
   SET_SYSTEM_CONFIG = 0x0C,
   SET_MAC_PIB = 0x0D,
   CLEAR_PHY_PIB = 0x0E,
@@ -37,6 +42,34 @@ enum HostMessageType : BYTE {
   SET_PHY_RX_TEST_MODE = 0x8E,
   MAC_COMMAND = 0x93,
   FIRMWARE_FLASH = 0x94,
+  // The requests of the legacy broadcast-receiver panes, named by what they
+  // ask for; their replies are never asked for.
+  LEGACY_SERVICE_INFORMATION_DATABASE = 0x96,
+  LEGACY_NETWORK_INFO = 0x97,
+  LEGACY_PLATFORM_INFO = 0x98,
+  LEGACY_CHANNEL_PARAMS = 0x99,
+  LEGACY_CELL_FREQUENCY_LIST = 0x9A,
+  LEGACY_MPE_PARAMS = 0x9B,
+  LEGACY_TABLE_DUMP = 0x9C,
+  LEGACY_IP_RELATED_MPE_PARAMS = 0x9D,
+  LEGACY_UNUSED_9E = 0x9E,
+  LEGACY_VERSION_INFO = 0x9F,
+};
+
+// A FIRMWARE_FLASH reply, as data after the header: the CRC words, the
+// number of the packet it answers, and its status.
+constexpr size_t kFlashReplyNumberAt = 4;
+constexpr size_t kFlashReplyStatusAt = 6;
+enum FlashReplyStatus : WORD {
+  FlashReplyAck = 0,
+  FlashReplyAbort = 1,
+  FlashReplyBadCrc = 2,
+  FlashReplyMissing = 3,
+  FlashReplyEraseInProgress = 4,
+  FlashReplyEraseComplete = 5,
+  FlashReplyNoFlashUtility = 6,
+  FlashReplyDfuMode = 7,
+  FlashReplyEraseError = 8,
 };
 
 // Flags byte of sent messages.
@@ -129,7 +162,7 @@ extern const WORD kPrimeMacPibIds3[3];
 extern const WORD kClearPhyPibIds[7];
 extern const WORD kClearPrimeMacPibIds[6];
 
-// A message in its wire form, ready for WM_APP+1: GetSize() is the byte count
+// A message in its wire form, ready to be written: GetSize() is the byte count
 // to send (header, CRC words, payload and pad byte). An empty message means
 // it could not be built (payload too long for the length field, or memory).
 class CHostMessage {
@@ -231,9 +264,14 @@ CHostMessage BuildDataTransfer(BYTE extraFlags, std::span<const BYTE> payload);
 CHostMessage BuildDataTransferAck();
 
 // Legacy pane-refresh requests (plain family, replies never requested).
-CHostMessage BuildLegacyRequest(BYTE type);                    // 0x96, 0x97, 0x98, 0x9C, 0x9F
-CHostMessage BuildLegacyRequest(BYTE type, DWORD argument);    // 0x99, 0x9A
-CHostMessage BuildLegacyRequest9B(BYTE first, DWORD second);   // length 8
+// Service information database, network and platform info, table dump,
+// version info: empty.
+CHostMessage BuildLegacyRequest(BYTE type);
+// Channel parameters, cell frequency list: one 32-bit argument.
+CHostMessage BuildLegacyRequest(BYTE type, DWORD argument);
+// MPE parameters: a byte, three zero bytes and a 32-bit argument.
+CHostMessage BuildLegacyRequest9B(BYTE first, DWORD second);
+// IP-related MPE parameters: 16 argument bytes.
 CHostMessage BuildLegacyRequest9D(std::span<const BYTE, 16> argument);
 
 // Little-endian writers for payload builders.

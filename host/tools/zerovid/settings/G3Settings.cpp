@@ -250,10 +250,9 @@ void CG3SettingsLogic::OnFieldChanged() {
   if (IsChanged()) EnableApply(true);
 }
 
-LRESULT CG3SettingsLogic::OnMacPibReply(WPARAM, LPARAM) {
-  if (!MayOverwriteForm(kReplyQuestion)) return 0;
+void CG3SettingsLogic::OnMacPibReply(std::span<const BYTE> /*records*/) {
+  if (!MayOverwriteForm(kReplyQuestion)) return;
   LoadFromAttributes();
   ShowFields();
   TakeSnapshot();
-  return 0;
 }

@@ -3,7 +3,7 @@
 // form back into them and sends the writable attributes of its half (MAC:
 // ids above 30; ADP: ids up to 30) with SET_MAC_PIB, then asks the device
 // for every attribute again. The device's answer updates the attribute
-// objects first and reaches the dialog as WM_APP+12.
+// objects first and then reaches the dialog as a MAC PIB reply.
 //
 // Reading the form checks each edit as the platform's data exchange does,
 // in table order, and stops at the first failure with the platform's
@@ -51,10 +51,10 @@ class CG3SettingsLogic : public CSettingsDialogLogic {
   // Every edit change (and check box click): reads the form with its
   // checks; enables Apply when the fields differ from the snapshot.
   void OnFieldChanged();
-  // WM_APP+12: the attribute objects hold the device's answer. Without
-  // unapplied edits the form takes it silently; with them, the user is
-  // asked first.
-  LRESULT OnMacPibReply(WPARAM, LPARAM);
+  // A MAC PIB reply: the attribute objects hold the device's answer (the
+  // records are not read here). Without unapplied edits the form takes it
+  // silently; with them, the user is asked first.
+  void OnMacPibReply(std::span<const BYTE> records) override;
 
   bool IsChanged() const { return m_values != m_snapshot || m_text != m_snapshotText; }
   const std::vector<G3FormField>& GetFields() const { return m_fields; }

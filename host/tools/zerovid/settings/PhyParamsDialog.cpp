@@ -361,10 +361,9 @@ void CPhyParamsLogic::OnOK() {
   if (OnApply()) m_host.EndDialog(IDOK);
 }
 
-LRESULT CPhyParamsLogic::OnPhyParamsReply(WPARAM nLength, LPARAM pPayload) {
-  const BYTE* bytes = reinterpret_cast<const BYTE*>(pPayload);
+int CPhyParamsLogic::TakePhyParamsReply(std::span<const BYTE> payload) {
   PhyParamsReply reply;
-  if (bytes == nullptr || !ParsePhyParamsReply(std::span<const BYTE>(bytes, nLength), reply)) return 0;
+  if (!ParsePhyParamsReply(payload, reply)) return 0;
   if (!MayOverwriteForm(kReplyQuestion)) return 1;
   ReadForm();
   const PhyParams& p = reply.params;

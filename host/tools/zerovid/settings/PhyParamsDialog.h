@@ -107,8 +107,11 @@ class CPhyParamsLogic : public CSettingsDialogLogic {
   void OnControlChanged(int nID);
   // An entry chosen in a mask list.
   void OnMaskSelected(int nID);
-  // WM_APP+2: the reply payload.
-  LRESULT OnPhyParamsReply(WPARAM nLength, LPARAM pPayload);
+  // A GET_PHY_PARAMS reply's payload into the form: 1 when the user chose
+  // to keep unapplied edits instead, 0 otherwise (taken, or no PHY
+  // parameters in it).
+  int TakePhyParamsReply(std::span<const BYTE> payload);
+  void OnPhyParamsReply(std::span<const BYTE> payload) override { TakePhyParamsReply(payload); }
 
   bool IsTxChanged() const { return !(m_tx == m_txSnapshot); }
   bool IsRxChanged() const { return !(m_rx == m_rxSnapshot); }

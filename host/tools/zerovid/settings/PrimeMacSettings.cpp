@@ -139,11 +139,10 @@ void CMACSettingsLogic::SendMacPibs() {
   SendToDevice(message);
 }
 
-LRESULT CMACSettingsLogic::OnMacPibReply(WPARAM nLength, LPARAM pList) {
+int CMACSettingsLogic::TakeMacPibReply(std::span<const BYTE> records) {
   if (!MayOverwriteForm(kReplyQuestion)) return 1;
   ReadForm();
-  const BYTE* bytes = reinterpret_cast<const BYTE*>(pList);
-  CTlvReader reader(bytes ? std::span<const BYTE>(bytes, nLength) : std::span<const BYTE>());
+  CTlvReader reader(records);
   CTlvAttribute attribute;
   while (reader.Next(attribute)) {
     const auto& fields = GetFields();

@@ -1,8 +1,8 @@
 // The MAC Settings dialog (187): the MAC attributes of a PRIME modem (the
 // frame opens it for every device type but G3). The form reads with
-// GET_MAC_PIB and writes the changed
-// attributes, one byte each, with SET_MAC_PIB; the reply comes back
-// through the frame as WM_APP+12.
+// GET_MAC_PIB and writes the changed attributes, one byte each, with
+// SET_MAC_PIB; the reply comes back from the view's MAC PIB handler, which
+// has shown it in the MAC PIB pane first.
 #pragma once
 
 #include <array>
@@ -54,8 +54,10 @@ class CMACSettingsLogic : public CSettingsDialogLogic {
   void OnOK() override;
   // Every edit change and check box click.
   void UpdateApplyState();
-  // WM_APP+12: the attribute list of the reply (after its status word).
-  LRESULT OnMacPibReply(WPARAM nLength, LPARAM pList);
+  // A MAC PIB reply's attribute records (after its status word) into the
+  // form: 1 when the user chose to keep unapplied edits instead, else 0.
+  int TakeMacPibReply(std::span<const BYTE> records);
+  void OnMacPibReply(std::span<const BYTE> records) override { TakeMacPibReply(records); }
 
   bool IsChanged() const { return m_fields != m_snapshot; }
   DWORD GetField(size_t index) const { return m_fields.at(index); }

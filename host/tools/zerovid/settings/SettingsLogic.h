@@ -6,6 +6,10 @@
 //
 // The form convention: the logic keeps a snapshot of its fields after every
 // load and every Apply; Apply is enabled while the form differs from it.
+//
+// Every settings dialog waits for the device's answer to what it asks, so
+// each logic is a reply reader: its window adds it to the frame's readers
+// while the window exists.
 #pragma once
 
 #include <string>
@@ -30,7 +34,7 @@ std::string EnterIntegerBetween(long long low, long long high);
 bool ReadDdxInteger(std::string_view text, long long& value);
 bool ReadDdxUnsigned64(std::string_view text, ULONGLONG& value);
 
-class CSettingsDialogLogic : public CTransferDialogLogic {
+class CSettingsDialogLogic : public CTransferDialogLogic, public IReplyReader {
  public:
   CSettingsDialogLogic(IMainFrame& frame, IDialogHost& host, int nApplyId)
       : CTransferDialogLogic(frame, host), m_nApplyId(nApplyId) {}

@@ -611,15 +611,13 @@ void CSystemConfigLogic::FillModeList(BYTE deviceType) {
   add("Embedded Kestra", DeviceModeEmbeddedKestra);
 }
 
-LRESULT CSystemConfigLogic::OnSystemInfoReply(WPARAM nLength, LPARAM pData) {
+void CSystemConfigLogic::OnSystemInfoReply(std::span<const BYTE> data) {
   if (m_bVisible && IsApplyEnabled() && !m_bVerifyPending &&
       MessageBox(kReplyQuestion, MB_YESNO | MB_ICONQUESTION) == IDNO) {
-    return 1;
+    return;
   }
   ReadForm();
-  const BYTE* bytes = reinterpret_cast<const BYTE*>(pData);
-  const SystemInfoReply reply =
-      ParseSystemInfoReply(bytes ? std::span<const BYTE>(bytes, nLength) : std::span<const BYTE>(), nLength);
+  const SystemInfoReply reply = ParseSystemInfoReply(data, static_cast<UINT>(data.size()));
   SystemConfigFields& f = m_fields;
 
   bool olderThanD = false;
@@ -671,7 +669,7 @@ LRESULT CSystemConfigLogic::OnSystemInfoReply(WPARAM nLength, LPARAM pData) {
     ParseSerialNumber(16);
     ShowFields();
     UpdateEnableStates();
-    return 0;
+    return;
   }
 
   if (reply.ports) {
@@ -749,5 +747,4 @@ LRESULT CSystemConfigLogic::OnSystemInfoReply(WPARAM nLength, LPARAM pData) {
   }
   TakeSnapshot();
   EnableApply(false);
-  return 0;
 }

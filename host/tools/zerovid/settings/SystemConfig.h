@@ -114,8 +114,8 @@ class CSystemConfigLogic : public CSettingsDialogLogic {
   void OnIpv6OrModeChanged();
   void OnSerialKillFocus();
   void OnLsapChanged();
-  // WM_APP+16: wParam = reply length, lParam = the reply data.
-  LRESULT OnSystemInfoReply(WPARAM nLength, LPARAM pData);
+  // A system information reply (the data after the header) into the form.
+  void OnSystemInfoReply(std::span<const BYTE> data) override;
 
   const SystemConfigFields& Fields() const { return m_fields; }
   WORD GetDeviceType() const { return m_nDeviceType; }

@@ -38,7 +38,7 @@ void CDataTransferView::OnDataTransfer(std::span<const BYTE> payload) {
   if (device->IsG3()) {
     if (p.size() == kG3ConfirmationSize) {
       ReadLe16(p, 2, status);
-      m_pMainFrame->SendMessage(WM_APP + 13, status, 0);
+      m_pMainFrame->ReplyReaders().OnSendConfirmation(status);
       return;
     }
     if (p.size() < kG3Prefix) return;
@@ -47,7 +47,7 @@ void CDataTransferView::OnDataTransfer(std::span<const BYTE> payload) {
     WORD kind = 0;
     if (!ReadLe16(p, 0, kind)) return;
     if (kind == kDevicePrefixConfirmation) {
-      if (ReadLe16(p, kDevicePrefixStatus, status)) m_pMainFrame->SendMessage(WM_APP + 13, status, 0);
+      if (ReadLe16(p, kDevicePrefixStatus, status)) m_pMainFrame->ReplyReaders().OnSendConfirmation(status);
       return;
     }
     if (kind != kDevicePrefixData || p.size() < kDevicePrefix) return;
@@ -67,13 +67,12 @@ void CDataTransferView::OnDataTransfer(std::span<const BYTE> payload) {
       totals.m_nTotalRxBytes = n;
       totals.m_nTotalRxMessages = 1;
       AddRxTotals(&totals);
-      const std::span<const BYTE> text = p.subspan(kPlcHeaderSize);
-      m_pMainFrame->SendMessage(WM_APP + 3, text.size(), reinterpret_cast<LPARAM>(text.data()));
+      m_pMainFrame->ReplyReaders().OnTextReceived(p.subspan(kPlcHeaderSize));
       break;
     }
     case PlcSubTypeReply:
-      // The file dialog reads the reply in place, wParam bytes from the magic.
-      m_pMainFrame->SendMessage(WM_APP + 7, n, reinterpret_cast<LPARAM>(p.data()));
+      // The file dialog reads the reply in place, from the magic on.
+      m_pMainFrame->ReplyReaders().OnReceiverReply(p);
       break;
     case PlcSubTypeFileAcked:
     case PlcSubTypeFileErrorsOnly:
@@ -327,7 +326,7 @@ void CDataTransferView::SendReply(DWORD nPacket, WORD status, std::optional<WORD
     if (missing) MessageBox("Out of memory, unable to send missing packet status!", MB_ICONERROR);
     return;
   }
-  m_pMainFrame->SendMessage(WM_APP + 1, reply.GetSize(), reinterpret_cast<LPARAM>(reply.GetData()));
+  m_pMainFrame->WriteToDevice(reply.GetBytes());
 }
 
 void CDataTransferView::SendRxAck(DWORD nPacket) {

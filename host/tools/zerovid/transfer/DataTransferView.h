@@ -1,9 +1,9 @@
 // The receiving side of the data transfer layer: the view's handling of
-// every DATA_TRANSFER payload the dispatcher hands over. Send confirmations
-// go to the transfer dialogs (WM_APP+13), text messages to the message
-// dialog (WM_APP+3), file receivers' replies to the file dialog (WM_APP+7);
-// file packets are written below ".\Files" and answered as their sub-type
-// asks, and the RX half of the Transfer Information pane follows along.
+// every DATA_TRANSFER payload the dispatcher hands over. Send confirmations,
+// text messages and file receivers' replies go to the readers of the
+// frame's replies (the transfer dialogs); file packets are written below
+// ".\Files" and answered as their sub-type asks, and the RX half of the
+// Transfer Information pane follows along.
 //
 // A received file name is reduced to its last path component: a peer can
 // never make us write outside the "Files" folder.

@@ -1,5 +1,7 @@
 #include "transfer/DialogLogic.h"
 
+#include "model/Text.h"
+
 const DialogControl& CDialogControls::Get(int id) const {
   static const DialogControl kDefault;
   auto it = m_controls.find(id);
@@ -121,15 +123,21 @@ int CTransferDialogLogic::MessageBox(const std::string& text, UINT nType) {
   return m_frame.MessageBox(text.c_str(), nullptr, nType);
 }
 
+bool CTransferDialogLogic::OpenFile(CTransferFile& file, const std::string& path) {
+  if (file.Open(path)) return true;
+  MessageBox(FormatText("Error opening file %s.", path.c_str()), MB_ICONERROR);
+  return false;
+}
+
 void CTransferDialogLogic::SendToDevice(const CHostMessage& message) {
   if (message.IsEmpty()) return;
-  m_frame.SendMessage(WM_APP + 1, message.GetSize(), reinterpret_cast<LPARAM>(message.GetData()));
+  m_frame.WriteToDevice(message.GetBytes());
 }
 
 void CTransferDialogLogic::ReportTx(const TransferStatus& status) {
-  m_frame.SendMessage(WM_APP + 4, 0, reinterpret_cast<LPARAM>(&status));
+  m_frame.OnTxStatus(status);
 }
 
 void CTransferDialogLogic::ReportTxTotals(const TransferStatus& status) {
-  m_frame.SendMessage(WM_APP + 5, 0, reinterpret_cast<LPARAM>(&status));
+  m_frame.OnTxTotals(status);
 }

@@ -4,11 +4,13 @@
 // The logic of each dialog is a plain class. Its window (when it exists)
 // copies what the user types into the controls before it calls the logic,
 // shows the controls' texts, checks, progress and enable states after every
-// change, and forwards its timer and private messages:
-//   WM_TIMER 3001         -> OnTimer
-//   WM_APP+6 (posted)     -> OnTimerPeriod: restarts timer 3001
-//   WM_APP+n from frame   -> the logic's handlers
-// Tests drive the same class through a host double on the manual clock.
+// change, and forwards its timer and the message that paces it:
+//   WM_TIMER 3001                      -> OnTimer
+//   WM_TRANSFER_TIMER_PERIOD (posted)  -> OnTimerPeriod: restarts timer 3001
+// A logic that waits for the device's replies is also a reply reader
+// (model/ReplyReaders.h): its window adds it to the frame's readers while
+// the window exists. Tests drive the same class through a host double on
+// the manual clock.
 #pragma once
 
 #include <win/types.h>
@@ -22,8 +24,10 @@
 #include "model/TransferStatus.h"
 #include "model/WindowDefs.h"
 #include "protocol/HostMessage.h"
+#include "transfer/TransferFile.h"
 
-// The one timer of a transfer dialog and the message that sets its period.
+// The one timer of a transfer dialog and the message that sets its period
+// (wParam milliseconds), which the dialog posts to its own window.
 constexpr UINT_PTR kTransferTimerId = 3001;
 constexpr UINT WM_TRANSFER_TIMER_PERIOD = WM_APP + 6;
 
@@ -121,21 +125,25 @@ class CTransferDialogLogic {
   CDialogControls& Controls() { return m_controls; }
   const CDialogControls& Controls() const { return m_controls; }
 
-  // WM_APP+6: restarts timer 3001 with the period (0 fires at once).
+  // WM_TRANSFER_TIMER_PERIOD: restarts timer 3001 with the period (0 fires
+  // at once).
   void OnTimerPeriod(WPARAM nMilliseconds);
   virtual void OnTimer(UINT_PTR nIDEvent) = 0;
 
  protected:
-  // Posts WM_APP+6, so the step runs from the message loop, never from
-  // inside the handler that asked for it.
+  // Posts WM_TRANSFER_TIMER_PERIOD, so the step runs from the message loop,
+  // never from inside the handler that asked for it.
   void ScheduleStep(DWORD nMilliseconds);
   void StopTimer() { m_host.KillTimer(kTransferTimerId); }
 
   DeviceState& Device() { return m_frame.GetDeviceState(); }
   int MessageBox(const std::string& text, UINT nType);
-  // WM_APP+1: the frame writes the bytes before SendMessage returns.
+  // Opens the file a transfer sends from, or says why not ("Error opening
+  // file ..."); false when nothing is open.
+  bool OpenFile(CTransferFile& file, const std::string& path);
+  // The frame writes the bytes before the call returns.
   void SendToDevice(const CHostMessage& message);
-  // WM_APP+4 (current TX transfer) and WM_APP+5 (TX totals).
+  // To the Transfer Information pane: the current TX transfer, TX totals.
   void ReportTx(const TransferStatus& status);
   void ReportTxTotals(const TransferStatus& status);
 

@@ -12,7 +12,6 @@ namespace {
 
 // No S-record line comes near this; a longer one is no record at all.
 constexpr size_t kMaxLine = 4096;
-constexpr DWORD kReadChunk = 4096;
 constexpr WORD kMaxDataPacket = 0xFFFD;
 
 CHostMessage MakeFlash(std::span<const BYTE> payload, int crcs) {
@@ -71,14 +70,12 @@ CHostMessage BuildFlashAbort() {
 }
 
 CFirmwareFlashLogic::CFirmwareFlashLogic(IMainFrame& frame, IDialogHost& host)
-    : CTransferDialogLogic(frame, host), m_hFile(INVALID_HANDLE_VALUE) {}
+    : CTransferDialogLogic(frame, host) {}
 
-CFirmwareFlashLogic::~CFirmwareFlashLogic() {
-  CloseFile();
-}
+CFirmwareFlashLogic::~CFirmwareFlashLogic() = default;
 
 bool CFirmwareFlashLogic::IsFileOpen() const {
-  return m_hFile != INVALID_HANDLE_VALUE;
+  return m_file.IsOpen();
 }
 
 void CFirmwareFlashLogic::OnInitDialog() {
@@ -150,30 +147,17 @@ void CFirmwareFlashLogic::OnFlash() {
   m_strPath = m_controls.GetText(IDC_PATH);
   m_bText = m_controls.GetCheck(IDC_TEXT) != 0;
   try {
-    m_readBuffer.clear();
-    m_readBuffer.reserve(kReadChunk);
+    m_file.ReserveLineBuffer();
   } catch (const std::bad_alloc&) {
     MessageBox("Out of memory, unable to flash!", MB_ICONERROR);
     return;
   }
-  CloseFile();
-  m_hFile = ::CreateFile(m_strPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  LARGE_INTEGER size{};
-  if (m_hFile == INVALID_HANDLE_VALUE || !::GetFileSizeEx(m_hFile, &size)) {
-    CloseFile();
-    MessageBox(FormatText("Error opening file %s.", m_strPath.c_str()), MB_ICONERROR);
-    return;
-  }
-  m_nFileLength = static_cast<ULONGLONG>(size.QuadPart);
-  m_nFilePos = 0;
-  m_readAt = 0;
-  m_bEof = false;
+  if (!OpenFile(m_file, m_strPath)) return;
   m_nPacket = 0;
   m_nLine = 0;
   m_bAborting = m_bResend = m_bErasing = false;
   m_bFlashing = true;
-  m_controls.SetRange(IDC_PROGRESS, 0, static_cast<LONGLONG>(m_nFileLength));
+  m_controls.SetRange(IDC_PROGRESS, 0, static_cast<LONGLONG>(m_file.GetLength()));
   m_controls.SetPos(IDC_PROGRESS, 0);
   m_controls.SetText(IDC_FLASH, "Abort");
   for (int id : {IDC_CLOSE, static_cast<int>(IDC_PATH), static_cast<int>(IDC_BROWSE), static_cast<int>(IDC_TEXT)}) {
@@ -203,7 +187,7 @@ void CFirmwareFlashLogic::OnClose() {
 }
 
 void CFirmwareFlashLogic::Cleanup() {
-  CloseFile();
+  m_file.Close();
   m_bFlashing = m_bAborting = m_bResend = false;
   m_controls.SetRange(IDC_PROGRESS, 0, 1);
   m_controls.SetPos(IDC_PROGRESS, 1);
@@ -212,12 +196,6 @@ void CFirmwareFlashLogic::Cleanup() {
     m_controls.Enable(id, true);
   }
   OnPathChanged();
-}
-
-void CFirmwareFlashLogic::CloseFile() {
-  if (m_hFile == INVALID_HANDLE_VALUE) return;
-  ::CloseHandle(m_hFile);
-  m_hFile = INVALID_HANDLE_VALUE;
 }
 
 void CFirmwareFlashLogic::OnTimer(UINT_PTR nIDEvent) {
@@ -262,12 +240,12 @@ void CFirmwareFlashLogic::OnTimer(UINT_PTR nIDEvent) {
 }
 
 void CFirmwareFlashLogic::StepStart() {
-  if (m_nFileLength > static_cast<ULONGLONG>(kFlashMaxPacket) * kMaxDataPacket) {
+  if (m_file.GetLength() > static_cast<ULONGLONG>(kFlashMaxPacket) * kMaxDataPacket) {
     MessageBox("Firmware file exceeds maximum length, aborting!", MB_ICONERROR);
     SetState(10);
     return;
   }
-  m_packet = BuildFlashStart(m_nFileLength);
+  m_packet = BuildFlashStart(m_file.GetLength());
   // The device has this long to acknowledge or report its erase.
   SendAwaiting(m_packet, "Waiting for firmware flash start ACK...", 2, kFlashStartTimeout);
 }
@@ -284,14 +262,14 @@ void CFirmwareFlashLogic::StepSend() {
     return;
   }
   std::string line;
-  const LineResult read = ReadLine(line);
-  m_controls.SetPos(IDC_PROGRESS, static_cast<LONGLONG>(m_nFilePos));
-  if (read == LineResult::Error) {
+  const CTransferFile::LineResult read = m_file.ReadLine(line, kMaxLine);
+  m_controls.SetPos(IDC_PROGRESS, static_cast<LONGLONG>(m_file.GetTaken()));
+  if (read == CTransferFile::LineResult::Error) {
     SetStatus("Error reading file.");
     SetState(10);
     return;
   }
-  if (read == LineResult::End) {
+  if (read == CTransferFile::LineResult::End) {
     SetState(7);
     return;
   }
@@ -318,43 +296,10 @@ void CFirmwareFlashLogic::StepSend() {
   SendAwaiting(m_packet, FormatText("Packet Number %u - Waiting for ACK...", m_nPacket), 5);
 }
 
-CFirmwareFlashLogic::LineResult CFirmwareFlashLogic::ReadLine(std::string& line) {
-  line.clear();
-  bool any = false;
-  for (;;) {
-    if (m_readAt == m_readBuffer.size()) {
-      if (m_bEof) break;
-      m_readBuffer.resize(kReadChunk);
-      DWORD got = 0;
-      if (!::ReadFile(m_hFile, m_readBuffer.data(), kReadChunk, &got, nullptr)) {
-        m_readBuffer.clear();
-        m_readAt = 0;
-        return LineResult::Error;
-      }
-      m_readBuffer.resize(got);
-      m_readAt = 0;
-      if (got == 0) {
-        m_bEof = true;
-        break;
-      }
-    }
-    const char c = m_readBuffer[m_readAt++];
-    ++m_nFilePos;
-    any = true;
-    if (c == '\n') break;
-    // Keep one character past the limit, so an overlong line stays invalid.
-    if (line.size() <= kMaxLine) line.push_back(c);
-  }
-  if (!any) return LineResult::End;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return LineResult::Line;
-}
-
-void CFirmwareFlashLogic::OnFlashReply(WPARAM nLength, LPARAM pData) {
-  if (!m_bFlashing) return;
-  const std::span<const BYTE> data(reinterpret_cast<const BYTE*>(pData), pData ? nLength : 0);
+bool CFirmwareFlashLogic::OnFlashReply(std::span<const BYTE> data) {
+  if (!m_bFlashing) return true;
   WORD number = 0, status = 0;
-  if (!ReadLe16(data, 4, number) || !ReadLe16(data, 6, status)) return;
+  if (!ReadLe16(data, kFlashReplyNumberAt, number) || !ReadLe16(data, kFlashReplyStatusAt, status)) return true;
 
   switch (status) {
     case FlashReplyAck:
@@ -419,4 +364,5 @@ void CFirmwareFlashLogic::OnFlashReply(WPARAM nLength, LPARAM pData) {
     default:
       break;
   }
+  return true;
 }

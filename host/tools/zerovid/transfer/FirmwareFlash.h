@@ -12,10 +12,11 @@
 //   abort   number 0xFFFF                                 length 6, 10 bytes
 // The payload CRC is set on the start and data packets, 0 on end and abort.
 //
-// Device replies (WM_APP+11, the data after the header): the CRC words, the
-// packet number at 4, a status at 6.
+// Device replies (the data after the header): the CRC words, the packet
+// number at 4, a status at 6.
 //
-// States, each run from timer 3001 (a state change posts WM_APP+6 with 0):
+// States, each run from timer 3001 (a state change posts
+// WM_TRANSFER_TIMER_PERIOD with 0):
 //   0 clean-up        1 send start       2 wait for the start ACK (3 s)
 //   4 send a packet   5 wait for its ACK 6 next packet
 //   7 send end        8 wait for its ACK
@@ -29,18 +30,7 @@
 
 #include "transfer/DialogLogic.h"
 #include "transfer/SRecord.h"
-
-enum FlashReplyStatus : WORD {
-  FlashReplyAck = 0,
-  FlashReplyAbort = 1,
-  FlashReplyBadCrc = 2,
-  FlashReplyMissing = 3,
-  FlashReplyEraseInProgress = 4,
-  FlashReplyEraseComplete = 5,
-  FlashReplyNoFlashUtility = 6,
-  FlashReplyDfuMode = 7,
-  FlashReplyEraseError = 8,
-};
+#include "transfer/TransferFile.h"
 
 constexpr WORD kFlashPacketEnd = 0xFFFE;
 constexpr WORD kFlashPacketAbort = 0xFFFF;
@@ -56,7 +46,7 @@ CHostMessage BuildFlashBinaryData(WORD number, const SRecord& record);
 CHostMessage BuildFlashEnd();
 CHostMessage BuildFlashAbort();
 
-class CFirmwareFlashLogic : public CTransferDialogLogic {
+class CFirmwareFlashLogic : public CTransferDialogLogic, public IReplyReader {
  public:
   enum { IDD = 186 };
   enum {
@@ -85,8 +75,9 @@ class CFirmwareFlashLogic : public CTransferDialogLogic {
   void OnClose();
 
   void OnTimer(UINT_PTR nIDEvent) override;
-  // WM_APP+11: a device reply, nLength bytes after the header.
-  void OnFlashReply(WPARAM nLength, LPARAM pData);
+  // IReplyReader: a device reply, the data after the header. Taken always:
+  // the dialog is open.
+  bool OnFlashReply(std::span<const BYTE> data) override;
 
   int GetState() const { return m_nState; }
   bool IsFlashing() const { return m_bFlashing; }
@@ -98,13 +89,10 @@ class CFirmwareFlashLogic : public CTransferDialogLogic {
   bool IsFileOpen() const;
 
  private:
-  enum class LineResult { Line, End, Error };
-
   void SetState(int state, DWORD nPeriod = 0);
   void SetStatus(const std::string& text);
   void ShowErrors();
   void Cleanup();
-  void CloseFile();
   void StepStart();
   void StepSend();
   void Send(const CHostMessage& packet);
@@ -112,15 +100,9 @@ class CFirmwareFlashLogic : public CTransferDialogLogic {
   // can arrive while the send is still under way (the packet control
   // dispatches events during its calls), and must find the state it answers.
   void SendAwaiting(const CHostMessage& packet, const std::string& status, int state, DWORD nPeriod = 0);
-  LineResult ReadLine(std::string& line);
 
   std::string m_strPath;
-  HANDLE m_hFile;
-  ULONGLONG m_nFileLength = 0;
-  ULONGLONG m_nFilePos = 0;
-  std::string m_readBuffer;
-  size_t m_readAt = 0;
-  bool m_bEof = false;
+  CTransferFile m_file;
 
   bool m_bText = false;
   bool m_bFlashing = false;

@@ -22,14 +22,12 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 CSendFileLogic::CSendFileLogic(IMainFrame& frame, IDialogHost& host)
-    : CTransferDialogLogic(frame, host), m_hFile(INVALID_HANDLE_VALUE) {}
+    : CTransferDialogLogic(frame, host) {}
 
-CSendFileLogic::~CSendFileLogic() {
-  CloseFile();
-}
+CSendFileLogic::~CSendFileLogic() = default;
 
 bool CSendFileLogic::IsFileOpen() const {
-  return m_hFile != INVALID_HANDLE_VALUE;
+  return m_file.IsOpen();
 }
 
 void CSendFileLogic::OnInitDialog() {
@@ -49,7 +47,7 @@ void CSendFileLogic::OnInitDialog() {
 void CSendFileLogic::OnShowWindow(bool bShow) {
   m_bVisible = bShow;
   // The frame's Send File command only makes sense while we are hidden.
-  m_frame.SendMessage(WM_APP + 8, bShow ? 0 : 1, 0);
+  m_frame.OnSendFileEnable(!bShow);
   if (!bShow) return;
   if (Device().m_nDeviceType == DeviceTypeTessel && !m_bSending) {
     // A Tessel device takes small packets, one at a time, acknowledged.
@@ -166,20 +164,10 @@ void CSendFileLogic::OnSend() {
     MessageBox("Out of memory, unable to send file!", MB_ICONERROR);
     return;
   }
-  CloseFile();
-  m_hFile = ::CreateFile(m_strPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  LARGE_INTEGER size{};
-  if (m_hFile == INVALID_HANDLE_VALUE || !::GetFileSizeEx(m_hFile, &size)) {
-    CloseFile();
-    MessageBox(FormatText("Error opening file %s.", m_strPath.c_str()), MB_ICONERROR);
-    return;
-  }
-  m_nFileLength = static_cast<ULONGLONG>(size.QuadPart);
-  m_nFilePos = 0;
+  if (!OpenFile(m_file, m_strPath)) return;
 
   // 3. Off we go.
-  m_controls.SetRange(IDC_PROGRESS, 0, static_cast<LONGLONG>(m_nFileLength));
+  m_controls.SetRange(IDC_PROGRESS, 0, static_cast<LONGLONG>(m_file.GetLength()));
   m_controls.SetPos(IDC_PROGRESS, 0);
   m_bSending = true;
   m_strStopReason.clear();
@@ -196,7 +184,7 @@ void CSendFileLogic::OnSend() {
 }
 
 void CSendFileLogic::OnClose() {
-  m_frame.SendMessage(WM_APP + 8, 1, 0);
+  m_frame.OnSendFileEnable(true);
   m_host.ShowWindow(false);
 }
 
@@ -279,7 +267,7 @@ void CSendFileLogic::Stop(const std::string& reason) {
 }
 
 void CSendFileLogic::Cleanup() {
-  CloseFile();
+  m_file.Close();
   m_bSending = m_bFinishing = m_bAwaiting = false;
   m_nAttempts = 0;
   // Idle for good: a late confirmation must not send another abort.
@@ -299,12 +287,6 @@ void CSendFileLogic::Cleanup() {
   OnPathChanged();
   TransferStatus status;
   ReportTx(status);
-}
-
-void CSendFileLogic::CloseFile() {
-  if (m_hFile == INVALID_HANDLE_VALUE) return;
-  ::CloseHandle(m_hFile);
-  m_hFile = INVALID_HANDLE_VALUE;
 }
 
 bool CSendFileLogic::CountAttempt() {
@@ -336,7 +318,8 @@ void CSendFileLogic::SendStartPacket() {
   // The start packet carries the length in 32 bits, and the packet numbers
   // must not run into the end and abort numbers.
   const ULONGLONG perPacket = static_cast<ULONGLONG>(m_nPacketSize - kFilePacketHeaderSize);
-  if (m_nFileLength > perPacket * kLastDataPacket || m_nFileLength > 0xFFFFFFFFULL) {
+  const ULONGLONG length = m_file.GetLength();
+  if (length > perPacket * kLastDataPacket || length > 0xFFFFFFFFULL) {
     MessageBox("File length exceeds maximum length based on packet size, aborting!", MB_ICONERROR);
     // Nothing went out, so there is nothing to abort at the receiver.
     Stop("File length exceeds maximum length based on packet size, aborting!");
@@ -345,7 +328,7 @@ void CSendFileLogic::SendStartPacket() {
   }
   m_nAwaitedPacket = kPacketStart;
   m_nNextPacket = 1;
-  const std::vector<BYTE> data = MakeStartData(static_cast<DWORD>(m_nFileLength), BaseName(m_strPath));
+  const std::vector<BYTE> data = MakeStartData(static_cast<DWORD>(length), BaseName(m_strPath));
   SendPacket(kPacketStart, data);
 }
 
@@ -360,7 +343,7 @@ CSendFileLogic::DataResult CSendFileLogic::SendDataPacket() {
     const DWORD want = static_cast<DWORD>(m_nPacketSize) - kFilePacketHeaderSize;
     m_data.resize(want);
     DWORD got = 0;
-    if (!::ReadFile(m_hFile, m_data.data(), want, &got, nullptr)) {
+    if (!m_file.Read(m_data, got)) {
       m_data.clear();
       ReportError("Error reading file.");
       Stop("Error reading file.");
@@ -369,8 +352,7 @@ CSendFileLogic::DataResult CSendFileLogic::SendDataPacket() {
     m_data.resize(got);
     if (got == 0) return DataResult::Finished;
     m_nAwaitedPacket = m_nNextPacket++;
-    m_nFilePos += got;
-    m_controls.SetPos(IDC_PROGRESS, static_cast<LONGLONG>(m_nFilePos));
+    m_controls.SetPos(IDC_PROGRESS, static_cast<LONGLONG>(m_file.GetTaken()));
   }
   // A Tessel device needs a breath between packets.
   if (Device().m_nDeviceType == DeviceTypeTessel) m_host.Delay(20);
@@ -418,8 +400,7 @@ void CSendFileLogic::SendPacket(DWORD number, std::span<const BYTE> data) {
   SendToDevice(packet);
 }
 
-void CSendFileLogic::OnReceiverReply(WPARAM nLength, LPARAM pHeader) {
-  const std::span<const BYTE> reply(reinterpret_cast<const BYTE*>(pHeader), pHeader ? nLength : 0);
+void CSendFileLogic::OnReceiverReply(std::span<const BYTE> reply) {
   DWORD number = 0;
   WORD status = 0;
   if (!ReadLe32(reply, kFilePacketNumber, number) || !ReadLe16(reply, kReplyStatus, status)) return;
@@ -482,8 +463,7 @@ void CSendFileLogic::OnReceiverReply(WPARAM nLength, LPARAM pHeader) {
   Report(report);
 }
 
-void CSendFileLogic::OnSendConfirmation(WPARAM nStatus) {
-  const WORD status = static_cast<WORD>(nStatus);
+void CSendFileLogic::OnSendConfirmation(WORD status) {
   if (status != 0) ReportError(FormatText("Packet Send returned error %#x.", status));
   m_bWaitingConfirmation = false;
   if (!m_bSending && !m_bFinishing && m_nState == StateIdle) return;
@@ -493,7 +473,7 @@ void CSendFileLogic::OnSendConfirmation(WPARAM nStatus) {
   ScheduleStep(waitForAck ? TimeoutMs() : 0);
 }
 
-void CSendFileLogic::OnRpyAcknowledgement(WPARAM) {
+void CSendFileLogic::OnRpyAcknowledgement(BYTE /*tag*/) {
   if (!m_bVisible || m_bRpy) return;
   ReportError("Received RPY acknowledgement, but not set to use RPY.");
 }

@@ -5,7 +5,7 @@
 //
 // States: idle, start (1), data (2), data finished (3, passed through at
 // once), end (4), abort (5). Every step runs from timer 3001; a step stops
-// the timer and the next one is scheduled through WM_APP+6.
+// the timer and the next one is scheduled through WM_TRANSFER_TIMER_PERIOD.
 //
 // The dialog is modeless and keeps working while hidden: its confirmations
 // are processed whether it is shown or not.
@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "transfer/DialogLogic.h"
+#include "transfer/TransferFile.h"
 
-class CSendFileLogic : public CTransferDialogLogic {
+class CSendFileLogic : public CTransferDialogLogic, public IReplyReader {
  public:
   enum { IDD = 12 };
   enum {
@@ -60,12 +61,11 @@ class CSendFileLogic : public CTransferDialogLogic {
   void OnClose();
 
   void OnTimer(UINT_PTR nIDEvent) override;
-  // WM_APP+7: a receiver's reply, nLength bytes from the magic at pHeader.
-  void OnReceiverReply(WPARAM nLength, LPARAM pHeader);
-  // WM_APP+13: the device's send confirmation.
-  void OnSendConfirmation(WPARAM nStatus);
-  // WM_APP+20: the device's RPY acknowledgement.
-  void OnRpyAcknowledgement(WPARAM nTag);
+  // IReplyReader: a receiver's reply (from its magic on), the device's send
+  // confirmation and its RPY acknowledgement.
+  void OnReceiverReply(std::span<const BYTE> reply) override;
+  void OnSendConfirmation(WORD status) override;
+  void OnRpyAcknowledgement(BYTE tag) override;
 
   // State, for the window and tests.
   State GetState() const { return m_nState; }
@@ -93,7 +93,6 @@ class CSendFileLogic : public CTransferDialogLogic {
   // The end of a transfer: a finished one shows a full bar and an empty
   // status, a stopped one the reason it stopped and how far it got.
   void Cleanup();
-  void CloseFile();
   // Counts an attempt while a packet awaits its acknowledgement; false
   // once the resend limit is passed (sending then stops).
   bool CountAttempt();
@@ -116,9 +115,7 @@ class CSendFileLogic : public CTransferDialogLogic {
   WORD m_nSubType = 2;
   bool m_bRpy = false;
 
-  HANDLE m_hFile;
-  ULONGLONG m_nFileLength = 0;
-  ULONGLONG m_nFilePos = 0;
+  CTransferFile m_file;
   std::vector<BYTE> m_data;  // the current data packet's bytes, for resends
 
   State m_nState = StateIdle;

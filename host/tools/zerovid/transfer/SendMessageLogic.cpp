@@ -34,22 +34,20 @@ void CSendMessageLogic::OnClose() {
   m_host.ShowWindow(false);
 }
 
-void CSendMessageLogic::OnTextReceived(WPARAM nLength, LPARAM pText) {
+void CSendMessageLogic::OnTextReceived(std::span<const BYTE> text) {
   m_host.ShowWindow(true);
-  const char* text = reinterpret_cast<const char*>(pText);
-  m_controls.SetText(IDC_RECEIVED, text != nullptr ? std::string(text, nLength) : std::string());
+  m_controls.SetText(IDC_RECEIVED, std::string(text.begin(), text.end()));
   // No acknowledgement here: the dispatcher sends the one the device asked
   // for, and a second would be taken as the answer to something else.
 }
 
-void CSendMessageLogic::OnSendConfirmation(WPARAM nStatus) {
+void CSendMessageLogic::OnSendConfirmation(WORD status) {
   if (!m_bVisible) return;
-  const WORD status = static_cast<WORD>(nStatus);
   if (status != 0) MessageBox(FormatText("Packet Send returned error %#x.", status), MB_ICONERROR);
   if (!m_bRpy) m_controls.Enable(IDC_SEND, true);
 }
 
-void CSendMessageLogic::OnRpyAcknowledgement(WPARAM) {
+void CSendMessageLogic::OnRpyAcknowledgement(BYTE /*tag*/) {
   if (!m_bVisible) return;
   if (m_bRpy) {
     m_controls.Enable(IDC_SEND, true);

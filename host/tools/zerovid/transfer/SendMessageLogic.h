@@ -5,7 +5,7 @@
 
 #include "transfer/DialogLogic.h"
 
-class CSendMessageLogic : public CTransferDialogLogic {
+class CSendMessageLogic : public CTransferDialogLogic, public IReplyReader {
  public:
   enum { IDD = 179 };
   enum {
@@ -26,13 +26,13 @@ class CSendMessageLogic : public CTransferDialogLogic {
   // Close (2): hides the dialog.
   void OnClose();
 
-  // WM_APP+3: a text message arrived (wParam bytes at lParam). The
-  // dispatcher has already acknowledged it when the device asked for that.
-  void OnTextReceived(WPARAM nLength, LPARAM pText);
-  // WM_APP+13: the device's send confirmation with its status.
-  void OnSendConfirmation(WPARAM nStatus);
-  // WM_APP+20: the device's RPY acknowledgement.
-  void OnRpyAcknowledgement(WPARAM nTag);
+  // IReplyReader. A text message arrived; the dispatcher has already
+  // acknowledged it when the device asked for that.
+  void OnTextReceived(std::span<const BYTE> text) override;
+  // The device's send confirmation with its status.
+  void OnSendConfirmation(WORD status) override;
+  // The device's RPY acknowledgement.
+  void OnRpyAcknowledgement(BYTE tag) override;
 
   void OnTimer(UINT_PTR) override {}
 

@@ -105,14 +105,17 @@ void CKitMainClientAreaWnd::Serialize(CArchive& ar) {
   BOOL tabs = FALSE, groups = FALSE, visible = FALSE;
   int alignment = 0, margin = 0, zone = 0;
   ar >> tabs >> groups >> visible >> alignment >> margin >> zone;
-  // A tab place or style the tab windows do not have, a size the layout
-  // adds to window positions that no screen could hold, or MDI tabs and
-  // groups both on (no frame has both: each turns the other off) is damage,
-  // and none of the settings is taken.
+  // A tab place or style the tab windows do not have, a flat style (the
+  // client area's tab windows show the active tab in bold, which flat tabs
+  // refuse), a size the layout adds to window positions that no screen could
+  // hold, or MDI tabs and groups both on (no frame has both: each turns the
+  // other off) is damage, and none of the settings is taken.
   const bool known = (settings.location == CKitBaseTabWnd::LOCATION_BOTTOM ||
                       settings.location == CKitBaseTabWnd::LOCATION_TOP) &&
                      settings.style >= CKitBaseTabWnd::STYLE_RAISED &&
-                     settings.style <= CKitBaseTabWnd::STYLE_HALF_SLANTED_SCROLLED;
+                     settings.style <= CKitBaseTabWnd::STYLE_HALF_SLANTED_SCROLLED &&
+                     settings.style != CKitBaseTabWnd::STYLE_FLAT &&
+                     settings.style != CKitBaseTabWnd::STYLE_FLAT_SHARED_SCROLL;
   if (!known || (tabs && groups) || !NvIsSaneSavedCoord(settings.borderSize) || !NvIsSaneSavedCoord(margin) ||
       !NvIsSaneSavedCoord(zone))
     AfxThrowArchiveException(CArchiveException::genericException);
@@ -335,6 +338,14 @@ void CKitMainClientAreaWnd::SerializeOpenChildren(CArchive& ar) {
       THROW_LAST();
     }
     END_CATCH_ALL
+    // Saving passes over a child without a document name, so an entry
+    // whose name reaches the frame empty (also one cut short by a NUL) was
+    // never part of a layout: reopening it would make a window that the
+    // next save leaves out.
+    if (*static_cast<LPCTSTR>(name) == '\0') {
+      delete object;
+      continue;
+    }
     if (maximized) wp.showCmd = SW_SHOWMAXIMIZED;
     CKitMDIChildWnd* child = frame != nullptr ? frame->CreateDocumentWindow(name, object) : nullptr;
     delete object;

@@ -7,8 +7,13 @@
 // The frame is made once per process. A layout also sets the client area's
 // mode and tab settings, which outlast its documents. Where the layout had
 // neither tabs nor groups, those settings reached no window and are put back
-// as numbers; a frame whose client area is still not as made after an input
-// is replaced by a new one, so that every input starts from the same frame.
+// as numbers. Groups that lost their documents are retired and kept until
+// the client area goes: once every document is closed, groups are turned
+// off as a user turns them off and the retired groups are ended. A frame
+// that still differs from a made one in anything a layout may change (mode,
+// settings, the client area's window and group bookkeeping, the single tab
+// window) is replaced by a new one, so that every input starts from the
+// same frame.
 #include <mfc.h>
 #include <win/displaytest.h>
 
@@ -91,12 +96,43 @@ std::string Mode(Frame& frame) {
   return out;
 }
 
+int ChildWindows(HWND parent) {
+  int n = 0;
+  for (HWND h = ::GetWindow(parent, GW_CHILD); h != nullptr; h = ::GetWindow(h, GW_HWNDNEXT)) ++n;
+  return n;
+}
+
+// Mode() and the rest of the frame that a layout may leave changed.
+std::string State(Frame& frame) {
+  CKitMainClientAreaWnd& area = frame.m_wndClientArea;
+  std::string out = Mode(frame) + "|";
+  for (long v : {static_cast<long>(area.GetStyle()), static_cast<long>(area.GetExStyle()),
+                 static_cast<long>(area.IsWindowVisible()), static_cast<long>(area.m_nLayoutRemainder),
+                 static_cast<long>(area.m_bDropVertical), static_cast<long>(area.m_bLockUpdates),
+                 static_cast<long>(area.m_mapTabIcons.GetCount()), static_cast<long>(area.m_mapGroupImages.GetCount()),
+                 static_cast<long>(area.m_lstRetiredGroups.GetCount()),
+                 static_cast<long>(area.m_wndTab.IsWindowVisible()), static_cast<long>(area.m_wndTab.GetStyle()),
+                 static_cast<long>(area.m_wndTab.GetTabsNum()), static_cast<long>(ChildWindows(frame.GetSafeHwnd())),
+                 static_cast<long>(ChildWindows(area.GetSafeHwnd()))})
+    out += std::to_string(v) + ",";
+  CRect r;
+  for (CWnd* w : {static_cast<CWnd*>(&frame), static_cast<CWnd*>(&area), static_cast<CWnd*>(&area.m_wndTab)}) {
+    w->GetWindowRect(r);
+    out += std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+           std::to_string(r.bottom) + ",";
+  }
+  r = area.m_rectDropFrame;
+  out += std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+         std::to_string(r.bottom);
+  return out;
+}
+
 struct Scene {
   Scene() {
     NV_FUZZ_CHECK(nv::test::UseHeadless(640, 480));
     nv::fuzz::UseScratchRegistry();
     NewFrame();
-    made = Mode(*frame);
+    made = State(*frame);
     const CKitMainClientAreaWnd& area = frame->m_wndClientArea;
     madeSettings = area.m_tabSettings;
     madeAlignment = area.m_nGroupAlignment;
@@ -113,6 +149,21 @@ struct Scene {
   // The frame as made for the next input.
   void Reset() {
     CKitMainClientAreaWnd& area = frame->m_wndClientArea;
+    // Groups whose documents are all closed: turned off, and the retired
+    // ones ended as the client area ends them when it goes.
+    if (area.m_bTabGroups && !area.m_bMDITabs && area.GetTabGroups().IsEmpty() &&
+        ChildWindows(area.GetSafeHwnd()) == area.m_lstRetiredGroups.GetCount()) {
+      area.EnableMDITabbedGroups(FALSE, madeSettings);
+      for (POSITION pos = area.m_lstRetiredGroups.GetHeadPosition(); pos != nullptr;) {
+        auto* group = static_cast<CKitTabWnd*>(area.m_lstRetiredGroups.GetNext(pos));
+        group->DestroyWindow();
+        delete group;
+      }
+      area.m_lstRetiredGroups.RemoveAll();
+      nv::fuzz::Pump();
+    }
+    // The names a load reopened; the next load starts the list afresh.
+    area.m_lstRestoredDocs.RemoveAll();
     // Without tabs or groups shown the settings were read and kept, never
     // applied to a tab window: nothing else of the frame holds them.
     if (!area.m_bMDITabs && !area.m_bTabGroups && !area.m_bTabsVisible && area.GetTabGroups().IsEmpty()) {
@@ -121,11 +172,11 @@ struct Scene {
       area.m_nResizeMargin = madeMargin;
       area.m_nNewGroupZone = madeZone;
     }
-    if (Mode(*frame) == made) return;
+    if (State(*frame) == made) return;
     frame->DestroyWindow();  // the frame deletes itself
     nv::fuzz::Pump();
     NewFrame();
-    NV_FUZZ_CHECK(Mode(*frame) == made);
+    NV_FUZZ_CHECK(State(*frame) == made);
   }
   Frame* frame = nullptr;
   std::string made;

@@ -269,6 +269,57 @@ TEST_F(MdiStateTest, TabsAndGroupsBothOnAreRefused) {
   EXPECT_EQ(OpenChildren(), 0);
 }
 
+// Saving plain MDI passes over a child without a document name, so a value
+// whose entry names none (here a name that a NUL cuts short) reopens
+// nothing for it: a window for it would be left out of the next save, and
+// the layout would not read back as it loaded.
+TEST_F(MdiStateTest, PlainMdiEntryWithoutADocumentNameReopensNothing) {
+  frame().Open("a.txt");
+  frame().Open("b.txt");
+  Pump();
+  ASSERT_TRUE(frame().SaveMDIState(kProfile));
+  std::vector<BYTE> bytes = Stored();
+  const std::string stored(bytes.begin(), bytes.end());
+  const size_t name = stored.find("\x05" "a.txt");
+  ASSERT_NE(name, std::string::npos);
+  bytes[name + 1] = '\0';
+  Store(bytes);
+
+  frame().opened.clear();
+  ASSERT_TRUE(frame().LoadMDIState(kProfile));
+  Pump();
+  EXPECT_EQ(frame().opened, (Names{"doc b.txt"}));
+  EXPECT_EQ(OpenChildren(), 1);
+  ASSERT_TRUE(frame().SaveMDIState(kProfile));
+  frame().opened.clear();
+  ASSERT_TRUE(frame().LoadMDIState(kProfile));
+  EXPECT_EQ(frame().opened, (Names{"doc b.txt"})) << "the layout reads back as it loaded";
+  EXPECT_EQ(OpenChildren(), 1);
+}
+
+// The client area's tab windows show the active tab in bold, which the flat
+// styles refuse: a value with a flat style is damage, as is a style the tab
+// windows do not have at all.
+TEST_F(MdiStateTest, FlatAndUnknownTabStylesAreRefused) {
+  frame().Open("a");
+  Pump();
+  frame().EnableMDITabs(TRUE);
+  ASSERT_TRUE(frame().SaveMDIState(kProfile));
+  const std::vector<BYTE> good = Stored();
+  ASSERT_GT(good.size(), 40u);
+  for (int style : {static_cast<int>(CKitBaseTabWnd::STYLE_FLAT), static_cast<int>(CKitBaseTabWnd::STYLE_FLAT_SHARED_SCROLL),
+                    -1, 8}) {
+    std::vector<BYTE> bytes = good;
+    std::memcpy(&bytes[1 * 4], &style, 4);  // the style, the second setting
+    Store(bytes);
+    EXPECT_FALSE(frame().LoadMDIState(kProfile)) << "style " << style;
+    EXPECT_EQ(OpenChildren(), 0) << "style " << style;
+  }
+  Store(good);
+  EXPECT_TRUE(frame().LoadMDIState(kProfile));
+  EXPECT_EQ(OpenChildren(), 1);
+}
+
 // Damaged values: every cut, counts that lie and an empty value all fail
 // without a crash and leave no reopened child behind.
 TEST_F(MdiStateTest, DamagedValuesFailAndCloseWhatTheyReopened) {

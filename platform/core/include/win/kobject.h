@@ -165,6 +165,11 @@ NVAPI DWORD Wait(DWORD count, const HANDLE* handles, DWORD flags, DWORD timeoutM
 // The same on objects the caller already holds.
 NVAPI DWORD WaitObjects(DWORD count, Waitable* const* objects, DWORD flags, DWORD timeoutMs, DWORD wakeMask,
                         int* readyHook = nullptr);
+// One object until the platform clock reads `deadline` (0: no deadline).
+// The deadline is absolute: a clock that moves between the caller's reading
+// and the wait does not push it back, which a relative timeout would do on
+// the tests' manual clock.
+NVAPI DWORD WaitUntil(HANDLE handle, ULONGLONG deadline);
 
 struct WakeHook {
   // True when work of a kind in wakeMask waits for this thread. Called on the

@@ -1,7 +1,9 @@
 // Zerovid's dialog windows on the headless display, inside the program's own
 // frame (no port: what a dialog writes is what the frame's window takes as
-// WM_APP+1). Each dialog comes from its template with its controls; its
-// buttons and edits drive its logic; the modeless ones hide and keep working.
+// WM_WRITE_TO_DEVICE; the device's replies are handed to the frame's reply
+// readers, as the view's dispatcher hands them). Each dialog comes from its
+// template with its controls; its buttons and edits drive its logic; the
+// modeless ones hide and keep working.
 #include <gtest/gtest.h>
 #include <win/controls.h>
 #include <win/childprocess.h>
@@ -108,7 +110,7 @@ class DialogWindowsTest : public ::testing::Test {
     EXPECT_EQ(s.Runs(), 1);
     return r;
   }
-  // The bytes of each WM_APP+1 since the last call.
+  // The bytes of each write since the last call.
   std::vector<Bytes> TakeWrites() { return recorder->Take(); }
   std::vector<std::string> BoxTexts(nv::test::ScriptedMessageBoxes& boxes) {
     std::vector<std::string> out;
@@ -240,7 +242,7 @@ TEST_F(DialogWindowsTest, MacSettingsApplySendsTheChangeAndOkKeepsARefusedValue)
     applyAfterApply = Enabled(dlg, 3);
     // The device answers the refresh: 0x10 = 30.
     const BYTE reply[] = {0x10, 0x00, 0x01, 0x00, 0x1E};
-    frame->SendMessage(WM_APP + 12, sizeof reply, reinterpret_cast<LPARAM>(reply));
+    frame->ReplyReaders().OnMacPibReply(reply);
     shownAfterReply = TextOf(dlg, 1130);
     TakeWrites();
     Type(dlg, 1134, "9");
@@ -357,7 +359,7 @@ TEST_F(DialogWindowsTest, SystemConfigurationOkKeepsTheDialogOpenOnAFailedCheck)
     Bytes reply(4, 0);
     const Bytes payload = fakemodem::DeviceModel::Make(1).SystemInfoPayload();
     reply.insert(reply.end(), payload.begin(), payload.end());
-    frame->SendMessage(WM_APP + 16, reply.size(), reinterpret_cast<LPARAM>(reply.data()));
+    frame->ReplyReaders().OnSystemInfoReply(reply);
     Type(dlg, 1173, "2");
     Type(dlg, 1097, "9");
     applyEnabled = Enabled(dlg, 3);
@@ -400,7 +402,7 @@ TEST_F(DialogWindowsTest, SystemConfigurationShowsEveryRevisionWhole) {
       modem.hardwareRevision = c.revision;
       const Bytes payload = modem.SystemInfoPayload();
       reply.insert(reply.end(), payload.begin(), payload.end());
-      frame->SendMessage(WM_APP + 16, reply.size(), reinterpret_cast<LPARAM>(reply.data()));
+      frame->ReplyReaders().OnSystemInfoReply(reply);
       shown.push_back(TextOf(dlg, 1109));
       for (const std::string& f : kit::CheckPicture(dlg)) faults.push_back(std::string(c.text) + ": " + f);
       if (c.revision == 0x0044) {
@@ -551,7 +553,7 @@ TEST_F(DialogWindowsTest, TransferMessagesHidesOnCloseAndShowsAReceivedMessage) 
   EXPECT_FALSE(IsWindowVisible(h));
   EXPECT_EQ(dlg.m_hWnd, h);
   const char text[] = "from the peer";
-  frame->SendMessage(WM_APP + 3, sizeof text - 1, reinterpret_cast<LPARAM>(text));
+  frame->ReplyReaders().OnTextReceived(std::span<const BYTE>(reinterpret_cast<const BYTE*>(text), sizeof text - 1));
   EXPECT_TRUE(IsWindowVisible(h));
   EXPECT_EQ(TextOf(h, 1122), "from the peer");
   // The edit takes at most 80 characters from the keyboard; more put there
@@ -596,7 +598,7 @@ TEST_F(DialogWindowsTest, SendFileHiddenKeepsTakingSendConfirmations) {
   // Hidden (as the frame would on its own), the transfer goes on.
   dlg.ShowWindow(false);
   EXPECT_TRUE(Device().m_bSendFileEnabled);
-  frame->SendMessage(WM_APP + 13, 0, 0);
+  frame->ReplyReaders().OnSendConfirmation(0);
   EXPECT_FALSE(dlg.Logic().IsWaitingForConfirmation());
   EXPECT_TRUE(dlg.Logic().IsSending());
 }

@@ -141,26 +141,7 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
   ::Window WindowProperty(::Window w, Atom name) { return WindowProperty(w, name, m_dpy); }
 
   // The shown window titled `title`, framed by the window manager or not.
-  ::Window Shown(const char* title) {
-    std::function<::Window(::Window, int)> find = [&](::Window w, int depth) -> ::Window {
-      ::Window root, parent, *kids = nullptr;
-      unsigned n = 0;
-      ::Window found = 0;
-      if (!XQueryTree(m_dpy, w, &root, &parent, &kids, &n)) return 0;
-      for (unsigned i = 0; i < n && !found; ++i) {
-        char* name = nullptr;
-        XWindowAttributes a{};
-        if (XFetchName(m_dpy, kids[i], &name) && name && std::string(name) == title &&
-            XGetWindowAttributes(m_dpy, kids[i], &a) && a.map_state == IsViewable)
-          found = kids[i];
-        if (name) XFree(name);
-        if (!found && depth > 0) found = find(kids[i], depth - 1);
-      }
-      if (kids) XFree(kids);
-      return found;
-    };
-    return find(DefaultRootWindow(m_dpy), 2);
-  }
+  ::Window Shown(const char* title) { return nv::test::XTopLevelNamed(m_dpy, title, true); }
 
   // Zerovid started against the fake modem, its frame shown and every input
   // from now on handled before the next is given. The demo registers the
@@ -231,6 +212,34 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
     XTranslateCoordinates(m_dpy, m_frame, DefaultRootWindow(m_dpy), 0, 0, &x, &y, &child);
     return {x, y, x + at.width, y + at.height};
   }
+  // Whether the top-level window holding `upper` (its window manager's
+  // frame) is stacked above the one holding `lower`.
+  bool StackedAbove(::Window upper, ::Window lower) {
+    const ::Window rootWindow = DefaultRootWindow(m_dpy);
+    auto topOf = [&](::Window w) {
+      for (int depth = 0; depth < 8; ++depth) {
+        ::Window root = 0, parent = 0, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(m_dpy, w, &root, &parent, &kids, &n)) return w;
+        if (kids) XFree(kids);
+        if (parent == 0 || parent == rootWindow) return w;
+        w = parent;
+      }
+      return w;
+    };
+    const ::Window a = topOf(upper), b = topOf(lower);
+    ::Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(m_dpy, rootWindow, &root, &parent, &kids, &n)) return false;
+    int at = -1, bt = -1;  // bottom first
+    for (unsigned i = 0; i < n; ++i) {
+      if (kids[i] == a) at = static_cast<int>(i);
+      if (kids[i] == b) bt = static_cast<int>(i);
+    }
+    if (kids) XFree(kids);
+    return at >= 0 && bt >= 0 && at > bt;
+  }
+
   // The frame's docking area (Zerovid's answer for no pane).
   Rect DockArea() {
     static const UINT message = ::RegisterWindowMessage(kPanePlaceMessage);
@@ -296,6 +305,10 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
     const Pane before = Ask(id);
     ASSERT_EQ(before.state, PaneState::kTab) << NameOf(id) << ": " << ShowPane(before);
     const auto [x, y] = PressPointIn(before.handle);
+    // Onto the tab as a hand comes: the pointer may already rest on that
+    // very point after the last drop, and a tab that never saw it arrive is
+    // not pressed.
+    Move(x + 3, y);
     Move(x, y);
     Button(true);
     // Out of the strip into the group's own area: the tab comes off.
@@ -483,6 +496,26 @@ TEST_P(ZerovidPanes, PanesTornOffFloatedAndDockedComeBackAfterARestart) {
     if (i == kStaysFloating) continue;
     EXPECT_EQ(arranged.at(kGroup[i].id).state, PaneState::kTab) << kGroup[i].name;
   }
+
+  // A dialog opened now (Functions > Send File, from the keyboard) comes
+  // over the floating pane, as the window manager raises it.
+  Key(XK_Escape);
+  Key(XK_Alt_L);
+  Key(XK_Right);
+  Key(XK_Right);
+  Key(XK_Return);
+  Key(XK_Down);
+  Key(XK_Return);
+  ::Window dialog = 0;
+  ASSERT_TRUE(WaitFor([&] { return (dialog = Shown("Send file")) != 0; })) << "no Send file dialog";
+  const ::Window floating = Shown("PHY PIB");
+  ASSERT_NE(floating, 0u);
+  EXPECT_TRUE(WaitFor([&] { return StackedAbove(dialog, floating); }, 10000))
+      << "the floating pane stays over the dialog";
+  Shot("dialog-over-floating");
+  Key(XK_Escape);
+  ASSERT_TRUE(WaitFor([&] { return Shown("Send file") == 0; })) << "the Send file dialog did not close";
+
   Restart("arranged");
 }
 

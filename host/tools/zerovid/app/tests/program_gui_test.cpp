@@ -160,7 +160,10 @@ TEST_F(DemoOnX, AUserSeesTheModemSendsAMessageAndFlashesTheFirmware) {
   ASSERT_TRUE(
       WaitFor([&] { return (m_frame = nv::test::XTopLevelNamed(m_dpy, "Zerovid v1.0.0.0", true)) != 0; }));
   nv::test::XInputTarget() = m_frame;
-  ASSERT_TRUE(WaitFor([&] { return ReadText(log).find("REQUEST 01") != std::string::npos; }));
+  // The menus are driven once the start-up is over: the last thing the
+  // program asks the modem as it starts has gone out.
+  ASSERT_TRUE(WaitFor([&] { return ReadText(log).find("REQUEST 85") != std::string::npos; }));
+  ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
   // Options > Control Setup: link-quality reports (on in the form, as the
   // start-up told the device) every second; OK sends it. The reports then
   // keep the charts and panes drawing.

@@ -49,9 +49,9 @@ class ProgramRun {
   bool m_started = false;
 };
 
-// The bytes of every WM_APP+1 the frame's window takes (the one way a
-// dialog or the view reaches the modem), recorded before the frame handles
-// the message as always.
+// The bytes of every WM_WRITE_TO_DEVICE the frame's window takes (the one
+// way a dialog or the view reaches the modem), recorded before the frame
+// handles the message as always.
 class WriteRecorder {
  public:
   explicit WriteRecorder(CMainFrame& frame) : m_hwnd(frame.GetSafeHwnd()) {
@@ -69,7 +69,7 @@ class WriteRecorder {
 
  private:
   static LRESULT Record(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void* object) {
-    if (msg == WM_APP + 1 && lParam != 0) {
+    if (msg == WM_WRITE_TO_DEVICE && lParam != 0) {
       const auto* bytes = reinterpret_cast<const BYTE*>(lParam);
       static_cast<WriteRecorder*>(object)->m_writes.emplace_back(bytes, bytes + wParam);
     }

@@ -190,9 +190,14 @@ TEST_F(ProgramStack, PibsAreReadAndClearedAndAMessageGoesOnTheAir) {
   frame.SendMessage(WM_COMMAND, ID_CLEAR_PHY_PIBS);
   frame.SendMessage(WM_COMMAND, ID_GET_MAC_PIBS);
   frame.SendMessage(WM_COMMAND, ID_CLEAR_MAC_PIBS);
-  const std::vector<std::string> types = RequestTypes(m_log);
-  for (const char* type : {"02", "0E", "03", "0F"})
-    EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << type;
+  // The modem logs a request once it has read it off the line, which on a
+  // busy machine can be after the command has returned.
+  for (const char* type : {"02", "0E", "03", "0F"}) {
+    EXPECT_TRUE(PumpUntil([&] {
+      const std::vector<std::string> types = RequestTypes(m_log);
+      return std::find(types.begin(), types.end(), type) != types.end();
+    })) << type;
+  }
   EXPECT_GT(frame.m_wndMacPibBar.GetCategoryCount(), 2);
 
   nv::test::ScriptedMessageBoxes boxes({IDYES});

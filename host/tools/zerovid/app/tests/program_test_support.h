@@ -102,10 +102,24 @@ class ProgramStack : public ::testing::Test {
     m_run = std::make_unique<ProgramRun>();
     EXPECT_TRUE(m_run->Started());
     CMainFrame* frame = m_run->App().GetMainFrame();
-    EXPECT_TRUE(frame != nullptr && frame->IsConnected()) << "not connected to COM" << port;
+    EXPECT_TRUE(frame != nullptr && frame->IsConnected())
+        << "not connected to COM" << port << ": " << WhyNotConnected(frame);
     EXPECT_TRUE(PumpUntil([&] { return frame->GetDeviceState().IsKnown(); }))
         << "no system information from COM" << port;
     return *frame;
+  }
+  // What kept a start from connecting. A port that would not open shows
+  // "Port Connection Failed", which waits for an answer unless the test
+  // scripts one; a start that returns unconnected without it never reached
+  // the port: the frame lacks its packet control or its view, or the port it
+  // chose is none.
+  static std::string WhyNotConnected(CMainFrame* frame) {
+    if (frame == nullptr) return "the program has no main frame";
+    if (!frame->QuibXHost().GetSafeHwnd() || !frame->QuibX().GetControlUnknown())
+      return "the frame has no packet control";
+    if (frame->GetMainView() == nullptr) return "the frame has no view";
+    return "the frame's port is " + std::to_string(frame->GetPort()) + " and its packet control holds \"" +
+           std::string(static_cast<LPCSTR>(frame->QuibX().GetConnect())) + "\"";
   }
   void TearDown() override { m_run.reset(); }
   static std::string Value(CMessageBar& pane, int category, int item) { return PaneValue(pane, category, item); }

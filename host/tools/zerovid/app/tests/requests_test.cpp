@@ -1,6 +1,6 @@
 // The frame's own requests: their bytes (built here from the message
-// layouts), their path (WM_APP+1 or straight to the control), the waits and
-// the requests again after a clear, and the point-to-point switch.
+// layouts), their path (through the frame or straight to the control), the
+// waits and the requests again after a clear, and the point-to-point switch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,7 +69,8 @@ class Requests : public ::testing::Test {
     m_frame.InitPhyPibPane();
   }
   DeviceState& Device() { return m_frame.m_device; }
-  // What went out, in order: "frame" for WM_APP+1, "direct" for the control.
+  // What went out, in order: "frame" through the frame, "direct" for the
+  // control.
   std::vector<std::pair<std::string, Bytes>> Sent() const {
     std::vector<std::pair<std::string, Bytes>> out;
     for (const Bytes& b : m_frame.Writes()) out.emplace_back("frame", b);

@@ -1,143 +1,168 @@
-// WM_APP+1 to +20 through the frame: each reply to the dialog that waits
-// for it, transfer status to the view, the enable switches, and the flash
-// reply that arrives with no flash dialog open.
+// The device's replies from the view's dispatcher and data layer to the
+// readers that wait for them, the frame's switches, and the flash reply
+// that arrives with no flash dialog open.
 #include <gtest/gtest.h>
 
-#include <mfc.h>
-#include <win/testsandbox.h>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
-#include <map>
-
-#include "app/MessageRouting.h"
+#include "doubles/RecordingFrame.h"
+#include "transfer/DataTransfer.h"
+#include "transfer/DataTransferView.h"
 
 namespace {
 
-// A dialog window that records what reaches it.
-class CRecordingDialogWnd : public CWnd {
- public:
-  explicit CRecordingDialogWnd(std::vector<std::pair<RoutedDialog, UINT>>& log, RoutedDialog self)
-      : m_log(log), m_self(self) {
-    CreateEx(0, AfxRegisterWndClass(0), "dialog", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0);
-  }
-  ~CRecordingDialogWnd() override {
-    if (m_hWnd) DestroyWindow();
-  }
+using Bytes = std::vector<BYTE>;
 
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message >= WM_APP) {
-      m_log.emplace_back(m_self, message);
-      return 0;
-    }
-    return CWnd::WindowProc(message, wParam, lParam);
+enum class Call { SystemInfo, PhyParams, MacPib, Flash, Text, ReceiverReply, Confirmation, RpyAck };
+
+// A reader that logs each call under its name.
+class CLoggingReader : public IReplyReader {
+ public:
+  CLoggingReader(std::vector<std::pair<std::string, Call>>& log, std::string name, bool takesFlash = false)
+      : m_log(log), m_name(std::move(name)), m_bTakesFlash(takesFlash) {}
+
+  void OnSystemInfoReply(std::span<const BYTE>) override { Log(Call::SystemInfo); }
+  void OnPhyParamsReply(std::span<const BYTE>) override { Log(Call::PhyParams); }
+  void OnMacPibReply(std::span<const BYTE>) override { Log(Call::MacPib); }
+  bool OnFlashReply(std::span<const BYTE>) override {
+    Log(Call::Flash);
+    return m_bTakesFlash;
   }
+  void OnTextReceived(std::span<const BYTE>) override { Log(Call::Text); }
+  void OnReceiverReply(std::span<const BYTE>) override { Log(Call::ReceiverReply); }
+  void OnSendConfirmation(WORD) override { Log(Call::Confirmation); }
+  void OnRpyAcknowledgement(BYTE) override { Log(Call::RpyAck); }
+
+  // Runs in the reader's next call, after it is logged.
+  std::function<void()> m_during;
 
  private:
-  std::vector<std::pair<RoutedDialog, UINT>>& m_log;
-  RoutedDialog m_self;
+  void Log(Call call) {
+    m_log.emplace_back(m_name, call);
+    if (auto during = std::exchange(m_during, nullptr)) during();
+  }
+  std::vector<std::pair<std::string, Call>>& m_log;
+  std::string m_name;
+  bool m_bTakesFlash;
 };
 
-class CTargets : public CFrameMessageRouting {
- public:
-  void WriteToDevice(std::span<const BYTE> bytes) override { m_writes.emplace_back(bytes.begin(), bytes.end()); }
-  HWND GetDialogWindow(RoutedDialog dialog) override {
-    auto it = m_open.find(dialog);
-    return it == m_open.end() ? nullptr : it->second->m_hWnd;
-  }
-  void UpdateTxTransferPane(const TransferStatus* p) override { m_view.emplace_back("tx", p); }
-  void AddTxTotals(const TransferStatus* p) override { m_view.emplace_back("totals", p); }
-  int MessageBox(LPCSTR text, UINT type) override {
-    m_boxes.emplace_back(text, type);
-    return IDOK;
-  }
-  DeviceState& GetDeviceState() override { return m_device; }
-
-  void Open(RoutedDialog d) { m_open[d] = std::make_unique<CRecordingDialogWnd>(m_log, d); }
-  void Close(RoutedDialog d) { m_open.erase(d); }
-
-  std::vector<std::vector<BYTE>> m_writes;
-  std::vector<std::pair<std::string, const TransferStatus*>> m_view;
-  std::vector<std::pair<std::string, UINT>> m_boxes;
-  std::vector<std::pair<RoutedDialog, UINT>> m_log;
-  std::map<RoutedDialog, std::unique_ptr<CRecordingDialogWnd>> m_open;
-  DeviceState m_device;
-};
-
-const RoutedDialog kAll[] = {RoutedDialog::PhyParams,     RoutedDialog::SendMessage,   RoutedDialog::SendFile,
-                             RoutedDialog::FirmwareFlash, RoutedDialog::MacSettings,   RoutedDialog::G3MacSettings,
-                             RoutedDialog::G3AdpSettings, RoutedDialog::SystemConfig};
-
-}  // namespace
-
-TEST(Routing, EachReplyReachesTheDialogsThatWaitForIt) {
-  using D = RoutedDialog;
-  struct Case {
-    UINT message;
-    std::vector<D> receivers;
-  } cases[] = {
-      {WM_APP + 2, {D::PhyParams}},
-      {WM_APP + 3, {D::SendMessage}},
-      {WM_APP + 7, {D::SendFile}},
-      {WM_APP + 11, {D::FirmwareFlash}},
-      {WM_APP + 12, {D::MacSettings, D::G3MacSettings, D::G3AdpSettings}},
-      {WM_APP + 13, {D::SendFile, D::SendMessage}},
-      {WM_APP + 16, {D::SystemConfig}},
-      {WM_APP + 17, {D::SystemConfig}},
-      {WM_APP + 20, {D::SendFile, D::SendMessage}},
-      {WM_APP + 14, {}},
-      {WM_APP + 15, {}},
-  };
-  CTargets targets;
-  for (D d : kAll) targets.Open(d);
-  BYTE reply[8] = {};
-  for (const Case& c : cases) {
-    targets.m_log.clear();
-    const BOOL handled = targets.RouteFrameMessage(c.message, sizeof reply, reinterpret_cast<LPARAM>(reply));
-    EXPECT_EQ(handled, !c.receivers.empty()) << c.message - WM_APP;
-    std::vector<std::pair<D, UINT>> expected;
-    for (D d : c.receivers) expected.emplace_back(d, c.message);
-    EXPECT_EQ(targets.m_log, expected) << c.message - WM_APP;
-  }
-  // With the dialogs closed, nothing arrives anywhere and nothing fails.
-  for (D d : kAll) targets.Close(d);
-  targets.m_log.clear();
-  for (const Case& c : cases) targets.RouteFrameMessage(c.message, sizeof reply, reinterpret_cast<LPARAM>(reply));
-  EXPECT_TRUE(targets.m_log.empty());
-  EXPECT_TRUE(targets.m_boxes.empty());
-  EXPECT_TRUE(targets.m_writes.empty());
+// The data after the header of a DATA_TRANSFER from a device that is not
+// G3: the CRC words, the 16-byte prefix of its kind, then the body.
+Bytes DataTransfer(WORD kind, WORD status, const Bytes& body = {}) {
+  Bytes b(4 + 16, 0);
+  b[4] = static_cast<BYTE>(kind);
+  b[4 + 10] = static_cast<BYTE>(status);
+  b.insert(b.end(), body.begin(), body.end());
+  return b;
 }
 
-TEST(Routing, WritesStatusAndSwitches) {
-  CTargets targets;
-  const BYTE bytes[] = {1, 0x80, 4, 0, 1, 2, 3, 4};
-  EXPECT_TRUE(targets.RouteFrameMessage(WM_APP + 1, sizeof bytes, reinterpret_cast<LPARAM>(bytes)));
-  EXPECT_TRUE(targets.RouteFrameMessage(WM_APP + 1, 0, reinterpret_cast<LPARAM>(bytes)));
-  ASSERT_EQ(targets.m_writes.size(), 1u);
-  EXPECT_EQ(targets.m_writes[0], std::vector<BYTE>(bytes, bytes + 8));
+Bytes PlcBody(WORD subType, const Bytes& rest) {
+  Bytes b = {'$', 'P', 'L', 'C', static_cast<BYTE>(subType), 0};
+  b.insert(b.end(), rest.begin(), rest.end());
+  return b;
+}
 
-  TransferStatus status{};
-  targets.RouteFrameMessage(WM_APP + 4, 0, reinterpret_cast<LPARAM>(&status));
-  targets.RouteFrameMessage(WM_APP + 5, 0, reinterpret_cast<LPARAM>(&status));
-  EXPECT_EQ(targets.m_view, (std::vector<std::pair<std::string, const TransferStatus*>>{{"tx", &status},
-                                                                                       {"totals", &status}}));
+class Routing : public ::testing::Test {
+ protected:
+  void SetUp() override { view.SetMainFrame(&frame); }
+  void Deliver(BYTE type, const Bytes& data, BYTE tag = 0) {
+    view.OnDevicePacket(type, tag, static_cast<SHORT>(data.size()), std::span<const BYTE>(data));
+  }
 
-  DeviceState& d = targets.m_device;
-  targets.RouteFrameMessage(WM_APP + 8, 0, 0);
+  CRecordingFrame frame;
+  CDataTransferView view;
+  std::vector<std::pair<std::string, Call>> log;
+};
+
+TEST_F(Routing, EachReplyReachesEveryReaderInTheOrderTheyCame) {
+  struct Case {
+    const char* name;
+    BYTE type;
+    Bytes data;
+    std::vector<Call> calls;  // what each reader hears; empty: nothing
+  } cases[] = {
+      {"PHY parameters", GET_PHY_PARAMS, Bytes(8, 0), {Call::PhyParams}},
+      {"text message", DATA_TRANSFER, DataTransfer(3, 0, PlcBody(PlcSubTypeText, {'h', 'i'})), {Call::Text}},
+      {"receiver's reply", DATA_TRANSFER, DataTransfer(3, 0, PlcBody(PlcSubTypeReply, Bytes(12, 0))),
+       {Call::ReceiverReply}},
+      {"flash reply", FIRMWARE_FLASH, Bytes(8, 0), {Call::Flash}},
+      {"MAC PIB reply", GET_MAC_PIB, Bytes(6, 0), {Call::MacPib}},
+      {"send confirmation", DATA_TRANSFER, DataTransfer(2, 0), {Call::Confirmation}},
+      {"system information", GET_SYSTEM_INFO, Bytes(46, 0), {Call::SystemInfo}},
+      {"RPY acknowledgement", DATA_TRANSFER, Bytes(4, 0), {Call::RpyAck}},
+      {"type 10", UNNAMED_0A, Bytes(8, 0), {}},
+      {"type 11", UNNAMED_0B, Bytes(8, 0), {}},
+  };
+  CLoggingReader first(log, "first"), second(log, "second");
+  frame.ReplyReaders().Add(&first);
+  frame.ReplyReaders().Add(&second);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    Deliver(c.type, c.data);
+    std::vector<std::pair<std::string, Call>> expected;
+    for (const char* reader : {"first", "second"}) {
+      for (Call call : c.calls) expected.emplace_back(reader, call);
+    }
+    EXPECT_EQ(log, expected);
+  }
+  // With the readers gone, nothing arrives anywhere and nothing fails.
+  frame.ReplyReaders().Remove(&first);
+  frame.ReplyReaders().Remove(&second);
+  log.clear();
+  frame.m_boxes.clear();
+  for (const Case& c : cases) Deliver(c.type, c.data);
+  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(frame.m_boxes.empty());
+  EXPECT_TRUE(frame.Writes().empty());
+}
+
+TEST_F(Routing, AReaderThatLeavesDuringAReplyHearsNoMoreAndTheOthersStillDo) {
+  // A handler that asks the user runs the message loop, where a dialog can
+  // close (or open) before the reply has reached every reader.
+  auto first = std::make_unique<CLoggingReader>(log, "first");
+  auto second = std::make_unique<CLoggingReader>(log, "second");
+  CLoggingReader third(log, "third"), late(log, "late");
+  CReplyReaders& readers = frame.ReplyReaders();
+  for (IReplyReader* r : {static_cast<IReplyReader*>(first.get()), static_cast<IReplyReader*>(second.get()),
+                          static_cast<IReplyReader*>(&third)}) {
+    readers.Add(r);
+  }
+  first->m_during = [&] {
+    readers.Remove(second.get());
+    second.reset();
+    readers.Add(&late);
+  };
+  Deliver(DATA_TRANSFER, DataTransfer(2, 0));
+  EXPECT_EQ(log, (std::vector<std::pair<std::string, Call>>{{"first", Call::Confirmation},
+                                                            {"third", Call::Confirmation}}));
+  log.clear();
+  Deliver(DATA_TRANSFER, Bytes(4, 0));
+  EXPECT_EQ(log, (std::vector<std::pair<std::string, Call>>{
+                     {"first", Call::RpyAck}, {"third", Call::RpyAck}, {"late", Call::RpyAck}}));
+}
+
+TEST_F(Routing, TheSendFileSwitchAndBothTransferSwitches) {
+  DeviceState& d = frame.m_device;
+  frame.OnSendFileEnable(false);
   EXPECT_FALSE(d.m_bSendFileEnabled);
   EXPECT_TRUE(d.m_bSendMessageEnabled);
-  targets.RouteFrameMessage(WM_APP + 8, 5, 0);
+  frame.OnSendFileEnable(true);
   EXPECT_TRUE(d.m_bSendFileEnabled);
-  targets.RouteFrameMessage(WM_APP + 10, 0, 0);
+  frame.OnTransferEnable(false);
   EXPECT_FALSE(d.m_bSendFileEnabled);
   EXPECT_FALSE(d.m_bSendMessageEnabled);
-  targets.RouteFrameMessage(WM_APP + 10, 1, 0);
+  frame.OnTransferEnable(true);
   EXPECT_TRUE(d.m_bSendFileEnabled && d.m_bSendMessageEnabled);
 }
 
-TEST(Routing, AFlashReplyWithoutItsDialogWarnsOnlyOfDfuModeAndNeedsItsStatusWord) {
-  CTargets targets;
+TEST_F(Routing, AFlashReplyNoReaderTakesWarnsOnlyOfDfuModeAndNeedsItsStatusWord) {
   struct Case {
-    std::vector<BYTE> reply;
+    Bytes reply;  // the data after the header
     bool warns;
   } cases[] = {
       {{0x94, 0x80, 6, 0, 0, 0, 7, 0}, true},
@@ -149,19 +174,27 @@ TEST(Routing, AFlashReplyWithoutItsDialogWarnsOnlyOfDfuModeAndNeedsItsStatusWord
       {{}, false},
   };
   for (const Case& c : cases) {
-    targets.m_boxes.clear();
+    frame.m_boxes.clear();
     // A copy of exactly the reply's size, so a read past it is caught.
     std::unique_ptr<BYTE[]> reply(new BYTE[c.reply.size() + (c.reply.empty() ? 1 : 0)]);
     std::copy(c.reply.begin(), c.reply.end(), reply.get());
-    targets.RouteFrameMessage(WM_APP + 11, c.reply.size(), reinterpret_cast<LPARAM>(reply.get()));
+    view.OnDevicePacket(FIRMWARE_FLASH, 0, static_cast<SHORT>(c.reply.size()),
+                        std::span<const BYTE>(reply.get(), c.reply.size()));
     if (c.warns) {
-      ASSERT_EQ(targets.m_boxes.size(), 1u);
-      EXPECT_EQ(targets.m_boxes[0].first, "Unsupported Message, PLC may be in DFU mode.");
-      EXPECT_EQ(targets.m_boxes[0].second, static_cast<UINT>(MB_ICONWARNING));
+      ASSERT_EQ(frame.m_boxes.size(), 1u);
+      EXPECT_EQ(frame.m_boxes[0].text, "Unsupported Message, PLC may be in DFU mode.");
+      EXPECT_EQ(frame.m_boxes[0].type, static_cast<UINT>(MB_ICONWARNING));
     } else {
-      EXPECT_TRUE(targets.m_boxes.empty()) << c.reply.size();
+      EXPECT_TRUE(frame.m_boxes.empty()) << c.reply.size();
     }
   }
-  targets.RouteFrameMessage(WM_APP + 11, 8, 0);
-  EXPECT_TRUE(targets.m_boxes.empty());
+  // The flash dialog open: the reply is its own, and the frame says nothing.
+  CLoggingReader flash(log, "flash", true);
+  frame.ReplyReaders().Add(&flash);
+  frame.m_boxes.clear();
+  Deliver(FIRMWARE_FLASH, {0x94, 0x80, 6, 0, 0, 0, 7, 0});
+  EXPECT_TRUE(frame.m_boxes.empty());
+  EXPECT_EQ(log, (std::vector<std::pair<std::string, Call>>{{"flash", Call::Flash}}));
 }
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include "model/PaneHeadings.h"
 
 CRecordingFrame::CRecordingFrame() {
+  m_readers.Add(&m_recorder);
   for (int p = 0; p <= static_cast<int>(FramePane::PidMapping); ++p) m_panes[p];
   for (int c = 0; c <= static_cast<int>(FrameChartBar::Power); ++c) m_charts[c];
   InitStatisticsPane();
@@ -14,6 +15,30 @@ CRecordingFrame::CRecordingFrame() {
   InitMacPibPane();
   InitSystemInfoPane();
   m_nInitMacPibPane = 0;
+}
+
+CRecordingFrame::CRecordingFrame(const CRecordingFrame& other)
+    : IMainFrame(other),
+      m_device(other.m_device),
+      m_messages(other.m_messages),
+      m_boxes(other.m_boxes),
+      m_waits(other.m_waits),
+      m_nInitMacPibPane(other.m_nInitMacPibPane),
+      m_nRequestG3MacPibs(other.m_nRequestG3MacPibs),
+      m_nEnsurePointToPoint(other.m_nEnsurePointToPoint),
+      m_nRenewControlSetup(other.m_nRenewControlSetup),
+      m_onRequestG3MacPibs(other.m_onRequestG3MacPibs),
+      m_onPump(other.m_onPump),
+      m_bPumpAlive(other.m_bPumpAlive),
+      m_nBoxAnswer(other.m_nBoxAnswer),
+      m_boxAnswers(other.m_boxAnswers),
+      m_onMessage(other.m_onMessage),
+      m_panes(other.m_panes),
+      m_charts(other.m_charts),
+      m_missing(other.m_missing),
+      m_replaced(other.m_replaced),
+      m_replacedCharts(other.m_replacedCharts) {
+  m_readers.Add(&m_recorder);
 }
 
 CRecordingFrame::~CRecordingFrame() = default;
@@ -54,18 +79,40 @@ void CRecordingFrame::InitMacPibPane() {
   if (IInformationPane* p = GetPane(FramePane::MacPib)) BuildMacPibHeadings(*p, m_device.m_nDeviceType);
 }
 
-LRESULT CRecordingFrame::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  Message m{message, wParam, lParam, {}};
-  // Messages whose wParam counts the bytes at lParam.
-  const bool counted = message == WM_APP + 1 || message == WM_APP + 2 || message == WM_APP + 11 ||
-                       message == WM_APP + 12 || message == WM_APP + 16;
-  if (counted && lParam != 0 && wParam != 0) {
-    const BYTE* p = reinterpret_cast<const BYTE*>(lParam);
-    m.bytes.assign(p, p + wParam);
-  }
-  m_messages.push_back(m);
+void CRecordingFrame::Record(Heard what, DWORD value, std::span<const BYTE> bytes, const TransferStatus& status) {
+  Message m;
+  m.what = what;
+  m.value = value;
+  m.bytes.assign(bytes.begin(), bytes.end());
+  m.status = status;
+  m_messages.push_back(std::move(m));
   if (m_onMessage) m_onMessage(m_messages.back());
-  return 0;
+}
+
+void CRecordingFrame::Record(Heard what, std::span<const BYTE> bytes) {
+  Record(what, static_cast<DWORD>(bytes.size()), bytes);
+}
+
+void CRecordingFrame::WriteToDevice(std::span<const BYTE> bytes) {
+  Record(Heard::Write, bytes);
+}
+
+void CRecordingFrame::OnTxStatus(const TransferStatus& status) {
+  Record(Heard::TxStatus, 0, {}, status);
+}
+
+void CRecordingFrame::OnTxTotals(const TransferStatus& status) {
+  Record(Heard::TxTotals, 0, {}, status);
+}
+
+void CRecordingFrame::OnSendFileEnable(bool bEnable) {
+  IMainFrame::OnSendFileEnable(bEnable);
+  Record(Heard::SendFileEnable, bEnable ? 1u : 0u);
+}
+
+void CRecordingFrame::OnTransferEnable(bool bEnable) {
+  IMainFrame::OnTransferEnable(bEnable);
+  Record(Heard::TransferEnable, bEnable ? 1u : 0u);
 }
 
 BOOL CRecordingFrame::PumpMessagesUntil(DWORD dwMilliseconds) {
@@ -89,16 +136,16 @@ void CRecordingFrame::RequestG3MacPibs() {
   if (m_onRequestG3MacPibs) m_onRequestG3MacPibs();
 }
 
-std::vector<CRecordingFrame::Message> CRecordingFrame::MessagesOf(UINT message) const {
+std::vector<CRecordingFrame::Message> CRecordingFrame::MessagesOf(Heard what) const {
   std::vector<Message> out;
   for (const Message& m : m_messages) {
-    if (m.message == message) out.push_back(m);
+    if (m.what == what) out.push_back(m);
   }
   return out;
 }
 
 std::vector<std::vector<BYTE>> CRecordingFrame::Writes() const {
   std::vector<std::vector<BYTE>> out;
-  for (const Message& m : MessagesOf(WM_APP + 1)) out.push_back(m.bytes);
+  for (const Message& m : MessagesOf(Heard::Write)) out.push_back(m.bytes);
   return out;
 }

@@ -1,7 +1,10 @@
 // Test double of the main frame: owns the device state, real-shaped panes
-// and charts with the frame's skeletons, and records every window message,
-// message box and wait. Messages that carry bytes (WM_APP+1 writes, replies
-// forwarded with a length) are copied, since their buffers die with the call.
+// and charts with the frame's skeletons and the list of reply readers, and
+// records what it hears (writes to the device, transfer reports, the Send
+// File switch), every reply that reaches its readers, and every message box
+// and wait. Bytes and statuses are copied, since they die with the call.
+// The recording reader comes first on the list and takes no flash reply
+// (as if the flash dialog were closed); a test adds the readers it drives.
 #pragma once
 
 #include <functional>
@@ -17,11 +20,30 @@
 
 class CRecordingFrame : public IMainFrame {
  public:
+  enum class Heard {
+    // Calls on the frame.
+    Write,
+    TxStatus,
+    TxTotals,
+    SendFileEnable,
+    TransferEnable,
+    // Replies to the readers.
+    SystemInfoReply,
+    PhyParamsReply,
+    MacPibReply,
+    FlashReply,
+    TextReceived,
+    ReceiverReply,
+    SendConfirmation,
+    RpyAcknowledgement,
+  };
   struct Message {
-    UINT message = 0;
-    WPARAM wParam = 0;
-    LPARAM lParam = 0;
-    std::vector<BYTE> bytes;  // copied when the message carries a length
+    Heard what = Heard::Write;
+    // The switch (1 on, 0 off), status or tag; the number of bytes for
+    // the calls that carry bytes.
+    DWORD value = 0;
+    std::vector<BYTE> bytes;
+    TransferStatus status;  // TxStatus, TxTotals
   };
   struct Box {
     std::string text;
@@ -30,13 +52,23 @@ class CRecordingFrame : public IMainFrame {
   };
 
   CRecordingFrame();
+  // A copy holds what the original holds and has heard, but a reader list
+  // of its own with only its own recorder on it: the readers a test added
+  // wait on the original.
+  CRecordingFrame(const CRecordingFrame& other);
+  CRecordingFrame& operator=(const CRecordingFrame&) = delete;
   ~CRecordingFrame() override;
 
   DeviceState& GetDeviceState() override { return m_device; }
   IInformationPane* GetPane(FramePane pane) override;
   IChartFeed* GetChartBar(FrameChartBar bar) override;
   void InitMacPibPane() override;
-  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) override;
+  void WriteToDevice(std::span<const BYTE> bytes) override;
+  CReplyReaders& ReplyReaders() override { return m_readers; }
+  void OnTxStatus(const TransferStatus& status) override;
+  void OnTxTotals(const TransferStatus& status) override;
+  void OnSendFileEnable(bool bEnable) override;
+  void OnTransferEnable(bool bEnable) override;
   BOOL PumpMessagesUntil(DWORD dwMilliseconds) override;
   int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK) override;
   void RequestG3MacPibs() override;
@@ -79,9 +111,9 @@ class CRecordingFrame : public IMainFrame {
   CRecordingChart& Per() { return m_charts[static_cast<int>(FrameChartBar::Per)]; }
   CRecordingChart& Chart(FrameChartBar bar) { return m_charts[static_cast<int>(bar)]; }
 
-  // Messages of one number, in order.
-  std::vector<Message> MessagesOf(UINT message) const;
-  // The bytes of every WM_APP+1.
+  // What was heard of one kind, in order.
+  std::vector<Message> MessagesOf(Heard what) const;
+  // The bytes of every write to the device.
   std::vector<std::vector<BYTE>> Writes() const;
 
   DeviceState m_device;
@@ -105,10 +137,33 @@ class CRecordingFrame : public IMainFrame {
   int m_nBoxAnswer = IDOK;
   std::vector<int> m_boxAnswers;
   // Called for each message after it is recorded (for example to carry
-  // WM_APP+1 bytes to a device).
+  // the bytes of a write to a device).
   std::function<void(const Message&)> m_onMessage;
 
  private:
+  class CRecorder : public IReplyReader {
+   public:
+    explicit CRecorder(CRecordingFrame& frame) : m_frame(frame) {}
+    void OnSystemInfoReply(std::span<const BYTE> data) override { m_frame.Record(Heard::SystemInfoReply, data); }
+    void OnPhyParamsReply(std::span<const BYTE> payload) override { m_frame.Record(Heard::PhyParamsReply, payload); }
+    void OnMacPibReply(std::span<const BYTE> records) override { m_frame.Record(Heard::MacPibReply, records); }
+    bool OnFlashReply(std::span<const BYTE> data) override {
+      m_frame.Record(Heard::FlashReply, data);
+      return false;
+    }
+    void OnTextReceived(std::span<const BYTE> text) override { m_frame.Record(Heard::TextReceived, text); }
+    void OnReceiverReply(std::span<const BYTE> reply) override { m_frame.Record(Heard::ReceiverReply, reply); }
+    void OnSendConfirmation(WORD status) override { m_frame.Record(Heard::SendConfirmation, status); }
+    void OnRpyAcknowledgement(BYTE tag) override { m_frame.Record(Heard::RpyAcknowledgement, tag); }
+
+   private:
+    CRecordingFrame& m_frame;
+  };
+  void Record(Heard what, std::span<const BYTE> bytes);
+  void Record(Heard what, DWORD value, std::span<const BYTE> bytes = {}, const TransferStatus& status = {});
+
+  CReplyReaders m_readers;
+  CRecorder m_recorder{*this};
   std::map<int, CRecordingPane> m_panes;
   std::map<int, CRecordingChart> m_charts;
   std::vector<int> m_missing;

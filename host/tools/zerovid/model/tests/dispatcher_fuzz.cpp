@@ -48,7 +48,8 @@ bool FuzzDispatcherOneInput(const uint8_t* data, size_t size) {
   // Every forwarded count must lie within the message's data.
   size_t delivered = 0;
   frame.m_onMessage = [&ok, &delivered](const CRecordingFrame::Message& m) {
-    if (m.message != WM_APP + 1 && m.message != WM_APP + 20 && m.wParam > delivered) ok = false;
+    using H = CRecordingFrame::Heard;
+    if (m.what != H::Write && m.what != H::RpyAcknowledgement && m.value > delivered) ok = false;
   };
 
   size_t at = 1;

@@ -1,5 +1,5 @@
 // The receive dispatcher: each message type reaches its action, status
-// replies show their errors, and what is forwarded to the frame.
+// replies show their errors, and what goes on to the readers of replies.
 #include <com.h>
 
 #include "model_test_support.h"
@@ -8,37 +8,35 @@ namespace {
 
 using DispatcherTest = ViewTest;
 
-TEST_F(DispatcherTest, FrameMessagesByType) {
+TEST_F(DispatcherTest, RepliesToReadersByType) {
   MakeDevice(DeviceTypePrimeIec432);
+  using H = CRecordingFrame::Heard;
   struct Case {
     BYTE type;
-    UINT message;  // 0: nothing goes to the frame
-    bool countedData;
+    bool heard;  // false: nothing goes to the frame or a reader
+    H what;
   };
+  // The two unnamed types the device may send change nothing: they go
+  // nowhere, as the other unhandled ones.
   const Case cases[] = {
-      {0x0A, WM_APP + 14, false}, {0x0B, WM_APP + 15, false}, {GET_PHY_PARAMS, WM_APP + 2, true},
-      {FIRMWARE_FLASH, WM_APP + 11, true}, {0x07, 0, false},   {0x04, 0, false},
-      {0x95, 0, false},            {0xC0, 0, false},            {CONTROL_SETUP, 0, false},
+      {UNNAMED_0A, false, {}},         {UNNAMED_0B, false, {}},  {GET_PHY_PARAMS, true, H::PhyParamsReply},
+      {FIRMWARE_FLASH, true, H::FlashReply}, {UNNAMED_07, false, {}}, {0x04, false, {}},
+      {0x95, false, {}},               {0xC0, false, {}},        {CONTROL_SETUP, false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.type));
     frame.m_messages.clear();
     const Bytes data = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     Deliver(c.type, data);
-    if (c.message == 0) {
+    if (!c.heard) {
       EXPECT_TRUE(frame.m_messages.empty());
       continue;
     }
     ASSERT_EQ(frame.m_messages.size(), 1u);
     const CRecordingFrame::Message& m = frame.m_messages[0];
-    EXPECT_EQ(m.message, c.message);
-    EXPECT_NE(m.lParam, 0);
-    if (c.countedData) {
-      EXPECT_EQ(m.wParam, data.size());
-      EXPECT_EQ(m.bytes, data);
-    } else {
-      EXPECT_EQ(m.wParam, 0u);
-    }
+    EXPECT_EQ(m.what, c.what);
+    EXPECT_EQ(m.value, data.size());
+    EXPECT_EQ(m.bytes, data);
   }
   EXPECT_TRUE(frame.m_boxes.empty());
 }
@@ -108,9 +106,9 @@ TEST_F(DispatcherTest, ShortSystemInfoWarnsAndStillForwards) {
   ASSERT_EQ(frame.m_boxes.size(), 1u);
   EXPECT_EQ(frame.m_boxes[0].text, "Invalid GET_SYSTEM_INFO packet received, length 40, expected at least 46.");
   EXPECT_EQ(frame.m_boxes[0].type, static_cast<UINT>(MB_ICONWARNING));
-  const auto forwarded = frame.MessagesOf(WM_APP + 16);
+  const auto forwarded = frame.MessagesOf(CRecordingFrame::Heard::SystemInfoReply);
   ASSERT_EQ(forwarded.size(), 1u);
-  EXPECT_EQ(forwarded[0].wParam, 40u);
+  EXPECT_EQ(forwarded[0].value, 40u);
   EXPECT_EQ(forwarded[0].bytes, data);
   // The fields that arrived were still parsed.
   EXPECT_EQ(frame.SystemInfo().Value(1, 1), "1.3.1.0");
@@ -120,9 +118,9 @@ TEST_F(DispatcherTest, DataTransferAcknowledgements) {
   // An empty DATA_TRANSFER is an acknowledgement for the transfer dialogs.
   MakeDevice(DeviceTypePrimeIec432, 0x80);
   Deliver(DATA_TRANSFER, Bytes(4, 0), 0x4A);
-  auto acks = frame.MessagesOf(WM_APP + 20);
+  auto acks = frame.MessagesOf(CRecordingFrame::Heard::RpyAcknowledgement);
   ASSERT_EQ(acks.size(), 1u);
-  EXPECT_EQ(acks[0].wParam, 0x4Au);
+  EXPECT_EQ(acks[0].value, 0x4Au);
   EXPECT_TRUE(frame.Writes().empty());
 
   // Data asking for an acknowledgement gets one when the device uses RPY
@@ -145,7 +143,7 @@ TEST_F(DispatcherTest, DataTransferAcknowledgements) {
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0], BuildDataTransferAck().GetBytes());
     EXPECT_EQ(writes[0].size(), 8u);
-    EXPECT_TRUE(frame.MessagesOf(WM_APP + 20).empty());
+    EXPECT_TRUE(frame.MessagesOf(CRecordingFrame::Heard::RpyAcknowledgement).empty());
   }
 }
 
@@ -176,9 +174,9 @@ TEST_F(DispatcherTest, LengthBeyondTheDeliveredBytesIsCut) {
   // The length field claims more than arrived: handlers see only what did.
   const Bytes data = {1, 2, 3, 4};
   Deliver(GET_PHY_PARAMS, data, 0, 400);
-  const auto forwarded = frame.MessagesOf(WM_APP + 2);
+  const auto forwarded = frame.MessagesOf(CRecordingFrame::Heard::PhyParamsReply);
   ASSERT_EQ(forwarded.size(), 1u);
-  EXPECT_EQ(forwarded[0].wParam, 4u);
+  EXPECT_EQ(forwarded[0].value, 4u);
 }
 
 TEST_F(DispatcherTest, VariantCarriesTheBytes) {

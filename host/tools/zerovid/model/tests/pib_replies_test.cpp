@@ -79,9 +79,9 @@ TEST_P(PibRepliesTest, PrimeMacPibItems) {
   EXPECT_TRUE(frame.m_boxes.empty());
 
   // The records go on to the PRIME MAC settings dialog.
-  const auto forwarded = frame.MessagesOf(WM_APP + 12);
+  const auto forwarded = frame.MessagesOf(CRecordingFrame::Heard::MacPibReply);
   ASSERT_EQ(forwarded.size(), 1u);
-  EXPECT_EQ(forwarded[0].wParam, records.size());
+  EXPECT_EQ(forwarded[0].value, records.size());
   EXPECT_EQ(forwarded[0].bytes, records);
 }
 
@@ -187,10 +187,10 @@ TEST_P(PibRepliesTest, G3ReplyRebuildsThePaneFromTheModel) {
   EXPECT_EQ(p.Text(1, 6), "0x4b - Mac Coordinator Short Address = 0x1234");
   EXPECT_EQ(p.Children(p.GetItem(2, 20)),
             (std::vector<std::string>{"Dst Address: 0x0001  Next Hop: 0x0002", "Dst Address: 0x0003  Next Hop: 0x0004"}));
-  const auto forwarded = frame.MessagesOf(WM_APP + 12);
+  const auto forwarded = frame.MessagesOf(CRecordingFrame::Heard::MacPibReply);
   ASSERT_EQ(forwarded.size(), 1u);
-  EXPECT_EQ(forwarded[0].wParam, 0u);
-  EXPECT_EQ(forwarded[0].lParam, 0);
+  EXPECT_EQ(forwarded[0].value, 0u);
+  EXPECT_TRUE(forwarded[0].bytes.empty());
 
   // A second reply starts from a fresh skeleton: the table rows are not
   // doubled.

@@ -199,7 +199,7 @@ TEST_F(PortConnectionTest, ALateReplyOfAnotherTypeSetsThePanesUpAgain) {
     const auto reply = [&](WORD type) {
       if (type == kNone) return;
       d.m_nDeviceType = type;
-      conn.OnSystemInfoReply();
+      conn.OnSystemInfoReply({});
     };
     h.onRefresh = [&] { reply(c.inWait); };
     ASSERT_EQ(conn.ConnectPort(3), 1);

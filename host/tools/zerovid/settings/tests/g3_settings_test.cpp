@@ -229,7 +229,7 @@ TEST_F(G3SettingsTest, RefreshWaitsForTheReplyThatThenFillsTheForm) {
   SetAttribute(0x59, 7);
   EXPECT_EQ(mac.Controls().GetText(Mac::IDC_MAX_FRAME_RETRIES), "5");
   // No unapplied edits: the reply fills the form without a question.
-  mac.OnMacPibReply(0, 0);
+  mac.OnMacPibReply({});
   EXPECT_TRUE(frame.m_boxes.empty());
   EXPECT_EQ(mac.Controls().GetText(Mac::IDC_MAX_FRAME_RETRIES), "7");
   EXPECT_FALSE(mac.IsApplyEnabled());
@@ -239,13 +239,13 @@ TEST_F(G3SettingsTest, RefreshWaitsForTheReplyThatThenFillsTheForm) {
   mac.OnFieldChanged();
   SetAttribute(0x59, 1);
   frame.m_boxAnswers = {IDNO};
-  mac.OnMacPibReply(0, 0);
+  mac.OnMacPibReply({});
   ASSERT_EQ(BoxTexts(frame),
             std::vector<std::string>{"MAC Settings received from the device, do you want to update the form?"});
   EXPECT_EQ(mac.Controls().GetText(Mac::IDC_MAX_FRAME_RETRIES), "7");
   EXPECT_TRUE(mac.IsApplyEnabled());
   frame.m_boxAnswers = {IDYES};
-  mac.OnMacPibReply(0, 0);
+  mac.OnMacPibReply({});
   EXPECT_EQ(mac.Controls().GetText(Mac::IDC_MAX_FRAME_RETRIES), "1");
   EXPECT_EQ(mac.Controls().GetText(Mac::IDC_MAX_CSMA_BACKOFFS), "4");
   EXPECT_FALSE(mac.IsApplyEnabled());
@@ -257,7 +257,7 @@ TEST_F(G3SettingsTest, AfterApplyTheDevicesAnswerShowsSilently) {
   // The device takes 9 hops but reports 8 back.
   frame.m_onRequestG3MacPibs = [&] {
     SetAttribute(0x10, 8);
-    adp.OnMacPibReply(0, 0);
+    adp.OnMacPibReply({});
   };
   adp.Controls().SetText(Adp::IDC_MAX_HOPS, "7");
   adp.OnFieldChanged();

@@ -45,7 +45,7 @@ struct PhyDialog {
     logic.OnControlChanged(id);
   }
   LRESULT Reply(const Bytes& payload) {
-    return logic.OnPhyParamsReply(payload.size(), reinterpret_cast<LPARAM>(payload.data()));
+    return logic.TakePhyParamsReply(payload);
   }
   std::vector<BYTE> SentTypes() const {
     std::vector<BYTE> out;

@@ -16,7 +16,7 @@ class PrimeMacTest : public ManualClockTest {
     frame.m_messages.clear();
   }
 
-  LRESULT Reply(const Bytes& list) { return logic.OnMacPibReply(list.size(), reinterpret_cast<LPARAM>(list.data())); }
+  LRESULT Reply(const Bytes& list) { return logic.TakeMacPibReply(list); }
 
   CRecordingFrame frame;
   CManualDialogHost host;

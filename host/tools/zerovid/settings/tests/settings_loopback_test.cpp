@@ -1,6 +1,6 @@
 // The settings dialogs against the fake modem, in one thread: what Apply
 // writes reaches the modem, the modem's replies come back through the
-// view's dispatcher and the frame's forwarding to the open dialog, and
+// view's dispatcher to the open dialog among the frame's reply readers, and
 // waits deliver whatever arrived meanwhile.
 #include <memory>
 
@@ -27,21 +27,12 @@ class SettingsLoopbackTest : public ManualClockTest {
     view.SetStatusChart(&status);
     frame.InitSystemInfoPane();
     loop = std::make_unique<fakemodem::CModemLoopback>(*modem, frame, view);
-    // The frame forwards replies to the dialog whose window exists.
-    auto write = frame.m_onMessage;
-    frame.m_onMessage = [this, write](const CRecordingFrame::Message& m) {
-      write(m);
-      if (m.message == WM_APP + 16 && config) config->OnSystemInfoReply(m.wParam, m.lParam);
-      if (m.message == WM_APP + 12 && g3) g3->OnMacPibReply(m.wParam, m.lParam);
-      if (m.message == WM_APP + 2 && phy) phy->OnPhyParamsReply(m.wParam, m.lParam);
-    };
+    // The replies reach the dialog that is open, as its window would put
+    // it among the frame's readers.
+    frame.ReplyReaders().Add(&open);
     frame.m_onPump = [this](DWORD) { loop->Pump(); };
-    frame.m_onRequestG3MacPibs = [this] {
-      const CHostMessage m = BuildGetMacPibG3(GetPibIds());
-      frame.SendMessage(WM_APP + 1, m.GetSize(), reinterpret_cast<LPARAM>(m.GetData()));
-    };
-    const CHostMessage info = BuildGetSystemInfo();
-    frame.SendMessage(WM_APP + 1, info.GetSize(), reinterpret_cast<LPARAM>(info.GetData()));
+    frame.m_onRequestG3MacPibs = [this] { frame.WriteToDevice(BuildGetMacPibG3(GetPibIds()).GetBytes()); };
+    frame.WriteToDevice(BuildGetSystemInfo().GetBytes());
     loop->Pump();
   }
   void TearDown() override {
@@ -65,6 +56,20 @@ class SettingsLoopbackTest : public ManualClockTest {
   std::unique_ptr<CSystemConfigLogic> config;
   std::unique_ptr<CG3MacSettingsLogic> g3;
   std::unique_ptr<CPhyParamsLogic> phy;
+  // Whichever of the three exists.
+  struct COpenDialog : IReplyReader {
+    explicit COpenDialog(SettingsLoopbackTest& test) : t(test) {}
+    void OnSystemInfoReply(std::span<const BYTE> data) override {
+      if (t.config) t.config->OnSystemInfoReply(data);
+    }
+    void OnMacPibReply(std::span<const BYTE> records) override {
+      if (t.g3) t.g3->OnMacPibReply(records);
+    }
+    void OnPhyParamsReply(std::span<const BYTE> payload) override {
+      if (t.phy) t.phy->OnPhyParamsReply(payload);
+    }
+    SettingsLoopbackTest& t;
+  } open{*this};
   std::map<DWORD, Bytes> saved;
 };
 
@@ -197,15 +202,12 @@ TEST_F(SettingsLoopbackTest, FormsFilledFromTheModemApplyUnchanged) {
       EXPECT_TRUE(adp.OnApply());
     } else {
       CMACSettingsLogic mac(frame, host);
-      frame.m_onMessage = [this, write = frame.m_onMessage, &mac](const CRecordingFrame::Message& m) {
-        write(m);
-        if (m.message == WM_APP + 12) mac.OnMacPibReply(m.wParam, m.lParam);
-      };
+      frame.ReplyReaders().Add(&mac);
       mac.OnInitDialog();
       loop->Pump();
       EXPECT_EQ(mac.GetField(0), 24u);
       EXPECT_TRUE(mac.OnApply());
-      frame.m_onMessage = nullptr;
+      frame.ReplyReaders().Remove(&mac);
     }
     EXPECT_TRUE(frame.m_boxes.empty()) << frame.m_boxes.front().text;
   }

@@ -56,10 +56,10 @@ class SystemConfigTest : public ManualClockTest {
     // The device: answers GET_SYSTEM_INFO with its reply; a SET_SYSTEM_CONFIG
     // changes the reply when the device takes it.
     frame.m_onMessage = [this](const CRecordingFrame::Message& m) {
-      if (m.message != WM_APP + 1 || m.bytes.empty()) return;
+      if (m.what != CRecordingFrame::Heard::Write || m.bytes.empty()) return;
       if (m.bytes[0] == GET_SYSTEM_INFO && answers) {
         const Bytes reply = device.b;
-        logic.OnSystemInfoReply(reply.size(), reinterpret_cast<LPARAM>(reply.data()));
+        logic.OnSystemInfoReply(reply);
       }
       if (m.bytes[0] == SET_SYSTEM_CONFIG && takesSettings) Take(CrcPayloadOf(m.bytes));
     };
@@ -162,7 +162,7 @@ TEST_F(SystemConfigTest, ReplyTailsByDeviceTypeAndLength) {
     h.m_profile["System Config/MacCmMaxConns"] = "0";
     L dlg{f, h};
     dlg.OnInitDialog();
-    dlg.OnSystemInfoReply(c.reply.b.size(), reinterpret_cast<LPARAM>(c.reply.b.data()));
+    dlg.OnSystemInfoReply(c.reply.b);
     for (const auto& [id, text] : c.texts) EXPECT_EQ(dlg.Controls().GetText(id), text) << id;
   }
 }
@@ -179,7 +179,7 @@ TEST_F(SystemConfigTest, ModeListsAndAnUnknownMode) {
   L dlg{f, h};
   dlg.OnInitDialog();
   const Bytes r = Device(3, 5).b;
-  dlg.OnSystemInfoReply(r.size(), reinterpret_cast<LPARAM>(r.data()));
+  dlg.OnSystemInfoReply(r);
   EXPECT_EQ(BoxTexts(f), std::vector<std::string>{"Invalid device mode received, setting device mode to default!"});
   EXPECT_EQ(dlg.Controls().GetCurSel(L::IDC_DEVICE_MODE), 0);
   EXPECT_EQ(dlg.Controls().Get(L::IDC_DEVICE_MODE).items,
@@ -231,9 +231,7 @@ TEST_F(SystemConfigTest, ChangeGroupsSendTheirRecords) {
     ReplyBuilder dev = c.device;
     f.m_nBoxAnswer = IDNO;
     f.m_onMessage = [&](const CRecordingFrame::Message& m) {
-      if (m.message == WM_APP + 1 && m.bytes[0] == GET_SYSTEM_INFO) {
-        dlg.OnSystemInfoReply(dev.b.size(), reinterpret_cast<LPARAM>(dev.b.data()));
-      }
+      if (m.what == CRecordingFrame::Heard::Write && m.bytes[0] == GET_SYSTEM_INFO) dlg.OnSystemInfoReply(dev.b);
     };
     dlg.OnInitDialog();
     f.m_messages.clear();
@@ -300,7 +298,7 @@ TEST_F(SystemConfigTest, ChecksRunInOrderAndStopBeforeSending) {
     L dlg{f, h};
     dlg.OnInitDialog();
     const Bytes r = c.device.b;
-    dlg.OnSystemInfoReply(r.size(), reinterpret_cast<LPARAM>(r.data()));
+    dlg.OnSystemInfoReply(r);
     for (const auto& [id, text] : c.texts) dlg.Controls().SetText(id, text);
     if (c.more) c.more(dlg.Controls());
     dlg.UpdateApplyState();
@@ -499,7 +497,7 @@ TEST_F(SystemConfigTest, EepromRestoreOnTheFirstReplyOfAnOldBoard) {
     dlg.OnInitDialog();
     ReplyBuilder old = Device(1).Word(28, 'C').Word(40, 1);
     std::fill(old.b.begin() + 10, old.b.begin() + 26, 0xFF);
-    dlg.OnSystemInfoReply(old.b.size(), reinterpret_cast<LPARAM>(old.b.data()));
+    dlg.OnSystemInfoReply(old.b);
     ASSERT_FALSE(f.m_boxes.empty());
     EXPECT_EQ(f.m_boxes[0].text, "Device does not have an EEPROM, restoring defaults from registry.");
     EXPECT_EQ(dlg.Controls().GetText(L::IDC_SERIAL), c.shown);
@@ -509,7 +507,7 @@ TEST_F(SystemConfigTest, EepromRestoreOnTheFirstReplyOfAnOldBoard) {
     // Only the first reply restores.
     f.m_boxes.clear();
     f.m_nBoxAnswer = IDYES;
-    dlg.OnSystemInfoReply(old.b.size(), reinterpret_cast<LPARAM>(old.b.data()));
+    dlg.OnSystemInfoReply(old.b);
     EXPECT_EQ(dlg.Controls().GetText(L::IDC_MAX_CONN), "1");
   }
 }
@@ -541,7 +539,7 @@ TEST_F(SystemConfigTest, EnableStatesByDeviceType) {
     ReplyBuilder r = Device(c.type).Byte(37, c.flags);
     r.Fill(4, {static_cast<BYTE>(c.firmware), static_cast<BYTE>(c.firmware >> 8), static_cast<BYTE>(c.firmware >> 16),
                static_cast<BYTE>(c.firmware >> 24)});
-    dlg.OnSystemInfoReply(r.b.size(), reinterpret_cast<LPARAM>(r.b.data()));
+    dlg.OnSystemInfoReply(r.b);
     std::string got;
     for (int id : kIds) got += dlg.Controls().IsEnabled(id) ? 'Y' : '.';
     EXPECT_EQ(got, c.enabled);

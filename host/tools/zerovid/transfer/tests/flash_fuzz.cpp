@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The device acknowledges whatever waits for an answer.
   const auto answer = [&](WORD number) {
     const BYTE reply[8] = {0, 0, 0, 0, static_cast<BYTE>(number), static_cast<BYTE>(number >> 8), 0, 0};
-    logic.OnFlashReply(sizeof reply, reinterpret_cast<LPARAM>(reply));
+    logic.OnFlashReply(reply);
     host.RunUntilIdle();
   };
   for (size_t step = 0; logic.IsFlashing() && step < size + 16; ++step) {

@@ -100,7 +100,7 @@ class FlashTest : public TempFolderTest {
                         static_cast<BYTE>(number >> 8),
                         static_cast<BYTE>(status),
                         static_cast<BYTE>(status >> 8)};
-    logic.OnFlashReply(data.size(), reinterpret_cast<LPARAM>(data.data()));
+    logic.OnFlashReply(data);
     Run();
   }
   // Packets sent since the last call: (number, format) pairs, format -1 for
@@ -387,13 +387,13 @@ TEST_F(FlashTest, AnswersArrivingDuringTheSendAreTaken) {
   Open(kImage);
   bool answering = false;
   frame.m_onMessage = [&](const CRecordingFrame::Message& m) {
-    if (answering || m.message != WM_APP + 1) return;
+    if (answering || m.what != CRecordingFrame::Heard::Write) return;
     const Bytes packet = frame.Writes().back();
     if (packet.size() < 10) return;
     const WORD number = Number(packet);
     answering = true;
     const Bytes data = {0, 0, 0, 0, static_cast<BYTE>(number), static_cast<BYTE>(number >> 8), FlashReplyAck, 0};
-    logic.OnFlashReply(data.size(), reinterpret_cast<LPARAM>(data.data()));
+    logic.OnFlashReply(data);
     answering = false;
   };
   Press();

@@ -34,7 +34,7 @@ class ReceiverTest : public TempFolderTest {
       NvClockAdvance(ms);
     });
     frame.m_onMessage = [this](const CRecordingFrame::Message& m) {
-      if (m.message == WM_APP + 1) writeTimes.push_back(GetTickCount64());
+      if (m.what == CRecordingFrame::Heard::Write) writeTimes.push_back(GetTickCount64());
     };
   }
 
@@ -135,15 +135,15 @@ TEST_F(ReceiverTest, ConfirmationsTextAndRepliesGoToTheirDialogs) {
     // No magic: nothing.
     Deliver(Bytes{0x24, 0x50, 0x4C, 0x44, 1, 0, 'x'});
 
-    const auto confirmations = frame.MessagesOf(WM_APP + 13);
+    const auto confirmations = frame.MessagesOf(CRecordingFrame::Heard::SendConfirmation);
     ASSERT_EQ(confirmations.size(), 1u);
-    EXPECT_EQ(confirmations[0].wParam, 0x10u);
-    const auto texts = frame.MessagesOf(WM_APP + 3);
+    EXPECT_EQ(confirmations[0].value, 0x10u);
+    const auto texts = frame.MessagesOf(CRecordingFrame::Heard::TextReceived);
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0].wParam, 3u);
-    const auto replies = frame.MessagesOf(WM_APP + 7);
+    EXPECT_EQ(texts[0].value, 3u);
+    const auto replies = frame.MessagesOf(CRecordingFrame::Heard::ReceiverReply);
     ASSERT_EQ(replies.size(), 1u);
-    EXPECT_EQ(replies[0].wParam, reply.size());
+    EXPECT_EQ(replies[0].value, reply.size());
     EXPECT_TRUE(frame.Writes().empty());
   }
   EXPECT_EQ(view.GetTransfer().m_nTotalRxMessages, 2u);
@@ -452,7 +452,8 @@ TEST_F(ReceiverTest, APacketThatComesWhileTheReplyGoesOut) {
                             Packet(PlcSubTypeFileAcked, kPacketEnd, {})};
   frame.m_onMessage = [&](const CRecordingFrame::Message& m) {
     // The sender goes on with each acknowledgement.
-    if (m.message != WM_APP + 1 || next.empty() || Le16At(m.bytes, 8 + kG3Prefix + 14) != TransferReplyAck) return;
+    if (m.what != CRecordingFrame::Heard::Write || next.empty()) return;
+    if (Le16At(m.bytes, 8 + kG3Prefix + 14) != TransferReplyAck) return;
     const Bytes packet = next.front();
     next.pop_front();
     Deliver(packet);

@@ -31,8 +31,8 @@ class SendFileTest : public TempFolderTest {
     frame.m_device.m_bRpyFlowControl = false;
     view.SetMainFrame(&frame);
     frame.m_onMessage = [this](const CRecordingFrame::Message& m) {
-      if (m.message == WM_APP + 4) view.UpdateTxTransferPane(reinterpret_cast<const TransferStatus*>(m.lParam));
-      if (m.message == WM_APP + 5) view.AddTxTotals(reinterpret_cast<const TransferStatus*>(m.lParam));
+      if (m.what == CRecordingFrame::Heard::TxStatus) view.UpdateTxTransferPane(&m.status);
+      if (m.what == CRecordingFrame::Heard::TxTotals) view.AddTxTotals(&m.status);
     };
     host.Attach(&logic);
     host.m_onShow = [this](bool show) { logic.OnShowWindow(show); };
@@ -61,7 +61,7 @@ class SendFileTest : public TempFolderTest {
     for (int i = 0; i < 4; ++i) r.push_back(static_cast<BYTE>(number >> (8 * i)));
     r.insert(r.end(), {0, 0, 0, 0, static_cast<BYTE>(status), static_cast<BYTE>(status >> 8)});
     if (status == TransferReplyMissing) r.insert(r.end(), {static_cast<BYTE>(count), static_cast<BYTE>(count >> 8)});
-    logic.OnReceiverReply(r.size(), reinterpret_cast<LPARAM>(r.data()));
+    logic.OnReceiverReply(r);
     Run();
   }
   void Press() {
@@ -417,7 +417,7 @@ TEST_F(SendFileTest, KeepsGoingWhileHidden) {
   Press();
   logic.OnClose();
   EXPECT_FALSE(host.m_bVisible);
-  EXPECT_EQ(frame.MessagesOf(WM_APP + 8).back().wParam, 1u);
+  EXPECT_EQ(frame.MessagesOf(CRecordingFrame::Heard::SendFileEnable).back().value, 1u);
   Confirm();
   Reply(kPacketStart, TransferReplyAck);
   for (DWORD n = 1; n <= 5; ++n) {
@@ -518,9 +518,9 @@ TEST_F(SendFileTest, RpyFlowControlAndConfirmationErrors) {
 
 TEST_F(SendFileTest, ShowingAndStreamRules) {
   // Visible: Send File is off in the frame; hidden: on again.
-  EXPECT_EQ(frame.MessagesOf(WM_APP + 8).back().wParam, 0u);
+  EXPECT_EQ(frame.MessagesOf(CRecordingFrame::Heard::SendFileEnable).back().value, 0u);
   host.ShowWindow(false);
-  EXPECT_EQ(frame.MessagesOf(WM_APP + 8).back().wParam, 1u);
+  EXPECT_EQ(frame.MessagesOf(CRecordingFrame::Heard::SendFileEnable).back().value, 1u);
   host.ShowWindow(true);
 
   // PRIME: No NACKs only with Stream; the timeout only without.
@@ -548,10 +548,10 @@ TEST_F(SendFileTest, ARepeatedAcknowledgementSkipsNothing) {
   StartAcknowledged();
   Confirm();
   const Bytes ack = {0x24, 0x50, 0x4C, 0x43, 4, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  logic.OnReceiverReply(ack.size(), reinterpret_cast<LPARAM>(ack.data()));
+  logic.OnReceiverReply(ack);
   host.RunDue();  // the step finds the data finished and heads for the end
   ASSERT_EQ(logic.GetState(), L::StateEnd);
-  logic.OnReceiverReply(ack.size(), reinterpret_cast<LPARAM>(ack.data()));
+  logic.OnReceiverReply(ack);
   Run();
   EXPECT_EQ(TxPane(7), "Ignoring duplicate ACK Pkt #1, expected 1.");
   std::vector<DWORD> numbers;
@@ -580,7 +580,7 @@ TEST_F(SendFileTest, AnswersThatComeWhileThePacketGoesOut) {
     const auto reports = frame.m_onMessage;
     frame.m_onMessage = [&](const CRecordingFrame::Message& m) {
       reports(m);
-      if (m.message != WM_APP + 1) return;
+      if (m.what != CRecordingFrame::Heard::Write) return;
       const DWORD number = Le32At(m.bytes, 8 + kHostPrefix + 6);
       answered.push_back(number);
       logic.OnSendConfirmation(0);
@@ -588,7 +588,7 @@ TEST_F(SendFileTest, AnswersThatComeWhileThePacketGoesOut) {
       Bytes ack = {0x24, 0x50, 0x4C, 0x43, 4, 0};
       for (int i = 0; i < 4; ++i) ack.push_back(static_cast<BYTE>(number >> (8 * i)));
       ack.insert(ack.end(), {0, 0, 0, 0, 0, 0});
-      logic.OnReceiverReply(ack.size(), reinterpret_cast<LPARAM>(ack.data()));
+      logic.OnReceiverReply(ack);
     };
     Press();
     frame.m_onMessage = reports;

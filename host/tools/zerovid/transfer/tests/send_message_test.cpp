@@ -18,13 +18,9 @@ class SendMessageTest : public ::testing::Test {
     view.SetMainFrame(&frame);
     host.Attach(&logic);
     host.m_onShow = [this](bool show) { logic.OnShowWindow(show); };
-    // The frame forwards received texts, confirmations and RPY
-    // acknowledgements to the dialog.
-    frame.m_onMessage = [this](const CRecordingFrame::Message& m) {
-      if (m.message == WM_APP + 3) logic.OnTextReceived(m.wParam, m.lParam);
-      if (m.message == WM_APP + 13) logic.OnSendConfirmation(m.wParam);
-      if (m.message == WM_APP + 20) logic.OnRpyAcknowledgement(m.wParam);
-    };
+    // Received texts, confirmations and RPY acknowledgements reach the
+    // dialog among the frame's reply readers.
+    frame.ReplyReaders().Add(&logic);
   }
 
   void Send(const std::string& text) {
@@ -55,7 +51,7 @@ TEST_F(SendMessageTest, SendsAtOnceAndCountsTheTotals) {
   EXPECT_EQ(writes[2][1], 0x82);  // the third message's counter
   EXPECT_EQ(frame.m_device.m_nTxTag, 1);
 
-  const auto totals = frame.MessagesOf(WM_APP + 5);
+  const auto totals = frame.MessagesOf(CRecordingFrame::Heard::TxTotals);
   ASSERT_EQ(totals.size(), 3u);
   EXPECT_EQ(logic.GetMessageCounter(), 3u);
   EXPECT_TRUE(logic.Controls().IsEnabled(L::IDC_SEND));
@@ -69,7 +65,7 @@ TEST_F(SendMessageTest, SendsAtOnceAndCountsTheTotals) {
 TEST_F(SendMessageTest, TotalsRecordOnePacketOneMessageAndTheLengthField) {
   TransferStatus seen;
   frame.m_onMessage = [&seen](const CRecordingFrame::Message& m) {
-    if (m.message == WM_APP + 5) seen = *reinterpret_cast<const TransferStatus*>(m.lParam);
+    if (m.what == CRecordingFrame::Heard::TxTotals) seen = m.status;
   };
   Send("abc");
   EXPECT_EQ(seen.m_nTotalTxPackets, 1u);

@@ -4,7 +4,9 @@
 # families it all declares, or a header outside the layered library. The compiler already refuses what is not on a module's include path;
 # this also catches a platform header that would resolve through a system path,
 # a reach into another module's src/ by a relative path, and __has_include
-# probes of headers the module did not declare.
+# probes of headers the module did not declare, and a forward (or friend)
+# declaration of a class that a module it does not declare defines: such a
+# header names a higher layer's class without including it.
 #
 #   cmake -DLAYERS=<build>/platform-layers.txt [-DUMBRELLAS=<platform>/include] [-DWHAT=platform] -P check_layers.cmake
 
@@ -38,6 +40,16 @@ foreach(entry IN LISTS entries)
     file(GLOB_RECURSE headers RELATIVE ${dir}/${sub} ${dir}/${sub}/*)
     foreach(h IN LISTS headers)
       set("owner_${h}" ${name})
+    endforeach()
+  endforeach()
+  # Which module defines each class of its public headers, so that a lower
+  # module naming it (by a forward declaration) is caught as well.
+  file(GLOB_RECURSE public ${dir}/include/*.h)
+  foreach(h IN LISTS public)
+    file(STRINGS ${h} lines REGEX "^(class|struct) [A-Za-z_][A-Za-z0-9_]*[^;]*$")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^(class|struct) ([A-Za-z_][A-Za-z0-9_]*).*$" "\\2" cls "${line}")
+      set("defines_${cls}" ${name})
     endforeach()
   endforeach()
 endforeach()
@@ -86,12 +98,34 @@ foreach(u IN LISTS umbrellas)
   set("families_${u}" ${fam})
 endforeach()
 
+# Names of higher areas' classes that a few of the framework's headers still
+# carry, as "file: class" (the context menu link hands back the toolbars'
+# popup menu); an entry that no longer matches is reported too, so the list
+# only shrinks.
+set(still_named "")
+if(WHAT STREQUAL "uikit")
+  set(still_named
+    "foundation/include/kitcontextmenulink.h: CKitPopupMenu")
+endif()
+set(still_named_seen "")
+
 set(violations "")
 foreach(m IN LISTS modules)
   set(allowed ${m} ${deps_${m}})
   file(GLOB_RECURSE files ${dir_${m}}/src/* ${dir_${m}}/include/* ${dir_${m}}/internal/*)
   foreach(file IN LISTS files)
     file(RELATIVE_PATH shown ${dir_${m}}/.. ${file})
+    file(STRINGS ${file} declared REGEX "^[ \t]*(friend[ \t]+)?(class|struct) [A-Za-z_][A-Za-z0-9_]*;")
+    foreach(line IN LISTS declared)
+      string(REGEX REPLACE "^[ \t]*(friend[ \t]+)?(class|struct) ([A-Za-z_][A-Za-z0-9_]*);.*$" "\\3" cls "${line}")
+      if(DEFINED "defines_${cls}" AND NOT defines_${cls} IN_LIST allowed)
+        if("${shown}: ${cls}" IN_LIST still_named)
+          list(APPEND still_named_seen "${shown}: ${cls}")
+        else()
+          list(APPEND violations "${shown}: names ${cls}, a class of ${defines_${cls}}, which ${m} does not declare")
+        endif()
+      endif()
+    endforeach()
     included_headers(${file} incs)
     foreach(inc IN LISTS incs)
       string(REGEX REPLACE "^.*[<\"]([^>\"]+)[>\"]$" "\\1" h "${inc}")
@@ -118,10 +152,16 @@ foreach(m IN LISTS modules)
   endforeach()
 endforeach()
 
+foreach(entry IN LISTS still_named)
+  if(NOT entry IN_LIST still_named_seen)
+    list(APPEND violations "${entry}: no longer named, so take it off the list of names still to be cut")
+  endif()
+endforeach()
+
 if(violations)
   list(LENGTH violations count)
   string(REPLACE ";" "\n  " text "${violations}")
-  message(FATAL_ERROR "${WHAT} layers: ${count} include(s) outside the declared dependencies:\n  ${text}")
+  message(FATAL_ERROR "${WHAT} layers: ${count} include(s) or name(s) outside the declared dependencies:\n  ${text}")
 endif()
 list(LENGTH modules count)
 message(STATUS "${WHAT} layers: ${count} modules include only what they declare")

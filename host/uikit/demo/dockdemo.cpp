@@ -88,6 +88,7 @@
 #include "kitcaptionbar.h"
 #include "kitdockbarrow.h"
 #include "kitdockingcontrolbar.h"
+#include "kitdockinglook.h"
 #include "kitdockmanager.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
@@ -145,7 +146,7 @@ class FixedBar : public CKitControlBar {
       CPaintDC dc(this);
       CRect client;
       GetClientRect(client);
-      CKitVisualManager::GetInstance()->OnFillBarBackground(&dc, this, client, client);
+      CKitDockingLook::GetInstance()->OnFillBarBackground(&dc, this, client, client);
       CString text;
       GetWindowText(text);
       dc.SetBkMode(TRANSPARENT);

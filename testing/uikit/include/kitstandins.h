@@ -7,7 +7,7 @@
 //   kit::FixedBar bar(CSize(0, 24));             // 24 pixels high, as wide as the frame
 //   host->AddBar(bar, CBRS_ALIGN_TOP);
 //   kit::TabWindow tabs(CKitBaseTabWnd::STYLE_3D, CKitBaseTabWnd::LOCATION_TOP, {"One", "Two"});
-//   tabs.Paint(&dc.cdc(), *CKitVisualManager::GetInstance());
+//   tabs.Paint(&dc.cdc(), *CKitTabsLook::GetInstance());
 #pragma once
 
 #include <mfc.h>
@@ -21,6 +21,7 @@
 #include "kitdocking.h"
 #include "kitpopupmenu.h"
 #include "kittoolbarkit.h"
+#include "kittabslook.h"
 #include "kittabwnd.h"
 #include "kittaskspane.h"
 
@@ -99,7 +100,7 @@ class TabWindow : public CKitTabWnd {
   CRect TabRect(int iTab) const;
   // What the tab window paints with a look: the strip, then every tab, the
   // active one last so its edges lie on top.
-  void Paint(CDC* pDC, CKitVisualManager& look) const;
+  void Paint(CDC* pDC, CKitTabsLook& look) const;
 
  private:
   int tabWidth_;

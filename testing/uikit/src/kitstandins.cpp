@@ -1,6 +1,7 @@
 // The test kit's stand-ins of bars, frames, menus, tab windows and panes.
 #include "kitstandins.h"
 
+#include "kitdockinglook.h"
 #include "kittesting.h"
 #include "kitvisualmanager.h"
 
@@ -35,7 +36,7 @@ void FixedBar::OnPaint() {
   ++paints_;
   CRect client;
   GetClientRect(client);
-  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitDockingLook* look = CKitDockingLook::GetInstance();
   look->OnFillBarBackground(&dc, this, client, client);
   look->OnDrawBarBorder(&dc, this, client);
 }
@@ -136,7 +137,7 @@ CRect TabWindow::TabRect(int iTab) const {
   return r;
 }
 
-void TabWindow::Paint(CDC* pDC, CKitVisualManager& look) const {
+void TabWindow::Paint(CDC* pDC, CKitTabsLook& look) const {
   look.OnEraseTabsArea(pDC, m_rectTabStrip, this);
   for (int i = GetTabsNum() - 1; i >= 0; --i)
     if (i != GetActiveTab()) look.OnDrawTab(pDC, TabRect(i), i, FALSE, this);

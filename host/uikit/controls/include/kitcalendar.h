@@ -17,7 +17,7 @@
 
 #include <map>
 
-#include "kitvisualmanager.h"
+#include "kitcontrolslook.h"
 
 class CKitCalendar;
 class CKitDateTimeCtrl;

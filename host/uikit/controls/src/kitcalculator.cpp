@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "kitcontrols.h"
+#include "kitcontrolslook.h"
 #include "kitglobals.h"
 #include "kitvisualmanager.h"
 
@@ -105,7 +106,7 @@ void CCalculatorButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImages* /
   }
   const BOOL drawLabel = m_pCalculator
                              ? m_pCalculator->OnDrawButton(pDC, rect, this, state, m_nKeyCommand)
-                             : CKitVisualManager::GetInstance()->OnDrawCalculatorButton(
+                             : CKitControlsLook::GetInstance()->OnDrawCalculatorButton(
                                    pDC, rect, this, static_cast<CKitVisualManager::ButtonState>(state), m_nKeyCommand,
                                    nullptr);
   if (!drawLabel) return;
@@ -131,7 +132,7 @@ void CCalculatorDisplay::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImages* 
   if (m_pCalculator)
     m_pCalculator->OnDrawDisplay(pDC, rect, m_strText, m_bMemoryShown);
   else
-    CKitVisualManager::GetInstance()->OnDrawCalculatorDisplay(pDC, rect, m_strText, m_bMemoryShown, nullptr);
+    CKitControlsLook::GetInstance()->OnDrawCalculatorDisplay(pDC, rect, m_strText, m_bMemoryShown, nullptr);
   CRect area = rect;
   area.DeflateRect(4, 2);
   pDC->SetTextColor(globalData.clrWindowText);
@@ -654,12 +655,12 @@ BOOL CKitCalculator::PreTranslateMessage(MSG* pMsg) {
 }
 
 BOOL CKitCalculator::OnDrawButton(CDC* pDC, const CRect& rect, CCalculatorButton* pButton, int nState, UINT uiCmd) {
-  return CKitVisualManager::GetInstance()->OnDrawCalculatorButton(
+  return CKitControlsLook::GetInstance()->OnDrawCalculatorButton(
       pDC, rect, pButton, static_cast<CKitVisualManager::ButtonState>(nState), static_cast<int>(uiCmd), this);
 }
 
 BOOL CKitCalculator::OnDrawDisplay(CDC* pDC, const CRect& rect, const CString& strText, BOOL bMem) {
-  return CKitVisualManager::GetInstance()->OnDrawCalculatorDisplay(pDC, rect, strText, bMem, this);
+  return CKitControlsLook::GetInstance()->OnDrawCalculatorDisplay(pDC, rect, strText, bMem, this);
 }
 
 // ---------------------------------------------------------------- the popup

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "kitdatetimectrl.h"
+#include "kitcontrolslook.h"
 #include "kitdrawmanager.h"
 #include "kitglobals.h"
 #include "kitlocalres.h"
@@ -485,7 +486,7 @@ void CKitCalendar::OnPaint() {
   CPaintDC paint(this);
   CKitMemDC mem(paint, this);
   CDC* pDC = &mem.GetDC();
-  CKitVisualManager::GetInstance()->GetCalendarColors(this, m_colors);
+  CKitControlsLook::GetInstance()->GetCalendarColors(this, m_colors);
   CRect client;
   GetClientRect(client);
   pDC->FillRect(client, &globalData.brWindow);

@@ -10,6 +10,7 @@
 #include "kitcommandshare.h"
 #include "kitglobals.h"
 #include "kittoplevelframe.h"
+#include "kittoolbarslook.h"
 #include "kitvisualmanager.h"
 
 IMPLEMENT_SERIAL(CColorButton, CKitToolbarButton, 1)
@@ -74,7 +75,7 @@ void CColorButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImages* /*pIma
   const UINT savedStyle = m_nStyle;
   if (m_bSelected) m_nStyle |= TBBS_CHECKED;
   const BOOL disabled = (m_nStyle & TBBS_DISABLED) != 0;
-  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitToolbarsLook* look = CKitToolbarsLook::GetInstance();
 
   FillInterior(pDC, rect, bHighlight && !m_bIsDocument);
   if (!disabled && !m_bIsLabel && HasHotBorder() && bDrawBorder && !bCustomizeMode) {

@@ -9,6 +9,7 @@
 #include "kitcalendarbar.h"
 #include "kitglobals.h"
 #include "kittoolbarcomboboxbutton.h"
+#include "kittoolbarslook.h"
 #include "kitvisualmanager.h"
 
 namespace {
@@ -617,7 +618,7 @@ void CKitDateTimeCtrl::DrawCheckBox(CDC* pDC, BOOL bEnabled) {
 
 void CKitDateTimeCtrl::DrawDropButton(CDC* pDC, BOOL bEnabled) {
   CKitToolbarComboBoxButton button;
-  CKitVisualManager::GetInstance()->OnDrawComboDropButton(pDC, m_rectDropButton, !bEnabled || !m_bValueChecked,
+  CKitToolbarsLook::GetInstance()->OnDrawComboDropButton(pDC, m_rectDropButton, !bEnabled || !m_bValueChecked,
                                                           m_bDropPressed, m_bDropHot, &button);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kitcalculator.h"
+#include "kitcontrolslook.h"
 #include "kitglobals.h"
 #include "kitlocalres.h"
 #include "kitshellmanager.h"
@@ -230,7 +231,7 @@ void CKitEdit::DrawBrowseButton(CDC* pDC, CRect rect, BOOL bPressed, BOOL bHot) 
                      : bHot   ? CKitVisualManager::ButtonHighlighted
                               : CKitVisualManager::ButtonRegular;
   COLORREF textColor = globalData.clrBtnText;
-  if (!CKitVisualManager::GetInstance()->OnDrawBrowseButton(pDC, rect, this, state, textColor)) return;
+  if (!CKitControlsLook::GetInstance()->OnDrawBrowseButton(pDC, rect, this, state, textColor)) return;
 
   if (m_BrowseImages.GetSafeHandle() != nullptr) {
     int image = 0;

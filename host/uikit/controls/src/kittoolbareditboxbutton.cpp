@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "kitcontextmenulink.h"
+#include "kitcontrolslook.h"
 #include "kitglobals.h"
 #include "kittoolbar.h"
 #include "kitvisualmanager.h"
@@ -287,7 +288,7 @@ void CKitToolbarEditBoxButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarIm
   const BOOL disabled = IsDisabledNow();
   CRect frame;
   GetEditFrameRect(frame);
-  CKitVisualManager::GetInstance()->OnDrawEditBorder(pDC, frame, disabled, TRUE, this);
+  CKitControlsLook::GetInstance()->OnDrawEditBorder(pDC, frame, disabled, TRUE, this);
   if (m_bTextUnderImage && m_bHorzLayout && !m_strText.IsEmpty()) {
     COLORREF colour = globalData.clrBtnText;
     if (disabled) {

@@ -9,6 +9,7 @@
 #include "kittoolbarbutton.h"
 #include "kittoolbarcomboboxbutton.h"
 #include "kittoolbarimages.h"
+#include "kittoolbarslook.h"
 #include "kitvisualmanager.h"
 
 BEGIN_MESSAGE_MAP(CButtonsList, CButton)
@@ -146,7 +147,7 @@ void CButtonsList::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
   GetClientRect(client);
   client.InflateRect(1, 1);
   CKitToolbarComboBoxButton frameButton;
-  CKitVisualManager::GetInstance()->OnDrawComboBorder(pDC, client, bDisabled, FALSE, TRUE, &frameButton);
+  CKitToolbarsLook::GetInstance()->OnDrawComboBorder(pDC, client, bDisabled, FALSE, TRUE, &frameButton);
 }
 
 BOOL CButtonsList::OnEraseBkgnd(CDC* pDC) {

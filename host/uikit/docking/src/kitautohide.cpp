@@ -20,6 +20,7 @@
 #include "kitslider.h"
 #include <win/assert.h>
 #include "kitvisualmanager.h"
+#include "kitdockinglook.h"
 
 
 int CKitAutoHideDockBar::m_nExtraSpace = 2;
@@ -90,7 +91,7 @@ LRESULT CKitAutoHideDockBar::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
   CKitMemDC memDC(dc, this);
   CRect client;
   GetClientRect(client);
-  CKitVisualManager::GetInstance()->OnFillBarBackground(&memDC.GetDC(), this, client, client);
+  CKitDockingLook::GetInstance()->OnFillBarBackground(&memDC.GetDC(), this, client, client);
   return 0;
 }
 
@@ -312,7 +313,7 @@ LRESULT CKitAutoHideToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
       CDC& dc = memDC.GetDC();
       CRect client;
       GetClientRect(client);
-      CKitVisualManager::GetInstance()->OnFillBarBackground(&dc, this, client, client);
+      CKitDockingLook::GetInstance()->OnFillBarBackground(&dc, this, client, client);
       // The buttons lie one after the other; the active one is drawn last.
       CKitAutoHideButton* active = nullptr;
       CPoint origin(0, 0);
@@ -446,11 +447,11 @@ CSize CKitAutoHideButton::CalcSize() const {
 }
 
 void CKitAutoHideButton::FillBackground(CDC* pDC, CRect rect) {
-  CKitVisualManager::GetInstance()->OnFillAutoHideButtonBackground(pDC, rect, this);
+  CKitDockingLook::GetInstance()->OnFillAutoHideButtonBackground(pDC, rect, this);
 }
 
 void CKitAutoHideButton::DrawBorder(CDC* pDC, CRect rectBounds, CRect rectBorderSize) {
-  CKitVisualManager::GetInstance()->OnDrawAutoHideButtonBorder(pDC, rectBounds, rectBorderSize, this);
+  CKitDockingLook::GetInstance()->OnDrawAutoHideButtonBorder(pDC, rectBounds, rectBorderSize, this);
 }
 
 void CKitAutoHideButton::OnDraw(CDC* pDC) {
@@ -491,7 +492,7 @@ void CKitAutoHideButton::OnDraw(CDC* pDC) {
   if (text.IsEmpty() || !(IsActiveInGroup() || icon == nullptr || !m_bTextOnActiveOnly)) return;
   const int oldMode = pDC->SetBkMode(TRANSPARENT);
   CFont* old = pDC->SelectObject(horz ? &globalData.fontRegular : &globalData.fontVert);
-  pDC->SetTextColor(CKitVisualManager::GetInstance()->GetAutoHideButtonTextColor(this));
+  pDC->SetTextColor(CKitDockingLook::GetInstance()->GetAutoHideButtonTextColor(this));
   if (horz) {
     pDC->DrawText(text, content, DT_SINGLELINE | DT_VCENTER);
   } else {

@@ -10,6 +10,7 @@
 #include "kitdockbar.h"
 #include "kitdockbarrow.h"
 #include "kitdockingcontrolbar.h"
+#include "kitdockinglook.h"
 #include "kitdockmanager.h"
 #include "kitminiframewnd.h"
 #include "kittoplevelframe.h"
@@ -147,7 +148,7 @@ void CKitBaseControlBar::DoPaint(CDC* pDC) {
   CRect client, clip;
   GetClientRect(client);
   pDC->GetClipBox(clip);
-  CKitVisualManager::GetInstance()->OnFillBarBackground(pDC, this, client, clip, FALSE);
+  CKitDockingLook::GetInstance()->OnFillBarBackground(pDC, this, client, clip, FALSE);
 }
 
 BOOL CKitBaseControlBar::PreTranslateMessage(MSG* pMsg) {

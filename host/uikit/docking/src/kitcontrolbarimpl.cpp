@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kitdocking.h"
+#include "kitdockinglook.h"
 #include "kitglobals.h"
 #include "kitvisualmanager.h"
 
@@ -74,7 +75,7 @@ void CKitControlBarImpl::DrawNcArea() {
   }
 
   CRect rect(0, 0, window.Width(), window.Height());
-  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitDockingLook* look = CKitDockingLook::GetInstance();
   look->OnDrawBarBorder(&dc, m_pBar, rect);
   dc.IntersectClipRect(rect);
   look->OnFillBarBackground(&dc, m_pBar, rect, CRect(0, 0, 0, 0), TRUE);

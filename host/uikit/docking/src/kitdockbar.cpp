@@ -7,6 +7,7 @@
 #include "kitdockbar.h"
 #include "kitdockbarrow.h"
 #include "kitdockinglinks.h"
+#include "kitdockinglook.h"
 #include "kitdockmanager.h"
 #include "kitdocksite.h"
 #include "kitglobalutils.h"
@@ -61,7 +62,7 @@ void CKitDockBar::OnPaint() { CPaintDC dc(this); }
 BOOL CKitDockBar::OnEraseBkgnd(CDC* pDC) {
   CRect client;
   GetClientRect(client);
-  if (CKitVisualManager* look = CKitVisualManager::GetInstance()) look->OnFillBarBackground(pDC, this, client, client);
+  if (CKitDockingLook* look = CKitDockingLook::GetInstance()) look->OnFillBarBackground(pDC, this, client, client);
   return TRUE;
 }
 

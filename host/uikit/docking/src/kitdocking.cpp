@@ -4,6 +4,7 @@
 #include "kitslider.h"
 
 #include "kitminiframewnd.h"
+#include "kitdockinglook.h"
 #include "kitglobals.h"
 #include "kitdockinglinks.h"
 #include "kittabhost.h"
@@ -112,13 +113,13 @@ int CKitCaptionButton::GetIconID(BOOL bHorz, BOOL bMaximized) const {
 
 void CKitCaptionButton::OnDraw(CDC* pDC, BOOL bActive, BOOL /*bHorz*/, BOOL bMaximized, BOOL bDisabled) {
   if (m_bHidden) return;
-  CKitVisualManager::GetInstance()->OnDrawCaptionButton(pDC, this, bActive, FALSE, bMaximized,
+  CKitDockingLook::GetInstance()->OnDrawCaptionButton(pDC, this, bActive, FALSE, bMaximized,
                                                         bDisabled || !m_bEnabled, -1);
 }
 
 void CKitCaptionMenuButton::OnDraw(CDC* pDC, BOOL bActive, BOOL bHorz, BOOL bMaximized, BOOL bDisabled) {
   if (m_bHidden) return;
-  CKitVisualManager::GetInstance()->OnDrawCaptionButton(pDC, this, bActive, bHorz, bMaximized, bDisabled, -1);
+  CKitDockingLook::GetInstance()->OnDrawCaptionButton(pDC, this, bActive, bHorz, bMaximized, bDisabled, -1);
 }
 
 // ---------------------------------------------------------------- caption tips

@@ -5,6 +5,7 @@
 #include "kitautohide.h"
 #include "kitdockingcontrolbar.h"
 #include "kitdockinglinks.h"
+#include "kitdockinglook.h"
 #include "kitdockmanager.h"
 #include "kitminiframewnd.h"
 #include "kittoplevelframe.h"
@@ -347,7 +348,7 @@ void CKitDockingControlBar::PaintCaption() {
     oldBitmap = mem.SelectObject(&bitmap);
     pDC = &mem;
   }
-  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitDockingLook* look = CKitDockingLook::GetInstance();
   look->OnFillBarBackground(pDC, this, window, window, TRUE);
   if (m_nCaptionHeight > 0 && !IsFloating()) {
     DrawCaption(pDC, CRect(client.left, 0, window.Width(), m_nCaptionHeight - 2));
@@ -389,7 +390,7 @@ void CKitDockingControlBar::DrawCaption(CDC* pDC, CRect rectCaption) {
     if (!button->m_bHidden && !button->m_bLeftAlign) rightLimit = button->GetRect();
   }
   const COLORREF text =
-      CKitVisualManager::GetInstance()->OnDrawDockingBarCaption(pDC, this, m_bActive, rectCaption, rightLimit);
+      CKitDockingLook::GetInstance()->OnDrawDockingBarCaption(pDC, this, m_bActive, rectCaption, rightLimit);
   for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) ButtonAt(m_arrCaptionButtons, i)->m_clrForeground = text;
   const int saved = pDC->SaveDC();
   pDC->SetBkMode(TRANSPARENT);

@@ -5,6 +5,7 @@
 #include "kitdocking.h"
 #include "kitdockinginstall.h"
 #include "kitdockinglinks.h"
+#include "kitdockinglook.h"
 #include "kitdockmanager.h"
 #include "kittabhost.h"
 #include "kitminiframewnd.h"
@@ -605,7 +606,7 @@ void CKitMiniFrameWnd::PaintNonClient() {
   }
   CDC& dc = *pDC;
   DrawBorders(&dc);
-  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitDockingLook* look = CKitDockingLook::GetInstance();
   CRect caption;
   GetCaptionRect(caption);
   const COLORREF text = look->OnFillMiniFrameCaption(&dc, caption, this, m_bActive);
@@ -648,7 +649,7 @@ void CKitMiniFrameWnd::DrawBorders(CDC* pDC) {
   window.OffsetRect(-window.left, -window.top);
   CRect border;
   CalcBorderSize(border);
-  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitDockingLook* look = CKitDockingLook::GetInstance();
   if (m_bToolBarFrame) {
     pDC->FillSolidRect(window, globalData.clrBarFace);
     if (const auto draw = KitGetDockingLinks().drawFloatingToolbarBorder)
@@ -660,7 +661,7 @@ void CKitMiniFrameWnd::DrawBorders(CDC* pDC) {
 
 void CKitMiniFrameWnd::DrawCaptionButtons(CDC* pDC) {
   if (pDC == nullptr) return;
-  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitDockingLook* look = CKitDockingLook::GetInstance();
   const BOOL customizing = KitToolbarsCustomizing();
   for (POSITION pos = m_lstCaptionButtons.GetHeadPosition(); pos != nullptr;) {
     auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetNext(pos));

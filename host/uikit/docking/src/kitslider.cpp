@@ -6,6 +6,7 @@
 #include "kitbarcontainer.h"
 #include "kitbarcontainermanager.h"
 #include "kitdockingcontrolbar.h"
+#include "kitdockinglook.h"
 #include "kitdockmanager.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
@@ -343,7 +344,7 @@ LRESULT CKitSlider::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       CPaintDC dc(this);
       CRect client;
       GetClientRect(client);
-      CKitVisualManager::GetInstance()->OnDrawSlider(&dc, this, client, m_bAutoHideMode);
+      CKitDockingLook::GetInstance()->OnDrawSlider(&dc, this, client, m_bAutoHideMode);
       return 0;
     }
     case WM_NCDESTROY:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kitdockbars.h"
+#include "kitdockinglook.h"
 #include "kitdockmanager.h"
 #include "kitvisualmanager.h"
 
@@ -69,7 +70,7 @@ BEGIN_MESSAGE_MAP(Bar, kit::SizedBar)
 END_MESSAGE_MAP()
 
 // A look that records the bars whose background it fills.
-class FillLook : public CKitVisualManager {
+class FillLook : public CKitVisualManager, public CKitDockingLook {
  public:
   FillLook() : CKitVisualManager(TRUE) {}
   void OnFillBarBackground(CDC* /*pDC*/, CKitBaseControlBar* pBar, CRect rectClient, CRect /*rectClip*/,

@@ -6,6 +6,7 @@
 #include <win/displaytest.h>
 
 #include "kitdockbars.h"
+#include "kitdockinglook.h"
 #include "kitglobals.h"
 #include "kittesting.h"
 #include "kitvisualmanager.h"
@@ -249,13 +250,13 @@ TEST_F(CaptionTest, CloseButtonHidesUnlessTheFrameVetoes) {
 }
 
 // A look that counts the docking captions it draws.
-class CaptionLook : public CKitVisualManager {
+class CaptionLook : public CKitVisualManager, public CKitDockingLook {
  public:
   CaptionLook() : CKitVisualManager(TRUE) {}
   COLORREF OnDrawDockingBarCaption(CDC* pDC, CKitDockingControlBar* pBar, BOOL bActive, CRect rectCaption,
                                    CRect rectButtons) override {
     ++captions;
-    return CKitVisualManager::OnDrawDockingBarCaption(pDC, pBar, bActive, rectCaption, rectButtons);
+    return CKitDockingLook::OnDrawDockingBarCaption(pDC, pBar, bActive, rectCaption, rectButtons);
   }
   int captions = 0;
 };

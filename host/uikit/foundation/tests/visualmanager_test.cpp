@@ -23,6 +23,18 @@ class CTestLook : public CKitVisualManager {
 };
 IMPLEMENT_DYNCREATE(CTestLook, CKitVisualManager)
 
+// An area's drawing hooks, and a look that draws that area as well.
+struct AreaHooks {
+  virtual ~AreaHooks() = default;
+  virtual int Answer() { return 0; }
+};
+class CAreaTestLook : public CKitVisualManager, public AreaHooks {
+  DECLARE_DYNCREATE(CAreaTestLook)
+ public:
+  int Answer() override { return 42; }
+};
+IMPLEMENT_DYNCREATE(CAreaTestLook, CKitVisualManager)
+
 namespace {
 
 using VM = CKitVisualManager;
@@ -125,16 +137,28 @@ TEST_F(VisualManagerTest, Lifecycle) {
          VM* vm = VM::GetInstance();
          kit::MemDC dc(20, 20, RGB(1, 2, 3));
          const CRect rect(0, 0, 20, 20);
-         vm->OnFillBarBackground(&dc.cdc(), nullptr, rect, rect);
-         vm->OnDrawTab(&dc.cdc(), rect, 0, TRUE, nullptr);
-         vm->OnDrawMenuBorder(&dc.cdc(), nullptr, rect);
          vm->OnDrawTearOffCaption(&dc.cdc(), rect, TRUE);
+         vm->OnDrawMenuShadow(&dc.cdc(), rect, CRect(), 4, 100, 65, nullptr, nullptr, FALSE);
          EXPECT_TRUE(dc.RectIs(rect, RGB(1, 2, 3))) << dc.FirstMismatch(rect, RGB(1, 2, 3));
          COLORREF text = RGB(9, 9, 9);
-         EXPECT_FALSE(vm->OnDrawBrowseButton(&dc.cdc(), rect, nullptr, VM::ButtonRegular, text));
-         EXPECT_FALSE(vm->OnDrawCalculatorDisplay(&dc.cdc(), rect, "0", FALSE, nullptr));
+         vm->OnFillOutlookScrollButton(&dc.cdc(), rect, TRUE, FALSE, text);
          EXPECT_EQ(text, RGB(9, 9, 9));
          EXPECT_EQ(vm->GetShowAllMenuItemsHeight(&dc.cdc(), CSize(10, 17)), 17);
+       }},
+      {"an area's hooks are the current look's when it draws the area, else the area's own",
+       [] {
+         AreaHooks* neutral = KitGetAreaLook<AreaHooks>();
+         ASSERT_NE(neutral, nullptr) << "a manager that draws no area still answers";
+         EXPECT_EQ(neutral->Answer(), 0);
+         EXPECT_EQ(KitGetAreaLook<AreaHooks>(), neutral) << "one neutral answer, not one per paint";
+         VM* created = VM::CreateVisualManager(RUNTIME_CLASS(CAreaTestLook));
+         ASSERT_NE(created, nullptr);
+         EXPECT_EQ(KitGetAreaLook<AreaHooks>(), dynamic_cast<AreaHooks*>(created));
+         EXPECT_EQ(KitGetAreaLook<AreaHooks>()->Answer(), 42);
+         VM::SetDefaultManager(nullptr);
+         EXPECT_EQ(KitGetAreaLook<AreaHooks>(), neutral) << "a replaced instance is not seen again";
+         CAreaTestLook own;
+         EXPECT_EQ(KitGetAreaLook<AreaHooks>(), neutral) << "a second manager is not the current look";
        }},
       {"a second manager going away the global one global",
        [] {
@@ -205,7 +229,7 @@ TEST_F(VisualManagerTest, DefaultsAndAccessors) {
   EXPECT_EQ(vm.GetMenuImageMargin(), 2);
   EXPECT_TRUE(vm.IsOffsetPressedButton());
   EXPECT_TRUE(vm.IsLook2000Allowed());
-  EXPECT_EQ(vm.GetPlannerLineColor(nullptr, TRUE, FALSE), 0x808080u);
+  EXPECT_EQ(vm.m_clrPlannerLine, 0x808080u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "kitappbarwnd.h"
 
 #include "kitglobals.h"
+#include "kitframeslook.h"
 #include "kitglobalutils.h"
 #include "kitregistry.h"
 #include "kitstartup.h"
@@ -556,13 +557,13 @@ void CKitAppBarWnd::OnDrawBorders(CDC* pDC) {
   GetWindowRect(window);
   window.OffsetRect(-window.left, -window.top);
   CalcBorders(borders);
-  CKitVisualManager::GetInstance()->OnDrawAppBarBorder(pDC, this, window, borders);
+  CKitFramesLook::GetInstance()->OnDrawAppBarBorder(pDC, this, window, borders);
 }
 
 void CKitAppBarWnd::OnDrawCaption(CDC* pDC) {
   CRect caption;
   GetCaptionRect(caption);
-  CKitVisualManager::GetInstance()->OnDrawAppBarCaption(pDC, this, caption, GetCaptionText());
+  CKitFramesLook::GetInstance()->OnDrawAppBarCaption(pDC, this, caption, GetCaptionText());
 }
 
 UINT CKitAppBarWnd::HitTest(int x, int y, BOOL bDetectCaption) {

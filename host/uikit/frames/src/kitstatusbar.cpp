@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "kitframedocksite.h"
+#include "kitdockinglook.h"
+#include "kitframeslook.h"
 #include "kitglobals.h"
 #include "kitmemdc.h"
 #include "kittoolbars.h"
@@ -507,14 +509,14 @@ void CKitStatusBar::DoPaint(CDC* pDC) {
   CDC* dc = &memDC.GetDC();
   CRect client;
   GetClientRect(client);
-  CKitVisualManager::GetInstance()->OnFillBarBackground(dc, this, client, client);
+  CKitDockingLook::GetInstance()->OnFillBarBackground(dc, this, client, client);
   HGDIOBJ oldFont = dc->SelectObject(GetCurrentFont());
   const int oldMode = dc->SetBkMode(TRANSPARENT);
   const COLORREF oldText = dc->SetTextColor(globalData.clrBtnText);
   const COLORREF oldBk = dc->SetBkColor(globalData.clrBtnFace);
   for (int i = 0; i < m_nCount; ++i) OnDrawPane(dc, reinterpret_cast<StatusPane*>(m_pElements) + i);
   dc->SelectObject(oldFont);
-  if (!m_rectSizeBox.IsRectEmpty()) CKitVisualManager::GetInstance()->OnDrawStatusBarSizeBox(dc, this, m_rectSizeBox);
+  if (!m_rectSizeBox.IsRectEmpty()) CKitFramesLook::GetInstance()->OnDrawStatusBarSizeBox(dc, this, m_rectSizeBox);
   dc->SetTextColor(oldText);
   dc->SetBkColor(oldBk);
   dc->SetBkMode(oldMode);
@@ -529,7 +531,7 @@ void CKitStatusBar::OnDrawPane(CDC* pDC, StatusPane* pSBP) {
     pDC->PatBlt(rect.left, rect.top, rect.Width(), rect.Height(), PATCOPY);
     pDC->SelectObject(old);
   }
-  CKitVisualManager::GetInstance()->OnDrawStatusBarPaneBorder(pDC, this, rect, pSBP->nID, pSBP->nStyle);
+  CKitFramesLook::GetInstance()->OnDrawStatusBarPaneBorder(pDC, this, rect, pSBP->nID, pSBP->nStyle);
   if ((pSBP->nStyle & SBPS_NOBORDERS) == 0) rect.DeflateRect(2, 1);
   if (pSBP->hImage != nullptr && pSBP->cxIcon > 0) {
     const int y = rect.top + std::max(0, (rect.Height() - pSBP->cyIcon) / 2);
@@ -542,7 +544,7 @@ void CKitStatusBar::OnDrawPane(CDC* pDC, StatusPane* pSBP) {
   if (pSBP->nProgressTotal > 0) {
     CRect bar(content);
     bar.DeflateRect(1, 1);
-    CKitVisualManager::GetInstance()->OnDrawStatusBarProgress(
+    CKitFramesLook::GetInstance()->OnDrawStatusBarProgress(
         pDC, this, bar, pSBP->nProgressTotal, pSBP->nProgressCurr,
         pSBP->clrProgressBar == kNone ? globalData.clrHilite : pSBP->clrProgressBar, pSBP->clrProgressBarDest,
         pSBP->clrProgressText, pSBP->bProgressText);

@@ -6,8 +6,22 @@
 #pragma once
 
 #include "kitvisualmanager.h"
+#include "kitcontrolslook.h"
+#include "kitdockinglook.h"
+#include "kitframeslook.h"
+#include "kitplannerlook.h"
+#include "kittabslook.h"
+#include "kittoolbarslook.h"
 
-class CKitDefaultLook : public CKitVisualManager {
+// Every look draws every area's classes: it is the contract's manager and
+// each area's drawing hooks at once.
+class CKitDefaultLook : public CKitVisualManager,
+                        public CKitDockingLook,
+                        public CKitToolbarsLook,
+                        public CKitTabsLook,
+                        public CKitFramesLook,
+                        public CKitControlsLook,
+                        public CKitPlannerLook {
   DECLARE_DYNCREATE(CKitDefaultLook)
  public:
   explicit CKitDefaultLook(BOOL bIsTemporary = FALSE);

@@ -610,7 +610,7 @@ void CKitVisualManager2003::OnFillPlanner(CDC* pDC, CKitPlannerView* pView, CRec
 }
 
 COLORREF CKitVisualManager2003::GetPlannerLineColor(CKitPlannerView* pView, BOOL bWorkingHours, BOOL bHourLine) {
-  if (IsLowColor()) return CKitVisualManager::GetPlannerLineColor(pView, bWorkingHours, bHourLine);
+  if (IsLowColor()) return CKitPlannerLook::GetPlannerLineColor(pView, bWorkingHours, bHourLine);
   return S(PlannerColor(pView, bWorkingHours), bHourLine ? 85 : 95);
 }
 

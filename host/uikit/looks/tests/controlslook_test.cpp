@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kitcontrols.h"
+#include "kitcontrolslook.h"
 #include "kitframewnd.h"
 #include "kitshellmanager.h"
 #include "kitstatusbar.h"
@@ -118,7 +119,7 @@ TEST(ControlsLookTest, TodaysCalendarCellCarriesTheLooksFrame) {
   cal.UnselectDate(today);
   cal.UpdateWindow();
   CKitCalendarColors colours;
-  CKitVisualManager::GetInstance()->GetCalendarColors(&cal, colours);
+  CKitControlsLook::GetInstance()->GetCalendarColors(&cal, colours);
   ASSERT_NE(colours.clrTodayBorder, (COLORREF)-1) << "the default look frames today";
   EXPECT_EQ(nv::test::WindowPixel(cal.GetSafeHwnd(), cell.left, cell.top + 1), colours.clrTodayBorder);
   owner.DestroyWindow();

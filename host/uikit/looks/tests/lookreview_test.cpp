@@ -204,7 +204,7 @@ TEST_F(LookSwitchingTest, SwitchesOfTheGradientLookRefreshAndRedraw) {
 struct Hook {
   const char* name;
   CSize size;
-  std::function<void(VM&, CDC*, CRect)> draw;
+  std::function<void(CKitDefaultLook&, CDC*, CRect)> draw;
   // Pixels a hook may reach past its rectangle by its own rule (an active
   // docking caption is drawn one pixel larger all round).
   int reach = 0;
@@ -251,7 +251,7 @@ std::vector<Hook> Hooks() {
     ahButton.m_dwAlignment = CBRS_ALIGN_BOTTOM;
   }
   auto bar = [](CKitBaseControlBar* b) {
-    return [b](VM& vm, CDC* dc, CRect r) { vm.OnFillBarBackground(dc, b, r, r); };
+    return [b](CKitDefaultLook& vm, CDC* dc, CRect r) { vm.OnFillBarBackground(dc, b, r, r); };
   };
   return {
       {"toolbar", {180, 26}, bar(&toolbar)},
@@ -261,45 +261,45 @@ std::vector<Hook> Hooks() {
       {"status bar", {180, 20}, bar(&status)},
       {"caption bar", {180, 24}, bar(&captionBar)},
       {"auto-hide dock", {100, 24}, bar(&autoHide)},
-      {"gripper", {10, 26}, [](VM& vm, CDC* dc, CRect r) { vm.OnDrawBarGripper(dc, r, TRUE, &toolbar); }},
-      {"separator", {8, 26}, [](VM& vm, CDC* dc, CRect r) { vm.OnDrawSeparator(dc, &toolbar, r, TRUE); }},
+      {"gripper", {10, 26}, [](CKitDefaultLook& vm, CDC* dc, CRect r) { vm.OnDrawBarGripper(dc, r, TRUE, &toolbar); }},
+      {"separator", {8, 26}, [](CKitDefaultLook& vm, CDC* dc, CRect r) { vm.OnDrawSeparator(dc, &toolbar, r, TRUE); }},
       {"hot button", {24, 22},
-       [](VM& vm, CDC* dc, CRect r) {
+       [](CKitDefaultLook& vm, CDC* dc, CRect r) {
          vm.OnFillButtonInterior(dc, &hot, r, VM::ButtonHighlighted);
          vm.OnDrawButtonBorder(dc, &hot, r, VM::ButtonHighlighted);
        }},
       {"pressed button", {24, 22},
-       [](VM& vm, CDC* dc, CRect r) {
+       [](CKitDefaultLook& vm, CDC* dc, CRect r) {
          vm.OnFillButtonInterior(dc, &pressed, r, VM::ButtonPressed);
          vm.OnDrawButtonBorder(dc, &pressed, r, VM::ButtonPressed);
        }},
       {"checked button", {24, 22},
-       [](VM& vm, CDC* dc, CRect r) {
+       [](CKitDefaultLook& vm, CDC* dc, CRect r) {
          vm.OnFillButtonInterior(dc, &checked, r, VM::ButtonPressed);
          vm.OnDrawButtonBorder(dc, &checked, r, VM::ButtonPressed);
        }},
       {"menu item", {120, 22},
-       [](VM& vm, CDC* dc, CRect r) {
+       [](CKitDefaultLook& vm, CDC* dc, CRect r) {
          COLORREF text;
          vm.OnHighlightMenuItem(dc, &item, r, text);
        }},
-      {"menu border", {120, 60}, [](VM& vm, CDC* dc, CRect r) { vm.OnDrawMenuBorder(dc, &menu, r); }},
+      {"menu border", {120, 60}, [](CKitDefaultLook& vm, CDC* dc, CRect r) { vm.OnDrawMenuBorder(dc, &menu, r); }},
       {"docking caption", {160, 20},
-       [](VM& vm, CDC* dc, CRect r) { vm.OnDrawDockingBarCaption(dc, nullptr, TRUE, r, CRect()); }, 1},
+       [](CKitDefaultLook& vm, CDC* dc, CRect r) { vm.OnDrawDockingBarCaption(dc, nullptr, TRUE, r, CRect()); }, 1},
       {"inactive caption", {160, 20},
-       [](VM& vm, CDC* dc, CRect r) { vm.OnDrawDockingBarCaption(dc, nullptr, FALSE, r, CRect()); }},
+       [](CKitDefaultLook& vm, CDC* dc, CRect r) { vm.OnDrawDockingBarCaption(dc, nullptr, FALSE, r, CRect()); }},
       {"caption button", CKitCaptionButton::GetSize(),
-       [](VM& vm, CDC* dc, CRect r) {
+       [](CKitDefaultLook& vm, CDC* dc, CRect r) {
          caption.m_ptOrg = r.TopLeft();
          vm.OnDrawCaptionButton(dc, &caption, TRUE, TRUE, FALSE, FALSE);
        }},
       {"floating caption", {120, 18},
-       [](VM& vm, CDC* dc, CRect r) { vm.OnFillMiniFrameCaption(dc, r, &floating, TRUE); }},
+       [](CKitDefaultLook& vm, CDC* dc, CRect r) { vm.OnFillMiniFrameCaption(dc, r, &floating, TRUE); }},
       {"floating border", {120, 60},
-       [](VM& vm, CDC* dc, CRect r) { vm.OnDrawFloatingToolbarBorder(dc, &toolbar, r, CRect(4, 4, 4, 4)); }},
-      {"tear-off", {120, 10}, [](VM& vm, CDC* dc, CRect r) { vm.OnDrawTearOffCaption(dc, r, TRUE); }},
+       [](CKitDefaultLook& vm, CDC* dc, CRect r) { vm.OnDrawFloatingToolbarBorder(dc, &toolbar, r, CRect(4, 4, 4, 4)); }},
+      {"tear-off", {120, 10}, [](CKitDefaultLook& vm, CDC* dc, CRect r) { vm.OnDrawTearOffCaption(dc, r, TRUE); }},
       {"combo", {80, 22},
-       [](VM& vm, CDC* dc, CRect r) {
+       [](CKitDefaultLook& vm, CDC* dc, CRect r) {
          vm.OnDrawComboBorder(dc, r, FALSE, FALSE, TRUE, nullptr);
          CRect button = r;
          button.left = button.right - 14;
@@ -307,47 +307,47 @@ std::vector<Hook> Hooks() {
          button.right -= 2;
          vm.OnDrawComboDropButton(dc, button, FALSE, FALSE, TRUE, nullptr);
        }},
-      {"tabs area", {200, 22}, [](VM& vm, CDC* dc, CRect r) { vm.OnEraseTabsArea(dc, r, &tabs); }},
+      {"tabs area", {200, 22}, [](CKitDefaultLook& vm, CDC* dc, CRect r) { vm.OnEraseTabsArea(dc, r, &tabs); }},
       {"tabs", {200, 22},
-       [](VM& vm, CDC* dc, CRect r) {
+       [](CKitDefaultLook& vm, CDC* dc, CRect r) {
          tabs.m_rectTabStrip = r;
          for (int i = 2; i >= 0; --i)
            vm.OnDrawTab(dc, CRect(r.left + i * 60, r.top, r.left + i * 60 + 60, r.top + 20), i, i == 0, &tabs);
        }},
       {"style 4 tabs", {200, 22},
-       [](VM& vm, CDC* dc, CRect r) {
+       [](CKitDefaultLook& vm, CDC* dc, CRect r) {
          tabs4.m_rectTabStrip = r;
          for (int i = 2; i >= 0; --i)
            vm.OnDrawTab(dc, CRect(r.left + i * 55, r.top, r.left + i * 55 + 70, r.top + 20), i, i == 0, &tabs4);
        }},
       {"status pane", {80, 20},
-       [](VM& vm, CDC* dc, CRect r) { vm.OnDrawStatusBarPaneBorder(dc, &status, r, 0, 0); }},
+       [](CKitDefaultLook& vm, CDC* dc, CRect r) { vm.OnDrawStatusBarPaneBorder(dc, &status, r, 0, 0); }},
       {"progress", {120, 20},
-       [](VM& vm, CDC* dc, CRect r) {
+       [](CKitDefaultLook& vm, CDC* dc, CRect r) {
          vm.OnDrawStatusBarProgress(dc, &status, r, 100, 40, RGB(0, 0, 128), (COLORREF)-1, RGB(255, 255, 255),
                                     TRUE);
        }},
       {"auto-hide button", {80, 22},
-       [](VM& vm, CDC* dc, CRect r) { vm.OnFillAutoHideButtonBackground(dc, r, &ahButton); }},
-      {"tasks pane", {120, 60}, [](VM& vm, CDC* dc, CRect r) { vm.OnFillTasksPaneBackground(dc, r); }},
-      {"spin", {16, 22}, [](VM& vm, CDC* dc, CRect r) { vm.OnDrawSpinButtons(dc, r, 4, FALSE, nullptr); }},
+       [](CKitDefaultLook& vm, CDC* dc, CRect r) { vm.OnFillAutoHideButtonBackground(dc, r, &ahButton); }},
+      {"tasks pane", {120, 60}, [](CKitDefaultLook& vm, CDC* dc, CRect r) { vm.OnFillTasksPaneBackground(dc, r); }},
+      {"spin", {16, 22}, [](CKitDefaultLook& vm, CDC* dc, CRect r) { vm.OnDrawSpinButtons(dc, r, 4, FALSE, nullptr); }},
       {"browse button", {20, 20},
-       [](VM& vm, CDC* dc, CRect r) {
+       [](CKitDefaultLook& vm, CDC* dc, CRect r) {
          COLORREF text;
          CRect inner = r;
          inner.DeflateRect(1, 1);
          vm.OnDrawBrowseButton(dc, inner, nullptr, VM::ButtonHighlighted, text);
        }},
       {"calculator key", {30, 22},
-       [](VM& vm, CDC* dc, CRect r) { vm.OnDrawCalculatorButton(dc, r, nullptr, VM::ButtonRegular, 0, nullptr); }},
+       [](CKitDefaultLook& vm, CDC* dc, CRect r) { vm.OnDrawCalculatorButton(dc, r, nullptr, VM::ButtonRegular, 0, nullptr); }},
       {"planner today", {120, 20},
-       [](VM& vm, CDC* dc, CRect r) { vm.OnFillPlannerCaption(dc, nullptr, r, TRUE, FALSE); }},
-      {"bar area", {80, 30}, [](VM& vm, CDC* dc, CRect r) { vm.OnFillBarArea(dc, r); }},
-      {"outlook splitter", {160, 8}, [](VM& vm, CDC* dc, CRect r) { vm.OnDrawOutlookBarSplitter(dc, r); }},
+       [](CKitDefaultLook& vm, CDC* dc, CRect r) { vm.OnFillPlannerCaption(dc, nullptr, r, TRUE, FALSE); }},
+      {"bar area", {80, 30}, [](CKitDefaultLook& vm, CDC* dc, CRect r) { vm.OnFillBarArea(dc, r); }},
+      {"outlook splitter", {160, 8}, [](CKitDefaultLook& vm, CDC* dc, CRect r) { vm.OnDrawOutlookBarSplitter(dc, r); }},
       {"expand box", {10, 10},
-       [](VM& vm, CDC* dc, CRect r) { vm.OnDrawControlExpandBox(dc, r, FALSE, globalData.clrBarText); }},
+       [](CKitDefaultLook& vm, CDC* dc, CRect r) { vm.OnDrawControlExpandBox(dc, r, FALSE, globalData.clrBarText); }},
       {"scroll button", {20, 14},
-       [](VM& vm, CDC* dc, CRect r) {
+       [](CKitDefaultLook& vm, CDC* dc, CRect r) {
          CRect button = r;
          button.top += 2;
          vm.OnDrawScrollButtons(dc, button, 2, 7, TRUE);
@@ -389,7 +389,7 @@ void DrawSheet(const Config& config) {
     CRect allowed = cell;
     allowed.InflateRect(hook.reach, hook.reach);
     scratch.cdc().SetBkMode(TRANSPARENT);
-    EXPECT_NO_THROW(hook.draw(*vm, &scratch.cdc(), cell));
+    EXPECT_NO_THROW(hook.draw(dynamic_cast<CKitDefaultLook&>(*vm), &scratch.cdc(), cell));
     for (int sy = 0; sy < scratch.height(); ++sy)
       for (int sx = 0; sx < scratch.width(); ++sx)
         if (!allowed.PtInRect(CPoint(sx, sy)) && scratch.Pixel(sx, sy) != kPaper) {

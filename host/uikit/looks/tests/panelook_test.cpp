@@ -334,7 +334,7 @@ TEST_F(PaneLookTest, TasksGroupCaptionNameWhereEachLookPutsIt) {
   constexpr long kLine = DT_SINGLELINE | DT_VCENTER;
   struct Case {
     const char* what;
-    CKitVisualManager* look;
+    CKitDefaultLook* look;
     BOOL withIcon;
     CRect caption;
     long left, right, format;

@@ -10,6 +10,7 @@
 #include "kitdrawmanager.h"
 #include "kitglobals.h"
 #include "kitplanner.h"
+#include "kitplannerlook.h"
 #include "kitpopupmenu.h"
 #include "kitvisualmanager.h"
 
@@ -437,15 +438,15 @@ void CKitPlannerView::OnDrawDateCaption(CDC* pDC, CRect rect, const COleDateTime
 }
 
 COLORREF CKitPlannerView::GetTimeBarColor(BOOL bWorkingHours, BOOL bHourLine) {
-  return CKitVisualManager::GetInstance()->GetPlannerLineColor(this, bWorkingHours, bHourLine);
+  return CKitPlannerLook::GetInstance()->GetPlannerLineColor(this, bWorkingHours, bHourLine);
 }
 
 void CKitPlannerView::OnFillBackground(CDC* pDC, CRect rect, BOOL bWorkingHours) {
-  CKitVisualManager::GetInstance()->OnFillPlanner(pDC, this, rect, bWorkingHours);
+  CKitPlannerLook::GetInstance()->OnFillPlanner(pDC, this, rect, bWorkingHours);
 }
 
 COLORREF CKitPlannerView::OnFillCaption(CDC* pDC, CRect rect, BOOL bIsToday, BOOL bIsSelected, BOOL bNoBorder) {
-  return CKitVisualManager::GetInstance()->OnFillPlannerCaption(pDC, this, rect, bIsToday, bIsSelected, bNoBorder);
+  return CKitPlannerLook::GetInstance()->OnFillPlannerCaption(pDC, this, rect, bIsToday, bIsSelected, bNoBorder);
 }
 
 void CKitPlannerView::DrawAppointment(CDC* pDC, CKitAppointment* pApp, CKitAppointmentDrawStructEx* pDS) {

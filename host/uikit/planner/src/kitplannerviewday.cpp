@@ -9,6 +9,7 @@
 #include "kitglobals.h"
 #include "kitplanner.h"
 #include "kitplannerlayout.h"
+#include "kitplannerlook.h"
 #include "kitvisualmanager.h"
 
 IMPLEMENT_DYNCREATE(CKitPlannerViewDay, CKitPlannerView)
@@ -840,7 +841,7 @@ void CKitPlannerViewDay::DrawAppointment(CDC* pDC, CKitAppointment* a, CKitAppoi
 }
 
 void CKitPlannerViewDay::OnDrawTimeLine(CDC* pDC, const CRect& rect) {
-  CKitVisualManager::GetInstance()->OnDrawPlannerTimeLine(pDC, this, rect);
+  CKitPlannerLook::GetInstance()->OnDrawPlannerTimeLine(pDC, this, rect);
 }
 
 void CKitPlannerViewDay::OnDrawTimeScale(CDC* pDC, const CRect& rect, BOOL bDrawTimeLine) {

@@ -1,6 +1,7 @@
 // Drawing parts: pieces per date, edge flags, hit codes, and what reaches
 // the view and the print object.
 #include "kitplanner.h"
+#include "kitvisualmanager.h"
 #include "planner_test_util.h"
 
 namespace {
@@ -175,3 +176,16 @@ TEST(PlannerDrawParts, DrawingAndPrintingHandOverVisiblePieces) {
 }
 
 }  // namespace
+
+// With no look in the program the time bar's lines are the current manager's
+// line colour, kept with its system colours.
+TEST(PlannerDrawParts, WithNoLookTheTimeBarLinesAreTheManagersLineColour) {
+  CKitVisualManager::DestroyInstance(FALSE);
+  CKitVisualManager* manager = CKitVisualManager::GetInstance();
+  ASSERT_EQ(manager->GetRuntimeClass(), RUNTIME_CLASS(CKitVisualManager)) << "a look is linked into this test";
+  CRecordingView view;
+  EXPECT_EQ(view.GetTimeBarColor(TRUE, TRUE), RGB(128, 128, 128));
+  manager->m_clrPlannerLine = RGB(1, 2, 3);
+  EXPECT_EQ(view.GetTimeBarColor(FALSE, FALSE), RGB(1, 2, 3));
+  CKitVisualManager::DestroyInstance(FALSE);
+}

@@ -8,8 +8,10 @@
 
 #include "kitglobals.h"
 #include "kitdocksite.h"
+#include "kitdockinglook.h"
 #include "kitglobalutils.h"
 #include "kitmemdc.h"
+#include "kittabslook.h"
 #include "kittoolbar.h"
 #include "kitvisualmanager.h"
 
@@ -393,7 +395,7 @@ void CKitCaptionBar::OnPaint() {
   OnDrawBackground(pDC, client);
   const int oldMode = pDC->SetBkMode(TRANSPARENT);
   const COLORREF text =
-      m_clrBarText != (COLORREF)-1 ? m_clrBarText : CKitVisualManager::GetInstance()->GetCaptionBarTextColor(this);
+      m_clrBarText != (COLORREF)-1 ? m_clrBarText : CKitTabsLook::GetInstance()->GetCaptionBarTextColor(this);
   const COLORREF oldText = pDC->SetTextColor(text);
   CFont* oldFont = SelectFont(pDC);
   OnDrawButton(pDC, m_rectButton, m_strBtnText, m_bBtnEnabled);
@@ -405,12 +407,12 @@ void CKitCaptionBar::OnPaint() {
 }
 
 void CKitCaptionBar::OnDrawBackground(CDC* pDC, CRect rect) {
-  CKitVisualManager::GetInstance()->OnFillBarBackground(pDC, this, rect, rect, FALSE);
+  CKitDockingLook::GetInstance()->OnFillBarBackground(pDC, this, rect, rect, FALSE);
 }
 
 void CKitCaptionBar::OnDrawBorder(CDC* pDC, CRect rect) {
   rect.InflateRect(2, 0);
-  CKitVisualManager::GetInstance()->OnDrawCaptionBarBorder(pDC, this, rect, m_clrBarBorder, m_bFlatBorder);
+  CKitTabsLook::GetInstance()->OnDrawCaptionBarBorder(pDC, this, rect, m_clrBarBorder, m_bFlatBorder);
 }
 
 void CKitCaptionBar::OnDrawText(CDC* pDC, CRect rect, const CString& strText) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "kitdockmanager.h"
+#include "kitdockinglook.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 #include "kitmemdc.h"
@@ -129,7 +130,7 @@ LRESULT CKitOutlookBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       CKitMemDC memDC(paint, this);
       CRect client;
       GetClientRect(client);
-      CKitVisualManager::GetInstance()->OnFillBarBackground(&memDC.GetDC(), this, client, client, FALSE);
+      CKitDockingLook::GetInstance()->OnFillBarBackground(&memDC.GetDC(), this, client, client, FALSE);
       return 0;
     }
     default:

@@ -7,10 +7,12 @@
 #include <algorithm>
 
 #include "kitdrawmanager.h"
+#include "kitdockinglook.h"
 #include "kitglobals.h"
 #include "kitmemdc.h"
 #include "kitminiframewnd.h"
 #include "kitoutlookbar.h"
+#include "kittoolbarslook.h"
 #include "kitvisualmanager.h"
 #include "menuimages.h"
 
@@ -67,7 +69,7 @@ void CKitOutlookButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImages* p
                                BOOL /*bGrayDisabledButtons*/) {
   if (!pDC) return;
   m_bHorz = bHorz;
-  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitToolbarsLook* look = CKitToolbarsLook::GetInstance();
   const BOOL lighten = m_pPane != nullptr && m_pPane->IsLightenHighlight();
   const CPoint offset = (!bCustomizeMode && bHighlight && (m_nStyle & TBBS_PRESSED)) ? CPoint(1, 1) : CPoint(0, 0);
 
@@ -244,7 +246,7 @@ void CKitOutlookBarPane::DoPaint(CDC* pDCPaint) {
   GetClientRect(client);
   CKitMemDC memDC(*pDCPaint, this);
   CDC* pDC = &memDC.GetDC();
-  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitDockingLook* look = CKitDockingLook::GetInstance();
   look->OnFillBarBackground(pDC, this, client, client, FALSE);
   if (m_Buttons.IsEmpty()) return;
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "kitdockmanager.h"
+#include "kitdockinglook.h"
 #include "kitglobals.h"
 #include "kitlocalres.h"
 #include "kitmemdc.h"
@@ -786,6 +787,7 @@ void CKitOutlookWnd::DrawPageButton(CDC* pDC, int iTab, BOOL bDrawPressed) {
     highlighted = TRUE;
   }
   CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitDockingLook* barLook = CKitDockingLook::GetInstance();
   COLORREF text = globalData.clrBtnText;
   look->OnFillOutlookScrollButton(pDC, rect, highlighted, pressed, text);
   look->OnDrawOutlookScrollButtonBorder(pDC, rect, highlighted, pressed);
@@ -821,7 +823,7 @@ void CKitOutlookWnd::DrawPageButton(CDC* pDC, int iTab, BOOL bDrawPressed) {
       rectText.right -= 11;
       CRect gripper(rectText.right, rect.top, rect.right, rect.bottom);
       gripper.DeflateRect(4, 2);
-      look->OnDrawBarGripper(pDC, gripper, FALSE, nullptr);
+      barLook->OnDrawBarGripper(pDC, gripper, FALSE, nullptr);
     }
   }
   const COLORREF old = pDC->SetTextColor(text);

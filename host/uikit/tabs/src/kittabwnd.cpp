@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "kitmenulinks.h"
+#include "kittabslook.h"
 #include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitmemdc.h"
@@ -34,11 +35,11 @@ void CKitTabButton::SetPressed(BOOL bPressed) {
 }
 
 void CKitTabButton::OnFillBackground(CDC* pDC, const CRect& rectClient) {
-  CKitVisualManager::GetInstance()->OnFillTabButton(pDC, rectClient, this, GetTabWnd());
+  CKitTabsLook::GetInstance()->OnFillTabButton(pDC, rectClient, this, GetTabWnd());
 }
 
 void CKitTabButton::OnDrawBorder(CDC* pDC, CRect& rectClient, UINT uiState) {
-  CKitVisualManager::GetInstance()->OnDrawTabButtonBorder(pDC, rectClient, this, uiState, GetTabWnd());
+  CKitTabsLook::GetInstance()->OnDrawTabButtonBorder(pDC, rectClient, this, uiState, GetTabWnd());
 }
 
 // --------------------------------------------------------------- creation
@@ -1236,16 +1237,16 @@ void CKitTabWnd::DrawRaisedTab(CDC* pDC, CKitTabInfo* pTab, BOOL bActive) {
   if (IsOverlappingTab() && pTab->m_rect.left < m_rectTabStrip.left) return;
   CRect meet;
   if (!m_rectPaintClip.IsRectEmpty() && !meet.IntersectRect(pTab->m_rect, m_rectPaintClip)) return;
-  CKitVisualManager::GetInstance()->OnDrawTab(pDC, pTab->m_rect, m_iCurTab, bActive, this);
+  CKitTabsLook::GetInstance()->OnDrawTab(pDC, pTab->m_rect, m_iCurTab, bActive, this);
 }
 
 void CKitTabWnd::DrawFlatTab(CDC* pDC, CKitTabInfo* pTab, BOOL bActive) {
   if (!pTab->m_bVisible) return;
-  CKitVisualManager::GetInstance()->OnDrawTab(pDC, pTab->m_rect, m_iCurTab, bActive, this);
+  CKitTabsLook::GetInstance()->OnDrawTab(pDC, pTab->m_rect, m_iCurTab, bActive, this);
 }
 
 void CKitTabWnd::PaintOn(CDC* pDC, const CRect& rectClip) {
-  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitTabsLook* look = CKitTabsLook::GetInstance();
   m_rectPaintClip = rectClip;
   COLORREF dark, black, highlight, face, darkShadow, light;
   CBrush *faceBrush = nullptr, *blackBrush = nullptr;

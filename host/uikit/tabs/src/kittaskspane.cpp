@@ -12,8 +12,10 @@
 #include <tuple>
 
 #include "kitbasetabbedbar.h"
+#include "kitdockinglook.h"
 #include "kitmenulinks.h"
 #include "kitminiframewnd.h"
+#include "kittabslook.h"
 #include "kittoplevelframe.h"
 #include "kitglobals.h"
 #include "kitlocalres.h"
@@ -1342,6 +1344,7 @@ void CKitTasksPane::DrawContents(CDC* pDC, CRect rect) {
   background.top -= m_nScrollPos * m_nRowHeight;
   FillBackground(pDC, background);
   CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitTabsLook* tabLook = CKitTabsLook::GetInstance();
   const CSize border = GetGroupBorder();
   // Only what lies in the part being painted is drawn: a long page has
   // most of its groups and tasks scrolled out of view.
@@ -1357,12 +1360,12 @@ void CKitTasksPane::DrawContents(CDC* pDC, CRect rect) {
     if (IsGroupCollapsedNow(group) || (group->m_bCollapsed && !group->m_strName.IsEmpty() && !m_bCollapsible &&
                                        FALSE)) {
       if (!group->m_rectCaption.IsRectEmpty())
-        look->OnDrawTasksGroupCaption(pDC, group, group == m_pHotCaption, FALSE, m_bCollapsible);
+        tabLook->OnDrawTasksGroupCaption(pDC, group, group == m_pHotCaption, FALSE, m_bCollapsible);
       continue;
     }
     if (!group->m_rectTasks.IsRectEmpty()) look->OnFillTasksGroupInterior(pDC, group->m_rectTasks, FALSE);
     if (!group->m_rectCaption.IsRectEmpty())
-      look->OnDrawTasksGroupCaption(pDC, group, group == m_pHotCaption, FALSE, m_bCollapsible);
+      tabLook->OnDrawTasksGroupCaption(pDC, group, group == m_pHotCaption, FALSE, m_bCollapsible);
     if (!group->m_rectTasks.IsRectEmpty() && (border.cx > 0 || border.cy > 0))
       look->OnDrawTasksGroupAreaBorder(pDC, group->m_rectTasks, group->m_bSpecial, group->m_strName.IsEmpty());
     for (POSITION t = group->m_lstTasks.GetHeadPosition(); t;) {
@@ -1372,7 +1375,7 @@ void CKitTasksPane::DrawContents(CDC* pDC, CRect rect) {
       CRgn clip;
       clip.CreateRectRgnIndirect(task->m_rect);
       pDC->SelectClipRgn(&clip);
-      look->OnDrawTask(pDC, task, &m_imlTaskIcons, task == m_pHotTask, FALSE);
+      tabLook->OnDrawTask(pDC, task, &m_imlTaskIcons, task == m_pHotTask, FALSE);
       pDC->SelectClipRgn(nullptr);
     }
   }
@@ -1978,7 +1981,7 @@ void CKitTaskPaneMiniFrameWnd::SetCaptionButtons(DWORD dwButtons) {
 }
 
 void CKitTaskPaneMiniFrameWnd::DrawCaptionButtons(CDC* pDC) {
-  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitDockingLook* look = CKitDockingLook::GetInstance();
   for (POSITION pos = m_lstCaptionButtons.GetHeadPosition(); pos != nullptr;) {
     auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetNext(pos));
     if (button->m_bHidden) continue;

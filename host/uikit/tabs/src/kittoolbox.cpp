@@ -7,9 +7,11 @@
 #include <algorithm>
 
 #include "kitglobals.h"
+#include "kitdockinglook.h"
 #include "kitmemdc.h"
 #include "kitoutlookbar.h"
 #include "kitpopupmenu.h"
+#include "kittabslook.h"
 #include "kitvisualmanager.h"
 
 IMPLEMENT_DYNCREATE(CKitToolBoxButton, CObject)
@@ -19,11 +21,11 @@ IMPLEMENT_DYNCREATE(CKitToolBox, CKitDockingControlBar)
 // ---------------------------------------------------------------- button
 
 void CKitToolBoxButton::OnFillBackground(CDC* pDC, CRect rect) {
-  CKitVisualManager::GetInstance()->OnFillToolBoxButton(pDC, rect, this);
+  CKitTabsLook::GetInstance()->OnFillToolBoxButton(pDC, rect, this);
 }
 
 void CKitToolBoxButton::OnDrawBorder(CDC* pDC, CRect rect, UINT uiState) {
-  CKitVisualManager::GetInstance()->OnDrawToolBoxButtonBorder(pDC, rect, this, uiState);
+  CKitTabsLook::GetInstance()->OnDrawToolBoxButtonBorder(pDC, rect, this, uiState);
 }
 
 void CKitToolBoxButton::OnDraw(CDC* pDC) {
@@ -200,7 +202,7 @@ void CKitToolBoxPage::DoPaint(CDC* pDCPaint) {
   CDC* pDC = &memDC.GetDC();
   CRect client;
   GetClientRect(client);
-  CKitVisualManager::GetInstance()->OnFillBarBackground(pDC, this, client, client, FALSE);
+  CKitDockingLook::GetInstance()->OnFillBarBackground(pDC, this, client, client, FALSE);
   m_Images.SetTransparentColor(globalData.clrBtnFace);
   CKitImageDrawState ds;
   const BOOL images = m_Images.BeginDraw(ds);
@@ -501,7 +503,7 @@ LRESULT CKitToolBoxEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CKitToolBoxEx::FillBackground(CDC* pDC, CRect rect) {
-  CKitVisualManager::GetInstance()->OnFillBarBackground(pDC, this, rect, rect, FALSE);
+  CKitDockingLook::GetInstance()->OnFillBarBackground(pDC, this, rect, rect, FALSE);
 }
 
 void CKitToolBoxEx::ScrollTaskWindow(HWND hwnd, int nHiddenHeight) {

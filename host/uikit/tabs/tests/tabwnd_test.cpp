@@ -9,6 +9,7 @@
 
 #include "kitdockbars.h"
 #include "kitglobals.h"
+#include "kittabslook.h"
 #include "kittabwnd.h"
 #include "kittesting.h"
 #include "kitvisualmanager.h"
@@ -21,12 +22,12 @@ using tabkit::TabFixture;
 using Style = CKitBaseTabWnd::Style;
 
 // Records the tabs the look is asked to draw, in order ("2" inactive, "*1" active).
-class RecordingLook : public CKitVisualManager {
+class RecordingLook : public CKitVisualManager, public CKitTabsLook {
   DECLARE_DYNCREATE(RecordingLook)
  public:
   void OnDrawTab(CDC* pDC, CRect rectTab, int iTab, BOOL bIsActive, const CKitBaseTabWnd* pTabWnd) override {
     drawn.push_back((bIsActive ? "*" : "") + std::to_string(iTab));
-    CKitVisualManager::OnDrawTab(pDC, rectTab, iTab, bIsActive, pTabWnd);
+    CKitTabsLook::OnDrawTab(pDC, rectTab, iTab, bIsActive, pTabWnd);
   }
   static std::vector<std::string> drawn;
 };

@@ -11,6 +11,7 @@
 #include "kitlocalres.h"
 #include "kitmemdc.h"
 #include "kitpopupmenu.h"
+#include "kittoolbarslook.h"
 #include "kitvisualmanager.h"
 #include "menuimages.h"
 
@@ -312,7 +313,7 @@ void CKitButton::DrawStateBorder(CDC* pDC, CRect& rect, UINT uiState) {
     return;
   }
   const BOOL themed = IsThemed();
-  const BOOL drawn = themed && CKitVisualManager::GetInstance()->OnDrawPushButton(pDC, rect, this, uiState);
+  const BOOL drawn = themed && CKitToolbarsLook::GetInstance()->OnDrawPushButton(pDC, rect, this, uiState);
   const BOOL sunken = (m_bDown && m_bHot) || (uiState & ODS_SELECTED) || m_bIsChecked;
   if (sunken) {
     if (drawn) {

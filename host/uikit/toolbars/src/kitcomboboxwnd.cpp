@@ -9,6 +9,7 @@
 #include "kittoolbar.h"
 #include "kittoolbarcomboboxbutton.h"
 #include "kittoolbarmenubutton.h"
+#include "kittoolbarslook.h"
 #include "kitvisualmanager.h"
 #include "menuimages.h"
 
@@ -390,7 +391,7 @@ void CKitToolbarComboBoxButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarI
                               bGrayDisabledButtons);
     return;
   }
-  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitToolbarsLook* look = CKitToolbarsLook::GetInstance();
   const BOOL disabled = bCustomizeMode ? !IsEditable() : (m_nStyle & TBBS_DISABLED) != 0;
   const COLORREF textColor = disabled     ? globalData.clrGrayedText
                              : bHighlight ? CKitToolBar::GetButtonTextColor()
@@ -448,7 +449,7 @@ int CKitToolbarComboBoxButton::DrawOnCustomizeList(CDC* pDC, const CRect& rect, 
   if (!pDC) return used;
   const int rest = rect.Width() - (used + 5);
   if (rest <= 9) return rect.Width();
-  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitToolbarsLook* look = CKitToolbarsLook::GetInstance();
   CRect field(rect.right - rest, rect.top, rect.right, rect.bottom);
   field.DeflateRect(2, 2);
   pDC->FillSolidRect(field, globalData.clrWindow);

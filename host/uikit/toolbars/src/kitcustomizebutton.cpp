@@ -5,7 +5,9 @@
 
 #include "kitcommandmanager.h"
 #include "kitdockbarrow.h"
+#include "kitdockinglook.h"
 #include "kitglobals.h"
+#include "kittoolbarslook.h"
 #include "menuimages.h"
 #include "kitlocalres.h"
 #include "kitmenulinks.h"
@@ -232,12 +234,14 @@ void CKitCustomizeMenuButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarIma
                                      BOOL bCustomizeMode, BOOL bHighlight, BOOL bDrawBorder,
                                      BOOL bGrayDisabledButtons) {
   CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitDockingLook* barLook = CKitDockingLook::GetInstance();
+  CKitToolbarsLook* buttonLook = CKitToolbarsLook::GetInstance();
   const int margin = look->GetMenuImageMargin();
   const CSize image = CKitToolBar::GetMenuImageSize();
   if (m_bSeparator) {
     CRect separator = rect;
     separator.left = margin + 2 * image.cx;
-    look->OnDrawSeparator(pDC, DYNAMIC_DOWNCAST(CKitBaseControlBar, m_pParentBar), separator, FALSE);
+    barLook->OnDrawSeparator(pDC, DYNAMIC_DOWNCAST(CKitBaseControlBar, m_pParentBar), separator, FALSE);
     return;
   }
   if (m_bRowsToggle) {
@@ -262,7 +266,7 @@ void CKitCustomizeMenuButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarIma
                                                                                                   : RGB(0, 0, 0);
     if (!look->IsLightMenuHighlight() && (m_nStyle & TBBS_CHECKED))
       rcHighlight.left += 3 * margin + image.cx;
-    look->OnHighlightMenuItem(pDC, this, rcHighlight, clrText);
+    buttonLook->OnHighlightMenuItem(pDC, this, rcHighlight, clrText);
   }
   DrawCheckBox(pDC, rectCheck, bHighlight);
   if (bHighlight && !(m_nStyle & TBBS_DISABLED)) SetStyle(0);
@@ -273,7 +277,7 @@ void CKitCustomizeMenuButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarIma
 }
 
 void CKitCustomizeMenuButton::DrawCheckBox(CDC* pDC, const CRect& rcFrame, BOOL bHighlight) {
-  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitToolbarsLook* look = CKitToolbarsLook::GetInstance();
   const BOOL disabled = (m_nStyle & TBBS_DISABLED) != 0;
   if (m_bChecked && !disabled) {
     CRect rectCheck = rcFrame;

@@ -10,6 +10,7 @@
 #include "kitglobals.h"
 #include "kitmenusound.h"
 #include "kitpopupmenubar.h"
+#include "kittoolbarslook.h"
 #include "kitvisualmanager.h"
 
 IMPLEMENT_SERIAL(CKitDropDownToolBar, CKitToolBar, 1)
@@ -382,7 +383,7 @@ void CKitDropDownToolbarButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarI
   pDC->SelectObject(oldBrush);
 
   if (bCustomizeMode || !HasHotBorder() || !bDrawBorder) return;
-  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitToolbarsLook* look = CKitToolbarsLook::GetInstance();
   if (m_pDropDownFrame || (m_nStyle & (TBBS_PRESSED | TBBS_CHECKED))) {
     look->OnDrawButtonBorder(pDC, this, rect,
                              IsCommand(m_nID) ? CKitVisualManager::ButtonPressed : CKitVisualManager::ButtonHighlighted);

@@ -9,6 +9,7 @@
 #include "kitpopupmenu.h"
 #include "kittoolbarlinks.h"
 #include "kittoolbarmenubutton.h"
+#include "kittoolbarslook.h"
 #include "kitvisualmanager.h"
 #include "menuimages.h"
 
@@ -67,6 +68,7 @@ void CKitToolbarMenuButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImage
     return;
   }
   CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitToolbarsLook* buttonLook = CKitToolbarsLook::GetInstance();
   // Drawing never changes the model: a grid button is drawn unchecked but
   // keeps its checked state.
   const UINT styleModel = m_nStyle;
@@ -119,7 +121,7 @@ void CKitToolbarMenuButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImage
         strip.right = strip.left + 2;
       else
         strip.bottom = strip.top + 2;
-      look->OnDrawMenuButtonSplit(pDC, this, strip, bHighlight || checkedOrPressed, bHorz);
+      buttonLook->OnDrawMenuButtonSplit(pDC, this, strip, bHighlight || checkedOrPressed, bHorz);
     }
     const CMenuImages::GlyphId id =
         (!bHorz || m_bAlwaysDropDown) ? CMenuImages::GlyphArrowRight : CMenuImages::GlyphArrowDown;
@@ -133,16 +135,16 @@ void CKitToolbarMenuButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImage
   if (!bCustomizeMode) {
     if ((m_nStyle & (TBBS_CHECKED | TBBS_PRESSED)) || m_pOpenPopup) {
       if (!flat && split) {
-        look->OnDrawButtonBorder(pDC, this, part, CKitVisualManager::ButtonHighlighted);
+        buttonLook->OnDrawButtonBorder(pDC, this, part, CKitVisualManager::ButtonHighlighted);
         CRect rectArrow = arrow;
         rectArrow.right--;
         rectArrow.bottom--;
-        look->OnDrawButtonBorder(pDC, this, rectArrow, CKitVisualManager::ButtonPressed);
+        buttonLook->OnDrawButtonBorder(pDC, this, rectArrow, CKitVisualManager::ButtonPressed);
       } else {
-        look->OnDrawButtonBorder(pDC, this, rect, CKitVisualManager::ButtonPressed);
+        buttonLook->OnDrawButtonBorder(pDC, this, rect, CKitVisualManager::ButtonPressed);
       }
     } else if (bHighlight && !(m_nStyle & (TBBS_DISABLED | TBBS_CHECKED | TBBS_INDETERMINATE))) {
-      look->OnDrawButtonBorder(pDC, this, rect, CKitVisualManager::ButtonHighlighted);
+      buttonLook->OnDrawButtonBorder(pDC, this, rect, CKitVisualManager::ButtonHighlighted);
     }
   }
   m_nStyle = styleModel;
@@ -151,6 +153,7 @@ void CKitToolbarMenuButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImage
 void CKitToolbarMenuButton::DrawMenuItem(CDC* pDC, const CRect& rect, CKitToolBarImages* pImages,
                                          BOOL bCustomizeMode, BOOL bHighlight, BOOL bGrayDisabledButtons) {
   CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitToolbarsLook* buttonLook = CKitToolbarsLook::GetInstance();
   CSize sizeMenuImage = CKitToolBar::GetMenuImageSize();
   auto* popupBar = DYNAMIC_DOWNCAST(CKitPopupMenuBar, m_pParentBar);
 
@@ -172,10 +175,10 @@ void CKitToolbarMenuButton::DrawMenuItem(CDC* pDC, const CRect& rect, CKitToolBa
                        m_nID == 17021;
   const BOOL disabled = bCustomizeMode ? !IsEditable() : (m_nStyle & TBBS_DISABLED) != 0;
   if (m_pOpenPopup && !m_bClosePending) bHighlight = TRUE;
-  COLORREF clrText = look->GetMenuItemTextColor(this, bHighlight, disabled);
+  COLORREF clrText = buttonLook->GetMenuItemTextColor(this, bHighlight, disabled);
   BOOL drawFrame = TRUE;
   if (bHighlight && look->IsHighlightWholeMenuItem()) {
-    look->OnHighlightMenuItem(pDC, this, rect, clrText);
+    buttonLook->OnHighlightMenuItem(pDC, this, rect, clrText);
     drawFrame = FALSE;
   }
   CFont* oldFont = nullptr;
@@ -233,12 +236,12 @@ void CKitToolbarMenuButton::DrawMenuItem(CDC* pDC, const CRect& rect, CKitToolBa
   rectImage.InflateRect(1, 0);
 
   if ((m_nStyle & TBBS_CHECKED) && !imageDrawn) {
-    look->OnDrawMenuCheck(pDC, this, rectImage, bHighlight, m_bRadioItem);
+    buttonLook->OnDrawMenuCheck(pDC, this, rectImage, bHighlight, m_bRadioItem);
   } else if (imageDrawn && drawFrame) {
     if (bHighlight && !(m_nStyle & TBBS_CHECKED))
-      look->OnDrawButtonBorder(pDC, this, rectFrameBtn, CKitVisualManager::ButtonHighlighted);
+      buttonLook->OnDrawButtonBorder(pDC, this, rectFrameBtn, CKitVisualManager::ButtonHighlighted);
     else if (m_nStyle & TBBS_CHECKED)
-      look->OnDrawButtonBorder(pDC, this, rectFrameBtn, CKitVisualManager::ButtonPressed);
+      buttonLook->OnDrawButtonBorder(pDC, this, rectFrameBtn, CKitVisualManager::ButtonPressed);
   }
 
   BOOL sysGlyph = FALSE;
@@ -259,7 +262,7 @@ void CKitToolbarMenuButton::DrawMenuItem(CDC* pDC, const CRect& rect, CKitToolBa
       FillInterior(pDC, rectFrameBtn, bHighlight);
       CMenuImages::Draw(pDC, static_cast<CMenuImages::GlyphId>(glyph), at,
                         disabled ? CMenuImages::GlyphGray : CMenuImages::GlyphBlack);
-      if (bHighlight) look->OnDrawButtonBorder(pDC, this, rectFrameBtn, CKitVisualManager::ButtonHighlighted);
+      if (bHighlight) buttonLook->OnDrawButtonBorder(pDC, this, rectFrameBtn, CKitVisualManager::ButtonHighlighted);
       sysGlyph = TRUE;
     }
   }
@@ -269,7 +272,7 @@ void CKitToolbarMenuButton::DrawMenuItem(CDC* pDC, const CRect& rect, CKitToolBa
   if (bHighlight && !look->IsHighlightWholeMenuItem()) {
     CRect fill(rectFrameBtn.left, rectFrameBtn.top, rect.right - 1, rectFrameBtn.bottom);
     if ((m_nStyle & TBBS_CHECKED) || imageDrawn || sysGlyph) fill.left = rectText.left - 1;
-    look->OnHighlightMenuItem(pDC, this, fill, clrText);
+    buttonLook->OnHighlightMenuItem(pDC, this, fill, clrText);
   }
 
   CString strText = m_strText, strAccel;

@@ -8,6 +8,7 @@
 
 #include "kitcommandmanager.h"
 #include "kitcustomizebutton.h"
+#include "kitdockinglook.h"
 #include "kitglobals.h"
 #include "kitkeyboardlink.h"
 #include "kitmenubar.h"
@@ -253,7 +254,7 @@ INT_PTR CKitPopupMenuBar::OnToolHitTest(CPoint point, NV_TOOLHIT* pTI) const {
 }
 
 void CKitPopupMenuBar::DrawSeparator(CDC* pDC, const CRect& rect, BOOL /*bHorz*/) {
-  CKitVisualManager::GetInstance()->OnDrawSeparator(pDC, this, rect, FALSE);
+  CKitDockingLook::GetInstance()->OnDrawSeparator(pDC, this, rect, FALSE);
 }
 
 void CKitPopupMenuBar::OnFillBackground(CDC* pDC) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kitglobals.h"
+#include "kittoolbarslook.h"
 #include "kittoplevelframe.h"
 #include "kitpopupmenu.h"
 #include "kittoolbarlinks.h"
@@ -126,6 +127,7 @@ void CKitPopupMenu::OnPaint() {
 
 void CKitPopupMenu::DrawMenuFrame(CDC* pDC) {
   CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitToolbarsLook* buttonLook = CKitToolbarsLook::GetInstance();
   CRect rect;
   GetClientRect(rect);
   const BOOL rtl = (GetExStyle() & WS_EX_LAYOUTRTL) != 0;
@@ -157,7 +159,7 @@ void CKitPopupMenu::DrawMenuFrame(CDC* pDC) {
     look->OnDrawMenuShadow(pDC, rect, exclude, m_nShadowDepth, 100, 65, &m_bmpSavedBottomStrip, &m_bmpSavedRightStrip,
                            rtl);
   }
-  look->OnDrawMenuBorder(pDC, this, rect);
+  buttonLook->OnDrawMenuBorder(pDC, this, rect);
   const int border = look->GetPopupMenuBorderSize();
   rect.DeflateRect(border, border);
   if (m_nLogoSize > 0) {

@@ -12,6 +12,7 @@
 #include "kittoolbarimages.h"
 #include "kittoolbarlinks.h"
 #include "kittoolbarmenubutton.h"
+#include "kittoolbarslook.h"
 #include "kitvisualmanager.h"
 #include "kitworkspacelink.h"
 #include "menuhash.h"
@@ -214,13 +215,14 @@ void CKitToolbarButton::FillInterior(CDC* pDC, const CRect& rect, BOOL bHighligh
     else if (m_nStyle & (TBBS_PRESSED | TBBS_CHECKED))
       state = CKitVisualManager::ButtonPressed;
   }
-  CKitVisualManager::GetInstance()->OnFillButtonInterior(pDC, this, rect, state);
+  CKitToolbarsLook::GetInstance()->OnFillButtonInterior(pDC, this, rect, state);
 }
 
 void CKitToolbarButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImages* pImages, BOOL bHorz,
                                BOOL bCustomizeMode, BOOL bHighlight, BOOL bDrawBorder, BOOL bGrayDisabledButtons) {
   if (!pDC) return;
   CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitToolbarsLook* buttonLook = CKitToolbarsLook::GetInstance();
   m_bHorz = bHorz;
   FillInterior(pDC, rect, bHighlight);
 
@@ -281,7 +283,7 @@ void CKitToolbarButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImages* p
     const CKitVisualManager::ButtonState state = bHighlight ? CKitVisualManager::ButtonHighlighted
                                                  : pressed  ? CKitVisualManager::ButtonPressed
                                                             : CKitVisualManager::ButtonRegular;
-    const COLORREF oldColor = pDC->SetTextColor(look->GetToolbarButtonTextColor(this, state));
+    const COLORREF oldColor = pDC->SetTextColor(buttonLook->GetToolbarButtonTextColor(this, state));
     const int oldMode = pDC->SetBkMode(TRANSPARENT);
     CRect rectText = rect;
     UINT format;
@@ -327,9 +329,9 @@ void CKitToolbarButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImages* p
 
   if (!bCustomizeMode && HasHotBorder() && bDrawBorder) {
     if (pressed)
-      look->OnDrawButtonBorder(pDC, this, rect, CKitVisualManager::ButtonPressed);
+      buttonLook->OnDrawButtonBorder(pDC, this, rect, CKitVisualManager::ButtonPressed);
     else if (bHighlight && !disabled && !(m_nStyle & (TBBS_CHECKED | TBBS_INDETERMINATE)))
-      look->OnDrawButtonBorder(pDC, this, rect, CKitVisualManager::ButtonHighlighted);
+      buttonLook->OnDrawButtonBorder(pDC, this, rect, CKitVisualManager::ButtonHighlighted);
   }
 }
 

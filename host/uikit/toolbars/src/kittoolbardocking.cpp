@@ -10,6 +10,7 @@
 #include "kittoolbar.h"
 #include "kittoolbardiscard.h"
 #include "kittoolbarmenubutton.h"
+#include "kittoolbarslook.h"
 #include "kitvisualmanager.h"
 
 namespace {
@@ -60,7 +61,7 @@ void ShowToolbarOptions(CWnd* pMiniFrame, CKitBaseControlBar* pBar, CPoint ptScr
 }
 
 void DrawFloatingToolbarBorder(CDC* pDC, CKitBaseControlBar* pBar, CRect rectBorder, CRect rectBorderSize) {
-  CKitVisualManager::GetInstance()->OnDrawFloatingToolbarBorder(pDC, DYNAMIC_DOWNCAST(CKitToolBar, pBar),
+  CKitToolbarsLook::GetInstance()->OnDrawFloatingToolbarBorder(pDC, DYNAMIC_DOWNCAST(CKitToolBar, pBar),
                                                                  rectBorder, rectBorderSize);
 }
 

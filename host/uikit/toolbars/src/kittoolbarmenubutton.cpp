@@ -12,6 +12,7 @@
 #include "kitmenubar.h"
 #include "kitmenulinks.h"
 #include "kitpopupmenu.h"
+#include "kittoolbarslook.h"
 #include "kitvisualmanager.h"
 #include "kittoolbarsneeds.h"
 #include "kitworkspacelink.h"
@@ -500,6 +501,7 @@ void CKitShowAllButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImages* /
                                BOOL /*bCustomizeMode*/, BOOL bHighlight, BOOL /*bDrawBorder*/,
                                BOOL /*bGrayDisabledButtons*/) {
   CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitToolbarsLook* buttonLook = CKitToolbarsLook::GetInstance();
   FillInterior(pDC, rect, bHighlight);
   CRect bar = rect;
   bar.DeflateRect(1, 1);
@@ -509,9 +511,9 @@ void CKitShowAllButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImages* /
                                                           : CKitVisualManager::ButtonRegular;
   look->OnDrawShowAllMenuItems(pDC, bar, state);
   if (pressed)
-    look->OnDrawButtonBorder(pDC, this, bar, CKitVisualManager::ButtonPressed);
+    buttonLook->OnDrawButtonBorder(pDC, this, bar, CKitVisualManager::ButtonPressed);
   else if (bHighlight)
-    look->OnDrawButtonBorder(pDC, this, bar, CKitVisualManager::ButtonHighlighted);
+    buttonLook->OnDrawButtonBorder(pDC, this, bar, CKitVisualManager::ButtonHighlighted);
 }
 
 BOOL CKitShowAllButton::OnClick(CWnd* /*pWnd*/, BOOL bDelay) {

@@ -10,6 +10,7 @@
 #include "kitcustomizebutton.h"
 #include "kitdockbar.h"
 #include "kitdockbarrow.h"
+#include "kitdockinglook.h"
 #include "kitglobals.h"
 #include "kitkeyboardlink.h"
 #include "kitlocalres.h"
@@ -17,6 +18,7 @@
 #include "kitmenubar.h"
 #include "kitmenusound.h"
 #include "kitpopupmenu.h"
+#include "kittoolbarslook.h"
 #include "kitvisualmanager.h"
 #include "menuimages.h"
 
@@ -135,7 +137,7 @@ void CCustomizeButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImages* /*
     }
   }
   if (bCustomizeMode) return;
-  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitToolbarsLook* look = CKitToolbarsLook::GetInstance();
   if (pushed)
     look->OnDrawButtonBorder(pDC, this, rect, CKitVisualManager::ButtonPressed);
   else if (bHighlight && !(m_nStyle & (TBBS_DISABLED | TBBS_CHECKED | TBBS_INDETERMINATE)))
@@ -554,9 +556,10 @@ void CKitToolBar::DoPaint(CDC* pDCPaint) {
   CKitMemDC memDC(*pDCPaint, this);
   CDC* pDC = &memDC.GetDC();
   CKitVisualManager* look = CKitVisualManager::GetInstance();
+  CKitDockingLook* barLook = CKitDockingLook::GetInstance();
   CRect client;
   GetClientRect(client);
-  look->OnFillBarBackground(pDC, this, client, clip, FALSE);
+  barLook->OnFillBarBackground(pDC, this, client, clip, FALSE);
   OnFillBackground(pDC);
   pDC->SetTextColor(globalData.clrBtnText);
   pDC->SetBkMode(TRANSPARENT);
@@ -667,7 +670,7 @@ BOOL CKitToolBar::DrawButton(CDC* pDC, CKitToolbarButton* pButton, CKitToolBarIm
 }
 
 void CKitToolBar::DrawSeparator(CDC* pDC, const CRect& rect, BOOL bHorz) {
-  CKitVisualManager::GetInstance()->OnDrawSeparator(pDC, this, rect, bHorz);
+  CKitDockingLook::GetInstance()->OnDrawSeparator(pDC, this, rect, bHorz);
 }
 
 void CKitToolBar::CalcSeparatorRect(CKitToolbarButton* pButton, CRect& rectSeparator, BOOL bHorz) {

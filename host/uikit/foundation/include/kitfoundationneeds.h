@@ -28,6 +28,9 @@ KitFoundationNeeds& KitGetFoundationNeeds();
 // Stops the program, naming the need, when it is not filled. Checked in
 // every build: a program without a provider is wrong from its first line.
 void KitRequireNeed(bool filled, const char* need);
+// The same for one member of an area's needs, named in the message as
+// written: KIT_REQUIRE_NEED(needs, KitDockingNeeds, tabs.pTabbedBar).
+#define KIT_REQUIRE_NEED(needs, Needs, member) KitRequireNeed((needs).member != nullptr, #Needs "::" #member)
 
 // Every need of the foundation is filled (else the program stops).
 void KitCheckFoundationNeeds();

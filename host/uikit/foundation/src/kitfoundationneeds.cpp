@@ -19,11 +19,11 @@ void KitRequireNeed(bool filled, const char* need) {
 
 void KitCheckFoundationNeeds() {
   const KitFoundationNeeds& needs = KitGetFoundationNeeds();
-  KitRequireNeed(needs.looks.pDefaultLook != nullptr, "KitFoundationNeeds::looks.pDefaultLook");
-  KitRequireNeed(needs.looks.onManagerConstructed != nullptr, "KitFoundationNeeds::looks.onManagerConstructed");
-  KitRequireNeed(needs.looks.onDefaultManagerChanged != nullptr, "KitFoundationNeeds::looks.onDefaultManagerChanged");
-  KitRequireNeed(needs.looks.adjustToolbars != nullptr, "KitFoundationNeeds::looks.adjustToolbars");
-  KitRequireNeed(needs.looks.redrawAll != nullptr, "KitFoundationNeeds::looks.redrawAll");
-  KitRequireNeed(needs.floatingFrameOwner != nullptr, "KitFoundationNeeds::floatingFrameOwner");
-  KitRequireNeed(needs.contextMenuManager != nullptr, "KitFoundationNeeds::contextMenuManager");
+  KIT_REQUIRE_NEED(needs, KitFoundationNeeds, looks.pDefaultLook);
+  KIT_REQUIRE_NEED(needs, KitFoundationNeeds, looks.onManagerConstructed);
+  KIT_REQUIRE_NEED(needs, KitFoundationNeeds, looks.onDefaultManagerChanged);
+  KIT_REQUIRE_NEED(needs, KitFoundationNeeds, looks.adjustToolbars);
+  KIT_REQUIRE_NEED(needs, KitFoundationNeeds, looks.redrawAll);
+  KIT_REQUIRE_NEED(needs, KitFoundationNeeds, floatingFrameOwner);
+  KIT_REQUIRE_NEED(needs, KitFoundationNeeds, contextMenuManager);
 }

@@ -11,8 +11,8 @@ KitToolbarsNeeds& KitGetToolbarsNeeds() {
 
 void KitCheckToolbarsNeeds() {
   const KitToolbarsNeeds& needs = KitGetToolbarsNeeds();
-  KitRequireNeed(needs.usageCounter != nullptr, "KitToolbarsNeeds::usageCounter");
-  KitRequireNeed(needs.tearOffManager != nullptr, "KitToolbarsNeeds::tearOffManager");
-  KitRequireNeed(needs.userToolsManager != nullptr, "KitToolbarsNeeds::userToolsManager");
-  KitRequireNeed(needs.buttonAppearance != nullptr, "KitToolbarsNeeds::buttonAppearance");
+  KIT_REQUIRE_NEED(needs, KitToolbarsNeeds, usageCounter);
+  KIT_REQUIRE_NEED(needs, KitToolbarsNeeds, tearOffManager);
+  KIT_REQUIRE_NEED(needs, KitToolbarsNeeds, userToolsManager);
+  KIT_REQUIRE_NEED(needs, KitToolbarsNeeds, buttonAppearance);
 }

@@ -98,14 +98,12 @@ foreach(u IN LISTS umbrellas)
   set("families_${u}" ${fam})
 endforeach()
 
-# Names of higher areas' classes that a few of the framework's headers still
-# carry, as "file: class" (the context menu link hands back the toolbars'
-# popup menu); an entry that no longer matches is reported too, so the list
-# only shrinks.
+# Names of higher areas' classes that a framework header may still carry, as
+# "file: class" (none now); an entry that no longer matches is reported too,
+# so the list only shrinks.
 set(still_named "")
 if(WHAT STREQUAL "uikit")
-  set(still_named
-    "foundation/include/kitcontextmenulink.h: CKitPopupMenu")
+  set(still_named)
 endif()
 set(still_named_seen "")
 

@@ -165,8 +165,8 @@ class ScriptedMenus : public CKitContextMenuLink {
   ScriptedMenus& operator=(const ScriptedMenus&) = delete;
 
   UINT TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bRightAlign = FALSE) override;
-  CKitPopupMenu* ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage, BOOL bKeepHandle,
-                               BOOL bRightAlign) override;
+  CWnd* ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage, BOOL bKeepHandle,
+                      BOOL bRightAlign) override;
   void SetLastCommand(UINT uiCmdId) override { lastCommand = uiCmdId; }
 
   UINT answer = 0;

@@ -255,8 +255,8 @@ UINT ScriptedMenus::TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* /*pWndO
   return answer;
 }
 
-CKitPopupMenu* ScriptedMenus::ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL /*bOwnMessage*/,
-                                            BOOL /*bKeepHandle*/, BOOL bRightAlign) {
+CWnd* ScriptedMenus::ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL /*bOwnMessage*/,
+                                   BOOL /*bKeepHandle*/, BOOL bRightAlign) {
   const UINT command = TrackPopupMenu(hmenuPopup, x, y, pWndOwner, bRightAlign);
   // The popup closes: a dock site owner tells its dock manager, as a frame
   // does when its popup goes.

@@ -257,7 +257,7 @@ class RecordingMenus : public CKitContextMenuLink {
   RecordingMenus(const RecordingMenus&) = delete;
   RecordingMenus& operator=(const RecordingMenus&) = delete;
 
-  CKitPopupMenu* ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL, BOOL, BOOL) override {
+  CWnd* ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL, BOOL, BOOL) override {
     firstItems.push_back(::GetMenuItemID(hmenuPopup, 0));
     at = CPoint(x, y);
     owner = pWndOwner;

@@ -3,8 +3,6 @@
 
 #include <mfc.h>
 
-class CKitPopupMenu;
-
 // The context menu manager as the bars, menus and tab windows reach it: it
 // shows a menu as a framework popup or tracks one for its command, and hears
 // the command chosen from a popup it tracks. The manager lives with the
@@ -12,8 +10,9 @@ class CKitPopupMenu;
 class CKitContextMenuLink {
  public:
   virtual ~CKitContextMenuLink() = default;
-  // The popup shown for the owner (see the manager's ShowPopupMenu).
-  virtual CKitPopupMenu* ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage,
+  // Shows the popup for the owner (see the manager's ShowPopupMenu) and
+  // answers its window, null when none showed.
+  virtual CWnd* ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage,
                                        BOOL bKeepHandle, BOOL bRightAlign) = 0;
   // Tracks the popup for the owner and answers the chosen command, 0 when
   // it was dismissed (see the manager's TrackPopupMenu).

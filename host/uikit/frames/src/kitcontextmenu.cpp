@@ -15,8 +15,8 @@ namespace {
 // The application's manager as the menus reach it.
 class ManagerContextMenu : public CKitContextMenuLink {
  public:
-  CKitPopupMenu* ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage, BOOL bKeepHandle,
-                               BOOL bRightAlign) override {
+  CWnd* ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage, BOOL bKeepHandle,
+                      BOOL bRightAlign) override {
     return KitGetFramesManagers().pContextMenuManager->ShowPopupMenu(hmenuPopup, x, y, pWndOwner, bOwnMessage, bKeepHandle, bRightAlign);
   }
   UINT TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bRightAlign) override {

@@ -1,12 +1,14 @@
 // Test kit for the toolbar area: the workspace as toolbars see it, with a
 // data version the test sets; a keyboard manager with fixed shortcut texts;
-// a command usage counter with set answers (each installed while the object
-// lives); a frame that records what toolbars ask of its hooks; a toolbar
-// that wraps into fixed shapes; and a toolbar whose archive is its buttons.
+// a command usage counter with set answers and a real one (each installed
+// while the object lives); a frame that records what toolbars ask of its
+// hooks; a toolbar that wraps into fixed shapes; and a toolbar whose archive
+// is its buttons.
 //
 //   kit::FakeWorkspace workspace(0x60410);   // archives carry the visibility field
 #pragma once
 
+#include "kitcmdusagecount.h"
 #include "kitglobals.h"
 #include "kitkeyboardlink.h"
 #include "kitmenulinks.h"
@@ -87,6 +89,19 @@ class FakeUsage : public CKitCommandUsageLink {
   std::vector<UINT> added;
   std::set<UINT> frequent;
   BOOL enoughInformation = TRUE;
+
+ private:
+  CKitCommandUsageLink* previous_ = nullptr;
+};
+
+// A real usage counter in the place of the program's while the object lives;
+// the program's comes back also when a failed assertion leaves the test early.
+class InstalledUsage : public CCmdUsageCount {
+ public:
+  InstalledUsage() : previous_(CKitCommandUsageLink::Get()) { CKitCommandUsageLink::Set(this); }
+  ~InstalledUsage() override { CKitCommandUsageLink::Set(previous_); }
+  InstalledUsage(const InstalledUsage&) = delete;
+  InstalledUsage& operator=(const InstalledUsage&) = delete;
 
  private:
   CKitCommandUsageLink* previous_ = nullptr;

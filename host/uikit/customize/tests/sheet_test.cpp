@@ -20,6 +20,7 @@
 #include "kittoolbar.h"
 #include "kittoolbarcustomize.h"
 #include "kittoolbarcustomizepages.h"
+#include "kittoolbarkit.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{1024, 768});
 
@@ -537,8 +538,7 @@ TEST_F(OptionsPageTest, WithoutLargeIconsOrLook2000) {
 }
 
 TEST_F(OptionsPageTest, ResettingUsageAsksFirst) {
-  CCmdUsageCount usage;
-  CKitCommandUsageLink::Set(&usage);
+  kit::InstalledUsage usage;
   usage.AddCmd(ID_OPEN);
   CPropertyPage* page = OpenOptions(0x1F);
   nv::test::ScriptedMessageBoxes boxes({IDNO, IDYES});
@@ -548,7 +548,6 @@ TEST_F(OptionsPageTest, ResettingUsageAsksFirst) {
   EXPECT_EQ(usage.GetCount(ID_OPEN), 0u);
   ASSERT_EQ(boxes.Count(), 2u);
   EXPECT_NE(boxes.Boxes()[0].text.find("delete the record of commands"), std::string::npos);
-  CKitCommandUsageLink::Set(nullptr);
 }
 
 }  // namespace

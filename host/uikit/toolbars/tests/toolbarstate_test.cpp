@@ -481,8 +481,7 @@ class OptionsTest : public StateTest {
 
 TEST_F(OptionsTest, ParametersAndUsageRoundTrip) {
   CKitVisualManager::GetInstance();
-  CCmdUsageCount usage;
-  CKitCommandUsageLink::Set(&usage);
+  kit::InstalledUsage usage;
   usage.AddCmd(100);
   usage.AddCmd(100);
   usage.AddCmd(101);
@@ -512,12 +511,10 @@ TEST_F(OptionsTest, ParametersAndUsageRoundTrip) {
   CKitToolBar::SetLargeIcons(FALSE);
   EXPECT_TRUE(CKitToolBar::LoadLargeIconsState(kProfile));
   EXPECT_TRUE(CKitToolBar::IsLargeIcons());
-  CKitCommandUsageLink::Set(nullptr);
 }
 
 TEST_F(OptionsTest, MissingOrDamagedValues) {
-  CCmdUsageCount usage;
-  CKitCommandUsageLink::Set(&usage);
+  kit::InstalledUsage usage;
   SetAll(TRUE);
   EXPECT_FALSE(CKitToolBar::LoadParameters(kProfile)) << "no key";
   EXPECT_FALSE(CKitToolBar::LoadLargeIconsState(kProfile));
@@ -551,7 +548,6 @@ TEST_F(OptionsTest, MissingOrDamagedValues) {
   EXPECT_TRUE(CKitMenuBar::m_bShowAllMenusAfterDelay);
   EXPECT_EQ(usage.GetTotal(), 1u);
   EXPECT_EQ(usage.GetCount(100), 1u);
-  CKitCommandUsageLink::Set(nullptr);
 }
 
 // A menu's items are read as objects inside objects: a value whose menus

@@ -36,6 +36,7 @@ struct Told {
   std::map<std::string, Point> tab;
   std::map<std::string, bool> active;
   std::map<std::string, Point> pin;  // a docked pane's pin button
+  std::map<std::string, std::string> autohide;  // a pinned-away pane: shown, sliding or hidden
   std::string focus;  // the pane that holds the focus
   std::string drag;        // none, plain, tab-outline, tab-marker, placeholder
   std::string dragTarget;  // a pane's name, or "group:A+B"
@@ -85,6 +86,9 @@ Told Read(nv::test::ChildProcess& demo) {
     } else if (kind == "pin" && w.size() > 2) {
       const size_t n = w.size();
       told.pin[NameOf(w, 2)] = Point{std::stoi(w[n - 2]), std::stoi(w[n - 1])};
+    } else if (kind == "autohide" && w.size() > 3) {
+      const size_t n = w.size();
+      told.autohide[NameOf(w, 3)] = w[n - 3];
     } else if (kind == "focuspane" && !w.empty()) {
       told.focus = NameOf(w, 0);
     } else if (kind == "marker" && w.size() == 1) {
@@ -150,24 +154,31 @@ class DemoTabsGui : public demogui::DemoOnX {
     Move(at);
     return told;
   }
-  // Asks until the demo tells the pane inside its own floating frame, as
-  // the X server shows that frame. Under a window manager the answer to a
-  // question asked right after a double click may come before the pane
-  // floats; a bounded number of questions, no waiting.
-  Told AskUntilFloating(const std::string& name) {
+  // Asks until what the demo tells satisfies `done`. Under a window manager
+  // the answer to a question asked right after a click may come before the
+  // click itself: the manager holds a button press it grabs until it lets it
+  // through, and the question (a key) is not held. A bounded number of
+  // questions, no waiting.
+  Told AskUntil(const std::function<bool(const Told&)>& done) {
     Told told;
     for (int i = 0; i < 100; ++i) {
       told = Ask();
+      if (done(told) || !told.complete) break;
+    }
+    return told;
+  }
+  // Asks until the demo tells the pane inside its own floating frame, as
+  // the X server shows that frame.
+  Told AskUntilFloating(const std::string& name) {
+    return AskUntil([&](const Told& told) {
       const ::Window w = nv::test::XTopLevelNamed(dpy, name.c_str(), true);
       XWindowAttributes a{};
       int x = 0, y = 0;
       ::Window child;
-      if (w != 0 && told.pane.count(name) && XGetWindowAttributes(dpy, w, &a) &&
-          XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child) &&
-          told.pane[name].Inside(Rect{x, y, x + a.width, y + a.height}))
-        break;
-    }
-    return told;
+      return w != 0 && told.pane.count(name) && XGetWindowAttributes(dpy, w, &a) &&
+             XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child) &&
+             told.pane.at(name).Inside(Rect{x, y, x + a.width, y + a.height});
+    });
   }
   // Lets go and reads what the demo then tells.
   Told Release() {
@@ -422,8 +433,9 @@ TEST_P(DemoTabsGuiEachMode, UnderAWindowManagerTheCloseButtonKeepsEveryPanesPlac
     ASSERT_TRUE(grouped.Tabbed("Output")) << "Output is no tab of the floating Watch";
     ASSERT_EQ(grouped.pin.count("Properties"), 1u);
     nv::test::XClick(dpy, grouped.pin["Properties"].x, grouped.pin["Properties"].y);
-    Told pinned = Ask();
+    Told pinned = AskUntil([](const Told& told) { return told.autohide.count("Properties") != 0; });
     ASSERT_TRUE(pinned.complete);
+    ASSERT_EQ(pinned.autohide.count("Properties"), 1u) << "Properties was not pinned away";
     const ::Window frame = nv::test::XInputTarget();
     ASSERT_NE(frame, 0u);
     nv::test::XInputTarget() = 0;

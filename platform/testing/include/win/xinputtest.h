@@ -11,6 +11,12 @@
 // slow the machine is; resting a fixed time does not. Name the program's
 // window once (XInputTarget() = w) and every call below asks it before it
 // returns: a drag in steps is then followed step by step.
+//
+// Under a window manager the question can overtake a button press: a
+// manager that grabs presses on its clients' windows (to focus or raise
+// them) holds the pointer's events until it lets them through, and the
+// question does not wait for that. After a click there, wait for the state
+// the click makes, not only for the answer.
 #pragma once
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

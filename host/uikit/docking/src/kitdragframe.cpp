@@ -294,13 +294,21 @@ void CKitDragFrameImpl::ShowTabPlaceholder(CKitBaseControlBar* pTabbedBar, BOOL 
   CKitTabHost* host = pTabbedBar->GetTabHost();
   CKitTabStrip* tabs = host != nullptr ? host->GetTabStrip() : nullptr;
   if (tabs == nullptr || tabs->GetTabStripWnd()->GetSafeHwnd() == nullptr) return;
-  if (!bFirstTime) EraseOutline();
+  const BOOL smart = SmartDockingRuns(m_pDockManager);
+  // The tab alone shows where the window goes: whatever showed the last
+  // place goes, the outline or, with the markers up, the place marker (the
+  // cursor may come from a side marker of this very bar).
+  if (!bFirstTime) {
+    if (smart)
+      m_pDockManager->GetSmartDockingManagerNoCreate()->HidePlaceMarker();
+    else
+      EraseOutline();
+  }
   CString label;
   m_pDraggedWnd->GetWindowText(label);
   if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, m_pDraggedWnd))
     if (CWnd* first = multi->GetFirstVisibleBar()) first->GetWindowText(label);
   if (!CreateDummy()) return;
-  const BOOL smart = SmartDockingRuns(m_pDockManager);
   // The tab strip paints its new tab while updates are let through.
   if (m_bDragStarted && !smart) m_pDockManager->LockUpdate(FALSE);
   m_pWndDummy->SetParent(tabs->GetTabStripWnd());

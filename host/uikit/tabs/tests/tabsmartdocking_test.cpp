@@ -5,6 +5,7 @@
 #include <win/testing.h>
 
 #include <memory>
+#include <vector>
 
 #include "kitbarcontainer.h"
 #include "kitbasetabbedbar.h"
@@ -172,6 +173,67 @@ TEST_F(SmartDragTest, ABarThatRefusesThePaneOffersNoTabPlace) {
   nv::test::RunUntilIdle();
   EXPECT_FALSE(pane->IsTabbed());
   EXPECT_EQ(TabbedBarOf(&refusing), nullptr);
+}
+
+// A group built in code, as a program builds it at start: panes made hidden
+// and put as tabs onto a docked pane, none made active. A floating pane
+// brought over the group's bottom marker shows where it would dock below
+// the group; moved on onto the centre marker, the placeholder tab in the
+// group's strip stands for it alone: the frame hides and the place marker
+// below goes. Back on the bottom marker the place shows again with the
+// frame; the drop on the centre makes the pane the group's tab.
+TEST_F(SmartDragTest, OntoTheCentreMarkerOfAGroupThePlaceholderTabReplacesThePlaceMarker) {
+  auto first = Docked(971, CBRS_ALIGN_RIGHT, CSize(400, 160));
+  std::vector<std::unique_ptr<Pane>> others;
+  CKitDockingControlBar* tabbed = nullptr;
+  for (UINT id : {972u, 973u, 974u}) {
+    auto p = std::make_unique<Pane>();
+    ASSERT_TRUE(p->CreateEx(0, "Tab", host_.get(), CRect(0, 0, 400, 160), TRUE, id, CBRS_ALIGN_RIGHT, 0x20,
+                            BAR_STYLE_ALL));
+    p->SetEnabledAlignment(CBRS_ALIGN_ANY);
+    ASSERT_NE(p->AttachToTabWnd(first.get(), DOCK_ON_LOAD, FALSE, &tabbed), nullptr);
+    others.push_back(std::move(p));
+  }
+  nv::test::RunUntilIdle();
+  auto* group = DYNAMIC_DOWNCAST(CKitBaseTabbedBar, tabbed);
+  ASSERT_NE(group, nullptr);
+  CKitBaseTabWnd* tabs = group->GetUnderlyingTabWnd();
+  ASSERT_EQ(tabs->GetTabsNum(), 4);
+  auto pane = Docked(975, CBRS_ALIGN_BOTTOM, CSize(300, 150));
+  PullOut(*pane);
+  CWnd* mini = pane->GetParentMiniFrame(TRUE);
+  ASSERT_NE(mini, nullptr);
+  CKitSmartDockingManager* smart = Smart();
+  CKitSDPlaceMarkerWnd& place = smart->GetPlaceMarker();
+  const CRect g = WindowOf(*group);
+  MoveTo(g.CenterPoint() + CPoint(0, 60));
+  ASSERT_TRUE(smart->GetCentralGroup()->IsCenterEnabled());
+  const CPoint bottom = GroupMarkerCentre(smart->GetCentralGroup(), 7);
+  const CPoint centre = GroupMarkerCentre(smart->GetCentralGroup(), 8);
+  MoveTo(bottom);
+  ASSERT_EQ(smart->GetHighlightedMarker(), 7);
+  ASSERT_TRUE(place.IsShown());
+  EXPECT_FALSE(place.IsTabbed());
+  EXPECT_EQ(place.GetLastRect().bottom, g.bottom) << "below the group";
+  MoveTo(centre);
+  ASSERT_EQ(smart->GetHighlightedMarker(), 8);
+  ASSERT_EQ(tabs->GetTabsNum(), 5);
+  EXPECT_TRUE(tabs->GetTabWnd(4)->IsKindOf(RUNTIME_CLASS(CKitDummyDockingControlBar)));
+  EXPECT_FALSE(mini->IsWindowVisible()) << "the tab stands for the frame";
+  EXPECT_FALSE(place.IsShown()) << "no place below the group is offered any more";
+  EXPECT_FALSE(place.IsWindowVisible());
+  MoveTo(bottom);
+  EXPECT_EQ(tabs->GetTabsNum(), 4);
+  EXPECT_TRUE(mini->IsWindowVisible());
+  EXPECT_TRUE(place.IsShown());
+  MoveTo(centre);
+  EXPECT_FALSE(place.IsShown());
+  nv::test::MouseUp(centre.x, centre.y);
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(place.IsWindowVisible());
+  ASSERT_EQ(TabbedBarOf(pane.get()), group);
+  ASSERT_EQ(tabs->GetTabsNum(), 5);
+  EXPECT_EQ(tabs->GetTabWnd(4), pane.get());
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // where the mouse let it go, a floating pane dragged onto the group's caption
 // or tab strip becomes a tab again, a chart pane floated docks at another
 // edge. After the arrangements Zerovid is closed by the window manager's
-// close and started again, and every pane is back where it was. Every input
+// close and started again, and every pane is back where it was. With the
+// smart markers, a floating pane held on the group's centre marker shows
+// only the tab it would become, whichever marker it came from. Every input
 // is handled by the program before the next (the input check); the places
 // are the program's own answers (the frame's pane-place message).
 #include <gtest/gtest.h>
@@ -325,6 +327,26 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
         << NameOf(id) << " floats at " << Show(after.window) << ", let go at " << toX << "," << toY;
   }
 
+  // Whether a window of the program's own drawing (a popup the window
+  // manager leaves alone, with no title: a marker, or the place marker
+  // that shows where a dragged pane would dock) is shown over the point.
+  bool PopupOver(long x, long y) {
+    ::Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    bool over = false;
+    if (!XQueryTree(m_dpy, DefaultRootWindow(m_dpy), &root, &parent, &kids, &n)) return false;
+    for (unsigned i = 0; i < n && !over; ++i) {
+      XWindowAttributes a{};
+      char* name = nullptr;
+      const bool named = XFetchName(m_dpy, kids[i], &name) && name && *name;
+      if (name) XFree(name);
+      over = !named && XGetWindowAttributes(m_dpy, kids[i], &a) && a.map_state == IsViewable && a.override_redirect &&
+             x >= a.x && x < a.x + a.width && y >= a.y && y < a.y + a.height;
+    }
+    if (kids) XFree(kids);
+    return over;
+  }
+
   // Drags a floating pane by its caption onto a point and holds it there
   // until it is a tab (outline and smart: once the button comes up).
   void DropAsTab(UINT id, long toX, long toY) {
@@ -517,6 +539,57 @@ TEST_P(ZerovidPanes, PanesTornOffFloatedAndDockedComeBackAfterARestart) {
   ASSERT_TRUE(WaitFor([&] { return Shown("Send file") == 0; })) << "the Send file dialog did not close";
 
   Restart("arranged");
+}
+
+// With the markers a floating pane held over the group's bottom marker
+// shows the place below the group where it would dock; moved on onto the
+// centre marker it would join the group as a tab: a tab in the group's
+// strip stands for it, the pane's own frame hides and the place below the
+// group is no longer shown. The drop makes it the group's tab.
+TEST_P(ZerovidPanes, OverTheGroupsCentreMarkerOnlyAPlaceholderTabShows) {
+  if (std::string(GetParam().name) != "smart") GTEST_SKIP() << "the markers show in the smart mode only";
+  Start();
+  const UINT phy = kGroup[2].id;
+  // Torn off the group, unless an earlier arrangement left it floating
+  // (the layout is kept from one start to the next).
+  if (Ask(phy).state == PaneState::kTab) {
+    long x = 0, y = 0;
+    ViewPoint(&x, &y, 2);
+    TearOff(phy, x, y);
+    if (HasFailure()) return;
+  }
+  ASSERT_EQ(Ask(phy).state, PaneState::kFloating) << ShowPane(Ask(phy));
+  const Rect group = Ask(kGroup[0].id).group;
+  ASSERT_FALSE(group.Empty());
+  // The central group stands over the middle of the pane group: the centre
+  // marker there, the bottom marker 30 pixels below it. The strip's middle
+  // lies below both, where the place below the group shows.
+  const long cx = group.CentreX(), cy = group.CentreY();
+  const long stripY = group.b - 12;
+  const Pane floating = Ask(phy);
+  const long fx = floating.handle.l + 20, fy = floating.handle.CentreY();
+  Move(fx, fy);
+  Button(true);
+  nv::test::XMoveInSteps(m_dpy, static_cast<int>(fx), static_cast<int>(fy), static_cast<int>(fx + 30),
+                         static_cast<int>(fy + 20), 3);
+  // Into the group from below, as a hand comes up onto the markers.
+  nv::test::XMoveInSteps(m_dpy, static_cast<int>(fx + 30), static_cast<int>(fy + 20), static_cast<int>(cx),
+                         static_cast<int>(cy + 70), 4);
+  Move(cx, cy + 31);
+  Move(cx, cy + 30);
+  ASSERT_TRUE(Shown("PHY PIB") != 0) << "over the bottom marker the pane's frame shows";
+  EXPECT_TRUE(PopupOver(cx, stripY)) << "over the bottom marker the place below the group shows";
+  Shot("bottom-marker");
+  Move(cx, cy + 1);
+  Move(cx, cy);
+  Shot("centre-marker");
+  EXPECT_EQ(Shown("PHY PIB"), 0u) << "over the centre marker the tab stands for the pane";
+  EXPECT_FALSE(PopupOver(cx, stripY)) << "over the centre marker the place below the group still shows";
+  Button(false);
+  const Pane after = Ask(phy);
+  EXPECT_EQ(after.state, PaneState::kTab) << ShowPane(after);
+  EXPECT_FALSE(PopupOver(cx, stripY));
+  Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ZerovidPanes,

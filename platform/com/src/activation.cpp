@@ -316,12 +316,25 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, COSERVERINFO* pSer
 HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
-  IClassFactory* cf = nullptr;
-  HRESULT hr = CoGetClassObject(rclsid, dwClsContext, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&cf));
-  if (FAILED(hr)) return hr;
-  hr = cf->CreateInstance(pUnkOuter, riid, ppv);
-  cf->Release();
-  if (FAILED(hr)) *ppv = nullptr;
+  // A local server can end between handing out its class object and being
+  // asked for an object: it answers that it is stopping, or the call is cut
+  // off as it goes. Asking for the class object again waits for that server
+  // to go and starts another. A few rounds, so that a server that always
+  // ends is still reported.
+  constexpr int kRounds = 4;
+  HRESULT hr = S_OK;
+  for (int round = 0; round < kRounds; ++round) {
+    IClassFactory* cf = nullptr;
+    hr = CoGetClassObject(rclsid, dwClsContext, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&cf));
+    if (FAILED(hr)) return hr;
+    hr = cf->CreateInstance(pUnkOuter, riid, ppv);
+    cf->Release();
+    if (SUCCEEDED(hr)) return hr;
+    *ppv = nullptr;
+    const bool serverWent = hr == CO_E_SERVER_STOPPING || hr == CO_E_OBJNOTCONNECTED || hr == RPC_E_DISCONNECTED ||
+                            hr == RPC_E_SERVER_DIED || hr == RPC_E_SERVER_DIED_DNE;
+    if (!serverWent || !(dwClsContext & CLSCTX_LOCAL_SERVER)) return hr;
+  }
   return hr;
 }
 

@@ -259,7 +259,8 @@ HRESULT GetLocalServerClassObject(REFCLSID clsid, const std::string& command, RE
       ConnPtr c = GetConnection(exporter);
       HRESULT hr = c ? RemoteGetClassObject(c, clsid, riid, ppv) : RPC_E_DISCONNECTED;
       // A server on its way out: wait until it is gone, then start another.
-      if (hr != CO_E_SERVER_STOPPING && hr != RPC_E_SERVER_DIED && hr != RPC_E_DISCONNECTED) return hr;
+      if (hr != CO_E_SERVER_STOPPING && hr != RPC_E_SERVER_DIED && hr != RPC_E_DISCONNECTED && hr != CO_E_OBJNOTCONNECTED)
+        return hr;
       last = hr;
       if (Clock::now() >= deadline) return last;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

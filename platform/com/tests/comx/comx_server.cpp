@@ -3,7 +3,12 @@
 // main thread with a message loop, and a shutdown monitor that ends the
 // server 5000 ms after its last object and lock are gone.
 //
-//   nvcomx_server --role=main|peer|lonely|race|stall|mute [-Embedding]
+//   nvcomx_server --role=main|peer|lonely|race|stall|mute|ending [--once=FILE] [-Embedding]
+//
+// With --once, the first server of role "ending" (the one that makes FILE)
+// stops as its class object is first asked for an object: it answers that
+// it is stopping and ends. Servers started after it serve.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <com/lane_testing.h>
@@ -356,15 +361,27 @@ class Factory : public IClassFactory {
 Factory<CTestObject> g_testFactory;
 Factory<CAutoObject> g_autoFactory;
 
+// A server on its way out as a client uses the class object it was given.
+class EndingFactory : public Factory<CTestObject> {
+ public:
+  STDMETHODIMP CreateInstance(IUnknown*, REFIID, void** ppv) override {
+    if (ppv) *ppv = nullptr;
+    g_loop->Quit();
+    return CO_E_SERVER_STOPPING;
+  }
+};
+EndingFactory g_endingFactory;
+
 bool SameText(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string role = "main";
+  std::string role = "main", once;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     if (strncmp(a, "--role=", 7) == 0) role = a + 7;
+    else if (strncmp(a, "--once=", 7) == 0) once = a + 7;
     else if ((a[0] == '-' || a[0] == '/') && SameText(a + 1, "Embedding")) g_embedding = true;
   }
   if (role == "mute") {
@@ -397,6 +414,10 @@ int main(int argc, char** argv) {
   } else if (role == "stall") {
     NvComStallAfterDoorbells(TRUE);
     reg(CLSID_ComxStall, &g_testFactory);
+  } else if (role == "ending") {
+    const int made = once.empty() ? -1 : open(once.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (made >= 0) close(made);
+    reg(CLSID_ComxEnding, made >= 0 ? static_cast<IClassFactory*>(&g_endingFactory) : &g_testFactory);
   }
   // A server nobody uses ends too.
   SetEvent(g_monitorEvent);

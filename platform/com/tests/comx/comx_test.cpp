@@ -131,6 +131,11 @@ class Child {
   std::string m_buf;
 };
 
+// The file the first server of role "ending" makes (comx_server.cpp).
+std::string EndingMarker() {
+  return (std::filesystem::temp_directory_path() / ("nvcomx-ending-" + std::to_string(getpid()))).string();
+}
+
 // Registration shared by every test: the proxy/stub module (with its type
 // library) and the classes of the server program.
 class Registration : public ::testing::Environment {
@@ -151,7 +156,10 @@ class Registration : public ::testing::Environment {
     RegisterServer(CLSID_ComxStall, server + " --role=stall");
     RegisterServer(CLSID_ComxMute, server + " --role=mute");
     RegisterServer(CLSID_ComxMissing, "/nonexistent/nvcomx-no-such-program");
+    std::filesystem::remove(EndingMarker());
+    RegisterServer(CLSID_ComxEnding, server + " --role=ending --once=" + EndingMarker());
   }
+  void TearDown() override { std::filesystem::remove(EndingMarker()); }
 };
 [[maybe_unused]] auto* g_env = ::testing::AddGlobalTestEnvironment(new Registration);
 
@@ -1202,6 +1210,19 @@ TEST_F(ComxTest, SocketAndLaneSleepersShareAConnection) {
   EXPECT_TRUE(mtaOk);
   EXPECT_EQ(s->Count(), 10u);
   EXPECT_EQ(t->Unadvise(cookie), S_OK);
+}
+
+// A server can end just as a client is given its class object: the
+// client's request for an object then meets a server that answers it is
+// stopping, or is cut off as the server goes. The activation waits for that
+// server to go and starts another, as it does when it finds one stopping.
+TEST_F(ComxTest, AnActivationThatMeetsItsServerOnTheWayOutStartsAnother) {
+  CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxEnding);
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(std::filesystem::exists(EndingMarker())) << "no server stopped on the way";
+  LONG sum = 0;
+  EXPECT_EQ(t->Add(2, 3, &sum), S_OK);
+  EXPECT_EQ(sum, 5);
 }
 
 // Real time: a server process ends about 5000 ms after its last client went.

@@ -236,6 +236,21 @@ class DemoTabsGui : public demogui::DemoOnX {
                              << told.dragTarget << ")";
     return told;
   }
+  // From the built-in layout, two groups: Find dropped on Project's caption
+  // (docked) and Output on Watch's, Watch floated first by a double click.
+  // `grouped`: what the demo tells after the last drop.
+  void MakeTwoGroups(Told& grouped) {
+    Told start = Start({"--reset"});
+    ASSERT_TRUE(start.complete);
+    DropOnCaption(start, "Find", Point{start.caption["Project"].x + 60, start.caption["Project"].y}, "Project");
+    Told docked = Release();
+    ASSERT_TRUE(docked.Tabbed("Find"));
+    DoubleClick(docked.caption["Watch"]);
+    Told floated = AskUntilFloating("Watch");
+    DropOnCaption(floated, "Output", floated.caption["Watch"], "Watch");
+    grouped = Release();
+    ASSERT_TRUE(grouped.Tabbed("Output")) << "Output is no tab of the floating Watch";
+  }
 #endif
 
   std::string mode = "smart";
@@ -373,16 +388,8 @@ TEST_P(DemoTabsGuiEachMode, TheNextStartBringsTheGroupsBack) {
 #ifdef NV_HAVE_XTEST
   std::map<std::string, std::string> first;
   {
-    Told start = Start({"--reset"});
-    ASSERT_TRUE(start.complete);
-    DropOnCaption(start, "Find", Point{start.caption["Project"].x + 60, start.caption["Project"].y}, "Project");
-    Told docked = Release();
-    ASSERT_TRUE(docked.Tabbed("Find"));
-    DoubleClick(docked.caption["Watch"]);
-    Told floated = Ask();
-    DropOnCaption(floated, "Output", floated.caption["Watch"], "Watch");
-    Told grouped = Release();
-    ASSERT_TRUE(grouped.Tabbed("Output")) << "Output is no tab of the floating Watch";
+    Told grouped;
+    ASSERT_NO_FATAL_FAILURE(MakeTwoGroups(grouped));
     first = Quit(grouped);
   }
   ASSERT_EQ(first.size(), 6u);
@@ -421,16 +428,8 @@ TEST_P(DemoTabsGuiEachMode, UnderAWindowManagerTheCloseButtonKeepsEveryPanesPlac
   if (!StartWindowManager(why)) GTEST_SKIP() << why;
   std::map<std::string, std::string> first;
   {
-    Told start = Start({"--reset"});
-    ASSERT_TRUE(start.complete);
-    DropOnCaption(start, "Find", Point{start.caption["Project"].x + 60, start.caption["Project"].y}, "Project");
-    Told docked = Release();
-    ASSERT_TRUE(docked.Tabbed("Find"));
-    DoubleClick(docked.caption["Watch"]);
-    Told floated = AskUntilFloating("Watch");
-    DropOnCaption(floated, "Output", floated.caption["Watch"], "Watch");
-    Told grouped = Release();
-    ASSERT_TRUE(grouped.Tabbed("Output")) << "Output is no tab of the floating Watch";
+    Told grouped;
+    ASSERT_NO_FATAL_FAILURE(MakeTwoGroups(grouped));
     ASSERT_EQ(grouped.pin.count("Properties"), 1u);
     nv::test::XClick(dpy, grouped.pin["Properties"].x, grouped.pin["Properties"].y);
     Told pinned = AskUntil([](const Told& told) { return told.autohide.count("Properties") != 0; });

@@ -318,9 +318,8 @@ HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContex
   *ppv = nullptr;
   // A local server can end between handing out its class object and being
   // asked for an object: it answers that it is stopping, or the call is cut
-  // off as it goes. Asking for the class object again waits for that server
-  // to go and starts another. A few rounds, so that a server that always
-  // ends is still reported.
+  // off as it goes (LocalServerWent). A few rounds, so that a server that
+  // always ends is still reported.
   constexpr int kRounds = 4;
   HRESULT hr = S_OK;
   for (int round = 0; round < kRounds; ++round) {
@@ -331,9 +330,7 @@ HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContex
     cf->Release();
     if (SUCCEEDED(hr)) return hr;
     *ppv = nullptr;
-    const bool serverWent = hr == CO_E_SERVER_STOPPING || hr == CO_E_OBJNOTCONNECTED || hr == RPC_E_DISCONNECTED ||
-                            hr == RPC_E_SERVER_DIED || hr == RPC_E_SERVER_DIED_DNE;
-    if (!serverWent || !(dwClsContext & CLSCTX_LOCAL_SERVER)) return hr;
+    if (!detail::LocalServerWent(hr) || !(dwClsContext & CLSCTX_LOCAL_SERVER)) return hr;
   }
   return hr;
 }

@@ -15,6 +15,10 @@ HRESULT GetBuiltinClassObject(REFCLSID clsid, REFIID riid, void** ppv);
 // whose LocalServer32 names `command`, from a running server or one started
 // for the purpose. This is where the out-of-process half of COM plugs in.
 HRESULT GetLocalServerClassObject(REFCLSID clsid, const std::string& command, REFIID riid, void** ppv);
+// Whether a local server's answer says it is on its way out: it said it is
+// stopping, or the call was cut off as it went. Asking again waits for it to
+// go and starts another.
+bool LocalServerWent(HRESULT hr);
 
 // A class object registered with CLSCTX_LOCAL_SERVER is offered to other
 // processes; withdrawn again when it is revoked.

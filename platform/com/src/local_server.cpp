@@ -245,6 +245,11 @@ void RemoveClassSocketsAtExit() {
 
 }  // namespace
 
+bool LocalServerWent(HRESULT hr) {
+  return hr == CO_E_SERVER_STOPPING || hr == CO_E_OBJNOTCONNECTED || hr == RPC_E_DISCONNECTED ||
+         hr == RPC_E_SERVER_DIED || hr == RPC_E_SERVER_DIED_DNE;
+}
+
 HRESULT GetLocalServerClassObject(REFCLSID clsid, const std::string& command, REFIID riid, void** ppv) {
   if (ppv) *ppv = nullptr;
   if (!ppv) return E_INVALIDARG;
@@ -259,8 +264,7 @@ HRESULT GetLocalServerClassObject(REFCLSID clsid, const std::string& command, RE
       ConnPtr c = GetConnection(exporter);
       HRESULT hr = c ? RemoteGetClassObject(c, clsid, riid, ppv) : RPC_E_DISCONNECTED;
       // A server on its way out: wait until it is gone, then start another.
-      if (hr != CO_E_SERVER_STOPPING && hr != RPC_E_SERVER_DIED && hr != RPC_E_DISCONNECTED && hr != CO_E_OBJNOTCONNECTED)
-        return hr;
+      if (!LocalServerWent(hr)) return hr;
       last = hr;
       if (Clock::now() >= deadline) return last;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -158,6 +158,7 @@ class Registration : public ::testing::Environment {
     RegisterServer(CLSID_ComxMissing, "/nonexistent/nvcomx-no-such-program");
     std::filesystem::remove(EndingMarker());
     RegisterServer(CLSID_ComxEnding, server + " --role=ending --once=" + EndingMarker());
+    RegisterServer(CLSID_ComxDying, server + " --role=dying");
   }
   void TearDown() override { std::filesystem::remove(EndingMarker()); }
 };
@@ -1214,8 +1215,11 @@ TEST_F(ComxTest, SocketAndLaneSleepersShareAConnection) {
 
 // A server can end just as a client is given its class object: the
 // client's request for an object then meets a server that answers it is
-// stopping, or is cut off as the server goes. The activation waits for that
-// server to go and starts another, as it does when it finds one stopping.
+// stopping, or is cut off as the server goes. Such a server may take its
+// time to go (a loaded machine, a sanitizer's work at exit): the test's
+// lingers 500 ms, still handing out its class object, answering each
+// request that it is stopping. The activation waits for that server to go
+// and starts another, however many times it would have met it meanwhile.
 TEST_F(ComxTest, AnActivationThatMeetsItsServerOnTheWayOutStartsAnother) {
   CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxEnding);
   ASSERT_TRUE(t);
@@ -1223,6 +1227,22 @@ TEST_F(ComxTest, AnActivationThatMeetsItsServerOnTheWayOutStartsAnother) {
   LONG sum = 0;
   EXPECT_EQ(t->Add(2, 3, &sum), S_OK);
   EXPECT_EQ(sum, 5);
+}
+
+// Servers that all end as they are used: the activation does not wait for
+// ever. Once its start time-out has passed it reports the last server's
+// answer, or that the one it started last did not come up in time.
+TEST_F(ComxTest, AnActivationWhoseServersAllEndGivesUpAtItsStartTimeout) {
+  setenv("NORVALE_COM_START_TIMEOUT", "1500", 1);
+  void* p = nullptr;
+  auto start = Clock::now();
+  HRESULT hr = CoCreateInstance(CLSID_ComxDying, nullptr, CLSCTX_LOCAL_SERVER, IID_IComxTest, &p);
+  const long long took = MsSince(start);
+  unsetenv("NORVALE_COM_START_TIMEOUT");
+  EXPECT_TRUE(hr == CO_E_SERVER_STOPPING || hr == CO_E_SERVER_EXEC_FAILURE) << std::hex << hr;
+  EXPECT_EQ(p, nullptr);
+  EXPECT_GE(took, 1500) << "gave up before its time";
+  EXPECT_LT(took, 10000);
 }
 
 // Real time: a server process ends about 5000 ms after its last client went.

@@ -210,7 +210,11 @@ class CTestObject : public CComObjectRootEx<CComSingleThreadModel>, public IComx
     return target->Add(a, b, sum);
   }
   STDMETHODIMP Nap(LONG ms) override {
+    const std::string marker = comx::NapMarker(getpid());
+    const int fd = open(marker.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) close(fd);
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    unlink(marker.c_str());
     return S_OK;
   }
   STDMETHODIMP Live(LONG* objects) override {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <win/registry.h>
 #include <win/testsandbox.h>
+#include <win/waittest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -807,7 +808,8 @@ TEST_F(ComxTest, KilledServerFailsCallsPromptly) {
     elapsed = MsSince(start);
     CoUninitialize();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The server is inside the call.
+  EXPECT_TRUE(nv::test::WaitUntil([&] { return std::filesystem::exists(comx::NapMarker(pid)); }));
   auto killed = Clock::now();
   ASSERT_EQ(kill(pid, SIGKILL), 0);
   caller.join();
@@ -878,15 +880,15 @@ TEST_F(ComxTest, SingleThreadedCallersWaitStillServesItsThreadAndSeesTheServerDi
   for (int i = 0; i < 5; ++i) ASSERT_EQ(peer->Add(i, 1, &sum), S_OK);
   Clock::time_point killed{};
   std::thread killer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Once the server is inside the call.
+    nv::test::WaitUntil([&] { return std::filesystem::exists(comx::NapMarker(pid)); });
     killed = Clock::now();
     kill(pid, SIGKILL);
   });
   auto start = Clock::now();
   const HRESULT napped = peer->Nap(30000);
   const long long elapsed = MsSince(start);
-  // (Disconnected only if the kill came before the request went.)
-  EXPECT_TRUE(napped == RPC_E_SERVER_DIED || napped == RPC_E_DISCONNECTED) << std::hex << napped;
+  EXPECT_EQ(napped, RPC_E_SERVER_DIED);
   killer.join();
   EXPECT_LT(elapsed, 5000);
   EXPECT_LT(MsSince(killed), 2000);

@@ -1247,20 +1247,27 @@ TEST_F(ComxTest, AnActivationWhoseServersAllEndGivesUpAtItsStartTimeout) {
   EXPECT_LT(took, 10000);
 }
 
-// Real time: a server process ends about 5000 ms after its last client went.
+// Real time: a server withdraws its class about 5000 ms after its last
+// client went, then ends. The time is taken at the withdrawal: what the
+// process does after it (a sanitizer's work at exit on a loaded machine)
+// is not the server's idle time.
 TEST_F(ComxTest, ServerEndsFiveSecondsAfterItsLastClientIsKilled) {
   Child client({"hold", "lonely"});
   std::string ready = client.ReadLine();
   ASSERT_EQ(ready.rfind("ready ", 0), 0u) << ready;
   pid_t server = static_cast<pid_t>(std::stol(ready.substr(6)));
   ASSERT_TRUE(ProcessRunning(server));
+  const std::string classSocket =
+      std::string(getenv("NORVALE_SESSION")) + "/com/" + nv::com::GuidToString(CLSID_ComxLonely);
+  ASSERT_EQ(access(classSocket.c_str(), F_OK), 0) << classSocket;
   auto killed = Clock::now();
   client.Kill();
-  while (ProcessRunning(server) && MsSince(killed) < 15000) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  long long gone = MsSince(killed);
-  EXPECT_FALSE(ProcessRunning(server));
-  EXPECT_GE(gone, 4500);
-  EXPECT_LE(gone, 9000);
+  ASSERT_TRUE(nv::test::WaitUntil([&] { return access(classSocket.c_str(), F_OK) != 0; }, 30000))
+      << "the server kept its class";
+  const long long withdrawn = MsSince(killed);
+  EXPECT_TRUE(nv::test::WaitUntil([&] { return !ProcessRunning(server); })) << "the server stayed";
+  EXPECT_GE(withdrawn, 4500);
+  EXPECT_LE(withdrawn, 9000);
 }
 
 }  // namespace

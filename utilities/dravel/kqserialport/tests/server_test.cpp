@@ -592,11 +592,12 @@ TEST(ServerTest, ServersStartedOnDemandLeaveTheClientsOutput) {
   ASSERT_EQ(write(in[1], commands.data(), commands.size()), static_cast<ssize_t>(commands.size()));
   close(in[1]);
 
-  // Everything the client wrote, up to the end of its output.
+  // Everything the client wrote, up to the end of its output (the limit is a
+  // last guard: the client starts both servers first).
   std::string text;
   bool ended = false;
   Clock::time_point start = Clock::now();
-  while (MsSince(start) < 20000) {
+  while (MsSince(start) < 120000) {
     pollfd pfd{out[0], POLLIN, 0};
     if (poll(&pfd, 1, 100) <= 0) continue;
     char buf[4096];
@@ -607,12 +608,15 @@ TEST(ServerTest, ServersStartedOnDemandLeaveTheClientsOutput) {
     }
     text.append(buf, static_cast<size_t>(n));
   }
+  // The output ended while the server the client started still serves (it
+  // outlives the client by its idle time): the server does not hold it.
+  const size_t serving = ServerPids(serial).size();
   close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_NE(text.find("OK connect 00000000"), std::string::npos) << text;
   EXPECT_TRUE(ended) << "the output stayed open";
-  EXPECT_EQ(ServerPids(serial).size(), 1u);  // still serving: it outlives the client
+  EXPECT_EQ(serving, 1u) << "the output ended only with the server";
   // What the servers say goes to their logs in the session directory.
   std::string logs = std::string(getenv("NORVALE_SESSION")) + "/log/";
   EXPECT_EQ(access((logs + "kqserialport.log").c_str(), F_OK), 0);

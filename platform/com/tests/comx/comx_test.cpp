@@ -94,8 +94,9 @@ class Child {
     if (m_fd >= 0) close(m_fd);
   }
   pid_t Pid() const { return m_pid; }
-  // The next line of output ("" when none came in time).
-  std::string ReadLine(int timeoutMs = 20000) {
+  // The next line of output ("" when none came in time). By default the
+  // limit is a last guard: the line may wait for a server the client starts.
+  std::string ReadLine(int timeoutMs = 120000) {
     auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
       size_t nl = m_buf.find('\n');

@@ -195,16 +195,20 @@ TEST_F(TabWndTest, TheFlatStripFollowsSettingsAndColours) {
     EXPECT_EQ(tabs.GetTabsHeight(), before) << "and back";
     if (!flat) continue;
 
-    tabs.SetActiveTabTextColor(RGB(200, 0, 0));
-    EXPECT_EQ(brushColour(tabs), globalData.clrWindow);
-    {
-      kit::SchemeScope scheme(kit::Scheme::Coloured);
-      ASSERT_NE(globalData.clrWindow, brushColour(tabs));
-      tabs.SendMessage(WM_SYSCOLORCHANGE);
+    // With the default text colour and with one of its own.
+    for (COLORREF text : {static_cast<COLORREF>(-1), RGB(200, 0, 0)}) {
+      SCOPED_TRACE(text);
+      tabs.SetActiveTabTextColor(text);
       EXPECT_EQ(brushColour(tabs), globalData.clrWindow);
+      {
+        kit::SchemeScope scheme(kit::Scheme::Coloured);
+        ASSERT_NE(globalData.clrWindow, brushColour(tabs));
+        tabs.SendMessage(WM_SYSCOLORCHANGE);
+        EXPECT_EQ(brushColour(tabs), globalData.clrWindow);
+      }
+      tabs.SendMessage(WM_SYSCOLORCHANGE);
+      EXPECT_EQ(brushColour(tabs), globalData.clrWindow) << "and back";
     }
-    tabs.SendMessage(WM_SYSCOLORCHANGE);
-    EXPECT_EQ(brushColour(tabs), globalData.clrWindow) << "and back";
     tabs.SetActiveTabColor(RGB(1, 2, 3));
     {
       kit::SchemeScope scheme(kit::Scheme::Coloured);

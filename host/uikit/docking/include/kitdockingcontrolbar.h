@@ -174,8 +174,9 @@ class CKitDockingControlBar : public CKitControlBar {
   virtual void OnPressPinButton();
   // Height of the tab strip a tabbed docking bar shows at its bottom.
   virtual int GetTabAreaHeight() const { return 0; }
-  // The tooltip of tool n (1 close, 2 pin, 3 menu); FALSE for no text.
-  BOOL GetButtonTooltip(UINT nTool, CString& strText) const;
+  // The tooltip of tool n (1 close, 2 pin, 3 menu; a bar that adds caption
+  // buttons answers for its own tools after these); FALSE for no text.
+  virtual BOOL GetButtonTooltip(UINT nTool, CString& strText) const;
   CKitCaptionButton* FindButtonByHit(UINT nHit) const;
   // The shown button under the screen point; null when there is none.
   CKitCaptionButton* FindButtonByPoint(CPoint ptScreen) const;
@@ -190,8 +191,8 @@ class CKitDockingControlBar : public CKitControlBar {
   // Where the title goes in the caption: past the last shown left-aligned
   // button and short of the last shown right-aligned one.
   CRect CalcCaptionTextRect(const CRect& rectCaption) const;
-  void StopCaptionButtonsTracking();
-  // The caption tips follow the buttons.
+  virtual void StopCaptionButtonsTracking();
+  // The caption tips follow the buttons: tool n over the n-th button.
   void UpdateTooltipRects();
   BOOL PreTranslateMessage(MSG* pMsg) override;
   // The controls inside take their command states from the target; the
@@ -248,7 +249,7 @@ class CKitDockingControlBar : public CKitControlBar {
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  void OnTrackCaptionButtons(CPoint ptScreen);
+  virtual void OnTrackCaptionButtons(CPoint ptScreen);
   // One mouse step of a caption drag in the immediate mode: past the drag
   // distance the pane floats and its mini frame carries on. TRUE when the
   // step was the drag's.

@@ -128,7 +128,7 @@ class CKitMiniFrameWnd : public CWnd {
   void RedrawCaptionButton(CKitCaptionButton* pBtn);
   // The tooltip text of tool n (1-based, counted from the head of the
   // buttons); FALSE when there is none.
-  BOOL GetButtonTooltip(UINT nTool, CString& strText) const;
+  virtual BOOL GetButtonTooltip(UINT nTool, CString& strText) const;
   // The caption tips: one tool per button (SyncTooltipTools) over its
   // rectangle (UpdateTooltipRects).
   void SyncTooltipTools();
@@ -255,8 +255,13 @@ class CKitMiniFrameWnd : public CWnd {
   void DropFrame();
   void CancelDrag(BOOL bToRecentPlace);
 
-  void OnTrackCaptionButtons(CPoint ptScreen);
-  void StopCaptionButtonsTracking();
+ protected:
+  // Lights the caption button under the mouse, ends the lighting; a frame
+  // whose caption holds an open menu leaves its buttons as they are.
+  virtual void OnTrackCaptionButtons(CPoint ptScreen);
+  virtual void StopCaptionButtonsTracking();
+
+ private:
   void PaintNonClient();
 
   static CMap<UINT, UINT, HWND, HWND> m_mapFloatingBars;

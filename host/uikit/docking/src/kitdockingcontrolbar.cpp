@@ -140,8 +140,7 @@ void CKitDockingControlBar::UpdateTooltipRects() {
   ClientToScreen(client);
   const CPoint offset = window.TopLeft() - client.TopLeft();
   CArray<CRect, CRect> rects;
-  const INT_PTR tools = std::min<INT_PTR>(m_arrCaptionButtons.GetSize(), 3);
-  for (INT_PTR i = 0; i < tools; ++i) {
+  for (INT_PTR i = 0; i < m_arrCaptionButtons.GetSize(); ++i) {
     CKitCaptionButton* button = ButtonAt(m_arrCaptionButtons, i);
     rects.Add(button->m_bHidden ? CRect(0, 0, 0, 0) : button->GetRect() + offset);
   }

@@ -12,6 +12,8 @@
 #include "kitmousemanager.h"
 #include "kitregistrykit.h"
 #include "kitregistry.h"
+#include "kitframekit.h"
+#include "kittaskspane.h"
 #include "kittearoffmanager.h"
 #include "kittoolbar.h"
 #include "kitusertools.h"
@@ -399,6 +401,29 @@ TEST_F(UserToolsTest, IdsComeFromTheRangeAndToolsReorder) {
   EXPECT_EQ(tools.FindTool(101), d);
   EXPECT_EQ(tools.FindTool(99), nullptr);
   EXPECT_EQ(tools.FindTool(103), nullptr);
+}
+
+// A task bound to a user tool has no update handler, yet stays enabled at
+// idle time, and so does every task after it; a task before it that no
+// one handles is disabled.
+TEST_F(UserToolsTest, ATaskOfAToolIsEnabledByTheToolsRule) {
+  kit::SdiFrame frame({});
+  ASSERT_TRUE(frame.ok());
+  CKitUserToolsManager tools(99, 100, 109);
+  CKitUserTool* tool = tools.CreateNewTool();
+  ASSERT_NE(tool, nullptr);
+  CKitTasksPane pane;
+  ASSERT_TRUE(pane.CreateEx(0, "Tasks", frame.get(), CRect(0, 0, 200, 300), TRUE, 0x7E10,
+                            WS_CHILD | WS_VISIBLE | CBRS_ALIGN_LEFT, 0, BAR_STYLE_ALL));
+  const int group = pane.AddGroup(0, "Tools");
+  pane.AddTask(group, "Before", -1, 0x7F01);
+  pane.AddTask(group, "The tool", -1, tool->GetCommandId());
+  pane.AddTask(group, "After", -1, 0x7F02);
+  frame->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+  EXPECT_FALSE(pane.GetTask(group, 0)->m_bEnabled) << "no handler";
+  EXPECT_TRUE(pane.GetTask(group, 1)->m_bEnabled) << "the tool's task";
+  EXPECT_TRUE(pane.GetTask(group, 2)->m_bEnabled) << "from the tool's task on";
+  pane.DestroyWindow();
 }
 
 TEST_F(UserToolsTest, ToolsStartThroughTheShellAndFindTheirIcons) {

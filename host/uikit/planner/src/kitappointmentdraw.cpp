@@ -287,13 +287,17 @@ int CKitAppointment::HitTest(const CPoint& point) const {
   CRect r = rect;
   r.left = rectEdit.left;
   int nResult = HT_NOWHERE;
-  if (bHorizontal) {
-    if ((nBorder & 1) && Within(point.x, r.left, r.left + 4)) nResult = HT_LEFT;
-    if ((nBorder & 2) && Within(point.x, r.right - 4, r.right)) nResult = HT_RIGHT;
-  } else {
-    if ((nBorder & 1) && Within(point.y, r.top, r.top + 4)) nResult = HT_TOP;
-    if ((nBorder & 2) && Within(point.y, r.bottom - 4, r.bottom)) nResult = HT_BOTTOM;
-  }
+  // Where both edge bands hold the point (a bar no wider than them), one
+  // piece answers its start edge and a piece of several its finish edge.
+  const bool bStartFirst = m_partsDraw.IsEmpty();
+  const bool bStart = (nBorder & 1) && (bHorizontal ? Within(point.x, r.left, r.left + 4)
+                                                     : Within(point.y, r.top, r.top + 4));
+  const bool bFinish = (nBorder & 2) && (bHorizontal ? Within(point.x, r.right - 4, r.right)
+                                                      : Within(point.y, r.bottom - 4, r.bottom));
+  if (bStart && (bStartFirst || !bFinish))
+    nResult = bHorizontal ? HT_LEFT : HT_TOP;
+  else if (bFinish)
+    nResult = bHorizontal ? HT_RIGHT : HT_BOTTOM;
   if (nResult != HT_NOWHERE) return nResult;
   CRect rectMove(rect.left, rect.top, rectHit.left, rect.bottom);
   return rectMove.PtInRect(point) ? HT_MOVE : HT_BODY;

@@ -196,12 +196,15 @@ void CKitPlannerManagerCtrl::SetType(int nType, BOOL bRedraw) {
   m_pCurrentView = m_pViews[nType];
   m_pCurrentView->OnActivate(this, pOld);
   if (nType == PLANNER_TYPE_DAY || nType == PLANNER_TYPE_WORK_WEEK) {
+    // The day views start on their first working step: the selection the
+    // old view had comes back when it fits in the new range, else the
+    // first working hour of its first day.
     const COleDateTime& f = m_pCurrentView->GetDateStart();
     const COleDateTime& l = m_pCurrentView->GetDateEnd();
-    if (nOldType >= PLANNER_TYPE_WEEK || s1 < f || s1 > l || s2 < f || s2 > l) {
-      const COleDateTime sel = f + COleDateTimeSpan(0, m_nFirstWorkingHour, 0, 0);
-      m_pCurrentView->SetSelection(sel, sel, FALSE);
-    }
+    COleDateTime start = s1, end = s2;
+    if (nOldType >= PLANNER_TYPE_WEEK || s1 < f || s1 > l || s2 < f || s2 > l)
+      start = end = f + COleDateTimeSpan(0, m_nFirstWorkingHour, 0, 0);
+    m_pCurrentView->SetSelection(start, end, FALSE);
   }
   RestoreAppointmentSelection(lstSelected, FALSE);
   if (bWnd) {

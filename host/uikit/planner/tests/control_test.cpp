@@ -91,17 +91,43 @@ TEST_F(PlannerWindowTest, SwitchingTypesAndDates) {
   EXPECT_TRUE(owner_.notes.empty());
 }
 
-TEST_F(PlannerWindowTest, SelectionFollowsANewDateAndLeavesWeekViewsAtWorkStart) {
+// A new date keeps the selection's time of day and length. A switch into
+// the day or the work-week view keeps the selection where it fits in the
+// new range (Wednesday 10:00 stays Wednesday 10:00); one that does not fit,
+// or one coming from the week or month view, becomes the first working
+// hour of the new range's first day.
+TEST_F(PlannerWindowTest, SelectionFollowsANewDateAndANewType) {
   Make();
   planner_->SetTimeStepIndex(1);
   planner_->SetSelection(D(2024, 3, 13, 10, 0, 0), D(2024, 3, 13, 11, 29, 59));
   planner_->SetDate(D(2024, 3, 20));
   EXPECT_EQ(planner_->GetSelectionStart(), D(2024, 3, 20, 10, 0, 0));
   EXPECT_EQ(planner_->GetSelectionEnd(), D(2024, 3, 20, 11, 29, 59));
-  // The work week selects Monday's first working step.
-  planner_->SetType(1);
-  EXPECT_EQ(planner_->GetSelectionStart(), D(2024, 3, 18, 9, 0, 0));
-  EXPECT_EQ(planner_->GetSelectionEnd(), D(2024, 3, 18, 9, 29, 59));
+  const struct {
+    const char* what;
+    std::function<void(Planner&)> before;
+    int type;
+    COleDateTime start, end;
+  } steps[] = {
+      {"Wednesday in the day view, then the work week: it fits", nullptr, 1, D(2024, 3, 20, 10, 0, 0),
+       D(2024, 3, 20, 11, 29, 59)},
+      {"Wednesday 14:00 in the work week, then the day view: it fits",
+       [](Planner& p) { p.SetSelection(D(2024, 3, 20, 14, 0, 0), D(2024, 3, 20, 14, 29, 59)); }, 0,
+       D(2024, 3, 20, 14, 0, 0), D(2024, 3, 20, 14, 29, 59)},
+      {"the month view, then the work week: its Monday's first working step", [](Planner& p) { p.SetType(3); }, 1,
+       D(2024, 3, 18, 9, 0, 0), D(2024, 3, 18, 9, 29, 59)},
+      {"Monday, then the day view of Wednesday: out of its range", nullptr, 0, D(2024, 3, 20, 9, 0, 0),
+       D(2024, 3, 20, 9, 29, 59)},
+      {"the week view, then the day view: its first working step", [](Planner& p) { p.SetType(2); }, 0,
+       D(2024, 3, 20, 9, 0, 0), D(2024, 3, 20, 9, 29, 59)},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.before) s.before(*planner_);
+    planner_->SetType(s.type);
+    EXPECT_EQ(planner_->GetSelectionStart(), s.start);
+    EXPECT_EQ(planner_->GetSelectionEnd(), s.end);
+  }
 }
 
 TEST_F(PlannerWindowTest, WorkingHoursAndTimeStepLayTheViewOutAgain) {
@@ -115,6 +141,8 @@ TEST_F(PlannerWindowTest, WorkingHoursAndTimeStepLayTheViewOutAgain) {
   EXPECT_EQ(v->GetScrollMax(), 47);
   planner_->SetWorkingHours(8, 16);
   EXPECT_EQ(planner_->GetFirstWorkingHour(), 8);
+  // From the week view the work week starts at the new first working hour.
+  planner_->SetType(2);
   planner_->SetType(1);
   EXPECT_EQ(planner_->GetSelectionStart(), D(2024, 3, 11, 8, 0, 0));
 }

@@ -125,6 +125,44 @@ TEST(PlannerDrawParts, HitCodes) {
   EXPECT_EQ(tip, CRect(0, 4, 100, 16));
 }
 
+// A bar no wider (or a block no taller) than both edge bands together:
+// where both bands hold the point, an appointment drawn in one piece
+// answers its start edge, one drawn in pieces its finish edge.
+TEST(PlannerDrawParts, WhereBothEdgeBandsHoldThePoint) {
+  CKitAppointment day(D(2024, 5, 3), D(2024, 5, 3), "one-piece bar");
+  day.SetAllDay(TRUE);
+  day.SetRectDraw(CRect(0, 0, 6, 20));
+  day.SetRectEdit(CRect(0, 0, 6, 20));
+  day.SetRectEditHitTest(CRect(0, 0, 6, 20));
+  CKitAppointment block(D(2024, 5, 3, 9), D(2024, 5, 3, 10), "one-piece block");
+  block.SetRectDraw(CRect(0, 0, 100, 6));
+  block.SetRectEdit(CRect(0, 0, 100, 6));
+  block.SetRectEditHitTest(CRect(0, 0, 100, 6));
+  CKitAppointment pieces(D(2024, 5, 3), D(2024, 5, 5), "bar in pieces");
+  pieces.SetAllDay(TRUE);
+  for (int i = 0; i < 3; ++i) {
+    const COleDateTime date = D(2024, 5, 3 + i);
+    pieces.SetRectDraw(CRect(2 * i, 0, 2 * i + 2, 20), date);
+    pieces.SetVisibleDraw(TRUE, date);
+  }
+  ASSERT_EQ(pieces.GetDrawParts().GetCount(), 1);
+  ASSERT_EQ(pieces.GetDrawParts().GetByIndex(0)->GetBorder(), 3);
+  const struct {
+    const char* what;
+    CKitAppointment& app;
+    CPoint point;
+    int code;
+  } cases[] = {
+      {"one piece, horizontal", day, CPoint(3, 10), CKitAppointment::HT_LEFT},
+      {"one piece, only the finish band", day, CPoint(5, 10), CKitAppointment::HT_RIGHT},
+      {"one piece, vertical", block, CPoint(50, 3), CKitAppointment::HT_TOP},
+      {"one piece, only the bottom band", block, CPoint(50, 5), CKitAppointment::HT_BOTTOM},
+      {"pieces", pieces, CPoint(3, 10), CKitAppointment::HT_RIGHT},
+      {"pieces, only the start band", pieces, CPoint(0, 10), CKitAppointment::HT_LEFT},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.app.HitTest(c.point), c.code) << c.what;
+}
+
 TEST(PlannerDrawParts, DrawingAndPrintingHandOverVisiblePieces) {
   CDC dc;
   CRecordingView view;

@@ -60,8 +60,13 @@ class CKitOutlookBarPane : public CKitToolBar {
   virtual BOOL CanBeRestored() const { return !m_lstOriginalItems.IsEmpty(); }
   BOOL RestoreOriginalState() override;
   // A button dragged while customizing: only page buttons may drop; over
-  // an arrow the page scrolls and nothing drops.
-  virtual DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point);
+  // an arrow the page scrolls and nothing drops; elsewhere the toolbar
+  // finds the drop place and shows its mark.
+  DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+  // The customize menu of a page button: what a page button cannot take
+  // (an image or text choice, a new appearance, a group, a reset or a copy
+  // of its image) is greyed.
+  BOOL PrepareCustomizeMenu(CKitToolbarButton* pButton, CMenu* pPopup) override;
   void PositionButtons() override;
   // Moving a button inside a pane never adds or removes a separator.
   int AddRemoveSeparator(const CKitToolbarButton* pButton, const CPoint& /*ptStart*/, const CPoint& /*ptDrop*/) override {

@@ -57,6 +57,8 @@ class CKitOutlookBarToolBar : public CKitToolBar {
   // A page button activates its page; any other button goes the usual way.
   BOOL InterceptButtonCommand(CKitToolbarButton* pButton) override;
   virtual BOOL IsListedForCustomize() const { return FALSE; }
+  // While the toolbars are customized the strip takes no clicks.
+  void OnCustomizeMode(BOOL bSet) override;
   // Rebuilds the buttons from the pane's collapsed pages.
   void Rebuild();
 

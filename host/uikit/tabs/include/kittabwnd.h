@@ -195,6 +195,10 @@ class CKitTabWnd : public CKitBaseTabWnd {
   afx_msg void OnCancelMode();
   afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
   afx_msg void OnWindowPosChanging(WINDOWPOS* lpwndpos);
+  // The flat strip follows the system: its height and fonts after a
+  // settings change, the active tab's brush after a colour change.
+  afx_msg void OnSettingChange(UINT uFlags, LPCSTR lpszSection);
+  afx_msg void OnSysColorChange();
   // Whether the point of a mouse message (client coordinates) lies past the
   // drag threshold from the press (a move of exactly the threshold counts).
   // The message's point, not the cursor's: moves and the release queue up

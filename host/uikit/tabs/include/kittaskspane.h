@@ -295,6 +295,11 @@ class CKitTasksPane : public CKitDockingControlBar {
   int GetDockMode() const override { return DOCK_MODE_IMMEDIATE; }
   void SetCaptionButtons() override;
   void OnCaptionButtonPressed(UINT nHit) override;
+  // Tools 4, 5 and 6 lie over Back, Forward and the pages menu.
+  BOOL GetButtonTooltip(UINT nTool, CString& strText) const override;
+  // While the pages menu is open the caption's buttons are left as they
+  // are: the menu button stays pressed and no other lights up.
+  void StopCaptionButtonsTracking() override;
   // A pane floats in its own frame, with the navigation in the caption,
   // unless it shares a frame with other bars.
   CKitMiniFrameWnd* CreateDefaultMiniframe(CRect rectInitial) override;
@@ -397,6 +402,7 @@ class CKitTasksPane : public CKitDockingControlBar {
   static DWORD s_nLastAnimationTick;
 
  protected:
+  void OnTrackCaptionButtons(CPoint ptScreen) override;
   // The metric as the layout uses it: the override, else the look's.
   int Metric(int nOverride, int nLookValue) const { return nOverride != -1 ? nOverride : nLookValue; }
   // Deletes a group with its tasks, first letting go of whatever points at
@@ -443,6 +449,10 @@ class CKitTaskPaneMiniFrameWnd : public CKitMiniFrameWnd {
   void SetCaptionButtons(DWORD dwButtons) override;
   CKitCaptionButton* AddButton(UINT nHit) override;
   void OnCaptionButtonPressed(UINT nHit) override;
+  // Back, Forward and the pages menu have tips of their own.
+  BOOL GetButtonTooltip(UINT nTool, CString& strText) const override;
+  // Nothing while the pages menu is open.
+  void StopCaptionButtonsTracking() override;
   // A thin frame of 3 pixels on every side.
   void CalcBorderSize(CRect& rectBorderSize) const override { rectBorderSize.SetRect(3, 3, 3, 3); }
   // The buttons in their inactive look, whatever the toolbars are doing.
@@ -455,4 +465,5 @@ class CKitTaskPaneMiniFrameWnd : public CKitMiniFrameWnd {
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnTrackCaptionButtons(CPoint ptScreen) override;
 };

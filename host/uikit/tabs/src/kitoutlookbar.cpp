@@ -82,7 +82,9 @@ BOOL CKitOutlookBar::Create(LPCTSTR lpszCaption, CWnd* pParentWnd, const RECT& r
     TRACE("Failed to create CKitOutlookBar\n");
     return FALSE;
   }
-  if (dwControlBarStyle & BAR_STYLE_FLOAT) {
+  // A resizable bar docks on its frame's side; any other only joins the
+  // frame's list of bars.
+  if (dwControlBarStyle & BAR_STYLE_RESIZE) {
     SetEnabledAlignment(CBRS_ALIGN_ANY);
     DWORD side = dwStyle & CBRS_ALIGN_ANY;
     if (side == 0) side = CBRS_ALIGN_LEFT;

@@ -689,7 +689,18 @@ DROPEFFECT CKitOutlookBarPane::OnDragOver(COleDataObject* pDataObject, DWORD dwK
       ScrollDown();
     return DROPEFFECT_NONE;
   }
-  return (dwKeyState & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+  return CKitToolBar::OnDragOver(pDataObject, dwKeyState, point);
+}
+
+BOOL CKitOutlookBarPane::PrepareCustomizeMenu(CKitToolbarButton* pButton, CMenu* pPopup) {
+  if (GetCustomizeModeFlag()) {
+    // Image, Text, Image and Text, Button Appearance..., Start Group, Reset
+    // to Default and Copy Button Image.
+    for (UINT id : {16914u, 16915u, 16916u, 16913u, 16917u, 16910u, 16911u})
+      pPopup->EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED);
+  }
+  CKitToolBar::PrepareCustomizeMenu(pButton, pPopup);
+  return TRUE;
 }
 
 // ---------------------------------------------------------------- tearing off

@@ -258,6 +258,11 @@ BOOL CKitOutlookBarToolBar::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message)
   return CKitToolBar::OnSetCursor(pWnd, nHitTest, message);
 }
 
+void CKitOutlookBarToolBar::OnCustomizeMode(BOOL bSet) {
+  CKitToolBar::OnCustomizeMode(bSet);
+  if (GetSafeHwnd() != nullptr) EnableWindow(!bSet);
+}
+
 void CKitOutlookBarToolBar::OnNcCalcSize(BOOL, NCCALCSIZE_PARAMS*) {}
 
 void CKitOutlookBarToolBar::OnNcPaint() {}

@@ -59,6 +59,8 @@ BEGIN_MESSAGE_MAP(CKitTabWnd, CKitBaseTabWnd)
   ON_WM_CANCELMODE()
   ON_WM_SETCURSOR()
   ON_WM_WINDOWPOSCHANGING()
+  ON_WM_SETTINGCHANGE()
+  ON_WM_SYSCOLORCHANGE()
 END_MESSAGE_MAP()
 
 namespace {
@@ -150,6 +152,26 @@ void CKitTabWnd::OnDestroy() {
   if (m_brActiveTab.GetSafeHandle() != nullptr) m_brActiveTab.DeleteObject();
   if (m_ToolTip.GetSafeHwnd() != nullptr) m_ToolTip.DestroyWindow();
   CKitBaseTabWnd::OnDestroy();
+}
+
+void CKitTabWnd::OnSettingChange(UINT uFlags, LPCSTR lpszSection) {
+  CKitBaseTabWnd::OnSettingChange(uFlags, lpszSection);
+  if (!m_bFlat) return;
+  UpdateTabsHeight();
+  RecalcLayout();
+  SynchronizeScrollBar();
+}
+
+void CKitTabWnd::OnSysColorChange() {
+  CKitBaseTabWnd::OnSysColorChange();
+  if (!m_bFlat) return;
+  // The brush is made from the active tab's colour, which follows the
+  // window colour unless one was set: made again whatever the text colour,
+  // so a tab with its own text colour does not keep the old background.
+  if (m_brActiveTab.GetSafeHandle() != nullptr) m_brActiveTab.DeleteObject();
+  m_brActiveTab.CreateSolidBrush(GetActiveTabColor());
+  Invalidate();
+  UpdateWindow();
 }
 
 void CKitTabWnd::DestroyToolTips() {

@@ -1051,6 +1051,23 @@ void CKitTasksPane::OnCaptionButtonPressed(UINT nHit) {
   }
 }
 
+BOOL CKitTasksPane::GetButtonTooltip(UINT nTool, CString& strText) const {
+  switch (nTool) {
+    case 4: strText = FrameworkText(ID_BACK, "Back"); return TRUE;
+    case 5: strText = FrameworkText(ID_FORWARD, "Forward"); return TRUE;
+    case 6: strText = FrameworkText(ID_OTHER_PAGES, "Other Task Panes"); return TRUE;
+    default: return CKitDockingControlBar::GetButtonTooltip(nTool, strText);
+  }
+}
+
+void CKitTasksPane::OnTrackCaptionButtons(CPoint ptScreen) {
+  if (!m_bPagesMenuShown) CKitDockingControlBar::OnTrackCaptionButtons(ptScreen);
+}
+
+void CKitTasksPane::StopCaptionButtonsTracking() {
+  if (!m_bPagesMenuShown) CKitDockingControlBar::StopCaptionButtonsTracking();
+}
+
 void CKitTasksPane::ShowPagesMenu(CKitCaptionMenuButton* pButton, CWnd* pWndOwner) {
   if (pButton == nullptr || pWndOwner == nullptr) return;
   // Each page gets a command of its own, so the choice is read from the
@@ -1702,6 +1719,9 @@ void CKitTasksPane::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
   CTaskCmdUI state;
   state.m_pOther = this;
   state.m_nIndexMax = static_cast<UINT>(GetGroupCount());
+  // A user tool's command has no update handler of its own: from the first
+  // such task on, nothing is disabled for the want of one.
+  const CKitUserToolsLink* tools = CKitUserToolsLink::Get();
   UINT index = 0;
   for (POSITION pos = m_lstGroups.GetHeadPosition(); pos; ++index) {
     auto* group = static_cast<CKitTasksGroup*>(m_lstGroups.GetNext(pos));
@@ -1709,6 +1729,7 @@ void CKitTasksPane::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
     for (POSITION t = group->m_lstTasks.GetHeadPosition(); t;) {
       auto* task = static_cast<CKitTask*>(group->m_lstTasks.GetNext(t));
       const UINT command = task->m_uiCommandID;
+      if (tools != nullptr && tools->IsUserToolCmd(command)) bDisableIfNoHndler = FALSE;
       if (command == 0 || (command >= 0xF000 && command < 0xF1F0) || command >= 0xFF00) continue;
       state.m_nID = command;
       state.DoUpdate(pTarget != nullptr ? static_cast<CCmdTarget*>(pTarget) : GetOwner(), bDisableIfNoHndler);
@@ -1761,7 +1782,9 @@ LRESULT CKitTasksPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_NCPAINT:
+      // A button shown or hidden here takes its tip along.
       UpdateNavigationButtons(this);
+      UpdateTooltipRects();
       break;
     case WM_TIMER:
       if (wParam == TIMER_ANIMATION) {
@@ -2000,6 +2023,27 @@ void CKitTaskPaneMiniFrameWnd::UpdateNavigationButtons() {
     back->m_bEnabled = pane != nullptr && pane->CanGoBack();
   if (CKitCaptionButton* forward = FindButtonByHit(CKitTasksPane::HIT_FORWARD))
     forward->m_bEnabled = pane != nullptr && pane->CanGoForward();
+}
+
+// Asked by the frame's TTN_NEEDTEXT: tool n is the n-th caption button.
+BOOL CKitTaskPaneMiniFrameWnd::GetButtonTooltip(UINT nTool, CString& strText) const {
+  if (nTool == 0 || nTool > static_cast<UINT>(m_lstCaptionButtons.GetCount()))
+    return CKitMiniFrameWnd::GetButtonTooltip(nTool, strText);
+  auto* button = static_cast<CKitCaptionButton*>(m_lstCaptionButtons.GetAt(m_lstCaptionButtons.FindIndex(nTool - 1)));
+  switch (button->GetHit()) {
+    case CKitTasksPane::HIT_BACK: strText = "Back"; return TRUE;
+    case CKitTasksPane::HIT_FORWARD: strText = "Forward"; return TRUE;
+    case CKitTasksPane::HIT_PAGES: strText = "Other Tasks Pane"; return TRUE;
+    default: return CKitMiniFrameWnd::GetButtonTooltip(nTool, strText);
+  }
+}
+
+void CKitTaskPaneMiniFrameWnd::OnTrackCaptionButtons(CPoint ptScreen) {
+  if (!m_bMenuShown) CKitMiniFrameWnd::OnTrackCaptionButtons(ptScreen);
+}
+
+void CKitTaskPaneMiniFrameWnd::StopCaptionButtonsTracking() {
+  if (!m_bMenuShown) CKitMiniFrameWnd::StopCaptionButtonsTracking();
 }
 
 void CKitTaskPaneMiniFrameWnd::OnCaptionButtonPressed(UINT nHit) {

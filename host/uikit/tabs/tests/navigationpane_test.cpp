@@ -267,6 +267,28 @@ TEST_F(NavigationTest, ToolbarButtonsActivateTheirPages) {
   EXPECT_EQ(caption, "Page 1");
 }
 
+// While the toolbars are customized the bottom toolbar takes no clicks:
+// its pages stay where they are until customizing ends.
+TEST_F(NavigationTest, TheToolbarRestsWhileCustomizing) {
+  int h = 0;
+  {
+    h = Make(true, 4).GetTabsHeight();
+  }
+  CKitOutlookWnd& pane = Make(true, 4, CSize(200, 2 + h + 28 + 2 * h * 2));
+  CKitOutlookBarToolBar& toolbar = pane.GetToolBar();
+  ASSERT_EQ(toolbar.GetCount(), 3);
+  ASSERT_EQ(pane.GetActiveTab(), 0);
+  ASSERT_TRUE(CKitToolBar::SetCustomizeMode(TRUE));
+  EXPECT_FALSE(toolbar.IsWindowEnabled());
+  Click(toolbar, toolbar.GetButton(1)->Rect().CenterPoint());
+  EXPECT_EQ(pane.GetActiveTab(), 0) << "no page changes while customizing";
+  CKitToolBar::SetCustomizeMode(FALSE);
+  EXPECT_TRUE(toolbar.IsWindowEnabled());
+  nv::test::RunFor(600);  // no double click with the next one
+  Click(toolbar, toolbar.GetButton(1)->Rect().CenterPoint());
+  EXPECT_EQ(pane.GetActiveTab(), 3);
+}
+
 TEST_F(NavigationTest, ChevronMenuEndsWithThePaneCommands) {
   CKitOutlookWnd& pane = Make(true, 2);
   CKitOutlookBarToolBar& toolbar = pane.GetToolBar();

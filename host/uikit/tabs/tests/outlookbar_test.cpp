@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kitdockbars.h"
 #include "kitoutlookbar.h"
 #include "kitregistry.h"
 #include "kitregistrykit.h"
@@ -237,6 +238,33 @@ TEST_F(OutlookBarTest, BarThatCannotFloatTakesOnlyOutlookPages) {
   CKitOutlookBar& navigation = Make(3002, true);
   EXPECT_FALSE(navigation.CanAcceptBar(&pane)) << "nothing docks on the navigation pane look";
   EXPECT_TRUE(navigation.IsCaptionFollowsTab());
+}
+
+// In a frame, a resizable bar docks on the side its style names, with a
+// slider to size it; any other only joins the frame's list of bars.
+TEST_F(OutlookBarTest, AResizableBarDocksOnItsSide) {
+  kit::DockSiteHost host(CSize(800, 600));
+  ASSERT_TRUE(host.manager().EnableDocking(CBRS_ALIGN_ANY));
+  const struct {
+    DWORD barStyle;
+    bool docked;
+  } cases[] = {{BAR_STYLE_RESIZE, true}, {BAR_STYLE_RESIZE | BAR_STYLE_CLOSE, true},
+               {BAR_STYLE_FLOAT, false}, {0, false}};
+  UINT id = 3101;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.barStyle);
+    CKitOutlookBar bar;
+    ASSERT_TRUE(bar.Create("Shortcuts", host.get(), CRect(0, 0, 180, 400), id, WS_CHILD | WS_VISIBLE | CBRS_LEFT,
+                           c.barStyle));
+    EXPECT_EQ(host.manager().FindControlBarById(id, FALSE), &bar) << "the frame knows it either way";
+    EXPECT_EQ(bar.GetDefaultSlider() != nullptr, c.docked);
+    if (c.docked) {
+      host->RecalcLayout();
+      EXPECT_EQ(host.Placed(&bar).left, 0) << "on the left side";
+    }
+    bar.DestroyWindow();
+    ++id;
+  }
 }
 
 // A page torn out of an outlook bar goes into one as a new tab, labelled

@@ -292,6 +292,51 @@ TEST_F(OutlookPaneTest, OnlyPageButtonsDrop) {
   EXPECT_EQ(pane.GetFirstShownButton(), 1) << "which scrolls the page";
 }
 
+// Off the arrows the toolbar places the drop: a mark between the buttons
+// under the point, and the drop puts the page button there.
+TEST_F(OutlookPaneTest, APageButtonDropsWhereTheMarkShows) {
+  CKitOutlookBarPane& pane = Make(CSize(100, 400), 3);
+  CKitOutlookButton page;
+  page.m_nID = 701;
+  page.m_strText = "Page";
+  COleDataSource source;
+  COleDataObject data;
+  ASSERT_TRUE(page.PrepareDrag(source));
+  data.Attach(source.GetDataObject(), FALSE);
+  CRect second;
+  pane.GetItemRect(1, second);
+  const CPoint over(second.CenterPoint().x, second.top + 2);
+  EXPECT_EQ(pane.OnDragEnter(&data, 0, over), DROPEFFECT_MOVE);
+  EXPECT_EQ(pane.m_iDropIndex, 1) << "before the button under the point";
+  EXPECT_FALSE(pane.m_rectDropMark.IsRectEmpty()) << "the mark shows where";
+  EXPECT_TRUE(pane.OnDrop(&data, DROPEFFECT_COPY, over));
+  ASSERT_EQ(pane.GetCount(), 4);
+  EXPECT_EQ(pane.GetButton(1)->m_nID, 701u);
+  EXPECT_TRUE(pane.GetButton(1)->IsKindOf(RUNTIME_CLASS(CKitOutlookButton)));
+  EXPECT_EQ(pane.GetButton(2)->m_nID, 501u);
+}
+
+// The customize menu of a page button while customizing: only Delete is
+// left to choose.
+TEST_F(OutlookPaneTest, TheCustomizeMenuLeavesOnlyDelete) {
+  CKitOutlookBarPane& pane = Make(CSize(100, 200), 3);
+  const UINT ids[] = {16910, 16911, 16912, 16913, 16914, 16915, 16916, 16917};
+  auto prepared = [&] {
+    auto menu = std::make_unique<CMenu>();
+    EXPECT_TRUE(menu->CreatePopupMenu());
+    for (UINT id : ids) menu->AppendMenu(MF_STRING, id, "x");
+    EXPECT_TRUE(pane.PrepareCustomizeMenu(pane.GetButton(1), menu.get()));
+    return menu;
+  };
+  ASSERT_TRUE(CKitToolBar::SetCustomizeMode(TRUE));
+  std::unique_ptr<CMenu> menu = prepared();
+  CKitToolBar::SetCustomizeMode(FALSE);
+  for (UINT id : ids) {
+    const bool greyed = (menu->GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED) != 0;
+    EXPECT_EQ(greyed, id != 16912) << id;
+  }
+}
+
 // A button moved a little inside a pane: no group separator comes or goes,
 // as it would on a toolbar.
 TEST_F(OutlookPaneTest, MovesInsideThePaneLeaveSeparatorsAlone) {

@@ -156,6 +156,68 @@ TEST_F(TabWndTest, LayoutPerStyleAndLocation) {
   }
 }
 
+// The flat strip follows the system: a settings change takes the new
+// scroll bar height as the strip's, a colour change the new window colour
+// as the active tab's fill (also under a text colour of its own). The
+// raised strip keeps its height.
+TEST_F(TabWndTest, TheFlatStripFollowsSettingsAndColours) {
+  NONCLIENTMETRICS saved{};
+  saved.cbSize = sizeof(saved);
+  ASSERT_TRUE(::SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(saved), &saved, 0));
+  const int oldScroll = ::GetSystemMetrics(SM_CYHSCROLL);
+  auto brushColour = [](CKitTabWnd& tabs) {
+    LOGBRUSH lb{};
+    tabs.m_brActiveTab.GetLogBrush(&lb);
+    return lb.lbColor;
+  };
+  for (Style style : {CKitBaseTabWnd::STYLE_FLAT, CKitBaseTabWnd::STYLE_FLAT_SHARED_SCROLL,
+                      CKitBaseTabWnd::STYLE_RAISED}) {
+    SCOPED_TRACE(style);
+    const bool flat = style != CKitBaseTabWnd::STYLE_RAISED;
+    CKitTabWnd& tabs = MakeTabs(3, {}, 1, style);
+    const int before = tabs.GetTabsHeight();
+    {
+      NONCLIENTMETRICS taller = saved;
+      taller.iScrollHeight = oldScroll + 9;
+      ASSERT_TRUE(::SystemParametersInfo(SPI_SETNONCLIENTMETRICS, sizeof(taller), &taller, 0));
+      tabs.SendMessage(WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
+      ::SystemParametersInfo(SPI_SETNONCLIENTMETRICS, sizeof(saved), &saved, 0);
+    }
+    CRect strip;
+    tabs.GetTabsRect(strip);
+    if (flat) {
+      EXPECT_EQ(tabs.GetTabsHeight(), oldScroll + 9 + CKitBaseTabWnd::TabTextMargin / 2);
+      EXPECT_EQ(strip.Height(), tabs.GetTabsHeight()) << "laid out again";
+    } else {
+      EXPECT_EQ(tabs.GetTabsHeight(), before);
+    }
+    tabs.SendMessage(WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
+    EXPECT_EQ(tabs.GetTabsHeight(), before) << "and back";
+    if (!flat) continue;
+
+    // With the default text colour and with one of its own.
+    for (COLORREF text : {static_cast<COLORREF>(-1), RGB(200, 0, 0)}) {
+      SCOPED_TRACE(text);
+      tabs.SetActiveTabTextColor(text);
+      EXPECT_EQ(brushColour(tabs), globalData.clrWindow);
+      {
+        kit::SchemeScope scheme(kit::Scheme::Coloured);
+        ASSERT_NE(globalData.clrWindow, brushColour(tabs));
+        tabs.SendMessage(WM_SYSCOLORCHANGE);
+        EXPECT_EQ(brushColour(tabs), globalData.clrWindow);
+      }
+      tabs.SendMessage(WM_SYSCOLORCHANGE);
+      EXPECT_EQ(brushColour(tabs), globalData.clrWindow) << "and back";
+    }
+    tabs.SetActiveTabColor(RGB(1, 2, 3));
+    {
+      kit::SchemeScope scheme(kit::Scheme::Coloured);
+      tabs.SendMessage(WM_SYSCOLORCHANGE);
+      EXPECT_EQ(brushColour(tabs), RGB(1, 2, 3)) << "a colour of its own stays";
+    }
+  }
+}
+
 // Tabs that do not fit: without scroll buttons they share the strip, with
 // them they keep their widths and the strip scrolls.
 TEST_F(TabWndTest, TabsShrinkOrScroll) {

@@ -6,6 +6,8 @@
 #include <win/displaytest.h>
 #include <win/testing.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +102,19 @@ class TasksPaneTest : public tabkit::TabFixture {
     const int h = screen.GetTextExtent("Ag").cy;
     screen.SelectObject(old);
     return h;
+  }
+
+  // A pane docked on the left of a frame, with its own caption.
+  static std::unique_ptr<CKitTasksPane> Docked(kit::DockSiteHost& host, UINT id) {
+    EXPECT_TRUE(host.manager().EnableDocking(CBRS_ALIGN_ANY));
+    auto docked = std::make_unique<CKitTasksPane>();
+    EXPECT_TRUE(docked->CreateEx(0, "Docked", host.get(), CRect(0, 0, 200, 300), TRUE, id,
+                                 WS_VISIBLE | CBRS_ALIGN_LEFT, 0, BAR_STYLE_ALL));
+    docked->SetEnabledAlignment(CBRS_ALIGN_ANY);
+    EXPECT_TRUE(docked->DockToFrameWindow(CBRS_ALIGN_LEFT));
+    host->RecalcLayout();
+    nv::test::RunUntilIdle();
+    return docked;
   }
 
   Owner owner_;
@@ -441,6 +456,164 @@ TEST_F(TasksPaneTest, PagesMenuAndCaptionButtons) {
   EXPECT_EQ(manager.menus[0][1].text, "Second");
   EXPECT_TRUE(manager.menus[0][2].checked) << "the page shown";
   EXPECT_TRUE(p.FindButtonByHit(CKitTasksPane::HIT_BACK)->m_bEnabled);
+}
+
+// The caption's tips: tools 4, 5 and 6 over Back, Forward and the pages
+// menu, after the docking bar's three.
+TEST_F(TasksPaneTest, CaptionTipsNameTheNavigation) {
+  kit::DockSiteHost host(CSize(640, 480));
+  std::unique_ptr<CKitTasksPane> docked = Docked(host, 4003);
+  CKitTasksPane& p = *docked;
+  p.AddPage("Second");
+  p.SendMessage(WM_NCPAINT);
+  ASSERT_TRUE(p.m_wndCaptionTips.Exists());
+  EXPECT_EQ(p.m_wndCaptionTips.GetToolCount(), 6) << "one tool per caption button";
+  CRect window, client;
+  p.GetWindowRect(window);
+  p.GetClientRect(client);
+  p.ClientToScreen(client);
+  const CPoint offset = window.TopLeft() - client.TopLeft();
+  const UINT hits[] = {CKitTasksPane::HIT_BACK, CKitTasksPane::HIT_FORWARD, CKitTasksPane::HIT_PAGES};
+  for (UINT i = 0; i < 3; ++i) {
+    CKitCaptionButton* button = p.FindButtonByHit(hits[i]);
+    ASSERT_NE(button, nullptr);
+    ASSERT_FALSE(button->m_bHidden);
+    EXPECT_FALSE(button->GetRect().IsRectEmpty());
+    EXPECT_EQ(p.m_wndCaptionTips.GetToolRect(4 + i), button->GetRect() + offset) << "tool " << 4 + i;
+  }
+  auto ask = [&](UINT tool) {
+    NMTTDISPINFO info{};
+    info.hdr.hwndFrom = p.m_wndCaptionTips.m_wnd.GetSafeHwnd();
+    info.hdr.idFrom = tool;
+    info.hdr.code = TTN_NEEDTEXT;
+    const LRESULT answered = p.SendMessage(WM_NOTIFY, tool, reinterpret_cast<LPARAM>(&info));
+    return answered && info.lpszText != nullptr ? std::string(info.lpszText) : std::string("<none>");
+  };
+  EXPECT_EQ(ask(1), "Close") << "the docking bar's own";
+  EXPECT_EQ(ask(4), "Back");
+  EXPECT_EQ(ask(5), "Forward");
+  EXPECT_EQ(ask(6), "Other Task Panes");
+  EXPECT_EQ(ask(7), "<none>");
+}
+
+// While the pages menu is open from a caption, the mouse over the other
+// caption buttons lights none of them and takes no capture from the menu;
+// once it closed the buttons follow the mouse again. In the pane's own
+// caption and in its floating frame's.
+TEST_F(TasksPaneTest, AnOpenPagesMenuHoldsTheCaptionButtons) {
+  kit::DockSiteHost host(CSize(640, 480));
+  std::unique_ptr<CKitTasksPane> docked = Docked(host, 4003);
+  CKitTasksPane& p = *docked;
+  p.AddPage("Second");
+  p.AddPage("Third");
+  p.SetActivePage(1);  // Back is enabled
+  p.SendMessage(WM_NCPAINT);
+
+  auto floating = std::make_unique<CKitTasksPane>();
+  ASSERT_TRUE(floating->CreateEx(0, "Floating", host.get(), CRect(0, 0, 200, 300), TRUE, 4002,
+                                 WS_VISIBLE | CBRS_ALIGN_LEFT, 0, BAR_STYLE_ALL));
+  floating->AddPage("Second");
+  floating->SetActivePage(1);
+  auto* frame = DYNAMIC_DOWNCAST(CKitTaskPaneMiniFrameWnd, floating->CreateDefaultMiniframe(CRect(300, 100, 500, 400)));
+  ASSERT_NE(frame, nullptr);
+  frame->AddControlBar(floating.get());
+  frame->SetCaptionButtons(CKitMiniFrameWnd::BUTTON_CLOSE);
+  frame->ShowWindow(SW_SHOWNA);
+  frame->SendMessage(WM_NCPAINT);
+
+  // The mouse goes to a point from somewhere else, so that the caption
+  // under it sees it arrive.
+  auto moveTo = [](CPoint at) {
+    nv::test::MouseMove(at.x - 40, at.y + 120);
+    nv::test::RunUntilIdle();
+    nv::test::MouseMove(at.x, at.y);
+    nv::test::RunUntilIdle();
+  };
+  struct Caption {
+    const char* what;
+    CWnd* wnd;
+    std::function<CKitCaptionButton*(UINT)> find;
+  } captions[] = {
+      {"the pane's caption", &p, [&](UINT hit) { return p.FindButtonByHit(hit); }},
+      {"the floating frame's caption", frame, [&](UINT hit) { return frame->FindButtonByHit(hit); }},
+  };
+  for (const Caption& c : captions) {
+    SCOPED_TRACE(c.what);
+    CKitCaptionButton* back = c.find(CKitTasksPane::HIT_BACK);
+    auto* pages = static_cast<CKitCaptionMenuButton*>(c.find(CKitTasksPane::HIT_PAGES));
+    ASSERT_TRUE(back != nullptr && pages != nullptr);
+    ASSERT_FALSE(back->m_bHidden);
+    ASSERT_TRUE(back->m_bEnabled);
+    CRect window;
+    c.wnd->GetWindowRect(window);
+    const CPoint overBack = (back->GetRect() + window.TopLeft()).CenterPoint();
+    const CPoint overPages = (pages->GetRect() + window.TopLeft()).CenterPoint();
+
+    kit::ScriptedMenus menus;
+    pages->m_bSystemTracking = FALSE;
+    bool lit = true;
+    HWND capture = c.wnd->GetSafeHwnd();
+    menus.whileOpen = [&] {
+      nv::test::MouseMove(overBack.x, overBack.y);
+      nv::test::RunUntilIdle();
+      lit = back->m_bFocused != FALSE;
+      capture = ::GetCapture();
+    };
+    moveTo(overPages);
+    nv::test::MouseDown(overPages.x, overPages.y);
+    nv::test::RunUntilIdle();
+    nv::test::MouseUp(overPages.x, overPages.y);
+    nv::test::RunUntilIdle();
+    ASSERT_EQ(menus.menus.size(), 1u) << "the click opened the menu";
+    EXPECT_FALSE(lit) << "Back stays unlit under the open menu";
+    EXPECT_NE(capture, c.wnd->GetSafeHwnd()) << "the caption does not take the mouse";
+
+    moveTo(overBack);
+    EXPECT_TRUE(back->m_bFocused) << "lit again once the menu closed";
+    moveTo(CPoint(window.left + 60, window.bottom + 60));
+    EXPECT_FALSE(back->m_bFocused);
+    nv::test::RunFor(600);  // no double click with the next one
+  }
+  frame->RemoveControlBar(floating.get());
+  floating.reset();
+  if (::IsWindow(frame->GetSafeHwnd())) frame->DestroyWindow();
+  nv::test::RunUntilIdle();
+}
+
+// The floating frame's tips for Back, Forward and the pages menu.
+TEST_F(TasksPaneTest, FloatingFrameTipsNameTheNavigation) {
+  kit::DockSiteHost host(CSize(640, 480));
+  ASSERT_TRUE(host.manager().EnableDocking(CBRS_ALIGN_ANY));
+  auto floating = std::make_unique<CKitTasksPane>();
+  ASSERT_TRUE(floating->CreateEx(0, "Floating", host.get(), CRect(0, 0, 200, 300), TRUE, 4002,
+                                 WS_VISIBLE | CBRS_ALIGN_LEFT, 0, BAR_STYLE_ALL));
+  floating->AddPage("Second");
+  auto* frame = DYNAMIC_DOWNCAST(CKitTaskPaneMiniFrameWnd, floating->CreateDefaultMiniframe(CRect(100, 100, 300, 400)));
+  ASSERT_NE(frame, nullptr);
+  frame->AddControlBar(floating.get());
+  frame->SetCaptionButtons(CKitMiniFrameWnd::BUTTON_CLOSE);
+  frame->SendMessage(WM_NCPAINT);
+  ASSERT_TRUE(frame->m_ToolTip.Exists());
+  ASSERT_EQ(frame->GetTooltipToolCount(), 4);
+  std::map<UINT, std::string> texts;
+  for (UINT tool = 1; tool <= 4; ++tool) {
+    NMTTDISPINFO info{};
+    info.hdr.hwndFrom = frame->m_ToolTip.m_wnd.GetSafeHwnd();
+    info.hdr.idFrom = tool;
+    info.hdr.code = TTN_NEEDTEXT;
+    ASSERT_TRUE(frame->SendMessage(WM_NOTIFY, tool, reinterpret_cast<LPARAM>(&info))) << tool;
+    auto* button = static_cast<CKitCaptionButton*>(
+        frame->m_lstCaptionButtons.GetAt(frame->m_lstCaptionButtons.FindIndex(tool - 1)));
+    texts[button->GetHit()] = info.lpszText;
+  }
+  EXPECT_EQ(texts[CKitTasksPane::HIT_BACK], "Back");
+  EXPECT_EQ(texts[CKitTasksPane::HIT_FORWARD], "Forward");
+  EXPECT_EQ(texts[CKitTasksPane::HIT_PAGES], "Other Tasks Pane");
+  EXPECT_EQ(texts[CKitMiniFrameWnd::HIT_CLOSE], "Close") << "the frame's own";
+  frame->RemoveControlBar(floating.get());
+  floating.reset();
+  if (::IsWindow(frame->GetSafeHwnd())) frame->DestroyWindow();
+  nv::test::RunUntilIdle();
 }
 
 // Back and Forward as split buttons: their drop-downs list the pages

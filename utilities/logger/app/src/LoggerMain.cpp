@@ -263,7 +263,8 @@ BOOL CLoggerApp::InitInstance() {
   // The events held since the intake started go to the store now, behind the
   // opened file's.
   m_intake->m_wndIntake.SetListViewExists(true);
-  CheckLoggerNeeds({&store, m_schemes.get(), this, m_intake.get(), &m_network});
+  CheckLoggerNeeds(
+      {&store, m_schemes.get(), this, m_intake.get(), &m_network, m_host.get(), dynamic_cast<CMainFrame*>(m_pMainWnd)});
   m_pMainWnd->ShowWindow(SW_SHOW);
   m_pMainWnd->UpdateWindow();
   ::PostMessage(m_mainWindow, WM_LOGGER_PORTS_CHANGED, 0, 0);

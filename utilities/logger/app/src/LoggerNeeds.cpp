@@ -2,11 +2,13 @@
 
 #include <win/assert.h>
 
+#include "logger/AddInHost.h"
 #include "logger/DataView.h"
 #include "logger/EventStore.h"
 #include "logger/LogIntake.h"
 #include "logger/LoggerAppCore.h"
 #include "logger/LoggerNetworkControl.h"
+#include "logger/MainFrame.h"
 #include "logger/ViewSchemes.h"
 
 std::vector<std::string> EmptyLoggerNeeds(const LoggerParts& parts) {
@@ -19,6 +21,8 @@ std::vector<std::string> EmptyLoggerNeeds(const LoggerParts& parts) {
   need(parts.app != nullptr, "LoggerParts::app");
   need(parts.intake != nullptr, "LoggerParts::intake");
   need(parts.network != nullptr, "LoggerParts::network");
+  need(parts.addIns != nullptr, "LoggerParts::addIns");
+  need(parts.frame != nullptr, "LoggerParts::frame");
   if (!empty.empty()) return empty;
 
   // The new-event path: the scheme it tests, the save-and-clear trigger, Log To
@@ -37,6 +41,14 @@ std::vector<std::string> EmptyLoggerNeeds(const LoggerParts& parts) {
   need(view && view->GetContext().saveAndClear, "DataViewContext::saveAndClear");
   need(view && view->GetContext().series != nullptr, "DataViewContext::series");
 
+  // The frame: its status panes, the alarm's beep, the views menu and the port panes.
+  const MainFrameContext& frame = parts.frame->GetContext();
+  need(frame.store == parts.store, "MainFrameContext::store");
+  need(frame.app == parts.app, "MainFrameContext::app");
+  need(frame.schemes == parts.schemes, "MainFrameContext::schemes");
+  need(frame.saveAndClear == store.GetSaveAndClear(), "MainFrameContext::saveAndClear");
+  need(frame.profile != nullptr, "MainFrameContext::profile");
+
   // The add-ins: every call made on the intake thread, and the program kept
   // alive while their sinks exist.
   CLoggerAppCore& app = *parts.app;
@@ -48,6 +60,8 @@ std::vector<std::string> EmptyLoggerNeeds(const LoggerParts& parts) {
   need(app.m_mainWindow != nullptr, "CLoggerAppCore::m_mainWindow");
   need(static_cast<bool>(parts.intake->m_onStarted), "CMyThread::m_onStarted");
   need(static_cast<bool>(parts.intake->m_onStopping), "CMyThread::m_onStopping");
+  // An add-in's refresh and columns reach the list view by its handle.
+  need(view && parts.addIns->GetListView() == view->GetSafeHwnd(), "CAddInHost::SetListView");
   // Events flow into the store (held until then).
   need(parts.intake->m_wndIntake.ListViewExists(), "CLogIntakeWnd::SetListViewExists");
 

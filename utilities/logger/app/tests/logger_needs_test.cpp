@@ -1,7 +1,7 @@
 // The check of what the Logger's parts need the program to fill: with every
 // part wired as the program wires it (the add-in host, the list view, the
-// peers' target), nothing is named; left empty one at a time, each need is
-// named, first.
+// frame's context, the peers' target), nothing is named; left empty one at a
+// time, each need is named, first.
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -14,6 +14,7 @@
 #include "logger/LoggerAppCore.h"
 #include "logger/LoggerNeeds.h"
 #include "logger/LoggerNetworkControl.h"
+#include "logger/MainFrame.h"
 #include "logger/SaveAndClear.h"
 
 namespace {
@@ -28,8 +29,14 @@ class LoggerNeedsTest : public ::testing::Test, public LgrFixture {
     app.m_onModuleLock = [](bool) {};
     app.m_mainWindow = host.GetSafeHwnd();
     network.SetTarget(&target);
+    MakeFrame(true);
     MakeView(true);
     intake.m_wndIntake.SetListViewExists(true);
+  }
+  // The frame's context as the program gives it (here without making its window).
+  void MakeFrame(bool withApp) {
+    CMainFrame::SetContext({&store, withApp ? &app : nullptr, &schemes, &series, &profile});
+    frame = std::make_unique<CMainFrame>();
   }
   void TearDown() override {
     if (view) view->DestroyWindow();
@@ -49,9 +56,12 @@ class LoggerNeedsTest : public ::testing::Test, public LgrFixture {
     ASSERT_TRUE(view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 880, 560), &host,
                              AFX_IDW_PANE_FIRST, nullptr));
     poster.view = view->GetSafeHwnd();
+    addIns.SetListView(view->GetSafeHwnd());
     view->OnInitialUpdate();
   }
-  std::vector<std::string> Empty() { return EmptyLoggerNeeds({&store, &schemes, &app, &intake, &network}); }
+  std::vector<std::string> Empty() {
+    return EmptyLoggerNeeds({&store, &schemes, &app, &intake, &network, &addIns, frame.get()});
+  }
 
   CWnd host;
   CDataView* view = nullptr;
@@ -62,6 +72,7 @@ class LoggerNeedsTest : public ::testing::Test, public LgrFixture {
   CAddInHost addIns{store, app, intake};
   CLoggerNetworkControl network;
   CLoggerNetCoreTarget target{store, schemes, doc, series};
+  std::unique_ptr<CMainFrame> frame;
 };
 
 TEST_F(LoggerNeedsTest, EachNeedLeftEmptyIsNamed) {
@@ -95,10 +106,13 @@ TEST_F(LoggerNeedsTest, EachNeedLeftEmptyIsNamed) {
          view->DestroyWindow();
          MakeView(true);
        }},
+      {"MainFrameContext::app", [&] { MakeFrame(false); }, [&] { MakeFrame(true); }},
       {"CLoggerAppCore::m_activatePort", [&] { app.m_activatePort = nullptr; }, [&] { app.m_activatePort = activate; }},
       {"CLoggerAppCore::m_onModuleLock", [&] { app.m_onModuleLock = nullptr; }, [&] { app.m_onModuleLock = lock; }},
       {"CMyThread::m_onStarted", [&] { intake.m_onStarted = nullptr; }, [&] { intake.m_onStarted = started; }},
       {"CMyThread::m_onStopping", [&] { intake.m_onStopping = nullptr; }, [&] { intake.m_onStopping = stopping; }},
+      {"CAddInHost::SetListView", [&] { addIns.SetListView(nullptr); },
+       [&] { addIns.SetListView(view->GetSafeHwnd()); }},
       {"CLogIntakeWnd::SetListViewExists", [&] { intake.m_wndIntake.SetListViewExists(false); },
        [&] { intake.m_wndIntake.SetListViewExists(true); }},
       {"CLoggerNetworkControl::SetTarget", [&] { network.SetTarget(nullptr); }, [&] { network.SetTarget(&target); }},

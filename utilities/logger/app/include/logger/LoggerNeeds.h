@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+class CAddInHost;
 class CEventStore;
 class CLoggerAppCore;
+class CMainFrame;
 class CLoggerNetworkControl;
 class CMyThread;
 class CViewSchemeList;
@@ -20,6 +22,8 @@ struct LoggerParts {
   CLoggerAppCore* app = nullptr;
   CMyThread* intake = nullptr;
   CLoggerNetworkControl* network = nullptr;
+  CAddInHost* addIns = nullptr;
+  CMainFrame* frame = nullptr;
 };
 
 // The needs left empty, as "Class::member", in a fixed order; none when every

@@ -65,6 +65,7 @@ class CMainFrame : public CFrameWnd {
 
   CMainFrame();
   static void SetContext(const MainFrameContext& context);
+  const MainFrameContext& GetContext() const { return m_context; }
   // The window class the program registered for its main window (none: the
   // framework's).
   static LPCSTR s_windowClass;

@@ -147,6 +147,21 @@ class LoggerOnDesktop : public ::testing::Test {
     return count;
   }
 
+  // The keyboard to the frame, as a click on it gives it: a box or dialog that
+  // closed leaves the focus to the window manager, which gives it back in its
+  // own time.
+  void FocusFrame() {
+    XSetInputFocus(m_dpy, m_frame, RevertToParent, CurrentTime);
+    XSync(m_dpy, False);
+    WaitFor([&] {
+      ::Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(m_dpy, &focus, &revert);
+      return focus == m_frame;
+    }, 10);
+    nv::test::XInputHandled(m_dpy, m_frame);
+  }
+
   void Key(KeySym sym, KeySym modifier = 0) { nv::test::XKey(m_dpy, sym, modifier); }
   void Type(const std::string& text) {
     for (char c : text) {
@@ -166,6 +181,7 @@ class LoggerOnDesktop : public ::testing::Test {
   // row selected (Home, Shift+End), Ctrl+C, and the clipboard read as a
   // program of the desktop pastes it. One line a row.
   std::string CopiedRows() {
+    FocusFrame();
     Key(XK_Home);
     Key(XK_End, XK_Shift_L);
     Key(XK_c, XK_Control_L);

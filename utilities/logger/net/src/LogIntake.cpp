@@ -261,6 +261,7 @@ bool CLogIntakeWnd::Take(const CLogEvent& event) {
 }
 
 void CLogIntakeWnd::FlushHeldLocked() {
+  if (m_held.empty()) return;
   std::vector<CLogEvent> held;
   held.swap(m_held);
   for (const CLogEvent& e : held) m_store.AddNewEvent(e);

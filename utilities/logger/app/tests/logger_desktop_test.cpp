@@ -70,9 +70,7 @@ class LoggerOnDesktop : public ::testing::Test {
     if (wm.empty()) GTEST_SKIP() << "openbox is not installed (Debian package openbox)";
     m_wm = std::make_unique<nv::test::ChildProcess>(wm.c_str(), std::vector<std::string>{"--sm-disable"},
                                                     std::vector<std::string>{"DISPLAY=" + m_server.Display()});
-    const Atom check = XInternAtom(m_dpy, "_NET_SUPPORTING_WM_CHECK", False);
-    ASSERT_TRUE(WaitFor([&] { return HasProperty(DefaultRootWindow(m_dpy), check); }))
-        << "the window manager did not start";
+    ASSERT_TRUE(nv::test::XWaitForWindowManager(m_dpy)) << "the window manager did not start";
     RegDeleteTree(HKEY_CURRENT_USER, kLoggerKey);
   }
   void TearDown() override {
@@ -85,19 +83,6 @@ class LoggerOnDesktop : public ::testing::Test {
     m_logger.reset();
     m_wm.reset();
     if (m_dpy) XCloseDisplay(m_dpy);
-  }
-
-  bool HasProperty(::Window w, Atom name) {
-    Atom type = None;
-    int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool has =
-        XGetWindowProperty(m_dpy, w, name, 0, 1, False, AnyPropertyType, &type, &format, &n, &after, &data) ==
-            Success &&
-        type != None;
-    if (data) XFree(data);
-    return has;
   }
 
   // The Logger started (on a file when one is given) with drive L: in this
@@ -198,16 +183,11 @@ class LoggerOnDesktop : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] { return Shown("Save And Clear") != 0; })) << "the dialog never showed";
   }
 
-  // The frame as the server shows it, once it stopped changing.
+  // The frame as the server shows it once the program says it handled every
+  // input given so far and drew what that changed.
   std::vector<uint32_t> FrameImage() {
-    std::vector<uint32_t> last, now;
-    for (int i = 0; i < 50; ++i) {
-      nv::test::XInputHandled(m_dpy, m_frame);
-      now = WindowPixels(m_frame);
-      if (!now.empty() && now == last) break;
-      last = now;
-    }
-    return now;
+    if (!nv::test::XInputHandled(m_dpy, m_frame)) return {};
+    return WindowPixels(m_frame);
   }
   std::vector<uint32_t> WindowPixels(::Window w) {
     XWindowAttributes a{};

@@ -129,9 +129,11 @@ TEST_F(SaveAndClearTest, AFailedSaveKeepsTheEventsReportsOnceAndHoldsTheTrigger)
   // After a success a new failure is reported again.
   std::filesystem::remove_all(settings.m_folder);
   EXPECT_EQ(settings.Step(store, 2, Saver()), CSaveAndClear::StepResult::Failed);
-  // A new log ends the session and what it held.
+  // A new log ends the session and what it held: the next failure (a peer's
+  // save into the same missing folder) is the first of the new session.
   settings.EndSession();
   EXPECT_FALSE(settings.m_heldByFailure);
+  EXPECT_EQ(settings.Step(store, 0, Saver()), CSaveAndClear::StepResult::Failed);
 }
 
 TEST_F(SaveAndClearTest, SessionsNumberTheSeries) {

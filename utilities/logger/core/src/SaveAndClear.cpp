@@ -59,7 +59,9 @@ void CSaveAndClear::Configure(bool active, DWORD count, std::string folder, std:
 void CSaveAndClear::EndSession() {
   m_fileCounter = 1;
   m_active = false;
+  // A new log: its first failed save is told again.
   m_heldByFailure = false;
+  m_failureReported = false;
   if (m_sessionUsed) {
     const std::string ini = GetSeriesIniPath();
     const int next = ReadSessionNumber() + 1;

@@ -43,7 +43,7 @@ class CSaveAndClear {
   std::string GetSeriesFileName() const;
   void NextSeriesFile();
   // Ends the session: inactive, counter 1, and the folder's session number moves on
-  // when the session wrote a file. A held failure is forgotten.
+  // when the session wrote a file. A failure held or told before is forgotten.
   void EndSession();
   int ReadSessionNumber() const;
 

@@ -85,7 +85,7 @@ void Senders(benchmark::State& state) {
   store.SetHost(&host);
   CLoggerAppCore app;
   CMyThread intake(store, app);
-  intake.m_wndIntake.m_listViewExists = true;
+  intake.m_wndIntake.SetListViewExists(true);
   if (!intake.Start()) {
     state.SkipWithError("no intake window");
     return;
@@ -143,7 +143,7 @@ void AddInComSinkEvents(benchmark::State& state) {
   store.SetHost(&host);
   CLoggerAppCore app;
   CMyThread intake(store, app);
-  intake.m_wndIntake.m_listViewExists = true;
+  intake.m_wndIntake.SetListViewExists(true);
   CAddInHost addIns(store, app, intake);
   addIns.SetListView(reinterpret_cast<HWND>(1));  // events are stored; the view is never called here
   CPortRef port = CPortRef::Adopt(new CAddInPort);

@@ -255,7 +255,7 @@ TEST_F(AddInHostTest, EverySinkCallThroughCom) {
       {"other process", LOGGER_TEST_PROGID_LOCAL, "fire"},
   };
   ViewDouble view;
-  intake.m_wndIntake.m_listViewExists = true;
+  intake.m_wndIntake.SetListViewExists(true);
   host.SetListView(view.hwnd);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -371,7 +371,7 @@ TEST_F(AddInHostTest, SetupLetsTheAskingThreadDispatch) {
 
 TEST_F(AddInHostTest, ARemovedPortLivesOnInItsEvents) {
   Install(LOGGER_TEST_PROGID_INPROC, 2, {1, 1});
-  intake.m_wndIntake.m_listViewExists = true;
+  intake.m_wndIntake.SetListViewExists(true);
   ViewDouble view;
   host.SetListView(view.hwnd);
   StartIntake();

@@ -91,10 +91,12 @@ TEST_F(AddInSinkTest, EventsWithArgumentsFilesAndNoPort) {
   EXPECT_NE(ev.back().m_flags & LEF_TRACE_ID, 0);
   EXPECT_EQ(port->FindTraceFormat(9), nullptr);
 
-  // Without the list view nothing is stored.
-  sink.m_listViewExists = [] { return false; };
-  sink.OnLogEvent(1, 0, 0, "", 1, "dropped", {});
+  // Whoever takes the sink's events gets each one instead of the store.
+  std::vector<std::string> taken;
+  sink.m_take = [&](const CLogEvent& e) { taken.push_back(e.GetDisplayText()); };
+  sink.OnLogEvent(1, 0, 0, "", 1, "handed on", {});
   EXPECT_EQ(Stored().size(), ev.size());
+  EXPECT_EQ(taken, std::vector<std::string>{"handed on"});
 }
 
 TEST_F(AddInSinkTest, TraceFormatsAreReplacedWholeAndKeepWhatIsNotGiven) {

@@ -2,6 +2,8 @@
 // profile form.
 #include <gtest/gtest.h>
 
+#include <win/shelltest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,22 +111,29 @@ TEST(Criterion, EqualityOfHighlightsAndTools) {
   EXPECT_EQ(t1.GetType(), CCriterion::TYPE_TOOL);
 }
 
-std::vector<std::string> g_launched;
-void RecordLaunch(const std::string& cmd, const std::string& args, const std::string& folder) {
-  g_launched.push_back(cmd + "|" + args + "|" + folder);
-}
-
-TEST(Criterion, ToolRunsThroughTheLauncher) {
-  SetToolLauncher(&RecordLaunch);
+// A tool opens its command with the shell: the program with its parameters
+// split as a command line, in its folder. A command that is not there starts
+// nothing and says nothing.
+TEST(Criterion, ToolOpensItsCommandWithTheShell) {
+  nv::test::RecordShellLaunches(true);
+  nv::test::TakeShellLaunches();
   CTool tool("Tool 1");
-  tool.m_cmd = "editor";
-  tool.m_args = "-n";
-  tool.m_folder = "C:\\work";
+  tool.m_cmd = "/bin/echo";
+  tool.m_args = "-n \"two words\"";
+  tool.m_folder = "/";
   tool.Run();
-  SetToolLauncher(nullptr);
+  tool.m_cmd = "/no/such/program";
   tool.Run();
-  ASSERT_EQ(g_launched.size(), 1u);
-  EXPECT_EQ(g_launched[0], "editor|-n|C:\\work");
+  tool.m_cmd = "/bin/true";
+  tool.m_args.clear();
+  tool.m_folder.clear();
+  tool.Run();
+  const std::vector<nv::test::ShellLaunch> started = nv::test::TakeShellLaunches();
+  nv::test::RecordShellLaunches(false);
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_EQ(started[0].argv, (std::vector<std::string>{"/bin/echo", "-n", "two words"}));
+  EXPECT_EQ(started[0].directory, "/");
+  EXPECT_EQ(started[1].argv, std::vector<std::string>{"/bin/true"});
 }
 
 TEST(ViewScheme, MembersNamesAndDefaultColours) {

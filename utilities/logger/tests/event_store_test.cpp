@@ -2,6 +2,8 @@
 // tools, level flags, shown rows, the view's notices and the save-and-clear trigger.
 #include <gtest/gtest.h>
 
+#include <win/shelltest.h>
+
 #include <string>
 #include <vector>
 
@@ -35,9 +37,6 @@ struct RecordingWriter : IEventFileWriter {
   void WriteEvent(const CLogEvent& e) override { sequences.push_back(e.m_sequence); }
 };
 
-std::vector<std::string> g_tools;
-void RecordTool(const std::string& cmd, const std::string&, const std::string&) { g_tools.push_back(cmd); }
-
 class EventStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,11 +45,12 @@ class EventStoreTest : public ::testing::Test {
     store.SetSaveAndClear(&saveAndClear);
     store.SetHost(&host);
     store.SetLogToFile(&writer);
-    g_tools.clear();
-    SetToolLauncher(&RecordTool);
+    // The shell records what it would start and starts nothing.
+    nv::test::RecordShellLaunches(true);
+    nv::test::TakeShellLaunches();
   }
   void TearDown() override {
-    SetToolLauncher(nullptr);
+    nv::test::RecordShellLaunches(false);
     store.ClearStore();
     CStringPool::Instance().Clear();
   }
@@ -148,13 +148,15 @@ TEST_F(EventStoreTest, CriticalAlarmGoesOutOnceUntilCleared) {
 
 TEST_F(EventStoreTest, ToolsRunForMatchingEvents) {
   scheme.m_tool1.SetRules(nullptr, nullptr, "t1");
-  scheme.m_tool1.m_cmd = "one";
+  scheme.m_tool1.m_cmd = "/bin/true";
   scheme.m_tool2.SetRules(nullptr, nullptr, "t2");
-  scheme.m_tool2.m_cmd = "two";
+  scheme.m_tool2.m_cmd = "/bin/echo";
   Add(1, "t1 and t2");
   Add(1, "t2 only");
   Add(1, "neither");
-  EXPECT_EQ(g_tools, (std::vector<std::string>{"one", "two", "two"}));
+  std::vector<std::string> started;
+  for (const nv::test::ShellLaunch& l : nv::test::TakeShellLaunches()) started.push_back(l.argv.at(0));
+  EXPECT_EQ(started, (std::vector<std::string>{"/bin/true", "/bin/echo", "/bin/echo"}));
 }
 
 TEST_F(EventStoreTest, SaveAndClearTriggerPostsOnceBeyondTheCount) {

@@ -68,15 +68,19 @@ TEST_F(LogIntakeTest, NewIdsStartAtThePersistedBaseId) {
 TEST_F(LogIntakeTest, RecordsAndTheirRefusals) {
   ASSERT_TRUE(intake.Start());
   ASSERT_EQ(Sender({"reg:Alpha"}), std::vector<std::string>{"1"});
-  // Before the list view exists events are dropped, and the sender still hears TRUE.
-  EXPECT_EQ(Sender({"send:1:early"}), std::vector<std::string>{"1"});
+  // Before the list view exists events are taken and held (the sender hears
+  // TRUE); they enter the store first, in their order, once it is there.
+  EXPECT_EQ(Sender({"send:1:early", "send:1:second"}), (std::vector<std::string>{"1", "1"}));
   EXPECT_EQ(store.GetEventCount(), 0u);
-  intake.m_wndIntake.m_listViewExists = true;
+  EXPECT_EQ(intake.m_wndIntake.GetHeldCount(), 2u);
+  intake.m_wndIntake.SetListViewExists(true);
   EXPECT_EQ(Sender({"send:1:hello", "send:0:unregistered", "send:2:past the ports", "other", "short:1"}),
             (std::vector<std::string>{"1", "0", "0", "1", "0"}));
   std::lock_guard<std::recursive_mutex> guard(store.EventLock());
-  ASSERT_EQ(store.GetEventCount(), 1u);
-  const CLogEvent& e = *store.Events().begin();
+  ASSERT_EQ(store.GetEventCount(), 3u);
+  EXPECT_EQ(store.Events()[0].GetDisplayText(), "early");
+  EXPECT_EQ(store.Events()[1].GetDisplayText(), "second");
+  const CLogEvent& e = store.Events()[2];
   EXPECT_EQ(e.GetDisplayText(), "hello");
   EXPECT_EQ(e.GetPortName(), "<No Port>");
   EXPECT_EQ(e.m_line, 12);
@@ -166,12 +170,12 @@ TEST_F(LogIntakeTest, TheClientFindsANewLoggerAfterTheOldOneEnded) {
   ASSERT_TRUE(intake.Start());
   WORD id = LoggerRegisterPort("Again");
   ASSERT_EQ(id, 1);
-  intake.m_wndIntake.m_listViewExists = true;
+  intake.m_wndIntake.SetListViewExists(true);
   EXPECT_TRUE(LoggerSendEvent(id, 2, "first", "a.c", 1));
   intake.Stop();
   EXPECT_FALSE(LoggerSendEvent(id, 2, "nobody", "a.c", 2));
   CMyThread next{store, app};
-  next.m_wndIntake.m_listViewExists = true;
+  next.m_wndIntake.SetListViewExists(true);
   ASSERT_TRUE(next.Start());
   EXPECT_TRUE(LoggerSendEvent(id, 2, "second", "a.c", 3));
   // A refusal by a live window is its answer: no second look.

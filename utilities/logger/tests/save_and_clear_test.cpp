@@ -90,29 +90,50 @@ TEST_F(SaveAndClearTest, CountZeroSavesAllButNotWhatArrivesDuringTheSave) {
   EXPECT_EQ(Texts(), (std::vector<std::string>{"during 1", "during 2"}));
 }
 
-TEST_F(SaveAndClearTest, AFailedSaveKeepsTheEventsReportsOnceAndRetries) {
-  settings.m_folder = folder / "not-yet";
-  settings.m_active = true;
-  settings.m_count = 2;
+// A failed save keeps the events and is reported once; the automatic saves
+// stop there instead of failing again at every new event, until the settings
+// are set again or a save asked for otherwise (a peer's) succeeds.
+TEST_F(SaveAndClearTest, AFailedSaveKeepsTheEventsReportsOnceAndHoldsTheTrigger) {
+  settings.Configure(true, 2, folder / "not-yet", "AutoSave");
   for (int i = 0; i < 3; ++i) Add(1, "e" + std::to_string(i));
+  ASSERT_TRUE(store.m_autoSavePending);
 
   EXPECT_EQ(settings.Step(store, 2, Saver()), CSaveAndClear::StepResult::Failed);
   EXPECT_EQ(store.GetEventCount(), 3u);
   EXPECT_EQ(settings.m_fileCounter, 1);
   EXPECT_FALSE(settings.m_sessionUsed);
-  EXPECT_FALSE(store.m_autoSavePending);  // the next trigger posts again
+  EXPECT_FALSE(store.m_autoSavePending);
+  for (int i = 3; i < 6; ++i) Add(1, "e" + std::to_string(i));
+  EXPECT_FALSE(store.m_autoSavePending) << "a held failure posts no new save";
+  EXPECT_EQ(store.GetEventCount(), 6u);
 
-  Add(1, "e3");
+  // A save asked for all the same fails again without a second report.
+  EXPECT_EQ(settings.Step(store, 0, Saver()), CSaveAndClear::StepResult::FailedAgain);
+  EXPECT_EQ(store.GetEventCount(), 6u);
+
+  // The same settings set again: the trigger tries once more, and its failure
+  // is the first since they were set.
+  settings.Configure(true, 2, settings.m_folder, settings.m_prefix);
+  Add(1, "e6");
   EXPECT_TRUE(store.m_autoSavePending);
-  EXPECT_EQ(settings.Step(store, 2, Saver()), CSaveAndClear::StepResult::FailedAgain);
-  EXPECT_EQ(store.GetEventCount(), 4u);
+  EXPECT_EQ(settings.Step(store, 2, Saver()), CSaveAndClear::StepResult::Failed);
+  Add(1, "e7");
+  EXPECT_FALSE(store.m_autoSavePending);
 
+  // A save that succeeds (the folder is there now) lets the trigger go on.
   ASSERT_TRUE(std::filesystem::create_directory(settings.m_folder));
   EXPECT_EQ(settings.Step(store, 2, Saver()), CSaveAndClear::StepResult::Saved);
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"e2", "e3"}));
+  EXPECT_EQ(store.GetEventCount(), 6u);
+  Add(1, "e8");
+  EXPECT_TRUE(store.m_autoSavePending);
   // After a success a new failure is reported again.
   std::filesystem::remove_all(settings.m_folder);
   EXPECT_EQ(settings.Step(store, 2, Saver()), CSaveAndClear::StepResult::Failed);
+  // A new log ends the session and what it held: the next failure (a peer's
+  // save into the same missing folder) is the first of the new session.
+  settings.EndSession();
+  EXPECT_FALSE(settings.m_heldByFailure);
+  EXPECT_EQ(settings.Step(store, 0, Saver()), CSaveAndClear::StepResult::Failed);
 }
 
 TEST_F(SaveAndClearTest, SessionsNumberTheSeries) {

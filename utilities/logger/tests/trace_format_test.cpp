@@ -2,6 +2,8 @@
 // conditional directives, and the safe formatting of add-in supplied formats.
 #include <gtest/gtest.h>
 
+#include <win/user.h>
+
 #include <string>
 #include <vector>
 
@@ -34,16 +36,18 @@ std::string Format(const TraceFormat& tf, const std::vector<BYTE>& args, int cod
   return tf.FormatTraceText(args.data(), args.size(), code);
 }
 
-bool g_rawKeys = false;
-bool RawKeys() { return g_rawKeys; }
+// Ctrl and Shift going down or up on the keyboard, as a user holds them.
+void HoldKeys(bool ctrl, bool shift) {
+  keybd_event(VK_CONTROL, 0, ctrl ? 0 : KEYEVENTF_KEYUP, 0);
+  keybd_event(VK_SHIFT, 0, shift ? 0 : KEYEVENTF_KEYUP, 0);
+}
 
 class TraceFormatTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_rawKeys = false;
-    SetTraceRawKeyProbe(&RawKeys);
+    HoldKeys(false, false);
   }
-  void TearDown() override { SetTraceRawKeyProbe(nullptr); }
+  void TearDown() override { HoldKeys(false, false); }
 };
 
 TEST_F(TraceFormatTest, TextWithoutDefinitionIsTheWholeFormat) {
@@ -158,10 +162,15 @@ TEST_F(TraceFormatTest, ValueNamesAndTheRawModeOfCtrlShift) {
   const std::vector<BYTE> args = {5, 0, 0, 0, 3, 0, 0, 0, 7, 0, 0, 0};
   EXPECT_EQ(Format(tf, {2}, 2), "busy / busy / other / ");
   EXPECT_EQ(Format(tf, args, 0), "[0x0005] / [0x0005] / other / ");
-  g_rawKeys = true;
+  // Either key alone changes nothing; both together show every value raw.
+  HoldKeys(true, false);
+  EXPECT_EQ(tf.TableValueName(0, 0), "idle");
+  HoldKeys(false, true);
+  EXPECT_EQ(tf.TableValueName(0, 0), "idle");
+  HoldKeys(true, true);
   EXPECT_EQ(Format(tf, args, 0), "[0x0005] / [0x0005] / [0x0003] / ");
   EXPECT_EQ(tf.TableValueName(0, 0), "[0x0000]");
-  g_rawKeys = false;
+  HoldKeys(false, false);
   EXPECT_EQ(tf.TableValueName(0, 0), "idle");
   EXPECT_EQ(tf.TableValueName(5, 0), "");
 

@@ -11,6 +11,7 @@
 #include "logger/LoggerIds.h"
 #include "logger/LoggerProfile.h"
 #include "logger/SaveAndClear.h"
+#include "logger/TraceFormat.h"
 #include "logger/ViewSchemes.h"
 
 namespace {
@@ -64,6 +65,8 @@ BEGIN_MESSAGE_MAP(CDataView, CListView)
   ON_WM_CREATE()
   ON_WM_DESTROY()
   ON_WM_VSCROLL()
+  ON_WM_KEYDOWN()
+  ON_WM_KEYUP()
   ON_NOTIFY_REFLECT(LVN_GETDISPINFO, OnGetDispInfo)
   ON_NOTIFY_REFLECT(LVN_ODCACHEHINT, OnCacheHint)
   ON_NOTIFY_REFLECT(LVN_ODFINDITEM, OnFindItem)
@@ -158,6 +161,10 @@ int CDataView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     m_tip.Activate(TRUE);
   }
   LoadColumnLayout();
+  // Another scheme made current (a key, a menu, the settings, a peer): the rows
+  // follow it at once, rebuilt when the View Filter or Critical changed.
+  m_context.schemes->m_onSchemeChanged = [this](bool rebuild) { Refresh(rebuild); };
+  m_rawValues = IsTraceRawKeyHeld();
   return 0;
 }
 
@@ -193,6 +200,7 @@ void CDataView::InsertStandardColumns() {
 }
 
 void CDataView::OnDestroy() {
+  m_context.schemes->m_onSchemeChanged = nullptr;
   SaveColumnLayout();
   m_find.SaveProfile(*m_context.profile, nullptr, nullptr);
   CListView::OnDestroy();
@@ -254,6 +262,9 @@ LRESULT CDataView::Refresh(bool full) {
     return 1;
   }
   BeginWaitCursor();
+  // The rows are read from the store as it is now: a notice of rows that came
+  // before (even one no view was there to take) has nothing left to add.
+  m_context.store->m_refreshPending = false;
   long long focused = -1;
   int focusRow = list.GetNextItem(-1, LVNI_FOCUSED);
   if (focusRow >= 0) focused = m_model->EventOfRow(static_cast<size_t>(focusRow));
@@ -544,6 +555,25 @@ void CDataView::OnMouseMove(UINT nFlags, CPoint point) {
     m_tipRect.SetRectEmpty();
   }
   CListView::OnMouseMove(nFlags, point);
+}
+
+void CDataView::FollowRawKeys() {
+  // Value names show raw while Ctrl and Shift are held: the rows on the screen
+  // are drawn again when that starts or ends.
+  const bool raw = IsTraceRawKeyHeld();
+  if (raw == m_rawValues) return;
+  m_rawValues = raw;
+  Refresh(false);
+}
+
+void CDataView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  FollowRawKeys();
+  CListView::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
+void CDataView::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  FollowRawKeys();
+  CListView::OnKeyUp(nChar, nRepCnt, nFlags);
 }
 
 void CDataView::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {

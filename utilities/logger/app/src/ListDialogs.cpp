@@ -175,10 +175,7 @@ bool EditSaveAndClear(CSaveAndClear& settings, CWnd* parent) {
   dlg.m_folder = settings.m_folder.c_str();
   dlg.m_prefix = settings.m_prefix.c_str();
   if (dlg.DoModal() != IDOK) return false;
-  settings.m_active = dlg.m_active != FALSE;
-  settings.m_count = dlg.m_count;
-  settings.m_folder = std::string(dlg.m_folder);
-  settings.m_prefix = std::string(dlg.m_prefix);
+  settings.Configure(dlg.m_active != FALSE, dlg.m_count, std::string(dlg.m_folder), std::string(dlg.m_prefix));
   return true;
 }
 

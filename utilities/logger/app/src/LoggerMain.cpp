@@ -23,6 +23,7 @@
 #include "logger/LogIntake.h"
 #include "logger/LoggerAppCore.h"
 #include "logger/LoggerIds.h"
+#include "logger/LoggerNeeds.h"
 #include "logger/LoggerNetworkControl.h"
 #include "logger/LoggerProfile.h"
 #include "logger/MainFrame.h"
@@ -35,7 +36,11 @@
 
 namespace {
 
-class CLoggerApp : public CWinApp, public CLoggerAppCore, public IProfileStore, public IEventStoreHost {
+class CLoggerApp : public CWinApp,
+                   public CLoggerAppCore,
+                   public IProfileStore,
+                   public IEventStoreHost,
+                   public INetCommandTarget {
  public:
   CLoggerApp() : CWinApp("Logger") {}
 
@@ -67,6 +72,43 @@ class CLoggerApp : public CWinApp, public CLoggerAppCore, public IProfileStore, 
   }
   void DebugOutput(const std::string& text) override { ::OutputDebugString(text.c_str()); }
 
+  // What the peers' commands act on: this program's frame, schemes, document and
+  // save-and-clear. A save needs the list view, which exists with the window.
+  HWND GetFrameWindow() override { return m_mainWindow; }
+  CViewSchemeList* GetSchemes() override { return m_schemes.get(); }
+  CSaveAndClear* GetSaveAndClear() override { return &m_saveAndClear; }
+  bool HasListView() override { return CDataView::GetView() != nullptr; }
+  bool SaveLogCopy(const std::string& path) override { return m_doc->SavePrefixCopy(path, 0) >= 0; }
+  // A peer's SaveLog without a path: every event into the next file of the series.
+  void SaveAndClearAll() override { RunSaveAndClear(0); }
+
+  // The save-and-clear step, for the store's trigger (with the count) and for a
+  // peer (0: all). A file written joins the recent files; the first failure is
+  // told to the user, with the file and why, and holds the automatic saves.
+  void RunSaveAndClear(DWORD count) {
+    std::string saved, why;
+    const CSaveAndClear::StepResult result = m_saveAndClear.Step(
+        CEventStore::Instance(), count,
+        [&](const std::string& path, DWORD first, DWORD& written) {
+          const long n = m_doc->SavePrefixCopy(path, first, &why);
+          written = n < 0 ? 0 : static_cast<DWORD>(n);
+          return n >= 0;
+        },
+        [] {
+          if (CDataView* v = CDataView::GetView()) v->Refresh(true);
+        },
+        &saved);
+    if (result == CSaveAndClear::StepResult::Saved) {
+      AddToRecentFileList(saved.c_str());
+    } else if (result == CSaveAndClear::StepResult::Failed) {
+      AfxMessageBox((CPelDebugDoc::SaveFailureText(m_saveAndClear.GetSeriesFileName(), why) +
+                     "\n\nAuto Save and Clear keeps the events in the log and saves no more until its settings are "
+                     "set again or a save succeeds.")
+                        .c_str(),
+                    MB_ICONEXCLAMATION);
+    }
+  }
+
   // The settings dialog over a copy of the current scheme; the editor link's
   // settings come back on OK, and the port panes are rebuilt.
   afx_msg void OnSettings() {
@@ -79,7 +121,13 @@ class CLoggerApp : public CWinApp, public CLoggerAppCore, public IProfileStore, 
     m_settings.remoteComputerName = std::string(dlg.m_computer);
     if (m_mainWindow) ::PostMessage(m_mainWindow, WM_LOGGER_PORTS_CHANGED, 0, 0);
   }
-  afx_msg void OnAutoSaveAndClear() { EditSaveAndClear(m_saveAndClear, m_pMainWnd); }
+  // The dialog's values are the ones kept for the next start (a peer's are not).
+  afx_msg void OnAutoSaveAndClear() {
+    if (!EditSaveAndClear(m_saveAndClear, m_pMainWnd)) return;
+    m_settings.saveAndClearCount = static_cast<int>(m_saveAndClear.m_count.load());
+    m_settings.saveAndClearFolder = m_saveAndClear.m_folder;
+    m_settings.saveAndClearPrefix = m_saveAndClear.m_prefix;
+  }
   afx_msg void OnUpdateAutoSaveAndClear(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_saveAndClear.m_active ? 1 : 0); }
   afx_msg void OnAppAbout() {
     CAboutDlg about;
@@ -96,7 +144,6 @@ class CLoggerApp : public CWinApp, public CLoggerAppCore, public IProfileStore, 
   std::unique_ptr<CLogDocumentCore> m_doc;
   CLoggerNetworkControl m_network;
   CAsyncGlobalComm m_info;
-  std::unique_ptr<CLoggerNetCoreTarget> m_netTarget;
   std::unique_ptr<CMyThread> m_intake;
   std::unique_ptr<CAddInHost> m_host;
   std::string m_profileName;
@@ -153,9 +200,8 @@ BOOL CLoggerApp::InitInstance() {
       break;
     }
   m_schemes->TraceFlagsFromViewFilter();
-  m_saveAndClear.m_count = static_cast<DWORD>(m_settings.saveAndClearCount);
-  m_saveAndClear.m_prefix = m_settings.saveAndClearPrefix;
-  m_saveAndClear.m_folder = m_settings.saveAndClearFolder;
+  m_saveAndClear.Configure(false, static_cast<DWORD>(m_settings.saveAndClearCount), m_settings.saveAndClearFolder,
+                           m_settings.saveAndClearPrefix);
 
   store.SetViewScheme(&current);
   store.SetSaveAndClear(&m_saveAndClear);
@@ -163,8 +209,7 @@ BOOL CLoggerApp::InitInstance() {
   store.SetHost(this);
   m_doc = std::make_unique<CLogDocumentCore>(store, *m_schemes, m_logToFile);
 
-  m_netTarget = std::make_unique<CLoggerNetCoreTarget>(store, *m_schemes, *m_doc, m_saveAndClear);
-  m_network.SetTarget(m_netTarget.get());
+  m_network.SetTarget(this);
   m_network.OpenControl("Logger", 1);
   m_info.Open("Info", "Logger", 1);
 
@@ -183,21 +228,7 @@ BOOL CLoggerApp::InitInstance() {
   view.profile = &m_profile;
   view.app = this;
   view.series = &m_saveAndClear;
-  view.saveAndClear = [this] {
-    std::string saved;
-    m_saveAndClear.Step(
-        CEventStore::Instance(), m_saveAndClear.m_count.load(),
-        [this](const std::string& path, DWORD count, DWORD& written) {
-          long n = m_doc->SavePrefixCopy(path, count);
-          written = n < 0 ? 0 : static_cast<DWORD>(n);
-          return n >= 0;
-        },
-        [] {
-          if (CDataView* v = CDataView::GetView()) v->Refresh(true);
-        },
-        &saved);
-    if (!saved.empty()) AddToRecentFileList(saved.c_str());
-  };
+  view.saveAndClear = [this] { RunSaveAndClear(m_saveAndClear.m_count.load()); };
   CDataView::SetContext(view);
   CPelDebugDoc::SetContext({m_doc.get(), &m_logToFile});
   CMainFrame::SetContext({&store, this, m_schemes.get(), &m_saveAndClear, &m_profile});
@@ -206,20 +237,34 @@ BOOL CLoggerApp::InitInstance() {
                                         RUNTIME_CLASS(CDataView)));
   EnableShellOpen();
   RegisterShellFileTypes(TRUE);
-  if (!ProcessShellCommand(cmdInfo)) return FALSE;
+  if (cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen) {
+    // The window first, over an empty log, then the file. A file that cannot be
+    // opened is named, with what is wrong with it, over the window, and the
+    // Logger goes on with the empty log: ending would lose the events it has
+    // taken meanwhile.
+    OnFileNew();
+    if (m_pMainWnd) {
+      // The bars show their state before a message can hold the start up.
+      m_pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+      m_pMainWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+      OpenDocumentFile(cmdInfo.m_strFileName);
+    }
+  } else if (!ProcessShellCommand(cmdInfo)) {
+    return FALSE;
+  }
   if (!m_pMainWnd) return FALSE;
   m_mainWindow = m_pMainWnd->GetSafeHwnd();
-  m_netTarget->m_frame = m_mainWindow;
-  m_netTarget->m_rebuildRows = [] {
-    if (CDataView* v = CDataView::GetView()) v->Refresh(true);
-  };
   // The view's handle first: from the moment events are taken, their notices
   // must reach it.
   if (CDataView* v = CDataView::GetView()) {
     m_viewWindow = v->GetSafeHwnd();
     m_host->SetListView(v->GetSafeHwnd());
   }
-  m_intake->m_wndIntake.m_listViewExists = true;
+  // The events held since the intake started go to the store now, behind the
+  // opened file's.
+  m_intake->m_wndIntake.SetListViewExists(true);
+  CheckLoggerNeeds(
+      {&store, m_schemes.get(), this, m_intake.get(), &m_network, m_host.get(), dynamic_cast<CMainFrame*>(m_pMainWnd)});
   m_pMainWnd->ShowWindow(SW_SHOW);
   m_pMainWnd->UpdateWindow();
   ::PostMessage(m_mainWindow, WM_LOGGER_PORTS_CHANGED, 0, 0);
@@ -228,15 +273,20 @@ BOOL CLoggerApp::InitInstance() {
 
 int CLoggerApp::ExitInstance() {
   if (m_intake) {
-    m_intake->m_wndIntake.m_listViewExists = false;
+    m_intake->m_wndIntake.SetListViewExists(false);
     m_intake->Stop();
   }
   if (m_schemes) {
+    // The settings as the user last set them: the editor link's from the
+    // settings dialog, save-and-clear's from its dialog.
     SaveGeneralSettings();
     m_schemes->m_current.Save(m_profile, nullptr, nullptr);
     m_schemes->SaveSchemeList(nullptr);
     m_schemes->DeleteAllSchemes();
+    // The recent files, for the File menu of the next start.
+    SaveStdProfileSettings();
   }
+  m_network.SetTarget(nullptr);
   m_network.Close();
   m_info.Close();
   CEventStore::Instance().SetHost(nullptr);

@@ -196,6 +196,13 @@ void CMainFrame::ShowViewsMenu() {
   menu.DestroyMenu();
 }
 
+BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
+  const UINT m = pMsg->message;
+  if (m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP)
+    if (CDataView* view = CDataView::GetView()) view->FollowRawKeys();
+  return CFrameWnd::PreTranslateMessage(pMsg);
+}
+
 void CMainFrame::OnStayOnTop() {
   const HWND after = m_stayOnTop ? HWND_NOTOPMOST : HWND_TOPMOST;
   // The command comes from this window, which is active already.

@@ -27,20 +27,33 @@ BOOL CPelDebugDoc::OnNewDocument() { return CDocument::OnNewDocument(); }
 
 void CPelDebugDoc::DeleteContents() { m_context.core->DeleteContents(); }
 
+std::string CPelDebugDoc::OpenFailureText(const std::string& path, const std::string& problem) {
+  return "Failed to open document.\n\n" + path + "\n" + problem;
+}
+
+std::string CPelDebugDoc::SaveFailureText(const std::string& path, const std::string& problem) {
+  return "Failed to save document.\n\n" + path + "\n" + problem;
+}
+
 BOOL CPelDebugDoc::OnOpenDocument(LPCSTR lpszPathName) {
   m_formatVersion = kFormatVersion;
-  if (!lpszPathName || !m_context.core->Load(lpszPathName)) {
-    ReportSaveLoadException(lpszPathName, nullptr, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+  LgrReadReport report;
+  if (!lpszPathName || !m_context.core->Load(lpszPathName, &report)) {
+    // The file and what is wrong with it; the log that was open stays.
+    AfxMessageBox(OpenFailureText(lpszPathName ? lpszPathName : "", report.problem).c_str(), MB_ICONEXCLAMATION);
     return FALSE;
   }
   SetModifiedFlag(FALSE);
+  // Taken, but not all of it: say what was read.
+  if (!report.note.empty()) AfxMessageBox((std::string(lpszPathName) + "\n" + report.note).c_str(), MB_ICONINFORMATION);
   return TRUE;
 }
 
 BOOL CPelDebugDoc::OnSaveDocument(LPCSTR lpszPathName) {
   m_formatVersion = kFormatVersion;
-  if (!lpszPathName || m_context.core->Save(lpszPathName, m_saveCount) < 0) {
-    ReportSaveLoadException(lpszPathName, nullptr, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
+  std::string why;
+  if (!lpszPathName || m_context.core->Save(lpszPathName, m_saveCount, &why) < 0) {
+    AfxMessageBox(SaveFailureText(lpszPathName ? lpszPathName : "", why).c_str(), MB_ICONEXCLAMATION);
     return FALSE;
   }
   SetModifiedFlag(FALSE);

@@ -1,6 +1,9 @@
 #include "logger/Workspace.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "logger/LoggerProfile.h"
 
@@ -21,11 +24,35 @@ std::string FormatPlacement(const WINDOWPLACEMENT& p) {
 }
 
 bool ParsePlacement(const std::string& text, int& show, RECT& normal) {
-  int s, top, left, bottom, right;
-  char tail;
-  if (std::sscanf(text.c_str(), "%d,%d,%d,%d,%d%c", &s, &top, &left, &bottom, &right, &tail) != 5) return false;
-  show = s;
-  normal = {left, top, right, bottom};
+  // Five decimal numbers separated by commas, each a 32-bit int; nothing else.
+  long long v[5];
+  const char* p = text.c_str();
+  for (int i = 0; i < 5; ++i) {
+    if (i > 0 && *p++ != ',') return false;
+    if (*p != '-' && *p != '+' && (*p < '0' || *p > '9')) return false;
+    char* end = nullptr;
+    errno = 0;
+    v[i] = std::strtoll(p, &end, 10);
+    if (end == p || errno == ERANGE || v[i] < INT_MIN || v[i] > INT_MAX) return false;
+    p = end;
+  }
+  if (*p != '\0') return false;
+  show = static_cast<int>(v[0]);
+  normal = {static_cast<LONG>(v[2]), static_cast<LONG>(v[1]), static_cast<LONG>(v[4]), static_cast<LONG>(v[3])};
+  return true;
+}
+
+bool IsPlausiblePlacement(int show, const RECT& r) {
+  // A window's show command, and a rectangle a window can have: positive
+  // sides no longer than a window can be, corners within a window's reach.
+  constexpr long long kReach = 32767;
+  if (show < SW_HIDE || show > SW_MAX) return false;
+  const long long width = static_cast<long long>(r.right) - r.left;
+  const long long height = static_cast<long long>(r.bottom) - r.top;
+  if (width <= 0 || height <= 0 || width > kReach || height > kReach) return false;
+  for (long long c : {static_cast<long long>(r.left), static_cast<long long>(r.top), static_cast<long long>(r.right),
+                      static_cast<long long>(r.bottom)})
+    if (c < -kReach || c > kReach) return false;
   return true;
 }
 
@@ -33,6 +60,8 @@ void RestoreWindowPlacement(CLoggerProfile& profile, CREATESTRUCT& cs, int* show
   int show = 0;
   RECT r{};
   if (!ParsePlacement(profile.GetProfileStringEx(kSection, kValue, "", nullptr), show, r)) return;
+  // A damaged value (numbers no window can have) leaves the default placement.
+  if (!IsPlausiblePlacement(show, r)) return;
   if (showCommand) *showCommand = show;
   cs.cx = r.right - r.left;
   cs.cy = r.bottom - r.top;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "data_view_test_support.h"
+#include "logger/AddInSinkCore.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{1024, 768});
 
@@ -155,6 +156,73 @@ TEST_F(DataViewTest, RefreshFromAnotherThreadIsSentToTheView) {
   other.join();
   EXPECT_EQ(result.load(), 1);
   EXPECT_EQ(List().GetItemCount(), 0);
+}
+
+// Another scheme made current (a key, the views menu, the settings, a peer)
+// shows its rows at once: the view refreshes through the scheme list's hook,
+// which it fills while it exists.
+TEST_F(DataViewTest, ASwitchOfSchemeShowsItsRowsAtOnce) {
+  auto two = std::make_unique<CViewScheme>();
+  two->m_viewFilter.SetRules(nullptr, "2", nullptr);
+  const int index = schemes.AddScheme("Level Two", std::move(two));
+  Add3(1, "one");
+  Add3(2, "two");
+  Add3(1, "three");
+  Pump();
+  ASSERT_EQ(InfoColumn(), (std::vector<std::string>{"one", "two", "three"}));
+  schemes.SelectSchemeByIndex(index);
+  EXPECT_EQ(InfoColumn(), std::vector<std::string>{"two"});
+  schemes.SwitchToPreviousScheme();
+  EXPECT_EQ(InfoColumn(), (std::vector<std::string>{"one", "two", "three"}));
+  // Gone with the view: a switch then reaches nothing.
+  view->DestroyWindow();
+  view = nullptr;
+  EXPECT_FALSE(static_cast<bool>(schemes.m_onSchemeChanged));
+  schemes.SelectSchemeByIndex(index);
+}
+
+// A notice of rows that no view was there to take (events stored before the
+// window) must not keep later notices from being posted: the view's first full
+// refresh takes those rows, and the next event posts its notice again.
+TEST_F(DataViewTest, RowsStoredBeforeTheViewDoNotHoldUpLaterNotices) {
+  store.SetHost(nullptr);
+  Add3(2, "early");
+  store.m_refreshPending = true;  // as left by a notice posted to no view
+  store.SetHost(&poster);
+  view->OnInitialUpdate();
+  EXPECT_EQ(InfoColumn(), std::vector<std::string>{"early"});
+  Add3(2, "later");
+  Pump();
+  EXPECT_EQ(InfoColumn(), (std::vector<std::string>{"early", "later"}));
+}
+
+// Value names show raw while Ctrl and Shift are held: the rows already drawn
+// (and kept in the view's cache) are drawn again when both go down and again
+// when one comes up.
+TEST_F(DataViewTest, HoldingCtrlAndShiftRedrawsTheRowsWithRawValues) {
+  CPortRef port = CPortRef::Adopt(new CAddInPortBase);
+  CAddInSinkCore sink(store);
+  sink.SetPort(port.get());
+  sink.DefineTraceFormat(6, "link state %1", 0, "", 0);
+  sink.DefineValueNames(6, 0, {AddInValue{int32_t{5}}, AddInValue{std::string("ready")}});
+  sink.OnLogEvent(2, 6, 0, "link.c", 7, "", AddInArguments{true, 4, {5, 0, 0, 0}});
+  Pump();
+  ASSERT_EQ(InfoColumn(), std::vector<std::string>{"link state ready"});
+  view->Model().CacheHint(0, 0);  // as drawing the row keeps it
+  view->SetFocus();
+  auto keys = [&](bool ctrl, bool shift) {
+    keybd_event(VK_CONTROL, 0, ctrl ? 0 : KEYEVENTF_KEYUP, 0);
+    keybd_event(VK_SHIFT, 0, shift ? 0 : KEYEVENTF_KEYUP, 0);
+    Pump();
+    view->Model().CacheHint(0, 0);
+  };
+  keys(true, false);
+  EXPECT_EQ(InfoColumn(), std::vector<std::string>{"link state ready"});
+  keys(true, true);
+  EXPECT_EQ(InfoColumn(), std::vector<std::string>{"link state [0x0005]"});
+  keys(false, true);
+  EXPECT_EQ(InfoColumn(), std::vector<std::string>{"link state ready"});
+  keys(false, false);
 }
 
 TEST_F(DataViewTest, LayoutAndDisplayFlagsKeptAcrossRuns) {

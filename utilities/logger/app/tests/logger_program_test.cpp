@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,31 +20,13 @@
 #include "logger/AsyncGlobalComm.h"
 #include "logger/LgrFile.h"
 #include "logger/LoggerNetworkControl.h"
+#include "logger/Workspace.h"
 #include "logger_client.h"
-#include "logger_net_test_support.h"
-#include "logger_test_support.h"
+#include "logger_program_test_support.h"
 
 NV_TEST_SANDBOX();
 
 namespace {
-
-// Waits in real time for a condition another process makes true.
-bool WaitFor(const std::function<bool()>& done, int seconds = 30) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    lognet::PumpFor(20);
-  }
-  return true;
-}
-
-// The events of a saved log; -1 while there is no readable file.
-long EventsIn(const std::string& path) {
-  std::vector<BYTE> bytes = ReadAll(path);
-  LgrImage image;
-  return !bytes.empty() && CLgrFile::Parse(bytes.data(), bytes.size(), image) ? static_cast<long>(image.events.size())
-                                                                                 : -1;
-}
 
 TEST(LoggerProgram, LogsSavesOverTheNetworkAndClosesRemotely) {
   lognet::UseTestNetwork();
@@ -103,25 +86,6 @@ TEST(LoggerProgram, LogsSavesOverTheNetworkAndClosesRemotely) {
   info.Close();
 }
 
-std::string ReadValue(const char* key, const char* name) {
-  HKEY h = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, key, 0, KEY_READ, &h) != ERROR_SUCCESS) return "<no key>";
-  char text[512] = {};
-  DWORD size = sizeof text - 1, type = 0;
-  std::string value = "<no value>";
-  if (RegQueryValueEx(h, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) == ERROR_SUCCESS) {
-    if (type == REG_DWORD && size == 4) {
-      DWORD v;
-      std::memcpy(&v, text, 4);
-      value = std::to_string(v);
-    } else {
-      value = text;
-    }
-  }
-  RegCloseKey(h);
-  return value;
-}
-
 // A logout or a shutdown sends SIGTERM: the Logger closes as its close box
 // closes it and ends through ExitInstance, which writes the settings and the
 // current view scheme. On the headless display nobody can answer "Save
@@ -159,6 +123,102 @@ TEST(LoggerProgram, SigtermClosesItAndItsSettingsAreWritten) {
   EXPECT_EQ(ReadValue("Software\\Norvale\\Logger\\General", "SaveAndClear_LogsCount"), "100000");
   EXPECT_EQ(ReadValue("Software\\Norvale\\Logger\\General", "SaveAndClear_FilenamePrefix"), "AutoSave");
   EXPECT_EQ(ReadValue("Software\\Norvale\\Logger\\Criteria", "Lvl Critical"), "1");
+}
+
+// The headless Logger in its loop: its intake up, a port of this test
+// registered, and a peer's save answered (the window and its list view are
+// there, and a signal finds its close).
+struct HeadlessLogger {
+  explicit HeadlessLogger(const TempFolder& tmp)
+      : program(LOGGER_PROGRAM, {}, {"NORVALE_DISPLAY=headless", "NORVALE_DRIVE_L=" + tmp.path().string()}) {
+    if (!WaitFor([] { return LoggerFindWindow() != nullptr; })) return;
+    port = LoggerRegisterPort("Program test");
+    if (port == 0 || !peer.OpenControl("Logger", 1)) return;
+    static int probes = 0;  // a file of this run's, never one of an earlier Logger's
+    started = WaitFor([&] {
+      const std::string name = "probe" + std::to_string(++probes) + ".lgr";
+      LoggerSendEvent(port, 2, "probe", "probe.c", 1);
+      peer.SendSaveLog(("L:\\" + name).c_str(), "ALPHA:1");
+      return WaitFor([&] { return EventsIn(tmp / name) >= 0; }, 5) && EventsIn(tmp / name) > 0;
+    }, 60);
+  }
+  // As a logout ends it: through its close, its settings written.
+  int End() {
+    peer.Close();
+    kill(program.Pid(), SIGTERM);
+    return program.Wait();
+  }
+  nv::test::ChildProcess program;
+  CLoggerNetworkControl peer;
+  bool started = false;
+  WORD port = 0;
+};
+
+// A tool of the current view scheme opens its command for an event its
+// criterion matches, as the user set it up in the settings: here a shell that
+// writes into a file of its folder.
+TEST(LoggerProgram, AToolOpensItsCommandForAMatchingEvent) {
+  lognet::UseTestNetwork();
+  RegDeleteTree(HKEY_CURRENT_USER, "Software\\Norvale\\Logger");
+  TempFolder tmp;
+  const char* criteria = "Software\\Norvale\\Logger\\Criteria";
+  SetValue(criteria, "Txt Tool 1", "start the tool");
+  SetValue(criteria, "Cmd Tool 1", "/bin/sh");
+  SetValue(criteria, "Args Tool 1", "-c \"echo started >> tool.txt\"");
+  SetValue(criteria, "Folder Tool 1", tmp.path().string());
+  HeadlessLogger logger(tmp);
+  ASSERT_TRUE(logger.started) << "the Logger never answered";
+  ASSERT_TRUE(LoggerSendEvent(logger.port, 2, "nothing for the tool", "tool.c", 1));
+  ASSERT_TRUE(LoggerSendEvent(logger.port, 2, "please start the tool", "tool.c", 2));
+  EXPECT_TRUE(WaitFor([&] { return ReadText(tmp / "tool.txt") == "started\n"; })) << ReadText(tmp / "tool.txt");
+  EXPECT_EQ(logger.End(), 0);
+}
+
+// A peer's SaveLog without a path saves every event into the next file of the
+// series, and that file joins the recent files; the list is written when the
+// Logger ends and read at its next start.
+TEST(LoggerProgram, APeersSaveWithoutAPathIsARecentFileThatOutlivesARestart) {
+  lognet::UseTestNetwork();
+  RegDeleteTree(HKEY_CURRENT_USER, "Software\\Norvale\\Logger");
+  TempFolder tmp;
+  const std::string series = tmp / "Remote Session 01 - #0001.lgr";
+  {
+    HeadlessLogger logger(tmp);
+    ASSERT_TRUE(logger.started) << "the Logger never answered";
+    ASSERT_TRUE(logger.peer.SendSetAutoSave(false, 1000, "L:\\", "Remote", "ALPHA:1"));
+    ASSERT_TRUE(logger.peer.SendSaveLog("", "ALPHA:1"));
+    ASSERT_TRUE(WaitFor([&] { return EventsIn(series) > 0; })) << series;
+    EXPECT_EQ(logger.End(), 0);
+  }
+  const std::string recent = ReadValue("Software\\Norvale\\Logger\\Recent File List", "File1");
+  ASSERT_TRUE(std::filesystem::exists(recent)) << recent;
+  EXPECT_TRUE(std::filesystem::equivalent(recent, series)) << recent;
+  {
+    HeadlessLogger again(tmp);
+    ASSERT_TRUE(again.started);
+    EXPECT_EQ(again.End(), 0);
+  }
+  EXPECT_EQ(ReadValue("Software\\Norvale\\Logger\\Recent File List", "File1"), recent);
+}
+
+// A damaged window placement (numbers whose width and height overflow an int)
+// leaves the default placement: the Logger starts with its window and ends as
+// usual, the sanitizers silent.
+TEST(LoggerProgram, ADamagedWindowPlacementStartsWithTheDefaultOne) {
+  lognet::UseTestNetwork();
+  RegDeleteTree(HKEY_CURRENT_USER, "Software\\Norvale\\Logger");
+  SetValue("Software\\Norvale\\Logger\\Workspace", "MainFrame", "1,2147483647,-2147483648,-2147483648,2147483647");
+  TempFolder tmp;
+  HeadlessLogger logger(tmp);
+  ASSERT_TRUE(logger.started) << "the Logger never answered";
+  EXPECT_NE(::FindWindowEx(nullptr, nullptr, nullptr, "Logger 4.0 - Untitled"), nullptr);
+  EXPECT_EQ(logger.End(), 0);
+  // Its own placement is written back at the close.
+  int show = 0;
+  RECT r{};
+  const std::string written = ReadValue("Software\\Norvale\\Logger\\Workspace", "MainFrame");
+  ASSERT_TRUE(ParsePlacement(written, show, r)) << written;
+  EXPECT_TRUE(IsPlausiblePlacement(show, r)) << written;
 }
 
 TEST(LoggerProgram, StartedForComItShowsNoWindowAndEnds) {

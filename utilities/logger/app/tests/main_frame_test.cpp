@@ -9,6 +9,7 @@
 #include <win/displaytest.h>
 #include <win/testing.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -221,11 +222,40 @@ TEST(Workspace, PlacementTexts) {
   EXPECT_EQ(r.top, 100);
   EXPECT_EQ(r.right, 850);
   EXPECT_EQ(r.bottom, 500);
-  for (const char* bad : {"", "1,2,3,4", "1,2,3,4,5,6", "a,1,2,3,4", "1,2,3,4,5x"}) EXPECT_FALSE(ParsePlacement(bad, show, r)) << bad;
+  for (const char* bad : {"", "1,2,3,4", "1,2,3,4,5,6", "a,1,2,3,4", "1,2,3,4,5x", "1,2,3,4,2147483648",
+                          "1,-2147483649,3,4,5", "1, 2,3,4,5", "1,2,3,4,99999999999999999999"})
+    EXPECT_FALSE(ParsePlacement(bad, show, r)) << bad;
+  ASSERT_TRUE(ParsePlacement("1,2147483647,-2147483648,-2147483648,2147483647", show, r));
+  EXPECT_EQ(r.left, INT_MIN);
+  EXPECT_EQ(r.right, INT_MAX);
   WINDOWPLACEMENT p{};
   p.showCmd = 3;
   p.rcNormalPosition = {50, 100, 850, 500};
   EXPECT_EQ(FormatPlacement(p), "3,100,50,500,850");
+}
+
+// A damaged value can hold any five numbers: one that no window can have
+// (sides that overflow or are not positive, corners beyond a window's reach,
+// an unknown show command) leaves the default placement whole.
+TEST(Workspace, ADamagedPlacementLeavesTheDefault) {
+  TestProfileStore store;
+  CLoggerProfile profile{&store};
+  for (const char* damaged :
+       {"1,2147483647,-2147483648,-2147483648,2147483647", "1,-2147483648,-2147483648,2147483647,2147483647",
+        "1,100,50,100,850", "1,100,850,500,50", "1,-40000,0,100,100", "1,0,0,40000,100", "12,100,50,500,850",
+        "-1,100,50,500,850"}) {
+    SCOPED_TRACE(damaged);
+    profile.WriteProfileStringEx("Workspace", "MainFrame", damaged, nullptr);
+    CREATESTRUCT cs{};
+    cs.x = 7;
+    cs.y = 8;
+    cs.cx = 300;
+    cs.cy = 200;
+    int show = -1;
+    RestoreWindowPlacement(profile, cs, &show);
+    EXPECT_EQ(show, -1);
+    EXPECT_EQ(CRect(cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy), CRect(7, 8, 307, 208));
+  }
 }
 
 TEST_F(MainFrameTest, PlacementRestoredAndKeptWhenTheCloseIsCancelled) {

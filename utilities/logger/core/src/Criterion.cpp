@@ -1,5 +1,7 @@
 #include "logger/Criterion.h"
 
+#include <win/shell.h>
+
 #include <atomic>
 
 #include "logger/LogEvent.h"
@@ -9,8 +11,6 @@
 using Guard = std::lock_guard<std::recursive_mutex>;
 
 namespace {
-
-std::atomic<ToolLauncher> g_toolLauncher{nullptr};
 
 // See CCriterion::RulesGeneration; starts above the 0 of a scheme that never took its rules.
 std::atomic<unsigned long> g_rulesGeneration{1};
@@ -248,8 +248,6 @@ bool IsEqualHighlight(const CHighlight& a, const CHighlight& b) {
 
 // ---- CTool ----
 
-void SetToolLauncher(ToolLauncher launcher) { g_toolLauncher.store(launcher); }
-
 CTool::CTool(const CTool& other) : CCriterion() { *this = other; }
 
 CTool& CTool::operator=(const CTool& other) {
@@ -297,7 +295,10 @@ void CTool::Run() const {
     args = m_args;
     folder = m_folder;
   }
-  if (ToolLauncher launcher = g_toolLauncher.load()) launcher(cmd, args, folder);
+  // The shell's open action, as a double click would start it; what it answers
+  // is not looked at, and nobody is told when the command does not start.
+  ::ShellExecute(nullptr, nullptr, cmd.c_str(), args.empty() ? nullptr : args.c_str(),
+                 folder.empty() ? nullptr : folder.c_str(), SW_SHOWNORMAL);
 }
 
 bool IsEqualTool(const CTool& a, const CTool& b) {

@@ -80,7 +80,8 @@ bool CEventStore::AddNewEvent(const CLogEvent& incoming) {
 
   if (listed && !m_refreshPending.exchange(true) && m_host) m_host->PostViewMessage(WM_LOGGER_VIEW_UPDATE, 0);
 
-  if (m_saveAndClear && m_saveAndClear->m_active.load() && index >= m_saveAndClear->m_count.load()) {
+  if (m_saveAndClear && m_saveAndClear->m_active.load() && !m_saveAndClear->m_heldByFailure.load() &&
+      index >= m_saveAndClear->m_count.load()) {
     if (!m_autoSavePending.exchange(true) && m_host) m_host->PostViewMessage(WM_LOGGER_SAVE_AND_CLEAR, 0);
   }
   return true;

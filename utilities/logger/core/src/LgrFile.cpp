@@ -7,6 +7,8 @@
 #include <mfc/file.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -27,8 +29,10 @@ std::string FromCString(const CString& s) { return std::string(s.GetString(), st
 CString ToCString(const std::string& s) { return CString(s.data(), static_cast<int>(s.size())); }
 
 // Reads count pool entries (text, id); each takes at least five bytes.
-void ReadPoolEntries(CArchive& ar, size_t totalSize, std::vector<std::pair<DWORD, std::string>>& out) {
+void ReadPoolEntries(CArchive& ar, size_t totalSize, std::vector<std::pair<DWORD, std::string>>& out,
+                     unsigned long long* declared = nullptr) {
   const unsigned long long count = ar.ReadCount();
+  if (declared) *declared = count;
   if (count > totalSize / 5) ThrowDamaged();
   out.reserve(out.size() + static_cast<size_t>(count));
   for (unsigned long long i = 0; i < count; ++i) {
@@ -157,6 +161,62 @@ void MoveHeldIds(LgrImage& image, CStringPool& pool) {
   }
 }
 
+std::string Printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printed(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
+// "1 event", "3 events".
+std::string Counted(unsigned long long n, const char* noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+// Why a file could not be opened, created or written, in a sentence.
+std::string FileProblem(const CFileException& e) {
+  switch (e.m_cause) {
+    case CFileException::fileNotFound: return "The file is not there.";
+    case CFileException::badPath: return "Its folder is not there.";
+    case CFileException::accessDenied: return "Access to it was denied.";
+    case CFileException::sharingViolation:
+    case CFileException::lockViolation: return "Another program holds it.";
+    case CFileException::diskFull: return "The disk is full.";
+    case CFileException::tooManyOpenFiles: return "Too many files are open.";
+    default: return Printed("The system reported error %ld.", static_cast<long>(e.m_lOsError));
+  }
+}
+
+// What a file that the current reader refused says of itself, against what
+// could be read of it.
+std::string CurrentReaderProblem(const LgrImage::Progress& p, size_t events, size_t texts, size_t savedEvents,
+                                 size_t size, int version) {
+  switch (p.part) {
+    case LgrImage::Progress::kHeader:
+      return "It is cut short or damaged before its first event.";
+    case LgrImage::Progress::kEvents:
+      if (events == 0 && p.declaredEvents > size / CLogEvent::MinRecordSize(version))
+        return "It says it holds " + Counted(p.declaredEvents, "event") + ", more than its " + Counted(size, "byte") +
+               " can hold.";
+      return "It says it holds " + Counted(p.declaredEvents, "event") + "; " + std::to_string(events) +
+             " could be read, then it is cut short or damaged.";
+    case LgrImage::Progress::kTexts:
+      if (texts == 0 && p.declaredTexts > size / 5)
+        return "Its " + Counted(events, "event") + " could be read; it says it holds " +
+               Counted(p.declaredTexts, "text") + ", more than its " + Counted(size, "byte") + " can hold.";
+      return "Its " + Counted(events, "event") + " could be read, and " + std::to_string(texts) + " of the " +
+             Counted(p.declaredTexts, "text") + " they use; then it is cut short or damaged.";
+    case LgrImage::Progress::kAppended:
+      return "Its " + Counted(savedEvents, "saved event") + " and " +
+             Counted(events - savedEvents, "event") + " appended while logging to it could be read; the next "
+             "appended event is damaged.";
+  }
+  return "It is damaged.";
+}
+
 }  // namespace
 
 // ---- LgrImage ----
@@ -174,6 +234,7 @@ LgrImage& LgrImage::operator=(LgrImage&& other) noexcept {
     pool = std::move(other.pool);
     savedEvents = other.savedEvents;
     tornTail = other.tornTail;
+    progress = other.progress;
   }
   return *this;
 }
@@ -189,6 +250,7 @@ void LgrImage::Reset() {
   version = LGR_VERSION;
   savedEvents = 0;
   tornTail = false;
+  progress = Progress{};
 }
 
 // ---- readers ----
@@ -206,14 +268,19 @@ void CLgrFile::ReadCurrent(CArchive& ar, size_t totalSize, LgrImage& image) {
   image.lvlRule = FromCString(lvl);
   image.txtRule = FromCString(txt);
 
+  image.progress.part = LgrImage::Progress::kEvents;
   const unsigned long long n = ar.ReadCount();
+  image.progress.declaredEvents = n;
   if (n > totalSize / CLogEvent::MinRecordSize(version)) ThrowDamaged();
   for (unsigned long long i = 0; i < n; ++i) {
     image.events.emplace_back();
     CLogEvent::ReadRecordDetached(ar, version, image.events.back(), totalSize);
+    ++image.progress.eventsRead;
   }
   image.savedEvents = image.events.size();
-  ReadPoolEntries(ar, totalSize, image.pool);
+  image.progress.part = LgrImage::Progress::kTexts;
+  ReadPoolEntries(ar, totalSize, image.pool, &image.progress.declaredTexts);
+  image.progress.part = LgrImage::Progress::kAppended;
 
   // Events appended by Log To File, one block each, up to the end or to a block that
   // was cut short.
@@ -238,6 +305,7 @@ void CLgrFile::ReadCurrent(CArchive& ar, size_t totalSize, LgrImage& image) {
       break;
     }
     ReadAppendedBlock(block.data(), size, image);
+    ++image.progress.eventsRead;
   }
 }
 
@@ -302,12 +370,20 @@ void CLgrFile::ReadOld(CArchive& ar, size_t totalSize, bool strict, LgrImage& im
   image.savedEvents = image.events.size();
 }
 
-bool CLgrFile::Parse(const BYTE* data, size_t size, LgrImage& image) {
-  if (data == nullptr || size == 0 || size > 0xFFFFFFFFu) return false;
+bool CLgrFile::Parse(const BYTE* data, size_t size, LgrImage& image, LgrReadReport* report) {
+  if (report) *report = LgrReadReport{};
+  if (data == nullptr || size == 0 || size > 0xFFFFFFFFu) {
+    if (report) report->problem = size == 0 ? "The file is empty." : "It is larger than 4 GiB, more than a log can be.";
+    return false;
+  }
   try {
     CMemFile mem(const_cast<BYTE*>(data), static_cast<UINT>(size));
     CArchive ar(&mem, CArchive::load);
     ReadCurrent(ar, size, image);
+    if (report && image.tornTail)
+      report->note = "The last event appended to it while logging was cut short; the " +
+                     Counted(image.events.size(), "event") + " before it " +
+                     (image.events.size() == 1 ? "was" : "were") + " read.";
     return true;
   } catch (CException* e) {
     e->Delete();
@@ -316,15 +392,24 @@ bool CLgrFile::Parse(const BYTE* data, size_t size, LgrImage& image) {
   // is most likely a damaged current file: the old reader takes it only when it reads
   // cleanly to its end.
   const bool strict = data[0] >= 3 && data[0] <= LGR_VERSION;
+  std::string currentProblem;
+  if (strict && report)
+    currentProblem = CurrentReaderProblem(image.progress, image.progress.eventsRead, image.pool.size(),
+                                          image.savedEvents, size, data[0]);
   try {
     CMemFile mem(const_cast<BYTE*>(data), static_cast<UINT>(size));
     CArchive ar(&mem, CArchive::load);
     ReadOld(ar, size, strict, image);
+    if (report && image.tornTail)
+      report->note = "It ends inside an event; the " + Counted(image.events.size(), "event") + " before it " +
+                     (image.events.size() == 1 ? "was" : "were") + " read.";
     return true;
   } catch (CException* e) {
     e->Delete();
   }
   image.Reset();
+  if (report)
+    report->problem = strict ? currentProblem : std::string("It is not a log file that this Logger reads.");
   return false;
 }
 
@@ -487,29 +572,42 @@ void CLogDocumentCore::DeleteContents() {
   m_store.ClearStore();
 }
 
-bool CLogDocumentCore::Load(const std::string& path) {
+bool CLogDocumentCore::Load(const std::string& path, LgrReadReport* report) {
+  if (report) *report = LgrReadReport{};
   std::vector<BYTE> data;
   CFile file;
-  if (!file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary)) return false;
+  CFileException fe;
+  if (!file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary, &fe)) {
+    if (report) report->problem = FileProblem(fe);
+    return false;
+  }
   try {
     const ULONGLONG length = file.GetLength();
     if (length == 0 || length > 0xFFFFFFFFu) {
       file.Close();
+      if (report)
+        report->problem = length == 0 ? "The file is empty." : "It is larger than 4 GiB, more than a log can be.";
       return false;
     }
     data.resize(static_cast<size_t>(length));
     UINT got = file.Read(data.data(), static_cast<UINT>(length));
     data.resize(got);
     file.Close();
-  } catch (CException* e) {
+  } catch (CFileException* e) {
+    if (report) report->problem = FileProblem(*e);
     e->Delete();
     file.Abort();
     return false;
+  } catch (CException* e) {
+    e->Delete();
+    file.Abort();
+    if (report) report->problem = "Reading it failed.";
+    return false;
   }
-  return LoadFromMemory(data.data(), data.size());
+  return LoadFromMemory(data.data(), data.size(), report);
 }
 
-bool CLogDocumentCore::LoadFromMemory(const BYTE* data, size_t size) {
+bool CLogDocumentCore::LoadFromMemory(const BYTE* data, size_t size, LgrReadReport* report) {
   LgrImage image;
   // The file's events are built in the memory the store keeps from earlier logs
   // (never in its events: the open log stays as it is until the file proves sound).
@@ -517,7 +615,7 @@ bool CLogDocumentCore::LoadFromMemory(const BYTE* data, size_t size) {
     Guard events(m_store.EventLock());
     image.events.TakeSpare(m_store.Events());
   }
-  if (!CLgrFile::Parse(data, size, image)) {
+  if (!CLgrFile::Parse(data, size, image, report)) {
     image.Reset();
     Guard events(m_store.EventLock());
     m_store.Events().TakeSpare(image.events);
@@ -572,21 +670,29 @@ void CLogDocumentCore::Commit(LgrImage&& image) {
   }
 }
 
-long CLogDocumentCore::Save(const std::string& path, long saveCount) {
+long CLogDocumentCore::Save(const std::string& path, long saveCount, std::string* why) {
   // The file is written under a temporary name beside the target and moved over it
   // only when complete: a failed save keeps the previous file.
   const std::string temp = path + ".nvtmp";
   DWORD written = 0;
   {
     CFile file;
-    if (!file.Open(temp.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive | CFile::typeBinary))
+    CFileException fe;
+    if (!file.Open(temp.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive | CFile::typeBinary,
+                   &fe)) {
+      if (why) *why = FileProblem(fe);
       return -1;
+    }
     try {
       CArchive ar(&file, CArchive::store);
       written = CLgrFile::Write(ar, m_store, m_schemes.m_current.m_viewFilter, saveCount);
       ar.Close();
       file.Close();
     } catch (CException* e) {
+      if (why) {
+        auto* fileError = dynamic_cast<CFileException*>(e);
+        *why = fileError ? FileProblem(*fileError) : std::string("Writing it failed.");
+      }
       e->Delete();
       file.Abort();
       DeleteFile(temp.c_str());
@@ -594,6 +700,7 @@ long CLogDocumentCore::Save(const std::string& path, long saveCount) {
     }
   }
   if (!MoveFileEx(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (why) *why = Printed("The file there could not be replaced (error %lu).", static_cast<unsigned long>(GetLastError()));
     DeleteFile(temp.c_str());
     return -1;
   }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "logger/EventStore.h"
 #include "logger/LoggerText.h"
@@ -46,9 +47,21 @@ void CSaveAndClear::NextSeriesFile() {
   m_sessionUsed = true;
 }
 
+void CSaveAndClear::Configure(bool active, DWORD count, std::string folder, std::string prefix) {
+  m_count = count;
+  m_folder = std::move(folder);
+  m_prefix = std::move(prefix);
+  m_failureReported = false;
+  m_heldByFailure = false;
+  m_active = active;
+}
+
 void CSaveAndClear::EndSession() {
   m_fileCounter = 1;
   m_active = false;
+  // A new log: its first failed save is told again.
+  m_heldByFailure = false;
+  m_failureReported = false;
   if (m_sessionUsed) {
     const std::string ini = GetSeriesIniPath();
     const int next = ReadSessionNumber() + 1;
@@ -67,15 +80,17 @@ CSaveAndClear::StepResult CSaveAndClear::Step(CEventStore& store, DWORD count, c
   if (saved) {
     NextSeriesFile();
     m_failureReported = false;
+    m_heldByFailure = false;
     result = StepResult::Saved;
     if (savedPath) *savedPath = path;
   } else {
     result = m_failureReported ? StepResult::FailedAgain : StepResult::Failed;
     m_failureReported = true;
+    m_heldByFailure = true;
   }
   std::lock_guard<std::recursive_mutex> guard(store.EventLock());
   // Exactly the events the file holds leave the store; after a failed save they all
-  // stay, to be saved at the next trigger.
+  // stay.
   if (saved) store.RemoveFirstEvents(written);
   if (rebuildRows) {
     rebuildRows();

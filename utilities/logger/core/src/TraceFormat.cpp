@@ -1,14 +1,13 @@
 #include "logger/TraceFormat.h"
 
+#include <win/user.h>
+
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 
 #include "logger/LoggerText.h"
 
 namespace {
-
-std::atomic<TraceRawKeyProbe> g_rawKeyProbe{nullptr};
 
 std::string Hex(const char* fmt, unsigned long long v) {
   char buf[64];
@@ -172,11 +171,10 @@ bool FormatInteger(const Directive& d, int width, int precision, bool leftFromSt
 
 }  // namespace
 
-void SetTraceRawKeyProbe(TraceRawKeyProbe probe) { g_rawKeyProbe.store(probe); }
-
 bool IsTraceRawKeyHeld() {
-  TraceRawKeyProbe probe = g_rawKeyProbe.load();
-  return probe != nullptr && probe();
+  // The keyboard as it is now, not as the message being handled saw it: the
+  // texts are made while drawing, and on the intake thread.
+  return (::GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0 && (::GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
 }
 
 std::string ValueNameTable::LookupValueName(LONG value) const {

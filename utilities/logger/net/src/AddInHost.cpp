@@ -96,7 +96,7 @@ class CAddInEventSink : public CComObjectRootEx<CComMultiThreadModel>,
     m_host = host;
     m_host->App().LockModule();
     m_core = std::make_unique<CAddInSinkCore>(host->Store());
-    m_core->m_listViewExists = [host] { return host->ListViewExists(); };
+    m_core->m_take = [host](const CLogEvent& e) { host->TakeEvent(e); };
     m_core->SetPort(port);
   }
 
@@ -192,7 +192,9 @@ ILoggerAddInEvents* CAddInHost::CreateSink(CAddInPort& port) {
   return sink;
 }
 
-bool CAddInHost::ListViewExists() const { return m_intake.m_wndIntake.m_listViewExists.load() && m_listView.load() != nullptr; }
+void CAddInHost::TakeEvent(const CLogEvent& event) { m_intake.m_wndIntake.Take(event); }
+
+bool CAddInHost::ListViewExists() const { return m_intake.m_wndIntake.ListViewExists() && m_listView.load() != nullptr; }
 
 bool CAddInHost::Activate(CAddInPort& port) {
   if (port.m_addIn) return false;

@@ -80,7 +80,10 @@ void CAddInSinkCore::OnLogEvent(BYTE level, DWORD traceId, DWORD fileIndex, cons
   if (!eventText.empty()) flags |= LEF_TEXT;
   if (!file.empty()) flags |= LEF_FILE_TEXT;
   e.m_flags = flags;
-  if (m_listViewExists && m_listViewExists()) m_store.AddNewEvent(e);
+  if (m_take)
+    m_take(e);
+  else
+    m_store.AddNewEvent(e);
 }
 
 void CAddInSinkCore::AddSourcePath(DWORD fileIndex, const std::string& path) {

@@ -206,6 +206,12 @@ LRESULT CLogIntakeWnd::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_LOGGER_INTAKE_CALL:
       m_thread.OnIntakeCall(lParam);
       return 0;
+    case WM_LOGGER_INTAKE_FLUSH:
+      if (m_listViewExists) {
+        std::lock_guard<std::mutex> lock(m_heldLock);
+        FlushHeldLocked();
+      }
+      return 0;
     default:
       break;
   }
@@ -230,11 +236,40 @@ LRESULT CLogIntakeWnd::OnCopyData(const void* data) {
   LogCopyDataRecord record;
   if (!LogCopyDataRecord::Parse(cds->lpData, cds->lpData ? cds->cbData : 0, record)) return FALSE;
   if (!m_store.IsRegisteredPortId(record.portId)) return FALSE;
-  if (!m_listViewExists) return TRUE;
   CLogEvent event;
   event.FromCopyRecord(record);
+  return Take(event) ? TRUE : FALSE;
+}
+
+void CLogIntakeWnd::SetListViewExists(bool exists) {
+  m_listViewExists = exists;
+  // What was held goes to the store at once, not only behind the next event.
+  if (exists)
+    if (HWND hwnd = m_hwnd.load()) PostMessage(hwnd, WM_LOGGER_INTAKE_FLUSH, 0, 0);
+}
+
+bool CLogIntakeWnd::Take(const CLogEvent& event) {
+  std::lock_guard<std::mutex> lock(m_heldLock);
+  if (!m_listViewExists) {
+    if (m_held.size() >= kMaxHeld) return false;
+    m_held.push_back(event);
+    return true;
+  }
+  FlushHeldLocked();
   m_store.AddNewEvent(event);
-  return TRUE;
+  return true;
+}
+
+void CLogIntakeWnd::FlushHeldLocked() {
+  if (m_held.empty()) return;
+  std::vector<CLogEvent> held;
+  held.swap(m_held);
+  for (const CLogEvent& e : held) m_store.AddNewEvent(e);
+}
+
+size_t CLogIntakeWnd::GetHeldCount() {
+  std::lock_guard<std::mutex> lock(m_heldLock);
+  return m_held.size();
 }
 
 bool CLogIntakeWnd::RequestPortActivation(int index, bool activate, HWND replyWindow) {

@@ -174,10 +174,7 @@ void CLoggerNetworkControl::RunCommand(const NetCmd& cmd, const std::string& sen
       if (!IsAcceptedAutoSave(cmd.s1, cmd.s2)) break;
       if (CSaveAndClear* s = m_target ? m_target->GetSaveAndClear() : nullptr) {
         s->EndSession();
-        s->m_count = static_cast<DWORD>(cmd.b);
-        s->m_folder = cmd.s1;
-        s->m_prefix = cmd.s2;
-        s->m_active = cmd.a != 0;
+        s->Configure(cmd.a != 0, static_cast<DWORD>(cmd.b), cmd.s1, cmd.s2);
       }
       break;
     case NetCmd::Join: {

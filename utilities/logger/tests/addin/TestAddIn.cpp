@@ -179,6 +179,22 @@ void FireAll(ILoggerAddInEvents* s, bool dispatch, LONG port) {
          [&](A a) { return s->ForwardToView(a[0], a[1]); });
 }
 
+// A trace format whose first argument is named by table 0, and one event of it
+// with the value 5 ("ready").
+void FireNamedValue(ILoggerAddInEvents* s, LONG port) {
+  Caller c(s, false, port);
+  using A = std::vector<CComVariant>&;
+  c.Call("DefineTraceFormat", 3, {Num(6), Str("link state %1"), Num(0), Str("link.c"), CComVariant(SHORT{7})},
+         [&](A a) { return s->DefineTraceFormat(a[0].lVal, a[1].bstrVal, a[2].lVal, a[3].bstrVal, a[4].iVal); });
+  c.Call("DefineValueNames", 10, {Num(6), CComVariant(SHORT{0}), Mixed({Num(1), Str("down"), Num(5), Str("ready")})},
+         [&](A a) { return s->DefineValueNames(a[0].lVal, a[1].iVal, a[2]); });
+  c.Call("OnLogEvent", 1, {Num(0), Num(2), Num(6), Num(0), Str("link.c"), Num(7), Str(""), Array(VT_I4, {5})},
+         [&](A a) {
+           return s->OnLogEvent(a[0].lVal, a[1].lVal, a[2].lVal, a[3].lVal, a[4].bstrVal, a[5].lVal, a[6].bstrVal,
+                                a[7]);
+         });
+}
+
 // The local server ends with its last object.
 std::atomic<int> g_objects{0};
 DWORD g_mainThread = 0;
@@ -262,7 +278,10 @@ class CTestAddIn : public CComObjectRootEx<CComSingleThreadModel>,
   }
   STDMETHOD(Start)() override {
     Log("Start", m_port);
-    return Failing("Start") ? E_FAIL : S_OK;
+    if (Failing("Start")) return E_FAIL;
+    if (Control("OnStart") == "names")
+      ForEachSink<ILoggerAddInEvents>([&](ILoggerAddInEvents* s) { FireNamedValue(s, m_port); });
+    return S_OK;
   }
   STDMETHOD(GetStatusText)(BSTR* pText) override {
     Log("GetStatusText", m_port);

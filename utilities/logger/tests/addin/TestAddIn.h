@@ -27,5 +27,12 @@ NV_DEFINE_GUID(CLSID_LoggerTestAddInServer, LOGGER_TEST_CLSID_LOCAL);
 //   LOGGER_TEST_SETUP_MESSAGE to the window "Window" names and waits for the
 //   named event LOGGER_TEST_SETUP_EVENT).
 // "Status": the status text; without it GetStatusText answers S_FALSE.
+// "OnStart": what Start does besides answering: "names" fires a trace format
+//   whose value is named (LOGGER_TEST_NAMED_TEXT) and one event of it, as an
+//   add-in that starts logging at once does.
 #define LOGGER_TEST_SETUP_MESSAGE (0x0400 + 500)
 #define LOGGER_TEST_SETUP_EVENT "NvLoggerTestAddIn-SetupSeen"
+// The event "OnStart" = "names" fires, as the Logger shows it: with the value's
+// name, and raw while Ctrl and Shift are held.
+#define LOGGER_TEST_NAMED_TEXT "link state ready"
+#define LOGGER_TEST_RAW_TEXT "link state [0x0005]"

@@ -63,6 +63,7 @@ class CDataView : public CListView {
   // The process-wide view, set at its initial update (null before).
   static CDataView* GetView() { return s_view; }
 
+  const DataViewContext& GetContext() const { return m_context; }
   CLogListModel& Model() { return *m_model; }
   CLogListCommands& Commands() { return *m_commands; }
   CCriterion& FindCriterion() { return m_find; }
@@ -85,6 +86,9 @@ class CDataView : public CListView {
   // Rebuilds the rows (full) or redraws them (light). From another thread it
   // is sent to the view's thread; the result tells whether it ran.
   LRESULT Refresh(bool full);
+  // Value names show raw while Ctrl and Shift are held: when that starts or
+  // ends, the rows on the screen are drawn again (the keys' own messages call it).
+  void FollowRawKeys();
   // Selects and focuses the row alone and scrolls it into view.
   void SelectRow(int row);
   // "Logs: %d / %d": the listed rows and the events.
@@ -116,6 +120,8 @@ class CDataView : public CListView {
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnDestroy();
   afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg void OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg void OnCacheHint(NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg void OnFindItem(NMHDR* pNMHDR, LRESULT* pResult);
@@ -193,4 +199,5 @@ class CDataView : public CListView {
   std::string m_tipText;
   CRect m_tipRect;
   DWORD m_threadId = 0;
+  bool m_rawValues = false;  // the rows were drawn with Ctrl and Shift held
 };

@@ -65,6 +65,7 @@ class CMainFrame : public CFrameWnd {
 
   CMainFrame();
   static void SetContext(const MainFrameContext& context);
+  const MainFrameContext& GetContext() const { return m_context; }
   // The window class the program registered for its main window (none: the
   // framework's).
   static LPCSTR s_windowClass;
@@ -75,6 +76,8 @@ class CMainFrame : public CFrameWnd {
   // The views menu's item texts for the scheme names.
   static std::vector<std::string> ViewsMenuTexts(const std::vector<std::string>& names);
   void ShowViewsMenu();
+  // Ctrl and Shift reach the list's rows wherever the keyboard is in the window.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
 
   // Where the window was last (the workspace): the show command it is shown
   // with first, -1 for the default.

@@ -32,7 +32,8 @@ class CPelDebugDoc : public CDocument {
 
   BOOL OnNewDocument() override;
   // Reads the file whole; only a file a reader accepts replaces the log that
-  // is open, so a damaged file loses nothing.
+  // is open, so a damaged file loses nothing. A file refused is named with
+  // what is wrong with it; one taken only in part says what was read.
   BOOL OnOpenDocument(LPCSTR lpszPathName) override;
   BOOL OnSaveDocument(LPCSTR lpszPathName) override;
   void DeleteContents() override;
@@ -41,6 +42,10 @@ class CPelDebugDoc : public CDocument {
   // own name. For save-and-clear.
   bool SavePrefixCopy(const std::string& path, DWORD count);
   bool IsLogToFileOn() const;
+  // The messages of a failed open or save: the framework's words, the file and
+  // what went wrong.
+  static std::string OpenFailureText(const std::string& path, const std::string& problem);
+  static std::string SaveFailureText(const std::string& path, const std::string& problem);
 
   int m_formatVersion = kFormatVersion;
   long m_saveCount = -1;  // how many events a save writes, -1 all

@@ -112,11 +112,6 @@ class CHighlight : public CCriterion {
   LONG m_italics = 0;
 };
 
-// Starts a tool's command with the shell's open action. The program installs the
-// shell's launcher; tests record the calls.
-using ToolLauncher = void (*)(const std::string& cmd, const std::string& args, const std::string& folder);
-void SetToolLauncher(ToolLauncher launcher);
-
 class CTool : public CCriterion {
  public:
   CTool() { m_type = TYPE_TOOL; }
@@ -126,7 +121,8 @@ class CTool : public CCriterion {
 
   void LoadProfile(CLoggerProfile& profile, const char* schemeName, const char* iniPath) override;
   void SaveProfile(CLoggerProfile& profile, const char* schemeName, const char* iniPath) override;
-  // Opens Cmd with Args in Folder; the result is not examined.
+  // Opens Cmd with Args in Folder with the shell's open action (a program
+  // starts, a document opens in its program); the result is not examined.
   void Run() const;
 
   std::string m_cmd;

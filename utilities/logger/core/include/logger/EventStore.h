@@ -69,6 +69,9 @@ class CEventStore {
   void SetLogToFile(IEventFileWriter* writer) { m_logToFile = writer; }
   void SetHost(IEventStoreHost* host) { m_host = host; }
   CViewScheme* GetViewScheme() const { return m_scheme; }
+  CSaveAndClear* GetSaveAndClear() const { return m_saveAndClear; }
+  IEventFileWriter* GetLogToFile() const { return m_logToFile; }
+  IEventStoreHost* GetHost() const { return m_host; }
 
   // The new-event path (intake thread). The caller keeps its event; the store keeps
   // a copy. Returns false when Filter New Logs dropped it.

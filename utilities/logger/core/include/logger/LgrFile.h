@@ -56,6 +56,22 @@ class LgrImage {
   std::vector<std::pair<DWORD, std::string>> pool;
   size_t savedEvents = 0;  // events before the appended blocks
   bool tornTail = false;   // the last appended block was cut short
+
+  // How far the current reader got: what a file that it refused said of itself.
+  struct Progress {
+    enum Part { kHeader, kEvents, kTexts, kAppended } part = kHeader;
+    unsigned long long declaredEvents = 0;
+    unsigned long long declaredTexts = 0;
+    size_t eventsRead = 0;  // whole events, saved and appended
+  } progress;
+};
+
+// What reading a file found to tell the user: why no reader took it, or what a
+// reader that took it had to leave out. Empty where the file gives no sign (a
+// flipped bit inside a text reads as another text).
+struct LgrReadReport {
+  std::string problem;  // one or more sentences; empty when a reader took the file
+  std::string note;     // the file was read, but not all of it
 };
 
 class CLgrFile {
@@ -67,8 +83,9 @@ class CLgrFile {
   // unless strict, when it makes the whole read fail.
   static void ReadOld(CArchive& ar, size_t totalSize, bool strict, LgrImage& image);
   // Tries the readers in the order of opening (the current reader, then the old
-  // one); false when none accepts the data.
-  static bool Parse(const BYTE* data, size_t size, LgrImage& image);
+  // one); false when none accepts the data. The report says why, or what was
+  // left out of a file that was taken.
+  static bool Parse(const BYTE* data, size_t size, LgrImage& image, LgrReadReport* report = nullptr);
 
   // Writes the store as a version-5 file: the first saveCount events when it is
   // above 0, else all. Returns the number of events written.
@@ -117,19 +134,19 @@ class CLogDocumentCore {
   // Opens a file: reads it whole, tries the readers, and only when one accepts it
   // turns Log To File off, clears the store and takes the file's events. A file
   // that no reader accepts changes nothing and returns false.
-  bool Load(const std::string& path);
-  bool LoadFromMemory(const BYTE* data, size_t size);
+  bool Load(const std::string& path, LgrReadReport* report = nullptr);
+  bool LoadFromMemory(const BYTE* data, size_t size, LgrReadReport* report = nullptr);
   // Replaces the store with an image that a reader accepted.
   void Commit(LgrImage&& image);
 
   // Saves the store (the first saveCount events when above 0) into path. The file
   // is written beside its final name and moved over it only when complete, so a
   // failed save leaves an existing file as it was. Returns the events written, or
-  // -1 when the save failed.
-  long Save(const std::string& path, long saveCount = -1);
+  // -1 when the save failed; why then says so in a sentence.
+  long Save(const std::string& path, long saveCount = -1, std::string* why = nullptr);
   // Saves the first count events (0: all) without making path the document's.
-  long SavePrefixCopy(const std::string& path, DWORD count) {
-    return Save(path, count == 0 ? -1 : static_cast<long>(count));
+  long SavePrefixCopy(const std::string& path, DWORD count, std::string* why = nullptr) {
+    return Save(path, count == 0 ? -1 : static_cast<long>(count), why);
   }
 
   // The document's contents go: Log To File off, the store cleared.

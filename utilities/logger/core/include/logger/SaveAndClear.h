@@ -3,8 +3,10 @@
 // series and leave the store.
 //
 // The step removes exactly the events the save wrote, and only when the save
-// succeeded: a failed save keeps them (they are retried at the next trigger) and
-// is reported once until a save succeeds again.
+// succeeded: a failed save keeps them. It is reported once, and the automatic
+// saves stop there (the store keeps growing, nothing is lost) until the settings
+// are set again or a save asked for otherwise succeeds; retrying at every new
+// event would only fail the same way again and again.
 #pragma once
 
 #include <win/types.h>
@@ -26,6 +28,14 @@ class CSaveAndClear {
   std::string m_prefix = "AutoSave";
   std::atomic<int> m_fileCounter{1};
   bool m_sessionUsed = false;
+  // A save failed: the trigger of the new-event path posts nothing until the
+  // settings are set again or a save succeeds.
+  std::atomic<bool> m_heldByFailure{false};
+
+  // The four settings at once (the dialog's OK, a peer's command): a failure
+  // held before is forgotten, so the next trigger tries again and a new failure
+  // is reported.
+  void Configure(bool active, DWORD count, std::string folder, std::string prefix);
 
   // The series folder with a trailing backslash (the current directory when empty).
   std::string GetSeriesFolder() const;
@@ -33,13 +43,14 @@ class CSaveAndClear {
   std::string GetSeriesFileName() const;
   void NextSeriesFile();
   // Ends the session: inactive, counter 1, and the folder's session number moves on
-  // when the session wrote a file.
+  // when the session wrote a file. A failure held or told before is forgotten.
   void EndSession();
   int ReadSessionNumber() const;
 
   enum class StepResult {
     Saved,         // the file was written and its events left the store
-    Failed,        // the save failed for the first time since the last success: tell the user
+    Failed,        // the save failed for the first time since the last success or the
+                   // settings were set: tell the user
     FailedAgain,   // the save failed again; the user was told already
   };
   // Saves the first count events (0: all) and removes what was written. The saver

@@ -40,10 +40,8 @@ struct ValueNameTable {
   std::string LookupValueName(LONG value) const;
 };
 
-// Answers whether Ctrl and Shift are both held down right now. The program installs
-// one that reads the keyboard; tests inject their own. Without one, no key is held.
-using TraceRawKeyProbe = bool (*)();
-void SetTraceRawKeyProbe(TraceRawKeyProbe probe);
+// Whether Ctrl and Shift are both held down right now (the keyboard's state, on
+// any thread): value names then show as their raw numbers.
 bool IsTraceRawKeyHeld();
 
 class CTraceFormatter {

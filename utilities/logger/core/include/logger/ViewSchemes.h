@@ -47,7 +47,8 @@ class CViewSchemeList {
   static std::string LevelRuleFromFlags(const bool (&flags)[kLevels]);
 
   // Called after a switch, with true when the View Filter or the Critical criterion
-  // changed (the list then rebuilds its rows).
+  // changed (the list then rebuilds its rows). The list view sets it while it
+  // exists; without a view nothing shows rows.
   std::function<void(bool rebuild)> m_onSchemeChanged;
 
   CViewScheme m_current;

@@ -63,6 +63,8 @@ class CAddInHost {
   CEventStore& Store() { return m_store; }
   CLoggerAppCore& App() { return m_app; }
   bool ListViewExists() const;
+  // An add-in's event, through the intake (held there while there is no list view).
+  void TakeEvent(const CLogEvent& event);
   void SetTraceFlag(bool on) { m_traceFlag = on; }
 
  private:

@@ -39,7 +39,7 @@ class CAddInSinkCore {
   void SetPort(CAddInPortBase* port) { m_port = port; }
   CAddInPortBase* GetPort() const { return m_port.get(); }
 
-  // Builds the event; it goes to the store only while the list view exists.
+  // Builds the event and hands it on (m_take), or to the store when nobody takes it.
   void OnLogEvent(BYTE level, DWORD traceId, DWORD fileIndex, const std::string& fileName, WORD line,
                   const std::string& text, const AddInArguments& args);
   void AddSourcePath(DWORD fileIndex, const std::string& path);
@@ -54,7 +54,9 @@ class CAddInSinkCore {
   static void SplitText(const std::string& text, std::string& eventText, std::string& details, WORD& arrow,
                         bool& hasArrow);
 
-  std::function<bool()> m_listViewExists = [] { return true; };
+  // Where the events go: the add-in host hands them to the intake, which holds
+  // them while there is no list view (a sink on its own stores them).
+  std::function<void(const CLogEvent&)> m_take;
   bool m_traceFlag = true;
 
  private:

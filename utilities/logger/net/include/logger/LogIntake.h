@@ -12,7 +12,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "logger/LogEvent.h"
 #include "logger/LoggerProtocol.h"
 
 class CEventStore;
@@ -24,6 +26,8 @@ constexpr UINT WM_LOGGER_PORT_ACTIVATED = 0x0400 + 101;
 // the number of a request waiting in the intake's table (never a pointer, so
 // that a stray message from another process finds nothing to run).
 constexpr UINT WM_LOGGER_INTAKE_CALL = 0x8000 + 0x140;
+// The events held while there was no list view go to the store.
+constexpr UINT WM_LOGGER_INTAKE_FLUSH = 0x8000 + 0x141;
 
 class CMyThread;
 
@@ -47,8 +51,19 @@ class CLogIntakeWnd {
   // wait: a second request replaces the first one's reply window.
   bool RequestPortActivation(int index, bool activate, HWND replyWindow);
 
-  // Events are stored only while the list view exists.
-  std::atomic<bool> m_listViewExists{false};
+  // Events taken before the list view exists (the program is still starting, a
+  // file it was started on is being read, or its message is up) are held here,
+  // and enter the store in the order they came once the view is there: nothing
+  // a sender was told was taken is dropped. Beyond kMaxHeld an event is refused
+  // (its sender hears FALSE).
+  static constexpr size_t kMaxHeld = 100000;
+  void SetListViewExists(bool exists);
+  bool ListViewExists() const { return m_listViewExists.load(); }
+  // One event for the store (a window-message client's or an add-in's): held
+  // while there is no list view, else stored after those held before it.
+  // False when it was refused.
+  bool Take(const CLogEvent& event);
+  size_t GetHeldCount();
 
  private:
   friend class CMyThread;
@@ -61,11 +76,16 @@ class CLogIntakeWnd {
   LRESULT OnCopyData(const void* cds);
   void OnActivatePort(int index, bool activate);
 
+  void FlushHeldLocked();
+
   CMyThread& m_thread;
   CEventStore& m_store;
   CLoggerAppCore& m_app;
   std::atomic<HWND> m_hwnd{nullptr};
   std::atomic<HWND> m_pendingReply{nullptr};
+  std::atomic<bool> m_listViewExists{false};
+  std::mutex m_heldLock;  // the held events, and the order of what enters the store
+  std::vector<CLogEvent> m_held;
 };
 
 // The intake thread: a thread with its own message loop that owns the

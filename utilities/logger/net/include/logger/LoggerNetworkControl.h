@@ -69,6 +69,7 @@ class CLoggerNetworkControl : public CAsyncGlobalComm {
   ~CLoggerNetworkControl() override;
 
   void SetTarget(INetCommandTarget* target) { m_target = target; }
+  INetCommandTarget* GetTarget() const { return m_target; }
 
   // An empty sub-channel opens nothing and succeeds.
   bool OpenControl(const char* subChannel, int firstInstance);

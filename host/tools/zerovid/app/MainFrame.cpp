@@ -418,6 +418,41 @@ void CMainFrame::ShowPane(UINT nViewCommand, bool bShow, bool bActivate, bool bR
   if (bRecalc) RecalcLayout();
 }
 
+namespace {
+
+// The tab window that holds the pane on a tab other than its active one,
+// and that tab; null when the pane is on no tab or on the active one.
+CKitBaseTabWnd* InactiveTabOf(CKitDockingControlBar* pPane, int& nTab) {
+  HWND hWndTab = nullptr;
+  auto* tabs = pPane->IsTabbed() ? dynamic_cast<CKitBaseTabWnd*>(pPane->GetParentTabWnd(hWndTab)) : nullptr;
+  if (tabs == nullptr) return nullptr;
+  nTab = tabs->GetTabFromHwnd(hWndTab);
+  return nTab >= 0 && nTab != tabs->GetActiveTab() ? tabs : nullptr;
+}
+
+}  // namespace
+
+void CMainFrame::TogglePane(CKitDockingControlBar* pPane) {
+  if (pPane == nullptr || !pPane->GetSafeHwnd()) return;
+  int nTab = -1;
+  CKitBaseTabWnd* tabs = InactiveTabOf(pPane, nTab);
+  if (tabs != nullptr && tabs->GetVisibleTabsNum() > 0) {
+    const BOOL bShow = !tabs->IsTabVisible(nTab);
+    tabs->ShowTab(nTab, bShow);
+    if (bShow) tabs->SetActiveTab(nTab);
+    return;
+  }
+  ShowControlBar(pPane, !pPane->IsWindowVisible(), FALSE, TRUE);
+  RecalcLayout();
+}
+
+BOOL CMainFrame::IsPaneShown(CKitDockingControlBar* pPane) {
+  if (pPane == nullptr || !pPane->GetSafeHwnd()) return FALSE;
+  int nTab = -1;
+  if (CKitBaseTabWnd* tabs = InactiveTabOf(pPane, nTab)) return tabs->IsTabVisible(nTab);
+  return (pPane->GetStyle() & WS_VISIBLE) != 0;
+}
+
 // ---- the device -------------------------------------------------------------
 
 bool CMainFrame::IsConnected() {

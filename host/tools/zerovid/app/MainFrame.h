@@ -161,6 +161,14 @@ class CMainFrame : public CKitFrameWnd,
   void ShowPane(UINT nViewCommand, bool bShow, bool bActivate, bool bRecalc) override;
   CDeviceRequests& Requests() override { return m_requests; }
 
+  // A pane shown or hidden through its tab: a tab other than the active one
+  // is shown (and made active) when hidden, hidden when shown; any other
+  // pane as the View commands do. Nothing in the program calls these two.
+  void TogglePane(CKitDockingControlBar* pPane);
+  // The pane's WS_VISIBLE; for a pane on a tab that is not the active one,
+  // whether that tab is shown.
+  BOOL IsPaneShown(CKitDockingControlBar* pPane);
+
   // IDeviceLink.
   bool IsConnected() override;
   void Write(std::span<const BYTE> bytes) override;

@@ -261,6 +261,33 @@ TEST_F(Frame, TheViewMenuListsThePanesItShows) {
   EXPECT_EQ(CKitToolbarCustomize::GetOpenSheet(), nullptr);
 }
 
+// The frame's two pane operations that go through a pane's tab: a tab
+// beside the active one is hidden and shown (and then made active) in its
+// tab window; a pane on no tab goes as its View command has it go.
+TEST_F(Frame, APaneBesideTheActiveTabIsHiddenAndShownThroughItsTab) {
+  ProgramRun run;
+  ASSERT_TRUE(run.Started());
+  CMainFrame& frame = run.Frame();
+  nv::test::RunUntilIdle();
+  CMessageBar& transfer = frame.m_wndTransferBar;
+  EXPECT_TRUE(frame.IsPaneShown(&frame.m_wndStatisticsBar));
+  EXPECT_TRUE(frame.IsPaneShown(&transfer));
+  EXPECT_TRUE(transfer.IsVisible()) << "its tab shows";
+  frame.TogglePane(&transfer);
+  EXPECT_FALSE(frame.IsPaneShown(&transfer));
+  EXPECT_TRUE(frame.IsPaneShown(&frame.m_wndStatisticsBar));
+  frame.TogglePane(&transfer);
+  EXPECT_TRUE(frame.IsPaneShown(&transfer));
+  EXPECT_TRUE(transfer.IsVisible()) << "the active tab now";
+
+  EXPECT_FALSE(frame.IsPaneShown(&frame.m_wndPowerBar));
+  frame.TogglePane(&frame.m_wndPowerBar);
+  EXPECT_TRUE(frame.IsPaneShown(&frame.m_wndPowerBar));
+  EXPECT_TRUE(frame.IsPaneVisible(ID_VIEW_POWER));
+  frame.TogglePane(&frame.m_wndPowerBar);
+  EXPECT_FALSE(frame.IsPaneShown(&frame.m_wndPowerBar));
+}
+
 // The View menu's check mark of a pane, as the menu's update gives it.
 int Ticked(CMainFrame& frame, UINT id) {
   class CheckUI : public CCmdUI {

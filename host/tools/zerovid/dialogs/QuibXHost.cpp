@@ -2,6 +2,7 @@
 
 #include <ControlIds.h>
 
+#include "model/MainFrame.h"
 #include "model/ZerovidView.h"
 
 CString CQuibX::GetInfo() {
@@ -78,6 +79,7 @@ void CQuibXConnection::SetConnect(const std::string& chainInfo) {
 BEGIN_EVENTSINK_MAP(CDravelXWrapper, CDialog)
   ON_EVENT(CDravelXWrapper, CDravelXWrapper::IDC_QUIBX, QUIBX_EVENTID_ONPACKET, OnPacket,
            VTS_I2 VTS_I2 VTS_I2 VTS_VARIANT)
+  ON_EVENT(CDravelXWrapper, CDravelXWrapper::IDC_QUIBX, QUIBX_EVENTID_ONCONNECTCHANGED, OnConnectChanged, VTS_BSTR)
 END_EVENTSINK_MAP()
 
 void CDravelXWrapper::DoDataExchange(CDataExchange* pDX) {
@@ -87,4 +89,13 @@ void CDravelXWrapper::DoDataExchange(CDataExchange* pDX) {
 
 void CDravelXWrapper::OnPacket(short nType, short nTag, short nLength, const VARIANT& data) {
   if (m_pView) m_pView->OnDevicePacket(nType, nTag, nLength, data);
+}
+
+void CDravelXWrapper::OnConnectChanged(LPCTSTR lpszConnectInfo) {
+  if (lpszConnectInfo == nullptr || !IsLineGoneText(lpszConnectInfo)) return;
+  CWnd* parent = GetParent();
+  if (parent == nullptr || !m_quibx.GetControlUnknown()) return;
+  // The port is let go after this event: not inside the control's call.
+  const int port = GetChainInfoPort(static_cast<LPCSTR>(m_quibx.GetConnect()));
+  if (port > 0) parent->PostMessage(WM_PORT_LINE_GONE, static_cast<WPARAM>(port), 0);
 }

@@ -1,7 +1,9 @@
 // How Zerovid hosts QuibX: CQuibX, the wrapper window bound to the control,
 // makes each operation one dispatch call on it; CDravelXWrapper, a hidden
 // dialog on template 155, holds the control as item 1044 and hands its
-// OnPacket events to the view once a port connection has named one.
+// OnPacket events to the view once a port connection has named one. Of the
+// control's OnConnectChanged texts it takes the one that says the port's
+// device is gone, and tells its parent, the frame.
 #pragma once
 
 #include <mfc.h>
@@ -59,6 +61,11 @@ class CDravelXWrapper : public CDialog {
   // OnPacket (event 4): type, tag, length, the data; the VARIANT is the
   // control's and lives for the call only.
   void OnPacket(short nType, short nTag, short nLength, const VARIANT& data);
+  // OnConnectChanged (event 3): the serial server's text about the line.
+  // One that says the device is gone is posted to the parent as
+  // WM_PORT_LINE_GONE with the port connected now; the others (settings,
+  // the device's sleep, passing line errors) change nothing.
+  void OnConnectChanged(LPCTSTR lpszConnectInfo);
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;

@@ -124,11 +124,14 @@ void CPortConnection::SetState(PortState state, int nPort, const std::string& wh
     case PortState::Lost:
       m_strStatus = FormatText("COM%d is lost: its device is gone. Pick it again once the device is back.", nPort);
       break;
-    case PortState::Failed:
-      m_strStatus = FormatText("COM%d: %s %s", nPort, kConnectionFailed,
-                               why.empty() ? "" : ("- " + why).c_str());
-      while (!m_strStatus.empty() && m_strStatus.back() == ' ') m_strStatus.pop_back();
+    case PortState::Failed: {
+      // The reason's first sentence; the box says the rest (how to
+      // register what is missing).
+      const size_t end = why.find(". ");
+      const std::string first = end == std::string::npos ? why : why.substr(0, end + 1);
+      m_strStatus = FormatText("COM%d: %s%s%s", nPort, kConnectionFailed, first.empty() ? "" : " - ", first.c_str());
       break;
+    }
   }
   m_host.ShowPortStatus(m_strStatus);
 }

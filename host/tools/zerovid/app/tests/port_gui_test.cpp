@@ -248,6 +248,25 @@ class ZerovidOnDesktop : public program_test::ProgramOnX {
     return dialog;
   }
 
+  // The screen for a look, in the build tree's review folder.
+  void Shot(const std::string& what) {
+    ::CreateDirectory(ZEROVID_REVIEW_DIR, nullptr);
+    const std::string path = std::string(ZEROVID_REVIEW_DIR) + "/port-" + what + ".png";
+    const int w = DisplayWidth(m_dpy, DefaultScreen(m_dpy)), h = DisplayHeight(m_dpy, DefaultScreen(m_dpy));
+    XImage* image = XGetImage(m_dpy, DefaultRootWindow(m_dpy), 0, 0, w, h, AllPlanes, ZPixmap);
+    if (image == nullptr) return;
+    uint32_t* bits = nullptr;
+    if (HBITMAP dib = NvGdiCreateDib32(w, h, &bits)) {
+      for (int py = 0; py < h; ++py)
+        for (int px = 0; px < w; ++px)
+          bits[static_cast<size_t>(py) * w + px] =
+              (static_cast<uint32_t>(XGetPixel(image, px, py)) & 0xFFFFFF) | 0xFF000000u;
+      NvGdiSaveBitmapFile(dib, path.c_str());
+      ::DeleteObject(dib);
+    }
+    XDestroyImage(image);
+  }
+
   std::unique_ptr<nv::test::ChildProcess> m_wm;
   std::map<int, std::unique_ptr<nv::test::ChildProcess>> m_modems;
   std::string m_portMap;
@@ -273,6 +292,7 @@ TEST_F(ZerovidOnDesktop, APulledAdapterShowsAsALostPortThatConnectsAgainWhenPick
   EXPECT_EQ(Ask(ProgramField::kPort), 31);
   EXPECT_EQ(AskText(ProgramField::kStatusText),
             "COM31 is lost: its device is gone. Pick it again once the device is back.");
+  Shot("lost");
   AnswerBox();
 
   Pick(31);
@@ -292,6 +312,7 @@ TEST_F(ZerovidOnDesktop, APulledAdapterShowsAsALostPortThatConnectsAgainWhenPick
   EXPECT_TRUE(WaitFor([&] { return State() == PortState::Connected; }));
   EXPECT_EQ(AskText(ProgramField::kStatusText), "Ready");
   EXPECT_EQ(Box(), 0u);
+  Shot("connected-again");
   Close();
 }
 
@@ -322,6 +343,8 @@ TEST_F(ZerovidOnDesktop, ThePortSelectorMovedToTheMenuBarConnectsThePortPicked) 
   Key(XK_Escape);
   ASSERT_TRUE(WaitFor([&] { return Ask(ProgramField::kPortComboBar) == 0xE806; }))
       << "the selector is on bar " << Ask(ProgramField::kPortComboBar);
+  nv::test::XInputHandled(m_dpy, m_frame);
+  Shot("selector-on-the-menu-bar");
 
   Pick(33);
   ASSERT_TRUE(WaitFor([&] { return Ask(ProgramField::kPort) == 33 && Ask(ProgramField::kConnected) == 1; }))
@@ -356,6 +379,7 @@ TEST_F(ZerovidOnDesktop, ARecentFileIsStillListedAfterARestart) {
   EXPECT_EQ(AskText(ProgramField::kDocument), "");
   // File > the first recent file.
   Menu(0);
+  Shot("recent-files");
   Key(XK_1);
   EXPECT_TRUE(WaitFor([&] { return AskText(ProgramField::kDocument) == saved; }))
       << "the recent file did not open: " << AskText(ProgramField::kDocument);
@@ -399,6 +423,8 @@ TEST_F(ZerovidOnDesktop, FlashFirmwaresBrowseListsTheDemosFirmware) {
   // to its last item, Return to take it.
   Key(XK_Tab, XK_Shift_L);
   Key(XK_End);
+  nv::test::XInputHandled(m_dpy, browse);
+  Shot("browse");
   Key(XK_Return);
   EXPECT_TRUE(WaitFor([&] { return nv::test::XTopLevelNamed(m_dpy, "Firmware file to flash", true) == 0; }))
       << "the browse dialog took nothing from its list";
@@ -429,6 +455,7 @@ TEST_F(ZerovidOnDesktop, AFloodOfOneErrorReplyIsOneBoxWhileZerovidGoesOn) {
   EXPECT_GT(Ask(ProgramField::kErrorRepeats), repeats);
   EXPECT_NE(AskText(ProgramField::kStatusText).find("Error 0x0001 setting MAC PIB. (came again"), std::string::npos)
       << AskText(ProgramField::kStatusText);
+  Shot("flood");
   AnswerBox();
   const LRESULT after = Ask(ProgramField::kErrorRepeats);
   ASSERT_TRUE(WaitFor([&] { return Ask(ProgramField::kErrorRepeats) >= after + 20; }));

@@ -157,8 +157,9 @@ TEST_F(PortConnectionTest, ARefusedPortFallsBackToNoneAndSaysWhy) {
   EXPECT_EQ(device.m_nPort, 0);
   EXPECT_EQ(combo.selected, 0);
   EXPECT_EQ(connection.GetState(), PortState::Failed);
+  // The status bar keeps the reason's first sentence; the box has it all.
   EXPECT_EQ(connection.GetStatusText(),
-            "COM12: Port Connection Failed - the serial server DravelSerialPort is not registered. (12)");
+            "COM12: Port Connection Failed - the serial server DravelSerialPort is not registered.");
   ASSERT_FALSE(host.statuses.empty());
   EXPECT_EQ(host.statuses.back(), connection.GetStatusText());
 

@@ -17,7 +17,8 @@ std::vector<CKitToolbarComboBoxButton*> PortCombos(UINT nID) {
 
 CKitToolbarComboBoxButton* CToolbarPortCombo::GetButton() const {
   const std::vector<CKitToolbarComboBoxButton*> combos = PortCombos(m_nID);
-  return combos.empty() ? nullptr : combos.front();
+  for (auto* c : combos) if (c->GetParentWnd() && c->GetParentWnd()->GetDlgCtrlID() == 0xE800) return c;
+  return nullptr;
 }
 
 int CToolbarPortCombo::GetSelectedIndex() {

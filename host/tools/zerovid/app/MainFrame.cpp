@@ -289,6 +289,7 @@ int CMainFrame::ConnectPort(int nPort) {
   if (!m_wndQuibXHost.GetSafeHwnd() || !QuibX().GetControlUnknown()) {
     // No packet control (not registered, or not there): no port can be
     // reached, and the person hears why instead of a silent "Ready".
+    m_port->ReportUnreachable(nPort);
     return 0;
   }
   CMainView* view = GetMainView();
@@ -528,8 +529,6 @@ int CMainFrame::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
 
 void CMainFrame::ReportDeviceError(const std::string& text, UINT nType, LPCTSTR lpszCaption) {
   if (!GetSafeHwnd()) return;
-  MessageBox(text.c_str(), lpszCaption, nType);
-  return;
   if (m_errors.Report(text, lpszCaption != nullptr ? lpszCaption : "", nType, ::GetTickCount64())) {
     if (!m_bErrorShowPosted) m_bErrorShowPosted = PostMessage(WM_SHOW_DEVICE_ERROR) != FALSE;
   } else {
@@ -578,7 +577,7 @@ void CMainFrame::OnBadCrcReply(BYTE type) {
 }
 
 std::string CMainFrame::ExplainPortFailure(int nPort) {
-  return {};
+  return ::ExplainPortFailure(nPort, [](int n) { return ProbeComPort(n) != FALSE; });
 }
 
 void CMainFrame::ShowPortStatus(const std::string& /*text*/) {

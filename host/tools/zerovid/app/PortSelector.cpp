@@ -17,8 +17,7 @@ std::vector<CKitToolbarComboBoxButton*> PortCombos(UINT nID) {
 
 CKitToolbarComboBoxButton* CToolbarPortCombo::GetButton() const {
   const std::vector<CKitToolbarComboBoxButton*> combos = PortCombos(m_nID);
-  for (auto* c : combos) if (c->GetParentWnd() && c->GetParentWnd()->GetDlgCtrlID() == 0xE800) return c;
-  return nullptr;
+  return combos.empty() ? nullptr : combos.front();
 }
 
 int CToolbarPortCombo::GetSelectedIndex() {

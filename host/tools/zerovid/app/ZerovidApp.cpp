@@ -64,7 +64,8 @@ BOOL CZerovidApp::InitInstance() {
   // The shell's file type: ".dlq" as a "Zerovid.Document" with its icon and
   // its open, print and print-to commands. A file named on the command line
   // is not opened.
-  ::RegSetValue(HKEY_CURRENT_USER, "Software\\Classes\\.dlq", REG_SZ, "Zerovid.Document", 16);
+  EnableShellOpen();
+  RegisterShellFileTypes(TRUE);
 
   frame->ShowWindow(SW_SHOW);
   frame->UpdateWindow();
@@ -84,7 +85,7 @@ BOOL CZerovidApp::InitInstance() {
 int CZerovidApp::ExitInstance() {
   m_settings.Save(*this);
   // The recent files the File menu lists, for the next start.
-
+  SaveStdProfileSettings();
   KitLibraryCleanUp();
   return CWinApp::ExitInstance();
 }

@@ -79,7 +79,7 @@ void CQuibXConnection::SetConnect(const std::string& chainInfo) {
 BEGIN_EVENTSINK_MAP(CDravelXWrapper, CDialog)
   ON_EVENT(CDravelXWrapper, CDravelXWrapper::IDC_QUIBX, QUIBX_EVENTID_ONPACKET, OnPacket,
            VTS_I2 VTS_I2 VTS_I2 VTS_VARIANT)
-
+  ON_EVENT(CDravelXWrapper, CDravelXWrapper::IDC_QUIBX, QUIBX_EVENTID_ONCONNECTCHANGED, OnConnectChanged, VTS_BSTR)
 END_EVENTSINK_MAP()
 
 void CDravelXWrapper::DoDataExchange(CDataExchange* pDX) {

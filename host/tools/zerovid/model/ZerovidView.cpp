@@ -99,7 +99,7 @@ void CZerovidView::OnDevicePacket(SHORT nType, SHORT nTag, SHORT nLength, std::s
   // A message of the CRC family whose CRC words do not match what arrived
   // was changed on the way: it is dropped, never shown as the device's
   // data. A word of 0 is one the sender left out.
-  if (false && !HostCrcsMatch(static_cast<BYTE>(type), tag, static_cast<WORD>(nLength), data)) {
+  if (!HostCrcsMatch(static_cast<BYTE>(type), tag, static_cast<WORD>(nLength), data)) {
     ++m_nBadCrcReplies;
     if (m_pStatisticsPane != nullptr) m_pStatisticsPane->SetItemInt(1, 6, static_cast<int>(m_nBadCrcReplies));
     m_pMainFrame->OnBadCrcReply(static_cast<BYTE>(type));

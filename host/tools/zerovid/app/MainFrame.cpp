@@ -278,7 +278,13 @@ void CMainFrame::UpdatePortComboBox() {
 
 void CMainFrame::OnPortConnection() {
   if (CMainView* view = GetMainView()) m_wndQuibXHost.m_pView = view;
-  if (!m_wndQuibXHost.GetSafeHwnd() || !QuibX().GetControlUnknown()) return;
+  if (!m_wndQuibXHost.GetSafeHwnd() || !QuibX().GetControlUnknown()) {
+    // A port picked with no packet control to reach it: the person hears
+    // why, as at start-up, instead of nothing.
+    const int selected = m_portCombo.GetSelectedIndex();
+    if (selected >= 0) m_port->ReportUnreachable(static_cast<int>(m_portCombo.GetItemData(selected)));
+    return;
+  }
   m_port->OnPortConnection();
   // The device on the port (perhaps another one) hears the report set-up
   // Control Setup shows.

@@ -116,7 +116,8 @@ class CMainFrame : public CKitFrameWnd,
   // The registered message kProgramStateMessage: one field (wParam).
   LRESULT AnswerProgramState(ProgramField field);
   // The view's answer to a choice in the port selector: connects to the
-  // port of the item chosen.
+  // port of the item chosen. Without the packet control the person is told
+  // why the port cannot be reached.
   void OnPortConnection();
 
   // The start-up requests.

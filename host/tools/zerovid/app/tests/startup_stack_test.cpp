@@ -2,7 +2,8 @@
 // had: a registry that never named them, one whose salvage lost them, one
 // that names a program that is not there. The start-up says so: the box of a
 // connection that failed names the port, what is missing and how to register
-// it, and the status bar keeps saying it. The application runs in the test
+// it, and the status bar keeps saying it; the port picked again in the
+// selector says the same. The application runs in the test
 // (headless) against a fake modem program, in a session of this program's
 // own, where no server was started before.
 #include <win/testsandbox.h>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "kittoolbarcomboboxbutton.h"
 #include "program_test_support.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
@@ -73,6 +75,23 @@ TEST_F(ProgramStack, AStartThatCannotReachThePortSaysWhyAndHowToRegister) {
     EXPECT_EQ(frame.PortConnection().GetState(), PortState::Failed);
     const std::string status = static_cast<LPCSTR>(frame.m_wndStatusBar.GetPaneText(0));
     EXPECT_NE(status.find("COM30: Port Connection Failed"), std::string::npos) << status;
+
+    // Picked again in the port selector, as a person tries again, the port
+    // says the same.
+    CKitToolbarComboBoxButton* ports = frame.GetPortComboBox();
+    ASSERT_NE(ports, nullptr);
+    int com30 = -1;
+    for (int i = 0; i < ports->GetItemCount(); ++i)
+      if (ports->GetItemData(i) == 30) com30 = i;
+    ASSERT_GT(com30, 0);
+    CComboBox* list = ports->GetComboWindow();
+    ASSERT_TRUE(list != nullptr && list->GetSafeHwnd());
+    list->SetCurSel(com30);
+    frame.m_wndStdToolBar.SendMessage(WM_COMMAND, MAKEWPARAM(ID_PORT_SELECTOR, CBN_SELENDOK),
+                                      reinterpret_cast<LPARAM>(list->GetSafeHwnd()));
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 2; })) << "a port picked says nothing";
+    EXPECT_NE(boxes.Boxes()[1].text.find(c.says), std::string::npos) << boxes.Boxes()[1].text;
+    EXPECT_FALSE(frame.IsConnected());
     m_run.reset();
     m_modem.reset();
   }

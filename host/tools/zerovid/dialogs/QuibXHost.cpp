@@ -22,7 +22,9 @@ CString CQuibX::GetConnect() {
 }
 
 void CQuibX::SetConnect(LPCSTR lpszChainInfo) {
+  ++m_nChangingConnection;
   SetProperty(PACKETCTL_DISPID_CONNECT, VT_BSTR, lpszChainInfo);
+  --m_nChangingConnection;
 }
 
 CString CQuibX::Browse(LPCSTR lpszDefault) {
@@ -95,6 +97,10 @@ void CDravelXWrapper::OnConnectChanged(LPCTSTR lpszConnectInfo) {
   if (lpszConnectInfo == nullptr || !IsLineGoneText(lpszConnectInfo)) return;
   CWnd* parent = GetParent();
   if (parent == nullptr || !m_quibx.GetControlUnknown()) return;
+  // A text raised while the connection changes is the old line's last word
+  // (the server's call comes in while the control lets that line go), and
+  // the connection it would name is already the new one.
+  if (m_quibx.IsChangingConnection()) return;
   // The port is let go after this event: not inside the control's call.
   const int port = GetChainInfoPort(static_cast<LPCSTR>(m_quibx.GetConnect()));
   if (port > 0) parent->PostMessage(WM_PORT_LINE_GONE, static_cast<WPARAM>(port), 0);

@@ -31,6 +31,12 @@ class CQuibX : public CWnd {
   void SetupDialog(long hWndParent);
   short RequestPacket(short nType);
   short ClearPackets();
+  // While SetConnect runs: the control is letting one line go and taking
+  // another, and what it raises meanwhile belongs to the line it leaves.
+  bool IsChangingConnection() const { return m_nChangingConnection > 0; }
+
+ private:
+  int m_nChangingConnection = 0;
 };
 
 // The control's members the port connection uses.
@@ -64,7 +70,8 @@ class CDravelXWrapper : public CDialog {
   // OnConnectChanged (event 3): the serial server's text about the line.
   // One that says the device is gone is posted to the parent as
   // WM_PORT_LINE_GONE with the port connected now; the others (settings,
-  // the device's sleep, passing line errors) change nothing.
+  // the device's sleep, passing line errors), and any that comes while the
+  // connection changes, change nothing.
   void OnConnectChanged(LPCTSTR lpszConnectInfo);
 
  protected:

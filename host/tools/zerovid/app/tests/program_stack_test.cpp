@@ -5,6 +5,8 @@
 #include <win/testsandbox.h>
 
 #include <unistd.h>
+#include <win/session.h>
+#include <win/waittest.h>
 
 #include <algorithm>
 #include <sstream>
@@ -236,6 +238,47 @@ TEST_F(ProgramStack, AVanishedModemShowsAsALostPortThatConnectsAgainWhenPicked) 
   EXPECT_TRUE(PumpUntil([&] { return frame.PortConnection().GetState() == PortState::Connected; }));
   EXPECT_TRUE(PumpUntil([&] { return status() == "Ready"; })) << status();
   EXPECT_EQ(boxes.Count(), 3u);
+}
+
+// The modem on one port ends, and another port is connected before Zerovid
+// has heard of it: the serial server's word that the old line is gone comes
+// in while the control leaves that line for the new one. It is the old
+// line's: the new port stays connected, and nothing says it is lost.
+TEST_F(ProgramStack, ALineGoneWhileAnotherPortIsTakenLeavesTheNewPortConnected) {
+  nv::test::ScriptedMessageBoxes boxes;
+  CMainFrame& frame = Start(19, "3");
+  ASSERT_TRUE(frame.IsConnected());
+  const std::string otherLog = m_tmp / "modem20.log";
+  auto other = std::make_unique<nv::test::ChildProcess>(
+      FAKEMODEM_PROGRAM, std::vector<std::string>{"--pty", "--type", "3", "--log", otherLog});
+  const std::string line = other->Line();
+  ASSERT_EQ(line.rfind("PTY ", 0), 0u) << line;
+  ASSERT_TRUE(dravel_test::MapComPort(20, line.substr(4)));
+
+  // The modem on COM19 ends; the server has told the control's line, and
+  // the frame has handled nothing since.
+  m_modem.reset();
+  const std::string serverLog = nv::SessionSubdirectoryPath("log") + "/kqserialport.log";
+  const auto serverSaid = [&] {
+    std::ifstream in(serverLog);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  ASSERT_TRUE(nv::test::WaitUntil(
+      [&] { return serverSaid().find("COM19: the device is gone") != std::string::npos; }))
+      << serverSaid();
+  EXPECT_EQ(frame.ConnectPort(20), 1);
+  ASSERT_TRUE(PumpUntil([&] { return frame.PortConnection().GetState() == PortState::Connected; }))
+      << static_cast<int>(frame.PortConnection().GetState());
+  EXPECT_TRUE(PumpUntil([&] { return !RequestTypes(otherLog).empty(); }));
+  // Whatever the old line said has been handled once the device answers
+  // a request made after the connection.
+  const LRESULT handled = frame.AnswerProgramState(ProgramField::kRepliesHandled);
+  frame.SendMessage(WM_COMMAND, ID_GET_SYSTEM_INFO);
+  ASSERT_TRUE(PumpUntil([&] { return frame.AnswerProgramState(ProgramField::kRepliesHandled) > handled; }));
+  EXPECT_TRUE(frame.IsConnected());
+  EXPECT_EQ(frame.GetPort(), 20);
+  EXPECT_EQ(frame.PortConnection().GetState(), PortState::Connected);
+  for (const auto& box : boxes.Boxes()) ADD_FAILURE() << "box: " << box.text;
 }
 
 // One bit of the system information reply spoilt on the line (its device

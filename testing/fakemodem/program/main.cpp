@@ -3,7 +3,8 @@
 //   fakemodem [--pty | --port N] [--type 1..5] [--report-period MS]
 //             [--report-unit MS] [--estimation-every MS] [--g3-subband 0|12|24] [--no-rpy]
 //             [--firmware VERSION] [--echo] [--keep-config]
-//             [--late-system-info] [--log FILE] [--image FILE]
+//             [--late-system-info] [--flip TYPE:OFFSET:BIT]
+//             [--repeat HEX:MS:COUNT] [--log FILE] [--image FILE]
 //
 // CONTROL_SETUP gives the report period in seconds; --report-unit makes its
 // unit that many milliseconds instead (1: milliseconds, for tests that want
@@ -17,6 +18,13 @@
 // the first GET_SYSTEM_INFO until the host's next request has been
 // answered, as a slow device or line would: the reply comes after any
 // short wait of the host, however busy the machine.
+//
+// Lines that go wrong: --flip TYPE:OFFSET:BIT (TYPE in hex) flips bit BIT of
+// byte OFFSET (from the frame's first byte) of the next reply of that type,
+// after its CRC words were made, as a line that spoils one bit; given again,
+// it spoils the reply after that too. --repeat HEX:MS:COUNT sends the frame
+// HEX (header and all) COUNT times, one every MS milliseconds, from the
+// host's first request on, as a device that floods the host with a message.
 //
 // What a test of a host program looks at: --log appends a line saying what
 // device the modem is ("DEVICE <type> <firmware version in hex>"), then a
@@ -70,7 +78,8 @@ void Usage() {
                "usage: fakemodem [--pty | --port N] [--type 1..5] [--report-period MS]\n"
                "                 [--report-unit MS] [--estimation-every MS] [--g3-subband 0|12|24] [--no-rpy]\n"
                "                 [--firmware VERSION] [--echo] [--keep-config]\n"
-               "                 [--late-system-info] [--log FILE] [--image FILE]\n");
+               "                 [--late-system-info] [--flip TYPE:OFFSET:BIT] [--repeat HEX:MS:COUNT]\n"
+               "                 [--log FILE] [--image FILE]\n");
 }
 
 // Writes all of it, waiting a little while the terminal's queue is full;
@@ -94,6 +103,14 @@ void WriteAll(int fd, std::span<const BYTE> bytes) {
 }
 
 FILE* g_log = nullptr;
+// Requests taken so far, and the frame --repeat sends.
+size_t g_requestsTaken = 0;
+struct Repeat {
+  std::vector<BYTE> frame;
+  DWORD everyMs = 0;
+  long left = 0;
+  ULONGLONG next = 0;
+} g_repeat;
 const char* g_imagePath = nullptr;
 size_t g_imageEnds = 0;  // the flash ends the written image is of
 
@@ -146,6 +163,7 @@ std::string Hex(std::span<const BYTE> bytes) {
 void ReportAndClear(fakemodem::CFakeModem& modem) {
   WriteImage(modem.Flash());
   if (modem.Errors().empty() && modem.Requests().empty() && modem.Unhandled().empty()) return;
+  g_requestsTaken += modem.Requests().size();
   for (const std::string& why : modem.Errors()) std::fprintf(stderr, "fakemodem: %s\n", why.c_str());
   if (g_log) {
     for (const fakemodem::HostRequest& r : modem.Requests()) {
@@ -154,6 +172,50 @@ void ReportAndClear(fakemodem::CFakeModem& modem) {
     std::fflush(g_log);
   }
   modem.ClearLog();
+}
+
+// The --repeat frames that are due.
+void SendRepeats(fakemodem::CFakeModem& modem, ULONGLONG now) {
+  if (g_repeat.left <= 0 || g_requestsTaken == 0) return;
+  if (g_repeat.next == 0) g_repeat.next = now;
+  while (g_repeat.left > 0 && now >= g_repeat.next) {
+    modem.SendRaw(g_repeat.frame);
+    --g_repeat.left;
+    g_repeat.next += g_repeat.everyMs;
+  }
+}
+
+// "TYPE:OFFSET:BIT" with TYPE in hex.
+bool ParseFlip(const char* text, fakemodem::ReplyFault& fault) {
+  unsigned type = 0, offset = 0, bit = 0;
+  char end = 0;
+  if (std::sscanf(text, "%x:%u:%u%c", &type, &offset, &bit, &end) != 3 || type > 0xFF || bit > 7) return false;
+  fault.kind = fakemodem::ReplyFault::FlipBit;
+  fault.type = static_cast<int>(type);
+  fault.value = static_cast<size_t>(offset) * 8 + bit;
+  return true;
+}
+
+// "HEX:MS:COUNT".
+bool ParseRepeat(const std::string& text, Repeat& repeat) {
+  const size_t a = text.find(':'), b = a == std::string::npos ? a : text.find(':', a + 1);
+  if (b == std::string::npos || a == 0 || a % 2 != 0) return false;
+  repeat.frame.clear();
+  for (size_t i = 0; i < a; i += 2) {
+    char* end = nullptr;
+    const std::string two = text.substr(i, 2);
+    const long v = std::strtol(two.c_str(), &end, 16);
+    if (!end || *end != '\0') return false;
+    repeat.frame.push_back(static_cast<BYTE>(v));
+  }
+  char* end = nullptr;
+  const long every = std::strtol(text.c_str() + a + 1, &end, 10);
+  if (!end || *end != ':' || every < 0) return false;
+  const long count = std::strtol(text.c_str() + b + 1, &end, 10);
+  if (!end || *end != '\0' || count < 0) return false;
+  repeat.everyMs = static_cast<DWORD>(every);
+  repeat.left = count;
+  return true;
 }
 
 int ServePty(fakemodem::CFakeModem& modem) {
@@ -176,6 +238,7 @@ int ServePty(fakemodem::CFakeModem& modem) {
     }
     modem.Tick(GetTickCount64());
     ReportAndClear(modem);
+    SendRepeats(modem, GetTickCount64());
   }
   NvPtyPairClose(master);
   return 0;
@@ -208,6 +271,7 @@ int ServePort(fakemodem::CFakeModem& modem, int port) {
     if (n > 0) modem.Receive(std::span<const BYTE>(buffer, n));
     modem.Tick(GetTickCount64());
     ReportAndClear(modem);
+    SendRepeats(modem, GetTickCount64());
   }
   CloseHandle(h);
   return 0;
@@ -227,6 +291,7 @@ int main(int argc, char** argv) {
   bool keepConfig = false;
   bool lateSystemInfo = false;
   long long firmware = -1;
+  std::vector<fakemodem::ReplyFault> flips;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto number = [&](long& out) {
@@ -258,6 +323,18 @@ int main(int argc, char** argv) {
       keepConfig = true;
     } else if (arg == "--late-system-info") {
       lateSystemInfo = true;
+    } else if (arg == "--flip" && i + 1 < argc) {
+      fakemodem::ReplyFault fault;
+      if (!ParseFlip(argv[++i], fault)) {
+        Usage();
+        return 2;
+      }
+      flips.push_back(fault);
+    } else if (arg == "--repeat" && i + 1 < argc) {
+      if (!ParseRepeat(argv[++i], g_repeat)) {
+        Usage();
+        return 2;
+      }
     } else if (arg == "--log" && i + 1 < argc) {
       g_log = std::fopen(argv[++i], "a");
       if (!g_log) {
@@ -300,6 +377,7 @@ int main(int argc, char** argv) {
   }
   fakemodem::CFakeModem modem(model);
   if (lateSystemInfo) modem.ScriptFault({fakemodem::ReplyFault::Hold, GET_SYSTEM_INFO, 0, {}});
+  for (const fakemodem::ReplyFault& fault : flips) modem.ScriptFault(fault);
   if (echo || g_log) {
     modem.SetAirSink([&modem, echo](const fakemodem::Bytes& packet) {
       if (g_log) {

@@ -319,6 +319,9 @@ void CFakeModem::Send(BYTE type, std::span<const BYTE> payload, BYTE flags) {
         return;
       case ReplyFault::CutPayload:
         break;
+      case ReplyFault::FlipBit:
+        if (fault.value / 8 < bytes.size()) bytes[fault.value / 8] ^= static_cast<BYTE>(1u << (fault.value % 8));
+        break;
     }
   }
   ++m_txPackets;

@@ -2,9 +2,14 @@
 
 #include <win32.h>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 #include "app/MainView.h"
 #include "app/PanePlaces.h"
 #include "app/PortArgument.h"
+#include "app/PortDiagnosis.h"
 #include "app/PortSelector.h"
 #include "app/SetupFields.h"
 #include "app/ShellUtils.h"
@@ -18,7 +23,9 @@
 #include "kitvisualmanager.h"
 #include "kitvisualmanager2003.h"
 #include "model/PaneHeadings.h"
+#include "model/Text.h"
 #include "panes/ChartLegends.h"
+#include "protocol/HostMessage.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame, CKitFrameWnd)
 
@@ -67,7 +74,7 @@ CMainFrame::CMainFrame()
       m_dlgFirmwareFlash(*this),
       m_pSettings(FindSettings(&m_ownSettings)),
       m_connection(m_wndQuibXHost.m_quibx),
-      m_portCombo(m_wndStdToolBar, ID_PORT_SELECTOR),
+      m_portCombo(ID_PORT_SELECTOR),
       m_port(std::make_unique<CPortConnection>(m_device, m_connection, *this, &m_portCombo)),
       m_requests(*this, *this, *m_pSettings) {
   // A late system information reply that tells another device type sets
@@ -240,15 +247,30 @@ BOOL CMainFrame::CreatePanes() {
 
 void CMainFrame::UpdatePortComboBox() {
   if (!m_wndStdToolBar.GetSafeHwnd()) return;
-  const int index = m_wndStdToolBar.CommandToIndex(ID_PORT_SELECTOR);
-  const int image = index >= 0 ? m_wndStdToolBar.GetButton(index)->GetImageIndex() : -1;
-  CKitToolbarComboBoxButton button(ID_PORT_SELECTOR, image, CBS_DROPDOWNLIST);
-  button.RemoveAllItems();
-  for (const auto& [text, port] : MakePortItems([](int n) { return ProbeComPort(n) != FALSE; }))
-    button.SetText(text.c_str(), static_cast<DWORD_PTR>(port));
-  button.SelectItemByData(static_cast<DWORD_PTR>(m_device.m_nPort));
-  m_wndStdToolBar.ReplaceButton(ID_PORT_SELECTOR, button);
-  m_wndStdToolBar.AdjustLayout();
+  // The selector stands where the toolbar's resource put it, or where a
+  // person moved it since: every toolbar of the frame that holds the port
+  // command gets the new selector in its place.
+  std::vector<CKitToolBar*> holders{&m_wndStdToolBar};
+  CObList buttons;
+  CKitToolBar::GetCommandButtons(ID_PORT_SELECTOR, buttons);
+  for (POSITION pos = buttons.GetHeadPosition(); pos != nullptr;) {
+    auto* button = static_cast<CKitToolbarButton*>(buttons.GetNext(pos));
+    auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, button->GetParentWnd());
+    if (toolbar != nullptr && std::find(holders.begin(), holders.end(), toolbar) == holders.end())
+      holders.push_back(toolbar);
+  }
+  for (CKitToolBar* toolbar : holders) {
+    const int index = toolbar->CommandToIndex(ID_PORT_SELECTOR);
+    if (index < 0) continue;
+    const int image = toolbar->GetButton(index)->GetImageIndex();
+    CKitToolbarComboBoxButton button(ID_PORT_SELECTOR, image, CBS_DROPDOWNLIST);
+    button.RemoveAllItems();
+    for (const auto& [text, port] : MakePortItems([](int n) { return ProbeComPort(n) != FALSE; }))
+      button.SetText(text.c_str(), static_cast<DWORD_PTR>(port));
+    button.SelectItemByData(static_cast<DWORD_PTR>(m_device.m_nPort));
+    toolbar->ReplaceButton(ID_PORT_SELECTOR, button);
+    toolbar->AdjustLayout();
+  }
   // The toolbar is wider now: its place on the dock row follows.
   AdjustDockingLayout();
   RecalcLayout();
@@ -256,7 +278,13 @@ void CMainFrame::UpdatePortComboBox() {
 
 void CMainFrame::OnPortConnection() {
   if (CMainView* view = GetMainView()) m_wndQuibXHost.m_pView = view;
-  if (!m_wndQuibXHost.GetSafeHwnd() || !QuibX().GetControlUnknown()) return;
+  if (!m_wndQuibXHost.GetSafeHwnd() || !QuibX().GetControlUnknown()) {
+    // A port picked with no packet control to reach it: the person hears
+    // why, as at start-up, instead of nothing.
+    const int selected = m_portCombo.GetSelectedIndex();
+    if (selected >= 0) m_port->ReportUnreachable(static_cast<int>(m_portCombo.GetItemData(selected)));
+    return;
+  }
   m_port->OnPortConnection();
   // The device on the port (perhaps another one) hears the report set-up
   // Control Setup shows.
@@ -264,7 +292,12 @@ void CMainFrame::OnPortConnection() {
 }
 
 int CMainFrame::ConnectPort(int nPort) {
-  if (!m_wndQuibXHost.GetSafeHwnd() || !QuibX().GetControlUnknown()) return 0;
+  if (!m_wndQuibXHost.GetSafeHwnd() || !QuibX().GetControlUnknown()) {
+    // No packet control (not registered, or not there): no port can be
+    // reached, and the person hears why instead of a silent "Ready".
+    m_port->ReportUnreachable(nPort);
+    return 0;
+  }
   CMainView* view = GetMainView();
   m_wndQuibXHost.m_pView = view;
   if (view != nullptr) {
@@ -418,6 +451,41 @@ void CMainFrame::ShowPane(UINT nViewCommand, bool bShow, bool bActivate, bool bR
   if (bRecalc) RecalcLayout();
 }
 
+namespace {
+
+// The tab window that holds the pane on a tab other than its active one,
+// and that tab; null when the pane is on no tab or on the active one.
+CKitBaseTabWnd* InactiveTabOf(CKitDockingControlBar* pPane, int& nTab) {
+  HWND hWndTab = nullptr;
+  auto* tabs = pPane->IsTabbed() ? dynamic_cast<CKitBaseTabWnd*>(pPane->GetParentTabWnd(hWndTab)) : nullptr;
+  if (tabs == nullptr) return nullptr;
+  nTab = tabs->GetTabFromHwnd(hWndTab);
+  return nTab >= 0 && nTab != tabs->GetActiveTab() ? tabs : nullptr;
+}
+
+}  // namespace
+
+void CMainFrame::TogglePane(CKitDockingControlBar* pPane) {
+  if (pPane == nullptr || !pPane->GetSafeHwnd()) return;
+  int nTab = -1;
+  CKitBaseTabWnd* tabs = InactiveTabOf(pPane, nTab);
+  if (tabs != nullptr && tabs->GetVisibleTabsNum() > 0) {
+    const BOOL bShow = !tabs->IsTabVisible(nTab);
+    tabs->ShowTab(nTab, bShow);
+    if (bShow) tabs->SetActiveTab(nTab);
+    return;
+  }
+  ShowControlBar(pPane, !pPane->IsWindowVisible(), FALSE, TRUE);
+  RecalcLayout();
+}
+
+BOOL CMainFrame::IsPaneShown(CKitDockingControlBar* pPane) {
+  if (pPane == nullptr || !pPane->GetSafeHwnd()) return FALSE;
+  int nTab = -1;
+  if (CKitBaseTabWnd* tabs = InactiveTabOf(pPane, nTab)) return tabs->IsTabVisible(nTab);
+  return (pPane->GetStyle() & WS_VISIBLE) != 0;
+}
+
 // ---- the device -------------------------------------------------------------
 
 bool CMainFrame::IsConnected() {
@@ -444,6 +512,10 @@ BOOL CMainFrame::PumpMessagesUntil(DWORD dwMilliseconds) {
   ++m_nWaits;
   BOOL alive = ::PumpMessagesUntil(dwMilliseconds);
   --m_nWaits;
+  if (m_nWaits == 0 && m_bErrorShowAfterWait) {
+    m_bErrorShowAfterWait = false;
+    if (!m_bErrorShowPosted) m_bErrorShowPosted = PostMessage(WM_SHOW_DEVICE_ERROR) != FALSE;
+  }
   if (m_bCloseAfterWait) {
     // A close came during the wait: whoever waits stops, and the frame
     // closes once the outermost wait is over.
@@ -459,6 +531,126 @@ BOOL CMainFrame::PumpMessagesUntil(DWORD dwMilliseconds) {
 int CMainFrame::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
   const char* caption = lpszCaption != nullptr ? lpszCaption : AfxGetApp() ? AfxGetAppName() : "Zerovid";
   return ::MessageBox(GetSafeHwnd(), lpszText, caption, nType);
+}
+
+void CMainFrame::ReportDeviceError(const std::string& text, UINT nType, LPCTSTR lpszCaption) {
+  if (!GetSafeHwnd()) return;
+  if (m_errors.Report(text, lpszCaption != nullptr ? lpszCaption : "", nType, ::GetTickCount64())) {
+    if (!m_bErrorShowPosted) m_bErrorShowPosted = PostMessage(WM_SHOW_DEVICE_ERROR) != FALSE;
+  } else {
+    SetMessageText(m_errors.GetStatusText().c_str());
+  }
+}
+
+void CMainFrame::ShowDeviceErrors() {
+  m_bErrorShowPosted = false;
+  // Not inside one of the frame's waits (a connection reading the device,
+  // a reset): the code that waits goes on first, and the start-up or the
+  // command finishes; the boxes follow the wait.
+  if (m_nWaits > 0) {
+    m_bErrorShowAfterWait = true;
+    return;
+  }
+  // Boxes that came while one was up wait for it: this runs again when it
+  // closes (the loop below, in the call that showed it).
+  while (std::optional<CDeviceErrors::Box> box = m_errors.TakeNext()) {
+    MessageBox(box->text.c_str(), box->caption.empty() ? nullptr : box->caption.c_str(), box->type);
+    m_errors.BoxClosed();
+    if (!GetSafeHwnd()) return;
+  }
+}
+
+void CMainFrame::OnReplyHandled(BYTE type) {
+  ++m_nRepliesHandled;
+  if (type == GET_SYSTEM_INFO) m_nSystemInfoAsksAgain = 0;
+  m_port->OnDeviceAnswered();
+}
+
+void CMainFrame::OnBadCrcReply(BYTE type) {
+  const DWORD count = GetMainView() != nullptr ? GetMainView()->GetBadCrcReplies() : 0;
+  SetMessageText(FormatText("COM%d: a message of type 0x%02X came with a bad CRC and was dropped (%u in all).",
+                            m_device.m_nPort, type, static_cast<unsigned>(count))
+                     .c_str());
+  // The system information tells what the device is: a reading that was
+  // spoilt on the way is read again. Other replies are not asked again:
+  // a setting, a reset or a flash packet is the person's to repeat, and the
+  // transfers resend on their own.
+  constexpr int kAsksAgain = 3;
+  if (type == GET_SYSTEM_INFO && m_nSystemInfoAsksAgain < kAsksAgain && IsConnected()) {
+    ++m_nSystemInfoAsksAgain;
+    Write(BuildGetSystemInfo().GetBytes());
+  }
+}
+
+std::string CMainFrame::ExplainPortFailure(int nPort) {
+  return ::ExplainPortFailure(nPort, [](int n) { return ProbeComPort(n) != FALSE; });
+}
+
+void CMainFrame::ShowPortStatus(const std::string& /*text*/) {
+  if (GetSafeHwnd()) SetMessageText(AFX_IDS_IDLEMESSAGE);
+}
+
+void CMainFrame::GetMessageString(UINT nID, CString& rMessage) const {
+  if (nID == AFX_IDS_IDLEMESSAGE && m_port && !m_port->GetStatusText().empty()) {
+    rMessage = m_port->GetStatusText().c_str();
+    return;
+  }
+  CKitFrameWnd::GetMessageString(nID, rMessage);
+}
+
+LRESULT CMainFrame::AnswerProgramState(ProgramField field) {
+  auto atom = [](const std::string& text) -> LRESULT {
+    return text.empty() ? 0 : ::GlobalAddAtom(text.substr(0, 255).c_str());
+  };
+  switch (field) {
+    case ProgramField::kPort: return m_device.m_nPort;
+    case ProgramField::kConnected: return IsConnected() ? 1 : 0;
+    case ProgramField::kPortState: return static_cast<LRESULT>(m_port->GetState());
+    case ProgramField::kPortText: return atom(m_port->GetStatusText());
+    case ProgramField::kStatusText: {
+      CString text;
+      if (m_wndStatusBar.GetSafeHwnd()) text = m_wndStatusBar.GetPaneText(0);
+      return atom(static_cast<LPCSTR>(text));
+    }
+    case ProgramField::kBadCrcReplies:
+      return GetMainView() != nullptr ? static_cast<LRESULT>(GetMainView()->GetBadCrcReplies()) : 0;
+    case ProgramField::kRepliesHandled: return static_cast<LRESULT>(m_nRepliesHandled);
+    case ProgramField::kErrorBoxUp: return m_errors.IsBoxUp() ? 1 : 0;
+    case ProgramField::kErrorRepeats: return static_cast<LRESULT>(m_errors.GetRepeats());
+    case ProgramField::kDeviceType: return m_device.m_nDeviceType;
+    case ProgramField::kPortComboLeft:
+    case ProgramField::kPortComboTop:
+    case ProgramField::kPortComboRight:
+    case ProgramField::kPortComboBottom:
+    case ProgramField::kPortComboBar: {
+      CKitToolbarComboBoxButton* combo = m_portCombo.GetButton();
+      CWnd* bar = combo != nullptr ? combo->GetParentWnd() : nullptr;
+      if (bar == nullptr || !bar->GetSafeHwnd()) return 0;
+      if (field == ProgramField::kPortComboBar) return bar->GetDlgCtrlID();
+      CRect r = combo->Rect();
+      bar->ClientToScreen(r);
+      return field == ProgramField::kPortComboLeft  ? r.left
+             : field == ProgramField::kPortComboTop ? r.top
+             : field == ProgramField::kPortComboRight ? r.right
+                                                      : r.bottom;
+    }
+    case ProgramField::kMenuBarLeft:
+    case ProgramField::kMenuBarTop:
+    case ProgramField::kMenuBarRight:
+    case ProgramField::kMenuBarBottom: {
+      CRect r(0, 0, 0, 0);
+      if (m_wndMenuBar.GetSafeHwnd()) m_wndMenuBar.GetWindowRect(r);
+      return field == ProgramField::kMenuBarLeft  ? r.left
+             : field == ProgramField::kMenuBarTop ? r.top
+             : field == ProgramField::kMenuBarRight ? r.right
+                                                    : r.bottom;
+    }
+    case ProgramField::kDocument: {
+      CDocument* doc = GetActiveDocument();
+      return doc != nullptr ? atom(static_cast<LPCSTR>(doc->GetPathName())) : 0;
+    }
+    default: return -1;
+  }
 }
 
 void CMainFrame::OnTxStatus(const TransferStatus& status) {
@@ -664,6 +856,16 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_WRITE_TO_DEVICE) return OnWriteToDevice(wParam, lParam);
+  if (message == WM_PORT_LINE_GONE) {
+    m_port->OnLineGone(static_cast<int>(wParam));
+    return 0;
+  }
+  if (message == WM_SHOW_DEVICE_ERROR) {
+    ShowDeviceErrors();
+    return 0;
+  }
+  static const UINT kProgramState = ::RegisterWindowMessage(kProgramStateMessage);
+  if (message == kProgramState) return AnswerProgramState(static_cast<ProgramField>(wParam));
   if (message == DIRIRAREVI_RESETTOOLBAR) return OnToolbarReset(wParam, lParam);
   static const UINT kPanePlace = ::RegisterWindowMessage(kPanePlaceMessage);
   if (message == kPanePlace) return AnswerPanePlace(this, static_cast<UINT>(wParam), static_cast<PaneField>(lParam));

@@ -20,6 +20,7 @@
 #include "app/DeviceRequests.h"
 #include "app/FrameCommands.h"
 #include "app/PortSelector.h"
+#include "app/ProgramState.h"
 #include "app/SetupDialogs.h"
 #include "app/ZerovidDoc.h"
 #include "charts/ChartBar.h"
@@ -31,6 +32,7 @@
 #include "kitpopupmenu.h"
 #include "kitstatusbar.h"
 #include "kittoolbarcomboboxbutton.h"
+#include "model/DeviceErrors.h"
 #include "model/MainFrame.h"
 #include "model/PortConnection.h"
 #include "panes/MessageBar.h"
@@ -84,7 +86,8 @@ class CMainFrame : public CKitFrameWnd,
   void Serialize(CArchive& ar) override { SerializeCharts(ar); }
 
   // Rebuilds the port selector: "<Port Not Connected>" and every COM port
-  // that exists, the frame's port selected.
+  // that exists, the frame's port selected. Wherever a person put the
+  // selector (on another toolbar), it is rebuilt there.
   void UpdatePortComboBox();
   CKitToolbarComboBoxButton* GetPortComboBox() { return m_portCombo.GetButton(); }
 
@@ -105,10 +108,16 @@ class CMainFrame : public CKitFrameWnd,
   void SerializeCharts(CArchive& ar) override;
   void InitMacPibPane() override;
 
-  // The view connects to the port (the view's ConnectPort).
+  // The view connects to the port (the view's ConnectPort). Without the
+  // packet control no port is reached: the person is told why.
   int ConnectPort(int nPort);
+  CPortConnection& PortConnection() { return *m_port; }
+  CDeviceErrors& DeviceErrors() { return m_errors; }
+  // The registered message kProgramStateMessage: one field (wParam).
+  LRESULT AnswerProgramState(ProgramField field);
   // The view's answer to a choice in the port selector: connects to the
-  // port of the item chosen.
+  // port of the item chosen. Without the packet control the person is told
+  // why the port cannot be reached.
   void OnPortConnection();
 
   // The start-up requests.
@@ -126,6 +135,15 @@ class CMainFrame : public CKitFrameWnd,
   void OnTxTotals(const TransferStatus& status) override;
   BOOL PumpMessagesUntil(DWORD dwMilliseconds) override;
   int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK) override;
+  // Shown after the message is handled (WM_SHOW_DEVICE_ERROR), one box at a
+  // time; a text that comes again while its box is up or soon after is
+  // counted in the status bar instead.
+  void ReportDeviceError(const std::string& text, UINT nType, LPCTSTR lpszCaption = nullptr) override;
+  void OnReplyHandled(BYTE type) override;
+  // The status bar says so; a system information reply is asked for again
+  // (a few times in a row at most: a line that spoils every reply is not
+  // asked forever).
+  void OnBadCrcReply(BYTE type) override;
   void RequestG3MacPibs() override { m_requests.RequestG3MacPibs(); }
   // At start-up, after a connection from the port selector and after every
   // reset the device is told the report set-up Control Setup shows.
@@ -137,6 +155,12 @@ class CMainFrame : public CKitFrameWnd,
   void RefreshSystemInfo() override { m_requests.RefreshSystemInfo(); }
   void SetupForDeviceType() override;
   int MessageBox(LPCTSTR lpszText, UINT nType) override { return MessageBox(lpszText, nullptr, nType); }
+  std::string ExplainPortFailure(int nPort) override;
+  // The status bar's idle text follows the port's state.
+  void ShowPortStatus(const std::string& text) override;
+  // The idle text ("Ready") says what became of the port while it is lost,
+  // failed or silent.
+  void GetMessageString(UINT nID, CString& rMessage) const override;
 
   // WM_WRITE_TO_DEVICE: wParam bytes at lParam to the packet control's
   // Write. The connection is not tested here: the control writes nothing
@@ -160,6 +184,14 @@ class CMainFrame : public CKitFrameWnd,
   bool IsPaneVisible(UINT nViewCommand) override;
   void ShowPane(UINT nViewCommand, bool bShow, bool bActivate, bool bRecalc) override;
   CDeviceRequests& Requests() override { return m_requests; }
+
+  // A pane shown or hidden through its tab: a tab other than the active one
+  // is shown (and made active) when hidden, hidden when shown; any other
+  // pane as the View commands do. Nothing in the program calls these two.
+  void TogglePane(CKitDockingControlBar* pPane);
+  // The pane's WS_VISIBLE; for a pane on a tab that is not the active one,
+  // whether that tab is shown.
+  BOOL IsPaneShown(CKitDockingControlBar* pPane);
 
   // IDeviceLink.
   bool IsConnected() override;
@@ -202,6 +234,9 @@ class CMainFrame : public CKitFrameWnd,
   // one during a wait of the frame waits for it to end.
   afx_msg void OnClose();
   afx_msg void OnEnable(BOOL bEnable);
+  // WM_SHOW_DEVICE_ERROR: the boxes of the device's errors that wait, one
+  // after another; during a wait of the frame, once it is over.
+  void ShowDeviceErrors();
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   DECLARE_MESSAGE_MAP()
 
@@ -223,4 +258,12 @@ class CMainFrame : public CKitFrameWnd,
   // Waits of the frame under way, and a close that came during one.
   int m_nWaits = 0;
   bool m_bCloseAfterWait = false;
+  // The device's errors, and whether WM_SHOW_DEVICE_ERROR is on its way.
+  CDeviceErrors m_errors;
+  bool m_bErrorShowPosted = false;
+  // Boxes held back while a wait of the frame ran.
+  bool m_bErrorShowAfterWait = false;
+  DWORD m_nRepliesHandled = 0;
+  // System information requests asked again in a row for a bad CRC.
+  int m_nSystemInfoAsksAgain = 0;
 };

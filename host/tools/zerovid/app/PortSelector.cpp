@@ -1,9 +1,23 @@
 #include "app/PortSelector.h"
 
+namespace {
+
+// The selector's combo-box buttons on every toolbar, in the toolbars' order.
+std::vector<CKitToolbarComboBoxButton*> PortCombos(UINT nID) {
+  CObList buttons;
+  CKitToolBar::GetCommandButtons(nID, buttons);
+  std::vector<CKitToolbarComboBoxButton*> combos;
+  for (POSITION pos = buttons.GetHeadPosition(); pos != nullptr;) {
+    if (auto* combo = DYNAMIC_DOWNCAST(CKitToolbarComboBoxButton, buttons.GetNext(pos))) combos.push_back(combo);
+  }
+  return combos;
+}
+
+}  // namespace
+
 CKitToolbarComboBoxButton* CToolbarPortCombo::GetButton() const {
-  if (!m_toolbar.GetSafeHwnd()) return nullptr;
-  const int index = m_toolbar.CommandToIndex(m_nID);
-  return index < 0 ? nullptr : DYNAMIC_DOWNCAST(CKitToolbarComboBoxButton, m_toolbar.GetButton(index));
+  const std::vector<CKitToolbarComboBoxButton*> combos = PortCombos(m_nID);
+  return combos.empty() ? nullptr : combos.front();
 }
 
 int CToolbarPortCombo::GetSelectedIndex() {
@@ -22,10 +36,10 @@ LONG_PTR CToolbarPortCombo::GetItemData(int index) {
 }
 
 void CToolbarPortCombo::SelectItemByData(LONG_PTR data) {
-  CKitToolbarComboBoxButton* button = GetButton();
-  if (button == nullptr) return;
-  int found = -1;
-  for (int i = 0; i < button->GetItemCount() && found < 0; ++i)
-    if (static_cast<LONG_PTR>(button->GetItemData(i)) == data) found = i;
-  button->SelectItem(found, FALSE);
+  for (CKitToolbarComboBoxButton* button : PortCombos(m_nID)) {
+    int found = -1;
+    for (int i = 0; i < button->GetItemCount() && found < 0; ++i)
+      if (static_cast<LONG_PTR>(button->GetItemData(i)) == data) found = i;
+    button->SelectItem(found, FALSE);
+  }
 }

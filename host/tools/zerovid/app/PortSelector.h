@@ -25,21 +25,22 @@ std::vector<std::pair<std::string, int>> MakePortItems(Exists exists) {
   return items;
 }
 
-// The selector as the port connection sees it: whatever combo-box button
-// of the command the toolbar holds now (a reset of the toolbar makes a new
-// one). Without one there is no selection.
+// The selector as the port connection sees it: the first combo-box button
+// of the command on any toolbar, wherever a person put it (Alt-drag or the
+// Customize sheet move it; a reset of the toolbar makes a new one). Without
+// one there is no selection.
 class CToolbarPortCombo : public IPortComboBox {
  public:
-  CToolbarPortCombo(CKitToolBar& toolbar, UINT nID) : m_toolbar(toolbar), m_nID(nID) {}
+  explicit CToolbarPortCombo(UINT nID) : m_nID(nID) {}
 
   CKitToolbarComboBoxButton* GetButton() const;
 
   int GetSelectedIndex() override;
   LONG_PTR GetItemData(int index) override;
-  // No item with the data clears the selection.
+  // No item with the data clears the selection. Every copy of the
+  // selector shows the same.
   void SelectItemByData(LONG_PTR data) override;
 
  private:
-  CKitToolBar& m_toolbar;
   UINT m_nID;
 };

@@ -3,8 +3,6 @@
 #include <mfc/olecontainer.h>
 #include <win32.h>
 
-#include <cstring>
-
 #include "app/AboutDlg.h"
 #include "app/MainFrame.h"
 #include "app/MainView.h"
@@ -21,27 +19,6 @@ END_MESSAGE_MAP()
 namespace {
 
 constexpr UINT IDS_OLE_INIT_FAILED = 9;
-
-// ".dlq" as a "Zerovid.Document", named "Zerovid Document", for the user.
-void RegisterDocumentFileType() {
-  const struct {
-    const char* key;
-    const char* value;
-  } entries[] = {{"Software\\Classes\\.dlq", "Zerovid.Document"},
-                 {"Software\\Classes\\Zerovid.Document", "Zerovid Document"}};
-  for (const auto& e : entries) {
-    HKEY key = nullptr;
-    if (::RegCreateKeyEx(HKEY_CURRENT_USER, e.key, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
-      continue;
-    ::RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(e.value),
-                    static_cast<DWORD>(std::strlen(e.value) + 1));
-    ::RegCloseKey(key);
-  }
-}
-
-}  // namespace
-
-namespace {
 
 // The application's title (string 57344): the name of its registry key and
 // the caption of its message boxes.
@@ -84,9 +61,11 @@ BOOL CZerovidApp::InitInstance() {
   CMainFrame* frame = GetMainFrame();
   if (frame == nullptr) return FALSE;
 
-  // The shell's file type: registry keys only. A file named on the command
-  // line is not opened.
-  RegisterDocumentFileType();
+  // The shell's file type: ".dlq" as a "Zerovid.Document" with its icon and
+  // its open, print and print-to commands. A file named on the command line
+  // is not opened.
+  EnableShellOpen();
+  RegisterShellFileTypes(TRUE);
 
   frame->ShowWindow(SW_SHOW);
   frame->UpdateWindow();
@@ -105,6 +84,8 @@ BOOL CZerovidApp::InitInstance() {
 
 int CZerovidApp::ExitInstance() {
   m_settings.Save(*this);
+  // The recent files the File menu lists, for the next start.
+  SaveStdProfileSettings();
   KitLibraryCleanUp();
   return CWinApp::ExitInstance();
 }

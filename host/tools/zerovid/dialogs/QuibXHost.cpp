@@ -2,6 +2,7 @@
 
 #include <ControlIds.h>
 
+#include "model/MainFrame.h"
 #include "model/ZerovidView.h"
 
 CString CQuibX::GetInfo() {
@@ -21,7 +22,9 @@ CString CQuibX::GetConnect() {
 }
 
 void CQuibX::SetConnect(LPCSTR lpszChainInfo) {
+  ++m_nChangingConnection;
   SetProperty(PACKETCTL_DISPID_CONNECT, VT_BSTR, lpszChainInfo);
+  --m_nChangingConnection;
 }
 
 CString CQuibX::Browse(LPCSTR lpszDefault) {
@@ -78,6 +81,7 @@ void CQuibXConnection::SetConnect(const std::string& chainInfo) {
 BEGIN_EVENTSINK_MAP(CDravelXWrapper, CDialog)
   ON_EVENT(CDravelXWrapper, CDravelXWrapper::IDC_QUIBX, QUIBX_EVENTID_ONPACKET, OnPacket,
            VTS_I2 VTS_I2 VTS_I2 VTS_VARIANT)
+  ON_EVENT(CDravelXWrapper, CDravelXWrapper::IDC_QUIBX, QUIBX_EVENTID_ONCONNECTCHANGED, OnConnectChanged, VTS_BSTR)
 END_EVENTSINK_MAP()
 
 void CDravelXWrapper::DoDataExchange(CDataExchange* pDX) {
@@ -87,4 +91,17 @@ void CDravelXWrapper::DoDataExchange(CDataExchange* pDX) {
 
 void CDravelXWrapper::OnPacket(short nType, short nTag, short nLength, const VARIANT& data) {
   if (m_pView) m_pView->OnDevicePacket(nType, nTag, nLength, data);
+}
+
+void CDravelXWrapper::OnConnectChanged(LPCTSTR lpszConnectInfo) {
+  if (lpszConnectInfo == nullptr || !IsLineGoneText(lpszConnectInfo)) return;
+  CWnd* parent = GetParent();
+  if (parent == nullptr || !m_quibx.GetControlUnknown()) return;
+  // A text raised while the connection changes is the old line's last word
+  // (the server's call comes in while the control lets that line go), and
+  // the connection it would name is already the new one.
+  if (m_quibx.IsChangingConnection()) return;
+  // The port is let go after this event: not inside the control's call.
+  const int port = GetChainInfoPort(static_cast<LPCSTR>(m_quibx.GetConnect()));
+  if (port > 0) parent->PostMessage(WM_PORT_LINE_GONE, static_cast<WPARAM>(port), 0);
 }

@@ -1,7 +1,9 @@
 // How Zerovid hosts QuibX: CQuibX, the wrapper window bound to the control,
 // makes each operation one dispatch call on it; CDravelXWrapper, a hidden
 // dialog on template 155, holds the control as item 1044 and hands its
-// OnPacket events to the view once a port connection has named one.
+// OnPacket events to the view once a port connection has named one. Of the
+// control's OnConnectChanged texts it takes the one that says the port's
+// device is gone, and tells its parent, the frame.
 #pragma once
 
 #include <mfc.h>
@@ -29,6 +31,12 @@ class CQuibX : public CWnd {
   void SetupDialog(long hWndParent);
   short RequestPacket(short nType);
   short ClearPackets();
+  // While SetConnect runs: the control is letting one line go and taking
+  // another, and what it raises meanwhile belongs to the line it leaves.
+  bool IsChangingConnection() const { return m_nChangingConnection > 0; }
+
+ private:
+  int m_nChangingConnection = 0;
 };
 
 // The control's members the port connection uses.
@@ -59,6 +67,12 @@ class CDravelXWrapper : public CDialog {
   // OnPacket (event 4): type, tag, length, the data; the VARIANT is the
   // control's and lives for the call only.
   void OnPacket(short nType, short nTag, short nLength, const VARIANT& data);
+  // OnConnectChanged (event 3): the serial server's text about the line.
+  // One that says the device is gone is posted to the parent as
+  // WM_PORT_LINE_GONE with the port connected now; the others (settings,
+  // the device's sleep, passing line errors), and any that comes while the
+  // connection changes, change nothing.
+  void OnConnectChanged(LPCTSTR lpszConnectInfo);
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;

@@ -196,6 +196,9 @@ void CZerovidView::OnChannelSyncStatus(std::span<const BYTE> data) {
     m_pStatisticsPane->SetItemText(kCatChannelSync, static_cast<int>(i) + 1,
                                    FormatText("%u", Le32(data.data() + 4 * i)).c_str());
   }
+  // Beside the device's counts, the host's: its messages dropped for a bad
+  // CRC (0 until one is).
+  m_pStatisticsPane->SetItemInt(kCatChannelSync, 6, static_cast<int>(m_nBadCrcReplies));
 }
 
 namespace {

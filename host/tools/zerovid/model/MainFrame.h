@@ -23,6 +23,12 @@
 // this message and writes them before SendMessage returns, so whatever
 // watches the frame's window sees every byte that goes to the modem.
 constexpr UINT WM_WRITE_TO_DEVICE = WM_APP + 1;
+// Posted to the frame by the packet control's host when the serial server
+// says that the device of the port connected is gone (wParam: that port).
+// The frame lets the port go once the control's event has returned.
+constexpr UINT WM_PORT_LINE_GONE = WM_APP + 40;
+// Posted by the frame to itself: a box of the device's errors waits.
+constexpr UINT WM_SHOW_DEVICE_ERROR = WM_APP + 41;
 
 // The frame's information panes.
 enum class FramePane {
@@ -78,6 +84,21 @@ class IMainFrame {
   virtual BOOL PumpMessagesUntil(DWORD dwMilliseconds) = 0;
   // A message box over the frame; null caption = the application's title.
   virtual int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK) = 0;
+  // What the device's messages tell that the person must see (an error
+  // status, a reply that makes no sense): a box with the text, which asks
+  // nothing. The receive code goes on at once: the frame shows the box once
+  // the message is handled, one at a time, and counts a text that comes
+  // again while its box is up or soon after, instead of showing it again.
+  virtual void ReportDeviceError(const std::string& text, UINT nType, LPCTSTR lpszCaption = nullptr) {
+    MessageBox(text.c_str(), lpszCaption, nType);
+  }
+  // The receive code handled a message of the device (its CRC words, where
+  // it has them, matched).
+  virtual void OnReplyHandled(BYTE /*type*/) {}
+  // A message whose CRC words do not match what it carries was dropped
+  // (counted by the view); the frame says so and asks again where a
+  // request may simply be repeated.
+  virtual void OnBadCrcReply(BYTE /*type*/) {}
 
   // GET_MAC_PIB of every G3 attribute; returns without waiting for the
   // reply ("Port is not connected" when there is no connection).

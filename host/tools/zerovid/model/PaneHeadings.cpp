@@ -35,7 +35,9 @@ void BuildStatisticsHeadings(IInformationPane& pane) {
   pane.ResetTree();
   Category(pane, 1, "Channel Sync Status",
            {"Time since last packet", "Time since switched on", "Number of packets detected, since switched on",
-            "Number of header CRC failures", "Number of PHY TX packets"},
+            "Number of header CRC failures", "Number of PHY TX packets",
+            // The host's side of the line: the device's messages it dropped.
+            "Number of replies dropped for a bad CRC"},
            1);
   Category(pane, 4, "RSSI", {"RSSI (dBuV)", "SNR (dB)", "Sub-band SNR (dB)"});
   Category(pane, 5, "BER", {"Total Error Bits"});

@@ -56,6 +56,7 @@ void CZerovidView::DeleteCategoryItems(IInformationPane* pPane, int nCategory) {
 
 void CZerovidView::OnInitialUpdate() {
   std::fill(std::begin(m_anReportCounters), std::end(m_anReportCounters), 0);
+  m_nBadCrcReplies = 0;
   TransferStatus& t = m_Transfer;
   t.m_nTotalTxPackets = t.m_nTotalTxBytes = t.m_nTotalTxFiles = t.m_nTotalTxAborts = 0;
   t.m_nTotalTxErrors = t.m_nTotalTxResends = t.m_nTotalTxMessages = t.m_nTotalTxSeconds = 0;
@@ -65,7 +66,8 @@ void CZerovidView::OnInitialUpdate() {
 
 int CZerovidView::MessageBox(const std::string& text, UINT nType, LPCTSTR lpszCaption) {
   if (m_pMainFrame == nullptr) return 0;
-  return m_pMainFrame->MessageBox(text.c_str(), lpszCaption, nType);
+  m_pMainFrame->ReportDeviceError(text, nType, lpszCaption);
+  return IDOK;
 }
 
 void CZerovidView::OnDataTransfer(std::span<const BYTE> /*payload*/) {}
@@ -94,6 +96,16 @@ void CZerovidView::OnDevicePacket(SHORT nType, SHORT nTag, SHORT nLength, std::s
   const UINT length = static_cast<UINT>(std::min<size_t>(static_cast<WORD>(nLength), data.size()));
   data = data.first(length);
   const BYTE tag = static_cast<BYTE>(nTag);
+  // A message of the CRC family whose CRC words do not match what arrived
+  // was changed on the way: it is dropped, never shown as the device's
+  // data. A word of 0 is one the sender left out.
+  if (!HostCrcsMatch(static_cast<BYTE>(type), tag, static_cast<WORD>(nLength), data)) {
+    ++m_nBadCrcReplies;
+    if (m_pStatisticsPane != nullptr) m_pStatisticsPane->SetItemInt(1, 6, static_cast<int>(m_nBadCrcReplies));
+    m_pMainFrame->OnBadCrcReply(static_cast<BYTE>(type));
+    return;
+  }
+  m_pMainFrame->OnReplyHandled(static_cast<BYTE>(type));
   DeviceState& device = m_pMainFrame->GetDeviceState();
   CReplyReaders& readers = m_pMainFrame->ReplyReaders();
   WORD status = 0;

@@ -47,7 +47,8 @@ class CZerovidView {
   BOOL AttachPanes();
   // Deletes every line that follows item 0 of the category at its level.
   void DeleteCategoryItems(IInformationPane* pPane, int nCategory);
-  // Zeroes the report counters and the transfer totals (a new document).
+  // Zeroes the report counters, the count of messages dropped for a bad
+  // CRC and the transfer totals (a new document).
   void OnInitialUpdate();
 
   // One packet as QuibX raises it: the type, the flags byte as tag, the
@@ -98,6 +99,9 @@ class CZerovidView {
   DWORD GetChannelSyncMessages() const { return m_anReportCounters[kChannelSyncMessages]; }
   double GetEstimationPeriod(int i) const { return m_adEstimationPeriods[i]; }
   bool HasG3SystemInfo() const { return m_bG3SystemInfo; }
+  // Messages of the CRC family dropped because their CRC words did not
+  // match, since the view was made.
+  DWORD GetBadCrcReplies() const { return m_nBadCrcReplies; }
 
   // Pane pointers, filled by AttachPanes.
   IInformationPane* m_pDataPane = nullptr;
@@ -119,6 +123,8 @@ class CZerovidView {
   enum { kReportsReceived = 0, kReportsProcessed = 1, kChannelSyncMessages = 2 };
 
   DeviceState* GetDevice() const { return m_pMainFrame ? &m_pMainFrame->GetDeviceState() : nullptr; }
+  // Through the frame's device errors: the receive code never waits for a
+  // person. Answers IDOK.
   int MessageBox(const std::string& text, UINT nType, LPCTSTR lpszCaption = nullptr);
   void ShowPrimeList(WORD id, std::span<const BYTE> value);
   void ShowTimeLabel(DWORD nPeriod, std::string& label);
@@ -140,6 +146,7 @@ class CZerovidView {
   ULONGLONG m_nTotalErrorBits = 0;
   ULONGLONG m_nTotalErrorPackets = 0;
   double m_adEstimationPeriods[3] = {1.0, 1.0, 1.0};
+  DWORD m_nBadCrcReplies = 0;
 
   TransferStatus m_Transfer;
 };

@@ -189,6 +189,17 @@ HostCheck CheckHostMessage(std::span<const BYTE> message, bool zeroMeansNoCrc) {
   return HostCheck::Ok;
 }
 
+bool HostCrcsMatch(BYTE type, BYTE flags, WORD length, std::span<const BYTE> data) {
+  if (GetHostFamily(type) != HostFamily::Crc || length < kHostCrcsSize || data.size() < kHostCrcsSize) return true;
+  const BYTE header[kHostHeaderSize] = {type, flags, static_cast<BYTE>(length), static_cast<BYTE>(length >> 8)};
+  const WORD headerCrc = ReadLe16(data.data());
+  const WORD payloadCrc = ReadLe16(data.data() + 2);
+  if (headerCrc != 0 && headerCrc != Crc16(header, kHostHeaderSize)) return false;
+  // The payload as far as the length field reaches into what arrived.
+  const size_t end = std::min<size_t>(length, data.size());
+  return payloadCrc == 0 || payloadCrc == Crc16(data.data() + kHostCrcsSize, end - kHostCrcsSize);
+}
+
 // ---------------------------------------------------------------------------
 
 CReceivedMessage::CReceivedMessage(BYTE type, BYTE flags, SHORT nLength, std::span<const BYTE> data)

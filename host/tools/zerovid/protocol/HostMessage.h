@@ -207,6 +207,13 @@ enum class HostCheck {
 // layer's replies and file packets leave them.
 HostCheck CheckHostMessage(std::span<const BYTE> message, bool zeroMeansNoCrc = true);
 
+// A received message as QuibX delivers it (type, flags, the header's length
+// field, the bytes after the header as far as they arrived): whether its
+// CRC words match the header and the payload. A word of 0 is one the sender
+// left out and is not checked. Messages of the plain family, and those too
+// short to carry the two words, have nothing to check.
+bool HostCrcsMatch(BYTE type, BYTE flags, WORD length, std::span<const BYTE> data);
+
 // A message as QuibX delivers it: type, flags (its nTag), the length field
 // (its nLength) and the bytes after the header, padded to even (its varData).
 // Every read checks the bytes are there.

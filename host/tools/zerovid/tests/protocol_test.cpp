@@ -192,6 +192,43 @@ TEST(HostMessages, CheckRejectsBrokenMessages) {
   }
 }
 
+// A received message as QuibX hands it over: its CRC words must match the
+// header and the payload that arrived; a word the sender left 0 is not
+// checked, and the plain family carries none.
+TEST(ReceivedMessages, CrcWordsMatchWhatArrived) {
+  const Bytes payload = {0x00, 0x00, 0x34, 0x12, 0x03};  // odd: the frame carries a pad byte
+  const Bytes sent = CHostMessage::MakeCrc(GET_SYSTEM_INFO, 0x00, payload).GetBytes();
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> change;  // the whole frame, header first
+    bool match;
+  };
+  const Case cases[] = {
+      {"as sent", [](Bytes&) {}, true},
+      {"a payload bit", [](Bytes& m) { m[10] ^= 0x04; }, false},
+      {"the type byte (the device type of a reply)", [](Bytes& m) { m[0] = GET_PHY_PIB; }, false},
+      {"the flags byte", [](Bytes& m) { m[1] ^= 0x80; }, false},
+      {"the length field", [](Bytes& m) { m[2] -= 2; }, false},
+      {"the header CRC", [](Bytes& m) { m[4] ^= 1; }, false},
+      {"the payload CRC", [](Bytes& m) { m[7] ^= 0x10; }, false},
+      {"the pad byte", [](Bytes& m) { m.back() ^= 0xFF; }, true},
+      {"both words left 0, payload changed", [](Bytes& m) { m[4] = m[5] = m[6] = m[7] = 0, m[9] ^= 1; }, true},
+      {"header word left 0, payload changed", [](Bytes& m) { m[4] = m[5] = 0, m[9] ^= 1; }, false},
+      {"cut short after the words", [](Bytes& m) { m.resize(9); }, false},
+      {"cut inside the words", [](Bytes& m) { m.resize(6); }, true},
+  };
+  for (const Case& c : cases) {
+    Bytes m = sent;
+    c.change(m);
+    const std::span<const BYTE> data = std::span<const BYTE>(m).subspan(kHostHeaderSize);
+    const WORD length = static_cast<WORD>(m[2] | (m[3] << 8));
+    EXPECT_EQ(HostCrcsMatch(m[0], m[1], length, data), c.match) << c.what;
+  }
+  // The plain family has nothing to check, whatever its bytes.
+  const Bytes report = {0xFF, 0xFF, 0x01, 0x02};
+  EXPECT_TRUE(HostCrcsMatch(LINK_QUALITY_REPORT, 0, 4, report));
+}
+
 TEST(ReceivedMessages, LayoutOfBothFamilies) {
   // A GET_PHY_PIB reply: CRC words, status 0, one TLV record, pad byte.
   const Bytes crcData = {0x11, 0x22, 0x33, 0x44, 0x00, 0x00, 0xA0, 0x00, 0x01, 0x00, 0x7F, 0xEE};

@@ -354,7 +354,9 @@ bool CFirmwareFlashLogic::OnFlashReply(std::span<const BYTE> data) {
       SetState(0);
       break;
     case FlashReplyDfuMode:
-      MessageBox("Unsupported Message, PLC may be in DFU mode.", MB_ICONWARNING);
+      // The device's word, shown as its other errors are: after the reply
+      // is handled, one box for a device that says it again and again.
+      m_frame.ReportDeviceError("Unsupported Message, PLC may be in DFU mode.", MB_ICONWARNING);
       break;
     case FlashReplyEraseError:
       SetStatus("Erase error.");

@@ -103,6 +103,9 @@ struct ReplyFault {
     Hold,            // the reply goes out once the host's next request has
                      // been handled, after that request's own reply (as
                      // from a device or line slow to answer)
+    FlipBit,         // bit `value` % 8 of frame byte `value` / 8 is flipped
+                     // after the CRC words were made (a line that spoils
+                     // one bit)
   };
   Kind kind = Drop;
   int type = -1;  // -1: the next reply of any type

@@ -80,6 +80,10 @@ class DialogWindowsTest : public ::testing::Test {
   static void SetUpTestSuite() { NvRegisterControlClasses(); }
   void SetUp() override {
     ::RegDeleteTree(HKEY_CURRENT_USER, "Software\\Norvale");
+    program_test::ChooseNoPort();
+    // A port on the command line (COM3, below) overrides the choice: its
+    // start-up says that no packet control is there to reach it.
+    nv::test::ScriptedMessageBoxes startUp;
     Start();
   }
   void TearDown() override { Stop(); }

@@ -31,7 +31,12 @@ using program_test::ProgramRun;
 
 class Frame : public ::testing::Test {
  protected:
-  void SetUp() override { ::RegDeleteTree(HKEY_CURRENT_USER, "Software\\Norvale"); }
+  // No port unless a test chooses one: this test's registry holds no packet
+  // control, and a start that looks for one says so in a box.
+  void SetUp() override {
+    ::RegDeleteTree(HKEY_CURRENT_USER, "Software\\Norvale");
+    program_test::ChooseNoPort();
+  }
   void TearDown() override { CMainFrame::s_nFailBarId = 0; }
 
   static DWORD Stored(LPCSTR name) {
@@ -137,7 +142,13 @@ TEST_F(Frame, AFirstStartShowsTheDefaultLayoutTheTitleAndThePortsThatExist) {
   EXPECT_EQ(chart.Size(), client.Size());
   EXPECT_TRUE(view->AttachPanes());
   EXPECT_GT(frame.m_wndSystemInfoBar.GetCategoryCount(), 0);
-  EXPECT_TRUE(boxes.Boxes().empty());
+  // The port chosen is not reached: this test's registry holds no packet
+  // control, and the start-up says so, with the port, and keeps the port.
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text.rfind("Port Connection Failed\n\nCOM3: the packet control QuibX is not registered", 0),
+            0u)
+      << boxes.Boxes()[0].text;
+  EXPECT_EQ(frame.GetPort(), 3);
   // The frame wears the program's icon; no bar of it shows the legacy
   // panes' toolbars.
   EXPECT_EQ(::GetClassLongPtr(frame.GetSafeHwnd(), GCLP_HICON),
@@ -159,6 +170,8 @@ TEST_F(Frame, AFirstStartShowsTheDefaultLayoutTheTitleAndThePortsThatExist) {
 
 TEST_F(Frame, APaneMovedAndThePortKeepTheirPlaceAcrossARestart) {
   Store("Port", 5);
+  // Both starts say that the port cannot be reached here.
+  nv::test::ScriptedMessageBoxes boxes;
   {
     ProgramRun first;
     ASSERT_TRUE(first.Started());
@@ -261,6 +274,33 @@ TEST_F(Frame, TheViewMenuListsThePanesItShows) {
   EXPECT_EQ(CKitToolbarCustomize::GetOpenSheet(), nullptr);
 }
 
+// The frame's two pane operations that go through a pane's tab: a tab
+// beside the active one is hidden and shown (and then made active) in its
+// tab window; a pane on no tab goes as its View command has it go.
+TEST_F(Frame, APaneBesideTheActiveTabIsHiddenAndShownThroughItsTab) {
+  ProgramRun run;
+  ASSERT_TRUE(run.Started());
+  CMainFrame& frame = run.Frame();
+  nv::test::RunUntilIdle();
+  CMessageBar& transfer = frame.m_wndTransferBar;
+  EXPECT_TRUE(frame.IsPaneShown(&frame.m_wndStatisticsBar));
+  EXPECT_TRUE(frame.IsPaneShown(&transfer));
+  EXPECT_TRUE(transfer.IsVisible()) << "its tab shows";
+  frame.TogglePane(&transfer);
+  EXPECT_FALSE(frame.IsPaneShown(&transfer));
+  EXPECT_TRUE(frame.IsPaneShown(&frame.m_wndStatisticsBar));
+  frame.TogglePane(&transfer);
+  EXPECT_TRUE(frame.IsPaneShown(&transfer));
+  EXPECT_TRUE(transfer.IsVisible()) << "the active tab now";
+
+  EXPECT_FALSE(frame.IsPaneShown(&frame.m_wndPowerBar));
+  frame.TogglePane(&frame.m_wndPowerBar);
+  EXPECT_TRUE(frame.IsPaneShown(&frame.m_wndPowerBar));
+  EXPECT_TRUE(frame.IsPaneVisible(ID_VIEW_POWER));
+  frame.TogglePane(&frame.m_wndPowerBar);
+  EXPECT_FALSE(frame.IsPaneShown(&frame.m_wndPowerBar));
+}
+
 // The View menu's check mark of a pane, as the menu's update gives it.
 int Ticked(CMainFrame& frame, UINT id) {
   class CheckUI : public CCmdUI {
@@ -321,6 +361,35 @@ TEST_F(Frame, TheViewMenuTicksAndTogglesEveryTabOfTheGroup) {
   EXPECT_NE(tabs->GetActiveTab(), mac);
   EXPECT_GE(tabs->GetActiveTab(), 0);
   EXPECT_EQ(Ticked(frame, ID_VIEW_STATISTICS), 1);
+}
+
+// The start-up tells the shell what a ".dlq" file is: a "Zerovid.Document"
+// named "Zerovid Document", with the program's icon and its open, print and
+// print-to commands.
+TEST_F(Frame, TheShellLearnsZerovidsDocumentsAtStartUp) {
+  ProgramRun run;
+  ASSERT_TRUE(run.Started());
+  char exe[MAX_PATH] = {};
+  ASSERT_GT(::GetModuleFileName(nullptr, exe, sizeof exe), 0u);
+  const std::string quoted = std::string("\"") + exe + "\"";
+  const auto read = [](const char* key) {
+    char text[1024] = {};
+    LONG size = sizeof text;
+    return ::RegQueryValue(HKEY_CLASSES_ROOT, key, text, &size) == ERROR_SUCCESS ? std::string(text)
+                                                                                  : std::string("<none>");
+  };
+  const struct {
+    const char* key;
+    std::string value;
+  } keys[] = {
+      {".dlq", "Zerovid.Document"},
+      {"Zerovid.Document", "Zerovid Document"},
+      {"Zerovid.Document\\DefaultIcon", std::string(exe) + ",0"},
+      {"Zerovid.Document\\shell\\open\\command", quoted + " \"%1\""},
+      {"Zerovid.Document\\shell\\print\\command", quoted + " /p \"%1\""},
+      {"Zerovid.Document\\shell\\printto\\command", quoted + " /pt \"%1\" \"%2\" \"%3\" \"%4\""},
+  };
+  for (const auto& k : keys) EXPECT_EQ(read(k.key), k.value) << k.key;
 }
 
 TEST_F(Frame, EachBarThatCannotBeMadeFailsTheFrameWithoutABox) {

@@ -62,6 +62,7 @@ class PictureTest : public ::testing::Test {
   static void SetUpTestSuite() { NvRegisterControlClasses(); }
   void SetUp() override {
     ::RegDeleteTree(HKEY_CURRENT_USER, "Software\\Norvale");
+    program_test::ChooseNoPort();
     run_ = std::make_unique<program_test::ProgramRun>();
     ASSERT_TRUE(run_->Started());
     frame_ = &run_->Frame();

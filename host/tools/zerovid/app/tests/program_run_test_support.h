@@ -18,6 +18,19 @@
 
 namespace program_test {
 
+// The next start chooses no port (the registry's "Port" is 0): the program
+// runs without reaching for a modem, and says nothing of a packet control a
+// test's registry does not hold.
+inline void ChooseNoPort() {
+  HKEY key = nullptr;
+  if (::RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Norvale\\Zerovid\\General", 0, nullptr, 0, KEY_WRITE, nullptr,
+                       &key, nullptr) != ERROR_SUCCESS)
+    return;
+  const DWORD none = 0;
+  ::RegSetValueEx(key, "Port", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&none), sizeof none);
+  ::RegCloseKey(key);
+}
+
 // One run of the program: start-up, then a close as the user's.
 class ProgramRun {
  public:

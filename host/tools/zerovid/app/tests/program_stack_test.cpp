@@ -4,10 +4,22 @@
 // for a condition, with a generous limit.
 #include <win/testsandbox.h>
 
+#include <unistd.h>
+#include <win/session.h>
+#include <win/waittest.h>
+
 #include <algorithm>
 #include <sstream>
 
+#include <ControlIds.h>
+
+#include <functional>
+
+#include "kitfoundationneeds.h"
+#include "kitkeyboardlink.h"
 #include "kittoolbarcomboboxbutton.h"
+#include "kittoolbarlinks.h"
+#include "kitworkspacelink.h"
 #include "program_test_support.h"
 #include "sabrel/converter.h"
 
@@ -139,6 +151,241 @@ TEST_F(ProgramStack, ChoosingInThePortSelectorDisconnectsAndConnectsAgain) {
   // shows, as at start-up.
   EXPECT_TRUE(PumpUntil([&] { return setUps() > before; }));
   for (const auto& box : boxes.Boxes()) ADD_FAILURE() << "box: " << box.text;
+}
+
+// The index of the port selector's item for a port; -1 without one.
+int ItemOf(CKitToolbarComboBoxButton& ports, int port) {
+  for (int i = 0; i < ports.GetItemCount(); ++i)
+    if (ports.GetItemData(i) == static_cast<DWORD_PTR>(port)) return i;
+  return -1;
+}
+
+// A port picked in the toolbar's selector, as the list tells its toolbar
+// when the user picks an item (the same item again too).
+void Choose(CMainFrame& frame, int index) {
+  CKitToolbarComboBoxButton* ports = frame.GetPortComboBox();
+  ASSERT_NE(ports, nullptr);
+  CComboBox* list = ports->GetComboWindow();
+  ASSERT_TRUE(list != nullptr && list->GetSafeHwnd());
+  list->SetCurSel(index);
+  frame.m_wndStdToolBar.SendMessage(WM_COMMAND, MAKEWPARAM(ID_PORT_SELECTOR, CBN_SELENDOK),
+                                    reinterpret_cast<LPARAM>(list->GetSafeHwnd()));
+}
+
+// The fake modem ends while Zerovid runs, and its terminal goes, as an
+// unplugged adapter's device does: within seconds the port shows as lost,
+// by its name and with the reason, in a box and in the status bar, and the
+// commands find no port. Picked while nothing is there, the port says that
+// it cannot be opened and why. Once a modem is back on the same port,
+// picking it connects it again, and the new modem is asked what it is.
+TEST_F(ProgramStack, AVanishedModemShowsAsALostPortThatConnectsAgainWhenPicked) {
+  nv::test::ScriptedMessageBoxes boxes;
+  const std::string link = m_tmp / "com29";
+  const auto modemOn = [&](const std::string& log) {
+    auto modem = std::make_unique<nv::test::ChildProcess>(
+        FAKEMODEM_PROGRAM, std::vector<std::string>{"--pty", "--type", "3", "--log", log});
+    const std::string line = modem->Line();
+    EXPECT_EQ(line.rfind("PTY ", 0), 0u) << line;
+    ::unlink(link.c_str());
+    EXPECT_EQ(::symlink(line.substr(4).c_str(), link.c_str()), 0);
+    return modem;
+  };
+  m_modem = modemOn(m_log);
+  ASSERT_TRUE(dravel_test::MapComPort(29, link));
+  {
+    CWinApp probe("Zerovid");
+    probe.SetRegistryKey("Norvale");
+    probe.WriteProfileInt("General", "Port", 29);
+  }
+  m_run = std::make_unique<ProgramRun>();
+  ASSERT_TRUE(m_run->Started());
+  CMainFrame& frame = m_run->Frame();
+  ASSERT_TRUE(frame.IsConnected()) << WhyNotConnected(&frame);
+  ASSERT_TRUE(PumpUntil([&] { return frame.PortConnection().GetState() == PortState::Connected; }));
+  const auto status = [&] { return std::string(static_cast<LPCSTR>(frame.m_wndStatusBar.GetPaneText(0))); };
+
+  m_modem.reset();
+  ::unlink(link.c_str());
+  ASSERT_TRUE(PumpUntil([&] { return frame.PortConnection().GetState() == PortState::Lost; }));
+  EXPECT_FALSE(frame.IsConnected());
+  EXPECT_EQ(frame.GetPort(), 29) << "the port chosen stays the frame's";
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text,
+            "Port Connection Failed\n\nCOM29 is lost: its device is gone (an I/O error on the line).\n"
+            "Pick COM29 again once the device is back, or pick another port.");
+  EXPECT_EQ(status(), "COM29 is lost: its device is gone. Pick it again once the device is back.");
+  frame.SendMessage(WM_COMMAND, ID_GET_SYSTEM_INFO);
+  ASSERT_EQ(boxes.Count(), 2u);
+  EXPECT_EQ(boxes.Boxes()[1].text, "Port is not connected");
+
+  CKitToolbarComboBoxButton* ports = frame.GetPortComboBox();
+  ASSERT_NE(ports, nullptr);
+  const int com29 = ItemOf(*ports, 29);
+  ASSERT_GT(com29, 0);
+  Choose(frame, com29);
+  ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 3; }));
+  EXPECT_EQ(boxes.Boxes()[2].text, "Port Connection Failed\n\nCOM29: there is no such port: no device is "
+                                   "attached to it.");
+  EXPECT_EQ(frame.PortConnection().GetState(), PortState::Failed);
+  EXPECT_NE(status().find("COM29: Port Connection Failed"), std::string::npos) << status();
+
+  const std::string again = m_tmp / "again.log";
+  m_modem = modemOn(again);
+  Choose(frame, com29);
+  ASSERT_TRUE(PumpUntil([&] { return frame.IsConnected(); }));
+  EXPECT_EQ(frame.GetPort(), 29);
+  EXPECT_TRUE(PumpUntil([&] { return !RequestTypes(again).empty() && RequestTypes(again)[0] == "01"; }));
+  EXPECT_TRUE(PumpUntil([&] { return frame.PortConnection().GetState() == PortState::Connected; }));
+  EXPECT_TRUE(PumpUntil([&] { return status() == "Ready"; })) << status();
+  EXPECT_EQ(boxes.Count(), 3u);
+}
+
+// The modem on one port ends, and another port is connected before Zerovid
+// has heard of it: the serial server's word that the old line is gone comes
+// in while the control leaves that line for the new one. It is the old
+// line's: the new port stays connected, and nothing says it is lost.
+TEST_F(ProgramStack, ALineGoneWhileAnotherPortIsTakenLeavesTheNewPortConnected) {
+  nv::test::ScriptedMessageBoxes boxes;
+  CMainFrame& frame = Start(19, "3");
+  ASSERT_TRUE(frame.IsConnected());
+  const std::string otherLog = m_tmp / "modem20.log";
+  auto other = std::make_unique<nv::test::ChildProcess>(
+      FAKEMODEM_PROGRAM, std::vector<std::string>{"--pty", "--type", "3", "--log", otherLog});
+  const std::string line = other->Line();
+  ASSERT_EQ(line.rfind("PTY ", 0), 0u) << line;
+  ASSERT_TRUE(dravel_test::MapComPort(20, line.substr(4)));
+
+  // The modem on COM19 ends; the server has told the control's line, and
+  // the frame has handled nothing since.
+  m_modem.reset();
+  const std::string serverLog = nv::SessionSubdirectoryPath("log") + "/kqserialport.log";
+  const auto serverSaid = [&] {
+    std::ifstream in(serverLog);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  ASSERT_TRUE(nv::test::WaitUntil(
+      [&] { return serverSaid().find("COM19: the device is gone") != std::string::npos; }))
+      << serverSaid();
+  EXPECT_EQ(frame.ConnectPort(20), 1);
+  ASSERT_TRUE(PumpUntil([&] { return frame.PortConnection().GetState() == PortState::Connected; }))
+      << static_cast<int>(frame.PortConnection().GetState());
+  EXPECT_TRUE(PumpUntil([&] { return !RequestTypes(otherLog).empty(); }));
+  // Whatever the old line said has been handled once the device answers
+  // a request made after the connection.
+  const LRESULT handled = frame.AnswerProgramState(ProgramField::kRepliesHandled);
+  frame.SendMessage(WM_COMMAND, ID_GET_SYSTEM_INFO);
+  ASSERT_TRUE(PumpUntil([&] { return frame.AnswerProgramState(ProgramField::kRepliesHandled) > handled; }));
+  EXPECT_TRUE(frame.IsConnected());
+  EXPECT_EQ(frame.GetPort(), 20);
+  EXPECT_EQ(frame.PortConnection().GetState(), PortState::Connected);
+  for (const auto& box : boxes.Boxes()) ADD_FAILURE() << "box: " << box.text;
+}
+
+// One bit of the system information reply spoilt on the line (its device
+// type byte: a G3 device would read as PRIME IP) makes its CRC words wrong:
+// the reply is dropped and counted where the line's health shows, and the
+// system information is asked for again. The device shows as what it is.
+TEST_F(ProgramStack, ASystemInformationReplySpoiltOnTheLineIsDroppedAndAskedAgain) {
+  CMainFrame& frame = Start(27, "3", {"--flip", "01:30:0"});
+  ASSERT_TRUE(frame.IsConnected());
+  CMainView* view = frame.GetMainView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(frame.GetDeviceState().m_nDeviceType, DeviceTypeG3);
+  EXPECT_EQ(view->GetBadCrcReplies(), 1u);
+  EXPECT_EQ(Value(frame.m_wndSystemInfoBar, 1, 3).rfind("G3", 0), 0u) << Value(frame.m_wndSystemInfoBar, 1, 3);
+  EXPECT_EQ(Value(frame.m_wndStatisticsBar, 1, 6), "1");
+  const std::vector<std::string> types = RequestTypes(m_log);
+  EXPECT_GE(std::count(types.begin(), types.end(), "01"), 2);
+  ExpectSetUpForG3(frame);
+}
+
+// A device that floods Zerovid with one error reply (twenty SET_MAC_PIB
+// errors a second): the person sees one box for it and a count in the
+// status bar, and everything else the device sends goes on being handled.
+TEST_F(ProgramStack, AFloodOfOneErrorReplyIsOneBoxWhileTheReportsGoOn) {
+  nv::test::ScriptedMessageBoxes boxes;
+  CMainFrame& frame = Start(28, "3", {"--repeat", "0D000600000000000100:50:60"});
+  ASSERT_TRUE(frame.IsConnected());
+  CMainView* view = frame.GetMainView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return frame.DeviceErrors().GetRepeats() >= 59; }));
+  EXPECT_TRUE(PumpUntil([&] { return view->GetReportsProcessed() >= 3; }));
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "Error 0x0001 setting MAC PIB.");
+  EXPECT_EQ(boxes.Boxes()[0].type, static_cast<UINT>(MB_ICONWARNING));
+  EXPECT_EQ(frame.DeviceErrors().GetStatusText(), "Error 0x0001 setting MAC PIB. (came again 59 times)");
+}
+
+// Every seam Zerovid's behaviour goes through is filled by Zerovid's own
+// wiring, as it starts: the control's two events reach the host dialog
+// (packets to the view, a line gone to the frame), the port connection finds
+// the selector and hears the device's replies, the view's errors go to the
+// frame's boxes one at a time, a port that cannot be reached is explained,
+// and the framework's links (workspace, keyboard and context-menu managers,
+// command usage counter) are the application's. A seam left empty fails
+// here by name.
+TEST_F(ProgramStack, EverySeamTheProgramNeedsIsFilledByItsOwnWiring) {
+  ChooseNoPort();
+  m_run = std::make_unique<ProgramRun>();
+  ASSERT_TRUE(m_run->Started());
+  CMainFrame& frame = m_run->Frame();
+  CDravelXWrapper& host = frame.QuibXHost();
+  // Whether the host dialog takes the control's event (dispatch id) with
+  // one text argument, as the control raises it.
+  const auto takes = [&](DISPID dispid, VARIANT* args, UINT count) {
+    DISPPARAMS params{args, nullptr, count, 0};
+    AFX_EVENT event{};
+    event.m_eventKind = AFX_EVENT::event;
+    event.m_dispid = dispid;
+    event.m_pDispParams = &params;
+    UINT argError = 0;
+    event.m_puArgError = &argError;
+    return host.OnCmdMsg(CDravelXWrapper::IDC_QUIBX, CN_EVENT, &event, nullptr) != FALSE;
+  };
+  const struct Seam {
+    const char* what;
+    std::function<bool()> filled;
+  } seams[] = {
+      {"the control's packets reach the view", [&] { return host.m_pView == frame.GetMainView() && host.m_pView; }},
+      {"the control's OnPacket event is taken",
+       [&] {
+         VARIANT args[4];
+         for (VARIANT& a : args) VariantInit(&a);
+         args[3].vt = args[2].vt = args[1].vt = VT_I2;
+         args[3].iVal = 0x95;  // a type nobody handles
+         return takes(QUIBX_EVENTID_ONPACKET, args, 4);
+       }},
+      {"the control's OnConnectChanged event is taken",
+       [&] {
+         VARIANT text;
+         text.vt = VT_BSTR;
+         text.bstrVal = SysAllocString(u"ErrOverrun ");
+         const bool taken = takes(QUIBX_EVENTID_ONCONNECTCHANGED, &text, 1);
+         VariantClear(&text);
+         return taken;
+       }},
+      {"the port connection finds the port selector", [&] { return frame.GetPortComboBox() != nullptr; }},
+      {"the port connection hears the device's replies",
+       [&] { return frame.ReplyReaders().Contains(&frame.PortConnection()); }},
+      {"a port that cannot be reached is explained", [&] { return !frame.ExplainPortFailure(49).empty(); }},
+      {"the view's errors wait for the frame's one box at a time",
+       [&] {
+         IMainFrame& model = frame;
+         model.ReportDeviceError("Error 0x0001 setting MAC PIB.", MB_ICONWARNING);
+         return frame.DeviceErrors().HasWaiting();
+       }},
+      {"the workspace is the application's", [&] { return CKitWorkspaceLink::Get() == &m_run->App(); }},
+      {"the keyboard manager is the application's", [&] { return CKitKeyboardLink::Get() != nullptr; }},
+      {"the context-menu manager is the application's",
+       [&] {
+         return KitGetFoundationNeeds().contextMenuManager != nullptr &&
+                KitGetFoundationNeeds().contextMenuManager() != nullptr;
+       }},
+      {"the command usage counter is the program's", [&] { return CKitCommandUsageLink::Get() != nullptr; }},
+  };
+  for (const Seam& seam : seams) EXPECT_TRUE(seam.filled()) << seam.what;
+  nv::test::ScriptedMessageBoxes boxes;
+  PumpUntil([&] { return !frame.DeviceErrors().HasWaiting(); });
 }
 
 // The program itself: started with COMn on the command line, it connects

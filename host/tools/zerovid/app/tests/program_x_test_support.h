@@ -95,10 +95,10 @@ class ProgramOnX : public ::testing::Test {
       KeySym sym = c == ' '   ? XK_space
                    : c == '/' ? XK_slash
                    : c == '.' ? XK_period
-                   : c == '-' ? XK_minus
+                   : c == '-' || c == '_' ? XK_minus
                               : XStringToKeysym(std::string(1, c).c_str());
       if (upper) sym = XStringToKeysym(std::string(1, static_cast<char>(c - 'A' + 'a')).c_str());
-      Key(sym, upper ? XK_Shift_L : 0);
+      Key(sym, upper || c == '_' ? XK_Shift_L : 0);
     }
   }
 

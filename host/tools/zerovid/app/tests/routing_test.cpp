@@ -162,15 +162,15 @@ TEST_F(Routing, TheSendFileSwitchAndBothTransferSwitches) {
 
 TEST_F(Routing, AFlashReplyNoReaderTakesWarnsOnlyOfDfuModeAndNeedsItsStatusWord) {
   struct Case {
-    Bytes reply;  // the data after the header
+    Bytes reply;  // the data after the header: CRC words left 0, number, status
     bool warns;
   } cases[] = {
-      {{0x94, 0x80, 6, 0, 0, 0, 7, 0}, true},
-      {{0x94, 0x80, 6, 0, 0, 0, 7, 0, 9, 9}, true},
-      {{0x94, 0x80, 6, 0, 0, 0, 0, 0}, false},
-      {{0x94, 0x80, 6, 0, 0, 0, 7, 1}, false},
+      {{0, 0, 0, 0, 0, 0, 7, 0}, true},
+      {{0, 0, 0, 0, 0, 0, 7, 0, 9, 9}, true},
+      {{0, 0, 0, 0, 0, 0, 0, 0}, false},
+      {{0, 0, 0, 0, 0, 0, 7, 1}, false},
       // Too short to hold the status word: dropped, nothing read past it.
-      {{0x94, 0x80, 6, 0, 0, 0, 7}, false},
+      {{0, 0, 0, 0, 0, 0, 7}, false},
       {{}, false},
   };
   for (const Case& c : cases) {
@@ -192,7 +192,7 @@ TEST_F(Routing, AFlashReplyNoReaderTakesWarnsOnlyOfDfuModeAndNeedsItsStatusWord)
   CLoggingReader flash(log, "flash", true);
   frame.ReplyReaders().Add(&flash);
   frame.m_boxes.clear();
-  Deliver(FIRMWARE_FLASH, {0x94, 0x80, 6, 0, 0, 0, 7, 0});
+  Deliver(FIRMWARE_FLASH, {0, 0, 0, 0, 0, 0, 7, 0});
   EXPECT_TRUE(frame.m_boxes.empty());
   EXPECT_EQ(log, (std::vector<std::pair<std::string, Call>>{{"flash", Call::Flash}}));
 }

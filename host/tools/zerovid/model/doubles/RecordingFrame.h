@@ -74,6 +74,7 @@ class CRecordingFrame : public IMainFrame {
   void RequestG3MacPibs() override;
   void EnsurePointToPointMode() override { ++m_nEnsurePointToPoint; }
   void RenewControlSetup() override { ++m_nRenewControlSetup; }
+  void OnBadCrcReply(BYTE type) override { m_badCrcReplies.push_back(type); }
 
   // The frame's skeletons and the per-device-type modulation items.
   void InitSystemInfoPane();
@@ -124,6 +125,8 @@ class CRecordingFrame : public IMainFrame {
   int m_nRequestG3MacPibs = 0;
   int m_nEnsurePointToPoint = 0;
   int m_nRenewControlSetup = 0;
+  // The types of the messages dropped for a bad CRC, in order.
+  std::vector<BYTE> m_badCrcReplies;
   // Runs for each G3 MAC PIB request after it is counted (a test answers
   // it here, as the device would during a later wait).
   std::function<void()> m_onRequestG3MacPibs;

@@ -3,10 +3,60 @@
 #include <com.h>
 
 #include "model_test_support.h"
+#include "protocol/Crc16.h"
 
 namespace {
 
 using DispatcherTest = ViewTest;
+
+// The data of a CRC-family message with both CRC words made, as the device
+// sends it.
+Bytes WithCrcs(BYTE type, BYTE tag, Bytes data) {
+  const BYTE header[4] = {type, tag, static_cast<BYTE>(data.size()), static_cast<BYTE>(data.size() >> 8)};
+  PutWord(data, 0, Crc16(header, 4));
+  PutWord(data, 2, Crc16(data.data() + 4, data.size() - 4));
+  return data;
+}
+
+// A message whose CRC words do not match what arrived (one bit spoilt on
+// the line) is dropped before any handler sees it: the panes keep what they
+// showed, the count of dropped messages goes up in the Statistics pane, and
+// the frame hears of it. One that matches, or whose words were left 0, is
+// handled; the plain family carries none.
+TEST_F(DispatcherTest, AMessageWithABadCrcIsDroppedAndCounted) {
+  frame.InitStatisticsPane();
+  SystemInfo g3;
+  g3.type = DeviceTypeG3;
+  g3.tail.assign(14, 0);
+  Deliver(GET_SYSTEM_INFO, WithCrcs(GET_SYSTEM_INFO, 0, g3.Data()));
+  ASSERT_EQ(frame.m_device.m_nDeviceType, DeviceTypeG3);
+  const std::string shown = frame.SystemInfo().Text(1, 3);
+
+  // Byte 26 (the device type) turned from G3 into PRIME IP on the way.
+  Bytes spoilt = WithCrcs(GET_SYSTEM_INFO, 0, g3.Data());
+  spoilt[26] ^= 0x01;
+  Deliver(GET_SYSTEM_INFO, spoilt);
+  EXPECT_EQ(frame.m_device.m_nDeviceType, DeviceTypeG3);
+  EXPECT_EQ(frame.SystemInfo().Text(1, 3), shown);
+  EXPECT_EQ(view.GetBadCrcReplies(), 1u);
+  EXPECT_EQ(frame.m_badCrcReplies, std::vector<BYTE>{GET_SYSTEM_INFO});
+  EXPECT_EQ(frame.Statistics().Text(1, 6), "Number of replies dropped for a bad CRC = 1");
+  EXPECT_TRUE(frame.m_boxes.empty());
+
+  // An error status under a spoilt header shows no box; a status reply
+  // whose words were left 0 is handled as before.
+  Bytes status = WithCrcs(SET_MAC_PIB, 0, Reply(0x0100));
+  status[0] ^= 0x20;
+  Deliver(SET_MAC_PIB, status);
+  EXPECT_TRUE(frame.m_boxes.empty());
+  EXPECT_EQ(view.GetBadCrcReplies(), 2u);
+  Deliver(SET_MAC_PIB, Reply(0x0100));
+  ASSERT_EQ(frame.m_boxes.size(), 1u);
+  Deliver(SET_MAC_PIB, WithCrcs(SET_MAC_PIB, 0, Reply(0x0100)));
+  EXPECT_EQ(frame.m_boxes.size(), 2u);
+  EXPECT_EQ(view.GetBadCrcReplies(), 2u);
+  EXPECT_EQ(frame.m_badCrcReplies, (std::vector<BYTE>{GET_SYSTEM_INFO, SET_MAC_PIB}));
+}
 
 TEST_F(DispatcherTest, RepliesToReadersByType) {
   MakeDevice(DeviceTypePrimeIec432);
@@ -26,7 +76,8 @@ TEST_F(DispatcherTest, RepliesToReadersByType) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.type));
     frame.m_messages.clear();
-    const Bytes data = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    // CRC words left 0 (not checked) where the type has them.
+    const Bytes data = {0, 0, 0, 0, 5, 6, 7, 8, 9};
     Deliver(c.type, data);
     if (!c.heard) {
       EXPECT_TRUE(frame.m_messages.empty());

@@ -47,7 +47,11 @@ struct FakeHost : IPortConnectionHost {
     types.push_back(type);
     return IDOK;
   }
+  std::string ExplainPortFailure(int port) override { return why.empty() ? why : why + " (" + std::to_string(port) + ")"; }
+  void ShowPortStatus(const std::string& text) override { statuses.push_back(text); }
   int refreshes = 0, setups = 0;
+  std::string why;
+  std::vector<std::string> statuses;
   std::vector<std::string> boxes;
   std::vector<UINT> types;
   // During the wait for the system information (a reply that comes in
@@ -139,15 +143,142 @@ TEST_F(PortConnectionTest, SwitchingPorts) {
   }
 }
 
-TEST_F(PortConnectionTest, ARefusedPortFallsBackToNone) {
+// A refused port falls back to none, and the box names the port and why
+// (what the host found: a server missing from the registry, or the port).
+TEST_F(PortConnectionTest, ARefusedPortFallsBackToNoneAndSaysWhy) {
   connection.ConnectPort(3);
   control.refuses = true;
+  host.why = "the serial server DravelSerialPort is not registered.";
   EXPECT_EQ(connection.ConnectPort(12), 0);
-  EXPECT_EQ(host.boxes, std::vector<std::string>{"Port Connection Failed"});
+  EXPECT_EQ(host.boxes, std::vector<std::string>{"Port Connection Failed\n\nCOM12: the serial server "
+                                                 "DravelSerialPort is not registered. (12)"});
   EXPECT_EQ(host.types, std::vector<UINT>{MB_ICONWARNING});
   EXPECT_EQ(control.connect, "");
   EXPECT_EQ(device.m_nPort, 0);
   EXPECT_EQ(combo.selected, 0);
+  EXPECT_EQ(connection.GetState(), PortState::Failed);
+  // The status bar keeps the reason's first sentence; the box has it all.
+  EXPECT_EQ(connection.GetStatusText(),
+            "COM12: Port Connection Failed - the serial server DravelSerialPort is not registered.");
+  ASSERT_FALSE(host.statuses.empty());
+  EXPECT_EQ(host.statuses.back(), connection.GetStatusText());
+
+  // Without a reason the box still names the port.
+  host.boxes.clear();
+  host.why.clear();
+  EXPECT_EQ(connection.ConnectPort(1), 0);
+  EXPECT_EQ(host.boxes, std::vector<std::string>{"Port Connection Failed\n\nCOM1: the port could not be opened."});
+  EXPECT_EQ(connection.GetStatusText(), "COM1: Port Connection Failed");
+
+  // A port that connects clears what the status bar said.
+  control.refuses = false;
+  connection.OnDeviceAnswered();
+  host.onRefresh = [&] { connection.OnDeviceAnswered(); };
+  EXPECT_EQ(connection.ConnectPort(3), 1);
+  EXPECT_EQ(connection.GetState(), PortState::Connected);
+  EXPECT_EQ(connection.GetStatusText(), "");
+  EXPECT_EQ(host.statuses.back(), "");
+}
+
+// A device that sends nothing during the connection's wait shows as not
+// answering in the status bar until its first message comes.
+TEST_F(PortConnectionTest, ADeviceThatDoesNotAnswerShowsUntilItDoes) {
+  EXPECT_EQ(connection.ConnectPort(12), 1);
+  EXPECT_EQ(connection.GetState(), PortState::NoAnswer);
+  EXPECT_EQ(connection.GetStatusText(), "COM12: no answer from the device yet.");
+  EXPECT_TRUE(host.boxes.empty());
+  connection.OnDeviceAnswered();
+  EXPECT_EQ(connection.GetState(), PortState::Connected);
+  EXPECT_EQ(host.statuses.back(), "");
+  // Port 0 is no port: nothing to say.
+  EXPECT_EQ(connection.ConnectPort(0), 1);
+  EXPECT_EQ(connection.GetState(), PortState::None);
+}
+
+// The serial server says the device is gone (its adapter unplugged): the
+// port shows as lost, by name, in a box and the status bar; the control
+// lets it go, the frame keeps it as its port, and picking it again
+// connects it anew. A notice about a port not connected changes nothing.
+TEST_F(PortConnectionTest, ALostPortIsLetGoAndConnectsAgainWhenPicked) {
+  host.onRefresh = [&] { connection.OnDeviceAnswered(); };
+  ASSERT_EQ(connection.ConnectPort(3), 1);
+  ASSERT_EQ(connection.GetState(), PortState::Connected);
+
+  connection.OnLineGone(12);
+  connection.OnLineGone(0);
+  EXPECT_EQ(connection.GetState(), PortState::Connected);
+  EXPECT_EQ(control.connect, MakePortChainInfo(3));
+  EXPECT_TRUE(host.boxes.empty());
+
+  control.log.clear();
+  connection.OnLineGone(3);
+  EXPECT_EQ(control.log, std::vector<std::string>{"connect "});
+  EXPECT_EQ(connection.GetState(), PortState::Lost);
+  EXPECT_EQ(device.m_nPort, 3);
+  EXPECT_EQ(combo.selected, 2);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0],
+            "Port Connection Failed\n\nCOM3 is lost: its device is gone (an I/O error on the line).\n"
+            "Pick COM3 again once the device is back, or pick another port.");
+  EXPECT_EQ(connection.GetStatusText(),
+            "COM3 is lost: its device is gone. Pick it again once the device is back.");
+
+  // The same port picked again: connected anew, the packet types asked
+  // for and the device read again.
+  host.refreshes = 0;
+  combo.selected = 2;
+  connection.OnPortConnection();
+  EXPECT_EQ(control.connect, MakePortChainInfo(3));
+  EXPECT_EQ(host.refreshes, 1);
+  EXPECT_EQ(connection.GetState(), PortState::Connected);
+  EXPECT_EQ(connection.GetStatusText(), "");
+}
+
+// Without a combo box, or with nothing selected in it, the port command
+// reads no port: nothing is disconnected, and port 0 is never taken for a
+// choice nobody made.
+TEST_F(PortConnectionTest, NoSelectionIsNoChoice) {
+  ASSERT_EQ(connection.ConnectPort(3), 1);
+  control.log.clear();
+  combo.selected = -1;
+  connection.OnPortConnection();
+  CPortConnection without{device, control, host};
+  without.OnPortConnection();
+  EXPECT_TRUE(control.log.empty());
+  EXPECT_EQ(device.m_nPort, 3);
+}
+
+// Without the packet control nothing is reached: the box and the status bar
+// say why, and the frame keeps the port chosen for the next start.
+TEST_F(PortConnectionTest, AnUnreachablePortSaysWhyAndKeepsTheChoice) {
+  device.m_nPort = 7;
+  host.why = "the packet control QuibX is not registered.";
+  connection.ReportUnreachable(7);
+  EXPECT_EQ(host.boxes,
+            std::vector<std::string>{"Port Connection Failed\n\nCOM7: the packet control QuibX is not registered. (7)"});
+  EXPECT_EQ(connection.GetState(), PortState::Failed);
+  EXPECT_EQ(device.m_nPort, 7);
+  host.boxes.clear();
+  connection.ReportUnreachable(0);
+  EXPECT_TRUE(host.boxes.empty());
+  EXPECT_EQ(connection.GetState(), PortState::None);
+}
+
+TEST(PortLineTexts, OnlyAnIoErrorMeansTheDeviceIsGone) {
+  const struct {
+    const char* text;
+    bool gone;
+  } cases[] = {
+      {"ErrIOE ", true},
+      {"ErrOverrun ErrIOE ", true},
+      {"ErrIOE", true},
+      {"ErrOverrun ErrFrame ", false},
+      {"ErrRXOver ", false},
+      {"COM3, 115200, n, 8, 1", false},
+      {"", false},
+      {"ErrIOEx ", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsLineGoneText(c.text), c.gone) << c.text;
 }
 
 TEST_F(PortConnectionTest, TheComboBoxDrivesTheConnectionWithoutComingBack) {

@@ -48,7 +48,7 @@ class HeadingsTest : public ::testing::Test {
 const Lines kStatistics = Join({
     Cat("Channel Sync Status", {"Time since last packet", "Time since switched on",
                                 "Number of packets detected, since switched on", "Number of header CRC failures",
-                                "Number of PHY TX packets"}),
+                                "Number of PHY TX packets", "Number of replies dropped for a bad CRC"}),
     Cat("RSSI", {"RSSI (dBuV)", "SNR (dB)", "Sub-band SNR (dB)"}),
     Cat("BER", {"Total Error Bits"}),
     Cat("PER", {"Total Error Packets"}),

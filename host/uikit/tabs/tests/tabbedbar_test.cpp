@@ -962,10 +962,6 @@ TEST_F(TabbedBarTest, TabbedToolbarTakesItsLargestToolbarsSize) {
 
 namespace {
 
-// While toolbars are customized, a button dragged over an inactive tab of a
-// tabbed toolbar brings that toolbar to the front (copy with Ctrl, else
-// move); any other data dragged over a tab brings the tab to the front and
-// may not be dropped.
 // A toolbar shown as a tab of a tabbed toolbar fills the tab window's page
 // when it lays itself out; a button dropped on it in customize mode makes
 // the tabbed toolbar take its new size; the keyboard it is given is the tab
@@ -1016,6 +1012,10 @@ TEST_F(TabbedBarTest, AToolbarInATabbedToolbarFollowsItsTabWindow) {
   bar.DestroyWindow();
 }
 
+// While toolbars are customized, a button dragged over an inactive tab of a
+// tabbed toolbar brings that toolbar to the front (copy with Ctrl, else
+// move); any other data dragged over a tab brings the tab to the front and
+// may not be dropped.
 TEST_F(TabbedBarTest, DraggingOverTabs) {
   CKitTabbedToolbar bar;
   ASSERT_TRUE(bar.Create(host_.get(), WS_CHILD | WS_VISIBLE | CBRS_TOP, 3200, BAR_STYLE_FLOAT));

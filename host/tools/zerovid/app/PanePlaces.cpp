@@ -167,9 +167,16 @@ LRESULT AnswerToolbarPlace(CFrameWnd* pFrame, UINT nToolbarId, int nButton, Tool
     default:
       break;
   }
-  const CKitToolbarButton* b = toolbar->GetButton(nButton);
+  CKitToolbarButton* b = toolbar->GetButton(nButton);
   if (b == nullptr) return kNoPane;
   if (field == ToolbarField::kButtonCommand) return static_cast<LRESULT>(b->m_nID);
+  if (field == ToolbarField::kButtonFontLive) {
+    const HWND control = b->GetHwnd();
+    if (control == nullptr) return kNoPane;
+    const auto font = reinterpret_cast<HFONT>(::SendMessage(control, WM_GETFONT, 0, 0));
+    LOGFONT described{};
+    return font != nullptr && ::GetObject(font, sizeof(described), &described) != 0;
+  }
   if (f >= button && f < button + 4) {
     CRect r = b->IsHidden() ? CRect(0, 0, 0, 0) : b->Rect();
     if (!r.IsRectEmpty()) toolbar->ClientToScreen(r);

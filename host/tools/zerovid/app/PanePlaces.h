@@ -81,6 +81,10 @@ enum class ToolbarField : int {
   kCustomizing,
   // The toolbar's own window (its handle).
   kWindow,
+  // Whether the control of the button (a combo or edit box) holds a font the
+  // program still has: 1, or 0 when its font was deleted; kNoPane for a
+  // button without a control.
+  kButtonFontLive,
   kCount
 };
 

@@ -96,8 +96,7 @@ class ZerovidToolbars : public program_test::ProgramOnX {
     if (!config.empty()) args.insert(args.end(), {"--config-file", config});
     m_wm = std::make_unique<nv::test::ChildProcess>(wm.c_str(), args,
                                                     std::vector<std::string>{"DISPLAY=" + m_server.Display()});
-    const Atom check = XInternAtom(m_dpy, "_NET_SUPPORTING_WM_CHECK", False);
-    ASSERT_TRUE(WaitFor([&] { return RootProperty(check) != 0; })) << "the window manager did not start";
+    ASSERT_TRUE(nv::test::XWaitForWindowManager(m_dpy)) << "the window manager did not start";
   }
   void TearDown() override {
     nv::test::XInputTarget() = 0;
@@ -121,20 +120,6 @@ class ZerovidToolbars : public program_test::ProgramOnX {
     const std::string path = std::filesystem::current_path().string() + "/openbox-rc.xml";
     std::ofstream(path) << rc;
     return path;
-  }
-
-  ::Window RootProperty(Atom name) {
-    Atom type;
-    int format;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    ::Window value = 0;
-    if (XGetWindowProperty(m_dpy, DefaultRootWindow(m_dpy), name, 0, 1, False, AnyPropertyType, &type, &format, &n,
-                           &after, &data) == Success &&
-        data && n == 1 && format == 32)
-      value = static_cast<::Window>(*reinterpret_cast<unsigned long*>(data));
-    if (data) XFree(data);
-    return value;
   }
 
   // Zerovid against the fake modem, started and ready for input.
@@ -319,14 +304,15 @@ TEST_F(ZerovidToolbars, ARightClickOnAToolbarOrTheMenuBarOpensTheToolbarsMenu) {
   ASSERT_FALSE(menuGrip.Empty());
   const struct {
     const char* where;
+    const char* shot;
     Rect at;
-  } cases[] = {{"the standard toolbar's gripper", toolbarGrip},
-               {"a button of the standard toolbar", button},
-               {"the menu bar's gripper", menuGrip}};
+  } cases[] = {{"the standard toolbar's gripper", "toolbar", toolbarGrip},
+               {"a button of the standard toolbar", "button", button},
+               {"the menu bar's gripper", "menubar", menuGrip}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
     const std::vector<LRESULT> menu = RightClickMenu(c.at.CentreX(), c.at.CentreY());
-    Shot(std::string("menu-") + (c.at.l == menuGrip.l ? "menubar" : c.at.l == button.l ? "button" : "toolbar"));
+    Shot(std::string("menu-") + c.shot);
     ASSERT_FALSE(menu.empty()) << "no menu opened";
     const std::set<LRESULT> items(menu.begin(), menu.end());
     EXPECT_TRUE(items.count(kStandardToolbarItem)) << "not the toolbars menu";
@@ -440,8 +426,9 @@ TEST_F(ZerovidToolbars, InCustomizeModeThePortBoxsEdgeAndTheGripperShowTheirCurs
 }
 
 // A change of the desktop's fonts told to the frame (as a desktop tells its
-// windows): the fonts are made again, and the port box's list draws with
-// the new font as it drew before, not with a font deleted meanwhile.
+// windows) or to the toolbar: the fonts are made again and the old ones
+// deleted; the port box holds the new font, not a deleted one, and its list
+// draws as it drew before.
 TEST_F(ZerovidToolbars, AfterAFontChangeThePortBoxDrawsWithTheNewFont) {
   Start();
   const int port = IndexOf(ID_STANDARD_TOOLBAR, ID_PORT_SELECTOR);
@@ -466,6 +453,7 @@ TEST_F(ZerovidToolbars, AfterAFontChangeThePortBoxDrawsWithTheNewFont) {
   };
   const std::vector<unsigned long> before = shown();
   Shot("port-before");
+  ASSERT_EQ(Bar(ID_STANDARD_TOOLBAR, ToolbarField::kButtonFontLive, port), TRUE);
   // The news as the desktop gives it to the frame, and as the frame passes
   // it on to the windows inside it.
   const struct {
@@ -478,6 +466,9 @@ TEST_F(ZerovidToolbars, AfterAFontChangeThePortBoxDrawsWithTheNewFont) {
     ASSERT_NE(c.window, nullptr);
     ::SendMessage(c.window, WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
     ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
+    // The fonts were made again, the old ones deleted: the box holds a new one.
+    EXPECT_EQ(Bar(ID_STANDARD_TOOLBAR, ToolbarField::kButtonFontLive, port), TRUE)
+        << "the port box holds a font deleted by the change";
     const std::vector<unsigned long> after = shown();
     Shot(std::string("port-after-") + (c.window == MainWindow() ? "frame" : "toolbar"));
     EXPECT_TRUE(after == before) << "the port box draws otherwise after the font change";

@@ -672,6 +672,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return AnswerToolbarPlace(this, LOWORD(wParam), HIWORD(wParam), static_cast<ToolbarField>(lParam));
   static const UINT kShownMenu = ::RegisterWindowMessage(kShownMenuMessage);
   if (message == kShownMenu) return AnswerShownMenu(static_cast<int>(wParam), static_cast<MenuField>(lParam));
+  static const UINT kDesktopFonts = ::RegisterWindowMessage(kDesktopFontsMessage);
+  if (message == kDesktopFonts) return ChangeDesktopFonts(static_cast<int>(wParam));
   // The toolbars' context menu is the View menu's pane list.
   if (message == DIRIRAREVI_POPUPMENU) return OnToolbarContextMenu(wParam, lParam);
   return CKitFrameWnd::WindowProc(message, wParam, lParam);

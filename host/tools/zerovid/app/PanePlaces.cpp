@@ -223,3 +223,12 @@ LRESULT AnswerShownMenu(int nItem, MenuField field) {
   }
   return kNoPane;
 }
+
+LRESULT ChangeDesktopFonts(int nGrowBy) {
+  NONCLIENTMETRICS metrics{};
+  metrics.cbSize = sizeof(metrics);
+  if (!::SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) return FALSE;
+  LONG& height = metrics.lfMenuFont.lfHeight;
+  height = height < 0 ? height - nGrowBy : height + nGrowBy;
+  return ::SystemParametersInfo(SPI_SETNONCLIENTMETRICS, sizeof(metrics), &metrics, SPIF_SENDCHANGE);
+}

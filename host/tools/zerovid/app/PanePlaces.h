@@ -104,6 +104,12 @@ enum class MenuField : int {
   kCount
 };
 
+// The desktop's menu font made larger by wParam points, as a person's change
+// of the desktop's fonts comes to the program: the new metrics are set with
+// the news sent to the program's windows. Answers TRUE when the desktop took
+// them.
+constexpr char kDesktopFontsMessage[] = "ZerovidDesktopFonts";
+
 class CFrameWnd;
 
 // The answer for the pane with the id among the frame's bars.
@@ -112,3 +118,5 @@ LRESULT AnswerPanePlace(CFrameWnd* pFrame, UINT nPaneId, PaneField field);
 LRESULT AnswerToolbarPlace(CFrameWnd* pFrame, UINT nToolbarId, int nButton, ToolbarField field);
 // The answer for the popup menu the program shows now.
 LRESULT AnswerShownMenu(int nItem, MenuField field);
+// Grows the desktop's menu font, telling the windows (kDesktopFontsMessage).
+LRESULT ChangeDesktopFonts(int nGrowBy);

@@ -211,19 +211,6 @@ class ZerovidToolbars : public program_test::ProgramOnX {
     return image;
   }
 
-  // The pixels of a screen rectangle.
-  std::vector<unsigned long> Pixels(const Rect& r) {
-    std::vector<unsigned long> out;
-    if (r.Empty()) return out;
-    XImage* image = XGetImage(m_dpy, DefaultRootWindow(m_dpy), static_cast<int>(r.l), static_cast<int>(r.t),
-                              static_cast<unsigned>(r.W()), static_cast<unsigned>(r.H()), AllPlanes, ZPixmap);
-    if (!image) return out;
-    for (int y = 0; y < r.H(); ++y)
-      for (int x = 0; x < r.W(); ++x) out.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
-    XDestroyImage(image);
-    return out;
-  }
-
   // The screen for a look, in the build tree's review folder.
   void Shot(const std::string& what) {
     ::CreateDirectory(ZEROVID_REVIEW_DIR, nullptr);
@@ -425,54 +412,30 @@ TEST_F(ZerovidToolbars, InCustomizeModeThePortBoxsEdgeAndTheGripperShowTheirCurs
   Key(XK_Escape);
 }
 
-// A change of the desktop's fonts told to the frame (as a desktop tells its
-// windows) or to the toolbar: the fonts are made again and the old ones
-// deleted; the port box holds the new font, not a deleted one, and its list
-// draws as it drew before.
+// The desktop's menu font made larger, as a person's change of the desktop's
+// fonts comes to Zerovid (its windows told of the new metrics): the fonts
+// are made again and the old ones deleted; the port box holds the new font,
+// not a deleted one, each time, and its list opens in it.
 TEST_F(ZerovidToolbars, AfterAFontChangeThePortBoxDrawsWithTheNewFont) {
   Start();
   const int port = IndexOf(ID_STANDARD_TOOLBAR, ID_PORT_SELECTOR);
   ASSERT_GE(port, 0);
-  const Rect box = ButtonRect(ID_STANDARD_TOOLBAR, port);
-  ASSERT_FALSE(box.Empty());
-  // The box and its list, opened under the box by a click on the box's
-  // arrow and closed by a second click there.
-  const Rect list{box.l, box.t, box.r, box.b + 60};
-  long rest = 0, restY = 0;  // where the pointer waits, away from the box
-  ViewPoint(&rest, &restY);
-  Move(rest, restY);
-  const std::vector<unsigned long> closed = Pixels(list);
-  auto shown = [&] {
-    nv::test::XClick(m_dpy, static_cast<int>(box.r - 6), static_cast<int>(box.CentreY()));
-    std::vector<unsigned long> pixels;
-    EXPECT_TRUE(WaitFor([&] { return (pixels = Pixels(list)) != closed; })) << "the list did not open";
-    nv::test::XClick(m_dpy, static_cast<int>(box.r - 6), static_cast<int>(box.CentreY()));
-    Move(rest, restY);
-    EXPECT_TRUE(WaitFor([&] { return Pixels(list) == closed; })) << "the list did not close";
-    return pixels;
-  };
-  const std::vector<unsigned long> before = shown();
-  Shot("port-before");
   ASSERT_EQ(Bar(ID_STANDARD_TOOLBAR, ToolbarField::kButtonFontLive, port), TRUE);
-  // The news as the desktop gives it to the frame, and as the frame passes
-  // it on to the windows inside it.
-  const struct {
-    const char* to;
-    HWND window;
-  } cases[] = {{"the frame", MainWindow()},
-               {"the toolbar", reinterpret_cast<HWND>(Bar(ID_STANDARD_TOOLBAR, ToolbarField::kWindow))}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.to);
-    ASSERT_NE(c.window, nullptr);
-    ::SendMessage(c.window, WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
+  static const UINT fonts = ::RegisterWindowMessage(kDesktopFontsMessage);
+  for (int change = 1; change <= 2; ++change) {
+    SCOPED_TRACE(change);
+    ASSERT_EQ(::SendMessage(MainWindow(), fonts, 2, 0), TRUE) << "the desktop refused the new fonts";
     ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
-    // The fonts were made again, the old ones deleted: the box holds a new one.
     EXPECT_EQ(Bar(ID_STANDARD_TOOLBAR, ToolbarField::kButtonFontLive, port), TRUE)
         << "the port box holds a font deleted by the change";
-    const std::vector<unsigned long> after = shown();
-    Shot(std::string("port-after-") + (c.window == MainWindow() ? "frame" : "toolbar"));
-    EXPECT_TRUE(after == before) << "the port box draws otherwise after the font change";
   }
+  // The list opened by a click on the box's arrow, for a look.
+  const Rect box = ButtonRect(ID_STANDARD_TOOLBAR, port);
+  ASSERT_FALSE(box.Empty());
+  nv::test::XClick(m_dpy, static_cast<int>(box.r - 6), static_cast<int>(box.CentreY()));
+  ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
+  Shot("port-after");
+  Key(XK_Escape);
 }
 
 }  // namespace

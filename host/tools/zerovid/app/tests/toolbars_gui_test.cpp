@@ -5,12 +5,13 @@
 // Alt-dragged onto it and shrinks back when the button goes; in customize
 // mode the right edge of the selected port box shows the resize cursor and
 // a gripper the move cursor; after a change of the desktop's fonts the port
-// box draws as before.
+// box holds the new font, never a deleted one.
 // The window manager is told to leave Alt-drags to the programs (a desktop
 // whose manager takes them gives the program no Alt-drag at all). Every
 // input is handled by the program before the next; the places and the menus
 // shown are the program's own answers (the frame's toolbar-place and
-// shown-menu messages).
+// shown-menu messages), and the desktop's font change is made inside the
+// program, where the desktop's news comes from.
 #include <gtest/gtest.h>
 
 #include <mfc.h>

@@ -641,6 +641,12 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     case WM_ACTIVATE:
       TellOwnerOfActivation(m_hWnd, wParam, lParam);
       break;
+    case WM_SETTINGCHANGE:
+    case WM_SYSCOLORCHANGE:
+      // The desktop tells top-level windows of new settings and colours; a
+      // top-level window passes the news on to every window inside it.
+      if (!(::GetWindowLong(m_hWnd, GWL_STYLE) & WS_CHILD)) SendMessageToDescendants(message, wParam, lParam, TRUE, TRUE);
+      break;
     case WM_COMMAND:
       if (OnCommand(wParam, lParam)) {
         if (pResult) *pResult = 1;

@@ -251,6 +251,34 @@ BEGIN_MESSAGE_MAP(CSelfDeleting, CWnd)
   ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
+// The desktop tells top-level windows of new settings and colours: a
+// top-level window passes the news on to every window inside it, at every
+// depth; a child told of it alone passes nothing on.
+TEST(DesktopNews, ATopLevelWindowPassesSettingsAndColoursToItsWindows) {
+  struct CListener : CWnd {
+    std::vector<UINT> heard;
+    LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+      if (m == WM_SETTINGCHANGE || m == WM_SYSCOLORCHANGE) heard.push_back(m);
+      return CWnd::WindowProc(m, w, l);
+    }
+  } top, child, grandchild, sibling;
+  ASSERT_TRUE(top.CreateEx(0, nullptr, "", WS_OVERLAPPEDWINDOW, CRect(0, 0, 200, 200), nullptr, 0));
+  ASSERT_TRUE(child.CreateEx(0, nullptr, "", WS_CHILD, CRect(0, 0, 100, 100), &top, 1));
+  ASSERT_TRUE(grandchild.CreateEx(0, nullptr, "", WS_CHILD, CRect(0, 0, 50, 50), &child, 2));
+  ASSERT_TRUE(sibling.CreateEx(0, nullptr, "", WS_CHILD, CRect(100, 0, 200, 100), &top, 3));
+  for (UINT news : {static_cast<UINT>(WM_SETTINGCHANGE), static_cast<UINT>(WM_SYSCOLORCHANGE)}) {
+    for (CListener* w : {&top, &child, &grandchild, &sibling}) w->heard.clear();
+    top.SendMessage(news, 0, 0);
+    for (CListener* w : {&top, &child, &grandchild, &sibling}) EXPECT_EQ(w->heard, std::vector<UINT>{news}) << news;
+    for (CListener* w : {&top, &child, &grandchild, &sibling}) w->heard.clear();
+    child.SendMessage(news, 0, 0);
+    EXPECT_EQ(child.heard, std::vector<UINT>{news});
+    EXPECT_TRUE(grandchild.heard.empty()) << "a child passed the news on";
+    EXPECT_TRUE(top.heard.empty());
+  }
+  top.DestroyWindow();
+}
+
 TEST(Lifetime, WindowDestroyedInItsOwnHandlerDeletesItselfOnce) {
   g_postNcDestroy = 0;
   auto* w = new CSelfDeleting;

@@ -14,6 +14,7 @@
 #include "kitmenulinks.h"
 #include "kittoolbar.h"
 #include "kittoolbarlinks.h"
+#include "kittoolbarsneeds.h"
 #include "kitworkspacelink.h"
 #include "menuhash.h"
 
@@ -85,7 +86,12 @@ class FakeUsage : public CKitCommandUsageLink {
   BOOL IsFrequentlyUsedCmd(UINT uiCmd) const override { return frequent.count(uiCmd) != 0; }
   BOOL HasEnoughInformation() const override { return enoughInformation; }
   BOOL SetOptions(UINT /*nStartCount*/, UINT nMinUsagePercentage) override { return nMinUsagePercentage < 100; }
+  void Reset() override {
+    added.clear();
+    ++resets;
+  }
 
+  int resets = 0;
   std::vector<UINT> added;
   std::set<UINT> frequent;
   BOOL enoughInformation = TRUE;
@@ -179,6 +185,59 @@ class FakeTearOff : public CKitTearOffLink {
 
  private:
   CKitTearOffLink* previous_ = nullptr;
+};
+
+// The application's user tools as the toolbars and menus reach them while
+// the object lives: the commands first .. last are tools, the entry command
+// stands for their list; a tool's icon is a square of its colour, and what
+// the tools were asked is recorded.
+class FakeUserTools : public CKitUserToolsLink {
+ public:
+  FakeUserTools(UINT entry, UINT first, UINT last) : entry_(entry), first_(first), last_(last) {
+    current_ = this;
+    previous_ = KitGetToolbarsNeeds().userToolsManager;
+    KitGetToolbarsNeeds().userToolsManager = []() -> CKitUserToolsLink* { return current_; };
+  }
+  ~FakeUserTools() override {
+    KitGetToolbarsNeeds().userToolsManager = previous_;
+    current_ = nullptr;
+  }
+  FakeUserTools(const FakeUserTools&) = delete;
+  FakeUserTools& operator=(const FakeUserTools&) = delete;
+
+  UINT GetToolsEntryCmd() const override { return entry_; }
+  void GetTools(CArray<UINT, UINT>& commands, CStringArray& labels) const override {
+    for (UINT id = first_; id <= last_; ++id) {
+      commands.Add(id);
+      CString label;
+      label.Format("Tool %u", id - first_ + 1);
+      labels.Add(label);
+    }
+  }
+  BOOL IsUserToolCmd(UINT uiCmdId) const override { return uiCmdId >= first_ && uiCmdId <= last_; }
+  BOOL InvokeTool(UINT uiCmdId) override {
+    if (!IsUserToolCmd(uiCmdId)) return FALSE;
+    invoked.push_back(uiCmdId);
+    return TRUE;
+  }
+  BOOL DrawToolIcon(UINT uiCmdId, CDC* pDC, const CRect& rectImage) const override {
+    if (!IsUserToolCmd(uiCmdId)) return FALSE;
+    pDC->FillSolidRect(rectImage, iconColor);
+    return TRUE;
+  }
+  BOOL CopyToolIcon(UINT uiCmdId) override {
+    if (!IsUserToolCmd(uiCmdId)) return FALSE;
+    copied.push_back(uiCmdId);
+    return TRUE;
+  }
+
+  COLORREF iconColor = RGB(0, 160, 0);
+  std::vector<UINT> invoked, copied;
+
+ private:
+  UINT entry_, first_, last_;
+  static inline FakeUserTools* current_ = nullptr;
+  CKitUserToolsLink* (*previous_)() = nullptr;
 };
 
 // A toolbar that wraps into fixed shapes: for a length it takes the widest

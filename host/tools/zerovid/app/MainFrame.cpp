@@ -869,6 +869,13 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == DIRIRAREVI_RESETTOOLBAR) return OnToolbarReset(wParam, lParam);
   static const UINT kPanePlace = ::RegisterWindowMessage(kPanePlaceMessage);
   if (message == kPanePlace) return AnswerPanePlace(this, static_cast<UINT>(wParam), static_cast<PaneField>(lParam));
+  static const UINT kToolbarPlace = ::RegisterWindowMessage(kToolbarPlaceMessage);
+  if (message == kToolbarPlace)
+    return AnswerToolbarPlace(this, LOWORD(wParam), HIWORD(wParam), static_cast<ToolbarField>(lParam));
+  static const UINT kShownMenu = ::RegisterWindowMessage(kShownMenuMessage);
+  if (message == kShownMenu) return AnswerShownMenu(static_cast<int>(wParam), static_cast<MenuField>(lParam));
+  static const UINT kDesktopFonts = ::RegisterWindowMessage(kDesktopFontsMessage);
+  if (message == kDesktopFonts) return ChangeDesktopFonts(static_cast<int>(wParam));
   // The toolbars' context menu is the View menu's pane list.
   if (message == DIRIRAREVI_POPUPMENU) return OnToolbarContextMenu(wParam, lParam);
   return CKitFrameWnd::WindowProc(message, wParam, lParam);

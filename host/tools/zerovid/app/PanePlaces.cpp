@@ -6,6 +6,9 @@
 #include "kitdockmanager.h"
 #include "kitglobalutils.h"
 #include "kitminiframewnd.h"
+#include "kitpopupmenu.h"
+#include "kitpopupmenubar.h"
+#include "kittoolbar.h"
 
 namespace {
 
@@ -125,4 +128,107 @@ LRESULT AnswerPanePlace(CFrameWnd* pFrame, UINT nPaneId, PaneField field) {
     default:
       return kNoPane;
   }
+}
+
+LRESULT AnswerToolbarPlace(CFrameWnd* pFrame, UINT nToolbarId, int nButton, ToolbarField field) {
+  CKitDockManager* manager = globalUtils.GetDockManager(pFrame);
+  auto* toolbar =
+      manager != nullptr ? DYNAMIC_DOWNCAST(CKitToolBar, manager->FindControlBarById(nToolbarId, TRUE)) : nullptr;
+  if (toolbar == nullptr || !toolbar->GetSafeHwnd()) return kNoPane;
+  const int f = static_cast<int>(field);
+  const int at = static_cast<int>(ToolbarField::kLeft), handle = static_cast<int>(ToolbarField::kHandleLeft),
+            button = static_cast<int>(ToolbarField::kButtonLeft);
+  auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, toolbar->GetParentMiniFrame(TRUE));
+  PaneState state = PaneState::kHidden;
+  CRect window = WindowRect(toolbar), grip(0, 0, 0, 0);
+  if (mini != nullptr) {
+    if (mini->IsWindowVisible()) state = PaneState::kFloating;
+    window = WindowRect(mini);
+    mini->GetCaptionRect(grip);
+    grip += window.TopLeft();
+  } else if (toolbar->IsVisible()) {
+    state = PaneState::kDocked;
+    toolbar->m_Impl.CalcGripperRect(grip, TRUE);
+    toolbar->ClientToScreen(grip);
+  }
+  if (f >= at && f < at + 4) return Corner(window, f - at);
+  if (f >= handle && f < handle + 4) return Corner(grip, f - handle);
+  switch (field) {
+    case ToolbarField::kState:
+      return static_cast<LRESULT>(state);
+    case ToolbarField::kButtonCount:
+      return toolbar->GetCount();
+    case ToolbarField::kSelectedButton:
+      return CKitToolBar::GetCustomizeModeFlag() ? toolbar->m_iSelectedButton : -1;
+    case ToolbarField::kCustomizing:
+      return CKitToolBar::GetCustomizeModeFlag();
+    case ToolbarField::kWindow:
+      return reinterpret_cast<LRESULT>(toolbar->GetSafeHwnd());
+    default:
+      break;
+  }
+  CKitToolbarButton* b = toolbar->GetButton(nButton);
+  if (b == nullptr) return kNoPane;
+  if (field == ToolbarField::kButtonCommand) return static_cast<LRESULT>(b->m_nID);
+  if (field == ToolbarField::kButtonFontLive) {
+    const HWND control = b->GetHwnd();
+    if (control == nullptr) return kNoPane;
+    const auto font = reinterpret_cast<HFONT>(::SendMessage(control, WM_GETFONT, 0, 0));
+    LOGFONT described{};
+    return font != nullptr && ::GetObject(font, sizeof(described), &described) != 0;
+  }
+  if (f >= button && f < button + 4) {
+    CRect r = b->IsHidden() ? CRect(0, 0, 0, 0) : b->Rect();
+    if (!r.IsRectEmpty()) toolbar->ClientToScreen(r);
+    return Corner(r, f - button);
+  }
+  return kNoPane;
+}
+
+namespace {
+
+BOOL CALLBACK CollectPopup(HWND hwnd, LPARAM lParam) {
+  auto* popup = DYNAMIC_DOWNCAST(CKitPopupMenu, CWnd::FromHandlePermanent(hwnd));
+  if (popup != nullptr && popup->IsWindowVisible()) reinterpret_cast<CObList*>(lParam)->AddTail(popup);
+  return TRUE;
+}
+
+// The shown popup that opened no other: the end of the open chain.
+CKitPopupMenu* ShownMenu() {
+  CObList popups;
+  ::EnumThreadWindows(::GetCurrentThreadId(), &CollectPopup, reinterpret_cast<LPARAM>(&popups));
+  for (POSITION pos = popups.GetHeadPosition(); pos;) {
+    auto* popup = static_cast<CKitPopupMenu*>(popups.GetNext(pos));
+    CKitToolbarMenuButton* deeper = popup->GetMenuBar()->GetDroppedDownMenu();
+    CKitPopupMenu* child = deeper != nullptr ? deeper->GetPopupMenu() : nullptr;
+    if (child == nullptr || !child->GetSafeHwnd() || !child->IsWindowVisible()) return popup;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+LRESULT AnswerShownMenu(int nItem, MenuField field) {
+  CKitPopupMenu* popup = ShownMenu();
+  if (field == MenuField::kItemCount) return popup != nullptr ? popup->GetMenuBar()->GetCount() : -1;
+  CKitPopupMenuBar* bar = popup != nullptr ? popup->GetMenuBar() : nullptr;
+  const CKitToolbarButton* item = bar != nullptr ? bar->GetButton(nItem) : nullptr;
+  if (item == nullptr) return kNoPane;
+  if (field == MenuField::kItemCommand) return static_cast<LRESULT>(item->m_nID);
+  const int f = static_cast<int>(field), left = static_cast<int>(MenuField::kItemLeft);
+  if (f >= left && f < left + 4) {
+    CRect r = item->Rect();
+    bar->ClientToScreen(r);
+    return Corner(r, f - left);
+  }
+  return kNoPane;
+}
+
+LRESULT ChangeDesktopFonts(int nGrowBy) {
+  NONCLIENTMETRICS metrics{};
+  metrics.cbSize = sizeof(metrics);
+  if (!::SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) return FALSE;
+  LONG& height = metrics.lfMenuFont.lfHeight;
+  height = height < 0 ? height - nGrowBy : height + nGrowBy;
+  return ::SystemParametersInfo(SPI_SETNONCLIENTMETRICS, sizeof(metrics), &metrics, SPIF_SENDCHANGE);
 }

@@ -47,7 +47,76 @@ enum class PaneField : int {
   kCount
 };
 
+// Where Zerovid's toolbars (the menu bar among them) and their buttons are:
+// the frame answers kToolbarPlaceMessage with one number. wParam's low word
+// is the toolbar's control id, its high word the button's index (for the
+// button fields), lParam the ToolbarField asked; a toolbar the frame does not
+// have, or a button it does not have, answers kNoPane. Rectangles are in
+// screen coordinates, right and bottom outside.
+constexpr char kToolbarPlaceMessage[] = "ZerovidToolbarPlace";
+
+enum class ToolbarField : int {
+  kState = 0,  // a PaneState: docked, floating or hidden
+  // The toolbar's window; a floating toolbar's is its frame's.
+  kLeft,
+  kTop,
+  kRight,
+  kBottom,
+  // Where a hand takes the toolbar to move it: its gripper, or the caption
+  // of its floating frame.
+  kHandleLeft,
+  kHandleTop,
+  kHandleRight,
+  kHandleBottom,
+  kButtonCount,
+  // The button's place, empty while the layout hides it; its command.
+  kButtonLeft,
+  kButtonTop,
+  kButtonRight,
+  kButtonBottom,
+  kButtonCommand,
+  // The button selected in customize mode, -1 for none; whether toolbars
+  // are in customize mode.
+  kSelectedButton,
+  kCustomizing,
+  // The toolbar's own window (its handle).
+  kWindow,
+  // Whether the control of the button (a combo or edit box) holds a font the
+  // program still has: 1, or 0 when its font was deleted; kNoPane for a
+  // button without a control.
+  kButtonFontLive,
+  kCount
+};
+
+// The popup menu shown now (the innermost of an open chain): the frame
+// answers kShownMenuMessage, wParam an item's index, lParam the MenuField
+// asked. kItemCount is -1 while no menu shows; an item it does not have
+// answers kNoPane.
+constexpr char kShownMenuMessage[] = "ZerovidShownMenu";
+
+enum class MenuField : int {
+  kItemCount = 0,
+  kItemCommand,
+  kItemLeft,
+  kItemTop,
+  kItemRight,
+  kItemBottom,
+  kCount
+};
+
+// The desktop's menu font made larger by wParam points, as a person's change
+// of the desktop's fonts comes to the program: the new metrics are set with
+// the news sent to the program's windows. Answers TRUE when the desktop took
+// them.
+constexpr char kDesktopFontsMessage[] = "ZerovidDesktopFonts";
+
 class CFrameWnd;
 
 // The answer for the pane with the id among the frame's bars.
 LRESULT AnswerPanePlace(CFrameWnd* pFrame, UINT nPaneId, PaneField field);
+// The answer for the toolbar with the id, and one of its buttons.
+LRESULT AnswerToolbarPlace(CFrameWnd* pFrame, UINT nToolbarId, int nButton, ToolbarField field);
+// The answer for the popup menu the program shows now.
+LRESULT AnswerShownMenu(int nItem, MenuField field);
+// Grows the desktop's menu font, telling the windows (kDesktopFontsMessage).
+LRESULT ChangeDesktopFonts(int nGrowBy);

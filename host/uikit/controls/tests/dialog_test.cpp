@@ -95,6 +95,8 @@ class Tools : public CKitUserToolsLink {
     ++runs;
     return TRUE;
   }
+  BOOL DrawToolIcon(UINT /*id*/, CDC* /*pDC*/, const CRect& /*rect*/) const override { return FALSE; }
+  BOOL CopyToolIcon(UINT /*id*/) override { return FALSE; }
   int runs = 0;
 
  private:

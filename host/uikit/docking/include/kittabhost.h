@@ -45,6 +45,9 @@ class CKitTabStrip {
   virtual BOOL IsTabDetachable(int iTab) const = 0;
   virtual BOOL AddTab(CWnd* pTabWnd, LPCTSTR lpszTabLabel, UINT uiImageId = (UINT)-1, BOOL bDetachable = TRUE) = 0;
   virtual BOOL RemoveTab(int iTab, BOOL bRecalcLayout = TRUE) = 0;
+  // The page the tabs' windows fill, in the tab window's client
+  // coordinates; empty for a strip that lays out no page of its own.
+  virtual CRect GetWindowArea() const { return CRect(0, 0, 0, 0); }
 };
 
 // The tab window a window is, null when it is none.

@@ -1,7 +1,8 @@
 // What the foundation needs from the areas above it: the concrete looks and
 // what a change of look does to the bars (the looks fill it), how a floating
-// frame is seen through to its frame (the docking code), and where the
-// application's context menu manager is found (the frames).
+// frame is seen through to its frame (the docking code), where the
+// application's context menu manager is found (the frames), and who hears
+// that the fonts were made again (the toolbars).
 //
 // KitInstall, on top of the framework, fills every area's needs at a
 // program's start and then checks them: a need left empty stops the program
@@ -22,6 +23,10 @@ struct KitFoundationNeeds {
   BOOL (*floatingFrameOwner)(CWnd* pWnd, CFrameWnd** ppOwner) = nullptr;
   // The application's context menu manager, null while it has none.
   CKitContextMenuLink* (*contextMenuManager)() = nullptr;
+  // Told after KitGlobalData::UpdateFonts made the font set again: every
+  // toolbar passes the new fonts to its buttons, whose controls drop the
+  // deleted ones (the toolbars).
+  void (*fontsChanged)() = nullptr;
 };
 KitFoundationNeeds& KitGetFoundationNeeds();
 

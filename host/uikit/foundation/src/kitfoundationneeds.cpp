@@ -26,4 +26,5 @@ void KitCheckFoundationNeeds() {
   KIT_REQUIRE_NEED(needs, KitFoundationNeeds, looks.redrawAll);
   KIT_REQUIRE_NEED(needs, KitFoundationNeeds, floatingFrameOwner);
   KIT_REQUIRE_NEED(needs, KitFoundationNeeds, contextMenuManager);
+  KIT_REQUIRE_NEED(needs, KitFoundationNeeds, fontsChanged);
 }

@@ -245,6 +245,8 @@ void KitGlobalData::UpdateFonts() {
   gui.Detach();  // stock objects are never deleted
 
   UpdateTextMetrics();
+  // The controls of the toolbars' buttons still hold the fonts just deleted.
+  if (void (*toolbars)() = KitGetFoundationNeeds().fontsChanged) toolbars();
 }
 
 void KitGlobalData::UpdateTextMetrics() {

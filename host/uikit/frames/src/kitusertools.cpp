@@ -37,6 +37,16 @@ class ManagerTools : public CKitUserToolsLink {
   }
   BOOL IsUserToolCmd(UINT uiCmdId) const override { return KitGetFramesManagers().pUserToolsManager->IsUserToolCmd(uiCmdId); }
   BOOL InvokeTool(UINT uiCmdId) override { return KitGetFramesManagers().pUserToolsManager->InvokeTool(uiCmdId); }
+  BOOL DrawToolIcon(UINT uiCmdId, CDC* pDC, const CRect& rectImage) const override {
+    CKitUserTool* tool = KitGetFramesManagers().pUserToolsManager->FindTool(uiCmdId);
+    if (tool == nullptr) return FALSE;
+    tool->DrawToolIcon(pDC, rectImage);
+    return TRUE;
+  }
+  BOOL CopyToolIcon(UINT uiCmdId) override {
+    CKitUserTool* tool = KitGetFramesManagers().pUserToolsManager->FindTool(uiCmdId);
+    return tool != nullptr && tool->CopyIconToClipboard();
+  }
 };
 
 }  // namespace

@@ -37,7 +37,7 @@ struct MissingProvider {
 const MissingProvider kCases[] = {
     {"docking", NV_WITHOUT_DOCKING_PROGRAM, "KitFoundationNeeds::floatingFrameOwner"},
     {"looks", NV_WITHOUT_LOOKS_PROGRAM, "KitFoundationNeeds::looks.pDefaultLook"},
-    {"toolbars", NV_WITHOUT_TOOLBARS_PROGRAM, "KitDockingNeeds::toolbars.isCustomizing"},
+    {"toolbars", NV_WITHOUT_TOOLBARS_PROGRAM, "KitFoundationNeeds::fontsChanged"},
     {"tabs", NV_WITHOUT_TABS_PROGRAM, "KitDockingNeeds::tabs.pTabStripWnd"},
     {"frames", NV_WITHOUT_FRAMES_PROGRAM, "KitFoundationNeeds::contextMenuManager"},
     {"customize", NV_WITHOUT_CUSTOMIZE_PROGRAM, "KitToolbarsNeeds::buttonAppearance"},

@@ -67,7 +67,7 @@ class CKitTabWnd : public CKitBaseTabWnd {
   BOOL AttachImageList(HIMAGELIST hImageList) override;
   void EnableInPlaceEdit(BOOL bEnable) override;
   // The page: where the tabs' windows are placed.
-  CRect GetWindowArea() const { return m_rectPage; }
+  CRect GetWindowArea() const override { return m_rectPage; }
   int GetScrollOffset() const { return m_nScrollOffset; }
   int GetScrollOffsetMax() const { return m_nScrollOffsetMax; }
   int GetTabsTotalWidth() const { return m_nTabsTotalWidth; }

@@ -10,6 +10,8 @@
 #include "kitminiframewnd.h"
 #include "kitoutlookbar.h"
 #include "kitregistry.h"
+#include "kittabwnd.h"
+#include "kittoolbarsneeds.h"
 
 IMPLEMENT_DYNCREATE(CKitBaseTabbedBar, CKitDockingControlBar)
 IMPLEMENT_DYNCREATE(CKitTabbedControlBar, CKitBaseTabbedBar)
@@ -51,6 +53,7 @@ void KitInstallTabs() {
   links.loadTabbedBar = &LoadTabbedBar;
   links.skipTabWindowState = &CKitBaseTabbedBar::SkipTabWindowState;
   links.leaveTabGroup = &LeaveTabGroup;
+  KitGetToolbarsNeeds().tabsMenuIcon = &CKitTabWnd::GetTabsMenuIcon;
 }
 
 // ------------------------------------------------------------------ wrapper

@@ -14,6 +14,7 @@
 #include "kitmultiminiframewnd.h"
 #include "kitregistry.h"
 #include "kittabs.h"
+#include "kittoolbar.h"
 #include "kittoolbarbutton.h"
 
 namespace {
@@ -960,6 +961,56 @@ TEST_F(TabbedBarTest, TabbedToolbarTakesItsLargestToolbarsSize) {
 }  // namespace
 
 namespace {
+
+// A toolbar shown as a tab of a tabbed toolbar fills the tab window's page
+// when it lays itself out; a button dropped on it in customize mode makes
+// the tabbed toolbar take its new size; the keyboard it is given is the tab
+// window's to give back, not the toolbar's.
+TEST_F(TabbedBarTest, AToolbarInATabbedToolbarFollowsItsTabWindow) {
+  CKitTabbedToolbar bar;
+  ASSERT_TRUE(bar.Create(host_.get(), WS_CHILD | WS_VISIBLE | CBRS_TOP, 3300, BAR_STYLE_FLOAT));
+  CKitToolBar inner;
+  ASSERT_TRUE(inner.Create(host_.get(), WS_CHILD | WS_VISIBLE | CBRS_TOP, 3301));
+  inner.SetWindowText("Inner");
+  for (UINT id : {400u, 401u}) inner.InsertButton(new CKitToolbarButton(id, 0, "Button"));
+  ASSERT_TRUE(bar.AddTab(&inner));
+  CKitTabWnd* tabs = bar.GetTabWnd();
+  ASSERT_EQ(inner.GetParent(), tabs);
+  inner.AdjustLayout();
+  CRect window;
+  inner.GetWindowRect(window);
+  EXPECT_EQ(window.Size(), tabs->GetWindowArea().Size()) << "the toolbar does not fill the page";
+
+  // A third button dropped on it: the tabbed toolbar grows with it.
+  CRect before;
+  tabs->GetWindowRect(before);
+  CKitToolbarButton button(402, 0, "Dropped");
+  COleDataSource source;
+  ASSERT_TRUE(button.PrepareDrag(source));
+  COleDataObject data;
+  data.Attach(source.GetDataObject(), FALSE);
+  CKitToolBar::SetCustomizeMode(TRUE);
+  CRect last = inner.GetButton(1)->Rect();
+  const CPoint end(last.right - 2, last.CenterPoint().y);
+  inner.OnDragEnter(&data, 0, end);
+  ASSERT_TRUE(inner.OnDrop(&data, DROPEFFECT_COPY, end));
+  ASSERT_EQ(inner.GetCount(), 3);
+  CRect after;
+  tabs->GetWindowRect(after);
+  EXPECT_GT(after.Width(), before.Width()) << "the tabbed toolbar kept its size";
+  CKitToolBar::SetCustomizeMode(FALSE);
+
+  // The keyboard comes from another window: the toolbar keeps no window to
+  // give it back to.
+  host_->SetFocus();
+  inner.SetFocus();
+  EXPECT_EQ(inner.m_hwndSavedFocus, nullptr);
+
+  tabs->RemoveAllTabs();
+  inner.SetParent(host_.get());
+  inner.DestroyWindow();
+  bar.DestroyWindow();
+}
 
 // While toolbars are customized, a button dragged over an inactive tab of a
 // tabbed toolbar brings that toolbar to the front (copy with Ctrl, else

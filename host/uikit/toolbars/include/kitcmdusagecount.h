@@ -22,7 +22,7 @@ class CCmdUsageCount : public CObject, public CKitCommandUsageLink {
   // Counts one use; never while toolbars are being customized, nor for 0,
   // -1, basic or system commands.
   void AddCmd(UINT uiCmd) override;
-  void Reset();
+  void Reset() override;
   UINT GetCount(UINT uiCmd) const;
   // Used strictly more often than the threshold percentage of all uses.
   BOOL IsFrequentlyUsedCmd(UINT uiCmd) const override;

@@ -35,6 +35,8 @@ class CKitMenuBar : public CKitToolBar {
   INT_PTR OnToolHitTest(CPoint point, NV_TOOLHIT* pTI) const override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
   BOOL IsMenuBar() const override { return TRUE; }
+  // Not offered in the frame's menu of bars: the menu bar is always shown.
+  BOOL CanShowOnBarMenu() const override { return FALSE; }
   BOOL CanBeClosed() const override { return FALSE; }
   // The bar shows texts only: no text labels under images.
   BOOL CanShowTextLabels() const override { return FALSE; }
@@ -48,7 +50,8 @@ class CKitMenuBar : public CKitToolBar {
   CSize CalcLayout(DWORD dwMode, int nLength = -1) override;
   void PositionButtons() override;
   BOOL InterceptButtonCommand(CKitToolbarButton* pButton) override;
-  BOOL IsMenuMode() const override { return TRUE; }
+  // A menu title is edited as a menu item; a command put on the bar as a button.
+  BOOL IsMenuMode(const CKitToolbarButton* pButton = nullptr) const override;
   int CalcMaxButtonHeight() override;
 
   // Rebuilds the bar from the menu (or restores its cached buttons); the

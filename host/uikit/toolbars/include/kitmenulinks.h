@@ -61,6 +61,12 @@ class CKitUserToolsLink {
   virtual BOOL IsUserToolCmd(UINT uiCmdId) const = 0;
   // TRUE when the command was a tool and ran.
   virtual BOOL InvokeTool(UINT uiCmdId) = 0;
+  // The icon of the command's tool (its program's), centred in the
+  // rectangle; FALSE, with nothing drawn, when no tool has the command.
+  virtual BOOL DrawToolIcon(UINT uiCmdId, CDC* pDC, const CRect& rectImage) const = 0;
+  // Puts the icon of the command's tool on the clipboard; FALSE when no
+  // tool has the command or the clipboard refused it.
+  virtual BOOL CopyToolIcon(UINT uiCmdId) = 0;
 
   // Null while the application has no tools manager (the frames fill where
   // it is found, KitToolbarsNeeds::userToolsManager).

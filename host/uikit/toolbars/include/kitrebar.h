@@ -8,6 +8,7 @@
 #include <mfc.h>
 
 #include "kitcontrolbar.h"
+#include "kitcontrolbarimpl.h"
 
 // The rebar control's band messages on a window: the bar viewed as the
 // control it is.
@@ -54,10 +55,19 @@ class CKitReBar : public CKitControlBar {
   // 32767 wide, a vertical one as high.
   CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
   BOOL OnShowPositionMenu(CPoint /*point*/) override { return FALSE; }
+  // The controls of the bands' bars take their state from the target.
+  void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
+  // The tip of the band's bar under the point.
+  INT_PTR OnToolHitTest(CPoint point, NV_TOOLHIT* pTI) const override;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // A band moved or the rows changed height: the frame lays its bars out again.
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   BOOL AddBandFor(CWnd* pBar, REBARBANDINFO& band);
+
+  // Borders of the non-client area.
+  CKitControlBarImpl m_Impl{this};
 };
 
 class CKitRebarState {

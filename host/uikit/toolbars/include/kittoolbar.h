@@ -47,6 +47,9 @@ class CKitToolbarDropSource : public COleDropSource {
   BOOL m_bDeleteOnDrop = TRUE;  // the no-drop cursor shows: a drop here removes the button
   BOOL m_bEscapePressed = FALSE;
   BOOL m_bDragStarted = FALSE;
+  // The drag ended with the button let go (not cancelled by Escape, nor
+  // ended from outside when another window took the mouse).
+  BOOL m_bDropped = FALSE;
   HCURSOR m_hcurDelete = nullptr;
   HCURSOR m_hcurMove = nullptr;
   HCURSOR m_hcurCopy = nullptr;
@@ -65,6 +68,12 @@ class CKitBaseToolBar : public CKitControlBar {
     size = IsHorizontal() ? CSize(40, 16) : CSize(16, 40);
   }
   void OnAfterStretch(int nStretchSize) override;
+  // The dock bar and row a toolbar sits in are kept by the moves that change
+  // them, not by a change of parent.
+  void OnAfterChangeParent(CWnd* /*pOldParent*/) override {}
+  // A toolbar has no Floating / Docking / Auto Hide / Hide menu of its own:
+  // a right click on it brings the frame's menu of bars.
+  BOOL OnShowPositionMenu(CPoint /*point*/) override { return FALSE; }
 };
 
 // The names of the bitmaps a toolbar loads, 0 = none.
@@ -162,7 +171,9 @@ class CKitToolBar : public CKitBaseToolBar {
     CKitBaseToolBar::SetEnabledAlignment(dwAlignment);
   }
   BOOL IsButtonHighlighted(int nIndex) const;
-  BOOL IsAltCustomizing() const { return m_bAltCustomizing; }
+  // An Alt-drag of a button runs: only its toolbar is customized, the
+  // others keep their normal look and take the drop as in customize mode.
+  static BOOL IsAltCustomizing() { return m_bAltCustomizing; }
 
   // ---- customization and drag and drop
   virtual BOOL CanRemoveDraggedButton(CKitToolbarButton* /*pButton*/, DROPEFFECT /*dropEffect*/) { return TRUE; }
@@ -267,7 +278,9 @@ class CKitToolBar : public CKitBaseToolBar {
   UINT GetResourceID() const { return m_uiOriginalResID; }
   const CObList& GetOriginalItems() const { return m_lstOriginalItems; }
   const CObList& GetOrigResetButtons() const { return m_lstResetItems; }
-  virtual void OnGlobalFontsChanged() {}
+  // The global fonts were made again: every button hears of it (those with
+  // a control give it the new font).
+  virtual void OnGlobalFontsChanged();
 
   // Sizes: shared by every toolbar, a locked one keeps its own.
   static void SetSizes(SIZE sizeButton, SIZE sizeImage);
@@ -324,7 +337,6 @@ class CKitToolBar : public CKitBaseToolBar {
   BOOL m_bLargeIconsAllowed = TRUE;
   BOOL m_bMenuMode = FALSE;
   BOOL m_bFloating = FALSE;
-  BOOL m_bAltCustomizing = FALSE;
   int m_iPressedButton = -1;
   int m_iHotButton = -1;
   int m_iSelectedButton = -1;
@@ -406,7 +418,9 @@ class CKitToolBar : public CKitBaseToolBar {
   virtual BOOL InterceptButtonCommand(CKitToolbarButton* /*pButton*/) { return FALSE; }
   virtual BOOL AllowHighlightDisabled() const { return FALSE; }
   virtual BOOL OnKey(UINT /*nChar*/) { return FALSE; }
-  virtual BOOL IsMenuMode() const { return m_bMenuMode; }
+  // The bar's items are menu items (popup menu bars): customizing edits them
+  // as such. The base does not look at the button.
+  virtual BOOL IsMenuMode(const CKitToolbarButton* /*pButton*/ = nullptr) const { return m_bMenuMode; }
   virtual BOOL AllowsAltCustomization() const { return TRUE; }
   virtual void ShowCommandMessageString(UINT uiCmdId);
   // Idle update of the buttons' states from the target's route (null: the
@@ -472,8 +486,11 @@ class CKitToolBar : public CKitBaseToolBar {
   CToolTipCtrl m_wndToolTip;
   int m_nTooltipTools = 0;
   HWND m_hwndOwner = nullptr;
+  // The bar gives its band in a rebar its sizes (the moves that follow are its own).
+  BOOL m_bSizingBand = FALSE;
 
   static BOOL m_bAltCustomization;
+  static BOOL m_bAltCustomizing;
   static BOOL m_bShowTooltips;
   static BOOL m_bShowShortcutKeys;
   static HHOOK m_hMouseHook;
@@ -490,6 +507,7 @@ class CKitToolBar : public CKitBaseToolBar {
   afx_msg void OnNcPaint();
   afx_msg LRESULT OnNcHitTest(CPoint point);
   afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnWindowPosChanging(WINDOWPOS* lpwndpos);
   afx_msg void OnWindowPosChanged(WINDOWPOS* lpwndpos);
   afx_msg void OnSettingChange(UINT uFlags, LPCSTR lpszSection);
   afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
@@ -499,6 +517,7 @@ class CKitToolBar : public CKitBaseToolBar {
   afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
   afx_msg void OnCancelMode();
   afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
+  afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
   afx_msg LRESULT OnMouseLeave(WPARAM wParam, LPARAM lParam);
   afx_msg void OnSetFocus(CWnd* pOldWnd);
   afx_msg void OnKillFocus(CWnd* pNewWnd);
@@ -524,6 +543,12 @@ class CKitToolBar : public CKitBaseToolBar {
   // A press in customize mode or of an Alt-drag: selects the button, then
   // drags it or resizes it.
   void CustomizePress(UINT nFlags, CPoint point, int iHit);
+  // The band of the rebar holding the bar, -1 outside a rebar or a band.
+  int BandInReBar() const;
+  // A toolbar that is a tab on another toolbar has that one lay itself out again.
+  void RecalcOuterToolBar();
+  // The end of a plain press that began an Alt-drag it could not run.
+  void EndAltPress();
   void TrackResize(CPoint point);
   void EndResize(CPoint point, BOOL bApply);
   void RedrawAll();

@@ -78,6 +78,8 @@ class CKitCommandUsageLink {
   virtual BOOL HasEnoughInformation() const { return TRUE; }
   // Accepts a percentage below 100.
   virtual BOOL SetOptions(UINT nStartCount, UINT nMinUsagePercentage) = 0;
+  // Forgets every use counted.
+  virtual void Reset() = 0;
 
   // The program's counter (KitToolbarsNeeds::usageCounter); a test puts a
   // fake in its place and back.

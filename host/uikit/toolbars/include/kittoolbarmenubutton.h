@@ -112,7 +112,13 @@ class CKitToolbarMenuButton : public CKitToolbarButton {
   BOOL TogglePopup(CWnd* pWnd, BOOL bDelay);
   void InitFields();
   void DeleteSubItems();
-  // Whether the archive holds the grid fields, on writing and on reading.
+  // The item's text cut at its tab, with the command's first shortcut after
+  // a tab as the keyboard manager names it (the frame of the bar, or the
+  // main window); without a keyboard manager, or for a system command, the
+  // text stays as it is.
+  static void AppendShortcut(CString& strText, UINT uiCmd, CWnd* pParentBar);
+  // Whether the archive holds the grid fields, on writing and on reading
+  // (state of the framework's version 7.0.0 never holds them).
   static bool ArchivesGrid();
 };
 

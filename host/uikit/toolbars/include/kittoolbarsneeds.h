@@ -1,9 +1,12 @@
 // What the toolbars and menus need from the areas above them: the program's
 // command usage counter (the install makes it), where the frames' tear-off
-// and user-tools managers are found, and the Button Appearance dialog (the
-// customization dialogs). KitInstall fills them at a program's start and
-// checks them; a test of the toolbars alone fills what it exercises.
+// and user-tools managers are found, the Button Appearance dialog (the
+// customization dialogs) and the icons of tab windows' tab lists (the
+// tabs). KitInstall fills them at a program's start and checks them; a test
+// of the toolbars alone fills what it exercises.
 #pragma once
+
+#include <mfc.h>
 
 class CKitCommandUsageLink;
 class CKitTearOffLink;
@@ -20,6 +23,9 @@ struct KitToolbarsNeeds {
   CKitUserToolsLink* (*userToolsManager)() = nullptr;
   // The dialog a button's appearance is edited in (CKitButtonAppearanceLink::Get).
   CKitButtonAppearanceLink* buttonAppearance = nullptr;
+  // The icon a menu item of a tab window's tab list shows, null for any
+  // other command (the tabs).
+  HICON (*tabsMenuIcon)(UINT uiCmdId) = nullptr;
 };
 KitToolbarsNeeds& KitGetToolbarsNeeds();
 

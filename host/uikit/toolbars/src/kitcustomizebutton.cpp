@@ -215,12 +215,8 @@ SIZE CKitCustomizeMenuButton::CalculateSize(CDC* pDC, const CSize& sizeDefault, 
   } else if (text.Find('\t') >= 0) {
     text = text.Left(text.Find('\t'));
   }
-  if (m_bInPopupMenu) {
-    CKitToolbarMenuButton probe(m_nID, nullptr, -1, text);
-    probe.m_bInPopupMenu = TRUE;
-    probe.OnParentChanged(nullptr);
-    text = probe.m_strText;
-  }
+  // In a menu the shortcut counts in the width, as it is drawn after a tab.
+  if (m_bInPopupMenu) AppendShortcut(text, m_nID, m_pParentBar);
   TEXTMETRIC tm{};
   if (pDC) pDC->GetTextMetrics(&tm);
   const int margin = CKitVisualManager::GetInstance()->GetMenuImageMargin();
@@ -401,13 +397,16 @@ BOOL CKitCustomizeMenuButton::OnClickMenuItem() {
   if (!target) return TRUE;
   CKitPopupMenu* outer = bar ? bar->GetPopupMenu() : nullptr;
   while (outer && outer->GetParentPopupMenu()) outer = outer->GetParentPopupMenu();
-  auto relayout = [&]() {
-    if (outer && outer->GetSafeHwnd()) outer->ShowWindow(SW_HIDE);
+  // The toolbar takes its new layout; a shown or hidden button's menu goes
+  // out of the way meanwhile and comes back, a button added back leaves it shown.
+  auto relayout = [&](bool hideMenu) {
+    hideMenu = hideMenu && outer && outer->GetSafeHwnd();
+    if (hideMenu) outer->ShowWindow(SW_HIDE);
     target->AdjustLayout();
     target->AdjustSize();
     RedrawChevron();
     if (bar && bar->GetSafeHwnd()) bar->Invalidate();
-    if (outer && outer->GetSafeHwnd()) {
+    if (hideMenu) {
       outer->ShowWindow(SW_SHOWNOACTIVATE);
       CRect window;
       outer->GetWindowRect(window);
@@ -421,7 +420,7 @@ BOOL CKitCustomizeMenuButton::OnClickMenuItem() {
     m_bChecked = button->m_bVisible;
     CKitToolbarButton* after = target->GetButton(m_nButtonIndex + 1);
     if (after && (after->m_nStyle & TBBS_SEPARATOR)) after->m_bVisible = button->m_bVisible;
-    relayout();
+    relayout(true);
     return TRUE;
   }
   const CObList& reset = target->GetOrigResetButtons();
@@ -448,7 +447,7 @@ BOOL CKitCustomizeMenuButton::OnClickMenuItem() {
     CKitToolbarButton* after = target->GetButton(added + 1);
     if (!after || !(after->m_nStyle & TBBS_SEPARATOR)) target->InsertSeparator(added + 1);
   }
-  relayout();
+  relayout(false);
   m_bBoundToButton = TRUE;
   m_bChecked = TRUE;
   return TRUE;

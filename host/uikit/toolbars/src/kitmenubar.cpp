@@ -234,6 +234,10 @@ BOOL CKitMenuBar::FindMenuItemText(HMENU hMenu, UINT nItemID, CString& strOut) {
   return FALSE;
 }
 
+BOOL CKitMenuBar::IsMenuMode(const CKitToolbarButton* pButton) const {
+  return m_bMenuMode || (pButton != nullptr && pButton->IsKindOf(RUNTIME_CLASS(CKitToolbarMenuButton)));
+}
+
 BOOL CKitMenuBar::SetDefaultButtonText(CKitToolbarButton* pButton) {
   CString text;
   if (pButton && FindMenuItemText(m_hCurrentMenu, pButton->m_nID, text)) {

@@ -6,10 +6,12 @@
 #include "kitcommandmanager.h"
 #include "kitglobals.h"
 #include "kitkeyboardlink.h"
+#include "kitmenulinks.h"
 #include "kitpopupmenu.h"
 #include "kittoolbarlinks.h"
 #include "kittoolbarmenubutton.h"
 #include "kittoolbarslook.h"
+#include "kittoolbarsneeds.h"
 #include "kitvisualmanager.h"
 #include "menuimages.h"
 
@@ -23,24 +25,22 @@ CFrameWnd* AcceleratorFrame(CWnd* pParentBar) {
   return DYNAMIC_DOWNCAST(CFrameWnd, AfxGetMainWnd());
 }
 
-// The item's text with its shortcut after a tab, as the keyboard manager
-// names it; without a keyboard manager the text stays as it is.
-void AppendShortcut(CKitToolbarButton& button, CWnd* pParentBar) {
+}  // namespace
+
+void CKitToolbarMenuButton::AppendShortcut(CString& strText, UINT uiCmd, CWnd* pParentBar) {
   CKitKeyboardLink* keyboard = CKitKeyboardLink::Get();
-  if (!keyboard || (button.m_nID >= 0xF000 && button.m_nID <= 0xF1EF)) return;
-  const int tab = button.m_strText.Find('\t');
-  if (tab >= 0) button.m_strText = button.m_strText.Left(tab);
+  if (!keyboard || (uiCmd >= 0xF000 && uiCmd <= 0xF1EF)) return;
+  const int tab = strText.Find('\t');
+  if (tab >= 0) strText = strText.Left(tab);
   CFrameWnd* frame = AcceleratorFrame(pParentBar);
   CString keys;
-  BOOL found = keyboard->FindDefaultAccelerator(button.m_nID, keys, frame, TRUE);
+  BOOL found = keyboard->FindDefaultAccelerator(uiCmd, keys, frame, TRUE);
   if (!found && frame) {
     CFrameWnd* active = frame->GetActiveFrame();
-    found = active && keyboard->FindDefaultAccelerator(button.m_nID, keys, active, FALSE);
+    found = active && keyboard->FindDefaultAccelerator(uiCmd, keys, active, FALSE);
   }
-  if (found) button.m_strText += "\t" + keys;
+  if (found) strText += "\t" + keys;
 }
-
-}  // namespace
 
 SIZE CKitToolbarMenuButton::CalculateSize(CDC* pDC, const CSize& sizeDefault, BOOL bHorz) {
   m_bHorzLayout = bHorz;
@@ -50,7 +50,7 @@ SIZE CKitToolbarMenuButton::CalculateSize(CDC* pDC, const CSize& sizeDefault, BO
     const CSize glyph = CMenuImages::Size();
     arrow = (CKitToolBar::IsLargeIcons() ? 2 : 1) * (bHorz ? glyph.cx : glyph.cy) - 2;
   }
-  if (m_bInPopupMenu) AppendShortcut(*this, m_pParentBar);
+  if (m_bInPopupMenu) AppendShortcut(m_strText, m_nID, m_pParentBar);
   CSize size = CKitToolbarButton::CalculateSize(pDC, sizeDefault, bHorz);
   (bHorz ? size.cx : size.cy) += arrow;
   if (m_bInPopupMenu) size.cx += sizeDefault.cx + 6;
@@ -173,6 +173,11 @@ void CKitToolbarMenuButton::DrawMenuItem(CDC* pDC, const CRect& rect, CKitToolBa
 
   const BOOL noImage = CKitCommandManager::GetCommandManager()->IsMenuItemWithoutImage(m_nID) || m_nID == 17020 ||
                        m_nID == 17021;
+  // A user tool shows its program's icon, an item of a tab window's tab list
+  // the icon of its tab.
+  CKitUserToolsLink* tools = m_bUserImage ? nullptr : CKitUserToolsLink::Get();
+  HICON (*tabsMenuIcon)(UINT) = KitGetToolbarsNeeds().tabsMenuIcon;
+  const HICON tabIcon = tabsMenuIcon != nullptr ? tabsMenuIcon(m_nID) : nullptr;
   const BOOL disabled = bCustomizeMode ? !IsEditable() : (m_nStyle & TBBS_DISABLED) != 0;
   if (m_pOpenPopup && !m_bClosePending) bHighlight = TRUE;
   COLORREF clrText = buttonLook->GetMenuItemTextColor(this, bHighlight, disabled);
@@ -193,7 +198,7 @@ void CKitToolbarMenuButton::DrawMenuItem(CDC* pDC, const CRect& rect, CKitToolBa
   rectFrameBtn.InflateRect(1, -1);
 
   // A text-only button that has an image shows it in menus, for good.
-  if (!HasVisibleImage()) {
+  if (!HasVisibleImage() && tabIcon == nullptr) {
     const BOOL oldShow = m_bShowImage, oldUser = m_bUserImage;
     m_bShowImage = TRUE;
     m_bUserImage = TRUE;
@@ -206,7 +211,7 @@ void CKitToolbarMenuButton::DrawMenuItem(CDC* pDC, const CRect& rect, CKitToolBa
 
   if (drawFrame) FillInterior(pDC, rectFrameBtn, bHighlight);
   BOOL imageDrawn = FALSE;
-  if (!noImage && HasVisibleImage() && pImages) {
+  if ((!noImage && HasVisibleImage() && pImages) || tabIcon != nullptr) {
     const BOOL shadow = bHighlight && !bCustomizeMode && look->IsShadowHighlightedImage() &&
                         !(m_nStyle & TBBS_CHECKED) && !disabled;
     CRgn clip;
@@ -217,14 +222,21 @@ void CKitToolbarMenuButton::DrawMenuItem(CDC* pDC, const CRect& rect, CKitToolBa
         look->IsOffsetPressedButton())
       offset.Offset(1, 1);
     CPoint at = rectImage.TopLeft() + offset;
-    CKitToolBarImages* strip = pImages;
-    if (m_bUserImage && CKitToolBar::GetUserImages() && !lockedImages) strip = CKitToolBar::GetUserImages();
-    if (shadow) {
-      strip->DrawImage(pDC, at.x, at.y, GetImageIndex(), FALSE, FALSE, FALSE, TRUE);
-      at.Offset(-1, -1);
+    const CRect rectIcon(at, sizeMenuImage);
+    if (tabIcon != nullptr) {
+      DrawTabIcon(pDC, rectIcon, tabIcon);
+    } else if (tools != nullptr && tools->DrawToolIcon(m_nID, pDC, rectIcon)) {
+      // the tool's icon
+    } else {
+      CKitToolBarImages* strip = pImages;
+      if (m_bUserImage && CKitToolBar::GetUserImages() && !lockedImages) strip = CKitToolBar::GetUserImages();
+      if (shadow) {
+        strip->DrawImage(pDC, at.x, at.y, GetImageIndex(), FALSE, FALSE, FALSE, TRUE);
+        at.Offset(-1, -1);
+      }
+      strip->DrawImage(pDC, at.x, at.y, GetImageIndex(), FALSE, disabled && bGrayDisabledButtons, FALSE, FALSE,
+                       !bHighlight && look->IsFadeInactiveImage());
     }
-    strip->DrawImage(pDC, at.x, at.y, GetImageIndex(), FALSE, disabled && bGrayDisabledButtons, FALSE, FALSE,
-                     !bHighlight && look->IsFadeInactiveImage());
     pDC->SelectClipRgn(nullptr);
     imageDrawn = TRUE;
   }

@@ -206,8 +206,71 @@ CSize CKitReBar::CalcFixedLayout(BOOL /*bStretch*/, BOOL bHorz) {
   return bHorz ? CSize(32767, bound.Height()) : CSize(bound.Width(), 32767);
 }
 
+void CKitReBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
+  UpdateDialogControls(pTarget, bDisableIfNoHndler);
+}
+
+INT_PTR CKitReBar::OnToolHitTest(CPoint point, NV_TOOLHIT* pTI) const {
+  CPoint screen = point;
+  ClientToScreen(&screen);
+  // The first shown window of a band under the point answers, when it is one of the program's.
+  for (HWND child = ::GetWindow(GetSafeHwnd(), GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (::GetDlgCtrlID(child) == 0xFFFF || !(::GetWindowLong(child, GWL_STYLE) & WS_VISIBLE)) continue;
+    CRect rect;
+    ::GetWindowRect(child, rect);
+    if (!rect.PtInRect(screen)) continue;
+    CWnd* bar = CWnd::FromHandlePermanent(child);
+    if (bar == nullptr) break;
+    CPoint inside = screen;
+    bar->ScreenToClient(&inside);
+    return bar->OnToolHitTest(inside, pTI);
+  }
+  return CKitControlBar::OnToolHitTest(point, pTI);
+}
+
+BOOL CKitReBar::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  if (message == WM_NOTIFY) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header != nullptr && (header->code == RBN_HEIGHTCHANGE || header->code == RBN_ENDDRAG)) {
+      AdjustDockingLayout();
+      if (pResult != nullptr) *pResult = 0;
+      return TRUE;
+    }
+  }
+  return CKitControlBar::OnChildNotify(message, wParam, lParam, pResult);
+}
+
 LRESULT CKitReBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_NCCREATE: {
+      const LRESULT created = CKitControlBar::WindowProc(message, wParam, lParam);
+      // Its notifications go to the window that owns the bar.
+      if (created && ::GetWindow(GetSafeHwnd(), GW_OWNER) != nullptr)
+        GetReBarCtrl().SetOwner(CWnd::FromHandle(::GetWindow(GetSafeHwnd(), GW_OWNER)));
+      return created;
+    }
+    case WM_NCCALCSIZE: {
+      // The client area lies inside the bar's borders.
+      auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam);
+      if (params != nullptr) {
+        CRect inside(0, 0, 0, 0);
+        CalcInsideRect(inside, (m_dwBarStyle & CBRS_ORIENT_HORZ) != 0);
+        RECT& client = params->rgrc[0];
+        client.left += inside.left;
+        client.top += inside.top;
+        client.right += inside.right;
+        client.bottom += inside.bottom;
+        if (client.right < client.left) client.right = client.left;
+        if (client.bottom < client.top) client.bottom = client.top;
+      }
+      return 0;
+    }
+    case WM_NCPAINT:
+      m_Impl.DrawNcArea();
+      return 0;
+    case WM_RECALCPARENT:
+      if (CFrameWnd* frame = KitGetParentFrame(this)) frame->RecalcLayout();
+      return 0;
     case WM_PAINT:
     case WM_ERASEBKGND:
     case WM_LBUTTONDOWN:

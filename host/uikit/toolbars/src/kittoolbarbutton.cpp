@@ -8,6 +8,7 @@
 
 #include "kitcommandmanager.h"
 #include "kitglobals.h"
+#include "kitmenulinks.h"
 #include "kittoolbar.h"
 #include "kittoolbarimages.h"
 #include "kittoolbarlinks.h"
@@ -207,9 +208,7 @@ SIZE CKitToolbarButton::CalculateSize(CDC* pDC, const CSize& sizeDefault, BOOL b
 void CKitToolbarButton::FillInterior(CDC* pDC, const CRect& rect, BOOL bHighlight) {
   if (m_bNoFill || !pDC) return;
   CKitVisualManager::ButtonState state = CKitVisualManager::ButtonRegular;
-  const auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, m_pParentBar);
-  const BOOL altDrag = toolbar != nullptr && toolbar->IsAltCustomizing();
-  if (!CKitToolBar::GetCustomizeModeFlag() || m_bLocked || altDrag) {
+  if (!CKitToolBar::GetCustomizeModeFlag() || m_bLocked || CKitToolBar::IsAltCustomizing()) {
     if (bHighlight)
       state = CKitVisualManager::ButtonHighlighted;
     else if (m_nStyle & (TBBS_PRESSED | TBBS_CHECKED))
@@ -268,10 +267,14 @@ void CKitToolbarButton::OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImages* p
   }
   const BOOL faded = !bHighlight && look->IsFadeInactiveImage();
 
+  // A user tool's button shows its program's icon in the image's place.
+  CKitUserToolsLink* tools = m_bUserImage ? nullptr : CKitUserToolsLink::Get();
   if (HasVisibleImage() && pImages) {
     const CPoint at = inner.TopLeft() + offsetImage;
     const BOOL drawDisabled = !(m_nStyle & TBBS_PRESSED) && disabled && !bCustomizeMode && bGrayDisabledButtons;
-    if (shadow) {
+    if (tools != nullptr && tools->DrawToolIcon(m_nID, pDC, CRect(at, sizeImage))) {
+      // drawn
+    } else if (shadow) {
       pImages->DrawImage(pDC, at.x, at.y, GetImageIndex(), FALSE, FALSE, FALSE, TRUE);
       pImages->DrawImage(pDC, at.x - 1, at.y - 1, GetImageIndex(), FALSE, drawDisabled, FALSE, FALSE, faded);
     } else {
@@ -352,7 +355,10 @@ int CKitToolbarButton::DrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSe
   CRect row = rect;
   if (bSelected && GetImageIndex() >= 0) row.left = cell.right;
   const COLORREF text = CKitVisualManager::GetInstance()->OnFillCommandsListBackground(pDC, row, bSelected);
-  if (GetImageIndex() >= 0 && strip && strip->IsValid()) {
+  CKitUserToolsLink* tools = m_bUserImage ? nullptr : CKitUserToolsLink::Get();
+  if (GetImageIndex() >= 0 && strip && strip->IsValid() && tools != nullptr && tools->DrawToolIcon(m_nID, pDC, cell)) {
+    // a user tool shows its program's icon
+  } else if (GetImageIndex() >= 0 && strip && strip->IsValid()) {
     CKitImageDrawState ds;
     if (strip->BeginDraw(ds, CSize(0, 0), CKitVisualManager::GetInstance()->IsFadeInactiveImage())) {
       OnDraw(pDC, cell, strip, TRUE, TRUE, bSelected, TRUE, TRUE);
@@ -373,6 +379,8 @@ int CKitToolbarButton::DrawOnCustomizeList(CDC* pDC, const CRect& rect, BOOL bSe
 
 void CKitToolbarButton::LoadDefaultText() {
   if (m_bUserImage || static_cast<int>(m_nID) < 1) return;
+  // A user tool keeps its own text and icon.
+  if (CKitUserToolsLink* tools = CKitUserToolsLink::Get(); tools != nullptr && tools->IsUserToolCmd(m_nID)) return;
   const int image = CKitToolBar::GetDefaultImage(m_nID);
   if (image >= 0) {
     SetImage(image);

@@ -12,6 +12,8 @@
 #include "kitdockbarrow.h"
 #include "kitglobals.h"
 #include "kitlocalres.h"
+#include "kitmenulinks.h"
+#include "kittabhost.h"
 #include "kittoolbar.h"
 #include "kittoolbarmenubutton.h"
 #include "kittoolbarsneeds.h"
@@ -68,7 +70,9 @@ BOOL CKitToolbarDropSource::OnBeginDrag(CWnd* pWnd) {
 SCODE CKitToolbarDropSource::QueryContinueDrag(BOOL bEscapePressed, DWORD dwKeyState) {
   if (m_bDeleteOnDrop && m_hcurDelete != nullptr) ::SetCursor(m_hcurDelete);
   m_bEscapePressed = bEscapePressed;
-  return COleDropSource::QueryContinueDrag(bEscapePressed, dwKeyState);
+  const SCODE answer = COleDropSource::QueryContinueDrag(bEscapePressed, dwKeyState);
+  m_bDropped = answer == DRAGDROP_S_DROP;
+  return answer;
 }
 
 SCODE CKitToolbarDropSource::GiveFeedback(DROPEFFECT dropEffect) {
@@ -194,7 +198,7 @@ void CKitToolBar::CustomizePress(UINT nFlags, CPoint point, int iHit) {
       m_rectResizeTrack = m_pDragButton->Rect();
       if (m_pDragButton->GetHwnd()) m_rectResizeTrack.InflateRect(2, 2);
       m_pPrevCaptureWnd = SetCapture();
-      ::SetCursor(::LoadCursor(nullptr, IDC_SIZEWE));
+      ::SetCursor(globalData.hcurSizeHorz);
       return;
     }
     if (m_pDragButton->CanBeStored() && m_pDragButton->OnBeforeDrag()) {
@@ -204,6 +208,7 @@ void CKitToolBar::CustomizePress(UINT nFlags, CPoint point, int iHit) {
         ShowCommandMessageString(m_pDragButton->m_nID);
         source->m_bDragStarted = FALSE;
         source->m_bEscapePressed = FALSE;
+        source->m_bDropped = FALSE;
         source->m_bDeleteOnDrop = TRUE;
         m_ptDragStart = point;
         // The other toolbars keep their normal state during an Alt-drag:
@@ -216,7 +221,10 @@ void CKitToolBar::CustomizePress(UINT nFlags, CPoint point, int iHit) {
         if (!::IsWindow(self) || CWnd::FromHandlePermanent(self) != this) {
           // The toolbar went while the drag ran: nothing of it is touched,
           // only the class-wide mode of the Alt-drag ends.
-          if (altDrag) SetCustomizeMode(FALSE);
+          if (altDrag) {
+            m_bAltCustomizing = FALSE;
+            SetCustomizeMode(FALSE);
+          }
           return;
         }
         CPoint cursor;
@@ -227,8 +235,11 @@ void CKitToolBar::CustomizePress(UINT nFlags, CPoint point, int iHit) {
           m_iHotButton = iHit;
           OpenMenuButton(iHit);
         } else if (effect != DROPEFFECT_COPY && m_pDragButton != nullptr && index >= 0 &&
-                   !source->m_bEscapePressed && CanRemoveDraggedButton(m_pDragButton, effect)) {
-          // The button left this toolbar (or was dropped where nothing takes it).
+                   !source->m_bEscapePressed && source->m_bDropped &&
+                   CanRemoveDraggedButton(m_pDragButton, effect)) {
+          // The button left this toolbar (or was dropped where nothing takes
+          // it). A drag that ended otherwise (another window took the mouse)
+          // leaves it where it was, as Escape does.
           RemoveButton(index);
           m_iSelectedButton = -1;
           PositionButtons();
@@ -238,6 +249,7 @@ void CKitToolBar::CustomizePress(UINT nFlags, CPoint point, int iHit) {
             AdjustLayout();
             RedrawAll();
           }
+          RecalcOuterToolBar();
         } else if (index >= 0) {
           InvalidateButton(index);
         }
@@ -256,7 +268,7 @@ void CKitToolBar::CustomizePress(UINT nFlags, CPoint point, int iHit) {
 // ---------------------------------------------------------------- resizing
 
 void CKitToolBar::TrackResize(CPoint point) {
-  ::SetCursor(::LoadCursor(nullptr, IDC_SIZEWE));
+  ::SetCursor(globalData.hcurSizeHorz);
   if (!m_bResizingButton || m_pDragButton == nullptr) return;
   if (point.x - m_pDragButton->Rect().left < 5) return;
   const CRect old = m_rectResizeTrack;
@@ -513,10 +525,19 @@ BOOL CKitToolBar::OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPo
     return FALSE;
   }
   AdjustLayout();
+  RecalcOuterToolBar();
   if (m_bAltCustomizing) button->OnAltDragDone();
   m_iSelectedButton = -1;
   RedrawAll();
   return TRUE;
+}
+
+void CKitToolBar::RecalcOuterToolBar() {
+  // A toolbar shown as a tab of a tab window on a toolbar: the outer one
+  // takes the new size of its tabs.
+  CWnd* parent = GetSafeHwnd() ? GetParent() : nullptr;
+  if (parent == nullptr || KitTabStripOf(parent) == nullptr) return;
+  if (auto* outer = DYNAMIC_DOWNCAST(CKitToolBar, parent->GetParent())) outer->RecalcLayout();
 }
 
 CKitToolbarButton* CKitToolBar::OnSetButtonAppearance(COleDataObject* pDataObject) {
@@ -528,7 +549,7 @@ CKitToolbarButton* CKitToolBar::OnSetButtonAppearance(COleDataObject* pDataObjec
     button->m_bShowImage = TRUE;
     button->m_bShowText = FALSE;
     if (button->GetImageIndex() == -1 && button->m_strText.IsEmpty()) {
-      if (!EditAppearance(button, this, IsMenuMode())) {
+      if (!EditAppearance(button, this, IsMenuMode(button))) {
         delete button;
         return nullptr;
       }
@@ -607,7 +628,7 @@ BOOL CKitToolBar::PrepareCustomizeMenu(CKitToolbarButton* pButton, CMenu* pPopup
     if (pButton->m_bShowText || labelsUnder) checked = pButton->m_bShowImage ? kImageAndText : kText;
     pPopup->CheckMenuItem(checked, MF_BYCOMMAND | MF_CHECKED);
     if (labelsUnder) pPopup->EnableMenuItem(kImage, MF_BYCOMMAND | MF_GRAYED);
-    if (IsMenuMode()) {
+    if (IsMenuMode(pButton)) {
       for (UINT id : {kImage, kText, kImageAndText}) pPopup->EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED);
       pButton->m_bShowText = TRUE;
     }
@@ -634,20 +655,24 @@ BOOL CKitToolBar::OnCustomizeCommand(UINT nID) {
   CKitToolbarButton* button = GetButton(m_iSelectedButton);
   NV_ASSERT(button != nullptr || nID == kNewMenu, "a customize command has its selected button");
   if (button == nullptr || (IsSeparatorButton(button) && nID != kNewMenu)) return TRUE;
-  const BOOL menuMode = IsMenuMode();
+  const BOOL menuMode = IsMenuMode(button);
   auto fillText = [this, button]() {
     if (button->m_strText.IsEmpty()) SetDefaultButtonText(button);
     return !button->m_strText.IsEmpty();
   };
   switch (nID) {
     case kResetToDefault: {
-      int image = -1;
-      if (m_mapDefaultImages.Lookup(button->m_nID, image)) {
-        button->m_bUserImage = FALSE;
-        button->SetImage(image);
-        button->m_bShowImage = TRUE;
-      } else {
-        button->m_bShowImage = FALSE;
+      // A user tool's button keeps its program's icon.
+      CKitUserToolsLink* tools = CKitUserToolsLink::Get();
+      if (tools == nullptr || !tools->IsUserToolCmd(button->m_nID)) {
+        int image = -1;
+        if (m_mapDefaultImages.Lookup(button->m_nID, image)) {
+          button->m_bUserImage = FALSE;
+          button->SetImage(image);
+          button->m_bShowImage = TRUE;
+        } else {
+          button->m_bShowImage = FALSE;
+        }
       }
       if (menuMode || !button->m_bShowImage) button->m_bShowText = TRUE;
       SetDefaultButtonText(button);
@@ -657,6 +682,12 @@ BOOL CKitToolBar::OnCustomizeCommand(UINT nID) {
       break;
     }
     case kCopyImage: {
+      // A user tool's button shows its program's icon: that is what goes.
+      if (CKitUserToolsLink* tools = CKitUserToolsLink::Get();
+          tools != nullptr && !button->m_bUserImage && tools->IsUserToolCmd(button->m_nID)) {
+        tools->CopyToolIcon(button->m_nID);
+        break;
+      }
       BeginWaitCursor();
       CKitToolBarImages* strip = button->m_bUserImage ? m_pUserImages : &m_GlobalImages;
       if (strip != nullptr) strip->CopyImageToClipboard(button->GetImageIndex());
@@ -736,7 +767,7 @@ BOOL CKitToolBar::OnCustomizeCommand(UINT nID) {
       auto* menuButton = new CKitToolbarMenuButton;
       menuButton->m_bShowText = TRUE;
       menuButton->m_bShowImage = FALSE;
-      if (!EditAppearance(menuButton, this, menuMode)) {
+      if (!EditAppearance(menuButton, this, IsMenuMode(menuButton))) {
         delete menuButton;
         break;
       }

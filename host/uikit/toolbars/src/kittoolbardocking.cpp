@@ -4,6 +4,8 @@
 
 #include "kitcustomizebutton.h"
 #include "kitdockinglinks.h"
+#include "kitfoundationneeds.h"
+#include "kitglobals.h"
 #include "kitlocalres.h"
 #include "kitpopupmenu.h"
 #include "kitrebar.h"
@@ -89,9 +91,21 @@ CKitBaseControlBar* FindBarInReBar(CKitBaseControlBar* pBar, UINT nID) {
                                                                                  : nullptr;
 }
 
+// Every toolbar that still has its window passes the new fonts to its buttons.
+void FontsChanged() {
+  CObList& toolbars = CKitToolBar::GetAllToolbars();
+  for (POSITION pos = toolbars.GetHeadPosition(); pos;) {
+    auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, toolbars.GetNext(pos));
+    if (toolbar != nullptr && CWnd::FromHandlePermanent(toolbar->GetSafeHwnd()) == toolbar)
+      toolbar->OnGlobalFontsChanged();
+  }
+}
+
 }  // namespace
 
 void KitInstallToolbars() {
+  KitGetFoundationNeeds().fontsChanged = &FontsChanged;
+  KitSetCleanUpStage(KitCleanUpStage::ToolBarImages, &CKitToolBar::CleanUpImages);
   KitDockingLinks& links = KitGetDockingLinks();
   links.isCustomizing = &IsCustomizing;
   links.isMenuOpen = &IsMenuOpen;

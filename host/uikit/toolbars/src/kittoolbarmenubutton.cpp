@@ -38,6 +38,7 @@ CKitUserToolsLink* CKitUserToolsLink::Get() {
 namespace {
 
 constexpr int kDataVersionGrid = 0x6051F;
+constexpr int kDataVersionWithoutGrid = 0x70000;
 
 bool IsMenuBar(const CWnd* pWnd) { return pWnd && pWnd->IsKindOf(RUNTIME_CLASS(CKitMenuBar)); }
 bool IsPopupBar(const CWnd* pWnd) { return pWnd && pWnd->IsKindOf(RUNTIME_CLASS(CKitPopupMenuBar)); }
@@ -274,10 +275,14 @@ HMENU CKitToolbarMenuButton::CreateMenu() const {
 
 bool CKitToolbarMenuButton::ArchivesGrid() {
   // The same test on writing and on reading: a field written must be read
-  // back, or every button after it is read from the wrong place.
+  // back, or every button after it is read from the wrong place. State of
+  // the framework's version 7.0.0 has no grid fields: such state loads with
+  // its buttons (and is never written again at that version).
   if (g_menuHash.IsActive()) return true;
   CKitWorkspaceLink* workspace = CKitWorkspaceLink::Get();
-  return workspace != nullptr && workspace->GetDataVersion() > kDataVersionGrid;
+  if (workspace == nullptr) return false;
+  const int version = workspace->GetDataVersion();
+  return version > kDataVersionGrid && version != kDataVersionWithoutGrid;
 }
 
 void CKitToolbarMenuButton::Serialize(CArchive& ar) {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "kitcommandmanager.h"
+#include "kitdropdowntoolbar.h"
+#include "kitmenulinks.h"
 #include "kitminiframewnd.h"
 #include "kitglobals.h"
 #include "kittoplevelframe.h"
@@ -101,6 +103,9 @@ BOOL CKitToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, C
   if (!CKitControlBar::Create(globalData.RegisterWindowClass("KitToolBar"), windowStyle, CRect(0, 0, 0, 0),
                               pParentWnd, nID, 0))
     return FALSE;
+  // The control bar gives its window the general styles only: the
+  // toolbar's own (a transparent toolbar's among them) are the window's too.
+  ModifyStyle(0, windowStyle & 0xFFFF);
   // Commands and prompts go to the window the bar was made for, wherever
   // docking puts the bar afterwards.
   if (pParentWnd) SetOwner(pParentWnd);
@@ -255,6 +260,7 @@ void CKitToolBar::ResetAllImages() {
 void CKitToolBar::CleanUpImages() {
   ResetAllImages();
   m_mapDefaultImages.RemoveAll();
+  if (CKitCommandUsageLink* usage = CKitCommandUsageLink::Get()) usage->Reset();
   CKitToolBarImages::ReleaseSharedResources();
 }
 
@@ -268,8 +274,12 @@ void CKitToolBar::ResetLockedImages() {
 
 BOOL CKitToolBar::IsSystemCommand(UINT uiCmd) {
   const int id = static_cast<int>(uiCmd);
-  return (uiCmd >= 0xE110 && uiCmd <= 0xE11F) || (uiCmd >= 0xE210 && uiCmd <= 0xE21F) ||
-         (uiCmd >= 0xF000 && uiCmd <= 0xF1EF) || id >= 0xFF00;
+  if ((uiCmd >= 0xE110 && uiCmd <= 0xE11F) || (uiCmd >= 0xE210 && uiCmd <= 0xE21F) ||
+      (uiCmd >= 0xF000 && uiCmd <= 0xF1EF) || id >= 0xFF00)
+    return TRUE;
+  // The menu entry the user tools take the place of.
+  CKitUserToolsLink* tools = CKitUserToolsLink::Get();
+  return tools != nullptr && uiCmd != 0 && uiCmd == tools->GetToolsEntryCmd();
 }
 
 BOOL CKitToolBar::IsCommandRarelyUsed(UINT uiCmd) {
@@ -290,7 +300,10 @@ BOOL CKitToolBar::SetCommandUsageOptions(UINT nStartCount, UINT nMinUsagePercent
 }
 
 BOOL CKitToolBar::GetFrameToolTipText(CKitToolbarButton* pButton, CString& strTTText) const {
-  CKitToolbarFrameHooks* hooks = CKitToolbarFrameHooks::Of(KitGetParentFrame(const_cast<CKitToolBar*>(this)));
+  CFrameWnd* frame = KitGetParentFrame(const_cast<CKitToolBar*>(this));
+  // An open drop-down group is asked through the frame it drops from.
+  if (frame != nullptr && frame->IsKindOf(RUNTIME_CLASS(CKitDropDownFrame))) frame = KitGetParentFrame(frame);
+  CKitToolbarFrameHooks* hooks = CKitToolbarFrameHooks::Of(frame);
   return hooks ? hooks->OnGetButtonToolTipText(pButton, strTTText) : FALSE;
 }
 
@@ -521,23 +534,28 @@ BOOL CKitToolBar::RemoveButton(int iIndex) {
   if (iIndex < 0 || iIndex >= GetCount()) return FALSE;
   if (m_pCustomizeButton && iIndex == GetCount() - 1) return FALSE;  // the chevron stays last
   delete TakeButton(iIndex);
-  auto follow = [iIndex](int& index) {
-    if (index == iIndex)
-      index = -1;
-    else if (index > iIndex)
-      --index;
+  // The indices keep naming the same buttons; the hot one hands any open
+  // drop-down on to where it now stands.
+  auto follow = [this](int removed) {
+    auto shift = [removed](int& index) {
+      if (index == removed)
+        index = -1;
+      else if (index > removed)
+        --index;
+    };
+    shift(m_iSelectedButton);
+    shift(m_iPressedButton);
+    const int hot = m_iHotButton;
+    shift(m_iHotButton);
+    if (m_iHotButton != hot) OpenMenuButton(m_iHotButton);
   };
-  follow(m_iSelectedButton);
-  follow(m_iPressedButton);
-  follow(m_iHotButton);
+  follow(iIndex);
   // No separator ends the bar (the first button always stays)...
   for (int last = GetCount() - 1 - (m_pCustomizeButton ? 1 : 0); last > 0; --last) {
     CKitToolbarButton* button = GetButton(last);
     if (!(button->m_nStyle & TBBS_SEPARATOR)) break;
     delete TakeButton(last);
-    follow(m_iSelectedButton);
-    follow(m_iPressedButton);
-    follow(m_iHotButton);
+    follow(last);
   }
   // ... and none follows another where the button was.
   CKitToolbarButton* before = GetButton(iIndex - 1);
@@ -545,6 +563,7 @@ BOOL CKitToolBar::RemoveButton(int iIndex) {
   if (before && at && at != m_pCustomizeButton && (before->m_nStyle & TBBS_SEPARATOR) &&
       (at->m_nStyle & TBBS_SEPARATOR))
     return RemoveButton(iIndex);
+  RebuildMnemonics();
   return TRUE;
 }
 
@@ -705,6 +724,9 @@ int CKitToolBar::AddRemoveSeparator(const CKitToolbarButton* pButton, const CPoi
 
 void CKitToolBar::OnAfterFloat() {
   CKitBaseToolBar::OnAfterFloat();
+  // The bar floats from now on: it is measured without a gripper, so that
+  // its frame fits the buttons and leaves no strip beside them.
+  m_dwBarStyle |= CBRS_FLOATING;
   CalcSizeForLength(m_nMRUWidth, 0);
   if (auto* frame = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, GetParentMiniFrame(TRUE))) frame->SizeToBar();
   m_bFloating = TRUE;

@@ -15,4 +15,5 @@ void KitCheckToolbarsNeeds() {
   KIT_REQUIRE_NEED(needs, KitToolbarsNeeds, tearOffManager);
   KIT_REQUIRE_NEED(needs, KitToolbarsNeeds, userToolsManager);
   KIT_REQUIRE_NEED(needs, KitToolbarsNeeds, buttonAppearance);
+  KIT_REQUIRE_NEED(needs, KitToolbarsNeeds, tabsMenuIcon);
 }

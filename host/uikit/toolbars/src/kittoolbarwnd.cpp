@@ -11,18 +11,24 @@
 #include "kitdockbar.h"
 #include "kitdockbarrow.h"
 #include "kitdockinglook.h"
+#include "kitdropdowntoolbar.h"
 #include "kitglobals.h"
 #include "kitkeyboardlink.h"
 #include "kitlocalres.h"
 #include "kitmemdc.h"
+#include "kitmenulinks.h"
 #include "kitmenubar.h"
 #include "kitmenusound.h"
+#include "kitminiframewnd.h"
 #include "kitpopupmenu.h"
+#include "kitrebar.h"
+#include "kittabhost.h"
 #include "kittoolbarslook.h"
 #include "kitvisualmanager.h"
 #include "menuimages.h"
 
 BOOL CKitToolBar::m_bAltCustomization = FALSE;
+BOOL CKitToolBar::m_bAltCustomizing = FALSE;
 BOOL CKitToolBar::m_bShowTooltips = TRUE;
 BOOL CKitToolBar::m_bShowShortcutKeys = TRUE;
 HHOOK CKitToolBar::m_hMouseHook = nullptr;
@@ -467,7 +473,34 @@ void CKitToolBar::AdjustLayout() {
     auto* button = static_cast<CKitToolbarButton*>(m_Buttons.GetNext(pos));
     button->m_bTextUnderImage = !IsSeparator(button) && m_bTextLabels && horz;
   }
-  AdjustSize();
+  if (auto* rebar = DYNAMIC_DOWNCAST(CKitReBar, GetParent())) {
+    // In a rebar the band takes the bar's sizes; the rebar places the bar.
+    const CKitReBarCtrlView control = rebar->GetReBarCtrl();
+    const int band = BandInReBar();
+    NV_ASSERT(band >= 0, "a toolbar in a rebar has its band");
+    if (band >= 0) {
+      REBARBANDINFO info{};
+      info.cbSize = sizeof(info);
+      m_nMaxBtnHeight = CalcMaxButtonHeight();
+      CSize size = CalcSize(FALSE);
+      CRect inside(0, 0, 0, 0);
+      CalcInsideRect(inside, TRUE);
+      size.cx -= inside.Width();
+      size.cy -= inside.Height();
+      const CSize base = CKitBaseControlBar::CalcFixedLayout(FALSE, TRUE);
+      size.cx = std::max(size.cx, base.cx);
+      size.cy = std::max(size.cy, base.cy);
+      info.fMask = RBBIM_CHILDSIZE | RBBIM_IDEALSIZE;
+      info.cxMinChild = static_cast<UINT>(m_sizeButton.cx);
+      info.cyMinChild = static_cast<UINT>(size.cy);
+      info.cxIdeal = static_cast<UINT>(size.cx);
+      m_bSizingBand = TRUE;
+      control.SetBandInfo(static_cast<UINT>(band), &info);
+      m_bSizingBand = FALSE;
+    }
+  } else {
+    AdjustSize();
+  }
   PositionButtons();
   RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
 }
@@ -476,15 +509,21 @@ void CKitToolBar::AdjustSize() {
   CFrameWnd* frame = KitGetParentFrame(this);
   if (!frame || !frame->GetSafeHwnd()) return;
   CWnd* parent = GetParent();
-  CSize size = CalcFixedLayout(GetParentDockBar() == nullptr, IsHorizontal());
+  const BOOL horz = IsHorizontal();
+  CSize size = CalcFixedLayout(GetParentDockBar() == nullptr, horz);
   CRect parentClient;
   parent->GetClientRect(parentClient);
-  if (size.cx == kUnbounded) size.cx = m_nMaxLength > 0 ? std::min<int>(m_nMaxLength, parentClient.Width()) : parentClient.Width();
-  if (size.cy == kUnbounded) size.cy = m_nMaxLength > 0 ? std::min<int>(m_nMaxLength, parentClient.Height()) : parentClient.Height();
+  const BOOL stretchedX = size.cx == kUnbounded, stretchedY = size.cy == kUnbounded;
+  if (stretchedX) size.cx = m_nMaxLength > 0 ? std::min<int>(m_nMaxLength, parentClient.Width()) : parentClient.Width();
+  if (stretchedY) size.cy = m_nMaxLength > 0 ? std::min<int>(m_nMaxLength, parentClient.Height()) : parentClient.Height();
   CRect window;
   GetWindowRect(window);
-  const BOOL horz = IsHorizontal();
-  if ((horz && window.Height() != size.cy) || (!horz && window.Width() != size.cx) || window.IsRectEmpty()) {
+  if (CKitTabStrip* strip = KitTabStripOf(parent); strip != nullptr && !strip->GetWindowArea().IsRectEmpty()) {
+    // A tab of a tab window fills the tab window's page.
+    const CRect area = strip->GetWindowArea();
+    SetWindowPos(nullptr, 0, 0, area.Width(), area.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  } else if ((horz && !stretchedY && window.Height() != size.cy) || (!horz && !stretchedX && window.Width() != size.cx) ||
+             window.IsRectEmpty()) {
     if (!m_bCustomizeMode) {
       CSize minimum;
       GetMinSize(minimum);
@@ -512,9 +551,12 @@ void CKitToolBar::AdjustSize() {
     frame->RecalcLayout();
     return;
   }
-  if (GetParentMiniFrame(TRUE) == parent) {
-    parent->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-  } else {
+  if (auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, GetParentMiniFrame(TRUE)); mini != nullptr && mini == parent) {
+    // A floating toolbar's frame follows its buttons: it grows when one
+    // comes or text labels show, and shrinks when one goes.
+    mini->SizeToBar();
+    mini->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  } else if (!IsKindOf(RUNTIME_CLASS(CKitDropDownToolBar))) {
     frame->RecalcLayout();
   }
 }
@@ -559,7 +601,11 @@ void CKitToolBar::DoPaint(CDC* pDCPaint) {
   CKitDockingLook* barLook = CKitDockingLook::GetInstance();
   CRect client;
   GetClientRect(client);
-  barLook->OnFillBarBackground(pDC, this, client, clip, FALSE);
+  // A transparent toolbar shows what its parent paints behind it.
+  if (GetStyle() & TBSTYLE_TRANSPARENT)
+    m_Impl.DrawParentBackground(pDC);
+  else
+    barLook->OnFillBarBackground(pDC, this, client, clip, FALSE);
   OnFillBackground(pDC);
   pDC->SetTextColor(globalData.clrBtnText);
   pDC->SetBkMode(TRANSPARENT);
@@ -724,15 +770,51 @@ void CKitToolBar::OnSize(UINT nType, int cx, int cy) {
   CKitBaseToolBar::OnSize(nType, cx, cy);
   if (m_bCustomizeMode && !m_bLocked) OnCancelMode();
   PositionButtons();
+  // A floating toolbar's frame is neither restored, minimized nor
+  // maximized; it is closed only when the toolbar can be.
+  if (!IsFloating()) return;
+  auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, GetParentMiniFrame(TRUE));
+  if (mini == nullptr || !mini->GetSafeHwnd()) return;
+  if (CMenu* system = mini->GetSystemMenu(FALSE); system != nullptr && system->GetSafeHmenu() != nullptr) {
+    for (UINT command : {SC_RESTORE, SC_MINIMIZE, SC_MAXIMIZE}) system->DeleteMenu(command, MF_BYCOMMAND);
+    if (!CanBeClosed()) system->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+  }
+}
+
+void CKitToolBar::OnWindowPosChanging(WINDOWPOS* lpwndpos) {
+  CKitBaseToolBar::OnWindowPosChanging(lpwndpos);
+  // The rebar moves its bands' bars: the band learns the bar's sizes again
+  // (not while the bar itself gives them, nor before it is in a band).
+  if (!m_bSizingBand && BandInReBar() >= 0) AdjustLayout();
+}
+
+int CKitToolBar::BandInReBar() const {
+  auto* rebar = GetSafeHwnd() ? DYNAMIC_DOWNCAST(CKitReBar, GetParent()) : nullptr;
+  if (rebar == nullptr) return -1;
+  const CKitReBarCtrlView control = rebar->GetReBarCtrl();
+  const UINT count = control.GetBandCount();
+  for (UINT band = 0; band < count; ++band) {
+    REBARBANDINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = RBBIM_CHILD;
+    if (control.GetBandInfo(band, &info) && info.hwndChild == GetSafeHwnd()) return static_cast<int>(band);
+  }
+  return -1;
 }
 
 void CKitToolBar::OnWindowPosChanged(WINDOWPOS* lpwndpos) {
   CKitBaseToolBar::OnWindowPosChanged(lpwndpos);
   CRect window;
   GetWindowRect(window);
-  if (window.Width() > m_sizeLast.cx || window.Height() > m_sizeLast.cy)
+  if (window.Width() > m_sizeLast.cx || window.Height() > m_sizeLast.cy ||
+      DYNAMIC_DOWNCAST(CKitReBar, GetParent()) != nullptr)
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
   m_sizeLast = window.Size();
+}
+
+void CKitToolBar::OnGlobalFontsChanged() {
+  for (POSITION pos = m_Buttons.GetHeadPosition(); pos;)
+    static_cast<CKitToolbarButton*>(m_Buttons.GetNext(pos))->OnGlobalFontsChanged();
 }
 
 void CKitToolBar::OnSettingChange(UINT uFlags, LPCSTR lpszSection) {
@@ -761,6 +843,16 @@ HBRUSH CKitToolBar::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
 
 int CKitToolBar::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CKitBaseToolBar::OnCreate(lpCreateStruct) == -1) return -1;
+  // The cursors every bar shares: the framework's two sizing cursors (the
+  // left-right one resizes a button) and the system's move cursor.
+  if (globalData.hcurSizeHorz == nullptr || globalData.hcurSizeVert == nullptr) {
+    CKitLocalResource framework;
+    if (globalData.hcurSizeHorz == nullptr)
+      globalData.hcurSizeHorz = ::LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(30980));
+    if (globalData.hcurSizeVert == nullptr)
+      globalData.hcurSizeVert = ::LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(30981));
+  }
+  if (globalData.hcurSizeAll == nullptr) globalData.hcurSizeAll = ::LoadCursor(nullptr, IDC_SIZEALL);
   if (CFrameWnd* top = KitGetParentFrame(this))
     CKitToolBarImages::EnableMirroring((top->GetExStyle() & WS_EX_LAYOUTRTL) != 0);
   if (m_wndToolTip.Create(nullptr, TTS_ALWAYSTIP)) {
@@ -773,6 +865,34 @@ int CKitToolBar::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   // thread the bar simply takes no drops.
   m_DropTarget.Register(this);
   return 0;
+}
+
+BOOL CKitToolBar::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
+  if (m_bResizingButton) {
+    ::SetCursor(globalData.hcurSizeHorz);
+    return TRUE;
+  }
+  CPoint cursor;
+  ::GetCursorPos(&cursor);
+  ScreenToClient(&cursor);
+  // In customize mode the right edge of the selected button, when it can
+  // be resized (a combo or edit box), takes the resize cursor.
+  if (m_bCustomizeMode && !m_bLocked && m_pSelectedToolBar == this) {
+    const CKitToolbarButton* selected = GetButton(m_iSelectedButton);
+    if (selected != nullptr && selected->IsResizable() && selected->Rect().PtInRect(cursor) &&
+        std::abs(cursor.x - selected->Rect().right) <= 6) {
+      ::SetCursor(globalData.hcurSizeHorz);
+      return TRUE;
+    }
+  }
+  // The gripper moves the bar.
+  CRect gripper;
+  m_Impl.CalcGripperRect(gripper, TRUE);
+  if (!gripper.IsRectEmpty() && gripper.PtInRect(cursor) && CKitPopupMenu::GetActiveMenu() == nullptr) {
+    ::SetCursor(globalData.hcurSizeAll);
+    return TRUE;
+  }
+  return CKitBaseToolBar::OnSetCursor(pWnd, nHitTest, message);
 }
 
 void CKitToolBar::OnDestroy() {
@@ -912,12 +1032,15 @@ void CKitToolBar::UpdateCmdUIFrom(CCmdTarget* target, BOOL bDisableIfNoHndler) {
   COldToolCmdUI state;
   state.m_pOther = this;
   state.m_nIndexMax = static_cast<UINT>(GetCount());
+  CKitUserToolsLink* tools = CKitUserToolsLink::Get();
   for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex) {
     CKitToolbarButton* button = GetButton(static_cast<int>(state.m_nIndex));
     if (!button) return;
     if (SkipsCmdUI(button)) continue;
     state.m_nID = button->m_nID;
-    state.DoUpdate(target, bDisableIfNoHndler);
+    // A user tool runs without a handler of its own: it is never disabled for want of one.
+    const BOOL tool = tools != nullptr && tools->IsUserToolCmd(button->m_nID);
+    state.DoUpdate(target, tool ? FALSE : bDisableIfNoHndler);
   }
   UpdateDialogControls(target, bDisableIfNoHndler && m_bDisableControlsIfNoHandler);
 }
@@ -932,7 +1055,9 @@ void CKitToolBar::UpdateButtonCmdUI(int iButton) {
   state.m_nIndexMax = static_cast<UINT>(GetCount());
   state.m_nID = button->m_nID;
   auto* frame = DYNAMIC_DOWNCAST(CFrameWnd, target);
-  state.DoUpdate(target, frame ? frame->m_bAutoMenuEnable : FALSE);
+  CKitUserToolsLink* tools = CKitUserToolsLink::Get();
+  const BOOL tool = tools != nullptr && tools->IsUserToolCmd(button->m_nID);
+  state.DoUpdate(target, frame && !tool ? frame->m_bAutoMenuEnable : FALSE);
 }
 
 void CKitToolBar::AddCommandUsage(UINT uiCommand) {
@@ -958,7 +1083,7 @@ void CKitToolBar::OnLButtonDown(UINT nFlags, CPoint point) {
       UpdateWindow();
       OpenMenuButton(-1);
     }
-    if (CanFloat()) ::SetCursor(::LoadCursor(nullptr, IDC_SIZEALL));
+    if (CanFloat()) ::SetCursor(globalData.hcurSizeAll);
     CKitControlBar::OnLButtonDown(nFlags, point);
     return;
   }
@@ -971,9 +1096,11 @@ void CKitToolBar::OnLButtonDown(UINT nFlags, CPoint point) {
   m_iPressedButton = hit;
   UpdateButtonCmdUI(hit);
   CKitToolbarButton* button = GetButton(hit);
-  if (!button) return;
-  if (button->m_nStyle & TBBS_DISABLED) {
+  // A disabled button is not pressed; a drop-down group's button still is,
+  // so that its group opens.
+  if (!button || ((button->m_nStyle & TBBS_DISABLED) && !button->IsKindOf(RUNTIME_CLASS(CKitDropDownToolbarButton)))) {
     m_iPressedButton = -1;
+    EndAltPress();
     return;
   }
   button->m_nStyle |= TBBS_PRESSED;
@@ -989,6 +1116,16 @@ void CKitToolBar::OnLButtonDown(UINT nFlags, CPoint point) {
   } else {
     m_pPrevCaptureWnd = SetCapture();
   }
+  EndAltPress();
+}
+
+void CKitToolBar::EndAltPress() {
+  // Alt held over a toolbar that takes no Alt-drag (a locked one): the
+  // mode the press began goes again.
+  if (!m_bAltCustomizing) return;
+  m_bAltCustomizing = FALSE;
+  SetCustomizeMode(FALSE);
+  RedrawAll();
 }
 
 void CKitToolBar::OnMouseMove(UINT nFlags, CPoint point) {
@@ -1114,7 +1251,11 @@ void CKitToolBar::ReleaseButton(CPoint point) {
     UpdateWindow();
     AddCommandUsage(command);
     if (!button->OnClickUp()) {
-      if (CWnd* owner = GetOwner()) owner->SendMessage(WM_COMMAND, command);
+      // A user tool's command starts its program; any other goes to the owner.
+      CKitUserToolsLink* tools = CKitUserToolsLink::Get();
+      if (tools == nullptr || !tools->InvokeTool(command)) {
+        if (CWnd* owner = GetOwner()) owner->SendMessage(WM_COMMAND, command);
+      }
     }
   }
   if (!::IsWindow(hwnd) || CWnd::FromHandlePermanent(hwnd) != this || pressed >= GetCount()) return;
@@ -1166,7 +1307,13 @@ LRESULT CKitToolBar::OnMouseLeave(WPARAM, LPARAM) {
     ShowCommandMessageString((UINT)-1);
     return 0;
   }
-  if (::GetFocus() == GetSafeHwnd()) return 0;
+  // A toolbar with the keyboard keeps its hot button; a toolbar in a tab
+  // window does while the tab window or the window holding it has it.
+  const HWND focus = ::GetFocus();
+  if (focus != nullptr && focus == GetSafeHwnd()) return 0;
+  if (CWnd* parent = GetParent(); focus != nullptr && KitTabStripOf(parent) != nullptr &&
+                                  (focus == parent->GetSafeHwnd() || focus == ::GetParent(parent->GetSafeHwnd())))
+    return 0;
   const int oldHot = m_iHotButton;
   m_iHotButton = -1;
   OpenMenuButton(-1);
@@ -1178,8 +1325,10 @@ LRESULT CKitToolBar::OnMouseLeave(WPARAM, LPARAM) {
 }
 
 void CKitToolBar::OnSetFocus(CWnd* pOldWnd) {
+  // The window to give the keyboard back to; a toolbar in a tab window
+  // leaves that to the tab window.
   if (m_bFocusTracking && pOldWnd && !pOldWnd->IsKindOf(RUNTIME_CLASS(CKitToolBar)) &&
-      !DYNAMIC_DOWNCAST(CKitToolBar, pOldWnd->GetParent()))
+      !DYNAMIC_DOWNCAST(CKitToolBar, pOldWnd->GetParent()) && KitTabStripOf(GetParent()) == nullptr)
     m_hwndSavedFocus = pOldWnd->GetSafeHwnd();
 }
 
@@ -1428,13 +1577,18 @@ BOOL CKitToolBar::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 BOOL CKitToolBar::PreTranslateMessage(MSG* pMsg) {
   if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE) {
+    // Escape first abandons a button being resized.
+    if (m_bResizingButton) {
+      OnCancelMode();
+      return TRUE;
+    }
     if (!GetDroppedDownMenu()) {
       ReleasePressedButton();
       RestoreFocus();
       return TRUE;
     }
   }
-  if (m_wndToolTip.GetSafeHwnd()) {
+  if (m_wndToolTip.GetSafeHwnd() && !(pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE)) {
     switch (pMsg->message) {
       case WM_NCLBUTTONDOWN: case WM_NCLBUTTONUP: case WM_NCRBUTTONDOWN: case WM_NCRBUTTONUP:
       case WM_NCMBUTTONDOWN: case WM_NCMBUTTONUP: case WM_KEYDOWN: case WM_SYSKEYDOWN: case WM_MOUSEMOVE:
@@ -1484,9 +1638,13 @@ INT_PTR CKitToolBar::OnToolHitTest(CPoint point, NV_TOOLHIT* pTI) const {
   CString text;
   if (!GetFrameToolTipText(button, text)) {
     const BOOL validCommand = button->m_nID != 0 && button->m_nID != (UINT)-1;
-    if (validCommand && (!button->m_bUserImage || button->m_strText.IsEmpty())) {
+    CKitUserToolsLink* tools = CKitUserToolsLink::Get();
+    if (validCommand && (!button->m_bUserImage || button->m_strText.IsEmpty()) &&
+        !(tools != nullptr && tools->IsUserToolCmd(button->m_nID))) {
       text = CommandTip(button->m_nID);
     } else {
+      // A user tool, like a button of an image of the user's, is named by its
+      // button's text (the tool's label), its mnemonic marker left out.
       text = button->m_strText;
       text.Remove('&');
     }
@@ -1583,9 +1741,13 @@ LRESULT CALLBACK CKitToolBar::HelpMouseHookProc(int nCode, WPARAM wParam, LPARAM
     if (last->m_iHotButton >= 0) {
       const int old = last->m_iHotButton;
       last->m_iHotButton = -1;
-      last->OpenMenuButton(-1);
-      last->InvalidateButton(old);
-      last->UpdateWindow();
+      // The mouse went into the popup that toolbar dropped: it stays open.
+      auto* popup = bar != nullptr ? DYNAMIC_DOWNCAST(CKitPopupMenu, bar->GetParent()) : nullptr;
+      if (popup == nullptr || popup->GetParentButtonBar() != last) {
+        last->OpenMenuButton(-1);
+        last->InvalidateButton(old);
+        last->UpdateWindow();
+      }
     }
   }
   m_pLastHookedToolBar = bar;
@@ -1602,7 +1764,10 @@ LRESULT CKitToolBar::OnHelpHitTest(WPARAM, LPARAM lParam) {
   }
   if (button->OnContextHelp(this)) return -1;
   LRESULT id = button->m_nID ? static_cast<LRESULT>(kHelpCommandBase + button->m_nID) : 0;
-  if (button->m_nID >= 0xF000 && button->m_nID <= 0xF1EF) id = 0x1EF00 + (button->m_nID - 0xF000) / 16;
+  // A maximized child's window button stands for its system command.
+  UINT command = button->m_nID;
+  if (auto* child = DYNAMIC_DOWNCAST(CKitToolbarMenuButtonsButton, button)) command = child->m_nSystemCommand;
+  if (command >= 0xF000 && command <= 0xF1EF) id = 0x1EF00 + (command - 0xF000) / 16;
   if (id > 0) SetHelpMode(FALSE);
   return id;
 }
@@ -1677,6 +1842,7 @@ BEGIN_MESSAGE_MAP(CKitToolBar, CKitBaseToolBar)
   ON_WM_NCPAINT()
   ON_WM_NCHITTEST()
   ON_WM_SIZE()
+  ON_WM_WINDOWPOSCHANGING()
   ON_WM_WINDOWPOSCHANGED()
   ON_WM_SETTINGCHANGE()
   ON_WM_CTLCOLOR()
@@ -1686,6 +1852,7 @@ BEGIN_MESSAGE_MAP(CKitToolBar, CKitBaseToolBar)
   ON_WM_LBUTTONDBLCLK()
   ON_WM_CANCELMODE()
   ON_WM_CONTEXTMENU()
+  ON_WM_SETCURSOR()
   ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
   ON_WM_SETFOCUS()
   ON_WM_KILLFOCUS()

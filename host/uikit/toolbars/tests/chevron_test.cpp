@@ -3,6 +3,7 @@
 // right hidden button), the Add or Remove Buttons check items (hide, show,
 // add back, Reset Toolbar) and the rows toggle of two partner toolbars.
 #include <gtest/gtest.h>
+#include <win/binding.h>
 #include <win/testing.h>
 #include <win/testsandbox.h>
 
@@ -213,7 +214,18 @@ TEST_F(CustomizeItemsTest, AButtonAddedBackShiftsTheItemsAfterIt) {
   const int at = popup->InsertItem(missing, 1);
   ASSERT_EQ(at, 1);
   EXPECT_FALSE(Item(popup, at)->IsChecked());
+  // The menu stays shown while the button comes back: it never hides.
+  static int hides;
+  hides = 0;
+  auto watch = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void*) -> LRESULT {
+    if (msg == WM_SHOWWINDOW && wParam == FALSE) ++hides;
+    if (msg == WM_WINDOWPOSCHANGING && (reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW)) ++hides;
+    return nv::CallNextSubclass(hwnd, msg, wParam, lParam);
+  };
+  ASSERT_TRUE(nv::PushSubclass(popup->GetSafeHwnd(), watch, nullptr));
   EXPECT_TRUE(Item(popup, at)->OnClickMenuItem());
+  nv::RemoveSubclass(popup->GetSafeHwnd(), watch, nullptr);
+  EXPECT_EQ(hides, 0) << "the menu hid while the button came back";
   EXPECT_EQ(bar_.GetButton(2)->m_nID, 103u);
   EXPECT_TRUE(bar_.GetButton(3)->m_nStyle & TBBS_SEPARATOR) << "a separator follows it";
   EXPECT_TRUE(Item(popup, at)->IsBound());
@@ -265,6 +277,10 @@ TEST_F(CustomizeItemsTest, ItemSizes) {
   dc.cdc().GetTextMetrics(&tm);
   const int expected = 5 * tm.tmAveCharWidth + 2 * CKitToolBar::GetMenuButtonSize().cx + 3 * 2 + 50;
   EXPECT_EQ(item.CalculateSize(&dc.cdc(), CSize(20, 20), TRUE).cx, expected);
+  // In a menu the shortcut, drawn after a tab, counts: "Alpha\tCtrl+A".
+  kit::FakeKeyboard keyboard({{kA, "Ctrl+A"}});
+  item.m_bInPopupMenu = TRUE;
+  EXPECT_EQ(item.CalculateSize(&dc.cdc(), CSize(20, 20), TRUE).cx, expected + 7 * tm.tmAveCharWidth);
 }
 
 // ---------------------------------------------------------------- partner toolbars

@@ -9,6 +9,7 @@
 #include <win/testsandbox.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -635,6 +636,39 @@ TEST_F(ComboWindows, TheHelpComboShowsItsPromptOnlyWhileEmptyAndUnfocused) {
   help->OnDraw(&dc, help->Rect(), nullptr, TRUE, TRUE);
   EXPECT_EQ(dc.GetPixel(inside), globalData.clrBtnFace) << "drawn disabled in customize mode";
   dc.SelectObject(old);
+}
+
+}  // namespace
+
+namespace {
+
+// The fonts made again (the desktop's fonts changed, or the menu font was
+// set): the boxes and their edits drop the deleted fonts and take the new
+// regular font, on every toolbar; a change the frame hears of reaches them
+// the same way.
+TEST_F(ComboWindows, NewFontsReachTheBoxesOfEveryToolbar) {
+  CKitToolbarComboBoxButton* list = AddPorts(a_, CBS_DROPDOWNLIST, 0);
+  CKitToolbarComboBoxButton* edited = AddPorts(b_, CBS_DROPDOWN, 1);
+  ASSERT_NE(edited->GetEditWindow(), nullptr);
+  auto fontOf = [](CWnd* wnd) { return reinterpret_cast<HFONT>(wnd->SendMessage(WM_GETFONT)); };
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"the fonts made again", [] { globalData.UpdateFonts(); }},
+      {"the frame told of new metrics",
+       [this] { frame_->SendMessage(WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HFONT old = static_cast<HFONT>(globalData.fontRegular.GetSafeHandle());
+    c.change();
+    const HFONT now = static_cast<HFONT>(globalData.fontRegular.GetSafeHandle());
+    ASSERT_NE(now, old) << "the regular font was not made again";
+    EXPECT_EQ(fontOf(list->GetComboWindow()), now);
+    EXPECT_EQ(fontOf(edited->GetComboWindow()), now);
+    EXPECT_EQ(fontOf(edited->GetEditWindow()), now);
+  }
 }
 
 }  // namespace

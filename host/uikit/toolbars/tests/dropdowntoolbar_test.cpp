@@ -150,6 +150,38 @@ TEST_F(DropDownTest, QuickClickFiresTheShownCommandAndAHoldChoosesAnother) {
   EXPECT_EQ(frame_->commands, (std::vector<UINT>{kLine, kEllipse, kEllipse}));
 }
 
+// A drop-down button whose command is disabled is pressed all the same: its
+// group opens and offers the commands that are enabled.
+TEST_F(DropDownTest, ADisabledButtonStillOpensItsGroup) {
+  CKitDropDownToolbarButton* button = DropDown(bar_);
+  ASSERT_NE(button, nullptr);
+  button->m_nID = 400;  // nobody handles it: the command update disables it
+  bar_->UpdateButtonCmdUI(1);
+  ASSERT_TRUE(bar_->GetButtonStyle(1) & TBBS_DISABLED);
+  CKitDropDownFrame* frame = Hold(bar_);
+  ASSERT_NE(frame, nullptr) << "the group of a disabled button did not open";
+  const HWND hwnd = frame->GetSafeHwnd();
+  ReleaseOver(frame, 0);
+  EXPECT_EQ(frame_->commands, std::vector<UINT>{kLine});
+  EXPECT_FALSE(::IsWindow(hwnd));
+}
+
+// The open group's buttons take their tips from the frame the group drops
+// from, as the toolbar's own buttons do.
+TEST_F(DropDownTest, TheGroupsTipsComeFromTheFrameItDropsFrom) {
+  frame_->tips[kRect] = "Rectangle from the frame";
+  CKitDropDownFrame* frame = Hold(bar_);
+  ASSERT_NE(frame, nullptr);
+  CKitDropDownToolBar& copy = frame->GetToolBar();
+  const int index = copy.CommandToIndex(kRect);
+  ASSERT_GE(index, 0);
+  NV_TOOLHIT hit{};
+  EXPECT_EQ(copy.OnToolHitTest(copy.GetButton(index)->Rect().CenterPoint(), &hit), static_cast<INT_PTR>(kRect));
+  EXPECT_STREQ(hit.lpszText != nullptr ? hit.lpszText : "", "Rectangle from the frame");
+  free(hit.lpszText);
+  ReleaseOver(frame, index);
+}
+
 TEST_F(DropDownTest, TheGroupOpensBesideTheButtonAsTheWorkAreaAllows) {
   // Anchors of the drop-down against the button's screen rectangle.
   enum class Side { kBelow, kRight, kAbove, kBackInside, kLeftOfTheBar };

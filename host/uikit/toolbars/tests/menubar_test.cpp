@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kitglobals.h"
+#include "kitlocalres.h"
 #include "kittoolbarkit.h"
 #include "kittoolbars.h"
 #include "menutestkit.h"
@@ -86,6 +87,33 @@ TEST_F(MenuBarTest, BuiltFromTheFrameMenu) {
   CString text;
   EXPECT_TRUE(CKitMenuBar::FindMenuItemText(menu_, 101, text));
   EXPECT_EQ(std::string(text), "&Save");
+}
+
+// Customizing the bar: a menu title is edited as a menu item (its image and
+// text choices greyed, its text kept on); a command put on the bar is edited
+// as a button, which may show an image.
+TEST_F(MenuBarTest, CustomizingEditsTitlesAsMenuItemsAndCommandsAsButtons) {
+  CKitToolbarButton* file = bar_->GetButton(0);
+  CKitToolbarButton* help = bar_->GetButton(2);
+  EXPECT_TRUE(bar_->IsMenuMode(file));
+  EXPECT_FALSE(bar_->IsMenuMode(help));
+  constexpr UINT kImage = 16914, kText = 16915, kImageAndText = 16916;
+  for (CKitToolbarButton* button : {file, help}) {
+    SCOPED_TRACE(std::string(button->m_strText));
+    CMenu menu;
+    {
+      CKitLocalResource framework;
+      ASSERT_TRUE(menu.LoadMenu(16102));
+    }
+    CMenu* popup = menu.GetSubMenu(0);
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(bar_->PrepareCustomizeMenu(button, popup));
+    const bool greyed = button == file;
+    for (UINT id : {kImage, kText, kImageAndText})
+      EXPECT_EQ((popup->GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED) != 0, greyed) << id;
+  }
+  // The menu bar is not offered in the frame's menu of bars.
+  EXPECT_FALSE(bar_->CanShowOnBarMenu());
 }
 
 TEST_F(MenuBarTest, TheHelpComboStandsLastAtTheRightEdge) {

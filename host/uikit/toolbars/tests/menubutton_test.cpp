@@ -210,7 +210,7 @@ TEST_F(MenuButtonArchive, GridFieldsFollowTheDataVersionOnBothSides) {
   const struct {
     int version;
     bool grid;
-  } cases[] = {{0x6051F, false}, {0x60520, true}, {0x70000, true}};
+  } cases[] = {{0x6051F, false}, {0x60520, true}, {0x70000, false}, {0x70001, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
     kit::FakeWorkspace workspace(c.version);
@@ -218,8 +218,9 @@ TEST_F(MenuButtonArchive, GridFieldsFollowTheDataVersionOnBothSides) {
     button.SetSubItemsGrid(TRUE, 3);
     EXPECT_EQ(Store({&button}), Expected(button, c.grid));
 
-    // Fault: reading skipped the fields at 0x70000 while writing kept them,
-    // and every later button was read from the wrong place.
+    // Both sides agree at every version: a button after one read with or
+    // without the fields is read from its own place. State of the
+    // framework's version 7.0.0 holds no grid fields.
     HMENU items = BuildMenu({{1, "one", 0}, {2, "two", 0}});
     CKitToolbarMenuButton first(301, items, -1, "First"), second(302, nullptr, -1, "Second");
     ::DestroyMenu(items);

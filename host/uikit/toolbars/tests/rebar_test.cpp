@@ -217,3 +217,74 @@ TEST_F(RebarTest, ARefusedWriteFailsTheSave) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rebar that counts the layouts of the frame it asks for.
+class CountingRebar : public CKitReBar {
+ public:
+  void AdjustDockingLayout(HDWP hdwp = nullptr) override {
+    ++layouts;
+    CKitReBar::AdjustDockingLayout(hdwp);
+  }
+  int layouts = 0;
+};
+
+// A toolbar in a band: it gives the band its sizes (one button's width as
+// the least, its layout's height and width), its buttons' tips answer over
+// it, and its controls take their state from the command target; a band
+// dragged or the rows grown higher lay the frame's bars out again.
+TEST_F(RebarTest, AToolbarInABandGivesItsSizesTipsAndStates) {
+  CKitToolBar::SetSizes(CSize(23, 22), CSize(16, 15));
+  CKitToolBar bar;
+  ASSERT_TRUE(bar.Create(&rebar_, WS_CHILD | WS_VISIBLE | CBRS_TOP, 9));
+  for (UINT id : {100u, 101u, 102u}) {
+    // A text button of the user's: its text is its tip.
+    auto* button = new CKitToolbarButton(id, 0, "Tip");
+    button->m_bUserImage = TRUE;
+    button->m_bShowText = TRUE;
+    bar.InsertButton(button);
+  }
+  ASSERT_TRUE(rebar_.AddBar(&bar));
+  // In one row, as the band's rebar stretches it.
+  bar.CalcFixedLayout(FALSE, TRUE);
+  bar.AdjustLayout();
+  REBARBANDINFO band{};
+  band.cbSize = sizeof(band);
+  band.fMask = RBBIM_CHILDSIZE | RBBIM_IDEALSIZE;
+  ASSERT_TRUE(rebar_.GetReBarCtrl().GetBandInfo(2, &band));
+  EXPECT_EQ(band.cxMinChild, 23u) << "the least width is one button's";
+  const CRect last = bar.GetButton(2)->Rect();
+  EXPECT_GE(band.cxIdeal, static_cast<UINT>(last.right)) << "the ideal width holds every button";
+  EXPECT_GE(band.cyMinChild, 22u);
+
+  // The tip over the band's toolbar is its button's, by command.
+  bar.PositionButtons();
+  CPoint over = bar.GetButton(1)->Rect().CenterPoint();
+  bar.ClientToScreen(&over);
+  rebar_.ScreenToClient(&over);
+  NV_TOOLHIT hit{};
+  EXPECT_EQ(rebar_.OnToolHitTest(over, &hit), 101);
+  if (hit.lpszText != nullptr && hit.lpszText != LPSTR_TEXTCALLBACK) free(hit.lpszText);
+
+  // A control in a band without a handler is disabled when asked.
+  CButton control;
+  ASSERT_TRUE(control.Create("Go", WS_CHILD | WS_VISIBLE, CRect(0, 0, 40, 20), &rebar_, 600));
+  rebar_.OnUpdateCmdUI(frame_, TRUE);
+  EXPECT_FALSE(control.IsWindowEnabled()) << "the band's control kept its state";
+  control.DestroyWindow();
+
+  // The control's notifications reach the frame, which hands them back.
+  CountingRebar counting;
+  ASSERT_TRUE(counting.Create(frame_));
+  for (UINT code : {static_cast<UINT>(RBN_HEIGHTCHANGE), static_cast<UINT>(RBN_ENDDRAG)}) {
+    NMHDR note{counting.GetSafeHwnd(), static_cast<UINT_PTR>(counting.GetDlgCtrlID()), code};
+    frame_->SendMessage(WM_NOTIFY, counting.GetDlgCtrlID(), reinterpret_cast<LPARAM>(&note));
+  }
+  EXPECT_EQ(counting.layouts, 2);
+  counting.DestroyWindow();
+  rebar_.SendMessage(RB_DELETEBAND, 2);
+  bar.DestroyWindow();
+}
+
+}  // namespace

@@ -13,13 +13,39 @@
 #include <vector>
 
 #include "kitcommandmanager.h"
+#include "kitdockbars.h"
+#include "kitmenubar.h"
 #include "kitpopupmenu.h"
 #include "kittoolbarkit.h"
 #include "layouttext.h"
 
+// A button that says when a drop of an Alt-drag tells it so; it travels in
+// the drag by its class, so the count is the class's.
+class AltDropButton : public CKitToolbarButton {
+  DECLARE_SERIAL(AltDropButton)
+ public:
+  AltDropButton() = default;
+  explicit AltDropButton(UINT id) : CKitToolbarButton(id, 0) {}
+  void OnAltDragDone() override { ++told; }
+  static inline int told = 0;
+};
+IMPLEMENT_SERIAL(AltDropButton, CKitToolbarButton, VERSIONABLE_SCHEMA | 1)
+
 namespace {
 
 constexpr int kButton = 23, kRow = 22;
+
+// A button that records whether it was drawn in the customize look.
+class LookButton : public CKitToolbarButton {
+ public:
+  explicit LookButton(UINT id) : CKitToolbarButton(id, 0) {}
+  void OnDraw(CDC* pDC, const CRect& rect, CKitToolBarImages* pImages, BOOL bHorz, BOOL bCustomizeMode,
+              BOOL bHighlight, BOOL bDrawBorder, BOOL bGrayDisabledButtons) override {
+    looks.push_back(bCustomizeMode);
+    CKitToolbarButton::OnDraw(pDC, rect, pImages, bHorz, bCustomizeMode, bHighlight, bDrawBorder, bGrayDisabledButtons);
+  }
+  std::vector<BOOL> looks;
+};
 
 using toolbartest::Layout;
 
@@ -168,6 +194,17 @@ TEST_F(CustomizeTest, AltDragMovesCopiesRemovesAndCancels) {
          return std::vector<std::function<void()>>{Move(Between()), Key(VK_ESCAPE, true), Key(VK_ESCAPE, false)};
        },
        "100 101 102", "200 201"},
+      // Fault: a drag that another window ended (it took the mouse) counted
+      // as a drop nowhere, and the button was gone.
+      {"ended by another window taking the mouse",
+       [&] {
+         const CPoint over = Between();
+         return std::vector<std::function<void()>>{Move(over), [over] {
+                                                     ::ReleaseCapture();
+                                                     nv::test::MouseUp(over.x, over.y);
+                                                   }};
+       },
+       "100 101 102", "200 201"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,6 +222,41 @@ TEST_F(CustomizeTest, AltDragMovesCopiesRemovesAndCancels) {
     EXPECT_FALSE(CKitToolBar::GetCustomizeModeFlag()) << "an Alt-drag ends customize mode";
     EXPECT_FALSE(a_->IsAltCustomizing());
   }
+}
+
+// During an Alt-drag only the dragging toolbar is customized: the others
+// paint in their own look (disabled buttons greyed, highlights shown), and a
+// drop on one of them tells the dropped button that an Alt-drag put it there.
+TEST_F(CustomizeTest, AnAltDragLeavesTheOtherToolbarsTheirLookAndTellsTheDroppedButton) {
+  while (a_->GetCount() > 0) a_->RemoveButton(0);
+  a_->InsertButton(new CKitToolbarButton(100, 0));
+  a_->InsertButton(new AltDropButton(101));
+  a_->AdjustLayout();
+  auto* watched = new LookButton(202);
+  b_->InsertButton(watched);
+  b_->AdjustLayout();
+  nv::test::RunUntilIdle();
+  AltDropButton::told = 0;
+  watched->looks.clear();
+  // Over the other toolbar it paints (as it does when the drag crosses it);
+  // each step of the script is a move the drag loop hears of.
+  const CPoint over = Between();
+  auto paintOther = [this, over] {
+    b_->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    nv::test::MouseMove(over.x, over.y + 1);
+  };
+  DragFrom(On(a_, 1), {Move(over), paintOther, Up(over)});
+  EXPECT_EQ(Layout(*b_), "200 101 201 202");
+  ASSERT_FALSE(watched->looks.empty()) << "the other toolbar did not paint during the drag";
+  for (BOOL look : watched->looks) EXPECT_FALSE(look) << "painted in the customize look";
+  EXPECT_EQ(AltDropButton::told, 1) << "the dropped button was not told of the Alt-drag";
+  EXPECT_FALSE(CKitToolBar::IsAltCustomizing());
+  // A drop in customize mode proper is no Alt-drag.
+  ASSERT_TRUE(CKitToolBar::SetCustomizeMode(TRUE));
+  AltDropButton::told = 0;
+  DragFrom(On(b_, 1), {Move(On(a_, 0, 5)), Up(On(a_, 0, 5))}, false);
+  EXPECT_EQ(AltDropButton::told, 0);
+  EXPECT_TRUE(CKitToolBar::SetCustomizeMode(FALSE));
 }
 
 TEST_F(CustomizeTest, ToolbarDestroyedDuringTheDrag) {
@@ -292,6 +364,57 @@ TEST_F(CustomizeTest, ResizingAButtonByItsEdge) {
   nv::test::MouseUp(near.x + 3, near.y);
   nv::test::RunUntilIdle();
   EXPECT_EQ(wide->widths.size(), 1u);
+}
+
+// The cursor in customize mode: the resize cursor over the right edge of
+// the selected button that can be resized, and while it is resized; the
+// move cursor over the gripper of a docked toolbar; elsewhere the class's.
+TEST_F(CustomizeTest, CursorsOverTheSelectedButtonsEdgeAndTheGripper) {
+  kit::DockSiteHost host(CSize(400, 300));
+  ASSERT_TRUE(host.manager().EnableDocking(CBRS_ALIGN_ANY));
+  CKitToolBar docked;
+  ASSERT_TRUE(docked.Create(host.get(), WS_CHILD | WS_VISIBLE | CBRS_TOP, 302));
+  docked.SetEnabledAlignment(CBRS_ALIGN_ANY);
+  auto* wide = new WideButton;
+  docked.InsertButton(new CKitToolbarButton(100, 0));
+  docked.InsertButton(wide);
+  host->DockControlBar(&docked, AFX_IDW_DOCKBAR_TOP);
+  docked.AdjustLayout();
+  nv::test::RunUntilIdle();
+  ASSERT_NE(globalData.hcurSizeHorz, nullptr) << "the toolbar loads the framework's cursors";
+  ASSERT_NE(globalData.hcurSizeAll, nullptr);
+  ASSERT_TRUE(CKitToolBar::SetCustomizeMode(TRUE));
+  auto cursorAt = [&](CPoint client) {
+    docked.ClientToScreen(&client);
+    nv::test::MouseMove(client.x, client.y);
+    nv::test::RunUntilIdle();
+    ::SetCursor(nullptr);
+    docked.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(docked.GetSafeHwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return ::GetCursor();
+  };
+  const CRect r = wide->Rect();
+  const CPoint edge(r.right - 2, r.CenterPoint().y), middle(r.CenterPoint());
+  EXPECT_NE(cursorAt(edge), globalData.hcurSizeHorz) << "nothing is selected yet";
+  CPoint press = middle;
+  docked.ClientToScreen(&press);
+  nv::test::Click(press.x, press.y);
+  nv::test::RunUntilIdle();
+  ASSERT_EQ(docked.m_iSelectedButton, 1);
+  EXPECT_EQ(cursorAt(edge), globalData.hcurSizeHorz) << "the selected box's edge";
+  EXPECT_NE(cursorAt(middle), globalData.hcurSizeHorz) << "the middle of the box";
+  CRect grip;
+  docked.m_Impl.CalcGripperRect(grip, TRUE);
+  ASSERT_FALSE(grip.IsRectEmpty());
+  EXPECT_EQ(cursorAt(grip.CenterPoint()), globalData.hcurSizeAll) << "the gripper";
+  docked.m_bResizingButton = TRUE;
+  EXPECT_EQ(cursorAt(middle), globalData.hcurSizeHorz) << "while the button is resized";
+  // Escape abandons the resize before anything else.
+  MSG escape{docked.GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {0, 0}};
+  EXPECT_TRUE(docked.PreTranslateMessage(&escape));
+  EXPECT_FALSE(docked.m_bResizingButton);
+  EXPECT_TRUE(CKitToolBar::SetCustomizeMode(FALSE));
+  EXPECT_NE(cursorAt(edge), globalData.hcurSizeHorz) << "customizing is over";
+  docked.DestroyWindow();
 }
 
 TEST_F(CustomizeTest, CustomizeMenuCommands) {

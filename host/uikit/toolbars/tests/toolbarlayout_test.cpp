@@ -120,10 +120,23 @@ TEST_F(LayoutTest, WrappingAndFitting) {
   EXPECT_EQ(Breaks(floating), "01010");
 }
 
-// A frame on the headless display that holds toolbars and does not move them.
+// A frame on the headless display that holds toolbars and does not move
+// them; its background is a colour of its own.
 class Frame : public CFrameWnd {
  public:
   void RecalcLayout(BOOL) override {}
+  static constexpr COLORREF kBackground = RGB(10, 120, 230);
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_ERASEBKGND) {
+      CRect client;
+      GetClientRect(client);
+      CDC::FromHandle(reinterpret_cast<HDC>(wParam))->FillSolidRect(client, kBackground);
+      return TRUE;
+    }
+    return CFrameWnd::WindowProc(message, wParam, lParam);
+  }
 };
 
 class WindowLayoutTest : public LayoutTest {
@@ -315,6 +328,31 @@ TEST_F(WindowLayoutTest, PaintingOnePassPerStripRun) {
   const CRect first = bar.GetButton(0)->Rect();
   EXPECT_FALSE(whole.RectIs(first, whole.Pixel(first.left, first.top))) << "something was drawn in the button";
   bar.DestroyWindow();
+}
+
+// A toolbar with the transparent style shows its parent's background
+// between its buttons; any other fills it with the bar's own.
+TEST_F(WindowLayoutTest, ATransparentToolbarShowsItsParentsBackground) {
+  for (const bool transparent : {true, false}) {
+    SCOPED_TRACE(transparent ? "transparent" : "opaque");
+    CKitToolBar bar;
+    Fill(bar, {1});
+    if (transparent) {
+      ASSERT_TRUE(bar.CreateEx(frame_, TBSTYLE_FLAT | TBSTYLE_TRANSPARENT, WS_CHILD | WS_VISIBLE | CBRS_TOP,
+                               CRect(1, 1, 1, 1), 201));
+    } else {
+      ASSERT_TRUE(bar.Create(frame_, WS_CHILD | WS_VISIBLE | CBRS_TOP, 201));
+    }
+    bar.SetWindowPos(nullptr, 0, 0, 200, 30, SWP_NOZORDER | SWP_NOACTIVATE);
+    bar.PositionButtons();
+    CRect client;
+    bar.GetClientRect(client);
+    kit::MemDC dc(client.Width(), client.Height(), RGB(255, 255, 255));
+    bar.DoPaint(&dc.cdc());
+    const CRect beside(client.right - 20, client.top + 2, client.right - 2, client.bottom - 2);
+    EXPECT_EQ(dc.RectIs(beside, Frame::kBackground), transparent) << dc.FirstMismatch(beside, Frame::kBackground);
+    bar.DestroyWindow();
+  }
 }
 
 }  // namespace

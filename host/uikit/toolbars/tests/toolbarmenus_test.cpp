@@ -1,5 +1,7 @@
 // The control-bar menu: its items, toolbars first, and its commands and
-// check marks through the frame's routing.
+// check marks through the frame's routing; a right click on a toolbar or the
+// menu bar brings it, never a bar's own Floating / Docking / Auto Hide / Hide
+// menu, and the menu bar is not among its items.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +9,7 @@
 
 #include "kitdockbars.h"
 #include "kitdockmanager.h"
+#include "kitmenubar.h"
 #include "kitminiframewnd.h"
 #include "kittoolbar.h"
 
@@ -129,6 +132,34 @@ TEST_F(ControlBarMenuTest, CommandsToggleBarsThroughTheFramesRouting) {
   host_->refuseMenu = true;
   pane_.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(pane_.GetSafeHwnd()), MAKELPARAM(at.x, at.y));
   EXPECT_EQ(menus_.menus.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Bars that may float and dock anywhere, as Zerovid's toolbars and menu bar.
+TEST_F(ControlBarMenuTest, ARightClickOnAToolbarOrTheMenuBarBringsTheBarsMenu) {
+  host_.manager().EnableControlBarContextMenu(TRUE, 0, nullptr, FALSE);
+  CKitMenuBar menuBar;
+  ASSERT_TRUE(menuBar.Create(host_.get(), WS_CHILD | WS_VISIBLE | CBRS_TOP, 600));
+  ASSERT_TRUE(host_.manager().AddControlBar(&menuBar));
+  for (CKitControlBar* bar : {static_cast<CKitControlBar*>(&tool1_), static_cast<CKitControlBar*>(&menuBar)})
+    bar->SetEnabledAlignment(CBRS_ALIGN_ANY);
+  const struct {
+    const char* name;
+    CKitControlBar* bar;
+  } cases[] = {{"toolbar", &tool1_}, {"menu bar", &menuBar}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = menus_.menus.size();
+    CPoint at(5, 5);
+    c.bar->ClientToScreen(&at);
+    c.bar->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(c.bar->GetSafeHwnd()), MAKELPARAM(at.x, at.y));
+    ASSERT_EQ(menus_.menus.size(), before + 1) << "one menu";
+    // The frame's menu of bars, the menu bar left out of it.
+    EXPECT_EQ(Texts(menus_.menus.back()), (std::vector<std::string>{"Standard", "Format", "-", "Output"}));
+  }
 }
 
 }  // namespace

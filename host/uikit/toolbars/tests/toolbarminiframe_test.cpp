@@ -298,3 +298,66 @@ TEST_F(TearOffTest, EscapeCancelsAndTheToolbarGoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A real toolbar floated in its frame: the frame follows the buttons. A
+// button added, or text labels under the images, make it grow until every
+// button shows in its client area; the button taken away again, it is as
+// before, and as large as the frame the toolbar floated in (no strip beside
+// the buttons).
+TEST(MiniFrameFollowsTest, AFloatingToolbarsFrameFollowsItsButtons) {
+  kit::DockSiteHost host(CSize(600, 400));
+  ASSERT_TRUE(host.manager().EnableDocking(CBRS_ALIGN_ANY));
+  CKitToolBar::SetSizes(CSize(23, 22), CSize(16, 15));
+  CKitToolBar toolbar;
+  ASSERT_TRUE(toolbar.Create(host.get(), WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_SIZE_DYNAMIC, 160));
+  toolbar.SetEnabledAlignment(CBRS_ALIGN_ANY);
+  for (UINT id : {100u, 101u, 102u}) toolbar.InsertButton(new CKitToolbarButton(id, 0, "Some text"));
+  host->DockControlBar(&toolbar, AFX_IDW_DOCKBAR_TOP);
+  toolbar.AdjustLayout();
+  ASSERT_TRUE(toolbar.FloatControlBar(CRect(100, 100, 300, 160), DOCK_BY_DOUBLE_CLICK, TRUE));
+  nv::test::RunUntilIdle();
+  auto* mini = static_cast<Mini*>(toolbar.GetParentMiniFrame(TRUE));
+  ASSERT_NE(mini, nullptr);
+  auto frameSize = [&] {
+    CRect r;
+    mini->GetWindowRect(r);
+    return r.Size();
+  };
+  // Every button lies in the frame's client area.
+  auto allShown = [&] {
+    CRect client;
+    mini->GetClientRect(client);
+    mini->ClientToScreen(client);
+    for (int i = 0; i < toolbar.GetCount(); ++i) {
+      CRect b = toolbar.GetButton(i)->Rect();
+      toolbar.ClientToScreen(b);
+      CRect inside;
+      if (b.IsRectEmpty() || !inside.IntersectRect(b, client) || inside != b) return false;
+    }
+    return true;
+  };
+  const CSize before = frameSize();
+  ASSERT_TRUE(allShown());
+
+  toolbar.InsertButton(new CKitToolbarButton(103, 0));
+  toolbar.AdjustLayout();
+  const CSize grown = frameSize();
+
+  EXPECT_GT(grown.cx * grown.cy, before.cx * before.cy) << "a button more, the frame as large as before";
+  EXPECT_TRUE(allShown()) << "a button outside the frame";
+
+  toolbar.RemoveButton(3);
+  toolbar.AdjustLayout();
+  EXPECT_EQ(frameSize(), before) << "the button gone, the frame keeps its larger size";
+
+  toolbar.SetButtonTextImageMode(0, TRUE);
+  toolbar.EnableTextLabels(TRUE);
+  EXPECT_GT(frameSize().cy, before.cy) << "text labels under the images, the frame as high as before";
+  EXPECT_TRUE(allShown()) << "a label cut off";
+
+  toolbar.DestroyWindow();
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kitcommandmanager.h"
+#include "kitmenubar.h"
 #include "kitpopupmenu.h"
 #include "kittoolbar.h"
 #include "kittoolbarkit.h"
@@ -226,6 +227,10 @@ TEST_F(RoutingTest, Mnemonics) {
   EXPECT_TRUE(bar_->ProcessMnemonic(0xC3B6));
   nv::test::RunUntilIdle();
   EXPECT_EQ(frame_->commands, (std::vector<UINT>{kOpen, kSave, kUpdated}));
+  // A removed button takes its key along; the others keep theirs.
+  ASSERT_TRUE(bar_->RemoveButton(0));
+  EXPECT_FALSE(bar_->ProcessMnemonic('o')) << "the removed button's key still answers";
+  EXPECT_TRUE(bar_->ProcessMnemonic('v'));
 }
 
 TEST_F(RoutingTest, AltDragStartsFromTheKeyState) {
@@ -373,6 +378,23 @@ TEST_F(RoutingTest, HelpMode) {
   const CPoint system = bar_->GetButton(2)->Rect().CenterPoint();
   EXPECT_EQ(bar_->SendMessage(WM_HELPHITTEST, 0, MAKELPARAM(system.x, system.y)), 0x1EF06);
   EXPECT_FALSE(CKitToolBar::IsHelpMode()) << "a found help id ends help mode";
+
+  // A maximized child's window buttons on a menu bar stand for their system
+  // commands: minimize, restore and close.
+  const struct {
+    UINT command;
+    LRESULT id;
+  } children[] = {{SC_MINIMIZE, 0x1EF02}, {SC_RESTORE, 0x1EF12}, {SC_CLOSE, 0x1EF06}};
+  const CRect place = bar_->GetButton(3)->Rect();
+  for (const auto& c : children) {
+    ASSERT_TRUE(bar_->RemoveButton(3));
+    ASSERT_EQ(bar_->InsertButton(new CKitToolbarMenuButtonsButton(c.command), 3), 3);
+    bar_->GetButton(3)->SetRect(place);
+    CKitToolBar::SetHelpMode(TRUE);
+    const CPoint at = place.CenterPoint();
+    EXPECT_EQ(bar_->SendMessage(WM_HELPHITTEST, 0, MAKELPARAM(at.x, at.y)), c.id) << std::hex << c.command;
+    CKitToolBar::SetHelpMode(FALSE);
+  }
 }
 
 TEST_F(RoutingTest, ToolbarControlMessages) {

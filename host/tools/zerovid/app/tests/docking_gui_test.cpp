@@ -406,6 +406,16 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
     }
   }
 
+  // The screen's pixel at a point, as a person sees it.
+  unsigned long ScreenPixel(long x, long y) {
+    XImage* image = XGetImage(m_dpy, DefaultRootWindow(m_dpy), static_cast<int>(x), static_cast<int>(y), 1, 1,
+                              AllPlanes, ZPixmap);
+    if (image == nullptr) return ~0ul;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+  }
+
   // The screen for a look, in the build tree's review folder.
   void Shot(const std::string& what) {
     ::CreateDirectory(ZEROVID_REVIEW_DIR, nullptr);
@@ -589,6 +599,144 @@ TEST_P(ZerovidPanes, OverTheGroupsCentreMarkerOnlyAPlaceholderTabShows) {
   const Pane after = Ask(phy);
   EXPECT_EQ(after.state, PaneState::kTab) << ShowPane(after);
   EXPECT_FALSE(PopupOver(cx, stripY));
+  Close();
+}
+
+// A window of another program, shown by a connection of its own: a plain
+// undecorated square of one colour where it is asked to stand.
+class OtherProgram {
+ public:
+  OtherProgram(const std::string& display, long x, long y, long w, long h, unsigned long colour) {
+    m_dpy = XOpenDisplay(display.c_str());
+    if (m_dpy == nullptr) return;
+    m_win = XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), static_cast<int>(x), static_cast<int>(y),
+                                static_cast<unsigned>(w), static_cast<unsigned>(h), 0, 0, colour);
+    XStoreName(m_dpy, m_win, "another program");
+    if (XSizeHints* hints = XAllocSizeHints()) {
+      hints->flags = USPosition | USSize;
+      hints->x = static_cast<int>(x);
+      hints->y = static_cast<int>(y);
+      hints->width = static_cast<int>(w);
+      hints->height = static_cast<int>(h);
+      XSetWMNormalHints(m_dpy, m_win, hints);
+      XFree(hints);
+    }
+    // No frame of the window manager's: the square is all of it.
+    const Atom motif = XInternAtom(m_dpy, "_MOTIF_WM_HINTS", False);
+    long hints[5] = {2, 0, 0, 0, 0};
+    XChangeProperty(m_dpy, m_win, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+    XMapWindow(m_dpy, m_win);
+    XSync(m_dpy, False);
+  }
+  ~OtherProgram() {
+    if (m_dpy == nullptr) return;
+    XDestroyWindow(m_dpy, m_win);
+    XCloseDisplay(m_dpy);
+  }
+  OtherProgram(const OtherProgram&) = delete;
+  OtherProgram& operator=(const OtherProgram&) = delete;
+
+  ::Window Window() const { return m_win; }
+  bool Shown() {
+    XWindowAttributes a{};
+    return m_dpy != nullptr && XGetWindowAttributes(m_dpy, m_win, &a) && a.map_state == IsViewable;
+  }
+  // Asked of the window manager as a task bar asks it: the window comes up
+  // and takes the keyboard.
+  void Activate() {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = m_win;
+    ev.xclient.message_type = XInternAtom(m_dpy, "_NET_ACTIVE_WINDOW", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = 2;  // from a pager or task bar
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_dpy, DefaultRootWindow(m_dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XSync(m_dpy, False);
+  }
+
+ private:
+  Display* m_dpy = nullptr;
+  ::Window m_win = 0;
+};
+
+// A floating pane belongs to Zerovid as a tool window belongs to its
+// program on a desktop: another program's window activated over it covers
+// it, and it goes away while Zerovid is minimised, by the desktop (a task
+// bar's minimise) or by Zerovid's own minimise button, and comes back with
+// Zerovid.
+TEST_P(ZerovidPanes, AFloatingPaneIsZerovidsOwnWindowOnTheDesktop) {
+  Start();
+  const UINT phy = kGroup[2].id;
+  if (Ask(phy).state == PaneState::kTab) {
+    long x = 0, y = 0;
+    ViewPoint(&x, &y, 2);
+    TearOff(phy, x, y);
+    if (HasFailure()) return;
+  }
+  const Pane pane = Ask(phy);
+  ASSERT_EQ(pane.state, PaneState::kFloating) << ShowPane(pane);
+  ::Window floating = 0;
+  ASSERT_TRUE(WaitFor([&] { return (floating = Shown("PHY PIB")) != 0; }));
+
+  // Another program's window over the pane, given the keyboard: the pane
+  // lies under it and the screen shows the other window there.
+  constexpr unsigned long kMagenta = 0xFF00FF;
+  const Atom active = XInternAtom(m_dpy, "_NET_ACTIVE_WINDOW", False);
+  {
+    OtherProgram other(m_server.Display(), pane.window.l - 30, pane.window.t - 30,
+                       pane.window.r - pane.window.l + 60, pane.window.b - pane.window.t + 60, kMagenta);
+    ASSERT_TRUE(WaitFor([&] { return other.Shown(); })) << "the other program's window never showed";
+    other.Activate();
+    ASSERT_TRUE(WaitFor([&] { return WindowProperty(DefaultRootWindow(m_dpy), active) == other.Window(); }))
+        << "the other program never became the active one";
+    EXPECT_TRUE(WaitFor([&] { return StackedAbove(other.Window(), floating); }, 10000))
+        << "the floating pane stays above another program's active window";
+    EXPECT_TRUE(WaitFor([&] { return ScreenPixel(pane.window.CentreX(), pane.window.CentreY()) == kMagenta; }, 10000))
+        << "the floating pane shows through another program's window";
+    Shot("under-another-program");
+  }
+
+  // Minimised by the desktop (as a task bar does it), once the keyboard is
+  // back with Zerovid, then brought back by it: the pane goes and comes
+  // with the frame.
+  ASSERT_TRUE(WaitFor([&] { return WindowProperty(DefaultRootWindow(m_dpy), active) == m_frame; }))
+      << "the keyboard never came back to Zerovid";
+  ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
+  XIconifyWindow(m_dpy, m_frame, DefaultScreen(m_dpy));
+  XSync(m_dpy, False);
+  EXPECT_TRUE(WaitFor([&] { return Shown("PHY PIB") == 0; }, 10000))
+      << "the floating pane stays on the screen while the desktop has Zerovid minimised";
+  Shot("minimised-by-the-desktop");
+  {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = m_frame;
+    ev.xclient.message_type = active;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = 2;
+    XSendEvent(m_dpy, DefaultRootWindow(m_dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XSync(m_dpy, False);
+  }
+  ASSERT_TRUE(WaitFor([&] { return Shown(program_test::kFrameTitle) != 0; })) << "Zerovid never came back";
+  EXPECT_TRUE(WaitFor([&] { return Shown("PHY PIB") != 0; }, 10000)) << "the floating pane did not come back";
+
+  // Minimised by its own button (the caption's middle one of three at the
+  // right): the pane goes with the frame.
+  ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
+  const Rect frame = FrameRect();
+  RECT border{0, 0, 0, 0};
+  ::AdjustWindowRectEx(&border, WS_OVERLAPPEDWINDOW, FALSE, 0);
+  const long buttonW = ::GetSystemMetrics(SM_CXSIZE) - 2;
+  const long captionY = frame.t - border.left + (::GetSystemMetrics(SM_CYCAPTION) - 1) / 2;
+  const long minimiseX = frame.r + border.left - 2 - buttonW - 2 - buttonW - buttonW / 2;
+  Move(minimiseX, captionY);
+  Button(true);
+  Button(false);
+  EXPECT_TRUE(WaitFor([&] { return Shown("PHY PIB") == 0; }, 10000))
+      << "the floating pane stays on the screen while Zerovid is minimised";
+  Shot("minimised");
+  nv::test::XInputTarget() = 0;
   Close();
 }
 

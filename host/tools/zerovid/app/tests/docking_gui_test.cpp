@@ -252,6 +252,41 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
     };
     return {field(PaneField::kLeft), field(PaneField::kTop), field(PaneField::kRight), field(PaneField::kBottom)};
   }
+  // The frame's view (the RSSI/SNR chart), as Zerovid tells it.
+  Rect View() {
+    static const UINT message = ::RegisterWindowMessage(kPanePlaceMessage);
+    HWND main = MainWindow();
+    if (main == nullptr) return {};
+    auto field = [&](PaneField f) { return static_cast<long>(::SendMessage(main, message, kView, static_cast<LPARAM>(f))); };
+    return {field(PaneField::kLeft), field(PaneField::kTop), field(PaneField::kRight), field(PaneField::kBottom)};
+  }
+  // Presses at a point (a caption), pulls away and brings the pointer to the
+  // frame's left edge, where the pane docks: held there without markers
+  // (immediate: until it docked), with them let go on the left edge's
+  // marker.
+  void DragToTheLeftEdge(UINT id, long fromX, long fromY) {
+    const bool smart = std::string(GetParam().name) == "smart";
+    const Rect frame = FrameRect();
+    const Rect area = DockArea();
+    // The marker: 16 pixels inside the docking area's left side, 31 wide, in
+    // the middle of its height. Without markers: on the edge, a third of the
+    // way down.
+    const long ex = smart ? area.l + 16 + 15 : frame.l + 4;
+    const long ey = smart ? area.CentreY() : frame.t + (frame.b - frame.t) / 3;
+    Move(fromX, fromY);
+    Button(true);
+    nv::test::XMoveInSteps(m_dpy, static_cast<int>(fromX), static_cast<int>(fromY), static_cast<int>(fromX - 20),
+                           static_cast<int>(fromY + 20), 3);
+    nv::test::XMoveInSteps(m_dpy, static_cast<int>(fromX - 20), static_cast<int>(fromY + 20), static_cast<int>(ex + 10),
+                           static_cast<int>(ey), 6);
+    if (std::string(GetParam().name) == "immediate")
+      EXPECT_TRUE(HoldUntil(ex, ey, id, [](const Pane& p) { return p.side == CBRS_ALIGN_LEFT; }))
+          << NameOf(id) << " held at the left edge never docked there";
+    else
+      Move(ex, ey);
+    Button(false);
+  }
+
   // A free point of the main view: left of the group, above the charts,
   // away from the middle (where the smart markers stand) and the edges.
   // The three points lie apart, so that a frame floating at one leaves
@@ -599,6 +634,52 @@ TEST_P(ZerovidPanes, OverTheGroupsCentreMarkerOnlyAPlaceholderTabShows) {
   const Pane after = Ask(phy);
   EXPECT_EQ(after.state, PaneState::kTab) << ShowPane(after);
   EXPECT_FALSE(PopupOver(cx, stripY));
+  Close();
+}
+
+// The information group docked at the frame's left edge, beside the chart
+// of the view: the view moves over at once into the room the group left
+// and keeps clear of the group; so it does when the slider between them is
+// dragged.
+TEST_P(ZerovidPanes, TheViewTakesTheRoomADockedPaneLeavesAtOnce) {
+  // From the layout Zerovid starts with, whatever the tests before left.
+  ::RegDeleteTree(HKEY_CURRENT_USER, "Software\\Norvale\\Zerovid\\GUI Settings");
+  Start();
+  const Pane before = Ask(kGroup[0].id);
+  ASSERT_EQ(before.state, PaneState::kTab) << ShowPane(before);
+  ASSERT_EQ(before.side, CBRS_ALIGN_RIGHT) << ShowPane(before);
+  const Rect viewBefore = View();
+  ASSERT_FALSE(viewBefore.Empty());
+  ASSERT_LE(viewBefore.r, before.group.l) << "the view " << Show(viewBefore) << ", the group " << Show(before.group);
+
+  // By the group's caption to the left edge.
+  DragToTheLeftEdge(kGroup[0].id, before.group.l + 40, before.group.t + 8);
+  const Pane left = Ask(kGroup[0].id);
+  ASSERT_EQ(left.side, CBRS_ALIGN_LEFT) << ShowPane(left);
+  ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
+  Shot("group-at-the-left");
+  const Rect view = View();
+  EXPECT_GE(view.l, left.group.r) << "the view " << Show(view) << " lies under the group " << Show(left.group);
+  EXPECT_GE(view.r, before.group.r - 8) << "the view " << Show(view) << " leaves the group's old place "
+                                        << Show(before.group) << " empty";
+
+  // The slider between the group and the view dragged 60 pixels right: the
+  // group widens and the view gives way at once.
+  ASSERT_GT(view.l, left.group.r) << "no slider between " << Show(left.group) << " and " << Show(view);
+  const long sx = (left.group.r + view.l) / 2, sy = (view.t + view.b) / 2;
+  Move(sx + 1, sy);
+  Move(sx, sy);
+  Button(true);
+  nv::test::XMoveInSteps(m_dpy, static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(sx + 60),
+                         static_cast<int>(sy), 6);
+  Button(false);
+  ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
+  const Pane wider = Ask(kGroup[0].id);
+  EXPECT_GT(wider.group.r, left.group.r + 30) << "the slider did not move: " << Show(wider.group);
+  const Rect after = View();
+  Shot("slider-dragged");
+  EXPECT_GE(after.l, wider.group.r) << "the view " << Show(after) << " lies under the group " << Show(wider.group);
+  EXPECT_EQ(after.r, view.r) << "the view " << Show(after) << " was " << Show(view);
   Close();
 }
 

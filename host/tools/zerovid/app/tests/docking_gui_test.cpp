@@ -441,6 +441,19 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
     }
   }
 
+  // The screen's pixels in a rectangle, row by row.
+  std::vector<unsigned long> Screen(const Rect& r) {
+    std::vector<unsigned long> pixels;
+    const int w = static_cast<int>(r.r - r.l), h = static_cast<int>(r.b - r.t);
+    XImage* image = XGetImage(m_dpy, DefaultRootWindow(m_dpy), static_cast<int>(r.l), static_cast<int>(r.t),
+                              static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (image == nullptr) return pixels;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixels;
+  }
+
   // The screen's pixel at a point, as a person sees it.
   unsigned long ScreenPixel(long x, long y) {
     XImage* image = XGetImage(m_dpy, DefaultRootWindow(m_dpy), static_cast<int>(x), static_cast<int>(y), 1, 1,
@@ -680,6 +693,64 @@ TEST_P(ZerovidPanes, TheViewTakesTheRoomADockedPaneLeavesAtOnce) {
   Shot("slider-dragged");
   EXPECT_GE(after.l, wider.group.r) << "the view " << Show(after) << " lies under the group " << Show(wider.group);
   EXPECT_EQ(after.r, view.r) << "the view " << Show(after) << " was " << Show(view);
+  Close();
+}
+
+// A tab pulled out of the group's strip: the strip shows the group without
+// it at once, while the drag goes on (an outline, or the pane itself, or
+// the markers, by the mode) far from it. Nothing of what the drag drew
+// over the strip stays there: the screen shows the strip as Zerovid
+// painted it, as it shows it again once a window that covered it went.
+TEST_P(ZerovidPanes, ATabPulledOutOfItsStripLeavesNothingDrawnOnIt) {
+  ::RegDeleteTree(HKEY_CURRENT_USER, "Software\\Norvale\\Zerovid\\GUI Settings");
+  Start();
+  const UINT phy = kGroup[2].id;
+  const Pane tab = Ask(phy);
+  ASSERT_EQ(tab.state, PaneState::kTab) << ShowPane(tab);
+  const Rect strip{tab.group.l, tab.handle.t, tab.group.r, tab.handle.b};
+  const Rect frame = FrameRect();
+  const long x = tab.handle.CentreX(), y = tab.handle.CentreY();
+  Move(x + 3, y);
+  Move(x, y);
+  Button(true);
+  // Up out of the strip, where the drag first shows over it, then far away
+  // to the frame's lower left.
+  nv::test::XMoveInSteps(m_dpy, static_cast<int>(x), static_cast<int>(y), static_cast<int>(x),
+                         static_cast<int>(y - 40), 4);
+  const long farX = frame.l + 60, farY = frame.b - 80;
+  nv::test::XMoveInSteps(m_dpy, static_cast<int>(x), static_cast<int>(y - 40), static_cast<int>(farX),
+                         static_cast<int>(farY), 6);
+  ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
+  const std::vector<unsigned long> during = Screen(strip);
+  Shot("tab-dragged-far");
+  // A window over the strip for a moment (one the window manager leaves
+  // alone: nothing takes the keyboard from the drag); Zerovid shows the
+  // strip again where it went.
+  XSetWindowAttributes at{};
+  at.override_redirect = True;
+  at.background_pixel = 0x00FF00;
+  const ::Window cover = XCreateWindow(m_dpy, DefaultRootWindow(m_dpy), static_cast<int>(strip.l),
+                                       static_cast<int>(strip.t), static_cast<unsigned>(strip.r - strip.l),
+                                       static_cast<unsigned>(strip.b - strip.t), 0, CopyFromParent, InputOutput,
+                                       CopyFromParent, CWOverrideRedirect | CWBackPixel, &at);
+  XMapRaised(m_dpy, cover);
+  XSync(m_dpy, False);
+  ASSERT_TRUE(WaitFor([&] { return ScreenPixel(strip.CentreX(), strip.CentreY()) == 0x00FF00; }));
+  XDestroyWindow(m_dpy, cover);
+  XSync(m_dpy, False);
+  ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
+  const std::vector<unsigned long> shownAgain = Screen(strip);
+  ASSERT_EQ(during.size(), shownAgain.size());
+  long first = -1, count = 0;
+  for (size_t i = 0; i < during.size(); ++i) {
+    if (during[i] == shownAgain[i]) continue;
+    ++count;
+    if (first < 0) first = strip.l + static_cast<long>(i % static_cast<size_t>(strip.r - strip.l));
+  }
+  EXPECT_EQ(count, 0) << "during the drag " << count << " pixels of the strip " << Show(strip)
+                      << " showed what the drag drew there (the first at x " << first << ")";
+  Button(false);
+  EXPECT_TRUE(WaitFor([&] { return Ask(phy).state == PaneState::kFloating; })) << ShowPane(Ask(phy));
   Close();
 }
 

@@ -6,9 +6,13 @@
 // edge. After the arrangements Zerovid is closed by the window manager's
 // close and started again, and every pane is back where it was. With the
 // smart markers, a floating pane held on the group's centre marker shows
-// only the tab it would become, whichever marker it came from. Every input
-// is handled by the program before the next (the input check); the places
-// are the program's own answers (the frame's pane-place message).
+// only the tab it would become, whichever marker it came from. The view
+// takes the room a docked pane leaves at once, a tab pulled out of its strip
+// leaves nothing of the drag drawn on it, and a floating pane is Zerovid's
+// own window on the desktop: under another program's active window, gone
+// while Zerovid is minimised. Every input is handled by the program before
+// the next (the input check); the places are the program's own answers (the
+// frame's pane-place message).
 #include <gtest/gtest.h>
 
 #include <mfc.h>

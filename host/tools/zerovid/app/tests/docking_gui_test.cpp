@@ -892,7 +892,13 @@ TEST_P(ZerovidPanes, AFloatingPaneIsZerovidsOwnWindowOnTheDesktop) {
   EXPECT_TRUE(WaitFor([&] { return Shown("PHY PIB") == 0; }, 10000))
       << "the floating pane stays on the screen while Zerovid is minimised";
   Shot("minimised");
-  nv::test::XInputTarget() = 0;
+  // Closed while minimised, started again: the pane floats where it was.
+  Close();
+  Start();
+  const Pane again = Ask(phy);
+  EXPECT_EQ(again.state, PaneState::kFloating) << ShowPane(again);
+  EXPECT_TRUE(Near(again.window, pane.window)) << "was " << Show(pane.window) << ", is " << Show(again.window);
+  EXPECT_TRUE(WaitFor([&] { return Shown("PHY PIB") != 0; }, 10000)) << "the floating pane did not come back";
   Close();
 }
 

@@ -134,6 +134,40 @@ const PaneSpec kPanes[] = {
     {"Call Stack", 1005, CBRS_ALIGN_RIGHT, CSize(200, 300)}, {"Watch", 1006, CBRS_ALIGN_RIGHT, CSize(200, 200)},
 };
 
+// What a pane shows: a page of the window colour over its whole client
+// area, as a program's list or editor covers it (a pane paints nothing of
+// its own under its child, so without one the place would keep whatever
+// was drawn there before). The mouse goes through the page to the pane.
+class PanePage : public CWnd {
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_NCHITTEST) return HTTRANSPARENT;
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+// A pane of the demo: its page fills it whatever its size.
+class DemoPane : public CKitDockingControlBar {
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    const LRESULT result = CKitDockingControlBar::WindowProc(message, wParam, lParam);
+    if (message == WM_CREATE && result != -1) {
+      CRect client;
+      GetClientRect(client);
+      if (!m_page.Create(AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW),
+                                             reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)),
+                         "", WS_CHILD | WS_VISIBLE, client, this, 1))
+        return -1;
+    } else if (message == WM_SIZE && m_page.GetSafeHwnd()) {
+      m_page.MoveWindow(0, 0, LOWORD(lParam), HIWORD(lParam));
+    }
+    return result;
+  }
+
+ private:
+  PanePage m_page;
+};
+
 // A bar of one fixed size, like a small toolbar.
 class FixedBar : public CKitControlBar {
  public:
@@ -250,7 +284,7 @@ class DemoFrame : public CKitFrameWnd {
     // clear of the dock rows.
     const CPoint firstFloat(300, 200);
     for (const PaneSpec& spec : kPanes) {
-      auto pane = std::make_unique<CKitDockingControlBar>();
+      auto pane = std::make_unique<DemoPane>();
       if (!pane->CreateEx(0, spec.name, this, CRect(firstFloat, spec.size), TRUE, spec.id,
                           WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_FLOAT_MULTI, 0x20, BAR_STYLE_ALL))
         return FALSE;

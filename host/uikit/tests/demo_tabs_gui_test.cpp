@@ -329,6 +329,44 @@ TEST_P(DemoTabsGuiEachMode, APaneDroppedOnACaptionBecomesATab) {
 #endif
 }
 
+// Watch, docked under Call Stack, dropped on Call Stack's caption: the two
+// are one group in the column, Watch in front. The group shows Watch's page
+// whole: nothing of Watch's caption where it was docked, nor of the drag,
+// stays drawn inside it (one colour from side to side and top to bottom).
+TEST_P(DemoTabsGuiEachMode, APaneDroppedOnItsNeighboursCaptionLeavesNothingOfItselfInTheGroup) {
+#ifdef NV_HAVE_XTEST
+  Told start = Start({"--reset"});
+  ASSERT_TRUE(start.complete);
+  ASSERT_EQ(start.pane.count("Call Stack"), 1u);
+  ASSERT_EQ(start.pane.count("Watch"), 1u);
+  const Rect watchDocked = start.pane["Watch"];
+  const Point onCallStack{start.caption["Call Stack"].x + 50, start.caption["Call Stack"].y};
+  DropOnCaption(start, "Watch", onCallStack, "Call Stack");
+  Told after = Release();
+  ASSERT_TRUE(after.Tabbed("Watch")) << "Watch is no tab";
+  ASSERT_TRUE(after.Tabbed("Call Stack"));
+  EXPECT_TRUE(after.active["Watch"]);
+  const Rect page = after.pane["Watch"];
+  // The group holds the column, the place Watch was docked at among it.
+  EXPECT_LE(page.t, start.pane["Call Stack"].t + 30) << demogui::Show(page);
+  EXPECT_GE(page.b, watchDocked.t + 40) << demogui::Show(page) << " " << demogui::Show(watchDocked);
+  ASSERT_TRUE(nv::test::XInputHandled(dpy, nv::test::XInputTarget()));
+  const Rect inner{page.l + 3, page.t + 3, page.r - 3, page.b - 3};
+  ASSERT_FALSE(inner.Empty());
+  const std::vector<unsigned long> pixels = Screen(inner);
+  ASSERT_FALSE(pixels.empty());
+  const unsigned long colour = pixels[pixels.size() / 2];
+  int odd = 0, firstRow = -1;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    if (pixels[i] == colour) continue;
+    if (odd++ == 0) firstRow = inner.t + static_cast<int>(i / static_cast<size_t>(inner.Width()));
+  }
+  EXPECT_EQ(odd, 0) << odd << " pixels of Watch's page " << demogui::Show(inner) << " show something else (the "
+                    << "first in row " << firstRow << "; Watch was docked at " << demogui::Show(watchDocked) << ")";
+  Quit(after);
+#endif
+}
+
 // The smart mode's central group over a docked pane shows the centre
 // marker (the other modes have no markers); the pane dropped there becomes
 // its tab.

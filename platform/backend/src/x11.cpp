@@ -173,6 +173,7 @@ class X11Surface : public Surface {
   void SetShape(HRGN region) override;
   void SetLayered(COLORREF key, BYTE alpha, DWORD flags) override;
   void Activate() override;
+  void SetFloatingTool() override;
   unsigned long long NativeWindow() override;
   void AnswerInputCheck(unsigned long token) override;
 
@@ -181,7 +182,9 @@ class X11Surface : public Surface {
   HWND hwnd;
   XWindow win = 0;
   XWindow parent = 0;  // a reparenting desktop window manager's frame, or the root
+  XWindow transientFor = 0;  // the owner's window named in the transient hint
   bool overrideRedirect = false;
+  bool floatingTool = false;  // a floating tool window of its owner, kept by the desktop's window manager
   Dib dib;
   RECT rect;
   bool wantVisible = false;
@@ -233,10 +236,13 @@ class X11Backend : public Backend {
   void CreateWindowLocked(X11Surface* s, const SurfaceInfo& info);
   void DestroyWindowLocked(X11Surface* s);
   void PutLocked(XWindow target, GC gc, const uint32_t* bits, int stride, const RECT& r, int dx, int dy);
+  // Shows rectangle r (surface coordinates) of the surface's pixels.
+  void PresentLocked(X11Surface* s, const RECT& r);
   void FocusLocked(X11Surface* s);
   void UpdateShapeLocked(X11Surface* s);
   void SetOpacityLocked(X11Surface* s, BYTE alpha, bool on);
   void SetTitleLocked(X11Surface* s, const char* title);
+  void MakeFloatingToolLocked(X11Surface* s);
   Display* dpy() { return dpy_; }
 
  private:
@@ -317,6 +323,7 @@ class X11Backend : public Backend {
   std::map<HWND, X11Surface*> byHwnd_;
   Dib desk_;
   std::vector<uint32_t> deskShown_;  // what the root shows of the desktop surface
+  RECT deskMarked_{};  // holds every pixel of deskShown_ that is not 0
   // Cursors.
   std::once_flag standardOnce_;
   std::vector<std::pair<HCURSOR, unsigned>> standard_;
@@ -339,7 +346,7 @@ class X11Backend : public Backend {
     Atom protocols, deleteWindow, ping, netWmName, utf8, motifHints, windowType, typeNormal, typeDialog, typeUtility,
         typePopup, pid, activeWindow, workArea, supportingWm, opacity, inputCheck, inputHandled, clipboard, targets,
         text, incr, timestamp, textPlainUtf8, clipData, clipSession, atomPair, clipboardManager, saveTargets,
-        multiple, clipSave, clipData1, clipData2, clipData3;
+        multiple, clipSave, clipData1, clipData2, clipData3, wmState, stateSkipTaskbar, stateSkipPager;
   } a_{};
 
   // The clipboard (all guarded by xm_).
@@ -462,13 +469,17 @@ bool X11Backend::Open() {
                          "_NV_CLIPBOARD_SAVE",
                          "_NV_CLIPBOARD_DATA1",
                          "_NV_CLIPBOARD_DATA2",
-                         "_NV_CLIPBOARD_DATA3"};
+                         "_NV_CLIPBOARD_DATA3",
+                         "_NET_WM_STATE",
+                         "_NET_WM_STATE_SKIP_TASKBAR",
+                         "_NET_WM_STATE_SKIP_PAGER"};
   Atom atoms[std::size(names)];
   XInternAtoms(dpy_, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
   a_ = Atoms{atoms[0],  atoms[1],  atoms[2],  atoms[3],  atoms[4],  atoms[5],  atoms[6],  atoms[7],  atoms[8],
              atoms[9],  atoms[10], atoms[11], atoms[12], atoms[13], atoms[14], atoms[15], atoms[16], atoms[17],
              atoms[18], atoms[19], atoms[20], atoms[21], atoms[22], atoms[23], atoms[24], atoms[25], atoms[26],
-             atoms[27], atoms[28], atoms[29], atoms[30], atoms[31], atoms[32], atoms[33]};
+             atoms[27], atoms[28], atoms[29], atoms[30], atoms[31], atoms[32], atoms[33], atoms[34], atoms[35],
+             atoms[36]};
 
   // A desktop window manager announces itself on the root window.
   {
@@ -606,9 +617,9 @@ std::unique_ptr<Surface> X11Backend::CreateSurface(const SurfaceInfo& info) {
 
 void X11Backend::CreateWindowLocked(X11Surface* s, const SurfaceInfo& info) {
   // Menus, tooltips, drop-downs and drag outlines stay out of the desktop
-  // window manager's hands; a popup with a caption (a dialog, a floating
-  // frame) is a window of its own like any other.
-  s->overrideRedirect = info.popup && (info.style & WS_CAPTION) != WS_CAPTION;
+  // window manager's hands; a popup with a caption (a dialog) or a
+  // floating tool window is a window of its own like any other.
+  s->overrideRedirect = info.popup && !info.floatingTool && (info.style & WS_CAPTION) != WS_CAPTION;
   XSetWindowAttributes at{};
   at.override_redirect = s->overrideRedirect ? True : False;
   at.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
@@ -657,7 +668,10 @@ void X11Backend::CreateWindowLocked(X11Surface* s, const SurfaceInfo& info) {
   XChangeProperty(dpy_, s->win, a_.pid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
   if (info.owner) {
     auto it = byHwnd_.find(info.owner);
-    if (it != byHwnd_.end()) XSetTransientForHint(dpy_, s->win, it->second->win);
+    if (it != byHwnd_.end()) {
+      s->transientFor = it->second->win;
+      XSetTransientForHint(dpy_, s->win, s->transientFor);
+    }
   } else if (info.foreignOwner) {
     // Another process's window on this server: the hint only names it.
     XSetTransientForHint(dpy_, s->win, static_cast<XWindow>(info.foreignOwner));
@@ -677,7 +691,51 @@ void X11Backend::CreateWindowLocked(X11Surface* s, const SurfaceInfo& info) {
                     reinterpret_cast<unsigned char*>(motif), 5);
   }
   SetTitleLocked(s, info.title.c_str());
+  if (info.floatingTool) MakeFloatingToolLocked(s);
   XFlush(dpy_);
+}
+
+void X11Backend::MakeFloatingToolLocked(X11Surface* s) {
+  if (s->floatingTool) return;
+  // The window manager learns of a window when it is mapped: one shown
+  // already goes away and comes back as the desktop's.
+  const bool shown = s->wantVisible;
+  if (shown) {
+    XUnmapWindow(dpy_, s->win);
+    s->mapped = false;
+  }
+  if (s->overrideRedirect) {
+    XSetWindowAttributes at{};
+    at.override_redirect = False;
+    XChangeWindowAttributes(dpy_, s->win, CWOverrideRedirect, &at);
+    s->overrideRedirect = false;
+  }
+  s->floatingTool = true;
+  s->stackKnown = false;
+  // A utility window of its owner (the transient hint was given with the
+  // owner), without a button on a task bar or a pager.
+  XChangeProperty(dpy_, s->win, a_.windowType, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&a_.typeUtility), 1);
+  Atom state[2] = {a_.stateSkipTaskbar, a_.stateSkipPager};
+  XChangeProperty(dpy_, s->win, a_.wmState, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(state),
+                  2);
+  // The window manager never gives it the keyboard of its own accord (a
+  // click on a floating toolbar leaves the keyboard where it was): the
+  // program activates it itself when it should have it.
+  if (XWMHints* wmh = XAllocWMHints()) {
+    wmh->flags = InputHint | StateHint;
+    wmh->input = False;
+    wmh->initial_state = NormalState;
+    XSetWMHints(dpy_, s->win, wmh);
+    XFree(wmh);
+  }
+  Atom protocols[2] = {a_.deleteWindow, a_.ping};
+  XSetWMProtocols(dpy_, s->win, protocols, 2);
+  // Its caption and border are the program's own.
+  long motif[5] = {2 /* decorations */, 0, 0, 0, 0};
+  XChangeProperty(dpy_, s->win, a_.motifHints, a_.motifHints, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(motif), 5);
+  if (shown) XMapWindow(dpy_, s->win);
 }
 
 void X11Backend::DestroyWindowLocked(X11Surface* s) {
@@ -759,8 +817,9 @@ void X11Backend::FocusLocked(X11Surface* s) {
   if (s->focused && focusAsked_ == s) return;
   focusAsked_ = s;
   focusSerial_ = NextRequest(dpy_);
-  if (wmPresent_ && !s->overrideRedirect) {
-    // Ask the desktop's window manager, which owns the focus policy.
+  if (wmPresent_ && !s->overrideRedirect && !s->floatingTool) {
+    // Ask the desktop's window manager, which owns the focus policy (a
+    // floating tool window takes the keyboard from the program alone).
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = s->win;
@@ -877,6 +936,10 @@ void X11Backend::DesktopDrawn(const RECT& rect) {
   }
   done.insert(done.end(), open.begin(), open.end());
   if (done.empty()) return;
+  for (const Open& o : done) {
+    RECT changed{o.x0, o.y0, o.x1, o.y1};
+    UnionRect(&deskMarked_, &deskMarked_, &changed);
+  }
   std::vector<uint32_t> diff;
   for (const Open& o : done) {
     const int w = o.x1 - o.x0, h = o.y1 - o.y0;
@@ -889,7 +952,47 @@ void X11Backend::DesktopDrawn(const RECT& rect) {
     }
     PutLocked(root_, xorGc_, diff.data(), w, RECT{0, 0, w, h}, o.x0, o.y0);
   }
+  // Drawn away where it was drawn: the marked area shrinks to what is left.
+  RECT inside;
+  if (IntersectRect(&inside, &deskMarked_, &r) && EqualRect(&inside, &deskMarked_)) {
+    RECT left{r.right, r.bottom, r.left, r.top};
+    for (LONG y = r.top; y < r.bottom; ++y) {
+      const uint32_t* shown = deskShown_.data() + static_cast<size_t>(y) * desk_.w;
+      for (LONG x = r.left; x < r.right; ++x) {
+        if (!(shown[x] & 0xFFFFFF)) continue;
+        left.left = std::min(left.left, x);
+        left.right = std::max(left.right, x + 1);
+        left.top = std::min(left.top, y);
+        left.bottom = std::max(left.bottom, y + 1);
+      }
+    }
+    deskMarked_ = left.left < left.right ? left : RECT{};
+  }
   XFlush(dpy_);
+}
+
+void X11Backend::PresentLocked(X11Surface* s, const RECT& r) {
+  // What the root shows of the desktop surface (a drag outline) lies over
+  // the windows as XOR: pixels a window shows again take it with them, so
+  // they go up with it, and the outline drawn away later leaves nothing.
+  RECT onScreen = r, under;
+  OffsetRect(&onScreen, s->rect.left, s->rect.top);
+  if (!IntersectRect(&under, &onScreen, &deskMarked_)) {
+    PutLocked(s->win, gc_, s->dib.bits, s->dib.w, r, r.left, r.top);
+    return;
+  }
+  const int w = Width(r), h = Height(r);
+  std::vector<uint32_t> mixed(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* from = s->dib.bits + static_cast<size_t>(r.top + y) * s->dib.w + r.left;
+    uint32_t* to = mixed.data() + static_cast<size_t>(y) * w;
+    memcpy(to, from, static_cast<size_t>(w) * 4);
+    const LONG sy = onScreen.top + y;
+    if (sy < under.top || sy >= under.bottom) continue;
+    const uint32_t* shown = deskShown_.data() + static_cast<size_t>(sy) * desk_.w;
+    for (LONG sx = under.left; sx < under.right; ++sx) to[sx - onScreen.left] ^= shown[sx] & 0xFFFFFF;
+  }
+  PutLocked(s->win, gc_, mixed.data(), w, RECT{0, 0, w, h}, r.left, r.top);
 }
 
 Cursor X11Backend::MakeIconCursorLocked(const ICONINFO& ii, const std::vector<uint32_t>& color,
@@ -1219,6 +1322,13 @@ void X11Backend::Translate(XEvent& ev, std::vector<Action>& out) {
         s->mapped = true;
         if (s->pendingFocus) FocusLocked(s);
         RestackUnderLocked(s);
+        // Owned windows shown before their owner (floating panes of a
+        // layout being restored) were taken by the window manager as
+        // windows of their own: told their owner again, they go with it.
+        if (wmPresent_ && !s->overrideRedirect)
+          for (auto& [w, o] : byWindow_)
+            if (o->transientFor == s->win && !o->overrideRedirect && o->mapped)
+              XSetTransientForHint(dpy_, o->win, s->win);
       }
       break;
     case UnmapNotify:
@@ -2189,7 +2299,7 @@ void X11Surface::Present(const RECT& dirty) {
   RECT all{0, 0, dib.w, dib.h};
   if (!IntersectRect(&r, &dirty, &all)) return;
   if (layered & LWA_COLORKEY) owner->UpdateShapeLocked(this);
-  owner->PutLocked(win, owner->gc_, dib.bits, dib.w, r, r.left, r.top);
+  owner->PresentLocked(this, r);
   XFlush(owner->dpy());
 }
 
@@ -2236,6 +2346,13 @@ void X11Surface::Activate() {
   X11Backend::XLock lock(owner);
   if (!win) return;
   owner->FocusLocked(this);
+}
+
+void X11Surface::SetFloatingTool() {
+  X11Backend::XLock lock(owner);
+  if (!win) return;
+  owner->MakeFloatingToolLocked(this);
+  XFlush(owner->dpy());
 }
 
 const bool g_registered = RegisterBackend("x11", &X11Backend::Create);

@@ -401,6 +401,7 @@ void CreateSurfaceLocked(Window* w) {
   info.style = w->style;
   info.exStyle = w->exStyle;
   info.popup = (w->style & WS_POPUP) != 0;
+  info.floatingTool = (w->flags & kFloatingTool) != 0;
   info.owner = w->owner ? w->owner->handle : nullptr;
   if (!w->owner) info.foreignOwner = w->foreignNative;
   info.title = w->text;
@@ -957,6 +958,20 @@ BOOL WINAPI SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE bAlpha, D
   w->layeredAlpha = bAlpha;
   w->layeredFlags = dwFlags & (LWA_COLORKEY | LWA_ALPHA);
   if (w->surface) w->surface->SetLayered(crKey, bAlpha, w->layeredFlags);
+  return TRUE;
+}
+
+BOOL WINAPI NvSetFloatingToolWindow(HWND hWnd) {
+  Guard g(Lock());
+  Window* w = GetLocked(hWnd);
+  if (!w) return FALSE;
+  if (!(w->style & WS_POPUP) || !w->owner) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (w->flags & kFloatingTool) return TRUE;
+  w->flags |= kFloatingTool;
+  if (w->surface) w->surface->SetFloatingTool();
   return TRUE;
 }
 

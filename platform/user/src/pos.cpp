@@ -825,6 +825,13 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
   if (stateChanged && (nCmdShow == SW_MINIMIZE || nCmdShow == SW_SHOWMINNOACTIVE || nCmdShow == SW_FORCEMINIMIZE)) {
     if (hWnd == GetActiveWindow()) ActivateOtherWindow(hWnd);
   }
+  if (stateChanged && !child) {
+    // The windows a top-level window owns go with it when it is minimised
+    // and come back when it is restored (each hears WM_SHOWWINDOW with the
+    // reason; the default handling hides or shows it).
+    const bool minimized = (GetWindowLong(hWnd, GWL_STYLE) & WS_MINIMIZE) != 0;
+    if (minimized != ((style & WS_MINIMIZE) != 0)) ShowOwnedPopupsInternal(hWnd, minimized ? FALSE : TRUE);
+  }
   return wasVisible;
 }
 

@@ -76,6 +76,7 @@ enum WindowFlags : uint32_t {
   kPublished = 0x10000,     // listed for the other processes of the session (xproc.h)
   kPlacedAmongOthers = 0x20000,  // its first show looked for other programs' windows in its place
   kFrameStale = 0x40000,    // its frame changed while WM_SETREDRAW FALSE held its drawing back
+  kFloatingTool = 0x80000,  // a floating tool window of its owner (NvSetFloatingToolWindow)
 };
 
 struct Prop {

@@ -205,6 +205,52 @@ TEST_F(Geometry, ShowWindowStatesAndTheirMessages) {
   EXPECT_NE(GetActiveWindow(), w);
 }
 
+// Minimising a top-level window takes away the popups it owns (each hears
+// WM_SHOWWINDOW FALSE with SW_PARENTCLOSING); restoring it brings back the
+// ones it took (SW_PARENTOPENING), not one that was hidden already. A
+// floating tool window goes the same way.
+TEST_F(Geometry, OwnedPopupsGoAndComeBackWithTheirMinimisedOwner) {
+  HWND owner = Top();
+  HWND shown = MakeWindow(WS_POPUP | WS_VISIBLE, 120, 120, 80, 60, owner);
+  HWND tool = MakeWindow(WS_POPUP, 130, 130, 80, 60, owner);
+  HWND hidden = MakeWindow(WS_POPUP, 140, 140, 80, 60, owner);
+  for (HWND h : {shown, tool, hidden}) Keep(h);
+  EXPECT_TRUE(NvSetFloatingToolWindow(tool));
+  ShowWindow(tool, SW_SHOWNA);
+  // Only an owned popup can be one.
+  EXPECT_FALSE(NvSetFloatingToolWindow(owner));
+  auto reasons = [](HWND h) {
+    std::vector<std::pair<WPARAM, LPARAM>> out;
+    for (const auto& e : Recorder::Get().Entries(WM_SHOWWINDOW))
+      if (e.hwnd == h) out.emplace_back(e.wp, e.lp);
+    return out;
+  };
+  using Reasons = std::vector<std::pair<WPARAM, LPARAM>>;
+  Recorder::Get().Clear();
+  ShowWindow(owner, SW_MINIMIZE);
+  for (HWND h : {shown, tool}) {
+    EXPECT_FALSE(IsWindowVisible(h));
+    EXPECT_EQ(reasons(h), (Reasons{{FALSE, SW_PARENTCLOSING}, {FALSE, 0}}));
+  }
+  EXPECT_TRUE(reasons(hidden).empty());
+  Recorder::Get().Clear();
+  ShowWindow(owner, SW_RESTORE);
+  for (HWND h : {shown, tool}) {
+    EXPECT_TRUE(IsWindowVisible(h));
+    EXPECT_EQ(reasons(h), (Reasons{{TRUE, SW_PARENTOPENING}, {TRUE, 0}}));
+  }
+  EXPECT_FALSE(IsWindowVisible(hidden));
+  EXPECT_TRUE(reasons(hidden).empty());
+  // Hidden while the owner was minimised, a popup stays hidden after it.
+  ShowWindow(owner, SW_MINIMIZE);
+  ShowWindow(owner, SW_RESTORE);
+  ShowWindow(shown, SW_HIDE);
+  ShowWindow(owner, SW_MINIMIZE);
+  ShowWindow(owner, SW_RESTORE);
+  EXPECT_FALSE(IsWindowVisible(shown));
+  EXPECT_TRUE(IsWindowVisible(tool));
+}
+
 TEST_F(Geometry, VisibilityFollowsTheStyleBitsOfTheWholeChain) {
   HWND parent = Top(0, 0, 200, 200, WS_OVERLAPPEDWINDOW);  // hidden
   HWND child = Child(parent, 0, 0, 50, 50, 1, WS_CHILD);

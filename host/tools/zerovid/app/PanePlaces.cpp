@@ -108,6 +108,11 @@ LRESULT AnswerPanePlace(CFrameWnd* pFrame, UINT nPaneId, PaneField field) {
     pFrame->ClientToScreen(area);
     return Corner(area, f - at);
   }
+  if (nPaneId == kView) {
+    CWnd* view = pFrame->GetDlgItem(AFX_IDW_PANE_FIRST);
+    if (view == nullptr || f < at || f >= at + 4) return kNoPane;
+    return Corner(WindowRect(view), f - at);
+  }
   auto* pane = manager != nullptr ? DYNAMIC_DOWNCAST(CKitDockingControlBar, manager->FindControlBarById(nPaneId, TRUE))
                                   : nullptr;
   if (pane == nullptr || !pane->GetSafeHwnd()) return kNoPane;

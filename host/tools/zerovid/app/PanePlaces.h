@@ -6,6 +6,8 @@
 // outside. The id kDockArea asks about the frame itself: kLeft to kBottom
 // give its docking area, the room inside which panes dock at the frame's
 // edges (the smart markers of those edges stand just inside its sides).
+// The id kView asks about the frame's view: kLeft to kBottom give its
+// window, in the room the docked panes leave.
 #pragma once
 
 #include <mfc.h>
@@ -13,6 +15,7 @@
 constexpr char kPanePlaceMessage[] = "ZerovidPanePlace";
 constexpr LRESULT kNoPane = -1000000;
 constexpr UINT kDockArea = 0;
+constexpr UINT kView = AFX_IDW_PANE_FIRST;
 
 enum class PaneState : int { kHidden = 0, kDocked = 1, kTab = 2, kFloating = 3, kAutoHide = 4 };
 

@@ -23,6 +23,10 @@ class CKitDockSite {
   // A dock bar changed: TRUE when the site laid its docked bars out again
   // (FALSE leaves it to the frame's own layout).
   virtual BOOL AdjustSiteLayout() { return FALSE; }
+  // A bar moved, docked or left: the frame lays out its docked bars (through
+  // its dock manager) and its client area in the room they leave. FALSE
+  // from a site that leaves it to its dock manager alone.
+  virtual BOOL AdjustDockingLayoutOfSite(HDWP /*hdwp*/) { return FALSE; }
   // Whether the top-level frame lets a docking bar's caption button or a
   // mini frame's close it.
   virtual BOOL AllowCloseDockingBar(CKitDockingControlBar* /*pBar*/) { return TRUE; }

@@ -12,6 +12,7 @@
 #include "kitdockingcontrolbar.h"
 #include "kitdockinglook.h"
 #include "kitdockmanager.h"
+#include "kitdocksite.h"
 #include "kitminiframewnd.h"
 #include "kittoplevelframe.h"
 #include "kitglobals.h"
@@ -331,6 +332,9 @@ void CKitBaseControlBar::AdjustDockingLayout(HDWP hdwp) {
     mini->RecalcLayout();
     return;
   }
+  // Through the frame: the room its bars leave goes to its client area (the
+  // view) at once, not at the frame's next resize.
+  if (CKitDockSite* site = KitDockSiteOf(m_pDockSite); site != nullptr && site->AdjustDockingLayoutOfSite(hdwp)) return;
   if (CKitDockManager* manager = globalUtils.GetDockManager(m_pDockSite)) manager->AdjustDockingLayout(hdwp);
 }
 

@@ -94,6 +94,10 @@ BOOL CKitMiniFrameWnd::CreateEx(DWORD dwStyleEx, LPCTSTR lpszTitle, DWORD dwStyl
   m_bAutoDelete = TRUE;
   if (!CWnd::CreateEx(dwStyleEx, className, lpszTitle, dwStyle | WS_POPUP | MFS_SYNCACTIVE, rect, pParentWnd, 0))
     return FALSE;
+  // On the desktop the frame is a tool window of the frame it floats over:
+  // above that frame but not above other programs, gone while it is
+  // minimised, unlike the popups that last a click (menus, tips, markers).
+  if (pParentWnd != nullptr) ::NvSetFloatingToolWindow(GetSafeHwnd());
   if (manager != nullptr) manager->AddMiniFrame(this);
   m_dragFrame.Init(this);
   return TRUE;

@@ -108,6 +108,10 @@ class CKitFrameWnd : public CFrameWnd, public CKitToolbarFrameHooks, public CKit
     AdjustDockingLayout();
     return TRUE;
   }
+  BOOL AdjustDockingLayoutOfSite(HDWP hdwp) override {
+    AdjustDockingLayout(hdwp);
+    return TRUE;
+  }
   BOOL AllowCloseDockingBar(CKitDockingControlBar* pBar) override { return OnCloseDockingBar(pBar); }
   BOOL AllowCloseMiniFrame(CKitMiniFrameWnd* pMiniFrame) override { return OnCloseMiniFrame(pMiniFrame); }
   BOOL NotifyMiniFrameMoved(CWnd* pMiniFrame) override { return OnMoveMiniFrame(pMiniFrame); }

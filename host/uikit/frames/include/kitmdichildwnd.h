@@ -50,6 +50,10 @@ class CKitMDIChildWnd : public CMDIChildWnd, public CKitFrameDockSite {
   BOOL DockControlBarNextTo(CKitBaseControlBar* pBar, CKitBaseControlBar* pNeighbour) override;
 
   virtual void AdjustDockingLayout(HDWP hdwp = nullptr);
+  BOOL AdjustDockingLayoutOfSite(HDWP hdwp) override {
+    AdjustDockingLayout(hdwp);
+    return TRUE;
+  }
   virtual BOOL GetToolbarButtonToolTipText(CKitToolbarButton* /*pButton*/, CString& /*strTTText*/) { return FALSE; }
   virtual CString GetFrameText() const;
   virtual HICON GetFrameIcon() const;

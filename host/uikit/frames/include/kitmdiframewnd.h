@@ -102,6 +102,10 @@ class CKitMDIFrameWnd : public CMDIFrameWnd, public CKitToolbarFrameHooks, publi
   CFrameWnd* GetPrintPreviewFrame() const { return m_pPreviewFrame; }
 
   virtual void AdjustDockingLayout(HDWP hdwp = nullptr);
+  BOOL AdjustDockingLayoutOfSite(HDWP hdwp) override {
+    AdjustDockingLayout(hdwp);
+    return TRUE;
+  }
   virtual BOOL OnShowMDITabContextMenu(CPoint /*point*/, DWORD /*dwAllowedItems*/, BOOL /*bDrop*/) { return FALSE; }
   virtual BOOL OnSetMenu(HMENU hmenu);
   virtual BOOL OnShowPopupMenu(CKitPopupMenu* pMenuPopup);

@@ -32,6 +32,9 @@ struct SurfaceInfo {
   DWORD style = 0;      // window style and extended style at creation
   DWORD exStyle = 0;
   bool popup = false;   // shown without decoration by a desktop window manager (override-redirect)
+  // A floating tool window of its owner (NvSetFloatingToolWindow): a popup
+  // the desktop's window manager keeps, unlike a menu or a tip.
+  bool floatingTool = false;
   HWND owner = nullptr; // owner window, for transient hints
   // An owner in another process of the session: its window on the display
   // (that process's Surface::NativeWindow), when both show on the same one.
@@ -63,6 +66,14 @@ class NVAPI Surface {
   virtual void SetLayered(COLORREF key, BYTE alpha, DWORD flags) = 0;
   // The window manager made this window the active one.
   virtual void Activate() = 0;
+  // The popup became a floating tool window of its owner (a floating pane
+  // or toolbar): a window the desktop's window manager knows, kept above
+  // its owner but not above other programs, hidden with the owner when the
+  // desktop minimises it and moved by the desktop's rules, with no
+  // decoration of the desktop's (the program draws its caption). It takes
+  // the keyboard only when the program activates it. A backend without a
+  // desktop window manager has nothing to do.
+  virtual void SetFloatingTool() {}
   // The window's identity on the display server, which another process
   // showing on the same display (Backend::NativeScope) can name as an owner;
   // 0 when the backend has none.

@@ -1003,6 +1003,14 @@ NVAPI void WINAPI NvUserFlushSurfaces();
 // For a step that must run as soon as the thread is free without starving
 // the user's input and the screen (SetTimer with 0 waits USER_TIMER_MINIMUM).
 NVAPI UINT_PTR WINAPI NvSetTimerDueNow(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
+// Makes an owned popup a floating tool window of its owner (a floating pane
+// or toolbar with a caption of its own drawing), as such windows are on a
+// desktop: above the owner but not above other programs' windows, hidden
+// with the owner and moved by the desktop's rules. Other popups (menus,
+// tips, drop-downs, markers) are shown over everything while they last.
+// Called before the window is first shown. FALSE for a window that is not
+// an owned popup.
+NVAPI BOOL WINAPI NvSetFloatingToolWindow(HWND hWnd);
 
 }  // extern "C"
 

@@ -6,9 +6,13 @@
 // edge. After the arrangements Zerovid is closed by the window manager's
 // close and started again, and every pane is back where it was. With the
 // smart markers, a floating pane held on the group's centre marker shows
-// only the tab it would become, whichever marker it came from. Every input
-// is handled by the program before the next (the input check); the places
-// are the program's own answers (the frame's pane-place message).
+// only the tab it would become, whichever marker it came from. The view
+// takes the room a docked pane leaves at once, a tab pulled out of its strip
+// leaves nothing of the drag drawn on it, and a floating pane is Zerovid's
+// own window on the desktop: under another program's active window, gone
+// while Zerovid is minimised. Every input is handled by the program before
+// the next (the input check); the places are the program's own answers (the
+// frame's pane-place message).
 #include <gtest/gtest.h>
 
 #include <mfc.h>
@@ -250,6 +254,41 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
     };
     return {field(PaneField::kLeft), field(PaneField::kTop), field(PaneField::kRight), field(PaneField::kBottom)};
   }
+  // The frame's view (the RSSI/SNR chart), as Zerovid tells it.
+  Rect View() {
+    static const UINT message = ::RegisterWindowMessage(kPanePlaceMessage);
+    HWND main = MainWindow();
+    if (main == nullptr) return {};
+    auto field = [&](PaneField f) { return static_cast<long>(::SendMessage(main, message, kView, static_cast<LPARAM>(f))); };
+    return {field(PaneField::kLeft), field(PaneField::kTop), field(PaneField::kRight), field(PaneField::kBottom)};
+  }
+  // Presses at a point (a caption), pulls away and brings the pointer to the
+  // frame's left edge, where the pane docks: held there without markers
+  // (immediate: until it docked), with them let go on the left edge's
+  // marker.
+  void DragToTheLeftEdge(UINT id, long fromX, long fromY) {
+    const bool smart = std::string(GetParam().name) == "smart";
+    const Rect frame = FrameRect();
+    const Rect area = DockArea();
+    // The marker: 16 pixels inside the docking area's left side, 31 wide, in
+    // the middle of its height. Without markers: on the edge, a third of the
+    // way down.
+    const long ex = smart ? area.l + 16 + 15 : frame.l + 4;
+    const long ey = smart ? area.CentreY() : frame.t + (frame.b - frame.t) / 3;
+    Move(fromX, fromY);
+    Button(true);
+    nv::test::XMoveInSteps(m_dpy, static_cast<int>(fromX), static_cast<int>(fromY), static_cast<int>(fromX - 20),
+                           static_cast<int>(fromY + 20), 3);
+    nv::test::XMoveInSteps(m_dpy, static_cast<int>(fromX - 20), static_cast<int>(fromY + 20), static_cast<int>(ex + 10),
+                           static_cast<int>(ey), 6);
+    if (std::string(GetParam().name) == "immediate")
+      EXPECT_TRUE(HoldUntil(ex, ey, id, [](const Pane& p) { return p.side == CBRS_ALIGN_LEFT; }))
+          << NameOf(id) << " held at the left edge never docked there";
+    else
+      Move(ex, ey);
+    Button(false);
+  }
+
   // A free point of the main view: left of the group, above the charts,
   // away from the middle (where the smart markers stand) and the edges.
   // The three points lie apart, so that a frame floating at one leaves
@@ -402,6 +441,29 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
         }
       }
     }
+  }
+
+  // The screen's pixels in a rectangle, row by row.
+  std::vector<unsigned long> Screen(const Rect& r) {
+    std::vector<unsigned long> pixels;
+    const int w = static_cast<int>(r.r - r.l), h = static_cast<int>(r.b - r.t);
+    XImage* image = XGetImage(m_dpy, DefaultRootWindow(m_dpy), static_cast<int>(r.l), static_cast<int>(r.t),
+                              static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (image == nullptr) return pixels;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixels;
+  }
+
+  // The screen's pixel at a point, as a person sees it.
+  unsigned long ScreenPixel(long x, long y) {
+    XImage* image = XGetImage(m_dpy, DefaultRootWindow(m_dpy), static_cast<int>(x), static_cast<int>(y), 1, 1,
+                              AllPlanes, ZPixmap);
+    if (image == nullptr) return ~0ul;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
   }
 
   // The screen for a look, in the build tree's review folder.
@@ -587,6 +649,254 @@ TEST_P(ZerovidPanes, OverTheGroupsCentreMarkerOnlyAPlaceholderTabShows) {
   const Pane after = Ask(phy);
   EXPECT_EQ(after.state, PaneState::kTab) << ShowPane(after);
   EXPECT_FALSE(PopupOver(cx, stripY));
+  Close();
+}
+
+// The information group docked at the frame's left edge, beside the chart
+// of the view: the view moves over at once into the room the group left
+// and keeps clear of the group; so it does when the slider between them is
+// dragged.
+TEST_P(ZerovidPanes, TheViewTakesTheRoomADockedPaneLeavesAtOnce) {
+  // From the layout Zerovid starts with, whatever the tests before left.
+  ::RegDeleteTree(HKEY_CURRENT_USER, "Software\\Norvale\\Zerovid\\GUI Settings");
+  Start();
+  const Pane before = Ask(kGroup[0].id);
+  ASSERT_EQ(before.state, PaneState::kTab) << ShowPane(before);
+  ASSERT_EQ(before.side, CBRS_ALIGN_RIGHT) << ShowPane(before);
+  const Rect viewBefore = View();
+  ASSERT_FALSE(viewBefore.Empty());
+  ASSERT_LE(viewBefore.r, before.group.l) << "the view " << Show(viewBefore) << ", the group " << Show(before.group);
+
+  // By the group's caption to the left edge.
+  DragToTheLeftEdge(kGroup[0].id, before.group.l + 40, before.group.t + 8);
+  const Pane left = Ask(kGroup[0].id);
+  ASSERT_EQ(left.side, CBRS_ALIGN_LEFT) << ShowPane(left);
+  ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
+  Shot("group-at-the-left");
+  const Rect view = View();
+  EXPECT_GE(view.l, left.group.r) << "the view " << Show(view) << " lies under the group " << Show(left.group);
+  EXPECT_GE(view.r, before.group.r - 8) << "the view " << Show(view) << " leaves the group's old place "
+                                        << Show(before.group) << " empty";
+
+  // The slider between the group and the view dragged 60 pixels right: the
+  // group widens and the view gives way at once.
+  ASSERT_GT(view.l, left.group.r) << "no slider between " << Show(left.group) << " and " << Show(view);
+  const long sx = (left.group.r + view.l) / 2, sy = (view.t + view.b) / 2;
+  Move(sx + 1, sy);
+  Move(sx, sy);
+  Button(true);
+  nv::test::XMoveInSteps(m_dpy, static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(sx + 60),
+                         static_cast<int>(sy), 6);
+  Button(false);
+  ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
+  const Pane wider = Ask(kGroup[0].id);
+  EXPECT_GT(wider.group.r, left.group.r + 30) << "the slider did not move: " << Show(wider.group);
+  const Rect after = View();
+  Shot("slider-dragged");
+  EXPECT_GE(after.l, wider.group.r) << "the view " << Show(after) << " lies under the group " << Show(wider.group);
+  EXPECT_EQ(after.r, view.r) << "the view " << Show(after) << " was " << Show(view);
+  Close();
+}
+
+// A tab pulled out of the group's strip: the strip shows the group without
+// it at once, while the drag goes on (an outline, or the pane itself, or
+// the markers, by the mode) far from it. Nothing of what the drag drew
+// over the strip stays there: the screen shows the strip as Zerovid
+// painted it, as it shows it again once a window that covered it went.
+TEST_P(ZerovidPanes, ATabPulledOutOfItsStripLeavesNothingDrawnOnIt) {
+  ::RegDeleteTree(HKEY_CURRENT_USER, "Software\\Norvale\\Zerovid\\GUI Settings");
+  Start();
+  const UINT phy = kGroup[2].id;
+  const Pane tab = Ask(phy);
+  ASSERT_EQ(tab.state, PaneState::kTab) << ShowPane(tab);
+  const Rect strip{tab.group.l, tab.handle.t, tab.group.r, tab.handle.b};
+  const Rect frame = FrameRect();
+  const long x = tab.handle.CentreX(), y = tab.handle.CentreY();
+  Move(x + 3, y);
+  Move(x, y);
+  Button(true);
+  // Up out of the strip, where the drag first shows over it, then far away
+  // to the frame's lower left.
+  nv::test::XMoveInSteps(m_dpy, static_cast<int>(x), static_cast<int>(y), static_cast<int>(x),
+                         static_cast<int>(y - 40), 4);
+  const long farX = frame.l + 60, farY = frame.b - 80;
+  nv::test::XMoveInSteps(m_dpy, static_cast<int>(x), static_cast<int>(y - 40), static_cast<int>(farX),
+                         static_cast<int>(farY), 6);
+  ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
+  const std::vector<unsigned long> during = Screen(strip);
+  Shot("tab-dragged-far");
+  // A window over the strip for a moment (one the window manager leaves
+  // alone: nothing takes the keyboard from the drag); Zerovid shows the
+  // strip again where it went.
+  XSetWindowAttributes at{};
+  at.override_redirect = True;
+  at.background_pixel = 0x00FF00;
+  const ::Window cover = XCreateWindow(m_dpy, DefaultRootWindow(m_dpy), static_cast<int>(strip.l),
+                                       static_cast<int>(strip.t), static_cast<unsigned>(strip.r - strip.l),
+                                       static_cast<unsigned>(strip.b - strip.t), 0, CopyFromParent, InputOutput,
+                                       CopyFromParent, CWOverrideRedirect | CWBackPixel, &at);
+  XMapRaised(m_dpy, cover);
+  XSync(m_dpy, False);
+  ASSERT_TRUE(WaitFor([&] { return ScreenPixel(strip.CentreX(), strip.CentreY()) == 0x00FF00; }));
+  XDestroyWindow(m_dpy, cover);
+  XSync(m_dpy, False);
+  ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
+  const std::vector<unsigned long> shownAgain = Screen(strip);
+  ASSERT_EQ(during.size(), shownAgain.size());
+  long first = -1, count = 0;
+  for (size_t i = 0; i < during.size(); ++i) {
+    if (during[i] == shownAgain[i]) continue;
+    ++count;
+    if (first < 0) first = strip.l + static_cast<long>(i % static_cast<size_t>(strip.r - strip.l));
+  }
+  EXPECT_EQ(count, 0) << "during the drag " << count << " pixels of the strip " << Show(strip)
+                      << " showed what the drag drew there (the first at x " << first << ")";
+  Button(false);
+  EXPECT_TRUE(WaitFor([&] { return Ask(phy).state == PaneState::kFloating; })) << ShowPane(Ask(phy));
+  Close();
+}
+
+// A window of another program, shown by a connection of its own: a plain
+// undecorated square of one colour where it is asked to stand.
+class OtherProgram {
+ public:
+  OtherProgram(const std::string& display, long x, long y, long w, long h, unsigned long colour) {
+    m_dpy = XOpenDisplay(display.c_str());
+    if (m_dpy == nullptr) return;
+    m_win = XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), static_cast<int>(x), static_cast<int>(y),
+                                static_cast<unsigned>(w), static_cast<unsigned>(h), 0, 0, colour);
+    XStoreName(m_dpy, m_win, "another program");
+    if (XSizeHints* hints = XAllocSizeHints()) {
+      hints->flags = USPosition | USSize;
+      hints->x = static_cast<int>(x);
+      hints->y = static_cast<int>(y);
+      hints->width = static_cast<int>(w);
+      hints->height = static_cast<int>(h);
+      XSetWMNormalHints(m_dpy, m_win, hints);
+      XFree(hints);
+    }
+    // No frame of the window manager's: the square is all of it.
+    const Atom motif = XInternAtom(m_dpy, "_MOTIF_WM_HINTS", False);
+    long hints[5] = {2, 0, 0, 0, 0};
+    XChangeProperty(m_dpy, m_win, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+    XMapWindow(m_dpy, m_win);
+    XSync(m_dpy, False);
+  }
+  ~OtherProgram() {
+    if (m_dpy == nullptr) return;
+    XDestroyWindow(m_dpy, m_win);
+    XCloseDisplay(m_dpy);
+  }
+  OtherProgram(const OtherProgram&) = delete;
+  OtherProgram& operator=(const OtherProgram&) = delete;
+
+  ::Window Window() const { return m_win; }
+  bool Shown() {
+    XWindowAttributes a{};
+    return m_dpy != nullptr && XGetWindowAttributes(m_dpy, m_win, &a) && a.map_state == IsViewable;
+  }
+  // Asked of the window manager as a task bar asks it: the window comes up
+  // and takes the keyboard.
+  void Activate() {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = m_win;
+    ev.xclient.message_type = XInternAtom(m_dpy, "_NET_ACTIVE_WINDOW", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = 2;  // from a pager or task bar
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_dpy, DefaultRootWindow(m_dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XSync(m_dpy, False);
+  }
+
+ private:
+  Display* m_dpy = nullptr;
+  ::Window m_win = 0;
+};
+
+// A floating pane belongs to Zerovid as a tool window belongs to its
+// program on a desktop: another program's window activated over it covers
+// it, and it goes away while Zerovid is minimised, by the desktop (a task
+// bar's minimise) or by Zerovid's own minimise button, and comes back with
+// Zerovid.
+TEST_P(ZerovidPanes, AFloatingPaneIsZerovidsOwnWindowOnTheDesktop) {
+  Start();
+  const UINT phy = kGroup[2].id;
+  if (Ask(phy).state == PaneState::kTab) {
+    long x = 0, y = 0;
+    ViewPoint(&x, &y, 2);
+    TearOff(phy, x, y);
+    if (HasFailure()) return;
+  }
+  const Pane pane = Ask(phy);
+  ASSERT_EQ(pane.state, PaneState::kFloating) << ShowPane(pane);
+  ::Window floating = 0;
+  ASSERT_TRUE(WaitFor([&] { return (floating = Shown("PHY PIB")) != 0; }));
+
+  // Another program's window over the pane, given the keyboard: the pane
+  // lies under it and the screen shows the other window there.
+  constexpr unsigned long kMagenta = 0xFF00FF;
+  const Atom active = XInternAtom(m_dpy, "_NET_ACTIVE_WINDOW", False);
+  {
+    OtherProgram other(m_server.Display(), pane.window.l - 30, pane.window.t - 30,
+                       pane.window.r - pane.window.l + 60, pane.window.b - pane.window.t + 60, kMagenta);
+    ASSERT_TRUE(WaitFor([&] { return other.Shown(); })) << "the other program's window never showed";
+    other.Activate();
+    ASSERT_TRUE(WaitFor([&] { return WindowProperty(DefaultRootWindow(m_dpy), active) == other.Window(); }))
+        << "the other program never became the active one";
+    EXPECT_TRUE(WaitFor([&] { return StackedAbove(other.Window(), floating); }, 10000))
+        << "the floating pane stays above another program's active window";
+    EXPECT_TRUE(WaitFor([&] { return ScreenPixel(pane.window.CentreX(), pane.window.CentreY()) == kMagenta; }, 10000))
+        << "the floating pane shows through another program's window";
+    Shot("under-another-program");
+  }
+
+  // Minimised by the desktop (as a task bar does it), once the keyboard is
+  // back with Zerovid, then brought back by it: the pane goes and comes
+  // with the frame.
+  ASSERT_TRUE(WaitFor([&] { return WindowProperty(DefaultRootWindow(m_dpy), active) == m_frame; }))
+      << "the keyboard never came back to Zerovid";
+  ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
+  XIconifyWindow(m_dpy, m_frame, DefaultScreen(m_dpy));
+  XSync(m_dpy, False);
+  EXPECT_TRUE(WaitFor([&] { return Shown("PHY PIB") == 0; }, 10000))
+      << "the floating pane stays on the screen while the desktop has Zerovid minimised";
+  Shot("minimised-by-the-desktop");
+  {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = m_frame;
+    ev.xclient.message_type = active;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = 2;
+    XSendEvent(m_dpy, DefaultRootWindow(m_dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XSync(m_dpy, False);
+  }
+  ASSERT_TRUE(WaitFor([&] { return Shown(program_test::kFrameTitle) != 0; })) << "Zerovid never came back";
+  EXPECT_TRUE(WaitFor([&] { return Shown("PHY PIB") != 0; }, 10000)) << "the floating pane did not come back";
+
+  // Minimised by its own button (the caption's middle one of three at the
+  // right): the pane goes with the frame.
+  ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
+  const Rect frame = FrameRect();
+  RECT border{0, 0, 0, 0};
+  ::AdjustWindowRectEx(&border, WS_OVERLAPPEDWINDOW, FALSE, 0);
+  const long buttonW = ::GetSystemMetrics(SM_CXSIZE) - 2;
+  const long captionY = frame.t - border.left + (::GetSystemMetrics(SM_CYCAPTION) - 1) / 2;
+  const long minimiseX = frame.r + border.left - 2 - buttonW - 2 - buttonW - buttonW / 2;
+  Move(minimiseX, captionY);
+  Button(true);
+  Button(false);
+  EXPECT_TRUE(WaitFor([&] { return Shown("PHY PIB") == 0; }, 10000))
+      << "the floating pane stays on the screen while Zerovid is minimised";
+  Shot("minimised");
+  // Closed while minimised, started again: the pane floats where it was.
+  Close();
+  Start();
+  const Pane again = Ask(phy);
+  EXPECT_EQ(again.state, PaneState::kFloating) << ShowPane(again);
+  EXPECT_TRUE(Near(again.window, pane.window)) << "was " << Show(pane.window) << ", is " << Show(again.window);
+  EXPECT_TRUE(WaitFor([&] { return Shown("PHY PIB") != 0; }, 10000)) << "the floating pane did not come back";
   Close();
 }
 

@@ -670,11 +670,16 @@ std::vector<CKitFrameImpl::AddRemoveItem> ListRemovedButtons(const CKitToolBar* 
     auto* button = DYNAMIC_DOWNCAST(CKitToolbarButton, pToolBar->GetOrigResetButtons().GetNext(pos));
     if (!IsListableButton(button) || listed(button->m_nID)) continue;
     // A group's button stands for the commands of its drop-down toolbar:
-    // the one it shows now is listed under its own command already.
+    // one that shows another of them now is listed under that command
+    // already. A group gone from the bar is listed, to be brought back.
     if (auto* group = DYNAMIC_DOWNCAST(CKitDropDownToolbarButton, button);
-        group != nullptr && group->GetDropDownToolBar() != nullptr &&
-        group->GetDropDownToolBar()->CommandToIndex(group->m_nID) >= 0)
-      continue;
+        group != nullptr && group->GetDropDownToolBar() != nullptr) {
+      const CKitToolBar* commands = group->GetDropDownToolBar();
+      BOOL shown = FALSE;
+      for (int i = 0; i < commands->GetCount() && !shown; ++i)
+        if (const CKitToolbarButton* command = commands->GetButton(i)) shown = listed(command->m_nID);
+      if (shown) continue;
+    }
     if (auto* menuButton = DYNAMIC_DOWNCAST(CKitToolbarMenuButton, button); menuButton && menuButton->IsMenuPaletteMode()) {
       BOOL shown = FALSE;
       for (POSITION sub = menuButton->GetCommands().GetHeadPosition(); sub != nullptr && !shown;)

@@ -893,25 +893,43 @@ TEST(AddRemoveButtons, ListsPresentAndRemovedButtons) {
 }
 
 // A group's button that shows another command of its drop-down toolbar than
-// when the toolbar was loaded is listed once, under the command it shows.
-TEST(AddRemoveButtons, AGroupsButtonIsListedOnce) {
-  constexpr UINT X = 0x7011, Y = 0x7012;
+// when the toolbar was loaded is listed once, under the command it shows; a
+// group gone from the bar is listed as absent, to be brought back.
+TEST(AddRemoveButtons, AGroupsButtonIsListedOnceAndOnceGoneAsAbsent) {
+  constexpr UINT X = 0x7011, Y = 0x7012, Z = 0x7013;
   const auto name = [](UINT) { return CString("command"); };
   CKitDropDownToolBar group;
   group.AddButton(new CKitToolbarButton(X, 1));
   group.AddButton(new CKitToolbarButton(Y, 2));
-  CKitToolBar bar;
-  auto* shown = new CKitDropDownToolbarButton("Group", &group);
-  shown->m_nID = Y;
-  bar.AddButton(shown);
-  bar.m_lstResetItems.AddTail(new CKitDropDownToolbarButton("Group", &group));
-  const std::vector<CKitFrameImpl::AddRemoveItem> items = CKitFrameImpl::ListAddRemoveButtons(&bar, name);
-  ASSERT_EQ(items.size(), 3u) << "the group, a separator and the reset entry";
-  EXPECT_EQ(items[0].nID, Y);
-  EXPECT_TRUE(items[0].bPresent);
-  EXPECT_TRUE(items[1].bSeparator);
-  EXPECT_EQ(items[2].nIndex, CKitFrameImpl::kResetIndex);
-  while (!bar.m_lstResetItems.IsEmpty()) delete bar.m_lstResetItems.RemoveHead();
+  struct Case {
+    const char* what;
+    bool onBar;
+    std::vector<std::pair<UINT, BOOL>> expected;  // (id, present) before the separator
+  } cases[] = {
+      {"showing another of its commands", true, {{Z, TRUE}, {Y, TRUE}}},
+      {"gone from the bar", false, {{Z, TRUE}, {X, FALSE}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CKitToolBar bar;
+    bar.AddButton(new CKitToolbarButton(Z, 3));
+    if (c.onBar) {
+      auto* shown = new CKitDropDownToolbarButton("Group", &group);
+      shown->m_nID = Y;
+      bar.AddButton(shown);
+    }
+    bar.m_lstResetItems.AddTail(new CKitToolbarButton(Z, 3));
+    bar.m_lstResetItems.AddTail(new CKitDropDownToolbarButton("Group", &group));
+    const std::vector<CKitFrameImpl::AddRemoveItem> items = CKitFrameImpl::ListAddRemoveButtons(&bar, name);
+    ASSERT_EQ(items.size(), c.expected.size() + 2) << "the buttons, a separator and the reset entry";
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(items[i].nID, c.expected[i].first) << "#" << i;
+      EXPECT_EQ(items[i].bPresent, c.expected[i].second) << "#" << i;
+    }
+    EXPECT_TRUE(items[c.expected.size()].bSeparator);
+    EXPECT_EQ(items.back().nIndex, CKitFrameImpl::kResetIndex);
+    while (!bar.m_lstResetItems.IsEmpty()) delete bar.m_lstResetItems.RemoveHead();
+  }
 }
 
 

@@ -1,6 +1,7 @@
 // Command targets, CWnd and its dispatch, menus and the window DCs.
 #include <mfc/app.h>
 #include <mfc/wnd.h>
+#include <mfc/threadtips.h>
 #include <mfc/frame.h>
 #include <win/clipboard.h>
 #include <win/kernel.h>
@@ -1163,6 +1164,11 @@ void CWnd::FilterToolTipMessage(MSG* pMsg) {
   if (nonClient) relay.message = msg - WM_NCMOUSEMOVE + WM_MOUSEMOVE;
   relay.pt = screen;
   ::SendMessage(t.tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relay));
+}
+
+HWND NvGetThreadToolTip() {
+  const ThreadTips& t = Tips();
+  return t.tip != nullptr && ::IsWindow(t.tip) ? t.tip : nullptr;
 }
 
 void PASCAL CWnd::CancelToolTips(BOOL bKeys) {

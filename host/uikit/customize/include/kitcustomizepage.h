@@ -33,7 +33,10 @@ class CKitCustomizePage : public CPropertyPage {
   enum { IDD = 16104 };
   CKitCustomizePage();
   ~CKitCustomizePage() override;
+  // The category the application named for its own commands; the page
+  // keeps it and starts on its first category all the same.
   void SetUserCategory(LPCTSTR lpszCategory);
+  const CString& GetUserCategory() const { return m_strUserCategory; }
   void SetAllCommandsCategory(LPCTSTR lpszCategory);
   CKitToolbarButton* GetSelectedButton() const { return m_pSelButton; }
 

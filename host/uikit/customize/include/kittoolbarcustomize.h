@@ -122,7 +122,6 @@ class CKitToolbarCustomize : public CPropertySheet, public CKitCustomizeSheetLin
   CMap<CString, LPCTSTR, CObList*, CObList*> m_mapCategories{10};
   CStringList m_lstCategoryOrder{10};
   CString m_strAllCommandsCategory;
-  CString m_strUserCategory;
   CFrameWnd* m_pFrame;
   BOOL m_bMenusToCategories;
   UINT m_uiOptions;

@@ -123,9 +123,8 @@ CKitToolbarCustomize::CKitToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAut
   if (KitGetFramesManagers().pMouseManager != nullptr) AddPage(m_pMousePage);
   for (POSITION pos = m_lstExtraPages.GetHeadPosition(); pos != nullptr;) AddPage(m_lstExtraPages.GetNext(pos));
   {
-    auto* frame = DYNAMIC_DOWNCAST(CKitFrameWnd, pWndParentFrame);
     CKitLocalResource scope;
-    m_pOptionsPage = new CKitOptionsPage(frame != nullptr && frame->GetMenuBar() != nullptr);
+    m_pOptionsPage = new CKitOptionsPage(HasMenuBar(pWndParentFrame));
   }
   AddPage(m_pOptionsPage);
   CString title;
@@ -555,9 +554,15 @@ void CKitToolbarCustomize::AddMenuItems(const CMenu* pMenu, BOOL bPopupButtons, 
     if (lpszPath != nullptr) button.m_strListText = QualifiedName(lpszPath, button.m_strText);
     AddButton(lpszCategory != nullptr ? lpszCategory : static_cast<LPCTSTR>(m_strAllCommandsCategory), button, -1);
   }
-  // The MDI frames' windows dialog command joins a menu of window commands
-  // where such a frame offers it; no frame of this framework has one yet.
-  (void)bWindowCommands;
+  // A menu of window commands also offers the MDI frame's Windows dialog
+  // when the frame shows that item always (else it only stands in for the
+  // system's own More Windows item, which no menu resource holds).
+  auto* mdi = DYNAMIC_DOWNCAST(CKitMDIFrameWnd, m_pFrame);
+  if (bWindowCommands && lpszCategory != nullptr && mdi != nullptr && mdi->m_uiWindowsDlgCmd != 0 &&
+      mdi->m_bWindowsDlgAlways) {
+    CKitToolbarButton button(mdi->m_uiWindowsDlgCmd, -1, mdi->m_strWindowsDlgText, FALSE, FALSE);
+    AddButton(lpszCategory, button, -1);
+  }
 }
 
 void CKitToolbarCustomize::BuildFromFrameMenus() {
@@ -616,7 +621,7 @@ BOOL CKitToolbarCustomize::SetUserCategory(LPCTSTR lpszCategory) {
     TRACE("CKitToolbarCustomize::SetUserCategory: Can't find category '%s'\n", lpszCategory ? lpszCategory : "");
     return FALSE;
   }
-  m_strUserCategory = lpszCategory;
+  m_pCommandsPage->SetUserCategory(lpszCategory);
   return TRUE;
 }
 

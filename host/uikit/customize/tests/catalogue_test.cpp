@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "kitcustomizepage.h"
+#include "kitmdiframewnd.h"
 #include "kittoolbarbutton.h"
 #include "kittoolbarcustomize.h"
 #include "kittoolbarmenubutton.h"
@@ -42,6 +44,14 @@ std::string Order(const CKitToolbarCustomize& sheet) {
   return out;
 }
 
+// The sheet with its Commands page and its menu reader in reach.
+class Sheet : public CKitToolbarCustomize {
+ public:
+  using CKitToolbarCustomize::CKitToolbarCustomize;
+  using CKitToolbarCustomize::AddMenuItems;
+  CKitCustomizePage* CommandsPage() const { return m_pCommandsPage; }
+};
+
 class CatalogueTest : public ::testing::Test {
  protected:
   void SetUp() override { frame_.m_hMenuDefault = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(400)); }
@@ -50,7 +60,7 @@ class CatalogueTest : public ::testing::Test {
 };
 
 TEST_F(CatalogueTest, FrameMenusToolbarsAndCallsMakeTheCategories) {
-  CKitToolbarCustomize sheet(&frame_, TRUE, 0x1F);
+  Sheet sheet(&frame_, TRUE, 0x1F);
   EXPECT_TRUE(sheet.AddToolBar("Standard", 410));
   EXPECT_TRUE(sheet.AddToolBar("Edit", 411));
   // A missing, a truncated and an unknown toolbar resource: nothing is added.
@@ -113,7 +123,7 @@ TEST_F(CatalogueTest, AmpersandsAreKeptInTextsOnlyWhenAsked) {
 }
 
 TEST_F(CatalogueTest, DuplicatesRemovalsReplacementsAndRenames) {
-  CKitToolbarCustomize sheet(&frame_, FALSE, 0);
+  Sheet sheet(&frame_, FALSE, 0);
   // The same command twice; popup entries are told apart by their texts.
   sheet.AddButton("Cat", CKitToolbarButton(ID_CUT, -1, "Cut"));
   sheet.AddButton("Cat", CKitToolbarButton(ID_CUT, 4, "Cut again"));
@@ -164,7 +174,41 @@ TEST_F(CatalogueTest, DuplicatesRemovalsReplacementsAndRenames) {
   EXPECT_EQ(Order(sheet), "New Menu, Kitten");
   EXPECT_EQ(Listing(sheet.GetCategoryButtons("Kitten")), "511 Copy; -1 Popup; -1 Other popup");
   EXPECT_TRUE(sheet.SetUserCategory("Kitten"));
+  EXPECT_STREQ(sheet.CommandsPage()->GetUserCategory(), "Kitten") << "the Commands page keeps it";
   EXPECT_FALSE(sheet.SetUserCategory("Cat"));
+  EXPECT_STREQ(sheet.CommandsPage()->GetUserCategory(), "Kitten");
+}
+
+// A menu whose popups become categories with their popup buttons: its window
+// commands bring the MDI frame's Windows dialog along when the frame shows
+// that item always.
+TEST_F(CatalogueTest, WindowCommandsBringTheWindowsDialogOfAnMdiFrame) {
+  constexpr UINT kWindows = 0x7300;
+  HMENU menu = ::CreateMenu();
+  HMENU window = ::CreatePopupMenu();
+  ::AppendMenu(window, MF_STRING, ID_WINDOW_NEW, "&New Window");
+  ::AppendMenu(menu, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(window), "&Window");
+  const std::string popup = std::to_string(static_cast<int>(static_cast<UINT>(-1))) + " Window; " +
+                            std::to_string(ID_WINDOW_NEW) + " New Window|WindowNewWindow";
+  struct Case {
+    const char* what;
+    bool mdi;
+    BOOL always;
+    std::string listing;
+  } cases[] = {
+      {"MDI frame showing the item always", true, TRUE, popup + "; " + std::to_string(kWindows) + " Windows..."},
+      {"MDI frame showing it for many windows only", true, FALSE, popup},
+      {"SDI frame", false, TRUE, popup},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CKitMDIFrameWnd mdi;
+    mdi.EnableWindowsDialog(kWindows, "&Windows...", c.always);
+    Sheet sheet(c.mdi ? static_cast<CFrameWnd*>(&mdi) : &frame_, TRUE, 0);
+    sheet.AddMenuItems(CMenu::FromHandle(menu), TRUE, nullptr, nullptr);
+    EXPECT_EQ(Listing(sheet.GetCategoryButtons("Window")), c.listing);
+  }
+  ::DestroyMenu(menu);
 }
 
 TEST_F(CatalogueTest, UserToolsTakeTheToolsNames) {

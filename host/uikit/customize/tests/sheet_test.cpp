@@ -15,6 +15,7 @@
 
 #include "kitcmdusagecount.h"
 #include "kitkeyboardmanager.h"
+#include "kitmdiframewnd.h"
 #include "kitmousemanager.h"
 #include "kitstartup.h"
 #include "kittoolbar.h"
@@ -527,6 +528,26 @@ TEST_F(OptionsPageTest, SwitchesActAtOnceAndOnlyOfferedOnesShow) {
   EXPECT_FALSE(CKitToolBar::m_bShowShortcutKeys);
   CKitToolBar::m_bShowTooltips = tips;
   CKitToolBar::m_bShowShortcutKeys = keys;
+}
+
+// An MDI frame always has its menu bar: with basic commands set, the page
+// offers the personalized menus there.
+TEST_F(OptionsPageTest, AnMdiFrameHasTheMenusGroup) {
+  CKitToolBar::m_lstBasicCommands.AddTail(ID_OPEN);
+  auto* mdi = new CKitMDIFrameWnd;
+  ASSERT_TRUE(mdi->Create(nullptr, "MDI", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 600, 400)));
+  auto* sheet = new CKitToolbarCustomize(mdi, FALSE, 0x1F);
+  ASSERT_TRUE(sheet->Create());
+  sheet->SetActivePage(sheet->GetPageCount() - 1);
+  nv::test::RunUntilIdle();
+  CPropertyPage* page = sheet->GetActivePage();
+  ASSERT_TRUE(page->IsKindOf(RUNTIME_CLASS(CKitOptionsPage)));
+  EXPECT_TRUE(Shown(page, kRecent));
+  EXPECT_TRUE(Shown(page, kResetUsage));
+  sheet->DestroyWindow();
+  nv::test::RunUntilIdle();
+  mdi->DestroyWindow();
+  CKitToolBar::m_lstBasicCommands.RemoveAll();
 }
 
 TEST_F(OptionsPageTest, WithoutLargeIconsOrLook2000) {

@@ -954,6 +954,9 @@ CKitSmartDockingManager* CKitDockManager::GetSmartDockingManager() {
   }
   if (m_pSmartDockingManager == nullptr) {
     m_bSDParamsModified = FALSE;
+    // The markers are drawn in the colours of the moment: a change of the
+    // system colours has them made again.
+    KitSetSysColorsStage(KitSysColorsStage::SmartDockingMarkers, [] { m_bSDParamsModified = TRUE; });
     m_pSmartDockingManager = new CKitSmartDockingManager;
     m_pSmartDockingManager->Create(m_pDockSite);
   }

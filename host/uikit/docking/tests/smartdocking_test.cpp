@@ -276,6 +276,12 @@ TEST_F(SmartDockingTest, TheDockManagerKeepsOutOfTheMarkersWay) {
   ASSERT_NE(again, nullptr);
   EXPECT_FALSE(again->IsStarted());
   EXPECT_EQ(manager.GetSmartDockingManager(), again);
+  // The markers were drawn in the old system colours: a change of colours
+  // has them made again when next asked for.
+  globalData.UpdateSysColors();
+  EXPECT_TRUE(CKitDockManager::m_bSDParamsModified);
+  ASSERT_NE(manager.GetSmartDockingManager(), nullptr);
+  EXPECT_FALSE(CKitDockManager::m_bSDParamsModified) << "made again after a change of colours";
   CKitDockManager::SetSmartDockingParams(CKitSmartDockingParams());
 }
 

@@ -125,7 +125,8 @@ void KitLibraryCleanUp();
 // order at the end of UpdateSysColors. Each area installs its stage when it
 // first keeps something drawn in the colours of the moment.
 enum class KitSysColorsStage {
-  MenuImages,  // recoloured menu glyphs rebuilt on next use
+  MenuImages,           // recoloured menu glyphs rebuilt on next use
+  SmartDockingMarkers,  // the docking markers made again in the new colours
   Count
 };
 void KitSetSysColorsStage(KitSysColorsStage stage, void (*fn)());

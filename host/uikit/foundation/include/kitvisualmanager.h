@@ -24,7 +24,7 @@ struct KitVisualManagerLinks {
   // the default look. Null: the contract's own class.
   CRuntimeClass* pDefaultLook = nullptr;
   void (*onManagerConstructed)() = nullptr;     // caption buttons and smart-docking markers follow the new look
-  void (*onDefaultManagerChanged)() = nullptr;  // the docking mode returns to the outline; tabbed bars re-apply the look
+  void (*onDefaultManagerChanged)() = nullptr;  // the docking mode returns to the outline; tabbed bars take the new look
   void (*adjustToolbars)() = nullptr;           // every live, unlocked, untabbed toolbar re-applies its fixed size
   void (*redrawAll)() = nullptr;                // every live toolbar and floating frame is redrawn
 };

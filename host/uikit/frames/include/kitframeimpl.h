@@ -101,16 +101,21 @@ class CKitFrameImpl {
   void OnCloseFrame();
   void LoadDockState(LPCTSTR lpszProfileName);
   void SaveDockState(LPCTSTR lpszProfileName);
-  // The platform keeps no bar state of its own: the state is passed as a
-  // pointer, null when there is none.
-  void SetDockState(const CDockState* pState);
-  virtual BOOL IsDockStateValid(const CDockState* pState);
+  // The platform frame's own dock state as the workspace loaded it: the
+  // framework's layout is the dock manager's, applied whatever that state
+  // holds; a frame may refuse a state it does not accept.
+  void SetDockState(const CDockState& state);
+  virtual BOOL IsDockStateValid(const CDockState& state);
 
   // User-defined toolbars: ids from the application's range (both -1: off).
   void InitUserToolbars(LPCTSTR lpszRegEntry, UINT uiUserToolbarFirst, UINT uiUserToolbarLast);
   void SetNewUserToolBarRTC(CRuntimeClass* pClass);
   BOOL IsUserDefinedToolbar(const CKitToolBar* pToolBar) const;
   CKitToolBar* GetUserToolbarByIndex(int iIndex) const;
+  // A menu's items of the command range name the user-defined toolbars by
+  // their order: each takes its toolbar's name, and one without a toolbar
+  // goes.
+  void SetupUserToolbarsMenu(CMenu& menu, UINT uiViewUserToolbarCmdFirst, UINT uiViewUserToolbarCmdLast);
   // The lowest id of the range no bar of the list has; 0 when none is free.
   static UINT GetFreeCtrlBarID(UINT uiFirstID, UINT uiLastID, const CObList& lstCtrlBars);
   // A new floating toolbar (the answer to the customize sheet's request);

@@ -58,12 +58,20 @@ class CKitOleCntrFrameWnd : public COleCntrFrameWnd, public CKitFrameDockSite {
                                        BOOL bAdjustLayout = FALSE, BOOL bAutoHide = FALSE) override;
   void DockControlBar(CKitBaseControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr) override;
   BOOL DockControlBarNextTo(CKitBaseControlBar* pBar, CKitBaseControlBar* pNeighbour) override;
+  // Watches the container's window the stand-in was attached to: a resize
+  // of it (not its minimizing) and the user's drag of its edge have the
+  // border space negotiated again.
+  void WatchWindow();
 
  protected:
   // The server's document, when the in-place frame has one that is a
   // server document.
   COleServerDoc* ServerDoc() const;
   void NegotiateBorders();
+
+ private:
+  static LRESULT ContainerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void* object);
+  HWND m_hWndWatched = nullptr;
 };
 
 // What both in-place frames are: a frame implementation and a dock manager
@@ -82,6 +90,7 @@ class CKitOleInPlaceFrame : public Base, public CKitToolbarFrameHooks, public CK
   using CKitFrameDockSite::ShowControlBar;
 
   CKitFrameImpl* GetFrameImpl() { return &m_frameImpl; }
+  UINT GetDefaultResId() const { return m_frameImpl.m_nIDDefaultResource; }
   CKitOleCntrFrameWnd* GetContainerFrameWindow() const {
     return dynamic_cast<CKitOleCntrFrameWnd*>(this->m_pMainFrame);
   }

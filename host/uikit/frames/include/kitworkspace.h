@@ -51,6 +51,9 @@ class CKitWorkspace : public CKitWorkspaceLink {
   // The workspace's key path, with the subsection and a backslash after it
   // when one is given.
   CString GetRegSectionPath(LPCTSTR szSectionAdd = "") const;
+  // The application profile's section of the platform frame's own dock
+  // state: the registry section followed by "\ControlBars".
+  CString GetControlBarsProfile() const;
 
   virtual BOOL LoadState(LPCTSTR lpszSectionName = nullptr, CKitFrameImpl* pFrameImpl = nullptr);
   virtual BOOL CleanState(LPCTSTR lpszSectionName = nullptr);

@@ -12,6 +12,7 @@
 #include "kitcustomizebutton.h"
 #include "kitdockbar.h"
 #include "kitdockmanager.h"
+#include "kitdropdowntoolbar.h"
 #include "kitglobals.h"
 #include "kitkeyboardmanager.h"
 #include "kitlocalres.h"
@@ -378,10 +379,10 @@ void CKitFrameImpl::SaveDockState(LPCTSTR lpszProfileName) {
   if (m_pDockManager != nullptr) m_pDockManager->SaveState(lpszProfileName, m_nIDDefaultResource);
 }
 
-void CKitFrameImpl::SetDockState(const CDockState* /*pState*/) {
+void CKitFrameImpl::SetDockState(const CDockState& /*state*/) {
   if (m_pDockManager != nullptr) m_pDockManager->ApplyLoadedState();
 }
-BOOL CKitFrameImpl::IsDockStateValid(const CDockState* /*pState*/) { return TRUE; }
+BOOL CKitFrameImpl::IsDockStateValid(const CDockState& /*state*/) { return TRUE; }
 
 void CKitFrameImpl::BuildToolbarsSubmenu(CMenu* pMenu) {
   if (pMenu == nullptr || m_pDockManager == nullptr) return;
@@ -425,6 +426,27 @@ BOOL CKitFrameImpl::IsUserDefinedToolbar(const CKitToolBar* pToolBar) const {
 CKitToolBar* CKitFrameImpl::GetUserToolbarByIndex(int iIndex) const {
   POSITION pos = iIndex >= 0 ? m_listUserToolbars.FindIndex(iIndex) : nullptr;
   return pos != nullptr ? static_cast<CKitToolBar*>(m_listUserToolbars.GetAt(pos)) : nullptr;
+}
+
+void CKitFrameImpl::SetupUserToolbarsMenu(CMenu& menu, UINT uiViewUserToolbarCmdFirst,
+                                          UINT uiViewUserToolbarCmdLast) {
+  for (UINT i = 0; i < menu.GetMenuItemCount();) {
+    const UINT id = menu.GetMenuItemID(static_cast<int>(i));
+    if (id < uiViewUserToolbarCmdFirst || id > uiViewUserToolbarCmdLast) {
+      ++i;
+      continue;
+    }
+    CKitToolBar* toolbar = GetUserToolbarByIndex(static_cast<int>(id - uiViewUserToolbarCmdFirst));
+    if (toolbar == nullptr) {
+      // The next item moves up into this place.
+      if (!menu.DeleteMenu(i, MF_BYPOSITION)) ++i;
+      continue;
+    }
+    CString name;
+    toolbar->GetWindowText(name);
+    menu.ModifyMenu(i, MF_BYPOSITION | MF_STRING, id, name);
+    ++i;
+  }
 }
 
 UINT CKitFrameImpl::GetFreeCtrlBarID(UINT uiFirstID, UINT uiLastID, const CObList& lstCtrlBars) {
@@ -647,6 +669,17 @@ std::vector<CKitFrameImpl::AddRemoveItem> ListRemovedButtons(const CKitToolBar* 
   for (POSITION pos = pToolBar->GetOrigResetButtons().GetHeadPosition(); pos != nullptr; ++position) {
     auto* button = DYNAMIC_DOWNCAST(CKitToolbarButton, pToolBar->GetOrigResetButtons().GetNext(pos));
     if (!IsListableButton(button) || listed(button->m_nID)) continue;
+    // A group's button stands for the commands of its drop-down toolbar:
+    // one that shows another of them now is listed under that command
+    // already. A group gone from the bar is listed, to be brought back.
+    if (auto* group = DYNAMIC_DOWNCAST(CKitDropDownToolbarButton, button);
+        group != nullptr && group->GetDropDownToolBar() != nullptr) {
+      const CKitToolBar* commands = group->GetDropDownToolBar();
+      BOOL shown = FALSE;
+      for (int i = 0; i < commands->GetCount() && !shown; ++i)
+        if (const CKitToolbarButton* command = commands->GetButton(i)) shown = listed(command->m_nID);
+      if (shown) continue;
+    }
     if (auto* menuButton = DYNAMIC_DOWNCAST(CKitToolbarMenuButton, button); menuButton && menuButton->IsMenuPaletteMode()) {
       BOOL shown = FALSE;
       for (POSITION sub = menuButton->GetCommands().GetHeadPosition(); sub != nullptr && !shown;)

@@ -6,12 +6,15 @@
 #include "kitdockbar.h"
 #include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
+#include "kitdropdowntoolbar.h"
 #include "kitframeimpl.h"
 #include "kitframewnd.h"
+#include "kitglobals.h"
 #include "kitlocalres.h"
 #include "kitmdiframewnd.h"
 #include "kitmenubar.h"
 #include "kitminiframewnd.h"
+#include "kittabhost.h"
 #include "kitworkspace.h"
 
 IMPLEMENT_DYNCREATE(CKitFullScreenToolbar, CKitToolBar)
@@ -67,6 +70,9 @@ void CKitFullScreenImpl::OnGetMinMaxInfo(MINMAXINFO* pMMI) const {
 void CKitFullScreenImpl::UnDockAndHideControlBars(CFrameWnd* pFrame) {
   CKitDockManager* manager = m_pImpl->m_pDockManager;
   if (manager == nullptr) return;
+  // The panes leave the frame's sides for floating frames, so that one
+  // shown again meanwhile floats over the full screen instead of taking a
+  // side of it; the saved layout puts them back when the mode ends.
   CObList bars;
   manager->GetControlBarList(bars, TRUE, nullptr);
   for (POSITION pos = bars.GetHeadPosition(); pos != nullptr;) {
@@ -74,26 +80,38 @@ void CKitFullScreenImpl::UnDockAndHideControlBars(CFrameWnd* pFrame) {
     if (bar == nullptr || !::IsWindow(bar->GetSafeHwnd())) continue;
     if (auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, bar)) {
       if (pane->IsAutoHideMode()) pane->SetAutoHideMode(FALSE, CBRS_ALIGN_ANY, nullptr, TRUE);
-      // Hidden where they are: showing them again puts them back exactly.
+      if (pane->IsTabbed()) KitLeaveTabGroup(pane);
+      if (pane->CanFloat()) pane->FloatControlBar(kFloatPlace);
       HideBar(pFrame, pane);
     } else if (bar->IsKindOf(RUNTIME_CLASS(CKitControlBar)) && !bar->IsKindOf(RUNTIME_CLASS(CKitToolBar))) {
       HideBar(pFrame, bar);
     }
   }
+  // The toolbars of the sides and the floating ones float too; those inside
+  // panes stay as they are.
+  const CRect offScreen(0, -1024, 0, -1024);
   for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos != nullptr;) {
     auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, CKitToolBar::GetAllToolbars().GetNext(pos));
     if (toolbar == nullptr || CWnd::FromHandlePermanent(toolbar->GetSafeHwnd()) != toolbar) continue;
-    if (toolbar->GetTopLevelFrame() != pFrame) continue;
+    if (toolbar->IsKindOf(RUNTIME_CLASS(CKitDropDownToolBar))) continue;
+    // Another frame's toolbars (floating ones seen through their floating
+    // frame) are that frame's.
+    CFrameWnd* owner = KitGetParentFrame(toolbar);
+    if (owner == nullptr || (owner != pFrame && owner->GetTopLevelFrame() != pFrame)) continue;
     if (toolbar->IsKindOf(RUNTIME_CLASS(CKitMenuBar))) {
+      if (toolbar->CanFloat()) toolbar->FloatControlBar(offScreen);
       HideBar(pFrame, toolbar);
       continue;
     }
-    // Toolbars inside panes stay as they are.
     CWnd* parent = toolbar->GetParent();
-    if (parent == nullptr || !(parent == pFrame || parent->IsKindOf(RUNTIME_CLASS(CKitDockBar)) ||
-                               parent->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd))))
-      continue;
-    HideBar(pFrame, toolbar);
+    if (parent == nullptr) continue;
+    if (parent->IsKindOf(RUNTIME_CLASS(CKitDockBar)) || parent->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd))) {
+      if (toolbar->CanFloat()) toolbar->FloatControlBar(kFloatPlace);
+      HideBar(pFrame, toolbar);
+    } else if (parent == pFrame) {
+      // One the frame lays out itself, on no side: it only hides.
+      HideBar(pFrame, toolbar);
+    }
   }
 }
 

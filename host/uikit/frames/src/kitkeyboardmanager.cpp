@@ -7,6 +7,8 @@
 
 #include "kitframewnd.h"
 #include "kitglobals.h"
+#include "kitmdiframewnd.h"
+#include "kitoleframes.h"
 #include "kitregistry.h"
 #include "kittoolbar.h"
 
@@ -154,7 +156,12 @@ void CKitKeyboardManager::ResetAll() {
   auto* main = app != nullptr ? DYNAMIC_DOWNCAST(CFrameWnd, app->m_pMainWnd) : nullptr;
   if (main == nullptr || main->m_hAccelTable == nullptr) return;
   UINT uiResId = 0;
-  if (auto* kitFrame = DYNAMIC_DOWNCAST(CKitFrameWnd, main)) uiResId = kitFrame->GetDefaultResId();
+  if (auto* mdi = DYNAMIC_DOWNCAST(CKitMDIFrameWnd, main))
+    uiResId = mdi->GetDefaultResId();
+  else if (auto* sdi = DYNAMIC_DOWNCAST(CKitFrameWnd, main))
+    uiResId = sdi->GetDefaultResId();
+  else if (auto* inPlace = DYNAMIC_DOWNCAST(CKitOleIPFrameWnd, main))
+    uiResId = inPlace->GetDefaultResId();
   if (uiResId == 0) return;
   if (HACCEL hAccel = ::LoadAccelerators(module, MAKEINTRESOURCE(uiResId))) SetAccelTable(nullptr, hAccel, nullptr);
 }

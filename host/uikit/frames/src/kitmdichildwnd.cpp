@@ -129,6 +129,18 @@ LRESULT CKitMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       }
       return result;
     }
+    case WM_SIZING: {
+      // While the user drags the child's edge, its bars follow at once.
+      const LRESULT result = CMDIChildWnd::WindowProc(message, wParam, lParam);
+      const auto* proposed = reinterpret_cast<const RECT*>(lParam);
+      CRect now;
+      GetWindowRect(now);
+      if (proposed == nullptr || (proposed->right - proposed->left == now.Width() &&
+                                  proposed->bottom - proposed->top == now.Height()))
+        return result;
+      AdjustDockingLayout();
+      return 0;
+    }
     default:
       return CMDIChildWnd::WindowProc(message, wParam, lParam);
   }

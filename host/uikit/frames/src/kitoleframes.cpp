@@ -1,6 +1,8 @@
 // The framework's frames for in-place editing.
 #include "kitoleframes.h"
 
+#include <win/binding.h>
+
 #include "kitbasecontrolbar.h"
 #include "kitframewnd.h"
 #include "kitpopupmenu.h"
@@ -14,6 +16,8 @@ IMPLEMENT_DYNAMIC(CKitOleCntrFrameWnd, COleCntrFrameWnd)
 CKitOleCntrFrameWnd::CKitOleCntrFrameWnd(COleIPFrameWnd* pInPlaceFrame) : COleCntrFrameWnd(pInPlaceFrame) {}
 
 CKitOleCntrFrameWnd::~CKitOleCntrFrameWnd() {
+  if (m_hWndWatched != nullptr) nv::RemoveSubclass(m_hWndWatched, &ContainerProc, this);
+  m_hWndWatched = nullptr;
   // The bars made in the container's window are the server's: they go with
   // the activation, and their floating frames with them.
   std::vector<CWnd*> floating;
@@ -56,6 +60,33 @@ void CKitOleCntrFrameWnd::NegotiateBorders() {
 }
 
 void CKitOleCntrFrameWnd::AdjustDockingLayout(HDWP /*hdwp*/) { NegotiateBorders(); }
+
+void CKitOleCntrFrameWnd::WatchWindow() {
+  if (m_hWndWatched != nullptr || m_hWnd == nullptr) return;
+  if (nv::PushSubclass(m_hWnd, &ContainerProc, this)) m_hWndWatched = m_hWnd;
+}
+
+LRESULT CKitOleCntrFrameWnd::ContainerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void* object) {
+  auto* self = static_cast<CKitOleCntrFrameWnd*>(object);
+  if (msg == WM_NCDESTROY) {
+    const LRESULT result = nv::CallNextSubclass(hwnd, msg, wParam, lParam);
+    nv::RemoveSubclass(hwnd, &ContainerProc, self);
+    self->m_hWndWatched = nullptr;
+    return result;
+  }
+  // The proposed rectangle is read before the window takes it.
+  BOOL resized = FALSE;
+  if (msg == WM_SIZING && lParam != 0) {
+    const auto* proposed = reinterpret_cast<const RECT*>(lParam);
+    RECT now{};
+    ::GetWindowRect(hwnd, &now);
+    resized = proposed->right - proposed->left != now.right - now.left ||
+              proposed->bottom - proposed->top != now.bottom - now.top;
+  }
+  const LRESULT result = nv::CallNextSubclass(hwnd, msg, wParam, lParam);
+  if ((msg == WM_SIZE && wParam != SIZE_MINIMIZED) || resized) self->NegotiateBorders();
+  return result;
+}
 
 BOOL CKitOleCntrFrameWnd::ShowControlBars(BOOL bShow) {
   const BOOL result = m_dockManager.ShowAllBars(bShow);
@@ -224,6 +255,7 @@ BOOL CKitOleInPlaceFrame<Base>::OnCreateControlBars(CFrameWnd* /*pWndFrame*/, CF
   delete this->m_pMainFrame;
   this->m_pMainFrame = standIn;
   standIn->Attach(hwnd);
+  standIn->WatchWindow();
   // Bars docked here use the whole client rectangle of the container's
   // window.
   standIn->GetDockManager()->Create(standIn);

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include <mfc/threadtips.h>
+
 #include "kitframedocksite.h"
 #include "kitdockinglook.h"
 #include "kitframeslook.h"
 #include "kitglobals.h"
 #include "kitmemdc.h"
+#include "kitpopupmenu.h"
 #include "kittoolbars.h"
 #include "kitvisualmanager.h"
 
@@ -586,11 +589,17 @@ void CKitStatusBar::OnTimer(UINT_PTR nIDEvent) {
   rect.right = rect.left + pane->cxIcon;
   InvalidateRect(rect, FALSE);
   UpdateWindow();
+  // An open menu's shadow that falls on the image is drawn again over it.
+  ClientToScreen(rect);
+  CKitPopupMenu::UpdateAllShadows(rect);
 }
 
 INT_PTR CKitStatusBar::OnToolHitTest(CPoint point, NV_TOOLHIT* pTI) const {
   INT_PTR hit = CKitControlBar::OnToolHitTest(point, pTI);
   if (hit != -1) return hit;
+  // The panes' tooltips speak in the status bar's font.
+  if (HWND tip = NvGetThreadToolTip())
+    ::SendMessage(tip, WM_SETFONT, reinterpret_cast<WPARAM>(globalData.fontStatus.GetSafeHandle()), FALSE);
   StatusPane* pane = HitTest(point);
   if (pane == nullptr || pane->lpszToolTip == nullptr) return -1;
   if (pTI != nullptr) {

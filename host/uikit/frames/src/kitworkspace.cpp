@@ -200,6 +200,8 @@ CString CKitWorkspace::GetRegSectionPath(LPCTSTR szSectionAdd) const {
   return path;
 }
 
+CString CKitWorkspace::GetControlBarsProfile() const { return m_strRegSection + "\\ControlBars"; }
+
 int CKitWorkspace::GetDataVersion() const {
   if (m_nLoadedMajor == -1 || m_nLoadedMinor == -1) return -1;
   const int tens = (m_nLoadedMinor / 10) << 8;
@@ -220,8 +222,8 @@ BOOL CKitWorkspace::LoadState(LPCTSTR lpszSectionName, CKitFrameImpl* pFrameImpl
     reg.Read("Minor", m_nLoadedMinor);
     return TRUE;
   });
-  CKitCommandManager::GetCommandManager()->LoadState(path);
   CKitToolBar::LoadParameters(path);
+  CKitCommandManager::GetCommandManager()->LoadState(path);
   BOOL resourceChanged = FALSE;
   const BOOL publish = CKitToolbarButton::m_bPublishImages;
   if (m_bResourceSmartUpdate) CKitToolbarButton::m_bPublishImages = FALSE;
@@ -244,10 +246,13 @@ BOOL CKitWorkspace::LoadState(LPCTSTR lpszSectionName, CKitFrameImpl* pFrameImpl
     if (m_bLoadUserToolbars) pFrameImpl->LoadUserToolbars();
     pFrameImpl->LoadTearOffMenus();
     CKitDockManager::m_bLayoutSuspended = restoring;
-    if ((m_bForceDockStateLoad || pFrameImpl->IsDockStateValid(nullptr)) && m_nLoadedMajor != -1 &&
+    // The platform frame's own bars, kept through the application's profile.
+    CDockState dockState;
+    dockState.LoadState(GetControlBarsProfile());
+    if ((m_bForceDockStateLoad || pFrameImpl->IsDockStateValid(dockState)) && m_nLoadedMajor != -1 &&
         m_nLoadedMinor != -1) {
       pFrameImpl->LoadDockState(path);
-      pFrameImpl->SetDockState(nullptr);
+      pFrameImpl->SetDockState(dockState);
     }
     if (m_bReloadWindowPlacement && frame != nullptr && frame->GetSafeHwnd() != nullptr) ReloadWindowPlacement(frame);
   }
@@ -288,10 +293,15 @@ BOOL CKitWorkspace::SaveState(LPCTSTR lpszSectionName, CKitFrameImpl* pFrameImpl
   KitSaveRegistryState(path + "ZIDControlBarVersion\\", [](CKitRegistry& reg) {
     return reg.Write("Major", kVersionMajor) && reg.Write("Minor", kVersionMinor);
   });
-  CKitCommandManager::GetCommandManager()->SaveState(path);
   CKitToolBar::SaveParameters(path);
+  CKitCommandManager::GetCommandManager()->SaveState(path);
   CFrameWnd* frame = pFrameImpl != nullptr ? pFrameImpl->m_pFrame : nullptr;
   if (pFrameImpl != nullptr) {
+    if (frame != nullptr && frame->GetSafeHwnd() != nullptr) {
+      CDockState dockState;
+      frame->GetDockState(dockState);
+      dockState.SaveState(GetControlBarsProfile());
+    }
     pFrameImpl->SaveDockState(path);
     for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos != nullptr;) {
       auto* toolbar = DYNAMIC_DOWNCAST(CKitToolBar, CKitToolBar::GetAllToolbars().GetNext(pos));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kitcustomizebutton.h"
+#include "kitdropdowntoolbar.h"
 #include "kitframekit.h"
 #include "kitminiframewnd.h"
 #include "kitframewnd.h"
@@ -567,6 +568,29 @@ TEST_F(FrameTest, UserToolbarsTakeFreeIdsUpToTheLimit) {
   EXPECT_EQ(again->GetDlgCtrlID(), 101);
   EXPECT_EQ(impl->GetUserToolbarByIndex(3), again);
   EXPECT_EQ(impl->GetUserToolbarByIndex(4), nullptr);
+
+  // A View menu with an item per possible user toolbar: the four that
+  // exist take their names, the two beyond them go, the others stay.
+  made[2]->SetWindowText("Third");
+  constexpr UINT kFirstView = 0x7500;
+  CMenu view;
+  ASSERT_TRUE(view.CreatePopupMenu());
+  view.AppendMenu(MF_STRING, 0x7400, "Status Bar");
+  for (UINT i = 0; i < 6; ++i) view.AppendMenu(MF_STRING, kFirstView + i, "User toolbar");
+  view.AppendMenu(MF_SEPARATOR);
+  view.AppendMenu(MF_STRING, 0x7401, "Customize...");
+  impl->SetupUserToolbarsMenu(view, kFirstView, kFirstView + 5);
+  std::vector<std::string> items;
+  for (UINT i = 0; i < view.GetMenuItemCount(); ++i) {
+    CString text;
+    view.GetMenuString(i, text, MF_BYPOSITION);
+    items.push_back(std::to_string(view.GetMenuItemID(static_cast<int>(i))) + " " + static_cast<LPCTSTR>(text));
+  }
+  const auto item = [](UINT id, const char* text) { return std::to_string(id) + " " + text; };
+  EXPECT_EQ(items, (std::vector<std::string>{item(0x7400, "Status Bar"), item(kFirstView, "Mine"),
+                                             item(kFirstView + 1, "Third"), item(kFirstView + 2, "Mine"),
+                                             item(kFirstView + 3, "Again"), item(0, ""),
+                                             item(0x7401, "Customize...")}));
 }
 
 
@@ -866,6 +890,46 @@ TEST(AddRemoveButtons, ListsPresentAndRemovedButtons) {
   EXPECT_TRUE(CKitFrameImpl::SetCustomizeTarget(&bar));
   EXPECT_EQ(CKitFrameImpl::GetCustomizeTarget(), &bar);
   CKitFrameImpl::SetCustomizeTarget(nullptr);
+}
+
+// A group's button that shows another command of its drop-down toolbar than
+// when the toolbar was loaded is listed once, under the command it shows; a
+// group gone from the bar is listed as absent, to be brought back.
+TEST(AddRemoveButtons, AGroupsButtonIsListedOnceAndOnceGoneAsAbsent) {
+  constexpr UINT X = 0x7011, Y = 0x7012, Z = 0x7013;
+  const auto name = [](UINT) { return CString("command"); };
+  CKitDropDownToolBar group;
+  group.AddButton(new CKitToolbarButton(X, 1));
+  group.AddButton(new CKitToolbarButton(Y, 2));
+  struct Case {
+    const char* what;
+    bool onBar;
+    std::vector<std::pair<UINT, BOOL>> expected;  // (id, present) before the separator
+  } cases[] = {
+      {"showing another of its commands", true, {{Z, TRUE}, {Y, TRUE}}},
+      {"gone from the bar", false, {{Z, TRUE}, {X, FALSE}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CKitToolBar bar;
+    bar.AddButton(new CKitToolbarButton(Z, 3));
+    if (c.onBar) {
+      auto* shown = new CKitDropDownToolbarButton("Group", &group);
+      shown->m_nID = Y;
+      bar.AddButton(shown);
+    }
+    bar.m_lstResetItems.AddTail(new CKitToolbarButton(Z, 3));
+    bar.m_lstResetItems.AddTail(new CKitDropDownToolbarButton("Group", &group));
+    const std::vector<CKitFrameImpl::AddRemoveItem> items = CKitFrameImpl::ListAddRemoveButtons(&bar, name);
+    ASSERT_EQ(items.size(), c.expected.size() + 2) << "the buttons, a separator and the reset entry";
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(items[i].nID, c.expected[i].first) << "#" << i;
+      EXPECT_EQ(items[i].bPresent, c.expected[i].second) << "#" << i;
+    }
+    EXPECT_TRUE(items[c.expected.size()].bSeparator);
+    EXPECT_EQ(items.back().nIndex, CKitFrameImpl::kResetIndex);
+    while (!bar.m_lstResetItems.IsEmpty()) delete bar.m_lstResetItems.RemoveHead();
+  }
 }
 
 

@@ -10,6 +10,7 @@
 
 #include <ostream>
 
+#include "kitbarcontainer.h"
 #include "kitframekit.h"
 #include "kitfullscreen.h"
 #include "kitworkspace.h"
@@ -35,6 +36,9 @@ class FullScreenTest : public ::testing::Test {
     if (hook_ != nullptr) ::UnhookWindowsHookEx(hook_);
     NvUserResetSystemParameters();
     nv::test::RunUntilIdle();
+    // The side layouts the panes left while floating, kept for their way
+    // back, go as a program's exit clean-up frees them.
+    CKitReleasedContainerList::RemoveAll();
     NvClockSetManual(FALSE);
   }
   static CRect Monitor() {
@@ -74,13 +78,26 @@ TEST_F(FullScreenTest, SdiFrameTogglesTwiceAndEverythingComesBack) {
   // A toolbar inside a pane stays as it is.
   CKitToolBar inner;
   ASSERT_TRUE(inner.Create(&frame.pane(0), WS_CHILD | WS_VISIBLE | CBRS_TOP, 0x7402));
+  // A toolbar docked on the frame's top side, beside the one the frame lays
+  // out itself.
+  CKitToolBar side;
+  ASSERT_TRUE(side.Create(frame.get(), WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER, 0x7403));
+  side.InsertButtonCopy(CKitToolbarButton(0x7001, -1, "Go"));
+  side.SetEnabledAlignment(CBRS_ALIGN_ANY);
+  frame->DockControlBar(&side, AFX_IDW_DOCKBAR_TOP);
+  side.AdjustLayout();
   frame.toolbar().AdjustLayout();
   frame->RecalcLayout();
   nv::test::RunUntilIdle();
-  CRect before, toolbarBefore, paneBefore;
+  ASSERT_NE(side.GetParentDockBar(), nullptr);
+  CRect before, toolbarBefore, paneBefore, sideBefore;
   frame->GetWindowRect(before);
   frame.toolbar().GetWindowRect(toolbarBefore);
   frame.pane(0).GetWindowRect(paneBefore);
+  side.GetWindowRect(sideBefore);
+
+  CRect pane1Before;
+  frame.pane(1).GetWindowRect(pane1Before);
 
   frame->ShowFullScreen();
   nv::test::RunUntilIdle();
@@ -88,6 +105,15 @@ TEST_F(FullScreenTest, SdiFrameTogglesTwiceAndEverythingComesBack) {
   EXPECT_FALSE(frame.toolbar().IsWindowVisible());
   EXPECT_FALSE(frame.pane(0).IsWindowVisible());
   EXPECT_TRUE(frame.menuBar().IsWindowVisible());
+  // The panes and toolbars left the frame's sides for floating frames: one
+  // shown again meanwhile floats over the full screen.
+  EXPECT_FALSE(side.IsWindowVisible());
+  EXPECT_NE(side.GetParentMiniFrame(TRUE), nullptr);
+  EXPECT_NE(frame.pane(0).GetParentMiniFrame(TRUE), nullptr);
+  frame->ShowControlBar(&frame.pane(1), TRUE, FALSE, TRUE);
+  nv::test::RunUntilIdle();
+  EXPECT_TRUE(frame.pane(1).IsWindowVisible());
+  EXPECT_NE(frame.pane(1).GetParentMiniFrame(TRUE), nullptr) << "shown again, it floats";
   EXPECT_EQ(inner.GetParent(), &frame.pane(0));
   EXPECT_TRUE(inner.GetStyle() & WS_VISIBLE);
   CRect full;
@@ -109,11 +135,25 @@ TEST_F(FullScreenTest, SdiFrameTogglesTwiceAndEverythingComesBack) {
   EXPECT_TRUE(frame.pane(0).IsWindowVisible());
   EXPECT_EQ(toolbarAfter, toolbarBefore);
   EXPECT_EQ(paneAfter, paneBefore);
+  EXPECT_EQ(frame.pane(0).GetParentMiniFrame(TRUE), nullptr) << "docked again";
+  CRect sideAfter;
+  side.GetWindowRect(sideAfter);
+  EXPECT_TRUE(side.IsWindowVisible());
+  EXPECT_NE(side.GetParentDockBar(), nullptr) << "docked again";
+  // Its place and height; its width is what any load of the layout gives a
+  // docked toolbar.
+  EXPECT_EQ(sideAfter.TopLeft(), sideBefore.TopLeft());
+  EXPECT_EQ(sideAfter.Height(), sideBefore.Height());
+  CRect pane1After;
+  frame.pane(1).GetWindowRect(pane1After);
+  EXPECT_EQ(pane1After, pane1Before) << "the pane shown during the mode is back on its side";
+  EXPECT_EQ(frame.pane(1).GetParentMiniFrame(TRUE), nullptr);
 
   frame->ShowFullScreen();
   frame->ShowFullScreen();
   EXPECT_FALSE(frame->IsFullScreen()) << "the toggle";
   inner.DestroyWindow();
+  side.DestroyWindow();
 }
 
 TEST_F(FullScreenTest, TheMonitorUnderTheFrameIsFilled) {

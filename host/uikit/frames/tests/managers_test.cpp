@@ -8,8 +8,11 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "kitframewnd.h"
 #include "kitkeyboardmanager.h"
+#include "kitmdiframewnd.h"
 #include "kitmousemanager.h"
+#include "kitoleframes.h"
 #include "kitregistrykit.h"
 #include "kitregistry.h"
 #include "kitframekit.h"
@@ -188,6 +191,39 @@ TEST_F(ManagersTest, RefusedKeyboardTableFailsTheSave) {
   EXPECT_EQ(kit::ReadValue(CString(kProfile) + "ZIDKeyboard-0", "Accelerators").size(), 6u);
   DestroyAcceleratorTable(frame.m_hAccelTable);
   frame.m_hAccelTable = nullptr;
+}
+
+// Reset puts the main frame's table of its resources back, whichever of
+// the framework's frames the main window is.
+TEST_F(ManagersTest, ResetAllPutsBackTheMainFramesResourceKeys) {
+  constexpr UINT kResourceKeys = 0x7302;  // Ctrl+K for 0x7310
+  CWinApp app("KitManagers");
+  CKitMDIFrameWnd mdi;
+  CKitFrameWnd sdi;
+  CKitOleIPFrameWnd inPlace;
+  struct Case {
+    const char* what;
+    CFrameWnd* frame;
+    CKitFrameImpl* impl;
+  } cases[] = {{"MDI frame", &mdi, mdi.GetFrameImpl()},
+               {"SDI frame", &sdi, sdi.GetFrameImpl()},
+               {"in-place frame", &inPlace, inPlace.GetFrameImpl()}};
+  CKitKeyboardManager manager;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.impl->m_nIDDefaultResource = kResourceKeys;
+    ACCEL mine[] = {{FVIRTKEY | FCONTROL, 'J', 0x7310}};
+    c.frame->m_hAccelTable = CreateAcceleratorTable(mine, 1);
+    app.m_pMainWnd = c.frame;
+    manager.ResetAll();
+    ACCEL back[2] = {};
+    ASSERT_EQ(CopyAcceleratorTable(c.frame->m_hAccelTable, back, 2), 1);
+    EXPECT_EQ(back[0].key, 'K');
+    EXPECT_EQ(back[0].cmd, 0x7310);
+    DestroyAcceleratorTable(c.frame->m_hAccelTable);
+    c.frame->m_hAccelTable = nullptr;
+  }
+  app.m_pMainWnd = nullptr;
 }
 
 TEST_F(ManagersTest, KeyboardManagerAnswersTheToolbarsSeam) {

@@ -314,6 +314,33 @@ TEST_F(MdiChildTest, BarsDockedIntoAChildDockOnlyWithTheResizeStyle) {
   }
 }
 
+// While the user drags a child's edge, each step that changes its size lays
+// its bars out at once; one that keeps the size does nothing.
+TEST_F(MdiChildTest, DraggingAnEdgeLaysTheChildsBarsOut) {
+  struct Counting : public Doc {
+    void AdjustDockingLayout(HDWP hdwp = nullptr) override {
+      ++layouts;
+      Doc::AdjustDockingLayout(hdwp);
+    }
+    int layouts = 0;
+  };
+  auto* doc = new Counting;
+  ASSERT_TRUE(doc->Create(nullptr, "Doc", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CRect(10, 10, 310, 210),
+                          &frame()));
+  doc->InitialUpdateFrame(nullptr, TRUE);
+  Pump();
+  CRect now;
+  doc->GetWindowRect(now);
+  CRect wider(now.left, now.top, now.right + 40, now.bottom);
+  doc->layouts = 0;
+  doc->SendMessage(WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(&wider));
+  EXPECT_EQ(doc->layouts, 1);
+  CRect same = now;
+  doc->layouts = 0;
+  doc->SendMessage(WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(&same));
+  EXPECT_EQ(doc->layouts, 0);
+}
+
 TEST_F(MdiChildTest, TabDocumentCoversTheClientAndGetsItsRectangleBack) {
   // Created without a system menu: a tab document over the whole client.
   Doc* doc = frame().Open("Tab doc", WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_THICKFRAME, CRect(20, 30, 220, 230));

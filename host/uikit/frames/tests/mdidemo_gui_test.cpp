@@ -562,6 +562,23 @@ TEST(MdiDemoGui, PanesAsFloatingTabsAndPinnedAwayComeBackAfterTheWindowManagersC
     ASSERT_EQ(pinned.panes.count("Classes"), 1u);
     ASSERT_EQ(pinned.panes.at("Classes").state, "autohide") << "the pin did not pin Classes away";
 
+    // Full screen takes every pane off the screen (the pinned one off its
+    // edge; the group, whose tabs the demo tells even when hidden, stays a
+    // group) and gives each back as it was when the mode ends.
+    XKey(dpy, XK_f, XK_Control_L);
+    const Places full = ReadUntil(demo, [](const Places& p) { return p.fullscreen == 1; });
+    ASSERT_EQ(full.fullscreen, 1);
+    EXPECT_EQ(full.panes.count("Classes"), 0u) << "the pinned-away pane still shows in full screen";
+    for (const auto& [name, pane] : full.panes) EXPECT_EQ(pane.state, "tabbed") << name;
+    XKey(dpy, XK_Escape);
+    const Places normal = Ask(dpy, demo);
+    ASSERT_EQ(normal.fullscreen, 0);
+    for (const char* name : {"Files", "Output", "Classes"}) {
+      ASSERT_EQ(normal.panes.count(name), 1u) << name << " did not come back";
+      EXPECT_EQ(normal.panes.at(name).state, pinned.panes.at(name).state) << name;
+    }
+    EXPECT_EQ(normal.panes.at("Output").rect, pinned.panes.at("Output").rect) << "the floating group's place";
+
     nv::test::XInputTarget() = 0;
     nv::test::XAskToClose(dpy, frame);
     first = ReadLayout(demo);

@@ -266,6 +266,18 @@ TEST_P(OleFrameTest, BarsDockedOrRemovedAndContainerResizesAskForTheBorderSpaceA
   main_->ShowWindow(SW_MINIMIZE);
   EXPECT_EQ(serverDoc_->negotiations, before);
   main_->ShowWindow(SW_RESTORE);
+  // Dragging the container's edge asks again at each step that changes its
+  // size, and not for one that keeps it.
+  CRect now;
+  main_->GetWindowRect(now);
+  CRect wider(now.left, now.top, now.right + 30, now.bottom);
+  before = serverDoc_->negotiations;
+  main_->SendMessage(WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(&wider));
+  EXPECT_EQ(serverDoc_->negotiations, before + 1);
+  CRect same = now;
+  before = serverDoc_->negotiations;
+  main_->SendMessage(WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(&same));
+  EXPECT_EQ(serverDoc_->negotiations, before);
   toolbar.DestroyWindow();
 }
 

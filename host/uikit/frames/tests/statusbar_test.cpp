@@ -7,6 +7,7 @@
 
 #include <win/testing.h>
 #include <win/testsandbox.h>
+#include <mfc/threadtips.h>
 
 #include <functional>
 #include <string>
@@ -15,8 +16,10 @@
 #include "kitdockmanager.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
+#include "kitpopupmenu.h"
 #include "kitstatusbar.h"
 #include "kitvisualmanager.h"
+#include "menutestkit.h"
 
 namespace {
 
@@ -270,6 +273,71 @@ TEST_F(StatusBarTest, AnimationCyclesOnTheClockAndStops) {
   bar_.drawn = 0;
   nv::test::RunFor(300);
   EXPECT_EQ(bar_.drawn, 0);
+}
+
+// An animation frame paints over what lay on the image: the shadow of an
+// open menu that falls there is drawn again.
+TEST_F(StatusBarTest, AnAnimationFrameRedrawsTheShadowOfAnOpenMenuOverIt) {
+  // Counts the times its window changes: the shadow is redrawn by taking it
+  // off the window and putting it back.
+  class Popup : public CKitPopupMenu {
+   public:
+    int moves = 0;
+
+   protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == WM_WINDOWPOSCHANGED) ++moves;
+      return CKitPopupMenu::WindowProc(message, wParam, lParam);
+    }
+  };
+  HIMAGELIST frames = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 2, 0);
+  for (COLORREF c : {RGB(255, 0, 0), RGB(0, 0, 255)}) {
+    CClientDC screen(nullptr);
+    CBitmap bmp;
+    bmp.CreateCompatibleBitmap(&screen, 16, 16);
+    CDC mem;
+    mem.CreateCompatibleDC(&screen);
+    CBitmap* old = mem.SelectObject(&bmp);
+    mem.FillSolidRect(0, 0, 16, 16, c);
+    mem.SelectObject(old);
+    ImageList_Add(frames, static_cast<HBITMAP>(bmp.GetSafeHandle()), nullptr);
+  }
+  bar_.SetPaneAnimation(2, frames, 100);
+  ImageList_Destroy(frames);
+  CKitPopupMenu::SetAnimationType(CKitPopupMenu::AnimationNone);
+  CKitPopupMenu::EnableMenuShadows(TRUE);
+  const int depth = CKitVisualManager::GetInstance()->GetMenuShadowDepth();
+  CKitVisualManager::GetInstance()->SetMenuShadowDepth(6);
+  auto* popup = new Popup;
+  ASSERT_TRUE(popup->Create(frame_, 50, 50, menutest::Commands(2)));
+  nv::test::RunUntilIdle();
+  ASSERT_GT(popup->GetShadowDepth(), 0) << "the menu casts a shadow";
+  // The menu's right shadow strip over the pane's image, the menu inside
+  // the frame.
+  CRect image = PaneRect(2), window;
+  bar_.ClientToScreen(image);
+  popup->GetWindowRect(window);
+  popup->SetWindowPos(nullptr, image.left + 4 - window.Width(), image.bottom - window.Height(), 0, 0,
+                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  nv::test::RunUntilIdle();
+  popup->moves = 0;
+  nv::test::RunFor(100);
+  EXPECT_GT(popup->moves, 0) << "the shadow over the new frame was drawn again";
+  popup->SendMessage(WM_CLOSE);
+  nv::test::RunUntilIdle();
+  CKitVisualManager::GetInstance()->SetMenuShadowDepth(depth);
+}
+
+// A pane's tooltip shows in the status bar's font.
+TEST_F(StatusBarTest, PaneTooltipsTakeTheStatusFont) {
+  bar_.SetTipText(1, "Caps Lock");
+  CRect pane = PaneRect(1);
+  MSG move{bar_.GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(pane.CenterPoint().x, pane.CenterPoint().y), 0, {0, 0}};
+  bar_.FilterToolTipMessage(&move);
+  HWND tip = NvGetThreadToolTip();
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessage(tip, WM_GETFONT, 0, 0)),
+            static_cast<HFONT>(globalData.fontStatus.GetSafeHandle()));
 }
 
 // A second set of indicators gives back the first set's texts and

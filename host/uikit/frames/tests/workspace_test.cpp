@@ -422,6 +422,40 @@ TEST_F(WorkspaceTest, TheFrameReadsLargeIconsBeforeItsWindowExists) {
   CKitToolBar::SetLargeIcons(FALSE);
 }
 
+// The platform frame's own bars are kept with the layout in the application
+// profile's section "<section>\ControlBars"; loading reads them back and asks
+// the frame whether it takes that state before the docking layout loads.
+TEST_F(WorkspaceTest, ThePlatformBarsStateIsKeptUnderTheSectionsControlBars) {
+  class Impl : public CKitFrameImpl {
+   public:
+    using CKitFrameImpl::CKitFrameImpl;
+    BOOL IsDockStateValid(const CDockState& state) override {
+      asked = TRUE;
+      for (const CControlBarInfo& info : state.m_arrBarInfo)
+        if (info.m_nBarID == AFX_IDW_STATUS_BAR) statusVisible = info.m_bVisible;
+      return TRUE;
+    }
+    BOOL asked = FALSE;
+    int statusVisible = -1;  // the status bar's entry in the state; -1 none
+  };
+  Workspace ws;
+  ws.SetRegistryBase("GUI Settings");
+  auto* frame = new CFrameWnd;  // it goes with its window
+  ASSERT_TRUE(frame->Create(nullptr, "frame", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200)));
+  CStatusBar status;
+  ASSERT_TRUE(status.Create(frame));
+  frame->ShowControlBar(&status, FALSE, FALSE);
+  Impl impl(frame);
+  ASSERT_TRUE(ws.SaveState(nullptr, &impl));
+  EXPECT_GE(app_.GetProfileInt("GUI Settings\\ControlBars-Summary", "Bars", 0), 1u);
+
+  frame->ShowControlBar(&status, TRUE, FALSE);
+  ASSERT_TRUE(ws.LoadState(nullptr, &impl));
+  EXPECT_TRUE(impl.asked);
+  EXPECT_EQ(impl.statusVisible, FALSE) << "the state as it was saved";
+  frame->DestroyWindow();
+}
+
 // Saving the layout also writes the user's own button images to their file.
 TEST_F(WorkspaceTest, SavingWritesTheUsersButtonImages) {
   nv::test::TempDir tmp;

@@ -8,6 +8,7 @@
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitminiframewnd.h"
+#include "kittabbedcontrolbar.h"
 #include "kittoolbars.h"
 #include "kitvisualmanager2003.h"
 #include "kitvisualmanagerxp.h"
@@ -30,9 +31,13 @@ void OnManagerConstructed() {
   CKitAutoHideButton::m_bTextOnActiveOnly = TRUE;
 }
 
-// Every change of look returns to the standard outline drag; a program that
-// wants another docking mode chooses it after the look.
-void OnDefaultManagerChanged() { CKitDockManager::SetDockMode(DOCK_MODE_OUTLINE); }
+// Every change of look returns to the standard outline drag (a program that
+// wants another docking mode chooses it after the look), and the tab windows
+// of the tabbed docking bars take the new look's borders and area.
+void OnDefaultManagerChanged() {
+  CKitDockManager::SetDockMode(DOCK_MODE_OUTLINE);
+  CKitTabbedControlBar::ResetTabs();
+}
 
 void AdjustToolbars() {
   CObList& toolbars = CKitToolBar::GetAllToolbars();

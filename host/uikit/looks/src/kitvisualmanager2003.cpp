@@ -446,7 +446,8 @@ void CKitVisualManager2003::OnFillBarBackground(CDC* pDC, CKitBaseControlBar* pB
 
   BOOL horz = pBar && (pBar->GetBarStyle() & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) != 0;
   const bool isToolBar = Is(pBar, RUNTIME_CLASS(CKitToolBar)) && !Is(pBar, RUNTIME_CLASS(CKitMenuBar));
-  const bool isToolBox = Is(pBar, RUNTIME_CLASS(CKitToolBox)) || Is(pBar, RUNTIME_CLASS(CKitToolBoxEx));
+  const bool isToolBox = Is(pBar, RUNTIME_CLASS(CKitToolBoxPage)) || Is(pBar, RUNTIME_CLASS(CKitToolBox)) ||
+                         Is(pBar, RUNTIME_CLASS(CKitToolBoxEx));
   COLORREF c1 = horz ? m_clrToolBarA : m_clrToolBarVertA, c2 = horz ? m_clrToolBarB : m_clrToolBarVertB;
   if (isToolBox) {
     c1 = m_clrFrameB;

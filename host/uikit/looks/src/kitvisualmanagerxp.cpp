@@ -405,7 +405,11 @@ void CKitVisualManagerXP::OnDrawMenuBorder(CDC* pDC, CKitPopupMenu* pMenu, CRect
     pDC->FillRect(strip, &m_brBarBkgnd);
   }
 
-  if (CKitToolBar::GetCustomizeModeFlag() || !m_bConnectMenuToParent || !parentBtn || parentMenu) return;
+  // The button says whether its popup may join it (a maximized child's
+  // system-menu icon on the menu bar does not).
+  if (CKitToolBar::GetCustomizeModeFlag() || !m_bConnectMenuToParent || !parentBtn || parentMenu ||
+      !parentBtn->IsPopupJoinedToButton())
+    return;
   CWnd* toolbar = parentBtn->GetParentWnd();
   CRect button = parentBtn->Rect();
   if (toolbar && toolbar->GetSafeHwnd() && pMenu->GetSafeHwnd()) {

@@ -299,11 +299,13 @@ TEST_F(Look2003Test, BarBackgroundsByKind) {
   vertBar.SetBorders();
   CKitCaptionBar caption;
   CKitToolBox toolbox;
+  CKitToolBoxPage toolboxPage;
   const Case cases[] = {
       {"horizontal toolbar", &horzBar, vm_->m_clrToolBarA, vm_->m_clrToolBarB, TRUE, 25},
       {"vertical toolbar", &vertBar, vm_->m_clrToolBarVertA, vm_->m_clrToolBarVertB, FALSE, 25},
       {"caption bar", &caption, vm_->m_clrCaptionStripB, vm_->m_clrCaptionStripA, TRUE, 0},
       {"toolbox", &toolbox, vm_->m_clrFrameB, vm_->m_clrFrameA, FALSE, 0},
+      {"toolbox page", &toolboxPage, vm_->m_clrFrameB, vm_->m_clrFrameA, FALSE, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

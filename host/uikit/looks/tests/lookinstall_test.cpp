@@ -7,9 +7,11 @@
 #include <functional>
 
 #include "kitdefaultlook.h"
+#include "kitdockbars.h"
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitlooks.h"
+#include "kittabs.h"
 #include "kitvisualmanager2003.h"
 
 NV_TEST_SANDBOX(nv::test::Headless{800, 600});
@@ -94,6 +96,32 @@ TEST_F(LookInstallTest, ANewLookResetsTheDockingBarsAndAChangeOfLookTheDockingMo
   CKitDockManager::SetDockMode(DOCK_MODE_SMART);
   VM::SetDefaultManager(RUNTIME_CLASS(CKitVisualManagerXP));
   EXPECT_EQ(CKitDockManager::GetDockMode(), DOCK_MODE_OUTLINE);
+}
+
+// The tab window of a tabbed docking bar takes what the look chosen says of
+// its area: the default look leaves the area behind the tab's pane to the
+// pane and frames it; the 2003 look fills it.
+TEST_F(LookInstallTest, AChangeOfLookReachesTheTabbedDockingBars) {
+  kit::DockSiteHost host(CSize(800, 600));
+  ASSERT_TRUE(host.manager().EnableDocking(CBRS_ALIGN_ANY));
+  CKitDockingControlBar panes[2];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(panes[i].CreateEx(0, i == 0 ? "Statistics" : "Transfer", host.get(), CRect(0, 0, 200, 150), TRUE,
+                                  2001 + i, WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_FLOAT_MULTI, 0x20, BAR_STYLE_ALL));
+    panes[i].SetEnabledAlignment(CBRS_ALIGN_ANY);
+  }
+  ASSERT_TRUE(panes[0].DockToFrameWindow(CBRS_ALIGN_LEFT));
+  CKitDockingControlBar* made = nullptr;
+  ASSERT_EQ(panes[1].AttachToTabWnd(&panes[0], DOCK_ON_LOAD, TRUE, &made), &panes[1]);
+  auto* tabbed = DYNAMIC_DOWNCAST(CKitTabbedControlBar, made);
+  ASSERT_NE(tabbed, nullptr);
+  ASSERT_NE(tabbed->GetTabWnd(), nullptr);
+  EXPECT_TRUE(tabbed->GetTabWnd()->m_bDrawFrame) << "the default look";
+  VM::SetDefaultManager(RUNTIME_CLASS(CKitVisualManager2003));
+  EXPECT_FALSE(tabbed->GetTabWnd()->m_bDrawFrame) << "the 2003 look";
+  VM::SetDefaultManager(nullptr);
+  EXPECT_TRUE(tabbed->GetTabWnd()->m_bDrawFrame) << "the default look again";
+  for (CKitDockingControlBar& pane : panes) pane.DestroyWindow();
 }
 
 }  // namespace

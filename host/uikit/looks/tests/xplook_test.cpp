@@ -425,6 +425,17 @@ TEST_F(XPLookTest, MenuJoinsItsMenuBarButtonUnlessTheStripIsTooLong) {
   kit::MemDC dc(80, 60);
   vm_.OnDrawMenuBorder(&dc.cdc(), &menu, CRect(0, 0, 80, 60));
   EXPECT_TRUE(dc.RectIs(CRect(0, 0, 80, 1), vm_.m_clrMenuBorder));
+  // Nor does the system menu of a maximized child, dropped from its icon on
+  // the menu bar: the button answers that its popup is not joined to it.
+  CKitToolbarSystemMenuButton icon;
+  icon.SetRect(CRect(10, -20, 40, 0));
+  CKitPopupMenu system;
+  system.m_pParentButton = &icon;
+  system.m_nDropDirection = CKitPopupMenu::DROP_DIRECTION_BOTTOM;
+  kit::MemDC iconDc(80, 60);
+  vm_.OnDrawMenuBorder(&iconDc.cdc(), &system, CRect(0, 0, 80, 60));
+  EXPECT_TRUE(iconDc.RectIs(CRect(0, 0, 80, 1), vm_.m_clrMenuBorder))
+      << iconDc.FirstMismatch(CRect(0, 0, 80, 1), vm_.m_clrMenuBorder);
 }
 
 TEST_F(XPLookTest, MenuBorderHasTwoRingsAndAColumnStrip) {

@@ -638,11 +638,13 @@ void CKitTabbedControlBar::SetTabColors(const CArray<COLORREF, COLORREF>& arColo
 }
 
 void CKitTabbedControlBar::ResetTabs() {
-  CKitVisualManager* look = CKitVisualManager::GetInstance();
   for (POSITION pos = m_lstTabbedControlBars.GetHeadPosition(); pos != nullptr;) {
     const HWND hwnd = m_lstTabbedControlBars.GetNext(pos);
     auto* bar = ::IsWindow(hwnd) ? DYNAMIC_DOWNCAST(CKitTabbedControlBar, CWnd::FromHandlePermanent(hwnd)) : nullptr;
     if (bar == nullptr || bar->GetTabWnd() == nullptr) continue;
+    // Asked only when a bar needs it: without tabbed bars a change of look
+    // makes no look before the next paint does.
+    CKitVisualManager* look = CKitVisualManager::GetInstance();
     CKitTabWnd* tabs = bar->GetTabWnd();
     tabs->SetTabBorderSize(look->GetDockingTabsBordersSize(), TRUE);
     tabs->SetDrawFrame(look->IsDockingTabWndAreaSkipped());

@@ -462,6 +462,24 @@ TEST_F(UserToolsTest, ATaskOfAToolIsEnabledByTheToolsRule) {
   pane.DestroyWindow();
 }
 
+// The control of a window task is updated at idle time as a docking pane's
+// controls are: one that no one handles is disabled.
+TEST_F(UserToolsTest, TheControlOfAWindowTaskIsUpdatedAtIdleTime) {
+  kit::SdiFrame frame({});
+  ASSERT_TRUE(frame.ok());
+  CKitTasksPane pane;
+  ASSERT_TRUE(pane.CreateEx(0, "Tasks", frame.get(), CRect(0, 0, 200, 300), TRUE, 0x7E11,
+                            WS_CHILD | WS_VISIBLE | CBRS_ALIGN_LEFT, 0, BAR_STYLE_ALL));
+  CButton button;
+  ASSERT_TRUE(button.Create("Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 80, 20), &pane, 0x7F03));
+  const int group = pane.AddGroup(0, "Controls");
+  pane.AddTaskWindow(group, button.GetSafeHwnd(), 20);
+  ASSERT_TRUE(button.IsWindowEnabled());
+  frame->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+  EXPECT_FALSE(button.IsWindowEnabled()) << "no handler for the control's command";
+  pane.DestroyWindow();
+}
+
 TEST_F(UserToolsTest, ToolsStartThroughTheShellAndFindTheirIcons) {
   nv::test::TempDir dir;
   const std::string program = dir / "viewer";

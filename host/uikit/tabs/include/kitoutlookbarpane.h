@@ -72,7 +72,8 @@ class CKitOutlookBarPane : public CKitToolBar {
   int AddRemoveSeparator(const CKitToolbarButton* pButton, const CPoint& /*ptStart*/, const CPoint& /*ptDrop*/) override {
     return ButtonToIndex(pButton);
   }
-  virtual BOOL IsListedForCustomize() const { return FALSE; }
+  // Never offered in the frame's menu of bars.
+  BOOL CanShowOnBarMenu() const override { return FALSE; }
   // TRUE when the list differs from the original buttons, which then come back.
   virtual BOOL ApplyOriginalItems(const CObList& lstOrigButtons);
   virtual void FillBackground(CDC* pDC, const CRect& rect);

@@ -56,7 +56,8 @@ class CKitOutlookBarToolBar : public CKitToolBar {
   void DoPaint(CDC* pDC) override;
   // A page button activates its page; any other button goes the usual way.
   BOOL InterceptButtonCommand(CKitToolbarButton* pButton) override;
-  virtual BOOL IsListedForCustomize() const { return FALSE; }
+  // Never offered in the frame's menu of bars.
+  BOOL CanShowOnBarMenu() const override { return FALSE; }
   // While the toolbars are customized the strip takes no clicks.
   void OnCustomizeMode(BOOL bSet) override;
   // Rebuilds the buttons from the pane's collapsed pages.

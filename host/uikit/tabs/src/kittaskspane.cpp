@@ -1735,7 +1735,8 @@ void CKitTasksPane::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
       state.DoUpdate(pTarget != nullptr ? static_cast<CCmdTarget*>(pTarget) : GetOwner(), bDisableIfNoHndler);
     }
   }
-  UpdateActiveState();
+  // The controls of window tasks, and the pane's active state, as any docking pane.
+  CKitDockingControlBar::OnUpdateCmdUI(pTarget, bDisableIfNoHndler);
 }
 
 CScrollBar* CKitTasksPane::GetScrollBarCtrl(int nBar) const {

@@ -45,6 +45,12 @@ class CKitTabStrip {
   virtual BOOL IsTabDetachable(int iTab) const = 0;
   virtual BOOL AddTab(CWnd* pTabWnd, LPCTSTR lpszTabLabel, UINT uiImageId = (UINT)-1, BOOL bDetachable = TRUE) = 0;
   virtual BOOL RemoveTab(int iTab, BOOL bRecalcLayout = TRUE) = 0;
+  // The tab moves to the place nDest among the tabs (-1: the end); the
+  // active tab stays the active one.
+  virtual void MoveTab(int nSource, int nDest) = 0;
+  // The tab (-1: the active one) leaves the strip and its bar floats, or
+  // goes home for DOCK_BY_DOUBLE_CLICK; FALSE when it may not leave.
+  virtual BOOL DetachTab(int nDockMethod, int nTabNum = -1, BOOL bHide = FALSE) = 0;
 };
 
 // The tab window a window is, null when it is none.

@@ -26,8 +26,23 @@ if(NV_FUZZ)
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link)
   add_custom_target(fuzzers)
-  file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/fuzzers)
+  # The fuzzers of targets that are gone leave the folder at the end of the
+  # configure (scripts/fuzz runs what it finds there); the others stay, so a
+  # configure that changes nothing relinks nothing.
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL nv_fuzz_remove_stale)
 endif()
+
+function(nv_fuzz_remove_stale)
+  get_property(names GLOBAL PROPERTY NV_FUZZ_NAMES)
+  file(GLOB present ${CMAKE_BINARY_DIR}/fuzzers/*)
+  foreach(path IN LISTS present)
+    get_filename_component(file ${path} NAME)
+    string(REGEX REPLACE "_fuzzer(\\.seeds)?$" "" name "${file}")
+    if(NOT name IN_LIST names)
+      file(REMOVE_RECURSE ${path})
+    endif()
+  endforeach()
+endfunction()
 
 function(nv_fuzz name)
   cmake_parse_arguments(F "" "SEEDS" "LIBS" ${ARGN})
@@ -47,6 +62,7 @@ function(nv_fuzz name)
     target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
     add_dependencies(fuzzers ${exe})
+    set_property(GLOBAL APPEND PROPERTY NV_FUZZ_NAMES ${name})
     # scripts/fuzz finds each target's seeds here.
     file(WRITE ${CMAKE_BINARY_DIR}/fuzzers/${exe}.seeds "${F_SEEDS}\n")
     # -runs=0: run the seed corpus once and stop.

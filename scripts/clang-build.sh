@@ -18,3 +18,37 @@ clang_configure() {
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1 \
     -DNV_SANITIZE=ON -DNV_FUZZ=ON -DNV_DEBUG_INFO=OFF "${launcher[@]}" >/dev/null
 }
+
+# Several runs may use the clang build at once (scripts/fuzz runs with
+# targets of their own, scripts/test --clang). Each holds a lock on the build
+# (descriptor 9) shared for as long as it uses what is built, until it exits;
+# one that must configure or build first holds it alone, so it waits for
+# the runs in progress to end, and no run starts a program of the tree while
+# it is relinked. A run whose tree is built already goes straight on.
+#
+#   clang_lock_shared BUILD        the lock, shared
+#   clang_built BUILD [TARGET...]  true when nothing is left to build
+#   clang_lock_alone BUILD WHO     the lock alone (saying so when it waits)
+clang_lock_shared() {
+  mkdir -p "$1"
+  exec 9>"$1/.fuzz-build.lock"
+  flock -s 9
+}
+
+clang_built() {
+  local build="$1"
+  shift
+  [ -f "$build/build.ninja" ] || return 1
+  local plan
+  plan="$(ninja -C "$build" -n "$@" 2>/dev/null)" || return 1
+  [[ "$plan" == *"ninja: no work to do."* ]]
+}
+
+clang_lock_alone() {
+  local build="$1" who="$2"
+  flock -u 9
+  if ! flock -n 9; then
+    echo "$who: $build must be built first; waiting for the runs that use it to end" >&2
+    flock 9
+  fi
+}

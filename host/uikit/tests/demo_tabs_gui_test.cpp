@@ -157,13 +157,14 @@ class DemoTabsGui : public demogui::DemoOnX {
   // Asks until what the demo tells satisfies `done`. Under a window manager
   // the answer to a question asked right after a click may come before the
   // click itself: the manager holds a button press it grabs until it lets it
-  // through, and the question (a key) is not held. A bounded number of
-  // questions, no waiting.
+  // through, and the question (a key) is not held. Each question waits for
+  // its answer; the real time limit is a last guard only.
   Told AskUntil(const std::function<bool(const Told&)>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     Told told;
-    for (int i = 0; i < 100; ++i) {
+    for (;;) {
       told = Ask();
-      if (done(told) || !told.complete) break;
+      if (done(told) || !told.complete || std::chrono::steady_clock::now() > limit) break;
     }
     return told;
   }

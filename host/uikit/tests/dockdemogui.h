@@ -138,20 +138,8 @@ class DemoOnX : public ::testing::Test {
     }
     wm = std::make_unique<nv::test::ChildProcess>(program.c_str(), std::vector<std::string>{"--sm-disable"},
                                                   std::vector<std::string>{"DISPLAY=" + server->Display()});
-    // It has started once it names itself on the root window; the real time
-    // limit is a last guard only.
-    const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
-    for (int i = 0; i < 6000; ++i) {
-      Atom type = None;
-      int format = 0;
-      unsigned long n = 0, after = 0;
-      unsigned char* data = nullptr;
-      XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, AnyPropertyType, &type, &format, &n,
-                         &after, &data);
-      if (data) XFree(data);
-      if (type != None) return true;
-      poll(nullptr, 0, 10);
-    }
+    // It has started once it names itself on the root window.
+    if (nv::test::XWaitForWindowManager(dpy)) return true;
     why = "the window manager did not start";
     return false;
   }

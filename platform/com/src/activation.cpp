@@ -214,6 +214,44 @@ IUnknown* FindRegisteredClass(REFCLSID clsid, DWORD context) {
 
 std::string ClassKey(REFCLSID clsid) { return "CLSID\\" + GuidToString(clsid); }
 
+// The class object, from this process, an in-process server or a local
+// server; `local` learns which local server handed it out, if one did.
+HRESULT GetClassObject(REFCLSID rclsid, DWORD dwClsContext, REFIID riid, LPVOID* ppv,
+                      detail::LocalActivation& local) {
+  *ppv = nullptr;
+  local.server = 0;
+  if (!ComUsable()) return CO_E_NOTINITIALIZED;
+  if (!(dwClsContext & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER))) return E_INVALIDARG;
+
+  // Class objects this process registered itself come first.
+  if (IUnknown* punk = FindRegisteredClass(rclsid, dwClsContext)) {
+    HRESULT hr = punk->QueryInterface(riid, ppv);
+    punk->Release();
+    return hr;
+  }
+  if (dwClsContext & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER)) {
+    HRESULT hr = detail::GetBuiltinClassObject(rclsid, riid, ppv);
+    if (hr != CLASS_E_CLASSNOTAVAILABLE) return hr;
+  }
+
+  std::string key = ClassKey(rclsid);
+  if (!reg::KeyExists(HKEY_CLASSES_ROOT, key)) return REGDB_E_CLASSNOTREG;
+  HRESULT result = REGDB_E_CLASSNOTREG;
+  std::string path;
+  if ((dwClsContext & CLSCTX_INPROC_SERVER) && reg::ReadString(HKEY_CLASSES_ROOT, key + "\\InprocServer32", nullptr, &path) &&
+      !path.empty()) {
+    result = InprocClassObject(rclsid, path, riid, ppv);
+    if (SUCCEEDED(result)) return result;
+  }
+  std::string command;
+  if ((dwClsContext & CLSCTX_LOCAL_SERVER) && reg::ReadString(HKEY_CLASSES_ROOT, key + "\\LocalServer32", nullptr, &command) &&
+      !command.empty()) {
+    HRESULT hr = detail::GetLocalServerClassObject(rclsid, command, riid, ppv, local);
+    if (SUCCEEDED(hr) || result == REGDB_E_CLASSNOTREG) result = hr;
+  }
+  return result;
+}
+
 }  // namespace
 
 NvApartmentKind CurrentApartment() { return t_apartment.count ? t_apartment.kind : NvApartmentKind::None; }
@@ -281,36 +319,8 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, COSERVERINFO* pSer
   if (!ppv) return E_INVALIDARG;
   *ppv = nullptr;
   if (pServerInfo) return E_NOTIMPL;  // no remote machines
-  if (!ComUsable()) return CO_E_NOTINITIALIZED;
-  if (!(dwClsContext & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER))) return E_INVALIDARG;
-
-  // Class objects this process registered itself come first.
-  if (IUnknown* punk = FindRegisteredClass(rclsid, dwClsContext)) {
-    HRESULT hr = punk->QueryInterface(riid, ppv);
-    punk->Release();
-    return hr;
-  }
-  if (dwClsContext & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER)) {
-    HRESULT hr = detail::GetBuiltinClassObject(rclsid, riid, ppv);
-    if (hr != CLASS_E_CLASSNOTAVAILABLE) return hr;
-  }
-
-  std::string key = ClassKey(rclsid);
-  if (!reg::KeyExists(HKEY_CLASSES_ROOT, key)) return REGDB_E_CLASSNOTREG;
-  HRESULT result = REGDB_E_CLASSNOTREG;
-  std::string path;
-  if ((dwClsContext & CLSCTX_INPROC_SERVER) && reg::ReadString(HKEY_CLASSES_ROOT, key + "\\InprocServer32", nullptr, &path) &&
-      !path.empty()) {
-    result = InprocClassObject(rclsid, path, riid, ppv);
-    if (SUCCEEDED(result)) return result;
-  }
-  std::string command;
-  if ((dwClsContext & CLSCTX_LOCAL_SERVER) && reg::ReadString(HKEY_CLASSES_ROOT, key + "\\LocalServer32", nullptr, &command) &&
-      !command.empty()) {
-    HRESULT hr = detail::GetLocalServerClassObject(rclsid, command, riid, ppv);
-    if (SUCCEEDED(hr) || result == REGDB_E_CLASSNOTREG) result = hr;
-  }
-  return result;
+  detail::LocalActivation local = detail::BeginLocalActivation();
+  return GetClassObject(rclsid, dwClsContext, riid, ppv, local);
 }
 
 HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv) {
@@ -318,21 +328,22 @@ HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContex
   *ppv = nullptr;
   // A local server can end between handing out its class object and being
   // asked for an object: it answers that it is stopping, or the call is cut
-  // off as it goes (LocalServerWent). A few rounds, so that a server that
-  // always ends is still reported.
-  constexpr int kRounds = 4;
-  HRESULT hr = S_OK;
-  for (int round = 0; round < kRounds; ++round) {
+  // off as it goes (LocalServerWent). Such a server may still hand out its
+  // class object for a while (a loaded machine, its own work at exit): wait
+  // until it has gone, then find or start the next one. All within the
+  // activation's start time-out, after which its answer is reported.
+  detail::LocalActivation local = detail::BeginLocalActivation();
+  for (;;) {
     IClassFactory* cf = nullptr;
-    hr = CoGetClassObject(rclsid, dwClsContext, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&cf));
+    HRESULT hr = GetClassObject(rclsid, dwClsContext, IID_IClassFactory, reinterpret_cast<void**>(&cf), local);
     if (FAILED(hr)) return hr;
     hr = cf->CreateInstance(pUnkOuter, riid, ppv);
     cf->Release();
     if (SUCCEEDED(hr)) return hr;
     *ppv = nullptr;
-    if (!detail::LocalServerWent(hr) || !(dwClsContext & CLSCTX_LOCAL_SERVER)) return hr;
+    if (!detail::LocalServerWent(hr) || local.server == 0) return hr;
+    if (!detail::AwaitLocalServerGone(rclsid, local)) return hr;
   }
-  return hr;
 }
 
 HRESULT CoCreateInstanceEx(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsCtx, COSERVERINFO* pServerInfo,

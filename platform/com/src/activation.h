@@ -3,6 +3,8 @@
 
 #include <com/runtime.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace nv::com::detail {
@@ -11,14 +13,29 @@ namespace nv::com::detail {
 // categories manager). CLASS_E_CLASSNOTAVAILABLE for any other class.
 HRESULT GetBuiltinClassObject(REFCLSID clsid, REFIID riid, void** ppv);
 
+// One activation of a local server's class: the time it may take in all
+// (the start time-out, from its beginning), and the server that handed out
+// the class object (its exporter id; 0 when none did).
+struct LocalActivation {
+  std::chrono::steady_clock::time_point deadline;
+  uint64_t server = 0;
+};
+LocalActivation BeginLocalActivation();
+
 // Local-server activation (CLSCTX_LOCAL_SERVER): the class object of a class
 // whose LocalServer32 names `command`, from a running server or one started
 // for the purpose. This is where the out-of-process half of COM plugs in.
-HRESULT GetLocalServerClassObject(REFCLSID clsid, const std::string& command, REFIID riid, void** ppv);
+// A server met on its way out is waited for until it has gone, and another
+// is found or started, within the activation's time.
+HRESULT GetLocalServerClassObject(REFCLSID clsid, const std::string& command, REFIID riid, void** ppv,
+                                  LocalActivation& activation);
 // Whether a local server's answer says it is on its way out: it said it is
-// stopping, or the call was cut off as it went. Asking again waits for it to
-// go and starts another.
+// stopping, or the call was cut off as it went. The one list of such answers.
 bool LocalServerWent(HRESULT hr);
+// Waits until the server that handed out the activation's class object has
+// gone: its class socket is gone, or another server listens there. False
+// when the activation's time ran out first.
+bool AwaitLocalServerGone(REFCLSID clsid, const LocalActivation& activation);
 
 // A class object registered with CLSCTX_LOCAL_SERVER is offered to other
 // processes; withdrawn again when it is revoked.

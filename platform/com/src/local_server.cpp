@@ -234,6 +234,20 @@ HRESULT StartServer(const std::string& path, const std::string& command, Clock::
   return hr;
 }
 
+// Waits until the server `exporter` no longer answers on the class socket:
+// the socket is gone (revoked, or nobody listens there), or another server
+// answers there. False when the deadline came first.
+bool AwaitServerGone(const std::string& path, uint64_t exporter, Clock::time_point deadline) {
+  auto step = std::chrono::milliseconds(1);
+  for (;;) {
+    uint64_t now;
+    if (!Rendezvous(path, &now) || now != exporter) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(step);
+    if (step < std::chrono::milliseconds(16)) step *= 2;
+  }
+}
+
 void RemoveClassSocketsAtExit() {
   // No lock: at exit other threads may hold it. Entries are only appended
   // and erased under the lock by live code, which no longer runs.
@@ -250,30 +264,41 @@ bool LocalServerWent(HRESULT hr) {
          hr == RPC_E_SERVER_DIED || hr == RPC_E_SERVER_DIED_DNE;
 }
 
-HRESULT GetLocalServerClassObject(REFCLSID clsid, const std::string& command, REFIID riid, void** ppv) {
+LocalActivation BeginLocalActivation() { return LocalActivation{Clock::now() + StartTimeout(), 0}; }
+
+HRESULT GetLocalServerClassObject(REFCLSID clsid, const std::string& command, REFIID riid, void** ppv,
+                                  LocalActivation& activation) {
   if (ppv) *ppv = nullptr;
+  activation.server = 0;
   if (!ppv) return E_INVALIDARG;
   std::string dir = ComDirectory();
   if (dir.empty()) return CO_E_SERVER_EXEC_FAILURE;
   const std::string path = ClassSocketPath(dir, clsid);
-  const Clock::time_point deadline = Clock::now() + StartTimeout();
   HRESULT last = CO_E_SERVER_EXEC_FAILURE;
   for (;;) {
     uint64_t exporter;
     if (Rendezvous(path, &exporter)) {
       ConnPtr c = GetConnection(exporter);
       HRESULT hr = c ? RemoteGetClassObject(c, clsid, riid, ppv) : RPC_E_DISCONNECTED;
+      if (!LocalServerWent(hr)) {
+        if (SUCCEEDED(hr)) activation.server = exporter;
+        return hr;
+      }
       // A server on its way out: wait until it is gone, then start another.
-      if (!LocalServerWent(hr)) return hr;
       last = hr;
-      if (Clock::now() >= deadline) return last;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!AwaitServerGone(path, exporter, activation.deadline)) return last;
       continue;
     }
-    if (Clock::now() >= deadline) return last;
-    HRESULT hr = StartServer(path, command, deadline);
+    if (Clock::now() >= activation.deadline) return last;
+    HRESULT hr = StartServer(path, command, activation.deadline);
     if (FAILED(hr)) return hr;
   }
+}
+
+bool AwaitLocalServerGone(REFCLSID clsid, const LocalActivation& activation) {
+  std::string dir = ComDirectory();
+  if (dir.empty() || activation.server == 0) return false;
+  return AwaitServerGone(ClassSocketPath(dir, clsid), activation.server, activation.deadline);
 }
 
 HRESULT PublishClassObject(REFCLSID clsid, IUnknown*, DWORD flags, DWORD cookie) {

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include <win/testsandbox.h>
+#include <win/waittest.h>
 
 #include "ipc_test_support.h"
 
@@ -194,8 +195,8 @@ TEST_F(Mailslots, RemoteLimitsAndComputerName) {
 
 TEST_F(Mailslots, ASlotHearsBroadcastsFromTheMomentItExists) {
   // This process holds no slot now, so it has given the relay port up.
-  for (int i = 0; i < 200 && PortTaken(port_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_FALSE(PortTaken(port_)) << "a process without slots keeps the port from others";
+  ASSERT_TRUE(nv::test::WaitUntil([&] { return !PortTaken(port_); }, 20000))
+      << "a process without slots keeps the port from others";
   HANDLE slot = CreateMailslot("\\\\.\\mailslot\\early", 0, 5000, nullptr);
   ASSERT_NE(slot, INVALID_HANDLE_VALUE);
   // Sent at once, before the relay has had any turn of its own.
@@ -229,13 +230,12 @@ TEST_F(Mailslots, RemoteAndBroadcastReachEverySlotOnceAlsoAfterTheRelayDies) {
   };
   // An earlier test's slot may have left this process holding the port for a
   // moment; the relay under test must be Alpha's, so wait until it is free.
-  for (int i = 0; i < 200 && PortTaken(port_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_FALSE(PortTaken(port_)) << "a process without slots keeps the port from others";
+  ASSERT_TRUE(nv::test::WaitUntil([&] { return !PortTaken(port_); }, 20000))
+      << "a process without slots keeps the port from others";
   IpcHelper alpha("hold-slot", "\\\\.\\mailslot\\sync", computer("ALPHA"));
   ASSERT_EQ(alpha.Line(), "ready");
   // Alpha came first: it holds the port before Beta starts.
-  for (int i = 0; i < 200 && !PortTaken(port_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(PortTaken(port_));
+  ASSERT_TRUE(nv::test::WaitUntil([&] { return PortTaken(port_); }, 20000));
   IpcHelper beta("hold-slot", "\\\\.\\mailslot\\SYNC", computer("BETA"));
   ASSERT_EQ(beta.Line(), "ready");
 
@@ -251,7 +251,8 @@ TEST_F(Mailslots, RemoteAndBroadcastReachEverySlotOnceAlsoAfterTheRelayDies) {
   // sent before that are lost (UDP), none is delivered twice.
   alpha.Kill();
   std::map<std::string, int> seen;
-  for (int i = 0; i < 50 && seen.empty(); ++i) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (int i = 0; seen.empty() && std::chrono::steady_clock::now() < limit; ++i) {
     ASSERT_TRUE(Write("\\\\*\\mailslot\\sync", "again-" + std::to_string(i)));
     std::string line = beta.Line(200);
     if (line.rfind("got ", 0) == 0) ++seen[line.substr(4)];

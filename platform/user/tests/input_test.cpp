@@ -3,6 +3,8 @@
 // cursors, and the size and move loop.
 #include "user_test_support.h"
 
+#include <win/waittest.h>
+
 #include <win/controls.h>
 #include <win/display.h>
 
@@ -300,10 +302,10 @@ TEST_F(Input, KeysFollowTheDesktopsFocusBeforeTheActivationRuns) {
 
   nv::display::Sink()->FocusChanged(theirs, true);
   nv::test::Key('Q');
-  for (int i = 0; i < 2000 && Recorder::Get().Count(theirs, WM_KEYDOWN) == 0; ++i) {
+  nv::test::WaitUntil([&] {
     nv::test::RunUntilIdle();  // serves what the activation sends this thread
-    Sleep(5);
-  }
+    return Recorder::Get().Count(theirs, WM_KEYDOWN) != 0;
+  });
   EXPECT_EQ(Recorder::Get().Count(theirs, WM_KEYDOWN), 1u);
   EXPECT_EQ(Recorder::Get().Count(mine, WM_KEYDOWN), 0u);
   EXPECT_EQ(GetForegroundWindow(), theirs.load());

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <win/headless.h>
+#include <win/waittest.h>
 
 NV_TEST_SANDBOX(nv::test::Headless{1280, 1024});
 
@@ -593,7 +594,7 @@ TEST_F(Painting, AThreadThatWaitsShowsWhatItPainted) {
   bool presented = false;
   std::thread watcher([&] {
     // Presented once the painter waits (a last guard after that).
-    for (int i = 0; i < 2000 && !(presented = screen->PresentCount() > 0); ++i) usleep(5000);
+    presented = nv::test::WaitUntil([&] { return screen->PresentCount() > 0; }, 10000);
     SetEvent(seen);
   });
   EXPECT_EQ(nv::WaitServing(1, &seen, 0, INFINITE, 0), WAIT_OBJECT_0);

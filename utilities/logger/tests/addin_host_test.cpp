@@ -11,6 +11,7 @@
 #include <win/kernel.h>
 #include <win/registry.h>
 #include <win/user.h>
+#include <win/waittest.h>
 
 #include <unistd.h>
 
@@ -200,7 +201,7 @@ TEST_F(AddInHostTest, ActivationInProcessAndInALocalServer) {
                        "Stop " + std::to_string(c.instance * 100 + 2), "Destroy " + std::to_string(c.instance * 100 + 2)};
     if (!c.inProcess) {
       // The server process runs the releases when their messages arrive.
-      for (int i = 0; i < 2000 && AddInCalls().size() < stopped.size(); ++i) Sleep(5);
+      nv::test::WaitUntil([&] { return AddInCalls().size() >= stopped.size(); }, 20000);
     }
     EXPECT_EQ(AddInCalls(), stopped);
     app.DeleteAllPorts();

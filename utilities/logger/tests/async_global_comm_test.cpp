@@ -11,6 +11,7 @@
 #include <win/testsandbox.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,7 +56,8 @@ class AsyncGlobalCommTest : public ::testing::Test {
     Member probe;
     ASSERT_TRUE(probe.Open("RelayProbe", "S", 1));
     probe.SetDropOwn(false);
-    for (int i = 0; i < 100 && probe.data.empty(); ++i) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (probe.data.empty() && std::chrono::steady_clock::now() < limit) {
       probe.SendData("p", 1, AsyncNetTarget::SubChannel());
       PumpUntil([&] { return !probe.data.empty(); }, 200);
     }

@@ -45,13 +45,6 @@ uint32_t SwapHalves(uint32_t v) { return (v << 16) | (v >> 16); }
 
 SbinConverter::SbinConverter(std::ostream& out) : out_(out), body_(kSectionHeader), dataBegin_(kSectionHeader) {}
 
-void SbinConverter::ReserveForInput(uint64_t inputBytes) {
-  // Every data byte takes two characters of the file, so half the file bounds the
-  // body; reserving it once spares the copies of a growing vector.
-  const uint64_t bound = inputBytes / 2 + kSectionHeader;
-  if (bound > body_.capacity() && bound < body_.max_size()) body_.reserve(static_cast<std::size_t>(bound));
-}
-
 bool SbinConverter::AddLine(std::string_view line, std::string& reason) {
   // Only S2 records carry the image; every other line is skipped unread.
   if (line.size() < 4 || line[0] != 'S' || line[1] != '2') return true;

@@ -1,5 +1,7 @@
 // Sabrel's main line: checks, conversion, CRC outputs and the flash image.
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 
 #include "sabrel/cmdline.h"
 #include "sabrel/converter.h"
@@ -14,6 +16,7 @@ constexpr char kUnableToWrite[] = ": Unable to write to file";
 constexpr char kUnableToOpen[] = ": Unable to open";
 constexpr char kUnableToCreate[] = ": Unable to create";
 constexpr char kUnableToRead[] = ": Unable to read";
+constexpr char kNotEnoughMemory[] = ": Not Enough Memory";
 constexpr char kCrcTextPath[] = "c:\\crc.txt";
 
 int Fail(std::ostream& out, const std::string& name, const std::string& reason) {
@@ -43,9 +46,9 @@ int CheckOutputsAgainstInputs(const Options& o, const std::string& crcHex, std::
   return 0;
 }
 
-}  // namespace
-
-int RunSabrel(const Options& o, std::ostream& out) {
+// The main line; `working` names the file whose step runs, for a failure
+// that only unwinds (memory that ran out).
+int Run(const Options& o, std::ostream& out, const std::string*& working) {
   // Checks before anything is opened.
   if (!FileExists(o.input)) return Fail(out, o.input, kNotFound);
   if (FileExists(o.output) && !FileAllowsReadWrite(o.output)) return Fail(out, o.output, kUnableToWrite);
@@ -71,7 +74,6 @@ int RunSabrel(const Options& o, std::ostream& out) {
   }
 
   SbinConverter converter(out);
-  converter.ReserveForInput(input.Size());
   std::string reason;
   std::string_view line;
   unsigned long number = 1;
@@ -92,6 +94,7 @@ int RunSabrel(const Options& o, std::ostream& out) {
   out << "\r\nComplete S record file to SBIN file convertion..";
 
   if (!o.hex.empty()) {
+    working = &o.hex;
     const std::string record = CrcHexRecord(converter.Crc(), converter.CrcLength());
     // The text file is a convenience copy; failing to write it is not an error.
     TextWriter crcText;
@@ -104,8 +107,25 @@ int RunSabrel(const Options& o, std::ostream& out) {
     if (!crcOut.Commit()) return Fail(out, crcHex, kUnableToWrite);
   }
 
+  working = &o.image;
   if (o.flashImage && BuildFlashImage(o.appboot, o.bit, o.dfu, crcHex, o.image, out) != 0) return -1;
   return 0;
+}
+
+}  // namespace
+
+int RunSabrel(const Options& o, std::ostream& out) {
+  const std::string* working = &o.input;
+  try {
+    return Run(o, out, working);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  // The outputs of the run went as the main line unwound (a new file is
+  // removed unless it was put in place whole). The output stream may have
+  // failed in the middle of a write.
+  out.clear();
+  return Fail(out, *working, kNotEnoughMemory);
 }
 
 }  // namespace sabrel

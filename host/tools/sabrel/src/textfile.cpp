@@ -1,8 +1,12 @@
 #include "sabrel/textfile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -123,7 +127,52 @@ std::string TempNameBeside(const std::string& target, unsigned attempt) {
   return folder + "." + name + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
 }
 
+// The new files not yet put in place, for a signal handler to remove: a
+// few fixed slots (a run has three outputs at most at a time), each free,
+// being filled, or holding a name.
+enum SlotState : int { kFree, kFilling, kHeld };
+struct PendingSlot {
+  std::atomic<int> state{kFree};
+  char path[PATH_MAX];
+};
+PendingSlot g_pending[8];
+
+int HoldPending(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < static_cast<int>(std::size(g_pending)); ++i) {
+    int expected = kFree;
+    if (!g_pending[i].state.compare_exchange_strong(expected, kFilling)) continue;
+    std::memcpy(g_pending[i].path, path.c_str(), path.size() + 1);
+    g_pending[i].state.store(kHeld);
+    return i;
+  }
+  return -1;
+}
+
+void ReleasePending(int slot) {
+  if (slot >= 0) g_pending[slot].state.store(kFree);
+}
+
+void RemovePendingAndEnd(int sig) {
+  // Only async-signal-safe calls here.
+  for (PendingSlot& slot : g_pending)
+    if (slot.state.load() == kHeld) ::unlink(slot.path);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);  // delivered as the handler returns: the run ends by the signal
+}
+
 }  // namespace
+
+void RemoveNewFilesOnSignals() {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    struct sigaction sa {};
+    sa.sa_handler = RemovePendingAndEnd;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(sig, &sa, nullptr);
+  }
+}
 
 OutputFile::~OutputFile() { Discard(); }
 
@@ -156,6 +205,7 @@ bool OutputFile::Create(const std::string& path) {
     temp_.clear();
     return false;
   }
+  slot_ = HoldPending(temp_);
   if (exists) {
     // The replacement is the same file to everyone who could use the old one.
     if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
@@ -168,6 +218,8 @@ bool OutputFile::Create(const std::string& path) {
     ::close(fd);
     ::unlink(temp_.c_str());
     temp_.clear();
+    ReleasePending(slot_);
+    slot_ = -1;
     return false;
   }
   return true;
@@ -185,6 +237,8 @@ bool OutputFile::Commit() {
   if (ok) ok = ::rename(temp_.c_str(), target_.c_str()) == 0;
   if (!ok) ::unlink(temp_.c_str());
   temp_.clear();
+  ReleasePending(slot_);
+  slot_ = -1;
   return ok;
 }
 
@@ -193,6 +247,8 @@ void OutputFile::Discard() {
   file_ = nullptr;
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
+  ReleasePending(slot_);
+  slot_ = -1;
 }
 
 // ---- TextWriter ----

@@ -1,15 +1,21 @@
 // Runs the built sabrel program on fixture files and compares its output
 // and files byte for byte.
 #include <gtest/gtest.h>
+#include <win/waittest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
+#include <ostream>
+#include <streambuf>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "sabrel/cmdline.h"
 #include "sabrel/converter.h"
 #include "sabrel/textfile.h"
 #include "sabrel_test_support.h"
@@ -369,6 +375,111 @@ TEST_F(SabrelCli, AFailedRunLeavesEarlierOutputsAsTheyWere) {
                     "image.hex"}).status, 0);
   EXPECT_EQ(File("fw.sbin"), ExpectedSbin());
   for (const char* name : outputs) EXPECT_NE(File(name).rfind("earlier", 0), 0u) << name;
+}
+
+// Everything in the folder, as paths relative to it (hidden files too).
+std::vector<std::string> Listing(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    names.push_back(std::filesystem::relative(e.path(), folder).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A huge input (64 GiB, sparse: nothing is stored) is read as it comes, never
+// sized up front: its first "line" of NUL bytes is too long, and the run ends
+// there with its message, leaving no output and no hidden new file behind.
+TEST_F(SabrelCli, AHugeInputEndsAtItsFirstLineWithNothingLeftBehind) {
+  const std::string huge = dir / "huge.s19";
+  const int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  const bool sized = ::ftruncate(fd, off_t{64} << 30) == 0;
+  ::close(fd);
+  if (!sized) GTEST_SKIP() << "the temporary folder takes no 64 GiB sparse file";
+  const std::vector<std::string> before = Listing(dir.path());
+
+  const RunResult r = Sabrel({"-i", "huge.s19", "-o", "huge.sbin", "-h", "fw.hex"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, "huge.s19 + : Line 1: Line Too Long\r\n");
+  EXPECT_EQ(Listing(dir.path()), before) << "an output or a new file beside one was left";
+}
+
+// A run stopped by a signal part way (Ctrl+C, a terminal closed, kill):
+// the new files of its outputs go with it. The input is a pipe the test
+// holds open, so the run waits in the middle of its conversion.
+TEST_F(SabrelCli, ARunStoppedByASignalLeavesNoNewFile) {
+  const std::string fifo = dir / "slow.s19";
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::string> before = Listing(dir.path());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int devnull = ::open("/dev/null", O_WRONLY);
+      ::dup2(devnull, 1);
+      if (::chdir(dir.path().c_str()) == 0)
+        ::execl(SABREL_EXE, SABREL_EXE, "-i", "slow.s19", "-o", "slow.sbin", "-h", "fw.hex", nullptr);
+      ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    const int feed = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);  // once the run reads it
+    ASSERT_GE(feed, 0);
+    const std::string line = S2(0x300000, kD1) + "\r\n";
+    ASSERT_EQ(::write(feed, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    // The run has made the new files of the sbin and of the CRC copy.
+    EXPECT_TRUE(nv::test::WaitUntil([&] { return Listing(dir.path()).size() == before.size() + 2; }))
+        << ::testing::PrintToString(Listing(dir.path()));
+    ::kill(pid, sig);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(feed);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_EQ(Listing(dir.path()), before);
+    ::unlink(fifo.c_str());
+  }
+}
+
+// The program's output that fails once, as a memory allocation may fail in
+// the middle of a conversion: the `nth` text written that holds `at` throws.
+class FailingOnce : public std::streambuf {
+ public:
+  FailingOnce(std::string at, int nth) : at_(std::move(at)), left_(nth) {}
+  std::string text;
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    const std::string piece(s, static_cast<std::size_t>(n));
+    if (piece.find(at_) != std::string::npos && --left_ == 0) throw std::bad_alloc();
+    text += piece;
+    return n;
+  }
+  int overflow(int c) override {
+    if (c != EOF) text += static_cast<char>(c);
+    return c;
+  }
+
+ private:
+  std::string at_;
+  int left_;
+};
+
+// Memory that runs out part way (a body too large for the machine) ends the
+// run as any other failure does: its message, the status -1, and no new
+// file left, hidden or not.
+TEST_F(SabrelCli, RunningOutOfMemoryEndsTheRunWithItsMessageAndLeavesNoFile) {
+  const std::vector<std::string> before = Listing(dir.path());
+  // As the second section starts: the first is in the body, the sbin's
+  // new file and the CRC copy's are open.
+  FailingOnce buffer("Adding new section: ", 2);
+  std::ostream out(&buffer);
+  out.exceptions(std::ios::badbit);
+  Options o;
+  o.input = dir / "fw.s19";
+  o.output = dir / "fw.sbin";
+  o.hex = dir / "fw.hex";
+  EXPECT_EQ(RunSabrel(o, out), -1);
+  EXPECT_EQ(buffer.text, "\r\nAdding new section: 0 - Length= 32" + o.input + " + : Not Enough Memory\r\n");
+  EXPECT_EQ(Listing(dir.path()), before);
 }
 
 TEST_F(SabrelCli, CrcTextFileFailureIsSilent) {

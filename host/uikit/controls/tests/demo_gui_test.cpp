@@ -48,13 +48,10 @@ class User {
     }
     return shown;
   }
-  // Waits, at most ms milliseconds, until the server shows `count` windows.
+  // Waits until the server shows `count` windows; false after ms
+  // milliseconds (a last guard).
   bool WaitForShown(int count, int ms = 10000) {
-    for (int waited = 0; waited < ms; waited += 20) {
-      if (Shown() == count) return true;
-      poll(nullptr, 0, 20);
-    }
-    return false;
+    return nv::test::WaitUntil([&] { return Shown() == count; }, ms);
   }
   unsigned long Pixel(int x, int y) {
     XImage* img = XGetImage(dpy_, DefaultRootWindow(dpy_), x, y, 1, 1, AllPlanes, ZPixmap);
@@ -63,13 +60,10 @@ class User {
     XDestroyImage(img);
     return p;
   }
-  // Waits, at most ms milliseconds, until the screen at (x, y) no longer shows `was`.
+  // Waits until the screen at (x, y) no longer shows `was`; false after ms
+  // milliseconds (a last guard).
   bool WaitForChange(int x, int y, unsigned long was, int ms = 5000) {
-    for (int waited = 0; waited < ms; waited += 20) {
-      if (Pixel(x, y) != was) return true;
-      poll(nullptr, 0, 20);
-    }
-    return false;
+    return nv::test::WaitUntil([&] { return Pixel(x, y) != was; }, ms);
   }
   // The screen as the server shows it, as a PNG file.
   bool Shoot(const char* path) {
@@ -123,9 +117,8 @@ TEST(ControlsDemoOnX, TypesAnAddressAndPicksADay) {
   ASSERT_TRUE(Point(Next(demo, "address-at"), &ax, &ay));
   ASSERT_TRUE(Point(Next(demo, "drop-at"), &dx, &dy));
   ASSERT_EQ(Next(demo, "ready"), "ready");
-  for (int waited = 0; waited < 10000 && !nv::test::XTopLevelNamed(dpy, "Norvale controls demo", true); waited += 20)
-    poll(nullptr, 0, 20);
-  ASSERT_TRUE(nv::test::XTopLevelNamed(dpy, "Norvale controls demo", true)) << "the dialog comes up";
+  ASSERT_TRUE(nv::test::WaitUntil([&] { return nv::test::XTopLevelNamed(dpy, "Norvale controls demo", true) != 0; }))
+      << "the dialog comes up";
 
   // Typing once the click has put the focus into the field.
   user.Click(ax, ay);

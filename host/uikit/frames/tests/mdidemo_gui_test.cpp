@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -151,10 +152,12 @@ Places Ask(Display* dpy, nv::test::ChildProcess& demo) {
 #endif
 
 // Reads the demo's reports until one satisfies `done` (the last one read
-// when the demo stops answering first).
+// when the demo stops answering first). However many reports come before
+// it: the real time limit is a last guard only.
 template <class Done>
 Places ReadUntil(nv::test::ChildProcess& demo, Done done) {
-  for (int i = 0; i < 20; ++i) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::chrono::steady_clock::now() < limit) {
     Places p = Read(demo);
     if (done(p) || (p.window.empty() && p.tabMenu.empty())) return p;
   }
@@ -174,15 +177,13 @@ bool Ended(nv::test::ChildProcess& demo) {
 // Whether the shown top-level window of the title has the keyboard within a
 // generous limit: keys sent before would go elsewhere.
 bool WaitForFocus(Display* dpy, const char* title) {
-  for (int i = 0; i < 400; ++i) {
+  return nv::test::WaitUntil([&] {
     ::Window focus = 0;
     int revert = 0;
     XGetInputFocus(dpy, &focus, &revert);
     const ::Window window = nv::test::XTopLevelNamed(dpy, title, true);
-    if (window != 0 && focus == window) return true;
-    usleep(25000);
-  }
-  return false;
+    return window != 0 && focus == window;
+  });
 }
 
 TEST(MdiDemoGui, GroupsTheWindowsDialogFullScreenAndTheGroupsAcrossRuns) {
@@ -427,18 +428,7 @@ std::unique_ptr<nv::test::ChildProcess> StartWindowManager(Display* dpy, const s
   }
   auto wm = std::make_unique<nv::test::ChildProcess>(program.c_str(), std::vector<std::string>{"--sm-disable"},
                                                      std::vector<std::string>{"DISPLAY=" + display});
-  const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
-  for (int i = 0; i < 6000; ++i) {
-    Atom type = None;
-    int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, AnyPropertyType, &type, &format, &n, &after,
-                       &data);
-    if (data) XFree(data);
-    if (type != None) return wm;
-    usleep(10000);
-  }
+  if (nv::test::XWaitForWindowManager(dpy)) return wm;
   why = "the window manager did not start";
   return nullptr;
 }

@@ -33,7 +33,6 @@ bool Point(const std::string& line, int* x, int* y) {
 }
 
 using nv::test::XKey;
-using nv::test::XRest;
 
 TEST(PlannerDemoOnX, MonthWeekDragAndPrint) {
   nv::test::PrivateXServer server(1280, 1024);
@@ -54,10 +53,9 @@ TEST(PlannerDemoOnX, MonthWeekDragAndPrint) {
   // 35 stand-ups, 5 reviews and the report of 1 March.
   EXPECT_EQ(std::atoi(month.c_str() + 6), 41);
   ASSERT_EQ(Next(demo, "ready"), "ready");
-  for (int waited = 0; waited < 10000 && !nv::test::XTopLevelNamed(dpy, "Norvale planner demo", true); waited += 20)
-    XRest(20);
-  const ::Window frame = nv::test::XTopLevelNamed(dpy, "Norvale planner demo", true);
-  ASSERT_TRUE(frame) << "the frame comes up";
+  ::Window frame = 0;
+  ASSERT_TRUE(nv::test::WaitUntil([&] { return (frame = nv::test::XTopLevelNamed(dpy, "Norvale planner demo", true)); }))
+      << "the frame comes up";
   // Each input below is handled by the demo before the next is given.
   nv::test::XInputTarget() = frame;
 

@@ -5,6 +5,9 @@
 
 #include <com.h>
 
+#include <cstdlib>
+#include <string>
+
 // A sink the test server calls back (hand-written proxy and stub).
 NV_INTERFACE(IComxSink) : public IUnknown {
   STDMETHOD(OnEvent)(LONG value, BSTR text, VARIANT data) = 0;
@@ -37,7 +40,8 @@ NV_INTERFACE(IComxTest) : public IUnknown {
   STDMETHOD(Give)(IUnknown** object) = 0;                                    // 13
   // Calls target->Add(a, b) from this server.
   STDMETHOD(Relay)(IComxTest* target, LONG a, LONG b, LONG* sum) = 0;        // 14
-  // Blocks the server's thread for ms milliseconds (real time).
+  // Blocks the server's thread for ms milliseconds (real time); the file
+  // comx::NapMarker names is there while it does.
   STDMETHOD(Nap)(LONG ms) = 0;                                               // 15
   // Objects of the server alive now.
   STDMETHOD(Live)(LONG* objects) = 0;                                        // 16
@@ -84,7 +88,8 @@ NV_DEFINE_GUID(CLSID_ComxProxyStub, "ECE08513-0947-4487-B4DD-7CD3A0970DDD");
 // "stall" ComxStall (stops after each doorbell it rings until its peer has
 // read what it wrote); role "mute" starts and never registers anything;
 // role "ending" ComxEnding (the first server of a test stops as its class
-// object is first used, the ones after it serve).
+// object is first used, the ones after it serve); role "dying" ComxDying
+// (every server stops so).
 NV_DEFINE_GUID(CLSID_ComxServer, "EA1C520D-B6D5-4573-93EF-D37717CDB4E5");
 NV_DEFINE_GUID(CLSID_ComxAuto, "1A02CDD9-24C4-443F-9E3F-561253CDCD20");
 NV_DEFINE_GUID(CLSID_ComxPeer, "DF9BA302-59D7-499E-AB2B-940496124648");
@@ -93,3 +98,15 @@ NV_DEFINE_GUID(CLSID_ComxMute, "F0E1B008-8B2F-4A50-8906-B4D2EC94B6D1");
 NV_DEFINE_GUID(CLSID_ComxRace, "7D3C9A40-2E61-4B8F-A5C2-0F4E8B17D963");
 NV_DEFINE_GUID(CLSID_ComxStall, "4FB2CCDC-69D0-4154-B015-576A863A60DD");
 NV_DEFINE_GUID(CLSID_ComxEnding, "B7E25C41-0D93-4A6E-8F1B-3C9D27A46E58");
+NV_DEFINE_GUID(CLSID_ComxDying, "3E8A1F62-7C4B-4D95-B0A3-6F2E91D5C847");
+
+namespace comx {
+
+// The file a server process keeps while it naps (IComxTest::Nap), in the
+// session's folder: a test that needs the server inside a call waits for it.
+inline std::string NapMarker(long pid) {
+  const char* session = std::getenv("NORVALE_SESSION");
+  return std::string(session && *session ? session : "/tmp") + "/nvcomx-napping-" + std::to_string(pid);
+}
+
+}  // namespace comx

@@ -3,16 +3,21 @@
 // main thread with a message loop, and a shutdown monitor that ends the
 // server 5000 ms after its last object and lock are gone.
 //
-//   nvcomx_server --role=main|peer|lonely|race|stall|mute|ending [--once=FILE] [-Embedding]
+//   nvcomx_server --role=main|peer|lonely|race|stall|mute|ending|dying [--once=FILE] [-Embedding]
 //
-// With --once, the first server of role "ending" (the one that makes FILE)
-// stops as its class object is first asked for an object: it answers that
-// it is stopping and ends. Servers started after it serve.
+// A server of role "ending" or "dying" stops as its class object is first
+// asked for an object: it answers that it is stopping, and goes on answering
+// so, with its class object still registered, for 500 ms before it revokes
+// it and ends, as a server slow to go does. With --once only the first
+// server of role "ending" (the one that makes FILE) stops; servers started
+// after it serve. Every server of role "dying" stops.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <com/lane_testing.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -205,7 +210,11 @@ class CTestObject : public CComObjectRootEx<CComSingleThreadModel>, public IComx
     return target->Add(a, b, sum);
   }
   STDMETHODIMP Nap(LONG ms) override {
+    const std::string marker = comx::NapMarker(getpid());
+    const int fd = open(marker.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) close(fd);
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    unlink(marker.c_str());
     return S_OK;
   }
   STDMETHODIMP Live(LONG* objects) override {
@@ -361,14 +370,22 @@ class Factory : public IClassFactory {
 Factory<CTestObject> g_testFactory;
 Factory<CAutoObject> g_autoFactory;
 
-// A server on its way out as a client uses the class object it was given.
+// A server on its way out as a client uses the class object it was given:
+// it lingers a while, still handing out its class object, before it goes.
 class EndingFactory : public Factory<CTestObject> {
  public:
   STDMETHODIMP CreateInstance(IUnknown*, REFIID, void** ppv) override {
     if (ppv) *ppv = nullptr;
-    g_loop->Quit();
+    if (!m_ending.exchange(true))
+      std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        g_loop->Quit();
+      }).detach();
     return CO_E_SERVER_STOPPING;
   }
+
+ private:
+  std::atomic<bool> m_ending{false};
 };
 EndingFactory g_endingFactory;
 
@@ -418,6 +435,8 @@ int main(int argc, char** argv) {
     const int made = once.empty() ? -1 : open(once.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     if (made >= 0) close(made);
     reg(CLSID_ComxEnding, made >= 0 ? static_cast<IClassFactory*>(&g_endingFactory) : &g_testFactory);
+  } else if (role == "dying") {
+    reg(CLSID_ComxDying, &g_endingFactory);
   }
   // A server nobody uses ends too.
   SetEvent(g_monitorEvent);

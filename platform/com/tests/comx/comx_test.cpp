@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <win/registry.h>
 #include <win/testsandbox.h>
+#include <win/waittest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -93,8 +94,9 @@ class Child {
     if (m_fd >= 0) close(m_fd);
   }
   pid_t Pid() const { return m_pid; }
-  // The next line of output ("" when none came in time).
-  std::string ReadLine(int timeoutMs = 20000) {
+  // The next line of output ("" when none came in time). By default the
+  // limit is a last guard: the line may wait for a server the client starts.
+  std::string ReadLine(int timeoutMs = 120000) {
     auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
       size_t nl = m_buf.find('\n');
@@ -158,6 +160,7 @@ class Registration : public ::testing::Environment {
     RegisterServer(CLSID_ComxMissing, "/nonexistent/nvcomx-no-such-program");
     std::filesystem::remove(EndingMarker());
     RegisterServer(CLSID_ComxEnding, server + " --role=ending --once=" + EndingMarker());
+    RegisterServer(CLSID_ComxDying, server + " --role=dying");
   }
   void TearDown() override { std::filesystem::remove(EndingMarker()); }
 };
@@ -806,7 +809,8 @@ TEST_F(ComxTest, KilledServerFailsCallsPromptly) {
     elapsed = MsSince(start);
     CoUninitialize();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The server is inside the call.
+  EXPECT_TRUE(nv::test::WaitUntil([&] { return std::filesystem::exists(comx::NapMarker(pid)); }));
   auto killed = Clock::now();
   ASSERT_EQ(kill(pid, SIGKILL), 0);
   caller.join();
@@ -877,15 +881,15 @@ TEST_F(ComxTest, SingleThreadedCallersWaitStillServesItsThreadAndSeesTheServerDi
   for (int i = 0; i < 5; ++i) ASSERT_EQ(peer->Add(i, 1, &sum), S_OK);
   Clock::time_point killed{};
   std::thread killer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Once the server is inside the call.
+    nv::test::WaitUntil([&] { return std::filesystem::exists(comx::NapMarker(pid)); });
     killed = Clock::now();
     kill(pid, SIGKILL);
   });
   auto start = Clock::now();
   const HRESULT napped = peer->Nap(30000);
   const long long elapsed = MsSince(start);
-  // (Disconnected only if the kill came before the request went.)
-  EXPECT_TRUE(napped == RPC_E_SERVER_DIED || napped == RPC_E_DISCONNECTED) << std::hex << napped;
+  EXPECT_EQ(napped, RPC_E_SERVER_DIED);
   killer.join();
   EXPECT_LT(elapsed, 5000);
   EXPECT_LT(MsSince(killed), 2000);
@@ -1214,8 +1218,11 @@ TEST_F(ComxTest, SocketAndLaneSleepersShareAConnection) {
 
 // A server can end just as a client is given its class object: the
 // client's request for an object then meets a server that answers it is
-// stopping, or is cut off as the server goes. The activation waits for that
-// server to go and starts another, as it does when it finds one stopping.
+// stopping, or is cut off as the server goes. Such a server may take its
+// time to go (a loaded machine, a sanitizer's work at exit): the test's
+// lingers 500 ms, still handing out its class object, answering each
+// request that it is stopping. The activation waits for that server to go
+// and starts another, however many times it would have met it meanwhile.
 TEST_F(ComxTest, AnActivationThatMeetsItsServerOnTheWayOutStartsAnother) {
   CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxEnding);
   ASSERT_TRUE(t);
@@ -1225,20 +1232,43 @@ TEST_F(ComxTest, AnActivationThatMeetsItsServerOnTheWayOutStartsAnother) {
   EXPECT_EQ(sum, 5);
 }
 
-// Real time: a server process ends about 5000 ms after its last client went.
+// Servers that all end as they are used: the activation does not wait for
+// ever. Once its start time-out has passed it reports the last server's
+// answer, or that the one it started last did not come up in time.
+TEST_F(ComxTest, AnActivationWhoseServersAllEndGivesUpAtItsStartTimeout) {
+  setenv("NORVALE_COM_START_TIMEOUT", "1500", 1);
+  void* p = nullptr;
+  auto start = Clock::now();
+  HRESULT hr = CoCreateInstance(CLSID_ComxDying, nullptr, CLSCTX_LOCAL_SERVER, IID_IComxTest, &p);
+  const long long took = MsSince(start);
+  unsetenv("NORVALE_COM_START_TIMEOUT");
+  EXPECT_TRUE(hr == CO_E_SERVER_STOPPING || hr == CO_E_SERVER_EXEC_FAILURE) << std::hex << hr;
+  EXPECT_EQ(p, nullptr);
+  EXPECT_GE(took, 1500) << "gave up before its time";
+  EXPECT_LT(took, 10000);
+}
+
+// Real time: a server withdraws its class about 5000 ms after its last
+// client went, then ends. The time is taken at the withdrawal: what the
+// process does after it (a sanitizer's work at exit on a loaded machine)
+// is not the server's idle time.
 TEST_F(ComxTest, ServerEndsFiveSecondsAfterItsLastClientIsKilled) {
   Child client({"hold", "lonely"});
   std::string ready = client.ReadLine();
   ASSERT_EQ(ready.rfind("ready ", 0), 0u) << ready;
   pid_t server = static_cast<pid_t>(std::stol(ready.substr(6)));
   ASSERT_TRUE(ProcessRunning(server));
+  const std::string classSocket =
+      std::string(getenv("NORVALE_SESSION")) + "/com/" + nv::com::GuidToString(CLSID_ComxLonely);
+  ASSERT_EQ(access(classSocket.c_str(), F_OK), 0) << classSocket;
   auto killed = Clock::now();
   client.Kill();
-  while (ProcessRunning(server) && MsSince(killed) < 15000) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  long long gone = MsSince(killed);
-  EXPECT_FALSE(ProcessRunning(server));
-  EXPECT_GE(gone, 4500);
-  EXPECT_LE(gone, 9000);
+  ASSERT_TRUE(nv::test::WaitUntil([&] { return access(classSocket.c_str(), F_OK) != 0; }, 30000))
+      << "the server kept its class";
+  const long long withdrawn = MsSince(killed);
+  EXPECT_TRUE(nv::test::WaitUntil([&] { return !ProcessRunning(server); })) << "the server stayed";
+  EXPECT_GE(withdrawn, 4500);
+  EXPECT_LE(withdrawn, 9000);
 }
 
 }  // namespace

@@ -184,7 +184,10 @@ class CommandProcess {
     if (in_ >= 0) (void)!write(in_, line.data(), line.size());
   }
   // The next output line; "" when none came within `ms` or the output ended.
-  std::string Line(int ms = 20000) {
+  // By default a last guard only: a command's answer may wait for servers
+  // the program starts, and a sanitizer build takes many seconds to start
+  // on a busy machine.
+  std::string Line(int ms = 120000) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
       const size_t nl = buf_.find('\n');

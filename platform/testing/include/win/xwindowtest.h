@@ -1,10 +1,11 @@
 // What the gui tests ask of a private X server's windows (see xservertest.h),
 // through the test's own connection: a top-level window by its title, the
-// process a window says it belongs to, and a close request as a desktop's
-// close button sends it.
+// process a window says it belongs to, a close request as a desktop's
+// close button sends it, and a window manager that has started.
 #pragma once
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <win/waittest.h>
 
 #include <cstring>
 
@@ -96,6 +97,25 @@ inline void XAskToClose(Display* dpy, ::Window w) {
   ev.xclient.data.l[1] = CurrentTime;
   XSendEvent(dpy, w, False, NoEventMask, &ev);
   XSync(dpy, False);
+}
+
+// Waits until a window manager runs on the display: it names itself on the
+// root window once it manages the screen. False when none did within
+// `limitMs` (a last guard only).
+inline bool XWaitForWindowManager(Display* dpy, int limitMs = 60000) {
+  const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+  return WaitUntil(
+      [&] {
+        Atom type = None;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, AnyPropertyType, &type, &format, &n,
+                           &after, &data);
+        if (data) XFree(data);
+        return type != None;
+      },
+      limitMs);
 }
 
 }  // namespace nv::test

@@ -11,6 +11,7 @@
 #include <win/comm_testing.h>
 #include <win/childprocess.h>
 #include <win/testsandbox.h>
+#include <win/waittest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -591,11 +592,12 @@ TEST(ServerTest, ServersStartedOnDemandLeaveTheClientsOutput) {
   ASSERT_EQ(write(in[1], commands.data(), commands.size()), static_cast<ssize_t>(commands.size()));
   close(in[1]);
 
-  // Everything the client wrote, up to the end of its output.
+  // Everything the client wrote, up to the end of its output (the limit is a
+  // last guard: the client starts both servers first).
   std::string text;
   bool ended = false;
   Clock::time_point start = Clock::now();
-  while (MsSince(start) < 20000) {
+  while (MsSince(start) < 120000) {
     pollfd pfd{out[0], POLLIN, 0};
     if (poll(&pfd, 1, 100) <= 0) continue;
     char buf[4096];
@@ -606,16 +608,48 @@ TEST(ServerTest, ServersStartedOnDemandLeaveTheClientsOutput) {
     }
     text.append(buf, static_cast<size_t>(n));
   }
+  // The output ended while the server the client started still serves (it
+  // outlives the client by its idle time): the server does not hold it.
+  const size_t serving = ServerPids(serial).size();
   close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_NE(text.find("OK connect 00000000"), std::string::npos) << text;
   EXPECT_TRUE(ended) << "the output stayed open";
-  EXPECT_EQ(ServerPids(serial).size(), 1u);  // still serving: it outlives the client
+  EXPECT_EQ(serving, 1u) << "the output ended only with the server";
   // What the servers say goes to their logs in the session directory.
   std::string logs = std::string(getenv("NORVALE_SESSION")) + "/log/";
   EXPECT_EQ(access((logs + "kqserialport.log").c_str(), F_OK), 0);
   EXPECT_EQ(access((logs + "dravelmanager.log").c_str(), F_OK), 0);
+}
+
+// A program closed and started again as its serial server ends (Zerovid
+// closed, and opened again some five seconds later): the server, idle for
+// its 5000 ms after its last client, has withdrawn its class but not yet
+// gone. The new start is served, by a server started for it. After the
+// tests above: the server they leave is this test's first.
+TEST(ServerTest, AClientThatComesAsTheServerEndsIsServed) {
+  const std::string serial = RealPath(DRAVEL_SERIAL_SERVER);
+  const std::string classSocket = std::string(getenv("NORVALE_SESSION")) + "/com/" + kSerial;
+  auto a = std::make_unique<Client>();
+  ASSERT_EQ(a->Do(Chain(3)), "OK connect 00000000");
+  const std::vector<pid_t> first = ServerPids(serial);
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(a->Do("disconnect"), "OK disconnect 00000000");
+  a.reset();
+  // The server on its way out: its class socket goes before the process does.
+  ASSERT_TRUE(nv::test::WaitUntil([&] { return access(classSocket.c_str(), F_OK) != 0; }));
+  const bool ending = ServerPids(serial) == first;
+
+  Client b;
+  ASSERT_EQ(b.Do(Chain(3)), "OK connect 00000000");
+  EXPECT_EQ(b.Do("write again"), "OK write 00000000 5");
+  EXPECT_EQ(ReadPort(3, 5), "again");
+  const std::vector<pid_t> now = ServerPids(serial);
+  EXPECT_TRUE(std::any_of(now.begin(), now.end(), [&](pid_t p) { return p != first[0]; }))
+      << "no new server started";
+  if (!ending) std::printf("the machine is slow: the ending server had gone before the client started\n");
+  ASSERT_EQ(b.Do("disconnect"), "OK disconnect 00000000");
 }
 
 [[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new Environment);

@@ -22,7 +22,9 @@ constexpr uint32_t kCrcExcludedGapEnd = 0x31FFD0;
 
 // Builds the sbin body from S-record lines. Sections are written straight
 // into the body so that nothing is copied twice and no size limit applies
-// beyond available memory.
+// beyond available memory. The body grows with what was read, never with
+// what a file's size promises: a huge file (or a sparse one) costs memory
+// only for the records it really holds. Growing may throw std::bad_alloc.
 class SbinConverter {
  public:
   explicit SbinConverter(std::ostream& out);
@@ -31,8 +33,6 @@ class SbinConverter {
   // are skipped. An S2 line that fails its checks is rejected: the result is
   // false and `reason` says why.
   bool AddLine(std::string_view line, std::string& reason);
-  // Makes room for the body of a file of `inputBytes` characters at once.
-  void ReserveForInput(uint64_t inputBytes);
   // Closes the last section. False (with `reason`) when the section count
   // no longer fits the file's 16-bit field.
   bool Finish(std::string& reason);

@@ -78,7 +78,15 @@ class OutputFile {
   std::FILE* file_ = nullptr;
   std::string target_;  // the name the file takes at Commit
   std::string temp_;    // the new file beside it; empty when written in place
+  int slot_ = -1;       // where a signal finds temp_ to remove it
 };
+
+// From now on a run ended by a signal that ends a program (Ctrl+C, a closed
+// terminal, kill: SIGINT, SIGTERM, SIGHUP, SIGQUIT) first removes the new
+// files of the outputs not yet put in place, then ends as the signal says.
+// A signal the program was started to ignore stays ignored. For the
+// program's main; a test process keeps its own handling.
+void RemoveNewFilesOnSignals();
 
 class TextWriter {
  public:

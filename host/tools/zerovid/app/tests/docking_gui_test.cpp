@@ -116,9 +116,7 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
     if (wm.empty()) GTEST_SKIP() << "openbox is not installed (Debian package openbox)";
     m_wm = std::make_unique<nv::test::ChildProcess>(wm.c_str(), std::vector<std::string>{"--sm-disable"},
                                                     std::vector<std::string>{"DISPLAY=" + m_server.Display()});
-    const Atom check = XInternAtom(m_dpy, "_NET_SUPPORTING_WM_CHECK", False);
-    ASSERT_TRUE(WaitFor([&] { return WindowProperty(DefaultRootWindow(m_dpy), check) != 0; }))
-        << "the window manager did not start";
+    ASSERT_TRUE(nv::test::XWaitForWindowManager(m_dpy)) << "the window manager did not start";
     CWinApp settings("Zerovid");
     settings.SetRegistryKey("Norvale");
     settings.WriteProfileInt("General", "DockingMode", static_cast<int>(GetParam().value));

@@ -9,10 +9,12 @@
 
 #include <mfc.h>
 #include <win/childprocess.h>
+#include <win/waittest.h>
 #include <win/xservertest.h>
 
 #include <poll.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -33,13 +35,9 @@ constexpr const char* kFrameTitle = "Zerovid v1.0.0.0";
 // How long a step waits at most for what the program shows: a last guard.
 constexpr int kLimitMs = 90000;
 
-// Polls done() in real time until it holds or the limit passes.
+// Looks at done() until it holds; false once the limit of real time passed.
 inline bool WaitFor(const std::function<bool()>& done, int limitMs = kLimitMs) {
-  for (int waited = 0; !done(); waited += 10) {
-    if (waited >= limitMs) return false;
-    poll(nullptr, 0, 10);
-  }
-  return true;
+  return nv::test::WaitUntil(done, limitMs);
 }
 
 inline std::string ReadText(const std::string& path) {
@@ -104,9 +102,12 @@ class ProgramOnX : public ::testing::Test {
     }
   }
 
-  // The text after "prefix" on the demo's next line that has it.
+  // The text after "prefix" on the demo's next line that has it, however
+  // many lines come before it; empty when the demo's output ends or stalls
+  // first.
   std::string After(const std::string& prefix) {
-    for (int i = 0; i < 20; ++i) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
+    while (std::chrono::steady_clock::now() < limit) {
       const std::string line = m_demo->Line();
       if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
       if (line.find("<eof>") != std::string::npos || line.find("<no answer>") != std::string::npos) break;

@@ -384,7 +384,7 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
   // manager held may reach the program after its answer that it handled
   // its input); the real time limit is a last guard only.
   bool WaitForPane(UINT id, const std::function<bool(const Pane&)>& done) {
-    return WaitFor([&] { return done(Ask(id)); }, 20000);
+    return WaitFor([&] { return done(Ask(id)); });
   }
 
   // The items of the popup menu Zerovid has open (none when it has none).
@@ -743,13 +743,13 @@ TEST_P(ZerovidPanes, RightClicksOnAFloatingCaptionAndOnTheToolbarRowOpenTheirMen
   const Pane floating = Ask(phy);
   nv::test::XRightClick(m_dpy, static_cast<int>(floating.handle.l + 20), static_cast<int>(floating.handle.CentreY()));
   std::vector<UINT> items;
-  EXPECT_TRUE(WaitFor([&] { return !(items = OpenMenu()).empty(); }, 20000)) << "no menu on the floating caption";
+  EXPECT_TRUE(WaitFor([&] { return !(items = OpenMenu()).empty(); })) << "no menu on the floating caption";
   Shot("floating-caption-menu");
   // Floating, Docking, Auto Hide, Hide.
   for (UINT id : {static_cast<UINT>(-102), static_cast<UINT>(-103), static_cast<UINT>(-104), static_cast<UINT>(-105)})
     EXPECT_TRUE(Lists(items, id)) << "the position menu lacks item " << static_cast<int>(id);
   Key(XK_Escape);
-  ASSERT_TRUE(WaitFor([&] { return OpenMenu().empty(); }, 20000)) << "the menu did not close";
+  ASSERT_TRUE(WaitFor([&] { return OpenMenu().empty(); })) << "the menu did not close";
 
   const Pane toolbar = Ask(ID_STANDARD_TOOLBAR);
   ASSERT_EQ(toolbar.state, PaneState::kDocked) << ShowPane(toolbar);
@@ -757,12 +757,12 @@ TEST_P(ZerovidPanes, RightClicksOnAFloatingCaptionAndOnTheToolbarRowOpenTheirMen
   const long rx = toolbar.window.r + 40, ry = toolbar.window.CentreY();
   ASSERT_LT(rx, frame.r - 10) << "the toolbar fills its row: " << Show(toolbar.window);
   nv::test::XRightClick(m_dpy, static_cast<int>(rx), static_cast<int>(ry));
-  EXPECT_TRUE(WaitFor([&] { return !(items = OpenMenu()).empty(); }, 20000)) << "no menu on the toolbars' row";
+  EXPECT_TRUE(WaitFor([&] { return !(items = OpenMenu()).empty(); })) << "no menu on the toolbars' row";
   Shot("toolbar-row-menu");
   EXPECT_TRUE(Lists(items, ID_STANDARD_TOOLBAR)) << "the menu of bars does not list the standard toolbar";
   EXPECT_FALSE(Lists(items, static_cast<UINT>(-102))) << "the toolbars' row shows a window position menu";
   Key(XK_Escape);
-  EXPECT_TRUE(WaitFor([&] { return OpenMenu().empty(); }, 20000)) << "the menu did not close";
+  EXPECT_TRUE(WaitFor([&] { return OpenMenu().empty(); })) << "the menu did not close";
   Close();
 }
 

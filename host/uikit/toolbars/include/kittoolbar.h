@@ -65,6 +65,9 @@ class CKitBaseToolBar : public CKitControlBar {
     size = IsHorizontal() ? CSize(40, 16) : CSize(16, 40);
   }
   void OnAfterStretch(int nStretchSize) override;
+  // A toolbar has no window position menu: a right click on it, or on its
+  // floating frame's caption, opens the frame's menu of bars.
+  BOOL OnShowPositionMenu(CPoint /*point*/) override { return FALSE; }
 };
 
 // The names of the bitmaps a toolbar loads, 0 = none.

@@ -90,6 +90,23 @@ Place Locate(CKitDockingControlBar* pane) {
   return p;
 }
 
+// A bar that is no pane (a toolbar): where its window is.
+Place LocateBar(CKitControlBar* bar) {
+  Place p;
+  if (!bar->IsVisible()) return p;
+  p.window = WindowRect(bar);
+  if (auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, bar->GetParentMiniFrame(TRUE))) {
+    p.state = PaneState::kFloating;
+    p.window = WindowRect(mini);
+    mini->GetCaptionRect(p.handle);
+    p.handle += p.window.TopLeft();
+    return p;
+  }
+  p.state = PaneState::kDocked;
+  p.side = bar->GetCurrentAlignment() & CBRS_ALIGN_ANY;
+  return p;
+}
+
 LRESULT Corner(const CRect& r, int i) {
   const LONG c[] = {r.left, r.top, r.right, r.bottom};
   return c[i];
@@ -102,6 +119,14 @@ LRESULT AnswerPanePlace(CFrameWnd* pFrame, UINT nPaneId, PaneField field) {
   const int f = static_cast<int>(field);
   const int at = static_cast<int>(PaneField::kLeft), handle = static_cast<int>(PaneField::kHandleLeft),
             pin = static_cast<int>(PaneField::kPinLeft), group = static_cast<int>(PaneField::kGroupLeft);
+  if (nPaneId == kOpenMenu) {
+    CKitPopupMenu* menu = CKitPopupMenu::GetActiveMenu();
+    CKitPopupMenuBar* items = menu != nullptr && menu->GetSafeHwnd() ? menu->GetMenuBar() : nullptr;
+    const int count = items != nullptr ? items->GetCount() : 0;
+    if (f == -1) return count;
+    if (f < 0 || f >= count) return kNoPane;
+    return static_cast<LRESULT>(items->GetButton(f)->m_nID);
+  }
   if (nPaneId == kDockArea) {
     if (manager == nullptr || f < at || f >= at + 4) return kNoPane;
     CRect area = manager->GetOuterEdgeBounds();
@@ -113,10 +138,11 @@ LRESULT AnswerPanePlace(CFrameWnd* pFrame, UINT nPaneId, PaneField field) {
     if (view == nullptr || f < at || f >= at + 4) return kNoPane;
     return Corner(WindowRect(view), f - at);
   }
-  auto* pane = manager != nullptr ? DYNAMIC_DOWNCAST(CKitDockingControlBar, manager->FindControlBarById(nPaneId, TRUE))
-                                  : nullptr;
-  if (pane == nullptr || !pane->GetSafeHwnd()) return kNoPane;
-  const Place p = Locate(pane);
+  CKitBaseControlBar* found = manager != nullptr ? manager->FindControlBarById(nPaneId, TRUE) : nullptr;
+  auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, found);
+  auto* bar = DYNAMIC_DOWNCAST(CKitControlBar, found);
+  if (bar == nullptr || !bar->GetSafeHwnd()) return kNoPane;
+  const Place p = pane != nullptr ? Locate(pane) : LocateBar(bar);
   if (f >= at && f < at + 4) return Corner(p.window, f - at);
   if (f >= handle && f < handle + 4) return Corner(p.handle, f - handle);
   if (f >= pin && f < pin + 4) return Corner(p.pin, f - pin);

@@ -2,8 +2,9 @@
 // (a test, a recording script): the frame answers the registered message
 // kPanePlaceMessage with one number about one pane. wParam is the pane's
 // control id, lParam the PaneField asked; a pane the frame does not have
-// answers kNoPane. Rectangles are in screen coordinates, right and bottom
-// outside. The id kDockArea asks about the frame itself: kLeft to kBottom
+// answers kNoPane (a toolbar answers its state, side and window). Rectangles
+// are in screen coordinates, right and bottom outside. The id kDockArea asks
+// about the frame itself: kLeft to kBottom
 // give its docking area, the room inside which panes dock at the frame's
 // edges (the smart markers of those edges stand just inside its sides).
 // The id kView asks about the frame's view: kLeft to kBottom give its
@@ -16,6 +17,10 @@ constexpr char kPanePlaceMessage[] = "ZerovidPanePlace";
 constexpr LRESULT kNoPane = -1000000;
 constexpr UINT kDockArea = 0;
 constexpr UINT kView = AFX_IDW_PANE_FIRST;
+// The id kOpenMenu asks about the frame's popup menu that is open: lParam -1
+// its number of items (0 when no menu is open), lParam i from 0 the command
+// id of its item i (0 for a separator; kNoPane past the last item).
+constexpr UINT kOpenMenu = 1;
 
 enum class PaneState : int { kHidden = 0, kDocked = 1, kTab = 2, kFloating = 3, kAutoHide = 4 };
 

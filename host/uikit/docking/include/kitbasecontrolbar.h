@@ -93,6 +93,9 @@ class CKitBaseControlBar : public CWnd {
   // bars' menu; a menu bar is a toolbar that floats without a close button.
   virtual BOOL IsToolBar() const { return FALSE; }
   virtual BOOL IsMenuBar() const { return FALSE; }
+  // A rebar holds bars in bands of its own, which lay them out: such a bar
+  // is listed by its bands' bars and keeps no fixed size of its own.
+  virtual BOOL IsReBar() const { return FALSE; }
   // The toolbar's customize button, and whether buttons may be added and
   // removed through it (the options on a floating toolbar's caption).
   virtual BOOL HasCustomizeButton() const { return FALSE; }

@@ -165,6 +165,11 @@ class CKitControlBar : public CKitBaseControlBar {
   afx_msg void OnCancelMode();
   afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
+  // A bar destroyed while it floats leaves the floating bars and its frame,
+  // which goes once it holds nothing.
+  afx_msg void OnNcDestroy();
+  // A docked horizontal bar follows a change of right-to-left layout.
+  afx_msg void OnStyleChanged(int nStyleType, LPSTYLESTRUCT lpStyleStruct);
   DECLARE_MESSAGE_MAP()
 
  protected:

@@ -29,7 +29,7 @@ class CKitDockBar : public CKitBaseControlBar {
   virtual CKitDockBarRow* CreateRow(CKitDockBar* pParentBar, int nOffset, int nRowHeight);
   // FALSE, leaving the bar where it was, when the bar cannot be given a row.
   virtual BOOL DockControlBar(CKitControlBar* pBar, int nDockMethod, LPCRECT lpRect = nullptr);
-  virtual BOOL DockBeforeBar(CKitControlBar* pBar, CKitControlBar* pBarBefore);
+  virtual BOOL DockControlBarBefore(CKitControlBar* pBar, CKitControlBar* pBarBefore);
   virtual void RemoveControlBar(CKitBaseControlBar* pBar);
   // One drag step of a docked bar; TRUE when the bar was floated.
   virtual BOOL MoveControlBar(CKitControlBar* pBar, UINT nFlags, int dx, int dy);
@@ -63,7 +63,7 @@ class CKitDockBar : public CKitBaseControlBar {
   BOOL IsFirstOrLastRow(const CKitDockBarRow* pRow) const;
   // The position of a row among the dock bar's rows; 0 when absent.
   int GetRowIndex(const CKitDockBarRow* pRow) const;
-  CKitControlBar* FindBarById(UINT nID) const;
+  CKitControlBar* FindControlBarByID(UINT nID) const;
   BOOL ReplaceControlBar(CKitBaseControlBar* pOldBar, CKitBaseControlBar* pNewBar);
   // Lays a dock bar rectangle (screen; an empty one is taken from the
   // window) along the inside of a rectangle's edge on the dock bar's side,
@@ -83,6 +83,7 @@ class CKitDockBar : public CKitBaseControlBar {
   // Its bars go with it (they are its children): they forget it and its rows
   // first, so that none of them lays out a dock bar that is going.
   afx_msg void OnDestroy();
+  afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
   DECLARE_MESSAGE_MAP()
   void PostNcDestroy() override;
 };

@@ -86,6 +86,13 @@ class CKitDockingControlBar : public CKitControlBar {
   // A tab remembers the place of the tabbed bar that holds it, so that it
   // can come back to it as a tab.
   virtual void StoreRecentTabInfo();
+  // The bar that now stands where the tabbed bar this bar last left was, in
+  // the docked (bDocked) or floating layout; null when that place is gone
+  // or empty.
+  CKitDockingControlBar* RecentTabGroup(BOOL bDocked) const;
+  // A bar back in the tabbed bar it left (docked or floating) takes the
+  // place among its tabs it had then (it came back as the last tab).
+  void ReturnToRecentTab(BOOL bDocked);
   // The new pane takes this pane's place in its mini frame or in its side's
   // layout; from a layout this pane leaves the dock manager and, with
   // bRegisterWithFrame, the new one joins it.

@@ -169,6 +169,8 @@ class CKitMiniFrameWnd : public CWnd {
   // Control id to window of every bar floating in a mini frame.
   static BOOL RegisterFloatingBar(CKitBaseControlBar* pBar, BOOL bAdd);
   static CKitBaseControlBar* FindFloatingBarByID(UINT nID);
+  // The id's entry goes when it names that window (a bar that is going).
+  static void ForgetFloatingBar(UINT nID, HWND hWnd);
   // Appends every floating bar, or those of exactly the given class.
   static void GetFloatingBars(CObList& lst, CRuntimeClass* pRTC = nullptr);
   // The shown mini frame whose visible bar holds the point within
@@ -225,6 +227,10 @@ class CKitMiniFrameWnd : public CWnd {
   afx_msg void OnTimer(UINT_PTR nIDEvent);
   afx_msg void OnClose();
   afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnWindowPosChanging(WINDOWPOS* pPos);
+  // The floating bar's position menu, else on the caption the frame's menu
+  // of bars.
+  afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
   afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
   afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnLButtonUp(UINT nFlags, CPoint point);

@@ -34,6 +34,9 @@ class CKitRecentContainerInfo : public CObject {
   BOOL m_bIsRecentLeftBar = TRUE;
   CList<HWND, HWND> m_lstRecentListOfBars{10};
   CKitBarContainer* m_pRecentTabContainer = nullptr;
+  // Where the bar stood among the tabs of the tabbed bar it left (-1 when it
+  // was no tab there).
+  int m_nRecentTabIndex = -1;
 };
 
 class CKitRecentDockInfo : public CObject {
@@ -58,6 +61,7 @@ class CKitRecentDockInfo : public CObject {
   CRect& GetRecentDockedRect(BOOL bDocked) { return Record(bDocked).m_rectDockedRect; }
   int GetRecentDockedPercent(BOOL bDocked) const { return Record(bDocked).m_nRecentPercent; }
   BOOL IsRecentLeftBar(BOOL bDocked) const { return Record(bDocked).m_bIsRecentLeftBar; }
+  int GetRecentTabIndex(BOOL bDocked) const { return Record(bDocked).m_nRecentTabIndex; }
   void SaveListOfRecentBars(const CList<HWND, HWND>& list, BOOL bDocked);
   CList<HWND, HWND>& GetRecentListOfBars(BOOL bDocked) { return Record(bDocked).m_lstRecentListOfBars; }
   // Null once the slider's window is gone or is no slider.

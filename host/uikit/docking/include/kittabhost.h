@@ -48,6 +48,12 @@ class CKitTabStrip {
   // The page the tabs' windows fill, in the tab window's client
   // coordinates; empty for a strip that lays out no page of its own.
   virtual CRect GetWindowArea() const { return CRect(0, 0, 0, 0); }
+  // The tab moves to the place nDest among the tabs (-1: the end); the
+  // active tab stays the active one.
+  virtual void MoveTab(int nSource, int nDest) = 0;
+  // The tab (-1: the active one) leaves the strip and its bar floats, or
+  // goes home for DOCK_BY_DOUBLE_CLICK; FALSE when it may not leave.
+  virtual BOOL DetachTab(int nDockMethod, int nTabNum = -1, BOOL bHide = FALSE) = 0;
 };
 
 // The tab window a window is, null when it is none.

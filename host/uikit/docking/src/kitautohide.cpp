@@ -18,6 +18,7 @@
 #include "kitmultiminiframewnd.h"
 #include "kitdockinglinks.h"
 #include "kitslider.h"
+#include "kittabhost.h"
 #include <win/assert.h>
 #include "kitvisualmanager.h"
 #include "kitdockinglook.h"
@@ -1027,12 +1028,14 @@ void CKitDockManager::ShowFloatingFrames(BOOL bShow) {
     m_lstHiddenFloatingFrames.RemoveAll();
     return;
   }
+  // An MDI child's floating frames all go with it; outside an MDI child
+  // only the floating toolbars go with the frame.
+  const BOOL mdiChild = m_pDockSite->IsKindOf(RUNTIME_CLASS(CMDIChildWnd));
   for (POSITION pos = m_lstMiniFrames.GetHeadPosition(); pos != nullptr;) {
     auto* mini = static_cast<CKitMiniFrameWnd*>(m_lstMiniFrames.GetNext(pos));
     if (!mini->GetSafeHwnd() || !mini->IsWindowVisible()) continue;
-    // Outside an MDI child only the floating toolbars go with the frame.
     auto* bar = DYNAMIC_DOWNCAST(CKitBaseControlBar, mini->GetControlBar());
-    if (bar == nullptr || !bar->IsToolBar()) continue;
+    if (!mdiChild && (bar == nullptr || !bar->IsToolBar())) continue;
     mini->ShowWindow(SW_HIDE);
     if (m_lstHiddenFloatingFrames.Find(mini->GetSafeHwnd()) == nullptr)
       m_lstHiddenFloatingFrames.AddTail(mini->GetSafeHwnd());
@@ -1102,6 +1105,23 @@ BOOL CKitDockManager::ReplaceControlBar(CKitDockingControlBar* pOriginalBar, CKi
                                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
     // The button may now carry a longer or shorter title.
     if (toolbar != nullptr && toolbar->GetSafeHwnd()) AdjustDockingLayout(nullptr);
+    return TRUE;
+  }
+
+  HWND hWndTab = nullptr;
+  if (CKitTabStrip* tabs = pOriginalBar->IsTabbed() ? pOriginalBar->GetParentTabWnd(hWndTab) : nullptr) {
+    // A tab: the new bar takes its tab, with the old bar's label and the
+    // new bar's icon, right where the old one stood.
+    const int index = tabs->GetTabFromHwnd(hWndTab);
+    if (index < 0) return FALSE;
+    CString label;
+    pOriginalBar->GetWindowText(label);
+    if (!tabs->AddTab(pNewBar, label, (UINT)-1, TRUE)) return FALSE;
+    tabs->MoveTab(tabs->GetTabsNum() - 1, index + 1);
+    tabs->SetTabHicon(index + 1, reinterpret_cast<HICON>(pNewBar->SendMessage(WM_GETICON, ICON_SMALL, 0)));
+    tabs->RemoveTab(index, TRUE);
+    pNewBar->EnableGripper(FALSE);
+    if (pNewBar->GetParent() != tabs->GetTabStripWnd()) pNewBar->SetParent(tabs->GetTabStripWnd());
     return TRUE;
   }
 

@@ -869,11 +869,20 @@ CKitDockingControlBar* CKitBarContainer::ReturnBarToRecentPlace(CKitDockingContr
     if (hdwp != nullptr) ::EndDeferWindowPos(hdwp);
     return node->ReturnBarToRecentPlace(pBar);
   }
-  if (PartBar(wasLeft) != nullptr) {
-    // The place is taken: the bar would join it as a tab, which needs a
-    // tabbed bar this layout cannot make.
+  if (CKitDockingControlBar* held = PartBar(wasLeft)) {
+    // The place is taken: the bar joins the one there as a tab, and the
+    // tabbed bar stands in the place.
     if (hdwp != nullptr) ::EndDeferWindowPos(hdwp);
-    return nullptr;
+    CKitDockingControlBar* tabbed = nullptr;
+    pBar->AttachToTabWnd(held, DOCK_BY_DOUBLE_CLICK, TRUE, &tabbed);
+    if (tabbed == nullptr) return nullptr;
+    if (CKitDockingControlBar* now = PartBar(wasLeft)) {
+      if (now != tabbed && m_pContainerManager != nullptr) m_pContainerManager->ReplaceControlBar(now, tabbed);
+    } else {
+      if (m_pContainerManager != nullptr) m_pContainerManager->AddBarToList(tabbed);
+      SetBar(tabbed, wasLeft);
+    }
+    return tabbed;
   }
   SetBar(pBar, wasLeft);
   const BOOL horz = IsHorizontal();

@@ -28,6 +28,8 @@ BEGIN_MESSAGE_MAP(CKitControlBar, CKitBaseControlBar)
   ON_WM_CANCELMODE()
   ON_WM_CHAR()
   ON_WM_CONTEXTMENU()
+  ON_WM_NCDESTROY()
+  ON_WM_STYLECHANGED()
 END_MESSAGE_MAP()
 
 // ---------------------------------------------------------------- starting and ending a drag

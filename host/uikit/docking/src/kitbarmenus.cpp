@@ -12,6 +12,7 @@
 #include "kitglobalutils.h"
 #include "kitlocalres.h"
 #include "kitstartup.h"
+#include "kittabhost.h"
 
 namespace {
 
@@ -95,9 +96,24 @@ BOOL CKitControlBar::OnShowPositionMenu(CPoint point) {
     case kIdDocking:
       if (auto* frame = static_cast<CKitMiniFrameWnd*>(GetParentMiniFrame(TRUE))) frame->DockToRecentPlace();
       break;
-    case kIdFloating:
+    case kIdFloating: {
+      // A tabbed bar floats its active tab (a tab's menu floats its group's
+      // active tab), when that tab may leave; its group hides when no tab
+      // shows any more.
+      CKitBaseControlBar* group = GetTabHost() != nullptr ? this : GetParentTabbedBar();
+      CKitTabHost* host = group != nullptr ? group->GetTabHost() : nullptr;
+      CKitTabStrip* tabs = host != nullptr ? host->GetTabStrip() : nullptr;
+      const int active = tabs != nullptr ? tabs->GetActiveTab() : -1;
+      if (active >= 0 && tabs->IsTabDetachable(active)) {
+        const HWND groupWnd = group->GetSafeHwnd();
+        const BOOL floated = tabs->DetachTab(DOCK_BY_NONE, active, FALSE);
+        if (floated && ::IsWindow(groupWnd) && tabs->GetTabsNum() > 0 && tabs->GetVisibleTabsNum() == 0)
+          group->ShowControlBar(FALSE, FALSE, FALSE);
+        if (floated) break;
+      }
       FloatControlBar(m_recentDockInfo.m_rectRecentFloatingRect, DOCK_BY_NONE, TRUE);
       break;
+    }
     default:
       break;
   }
@@ -105,7 +121,8 @@ BOOL CKitControlBar::OnShowPositionMenu(CPoint point) {
 }
 
 void CKitControlBar::OnContextMenu(CWnd* /*pWnd*/, CPoint point) {
-  if (KitToolbarsCustomizing()) return;
+  // A framework popup menu that is open keeps the click.
+  if (KitToolbarsCustomizing() || KitMenuOpen()) return;
   if (OnShowPositionMenu(point)) return;
   OnShowControlBarMenu(point);
 }
@@ -126,12 +143,7 @@ void CKitDockManager::BuildControlBarsMenu(CMenu& menu, BOOL bToolbarsOnly) {
   GetControlBarList(bars, TRUE, nullptr);
   for (int pass = 0; pass < (bToolbarsOnly ? 1 : 2); ++pass) {
     bool separated = false;
-    for (POSITION pos = bars.GetHeadPosition(); pos != nullptr;) {
-      CObject* obj = bars.GetNext(pos);
-      if (!obj->IsKindOf(RUNTIME_CLASS(CKitControlBar))) continue;
-      auto* bar = static_cast<CKitControlBar*>(obj);
-      if ((pass == 0) != static_cast<bool>(bar->IsToolBar())) continue;
-      if (!::IsWindow(bar->GetSafeHwnd()) || !bar->CanShowOnBarMenu()) continue;
+    auto add = [&](CKitControlBar* bar) {
       if (pass == 1 && !separated && menu.GetMenuItemCount() > 0) menu.AppendMenu(MF_SEPARATOR);
       separated = true;
       CString name;
@@ -139,6 +151,40 @@ void CKitDockManager::BuildControlBarsMenu(CMenu& menu, BOOL bToolbarsOnly) {
       const UINT id = static_cast<UINT>(bar->GetDlgCtrlID());
       menu.AppendMenu(MF_STRING, id, name);
       m_mapMenuBars.SetAt(id, bar);
+    };
+    auto listed = [](CWnd* wnd) -> CKitControlBar* {
+      auto* bar = DYNAMIC_DOWNCAST(CKitControlBar, wnd);
+      return bar != nullptr && bar->CanShowOnBarMenu() ? bar : nullptr;
+    };
+    for (POSITION pos = bars.GetHeadPosition(); pos != nullptr;) {
+      CObject* obj = bars.GetNext(pos);
+      if (!obj->IsKindOf(RUNTIME_CLASS(CKitControlBar))) continue;
+      auto* bar = static_cast<CKitControlBar*>(obj);
+      if ((pass == 0) != static_cast<bool>(bar->IsToolBar())) continue;
+      if (!::IsWindow(bar->GetSafeHwnd()) || !bar->CanShowOnBarMenu()) continue;
+      // A tabbed bar stands for its tabs, each by its own name (an
+      // outlook-style bar is one bar of its own).
+      CRuntimeClass* outlook = KitGetTabLinks().pOutlookBar;
+      CKitTabHost* host = bar->GetTabHost();
+      CKitTabStrip* tabs = host != nullptr ? host->GetTabStrip() : nullptr;
+      if (tabs != nullptr && (outlook == nullptr || !bar->IsKindOf(outlook))) {
+        for (int i = 0; i < tabs->GetTabsNum(); ++i)
+          if (CKitControlBar* tab = listed(tabs->GetTabWnd(i))) add(tab);
+        continue;
+      }
+      // A rebar stands for the bars of its bands, in band order.
+      if (bar->IsReBar()) {
+        const UINT bands = static_cast<UINT>(::SendMessage(bar->GetSafeHwnd(), RB_GETBANDCOUNT, 0, 0));
+        for (UINT i = 0; i < bands; ++i) {
+          REBARBANDINFO band{};
+          band.cbSize = 80;
+          band.fMask = RBBIM_CHILD | RBBIM_CHILDSIZE | RBBIM_IDEALSIZE;
+          if (!::SendMessage(bar->GetSafeHwnd(), RB_GETBANDINFO, i, reinterpret_cast<LPARAM>(&band))) continue;
+          if (CKitControlBar* child = listed(CWnd::FromHandlePermanent(band.hwndChild))) add(child);
+        }
+        continue;
+      }
+      add(bar);
     }
   }
   if (m_uiCustomizeCmd != 0) {

@@ -757,8 +757,29 @@ CSize CKitControlBar::CalcSizeDelta(CRect rect) {
   return CSize(rect.Width() - window.Width(), rect.Height() - window.Height());
 }
 
+void CKitControlBar::OnNcDestroy() {
+  CKitMiniFrameWnd::ForgetFloatingBar(static_cast<UINT>(GetDlgCtrlID()), GetSafeHwnd());
+  // A frame that is going itself (it has left the frames' list) lets its
+  // bars go with it.
+  auto* mini = static_cast<CKitMiniFrameWnd*>(GetParentMiniFrame(TRUE));
+  if (mini != nullptr && CKitMiniFrameWnd::GetFrameWindows().Find(mini->GetSafeHwnd()) != nullptr)
+    mini->RemoveControlBar(this, FALSE, FALSE);
+  CKitBaseControlBar::OnNcDestroy();
+}
+
+void CKitControlBar::OnStyleChanged(int nStyleType, LPSTYLESTRUCT lpStyleStruct) {
+  CKitBaseControlBar::OnStyleChanged(nStyleType, lpStyleStruct);
+  if (nStyleType != GWL_EXSTYLE || lpStyleStruct == nullptr) return;
+  if (((lpStyleStruct->styleOld ^ lpStyleStruct->styleNew) & WS_EX_LAYOUTRTL) == 0) return;
+  if (m_pParentDockBar == nullptr || !IsHorizontal()) return;
+  CWnd::SetWindowPos(nullptr, m_rectLayout.left, m_rectLayout.top, m_rectLayout.Width(), m_rectLayout.Height(),
+                     SWP_NOZORDER);
+}
+
 void CKitControlBar::ApplyFixedSize(BOOL bRecalc) {
   if (!GetSafeHwnd()) return;
+  // In a rebar's band the rebar sizes the bar.
+  if (auto* parent = DYNAMIC_DOWNCAST(CKitBaseControlBar, GetParent()); parent != nullptr && parent->IsReBar()) return;
   CSize size = CalcFixedLayout(FALSE, IsHorizontal());
   CRect rect;
   GetWindowRect(rect);
@@ -815,6 +836,7 @@ CKitRecentContainerInfo& CKitRecentContainerInfo::operator=(const CKitRecentCont
   m_rectDockedRect = other.m_rectDockedRect;
   m_nRecentPercent = other.m_nRecentPercent;
   m_bIsRecentLeftBar = other.m_bIsRecentLeftBar;
+  m_nRecentTabIndex = other.m_nRecentTabIndex;
   m_lstRecentListOfBars.RemoveAll();
   for (POSITION pos = other.m_lstRecentListOfBars.GetHeadPosition(); pos != nullptr;)
     m_lstRecentListOfBars.AddTail(other.m_lstRecentListOfBars.GetNext(pos));
@@ -839,6 +861,7 @@ void CKitRecentContainerInfo::StoreDockInfo(CKitBarContainer* pContainer, CKitDo
   DropContainer(oldTab);
   if (pBar != nullptr && pBar->GetSafeHwnd()) pBar->GetWindowRect(m_rectDockedRect);
   (pTabbedBar != nullptr ? m_pRecentTabContainer : m_pRecentBarContainer) = pContainer;
+  if (pTabbedBar == nullptr) m_nRecentTabIndex = -1;
   if (subject != nullptr) m_nRecentPercent = subject->GetLastPercent();
 }
 
@@ -850,12 +873,14 @@ void CKitRecentDockInfo::StoreDockInfo(CKitBarContainer* pContainer, CKitDocking
     const HWND previous = m_hRecentMiniFrame != nullptr && ::IsWindow(m_hRecentMiniFrame) ? m_hRecentMiniFrame : nullptr;
     m_hRecentMiniFrame = mini->GetSafeHwnd();
     m_recentMiniFrameInfo.StoreDockInfo(pContainer, bar, pTabbedBar);
+    if (pTabbedBar != nullptr) m_recentMiniFrameInfo.m_nRecentTabIndex = m_nRecentTabIndex;
     mini->ScreenToClient(m_recentMiniFrameInfo.m_rectDockedRect);
     mini->GetWindowRect(m_rectRecentFloatingRect);
     // The frame the bar floated in before may hold nothing now.
     if (previous != nullptr) ::PostMessage(previous, KitMSG_CHECKEMPTYMINIFRAME, 0, 0);
   } else if (slider != nullptr) {
     m_recentSliderInfo.StoreDockInfo(pContainer, bar, pTabbedBar);
+    if (pTabbedBar != nullptr) m_recentSliderInfo.m_nRecentTabIndex = m_nRecentTabIndex;
     if (CFrameWnd* site = bar->GetDockSiteFrameWnd()) site->ScreenToClient(m_recentSliderInfo.m_rectDockedRect);
     m_hRecentDefaultSlider = slider->GetSafeHwnd();
     m_dwRecentAlignmentToFrame = slider->GetCurrentAlignment();

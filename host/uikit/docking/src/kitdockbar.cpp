@@ -34,6 +34,7 @@ BEGIN_MESSAGE_MAP(CKitDockBar, CKitBaseControlBar)
   ON_WM_PAINT()
   ON_WM_ERASEBKGND()
   ON_WM_DESTROY()
+  ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 CKitDockBar::~CKitDockBar() {
@@ -51,6 +52,14 @@ void CKitDockBar::OnDestroy() {
   m_lstControlBars.RemoveAll();
   while (!m_lstDockBarRows.IsEmpty()) delete AsRow(m_lstDockBarRows.RemoveHead());
   CKitBaseControlBar::OnDestroy();
+}
+
+// A right click on the dock bar itself (between or beside its bars) opens
+// the frame's menu of bars, unless a popup menu is open, the toolbars are
+// customized or one of its bars is being dragged.
+void CKitDockBar::OnContextMenu(CWnd* /*pWnd*/, CPoint point) {
+  if (KitMenuOpen() || KitToolbarsCustomizing() || IsAnyBarDragged()) return;
+  OnShowControlBarMenu(point);
 }
 
 // Nothing is drawn here, but the paint is begun and ended: that is where the
@@ -308,7 +317,7 @@ int CKitDockBar::GetRowIndex(const CKitDockBarRow* pRow) const {
   return 0;
 }
 
-CKitControlBar* CKitDockBar::FindBarById(UINT nID) const {
+CKitControlBar* CKitDockBar::FindControlBarByID(UINT nID) const {
   for (POSITION pos = m_lstControlBars.GetHeadPosition(); pos != nullptr;) {
     CKitBaseControlBar* bar = static_cast<CKitBaseControlBar*>(m_lstControlBars.GetNext(pos));
     if (bar->GetSafeHwnd() && static_cast<UINT>(bar->GetDlgCtrlID()) == nID && bar->IsKindOf(RUNTIME_CLASS(CKitControlBar)))
@@ -455,7 +464,7 @@ BOOL CKitDockBar::DockControlBar(CKitControlBar* pBar, int nDockMethod, LPCRECT 
   return TRUE;
 }
 
-BOOL CKitDockBar::DockBeforeBar(CKitControlBar* pBar, CKitControlBar* pBarBefore) {
+BOOL CKitDockBar::DockControlBarBefore(CKitControlBar* pBar, CKitControlBar* pBarBefore) {
   CKitDockBarRow* row = FindRowByBar(pBarBefore);
   if (row == nullptr) return FALSE;
   CRect other = WinRect(pBarBefore);

@@ -541,7 +541,8 @@ LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lP
             OnAfterFloat();
             if (CanFocus()) multi->SetFocus();
           } else {
-            DockToFrameWindow(m_recentDockInfo.m_dwRecentAlignmentToFrame);
+            // Its floating place is gone: it goes back where it was docked.
+            Dock(this, nullptr, DOCK_BY_DOUBLE_CLICK);
           }
           return 0;
         }

@@ -143,16 +143,23 @@ void CKitDockManager::Serialize(CArchive& ar) {
     }
     // Panes that can float (and can be found by id) and the sliders of
     // layouts that hold one: only what is written is counted.
+    // A pane is read back into the layout of the slider written before it:
+    // one that no written layout holds is not written (it would make the
+    // whole record unreadable).
     CObList entries(10);
+    CKitSlider* written = nullptr;
     for (POSITION pos = m_lstBars.GetTailPosition(); pos != nullptr;) {
       CObject* obj = m_lstBars.GetPrev(pos);
       if (IsPane(obj)) {
         auto* pane = static_cast<CKitDockingControlBar*>(obj);
+        BOOL left = FALSE;
         if (pane->CanFloat() && pane->GetSafeHwnd() &&
-            (pane->GetDlgCtrlID() != -1 || KitFirstTabID(pane) != -1))
+            (pane->GetDlgCtrlID() != -1 || KitFirstTabID(pane) != -1) && written != nullptr &&
+            written->FindContainer(pane, left) != nullptr)
           entries.AddTail(obj);
       } else if (obj->IsKindOf(RUNTIME_CLASS(CKitSlider)) && static_cast<CKitSlider*>(obj)->CanAnyBarFloat()) {
         entries.AddTail(obj);
+        written = static_cast<CKitSlider*>(obj);
       }
     }
     ar << static_cast<int>(entries.GetCount());

@@ -102,6 +102,13 @@ void CKitDockingControlBar::StoreRecentDockInfo() {
 void CKitDockingControlBar::StoreRecentTabInfo() {
   CKitDockingControlBar* tabbed = GetParentTabbedBar();
   if (tabbed == nullptr) return;
+  // Where it stands among the tabs (a tab already taken off the strip keeps
+  // the place noted when it was).
+  HWND hWndTab = nullptr;
+  if (CKitTabStrip* tabs = GetParentTabWnd(hWndTab); tabs != nullptr && hWndTab != nullptr) {
+    const int index = tabs->GetTabFromHwnd(hWndTab);
+    if (index >= 0) m_recentDockInfo.m_nRecentTabIndex = index;
+  }
   BOOL left = FALSE;
   CKitBarContainer* container = nullptr;
   if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, tabbed->GetParentMiniFrame(TRUE)))
@@ -109,6 +116,24 @@ void CKitDockingControlBar::StoreRecentTabInfo() {
   else if (CKitSlider* slider = tabbed->GetDefaultSlider())
     container = slider->FindContainer(tabbed, left);
   m_recentDockInfo.StoreDockInfo(container, tabbed);
+}
+
+CKitDockingControlBar* CKitDockingControlBar::RecentTabGroup(BOOL bDocked) const {
+  CKitBarContainer* container = m_recentDockInfo.GetRecentTabContainer(bDocked);
+  if (container == nullptr || container->IsReleased()) return nullptr;
+  CKitDockingControlBar* bar =
+      m_recentDockInfo.IsRecentLeftBar(bDocked) ? container->GetLeftBar() : container->GetRightBar();
+  if (bar == nullptr || bar == this || !bar->GetSafeHwnd()) return nullptr;
+  return bar;
+}
+
+void CKitDockingControlBar::ReturnToRecentTab(BOOL bDocked) {
+  const int index = m_recentDockInfo.GetRecentTabIndex(bDocked);
+  HWND hWndTab = nullptr;
+  CKitTabStrip* tabs = GetParentTabWnd(hWndTab);
+  if (index < 0 || tabs == nullptr || hWndTab == nullptr) return;
+  const int at = tabs->GetTabFromHwnd(hWndTab);
+  if (at > index) tabs->MoveTab(at, index);
 }
 
 // ------------------------------------------------------------ tab docking
@@ -326,23 +351,45 @@ BOOL CKitDockingControlBar::DockControlBar(CKitBaseControlBar* pDockBar, LPCRECT
     m_dwBarStyle &= ~CBRS_FLOATING;
     SetBarAlignment(m_recentDockInfo.m_dwRecentAlignmentToFrame);
     CKitSlider* slider = m_recentDockInfo.GetRecentDefaultSlider();
+    if (slider != nullptr) m_hDefaultSlider = slider->GetSafeHwnd();
+    // A bar that left a tabbed bar goes back into it as a tab, where it was
+    // among its tabs.
+    if (CKitDockingControlBar* group = RecentTabGroup(TRUE)) {
+      m_hDefaultSlider = nullptr;
+      if (AttachToTabWnd(group, DOCK_BY_DOUBLE_CLICK, TRUE, nullptr) != nullptr) {
+        ReturnToRecentTab(TRUE);
+        ShowControlBar(TRUE, FALSE, TRUE);
+        AdjustDockingLayout();
+        return TRUE;
+      }
+      if (slider != nullptr) m_hDefaultSlider = slider->GetSafeHwnd();
+    }
     if (slider == nullptr) {
       ShowWindow(SW_SHOW);
       CRect rect = lpRect != nullptr ? CRect(lpRect) : m_recentDockInfo.GetRecentDockedRect(TRUE);
       return DockToFrameWindow(m_recentDockInfo.m_dwRecentAlignmentToFrame, &rect, 0, nullptr, -1, FALSE);
     }
-    m_hDefaultSlider = slider->GetSafeHwnd();
     EnableGripper(TRUE);
     FitIntoSliderArea(slider);
     if (CKitDockManager* manager = ManagerOf(this)) manager->InsertControlBar(this, slider, FALSE);
     ShowWindow(SW_SHOW);
+    const HWND self = GetSafeHwnd();
     CKitDockingControlBar* placed = slider->AddRecentControlBar(this);
+    if (!::IsWindow(self)) return FALSE;
     if (placed == this) {
       AdjustDockingLayout();
       return TRUE;
     }
-    if (placed != nullptr) placed->AdjustDockingLayout();
-    return FALSE;
+    if (placed != nullptr) {
+      placed->AdjustDockingLayout();
+      return FALSE;
+    }
+    // Its recent place is gone: the bar is never left shown outside the
+    // layout. It docks at its recent side on its own.
+    m_hDefaultSlider = nullptr;
+    if (CKitDockManager* manager = ManagerOf(this)) manager->RemoveControlBarFromDockManager(this, FALSE, FALSE);
+    CRect rect = lpRect != nullptr ? CRect(lpRect) : m_recentDockInfo.GetRecentDockedRect(TRUE);
+    return DockToFrameWindow(m_recentDockInfo.m_dwRecentAlignmentToFrame, &rect, 0, nullptr, -1, FALSE);
   }
 
   if (pDockBar != nullptr && pDockBar->IsKindOf(RUNTIME_CLASS(CKitDockingControlBar))) {

@@ -214,7 +214,7 @@ CKitBaseControlBar* CKitDockManager::FindControlBarById(UINT uiBarId, BOOL bSear
     if (HasId(bar, uiBarId)) return bar;
     if (CKitBaseControlBar* tab = TabWithId(bar, uiBarId)) return tab;
     if (bar->IsKindOf(RUNTIME_CLASS(CKitDockBar))) {
-      if (CKitControlBar* inside = static_cast<CKitDockBar*>(bar)->FindBarById(uiBarId)) return inside;
+      if (CKitControlBar* inside = static_cast<CKitDockBar*>(bar)->FindControlBarByID(uiBarId)) return inside;
     } else if (const auto inReBar = KitGetDockingLinks().findBarInReBar) {
       if (CKitBaseControlBar* inside = inReBar(bar, uiBarId)) return inside;
     }
@@ -255,7 +255,7 @@ CKitDockBar* CKitDockManager::FindDockBarByControlBar(CKitBaseControlBar* pBar) 
   for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
     CObject* obj = m_lstBars.GetNext(pos);
     if (obj->IsKindOf(RUNTIME_CLASS(CKitDockBar)) &&
-        static_cast<CKitDockBar*>(obj)->FindBarById(pBar->GetDlgCtrlID()) == pBar)
+        static_cast<CKitDockBar*>(obj)->FindControlBarByID(pBar->GetDlgCtrlID()) == pBar)
       return static_cast<CKitDockBar*>(obj);
   }
   return nullptr;
@@ -450,7 +450,7 @@ BOOL CKitDockManager::DockControlBarNextTo(CKitBaseControlBar* pBar, CKitBaseCon
   if (dockBar == nullptr) return FALSE;
   auto* bar = static_cast<CKitControlBar*>(pBar);
   if (CKitDockBar* old = bar->GetParentDockBar()) old->RemoveControlBar(bar);
-  return dockBar->DockBeforeBar(bar, static_cast<CKitControlBar*>(pNeighbour));
+  return dockBar->DockControlBarBefore(bar, static_cast<CKitControlBar*>(pNeighbour));
 }
 
 // ---------------------------------------------------------------- layout

@@ -11,6 +11,7 @@
 #include "kitdockingneeds.h"
 #include "kitdockmanager.h"
 #include "kitminiframewnd.h"
+#include "kitmultiminiframewnd.h"
 
 CKitGlobalUtils globalUtils;
 
@@ -123,6 +124,8 @@ BOOL CKitGlobalUtils::CanDockAsTab(CWnd* pWnd) const {
     pWnd = static_cast<CKitMiniFrameWnd*>(pWnd)->GetControlBar();
   if (pWnd == nullptr || !pWnd->IsKindOf(RUNTIME_CLASS(CKitControlBar))) return FALSE;
   auto* bar = static_cast<CKitControlBar*>(pWnd);
+  // A tab of a tabbed bar that floats with others may join a tab group.
+  if (bar->IsTabbed() && DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, bar->GetParentMiniFrame(TRUE)) != nullptr) return TRUE;
   return (bar->GetBarStyle() & CBRS_FLOAT_MULTI) != 0;
 }
 

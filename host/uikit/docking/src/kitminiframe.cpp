@@ -57,6 +57,8 @@ BEGIN_MESSAGE_MAP(CKitMiniFrameWnd, CWnd)
   ON_WM_LBUTTONDBLCLK()
   ON_WM_CANCELMODE()
   ON_WM_CHAR()
+  ON_WM_WINDOWPOSCHANGING()
+  ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 void KitInstallDocking() { KitSetFloatingFrameOwner(&FloatingFrameOwner); }
@@ -204,6 +206,11 @@ void CKitMiniFrameWnd::ReplaceControlBar(CKitBaseControlBar* pBarOld, CKitBaseCo
   }
   RegisterFloatingBar(pBarNew, TRUE);
   SetRollUpTimer();
+}
+
+void CKitMiniFrameWnd::ForgetFloatingBar(UINT nID, HWND hWnd) {
+  HWND held = nullptr;
+  if (m_mapFloatingBars.Lookup(nID, held) && held == hWnd) m_mapFloatingBars.RemoveKey(nID);
 }
 
 BOOL CKitMiniFrameWnd::RegisterFloatingBar(CKitBaseControlBar* pBar, BOOL bAdd) {
@@ -706,8 +713,50 @@ void CKitMiniFrameWnd::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
 void CKitMiniFrameWnd::OnSize(UINT nType, int cx, int cy) {
   CWnd::OnSize(nType, cx, cy);
   if (CKitBaseControlBar* bar = AsKitBar(GetControlBar())) bar->RecalcLayout();
+  // A frame that grew off the work area comes back onto it.
+  CRect window;
+  GetWindowRect(window);
+  CRect onScreen = window;
+  globalUtils.AdjustRectToWorkArea(onScreen, nullptr);
+  if (onScreen.TopLeft() != window.TopLeft())
+    CWnd::SetWindowPos(nullptr, onScreen.left, onScreen.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   ArrangeCaptionButtons();
   SendMessage(WM_NCPAINT);
+}
+
+void CKitMiniFrameWnd::OnWindowPosChanging(WINDOWPOS* pPos) {
+  // A floating frame never takes the activation from its owner by being
+  // moved, and a caption-high strip of it always stays on the work area.
+  pPos->flags |= SWP_NOACTIVATE;
+  if (!(pPos->flags & SWP_NOMOVE)) {
+    CRect window;
+    GetWindowRect(window);
+    const CSize size = (pPos->flags & SWP_NOSIZE) ? window.Size() : CSize(pPos->cx, pPos->cy);
+    CRect rect(CPoint(pPos->x, pPos->y), size);
+    const CRect margins(m_nCaptionHeight, m_nCaptionHeight, m_nCaptionHeight, m_nCaptionHeight);
+    globalUtils.AdjustRectToWorkArea(rect, &margins);
+    pPos->x = rect.left;
+    pPos->y = rect.top;
+  }
+  CWnd::OnWindowPosChanging(pPos);
+}
+
+void CKitMiniFrameWnd::OnContextMenu(CWnd* /*pWnd*/, CPoint point) {
+  if (KitToolbarsCustomizing() || m_bCaptured || KitMenuOpen()) return;
+  StopCaptionButtonsTracking();
+  // The floating bar's own position menu, where it has one; else, on the
+  // caption, the frame's menu of bars.
+  auto* bar = DYNAMIC_DOWNCAST(CKitControlBar, GetFirstVisibleBar());
+  if (bar == nullptr) return;
+  const HWND self = GetSafeHwnd();
+  if (bar->OnShowPositionMenu(point)) return;
+  if (!::IsWindow(self)) return;
+  CRect caption;
+  GetCaptionRect(caption);
+  CRect window;
+  GetWindowRect(window);
+  caption.OffsetRect(window.TopLeft());
+  if (caption.PtInRect(point) && GetOwnerFrame() != nullptr) bar->OnShowControlBarMenu(point);
 }
 
 BOOL CKitMiniFrameWnd::CanClose() {

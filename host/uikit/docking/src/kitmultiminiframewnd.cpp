@@ -268,9 +268,18 @@ BOOL CKitMultiMiniFrameWnd::DockFrameToTarget(int nKind, CKitBaseControlBar* pTa
     pane->StoreRecentDockInfo();
     handles.AddTail(pane->GetSafeHwnd());
   }
+  // A lone pane that was hidden when an outline drag took its frame along
+  // docks shown.
+  auto showLonePane = [&](CKitDockingControlBar* listed) {
+    if (!(listed->GetStyle() & WS_VISIBLE) && m_barContainerManager.GetBarCount() == 1 &&
+        (listed->GetDockMode() & DOCK_MODE_OUTLINE))
+      listed->ModifyStyle(0, WS_VISIBLE, 0);
+  };
   if (target != nullptr && nKind == 2) {
     CKitDockingControlBar* listed = m_barContainerManager.GetFirstControlBar();
     if (listed == nullptr || !target->CanAcceptBar(listed) || !listed->CanAcceptBar(target)) return TRUE;
+    showLonePane(listed);
+    if (handles.IsEmpty() && (listed->GetStyle() & WS_VISIBLE)) handles.AddTail(listed->GetSafeHwnd());
     // Every visible pane becomes a tab of the target; the frame empties.
     for (POSITION pos = handles.GetHeadPosition(); pos != nullptr;) {
       auto* pane = AsPane(CWnd::FromHandlePermanent(handles.GetNext(pos)));
@@ -289,6 +298,7 @@ BOOL CKitMultiMiniFrameWnd::DockFrameToTarget(int nKind, CKitBaseControlBar* pTa
   if (target != nullptr) {
     CKitDockingControlBar* listed = m_barContainerManager.GetFirstControlBar();
     if (listed == nullptr || !target->CanAcceptBar(listed) || !listed->CanAcceptBar(target)) return TRUE;
+    showLonePane(listed);
     DWORD side = 0;
     if (!globalUtils.CheckDockAlignment(cursor, target, CKitDockManager::m_nDockSensitivity, nullptr, FALSE, side,
                                         CBRS_ALIGN_ANY))
@@ -359,16 +369,40 @@ BOOL CKitMultiMiniFrameWnd::DockBarToRecentPlace(CKitControlBar* pBar) {
 BOOL CKitMultiMiniFrameWnd::AddBarToRecentPlace(CKitDockingControlBar* pBar) {
   CKitRecentDockInfo& info = pBar->GetRecentDockInfo();
   CKitBarContainer* container = info.GetRecentContainer(FALSE);
-  if (container == nullptr) container = info.GetRecentTabContainer(FALSE);
-  if (container == nullptr) return FALSE;
+  CKitBarContainer* tabContainer = container == nullptr ? info.GetRecentTabContainer(FALSE) : nullptr;
+  CKitBarContainer* root = m_barContainerManager.GetRootContainer();
+  // Only a place this layout still has takes the bar: a bar refused here
+  // stays where it is, in its own layout.
+  CKitBarContainer* place = container != nullptr ? container : tabContainer;
+  if (place == nullptr || root == nullptr || root->FindNode(place, CKitBarContainer::BC_FIND_BY_CONTAINER) == nullptr)
+    return FALSE;
+  // The tabbed bar it left: it goes back in as a tab, where it was among the
+  // tabs.
+  CKitDockingControlBar* group = tabContainer != nullptr ? pBar->RecentTabGroup(FALSE) : nullptr;
+  if (group != nullptr && (!group->CanBeAttached() || !pBar->CanBeAttached())) return FALSE;
   if (pBar->GetDefaultSlider() != nullptr) pBar->UndockControlBar(TRUE);
   pBar->SetParent(this);
   pBar->m_dwBarStyle |= CBRS_FLOATING;
   RegisterFloatingBar(pBar, TRUE);
-  CKitDockingControlBar* placed = m_barContainerManager.AddControlBarToRecentContainer(pBar, container);
+  if (group != nullptr) {
+    const HWND self = GetSafeHwnd();
+    if (pBar->AttachToTabWnd(group, DOCK_BY_DOUBLE_CLICK, TRUE, nullptr) != nullptr) {
+      pBar->ReturnToRecentTab(FALSE);
+      if (!::IsWindow(self)) return TRUE;
+      group->ShowControlBar(TRUE, FALSE, TRUE);
+      UpdateBarGrippers();
+      RecalcLayout();
+      SetRollUpTimer();
+      return TRUE;
+    }
+  }
+  CKitDockingControlBar* placed = m_barContainerManager.AddControlBarToRecentContainer(pBar, place);
   if (placed == nullptr) {
-    // No place for it any more: it floats alone again.
+    // No place for it any more: the caller finds it another.
     RegisterFloatingBar(pBar, FALSE);
+    pBar->m_dwBarStyle &= ~CBRS_FLOATING;
+    pBar->ShowWindow(SW_HIDE);
+    if (CFrameWnd* owner = GetOwnerFrame()) pBar->SetParent(owner);
     return FALSE;
   }
   if (m_hEmbeddedBar == nullptr || CWnd::FromHandlePermanent(m_hEmbeddedBar) == nullptr) {
@@ -573,6 +607,10 @@ LRESULT CKitMultiMiniFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lP
         active->SetFocus();
       else if (first != nullptr && first->GetSafeHwnd() && (m_hActiveBar != nullptr || first->CanFocus()))
         first->SetFocus();
+      // The frame the panes belong to comes up with them (its floating
+      // frames stay above it).
+      if (CFrameWnd* owner = GetOwnerFrame(); owner != nullptr && owner->GetSafeHwnd())
+        owner->SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
       return 0;
     }
     default:

@@ -10,9 +10,18 @@
 #include "kitdockmanager.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
+#include "kitlocalres.h"
 #include "kitminiframewnd.h"
 #include "kitslider.h"
 #include "kitvisualmanager.h"
+
+namespace {
+
+// The framework's cursors of a slider: left-right and up-down arrows.
+constexpr UINT kCursorSizeHorz = 30980;
+constexpr UINT kCursorSizeVert = 30981;
+
+}  // namespace
 
 int CKitSlider::m_nDefaultWidth = 4;
 CRuntimeClass* CKitSlider::m_pSliderRTC = nullptr;
@@ -281,6 +290,16 @@ void CKitSlider::StopTracking(BOOL bMoveSlider) {
 
 LRESULT CKitSlider::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_CREATE:
+      // The sizing cursors every slider shows, loaded by the first one.
+      if (globalData.hcurSizeHorz == nullptr || globalData.hcurSizeVert == nullptr) {
+        CKitLocalResource scope;
+        if (globalData.hcurSizeHorz == nullptr)
+          globalData.hcurSizeHorz = ::LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(kCursorSizeHorz));
+        if (globalData.hcurSizeVert == nullptr)
+          globalData.hcurSizeVert = ::LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(kCursorSizeVert));
+      }
+      break;
     case WM_SETCURSOR:
       if (LOWORD(lParam) == HTCLIENT) {
         ::SetCursor(IsHorizontal() ? globalData.hcurSizeVert : globalData.hcurSizeHorz);

@@ -1,7 +1,8 @@
 // What every bar does with the messages of its window: the controls inside
 // reach the bar's owner with what the bar leaves, the owner and its frames
 // see keys first, idle-time command updates while the bar shows, help hit
-// tests, and the background painted by the look.
+// tests, the background painted by the look, and a docked bar following
+// the right-to-left layout.
 #include <gtest/gtest.h>
 #include <win/displaytest.h>
 
@@ -196,6 +197,24 @@ TEST_F(BarMessagesTest, TheLookPaintsTheBackground) {
   EXPECT_EQ(look.filled[0].client, client);
   CClientDC dc(&bar_);
   EXPECT_EQ(bar_.SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc())), TRUE);
+}
+
+// A horizontal bar in a dock bar follows a change of right-to-left layout
+// to its layout rectangle; a change of another extended style, or a bar
+// that floats, stays where it is.
+TEST(BarStyleTest, ADockedHorizontalBarFollowsTheRightToLeftLayout) {
+  kit::DockSiteHost host(CSize(400, 300));
+  ASSERT_TRUE(host.manager().EnableDocking(CBRS_ALIGN_ANY));
+  kit::SizedBar bar(CSize(120, 24));
+  ASSERT_TRUE(bar.Create(host.get(), 330));
+  host->DockControlBar(&bar, AFX_IDW_DOCKBAR_TOP);
+  const CRect placed = bar.Placed();
+  const CRect layout(placed.left + 60, placed.top, placed.left + 180, placed.bottom);
+  bar.SetLayoutRect(layout, FALSE);
+  bar.ModifyStyleEx(0, WS_EX_TOOLWINDOW);
+  EXPECT_EQ(bar.Placed(), placed) << "another style: the bar stays";
+  bar.ModifyStyleEx(0, WS_EX_LAYOUTRTL);
+  EXPECT_EQ(bar.Placed(), layout) << "mirrored: the bar goes to its layout rectangle";
 }
 
 }  // namespace

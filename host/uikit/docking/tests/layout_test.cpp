@@ -1,8 +1,8 @@
 // The resizable layout of docking panes: docking at a side with a default
 // slider, docking beside a pane, the split of a container when it is
 // resized, slider ranges and drags, removing panes, returning to the recent
-// place, the references recent-dock records hold, and the docking status a
-// drag asks over a pane.
+// place, the references recent-dock records hold, the docking status a drag
+// asks over a pane, and the sizing cursors of the sliders.
 #include <gtest/gtest.h>
 #include <win/displaytest.h>
 
@@ -13,6 +13,7 @@
 #include "kitbarcontainer.h"
 #include "kitbarcontainermanager.h"
 #include "kitdockbars.h"
+#include "kitglobals.h"
 #include "kittesting.h"
 
 namespace {
@@ -109,6 +110,34 @@ TEST_F(LayoutTest, DockingAtASideMakesADefaultSliderAtTheInnerEdge) {
   EXPECT_EQ(pane->GetDefaultSlider()->GetSliderStyle(), CKitSlider::SS_HORZ);
   EXPECT_EQ(At(pane.get()).bottom, 600);
   EXPECT_EQ(At(pane->GetDefaultSlider()).bottom, At(pane.get()).top);
+}
+
+// A slider over which the mouse rests shows the framework's sizing cursor
+// across its split: left-right for a slider between a left and a right
+// part, up-down for one between a top and a bottom part.
+TEST_F(LayoutTest, ASliderShowsTheSizingCursorOfItsSplit) {
+  auto left = MakePane(511, CRect(0, 0, 200, 150));
+  auto bottom = MakePane(512, CRect(0, 0, 200, 150));
+  ASSERT_TRUE(left->DockToFrameWindow(CBRS_ALIGN_LEFT));
+  ASSERT_TRUE(bottom->DockToFrameWindow(CBRS_ALIGN_BOTTOM));
+  const struct {
+    const char* what;
+    CKitSlider* slider;
+    HCURSOR* cursor;
+  } cases[] = {
+      {"between left and right", left->GetDefaultSlider(), &globalData.hcurSizeHorz},
+      {"between top and bottom", bottom->GetDefaultSlider(), &globalData.hcurSizeVert},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(c.slider, nullptr) << c.what;
+    ::SetCursor(nullptr);
+    EXPECT_TRUE(c.slider->SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(c.slider->GetSafeHwnd()),
+                                      MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)))
+        << c.what;
+    EXPECT_NE(*c.cursor, nullptr) << c.what;
+    EXPECT_EQ(::GetCursor(), *c.cursor) << c.what;
+  }
+  EXPECT_NE(globalData.hcurSizeHorz, globalData.hcurSizeVert);
 }
 
 TEST_F(LayoutTest, DockingBesideAPaneSplitsItsPlace) {

@@ -1,6 +1,6 @@
 // The saved docking layout: its bytes for small layouts, save-load-save
-// giving the same bytes, applying it putting panes back, and damaged layouts
-// that change nothing at all.
+// giving the same bytes, applying it putting panes back, a pane outside every
+// layout left unwritten, and damaged layouts that change nothing at all.
 #include <gtest/gtest.h>
 #include <win/displaytest.h>
 
@@ -238,6 +238,28 @@ TEST_F(LayoutStateTest, ALoadedLayoutMovesPanesBack) {
   b->GetWindowRect(nb);
   EXPECT_EQ(na, ra);
   EXPECT_EQ(nb, rb);
+}
+
+// A pane the frame lists that no side's layout holds (put there by a
+// program, or left over by a dock that failed) is not written: the layout
+// saved beside it still loads and puts the others back.
+TEST_F(LayoutStateTest, APaneOutsideEveryLayoutLeavesTheSavedLayoutReadable) {
+  Pane* a = Make(541, CSize(250, 300));
+  ASSERT_TRUE(a->DockToFrameWindow(CBRS_ALIGN_LEFT));
+  Pane* loose = Make(542, CSize(200, 200));
+  Pane* after = Make(543, CSize(200, 200));
+  ASSERT_TRUE(after->DockToFrameWindow(CBRS_ALIGN_RIGHT));
+  ASSERT_TRUE(host_.manager().InsertControlBar(loose, after, TRUE));
+  const CRect ra = host_.Placed(a);
+  ASSERT_TRUE(host_.manager().SaveState("Layout", 0));
+  ASSERT_TRUE(a->DockToFrameWindow(CBRS_ALIGN_BOTTOM));
+  nv::test::RunUntilIdle();
+  ASSERT_TRUE(host_.manager().LoadState("Layout", 0)) << "the layout saved loads";
+  host_.manager().ApplyLoadedState();
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(a->GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_LEFT));
+  EXPECT_EQ(host_.Placed(a).Height(), ra.Height()) << "back at the left side, its whole height";
+  EXPECT_EQ(after->GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_RIGHT));
 }
 
 TEST_F(LayoutStateTest, ADamagedLayoutChangesNothing) {

@@ -1,11 +1,13 @@
-// The bars' menus: the position menu's enabled and checked items, and the
-// caption menu button drawn pushed while its menu is open.
+// The bars' menus: the position menu's enabled and checked items, the
+// caption menu button drawn pushed while its menu is open, and the frame's
+// menu of bars on a dock bar's right click.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "kitdockbars.h"
+#include "kitdockinglinks.h"
 #include "kitdockmanager.h"
 #include "kitminiframewnd.h"
 
@@ -137,6 +139,63 @@ TEST(CaptionMenuButtonTest, PushedWhileItsMenuIsOpen) {
   button.ShowMenu(menu.GetSafeHmenu(), host.get());
   EXPECT_EQ(button.m_nLastCommand, 0u);
   EXPECT_FALSE(button.IsDroppedDown());
+}
+
+// A right click on a dock bar itself (beside its bars) opens the frame's
+// menu of bars; not while a popup menu of the framework is open, the
+// toolbars are customized, or one of its bars is being dragged. A bar's own
+// right click is ignored while a popup menu is open.
+TEST(BarMenusTest, ARightClickOnADockBarOpensTheFramesMenuOfBars) {
+  kit::DockSiteHost host(CSize(400, 300));
+  ASSERT_TRUE(host.manager().EnableDocking(CBRS_ALIGN_ANY));
+  kit::ScriptedMenus menus;
+  PositionBar bar;
+  ASSERT_TRUE(bar.Create(host.get(), 320));
+  host->DockControlBar(&bar, AFX_IDW_DOCKBAR_TOP);
+  CKitDockBar* top = host.manager().FindDockBarByAlignment(CBRS_ALIGN_TOP, FALSE);
+  ASSERT_NE(top, nullptr);
+  ASSERT_EQ(bar.GetParent(), top);
+  CRect row;
+  top->GetWindowRect(row);
+  const CPoint beside(row.right - 5, row.CenterPoint().y);
+  auto rightClick = [&](CWnd* wnd, CPoint at) {
+    wnd->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(wnd->GetSafeHwnd()), MAKELPARAM(at.x, at.y));
+  };
+  rightClick(top, beside);
+  ASSERT_EQ(host->menuAsked.size(), 1u);
+  EXPECT_EQ(host->menuAsked[0], top);
+
+  KitDockingLinks& links = KitGetDockingLinks();
+  const auto savedOpen = links.isMenuOpen, savedCustomizing = links.isCustomizing;
+  struct Case {
+    const char* what;
+    BOOL (*open)();
+    BOOL (*customizing)();
+    BOOL dragging;
+  } cases[] = {
+      {"a popup menu is open", [] { return TRUE; }, savedCustomizing, FALSE},
+      {"the toolbars are customized", savedOpen, [] { return TRUE; }, FALSE},
+      {"a bar of the row is dragged", savedOpen, savedCustomizing, TRUE},
+  };
+  for (const Case& c : cases) {
+    links.isMenuOpen = c.open;
+    links.isCustomizing = c.customizing;
+    bar.SetDragMode(c.dragging);
+    rightClick(top, beside);
+    EXPECT_EQ(host->menuAsked.size(), 1u) << c.what;
+  }
+  bar.SetDragMode(FALSE);
+  links.isCustomizing = savedCustomizing;
+  // The bar's own right click waits for an open popup menu too.
+  links.isMenuOpen = [] { return TRUE; };
+  CRect w;
+  bar.GetWindowRect(w);
+  rightClick(&bar, w.CenterPoint());
+  links.isMenuOpen = savedOpen;
+  EXPECT_TRUE(menus.menus.empty()) << "no position menu while a popup menu is open";
+  EXPECT_EQ(host->menuAsked.size(), 1u);
+  rightClick(&bar, w.CenterPoint());
+  EXPECT_EQ(menus.menus.size(), 1u) << "the position menu";
 }
 
 }  // namespace

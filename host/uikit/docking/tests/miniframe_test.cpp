@@ -1,6 +1,7 @@
 // The floating mini frame: its caption buttons, their tooltips, the hit
 // test over caption, borders and corners, rolling up when the cursor leaves
-// (manual clock), and closing by hiding, which the frame's hook may veto.
+// (manual clock), closing by hiding, which the frame's hook may veto, staying
+// on the work area, going with its bar, and its context menus.
 #include <gtest/gtest.h>
 #include <win/displaytest.h>
 #include <win/testing.h>
@@ -10,6 +11,7 @@
 #include "kitdockbars.h"
 #include "kitdockmanager.h"
 #include "kitglobals.h"
+#include "kitdockinglinks.h"
 #include "kitminiframewnd.h"
 
 namespace {
@@ -47,7 +49,9 @@ class MiniFrameTest : public ::testing::Test {
 TEST_F(MiniFrameTest, AFrameMovedByTheSystemStaysOnTheWorkArea) {
   Mini* mini = Float();
   ASSERT_NE(mini, nullptr);
-  mini->CWnd::SetWindowPos(nullptr, -1000, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // Put off the screen as the system's move loop leaves it, unasked.
+  mini->CWnd::SetWindowPos(nullptr, -1000, 300, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
   CRect r;
   mini->GetWindowRect(r);
   ASSERT_EQ(r.left, -1000);
@@ -383,6 +387,111 @@ TEST_F(MiniFrameTest, TheCaptionFollowsTheFocusAtIdleTime) {
     EXPECT_EQ(inner.lastWParam, static_cast<WPARAM>(TRUE)) << c.what;
   }
   inner.DestroyWindow();
+}
+
+// However a floating frame is moved, a caption-high strip of it stays on
+// the work area, and being moved never takes the activation from the owner;
+// a frame grown while it stood off the work area comes back onto it.
+TEST_F(MiniFrameTest, AFrameMovedOrSizedOffTheWorkAreaKeepsAStripOnIt) {
+  Mini* mini = Float();
+  ASSERT_NE(mini, nullptr);
+  CRect work;
+  ASSERT_TRUE(::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0));
+  const int strip = mini->GetCaptionHeight();
+  host_->SetActiveWindow();
+  const struct {
+    const char* what;
+    CPoint to;
+  } cases[] = {
+      {"far to the left", CPoint(work.left - 3000, 200)},
+      {"far to the right", CPoint(work.right + 50, 200)},
+      {"below", CPoint(200, work.bottom + 50)},
+      {"far above", CPoint(200, work.top - 3000)},
+  };
+  for (const auto& c : cases) {
+    mini->CWnd::SetWindowPos(&CWnd::wndTop, c.to.x, c.to.y, 0, 0, SWP_NOSIZE);
+    CRect r, on;
+    mini->GetWindowRect(r);
+    on.IntersectRect(r, work);
+    EXPECT_GE(on.Width(), strip) << c.what << ": " << r.left << "," << r.top;
+    EXPECT_GE(on.Height(), strip) << c.what << ": " << r.left << "," << r.top;
+    EXPECT_EQ(::GetActiveWindow(), host_->GetSafeHwnd()) << c.what << ": the move activated the frame";
+  }
+
+  mini->CWnd::SetWindowPos(nullptr, work.right + 10, 200, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
+  CRect before;
+  mini->GetWindowRect(before);
+  mini->CWnd::SetWindowPos(nullptr, 0, 0, before.Width() + 20, before.Height(), SWP_NOMOVE | SWP_NOZORDER);
+  CRect after;
+  mini->GetWindowRect(after);
+  EXPECT_LT(after.left, work.right) << "sized off the work area, the frame came back";
+  EXPECT_EQ(after.Width(), before.Width() + 20);
+}
+
+// A floating bar destroyed while it floats leaves no empty frame behind and
+// is no longer found among the floating bars.
+TEST_F(MiniFrameTest, AFloatingBarDestroyedTakesItsEmptyFrameAlong) {
+  Mini* mini = Float();
+  ASSERT_NE(mini, nullptr);
+  const HWND frame = mini->GetSafeHwnd();
+  ASSERT_EQ(Mini::FindFloatingBarByID(130), &bar_);
+  bar_.DestroyWindow();
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(Mini::FindFloatingBarByID(130), nullptr);
+  EXPECT_FALSE(::IsWindow(frame)) << "the frame went with its bar";
+}
+
+// A right click on a floating frame: the bar's position menu where it has
+// one; for a bar without one, on the caption the frame's menu of bars, and
+// nothing elsewhere; nothing while a popup menu of the framework is open.
+TEST_F(MiniFrameTest, ARightClickOnTheFrameOpensItsBarsMenus) {
+  kit::ScriptedMenus menus;
+  Mini* mini = Float();
+  ASSERT_NE(mini, nullptr);
+  CRect w, caption;
+  mini->GetWindowRect(w);
+  mini->GetCaptionRect(caption);
+  const CPoint onCaption(w.left + caption.left + 10, w.top + caption.CenterPoint().y);
+  auto rightClick = [&](CPoint at) {
+    mini->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(mini->GetSafeHwnd()), MAKELPARAM(at.x, at.y));
+  };
+  rightClick(onCaption);
+  ASSERT_EQ(menus.menus.size(), 1u) << "the bar's position menu";
+  ASSERT_EQ(menus.menus[0].size(), 4u);
+  EXPECT_EQ(menus.menus[0][0].id, static_cast<UINT>(-102));
+  EXPECT_TRUE(host_->menuAsked.empty());
+
+  class NoPositionMenu : public kit::SizedBar {
+   public:
+    NoPositionMenu() : kit::SizedBar(CSize(120, 30)) {}
+    BOOL OnShowPositionMenu(CPoint) override { return FALSE; }
+  } tools;
+  tools.recordFloats = false;
+  tools.SetControlBarStyle(BAR_STYLE_FLOAT | BAR_STYLE_CLOSE);
+  ASSERT_TRUE(tools.Create(host_.get(), 131));
+  host_->DockControlBar(&tools, AFX_IDW_DOCKBAR_TOP);
+  ASSERT_TRUE(tools.FloatControlBar(CRect(100, 100, 220, 160), DOCK_BY_NONE, TRUE));
+  auto* toolFrame = static_cast<Mini*>(tools.GetParentMiniFrame(TRUE));
+  ASSERT_NE(toolFrame, nullptr);
+  toolFrame->GetWindowRect(w);
+  toolFrame->GetCaptionRect(caption);
+  auto rightClickTools = [&](CPoint at) {
+    toolFrame->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(toolFrame->GetSafeHwnd()), MAKELPARAM(at.x, at.y));
+  };
+  rightClickTools(CPoint(w.left + caption.left + 5, w.top + caption.CenterPoint().y));
+  ASSERT_EQ(host_->menuAsked.size(), 1u) << "on the caption: the frame's menu of bars";
+  EXPECT_EQ(host_->menuAsked[0], &tools);
+  rightClickTools(CPoint(w.CenterPoint().x, w.bottom - 3));
+  EXPECT_EQ(host_->menuAsked.size(), 1u) << "not below the caption";
+
+  KitDockingLinks& links = KitGetDockingLinks();
+  const auto savedOpen = links.isMenuOpen;
+  links.isMenuOpen = [] { return TRUE; };
+  rightClick(onCaption);
+  links.isMenuOpen = savedOpen;
+  EXPECT_EQ(menus.menus.size(), 1u) << "a popup menu is open: the click is its";
+  tools.DestroyWindow();
 }
 
 }  // namespace

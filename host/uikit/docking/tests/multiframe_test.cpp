@@ -1,7 +1,8 @@
 // Panes floating together in one frame: the caption rule for one and for
 // several visible panes, a pane dropped onto another joining the layout (and
 // going back when the layout refuses it), hiding the last pane, docking the
-// whole layout at a side, and a double click sending a pane home.
+// whole layout at a side, a double click sending a pane home, a lone hidden
+// pane docking shown, and the owner coming up with a focused frame.
 #include <gtest/gtest.h>
 #include <win/displaytest.h>
 #include <win/testing.h>
@@ -307,6 +308,50 @@ TEST_F(MultiFrameTest, EscapeFromThePaneWithTheKeysEndsADragOfTheFrame) {
   EXPECT_FALSE(multi->IsDragging());
   nv::test::MouseUp(grab.x + 40, grab.y + 30);
   nv::test::RunUntilIdle();
+}
+
+// A lone pane of a floating frame, hidden while an outline drag took its
+// frame along, docks shown when the frame is dropped beside a docked pane.
+TEST_F(MultiFrameTest, ALoneHiddenPaneDroppedBesideAPaneDocksShown) {
+  const int savedMode = CKitDockManager::m_nDockMode;
+  CKitDockManager::m_nDockMode = DOCK_MODE_OUTLINE;
+  Pane* target = Make(771, "Target", CBRS_ALIGN_LEFT);
+  Pane* alone = Make(772, "Alone", CBRS_ALIGN_RIGHT);
+  CKitMultiMiniFrameWnd* multi = Float(alone, CRect(250, 150, 450, 350));
+  ASSERT_NE(multi, nullptr);
+  alone->ModifyStyle(WS_VISIBLE, 0, 0);
+  CRect r;
+  target->GetWindowRect(r);
+  nv::test::MouseMove(r.right - 3, r.CenterPoint().y);
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(multi->DockFrameToTarget(1, target, DOCK_BY_OUTLINE));
+  nv::test::RunUntilIdle();
+  CKitDockManager::m_nDockMode = savedMode;
+  EXPECT_EQ(alone->GetParentMiniFrame(TRUE), nullptr);
+  EXPECT_EQ(alone->GetDefaultSlider(), target->GetDefaultSlider()) << "beside the target";
+  EXPECT_TRUE(alone->GetStyle() & WS_VISIBLE);
+}
+
+// The frame that takes the focus brings its owner frame up under it,
+// above another program's window.
+TEST_F(MultiFrameTest, AFocusedFrameBringsItsOwnerUp) {
+  Pane* a = Make(781, "Alpha", CBRS_ALIGN_LEFT);
+  CKitMultiMiniFrameWnd* multi = Float(a, CRect(200, 150, 420, 370));
+  ASSERT_NE(multi, nullptr);
+  CWnd other;
+  ASSERT_TRUE(other.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 700, 500), nullptr, 0));
+  other.SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  auto above = [](HWND upper, HWND lower) {
+    for (HWND w = ::GetWindow(upper, GW_HWNDNEXT); w != nullptr; w = ::GetWindow(w, GW_HWNDNEXT))
+      if (w == lower) return true;
+    return false;
+  };
+  ASSERT_TRUE(above(other.GetSafeHwnd(), host_->GetSafeHwnd()));
+  multi->SetFocus();
+  nv::test::RunUntilIdle();
+  EXPECT_TRUE(above(host_->GetSafeHwnd(), other.GetSafeHwnd())) << "the owner came up";
+  EXPECT_TRUE(above(multi->GetSafeHwnd(), host_->GetSafeHwnd())) << "its floating frame stays above it";
+  other.DestroyWindow();
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The docking calls the framework frames share, each reaching the frame's
 // own dock manager: a status bar made in any of them is laid out there (and
 // shows), bars listed, inserted and removed, auto-hide strips, toolbars
-// docked next to a docked toolbar, and the point and edge queries of the
-// drag code. The in-place frames and the container's stand-in are in
-// oleframes_test.cpp.
+// docked next to a docked toolbar, the point and edge queries of the drag
+// code, and the floating frames a minimized frame hides. The in-place frames
+// and the container's stand-in are in oleframes_test.cpp.
 #include <gtest/gtest.h>
 
 #include <win/testing.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kitautohide.h"
+#include "kitdockingcontrolbar.h"
 #include "kitdockmanager.h"
 #include "kitframewnd.h"
 #include "kitmdichildwnd.h"
@@ -146,6 +147,33 @@ TEST_F(DockSiteTest, BarCallsReachTheFramesOwnManager) {
     EXPECT_EQ(strips, 1);
     first.DestroyWindow();
     second.DestroyWindow();
+  }
+}
+
+// A minimized frame hides its floating frames: an MDI child every one of
+// them, the other frames only those of their toolbars.
+TEST_F(DockSiteTest, AnMDIChildHidesAllItsFloatingFramesTheOthersTheirToolbars) {
+  for (const Site& s : {Sites()[0], Sites()[2]}) {
+    SCOPED_TRACE(s.name);
+    const bool child = s.wnd == child_;
+    ASSERT_TRUE(s.site->EnableDocking(CBRS_ALIGN_ANY));
+    CKitDockingControlBar pane;
+    ASSERT_TRUE(pane.CreateEx(0, "Pane", s.wnd, CRect(0, 0, 150, 120), TRUE, 0x7A11,
+                              WS_CHILD | WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_FLOAT_MULTI, 0, BAR_STYLE_ALL));
+    pane.SetEnabledAlignment(CBRS_ALIGN_ANY);
+    ASSERT_TRUE(pane.DockToFrameWindow(CBRS_ALIGN_LEFT));
+    ASSERT_TRUE(pane.FloatControlBar(CRect(100, 100, 250, 220), DOCK_BY_NONE, TRUE));
+    Pump();
+    CWnd* floating = pane.GetParentMiniFrame(TRUE);
+    ASSERT_NE(floating, nullptr);
+    ASSERT_TRUE(floating->IsWindowVisible());
+    CKitDockManager* manager = s.site->GetDockManager();
+    manager->ShowFloatingFrames(FALSE);
+    EXPECT_EQ(floating->IsWindowVisible(), child ? FALSE : TRUE);
+    manager->ShowFloatingFrames(TRUE);
+    EXPECT_TRUE(floating->IsWindowVisible());
+    pane.DestroyWindow();
+    Pump();
   }
 }
 

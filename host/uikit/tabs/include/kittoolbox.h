@@ -59,6 +59,10 @@ class CKitToolBoxPage : public CKitControlBar {
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
   void DoPaint(CDC* pDC) override;
+  // A page belongs to its toolbox: it is never listed among the frame's
+  // bars and offers no window position menu (nothing floats it out).
+  BOOL CanShowOnBarMenu() const override { return FALSE; }
+  BOOL OnShowPositionMenu(CPoint /*point*/) override { return FALSE; }
   virtual int HitTest(CPoint point);
 
   BOOL InitPage(UINT uiBmpResID, int nImageWidth, const CStringList& lstLabels, CRuntimeClass* pButtonClass);

@@ -100,8 +100,9 @@ BOOL CKitBaseTabbedBar::AddTab(CWnd* pNewBar, BOOL bVisible, BOOL bSetActive, BO
   pNewBar->GetWindowText(label);
   if (!m_pTabWnd->AddTab(pNewBar, label, (UINT)-1, bDetachable)) return FALSE;
   const int index = m_pTabWnd->GetTabsNum() - 1;
-  if (HICON icon = reinterpret_cast<HICON>(pNewBar->SendMessage(WM_GETICON, ICON_SMALL, 0)))
-    m_pTabWnd->SetTabHicon(index, icon);
+  // The tab takes the bar's small icon, none when it has none: either way
+  // the strip keeps room for a small icon.
+  m_pTabWnd->SetTabHicon(index, reinterpret_cast<HICON>(pNewBar->SendMessage(WM_GETICON, ICON_SMALL, 0)));
   m_pTabWnd->EnableTabDetach(index, bDetachable);
   if (!bVisible) {
     NV_ASSERT(!bSetActive, "a hidden tab is not made active");
@@ -117,9 +118,11 @@ BOOL CKitBaseTabbedBar::FloatTab(CWnd* pBar, int nTabID, int nDockMethod, BOOL b
   CString label;
   pBar->GetWindowText(label);
   if (label.IsEmpty() && m_pTabWnd->GetTabLabel(nTabID, label)) pBar->SetWindowText(label);
+  auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, pBar);
+  // Where the tab stood, for the bar to come back there.
+  if (pane != nullptr) pane->GetRecentDockInfo().m_nRecentTabIndex = nTabID;
   m_pTabWnd->RemoveTab(nTabID);
   if (nDockMethod == DOCK_BY_MOUSE) m_pTabWnd->SendMessage(WM_LBUTTONUP);
-  auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, pBar);
   // The bar remembers the group it leaves, to come back to it as a tab.
   if (pane != nullptr) pane->StoreRecentTabInfo();
   if (pane != nullptr && nDockMethod == DOCK_BY_DOUBLE_CLICK) {

@@ -422,6 +422,9 @@ CWnd* CKitBaseTabWnd::CreateWrapper(CWnd* pWndToWrap, LPCTSTR lpszTabLabel, BOOL
   }
   if (wrapper == nullptr) wrapper = new CKitDockingCBWrapper;
   const CRect rect = wrapper->m_rectInitial;
+  // A wrapper of the program's own class may name the tabbed bar made when
+  // bars are docked onto it; creation sets the tabs' class, so it is put back.
+  CRuntimeClass* const tabbedClass = wrapper->GetTabbedBarRTC();
 
   DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
   DWORD barStyle = BAR_STYLE_ALL;
@@ -439,5 +442,6 @@ CWnd* CKitBaseTabWnd::CreateWrapper(CWnd* pWndToWrap, LPCTSTR lpszTabLabel, BOOL
   wrapper->EnableGripper(FALSE);
   wrapper->SetWrappedWnd(pWndToWrap);
   wrapper->GetRecentDockInfo().m_rectRecentFloatingRect = rect;
+  if (tabbedClass != nullptr) wrapper->SetTabbedBarRTC(tabbedClass);
   return wrapper;
 }

@@ -74,7 +74,7 @@ BOOL CKitDockingCBWrapper::SetWrappedWnd(CWnd* pWnd) {
     m_bRecentVisible = bar->GetRecentVisibleState();
     SetRestoredFromRegistry(bar->IsRestoredFromRegistry());
     if (auto* control = DYNAMIC_DOWNCAST(CKitControlBar, pWnd))
-      GetRecentDockInfo().m_rectRecentFloatingRect = control->GetRecentDockInfo().m_rectRecentFloatingRect;
+      GetRecentDockInfo().GetRecentDockedRect(TRUE) = control->GetRecentDockInfo().GetRecentDockedRect(TRUE);
   } else {
     SetEnabledAlignment(m_dwEnabledAlign);
   }

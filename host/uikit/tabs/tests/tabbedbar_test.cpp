@@ -1,18 +1,25 @@
 // Tabbed docking bars in a frame: panes docked onto panes, tabbed bars
 // merged, the close button, the caption, the last tab leaving, detaching,
-// auto-colours shared by all bars, and the docking wrapper's caption.
+// tabs sent home by a double click into their docked or floating group, the
+// position and bars menus of a group, auto-colours shared by all bars, and
+// the docking wrapper's caption and classes.
 #include <gtest/gtest.h>
 #include <win/displaytest.h>
 #include <win/testing.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "kitbarcontainer.h"
+#include "kitbarcontainermanager.h"
 #include "kitdockbars.h"
 #include "kitdockmanager.h"
+#include "kitglobals.h"
 #include "kitminiframewnd.h"
 #include "kitmultiminiframewnd.h"
 #include "kitregistry.h"
+#include "kitslider.h"
 #include "kittabs.h"
 #include "kittoolbar.h"
 #include "kittoolbarbutton.h"
@@ -20,6 +27,19 @@
 namespace {
 
 using Pane = CKitDockingControlBar;
+
+// A tabbed bar and a wrapper of a program's own classes.
+class OwnTabbedBar : public CKitTabbedControlBar {
+  DECLARE_DYNCREATE(OwnTabbedBar)
+};
+IMPLEMENT_DYNCREATE(OwnTabbedBar, CKitTabbedControlBar)
+
+class OwnWrapper : public CKitDockingCBWrapper {
+  DECLARE_DYNCREATE(OwnWrapper)
+ public:
+  OwnWrapper() { SetTabbedBarRTC(RUNTIME_CLASS(OwnTabbedBar)); }
+};
+IMPLEMENT_DYNCREATE(OwnWrapper, CKitDockingCBWrapper)
 
 class TabbedBarTest : public ::testing::Test {
  protected:
@@ -611,6 +631,196 @@ TEST_F(TabbedBarTest, ADoubleClickedTabOfAFloatingGroupGoesHome) {
   EXPECT_EQ(group->GetParentMiniFrame(TRUE), mini);
 }
 
+// A tab pulled off its docked group floats; a double click on its floating
+// caption sends it home: into its group again, at the place it had among
+// the tabs and in front, the group where it was, no pane left outside the
+// layout. The layout saved then reads back the same.
+TEST_F(TabbedBarTest, ATornOffTabDoubleClickedGoesBackIntoItsGroupWhereItWas) {
+  auto a = Docked(2251, "A");
+  auto b = Make(2252, "B");
+  auto c = Make(2253, "C");
+  b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+  c->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+  nv::test::RunUntilIdle();
+  CKitTabbedControlBar* group = TabbedBarOf(a.get());
+  ASSERT_NE(group, nullptr);
+  CKitTabWnd* tabs = group->GetTabWnd();
+  const CRect place = host_.Placed(group);
+  ASSERT_TRUE(tabs->DetachTab(DOCK_BY_NONE, 1, FALSE));
+  nv::test::RunUntilIdle();
+  auto* mini = static_cast<CKitMiniFrameWnd*>(b->GetParentMiniFrame(TRUE));
+  ASSERT_NE(mini, nullptr) << "B floats";
+  mini->SetWindowPos(nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  DoubleClickCaption(mini);
+  EXPECT_EQ(TabbedBarOf(b.get()), group);
+  EXPECT_EQ(tabs->GetTabFromHwnd(b->GetSafeHwnd()), 1) << "back at its place among the tabs";
+  EXPECT_EQ(tabs->GetActiveTab(), 1) << "and in front";
+  EXPECT_TRUE(b->IsWindowVisible());
+  EXPECT_EQ(b->GetParentMiniFrame(TRUE), nullptr);
+  EXPECT_EQ(host_.Placed(group), place);
+  CObList listed;
+  host_.manager().GetControlBarList(listed, FALSE);
+  EXPECT_EQ(listed.Find(b.get()), nullptr) << "a tab is no bar of the frame's own";
+
+  CByteArray saved;
+  ASSERT_TRUE(host_.manager().SaveState("Home", 0));
+  ASSERT_TRUE(host_.manager().SaveLayoutToBytes(saved));
+  ASSERT_TRUE(host_.manager().LoadState("Home", 0)) << "the layout saved reads back";
+  host_.manager().ApplyLoadedState();
+  nv::test::RunUntilIdle();
+  CKitTabbedControlBar* again = TabbedBarOf(b.get());
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetTabWnd()->GetTabFromHwnd(b->GetSafeHwnd()), 1);
+  EXPECT_EQ(host_.Placed(again), place);
+}
+
+// A pane that comes home to a place another pane has taken meanwhile joins
+// that pane as a tab: the tabbed bar stands in the place, in the side's
+// layout and the frame's list, and the layout saved reads back.
+TEST_F(TabbedBarTest, APaneComingHomeToATakenPlaceJoinsItsPaneAsATab) {
+  auto a = Docked(2261, "A");
+  auto b = Make(2262, "B");
+  ASSERT_TRUE(b->DockToWindow(a.get(), CBRS_ALIGN_BOTTOM));
+  nv::test::RunUntilIdle();
+  CKitSlider* side = a->GetDefaultSlider();
+  ASSERT_NE(side, nullptr);
+  BOOL left = TRUE;
+  CKitBarContainer* place = side->FindContainer(b.get(), left);
+  ASSERT_NE(place, nullptr);
+  ASSERT_FALSE(left);
+  ASSERT_TRUE(FloatByDoubleClick(b.get()));
+  auto* mini = static_cast<CKitMiniFrameWnd*>(b->GetParentMiniFrame(TRUE));
+  mini->SetWindowPos(nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // C goes where B was docked.
+  auto c = Make(2263, "C");
+  c->CopyDockingBarState(b.get());
+  ASSERT_TRUE(c->Dock(c.get(), nullptr, DOCK_BY_DOUBLE_CLICK));
+  nv::test::RunUntilIdle();
+  ASSERT_EQ(side->FindContainer(c.get(), left), place);
+
+  DoubleClickCaption(mini);
+  CKitTabbedControlBar* group = TabbedBarOf(b.get());
+  ASSERT_NE(group, nullptr) << "B is a tab";
+  EXPECT_EQ(TabbedBarOf(c.get()), group) << "of C's group";
+  EXPECT_EQ(place->GetRightBar(), group) << "the group stands in the place";
+  EXPECT_EQ(group->GetDefaultSlider(), side);
+  EXPECT_NE(side->GetContainerManager()->GetControlBars().Find(group), nullptr);
+  CObList listed;
+  host_.manager().GetControlBarList(listed, FALSE);
+  EXPECT_NE(listed.Find(group), nullptr);
+  EXPECT_TRUE(b->IsWindowVisible());
+  ASSERT_TRUE(host_.manager().SaveState("Taken", 0));
+  EXPECT_TRUE(host_.manager().LoadState("Taken", 0)) << "the layout saved reads back";
+  host_.manager().ApplyLoadedState();
+  nv::test::RunUntilIdle();
+  EXPECT_NE(TabbedBarOf(b.get()), nullptr);
+  EXPECT_EQ(TabbedBarOf(b.get()), TabbedBarOf(c.get()));
+}
+
+// A pane of a floating group double-clicked on its tab docks at its own
+// place; a double click on its docked caption brings it back into the
+// floating group as a tab, where it stood among the tabs, not to a frame
+// edge.
+TEST_F(TabbedBarTest, APaneDockedOutOfAFloatingGroupGoesBackIntoIt) {
+  auto a = Docked(2271, "A");
+  auto b = Make(2272, "B");
+  ASSERT_TRUE(b->DockToFrameWindow(CBRS_ALIGN_RIGHT));
+  auto c = Make(2273, "C");
+  ASSERT_TRUE(c->DockToWindow(b.get(), CBRS_ALIGN_BOTTOM));
+  nv::test::RunUntilIdle();
+  CKitSlider* right = b->GetDefaultSlider();
+  for (Pane* pane : {a.get(), b.get()}) ASSERT_TRUE(FloatByDoubleClick(pane)) << Caption(pane);
+  ASSERT_EQ(b->AttachToTabWnd(a.get(), DOCK_BY_MOUSE, TRUE), b.get());
+  auto d = Make(2274, "D");
+  ASSERT_EQ(d->AttachToTabWnd(a.get(), DOCK_BY_MOUSE, FALSE), d.get());
+  nv::test::RunUntilIdle();
+  CKitTabbedControlBar* group = TabbedBarOf(a.get());
+  ASSERT_NE(group, nullptr);
+  CWnd* mini = group->GetParentMiniFrame(TRUE);
+  ASSERT_NE(mini, nullptr);
+  mini->SetWindowPos(nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CKitTabWnd* tabs = group->GetTabWnd();
+  const CPoint onB = TabCentre(tabs, 1);
+  nv::test::DoubleClick(onB.x, onB.y);
+  nv::test::RunUntilIdle();
+  ASSERT_EQ(b->GetDefaultSlider(), right) << "B docked beside C";
+  ASSERT_FALSE(b->IsTabbed());
+
+  CRect caption;
+  b->GetWindowRect(caption);
+  nv::test::DoubleClick(caption.left + 20, caption.top + b->GetCaptionHeight() / 2);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(TabbedBarOf(b.get()), group) << "back in the floating group";
+  EXPECT_EQ(tabs->GetTabFromHwnd(b->GetSafeHwnd()), 1);
+  EXPECT_EQ(tabs->GetActiveTab(), 1);
+  EXPECT_EQ(b->GetParentMiniFrame(TRUE), mini);
+  EXPECT_EQ(b->GetDefaultSlider(), nullptr);
+  EXPECT_TRUE(c->IsWindowVisible()) << "C keeps the right side";
+}
+
+// "Floating" on a group's position menu floats the group's active tab; the
+// group stays docked with the others.
+TEST_F(TabbedBarTest, ThePositionMenusFloatingFloatsTheGroupsActiveTab) {
+  kit::ScriptedMenus menus;
+  auto a = Docked(2281, "A");
+  auto b = Make(2282, "B");
+  auto c = Make(2283, "C");
+  b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+  c->AttachToTabWnd(a.get(), DOCK_ON_LOAD, FALSE);
+  nv::test::RunUntilIdle();
+  CKitTabbedControlBar* group = TabbedBarOf(a.get());
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->GetTabWnd()->GetActiveTab(), 1);
+  menus.answer = static_cast<UINT>(-102);
+  ASSERT_TRUE(group->OnShowPositionMenu(CPoint(50, 50)));
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(b->IsTabbed());
+  EXPECT_NE(b->GetParentMiniFrame(TRUE), nullptr) << "the active tab floats";
+  EXPECT_EQ(group->GetParentMiniFrame(TRUE), nullptr) << "the group stays docked";
+  EXPECT_EQ(TabbedBarOf(a.get()), group);
+  EXPECT_EQ(TabbedBarOf(c.get()), group);
+}
+
+// The frame's menu of bars lists a tabbed bar by its tabs, one item each;
+// a tab a pane is replaced in by another keeps its place among the tabs.
+TEST_F(TabbedBarTest, TheBarsMenuListsATabbedBarByItsTabsAndReplacingATabKeepsItsPlace) {
+  kit::ScriptedMenus menus;
+  auto a = Docked(2291, "A");
+  auto b = Make(2292, "B");
+  auto c = Make(2293, "C");
+  b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+  c->AttachToTabWnd(a.get(), DOCK_ON_LOAD, FALSE);
+  nv::test::RunUntilIdle();
+  CKitTabbedControlBar* group = TabbedBarOf(a.get());
+  ASSERT_NE(group, nullptr);
+  host_.manager().EnableControlBarContextMenu(TRUE, 0, nullptr, FALSE);
+  auto ids = [&] {
+    CMenu menu;
+    menu.CreatePopupMenu();
+    host_.manager().BuildControlBarsMenu(menu, FALSE);
+    menus.TrackPopupMenu(menu.GetSafeHmenu(), 0, 0, host_.get());
+    std::vector<UINT> out;
+    for (const auto& item : menus.menus.back()) out.push_back(item.id);
+    return out;
+  };
+  EXPECT_EQ(ids(), (std::vector<UINT>{2291, 2292, 2293}));
+
+  auto d = Make(2294, "D");
+  d->ShowWindow(SW_HIDE);
+  ASSERT_TRUE(host_.manager().ReplaceControlBar(b.get(), d.get()));
+  nv::test::RunUntilIdle();
+  CKitTabWnd* tabs = group->GetTabWnd();
+  ASSERT_EQ(tabs->GetTabsNum(), 3);
+  EXPECT_EQ(tabs->GetTabWnd(1), d.get()) << "D stands in B's tab";
+  CString label;
+  tabs->GetTabLabel(1, label);
+  EXPECT_EQ(label, CString("B")) << "with B's label";
+  EXPECT_EQ(TabbedBarOf(d.get()), group);
+  EXPECT_EQ(tabs->GetTabFromHwnd(b->GetSafeHwnd()), -1) << "B has no tab any more";
+  EXPECT_EQ(ids(), (std::vector<UINT>{2291, 2294, 2293}));
+}
+
 // A group floated from a docked place knows that place: a double click
 // docks it back whole. Floating it, each tab remembered where the group
 // stood.
@@ -804,6 +1014,58 @@ TEST_F(TabbedBarTest, AutoColoursReachEveryTabbedBar) {
   CKitTabbedControlBar::EnableTabAutoColor(FALSE);
   CKitTabbedControlBar::SetTabColors(CArray<COLORREF, COLORREF>());
   EXPECT_EQ(bar->GetTabWnd()->GetTabBkColor(1), (COLORREF)-1);
+}
+
+// A tab that holds a pane with no icon keeps the strip high enough for a
+// small icon, as a tab with one does.
+TEST_F(TabbedBarTest, TheTabsOfIconlessPanesLeaveRoomForASmallIcon) {
+  auto a = Docked(2301, "A");
+  auto b = Make(2302, "B");
+  b->AttachToTabWnd(a.get(), DOCK_ON_LOAD, TRUE);
+  nv::test::RunUntilIdle();
+  CKitTabbedControlBar* group = TabbedBarOf(a.get());
+  ASSERT_NE(group, nullptr);
+  CKitTabWnd* tabs = group->GetTabWnd();
+  EXPECT_EQ(tabs->GetTabHicon(0), nullptr);
+  EXPECT_GE(tabs->GetTabsHeight(), globalData.sizeSmallIcon.cy + 7);
+}
+
+// A tab of a group that floats with others may be dropped as a tab even
+// when its own style keeps it out of shared floating frames; a docked pane
+// of that style may not.
+TEST_F(TabbedBarTest, ATabOfAFloatingGroupMayDockAsATab) {
+  auto a = Docked(2311, "A");
+  auto b = Make(2312, "B");
+  ASSERT_TRUE(FloatByDoubleClick(a.get()));
+  ASSERT_EQ(b->AttachToTabWnd(a.get(), DOCK_BY_MOUSE, TRUE), b.get());
+  nv::test::RunUntilIdle();
+  ASSERT_NE(DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, b->GetParentMiniFrame(TRUE)), nullptr);
+  b->SetBarStyle(b->GetBarStyle() & ~CBRS_FLOAT_MULTI);
+  auto c = Docked(2313, "C");
+  c->SetBarStyle(c->GetBarStyle() & ~CBRS_FLOAT_MULTI);
+  EXPECT_TRUE(globalUtils.CanDockAsTab(b.get()));
+  EXPECT_FALSE(globalUtils.CanDockAsTab(c.get()));
+}
+
+// A wrapper of the program's own class keeps the tabbed bar class it names
+// for bars docked onto it; a wrapped bar hands it its recent docked place.
+TEST_F(TabbedBarTest, AWrapperKeepsItsOwnTabbedBarClassAndTheWrappedBarsDockedPlace) {
+  CKitTabWnd tabs;
+  ASSERT_TRUE(tabs.Create(CKitBaseTabWnd::STYLE_RAISED, CRect(0, 0, 300, 200), host_.get(), 78));
+  tabs.m_bEnableWrapper = TRUE;
+  tabs.m_pWrapperRTC = RUNTIME_CLASS(OwnWrapper);
+  auto* bar = new CKitControlBar;
+  ASSERT_TRUE(bar->Create(nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 60, 40), &tabs, 3011));
+  bar->GetRecentDockInfo().GetRecentDockedRect(TRUE) = CRect(10, 20, 110, 220);
+  bar->GetRecentDockInfo().m_rectRecentFloatingRect = CRect(400, 300, 500, 380);
+  ASSERT_TRUE(tabs.AddTab(bar, "Bar"));
+  auto* wrapper = DYNAMIC_DOWNCAST(OwnWrapper, tabs.GetTabWnd(0));
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_EQ(wrapper->GetWrappedWnd(), bar);
+  EXPECT_EQ(wrapper->GetTabbedBarRTC(), RUNTIME_CLASS(OwnTabbedBar));
+  EXPECT_EQ(wrapper->GetRecentDockInfo().GetRecentDockedRect(TRUE), CRect(10, 20, 110, 220));
+  tabs.DestroyWindow();
+  delete bar;
 }
 
 // The wrapper keeps its caption as "BarName" under its own key; an empty
@@ -1270,49 +1532,96 @@ TEST(TabbedLayoutRestart, AFloatingGroupComesBackFloating) {
   SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\Norvale");
 }
 
+// A program that groups its panes as tabs in code each time it starts: the
+// first pane docked right, the next three its tabs, the last at the bottom.
+struct Program {
+  kit::DockSiteHost host{CSize(1000, 700)};
+  std::vector<std::unique_ptr<Pane>> panes;
+  CKitTabbedControlBar* group = nullptr;
+  Program() {
+    EXPECT_TRUE(host.manager().EnableDocking(CBRS_ALIGN_ANY));
+    host->SetWindowPos(nullptr, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (UINT id = 2201; id <= 2205; ++id) {
+      auto pane = std::make_unique<Pane>();
+      EXPECT_TRUE(pane->CreateEx(0, "Pane", host.get(), CRect(0, 0, 300, 200), TRUE, id,
+                                 WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_FLOAT_MULTI, 0x20, BAR_STYLE_ALL));
+      pane->SetEnabledAlignment(CBRS_ALIGN_ANY);
+      panes.push_back(std::move(pane));
+    }
+    EXPECT_TRUE(panes[0]->DockToFrameWindow(CBRS_ALIGN_RIGHT));
+    EXPECT_TRUE(panes[4]->DockToFrameWindow(CBRS_ALIGN_BOTTOM));
+    CKitDockingControlBar* tabbed = nullptr;
+    for (int i = 1; i <= 3; ++i) panes[static_cast<size_t>(i)]->AttachToTabWnd(panes[0].get(), 3, FALSE, &tabbed);
+    group = DYNAMIC_DOWNCAST(CKitTabbedControlBar, tabbed);
+    nv::test::RunUntilIdle();
+  }
+  // The ids of the tabs of the first pane's group in their order (the
+  // layout may have made the group anew).
+  std::vector<int> Tabs() const {
+    std::vector<int> ids;
+    CWnd* strip = panes[0]->IsTabbed() ? panes[0]->GetParent() : nullptr;
+    auto* bar = strip != nullptr ? DYNAMIC_DOWNCAST(CKitTabbedControlBar, strip->GetParent()) : nullptr;
+    CKitTabWnd* tabs = bar != nullptr ? bar->GetTabWnd() : nullptr;
+    for (int i = 0; tabs != nullptr && i < tabs->GetTabsNum(); ++i) ids.push_back(tabs->GetTabWnd(i)->GetDlgCtrlID());
+    return ids;
+  }
+  CRect Floating(int i) {
+    CRect r(0, 0, 0, 0);
+    if (CWnd* mini = panes[static_cast<size_t>(i)]->GetParentMiniFrame(TRUE)) mini->GetWindowRect(r);
+    return r;
+  }
+};
+
+// A tab torn off the group and sent home by a double click on its floating
+// caption stands where it stood among the tabs, in front; the layout saved
+// then loads at the next start as it was, with nothing floating.
+TEST(TabbedLayoutRestart, ATabSentHomeComesBackThereAfterARestart) {
+  SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\Norvale");
+  CRect groupPlace, bottom;
+  {
+    Program first;
+    ASSERT_NE(first.group, nullptr);
+    CKitTabWnd* tabs = first.group->GetTabWnd();
+    ASSERT_TRUE(tabs->DetachTab(DOCK_BY_NONE, 2, FALSE));
+    nv::test::RunUntilIdle();
+    auto* mini = static_cast<CKitMiniFrameWnd*>(first.panes[2]->GetParentMiniFrame(TRUE));
+    ASSERT_NE(mini, nullptr);
+    mini->SetWindowPos(nullptr, 300, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CRect frame, caption;
+    mini->GetWindowRect(frame);
+    mini->GetCaptionRect(caption);
+    nv::test::DoubleClick(frame.left + caption.left + 10, frame.top + caption.CenterPoint().y);
+    nv::test::RunUntilIdle();
+    ASSERT_EQ(first.Tabs(), (std::vector<int>{2201, 2202, 2203, 2204}));
+    ASSERT_EQ(tabs->GetActiveTab(), 2);
+    groupPlace = first.host.Placed(first.group);
+    bottom = first.host.Placed(first.panes[4].get());
+    ASSERT_TRUE(first.host.manager().SaveState("Restart", 0));
+  }
+  nv::test::RunUntilIdle();
+  CKitReleasedContainerList::RemoveAll();
+  Program again;
+  ASSERT_TRUE(again.host.manager().LoadState("Restart", 0)) << "the layout saved loads";
+  again.host.manager().ApplyLoadedState();
+  again.host.manager().RecalcLayout();
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(again.Tabs(), (std::vector<int>{2201, 2202, 2203, 2204}));
+  CWnd* strip = again.panes[0]->IsTabbed() ? again.panes[0]->GetParent() : nullptr;
+  auto* group = strip != nullptr ? DYNAMIC_DOWNCAST(CKitTabbedControlBar, strip->GetParent()) : nullptr;
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->GetTabWnd()->GetActiveTab(), 2);
+  EXPECT_EQ(again.host.Placed(group), groupPlace);
+  EXPECT_EQ(again.host.Placed(again.panes[4].get()), bottom);
+  for (const auto& pane : again.panes) EXPECT_EQ(pane->GetParentMiniFrame(TRUE), nullptr) << pane->GetDlgCtrlID();
+  SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\Norvale");
+}
+
 // A program that groups its panes as tabs in code before the saved layout
 // is read, as it starts every time: a tab the user had floated floats again
 // at its place, and the tabs left in the group come back in the order they
 // were left in.
 TEST(TabbedLayoutRestart, ATabThatLeftAGroupMadeInCodeStaysOut) {
   SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\Norvale");
-  struct Program {
-    kit::DockSiteHost host{CSize(1000, 700)};
-    std::vector<std::unique_ptr<Pane>> panes;
-    CKitTabbedControlBar* group = nullptr;
-    Program() {
-      EXPECT_TRUE(host.manager().EnableDocking(CBRS_ALIGN_ANY));
-      host->SetWindowPos(nullptr, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      for (UINT id = 2201; id <= 2205; ++id) {
-        auto pane = std::make_unique<Pane>();
-        EXPECT_TRUE(pane->CreateEx(0, "Pane", host.get(), CRect(0, 0, 300, 200), TRUE, id,
-                                   WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_FLOAT_MULTI, 0x20, BAR_STYLE_ALL));
-        pane->SetEnabledAlignment(CBRS_ALIGN_ANY);
-        panes.push_back(std::move(pane));
-      }
-      EXPECT_TRUE(panes[0]->DockToFrameWindow(CBRS_ALIGN_RIGHT));
-      EXPECT_TRUE(panes[4]->DockToFrameWindow(CBRS_ALIGN_BOTTOM));
-      CKitDockingControlBar* tabbed = nullptr;
-      for (int i = 1; i <= 3; ++i) panes[static_cast<size_t>(i)]->AttachToTabWnd(panes[0].get(), 3, FALSE, &tabbed);
-      group = DYNAMIC_DOWNCAST(CKitTabbedControlBar, tabbed);
-      nv::test::RunUntilIdle();
-    }
-    // The ids of the tabs of the first pane's group in their order (the
-    // layout may have made the group anew).
-    std::vector<int> Tabs() const {
-      std::vector<int> ids;
-      CWnd* strip = panes[0]->IsTabbed() ? panes[0]->GetParent() : nullptr;
-      auto* bar = strip != nullptr ? DYNAMIC_DOWNCAST(CKitTabbedControlBar, strip->GetParent()) : nullptr;
-      CKitTabWnd* tabs = bar != nullptr ? bar->GetTabWnd() : nullptr;
-      for (int i = 0; tabs != nullptr && i < tabs->GetTabsNum(); ++i) ids.push_back(tabs->GetTabWnd(i)->GetDlgCtrlID());
-      return ids;
-    }
-    CRect Floating(int i) {
-      CRect r(0, 0, 0, 0);
-      if (CWnd* mini = panes[static_cast<size_t>(i)]->GetParentMiniFrame(TRUE)) mini->GetWindowRect(r);
-      return r;
-    }
-  };
   CRect floated, bottom;
   {
     Program first;

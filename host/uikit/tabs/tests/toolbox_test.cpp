@@ -1,7 +1,7 @@
 // The toolbox: labels split at newlines, the page layout in list and icon
 // mode with hidden rows and scrolling, the selection, the tooltips, and the
 // outlook-style toolbox with its pages as tabs and the click posted to the
-// owner.
+// owner, and a page that no menu takes out of its toolbox.
 #include <gtest/gtest.h>
 #include <win/displaytest.h>
 #include <win/testing.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kitdockbars.h"
 #include "kitglobals.h"
 #include "kittabs.h"
 #include "tabtestkit.h"
@@ -177,6 +178,16 @@ TEST_F(ToolBoxTest, IconLayoutIsAGrid) {
     EXPECT_FALSE(page->GetToolTipText(3, tip)) << "no tooltips in list mode";
     page->DestroyWindow();
   }
+}
+
+// A page belongs to its toolbox: it offers no window position menu (so
+// "Floating" cannot take it out) and is not listed among the frame's bars.
+TEST_F(ToolBoxTest, APageOffersNoPositionMenuAndIsNoBarOfTheFrame) {
+  kit::ScriptedMenus menus;
+  CKitToolBoxPage* page = Page(CSize(150, 200), CKitToolBoxPage::PageModeList);
+  EXPECT_FALSE(page->OnShowPositionMenu(CPoint(20, 20)));
+  EXPECT_TRUE(menus.menus.empty());
+  EXPECT_FALSE(page->CanShowOnBarMenu());
 }
 
 TEST_F(ToolBoxTest, OutlookToolBoxKeepsASelectionPerPageAndPostsClicks) {

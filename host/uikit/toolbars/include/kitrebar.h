@@ -50,6 +50,7 @@ class CKitReBar : public CKitControlBar {
               DWORD dwStyle = RBBS_GRIPPERALWAYS);
 
   BOOL CanFloat() const override { return FALSE; }
+  BOOL IsReBar() const override { return TRUE; }
   void SetBarAlignment(DWORD dwAlignment) override;
   // The bands follow their children's visibility; a horizontal rebar is
   // 32767 wide, a vertical one as high.

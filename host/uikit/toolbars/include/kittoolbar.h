@@ -71,8 +71,8 @@ class CKitBaseToolBar : public CKitControlBar {
   // The dock bar and row a toolbar sits in are kept by the moves that change
   // them, not by a change of parent.
   void OnAfterChangeParent(CWnd* /*pOldParent*/) override {}
-  // A toolbar has no Floating / Docking / Auto Hide / Hide menu of its own:
-  // a right click on it brings the frame's menu of bars.
+  // A toolbar has no window position menu: a right click on it, or on its
+  // floating frame's caption, opens the frame's menu of bars.
   BOOL OnShowPositionMenu(CPoint /*point*/) override { return FALSE; }
 };
 

@@ -2,7 +2,8 @@
 // hides its band and RB_SHOWBAND shows the bar again, and the saved band
 // state: bands swapped by their stored ids, a changed band count and a cut
 // record left alone, fixed widths that stay over save and load cycles, and
-// a refused write that fails the save.
+// a refused write that fails the save; the bars' menu and the band sizes
+// for the bars in bands.
 #include <gtest/gtest.h>
 #include <win/testing.h>
 #include <win/testsandbox.h>
@@ -131,9 +132,43 @@ TEST_F(RebarTest, TheBarsOfItsBandsAreFoundByTheirIds) {
   auto* dockBar = new CKitDockBar;
   ASSERT_TRUE(dockBar->Create(CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), frame_, 0));
   ASSERT_TRUE(dockBar->DockControlBar(&rebar_, DOCK_BY_NONE));
-  EXPECT_EQ(dockBar->FindBarById(9), &bar);
-  EXPECT_EQ(dockBar->FindBarById(7), nullptr);
+  EXPECT_EQ(dockBar->FindControlBarByID(9), &bar);
+  EXPECT_EQ(dockBar->FindControlBarByID(7), nullptr);
   manager.RemoveControlBarFromDockManager(&rebar_, FALSE, FALSE, FALSE);
+  rebar_.SendMessage(RB_DELETEBAND, 2);
+}
+
+// The frame's menu of bars lists a rebar by the bars of its bands, in band
+// order, and not the rebar itself; a bar in a band keeps the size the band
+// gives it when it is asked to take its own fixed size.
+TEST_F(RebarTest, TheBarsMenuListsTheBandsBarsAndTheBandSizesThem) {
+  kit::WrapToolBar first({CSize(90, 22)}), second({CSize(70, 22)});
+  ASSERT_TRUE(first.Create(&rebar_, 11));
+  ASSERT_TRUE(second.Create(&rebar_, 12));
+  first.SetWindowText("First");
+  second.SetWindowText("Second");
+  ASSERT_TRUE(rebar_.AddBar(&second));
+  ASSERT_TRUE(rebar_.AddBar(&first));
+  CKitDockManager manager;
+  ASSERT_TRUE(manager.Create(frame_));
+  ASSERT_TRUE(manager.AddControlBar(&rebar_, TRUE, FALSE, FALSE));
+  manager.EnableControlBarContextMenu(TRUE, 0, nullptr, FALSE);
+  CMenu menu;
+  menu.CreatePopupMenu();
+  manager.BuildControlBarsMenu(menu, FALSE);
+  std::vector<UINT> ids;
+  for (int i = 0; i < menu.GetMenuItemCount(); ++i) ids.push_back(menu.GetMenuItemID(i));
+  EXPECT_EQ(ids, (std::vector<UINT>{12, 11})) << "the bands' bars in band order, no rebar";
+
+  // The band gave the bar another size than the bar's own.
+  first.SetWindowPos(nullptr, 0, 0, 150, 30, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_NE(first.CalcFixedLayout(FALSE, TRUE), CSize(150, 30));
+  first.ApplyFixedSize(TRUE);
+  CRect after;
+  first.GetWindowRect(after);
+  EXPECT_EQ(after.Size(), CSize(150, 30)) << "the band sizes its bar";
+  manager.RemoveControlBarFromDockManager(&rebar_, FALSE, FALSE, FALSE);
+  rebar_.SendMessage(RB_DELETEBAND, 3);
   rebar_.SendMessage(RB_DELETEBAND, 2);
 }
 

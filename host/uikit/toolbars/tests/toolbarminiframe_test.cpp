@@ -1,6 +1,7 @@
 // A toolbar's floating frame: mouse activation on its caption, the pin and
 // customize mode, snapping to the toolbar's wraps, the focus given back after
-// a move, and a toolbar torn off that follows the mouse.
+// a move, the menu a right click opens, and a toolbar torn off that follows
+// the mouse.
 #include <gtest/gtest.h>
 #include <win/displaytest.h>
 #include <win/testing.h>
@@ -115,6 +116,34 @@ TEST_F(MiniFrameTest, MouseActivationOnAToolbarsCaptionDoesNotActivate) {
 // The roll-up timer brings the pin and takes it away again; a button may
 // change its hit code; while toolbars are customized only the close button
 // stays usable on a frame's caption.
+// A right click on a toolbar, docked or on its floating frame's caption,
+// opens the frame's menu of bars: a toolbar has no window position menu.
+TEST_F(MiniFrameTest, ARightClickOnAToolbarOpensTheMenuOfBars) {
+  kit::ScriptedMenus menus;
+  kit::WrapToolBar toolbar({CSize(200, 24)});
+  ASSERT_TRUE(toolbar.Create(host_.get(), 143));
+  host_->DockControlBar(&toolbar, AFX_IDW_DOCKBAR_TOP);
+  auto rightClick = [](CWnd* wnd, CPoint at) {
+    wnd->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(wnd->GetSafeHwnd()), MAKELPARAM(at.x, at.y));
+  };
+  CRect docked;
+  toolbar.GetWindowRect(docked);
+  rightClick(&toolbar, docked.CenterPoint());
+  EXPECT_TRUE(menus.menus.empty()) << "docked: no position menu";
+  ASSERT_EQ(host_->menuAsked.size(), 1u) << "docked: the menu of bars";
+
+  ASSERT_TRUE(toolbar.FloatControlBar(CRect(100, 100, 300, 160), DOCK_BY_DOUBLE_CLICK, TRUE));
+  auto* frame = static_cast<Mini*>(toolbar.GetParentMiniFrame(TRUE));
+  ASSERT_NE(frame, nullptr);
+  CRect w, caption;
+  frame->GetWindowRect(w);
+  frame->GetCaptionRect(caption);
+  rightClick(frame, CPoint(w.left + caption.left + 5, w.top + caption.CenterPoint().y));
+  EXPECT_TRUE(menus.menus.empty()) << "floating: no position menu";
+  ASSERT_EQ(host_->menuAsked.size(), 2u) << "floating caption: the menu of bars";
+  EXPECT_EQ(host_->menuAsked[1], &toolbar);
+}
+
 TEST_F(MiniFrameTest, PinFollowsTheRollUpTimerAndCustomizingLeavesOnlyClose) {
   Mini* mini = Float();
   ASSERT_NE(mini, nullptr);

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "app/FrameCommands.h"
+#include "app/MainFrame.h"
 #include "app/PanePlaces.h"
 
 // The X headers come last: their macros would rename names of the above.
@@ -405,6 +406,68 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
     EXPECT_EQ(after.state, PaneState::kTab) << NameOf(id) << ": " << ShowPane(after);
   }
 
+  // Two presses of the left button at a point, quick enough and close
+  // enough to be a double click.
+  void DoubleClick(long x, long y) {
+    Move(x, y);
+    for (int i = 0; i < 2; ++i) {
+      XTestFakeButtonEvent(m_dpy, 1, True, CurrentTime);
+      XTestFakeButtonEvent(m_dpy, 1, False, CurrentTime);
+    }
+    XSync(m_dpy, False);
+    nv::test::XSettle(m_dpy, 0);
+    m_pressed = m_at;
+  }
+
+  // Waits for the pane's place to satisfy `done` (a click that the window
+  // manager held may reach the program after its answer that it handled
+  // its input); the real time limit is a last guard only.
+  bool WaitForPane(UINT id, const std::function<bool(const Pane&)>& done) {
+    return WaitFor([&] { return done(Ask(id)); });
+  }
+
+  // The items of the popup menu Zerovid has open (none when it has none).
+  std::vector<UINT> OpenMenu() {
+    static const UINT message = ::RegisterWindowMessage(kPanePlaceMessage);
+    std::vector<UINT> items;
+    HWND main = MainWindow();
+    if (main == nullptr) return items;
+    const LRESULT count = ::SendMessage(main, message, kOpenMenu, -1);
+    for (LRESULT i = 0; i < count; ++i)
+      items.push_back(static_cast<UINT>(::SendMessage(main, message, kOpenMenu, static_cast<LPARAM>(i))));
+    return items;
+  }
+  static bool Lists(const std::vector<UINT>& items, UINT id) {
+    for (UINT item : items)
+      if (item == id) return true;
+    return false;
+  }
+
+  // The layout the program starts with when it has none saved (the
+  // arrangements of an earlier test of this run are kept from one start to
+  // the next).
+  void ForgetLayout() {
+    CWinApp settings("Zerovid");
+    settings.SetRegistryKey("Norvale");
+    settings.DelRegTree(HKEY_CURRENT_USER, CString("Software\\Norvale\\Zerovid\\GUI Settings"));
+  }
+
+  // Every pane where it was at `before`, but for the one named.
+  void ExpectOthersStay(const std::map<UINT, Pane>& before, UINT except, const std::string& what) {
+    const std::map<UINT, Pane> now = AskAll();
+    for (const auto& [id, was] : before) {
+      if (id == except) continue;
+      const Pane& is = now.at(id);
+      SCOPED_TRACE(std::string(NameOf(id)) + " " + what + ": was " + ShowPane(was) + ", is " + ShowPane(is));
+      EXPECT_EQ(is.state, was.state);
+      if (was.state == PaneState::kTab) {
+        EXPECT_TRUE(Near(is.group, was.group));
+      } else {
+        EXPECT_TRUE(Near(is.window, was.window));
+      }
+    }
+  }
+
   // Closes Zerovid as a window manager does, starts it again and compares
   // every pane's place with the one before.
   void Restart(const std::string& what) {
@@ -422,6 +485,7 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
       switch (was.state) {
         case PaneState::kTab:
           EXPECT_EQ(now.tab, was.tab);
+          EXPECT_EQ(now.active, was.active);
           EXPECT_TRUE(Near(now.group, was.group));
           break;
         case PaneState::kFloating:
@@ -897,6 +961,118 @@ TEST_P(ZerovidPanes, AFloatingPaneIsZerovidsOwnWindowOnTheDesktop) {
   EXPECT_EQ(again.state, PaneState::kFloating) << ShowPane(again);
   EXPECT_TRUE(Near(again.window, pane.window)) << "was " << Show(pane.window) << ", is " << Show(again.window);
   EXPECT_TRUE(WaitFor([&] { return Shown("PHY PIB") != 0; }, 10000)) << "the floating pane did not come back";
+  Close();
+}
+
+// A tab torn off the information group floats; a double click on its
+// floating caption sends it home: back into the group, at the place it had
+// among the tabs and in front, every other pane where it was. The layout
+// saved then comes back whole after a restart.
+TEST_P(ZerovidPanes, ATornOffTabDoubleClickedGoesBackIntoItsGroupWhereItWas) {
+  ForgetLayout();
+  Start();
+  const std::map<UINT, Pane> start = AskAll();
+  const UINT phy = kGroup[2].id;
+  ASSERT_EQ(start.at(phy).state, PaneState::kTab) << ShowPane(start.at(phy));
+  long x = 0, y = 0;
+  ViewPoint(&x, &y, 2);
+  TearOff(phy, x, y);
+  if (HasFailure()) return;
+  const Pane floating = Ask(phy);
+  DoubleClick(floating.handle.l + 20, floating.handle.CentreY());
+  EXPECT_TRUE(WaitForPane(phy, [](const Pane& p) { return p.state == PaneState::kTab; }))
+      << "a double click on its floating caption did not send PHY PIB home";
+  Shot("tab-home");
+  const Pane home = Ask(phy);
+  EXPECT_EQ(home.state, PaneState::kTab) << ShowPane(home);
+  EXPECT_EQ(home.tab, start.at(phy).tab) << ShowPane(home);
+  EXPECT_TRUE(home.active) << "the pane that came home is the group's front tab";
+  EXPECT_TRUE(Near(home.group, start.at(phy).group)) << ShowPane(home) << ", was " << ShowPane(start.at(phy));
+  // The others kept their places, their order among the tabs too.
+  ExpectOthersStay(start, phy, "after PHY PIB came home");
+  for (const auto& n : kGroup) EXPECT_EQ(Ask(n.id).tab, start.at(n.id).tab) << n.name;
+  Restart("tab-home");
+}
+
+// The information group floated whole by a double click on its caption: a
+// double click on one of its tabs there docks that pane at its own docked
+// place, beside the group's old place; a double click on the docked pane's
+// caption sends it back into the floating group, where it was among the
+// tabs, not to a frame edge. The layout saved then comes back whole after a
+// restart.
+TEST_P(ZerovidPanes, APaneDockedOutOfAFloatingGroupGoesBackIntoIt) {
+  ForgetLayout();
+  Start();
+  const UINT phy = kGroup[2].id, mac = kGroup[3].id;
+  const Pane start = Ask(mac);
+  ASSERT_EQ(start.state, PaneState::kTab) << ShowPane(start);
+  DoubleClick(start.group.l + 40, start.group.t + 8);
+  EXPECT_TRUE(WaitForPane(mac, [](const Pane& p) { return p.state == PaneState::kTab && p.side == 0; }))
+      << "a double click on its caption did not float the group";
+  const Pane inFloating = Ask(mac);
+  ASSERT_EQ(inFloating.state, PaneState::kTab) << ShowPane(inFloating);
+  ASSERT_EQ(inFloating.side, 0) << "the group floats: " << ShowPane(inFloating);
+  Shot("floating-group");
+
+  // Docked out of the floating group.
+  auto [ax, ay] = PressPointIn(inFloating.handle);
+  DoubleClick(ax, ay);
+  EXPECT_TRUE(WaitForPane(mac, [](const Pane& p) { return p.state == PaneState::kDocked; }))
+      << "a double click on its tab did not dock MAC PIB";
+  const Pane docked = Ask(mac);
+  ASSERT_EQ(docked.state, PaneState::kDocked) << ShowPane(docked);
+  EXPECT_EQ(Ask(phy).state, PaneState::kTab) << "PHY PIB stays in the floating group: " << ShowPane(Ask(phy));
+  Shot("docked-out");
+
+  // And back into the floating group by its docked caption.
+  DoubleClick(docked.handle.l + 30, docked.handle.CentreY());
+  EXPECT_TRUE(WaitForPane(mac, [](const Pane& p) { return p.state == PaneState::kTab; }))
+      << "a double click on its docked caption did not send MAC PIB back into its group";
+  const Pane back = Ask(mac);
+  EXPECT_EQ(back.state, PaneState::kTab) << ShowPane(back);
+  EXPECT_EQ(back.side, 0) << ShowPane(back);
+  EXPECT_TRUE(Near(back.group, Ask(phy).group, 0)) << ShowPane(back) << ", PHY PIB " << ShowPane(Ask(phy));
+  EXPECT_EQ(back.tab, inFloating.tab) << ShowPane(back);
+  EXPECT_TRUE(back.active) << "the pane that came back is its group's front tab";
+  Shot("back-in-floating-group");
+  Restart("floating-group");
+}
+
+// A right click on a floating pane's caption opens its window position
+// menu; one on the empty part of the toolbars' row opens the frame's menu
+// of bars, which lists the standard toolbar.
+TEST_P(ZerovidPanes, RightClicksOnAFloatingCaptionAndOnTheToolbarRowOpenTheirMenus) {
+  if (std::string(GetParam().name) != "outline") GTEST_SKIP() << "the menus do not depend on the docking mode";
+  ForgetLayout();
+  Start();
+  const UINT phy = kGroup[2].id;
+  long x = 0, y = 0;
+  ViewPoint(&x, &y, 2);
+  TearOff(phy, x, y);
+  if (HasFailure()) return;
+  const Pane floating = Ask(phy);
+  nv::test::XRightClick(m_dpy, static_cast<int>(floating.handle.l + 20), static_cast<int>(floating.handle.CentreY()));
+  std::vector<UINT> items;
+  EXPECT_TRUE(WaitFor([&] { return !(items = OpenMenu()).empty(); })) << "no menu on the floating caption";
+  Shot("floating-caption-menu");
+  // Floating, Docking, Auto Hide, Hide.
+  for (UINT id : {static_cast<UINT>(-102), static_cast<UINT>(-103), static_cast<UINT>(-104), static_cast<UINT>(-105)})
+    EXPECT_TRUE(Lists(items, id)) << "the position menu lacks item " << static_cast<int>(id);
+  Key(XK_Escape);
+  ASSERT_TRUE(WaitFor([&] { return OpenMenu().empty(); })) << "the menu did not close";
+
+  const Pane toolbar = Ask(ID_STANDARD_TOOLBAR);
+  ASSERT_EQ(toolbar.state, PaneState::kDocked) << ShowPane(toolbar);
+  const Rect frame = FrameRect();
+  const long rx = toolbar.window.r + 40, ry = toolbar.window.CentreY();
+  ASSERT_LT(rx, frame.r - 10) << "the toolbar fills its row: " << Show(toolbar.window);
+  nv::test::XRightClick(m_dpy, static_cast<int>(rx), static_cast<int>(ry));
+  EXPECT_TRUE(WaitFor([&] { return !(items = OpenMenu()).empty(); })) << "no menu on the toolbars' row";
+  Shot("toolbar-row-menu");
+  EXPECT_TRUE(Lists(items, ID_STANDARD_TOOLBAR)) << "the menu of bars does not list the standard toolbar";
+  EXPECT_FALSE(Lists(items, static_cast<UINT>(-102))) << "the toolbars' row shows a window position menu";
+  Key(XK_Escape);
+  EXPECT_TRUE(WaitFor([&] { return OpenMenu().empty(); })) << "the menu did not close";
   Close();
 }
 

@@ -141,7 +141,12 @@ STDMETHODIMP CDravelSerial::WriteData(LONG lSize, BYTE* pData, LONG* pWritten) {
   if (!m_pPort) return E_FAIL;
   if (lSize < 0) return E_INVALIDARG;
   if (lSize > 0 && !pData) return E_POINTER;
-  DWORD written = lSize > 0 ? m_pPort->Write(pData, static_cast<DWORD>(lSize)) : 0;
+  // The port serves other calls while the write waits; one of them may
+  // disconnect this object or drop the client's last reference, so the port
+  // is taken here and the object held until the write has returned.
+  CMySerialPort* port = m_pPort;
+  CComPtr<IUnknown> hold(GetUnknown());
+  DWORD written = lSize > 0 ? port->Write(pData, static_cast<DWORD>(lSize)) : 0;
   if (pWritten) *pWritten = static_cast<LONG>(written);
   // Say what happened: nothing written (the device did not wake, or the write
   // failed) is a failure, a part of the bytes a partial success.

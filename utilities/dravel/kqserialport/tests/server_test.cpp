@@ -436,6 +436,39 @@ TEST(ServerTest, ADeviceThatTakesNothingHoldsUpNoOtherPort) {
   SetResetTimeout(0);
 }
 
+// A client that stops answering (stopped, hung, held in a debugger) gets the
+// resets of the whole system late; every other client gets them at once,
+// idle resets of any port included, and its calls are served as usual.
+TEST(ServerTest, AStoppedClientDelaysOnlyItself) {
+  SetResetTimeout(300);
+  DrainPort(4);
+  Client a, b;
+  // A advises the manager first: its sink comes before B's.
+  ASSERT_EQ(a.Do(Chain(3)), "OK connect 00000000");
+  ASSERT_EQ(b.Do(Chain(4)), "OK connect 00000000");
+  ASSERT_EQ(kill(a.Pid(), SIGSTOP), 0);
+  for (int round = 1; round <= 3; ++round) {
+    const int before = b.Resets();
+    FeedPort(4, "report");
+    // COM4 goes quiet: its idle reset reaches B within a second of the delay.
+    const auto fed = Clock::now();
+    ASSERT_TRUE(b.CollectUntil([&] { return b.Resets() > before; }, 10000)) << "round " << round;
+    EXPECT_LT(MsSince(fed), 300 + 1000) << "round " << round;
+    const auto t = Clock::now();
+    EXPECT_EQ(b.Do("write ok"), "OK write 00000000 2");
+    EXPECT_LT(MsSince(t), 1000) << "round " << round;
+    EXPECT_EQ(ReadPort(4, 2), "ok");
+  }
+  // A reset asked for by a client is answered at once too.
+  const auto t = Clock::now();
+  EXPECT_EQ(b.Do("resetall"), "OK resetall 00000000");
+  EXPECT_LT(MsSince(t), 1000);
+  ASSERT_EQ(kill(a.Pid(), SIGCONT), 0);
+  // A runs again and gets what was held for it.
+  ASSERT_TRUE(a.CollectUntil([&] { return a.Resets() >= 1; }, 10000));
+  SetResetTimeout(0);
+}
+
 // The processor time a process has used so far, in ms (user and system).
 long long CpuMs(pid_t pid) {
   std::ifstream st("/proc/" + std::to_string(pid) + "/stat");

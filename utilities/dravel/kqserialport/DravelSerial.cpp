@@ -9,7 +9,7 @@
 
 HRESULT CDravelManagerEvents::OnResetData() {
   if (!m_pOwner) return E_FAIL;
-  return m_pOwner->Reset();
+  return m_pOwner->ResetFromManager();
 }
 
 void CDravelSerial::FinalRelease() { Disconnect(); }
@@ -184,7 +184,15 @@ STDMETHODIMP CDravelSerial::GetShortName(BSTR* pbstrName) {
 }
 
 STDMETHODIMP CDravelSerial::Reset() {
-  if (m_pPort) m_pPort->ResetClient(this);
+  // The client asked for it: it knows its bytes went.
+  if (m_pPort) m_pPort->ResetClient(this, false);
+  return S_OK;
+}
+
+HRESULT CDravelSerial::ResetFromManager() {
+  // A reset of every transport (the idle reset, the manager's menu): a
+  // client that had bytes waiting hears that it lost them.
+  if (m_pPort) m_pPort->ResetClient(this, true);
   return S_OK;
 }
 

@@ -290,8 +290,8 @@ void CMySerialPort::ResetAllClients() {
   ForEachClient([&](IPortClient* c) { c->ResetAllThroughManager(); });
 }
 
-void CMySerialPort::ResetClient(IPortClient* client) {
-  if (auto feed = FeedOf(client)) feed->DropData(g_resetHorizon);
+void CMySerialPort::ResetClient(IPortClient* client, bool tellLoss) {
+  if (auto feed = FeedOf(client)) feed->DropData(g_resetHorizon, tellLoss);
 }
 
 size_t CMySerialPort::Backlog(IPortClient* client) {

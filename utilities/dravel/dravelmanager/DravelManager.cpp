@@ -1,8 +1,75 @@
 #include "DravelManager.h"
 
+#include <win/userwait.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <thread>
 
 DWORD CDravelManager::s_resetIconMs = 100;
+DWORD CDravelManager::s_resetWaitMs = 250;
+
+std::shared_ptr<CResetCourier> CResetCourier::Start(_IDravelManagerEvents* sink) {
+  std::shared_ptr<CResetCourier> c(new CResetCourier(sink));
+  if (!c->m_hIdle) return nullptr;
+  try {
+    // The thread keeps its courier alive: one still inside a call when the
+    // sink goes is freed by that thread once the call returns.
+    std::thread([c] { c->Run(); }).detach();
+  } catch (...) {
+    return nullptr;
+  }
+  return c;
+}
+
+CResetCourier::CResetCourier(_IDravelManagerEvents* sink) : m_sink(sink) {
+  m_sink->AddRef();
+  m_hIdle = CreateEvent(nullptr, TRUE, TRUE, nullptr);
+}
+
+CResetCourier::~CResetCourier() {
+  m_sink->Release();
+  if (m_hIdle) CloseHandle(m_hIdle);
+}
+
+bool CResetCourier::Request() {
+  bool answering;
+  {
+    std::lock_guard<std::mutex> g(m_mu);
+    if (m_closed) return false;
+    answering = m_requested == m_delivered;
+    ++m_requested;
+    ResetEvent(m_hIdle);
+  }
+  m_cv.notify_one();
+  return answering;
+}
+
+void CResetCourier::Close() {
+  {
+    std::lock_guard<std::mutex> g(m_mu);
+    m_closed = true;
+  }
+  m_cv.notify_one();
+}
+
+void CResetCourier::Run() {
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  std::unique_lock<std::mutex> lk(m_mu);
+  for (;;) {
+    m_cv.wait(lk, [&] { return m_closed || m_requested != m_delivered; });
+    if (m_closed) break;
+    // Every reset asked for so far is made by this one call.
+    const uint64_t upTo = m_requested;
+    lk.unlock();
+    m_sink->OnResetData();  // results are ignored
+    lk.lock();
+    m_delivered = upTo;
+    if (m_requested == m_delivered) SetEvent(m_hIdle);
+  }
+  lk.unlock();
+  CoUninitialize();
+}
 
 void CManagerTrayIcon::OnCommand(UINT id) {
   if (id == ID_RESET_ALL && m_pOwner) m_pOwner->ResetAll();
@@ -35,14 +102,40 @@ void CDravelManager::UpdateTrayTip() {
 }
 
 void CDravelManager::FireResetData() {
-  // Sinks may come and go during the calls (a sink's process may call back
-  // in); the slots are read afresh for every call.
+  // Sinks in other processes are called by their couriers, all at once; the
+  // wait below is for the ones that have been answering, and only for a
+  // while. Sinks of this process are called here. Sinks may come and go
+  // during the calls (a sink's process may call back in); the slots are read
+  // afresh for every call.
+  std::vector<std::shared_ptr<CResetCourier>> waited;
   for (int i = 0; i < m_point.m_vec.GetSize(); ++i) {
     IUnknown* p = m_point.m_vec.GetAt(i);
     if (!p) continue;
+    auto* sink = static_cast<_IDravelManagerEvents*>(p);
+    if (nv::com::IsProxy(p)) {
+      const DWORD cookie = m_point.m_vec.GetCookieAt(i);
+      std::shared_ptr<CResetCourier>& c = m_point.m_couriers[cookie];
+      if (!c) c = CResetCourier::Start(sink);
+      if (c) {
+        if (c->Request()) waited.push_back(c);
+        continue;
+      }
+      m_point.m_couriers.erase(cookie);
+    }
     p->AddRef();
-    static_cast<_IDravelManagerEvents*>(p)->OnResetData();
+    sink->OnResetData();
     p->Release();
+  }
+  const ULONGLONG end = GetTickCount64() + s_resetWaitMs;
+  for (size_t at = 0; at < waited.size();) {
+    HANDLE events[MAXIMUM_WAIT_OBJECTS];
+    DWORD n = 0;
+    for (; at < waited.size() && n < MAXIMUM_WAIT_OBJECTS; ++at) events[n++] = waited[at]->IdleEvent();
+    const ULONGLONG now = GetTickCount64();
+    const DWORD left = now < end ? static_cast<DWORD>(end - now) : 0;
+    // Calls into this process (a sink's program asking something back) are
+    // served meanwhile.
+    nv::WaitServing(n, events, nv::kWaitAll, left, 0);
   }
 }
 
@@ -82,6 +175,7 @@ STDMETHODIMP CDravelManager::FindConnectionPoint(REFIID riid, IConnectionPoint**
 }
 
 CDravelManager::EventsPoint::~EventsPoint() {
+  for (auto& [cookie, c] : m_couriers) c->Close();
   for (int i = 0; i < m_vec.GetSize(); ++i)
     if (IUnknown* p = m_vec.GetAt(i)) p->Release();
 }
@@ -128,6 +222,11 @@ STDMETHODIMP CDravelManager::EventsPoint::Advise(IUnknown* pUnkSink, DWORD* pdwC
 STDMETHODIMP CDravelManager::EventsPoint::Unadvise(DWORD dwCookie) {
   IUnknown* sink = m_vec.GetUnknown(dwCookie);
   if (!m_vec.Remove(dwCookie)) return CONNECT_E_NOCONNECTION;
+  auto courier = m_couriers.find(dwCookie);
+  if (courier != m_couriers.end()) {
+    courier->second->Close();
+    m_couriers.erase(courier);
+  }
   if (sink) sink->Release();
   m_owner->UpdateTrayTip();
   return S_OK;

@@ -10,7 +10,10 @@
 
 #include <com.h>
 
+#include <map>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 inline constexpr UINT ID_RESET_ALL = 32768;
 inline constexpr UINT IDI_MANAGER = 101;        // the normal icon (also the menu and tip id)
@@ -18,6 +21,41 @@ inline constexpr UINT IDI_MANAGER_RESET = 102;  // shown while a reset runs
 inline constexpr UINT IDS_PROJNAME = 100;
 
 class CDravelManager;
+
+// The deliveries of OnResetData to one sink in another process, made by a
+// thread of its own, so that a sink that does not answer (its program
+// stopped or hung) holds up nobody but itself. Resets asked for while one is
+// under way are made once, when it has returned.
+class CResetCourier {
+ public:
+  // Holds a reference to the sink until the thread ends; null when the
+  // thread cannot start.
+  static std::shared_ptr<CResetCourier> Start(_IDravelManagerEvents* sink);
+  ~CResetCourier();
+  CResetCourier(const CResetCourier&) = delete;
+  CResetCourier& operator=(const CResetCourier&) = delete;
+
+  // Asks for one reset; true when none was under way or waiting (the sink
+  // has been answering).
+  bool Request();
+  // Signalled while every reset asked for has been delivered.
+  HANDLE IdleEvent() const { return m_hIdle; }
+  // Makes no further call; a call under way finishes on the thread, which
+  // then ends by itself.
+  void Close();
+
+ private:
+  explicit CResetCourier(_IDravelManagerEvents* sink);
+  void Run();
+
+  std::mutex m_mu;
+  std::condition_variable m_cv;
+  uint64_t m_requested = 0;  // (m_mu)
+  uint64_t m_delivered = 0;  // (m_mu)
+  bool m_closed = false;     // (m_mu)
+  _IDravelManagerEvents* m_sink;
+  HANDLE m_hIdle = nullptr;
+};
 
 class CManagerTrayIcon : public CTrayIcon {
  public:
@@ -62,6 +100,9 @@ class ATL_NO_VTABLE CDravelManager : public CComObjectRootEx<CComSingleThreadMod
 
   // The wait that keeps the reset icon visible.
   static DWORD s_resetIconMs;
+  // How long ResetAll waits at most for the sinks it called to return; a sink
+  // that has not answered a reset before is not waited for at all.
+  static DWORD s_resetWaitMs;
 
  private:
   // The connection point of _IDravelManagerEvents: a growable array of sinks
@@ -82,6 +123,8 @@ class ATL_NO_VTABLE CDravelManager : public CComObjectRootEx<CComSingleThreadMod
 
     CDravelManager* m_owner;
     CComDynamicUnkArray m_vec;
+    // The couriers of the sinks in other processes, by cookie.
+    std::map<DWORD, std::shared_ptr<CResetCourier>> m_couriers;
   };
 
   void FireResetData();

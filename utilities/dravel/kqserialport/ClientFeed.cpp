@@ -190,8 +190,8 @@ void CClientFeed::TrimLocked() {
   }
 }
 
-size_t CClientFeed::DropData(uint64_t seq) {
-  std::lock_guard<std::mutex> g(m_mu);
+size_t CClientFeed::DropData(uint64_t seq, bool tell) {
+  std::unique_lock<std::mutex> lk(m_mu);
   size_t dropped = 0;
   auto keep = std::remove_if(m_queue.begin(), m_queue.end(), [&](const Entry& e) {
     if (!e.chunk || e.seq > seq) return false;
@@ -200,6 +200,11 @@ size_t CClientFeed::DropData(uint64_t seq) {
     return true;
   });
   m_queue.erase(keep, m_queue.end());
+  if (tell && dropped) {
+    m_overrunPending = true;
+    lk.unlock();
+    m_cv.notify_one();
+  }
   return dropped;
 }
 

@@ -72,9 +72,11 @@ class CClientFeed {
   // `seq` numbers the chunk among everything the server received (ascending).
   void PushData(const SharedChunk& chunk, uint64_t seq);
   void PushText(std::u16string text);
-  // Drops the queued data numbered up to `seq`; a deliberate drop, so no
-  // overrun is reported. Gives back the bytes dropped.
-  size_t DropData(uint64_t seq);
+  // Drops the queued data numbered up to `seq`; not counted as an overrun.
+  // With `tell`, a client that lost bytes this way hears of it as of an
+  // overrun ("ErrOverrun ") before the data that follows; a client that
+  // asked for the drop itself is not told. Gives back the bytes dropped.
+  size_t DropData(uint64_t seq, bool tell = false);
 
   // After Close returns the feed never reaches its target again. A call in
   // progress finishes on the feed's thread, which then ends; nobody waits.

@@ -9,7 +9,7 @@
 
 HRESULT CDravelManagerEvents::OnResetData() {
   if (!m_pOwner) return E_FAIL;
-  return m_pOwner->Reset();
+  return m_pOwner->ResetFromManager();
 }
 
 void CDravelSerial::FinalRelease() { Disconnect(); }
@@ -141,7 +141,12 @@ STDMETHODIMP CDravelSerial::WriteData(LONG lSize, BYTE* pData, LONG* pWritten) {
   if (!m_pPort) return E_FAIL;
   if (lSize < 0) return E_INVALIDARG;
   if (lSize > 0 && !pData) return E_POINTER;
-  DWORD written = lSize > 0 ? m_pPort->Write(pData, static_cast<DWORD>(lSize)) : 0;
+  // The port serves other calls while the write waits; one of them may
+  // disconnect this object or drop the client's last reference, so the port
+  // is taken here and the object held until the write has returned.
+  CMySerialPort* port = m_pPort;
+  CComPtr<IUnknown> hold(GetUnknown());
+  DWORD written = lSize > 0 ? port->Write(pData, static_cast<DWORD>(lSize)) : 0;
   if (pWritten) *pWritten = static_cast<LONG>(written);
   // Say what happened: nothing written (the device did not wake, or the write
   // failed) is a failure, a part of the bytes a partial success.
@@ -179,7 +184,15 @@ STDMETHODIMP CDravelSerial::GetShortName(BSTR* pbstrName) {
 }
 
 STDMETHODIMP CDravelSerial::Reset() {
-  if (m_pPort) m_pPort->ResetClient(this);
+  // The client asked for it: it knows its bytes went.
+  if (m_pPort) m_pPort->ResetClient(this, false);
+  return S_OK;
+}
+
+HRESULT CDravelSerial::ResetFromManager() {
+  // A reset of every transport (the idle reset, the manager's menu): a
+  // client that had bytes waiting hears that it lost them.
+  if (m_pPort) m_pPort->ResetClient(this, true);
   return S_OK;
 }
 

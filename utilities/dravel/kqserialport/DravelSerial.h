@@ -83,6 +83,8 @@ class ATL_NO_VTABLE CDravelSerial : public CComObjectRootEx<CComMultiThreadModel
   STDMETHOD(EnumPorts)(IEnumDravelPorts** ppEnum) override;
   STDMETHOD(GetShortName)(BSTR* pbstrName) override;
   STDMETHOD(Reset)() override;
+  // Reset as a reset of every transport makes it (see the manager sink).
+  HRESULT ResetFromManager();
 
   // IPortClient
   void HoldClient() override { GetUnknown()->AddRef(); }

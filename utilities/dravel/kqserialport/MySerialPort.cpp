@@ -8,6 +8,7 @@
 #include <set>
 
 #include <win/comm.h>
+#include <win/userwait.h>
 
 namespace {
 
@@ -133,6 +134,18 @@ void CMySerialPort::Post(UINT msg, WPARAM wParam) {
 void CMySerialPort::OnAwakeChange(bool bAwake) {
   CSerialPort::OnAwakeChange(bAwake);
   Post(WM_PORT_ERROR, 0);
+}
+
+DWORD CMySerialPort::WaitForWrite(HANDLE event) {
+  for (;;) {
+    const DWORD r = nv::WaitServing(1, &event, 0, INFINITE, QS_POSTMESSAGE);
+    if (r != WAIT_OBJECT_0 + 1) return r;
+    // Something was posted: the ports' messages are served here, the rest
+    // waits for the message loop.
+    MSG msg;
+    while (PeekMessage(&msg, reinterpret_cast<HWND>(-1), WM_PORT_ERROR, WM_PORT_GONE, PM_REMOVE))
+      DispatchThreadMessage(msg);
+  }
 }
 
 void CMySerialPort::OnThreadStart() {
@@ -277,8 +290,8 @@ void CMySerialPort::ResetAllClients() {
   ForEachClient([&](IPortClient* c) { c->ResetAllThroughManager(); });
 }
 
-void CMySerialPort::ResetClient(IPortClient* client) {
-  if (auto feed = FeedOf(client)) feed->DropData(g_resetHorizon);
+void CMySerialPort::ResetClient(IPortClient* client, bool tellLoss) {
+  if (auto feed = FeedOf(client)) feed->DropData(g_resetHorizon, tellLoss);
 }
 
 size_t CMySerialPort::Backlog(IPortClient* client) {

@@ -48,6 +48,9 @@ class CMySerialPort : public CSerialPort, public IPortSettingsTarget {
   std::vector<IPortClient*> Clients();
 
   void OnAwakeChange(bool bAwake) override;
+  // The ports' own thread messages are served too while a write waits: a
+  // device that holds a write back delays no other port's idle reset.
+  DWORD WaitForWrite(HANDLE event) override;
   void OnThreadStart() override;
   void OnThreadEnd() override;
   int OnReceive(const BYTE* bytes, DWORD count) override;
@@ -71,9 +74,11 @@ class CMySerialPort : public CSerialPort, public IPortSettingsTarget {
   // Main thread: the idle reset, unless something arrived after its timer fired.
   void OnIdle(uint64_t lastSeq);
   void ResetAllClients();
-  // Drops the client's undelivered bytes (IDravelComm::Reset). During an idle
-  // reset only the bytes that had arrived when its timer fired go.
-  void ResetClient(IPortClient* client);
+  // Drops the client's undelivered bytes (IDravelComm::Reset, or a reset of
+  // every transport). During an idle reset only the bytes that had arrived
+  // when its timer fired go. With `tellLoss` a client that lost bytes is
+  // told as of an overrun; the client's own Reset is not.
+  void ResetClient(IPortClient* client, bool tellLoss = true);
   // What the client's feed holds and has dropped past its bound (bytes).
   size_t Backlog(IPortClient* client);
   uint64_t DroppedBytes(IPortClient* client);

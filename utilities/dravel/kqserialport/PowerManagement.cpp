@@ -1,5 +1,7 @@
 #include "PowerManagement.h"
 
+#include <win/userwait.h>
+
 CNokiaPowerManagementEx::CNokiaPowerManagementEx() {
   m_hAwakeEvent = CreateEvent(nullptr, TRUE, TRUE, nullptr);
 }
@@ -105,7 +107,8 @@ bool CNokiaPowerManagementEx::WakeDevice(DWORD ms) {
     result = EscapeCommFunction(m_hPmFile, CLRDTR) != FALSE;
     m_bWakeRequested = true;
   }
-  if (ms != 0) result = WaitForSingleObject(m_hAwakeEvent, ms) == WAIT_OBJECT_0;
+  // The thread serves its other clients while the device wakes.
+  if (ms != 0) result = nv::WaitServing(1, &m_hAwakeEvent, 0, ms, 0) == WAIT_OBJECT_0;
   StartSleepTimer();
   return result;
 }

@@ -1,5 +1,7 @@
 #include "SerialPort.h"
 
+#include <win/userwait.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -228,25 +230,51 @@ DWORD CSerialPort::Write(const BYTE* buffer, DWORD count) {
   // A sleeping device is woken first; one that does not wake gets nothing.
   if (IsHandshakeOn() && !WakeDevice(kWakeWaitMs)) return 0;
   if (!IsOpen()) return 0;
+  // The thread goes on serving its other clients while a write is held back
+  // (a device that takes nothing holds it for the whole write time-out), so
+  // a write of another client of this port may come in meanwhile: it waits
+  // until the port has no write under way, so that writes never interleave.
+  while (m_pWriteInFlight && !HasOverlappedIoCompleted(m_pWriteInFlight))
+    if (WaitForWrite(m_pWriteInFlight->hEvent) == WAIT_FAILED) break;
+  if (!IsOpen()) return 0;
   m_dwLastError = 0;
   DWORD written = 0;
-  ResetEvent(m_ovWrite.hEvent);
-  if (WriteFile(m_hFile, buffer, count, &written, &m_ovWrite)) return written;
+  // Each write has its own OVERLAPPED: a write that ends inside the wait of
+  // another keeps its result until its own frame resumes.
+  OVERLAPPED ov{};
+  ov.hEvent = m_ovWrite.hEvent;
+  ResetEvent(ov.hEvent);
+  if (WriteFile(m_hFile, buffer, count, &written, &ov)) return written;
   DWORD err = GetLastError();
   if (err == ERROR_IO_PENDING) {
-    while (!GetOverlappedResult(m_hFile, &m_ovWrite, &written, TRUE)) {
+    OVERLAPPED* outer = m_pWriteInFlight;
+    m_pWriteInFlight = &ov;
+    // A write closed under this one (the port closed in a call served
+    // meanwhile) ends aborted: the event may be gone, the OVERLAPPED is not.
+    while (!HasOverlappedIoCompleted(&ov))
+      if (WaitForWrite(ov.hEvent) == WAIT_FAILED) break;
+    if (m_pWriteInFlight == &ov) m_pWriteInFlight = outer;
+    if (!GetOverlappedResult(m_hFile, &ov, &written, FALSE)) {
       err = GetLastError();
-      if (err != ERROR_IO_INCOMPLETE) {
-        m_dwLastError = err;
-        ClearLineErrors();
-        break;
+      if (err == ERROR_IO_INCOMPLETE) {
+        // Only when the wait itself failed: the write is given up here.
+        CancelIoEx(m_hFile, &ov);
+        GetOverlappedResult(m_hFile, &ov, &written, TRUE);
       }
+      m_dwLastError = err;
+      ClearLineErrors();
     }
     return written;
   }
   m_dwLastError = err;
   ClearLineErrors();
   return written;
+}
+
+DWORD CSerialPort::WaitForWrite(HANDLE event) {
+  // The thread's other work goes on: incoming calls and sent messages are
+  // served while the write waits.
+  return nv::WaitServing(1, &event, 0, INFINITE, 0);
 }
 
 void CSerialPort::DsrCheck(DWORD mask) {

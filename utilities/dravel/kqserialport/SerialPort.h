@@ -39,6 +39,9 @@ class CSerialPort : public CNokiaPowerManagementEx {
   virtual void OnLineGone(DWORD /*error*/) {}
   virtual bool WaitEvent();
   virtual DWORD GetEventResult(bool wait);
+  // Waits for a write's event; the thread serves its incoming calls and
+  // sent messages meanwhile.
+  virtual DWORD WaitForWrite(HANDLE event);
 
   bool Open(int port);
   bool Open(const char* deviceName);
@@ -102,4 +105,9 @@ class CSerialPort : public CNokiaPowerManagementEx {
   bool NoteLineLoss(DWORD error);
   // Whether the reader ends here, having reported a lost line.
   bool EndOnLineLoss();
+
+  // The write whose bytes are under way (main thread): its OVERLAPPED lives
+  // in the frame of the Write that started it, which the thread returns to
+  // only after every write made meanwhile has ended.
+  OVERLAPPED* m_pWriteInFlight = nullptr;
 };

@@ -3,6 +3,8 @@
 
 #include <win/comm.h>
 
+#include <algorithm>
+
 using dravel_test::PortTest;
 using dravel_test::PumpPending;
 using dravel_test::PumpUntil;
@@ -410,7 +412,16 @@ TEST_F(IdleTest, AnIdleResetAppliesOnlyIfNothingArrivedAfterItsTimerFired) {
   stalled.Go();
   ASSERT_TRUE(WaitFor([&] { return stalled.AllData() == "firstsecondxz"; }));
   ASSERT_TRUE(WaitFor([&] { return a.AllData() == "firstsecondxyz"; }));
-  EXPECT_EQ(p3->DroppedBytes(&stalled), 0u);  // a reset is no overrun
+  EXPECT_EQ(p3->DroppedBytes(&stalled), 0u);  // not counted among the bytes a full backlog lost
+  // ... but the client that lost "y" is told so, as of an overrun, before
+  // "z"; the one that lost nothing is not.
+  std::vector<std::string> events = stalled.Events();
+  auto z = std::find(events.begin(), events.end(), "D:z");
+  ASSERT_NE(z, events.end());
+  ASSERT_NE(z, events.begin());
+  EXPECT_EQ(*(z - 1), "T:ErrOverrun ");
+  EXPECT_EQ(stalled.Texts(), (std::vector<std::string>{"ErrOverrun "}));
+  EXPECT_TRUE(a.Texts().empty());
 
   p3->Close();
   p3->RemoveClient(&a);

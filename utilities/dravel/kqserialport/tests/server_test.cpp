@@ -381,6 +381,94 @@ TEST(ServerTest, AKilledClientLeavesTheServerWorkingForTheOthers) {
   EXPECT_TRUE(PortIsFree(3));
 }
 
+// Empties what a pseudo-terminal's device side holds, without waiting.
+void DrainPort(int port) {
+  char buf[4096];
+  while (read(Master(port), buf, sizeof buf) > 0) {
+  }
+}
+
+// One server process serves every port on one thread. A device that takes
+// nothing holds each write to it for the whole write time-out; the clients of
+// the other ports go on meanwhile, and the held writes say what they wrote.
+TEST(ServerTest, ADeviceThatTakesNothingHoldsUpNoOtherPort) {
+  SetResetTimeout(300);
+  DrainPort(4);
+  Client b, c;
+  ASSERT_EQ(b.Do(Chain(3)), "OK connect 00000000");
+  ASSERT_EQ(c.Do(Chain(4)), "OK connect 00000000");
+  // COM4's device never reads: once the line's buffers are full, each of C's
+  // writes waits out the time-out. Queued at once; C runs them one by one.
+  const std::string big(4000, 'c');
+  for (int i = 0; i < 40; ++i) c.Send("write " + big);
+  // A held write ends partly written (S_FALSE) or with nothing (E_FAIL).
+  auto held = [&] {
+    for (const auto& e : c.events)
+      if (e.rfind("OK write ", 0) == 0 && e.rfind("OK write 00000000 ", 0) != 0) return true;
+    return false;
+  };
+  int writes = 0;
+  while (!held()) {
+    const auto t = Clock::now();
+    ASSERT_EQ(b.Do("write b"), "OK write 00000000 1");
+    EXPECT_LT(MsSince(t), 100) << "write " << writes;
+    ASSERT_EQ(ReadPort(3, 1), "b");
+    ++writes;
+    // Until one of C's writes came back held; its wait is the safety net.
+    if (!c.CollectUntil(held, 50) && writes > 400) break;
+  }
+  ASSERT_TRUE(held()) << "no write to COM4 was held back";
+  EXPECT_GT(writes, 1);
+  // C's next writes are held in turn; COM3's idle reset is not.
+  const int resets = b.Resets();
+  FeedPort(3, "report");
+  const auto fed = Clock::now();
+  ASSERT_TRUE(b.CollectUntil([&] { return b.Resets() > resets; }, 10000));
+  EXPECT_LT(MsSince(fed), 300 + 1000);
+  for (const auto& e : c.events) {
+    if (e.rfind("OK write ", 0) != 0 || e.rfind("OK write 00000000 ", 0) == 0) continue;
+    const long n = std::atol(e.c_str() + 18);
+    if (e.rfind("OK write 00000001 ", 0) == 0) EXPECT_TRUE(n > 0 && n < 4000) << e;
+    else EXPECT_EQ(e, "OK write 80004005 0");
+  }
+  c.Kill();
+  DrainPort(4);
+  SetResetTimeout(0);
+}
+
+// A client that stops answering (stopped, hung, held in a debugger) gets the
+// resets of the whole system late; every other client gets them at once,
+// idle resets of any port included, and its calls are served as usual.
+TEST(ServerTest, AStoppedClientDelaysOnlyItself) {
+  SetResetTimeout(300);
+  DrainPort(4);
+  Client a, b;
+  // A advises the manager first: its sink comes before B's.
+  ASSERT_EQ(a.Do(Chain(3)), "OK connect 00000000");
+  ASSERT_EQ(b.Do(Chain(4)), "OK connect 00000000");
+  ASSERT_EQ(kill(a.Pid(), SIGSTOP), 0);
+  for (int round = 1; round <= 3; ++round) {
+    const int before = b.Resets();
+    FeedPort(4, "report");
+    // COM4 goes quiet: its idle reset reaches B within a second of the delay.
+    const auto fed = Clock::now();
+    ASSERT_TRUE(b.CollectUntil([&] { return b.Resets() > before; }, 10000)) << "round " << round;
+    EXPECT_LT(MsSince(fed), 300 + 1000) << "round " << round;
+    const auto t = Clock::now();
+    EXPECT_EQ(b.Do("write ok"), "OK write 00000000 2");
+    EXPECT_LT(MsSince(t), 1000) << "round " << round;
+    EXPECT_EQ(ReadPort(4, 2), "ok");
+  }
+  // A reset asked for by a client is answered at once too.
+  const auto t = Clock::now();
+  EXPECT_EQ(b.Do("resetall"), "OK resetall 00000000");
+  EXPECT_LT(MsSince(t), 1000);
+  ASSERT_EQ(kill(a.Pid(), SIGCONT), 0);
+  // A runs again and gets what was held for it.
+  ASSERT_TRUE(a.CollectUntil([&] { return a.Resets() >= 1; }, 10000));
+  SetResetTimeout(0);
+}
+
 // The processor time a process has used so far, in ms (user and system).
 long long CpuMs(pid_t pid) {
   std::ifstream st("/proc/" + std::to_string(pid) + "/stat");

@@ -2,10 +2,12 @@
 // under a window manager, as a person meets them: a right click on the
 // standard toolbar or on the menu bar opens the menu of toolbars (never the
 // pane menu with its Hide); a floating toolbar's frame widens when a button is
-// Alt-dragged onto it and shrinks back when the button goes; in customize
-// mode the right edge of the selected port box shows the resize cursor and
-// a gripper the move cursor; after a change of the desktop's fonts the port
-// box holds the new font, never a deleted one, and widens to its names.
+// Alt-dragged onto it and shrinks back when the button goes; a menu
+// Alt-dragged from the menu bar onto the standard toolbar moves there; in
+// customize mode the right edge of the selected port box shows the resize
+// cursor and a gripper the move cursor; after a change of the desktop's fonts
+// the port box holds the new font, never a deleted one, and widens to its
+// names.
 // The window manager is told to leave Alt-drags to the programs (a desktop
 // whose manager takes them gives the program no Alt-drag at all). Every
 // input is handled by the program before the next; the places and the menus
@@ -375,6 +377,39 @@ TEST_F(ZerovidToolbars, AFloatingToolbarsFrameGrowsAndShrinksWithItsButtons) {
   Shot("floating-shrunk");
   EXPECT_EQ(after.W(), before.W()) << Show(before) << " then " << Show(after);
   EXPECT_EQ(after.H(), before.H()) << Show(before) << " then " << Show(after);
+}
+
+// A menu of the menu bar Alt-dragged onto the standard toolbar moves there:
+// the menu bar has it no more, the toolbar shows it at its end, and the
+// toolbars are out of customize mode once it is dropped.
+TEST_F(ZerovidToolbars, AnAltDragMovesAMenuOntoTheStandardToolbar) {
+  Start();
+  const LRESULT menus = Bar(ID_MENU_BAR, ToolbarField::kButtonCount);
+  const LRESULT buttons = Bar(ID_STANDARD_TOOLBAR, ToolbarField::kButtonCount);
+  ASSERT_GT(menus, 0);
+  ASSERT_GT(buttons, 0);
+  const Rect help = ButtonRect(ID_MENU_BAR, static_cast<int>(menus - 1));
+  const Rect last = ButtonRect(ID_STANDARD_TOOLBAR, static_cast<int>(buttons - 1));
+  ASSERT_FALSE(help.Empty());
+  ASSERT_FALSE(last.Empty());
+  long vx = 0, vy = 0;
+  ViewPoint(&vx, &vy);
+  Move(help.CentreX(), help.CentreY());
+  Hold(XK_Alt_L, true);
+  Button(true);
+  Steps(help.CentreX(), help.CentreY(), help.CentreX(), help.CentreY() + 60, 3);
+  Steps(help.CentreX(), help.CentreY() + 60, vx, vy, 4);
+  Steps(vx, vy, last.r - 2, last.CentreY(), 4);
+  Button(false);
+  Hold(XK_Alt_L, false);
+  ASSERT_TRUE(WaitFor([&] { return Bar(ID_STANDARD_TOOLBAR, ToolbarField::kButtonCount) == buttons + 1; }))
+      << "the standard toolbar did not take the menu";
+  Shot("alt-drag-dropped");
+  EXPECT_EQ(Bar(ID_MENU_BAR, ToolbarField::kButtonCount), menus - 1) << "the menu stays on the menu bar";
+  const Rect moved = ButtonRect(ID_STANDARD_TOOLBAR, static_cast<int>(buttons));
+  EXPECT_TRUE(!moved.Empty() && moved.Inside(BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kLeft)))
+      << "the moved menu does not show on the toolbar: " << Show(moved);
+  EXPECT_EQ(Bar(ID_STANDARD_TOOLBAR, ToolbarField::kCustomizing), FALSE) << "customize mode outlives the drag";
 }
 
 // In customize mode, with the port box selected by a click: its right edge

@@ -42,6 +42,7 @@ UINT CMainFrame::s_nFailBarId = 0;
 namespace {
 
 constexpr DWORD kPaneTabbedStyle = 0x20;  // regular tabs
+constexpr int kPortBoxWidth = 150;  // the port box as it is made, before its names are measured
 constexpr DWORD kPaneBarStyle = 0xF;      // floating, auto-hide, resizing, closing
 constexpr DWORD kVisibleBottom = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM;
 constexpr DWORD kHiddenRight = WS_CHILD | CBRS_RIGHT;
@@ -263,13 +264,41 @@ void CMainFrame::UpdatePortComboBox() {
     const int index = toolbar->CommandToIndex(ID_PORT_SELECTOR);
     if (index < 0) continue;
     const int image = toolbar->GetButton(index)->GetImageIndex();
-    CKitToolbarComboBoxButton button(ID_PORT_SELECTOR, image, CBS_DROPDOWNLIST);
+    CKitToolbarComboBoxButton button(ID_PORT_SELECTOR, image, CBS_DROPDOWNLIST, kPortBoxWidth);
     button.RemoveAllItems();
     for (const auto& [text, port] : MakePortItems([](int n) { return ProbeComPort(n) != FALSE; }))
       button.SetText(text.c_str(), static_cast<DWORD_PTR>(port));
     button.SelectItemByData(static_cast<DWORD_PTR>(m_device.m_nPort));
     toolbar->ReplaceButton(ID_PORT_SELECTOR, button);
     toolbar->AdjustLayout();
+  }
+  FitPortBoxes();
+}
+
+void CMainFrame::FitPortBoxes() {
+  // Each port box is as wide as its longest entry needs in the toolbars'
+  // font, and never narrower than a box is made: after the desktop's fonts
+  // grew, no port name is cut off, in the box or in its list.
+  CObList buttons;
+  CKitToolBar::GetCommandButtons(ID_PORT_SELECTOR, buttons);
+  for (POSITION pos = buttons.GetHeadPosition(); pos != nullptr;) {
+    auto* box = DYNAMIC_DOWNCAST(CKitToolbarComboBoxButton, buttons.GetNext(pos));
+    auto* toolbar = box != nullptr ? DYNAMIC_DOWNCAST(CKitToolBar, box->GetParentWnd()) : nullptr;
+    if (toolbar == nullptr || !toolbar->GetSafeHwnd()) continue;
+    CClientDC dc(toolbar);
+    CFont* old = dc.SelectObject(&globalData.fontRegular);
+    int text = 0;
+    for (int i = 0; i < box->GetItemCount(); ++i)
+      if (LPCTSTR item = box->GetItemText(i)) text = std::max(text, static_cast<int>(dc.GetTextExtent(item).cx));
+    dc.SelectObject(old);
+    // A box a person made wider keeps its width.
+    const int now = box->Rect().Width() > 0 ? box->Rect().Width() : kPortBoxWidth;
+    const int width = std::max(now, text + ::GetSystemMetrics(SM_CXVSCROLL) + 12);
+    if (width == box->Rect().Width()) continue;
+    box->OnSize(width);
+    toolbar->AdjustLayout();
+    // Along its row too: the row gives the longer bar its room.
+    toolbar->ApplyFixedSize(TRUE);
   }
   // The toolbar is wider now: its place on the dock row follows.
   AdjustDockingLayout();
@@ -874,6 +903,13 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return AnswerToolbarPlace(this, LOWORD(wParam), HIWORD(wParam), static_cast<ToolbarField>(lParam));
   static const UINT kShownMenu = ::RegisterWindowMessage(kShownMenuMessage);
   if (message == kShownMenu) return AnswerShownMenu(static_cast<int>(wParam), static_cast<MenuField>(lParam));
+  if (message == WM_SETTINGCHANGE && wParam == SPI_SETNONCLIENTMETRICS) {
+    // The toolbars took the new fonts on the way in; the port boxes widen
+    // to them.
+    const LRESULT result = CKitFrameWnd::WindowProc(message, wParam, lParam);
+    FitPortBoxes();
+    return result;
+  }
   static const UINT kDesktopFonts = ::RegisterWindowMessage(kDesktopFontsMessage);
   if (message == kDesktopFonts) return ChangeDesktopFonts(static_cast<int>(wParam));
   // The toolbars' context menu is the View menu's pane list.

@@ -89,6 +89,7 @@ class CMainFrame : public CKitFrameWnd,
   // that exists, the frame's port selected. Wherever a person put the
   // selector (on another toolbar), it is rebuilt there.
   void UpdatePortComboBox();
+  void FitPortBoxes();
   CKitToolbarComboBoxButton* GetPortComboBox() { return m_portCombo.GetButton(); }
 
   // Pane headings and chart legends: each Init rebuilds one pane's

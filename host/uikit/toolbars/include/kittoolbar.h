@@ -383,6 +383,7 @@ class CKitToolBar : public CKitBaseToolBar {
   CSize CalcSize(BOOL bVertDock) override;
   void SizeToolBar(int nLength, BOOL bVert = FALSE);
   int WrapButtons(int nWidth, int nHeight = 32767, CDC* pDC = nullptr, int nColumnWidth = -1, int nRowHeight = -1);
+  void KeepFloatingRows();
   virtual void PositionButtons();
   void AdjustLayout() override;
   virtual void AdjustSize();

@@ -510,6 +510,8 @@ void CKitToolBar::AdjustSize() {
   if (!frame || !frame->GetSafeHwnd()) return;
   CWnd* parent = GetParent();
   const BOOL horz = IsHorizontal();
+  if (horz && (GetBarStyle() & CBRS_SIZE_DYNAMIC) && parent == GetParentMiniFrame(TRUE) && m_nMRUWidth < kUnbounded)
+    KeepFloatingRows();
   CSize size = CalcFixedLayout(GetParentDockBar() == nullptr, horz);
   CRect parentClient;
   parent->GetClientRect(parentClient);
@@ -559,6 +561,24 @@ void CKitToolBar::AdjustSize() {
   } else if (!IsKindOf(RUNTIME_CLASS(CKitDropDownToolBar))) {
     frame->RecalcLayout();
   }
+}
+
+void CKitToolBar::KeepFloatingRows() {
+  // A floating bar keeps the rows it shows: a button more, or buttons made
+  // wider by their labels, widen it rather than wrap it into more rows.
+  int rows = 1;
+  for (POSITION pos = m_Buttons.GetHeadPosition(); pos;) {
+    auto* button = static_cast<CKitToolbarButton*>(m_Buttons.GetNext(pos));
+    if (button == m_pCustomizeButton) break;
+    if (button->IsVisible() && button->m_bRowBreak) ++rows;
+  }
+  m_nMaxBtnHeight = CalcMaxButtonHeight();
+  int length = std::max(m_nMRUWidth, 1);
+  while (length < kUnbounded && WrapButtons(length, kUnbounded, nullptr, -1, -1) > rows)
+    length = std::min(kUnbounded, length * 2);
+  if (length == m_nMRUWidth) return;
+  SizeToolBar(length, FALSE);
+  m_nMRUWidth = CalcSize(FALSE).cx;
 }
 
 void CKitToolBar::SetHeight(int cyHeight) {

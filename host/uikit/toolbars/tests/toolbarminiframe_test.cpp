@@ -331,10 +331,10 @@ TEST_F(TearOffTest, EscapeCancelsAndTheToolbarGoes) {
 namespace {
 
 // A real toolbar floated in its frame: the frame follows the buttons. A
-// button added, or text labels under the images, make it grow until every
-// button shows in its client area; the button taken away again, it is as
-// before, and as large as the frame the toolbar floated in (no strip beside
-// the buttons).
+// button added makes it wider (the row stays one row), text labels under the
+// images make it grow until every button shows in its client area; the
+// button taken away again, it is as before, and as large as the frame the
+// toolbar floated in (no strip beside the buttons).
 TEST(MiniFrameFollowsTest, AFloatingToolbarsFrameFollowsItsButtons) {
   kit::DockSiteHost host(CSize(600, 400));
   ASSERT_TRUE(host.manager().EnableDocking(CBRS_ALIGN_ANY));
@@ -374,7 +374,8 @@ TEST(MiniFrameFollowsTest, AFloatingToolbarsFrameFollowsItsButtons) {
   toolbar.AdjustLayout();
   const CSize grown = frameSize();
 
-  EXPECT_GT(grown.cx * grown.cy, before.cx * before.cy) << "a button more, the frame as large as before";
+  EXPECT_GT(grown.cx, before.cx) << "a button more, the frame as wide as before";
+  EXPECT_EQ(grown.cy, before.cy) << "a button more, the row wrapped in two";
   EXPECT_TRUE(allShown()) << "a button outside the frame";
 
   toolbar.RemoveButton(3);

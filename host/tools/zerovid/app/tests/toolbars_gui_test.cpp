@@ -1,11 +1,13 @@
 // Zerovid's toolbars and menu bar with the real mouse on a private X server
 // under a window manager, as a person meets them: a right click on the
 // standard toolbar or on the menu bar opens the menu of toolbars (never the
-// pane menu with its Hide); a floating toolbar's frame grows when a button is
-// Alt-dragged onto it and shrinks back when the button goes; in customize
-// mode the right edge of the selected port box shows the resize cursor and
-// a gripper the move cursor; after a change of the desktop's fonts the port
-// box holds the new font, never a deleted one.
+// pane menu with its Hide); a floating toolbar's frame widens when a button is
+// Alt-dragged onto it and shrinks back when the button goes; a menu
+// Alt-dragged from the menu bar onto the standard toolbar moves there; in
+// customize mode the right edge of the selected port box shows the resize
+// cursor and a gripper the move cursor; after a change of the desktop's fonts
+// the port box holds the new font, never a deleted one, and widens to its
+// names.
 // The window manager is told to leave Alt-drags to the programs (a desktop
 // whose manager takes them gives the program no Alt-drag at all). Every
 // input is handled by the program before the next; the places and the menus
@@ -313,8 +315,9 @@ TEST_F(ZerovidToolbars, ARightClickOnAToolbarOrTheMenuBarOpensTheToolbarsMenu) {
 }
 
 // The standard toolbar torn off its row floats; a button copied onto it with
-// Ctrl+Alt makes its frame grow until every button shows, the copy Alt-dragged
-// off it again makes the frame shrink back to its size before.
+// Ctrl+Alt makes its frame wider, its one row still one row, until every
+// button shows; the copy Alt-dragged off it again makes the frame shrink back
+// to its size before.
 TEST_F(ZerovidToolbars, AFloatingToolbarsFrameGrowsAndShrinksWithItsButtons) {
   Start();
   const Rect grip = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kHandleLeft);
@@ -350,8 +353,8 @@ TEST_F(ZerovidToolbars, AFloatingToolbarsFrameGrowsAndShrinksWithItsButtons) {
       << "the copy did not land";
   const Rect grown = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kLeft);
   Shot("floating-grown");
-  EXPECT_GT(grown.W() * grown.H(), before.W() * before.H())
-      << "the frame keeps its size: " << Show(before) << " then " << Show(grown);
+  EXPECT_GT(grown.W(), before.W()) << "the frame as wide as before: " << Show(before) << " then " << Show(grown);
+  EXPECT_EQ(grown.H(), before.H()) << "the row wrapped in two: " << Show(before) << " then " << Show(grown);
   for (int i = 0; i <= count; ++i) {
     const Rect b = ButtonRect(ID_STANDARD_TOOLBAR, i);
     if (Bar(ID_STANDARD_TOOLBAR, ToolbarField::kButtonCommand, i) == 0) continue;  // separators
@@ -374,6 +377,39 @@ TEST_F(ZerovidToolbars, AFloatingToolbarsFrameGrowsAndShrinksWithItsButtons) {
   Shot("floating-shrunk");
   EXPECT_EQ(after.W(), before.W()) << Show(before) << " then " << Show(after);
   EXPECT_EQ(after.H(), before.H()) << Show(before) << " then " << Show(after);
+}
+
+// A menu of the menu bar Alt-dragged onto the standard toolbar moves there:
+// the menu bar has it no more, the toolbar shows it at its end, and the
+// toolbars are out of customize mode once it is dropped.
+TEST_F(ZerovidToolbars, AnAltDragMovesAMenuOntoTheStandardToolbar) {
+  Start();
+  const LRESULT menus = Bar(ID_MENU_BAR, ToolbarField::kButtonCount);
+  const LRESULT buttons = Bar(ID_STANDARD_TOOLBAR, ToolbarField::kButtonCount);
+  ASSERT_GT(menus, 0);
+  ASSERT_GT(buttons, 0);
+  const Rect help = ButtonRect(ID_MENU_BAR, static_cast<int>(menus - 1));
+  const Rect last = ButtonRect(ID_STANDARD_TOOLBAR, static_cast<int>(buttons - 1));
+  ASSERT_FALSE(help.Empty());
+  ASSERT_FALSE(last.Empty());
+  long vx = 0, vy = 0;
+  ViewPoint(&vx, &vy);
+  Move(help.CentreX(), help.CentreY());
+  Hold(XK_Alt_L, true);
+  Button(true);
+  Steps(help.CentreX(), help.CentreY(), help.CentreX(), help.CentreY() + 60, 3);
+  Steps(help.CentreX(), help.CentreY() + 60, vx, vy, 4);
+  Steps(vx, vy, last.r - 2, last.CentreY(), 4);
+  Button(false);
+  Hold(XK_Alt_L, false);
+  ASSERT_TRUE(WaitFor([&] { return Bar(ID_STANDARD_TOOLBAR, ToolbarField::kButtonCount) == buttons + 1; }))
+      << "the standard toolbar did not take the menu";
+  Shot("alt-drag-dropped");
+  EXPECT_EQ(Bar(ID_MENU_BAR, ToolbarField::kButtonCount), menus - 1) << "the menu stays on the menu bar";
+  const Rect moved = ButtonRect(ID_STANDARD_TOOLBAR, static_cast<int>(buttons));
+  EXPECT_TRUE(!moved.Empty() && moved.Inside(BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kLeft)))
+      << "the moved menu does not show on the toolbar: " << Show(moved);
+  EXPECT_EQ(Bar(ID_STANDARD_TOOLBAR, ToolbarField::kCustomizing), FALSE) << "customize mode outlives the drag";
 }
 
 // In customize mode, with the port box selected by a click: its right edge
@@ -416,19 +452,28 @@ TEST_F(ZerovidToolbars, InCustomizeModeThePortBoxsEdgeAndTheGripperShowTheirCurs
 // The desktop's menu font made larger, as a person's change of the desktop's
 // fonts comes to Zerovid (its windows told of the new metrics): the fonts
 // are made again and the old ones deleted; the port box holds the new font,
-// not a deleted one, each time, and its list opens in it.
+// not a deleted one, each time, widens so that its names still show, and its
+// list opens in it.
 TEST_F(ZerovidToolbars, AfterAFontChangeThePortBoxDrawsWithTheNewFont) {
   Start();
   const int port = IndexOf(ID_STANDARD_TOOLBAR, ID_PORT_SELECTOR);
   ASSERT_GE(port, 0);
   ASSERT_EQ(Bar(ID_STANDARD_TOOLBAR, ToolbarField::kButtonFontLive, port), TRUE);
   static const UINT fonts = ::RegisterWindowMessage(kDesktopFontsMessage);
+  Rect before = ButtonRect(ID_STANDARD_TOOLBAR, port);
   for (int change = 1; change <= 2; ++change) {
     SCOPED_TRACE(change);
-    ASSERT_EQ(::SendMessage(MainWindow(), fonts, 2, 0), TRUE) << "the desktop refused the new fonts";
+    ASSERT_EQ(::SendMessage(MainWindow(), fonts, 3, 0), TRUE) << "the desktop refused the new fonts";
     ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
     EXPECT_EQ(Bar(ID_STANDARD_TOOLBAR, ToolbarField::kButtonFontLive, port), TRUE)
         << "the port box holds a font deleted by the change";
+    // Its longest name, "<Port Not Connected>", grows with the font: the box
+    // widens with it.
+    const Rect after = ButtonRect(ID_STANDARD_TOOLBAR, port);
+    EXPECT_GT(after.W(), before.W()) << "the port box keeps its width: " << Show(before) << " then " << Show(after);
+    const Rect bar = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kLeft);
+    EXPECT_TRUE(after.Inside(bar)) << "the box " << Show(after) << " runs out of its toolbar " << Show(bar);
+    before = after;
   }
   // The list opened by a click on the box's arrow, for a look.
   const Rect box = ButtonRect(ID_STANDARD_TOOLBAR, port);

@@ -151,7 +151,10 @@ TEST_F(LookSwitchingTest, SelectingTheGradientLookRebuildsAndRedraws) {
   globalData.UpdateSysColors();
   look->OnUpdateSystemColors();
   EXPECT_NE(look->m_clrToolBarB, before2);
-  EXPECT_EQ(theme_.Opens("TOOLBAR"), 4);
+  // Refreshed again (the program's windows hear of the change as well), and
+  // every refresh gave back the theme data it replaced.
+  EXPECT_GE(theme_.Opens("TOOLBAR"), 4);
+  EXPECT_EQ(theme_.OpenNow(), 16);
 
   VM::DestroyInstance(FALSE);
   EXPECT_EQ(theme_.OpenNow(), 0);

@@ -252,19 +252,7 @@ class ZerovidOnDesktop : public program_test::ProgramOnX {
   void Shot(const std::string& what) {
     ::CreateDirectory(ZEROVID_REVIEW_DIR, nullptr);
     const std::string path = std::string(ZEROVID_REVIEW_DIR) + "/port-" + what + ".png";
-    const int w = DisplayWidth(m_dpy, DefaultScreen(m_dpy)), h = DisplayHeight(m_dpy, DefaultScreen(m_dpy));
-    XImage* image = XGetImage(m_dpy, DefaultRootWindow(m_dpy), 0, 0, w, h, AllPlanes, ZPixmap);
-    if (image == nullptr) return;
-    uint32_t* bits = nullptr;
-    if (HBITMAP dib = NvGdiCreateDib32(w, h, &bits)) {
-      for (int py = 0; py < h; ++py)
-        for (int px = 0; px < w; ++px)
-          bits[static_cast<size_t>(py) * w + px] =
-              (static_cast<uint32_t>(XGetPixel(image, px, py)) & 0xFFFFFF) | 0xFF000000u;
-      NvGdiSaveBitmapFile(dib, path.c_str());
-      ::DeleteObject(dib);
-    }
-    XDestroyImage(image);
+    program_test::SaveScreenPng(m_dpy, path);
   }
 
   std::unique_ptr<nv::test::ChildProcess> m_wm;

@@ -9,6 +9,7 @@
 
 #include <mfc.h>
 #include <win/childprocess.h>
+#include <win/gdisurface.h>
 #include <win/waittest.h>
 #include <win/xservertest.h>
 
@@ -23,6 +24,7 @@
 #include <string>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <win/xinputtest.h>
 #include <win/xwindowtest.h>
@@ -38,6 +40,25 @@ constexpr int kLimitMs = 90000;
 // Looks at done() until it holds; false once the limit of real time passed.
 inline bool WaitFor(const std::function<bool()>& done, int limitMs = kLimitMs) {
   return nv::test::WaitUntil(done, limitMs);
+}
+
+// Saves the whole screen of the display as a PNG file, for a look at what a
+// test saw; false when the screen or the file cannot be had.
+inline bool SaveScreenPng(Display* dpy, const std::string& path) {
+  const int w = DisplayWidth(dpy, DefaultScreen(dpy)), h = DisplayHeight(dpy, DefaultScreen(dpy));
+  XImage* image = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap);
+  if (image == nullptr) return false;
+  bool saved = false;
+  uint32_t* bits = nullptr;
+  if (HBITMAP dib = NvGdiCreateDib32(w, h, &bits)) {
+    for (int py = 0; py < h; ++py)
+      for (int px = 0; px < w; ++px)
+        bits[static_cast<size_t>(py) * w + px] = (static_cast<uint32_t>(XGetPixel(image, px, py)) & 0xFFFFFF) | 0xFF000000u;
+    saved = NvGdiSaveBitmapFile(dib, path.c_str()) != FALSE;
+    ::DeleteObject(dib);
+  }
+  XDestroyImage(image);
+  return saved;
 }
 
 inline std::string ReadText(const std::string& path) {

@@ -83,7 +83,6 @@ class CKitStatusBar : public CKitControlBar {
   CRect GetSizeBox() const { return m_rectSizeBox; }
 
   BOOL CanFloat() const override { return FALSE; }
-  virtual BOOL IsListedInBarsMenu() const { return FALSE; }
   BOOL CanShowOnBarMenu() const override { return FALSE; }
   void RecalcLayout() override;
   CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;

@@ -42,7 +42,7 @@ bool TextReader::Open(const std::string& path) {
   }
   fd_ = fd;
   size_ = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-  buf_.resize(kChunk);
+  buf_.resize(kBlockSize);
   begin_ = end_ = 0;
   eof_ = error_ = tooLong_ = false;
   return true;
@@ -61,7 +61,7 @@ bool TextReader::Fill() {
     end_ -= begin_;
     begin_ = 0;
   }
-  if (buf_.size() - end_ < kChunk / 2) buf_.resize(buf_.size() * 2);
+  if (buf_.size() - end_ < kBlockSize / 2) buf_.resize(buf_.size() * 2);
   for (;;) {
     ssize_t n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
     if (n > 0) {

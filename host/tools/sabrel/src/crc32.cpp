@@ -1,6 +1,8 @@
 #include "sabrel/crc32.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#include <bit>
+
+#if defined(__x86_64__)
 #include <immintrin.h>
 #define SABREL_CRC_CARRYLESS 1
 #endif
@@ -65,12 +67,33 @@ uint32_t XPowMod(unsigned k) {
 
 #ifdef SABREL_CRC_CARRYLESS
 // Sixteen bytes are one 128-bit polynomial, the first byte in the top bits.
-// The message so far, X = H x^64 + L, is carried forward over the next
-// sixteen bytes as X x^128 = H x^192 + L x^128, which modulo the generator is
-// H (x^192 mod P) + L (x^128 mod P): two carry-less products of 64 by 32 bits
-// whose sum again fits 128 bits. The register over the last 128 bits is then
-// taken by the tables. The register that the bytes continue is the message's
-// own first 32 bits added in, since r x^(8n) = (r x^(8n-32)) x^32.
+// A message X = H x^64 + L carried forward over d more bits is X x^d =
+// H x^(d+64) + L x^d, which modulo the generator is H (x^(d+64) mod P) +
+// L (x^d mod P): two carry-less products of 64 by 32 bits whose sum again
+// fits 128 bits. Four such sums run side by side over 64-byte steps and are
+// then carried into one; the register over its last 128 bits is taken by the
+// tables. The register that the bytes continue is the message's own first 32
+// bits added in, since r x^(8n) = (r x^(8n-32)) x^32.
+struct FoldKeys {
+  uint64_t by128[2], by256[2], by384[2], by512[2];  // {x^(d+64), x^d} mod P
+};
+const FoldKeys& Keys() {
+  static const FoldKeys keys = {{XPowMod(192), XPowMod(128)},
+                                {XPowMod(320), XPowMod(256)},
+                                {XPowMod(448), XPowMod(384)},
+                                {XPowMod(576), XPowMod(512)}};
+  return keys;
+}
+
+inline __m128i Key(const uint64_t (&k)[2]) {
+  return _mm_set_epi64x(static_cast<long long>(k[0]), static_cast<long long>(k[1]));
+}
+
+// x carried forward over the distance `k` stands for.
+__attribute__((target("pclmul"))) inline __m128i Fold(__m128i x, __m128i k) {
+  return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), _mm_clmulepi64_si128(x, k, 0x00));
+}
+
 // Sixteen bytes in the order `order` gives them.
 __attribute__((target("ssse3"))) inline __m128i Block(const uint8_t* at, __m128i order) {
   return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), order);
@@ -79,17 +102,29 @@ __attribute__((target("ssse3"))) inline __m128i Block(const uint8_t* at, __m128i
 __attribute__((target("pclmul,ssse3"))) uint32_t CarrylessUpdate(uint32_t crc, const uint8_t* p, std::size_t n,
                                                                    bool swap) {
   if (n < 32) return swap ? TableUpdate<true>(crc, p, n) : TableUpdate<false>(crc, p, n);
-  static const uint64_t kX192 = XPowMod(192), kX128 = XPowMod(128);
+  const FoldKeys& keys = Keys();
   const __m128i reverse = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   const __m128i order = swap ? _mm_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1) : reverse;
-  const __m128i k = _mm_set_epi64x(static_cast<long long>(kX192), static_cast<long long>(kX128));
-  __m128i x = _mm_xor_si128(Block(p, order), _mm_set_epi32(static_cast<int>(crc), 0, 0, 0));
-  std::size_t i = 16;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i high = _mm_clmulepi64_si128(x, k, 0x11);
-    const __m128i low = _mm_clmulepi64_si128(x, k, 0x00);
-    x = _mm_xor_si128(_mm_xor_si128(high, low), Block(p + i, order));
+  const __m128i by128 = Key(keys.by128);
+  const __m128i first = _mm_xor_si128(Block(p, order), _mm_set_epi32(static_cast<int>(crc), 0, 0, 0));
+  __m128i x;
+  std::size_t i;
+  if (n >= 128) {
+    const __m128i by512 = Key(keys.by512);
+    __m128i x0 = first, x1 = Block(p + 16, order), x2 = Block(p + 32, order), x3 = Block(p + 48, order);
+    for (i = 64; i + 64 <= n; i += 64) {
+      x0 = _mm_xor_si128(Fold(x0, by512), Block(p + i, order));
+      x1 = _mm_xor_si128(Fold(x1, by512), Block(p + i + 16, order));
+      x2 = _mm_xor_si128(Fold(x2, by512), Block(p + i + 32, order));
+      x3 = _mm_xor_si128(Fold(x3, by512), Block(p + i + 48, order));
+    }
+    x = _mm_xor_si128(_mm_xor_si128(Fold(x0, Key(keys.by384)), Fold(x1, Key(keys.by256))),
+                      _mm_xor_si128(Fold(x2, by128), x3));
+  } else {
+    x = first;
+    i = 16;
   }
+  for (; i + 16 <= n; i += 16) x = _mm_xor_si128(Fold(x, by128), Block(p + i, order));
   alignas(16) uint8_t last[16];
   _mm_store_si128(reinterpret_cast<__m128i*>(last), _mm_shuffle_epi8(x, reverse));
   crc = TableUpdate<false>(0, last, sizeof last);
@@ -150,7 +185,7 @@ void Crc32::AddRun(uint8_t b, uint64_t n) {
   }
   uint32_t run = 0;   // R(k)
   uint32_t shift = 1;  // x^(8k)
-  for (int bit = 63; bit >= 0; --bit) {
+  for (int bit = 63 - std::countl_zero(n); bit >= 0; --bit) {
     run = MulMod(run, shift) ^ run;
     shift = MulMod(shift, shift);
     if ((n >> bit) & 1u) {

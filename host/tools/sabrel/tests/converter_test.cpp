@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <random>
 #include <sstream>
 
 #include "sabrel/converter.h"
@@ -172,8 +173,8 @@ TEST(SbinConverter, SectionsLargerThanOneMebibyteConvert) {
 // edge. A long file of such records, hex in either case, is held against a
 // plain model of the conversion that takes the records one by one.
 TEST(SbinConverter, CrcOverManyRecordsMatchesTheRecordByRecordModel) {
-  uint32_t seed = 7;
-  auto next = [&seed](uint32_t below) { return ((seed = seed * 1103515245u + 12345u) >> 8) % below; };
+  std::mt19937 random(7);
+  auto next = [&random](uint32_t below) { return static_cast<uint32_t>(random() % below); };
 
   struct Section {
     uint32_t start = 0;

@@ -233,6 +233,26 @@ TEST_F(SabrelCli, ALargeImageIsWrittenWholeAsItIsConverted) {
   ::close(fds[0]);
   EXPECT_EQ(toPipe.status, 0);
   EXPECT_TRUE(piped == expected) << piped.size() << " bytes, " << expected.size() << " expected";
+
+  // A section whose end, with the header kept for the next one, fills a
+  // block exactly as a record without data starts that next section: the
+  // block goes out, the header does not (no data ever comes for it).
+  const std::size_t fill = SbinConverter::kSinkBlock - 2 * 14;
+  std::vector<uint8_t> data(fill);
+  for (uint8_t& b : data) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+  text = "";
+  for (std::size_t at = 0; at < fill; at += 32)
+    text += S2(0x200000 + static_cast<uint32_t>(at / 2),
+               {data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(std::min(fill, at + 32))}) +
+            "\n";
+  text += S2(0x300000, {}) + "\n";
+  WriteFile(dir / "block.s19", text);
+  expected = "";
+  test::AppendLE(expected, 1, 2);
+  expected += test::SbinSection(0, 0x200000, data);
+  EXPECT_EQ(Sabrel({"-i", "block.s19", "-o", "block.sbin"}).status, 0);
+  EXPECT_TRUE(File("block.sbin") == expected) << File("block.sbin").size() << " bytes, " << expected.size()
+                                               << " expected";
 }
 
 TEST_F(SabrelCli, InputWithoutS2RecordsAndPathsWithDashes) {

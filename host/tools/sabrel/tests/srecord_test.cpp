@@ -203,16 +203,17 @@ TEST(Crc32, RunsCombineToTheByteByByteValue) {
   }
 }
 
-// Blocks of bytes go in by the fastest method the processor has (sixteen
-// bytes a step by carry-less multiply, eight by the tables) and the rest byte
-// by byte; every method must give the bitwise register for every length
-// around those steps, any start in memory, any register it continues, and
-// with the bytes of each word swapped as the converter feeds them.
+// Blocks of bytes go in by the fastest method the processor has (by
+// carry-less multiply sixteen or sixty-four bytes a step, by the tables
+// eight) and the rest byte by byte; every method must give the bitwise
+// register for every length around those steps, any start in memory, any
+// register it continues, and with the bytes of each word swapped as the
+// converter feeds them.
 TEST(Crc32, EveryMethodMatchesTheBitwiseReference) {
   std::vector<uint8_t> bytes(4200);
   uint32_t seed = 99;
   for (uint8_t& b : bytes) b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
-  const std::size_t lengths[] = {0, 2, 6, 8, 14, 16, 18, 30, 32, 34, 46, 48, 50, 64, 126, 4096, 4098};
+  const std::size_t lengths[] = {0, 2, 6, 8, 14, 16, 18, 30, 32, 34, 46, 48, 50, 64, 126, 128, 144, 190, 4096, 4098};
   std::vector<CrcMethod> methods = {CrcMethod::Table};
   if (CrcMethodAvailable(CrcMethod::CarrylessMultiply)) methods.push_back(CrcMethod::CarrylessMultiply);
   for (CrcMethod method : methods) {

@@ -129,10 +129,13 @@ SbinConverter::SbinConverter(std::ostream& out, SbinSink* sink)
       dataBegin_(kSectionHeader),
       crcFrom_(kSectionHeader) {}
 
-void SbinConverter::Reserve(std::size_t n) {
+inline void SbinConverter::Reserve(std::size_t n) {
   const std::size_t needed = used_ + n + kCopyBlock;
-  if (needed > body_.size()) body_.resize(std::max(needed, 2 * body_.size()));
+  if (needed > body_.size()) [[unlikely]]
+    Grow(needed);
 }
+
+void SbinConverter::Grow(std::size_t needed) { body_.resize(std::max(needed, 2 * body_.size())); }
 
 bool SbinConverter::AddLine(std::string_view line, std::string& reason) {
   // Only S2 records carry the image; every other line is skipped unread.

@@ -38,13 +38,16 @@ class SbinFileSink final : public SbinSink {
     const uint8_t count[2] = {};
     ok_ = std::fwrite(count, 1, 2, file_) == 2;
   }
-  // Each block starts on its way to the disk at once, so that the file is
-  // mostly there by the time the run waits for all of it.
+  // The file starts on its way to the disk a mebibyte at a time, so that it
+  // is mostly there by the time the run waits for all of it.
   void Append(const uint8_t* bytes, std::size_t n) override {
     if (n > 0 && std::fwrite(bytes, 1, n, file_) != n) ok_ = false;
-    if (ok_ && std::fflush(file_) == 0)
-      ::sync_file_range(::fileno(file_), static_cast<off_t>(written_), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
     written_ += n;
+    if (ok_ && written_ - started_ >= kStartBlock && std::fflush(file_) == 0) {
+      ::sync_file_range(::fileno(file_), static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                        SYNC_FILE_RANGE_WRITE);
+      started_ = written_;
+    }
   }
   void Overwrite(uint64_t offset, const uint8_t* bytes, std::size_t n) override { WriteAt(2 + offset, bytes, n); }
   void WriteCount(uint16_t count) {
@@ -69,8 +72,10 @@ class SbinFileSink final : public SbinSink {
     }
   }
 
+  static constexpr uint64_t kStartBlock = uint64_t{1} << 20;
   std::FILE* file_;
   uint64_t written_ = 2;  // the section count comes first
+  uint64_t started_ = 0;  // bytes sent on their way to the disk
   bool ok_ = true;
 };
 

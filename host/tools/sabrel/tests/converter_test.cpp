@@ -214,17 +214,22 @@ TEST(SbinConverter, CrcOverManyRecordsMatchesTheRecordByRecordModel) {
     return data;
   };
 
-  uint32_t address = 0x300000;
-  while (stream.size() < (std::size_t{5} << 16)) {
+  // Near the excluded address, so that the holes in front of it stay small.
+  uint32_t address = 0x31F800;
+  for (int r = 0; r < 12000; ++r) {
+    if (r % 4000 == 0) {  // a long section: the CRC takes several blocks of it
+      for (int k = 0; k < 3000; ++k, address += 16) add(address, randomData(32));
+      continue;
+    }
     const uint32_t kind = next(100);
-    if (kind < 3) {  // the excluded record, after a hole or where it continues a section
+    if (kind < 2) {  // the excluded record, after a hole or where it continues a section
       if (kind == 0) add(kCrcExcludedAddress - 6, randomData(12));
       add(kCrcExcludedAddress, randomData(2 * next(20)));
       address = kCrcExcludedAddress + static_cast<uint32_t>(2 * next(20));
       continue;
     }
-    if (kind < 6) address += 1 + next(40);                // a hole
-    if (kind == 6) address = 0x300000 + next(0x10000);    // a jump, often backwards
+    if (kind < 6) address += 1 + next(40);                                 // a hole
+    if (kind == 6 || address > 0x340400) address = 0x31F800 + next(0x400);  // a jump, often backwards
     const std::vector<uint8_t> data = randomData(kind < 12 ? 1 + 2 * next(20) : 2 * next(40));  // some odd
     add(address, data);
     address += static_cast<uint32_t>(data.size() / 2);

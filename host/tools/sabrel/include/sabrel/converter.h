@@ -74,6 +74,7 @@ class SbinConverter {
   uint8_t* At(uint64_t position) { return body_.data() + (position - base_); }
   // Makes room for `n` more bytes and some to spare.
   void Reserve(std::size_t n);
+  void Grow(std::size_t needed);
   bool CloseSection(std::string& reason);
   // Adds the body's bytes from crcFrom_ up to `upTo` to the CRC, word by word.
   void AddPendingToCrc(uint64_t upTo);

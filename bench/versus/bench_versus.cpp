@@ -174,10 +174,24 @@ std::string MakeSRecords(size_t payload, bool wordAddresses) {
   return text + "S804000000FB\r\n";
 }
 
+// The machine's own memory copy rate, in bytes per second: the best of a few
+// copies of 64 MiB from one buffer to another, each byte read once and written
+// once. The floor for a program that reads its input and writes its output.
+double MemoryCopyRate() {
+  const size_t size = size_t{64} << 20;
+  std::vector<char> from(size, 1), to(size, 0);
+  const double best = Best(5, [&] {
+    std::memcpy(to.data(), from.data(), size);
+    from[static_cast<size_t>(to[size / 2]) * 4096] ^= 1;  // each copy is used, and differs from the last
+  });
+  return static_cast<double>(size) / best;
+}
+
 void CompareSabrel() {
   std::printf("S-record file to binary image (16 MiB payload)\n");
   const std::string words = g_dir + "/words.s19", bytes = g_dir + "/bytes.s19";
-  std::ofstream(words, std::ios::binary) << MakeSRecords(16 << 20, true);
+  const std::string wordsText = MakeSRecords(16 << 20, true);
+  std::ofstream(words, std::ios::binary) << wordsText;
   std::ofstream(bytes, std::ios::binary) << MakeSRecords(16 << 20, false);
   bool converted = true;
   auto sabrel = [&] { converted = Run({SABREL_EXE, "-i", words, "-o", g_dir + "/fw.sbin"}) && converted; };
@@ -188,6 +202,11 @@ void CompareSabrel() {
       ok = Run({"objcopy", "-I", "srec", "-O", "binary", bytes, g_dir + "/fw.bin"}) && ok;
     });
     Row("sabrel (also computes the CRC-32)", "objcopy -I srec -O binary", converted ? ours : 0, ok ? peer : 0);
+    if (converted)
+      std::printf("  sabrel reads %.2f GB/s of S-record text (%.1f MB in %.1f ms, the whole run); memory copies "
+                  "%.2f GB/s here\n",
+                  static_cast<double>(wordsText.size()) / ours / 1e9, static_cast<double>(wordsText.size()) / 1e6,
+                  ours * 1e3, MemoryCopyRate() / 1e9);
   } else {
     Missing("sabrel", "objcopy");
   }

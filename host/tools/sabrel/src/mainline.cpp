@@ -1,7 +1,12 @@
 // Sabrel's main line: checks, conversion, CRC outputs and the flash image.
+#include <cerrno>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "sabrel/cmdline.h"
 #include "sabrel/converter.h"
@@ -23,6 +28,56 @@ int Fail(std::ostream& out, const std::string& name, const std::string& reason) 
   out << name << " + " << reason << "\r\n";
   return -1;
 }
+
+// The sbin body written to the new file as the conversion goes, the section
+// count in front written last. A failed write is told where the whole file
+// was written before, once the conversion is over.
+class SbinFileSink final : public SbinSink {
+ public:
+  explicit SbinFileSink(std::FILE* file) : file_(file) {
+    const uint8_t count[2] = {};
+    ok_ = std::fwrite(count, 1, 2, file_) == 2;
+  }
+  // The file starts on its way to the disk a mebibyte at a time, so that it
+  // is mostly there by the time the run waits for all of it.
+  void Append(const uint8_t* bytes, std::size_t n) override {
+    if (n > 0 && std::fwrite(bytes, 1, n, file_) != n) ok_ = false;
+    written_ += n;
+    if (ok_ && written_ - started_ >= kStartBlock && std::fflush(file_) == 0) {
+      ::sync_file_range(::fileno(file_), static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                        SYNC_FILE_RANGE_WRITE);
+      started_ = written_;
+    }
+  }
+  void Overwrite(uint64_t offset, const uint8_t* bytes, std::size_t n) override { WriteAt(2 + offset, bytes, n); }
+  void WriteCount(uint16_t count) {
+    const uint8_t bytes[2] = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8)};
+    WriteAt(0, bytes, 2);
+  }
+  bool Ok() const { return ok_; }
+
+ private:
+  void WriteAt(uint64_t offset, const uint8_t* bytes, std::size_t n) {
+    if (std::fflush(file_) != 0) ok_ = false;
+    while (ok_ && n > 0) {
+      const ssize_t done = ::pwrite(::fileno(file_), bytes, n, static_cast<off_t>(offset));
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) {
+        ok_ = false;
+        break;
+      }
+      bytes += done;
+      n -= static_cast<std::size_t>(done);
+      offset += static_cast<uint64_t>(done);
+    }
+  }
+
+  static constexpr uint64_t kStartBlock = uint64_t{1} << 20;
+  std::FILE* file_;
+  uint64_t written_ = 2;  // the section count comes first
+  uint64_t started_ = 0;  // bytes sent on their way to the disk
+  bool ok_ = true;
+};
 
 // Refuses a run in which an output would take the place of one of the inputs
 // (the input would be lost) or of another output.
@@ -73,7 +128,11 @@ int Run(const Options& o, std::ostream& out, const std::string*& working) {
     if (!crcOut.Create(crcHex)) return Fail(out, crcHex, kUnableToCreate);
   }
 
-  SbinConverter converter(out);
+  // A new file takes the body as it is built; a device or a pipe named as the
+  // output (written in place) takes the whole file in order at the end.
+  std::optional<SbinFileSink> sink;
+  if (sbin.IsNewFile()) sink.emplace(sbin.Stream());
+  SbinConverter converter(out, sink ? &*sink : nullptr);
   std::string reason;
   std::string_view line;
   unsigned long number = 1;
@@ -84,11 +143,18 @@ int Run(const Options& o, std::ostream& out, const std::string*& working) {
   if (input.Failed()) return Fail(out, o.input, kUnableToRead);
   if (!converter.Finish(reason)) return Fail(out, o.input, ": " + reason);
 
-  const std::vector<uint8_t>& body = converter.Body();
-  const uint8_t count[2] = {static_cast<uint8_t>(converter.SectionCount()),
-                            static_cast<uint8_t>(converter.SectionCount() >> 8)};
-  const bool written = std::fwrite(count, 1, 2, sbin.Stream()) == 2 &&
-                       (body.empty() || std::fwrite(body.data(), 1, body.size(), sbin.Stream()) == body.size());
+  const std::span<const uint8_t> body = converter.Body();
+  bool written;
+  if (sink) {
+    sink->Append(body.data(), body.size());
+    sink->WriteCount(converter.SectionCount());
+    written = sink->Ok();
+  } else {
+    const uint8_t count[2] = {static_cast<uint8_t>(converter.SectionCount()),
+                              static_cast<uint8_t>(converter.SectionCount() >> 8)};
+    written = std::fwrite(count, 1, 2, sbin.Stream()) == 2 &&
+              (body.empty() || std::fwrite(body.data(), 1, body.size(), sbin.Stream()) == body.size());
+  }
   if (!written || !sbin.Commit()) return Fail(out, o.output, kUnableToWrite);
   input.Close();
   out << "\r\nComplete S record file to SBIN file convertion..";

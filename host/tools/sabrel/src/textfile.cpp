@@ -1,6 +1,7 @@
 #include "sabrel/textfile.h"
 
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -12,10 +13,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sabrel {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
+
+// The first line feed in [from, to), or null. Lines are short, so the
+// search runs inline, sixteen bytes a step.
+inline const char* FindLineFeed(const char* from, const char* to) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; to - from >= 16; from += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+    if (hits != 0) return from + std::countr_zero(hits);
+  }
+#endif
+  return from < to ? static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(to - from))) : nullptr;
+}
 
 std::string_view StripLineEnd(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -42,7 +61,7 @@ bool TextReader::Open(const std::string& path) {
   }
   fd_ = fd;
   size_ = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-  buf_.resize(kChunk);
+  buf_.resize(kBlockSize);
   begin_ = end_ = 0;
   eof_ = error_ = tooLong_ = false;
   return true;
@@ -61,7 +80,7 @@ bool TextReader::Fill() {
     end_ -= begin_;
     begin_ = 0;
   }
-  if (buf_.size() - end_ < kChunk / 2) buf_.resize(buf_.size() * 2);
+  if (buf_.size() - end_ < kBlockSize / 2) buf_.resize(buf_.size() * 2);
   for (;;) {
     ssize_t n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
     if (n > 0) {
@@ -83,9 +102,9 @@ bool TextReader::ReadLine(std::string_view& line) {
   std::size_t searched = begin_;
   for (;;) {
     const char* base = buf_.data();
-    const void* nl = searched < end_ ? std::memchr(base + searched, '\n', end_ - searched) : nullptr;
+    const char* nl = FindLineFeed(base + searched, base + end_);
     if (nl != nullptr) {
-      std::size_t pos = static_cast<std::size_t>(static_cast<const char*>(nl) - base);
+      std::size_t pos = static_cast<std::size_t>(nl - base);
       const std::string_view found = StripLineEnd(std::string_view(base + begin_, pos - begin_));
       if (found.size() > kMaxLineLength) {
         tooLong_ = error_ = true;

@@ -2,6 +2,8 @@
 // CRC hex copy.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <random>
 #include <sstream>
 
 #include "sabrel/converter.h"
@@ -163,6 +165,86 @@ TEST(SbinConverter, SectionsLargerThanOneMebibyteConvert) {
   ASSERT_TRUE(c.finished);
   EXPECT_EQ(c.Sbin(), Count(1) + test::SbinSection(0, 0x10000, all));
   EXPECT_EQ(c.converter.CrcLength(), static_cast<int32_t>(all.size()));
+}
+
+// The record words go into the CRC in blocks rather than record by record;
+// a block must end where a record adds nothing (the excluded address, an odd
+// last byte) or a hole starts, whether these fall inside a block or at its
+// edge. A long file of such records, hex in either case, is held against a
+// plain model of the conversion that takes the records one by one.
+TEST(SbinConverter, CrcOverManyRecordsMatchesTheRecordByRecordModel) {
+  std::mt19937 random(7);
+  auto next = [&random](uint32_t below) { return static_cast<uint32_t>(random() % below); };
+
+  struct Section {
+    uint32_t start = 0;
+    std::vector<uint8_t> data;
+  };
+  std::vector<Section> closed;
+  Section current;
+  std::vector<uint8_t> stream;  // the CRC's bytes
+  int64_t crcLength = 0;
+  std::vector<std::string> lines;
+  auto add = [&](uint32_t at, const std::vector<uint8_t>& data) {
+    std::string line = S2(at, data);
+    if (lines.size() % 3 == 0)
+      for (std::size_t i = 1; i < line.size(); ++i)
+        line[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(line[i])));
+    lines.push_back(line);
+    const uint32_t end = current.start + static_cast<uint32_t>(current.data.size() / 2);
+    if (at != end) {
+      if (!current.data.empty()) {
+        const int64_t gap = int64_t{at == kCrcExcludedAddress ? kCrcExcludedGapEnd : at} - end;
+        if (gap > 0) stream.insert(stream.end(), static_cast<std::size_t>(2 * gap), 0xFF);
+        crcLength += 2 * gap;
+        closed.push_back(current);
+        current.data.clear();
+      }
+      current.start = at;
+    }
+    current.data.insert(current.data.end(), data.begin(), data.end());
+    if (at != kCrcExcludedAddress) {
+      test::AppendWords(stream, data);
+      crcLength += static_cast<int64_t>(data.size() / 2 * 2);
+    }
+  };
+  auto randomData = [&](std::size_t n) {
+    std::vector<uint8_t> data(n);
+    for (uint8_t& b : data) b = static_cast<uint8_t>(next(256));
+    return data;
+  };
+
+  // Near the excluded address, so that the holes in front of it stay small.
+  uint32_t address = 0x31F800;
+  for (int r = 0; r < 12000; ++r) {
+    if (r % 4000 == 0) {  // a long section: the CRC takes several blocks of it
+      for (int k = 0; k < 3000; ++k, address += 16) add(address, randomData(32));
+      continue;
+    }
+    const uint32_t kind = next(100);
+    if (kind < 2) {  // the excluded record, after a hole or where it continues a section
+      if (kind == 0) add(kCrcExcludedAddress - 6, randomData(12));
+      add(kCrcExcludedAddress, randomData(2 * next(20)));
+      address = kCrcExcludedAddress + static_cast<uint32_t>(2 * next(20));
+      continue;
+    }
+    if (kind < 6) address += 1 + next(40);                                 // a hole
+    if (kind == 6 || address > 0x340400) address = 0x31F800 + next(0x400);  // a jump, often backwards
+    const std::vector<uint8_t> data = randomData(kind < 12 ? 1 + 2 * next(20) : 2 * next(40));  // some odd
+    add(address, data);
+    address += static_cast<uint32_t>(data.size() / 2);
+  }
+  if (!current.data.empty()) closed.push_back(current);
+
+  Conversion c(lines);
+  ASSERT_EQ(c.rejectedLine, 0) << c.reason;
+  ASSERT_TRUE(c.finished);
+  EXPECT_EQ(c.converter.Crc(), test::ReferenceCrc(stream));
+  EXPECT_EQ(c.converter.CrcLength(), static_cast<int32_t>(crcLength));
+  std::string sbin = Count(static_cast<uint16_t>(closed.size()));
+  for (std::size_t i = 0; i < closed.size(); ++i)
+    sbin += test::SbinSection(static_cast<uint16_t>(i), closed[i].start, closed[i].data);
+  EXPECT_TRUE(c.Sbin() == sbin) << "sbin of " << c.Sbin().size() << " bytes, expected " << sbin.size();
 }
 
 TEST(SbinConverter, SectionCountMustFitSixteenBits) {

@@ -8,6 +8,7 @@
 #include <new>
 #include <ostream>
 #include <streambuf>
+#include <thread>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -170,6 +171,88 @@ TEST_F(SabrelCli, ConversionAloneTouchesNothingElse) {
   EXPECT_EQ(withHex.out, kConverted);
   EXPECT_TRUE(Exists("fw_crc32.hex"));
   EXPECT_FALSE(Exists("image.hex"));
+}
+
+// A firmware of several MiB: the sbin file is written while the conversion
+// goes, each section's header over its place once the section ends, and the
+// section count last. One section spans many written blocks, many small ones
+// follow, and a last record without data starts a section that never comes
+// (its header must not reach the file). The run must give the bytes of the
+// whole-in-memory conversion, and a device as the output must too.
+TEST_F(SabrelCli, ALargeImageIsWrittenWholeAsItIsConverted) {
+  std::string text = "S00F000068656C6C6F202020202000003C\r\n";
+  std::string sbin;
+  std::vector<uint8_t> stream;
+  uint32_t seed = 11;
+  auto section = [&](uint16_t index, uint32_t start, std::size_t bytes, bool crlf) {
+    std::vector<uint8_t> data(bytes);
+    for (uint8_t& b : data) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    for (std::size_t at = 0; at < bytes; at += 32) {
+      const std::vector<uint8_t> record(data.begin() + static_cast<long>(at),
+                                        data.begin() + static_cast<long>(std::min(bytes, at + 32)));
+      text += S2(start + static_cast<uint32_t>(at / 2), record) + (crlf ? "\r\n" : "\n");
+    }
+    sbin += test::SbinSection(index, start, data);
+    test::AppendWords(stream, data);
+  };
+  section(0, 0x100000, std::size_t{3} << 20, true);
+  uint32_t next = 0x100000 + (3u << 19);
+  uint16_t count = 1;
+  for (; count < 300; ++count) {
+    next += 3;  // a hole of three words
+    stream.insert(stream.end(), 6, 0xFF);
+    section(count, next, 64 + count % 3 * 2, count % 2 == 0);
+    next += (64 + count % 3 * 2) / 2;
+  }
+  text += S2(next + 5, {}) + "\r\nS804000000FB";  // no line end after the last line
+  stream.insert(stream.end(), 10, 0xFF);
+  std::string expected;
+  test::AppendLE(expected, count, 2);
+  expected += sbin;
+  WriteFile(dir / "large.s19", text);
+
+  const RunResult r = Sabrel({"-i", "large.s19", "-o", "large.sbin", "-h", "fw.hex"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(File("large.sbin") == expected) << File("large.sbin").size() << " bytes, " << expected.size()
+                                               << " expected";
+  const std::string record =
+      WithCrLf(CrcHexRecord(test::ReferenceCrc(stream), static_cast<int32_t>(stream.size())));
+  EXPECT_EQ(File("fw_crc32.hex").substr(62, record.size()), record);
+
+  // A pipe as the output takes the file in order.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::string piped;
+  std::thread reader([&] {
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) piped.append(buf, static_cast<std::size_t>(n));
+  });
+  const RunResult toPipe = Sabrel({"-i", "large.s19", "-o", "/dev/fd/" + std::to_string(fds[1])});
+  ::close(fds[1]);
+  reader.join();
+  ::close(fds[0]);
+  EXPECT_EQ(toPipe.status, 0);
+  EXPECT_TRUE(piped == expected) << piped.size() << " bytes, " << expected.size() << " expected";
+
+  // A section whose end, with the header kept for the next one, fills a
+  // block exactly as a record without data starts that next section: the
+  // block goes out, the header does not (no data ever comes for it).
+  const std::size_t fill = SbinConverter::kSinkBlock - 2 * 14;
+  std::vector<uint8_t> data(fill);
+  for (uint8_t& b : data) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+  text = "";
+  for (std::size_t at = 0; at < fill; at += 32)
+    text += S2(0x200000 + static_cast<uint32_t>(at / 2),
+               {data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(std::min(fill, at + 32))}) +
+            "\n";
+  text += S2(0x300000, {}) + "\n";
+  WriteFile(dir / "block.s19", text);
+  expected = "";
+  test::AppendLE(expected, 1, 2);
+  expected += test::SbinSection(0, 0x200000, data);
+  EXPECT_EQ(Sabrel({"-i", "block.s19", "-o", "block.sbin"}).status, 0);
+  EXPECT_TRUE(File("block.sbin") == expected) << File("block.sbin").size() << " bytes, " << expected.size()
+                                               << " expected";
 }
 
 TEST_F(SabrelCli, InputWithoutS2RecordsAndPathsWithDashes) {

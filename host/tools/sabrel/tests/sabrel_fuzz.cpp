@@ -63,14 +63,19 @@ void CheckLine(std::string_view line) {
                 std::string_view(reinterpret_cast<const char*>(first.data), first.dataLength));
 }
 
-// A run of up to 64 KiB of one byte value, from the first three input bytes.
+// The input's bytes added as a block (and as swapped words), then a run of
+// up to 64 KiB of one byte value from the first three input bytes, against
+// the same bytes added one at a time.
 void CheckRun(const uint8_t* data, size_t size) {
   if (size < 3) return;
   const uint8_t value = data[0];
   const uint64_t n = static_cast<uint64_t>(data[1]) << 8 | data[2];
+  const size_t words = (size - 3) / 2 * 2;
   Crc32 atOnce, byByte;
   atOnce.Add(data + 3, size - 3);
-  byByte.Add(data + 3, size - 3);
+  atOnce.AddSwappedPairs(data + 3, words);
+  for (size_t i = 3; i < size; ++i) byByte.Add(data[i]);
+  for (size_t i = 0; i < words; ++i) byByte.Add(data[3 + (i ^ 1)]);
   atOnce.AddRun(value, n);
   for (uint64_t i = 0; i < n; ++i) byByte.Add(value);
   NV_FUZZ_CHECK(atOnce.Value() == byByte.Value());

@@ -203,5 +203,46 @@ TEST(Crc32, RunsCombineToTheByteByByteValue) {
   }
 }
 
+// Blocks of bytes go in by the fastest method the processor has (by
+// carry-less multiply sixteen or sixty-four bytes a step, by the tables
+// eight) and the rest byte by byte; every method must give the bitwise
+// register for every length around those steps, any start in memory, any
+// register it continues, and with the bytes of each word swapped as the
+// converter feeds them.
+TEST(Crc32, EveryMethodMatchesTheBitwiseReference) {
+  std::vector<uint8_t> bytes(4200);
+  uint32_t seed = 99;
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+  const std::size_t lengths[] = {0, 2, 6, 8, 14, 16, 18, 30, 32, 34, 46, 48, 50, 64, 126, 128, 144, 190, 4096, 4098};
+  std::vector<CrcMethod> methods = {CrcMethod::Table};
+  if (CrcMethodAvailable(CrcMethod::CarrylessMultiply)) methods.push_back(CrcMethod::CarrylessMultiply);
+  for (CrcMethod method : methods) {
+    for (bool swap : {false, true}) {
+      for (std::size_t length : lengths) {
+        for (std::size_t offset : {0, 1, 7}) {
+          for (std::size_t prefix : {0, 5}) {  // bytes already in the register
+            const std::size_t n = swap ? length : length + offset % 2;
+            std::vector<uint8_t> stream(bytes.begin() + 3000, bytes.begin() + 3000 + static_cast<long>(prefix));
+            for (std::size_t i = 0; i < n; ++i) stream.push_back(bytes[offset + (swap ? i ^ 1 : i)]);
+            const uint32_t start = test::ReferenceCrc({stream.begin(), stream.begin() + static_cast<long>(prefix)});
+            EXPECT_EQ(CrcUpdate(method, start, bytes.data() + offset, n, swap), test::ReferenceCrc(stream))
+                << "method " << static_cast<int>(method) << " swap " << swap << " length " << n << " offset "
+                << offset << " prefix " << prefix;
+          }
+        }
+      }
+    }
+  }
+  // The run picks the multiply wherever the processor has it.
+  EXPECT_TRUE(CrcMethodAvailable(FastestCrcMethod()));
+  if (CrcMethodAvailable(CrcMethod::CarrylessMultiply)) EXPECT_EQ(FastestCrcMethod(), CrcMethod::CarrylessMultiply);
+
+  Crc32 swapped;
+  swapped.AddSwappedPairs(bytes.data(), 4096);
+  std::vector<uint8_t> words;
+  test::AppendWords(words, {bytes.begin(), bytes.begin() + 4096});
+  EXPECT_EQ(swapped.Value(), test::ReferenceCrc(words));
+}
+
 }  // namespace
 }  // namespace sabrel

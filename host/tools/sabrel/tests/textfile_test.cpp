@@ -44,6 +44,32 @@ TEST(TextReader, LinesLoseTheirLineEnds) {
   }
 }
 
+// A file is read in blocks: a line (and a CR LF) cut by the end of a block
+// must come out whole, whichever block boundary cuts it, and the last line
+// needs no line end.
+TEST(TextReader, LinesCutByTheReadBlocksComeOutWhole) {
+  test::TempDir dir;
+  const std::size_t block = TextReader::kBlockSize;
+  uint32_t seed = 3;
+  auto next = [&seed](uint32_t below) { return ((seed = seed * 1103515245u + 12345u) >> 8) % below; };
+  for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{40}}) {
+    // The end of the first block falls after the first line's CR LF (cut
+    // 0), between its CR and LF (1), before its CR (2) or inside its text.
+    std::vector<std::string> lines = {std::string(block - 2 + cut, 'a')};
+    std::string content = lines[0] + "\r\n";
+    while (content.size() < 3 * block + 1000) {
+      std::string line;
+      for (uint32_t n = next(300); n > 0; --n) line.push_back(static_cast<char>('0' + next(40)));
+      content += line + (next(2) ? "\r\n" : "\n");
+      lines.push_back(line);
+    }
+    content += "S2last";
+    lines.push_back("S2last");
+    test::WriteFile(dir / "f.txt", content);
+    EXPECT_EQ(ReadLines(dir / "f.txt"), lines) << "cut " << cut;
+  }
+}
+
 // A file without line ends must not be taken into memory whole: a line past the
 // bound stops the read as a failure, wherever the line ends.
 TEST(TextReader, LinesPastTheBoundFail) {

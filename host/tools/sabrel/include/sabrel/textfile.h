@@ -21,6 +21,9 @@ class TextReader {
   // The longest line a reader takes. Records are a few hundred characters; a
   // file without line ends would otherwise be held whole in memory.
   static constexpr std::size_t kMaxLineLength = std::size_t{1} << 20;
+  // How much one read asks for: few calls, and a block still fits the cache
+  // while its lines are taken.
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 18;
 
   // False when the file cannot be opened for reading or is a directory.
   bool Open(const std::string& path);
@@ -68,6 +71,8 @@ class OutputFile {
   bool Create(const std::string& path);
   std::FILE* Stream() const { return file_; }
   bool IsOpen() const { return file_ != nullptr; }
+  // Written to a new file (which may be written anywhere), not in place.
+  bool IsNewFile() const { return file_ != nullptr && !temp_.empty(); }
   // Flushes, closes and puts the new file in place. False when anything
   // failed to reach the disk; the earlier file then stays as it was.
   bool Commit();

@@ -469,6 +469,36 @@ TEST(ServerTest, AStoppedClientDelaysOnlyItself) {
   SetResetTimeout(0);
 }
 
+// A client may leave while the server's idle reset of its port is on its way
+// through the manager (a program closing as the reset comes): its sink
+// disconnects before it answers, so the disconnect is served while the server
+// still waits in that client's own reset call. Being the server's only client,
+// it drops the server's last hold on the manager there. The server outlives
+// the call and serves the client that comes next.
+TEST(ServerTest, AClientThatLeavesDuringItsIdleResetLeavesTheServerWorking) {
+  SetResetTimeout(300);
+  DrainPort(3);
+  Client a;
+  ASSERT_EQ(a.Do(Chain(3)), "OK connect 00000000");
+  const std::vector<pid_t> servers = ServerPids(RealPath(DRAVEL_SERIAL_SERVER));
+  ASSERT_EQ(servers.size(), 1u);
+  ASSERT_EQ(a.Do("leave-on-reset"), "OK leave-on-reset 00000000");
+  FeedPort(3, "report");
+  // COM3 goes quiet: its idle reset reaches A, which leaves inside it.
+  ASSERT_EQ(a.Answer("left"), "OK left 00000000");
+  // A comes back at once (before an idle server ends) and finds the same
+  // server, which writes for it and resets it again.
+  ASSERT_EQ(a.Do(Chain(3)), "OK connect 00000000");
+  EXPECT_EQ(ServerPids(RealPath(DRAVEL_SERIAL_SERVER)), servers);
+  EXPECT_EQ(a.Do("write ok"), "OK write 00000000 2");
+  EXPECT_EQ(ReadPort(3, 2), "ok");
+  const int before = a.Resets();
+  FeedPort(3, "again");
+  ASSERT_TRUE(a.CollectUntil([&] { return a.Resets() > before; }, 10000));
+  EXPECT_EQ(ServerPids(RealPath(DRAVEL_SERIAL_SERVER)), servers);
+  SetResetTimeout(0);
+}
+
 // The processor time a process has used so far, in ms (user and system).
 long long CpuMs(pid_t pid) {
   std::ifstream st("/proc/" + std::to_string(pid) + "/stat");

@@ -5,6 +5,8 @@
 // Commands, one per line on stdin:
 //   connect <chain info>    reconnect <connect info>    write <text>
 //   resetall                info                        disconnect      quit
+//   leave-on-reset          (the next OnResetData disconnects before it returns,
+//                            then says "OK left <hresult>")
 // Output lines: "OK <command> <hresult> [...]", "DATA <hex>", "TEXT <text>",
 // "RESET".
 #include <ChainInfo.h>
@@ -35,6 +37,9 @@ std::string Hex(HRESULT hr) {
   std::snprintf(b, sizeof b, "%08X", static_cast<unsigned>(hr));
   return b;
 }
+
+void Disconnect();
+bool g_leaveOnReset = false;
 
 class Sink : public _IDravelCommEvents, public _IDravelManagerEvents {
  public:
@@ -73,6 +78,13 @@ class Sink : public _IDravelCommEvents, public _IDravelManagerEvents {
   }
   STDMETHOD(OnResetData)() override {
     Say("RESET");
+    // A program that ends (or closes its port) as a reset comes: it leaves
+    // while the reset's caller still waits for the answer.
+    if (g_leaveOnReset) {
+      g_leaveOnReset = false;
+      Disconnect();
+      Say("OK left 00000000");
+    }
     return S_OK;
   }
   ULONG m_refs = 1;
@@ -122,6 +134,9 @@ void Run(const std::string& line) {
   } else if (cmd == "disconnect") {
     Disconnect();
     Say("OK disconnect 00000000");
+  } else if (cmd == "leave-on-reset") {
+    g_leaveOnReset = true;
+    Say("OK leave-on-reset 00000000");
   } else if (cmd == "quit") {
     Disconnect();
     g_chain.Release();

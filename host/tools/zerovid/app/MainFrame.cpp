@@ -872,13 +872,11 @@ void CMainFrame::RelayoutStandardToolbar() {
 }
 
 void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
-  // Timer 1, which the legacy set-ups arm, has no refresh of its own; the
-  // other three ask for the selected legacy information. Any other id is
-  // nobody's.
+  // The refresh timer and any id that is nobody's change nothing.
   switch (nIDEvent) {
-    case 2: m_requests.RequestChannelInfo(TRUE); break;
-    case 3: m_requests.RequestNetworkInfo(TRUE); break;
-    case 4: m_requests.RequestSidbInfo(TRUE); break;
+    case kChannelInfoTimer: m_requests.RequestChannelInfo(TRUE); break;
+    case kNetworkInfoTimer: m_requests.RequestNetworkInfo(TRUE); break;
+    case kSidbInfoTimer: m_requests.RequestSidbInfo(TRUE); break;
     default: break;
   }
 }

@@ -59,6 +59,14 @@ class CMainFrame : public CKitFrameWnd,
                    public IDocumentFrame {
   DECLARE_DYNCREATE(CMainFrame)
  public:
+  // The frame's timers. The legacy set-ups arm the refresh timer, whose
+  // tick has no refresh of its own; the other three ask for the selected
+  // legacy information, and nothing arms them.
+  static constexpr UINT_PTR kRefreshTimer = 1;
+  static constexpr UINT_PTR kChannelInfoTimer = 2;
+  static constexpr UINT_PTR kNetworkInfoTimer = 3;
+  static constexpr UINT_PTR kSidbInfoTimer = 4;
+
   CMainFrame();
   ~CMainFrame() override;
 
@@ -176,8 +184,8 @@ class CMainFrame : public CKitFrameWnd,
   void RunPortSetup() override;
   bool HasView() override { return GetMainView() != nullptr; }
   void AbortReceive() override;
-  void SetRefreshTimer(UINT nElapse) override { SetTimer(1, nElapse, nullptr); }
-  void KillRefreshTimer() override { KillTimer(1); }
+  void SetRefreshTimer(UINT nElapse) override { SetTimer(kRefreshTimer, nElapse, nullptr); }
+  void KillRefreshTimer() override { KillTimer(kRefreshTimer); }
   // The framework's customize sheet, modeless, its commands read from the
   // frame's menus.
   void OpenCustomize() override;

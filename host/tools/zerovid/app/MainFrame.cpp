@@ -798,7 +798,7 @@ void CMainFrame::OpenCustomize() {
 }
 
 void CMainFrame::AbortReceive() {
-  if (CMainView* view = GetMainView()) view->AbortReceive();
+  if (CMainView* view = GetMainView()) view->Receiver().AbortReceive();
 }
 
 // ---- messages and commands ----------------------------------------------------

@@ -31,6 +31,17 @@ constexpr UINT kSystemInfoWithSegmentLength = 62;
 // MAC PIB reply status that is not an error.
 constexpr WORD kMacPibStatusPartial = 0x2042;
 
+// What the dispatcher hands every DATA_TRANSFER payload to: the data
+// layer's receiving side.
+class IDataTransferReader {
+ public:
+  // The payload after the CRC words, valid during the call only.
+  virtual void OnDataTransfer(std::span<const BYTE> payload) = 0;
+
+ protected:
+  ~IDataTransferReader() = default;
+};
+
 class CZerovidView {
  public:
   CZerovidView();
@@ -66,8 +77,13 @@ class CZerovidView {
   // 1 when parsed, 0 on an error status.
   int OnPhyPibReply(UINT nLength, std::span<const BYTE> data);
   int OnMacPibReply(UINT nLength, std::span<const BYTE> data);
-  // A received DATA_TRANSFER payload. The data layer takes it over.
-  virtual void OnDataTransfer(std::span<const BYTE> payload);
+  // A received DATA_TRANSFER payload: to the data layer's reader, which
+  // sets itself while it exists (none: the payload goes nowhere).
+  void OnDataTransfer(std::span<const BYTE> payload) {
+    if (m_pDataTransferReader != nullptr) m_pDataTransferReader->OnDataTransfer(payload);
+  }
+  void SetDataTransferReader(IDataTransferReader* pReader) { m_pDataTransferReader = pReader; }
+  IDataTransferReader* GetDataTransferReader() const { return m_pDataTransferReader; }
   void OnLlReset() {}
 
   // Broadcast receiver replies, each a record of nLength bytes, into the
@@ -133,6 +149,7 @@ class CZerovidView {
 
   IMainFrame* m_pMainFrame = nullptr;
   IChartFeed* m_pStatusChart = nullptr;
+  IDataTransferReader* m_pDataTransferReader = nullptr;
 
   // System Information pane: the G3 lines exist.
   bool m_bG3SystemInfo = false;

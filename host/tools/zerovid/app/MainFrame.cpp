@@ -338,28 +338,39 @@ int CMainFrame::ConnectPort(int nPort) {
 
 // ---- panes and charts -------------------------------------------------------
 
-IInformationPane* CMainFrame::GetPane(FramePane pane) {
-  CMessageBar* bar = nullptr;
+CMessageBar& CMainFrame::PaneBar(FramePane pane) {
   switch (pane) {
-    case FramePane::Data: bar = &m_wndDataBar; break;
-    case FramePane::Statistics: bar = &m_wndStatisticsBar; break;
-    case FramePane::ElementaryStream: bar = &m_wndElementaryStreamBar; break;
-    case FramePane::ChannelInfo: bar = &m_wndChannelInfoBar; break;
-    case FramePane::NetworkInfo: bar = &m_wndNetworkInfoBar; break;
-    case FramePane::TransferInfo: bar = &m_wndTransferBar; break;
-    case FramePane::PhyPib: bar = &m_wndPhyPibBar; break;
-    case FramePane::MacPib: bar = &m_wndMacPibBar; break;
-    case FramePane::SystemInfo: bar = &m_wndSystemInfoBar; break;
-    case FramePane::PidMapping: bar = &m_wndPidMappingBar; break;
+    case FramePane::Data: return m_wndDataBar;
+    case FramePane::Statistics: return m_wndStatisticsBar;
+    case FramePane::ElementaryStream: return m_wndElementaryStreamBar;
+    case FramePane::ChannelInfo: return m_wndChannelInfoBar;
+    case FramePane::NetworkInfo: return m_wndNetworkInfoBar;
+    case FramePane::TransferInfo: return m_wndTransferBar;
+    case FramePane::PhyPib: return m_wndPhyPibBar;
+    case FramePane::MacPib: return m_wndMacPibBar;
+    case FramePane::SystemInfo: return m_wndSystemInfoBar;
+    case FramePane::PidMapping: break;
   }
-  return bar != nullptr && bar->GetSafeHwnd() ? bar : nullptr;
+  return m_wndPidMappingBar;
+}
+
+CChartBar& CMainFrame::ChartPane(FrameChartBar bar) {
+  switch (bar) {
+    case FrameChartBar::Per: return m_wndPerBar;
+    case FrameChartBar::Ber: return m_wndBerBar;
+    case FrameChartBar::Power: break;
+  }
+  return m_wndPowerBar;
+}
+
+IInformationPane* CMainFrame::GetPane(FramePane pane) {
+  CMessageBar& bar = PaneBar(pane);
+  return bar.GetSafeHwnd() ? &bar : nullptr;
 }
 
 IChartFeed* CMainFrame::GetChartBar(FrameChartBar which) {
-  CChartBar* bar = which == FrameChartBar::Per   ? &m_wndPerBar
-                   : which == FrameChartBar::Ber ? &m_wndBerBar
-                                                 : &m_wndPowerBar;
-  return bar->GetSafeHwnd() ? bar : nullptr;
+  CChartBar& bar = ChartPane(which);
+  return bar.GetSafeHwnd() ? &bar : nullptr;
 }
 
 void CMainFrame::InitStatisticsPane() {

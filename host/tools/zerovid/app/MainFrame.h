@@ -132,6 +132,11 @@ class CMainFrame : public CKitFrameWnd,
   // The start-up requests.
   void RequestEstimationPeriods() { m_requests.RequestEstimationPeriods(); }
 
+  // The information panes and chart bars as the frame's windows (created
+  // by OnCreate); GetPane and GetChartBar answer only those that exist.
+  CMessageBar& PaneBar(FramePane pane);
+  CChartBar& ChartPane(FrameChartBar bar);
+
   // IMainFrame.
   DeviceState& GetDeviceState() override { return m_device; }
   IInformationPane* GetPane(FramePane pane) override;
@@ -221,10 +226,14 @@ class CMainFrame : public CKitFrameWnd,
   CKitMenuBar m_wndMenuBar;
   CKitStatusBar m_wndStatusBar;
   CKitToolBar m_wndStdToolBar;
+
+ private:
+  // Reached through ChartPane and PaneBar.
   CChartBar m_wndPerBar, m_wndBerBar, m_wndPowerBar;
   CMessageBar m_wndDataBar, m_wndStatisticsBar, m_wndElementaryStreamBar, m_wndChannelInfoBar, m_wndNetworkInfoBar,
       m_wndTransferBar, m_wndPhyPibBar, m_wndMacPibBar, m_wndSystemInfoBar, m_wndPidMappingBar;
 
+ public:
   CSendFileDlg m_dlgSendFile;
   CPhyParamsDlg m_dlgPhyParams;
   CMACSettings m_dlgMacSettings;

@@ -119,21 +119,6 @@ class CZerovidView {
   // match, since the view was made.
   DWORD GetBadCrcReplies() const { return m_nBadCrcReplies; }
 
-  // Pane pointers, filled by AttachPanes.
-  IInformationPane* m_pDataPane = nullptr;
-  IInformationPane* m_pStatisticsPane = nullptr;
-  IInformationPane* m_pElementaryStreamPane = nullptr;
-  IInformationPane* m_pChannelInfoPane = nullptr;
-  IInformationPane* m_pNetworkInfoPane = nullptr;
-  IInformationPane* m_pTransferInfoPane = nullptr;
-  IInformationPane* m_pPhyPibPane = nullptr;
-  IInformationPane* m_pMacPibPane = nullptr;
-  IInformationPane* m_pSystemInfoPane = nullptr;
-  IInformationPane* m_pPidMappingPane = nullptr;
-  IChartFeed* m_pPerChartBar = nullptr;
-  IChartFeed* m_pBerChartBar = nullptr;
-  IChartFeed* m_pPowerChartBar = nullptr;
-
  protected:
   // Indexes of m_anReportCounters.
   enum { kReportsReceived = 0, kReportsProcessed = 1, kChannelSyncMessages = 2 };
@@ -166,4 +151,21 @@ class CZerovidView {
   DWORD m_nBadCrcReplies = 0;
 
   TransferStatus m_Transfer;
+
+ private:
+  // The frame's panes and chart bars, filled by AttachPanes; only the
+  // view's own handlers write to them.
+  IInformationPane* m_pDataPane = nullptr;
+  IInformationPane* m_pStatisticsPane = nullptr;
+  IInformationPane* m_pElementaryStreamPane = nullptr;
+  IInformationPane* m_pChannelInfoPane = nullptr;
+  IInformationPane* m_pNetworkInfoPane = nullptr;
+  IInformationPane* m_pTransferInfoPane = nullptr;
+  IInformationPane* m_pPhyPibPane = nullptr;
+  IInformationPane* m_pMacPibPane = nullptr;
+  IInformationPane* m_pSystemInfoPane = nullptr;
+  IInformationPane* m_pPidMappingPane = nullptr;
+  IChartFeed* m_pPerChartBar = nullptr;
+  IChartFeed* m_pBerChartBar = nullptr;
+  IChartFeed* m_pPowerChartBar = nullptr;
 };
